@@ -1,0 +1,61 @@
+# Build settings shared by every target of the suite.
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo)
+endif()
+
+option(SUITE_WERROR "Treat warnings in our code as errors" ON)
+
+add_library(suite_warnings INTERFACE)
+target_compile_options(suite_warnings INTERFACE -Wall -Wextra)
+if(SUITE_WERROR)
+  target_compile_options(suite_warnings INTERFACE -Werror)
+endif()
+
+# suite_folder_library(<target> [SHARED] [LIBS <libs>...])
+# One library per source folder: every *.cpp of the folder (not of its
+# sub-folders). Tests in <folder>/tests/*.cpp form one GoogleTest executable
+# <target>_tests, run by CTest with a private configuration folder.
+function(suite_folder_library target)
+  cmake_parse_arguments(ARG "SHARED" "" "LIBS;TEST_LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(ARG_SHARED)
+    add_library(${target} SHARED ${sources})
+  elseif(sources)
+    add_library(${target} STATIC ${sources})
+  else()
+    add_library(${target} INTERFACE)
+  endif()
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_LIBS})
+  else()
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+    target_link_libraries(${target} PRIVATE suite_warnings)
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(tests)
+    add_executable(${target}_tests ${tests})
+    target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_LIBS} GTest::gtest GTest::gtest_main suite_warnings)
+    target_compile_definitions(${target}_tests PRIVATE
+      TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
+      SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      SUITE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    set(home ${CMAKE_CURRENT_BINARY_DIR}/testhome)
+    add_test(NAME ${target} COMMAND ${target}_tests)
+    set_tests_properties(${target} PROPERTIES
+      ENVIRONMENT "HOST_CONFIG_HOME=${home};HOST_AUDIO=null;HOST_MIDI=loopback;HOST_DISPLAY=none;TMPDIR=${CMAKE_CURRENT_BINARY_DIR}/testtmp"
+      TIMEOUT 600)
+    file(MAKE_DIRECTORY ${home} ${CMAKE_CURRENT_BINARY_DIR}/testtmp)
+  endif()
+endfunction()
+
+# Debian's python3 carries numpy, soundfile and mido; another python3 may come
+# first on the PATH without them.
+set(SUITE_PYTHON /usr/bin/python3)
