@@ -47,6 +47,82 @@ int CompareNoCase(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+namespace {
+// Code points of the bytes 0x80..0x9F of code page 1252 (0 = unassigned).
+const char32_t kHigh1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+char32_t AnsiToCodePoint(unsigned char c) {
+  if (c >= 0x80 && c < 0xA0) return kHigh1252[c - 0x80] ? kHigh1252[c - 0x80] : c;
+  return c;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+char CodePointToAnsi(char32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp < 0x100)) return static_cast<char>(cp);
+  for (int i = 0; i < 32; ++i)
+    if (kHigh1252[i] == cp) return static_cast<char>(0x80 + i);
+  if (cp >= 0x80 && cp < 0xA0 && !kHigh1252[cp - 0x80]) return static_cast<char>(cp);
+  return '?';
+}
+}  // namespace
+
+std::string AnsiToUtf8(std::string_view ansi) {
+  std::string out;
+  out.reserve(ansi.size());
+  for (char c : ansi) AppendUtf8(out, AnsiToCodePoint(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Utf8ToAnsi(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  size_t i = 0;
+  while (i < utf8.size()) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    size_t extra = (c >= 0xC2 && c < 0xE0) ? 1 : (c >= 0xE0 && c < 0xF0) ? 2 : (c >= 0xF0 && c < 0xF5) ? 3 : 0;
+    char32_t cp = extra ? (c & (0x3F >> extra)) : c;
+    bool valid = extra > 0;
+    for (size_t k = 1; valid && k <= extra; ++k) {
+      if (i + k >= utf8.size()) {
+        valid = false;
+        break;
+      }
+      unsigned char d = static_cast<unsigned char>(utf8[i + k]);
+      if ((d & 0xC0) != 0x80) valid = false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if (!valid) {
+      // Plain ASCII, or a byte that starts no valid sequence: keep it as is.
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    out += CodePointToAnsi(cp);
+    i += extra + 1;
+  }
+  return out;
+}
+
 void CopyBounded(char* dst, size_t size, std::string_view src) {
   if (!dst || size == 0) return;
   size_t n = src.size() < size - 1 ? src.size() : size - 1;

@@ -27,6 +27,11 @@ std::string UpperString(std::string_view s);
 // Ordinal comparison after upper-casing both sides (<0, 0, >0).
 int CompareNoCase(std::string_view a, std::string_view b);
 inline bool EqualNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
+// The system's strings are code page 1252; Linux file names, environment and
+// X11 texts are UTF-8. A character without a 1252 form becomes '?'; bytes that
+// are not valid UTF-8 are taken as 1252 characters.
+std::string AnsiToUtf8(std::string_view ansi);
+std::string Utf8ToAnsi(std::string_view utf8);
 // Copies into a fixed buffer with truncation and termination (size > 0).
 void CopyBounded(char* dst, size_t size, std::string_view src);
 }  // namespace host

@@ -92,3 +92,14 @@ TEST(LastError, IsPerThread) {
 }
 
 }  // namespace
+
+namespace {
+TEST(Strings, AnsiAndUtf8RoundTrip) {
+  EXPECT_EQ(host::AnsiToUtf8("caf\xe9 \x80"), "caf\xc3\xa9 \xe2\x82\xac");
+  EXPECT_EQ(host::Utf8ToAnsi("caf\xc3\xa9 \xe2\x82\xac"), "caf\xe9 \x80");
+  // No code page 1252 form, and broken sequences.
+  EXPECT_EQ(host::Utf8ToAnsi("\xe4\xb8\xad"), "?");
+  EXPECT_EQ(host::Utf8ToAnsi("a\xc3"), "a\xc3");
+  EXPECT_EQ(host::Utf8ToAnsi("\xe9t\xe9"), "\xe9t\xe9");
+}
+}  // namespace
