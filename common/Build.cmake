@@ -12,6 +12,9 @@ option(SUITE_WERROR "Treat warnings in our code as errors" ON)
 
 add_library(suite_warnings INTERFACE)
 target_compile_options(suite_warnings INTERFACE -Wall -Wextra)
+# The data model links records through their leading link fields (list
+# headers double as end markers), which strict aliasing would not allow.
+add_compile_options(-fno-strict-aliasing)
 if(SUITE_WERROR)
   target_compile_options(suite_warnings INTERFACE -Werror)
 endif()

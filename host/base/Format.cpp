@@ -8,11 +8,11 @@ namespace {
 
 enum class Size { Default, Short, Char, Long32, Long64, Pointer, LongDouble };
 
-// Appends one converted item; `spec` is a C format spec (flags, width,
+// Appends one converted item; `directive` is a C conversion directive (flags, width,
 // precision) without length modifier and conversion.
 template <typename T>
-void AppendNumber(std::string& out, const std::string& spec, const char* length, char conv, T value) {
-  std::string f = spec + length + conv;
+void AppendNumber(std::string& out, const std::string& directive, const char* length, char conv, T value) {
+  std::string f = directive + length + conv;
   char small[128];
   int n = std::snprintf(small, sizeof small, f.c_str(), value);
   if (n < 0) return;
@@ -55,42 +55,42 @@ std::string FormatV(const char* format, va_list args) {
       ++p;
       continue;
     }
-    std::string spec = "%";
+    std::string directive = "%";
     bool left = false;
     while (*p && std::strchr("-+ #0", *p)) {
       if (*p == '-') left = true;
-      spec += *p++;
+      directive += *p++;
     }
     int width = -1;
     if (*p == '*') {
       width = va_arg(args, int);
       if (width < 0) {
         left = true;
-        spec += '-';
+        directive += '-';
         width = -width;
       }
-      spec += std::to_string(width);
+      directive += std::to_string(width);
       ++p;
     } else {
       if (*p >= '0' && *p <= '9') width = 0;
       while (*p >= '0' && *p <= '9') {
         width = width * 10 + (*p - '0');
-        spec += *p++;
+        directive += *p++;
       }
     }
     int precision = -1;
     if (*p == '.') {
-      spec += *p++;
+      directive += *p++;
       precision = 0;
       if (*p == '*') {
         precision = va_arg(args, int);
         if (precision < 0) precision = -1;
-        spec += std::to_string(precision < 0 ? 0 : precision);
+        directive += std::to_string(precision < 0 ? 0 : precision);
         ++p;
       } else {
         while (*p >= '0' && *p <= '9') {
           precision = precision * 10 + (*p - '0');
-          spec += *p++;
+          directive += *p++;
         }
       }
     }
@@ -127,14 +127,14 @@ std::string FormatV(const char* format, va_list args) {
       case 'd':
       case 'i': {
         if (size == Size::Long64) {
-          AppendNumber(out, spec, "ll", 'd', va_arg(args, long long));
+          AppendNumber(out, directive, "ll", 'd', va_arg(args, long long));
         } else if (size == Size::Pointer) {
-          AppendNumber(out, spec, "ll", 'd', static_cast<long long>(va_arg(args, intptr_t)));
+          AppendNumber(out, directive, "ll", 'd', static_cast<long long>(va_arg(args, intptr_t)));
         } else {
           int v = va_arg(args, int);
           if (size == Size::Short) v = static_cast<short>(v);
           if (size == Size::Char) v = static_cast<signed char>(v);
-          AppendNumber(out, spec, "", 'd', v);
+          AppendNumber(out, directive, "", 'd', v);
         }
         break;
       }
@@ -143,14 +143,14 @@ std::string FormatV(const char* format, va_list args) {
       case 'X':
       case 'o': {
         if (size == Size::Long64) {
-          AppendNumber(out, spec, "ll", conv, va_arg(args, unsigned long long));
+          AppendNumber(out, directive, "ll", conv, va_arg(args, unsigned long long));
         } else if (size == Size::Pointer) {
-          AppendNumber(out, spec, "ll", conv, static_cast<unsigned long long>(va_arg(args, uintptr_t)));
+          AppendNumber(out, directive, "ll", conv, static_cast<unsigned long long>(va_arg(args, uintptr_t)));
         } else {
           unsigned v = va_arg(args, unsigned);
           if (size == Size::Short) v = static_cast<unsigned short>(v);
           if (size == Size::Char) v = static_cast<unsigned char>(v);
-          AppendNumber(out, spec, "", conv, v);
+          AppendNumber(out, directive, "", conv, v);
         }
         break;
       }
@@ -178,9 +178,9 @@ std::string FormatV(const char* format, va_list args) {
       case 'a':
       case 'A':
         if (size == Size::LongDouble)
-          AppendNumber(out, spec, "L", conv, va_arg(args, long double));
+          AppendNumber(out, directive, "L", conv, va_arg(args, long double));
         else
-          AppendNumber(out, spec, "", conv, va_arg(args, double));
+          AppendNumber(out, directive, "", conv, va_arg(args, double));
         break;
       case 'n':
         // Writing through an argument pointer is never honoured.

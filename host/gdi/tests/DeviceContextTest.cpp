@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "host/gdi/DeviceContext.h"
+#include "host/gdi/Fonts.h"
+#include "host/base/HandleTable.h"
+
+namespace {
+
+HFONT MakeFont(LONG height, const char* face = "Arial") {
+  return CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, face);
+}
+
+struct OwnedDC {
+  OwnedDC() : dc(CreateCompatibleDC(nullptr)) {}
+  ~OwnedDC() { DeleteDC(dc); }
+  HDC dc;
+};
+
+TEST(GdiObjects, SelectObjectReturnsThePreviousFont) {
+  OwnedDC m;
+  ASSERT_NE(m.dc, nullptr);
+  HFONT a = MakeFont(-11);
+  HFONT b = MakeFont(-20);
+  // A new DC starts with the system font.
+  EXPECT_EQ(SelectObject(m.dc, a), GetStockObject(SYSTEM_FONT));
+  EXPECT_EQ(SelectObject(m.dc, b), a);
+  EXPECT_EQ(SelectObject(m.dc, GetStockObject(SYSTEM_FONT)), b);
+  EXPECT_TRUE(DeleteObject(a));
+  EXPECT_TRUE(DeleteObject(b));
+}
+
+TEST(GdiObjects, SelectedAndStockObjectsAreNotDeleted) {
+  OwnedDC m;
+  HFONT font = MakeFont(-11);
+  HGDIOBJ system = SelectObject(m.dc, font);
+
+  EXPECT_FALSE(DeleteObject(font));
+  EXPECT_EQ(GetObjectType(font), (DWORD)OBJ_FONT);
+
+  // A saved state keeps its font too, until it is restored away.
+  ASSERT_EQ(SaveDC(m.dc), 1);
+  SelectObject(m.dc, system);
+  EXPECT_FALSE(DeleteObject(font));
+  ASSERT_TRUE(RestoreDC(m.dc, -1));
+  EXPECT_EQ(SelectObject(m.dc, system), font);
+  EXPECT_TRUE(DeleteObject(font));
+  EXPECT_EQ(GetObjectType(font), 0u);
+
+  // Deleting a stock object is harmless: it succeeds and the font stays.
+  for (int index : {SYSTEM_FONT, DEFAULT_GUI_FONT, ANSI_FIXED_FONT}) {
+    HGDIOBJ stock = GetStockObject(index);
+    ASSERT_NE(stock, nullptr);
+    EXPECT_TRUE(DeleteObject(stock));
+    EXPECT_EQ(GetObjectType(stock), (DWORD)OBJ_FONT);
+    EXPECT_EQ(GetStockObject(index), stock);
+  }
+
+  // An object selected into a DC that is then deleted becomes deletable.
+  HDC other = CreateCompatibleDC(nullptr);
+  HFONT held = MakeFont(-13);
+  SelectObject(other, held);
+  EXPECT_FALSE(DeleteObject(held));
+  EXPECT_TRUE(DeleteDC(other));
+  EXPECT_TRUE(DeleteObject(held));
+}
+
+TEST(GdiObjects, DeletedAndForeignHandlesAreRefused) {
+  OwnedDC m;
+  HFONT gone = MakeFont(-11);
+  ASSERT_TRUE(DeleteObject(gone));
+  // Handles as the kernel's and the window manager's tables make them.
+  host::HandleTable<int> kernelTable(host::HandleTag::Kernel);
+  host::HandleTable<int> windowTable(host::HandleTag::Window);
+  HANDLE kernel = reinterpret_cast<HANDLE>(kernelTable.Add(std::make_shared<int>(1)));
+  HANDLE window = reinterpret_cast<HANDLE>(windowTable.Add(std::make_shared<int>(2)));
+  ASSERT_NE(kernel, nullptr);
+
+  LOGFONT lf;
+  HGDIOBJ bad[] = {gone, kernel, window, m.dc, reinterpret_cast<HGDIOBJ>(0x12345678), nullptr};
+  for (HGDIOBJ h : bad) {
+    SCOPED_TRACE(reinterpret_cast<uintptr_t>(h));
+    SetLastError(0);
+    EXPECT_FALSE(DeleteObject(h));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+    EXPECT_EQ(GetObject(h, sizeof lf, &lf), 0);
+    EXPECT_EQ(SelectObject(m.dc, h), nullptr);
+    if (h != m.dc) {
+      EXPECT_EQ(GetObjectType(h), 0u);
+    }
+  }
+  EXPECT_EQ(GetObjectType(kernel), 0u);
+  // The DC still has its font after the refused selections.
+  EXPECT_EQ(SelectObject(m.dc, GetStockObject(SYSTEM_FONT)), GetStockObject(SYSTEM_FONT));
+
+  // A font handle, a kernel handle or a deleted DC is no DC.
+  HFONT font = MakeFont(-11);
+  HDC deleted = CreateCompatibleDC(nullptr);
+  ASSERT_TRUE(DeleteDC(deleted));
+  HDC notDCs[] = {reinterpret_cast<HDC>(font), reinterpret_cast<HDC>(kernel), deleted, nullptr};
+  for (HDC dc : notDCs) {
+    TEXTMETRIC tm;
+    SIZE size;
+    EXPECT_EQ(SelectObject(dc, font), nullptr);
+    EXPECT_FALSE(GetTextMetrics(dc, &tm));
+    EXPECT_FALSE(GetTextExtentPoint32(dc, "a", 1, &size));
+    EXPECT_FALSE(DeleteDC(dc));
+    EXPECT_EQ(SaveDC(dc), 0);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 0);
+    EXPECT_EQ(SetTextColor(dc, 0), CLR_INVALID);
+    EXPECT_EQ(GetBkColor(dc), CLR_INVALID);
+    EXPECT_EQ(SetBkMode(dc, TRANSPARENT), 0);
+    EXPECT_EQ(GetMapMode(dc), 0);
+    if (dc) {
+      EXPECT_EQ(CreateCompatibleDC(dc), nullptr);
+    }
+  }
+  EXPECT_TRUE(DeleteObject(font));
+}
+
+TEST(GdiObjects, GetObjectReturnsTheLogFontGiven) {
+  LOGFONT lf;
+  std::memset(&lf, 0, sizeof lf);
+  lf.lfHeight = -13;
+  lf.lfWidth = 0;
+  lf.lfEscapement = 900;
+  lf.lfOrientation = 900;
+  lf.lfWeight = FW_SEMIBOLD;
+  lf.lfItalic = TRUE;
+  lf.lfUnderline = TRUE;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfQuality = 2;
+  lf.lfPitchAndFamily = VARIABLE_PITCH | FF_ROMAN;
+  std::strcpy(lf.lfFaceName, "Times New Roman");
+  HFONT font = CreateFontIndirect(&lf);
+  ASSERT_NE(font, nullptr);
+
+  EXPECT_EQ(GetObject(font, 0, nullptr), (int)sizeof(LOGFONT));
+  LOGFONT back;
+  std::memset(&back, 0x55, sizeof back);
+  EXPECT_EQ(GetObject(font, sizeof back, &back), (int)sizeof(LOGFONT));
+  EXPECT_EQ(std::memcmp(&back, &lf, sizeof lf), 0);
+
+  // A short buffer gets the leading part only.
+  LONG head[2] = {0, 0x7777};
+  EXPECT_EQ(GetObject(font, sizeof(LONG), head), (int)sizeof(LONG));
+  EXPECT_EQ(head[0], -13);
+  EXPECT_EQ(head[1], 0x7777);
+  EXPECT_TRUE(DeleteObject(font));
+
+  // A face name that fills the field is cut to keep its terminator.
+  std::memset(lf.lfFaceName, 'x', sizeof lf.lfFaceName);
+  font = CreateFontIndirect(&lf);
+  ASSERT_NE(font, nullptr);
+  GetObject(font, sizeof back, &back);
+  EXPECT_EQ(std::strlen(back.lfFaceName), (size_t)LF_FACESIZE - 1);
+  EXPECT_TRUE(DeleteObject(font));
+
+  EXPECT_EQ(CreateFontIndirect(nullptr), nullptr);
+}
+
+TEST(GdiObjects, ObjectTypes) {
+  OwnedDC m;
+  HDC window = host::gdi::CreateWindowDC(nullptr);
+  HFONT font = MakeFont(-11);
+  EXPECT_EQ(GetObjectType(font), (DWORD)OBJ_FONT);
+  EXPECT_EQ(GetObjectType(GetStockObject(OEM_FIXED_FONT)), (DWORD)OBJ_FONT);
+  EXPECT_EQ(GetObjectType(m.dc), (DWORD)OBJ_MEMDC);
+  EXPECT_EQ(GetObjectType(window), (DWORD)OBJ_DC);
+  EXPECT_EQ(GetStockObject(15), nullptr);
+  EXPECT_EQ(GetStockObject(-1), nullptr);
+  EXPECT_EQ(GetStockObject(1000), nullptr);
+  EXPECT_TRUE(host::gdi::ReleaseWindowDC(nullptr, window));
+  EXPECT_TRUE(DeleteObject(font));
+}
+
+TEST(DeviceContext, SaveAndRestoreBringBackTheState) {
+  OwnedDC m;
+  HFONT first = MakeFont(-11);
+  HFONT second = MakeFont(-20);
+  HFONT third = MakeFont(-30);
+
+  SelectObject(m.dc, first);
+  SetTextColor(m.dc, RGB(1, 2, 3));
+  SetBkColor(m.dc, RGB(4, 5, 6));
+  SetBkMode(m.dc, TRANSPARENT);
+  SetWindowOrgEx(m.dc, 10, 20, nullptr);
+  SetViewportOrgEx(m.dc, -5, 7, nullptr);
+  ASSERT_EQ(SaveDC(m.dc), 1);
+
+  SelectObject(m.dc, second);
+  SetTextColor(m.dc, RGB(9, 9, 9));
+  SetBkMode(m.dc, OPAQUE);
+  ASSERT_EQ(SaveDC(m.dc), 2);
+  SelectObject(m.dc, third);
+  SetBkColor(m.dc, RGB(0, 0, 0));
+  ASSERT_EQ(SaveDC(m.dc), 3);
+
+  // -1 is the most recent state.
+  SelectObject(m.dc, first);
+  ASSERT_TRUE(RestoreDC(m.dc, -1));
+  EXPECT_EQ(SelectObject(m.dc, third), third);
+
+  // A positive number goes back to that state and drops the later ones.
+  ASSERT_TRUE(RestoreDC(m.dc, 1));
+  EXPECT_EQ(GetTextColor(m.dc), RGB(1, 2, 3));
+  EXPECT_EQ(GetBkColor(m.dc), RGB(4, 5, 6));
+  EXPECT_EQ(GetBkMode(m.dc), TRANSPARENT);
+  POINT window, viewport;
+  ASSERT_TRUE(GetWindowOrgEx(m.dc, &window));
+  ASSERT_TRUE(GetViewportOrgEx(m.dc, &viewport));
+  EXPECT_EQ(window.x, 10);
+  EXPECT_EQ(window.y, 20);
+  EXPECT_EQ(viewport.x, -5);
+  EXPECT_EQ(viewport.y, 7);
+  char face[LF_FACESIZE];
+  TEXTMETRIC tm;
+  ASSERT_TRUE(GetTextMetrics(m.dc, &tm));
+  EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 11);
+  EXPECT_GT(GetTextFace(m.dc, sizeof face, face), 0);
+  EXPECT_STREQ(face, "Arial");
+
+  // Nothing is left to restore; bad numbers fail and change nothing.
+  for (int bad : {0, 1, 2, -1, 5, -5}) EXPECT_FALSE(RestoreDC(m.dc, bad)) << bad;
+  EXPECT_EQ(GetTextColor(m.dc), RGB(1, 2, 3));
+  EXPECT_EQ(SaveDC(m.dc), 1);
+  EXPECT_FALSE(RestoreDC(m.dc, 2));
+  EXPECT_TRUE(RestoreDC(m.dc, 1));
+
+  SelectObject(m.dc, GetStockObject(SYSTEM_FONT));
+  EXPECT_TRUE(DeleteObject(first));
+  EXPECT_TRUE(DeleteObject(second));
+  EXPECT_TRUE(DeleteObject(third));
+}
+
+TEST(DeviceContext, ColoursAndModesReturnThePreviousValue) {
+  OwnedDC m;
+  EXPECT_EQ(GetTextColor(m.dc), RGB(0, 0, 0));
+  EXPECT_EQ(GetBkColor(m.dc), RGB(255, 255, 255));
+  EXPECT_EQ(GetBkMode(m.dc), OPAQUE);
+  EXPECT_EQ(GetMapMode(m.dc), MM_TEXT);
+
+  EXPECT_EQ(SetTextColor(m.dc, RGB(255, 0, 0)), RGB(0, 0, 0));
+  EXPECT_EQ(SetTextColor(m.dc, RGB(0, 255, 0)), RGB(255, 0, 0));
+  EXPECT_EQ(SetBkColor(m.dc, RGB(0, 0, 255)), RGB(255, 255, 255));
+  EXPECT_EQ(SetBkMode(m.dc, TRANSPARENT), OPAQUE);
+  EXPECT_EQ(SetBkMode(m.dc, OPAQUE), TRANSPARENT);
+  EXPECT_EQ(SetMapMode(m.dc, MM_TEXT), MM_TEXT);
+
+  POINT previous{99, 99};
+  EXPECT_TRUE(SetViewportOrgEx(m.dc, 3, 4, &previous));
+  EXPECT_EQ(previous.x, 0);
+  EXPECT_EQ(previous.y, 0);
+  EXPECT_TRUE(SetViewportOrgEx(m.dc, 5, 6, &previous));
+  EXPECT_EQ(previous.x, 3);
+  EXPECT_EQ(previous.y, 4);
+  EXPECT_FALSE(GetWindowOrgEx(m.dc, nullptr));
+
+  // Modes the DC does not have are refused and leave the state alone.
+  SetLastError(0);
+  EXPECT_EQ(SetBkMode(m.dc, 3), 0);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(GetBkMode(m.dc), OPAQUE);
+  EXPECT_EQ(SetMapMode(m.dc, 8), 0);
+  EXPECT_EQ(GetMapMode(m.dc), MM_TEXT);
+}
+
+TEST(DeviceContext, DeviceCapsDescribeTheScreen) {
+  OwnedDC m;
+  HDC window = host::gdi::CreateWindowDC(nullptr);
+  unsetenv("HOST_SCREEN");
+  struct Case {
+    int index;
+    int value;
+  } cases[] = {{LOGPIXELSX, 96}, {LOGPIXELSY, 96}, {HORZRES, 1024}, {VERTRES, 768},
+               {BITSPIXEL, 32},  {PLANES, 1},      {NUMCOLORS, -1}};
+  for (HDC dc : {m.dc, window}) {
+    for (const Case& c : cases) EXPECT_EQ(GetDeviceCaps(dc, c.index), c.value) << c.index;
+    int raster = GetDeviceCaps(dc, RASTERCAPS);
+    EXPECT_EQ(raster & (RC_BITBLT | RC_STRETCHBLT | RC_DI_BITMAP), RC_BITBLT | RC_STRETCHBLT | RC_DI_BITMAP);
+    EXPECT_EQ(raster & RC_PALETTE, 0);
+  }
+
+  setenv("HOST_SCREEN", "1600x1200", 1);
+  EXPECT_EQ(GetDeviceCaps(m.dc, HORZRES), 1600);
+  EXPECT_EQ(GetDeviceCaps(m.dc, VERTRES), 1200);
+  for (const char* bad : {"wide", "0x600", "800", "800x600x2", "-5x10"}) {
+    setenv("HOST_SCREEN", bad, 1);
+    EXPECT_EQ(GetDeviceCaps(m.dc, HORZRES), 1024) << bad;
+    EXPECT_EQ(GetDeviceCaps(m.dc, VERTRES), 768) << bad;
+  }
+  unsetenv("HOST_SCREEN");
+  EXPECT_TRUE(host::gdi::ReleaseWindowDC(nullptr, window));
+}
+
+TEST(DeviceContext, WindowDCsGoBackToTheirWindowOnly) {
+  HWND window = reinterpret_cast<HWND>(0x20040008);
+  HWND other = reinterpret_cast<HWND>(0x2004000C);
+  HDC dc = host::gdi::CreateWindowDC(window);
+  ASSERT_NE(dc, nullptr);
+  TEXTMETRIC tm;
+  EXPECT_TRUE(GetTextMetrics(dc, &tm));
+
+  EXPECT_FALSE(host::gdi::ReleaseWindowDC(other, dc));
+  EXPECT_FALSE(host::gdi::ReleaseWindowDC(nullptr, dc));
+  EXPECT_FALSE(DeleteDC(dc));
+  EXPECT_EQ(GetObjectType(dc), (DWORD)OBJ_DC);
+
+  // A memory DC made from it is a DC of its own.
+  HDC memory = CreateCompatibleDC(dc);
+  ASSERT_NE(memory, nullptr);
+  EXPECT_FALSE(host::gdi::ReleaseWindowDC(window, memory));
+
+  EXPECT_TRUE(host::gdi::ReleaseWindowDC(window, dc));
+  EXPECT_FALSE(host::gdi::ReleaseWindowDC(window, dc));
+  EXPECT_EQ(GetObjectType(dc), 0u);
+  EXPECT_EQ(GetObjectType(memory), (DWORD)OBJ_MEMDC);
+  EXPECT_TRUE(DeleteDC(memory));
+  EXPECT_FALSE(DeleteDC(memory));
+}
+
+}  // namespace

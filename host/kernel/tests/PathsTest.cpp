@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "host/base/Config.h"
+#include "host/kernel/Files.h"
+#include "host/kernel/Handles.h"
+#include "host/kernel/Paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string MakeTempFolder(const char* tag) {
+  const char* t = std::getenv("TMPDIR");
+  std::string tpl = std::string(t && *t ? t : "/tmp") + "/" + tag + "XXXXXX";
+  std::vector<char> buf(tpl.begin(), tpl.end());
+  buf.push_back('\0');
+  EXPECT_NE(::mkdtemp(buf.data()), nullptr);
+  return fs::canonical(buf.data()).string();
+}
+
+void Touch(const std::string& path, const std::string& content = "x") {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class PathsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = MakeTempFolder("paths");
+    host::test::SetConfigHome(root_ + "/config");
+    setenv("HOST_DRIVE_Q", (root_ + "/q").c_str(), 1);
+    fs::create_directories(root_ + "/q");
+  }
+  void TearDown() override {
+    unsetenv("HOST_DRIVE_Q");
+    host::test::SetProgramFolder("");
+    const char* home = std::getenv("HOST_CONFIG_HOME");
+    host::test::SetConfigHome(home ? home : "");
+    std::error_code ec;
+    for (auto& e : fs::recursive_directory_iterator(root_, ec)) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root_, ec);
+  }
+  std::string root_;
+};
+
+TEST_F(PathsTest, MapsDrivesSeparatorsAndDots) {
+  std::string q = root_ + "/q";
+  std::string cwd = fs::current_path().string();
+  struct Case {
+    const char* in;
+    std::string want;
+  } cases[] = {
+      {"Q:\\a\\b.txt", q + "/a/b.txt"},
+      {"q:/a\\b.txt", q + "/a/b.txt"},
+      {"Q:\\a\\.\\c\\..\\b.txt", q + "/a/b.txt"},
+      {"Q:\\..\\..\\etc\\passwd", q + "/etc/passwd"},  // never above the drive's root
+      {"Q:", q},
+      {"\\usr\\\\lib", "/usr/lib"},
+      {"/usr/lib/", "/usr/lib"},
+      {"rel\\x.wav", cwd + "/rel/x.wav"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host::ToHostPath(c.in, host::PathUse::Read), c.want) << c.in;
+  unsetenv("HOST_DRIVE_Z");
+  EXPECT_EQ(host::ToHostPath("Z:\\usr\\lib", host::PathUse::Read), "/usr/lib");
+}
+
+TEST_F(PathsTest, FallsBackToACaseInsensitiveMatch) {
+  std::string q = root_ + "/q";
+  Touch(q + "/Songs/Demo.S1");
+  Touch(q + "/Songs/\xC3\xA9t\xC3\xA9.wav");  // "été.wav" on disk (UTF-8)
+  Touch(q + "/Exact/file.txt");
+  Touch(q + "/Exact/FILE.txt");
+  EXPECT_EQ(host::ToHostPath("Q:\\SONGS\\demo.s1", host::PathUse::Read), q + "/Songs/Demo.S1");
+  // Code page 1252 letters match their other case: "ÉTÉ.WAV".
+  EXPECT_EQ(host::ToHostPath("Q:\\songs\\\xC9T\xC9.WAV", host::PathUse::Read), q + "/Songs/\xC3\xA9t\xC3\xA9.wav");
+  // The exact name wins when it exists.
+  EXPECT_EQ(host::ToHostPath("Q:\\Exact\\FILE.txt", host::PathUse::Read), q + "/Exact/FILE.txt");
+  // What does not exist keeps the case given, below the resolved folders.
+  EXPECT_EQ(host::ToHostPath("Q:\\songs\\New.Take", host::PathUse::Write), q + "/Songs/New.Take");
+  EXPECT_EQ(host::ToHostPath("Q:\\Missing\\Sub\\A.b", host::PathUse::Read), q + "/Missing/Sub/A.b");
+
+  // Creating a file resolves its folders and keeps the leaf's case.
+  HANDLE h = CreateFile("Q:\\SONGS\\Brand.NEW", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  EXPECT_TRUE(fs::exists(q + "/Songs/Brand.NEW"));
+  EXPECT_FALSE(fs::exists(q + "/SONGS"));
+  // A second creation under another case finds the same file.
+  h = CreateFile("q:\\songs\\brand.new", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_EXISTS);
+}
+
+TEST_F(PathsTest, RedirectsWritesOfAProtectedProgramFolder) {
+  std::string prog = root_ + "/prog";
+  Touch(prog + "/prog.ini", "[a]\r\nk=shipped\r\n");
+  Touch(prog + "/Data/preset.txt", "shipped preset");
+  host::test::SetProgramFolder(prog);
+  std::string store = root_ + "/config/VirtualStore" + prog;
+
+  // While the folder is writable, nothing is redirected.
+  EXPECT_EQ(host::ToHostPath((prog + "/new.ini").c_str(), host::PathUse::Write), prog + "/new.ini");
+
+  fs::permissions(prog, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+  std::string newIni = prog + "\\Crash.log";
+  HANDLE h = CreateFile(newIni.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n;
+  ASSERT_TRUE(WriteFile(h, "crash", 5, &n, nullptr));
+  CloseHandle(h);
+  EXPECT_FALSE(fs::exists(prog + "/Crash.log"));
+  EXPECT_EQ(Slurp(store + "/Crash.log"), "crash");
+  // Reads look in the store first, then in the program folder.
+  EXPECT_EQ(host::ToHostPath(newIni.c_str(), host::PathUse::Read), store + "/Crash.log");
+  EXPECT_EQ(host::ToHostPath((prog + "/PROG.INI").c_str(), host::PathUse::Read), prog + "/prog.ini");
+
+  // Opening a shipped file for writing works on a copy in the store.
+  h = CreateFile((prog + "/prog.ini").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char buf[64] = {};
+  ASSERT_TRUE(ReadFile(h, buf, sizeof buf - 1, &n, nullptr));
+  EXPECT_STREQ(buf, "[a]\r\nk=shipped\r\n");
+  ASSERT_TRUE(WriteFile(h, "more", 4, &n, nullptr));
+  CloseHandle(h);
+  EXPECT_EQ(Slurp(prog + "/prog.ini"), "[a]\r\nk=shipped\r\n");
+  EXPECT_EQ(Slurp(store + "/prog.ini"), "[a]\r\nk=shipped\r\nmore");
+
+  // A folder created there appears in the store; listings show both places.
+  EXPECT_TRUE(CreateDirectory((prog + "/Presets").c_str(), nullptr));
+  EXPECT_TRUE(fs::is_directory(store + "/Presets"));
+  std::set<std::string> names;
+  WIN32_FIND_DATA fd;
+  HANDLE f = FindFirstFile((prog + "/*").c_str(), &fd);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  do names.insert(fd.cFileName);
+  while (FindNextFile(f, &fd));
+  FindClose(f);
+  EXPECT_EQ(names, (std::set<std::string>{".", "..", "Crash.log", "Data", "Presets", "prog.ini"}));
+
+  // A shipped file without a store copy cannot be deleted or moved away;
+  // the store copy can.
+  EXPECT_FALSE(DeleteFile((prog + "/Data/preset.txt").c_str()));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(MoveFile((prog + "/Data/preset.txt").c_str(), (root_ + "/moved.txt").c_str()));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(fs::exists(prog + "/Data/preset.txt"));
+  EXPECT_TRUE(DeleteFile(newIni.c_str()));
+  EXPECT_FALSE(fs::exists(store + "/Crash.log"));
+  EXPECT_EQ(GetFileAttributes(newIni.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(PathsTest, FullPathNames) {
+  char buf[MAX_PATH];
+  char* part = nullptr;
+  DWORD n = GetFullPathName("C:\\a\\.\\b\\..\\c.txt", sizeof buf, buf, &part);
+  EXPECT_STREQ(buf, "C:\\a\\c.txt");
+  EXPECT_EQ(n, std::strlen(buf));
+  ASSERT_NE(part, nullptr);
+  EXPECT_STREQ(part, "c.txt");
+
+  GetFullPathName("/a//b/", sizeof buf, buf, &part);
+  EXPECT_STREQ(buf, "/a/b/");
+  EXPECT_EQ(part, nullptr);
+
+  std::string want = fs::current_path().string() + "/x/y.wav";
+  GetFullPathName("x\\y.wav", sizeof buf, buf, &part);
+  EXPECT_EQ(std::string(buf), want);
+  EXPECT_STREQ(part, "y.wav");
+
+  // A short buffer gets nothing; the size needed counts the terminator.
+  char small[4] = "abc";
+  EXPECT_EQ(GetFullPathName("C:\\a\\c.txt", sizeof small, small, nullptr), 11u);
+  EXPECT_STREQ(small, "abc");
+  EXPECT_EQ(GetFullPathName("", sizeof buf, buf, nullptr), 0u);
+}
+
+TEST_F(PathsTest, SystemFoldersAndTheCurrentFolder) {
+  char buf[MAX_PATH];
+  const char* tmp = std::getenv("TMPDIR");
+  std::string wantTemp = tmp && *tmp ? std::string(tmp) : "/tmp";
+  while (wantTemp.size() > 1 && wantTemp.back() == '/') wantTemp.pop_back();
+  wantTemp += "/";
+  EXPECT_EQ(GetTempPath(sizeof buf, buf), wantTemp.size());
+  EXPECT_EQ(std::string(buf), wantTemp);
+  EXPECT_EQ(GetTempPath(2, buf), wantTemp.size() + 1);
+
+  EXPECT_GT(GetWindowsDirectory(buf, sizeof buf), 0u);
+  EXPECT_EQ(std::string(buf), root_ + "/config/Windows");
+  GetSystemDirectory(buf, sizeof buf);
+  EXPECT_EQ(std::string(buf), root_ + "/config/Windows/System");
+  EXPECT_TRUE(fs::is_directory(buf));
+
+  std::string before = fs::current_path().string();
+  fs::create_directories(root_ + "/q/Work");
+  ASSERT_TRUE(SetCurrentDirectory("Q:\\work"));
+  EXPECT_EQ(GetCurrentDirectory(sizeof buf, buf), (root_ + "/q/Work").size());
+  EXPECT_EQ(std::string(buf), root_ + "/q/Work");
+  EXPECT_EQ(host::ToHostPath("take.wav", host::PathUse::Read), root_ + "/q/Work/take.wav");
+  ASSERT_TRUE(SetCurrentDirectory(before.c_str()));
+  EXPECT_FALSE(SetCurrentDirectory("Q:\\nowhere"));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(PathsTest, ShortAndLongNamesAreTheNamesGiven) {
+  Touch(root_ + "/q/Long File Name.wav");
+  char buf[MAX_PATH];
+  EXPECT_EQ(GetShortPathName("Q:\\long file name.WAV", buf, sizeof buf), 21u);
+  EXPECT_STREQ(buf, "Q:\\long file name.WAV");
+  EXPECT_GT(GetLongPathName("Q:\\Long File Name.wav", buf, sizeof buf), 0u);
+  EXPECT_STREQ(buf, "Q:\\Long File Name.wav");
+  EXPECT_EQ(GetLongPathName("Q:\\missing.wav", buf, sizeof buf), 0u);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetShortPathName("Q:\\no\\missing.wav", buf, sizeof buf), 0u);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+}
+
+}  // namespace

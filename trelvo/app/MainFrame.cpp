@@ -1,0 +1,83 @@
+#include "trelvo/app/MainFrame.h"
+
+#include "host/base/Strings.h"
+#include "host/kernel/Threads.h"
+#include "host/user/MessageQueue.h"
+#include "host/user/Window.h"
+#include "trelvo/store/MessageBoxes.h"
+
+DWORD g_MainThreadId = 0;
+CMainFrame* g_MainFrame = nullptr;
+
+void CMainFrame::PostStatusText(const char* text) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    host::CopyBounded(statusBuffer_, sizeof statusBuffer_, text ? text : "");
+  }
+  if (m_hWnd) PostMessage(m_hWnd, WM_FRAME_STATUSTEXT, 0, reinterpret_cast<LPARAM>(statusBuffer_));
+}
+
+LRESULT CMainFrame::OnStatusText(WPARAM wParam, LPARAM lParam) {
+  int pane = LOWORD(wParam);
+  if (pane < 0 || pane > 2) pane = 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  const char* text = reinterpret_cast<const char*>(lParam);
+  panes_[pane] = text ? text : "";
+  return 0;
+}
+
+LRESULT CMainFrame::OnShowMessageBox(WPARAM wParam, LPARAM) {
+  std::string text;
+  if (TakeHandedOverMessage(text)) MessageBoxText(text.c_str(), static_cast<UINT>(wParam));
+  return 0;
+}
+
+std::string CMainFrame::GetStatusPaneText(int pane) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return pane >= 0 && pane <= 2 ? panes_[pane] : std::string();
+}
+
+namespace {
+
+LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  CMainFrame* frame = reinterpret_cast<CMainFrame*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
+  if (frame) {
+    switch (msg) {
+      case WM_FRAME_STATUSTEXT: return frame->OnStatusText(wParam, lParam);
+      case WM_FRAME_MESSAGEBOX: return frame->OnShowMessageBox(wParam, lParam);
+      default: break;
+    }
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+CMainFrame* CreateMainFrameWindow() {
+  static const bool registered = [] {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = FrameProc;
+    wc.lpszClassName = "TrelvoMainFrame";
+    return RegisterClass(&wc) != 0;
+  }();
+  (void)registered;
+  auto* frame = new CMainFrame();
+  frame->m_hWnd = CreateWindowEx(0, "TrelvoMainFrame", "Quarn Trelvo", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
+                                 CW_USEDEFAULT, 0, nullptr, nullptr, nullptr, nullptr);
+  if (!frame->m_hWnd) {
+    delete frame;
+    return nullptr;
+  }
+  SetWindowLongPtr(frame->m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(frame));
+  g_MainThreadId = GetCurrentThreadId();
+  g_MainFrame = frame;
+  return frame;
+}
+
+void DestroyMainFrameWindow() {
+  CMainFrame* frame = g_MainFrame;
+  if (!frame) return;
+  g_MainFrame = nullptr;
+  if (frame->m_hWnd) DestroyWindow(frame->m_hWnd);
+  delete frame;
+}

@@ -1,0 +1,50 @@
+// The main frame's services that the data model and the engine use from any
+// thread: the status text and the hand-over of message boxes from worker
+// threads. Worker threads never show windows; they post to the main frame.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "host/base/Types.h"
+
+// Messages posted to the main frame.
+enum : UINT {
+  WM_FRAME_STATUSTEXT = 1144,   // lParam: a text that stays valid; wParam: pane and kind
+  WM_FRAME_MESSAGEBOX = 1145,   // wParam: box type; the text is the handed-over text
+  WM_FRAME_PROGRESS = 1148,     // progress start, stop and step
+};
+
+class CMainFrame {
+ public:
+  CMainFrame() = default;
+  CMainFrame(const CMainFrame&) = delete;
+  CMainFrame& operator=(const CMainFrame&) = delete;
+
+  // Copies the text into the frame's status buffer and posts 1144.
+  void PostStatusText(const char* text);
+
+  // Message handlers.
+  LRESULT OnStatusText(WPARAM wParam, LPARAM lParam);
+  LRESULT OnShowMessageBox(WPARAM wParam, LPARAM lParam);
+
+  // The text shown in a status pane (0-2).
+  std::string GetStatusPaneText(int pane) const;
+
+  HWND m_hWnd = nullptr;
+
+ private:
+  mutable std::mutex mutex_;
+  char statusBuffer_[512] = {};
+  std::string panes_[3];
+};
+
+// Set at start-up: the main thread's id and the main frame (null before the
+// frame exists and after it is gone).
+extern DWORD g_MainThreadId;
+extern CMainFrame* g_MainFrame;
+
+// Creates the main frame's window on the calling thread, which becomes the
+// main thread, and routes the frame's messages to it. Returns the frame.
+CMainFrame* CreateMainFrameWindow();
+void DestroyMainFrameWindow();

@@ -1,0 +1,140 @@
+#include "trelvo/store/Locks.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "host/kernel/Threads.h"
+#include "trelvo/store/Lists.h"
+#include "trelvo/store/tests/StoreFixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::unique_ptr<COwnerTrackedLock> MakeGuard(GlobalLockId id) {
+  return std::make_unique<COwnerTrackedLock>(id, 1);
+}
+
+// Waits until a condition holds (the other thread got as far as it should).
+template <typename F>
+bool Eventually(F condition) {
+  for (int i = 0; i < 2000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+TEST(Locks, NestedRequestsOfOneThreadCountUp) {
+  const LONG self = static_cast<LONG>(GetCurrentThreadId());
+  {
+    CListLock a, b, c;
+    EXPECT_TRUE(a.IsHeld() && b.IsHeld() && c.IsHeld());
+    EXPECT_EQ(GetGlobalLockState(GlobalLockId::List).count, 3);
+    EXPECT_EQ(c.Unlock(), 1);
+    EXPECT_EQ(b.Unlock(), 1);
+    EXPECT_EQ(GetGlobalLockState(GlobalLockId::List).owner, self);
+    EXPECT_EQ(a.Unlock(), 1);
+    GlobalLockState s = GetGlobalLockState(GlobalLockId::List);
+    EXPECT_EQ(s.owner, -1);
+    EXPECT_EQ(s.count, 0);
+  }
+  // The guards' destructors released nothing more.
+  EXPECT_EQ(GetGlobalLockState(GlobalLockId::List).count, 0);
+}
+
+TEST(Locks, DisabledGuardTakesAndReleasesNothing) {
+  CPageLock off(0);
+  EXPECT_FALSE(off.IsHeld());
+  EXPECT_EQ(GetGlobalLockState(GlobalLockId::Page).owner, -1);
+  EXPECT_EQ(off.Unlock(), 0);
+  CVideoLock videoOff(0);
+  EXPECT_EQ(videoOff.Unlock(), 0);
+  CVideoLock video(1);
+  EXPECT_EQ(video.Unlock(), 1);
+  EXPECT_EQ(video.Unlock(), 1);  // a second unlock leaves nothing twice
+}
+
+// For every pair (requested X, held Y): thread T holds Y; thread U holds X and
+// waits for Y. T's request for X would close the cycle and is refused at once.
+TEST(Locks, ARequestThatWouldCloseAWaitCycleIsRefused) {
+  const GlobalLockId ids[] = {GlobalLockId::Effect, GlobalLockId::Play, GlobalLockId::List, GlobalLockId::Page,
+                              GlobalLockId::Curve};
+  for (GlobalLockId x : ids) {
+    for (GlobalLockId y : ids) {
+      if (x == y) continue;
+      SCOPED_TRACE(testing::Message() << "requested " << static_cast<int>(x) << " held " << static_cast<int>(y));
+      auto heldY = MakeGuard(y);
+      ASSERT_TRUE(heldY->IsHeld());
+      std::atomic<bool> uHoldsX{false}, uGotY{false}, release{false};
+      std::thread u([&] {
+        auto gx = MakeGuard(x);
+        uHoldsX = true;
+        auto gy = MakeGuard(y);  // blocks until T lets Y go
+        uGotY = gy->IsHeld();
+        while (!release) std::this_thread::sleep_for(1ms);
+      });
+      ASSERT_TRUE(Eventually([&] { return uHoldsX && GetGlobalLockState(y).waiting != 0; }));
+      auto start = std::chrono::steady_clock::now();
+      auto refused = MakeGuard(x);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+      EXPECT_FALSE(refused->IsHeld());
+      EXPECT_EQ(refused->held, 0);
+      // Its unlock reports an enabled guard and leaves X with its owner.
+      EXPECT_EQ(refused->Unlock(), 1);
+      EXPECT_NE(GetGlobalLockState(x).owner, static_cast<LONG>(GetCurrentThreadId()));
+      EXPECT_GE(GetGlobalLockState(x).count, 1);
+      heldY.reset();
+      ASSERT_TRUE(Eventually([&] { return uGotY.load(); }));
+      release = true;
+      u.join();
+      EXPECT_EQ(GetGlobalLockState(x).owner, -1);
+      EXPECT_EQ(GetGlobalLockState(y).owner, -1);
+    }
+  }
+}
+
+TEST(Locks, AThreadWithoutOtherLocksWaitsWhateverTheFlagsSay) {
+  auto heldByMain = MakeGuard(GlobalLockId::Effect);
+  std::atomic<bool> got{false};
+  std::thread t([&] {
+    CEffectLock lock;
+    got = lock.IsHeld();
+  });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(got);
+  heldByMain.reset();
+  t.join();
+  EXPECT_TRUE(got);
+}
+
+// A refused list lock leaves the list untouched instead of linking without it.
+TEST_F(StoreFixture, ListPrimitivesNeverRunWithoutTheLock) {
+  ListHeader list;
+  LONG count = 0;
+  InitList(&list, &count);
+  ListNode entry{};
+  auto page = MakeGuard(GlobalLockId::Page);
+  std::atomic<bool> holding{false}, release{false};
+  std::thread other([&] {
+    CListLock list;
+    holding = true;
+    CPageLock wantsPage;  // waits for the main thread's page lock
+    while (!release) std::this_thread::sleep_for(1ms);
+  });
+  ASSERT_TRUE(Eventually([&] { return holding && GetGlobalLockState(GlobalLockId::Page).waiting != 0; }));
+  EXPECT_EQ(AddListTail(&list, &entry, &count), 0);
+  EXPECT_EQ(RemoveListHead(&list, &count), nullptr);
+  EXPECT_EQ(count, 0);
+  EXPECT_TRUE(IsListEmpty(&list));
+  page.reset();
+  release = true;
+  other.join();
+  EXPECT_NE(CrashLog().find("List lock refused in AddListTail"), std::string::npos);
+  EXPECT_EQ(AddListTail(&list, &entry, &count), 1);
+  EXPECT_EQ(count, 1);
+}
+
+}  // namespace
