@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/base/Config.h"
+#include "host/base/tests/TestFiles.h"
 #include "host/kernel/Files.h"
 #include "host/kernel/Handles.h"
 #include "host/kernel/Paths.h"
@@ -21,25 +22,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using host::test::MakeTempFolder;
+using host::test::ReadWholeFile;
+using host::test::WriteWholeFile;
 
-std::string MakeTempFolder(const char* tag) {
-  const char* t = std::getenv("TMPDIR");
-  std::string tpl = std::string(t && *t ? t : "/tmp") + "/" + tag + "XXXXXX";
-  std::vector<char> buf(tpl.begin(), tpl.end());
-  buf.push_back('\0');
-  EXPECT_NE(::mkdtemp(buf.data()), nullptr);
-  return fs::canonical(buf.data()).string();
-}
 
-void Put(const std::string& path, const std::string& content) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class FilesTest : public ::testing::Test {
  protected:
@@ -63,7 +51,7 @@ class FilesTest : public ::testing::Test {
 };
 
 TEST_F(FilesTest, DispositionsAndTheirErrors) {
-  Put(P("old.bin"), "12345");
+  WriteWholeFile(P("old.bin"), "12345");
   fs::create_directories(P("folder"));
   struct Case {
     const char* name;
@@ -170,7 +158,7 @@ TEST_F(FilesTest, ReadsWritesAndMovesThePointer) {
 }
 
 TEST_F(FilesTest, ShareModesBetweenHandles) {
-  Put(P("shared.bin"), "abc");
+  WriteWholeFile(P("shared.bin"), "abc");
   const DWORD R = GENERIC_READ, W = GENERIC_WRITE, SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE;
   struct Case {
     DWORD access1, share1, access2, share2;
@@ -199,7 +187,7 @@ TEST_F(FilesTest, ShareModesBetweenHandles) {
   // A conflicting CREATE_ALWAYS must not empty the file.
   HANDLE a = Open("shared.bin", R, SR, OPEN_EXISTING);
   EXPECT_EQ(Open("shared.bin", W, SR, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(Slurp(P("shared.bin")), "abc");
+  EXPECT_EQ(ReadWholeFile(P("shared.bin")), "abc");
 
   // Deleting or renaming needs FILE_SHARE_DELETE from every open handle.
   EXPECT_FALSE(DeleteFile(P("shared.bin").c_str()));
@@ -220,7 +208,7 @@ TEST_F(FilesTest, ShareModesBetweenHandles) {
 }
 
 TEST_F(FilesTest, ReadOnlyFilesAreNeverForcedOpen) {
-  Put(P("ro.txt"), "keep");
+  WriteWholeFile(P("ro.txt"), "keep");
   ASSERT_TRUE(SetFileAttributes(P("ro.txt").c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(GetFileAttributes(P("ro.txt").c_str()), (DWORD)(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
   auto mode = fs::status(P("ro.txt")).permissions();
@@ -230,12 +218,12 @@ TEST_F(FilesTest, ReadOnlyFilesAreNeverForcedOpen) {
   }
   EXPECT_FALSE(DeleteFile(P("ro.txt").c_str()));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
-  Put(P("other.txt"), "new");
+  WriteWholeFile(P("other.txt"), "new");
   EXPECT_FALSE(MoveFileEx(P("other.txt").c_str(), P("ro.txt").c_str(), MOVEFILE_REPLACE_EXISTING));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
   EXPECT_FALSE(CopyFile(P("other.txt").c_str(), P("ro.txt").c_str(), FALSE));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
-  EXPECT_EQ(Slurp(P("ro.txt")), "keep");
+  EXPECT_EQ(ReadWholeFile(P("ro.txt")), "keep");
   EXPECT_EQ(fs::status(P("ro.txt")).permissions(), mode);
   HANDLE h = Open("ro.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   EXPECT_NE(h, INVALID_HANDLE_VALUE);
@@ -259,7 +247,7 @@ TEST_F(FilesTest, ReadOnlyFilesAreNeverForcedOpen) {
 
 TEST_F(FilesTest, AttributesOfFoldersAndHiddenNames) {
   fs::create_directories(P("sub"));
-  Put(P(".hidden"), "");
+  WriteWholeFile(P(".hidden"), "");
   EXPECT_EQ(GetFileAttributes(P("sub").c_str()), (DWORD)FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(GetFileAttributes(P(".hidden").c_str()), (DWORD)(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
   EXPECT_EQ(GetFileAttributes(P("none").c_str()), INVALID_FILE_ATTRIBUTES);
@@ -273,7 +261,7 @@ TEST_F(FilesTest, AttributesOfFoldersAndHiddenNames) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
   EXPECT_FALSE(CreateDirectory(P("a/b").c_str(), nullptr));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
-  Put(P("made/f"), "");
+  WriteWholeFile(P("made/f"), "");
   EXPECT_FALSE(RemoveDirectory(P("made").c_str()));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_DIR_NOT_EMPTY);
   EXPECT_FALSE(RemoveDirectory(P("made/f").c_str()));
@@ -297,12 +285,12 @@ TEST_F(FilesTest, AFullDiskFailsTheWrite) {
 }
 
 TEST_F(FilesTest, MovesAndCopies) {
-  Put(P("a.txt"), "A");
-  Put(P("b.txt"), "B");
+  WriteWholeFile(P("a.txt"), "A");
+  WriteWholeFile(P("b.txt"), "B");
   EXPECT_FALSE(MoveFile(P("a.txt").c_str(), P("B.TXT").c_str()));  // the target exists (in any case)
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
   EXPECT_TRUE(MoveFileEx(P("a.txt").c_str(), P("b.txt").c_str(), MOVEFILE_REPLACE_EXISTING));
-  EXPECT_EQ(Slurp(P("b.txt")), "A");
+  EXPECT_EQ(ReadWholeFile(P("b.txt")), "A");
   EXPECT_FALSE(fs::exists(P("a.txt")));
   // Only the case of the name changes.
   EXPECT_TRUE(MoveFile(P("b.txt").c_str(), P("B.txt").c_str()));
@@ -312,18 +300,18 @@ TEST_F(FilesTest, MovesAndCopies) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
 
   // Copies keep the content, the modification time and the read-only mark.
-  Put(P("src.txt"), "source");
+  WriteWholeFile(P("src.txt"), "source");
   struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, P("src.txt").c_str(), times, 0), 0);
   EXPECT_TRUE(CopyFile(P("src.txt").c_str(), P("copy.txt").c_str(), TRUE));
-  EXPECT_EQ(Slurp(P("copy.txt")), "source");
+  EXPECT_EQ(ReadWholeFile(P("copy.txt")), "source");
   EXPECT_EQ(fs::last_write_time(P("copy.txt")), fs::last_write_time(P("src.txt")));
-  Put(P("src.txt"), "changed");
+  WriteWholeFile(P("src.txt"), "changed");
   EXPECT_FALSE(CopyFile(P("src.txt").c_str(), P("copy.txt").c_str(), TRUE));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_EXISTS);
-  EXPECT_EQ(Slurp(P("copy.txt")), "source");
+  EXPECT_EQ(ReadWholeFile(P("copy.txt")), "source");
   EXPECT_TRUE(CopyFile(P("src.txt").c_str(), P("copy.txt").c_str(), FALSE));
-  EXPECT_EQ(Slurp(P("copy.txt")), "changed");
+  EXPECT_EQ(ReadWholeFile(P("copy.txt")), "changed");
   SetFileAttributes(P("src.txt").c_str(), FILE_ATTRIBUTE_READONLY);
   EXPECT_TRUE(CopyFile(P("src.txt").c_str(), P("copy2.txt").c_str(), TRUE));
   EXPECT_TRUE(GetFileAttributes(P("copy2.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
@@ -343,16 +331,16 @@ TEST_F(FilesTest, MovesAcrossFileSystemsOnlyWhenCopyingIsAllowed) {
   ASSERT_EQ(::stat("/dev/shm", &b), 0);
   if (a.st_dev == b.st_dev) GTEST_SKIP() << "the temporary folder lies on /dev/shm";
   std::string target = "/dev/shm/host-files-test-" + std::to_string(::getpid());
-  Put(P("far.txt"), "far");
+  WriteWholeFile(P("far.txt"), "far");
   EXPECT_FALSE(MoveFileEx(P("far.txt").c_str(), target.c_str(), 0));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_SAME_DEVICE);
   EXPECT_TRUE(MoveFileEx(P("far.txt").c_str(), target.c_str(), MOVEFILE_COPY_ALLOWED));
-  EXPECT_EQ(Slurp(target), "far");
+  EXPECT_EQ(ReadWholeFile(target), "far");
   EXPECT_FALSE(fs::exists(P("far.txt")));
-  Put(P("far.txt"), "again");
+  WriteWholeFile(P("far.txt"), "again");
   EXPECT_FALSE(MoveFile(P("far.txt").c_str(), target.c_str()));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
-  EXPECT_EQ(Slurp(target), "far");
+  EXPECT_EQ(ReadWholeFile(target), "far");
   ::unlink(target.c_str());
 }
 
@@ -361,7 +349,7 @@ TEST_F(FilesTest, FindsWithThePlatformsWildcards) {
   static_assert(offsetof(WIN32_FIND_DATA, cFileName) == 44, "platform layout");
   static_assert(offsetof(WIN32_FIND_DATA, cAlternateFileName) == 304, "platform layout");
   for (const char* name : {"a.wav", "B.WAV", "readme", "x.wav.bak", "song1.txt", "song12.txt", "Take.Wav"})
-    Put(P("find/") + name, name);
+    WriteWholeFile(P("find/") + name, name);
   fs::create_directories(P("find/Sub"));
   struct Case {
     const char* pattern;
@@ -476,15 +464,15 @@ TEST_F(FilesTest, DrivesAndFreeSpace) {
 
 TEST_F(FilesTest, AtomicWritesKeepPermissionsAndShowNoPart) {
   std::string target = P("state.cfg");
-  Put(target, "old");
+  WriteWholeFile(target, "old");
   ::chmod(target.c_str(), 0640);
   ASSERT_TRUE(host::WriteFileAtomically(target, "new content"));
-  EXPECT_EQ(Slurp(target), "new content");
+  EXPECT_EQ(ReadWholeFile(target), "new content");
   EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
   ::chmod(target.c_str(), 0440);
   EXPECT_FALSE(host::WriteFileAtomically(target, "refused"));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
-  EXPECT_EQ(Slurp(target), "new content");
+  EXPECT_EQ(ReadWholeFile(target), "new content");
   ::chmod(target.c_str(), 0640);
   EXPECT_FALSE(host::WriteFileAtomically(P("missing/x"), "y"));
 
@@ -495,7 +483,7 @@ TEST_F(FilesTest, AtomicWritesKeepPermissionsAndShowNoPart) {
   std::atomic<int> bad{0}, reads{0};
   std::thread reader([&] {
     while (!done) {
-      std::string s = Slurp(target);
+      std::string s = ReadWholeFile(target);
       if (s != v1 && s != v2) ++bad;
       ++reads;
     }

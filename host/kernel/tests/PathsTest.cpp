@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/base/Config.h"
+#include "host/base/tests/TestFiles.h"
 #include "host/kernel/Files.h"
 #include "host/kernel/Handles.h"
 #include "host/kernel/Paths.h"
@@ -17,25 +18,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using host::test::MakeTempFolder;
+using host::test::ReadWholeFile;
+using host::test::WriteWholeFile;
 
-std::string MakeTempFolder(const char* tag) {
-  const char* t = std::getenv("TMPDIR");
-  std::string tpl = std::string(t && *t ? t : "/tmp") + "/" + tag + "XXXXXX";
-  std::vector<char> buf(tpl.begin(), tpl.end());
-  buf.push_back('\0');
-  EXPECT_NE(::mkdtemp(buf.data()), nullptr);
-  return fs::canonical(buf.data()).string();
-}
 
-void Touch(const std::string& path, const std::string& content = "x") {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class PathsTest : public ::testing::Test {
  protected:
@@ -81,10 +69,10 @@ TEST_F(PathsTest, MapsDrivesSeparatorsAndDots) {
 
 TEST_F(PathsTest, FallsBackToACaseInsensitiveMatch) {
   std::string q = root_ + "/q";
-  Touch(q + "/Songs/Demo.S1");
-  Touch(q + "/Songs/\xC3\xA9t\xC3\xA9.wav");  // "été.wav" on disk (UTF-8)
-  Touch(q + "/Exact/file.txt");
-  Touch(q + "/Exact/FILE.txt");
+  WriteWholeFile(q + "/Songs/Demo.S1");
+  WriteWholeFile(q + "/Songs/\xC3\xA9t\xC3\xA9.wav");  // "été.wav" on disk (UTF-8)
+  WriteWholeFile(q + "/Exact/file.txt");
+  WriteWholeFile(q + "/Exact/FILE.txt");
   EXPECT_EQ(host::ToHostPath("Q:\\SONGS\\demo.s1", host::PathUse::Read), q + "/Songs/Demo.S1");
   // Code page 1252 letters match their other case: "ÉTÉ.WAV".
   EXPECT_EQ(host::ToHostPath("Q:\\songs\\\xC9T\xC9.WAV", host::PathUse::Read), q + "/Songs/\xC3\xA9t\xC3\xA9.wav");
@@ -108,8 +96,8 @@ TEST_F(PathsTest, FallsBackToACaseInsensitiveMatch) {
 
 TEST_F(PathsTest, RedirectsWritesOfAProtectedProgramFolder) {
   std::string prog = root_ + "/prog";
-  Touch(prog + "/prog.ini", "[a]\r\nk=shipped\r\n");
-  Touch(prog + "/Data/preset.txt", "shipped preset");
+  WriteWholeFile(prog + "/prog.ini", "[a]\r\nk=shipped\r\n");
+  WriteWholeFile(prog + "/Data/preset.txt", "shipped preset");
   host::test::SetProgramFolder(prog);
   std::string store = root_ + "/config/VirtualStore" + prog;
 
@@ -124,7 +112,7 @@ TEST_F(PathsTest, RedirectsWritesOfAProtectedProgramFolder) {
   ASSERT_TRUE(WriteFile(h, "crash", 5, &n, nullptr));
   CloseHandle(h);
   EXPECT_FALSE(fs::exists(prog + "/Crash.log"));
-  EXPECT_EQ(Slurp(store + "/Crash.log"), "crash");
+  EXPECT_EQ(ReadWholeFile(store + "/Crash.log"), "crash");
   // Reads look in the store first, then in the program folder.
   EXPECT_EQ(host::ToHostPath(newIni.c_str(), host::PathUse::Read), store + "/Crash.log");
   EXPECT_EQ(host::ToHostPath((prog + "/PROG.INI").c_str(), host::PathUse::Read), prog + "/prog.ini");
@@ -138,8 +126,8 @@ TEST_F(PathsTest, RedirectsWritesOfAProtectedProgramFolder) {
   EXPECT_STREQ(buf, "[a]\r\nk=shipped\r\n");
   ASSERT_TRUE(WriteFile(h, "more", 4, &n, nullptr));
   CloseHandle(h);
-  EXPECT_EQ(Slurp(prog + "/prog.ini"), "[a]\r\nk=shipped\r\n");
-  EXPECT_EQ(Slurp(store + "/prog.ini"), "[a]\r\nk=shipped\r\nmore");
+  EXPECT_EQ(ReadWholeFile(prog + "/prog.ini"), "[a]\r\nk=shipped\r\n");
+  EXPECT_EQ(ReadWholeFile(store + "/prog.ini"), "[a]\r\nk=shipped\r\nmore");
 
   // A folder created there appears in the store; listings show both places.
   EXPECT_TRUE(CreateDirectory((prog + "/Presets").c_str(), nullptr));
@@ -218,7 +206,7 @@ TEST_F(PathsTest, SystemFoldersAndTheCurrentFolder) {
 }
 
 TEST_F(PathsTest, ShortAndLongNamesAreTheNamesGiven) {
-  Touch(root_ + "/q/Long File Name.wav");
+  WriteWholeFile(root_ + "/q/Long File Name.wav");
   char buf[MAX_PATH];
   EXPECT_EQ(GetShortPathName("Q:\\long file name.WAV", buf, sizeof buf), 21u);
   EXPECT_STREQ(buf, "Q:\\long file name.WAV");

@@ -12,30 +12,18 @@
 #include <vector>
 
 #include "host/base/Config.h"
+#include "host/base/tests/TestFiles.h"
 #include "host/kernel/Profile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using host::test::MakeTempFolder;
+using host::test::ReadWholeFile;
+using host::test::WriteWholeFile;
 
-std::string MakeTempFolder(const char* tag) {
-  const char* t = std::getenv("TMPDIR");
-  std::string tpl = std::string(t && *t ? t : "/tmp") + "/" + tag + "XXXXXX";
-  std::vector<char> buf(tpl.begin(), tpl.end());
-  buf.push_back('\0');
-  EXPECT_NE(::mkdtemp(buf.data()), nullptr);
-  return fs::canonical(buf.data()).string();
-}
 
-void Put(const std::string& path, const std::string& content) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A double-zero-terminated list as a vector.
 std::vector<std::string> List(const char* buf, DWORD n) {
@@ -87,7 +75,7 @@ const char kSample[] =
     "Late=ignored\r\n";
 
 TEST_F(ProfileTest, ReadsWithThePlatformsRules) {
-  Put(ini_, kSample);
+  WriteWholeFile(ini_, kSample);
   struct Case {
     const char* section;
     const char* key;
@@ -131,7 +119,7 @@ TEST_F(ProfileTest, ReadsWithThePlatformsRules) {
 }
 
 TEST_F(ProfileTest, ListsSectionsKeysAndEntries) {
-  Put(ini_, kSample);
+  WriteWholeFile(ini_, kSample);
   char buf[512];
   DWORD n = GetPrivateProfileString(nullptr, nullptr, "", buf, sizeof buf, ini_.c_str());
   EXPECT_EQ(List(buf, n), (std::vector<std::string>{"General", "other"}));
@@ -174,12 +162,12 @@ TEST_F(ProfileTest, WritesChangeOnlyTheirLines) {
       "[B]\n"
       "y=2\n"
       "; last comment";
-  Put(ini_, original);
+  WriteWholeFile(ini_, original);
   const char* f = ini_.c_str();
   EXPECT_TRUE(WritePrivateProfileString("a", "X", "10", f));      // changed in place
   EXPECT_TRUE(WritePrivateProfileString("A", "new", "n", f));      // after the last entry of [A]
   EXPECT_TRUE(WritePrivateProfileString("C", "z", "3", f));        // a new section at the end
-  EXPECT_EQ(Slurp(ini_),
+  EXPECT_EQ(ReadWholeFile(ini_),
             "; keep me\n"
             "[A]\n"
             "x=10\r\n"
@@ -195,7 +183,7 @@ TEST_F(ProfileTest, WritesChangeOnlyTheirLines) {
   EXPECT_TRUE(WritePrivateProfileString("A", "x", nullptr, f));   // deletes the key
   EXPECT_TRUE(WritePrivateProfileString("b", nullptr, nullptr, f));  // deletes the section
   EXPECT_TRUE(WritePrivateProfileString("Nowhere", "k", nullptr, f));
-  EXPECT_EQ(Slurp(ini_),
+  EXPECT_EQ(ReadWholeFile(ini_),
             "; keep me\n"
             "[A]\n"
             "junk line without equals\n"
@@ -216,14 +204,14 @@ TEST_F(ProfileTest, WritesChangeOnlyTheirLines) {
   // A new file is created.
   std::string fresh = dir_ + "/fresh.ini";
   EXPECT_TRUE(WritePrivateProfileString("S", "k", "v", fresh.c_str()));
-  EXPECT_EQ(Slurp(fresh), "[S]\r\nk=v\r\n");
+  EXPECT_EQ(ReadWholeFile(fresh), "[S]\r\nk=v\r\n");
   EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", (dir_ + "/no/such.ini").c_str()));
 }
 
 TEST_F(ProfileTest, NamesWithoutAFolderLieInTheWindowsFolder) {
   EXPECT_TRUE(WritePrivateProfileString("Recent File List", "File1", "C:\\a.hdp", "trelvo.ini"));
   std::string windows = dir_ + "/config/Windows";
-  EXPECT_EQ(Slurp(windows + "/trelvo.ini"), "[Recent File List]\r\nFile1=C:\\a.hdp\r\n");
+  EXPECT_EQ(ReadWholeFile(windows + "/trelvo.ini"), "[Recent File List]\r\nFile1=C:\\a.hdp\r\n");
   char buf[64];
   GetPrivateProfileString("recent file list", "file1", "", buf, sizeof buf, "TRELVO.INI");
   EXPECT_STREQ(buf, "C:\\a.hdp");
@@ -260,7 +248,7 @@ TEST_F(ProfileTest, ADamagedFileIsReadWhereItCanBeAndNeverShrinks) {
   junk += "long=" + std::string(200000, 'L') + "\n";
   junk += std::string("nul=a\0b\n", 8);
   junk += "[Broken\nafter=broken\nlast=no line end";
-  Put(ini_, junk);
+  WriteWholeFile(ini_, junk);
   EXPECT_EQ(Get("Good", "key"), "value");
   EXPECT_EQ(Get("Good", "nul"), "<none>");
   EXPECT_EQ(Get("Good", "after"), "broken");  // "[Broken" is no section header
@@ -269,10 +257,10 @@ TEST_F(ProfileTest, ADamagedFileIsReadWhereItCanBeAndNeverShrinks) {
   EXPECT_EQ(GetPrivateProfileString("Good", "long", "", big, sizeof big, ini_.c_str()), 7u);
 
   ASSERT_TRUE(WritePrivateProfileString("Good", "added", "1", ini_.c_str()));
-  std::string now = Slurp(ini_);
+  std::string now = ReadWholeFile(ini_);
   EXPECT_EQ(now, junk + "\r\nadded=1\r\n");
   ASSERT_TRUE(WritePrivateProfileString("New", "k", "v", ini_.c_str()));
-  EXPECT_EQ(Slurp(ini_), junk + "\r\nadded=1\r\n[New]\r\nk=v\r\n");
+  EXPECT_EQ(ReadWholeFile(ini_), junk + "\r\nadded=1\r\n[New]\r\nk=v\r\n");
 
   // A file that cannot be read is left alone.
   fs::create_directories(dir_ + "/folder.ini");
@@ -281,10 +269,10 @@ TEST_F(ProfileTest, ADamagedFileIsReadWhereItCanBeAndNeverShrinks) {
 }
 
 TEST_F(ProfileTest, AReadOnlyFileIsNotWritten) {
-  Put(ini_, "[S]\r\nk=old\r\n");
+  WriteWholeFile(ini_, "[S]\r\nk=old\r\n");
   ::chmod(ini_.c_str(), 0444);
   EXPECT_FALSE(WritePrivateProfileString("S", "k", "new", ini_.c_str()));
-  EXPECT_EQ(Slurp(ini_), "[S]\r\nk=old\r\n");
+  EXPECT_EQ(ReadWholeFile(ini_), "[S]\r\nk=old\r\n");
   ::chmod(ini_.c_str(), 0644);
 }
 
@@ -307,7 +295,7 @@ TEST_F(ProfileTest, ConcurrentWritersLoseNothingAndReadersSeeWholeFiles) {
   std::atomic<int> partial{0};
   std::thread reader([&] {
     while (!stop) {
-      std::string s = Slurp(ini_);
+      std::string s = ReadWholeFile(ini_);
       // Every version of the file ends with a complete line.
       if (!s.empty() && s.substr(s.size() - 2) != "\r\n") ++partial;
     }

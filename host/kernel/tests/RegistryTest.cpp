@@ -14,25 +14,16 @@
 #include <vector>
 
 #include "host/base/Config.h"
+#include "host/base/tests/TestFiles.h"
 #include "host/kernel/Registry.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using host::test::MakeTempFolder;
+using host::test::ReadWholeFile;
 
-std::string MakeTempFolder(const char* tag) {
-  const char* t = std::getenv("TMPDIR");
-  std::string tpl = std::string(t && *t ? t : "/tmp") + "/" + tag + "XXXXXX";
-  std::vector<char> buf(tpl.begin(), tpl.end());
-  buf.push_back('\0');
-  EXPECT_NE(::mkdtemp(buf.data()), nullptr);
-  return fs::canonical(buf.data()).string();
-}
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class RegistryTest : public ::testing::Test {
  protected:
@@ -135,7 +126,7 @@ TEST_F(RegistryTest, ValuesOfEveryTypeSurviveTheFile) {
     EXPECT_EQ(back, c.data) << c.name;
   }
   RegCloseKey(k);
-  std::string file = Slurp(KeyFolder() + "/%values");
+  std::string file = ReadWholeFile(KeyFolder() + "/%values");
   EXPECT_NE(file.find("\"Count\"=dword:8000002a"), std::string::npos) << file;
   EXPECT_NE(file.find("@=sz:\"default\""), std::string::npos) << file;
 
@@ -300,7 +291,7 @@ TEST_F(RegistryTest, ADamagedValuesFileKeepsWhatItCannotRead) {
   EXPECT_EQ(count, 1u);
   v = 9;
   ASSERT_EQ(RegSetValueEx(key_, "New", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), ERROR_SUCCESS);
-  EXPECT_EQ(Slurp(KeyFolder() + "/%values"), damaged + "\n\"New\"=dword:00000009\n");
+  EXPECT_EQ(ReadWholeFile(KeyFolder() + "/%values"), damaged + "\n\"New\"=dword:00000009\n");
 }
 
 TEST_F(RegistryTest, ConcurrentWritersInThreadsAndProcesses) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/base/Config.h"
+#include "host/base/tests/TestFiles.h"
 #include "host/base/Errors.h"
 #include "host/kernel/Files.h"
 #include "host/mm/Mmio.h"
@@ -20,24 +21,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using host::test::MakeTempFolder;
+using host::test::ReadWholeFile;
+using host::test::WriteWholeFile;
 
-std::string MakeTempFolder(const char* tag) {
-  const char* t = std::getenv("TMPDIR");
-  std::string tpl = std::string(t && *t ? t : "/tmp") + "/" + tag + "XXXXXX";
-  std::vector<char> buf(tpl.begin(), tpl.end());
-  buf.push_back('\0');
-  EXPECT_NE(::mkdtemp(buf.data()), nullptr);
-  return fs::canonical(buf.data()).string();
-}
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
-void Put(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 // Runs a command and returns its standard output (the exit status in *status).
 std::string RunCommand(const std::string& command, int* status = nullptr) {
@@ -201,7 +190,7 @@ TEST_F(MmioTest, WritesAWaveThatSoxAndSoundfileRead) {
     SCOPED_TRACE(m.name);
     std::string path = P(std::string("out-") + std::to_string(m.buffer) + std::to_string(m.flags) + ".wav");
     bool over = !(m.flags & MMIO_CREATE);
-    if (over) Put(path, std::string(kSize + 100, '\xFF'));
+    if (over) WriteWholeFile(path, std::string(kSize + 100, '\xFF'));
     MMIOINFO info{};
     info.cchBuffer = m.buffer;
     HMMIO h = Open(path, m.flags | MMIO_EXCLUSIVE, &info);
@@ -209,7 +198,7 @@ TEST_F(MmioTest, WritesAWaveThatSoxAndSoundfileRead) {
     WriteWave(h, frames);
     ASSERT_EQ(mmioClose(h, 0), MMSYSERR_NOERROR);
 
-    std::string file = Slurp(path);
+    std::string file = ReadWholeFile(path);
     ASSERT_EQ(file.size(), over ? kSize + 100 : kSize);
     EXPECT_EQ(U32(file, 4), kSize - 8);
     EXPECT_EQ(file.substr(36, 4), "qnot");
@@ -283,7 +272,7 @@ TEST_F(MmioTest, ListsNestAndAreFoundByType) {
 }
 
 TEST_F(MmioTest, DamagedChunkSizesGiveErrorsNotGarbage) {
-  std::string good = Slurp(SoxWave());
+  std::string good = ReadWholeFile(SoxWave());
   auto withU32 = [&](size_t at, DWORD v) {
     std::string s = good;
     for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
@@ -309,7 +298,7 @@ TEST_F(MmioTest, DamagedChunkSizesGiveErrorsNotGarbage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = P("bad.wav");
-    Put(path, c.bytes);
+    WriteWholeFile(path, c.bytes);
     HMMIO h = Open(path, MMIO_READ | MMIO_ALLOCBUF);
     ASSERT_NE(h, nullptr);
     MMCKINFO riff{}, data{};
@@ -333,12 +322,12 @@ TEST_F(MmioTest, DamagedChunkSizesGiveErrorsNotGarbage) {
       }
     }
     EXPECT_EQ(mmioClose(h, 0), MMSYSERR_NOERROR);
-    EXPECT_EQ(Slurp(path), c.bytes);  // reading never changes the file
+    EXPECT_EQ(ReadWholeFile(path), c.bytes);  // reading never changes the file
   }
 }
 
 TEST_F(MmioTest, OpenFlagsAndErrors) {
-  Put(P("exists.bin"), "0123456789");
+  WriteWholeFile(P("exists.bin"), "0123456789");
   MMIOINFO info{};
   EXPECT_EQ(Open(P("exists.bin"), MMIO_EXIST, &info), reinterpret_cast<HMMIO>(1));
   EXPECT_EQ(info.wErrorRet, 0u);
@@ -382,7 +371,7 @@ TEST_F(MmioTest, OpenFlagsAndErrors) {
   MMCKINFO ck{};
   EXPECT_EQ(mmioCreateChunk(r, &ck, 0), (MMRESULT)MMIOERR_CANNOTWRITE);
   mmioClose(r, 0);
-  EXPECT_EQ(Slurp(P("exists.bin")), "0123456789");
+  EXPECT_EQ(ReadWholeFile(P("exists.bin")), "0123456789");
   // Custom I/O procedures are not served.
   MMIOINFO custom{};
   custom.fccIOProc = mmioFOURCC('M', 'E', 'M', ' ');
@@ -392,7 +381,7 @@ TEST_F(MmioTest, OpenFlagsAndErrors) {
   EXPECT_EQ(Open(P("exists.bin"), MMIO_DELETE), reinterpret_cast<HMMIO>(1));
   EXPECT_FALSE(fs::exists(P("exists.bin")));
   // MMIO_CREATE empties an existing file.
-  Put(P("again.bin"), "old");
+  WriteWholeFile(P("again.bin"), "old");
   HMMIO n = Open(P("again.bin"), MMIO_CREATE | MMIO_WRITE);
   ASSERT_NE(n, nullptr);
   mmioClose(n, 0);
@@ -428,7 +417,7 @@ TEST_F(MmioTest, SeeksReadsAndWritesThroughTheBuffer) {
     EXPECT_EQ(mmioRead(h, all.data(), 60), 51);
     EXPECT_EQ(all, "The QUICK brown fox jumps over the lazy dog" + std::string(7, '\0') + "!");
     EXPECT_EQ(mmioClose(h, 0), MMSYSERR_NOERROR);
-    EXPECT_EQ(Slurp(path), all);
+    EXPECT_EQ(ReadWholeFile(path), all);
   }
 }
 
@@ -452,7 +441,7 @@ TEST_F(MmioTest, DirectBufferAccess) {
   }
   ASSERT_EQ(mmioSetInfo(h, &info, 0), MMSYSERR_NOERROR);
   ASSERT_EQ(mmioFlush(h, 0), MMSYSERR_NOERROR);
-  EXPECT_EQ(Slurp(path), "abcdefghijklmnopqrst");
+  EXPECT_EQ(ReadWholeFile(path), "abcdefghijklmnopqrst");
   EXPECT_EQ(mmioSeek(h, 0, SEEK_END), 20);
 
   // Read it back the same way.
@@ -479,11 +468,11 @@ TEST_F(MmioTest, DirectBufferAccess) {
 }
 
 TEST_F(MmioTest, RenamesAndReportsAFullDisk) {
-  Put(P("old.wav"), "x");
-  Put(P("taken.wav"), "y");
+  WriteWholeFile(P("old.wav"), "x");
+  WriteWholeFile(P("taken.wav"), "y");
   EXPECT_EQ(mmioRename(P("old.wav").c_str(), P("taken.wav").c_str(), nullptr, 0), (MMRESULT)MMIOERR_CANNOTWRITE);
   EXPECT_EQ(mmioRename(P("old.wav").c_str(), P("new.wav").c_str(), nullptr, 0), MMSYSERR_NOERROR);
-  EXPECT_EQ(Slurp(P("new.wav")), "x");
+  EXPECT_EQ(ReadWholeFile(P("new.wav")), "x");
   EXPECT_EQ(mmioRename(P("old.wav").c_str(), P("new2.wav").c_str(), nullptr, 0), (MMRESULT)MMIOERR_FILENOTFOUND);
 
   HMMIO h = Open("/dev/full", MMIO_WRITE | MMIO_DENYNONE);
