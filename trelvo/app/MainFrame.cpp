@@ -5,6 +5,7 @@
 #include "host/user/MessageQueue.h"
 #include "host/user/Window.h"
 #include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/VectorKernels.h"
 
 DWORD g_MainThreadId = 0;
 CMainFrame* g_MainFrame = nullptr;
@@ -69,6 +70,8 @@ CMainFrame* CreateMainFrameWindow() {
     return nullptr;
   }
   SetWindowLongPtr(frame->m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(frame));
+  // The main thread computes with denormals flushed and exceptions masked.
+  SetSimdControl();
   g_MainThreadId = GetCurrentThreadId();
   g_MainFrame = frame;
   return frame;
