@@ -7,8 +7,13 @@
 
 namespace {
 
+// The string table, kept in one file per area of the program.
 const host::StringEntry kStrings[] = {
-    {IDS_PROGRAM_TITLE, "Quarn Trelvo"},
+#include "trelvo/app/strings/Base.inc"
+#include "trelvo/app/strings/SampleFiles.inc"
+#include "trelvo/app/strings/Pages.inc"
+#include "trelvo/app/strings/Detection.inc"
+#include "trelvo/app/strings/Projects.inc"
 };
 
 constexpr DWORD kRequesterStyle = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/base/Types.h"
+#include "trelvo/store/Lists.h"
 
 // One equalizer band (four per track, per mixer channel and per object).
 struct EqBand {
@@ -19,6 +20,75 @@ struct EqFilterState {
 // A dynamics processor's settings and state (29 words).
 struct DynamicsBlock {
   DWORD db_Words[29];
+};
+
+struct EchoSettings {
+  float es_DelayMs;
+  LONG es_DelayLength;
+  LONG es_Level;
+  LONG es_Mode;
+  LONG es_BufferBytes;
+  LONG es_ReadPosition;
+  float* es_Buffer;
+};
+
+struct ReverbState {
+  LONG rs_LineLengths[16];
+  float rs_Feedback[12];
+  float* rs_Buffer;
+  LONG rs_BufferLength;
+  float rs_LowPass[16];
+  LONG rs_ReadPositions[16];
+  LONG rs_Rate;
+  float rs_Build1;  // 20.0
+  float rs_Build2;  // 1500.0
+  float rs_Dry;
+  float rs_Width;
+  float rs_Damping;  // 0.75
+  float rs_AllPass;
+};
+
+class FilterGraph;
+
+// The mixer and effect state of a track.
+struct TrackEffectBlock {
+  DWORD te_Flags;
+  float te_Pan;
+  LONG te_Value;
+  void* te_Sends;
+  BYTE te_Order[20];
+  EqBand te_Eq[4];
+  EqFilterState te_EqFilter[4];
+  DynamicsBlock te_Dyn;
+  EchoSettings te_Echo;
+  BYTE te_Parameters[1340];
+  FilterGraph* te_DxPre;
+  FilterGraph* te_DxPost;
+  ReverbState te_Reverb;
+};
+
+class CAudioEffChain;
+
+// The mixer state of the master and of each output device of a project.
+struct MixerChannel : ListNode {
+  LONG mc_Device;
+  DWORD mc_Flags;
+  float mc_Volume[2];
+  float mc_Pan[2];
+  EqBand mc_Eq[4];
+  EqFilterState mc_EqFilter[4];
+  DynamicsBlock mc_Comp;
+  DynamicsBlock mc_Limiter;
+  DynamicsBlock mc_BandComp[4];
+  DWORD mc_Multiband[15];
+  DWORD mc_Dehiss[10];
+  DWORD mc_Stereo[18];
+  FilterGraph* mc_DxPre;
+  FilterGraph* mc_DxPost;
+  float mc_FftCurve[1024];
+  CAudioEffChain** mc_Chains;
+  LONG mc_ChainCount;
+  BYTE mc_Meters[2][36 * 48 + 64];
 };
 
 // Sets n bands to gain 0, width 1.0, type 0 and 100 Hz, 1000 Hz, 10000 Hz

@@ -109,13 +109,24 @@ struct RubberListEntry : ListNode {
   DWORD rle_Flags2;
 };
 
+struct PageEntry;
+
+// Block entry flags.
+enum : DWORD {
+  BE_OWNS_MEMORY = 0x1,  // RAM block with memory of its own
+  BE_NO_FILE_DATA = 0x4,  // no data in the file yet: never read
+  BE_READ_FAILED = 0x8,
+};
+
+// One block of a channel's samples (at most one page of bytes).
 struct BlockEntry : ListNode {
-  void* be_Memory;  // RAM storage, else null
+  BYTE* be_Memory;  // RAM storage, or the memory of the block's current page
   LONG be_Bytes;    // at most 65536
   LONG be_First;    // index of the first sample
   LONG be_End;      // index behind the last sample
-  LONG be_OwnsMemory;
-  LONGLONG be_StartOffset;
+  DWORD be_Flags;
+  PageEntry* be_Page;       // the page it last used (file storage)
+  LONGLONG be_StartOffset;  // byte positions in the sample data
   LONGLONG be_EndOffset;
 };
 

@@ -1,10 +1,134 @@
-// The project record of wave projects and virtual projects.
+// The project record of wave projects (kind 1: a RAM ".RAP" or hard-disk
+// ".HDP" project) and virtual projects (kind 2, ".VIP"), and their creation
+// from new-project parameters and deletion with everything they own.
 #pragma once
 
 #include "host/base/Types.h"
+#include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/engine/TrackEffectState.h"
 #include "trelvo/store/Lists.h"
+#include "trelvo/store/SampleInfo.h"
+
+struct PlayListEntry;
+class CAudioEffect;
+
+enum : LONG { PROJECT_WAVE = 1, PROJECT_VIP = 2 };
+
+// pi_Status bits.
+enum : DWORD {
+  PS_READ_ONLY = 0x10,
+  PS_READ_ONLY_SOURCE = 0x20,
+  PS_NO_UNDO = 0x20000,
+  PS_KEEP_NO_UNDO = 0x100000,
+  PS_FALLBACK_FOLDER = 0x1000000,
+  PS_STANDS_FOR_WAVE = 0x4000000,
+  PS_OVERVIEW_INCOMPLETE = 0x20000000,
+};
+
+// pi_Options bits.
+enum : DWORD {
+  PO_FOR_SEQUENCER = 0x1,
+  PO_DELETE_FILES = 0x2,
+  PO_PEAKS_REQUESTED = 0x20,
+  PO_NO_WINDOW = 0x400,
+  PO_BEING_DELETED = 0x2000,
+  PO_WRITE_METADATA = 0x4000,
+};
 
 struct ProjektInfo : ListNode {
-  ListHeader pi_Channels;  // channels of a wave project, tracks of a VIP
+  char pi_Name[260];
+  char pi_FileExt[8];
+  ListHeader pi_Channels;  // SampleInfo
   LONG pi_Mode;            // the channel list's count
+  ListHeader pi_Ranges;
+  LONG pi_RangeCount;
+  ListHeader pi_List3;
+  LONG pi_List3Count;
+  LONG pi_MinusOne[2];
+  ListHeader pi_Markers;
+  LONG pi_MarkerCount;
+  PlayListEntry* pi_SelectedRange;
+  ListHeader pi_UndoSnapshots;
+  LONG pi_UndoSnapshotCount;
+  LONG pi_UndoPosition;
+  ListHeader pi_UndoSteps;
+  LONG pi_UndoStepCount;
+  float pi_UndoFloat;
+  LONG pi_VisibleStartChannels[3];
+  LONG pi_VisibleEndChannels[3];
+  LONG pi_Displays;
+  LONG pi_CurrentDisplay;
+  LONG pi_DrawMode;
+  LONG pi_SnapshotValue;
+  LONG pi_One1;  // starts at 1
+  LONG pi_Length;
+  LONG pi_BytesPerSample;
+  LONG pi_Type;
+  DWORD pi_Flags;
+  LONG pi_Rate;
+  LONG pi_Beats;
+  LONG pi_BeatUnit;
+  double pi_Tempo;
+  LONG pi_Resolution;
+  double pi_SamplesPerBeat;
+  float pi_Float1;
+  LONG pi_One2;
+  float pi_Float2;
+  LONG pi_ModeValue;  // 3 for wave projects, 1 for VIPs
+  LONG pi_TimeFormat;
+  char pi_Folder[260];
+  RangeInfo pi_RangeInfo;
+  LONG pi_KeepFileNames;
+  LONG pi_Changes;
+  LONG pi_Edited;
+  DWORD pi_Status;
+  HWND pi_Window;
+  char pi_VideoFile[260];
+  LONG pi_Value24;   // starts at 24
+  double pi_Factor;  // starts at 1.0
+  LONG pi_ParamValue;
+  LONG pi_One3;
+  const void* pi_Template;
+  LONG pi_TemplateIndex;
+  LONG pi_FileIndex;  // -1 at creation
+  DWORD pi_Created;   // seconds since 1970
+  DWORD pi_Modified;
+  float pi_VipFloat;
+  LONG pi_AutoCrossfade;
+  void* pi_WavTexts;        // the WAV metadata texts
+  CAudioEffect* pi_Effect;  // owned
+  ListHeader pi_MixerChannels;
+  LONG pi_MixerChannelCount;
+  MixerChannel pi_Master;  // entry 0 of the mixer channel list
+  char pi_UndoText[128];
+  LONG pi_UndoMark;
+  LONG pi_One4;
+  char pi_Text1[128];
+  char pi_Text2[128];
+  DWORD pi_Options;
+  void* pi_MixerWindowData;
+  ProjektInfo* pi_LinkedWave;
+  void* pi_DisplayBuffers[3][2];
+  LONG pi_DisplayBufferBytes[3][2];
+  LONG pi_ActiveTrackCount;
 };
+
+// Parameters of a new project.
+struct ProjectParams {
+  SampleParams pp_Sample;
+  LONG pp_Channels;  // channel records or tracks
+  char pp_Name[260];
+  char pp_Folder[260];
+  LONG pp_Kind;
+  DWORD pp_Options;  // 0x1 keep the overview marker, 0x2 VIP stands for a wave project, 0x4 compressed source
+  LONG pp_Rate;
+  LONG pp_Value;
+  LONG pp_TemplateIndex;
+  double pp_Tempo;
+  LONG pp_Resolution;
+  LONG pp_ActiveTracks;  // tracks at or above this index start muted (VIPs)
+};
+
+ProjektInfo* CreateProjekt(ProjectParams* params);
+int DeleteProjekt(ProjektInfo* project);
+const char* GetProjectFileName(ProjektInfo* project);

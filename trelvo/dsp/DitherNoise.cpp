@@ -1,0 +1,3 @@
+#include "trelvo/dsp/DitherNoise.h"
+
+float g_DitherNoise[kDitherNoiseCount] = {};

@@ -1,0 +1,3 @@
+#include "trelvo/settings/ProgramSettings.h"
+
+ProgramSettings g_Settings = {};

@@ -1,0 +1,54 @@
+// Page memory: a program-wide pool of 65536-byte pages lent to the blocks of
+// file-stored channels that sample pointers stand on. A page is filled from
+// the channel's file when its block is entered, written back when it is dirty
+// and needed elsewhere or when the channel is saved, and reused by least-recent
+// release. The pool lives in the data model root.
+#pragma once
+
+#include "host/base/Types.h"
+#include "trelvo/store/Lists.h"
+
+struct SampleInfo;
+struct BlockEntry;
+struct ProjektInfo;
+struct VPointer;
+
+constexpr LONG kPageSize = 65536;
+
+enum : DWORD { PE_DIRTY = 0x2 };
+
+struct PageEntry : ListNode {
+  BYTE* pe_Memory;
+  LONG pe_Size;
+  SampleInfo* pe_Owner;  // null: the page belongs to no channel
+  DWORD pe_Flags;        // PE_DIRTY, and the access flags of the pointers that entered it
+  LONG pe_UseCount;
+  LONG pe_BlockFirst;
+  LONG pe_BlockEnd;
+  LONG pe_ReleaseStamp;
+  BlockEntry* pe_Block;
+  LONGLONG pe_FileStart;
+  LONGLONG pe_FileEnd;
+};
+
+PageEntry* PageMemory(int force);
+void FreePageMemory(PageEntry* page);
+PageEntry* GetPage();
+int AllocPage(VPointer* pointer);
+void FreePage(VPointer* pointer);
+PageEntry* FindthisPage(VPointer* pointer);
+int WritePage(PageEntry* page);
+int WritePageChain(PageEntry* page);
+int FreeAllPagesForSI(SampleInfo* si);
+int WriteAllPagesForSI(ProjektInfo* project, SampleInfo* si);
+void WriteAllPagesOfProject(ProjektInfo* project);
+BlockEntry* FindPageForPosition(SampleInfo* si, LONGLONG sample);
+void MarkPagesInSpan(SampleInfo* si, LONGLONG first, LONGLONG last);
+void InvalidatePagesInSpan(SampleInfo* si, LONGLONG first, LONGLONG last);
+void MarkProjectSpan(ProjektInfo* project, LONGLONG firstFrame, LONGLONG lastFrame);
+// The page that holds a block now, or null (for size changes of a channel).
+PageEntry* FindPageOfBlock(SampleInfo* si, BlockEntry* block);
+// Releases pages from the head of the list until `keep` remain.
+void ShrinkPageList(int keep);
+// Frees every page (teardown of the root).
+void FreeAllPages();
