@@ -6,6 +6,12 @@
 struct PlayListEntry;
 struct ObjectPlayState;
 
+// A real-time effect; the effect classes derive from it.
+class CAudioEffect {
+ public:
+  virtual ~CAudioEffect() = default;
+};
+
 // An effect chain; the chain classes derive from it.
 class CAudioEffChain {
  public:

@@ -1,10 +1,14 @@
 #include "trelvo/app/MainFrame.h"
 
 #include "host/base/Strings.h"
+#include "host/kernel/Time.h"
 #include "host/kernel/Threads.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Window.h"
+#include "trelvo/app/ResourceStrings.h"
 #include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/Progress.h"
+#include "trelvo/store/VPointer.h"
 #include "trelvo/store/VectorKernels.h"
 
 DWORD g_MainThreadId = 0;
@@ -33,6 +37,70 @@ LRESULT CMainFrame::OnShowMessageBox(WPARAM wParam, LPARAM) {
   return 0;
 }
 
+namespace {
+constexpr UINT kProgressIdleText = 21357;
+}  // namespace
+
+void CMainFrame::StartStatusProgress(UINT textId) {
+  char text[kResStringSize];
+  LoadResString(textId, text, sizeof text);
+  std::lock_guard<std::mutex> lock(mutex_);
+  progress_.active = true;
+  progress_.text = text;
+  progress_.rangeStart = progress_.rangeEnd = progress_.position = 0;
+  progress_.startTime = GetTickCount();
+  progress_.updates = 0;
+}
+
+void CMainFrame::MoveBar(LONGLONG value, LONGLONG start, LONGLONG end) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!progress_.active) return;
+  if (end < start) end = start;
+  if (value < start) value = start;
+  if (value > end) value = end;
+  progress_.rangeStart = start;
+  progress_.rangeEnd = end;
+  progress_.position = value;
+  ++progress_.updates;
+}
+
+void CMainFrame::SetStatusProgress(LONGLONG value, const ProgressRange* record) {
+  if (!record) record = DefaultProgressRecord();
+  MoveBar(value, record->pr_Start, record->pr_End);
+}
+
+void CMainFrame::StepStatusProgress(VPointer* pointer, LONGLONG blockFirst) {
+  if (!pointer || !pointer->vp_Progress.pr_Flag || !IsProgressActive()) return;
+  MoveBar(blockFirst, pointer->vp_Progress.pr_Start, pointer->vp_Progress.pr_End);
+}
+
+void CMainFrame::EndStatusProgress() {
+  char text[kResStringSize];
+  LoadResString(kProgressIdleText, text, sizeof text);
+  std::lock_guard<std::mutex> lock(mutex_);
+  progress_.active = false;
+  progress_.text = text;
+  progress_.rangeStart = progress_.rangeEnd = progress_.position = 0;
+}
+
+StatusProgressState CMainFrame::GetStatusProgress() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return progress_;
+}
+
+LRESULT CMainFrame::OnProgressMessage(WPARAM wParam, LPARAM lParam) {
+  auto* tracker = reinterpret_cast<ProgressTracker*>(lParam);
+  if (!tracker) return 0;
+  switch (wParam) {
+    case 1: StartProgressFor(&tracker->pt_Range, tracker->ShownStart(), tracker->ShownEnd(), tracker->pt_TextId); break;
+    case 2: StopProgress(); break;
+    case 3: SetStatusProgress(tracker->ShownPosition(), &tracker->pt_Range); break;
+    default: break;
+  }
+  tracker->RequestHandled();
+  return 0;
+}
+
 std::string CMainFrame::GetStatusPaneText(int pane) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return pane >= 0 && pane <= 2 ? panes_[pane] : std::string();
@@ -46,6 +114,7 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
       case WM_FRAME_STATUSTEXT: return frame->OnStatusText(wParam, lParam);
       case WM_FRAME_MESSAGEBOX: return frame->OnShowMessageBox(wParam, lParam);
+      case WM_FRAME_PROGRESS: return frame->OnProgressMessage(wParam, lParam);
       default: break;
     }
   }

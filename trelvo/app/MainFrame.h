@@ -8,6 +8,20 @@
 
 #include "host/base/Types.h"
 
+struct ProgressRange;
+struct VPointer;
+
+// The progress pane of the status bar as the frame keeps it.
+struct StatusProgressState {
+  bool active = false;
+  std::string text;        // the operation's text, or the idle text once closed
+  LONGLONG rangeStart = 0;  // the range of the record that moved the bar last
+  LONGLONG rangeEnd = 0;
+  LONGLONG position = 0;    // within [rangeStart, rangeEnd]
+  DWORD startTime = 0;      // tick count when the pane was opened
+  LONG updates = 0;         // bar moves since the pane was opened
+};
+
 // Messages posted to the main frame.
 enum : UINT {
   WM_FRAME_STATUSTEXT = 1144,   // lParam: a text that stays valid; wParam: pane and kind
@@ -24,9 +38,22 @@ class CMainFrame {
   // Copies the text into the frame's status buffer and posts 1144.
   void PostStatusText(const char* text);
 
+  // Status-bar progress (main thread). Start opens the pane with the text of
+  // the number; Set moves the bar to a value within a record's range (null:
+  // the program's default record); Step moves it to a block's first sample
+  // within the pointer's range while progress is active and the pointer's
+  // progress flag is set; End closes the pane, leaving the idle text.
+  void StartStatusProgress(UINT textId);
+  void SetStatusProgress(LONGLONG value, const ProgressRange* record);
+  void StepStatusProgress(VPointer* pointer, LONGLONG blockFirst);
+  void EndStatusProgress();
+  StatusProgressState GetStatusProgress() const;
+
   // Message handlers.
   LRESULT OnStatusText(WPARAM wParam, LPARAM lParam);
   LRESULT OnShowMessageBox(WPARAM wParam, LPARAM lParam);
+  // 1148 from a progress tracker (lParam): code 1 start, 2 end, 3 position.
+  LRESULT OnProgressMessage(WPARAM wParam, LPARAM lParam);
 
   // The text shown in a status pane (0-2).
   std::string GetStatusPaneText(int pane) const;
@@ -37,6 +64,9 @@ class CMainFrame {
   mutable std::mutex mutex_;
   char statusBuffer_[512] = {};
   std::string panes_[3];
+  StatusProgressState progress_;
+
+  void MoveBar(LONGLONG value, LONGLONG start, LONGLONG end);
 };
 
 // Set at start-up: the main thread's id and the main frame (null before the

@@ -36,13 +36,20 @@ struct GlobalInfo {
   LONG gi_List2Count;
   LONG gi_WaveInDevices;
   LONG gi_WaveOutDevices;
+  LONG gi_FurtherWord;  // 15 at start
 };
 
 // The root, null before it is built and after it is freed.
 extern GlobalInfo* g_GlobalInfo;
 
-// Allocates the root (class 0, zeroed) and makes all of its lists empty;
-// the settings-defaults step builds on it. Returns null without memory.
+// Allocates the root (class 0, zeroed) and makes all of its lists empty.
+// Returns null without memory.
 GlobalInfo* CreateDataModelRoot();
-// Frees the entry pools and the root and clears the root pointer.
+// The settings-defaults step of the start-up: the root, the first two pages
+// and the built-in value of every setting. 0 when the root or a page cannot
+// be had.
+int InitGlobalInfo();
+// The built-in display colours, then the current skin's colour scheme.
+void ResetColorDefaults();
+// Frees every page, the entry pools and the root and clears the root pointer.
 void FreeGlobalInfo();

@@ -48,7 +48,18 @@ void InvalidatePagesInSpan(SampleInfo* si, LONGLONG first, LONGLONG last);
 void MarkProjectSpan(ProjektInfo* project, LONGLONG firstFrame, LONGLONG lastFrame);
 // The page that holds a block now, or null (for size changes of a channel).
 PageEntry* FindPageOfBlock(SampleInfo* si, BlockEntry* block);
-// Releases pages from the head of the list until `keep` remain.
+// Releases idle pages from the head of the list until `keep` remain (a dirty
+// page is written first and kept when that fails; pages in use stay).
 void ShrinkPageList(int keep);
 // Frees every page (teardown of the root).
 void FreeAllPages();
+
+// The memory of a file-stored block (`be_Memory`) is valid only while a
+// sample pointer stands on the block: an idle page may be lent to another
+// block at any time.
+
+namespace page_test {
+// Called with every page that WritePage is about to write (null: none).
+using WriteObserver = void (*)(const PageEntry* page);
+void SetWriteObserver(WriteObserver observer);
+}  // namespace page_test

@@ -47,3 +47,4 @@ int WritePosition(SampleInfo* si, const void* data, LONG count, LONGLONG pos);
 // Program-wide state the file layer shares with playback and the decoder.
 extern int g_StopAskingForMedia;  // set when the user cancelled the missing-media prompt
 extern DWORD g_ProgramStateWord;  // bit 0x8000: do not reopen decoders
+extern int g_PlaybackRunning;     // set by playback while it runs

@@ -52,9 +52,18 @@ class ProgressTracker {
   LONG pt_Started = 0;
   DWORD pt_LastUpdate = 0;
   std::atomic<LONG> pt_Pending{0};
+  LONG pt_Updated = 0;  // an update was shown since Start (pt_LastUpdate is valid)
+
+  // The tracker's position as the status bar shows it (offset added, divided
+  // by 65536 for large ranges); the start and end likewise.
+  LONGLONG ShownPosition() const;
+  LONGLONG ShownStart() const;
+  LONGLONG ShownEnd() const;
 };
 
 BOOL IsAppForeground();
+// True when the program is in front and Escape is down; then waits until the
+// key is released.
 BOOL CheckEscapeKey();
 BOOL IsAltDown();
 void AbortCheck(VPointer* pointer);
@@ -68,3 +77,8 @@ void StopProgress();
 inline void EndProgress() { StopProgress(); }
 // Whether progress is active (StartProgress ran and StopProgress did not yet).
 BOOL IsProgressActive();
+// The program's default progress record (StartProgress, SetProgress).
+ProgressRange* DefaultProgressRecord();
+// The warning text number the abort check asks after "Abort action ?" for an
+// operation through this pointer (0: none, "Abort action ?" is asked again).
+UINT AbortWarningText(VPointer* pointer);

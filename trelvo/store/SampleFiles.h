@@ -9,6 +9,7 @@
 struct SampleInfo;
 struct SampleParams;
 struct ProjektInfo;
+class CMediaReader;
 
 constexpr int kMaxPartFiles = 16;
 
@@ -48,7 +49,7 @@ struct SampleFileRecord {
   LONG sf_PartCount;        // 0: no part table
   PartEntry sf_Parts[kMaxPartFiles];
   FILETIME sf_LastWrite;  // of an existing WAV when opened; high word 0 = none
-  void* sf_Reader;        // compressed sources: the media reader and its kind
+  CMediaReader* sf_Reader;  // compressed sources: the media reader and its kind
   LONG sf_ReaderKind;
   DWORD sf_Status;
 };

@@ -1,0 +1,59 @@
+#include "trelvo/settings/DiskInfo.h"
+
+#include <atomic>
+#include <cctype>
+#include <string>
+
+#include "host/kernel/Files.h"
+
+namespace {
+
+std::atomic<UINT> gDriveTypeOverride{0};
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The folder to ask about for `path`: the root of a drive letter, else the
+// nearest existing folder on the way up from the path.
+std::string QueryFolder(const char* path) {
+  std::string p = path ? path : "";
+  if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') return p.substr(0, 2) + "\\";
+  while (!p.empty()) {
+    DWORD a = GetFileAttributes(p.c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) return p;
+    size_t cut = p.find_last_of("\\/");
+    if (cut == std::string::npos) return ".";
+    if (cut == 0) return p.substr(0, 1);
+    p.erase(cut);
+    while (p.size() > 1 && IsSeparator(p.back())) p.pop_back();
+  }
+  return ".";
+}
+
+UINT DriveTypeOf(const std::string& folder) {
+  UINT forced = gDriveTypeOverride.load();
+  if (forced) return forced;
+  return GetDriveType(folder.c_str());
+}
+
+}  // namespace
+
+ULONGLONG GetFreeDiskSpace(const char* path) {
+  ULARGE_INTEGER freeToCaller{};
+  if (!GetDiskFreeSpaceEx(QueryFolder(path).c_str(), &freeToCaller, nullptr, nullptr)) return 0;
+  return freeToCaller.QuadPart;
+}
+
+BOOL IsRemovableDrive(const char* path) {
+  UINT type = DriveTypeOf(QueryFolder(path));
+  return type == DRIVE_REMOVABLE || type == DRIVE_CDROM || type == DRIVE_REMOTE;
+}
+
+BOOL IsCdDrive(int drive) {
+  if (drive < 0 || drive >= 26) return FALSE;
+  std::string root = std::string(1, static_cast<char>('A' + drive)) + ":\\";
+  return DriveTypeOf(root) == DRIVE_CDROM;
+}
+
+namespace trelvo::test {
+void SetDriveTypeOverride(UINT driveType) { gDriveTypeOverride.store(driveType); }
+}  // namespace trelvo::test

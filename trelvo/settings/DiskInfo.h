@@ -1,0 +1,19 @@
+// Drive queries of the program: the free space of the drive that holds a
+// path, and what kind of drive a path or a drive number is on.
+#pragma once
+
+#include "host/base/Types.h"
+
+// Free bytes available to the caller on the drive of `path` (a file or a
+// folder, existing or not); 0 when the drive cannot be asked.
+ULONGLONG GetFreeDiskSpace(const char* path);
+// TRUE when the drive of `path` is removable, a CD-ROM or a network drive.
+BOOL IsRemovableDrive(const char* path);
+// TRUE when drive number `drive` (0 = A) is a CD-ROM drive.
+BOOL IsCdDrive(int drive);
+
+namespace trelvo::test {
+// Makes every drive query above report `driveType` (a DRIVE_* value);
+// 0 asks the system again.
+void SetDriveTypeOverride(UINT driveType);
+}  // namespace trelvo::test

@@ -1,0 +1,44 @@
+// Opening a file as a wave project: a WAV file edited in place as a
+// hard-disk wave project (its project file is the WAV path with ".HDP"), and
+// the checks and repair of hard-disk project files.
+#pragma once
+
+#include "host/base/Types.h"
+#include "host/mm/Mmio.h"
+
+struct ProjektInfo;
+
+// Wanted types of LoadWaveProject.
+enum : LONG { OPEN_RAM_PROJECT = 1, OPEN_HD_PROJECT = 2, OPEN_WAVE_FILE = 32 };
+
+// Modes of OpenFileAsWaveProject.
+enum : LONG {
+  OPEN_MODE_OLD_RAM = 1,
+  OPEN_MODE_OLD_HD = 2,
+  OPEN_MODE_WAVE = 32,
+  OPEN_MODE_READER = 0x20000020,
+  OPEN_MODE_RAW = 0x2000,
+};
+
+// What a probe record receives instead of a project being opened.
+struct WaveProbeRecord {
+  LONG wpr_Kind;
+  LONG wpr_Length;
+  LONG wpr_Channels;
+  LONG wpr_BytesPerSample;
+  DWORD wpr_Flags;
+  char wpr_Name[MAX_PATH];
+  char wpr_Folder[MAX_PATH];
+  LONG wpr_Ranges;
+  LONG wpr_Markers;
+  DWORD wpr_Status;
+  LONG wpr_ReadOnly;
+};
+
+ProjektInfo* LoadWaveProject(const char* path, void* context, LONG type, int showErrors, WaveProbeRecord* probe,
+                             ProjektInfo* targetVip, const char* wavePath, int insert);
+ProjektInfo* OpenFileAsWaveProject(ProjektInfo* targetVip, HMMIO file, void* context, LONG mode, const char* path,
+                                   WaveProbeRecord* probe);
+// Writes fresh WAV headers into a hard-disk project's channel files, from
+// the 824-byte header of its project file.
+int RewriteChannelWaveHeaders(const char* projectPath, const BYTE* header);

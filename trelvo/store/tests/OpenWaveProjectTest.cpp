@@ -1,0 +1,149 @@
+#include "trelvo/store/OpenWaveProject.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "trelvo/store/FileNames.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleFiles.h"
+#include "trelvo/store/VPointer.h"
+#include "trelvo/store/tests/ProjectFixture.h"
+
+namespace {
+
+class OpenWaveProjectTest : public ProjectFixture {
+ protected:
+  // The interleaved 16-bit samples of a WAV, read by the reference tool.
+  std::vector<int16_t> ReferenceSamples(const std::string& wav) {
+    std::string raw = dir_ + "/reference.raw";
+    EXPECT_EQ(Run("sox '" + wav + "' -t raw -e signed -b 16 '" + raw + "'"), 0);
+    std::string bytes = host::test::ReadWholeFile(raw);
+    std::vector<int16_t> s(bytes.size() / 2);
+    std::memcpy(s.data(), bytes.data(), s.size() * 2);
+    return s;
+  }
+
+  std::vector<std::string> Boxes() {
+    std::vector<std::string> texts;
+    for (auto& b : host::test::TakeMessageBoxRecords()) texts.push_back(b.text);
+    return texts;
+  }
+};
+
+TEST_F(OpenWaveProjectTest, AWavOpensInPlaceAndReadsBackExactly) {
+  std::string wav = MakeWav("song.wav", "-b 16 -r 44100 -c 2", "synth 3 sine 440 sine 660 gain -3");
+  ProjektInfo* p = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr) << ::testing::PrintToString(Boxes());
+  EXPECT_STREQ(p->pi_Name, "song.HDP");
+  EXPECT_EQ(p->pi_Mode, 1);
+  EXPECT_EQ(p->pi_Rate, 44100);
+  EXPECT_EQ(p->pi_Length, 3 * 44100);
+  EXPECT_EQ(p->pi_Status & PS_READ_ONLY, 0u);
+  SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+  ASSERT_NE(si, nullptr);
+  EXPECT_EQ(si->si_Channels, 2);
+  ASSERT_NE(si->si_Extension, nullptr);
+  EXPECT_STREQ(si->si_Extension->sf_Name, wav.c_str());
+  // Every sample through a sample pointer equals what the reference tool reads.
+  std::vector<int16_t> reference = ReferenceSamples(wav);
+  ASSERT_EQ(static_cast<LONGLONG>(reference.size()), si->si_Length);
+  VPointer* ptr = CreatePointer(si, 0, 0, __FILE__, __LINE__, 0);
+  ASSERT_NE(ptr, nullptr);
+  LONGLONG mismatches = 0;
+  for (int16_t want : reference)
+    if (static_cast<int16_t>(ReadSample(ptr)) != want) ++mismatches;
+  FreeVPointer(ptr, __FILE__, __LINE__);
+  EXPECT_EQ(mismatches, 0);
+  // Its overview was built: level 1 holds the peaks.
+  ASSERT_NE(si->si_Overview, nullptr);
+  EXPECT_EQ(si->si_Overview->si_Length, 2 * (3 * 44100 / 128));
+  DeleteProjekt(p);
+  // The user's file is as it was.
+  EXPECT_EQ(ReferenceSamples(wav), reference);
+}
+
+TEST_F(OpenWaveProjectTest, AFileOrFolderThatCannotBeWrittenOpensReadOnly) {
+  // A file without write permission is read-only for every user.
+  std::string wav = MakeWav("locked.wav", "-b 16 -r 22050 -c 1");
+  chmod(wav.c_str(), 0444);
+  ProjektInfo* p = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_NE(p->pi_Status & PS_READ_ONLY, 0u);
+  EXPECT_NE(FirstEntry<SampleInfo>(&p->pi_Channels)->si_TrackFlags & TF_READ_ONLY, 0u);
+  DeleteProjekt(p);
+  chmod(wav.c_str(), 0644);
+  if (geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+  std::string folder = dir_ + "/ro";
+  mkdir(folder.c_str(), 0755);
+  std::string inFolder = folder + "/x.wav";
+  ASSERT_EQ(Run("cp '" + wav + "' '" + inFolder + "'"), 0);
+  chmod(folder.c_str(), 0555);
+  p = LoadWaveProject(inFolder.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_NE(p->pi_Status & PS_READ_ONLY, 0u);
+  DeleteProjekt(p);
+  chmod(folder.c_str(), 0755);
+}
+
+TEST_F(OpenWaveProjectTest, FilesOfOtherKindsAreRefusedWithTheirMessage) {
+  std::string text = dir_ + "/notes.txt";
+  host::test::WriteWholeFile(text, "QUIBRANG and some text");
+  EXPECT_EQ(LoadWaveProject(text.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0), nullptr);
+  auto boxes = Boxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), text + "\n\nWrong file format!");
+
+  std::string aiff = MakeWav("tone.aiff", "-b 16 -r 44100 -c 1");
+  EXPECT_EQ(LoadWaveProject(aiff.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0), nullptr);
+  boxes = Boxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(boxes.back().find("cannot work directly on AIFF files"), std::string::npos);
+
+  // Without show-errors nothing is said.
+  EXPECT_EQ(LoadWaveProject(text.c_str(), nullptr, OPEN_WAVE_FILE, 0, nullptr, nullptr, nullptr, 0), nullptr);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, 0);
+}
+
+TEST_F(OpenWaveProjectTest, DamagedFormatBlocksAreRefused) {
+  // A WAV whose format block claims 0 channels.
+  std::string wav = MakeWav("zero.wav", "-b 16 -r 44100 -c 1");
+  std::string bytes = host::test::ReadWholeFile(wav);
+  size_t fmt = bytes.find("fmt ");
+  ASSERT_NE(fmt, std::string::npos);
+  bytes[fmt + 10] = 0;
+  bytes[fmt + 11] = 0;
+  host::test::WriteWholeFile(wav, bytes);
+  EXPECT_EQ(LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, 0);
+  EXPECT_EQ(host::test::ReadWholeFile(wav), bytes);  // never written
+  Boxes();
+}
+
+TEST_F(OpenWaveProjectTest, RewrittenHeadersDescribeTheChannelFiles) {
+  std::string wav = MakeWav("rw.wav", "-b 16 -r 32000 -c 2");
+  std::string project = dir_ + "/rw.HDP";
+  BYTE header[824] = {};
+  auto put = [&](int at, LONG v) { std::memcpy(header + at, &v, 4); };
+  put(8, 1);
+  put(16, 2);
+  put(24, 32000);
+  put(28, static_cast<LONG>(SI_STEREO | SI_WAV_FILE | SI_FILE));
+  put(32, 16);
+  // Break the existing header first.
+  std::string bytes = host::test::ReadWholeFile(wav);
+  std::memset(bytes.data(), 0, 44);
+  host::test::WriteWholeFile(wav, bytes);
+  ASSERT_EQ(RewriteChannelWaveHeaders(project.c_str(), header), 1);
+  std::string text = Capture("soxi '" + wav + "'");
+  EXPECT_NE(text.find("Channels       : 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("Sample Rate    : 32000"), std::string::npos) << text;
+}
+
+}  // namespace
