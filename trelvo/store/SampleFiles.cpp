@@ -273,6 +273,23 @@ void MakeFallbackSamplePath(char* path) {
 
 // --- Creating and opening ---------------------------------------------------
 
+namespace {
+// The channel's flags, its file blocks and sample format, and the file at its
+// start (shared by new and existing sample files). Drops the record on failure.
+bool SetUpStorage(SampleInfo* si, SampleFileRecord* rec, DWORD creationFlags, LONGLONG length, LONG bits) {
+  si->si_Flags = creationFlags & ~static_cast<DWORD>(SI_CREATE_EXISTING);
+  si->si_Channels = (creationFlags & SI_STEREO) ? 2 : 1;
+  if (!SetUpBlocks(si, length, bits)) {
+    DropRecord(si);
+    return false;
+  }
+  rec->sf_DataOffset = 0;
+  rec->sf_Position = 0;
+  MyMmioSeek(rec->sf_Handle, 0, 1);
+  return true;
+}
+}  // namespace
+
 int FileSampleInfo(ProjektInfo* project, SampleInfo* si, LONGLONG length, LONG bits, char* fileName,
                    DWORD creationFlags, SampleParams* params) {
   if (!si) return 0;
@@ -311,15 +328,7 @@ int FileSampleInfo(ProjektInfo* project, SampleInfo* si, LONGLONG length, LONG b
     }
   }
   if (project) project->pi_Status |= PS_OVERVIEW_INCOMPLETE;
-  si->si_Flags = creationFlags & ~static_cast<DWORD>(SI_CREATE_EXISTING);
-  si->si_Channels = (creationFlags & SI_STEREO) ? 2 : 1;
-  if (!SetUpBlocks(si, length, bits)) {
-    DropRecord(si);
-    return 0;
-  }
-  rec->sf_DataOffset = 0;
-  rec->sf_Position = 0;
-  MyMmioSeek(rec->sf_Handle, 0, 1);
+  if (!SetUpStorage(si, rec, creationFlags, length, bits)) return 0;
   LONGLONG want = totalBytes;
   if (wav) {
     WriteWaveHeader(si, rec->sf_Handle, rec->sf_Name);
@@ -361,15 +370,7 @@ int OpenSampleFile(ProjektInfo* project, SampleInfo* si, LONGLONG length, LONG b
       return 0;
     }
   }
-  si->si_Flags = creationFlags & ~static_cast<DWORD>(SI_CREATE_EXISTING);
-  si->si_Channels = (creationFlags & SI_STEREO) ? 2 : 1;
-  if (!SetUpBlocks(si, length, bits)) {
-    DropRecord(si);
-    return 0;
-  }
-  rec->sf_DataOffset = 0;
-  rec->sf_Position = 0;
-  MyMmioSeek(rec->sf_Handle, 0, 1);
+  if (!SetUpStorage(si, rec, creationFlags, length, bits)) return 0;
   if (!wav || foreign) return 1;
 
   auto fail = [&](UINT textId) {

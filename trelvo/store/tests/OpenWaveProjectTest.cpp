@@ -28,18 +28,12 @@ class OpenWaveProjectTest : public ProjectFixture {
     std::memcpy(s.data(), bytes.data(), s.size() * 2);
     return s;
   }
-
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> texts;
-    for (auto& b : host::test::TakeMessageBoxRecords()) texts.push_back(b.text);
-    return texts;
-  }
 };
 
 TEST_F(OpenWaveProjectTest, AWavOpensInPlaceAndReadsBackExactly) {
   std::string wav = MakeWav("song.wav", "-b 16 -r 44100 -c 2", "synth 3 sine 440 sine 660 gain -3");
   ProjektInfo* p = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
-  ASSERT_NE(p, nullptr) << ::testing::PrintToString(Boxes());
+  ASSERT_NE(p, nullptr) << ::testing::PrintToString(MessageTexts());
   EXPECT_STREQ(p->pi_Name, "song.HDP");
   EXPECT_EQ(p->pi_Mode, 1);
   EXPECT_EQ(p->pi_Rate, 44100);
@@ -95,19 +89,19 @@ TEST_F(OpenWaveProjectTest, FilesOfOtherKindsAreRefusedWithTheirMessage) {
   std::string text = dir_ + "/notes.txt";
   host::test::WriteWholeFile(text, "QUIBRANG and some text");
   EXPECT_EQ(LoadWaveProject(text.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0), nullptr);
-  auto boxes = Boxes();
+  auto boxes = MessageTexts();
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back(), text + "\n\nWrong file format!");
 
   std::string aiff = MakeWav("tone.aiff", "-b 16 -r 44100 -c 1");
   EXPECT_EQ(LoadWaveProject(aiff.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0), nullptr);
-  boxes = Boxes();
+  boxes = MessageTexts();
   ASSERT_FALSE(boxes.empty());
   EXPECT_NE(boxes.back().find("cannot work directly on AIFF files"), std::string::npos);
 
   // Without show-errors nothing is said.
   EXPECT_EQ(LoadWaveProject(text.c_str(), nullptr, OPEN_WAVE_FILE, 0, nullptr, nullptr, nullptr, 0), nullptr);
-  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(MessageTexts().empty());
   EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, 0);
 }
 
@@ -123,7 +117,7 @@ TEST_F(OpenWaveProjectTest, DamagedFormatBlocksAreRefused) {
   EXPECT_EQ(LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0), nullptr);
   EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, 0);
   EXPECT_EQ(host::test::ReadWholeFile(wav), bytes);  // never written
-  Boxes();
+  MessageTexts();
 }
 
 TEST_F(OpenWaveProjectTest, RewrittenHeadersDescribeTheChannelFiles) {

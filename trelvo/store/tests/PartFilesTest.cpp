@@ -25,6 +25,7 @@
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/SampleInfo.h"
+#include "host/base/tests/TestFiles.h"
 #include "trelvo/store/tests/StoreFixture.h"
 
 namespace {
@@ -76,22 +77,11 @@ std::string Pattern(size_t n, int seed) {
   return s;
 }
 
-std::vector<std::string> MessageTexts() {
-  std::vector<std::string> texts;
-  for (auto& r : host::test::TakeMessageBoxRecords()) texts.push_back(r.text);
-  return texts;
-}
-
 class PartFilesTest : public StoreFixture {
  protected:
   void SetUp() override {
     StoreFixture::SetUp();
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/partfilesXXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    ASSERT_NE(::mkdtemp(buf.data()), nullptr);
-    dir_ = buf.data();
+    dir_ = host::test::MakeTempFolder("partfiles");
     g_StopAskingForMedia = 0;
     g_ProgramStateWord = 0;
     g_PlaybackRunning = 0;

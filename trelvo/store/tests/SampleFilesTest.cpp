@@ -18,6 +18,7 @@
 #include "trelvo/store/PartFiles.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
+#include "host/base/tests/TestFiles.h"
 #include "trelvo/store/tests/StoreFixture.h"
 
 namespace {
@@ -74,22 +75,11 @@ std::vector<std::string> ChunkIds(const std::string& file) {
   return ids;
 }
 
-std::vector<std::string> MessageTexts() {
-  std::vector<std::string> texts;
-  for (auto& r : host::test::TakeMessageBoxRecords()) texts.push_back(r.text);
-  return texts;
-}
-
 class SampleFilesTest : public StoreFixture {
  protected:
   void SetUp() override {
     StoreFixture::SetUp();
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/samplefilesXXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    ASSERT_NE(::mkdtemp(buf.data()), nullptr);
-    dir_ = buf.data();
+    dir_ = host::test::MakeTempFolder("samplefiles");
     project_ = std::make_unique<ProjektInfo>();
   }
   void TearDown() override {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/user/MessageQueue.h"
 #include "host/user/Scripted.h"
@@ -39,6 +40,13 @@ class StoreFixture : public ::testing::Test {
     int n = 0;
     for (size_t p = haystack.find(needle); p != std::string::npos; p = haystack.find(needle, p + needle.size())) ++n;
     return n;
+  }
+
+  // The texts of the message boxes shown since the last call.
+  static std::vector<std::string> MessageTexts() {
+    std::vector<std::string> texts;
+    for (auto& r : host::test::TakeMessageBoxRecords()) texts.push_back(r.text);
+    return texts;
   }
 
   static void Pump() {
