@@ -29,3 +29,18 @@ bench: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# Fuzzing (not part of `make test`): builds the libFuzzer targets with clang
+# in their own folder and runs the song-block fuzzer for FUZZ_SECONDS.
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 600
+
+.PHONY: fuzz
+
+fuzz:
+	@scripts/install-fuzz-deps
+	@if [ ! -f $(FUZZ_BUILD_DIR)/build.ninja ]; then \
+	  cmake -S fuzz -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null; \
+	fi
+	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS)
+	@fuzz/run-fuzz $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)

@@ -197,10 +197,22 @@ class FontLibrary {
     face->lineSpacing = Pixels26_6Round(m.height);
     face->maxAdvance = Pixels26_6Round(m.max_advance);
     face->fixedPitch = FT_IS_FIXED_WIDTH(ft);
-    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2)); os2 && os2->usWeightClass)
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+    if (os2 && os2->usWeightClass)
       face->weight = os2->usWeightClass;
     else
       face->weight = (ft->style_flags & FT_STYLE_FLAG_BOLD) ? FW_BOLD : FW_NORMAL;
+    // Lines: the face's underline, and its strike-out or a third of the ascent.
+    FT_Fixed yScale = ft->size->metrics.y_scale;
+    face->underlinePosition = std::max(1, Pixels26_6Round(-FT_MulFix(ft->underline_position, yScale)));
+    face->underlineThickness = std::max(1, Pixels26_6Round(FT_MulFix(ft->underline_thickness, yScale)));
+    if (os2 && os2->yStrikeoutSize > 0) {
+      face->strikeoutPosition = std::max(1, Pixels26_6Round(FT_MulFix(os2->yStrikeoutPosition, yScale)));
+      face->strikeoutThickness = std::max(1, Pixels26_6Round(FT_MulFix(os2->yStrikeoutSize, yScale)));
+    } else {
+      face->strikeoutPosition = std::max(1, face->ascent / 3);
+      face->strikeoutThickness = face->underlineThickness;
+    }
 
     auto advance = [ft](FT_UInt glyph) {
       if (FT_Load_Glyph(ft, glyph, SizedFace::kLoadFlags) != 0) return -1;
@@ -363,18 +375,20 @@ std::shared_ptr<const RealizedFont> RealizeFont(const LOGFONT& lf) {
   tm.tmPitchAndFamily = static_cast<BYTE>((face->fixedPitch ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE |
                                           ffFamily);
   tm.tmCharSet = lf.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : lf.lfCharSet;
+  font->mono = lf.lfQuality == NONANTIALIASED_QUALITY;
   return font;
 }
 
 // The realized font selected into a DC; null (with the error set) when the
 // DC is invalid or its font cannot be loaded.
-std::shared_ptr<const RealizedFont> SelectedFont(HDC dc) {
+std::shared_ptr<const RealizedFont> SelectedFont(HDC dc, int* charExtra = nullptr) {
   std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
   if (!record) return nullptr;
   std::shared_ptr<GdiObject> object;
   {
     std::lock_guard<std::mutex> lock(record->mutex);
     object = record->state.font.object();
+    if (charExtra) *charExtra = record->state.charExtra;
   }
   std::shared_ptr<const RealizedFont> font;
   if (object && object->ObjectType() == OBJ_FONT) font = static_cast<FontObject&>(*object).Realize();
@@ -386,6 +400,35 @@ std::shared_ptr<const RealizedFont> SelectedFont(HDC dc) {
 
 SizedFace::~SizedFace() {
   if (face) FontLibrary::Get().DoneFace(face);
+}
+
+std::shared_ptr<const Glyph> SizedFace::Render(unsigned char c, bool mono) {
+  std::lock_guard<std::mutex> lock(mutex);
+  std::shared_ptr<const Glyph>& slot = glyphs_[mono ? 1 : 0][c];
+  if (slot) return slot;
+  auto glyph = std::make_shared<Glyph>();
+  FT_UInt index = FT_Get_Char_Index(face, CodePoint1252(c));
+  FT_Int32 flags = kLoadFlags | FT_LOAD_RENDER | (mono ? FT_LOAD_TARGET_MONO : 0);
+  if (FT_Load_Glyph(face, index, flags) == 0) {
+    const FT_Bitmap& b = face->glyph->bitmap;
+    glyph->left = face->glyph->bitmap_left;
+    glyph->top = face->glyph->bitmap_top;
+    glyph->width = static_cast<int>(b.width);
+    glyph->height = static_cast<int>(b.rows);
+    glyph->coverage.assign(static_cast<size_t>(glyph->width) * glyph->height, 0);
+    for (int y = 0; y < glyph->height; ++y) {
+      const unsigned char* row = b.buffer + static_cast<ptrdiff_t>(y) * b.pitch;
+      uint8_t* out = glyph->coverage.data() + static_cast<size_t>(y) * glyph->width;
+      for (int x = 0; x < glyph->width; ++x) {
+        if (b.pixel_mode == FT_PIXEL_MODE_MONO)
+          out[x] = (row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
+        else if (b.pixel_mode == FT_PIXEL_MODE_GRAY)
+          out[x] = static_cast<uint8_t>(b.num_grays == 256 ? row[x] : row[x] * 255 / std::max(1, b.num_grays - 1));
+      }
+    }
+  }
+  slot = std::move(glyph);
+  return slot;
 }
 
 int FontObject::Describe(int size, void* buffer) const {
@@ -482,10 +525,11 @@ BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int count, LPSIZE size) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::shared_ptr<const RealizedFont> font = SelectedFont(dc);
+  int extra = 0;
+  std::shared_ptr<const RealizedFont> font = SelectedFont(dc, &extra);
   if (!font) return FALSE;
   long long width = 0;
-  for (int i = 0; i < count; ++i) width += font->face->advances[static_cast<unsigned char>(text[i])];
+  for (int i = 0; i < count; ++i) width += font->face->advances[static_cast<unsigned char>(text[i])] + extra;
   size->cx = static_cast<LONG>(std::min<long long>(width, 0x7FFFFFFF));
   size->cy = font->metrics.tmHeight;
   return TRUE;
@@ -531,4 +575,117 @@ BOOL GetCharWidth32(HDC dc, UINT first, UINT last, LPINT widths) {
     if (c == last) break;
   }
   return TRUE;
+}
+
+BOOL GetCharWidth(HDC dc, UINT first, UINT last, LPINT widths) { return GetCharWidth32(dc, first, last, widths); }
+
+BOOL GetTextExtentExPoint(HDC dc, LPCSTR text, int count, int maxExtent, LPINT fit, LPINT dx, LPSIZE size) {
+  if (!size || count < 0 || (count > 0 && !text)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  int extra = 0;
+  std::shared_ptr<const RealizedFont> font = SelectedFont(dc, &extra);
+  if (!font) return FALSE;
+  long long width = 0;
+  int fits = 0;
+  bool counting = true;
+  for (int i = 0; i < count; ++i) {
+    width += font->face->advances[static_cast<unsigned char>(text[i])] + extra;
+    LONG clamped = static_cast<LONG>(std::min<long long>(width, 0x7FFFFFFF));
+    if (dx) dx[i] = clamped;
+    if (counting && width <= maxExtent)
+      ++fits;
+    else
+      counting = false;
+  }
+  if (fit) *fit = fits;
+  size->cx = static_cast<LONG>(std::min<long long>(width, 0x7FFFFFFF));
+  size->cy = font->metrics.tmHeight;
+  return TRUE;
+}
+
+namespace {
+
+struct EnumEntry {
+  LOGFONT logfont;
+  TEXTMETRIC metrics;
+};
+
+// The faces that EnumFonts lists, measured once: the platform's names the
+// host maps, then every installed scalable family.
+const std::vector<EnumEntry>& EnumEntries() {
+  static std::once_flag once;
+  static std::vector<EnumEntry>* entries = new std::vector<EnumEntry>;
+  std::call_once(once, [] {
+    std::vector<std::string> names;
+    for (const Alias& a : kAliases) names.emplace_back(a.name);
+    if (FcInit() == FcTrue) {
+      FcPattern* pattern = FcPatternCreate();
+      FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+      if (pattern && objects) {
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
+          std::vector<std::string> families;
+          for (int i = 0; i < set->nfont; ++i) {
+            FcChar8* family = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family)
+              families.push_back(host::Utf8ToAnsi(reinterpret_cast<const char*>(family)));
+          }
+          FcFontSetDestroy(set);
+          std::sort(families.begin(), families.end(),
+                    [](const std::string& a, const std::string& b) { return host::CompareNoCase(a, b) < 0; });
+          for (const std::string& f : families) names.push_back(f);
+        }
+      }
+      if (objects) FcObjectSetDestroy(objects);
+      if (pattern) FcPatternDestroy(pattern);
+    }
+    std::vector<std::string> seen;
+    for (const std::string& name : names) {
+      if (name.empty() || name.size() >= LF_FACESIZE) continue;
+      bool dup = false;
+      for (const std::string& s : seen) dup = dup || host::EqualNoCase(s, name);
+      if (dup) continue;
+      seen.push_back(name);
+      EnumEntry e{};
+      e.logfont.lfHeight = 16;
+      e.logfont.lfWeight = FW_NORMAL;
+      e.logfont.lfCharSet = ANSI_CHARSET;
+      host::CopyBounded(e.logfont.lfFaceName, LF_FACESIZE, name);
+      std::shared_ptr<const RealizedFont> font = RealizeFont(e.logfont);
+      if (!font) continue;
+      e.metrics = font->metrics;
+      e.logfont.lfHeight = font->metrics.tmHeight;
+      e.logfont.lfWidth = font->metrics.tmAveCharWidth;
+      e.logfont.lfOutPrecision = OUT_TT_ONLY_PRECIS;
+      e.logfont.lfQuality = DEFAULT_QUALITY;
+      e.logfont.lfPitchAndFamily = static_cast<BYTE>(
+          ((font->metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) ? VARIABLE_PITCH : FIXED_PITCH) |
+          (font->metrics.tmPitchAndFamily & 0xF0));
+      entries->push_back(e);
+    }
+  });
+  return *entries;
+}
+
+}  // namespace
+
+int EnumFonts(HDC dc, LPCSTR face, FONTENUMPROC proc, LPARAM data) {
+  if (!proc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!GetDeviceContext(dc)) return 0;
+  int result = 0;
+  for (const EnumEntry& e : EnumEntries()) {
+    if (face && *face && !host::EqualNoCase(face, e.logfont.lfFaceName)) continue;
+    result = proc(&e.logfont, &e.metrics, TRUETYPE_FONTTYPE, data);
+    if (result == 0) break;
+  }
+  return result;
+}
+
+int EnumFontFamilies(HDC dc, LPCSTR family, FONTENUMPROC proc, LPARAM data) {
+  return EnumFonts(dc, family, proc, data);
 }

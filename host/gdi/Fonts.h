@@ -7,7 +7,8 @@
 // the em height in pixels, a positive one the cell height (ascent + descent),
 // 0 a 16-pixel cell; the screen has 96 pixels per inch. Metrics and advances
 // are FreeType's hinted integer values; text is code page 1252 and is
-// measured without kerning.
+// measured without kerning. Glyphs for drawing (Text.h) are rendered by
+// FreeType with the same hinting and kept per face and size.
 #pragma once
 
 #include <ft2build.h>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "host/base/Types.h"
 #include "host/gdi/GdiObjects.h"
@@ -41,6 +43,11 @@
 #define OUT_DEFAULT_PRECIS 0
 #define CLIP_DEFAULT_PRECIS 0
 #define DEFAULT_QUALITY 0
+#define DRAFT_QUALITY 1
+#define PROOF_QUALITY 2
+#define NONANTIALIASED_QUALITY 3
+#define ANTIALIASED_QUALITY 4
+#define OUT_TT_ONLY_PRECIS 7
 
 #define DEFAULT_PITCH 0
 #define FIXED_PITCH 1
@@ -105,8 +112,8 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
                  DWORD quality, DWORD pitchAndFamily, LPCSTR faceName);
 
-// Extents of `count` characters in the DC's font: the sum of the advances,
-// and the font's cell height.
+// Extents of `count` characters in the DC's font: the sum of the advances
+// (and of the DC's character extra spacing), and the font's cell height.
 BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int count, LPSIZE size);
 BOOL GetTextExtentPoint(HDC dc, LPCSTR text, int count, LPSIZE size);
 BOOL GetTextMetrics(HDC dc, LPTEXTMETRIC metrics);
@@ -116,8 +123,36 @@ BOOL GetTextMetrics(HDC dc, LPTEXTMETRIC metrics);
 int GetTextFace(HDC dc, int size, LPSTR name);
 // Advances of the characters first..last.
 BOOL GetCharWidth32(HDC dc, UINT first, UINT last, LPINT widths);
+BOOL GetCharWidth(HDC dc, UINT first, UINT last, LPINT widths);
+// The extent of the string and how many of its characters fit in maxExtent
+// (fit may be null), with the extent of each prefix in `dx` (may be null).
+BOOL GetTextExtentExPoint(HDC dc, LPCSTR text, int count, int maxExtent, LPINT fit, LPINT dx, LPSIZE size);
+
+#define RASTER_FONTTYPE 0x0001
+#define DEVICE_FONTTYPE 0x0002
+#define TRUETYPE_FONTTYPE 0x0004
+
+typedef int(CALLBACK* FONTENUMPROC)(const LOGFONT*, const TEXTMETRIC*, DWORD, LPARAM);
+typedef FONTENUMPROC OLDFONTENUMPROC;
+typedef FONTENUMPROC FONTENUMPROCA;
+// One call for each face (face == null: the platform's face names the host
+// maps, then the installed families), or for the face named; stops when the
+// procedure returns 0 and returns its last result (0 when nothing matched).
+int EnumFonts(HDC dc, LPCSTR face, FONTENUMPROC proc, LPARAM data);
+int EnumFontFamilies(HDC dc, LPCSTR family, FONTENUMPROC proc, LPARAM data);
 
 namespace host::gdi {
+
+// A glyph rendered for drawing: coverage values (0 to 255) of width x height
+// pixels whose top-left pixel lies `left` right of the pen position and `top`
+// above the baseline.
+struct Glyph {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> coverage;
+};
 
 // A FreeType face loaded from one file at one pixel size, shared by every
 // font that uses them, with what measuring needs precomputed. Glyphs are
@@ -147,6 +182,19 @@ struct SizedFace {
   int defaultAdvance = 0;
   bool fixedPitch = false;
   int weight = FW_NORMAL;
+  // Underline and strike-out lines: offsets in pixels below (underline) and
+  // above (strike-out) the baseline, and thicknesses.
+  int underlinePosition = 1;
+  int underlineThickness = 1;
+  int strikeoutPosition = 3;
+  int strikeoutThickness = 1;
+
+  // The glyph of a code page 1252 character, smoothed or (mono) black and
+  // white, rendered on first use and kept.
+  std::shared_ptr<const Glyph> Render(unsigned char c, bool mono);
+
+ private:
+  std::shared_ptr<const Glyph> glyphs_[2][256];
 };
 
 // A font realized at its size: the face and the platform's metrics. Drawing
@@ -155,6 +203,7 @@ struct RealizedFont {
   std::shared_ptr<SizedFace> face;
   TEXTMETRIC metrics{};
   std::string faceName;
+  bool mono = false;  // NONANTIALIASED_QUALITY: glyphs are not smoothed
 };
 
 struct FontObject : GdiObject {

@@ -3,8 +3,12 @@
 #include <mutex>
 
 #include "host/base/HandleTable.h"
+#include "host/gdi/Bitmaps.h"
 #include "host/gdi/DeviceContext.h"
 #include "host/gdi/Fonts.h"
+#include "host/gdi/Palettes.h"
+#include "host/gdi/PensAndBrushes.h"
+#include "host/gdi/Regions.h"
 
 namespace host::gdi {
 namespace {
@@ -23,6 +27,13 @@ std::mutex& SelectionMutex() {
 }
 
 constexpr int kStockCount = 20;
+
+std::shared_ptr<GdiObject> MakeStock(int index) {
+  LOGFONT lf;
+  if (StockFontLogFont(index, &lf)) return std::make_shared<FontObject>(lf);
+  if (index == DEFAULT_PALETTE) return MakeDefaultPalette();
+  return MakeStockPenOrBrush(index);
+}
 
 }  // namespace
 
@@ -65,6 +76,12 @@ std::shared_ptr<GdiObject> GetGdiObject(HGDIOBJ handle) {
   return o;
 }
 
+Selection StockSelection(int index) {
+  HGDIOBJ h = GetStockObject(index);
+  if (!h) return Selection();
+  return Selection(h, Table().Get(reinterpret_cast<uintptr_t>(h)));
+}
+
 }  // namespace host::gdi
 
 using namespace host::gdi;
@@ -75,30 +92,77 @@ HGDIOBJ GetStockObject(int index) {
   if (index < 0 || index >= kStockCount) return nullptr;
   std::lock_guard<std::mutex> lock(mutex);
   if (!stock[index]) {
-    LOGFONT lf;
-    if (StockFontLogFont(index, &lf)) {
-      auto font = std::make_shared<FontObject>(lf);
-      font->stock = true;
-      stock[index] = AddGdiObject(std::move(font));
+    if (std::shared_ptr<GdiObject> object = MakeStock(index)) {
+      object->stock = true;
+      stock[index] = AddGdiObject(std::move(object));
     }
   }
   return stock[index];
 }
 
+namespace {
+
+// Whether a bitmap is held by a memory DC other than `dc`.
+bool HeldElsewhere(const std::shared_ptr<BitmapObject>& b, HDC dc) {
+  if (b->stock) return false;
+  HDC owner = b->selectedInto.load();
+  if (!owner || owner == dc) return false;
+  std::shared_ptr<DeviceContext> other = FindDeviceContext(owner);
+  if (!other) return false;
+  std::lock_guard<std::mutex> lock(other->mutex);
+  return other->state.bitmap.object() == b;
+}
+
+}  // namespace
+
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
   if (!record) return nullptr;
-  std::lock_guard<std::mutex> selecting(SelectionMutex());
-  std::shared_ptr<GdiObject> o = GetGdiObject(object);
-  if (!o) return nullptr;
-  if (o->ObjectType() != OBJ_FONT) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
+  std::shared_ptr<GdiObject> o;
+  {
+    std::lock_guard<std::mutex> selecting(SelectionMutex());
+    o = GetGdiObject(object);
+    if (!o) return nullptr;
   }
-  Selection selection(object, std::move(o));
+  DWORD type = o->ObjectType();
+  if (type == OBJ_REGION) {
+    int result = SelectClipRgn(dc, static_cast<HRGN>(object));
+    return result == ERROR ? HGDI_ERROR : reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(result));
+  }
+  if (type == OBJ_BITMAP) {
+    auto b = std::static_pointer_cast<BitmapObject>(o);
+    if (record->kind != DeviceContext::Kind::Memory || HeldElsewhere(b, dc)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+  }
+  std::lock_guard<std::mutex> selecting(SelectionMutex());
+  // Looked up again under the lock: the object may have been deleted meanwhile.
+  o = GetGdiObject(object);
+  if (!o) return nullptr;
+  Selection selection(object, o);
   std::lock_guard<std::mutex> lock(record->mutex);
-  HGDIOBJ previous = record->state.font.handle();
-  record->state.font = selection;
+  Selection* slot = nullptr;
+  switch (type) {
+    case OBJ_FONT: slot = &record->state.font; break;
+    case OBJ_PEN:
+    case OBJ_EXTPEN: slot = &record->state.pen; break;
+    case OBJ_BRUSH: slot = &record->state.brush; break;
+    case OBJ_BITMAP: slot = &record->state.bitmap; break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+  }
+  HGDIOBJ previous = slot->handle();
+  if (type == OBJ_BITMAP) {
+    if (BitmapObject* old = slot->as<BitmapObject>()) {
+      HDC expected = dc;
+      old->selectedInto.compare_exchange_strong(expected, nullptr);
+    }
+    if (!o->stock) static_cast<BitmapObject&>(*o).selectedInto.store(dc);
+    record->ClipChanged();
+  }
+  *slot = selection;
   return previous;
 }
 
@@ -130,3 +194,22 @@ DWORD GetObjectType(HGDIOBJ handle) {
   std::shared_ptr<GdiObject> o = GetGdiObject(handle);
   return o ? o->ObjectType() : 0;
 }
+
+HGDIOBJ GetCurrentObject(HDC dc, UINT type) {
+  std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
+  if (!record) return nullptr;
+  std::lock_guard<std::mutex> lock(record->mutex);
+  switch (type) {
+    case OBJ_PEN:
+    case OBJ_EXTPEN: return record->state.pen.handle();
+    case OBJ_BRUSH: return record->state.brush.handle();
+    case OBJ_FONT: return record->state.font.handle();
+    case OBJ_BITMAP: return record->state.bitmap.handle();
+    case OBJ_PAL: return record->state.palette.handle();
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+  }
+}
+
+BOOL GdiFlush() { return TRUE; }

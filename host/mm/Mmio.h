@@ -14,18 +14,12 @@
 #include <cstdio>
 
 #include "host/base/Types.h"
+#include "host/mm/MmSystem.h"
 
 typedef DWORD FOURCC;
 typedef char* HPSTR;
-typedef UINT MMRESULT;
 typedef HANDLE HTASK;
 typedef LRESULT(CALLBACK* LPMMIOPROC)(LPSTR mmioInfo, UINT message, LPARAM param1, LPARAM param2);
-
-#ifndef MMSYSERR_NOERROR
-#define MMSYSERR_NOERROR 0
-#define MMSYSERR_INVALHANDLE 5
-#define MMSYSERR_INVALPARAM 11
-#endif
 
 #define mmioFOURCC(c0, c1, c2, c3) \
   ((FOURCC)(BYTE)(c0) | ((FOURCC)(BYTE)(c1) << 8) | ((FOURCC)(BYTE)(c2) << 16) | ((FOURCC)(BYTE)(c3) << 24))

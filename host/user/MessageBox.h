@@ -1,6 +1,7 @@
-// Message boxes. Until windows are presented on a display every box is
-// headless: its caption, text and buttons go to stderr and it answers with
-// its default button, or with the answer a test queued (host/user/Scripted.h).
+// Message boxes. A queued test answer (host/user/Scripted.h) answers first.
+// With a display the box is a real dialog that the user answers; headless
+// its caption, text and buttons go to stderr and it answers with its
+// default button.
 #pragma once
 
 #include "host/base/Types.h"

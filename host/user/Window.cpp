@@ -11,99 +11,108 @@
 #include "host/base/Strings.h"
 #include "host/gdi/DeviceContext.h"
 #include "host/kernel/Threads.h"
+#include "host/user/BuiltinClasses.h"
+#include "host/user/Cursors.h"
+#include "host/user/DisplayHook.h"
+#include "host/user/Input.h"
+#include "host/user/Menus.h"
 #include "host/user/MessageQueue.h"
+#include "host/user/Paint.h"
 #include "host/user/WindowRecord.h"
 
 namespace host::user {
 namespace {
 
 HandleTable<WindowRecord>& Windows() {
-  static HandleTable<WindowRecord> table(HandleTag::Window);
-  return table;
+  static HandleTable<WindowRecord>* table = new HandleTable<WindowRecord>(HandleTag::Window);
+  return *table;
 }
 
-struct ClassRecord {
-  WNDCLASS wc{};
-  std::string name;
+struct ClassTable {
+  std::map<std::string, std::shared_ptr<ClassRecord>> byName;  // upper-case names
+  ATOM nextAtom = 0xC000;
 };
 
-std::map<std::string, ClassRecord>& Classes() {
-  static std::map<std::string, ClassRecord> classes;
-  return classes;
+ClassTable& Classes() {
+  static ClassTable* classes = new ClassTable;
+  return *classes;
 }
 
-thread_local HWND tFocus = nullptr;
-
-// --- Built-in control classes -------------------------------------------
-
-void NotifyParent(HWND hwnd, WORD code) {
-  HWND parent = GetParent(hwnd);
-  if (parent) SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
+// Top-level windows, the topmost first (guarded by TableMutex).
+std::vector<HWND>& TopLevels() {
+  static std::vector<HWND>* list = new std::vector<HWND>;
+  return *list;
 }
 
-LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProc(hwnd, msg, wParam, lParam);
-}
-
-LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProc(hwnd, msg, wParam, lParam);
-}
-
-LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w) return 0;
-  switch (msg) {
-    case BM_GETCHECK: {
-      std::lock_guard<std::recursive_mutex> lock(TableMutex());
-      return w->check;
-    }
-    case BM_SETCHECK: {
-      std::lock_guard<std::recursive_mutex> lock(TableMutex());
-      w->check = static_cast<int>(wParam);
-      return 0;
-    }
-    case BM_CLICK: {
-      DWORD type;
-      {
-        std::lock_guard<std::recursive_mutex> lock(TableMutex());
-        if (!w->enabled) return 0;
-        type = w->style & BS_TYPEMASK;
-        if (type == BS_AUTOCHECKBOX) w->check = w->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
-        if (type == BS_AUTO3STATE) w->check = (w->check + 1) % 3;
-      }
-      if (type == BS_AUTORADIOBUTTON) {
-        // Checks this button and clears the other automatic radio buttons of
-        // the same parent.
-        std::shared_ptr<WindowRecord> p = FindWindowRecord(w->parent);
-        std::lock_guard<std::recursive_mutex> lock(TableMutex());
-        if (p)
-          for (HWND c : p->children)
-            if (std::shared_ptr<WindowRecord> s = FindWindowRecord(c);
-                s && host::EqualNoCase(s->className, "BUTTON") && (s->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
-              s->check = BST_UNCHECKED;
-        w->check = BST_CHECKED;
-      }
-      NotifyParent(hwnd, BN_CLICKED);
-      return 0;
-    }
-    default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
-  }
-}
 
 HWND Encode(uintptr_t v) { return reinterpret_cast<HWND>(v); }
 
-void ChildToScreenOffset(const WindowRecord& w, LONG& dx, LONG& dy) {
-  // Offset of a child's parent-client coordinates in screen coordinates.
-  dx = dy = 0;
-  std::shared_ptr<WindowRecord> p = FindWindowRecord(w.parent);
-  while (p) {
-    RECT nc = NonClientInsets(*p);
-    dx += p->rect.left + nc.left;
-    dy += p->rect.top + nc.top;
-    if (!p->IsChild()) break;
-    p = FindWindowRecord(p->parent);
+std::shared_ptr<ClassRecord> FindClass(LPCSTR className) {
+  if (!className) return nullptr;
+  auto& t = Classes();
+  if (IS_INTRESOURCE(className)) {
+    ATOM atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(className));
+    for (auto& [k, c] : t.byName)
+      if (c->atom == atom) return c;
+    return nullptr;
   }
+  auto it = t.byName.find(host::UpperString(className));
+  return it == t.byName.end() ? nullptr : it->second;
+}
+
+std::vector<HWND>& SiblingList(WindowRecord& w) {
+  if (w.IsChild()) {
+    static std::vector<HWND> none;
+    std::shared_ptr<WindowRecord> p = FindWindowRecord(w.parent);
+    return p ? p->children : none;
+  }
+  return TopLevels();
+}
+
+void Unlink(WindowRecord& w) {
+  std::vector<HWND>& list = SiblingList(w);
+  list.erase(std::remove(list.begin(), list.end(), w.handle), list.end());
+}
+
+bool IsTopmost(HWND h) {
+  std::shared_ptr<WindowRecord> w = FindWindowRecord(h);
+  return w && (w->exStyle & WS_EX_TOPMOST);
+}
+
+// Inserts a window into its sibling list (TableMutex held).
+void Link(WindowRecord& w, HWND after) {
+  std::vector<HWND>& list = SiblingList(w);
+  list.erase(std::remove(list.begin(), list.end(), w.handle), list.end());
+  size_t pos = 0;
+  if (!w.IsChild() && !(w.exStyle & WS_EX_TOPMOST))
+    while (pos < list.size() && IsTopmost(list[pos])) ++pos;  // below every topmost window
+  if (after == HWND_BOTTOM) {
+    pos = list.size();
+  } else if (after != HWND_TOP && after != HWND_TOPMOST && after != HWND_NOTOPMOST) {
+    auto it = std::find(list.begin(), list.end(), after);
+    if (it != list.end()) pos = static_cast<size_t>(it - list.begin()) + 1;
+  }
+  list.insert(list.begin() + static_cast<long>(std::min(pos, list.size())), w.handle);
+}
+
+// Owned pop-ups stay above their owner: lifts them over it (TableMutex held).
+void RaiseOwned(HWND owner) {
+  std::vector<HWND> owned;
+  for (HWND h : TopLevels())
+    if (std::shared_ptr<WindowRecord> o = FindWindowRecord(h); o && o->parent == owner) owned.push_back(h);
+  std::vector<HWND>& list = TopLevels();
+  auto ownerIt = std::find(list.begin(), list.end(), owner);
+  if (ownerIt == list.end()) return;
+  for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
+    auto pos = std::find(list.begin(), list.end(), *it);
+    ownerIt = std::find(list.begin(), list.end(), owner);
+    if (pos > ownerIt) {
+      list.erase(pos);
+      ownerIt = std::find(list.begin(), list.end(), owner);
+      list.insert(ownerIt, *it);
+    }
+  }
+  for (HWND o : owned) RaiseOwned(o);
 }
 
 void SendDestroy(HWND hwnd) {
@@ -127,36 +136,208 @@ void SendNcDestroyAndRemove(HWND hwnd) {
     children = w->children;
   }
   for (HWND c : children) SendNcDestroyAndRemove(c);
+  KillWindowTimers(hwnd);
+  WindowGoingAway(hwnd);
+  CaretWindowGone(hwnd);
   SendMessage(hwnd, WM_NCDESTROY, 0, 0);
-  std::lock_guard<std::recursive_mutex> lock(TableMutex());
-  if (std::shared_ptr<WindowRecord> p = FindWindowRecord(w->parent); p && w->IsChild())
-    p->children.erase(std::remove(p->children.begin(), p->children.end(), hwnd), p->children.end());
-  if (tFocus == hwnd) tFocus = nullptr;
+  HMENU menu = nullptr, sysMenu = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(TableMutex());
+    Unlink(*w);
+    if (!w->IsChild()) {
+      menu = w->menu;
+      w->menu = nullptr;
+    }
+    sysMenu = w->sysMenu;
+    w->sysMenu = nullptr;
+    w->surface.reset();
+    w->control.reset();
+  }
+  if (menu && IsMenu(menu)) DestroyMenu(menu);
+  if (sysMenu && IsMenu(sysMenu)) DestroyMenu(sysMenu);
   PurgeWindowMessages(hwnd, w->thread);
   Windows().Remove(reinterpret_cast<uintptr_t>(hwnd));
 }
 
+// Tokens for window procedures given out through 32-bit window longs.
+std::mutex gTokenMutex;
+std::vector<void*>& ProcTokens() {
+  static std::vector<void*>* tokens = new std::vector<void*>;
+  return *tokens;
+}
+constexpr uint32_t kTokenBase = 0xFFFF0000u;
+
+LONG TokenForProc(void* proc) {
+  if (!proc) return 0;
+  uintptr_t v = reinterpret_cast<uintptr_t>(proc);
+  if (v <= 0x7FFFFFFFu) return static_cast<LONG>(v);
+  std::lock_guard<std::mutex> lock(gTokenMutex);
+  auto& t = ProcTokens();
+  auto it = std::find(t.begin(), t.end(), proc);
+  size_t index = it == t.end() ? t.size() : static_cast<size_t>(it - t.begin());
+  if (it == t.end()) {
+    if (t.size() >= 0xFFFF) return 0;
+    t.push_back(proc);
+  }
+  return static_cast<LONG>(kTokenBase | static_cast<uint32_t>(index));
+}
+
 }  // namespace
 
+// Resolves a value that may be a procedure token (zero- or sign-extended).
+void* ProcFromValue(LONG_PTR value) {
+  uint64_t v = static_cast<uint64_t>(value);
+  uint32_t low = static_cast<uint32_t>(v);
+  uint32_t high = static_cast<uint32_t>(v >> 32);
+  if ((high == 0 || high == 0xFFFFFFFFu) && (low & 0xFFFF0000u) == kTokenBase) {
+    std::lock_guard<std::mutex> lock(gTokenMutex);
+    size_t index = low & 0xFFFFu;
+    return index < ProcTokens().size() ? ProcTokens()[index] : nullptr;
+  }
+  return reinterpret_cast<void*>(value);
+}
+
+
 std::recursive_mutex& TableMutex() {
-  static std::recursive_mutex m;
-  return m;
+  static std::recursive_mutex* m = new std::recursive_mutex;
+  return *m;
 }
 
 std::shared_ptr<WindowRecord> FindWindowRecord(HWND hwnd) { return Windows().Get(reinterpret_cast<uintptr_t>(hwnd)); }
+
+std::vector<std::shared_ptr<WindowRecord>> AllWindows() {
+  std::vector<std::shared_ptr<WindowRecord>> all;
+  Windows().ForEach([&](uintptr_t, const std::shared_ptr<WindowRecord>& w) { all.push_back(w); });
+  return all;
+}
+
+int MenuBarHeight(const WindowRecord& w) {
+  if (w.IsChild() || !w.menu) return 0;
+  return GetSystemMetrics(SM_CYMENU) + 1;
+}
 
 RECT NonClientInsets(const WindowRecord& w) {
   RECT r{0, 0, 0, 0};
   LONG frame = 0;
   if (w.style & WS_THICKFRAME)
-    frame = 4;
+    frame = GetSystemMetrics(SM_CXFRAME);
   else if ((w.style & WS_DLGFRAME) || (w.exStyle & WS_EX_DLGMODALFRAME) || (w.isDialog && (w.style & DS_MODALFRAME)))
     frame = GetSystemMetrics(SM_CXDLGFRAME);
   else if (w.style & WS_BORDER)
     frame = GetSystemMetrics(SM_CXBORDER);
   r.left = r.right = r.bottom = frame;
-  r.top = frame + ((w.style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0);
+  r.top = frame;
+  if ((w.style & WS_CAPTION) == WS_CAPTION)
+    r.top += (w.exStyle & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CYSMCAPTION) : GetSystemMetrics(SM_CYCAPTION);
+  r.top += MenuBarHeight(w);
+  LONG edge = 0;
+  if (w.exStyle & WS_EX_CLIENTEDGE) edge += GetSystemMetrics(SM_CXEDGE);
+  if (w.exStyle & WS_EX_STATICEDGE) edge += GetSystemMetrics(SM_CXBORDER);
+  r.left += edge;
+  r.top += edge;
+  r.right += edge;
+  r.bottom += edge;
+  if (w.style & WS_VSCROLL) r.right += GetSystemMetrics(SM_CXVSCROLL);
+  if (w.style & WS_HSCROLL) r.bottom += GetSystemMetrics(SM_CYHSCROLL);
   return r;
+}
+
+std::vector<HWND> TopLevelWindows() {
+  std::lock_guard<std::recursive_mutex> lock(TableMutex());
+  return TopLevels();
+}
+
+std::vector<HWND> ChildWindows(HWND parent) {
+  std::shared_ptr<WindowRecord> p = FindWindowRecord(parent);
+  if (!p) return {};
+  std::lock_guard<std::recursive_mutex> lock(TableMutex());
+  return p->children;
+}
+
+HWND RootWindow(HWND hwnd) {
+  std::lock_guard<std::recursive_mutex> lock(TableMutex());
+  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
+  while (w && w->IsChild()) {
+    std::shared_ptr<WindowRecord> p = FindWindowRecord(w->parent);
+    if (!p) break;
+    w = p;
+  }
+  return w ? w->handle : nullptr;
+}
+
+bool IsSelfOrDescendant(HWND ancestor, HWND hwnd) {
+  std::lock_guard<std::recursive_mutex> lock(TableMutex());
+  for (std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd); w;) {
+    if (w->handle == ancestor) return true;
+    if (!w->IsChild()) return false;
+    w = FindWindowRecord(w->parent);
+  }
+  return false;
+}
+
+RECT ScreenWindowRect(HWND hwnd) {
+  RECT r{0, 0, 0, 0};
+  GetWindowRect(hwnd, &r);
+  return r;
+}
+
+RECT ScreenClientRect(HWND hwnd) {
+  RECT r{0, 0, 0, 0};
+  GetClientRect(hwnd, &r);
+  POINT o{0, 0};
+  ClientToScreen(hwnd, &o);
+  OffsetRect(&r, o.x, o.y);
+  return r;
+}
+
+void ZOrderWindow(HWND hwnd, HWND after) {
+  std::lock_guard<std::recursive_mutex> lock(TableMutex());
+  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
+  if (!w) return;
+  if (!w->IsChild()) {
+    if (after == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
+    if (after == HWND_NOTOPMOST) w->exStyle &= ~static_cast<DWORD>(WS_EX_TOPMOST);
+  }
+  Link(*w, after);
+  if (!w->IsChild()) RaiseOwned(hwnd);
+}
+
+namespace {
+HWND DeepestChildAt(HWND parent, POINT screen) {
+  for (;;) {
+    HWND found = nullptr;
+    for (HWND c : ChildWindows(parent)) {
+      std::shared_ptr<WindowRecord> cw = FindWindowRecord(c);
+      if (!cw || !cw->visible) continue;
+      RECT r = ScreenWindowRect(c);
+      if (!PtInRect(&r, screen)) continue;
+      found = c;
+      break;
+    }
+    if (!found) return parent;
+    RECT client = ScreenClientRect(found);
+    if (!PtInRect(&client, screen)) return found;
+    parent = found;
+  }
+}
+}  // namespace
+
+HWND WindowAtPoint(POINT screen) {
+  for (HWND top : TopLevelWindows()) {
+    std::shared_ptr<WindowRecord> w = FindWindowRecord(top);
+    if (!w || !w->visible || w->minimized) continue;
+    RECT r = ScreenWindowRect(top);
+    if (!PtInRect(&r, screen)) continue;
+    RECT client = ScreenClientRect(top);
+    return PtInRect(&client, screen) ? DeepestChildAt(top, screen) : top;
+  }
+  return nullptr;
+}
+
+void SendToTree(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!IsWindow(hwnd)) return;
+  SendMessage(hwnd, msg, wParam, lParam);
+  for (HWND c : ChildWindows(hwnd)) SendToTree(c, msg, wParam, lParam);
 }
 
 }  // namespace host::user
@@ -173,123 +354,346 @@ DWORD WindowThread(HWND hwnd) {
 }
 
 WNDPROC BuiltinClassProc(const char* className) {
-  if (!className) return nullptr;
-  if (EqualNoCase(className, "BUTTON")) return host::user::ButtonProc;
-  if (EqualNoCase(className, "STATIC")) return host::user::StaticProc;
-  if (EqualNoCase(className, "EDIT")) return host::user::EditProc;
-  return nullptr;
+  const host::user::BuiltinClass* c = host::user::FindBuiltinClass(className);
+  return c ? c->proc : nullptr;
 }
 
 }  // namespace host
 
-ATOM RegisterClass(const WNDCLASS* wc) {
-  if (!wc || !wc->lpszClassName || IS_INTRESOURCE(wc->lpszClassName) || !wc->lpfnWndProc) {
+namespace {
+
+ATOM AddClass(const WNDCLASSEX& wc) {
+  if (!wc.lpszClassName || IS_INTRESOURCE(wc.lpszClassName) || !wc.lpfnWndProc || wc.cbClsExtra < 0 ||
+      wc.cbWndExtra < 0 || wc.cbClsExtra > 40000 || wc.cbWndExtra > 40000) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   std::lock_guard<std::recursive_mutex> lock(TableMutex());
-  std::string key = host::UpperString(wc->lpszClassName);
-  auto& classes = host::user::Classes();
-  if (classes.count(key)) {
+  std::string key = host::UpperString(wc.lpszClassName);
+  auto& t = host::user::Classes();
+  if (t.byName.count(key) || host::user::FindBuiltinClass(wc.lpszClassName)) {
     SetLastError(ERROR_CLASS_ALREADY_EXISTS);
     return 0;
   }
-  host::user::ClassRecord rec;
-  rec.wc = *wc;
-  rec.name = wc->lpszClassName;
-  rec.wc.lpszClassName = nullptr;
-  classes[key] = rec;
-  return static_cast<ATOM>(0xC000 + classes.size());
+  auto rec = std::make_shared<host::user::ClassRecord>();
+  rec->wc.style = wc.style;
+  rec->wc.lpfnWndProc = wc.lpfnWndProc;
+  rec->wc.cbClsExtra = wc.cbClsExtra;
+  rec->wc.cbWndExtra = wc.cbWndExtra;
+  rec->wc.hInstance = wc.hInstance;
+  rec->wc.hIcon = wc.hIcon;
+  rec->wc.hCursor = wc.hCursor;
+  rec->wc.hbrBackground = wc.hbrBackground;
+  rec->wc.lpszMenuName = wc.lpszMenuName;  // a resource name or number kept by the caller
+  rec->name = wc.lpszClassName;
+  rec->iconSmall = wc.hIconSm;
+  rec->extra.assign(static_cast<size_t>(wc.cbClsExtra), 0);
+  rec->atom = t.nextAtom++;
+  t.byName[key] = rec;
+  return rec->atom;
+}
+
+}  // namespace
+
+ATOM RegisterClass(const WNDCLASS* wc) {
+  if (!wc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  WNDCLASSEX ex{sizeof(WNDCLASSEX), wc->style,         wc->lpfnWndProc,  wc->cbClsExtra,
+                wc->cbWndExtra,     wc->hInstance,     wc->hIcon,        wc->hCursor,
+                wc->hbrBackground,  wc->lpszMenuName, wc->lpszClassName, nullptr};
+  return AddClass(ex);
+}
+
+ATOM RegisterClassEx(const WNDCLASSEX* wc) {
+  if (!wc || wc->cbSize != sizeof(WNDCLASSEX)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return AddClass(*wc);
 }
 
 BOOL UnregisterClass(LPCSTR className, HINSTANCE) {
-  if (!className || IS_INTRESOURCE(className)) return FALSE;
+  if (!className) return FALSE;
   std::lock_guard<std::recursive_mutex> lock(TableMutex());
-  if (host::user::Classes().erase(host::UpperString(className))) return TRUE;
-  SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-  return FALSE;
-}
-
-BOOL GetClassInfo(HINSTANCE, LPCSTR className, LPWNDCLASS wc) {
-  if (!className || IS_INTRESOURCE(className) || !wc) return FALSE;
-  if (WNDPROC p = host::BuiltinClassProc(className)) {
-    *wc = WNDCLASS{};
-    wc->lpfnWndProc = p;
-    wc->lpszClassName = className;
-    return TRUE;
-  }
-  std::lock_guard<std::recursive_mutex> lock(TableMutex());
-  auto it = host::user::Classes().find(host::UpperString(className));
-  if (it == host::user::Classes().end()) {
+  std::shared_ptr<host::user::ClassRecord> c = host::user::FindClass(className);
+  if (!c) {
     SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
     return FALSE;
   }
-  *wc = it->second.wc;
-  wc->lpszClassName = className;
+  host::user::Classes().byName.erase(host::UpperString(c->name));
   return TRUE;
+}
+
+BOOL GetClassInfoEx(HINSTANCE, LPCSTR className, LPWNDCLASSEX wc) {
+  if (!className || !wc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!IS_INTRESOURCE(className)) {
+    if (const host::user::BuiltinClass* b = host::user::FindBuiltinClass(className)) {
+      *wc = WNDCLASSEX{};
+      wc->cbSize = sizeof(WNDCLASSEX);
+      wc->style = b->style;
+      wc->lpfnWndProc = b->proc;
+      wc->cbWndExtra = b->wndExtra;
+      wc->hCursor = LoadCursor(nullptr, b->cursor);
+      wc->hbrBackground = b->background;
+      wc->lpszClassName = className;
+      return TRUE;
+    }
+  }
+  std::lock_guard<std::recursive_mutex> lock(TableMutex());
+  std::shared_ptr<host::user::ClassRecord> c = host::user::FindClass(className);
+  if (!c) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  const WNDCLASS& s = c->wc;
+  *wc = WNDCLASSEX{sizeof(WNDCLASSEX), s.style,         s.lpfnWndProc,  s.cbClsExtra, s.cbWndExtra, s.hInstance,
+                   s.hIcon,            s.hCursor,       s.hbrBackground, s.lpszMenuName, className, c->iconSmall};
+  return TRUE;
+}
+
+BOOL GetClassInfo(HINSTANCE instance, LPCSTR className, LPWNDCLASS wc) {
+  if (!wc) return FALSE;
+  WNDCLASSEX ex;
+  if (!GetClassInfoEx(instance, className, &ex)) return FALSE;
+  *wc = WNDCLASS{ex.style,   ex.lpfnWndProc, ex.cbClsExtra,     ex.cbWndExtra,   ex.hInstance,
+                 ex.hIcon,   ex.hCursor,     ex.hbrBackground, ex.lpszMenuName, ex.lpszClassName};
+  return TRUE;
+}
+
+int GetClassName(HWND hwnd, LPSTR buffer, int size) {
+  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
+  if (!w || !buffer || size <= 0) {
+    SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  std::lock_guard<std::recursive_mutex> lock(TableMutex());
+  host::CopyBounded(buffer, static_cast<size_t>(size), w->className);
+  return static_cast<int>(std::strlen(buffer));
+}
+
+ULONG_PTR GetClassLongPtr(HWND hwnd, int index) {
+  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  std::lock_guard<std::recursive_mutex> lock(TableMutex());
+  host::user::ClassRecord* c = w->cls.get();
+  const host::user::BuiltinClass* b = c ? nullptr : host::user::FindBuiltinClass(w->className.c_str());
+  switch (index) {
+    case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(c ? c->wc.hbrBackground : b ? b->background : nullptr);
+    case GCLP_HCURSOR: return reinterpret_cast<ULONG_PTR>(c ? c->wc.hCursor : b ? LoadCursor(nullptr, b->cursor) : nullptr);
+    case GCLP_HICON: return reinterpret_cast<ULONG_PTR>(c ? c->wc.hIcon : nullptr);
+    case GCLP_HICONSM: return reinterpret_cast<ULONG_PTR>(c ? c->iconSmall : nullptr);
+    case GCLP_HMODULE: return reinterpret_cast<ULONG_PTR>(c ? c->wc.hInstance : nullptr);
+    case GCLP_WNDPROC: return reinterpret_cast<ULONG_PTR>(c ? c->wc.lpfnWndProc : b ? b->proc : nullptr);
+    case GCL_STYLE: return c ? c->wc.style : b ? b->style : 0;
+    case GCL_CBWNDEXTRA: return static_cast<ULONG_PTR>(c ? c->wc.cbWndExtra : b ? b->wndExtra : 0);
+    case GCL_CBCLSEXTRA: return static_cast<ULONG_PTR>(c ? c->wc.cbClsExtra : 0);
+    case GCW_ATOM: return c ? c->atom : 0;
+    case GCLP_MENUNAME: return reinterpret_cast<ULONG_PTR>(c ? c->wc.lpszMenuName : nullptr);
+    default:
+      if (c && index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= c->extra.size()) {
+        ULONG_PTR v;
+        std::memcpy(&v, c->extra.data() + index, sizeof v);
+        return v;
+      }
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+  }
+}
+
+ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value) {
+  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  std::lock_guard<std::recursive_mutex> lock(TableMutex());
+  host::user::ClassRecord* c = w->cls.get();
+  if (!c) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  }
+  ULONG_PTR old = GetClassLongPtr(hwnd, index);
+  switch (index) {
+    case GCLP_HBRBACKGROUND: c->wc.hbrBackground = reinterpret_cast<HBRUSH>(value); break;
+    case GCLP_HCURSOR: c->wc.hCursor = reinterpret_cast<HCURSOR>(value); break;
+    case GCLP_HICON: c->wc.hIcon = reinterpret_cast<HICON>(value); break;
+    case GCLP_HICONSM: c->iconSmall = reinterpret_cast<HICON>(value); break;
+    case GCLP_WNDPROC: c->wc.lpfnWndProc = reinterpret_cast<WNDPROC>(host::user::ProcFromValue(value)); break;
+    case GCL_STYLE: c->wc.style = static_cast<UINT>(value); break;
+    default:
+      if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= c->extra.size()) {
+        std::memcpy(c->extra.data() + index, &value, sizeof value);
+        break;
+      }
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+  }
+  return old;
+}
+
+DWORD GetClassLong(HWND hwnd, int index) {
+  if (index == GCLP_WNDPROC) return static_cast<DWORD>(host::user::TokenForProc(reinterpret_cast<void*>(GetClassLongPtr(hwnd, index))));
+  return static_cast<DWORD>(GetClassLongPtr(hwnd, index));
+}
+
+DWORD SetClassLong(HWND hwnd, int index, LONG value) {
+  return static_cast<DWORD>(SetClassLongPtr(hwnd, index, value));
 }
 
 HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                     int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param) {
-  if (!className || IS_INTRESOURCE(className)) {
+  if (!className) {
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
     return nullptr;
   }
   auto w = std::make_shared<WindowRecord>();
-  w->className = className;
-  if (WNDPROC p = host::BuiltinClassProc(className)) {
-    w->proc = p;
+  const host::user::BuiltinClass* builtin = IS_INTRESOURCE(className) ? nullptr : host::user::FindBuiltinClass(className);
+  HMENU classMenu = nullptr;
+  if (builtin) {
+    w->className = builtin->name;
+    w->proc = builtin->proc;
+    w->classStyle = builtin->style;
+    w->extra.assign(static_cast<size_t>(builtin->wndExtra), 0);
   } else {
     std::lock_guard<std::recursive_mutex> lock(TableMutex());
-    auto it = host::user::Classes().find(host::UpperString(className));
-    if (it == host::user::Classes().end()) {
+    std::shared_ptr<host::user::ClassRecord> c = host::user::FindClass(className);
+    if (!c) {
       SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
       return nullptr;
     }
-    w->proc = it->second.wc.lpfnWndProc;
-    w->className = it->second.name;
-    w->extra.assign(static_cast<size_t>(std::max(0, it->second.wc.cbWndExtra)), 0);
+    w->cls = c;
+    w->proc = c->wc.lpfnWndProc;
+    w->className = c->name;
+    w->classStyle = c->wc.style;
+    w->icon = c->wc.hIcon;
+    w->iconSmall = c->iconSmall;
+    w->extra.assign(static_cast<size_t>(std::max(0, c->wc.cbWndExtra)), 0);
+    if (c->wc.lpszMenuName && !(style & WS_CHILD) && !menuOrId) classMenu = LoadMenu(c->wc.hInstance, c->wc.lpszMenuName);
   }
+  if (parent == HWND_MESSAGE) parent = nullptr;
   if ((style & WS_CHILD) && !IsWindow(parent)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    if (classMenu) DestroyMenu(classMenu);
     return nullptr;
   }
+  if (!(style & WS_CHILD) && parent) {
+    if (!IsWindow(parent)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      if (classMenu) DestroyMenu(classMenu);
+      return nullptr;
+    }
+    parent = host::user::RootWindow(parent);  // an owner is always a top-level window
+  }
+  bool wantVisible = (style & WS_VISIBLE) != 0;
+  int showState = (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW;
+  style &= ~static_cast<DWORD>(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
   w->instance = instance;
   w->parent = parent;
   w->style = style;
   w->exStyle = exStyle;
-  w->id = (style & WS_CHILD) ? reinterpret_cast<LONG_PTR>(menuOrId) : 0;
+  if (style & WS_CHILD)
+    w->id = reinterpret_cast<LONG_PTR>(menuOrId);
+  else
+    w->menu = menuOrId ? menuOrId : classMenu;
   w->thread = GetCurrentThreadId();
   w->enabled = (style & WS_DISABLED) == 0;
-  if (x == CW_USEDEFAULT) x = y = 0;
-  if (width == CW_USEDEFAULT) {
-    width = GetSystemMetrics(SM_CXSCREEN) * 3 / 4;
-    height = GetSystemMetrics(SM_CYSCREEN) * 3 / 4;
+  // A window's own scroll bars have the range 0 to 100 when it has them.
+  if (!(style & WS_HSCROLL) && !host::EqualNoCase(w->className, "ScrollBar")) w->hscroll.max = 0;
+  if (!(style & WS_VSCROLL)) w->vscroll.max = 0;
+
+  // Default positions: overlapped windows cascade over the desktop.
+  if (x == CW_USEDEFAULT) {
+    if (!(style & (WS_CHILD | WS_POPUP))) {
+      static int cascade = 0;
+      int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+      x = y = (cascade++ % 8) * step;
+    } else {
+      x = y = 0;
+    }
   }
+  if (width == CW_USEDEFAULT) {
+    if (!(style & (WS_CHILD | WS_POPUP))) {
+      width = GetSystemMetrics(SM_CXSCREEN) * 3 / 4;
+      height = GetSystemMetrics(SM_CYSCREEN) * 3 / 4;
+    } else {
+      width = height = 0;
+    }
+  }
+  width = std::max(0, width);
+  height = std::max(0, height);
   w->rect = RECT{x, y, x + width, y + height};
   host::EnsureMessageQueue();
   HWND hwnd = reinterpret_cast<HWND>(host::user::Windows().Add(w));
   if (!hwnd) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    if (classMenu) DestroyMenu(classMenu);
     return nullptr;
   }
   w->handle = hwnd;
-  if (style & WS_CHILD) {
+  {
     std::lock_guard<std::recursive_mutex> lock(TableMutex());
-    if (std::shared_ptr<WindowRecord> p = FindWindowRecord(parent)) p->children.push_back(hwnd);
+    // A new child goes below its siblings, so that the z-order (and with it
+    // the tab order) is the order of creation; a top-level window goes on top.
+    host::user::Link(*w, (style & WS_CHILD) ? HWND_BOTTOM : HWND_TOP);
+    if (!w->IsChild()) host::user::RaiseOwned(parent);
   }
+
+  // Top-level windows with a frame learn their limits first.
+  if (!(style & WS_CHILD) && (style & (WS_THICKFRAME | WS_CAPTION))) {
+    MINMAXINFO mmi{};
+    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    mmi.ptMaxSize = POINT{sw, sh};
+    mmi.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+    mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  }
+  host::user::UpdateSurface(w);
+
   CREATESTRUCT cs{param, instance, menuOrId, parent, height, width, y, x, static_cast<LONG>(style),
                   windowName,  className, exStyle};
-  if (!SendMessage(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
-      SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
-    DestroyWindow(hwnd);
+  if (!SendMessage(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) || !IsWindow(hwnd)) {
+    if (IsWindow(hwnd)) DestroyWindow(hwnd);
+    SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (style & WS_VISIBLE) {
-    std::lock_guard<std::recursive_mutex> lock(TableMutex());
-    w->visible = true;
+  if (SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1 || !IsWindow(hwnd)) {
+    if (IsWindow(hwnd)) DestroyWindow(hwnd);
+    return nullptr;
   }
-  return hwnd;
+  RECT client;
+  GetClientRect(hwnd, &client);
+  POINT origin{0, 0};
+  if (w->IsChild()) {
+    std::lock_guard<std::recursive_mutex> lock(TableMutex());
+    RECT nc = host::user::NonClientInsets(*w);
+    origin = POINT{w->rect.left + nc.left, w->rect.top + nc.top};
+  } else {
+    ClientToScreen(hwnd, &origin);
+  }
+  SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+  SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
+  if (!IsWindow(hwnd)) return nullptr;
+
+  // Parents learn of new children, up to the first that does not want to.
+  if ((style & WS_CHILD) && !(exStyle & WS_EX_NOPARENTNOTIFY)) {
+    HWND child = hwnd;
+    for (HWND p = parent; p && IsWindow(p); p = GetParent(p)) {
+      SendMessage(p, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, GetDlgCtrlID(child)), reinterpret_cast<LPARAM>(hwnd));
+      if (!(GetWindowLongPtr(p, GWL_STYLE) & WS_CHILD) || (GetWindowLongPtr(p, GWL_EXSTYLE) & WS_EX_NOPARENTNOTIFY))
+        break;
+      child = p;
+    }
+  }
+  if (wantVisible && IsWindow(hwnd)) ShowWindow(hwnd, showState);
+  return IsWindow(hwnd) ? hwnd : nullptr;
 }
 
 HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height,
@@ -307,17 +711,35 @@ BOOL DestroyWindow(HWND hwnd) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  bool child;
   {
     std::lock_guard<std::recursive_mutex> lock(TableMutex());
     if (w->destroying) return TRUE;
     w->destroying = true;
+    child = w->IsChild();
   }
-  // Owned pop-ups go first, as on the platform.
+  // Parents hear of it first, then the window disappears from the screen and
+  // activation moves on; owned pop-ups go before their owner.
+  if (child && !(w->exStyle & WS_EX_NOPARENTNOTIFY)) {
+    HWND c = hwnd;
+    for (HWND p = w->parent; p && IsWindow(p); p = GetParent(p)) {
+      SendMessage(p, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, GetDlgCtrlID(c)), reinterpret_cast<LPARAM>(hwnd));
+      if (!(GetWindowLongPtr(p, GWL_STYLE) & WS_CHILD) || (GetWindowLongPtr(p, GWL_EXSTYLE) & WS_EX_NOPARENTNOTIFY))
+        break;
+      c = p;
+    }
+  }
+  if (IsWindowVisible(hwnd) || w->visible)
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (!child) host::user::ActivateOtherWindow(hwnd);
   std::vector<HWND> owned;
   host::user::Windows().ForEach([&](uintptr_t h, const std::shared_ptr<WindowRecord>& o) {
     if (o->parent == hwnd && !o->IsChild()) owned.push_back(host::user::Encode(h));
   });
   for (HWND o : owned) DestroyWindow(o);
+  if (!child)
+    if (host::user::DisplayBackend* d = host::user::Display()) d->WindowDestroyed(hwnd);
   host::user::SendDestroy(hwnd);
   host::user::SendNcDestroyAndRemove(hwnd);
   return TRUE;
@@ -326,51 +748,8 @@ BOOL DestroyWindow(HWND hwnd) {
 BOOL IsWindow(HWND hwnd) { return FindWindowRecord(hwnd) != nullptr; }
 
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return proc ? proc(hwnd, msg, wParam, lParam) : 0;
-}
-
-LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w) return 0;
-  switch (msg) {
-    case WM_NCCREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
-      std::lock_guard<std::recursive_mutex> lock(TableMutex());
-      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;
-      return TRUE;
-    }
-    case WM_SETTEXT: {
-      std::lock_guard<std::recursive_mutex> lock(TableMutex());
-      const char* t = reinterpret_cast<const char*>(lParam);
-      w->text = t ? t : "";
-      return TRUE;
-    }
-    case WM_GETTEXT: {
-      char* buf = reinterpret_cast<char*>(lParam);
-      if (!buf || wParam == 0) return 0;
-      std::lock_guard<std::recursive_mutex> lock(TableMutex());
-      host::CopyBounded(buf, wParam, w->text);
-      return static_cast<LRESULT>(std::strlen(buf));
-    }
-    case WM_GETTEXTLENGTH: {
-      std::lock_guard<std::recursive_mutex> lock(TableMutex());
-      return static_cast<LRESULT>(w->text.size());
-    }
-    case WM_SETFONT: {
-      std::lock_guard<std::recursive_mutex> lock(TableMutex());
-      w->font = reinterpret_cast<HFONT>(wParam);
-      return 0;
-    }
-    case WM_GETFONT: {
-      std::lock_guard<std::recursive_mutex> lock(TableMutex());
-      return reinterpret_cast<LRESULT>(w->font);
-    }
-    case WM_CLOSE:
-      DestroyWindow(hwnd);
-      return 0;
-    default:
-      return 0;
-  }
+  WNDPROC real = reinterpret_cast<WNDPROC>(host::user::ProcFromValue(reinterpret_cast<LONG_PTR>(proc)));
+  return real ? real(hwnd, msg, wParam, lParam) : 0;
 }
 
 HWND GetParent(HWND hwnd) {
@@ -379,7 +758,59 @@ HWND GetParent(HWND hwnd) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  return w->parent;
+  // The parent of a child window, the owner of a pop-up.
+  std::lock_guard<std::recursive_mutex> lock(TableMutex());
+  if (w->IsChild() || (w->style & WS_POPUP)) return w->parent;
+  return nullptr;
+}
+
+HWND SetParent(HWND child, HWND newParent) {
+  std::shared_ptr<WindowRecord> w = FindWindowRecord(child);
+  if (!w || (newParent && !IsWindow(newParent)) || (newParent && host::user::IsSelfOrDescendant(child, newParent))) {
+    SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  bool wasVisible = IsWindowVisible(child);
+  HWND old;
+  {
+    std::lock_guard<std::recursive_mutex> lock(TableMutex());
+    old = w->parent;
+    host::user::Unlink(*w);
+    w->parent = newParent;
+    if (!newParent) w->style &= ~static_cast<DWORD>(WS_CHILD);
+    host::user::Link(*w, HWND_TOP);
+  }
+  host::user::UpdateSurface(w);
+  if (wasVisible) InvalidateRect(child, nullptr, TRUE);
+  return old;
+}
+
+BOOL IsChild(HWND parent, HWND hwnd) {
+  if (!IsWindow(parent) || parent == hwnd) return FALSE;
+  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
+  if (!w || !w->IsChild()) return FALSE;
+  return host::user::IsSelfOrDescendant(parent, hwnd) ? TRUE : FALSE;
+}
+
+// The desktop has no record here; it is the null window.
+HWND GetDesktopWindow() { return nullptr; }
+
+HWND GetAncestor(HWND hwnd, UINT flags) {
+  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
+  if (!w) return nullptr;
+  switch (flags) {
+    case GA_PARENT: {
+      std::lock_guard<std::recursive_mutex> lock(TableMutex());
+      return w->IsChild() ? w->parent : nullptr;
+    }
+    case GA_ROOT: return host::user::RootWindow(hwnd);
+    case GA_ROOTOWNER: {
+      HWND h = host::user::RootWindow(hwnd);
+      for (HWND o = GetWindow(h, GW_OWNER); o; o = GetWindow(o, GW_OWNER)) h = o;
+      return h;
+    }
+    default: return nullptr;
+  }
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
@@ -397,7 +828,7 @@ HWND GetDlgItem(HWND dialog, int id) {
   }
   std::lock_guard<std::recursive_mutex> lock(TableMutex());
   for (HWND c : d->children)
-    if (std::shared_ptr<WindowRecord> w = FindWindowRecord(c); w && w->id == id) return c;
+    if (std::shared_ptr<WindowRecord> w = FindWindowRecord(c); w && static_cast<int>(w->id) == id) return c;
   SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
   return nullptr;
 }
@@ -409,23 +840,144 @@ int GetDlgCtrlID(HWND hwnd) {
 
 HWND GetWindow(HWND hwnd, UINT relation) {
   std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w) return nullptr;
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
   std::lock_guard<std::recursive_mutex> lock(TableMutex());
+  if (relation == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
+  if (relation == GW_OWNER) return w->IsChild() ? nullptr : w->parent;
+  const std::vector<HWND>& list = host::user::SiblingList(*w);
+  auto it = std::find(list.begin(), list.end(), hwnd);
+  if (it == list.end()) return nullptr;
   switch (relation) {
-    case GW_CHILD:
-      return w->children.empty() ? nullptr : w->children.front();
-    case GW_OWNER:
-      return w->IsChild() ? nullptr : w->parent;
-    case GW_HWNDNEXT: {
-      std::shared_ptr<WindowRecord> p = FindWindowRecord(w->parent);
-      if (!p || !w->IsChild()) return nullptr;
-      auto it = std::find(p->children.begin(), p->children.end(), hwnd);
-      return (it == p->children.end() || ++it == p->children.end()) ? nullptr : *it;
-    }
-    default:
-      return nullptr;
+    case GW_HWNDFIRST: return list.front();
+    case GW_HWNDLAST: return list.back();
+    case GW_HWNDNEXT: return ++it == list.end() ? nullptr : *it;
+    case GW_HWNDPREV: return it == list.begin() ? nullptr : *(it - 1);
+    default: return nullptr;
   }
 }
+
+HWND GetTopWindow(HWND hwnd) {
+  if (!hwnd) {
+    std::vector<HWND> tops = host::user::TopLevelWindows();
+    return tops.empty() ? nullptr : tops.front();
+  }
+  return GetWindow(hwnd, GW_CHILD);
+}
+
+HWND GetNextWindow(HWND hwnd, UINT relation) { return GetWindow(hwnd, relation); }
+
+HWND GetLastActivePopup(HWND hwnd) {
+  if (!IsWindow(hwnd)) return nullptr;
+  HWND active = GetActiveWindow();
+  if (active && GetWindow(active, GW_OWNER) == hwnd) return active;
+  return hwnd;
+}
+
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
+  if (!proc) return FALSE;
+  for (HWND h : host::user::TopLevelWindows())
+    if (IsWindow(h) && !proc(h, lParam)) return FALSE;
+  return TRUE;
+}
+
+namespace {
+bool EnumChildren(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
+  for (HWND c : host::user::ChildWindows(parent)) {
+    if (!IsWindow(c)) continue;
+    if (!proc(c, lParam)) return false;
+    if (!EnumChildren(c, proc, lParam)) return false;
+  }
+  return true;
+}
+}  // namespace
+
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
+  if (!proc) return FALSE;
+  if (!parent) return EnumWindows(proc, lParam);
+  return EnumChildren(parent, proc, lParam) ? TRUE : FALSE;
+}
+
+BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM lParam) {
+  if (!proc) return FALSE;
+  for (HWND h : host::user::TopLevelWindows())
+    if (host::WindowThread(h) == threadId && !proc(h, lParam)) return FALSE;
+  return TRUE;
+}
+
+namespace {
+bool Matches(HWND h, LPCSTR className, LPCSTR windowName) {
+  std::shared_ptr<WindowRecord> w = FindWindowRecord(h);
+  if (!w) return false;
+  std::lock_guard<std::recursive_mutex> lock(TableMutex());
+  if (className) {
+    if (IS_INTRESOURCE(className)) {
+      if (!w->cls || w->cls->atom != static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(className))) return false;
+    } else if (!host::EqualNoCase(w->className, className)) {
+      return false;
+    }
+  }
+  return !windowName || w->text == windowName;
+}
+}  // namespace
+
+HWND FindWindow(LPCSTR className, LPCSTR windowName) {
+  for (HWND h : host::user::TopLevelWindows())
+    if (Matches(h, className, windowName)) return h;
+  return nullptr;
+}
+
+HWND FindWindowEx(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName) {
+  std::vector<HWND> list = parent ? host::user::ChildWindows(parent) : host::user::TopLevelWindows();
+  auto it = list.begin();
+  if (childAfter) {
+    it = std::find(list.begin(), list.end(), childAfter);
+    if (it == list.end()) return nullptr;
+    ++it;
+  }
+  for (; it != list.end(); ++it)
+    if (Matches(*it, className, windowName)) return *it;
+  return nullptr;
+}
+
+HWND WindowFromPoint(POINT point) {
+  HWND h = host::user::WindowAtPoint(point);
+  // Windows whose hit test is transparent (group boxes, static labels) pass
+  // the point to their parent.
+  while (h && (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD)) {
+    if (host::WindowThread(h) != GetCurrentThreadId()) break;
+    LRESULT hit = SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y));
+    if (hit != HTTRANSPARENT) break;
+    h = GetParent(h);
+  }
+  return h;
+}
+
+HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
+  std::shared_ptr<WindowRecord> p = FindWindowRecord(parent);
+  if (!p) return nullptr;
+  RECT client;
+  GetClientRect(parent, &client);
+  if (!PtInRect(&client, point)) return nullptr;
+  for (HWND c : host::user::ChildWindows(parent)) {
+    std::shared_ptr<WindowRecord> w = FindWindowRecord(c);
+    if (!w) continue;
+    RECT r;
+    {
+      std::lock_guard<std::recursive_mutex> lock(TableMutex());
+      r = w->rect;
+      if ((flags & CWP_SKIPINVISIBLE) && !w->visible) continue;
+      if ((flags & CWP_SKIPDISABLED) && !w->enabled) continue;
+      if ((flags & CWP_SKIPTRANSPARENT) && (w->exStyle & WS_EX_TRANSPARENT)) continue;
+    }
+    if (PtInRect(&r, point)) return c;
+  }
+  return parent;
+}
+
+HWND ChildWindowFromPoint(HWND parent, POINT point) { return ChildWindowFromPointEx(parent, point, CWP_ALL); }
 
 BOOL SetWindowText(HWND hwnd, LPCSTR text) {
   if (!IsWindow(hwnd)) {
@@ -483,34 +1035,54 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  std::lock_guard<std::recursive_mutex> lock(TableMutex());
   LONG_PTR old = 0;
-  auto swap = [&](auto& field, auto v) {
-    old = (LONG_PTR)field;
-    field = v;
-  };
-  if (w->isDialog && index >= 0 && (index == DWLP_MSGRESULT || index == DWLP_DLGPROC || index == DWLP_USER)) {
-    if (index == DWLP_MSGRESULT) swap(w->msgResult, value);
-    if (index == DWLP_DLGPROC) swap(w->dlgProc, reinterpret_cast<DLGPROC>(value));
-    if (index == DWLP_USER) swap(w->dlgUser, value);
-    return old;
-  }
-  switch (index) {
-    case GWLP_WNDPROC: swap(w->proc, reinterpret_cast<WNDPROC>(value)); break;
-    case GWLP_HINSTANCE: swap(w->instance, reinterpret_cast<HINSTANCE>(value)); break;
-    case GWLP_HWNDPARENT: swap(w->parent, reinterpret_cast<HWND>(value)); break;
-    case GWLP_ID: swap(w->id, value); break;
-    case GWL_STYLE: swap(w->style, static_cast<DWORD>(value)); break;
-    case GWL_EXSTYLE: swap(w->exStyle, static_cast<DWORD>(value)); break;
-    case GWLP_USERDATA: swap(w->userData, value); break;
-    default:
-      if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size()) {
-        std::memcpy(&old, w->extra.data() + index, sizeof old);
-        std::memcpy(w->extra.data() + index, &value, sizeof value);
+  bool styleChanged = false;
+  DWORD oldStyle = 0, newStyle = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(TableMutex());
+    auto swap = [&](auto& field, auto v) {
+      old = (LONG_PTR)field;
+      field = v;
+    };
+    if (w->isDialog && index >= 0 && (index == DWLP_MSGRESULT || index == DWLP_DLGPROC || index == DWLP_USER)) {
+      if (index == DWLP_MSGRESULT) swap(w->msgResult, value);
+      if (index == DWLP_DLGPROC)
+        swap(w->dlgProc, reinterpret_cast<DLGPROC>(host::user::ProcFromValue(value)));
+      if (index == DWLP_USER) swap(w->dlgUser, value);
+      return old;
+    }
+    switch (index) {
+      case GWLP_WNDPROC: swap(w->proc, reinterpret_cast<WNDPROC>(host::user::ProcFromValue(value))); break;
+      case GWLP_HINSTANCE: swap(w->instance, reinterpret_cast<HINSTANCE>(value)); break;
+      case GWLP_HWNDPARENT: swap(w->parent, reinterpret_cast<HWND>(value)); break;
+      case GWLP_ID: swap(w->id, value); break;
+      case GWL_STYLE: {
+        oldStyle = w->style;
+        // Visibility and enabling stay what ShowWindow and EnableWindow made them.
+        DWORD keep = w->style & (WS_VISIBLE | WS_DISABLED | WS_MINIMIZE | WS_MAXIMIZE);
+        newStyle = (static_cast<DWORD>(value) & ~static_cast<DWORD>(WS_VISIBLE | WS_DISABLED | WS_MINIMIZE | WS_MAXIMIZE)) | keep;
+        old = static_cast<LONG_PTR>(oldStyle);
+        w->style = newStyle;
+        styleChanged = oldStyle != newStyle;
         break;
       }
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
+      case GWL_EXSTYLE: swap(w->exStyle, static_cast<DWORD>(value)); break;
+      case GWLP_USERDATA: swap(w->userData, value); break;
+      default:
+        if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size()) {
+          std::memcpy(&old, w->extra.data() + index, sizeof old);
+          std::memcpy(w->extra.data() + index, &value, sizeof value);
+          break;
+        }
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+  }
+  if (styleChanged) {
+    struct {
+      DWORD styleOld, styleNew;
+    } ss{oldStyle, newStyle};
+    SendMessage(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(GWL_STYLE), reinterpret_cast<LPARAM>(&ss));
   }
   return old;
 }
@@ -525,6 +1097,8 @@ LONG GetWindowLong(HWND hwnd, int index) {
       return v;
     }
   }
+  if (index == GWLP_WNDPROC || (w && w->isDialog && index == DWLP_DLGPROC))
+    return host::user::TokenForProc(reinterpret_cast<void*>(GetWindowLongPtr(hwnd, index)));
   return static_cast<LONG>(GetWindowLongPtr(hwnd, index));
 }
 
@@ -539,209 +1113,55 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
       return old;
     }
   }
+  if (index == GWLP_WNDPROC || (w && w->isDialog && index == DWLP_DLGPROC))
+    return host::user::TokenForProc(reinterpret_cast<void*>(SetWindowLongPtr(hwnd, index, value)));
   return static_cast<LONG>(SetWindowLongPtr(hwnd, index, value));
 }
 
-BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w || !rect) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  std::lock_guard<std::recursive_mutex> lock(TableMutex());
-  *rect = w->rect;
-  if (w->IsChild()) {
-    LONG dx, dy;
-    host::user::ChildToScreenOffset(*w, dx, dy);
-    OffsetRect(rect, dx, dy);
-  }
-  return TRUE;
-}
-
-BOOL GetClientRect(HWND hwnd, LPRECT rect) {
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w || !rect) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  std::lock_guard<std::recursive_mutex> lock(TableMutex());
-  RECT nc = host::user::NonClientInsets(*w);
-  rect->left = rect->top = 0;
-  rect->right = std::max<LONG>(0, w->rect.right - w->rect.left - nc.left - nc.right);
-  rect->bottom = std::max<LONG>(0, w->rect.bottom - w->rect.top - nc.top - nc.bottom);
-  return TRUE;
-}
-
-BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
+WORD GetWindowWord(HWND hwnd, int index) {
   std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
   if (!w) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
+    return 0;
   }
-  {
-    std::lock_guard<std::recursive_mutex> lock(TableMutex());
-    w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+  std::lock_guard<std::recursive_mutex> lock(TableMutex());
+  if (index < 0 || static_cast<size_t>(index) + sizeof(WORD) > w->extra.size()) {
+    SetLastError(ERROR_INVALID_INDEX);
+    return 0;
   }
-  RECT client;
-  GetClientRect(hwnd, &client);
-  SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(x, y));
-  SendMessage(hwnd, WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
-  return TRUE;
+  WORD v;
+  std::memcpy(&v, w->extra.data() + index, sizeof v);
+  return v;
 }
 
-BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
+WORD SetWindowWord(HWND hwnd, int index, WORD value) {
   std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
   if (!w) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
+    return 0;
   }
-  RECT r;
-  {
-    std::lock_guard<std::recursive_mutex> lock(TableMutex());
-    r = w->rect;
-    if (flags & SWP_SHOWWINDOW) w->visible = true;
-    if (flags & SWP_HIDEWINDOW) w->visible = false;
-  }
-  if (!(flags & SWP_NOMOVE)) OffsetRect(&r, x - r.left, y - r.top);
-  if (!(flags & SWP_NOSIZE)) {
-    r.right = r.left + std::max(0, cx);
-    r.bottom = r.top + std::max(0, cy);
-  }
-  if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) == (SWP_NOMOVE | SWP_NOSIZE)) return TRUE;
-  return MoveWindow(hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-}
-
-BOOL ClientToScreen(HWND hwnd, LPPOINT point) {
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w || !point) return FALSE;
-  RECT r;
-  GetWindowRect(hwnd, &r);
   std::lock_guard<std::recursive_mutex> lock(TableMutex());
-  RECT nc = host::user::NonClientInsets(*w);
-  point->x += r.left + nc.left;
-  point->y += r.top + nc.top;
-  return TRUE;
-}
-
-BOOL ScreenToClient(HWND hwnd, LPPOINT point) {
-  POINT origin{0, 0};
-  if (!point || !ClientToScreen(hwnd, &origin)) return FALSE;
-  point->x -= origin.x;
-  point->y -= origin.y;
-  return TRUE;
-}
-
-BOOL ShowWindow(HWND hwnd, int command) {
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w) return FALSE;
-  bool was;
-  {
-    std::lock_guard<std::recursive_mutex> lock(TableMutex());
-    was = w->visible;
-    w->visible = command != SW_HIDE;
+  if (index < 0 || static_cast<size_t>(index) + sizeof(WORD) > w->extra.size()) {
+    SetLastError(ERROR_INVALID_INDEX);
+    return 0;
   }
-  if (was != (command != SW_HIDE)) SendMessage(hwnd, WM_SHOWWINDOW, command != SW_HIDE, 0);
-  return was ? TRUE : FALSE;
-}
-
-BOOL IsWindowVisible(HWND hwnd) {
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w) return FALSE;
-  std::lock_guard<std::recursive_mutex> lock(TableMutex());
-  for (std::shared_ptr<WindowRecord> p = w; p; p = p->IsChild() ? FindWindowRecord(p->parent) : nullptr)
-    if (!p->visible) return FALSE;
-  return TRUE;
-}
-
-BOOL EnableWindow(HWND hwnd, BOOL enable) {
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w) return FALSE;
-  bool wasDisabled;
-  {
-    std::lock_guard<std::recursive_mutex> lock(TableMutex());
-    wasDisabled = !w->enabled;
-    w->enabled = enable != FALSE;
-    if (enable)
-      w->style &= ~static_cast<DWORD>(WS_DISABLED);
-    else
-      w->style |= WS_DISABLED;
-  }
-  if (wasDisabled == (enable != FALSE)) SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
-  return wasDisabled ? TRUE : FALSE;
-}
-
-BOOL IsWindowEnabled(HWND hwnd) {
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w) return FALSE;
-  std::lock_guard<std::recursive_mutex> lock(TableMutex());
-  return w->enabled ? TRUE : FALSE;
-}
-
-HWND SetFocus(HWND hwnd) {
-  HWND old = host::user::tFocus;
-  if (hwnd && !IsWindow(hwnd)) return nullptr;
-  if (old == hwnd) return old;
-  if (old && IsWindow(old)) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-  host::user::tFocus = hwnd;
-  if (hwnd) SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  WORD old;
+  std::memcpy(&old, w->extra.data() + index, sizeof old);
+  std::memcpy(w->extra.data() + index, &value, sizeof value);
   return old;
-}
-
-HWND GetFocus() { return IsWindow(host::user::tFocus) ? host::user::tFocus : nullptr; }
-
-HDC GetDC(HWND hwnd) {
-  if (hwnd && !IsWindow(hwnd)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  return host::gdi::CreateWindowDC(hwnd);
-}
-
-int ReleaseDC(HWND hwnd, HDC dc) { return host::gdi::ReleaseWindowDC(hwnd, dc) ? 1 : 0; }
-
-namespace {
-void ScreenSize(int& w, int& h) {
-  w = 1024;
-  h = 768;
-  if (const char* s = std::getenv("HOST_SCREEN"); s && *s) {
-    int a = 0, b = 0;
-    if (std::sscanf(s, "%dx%d", &a, &b) == 2 && a >= 320 && b >= 200 && a <= 16384 && b <= 16384) {
-      w = a;
-      h = b;
-    }
-  }
-}
-}  // namespace
-
-int GetSystemMetrics(int index) {
-  int w, h;
-  ScreenSize(w, h);
-  switch (index) {
-    case SM_CXSCREEN: return w;
-    case SM_CYSCREEN: return h;
-    case SM_CYCAPTION: return 19;
-    case SM_CXBORDER:
-    case SM_CYBORDER: return 1;
-    case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME: return 3;
-    default: return 0;
-  }
-}
-
-BOOL SystemParametersInfo(UINT action, UINT, LPVOID pvParam, UINT) {
-  if (action == SPI_GETWORKAREA && pvParam) {
-    int w, h;
-    ScreenSize(w, h);
-    *static_cast<RECT*>(pvParam) = RECT{0, 0, w, h};
-    return TRUE;
-  }
-  SetLastError(ERROR_INVALID_PARAMETER);
-  return FALSE;
 }
 
 BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom) {
   if (!rect) return FALSE;
   *rect = RECT{left, top, right, bottom};
+  return TRUE;
+}
+
+BOOL SetRectEmpty(LPRECT rect) { return SetRect(rect, 0, 0, 0, 0); }
+
+BOOL CopyRect(LPRECT dst, const RECT* src) {
+  if (!dst || !src) return FALSE;
+  *dst = *src;
   return TRUE;
 }
 
@@ -760,5 +1180,68 @@ BOOL InflateRect(LPRECT rect, int dx, int dy) {
   rect->right += dx;
   rect->top -= dy;
   rect->bottom += dy;
+  return TRUE;
+}
+
+BOOL IsRectEmpty(const RECT* rect) { return !rect || rect->left >= rect->right || rect->top >= rect->bottom; }
+
+BOOL EqualRect(const RECT* a, const RECT* b) {
+  if (!a || !b) return FALSE;
+  return a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
+}
+
+BOOL PtInRect(const RECT* rect, POINT p) {
+  return rect && p.x >= rect->left && p.x < rect->right && p.y >= rect->top && p.y < rect->bottom;
+}
+
+BOOL IntersectRect(LPRECT dst, const RECT* a, const RECT* b) {
+  if (!dst || !a || !b) return FALSE;
+  RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
+         std::min(a->bottom, b->bottom)};
+  if (IsRectEmpty(&r)) {
+    *dst = RECT{0, 0, 0, 0};
+    return FALSE;
+  }
+  *dst = r;
+  return TRUE;
+}
+
+BOOL UnionRect(LPRECT dst, const RECT* a, const RECT* b) {
+  if (!dst || !a || !b) return FALSE;
+  bool ea = IsRectEmpty(a), eb = IsRectEmpty(b);
+  if (ea && eb) {
+    *dst = RECT{0, 0, 0, 0};
+    return FALSE;
+  }
+  if (ea) {
+    *dst = *b;
+  } else if (eb) {
+    *dst = *a;
+  } else {
+    *dst = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+                std::max(a->bottom, b->bottom)};
+  }
+  return TRUE;
+}
+
+BOOL SubtractRect(LPRECT dst, const RECT* a, const RECT* b) {
+  if (!dst || !a || !b) return FALSE;
+  RECT r = *a;
+  RECT i;
+  if (IntersectRect(&i, a, b)) {
+    // Only a band that spans the whole width or height can be cut off.
+    if (i.top == r.top && i.bottom == r.bottom) {
+      if (i.left == r.left) r.left = i.right;
+      else if (i.right == r.right) r.right = i.left;
+    } else if (i.left == r.left && i.right == r.right) {
+      if (i.top == r.top) r.top = i.bottom;
+      else if (i.bottom == r.bottom) r.bottom = i.top;
+    }
+  }
+  if (IsRectEmpty(&r)) {
+    *dst = RECT{0, 0, 0, 0};
+    return FALSE;
+  }
+  *dst = r;
   return TRUE;
 }

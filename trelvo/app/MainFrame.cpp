@@ -1,11 +1,17 @@
 #include "trelvo/app/MainFrame.h"
 
+#include <atomic>
+
 #include "host/base/Strings.h"
 #include "host/kernel/Time.h"
 #include "host/kernel/Threads.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Window.h"
+#include "host/user/Timers.h"
 #include "trelvo/app/ResourceStrings.h"
+#include "trelvo/dsp/DitherNoise.h"
+#include "trelvo/engine/PlayUnits.h"
+#include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/Progress.h"
 #include "trelvo/store/VPointer.h"
@@ -101,6 +107,33 @@ LRESULT CMainFrame::OnProgressMessage(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+LRESULT CMainFrame::OnWomDone(WPARAM wParam, LPARAM lParam) {
+  WomDoneKernel(reinterpret_cast<HWAVEOUT>(wParam), reinterpret_cast<WAVEHDR*>(lParam));
+  return 0;
+}
+
+LRESULT CMainFrame::OnCommand(WPARAM wParam, LPARAM) {
+  switch (LOWORD(wParam)) {
+    case ID_STOP_PLAYBACK:
+      // The end of the data or Escape stopped the refill; the next space
+      // press starts playback again.
+      StopPlayback(1);
+      return 0;
+    case ID_DITHER_OPTIONS: {
+      CDither dialog(m_hWnd);
+      dialog.DoModal();
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+void CMainFrame::OnTimer(UINT_PTR id) {
+  if (id != kFrameTimerId) return;
+  if (!IsPlaying() && IsPlaybackIdle()) CloseAllAudioOutUnits();
+}
+
 std::string CMainFrame::GetStatusPaneText(int pane) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return pane >= 0 && pane <= 2 ? panes_[pane] : std::string();
@@ -115,6 +148,11 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       case WM_FRAME_STATUSTEXT: return frame->OnStatusText(wParam, lParam);
       case WM_FRAME_MESSAGEBOX: return frame->OnShowMessageBox(wParam, lParam);
       case WM_FRAME_PROGRESS: return frame->OnProgressMessage(wParam, lParam);
+      case MM_WOM_DONE: return frame->OnWomDone(wParam, lParam);
+      case WM_COMMAND: return frame->OnCommand(wParam, lParam);
+      case WM_TIMER:
+        frame->OnTimer(static_cast<UINT_PTR>(wParam));
+        return 0;
       default: break;
     }
   }
@@ -143,13 +181,36 @@ CMainFrame* CreateMainFrameWindow() {
   SetSimdControl();
   g_MainThreadId = GetCurrentThreadId();
   g_MainFrame = frame;
+  SetTimer(frame->m_hWnd, kFrameTimerId, kFrameTimerPeriod, nullptr);
   return frame;
 }
+
+HWND GetMainFrameWindow() {
+  CMainFrame* frame = g_MainFrame;
+  return frame ? frame->m_hWnd : nullptr;
+}
+
+namespace {
+std::atomic<int> gViewMouseTracking{0};
+}  // namespace
+
+namespace {
+std::atomic<ProjektInfo*> gActiveProject{nullptr};
+}  // namespace
+
+ProjektInfo* GetActiveProject() { return gActiveProject.load(); }
+void SetActiveProject(ProjektInfo* project) { gActiveProject.store(project); }
+
+int IsViewMouseTracking() { return gViewMouseTracking.load(std::memory_order_relaxed); }
+void SetViewMouseTracking(int tracking) { gViewMouseTracking.store(tracking ? 1 : 0, std::memory_order_relaxed); }
 
 void DestroyMainFrameWindow() {
   CMainFrame* frame = g_MainFrame;
   if (!frame) return;
   g_MainFrame = nullptr;
-  if (frame->m_hWnd) DestroyWindow(frame->m_hWnd);
+  if (frame->m_hWnd) {
+    KillTimer(frame->m_hWnd, kFrameTimerId);
+    DestroyWindow(frame->m_hWnd);
+  }
   delete frame;
 }

@@ -22,6 +22,17 @@ struct StatusProgressState {
   LONG updates = 0;         // bar moves since the pane was opened
 };
 
+// The frame's timer that follows playback.
+constexpr UINT_PTR kFrameTimerId = 1;
+constexpr UINT kFrameTimerPeriod = 30;
+
+// Commands of the main frame.
+enum : UINT {
+  ID_STOP_PLAYBACK = 32958,
+  ID_PRELOAD_PLAY = 33014,
+  ID_DITHER_OPTIONS = 33261,
+};
+
 // Messages posted to the main frame.
 enum : UINT {
   WM_FRAME_STATUSTEXT = 1144,   // lParam: a text that stays valid; wParam: pane and kind
@@ -54,6 +65,13 @@ class CMainFrame {
   LRESULT OnShowMessageBox(WPARAM wParam, LPARAM lParam);
   // 1148 from a progress tracker (lParam): code 1 start, 2 end, 3 position.
   LRESULT OnProgressMessage(WPARAM wParam, LPARAM lParam);
+  // 957: a finished wave-out buffer (device handle, wave header) that the
+  // playback thread does not serve; it is refilled here.
+  LRESULT OnWomDone(WPARAM wParam, LPARAM lParam);
+  // Commands: 32958 "Stop playback", 33261 the dithering options.
+  LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
+  // Timer 1 (30 ms): closes the play units once they are stopped and drained.
+  void OnTimer(UINT_PTR id);
 
   // The text shown in a status pane (0-2).
   std::string GetStatusPaneText(int pane) const;
@@ -78,3 +96,14 @@ extern CMainFrame* g_MainFrame;
 // main thread, and routes the frame's messages to it. Returns the frame.
 CMainFrame* CreateMainFrameWindow();
 void DestroyMainFrameWindow();
+// The main frame's window, null while there is none (any thread).
+HWND GetMainFrameWindow();
+
+// The project of the active document window, or null.
+struct ProjektInfo;
+ProjektInfo* GetActiveProject();
+void SetActiveProject(ProjektInfo* project);
+
+// Nonzero while a mouse button is held in a project view (playback scrubs).
+int IsViewMouseTracking();
+void SetViewMouseTracking(int tracking);

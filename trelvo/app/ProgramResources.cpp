@@ -14,6 +14,8 @@ const host::StringEntry kStrings[] = {
 #include "trelvo/app/strings/Pages.inc"
 #include "trelvo/app/strings/Detection.inc"
 #include "trelvo/app/strings/Projects.inc"
+#include "trelvo/app/strings/Objects.inc"
+#include "trelvo/app/strings/Playback.inc"
 };
 
 constexpr DWORD kRequesterStyle = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;

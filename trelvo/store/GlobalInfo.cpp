@@ -10,6 +10,11 @@
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ProjectTypes.h"
+#include "host/mm/WaveIn.h"
+#include "host/mm/WaveOut.h"
+#include "trelvo/engine/MixerChannels.h"
+#include "trelvo/engine/PlayUnits.h"
+#include "trelvo/engine/PlaybackThread.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/skin/SkinFiles.h"
@@ -210,14 +215,22 @@ int InitGlobalInfo() {
   SetDefaultNumbers();
   ResetColorDefaults();
   g_Settings.Flags2 = (g_Settings.Flags2 & ~0x100u) | 0x200u;
+  g_GlobalInfo->gi_WaveInDevices = static_cast<LONG>(waveInGetNumDevs());
+  g_GlobalInfo->gi_WaveOutDevices = static_cast<LONG>(waveOutGetNumDevs());
+  InitAudioOutUnits();
   DeriveObjectSizeSets();
+  // The default master and track effect records that new projects copy.
+  InitMixerDefaults();
   SetEncoderPath();
+  // The playback thread finds a complete root.
+  if (!StartPlaybackThread()) return 0;
   return InitProjectTypeTable();
 }
 
 void FreeGlobalInfo() {
   GlobalInfo* root = g_GlobalInfo;
   if (!root) return;
+  FreeMixerDefaults();
   FreeAllPages();
   FreeEntryPools(root);
   g_GlobalInfo = nullptr;

@@ -9,6 +9,7 @@
 #include "trelvo/AudioEffects/ObjectEffects.h"
 #include "trelvo/arrange/DiskSpace.h"
 #include "trelvo/arrange/ProjectTypes.h"
+#include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/PeakThread.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/EntryPools.h"
@@ -238,6 +239,7 @@ ProjektInfo* CreateProjekt(ProjectParams* params) {
       first->si_Effects.te_Reverb.rs_Damping = 0.75f;
     }
   } else {
+    ResetProjectMixer(p);
     LONG length = params->pp_Sample.sp_Length;
     p->pi_Length = length < 0 ? 0 : (length > 0x78000000 ? 0x78000000 : length);
     LONG i = 0;
@@ -255,6 +257,8 @@ int DeleteProjekt(ProjektInfo* project) {
     return 0;
   }
   GlobalInfo* root = g_GlobalInfo;
+  // The engine lets go of the project first.
+  FreeProjectMixerState(project);
   if (root && root->gi_CurrentWaveProject == project) root->gi_CurrentWaveProject = nullptr;
   // 3. Mark everything as being deleted.
   project->pi_Options |= PO_BEING_DELETED;

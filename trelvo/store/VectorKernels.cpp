@@ -6,6 +6,7 @@
 
 #include "host/base/Strings.h"
 #include "host/kernel/Memory.h"
+#include "trelvo/engine/TrackEffectState.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
@@ -195,4 +196,163 @@ void FastMemZero(void* destination, size_t count) {
 #endif
   }
   PlainZero(d, count);
+}
+
+// ---- Equaliser kernels ------------------------------------------------------------
+
+namespace {
+
+#if TRELVO_X86
+// One peak band for both channels: lane 0 left, lane 1 right. The lanes run
+// the same single-precision operations in the same order as the plain band
+// filter, so both give the same results.
+struct PeakLanes {
+  __m128 g, c2, c3, c4, c5;
+  __m128 u1, u2, a1, a2;
+};
+
+TRELVO_SSE PeakLanes LoadPeak(const EqFilterState* s) {
+  PeakLanes p;
+  p.g = _mm_set1_ps(s->efs_Gain);
+  p.c2 = _mm_set1_ps(s->efs_Coef[1]);
+  p.c3 = _mm_set1_ps(s->efs_Coef[2]);
+  p.c4 = _mm_set1_ps(s->efs_Coef[3]);
+  p.c5 = _mm_set1_ps(s->efs_Coef[4]);
+  p.u1 = _mm_set_ps(0.0f, 0.0f, s->efs_InRight[0], s->efs_InLeft[0]);
+  p.u2 = _mm_set_ps(0.0f, 0.0f, s->efs_InRight[1], s->efs_InLeft[1]);
+  p.a1 = _mm_set_ps(0.0f, 0.0f, s->efs_OutRight[0], s->efs_OutLeft[0]);
+  p.a2 = _mm_set_ps(0.0f, 0.0f, s->efs_OutRight[1], s->efs_OutLeft[1]);
+  return p;
+}
+
+TRELVO_SSE void StorePeak(const PeakLanes& p, EqFilterState* s) {
+  float v[4];
+  _mm_storeu_ps(v, p.u1);
+  s->efs_InLeft[0] = v[0];
+  s->efs_InRight[0] = v[1];
+  _mm_storeu_ps(v, p.u2);
+  s->efs_InLeft[1] = v[0];
+  s->efs_InRight[1] = v[1];
+  _mm_storeu_ps(v, p.a1);
+  s->efs_OutLeft[0] = v[0];
+  s->efs_OutRight[0] = v[1];
+  _mm_storeu_ps(v, p.a2);
+  s->efs_OutLeft[1] = v[0];
+  s->efs_OutRight[1] = v[1];
+}
+
+TRELVO_SSE inline __m128 PeakStep(PeakLanes& p, __m128 x) {
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  const __m128 tiny = _mm_set1_ps(1e-30f);
+  __m128 u = _mm_mul_ps(p.g, x);
+  __m128 a = _mm_add_ps(p.u2, _mm_mul_ps(p.c2, u));
+  a = _mm_add_ps(a, _mm_mul_ps(p.c3, p.u1));
+  a = _mm_sub_ps(a, _mm_mul_ps(p.c3, p.a1));
+  a = _mm_sub_ps(a, _mm_mul_ps(p.c2, p.a2));
+  __m128 y = _mm_add_ps(_mm_mul_ps(_mm_add_ps(u, a), p.c4), _mm_mul_ps(_mm_sub_ps(u, a), p.c5));
+  p.u2 = p.u1;
+  p.u1 = u;
+  p.a2 = p.a1;
+  // Histories that have died away are stored as 0.
+  p.a1 = _mm_andnot_ps(_mm_cmple_ps(_mm_andnot_ps(sign, a), tiny), a);
+  return y;
+}
+
+TRELVO_SSE void EqFloat(EqFilterState* first, EqFilterState* second, float* samples, LONG frames, LONG step) {
+  PeakLanes a = LoadPeak(first);
+  PeakLanes b = second ? LoadPeak(second) : a;
+  for (LONG i = 0; i < frames; ++i) {
+    float* f = samples + static_cast<size_t>(i) * step;
+    __m128 y = PeakStep(a, _mm_set_ps(0.0f, 0.0f, f[1], f[0]));
+    if (second) y = PeakStep(b, y);
+    float v[4];
+    _mm_storeu_ps(v, y);
+    f[0] = v[0];
+    f[1] = v[1];
+  }
+  StorePeak(a, first);
+  if (second) StorePeak(b, second);
+}
+
+TRELVO_SSE void Eq16(EqFilterState* first, EqFilterState* second, SHORT* samples, LONG frames, LONG step) {
+  PeakLanes a = LoadPeak(first);
+  PeakLanes b = second ? LoadPeak(second) : a;
+  const __m128 hi = _mm_set1_ps(32767.0f);
+  const __m128 lo = _mm_set1_ps(-32768.0f);
+  for (LONG i = 0; i < frames; ++i) {
+    SHORT* f = samples + static_cast<size_t>(i) * step;
+    __m128 y = PeakStep(a, _mm_set_ps(0.0f, 0.0f, static_cast<float>(f[1]), static_cast<float>(f[0])));
+    if (second) y = PeakStep(b, y);
+    y = _mm_min_ps(_mm_max_ps(y, lo), hi);
+    f[0] = static_cast<SHORT>(_mm_cvttss_si32(y));
+    f[1] = static_cast<SHORT>(_mm_cvtss_si32(_mm_shuffle_ps(y, y, 1)));
+  }
+  StorePeak(a, first);
+  if (second) StorePeak(b, second);
+}
+#else
+// The same recurrence one channel at a time.
+float PeakStep(EqFilterState* s, float x, int right) {
+  float* u = right ? s->efs_InRight : s->efs_InLeft;
+  float* o = right ? s->efs_OutRight : s->efs_OutLeft;
+  const float c2 = s->efs_Coef[1], c3 = s->efs_Coef[2];
+  float in = s->efs_Gain * x;
+  float a = u[1] + c2 * in;
+  a = a + c3 * u[0];
+  a = a - c3 * o[0];
+  a = a - c2 * o[1];
+  float y = (in + a) * s->efs_Coef[3] + (in - a) * s->efs_Coef[4];
+  u[1] = u[0];
+  u[0] = in;
+  o[1] = o[0];
+  o[0] = (a < 0 ? -a : a) <= 1e-30f ? 0.0f : a;
+  return y;
+}
+
+void EqFloat(EqFilterState* first, EqFilterState* second, float* samples, LONG frames, LONG step) {
+  for (LONG i = 0; i < frames; ++i) {
+    float* f = samples + static_cast<size_t>(i) * step;
+    for (int c = 0; c < 2; ++c) {
+      float y = PeakStep(first, f[c], c);
+      if (second) y = PeakStep(second, y, c);
+      f[c] = y;
+    }
+  }
+}
+
+void Eq16(EqFilterState* first, EqFilterState* second, SHORT* samples, LONG frames, LONG step) {
+  for (LONG i = 0; i < frames; ++i) {
+    SHORT* f = samples + static_cast<size_t>(i) * step;
+    for (int c = 0; c < 2; ++c) {
+      float y = PeakStep(first, f[c], c);
+      if (second) y = PeakStep(second, y, c);
+      y = y > 32767.0f ? 32767.0f : (y < -32768.0f ? -32768.0f : y);
+      f[c] = static_cast<SHORT>(c == 0 ? static_cast<LONG>(y) : static_cast<LONG>(__builtin_nearbyintf(y)));
+    }
+  }
+}
+#endif
+
+}  // namespace
+
+void EqStereoFloat2(EqFilterState* first, EqFilterState* second, float* samples, LONG frames, LONG channels,
+                    LONG frameStep) {
+  if (channels != 2 || !first || !second || !samples || frames < 1) return;
+  EqFloat(first, second, samples, frames, frameStep);
+}
+
+void EqStereoFloat1(EqFilterState* band, float* samples, LONG frames, LONG channels, LONG frameStep) {
+  if (channels != 2 || !band || !samples || frames < 1) return;
+  EqFloat(band, nullptr, samples, frames, frameStep);
+}
+
+void EqStereo16x2(EqFilterState* first, EqFilterState* second, SHORT* samples, LONG frames, LONG channels,
+                  LONG frameStep) {
+  if (channels != 2 || !first || !second || !samples || frames < 1) return;
+  Eq16(first, second, samples, frames, frameStep);
+}
+
+void EqStereo16x1(EqFilterState* band, SHORT* samples, LONG frames, LONG channels, LONG frameStep) {
+  if (channels != 2 || !band || !samples || frames < 1) return;
+  Eq16(band, nullptr, samples, frames, frameStep);
 }

@@ -68,3 +68,21 @@ void FastMemCopy(void* destination, const void* source, size_t count);
 // Sets count bytes to 0. With SIMD active the range is tested first and an
 // invalid range is left untouched.
 void FastMemZero(void* destination, size_t count);
+
+// ---- Equaliser kernels ------------------------------------------------------------
+
+struct EqFilterState;
+
+// The peak-band recurrence of the track equaliser (band state words as the
+// equaliser keeps them) over `frames` interleaved stereo frames, `frameStep`
+// samples apart, in place. Both channels run in one pass. The two-band
+// kernels apply the second band to each output of the first. The 16-bit
+// kernels filter in float and store clipped to 16 bits, the left result
+// truncated toward zero and the right one rounded to nearest. Each does
+// nothing unless `channels` is 2.
+void EqStereoFloat2(EqFilterState* first, EqFilterState* second, float* samples, LONG frames, LONG channels,
+                    LONG frameStep);
+void EqStereoFloat1(EqFilterState* band, float* samples, LONG frames, LONG channels, LONG frameStep);
+void EqStereo16x2(EqFilterState* first, EqFilterState* second, SHORT* samples, LONG frames, LONG channels,
+                  LONG frameStep);
+void EqStereo16x1(EqFilterState* band, SHORT* samples, LONG frames, LONG channels, LONG frameStep);

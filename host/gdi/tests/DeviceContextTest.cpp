@@ -170,7 +170,7 @@ TEST(GdiObjects, ObjectTypes) {
   EXPECT_EQ(GetObjectType(GetStockObject(OEM_FIXED_FONT)), (DWORD)OBJ_FONT);
   EXPECT_EQ(GetObjectType(m.dc), (DWORD)OBJ_MEMDC);
   EXPECT_EQ(GetObjectType(window), (DWORD)OBJ_DC);
-  EXPECT_EQ(GetStockObject(15), nullptr);
+  EXPECT_EQ(GetStockObject(9), nullptr);
   EXPECT_EQ(GetStockObject(-1), nullptr);
   EXPECT_EQ(GetStockObject(1000), nullptr);
   EXPECT_TRUE(host::gdi::ReleaseWindowDC(nullptr, window));
@@ -264,7 +264,7 @@ TEST(DeviceContext, ColoursAndModesReturnThePreviousValue) {
   EXPECT_EQ(SetBkMode(m.dc, 3), 0);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
   EXPECT_EQ(GetBkMode(m.dc), OPAQUE);
-  EXPECT_EQ(SetMapMode(m.dc, 8), 0);
+  EXPECT_EQ(SetMapMode(m.dc, 9), 0);
   EXPECT_EQ(GetMapMode(m.dc), MM_TEXT);
 }
 

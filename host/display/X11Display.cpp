@@ -1,0 +1,1010 @@
+#include "host/display/X11Display.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "host/base/Config.h"
+#include "host/base/Strings.h"
+#include "host/display/Display.h"
+#include "host/gdi/Surface.h"
+#include "host/user/Cursors.h"
+#include "host/user/Messages.h"
+
+// X's headers come last: they define short macros (None, Status, Bool).
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
+
+namespace host::display {
+namespace {
+
+// X errors of the calls that may fail (shared memory, focus) are noted, not fatal.
+std::atomic<bool> gXError{false};
+int OnXError(Display*, XErrorEvent*) {
+  gXError = true;
+  return 0;
+}
+
+X11Display::Impl* gImpl = nullptr;
+void OnDamage(host::gdi::Surface*);
+
+// Code page 1252 text as ISO 8859-1 for STRING properties ('?' where 1252
+// differs).
+std::string ToLatin1(const std::string& ansi) {
+  std::string r = ansi;
+  for (char& c : r) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x80 && u < 0xA0) c = '?';
+  }
+  return r;
+}
+
+std::string PercentDecode(const std::string& s) {
+  std::string r;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      char hex[3] = {s[i + 1], s[i + 2], 0};
+      char* end = nullptr;
+      long v = std::strtol(hex, &end, 16);
+      if (end == hex + 2) {
+        r += static_cast<char>(v);
+        i += 2;
+        continue;
+      }
+    }
+    r += s[i];
+  }
+  return r;
+}
+
+}  // namespace
+
+struct X11Display::Impl {
+  ::Display* dpy = nullptr;
+  int screen = 0;
+  Window root = 0;
+  Visual* visual = nullptr;
+  int depth = 24;
+  Colormap colormap = 0;
+  bool shm = false;
+  int screenWidth = 1024, screenHeight = 768;
+
+  std::thread thread;
+  int pipe[2] = {-1, -1};
+  std::atomic<bool> running{false};
+  std::mutex mutex;
+  std::deque<std::function<void()>> requests;
+
+  struct Win {
+    HWND hwnd = nullptr;
+    Window xwin = 0;
+    XImage* image = nullptr;
+    XShmSegmentInfo shmInfo{};
+    bool shmUsed = false;
+    int width = 0, height = 0;
+    RECT shown{};     // in window coordinates of the surface
+    RECT geometry{};  // of the X window, screen coordinates
+    bool mapped = false;
+  };
+  std::map<HWND, Win> wins;
+  std::map<Window, HWND> byX;
+
+  Atom wmProtocols, wmDeleteWindow, netWmPid, netWmName, utf8String, clipboard, targets, text, hostClip, hostDnd;
+  Atom netWmType, typeNormal, typeDialog, typeMenu, typeTooltip, typeCombo, motifHints;
+  Atom xdndAware, xdndEnter, xdndPosition, xdndStatus, xdndLeave, xdndDrop, xdndFinished, xdndSelection,
+      xdndActionCopy, uriList;
+  Window utility = 0;
+
+  std::string clipText;
+  bool ownClip = false;
+  std::mutex fetchMutex;
+  std::mutex clipMutex;
+  std::condition_variable clipCv;
+  bool clipDone = false, clipOk = false, clipTriedString = false;
+  std::string clipResult;
+
+  HCURSOR cursor = nullptr;
+  Cursor xcursor = 0;
+  bool cursorHidden = false;
+
+  HWND focusOut = nullptr;
+  bool focusOutPending = false;
+
+  Window dndSource = 0;
+  POINT dndPoint{0, 0};
+  HWND dndTarget = nullptr;
+
+  void Wake() {
+    if (pipe[1] < 0) return;
+    char c = 1;
+    ssize_t n = write(pipe[1], &c, 1);
+    (void)n;
+  }
+
+  void Post(std::function<void()> f) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      requests.push_back(std::move(f));
+    }
+    Wake();
+  }
+
+  Atom A(const char* name) { return XInternAtom(dpy, name, False); }
+
+  void InitAtoms() {
+    wmProtocols = A("WM_PROTOCOLS");
+    wmDeleteWindow = A("WM_DELETE_WINDOW");
+    netWmPid = A("_NET_WM_PID");
+    netWmName = A("_NET_WM_NAME");
+    utf8String = A("UTF8_STRING");
+    clipboard = A("CLIPBOARD");
+    targets = A("TARGETS");
+    text = A("TEXT");
+    hostClip = A("HOST_CLIPBOARD");
+    hostDnd = A("HOST_DROP");
+    netWmType = A("_NET_WM_WINDOW_TYPE");
+    typeNormal = A("_NET_WM_WINDOW_TYPE_NORMAL");
+    typeDialog = A("_NET_WM_WINDOW_TYPE_DIALOG");
+    typeMenu = A("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+    typeTooltip = A("_NET_WM_WINDOW_TYPE_TOOLTIP");
+    typeCombo = A("_NET_WM_WINDOW_TYPE_COMBO");
+    motifHints = A("_MOTIF_WM_HINTS");
+    xdndAware = A("XdndAware");
+    xdndEnter = A("XdndEnter");
+    xdndPosition = A("XdndPosition");
+    xdndStatus = A("XdndStatus");
+    xdndLeave = A("XdndLeave");
+    xdndDrop = A("XdndDrop");
+    xdndFinished = A("XdndFinished");
+    xdndSelection = A("XdndSelection");
+    xdndActionCopy = A("XdndActionCopy");
+    uriList = A("text/uri-list");
+  }
+
+  // --- Images -----------------------------------------------------------
+
+  void FreeImage(Win& w) {
+    if (!w.image) return;
+    if (w.shmUsed) {
+      XShmDetach(dpy, &w.shmInfo);
+      XSync(dpy, False);
+      shmdt(w.shmInfo.shmaddr);
+      w.image->data = nullptr;
+    }
+    XDestroyImage(w.image);
+    w.image = nullptr;
+    w.shmUsed = false;
+  }
+
+  void MakeImage(Win& w, int width, int height) {
+    FreeImage(w);
+    w.width = std::max(1, width);
+    w.height = std::max(1, height);
+    if (shm) {
+      XImage* img = XShmCreateImage(dpy, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &w.shmInfo,
+                                    static_cast<unsigned>(w.width), static_cast<unsigned>(w.height));
+      if (img) {
+        w.shmInfo.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(img->bytes_per_line) * static_cast<size_t>(img->height),
+                                 IPC_CREAT | 0600);
+        if (w.shmInfo.shmid >= 0) {
+          w.shmInfo.shmaddr = img->data = static_cast<char*>(shmat(w.shmInfo.shmid, nullptr, 0));
+          w.shmInfo.readOnly = False;
+          gXError = false;
+          bool attached = w.shmInfo.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(dpy, &w.shmInfo);
+          XSync(dpy, False);
+          shmctl(w.shmInfo.shmid, IPC_RMID, nullptr);
+          if (attached && !gXError) {
+            w.image = img;
+            w.shmUsed = true;
+            return;
+          }
+          if (w.shmInfo.shmaddr != reinterpret_cast<char*>(-1)) shmdt(w.shmInfo.shmaddr);
+        }
+        img->data = nullptr;
+        XDestroyImage(img);
+      }
+      shm = false;  // the server cannot share memory with us: plain images from now on
+    }
+    int bytes = 4 * w.width * w.height;
+    char* data = static_cast<char*>(std::calloc(static_cast<size_t>(bytes), 1));
+    w.image = XCreateImage(dpy, visual, static_cast<unsigned>(depth), ZPixmap, 0, data, static_cast<unsigned>(w.width),
+                           static_cast<unsigned>(w.height), 32, 0);
+    if (!w.image) std::free(data);
+  }
+
+  static int Shift(unsigned long mask) {
+    int s = 0;
+    while (mask && !(mask & 1)) {
+      mask >>= 1;
+      ++s;
+    }
+    return s;
+  }
+
+  // Copies the damaged part of the surface into the image and sends it.
+  void Present(Win& w, host::gdi::Surface& s, RECT r) {
+    if (!w.image || !w.mapped) return;
+    RECT src{std::max(r.left, w.shown.left), std::max(r.top, w.shown.top), std::min(r.right, w.shown.right),
+             std::min(r.bottom, w.shown.bottom)};
+    src.right = std::min<LONG>(src.right, std::min<LONG>(s.width, w.shown.left + w.width));
+    src.bottom = std::min<LONG>(src.bottom, std::min<LONG>(s.height, w.shown.top + w.height));
+    if (src.left >= src.right || src.top >= src.bottom) return;
+    int dx = src.left - w.shown.left, dy = src.top - w.shown.top;
+    int cw = src.right - src.left, ch = src.bottom - src.top;
+    XImage* img = w.image;
+    bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 && img->green_mask == 0xFF00 &&
+                  img->blue_mask == 0xFF && img->byte_order == LSBFirst;
+    {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      for (int y = 0; y < ch; ++y) {
+        const BYTE* from = s.Row(src.top + y) + static_cast<size_t>(src.left) * 4;
+        char* to = img->data + static_cast<size_t>(dy + y) * static_cast<size_t>(img->bytes_per_line);
+        if (direct) {
+          std::memcpy(to + static_cast<size_t>(dx) * 4, from, static_cast<size_t>(cw) * 4);
+        } else {
+          int rs = Shift(img->red_mask), gs = Shift(img->green_mask), bs = Shift(img->blue_mask);
+          for (int x = 0; x < cw; ++x) {
+            unsigned long px = (static_cast<unsigned long>(from[x * 4 + 2]) << rs) |
+                               (static_cast<unsigned long>(from[x * 4 + 1]) << gs) |
+                               (static_cast<unsigned long>(from[x * 4 + 0]) << bs);
+            XPutPixel(img, dx + x, dy + y, px);
+          }
+        }
+      }
+    }
+    GC gc = DefaultGC(dpy, screen);
+    if (w.shmUsed)
+      XShmPutImage(dpy, w.xwin, gc, img, dx, dy, dx, dy, static_cast<unsigned>(cw), static_cast<unsigned>(ch), False);
+    else
+      XPutImage(dpy, w.xwin, gc, img, dx, dy, dx, dy, static_cast<unsigned>(cw), static_cast<unsigned>(ch));
+  }
+
+  void PresentAll() {
+    for (auto& [hwnd, w] : wins) {
+      if (!w.mapped) continue;
+      std::shared_ptr<host::gdi::Surface> s = host::user::WindowSurface(hwnd);
+      RECT r;
+      if (!s || !s->TakeDamage(&r)) continue;
+      // A window that changed size: its image follows.
+      host::user::TopLevelInfo info;
+      if (host::user::DescribeTopLevel(hwnd, &info)) {
+        w.shown = info.shownRect;
+        int width = w.shown.right - w.shown.left, height = w.shown.bottom - w.shown.top;
+        if (width != w.width || height != w.height) {
+          MakeImage(w, width, height);
+          r = RECT{0, 0, s->width, s->height};
+        }
+      }
+      Present(w, *s, r);
+    }
+  }
+
+  // --- Windows ----------------------------------------------------------
+
+  RECT ScreenGeometry(const host::user::TopLevelInfo& info) {
+    return RECT{info.windowRect.left + info.shownRect.left, info.windowRect.top + info.shownRect.top,
+                info.windowRect.left + info.shownRect.right, info.windowRect.top + info.shownRect.bottom};
+  }
+
+  void SetTitle(Win& w, const std::string& title) {
+    std::string utf8 = host::AnsiToUtf8(title);
+    XChangeProperty(dpy, w.xwin, netWmName, utf8String, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(utf8.data()),
+                    static_cast<int>(utf8.size()));
+    std::string latin = ToLatin1(title);
+    XChangeProperty(dpy, w.xwin, XA_WM_NAME, XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(latin.data()),
+                    static_cast<int>(latin.size()));
+  }
+
+  void SetSizeHints(Win& w, const host::user::TopLevelInfo& info, const RECT& g) {
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints) return;
+    hints->flags = USPosition | USSize;
+    hints->x = g.left;
+    hints->y = g.top;
+    hints->width = g.right - g.left;
+    hints->height = g.bottom - g.top;
+    if (!info.resizable) {
+      hints->flags |= PMinSize | PMaxSize;
+      hints->min_width = hints->max_width = hints->width;
+      hints->min_height = hints->max_height = hints->height;
+    }
+    XSetWMNormalHints(dpy, w.xwin, hints);
+    XFree(hints);
+  }
+
+  void Create(Win& w, const host::user::TopLevelInfo& info) {
+    RECT g = ScreenGeometry(info);
+    XSetWindowAttributes a{};
+    a.background_pixel = BlackPixel(dpy, screen);
+    a.colormap = colormap;
+    a.override_redirect = info.transient ? True : False;
+    a.bit_gravity = NorthWestGravity;
+    a.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                   ExposureMask | StructureNotifyMask | FocusChangeMask;
+    unsigned width = static_cast<unsigned>(std::max<LONG>(1, g.right - g.left));
+    unsigned height = static_cast<unsigned>(std::max<LONG>(1, g.bottom - g.top));
+    w.xwin = XCreateWindow(dpy, root, g.left, g.top, width, height, 0, depth, InputOutput, visual,
+                           CWBackPixel | CWColormap | CWOverrideRedirect | CWBitGravity | CWEventMask, &a);
+    byX[w.xwin] = w.hwnd;
+    w.geometry = g;
+    w.shown = info.shownRect;
+    // The desktop's standard properties: class, process, machine, title,
+    // close protocol, owner, kind of window and drop support.
+    std::string program = host::ProgramName();
+    std::string klass = program;
+    if (!klass.empty()) klass[0] = host::UpperChar(klass[0]);
+    XClassHint* ch = XAllocClassHint();
+    if (ch) {
+      ch->res_name = program.data();
+      ch->res_class = klass.data();
+      XSetClassHint(dpy, w.xwin, ch);
+      XFree(ch);
+    }
+    long pid = static_cast<long>(getpid());
+    XChangeProperty(dpy, w.xwin, netWmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+    char host[256] = "";
+    gethostname(host, sizeof host - 1);
+    XChangeProperty(dpy, w.xwin, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(host), static_cast<int>(std::strlen(host)));
+    Atom protocols[] = {wmDeleteWindow};
+    XSetWMProtocols(dpy, w.xwin, protocols, 1);
+    SetTitle(w, info.title);
+    XWMHints* wm = XAllocWMHints();
+    if (wm) {
+      wm->flags = InputHint | StateHint;
+      wm->input = True;
+      wm->initial_state = NormalState;
+      XSetWMHints(dpy, w.xwin, wm);
+      XFree(wm);
+    }
+    SetSizeHints(w, info, g);
+    auto owner = wins.find(info.owner);
+    if (owner != wins.end() && owner->second.xwin) XSetTransientForHint(dpy, w.xwin, owner->second.xwin);
+    Atom type = info.transient ? (info.className == "tooltips_class32" ? typeTooltip
+                                  : host::EqualNoCase(info.className, "ComboLBox") ? typeCombo
+                                                                                   : typeMenu)
+                : info.dialog ? typeDialog
+                              : typeNormal;
+    XChangeProperty(dpy, w.xwin, netWmType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+    if (!info.decorated && !info.transient) {
+      long motif[5] = {2, 0, 0, 0, 0};  // decorations: none
+      XChangeProperty(dpy, w.xwin, motifHints, motifHints, 32, PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
+    }
+    long version = 5;
+    XChangeProperty(dpy, w.xwin, xdndAware, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&version), 1);
+    if (xcursor) XDefineCursor(dpy, w.xwin, xcursor);
+    MakeImage(w, static_cast<int>(width), static_cast<int>(height));
+  }
+
+  void Show(HWND hwnd) {
+    host::user::TopLevelInfo info;
+    if (!host::user::DescribeTopLevel(hwnd, &info) || !info.visible) return;
+    Win& w = wins[hwnd];
+    w.hwnd = hwnd;
+    if (!w.xwin) Create(w, info);
+    else Move(hwnd);
+    XMapRaised(dpy, w.xwin);
+    w.mapped = true;
+    if (std::shared_ptr<host::gdi::Surface> s = host::user::WindowSurface(hwnd)) s->AddDamage(RECT{0, 0, s->width, s->height});
+  }
+
+  void Hide(HWND hwnd) {
+    auto it = wins.find(hwnd);
+    if (it == wins.end() || !it->second.xwin) return;
+    XUnmapWindow(dpy, it->second.xwin);
+    it->second.mapped = false;
+  }
+
+  void Move(HWND hwnd) {
+    auto it = wins.find(hwnd);
+    host::user::TopLevelInfo info;
+    if (it == wins.end() || !it->second.xwin || !host::user::DescribeTopLevel(hwnd, &info)) return;
+    Win& w = it->second;
+    RECT g = ScreenGeometry(info);
+    w.shown = info.shownRect;
+    if (g.left == w.geometry.left && g.top == w.geometry.top && g.right == w.geometry.right && g.bottom == w.geometry.bottom)
+      return;
+    bool sized = (g.right - g.left) != (w.geometry.right - w.geometry.left) || (g.bottom - g.top) != (w.geometry.bottom - w.geometry.top);
+    w.geometry = g;
+    if (sized) SetSizeHints(w, info, g);
+    XMoveResizeWindow(dpy, w.xwin, g.left, g.top, static_cast<unsigned>(std::max<LONG>(1, g.right - g.left)),
+                      static_cast<unsigned>(std::max<LONG>(1, g.bottom - g.top)));
+    if (sized) {
+      MakeImage(w, g.right - g.left, g.bottom - g.top);
+      if (std::shared_ptr<host::gdi::Surface> s = host::user::WindowSurface(hwnd)) s->AddDamage(RECT{0, 0, s->width, s->height});
+    }
+  }
+
+  void Retitle(HWND hwnd) {
+    auto it = wins.find(hwnd);
+    host::user::TopLevelInfo info;
+    if (it == wins.end() || !it->second.xwin || !host::user::DescribeTopLevel(hwnd, &info)) return;
+    SetTitle(it->second, info.title);
+  }
+
+  void Destroy(HWND hwnd) {
+    auto it = wins.find(hwnd);
+    if (it == wins.end()) return;
+    FreeImage(it->second);
+    if (it->second.xwin) {
+      byX.erase(it->second.xwin);
+      XDestroyWindow(dpy, it->second.xwin);
+    }
+    wins.erase(it);
+  }
+
+  void Activate(HWND hwnd) {
+    auto it = wins.find(hwnd);
+    if (it == wins.end() || !it->second.xwin || !it->second.mapped) return;
+    XRaiseWindow(dpy, it->second.xwin);
+    XWindowAttributes a;
+    if (XGetWindowAttributes(dpy, it->second.xwin, &a) && a.map_state == IsViewable) {
+      gXError = false;
+      XSetInputFocus(dpy, it->second.xwin, RevertToParent, CurrentTime);
+    }
+  }
+
+  // --- Cursors ----------------------------------------------------------
+
+  unsigned FontCursor(int id) {
+    switch (id) {
+      case 32513: return XC_xterm;
+      case 32514:
+      case 32650: return XC_watch;
+      case 32515: return XC_crosshair;
+      case 32516: return XC_center_ptr;
+      case 32640:
+      case 32646: return XC_fleur;
+      case 32642: return XC_bottom_right_corner;
+      case 32643: return XC_bottom_left_corner;
+      case 32644: return XC_sb_h_double_arrow;
+      case 32645: return XC_sb_v_double_arrow;
+      case 32648: return XC_X_cursor;
+      case 32649: return XC_hand2;
+      case 32651: return XC_question_arrow;
+      default: return XC_left_ptr;
+    }
+  }
+
+  Cursor MakeCursor(HCURSOR h) {
+    host::user::CursorImage shape;
+    if (!host::user::CursorShown()) {
+      // An empty cursor: the pointer is hidden.
+      static char empty[1] = {0};
+      Pixmap p = XCreateBitmapFromData(dpy, root, empty, 1, 1);
+      XColor black{};
+      Cursor c = XCreatePixmapCursor(dpy, p, p, &black, &black, 0, 0);
+      XFreePixmap(dpy, p);
+      return c;
+    }
+    if (!h || !host::user::DescribeCursor(h, &shape)) return XCreateFontCursor(dpy, XC_left_ptr);
+    if (shape.systemId || shape.andMask.empty()) return XCreateFontCursor(dpy, FontCursor(shape.systemId));
+    // The platform's masks (most significant bit first, rows of 16 bits) as
+    // X bitmaps (least significant bit first, rows of 8 bits).
+    int w = shape.width, hgt = shape.height;
+    int inStride = ((w + 15) / 16) * 2, outStride = (w + 7) / 8;
+    std::vector<char> source(static_cast<size_t>(outStride * hgt), 0), mask(source.size(), 0);
+    auto bit = [&](const std::vector<BYTE>& plane, int x, int y) {
+      size_t i = static_cast<size_t>(y * inStride + x / 8);
+      return i < plane.size() && (plane[i] & (0x80 >> (x % 8)));
+    };
+    for (int y = 0; y < hgt; ++y)
+      for (int x = 0; x < w; ++x) {
+        bool a = bit(shape.andMask, x, y), xr = bit(shape.xorMask, x, y);
+        size_t i = static_cast<size_t>(y * outStride + x / 8);
+        char b = static_cast<char>(1 << (x % 8));
+        if (!(a && !xr)) mask[i] |= b;  // anything but "keep the screen" shows
+        if (xr && !a) source[i] |= b;   // white; the rest black
+      }
+    Pixmap sp = XCreateBitmapFromData(dpy, root, source.data(), static_cast<unsigned>(w), static_cast<unsigned>(hgt));
+    Pixmap mp = XCreateBitmapFromData(dpy, root, mask.data(), static_cast<unsigned>(w), static_cast<unsigned>(hgt));
+    XColor white{}, black{};
+    white.red = white.green = white.blue = 0xFFFF;
+    white.flags = black.flags = DoRed | DoGreen | DoBlue;
+    Cursor c = XCreatePixmapCursor(dpy, sp, mp, &white, &black, static_cast<unsigned>(shape.hotX), static_cast<unsigned>(shape.hotY));
+    XFreePixmap(dpy, sp);
+    XFreePixmap(dpy, mp);
+    return c;
+  }
+
+  void ApplyCursor(HCURSOR h) {
+    Cursor c = MakeCursor(h);
+    for (auto& [hwnd, w] : wins)
+      if (w.xwin) XDefineCursor(dpy, w.xwin, c);
+    if (xcursor) XFreeCursor(dpy, xcursor);
+    xcursor = c;
+    cursor = h;
+  }
+
+  // --- Clipboard --------------------------------------------------------
+
+  void FinishFetch(bool ok, std::string text) {
+    std::lock_guard<std::mutex> lock(clipMutex);
+    clipDone = true;
+    clipOk = ok;
+    clipResult = std::move(text);
+    clipCv.notify_all();
+  }
+
+  void StartFetch() {
+    Window owner = XGetSelectionOwner(dpy, clipboard);
+    if (owner == 0 || owner == utility || ownClip) {
+      FinishFetch(false, {});
+      return;
+    }
+    clipTriedString = false;
+    XConvertSelection(dpy, clipboard, utf8String, hostClip, utility, CurrentTime);
+  }
+
+  std::string ReadProperty(Window w, Atom property, Atom* type) {
+    std::string data;
+    long offset = 0;
+    for (int guard = 0; guard < 1024; ++guard) {
+      Atom actual;
+      int format;
+      unsigned long items = 0, after = 0;
+      unsigned char* bytes = nullptr;
+      if (XGetWindowProperty(dpy, w, property, offset, 65536, False, AnyPropertyType, &actual, &format, &items, &after,
+                             &bytes) != Success)
+        break;
+      if (type) *type = actual;
+      if (bytes) {
+        data.append(reinterpret_cast<char*>(bytes), items * static_cast<unsigned long>(format / 8));
+        XFree(bytes);
+      }
+      if (!after || data.size() > 16u * 1024u * 1024u) break;
+      offset += static_cast<long>(items * static_cast<unsigned long>(format / 8) / 4);
+    }
+    XDeleteProperty(dpy, w, property);
+    return data;
+  }
+
+  void OnSelectionNotify(const XSelectionEvent& e) {
+    if (e.property == 0) {
+      if (e.selection == clipboard && !clipTriedString) {
+        clipTriedString = true;
+        XConvertSelection(dpy, clipboard, XA_STRING, hostClip, utility, CurrentTime);
+      } else if (e.selection == clipboard) {
+        FinishFetch(false, {});
+      }
+      return;
+    }
+    if (e.property == hostClip) {
+      Atom type = 0;
+      std::string data = ReadProperty(utility, hostClip, &type);
+      FinishFetch(true, type == utf8String ? host::Utf8ToAnsi(data) : data);
+    } else if (e.property == hostDnd) {
+      Atom type = 0;
+      auto it = byX.find(e.requestor);
+      std::string data = ReadProperty(e.requestor, hostDnd, &type);
+      std::vector<std::string> files;
+      size_t start = 0;
+      while (start < data.size()) {
+        size_t end = data.find_first_of("\r\n", start);
+        std::string line = data.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (line.rfind("file://", 0) == 0) {
+          std::string path = line.substr(7);
+          size_t slash = path.find('/');
+          if (slash != std::string::npos) path = path.substr(slash);  // a host name before the path
+          files.push_back(host::Utf8ToAnsi(PercentDecode(path)));
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+      }
+      if (!files.empty() && it != byX.end()) {
+        InputEvent ev;
+        ev.type = InputEvent::Type::Drop;
+        ev.screen = dndPoint;
+        ev.files = files;
+        InjectInput(ev);
+      }
+      SendDnd(dndSource, xdndFinished, e.requestor, files.empty() ? 0 : 1, files.empty() ? 0 : static_cast<long>(xdndActionCopy));
+      dndSource = 0;
+    }
+  }
+
+  void OnSelectionRequest(const XSelectionRequestEvent& r) {
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = dpy;
+    reply.requestor = r.requestor;
+    reply.selection = r.selection;
+    reply.target = r.target;
+    reply.time = r.time;
+    reply.property = 0;
+    Atom property = r.property ? r.property : r.target;
+    if (r.selection == clipboard && ownClip) {
+      if (r.target == targets) {
+        Atom list[] = {targets, utf8String, XA_STRING, text};
+        XChangeProperty(dpy, r.requestor, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(list), 4);
+        reply.property = property;
+      } else if (r.target == utf8String || r.target == text) {
+        std::string utf8 = host::AnsiToUtf8(clipText);
+        XChangeProperty(dpy, r.requestor, property, utf8String, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+        reply.property = property;
+      } else if (r.target == XA_STRING) {
+        std::string latin = ToLatin1(clipText);
+        XChangeProperty(dpy, r.requestor, property, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(latin.data()), static_cast<int>(latin.size()));
+        reply.property = property;
+      }
+    }
+    XSendEvent(dpy, r.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+  }
+
+  // --- Drag and drop ----------------------------------------------------
+
+  void SendDnd(Window to, Atom type, Window from, long l1, long l2) {
+    if (!to) return;
+    XClientMessageEvent m{};
+    m.type = ClientMessage;
+    m.display = dpy;
+    m.window = to;
+    m.message_type = type;
+    m.format = 32;
+    m.data.l[0] = static_cast<long>(from);
+    m.data.l[1] = l1;
+    m.data.l[2] = 0;
+    m.data.l[3] = 0;
+    m.data.l[4] = l2;
+    if (type == xdndFinished) m.data.l[2] = l2;
+    XSendEvent(dpy, to, False, NoEventMask, reinterpret_cast<XEvent*>(&m));
+  }
+
+  void OnClientMessage(const XClientMessageEvent& m) {
+    auto it = byX.find(m.window);
+    if (it == byX.end()) return;
+    HWND hwnd = it->second;
+    if (m.message_type == wmProtocols && static_cast<Atom>(m.data.l[0]) == wmDeleteWindow) {
+      InputEvent e;
+      e.type = InputEvent::Type::Close;
+      e.window = hwnd;
+      InjectInput(e);
+    } else if (m.message_type == xdndEnter) {
+      dndSource = static_cast<Window>(m.data.l[0]);
+    } else if (m.message_type == xdndPosition) {
+      dndSource = static_cast<Window>(m.data.l[0]);
+      dndPoint = POINT{static_cast<LONG>((m.data.l[2] >> 16) & 0xFFFF), static_cast<LONG>(m.data.l[2] & 0xFFFF)};
+      // Accept anywhere; the window under the point decides when the files arrive.
+      XClientMessageEvent s{};
+      s.type = ClientMessage;
+      s.display = dpy;
+      s.window = dndSource;
+      s.message_type = xdndStatus;
+      s.format = 32;
+      s.data.l[0] = static_cast<long>(m.window);
+      s.data.l[1] = 1;
+      s.data.l[4] = static_cast<long>(xdndActionCopy);
+      XSendEvent(dpy, dndSource, False, NoEventMask, reinterpret_cast<XEvent*>(&s));
+    } else if (m.message_type == xdndLeave) {
+      dndSource = 0;
+    } else if (m.message_type == xdndDrop) {
+      dndSource = static_cast<Window>(m.data.l[0]);
+      XConvertSelection(dpy, xdndSelection, uriList, hostDnd, m.window, static_cast<Time>(m.data.l[2]));
+    }
+  }
+
+  // --- Events -----------------------------------------------------------
+
+  void OnKey(XKeyEvent& k, bool down) {
+    char buf[16];
+    KeySym sym = 0;
+    int len = XLookupString(&k, buf, sizeof buf, &sym, nullptr);
+    bool extended = false;
+    int vk = VirtualKeyFromKeysym(sym, &extended);
+    if (!vk) {
+      KeySym base = XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(k.keycode), 0, 0);
+      vk = VirtualKeyFromKeysym(base, &extended);
+    }
+    if (!vk) return;
+    InputEvent e;
+    e.type = down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+    e.vk = vk;
+    e.extended = extended;
+    unsigned code = k.keycode >= 8 ? k.keycode - 8 : 0;
+    e.scan = code < 0x59 && !extended ? code : 0;
+    e.ch = len == 1 ? static_cast<unsigned char>(buf[0]) : 0;
+    InjectInput(e);
+  }
+
+  void OnConfigure(const XConfigureEvent& c) {
+    auto it = byX.find(c.window);
+    if (it == byX.end()) return;
+    Win& w = wins[it->second];
+    int x = c.x, y = c.y;
+    if (!c.send_event) {
+      Window child;
+      XTranslateCoordinates(dpy, c.window, root, 0, 0, &x, &y, &child);
+    }
+    RECT g{x, y, x + c.width, y + c.height};
+    if (g.left == w.geometry.left && g.top == w.geometry.top && g.right == w.geometry.right && g.bottom == w.geometry.bottom)
+      return;
+    bool sized = c.width != w.width || c.height != w.height;
+    w.geometry = g;
+    if (sized) MakeImage(w, c.width, c.height);
+    InputEvent e;
+    e.type = InputEvent::Type::Moved;
+    e.window = w.hwnd;
+    e.rect = g;
+    InjectInput(e);
+  }
+
+  void Handle(XEvent& ev) {
+    switch (ev.type) {
+      case KeyPress:
+      case KeyRelease:
+        OnKey(ev.xkey, ev.type == KeyPress);
+        break;
+      case ButtonPress:
+      case ButtonRelease: {
+        InputEvent e;
+        e.screen = POINT{ev.xbutton.x_root, ev.xbutton.y_root};
+        unsigned b = ev.xbutton.button;
+        if (b == Button4 || b == Button5) {
+          if (ev.type == ButtonRelease) break;
+          e.type = InputEvent::Type::Wheel;
+          e.wheel = b == Button4 ? WHEEL_DELTA : -WHEEL_DELTA;
+        } else if (b <= Button3) {
+          e.type = ev.type == ButtonPress ? InputEvent::Type::ButtonDown : InputEvent::Type::ButtonUp;
+          e.button = b == Button1 ? 0 : b == Button3 ? 1 : 2;
+        } else {
+          break;
+        }
+        InjectInput(e);
+        break;
+      }
+      case MotionNotify: {
+        // Only the last of a run of motions counts.
+        while (XCheckTypedWindowEvent(dpy, ev.xmotion.window, MotionNotify, &ev)) {
+        }
+        InputEvent e;
+        e.type = InputEvent::Type::MouseMove;
+        e.screen = POINT{ev.xmotion.x_root, ev.xmotion.y_root};
+        InjectInput(e);
+        break;
+      }
+      case FocusIn: {
+        if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) break;
+        auto it = byX.find(ev.xfocus.window);
+        if (it == byX.end()) break;
+        focusOutPending = false;
+        InputEvent e;
+        e.type = InputEvent::Type::Focus;
+        e.window = it->second;
+        InjectInput(e);
+        break;
+      }
+      case FocusOut: {
+        if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) break;
+        auto it = byX.find(ev.xfocus.window);
+        if (it == byX.end()) break;
+        // Decided after the events at hand: focus may move to another of ours.
+        focusOutPending = true;
+        focusOut = it->second;
+        break;
+      }
+      case ConfigureNotify:
+        OnConfigure(ev.xconfigure);
+        break;
+      case Expose: {
+        auto it = byX.find(ev.xexpose.window);
+        if (it == byX.end()) break;
+        const Win& w = wins[it->second];
+        InputEvent e;
+        e.type = InputEvent::Type::Exposed;
+        e.window = w.hwnd;
+        e.rect = RECT{w.shown.left + ev.xexpose.x, w.shown.top + ev.xexpose.y, w.shown.left + ev.xexpose.x + ev.xexpose.width,
+                      w.shown.top + ev.xexpose.y + ev.xexpose.height};
+        InjectInput(e);
+        break;
+      }
+      case ClientMessage:
+        OnClientMessage(ev.xclient);
+        break;
+      case SelectionRequest:
+        OnSelectionRequest(ev.xselectionrequest);
+        break;
+      case SelectionNotify:
+        OnSelectionNotify(ev.xselection);
+        break;
+      case SelectionClear:
+        if (ev.xselectionclear.selection == clipboard) ownClip = false;
+        break;
+      default:
+        break;
+    }
+  }
+
+  void Run() {
+    while (running) {
+      if (!XPending(dpy)) {
+        pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {pipe[0], POLLIN, 0}};
+        poll(fds, 2, 200);
+      }
+      char drain[64];
+      while (read(pipe[0], drain, sizeof drain) > 0) {
+      }
+      std::deque<std::function<void()>> todo;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        todo.swap(requests);
+      }
+      for (auto& f : todo) f();
+      while (running && XPending(dpy)) {
+        XEvent ev;
+        XNextEvent(dpy, &ev);
+        Handle(ev);
+      }
+      if (focusOutPending) {
+        focusOutPending = false;
+        InputEvent e;
+        e.type = InputEvent::Type::Unfocus;
+        e.window = focusOut;
+        InjectInput(e);
+      }
+      PresentAll();
+      XFlush(dpy);
+    }
+  }
+};
+
+namespace {
+void OnDamage(host::gdi::Surface*) {
+  if (X11Display::Impl* impl = gImpl) impl->Wake();
+}
+}  // namespace
+
+X11Display::X11Display() : impl_(std::make_unique<Impl>()) {}
+
+X11Display::~X11Display() { Close(); }
+
+bool X11Display::Open(const char* name) {
+  XInitThreads();
+  Impl& d = *impl_;
+  d.dpy = XOpenDisplay(name);
+  if (!d.dpy) return false;
+  XSetErrorHandler(OnXError);
+  d.screen = DefaultScreen(d.dpy);
+  d.root = RootWindow(d.dpy, d.screen);
+  d.visual = DefaultVisual(d.dpy, d.screen);
+  d.depth = DefaultDepth(d.dpy, d.screen);
+  d.colormap = DefaultColormap(d.dpy, d.screen);
+  d.screenWidth = DisplayWidth(d.dpy, d.screen);
+  d.screenHeight = DisplayHeight(d.dpy, d.screen);
+  d.shm = XShmQueryExtension(d.dpy) == True;
+  d.InitAtoms();
+  Bool supported = False;
+  XkbSetDetectableAutoRepeat(d.dpy, True, &supported);
+  XSetWindowAttributes a{};
+  a.event_mask = PropertyChangeMask;
+  d.utility = XCreateWindow(d.dpy, d.root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &a);
+  if (::pipe(d.pipe) != 0) {
+    XCloseDisplay(d.dpy);
+    d.dpy = nullptr;
+    return false;
+  }
+  fcntl(d.pipe[0], F_SETFL, O_NONBLOCK);
+  fcntl(d.pipe[1], F_SETFL, O_NONBLOCK);
+  gImpl = &d;
+  host::gdi::SetSurfaceDamageHook(OnDamage);
+  d.running = true;
+  d.thread = std::thread([&d] { d.Run(); });
+  return true;
+}
+
+void X11Display::Close() {
+  Impl& d = *impl_;
+  if (!d.dpy) return;
+  host::gdi::SetSurfaceDamageHook(nullptr);
+  d.running = false;
+  d.Wake();
+  if (d.thread.joinable()) d.thread.join();
+  gImpl = nullptr;
+  for (auto& [hwnd, w] : d.wins) {
+    d.FreeImage(w);
+    if (w.xwin) XDestroyWindow(d.dpy, w.xwin);
+  }
+  d.wins.clear();
+  d.byX.clear();
+  XCloseDisplay(d.dpy);
+  d.dpy = nullptr;
+  close(d.pipe[0]);
+  close(d.pipe[1]);
+  d.pipe[0] = d.pipe[1] = -1;
+  // A thread waiting for the desktop's clipboard gives up.
+  d.FinishFetch(false, {});
+}
+
+void X11Display::WindowShown(HWND hwnd) {
+  Impl* d = impl_.get();
+  d->Post([d, hwnd] { d->Show(hwnd); });
+}
+
+void X11Display::WindowHidden(HWND hwnd) {
+  Impl* d = impl_.get();
+  d->Post([d, hwnd] { d->Hide(hwnd); });
+}
+
+void X11Display::WindowMoved(HWND hwnd) {
+  Impl* d = impl_.get();
+  d->Post([d, hwnd] { d->Move(hwnd); });
+}
+
+void X11Display::WindowTextChanged(HWND hwnd) {
+  Impl* d = impl_.get();
+  d->Post([d, hwnd] { d->Retitle(hwnd); });
+}
+
+void X11Display::WindowDestroyed(HWND hwnd) {
+  Impl* d = impl_.get();
+  d->Post([d, hwnd] { d->Destroy(hwnd); });
+}
+
+void X11Display::WindowActivated(HWND hwnd) {
+  Impl* d = impl_.get();
+  d->Post([d, hwnd] { d->Activate(hwnd); });
+}
+
+void X11Display::CursorChanged(HCURSOR cursor) {
+  Impl* d = impl_.get();
+  d->Post([d, cursor] { d->ApplyCursor(cursor); });
+}
+
+void X11Display::ClipboardChanged(bool hasText, const std::string& ansiText) {
+  Impl* d = impl_.get();
+  d->Post([d, hasText, ansiText] {
+    d->clipText = ansiText;
+    if (hasText) {
+      XSetSelectionOwner(d->dpy, d->clipboard, d->utility, CurrentTime);
+      d->ownClip = XGetSelectionOwner(d->dpy, d->clipboard) == d->utility;
+    } else if (d->ownClip) {
+      XSetSelectionOwner(d->dpy, d->clipboard, 0, CurrentTime);
+      d->ownClip = false;
+    }
+  });
+}
+
+bool X11Display::FetchClipboardText(std::string* ansiText) {
+  Impl* d = impl_.get();
+  if (!d->dpy || std::this_thread::get_id() == d->thread.get_id()) return false;
+  std::lock_guard<std::mutex> one(d->fetchMutex);
+  {
+    std::lock_guard<std::mutex> lock(d->clipMutex);
+    d->clipDone = false;
+  }
+  d->Post([d] { d->StartFetch(); });
+  std::unique_lock<std::mutex> lock(d->clipMutex);
+  if (!d->clipCv.wait_for(lock, std::chrono::seconds(1), [d] { return d->clipDone; })) return false;
+  if (!d->clipOk) return false;
+  if (ansiText) *ansiText = d->clipResult;
+  return true;
+}
+
+bool X11Display::ScreenSize(int* width, int* height) {
+  if (!impl_->dpy) return false;
+  *width = impl_->screenWidth;
+  *height = impl_->screenHeight;
+  return true;
+}
+
+}  // namespace host::display

@@ -1,0 +1,870 @@
+#include "host/gdi/Shapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "host/base/Errors.h"
+#include "host/gdi/DeviceContext.h"
+#include "host/gdi/Palettes.h"
+#include "host/gdi/PensAndBrushes.h"
+#include "host/gdi/RasterOps.h"
+#include "host/gdi/SystemColors.h"
+
+namespace host::gdi {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Pixels gathered by rows, merged into spans when built.
+class RowSet {
+ public:
+  void Add(int y, int x0, int x1) {
+    if (x1 > x0) rows_[y].emplace_back(x0, x1);
+  }
+  void AddPixel(int x, int y) { Add(y, x, x + 1); }
+  bool empty() const { return rows_.empty(); }
+  std::vector<Region::Row> Build() const {
+    std::vector<Region::Row> out;
+    out.reserve(rows_.size());
+    for (const auto& [y, spans] : rows_) {
+      std::vector<std::pair<int, int>> s = spans;
+      std::sort(s.begin(), s.end());
+      Region::Row row{y, {}};
+      for (auto& span : s) {
+        if (!row.spans.empty() && span.first <= row.spans.back().second)
+          row.spans.back().second = std::max(row.spans.back().second, span.second);
+        else
+          row.spans.push_back(span);
+      }
+      out.push_back(std::move(row));
+    }
+    return out;
+  }
+
+ private:
+  std::map<int, std::vector<std::pair<int, int>>> rows_;
+};
+
+// A pen for one canvas.
+struct PenPaint {
+  bool none = true;
+  Paint paint;
+  Paint gap;
+  bool gaps = false;
+  int width = 1;
+  bool inside = false;
+  UINT endcap = PS_ENDCAP_ROUND;
+  std::vector<int> dashes;  // on, off, on, off ... in pixels
+};
+
+PenPaint ResolvePen(DeviceContext& d, const Canvas& c) {
+  PenPaint p;
+  const PenObject* pen = d.state.pen.as<PenObject>();
+  if (!pen || pen->Style() == PS_NULL) return p;
+  p.none = false;
+  p.paint = ColorPaint(d, c, pen->dcPen ? d.state.dcPenColor : pen->color);
+  bool geometric = pen->extended ? (pen->style & PS_TYPE_MASK) == PS_GEOMETRIC : pen->width > 1;
+  p.width = geometric ? std::max<int>(1, d.state.WidthToDevice(pen->width)) : 1;
+  p.inside = pen->Style() == PS_INSIDEFRAME;
+  p.endcap = pen->style & PS_ENDCAP_MASK;
+  if (p.width == 1) {
+    switch (pen->Style()) {
+      case PS_DASH: p.dashes = {18, 6}; break;
+      case PS_DOT: p.dashes = {3, 3}; break;
+      case PS_DASHDOT: p.dashes = {9, 6, 3, 6}; break;
+      case PS_DASHDOTDOT: p.dashes = {9, 3, 3, 3, 3, 3}; break;
+      case PS_ALTERNATE: p.dashes = {1, 1}; break;
+      case PS_USERSTYLE:
+        for (DWORD v : pen->userStyle) p.dashes.push_back(static_cast<int>(std::clamp<DWORD>(v, 1, 10000)));
+        if (p.dashes.size() % 2) p.dashes.push_back(p.dashes.back());
+        break;
+      default: break;
+    }
+  }
+  if (!p.dashes.empty() && d.state.bkMode == OPAQUE) {
+    p.gaps = true;
+    p.gap = ColorPaint(d, c, d.state.bkColor);
+  }
+  return p;
+}
+
+// Where along its dash pattern a styled line is.
+struct Dasher {
+  const std::vector<int>* dashes = nullptr;
+  size_t index = 0;
+  int left = 0;
+  explicit Dasher(const std::vector<int>* d) : dashes(d) {
+    if (dashes && !dashes->empty()) left = (*dashes)[0];
+  }
+  bool On() const { return !dashes || dashes->empty() || index % 2 == 0; }
+  // Moves on by n pixels (only the phase within the pattern counts).
+  void Skip(long long n) {
+    if (!dashes || dashes->empty() || n <= 0) return;
+    long long period = 0;
+    for (int v : *dashes) period += v;
+    for (long long k = n % period; k > 0; --k) Step();
+  }
+  void Step() {
+    if (!dashes || dashes->empty()) return;
+    if (--left <= 0) {
+      index = (index + 1) % dashes->size();
+      left = (*dashes)[index];
+    }
+  }
+};
+
+long long FloorDiv(long long n, long long d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
+
+// The pixels of a one-pixel line from a to b, b itself left out: one pixel for
+// each step along the longer axis, the other coordinate rounded. Only the
+// steps whose pixels can fall within `limit` are visited; the dash pattern
+// moves on over the others.
+void LinePixels(POINT a, POINT b, Dasher& dasher, RowSet& on, RowSet* off, const RECT& limit) {
+  long long dx = static_cast<long long>(b.x) - a.x, dy = static_cast<long long>(b.y) - a.y;
+  long long adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  long long steps = std::max(adx, ady);
+  if (steps == 0) return;
+  bool xMajor = adx >= ady;
+  auto at = [&](long long i, long long* x, long long* y) {
+    if (xMajor) {
+      *x = a.x + (dx < 0 ? -i : i);
+      *y = a.y + FloorDiv(2 * i * dy + steps, 2 * steps);
+    } else {
+      *y = a.y + (dy < 0 ? -i : i);
+      *x = a.x + FloorDiv(2 * i * dx + steps, 2 * steps);
+    }
+  };
+  // The steps whose pixel lies within the limit along each axis.
+  auto range = [&](long long start, long long delta, long long lo, long long hi, double* i0, double* i1) {
+    if (delta == 0) {
+      if (start < lo - 1 || start > hi + 1) *i1 = -1;
+      return;
+    }
+    double t0 = (static_cast<double>(lo) - 1 - start) * steps / delta;
+    double t1 = (static_cast<double>(hi) + 1 - start) * steps / delta;
+    if (t0 > t1) std::swap(t0, t1);
+    *i0 = std::max(*i0, t0);
+    *i1 = std::min(*i1, t1);
+  };
+  double i0 = 0, i1 = static_cast<double>(steps - 1);
+  range(a.x, dx, limit.left, limit.right, &i0, &i1);
+  range(a.y, dy, limit.top, limit.bottom, &i0, &i1);
+  long long first = 0, last = -1;
+  if (i1 >= i0) {
+    first = std::max<long long>(0, static_cast<long long>(std::floor(i0)) - 1);
+    last = std::min<long long>(steps - 1, static_cast<long long>(std::ceil(i1)) + 1);
+  }
+  if (last < first) {
+    dasher.Skip(steps);
+    return;
+  }
+  dasher.Skip(first);
+  for (long long i = first; i <= last; ++i) {
+    long long x, y;
+    at(i, &x, &y);
+    if (x >= limit.left && x < limit.right && y >= limit.top && y < limit.bottom) {
+      if (dasher.On())
+        on.AddPixel(static_cast<int>(x), static_cast<int>(y));
+      else if (off)
+        off->AddPixel(static_cast<int>(x), static_cast<int>(y));
+    }
+    dasher.Step();
+  }
+  dasher.Skip(steps - 1 - last);
+}
+
+// Narrows [lo, hi] to the x where lo' <= k*x + m < hi' (or <= when closed).
+bool LinearRange(double k, double m, double low, double high, double* lo, double* hi) {
+  if (std::fabs(k) < 1e-12) return m >= low && m <= high;
+  double a = (low - m) / k, b = (high - m) / k;
+  if (a > b) std::swap(a, b);
+  *lo = std::max(*lo, a);
+  *hi = std::min(*hi, b);
+  return *lo <= *hi;
+}
+
+// The pixels within half the width of the segment from a to b, with round,
+// square or flat ends.
+void WideSegment(POINT a, POINT b, int width, UINT endcap, RowSet& out, const RECT& limit) {
+  double r = width / 2.0;
+  double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+  double len = std::hypot(bx - ax, by - ay);
+  double ux = len > 0 ? (bx - ax) / len : 1, uy = len > 0 ? (by - ay) / len : 0;
+  double ext = endcap == PS_ENDCAP_SQUARE ? r : 0;
+  int y0 = static_cast<int>(std::max<double>(std::floor(std::min(ay, by) - r - 1), limit.top));
+  int y1 = static_cast<int>(std::min<double>(std::ceil(std::max(ay, by) + r + 1), limit.bottom));
+  for (int y = y0; y <= y1; ++y) {
+    double lo = 1e18, hi = -1e18;
+    auto take = [&](double l, double h) {
+      lo = std::min(lo, l);
+      hi = std::max(hi, h);
+    };
+    // The band along the segment: t in [-ext, len + ext], |cross| < r.
+    {
+      double l = -1e18, h = 1e18;
+      double py = y - ay;
+      bool ok = LinearRange(ux, -ax * ux + py * uy, -ext, len + ext, &l, &h) &&
+                LinearRange(uy, -ax * uy - py * ux, -r, r - 1e-9, &l, &h);
+      if (ok && len > 0) take(l, h);
+    }
+    if (endcap == PS_ENDCAP_ROUND || len == 0) {
+      for (const auto& c : {std::pair<double, double>{ax, ay}, std::pair<double, double>{bx, by}}) {
+        double dy = y - c.second;
+        double d2 = r * r - dy * dy;
+        if (d2 > 0) {
+          double half = std::sqrt(d2);
+          take(c.first - half + 1e-9, c.first + half - 1e-9);
+        }
+      }
+    }
+    if (hi < lo) continue;
+    double x0 = std::max<double>(std::ceil(lo - 1e-9), limit.left);
+    double x1 = std::min<double>(std::floor(hi + 1e-9) + 1, limit.right);
+    if (x1 > x0) out.Add(y, static_cast<int>(x0), static_cast<int>(x1));
+  }
+}
+
+// A polyline's pixels in the pen: segments leave out their last point; a
+// closed outline returns to the first point.
+void PolylinePixels(const std::vector<POINT>& pts, bool closed, const PenPaint& pen, RowSet& on, RowSet* off,
+                    const RECT& limit) {
+  size_t n = pts.size();
+  if (n < 2 && !(n == 1 && closed)) return;
+  size_t segments = closed ? n : n - 1;
+  if (pen.width > 1) {
+    for (size_t i = 0; i < segments; ++i) WideSegment(pts[i], pts[(i + 1) % n], pen.width, pen.endcap, on, limit);
+    return;
+  }
+  Dasher dasher(&pen.dashes);
+  for (size_t i = 0; i < segments; ++i) LinePixels(pts[i], pts[(i + 1) % n], dasher, on, off, limit);
+}
+
+// What a shape needs to work out: the canvas's clip bounds and a margin for
+// the pen (rows and columns beyond cannot show).
+RECT Limit(const Canvas& c, int penWidth) {
+  RECT b = c.clip ? c.clip->Bounds() : RECT{0, 0, 0, 0};
+  int m = penWidth + 2;
+  return RECT{b.left - m, b.top - m, b.right + m, b.bottom + m};
+}
+
+// Spans of a convex shape row by row from the top of its box: [x0, x1).
+using Spans = std::vector<std::pair<int, int>>;
+
+bool EllipseSpan(double l, double t, double r, double b, int y, int* x0, int* x1) {
+  double cx = (l + r) / 2, cy = (t + b) / 2;
+  double rx = (r - l) / 2, ry = (b - t) / 2;
+  if (rx <= 0 || ry <= 0) return false;
+  double dy = (y + 0.5 - cy) / ry;
+  if (dy < -1 || dy > 1) return false;
+  double half = rx * std::sqrt(std::max(0.0, 1 - dy * dy));
+  int a = static_cast<int>(std::ceil(cx - half - 0.5 - 1e-9));
+  int c = static_cast<int>(std::floor(cx + half - 0.5 + 1e-9)) + 1;
+  if (c <= a) return false;
+  *x0 = a;
+  *x1 = c;
+  return true;
+}
+
+enum class Shape { Rect, Ellipse, RoundRect };
+
+// Rows [top, bottom) of the shape, the part of its box within the limit's rows.
+struct ShapeRows {
+  int top = 0;
+  Spans spans;
+};
+
+ShapeRows ShapeSpans(Shape shape, const RECT& box, int cw, int ch, const RECT& limit) {
+  ShapeRows rows;
+  rows.top = std::max(box.top, limit.top);
+  int bottom = std::min(box.bottom, limit.bottom);
+  Spans& s = rows.spans;
+  s.assign(static_cast<size_t>(std::max(bottom - rows.top, 0)), {0, 0});
+  for (int y = rows.top; y < bottom; ++y) {
+    auto& span = s[y - rows.top];
+    switch (shape) {
+      case Shape::Rect: span = {box.left, box.right}; break;
+      case Shape::Ellipse: {
+        int a, b;
+        if (EllipseSpan(box.left, box.top, box.right, box.bottom, y, &a, &b)) span = {a, b};
+        break;
+      }
+      case Shape::RoundRect: {
+        int w = std::min<int>(cw, box.right - box.left), h = std::min<int>(ch, box.bottom - box.top);
+        if (w < 2 || h < 2) {
+          span = {box.left, box.right};
+          break;
+        }
+        int cy = -1;
+        if (y < box.top + h / 2)
+          cy = y;
+        else if (y >= box.bottom - h / 2)
+          cy = box.top + (box.bottom - 1 - y);
+        if (cy < 0) {
+          span = {box.left, box.right};
+        } else {
+          int a, b;
+          if (EllipseSpan(box.left, box.top, box.left + w, box.top + h, cy, &a, &b))
+            span = {a, box.right - (a - box.left)};
+        }
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
+// The shape less its border `times` pixels wide: the pixels whose four
+// neighbours are all inside, taken `times` times.
+Spans Erode(Spans s, int times) {
+  for (int k = 0; k < times; ++k) {
+    Spans out(s.size(), {0, 0});
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (i == 0 || i + 1 >= s.size()) continue;
+      const auto &a = s[i - 1], &c = s[i], &b = s[i + 1];
+      if (a.first >= a.second || b.first >= b.second || c.first >= c.second) continue;
+      int x0 = std::max({c.first + 1, a.first, b.first});
+      int x1 = std::min({c.second - 1, a.second, b.second});
+      if (x1 > x0) out[i] = {x0, x1};
+    }
+    s = std::move(out);
+  }
+  return s;
+}
+
+void AddSpans(const Spans& s, int top, RowSet& out) {
+  for (size_t i = 0; i < s.size(); ++i) out.Add(top + static_cast<int>(i), s[i].first, s[i].second);
+}
+
+// outer less inner, row by row (inner lies within outer).
+void AddRing(const Spans& outer, const Spans& inner, int top, RowSet& out) {
+  for (size_t i = 0; i < outer.size(); ++i) {
+    const auto& o = outer[i];
+    const auto& n = inner[i];
+    int y = top + static_cast<int>(i);
+    if (n.first >= n.second) {
+      out.Add(y, o.first, o.second);
+    } else {
+      out.Add(y, o.first, n.first);
+      out.Add(y, n.second, o.second);
+    }
+  }
+}
+
+RECT Offset(RECT r, POINT o) { return RECT{r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y}; }
+
+POINT ToPixel(const DcState& s, const Canvas& c, int x, int y) {
+  POINT p = s.ToDevice(x, y);
+  return POINT{p.x + c.origin.x, p.y + c.origin.y};
+}
+
+// The outline box of a pen `w` wide centred on the border of `box`.
+RECT PenBox(const RECT& box, int w) {
+  int a = (w - 1) / 2, b = (w - 1) - a;
+  return RECT{box.left - a, box.top - a, box.right + b, box.bottom + b};
+}
+
+void Paint2(DrawScope& scope, const RowSet& fill, const Paint& brush, const RowSet& outline, const PenPaint& pen,
+            const RowSet* gaps, uint8_t rop) {
+  Canvas& c = scope.canvas();
+  if (!fill.empty()) scope.Damage(FillSpans(c, fill.Build(), brush, rop));
+  if (gaps && !gaps->empty() && pen.gaps) scope.Damage(FillSpans(c, gaps->Build(), pen.gap, rop));
+  if (!outline.empty() && !pen.none) scope.Damage(FillSpans(c, outline.Build(), pen.paint, rop));
+}
+
+// Rectangle, Ellipse and RoundRect.
+BOOL DrawBoxShape(HDC dc, Shape shape, int left, int top, int right, int bottom, int cw, int ch) {
+  DrawScope scope(dc);
+  if (!scope.ok()) return FALSE;
+  DeviceContext& d = scope.dc();
+  Canvas& c = scope.canvas();
+  if (!c.drawable()) return TRUE;
+  RECT box = Offset(d.state.RectToDevice(RECT{left, top, right, bottom}), c.origin);
+  int dcw = d.state.WidthToDevice(cw), dch = d.state.HeightToDevice(ch);
+  PenPaint pen = ResolvePen(d, c);
+  Paint brush = BrushPaint(d, c, d.state.brush.as<BrushObject>());
+  uint8_t rop = Rop2ToRop3(d.state.rop2);
+  RowSet fill, outline, gaps;
+  RECT limit = Limit(c, pen.none ? 1 : pen.width);
+  if (pen.none) {
+    RECT inner{box.left, box.top, box.right - 1, box.bottom - 1};
+    if (!RectEmpty(inner)) {
+      ShapeRows rows = ShapeSpans(shape, inner, dcw, dch, limit);
+      AddSpans(rows.spans, rows.top, fill);
+    }
+  } else {
+    RECT outerBox = pen.inside ? box : PenBox(box, pen.width);
+    if (RectEmpty(outerBox)) return TRUE;
+    ShapeRows outer = ShapeSpans(shape, outerBox, dcw + (pen.inside ? 0 : pen.width - 1),
+                                 dch + (pen.inside ? 0 : pen.width - 1), limit);
+    Spans inner = Erode(outer.spans, pen.width);
+    AddSpans(inner, outer.top, fill);
+    if (shape == Shape::Rect && !pen.dashes.empty()) {
+      std::vector<POINT> pts{{box.left, box.top}, {box.right - 1, box.top}, {box.right - 1, box.bottom - 1},
+                             {box.left, box.bottom - 1}};
+      PolylinePixels(pts, true, pen, outline, &gaps, limit);
+    } else {
+      AddRing(outer.spans, inner, outer.top, outline);
+    }
+  }
+  Paint2(scope, fill, brush, outline, pen, &gaps, rop);
+  return TRUE;
+}
+
+enum class ArcKind { Arc, Pie, Chord };
+
+double AngleOf(double x, double y, double cx, double cy) { return std::atan2(-(y - cy), x - cx); }
+
+double Wrap(double a) {
+  a = std::fmod(a, 2 * kPi);
+  return a < 0 ? a + 2 * kPi : a;
+}
+
+BOOL DrawArcShape(HDC dc, ArcKind kind, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2,
+                  bool moveTo) {
+  DrawScope scope(dc);
+  if (!scope.ok()) return FALSE;
+  DeviceContext& d = scope.dc();
+  Canvas& c = scope.canvas();
+  RECT box = Offset(d.state.RectToDevice(RECT{left, top, right, bottom}), c.origin);
+  if (RectEmpty(box)) return TRUE;
+  double cx = (box.left + box.right - 1) / 2.0, cy = (box.top + box.bottom - 1) / 2.0;
+  double rx = std::max((box.right - box.left - 1) / 2.0, 0.5), ry = std::max((box.bottom - box.top - 1) / 2.0, 0.5);
+  POINT s = ToPixel(d.state, c, x1, y1), e = ToPixel(d.state, c, x2, y2);
+  if (d.state.arcDirection == AD_CLOCKWISE) std::swap(s, e);
+  double as = AngleOf(s.x, s.y, cx, cy), ae = AngleOf(e.x, e.y, cx, cy);
+  double sweep = Wrap(ae - as);
+  if (sweep < 1e-9) sweep = 2 * kPi;
+  auto inRange = [&](double x, double y) {
+    if (std::fabs(x - cx) < 1e-9 && std::fabs(y - cy) < 1e-9) return true;
+    return Wrap(AngleOf(x, y, cx, cy) - as) <= sweep + 1e-9;
+  };
+  auto onEllipse = [&](double angle) {
+    double dx = std::cos(angle), dy = -std::sin(angle);
+    double t = 1 / std::sqrt((dx / rx) * (dx / rx) + (dy / ry) * (dy / ry));
+    return POINT{static_cast<LONG>(std::lround(cx + t * dx)), static_cast<LONG>(std::lround(cy + t * dy))};
+  };
+  POINT ps = onEllipse(as), pe = onEllipse(as + sweep);
+  if (moveTo) {
+    // ArcTo: a line from the current position to the arc's start, and the
+    // current position moves to its end.
+    POINT cp = ToPixel(d.state, c, d.state.position.x, d.state.position.y);
+    POINT endLogical = d.state.ToLogical(pe.x - c.origin.x, pe.y - c.origin.y);
+    d.state.position = endLogical;
+    if (c.drawable()) {
+      PenPaint pen = ResolvePen(d, c);
+      RowSet line, gaps;
+      PolylinePixels({cp, ps}, false, pen, line, &gaps, Limit(c, pen.width));
+      Paint2(scope, RowSet{}, Paint{}, line, pen, &gaps, Rop2ToRop3(d.state.rop2));
+    }
+  }
+  if (!c.drawable()) return TRUE;
+  PenPaint pen = ResolvePen(d, c);
+  Paint brush = BrushPaint(d, c, d.state.brush.as<BrushObject>());
+  uint8_t rop = Rop2ToRop3(d.state.rop2);
+  int w = pen.none ? 1 : pen.width;
+  RECT outerBox = pen.none || pen.inside ? box : PenBox(box, w);
+  RECT limit = Limit(c, w);
+  ShapeRows rows = ShapeSpans(Shape::Ellipse, outerBox, 0, 0, limit);
+  const Spans& outer = rows.spans;
+  Spans inner = Erode(outer, w);
+  // The chord's side: where the arc's middle lies.
+  POINT pm = onEllipse(as + sweep / 2);
+  auto side = [&](double x, double y) { return (pe.x - ps.x) * (y - ps.y) - (pe.y - ps.y) * (x - ps.x); };
+  double mid = side(pm.x, pm.y);
+  auto inFill = [&](double x, double y) {
+    if (kind == ArcKind::Pie) return inRange(x, y);
+    double v = side(x, y);
+    return mid == 0 || v == 0 || (v > 0) == (mid > 0);
+  };
+  RowSet fill, outline, gaps;
+  // Pixels are tested one by one, only where they can show.
+  auto filtered = [&](int y, int x0, int x1, RowSet& out, auto&& keep) {
+    for (int x = std::max<int>(x0, limit.left); x < std::min<int>(x1, limit.right); ++x)
+      if (keep(x, y)) out.AddPixel(x, y);
+  };
+  if (kind != ArcKind::Arc) {
+    const Spans& area = pen.none ? outer : inner;
+    for (size_t i = 0; i < area.size(); ++i)
+      filtered(rows.top + static_cast<int>(i), area[i].first, area[i].second, fill,
+               [&](int x, int y) { return inFill(x, y); });
+  }
+  if (!pen.none || kind == ArcKind::Arc) {
+    RowSet ring;
+    AddRing(outer, inner, rows.top, ring);
+    for (const Region::Row& row : ring.Build())
+      for (auto& span : row.spans)
+        filtered(row.y, span.first, span.second, outline, [&](int x, int y) { return inRange(x, y); });
+    POINT center{static_cast<LONG>(std::lround(cx)), static_cast<LONG>(std::lround(cy))};
+    if (kind == ArcKind::Pie) PolylinePixels({ps, center, pe}, false, pen, outline, &gaps, limit);
+    if (kind == ArcKind::Chord) PolylinePixels({pe, ps}, false, pen, outline, &gaps, limit);
+  }
+  Paint2(scope, fill, brush, outline, pen, &gaps, rop);
+  return TRUE;
+}
+
+// Polylines in the pen; with updateCurrent the current position moves to the
+// last point.
+BOOL DrawPolylines(HDC dc, const POINT* points, const int* counts, int polylines, bool updateCurrent) {
+  DrawScope scope(dc);
+  if (!scope.ok()) return FALSE;
+  DeviceContext& d = scope.dc();
+  Canvas& c = scope.canvas();
+  if (updateCurrent) {
+    int total = 0;
+    for (int k = 0; k < polylines; ++k) total += counts[k];
+    if (total > 0) d.state.position = points[total - 1];
+  }
+  if (!c.drawable()) return TRUE;
+  PenPaint pen = ResolvePen(d, c);
+  if (pen.none) return TRUE;
+  RowSet outline, gaps;
+  const POINT* p = points;
+  for (int k = 0; k < polylines; ++k) {
+    std::vector<POINT> pts;
+    for (int i = 0; i < counts[k]; ++i) pts.push_back(ToPixel(d.state, c, p[i].x, p[i].y));
+    p += counts[k];
+    PolylinePixels(pts, false, pen, outline, &gaps, Limit(c, pen.width));
+  }
+  Paint2(scope, RowSet{}, Paint{}, outline, pen, &gaps, Rop2ToRop3(d.state.rop2));
+  return TRUE;
+}
+
+BOOL DrawPolygons(HDC dc, const POINT* points, const int* counts, int polygons) {
+  DrawScope scope(dc);
+  if (!scope.ok()) return FALSE;
+  DeviceContext& d = scope.dc();
+  Canvas& c = scope.canvas();
+  if (!c.drawable()) return TRUE;
+  int total = 0;
+  for (int k = 0; k < polygons; ++k) total += counts[k];
+  std::vector<POINT> pixels;
+  pixels.reserve(static_cast<size_t>(total));
+  for (int i = 0; i < total; ++i) pixels.push_back(ToPixel(d.state, c, points[i].x, points[i].y));
+  PenPaint pen = ResolvePen(d, c);
+  Paint brush = BrushPaint(d, c, d.state.brush.as<BrushObject>());
+  uint8_t rop = Rop2ToRop3(d.state.rop2);
+  RowSet fill, outline, gaps;
+  RECT limit = Limit(c, pen.none ? 1 : pen.width);
+  Region area = PolygonRegion(pixels.data(), counts, polygons, d.state.polyFillMode, &limit);
+  for (const RECT& r : area.rects())
+    for (int y = r.top; y < r.bottom; ++y) fill.Add(y, r.left, r.right);
+  size_t at = 0;
+  for (int k = 0; k < polygons; ++k) {
+    std::vector<POINT> pts(pixels.begin() + static_cast<ptrdiff_t>(at),
+                           pixels.begin() + static_cast<ptrdiff_t>(at + counts[k]));
+    at += static_cast<size_t>(counts[k]);
+    if (!pen.none) PolylinePixels(pts, true, pen, outline, &gaps, limit);
+  }
+  Paint2(scope, fill, brush, outline, pen, &gaps, rop);
+  return TRUE;
+}
+
+HBRUSH BrushOrSysColor(HBRUSH brush) {
+  uintptr_t v = reinterpret_cast<uintptr_t>(brush);
+  if (v >= 1 && v <= static_cast<uintptr_t>(kSysColorCount)) return GetSysColorBrush(static_cast<int>(v - 1));
+  return brush;
+}
+
+}  // namespace
+}  // namespace host::gdi
+
+using namespace host::gdi;
+
+BOOL MoveToEx(HDC dc, int x, int y, LPPOINT previous) {
+  std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
+  if (!record) return FALSE;
+  std::lock_guard<std::mutex> lock(record->mutex);
+  if (previous) *previous = record->state.position;
+  record->state.position = POINT{x, y};
+  return TRUE;
+}
+
+BOOL GetCurrentPositionEx(HDC dc, LPPOINT position) {
+  if (!position) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
+  if (!record) return FALSE;
+  std::lock_guard<std::mutex> lock(record->mutex);
+  *position = record->state.position;
+  return TRUE;
+}
+
+BOOL LineTo(HDC dc, int x, int y) {
+  POINT pts[2];
+  {
+    std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
+    if (!record) return FALSE;
+    std::lock_guard<std::mutex> lock(record->mutex);
+    pts[0] = record->state.position;
+  }
+  pts[1] = POINT{x, y};
+  int count = 2;
+  return DrawPolylines(dc, pts, &count, 1, true);
+}
+
+BOOL Polyline(HDC dc, const POINT* points, int count) {
+  if (!points || count < 2) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return DrawPolylines(dc, points, &count, 1, false);
+}
+
+BOOL PolylineTo(HDC dc, const POINT* points, DWORD count) {
+  if (!points || count == 0 || count > 0x7FFFFFF) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::vector<POINT> pts;
+  {
+    std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
+    if (!record) return FALSE;
+    std::lock_guard<std::mutex> lock(record->mutex);
+    pts.push_back(record->state.position);
+  }
+  pts.insert(pts.end(), points, points + count);
+  int n = static_cast<int>(pts.size());
+  return DrawPolylines(dc, pts.data(), &n, 1, true);
+}
+
+BOOL PolyPolyline(HDC dc, const POINT* points, const DWORD* counts, DWORD polylines) {
+  if (!points || !counts || polylines == 0 || polylines > 0x7FFFFFF) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::vector<int> n;
+  for (DWORD i = 0; i < polylines; ++i) {
+    if (counts[i] < 2 || counts[i] > 0x7FFFFFF) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    n.push_back(static_cast<int>(counts[i]));
+  }
+  return DrawPolylines(dc, points, n.data(), static_cast<int>(polylines), false);
+}
+
+BOOL Polygon(HDC dc, const POINT* points, int count) {
+  if (!points || count < 2) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return DrawPolygons(dc, points, &count, 1);
+}
+
+BOOL PolyPolygon(HDC dc, const POINT* points, const INT* counts, int polygons) {
+  if (!points || !counts || polygons <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  for (int i = 0; i < polygons; ++i) {
+    if (counts[i] < 2) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  }
+  return DrawPolygons(dc, points, counts, polygons);
+}
+
+int SetPolyFillMode(HDC dc, int mode) {
+  std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
+  if (!record) return 0;
+  if (mode != ALTERNATE && mode != WINDING) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::lock_guard<std::mutex> lock(record->mutex);
+  return std::exchange(record->state.polyFillMode, mode);
+}
+
+int GetPolyFillMode(HDC dc) {
+  std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
+  if (!record) return 0;
+  std::lock_guard<std::mutex> lock(record->mutex);
+  return record->state.polyFillMode;
+}
+
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+  return DrawBoxShape(dc, Shape::Rect, left, top, right, bottom, 0, 0);
+}
+
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+  return DrawBoxShape(dc, Shape::Ellipse, left, top, right, bottom, 0, 0);
+}
+
+BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height) {
+  return DrawBoxShape(dc, Shape::RoundRect, left, top, right, bottom, std::abs(width), std::abs(height));
+}
+
+BOOL Arc(HDC dc, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) {
+  return DrawArcShape(dc, ArcKind::Arc, left, top, right, bottom, x1, y1, x2, y2, false);
+}
+
+BOOL ArcTo(HDC dc, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) {
+  return DrawArcShape(dc, ArcKind::Arc, left, top, right, bottom, x1, y1, x2, y2, true);
+}
+
+BOOL Pie(HDC dc, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) {
+  return DrawArcShape(dc, ArcKind::Pie, left, top, right, bottom, x1, y1, x2, y2, false);
+}
+
+BOOL Chord(HDC dc, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) {
+  return DrawArcShape(dc, ArcKind::Chord, left, top, right, bottom, x1, y1, x2, y2, false);
+}
+
+int SetArcDirection(HDC dc, int direction) {
+  std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
+  if (!record) return 0;
+  if (direction != AD_COUNTERCLOCKWISE && direction != AD_CLOCKWISE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::lock_guard<std::mutex> lock(record->mutex);
+  return std::exchange(record->state.arcDirection, direction);
+}
+
+int GetArcDirection(HDC dc) {
+  std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
+  if (!record) return 0;
+  std::lock_guard<std::mutex> lock(record->mutex);
+  return record->state.arcDirection;
+}
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
+  DrawScope scope(dc);
+  if (!scope.ok()) return CLR_INVALID;
+  DeviceContext& d = scope.dc();
+  Canvas& c = scope.canvas();
+  if (!c.drawable()) return CLR_INVALID;
+  POINT p = ToPixel(d.state, c, x, y);
+  if (!c.clip->Contains(p.x, p.y)) return CLR_INVALID;
+  Paint paint = ColorPaint(d, c, color);
+  WriteRaw(c.pixels, p.x, p.y, paint.raw);
+  scope.Damage(RECT{p.x, p.y, p.x + 1, p.y + 1});
+  return XrgbToColor(RawToXrgb(c.pixels, paint.raw));
+}
+
+BOOL SetPixelV(HDC dc, int x, int y, COLORREF color) { return SetPixel(dc, x, y, color) != CLR_INVALID; }
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+  DrawScope scope(dc);
+  if (!scope.ok()) return CLR_INVALID;
+  DeviceContext& d = scope.dc();
+  Canvas& c = scope.canvas();
+  if (!c.drawable()) return CLR_INVALID;
+  POINT p = ToPixel(d.state, c, x, y);
+  if (!c.clip->Contains(p.x, p.y)) return CLR_INVALID;
+  return XrgbToColor(RawToXrgb(c.pixels, ReadRaw(c.pixels, p.x, p.y)));
+}
+
+BOOL ExtFloodFill(HDC dc, int x, int y, COLORREF color, UINT type) {
+  if (type != FLOODFILLBORDER && type != FLOODFILLSURFACE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DrawScope scope(dc);
+  if (!scope.ok()) return FALSE;
+  DeviceContext& d = scope.dc();
+  Canvas& c = scope.canvas();
+  if (!c.drawable()) return FALSE;
+  POINT seed = ToPixel(d.state, c, x, y);
+  const Region& clip = *c.clip;
+  uint32_t target = ColorPaint(d, c, color).raw;
+  auto fillable = [&](int px, int py) {
+    if (!clip.Contains(px, py)) return false;
+    uint32_t v = ReadRaw(c.pixels, px, py);
+    return type == FLOODFILLBORDER ? v != target : v == target;
+  };
+  if (!fillable(seed.x, seed.y)) return FALSE;
+  RECT bounds = clip.Bounds();
+  int w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+  std::vector<bool> done(static_cast<size_t>(w) * h, false);
+  auto mark = [&](int px, int py) { return done[static_cast<size_t>(py - bounds.top) * w + (px - bounds.left)]; };
+  RowSet spans;
+  std::vector<POINT> stack{seed};
+  while (!stack.empty()) {
+    POINT p = stack.back();
+    stack.pop_back();
+    if (mark(p.x, p.y) || !fillable(p.x, p.y)) continue;
+    int x0 = p.x, x1 = p.x;
+    while (x0 - 1 >= bounds.left && !mark(x0 - 1, p.y) && fillable(x0 - 1, p.y)) --x0;
+    while (x1 + 1 < bounds.right && !mark(x1 + 1, p.y) && fillable(x1 + 1, p.y)) ++x1;
+    for (int i = x0; i <= x1; ++i) done[static_cast<size_t>(p.y - bounds.top) * w + (i - bounds.left)] = true;
+    spans.Add(p.y, x0, x1 + 1);
+    for (int ny : {p.y - 1, p.y + 1}) {
+      if (ny < bounds.top || ny >= bounds.bottom) continue;
+      for (int i = x0; i <= x1; ++i)
+        if (!mark(i, ny) && fillable(i, ny)) stack.push_back(POINT{i, ny});
+    }
+  }
+  Paint brush = BrushPaint(d, c, d.state.brush.as<BrushObject>());
+  scope.Damage(FillSpans(c, spans.Build(), brush, 0xF0));
+  return TRUE;
+}
+
+BOOL FloodFill(HDC dc, int x, int y, COLORREF color) { return ExtFloodFill(dc, x, y, color, FLOODFILLBORDER); }
+
+namespace {
+
+int FillWithBrush(HDC dc, const RECT* rect, HBRUSH brush, uint8_t rop, bool frame) {
+  if (!rect) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::shared_ptr<BrushObject> b;
+  if (rop != 0x55) {
+    b = GetBrush(BrushOrSysColor(brush));
+    if (!b) return 0;
+  }
+  DrawScope scope(dc);
+  if (!scope.ok()) return 0;
+  DeviceContext& d = scope.dc();
+  Canvas& c = scope.canvas();
+  if (rect->right <= rect->left || rect->bottom <= rect->top) return 1;
+  if (!c.drawable()) return 1;
+  RECT r = Offset(d.state.RectToDevice(*rect), c.origin);
+  Paint paint = b ? BrushPaint(d, c, b.get()) : Paint{};
+  if (!frame) {
+    scope.Damage(FillRect(c, r, paint, rop));
+    return 1;
+  }
+  int fw = std::max<int>(1, d.state.WidthToDevice(1)), fh = std::max<int>(1, d.state.HeightToDevice(1));
+  Region ring = Region::Combine(Region(r), Region(RECT{r.left + fw, r.top + fh, r.right - fw, r.bottom - fh}), RGN_DIFF);
+  scope.Damage(FillRegion(c, ring, paint, rop));
+  return 1;
+}
+
+}  // namespace
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) { return FillWithBrush(dc, rect, brush, 0xF0, false); }
+
+int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) { return FillWithBrush(dc, rect, brush, 0xF0, true); }
+
+BOOL InvertRect(HDC dc, const RECT* rect) { return FillWithBrush(dc, rect, nullptr, 0x55, false); }
+
+BOOL DrawFocusRect(HDC dc, const RECT* rect) {
+  if (!rect) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DrawScope scope(dc);
+  if (!scope.ok()) return FALSE;
+  DeviceContext& d = scope.dc();
+  Canvas& c = scope.canvas();
+  if (!c.drawable() || rect->right <= rect->left || rect->bottom <= rect->top) return TRUE;
+  RECT r = Offset(d.state.RectToDevice(*rect), c.origin);
+  // Every other pixel of a one-pixel frame is inverted.
+  Paint dots;
+  dots.solid = false;
+  dots.w = dots.h = 2;
+  uint32_t all = XrgbToRaw(c.pixels, 0xFFFFFF) | (c.pixels.bitCount <= 8 && !c.pixels.monoDevice ? c.pixels.RawMask() : 0);
+  dots.grid = {all, 0, 0, all};
+  dots.origin = POINT{c.origin.x, c.origin.y};
+  Region ring = Region::Combine(Region(r), Region(RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}), RGN_DIFF);
+  scope.Damage(FillRegion(c, ring, dots, 0x5A));
+  return TRUE;
+}

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "host/kernel/Sync.h"
+#include "host/kernel/Time.h"
+#include "host/mm/Timer.h"
+
+namespace {
+
+struct Ticks {
+  std::mutex m;
+  std::vector<int64_t> at;  // monotonic ns of each call
+  std::atomic<int> calls{0};
+  std::atomic<bool> block{false};
+  std::atomic<bool> inside{false};
+  UINT selfKill = 0;  // a timer the callback kills
+  UINT armed = 0;     // a one-shot timer the callback set
+};
+
+void CALLBACK Tick(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  auto* t = reinterpret_cast<Ticks*>(user);
+  {
+    std::lock_guard<std::mutex> lock(t->m);
+    t->at.push_back(host::MonotonicNanoseconds());
+  }
+  ++t->calls;
+  t->inside = true;
+  for (int i = 0; i < 200 && t->block; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  t->inside = false;
+  if (t->selfKill == id) timeKillEvent(id);
+}
+
+void CALLBACK Rearm(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  auto* t = reinterpret_cast<Ticks*>(user);
+  if (++t->calls < 5) t->armed = timeSetEvent(3, 1, Rearm, user, TIME_ONESHOT);
+}
+
+bool WaitCalls(const Ticks& t, int n, int timeoutMs = 3000) {
+  for (int i = 0; i < timeoutMs && t.calls < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return t.calls >= n;
+}
+
+TEST(MultimediaTimer, CapabilitiesAndPeriods) {
+  TIMECAPS caps{};
+  ASSERT_EQ(timeGetDevCaps(&caps, sizeof caps), TIMERR_NOERROR);
+  EXPECT_EQ(caps.wPeriodMin, 1u);
+  EXPECT_EQ(caps.wPeriodMax, 1000000u);
+  EXPECT_EQ(timeGetDevCaps(nullptr, sizeof caps), static_cast<MMRESULT>(TIMERR_NOCANDO));
+  EXPECT_EQ(timeGetDevCaps(&caps, 4), static_cast<MMRESULT>(TIMERR_NOCANDO));
+  EXPECT_EQ(timeBeginPeriod(1), TIMERR_NOERROR);
+  EXPECT_EQ(timeEndPeriod(1), TIMERR_NOERROR);
+  EXPECT_EQ(timeBeginPeriod(0), static_cast<MMRESULT>(TIMERR_NOCANDO));
+  EXPECT_EQ(timeSetEvent(0, 1, Tick, 0, TIME_PERIODIC), 0u);
+  EXPECT_EQ(timeKillEvent(12345), static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
+}
+
+TEST(MultimediaTimer, TimeGetTimeIsTheTickClock) {
+  DWORD a = timeGetTime();
+  DWORD tick = GetTickCount();
+  EXPECT_LE(static_cast<DWORD>(tick - a), 2u);
+  host::test::SetTickOffset(1000000);
+  EXPECT_GE(static_cast<DWORD>(timeGetTime() - a), 1000000u);
+  host::test::SetTickOffset(0);
+}
+
+TEST(MultimediaTimer, APeriodicTimerKeepsItsPeriodWithoutDrift) {
+  Ticks t;
+  int64_t start = host::MonotonicNanoseconds();
+  UINT id = timeSetEvent(4, 1, Tick, reinterpret_cast<DWORD_PTR>(&t), TIME_PERIODIC | TIME_CALLBACK_FUNCTION);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(WaitCalls(t, 50));
+  ASSERT_EQ(timeKillEvent(id), TIMERR_NOERROR);
+  int after = t.calls;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(t.calls, after);
+  std::lock_guard<std::mutex> lock(t.m);
+  // Call n falls at (n + 1) x 4 ms from the start: never early, late only by
+  // the scheduler's jitter, and the lateness does not add up.
+  for (size_t n = 0; n < 50; ++n) {
+    double late = (t.at[n] - start) / 1e6 - 4.0 * (n + 1);
+    EXPECT_GE(late, -0.5) << n;
+    EXPECT_LE(late, 10.0) << n;
+  }
+  EXPECT_EQ(timeKillEvent(id), static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
+}
+
+TEST(MultimediaTimer, AOneShotTimerFiresOnceAndCanReArmItself) {
+  Ticks once;
+  UINT id = timeSetEvent(10, 1, Tick, reinterpret_cast<DWORD_PTR>(&once), TIME_ONESHOT);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(WaitCalls(once, 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  EXPECT_EQ(once.calls, 1);
+  EXPECT_EQ(timeKillEvent(id), static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
+
+  Ticks chain;
+  ASSERT_NE(timeSetEvent(3, 1, Rearm, reinterpret_cast<DWORD_PTR>(&chain), TIME_ONESHOT), 0u);
+  ASSERT_TRUE(WaitCalls(chain, 5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(chain.calls, 5);
+}
+
+TEST(MultimediaTimer, KillWaitsForARunningCallbackAndACallbackMayKillItself) {
+  Ticks t;
+  t.block = true;
+  UINT id = timeSetEvent(2, 1, Tick, reinterpret_cast<DWORD_PTR>(&t), TIME_PERIODIC);
+  ASSERT_NE(id, 0u);
+  for (int i = 0; i < 1000 && !t.inside; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(t.inside);
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    t.block = false;
+  });
+  int64_t before = host::MonotonicMilliseconds();
+  EXPECT_EQ(timeKillEvent(id), TIMERR_NOERROR);
+  EXPECT_FALSE(t.inside);  // returned only after the callback ended
+  EXPECT_GE(host::MonotonicMilliseconds() - before, 20);
+  release.join();
+
+  Ticks self;
+  UINT own = timeSetEvent(3, 1, Tick, reinterpret_cast<DWORD_PTR>(&self), TIME_PERIODIC);
+  self.selfKill = own;
+  ASSERT_TRUE(WaitCalls(self, 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(self.calls, 1);
+}
+
+TEST(MultimediaTimer, AnEventCanStandForTheCallback) {
+  HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  ASSERT_NE(event, nullptr);
+  UINT id = timeSetEvent(5, 1, reinterpret_cast<LPTIMECALLBACK>(event), 0, TIME_ONESHOT | TIME_CALLBACK_EVENT_SET);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(WaitForSingleObject(event, 1000), WAIT_OBJECT_0);
+  CloseHandle(event);
+}
+
+}  // namespace

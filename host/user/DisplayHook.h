@@ -1,0 +1,88 @@
+// What host/user and the display back end (host/display) tell each other.
+// host/user never links the display: the display registers itself here, and
+// without it every window lives in memory only (headless).
+//
+// The display owns the desktop side: it shows top-level windows, presents
+// the damaged parts of their surfaces, and reports what the user does
+// through the functions below, which turn it into the platform's input and
+// messages. Tests call the same functions.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/base/Types.h"
+#include "host/gdi/Surface.h"
+
+namespace host::user {
+
+// Calls from host/user to the display. They may come from any thread and
+// must not block on the display's own work.
+struct DisplayBackend {
+  virtual ~DisplayBackend() = default;
+  // True when windows are shown on a real display: modal loops then wait for
+  // the user instead of ending when the queue runs dry.
+  virtual bool Interactive() const = 0;
+  virtual void WindowShown(HWND hwnd) = 0;
+  virtual void WindowHidden(HWND hwnd) = 0;
+  virtual void WindowMoved(HWND hwnd) = 0;
+  virtual void WindowTextChanged(HWND hwnd) = 0;
+  virtual void WindowDestroyed(HWND hwnd) = 0;
+  virtual void WindowActivated(HWND hwnd) = 0;
+  virtual void CursorChanged(HCURSOR cursor) = 0;
+  // Text on the desktop's clipboard: publish ours, or fetch another
+  // program's (false when there is none).
+  virtual void ClipboardChanged(bool hasText, const std::string& ansiText) = 0;
+  virtual bool FetchClipboardText(std::string* ansiText) = 0;
+  // The size of the desktop in pixels (false: the headless size).
+  virtual bool ScreenSize(int* width, int* height) = 0;
+};
+
+// Registers the display (null: headless again).
+void SetDisplayBackend(DisplayBackend* display);
+
+// --- What the display needs to know of a top-level window ---------------
+
+struct TopLevelInfo {
+  HWND hwnd = nullptr;
+  HWND owner = nullptr;
+  std::string title;      // code page 1252
+  std::string className;
+  RECT windowRect{};      // screen coordinates
+  // The part the display shows as its own window: the window without the
+  // frame and caption the desktop draws itself, or the whole window for
+  // windows without a caption. In window coordinates of the surface.
+  RECT shownRect{};
+  bool visible = false;
+  bool minimized = false;
+  bool decorated = false;  // has a caption: the desktop draws frame and title
+  bool transient = false;  // menus, drop-down lists, tool tips: no desktop frame at all
+  bool dialog = false;
+  bool resizable = false;
+};
+bool DescribeTopLevel(HWND hwnd, TopLevelInfo* info);
+std::shared_ptr<host::gdi::Surface> WindowSurface(HWND hwnd);
+
+// --- What the user does --------------------------------------------------
+
+// A key went down or up: vk is the virtual key (VK_LSHIFT and the like are
+// reported as VK_SHIFT with the side kept in the key state), scan the scan
+// code, ch the character the key makes on the user's layout (-1 unknown, 0
+// none), time the message time.
+void KeyboardInput(int vk, bool down, UINT scan, bool extended, int ch, DWORD time);
+// The mouse moved or a button changed (WM_MOUSEMOVE, WM_LBUTTONDOWN, ...,
+// WM_MOUSEWHEEL with a delta) at a screen point.
+void MouseInput(UINT message, POINT screen, int wheelDelta, DWORD time);
+// The desktop moved or resized the shown part of a window (screen
+// coordinates of shownRect).
+void WindowMovedByDisplay(HWND hwnd, RECT shownScreenRect);
+// The desktop asks the window to close (its close button, Alt+F4 of the
+// desktop): WM_SYSCOMMAND with SC_CLOSE, which becomes WM_CLOSE.
+void CloseRequestedByDisplay(HWND hwnd);
+// The desktop gave the window the keyboard focus, or took it away.
+void FocusChangedByDisplay(HWND hwnd, bool focused);
+// Files dropped at a screen point (code page 1252 paths).
+void FilesDroppedByDisplay(POINT screen, const std::vector<std::string>& files);
+
+}  // namespace host::user

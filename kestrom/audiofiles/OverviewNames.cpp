@@ -1,0 +1,13 @@
+#include "kestrom/audiofiles/OverviewNames.h"
+
+#include <cstring>
+
+#include "kestrom/platform/Files.h"
+
+void MakeOverviewName(char* name, OverviewChannel channel) {
+  const char* ext = channel == OverviewChannel::Left ? ".ovl" : channel == OverviewChannel::Right ? ".ovr" : ".ovm";
+  int dot = FindExtension(name);
+  size_t at = dot >= 0 ? static_cast<size_t>(dot) : std::strlen(name);
+  if (at + 5 > static_cast<size_t>(kFileSpecField)) return;
+  std::memcpy(name + at, ext, 5);
+}

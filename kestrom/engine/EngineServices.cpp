@@ -1,0 +1,197 @@
+#include "kestrom/engine/EngineServices.h"
+
+#include <cstring>
+
+#include "kestrom/song/EventCells.h"
+#include "kestrom/song/SongBlock.h"
+
+namespace {
+
+EngineCommandQueue gQueue = {{}, 0};
+bool gRestart = false;
+EngineEventQueue gEvents;
+bool gTimerDriven = false;
+int gTimerRestarts = 0;
+int32_t gCurrentInstrument = 0;
+EnvironmentTrackSetup gTrackSetup;
+int gEnvWalk = 0;
+
+// The size of each type's own part behind the 64-byte common part.
+int32_t TypePartSize(int type) {
+  switch (type) {
+    case 0: case 4: case 5: case 13: return 18;
+    case 1: case 2: case 3: case 14: case 16: return 10;
+    case 6: return 28;
+    case 7: return 42;
+    case 10: return 10;
+    case 11: return 44;
+    case 15: return 138;
+    case 17: return 48;
+    case 18: return 44;
+    case 23: return 20;
+    case 24: return 16;
+    case 26: return 4;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+PlayTrack& PlayTrackList() {
+  static PlayTrack head;
+  if (!head.next) head.next = &head;
+  return head;
+}
+
+void NoOpCallback(PlayTrack*) {}
+
+EngineCommandQueue& EngineQueue() { return gQueue; }
+bool& EngineRestartFlag() { return gRestart; }
+
+int PostTaskMessageEx(int32_t command, int32_t a1, int32_t a2, int32_t a3, int32_t a4) {
+  if (!EngineSong()) return 0;
+  int32_t c = command < 0 ? -command : command;
+  const int length = (c >= -14 && c <= 14) ? 12 : 20;
+  if (gQueue.fill + length + 2 > kEngineQueueBytes) return 1;
+  uint8_t* r = gQueue.bytes + gQueue.fill;
+  Put16(r, static_cast<uint16_t>(c));
+  Put16(r + 2, static_cast<uint16_t>(length));
+  Put32(r + 4, static_cast<uint32_t>(a1));
+  Put32(r + 8, static_cast<uint32_t>(a2));
+  if (length == 20) {
+    Put32(r + 12, static_cast<uint32_t>(a3));
+    Put32(r + 16, static_cast<uint32_t>(a4));
+  }
+  Put16(r + length, 0);
+  gQueue.fill = static_cast<uint16_t>(gQueue.fill + length);
+  return 0;
+}
+
+int PostTaskMessage(int32_t command, int32_t a1, int32_t a2, int32_t a3) {
+  return PostTaskMessageEx(command, a1, a2, a3, 0);
+}
+
+int EngineCommand(int32_t command) {
+  if (command == 1) gRestart = true;
+  return PostTaskMessageEx(command, 0, 0, 0, 0);
+}
+
+EngineEventQueue& EventQueue() { return gEvents; }
+
+void ResetEngineEventQueue() { gEvents.read = gEvents.write = gEvents.scheduled = gEvents.buffer; }
+
+bool& EngineTimerDriven() { return gTimerDriven; }
+void EngineTimerRestart() { ++gTimerRestarts; }
+int EngineTimerRestarts() { return gTimerRestarts; }
+
+int32_t& CurrentInstrumentNumber() { return gCurrentInstrument; }
+EnvironmentTrackSetup& EnvTrackSetup() { return gTrackSetup; }
+int& EnvWalkCounter() { return gEnvWalk; }
+EngineTempoState& EngineTempo() {
+  static EngineTempoState state;
+  return state;
+}
+uint8_t& EngineModeByte() {
+  static uint8_t mode = 0;
+  return mode;
+}
+
+int32_t EnvObjectSize(int type) { return 64 + TypePartSize(type); }
+
+int CheckObjectSlot(int32_t number) {
+  uint8_t* song = CurrentSong();
+  uint8_t* entry = TableEntryAddress(song, kEnvTable, number & 0x7FFC);
+  if (!entry) return 3;
+  uint8_t* object = EntryObject(song, entry);
+  if (object == NullObject(song)) return 2;
+  if (number != 0 && object == SongTableEntryOrNullOf(song, kEnvTable, 0)) return 2;
+  return 0;
+}
+
+uint8_t* NewEnvObject(int type, int32_t number) {
+  uint8_t* song = CurrentSong();
+  if (!song) return nullptr;
+  const int32_t size = EnvObjectSize(type);
+  if (number < 0) {
+    for (int32_t n = 0; n + 4 <= TableSizeOf(song, kEnvTable); n += 4)
+      if (CheckObjectSlot(n) == 2) {
+        number = n;
+        break;
+      }
+    if (number < 0) number = TableSizeOf(song, kEnvTable);
+  }
+  StructLock();
+  // A free entry of table 20 names entry 0's object; it becomes a free entry
+  // of the common kind before the object is made.
+  if (uint8_t* entry = TableEntryAddress(song, kEnvTable, number); entry && CheckObjectSlot(number) == 2)
+    Put32(entry, SectionPointer(song, kNullSection));
+  uint8_t* object = SeqObjectForWrite(kEnvTable, number, size);
+  StructUnlock();
+  if (!object || object == NullObject(song)) return nullptr;
+  object[EnvField::Type] = static_cast<uint8_t>(type);
+  return TableEntryAddress(song, kEnvTable, number);
+}
+
+void InitEmptySequence(uint8_t* object) {
+  std::memcpy(object, SequenceHeaderTemplate(), kSequenceHeaderSize);
+  std::memset(object + SeqField::Name, 0, kSeqNameLength);
+  std::memcpy(object + SeqField::Name, " Sequence", 9);
+  Put32(object + kSequenceHeaderSize, static_cast<uint32_t>(kSequenceEndCell));
+  Put16(object + kSequenceHeaderSize + 4, 0);
+}
+
+bool CheckSongValid() {
+  uint8_t* song = CurrentSong();
+  return song && GetU32(song + SongField::Magic) == kSongMagic;
+}
+
+void SetEngineSongDefaults(uint8_t* song) {
+  Put32(song + SongField::SongPosition, kBar1);
+  Put32(song + SongField::SongPosition2, kBar1);
+  Put32(song + SongField::SongEnd, 0xC4E0000);
+  Put32(song + SongField::FilePosition, kBar1);
+  Put32(song + SongField::LeftLocator, kBar1);
+  Put32(song + SongField::RightLocator, 0xD20000);
+  Put32(song + SongField::TransportPos1, 0xA50000);
+  Put32(song + SongField::TransportPos2, 0xC30000);
+  Put32(song + SongField::FolderOrigin, 0x870000);
+  Put32(song + SongField::BaseTempo, 1200000);
+  Put16(song + SongField::RecordFolder, kRootFolder);
+  Put16(song + SongField::NewSongWord, 1);
+  song[238] = 4;
+  song[239] = 2;
+  song[240] = 7;
+  song[SongField::TimeCodeFormat] = 1;
+  song[245] = 8;
+}
+
+uint8_t* MakeTempoEvent(uint8_t* event, int32_t position, int32_t time, int32_t tempo, int kind) {
+  Put32(event, (static_cast<uint32_t>(position) & ~0xFFu) | kStatusTempo);
+  event[4] = static_cast<uint8_t>(kind);
+  event[5] = 0x7F;
+  Put32(event + 6, static_cast<uint32_t>(time) | kContinuationCell);
+  Put16(event + 10, 0);
+  Put32(event + 12, static_cast<uint32_t>(tempo) | kContinuationCell);
+  Put16(event + 16, 0);
+  return event + 3 * kCellSize;
+}
+
+uint8_t* FindTaggedCell(uint8_t* event, uint8_t tag) {
+  int fixed = FixedCellCount(event[0]);
+  if (!fixed) return nullptr;
+  const uint8_t* limit = CellLimit(event);
+  for (uint8_t* p = event + kCellSize; !limit || p + kCellSize <= limit; p += kCellSize) {
+    if (Get32(p) >= 0) return nullptr;
+    if ((p - event) / kCellSize >= fixed && p[3] == tag) return p;
+  }
+  return nullptr;
+}
+
+int32_t GetLaunchSeq(const uint8_t* event) {
+  if (event[0] == kStatusLaunch) return Get16(event + 12);
+  if (event[0] == kStatusRegionLaunch) {
+    uint8_t* cell = FindTaggedCell(const_cast<uint8_t*>(event), 0xBD);
+    return cell ? Get16(cell + 4) : -1;
+  }
+  return -1;
+}

@@ -1,0 +1,141 @@
+// What the song model relies on of the sequencer engine: its play tracks
+// (which insertions relocate), its command queue and event queue, the timer
+// restart, the current instrument, the default sequence, environment
+// objects and tempo events.
+#pragma once
+
+#include <cstdint>
+
+// ---- Play tracks ---------------------------------------------------------------------
+
+// One track the engine plays; the list is circular through `next`, with the
+// list head as its own record.
+struct PlayTrack {
+  PlayTrack* next = nullptr;
+  uint8_t flags30 = 0;  // bit 0: active
+  void (*handler)(PlayTrack*) = nullptr;
+  uint8_t flags52 = 0;  // bit 2: the event pointer points into the song
+  uint8_t* event = nullptr;
+};
+
+constexpr uint8_t kPlayTrackActive = 0x01;
+constexpr uint8_t kPlayTrackInSong = 0x04;
+
+PlayTrack& PlayTrackList();
+// The handler that does nothing, given to a track whose events were removed.
+void NoOpCallback(PlayTrack*);
+
+// ---- Command queue -------------------------------------------------------------------
+
+constexpr int kEngineQueueBytes = 84;
+
+struct EngineCommandQueue {
+  uint8_t bytes[kEngineQueueBytes];
+  uint16_t fill;
+};
+
+EngineCommandQueue& EngineQueue();
+// Queues a command record (12 bytes for commands -14 .. 14, else 20) with a
+// 0 word behind it: 0 posted, 1 not posted (no room). Without an engine song
+// nothing is posted and the result is 0.
+int PostTaskMessageEx(int32_t command, int32_t a1, int32_t a2, int32_t a3, int32_t a4);
+int PostTaskMessage(int32_t command, int32_t a1, int32_t a2, int32_t a3);
+// A command without arguments; command 1 also sets the restart flag.
+int EngineCommand(int32_t command);
+bool& EngineRestartFlag();
+
+// ---- Event queue and timer -------------------------------------------------------------
+
+struct EngineEventQueue {
+  uint8_t buffer[1024];
+  uint8_t* read;
+  uint8_t* write;
+  uint8_t* scheduled;
+};
+
+EngineEventQueue& EventQueue();
+// Puts the three queue pointers back to the queue start.
+void ResetEngineEventQueue();
+// True while the engine runs from its one-shot timer (re-armed after changes).
+bool& EngineTimerDriven();
+// Re-arms the engine's one-shot timer; counts the re-arms.
+void EngineTimerRestart();
+int EngineTimerRestarts();
+
+// ---- Environment -----------------------------------------------------------------------
+
+// The program's current instrument (an object number of table 20).
+int32_t& CurrentInstrumentNumber();
+
+// Environment object fields used by the song model.
+namespace EnvField {
+enum : int {
+  Size = 0,
+  Flags = 2,
+  Type = 3,
+  CableList = 20,
+  Name = 22,
+  Kind = 54,
+  Flags60 = 60,
+  MidiChannel = 61,
+  Channel = 64,
+  Port = 65,
+  Program = 76,
+};
+}  // namespace EnvField
+
+// The stored size of an environment object of a type: the common part and
+// the type's own part.
+int32_t EnvObjectSize(int type);
+// Creates an environment object of a type in table 20 (at `number`, or in the
+// first free entry when negative); the address of its master pointer, or
+// null when it cannot be created.
+uint8_t* NewEnvObject(int type, int32_t number);
+// 3 beyond table 20, 2 when the entry holds entry 0's object, 0 when it
+// holds an object of its own.
+int CheckObjectSlot(int32_t number);
+
+// What the environment's set-up gives the default tracks of a new root
+// folder: the configured instrument count (negative: none configured), the
+// base number, its step and the second base (0: none).
+struct EnvironmentTrackSetup {
+  int count = -1;
+  int32_t base = 0;
+  int32_t step = 4;
+  int32_t secondBase = 0;
+};
+EnvironmentTrackSetup& EnvTrackSetup();
+// Raised while a walk over the environment objects runs.
+int& EnvWalkCounter();
+
+// ---- Tempo -------------------------------------------------------------------------
+
+// The engine's tempo in effect: the tempo event it keeps while playing (null:
+// its static default event) and the three words taken from it.
+struct EngineTempoState {
+  const uint8_t* currentEvent = nullptr;
+  int32_t position = 0;
+  int32_t time = 0;
+  int32_t tempo = 0;
+};
+EngineTempoState& EngineTempo();
+// The engine's mode byte (above 3: no output delay).
+uint8_t& EngineModeByte();
+
+// ---- Sequences, songs and tempo --------------------------------------------------------
+
+// Writes the default sequence header (the template named " Sequence") and an
+// end cell 0x7FFFFFF1 behind it.
+void InitEmptySequence(uint8_t* object);
+// True when the current song is a valid, loaded song block.
+bool CheckSongValid();
+// The engine's defaults of a new song's transport fields.
+void SetEngineSongDefaults(uint8_t* song);
+// Writes the 3-cell tempo event at `event` and returns the cell after it.
+uint8_t* MakeTempoEvent(uint8_t* event, int32_t position, int32_t time, int32_t tempo, int kind);
+// The sequence an event launches: offset 12 for 0x20, the 0xBD-tagged cell's
+// short for 0x24, else -1.
+int32_t GetLaunchSeq(const uint8_t* event);
+// The extension cell behind an event's fixed cells with the tag in its top
+// byte, or null.
+uint8_t* FindTaggedCell(uint8_t* event, uint8_t tag);

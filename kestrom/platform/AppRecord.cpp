@@ -1,0 +1,6 @@
+#include "kestrom/platform/AppRecord.h"
+
+AppRecord& TheApp() {
+  static AppRecord app;
+  return app;
+}

@@ -1,0 +1,96 @@
+#include "kestrom/platform/ProgramResources.h"
+
+#include <map>
+#include <utility>
+
+#include "host/user/Messages.h"
+#include "host/user/Resources.h"
+
+#ifndef SS_ICON
+#define SS_ICON 0x00000003L
+#endif
+
+namespace kestrom {
+namespace {
+
+std::map<std::pair<uint32_t, int>, std::string>& Table() {
+  static std::map<std::pair<uint32_t, int>, std::string> table;
+  return table;
+}
+
+// One text group of one language: its entries as "kk:text".
+struct TextGroup {
+  int language;
+  char group;
+  std::initializer_list<const char*> entries;
+};
+
+// The texts that the code names by id. Groups hold the same keys in every
+// language; a key a language lacks is shown as missing there.
+const TextGroup kTextGroups[] = {
+    {2, 'G',
+     {"of:Untitled", "ob:[2][Save Changes to \"^0\" before closing?][Don't save||Cancel|Save]",
+      "oc:[2][Save Changes to \"^0\" before quitting?][Don't save||Cancel|Save]",
+      "od:[1][Revert to the last saved version of \"^0\"? ][Cancel|Revert]", ".c:Save Document as:",
+      "H5:Cancel", "to:Help"}},
+    {2, 'H', {"!!:H-Resource English", "p2:Abort"}},
+    {3, 'G', {"of:Ohne Namen", "H5:Abbrechen"}},
+};
+
+// Entries end in CR LF and the group in one more CR, as the resources hold them.
+std::string GroupBytes(const TextGroup& g) {
+  std::string bytes;
+  for (const char* e : g.entries) {
+    bytes += e;
+    bytes += "\r\n";
+  }
+  bytes += '\r';
+  return bytes;
+}
+
+const host::StringEntry kStrings[] = {
+    {10000, "[1][Open a copy of the Document \"^0\"?][New Document||Cancel|Open]"},
+    {10003, "[3][^0|Result Code = ^1][Proceed|Quit]"},
+    {10005, "[1][^0|Result Code = ^1][Ok]"},
+};
+
+void RegisterAlertDialog() {
+  host::DialogResource d;
+  d.id = kAlertDialogId;
+  d.style = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  d.cx = 200;
+  d.cy = 80;
+  d.font = "MS Sans Serif";
+  d.pointSize = 8;
+  for (int id = 101; id <= 110; ++id) d.items.push_back({"BUTTON", "", id, 0, 0, 40, 14, BS_PUSHBUTTON | WS_TABSTOP});
+  for (int id = 11; id <= 30; ++id) d.items.push_back({"STATIC", "", id, 0, 0, 40, 8, SS_LEFT | SS_NOPREFIX});
+  d.items.push_back({"STATIC", "", 31, 0, 0, 20, 20, SS_ICON});
+  host::RegisterDialog(nullptr, d);
+}
+
+}  // namespace
+
+void RegisterCustomResource(uint32_t type, int number, std::string bytes) {
+  RegisterProgramResources();
+  Table()[{type, number}] = std::move(bytes);
+}
+
+void RemoveCustomResource(uint32_t type, int number) { Table().erase({type, number}); }
+
+const std::string* FindCustomResource(uint32_t type, int number) {
+  RegisterProgramResources();
+  auto it = Table().find({type, number});
+  return it == Table().end() ? nullptr : &it->second;
+}
+
+void RegisterProgramResources() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (const TextGroup& g : kTextGroups)
+    Table()[{ResourceType("TEXT"), g.language * 100 + static_cast<uint8_t>(g.group)}] = GroupBytes(g);
+  host::RegisterStringTable(nullptr, kStrings, sizeof kStrings / sizeof kStrings[0]);
+  RegisterAlertDialog();
+}
+
+}  // namespace kestrom

@@ -1,0 +1,31 @@
+// The tempo list (entry 0 of table 3) with its 3-cell tempo events, the tempo
+// in effect at a position, and the conversions between milliseconds, ticks
+// and time code.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t kDefaultTempo = 1200000;  // 120 BPM in 1/10000 beats per minute
+constexpr int32_t kMinTempo = 500;
+
+uint8_t* InsertTempoChange(int32_t list, int32_t position, int32_t time, int32_t tempo, int kind, bool replace);
+void EnsureDefaultTempo();
+const uint8_t* GetTempoEventAt(int32_t position, uint8_t* song);
+void LoadCurrentTempo();
+// The system tick (5 ms) after which the last tempo change counts as old,
+// and the tempo list it was made in.
+uint32_t& TempoChangeTime();
+int32_t& TempoChangeList();
+
+int32_t RampValue(int32_t position, int32_t start, int32_t span, int32_t base, int32_t delta, int32_t min,
+                  int32_t max, int curve);
+int32_t MsToTicks(int32_t ms, int32_t tempo);
+int32_t MsToTicksClamped(int32_t ms, int32_t tempo);
+int32_t TicksToMs(int32_t tempo);
+int32_t OutputDelayTicks();
+int32_t OutputDelayMs();
+// hours (frame-rate code in the top 3 bits), minutes, seconds, frames.
+int32_t TimeCodeToSubframes(const uint8_t timeCode[4], const uint8_t* song);
+int& KeptFrameRateCode();
+int32_t Random();
+uint32_t& RandomSeed();

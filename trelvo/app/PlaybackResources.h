@@ -1,0 +1,59 @@
+// The dialog templates of playback: the play dialog, the wave-out
+// capabilities dialog and the dithering options, registered on first use.
+#pragma once
+
+void EnsurePlaybackResources();
+
+enum : int {
+  IDD_PLAY_PARAMETER = 2101,
+  IDD_WAVEOUT_CAPS = 146,
+  IDD_DITHER = 1675,
+};
+
+// Controls of the play dialog.
+enum : int {
+  IDC_PLAY_RATE_11025 = 1001,
+  IDC_PLAY_RATE_22050 = 1002,
+  IDC_PLAY_RATE_32000 = 1003,
+  IDC_PLAY_RATE_44100 = 1004,
+  IDC_PLAY_RATE_48000 = 1005,
+  IDC_PLAY_RATE_88200 = 1006,
+  IDC_PLAY_RATE_96000 = 1007,
+  IDC_PLAY_RATE_EDIT = 1010,
+  IDC_PLAY_RATE_SLIDER = 1011,
+  IDC_PLAY_DEVICE = 1020,
+  IDC_PLAY_DEVICE_CAPS = 1021,
+  IDC_PLAY_AUTOSCROLL = 1030,
+  IDC_PLAY_SCROLL_SOFT = 1031,
+  IDC_PLAY_SCROLL_PAGE = 1032,
+  IDC_PLAY_SCROLL_ZOOM = 1033,
+  IDC_PLAY_SCRUB_NUMERIC = 1040,
+  IDC_PLAY_SCRUB_ABSOLUTE = 1041,
+  IDC_PLAY_SCRUB_JOGGING = 1042,
+  IDC_PLAY_SCRUB_TWO_SPEED = 1043,
+  IDC_PLAY_SCRUB_VALUE = 1045,
+  IDC_PLAY_VARIPITCH = 1050,
+  IDC_PLAY_PITCH = 1051,
+  IDC_PLAY_HALFTONES = 1052,
+  IDC_PLAY_INTERNAL_RATE = 1053,
+  IDC_PLAY_BPM_ORIG = 1054,
+  IDC_PLAY_BPM_OUT = 1055,
+  IDC_PLAY_PITCH_SLIDER = 1056,
+  IDC_PLAY_PLAY = 1060,
+  IDC_PLAY_LOOP = 1061,
+  IDC_PLAY_STOP = 1062,
+};
+
+// Controls of the capabilities dialog.
+enum : int {
+  IDC_CAPS_NAME = 1101,
+  IDC_CAPS_VERSION = 1102,
+  IDC_CAPS_MANUFACTURER = 1103,
+  IDC_CAPS_PRODUCT = 1104,
+  IDC_CAPS_FORMAT_FIRST = 1110,  // twelve format boxes in the order of the format bits
+  IDC_CAPS_PITCH = 1130,
+  IDC_CAPS_RATE = 1131,
+  IDC_CAPS_SYNC = 1132,
+  IDC_CAPS_VOLUME = 1133,
+  IDC_CAPS_LR_VOLUME = 1134,
+};

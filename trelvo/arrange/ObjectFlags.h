@@ -1,0 +1,32 @@
+// Bits of an object's flag words (`ple_Flags`, `ple_Flags2`) as the
+// arrangement model uses them.
+#pragma once
+
+#include "host/base/Types.h"
+
+// ple_Flags.
+enum : DWORD {
+  OF_SELECTED = 0x1,
+  OF_SELECTION_DRAWN = 0x2,  // kept in step with OF_SELECTED by the selection drawing
+  OF_LOCKED = 0x4,
+  OF_LOCK_DRAWN = 0x8,
+  OF_RENUMBER = 0x10,  // a fresh copy or split part whose group is still to be renumbered
+  OF_LOOP = 0x40,      // plays its loop span repeatedly
+  OF_MUTE_RIGHT = 0x80,
+  OF_CROSSFADE = 0x100,  // the start forms a crossfade with the predecessor
+  OF_MUTE_LEFT = 0x200000,
+  OF_FADE_IN_COSINE = 0x2000000,
+  OF_FADE_OUT_COSINE = 0x4000000,
+  OF_ASYMMETRIC = 0x80000000,  // the predecessor keeps its own end and fade-out
+};
+constexpr DWORD OF_MUTED = OF_MUTE_RIGHT | OF_MUTE_LEFT;  // set and cleared together
+
+// ple_Flags2.
+enum : DWORD {
+  OF2_RECORD_SLOT = 0x40,  // bound to a recording slot
+  OF2_COPY_ALWAYS = 0x800000,
+  OF2_COPY_ON_REQUEST = 0x200000,
+};
+
+// The highest group number; 0 means not grouped.
+constexpr LONG kMaxGroupNumber = 59999;

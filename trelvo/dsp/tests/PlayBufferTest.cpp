@@ -1,0 +1,340 @@
+// Play-buffer filling of wave projects: the play span table, loops, stops,
+// backward play, varispeed, muting and mono, the position history, sample
+// conversion and the small playback controls.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "trelvo/dsp/PlayBuffer.h"
+#include "trelvo/engine/tests/PlaybackFixture.h"
+
+namespace {
+
+class PlayBufferTest : public PlaybackFixture {
+ protected:
+  void SetUp() override {
+    PlaybackFixture::SetUp();
+    g_PreRollMillis = 0;
+    g_PlayAll = 0;
+    g_BackToStart = 0;
+    g_PositionHistoryOff = 0;
+    ClearPositionHistory();
+  }
+
+  // A stereo RAM project whose left sample of frame f is f and right -f (at 1000 Hz).
+  ProjektInfo* Ramp(LONG frames) {
+    return MakeRamProject(frames, true, [](LONG i) { return (i & 1) ? -(i / 2) : i / 2; }, 1000);
+  }
+
+  // A unit without a device on the project, with `frames` per buffer.
+  AudioOutUnit* Unit(ProjektInfo* p, LONG frames, DWORD playFlags, LONG device = -1) {
+    g_Settings.RamBuffer = frames;
+    SetProjectPlayFlags(p, playFlags);
+    AudioOutUnit* u = &g_AudioOutUnits[0];
+    EXPECT_EQ(OpenAudioOutUnit(u, p, device, nullptr), 1);
+    return u;
+  }
+
+  static const SHORT* Out(AudioOutUnit* u, LONG index = 0) { return reinterpret_cast<const SHORT*>(u->pu_Buffers[index]); }
+
+  // Frames of the output that do not equal left = frame, right = -frame of `expect`.
+  static int Mismatches(AudioOutUnit* u, const std::vector<LONG>& expect, LONG index = 0) {
+    int bad = 0;
+    const SHORT* o = Out(u, index);
+    for (size_t f = 0; f < expect.size(); ++f)
+      if (o[2 * f] != expect[f] || o[2 * f + 1] != -expect[f]) ++bad;
+    return bad;
+  }
+};
+
+TEST_F(PlayBufferTest, ThePlaySpanFollowsThePlayFlags) {
+  ProjektInfo* p = Ramp(10);
+  ASSERT_NE(p, nullptr);
+  p->pi_Length = 10000;  // the table is about positions only
+  g_PreRollMillis = 100;  // 100 frames at 1000 Hz
+  SetLoopWindow(2000, 3000);
+  struct Case {
+    LONG a, b;
+    DWORD flags;
+    LONG start, end;
+  };
+  const Case cases[] = {
+      {500, 700, PF_INTO_LOOP | PF_BACKWARD, 700, 10000},
+      {2500, 2700, PF_INTO_LOOP, 2000, 2500},
+      {500, 2700, PF_INTO_LOOP, 2000, 2700},
+      {500, 700, PF_INTO_LOOP, 0, 500},
+      {500, 700, 0x1, 0, 10000},
+      {500, 700, PF_FROM_CUT_START, 500, 600},
+      {9950, 9990, PF_FROM_CUT_START, 9950, 10000},
+      {500, 700, PF_FROM_CUT_END, 700, 800},
+      {500, 700, PF_TO_CUT_START, 400, 500},
+      {50, 700, PF_OVER_CUT, 0, 50},
+      {500, 700, PF_TO_CUT_END, 600, 700},
+      {500, 700, PF_LOOP_WINDOW, 2000, 3000},
+      {500, 700, PF_LOOP_WINDOW | PF_ONCE, 2000, 3000},
+      {700, 500, PF_ONCE, 500, 700},
+      {500, 700, 0, 500, 700},
+  };
+  for (const Case& c : cases) {
+    LONG s = -1, e = -1;
+    ComputePlaySpan(p, c.a, c.b, c.flags, &s, &e);
+    EXPECT_EQ(s, c.start) << std::hex << c.flags << std::dec << " " << c.a << "-" << c.b;
+    EXPECT_EQ(e, c.end) << std::hex << c.flags << std::dec << " " << c.a << "-" << c.b;
+  }
+  p->pi_Length = 10;
+  Drop(p);
+}
+
+TEST_F(PlayBufferTest, AShortLoopRepeatsThroughTheBufferAndTheNextPassContinues) {
+  ProjektInfo* p = Ramp(1000);
+  ASSERT_NE(p, nullptr);
+  p->pi_RangeInfo.ri_Left = 200;
+  p->pi_RangeInfo.ri_Right = 300;
+  AudioOutUnit* u = Unit(p, 8000, PF_LOOP);
+  std::vector<LONG> expect(8000);
+  for (LONG f = 0; f < 8000; ++f) expect[f] = 200 + f % 100;
+  ASSERT_EQ(FillPlayBuffer(u, 1, 0, nullptr), 1);
+  EXPECT_EQ(Mismatches(u, expect), 0);
+  EXPECT_EQ(u->pu_ReadPosition, 200);
+  EXPECT_EQ(u->pu_EndReached, 0);
+  // A buffer that is not a whole number of loops leaves the position inside.
+  CloseAllAudioOutUnits();
+  u = Unit(p, 8050, PF_LOOP);
+  ASSERT_EQ(FillPlayBuffer(u, 1, 0, nullptr), 1);
+  EXPECT_EQ(u->pu_ReadPosition, 250);
+  expect.resize(8050);
+  for (LONG f = 0; f < 8050; ++f) expect[f] = 200 + f % 100;
+  EXPECT_EQ(Mismatches(u, expect), 0);
+  ASSERT_EQ(FillPlayBuffer(u, 1, 1, nullptr), 1);
+  for (LONG f = 0; f < 8050; ++f) expect[f] = 200 + (f + 50) % 100;
+  EXPECT_EQ(Mismatches(u, expect, 1), 0);
+  Drop(p);
+}
+
+TEST_F(PlayBufferTest, AStopModeEndsInSilenceAndTheEndStaysReached) {
+  ProjektInfo* p = Ramp(1000);
+  ASSERT_NE(p, nullptr);
+  g_PreRollMillis = 100;
+  p->pi_RangeInfo.ri_Left = 300;
+  p->pi_RangeInfo.ri_Right = 400;
+  AudioOutUnit* u = Unit(p, 250, PF_FROM_CUT_END);
+  ASSERT_EQ(FillPlayBuffer(u, 1, 0, nullptr), 1);
+  std::vector<LONG> expect(250, 0);
+  for (LONG f = 0; f < 100; ++f) expect[f] = 400 + f;
+  EXPECT_EQ(Mismatches(u, expect), 0);
+  EXPECT_EQ(u->pu_EndReached, 1);
+  EXPECT_EQ(u->pu_EndState, END_RENDERED);
+  ASSERT_EQ(FillPlayBuffer(u, 1, 1, nullptr), 1);
+  EXPECT_EQ(Mismatches(u, std::vector<LONG>(250, 0), 1), 0);
+  EXPECT_EQ(u->pu_EndReached, 1);
+  Drop(p);
+}
+
+TEST_F(PlayBufferTest, BackwardPlayReversesTheRangeAndStopsOnce) {
+  ProjektInfo* p = Ramp(1000);
+  ASSERT_NE(p, nullptr);
+  p->pi_RangeInfo.ri_Left = 100;
+  p->pi_RangeInfo.ri_Right = 200;
+  AudioOutUnit* u = Unit(p, 150, PF_ONCE | PF_BACKWARD);
+  u->pu_ReadPosition = 200;
+  ASSERT_EQ(FillPlayBuffer(u, 1, 0, nullptr), 1);
+  std::vector<LONG> expect(150, 0);
+  for (LONG f = 0; f < 100; ++f) expect[f] = 199 - f;
+  EXPECT_EQ(Mismatches(u, expect), 0);
+  EXPECT_EQ(u->pu_EndReached, 1);
+  // Looping backwards wraps from the start to the end of the range.
+  CloseAllAudioOutUnits();
+  u = Unit(p, 150, PF_BACKWARD);
+  u->pu_ReadPosition = 200;
+  ASSERT_EQ(FillPlayBuffer(u, 1, 0, nullptr), 1);
+  for (LONG f = 0; f < 150; ++f) expect[f] = 199 - (f % 100);
+  EXPECT_EQ(Mismatches(u, expect), 0);
+  EXPECT_EQ(u->pu_ReadPosition, 150);
+  Drop(p);
+}
+
+TEST_F(PlayBufferTest, NearUnitySpeedReadsStraightAndVarispeedGoesThroughTheResampler) {
+  ProjektInfo* p = Ramp(5000);
+  ASSERT_NE(p, nullptr);
+  AudioOutUnit* u = Unit(p, 1000, PF_ONCE);
+  SetPlaySpeed(1.000005);
+  ASSERT_EQ(FillPlayBuffer(u, 1, 0, nullptr), 1);
+  EXPECT_EQ(u->pu_FramesToRead, 1000);
+  std::vector<LONG> expect(1000);
+  for (LONG f = 0; f < 1000; ++f) expect[f] = f;
+  EXPECT_EQ(Mismatches(u, expect), 0);
+  EXPECT_EQ(u->pu_ReadPosition, 1000);
+  CloseAllAudioOutUnits();
+  u = Unit(p, 1000, PF_ONCE);
+  SetPlaySpeed(1.0001);
+  ASSERT_EQ(FillPlayBuffer(u, 1, 0, nullptr), 1);
+  const LONGLONG step = static_cast<LONGLONG>(std::trunc(1.0001 * 65536.0));
+  const LONG toRead = static_cast<LONG>(step * 1000 / 65536) + 1;
+  EXPECT_EQ(u->pu_FramesToRead, toRead);
+  // Linear interpolation one frame late: output frame f lies between input
+  // frames k - 2 and k - 1 after k = (f + 1) x step / 65536 frames consumed.
+  const SHORT* o = Out(u);
+  int bad = 0;
+  for (LONG f = 1; f < 1000; ++f) {
+    const LONGLONG pos = (f + 1) * step;
+    const LONG k = static_cast<LONG>(pos / 65536), frac = static_cast<LONG>(pos % 65536);
+    const LONG left = (k - 2) + ((frac * 1) >> 16);
+    const LONG right = -(k - 2) + ((frac * -1) >> 16);
+    if (o[2 * f] != left || o[2 * f + 1] != right) ++bad;
+  }
+  EXPECT_EQ(bad, 0);
+  // The read position moved by the frames the resampler consumed.
+  EXPECT_EQ(u->pu_ReadPosition, toRead - 1);
+  // At half speed a buffer consumes half as many frames.
+  SetPlaySpeed(0.5);
+  const LONG before = u->pu_ReadPosition;
+  ASSERT_EQ(FillPlayBuffer(u, 1, 1, nullptr), 1);
+  EXPECT_EQ(u->pu_ReadPosition - before, 500);
+  // Twice the speed reads one frame more than two buffers, which the
+  // channel buffers hold.
+  SetPlaySpeed(2.0);
+  const LONG at = u->pu_ReadPosition;
+  ASSERT_EQ(FillPlayBuffer(u, 1, 2, nullptr), 1);
+  EXPECT_EQ(u->pu_FramesToRead, 2001);
+  EXPECT_EQ(u->pu_ReadPosition - at, 2000);
+  Drop(p);
+}
+
+TEST_F(PlayBufferTest, MutedSidesAndMonoFoldChangeTheOutput) {
+  ProjektInfo* p = MakeRamProject(100, true, [](LONG i) { return (i & 1) ? 1000 : 3000; }, 1000);
+  ASSERT_NE(p, nullptr);
+  struct Case {
+    DWORD word;
+    SHORT left, right;
+  };
+  const Case cases[] = {{0, 3000, 1000}, {PW_MUTE_RIGHT, 3000, 0}, {PW_MUTE_LEFT, 0, 1000}, {PW_MONO, 2000, 2000}};
+  for (const Case& c : cases) {
+    ProjectPlayWords* w = GetProjectPlayWords(p);
+    w->pw_ChannelWord = c.word;
+    AudioOutUnit* u = Unit(p, 50, PF_ONCE);
+    LONG peak = -1;
+    ASSERT_EQ(FillPlayBuffer(u, 1, 0, &peak), 1);
+    EXPECT_EQ(Out(u)[10], c.left) << c.word;
+    EXPECT_EQ(Out(u)[11], c.right) << c.word;
+    EXPECT_EQ(u->pu_Peaks[0], c.word == PW_MUTE_LEFT ? 0 : 3000) << c.word;
+    EXPECT_EQ(peak, c.word == PW_MUTE_RIGHT ? 0 : 1000) << c.word;
+    CloseAllAudioOutUnits();
+  }
+  GetProjectPlayWords(p)->pw_ChannelWord = 0;
+  Drop(p);
+}
+
+TEST_F(PlayBufferTest, ThePositionHistoryKeepsTheLatest1000Parts) {
+  ProjektInfo* p = Ramp(200000);
+  ASSERT_NE(p, nullptr);
+  AudioOutUnit* u = Unit(p, 1600, PF_LOOP, 0);
+  ASSERT_NE(u->pu_Handle, nullptr);
+  struct Case {
+    double speed;
+    LONG entries;
+  };
+  const Case cases[] = {{1.0, 16}, {0.15, 8}, {0.07, 4}, {0.03, 1}};
+  std::vector<PlayedPosition> h(kPositionHistorySize);
+  for (const Case& c : cases) {
+    ClearPositionHistory();
+    SetPlaySpeed(c.speed);
+    ASSERT_EQ(FillPlayBuffer(u, 1, 0, nullptr), 1);
+    EXPECT_EQ(GetPositionHistory(h.data(), kPositionHistorySize), c.entries) << c.speed;
+  }
+  // At normal speed each part of a sixteenth advances clock and position alike.
+  SetPlaySpeed(1.0);
+  ClearPositionHistory();
+  const LONG start = u->pu_ReadPosition;
+  ASSERT_EQ(FillPlayBuffer(u, 1, 1, nullptr), 1);
+  ASSERT_EQ(GetPositionHistory(h.data(), kPositionHistorySize), 16);
+  EXPECT_EQ(h[0].pp_Position, start + 100);
+  EXPECT_EQ(h[15].pp_Position, start + 1600);
+  EXPECT_EQ(h[15].pp_Clock - h[0].pp_Clock, 1500);
+  // The history holds at most 1000 entries, the oldest go first.
+  for (int i = 0; i < 70; ++i) ASSERT_EQ(FillPlayBuffer(u, 1, i % 4, nullptr), 1);
+  ASSERT_EQ(GetPositionHistory(h.data(), kPositionHistorySize), kPositionHistorySize);
+  EXPECT_EQ(h[999].pp_Position, u->pu_ReadPosition);
+  EXPECT_EQ(h[999].pp_Clock - h[0].pp_Clock, 999 * 100);
+  Drop(p);
+}
+
+TEST_F(PlayBufferTest, ARangeChangeMovesTheReadPositionIntoTheNewRange) {
+  ProjektInfo* p = Ramp(10000);
+  ASSERT_NE(p, nullptr);
+  p->pi_RangeInfo.ri_Left = 0;
+  p->pi_RangeInfo.ri_Right = 1000;
+  AudioOutUnit* u = Unit(p, 300, PF_LOOP);
+  ASSERT_EQ(FillPlayBuffer(u, 1, 0, nullptr), 1);
+  EXPECT_EQ(u->pu_ReadPosition, 300);
+  p->pi_RangeInfo.ri_Left = 5000;
+  p->pi_RangeInfo.ri_Right = 6000;
+  ASSERT_EQ(FillPlayBuffer(u, 1, 1, nullptr), 1);
+  std::vector<LONG> expect(300);
+  for (LONG f = 0; f < 300; ++f) expect[f] = 5000 + f;
+  EXPECT_EQ(Mismatches(u, expect, 1), 0);
+  EXPECT_EQ(u->pu_SpanPosition, 5000);
+  Drop(p);
+}
+
+TEST_F(PlayBufferTest, EightBitFileDataBecomeSixteenBitSamples) {
+  std::string wav = MakeWav("u8.wav", "-b 8 -e unsigned -r 8000 -c 1", "synth 0.375 sine 100");
+  std::string image = host::test::ReadWholeFile(wav);
+  const size_t data = image.find("data");
+  ASSERT_NE(data, std::string::npos);
+  ProjektInfo* p = OpenWav(wav);
+  ASSERT_NE(p, nullptr);
+  g_Settings.TestBuffer = 3000;
+  SetProjectPlayFlags(p, PF_ONCE);
+  AudioOutUnit* u = &g_AudioOutUnits[0];
+  ASSERT_EQ(OpenAudioOutUnit(u, p, -1, nullptr), 1);
+  ASSERT_EQ(FillPlayBuffer(u, 1, 0, nullptr), 1);
+  int bad = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const int x = static_cast<unsigned char>(image[data + 8 + i]);
+    if (Out(u)[i] != static_cast<SHORT>((x - 128) * 256)) ++bad;
+  }
+  EXPECT_EQ(bad, 0);
+  Drop(p);
+}
+
+TEST_F(PlayBufferTest, SetPlayPositionRefusesAFrameBeyondTheEnd) {
+  ProjektInfo* p = Ramp(100);
+  ASSERT_NE(p, nullptr);
+  p->pi_RangeInfo.ri_Left = 10;
+  p->pi_RangeInfo.ri_Right = 20;
+  EXPECT_EQ(SetPlayPosition(p, 101, 2), 0);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 10);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, 20);
+  EXPECT_EQ(SetPlayPosition(p, -5, 2), 1);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 0);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, 0);
+  EXPECT_EQ(SetPlayPosition(nullptr, 0, 0), 0);
+  // The loop window keeps its length when it moves to the range.
+  SetLoopWindow(10, 40);
+  p->pi_RangeInfo.ri_Left = 80;
+  MoveLoopWindowToRange(p);
+  EXPECT_EQ(GetLoopWindowStart(), 80);
+  EXPECT_EQ(GetLoopWindowEnd(), 100);
+  Drop(p);
+}
+
+TEST_F(PlayBufferTest, ReverseRoutinesAndPeaks) {
+  BYTE frames[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  ReverseStereo16(frames, 3);
+  const BYTE stereo[12] = {9, 10, 11, 12, 5, 6, 7, 8, 1, 2, 3, 4};
+  EXPECT_EQ(std::memcmp(frames, stereo, 12), 0);
+  ReverseStereo24(frames, 2);
+  const BYTE packed[12] = {7, 8, 1, 2, 3, 4, 9, 10, 11, 12, 5, 6};
+  EXPECT_EQ(std::memcmp(frames, packed, 12), 0);
+  SHORT s[6] = {100, -300, -32768, 5, 7, 2000};
+  LONG l = 0, r = 0;
+  MeasureBufferPeaks(reinterpret_cast<BYTE*>(s), 3, 16, 2, &l, &r);
+  EXPECT_EQ(l, 32768);
+  EXPECT_EQ(r, 2000);
+  MeasureBufferPeaks(reinterpret_cast<BYTE*>(s), 6, 16, 1, &l, &r);
+  EXPECT_EQ(l, 32768);
+  EXPECT_EQ(r, 32768);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// Undo snapshots of projects. After each edit of a virtual project a copy of
+// its arrangement (per track the objects, display records and envelopes; the
+// ranges, markers and the current range) goes to the front of the project's
+// snapshot list, named by the operation and the time of day. Snapshots hold
+// no samples: their tracks are tiny RAM channels.
+#pragma once
+
+#include <cstddef>
+
+#include "host/base/Types.h"
+
+struct ProjektInfo;
+
+// The "UndoFlags" setting: bit 0x1 turns snapshot undo of virtual projects on.
+extern DWORD g_UndoFlags;
+constexpr DWORD kUndoFlagsDefault = 3;
+constexpr DWORD UF_SNAPSHOT_UNDO = 0x1;
+
+// Takes a snapshot of the project (only with snapshot undo on or `force`, and
+// not for a project with status 0x20000): drops the snapshots that were
+// undone, drops the newest one when `mergeKey` is nonzero and equals the key
+// of the previous call, drops one old snapshot when the list holds
+// "UndoLevels" of them, then puts the new snapshot at the front. Returns it,
+// or null when nothing was recorded (a snapshot that could not be built
+// whole is deleted again).
+ProjektInfo* SaveUndoSnapshot(ProjektInfo* project, UINT textId, int force, LONG mergeKey);
+
+// Unlinks one snapshot from the project's list and frees it.
+void DeleteUndoProjekt(ProjektInfo* snapshot, ProjektInfo* project);
+// Deletes snapshots from the oldest on until none (`all`) or one is left.
+void ClearUndoSnapshots(ProjektInfo* project, int all);
+// Deletes the snapshots in front of the undo position (the ones undone).
+void DropRedoSnapshots(ProjektInfo* project);
+void DeleteAllUndoSnapshots(ProjektInfo* project);
+
+// "<text>\t<HH:MM:SS>" with the string-table text ("Unknown" for 0) and the
+// local time of day.
+void FormatUndoText(UINT textId, char* out, size_t size);
