@@ -169,18 +169,20 @@ class UnitBuffers {
     }
     return MMSYSERR_NOERROR;
   }
-  // What the installed callback does with a returned header.
+  // What the installed callback does with a returned header. The refill
+  // comes first and the count last, under the lock: a waiter that sees the
+  // count may destroy this object at once.
   void Returned(LPWAVEHDR h) {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      returned_.push_back(h);
-      times_.push_back(host::MonotonicMilliseconds());
+    const int64_t now = host::MonotonicMilliseconds();
+    if (refill) {
+      size_t i = static_cast<size_t>(h - headers_.data());
+      Fill(i);
+      DLLwaveOutWrite(unit_, unit_->pu_Handle, h, sizeof(WAVEHDR));
     }
+    std::lock_guard<std::mutex> lock(m_);
+    returned_.push_back(h);
+    times_.push_back(now);
     cv_.notify_all();
-    if (!refill) return;
-    size_t i = static_cast<size_t>(h - headers_.data());
-    Fill(i);
-    DLLwaveOutWrite(unit_, unit_->pu_Handle, h, sizeof(WAVEHDR));
   }
   bool WaitReturned(size_t n, int timeoutMs = 10000) {
     std::unique_lock<std::mutex> lock(m_);

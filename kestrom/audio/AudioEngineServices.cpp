@@ -15,3 +15,8 @@ int32_t SamplesForPosDelta(int32_t positionDelta, int32_t tempo) {
 }
 
 int32_t AudioOutputLatencyMs() { return 5; }
+
+int32_t& RecordingSpaceFigure() {
+  static int32_t bytes = 0;
+  return bytes;
+}

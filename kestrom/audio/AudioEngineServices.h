@@ -11,3 +11,6 @@ int32_t& AudioSampleRate();
 int32_t SamplesForPosDelta(int32_t positionDelta, int32_t tempo);
 // The output latency in milliseconds (the audio layer reports 5).
 int32_t AudioOutputLatencyMs();
+// The free disk space for recordings, in bytes (measured when the
+// preferences are read).
+int32_t& RecordingSpaceFigure();

@@ -37,6 +37,25 @@ int32_t TypePartSize(int type) {
 
 }  // namespace
 
+namespace {
+bool gEngineStarted = false;
+}  // namespace
+
+void InitSequencerEngine() {
+  if (gEngineStarted) return;
+  ResetEngineEventQueue();
+  gEngineStarted = true;
+}
+
+void ShutdownEngine() {
+  if (!gEngineStarted) return;
+  if (uint8_t* song = TopSong()) song[SongField::PlayFlag] = 0;
+  ResetEngineEventQueue();
+  gEngineStarted = false;
+}
+
+bool EngineStarted() { return gEngineStarted; }
+
 PlayTrack& PlayTrackList() {
   static PlayTrack head;
   if (!head.next) head.next = &head;

@@ -6,6 +6,14 @@
 
 #include <cstdint>
 
+// ---- Start and end -------------------------------------------------------------------
+
+// Starts the sequencer engine (nothing when it runs already) and shuts it
+// down; whether it was started.
+void InitSequencerEngine();
+void ShutdownEngine();
+bool EngineStarted();
+
 // ---- Play tracks ---------------------------------------------------------------------
 
 // One track the engine plays; the list is circular through `next`, with the

@@ -370,7 +370,7 @@ void SetAlertParams(const char* p0, const char* p1, const char* p2, const char* 
 }
 
 int16_t AlertBox(int defaultButton, const char* text) {
-  int32_t cursor = CurrentCursorId();
+  CursorId cursor = CurrentCursorId();
   if (gAlertUp) return static_cast<int16_t>(defaultButton);
   kestrom::RegisterProgramResources();
   text = ResolveText(text);

@@ -1,6 +1,8 @@
 #include "kestrom/platform/Files.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -9,10 +11,13 @@
 #include "host/kernel/Files.h"
 #include "host/kernel/Paths.h"
 #include "host/kernel/Time.h"
+#include "host/user/FileDialogs.h"
 #include "kestrom/audio/DiskAccess.h"
 #include "kestrom/audiofiles/OverviewNames.h"
 #include "kestrom/audiofiles/ReadCache.h"
 #include "kestrom/platform/AppRecord.h"
+#include "kestrom/platform/Mouse.h"
+#include "kestrom/platform/Texts.h"
 
 namespace {
 
@@ -48,7 +53,7 @@ int32_t LastError() {
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Joins folder and name of a fileSpec without touching it.
-void SpecPath(const FileSpec* fileSpec, char* buffer) {
+void FileSpecPath(const FileSpec* fileSpec, char* buffer) {
   size_t f = strnlen(fileSpec->folder, kFileSpecField - 1);
   size_t n = strnlen(fileSpec->name, kFileSpecField - 1);
   std::memcpy(buffer, fileSpec->folder, f);
@@ -80,7 +85,7 @@ void LimitFileRefs(int count) { gRefLimit = count < 0 ? kMaxFileRef : std::min(k
 int32_t FSpOpenAccess(const FileSpec* fileSpec, FileRef* ref, DWORD access) {
   *ref = 0;
   char path[2 * kFileSpecField];
-  SpecPath(fileSpec, path);
+  FileSpecPath(fileSpec, path);
   DWORD share, flags;
   if (access == GENERIC_READ) {
     share = FILE_SHARE_READ | FILE_SHARE_WRITE;
@@ -122,7 +127,7 @@ int32_t FSpCreate(const FileSpec* fileSpec, uint32_t, uint32_t, int16_t) {
     return dupFNErr;
   }
   char path[2 * kFileSpecField];
-  SpecPath(fileSpec, path);
+  FileSpecPath(fileSpec, path);
   HANDLE file = CreateFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastError();
@@ -132,7 +137,7 @@ int32_t FSpCreate(const FileSpec* fileSpec, uint32_t, uint32_t, int16_t) {
 
 int32_t FSpDelete(const FileSpec* fileSpec) {
   char path[2 * kFileSpecField];
-  SpecPath(fileSpec, path);
+  FileSpecPath(fileSpec, path);
   if (!DeleteFile(path)) {
     DWORD e = GetLastError();
     if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return 0;
@@ -145,13 +150,13 @@ int32_t FSpDelete(const FileSpec* fileSpec) {
 
 int32_t DeleteFileOfSpec(const FileSpec* fileSpec) {
   char path[2 * kFileSpecField];
-  SpecPath(fileSpec, path);
+  FileSpecPath(fileSpec, path);
   return DeleteFile(path) ? 0 : LastError();
 }
 
 int32_t RenameFileOfSpec(const FileSpec* fileSpec, const char* newName) {
   char from[2 * kFileSpecField], to[2 * kFileSpecField];
-  SpecPath(fileSpec, from);
+  FileSpecPath(fileSpec, from);
   size_t f = strnlen(fileSpec->folder, kFileSpecField - 1);
   std::memcpy(to, fileSpec->folder, f);
   host::CopyBounded(to + f, kFileSpecField, newName ? newName : "");
@@ -251,7 +256,7 @@ int32_t FileSearchHook(const FileSpec*) { return -1; }
 char* FSpGetPath(FileSpec* fileSpec, char* buffer) {
   fileSpec->folder[kFileSpecField - 1] = '\0';
   fileSpec->name[kFileSpecField - 1] = '\0';
-  SpecPath(fileSpec, buffer);
+  FileSpecPath(fileSpec, buffer);
   return buffer;
 }
 
@@ -345,3 +350,133 @@ const char* TypeCodeToString(uint32_t code) {
 }
 
 const char* DefaultTypeString() { return TypeCodeToString(TheApp().defaultType); }
+
+// ---- Standard file dialogs ---------------------------------------------------------
+
+namespace {
+
+// The application's filter text: pairs of description and pattern.
+std::string DefaultFilter() {
+  const AppRecord& app = TheApp();
+  std::string f;
+  auto pair = [&f](const char* description, const char* pattern) {
+    f += description;
+    f += '\0';
+    f += pattern;
+    f += '\0';
+  };
+  pair(app.openFilter ? app.openFilter : "All suitable files", "*.MSP;*.MID");
+  pair("Quarn Kestrom 7 DEMO Songs", "*.MSP");
+  pair("Standard MIDI Files", "*.MID");
+  pair("All Files (*.*)", "*.*");
+  return f;
+}
+
+std::vector<std::pair<std::string, std::string>> FilterPairs(const char* filter) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  if (!filter) return pairs;
+  for (const char* p = filter; *p;) {
+    std::string d = p;
+    p += d.size() + 1;
+    if (!*p) break;
+    std::string pattern = p;
+    p += pattern.size() + 1;
+    pairs.emplace_back(d, pattern);
+  }
+  return pairs;
+}
+
+}  // namespace
+
+int StandardFileDialog(StandardFileReply* reply, const FileTypeList* types, char* folderOut, const char* title,
+                       bool save) {
+  char remembered[kFileSpecField + 2] = {};
+  GetCurrentFolder(remembered);
+  reply->chosen = 1;
+  reply->reserved = 0;
+  const AppRecord& app = TheApp();
+  std::string defaultFilter;
+  FileTypeList fallback{};
+  const bool useDefault = types == nullptr;
+  if (useDefault) {
+    defaultFilter = DefaultFilter();
+    fallback.filter = defaultFilter.c_str();
+    fallback.defaultType = app.typeCount < 0 ? 0x2A2E0000u : app.defaultType;
+    fallback.count = 0;
+    types = &fallback;
+  }
+  char file[kFileSpecField] = {};
+  if (save)
+    host::CopyBounded(file, sizeof file, reply->file.name);
+  else
+    reply->file.name[0] = '\0';
+  std::string typeString;
+  if (types->defaultType == 0x2A2E0000u) {
+    typeString = "*.";
+  } else if (types->defaultType) {
+    typeString = TypeCodeToString(types->defaultType);
+  }
+  std::vector<std::pair<std::string, std::string>> pairs = FilterPairs(types->filter);
+  std::string filter;
+  DWORD index = 0;
+  if (types->count <= 1 || save) {
+    std::string wanted = typeString.size() > 1 && typeString[0] == '.' ? "*" + typeString : typeString;
+    size_t found = pairs.empty() ? 0 : pairs.size();
+    for (size_t i = 0; i < pairs.size(); ++i)
+      if (host::EqualNoCase(pairs[i].second.c_str(), wanted.c_str())) {
+        found = i + 1;
+        break;
+      }
+    index = static_cast<DWORD>(found);
+    if (save && found > 0) {
+      filter = pairs[found - 1].first + '\0' + pairs[found - 1].second + '\0';
+      index = 1;
+    }
+  } else {
+    index = 1;
+  }
+  if (filter.empty())
+    for (const auto& [d, pattern] : pairs) filter += d + '\0' + pattern + '\0';
+  filter += '\0';
+  std::string extension = typeString.size() > 1 && typeString[0] == '.' ? typeString.substr(1) : std::string();
+  std::string resolvedTitle = title ? ResolveText(title) : "";
+
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = app.frame;
+  ofn.hInstance = app.instance;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = index;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  // The file name field of the reply takes the bare name.
+  ofn.lpstrFileTitle = reply->file.name;
+  ofn.nMaxFileTitle = kFileSpecField;
+  ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+  ofn.lpstrTitle = resolvedTitle.empty() ? nullptr : resolvedTitle.c_str();
+  ofn.Flags = save ? (OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT) : (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
+  AppRecord& mutableApp = TheApp();
+  mutableApp.modalBusy = 1;
+  BOOL ok = save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
+  mutableApp.modalBusy = 0;
+  Mouse().buttons = 0;
+  if (ok && ofn.nFileOffset < sizeof file) file[ofn.nFileOffset] = '\0';
+  SetCurrentFolder(remembered);
+  if (!ok || !reply->file.name[0]) {
+    reply->chosen = 0;
+    return 0;
+  }
+  host::CopyBounded(reply->file.folder, kFileSpecField, file);
+  if (folderOut) host::CopyBounded(folderOut, kFileSpecField, file);
+  if (useDefault) SetCurrentFolder(reply->file.folder);
+  reply->fileType = static_cast<int32_t>(ExtensionCode(reply->file.name));
+  return 1;
+}
+
+int StandardGetFile(StandardFileReply* reply, const FileTypeList* types, char* folderOut) {
+  return StandardFileDialog(reply, types, folderOut, nullptr, false);
+}
+
+int StandardPutFile(StandardFileReply* reply, const FileTypeList* types, char* folderOut, const char* title) {
+  return StandardFileDialog(reply, types, folderOut, title, true);
+}

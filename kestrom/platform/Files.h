@@ -1,4 +1,4 @@
-// Files named by file specifications and reached through 16-bit file
+// Files named by file records (folder and name) and reached through 16-bit file
 // references with positioned calls, in the manner of a classic toolbox file
 // manager; file-name routines and the coarse tick counter of the file layer.
 //
@@ -66,6 +66,23 @@ void SetFileExtension(char* path, const char* extension);
 uint32_t ExtensionCode(const char* name);
 const char* TypeCodeToString(uint32_t code);
 const char* DefaultTypeString();
+
+// The standard open and save dialogs.
+struct StandardFileReply {
+  int32_t chosen;    // 1 when the user picked a file
+  int32_t reserved;
+  int32_t fileType;  // ExtensionCode of the chosen name
+  FileSpec file;
+};
+struct FileTypeList {
+  const char* filter;  // pairs of description and pattern, ended by an empty string
+  uint32_t defaultType;
+  int16_t count;
+};
+int StandardFileDialog(StandardFileReply* reply, const FileTypeList* types, char* folderOut, const char* title,
+                       bool save);
+int StandardGetFile(StandardFileReply* reply, const FileTypeList* types, char* folderOut);
+int StandardPutFile(StandardFileReply* reply, const FileTypeList* types, char* folderOut, const char* title);
 
 namespace kestrom {
 // The Win32 handle behind a reference (null for none).

@@ -52,7 +52,31 @@ const host::StringEntry kStrings[] = {
     {10000, "[1][Open a copy of the Document \"^0\"?][New Document||Cancel|Open]"},
     {10003, "[3][^0|Result Code = ^1][Proceed|Quit]"},
     {10005, "[1][^0|Result Code = ^1][Ok]"},
+    {10006, "[1][This type of file cannot be opened:|\"^0\"][OK]"},
+    {1400, "Opens this Document"},
+    {1600, "Activates this Window"},
+    {1800, "Activates this Document"},
+    {61440, "Changes the size of the window"},
+    {61456, "Moves the window"},
+    {61472, "Minimizes the window"},
+    {61488, "Maximizes the window"},
+    {61536, "Closes the window"},
+    {61728, "Restores the original size of the window"},
 };
+
+// The program's icons: 128 for the frame, 129 for program windows.
+void RegisterIcons() {
+  for (int id : {128, 129}) {
+    host::IconResource icon;
+    icon.id = id;
+    icon.width = icon.height = 32;
+    icon.pixels.assign(32 * 32, 0);
+    const uint32_t body = id == 128 ? 0xFF2050A0u : 0xFF208060u;
+    for (int y = 4; y < 28; ++y)
+      for (int x = 4; x < 28; ++x) icon.pixels[static_cast<size_t>(y * 32 + x)] = (y < 8 || x < 8) ? 0xFFFFFFFFu : body;
+    host::RegisterIcon(nullptr, icon);
+  }
+}
 
 void RegisterAlertDialog() {
   host::DialogResource d;
@@ -91,6 +115,7 @@ void RegisterProgramResources() {
     Table()[{ResourceType("TEXT"), g.language * 100 + static_cast<uint8_t>(g.group)}] = GroupBytes(g);
   host::RegisterStringTable(nullptr, kStrings, sizeof kStrings / sizeof kStrings[0]);
   RegisterAlertDialog();
+  RegisterIcons();
 }
 
 }  // namespace kestrom

@@ -4,13 +4,87 @@
 #include <string>
 
 #include "host/kernel/Time.h"
+#include "host/user/Input.h"
+#include "host/user/Window.h"
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/Mouse.h"
+#include "kestrom/platform/Preferences.h"
+#include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/JobRing.h"
+
+int8_t& PrefsLanguageByte() { return *reinterpret_cast<int8_t*>(PrefsBlock() + kPrefsLanguage); }
+
+// ---- Drawing helpers of the port --------------------------------------------------
+
+void EraseOrPaint(int x, int y, int w, int h) {
+  if (Port().inverse)
+    PaintRect(x, y, w, h);
+  else
+    EraseRect(x, y, w, h);
+}
+
+void DrawStyledFrame(int x, int y, int w, int h, int style) {
+  const bool sunken = (style & 0xF000) == 0x8000;
+  const COLORREF light = RGB(255, 255, 255), dark = RGB(0x80, 0x80, 0x80);
+  PushPortForeColor();
+  SetForeColor(sunken ? dark : light);
+  HLine(x, y, w);
+  VLine(x, y, h);
+  SetForeColor(sunken ? light : dark);
+  HLine(x, y + h - 1, w);
+  VLine(x + w - 1, y, h);
+  PopPortForeColor();
+}
 
 namespace {
-int8_t gPrefsLanguage = 0;
+COLORREF gSavedFore = 0, gSavedBack = 0;
+bool gSavedNormalFore = true, gSavedNormalBack = true;
 }  // namespace
 
-int8_t& PrefsLanguageByte() { return gPrefsLanguage; }
+void PushDefaultColors() {
+  gSavedNormalFore = Port().fore == nullptr;
+  gSavedNormalBack = Port().back == nullptr;
+  gSavedFore = CurrentForeColor();
+  gSavedBack = CurrentBackColor();
+  NormalForeColor();
+  NormalBackColor();
+}
+
+void PopColors2() {
+  if (gSavedNormalFore)
+    NormalForeColor();
+  else
+    SetForeColor(gSavedFore);
+  if (gSavedNormalBack)
+    NormalBackColor();
+  else
+    SetBackColor(gSavedBack);
+}
+
+POINT GetMousePos() {
+  POINT p{0, 0};
+  GetCursorPos(&p);
+  if (WindowRec* w = CurrentWindow()) {
+    ScreenToClient(w->window, &p);
+    Mouse().point = p;
+  }
+  return p;
+}
+
+int32_t FrontViewFlags() { return 0; }
+
+namespace {
+void CloseWindowJob(intptr_t hwnd, intptr_t, intptr_t) {
+  if (WindowRec* w = WindowRecFromHwnd(reinterpret_cast<HWND>(hwnd))) CloseProgramWindow(w);
+}
+}  // namespace
+
+void CloseCurrentWindowLater(WindowRec* window) {
+  if (window) PostJob(CloseWindowJob, reinterpret_cast<intptr_t>(window->window), 0, 0);
+}
+
+int32_t TicksPerBar(int32_t) { return 3840; }
 
 uint32_t SysTicks() { return GetTickCount() / 5; }
 

@@ -6,9 +6,33 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/base/Types.h"
+
 // The byte of the preferences block that holds the chosen program language
 // (0 or less means none chosen and reads as 1).
 int8_t& PrefsLanguageByte();
+
+struct WindowRec;
+
+// ---- Drawing helpers of the port --------------------------------------------------
+
+// Erases a rectangle, or paints it when the port draws inverse.
+void EraseOrPaint(int x, int y, int w, int h);
+// The raised (style bits 0xF000 other than 0x8000) or sunken look of a box.
+void DrawStyledFrame(int x, int y, int w, int h, int style);
+// Saves the port's colours and sets the standard ones / restores them.
+void PushDefaultColors();
+void PopColors2();
+// Brings the mouse position in the current window's coordinates up to date.
+POINT GetMousePos();
+// The view flags of the front window's main view.
+int32_t FrontViewFlags();
+// Posts a job that closes a window outside its handlers.
+void CloseCurrentWindowLater(WindowRec* window);
+
+// The bar length in ticks at a position: 4/4, 3840 ticks, while songs keep
+// no time signatures of their own.
+int32_t TicksPerBar(int32_t position);
 
 // User-interface time in ticks of 5 ms.
 uint32_t SysTicks();

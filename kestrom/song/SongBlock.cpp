@@ -22,7 +22,7 @@ int16_t gFailedOperation = 0;
 int16_t gSongChanged = 0;
 int16_t gStructLevel = 0;
 uint8_t* gEditorPointers[4] = {nullptr, nullptr, nullptr, nullptr};
-int32_t gCursorRing[4] = {0, 0, 0, 0};
+CursorId gCursorRing[4] = {0, 0, 0, 0};
 int gCursorIndex = 0;
 
 uint8_t* MakeTemplate() {
@@ -748,7 +748,7 @@ void CursorPush() {
 }
 
 void CursorPop() {
-  int32_t saved = gCursorRing[gCursorIndex];
+  CursorId saved = gCursorRing[gCursorIndex];
   SetCursorId(saved ? saved : kArrowCursor);
   gCursorIndex = (gCursorIndex + 3) & 3;
 }

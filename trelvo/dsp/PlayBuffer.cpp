@@ -6,6 +6,7 @@
 #include "host/base/Format.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/engine/FloatOutput.h"
+#include "trelvo/engine/MixRender.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/SampleKernels.h"
@@ -484,7 +485,7 @@ int FillPlayBuffer(AudioOutUnit* unit, int finalFlag, LONG bufferIndex, LONG* pe
   unit->pu_NextBuffer = (bufferIndex + 1) % count;
   unit->pu_CurrentBuffer = bufferIndex;
   // 2. Virtual projects go to the float mix render.
-  if (p->pi_Type != PROJECT_WAVE) return 0;
+  if (p->pi_Type != PROJECT_WAVE) return p->pi_Type == PROJECT_VIP && finalFlag ? RenderVipBuffer(unit, unit->pu_Index) : 0;
   NoteOsciBufferSent(bufferIndex);
   int restarted = 0;
   UpdatePlaySpan(unit, &restarted);

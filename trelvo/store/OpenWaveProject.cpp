@@ -8,15 +8,21 @@
 #include "host/kernel/Files.h"
 #include "host/user/MessageBox.h"
 #include "trelvo/app/NewProject.h"
+#include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/ResourceStrings.h"
+#include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/WaveTailChunks.h"
 #include "trelvo/store/FileNames.h"
 #include "trelvo/store/FileType.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/PartFiles.h"
+#include "trelvo/store/ProjectFile.h"
 #include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/RiffChunks.h"
 #include "trelvo/store/SampleFiles.h"
+#include "trelvo/store/WavMetadata.h"
+#include "trelvo/store/WaveProjectChunks.h"
 
 namespace {
 
@@ -57,6 +63,131 @@ DWORD WaveKindFlags(const SampleFormatHeader& h) {
   return flags;
 }
 
+
+// Texts of the damaged-project question.
+enum : UINT { kTextRepair = 21450, kTextCancel = 21368, kTextIgnore = 21395 };
+
+constexpr FOURCC kQuib = MakeFourcc("QUIB");
+constexpr FOURCC kShdp = MakeFourcc("SHDP");
+constexpr FOURCC kWave = MakeFourcc("WAVE");
+constexpr FOURCC kFmt = MakeFourcc("fmt ");
+constexpr FOURCC kData = MakeFourcc("data");
+constexpr LONGLONG kTwoGigabytes = 0x80000000LL;
+
+// The 824-byte header of a hard-disk project file, over its defaults; a
+// header of another size has no sample path. False without one.
+bool ReadHardDiskHeader(HMMIO file, BYTE* header) {
+  FillWaveHeaderDefaults(header);
+  RiffReader in(file);
+  MMCKINFO form;
+  if (!in.OpenForm(kQuib, &form, -1, 0)) return false;
+  MMCKINFO c;
+  while (in.Next(form, &c)) {
+    if (c.ckid == kShdp) {
+      if (!in.ReadRecord(c, header, kWaveHeaderBytes)) return false;
+      if (c.cksize != static_cast<DWORD>(kWaveHeaderBytes)) std::memset(header + 40, 0, 780);
+      return true;
+    }
+    if (!in.Leave(&c)) break;
+  }
+  return false;
+}
+
+// The sample file of channel i of a hard-disk project file: beside the
+// project file with the stored extension (one channel record) or ".WA0" and
+// ".WA1"; the stored path when no file is beside it.
+std::string ChannelFileName(const char* projectPath, const BYTE* header, LONG index, LONG channels) {
+  char name[MAX_PATH];
+  host::CopyBounded(name, sizeof name, projectPath);
+  if (channels > 1) {
+    SetExtension(name, index == 0 ? ".WA0" : ".WA1", 1);
+    return name;
+  }
+  char stored[781];
+  GetText(header + 40, 780, stored, sizeof stored);
+  const char* ext = FindExtension(stored);
+  SetExtension(name, ext[0] ? ext : ".WAV", 1);
+  if (GetFileAttributes(name) == INVALID_FILE_ATTRIBUTES && stored[0]) return stored;
+  return name;
+}
+
+// The checks of one channel file of a hard-disk project: a RIFF "WAVE" with
+// "fmt " and "data" whose data the file holds (a longer claim is cut to the
+// whole blocks present and written back), holding the project's frames, and
+// smaller than 2 GB. *rewrite is set for a file without "data" or of 2 GB or
+// more. A file that cannot be opened for writing is not checked.
+bool CheckChannelFile(const std::string& fileName, LONGLONG frames, bool parts, WORD wantAlign, bool* rewrite) {
+  char name[MAX_PATH];
+  host::CopyBounded(name, sizeof name, fileName);
+  if (GetFileLength(name) >= kTwoGigabytes) {
+    *rewrite = true;
+    return false;
+  }
+  HMMIO h = mmioOpen(name, nullptr, MMIO_READWRITE | MMIO_DENYNONE);
+  if (!h) return true;
+  bool valid = false;
+  RiffReader in(h);
+  MMCKINFO form;
+  if (in.OpenForm(kWave, &form, -1, 0)) {
+    MMCKINFO c, fmt{}, data{};
+    bool haveFmt = false, haveData = false;
+    while (in.Next(form, &c)) {
+      if (c.ckid == kFmt && !haveFmt) {
+        fmt = c;
+        haveFmt = true;
+      } else if (c.ckid == kData && !haveData) {
+        data = c;
+        haveData = true;
+      }
+      if (!in.Leave(&c)) break;
+    }
+    if (!haveData) *rewrite = true;
+    // Next() stops at a chunk that runs past the file: find "data" by its header.
+    LONGLONG fileSize = GetFileLength(name);
+    if (!haveData) {
+      BYTE head[8];
+      LONG pos = 12;
+      while (pos + 8 <= fileSize && mmioSeek(h, pos, SEEK_SET) == pos && mmioRead(h, reinterpret_cast<HPSTR>(head), 8) == 8) {
+        DWORD size = GetLe32(head + 4);
+        if (GetLe32(head) == kData) {
+          data.ckid = kData;
+          data.cksize = size;
+          data.dwDataOffset = static_cast<DWORD>(pos + 8);
+          haveData = true;
+          *rewrite = false;
+          break;
+        }
+        LONGLONG next = pos + 8 + static_cast<LONGLONG>(size) + (size & 1);
+        if (next > 0x7FFFFFFF) break;
+        pos = static_cast<LONG>(next);
+      }
+    }
+    BYTE format[16] = {};
+    WORD align = 0;
+    if (haveFmt && in.ReadRecord(fmt, format, 16)) align = GetLe16(format + 12);
+    if (haveFmt && haveData && align > 0) {
+      LONGLONG present = fileSize - data.dwDataOffset;
+      valid = true;
+      LONGLONG bytes = data.cksize;
+      if (bytes > present) {
+        bytes = present / align * align;
+        BYTE size[4];
+        PutLe32(size, static_cast<DWORD>(bytes));
+        LONG at = static_cast<LONG>(data.dwDataOffset - 4);
+        if (mmioSeek(h, at, SEEK_SET) == at) mmioWrite(h, reinterpret_cast<const char*>(size), 4);
+        valid = false;
+      }
+      // A WAV that lost samples since the project file was written does not
+      // fit the project's length.
+      if (!parts && bytes / align < frames) valid = false;
+      // Nor does a WAV of another sample format under the same name: its
+      // samples would be read with the wrong channel count or width.
+      if (wantAlign > 0 && align != wantAlign) valid = false;
+    }
+  }
+  mmioClose(h, 0);
+  return valid;
+}
 }  // namespace
 
 ProjektInfo* OpenFileAsWaveProject(ProjektInfo* targetVip, HMMIO file, void* context, LONG mode, const char* path,
@@ -115,15 +246,103 @@ ProjektInfo* OpenFileAsWaveProject(ProjektInfo* targetVip, HMMIO file, void* con
   else
     MakeReadOnly(project);
   if (!FolderWritable(path)) MakeReadOnly(project);
+  // The markers, ranges and texts the WAV carries.
+  char metadataPath[MAX_PATH];
+  host::CopyBounded(metadataPath, sizeof metadataPath, path);
+  if (HMMIO read = MyMmioOpen(metadataPath, MMIO_READ, 0)) {
+    SampleInfo* first = FirstEntry<SampleInfo>(&project->pi_Channels);
+    ReadWavMetadataChunks(project, read, first ? first->si_Extension : nullptr);
+    MyMmioClose(read);
+  }
   project->pi_Edited = 0;
+  return project;
+}
+
+ProjektInfo* OpenHardDiskProject(ProjektInfo* targetVip, const char* projectPath, HMMIO file, void* context,
+                                 const char* wavePath) {
+  if (!projectPath || !file) return nullptr;
+  EnsureProjectFileStrings();
+  // 1. The project extension by the source.
+  char path[MAX_PATH];
+  host::CopyBounded(path, sizeof path, projectPath);
+  if (!IsHdpFileName(path)) SetExtension(path, (wavePath && IsMp3FileName(wavePath)) ? ".HMP" : ".HDP", 1);
+  // 2. The header.
+  BYTE header[kWaveHeaderBytes];
+  if (!ReadHardDiskHeader(file, header)) return nullptr;
+  char stored[781];
+  GetText(header + 40, 780, stored, sizeof stored);
+  const DWORD flags = GetLe32(header + 28);
+  // 3. A companion of another file: the wave file opens on its own.
+  if (wavePath && *wavePath && stored[0] && !host::EqualNoCase(FindExtension(stored), FindExtension(wavePath))) {
+    char overview[MAX_PATH];
+    host::CopyBounded(overview, sizeof overview, path);
+    SetExtHM0(overview, static_cast<LONG>(flags));
+    DeleteFile(overview);
+    return OpenFileAsWaveProject(targetVip, nullptr, context, OPEN_MODE_READER, wavePath, nullptr);
+  }
+  // 4. The checks.
+  const LONGLONG length = GetLe64(header);
+  const LONG channels = GetLe32s(header + 8);
+  const bool reader = (flags & SI_FOREIGN_SOURCE) != 0;
+  bool valid = length != 0 && channels >= 1 && channels <= 2;
+  const LONG bytesPerSample = GetLe32s(header + 16);
+  const WORD align =
+      bytesPerSample > 0 && bytesPerSample <= 4 ? static_cast<WORD>(bytesPerSample * ((flags & SI_STEREO) ? 2 : 1)) : 0;
+  bool rewrite = false;
+  if (valid && !reader) {
+    for (LONG i = 0; i < channels; ++i)
+      if (!CheckChannelFile(ChannelFileName(path, header, i, channels), length, (flags & 0x4000) != 0, align,
+                            &rewrite))
+        valid = false;
+  }
+  // 5. A valid project is read as it is.
+  if (valid) return ReadProjectFile(path, file, 1, nullptr, 0);
+  // 6. Otherwise the user decides.
+  std::string audio = wavePath && *wavePath ? wavePath : (stored[0] ? stored : "");
+  if (audio.empty()) {
+    char wav[MAX_PATH];
+    host::CopyBounded(wav, sizeof wav, path);
+    SetExtWAV(wav, 1);
+    audio = wav;
+  }
+  char audioName[MAX_PATH];
+  GetFileNamePart(audio.c_str(), audioName);
+  std::string question = host::Format(
+      "The project \"%s\" is damaged.\nWould you import the audio file \"%s\" and rebuild the project files ?", path,
+      audioName);
+  int answer = ThreeReq(question.c_str(), kTextRepair, kTextCancel, kTextIgnore);
+  if (answer == 2) return nullptr;
+  if (answer == 5) return ReadProjectFile(path, file, 1, nullptr, 0);
+  // Repair.
+  if (reader) {
+    const char* source = wavePath && *wavePath ? wavePath : stored;
+    return OpenFileAsWaveProject(targetVip, nullptr, context, OPEN_MODE_READER, source, nullptr);
+  }
+  if (rewrite) RewriteChannelWaveHeaders(path, header);
+  // A project of one channel file is built again over its WAV, which gets
+  // fresh project files; two channel files would need the import.
+  if (channels != 1) return nullptr;
+  char wav[MAX_PATH];
+  host::CopyBounded(wav, sizeof wav, ChannelFileName(path, header, 0, 1));
+  HMMIO wave = MyMmioOpen(wav, MMIO_READWRITE, 0);
+  if (!wave) wave = MyMmioOpen(wav, MMIO_READ, 1);
+  if (!wave) return nullptr;
+  LONG code = CheckFile(&wave, wav, 0);
+  ProjektInfo* project = nullptr;
+  if (code == FK_WAV) {
+    project = OpenFileAsWaveProject(targetVip, wave, context, OPEN_MODE_WAVE, wav, nullptr);
+    wave = nullptr;
+  }
+  if (wave) MyMmioClose(wave);
+  if (project) project->pi_Status &= ~0x100u;
   return project;
 }
 
 ProjektInfo* LoadWaveProject(const char* path, void* context, LONG type, int showErrors, WaveProbeRecord* probe,
                              ProjektInfo* targetVip, const char* wavePath, int insert) {
-  (void)wavePath;
   (void)insert;
   if (!path) return nullptr;
+  EnsureProjectFileStrings();
   if (targetVip && targetVip->pi_Type == PROJECT_VIP && !(targetVip->pi_Status & PS_STANDS_FOR_WAVE))
     context = targetVip;
   char name[MAX_PATH];
@@ -134,21 +353,65 @@ ProjektInfo* LoadWaveProject(const char* path, void* context, LONG type, int sho
   if (!file) file = MyMmioOpen(name, MMIO_READ, showErrors);
   if (!file) return nullptr;
   // 2. The kind of the file.
-  LONG code = CheckFile(&file, path, IsHdpFileName(path));
+  LONG code = CheckFile(&file, name, IsHdpFileName(name));
   if (code >= FK_WAV24_ALIGN6 && code <= FK_WAV20_ALIGN3) code = FK_MEDIA_READER;
+  // 3. A wave file with a valid companion opens as that hard-disk project.
+  char wave[MAX_PATH] = {};
+  if (wavePath) host::CopyBounded(wave, sizeof wave, wavePath);
+  if (code == FK_WAV || code == FK_MEDIA_READER) {
+    char companion[MAX_PATH];
+    host::CopyBounded(companion, sizeof companion, name);
+    SetExtension(companion, IsMp3FileName(name) ? ".HMP" : ".HDP", 1);
+    HMMIO other = MyMmioOpen(companion, MMIO_READWRITE, 0);
+    if (!other) other = MyMmioOpen(companion, MMIO_READ, 0);
+    if (!other) {
+      MakeFallbackSamplePath(companion);
+      other = MyMmioOpen(companion, MMIO_READWRITE, 0);
+      if (!other) other = MyMmioOpen(companion, MMIO_READ, 0);
+    }
+    if (other && CheckFile(&other, companion, 1) == FK_HDP && other) {
+      MyMmioClose(file);
+      file = other;
+      host::CopyBounded(wave, sizeof wave, name);
+      host::CopyBounded(name, sizeof name, companion);
+      code = FK_HDP;
+      type = OPEN_HD_PROJECT;
+    } else if (other) {
+      MyMmioClose(other);
+    }
+  }
   ProjektInfo* project = nullptr;
   switch (code) {
+    case FK_HDP:
+    case FK_RAP: {
+      // 4, 5. The project-file branches.
+      if ((code == FK_HDP) != (type == OPEN_HD_PROJECT) || (code == FK_RAP && type != OPEN_RAM_PROJECT)) break;
+      project = code == FK_HDP ? OpenHardDiskProject(targetVip, name, file, context, wave[0] ? wave : nullptr)
+                               : ReadProjectFile(name, file, 1, nullptr, 0);
+      if (file) MyMmioClose(file);
+      if (!project) return nullptr;
+      if (code == FK_HDP) {
+        for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si))
+          KeepWaveTailChunks(si, nullptr);
+        CheckGraphicDataCurrent(project, name);
+      }
+      ClearWaveProjectModified(project);
+      project->pi_Changes = 0;
+      UpdateProjectViews(project, 0);
+      return project;
+    }
     case FK_WAV:
       if (type != OPEN_WAVE_FILE) break;
-      project = OpenFileAsWaveProject(targetVip, file, context, OPEN_MODE_WAVE, path, probe);
+      project = OpenFileAsWaveProject(targetVip, file, context, OPEN_MODE_WAVE, name, probe);
       file = nullptr;
       if (project) {
         for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si))
           KeepWaveTailChunks(si, nullptr);
-        CheckGraphicDataCurrent(project, path);
+        CheckGraphicDataCurrent(project, name);
+        ClearWaveProjectModified(project);
         project->pi_Changes = 0;
+        UpdateProjectViews(project, 0);
       }
-      if (file) MyMmioClose(file);
       return project;
     case FK_AIFF:
       if (showErrors)

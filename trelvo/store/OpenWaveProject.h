@@ -1,6 +1,8 @@
 // Opening a file as a wave project: a WAV file edited in place as a
-// hard-disk wave project (its project file is the WAV path with ".HDP"), and
-// the checks and repair of hard-disk project files.
+// hard-disk wave project (its project file is the WAV path with ".HDP", its
+// companion, which is opened instead when it is valid), hard-disk project
+// files with the checks and repair of their channel files, and RAM project
+// files.
 #pragma once
 
 #include "host/base/Types.h"
@@ -39,6 +41,11 @@ ProjektInfo* LoadWaveProject(const char* path, void* context, LONG type, int sho
                              ProjektInfo* targetVip, const char* wavePath, int insert);
 ProjektInfo* OpenFileAsWaveProject(ProjektInfo* targetVip, HMMIO file, void* context, LONG mode, const char* path,
                                    WaveProbeRecord* probe);
+// A hard-disk project file (open at `file`) with its channel files: checked,
+// repaired on request, and read. `wavePath` is the wave file being opened
+// when the project file is its companion.
+ProjektInfo* OpenHardDiskProject(ProjektInfo* targetVip, const char* projectPath, HMMIO file, void* context,
+                                 const char* wavePath);
 // Writes fresh WAV headers into a hard-disk project's channel files, from
 // the 824-byte header of its project file.
 int RewriteChannelWaveHeaders(const char* projectPath, const BYTE* header);

@@ -7,6 +7,7 @@
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
 #include "trelvo/AudioEffects/ObjectEffects.h"
+#include "trelvo/app/ProjectSave.h"
 #include "trelvo/arrange/DiskSpace.h"
 #include "trelvo/arrange/ProjectTypes.h"
 #include "trelvo/engine/MixerChannels.h"
@@ -20,7 +21,10 @@
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/PageMemory.h"
 #include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjectFileState.h"
 #include "trelvo/store/SampleFiles.h"
+#include "trelvo/store/StoredEffects.h"
+#include "trelvo/store/WavMetadata.h"
 
 namespace {
 
@@ -247,6 +251,8 @@ ProjektInfo* CreateProjekt(ProjectParams* params) {
       if (params->pp_ActiveTracks > 0 && i >= params->pp_ActiveTracks) t->si_TrackFlags |= 0x1;
   }
   p->pi_Text1[0] = p->pi_Text2[0] = '\0';
+  // A new hard-disk project has its files on disk at once.
+  if (wave && (creation & SI_STORAGE_MASK) == 2 && !(creation & SI_CREATE_EXISTING)) SaveProject(p, 0, 0, 1, 0);
   p->pi_FileIndex = -1;
   return p;
 }
@@ -292,6 +298,11 @@ int DeleteProjekt(ProjektInfo* project) {
   delete project->pi_Effect;
   project->pi_Effect = nullptr;
   FreeDisplayBuffers(project);
+  FreeMetadataTexts(project);
+  FreeMixerChannelChains(&project->pi_Master);
+  DestroyFilterGraph(&project->pi_Master.mc_DxPre, 1);
+  DestroyFilterGraph(&project->pi_Master.mc_DxPost, 1);
+  FreeProjectFileState(project);
   // 10. An incomplete first overview file goes with the project.
   if (project->pi_Status & PS_OVERVIEW_INCOMPLETE) DeleteFile(overviewPath);
   MyGlobalFree(project, sizeof(ProjektInfo), kProjectClass);

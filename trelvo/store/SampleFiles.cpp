@@ -16,6 +16,7 @@
 #include "trelvo/store/PartFiles.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/WavMetadata.h"
 
 namespace {
 
@@ -435,6 +436,33 @@ void WriteWaveHeader(SampleInfo* si, HMMIO file, const char* name) {
   rec->sf_DataOffset = static_cast<LONG>(rec->sf_Data.dwDataOffset);
 }
 
+namespace {
+
+// Keeps a copy of the metadata chunks just written at [start, end) in front
+// of the kept chunks, so that a later completion without the project writes
+// them back as they are. The file position is restored.
+void KeepWrittenMetadata(SampleFileRecord* rec, LONG start, LONG end) {
+  HMMIO h = rec->sf_Handle;
+  const LONG written = end - start;
+  const LONG here = MyMmioSeek(h, 0, 2);
+  if (written <= 0 || here < 0) return;
+  const LONG kept = std::max<LONG>(rec->sf_KeptBytes, 0);
+  auto* buffer = static_cast<BYTE*>(MyGlobalAlloc(written + kept, kRecordClass, 0));
+  if (!buffer) return;
+  const bool ok = MyMmioSeek(h, start, 1) == start && MyMmioRead(h, buffer, written) == written;
+  MyMmioSeek(h, here, 1);
+  if (!ok) {
+    MyGlobalFree(buffer, written + kept, kRecordClass);
+    return;
+  }
+  if (kept > 0) std::memcpy(buffer + written, rec->sf_KeptChunks, static_cast<size_t>(kept));
+  FreeKeptChunks(rec);
+  rec->sf_KeptChunks = buffer;
+  rec->sf_KeptBytes = written + kept;
+}
+
+}  // namespace
+
 int FinishWaveHeader(SampleInfo* si, ProjektInfo* project, LONGLONG byteLimit) {
   if (!si || !si->si_Extension) return 1;
   SampleFileRecord* rec = si->si_Extension;
@@ -453,14 +481,19 @@ int FinishWaveHeader(SampleInfo* si, ProjektInfo* project, LONGLONG byteLimit) {
   if (end > 0x7FFFFFFF || MyMmioSeek(h, static_cast<LONG>(end), 1) != end) return 0;
   rec->sf_Data.dwFlags |= MMIO_DIRTY;
   if (mmioAscend(h, &rec->sf_Data, 0) != MMSYSERR_NOERROR) return 0;
-  // The project's own metadata chunks are written by the metadata writer;
-  // here only the kept chunks follow, filtered for it.
-  FilterKeptChunks(si, project && (project->pi_Options & PO_WRITE_METADATA) ? 2 : 0);
+  // With the metadata option the project's own chunks come first and the
+  // kept chunks lose the ones they replace.
+  const bool metadata = project && (project->pi_Options & PO_WRITE_METADATA);
+  FilterKeptChunks(si, metadata ? 2 : 0);
+  const LONG metadataStart = MyMmioSeek(h, 0, 2);
+  if (metadata && !WriteWavMetadataChunks(project, h, rec->sf_Name, 1)) return 0;
+  const LONG metadataEnd = MyMmioSeek(h, 0, 2);
   if (rec->sf_KeptChunks && rec->sf_KeptBytes > 0) {
     LONG pos = MyMmioSeek(h, 0, 2);
     if (static_cast<LONGLONG>(pos) + rec->sf_KeptBytes < kKeptChunkLimit)
       MyMmioWrite(h, rec->sf_KeptChunks, rec->sf_KeptBytes, rec->sf_Name, 1);
   }
+  if (metadata) KeepWrittenMetadata(rec, metadataStart, metadataEnd);
   rec->sf_Riff.dwFlags |= MMIO_DIRTY;
   if (mmioAscend(h, &rec->sf_Riff, 0) != MMSYSERR_NOERROR) return 0;
   WaveFormatPcm f;

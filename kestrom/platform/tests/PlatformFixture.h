@@ -1,5 +1,5 @@
 // Helpers for the platform layer's tests: a fresh folder with its own
-// configuration home, and file specifications of files in it.
+// configuration home, and file records (folder and name) of files in it.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -269,12 +269,17 @@ TEST_F(SampleFilesTest, FinishingWritesTheKeptChunksBehindTheSamples) {
     EXPECT_EQ(FinishWaveHeader(si, project_.get(), -1), 1);
     CloseChannel(si);
     std::string file = ReadAll(path);
+    // With the metadata option the project's own chunks come first (an
+    // empty cue list, the label list, the texts and "muma") and replace the
+    // kept "cue ".
     std::vector<std::string> want = {"fmt ", "data", "bext"};
     if (!options) want.push_back("cue ");
+    if (options) want = {"fmt ", "data", "cue ", "LIST", "LIST", "muma", "bext"};
     EXPECT_EQ(ChunkIds(file), want) << options;
     EXPECT_EQ(Dword(file, 40), 200u);
-    EXPECT_EQ(file.substr(44 + 200, 12), Chunk("bext", "abcd"));
-    EXPECT_EQ(file.size(), 44u + 200u + 12u + (options ? 0u : 12u));
+    const size_t metadata = options ? (8 + 4) + 12 + 12 + (8 + 124) : 0;
+    EXPECT_EQ(file.substr(44 + 200 + metadata, 12), Chunk("bext", "abcd"));
+    EXPECT_EQ(file.size(), 44u + 200u + metadata + 12u + (options ? 0u : 12u));
   }
 }
 

@@ -1,0 +1,26 @@
+// The framework as one header: what a program written against the
+// application framework includes.
+#pragma once
+
+#include "host/afx/App.h"
+#include "host/afx/CmdTarget.h"
+#include "host/afx/Collections.h"
+#include "host/afx/ControlBars.h"
+#include "host/afx/Controls.h"
+#include "host/afx/DataExchange.h"
+#include "host/afx/Dialog.h"
+#include "host/afx/DocTemplate.h"
+#include "host/afx/Document.h"
+#include "host/afx/Exceptions.h"
+#include "host/afx/File.h"
+#include "host/afx/FileDialog.h"
+#include "host/afx/Frames.h"
+#include "host/afx/GdiClasses.h"
+#include "host/afx/Mdi.h"
+#include "host/afx/Menu.h"
+#include "host/afx/Object.h"
+#include "host/afx/Resources.h"
+#include "host/afx/String.h"
+#include "host/afx/Sync.h"
+#include "host/afx/View.h"
+#include "host/afx/Wnd.h"

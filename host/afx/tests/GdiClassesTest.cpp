@@ -1,0 +1,166 @@
+// The drawing classes: rectangles, the GDI object classes owning their
+// handles, device contexts drawing into memory and into windows.
+#include <gtest/gtest.h>
+
+#include "AppFixture.h"
+
+namespace {
+
+TEST(GdiClassesTest, RectanglesPointsAndSizes) {
+  CRect r(10, 20, 110, 70);
+  EXPECT_EQ(r.Width(), 100);
+  EXPECT_EQ(r.Height(), 50);
+  EXPECT_EQ(r.CenterPoint(), CPoint(60, 45));
+  EXPECT_TRUE(r.PtInRect(CPoint(10, 20)));
+  EXPECT_FALSE(r.PtInRect(CPoint(110, 20)));  // right and bottom are outside
+  r.OffsetRect(5, -5);
+  r.InflateRect(1, 2);
+  EXPECT_EQ(r, CRect(14, 13, 116, 67));
+  r.DeflateRect(CRect(1, 1, 1, 1));
+  EXPECT_EQ(r.TopLeft(), CPoint(15, 14));
+  CRect a(0, 0, 10, 10), b(5, 5, 20, 20);
+  EXPECT_EQ(a & b, CRect(5, 5, 10, 10));
+  EXPECT_EQ(a | b, CRect(0, 0, 20, 20));
+  EXPECT_TRUE((a & CRect(30, 30, 40, 40)).IsRectEmpty());
+  CRect flipped(10, 10, 0, 0);
+  flipped.NormalizeRect();
+  EXPECT_EQ(flipped, CRect(0, 0, 10, 10));
+  EXPECT_EQ(CPoint(3, 4) + CSize(1, 1), CPoint(4, 5));
+  EXPECT_EQ(CPoint(3, 4) - CPoint(1, 1), CSize(2, 3));
+  EXPECT_EQ(CPoint(MAKELONG(static_cast<WORD>(-5), 7)), CPoint(-5, 7));
+  r.MoveToXY(0, 0);
+  EXPECT_EQ(r.Size(), CSize(100, 52));
+  EXPECT_EQ(r.TopLeft(), CPoint(0, 0));
+}
+
+// A memory DC over a 32 x 16 bitmap, white.
+struct MemoryCanvas {
+  CDC dc;
+  CBitmap bitmap;
+  CBitmap* old = nullptr;
+  MemoryCanvas() {
+    CClientDC screen(nullptr);
+    dc.CreateCompatibleDC(&screen);
+    bitmap.CreateCompatibleBitmap(&screen, 32, 16);
+    old = dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, 32, 16, RGB(255, 255, 255));
+  }
+  ~MemoryCanvas() { dc.SelectObject(old); }
+};
+
+TEST(GdiClassesTest, DeviceContextDrawsWithItsSelectedObjects) {
+  MemoryCanvas c;
+  CPen red(PS_SOLID, 1, RGB(255, 0, 0));
+  CPen* oldPen = c.dc.SelectObject(&red);
+  ASSERT_NE(oldPen, nullptr);
+  EXPECT_EQ(c.dc.GetCurrentPen(), &red);
+  c.dc.MoveTo(0, 2);
+  c.dc.LineTo(10, 2);
+  EXPECT_EQ(c.dc.GetPixel(5, 2), RGB(255, 0, 0));
+  // The pen that was there before comes back and the DC lets go of ours.
+  EXPECT_EQ(c.dc.SelectObject(oldPen), &red);
+  CBrush blue(RGB(0, 0, 255));
+  c.dc.FillRect(CRect(20, 0, 24, 4), &blue);
+  EXPECT_EQ(c.dc.GetPixel(21, 1), RGB(0, 0, 255));
+  c.dc.FillSolidRect(0, 10, 4, 4, RGB(0, 200, 0));
+  EXPECT_EQ(c.dc.GetPixel(1, 11), RGB(0, 200, 0));
+  EXPECT_EQ(c.dc.GetBkColor(), RGB(0, 200, 0));  // FillSolidRect leaves its colour as the background
+  c.dc.Draw3dRect(CRect(8, 8, 16, 16), RGB(255, 255, 0), RGB(0, 0, 0));
+  EXPECT_EQ(c.dc.GetPixel(8, 8), RGB(255, 255, 0));
+  EXPECT_EQ(c.dc.GetPixel(15, 15), RGB(0, 0, 0));
+  EXPECT_EQ(c.dc.GetPixel(12, 12), RGB(255, 255, 255));
+}
+
+TEST(GdiClassesTest, ObjectsOwnTheirHandlesAndTemporaryObjectsDoNot) {
+  HGDIOBJ handle;
+  {
+    CBrush brush(RGB(1, 2, 3));
+    handle = brush.m_hObject;
+    EXPECT_EQ(CGdiObject::FromHandle(handle), &brush);  // the owner for its handle
+    LOGBRUSH lb{};
+    EXPECT_EQ(brush.GetLogBrush(&lb), static_cast<int>(sizeof lb));
+    EXPECT_EQ(lb.lbColor, RGB(1, 2, 3));
+  }
+  EXPECT_EQ(::GetObjectType(handle), 0u);  // deleted with its object
+
+  HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+  CPen* temp = CPen::FromHandle(pen);
+  ASSERT_NE(temp, nullptr);
+  EXPECT_EQ(temp->m_hObject, pen);
+  EXPECT_EQ(CBrush::FromHandle(reinterpret_cast<HBRUSH>(pen)), nullptr);  // not a brush
+  CGdiObject::DeleteTempMap();
+  EXPECT_EQ(::GetObjectType(pen), static_cast<DWORD>(OBJ_PEN));  // a temporary object leaves it alone
+  ::DeleteObject(pen);
+
+  CFont font;
+  ASSERT_TRUE(font.CreatePointFont(120, "Arial"));
+  LOGFONT lf{};
+  font.GetLogFont(&lf);
+  EXPECT_EQ(lf.lfHeight, -16);  // 12 points at 96 pixels per inch
+  CBitmap bm;
+  ASSERT_TRUE(bm.CreateBitmap(8, 4, 1, 32, nullptr));
+  BITMAP info{};
+  bm.GetBitmap(&info);
+  EXPECT_EQ(info.bmWidth, 8);
+  EXPECT_EQ(info.bmHeight, 4);
+  HGDIOBJ detached = bm.Detach();
+  EXPECT_EQ(bm.m_hObject, nullptr);
+  EXPECT_TRUE(::DeleteObject(detached));
+}
+
+TEST(GdiClassesTest, MappedBitmapTakesTheButtonColours) {
+  EnsureTestResources();
+  CBitmap bm;
+  ASSERT_TRUE(bm.LoadMappedBitmap(IDR_MAINFRAME));
+  MemoryCanvas c;
+  CDC src;
+  src.CreateCompatibleDC(&c.dc);
+  CBitmap* old = src.SelectObject(&bm);
+  EXPECT_EQ(src.GetPixel(0, 0), ::GetSysColor(COLOR_BTNFACE));      // light grey
+  EXPECT_EQ(src.GetPixel(2, 1), ::GetSysColor(COLOR_BTNTEXT));      // black
+  EXPECT_EQ(src.GetPixel(5, 5), RGB(255, 0, 0));                    // other colours stay
+  src.SelectObject(old);
+}
+
+TEST(GdiClassesTest, RegionsCombineAndSelect) {
+  CRgn a, b, both;
+  a.CreateRectRgn(0, 0, 10, 10);
+  b.CreateRectRgn(5, 5, 15, 15);
+  both.CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(both.CombineRgn(&a, &b, RGN_AND), SIMPLEREGION);
+  CRect box;
+  both.GetRgnBox(&box);
+  EXPECT_EQ(box, CRect(5, 5, 10, 10));
+  EXPECT_TRUE(both.PtInRegion(7, 7));
+  EXPECT_FALSE(both.PtInRegion(2, 2));
+  MemoryCanvas c;
+  c.dc.SelectClipRgn(&both);
+  c.dc.FillSolidRect(0, 0, 32, 16, RGB(0, 0, 0));
+  EXPECT_EQ(c.dc.GetPixel(2, 2), CLR_INVALID);  // outside the clip region
+  c.dc.SelectClipRgn(nullptr);
+  EXPECT_EQ(c.dc.GetPixel(7, 7), RGB(0, 0, 0));
+  EXPECT_EQ(c.dc.GetPixel(2, 2), RGB(255, 255, 255));
+}
+
+using ViewPaintTest = AppTest;
+
+TEST_F(ViewPaintTest, ViewPaintsThroughOnDrawIntoItsWindow) {
+  CTestDoc* doc = NewDocument();
+  ASSERT_NE(doc, nullptr);
+  auto* view = static_cast<CTestView*>(ActiveChild()->GetActiveView());
+  int draws = view->m_draws;
+  EXPECT_GE(draws, 1);
+  EXPECT_EQ(host::test::WindowPixel(view->m_hWnd, 30, 30), 0x00C8E6FFu);  // RGB(200, 230, 255)
+  // A document change repaints the view at the next chance.
+  doc->UpdateAllViews(nullptr);
+  Pump();
+  EXPECT_GT(view->m_draws, draws);
+  // Drawing outside painting: a client DC of the view.
+  {
+    CClientDC dc(view);
+    dc.FillSolidRect(0, 0, 4, 4, RGB(10, 20, 30));
+  }
+  EXPECT_EQ(host::test::WindowPixel(view->m_hWnd, 1, 1), 0x000A141Eu);
+}
+
+}  // namespace

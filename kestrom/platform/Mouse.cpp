@@ -1,0 +1,121 @@
+#include "kestrom/platform/Mouse.h"
+
+#include "host/user/Input.h"
+#include "host/user/MessageQueue.h"
+#include "host/user/Window.h"
+#include "kestrom/platform/Cursor.h"
+
+namespace {
+
+MouseState gMouse;
+int16_t gModifiers = 0;
+HWND gPortWindow = nullptr;
+
+bool IsButtonUp(UINT m) { return m == WM_LBUTTONUP || m == WM_RBUTTONUP || m == WM_MBUTTONUP; }
+
+}  // namespace
+
+MouseState& Mouse() { return gMouse; }
+int16_t& ModifierFlags() { return gModifiers; }
+HWND& MousePortWindow() { return gPortWindow; }
+
+void UpdateMouseState(HWND window, UINT, WPARAM wParam, LPARAM lParam, bool force) {
+  POINT point{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+  gModifiers &= kModAlt;
+  if (wParam & MK_CONTROL) gModifiers |= kModControl;
+  if (wParam & MK_SHIFT) gModifiers |= kModShift;
+  gMouse.buttons = 0;
+  if (wParam & MK_LBUTTON) gMouse.buttons |= kMouseLeft;
+  if (wParam & MK_RBUTTON) {
+    gMouse.buttons |= kMouseRight;
+    gModifiers |= kModRightButton;
+  }
+  if (wParam & MK_MBUTTON) gMouse.buttons |= kMouseMiddle;
+  if (gMouse.buttons && GetKeyState(VK_MENU) < 0) gModifiers |= kModAlt;
+  gMouse.keyFlags = wParam;
+  if (force || window != gMouse.window || point.x != gMouse.point.x || point.y != gMouse.point.y) {
+    ++gMouse.moveCount;
+    gMouse.window = window;
+    gMouse.point = point;
+  } else {
+    gMouse.moveCount = 0;
+  }
+}
+
+int PollMouse() {
+  RestoreBusyCursor();
+  HWND window = gPortWindow && IsWindow(gPortWindow) ? gPortWindow : GetActiveWindow();
+  if (!window) return -1;
+  MSG msg;
+  if (PeekMessage(&msg, window, WM_MOUSEFIRST, WM_MBUTTONDBLCLK, PM_REMOVE)) {
+    if (IsButtonUp(msg.message)) DispatchMessage(&msg);
+    UpdateMouseState(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    // Keys typed during a drag are dropped.
+    MSG key;
+    while (PeekMessage(&key, window, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    }
+  } else {
+    POINT p;
+    if (GetCursorPos(&p) && ScreenToClient(window, &p)) gMouse.point = p;
+  }
+  return gMouse.buttons & (kMouseLeft | kMouseRight | kMouseMiddle);
+}
+
+int StillDown() {
+  ++gMouse.pollDepth;
+  int r = PollMouse();
+  int buttons = 0;
+  if (r >= 0) {
+    const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
+    const int left = swapped ? VK_RBUTTON : VK_LBUTTON, right = swapped ? VK_LBUTTON : VK_RBUTTON;
+    if (GetAsyncKeyState(left) >= 0) gMouse.buttons &= ~kMouseLeft;
+    if (GetAsyncKeyState(right) >= 0) gMouse.buttons &= ~kMouseRight;
+    if (GetAsyncKeyState(VK_MBUTTON) >= 0) gMouse.buttons &= ~kMouseMiddle;
+    const int16_t before = gModifiers;
+    ReadModifierKeys();
+    if (gModifiers == kModShift && before != kModShift) ++gMouse.shiftPresses;
+    buttons = gMouse.buttons;
+  }
+  --gMouse.pollDepth;
+  return buttons;
+}
+
+int Button() {
+  int r = PollMouse();
+  return r < 0 ? 0 : r;
+}
+
+void FlushMouseEvents() {
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+  }
+  gMouse.buttons &= ~(kMouseLeft | kMouseRight);
+  gMouse.clickKind = 0;
+}
+
+void CaptureMouse(HWND window) {
+  SetCapture(window);
+  ++gMouse.captureDepth;
+}
+
+void ReleaseMouse(HWND window) {
+  ReleaseCapture();
+  if (gMouse.captureDepth > 0) --gMouse.captureDepth;
+  if (window)
+    SetCapture(window);
+  else
+    gMouse.captureDepth = 0;
+}
+
+int GetMouseButtons() { return gMouse.buttons; }
+
+int16_t ReadModifierKeys() {
+  int16_t flags = gModifiers & kModRightButton;
+  if (GetAsyncKeyState(VK_SHIFT) < 0) flags |= kModShift;
+  if (GetAsyncKeyState(VK_CONTROL) < 0) flags |= kModControl;
+  if (GetAsyncKeyState(VK_MENU) < 0) flags |= kModAlt;
+  gModifiers = flags;
+  return flags;
+}
+
+int16_t EscapeDown() { return GetAsyncKeyState(VK_ESCAPE); }

@@ -1,0 +1,182 @@
+#include "kestrom/platform/ProgramEntry.h"
+
+#include <cstring>
+
+#include "host/base/Errors.h"
+#include "host/base/Strings.h"
+#include "host/gdi/DeviceContext.h"
+#include "host/kernel/Handles.h"
+#include "host/kernel/Modules.h"
+#include "host/kernel/Sync.h"
+#include "host/kernel/Time.h"
+#include "host/user/Clipboard.h"
+#include "host/user/Input.h"
+#include "host/user/Paint.h"
+#include "host/user/Mdi.h"
+#include "host/user/MessageBox.h"
+#include "host/user/MessageQueue.h"
+#include "host/user/Timers.h"
+#include "host/user/Window.h"
+#include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/AppRecord.h"
+#include "kestrom/platform/Cursor.h"
+#include "kestrom/platform/Documents.h"
+#include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/Memory.h"
+#include "kestrom/platform/Mouse.h"
+#include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/AppStart.h"
+
+namespace {
+
+bool gStarted = false;
+bool gQuit = false;
+bool gRunning = false;
+FileSpec gProgramFolder{};
+
+bool IsModifierKey(WPARAM vk) { return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU; }
+
+}  // namespace
+
+int WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+  HANDLE mutex = CreateMutex(nullptr, FALSE, kMutexName);
+  if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
+    AlertBox(1, "[1][This program is already running.][Exit]");
+    CloseHandle(mutex);
+    return 0;
+  }
+  AppRecord& app = TheApp();
+  app.instance = instance;
+  size_t n = 0;
+  for (const char* p = commandLine ? commandLine : ""; *p && n < kCommandLineSize - 1; ++p)
+    if (*p != '"') app.commandLine[n++] = *p;
+  app.commandLine[n] = '\0';
+  AppStart();
+  if (HWND frame = FrameWindow()) DestroyWindow(frame);
+  if (mutex) CloseHandle(mutex);
+  ShutdownToolbox();
+  return 0;
+}
+
+bool ToolboxStarted() { return gStarted; }
+FileSpec& ProgramFolderSpec() { return gProgramFolder; }
+
+void InitScreenInfo() {
+  InitScreenMetrics();
+  char path[2 * kFileSpecField] = {};
+  GetModuleFileName(nullptr, path, kFileSpecField - 1);
+  std::memset(&gProgramFolder, 0, sizeof gProgramFolder);
+  PathToFileSpec(path, &gProgramFolder);
+  SetCurrentFolder(gProgramFolder.folder);
+}
+
+void InitToolbox() {
+  gStarted = true;
+  if (!TheApp().instance) TheApp().instance = GetModuleHandle(nullptr);
+  RegisterWindowClasses();
+  InitApplicationZone();
+  for (int i = 0; i < 3; ++i) MoreMasters();
+  InitCursor();
+  InitScreenInfo();
+  if (ZoneLimit() - ZoneStart() < 102400) FatalError(-1);
+  int32_t total = 0, contiguous = 0;
+  PurgeSpace(&total, &contiguous);
+  if (total < 51200) FatalError(-1);
+}
+
+void ShutdownToolbox() {
+  if (!gStarted) return;
+  gStarted = false;
+  DeleteDrawingObjects();
+  DestroyProgramCursors();
+}
+
+bool& QuitFlag() { return gQuit; }
+bool ProgramRunning() { return gRunning; }
+void SetProgramRunning(int running) { gRunning = running != 0; }
+
+void InitMouseWheel() {
+  HWND driver = FindWindow("MouseZ", "Magellan MSWHEEL");
+  UINT roll = RegisterWindowMessage("MSWHEEL_ROLLMSG");
+  UINT support = RegisterWindowMessage("MSH_WHEELSUPPORT_MSG");
+  UINT lines = RegisterWindowMessage("MSH_SCROLL_LINES_MSG");
+  kestrom::SetWheelMessage(roll);
+  WheelScrollLines() = 3;
+  if (driver && SendMessage(driver, support, 0, 0)) {
+    LRESULT n = SendMessage(driver, lines, 0, 0);
+    if (n > 0) WheelScrollLines() = static_cast<int>(n);
+  }
+}
+
+bool OpenCommandLineFile() {
+  const char* line = TheApp().commandLine;
+  while (*line == ' ') ++line;
+  if (!*line) return false;
+  char path[2 * kFileSpecField] = {};
+  std::strncpy(path, line, sizeof path - 1);
+  for (size_t n = std::strlen(path); n && path[n - 1] == ' '; --n) path[n - 1] = '\0';
+  FileSpec fileSpec{};
+  PathToFileSpec(path, &fileSpec);
+  if (!fileSpec.name[0]) {
+    // A bare name lies in the current folder.
+    host::CopyBounded(fileSpec.name, kFileSpecField, fileSpec.folder);
+    fileSpec.folder[0] = '\0';
+  }
+  const uint32_t type = ExtensionCode(fileSpec.name);
+  const AppRecord& app = TheApp();
+  for (int i = 0; i < app.openerCount && i < kMaxDocumentTypes; ++i)
+    if (app.openers[i].type == type && app.openers[i].opener) {
+      ReportError(app.openers[i].opener(&fileSpec, 1, 0));
+      return true;
+    }
+  LoadAlertString(10006, fileSpec.name, nullptr, nullptr, nullptr);
+  StringAlert(10006, 1);
+  return true;
+}
+
+void RunUiTimer() {
+  AppRecord& app = TheApp();
+  if (app.messageNesting != 0) return;
+  app.messageNesting = 1;
+  ReadModifierKeys();
+  if (IdleAllowed() && app.idleHook) app.idleHook();
+  app.messageNesting = 0;
+}
+
+void CALLBACK UITimerProc(HWND, UINT, UINT_PTR, DWORD) { RunUiTimer(); }
+
+void MainMessageLoop() {
+  InitMouseWheel();
+  InitCursor();
+  HWND frame = FrameWindow();
+  SetTimer(frame, kUiTimerId, kUiTimerPeriod, UITimerProc);
+  ShowWindow(frame, SW_SHOW);
+  UpdateWindow(frame);
+  OpenCommandLineFile();
+  if (!CurrentDocument()) OpenAutoloadSong();
+  SetProgramRunning(1);
+  MSG msg;
+  while (!gQuit) {
+    if (GetMessage(&msg, nullptr, 0, 0) <= 0) break;
+    Mouse().screenPoint = msg.pt;
+    RestoreBusyCursor();
+    if (msg.message == WM_KEYDOWN && !IsModifierKey(msg.wParam)) UpdateWindowMenus(FrontProgramWindow(false), -1);
+    if (MdiClientWindow() && TranslateMDISysAccel(MdiClientWindow(), &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+  SetProgramRunning(0);
+}
+
+void Delay(int n) {
+  const uint16_t product = static_cast<uint16_t>(n * 60);
+  const DWORD wait = product / 1000u;
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < wait) {
+  }
+}
+
+void Beep(int n) {
+  MessageBeep(MB_ICONASTERISK);
+  Delay(n);
+}

@@ -1,0 +1,34 @@
+// The program's entry and its main loop: the single-instance rule, the
+// start-up and shut-down of the platform layer, the main message loop with
+// its 10 ms user-interface timer, and the small timing calls.
+#pragma once
+
+#include <cstdint>
+
+#include "host/base/Types.h"
+#include "kestrom/platform/Files.h"
+
+int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
+void InitToolbox();
+void ShutdownToolbox();
+bool ToolboxStarted();
+// The program's own file, its folder made the current directory at start-up.
+FileSpec& ProgramFolderSpec();
+void InitScreenInfo();
+
+void MainMessageLoop();
+void CALLBACK UITimerProc(HWND hwnd, UINT msg, UINT_PTR id, DWORD time);
+// One pass of the timer's work (what UITimerProc does).
+void RunUiTimer();
+// The quit flag: the main loop ends before it fetches the next message.
+bool& QuitFlag();
+bool ProgramRunning();
+void SetProgramRunning(int running);
+// Opens the file named on the command line through the document openers;
+// false when there is none.
+bool OpenCommandLineFile();
+void InitMouseWheel();
+
+// Busy-waits (n x 60) / 1000 ms, the product taken in 16 bits.
+void Delay(int n);
+void Beep(int n);

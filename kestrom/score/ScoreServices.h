@@ -1,0 +1,12 @@
+// What the application start asks of the score editor: its work buffers.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kScoreBufferCount = 5;
+
+// Allocates the five zero-filled work buffers (512, 768, 100, 160 and 1024
+// bytes) once; false when memory is short.
+bool AllocScoreBuffers();
+uint8_t* ScoreBuffer(int index);
+int32_t ScoreBufferSize(int index);

@@ -1,0 +1,88 @@
+#include "kestrom/shell/AppStart.h"
+
+#include <string>
+
+#include "kestrom/engine/EngineServices.h"
+#include "kestrom/graphics/GraphicsEngine.h"
+#include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/AppRecord.h"
+#include "kestrom/platform/Cursor.h"
+#include "kestrom/platform/Documents.h"
+#include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/Preferences.h"
+#include "kestrom/platform/ProgramEntry.h"
+#include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/platform/Texts.h"
+#include "kestrom/score/ScoreServices.h"
+#include "kestrom/shell/JobRing.h"
+#include "kestrom/shell/SongDocuments.h"
+
+namespace {
+int32_t ModifiedHook(Handle document) { return SongModified(document); }
+}  // namespace
+
+void FillAppRecord() {
+  AppRecord& app = TheApp();
+  app.windowClassCount = kKestromWindowClasses;
+  app.installHook = InstallDocCommands;
+  app.quitHook = AppQuit;
+  app.idleHook = IdleTasks;
+  app.modifiedHook = ModifiedHook;
+  app.openFilter = "All suitable files";
+  app.defaultType = kTypeMSP;
+  app.typeCount = 2;
+  app.openTypes[0] = kTypeMSP;
+  app.openTypes[1] = kTypeMID;
+  app.openerCount = 2;
+  app.openers[0] = DocumentTypeEntry{kTypeMSP, OpenSongFile};
+  app.openers[1] = DocumentTypeEntry{kTypeMID, OpenSongFile};
+}
+
+void AppStart() {
+  FillAppRecord();
+  InitToolbox();
+  std::string graphics = std::string(ProgramFolderSpec().folder) + kGraphicsFolderName;
+  GraphicsStart(TheApp().instance, graphics.c_str(), 0);
+  SetWatchCursor();
+  AllocScoreBuffers();
+  // A block read whole, or the block of a first start, is worth writing back;
+  // after a failed read the file on disk stays as it is.
+  int32_t read = ReadDefaultPrefsFile();
+  PrefsValid() = read == 0 || read == 2;
+  SetWatchCursor();
+  AllocClassCountTable();
+  SetLanguageBase();
+  SetWatchCursor();
+  CreateFrameWindow();
+  ResetDocumentList();
+  SetCursorShort(16);
+  EngineStart();
+  InitCursor();
+  MainMessageLoop();
+  WritePrefsFile();
+  InitCursor();
+  GraphicsStop();
+  if (TheApp().quitHook) TheApp().quitHook();
+}
+
+int16_t EngineStart() {
+  InitScreenMetrics();
+  TextFont(2);
+  InitSequencerEngine();
+  return 0;
+}
+
+void AppQuit() {
+  if (EngineStarted()) ShutdownEngine();
+  DeleteDrawingObjects();
+}
+
+void RequestQuit() { QuitFlag() = true; }
+
+int32_t OpenSongFile(const FileSpec* fileSpec, int16_t, int32_t) {
+  CloseCurrentDocument(0);
+  if (CurrentDocument()) return userCanceledErr;
+  Handle doc = nullptr;
+  int32_t r = OpenDocument(&doc, fileSpec, 2);
+  return DocumentOpened(doc, 1, r);
+}

@@ -1,0 +1,468 @@
+#include "trelvo/store/ProjectFile.h"
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "host/base/Format.h"
+#include "host/base/Strings.h"
+#include "host/kernel/Files.h"
+#include "host/kernel/Threads.h"
+#include "host/user/FileDialogs.h"
+#include "host/user/MessageBox.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ResourceStrings.h"
+#include "trelvo/app/ProjectSave.h"
+#include "trelvo/arrange/ObjectPositions.h"
+#include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/dsp/DynamicsCurve.h"
+#include "trelvo/engine/MixerChannels.h"
+#include "trelvo/engine/OutputModes.h"
+#include "trelvo/engine/ProjectPlayState.h"
+#include "trelvo/engine/PeakThread.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/EntryPools.h"
+#include "trelvo/store/FileNames.h"
+#include "trelvo/store/FileType.h"
+#include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/PageMemory.h"
+#include "trelvo/store/PartFiles.h"
+#include "trelvo/store/ProjectInfoChunk.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/RiffChunks.h"
+#include "trelvo/store/StoredEffects.h"
+#include "trelvo/store/UndoSnapshots.h"
+#include "trelvo/store/VipChunks.h"
+#include "trelvo/store/WavMetadata.h"
+#include "trelvo/store/WaveProjectChunks.h"
+
+DWORD g_LoaderStatus = 0;
+char g_StoredSampleFileName[MAX_PATH];
+
+namespace {
+
+constexpr FOURCC kQuib = MakeFourcc("QUIB");
+constexpr FOURCC kSvip = MakeFourcc("SVIP");
+constexpr FOURCC kShdp = MakeFourcc("SHDP");
+constexpr FOURCC kSrap = MakeFourcc("SRAP");
+constexpr FOURCC kSobj = MakeFourcc("SOBJ");
+constexpr FOURCC kSmix = MakeFourcc("SMIX");
+constexpr FOURCC kProi = MakeFourcc("PROI");
+constexpr FOURCC kData = MakeFourcc("data");
+constexpr FOURCC kLwav = MakeFourcc("lwav");
+constexpr FOURCC kMp3t = MakeFourcc("mp3t");
+constexpr FOURCC kInfo = MakeFourcc("INFO");
+constexpr FOURCC kMuma = MakeFourcc("muma");
+constexpr FOURCC kAufx = MakeFourcc("AUFX");
+constexpr FOURCC kStvl = MakeFourcc("stvl");
+constexpr FOURCC kRngs = MakeFourcc("rngs");
+constexpr FOURCC kObjs = MakeFourcc("objs");
+constexpr FOURCC kTrks = MakeFourcc("trks");
+constexpr FOURCC kCrss = MakeFourcc("crss");
+constexpr FOURCC kPhys = MakeFourcc("phys");
+
+// The deepest list of the layout: form > "trks" > "trck" > "objs" > "AUFX"
+// (whose content is the effect storage's); a little room for lists of newer
+// versions.
+constexpr int kMaxListDepth = 6;
+
+enum : UINT {
+  kTextLoadVip = 562,
+  kTextWrongFormat = 21270,
+  kTextCannotOpen = 21223,
+  kTextLoadProject = 13,
+  kTextObjectFilter = 350,
+};
+
+std::atomic<unsigned> gSiblingCounter{0};
+
+std::string Text(UINT id) {
+  char buffer[kResStringSize];
+  LoadResString(id, buffer, sizeof buffer);
+  return buffer;
+}
+
+void ShowCannotWrite(const char* name) {
+  MessageBoxText((host::Format(Text(kTextCannotOpen).c_str(), name) +
+                  host::Format("\nError %d", static_cast<int>(GetLastError())))
+                     .c_str(),
+                 MB_OK | MB_ICONEXCLAMATION);
+}
+
+// A new file beside the target that nobody else uses.
+std::string MakeSiblingFile(const char* fileName) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = host::Format("%s.~%lx%x", fileName, static_cast<unsigned long>(GetCurrentProcessId()),
+                                    gSiblingCounter.fetch_add(1));
+    HANDLE h = CreateFile(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      return name;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  return {};
+}
+
+bool FlushToDisk(const std::string& name) {
+  HANDLE h = CreateFile(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BOOL ok = FlushFileBuffers(h);
+  CloseHandle(h);
+  return ok != FALSE;
+}
+
+SampleInfo* GetRangeFirstTrack(ProjektInfo* project) {
+  LONG first = project->pi_RangeInfo.ri_StartChannel;
+  SampleInfo* t = first >= 0 ? ChannelAt(project, first) : nullptr;
+  return t ? t : FirstEntry<SampleInfo>(&project->pi_Channels);
+}
+
+// The mixer state a mixer setup replaces: everything the tracks and the
+// master own is given back before the defaults come in.
+void ResetMixerForSetup(ProjektInfo* project) {
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) FreeTrackEffectState(t);
+  MixerChannel& m = project->pi_Master;
+  DestroyFilterGraph(&m.mc_DxPre, 1);
+  DestroyFilterGraph(&m.mc_DxPost, 1);
+  FreeMixerChannelChains(&m);
+  FreeDynamicsCurve(&m.mc_Comp.db_Curve);
+  FreeDynamicsCurve(&m.mc_Limiter.db_Curve);
+  for (DynamicsBlock& b : m.mc_BandComp) FreeDynamicsCurve(&b.db_Curve);
+  ResetProjectMixer(project);
+}
+
+bool NeedsProject(const ProjectLoad& load) { return load.pl_Project != nullptr; }
+
+int ReadProjectInfoChunk(ProjectLoad& load, const MMCKINFO& c) {
+  BYTE r[kProjectInfoBytes];
+  FillProjectInfoDefaults(r);
+  if (!load.pl_In->ReadRecord(c, r, kProjectInfoBytes)) return 0;
+  ProjektInfo* p = load.pl_Project;
+  if (load.pl_FromShdp && load.pl_HeaderVersion != kWaveHeaderVersion) PutLe32(r + 188, GetLe32(r + 188) & 0x037FFFFF);
+  const bool mixerOnly = load.pl_Flags & RPF_MIXER_ONLY;
+  ApplyProjectInfo(p, r, mixerOnly);
+  if (!mixerOnly) {
+    if (p->pi_Type == PROJECT_WAVE && (p->pi_Flags & SI_FILE) && IsOnCdRom(load.pl_FileName)) {
+      p->pi_Status |= PS_READ_ONLY | PS_READ_ONLY_SOURCE;
+      for (SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels); si; si = NextEntry(si)) si->si_TrackFlags |= TF_READ_ONLY;
+    }
+    p->pi_KeepFileNames = 1;
+  }
+  return 1;
+}
+
+int ReadTopList(ProjectLoad& load, const MMCKINFO& c) {
+  ProjektInfo* p = load.pl_Project;
+  const DWORD type = c.fccType;
+  if (type == kInfo) return ReadWavInfoList(p, *load.pl_In, c);
+  if (type == kAufx) {
+    MixerChannel* m = load.pl_Mixer;
+    if (m && ReadEffectChainList(*load.pl_In, c, &m->mc_Chains, &m->mc_ChainCount)) load.pl_ReadAufx = true;
+    return 1;
+  }
+  if (type == kStvl) return ReadStoredViews(load, c);
+  if (type == kRngs) {
+    if (load.pl_WavMetadataRead && !load.pl_RangesReplaced) FreePlayListEntries(&p->pi_Ranges, &p->pi_RangeCount);
+    load.pl_RangesReplaced = true;
+    return ReadRangeList(load, c);
+  }
+  if (type == kCrss) {
+    if (load.pl_WavMetadataRead && !load.pl_MarkersReplaced) FreePlayListEntries(&p->pi_Markers, &p->pi_MarkerCount);
+    load.pl_MarkersReplaced = true;
+    return ReadMarkerList(load, c);
+  }
+  if (type == kObjs) {
+    // Objects of an object file go onto the range's first track at its start.
+    if (p->pi_Type != PROJECT_VIP) return 1;
+    SampleInfo* track = GetRangeFirstTrack(p);
+    if (!track) return 1;
+    int go = ReadObjectChunks(load, c, track, p->pi_RangeInfo.ri_Left);
+    RedrawProject(p);
+    return go;
+  }
+  if (type == kTrks) return p->pi_Type == PROJECT_VIP ? ReadTrackList(load, c) : 1;
+  if (type == kPhys) return p->pi_Type == PROJECT_VIP ? ReadFileList(load, c) : 1;
+  return 1;
+}
+
+// Walks the chunks of the form; 1 when the whole form was taken.
+int ReadForm(ProjectLoad& load, const MMCKINFO& form) {
+  RiffReader& in = *load.pl_In;
+  MMCKINFO c;
+  bool header = false;
+  while (!load.pl_Done && in.Next(form, &c)) {
+    const FOURCC id = c.ckid;
+    int go = 1;
+    if (id == kSvip || id == kShdp || id == kSrap || id == kSobj || id == kSmix) {
+      // One header chunk per file.
+      if (header) return 0;
+      header = true;
+      if (id == kSvip) {
+        go = ReadVipHeader(load, c);
+      } else if (id == kShdp || id == kSrap) {
+        go = ReadWaveHeader(load, c, id == kShdp);
+      } else {
+        ProjektInfo* target = load.pl_Target;
+        if (!target) return 0;
+        load.pl_Project = target;
+        load.pl_Mixer = &target->pi_Master;
+        load.pl_Track = FirstEntry<SampleInfo>(&target->pi_Channels);
+        if (id == kSmix) ResetMixerForSetup(target);
+      }
+    } else if (id == kProi) {
+      go = NeedsProject(load) ? ReadProjectInfoChunk(load, c) : 0;
+    } else if (id == FOURCC_LIST) {
+      go = NeedsProject(load) ? ReadTopList(load, c) : 0;
+    } else if (id == kData) {
+      go = NeedsProject(load) ? ReadRamData(load, c) : 0;
+    } else if (id == kLwav) {
+      go = NeedsProject(load) ? ReadPartSizes(load, c) : 0;
+    } else if (id == kMp3t) {
+      // The frame table of a compressed source belongs to its media reader.
+      go = NeedsProject(load) ? 1 : 0;
+    } else if (id == kMuma) {
+      go = NeedsProject(load) ? ReadMumaChunk(load.pl_Project, in, c) : 0;
+    } else if (load.pl_Project) {
+      bool known = false;
+      go = ReadMasterMixerChunk(load, c, &known);
+    }
+    if (!go) return 0;
+    if (!in.Leave(&c)) return 0;
+  }
+  return header ? 1 : 0;
+}
+
+void FinishLoad(ProjectLoad& load) {
+  ProjektInfo* p = load.pl_Project;
+  const DWORD flags = load.pl_Flags;
+  const bool mixerOnly = flags & RPF_MIXER_ONLY;
+  if (load.pl_SkippedFiles > 0) UpdateProjectViews(p, 0);
+  if (p->pi_Type == PROJECT_VIP) {
+    if (!mixerOnly && GetProjectOutputCount(p) == 1) {
+      const LONG device = GetCurrentWaveOutDevice();
+      if (p->pi_Master.mc_Device >= 0) p->pi_Master.mc_Device = device;
+      for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t))
+        if (!(t->si_TrackKind & ROUTE_TO_SUBMIX)) GetTrackRouting(t)->tr_Target = device;
+    }
+    if (!load.pl_ReadAufx) ConvertOldMasterSettings(p);
+    if (flags & RPF_SLOT_RECALL)
+      for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t)) t->si_TrackFlags &= ~0x10u;
+    if (flags & RPF_RESET_MIXER) ResetMixerForPlayback(p, 1);
+    if (!mixerOnly && !(flags & RPF_NO_UNDO)) SaveUndoSnapshot(p, kTextLoadVip, 0, 0);
+  }
+  if (p->pi_Type == PROJECT_WAVE && (p->pi_Status & PS_OVERVIEW_INCOMPLETE))
+    RequestPeakCalculation(p, FirstEntry<SampleInfo>(&p->pi_Channels));
+}
+
+}  // namespace
+
+SampleInfo* ChannelAt(ProjektInfo* project, LONG index) {
+  if (!project || index < 0) return nullptr;
+  SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels);
+  for (LONG i = 0; si && i < index; ++i) si = NextEntry(si);
+  return si;
+}
+
+LONG FindSampleInfoNum(ProjektInfo* project, const SampleInfo* si) {
+  if (!project || !si) return -1;
+  LONG i = 0;
+  for (SampleInfo* s = FirstEntry<SampleInfo>(&project->pi_Channels); s; s = NextEntry(s), ++i)
+    if (s == si) return i;
+  return -1;
+}
+
+bool IsOnCdRom(const char* path) {
+  if (!path || !*path) return false;
+  char folder[MAX_PATH];
+  GetFolderPart(path, folder);
+  return folder[0] && GetDriveType(folder) == DRIVE_CDROM;
+}
+
+bool AskProjectFileName(bool save, UINT titleId, UINT filterId, const char* folder, const char* proposed, char* out) {
+  EnsureProjectFileStrings();
+  std::string filter = Text(filterId);
+  for (char& ch : filter)
+    if (ch == '|') ch = '\0';
+  std::string title = Text(titleId);
+  char file[MAX_PATH] = {};
+  if (proposed) host::CopyBounded(file, sizeof file, proposed);
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = GetMainFrameWindow();
+  ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrInitialDir = folder && *folder ? folder : nullptr;
+  ofn.lpstrTitle = title.c_str();
+  ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+  BOOL ok = save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
+  if (!ok || !file[0]) return false;
+  host::CopyBounded(out, MAX_PATH, file);
+  return true;
+}
+
+int WriteFileReplacing(const char* fileName, int report, const std::function<int(HMMIO file, const char* name)>& writer) {
+  if (!fileName || !*fileName) return 0;
+  std::string sibling = MakeSiblingFile(fileName);
+  if (sibling.empty()) {
+    if (report) ShowCannotWrite(fileName);
+    return 0;
+  }
+  char name[MAX_PATH];
+  host::CopyBounded(name, sizeof name, sibling);
+  MMIOINFO info{};
+  info.cchBuffer = 256 * 1024;
+  HMMIO file = mmioOpen(name, &info, MMIO_CREATE | MMIO_READWRITE | MMIO_ALLOCBUF | MMIO_DENYWRITE);
+  if (!file) {
+    DeleteFile(name);
+    if (report) ShowCannotWrite(fileName);
+    return 0;
+  }
+  int ok = writer(file, fileName);
+  if (mmioClose(file, 0) != MMSYSERR_NOERROR) ok = 0;
+  if (ok && !FlushToDisk(sibling)) ok = 0;
+  if (ok && !MoveFileEx(name, fileName, MOVEFILE_REPLACE_EXISTING)) {
+    if (report) ShowCannotWrite(fileName);
+    ok = 0;
+  }
+  if (!ok) DeleteFile(name);
+  return ok;
+}
+
+int WriteProjectFile(ProjektInfo* project, const char* fileName, int force, int report) {
+  EnsureProjectFileStrings();
+  if (!project || !fileName || !*fileName) return 0;
+  // 1, 2. What forces a save, and the read-only hard-disk project that is
+  // not saved at all.
+  if (project->pi_Status & PS_STANDS_FOR_WAVE) force = 1;
+  const bool wave = project->pi_Type == PROJECT_WAVE;
+  if (wave && (project->pi_Flags & SI_FOREIGN_SOURCE) && !IsOnCdRom(fileName)) {
+    force = 1;
+  } else if (!force && wave && (project->pi_Flags & SI_FILE) && (project->pi_Status & PS_READ_ONLY) &&
+             !(project->pi_Status & PS_FALLBACK_FOLDER)) {
+    return 1;
+  }
+  // 3, 4. The writer of the kind, into a new file beside the old one.
+  int ok = WriteFileReplacing(fileName, report, [&](HMMIO file, const char* name) {
+    if (!wave) return WriteVirtualProject(project, name, file, report);
+    if (project->pi_Flags & SI_FILE) {
+      WriteAllPagesOfProject(project);
+      return WriteHdWaveProject(project, name, file, force);
+    }
+    return WriteRamWaveProject(project, name, file);
+  });
+  // 5.
+  if (ok) project->pi_KeepFileNames = 1;
+  return ok;
+}
+
+ProjektInfo* ReadProjectFile(const char* fileName, HMMIO file, int show, ProjektInfo* target, DWORD flags) {
+  EnsureProjectFileStrings();
+  if (!fileName || !file) return nullptr;
+  const DWORD statusBefore = g_LoaderStatus;
+  g_LoaderStatus |= LS_LOADING;
+  ProjectLoad load;
+  load.pl_FileName = fileName;
+  SplitFolderAndFileName(fileName, load.pl_Folder, load.pl_Name);
+  load.pl_Show = show;
+  load.pl_Target = target;
+  load.pl_Flags = flags;
+  RiffReader in(file);
+  load.pl_In = &in;
+  ProjektInfo* result = nullptr;
+  MMCKINFO form;
+  if (in.OpenForm(kQuib, &form, kMaxListDepth, kAufx)) {
+    if (ReadForm(load, form) && load.pl_Project && !load.pl_Cancelled) {
+      FinishLoad(load);
+      result = load.pl_Project;
+    } else if (load.pl_Created) {
+      // A failed load leaves nothing it made behind.
+      DeleteProjekt(load.pl_Created);
+    }
+  }
+  g_LoaderStatus = statusBefore;
+  return result;
+}
+
+LONG ReadProjectHeader(const char*, HMMIO file, LONG query) {
+  if (!file) return 0;
+  RiffReader in(file);
+  MMCKINFO form;
+  if (!in.OpenForm(kQuib, &form, -1, 0)) return 0;
+  MMCKINFO c;
+  while (in.Next(form, &c)) {
+    if (c.ckid == kSrap || c.ckid == kShdp) {
+      BYTE h[kWaveHeaderBytes];
+      FillWaveHeaderDefaults(h);
+      if (!in.ReadRecord(c, h, kWaveHeaderBytes)) return 0;
+      if (c.ckid == kShdp) {
+        if (c.cksize != static_cast<DWORD>(kWaveHeaderBytes)) std::memset(h + 40, 0, 780);
+        GetText(h + 40, 780, g_StoredSampleFileName, sizeof g_StoredSampleFileName);
+        if (query == 2) return GetLe32s(h + 12);
+      }
+      return query == 1 ? GetLe32s(h + 8) : 0;
+    }
+    if (c.ckid == kSvip) {
+      BYTE h[kVipHeaderBytes] = {};
+      PutLe32(h + 8, 2);
+      if (!in.ReadRecord(c, h, kVipHeaderBytes)) return 0;
+      return query == 1 ? GetLe32s(h + 8) : 0;
+    }
+    if (!in.Leave(&c)) break;
+  }
+  return 0;
+}
+
+ProjektInfo* OpenProject(const char* fileName, int show, int addToRecent, int finish, DWORD flags) {
+  EnsureProjectFileStrings();
+  (void)addToRecent;
+  if (!fileName || !*fileName) return nullptr;
+  char name[MAX_PATH];
+  host::CopyBounded(name, sizeof name, fileName);
+  g_LoaderStatus &= ~0x18u;
+  HMMIO file = MyMmioOpen(name, MMIO_READ, 1);
+  if (!file) return nullptr;
+  LONG code = CheckFile(&file, name, 0);
+  ProjektInfo* project = nullptr;
+  if (code == FK_VIP && file) {
+    if (g_GlobalInfo)
+      for (auto* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w)) w->pi_FileIndex = -1;
+    g_AcceptedObjectBehindSource = 0;
+    project = ReadProjectFile(name, file, show, nullptr, flags);
+    if (finish && project) {
+      project->pi_Changes = 0;
+      for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t))
+        UpdateTrackOverlaps(project, t);
+      UpdateProjectViews(project, 0);
+    }
+  } else if (code == FK_OLD_PLAY || code == FK_OLD_VIP || code == FK_OLD_VIP2 || code == FK_OLD_VIP3) {
+    // The readers of the older project formats are not part of this build.
+  } else {
+    MessageBoxText(host::Format("%s\n\n%s", name, Text(kTextWrongFormat).c_str()).c_str(), MB_OK | MB_ICONEXCLAMATION);
+  }
+  if (project) {
+    if (!g_PlaybackRunning) SetActiveProject(project);
+    RedrawProject(project);
+  }
+  g_LoaderStatus &= ~0x18u;
+  MyMmioClose(file);
+  return project;
+}
+
+int LoadObjectFile(ProjektInfo* vip) {
+  if (!vip || vip->pi_Type != PROJECT_VIP) return 1;
+  char proposed[MAX_PATH];
+  host::CopyBounded(proposed, sizeof proposed, vip->pi_Name);
+  SetExtOBJ(proposed, 1);
+  char chosen[MAX_PATH] = {};
+  if (!AskProjectFileName(false, kTextLoadProject, kTextObjectFilter, vip->pi_Folder, proposed, chosen)) return 1;
+  HMMIO file = MyMmioOpen(chosen, MMIO_READ, 1);
+  if (!file) return 1;
+  if (CheckFile(&file, chosen, 0) == FK_OBJECT && file) ReadProjectFile(chosen, file, 1, vip, 0);
+  MyMmioClose(file);
+  return 1;
+}

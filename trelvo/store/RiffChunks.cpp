@@ -1,0 +1,189 @@
+#include "trelvo/store/RiffChunks.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "host/base/Format.h"
+#include "host/user/MessageBox.h"
+#include "trelvo/app/ResourceStrings.h"
+#include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/PartFiles.h"
+
+namespace {
+
+constexpr UINT kWriteErrorText = 21224;
+
+std::atomic<LONGLONG> gWritesLeft{-1};
+
+// The part of a write that the injected fault lets through.
+LONG AllowedBytes(LONG bytes) {
+  LONGLONG left = gWritesLeft.load();
+  if (left < 0) return bytes;
+  LONG allowed = static_cast<LONG>(std::min<LONGLONG>(left, bytes));
+  gWritesLeft.store(left - allowed);
+  return allowed;
+}
+
+bool ReadHeader(HMMIO file, LONGLONG pos, BYTE* header, LONG n) {
+  if (pos < 0 || pos > 0x7FFFFFFF) return false;
+  if (mmioSeek(file, static_cast<LONG>(pos), SEEK_SET) != pos) return false;
+  return mmioRead(file, reinterpret_cast<HPSTR>(header), n) == n;
+}
+
+}  // namespace
+
+void PutText(BYTE* p, size_t n, const char* text) {
+  std::memset(p, 0, n);
+  if (!text || n == 0) return;
+  size_t len = std::min(std::strlen(text), n - 1);
+  std::memcpy(p, text, len);
+}
+
+void GetText(const BYTE* p, size_t n, char* out, size_t outSize) {
+  if (!out || outSize == 0) return;
+  size_t len = 0;
+  while (len < n && p[len]) ++len;
+  len = std::min(len, outSize - 1);
+  std::memcpy(out, p, len);
+  out[len] = '\0';
+}
+
+bool RiffWriter::Fail() {
+  ok_ = false;
+  return false;
+}
+
+bool RiffWriter::Create(MMCKINFO chunk, UINT flags) {
+  if (!ok_) return false;
+  // The header counts as written bytes for the injected fault.
+  LONG header = (flags & (MMIO_CREATERIFF | MMIO_CREATELIST)) ? 12 : 8;
+  if (AllowedBytes(header) != header) return Fail();
+  if (mmioCreateChunk(file_, &chunk, flags) != MMSYSERR_NOERROR) return Fail();
+  open_.push_back(chunk);
+  return true;
+}
+
+bool RiffWriter::BeginForm(FOURCC formType) {
+  MMCKINFO c{};
+  c.fccType = formType;
+  return Create(c, MMIO_CREATERIFF);
+}
+
+bool RiffWriter::BeginList(FOURCC listType) {
+  MMCKINFO c{};
+  c.fccType = listType;
+  return Create(c, MMIO_CREATELIST);
+}
+
+bool RiffWriter::BeginChunk(FOURCC id) {
+  MMCKINFO c{};
+  c.ckid = id;
+  return Create(c, 0);
+}
+
+bool RiffWriter::Write(const void* data, LONG bytes) {
+  if (!ok_) return false;
+  if (bytes <= 0) return true;
+  LONG allowed = AllowedBytes(bytes);
+  if (allowed == bytes) return MyMmioWrite(file_, data, bytes, name_, report_) == bytes ? true : Fail();
+  // The injected fault: part of the data reaches the file, as on a full disk.
+  LONG put = allowed > 0 ? mmioWrite(file_, static_cast<const char*>(data), allowed) : 0;
+  if (report_) {
+    char text[kResStringSize];
+    LoadResString(kWriteErrorText, text, sizeof text);
+    MessageBoxText(host::Format(text, name_ ? name_ : "", bytes, put < 0 ? 0 : put).c_str(), MB_OK);
+  }
+  return Fail();
+}
+
+bool RiffWriter::End() {
+  if (!ok_ || open_.empty()) return Fail();
+  MMCKINFO c = open_.back();
+  open_.pop_back();
+  if (mmioAscend(file_, &c, 0) != MMSYSERR_NOERROR) return Fail();
+  return true;
+}
+
+bool RiffWriter::Chunk(FOURCC id, const void* data, LONG bytes) {
+  return BeginChunk(id) && Write(data, bytes) && End();
+}
+
+bool RiffReader::CheckList(LONGLONG start, LONGLONG end, int depth, int maxDepth, FOURCC opaque) {
+  LONGLONG pos = start;
+  while (pos + 8 <= end) {
+    BYTE header[12];
+    if (!ReadHeader(file_, pos, header, 8)) return false;
+    FOURCC id = GetLe32(header);
+    LONGLONG size = GetLe32(header + 4);
+    LONGLONG data = pos + 8;
+    if (data + size > end) return false;
+    if (id == FOURCC_LIST) {
+      if (size < 4) return false;
+      if (!ReadHeader(file_, data, header + 8, 4)) return false;
+      FOURCC type = GetLe32(header + 8);
+      if (type != opaque) {
+        if (depth + 1 > maxDepth) return false;
+        if (!CheckList(data + 4, data + size, depth + 1, maxDepth, opaque)) return false;
+      }
+    }
+    pos = data + size + (size & 1);
+  }
+  // A pad byte (or a few stray bytes) may end a list.
+  return true;
+}
+
+bool RiffReader::OpenForm(FOURCC formType, MMCKINFO* form, int maxDepth, FOURCC opaque) {
+  if (!file_ || !form) return false;
+  LONG size = mmioSeek(file_, 0, SEEK_END);
+  if (size < 12) return false;
+  fileSize_ = size;
+  BYTE header[12];
+  if (!ReadHeader(file_, 0, header, 12)) return false;
+  if (GetLe32(header) != FOURCC_RIFF || GetLe32(header + 8) != formType) return false;
+  LONGLONG formSize = GetLe32(header + 4);
+  if (maxDepth < 0) {
+    // Taken as it is: a form that claims more than the file holds ends with the file.
+    formSize = std::min<LONGLONG>(formSize, fileSize_ - 8);
+  } else if (formSize < 4 || 8 + formSize > fileSize_ || !CheckList(12, 8 + formSize, 0, maxDepth, opaque)) {
+    return false;
+  }
+  if (formSize < 4) return false;
+  form->ckid = FOURCC_RIFF;
+  form->cksize = static_cast<DWORD>(formSize);
+  form->fccType = formType;
+  form->dwDataOffset = 8;
+  form->dwFlags = 0;
+  return Rewind(*form);
+}
+
+bool RiffReader::Rewind(const MMCKINFO& parent) {
+  LONG at = static_cast<LONG>(parent.dwDataOffset + 4);
+  return mmioSeek(file_, at, SEEK_SET) == at;
+}
+
+bool RiffReader::Next(const MMCKINFO& parent, MMCKINFO* chunk) {
+  *chunk = MMCKINFO{};
+  if (mmioDescend(file_, chunk, &parent, 0) != MMSYSERR_NOERROR) return false;
+  // The structure was checked; a chunk past its parent is a broken file.
+  LONGLONG end = static_cast<LONGLONG>(parent.dwDataOffset) + parent.cksize;
+  return static_cast<LONGLONG>(chunk->dwDataOffset) + chunk->cksize <= end;
+}
+
+bool RiffReader::Leave(MMCKINFO* chunk) { return mmioAscend(file_, chunk, 0) == MMSYSERR_NOERROR; }
+
+bool RiffReader::ReadRecord(const MMCKINFO& chunk, void* record, LONG layout) {
+  LONG n = static_cast<LONG>(std::min<DWORD>(chunk.cksize, static_cast<DWORD>(layout)));
+  return ReadAt(chunk, 0, record, n);
+}
+
+bool RiffReader::ReadAt(const MMCKINFO& chunk, LONG offset, void* out, LONG bytes) {
+  if (bytes == 0) return true;
+  if (offset < 0 || bytes < 0 || static_cast<LONGLONG>(offset) + bytes > chunk.cksize) return false;
+  LONG at = static_cast<LONG>(chunk.dwDataOffset + offset);
+  if (mmioSeek(file_, at, SEEK_SET) != at) return false;
+  return mmioRead(file_, static_cast<HPSTR>(out), bytes) == bytes;
+}
+
+namespace project_file_test {
+void FailWritesAfter(LONGLONG bytes) { gWritesLeft.store(bytes); }
+}  // namespace project_file_test
