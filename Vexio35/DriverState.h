@@ -105,6 +105,14 @@ void PostSpeed();
 // The wave lock (created on first use, never deleted).
 void Lock();
 void Unlock();
+// Calls a platform function under the library's lock and gives its result.
+template <typename F, typename... Args>
+auto Locked(F f, Args... args) {
+  Lock();
+  auto r = f(args...);
+  Unlock();
+  return r;
+}
 
 // Starts the clock and time-code output time base (under the wave lock).
 void SyncStart(bool playUnit);

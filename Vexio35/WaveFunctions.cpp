@@ -131,12 +131,7 @@ MMRESULT DLLwaveOutReset(AudioOutUnitHead*, HWAVEOUT device) {
   return r;
 }
 
-MMRESULT DLLwaveOutPause(AudioOutUnitHead*, HWAVEOUT device) {
-  vexio::Lock();
-  MMRESULT r = waveOutPause(device);
-  vexio::Unlock();
-  return r;
-}
+MMRESULT DLLwaveOutPause(AudioOutUnitHead*, HWAVEOUT device) { return vexio::Locked(waveOutPause, device); }
 
 MMRESULT DLLwaveOutRestart(AudioOutUnitHead* unit, HWAVEOUT device) {
   vexio::Lock();
@@ -147,40 +142,25 @@ MMRESULT DLLwaveOutRestart(AudioOutUnitHead* unit, HWAVEOUT device) {
 }
 
 MMRESULT DLLwaveOutPrepareHeader(AudioOutUnitHead*, HWAVEOUT device, LPWAVEHDR header, UINT size) {
-  vexio::Lock();
-  MMRESULT r = waveOutPrepareHeader(device, header, size);
-  vexio::Unlock();
-  return r;
+  return vexio::Locked(waveOutPrepareHeader, device, header, size);
 }
 
 MMRESULT DLLwaveOutUnprepareHeader(AudioOutUnitHead*, HWAVEOUT device, LPWAVEHDR header, UINT size) {
-  vexio::Lock();
-  MMRESULT r = waveOutUnprepareHeader(device, header, size);
-  vexio::Unlock();
-  return r;
+  return vexio::Locked(waveOutUnprepareHeader, device, header, size);
 }
 
 MMRESULT DLLwaveOutWrite(AudioOutUnitHead*, HWAVEOUT device, LPWAVEHDR header, UINT size) {
-  vexio::Lock();
-  MMRESULT r = waveOutWrite(device, header, size);
-  vexio::Unlock();
-  return r;
+  return vexio::Locked(waveOutWrite, device, header, size);
 }
 
 MMRESULT DLLwaveOutGetPosition(AudioOutUnitHead*, HWAVEOUT device, LPMMTIME time, UINT size) {
-  vexio::Lock();
-  MMRESULT r = waveOutGetPosition(device, time, size);
-  vexio::Unlock();
-  return r;
+  return vexio::Locked(waveOutGetPosition, device, time, size);
 }
 
-MMRESULT DLLwaveInOpen(AudioInUnitHead* unit, LPHWAVEIN device, UINT deviceId, LPCWAVEFORMATEX format, HWND,
-                       DWORD_PTR, DWORD) {
-  vexio::Lock();
-  MMRESULT r = waveInOpen(device, deviceId, format, reinterpret_cast<DWORD_PTR>(&DLLWaveInCallback),
-                          reinterpret_cast<DWORD_PTR>(unit), CALLBACK_FUNCTION);
-  vexio::Unlock();
-  return r;
+MMRESULT DLLwaveInOpen(AudioInUnitHead* unit, LPHWAVEIN device, UINT deviceId, LPCWAVEFORMATEX format, HWND, DWORD_PTR,
+                       DWORD) {
+  return vexio::Locked(waveInOpen, device, deviceId, format, reinterpret_cast<DWORD_PTR>(&DLLWaveInCallback),
+                       reinterpret_cast<DWORD_PTR>(unit), CALLBACK_FUNCTION);
 }
 
 MMRESULT DLLwaveInClose(AudioInUnitHead*, HWAVEIN device, DWORD* stateWord) {
@@ -193,31 +173,19 @@ MMRESULT DLLwaveInClose(AudioInUnitHead*, HWAVEIN device, DWORD* stateWord) {
 }
 
 MMRESULT DLLwaveInPrepareHeader(AudioInUnitHead*, HWAVEIN device, LPWAVEHDR header, UINT size) {
-  vexio::Lock();
-  MMRESULT r = waveInPrepareHeader(device, header, size);
-  vexio::Unlock();
-  return r;
+  return vexio::Locked(waveInPrepareHeader, device, header, size);
 }
 
 MMRESULT DLLwaveInUnprepareHeader(AudioInUnitHead*, HWAVEIN device, LPWAVEHDR header, UINT size) {
-  vexio::Lock();
-  MMRESULT r = waveInUnprepareHeader(device, header, size);
-  vexio::Unlock();
-  return r;
+  return vexio::Locked(waveInUnprepareHeader, device, header, size);
 }
 
 MMRESULT DLLwaveInAddBuffer(AudioInUnitHead*, HWAVEIN device, LPWAVEHDR header, UINT size) {
-  vexio::Lock();
-  MMRESULT r = waveInAddBuffer(device, header, size);
-  vexio::Unlock();
-  return r;
+  return vexio::Locked(waveInAddBuffer, device, header, size);
 }
 
 MMRESULT DLLwaveInGetPosition(AudioInUnitHead*, HWAVEIN device, LPMMTIME time, UINT size) {
-  vexio::Lock();
-  MMRESULT r = waveInGetPosition(device, time, size);
-  vexio::Unlock();
-  return r;
+  return vexio::Locked(waveInGetPosition, device, time, size);
 }
 
 MMRESULT DLLwaveInStart(AudioInUnitHead* unit, HWAVEIN device, LONG syncStart) {

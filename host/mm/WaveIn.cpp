@@ -8,6 +8,7 @@
 #include "host/kernel/Threads.h"
 #include "host/kernel/Time.h"
 #include "host/mm/MmDevices.h"
+#include "host/mm/WaveCommon.h"
 
 namespace host::mm {
 namespace {
@@ -218,7 +219,6 @@ void WaveInDevice::Run() {
 
 std::shared_ptr<WaveInDevice> Find(HWAVEIN h) { return FindObject<WaveInDevice>(h, MmObject::Kind::WaveIn); }
 
-bool HeaderArgsBad(const WAVEHDR* header, UINT size) { return !header || size < sizeof(WAVEHDR); }
 
 }  // namespace
 }  // namespace host::mm
@@ -313,22 +313,11 @@ MMRESULT waveInClose(HWAVEIN device) {
 }
 
 MMRESULT waveInPrepareHeader(HWAVEIN device, LPWAVEHDR header, UINT size) {
-  std::shared_ptr<WaveInDevice> d = host::mm::Find(device);
-  if (!d) return MMSYSERR_INVALHANDLE;
-  if (host::mm::HeaderArgsBad(header, size) || (!header->lpData && header->dwBufferLength)) return MMSYSERR_INVALPARAM;
-  std::lock_guard<std::mutex> lock(d->m);
-  header->dwFlags |= WHDR_PREPARED;
-  return MMSYSERR_NOERROR;
+  return host::mm::PrepareWaveHeader(host::mm::Find(device), header, size);
 }
 
 MMRESULT waveInUnprepareHeader(HWAVEIN device, LPWAVEHDR header, UINT size) {
-  std::shared_ptr<WaveInDevice> d = host::mm::Find(device);
-  if (!d) return MMSYSERR_INVALHANDLE;
-  if (host::mm::HeaderArgsBad(header, size)) return MMSYSERR_INVALPARAM;
-  std::lock_guard<std::mutex> lock(d->m);
-  if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-  header->dwFlags &= ~WHDR_PREPARED;
-  return MMSYSERR_NOERROR;
+  return host::mm::UnprepareWaveHeader(host::mm::Find(device), header, size);
 }
 
 MMRESULT waveInAddBuffer(HWAVEIN device, LPWAVEHDR header, UINT size) {
@@ -410,35 +399,11 @@ MMRESULT waveInReset(HWAVEIN device) {
 }
 
 MMRESULT waveInGetPosition(HWAVEIN device, LPMMTIME time, UINT size) {
-  std::shared_ptr<WaveInDevice> d = host::mm::Find(device);
-  if (!d) return MMSYSERR_INVALHANDLE;
-  if (!time || size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
-  int64_t frames;
-  {
-    std::lock_guard<std::mutex> lock(d->m);
-    frames = d->PositionLocked(host::MonotonicNanoseconds());
-  }
-  switch (time->wType) {
-    case TIME_SAMPLES:
-      time->u.sample = static_cast<DWORD>(frames);
-      break;
-    case TIME_MS:
-      time->u.ms = static_cast<DWORD>(frames * 1000 / d->format.rate);
-      break;
-    default:
-      time->wType = TIME_BYTES;
-      time->u.cb = static_cast<DWORD>(frames * d->format.blockAlign);
-      break;
-  }
-  return MMSYSERR_NOERROR;
+  return host::mm::WavePosition(host::mm::Find(device), time, size);
 }
 
 MMRESULT waveInGetID(HWAVEIN device, LPUINT deviceId) {
-  std::shared_ptr<WaveInDevice> d = host::mm::Find(device);
-  if (!d) return MMSYSERR_INVALHANDLE;
-  if (!deviceId) return MMSYSERR_INVALPARAM;
-  *deviceId = d->deviceId;
-  return MMSYSERR_NOERROR;
+  return host::mm::WaveDeviceId(host::mm::Find(device), deviceId);
 }
 
 MMRESULT waveInMessage(HWAVEIN device, UINT, DWORD_PTR, DWORD_PTR) {

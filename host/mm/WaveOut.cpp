@@ -8,6 +8,7 @@
 #include "host/kernel/Threads.h"
 #include "host/kernel/Time.h"
 #include "host/mm/MmDevices.h"
+#include "host/mm/WaveCommon.h"
 
 namespace host::mm {
 namespace {
@@ -201,7 +202,6 @@ std::shared_ptr<WaveOutDevice> Find(HWAVEOUT h) {
   return d;
 }
 
-bool HeaderArgsBad(const WAVEHDR* header, UINT size) { return !header || size < sizeof(WAVEHDR); }
 
 }  // namespace
 }  // namespace host::mm
@@ -288,22 +288,11 @@ MMRESULT waveOutClose(HWAVEOUT device) {
 }
 
 MMRESULT waveOutPrepareHeader(HWAVEOUT device, LPWAVEHDR header, UINT size) {
-  std::shared_ptr<WaveOutDevice> d = host::mm::Find(device);
-  if (!d) return MMSYSERR_INVALHANDLE;
-  if (host::mm::HeaderArgsBad(header, size) || (!header->lpData && header->dwBufferLength)) return MMSYSERR_INVALPARAM;
-  std::lock_guard<std::mutex> lock(d->m);
-  header->dwFlags |= WHDR_PREPARED;
-  return MMSYSERR_NOERROR;
+  return host::mm::PrepareWaveHeader(host::mm::Find(device), header, size);
 }
 
 MMRESULT waveOutUnprepareHeader(HWAVEOUT device, LPWAVEHDR header, UINT size) {
-  std::shared_ptr<WaveOutDevice> d = host::mm::Find(device);
-  if (!d) return MMSYSERR_INVALHANDLE;
-  if (host::mm::HeaderArgsBad(header, size)) return MMSYSERR_INVALPARAM;
-  std::lock_guard<std::mutex> lock(d->m);
-  if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-  header->dwFlags &= ~WHDR_PREPARED;
-  return MMSYSERR_NOERROR;
+  return host::mm::UnprepareWaveHeader(host::mm::Find(device), header, size);
 }
 
 MMRESULT waveOutWrite(HWAVEOUT device, LPWAVEHDR header, UINT size) {
@@ -388,35 +377,11 @@ MMRESULT waveOutReset(HWAVEOUT device) {
 }
 
 MMRESULT waveOutGetPosition(HWAVEOUT device, LPMMTIME time, UINT size) {
-  std::shared_ptr<WaveOutDevice> d = host::mm::Find(device);
-  if (!d) return MMSYSERR_INVALHANDLE;
-  if (!time || size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
-  int64_t frames;
-  {
-    std::lock_guard<std::mutex> lock(d->m);
-    frames = d->PositionLocked(host::MonotonicNanoseconds());
-  }
-  switch (time->wType) {
-    case TIME_SAMPLES:
-      time->u.sample = static_cast<DWORD>(frames);
-      break;
-    case TIME_MS:
-      time->u.ms = static_cast<DWORD>(frames * 1000 / d->format.rate);
-      break;
-    default:
-      time->wType = TIME_BYTES;
-      time->u.cb = static_cast<DWORD>(frames * d->format.blockAlign);
-      break;
-  }
-  return MMSYSERR_NOERROR;
+  return host::mm::WavePosition(host::mm::Find(device), time, size);
 }
 
 MMRESULT waveOutGetID(HWAVEOUT device, LPUINT deviceId) {
-  std::shared_ptr<WaveOutDevice> d = host::mm::Find(device);
-  if (!d) return MMSYSERR_INVALHANDLE;
-  if (!deviceId) return MMSYSERR_INVALPARAM;
-  *deviceId = d->deviceId;
-  return MMSYSERR_NOERROR;
+  return host::mm::WaveDeviceId(host::mm::Find(device), deviceId);
 }
 
 MMRESULT waveOutSetPitch(HWAVEOUT device, DWORD) {

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "host/gdi/Shapes.h"
+#include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/arrange/ProjectViews.h"
@@ -139,4 +142,54 @@ void ToggleCrossfadeActive(ProjektInfo* project, PlayListEntry* object) {
     }
   });
   RedrawProject(project);
+}
+
+namespace {
+
+// A fade of the arrangement between samples [from, to) with the level at
+// every pixel column given by `level` (0 at the bottom row, 1 at the top).
+template <typename Level>
+void DrawFadeLine(HDC dc, const DisplayInfo* d, LONGLONG from, LONGLONG to, Level level) {
+  if (!dc || !d || d->di_Width <= 0 || d->di_Height <= 0 || to <= from) return;
+  const LONGLONG span = static_cast<LONGLONG>(d->di_LastSample) - d->di_FirstSample;
+  if (span <= 0) return;
+  // Samples to pixels in 64 bits: long projects at high zoom overflow 32.
+  auto toX = [&](LONGLONG sample) {
+    return d->di_Left + (sample - d->di_FirstSample) * d->di_Width / span;
+  };
+  const LONGLONG left = std::max<LONGLONG>(toX(from), d->di_Left);
+  const LONGLONG right = std::min<LONGLONG>(toX(to), static_cast<LONGLONG>(d->di_Left) + d->di_Width - 1);
+  if (right < left) return;
+  const LONG top = d->di_Top, bottom = d->di_Top + d->di_Height - 1;
+  const LONGLONG columns = right - left + 1;
+  std::vector<POINT> points;
+  points.reserve(static_cast<size_t>(std::min<LONGLONG>(columns, 1 << 16)));
+  for (LONGLONG x = left; x <= right && points.size() < (1u << 16); ++x) {
+    // The sample under the pixel column, as an offset into the fade.
+    const LONGLONG sample = d->di_FirstSample + (x - d->di_Left) * span / d->di_Width;
+    const double g = std::clamp(static_cast<double>(level(std::clamp(sample, from, to) - from)), 0.0, 1.0);
+    LONG y = bottom - static_cast<LONG>(std::lround(g * (bottom - top)));
+    y = std::clamp(y, top, bottom);
+    points.push_back(POINT{static_cast<LONG>(x), y});
+  }
+  // A line leaves out its last point: one more step lights the last column.
+  points.push_back(POINT{points.back().x + 1, points.back().y});
+  Polyline(dc, points.data(), static_cast<int>(points.size()));
+}
+
+}  // namespace
+
+void DrawFadeInCurve(ProjektInfo*, SampleInfo*, HDC dc, const PlayListEntry* o, const DisplayInfo* d) {
+  if (!o || o->ple_DrawFadeIn <= 0) return;
+  const LONGLONG start = o->ple_StartZeit;
+  DrawFadeLine(dc, d, start, start + o->ple_DrawFadeIn,
+               [&](LONGLONG offset) { return FadeInGain(o, static_cast<LONG>(offset)); });
+}
+
+void DrawFadeOutCurve(ProjektInfo*, SampleInfo*, HDC dc, const PlayListEntry* o, const DisplayInfo* d) {
+  if (!o || o->ple_DrawFadeOut <= 0) return;
+  const LONGLONG from = static_cast<LONGLONG>(o->ple_DrawEnd) - o->ple_DrawFadeOut;
+  DrawFadeLine(dc, d, from, o->ple_DrawEnd, [&](LONGLONG into) {
+    return FadeOutGain(o, static_cast<LONG>(from + into - o->ple_StartZeit));
+  });
 }

@@ -9,8 +9,10 @@
 
 #include "host/base/Types.h"
 
+struct DisplayInfo;
 struct PlayListEntry;
 struct ProjektInfo;
+struct SampleInfo;
 
 // The single-precision value of pi the curves use.
 constexpr float kFadePi = 3.1415925f;
@@ -43,3 +45,13 @@ void MakeAsymmetric(PlayListEntry* object);
 // starts where `object` starts.
 void ToggleCrossfadeAsymmetric(ProjektInfo* project, PlayListEntry* object);
 void ToggleCrossfadeActive(ProjektInfo* project, PlayListEntry* object);
+
+// Draw one object's fade in a track display with the pen selected into `dc`:
+// a one-pixel polyline from the fade's start (silent at the bottom row) to
+// its end (full level at the top row), through the same curve as the gains,
+// one point per pixel column and clipped to the track's rows. `display` is
+// the track's display record (its visible samples and its pixel box).
+void DrawFadeInCurve(ProjektInfo* project, SampleInfo* track, HDC dc, const PlayListEntry* object,
+                     const DisplayInfo* display);
+void DrawFadeOutCurve(ProjektInfo* project, SampleInfo* track, HDC dc, const PlayListEntry* object,
+                      const DisplayInfo* display);

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "host/gdi/PensAndBrushes.h"
+#include "host/gdi/tests/GdiTestSupport.h"
+#include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/tests/ArrangeFixture.h"
 
 namespace {
@@ -182,3 +185,95 @@ TEST_F(CrossfadeTest, AnAsymmetricCrossfadeLetsThePredecessorKeepItsFadeOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// The topmost lit row of column x (-1: none).
+int LitRow(const gditest::DibDC& dib, int x) {
+  for (int y = 0; y < dib.height(); ++y)
+    if (dib.At(x, y) != 0) return y;
+  return -1;
+}
+
+// A black DIB with a green pen selected, and a display record over all of it.
+struct FadeCanvas {
+  FadeCanvas(int width, int height, LONG first, LONG last) : dib(width, height) {
+    dib.Fill(0);
+    pen = CreatePen(PS_SOLID, 1, RGB(0, 255, 0));
+    old = SelectObject(dib.dc(), pen);
+    display.di_Width = width;
+    display.di_Height = height;
+    display.di_FirstSample = first;
+    display.di_LastSample = last;
+  }
+  ~FadeCanvas() {
+    SelectObject(dib.dc(), old);
+    DeleteObject(pen);
+  }
+  gditest::DibDC dib;
+  HPEN pen;
+  HGDIOBJ old;
+  DisplayInfo display{};
+};
+
+}  // namespace
+
+TEST(FadeDrawing, TheLineFollowsTheCurveFromTheBottomToTheTopRow) {
+  // 100 columns over samples [0, 1000), 51 rows: a column is 10 samples.
+  struct Case {
+    const char* name;
+    bool fadeOut;
+    SHORT shape;
+    bool cosine;
+    LONG first, last;  // visible samples
+    int column, row;   // one point of the line
+    int firstLit, lastLit;
+  } cases[] = {
+      {"linear fade-in", false, 0, false, 0, 1000, 50, 25, 0, 99},
+      {"parabolic +100 is at 0.75 at half", false, 100, false, 0, 1000, 50, 12, 0, 99},
+      {"parabolic -100 is at 0.25 at half", false, -100, false, 0, 1000, 50, 37, 0, 99},
+      {"cosine +100 is at 0.5 at half", false, 100, true, 0, 1000, 50, 25, 0, 99},
+      {"the fade-out falls from the top row", true, 0, false, 0, 1000, 50, 0, 50, 99},
+      {"clipped to the visible samples", false, 0, false, 500, 1500, 0, 25, 0, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FadeCanvas canvas(100, 51, c.first, c.last);
+    PlayListEntry o = c.fadeOut ? MakeFaded(1000, 0, 500, c.shape, c.cosine) : MakeFaded(1000, 1000, 0, c.shape, c.cosine);
+    if (c.fadeOut)
+      DrawFadeOutCurve(nullptr, nullptr, canvas.dib.dc(), &o, &canvas.display);
+    else
+      DrawFadeInCurve(nullptr, nullptr, canvas.dib.dc(), &o, &canvas.display);
+    const gditest::DibDC& dib = canvas.dib;
+    EXPECT_EQ(LitRow(dib, c.column), c.row);
+    int firstLit = -1, lastLit = -1;
+    for (int x = 0; x < 100; ++x)
+      if (LitRow(dib, x) >= 0) {
+        if (firstLit < 0) firstLit = x;
+        lastLit = x;
+      }
+    EXPECT_EQ(firstLit, c.firstLit);
+    EXPECT_EQ(lastLit, c.lastLit);
+  }
+}
+
+TEST(FadeDrawing, LongProjectsMapWithoutOverflowAndEmptyFadesDrawNothing) {
+  // A linear fade-in over the right half of a two-billion-sample view.
+  FadeCanvas wide(200, 51, 0, 2000000000);
+  PlayListEntry o = MakeFaded(2000000000, 1000000000, 0, 0, false);
+  o.ple_StartZeit = 1000000000;
+  DrawFadeInCurve(nullptr, nullptr, wide.dib.dc(), &o, &wide.display);
+  EXPECT_EQ(LitRow(wide.dib, 99), -1);
+  EXPECT_EQ(LitRow(wide.dib, 100), 50);
+  EXPECT_EQ(LitRow(wide.dib, 150), 25);
+  // No fade, no pixels; a display without samples, no drawing.
+  FadeCanvas small(20, 10, 0, 1000);
+  PlayListEntry none = MakeFaded(1000, 0, 0, 0, false);
+  DrawFadeInCurve(nullptr, nullptr, small.dib.dc(), &none, &small.display);
+  DrawFadeOutCurve(nullptr, nullptr, small.dib.dc(), &none, &small.display);
+  PlayListEntry faded = MakeFaded(1000, 500, 500, 0, false);
+  DisplayInfo flat = small.display;
+  flat.di_LastSample = flat.di_FirstSample;
+  DrawFadeInCurve(nullptr, nullptr, small.dib.dc(), &faded, &flat);
+  for (int x = 0; x < 20; ++x) EXPECT_EQ(LitRow(small.dib, x), -1) << x;
+}
