@@ -4,6 +4,7 @@
 
 #include "host/base/Types.h"
 #include "host/user/Cursors.h"
+#include "host/user/Paint.h"
 #include "host/user/Window.h"
 
 namespace host::user {
@@ -21,5 +22,46 @@ struct BuiltinClass {
 bool RegisterBuiltinClass(const BuiltinClass& c);
 // Case-insensitive; null when no built-in class has the name.
 const BuiltinClass* FindBuiltinClass(const char* name);
+
+// Painting through BeginPaint/EndPaint with `paint(dc)` between.
+template <typename Paint>
+LRESULT PaintWindow(HWND hwnd, Paint paint) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  paint(dc);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+// The messages that self-painting controls answer alike: a new text, a new
+// font (when asked to redraw) and a change of the enabled state repaint;
+// the background is left to WM_PAINT, which calls `paint(dc)`. True with
+// *result set when `msg` is one of them.
+template <typename Paint>
+bool ControlPaintMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, Paint paint, LRESULT* result) {
+  switch (msg) {
+    case WM_SETTEXT:
+      *result = DefWindowProc(hwnd, msg, wParam, lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return true;
+    case WM_SETFONT:
+      DefWindowProc(hwnd, msg, wParam, lParam);
+      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+      *result = 0;
+      return true;
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      *result = 0;
+      return true;
+    case WM_ERASEBKGND:
+      *result = 1;
+      return true;
+    case WM_PAINT:
+      *result = PaintWindow(hwnd, paint);
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace host::user

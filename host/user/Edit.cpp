@@ -675,13 +675,8 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      Paint(e, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintWindow(hwnd, [&](HDC dc) { Paint(e, dc); });
     case WM_VSCROLL:
       switch (LOWORD(wParam)) {
         case SB_LINEUP: Scroll(e, -1); break;

@@ -663,13 +663,8 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return l.combo() ? MA_NOACTIVATE : DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      Paint(l, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintWindow(hwnd, [&](HDC dc) { Paint(l, dc); });
     default:
       return DefWindowProc(hwnd, msg, wParam, lParam);
   }

@@ -138,29 +138,11 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case STM_GETIMAGE:
     case STM_GETICON:
       return reinterpret_cast<LRESULT>(DataOf(w)->image);
-    case WM_SETTEXT: {
-      LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return r;
-    }
-    case WM_SETFONT:
-      DefWindowProc(hwnd, msg, wParam, lParam);
-      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      Paint(hwnd, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    default:
+    default: {
+      LRESULT r;
+      if (ControlPaintMessage(hwnd, msg, wParam, lParam, [&](HDC dc) { Paint(hwnd, dc); }, &r)) return r;
       return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
   }
 }
 
