@@ -667,6 +667,10 @@ void CWinApp::OnAppExit() {
 }
 
 void CWinApp::OnHelp() { WinHelp(0, 0x000B /* HELP_FINDER */); }
+void CWinApp::OnHelpIndex() { WinHelp(0, 0x0003 /* HELP_INDEX */); }
+void CWinApp::OnHelpFinder() { WinHelp(0, 0x000B /* HELP_FINDER */); }
+void CWinApp::OnHelpUsing() { WinHelp(0, 0x0004 /* HELP_HELPONHELP */); }
+void CWinApp::OnContextHelp() { WinHelp(0, 0x0001 /* HELP_CONTEXT */); }
 
 void CWinApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI) {
   if (!m_pRecentFileList) {

@@ -161,6 +161,11 @@ class CWinApp : public CWinThread {
   afx_msg void OnFilePrintSetup();
   afx_msg void OnAppExit();
   afx_msg void OnHelp();
+  // The help file's index, finder, "using help" and context pages.
+  afx_msg void OnHelpIndex();
+  afx_msg void OnHelpFinder();
+  afx_msg void OnHelpUsing();
+  afx_msg void OnContextHelp();
   afx_msg void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);
   afx_msg BOOL OnOpenRecentFile(UINT nID);
 

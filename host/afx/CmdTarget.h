@@ -119,7 +119,7 @@ const AFX_MSGMAP_ENTRY* FindWindowMessageEntry(const AFX_MSGMAP* map, UINT messa
 #define DECLARE_MESSAGE_MAP()                    \
  protected:                                      \
   static const AFX_MSGMAP* GetThisMessageMap();  \
-  virtual const AFX_MSGMAP* GetMessageMap() const;
+  const AFX_MSGMAP* GetMessageMap() const override;
 
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                        \
   const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }    \

@@ -1,6 +1,7 @@
 #include "host/afx/Document.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "host/afx/App.h"
 #include "host/afx/DocTemplate.h"
@@ -311,8 +312,25 @@ BOOL CDocument::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
 }
 
 void CDocument::OnFileClose() {
-  if (!SaveModified()) return;
-  OnCloseDocument();
+  // Every frame of the document closes through CanCloseFrame, as its close
+  // box would close it: a document that refuses, or asks to save with its
+  // last frame, decides here too.
+  std::vector<CFrameWnd*> frames;
+  POSITION pos = GetFirstViewPosition();
+  while (pos) {
+    CFrameWnd* f = GetNextView(pos)->GetParentFrame();
+    if (f && std::find(frames.begin(), frames.end(), f) == frames.end()) frames.push_back(f);
+  }
+  if (frames.empty()) {
+    if (SaveModified()) OnCloseDocument();
+    return;
+  }
+  for (size_t i = 0; i + 1 < frames.size(); ++i) {
+    if (!CanCloseFrame(frames[i])) return;
+    PreCloseFrame(frames[i]);
+    frames[i]->DestroyWindow();
+  }
+  if (CanCloseFrame(frames.back())) OnCloseDocument();
 }
 
 void CDocument::OnFileSave() { DoFileSave(); }

@@ -268,6 +268,22 @@ void CFrameWnd::RecalcLayout(BOOL bNotify) {
   m_bInRecalcLayout = FALSE;
 }
 
+void CFrameWnd::OnHelp() {
+  if (CWinApp* app = AfxGetApp()) app->OnHelp();
+}
+void CFrameWnd::OnHelpIndex() {
+  if (CWinApp* app = AfxGetApp()) app->OnHelpIndex();
+}
+void CFrameWnd::OnHelpFinder() {
+  if (CWinApp* app = AfxGetApp()) app->OnHelpFinder();
+}
+void CFrameWnd::OnHelpUsing() {
+  if (CWinApp* app = AfxGetApp()) app->OnHelpUsing();
+}
+void CFrameWnd::OnContextHelp() {
+  if (CWinApp* app = AfxGetApp()) app->OnContextHelp();
+}
+
 void CFrameWnd::DelayRecalcLayout(BOOL bNotify) { m_nIdleFlags |= idleLayout | (bNotify ? idleNotify : 0); }
 
 void CFrameWnd::OnSize(UINT nType, int cx, int cy) {

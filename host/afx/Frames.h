@@ -141,6 +141,12 @@ class CFrameWnd : public CWnd {
   afx_msg BOOL OnBarCheck(UINT nID);
   afx_msg void OnUpdateKeyIndicator(CCmdUI* pCmdUI);
   afx_msg BOOL OnToolTipText(UINT nID, NMHDR* pNMHDR, LRESULT* pResult);
+  // The help commands of a frame's message map; they go to the application.
+  afx_msg void OnHelp();
+  afx_msg void OnHelpIndex();
+  afx_msg void OnHelpFinder();
+  afx_msg void OnHelpUsing();
+  afx_msg void OnContextHelp();
 
   DECLARE_MESSAGE_MAP()
 

@@ -45,6 +45,8 @@ class CPoint : public POINT {
   void SetPoint(int X, int Y) { x = X, y = Y; }
   bool operator==(POINT point) const { return x == point.x && y == point.y; }
   bool operator!=(POINT point) const { return !(*this == point); }
+  bool operator==(const CPoint& point) const { return x == point.x && y == point.y; }
+  bool operator!=(const CPoint& point) const { return !(*this == point); }
   void operator+=(SIZE size) { Offset(size); }
   void operator-=(SIZE size) { Offset(-size.cx, -size.cy); }
   void operator+=(POINT point) { Offset(point); }
@@ -68,6 +70,8 @@ class CSize : public SIZE {
   void SetSize(int CX, int CY) { cx = CX, cy = CY; }
   bool operator==(SIZE size) const { return cx == size.cx && cy == size.cy; }
   bool operator!=(SIZE size) const { return !(*this == size); }
+  bool operator==(const CSize& size) const { return cx == size.cx && cy == size.cy; }
+  bool operator!=(const CSize& size) const { return !(*this == size); }
   void operator+=(SIZE size) { cx += size.cx, cy += size.cy; }
   void operator-=(SIZE size) { cx -= size.cx, cy -= size.cy; }
   CSize operator+(SIZE size) const { return CSize(cx + size.cx, cy + size.cy); }
@@ -138,6 +142,10 @@ class CRect : public RECT {
   void operator=(const RECT& srcRect) { CopyRect(&srcRect); }
   bool operator==(const RECT& rect) const { return EqualRect(&rect); }
   bool operator!=(const RECT& rect) const { return !EqualRect(&rect); }
+  // Exact matches, so that comparing two CRects is not ambiguous with the
+  // reversed forms of the RECT operators.
+  bool operator==(const CRect& rect) const { return EqualRect(&rect); }
+  bool operator!=(const CRect& rect) const { return !EqualRect(&rect); }
   void operator+=(POINT point) { OffsetRect(point); }
   void operator+=(SIZE size) { OffsetRect(size); }
   void operator+=(LPCRECT lpRect) { InflateRect(lpRect); }

@@ -256,6 +256,7 @@ BOOL CMDIChildWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwS
     return FALSE;
   }
   pParentWnd->RecalcLayout();
+  m_nCreateShow = (dwStyle & WS_MINIMIZE) ? SW_SHOWMINIMIZED : (dwStyle & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : -1;
   CREATESTRUCT cs{};
   cs.lpszClass = lpszClassName;
   cs.lpszName = lpszWindowName;
@@ -350,7 +351,10 @@ void CMDIChildWnd::ActivateFrame(int nCmdShow) {
       nCmdShow = SW_SHOWMAXIMIZED;
     else if (style & WS_MINIMIZE)
       nCmdShow = SW_SHOWMINIMIZED;
+    else if (!(style & WS_VISIBLE))
+      nCmdShow = m_nCreateShow;
   }
+  m_nCreateShow = -1;
   CFrameWnd::ActivateFrame(nCmdShow);
   if (pFrame) {
     if (GetStyle() & WS_VISIBLE) pFrame->MDIActivate(this);

@@ -89,6 +89,12 @@ class CMDIChildWnd : public CFrameWnd {
   virtual void OnUpdateFrameMenu(BOOL bActive, CWnd* pActivateWnd, HMENU hMenuAlt);
   CWnd* GetMessageBar() override;
 
+ protected:
+  // How the frame first shows when it was created minimised or maximised
+  // (-1: as ActivateFrame decides); a hidden window does not keep those
+  // styles until it is shown.
+  int m_nCreateShow = -1;
+
  public:
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd);

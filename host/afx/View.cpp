@@ -30,6 +30,7 @@ int CView::OnCreate(LPCREATESTRUCT lpcs) {
 }
 
 void CView::OnDestroy() {
+  host::afx::ClosePrintPreview(this);
   if (CFrameWnd* pFrame = GetParentFrame(); pFrame && pFrame->GetActiveView() == this)
     pFrame->SetActiveView(nullptr);
   CWnd::OnDestroy();
@@ -136,4 +137,5 @@ BEGIN_MESSAGE_MAP(CView, CWnd)
   AFX_WM_ENTRY(WM_INITIALUPDATE, p_->OnInitialUpdate(); return 0;)
   ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
   ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrint)
+  ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
 END_MESSAGE_MAP()

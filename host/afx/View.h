@@ -35,6 +35,12 @@ class CPrintInfo {
   HDC m_hPrinterDC = nullptr;
 };
 
+class CView;
+namespace host::afx {
+// Ends the print preview of a view, if one is open (when the view goes).
+void ClosePrintPreview(CView* pView);
+}  // namespace host::afx
+
 class CView : public CWnd {
   DECLARE_DYNAMIC(CView)
  protected:
@@ -75,5 +81,8 @@ class CView : public CWnd {
   afx_msg void OnPaint();
   afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
   afx_msg void OnFilePrint();
+  // Shows the pages as they would print, in a window of their own, until
+  // it is closed (or its Print button prints them).
+  afx_msg void OnFilePrintPreview();
   DECLARE_MESSAGE_MAP()
 };

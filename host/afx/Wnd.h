@@ -286,6 +286,11 @@ class CWnd : public CCmdTarget {
   afx_msg void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu);
   afx_msg void OnSysColorChange();
   afx_msg void OnSettingChange(UINT uFlags, LPCSTR lpszSection);
+  afx_msg void OnWinIniChange(LPCSTR lpszSection);
+  afx_msg HCURSOR OnQueryDragIcon();
+  afx_msg BOOL OnNcActivate(BOOL bActive);
+  afx_msg void OnEnterSizeMove();
+  afx_msg void OnExitSizeMove();
   afx_msg void OnPaletteChanged(CWnd* pFocusWnd);
   afx_msg BOOL OnQueryNewPalette();
   afx_msg void OnCompacting(UINT nCpuTime);
@@ -444,6 +449,12 @@ HWND SetNotifyLockout(HWND hWnd);
 #define ON_WM_SYSCOLORCHANGE() AFX_WM_ENTRY(WM_SYSCOLORCHANGE, p_->OnSysColorChange(); return 0;)
 #define ON_WM_SETTINGCHANGE() \
   AFX_WM_ENTRY(WM_SETTINGCHANGE, p_->OnSettingChange(static_cast<UINT>(c_.wParam), reinterpret_cast<LPCSTR>(c_.lParam)); return 0;)
+#define ON_WM_WININICHANGE() \
+  AFX_WM_ENTRY(WM_WININICHANGE, p_->OnWinIniChange(reinterpret_cast<LPCSTR>(c_.lParam)); return 0;)
+#define ON_WM_QUERYDRAGICON() AFX_WM_ENTRY(WM_QUERYDRAGICON, return reinterpret_cast<LRESULT>(p_->OnQueryDragIcon());)
+#define ON_WM_NCACTIVATE() AFX_WM_ENTRY(WM_NCACTIVATE, return p_->OnNcActivate(c_.wParam != 0);)
+#define ON_WM_ENTERSIZEMOVE() AFX_WM_ENTRY(WM_ENTERSIZEMOVE, p_->OnEnterSizeMove(); return 0;)
+#define ON_WM_EXITSIZEMOVE() AFX_WM_ENTRY(WM_EXITSIZEMOVE, p_->OnExitSizeMove(); return 0;)
 #define ON_WM_PALETTECHANGED() AFX_WM_ENTRY(WM_PALETTECHANGED, p_->OnPaletteChanged(AFX_HWND_ARG(c_.wParam)); return 0;)
 #define ON_WM_QUERYNEWPALETTE() AFX_WM_ENTRY(WM_QUERYNEWPALETTE, return p_->OnQueryNewPalette();)
 #define ON_WM_COMPACTING() AFX_WM_ENTRY(WM_COMPACTING, p_->OnCompacting(static_cast<UINT>(c_.wParam)); return 0;)

@@ -162,6 +162,16 @@ TEST_F(ApplicationTest, MessageBoxesHaveTheApplicationsCaptionAndDefaultIcons) {
   EXPECT_EQ(boxes[0].text, "Save changes to %1?");
 }
 
+TEST_F(ApplicationTest, HelpCommandsOfTheFrameSayThatHelpCannotBeShown) {
+  // There is no help viewer: each help command gives the framework's message.
+  for (UINT id : {static_cast<UINT>(ID_HELP_INDEX), static_cast<UINT>(ID_HELP)}) {
+    Command(id);
+    auto boxes = TakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u) << id;
+    EXPECT_EQ(boxes[0].text, "Failed to launch help.");
+  }
+}
+
 TEST_F(ApplicationTest, IdleProcessingRestartsOnlyForMessagesThatMayChangeTheUI) {
   MSG m{};
   m.message = WM_MOUSEMOVE;
@@ -239,6 +249,30 @@ TEST_F(ApplicationTest, UserInterfaceThreadRunsItsOwnLoopAndThreadMessages) {
   EXPECT_EQ(CCounterThread::total, 7);
   EXPECT_TRUE(CCounterThread::exited);
   delete thread;
+}
+
+std::atomic<int> gWorkerRuns{0};
+UINT CountingWorker(LPVOID param) {
+  ++gWorkerRuns;
+  return static_cast<UINT>(reinterpret_cast<uintptr_t>(param)) * 2;
+}
+
+TEST_F(ApplicationTest, WorkerThreadStartsSuspendedWithItsPriorityAndGivesItsExitCode) {
+  gWorkerRuns = 0;
+  CWinThread* worker = AfxBeginThread(CountingWorker, reinterpret_cast<LPVOID>(static_cast<uintptr_t>(21)),
+                                      THREAD_PRIORITY_HIGHEST, 0, CREATE_SUSPENDED);
+  ASSERT_NE(worker, nullptr);
+  worker->m_bAutoDelete = FALSE;
+  EXPECT_EQ(worker->GetThreadPriority(), THREAD_PRIORITY_HIGHEST);
+  ::Sleep(20);
+  EXPECT_EQ(gWorkerRuns, 0);  // suspended until resumed
+  worker->ResumeThread();
+  ASSERT_EQ(::WaitForSingleObject(worker->m_hThread, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(gWorkerRuns, 1);
+  DWORD code = 0;
+  ASSERT_TRUE(::GetExitCodeThread(worker->m_hThread, &code));
+  EXPECT_EQ(code, 42u);
+  delete worker;
 }
 
 }  // namespace

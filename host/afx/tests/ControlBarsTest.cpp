@@ -262,4 +262,35 @@ TEST_F(ControlBarsTest, FloatingBarIsSavedAndFloatsAgainWhenLoaded) {
   EXPECT_EQ(fr.TopLeft(), CPoint(300, 200));
 }
 
+TEST_F(ControlBarsTest, DockStateBuiltByTheProgramIsAppliedToTheBars) {
+  // A program that reads its layout itself hands the records to the frame.
+  CMainFrame* frame = Frame();
+  CDockState state;
+  frame->GetDockState(state);
+  ASSERT_GT(state.m_arrBarInfo.GetSize(), 0);
+  CControlBarInfo* tools = nullptr;
+  for (INT_PTR i = 0; i < state.m_arrBarInfo.GetSize(); ++i) {
+    auto* info = static_cast<CControlBarInfo*>(state.m_arrBarInfo[i]);
+    if (info->m_nBarID == ID_TOOLS_BAR) tools = info;
+  }
+  ASSERT_NE(tools, nullptr);
+  EXPECT_TRUE(tools->m_bVisible);
+  tools->m_bVisible = FALSE;
+  frame->SetDockState(state);
+  frame->RecalcLayout();
+  EXPECT_FALSE(frame->m_wndToolsBar.IsWindowVisible());
+  EXPECT_TRUE(frame->m_wndToolBar.IsWindowVisible());
+  // The same records written and read back through the profile.
+  state.SaveState("Program");
+  CDockState again;
+  again.LoadState("Program");
+  // The two toolbars, the status bar and the top dock bar; the empty dock
+  // bars are not written.
+  EXPECT_EQ(again.m_arrBarInfo.GetSize(), 4);
+  EXPECT_EQ(Int(app.get(), "Program-Bar1", "Visible"), 0);
+  frame->ShowControlBar(&frame->m_wndToolsBar, TRUE, FALSE);
+  frame->SetDockState(again);
+  EXPECT_FALSE(frame->m_wndToolsBar.IsWindowVisible());
+}
+
 }  // namespace

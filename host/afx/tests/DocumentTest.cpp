@@ -125,6 +125,46 @@ TEST_F(DocumentTest, ClosingAModifiedDocumentAsksFirst) {
   EXPECT_EQ(OpenDocuments(app.get()), 0);  // No closes without saving
 }
 
+TEST_F(DocumentTest, DocumentThatRefusesToCloseKeepsItsWindowUntilItAgrees) {
+  CTestDoc* doc = NewDocument();
+  ASSERT_NE(doc, nullptr);
+  doc->SetModifiedFlag();
+  doc->m_refuseCloses = 1;
+  CFrameWnd* child = ActiveChild();
+  // Refused before any question is asked.
+  Command(ID_FILE_CLOSE);
+  EXPECT_TRUE(TakeMessageBoxRecords().empty());
+  EXPECT_TRUE(::IsWindow(child->m_hWnd));
+  EXPECT_EQ(OpenDocuments(app.get()), 1);
+  // The next request goes on to the save question.
+  PushMessageBoxAnswer(IDNO);
+  Command(ID_FILE_CLOSE);
+  EXPECT_EQ(TakeMessageBoxRecords().size(), 1u);
+  EXPECT_EQ(OpenDocuments(app.get()), 0);
+}
+
+TEST_F(DocumentTest, CloseCommandClosesEveryWindowOfTheDocumentAndAsksOnce) {
+  CTestDoc* doc = NewDocument();
+  ASSERT_NE(doc, nullptr);
+  Command(ID_WINDOW_NEW);
+  doc->SetModifiedFlag();
+  // The windows close one by one as their close boxes would; the last one
+  // asks, and Cancel keeps it and the document.
+  PushMessageBoxAnswer(IDCANCEL);
+  Command(ID_FILE_CLOSE);
+  ASSERT_EQ(TakeMessageBoxRecords().size(), 1u);
+  ASSERT_EQ(OpenDocuments(app.get()), 1);
+  int views = 0;
+  for (POSITION pos = doc->GetFirstViewPosition(); pos; doc->GetNextView(pos)) ++views;
+  EXPECT_EQ(views, 1);
+  EXPECT_NE(Frame()->MDIGetActive(), nullptr);
+  PushMessageBoxAnswer(IDNO);
+  Command(ID_FILE_CLOSE);
+  EXPECT_EQ(TakeMessageBoxRecords().size(), 1u);
+  EXPECT_EQ(OpenDocuments(app.get()), 0);
+  EXPECT_EQ(Frame()->MDIGetActive(), nullptr);
+}
+
 TEST_F(DocumentTest, UnmodifiedDocumentClosesWithoutAQuestion) {
   ASSERT_NE(NewDocument(), nullptr);
   ::SendMessage(ActiveChild()->m_hWnd, WM_CLOSE, 0, 0);

@@ -2,6 +2,9 @@
 // handles, device contexts drawing into memory and into windows.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "AppFixture.h"
 
 namespace {
@@ -142,6 +145,56 @@ TEST(GdiClassesTest, RegionsCombineAndSelect) {
   EXPECT_EQ(c.dc.GetPixel(2, 2), RGB(255, 255, 255));
 }
 
+TEST(GdiClassesTest, PaletteKeepsItsEntriesAndFindsTheNearest) {
+  // A program palette: 256 entries, the first a few known colours, the rest black.
+  std::vector<BYTE> memory(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY), 0);
+  auto* log = reinterpret_cast<LOGPALETTE*>(memory.data());
+  log->palVersion = 0x300;
+  log->palNumEntries = 256;
+  const PALETTEENTRY known[] = {{0, 0, 0, 0}, {128, 0, 0, 0}, {0, 128, 0, 0}, {255, 255, 255, 0}, {49, 41, 66, 0}};
+  for (size_t i = 0; i < std::size(known); ++i) log->palPalEntry[i] = known[i];
+  CPalette palette;
+  ASSERT_TRUE(palette.CreatePalette(log));
+  EXPECT_EQ(palette.GetEntryCount(), 256);
+  PALETTEENTRY back[5] = {};
+  ASSERT_EQ(palette.GetPaletteEntries(0, 5, back), 5u);
+  for (size_t i = 0; i < std::size(known); ++i) {
+    EXPECT_EQ(back[i].peRed, known[i].peRed) << i;
+    EXPECT_EQ(back[i].peGreen, known[i].peGreen) << i;
+    EXPECT_EQ(back[i].peBlue, known[i].peBlue) << i;
+  }
+  EXPECT_EQ(palette.GetNearestPaletteIndex(RGB(250, 250, 250)), 3u);
+  EXPECT_EQ(palette.GetNearestPaletteIndex(RGB(50, 40, 70)), 4u);
+  // Asking past the end gives only what is there.
+  EXPECT_EQ(palette.GetPaletteEntries(254, 10, back), 2u);
+  // Selected into a DC, the old palette comes back as a temporary object.
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  CPalette* old = dc.SelectPalette(&palette, FALSE);
+  ASSERT_NE(old, nullptr);
+  dc.RealizePalette();
+  EXPECT_EQ(dc.SelectPalette(old, FALSE)->GetSafeHandle(), palette.GetSafeHandle());
+}
+
+// A program's own MDI client: it subclasses the framework's and erases the
+// background itself.
+class CTiledClient : public CWnd {
+ public:
+  int m_erases = 0;
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC) {
+    ++m_erases;
+    CRect r;
+    GetClientRect(&r);
+    pDC->FillSolidRect(&r, RGB(90, 60, 30));
+    return TRUE;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CTiledClient, CWnd)
+  ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
 using ViewPaintTest = AppTest;
 
 TEST_F(ViewPaintTest, ViewPaintsThroughOnDrawIntoItsWindow) {
@@ -161,6 +214,42 @@ TEST_F(ViewPaintTest, ViewPaintsThroughOnDrawIntoItsWindow) {
     dc.FillSolidRect(0, 0, 4, 4, RGB(10, 20, 30));
   }
   EXPECT_EQ(host::test::WindowPixel(view->m_hWnd, 1, 1), 0x000A141Eu);
+}
+
+TEST_F(ViewPaintTest, WindowDCDrawsOverTheWholeWindowAndClientDCOnlyInside) {
+  CMainFrame* frame = Frame();
+  {
+    CWindowDC dc(frame);
+    dc.FillSolidRect(0, 0, 3, 3, RGB(1, 2, 3));
+  }
+  EXPECT_EQ(host::test::WindowPixel(frame->m_hWnd, 1, 1, false), 0x00010203u);
+  CRect client;
+  frame->GetClientRect(&client);
+  {
+    // Client coordinates, clipped to the client: (-2, -2) lies outside it.
+    CClientDC dc(frame);
+    dc.FillSolidRect(-2, -2, 4, 4, RGB(4, 5, 6));
+  }
+  EXPECT_EQ(host::test::WindowPixel(frame->m_hWnd, 1, 1), 0x00040506u);
+  EXPECT_EQ(host::test::WindowPixel(frame->m_hWnd, 1, 1, false), 0x00010203u);
+}
+
+TEST_F(ViewPaintTest, SubclassedMdiClientPaintsItsBackgroundAndStillHoldsTheChildren) {
+  CTiledClient client;
+  HWND hClient = Frame()->m_hWndMDIClient;
+  ASSERT_TRUE(client.SubclassWindow(hClient));
+  EXPECT_EQ(CWnd::FromHandlePermanent(hClient), &client);
+  client.Invalidate();
+  Pump();
+  EXPECT_GE(client.m_erases, 1);
+  EXPECT_EQ(host::test::WindowPixel(hClient, 5, 5), 0x005A3C1Eu);
+  // The system's MDI handling still runs under the program's class.
+  CTestDoc* doc = NewDocument();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_NE(ActiveChild(), nullptr);
+  EXPECT_EQ(::GetParent(ActiveChild()->m_hWnd), hClient);
+  EXPECT_EQ(client.UnsubclassWindow(), hClient);
+  EXPECT_EQ(CWnd::FromHandlePermanent(hClient), nullptr);
 }
 
 }  // namespace

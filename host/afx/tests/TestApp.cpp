@@ -179,6 +179,14 @@ BOOL CTestDoc::OnNewDocument() {
   return TRUE;
 }
 
+BOOL CTestDoc::CanCloseFrame(CFrameWnd* pFrame) {
+  if (m_refuseCloses > 0) {
+    --m_refuseCloses;
+    return FALSE;
+  }
+  return CDocument::CanCloseFrame(pFrame);
+}
+
 BOOL CTestDoc::OnRoute(UINT) {
   RouteLog().push_back("document");
   return FALSE;
@@ -316,6 +324,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_TEST_RADIO, OnUpdateRadio)
   ON_MESSAGE(WM_WORKER_TICK, OnWorkerTick)
   ON_REGISTERED_MESSAGE(g_TestRegisteredMessage, OnRegistered)
+  ON_COMMAND(ID_HELP_INDEX, CMDIFrameWnd::OnHelpIndex)
+  ON_COMMAND(ID_HELP, CMDIFrameWnd::OnHelp)
 END_MESSAGE_MAP()
 
 // ---- Dialogs ------------------------------------------------------------------------------

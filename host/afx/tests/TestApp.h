@@ -58,6 +58,10 @@ class CTestDoc : public CDocument {
   int m_updates = 0;
   // Storing fails half way (after the text) when set.
   bool m_failStore = false;
+  // This many close requests are refused (as a program does when the first
+  // request only stops what the document is doing).
+  int m_refuseCloses = 0;
+  BOOL CanCloseFrame(CFrameWnd* pFrame) override;
 
   afx_msg BOOL OnRoute(UINT nID);
   afx_msg void OnShadow();

@@ -1,0 +1,337 @@
+// The test application's main frame as a picture: headless, the pixels of
+// its surface show the frame, the toolbar buttons (one greyed by the idle
+// update) and the status bar panes; under Xvfb the demo program shows the
+// same picture on the X server, of the same size and with the same pixels
+// at those places. The Xvfb half is skipped when Xvfb is not installed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "AppFixture.h"
+#include "host/gdi/SystemColors.h"
+#include "host/user/DisplayHook.h"
+#include "host/user/Paint.h"
+
+extern char** environ;
+
+namespace {
+
+// ---- The headless picture -------------------------------------------------------
+
+// One place of the picture: surface coordinates of the main frame (window
+// coordinates) and the colour expected there (0xRRGGBB), or the colour that
+// must not be there.
+struct Probe {
+  const char* what;
+  POINT at;
+  uint32_t colour;
+  bool unlike = false;
+};
+
+void ExpectProbe(const Probe& p, uint32_t pixel) {
+  SCOPED_TRACE(p.what);
+  if (p.unlike)
+    EXPECT_NE(pixel, p.colour) << p.at.x << "," << p.at.y;
+  else
+    EXPECT_EQ(pixel, p.colour) << p.at.x << "," << p.at.y;
+}
+
+uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+class ScreenshotTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    // As the demo program does: two documents, tiled.
+    ASSERT_NE(NewDocument(), nullptr);
+    ASSERT_NE(NewDocument(), nullptr);
+    Command(ID_WINDOW_TILE_HORZ);
+    ASSERT_TRUE(host::user::DescribeTopLevel(Frame()->m_hWnd, &info));
+    surface = host::test::WindowSurface(Frame()->m_hWnd);
+    ASSERT_NE(surface, nullptr);
+  }
+
+  // A point of a window of the frame, in the frame's surface coordinates.
+  POINT InFrame(CWnd* wnd, int x, int y) const {
+    POINT p{x, y};
+    wnd->ClientToScreen(&p);
+    CRect frame;
+    Frame()->GetWindowRect(&frame);
+    return POINT{p.x - frame.left, p.y - frame.top};
+  }
+
+  std::vector<Probe> Probes() const {
+    CMainFrame* f = Frame();
+    std::vector<Probe> probes;
+    CRect r;
+    // The toolbar: the middle of the first button's red square, and of the
+    // button without a handler, greyed (not its own yellow).
+    f->m_wndToolBar.GetItemRect(0, &r);
+    probes.push_back({"first toolbar button", InFrame(&f->m_wndToolBar, r.CenterPoint().x, r.CenterPoint().y),
+                      0xFF0000});
+    int disabled = f->m_wndToolBar.CommandToIndex(ID_TEST_NOHANDLER);
+    f->m_wndToolBar.GetItemRect(disabled, &r);
+    probes.push_back({"greyed toolbar button", InFrame(&f->m_wndToolBar, r.CenterPoint().x, r.CenterPoint().y),
+                      0xFFFF00, true});
+    // The status bar: the face inside the caps indicator pane and its
+    // sunken edge (shadow at the top left).
+    f->m_wndStatusBar.GetItemRect(1, &r);
+    probes.push_back({"inside the indicator pane", InFrame(&f->m_wndStatusBar, r.CenterPoint().x, r.CenterPoint().y),
+                      Rgb(::GetSysColor(COLOR_BTNFACE))});
+    probes.push_back({"edge of the indicator pane", InFrame(&f->m_wndStatusBar, r.left, r.top),
+                      Rgb(::GetSysColor(COLOR_BTNSHADOW))});
+    // The frame's client: each document's view in its child frame.
+    CMDIChildWnd* active = f->MDIGetActive();
+    CView* view = active->GetActiveView();
+    view->GetClientRect(&r);
+    probes.push_back({"active view", InFrame(view, r.right - 10, r.bottom - 10), 0xC8E6FF});
+    // The active child's caption in the active colour.
+    CRect child, frame;
+    active->GetWindowRect(&child);
+    f->GetWindowRect(&frame);
+    POINT caption{child.CenterPoint().x - frame.left,
+                  child.top - frame.top + ::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYCAPTION) / 2};
+    probes.push_back({"active child caption", caption, Rgb(::GetSysColor(COLOR_ACTIVECAPTION))});
+    return probes;
+  }
+
+  host::user::TopLevelInfo info;
+  std::shared_ptr<host::gdi::Surface> surface;
+};
+
+TEST_F(ScreenshotTest, HeadlessFrameShowsItsBarsAndViews) {
+  CRect frame;
+  Frame()->GetWindowRect(&frame);
+  EXPECT_EQ(frame.Width(), 640);
+  EXPECT_EQ(frame.Height(), 480);
+  EXPECT_GE(surface->width, 640);
+  EXPECT_GE(surface->height, 480);
+  // What the desktop shows is the frame without its caption and border.
+  EXPECT_GT(info.shownRect.top, 0);
+  EXPECT_LT(info.shownRect.right - info.shownRect.left, 640);
+  for (const Probe& p : Probes()) ExpectProbe(p, surface->Pixel(p.at.x, p.at.y) & 0xFFFFFF);
+  // Disabling a command greys its button at idle time, enabling it brings
+  // the button's own blue back.
+  Frame()->m_checkEnabled = FALSE;
+  Pump();
+  CRect r;
+  Frame()->m_wndToolBar.GetItemRect(Frame()->m_wndToolBar.CommandToIndex(ID_TEST_CHECK), &r);
+  POINT check = InFrame(&Frame()->m_wndToolBar, r.CenterPoint().x, r.CenterPoint().y);
+  EXPECT_NE(surface->Pixel(check.x, check.y) & 0xFFFFFF, 0x0000FFu);
+  Frame()->m_checkEnabled = TRUE;
+  Pump();
+  EXPECT_EQ(surface->Pixel(check.x, check.y) & 0xFFFFFF, 0x0000FFu);
+
+  // A pane in the pop-out style is raised: its top left edge turns light.
+  CStatusBar& bar = Frame()->m_wndStatusBar;
+  bar.SetPaneStyle(1, bar.GetPaneStyle(1) | SBPS_POPOUT);
+  bar.SetPaneText(1, "POP");
+  Pump();
+  bar.GetItemRect(1, &r);
+  POINT edge = InFrame(&bar, r.left, r.top);
+  EXPECT_EQ(surface->Pixel(edge.x, edge.y) & 0xFFFFFF, Rgb(::GetSysColor(COLOR_BTNHIGHLIGHT)));
+}
+
+// ---- The same picture on an X server --------------------------------------------
+
+std::string Which(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    std::string full = dir + "/" + name;
+    if (access(full.c_str(), X_OK) == 0) return full;
+  }
+  return {};
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string v = *e;
+    bool replaced = false;
+    for (const std::string& x : extraEnv)
+      if (v.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0) replaced = true;
+    if (!replaced) env.push_back(v);
+  }
+  for (const std::string& x : extraEnv) env.push_back(x);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  int devnull = open("/dev/null", O_WRONLY);
+  if (devnull >= 0) posix_spawn_file_actions_adddup2(&actions, devnull, 2);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  if (devnull >= 0) close(devnull);
+  return pid;
+}
+
+bool WaitExit(pid_t pid, int ms, int* status) {
+  return WaitFor([&] { return waitpid(pid, status, WNOHANG) == pid; }, ms);
+}
+
+void Kill(pid_t pid) {
+  if (pid <= 0) return;
+  int status;
+  if (waitpid(pid, &status, WNOHANG) == pid) return;
+  kill(pid, SIGTERM);
+  if (!WaitExit(pid, 3000, &status)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+}
+
+// Starts Xvfb on a free display number; "" when it did not come up.
+std::string StartServer(const std::string& xvfb, pid_t* server) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  *server = Spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                   "-noreset"},
+                  {});
+  close(fds[1]);
+  std::string number;
+  pollfd pfd{fds[0], POLLIN, 0};
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (*server > 0 && number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+    if (poll(&pfd, 1, 200) > 0) {
+      char buf[16];
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, static_cast<size_t>(n));
+    }
+  }
+  close(fds[0]);
+  while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+  return number.empty() ? std::string() : ":" + number;
+}
+
+// The top-level X window of a process, found by its _NET_WM_PID.
+Window FindWindowOf(Display* display, pid_t pid) {
+  Window root = DefaultRootWindow(display), parent, *children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+  Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+  for (unsigned i = 0; i < count && !found; ++i) {
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data) {
+      XWindowAttributes a;
+      if (items == 1 && *reinterpret_cast<long*>(data) == pid && XGetWindowAttributes(display, children[i], &a) &&
+          a.map_state == IsViewable && a.width > 1)
+        found = children[i];
+      XFree(data);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+class XvfbScreenshotTest : public ScreenshotTest {
+ protected:
+  void TearDown() override {
+    if (display) XCloseDisplay(display);
+    Kill(demo);
+    Kill(server);
+    ScreenshotTest::TearDown();
+  }
+  pid_t server = -1, demo = -1;
+  Display* display = nullptr;
+};
+
+TEST_F(XvfbScreenshotTest, DemoOnTheServerShowsTheHeadlessPicture) {
+  std::string xvfb = Which("Xvfb");
+  if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed: the screenshot on an X server is skipped";
+  std::string name = StartServer(xvfb, &server);
+  ASSERT_FALSE(name.empty()) << "Xvfb did not start";
+  display = XOpenDisplay(name.c_str());
+  ASSERT_NE(display, nullptr);
+
+  std::string demoHome = MakeTempFolder("demo");
+  ASSERT_FALSE(demoHome.empty());
+  demo = Spawn({DEMO_PROGRAM}, {"DISPLAY=" + name, "HOST_DISPLAY=x11", "HOST_CONFIG_HOME=" + demoHome});
+  ASSERT_GT(demo, 0);
+  Window w = 0;
+  ASSERT_TRUE(WaitFor([&] { return (w = FindWindowOf(display, demo)) != 0; }, 10000)) << "the demo shows no window";
+
+  // The X window is the part of the frame that the desktop does not draw.
+  const int width = info.shownRect.right - info.shownRect.left, height = info.shownRect.bottom - info.shownRect.top;
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(display, w, &a));
+  EXPECT_EQ(a.width, width);
+  EXPECT_EQ(a.height, height);
+
+  // Once the demo has painted and run its idle update, every probe shows on
+  // the server what the headless surface holds.
+  std::vector<Probe> probes = Probes();
+  auto serverPixel = [&](POINT at) -> uint32_t {
+    int x = at.x - info.shownRect.left, y = at.y - info.shownRect.top;
+    XImage* img = XGetImage(display, w, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!img) return 0xFFFFFFFF;
+    uint32_t p = static_cast<uint32_t>(XGetPixel(img, 0, 0) & 0xFFFFFF);
+    XDestroyImage(img);
+    return p;
+  };
+  auto allMatch = [&] {
+    for (const Probe& p : probes)
+      if (serverPixel(p.at) != (surface->Pixel(p.at.x, p.at.y) & 0xFFFFFF)) return false;
+    return true;
+  };
+  EXPECT_TRUE(WaitFor(allMatch, 10000));
+  for (const Probe& p : probes) ExpectProbe(p, serverPixel(p.at));
+
+  // The desktop's close request ends the demo normally.
+  Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = protocols;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, w, False, NoEventMask, &e);
+  XFlush(display);
+  int status = 0;
+  ASSERT_TRUE(WaitExit(demo, 10000, &status));
+  demo = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
