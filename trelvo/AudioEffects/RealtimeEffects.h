@@ -178,6 +178,7 @@ class CEffect : public CAudioEffect, public CAudioEffectState {
   int RestoreEffectBackup();
   // 1 when the settings differ from the backup (0 without one).
   int CheckChangedState() const;
+  bool HasBackup() const { return hasBackup_; }
 
   // Closes the effect: stops it and frees it.
   void CloseEffect();
