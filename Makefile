@@ -44,3 +44,10 @@ fuzz:
 	fi
 	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS)
 	@fuzz/run-fuzz $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+
+# Starts the sequencer: the song named in SONG, else the autoload song
+# beside the program, else a new empty song.
+.PHONY: run-kestrom
+
+run-kestrom: build
+	@$(BUILD_DIR)/kestrom/kestrom $(SONG)

@@ -37,6 +37,10 @@ int MidiDataBytes(BYTE status) {
 std::vector<std::string> MidiOutPortNames() {
   if (CurrentMidiBackend() == MidiBackend::Alsa) return AlsaSeqPortNames(false);
   std::vector<std::string> names;
+  if (CurrentMidiBackend() == MidiBackend::File) {
+    for (UINT i = 0; i < kMidiFilePorts; ++i) names.push_back(MidiFilePortName(i));
+    return names;
+  }
   for (UINT i = 0; i < kLoopbackPorts; ++i) names.push_back(LoopbackPortName(i));
   return names;
 }
@@ -44,17 +48,20 @@ std::vector<std::string> MidiOutPortNames() {
 std::vector<std::string> MidiInPortNames() {
   if (CurrentMidiBackend() == MidiBackend::Alsa) return AlsaSeqPortNames(true);
   std::vector<std::string> names;
+  if (CurrentMidiBackend() == MidiBackend::File) return names;
   for (UINT i = 0; i < kLoopbackPorts; ++i) names.push_back(LoopbackPortName(i));
   return names;
 }
 
 MMRESULT OpenMidiOut(UINT id, std::unique_ptr<MidiOutConnection>* out) {
   if (CurrentMidiBackend() == MidiBackend::Alsa) return OpenAlsaSeqOut(id, out);
+  if (CurrentMidiBackend() == MidiBackend::File) return OpenMidiFileOut(id, out);
   return OpenLoopbackOut(id, out);
 }
 
 MMRESULT OpenMidiIn(UINT id, MidiReceiver* receiver, std::unique_ptr<MidiInConnection>* out) {
   if (CurrentMidiBackend() == MidiBackend::Alsa) return OpenAlsaSeqIn(id, receiver, out);
+  if (CurrentMidiBackend() == MidiBackend::File) return MMSYSERR_BADDEVICEID;
   return OpenLoopbackIn(id, receiver, out);
 }
 

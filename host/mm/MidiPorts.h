@@ -44,6 +44,12 @@ std::string LoopbackPortName(UINT id);
 MMRESULT OpenLoopbackOut(UINT id, std::unique_ptr<MidiOutConnection>* out);
 MMRESULT OpenLoopbackIn(UINT id, MidiReceiver* receiver, std::unique_ptr<MidiInConnection>* out);
 
+// The file device (MidiFile.cpp): every message sent on an output port is
+// written as one text line into the file of HOST_MIDI_OUT; it has no inputs.
+constexpr UINT kMidiFilePorts = 4;
+std::string MidiFilePortName(UINT id);
+MMRESULT OpenMidiFileOut(UINT id, std::unique_ptr<MidiOutConnection>* out);
+
 // The ALSA sequencer (AlsaSeq.cpp): other clients' ports, reached through
 // ports of the program's own client.
 bool AlsaSequencerExists();

@@ -74,6 +74,7 @@ MidiBackend CurrentMidiBackend() {
   std::string v = DeviceSetting("HOST_MIDI", "Midi");
   if (host::EqualNoCase(v.c_str(), "loopback")) return MidiBackend::Loopback;
   if (host::EqualNoCase(v.c_str(), "alsa")) return MidiBackend::Alsa;
+  if (host::EqualNoCase(v.c_str(), "file")) return MidiBackend::File;
   if (!v.empty()) host::DebugPrintf("host: unknown MIDI back end \"%s\", using the loopback\n", v.c_str());
   if (v.empty() && AlsaSequencerExists()) return MidiBackend::Alsa;
   return MidiBackend::Loopback;

@@ -7,8 +7,11 @@
 // [Devices]), then by what the machine has:
 //   HOST_AUDIO / Audio        alsa, null or file (default: alsa when a sound
 //                             card exists, else null)
-//   HOST_MIDI / Midi          alsa or loopback (default: alsa when the
+//   HOST_MIDI / Midi          alsa, loopback or file (default: alsa when the
 //                             sequencer can be opened, else loopback)
+//   HOST_MIDI_OUT / MidiOut   the text file that the file device writes, one
+//                             line "<ms> <port> <hex bytes>" per message
+//                             (default: midi-out.txt in the configuration folder)
 //   HOST_AUDIO_OUT / AudioOut the WAV file that the file device writes
 //                             (default: audio-out.wav in the configuration folder)
 //   HOST_AUDIO_IN / AudioIn   the WAV file that the file device records from
@@ -30,7 +33,7 @@
 namespace host::mm {
 
 enum class AudioBackend { Alsa, Null, File };
-enum class MidiBackend { Alsa, Loopback };
+enum class MidiBackend { Alsa, Loopback, File };
 
 AudioBackend CurrentAudioBackend();
 MidiBackend CurrentMidiBackend();

@@ -2,13 +2,15 @@
 
 #include <cstring>
 
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/EnginePorts.h"
+#include "kestrom/engine/EngineTimer.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SongBlock.h"
+#include "kestrom/song/TaskQueue.h"
 
 namespace {
 
-EngineCommandQueue gQueue = {{}, 0};
-bool gRestart = false;
 EngineEventQueue gEvents;
 bool gTimerDriven = false;
 int gTimerRestarts = 0;
@@ -44,12 +46,18 @@ bool gEngineStarted = false;
 void InitSequencerEngine() {
   if (gEngineStarted) return;
   ResetEngineEventQueue();
+  ConfigureEngineClock();
+  // The MIDI ports open and the engine timer starts.
+  InitMidiPorts();
   gEngineStarted = true;
 }
 
 void ShutdownEngine() {
   if (!gEngineStarted) return;
-  if (uint8_t* song = TopSong()) song[SongField::PlayFlag] = 0;
+  if (uint8_t* song = TopSong()) SetSongByte(song, SongField::PlayFlag, 0);
+  if (uint8_t* song = EngineSong()) SetSongByte(song, SongField::PlayFlag, 0);
+  EnginePass();  // the stop step: notes off, 0xFC
+  CloseMidiPorts();
   ResetEngineEventQueue();
   gEngineStarted = false;
 }
@@ -64,36 +72,17 @@ PlayTrack& PlayTrackList() {
 
 void NoOpCallback(PlayTrack*) {}
 
-EngineCommandQueue& EngineQueue() { return gQueue; }
-bool& EngineRestartFlag() { return gRestart; }
+bool& EngineRestartFlag() { return kestrom::TaskQueue().restartFlag; }
 
 int PostTaskMessageEx(int32_t command, int32_t a1, int32_t a2, int32_t a3, int32_t a4) {
-  if (!EngineSong()) return 0;
-  int32_t c = command < 0 ? -command : command;
-  const int length = (c >= -14 && c <= 14) ? 12 : 20;
-  if (gQueue.fill + length + 2 > kEngineQueueBytes) return 1;
-  uint8_t* r = gQueue.bytes + gQueue.fill;
-  Put16(r, static_cast<uint16_t>(c));
-  Put16(r + 2, static_cast<uint16_t>(length));
-  Put32(r + 4, static_cast<uint32_t>(a1));
-  Put32(r + 8, static_cast<uint32_t>(a2));
-  if (length == 20) {
-    Put32(r + 12, static_cast<uint32_t>(a3));
-    Put32(r + 16, static_cast<uint32_t>(a4));
-  }
-  Put16(r + length, 0);
-  gQueue.fill = static_cast<uint16_t>(gQueue.fill + length);
-  return 0;
+  return kestrom::PostTaskMessageEx(command, a1, a2, a3, a4);
 }
 
 int PostTaskMessage(int32_t command, int32_t a1, int32_t a2, int32_t a3) {
-  return PostTaskMessageEx(command, a1, a2, a3, 0);
+  return kestrom::PostTaskMessage(command, a1, a2, a3);
 }
 
-int EngineCommand(int32_t command) {
-  if (command == 1) gRestart = true;
-  return PostTaskMessageEx(command, 0, 0, 0, 0);
-}
+int EngineCommand(int32_t command) { return kestrom::EngineCommand(command); }
 
 EngineEventQueue& EventQueue() { return gEvents; }
 

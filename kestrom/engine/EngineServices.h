@@ -13,6 +13,9 @@
 void InitSequencerEngine();
 void ShutdownEngine();
 bool EngineStarted();
+// Returns once no engine pass is running; a pass that starts later sees the
+// song's structure lock and leaves the song alone.
+void WaitForEnginePass();
 
 // ---- Play tracks ---------------------------------------------------------------------
 
@@ -24,6 +27,22 @@ struct PlayTrack {
   void (*handler)(PlayTrack*) = nullptr;
   uint8_t flags52 = 0;  // bit 2: the event pointer points into the song
   uint8_t* event = nullptr;
+  // What the engine keeps of the track (EngineOutput.h).
+  int32_t due = 0x7FFFFFFF;  // next due position; 0x7F000000 and above: finished
+  int32_t offset = 0;        // added to the positions of the track's events
+  int32_t end = 0x7EF10000;
+  int32_t object = 0;        // the environment object the events go to
+  uint8_t kind = 0;          // bit 0: timed call
+  uint8_t state = 0;         // 0 active, 1 chased, 255 muted
+  int8_t velocityOffset = 0;
+  int8_t transpose = 0;
+  uint8_t velocityMode = 6;
+  uint8_t lengthMode = 6;
+  uint8_t clipAtEnd = 0;
+  void (*routine)(PlayTrack*) = nullptr;  // a timed call's routine
+  uint8_t stored[12] = {};                // a timed call's event and its length cell
+  int32_t user = 0;                       // a timed call's data (a port for note-offs)
+  uint8_t* list = nullptr;                // the first event of the track's list
 };
 
 constexpr uint8_t kPlayTrackActive = 0x01;
@@ -35,17 +54,10 @@ void NoOpCallback(PlayTrack*);
 
 // ---- Command queue -------------------------------------------------------------------
 
-constexpr int kEngineQueueBytes = 84;
-
-struct EngineCommandQueue {
-  uint8_t bytes[kEngineQueueBytes];
-  uint16_t fill;
-};
-
-EngineCommandQueue& EngineQueue();
-// Queues a command record (12 bytes for commands -14 .. 14, else 20) with a
-// 0 word behind it: 0 posted, 1 not posted (no room). Without an engine song
-// nothing is posted and the result is 0.
+// The command queue itself is the song's task queue (kestrom/song/TaskQueue.h);
+// these are its entry points under the names the engine's callers use:
+// 0 posted, 1 not posted (no room). Without an engine song nothing is
+// posted and the result is 0.
 int PostTaskMessageEx(int32_t command, int32_t a1, int32_t a2, int32_t a3, int32_t a4);
 int PostTaskMessage(int32_t command, int32_t a1, int32_t a2, int32_t a3);
 // A command without arguments; command 1 also sets the restart flag.

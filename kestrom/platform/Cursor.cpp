@@ -122,7 +122,9 @@ void CheckBusyCursor() {
 
 void RestoreBusyCursor() {
   gLastMessageTicks = SysTicks();
-  if (gRestorePending) SetCursorId(gRestoreId);
+  if (!gRestorePending) return;
+  gRestorePending = false;
+  SetCursorId(gRestoreId);
 }
 
 CursorId PendingCursorRestore() { return gRestorePending ? gRestoreId : -1; }

@@ -432,8 +432,9 @@ int32_t RevertDocument(Handle document) {
   d->data = fresh;
   if (old && kestrom::IsValidHandle(old)) DisposeHandle(old);
   RunSlot(document, kDocAfterRead, reinterpret_cast<intptr_t>(document));
-  SetCurrentSong(document);
-  CallDocCallback(kDocRevertAfter, 0);
+  // The bytes just read are no song yet: the document is not activated on
+  // them; the revert-after slot makes them one.
+  RunSlot(document, kDocRevertAfter, 0);
   return 0;
 }
 
@@ -622,7 +623,20 @@ void RebuildRecentMenu() {
   MenuBarLayout& layout = MenuBar();
   HMENU file = layout.fileMenu;
   if (!file) return;
-  for (int i = 0; i < layout.recentAdded; ++i) DeleteMenu(file, static_cast<UINT>(kFirstRecentFileId + i), MF_BYCOMMAND);
+  // The items added last time stand right before the anchor; they go by
+  // position, since a separator cannot be found by its id.
+  int anchor = -1;
+  for (int i = 0, n = GetMenuItemCount(file); i < n; ++i)
+    if (GetMenuItemID(file, i) == layout.recentAnchor) {
+      anchor = i;
+      break;
+    }
+  for (int i = 0; i < layout.recentAdded && anchor > 0; ++i) {
+    const UINT id = GetMenuItemID(file, anchor - 1);
+    if (id < static_cast<UINT>(kFirstRecentFileId) || id > static_cast<UINT>(kFirstRecentFileId + kRecentFileCount))
+      break;
+    DeleteMenu(file, static_cast<UINT>(--anchor), MF_BYPOSITION);
+  }
   int count = 0;
   for (int n = 0; n < kRecentFileCount; ++n) {
     char path[2 * kFileSpecField] = {};

@@ -67,7 +67,12 @@ char* BlockStart(const MasterRecord* h) { return h->data - 4; }
 // size + 4 for GlobalAlloc, or -1 when the size cannot be had.
 int64_t BlockBytes(int32_t size) { return size < 0 ? -1 : static_cast<int64_t>(size) + 4; }
 
+int32_t gFigureOverride = 0;
+
+// Half the physical memory as the platform's 32-bit status record gives it
+// (capped there), so the figure never exceeds 2 GB.
 int32_t MemoryFigure() {
+  if (gFigureOverride > 0) return gFigureOverride;
   MEMORYSTATUS status{};
   status.dwLength = sizeof status;
   GlobalMemoryStatus(&status);
@@ -77,6 +82,9 @@ int32_t MemoryFigure() {
 }  // namespace
 
 namespace kestrom {
+namespace test {
+void SetMemoryFigure(int32_t figure) { gFigureOverride = figure; }
+}  // namespace test
 
 bool IsValidHandle(Handle h) {
   return h && IsMasterRecord(h) && (h->flags & kHandleAllocated) && h->marker == kMasterMarker;

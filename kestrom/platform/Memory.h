@@ -70,4 +70,8 @@ namespace kestrom {
 bool IsValidHandle(Handle h);
 // The number of master records on the free list.
 int FreeMasterCount();
+namespace test {
+// Replaces the free-memory figure (0: the system's again).
+void SetMemoryFigure(int32_t figure);
+}  // namespace test
 }  // namespace kestrom

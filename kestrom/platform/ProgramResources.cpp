@@ -32,7 +32,8 @@ const TextGroup kTextGroups[] = {
      {"of:Untitled", "ob:[2][Save Changes to \"^0\" before closing?][Don't save||Cancel|Save]",
       "oc:[2][Save Changes to \"^0\" before quitting?][Don't save||Cancel|Save]",
       "od:[1][Revert to the last saved version of \"^0\"? ][Cancel|Revert]", ".c:Save Document as:",
-      "H5:Cancel", "to:Help"}},
+      "H5:Cancel", "to:Help",
+      "c0:Undo", "c2:Can't Undo", "i9:*merged"}},
     {2, 'H', {"!!:H-Resource English", "p2:Abort"}},
     {3, 'G', {"of:Ohne Namen", "H5:Abbrechen"}},
 };

@@ -1,6 +1,7 @@
 #include "kestrom/song/SongBlock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -10,12 +11,14 @@
 #include "kestrom/platform/Cursor.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/EventCells.h"
+#include "kestrom/song/Recording.h"
 #include "kestrom/song/SongCheck.h"
 
 namespace {
 
 uint8_t* gCurrentSong = nullptr;
-uint8_t* gEngineSong = nullptr;
+// Read by the engine pass on the timer thread.
+std::atomic<uint8_t*> gEngineSong{nullptr};
 uint8_t* gTopSong = nullptr;
 int16_t gQuiet = 0;
 int16_t gFailedOperation = 0;
@@ -60,8 +63,8 @@ void RelocPlayTracks(uint8_t* address, int32_t count, uint8_t* usedEnd) {
   uint8_t* engine = EngineSong();
   uint8_t savedBusy = 0;
   if (engine) {
-    savedBusy = engine[SongField::Busy];
-    engine[SongField::Busy] = 255;
+    savedBusy = SongBusy(engine);
+    SetSongBusy(engine, 255);
   }
   bool stopped = false;
   PlayTrack& head = PlayTrackList();
@@ -79,7 +82,7 @@ void RelocPlayTracks(uint8_t* address, int32_t count, uint8_t* usedEnd) {
     }
     t->event += count;
   }
-  if (engine) engine[SongField::Busy] = savedBusy;
+  if (engine) SetSongBusy(engine, savedBusy);
   if (stopped) {
     EngineCommand(1);
     EngineCommand(4);
@@ -108,9 +111,12 @@ bool IsLargeBlock(const uint8_t* object) { return GetU16(object) == kLargeBlockW
 // ---- Program-wide state ------------------------------------------------------------
 
 uint8_t* CurrentSong() { return gCurrentSong; }
-uint8_t* EngineSong() { return gEngineSong; }
+uint8_t* EngineSong() { return gEngineSong.load(std::memory_order_acquire); }
 uint8_t* TopSong() { return gTopSong; }
-void SetEngineSong(uint8_t* song) { gEngineSong = song; }
+void SetEngineSong(uint8_t* song) {
+  gEngineSong.store(song, std::memory_order_release);
+  WaitForEnginePass();  // a pass that began with the old song ends first
+}
 void SetTopSong(uint8_t* song) { gTopSong = song; }
 void ClearCurrentSong() { gCurrentSong = nullptr; }
 int16_t& QuietWord() { return gQuiet; }
@@ -244,7 +250,7 @@ uint8_t* SongTableEntryOrNullOf(uint8_t* song, int table, int32_t number) {
 
 uint8_t* SeqTableEntry(int table, int32_t number) { return SongTableEntryOf(gCurrentSong, table, number); }
 uint8_t* SeqTableEntryOrNull(int table, int32_t number) { return SongTableEntryOrNullOf(gCurrentSong, table, number); }
-uint8_t* TableSlotOrNull(int table, int32_t number) { return SongTableEntryOrNullOf(gEngineSong, table, number); }
+uint8_t* TableSlotOrNull(int table, int32_t number) { return SongTableEntryOrNullOf(EngineSong(), table, number); }
 uint8_t* GetSeq(int32_t number) { return SeqTableEntryOrNull(kSeqTable, number); }
 uint8_t* GetSeqEntry(int32_t number) { return SeqTableEntry(kSeqTable, number); }
 
@@ -255,9 +261,10 @@ uint8_t* GetEnvObject(int32_t number) {
 }
 
 uint8_t* GetPlayingEnvObject(int16_t number) {
-  if (!gEngineSong) return nullptr;
-  uint8_t* entry = TableEntryAddress(gEngineSong, kEnvTable, number);
-  return entry ? EntryObject(gEngineSong, entry) : EntryZeroObject(gEngineSong);
+  uint8_t* song = EngineSong();
+  if (!song) return nullptr;
+  uint8_t* entry = TableEntryAddress(song, kEnvTable, number);
+  return entry ? EntryObject(song, entry) : EntryZeroObject(song);
 }
 
 int32_t TableSize(int table) { return TableSizeOf(gCurrentSong, table); }
@@ -291,7 +298,7 @@ uint8_t* ObjectEvents(uint8_t* object) {
   uint8_t* first = object + header;
   // A header that reaches past the used data leaves an empty list: the walk
   // starts at the end cell there.
-  for (uint8_t* song : {gCurrentSong, gEngineSong, gTopSong}) {
+  for (uint8_t* song : {gCurrentSong, EngineSong(), gTopSong}) {
     if (!InSong(song, object)) continue;
     const uint8_t* limit = SongCellLimit(song);
     if (first + kCellSize > limit) return const_cast<uint8_t*>(limit) - kCellSize;
@@ -301,7 +308,7 @@ uint8_t* ObjectEvents(uint8_t* object) {
 }
 
 const uint8_t* CellLimit(const uint8_t* cell) {
-  for (uint8_t* song : {gCurrentSong, gEngineSong, gTopSong})
+  for (uint8_t* song : {gCurrentSong, EngineSong(), gTopSong})
     if (InSong(song, cell)) return SongCellLimit(song);
   return nullptr;
 }
@@ -421,7 +428,8 @@ int RemoveCells(uint8_t* address, int32_t cells) { return InsertBytesChecked(add
 // ---- Structure lock ------------------------------------------------------------------
 
 void StructLock() {
-  if (gStructLevel++ == 0 && gCurrentSong) gCurrentSong[SongField::Busy] = 255;
+  if (gStructLevel++ == 0 && gCurrentSong) SetSongBusy(gCurrentSong, 255);
+  if (gStructLevel == 1) WaitForEnginePass();
 }
 
 void StructUnlock() {
@@ -429,7 +437,7 @@ void StructUnlock() {
   if (gStructLevel == 0) {
     ResetEngineEventQueue();
     RefreshSongCacheOf(gCurrentSong);
-    if (gCurrentSong) gCurrentSong[SongField::Busy] = 0;
+    if (gCurrentSong) SetSongBusy(gCurrentSong, 0);
     if (EngineTimerDriven()) EngineTimerRestart();
   }
   gSongChanged = 1;
@@ -437,7 +445,7 @@ void StructUnlock() {
 
 void StructUnlockRecording() {
   if (gStructLevel > 0) --gStructLevel;
-  if (gStructLevel == 0 && gCurrentSong) gCurrentSong[SongField::Busy] = 1;
+  if (gStructLevel == 0 && gCurrentSong) SetSongBusy(gCurrentSong, 1);
   gSongChanged = 1;
 }
 
@@ -562,6 +570,7 @@ uint8_t* NewObjectSlot(int table, int32_t size) {
   uint32_t null = SectionPointer(song, kNullSection);
   for (int32_t n = 0; n + 4 <= tableSize; n += 4) {
     if (GetU32(start + n) != null) continue;
+    if (table == kSeqTable && IsReservedNumber(n) != 0) continue;  // kept for recorded takes
     if (NewObject(start + n, size) == 1) return song + (start + n - song);
     AlertBox(1, "[3][Not enough memory|to create object][ABORT]");
     return nullptr;

@@ -10,6 +10,7 @@
 // written with the unaligned helpers below, never through struct overlays.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -175,6 +176,15 @@ inline uint8_t* BlockEnd(uint8_t* song) { return SongAddress(song, GetU32(song +
 // The handle size the block end was set from.
 inline uint32_t SongBlockSize(const uint8_t* song) {
   return GetU32(song + SongField::BlockEnd) - kSongVirtualBase + kSongSlack;
+}
+
+// The busy byte of a song is shared with the engine pass on the timer
+// thread: stores release what the song change wrote, loads acquire it.
+inline void SetSongBusy(uint8_t* song, uint8_t v) {
+  std::atomic_ref<uint8_t>(song[SongField::Busy]).store(v, std::memory_order_release);
+}
+inline uint8_t SongBusy(uint8_t* song) {
+  return std::atomic_ref<uint8_t>(song[SongField::Busy]).load(std::memory_order_acquire);
 }
 
 // ---- Program-wide songs and words -------------------------------------------------

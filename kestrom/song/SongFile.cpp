@@ -78,7 +78,7 @@ void SearchFragments(uint8_t* block, int32_t byteCount, uint32_t handleSize) {
     if (GetU32(block + i) != kSongMagic) continue;
     std::memmove(block, block + i, static_cast<size_t>(byteCount - i));
     std::memset(block + byteCount - i, 0, static_cast<size_t>(i));
-    block[SongField::Busy] = 255;
+    SetSongBusy(block, 255);
     Put32(block + SongField::BlockEnd, kSongVirtualBase + handleSize - kSongSlack);
     AlertBox(1, "[1][Fragments found!|Trying to recreate...][OK]");
   }
@@ -138,10 +138,12 @@ void TakeRecordObject(uint8_t* song) {
   Put16(record + 62, GetU16(t + 62));
 }
 
+// The null object's events go; a list that runs past the null object is
+// not the null object's and stays.
 void RemoveNullObjectEvents(uint8_t* song) {
   uint8_t* list = ObjectEvents(NullObject(song));
   uint8_t* end = FindListEnd(list);
-  if (end > list) RemoveBytes(list, static_cast<int32_t>(end - list));
+  if (end > list && end + kCellSize <= RecordObject(song)) RemoveBytes(list, static_cast<int32_t>(end - list));
 }
 
 // The launches of the root folder that lack their fourth cell get one, with
@@ -183,6 +185,20 @@ void FinishLoad(uint8_t* song) {
   StructUnlock();
 }
 
+// Whether what the repair left is a song the program can go on with: its
+// stored addresses describe the block and its root folder exists.
+bool UsableSong(uint8_t* song, uint32_t handleSize) {
+  const uint8_t* root = GetSeq(Get32(song + SongField::RootFolder));
+  return SongLayoutValid(song, handleSize) && root && root != NullObject(song);
+}
+
+// A load that cannot be used after all ends like any refusal.
+void RefuseLoaded(uint8_t* block, uint32_t handleSize) {
+  AlertBox(1, "[1][Read error!|Illegal format of file][Abort]");
+  MakeNewEmptySong(block, handleSize);
+  FinishLoad(block);
+}
+
 }  // namespace
 
 namespace kestrom::test {
@@ -198,7 +214,7 @@ void SongLoad(uint8_t* block, int32_t byteCount, bool isNew, uint32_t handleSize
   if (byteCount < 0) byteCount = 0;
   if (static_cast<uint32_t>(byteCount) > handleSize) byteCount = static_cast<int32_t>(handleSize);
   AttachSongBlock(block, handleSize);
-  block[SongField::Busy] = 255;
+  SetSongBusy(block, 255);
   StructLock();
 
   bool loaded = false;
@@ -248,6 +264,13 @@ void SongLoad(uint8_t* block, int32_t byteCount, bool isNew, uint32_t handleSize
   clearrec();
   StructUnlock();
   RefreshSongCache();
+  // What the repair could not make a song of (no root folder, stored
+  // addresses that no longer describe the block) is refused like any
+  // other file that is no song.
+  if (!UsableSong(song, handleSize)) {
+    RefuseLoaded(block, handleSize);
+    return;
+  }
 
   gState.savedPlayFlag = song[SongField::PlayFlag];
   gState.savedSyncSource = song[kSyncSource];
@@ -266,6 +289,10 @@ void SongLoad(uint8_t* block, int32_t byteCount, bool isNew, uint32_t handleSize
   }
   CompleteRootLaunches(root);
   RemoveNullObjectEvents(song);
+  if (!UsableSong(song, handleSize)) {
+    RefuseLoaded(block, handleSize);
+    return;
+  }
   gState.newSongWord = 0;
   FinishLoad(song);
 }
@@ -300,9 +327,9 @@ void TopSong(uint8_t* song) {
     song = nullptr;
     if (!old) return;
   }
-  if (old) old[SongField::Busy] = 255;
-  if (uint8_t* engine = EngineSong()) engine[SongField::Busy] = 255;
-  if (song) song[SongField::Busy] = 255;
+  if (old) SetSongBusy(old, 255);
+  if (uint8_t* engine = EngineSong()) SetSongBusy(engine, 255);
+  if (song) SetSongBusy(song, 255);
   ResetEngineEventQueue();
   SetTopSong(song);
   SetEngineSong(song);
@@ -413,7 +440,7 @@ void unbuild_memory() {
   if (song == ::TopSong()) {
     song[SongField::PlayFlag] = 0;
     WaitTicks(4);
-    song[SongField::Busy] = 255;
+    SetSongBusy(song, 255);
     WaitTicks(4);
     TopSong(nullptr);
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kestrom/platform/Cursor.h"
+#include "kestrom/song/TaskQueue.h"
 #include "kestrom/song/tests/SongFixture.h"
 
 namespace {
@@ -148,10 +149,10 @@ TEST_F(SongBlockTest, RemovingARunningTracksEventsStopsIt) {
   EXPECT_EQ(before.event, Song() + 2040);
   EXPECT_EQ(idle.event, first);
   // Engine commands 1 and 4 stop playback.
-  ASSERT_EQ(EngineQueue().fill, 24);
-  EXPECT_EQ(Get16(EngineQueue().bytes), 1);
-  EXPECT_EQ(Get16(EngineQueue().bytes + 12), 4);
-  EXPECT_EQ(Get16(EngineQueue().bytes + 24), 0);
+  ASSERT_EQ(kestrom::TaskQueue().fill.load(), 24);
+  EXPECT_EQ(Get16(kestrom::TaskQueue().bytes), 1);
+  EXPECT_EQ(Get16(kestrom::TaskQueue().bytes + 12), 4);
+  EXPECT_EQ(Get16(kestrom::TaskQueue().bytes + 24), 0);
 
   // A null link ends the walk with the alert.
   inside.next = nullptr;

@@ -16,6 +16,7 @@
 #include "kestrom/song/NewSong.h"
 #include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/SongBlock.h"
+#include "kestrom/song/TaskQueue.h"
 #include "kestrom/song/SongCheck.h"
 
 namespace kestrom::testing {
@@ -39,7 +40,7 @@ class SongTest : public ::testing::Test {
     Alerts();  // a new song shows nothing, and the records start here
     CheckState() = SongCheckState{};
     UpdateQueue().clear();
-    EngineQueue().fill = 0;
+    kestrom::ResetTaskQueue();
   }
   void TearDown() override {
     SetEngineSong(nullptr);

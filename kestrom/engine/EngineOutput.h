@@ -1,0 +1,75 @@
+// Event output: the play tracks of the engine song, ordered by due position,
+// their events through the per-track transformations to the environment
+// objects, the chase at a locate, the reset of controllers, and the requests
+// that the user interface queues for the engine. Engine thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "kestrom/engine/EngineServices.h"
+
+// Tracks, timed calls and pending note-offs share the pool.
+constexpr int kPlayTrackPool = 1024;
+constexpr int32_t kTrackFinished = 0x7F000000;
+constexpr int kSendBudget = 400;
+
+// ---- Play tracks ---------------------------------------------------------------------
+
+// Builds the play tracks at the stop position when the song's engine state
+// is 0 (rebuild), chasing what comes before it.
+void RebuildAtPosition(uint8_t* song);
+// The output step of the pass: every track due up to the song position.
+void AdvancePlayTracks(uint8_t* song);
+void PlayTracksUpTo(uint8_t* song, int32_t position);
+// The due position of the first track (0x7FFFFFFF when none).
+int32_t FirstDuePosition();
+// Schedules a routine at a position with a stored event (12 bytes, or null)
+// and a data word; kind 3 is a pending note-off, which runs at once when the
+// pool is empty. False when nothing was scheduled.
+bool AddTimedCall(void (*routine)(PlayTrack*), int32_t position, const uint8_t* event, int32_t user, uint8_t kind);
+// Frees every track (pending note-offs first run when `flush`).
+void ReleasePlayTracks(bool flush);
+int ActivePlayTracks();
+// Launches that found the pool empty.
+int& DroppedTracks();
+
+// ---- Output ---------------------------------------------------------------------
+
+int16_t& SendBudget();
+// The position of the event being output.
+int32_t& CurrentEventPosition();
+// One event cell of a track to an object, by its status.
+void OutputEvent(uint8_t* song, uint8_t* cell, int32_t object, PlayTrack* track, int32_t position);
+// Spends one unit of the budget and hands the cell to the object's type
+// handler; false when the budget was spent.
+bool SendToObject(uint8_t* cell, int32_t object);
+// The type handler part of SendToObject, for an object itself.
+bool SendCellToObject(uint8_t* cell, uint8_t* object);
+void ResetControllers();
+// 1: the pending note-offs now and the controllers reset; 2 also when
+// playing.
+void FlushPendingNotes(int kind);
+// Performs the requests queued in the engine queue.
+void RunEngineRequests(uint8_t* song);
+
+// The transformations of notes.
+int FoldNote(int note);
+int ApplyVelocityMode(int mode, int velocity);
+// `note` is the note's head cell (for the legato mode's search); may be null.
+int32_t ApplyLengthMode(int mode, int32_t length, const uint8_t* note);
+
+// The controller state of an object: channel masks of pitch bend not
+// centred, pressure, modulation and sustain.
+struct ControllerMasks {
+  uint16_t bend, pressure, modulation, sustain;
+};
+ControllerMasks& ControllerState(int32_t object);
+
+// The activity ring of notes and events sent from play tracks.
+struct ActivityEntry {
+  int32_t key;
+  uint8_t status, data1, data2, spare;
+};
+constexpr int kActivityEntries = 256;
+const ActivityEntry* ActivityRing();
+int ActivityWrite();

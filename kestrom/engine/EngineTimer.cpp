@@ -1,0 +1,241 @@
+#include "kestrom/engine/EngineTimer.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "host/mm/Timer.h"
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/EngineOutput.h"
+#include "kestrom/engine/EnginePorts.h"
+#include "kestrom/engine/EngineServices.h"
+#include "kestrom/engine/MidiInput.h"
+#include "kestrom/song/SongBlock.h"
+
+namespace {
+
+// The words the timer thread shares with the user-interface thread.
+std::atomic<UINT> gTimerId{0};
+std::atomic<bool> gTimerRunning{false};
+std::atomic<bool> gDelayBusy{false};
+std::atomic<bool> gKickPending{false};
+std::atomic<int> gNesting{-1};
+std::atomic<bool> gEngineStarted{false};
+std::atomic<uint32_t> gPasses{0};
+std::atomic<int> gLastDelay{0};
+UINT gResolution = 1;
+std::recursive_mutex gGuard;
+
+void CALLBACK TimerCallback(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+  gTimerId.store(0);
+  gDelayBusy.store(false);
+  EnginePass();
+  if (gTimerRunning.load()) ArmEngineTimer(ComputeTimerDelay());
+}
+
+void CALLBACK KickCallback(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+  gTimerId.store(0);
+  gKickPending.store(false);
+  EnginePass();
+  if (gTimerRunning.load()) ArmEngineTimer(ComputeTimerDelay());
+}
+
+// The start step of the first playing pass.
+void StartStep(uint8_t* song) {
+  // A start at a new position builds the play tracks there first, so that
+  // the start byte goes out before the events of the start position.
+  if (SongByte(song, EngineSongField::EngineRequests) & 1) RebuildAtPosition(song);
+  if (SongByte(song, EngineSongField::EngineRequests) & 1) return;
+  if (song[EngineSongField::SyncSource] == 0) {
+    EngineClock().forceUpdate = true;
+    RebaseEngineClock(song, 0);
+  }
+  gEngineStarted.store(true);
+  CurrentEventPosition() = SongWord(song, EngineSongField::Position);
+  SetUpMtcOutput(song);
+  // A start at a new position tells it before the continue byte.
+  if (EngineClock().positionPointerPending) SendPositionPointer(song);
+  SendSyncByte(song, 0xFB);
+}
+
+void StopStep(uint8_t* song) {
+  gEngineStarted.store(false);
+  SetSongWord(song, EngineSongField::StopPosition, SongWord(song, EngineSongField::Position));
+  MtcOut().next = kNoMtc;
+  SendSyncByte(song, 0xFC);
+  MtcOut().piece = 0;
+  // The notes still sounding end, the controllers are reset; the tracks
+  // are built again at the next start.
+  FlushPendingNotes(1);
+  if (static_cast<int8_t>(SongBusy(song)) > 0) SetSongBusy(song, 0);
+}
+
+// A cycle that is on and ends after it starts sends the position back to its
+// start when the position reaches its end.
+void CycleStep(uint8_t* song) {
+  if (!SongByte(song, EngineSongField::CycleActive)) return;
+  const int32_t left = SongWord(song, EngineSongField::LeftLocator);
+  const int32_t right = SongWord(song, EngineSongField::RightLocator);
+  if (right <= left || SongWord(song, EngineSongField::Position) < right) return;
+  EngineClockState& c = EngineClock();
+  const uint64_t at = c.refTime + static_cast<uint64_t>(TicksToMicroseconds((right - c.refPosition) >> 8, c.tempo));
+  SetEnginePosition(song, left);
+  SetSongByte(song, EngineSongField::EngineRequests,
+              static_cast<uint8_t>(SongByte(song, EngineSongField::EngineRequests) | 2));
+  // The jump happens at the time the cycle's end was due.
+  c.refTime = at;
+  c.refPosition = left;
+  UpdateEnginePosition(song);
+}
+
+}  // namespace
+
+EngineGuard::EngineGuard() { gGuard.lock(); }
+void WaitForEnginePass() {
+  gGuard.lock();
+  gGuard.unlock();
+}
+EngineGuard::~EngineGuard() { gGuard.unlock(); }
+
+bool EngineRunning() { return gEngineStarted.load(); }
+uint32_t EnginePassCount() { return gPasses.load(); }
+int LastTimerDelay() { return gLastDelay.load(); }
+bool EngineTimerRunning() { return gTimerRunning.load(); }
+
+int StartEngineTimer() {
+  StopEngineTimer();
+  TIMECAPS caps{};
+  const MMRESULT r = timeGetDevCaps(&caps, sizeof caps);
+  if (r != MMSYSERR_NOERROR) return static_cast<int>(r);
+  gResolution = caps.wPeriodMax < (caps.wPeriodMin > 1 ? caps.wPeriodMin : 1) ? caps.wPeriodMax
+                                                                             : (caps.wPeriodMin > 1 ? caps.wPeriodMin : 1);
+  timeBeginPeriod(gResolution);
+  gTimerRunning.store(true);
+  ArmEngineTimer(1);
+  return 0;
+}
+
+void StopEngineTimer() {
+  if (gTimerRunning.exchange(false)) {
+    const UINT id = gTimerId.exchange(0);
+    if (id) timeKillEvent(id);
+    // A callback that was running may have armed the next event before it
+    // saw the flag.
+    const UINT again = gTimerId.exchange(0);
+    if (again) timeKillEvent(again);
+  }
+  timeEndPeriod(gResolution);
+}
+
+void ArmEngineTimer(int delay) {
+  if (delay < 1) delay = 1;
+  gLastDelay.store(delay);
+  gTimerId.store(timeSetEvent(static_cast<UINT>(delay), gResolution, TimerCallback, 0, TIME_ONESHOT));
+}
+
+void KickEngine() {
+  if (!gTimerRunning.load() || gKickPending.exchange(true)) return;
+  const UINT id = gTimerId.exchange(0);
+  if (id) timeKillEvent(id);
+  gDelayBusy.store(false);
+  gTimerId.store(timeSetEvent(1, gResolution, KickCallback, 0, TIME_ONESHOT));
+}
+
+void EnginePass() {
+  uint8_t* song = EngineSong();
+  if (!song) return;
+  // A pass that finds the user interface changing the engine's state does
+  // nothing now; the timer brings it back within a millisecond or two.
+  std::unique_lock<std::recursive_mutex> guard(gGuard, std::try_to_lock);
+  if (!guard.owns_lock()) return;
+  gDelayBusy.store(false);
+  gPasses.fetch_add(1);
+  const bool outer = gNesting.fetch_add(1) + 1 == 0;
+  if (SongByte(song, EngineSongField::PlayFlag)) {
+    if (outer) {
+      if (!gEngineStarted.load()) StartStep(song);
+      UpdateEnginePosition(song);
+      CycleStep(song);
+      if (MtcOut().next != kNoMtc && EngineClock().smpte >= MtcOut().next) SendNextQuarterFrame(song);
+      // While the song's structure is locked its objects may move: the
+      // clock runs on, the output waits.
+      if (static_cast<int8_t>(SongBusy(song)) >= 0) {
+        PlayInputThrough(song);
+        AdvancePlayTracks(song);
+        RunEngineRequests(song);
+      }
+    }
+  } else if (outer) {
+    // The stop step changes the play tracks: it waits while the song's
+    // structure is locked (the song model walks them then).
+    if (static_cast<int8_t>(SongBusy(song)) >= 0) {
+      if (gEngineStarted.load()) StopStep(song);
+      PlayInputThrough(song);
+      RunEngineRequests(song);
+    }
+    if (EngineClock().positionPointerPending) SendPositionPointer(song);
+  }
+  gNesting.fetch_sub(1);
+}
+
+int ComputeTimerDelay() {
+  if (gDelayBusy.exchange(true)) return 0;
+  uint8_t* song = EngineSong();
+  int64_t wait = -7000;
+  if (song && SongByte(song, EngineSongField::PlayFlag)) {
+    EngineClockState& c = EngineClock();
+    for (int tries = 0; tries < 16; ++tries) {
+      const int32_t refPosition = c.refPosition, refSmpte = c.refSmpte;
+      const uint64_t now = ReadEngineClock();
+      int32_t next = FirstDuePosition() & ~0xFF;
+      const int32_t d = next - (SongWord(song, EngineSongField::Position) & ~0xFF);
+      if (d < 256) {
+        wait = -2000;
+      } else if ((now >> 32) != (c.refTime >> 32)) {
+        wait = -1200;
+      } else {
+        int64_t t = TicksToMicroseconds(d >> 8, c.tempo);
+        if (MtcOut().next != kNoMtc && MtcOut().next > c.smpte) {
+          const int64_t m = UnitsToMicroseconds(MtcOut().next - c.smpte, song[EngineSongField::SmpteFormat]);
+          if (m < t) t = m;
+        }
+        // The position was read at `now`; the event is due t µs later.
+        wait = -(t - 300);
+        if (wait > -1000) wait = -1000;
+        if (wait < -6000) wait = -6000;
+      }
+      if (refPosition == c.refPosition && refSmpte == c.refSmpte) break;
+    }
+  }
+  int delay = static_cast<int>(wait / -1000);
+  return delay > 0 ? delay : 1;
+}
+
+void EngineTick() {
+  uint8_t* song = EngineSong();
+  EngineClockState& c = EngineClock();
+  c.smpte += 2;
+  const uint32_t before = c.accumulator;
+  c.accumulator += c.fraction;
+  if (c.accumulator >= before) return;  // no carry
+  if (!song) return;
+  const bool outer = gNesting.fetch_add(1) + 1 == 0;
+  if (SongByte(song, EngineSongField::PlayFlag)) {
+    if (outer) {
+      if (!gEngineStarted.load() && !(SongByte(song, EngineSongField::EngineRequests) & 1)) {
+        gEngineStarted.store(true);
+        SendSyncByte(song, 0xFB);
+      }
+      AdvancePlayTracks(song);
+      RunEngineRequests(song);
+    }
+    int64_t position = int64_t{SongWord(song, EngineSongField::Position)} + c.increment;
+    const int source = song[EngineSongField::SyncSource];
+    if ((source == 1 || source == 2) && position >= c.midiClockLimit) position = c.midiClockLimit - 256;
+    if (position > c.songEndLimit) position = c.songEndLimit;
+    SetSongWord(song, EngineSongField::Position, static_cast<int32_t>(position));
+  } else if (outer) {
+    if (gEngineStarted.load()) StopStep(song);
+    if (static_cast<int8_t>(SongBusy(song)) >= 0) RunEngineRequests(song);
+  }
+  gNesting.fetch_sub(1);
+}

@@ -1,0 +1,263 @@
+#include "kestrom/engine/MidiInput.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/EngineOutput.h"
+#include "kestrom/engine/EngineTimer.h"
+#include "kestrom/song/SongBlock.h"
+
+namespace {
+
+// The ring counts cells written since the reset; a cell's slot is its count
+// modulo the ring size, so a reader's distance to the writer tells whether it
+// was lapped.
+uint8_t gCells[kInputRingCells][6];
+uint8_t gPorts[kInputRingCells];
+std::atomic<uint64_t> gWritten{0};
+std::atomic<uint64_t> gRead[kInputReaders];
+std::atomic<uint32_t> gLost[kInputReaders];
+
+// One parser for all inputs, taken by the thread whose byte it is.
+std::atomic_flag gParserBusy = ATOMIC_FLAG_INIT;
+struct Parser {
+  int index = 0;  // 0: not collecting
+  int expected = 0;
+  uint8_t runningStatus = 0;
+  bool cableSelect = false;
+  uint8_t cable = 0;
+  bool sysexStarted = false;
+  bool reset = true;
+  uint8_t data[24] = {};
+};
+Parser gParser;
+
+std::atomic<uint16_t> gKeys[128];
+std::atomic<int> gHeld{0};
+
+void Write(const uint8_t cell[6], uint8_t port) {
+  const uint64_t n = gWritten.load(std::memory_order_relaxed);
+  std::memcpy(gCells[n % kInputRingCells], cell, 6);
+  gPorts[n % kInputRingCells] = port;
+  gWritten.store(n + 1, std::memory_order_release);
+}
+
+int32_t InputPosition() {
+  uint8_t* song = EngineSong();
+  if (!song) return 0;
+  int32_t position = SongWord(song, EngineSongField::Position);
+  // While playing on the timer clock an event counts from about 1.33 ms
+  // before it was parsed.
+  if (SongByte(song, EngineSongField::PlayFlag)) position -= EngineClock().tempo / 468750 * 256;
+  return position & ~0xFF;
+}
+
+void StoreShortEvent(Parser& p, int portBase) {
+  uint8_t cell[6] = {};
+  const uint8_t status = p.data[0];
+  Put32(cell, static_cast<uint32_t>(InputPosition()) | status);
+  if ((status & 0xE0) == 0xC0) {
+    cell[4] = p.data[1];
+    cell[5] = 0;
+  } else {
+    cell[5] = p.data[1];
+    cell[4] = p.data[2];
+  }
+  if ((status & 0xE0) == 0x80) {
+    const int key = p.data[1] & 0x7F;
+    const uint16_t bit = static_cast<uint16_t>(1u << (status & 15));
+    const bool on = (status & 0xF0) == 0x90 && p.data[2] > 0;
+    const uint16_t before = on ? gKeys[key].fetch_or(bit) : gKeys[key].fetch_and(static_cast<uint16_t>(~bit));
+    if (on && !(before & bit)) gHeld.fetch_add(1);
+    if (!on && (before & bit) && gHeld.load() > 0) gHeld.fetch_sub(1);
+  }
+  Write(cell, static_cast<uint8_t>(portBase + p.cable));
+  KickEngine();
+}
+
+// System exclusive: a head cell with the first two data bytes, then
+// continuation cells of six bytes; the last is marked as ending with 0xF7.
+// Chunks come from a bounded collect buffer.
+uint8_t gSysexCell[6];
+int gSysexFill = 0;  // bytes in the open continuation cell
+bool gSysexHead = false;
+int gSysexPort = 0;
+
+void FlushSysexCell(bool last, int count) {
+  if (count < 6) gSysexCell[5] = static_cast<uint8_t>(0x80 | count);
+  gSysexCell[3] |= 0x80;
+  if (last) gSysexCell[4] |= 0x80;
+  Write(gSysexCell, static_cast<uint8_t>(gSysexPort));
+  std::memset(gSysexCell, 0, sizeof gSysexCell);
+  gSysexFill = 0;
+}
+
+void SysexByte(uint8_t b) {
+  gSysexCell[gSysexFill++] = b & 0x7F;
+  if (gSysexFill == 6) FlushSysexCell(false, 6);
+}
+
+void StoreSysEx(Parser& p, int portBase, bool end) {
+  int from = 1;
+  if (!gSysexHead) {
+    uint8_t cell[6] = {};
+    Put32(cell, static_cast<uint32_t>(InputPosition()) | 0xF0);
+    cell[5] = p.index > 1 ? p.data[1] : 0;
+    cell[4] = p.index > 2 ? p.data[2] : 0;
+    gSysexPort = portBase + p.cable;
+    if (!end || p.index > 0) {
+      Write(cell, static_cast<uint8_t>(gSysexPort));
+      gSysexHead = true;
+    }
+    from = 3;
+  }
+  for (int i = from; i < p.index; ++i) SysexByte(p.data[i]);
+  p.index = 1;  // collecting goes on behind the header
+  if (end) {
+    if (gSysexFill > 0) {
+      FlushSysexCell(true, gSysexFill);
+    } else if (gSysexHead) {
+      // The message ended on a full cell: mark an empty last cell.
+      FlushSysexCell(true, 0);
+    }
+    gSysexHead = false;
+    p.sysexStarted = false;
+    p.index = 0;
+    KickEngine();
+  }
+}
+
+void Parse(Parser& p, uint8_t b, int portBase) {
+  if (p.reset) {
+    p = Parser{};
+    p.reset = false;
+    gSysexHead = false;
+    gSysexFill = 0;
+    std::memset(gSysexCell, 0, sizeof gSysexCell);
+  }
+  if (b & 0x80) {
+    if (b >= 0xF8) return;  // realtime bytes: the MIDI clock receiver's
+    p.cableSelect = false;
+    if (p.sysexStarted && b != 0xF7) StoreSysEx(p, portBase, true);
+    if (b < 0xF0 || b == 0xF0) {
+      p.runningStatus = b;
+      p.data[0] = b;
+      p.index = 1;
+      p.expected = (b & 0xE0) == 0xC0 ? 1 : b == 0xF0 ? 20 : 2;
+      p.sysexStarted = b == 0xF0;
+      return;
+    }
+    switch (b) {
+      case 0xF1: p.data[0] = b; p.index = 1; p.expected = 1; break;
+      case 0xF2: p.data[0] = b; p.index = 1; p.expected = 2; break;
+      case 0xF3: p.index = 0; break;
+      case 0xF5: p.cableSelect = true; break;
+      case 0xF7:
+        if (p.sysexStarted) StoreSysEx(p, portBase, true);
+        break;
+      default: break;
+    }
+    return;
+  }
+  if (p.cableSelect) {
+    p.cable = b;
+    p.cableSelect = false;
+    return;
+  }
+  if (p.index == 0) return;
+  // The collect buffer holds a header and at most 20 bytes.
+  if (p.index < static_cast<int>(sizeof p.data)) p.data[p.index++] = b;
+  if (p.index - 1 < p.expected) return;
+  const uint8_t status = p.data[0];
+  if (status < 0xF0) {
+    StoreShortEvent(p, portBase);
+    p.index = 1;
+  } else if (status == 0xF0) {
+    StoreSysEx(p, portBase, false);
+    p.expected = 20;
+  } else {
+    p.index = 0;  // time code and song position: the sync receivers'
+  }
+}
+
+}  // namespace
+
+void ParseMidiByte(uint8_t byte, int portBase) {
+  while (gParserBusy.test_and_set(std::memory_order_acquire)) {
+  }
+  Parse(gParser, byte, portBase);
+  gParserBusy.clear(std::memory_order_release);
+}
+
+void ResetInputRing() {
+  const uint64_t w = gWritten.load();
+  for (int r = 0; r < kInputReaders; ++r) {
+    gRead[r].store(w);
+    gLost[r].store(0);
+  }
+  gParser.reset = true;
+}
+
+bool ReadInputEvent(InputReader reader, uint8_t cell[6], uint8_t* port) {
+  const uint64_t w = gWritten.load(std::memory_order_acquire);
+  uint64_t r = gRead[reader].load();
+  if (w - r > kInputRingCells - 1) {
+    // Lapped: what the writer overwrote is lost, not replayed.
+    const uint64_t oldest = w - (kInputRingCells - 1);
+    gLost[reader].fetch_add(static_cast<uint32_t>(oldest - r));
+    r = oldest;
+  }
+  if (r == w) {
+    gRead[reader].store(r);
+    return false;
+  }
+  std::memcpy(cell, gCells[r % kInputRingCells], 6);
+  if (port) *port = gPorts[r % kInputRingCells];
+  // A cell that the writer replaced while it was copied is dropped too.
+  if (gWritten.load(std::memory_order_acquire) - r > kInputRingCells - 1) {
+    gRead[reader].store(r);
+    return ReadInputEvent(reader, cell, port);
+  }
+  gRead[reader].store(r + 1);
+  return true;
+}
+
+bool GetInputEvent(int mode, uint8_t cell[6], uint8_t* port) {
+  if (mode == 4711) {
+    gRead[kStepReader].store(gWritten.load());
+    return false;
+  }
+  const uint64_t before = gRead[kStepReader].load();
+  const bool got = ReadInputEvent(kStepReader, cell, port);
+  if (got && mode == 0) gRead[kStepReader].store(before < gRead[kStepReader].load() - 1 ? gRead[kStepReader].load() - 1 : before);
+  return got;
+}
+
+uint32_t LostInputCells(InputReader reader) { return gLost[reader].load(); }
+uint32_t PendingInputCells(InputReader reader) {
+  const uint64_t d = gWritten.load() - gRead[reader].load();
+  return static_cast<uint32_t>(d > kInputRingCells - 1 ? kInputRingCells - 1 : d);
+}
+
+uint16_t HeldKeyChannels(int key) { return key >= 0 && key < 128 ? gKeys[key].load() : 0; }
+int HeldNotes() { return gHeld.load(); }
+
+void PlayInputThrough(uint8_t* song) {
+  if (PendingInputCells(kThruReader) == 0) return;
+  // The song's thru instrument: a stored address of an environment object.
+  const uint32_t stored = GetU32(song + SongField::CurrentInstrument);
+  uint8_t* instrument = nullptr;
+  if (stored >= kSongVirtualBase + kSongHeaderSize && stored < GetU32(song + SongField::UsedEnd))
+    instrument = SongAddress(song, stored);
+  if (instrument == NullObject(song) || instrument == SongTableEntryOrNullOf(song, kEnvTable, 0)) instrument = nullptr;
+  uint8_t cell[12];
+  uint8_t port = 0;
+  while (ReadInputEvent(kThruReader, cell, &port)) {
+    // System exclusive data is not played through.
+    if (!instrument || Get32(cell) < 0 || cell[0] == 0xF0) continue;
+    Put32(cell + 6, static_cast<uint32_t>(kRecordEndCell));
+    SendBudget() = kSendBudget;
+    SendCellToObject(cell, instrument);
+  }
+}

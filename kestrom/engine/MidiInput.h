@@ -1,0 +1,35 @@
+// MIDI input: the byte parser that makes event cells of what the input ports
+// receive, the input ring the engine plays through and step input reads, and
+// the table of held keys.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kInputRingCells = 16000;
+
+// Parses one received byte (any input thread; one parser serves all ports).
+void ParseMidiByte(uint8_t byte, int portBase);
+// Marks the parser for a reset and puts every reader at the writer.
+void ResetInputRing();
+
+// A reader of the ring: the engine's thru reader, the recording reader and
+// the step-input reader. A reader that the writer lapped loses what was
+// overwritten and goes on at the oldest cell still in the ring.
+enum InputReader { kThruReader, kRecordReader, kStepReader, kInputReaders };
+// The next cell for a reader (6 bytes copied to `cell`, its port byte to
+// `port`); false when there is none.
+bool ReadInputEvent(InputReader reader, uint8_t cell[6], uint8_t* port);
+// Step input: mode 0 peeks, 1 takes, 4711 takes every cell and returns none.
+bool GetInputEvent(int mode, uint8_t cell[6], uint8_t* port);
+// Cells a reader lost to the writer since the last reset.
+uint32_t LostInputCells(InputReader reader);
+// Cells waiting for a reader.
+uint32_t PendingInputCells(InputReader reader);
+
+// Held keys: 128 channel masks and the count of held notes.
+uint16_t HeldKeyChannels(int key);
+int HeldNotes();
+
+// The engine's MIDI thru: every cell waiting for the thru reader played
+// through the song's thru instrument.
+void PlayInputThrough(uint8_t* song);

@@ -1,0 +1,285 @@
+#include "kestrom/engine/Transport.h"
+
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/EngineServices.h"
+#include "kestrom/engine/EngineTimer.h"
+#include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/ShellServices.h"
+#include "kestrom/song/EventCells.h"
+#include "kestrom/song/SongBlock.h"
+
+namespace {
+
+int32_t gLastStart = kBar1;
+int32_t gFastWind = 480;
+
+uint8_t* Song() { return EngineSong() ? EngineSong() : CurrentSong(); }
+bool Playing(uint8_t* s) { return s && SongByte(s, EngineSongField::PlayFlag); }
+int32_t Position(uint8_t* s) { return SongWord(s, EngineSongField::Position); }
+
+void SwitchToInternalSync(uint8_t* s) {
+  if (s[EngineSongField::SyncSource] == 0) return;
+  s[EngineSongField::SyncBefore] = s[EngineSongField::SyncSource];
+  SetSongByte(s, EngineSongField::SyncSource, 0);
+}
+
+int32_t BarPositions(int32_t position) { return TicksPerBar(position) << 8; }
+
+int32_t QuantizeDown(int32_t position) {
+  const int32_t bar = BarPositions(position);
+  const int64_t rel = int64_t{position} - kBar1;
+  const int64_t q = rel >= 0 ? rel / bar * bar : -((-rel + bar - 1) / bar) * bar;
+  return static_cast<int32_t>(q + kBar1);
+}
+
+}  // namespace
+
+int32_t& LastStartPosition() { return gLastStart; }
+int32_t& FastWindDistance() { return gFastWind; }
+
+int32_t SongStart() {
+  uint8_t* s = Song();
+  if (!s) return kBar1;
+  uint8_t* root = SongTableEntryOrNullOf(s, kSeqTable, Get32(s + SongField::RootFolder));
+  const int32_t offset = root && root != NullObject(s) ? Get32(root + SeqField::StartOffset) : 0;
+  return offset + kBar1;
+}
+
+void Locate(int32_t position) {
+  uint8_t* s = Song();
+  if (!s) return;
+  if (position < kLowestClockPosition) position = kLowestClockPosition;
+  if (position > kSongEndLimit) position = kSongEndLimit;
+  {
+    EngineGuard guard;
+    SetEnginePosition(s, position);
+  }
+  KickEngine();
+}
+
+void SongStartPlayback() {
+  uint8_t* s = Song();
+  if (!s || Playing(s)) return;
+  gLastStart = Position(s);
+  {
+    // The tracks are built at the position on the first playing pass.
+    EngineGuard guard;
+    SetEnginePosition(s, gLastStart);
+    SetSongByte(s, EngineSongField::StartPending, 0);
+    SetSongByte(s, EngineSongField::PlayFlag, 1);
+  }
+  KickEngine();
+}
+
+int TransportPlay(int flags) {
+  uint8_t* s = Song();
+  if (flags & kCommandState) return Playing(s) ? 1 : 0;
+  if (!s) return 0;
+  SwitchToInternalSync(s);
+  if (SongByte(s, EngineSongField::PauseFlag)) {
+    SetSongByte(s, EngineSongField::PauseFlag, 0);
+  } else if (SongByte(s, EngineSongField::CycleActive) &&
+             SongWord(s, EngineSongField::RightLocator) >= SongWord(s, EngineSongField::LeftLocator)) {
+    if (!Playing(s)) SetSongWord(s, EngineSongField::Position, SongWord(s, EngineSongField::LeftLocator));
+  } else if (Playing(s) || ClickCount() == 2) {
+    // Play again while playing: from the last start position.
+    if (ClickCount() >= 3) {
+      Locate(SongStart());
+      return 0;
+    }
+    const int32_t from = gLastStart;
+    TransportStop(0);
+    SetSongWord(s, EngineSongField::Position, from);
+    SongStartPlayback();
+    return 0;
+  }
+  SongStartPlayback();
+  return 0;
+}
+
+void TransportStop(int argument) {
+  (void)argument;
+  uint8_t* s = Song();
+  if (!s) return;
+  const bool wasPlaying = Playing(s);
+  SetSongByte(s, EngineSongField::PlayFlag, 0);
+  EngineCommand(1);
+  SetSongByte(s, EngineSongField::EngineRequests,
+              static_cast<uint8_t>(SongByte(s, EngineSongField::EngineRequests) | 4));
+  KickEngine();
+  if (!wasPlaying && !SongByte(s, EngineSongField::PauseFlag)) GotoStart();
+  SetSongByte(s, EngineSongField::PauseFlag, 0);
+  if (!(s[EngineSongField::SyncFlags] & 2)) SwitchToInternalSync(s);
+}
+
+int TransportStopCommand(int flags) {
+  uint8_t* s = Song();
+  if (flags & kCommandState) return Playing(s) ? 0 : 1;
+  TransportStop(1);
+  return 0;
+}
+
+void GotoStart() {
+  uint8_t* s = Song();
+  if (!s) return;
+  const int32_t left = SongWord(s, EngineSongField::LeftLocator);
+  if (SongByte(s, EngineSongField::CycleActive) && left != Position(s))
+    Locate(left);
+  else
+    Locate(SongStart());
+}
+
+int TransportPause(int flags) {
+  uint8_t* s = Song();
+  if (flags & kCommandState) return s && SongByte(s, EngineSongField::PauseFlag) ? 1 : 0;
+  if (!s) return 0;
+  const bool pause = !SongByte(s, EngineSongField::PauseFlag);
+  SetSongByte(s, EngineSongField::PauseFlag, pause ? 1 : 0);
+  if (pause) {
+    SetSongByte(s, EngineSongField::PlayFlag, 0);
+    SetSongByte(s, EngineSongField::StartPending, 1);
+    KickEngine();
+  }
+  return 0;
+}
+
+void Wind(int32_t distance) {
+  uint8_t* s = Song();
+  if (!s) return;
+  const int32_t position = Position(s);
+  int32_t target = QuantizeDown(position + distance);
+  // Forward always reaches the next grid position.
+  for (int step = 0; distance > 0 && target <= position && step < 5; ++step) {
+    distance += distance / 2;
+    target = QuantizeDown(position + distance);
+  }
+  Locate(target);
+}
+
+int TransportRewind(int flags) {
+  if (flags & kCommandState) return 0;
+  Wind(-0x3C000);
+  return 0;
+}
+
+int TransportForward(int flags) {
+  if (flags & kCommandState) return 0;
+  Wind(0x3C000);
+  return 0;
+}
+
+int TransportFastWind(int flags) {
+  if (flags & kCommandState) return 0;
+  uint8_t* s = Song();
+  if (!s) return 0;
+  if (flags & 1)
+    Wind(gFastWind * 2048);
+  else
+    Wind(-8 * BarPositions(Position(s) - 1));
+  return 0;
+}
+
+int GotoAndPlay(int flags) {
+  if (flags & kCommandState) return 0;
+  uint8_t* s = Song();
+  if (!s) return 0;
+  int32_t target;
+  switch (flags & 15) {
+    case 1: target = SongWord(s, EngineSongField::LeftLocator); break;
+    case 2: target = SongWord(s, EngineSongField::RightLocator); break;
+    case 3: target = QuantizeDown(Position(s) - gFastWind * 2048); break;
+    default: target = SongStart(); break;
+  }
+  const bool keep = (flags & 16) != 0;
+  if (Playing(s) && !keep) {
+    SetSongByte(s, EngineSongField::PlayFlag, 0);
+    EngineCommand(1);
+  }
+  SetSongWord(s, EngineSongField::Position, target);
+  Locate(target);
+  if (!keep) {
+    SetSongByte(s, EngineSongField::StartPending, 0);
+    SongStartPlayback();
+  }
+  return 0;
+}
+
+int ToggleCycle(int flags) {
+  uint8_t* s = Song();
+  if (flags & kCommandState) return s && s[EngineSongField::CycleSetting] ? 1 : 0;
+  if (!s) return 0;
+  const uint8_t old = SongByte(s, EngineSongField::CycleActive);
+  s[EngineSongField::CycleSetting] = s[EngineSongField::CycleSetting] ? 0 : 1;
+  PostUpdateEx(258, nullptr, old, nullptr, nullptr);
+  SetSongByte(s, EngineSongField::CycleActive, s[EngineSongField::CycleSetting]);
+  SetSongByte(s, EngineSongField::CycleSkip, s[EngineSongField::CycleSkipSetting]);
+  return 0;
+}
+
+int SendResetControllers(int flags) {
+  if (flags & kCommandState) return 0;
+  EngineCommand(1);
+  EngineCommand(4);
+  return 0;
+}
+
+int SelectSyncSource(int flags) {
+  uint8_t* s = Song();
+  const int source = flags & 0xFF;
+  if (flags & kCommandState) return s && s[EngineSongField::SyncSource] == source ? 1 : 0;
+  if (!s) return 0;
+  SetSongByte(s, EngineSongField::SyncSource, static_cast<uint8_t>(source));
+  if (source == 8 && !(s[EngineSongField::SyncFlags] & 2))
+    AlertBox(1, "[1][Auto Sync enabled!|SMPTE Sync (MTC) will|be set automatically|if signal is available.][Exit]");
+  return 0;
+}
+
+int PlayOrStop(int flags) {
+  uint8_t* s = Song();
+  if (flags & kCommandState) return Playing(s) ? 1 : 0;
+  if (!s) return 0;
+  if (!Playing(s)) {
+    SwitchToInternalSync(s);
+    SongStartPlayback();
+  } else {
+    if (!(s[EngineSongField::SyncFlags] & 2)) SwitchToInternalSync(s);
+    SetSongByte(s, EngineSongField::PlayFlag, 0);
+    KickEngine();
+  }
+  return 0;
+}
+
+int TransportFastRewind(int flags) { return TransportFastWind(flags & kCommandState); }
+int TransportFastForward(int flags) { return TransportFastWind((flags & kCommandState) | 1); }
+
+namespace {
+
+const TransportMenuItem kMenu[] = {
+    {TransportPlay, 0x0200, 4, "Play|0"},
+    {TransportPause, 0x0200, 5, "Pause|n,"},
+    {TransportStopCommand, 0x0200, 10, "Stop|ENTER"},
+    {TransportRewind, 0, 11, "Rewind|^LEFT"},
+    {TransportForward, 0, 12, "Forward|^RIGHT"},
+    {TransportFastRewind, 0, 13, "Fast Rewind|^aLEFT"},
+    {TransportFastForward, 0, 14, "Fast Forward|^sRIGHT"},
+    {GotoAndPlay, 0, 21, "\xB7Play from Beginning"},
+    {ToggleCycle, 0x0200, 17, "@coCycle"},
+    {SendResetControllers, 0, 29, "Send Reset Controllers|HELP"},
+};
+
+}  // namespace
+
+const TransportMenuItem* TransportMenu(int* count) {
+  if (count) *count = static_cast<int>(sizeof kMenu / sizeof kMenu[0]);
+  return kMenu;
+}
+
+bool RunTransportCommand(int command) {
+  for (const TransportMenuItem& item : kMenu)
+    if (item.command == command) {
+      item.handler(0);
+      return true;
+    }
+  return false;
+}

@@ -1,0 +1,157 @@
+// The clock's conversions and tempo, MIDI time code, and the per-event
+// transformations and limits of the output.
+#include <vector>
+
+#include "kestrom/engine/tests/EngineFixture.h"
+
+namespace kestrom::testing {
+namespace {
+
+TEST(EngineClockMath, ConversionsAtTheSongTempo) {
+  EXPECT_EQ(TicksToMicroseconds(960, 1200000), 500000);  // a quarter at 120 BPM
+  EXPECT_EQ(MicrosecondsToTicks(500000, 1200000), 960);
+  EXPECT_EQ(TicksToMicroseconds(960, 0), 960LL * 625000000 / 10000);  // no division by zero
+  EXPECT_EQ(UnitsToMicroseconds(20000, 1), 10000000);                 // 25 fps: 2000 units per second
+  EXPECT_EQ(MicrosecondsToUnits(1000000, 0), 1920);
+  EXPECT_EQ(SmpteRate(9), 20000);  // an unknown format counts as 25 fps
+}
+
+TEST_F(EngineTest, SetEngineTempoGivesTheTickIncrements) {
+  SetEngineTempo(1200000, Song());
+  // 1.92 ticks per millisecond call: carries per call x ticks per carry.
+  const double ticksPerCall = EngineClock().fraction / 4294967296.0 * EngineClock().increment / 256;
+  EXPECT_NEAR(ticksPerCall, 1.92, 0.001);
+  EXPECT_EQ(EngineClock().increment, 512);
+  EXPECT_EQ(EngineClock().tempo, 1200000);
+  // Very fast tempi halve the fraction and double the increment.
+  SetEngineTempo(90000000, Song());
+  EXPECT_GT(EngineClock().increment, 256);
+  const uint32_t before = EngineClock().fraction;
+  SetEngineTempo(0, Song());  // ignored
+  EXPECT_EQ(EngineClock().fraction, before);
+}
+
+TEST_F(EngineTest, TheTickRoutineAdvancesAtTheTempo) {
+  Song()[EngineSongField::SyncFlags] |= 1;
+  SetEngineTempo(1200000, Song());
+  SetSongWord(Song(), EngineSongField::Position, kBar1);
+  SetSongByte(Song(), EngineSongField::PlayFlag, 1);
+  for (int ms = 0; ms < 1000; ++ms) EngineTick();  // one second of ticks
+  const int32_t ticks = (SongWord(Song(), EngineSongField::Position) - kBar1) / 256;
+  EXPECT_NEAR(ticks, 1920, 2);  // two quarters at 120 BPM
+  EXPECT_EQ(EngineClock().smpte, 2000);
+}
+
+TEST_F(EngineTest, TheDelayFollowsTheNextDueEvent) {
+  Song()[EngineSongField::SyncFlags] |= 1;
+  EXPECT_EQ(ComputeTimerDelay(), 7);  // stopped: 7 ms
+  Instrument(64, 0, 1);
+  const int32_t seq = Launch(kBar1, 1, 64);
+  AddNote(seq, kBar1, 60, 100, 256 * 960);
+  AddNote(seq, kBar1 + 256 * 960, 62, 100, 256 * 10);  // 500 ms later
+  AddNote(seq, kBar1 + 256 * 960 + 256 * 4, 64, 100, 256 * 10);  // 2 ms after it
+  Play();
+  RunFor(1);
+  EXPECT_EQ(ComputeTimerDelay(), 6);  // far away: 6 at most
+  RunFor(499);
+  const int d = ComputeTimerDelay();
+  EXPECT_GE(d, 1);
+  EXPECT_LE(d, 2);  // due now or within a tick
+}
+
+TEST_F(EngineTest, MtcQuarterFramesCountTheTime) {
+  uint8_t* s = Song();
+  s[EngineSongField::SyncFlags] |= 0x10 | 1;
+  s[EngineSongField::SmpteFormat] = 1;  // 25 fps
+  s[EngineSongField::MtcOutPort] = 3;
+  EngineClock().smpte = 80 * 25 * 61 + 80 * 3;  // 00:01:01:03
+  SetUpMtcOutput(s);
+  for (int i = 0; i < 8; ++i) SendNextQuarterFrame(s);
+  std::vector<std::string> bytes;
+  for (const Sent& m : Log()) {
+    EXPECT_EQ(m.port, 2);
+    bytes.push_back(m.bytes);
+  }
+  // The sent time is rounded down to two frames plus four frames ahead
+  // (320 units): 00:01:01:07 at rate code 1.
+  const std::vector<std::string> expected = {"F1 07", "F1 10", "F1 21", "F1 30", "F1 41", "F1 50", "F1 60", "F1 72"};
+  EXPECT_EQ(bytes, expected);
+  EXPECT_EQ(MtcOut().frames, 9);  // two frames on after piece 7
+}
+
+TEST(EventTransforms, NotesFoldBackIntoRange) {
+  struct Case {
+    int in, out;
+  } cases[] = {{132, 120}, {127, 127}, {128, 116}, {-1, 11}, {-12, 0}, {0, 0}, {-13, 11}};
+  for (const Case& c : cases) EXPECT_EQ(FoldNote(c.in), c.out) << c.in;
+}
+
+TEST(EventTransforms, VelocityAndLengthModes) {
+  EXPECT_EQ(ApplyVelocityMode(0, 10), 64);
+  EXPECT_EQ(ApplyVelocityMode(6, 99), 99);
+  EXPECT_EQ(ApplyVelocityMode(1, 100), 73);
+  EXPECT_EQ(ApplyVelocityMode(12, 100), 136);  // the limits follow
+  EXPECT_EQ(ApplyVelocityMode(2, 100), 82);    // halfway to 64
+  EXPECT_EQ(ApplyLengthMode(0, 1000, nullptr), 15360);
+  EXPECT_EQ(ApplyLengthMode(6, 5120, nullptr), 5120);
+  EXPECT_EQ(ApplyLengthMode(12, 5120, nullptr), 10240);
+  EXPECT_EQ(ApplyLengthMode(2, 5120, nullptr), 2560);
+  // Legato on the last note of a list keeps its length.
+  uint8_t cells[18] = {};
+  Put32(cells, 0x960090);
+  Put32(cells + 6, 0xFFFF1080u);
+  Put32(cells + 12, 0x7FFFFFF1u);
+  EXPECT_EQ(ApplyLengthMode(15, 5120, cells), 5120);
+}
+
+TEST_F(EngineTest, TrackTransformsReachThePort) {
+  Song()[EngineSongField::SyncFlags] |= 1;
+  Instrument(64, 5, 2);
+  uint8_t* o = EnvObjectOf(TableEntryAddress(Song(), kEnvTable, 64));
+  o[EnvBody::VelocityOffset] = static_cast<uint8_t>(-120);
+  o[EnvBody::Transpose] = 12;
+  const int32_t seq = Launch(kBar1, 1, 64);
+  AddNote(seq, kBar1, 120, 100, 256 * 100);
+  AddEvent(seq, kBar1 + 256, 0xC0, 0, 7);       // bank byte 0: the program alone
+  AddEvent(seq, kBar1 + 512, 0xC0, 3, 9);       // bank 2 first
+  AddEvent(seq, kBar1 + 768, 0xE0, 0, 0x40);    // centre
+  Play();
+  RunFor(5);
+  std::vector<std::string> bytes;
+  for (const Sent& m : Log()) {
+    EXPECT_EQ(m.port, 1);
+    bytes.push_back(m.bytes);
+  }
+  const std::vector<std::string> expected = {"95 78 01", "C5 07", "B5 00 00", "B5 20 02", "C5 09", "E5 00 40"};
+  EXPECT_EQ(bytes, expected);
+  EXPECT_EQ(ControllerState(64).bend, 0);  // exactly centre: nothing to reset
+}
+
+TEST_F(EngineTest, TheSendBudgetStopsABurstAfter399Sends) {
+  Instrument(64, 0, 1);
+  uint8_t cell[12] = {};
+  Put32(cell, 0x9600B0);
+  cell[5] = 7;
+  cell[4] = 1;
+  Put32(cell + 6, 0x7FFFFFFF);
+  SendBudget() = kSendBudget;
+  int sent = 0;
+  for (int i = 0; i < 500; ++i) sent += SendToObject(cell, 64);
+  EXPECT_EQ(sent, 399);
+  EXPECT_EQ(Log().size(), 399u);
+}
+
+TEST_F(EngineTest, RequestsFromTheUserInterfaceAreSentByThePass) {
+  Instrument(64, 2, 4);
+  ASSERT_EQ(PlayEventOnObject(64, 0, nullptr, 0xC0, 0, 33, 0), 0);  // data1 only
+  EXPECT_EQ(PlayEventOnObject(64, 0, nullptr, 0x40, 1, 2, 0), 0);   // below 0x50: nothing
+  EXPECT_EQ(PlayEventOnObject(64 | 0x8000, 0, nullptr, 0x90, 60, 100, 0), 16);
+  RunFor(1);
+  std::vector<Sent> log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].port, 3);
+  EXPECT_EQ(log[0].bytes, "C2 21");
+}
+
+}  // namespace
+}  // namespace kestrom::testing

@@ -1,0 +1,195 @@
+// Transport commands, environment objects and the MIDI port table.
+#include <fstream>
+
+#include "host/kernel/Profile.h"
+#include "kestrom/engine/Transport.h"
+#include "kestrom/engine/tests/EngineFixture.h"
+
+namespace kestrom::testing {
+namespace {
+
+constexpr int32_t kBar = 3840 * 256;
+
+int32_t Pos(uint8_t* s) { return SongWord(s, EngineSongField::Position); }
+
+TEST_F(EngineTest, PlayStopAndStopAgain) {
+  uint8_t* s = Song();
+  SetSongWord(s, EngineSongField::Position, kBar1 + 2 * kBar);
+  EXPECT_EQ(TransportStopCommand(kCommandState), 1);
+  TransportPlay(0);
+  EXPECT_EQ(TransportPlay(kCommandState), 1);
+  RunFor(10);
+  TransportStopCommand(0);
+  EXPECT_EQ(TransportPlay(kCommandState), 0);
+  EXPECT_GT(Pos(s), kBar1 + 2 * kBar);  // the first stop stays where it is
+  TransportStopCommand(0);
+  EXPECT_EQ(Pos(s), kBar1);  // the second one returns to bar 1
+  // With cycle on: to the left locator.
+  SetSongWord(s, EngineSongField::LeftLocator, kBar1 + 4 * kBar);
+  SetSongWord(s, EngineSongField::RightLocator, kBar1 + 8 * kBar);
+  ToggleCycle(0);
+  EXPECT_EQ(ToggleCycle(kCommandState), 1);
+  EXPECT_EQ(SongByte(s, EngineSongField::CycleActive), 1);
+  TransportStopCommand(0);
+  EXPECT_EQ(Pos(s), kBar1 + 4 * kBar);
+}
+
+TEST_F(EngineTest, PlayWithCycleStartsAtTheLeftLocatorUnlessTheCycleIsReversed) {
+  uint8_t* s = Song();
+  SetSongByte(s, EngineSongField::CycleActive, 1);
+  SetSongWord(s, EngineSongField::Position, kBar1 + kBar);
+  SetSongWord(s, EngineSongField::LeftLocator, kBar1 + 4 * kBar);
+  SetSongWord(s, EngineSongField::RightLocator, kBar1 + 2 * kBar);
+  TransportPlay(0);
+  EXPECT_EQ(SongWord(s, EngineSongField::StopPosition), kBar1 + kBar);
+  TransportStop(0);
+  SetSongWord(s, EngineSongField::RightLocator, kBar1 + 6 * kBar);
+  TransportPlay(0);
+  EXPECT_EQ(SongWord(s, EngineSongField::StopPosition), kBar1 + 4 * kBar);
+}
+
+TEST_F(EngineTest, PauseHoldsAndPlayResumesThere) {
+  uint8_t* s = Song();
+  TransportPlay(0);
+  RunFor(300);
+  TransportPause(0);
+  EXPECT_EQ(TransportPause(kCommandState), 1);
+  EXPECT_EQ(SongByte(s, EngineSongField::PlayFlag), 0);
+  RunFor(5);
+  const int32_t held = Pos(s);
+  RunFor(100);
+  EXPECT_EQ(Pos(s), held);
+  TransportPlay(0);
+  EXPECT_EQ(TransportPause(kCommandState), 0);
+  EXPECT_EQ(SongWord(s, EngineSongField::StopPosition), held);
+}
+
+TEST_F(EngineTest, WindMovesToTheBarGrid) {
+  uint8_t* s = Song();
+  struct Case {
+    int32_t from;
+    bool forward;
+    int32_t to;
+  } cases[] = {
+      {kBar1 + 2 * kBar, true, kBar1 + 3 * kBar},
+      {kBar1 + 3 * kBar - 256, true, kBar1 + 3 * kBar},  // just before a bar line: the next one
+      {kBar1 + 2 * kBar + 960 * 256, true, kBar1 + 3 * kBar},
+      {kBar1 + 2 * kBar + 960 * 256, false, kBar1 + 2 * kBar},  // back to the start of the bar
+      {kBar1 + 2 * kBar, false, kBar1 + kBar},
+  };
+  for (const Case& c : cases) {
+    SetSongWord(s, EngineSongField::Position, c.from);
+    c.forward ? TransportForward(0) : TransportRewind(0);
+    EXPECT_EQ(Pos(s), c.to) << c.from << (c.forward ? " forward" : " back");
+  }
+  EXPECT_TRUE(RunTransportCommand(14));  // fast forward: one bar at the default distance
+  EXPECT_EQ(Pos(s), kBar1 + 2 * kBar);
+  EXPECT_FALSE(RunTransportCommand(999));
+}
+
+TEST_F(EngineTest, EnvironmentObjectsTakeTheirFixedNumbers) {
+  uint8_t* click = NewEnvObject(9, -1, -1, 0);
+  ASSERT_NE(click, nullptr);
+  EXPECT_EQ(CheckObjectSlot(12), 0);
+  uint8_t* o = EnvObjectOf(TableEntryAddress(Song(), kEnvTable, 12));
+  EXPECT_EQ(o[EnvField::Type], 9);
+  Put16(o + EnvBody::PosX, 300);
+  // A second click object replaces the first and keeps its box.
+  ASSERT_NE(NewEnvObject(9, -1, 64, 0), nullptr);
+  o = EnvObjectOf(TableEntryAddress(Song(), kEnvTable, 12));
+  EXPECT_EQ(Get16(o + EnvBody::PosX), 300);
+  EXPECT_EQ(CheckObjectSlot(64), 3);  // the requested number was not used
+
+  ASSERT_NE(NewEnvObject(14, -1, -1, 0), nullptr);
+  ASSERT_NE(NewEnvObject(13, -1, -1, 0), nullptr);
+  uint8_t* input = EnvObjectOf(TableEntryAddress(Song(), kEnvTable, 24));
+  EXPECT_EQ(input[EnvField::Type], 13);
+  EXPECT_EQ(Get16(input + GetU16(input + EnvBody::CableOffset)), 20);  // its cable leads to the sequencer input
+
+  // An instrument with an output to an unused slot gets no cable.
+  uint8_t* entry = NewEnvObject(0, 400, 80, 0);
+  ASSERT_NE(entry, nullptr);
+  uint8_t* instrument = EnvObjectOf(entry);
+  EXPECT_EQ(GetU16(instrument), 132);
+  EXPECT_EQ(GetU16(instrument + EnvBody::CableOffset), 132);
+  EXPECT_EQ(instrument[EnvBody::KeyHigh], 127);
+  EXPECT_EQ(GetU16(instrument + EnvBody::Program), 0x0080);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(instrument + EnvField::Name)), " (Instrument) ");
+  EXPECT_EQ(CheckObjectSlot(TableSizeOf(Song(), kEnvTable)), 3);
+  EXPECT_EQ(CheckObjectSlot(72), 2);  // the table grew with unused slots
+
+  NewEnvObject(40, -1, 84, 0);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[3][Unknown Instrument Type][ABORT]"});
+  EXPECT_EQ(EnvObjectOf(TableEntryAddress(Song(), kEnvTable, 84))[EnvField::Type], 0);
+}
+
+TEST(MidiPortProfile, KeysAndGroups) {
+  EXPECT_EQ(PortProfileKey("MidiIn", "USB MIDI (1)"), "MidiIn_USB_MIDI__1");
+  EXPECT_EQ(PortProfileKey("MidiOut", "Loopback 1"), "MidiOut_Loopback_1");
+  EXPECT_EQ(PortProfileKey("MidiOut", "(--)"), "MidiOut_");
+  ClassifyPort(nullptr);
+  auto caps = [](const char* name) {
+    MIDIOUTCAPS c{};
+    std::snprintf(c.szPname, sizeof c.szPname, "%s", name);
+    return c;
+  };
+  MIDIOUTCAPS all = caps("Daxel (all)"), a = caps("Daxel A"), b = caps("Daxel B"), other = caps("Synth");
+  EXPECT_EQ(ClassifyPort(&all), 11);
+  EXPECT_EQ(ClassifyPort(&a), 5);
+  EXPECT_EQ(ClassifyPort(&b), 1);
+  EXPECT_EQ(ClassifyPort(&other), 0);
+  EXPECT_EQ(ClassifyPort(&a), 13);
+}
+
+TEST_F(EngineTest, PortProfileEntriesDecideWhichPortsOpen) {
+  CloseMidiPorts();
+  // Missing entries were written as "1"; a disabled port stays closed.
+  char value[16] = {};
+  GetPrivateProfileString(kPortProfileSection, "MidiOut_MIDI_File_2", "", value, sizeof value, kPortProfileFile);
+  EXPECT_STREQ(value, "1");
+  WritePrivateProfileString(kPortProfileSection, "MidiOut_MIDI_File_2", "0", kPortProfileFile);
+  InitMidiPorts(false);
+  EXPECT_EQ(OutputPortCount(), 3);
+  bool open = false;
+  EXPECT_EQ(PortName(2, &open), "MIDI File 3");
+  EXPECT_TRUE(open);
+  EXPECT_EQ(PortName(0, &open), "No driver");
+  EXPECT_EQ(PortName(9, &open), "");
+  EXPECT_EQ(PortCount(), 4);
+  CloseMidiPorts();
+  // A port that was being opened when the program ended: the crash guard.
+  WritePrivateProfileString(kPortProfileSection, "MidiOut_MIDI_File_2", "3", kPortProfileFile);
+  Answer(2);  // "OK": the port stays disabled
+  InitMidiPorts(false);
+  EXPECT_EQ(OutputPortCount(), 3);
+  ASSERT_EQ(Alerts().size(), 1u);
+  GetPrivateProfileString(kPortProfileSection, "MidiOut_MIDI_File_2", "", value, sizeof value, kPortProfileFile);
+  EXPECT_STREQ(value, "8");
+  WritePrivateProfileString(kPortProfileSection, "MidiOut_MIDI_File_2", "1", kPortProfileFile);
+}
+
+TEST_F(EngineTest, PortsThatCannotOpenAskWhatToDo) {
+  CloseMidiPorts();
+  setenv("HOST_MIDI_OUT", "/nonexistent-folder/midi.txt", 1);
+  Answer(3);  // port 1: Skip
+  Answer(4);  // port 2: Retry, and it fails again
+  Answer(2);  //         then Disable
+  Answer(1);  // port 3: No more warnings; port 4 is skipped without asking
+  InitMidiPorts(false);
+  EXPECT_EQ(OutputPortCount(), 0);
+  std::vector<std::string> alerts = Alerts();
+  ASSERT_EQ(alerts.size(), 4u);
+  EXPECT_NE(alerts[0].find("While trying to open MIDI port \"MIDI File 1\" in function\"midiOutOpen\""),
+            std::string::npos)
+      << alerts[0];
+  EXPECT_NE(alerts[3].find("MIDI File 3"), std::string::npos);
+  char value[16] = {};
+  GetPrivateProfileString(kPortProfileSection, "MidiOut_MIDI_File_2", "", value, sizeof value, kPortProfileFile);
+  EXPECT_STREQ(value, "0");
+  WritePrivateProfileString(kPortProfileSection, "MidiOut_MIDI_File_2", "1", kPortProfileFile);
+  CloseMidiPorts();
+  setenv("HOST_MIDI_OUT", log_.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace kestrom::testing

@@ -1,0 +1,236 @@
+// The program as a whole, in this process: the single-instance rule, the
+// start-up in its order up to the main loop with a song named on the
+// command line, saving it, and the end with the preferences written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/base/tests/TestFiles.h"
+#include "host/kernel/Files.h"
+#include "host/kernel/Handles.h"
+#include "host/kernel/Modules.h"
+#include "host/kernel/Paths.h"
+#include "host/kernel/Sync.h"
+#include "host/user/MessageQueue.h"
+#include "host/user/Window.h"
+#include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/AppRecord.h"
+#include "kestrom/platform/Documents.h"
+#include "kestrom/platform/Preferences.h"
+#include "kestrom/platform/ProgramEntry.h"
+#include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/platform/tests/PlatformFixture.h"
+#include "kestrom/shell/JobRing.h"
+#include "kestrom/song/EventCells.h"
+#include "kestrom/song/NewSong.h"
+#include "kestrom/song/SongBlock.h"
+#include "kestrom/song/SongFile.h"
+
+namespace {
+
+std::vector<std::string> gAlerts;
+
+// What the running program showed, read by a job inside its main loop.
+struct Seen {
+  bool ran = false;
+  std::string frameClass, frameTitle;
+  bool client = false, status = false;
+  std::string documentName;
+  bool liveSong = false;
+  int32_t songSize = 0;
+  int32_t saveResult = -1;
+  int modifiedAfterSave = -1;
+  int32_t editedSize = 0, revertedSize = 0, revertResult = -1;
+  bool liveAfterRevert = false;
+  int32_t failedRevertResult = 0;
+  bool keptAfterFailedRevert = false;
+};
+Seen gSeen;
+
+void LookAndQuit(intptr_t, intptr_t, intptr_t) {
+  gSeen.ran = true;
+  char text[256] = {};
+  HWND frame = FrameWindow();
+  GetClassName(frame, text, sizeof text);
+  gSeen.frameClass = text;
+  GetWindowText(frame, text, sizeof text);
+  gSeen.frameTitle = text;
+  gSeen.client = MdiClientWindow() != nullptr;
+  gSeen.status = StatusBarWindow() != nullptr;
+  if (Handle doc = CurrentDocument()) {
+    gSeen.documentName = Doc(doc)->fileSpec.name;
+    uint8_t* song = CurrentSong();
+    gSeen.liveSong = song && GetU32(song) == kSongMagic;
+    if (gSeen.liveSong) {
+      gSeen.songSize = GetTrueSongSize(song);
+      song[SongField::Modified] |= 1;
+      gSeen.saveResult = SaveCommand(0);
+      gSeen.modifiedAfterSave = song[SongField::Modified] & 1;
+      // An edit, then Revert (its default answer): the song of the file again.
+      StructLock();
+      uint8_t* entry = NewSeqSlot();
+      StructUnlock();
+      if (entry) song[SongField::Modified] |= 1;
+      gSeen.editedSize = GetTrueSongSize(song);
+      gSeen.revertResult = RevertDocument(doc);
+      uint8_t* reverted = CurrentSong();
+      gSeen.liveAfterRevert = reverted && GetU32(reverted) == kSongMagic;
+      if (gSeen.liveAfterRevert) gSeen.revertedSize = GetTrueSongSize(reverted);
+      // A revert whose read fails leaves the song as it is.
+      char buffer[2 * kFileSpecField] = {};
+      FileSpec fileSpec = Doc(doc)->fileSpec;
+      const std::string path = FSpGetPath(&fileSpec, buffer);
+      CloseHandle(Doc(doc)->file);
+      Doc(doc)->file = CreateFile(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+      gSeen.failedRevertResult = RevertDocument(doc);
+      CloseHandle(Doc(doc)->file);
+      Doc(doc)->file = CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+      gSeen.keptAfterFailedRevert = CurrentSong() == reverted && reverted && GetU32(reverted) == kSongMagic &&
+                                    GetTrueSongSize(reverted) == gSeen.revertedSize;
+    }
+  }
+  QuitApplication(0);
+}
+
+// A song with two sequences of notes, written as a song file.
+std::string WriteSongFile(const std::string& path) {
+  const int32_t size = 100000;
+  Handle h = NewHandleClear(size);
+  uint8_t* block = reinterpret_cast<uint8_t*>(h->data);
+  AttachSongBlock(block, size);
+  NewEmptySong();
+  StructLock();
+  for (int s = 0; s < 2; ++s) {
+    uint8_t* seq = EntryObject(block, NewSeqSlot());
+    for (int i = 0; i < 10; ++i) {
+      uint8_t* e = InsertEventCells(seq, 2, (kBar1 + i * 0x3C000) | 0x90, 0);
+      e[0] = 0x90;
+      e[5] = static_cast<uint8_t>(60 + i);
+      e[4] = 100;
+      Put32(e + 6, kDefaultNoteLengthCell);
+    }
+  }
+  StructUnlock();
+  std::string bytes(reinterpret_cast<char*>(block), static_cast<size_t>(GetTrueSongSize(block)));
+  ClearCurrentSong();
+  DisposeHandle(h);
+  host::test::WriteWholeFile(path, bytes);
+  return bytes;
+}
+
+// The quit flag of an earlier run in this process, and what that run left in
+// the thread's queue (its WM_QUIT), go.
+void ReadyForAnotherRun() {
+  QuitFlag() = false;
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
+class ProgramStartTest : public kestrom::testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    gAlerts.clear();
+    kestrom::test::RecordAlerts(true);
+    kestrom::test::SetAlertResponder([](const kestrom::test::AlertRecord& r) {
+      gAlerts.push_back(r.text);
+      return r.defaultButton;
+    });
+  }
+  void TearDown() override {
+    kestrom::test::SetAlertResponder(nullptr);
+    kestrom::test::RecordAlerts(false);
+  }
+};
+
+TEST_F(ProgramStartTest, ASecondInstanceSaysSoAndEnds) {
+  HANDLE first = CreateMutex(nullptr, FALSE, kMutexName);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, const_cast<char*>(""), SW_SHOWDEFAULT), 0);
+  EXPECT_EQ(gAlerts, std::vector<std::string>{"[1][This program is already running.][Exit]"});
+  EXPECT_EQ(FrameWindow(), nullptr);
+  CloseHandle(first);
+}
+
+TEST_F(ProgramStartTest, StartsWithTheSongOfTheCommandLineSavesItAndQuits) {
+  const std::string path = Path("Start.MSP");
+  const std::string bytes = WriteSongFile(path);
+  const std::string prefs = host::LocatePath(PrefsFilePath()).real;
+  std::filesystem::remove(prefs);
+  gSeen = Seen{};
+  ReadyForAnotherRun();
+  PostJob(LookAndQuit, 0, 0, 0);
+  std::string line = "\"" + path + "\"";
+  EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, line.data(), SW_SHOWDEFAULT), 0);
+
+  ASSERT_TRUE(gSeen.ran);
+  EXPECT_EQ(gSeen.frameClass, "MdiFrame");
+  EXPECT_EQ(gSeen.frameTitle, kFrameTitle);
+  EXPECT_TRUE(gSeen.client);
+  EXPECT_TRUE(gSeen.status);
+  EXPECT_EQ(gSeen.documentName, "Start.MSP");
+  EXPECT_TRUE(gSeen.liveSong);
+  EXPECT_EQ(gSeen.songSize, static_cast<int32_t>(bytes.size()));
+  EXPECT_EQ(gSeen.saveResult, 0);
+  EXPECT_EQ(gSeen.modifiedAfterSave, 0);
+  EXPECT_GT(gSeen.editedSize, static_cast<int32_t>(bytes.size()));
+  EXPECT_EQ(gSeen.revertResult, 0);
+  EXPECT_TRUE(gSeen.liveAfterRevert);
+  EXPECT_EQ(gSeen.revertedSize, static_cast<int32_t>(bytes.size()));
+  EXPECT_NE(gSeen.failedRevertResult, 0);
+  EXPECT_TRUE(gSeen.keptAfterFailedRevert);
+  // The saved file is the song, whole.
+  const std::string saved = host::test::ReadWholeFile(path);
+  EXPECT_EQ(saved.size(), bytes.size());
+  EXPECT_EQ(saved.substr(0, 4), bytes.substr(0, 4));
+  EXPECT_FALSE(std::filesystem::exists(path + ".$$$"));
+  // At the end the preferences of a first start were written whole.
+  EXPECT_EQ(std::filesystem::file_size(prefs), static_cast<uintmax_t>(kPrefsSize));
+  EXPECT_EQ(FrameWindow(), nullptr);
+  EXPECT_EQ(DocumentList(), nullptr);
+}
+
+// What the autoload start showed.
+struct AutoloadSeen {
+  bool ran = false;
+  std::string name;
+  bool hasFile = true;
+  int32_t songSize = 0;
+};
+AutoloadSeen gAutoload;
+
+void LookAtAutoloadAndQuit(intptr_t, intptr_t, intptr_t) {
+  gAutoload.ran = true;
+  if (Handle doc = CurrentDocument()) {
+    gAutoload.name = Doc(doc)->fileSpec.name;
+    gAutoload.hasFile = DocumentHasFile(doc);
+    if (uint8_t* song = CurrentSong()) gAutoload.songSize = GetTrueSongSize(song);
+  }
+  QuitApplication(0);
+}
+
+TEST_F(ProgramStartTest, WithoutACommandLineTheAutoloadSongOpensDetachedFromItsFile) {
+  // The autoload song lies beside the program, which starts in its folder.
+  char module[1024] = {};
+  GetModuleFileName(nullptr, module, sizeof module - 1);
+  const std::string folder = std::filesystem::path(host::LocatePath(module).real).parent_path().string();
+  const std::string autoload = folder + "/AUTOLOAD.MSP";
+  const std::string bytes = WriteSongFile(autoload);
+  gAutoload = AutoloadSeen{};
+  ReadyForAnotherRun();
+  PostJob(LookAtAutoloadAndQuit, 0, 0, 0);
+  EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, const_cast<char*>(""), SW_SHOWDEFAULT), 0);
+  std::filesystem::remove(autoload);
+  ASSERT_TRUE(gAutoload.ran);
+  // Not bound to its file: a save asks for a new name.
+  EXPECT_EQ(gAutoload.name, "AUTOLOAD.MSP");
+  EXPECT_FALSE(gAutoload.hasFile);
+  EXPECT_EQ(gAutoload.songSize, static_cast<int32_t>(bytes.size()));
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// Songs as documents: the memory balance that gives each song block its
+// used size plus an equal share of the (capped) free-memory figure, and the
+// activate and close callbacks.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/AppRecord.h"
+#include "kestrom/platform/Documents.h"
+#include "kestrom/platform/Memory.h"
+#include "kestrom/shell/SongDocuments.h"
+#include "kestrom/song/SongBlock.h"
+#include "kestrom/song/SongFile.h"
+
+namespace {
+
+class SongDocumentsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kestrom::test::ForgetDocuments();
+    kestrom::test::SetSongWaits(false);
+    kestrom::test::SetAlertResponder([](const kestrom::test::AlertRecord& r) { return r.defaultButton; });
+  }
+  void TearDown() override {
+    kestrom::test::SetMemoryFigure(0);
+    SetTopSong(nullptr);
+    SetEngineSong(nullptr);
+    ClearCurrentSong();
+    for (Handle h = DocumentList(); h; h = Doc(h)->next)
+      if (Doc(h)->data) DisposeHandle(Doc(h)->data);
+    kestrom::test::ForgetDocuments();
+    kestrom::test::SetAlertResponder(nullptr);
+  }
+  // A document holding a new song, with the song callbacks installed.
+  Handle NewSongDoc() {
+    Handle doc = nullptr;
+    EXPECT_EQ(NewDocument(&doc), 0);
+    InstallDocCommands(doc);
+    Handle data = Doc(doc)->data;
+    SetHandleSize(data, kNewSongBlockSize);
+    SongLoad(reinterpret_cast<uint8_t*>(data->data), kNewSongBlockSize, true, kNewSongBlockSize);
+    Doc(doc)->opened = 1;
+    return doc;
+  }
+};
+
+TEST_F(SongDocumentsTest, TheBalanceSharesTheFreeMemoryFigure) {
+  struct Case {
+    int documents;
+    int32_t figure;
+    int32_t share;
+  };
+  // share = figure / 2 / documents; at least 6000; above 300000 only half the excess.
+  for (const Case& c : {Case{1, 1000000, 400000}, Case{2, 1000000, 250000},
+                        Case{3, 20000, 6000}}) {
+    SCOPED_TRACE(c.documents);
+    std::vector<Handle> docs;
+    for (int i = 0; i < c.documents; ++i) docs.push_back(NewSongDoc());
+    kestrom::test::SetMemoryFigure(c.figure);
+    EXPECT_EQ(FreeMem(nullptr), c.figure);
+    SongMemoryBalance();
+    for (Handle doc : docs) {
+      uint8_t* song = reinterpret_cast<uint8_t*>(Doc(doc)->data->data);
+      EXPECT_EQ(GetU32(song), kSongMagic);
+      EXPECT_EQ(GetHandleSize(Doc(doc)->data), GetTrueSongSize(song) + kBalanceReserve + c.share);
+      // The block knows its new size.
+      EXPECT_EQ(SongBlockSize(song), static_cast<uint32_t>(GetHandleSize(Doc(doc)->data)));
+    }
+    EXPECT_EQ(CurrentDocument(), docs.back());
+    EXPECT_EQ(CurrentSong(), reinterpret_cast<uint8_t*>(Doc(docs.back())->data->data));
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(SongDocumentsTest, TheSystemFigureIsTheCappedOne) {
+  const int32_t figure = FreeMem(nullptr);
+  EXPECT_GT(figure, 0);
+  EXPECT_LE(static_cast<int64_t>(figure), int64_t{0x7FFFFFFF});
+}
+
+TEST_F(SongDocumentsTest, ActivateTakesOnlyLiveSongsAndCloseUnbuilds) {
+  Handle doc = NewSongDoc();
+  uint8_t* song = reinterpret_cast<uint8_t*>(Doc(doc)->data->data);
+  ClearCurrentSong();
+  EXPECT_EQ(SongActivate(0), 0);
+  EXPECT_EQ(CurrentSong(), song);
+  EXPECT_EQ(SongModified(doc), 0);
+  song[SongField::Modified] |= 1;
+  EXPECT_EQ(SongModified(doc), 1);
+  EXPECT_EQ(DocumentOfSong(song), doc);
+
+  EXPECT_EQ(SongClose(0), 1);
+  EXPECT_EQ(GetU32(song), kClosedSongMagic);
+  EXPECT_EQ(CurrentSong(), nullptr);
+  EXPECT_EQ(SongModified(doc), 0);
+  // An unbuilt block is never made current again.
+  EXPECT_EQ(SongActivate(0), -1);
+  EXPECT_EQ(CurrentSong(), nullptr);
+}
+
+}  // namespace
