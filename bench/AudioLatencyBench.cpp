@@ -191,7 +191,7 @@ int main() {
   std::printf(
       "bench audio-latency: ours %.1f us, reference %.1f us, ratio %.2f (late buffers %ld of %ld, 99th percentile "
       "%.1f us against %.1f us)\n",
-      a, b, b > 0 ? a / b : 0.0, ours.late, ours.buffers, Percentile(ours.latencyUs, 0.99),
+      a, b, a > 0 ? b / a : 0.0, ours.late, ours.buffers, Percentile(ours.latencyUs, 0.99),
       Percentile(reference.latencyUs, 0.99));
   return 0;
 }

@@ -52,7 +52,7 @@ Result Measure(const std::function<void()>& ours, const std::function<void()>& r
 
 void Print(const char* name, const Result& r) {
   std::printf("bench %s: ours %.3f ms, reference %.3f ms, ratio %.2f\n", name, r.ours, r.reference,
-              r.ours / r.reference);
+              r.reference / r.ours);
   std::fflush(stdout);
 }
 

@@ -107,7 +107,7 @@ int main() {
   }
   const double reference = Seconds(start);
   std::printf("bench playback-file-10min-stereo16: ours %.2f s, reference %.2f s, ratio %.2f\n", ours, reference,
-              ours / reference);
+              reference / ours);
   std::fflush(stdout);
 
   // The null device in real time with 256-frame buffers.

@@ -85,7 +85,7 @@ int main() {
   const double reference = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kInserts;
 
   std::printf("bench song-block-front-insert: ours %.1f us, reference %.1f us, ratio %.2f\n", ours, reference,
-              ours / reference);
+              reference / ours);
   std::fflush(stdout);
   ClearCurrentSong();
   DisposeHandle(h);
