@@ -8,6 +8,7 @@
 namespace {
 
 SHORT ClampEntry(double v) {
+  if (v != v) return 0;  // NaN from absurd settings
   if (v > 32767.0) return 32767;
   if (v < -32768.0) return -32768;
   return static_cast<SHORT>(v);  // truncation
@@ -29,7 +30,7 @@ SHORT* BuildDynamicsCurve(LONG kind, LONG parameter, SHORT* old) {
     // mixed with the straight continuation.
     const double k = kind / 100.0;
     double h = g / d;
-    if (h > 32767.0 || h < 0.0) h = 32767.0;
+    if (!(h >= 0.0 && h <= 32767.0)) h = 32767.0;  // also when NaN
     for (LONG i = 0; i < kCurveTableEntries && i < h; ++i) table[i] = ClampEntry(std::fmin(d * i, 32767.0));
     for (LONG i = static_cast<LONG>(h); i < kCurveTableEntries; ++i) {
       // The first entry lies just below the knee; its root stays real.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "trelvo/engine/TrackEffectState.h"
 #include "trelvo/store/Memory.h"
@@ -35,6 +36,25 @@ TEST(DynamicsCurveTest, ANegativeKindBlendsIdentityAndSquareLaw) {
     EXPECT_EQ(t[i], static_cast<SHORT>(0.5 * (i / 32768.0) * (i / 32768.0) * 32768 + i * 0.5)) << i;
   FreeDynamicsCurve(&t);
   EXPECT_EQ(t, nullptr);
+}
+
+TEST(DynamicsCurveTest, AbsurdSettingsFromAFileStayInsideTheTable) {
+  // Both powers overflow: the knee is not a number and is taken as the top.
+  // The table is built into a buffer with guard entries on both sides.
+  constexpr LONG kGuard = 64;
+  struct Case {
+    LONG kind, parameter;
+  } cases[] = {{100000, 100000}, {100000, -100000}, {32767, 2000}, {-100000, 100000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::vector<SHORT> buffer(kCurveTableEntries + 2 * kGuard, 0x5A5A);
+    SHORT* table = buffer.data() + kGuard;
+    EXPECT_EQ(BuildDynamicsCurve(c.kind, c.parameter, table), table);
+    for (LONG i = 0; i < kGuard; ++i) {
+      EXPECT_EQ(buffer[i], 0x5A5A) << i;
+      EXPECT_EQ(buffer[kGuard + kCurveTableEntries + i], 0x5A5A) << i;
+    }
+  }
 }
 
 }  // namespace
