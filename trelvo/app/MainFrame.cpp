@@ -1,18 +1,38 @@
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/MediaOpen.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 
+#include "Vexio35/Vexio35.h"
 #include "host/base/Strings.h"
-#include "host/kernel/Time.h"
+#include "host/gdi/Palettes.h"
 #include "host/kernel/Threads.h"
+#include "host/kernel/Time.h"
+#include "host/user/Images.h"
+#include "host/user/DropFiles.h"
+#include "host/user/Input.h"
+#include "host/user/Menus.h"
 #include "host/user/MessageQueue.h"
-#include "host/user/Window.h"
 #include "host/user/Timers.h"
+#include "host/user/Window.h"
+#include "trelvo/app/Profile.h"
 #include "trelvo/app/ResourceStrings.h"
+#include "trelvo/app/ShellResources.h"
+#include "trelvo/app/Vex4App.h"
 #include "trelvo/dsp/DitherNoise.h"
+#include "trelvo/engine/MixCommands.h"
 #include "trelvo/engine/PlayUnits.h"
+#include "trelvo/engine/RecordBuffers.h"
 #include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/settings/WindowPlacement.h"
+#include "trelvo/store/FileType.h"
+#include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/PartFiles.h"
+#include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/Progress.h"
 #include "trelvo/store/VPointer.h"
 #include "trelvo/store/VectorKernels.h"
@@ -20,20 +40,184 @@
 DWORD g_MainThreadId = 0;
 CMainFrame* g_MainFrame = nullptr;
 
+namespace {
+
+constexpr UINT kProgressIdleText = 21357;
+constexpr UINT kSecondWindowText = 319;
+constexpr UINT kConflictText = 21400;
+
+std::atomic<bool> gRecording{false};
+
+// Commands refused while a recording runs.
+const UINT kRefusedWhileRecording[] = {
+    32803, 32897, 32898, 32899, 32908, 32909, 32912, 32913, 32914, 32915, 32916, 32934, 32983, 32984,
+    32985, 33004, 33058, 33070, 33183, 33203, 33236, 33279, 33367, 33377, 33378, 33504, 33509, 33510,
+    33511, 33528, 33530, 33535, 33537, 33538, 33558, 33559, 33560, 33561, 33634, 33636, 33725, 33743,
+    33744, 33747, 33782, 33871, 33902};
+
+// The ramp rule of the palette: 16 steps from a towards b, each adding the
+// truncated sixteenth of the difference.
+void Ramp(PALETTEENTRY* e, int ar, int ag, int ab, int br, int bg, int bb) {
+  const int dr = (br - ar) / 16, dg = (bg - ag) / 16, db = (bb - ab) / 16;
+  int r = ar, g = ag, b = ab;
+  for (int i = 0; i < 16; ++i) {
+    e[i] = {static_cast<BYTE>(r), static_cast<BYTE>(g), static_cast<BYTE>(b), 0};
+    r += dr;
+    g += dg;
+    b += db;
+  }
+}
+
+HBITMAP LoadFromResources(UINT id, bool dib) {
+  HINSTANCE sources[] = {AfxGetResourceHandle(), AfxGetInstanceHandle()};
+  for (HINSTANCE m : sources) {
+    HBITMAP b = dib ? static_cast<HBITMAP>(LoadImage(m, MAKEINTRESOURCE(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))
+                    : LoadBitmap(m, MAKEINTRESOURCE(id));
+    if (b) return b;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TimeCodeState& GetTimeCodeState() {
+  static TimeCodeState state{};
+  return state;
+}
+
+bool IsRecordingRunning() { return gRecording.load(); }
+void SetRecordingRunning(bool running) { gRecording.store(running); }
+
+bool IsRefusedWhileRecording(UINT id) {
+  if (id >= 57616 && id <= 57625) return true;
+  for (UINT r : kRefusedWhileRecording)
+    if (r == id) return true;
+  return false;
+}
+
+void BuildProgramPalette(PALETTEENTRY* e) {
+  static const BYTE kSystem[20][3] = {{0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},
+                                      {0, 0, 128},     {128, 0, 128},   {0, 128, 128},   {192, 192, 192},
+                                      {192, 220, 192}, {166, 202, 240}, {255, 251, 240}, {160, 160, 164},
+                                      {128, 128, 128}, {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
+                                      {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+  for (int i = 0; i < 20; ++i) e[i] = {kSystem[i][0], kSystem[i][1], kSystem[i][2], 0};
+  for (int i = 0; i < 16; ++i) {
+    const BYTE up = static_cast<BYTE>(8 * i), down = static_cast<BYTE>(255 - 16 * i),
+               mid = static_cast<BYTE>(128 - 6 * i);
+    e[20 + i] = {down, up, up, 0};
+    e[36 + i] = {up, up, down, 0};
+    e[52 + i] = {mid, up, mid, 0};
+    e[68 + i] = {up, mid, mid, 0};
+  }
+  Ramp(e + 84, 128, 128, 128, 200, 200, 200);
+  Ramp(e + 100, 128, 128, 128, 0, 0, 0);
+  Ramp(e + 116, 49, 41, 66, 173, 165, 198);
+  Ramp(e + 132, 24, 33, 57, 115, 165, 239);
+  Ramp(e + 148, 148, 41, 24, 247, 140, 74);
+  for (int i = 164; i < 256; ++i) e[i] = {0, 0, 0, 0};
+}
+
+SharedFrameObjects& GetSharedFrameObjects() {
+  static SharedFrameObjects objects = {{}, nullptr, RGB(192, 192, 192), false};
+  return objects;
+}
+
+// --- the client ---------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CVexStatusBar, CStatusBar)
+IMPLEMENT_DYNAMIC(CMDIClientWnd, CWnd)
+
+BOOL CMDIClientWnd::OnEraseBkgnd(CDC* pDC) {
+  if (!m_hTile || !pDC) return static_cast<BOOL>(Default());
+  BITMAP bm{};
+  GetObject(m_hTile, sizeof bm, &bm);
+  if (bm.bmWidth <= 0 || bm.bmHeight <= 0) return static_cast<BOOL>(Default());
+  CRect r;
+  GetClientRect(&r);
+  HDC mem = CreateCompatibleDC(pDC->m_hDC);
+  HGDIOBJ old = SelectObject(mem, m_hTile);
+  for (int y = 0; y < r.bottom; y += bm.bmHeight)
+    for (int x = 0; x < r.right; x += bm.bmWidth) BitBlt(pDC->m_hDC, x, y, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  return TRUE;
+}
+
+BEGIN_MESSAGE_MAP(CMDIClientWnd, CWnd)
+  ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+// --- the frame ----------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CMainFrame, CMDIFrameWnd)
+
+CMainFrame::CMainFrame() = default;
+
+CMainFrame::~CMainFrame() {
+  if (g_MainFrame == this) g_MainFrame = nullptr;
+  for (char* t : postedTexts_) delete[] t;
+  postedTexts_.clear();
+}
+
 void CMainFrame::PostStatusText(const char* text) {
+  const size_t n = text ? std::strlen(text) : 0;
+  char* copy = new char[n + 1];
+  std::memcpy(copy, text ? text : "", n);
+  copy[n] = '\0';
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    host::CopyBounded(statusBuffer_, sizeof statusBuffer_, text ? text : "");
+    postedTexts_.insert(copy);
   }
-  if (m_hWnd) PostMessage(m_hWnd, WM_FRAME_STATUSTEXT, 0, reinterpret_cast<LPARAM>(statusBuffer_));
+  if (!m_hWnd || !::PostMessage(m_hWnd, WM_FRAME_STATUSTEXT, 0, reinterpret_cast<LPARAM>(copy))) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    postedTexts_.erase(copy);
+    delete[] copy;
+  }
+}
+
+void CMainFrame::ShowInControl(int pane, const char* text, bool popOut) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    panes_[pane] = text;
+    ++paneUpdates_[pane];
+  }
+  if (m_wndStatusBar.m_hWnd) {
+    m_wndStatusBar.SetPaneText(pane, text);
+    UINT id, style;
+    int width;
+    m_wndStatusBar.GetPaneInfo(pane, id, style, width);
+    const UINT wanted = popOut ? (style | SBPS_POPOUT) : (style & ~static_cast<UINT>(SBPS_POPOUT));
+    if (wanted != style) m_wndStatusBar.SetPaneInfo(pane, id, wanted, width);
+  }
+}
+
+void CMainFrame::SetStatusPaneText(const char* text, int pane, DWORD kind) {
+  if (pane < 0 || pane > 2) return;
+  if (!status_.Set(pane, text, kind, StatusNow(), IsPlaying())) return;
+  ShowInControl(pane, status_.Pane(pane).text, (kind & 0xFFFFFF) == SK_POPOUT);
+}
+
+void CMainFrame::ShowConflictMessage(bool show) {
+  if (show && !conflictShown_) {
+    conflictShown_ = true;
+    SetStatusPaneText(LoadResString(kConflictText, static_cast<const char*>(nullptr)), 0, SK_CONFLICT);
+  } else if (!show && conflictShown_) {
+    conflictShown_ = false;
+    SetStatusPaneText("", 0, 0);
+  }
 }
 
 LRESULT CMainFrame::OnStatusText(WPARAM wParam, LPARAM lParam) {
-  int pane = LOWORD(wParam);
-  if (pane < 0 || pane > 2) pane = 0;
-  std::lock_guard<std::mutex> lock(mutex_);
-  const char* text = reinterpret_cast<const char*>(lParam);
-  panes_[pane] = text ? text : "";
+  char* text = reinterpret_cast<char*>(lParam);
+  SetStatusPaneText(text ? text : "", LOWORD(wParam), static_cast<DWORD>(wParam));
+  // A copy made by PostStatusText has this handler as its one owner.
+  bool owned = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    owned = text && postedTexts_.erase(text) > 0;
+  }
+  if (owned) delete[] text;
   return 0;
 }
 
@@ -43,9 +227,7 @@ LRESULT CMainFrame::OnShowMessageBox(WPARAM wParam, LPARAM) {
   return 0;
 }
 
-namespace {
-constexpr UINT kProgressIdleText = 21357;
-}  // namespace
+LRESULT CMainFrame::OnWorkerRequest(WPARAM, LPARAM) { return 1; }
 
 void CMainFrame::StartStatusProgress(UINT textId) {
   char text[kResStringSize];
@@ -54,20 +236,86 @@ void CMainFrame::StartStatusProgress(UINT textId) {
   progress_.active = true;
   progress_.text = text;
   progress_.rangeStart = progress_.rangeEnd = progress_.position = 0;
-  progress_.startTime = GetTickCount();
+  progress_.startTime = StatusNow();
   progress_.updates = 0;
+  progress_.barEnd = -1;
+  progress_.line.clear();
+}
+
+void CMainFrame::SetProgressPasses(int passes, int pass) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  passes_ = passes;
+  pass_ = pass;
 }
 
 void CMainFrame::MoveBar(LONGLONG value, LONGLONG start, LONGLONG end) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!progress_.active) return;
-  if (end < start) end = start;
-  if (value < start) value = start;
-  if (value > end) value = end;
-  progress_.rangeStart = start;
-  progress_.rangeEnd = end;
-  progress_.position = value;
-  ++progress_.updates;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!progress_.active) return;
+    if (end < start) end = start;
+    if (value < start) value = start;
+    if (value > end) value = end;
+    progress_.rangeStart = start;
+    progress_.rangeEnd = end;
+    progress_.position = value;
+    ++progress_.updates;
+  }
+  DrawProgress(value, start, end, 0, false);
+}
+
+void CMainFrame::StartProgressMeter(UINT titleId) {
+  StartStatusProgress(titleId);
+  if (!m_wndStatusBar.m_hWnd) return;
+  RECT r;
+  m_wndStatusBar.GetItemRect(0, &r);
+  HDC dc = ::GetDC(m_wndStatusBar.m_hWnd);
+  if (!dc) return;
+  HBRUSH menu = CreateSolidBrush(GetSharedFrameObjects().menuColour);
+  RECT inner = {r.left + 2, r.top + 2, r.right - 3, r.bottom - 2};
+  FillRect(dc, &inner, menu);
+  DeleteObject(menu);
+  ::ReleaseDC(m_wndStatusBar.m_hWnd, dc);
+}
+
+void CMainFrame::SetProgressPosition(LONGLONG position, const ProgressRange* range, UINT titleId, bool quiet) {
+  if (!range) range = DefaultProgressRecord();
+  if (quiet && StatusNow() - status_.Pane(0).time < 3000) return;
+  DrawProgress(position, range->pr_Start, range->pr_End, titleId, quiet);
+}
+
+void CMainFrame::DrawProgress(LONGLONG position, LONGLONG start, LONGLONG end, UINT titleId, bool quiet) {
+  ProgressGeometry g{0, 200, 0, 20};
+  if (m_wndStatusBar.m_hWnd) {
+    RECT r;
+    m_wndStatusBar.GetItemRect(0, &r);
+    g = {r.left + 1, r.right - 2, r.top + 1, r.bottom - 1};
+  }
+  std::string title;
+  int x;
+  std::string line;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    x = ProgressBarEnd(g, position, start, end);
+    if (x == progress_.barEnd) return;
+    progress_.barEnd = x;
+    const double fraction = ProgressFraction(position, start, end, passes_, pass_);
+    title = titleId ? LoadResString(titleId, static_cast<const char*>(nullptr)) : progress_.text.c_str();
+    line = ProgressLine(title.c_str(), fraction, StatusNow() - progress_.startTime);
+    progress_.line = line;
+  }
+  if (!m_wndStatusBar.m_hWnd) return;
+  HDC dc = ::GetDC(m_wndStatusBar.m_hWnd);
+  if (!dc) return;
+  const COLORREF menu = GetSharedFrameObjects().menuColour;
+  HBRUSH done = CreateSolidBrush(quiet ? RGB(140, 180, 140) : RGB(220, 140, 140)), rest = CreateSolidBrush(menu);
+  RECT left = {g.left, g.top, x, g.bottom}, right = {x, g.top, g.right, g.bottom};
+  FillRect(dc, &left, done);
+  FillRect(dc, &right, rest);
+  SetBkMode(dc, TRANSPARENT);
+  TextOut(dc, g.left + 4, g.top + 1, line.c_str(), static_cast<int>(line.size()));
+  DeleteObject(done);
+  DeleteObject(rest);
+  ::ReleaseDC(m_wndStatusBar.m_hWnd, dc);
 }
 
 void CMainFrame::SetStatusProgress(LONGLONG value, const ProgressRange* record) {
@@ -112,26 +360,160 @@ LRESULT CMainFrame::OnWomDone(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-LRESULT CMainFrame::OnCommand(WPARAM wParam, LPARAM) {
-  switch (LOWORD(wParam)) {
-    case ID_STOP_PLAYBACK:
-      // The end of the data or Escape stopped the refill; the next space
-      // press starts playback again.
-      StopPlayback(1);
-      return 0;
-    case ID_DITHER_OPTIONS: {
-      CDither dialog(m_hWnd);
-      dialog.DoModal();
-      return 0;
+std::string ShortenWindowListName(const std::string& text) {
+  for (size_t dot = text.find('.'); dot != std::string::npos; dot = text.find('.', dot + 1))
+    if (dot + 4 < text.size() && text[dot + 4] == ' ') return text.substr(0, dot + 4);
+  return text;
+}
+
+void CMainFrame::OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu) {
+  if (nFlags & MF_POPUP) {
+    if (HMENU windows = GetWindowMenuPopup(::GetMenu(m_hWnd))) {
+      bool changed = false;
+      const int n = ::GetMenuItemCount(windows);
+      for (int i = 0; i < n; ++i) {
+        const UINT id = ::GetMenuItemID(windows, i);
+        if (id <= 65279 || id == static_cast<UINT>(-1)) continue;
+        char text[256];
+        ::GetMenuString(windows, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        const std::string cut = ShortenWindowListName(text);
+        if (cut != text) {
+          ::ModifyMenu(windows, static_cast<UINT>(i), MF_BYPOSITION | MF_STRING, id, cut.c_str());
+          changed = true;
+        }
+      }
+      if (changed) ::DrawMenuBar(m_hWnd);
     }
-    default:
-      return 0;
   }
+  CMDIFrameWnd::OnMenuSelect(nItemID, nFlags, hSysMenu);
+}
+
+namespace {
+
+// Whether the window is the child frame or the view of an open virtual
+// project (those take drops themselves).
+bool IsVirtualProjectWindow(HWND hwnd) {
+  if (!g_GlobalInfo || !hwnd) return false;
+  for (ListNode* n = ListFirst(&g_GlobalInfo->gi_Vips); n && n->succ; n = n->succ) {
+    HWND w = static_cast<ProjektInfo*>(n)->pi_Window;
+    if (w && (w == hwnd || ::IsChild(w, hwnd))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void CMainFrame::OpenDroppedFile(const char* path) {
+  char name[MAX_PATH];
+  host::CopyBounded(name, sizeof name, path);
+  HMMIO file = MyMmioOpen(name, MMIO_READ, 0);
+  const LONG code = file ? CheckFile(&file, path, 0) : FK_UNKNOWN;
+  if (file) MyMmioClose(file);
+  switch (code) {
+    case FK_OLD_HDP:
+    case FK_OLD_RAP:
+    case FK_WAV:
+    case FK_OLD_VIP2:
+    case FK_OLD_VIP3:
+    case FK_MEDIA_READER:
+    case FK_VIP:
+    case FK_HDP:
+    case FK_RAP:
+      if (OpenFileByName(path))
+        if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(path);
+      break;
+    default:
+      // Object files are ignored; Windows Media files and plug-in libraries
+      // wait for the media subsystem.
+      break;
+  }
+}
+
+void CMainFrame::OnDropFiles(HDROP drop) {
+  POINT at{};
+  DragQueryPoint(drop, &at);
+  ::ClientToScreen(m_hWnd, &at);
+  if (!IsVirtualProjectWindow(::WindowFromPoint(at))) {
+    const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+      char path[MAX_PATH];
+      if (DragQueryFile(drop, i, path, sizeof path)) OpenDroppedFile(path);
+    }
+  }
+  DragFinish(drop);
+}
+
+LRESULT CMainFrame::OnWimData(WPARAM wParam, LPARAM lParam) {
+  return ::OnWimData(reinterpret_cast<HWAVEIN>(wParam), reinterpret_cast<WAVEHDR*>(lParam));
+}
+
+void CMainFrame::OnStopPlayback() {
+  // The end of the data or Escape stopped the refill; the next space press
+  // starts playback again.
+  StopPlayback(1);
+}
+
+void CMainFrame::OnLoadSession() { LoadSession(); }
+
+void CMainFrame::OnMixResolution(UINT id) { OnMixResolutionCommand(id); }
+
+void CMainFrame::OnUpdateMixResolution(CCmdUI* ui) { ui->SetCheck(IsMixResolutionCommandChecked(ui->m_nID)); }
+
+void CMainFrame::OnDitherOptions() {
+  CDither dialog(m_hWnd);
+  dialog.DoModal();
+}
+
+LRESULT CMainFrame::OnFrameCommand(WPARAM wParam, LPARAM) {
+  const UINT id = LOWORD(wParam);
+  if (IsRecordingRunning() && IsRefusedWhileRecording(id)) return 0;
+  switch (id) {
+    case ID_STOP_PLAYBACK: OnStopPlayback(); return 0;
+    case ID_DITHER_OPTIONS: OnDitherOptions(); return 0;
+    default: return 0;
+  }
+}
+
+BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (IsRecordingRunning() && IsRefusedWhileRecording(nID)) {
+    if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI) && pExtra) static_cast<CCmdUI*>(pExtra)->Enable(FALSE);
+    return TRUE;
+  }
+  return CMDIFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
 void CMainFrame::OnTimer(UINT_PTR id) {
   if (id != kFrameTimerId) return;
-  if (!IsPlaying() && IsPlaybackIdle()) CloseAllAudioOutUnits();
+  const DWORD now = StatusNow();
+  // Play units that have played out are closed.
+  const bool playing = IsPlaying();
+  if (!playing && IsPlaybackIdle()) CloseAllAudioOutUnits();
+  // The space key stops playback; the press that started it does not.
+  if (playing && !wasPlaying_) spaceArmed_ = false;
+  wasPlaying_ = playing;
+  if (playing && !(g_Settings.Flags & 0x20000000)) {
+    if (GetAsyncKeyState(VK_SPACE) & 0x8000) {
+      if (spaceArmed_) {
+        spaceArmed_ = false;
+        StopPlayback(1);
+      }
+    } else {
+      spaceArmed_ = true;
+    }
+  }
+  // Time code that stopped arriving for more than 500 ms.
+  TimeCodeState& tc = GetTimeCodeState();
+  if ((tc.bits & 0x14) && now - tc.lastFrameTime > 500) {
+    if (tc.bits & 0x10) {
+      DLLStopSMPTERecord();
+    } else if (!playing && !IsRecordingRunning()) {
+      tc.bits &= ~0x14u;
+      tc.chaseCounter = 0;
+    }
+  }
+  // Blinking and expiry of the status texts.
+  status_.Tick(now, false, LoadResString(kSecondWindowText, static_cast<const char*>(nullptr)),
+               [this](int pane, const char* text) { ShowInControl(pane, text, false); });
 }
 
 std::string CMainFrame::GetStatusPaneText(int pane) const {
@@ -139,8 +521,260 @@ std::string CMainFrame::GetStatusPaneText(int pane) const {
   return pane >= 0 && pane <= 2 ? panes_[pane] : std::string();
 }
 
+int CMainFrame::GetStatusPaneUpdates(int pane) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return pane >= 0 && pane <= 2 ? paneUpdates_[pane] : 0;
+}
+
+// --- creation -------------------------------------------------------------------
+
+int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+  g_MainFrame = this;
+  if (CMDIFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
+  EnsureShellResources();
+  if (m_hWndMDIClient) m_wndClient.SubclassWindow(m_hWndMDIClient);
+  SharedFrameObjects& shared = GetSharedFrameObjects();
+  if (!shared.brushes[0]) {
+    shared.brushes[0] = CreateSolidBrush(RGB(192, 192, 192));
+    shared.brushes[1] = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+    shared.brushes[2] = CreateSolidBrush(RGB(0x7C, 0x7C, 0x7C));
+    shared.brushes[3] = CreateSolidBrush(RGB(1, 1, 1));
+  }
+  static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_WIDTH, ID_INDICATOR_WIDTH};
+  const bool flat = (g_Settings.Flags2 & 0x8) != 0;
+  if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, ID_BAR_STATUS) ||
+      !m_wndStatusBar.SetIndicators(indicators, 3))
+    return -1;
+  for (int i = 0; i < 3; ++i) m_wndStatusBar.SetPaneText(i, "");
+  if (flat) {
+    UINT paneId, style;
+    int width;
+    m_wndStatusBar.GetPaneInfo(1, paneId, style, width);
+    m_wndStatusBar.SetPaneInfo(1, paneId, style, width + 20);
+  }
+  shared.flatToolbars = flat;
+  const DWORD flatStyle = 0x50402834;
+  struct BarPlan {
+    CUniToolBar* bar;
+    UINT id, resource, editor, title;
+    DWORD classicStyle;
+  } plans[] = {{&m_wndTools, ID_BAR_TOOLS, IDR_TOOLS, 33512, 608, 0x50002834},
+               {&m_wndPosition, ID_BAR_POSITION, IDR_POSITION, 33513, 609, 0x50008234},
+               {&m_wndRange, ID_BAR_RANGE, IDR_RANGE, 33516, 610, 0x50008234},
+               {&m_wndMouseMode, ID_BAR_MOUSEMODE, IDR_MOUSEMODE, 33515, 612, 0x50002834}};
+  EnableDocking(CBRS_ALIGN_ANY);
+  for (int i = 0; i < 4; ++i) {
+    BarPlan& p = plans[i];
+    if (!p.bar->CreateBar(this, p.id, p.resource, flat ? flatStyle : p.classicStyle, p.editor)) return -1;
+    m_hToolbarBitmaps[i] = LoadBitmap(AfxGetInstanceHandle(), MAKEINTRESOURCE(p.resource));
+    p.bar->SetWindowText(LoadResString(p.title, static_cast<const char*>(nullptr)));
+    p.bar->EnableDocking(CBRS_ALIGN_ANY);
+  }
+  if (!m_wndWorkspace.CreateBar(this, ID_BAR_WORKSPACE) || !m_wndTextBar.CreateBar(this, ID_BAR_TEXT)) return -1;
+  m_wndWorkspace.SetWindowText(LoadResString(59394, "Workspace"));
+  m_wndTextBar.SetWindowText(LoadResString(59395, "Buttonbar"));
+  m_wndWorkspace.EnableDocking(CBRS_ALIGN_ANY);
+  m_wndTextBar.EnableDocking(CBRS_ALIGN_ANY);
+  DockControlBar(&m_wndTools, AFX_IDW_DOCKBAR_TOP);
+  DockControlBar(&m_wndMouseMode, AFX_IDW_DOCKBAR_TOP);
+  DockControlBar(&m_wndWorkspace, AFX_IDW_DOCKBAR_BOTTOM);
+  DockControlBar(&m_wndTextBar, AFX_IDW_DOCKBAR_BOTTOM);
+  DockControlBar(&m_wndPosition, AFX_IDW_DOCKBAR_BOTTOM);
+  DockControlBar(&m_wndRange, AFX_IDW_DOCKBAR_BOTTOM);
+  if (flat) ShowControlBar(&m_wndRange, FALSE, FALSE);
+  {
+    // The bar layout of the current workspace.
+    ToolbarProfileScope scope;
+    LoadToolbarState("W0");
+  }
+  // The main thread computes with denormals flushed and exceptions masked.
+  SetSimdControl();
+  m_hPen = CreatePen(PS_SOLID, 2, RGB(0, 0, 0));
+  for (int i = 0; i < 3; ++i)
+    if (!(m_hSharedBitmaps[i] = LoadFromResources(kSharedFrameBitmaps[i], false))) return -1;
+  for (int i = 0; i < 20; ++i)
+    if (!(m_hDibs[i] = LoadFromResources(kRequiredFrameDibs[i], true))) return -1;
+  for (int i = 3; i < 5; ++i)
+    if (!(m_hSharedBitmaps[i] = LoadFromResources(kSharedFrameBitmaps[i], false))) return -1;
+  m_wndClient.m_hTile = m_hSharedBitmaps[4];
+  m_hIcons[0] = ::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(IDI_MAIN));
+  m_hIcons[1] = ::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(IDI_SECOND));
+  for (int i = 0; i < 5; ++i) m_hOptionalDibs[i] = LoadFromResources(kOptionalFrameDibs[i], true);
+  if (!shared.palette) {
+    std::vector<BYTE> bytes(sizeof(LOGPALETTE) + 256 * sizeof(PALETTEENTRY));
+    auto* lp = reinterpret_cast<LOGPALETTE*>(bytes.data());
+    lp->palVersion = 0x300;
+    lp->palNumEntries = 256;
+    BuildProgramPalette(lp->palPalEntry);
+    shared.palette = CreatePalette(lp);
+  }
+  g_MainThreadId = GetCurrentThreadId();
+  SetTimer(kFrameTimerId, kFrameTimerPeriod, nullptr);
+  return 0;
+}
+
+void CMainFrame::FreeFrameResources() {
+  auto release = [](HBITMAP& b) {
+    if (b) DeleteObject(b);
+    b = nullptr;
+  };
+  for (HBITMAP& b : m_hToolbarBitmaps) release(b);
+  for (HBITMAP& b : m_hSharedBitmaps) release(b);
+  for (HBITMAP& b : m_hDibs) release(b);
+  for (HBITMAP& b : m_hOptionalDibs) release(b);
+  if (m_hPen) DeleteObject(m_hPen);
+  m_hPen = nullptr;
+  m_wndClient.m_hTile = nullptr;
+}
+
+void CMainFrame::OnClose() {
+  {
+    ToolbarProfileScope scope;
+    SaveToolbarState("W0");
+  }
+  SaveWindowPlacement(m_hWnd, "Main");
+  CMDIFrameWnd::OnClose();
+}
+
+void CMainFrame::OnDestroy() {
+  KillTimer(kFrameTimerId);
+  FreeFrameResources();
+  CMDIFrameWnd::OnDestroy();
+}
+
+// --- toolbar state --------------------------------------------------------------
+
+void CMainFrame::SaveToolbarState(LPCSTR name) {
+  CDockState state;
+  GetDockState(state);
+  char section[96];
+  int written = 0;
+  for (INT_PTR i = 0; i < state.m_arrBarInfo.GetSize(); ++i) {
+    auto* info = static_cast<CControlBarInfo*>(state.m_arrBarInfo[i]);
+    if (info->m_bDockBar && info->m_bVisible && !info->m_bFloating && info->m_pointPos.x == -1 &&
+        info->m_pointPos.y == -1 && info->m_arrBarID.GetSize() <= 1)
+      continue;
+    std::snprintf(section, sizeof section, "%s-Bar%d", name, written);
+    WriteIniStringTo(section, nullptr, nullptr, nullptr);
+    WriteIniInt(section, "BarID", static_cast<LONG>(info->m_nBarID));
+    if (!info->m_bVisible) WriteIniInt(section, "Visible", 0);
+    if (info->m_bFloating) {
+      WriteIniInt(section, "Horz", info->m_bHorz);
+      WriteIniInt(section, "Floating", 1);
+    }
+    if (info->m_pointPos.x != -1) WriteIniInt(section, "XPos", info->m_pointPos.x);
+    if (info->m_pointPos.y != -1) WriteIniInt(section, "YPos", info->m_pointPos.y);
+    if (info->m_nMRUWidth != 32767) WriteIniInt(section, "MRUWidth", info->m_nMRUWidth);
+    if (info->m_bDocking) {
+      WriteIniInt(section, "Docking", 1);
+      WriteIniInt(section, "MRUDockID", static_cast<LONG>(info->m_uMRUDockID));
+      WriteIniInt(section, "MRUDockLeftPos", info->m_rectMRUDockPos.left);
+      WriteIniInt(section, "MRUDockTopPos", info->m_rectMRUDockPos.top);
+      WriteIniInt(section, "MRUDockRightPos", info->m_rectMRUDockPos.right);
+      WriteIniInt(section, "MRUDockBottomPos", info->m_rectMRUDockPos.bottom);
+      WriteIniInt(section, "MRUFloatStyle", static_cast<LONG>(info->m_dwMRUFloatStyle));
+      WriteIniInt(section, "MRUFloatXPos", info->m_ptMRUFloatPos.x);
+      WriteIniInt(section, "MRUFloatYPos", info->m_ptMRUFloatPos.y);
+    }
+    if (info->m_bDockBar && info->m_arrBarID.GetSize() > 1) {
+      WriteIniInt(section, "Bars", static_cast<LONG>(info->m_arrBarID.GetSize()));
+      for (INT_PTR j = 0; j < info->m_arrBarID.GetSize(); ++j) {
+        char key[32];
+        std::snprintf(key, sizeof key, "Bar#%d", static_cast<int>(j));
+        WriteIniInt(section, key, static_cast<LONG>(reinterpret_cast<UINT_PTR>(info->m_arrBarID[j])));
+      }
+    }
+    ++written;
+  }
+  std::snprintf(section, sizeof section, "%s-Summary", name);
+  WriteIniInt(section, "Bars", written);
+  WriteIniInt(section, "ScreenCX", GetSystemMetrics(SM_CXSCREEN));
+  WriteIniInt(section, "ScreenCY", GetSystemMetrics(SM_CYSCREEN));
+}
+
+void CMainFrame::LoadToolbarState(LPCSTR name) {
+  char section[96];
+  std::snprintf(section, sizeof section, "%s-Summary", name);
+  LONG bars = static_cast<LONG>(GetIniInt(section, "Bars", 0));
+  if (bars <= 0) return;
+  if (bars > 256) bars = 256;
+  CDockState state;
+  state.m_sizeScreen = CSize(static_cast<int>(GetIniInt(section, "ScreenCX", 0)),
+                             static_cast<int>(GetIniInt(section, "ScreenCY", 0)));
+  for (LONG i = 0; i < bars; ++i) {
+    std::snprintf(section, sizeof section, "%s-Bar%d", name, static_cast<int>(i));
+    auto get = [&](const char* key, int def) { return static_cast<int>(GetIniInt(section, key, def)); };
+    auto* info = new CControlBarInfo;
+    info->m_nBarID = static_cast<UINT>(get("BarID", 0));
+    info->m_bVisible = get("Visible", 1);
+    info->m_bHorz = get("Horz", 1);
+    info->m_bFloating = get("Floating", 0);
+    info->m_pointPos = CPoint(get("XPos", -1), get("YPos", -1));
+    info->m_nMRUWidth = get("MRUWidth", 32767);
+    info->m_bDocking = get("Docking", 0);
+    info->m_uMRUDockID = static_cast<UINT>(get("MRUDockID", 0));
+    info->m_rectMRUDockPos = CRect(get("MRUDockLeftPos", 0), get("MRUDockTopPos", 0), get("MRUDockRightPos", 0),
+                                   get("MRUDockBottomPos", 0));
+    info->m_dwMRUFloatStyle = static_cast<DWORD>(get("MRUFloatStyle", 0));
+    info->m_ptMRUFloatPos = CPoint(get("MRUFloatXPos", 0), get("MRUFloatYPos", 0));
+    const int ids = std::min(get("Bars", 0), 256);
+    for (int j = 0; j < ids; ++j) {
+      char key[32];
+      std::snprintf(key, sizeof key, "Bar#%d", j);
+      info->m_arrBarID.Add(reinterpret_cast<void*>(static_cast<UINT_PTR>(get(key, 0))));
+    }
+    info->m_bDockBar = ids > 0 || (info->m_nBarID >= AFX_IDW_DOCKBAR_TOP && info->m_nBarID <= AFX_IDW_DOCKBAR_BOTTOM);
+    // Records of bars that no longer exist are dropped.
+    if (GetControlBar(info->m_nBarID)) {
+      state.m_arrBarInfo.Add(info);
+    } else {
+      delete info;
+    }
+  }
+  SetDockState(state);
+}
+
+BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
+  ON_WM_CREATE()
+  ON_WM_CLOSE()
+  ON_WM_DESTROY()
+  ON_WM_TIMER()
+  ON_WM_MENUSELECT()
+  ON_WM_DROPFILES()
+  ON_COMMAND(ID_STOP_PLAYBACK, OnStopPlayback)
+  ON_COMMAND(ID_LOAD_SESSION, OnLoadSession)
+  ON_COMMAND(ID_DITHER_OPTIONS, OnDitherOptions)
+  ON_COMMAND_RANGE(ID_MIX_RESOLUTION_16BIT, ID_MIX_RESOLUTION_FLOAT, OnMixResolution)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_MIX_RESOLUTION_16BIT, ID_MIX_RESOLUTION_FLOAT, OnUpdateMixResolution)
+  ON_MESSAGE(WM_FRAME_STATUSTEXT, OnStatusText)
+  ON_MESSAGE(WM_FRAME_MESSAGEBOX, OnShowMessageBox)
+  ON_MESSAGE(WM_FRAME_PROGRESS, OnProgressMessage)
+  ON_MESSAGE(WM_FRAME_SHOWOBJECT, OnWorkerRequest)
+  ON_MESSAGE(WM_FRAME_RELOADSKIN, OnWorkerRequest)
+  ON_MESSAGE(WM_FRAME_ADDAUXBUS, OnWorkerRequest)
+  ON_MESSAGE(MM_WOM_DONE, OnWomDone)
+  ON_MESSAGE(MM_WIM_DATA, OnWimData)
+END_MESSAGE_MAP()
+
+// --- program-wide services ----------------------------------------------------------
+
+BOOL PostToMainFrame(UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND frame = GetMainFrameWindow();
+  return frame ? ::PostMessage(frame, message, wParam, lParam) : 0;
+}
+
+void SetStatusPaneText(const char* text, int pane, DWORD kind) {
+  if (CMainFrame* frame = g_MainFrame) frame->SetStatusPaneText(text, pane, kind);
+}
+
+void PostStatusText(const char* text) {
+  if (CMainFrame* frame = g_MainFrame) frame->PostStatusText(text);
+}
+
 namespace {
 
+// The bare frame of the tests: a plain window whose messages go to the
+// frame object's handlers.
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   CMainFrame* frame = reinterpret_cast<CMainFrame*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
   if (frame) {
@@ -149,7 +783,8 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       case WM_FRAME_MESSAGEBOX: return frame->OnShowMessageBox(wParam, lParam);
       case WM_FRAME_PROGRESS: return frame->OnProgressMessage(wParam, lParam);
       case MM_WOM_DONE: return frame->OnWomDone(wParam, lParam);
-      case WM_COMMAND: return frame->OnCommand(wParam, lParam);
+      case MM_WIM_DATA: return frame->OnWimData(wParam, lParam);
+      case WM_COMMAND: return frame->OnFrameCommand(wParam, lParam);
       case WM_TIMER:
         frame->OnTimer(static_cast<UINT_PTR>(wParam));
         return 0;
@@ -170,18 +805,19 @@ CMainFrame* CreateMainFrameWindow() {
   }();
   (void)registered;
   auto* frame = new CMainFrame();
-  frame->m_hWnd = CreateWindowEx(0, "TrelvoMainFrame", "Quarn Trelvo", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
-                                 CW_USEDEFAULT, 0, nullptr, nullptr, nullptr, nullptr);
-  if (!frame->m_hWnd) {
+  HWND hwnd = CreateWindowEx(0, "TrelvoMainFrame", "Quarn Trelvo", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
+                             CW_USEDEFAULT, 0, nullptr, nullptr, nullptr, nullptr);
+  if (!hwnd) {
     delete frame;
     return nullptr;
   }
-  SetWindowLongPtr(frame->m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(frame));
+  frame->m_hWnd = hwnd;
+  SetWindowLongPtr(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(frame));
   // The main thread computes with denormals flushed and exceptions masked.
   SetSimdControl();
   g_MainThreadId = GetCurrentThreadId();
   g_MainFrame = frame;
-  SetTimer(frame->m_hWnd, kFrameTimerId, kFrameTimerPeriod, nullptr);
+  ::SetTimer(hwnd, kFrameTimerId, kFrameTimerPeriod, nullptr);
   return frame;
 }
 
@@ -190,11 +826,21 @@ HWND GetMainFrameWindow() {
   return frame ? frame->m_hWnd : nullptr;
 }
 
-namespace {
-std::atomic<int> gViewMouseTracking{0};
-}  // namespace
+void DestroyMainFrameWindow() {
+  CMainFrame* frame = g_MainFrame;
+  if (!frame) return;
+  g_MainFrame = nullptr;
+  HWND hwnd = frame->m_hWnd;
+  frame->m_hWnd = nullptr;
+  if (hwnd) {
+    ::KillTimer(hwnd, kFrameTimerId);
+    ::DestroyWindow(hwnd);
+  }
+  delete frame;
+}
 
 namespace {
+std::atomic<int> gViewMouseTracking{0};
 std::atomic<ProjektInfo*> gActiveProject{nullptr};
 }  // namespace
 
@@ -203,14 +849,3 @@ void SetActiveProject(ProjektInfo* project) { gActiveProject.store(project); }
 
 int IsViewMouseTracking() { return gViewMouseTracking.load(std::memory_order_relaxed); }
 void SetViewMouseTracking(int tracking) { gViewMouseTracking.store(tracking ? 1 : 0, std::memory_order_relaxed); }
-
-void DestroyMainFrameWindow() {
-  CMainFrame* frame = g_MainFrame;
-  if (!frame) return;
-  g_MainFrame = nullptr;
-  if (frame->m_hWnd) {
-    KillTimer(frame->m_hWnd, kFrameTimerId);
-    DestroyWindow(frame->m_hWnd);
-  }
-  delete frame;
-}

@@ -16,6 +16,7 @@ const host::StringEntry kStrings[] = {
 #include "trelvo/app/strings/Projects.inc"
 #include "trelvo/app/strings/Objects.inc"
 #include "trelvo/app/strings/Playback.inc"
+#include "trelvo/app/strings/Shell.inc"
 };
 
 constexpr DWORD kRequesterStyle = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;

@@ -21,7 +21,7 @@ PlayListEntry* gEditedObject = nullptr;
 
 void Invalidate(ProjektInfo* project) {
   if (project && project->pi_Window && IsWindow(project->pi_Window))
-    InvalidateRect(project->pi_Window, nullptr, FALSE);
+    RedrawWindow(project->pi_Window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 bool ProjectHolds(ProjektInfo* project, const PlayListEntry* object) {

@@ -11,6 +11,7 @@
 
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/dsp/PlayBuffer.h"
+#include "trelvo/engine/DiskCache.h"
 #include "trelvo/engine/FloatOutput.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/ObjectRender.h"
@@ -22,6 +23,7 @@
 #include "trelvo/engine/TrackMix.h"
 #include "trelvo/skin/Visualisation.h"
 #include "trelvo/store/EntryPools.h"
+#include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/Locks.h"
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/PartFiles.h"
@@ -66,9 +68,10 @@ struct TrackRenderState {
 };
 TrackRenderState gTracks[kMaxTracks];
 
-ListHeader gMeterList;
-LONG gMeterCount = 0;
-bool gMeterListReady = false;
+// The meter entries wait in the second time-stamped list of the data model
+// root, so that they go with the pools they were taken from.
+ListHeader* MeterList() { return g_GlobalInfo ? &g_GlobalInfo->gi_List2 : nullptr; }
+LONG* MeterCount() { return g_GlobalInfo ? &g_GlobalInfo->gi_List2Count : nullptr; }
 
 struct HeadroomEntry {
   const ProjektInfo* he_Project;
@@ -96,13 +99,6 @@ BYTE* EnsureBuffer(BYTE*& p, LONG& have, LONG bytes) {
   p = static_cast<BYTE*>(MyGlobalAlloc(bytes, kUnitBufferClass, 0));
   have = p ? bytes : 0;
   return p;
-}
-
-void LockedMeterInit() {
-  if (!gMeterListReady) {
-    InitList(&gMeterList, &gMeterCount);
-    gMeterListReady = true;
-  }
 }
 
 bool IsMember(const SampleInfo* t) { return t->si_Channels != 2; }
@@ -338,10 +334,11 @@ void InvertLeftChannel(void* buffer, LONG offset, LONG frames) {
 PeakPositionListEntry* QueueMeterEntry(AudioOutUnit*, LONGLONG position, LONG peakLeft, LONG peakRight, LONG target,
                                        LONG rmsLeft, LONG rmsRight, LONG rmsFrames) {
   CListLock lock;
-  if (!lock.IsHeld()) return nullptr;
-  LockedMeterInit();
-  if (gMeterCount >= kMaxMeterEntries)
-    if (ListNode* oldest = RemoveListTail(&gMeterList, &gMeterCount))
+  ListHeader* list = MeterList();
+  if (!lock.IsHeld() || !list) return nullptr;
+  LONG* count = MeterCount();
+  if (*count >= kMaxMeterEntries)
+    if (ListNode* oldest = RemoveListTail(list, count))
       FreePeakPositionListEntry(static_cast<PeakPositionListEntry*>(oldest));
   PeakPositionListEntry* e = CreatePeakPositionListEntry(kMeterSource, kMeterLine);
   if (!e) return nullptr;
@@ -353,24 +350,26 @@ PeakPositionListEntry* QueueMeterEntry(AudioOutUnit*, LONGLONG position, LONG pe
   e->ppe_Values[5] = rmsLeft;
   e->ppe_Values[6] = rmsRight;
   e->ppe_Values[7] = rmsFrames;
-  AddListHead(&gMeterList, e, &gMeterCount);
+  AddListHead(list, e, count);
   return e;
 }
 
 LONG GetMeterEntryCount() {
   CListLock lock;
-  return gMeterListReady ? gMeterCount : 0;
+  const LONG* count = MeterCount();
+  return count ? *count : 0;
 }
 
 LONG TakeMeterEntries(LONGLONG upToPosition) {
   CListLock lock;
-  if (!lock.IsHeld() || !gMeterListReady) return 0;
+  ListHeader* list = MeterList();
+  if (!lock.IsHeld() || !list) return 0;
   LONG taken = 0;
-  while (auto* e = static_cast<PeakPositionListEntry*>(ListLast(&gMeterList))) {
+  while (auto* e = static_cast<PeakPositionListEntry*>(ListLast(list))) {
     const LONGLONG pos = static_cast<LONGLONG>(static_cast<uint32_t>(e->ppe_Values[0])) |
                          (static_cast<LONGLONG>(e->ppe_Values[1]) << 32);
     if (pos > upToPosition) break;
-    RemoveListTail(&gMeterList, &gMeterCount);
+    RemoveListTail(list, MeterCount());
     FreePeakPositionListEntry(e);
     ++taken;
   }
@@ -697,6 +696,8 @@ int MixTracks(AudioOutUnit* unit, RenderRequest* request, void* mixBuffer, void*
   }
   // What the master sees: the saturations of the 16-bit mix (on both sides).
   g_ClipCountLeft = g_ClipCountRight = gMixClips;
+  // 5. The read-ahead goes on from the end of the span.
+  SetCachePosition(p, spanEnd);
   return 1;
 }
 
@@ -754,6 +755,7 @@ int RenderForward(AudioOutUnit* unit, RenderRequest* request, void* buffer, void
     if (CEffect* own = AsEffect(unit->pu_Resampler)) own->ResetState();
     g_PlaybackEndReached = 0;
     request->rr_Position = start;
+    SetCachePosition(p, start);
     if (left >= loop) {
       if (!MixTracks(unit, request, buffer, trackBuffer, objectBuffer, start, loop, offset, meterIndex)) return 0;
       ReplicateLoop(buffer, offset + left, offset, offset + loop);

@@ -9,6 +9,7 @@
 #include "trelvo/arrange/FadeCurves.h"
 #include "trelvo/arrange/ObjectCopy.h"
 #include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/engine/DiskCache.h"
 #include "trelvo/engine/FloatOutput.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/ProjectPlayState.h"
@@ -76,7 +77,11 @@ ObjectPullRecord* RecordOf(EffectPull* p) { return reinterpret_cast<ObjectPullRe
 // The object's source frame at an arrangement position.
 LONGLONG SourceFrameAt(const PlayListEntry* o, LONG position) {
   const double f = o->ple_RateFactor > 0.0f ? o->ple_RateFactor : 1.0f;
-  return static_cast<LONGLONG>((static_cast<double>(o->ple_SourceStart) + (position - o->ple_StartZeit)) * f);
+  const double at = (static_cast<double>(o->ple_SourceStart) + (static_cast<double>(position) - o->ple_StartZeit)) * f;
+  // A factor read from a project file may be absurd: far outside any source
+  // is silence, and the frame stays a number the reader can step from.
+  constexpr double kFar = 4.0e18;
+  return at >= kFar ? static_cast<LONGLONG>(kFar) : (at <= -kFar ? -static_cast<LONGLONG>(kFar) : static_cast<LONGLONG>(at));
 }
 
 bool ResamplerActive(const PlayListEntry* o) { return o->ple_PlayState.ops_ResampleMode != RESAMPLE_OFF; }
@@ -310,8 +315,8 @@ void FreeObjectRenderBuffers() {
 
 // ---- Reading ------------------------------------------------------------------------------------
 
-int ReadObjectSource(ProjektInfo*, PlayListEntry*, SampleInfo* source, LONG samples, void* buffer, LONGLONG position,
-                     LONG bufferOffset, int toFloat) {
+int ReadObjectSource(ProjektInfo* project, PlayListEntry*, SampleInfo* track, SampleInfo* source, LONG samples,
+                     void* buffer, LONGLONG position, LONG bufferOffset, LONG arrangementPosition, int toFloat) {
   if (!source || !buffer || samples < 1) return samples == 0;
   if (position < 0 || position + samples > source->si_Length) return 0;
   const LONG outSize = toFloat ? 4 : 2;
@@ -360,8 +365,14 @@ int ReadObjectSource(ProjektInfo*, PlayListEntry*, SampleInfo* source, LONG samp
     return 1;
   }
   if (fileType != type) return 0;
-  // Read straight into the span, then converted in place (backwards).
-  if (!ReadSampleData(source, out, samples * type, at)) return 0;
+  // Read straight into the span (from the read-ahead cache when it holds
+  // every frame), then converted in place (backwards).
+  const LONG channels = source->si_Channels == 2 ? 2 : 1;
+  const bool cached = project && project->pi_Type == PROJECT_VIP && samples % channels == 0 &&
+                      position / channels <= 0x7FFFFFFF &&
+                      ReadFromCache(project, track, source, static_cast<LONG>(position / channels), samples / channels,
+                                    out, arrangementPosition, CACHE_FORMAT_RAW);
+  if (!cached && !ReadSampleData(source, out, samples * type, at)) return 0;
   ConvertSourceSamples(source, out, out, samples, 0, 0, type == 1 ? 1 : 0, toFloat ? 0 : 1);
   return 1;
 }
@@ -416,7 +427,9 @@ int ReadObjectFrames(EffectPull* pull) {
       break;
     }
     BYTE* piece = out + static_cast<size_t>(done) * frameBytes;
-    if (!ReadObjectSource(ProjectOf(r->opr_Unit), o, src, n * channels, piece, pos * channels, 0, toFloat)) return 0;
+    if (!ReadObjectSource(ProjectOf(r->opr_Unit), o, r->opr_Track, src, n * channels, piece, pos * channels, 0,
+                          r->opr_ObjectPosition + done, toFloat))
+      return 0;
     if (channels == 1) {
       if (toFloat)
         Widen(reinterpret_cast<float*>(piece), n);

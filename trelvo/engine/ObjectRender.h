@@ -79,9 +79,11 @@ int PullObjectThroughEffects(EffectPull* record);
 // format code.
 int ReadObjectFrames(EffectPull* record);
 // `samples` samples of the source from sample `position` into `buffer` at
-// sample offset `bufferOffset`, as floats or 16-bit samples. 1, 0 failed.
-int ReadObjectSource(ProjektInfo* project, PlayListEntry* object, SampleInfo* source, LONG samples, void* buffer,
-                     LONGLONG position, LONG bufferOffset, int toFloat);
+// sample offset `bufferOffset`, as floats or 16-bit samples. File sources of
+// a virtual project ask the read-ahead cache first (for the track, at the
+// arrangement position of the read). 1, 0 failed.
+int ReadObjectSource(ProjektInfo* project, PlayListEntry* object, SampleInfo* track, SampleInfo* source, LONG samples,
+                     void* buffer, LONGLONG position, LONG bufferOffset, LONG arrangementPosition, int toFloat);
 
 // Fades over `frames` frames of stereo frames (the mix resolution): the
 // fade of `fadeLength` frames, `fadePosition` frames into it.

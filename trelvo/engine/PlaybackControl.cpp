@@ -21,6 +21,7 @@
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/dsp/PlayBuffer.h"
 #include "trelvo/dsp/PreviewSources.h"
+#include "trelvo/engine/DiskCache.h"
 #include "trelvo/engine/FloatOutput.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/OutputModes.h"
@@ -727,6 +728,8 @@ int PreLoadPlay(ProjektInfo* project) {
                ? 1
                : 0;
   }
+  // The read-ahead cache is sized and preloaded for the play start.
+  StartPlaybackCache(project, project->pi_RangeInfo.ri_Left);
   SelectAudioOutMode(project);
   switch (GetAudioOutMode()) {
     case 1:
@@ -763,6 +766,7 @@ void StopAllUnits(ProjektInfo* project) {
     StopProjectUnits(project);
   WaitForPlaybackIdle(1000);
   SetPlaying(0);
+  StopPlaybackCache(project);
 }
 
 void StopPlayback(DWORD flags) {

@@ -121,27 +121,73 @@ void RampSamples(BYTE* buffer, LONG samples, DWORD from, DWORD to) {
   if (samples < 1) return;
   const RampStep step = MakeRampStep(from, to, samples);
   const bool counting = to >= from;
-  int64_t gain = from;
-  uint32_t accumulator = 0;
-  for (LONG i = 0; i < samples; ++i) {
-    int64_t s = Bytes == 2 ? reinterpret_cast<SHORT*>(buffer)[i] : Read24(buffer + 3 * i);
-    int64_t y = (s * gain) >> 16;
-    const int64_t hi = Bytes == 2 ? kMax16 : kMax24;
-    const int64_t lo = Bytes == 2 ? kMin16 : kMin24;
-    if (y > hi || y < lo) {
-      y = y > hi ? hi : lo;
-      if (counting) {
-        ++g_ClipCountLeft;
-        ++g_ClipCountRight;
-      }
+  // The gain in 32.32 fixed point: the fraction carries into the whole part
+  // by itself. The gain stays between the two ends, so the wrapping sum
+  // gives the same whole part as exact arithmetic.
+  uint64_t gain = static_cast<uint64_t>(from) << 32;
+  const uint64_t delta = (static_cast<uint64_t>(step.whole) << 32) + step.fraction;
+  const int64_t hi = Bytes == 2 ? kMax16 : kMax24;
+  const int64_t lo = Bytes == 2 ? kMin16 : kMin24;
+  LONG clips = 0;
+  LONG i = 0;
+#if defined(__SSE2__)
+  if constexpr (Bytes == 2) {
+    // Four samples at a time in double precision: the product of a sample
+    // and a 32-bit gain is exact there, and after clamping, the floor of
+    // product / 65536 equals the arithmetic shift of the integer product.
+    SHORT* p = reinterpret_cast<SHORT*>(buffer);
+    const __m128d top = _mm_set1_pd(32768.0), bottom = _mm_set1_pd(-32768.0);
+    const __m128d below = _mm_set1_pd(32767.5), bias = _mm_set1_pd(32768.0), unit = _mm_set1_pd(1.0 / 65536.0);
+    const __m128i biasInt = _mm_set1_epi32(32768);
+    // The 32.32 gains of four samples in two pairs of lanes; the whole
+    // parts become doubles through a signed conversion and 2^31.
+    const uint64_t start = gain;
+    __m128i g01 = _mm_set_epi64x(static_cast<long long>(start + delta), static_cast<long long>(start));
+    __m128i g23 = _mm_set_epi64x(static_cast<long long>(start + 3 * delta), static_cast<long long>(start + 2 * delta));
+    const __m128i step4 = _mm_set1_epi64x(static_cast<long long>(4 * delta));
+    const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    const __m128d half = _mm_set1_pd(2147483648.0);
+    __m128i counts = _mm_setzero_si128();
+    for (; i + 4 <= samples; i += 4) {
+      const __m128d gain01 = _mm_add_pd(_mm_cvtepi32_pd(_mm_xor_si128(_mm_shuffle_epi32(g01, 0xDD), flip)), half);
+      const __m128d gain23 = _mm_add_pd(_mm_cvtepi32_pd(_mm_xor_si128(_mm_shuffle_epi32(g23, 0xDD), flip)), half);
+      g01 = _mm_add_epi64(g01, step4);
+      g23 = _mm_add_epi64(g23, step4);
+      const __m128i raw = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i wide = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
+      const __m128d s01 = _mm_cvtepi32_pd(wide), s23 = _mm_cvtepi32_pd(_mm_shuffle_epi32(wide, 0x4E));
+      const __m128d x01 = _mm_mul_pd(_mm_mul_pd(s01, gain01), unit);
+      const __m128d x23 = _mm_mul_pd(_mm_mul_pd(s23, gain23), unit);
+      // A clipped sample's mask is -1 in its 64-bit lane.
+      counts = _mm_sub_epi64(counts, _mm_castpd_si128(_mm_or_pd(_mm_cmpge_pd(x01, top), _mm_cmplt_pd(x01, bottom))));
+      counts = _mm_sub_epi64(counts, _mm_castpd_si128(_mm_or_pd(_mm_cmpge_pd(x23, top), _mm_cmplt_pd(x23, bottom))));
+      const __m128d c01 = _mm_add_pd(_mm_min_pd(_mm_max_pd(x01, bottom), below), bias);
+      const __m128d c23 = _mm_add_pd(_mm_min_pd(_mm_max_pd(x23, bottom), below), bias);
+      // Both halves are >= 0 now, so truncation is the floor.
+      const __m128i y = _mm_sub_epi32(_mm_unpacklo_epi64(_mm_cvttpd_epi32(c01), _mm_cvttpd_epi32(c23)), biasInt);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p + i), _mm_packs_epi32(y, y));
     }
+    gain = start + static_cast<uint64_t>(i) * delta;
+    int64_t lanes[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), counts);
+    clips += static_cast<LONG>(lanes[0] + lanes[1]);
+  }
+#endif
+  for (; i < samples; ++i) {
+    const int64_t s = Bytes == 2 ? reinterpret_cast<SHORT*>(buffer)[i] : Read24(buffer + 3 * i);
+    int64_t y = (s * static_cast<int64_t>(gain >> 32)) >> 16;
+    clips += (y > hi) | (y < lo);
+    y = y > hi ? hi : y;
+    y = y < lo ? lo : y;
     if (Bytes == 2)
       reinterpret_cast<SHORT*>(buffer)[i] = static_cast<SHORT>(y);
     else
       Write24(buffer + 3 * i, static_cast<int32_t>(y));
-    uint32_t before = accumulator;
-    accumulator += step.fraction;
-    gain += step.whole + (accumulator < before ? 1 : 0);
+    gain += delta;
+  }
+  if (counting) {
+    g_ClipCountLeft += clips;
+    g_ClipCountRight += clips;
   }
 }
 
@@ -290,7 +336,22 @@ void AddStereoBalancedFloat(const float* src, float* dst, LONG samples, LONG bal
   balance = ClampBalance(balance);
   const float leftFactor = balance > 0 ? (32768 - balance) * (1.0f / 32768.0f) : 1.0f;
   const float rightFactor = balance < 0 ? (balance + 32768) * (1.0f / 32768.0f) : 1.0f;
-  for (LONG i = 0; i + 1 < samples; i += 2) {
+  LONG i = 0;
+#if defined(__SSE2__)
+  // Two frames at a time; the factors are exact, so the sums equal the
+  // scalar ones.
+  const __m128 factors = _mm_setr_ps(leftFactor, rightFactor, leftFactor, rightFactor);
+  const LONG whole = samples & ~LONG{3};
+  if (copy) {
+    for (; i < whole; i += 4) _mm_storeu_ps(dst + i, _mm_mul_ps(_mm_loadu_ps(src + i), factors));
+  } else if (leftFactor == 1.0f && rightFactor == 1.0f) {
+    for (; i < whole; i += 4) _mm_storeu_ps(dst + i, _mm_add_ps(_mm_loadu_ps(dst + i), _mm_loadu_ps(src + i)));
+  } else {
+    for (; i < whole; i += 4)
+      _mm_storeu_ps(dst + i, _mm_add_ps(_mm_loadu_ps(dst + i), _mm_mul_ps(_mm_loadu_ps(src + i), factors)));
+  }
+#endif
+  for (; i + 1 < samples; i += 2) {
     float l = src[i] * leftFactor;
     float r = src[i + 1] * rightFactor;
     if (copy) {

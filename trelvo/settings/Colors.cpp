@@ -5,6 +5,7 @@
 #include "host/base/Config.h"
 #include "host/kernel/Modules.h"
 #include "host/kernel/Profile.h"
+#include "trelvo/app/Profile.h"
 
 DisplayColors g_Colors = {};
 
@@ -45,10 +46,7 @@ const ColorKey kKeys[] = {
 
 }  // namespace
 
-const char* GetProfilePath() {
-  static const std::string path = host::ProgramFolder() + "/" + host::ProgramName() + ".ini";
-  return path.c_str();
-}
+const char* GetProfilePath() { return ProfilePath(); }
 
 void LoadColorScheme(DisplayColors* colors, const char* file) {
   if (!colors) return;

@@ -1,3 +1,4 @@
 #include "trelvo/settings/ProgramSettings.h"
 
 ProgramSettings g_Settings = {};
+DWORD g_RunTimeState = 0;

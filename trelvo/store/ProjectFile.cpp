@@ -11,10 +11,13 @@
 #include "host/user/FileDialogs.h"
 #include "host/user/MessageBox.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/NewProject.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/SoloStates.h"
+#include "trelvo/engine/EffectModules.h"
 #include "trelvo/dsp/DynamicsCurve.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/OutputModes.h"
@@ -200,6 +203,10 @@ int ReadForm(ProjectLoad& load, const MMCKINFO& form) {
       // One header chunk per file.
       if (header) return 0;
       header = true;
+      // The numbers of the "file" entries are this file's: numbers left by
+      // earlier saves and loads must not match its objects.
+      if ((id == kSvip || id == kSobj) && g_GlobalInfo)
+        for (auto* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w)) w->pi_FileIndex = -1;
       if (id == kSvip) {
         go = ReadVipHeader(load, c);
       } else if (id == kShdp || id == kSrap) {
@@ -248,8 +255,11 @@ void FinishLoad(ProjectLoad& load) {
         if (!(t->si_TrackKind & ROUTE_TO_SUBMIX)) GetTrackRouting(t)->tr_Target = device;
     }
     if (!load.pl_ReadAufx) ConvertOldMasterSettings(p);
-    if (flags & RPF_SLOT_RECALL)
+    SwitchOnMasterWrappers(p);
+    if (flags & RPF_SLOT_RECALL) {
       for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t)) t->si_TrackFlags &= ~0x10u;
+      UpdateTrackSoloStates(p);
+    }
     if (flags & RPF_RESET_MIXER) ResetMixerForPlayback(p, 1);
     if (!mixerOnly && !(flags & RPF_NO_UNDO)) SaveUndoSnapshot(p, kTextLoadVip, 0, 0);
   }
@@ -371,7 +381,14 @@ ProjektInfo* ReadProjectFile(const char* fileName, HMMIO file, int show, Projekt
   load.pl_Show = show;
   load.pl_Target = target;
   load.pl_Flags = flags;
-  RiffReader in(file);
+  // The walk seeks from chunk to chunk: it reads through a buffered handle
+  // of its own on the same file when it can have one.
+  MMIOINFO info{};
+  info.cchBuffer = 64 * 1024;
+  char own[MAX_PATH];
+  host::CopyBounded(own, sizeof own, fileName);
+  HMMIO buffered = mmioOpen(own, &info, MMIO_READ | MMIO_ALLOCBUF | MMIO_DENYNONE);
+  RiffReader in(buffered ? buffered : file);
   load.pl_In = &in;
   ProjektInfo* result = nullptr;
   MMCKINFO form;
@@ -384,6 +401,7 @@ ProjektInfo* ReadProjectFile(const char* fileName, HMMIO file, int show, Projekt
       DeleteProjekt(load.pl_Created);
     }
   }
+  if (buffered) mmioClose(buffered, 0);
   g_LoaderStatus = statusBefore;
   return result;
 }
@@ -410,7 +428,10 @@ LONG ReadProjectHeader(const char*, HMMIO file, LONG query) {
       BYTE h[kVipHeaderBytes] = {};
       PutLe32(h + 8, 2);
       if (!in.ReadRecord(c, h, kVipHeaderBytes)) return 0;
-      return query == 1 ? GetLe32s(h + 8) : 0;
+      if (query != 1) return 0;
+      // The track count goes to the new-project parameters being made.
+      if (GlobalNewProjekt) GlobalNewProjekt->pp_Channels = GetLe32s(h + 8);
+      return GetLe32s(h + 8);
     }
     if (!in.Leave(&c)) break;
   }

@@ -10,6 +10,7 @@
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/arrange/DiskSpace.h"
 #include "trelvo/arrange/ProjectTypes.h"
+#include "trelvo/engine/DiskCache.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/PeakThread.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -270,6 +271,11 @@ int DeleteProjekt(ProjektInfo* project) {
   project->pi_Options |= PO_BEING_DELETED;
   for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si))
     si->si_Flags2 |= SF2_BEING_DELETED;
+  // The peak thread leaves the project and its queued requests go.
+  CancelPeakCalculation(project);
+  // Record data still waiting for its channels goes to disk first.
+  if (project->pi_Type == PROJECT_WAVE) ReleaseWaveProjectCache(project);
+  if (project == GetCachedProject()) SetCachedProject(nullptr);
   SampleInfo* first = FirstEntry<SampleInfo>(&project->pi_Channels);
   const bool deleteFiles = project->pi_Type == PROJECT_WAVE && (project->pi_Options & PO_DELETE_FILES) && first &&
                            (first->si_Flags & SI_FILE);

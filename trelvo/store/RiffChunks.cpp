@@ -57,7 +57,10 @@ bool RiffWriter::Create(MMCKINFO chunk, UINT flags) {
   if (!ok_) return false;
   // The header counts as written bytes for the injected fault.
   LONG header = (flags & (MMIO_CREATERIFF | MMIO_CREATELIST)) ? 12 : 8;
-  if (AllowedBytes(header) != header) return Fail();
+  if (AllowedBytes(header) != header) {
+    ReportShortWrite(header, 0);
+    return Fail();
+  }
   if (mmioCreateChunk(file_, &chunk, flags) != MMSYSERR_NOERROR) return Fail();
   open_.push_back(chunk);
   return true;
@@ -88,12 +91,15 @@ bool RiffWriter::Write(const void* data, LONG bytes) {
   if (allowed == bytes) return MyMmioWrite(file_, data, bytes, name_, report_) == bytes ? true : Fail();
   // The injected fault: part of the data reaches the file, as on a full disk.
   LONG put = allowed > 0 ? mmioWrite(file_, static_cast<const char*>(data), allowed) : 0;
-  if (report_) {
-    char text[kResStringSize];
-    LoadResString(kWriteErrorText, text, sizeof text);
-    MessageBoxText(host::Format(text, name_ ? name_ : "", bytes, put < 0 ? 0 : put).c_str(), MB_OK);
-  }
+  ReportShortWrite(bytes, put < 0 ? 0 : put);
   return Fail();
+}
+
+void RiffWriter::ReportShortWrite(LONG requested, LONG written) {
+  if (!report_) return;
+  char text[kResStringSize];
+  LoadResString(kWriteErrorText, text, sizeof text);
+  MessageBoxText(host::Format(text, name_ ? name_ : "", requested, written).c_str(), MB_OK);
 }
 
 bool RiffWriter::End() {
@@ -163,13 +169,33 @@ bool RiffReader::Rewind(const MMCKINFO& parent) {
 
 bool RiffReader::Next(const MMCKINFO& parent, MMCKINFO* chunk) {
   *chunk = MMCKINFO{};
-  if (mmioDescend(file_, chunk, &parent, 0) != MMSYSERR_NOERROR) return false;
-  // The structure was checked; a chunk past its parent is a broken file.
-  LONGLONG end = static_cast<LONGLONG>(parent.dwDataOffset) + parent.cksize;
-  return static_cast<LONGLONG>(chunk->dwDataOffset) + chunk->cksize <= end;
+  // Read straight from the file: the walk stays inside the parent, and a
+  // chunk that runs past it ends the walk as a broken file.
+  const LONGLONG end = static_cast<LONGLONG>(parent.dwDataOffset) + parent.cksize;
+  const LONG pos = mmioSeek(file_, 0, SEEK_CUR);
+  if (pos < 0 || pos + 8LL > end) return false;
+  BYTE header[12];
+  if (mmioRead(file_, reinterpret_cast<HPSTR>(header), 8) != 8) return false;
+  const FOURCC id = GetLe32(header);
+  const DWORD size = GetLe32(header + 4);
+  const LONGLONG data = pos + 8LL;
+  if (data + size > end) return false;
+  const bool container = id == FOURCC_RIFF || id == FOURCC_LIST;
+  if (container) {
+    if (size < 4 || mmioRead(file_, reinterpret_cast<HPSTR>(header + 8), 4) != 4) return false;
+    chunk->fccType = GetLe32(header + 8);
+  }
+  chunk->ckid = id;
+  chunk->cksize = size;
+  chunk->dwDataOffset = static_cast<DWORD>(data);
+  return true;
 }
 
-bool RiffReader::Leave(MMCKINFO* chunk) { return mmioAscend(file_, chunk, 0) == MMSYSERR_NOERROR; }
+bool RiffReader::Leave(MMCKINFO* chunk) {
+  const LONGLONG next = static_cast<LONGLONG>(chunk->dwDataOffset) + chunk->cksize + (chunk->cksize & 1);
+  if (next > 0x7FFFFFFF) return false;
+  return mmioSeek(file_, static_cast<LONG>(next), SEEK_SET) == next;
+}
 
 bool RiffReader::ReadRecord(const MMCKINFO& chunk, void* record, LONG layout) {
   LONG n = static_cast<LONG>(std::min<DWORD>(chunk.cksize, static_cast<DWORD>(layout)));

@@ -93,6 +93,8 @@ class RiffWriter {
 
  private:
   bool Create(MMCKINFO chunk, UINT flags);
+  // The write-error message of the file layer, when errors are reported.
+  void ReportShortWrite(LONG requested, LONG written);
 
   HMMIO file_;
   const char* name_;

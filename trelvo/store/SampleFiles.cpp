@@ -496,6 +496,9 @@ int FinishWaveHeader(SampleInfo* si, ProjektInfo* project, LONGLONG byteLimit) {
   if (metadata) KeepWrittenMetadata(rec, metadataStart, metadataEnd);
   rec->sf_Riff.dwFlags |= MMIO_DIRTY;
   if (mmioAscend(h, &rec->sf_Riff, 0) != MMSYSERR_NOERROR) return 0;
+  // Chunks shorter than the ones written before leave bytes behind the form.
+  const LONGLONG riffEnd = static_cast<LONGLONG>(rec->sf_Riff.dwDataOffset) + rec->sf_Riff.cksize + (rec->sf_Riff.cksize & 1);
+  if (GetFileLength(rec->sf_Name) > riffEnd && SetFileLength(nullptr, riffEnd, rec->sf_Name) != riffEnd) return 0;
   WaveFormatPcm f;
   f.nChannels = static_cast<WORD>(std::max<LONG>(si->si_Channels, 1));
   f.nSamplesPerSec = static_cast<DWORD>(si->si_Rate);

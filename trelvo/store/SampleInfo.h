@@ -96,6 +96,7 @@ struct SampleInfo : ListNode {
   DWORD si_TrackKind;  // 0x2 bus, 0x4 AUX
   ListHeader si_List3;
   LONG si_List3Count;
+  LONG si_RecDevice;  // wave-in device index a VIP track records from
 };
 
 // Parameters of a new channel.

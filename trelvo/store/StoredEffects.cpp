@@ -21,6 +21,8 @@ void FreeChains(CAudioEffChain*** chains, LONG* count) {
 int WriteEffectChainList(RiffWriter& out, CAudioEffChain* const* chains, LONG count) {
   if (!chains) return 1;
   for (LONG i = 0; i < count; ++i) {
+    // Only chains kept in their stored form are written; a chain that the
+    // effect layer built has no stored form here.
     auto* stored = dynamic_cast<const CStoredEffectChain*>(chains[i]);
     if (!stored) continue;
     if (!out.BeginList(kAufx) || !out.Write(stored->sec_Data.data(), static_cast<LONG>(stored->sec_Data.size())) ||

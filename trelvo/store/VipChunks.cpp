@@ -9,6 +9,8 @@
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
 #include "host/user/MessageBox.h"
+#include "host/user/Window.h"
+#include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/ObjectPositions.h"
@@ -160,7 +162,7 @@ void EncodeTrackRecord(ProjektInfo* project, SampleInfo* t, BYTE* r) {
   PutLe32(r + 40, t->si_TrackFlags);
   PutText(r + 44, 30, t->si_Name);
   PutLe32(r + 76, static_cast<DWORD>(t->si_Pan));
-  PutLe32(r + 84, static_cast<DWORD>(ts->tf_RecordDevice));
+  PutLe32(r + 84, static_cast<DWORD>(t->si_RecDevice));
   PutLe32(r + 88, static_cast<DWORD>(GetTrackRouting(t)->tr_Target));
   PutLe32(r + 92, static_cast<DWORD>(t->si_RecInput));
   PutFloat(r + 120, e.te_Reverb.rs_Build2);
@@ -219,7 +221,8 @@ void EncodeObjectRecord(const SampleInfo* track, const PlayListEntry* o, LONG ch
 // --- Readers -----------------------------------------------------------
 
 void CreateSendTable(SampleInfo* track, LONG stored) {
-  LONG count = std::min<LONG>(std::max<LONG>((stored + 3) / 4 * 4, 4), kSendTableCap);
+  stored = std::min<LONG>(stored, kSendTableCap);
+  LONG count = std::max<LONG>((stored + 3) / 4 * 4, 4);
   auto* table = static_cast<BYTE*>(MyGlobalAlloc(SendTableBytes(count), kSendTableMemType));
   if (!table) return;
   PutLe32(table, static_cast<DWORD>(count));
@@ -261,6 +264,7 @@ void ReadTrackRecord(ProjectLoad& load, SampleInfo* t, const BYTE* r) {
     if (take[0]) host::CopyBounded(t->si_TakeFile, sizeof t->si_TakeFile, take);
     LONG inputs = g_GlobalInfo ? g_GlobalInfo->gi_WaveInDevices : 0;
     ts->tf_RecordDevice = std::clamp<LONG>(GetLe32s(r + 84), 0, std::max<LONG>(inputs - 1, 0));
+    t->si_RecDevice = ts->tf_RecordDevice;
     t->si_TrackKind = GetLe32(r + 320) & ~0x8u;
     LONG output = GetLe32s(r + 88);
     if (!(GetLe32(r + 320) & 0x1)) {
@@ -347,6 +351,9 @@ void DecodeDynamics(const BYTE* in, DynamicsBlock* b, int gainWord) {
   FreeCurveOf(b);
   for (int w = 0; w < 26; ++w) b->db_Words[w] = GetLe32(in + 4 * w);
   if (b->db_Mode == DYN_DISTORTION) b->db_Mode = DYN_GATE;
+  // The curve kind is a shaping amount of -100 to 100; the curve table is
+  // built from it.
+  b->db_CurveKind = std::clamp<LONG>(b->db_CurveKind, -100, 100);
   b->db_Curve = nullptr;
   b->db_MeterFlags = 0;
   b->db_OutputGain = GetFloat(in + 4 * gainWord);
@@ -590,7 +597,22 @@ int WriteVirtualProject(ProjektInfo* project, const char* fileName, HMMIO file, 
   PutLe32(h + 12, static_cast<DWORD>(project->pi_TemplateIndex));
   PutLe32(h + 16, static_cast<DWORD>(project->pi_Rate));
   PutLe32(h + 20, static_cast<DWORD>(kFormatVersion));
-  // The window rectangle and show state stay 0 while the project has no window.
+  // The window rectangle (in the main frame's client coordinates) and show
+  // state; they stay 0 while the project has no window.
+  if (project->pi_Window) {
+    RECT r{};
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    if (GetWindowRect(project->pi_Window, &r) && GetWindowPlacement(project->pi_Window, &wp)) {
+      POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+      if (HWND frame = GetMainFrameWindow()) MapWindowPoints(nullptr, frame, corners, 2);
+      PutLe32(h + 24, static_cast<DWORD>(corners[0].x));
+      PutLe32(h + 28, static_cast<DWORD>(corners[0].y));
+      PutLe32(h + 32, static_cast<DWORD>(corners[1].x));
+      PutLe32(h + 36, static_cast<DWORD>(corners[1].y));
+      PutLe32(h + 72, static_cast<DWORD>(wp.showCmd));
+    }
+  }
   for (int d = 0; d < 3; ++d) {
     PutLe32(h + 40 + 4 * d, static_cast<DWORD>(project->pi_VisibleStartChannels[d]));
     PutLe32(h + 52 + 4 * d, static_cast<DWORD>(project->pi_VisibleEndChannels[d]));
@@ -650,8 +672,30 @@ int ReadVipHeader(ProjectLoad& load, const MMCKINFO& chunk) {
   vip->pi_Displays = 1;
   vip->pi_CurrentDisplay = 0;
   vip->pi_DrawMode = 0;
-  // Without a window the stored window, visible tracks and range stay unused.
+  // A header without a window rectangle leaves the window, the visible
+  // tracks and the range as they start.
   if (GetLe32s(h + 32) < 1) return 1;
+  if (HWND w = vip->pi_Window) {
+    POINT corners[2] = {{GetLe32s(h + 24), GetLe32s(h + 28)}, {GetLe32s(h + 32), GetLe32s(h + 36)}};
+    HWND parent = GetParent(w);
+    if (HWND frame = GetMainFrameWindow()) MapWindowPoints(frame, parent, corners, 2);
+    RECT client{};
+    if (parent) GetClientRect(parent, &client);
+    if (client.right > 0 && client.bottom > 0) {
+      corners[0].x = std::max<LONG>(corners[0].x, 0);
+      corners[0].y = std::max<LONG>(corners[0].y, 0);
+      if (corners[0].x > client.right) corners[0].x = client.right - 100;
+      if (corners[0].y > client.bottom) corners[0].y = client.bottom - 100;
+      corners[1].x = std::min<LONG>(corners[1].x, client.right);
+      corners[1].y = std::min<LONG>(corners[1].y, client.bottom);
+    }
+    if (corners[1].x > corners[0].x && corners[1].y > corners[0].y) {
+      SetWindowPos(w, nullptr, corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[1].y - corners[0].y,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      LONG show = GetLe32s(h + 72);
+      ShowWindow(w, show >= 0 && show <= 11 ? show : SW_SHOW);
+    }
+  }
   for (int d = 0; d < 3; ++d) {
     vip->pi_VisibleStartChannels[d] = std::clamp<LONG>(GetLe32s(h + 40 + 4 * d), 0, tracks);
     vip->pi_VisibleEndChannels[d] = std::clamp<LONG>(GetLe32s(h + 52 + 4 * d), vip->pi_VisibleStartChannels[d], tracks);
@@ -828,7 +872,8 @@ int ReadObjectChunks(ProjectLoad& load, const MMCKINFO& list, SampleInfo* track,
             g_AcceptedObjectBehindSource = 1;
           }
           if (length > 0) {
-            if (sourceStart > length) sourceStart = std::max<LONG>(0, length + sourceStart - sourceEnd);
+            if (sourceStart > length)
+              sourceStart = static_cast<LONG>(std::clamp<LONGLONG>(static_cast<LONGLONG>(length) + sourceStart - sourceEnd, 0, length));
             if (sourceEnd > length) sourceEnd = length;
             LONGLONG start = GetLe64(r + 16), end = GetLe64(r + 24);
             LONGLONG objectLength = std::min<LONGLONG>(end - start, static_cast<LONGLONG>(sourceEnd) - sourceStart);

@@ -55,6 +55,28 @@ TEST_F(SampleKernelsTest, ARampIsLinearWithoutDrift) {
   EXPECT_EQ(c[2], static_cast<SHORT>((30000LL * 43690) >> 16));
 }
 
+// Every sample of a long ramp with an exact step, over the whole range of
+// sample values and into saturation, against the integer formula.
+TEST_F(SampleKernelsTest, ARampMatchesTheIntegerProductForEverySample) {
+  for (LONG n : {4099L, 4096L, 3L}) {
+    const DWORD from = 1000, step = 48;
+    std::vector<SHORT> b(static_cast<size_t>(n));
+    for (LONG i = 0; i < n; ++i) b[i] = static_cast<SHORT>((i * 7919) % 65536 - 32768);
+    std::vector<SHORT> want(b);
+    LONG clips = 0;
+    for (LONG i = 0; i < n; ++i) {
+      int64_t y = (static_cast<int64_t>(want[i]) * (from + step * i)) >> 16;
+      if (y > 32767 || y < -32768) ++clips;
+      want[i] = static_cast<SHORT>(y > 32767 ? 32767 : (y < -32768 ? -32768 : y));
+    }
+    g_ClipCountLeft = g_ClipCountRight = 0;
+    GainRamp16(b.data(), n, from, from + step * static_cast<DWORD>(n));
+    EXPECT_EQ(b, want) << n;
+    EXPECT_EQ(g_ClipCountLeft, clips) << n;
+    EXPECT_EQ(g_ClipCountRight, clips) << n;
+  }
+}
+
 TEST_F(SampleKernelsTest, The24BitRampWritesThreeBytesPerSample) {
   // Two samples of 0x400000 and a guard byte.
   BYTE b[7] = {0x00, 0x00, 0x40, 0x00, 0x00, 0x40, 0xEE};

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/base/Strings.h"
 #include "host/base/tests/TestFiles.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/arrange/ObjectPositions.h"

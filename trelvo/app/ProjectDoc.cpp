@@ -1,0 +1,243 @@
+#include "trelvo/app/ProjectDoc.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <map>
+
+#include "host/user/MessageBox.h"
+#include "host/user/Window.h"
+#include "trelvo/app/DocCommands.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectSave.h"
+#include "trelvo/app/ProjectView.h"
+#include "trelvo/app/ResourceStrings.h"
+#include "trelvo/arrange/RangeState.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+
+ProjektInfo* g_BindingProject = nullptr;
+
+namespace {
+
+CVexMultiDocTemplate* gTemplate = nullptr;
+std::map<const ProjektInfo*, CVex4Doc*> gDocuments;
+RECT gPendingRect{-1, -1, -1, -1};
+
+constexpr UINT kSaveQuestion = 21280, kSaveButton = 21281, kCancelButton = 21368, kDontSaveButton = 21282;
+
+bool IsHardDiskWaveProject(const ProjektInfo* p) { return p->pi_Type == PROJECT_WAVE && (p->pi_Flags & SI_FILE); }
+
+}  // namespace
+
+// --- child frame ------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CVexMDIChildWnd, CMDIChildWnd)
+
+LRESULT CVexMDIChildWnd::OnFrameReady(WPARAM, LPARAM) {
+  m_ready = 1;
+  return 0;
+}
+
+BEGIN_MESSAGE_MAP(CVexMDIChildWnd, CMDIChildWnd)
+  ON_MESSAGE(WM_FRAME_READY, OnFrameReady)
+END_MESSAGE_MAP()
+
+// --- template ---------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CVexMultiDocTemplate, CMultiDocTemplate)
+
+CVexMultiDocTemplate::CVexMultiDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass,
+                                           CRuntimeClass* pViewClass)
+    : CMultiDocTemplate(nIDResource, pDocClass, pFrameClass, pViewClass) {}
+
+CFrameWnd* CVexMultiDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther) {
+  CCreateContext context;
+  context.m_pCurrentFrame = pOther;
+  context.m_pCurrentDoc = pDoc;
+  context.m_pNewViewClass = m_pViewClass;
+  context.m_pNewDocTemplate = this;
+  if (!m_pFrameClass) return nullptr;
+  CObject* object = m_pFrameClass->CreateObject();
+  auto* frame = dynamic_cast<CFrameWnd*>(object);
+  if (!frame) {
+    delete object;
+    return nullptr;
+  }
+  const DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE;
+  if (!frame->LoadFrame(m_nIDResource, style, nullptr, &context)) return nullptr;
+  if (auto* doc = dynamic_cast<CVex4Doc*>(pDoc)) doc->m_frame = frame;
+  if (gPendingRect.left != -1 || gPendingRect.top != -1 || gPendingRect.right != -1 || gPendingRect.bottom != -1) {
+    frame->SetWindowPos(nullptr, gPendingRect.left, gPendingRect.top, gPendingRect.right - gPendingRect.left,
+                        gPendingRect.bottom - gPendingRect.top, SWP_NOZORDER | SWP_NOREDRAW);
+    gPendingRect = RECT{-1, -1, -1, -1};
+  }
+  return frame;
+}
+
+CVexMultiDocTemplate* GetProjectTemplate() { return gTemplate; }
+
+CVexMultiDocTemplate* RegisterProjectTemplate(CWinApp* app) {
+  gTemplate = new CVexMultiDocTemplate(kProjectTemplateResource, RUNTIME_CLASS(CVex4Doc),
+                                       RUNTIME_CLASS(CVexMDIChildWnd), RUNTIME_CLASS(CVex4View));
+  app->AddDocTemplate(gTemplate);
+  return gTemplate;
+}
+
+void SetPendingFrameRect(const RECT& rect) { gPendingRect = rect; }
+
+// --- document ---------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CVex4Doc, CDocument)
+
+void CVex4Doc::OnInertCommand() {}
+void CVex4Doc::OnAbortAction() { AbortAction(); }
+
+BEGIN_MESSAGE_MAP(CVex4Doc, CDocument)
+  // While a project window is active the framework's open command does
+  // nothing: this empty handler shadows the application's.
+  ON_COMMAND(ID_FILE_OPEN, OnInertCommand)
+  ON_COMMAND(ID_ABORT_ACTION, OnAbortAction)
+END_MESSAGE_MAP()
+
+BOOL CVex4Doc::OnNewDocument() {
+  if (!CDocument::OnNewDocument() || m_project) return FALSE;
+  if (!g_BindingProject) {
+    MessageBoxText("No GlobalNewProjekt in OnNewDocument", MB_OK);
+    return FALSE;
+  }
+  m_project = g_BindingProject;
+  gDocuments[m_project] = this;
+  if (m_frame) m_project->pi_Window = m_frame->m_hWnd;
+  MarkActiveDisplay(m_project);
+  ResetProjectView(m_project);
+  SetTitle(m_project->pi_Name);
+  return TRUE;
+}
+
+BOOL CVex4Doc::OnOpenDocument(LPCSTR lpszPathName) {
+  // Projects are opened by the application's open functions only; a path
+  // given to the framework is played as a preview when it is a WAV file.
+  if (lpszPathName) {
+    char path[MAX_PATH];
+    std::snprintf(path, sizeof path, "%s", lpszPathName);
+    if (char* dot = std::strrchr(path, '.')) *dot = '\0';
+    if (std::strlen(path) + 4 < sizeof path) std::strcat(path, ".WAV");
+    PlayWaveFile(path);
+  }
+  return FALSE;
+}
+
+bool IsTemporaryProjectName(const char* name) {
+  if (!name) return false;
+  for (const char* t : {"Preview", "Undo", "Clip", "VirtClip"})
+    if (strcasecmp(name, t) == 0) return true;
+  return false;
+}
+
+bool AskSaveBeforeClose(ProjektInfo* project) {
+  if (!project || IsHardDiskWaveProject(project)) return true;
+  if (project->pi_Edited == 0 || IsTemporaryProjectName(project->pi_Name) || ActionContinue == 0) return true;
+  char text[600];
+  std::snprintf(text, sizeof text, LoadResString(kSaveQuestion, "Project \n%s\nwas changed and not saved!\nSave project now?"),
+                project->pi_Name);
+  switch (ThreeReq(text, kSaveButton, kCancelButton, kDontSaveButton)) {
+    case 1:
+      // A save that fails keeps the window: its changes are still only here.
+      return SaveProject(project, 0, 0, 1, 0) != 0;
+    case 5: return true;  // "Don't save"
+    default: return false;  // "Cancel", or no box could be shown
+  }
+}
+
+BOOL CVex4Doc::CanCloseFrame(CFrameWnd* pFrame) {
+  if (!m_project) return CDocument::CanCloseFrame(pFrame);
+  if (IsPlaying() && GetActiveProject() == m_project) {
+    StopPlayback(1);
+    return FALSE;
+  }
+  if (IsProjectInUse(m_project)) {
+    // A virtual project plays its material: the window is only hidden and
+    // another project window comes up.
+    if (pFrame) pFrame->ShowWindow(SW_HIDE);
+    if (CWnd* main = AfxGetMainWnd())
+      if (auto* mdi = dynamic_cast<CMDIFrameWnd*>(main)) ::SendMessage(mdi->m_hWndMDIClient, WM_MDINEXT, 0, 0);
+    return FALSE;
+  }
+  if (IsRecordingRunning() && GetActiveProject() == m_project) return FALSE;
+  if (!AskSaveBeforeClose(m_project)) return FALSE;
+  // The framework's own check of the last frame must not ask again.
+  m_closeAnswered = true;
+  const BOOL may = CDocument::CanCloseFrame(pFrame);
+  m_closeAnswered = false;
+  return may;
+}
+
+BOOL CVex4Doc::SaveModified() {
+  if (!m_project) return CDocument::SaveModified();
+  if (m_closeAnswered) return TRUE;
+  return AskSaveBeforeClose(m_project) ? TRUE : FALSE;
+}
+
+CVex4Doc::~CVex4Doc() {
+  ProjektInfo* project = m_project;
+  if (!project) return;
+  gDocuments.erase(project);
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t))
+    for (DisplayInfo& di : t->si_Displays) ForgetDrawnSections(&di);
+  if (IsValidWaveProject(project) || IsValidVip(project)) {
+    project->pi_Window = nullptr;
+    if (GetActiveProject() == project) {
+      StopPlayback(1);
+      SetActiveProject(nullptr);
+    }
+    // A hard-disk wave project keeps its samples on disk: its project file
+    // is written in place.
+    if (IsHardDiskWaveProject(project) && project->pi_Edited) SaveProject(project, 0, 0, 0, 0);
+    DeleteProjekt(project);
+  }
+  m_project = nullptr;
+}
+
+// --- project windows --------------------------------------------------------------
+
+CVex4Doc* FindProjectDocument(const ProjektInfo* project) {
+  auto it = gDocuments.find(project);
+  return it == gDocuments.end() ? nullptr : it->second;
+}
+
+CFrameWnd* GetProjectFrame(const ProjektInfo* project) {
+  CVex4Doc* doc = FindProjectDocument(project);
+  return doc ? doc->m_frame : nullptr;
+}
+
+CVex4View* GetProjectView(const ProjektInfo* project) {
+  CVex4Doc* doc = FindProjectDocument(project);
+  if (!doc) return nullptr;
+  POSITION pos = doc->GetFirstViewPosition();
+  return pos ? dynamic_cast<CVex4View*>(doc->GetNextView(pos)) : nullptr;
+}
+
+CVex4Doc* CreateProjectWindow(ProjektInfo* project) {
+  if (!project) return nullptr;
+  if (CVex4Doc* existing = FindProjectDocument(project)) return existing;
+  if (!gTemplate) return nullptr;
+  ProjektInfo* saved = g_BindingProject;
+  g_BindingProject = project;
+  auto* doc = dynamic_cast<CVex4Doc*>(gTemplate->OpenDocumentFile(nullptr));
+  g_BindingProject = saved;
+  if (doc && doc->m_frame) doc->m_frame->PostMessage(WM_FRAME_READY, 0, 0);
+  return doc;
+}
+
+void ShowProjectWindow(ProjektInfo* project, int show) {
+  CFrameWnd* frame = GetProjectFrame(project);
+  if (!frame) return;
+  frame->ShowWindow(show ? SW_SHOW : SW_HIDE);
+  if (show) {
+    if (auto* mdi = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd())) mdi->MDIActivate(frame);
+  }
+}

@@ -1,0 +1,120 @@
+#include "trelvo/app/ShellResources.h"
+
+#include <mutex>
+#include <vector>
+
+#include "host/afx/Resources.h"
+#include "host/user/Dialog.h"
+#include "host/user/Menus.h"
+#include "host/user/Resources.h"
+
+const UINT kRequiredFrameDibs[20] = {334, 295, 335, 296, 343, 342, 299, 337, 336, 338,
+                                     341, 344, 345, 339, 346, 347, 348, 380, 349, 350};
+const UINT kOptionalFrameDibs[5] = {478, 485, 486, 571, 648};
+const UINT kSharedFrameBitmaps[5] = {227, 228, 229, 237, 254};
+
+namespace {
+
+void Put32(std::vector<BYTE>& b, size_t at, DWORD v) {
+  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<BYTE>(v >> (8 * i));
+}
+
+// A packed 24-bit DIB of w x h pixels from a colour function.
+template <typename Colour>
+std::vector<BYTE> Dib(int w, int h, Colour colour) {
+  const int stride = (w * 3 + 3) & ~3;
+  std::vector<BYTE> bytes(40 + static_cast<size_t>(stride) * h, 0);
+  Put32(bytes, 0, 40);
+  Put32(bytes, 4, static_cast<DWORD>(w));
+  Put32(bytes, 8, static_cast<DWORD>(h));
+  bytes[12] = 1;
+  bytes[14] = 24;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const COLORREF c = colour(x, y);
+      const size_t at = 40 + static_cast<size_t>(h - 1 - y) * stride + static_cast<size_t>(x) * 3;
+      bytes[at] = GetBValue(c);
+      bytes[at + 1] = GetGValue(c);
+      bytes[at + 2] = GetRValue(c);
+    }
+  return bytes;
+}
+
+// Toolbar images: 16 x 15 buttons side by side, a dark glyph on the face.
+std::vector<BYTE> ToolbarBitmap(int buttons, COLORREF glyph) {
+  return Dib(16 * buttons, 15, [glyph](int x, int y) {
+    const int ix = x % 16, n = x / 16;
+    const bool mark = ix >= 3 && ix <= 12 && y >= 2 && y <= 12 && ((ix + y + n) % 4 == 0 || ix == 3 || y == 12);
+    return mark ? glyph : RGB(192, 192, 192);
+  });
+}
+
+host::MenuItemResource Item(const char* text, UINT id) { return {text, id, 0, {}}; }
+host::MenuItemResource Separator() { return {"", 0, MF_SEPARATOR, {}}; }
+host::MenuItemResource Popup(const char* text, std::vector<host::MenuItemResource> items) {
+  return {text, 0, MF_POPUP, std::move(items)};
+}
+
+void RegisterToolbar(UINT id, const std::vector<WORD>& commands, COLORREF glyph) {
+  host::afx::RegisterToolBarResource(nullptr, id, 16, 15, commands);
+  int buttons = 0;
+  for (WORD c : commands)
+    if (c) ++buttons;
+  host::RegisterRawResource(nullptr, RT_BITMAP, MAKEINTRESOURCE(id), ToolbarBitmap(buttons, glyph));
+}
+
+void Register() {
+  host::MenuResource menu;
+  menu.id = IDR_MAINFRAME_MENU;
+  menu.items = {
+      Popup("&File", {Item("&New", ID_FILE_NEW), Item("&Open...", ID_FILE_OPEN), Item("&Wave (*.WAV)...", 32983),
+                      Item("&Import Audio...", 32803), Separator(), Item("Recent File", ID_FILE_MRU_FILE1),
+                      Separator(), Item("E&xit", ID_APP_EXIT)}),
+      Popup("&Options", {Item("General/Directories...", 32808), Item("System/Audio...", 33816)}),
+      Popup("&Window", {Item("&Tile", ID_WINDOW_TILE_HORZ), Item("&Cascade", ID_WINDOW_CASCADE)}),
+      Popup("&Help", {Item("&About", ID_APP_ABOUT)})};
+  host::RegisterMenu(nullptr, menu);
+
+  RegisterToolbar(IDR_TOOLS, {ID_FILE_NEW, ID_FILE_OPEN, 0, 32983, 32803}, RGB(0, 0, 128));
+  RegisterToolbar(IDR_POSITION, {32958, 33014}, RGB(0, 96, 0));
+  RegisterToolbar(IDR_RANGE, {33512, 33513}, RGB(128, 0, 0));
+  RegisterToolbar(IDR_MOUSEMODE, {33515, 33516, 33517}, RGB(96, 0, 96));
+
+  // The shared bitmaps and images: small gradients, each its own tint;
+  // 254 is the tile of the MDI background.
+  auto tile = [](UINT id, int w, int h, int r, int g, int b) {
+    host::RegisterRawResource(nullptr, RT_BITMAP, MAKEINTRESOURCE(id), Dib(w, h, [=](int x, int y) {
+                                return RGB((r + x) & 255, (g + y) & 255, b);
+                              }));
+  };
+  for (UINT id : kRequiredFrameDibs) tile(id, 16, 16, static_cast<int>(id % 97) + 100, 80, 160);
+  for (UINT id : kOptionalFrameDibs) tile(id, 16, 16, 60, static_cast<int>(id % 89) + 100, 120);
+  for (UINT id : {227u, 228u, 229u, 237u}) tile(id, 16, 16, 90, 90, static_cast<int>(id % 64) + 150);
+  host::RegisterRawResource(nullptr, RT_BITMAP, MAKEINTRESOURCE(IDB_MDI_BACKGROUND), Dib(32, 32, [](int x, int y) {
+                              const bool dot = (x % 16 == 0) && (y % 16 == 0);
+                              return dot ? RGB(96, 104, 128) : RGB(128, 136, 160);
+                            }));
+
+  for (UINT id : {static_cast<UINT>(IDI_MAIN), static_cast<UINT>(IDI_SECOND)}) {
+    host::IconResource icon;
+    icon.id = static_cast<int>(id);
+    icon.pixels.assign(32 * 32, id == IDI_MAIN ? 0xFF3050A0u : 0xFFA05030u);
+    host::RegisterIcon(nullptr, icon);
+  }
+
+  host::DialogResource wait;
+  wait.id = IDD_PLEASE_WAIT;
+  wait.style = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_VISIBLE;
+  wait.cx = 120;
+  wait.cy = 40;
+  wait.font = "MS Sans Serif";
+  wait.items.push_back({"STATIC", "Please wait...", -1, 10, 14, 100, 10, SS_CENTER | WS_VISIBLE});
+  host::RegisterDialog(nullptr, wait);
+}
+
+}  // namespace
+
+void EnsureShellResources() {
+  static std::once_flag once;
+  std::call_once(once, Register);
+}

@@ -1,0 +1,484 @@
+// Project windows in one running application, headless: a WAV file opened
+// by name shows in a window with its waveform, the space key and the middle
+// button play it on the file device, and windows close with the save
+// question where it applies. Also the media-open dispatch and the session
+// file reader.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "host/afx/Afx.h"
+#include "host/base/Strings.h"
+#include "host/base/tests/TestFiles.h"
+#include "host/kernel/Modules.h"
+#include "host/kernel/Time.h"
+#include "host/user/DisplayHook.h"
+#include "host/user/Input.h"
+#include "host/user/Messages.h"
+#include "host/user/Paint.h"
+#include "host/user/Scripted.h"
+#include "trelvo/app/DocCommands.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/MediaOpen.h"
+#include "trelvo/app/Profile.h"
+#include "trelvo/app/ProgramResources.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectView.h"
+#include "trelvo/app/Vex4App.h"
+#include "trelvo/app/ViewInput.h"
+#include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/arrange/ObjectOperations.h"
+#include "trelvo/arrange/ObjectPositions.h"
+#include "trelvo/store/EntryPools.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/settings/Colors.h"
+#include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+
+CVex4App gApp;
+
+namespace {
+
+std::string gDir;
+
+// The application runs once for the whole binary, as in the program.
+class RunningApplication : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    gDir = host::test::MakeTempFolder("windows");
+    setenv("HOST_AUDIO_OUT", (gDir + "/out.wav").c_str(), 1);
+    host::CopyBounded(ProfilePath(), kProfilePathSize, (gDir + "/trelvo.ini").c_str());
+    ASSERT_TRUE(AfxWinInit(GetModuleHandle(nullptr), nullptr, const_cast<char*>(""), SW_SHOWNORMAL));
+    ASSERT_TRUE(gApp.InitInstance());
+  }
+  void TearDown() override {
+    if (CWnd* main = gApp.m_pMainWnd) main->PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
+    for (int i = 0; i < 50 && host::test::PumpUntilIdle(); ++i) {
+    }
+    gApp.ExitInstance();
+  }
+};
+const auto* gEnvironment = ::testing::AddGlobalTestEnvironment(new RunningApplication);
+
+void Pump() { host::test::PumpUntilIdle(); }
+
+// Pumps (with the frame's timer running) until `done` holds or 10 s pass.
+template <typename F>
+bool PumpUntil(F done) {
+  for (int i = 0; i < 1000; ++i) {
+    Pump();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+std::string MakeWav(const std::string& name) {
+  const std::string path = gDir + "/" + name;
+  const std::string cmd = "sox -n -b 16 -r 44100 -c 2 '" + path + "' synth 0.5 sine 440 sine 660 gain -3";
+  return std::system(cmd.c_str()) == 0 ? path : std::string();
+}
+
+// The played output matches the file from its first frame on, and stays
+// silent after its end.
+void ExpectPlayedAsFile(const std::string& wav) {
+  const std::string in = host::test::ReadWholeFile(wav), out = host::test::ReadWholeFile(gDir + "/out.wav");
+  ASSERT_GT(in.size(), 44u);
+  ASSERT_GE(out.size(), in.size());
+  EXPECT_EQ(out.compare(44, in.size() - 44, in, 44, in.size() - 44), 0);
+  EXPECT_EQ(out.find_first_not_of('\0', in.size()), std::string::npos);
+}
+
+bool PlayedOut() {
+  static size_t last = 0;
+  if (IsPlaying()) return false;
+  const size_t now = host::test::ReadWholeFile(gDir + "/out.wav").size();
+  const bool stable = now > 44 && now == last;
+  last = now;
+  return stable;
+}
+
+uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+TEST(ProjectWindowTest, AWavOpensInAWindowShowsItsWaveformAndPlaysWithSpace) {
+  const std::string wav = MakeWav("take.wav");
+  ASSERT_FALSE(wav.empty());
+  const std::string before = host::test::ReadWholeFile(wav);
+  ProjektInfo* project = OpenFileForCommandLine(wav.c_str());
+  ASSERT_NE(project, nullptr);
+  CVex4Doc* doc = FindProjectDocument(project);
+  ASSERT_NE(doc, nullptr);
+  CVex4View* view = GetProjectView(project);
+  ASSERT_NE(view, nullptr);
+  CFrameWnd* frame = GetProjectFrame(project);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(project->pi_Window, frame->m_hWnd);
+  EXPECT_STREQ(doc->GetTitle(), "take.HDP");
+  EXPECT_EQ(dynamic_cast<CVexMDIChildWnd*>(frame)->m_ready, 0);
+  Pump();
+  EXPECT_EQ(dynamic_cast<CVexMDIChildWnd*>(frame)->m_ready, 1);
+
+  // Drawn: the left side above the upper band's zero line, the ruler above.
+  view->Invalidate(FALSE);
+  view->UpdateWindow();
+  EXPECT_GT(view->m_lanesDrawn, 0);
+  SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels);
+  const DisplayInfo& di = si->si_Displays[0];
+  ASSERT_GT(di.di_Height, 20);
+  int wavePixels = 0;
+  for (int y = di.di_Top; y < di.di_Top + di.di_Height; ++y)
+    if (host::test::WindowPixel(view->m_hWnd, di.di_Left + di.di_Width / 2, y) == Rgb(g_Colors.ForeGround)) ++wavePixels;
+  EXPECT_GT(wavePixels, di.di_Height / 3);
+  EXPECT_EQ(host::test::WindowPixel(view->m_hWnd, di.di_Left + 5, 3), 0xC0C0C0u);
+
+  // Space plays it to the end on the file device.
+  view->SetFocus();
+  Pump();
+  EXPECT_EQ(GetActiveProject(), project);
+  host::user::KeyboardInput(VK_SPACE, true, 0x39, false, ' ', GetTickCount());
+  Pump();
+  host::user::KeyboardInput(VK_SPACE, false, 0x39, false, ' ', GetTickCount());
+  ASSERT_TRUE(PumpUntil(PlayedOut));
+  ExpectPlayedAsFile(wav);
+  // A repeated key-down alone toggles nothing.
+  view->SendMessage(WM_KEYDOWN, VK_SPACE, 0x40000001);
+  Pump();
+  EXPECT_FALSE(IsPlaying());
+  view->SendMessage(WM_KEYUP, VK_SPACE, 0xC0000001);
+  // The middle button is the play toggle too.
+  std::remove((gDir + "/out.wav").c_str());
+  view->SendMessage(WM_MBUTTONDOWN, 0, MAKELPARAM(10, 40));
+  ASSERT_TRUE(PumpUntil(PlayedOut));
+  ExpectPlayedAsFile(wav);
+
+  // Opening it again only brings its window up.
+  EXPECT_EQ(OpenFileForCommandLine(wav.c_str()), project);
+  // A hard-disk project closes without a question; the file is as it was.
+  host::test::TakeDialogRecords();
+  frame->SendMessage(WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_EQ(FindProjectDocument(project), nullptr);
+  EXPECT_TRUE(host::test::TakeDialogRecords().empty());
+  EXPECT_EQ(host::test::ReadWholeFile(wav), before);
+}
+
+class CloseQuestionTest : public ::testing::Test {
+ protected:
+  ProjektInfo* MakeRamProject(const char* name, LONG edited) {
+    ProjectParams p{};
+    p.pp_Kind = PROJECT_WAVE;
+    p.pp_Channels = 1;
+    p.pp_Rate = 44100;
+    p.pp_Sample.sp_Length = 1000;
+    p.pp_Sample.sp_Bits = 16;
+    p.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
+    std::strcpy(p.pp_Name, name);
+    std::strcpy(p.pp_Folder, (gDir + "/").c_str());
+    ProjektInfo* project = CreateProjekt(&p);
+    if (project) project->pi_Edited = edited;
+    return project;
+  }
+  // Closes the project's window with the requester answered by `button`
+  // (0: no requester expected). True when the window went.
+  bool Close(ProjektInfo* project, int button, std::string* question) {
+    host::test::TakeDialogRecords();
+    if (button) {
+      host::test::DialogAnswer a;
+      a.button = button;
+      host::test::PushDialogAnswer(IDD_THREE_BUTTON_REQUESTER, a);
+    }
+    GetProjectFrame(project)->SendMessage(WM_CLOSE, 0, 0);
+    Pump();
+    auto records = host::test::TakeDialogRecords();
+    if (question) {
+      question->clear();
+      for (const auto& r : records)
+        for (const auto& c : r.controls)
+          if (c.id == IDC_REQUESTER_TEXT) *question = c.text;
+    }
+    return FindProjectDocument(project) == nullptr;
+  }
+};
+
+TEST_F(CloseQuestionTest, AChangedRamProjectAsksAndAFailedSaveKeepsTheWindow) {
+  ProjektInfo* project = MakeRamProject("song", 1);
+  ASSERT_NE(project, nullptr);
+  ASSERT_NE(CreateProjectWindow(project), nullptr);
+  std::string question;
+  EXPECT_FALSE(Close(project, 2, &question));  // Cancel
+  EXPECT_EQ(question, "Project \nsong\nwas changed and not saved!\nSave project now?");
+  // "Save project" into a folder that cannot be written: the window stays.
+  std::strcpy(project->pi_Folder, "/nonexistent-folder/");
+  EXPECT_FALSE(Close(project, 1, nullptr));
+  EXPECT_NE(project->pi_Edited, 0);
+  EXPECT_TRUE(Close(project, 5, nullptr));  // Don't save
+}
+
+TEST_F(CloseQuestionTest, TemporaryUnchangedAndAbortedProjectsCloseWithoutAQuestion) {
+  for (const char* name : {"Undo", "clip", "VIRTCLIP", "preview"}) {
+    ProjektInfo* p = MakeRamProject(name, 3);
+    ASSERT_NE(CreateProjectWindow(p), nullptr);
+    std::string question;
+    EXPECT_TRUE(Close(p, 0, &question)) << name;
+    EXPECT_TRUE(question.empty()) << name;
+  }
+  ProjektInfo* saved = MakeRamProject("saved", 0);
+  ASSERT_NE(CreateProjectWindow(saved), nullptr);
+  EXPECT_TRUE(Close(saved, 0, nullptr));
+  ProjektInfo* aborted = MakeRamProject("aborted", 1);
+  ASSERT_NE(CreateProjectWindow(aborted), nullptr);
+  ActionContinue = 0;
+  EXPECT_TRUE(Close(aborted, 0, nullptr));
+  ActionContinue = 1;
+}
+
+TEST(MediaOpenTest, UnknownFilesAreRefusedWithTheirName) {
+  const std::string path = gDir + "/notes.txt";
+  host::test::WriteWholeFile(path, "just some text, no audio");
+  host::test::TakeMessageBoxRecords();
+  LONG code = -1;
+  EXPECT_EQ(OpenMediaFile(path.c_str(), 1, 1, nullptr, &code, 0), nullptr);
+  EXPECT_EQ(code, 0);
+  auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, path + "\n\nWrong file format!");
+  // A missing file yields nothing and no format message.
+  EXPECT_EQ(OpenMediaFile((gDir + "/missing.wav").c_str(), 1, 0, nullptr, nullptr, 0), nullptr);
+  for (const auto& b : host::test::TakeMessageBoxRecords()) EXPECT_EQ(b.text.find("Wrong file format"), std::string::npos);
+  // Dropped files that are no media are passed over: nothing opens.
+  HandleDroppedFiles(nullptr, POINT{0, 0}, {path});
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+}
+
+TEST(MediaOpenTest, TruncatedWavFilesOpenWithinTheirDataAndKeepTheirSamples) {
+  const std::string wav = MakeWav("whole.wav");
+  ASSERT_FALSE(wav.empty());
+  const std::string whole = host::test::ReadWholeFile(wav);
+  for (size_t keep : {size_t{12}, size_t{40}, size_t{44}, whole.size() / 2}) {
+    const std::string path = gDir + "/cut" + std::to_string(keep) + ".wav";
+    host::test::WriteWholeFile(path, whole.substr(0, keep));
+    ProjektInfo* p = OpenMediaFile(path.c_str(), 1, 1, nullptr, nullptr, 0);
+    if (p) {
+      // What opens holds no more than the file has.
+      EXPECT_LE(static_cast<size_t>(p->pi_Length) * 4, keep) << keep;
+      ASSERT_NE(FindProjectDocument(p), nullptr);
+      GetProjectView(p)->UpdateWindow();
+      GetProjectFrame(p)->SendMessage(WM_CLOSE, 0, 0);
+      Pump();
+    }
+    // The samples the file holds are untouched (its header is the store's
+    // to complete).
+    // (whole frames of it: the store drops a partial last frame).
+    const size_t head = std::min<size_t>(44, keep), frames = (keep - head) / 4 * 4;
+    const std::string now = host::test::ReadWholeFile(path);
+    ASSERT_GE(now.size(), head + frames) << keep;
+    EXPECT_EQ(now.compare(head, frames, whole, head, frames), 0) << keep;
+  }
+  host::test::TakeMessageBoxRecords();
+}
+
+TEST(MediaOpenTest, CompanionNamesAndPathSplitting) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"c:\\rec\\take.wav", "c:\\rec\\take.HDP"}, {"song.mp3", "song.HMP"}, {"song.MP3", "song.HMP"},
+      {"old.hmp", "old.HMP"},                     {"noext", "noext.HDP"},   {"dir.v2/raw", "dir.v2/raw.HDP"}};
+  for (const auto& [in, out] : cases) EXPECT_EQ(CompanionProjectName(in), out) << in;
+  std::string folder, name;
+  SplitPathDirAndName("c:\\rec\\take.wav", &folder, &name);
+  EXPECT_EQ(folder, "c:\\rec\\");
+  EXPECT_EQ(name, "take.wav");
+  SplitPathDirAndName("take.wav", &folder, &name);
+  EXPECT_EQ(folder, "");
+  EXPECT_EQ(name, "take.wav");
+}
+
+TEST(SessionFileTest, LinesGiveANameAndTenNumbersWithinTheReadersBounds) {
+  SessionLine line;
+  ASSERT_TRUE(ParseSessionLine("\"My Song.vip\" 0 0 -1 -1 10 400 20 300 0 1\r", &line));
+  EXPECT_EQ(line.name, "My Song.vip");
+  const LONG want[10] = {0, 0, -1, -1, 10, 400, 20, 300, 0, 1};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(line.numbers[i], want[i]) << i;
+  ASSERT_TRUE(ParseSessionLine("MainWindow 1 2 3 4 5 6 7 8 9 3", &line));
+  EXPECT_EQ(line.name, "MainWindow");
+  EXPECT_EQ(line.numbers[9], 3);
+  const std::string tooLongName = std::string(248, 'a') + " 0 0 0 0 0 0 0 0 0 0";
+  const std::string tooLongLine = "a " + std::string(400, '1');
+  for (const std::string& bad : {std::string("\"unclosed 1 2 3 4 5 6 7 8 9 10"), std::string("few 1 2 3"),
+                                 std::string(""), tooLongName, tooLongLine})
+    EXPECT_FALSE(ParseSessionLine(bad, &line)) << bad.substr(0, 40);
+}
+
+TEST(SessionFileTest, TheMainWindowLineMovesTheFrameAndAnUnendedLastLineIsIgnored) {
+  const std::string path = gDir + "/session.vex";
+  host::test::WriteWholeFile(path, "MainWindow 0 0 -1 -1 30 630 40 470 0 1\n\"" + gDir + "/unended.txt\" 0 0 0 0 0 0 0 0 0 1");
+  host::test::TakeMessageBoxRecords();
+  EXPECT_EQ(RestoreWindowState(path.c_str(), 1, 0), 0);  // the main line is passed over
+  EXPECT_EQ(RestoreWindowState(path.c_str(), 1, 1), 1);
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  ASSERT_TRUE(::GetWindowPlacement(gApp.m_pMainWnd->m_hWnd, &wp));
+  EXPECT_EQ(wp.rcNormalPosition.left, 30);
+  EXPECT_EQ(wp.rcNormalPosition.right, 630);
+  EXPECT_EQ(wp.rcNormalPosition.top, 40);
+  EXPECT_EQ(wp.rcNormalPosition.bottom, 470);
+  EXPECT_EQ(RestoreWindowState((gDir + "/none.vex").c_str(), 1, 1), 0);
+}
+
+TEST(DocCommandTest, GuardsAndTheAbortQuestion) {
+  ProjectParams p{};
+  p.pp_Kind = PROJECT_WAVE;
+  p.pp_Channels = 1;
+  p.pp_Sample.sp_Length = 10;
+  p.pp_Sample.sp_Bits = 16;
+  p.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
+  std::strcpy(p.pp_Name, "guarded");
+  ProjektInfo* wave = CreateProjekt(&p);
+  ASSERT_NE(wave, nullptr);
+  host::test::TakeMessageBoxRecords();
+  EXPECT_TRUE(RequireWaveProjectKind(wave));
+  EXPECT_FALSE(RequireVip(wave));
+  EXPECT_TRUE(CheckProjectWritable(wave, 1, 0));
+  wave->pi_Status |= PS_READ_ONLY;
+  EXPECT_FALSE(CheckProjectWritable(wave, 1, 0));
+  EXPECT_FALSE(RequireWaveProject(wave, 0));
+  auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].text, "This operation is only available with virtual projects!");
+  EXPECT_NE(boxes[1].text.find("guarded\nis read-only!"), std::string::npos);
+  EXPECT_FALSE(RequireWaveProject(nullptr, 1));
+  DeleteProjekt(wave);
+
+  // A VIP refuses changes to selected objects of a read-only hard-disk
+  // project; the source check looks at every object.
+  ProjectParams hd = p;
+  hd.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
+  std::strcpy(hd.pp_Name, "source");
+  ProjektInfo* source = CreateProjekt(&hd);
+  ASSERT_NE(source, nullptr);
+  ProjectParams vp{};
+  vp.pp_Kind = PROJECT_VIP;
+  vp.pp_Channels = 1;
+  vp.pp_Rate = 44100;
+  vp.pp_Sample.sp_Length = 1000;
+  vp.pp_Sample.sp_Bits = 16;
+  vp.pp_TemplateIndex = 6;
+  std::strcpy(vp.pp_Name, "arrangement");
+  ProjektInfo* vip = CreateProjekt(&vp);
+  ASSERT_NE(vip, nullptr);
+  SampleInfo* track = FirstEntry<SampleInfo>(&vip->pi_Channels);
+  PlayListEntry* o = CreatePlayListEntry(__FILE__, __LINE__);
+  ASSERT_NE(o, nullptr);
+  o->ple_SI = FirstEntry<SampleInfo>(&source->pi_Channels);
+  o->ple_PI = source;
+  o->ple_StartZeit = 0;
+  o->ple_EndZeit = o->ple_SourceEnd = 10;
+  o->ple_TimeStamp = -1;
+  LockSample(o->ple_SI);
+  InsertObjectSorted(o, track);
+  source->pi_Flags |= SI_FILE;
+  source->pi_Status |= PS_READ_ONLY;
+  host::test::TakeMessageBoxRecords();
+  EXPECT_TRUE(CheckProjectWritable(vip, 1, 0));  // the object is not selected
+  EXPECT_FALSE(CheckVipSourcesWritable(vip));
+  o->ple_Flags |= OF_SELECTED;
+  EXPECT_FALSE(CheckProjectWritable(vip, 1, 0));
+  EXPECT_FALSE(CheckProjectWritable(vip, 1, 1));  // waves only: silently
+  boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 2u);
+  for (const auto& b : boxes) EXPECT_EQ(b.text, "This VIP contains selected object(s) with the \"Read only\" attribute!");
+  source->pi_Status &= ~static_cast<DWORD>(PS_READ_ONLY);
+  EXPECT_TRUE(CheckVipSourcesWritable(vip));
+  EXPECT_FALSE(CheckVipSourcesWritable(source));
+  source->pi_Flags &= ~static_cast<DWORD>(SI_FILE);
+  DeleteTrackObject(track, o);
+  DeleteProjekt(vip);
+  DeleteProjekt(source);
+
+  // Without a running action the abort command asks nothing.
+  host::test::TakeDialogRecords();
+  AbortAction();
+  EXPECT_TRUE(host::test::TakeDialogRecords().empty());
+  {
+    AbortableAction action;
+    EXPECT_EQ(ActionRunning, 1);
+    host::test::DialogAnswer cancel;
+    cancel.button = 2;  // "&Cancel"
+    host::test::PushDialogAnswer(0, cancel);
+    AbortAction();
+    EXPECT_EQ(ActionContinue, 0);
+  }
+  EXPECT_EQ(ActionRunning, 0);
+  EXPECT_EQ(ActionContinue, 1);
+}
+
+TEST_F(CloseQuestionTest, AnActiveProjectWindowShadowsTheOpenCommand) {
+  ProjektInfo* project = MakeRamProject("shadow", 0);
+  CVex4Doc* doc = CreateProjectWindow(project);
+  ASSERT_NE(doc, nullptr);
+  Pump();
+  // The document takes the framework's open command and does nothing.
+  EXPECT_TRUE(doc->OnCmdMsg(ID_FILE_OPEN, CN_COMMAND, nullptr, nullptr));
+  host::test::TakeDialogRecords();
+  EXPECT_TRUE(gApp.m_pMainWnd->OnCmdMsg(ID_FILE_OPEN, CN_COMMAND, nullptr, nullptr));
+  EXPECT_TRUE(host::test::TakeDialogRecords().empty());
+  EXPECT_TRUE(Close(project, 0, nullptr));
+}
+
+TEST_F(CloseQuestionTest, TheWheelScrollsAndZoomsTheSectionButNotWhilePlaying) {
+  ProjektInfo* project = MakeRamProject("wheel", 0);
+  ASSERT_NE(CreateProjectWindow(project), nullptr);
+  DisplayInfo& di = FirstEntry<SampleInfo>(&project->pi_Channels)->si_Displays[0];
+  EXPECT_EQ(di.di_FirstSample, 0);
+  EXPECT_EQ(di.di_LastSample, 1000);
+  EXPECT_TRUE(DoMouseWheel(project, 120, false, true));  // Ctrl: zoom in around the centre
+  EXPECT_EQ(di.di_FirstSample, 250);
+  EXPECT_EQ(di.di_LastSample, 750);
+  EXPECT_TRUE(DoMouseWheel(project, -120, false, false));  // toward the user: right
+  EXPECT_EQ(di.di_FirstSample, 312);
+  EXPECT_TRUE(DoMouseWheel(project, 120, false, false));
+  EXPECT_EQ(di.di_FirstSample, 250);
+  EXPECT_FALSE(DoMouseWheel(project, 0, false, false));
+  SetPlaying(1);
+  EXPECT_FALSE(DoMouseWheel(project, 120, false, false));
+  SetPlaying(0);
+  // Space and K reach the key handler; other keys clear K.
+  EXPECT_FALSE(DoKeyDown(project, 'K', 1, 0, nullptr));
+  EXPECT_TRUE(IsKHeld());
+  EXPECT_FALSE(DoKeyDown(project, 'A', 1, 0, nullptr));
+  EXPECT_FALSE(IsKHeld());
+  EXPECT_TRUE(DoKeyUp(project, VK_SPACE, 1, 0));
+  EXPECT_TRUE(TakeSpaceReleased());
+  EXPECT_TRUE(DoKeyUp(project, VK_SPACE, 1, kKeyRepeatFlag));
+  EXPECT_FALSE(TakeSpaceReleased());
+  EXPECT_FALSE(DoKeyDown(nullptr, VK_SPACE, 1, 0, nullptr));
+  EXPECT_TRUE(Close(project, 0, nullptr));
+}
+
+TEST(SessionFileTest, LoadSessionReadsTheChosenFileWithBothFlags) {
+  const std::string path = gDir + "/chosen.vex";
+  host::test::WriteWholeFile(path, "mainwindow 0 0 -1 -1 50 650 60 480 0 1\n");
+  host::test::FileDialogAnswer cancel;
+  cancel.ok = false;
+  host::test::PushFileDialogAnswer(cancel);
+  gApp.m_pMainWnd->SendMessage(WM_COMMAND, ID_LOAD_SESSION, 0);
+  host::test::FileDialogAnswer pick;
+  pick.files = {path};
+  host::test::PushFileDialogAnswer(pick);
+  gApp.m_pMainWnd->SendMessage(WM_COMMAND, ID_LOAD_SESSION, 0);
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  ASSERT_TRUE(::GetWindowPlacement(gApp.m_pMainWnd->m_hWnd, &wp));
+  EXPECT_EQ(wp.rcNormalPosition.left, 50);
+  EXPECT_EQ(wp.rcNormalPosition.bottom, 480);
+  EXPECT_EQ(GetIniCString("Paths", "SessionDirectory", ""), gDir + "/");
+}
+
+}  // namespace

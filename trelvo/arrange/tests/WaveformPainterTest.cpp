@@ -1,0 +1,273 @@
+// The waveform painter, the project window's layout and drawing, and the
+// pixel and sample mapping of track displays, on small projects whose
+// waveform is known.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "host/gdi/Bitmaps.h"
+#include "host/gdi/DeviceContext.h"
+#include "host/gdi/GdiObjects.h"
+#include "host/gdi/Shapes.h"
+#include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/ProjectDrawing.h"
+#include "trelvo/arrange/RangeState.h"
+#include "trelvo/arrange/WaveformPainter.h"
+#include "trelvo/settings/Colors.h"
+#include "trelvo/store/Overview.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/VPointer.h"
+#include "trelvo/store/tests/ProjectFixture.h"
+
+namespace {
+
+constexpr COLORREF kWave = RGB(0, 0, 255);
+constexpr COLORREF kGrid = RGB(10, 200, 10);
+
+// A memory canvas of the given size, white at the start.
+struct Canvas {
+  Canvas(int w, int h) {
+    screen = GetDC(nullptr);
+    dc = CreateCompatibleDC(screen);
+    bmp = CreateCompatibleBitmap(screen, w, h);
+    old = SelectObject(dc, bmp);
+    RECT r{0, 0, w, h};
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &r, white);
+    DeleteObject(white);
+  }
+  ~Canvas() {
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+  }
+  bool IsWave(int x, int y) const { return GetPixel(dc, x, y) == kWave; }
+  HDC screen, dc;
+  HBITMAP bmp;
+  HGDIOBJ old;
+};
+
+class WaveformPainterTest : public ProjectFixture {
+ protected:
+  void TearDown() override {
+    for (ProjektInfo* p : projects_) DeleteProjekt(p);
+    ProjectFixture::TearDown();
+  }
+  // A RAM wave project of one channel record whose samples `value` gives.
+  ProjektInfo* Make(LONG frames, bool stereo, const std::function<float(LONGLONG)>& value) {
+    ProjectParams p{};
+    p.pp_Kind = PROJECT_WAVE;
+    p.pp_Channels = 1;
+    p.pp_Rate = 44100;
+    p.pp_Sample.sp_Length = frames;
+    p.pp_Sample.sp_Bits = 16;
+    p.pp_Sample.sp_CreationFlags = SI_RAM | (stereo ? SI_STEREO : SI_ONE_CHANNEL);
+    std::strcpy(p.pp_Name, "known");
+    ProjektInfo* project = CreateProjekt(&p);
+    if (!project) return nullptr;
+    projects_.push_back(project);
+    SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels);
+    VPointer* w = CreatePointer(si, 0, VP_WRITE | VP_OVERVIEW, __FILE__, __LINE__, 0);
+    for (LONGLONG i = 0; i < si->si_Length; ++i) WriteSample(w, value(i));
+    FreeVPointer(w, __FILE__, __LINE__);
+    BuildProjectSubSamples(project, 0, frames);
+    ResetProjectView(project);
+    return project;
+  }
+  static DisplayInfo Lane(LONG x, LONG y, LONG w, LONG h, LONG first, LONG last) {
+    DisplayInfo di{};
+    di.di_Left = x;
+    di.di_Top = y;
+    di.di_Width = w;
+    di.di_Height = h;
+    di.di_TopValue = 32767;
+    di.di_BottomValue = -32768;
+    di.di_FirstSample = first;
+    di.di_LastSample = last;
+    return di;
+  }
+  std::vector<ProjektInfo*> projects_;
+};
+
+TEST_F(WaveformPainterTest, ZoomedInSamplesDrawStepsFromTheZeroLine) {
+  // Eight samples up, eight down, over 64 pixels: each sample fills the
+  // columns until the next one starts.
+  ProjektInfo* p = Make(16, false, [](LONGLONG i) { return i < 8 ? 16384.0f : -16384.0f; });
+  ASSERT_NE(p, nullptr);
+  SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+  Canvas c(64, 40);
+  DisplayInfo di = Lane(0, 0, 64, 40, 0, 16);
+  PaintResult r = PaintTrackSamples(p, si, &di, c.dc, kWave, kGrid, 0, 0);
+  EXPECT_EQ(r.level, 0);
+  // Zero line at y 19; a value of 16384 reaches 10 pixels above it.
+  for (int x : {2, 10, 25}) {
+    EXPECT_TRUE(c.IsWave(x, 10)) << x;
+    EXPECT_TRUE(c.IsWave(x, 18)) << x;
+    EXPECT_FALSE(c.IsWave(x, 6)) << x;
+    EXPECT_FALSE(c.IsWave(x, 25)) << x;
+  }
+  for (int x : {40, 50, 62}) {
+    EXPECT_TRUE(c.IsWave(x, 28)) << x;
+    EXPECT_TRUE(c.IsWave(x, 21)) << x;
+    EXPECT_FALSE(c.IsWave(x, 12)) << x;
+    EXPECT_FALSE(c.IsWave(x, 33)) << x;
+  }
+}
+
+TEST_F(WaveformPainterTest, WideSectionsAreDrawnFromTheOverviewLevels) {
+  // A loud first half and a quiet second half.
+  const LONG frames = 3000000;
+  ProjektInfo* p = Make(frames, false, [](LONGLONG i) {
+    const float a = i < 1500000 ? 24000.0f : 4000.0f;
+    return (i % 100) < 50 ? a : -a;
+  });
+  ASSERT_NE(p, nullptr);
+  SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+  struct Case {
+    LONG width, span;
+    int level;
+  } cases[] = {{64, 64 * 100, 0}, {64, 64 * 1000, 1}, {100, 3000000, 2}};
+  for (const Case& k : cases) {
+    Canvas c(k.width, 40);
+    DisplayInfo di = Lane(0, 0, k.width, 40, 0, k.span);
+    PaintResult r = PaintTrackSamples(p, si, &di, c.dc, kWave, kGrid, 0, 0);
+    EXPECT_EQ(r.level, k.level) << k.span;
+    // A loud column spans from about +24000 to -24000: rows 5 and 33.
+    EXPECT_TRUE(c.IsWave(k.width / 8, 6)) << k.span;
+    EXPECT_TRUE(c.IsWave(k.width / 8, 32)) << k.span;
+  }
+  // At the widest zoom the quiet half stays inside rows 16 to 22.
+  Canvas c(100, 40);
+  DisplayInfo di = Lane(0, 0, 100, 40, 0, frames);
+  PaintTrackSamples(p, si, &di, c.dc, kWave, kGrid, 0, 0);
+  EXPECT_TRUE(c.IsWave(80, 19));
+  EXPECT_FALSE(c.IsWave(80, 8));
+  EXPECT_FALSE(c.IsWave(80, 30));
+}
+
+TEST_F(WaveformPainterTest, AutoScaleTreatsQuietPeaksAsAtLeast128) {
+  ProjektInfo* quiet = Make(640, false, [](LONGLONG i) { return i % 2 ? 64.0f : -64.0f; });
+  ProjektInfo* loud = Make(640, false, [](LONGLONG i) { return i % 2 ? 8192.0f : -8192.0f; });
+  ASSERT_NE(quiet, nullptr);
+  ASSERT_NE(loud, nullptr);
+  Canvas c(64, 40);
+  DisplayInfo a = Lane(0, 0, 64, 40, 0, 640);
+  PaintResult q = PaintTrackSamples(quiet, FirstEntry<SampleInfo>(&quiet->pi_Channels), &a, c.dc, kWave, kGrid, 0,
+                                    WP_AUTOSCALE);
+  EXPECT_NEAR(q.topValue, 128.0f, 0.5f);
+  EXPECT_NEAR(q.bottomValue, -128.0f, 0.5f);
+  DisplayInfo b = Lane(0, 0, 64, 40, 0, 640);
+  PaintResult l = PaintTrackSamples(loud, FirstEntry<SampleInfo>(&loud->pi_Channels), &b, c.dc, kWave, kGrid, 0,
+                                    WP_AUTOSCALE);
+  EXPECT_NEAR(l.topValue, 8192.0f, 1.0f);
+  // The loud waveform now fills the lane to its edges.
+  EXPECT_TRUE(c.IsWave(20, 1));
+  EXPECT_TRUE(c.IsWave(20, 38));
+}
+
+TEST_F(WaveformPainterTest, EmptyChannelsTinyLanesAndTheValueGrid) {
+  ProjektInfo* p = Make(64, false, [](LONGLONG) { return 30000.0f; });
+  ASSERT_NE(p, nullptr);
+  SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+  {
+    // A lane two pixels high gets its background only.
+    Canvas c(64, 40);
+    DisplayInfo di = Lane(0, 10, 64, 2, 0, 64);
+    PaintTrackSamples(p, si, &di, c.dc, kWave, kGrid, 0, 0);
+    for (int y = 0; y < 40; ++y) EXPECT_FALSE(c.IsWave(30, y)) << y;
+  }
+  {
+    // A value span of 8 over 40 pixels: one line per integer step but 0.
+    Canvas c(64, 40);
+    DisplayInfo di = Lane(0, 0, 64, 40, 0, 64);
+    di.di_TopValue = 4;
+    di.di_BottomValue = -4;
+    PaintResult r = PaintTrackSamples(p, si, &di, c.dc, kNoColour, kGrid, 0, 0);
+    EXPECT_EQ(r.gridLines, 0);  // no waveform: no grid either
+    r = PaintTrackSamples(p, si, &di, c.dc, kWave, kGrid, 0, WP_ENVELOPE_ONLY);
+    EXPECT_EQ(r.gridLines, 6);
+  }
+  {
+    p->pi_Length = 0;
+    Canvas c(64, 40);
+    DisplayInfo di = Lane(0, 0, 64, 40, 0, 64);
+    EXPECT_TRUE(PaintTrackSamples(p, si, &di, c.dc, kWave, kGrid, 0, 0).empty);
+    p->pi_Length = 64;
+  }
+}
+
+TEST_F(WaveformPainterTest, PixelsAndSamplesMapWithoutOverflowOnLongProjects) {
+  DisplayInfo di = Lane(100, 0, 1000, 40, 0, 2000000000);
+  EXPECT_EQ(PixelToSample(&di, 100), 0);
+  EXPECT_EQ(PixelToSample(&di, 1099), 1998000000);
+  EXPECT_EQ(PixelToSample(&di, 5000), 2000000000);  // clamped to the section
+  EXPECT_EQ(PixelToSample(&di, -50), 0);
+  EXPECT_EQ(SampleToPixel(&di, 1998000000), 1099);
+  EXPECT_EQ(SampleToPixel(&di, 1000999), 101);  // rounded to nearest
+  EXPECT_EQ(SampleToPixel(&di, -5), 100);
+  EXPECT_EQ(SampleToPixel(&di, 3000000000LL), 1100);
+  EXPECT_FLOAT_EQ(PixelToValue(&di, 0), 32767.0f);
+  EXPECT_FLOAT_EQ(PixelToValue(&di, 400), -32768.0f);
+}
+
+TEST_F(WaveformPainterTest, DisplaysAreLaidOutAndHitWithTheirMargins) {
+  const RECT client{0, 0, 400, 300};
+  DisplayLayout one = ComputeDisplayLayout(client, 1, 0);
+  EXPECT_EQ(one.count, 1);
+  EXPECT_EQ(one.displays[0].top, kRulerHeight);
+  DisplayLayout three = ComputeDisplayLayout(client, 3, 0);
+  EXPECT_EQ(three.displays[0].bottom, 150);
+  EXPECT_EQ(three.displays[1].right, 200);
+  EXPECT_EQ(three.displays[2].left, 200);
+  EXPECT_EQ(three.displays[2].top, 150 + kRulerHeight);
+  EXPECT_EQ(ComputeDisplayLayout(client, 7, 0).count, 3);
+  for (LONG row : {30L, 15L, 4L}) EXPECT_EQ(InnerTrackHeight(row, false), row - 2);
+  EXPECT_EQ(InnerTrackHeight(30, true), 24);
+  EXPECT_EQ(InnerTrackHeight(2, true), 1);
+
+  ProjektInfo* p = Make(1000, true, [](LONGLONG i) { return i % 2 ? -20000.0f : 20000.0f; });
+  ASSERT_NE(p, nullptr);
+  p->pi_Displays = 2;
+  LayoutProjectDisplays(p, ComputeDisplayLayout(client, 2, 0));
+  SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+  const DisplayInfo& d0 = si->si_Displays[0];
+  EXPECT_EQ(d0.di_Top, kRulerHeight);
+  EXPECT_EQ(d0.di_Width, 400);
+  // 3 pixels outside still hit, 4 do not; the ruler above counts for the
+  // display test.
+  EXPECT_EQ(TrackIndexAtPoint(p, 10, d0.di_Top + d0.di_Height + 2), 0);
+  EXPECT_EQ(TrackIndexAtPoint(p, 10, d0.di_Top + d0.di_Height + 3), -1);
+  EXPECT_EQ(TrackIndexAtPoint(p, 10, d0.di_Top - 4), -1);
+  EXPECT_EQ(DisplayIndexAtPoint(p, 10, d0.di_Top - 15), 0);
+  EXPECT_EQ(DisplayIndexAtPoint(p, 10, si->si_Displays[1].di_Top + 5), 1);
+  SetActiveDisplay(p, 5);
+  EXPECT_EQ(p->pi_CurrentDisplay, 0);
+  SetActiveDisplay(p, 1);
+  SetActiveDisplay(p, -1);
+  EXPECT_EQ(p->pi_CurrentDisplay, 1);
+  EXPECT_EQ(si->si_Displays[1].di_Flags & 1, 1);
+
+  // The whole window: both sides of the stereo record in both displays.
+  g_Colors.ForeGround = kWave;
+  Canvas c(400, 300);
+  DrawProject(p, c.dc, ComputeDisplayLayout(client, 2, 0));
+  for (LONG d = 0; d < 2; ++d) {
+    const DisplayInfo& di = si->si_Displays[d];
+    const int x = 200;
+    // Left +20000 above the upper band's zero line, right -20000 below the
+    // lower band's.
+    const int upperZero = di.di_Top + di.di_Height / 4, lowerZero = di.di_Top + di.di_Height * 3 / 4;
+    EXPECT_TRUE(c.IsWave(x, upperZero - 10)) << d;
+    EXPECT_FALSE(c.IsWave(x, upperZero + 10)) << d;
+    EXPECT_TRUE(c.IsWave(x, lowerZero + 10)) << d;
+    EXPECT_FALSE(c.IsWave(x, lowerZero - 10)) << d;
+    EXPECT_FALSE(SectionChanged(&di)) << d;
+  }
+  si->si_Displays[0].di_LastSample = 500;
+  EXPECT_TRUE(SectionChanged(&si->si_Displays[0]));
+}
+
+}  // namespace

@@ -1,0 +1,730 @@
+#include "trelvo/engine/DiskCache.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "host/kernel/Sync.h"
+#include "host/kernel/Threads.h"
+#include "host/mm/Timer.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/engine/RecordCache.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/Lists.h"
+#include "trelvo/store/PartFiles.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleFiles.h"
+#include "trelvo/store/SampleInfo.h"
+
+namespace {
+
+// Program option bits of the cache.
+constexpr DWORD kOptimiseScrubbing = 0x8000;
+constexpr DWORD kNoPreloadFileCache = 0x10000;
+constexpr DWORD kShowCachedArea = 0x20000;
+
+struct CacheBlock {
+  SampleInfo* channel = nullptr;
+  LONG first = 0;  // first source frame held
+  LONG end = 0;    // one past the last
+  LONG use = 0;
+  LONG lastUse = 0;
+  BYTE* data = nullptr;
+};
+
+struct ChannelCache {
+  std::vector<int> blocks;  // indices into the pool, in source order
+};
+
+struct TrackCache {
+  LONG playPosition = 0;
+  LONG cachedUpTo = 0;
+};
+
+HANDLE gWorkEvent = nullptr;
+HANDLE gIdleEvent = nullptr;
+HANDLE gThread = nullptr;
+std::atomic<ProjektInfo*> gCachedProject{nullptr};
+std::atomic<bool> gRecording{false};
+std::atomic<bool> gHeld{false};
+
+// The list lock of the cache: block lists, use counts, the free list.
+std::recursive_mutex gMutex;
+// Held while a chunk is chosen and read (the file read runs outside the list
+// lock): a channel that goes away waits for it, so no read touches it later.
+std::mutex gReadMutex;
+std::vector<CacheBlock> gBlocks;
+std::vector<BYTE> gMemory;
+std::vector<int> gFree;
+std::unordered_map<SampleInfo*, ChannelCache> gChannels;
+std::unordered_map<SampleInfo*, TrackCache> gTracks;
+std::unordered_map<PlayListEntry*, LONG> gObjectCached;
+LONG gInUse = 0;
+
+std::atomic<bool> gActive{false};
+std::atomic<bool> gPreloading{false};
+std::atomic<bool> gBackground{false};
+std::atomic<bool> gFailed{false};
+std::atomic<LONG> gPosition{0};
+LONG gReadAheadEnd = 0;
+LONG gCapacity = 22050;
+LONG gReadAhead = 0;
+LONG gHalfWindow = 0;
+LONG gLargestFrame = 0;
+LONG gPeakObjects = 0;
+LONG gPeakTracks = 0;
+LONGLONG gPeakRate = 0;
+LONG gMegabytes = 0;
+std::atomic<LONG> gMisses{0};
+std::atomic<LONG> gBlocksRead{0};
+DWORD gMeterBase = 0;
+std::atomic<LONG> gBusy{0};
+LONG gReadTime = -1;  // milliseconds per track of a preload, -1 unknown
+
+// The staged bytes of the last read.
+std::vector<BYTE> gStaging;
+SampleInfo* gStagedChannel = nullptr;
+LONG gStagedFrame = 0;
+LONG gStagedBytes = 0;
+
+const LONG kMegabytes[15] = {0, 2, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128, 192, 256};
+
+bool TrackOff(const SampleInfo* t) { return (t->si_TrackFlags & 0x1) && (t->si_TrackFlags & 0x80000000u); }
+
+LONG FrameBytesOf(const SampleInfo* si) {
+  LONG bps = si->si_FileBytesPerSample > 0 ? si->si_FileBytesPerSample : (si->si_BytesPerSample > 0 ? si->si_BytesPerSample : 2);
+  return bps * (si->si_Channels > 0 ? si->si_Channels : 1);
+}
+
+// Whether an object's source is read through the cache.
+bool Cacheable(const PlayListEntry* o) {
+  const SampleInfo* si = o->ple_SI;
+  if (!si || !o->ple_PI || !si->si_Extension) return false;
+  if (si->si_Flags & (SI_RAM | 0x8)) return false;
+  if (si->si_Flags2 & SF2_BEING_DELETED) return false;
+  return o->ple_RateFactor == 1.0f;
+}
+
+void RangeOf(ProjektInfo* p, LONG* start, LONG* end) {
+  *start = 0;
+  *end = p->pi_Length;
+  if (PlayListEntry* r = p->pi_SelectedRange) {
+    if (r->ple_EndZeit > r->ple_StartZeit) {
+      *start = r->ple_StartZeit;
+      *end = r->ple_EndZeit;
+    }
+  }
+}
+
+bool IsOpenVip(ProjektInfo* p) {
+  if (!p || !g_GlobalInfo) return false;
+  for (auto* v = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_Vips); v; v = NextEntry(v))
+    if (v == p) return !(p->pi_Options & PO_BEING_DELETED);
+  return false;
+}
+
+struct Demand {
+  LONGLONG atPosition = 0;
+  LONGLONG peakRate = 0;
+  LONG peakObjects = 0;
+  LONG peakTracks = 0;
+  LONG largestFrame = 0;
+};
+
+Demand MeasureDemand(ProjektInfo* project, LONG position) {
+  Demand d;
+  std::vector<LONG> points{0};
+  for (auto* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) points.push_back(o->ple_StartZeit);
+  std::sort(points.begin(), points.end());
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  for (LONG at : points) {
+    LONGLONG rate = 0;
+    LONG objects = 0, tracks = 0;
+    for (auto* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
+      if (TrackOff(t)) continue;
+      bool any = false;
+      for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) {
+        if (o->ple_StartZeit > at || o->ple_EndZeit <= at || !o->ple_SI || !o->ple_PI) continue;
+        if (o->ple_PI->pi_Flags & (SI_RAM | 0x8)) continue;
+        const LONG frame = FrameBytesOf(o->ple_SI);
+        rate += static_cast<LONGLONG>(frame) * (o->ple_SI->si_Rate > 0 ? o->ple_SI->si_Rate : 44100);
+        d.largestFrame = std::max(d.largestFrame, frame);
+        ++objects;
+        any = true;
+      }
+      if (any) ++tracks;
+    }
+    if (rate > d.peakRate) {
+      d.peakRate = rate;
+      d.peakObjects = objects;
+      d.peakTracks = tracks;
+    }
+    if (at <= position + project->pi_Rate) d.atPosition = std::max(d.atPosition, rate);
+  }
+  return d;
+}
+
+// Gives every block back; with gMutex held.
+void FreeAllBlocksLocked() {
+  gFree.clear();
+  for (int i = static_cast<int>(gBlocks.size()) - 1; i >= 0; --i) {
+    gBlocks[i].channel = nullptr;
+    gBlocks[i].use = 0;
+    gFree.push_back(i);
+  }
+  gChannels.clear();
+  gObjectCached.clear();
+  gInUse = 0;
+}
+
+bool AllocatePool(LONG megabytes) {
+  const size_t count = static_cast<size_t>(megabytes) * 1024 * 1024 / kCacheBlockBytes;
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  if (count == gBlocks.size() && !gMemory.empty()) return true;
+  try {
+    std::vector<BYTE> memory(count * kCacheBlockBytes);
+    gMemory.swap(memory);
+    gBlocks.assign(count, CacheBlock{});
+  } catch (const std::bad_alloc&) {
+    gMemory.clear();
+    gBlocks.clear();
+    return false;
+  }
+  for (size_t i = 0; i < count; ++i) gBlocks[i].data = gMemory.data() + i * kCacheBlockBytes;
+  FreeAllBlocksLocked();
+  return true;
+}
+
+// The block of the channel that holds `frame`, or -1; with gMutex held.
+int BlockHolding(SampleInfo* channel, LONG frame) {
+  auto it = gChannels.find(channel);
+  if (it == gChannels.end()) return -1;
+  // The blocks are in source order: the last one starting at or before the frame.
+  const std::vector<int>& blocks = it->second.blocks;
+  auto after = std::upper_bound(blocks.begin(), blocks.end(), frame,
+                                [](LONG f, int i) { return f < gBlocks[i].first; });
+  if (after == blocks.begin()) return -1;
+  const int b = *(after - 1);
+  return frame < gBlocks[b].end ? b : -1;
+}
+
+// Counts the blocks needed ahead of the position as in use and finds how
+// far each track is cached; with gMutex held.
+// After a wrap (looped range) the counts go on from the range start.
+void MarkBlocksInUse(ProjektInfo* project, LONG position, bool wrapped = false) {
+  if (!wrapped) {
+    for (CacheBlock& b : gBlocks) b.use = 0;
+    gInUse = 0;
+  }
+  const bool bounded = (gPreloading || gBackground) && !wrapped;
+  for (auto* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
+    if (TrackOff(t)) continue;
+    TrackCache& tc = gTracks[t];
+    const LONG start = wrapped ? position : std::max(position, tc.playPosition);
+    LONG trackUpTo = project->pi_Length;
+    bool any = false;
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) {
+      if (o->ple_EndZeit <= start || !Cacheable(o)) continue;
+      LONG at = std::max(start, o->ple_StartZeit);
+      const LONG limit = bounded ? std::min(o->ple_EndZeit, gReadAheadEnd) : o->ple_EndZeit;
+      while (at < limit) {
+        const LONG frame = o->ple_SourceStart + (at - o->ple_StartZeit);
+        int b = BlockHolding(o->ple_SI, frame);
+        if (b < 0) break;
+        if (gBlocks[b].use++ <= 0) ++gInUse;
+        at += gBlocks[b].end - frame;
+      }
+      at = std::min(at, o->ple_EndZeit);
+      gObjectCached[o] = at;
+      if (at < o->ple_EndZeit && (!bounded || at < gReadAheadEnd)) {
+        trackUpTo = std::min(trackUpTo, at);
+        any = true;
+      }
+    }
+    tc.cachedUpTo = any ? trackUpTo : project->pi_Length;
+  }
+}
+
+// Reads the next chunk into the staging buffer; true when bytes came in.
+bool ReadNextChunk(ProjektInfo* project) {
+  std::lock_guard<std::mutex> reading(gReadMutex);
+  if (!gActive.load() && !gPreloading.load() && !gBackground.load()) return false;
+  SampleInfo* channel = nullptr;
+  LONG sourceFrame = 0, frames = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    if (gStagedBytes > 0 || gStaging.empty() || !IsOpenVip(project)) return false;
+    LONG position = gPosition.load();
+    LONG rangeStart, rangeEnd;
+    RangeOf(project, &rangeStart, &rangeEnd);
+    if (position < 0) position = rangeStart;
+    MarkBlocksInUse(project, position);
+    SampleInfo* track = nullptr;
+    LONG lowest = 0x7FFFFFFF;
+    auto pickTrack = [&] {
+      track = nullptr;
+      lowest = 0x7FFFFFFF;
+      for (auto* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
+        if (TrackOff(t) || !t->si_ObjectCount) continue;
+        if (gTracks[t].cachedUpTo < lowest) {
+          lowest = gTracks[t].cachedUpTo;
+          track = t;
+        }
+      }
+    };
+    pickTrack();
+    // Looped playback: what lies behind the range end is read from its start.
+    if (track && lowest >= rangeEnd && rangeStart < rangeEnd && position > rangeStart) {
+      MarkBlocksInUse(project, rangeStart, true);
+      pickTrack();
+      if (track && lowest >= position) return false;
+    }
+    if (!track || lowest >= rangeEnd) return false;
+    if ((gPreloading || gBackground) && lowest >= gReadAheadEnd && lowest >= position) return false;
+    PlayListEntry* object = nullptr;
+    for (auto* o = FirstEntry<PlayListEntry>(&track->si_Objects); o && !object; o = NextEntry(o))
+      if (Cacheable(o) && gObjectCached[o] == lowest && o->ple_EndZeit > lowest) object = o;
+    if (!object) return false;
+    LONG length = std::max<LONG>(gReadAhead, 1);
+    length = std::min(length, object->ple_EndZeit - lowest);
+    length = std::min(length, rangeEnd - lowest);
+    channel = object->ple_SI;
+    sourceFrame = object->ple_SourceStart + (lowest - object->ple_StartZeit);
+    const LONG frameBytes = FrameBytesOf(channel);
+    frames = std::min<LONG>(length, static_cast<LONG>(gStaging.size()) / frameBytes);
+    if (frames <= 0) return false;
+  }
+  const LONG frameBytes = FrameBytesOf(channel);
+  LONG got = ReadSampleBytes(channel, gStaging.data(), static_cast<LONGLONG>(sourceFrame) * frameBytes,
+                             frames * frameBytes);
+  if (got <= 0) return false;
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  gStagedChannel = channel;
+  gStagedFrame = sourceFrame;
+  gStagedBytes = got / frameBytes * frameBytes;
+  return gStagedBytes > 0;
+}
+
+// Reclaims up to `n` unused blocks to the free list; with gMutex held.
+void Reclaim(size_t n) {
+  const LONG position = gPosition.load();
+  const bool keepNear = (g_Settings.ProgramOptions & kOptimiseScrubbing) != 0;
+  for (auto& [channel, cc] : gChannels) {
+    for (auto it = cc.blocks.begin(); it != cc.blocks.end() && gFree.size() < n;) {
+      CacheBlock& b = gBlocks[*it];
+      if (b.use > 0 || (keepNear && std::abs(b.lastUse - position) < gHalfWindow)) {
+        ++it;
+        continue;
+      }
+      b.channel = nullptr;
+      gFree.push_back(*it);
+      it = cc.blocks.erase(it);
+    }
+  }
+}
+
+// Distributes the staged bytes into blocks; true when something was stored.
+bool StoreStaged() {
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  if (gStagedBytes <= 0 || !gStagedChannel) return false;
+  SampleInfo* channel = gStagedChannel;
+  const LONG frameBytes = FrameBytesOf(channel);
+  const LONG perBlock = kCacheBlockBytes / frameBytes;
+  const LONG frames = gStagedBytes / frameBytes;
+  const size_t needed = static_cast<size_t>((frames + perBlock - 1) / perBlock);
+  if (gFree.size() < needed) Reclaim(needed);
+  if (gFree.size() < needed && !(gBackground && !gFree.empty())) {
+    gStagedBytes = 0;  // no room: dropped
+    return false;
+  }
+  ChannelCache& cc = gChannels[channel];
+  LONG frame = gStagedFrame;
+  const LONG end = gStagedFrame + frames;
+  bool stored = false;
+  while (frame < end) {
+    int held = BlockHolding(channel, frame);
+    if (held >= 0) {
+      if (gBlocks[held].use++ <= 0) ++gInUse;
+      frame = gBlocks[held].end;
+      continue;
+    }
+    if (gFree.empty()) break;
+    int b = gFree.back();
+    gFree.pop_back();
+    CacheBlock& block = gBlocks[b];
+    const LONG take = std::min(perBlock, end - frame);
+    std::memcpy(block.data, gStaging.data() + static_cast<size_t>(frame - gStagedFrame) * frameBytes,
+                static_cast<size_t>(take) * frameBytes);
+    block.channel = channel;
+    block.first = frame;
+    block.end = frame + take;
+    block.use = 1;
+    block.lastUse = 0x7FFFFFFF;
+    ++gInUse;
+    ++gBlocksRead;
+    auto at = std::lower_bound(cc.blocks.begin(), cc.blocks.end(), frame,
+                               [](int i, LONG f) { return gBlocks[i].first < f; });
+    cc.blocks.insert(at, b);
+    frame += take;
+    stored = true;
+  }
+  gStagedBytes = 0;
+  return stored;
+}
+
+DWORD WINAPI CacheThreadProc(LPVOID) {
+  for (;;) {
+    // Held: busy without doing anything (never idle).
+    while (gHeld.load()) Sleep(1);
+    ProjektInfo* project = gCachedProject.load();
+    bool did = true;
+    while (!gHeld.load() && gActive.load() && did && !gBlocks.empty()) {
+      const DWORD start = timeGetTime();
+      did = StoreStaged();
+      if (gRecording.load()) did = WriteRecordCacheRun() || did;
+      did = ReadNextChunk(project) || did;
+      gBusy += static_cast<LONG>(timeGetTime() - start);
+    }
+    // The record cache: every waiting run goes to disk before the thread rests.
+    while (!gHeld.load() && !gActive.load() && WriteRecordCacheRun()) {
+    }
+    if (gBackground.load() && !gRecording.load() && !gBlocks.empty()) {
+      for (LONG pass = 0; pass <= 2 * std::max<LONG>(1, gPeakObjects) && gBackground.load(); ++pass) {
+        bool stored = StoreStaged();
+        if (!ReadNextChunk(project) && !stored) break;
+      }
+      if (gBackground.load()) {
+        gBackground = false;
+        PostStatusText("      Cache Preloaded");
+      }
+    }
+    if (gHeld.load()) continue;
+    SetEvent(gIdleEvent);
+    WaitForSingleObject(gWorkEvent, INFINITE);
+    ResetEvent(gIdleEvent);
+  }
+  return 0;
+}
+
+}  // namespace
+
+LONG CacheSizeMegabytes(LONG index) { return kMegabytes[std::clamp<LONG>(index, 0, 14)]; }
+
+int StartCacheThread(ProjektInfo* project) {
+  if (!gWorkEvent) gWorkEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  if (!gIdleEvent) gIdleEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  if (!gWorkEvent || !gIdleEvent) {
+    gCachedProject = nullptr;
+    return 0;
+  }
+  if (!gThread) {
+    gThread = CreateThread(nullptr, 0, CacheThreadProc, nullptr, 0, nullptr);
+    if (!gThread) {
+      gCachedProject = nullptr;
+      return 0;
+    }
+  }
+  gCachedProject = project;
+  return 1;
+}
+
+void WakeCacheThread() {
+  if (!gThread) StartCacheThread(gCachedProject.load());
+  if (gWorkEvent) SetEvent(gWorkEvent);
+}
+
+bool WaitForCacheIdle(DWORD ms) {
+  if (!gThread || !gIdleEvent) return true;
+  return WaitForSingleObject(gIdleEvent, ms) == WAIT_OBJECT_0;
+}
+
+void HoldCacheThread(bool hold) {
+  gHeld = hold;
+  if (hold) {
+    WakeCacheThread();
+    // Until the thread has left its idle wait.
+    for (int i = 0; i < 1000 && WaitForSingleObject(gIdleEvent, 0) == WAIT_OBJECT_0; ++i) Sleep(1);
+  } else {
+    WakeCacheThread();
+  }
+}
+
+void SetCacheRecording(bool recording) {
+  gRecording = recording;
+  WakeCacheThread();
+}
+
+ProjektInfo* GetCachedProject() { return gCachedProject.load(); }
+
+void SetCachedProject(ProjektInfo* project) {
+  if (gCachedProject.load() == project) return;
+  gActive = false;
+  gBackground = false;
+  WaitForCacheIdle(1000);
+  std::lock_guard<std::mutex> reading(gReadMutex);
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  FreeAllBlocksLocked();
+  gTracks.clear();
+  gStagedBytes = 0;
+  gCachedProject = project;
+}
+
+int StartPlaybackCache(ProjektInfo* project, LONG position) {
+  gActive = false;
+  gBackground = false;
+  gFailed = false;
+  if (!project || project->pi_Type != PROJECT_VIP || (project->pi_Status & PS_STANDS_FOR_WAVE)) return 0;
+  if (!gThread && !StartCacheThread(gCachedProject.load())) return 0;
+  if (!WaitForCacheIdle(30000)) return 0;
+  const Demand d = MeasureDemand(project, position);
+  const LONG tracks = d.peakTracks;
+  const int cls = tracks <= 8 ? 0 : tracks <= 16 ? 1 : tracks <= 32 ? 2 : 3;
+  const LONG index = std::clamp<LONG>(g_Settings.CacheMem[cls], 0, 14);
+  if (index == 0) {
+    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    gMemory.clear();
+    gBlocks.clear();
+    FreeAllBlocksLocked();
+    gMegabytes = 0;
+    return 0;
+  }
+  gMegabytes = CacheSizeMegabytes(index);
+  if (!AllocatePool(gMegabytes)) {
+    gFailed = true;
+    return 0;
+  }
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  if (gCachedProject.load() != project) {
+    FreeAllBlocksLocked();
+    gTracks.clear();
+  }
+  gPeakObjects = d.peakObjects;
+  gPeakTracks = d.peakTracks;
+  gPeakRate = d.peakRate;
+  gLargestFrame = d.largestFrame;
+  gCapacity = (d.peakObjects > 0 && d.largestFrame > 0)
+                  ? static_cast<LONG>(static_cast<LONGLONG>(kCacheBlockBytes) * static_cast<LONG>(gBlocks.size()) /
+                                      d.peakObjects / d.largestFrame)
+                  : 22050;
+  const size_t staging = (static_cast<size_t>(std::max<LONG>(d.largestFrame, 4)) * gCapacity + 4095) / 4096 * 4096;
+  if (gStaging.size() != staging) {
+    try {
+      std::vector<BYTE>(staging).swap(gStaging);
+    } catch (const std::bad_alloc&) {
+      gFailed = true;
+      return 0;
+    }
+  }
+  const LONG percent = std::clamp<LONG>(g_Settings.CacheReadPageValue, 10, 100);
+  gReadAhead = static_cast<LONG>(static_cast<LONGLONG>(gCapacity) * percent / 100);
+  gHalfWindow = gCapacity / 2;
+  gPosition = position;
+  gCachedProject = project;
+  for (auto* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) gTracks[t].playPosition = position;
+  gPreloading = true;
+  if (d.peakRate > 0 && d.atPosition < d.peakRate)
+    gReadAhead = static_cast<LONG>(static_cast<double>(gReadAhead) * d.atPosition / d.peakRate);
+  gReadAhead = std::max<LONG>(gReadAhead, 16384 * 4);
+  gReadAhead = std::min(gReadAhead, gCapacity);
+  gReadAheadEnd = position + gReadAhead;
+  const DWORD preloadStart = timeGetTime();
+  const LONG readBefore = gBlocksRead.load();
+  // At most two tracks on local disks start without a preload.
+  const LONG passes = d.peakTracks <= 2 ? 0 : 4 * std::max<LONG>(1, d.peakObjects);
+  for (LONG pass = 0; pass < passes; ++pass) {
+    bool stored = StoreStaged();
+    if (!ReadNextChunk(project) && !stored) break;
+  }
+  if (passes > 0) StoreStaged();
+  gPreloading = false;
+  // The read time per track, when most of what is in use was read now.
+  const LONG readNow = gBlocksRead.load() - readBefore;
+  if ((readNow * 8 > gInUse * 7 || gInUse == 0) && d.peakTracks > 0) {
+    const LONG perTrack = static_cast<LONG>((timeGetTime() - preloadStart) / static_cast<DWORD>(d.peakTracks));
+    gReadTime = gReadTime < 0 ? perTrack : (gReadTime + perTrack) / 2;
+  }
+  const LONG optimise = (g_Settings.ProgramOptions & kOptimiseScrubbing) ? gHalfWindow : 0;
+  gReadAhead = static_cast<LONG>(static_cast<LONGLONG>(gCapacity - optimise) * percent / 100);
+  gMeterBase = timeGetTime();
+  gBusy = 0;
+  gMisses = 0;
+  gActive = true;
+  SetThreadPriority(gThread, THREAD_PRIORITY_NORMAL);
+  WakeCacheThread();
+  return 1;
+}
+
+LONG EstimateCachePreload(ProjektInfo* project, LONG position, int perTrack, DWORD* expectedMs) {
+  if (expectedMs) *expectedMs = 0;
+  if (!project || project->pi_Type != PROJECT_VIP) return 0;
+  const Demand d = MeasureDemand(project, position);
+  const LONG tracks = d.peakTracks;
+  const int cls = tracks <= 8 ? 0 : tracks <= 16 ? 1 : tracks <= 32 ? 2 : 3;
+  const LONG classSize[4] = {8, 16, 32, std::max<LONG>(64, tracks)};
+  const LONG index = std::clamp<LONG>(g_Settings.CacheMem[cls], 0, 14);
+  if (index == 0) return 0;
+  const LONGLONG blocks = static_cast<LONGLONG>(CacheSizeMegabytes(index)) * 1024 * 1024 / kCacheBlockBytes;
+  const LONG capacity = (d.peakObjects > 0 && d.largestFrame > 0)
+                            ? static_cast<LONG>(kCacheBlockBytes * blocks / d.peakObjects / d.largestFrame)
+                            : 22050;
+  LONG readAhead = static_cast<LONG>(static_cast<LONGLONG>(capacity) *
+                                     std::clamp<LONG>(g_Settings.CacheReadPageValue, 10, 100) / 100);
+  if (d.peakRate > 0 && d.atPosition < d.peakRate)
+    readAhead = static_cast<LONG>(static_cast<double>(readAhead) * d.atPosition / d.peakRate);
+  readAhead = std::max<LONG>(readAhead, 16384 * 4);
+  LONGLONG result = static_cast<LONGLONG>(d.peakObjects) * readAhead;
+  if (perTrack) result /= classSize[cls];
+  if (expectedMs && gReadTime >= 0) *expectedMs = static_cast<DWORD>(d.peakTracks * gReadTime);
+  return static_cast<LONG>(std::min<LONGLONG>(result, 0x7FFFFFFF));
+}
+
+void StopPlaybackCache(ProjektInfo* project) {
+  if (!project || gCachedProject.load() != project || !gActive.load()) return;
+  gActive = false;
+  if (!(g_Settings.ProgramOptions & kNoPreloadFileCache)) {
+    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    gStagedBytes = 0;
+    gBackground = true;
+    SetThreadPriority(gThread, THREAD_PRIORITY_BELOW_NORMAL);
+    gPosition = project->pi_RangeInfo.ri_Left;
+    gReadAheadEnd = gPosition + gCapacity;
+    for (auto& [t, tc] : gTracks) tc.playPosition = gPosition;
+    WakeCacheThread();
+  }
+}
+
+void SetCachePosition(ProjektInfo* project, LONG position) {
+  if (!project || gCachedProject.load() != project || !gActive.load()) return;
+  LONG start, end;
+  RangeOf(project, &start, &end);
+  if (position >= end && end > start) position = start + (position - end) % (end - start);
+  gPosition = position;
+  WakeCacheThread();
+}
+
+void MoveCacheToPosition(ProjektInfo* project, LONG position) {
+  if (!project || gCachedProject.load() != project || !gBackground.load() || position == gPosition.load()) return;
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  for (auto& [t, tc] : gTracks) tc.playPosition = position;
+  for (CacheBlock& b : gBlocks) b.use = 0;
+  gInUse = 0;
+  gPosition = position;
+  gReadAheadEnd = position + gCapacity;
+  WakeCacheThread();
+}
+
+int ReadFromCache(ProjektInfo* project, SampleInfo* track, SampleInfo* channel, LONG sourceFrame, LONG count,
+                  void* destination, LONG arrangementPosition, LONG format) {
+  if (!project || project != gCachedProject.load() || !gActive.load() || !channel || !destination || count <= 0)
+    return 0;
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  if (track) gTracks[track].playPosition = arrangementPosition;
+  const LONG frameBytes = FrameBytesOf(channel);
+  const LONG samplesPerFrame = channel->si_Channels > 0 ? channel->si_Channels : 1;
+  LONG frame = sourceFrame;
+  const LONG end = sourceFrame + count;
+  // Every frame must be there before anything is copied.
+  while (frame < end) {
+    int b = BlockHolding(channel, frame);
+    if (b < 0) {
+      ++gMisses;
+      return 0;
+    }
+    frame = gBlocks[b].end;
+  }
+  frame = sourceFrame;
+  BYTE* out = static_cast<BYTE*>(destination);
+  float* outFloat = static_cast<float*>(destination);
+  while (frame < end) {
+    int b = BlockHolding(channel, frame);
+    CacheBlock& block = gBlocks[b];
+    const LONG take = std::min(block.end, end) - frame;
+    const BYTE* in = block.data + static_cast<size_t>(frame - block.first) * frameBytes;
+    if (format == CACHE_FORMAT_FLOAT && frameBytes == 2 * samplesPerFrame) {
+      const SHORT* s = reinterpret_cast<const SHORT*>(in);
+      for (LONG i = 0; i < take * samplesPerFrame; ++i) *outFloat++ = s[i] * (1.0f / 32768.0f);
+    } else {
+      std::memcpy(out, in, static_cast<size_t>(take) * frameBytes);
+      out += static_cast<size_t>(take) * frameBytes;
+    }
+    block.lastUse = arrangementPosition;
+    frame += take;
+    if (frame >= block.end && block.use > 0 && --block.use == 0) --gInUse;
+  }
+  if (track) gTracks[track].playPosition = arrangementPosition + count;
+  return 1;
+}
+
+void ReleaseProjectCache(SampleInfo* channel) {
+  if (!channel) return;
+  // A chunk being read (outside the list lock) is finished first; later
+  // chunks skip the channel, which is marked as being deleted or gone.
+  std::lock_guard<std::mutex> reading(gReadMutex);
+  {
+    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    auto it = gChannels.find(channel);
+    if (it != gChannels.end()) {
+      for (int b : it->second.blocks) {
+        gBlocks[b].channel = nullptr;
+        gBlocks[b].use = 0;
+        gFree.push_back(b);
+      }
+      gChannels.erase(it);
+    }
+    if (gStagedChannel == channel) gStagedBytes = 0;
+    gTracks.erase(channel);
+    for (auto o = gObjectCached.begin(); o != gObjectCached.end();)
+      o = o->first->ple_SI == channel ? gObjectCached.erase(o) : std::next(o);
+  }
+  ForgetRecordChannel(channel);
+}
+
+void ReleaseWaveProjectCache(ProjektInfo* project) {
+  if (!project) return;
+  FlushProjectRecordCache(project);
+  for (auto* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si)) ReleaseProjectCache(si);
+}
+
+void AppendDiskLoad(char* text, size_t size) {
+  if (!text || !gActive.load()) return;
+  const DWORD now = timeGetTime();
+  const DWORD elapsed = now - gMeterBase;
+  LONG load = elapsed > 0 ? static_cast<LONG>(static_cast<LONGLONG>(gBusy.load()) * 100 / elapsed) : 0;
+  load = std::min<LONG>(load, 100);
+  gMeterBase += elapsed / 4;
+  gBusy = gBusy.load() * 3 / 4;
+  const size_t used = std::strlen(text);
+  if (used < size) std::snprintf(text + used, size - used, "   Disk: %d %%", static_cast<int>(load));
+}
+
+void ReportCacheStatistics() {
+  if (!(g_Settings.ProgramOptions & kShowCachedArea)) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "%dK read  %d misses", static_cast<int>(gBlocksRead.load() * 16),
+                static_cast<int>(gMisses.load()));
+  PostStatusText(text);
+}
+
+CacheStatistics GetCacheStatistics() {
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  CacheStatistics s{};
+  s.blocks = static_cast<LONG>(gBlocks.size());
+  s.megabytes = gMegabytes;
+  s.inUse = gInUse;
+  s.blocksRead = gBlocksRead.load();
+  s.misses = gMisses.load();
+  s.capacity = gCapacity;
+  s.readAhead = gReadAhead;
+  s.peakTracks = gPeakTracks;
+  s.peakObjects = gPeakObjects;
+  s.active = gActive.load();
+  s.failed = gFailed.load();
+  return s;
+}

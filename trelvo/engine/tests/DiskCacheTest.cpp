@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "trelvo/arrange/ObjectPositions.h"
+#include "trelvo/engine/DiskCache.h"
+#include "trelvo/engine/TrackMix.h"
+#include "trelvo/engine/tests/PlaybackFixture.h"
+#include "trelvo/store/EntryPools.h"
+#include "trelvo/store/MarkerEntries.h"
+
+namespace {
+
+class DiskCacheTest : public PlaybackFixture {
+ protected:
+  void SetUp() override {
+    PlaybackFixture::SetUp();
+    g_Settings.CacheMem[0] = 0;  // off up to 8 tracks
+    g_Settings.CacheMem[1] = 6;  // 16 MB up to 16
+    g_Settings.CacheMem[2] = 8;
+    g_Settings.CacheMem[3] = 10;
+    g_Settings.CacheReadPageValue = 80;
+    g_Settings.ProgramOptions &= ~0x38000u;
+  }
+  void TearDown() override {
+    SetCachedProject(nullptr);
+    for (ProjektInfo* v : vips_) DeleteProjekt(v);
+    for (ProjektInfo* s : sources_) DeleteProjekt(s);
+    PlaybackFixture::TearDown();
+  }
+
+  // A virtual project of `tracks` stereo tracks, each playing its own WAV
+  // from the start for `seconds`.
+  ProjektInfo* FileVip(LONG tracks, int seconds) {
+    ProjectParams params{};
+    params.pp_Kind = PROJECT_VIP;
+    params.pp_Channels = tracks;
+    params.pp_Rate = 44100;
+    params.pp_Sample.sp_Length = 44100 * seconds;
+    params.pp_Sample.sp_Bits = 16;
+    params.pp_TemplateIndex = 6;
+    std::snprintf(params.pp_Name, sizeof params.pp_Name, "cache");
+    ProjektInfo* v = CreateProjekt(&params);
+    EXPECT_NE(v, nullptr);
+    vips_.push_back(v);
+    for (LONG i = 0; i < tracks; ++i) {
+      char name[32], synth[64];
+      std::snprintf(name, sizeof name, "s%ld.wav", static_cast<long>(i));
+      std::snprintf(synth, sizeof synth, "synth %d sine %ld", seconds, static_cast<long>(200 + 50 * i));
+      ProjektInfo* s = OpenWav(MakeWav(name, "-r 44100 -c 2 -b 16", synth));
+      sources_.push_back(s);
+      PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
+      o->ple_SI = FirstEntry<SampleInfo>(&s->pi_Channels);
+      o->ple_PI = s;
+      o->ple_StartZeit = 0;
+      o->ple_EndZeit = o->ple_SourceEnd = 44100 * seconds;
+      o->ple_TimeStamp = -1;
+      LockSample(o->ple_SI);
+      InsertObjectSorted(o, GetVipTrack(v, i));
+    }
+    return v;
+  }
+  std::vector<int16_t> Source(LONG i) {
+    std::string path = dir_ + "/s" + std::to_string(i) + ".wav";
+    return WavSamples(path);
+  }
+  static PlayListEntry* ObjectOf(ProjektInfo* v, LONG track) {
+    return FirstEntry<PlayListEntry>(&GetVipTrack(v, track)->si_Objects);
+  }
+  // Reads through the cache what track `t` plays at `at`.
+  static int Read(ProjektInfo* v, LONG t, LONG at, LONG frames, std::vector<int16_t>* out) {
+    PlayListEntry* o = ObjectOf(v, t);
+    out->assign(static_cast<size_t>(frames) * 2, 0);
+    return ReadFromCache(v, GetVipTrack(v, t), o->ple_SI, o->ple_SourceStart + at - o->ple_StartZeit, frames,
+                         out->data(), at, CACHE_FORMAT_RAW);
+  }
+
+  std::vector<ProjektInfo*> vips_, sources_;
+};
+
+TEST_F(DiskCacheTest, TwelveTracksUseTheSixteenTrackSizeAndReadAhead) {
+  ProjektInfo* v = FileVip(12, 6);
+  DWORD expected = 7;
+  const LONG estimate = EstimateCachePreload(v, 0, 0, &expected);
+  EXPECT_GT(estimate, 12 * 16384 * 4 - 1);
+  ASSERT_EQ(StartPlaybackCache(v, 0), 1);
+  EXPECT_EQ(EstimateCachePreload(v, 0, 0, nullptr), estimate);
+  EXPECT_EQ(EstimateCachePreload(v, 0, 1, nullptr), estimate / 16);
+  CacheStatistics s = GetCacheStatistics();
+  EXPECT_EQ(s.peakTracks, 12);
+  EXPECT_EQ(s.megabytes, 16);  // the class of up to 16 tracks
+  EXPECT_TRUE(s.active);
+  EXPECT_GT(s.blocksRead, 0);
+  for (LONG t = 0; t < 12; ++t) {
+    std::vector<int16_t> got;
+    ASSERT_EQ(Read(v, t, 0, 16384, &got), 1) << t;
+    std::vector<int16_t> want = Source(t);
+    EXPECT_EQ(FirstDifference(std::vector<int16_t>(want.begin(), want.begin() + got.size()), got), -1) << t;
+  }
+  EXPECT_EQ(GetCacheStatistics().misses, 0);
+  // The thread reads ahead as the position moves on.
+  const LONG later = 44100 * 4;
+  for (LONG at = 16384; at <= later; at += 8192) {
+    SetCachePosition(v, at);
+    std::vector<int16_t> got;
+    for (LONG t = 0; t < 12; ++t) {
+      ASSERT_TRUE(PumpUntil([&] { return Read(v, t, at, 4096, &got) == 1; }, 5000)) << t << " at " << at;
+    }
+  }
+  std::vector<int16_t> got;
+  ASSERT_EQ(Read(v, 3, later, 1000, &got), 1);
+  std::vector<int16_t> want = Source(3);
+  EXPECT_EQ(FirstDifference(std::vector<int16_t>(want.begin() + 2 * later, want.begin() + 2 * later + 2000), got), -1);
+  StopPlaybackCache(v);
+  EXPECT_FALSE(GetCacheStatistics().active);
+  EXPECT_EQ(Read(v, 3, later, 1000, &got), 0);
+  // Stopped, the thread fills around the cursor and says so.
+  EXPECT_TRUE(PumpUntil([] { return g_MainFrame->GetStatusPaneText(0).find("Cache Preloaded") != std::string::npos; },
+                        5000))
+      << g_MainFrame->GetStatusPaneText(0);
+}
+
+TEST_F(DiskCacheTest, SmallProjectsPlayWithoutCacheAndMissesCount) {
+  ProjektInfo* small = FileVip(5, 2);
+  EXPECT_EQ(StartPlaybackCache(small, 0), 0);
+  EXPECT_EQ(GetCacheStatistics().blocks, 0);
+  std::vector<int16_t> got;
+  EXPECT_EQ(Read(small, 0, 0, 100, &got), 0);
+  // With a size for up to 8 tracks the cache runs; a read past what it holds misses.
+  g_Settings.CacheMem[0] = 1;
+  ASSERT_EQ(StartPlaybackCache(small, 0), 1);
+  EXPECT_EQ(GetCacheStatistics().megabytes, 2);
+  const LONG misses = GetCacheStatistics().misses;
+  EXPECT_EQ(Read(small, 0, 0, 100, &got), 1);
+  const CacheStatistics s = GetCacheStatistics();
+  EXPECT_EQ(Read(small, 0, s.capacity * 2, 100, &got), 0);
+  EXPECT_EQ(GetCacheStatistics().misses, misses + 1);
+}
+
+TEST_F(DiskCacheTest, ObjectsAtAnotherSpeedAreNeverCached) {
+  g_Settings.CacheMem[0] = 2;
+  ProjektInfo* v = FileVip(3, 2);
+  ObjectOf(v, 1)->ple_RateFactor = 1.5f;
+  ASSERT_EQ(StartPlaybackCache(v, 0), 1);
+  std::vector<int16_t> got;
+  EXPECT_EQ(Read(v, 0, 0, 1000, &got), 1);
+  EXPECT_EQ(Read(v, 1, 0, 1000, &got), 0);
+  EXPECT_EQ(Read(v, 2, 0, 1000, &got), 1);
+}
+
+TEST_F(DiskCacheTest, ReleasingAChannelGivesItsBlocksBack) {
+  g_Settings.CacheMem[0] = 2;
+  ProjektInfo* v = FileVip(3, 2);
+  ASSERT_EQ(StartPlaybackCache(v, 0), 1);
+  std::vector<int16_t> got;
+  ASSERT_EQ(Read(v, 0, 0, 1000, &got), 1);
+  ReleaseProjectCache(ObjectOf(v, 0)->ple_SI);
+  EXPECT_EQ(Read(v, 0, 0, 1000, &got), 0);
+}
+
+TEST_F(DiskCacheTest, LoopedRangesReadAheadAcrossTheLoopEnd) {
+  g_Settings.CacheMem[0] = 2;
+  ProjektInfo* v = FileVip(3, 4);
+  RangeParams range{0, 44100, -30000, 30000, "loop"};
+  v->pi_SelectedRange = NewRangeEntry(v, range);
+  ASSERT_NE(v->pi_SelectedRange, nullptr);
+  const LONG near = 44100 - 8000;
+  ASSERT_EQ(StartPlaybackCache(v, near), 1);
+  std::vector<int16_t> got;
+  EXPECT_EQ(Read(v, 0, near, 4000, &got), 1);
+  // Nothing behind the range end is read; the range start follows.
+  EXPECT_EQ(Read(v, 0, 44100, 100, &got), 0);
+  for (LONG t = 0; t < 3; ++t) EXPECT_TRUE(PumpUntil([&] { return Read(v, t, 0, 4096, &got) == 1; }, 5000)) << t;
+  std::vector<int16_t> want = Source(2);
+  EXPECT_EQ(FirstDifference(std::vector<int16_t>(want.begin(), want.begin() + got.size()), got), -1);
+  // A reported position past the range end wraps to its start.
+  SetCachePosition(v, 44100 + 100);
+  EXPECT_TRUE(PumpUntil([&] { return Read(v, 1, 100, 4096, &got) == 1; }, 5000));
+}
+
+TEST_F(DiskCacheTest, TwoTrackProjectsStartAtOnceAndAreFilledByTheThread) {
+  g_Settings.CacheMem[0] = 2;
+  ProjektInfo* v = FileVip(2, 2);
+  ASSERT_EQ(StartPlaybackCache(v, 0), 1);
+  std::vector<int16_t> got;
+  // No preload: the thread reads ahead once playback runs.
+  EXPECT_TRUE(PumpUntil([&] { return Read(v, 1, 0, 4096, &got) == 1; }, 5000));
+}
+
+}  // namespace

@@ -1,0 +1,390 @@
+// The render of objects into their track: cuts at the next object, fades of
+// each curve, volume, headroom, the channel stage, 8-bit and mono sources,
+// linked mono pairs, loop objects shorter than a buffer and the object
+// resampler carrying its state from span to span.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "trelvo/engine/tests/MixFixture.h"
+
+namespace {
+
+constexpr LONG kLen = 44100;
+
+class ObjectRenderTest : public MixFixture {
+ protected:
+  // One stereo track holding one object of a constant source.
+  PlayListEntry* OneObject(SHORT left, SHORT right, LONG start = 0, LONG end = kLen) {
+    vip_ = Vip(1, kLen);
+    if (!vip_) return nullptr;
+    return Object(TrackOf(vip_, 0), Constant(kLen, left, right), start, end);
+  }
+  std::vector<SHORT> Play(LONG position = 0) { return RenderAt(vip_, position); }
+  ProjektInfo* vip_ = nullptr;
+};
+
+TEST_F(ObjectRenderTest, AnObjectIsCutAtTheNextUnlessThatOneOverlaps) {
+  for (bool overlap : {false, true}) {
+    ProjektInfo* v = Vip(1, kLen);
+    ASSERT_NE(v, nullptr);
+    SampleInfo* t = TrackOf(v, 0);
+    Object(t, Constant(kLen, 1000, 1000), 0, kLen);
+    PlayListEntry* next = Object(t, Constant(kLen, 30, 30), 500, kLen);
+    if (overlap) next->ple_Flags |= OF_CROSSFADE;
+    std::vector<SHORT> out = RenderAt(v);
+    EXPECT_EQ(out[2 * 499], 1000);
+    EXPECT_EQ(out[2 * 500], overlap ? 1030 : 30) << overlap;
+  }
+}
+
+TEST_F(ObjectRenderTest, ObjectVolumeScalesTheBody) {
+  struct Case {
+    LONG volume;
+    SHORT expect;
+  } cases[] = {{65535, 20001}, {0, 0}, {32768, 10001}, {13107, 4000}};
+  for (LONG resolution : {MIX_16BIT, MIX_FLOAT})
+    for (const Case& c : cases) {
+      g_MixResolution = resolution;
+      PlayListEntry* o = OneObject(20001, -20001);
+      ASSERT_NE(o, nullptr);
+      o->ple_Volume = c.volume;
+      std::vector<SHORT> out = Play();
+      EXPECT_NEAR(out[100], c.expect, 1) << resolution << " " << c.volume;
+      EXPECT_NEAR(out[101], -c.expect, 1) << resolution << " " << c.volume;
+    }
+}
+
+// Fade-in of 1000 frames over a constant 20000; the gain at a quarter of
+// the fade by curve (interleaved samples: the left sample of frame 250 is
+// sample 500 of 2000).
+TEST_F(ObjectRenderTest, FadeInCurvesGiveTheirGains) {
+  struct Case {
+    DWORD flags;
+    SHORT curve;
+    double gain;
+  } cases[] = {
+      {0, 0, 0.25},                               // straight
+      {0, 100, 2 * 0.25 - 0.25 * 0.25},           // double initial slope
+      {0, -100, 0.25 * 0.25},                     // flat start
+      {OF_FADE_IN_COSINE, 100, 0.5 * (1 - std::cos(3.1415925 * 0.25))},
+      {OF_FADE_IN_COSINE, 0, 0.25},
+      {OF_FADE_IN_COSINE, 50, 0.25 * (1 - std::cos(3.1415925 * 0.25)) + 0.5 * 0.25},
+  };
+  for (LONG resolution : {MIX_16BIT, MIX_FLOAT})
+    for (const Case& c : cases) {
+      g_MixResolution = resolution;
+      PlayListEntry* o = OneObject(20000, 20000);
+      ASSERT_NE(o, nullptr);
+      o->ple_FadeInLength = 1000;
+      o->ple_FadeInShape = c.curve;
+      o->ple_Flags |= c.flags;
+      std::vector<SHORT> out = Play();
+      EXPECT_NEAR(out[500], 20000 * c.gain, 2) << resolution << " " << c.flags << " " << c.curve;
+      EXPECT_NEAR(out[0], 0, 1);
+      EXPECT_EQ(out[2 * 1000], 20000);
+    }
+}
+
+// A fade-out acts only on tracks with flag 0x1000 and without the object's
+// no-fade-out state; a fade-in acts on every track.
+TEST_F(ObjectRenderTest, FadeOutsNeedTheTrackFlag) {
+  struct Case {
+    DWORD trackFlags;
+    DWORD state;
+    bool fades;
+  } cases[] = {{0, 0, false}, {TF_FADE_OUTS, 0, true}, {TF_FADE_OUTS, OBJ_NO_FADE_OUT, false}};
+  for (LONG resolution : {MIX_16BIT, MIX_FLOAT})
+    for (const Case& c : cases) {
+      g_MixResolution = resolution;
+      PlayListEntry* o = OneObject(20000, 20000, 0, 1000);
+      ASSERT_NE(o, nullptr);
+      SampleInfo* t = TrackOf(vip_, 0);
+      t->si_TrackFlags = (t->si_TrackFlags & ~static_cast<DWORD>(TF_FADE_OUTS)) | c.trackFlags;
+      o->ple_KindFlags |= c.state;
+      o->ple_FadeOutLength = 400;
+      o->ple_Flags |= OF_FADE_OUT_COSINE;
+      o->ple_FadeOutShape = 0;
+      std::vector<SHORT> out = Play();
+      EXPECT_EQ(out[2 * 599], 20000);
+      // Halfway through the fade-out.
+      EXPECT_NEAR(out[2 * 800], c.fades ? 10000 : 20000, 2) << resolution << " " << c.trackFlags << " " << c.state;
+      EXPECT_EQ(out[2 * 1000], 0);
+    }
+}
+
+// The 16-bit engine shifts by the headroom; the float engine scales by
+// 10^(-0.3 n).
+TEST_F(ObjectRenderTest, MixHeadroomAttenuatesEveryObject) {
+  struct Case {
+    LONG resolution;
+    LONG bits;
+    double expect;
+  } cases[] = {{MIX_16BIT, 1, 8000}, {MIX_16BIT, 3, 2000},
+               {MIX_FLOAT, 1, 16000 * std::pow(10.0, -0.3)}, {MIX_FLOAT, 3, 16000 * std::pow(10.0, -0.9)}};
+  for (const Case& c : cases) {
+    g_MixResolution = c.resolution;
+    PlayListEntry* o = OneObject(16000, -16000);
+    ASSERT_NE(o, nullptr);
+    SetProjectMixHeadroom(vip_, c.bits);
+    std::vector<SHORT> out = Play();
+    EXPECT_NEAR(out[10], c.expect, 1) << c.resolution << " " << c.bits;
+    EXPECT_NEAR(out[11], -c.expect, 1) << c.resolution << " " << c.bits;
+  }
+}
+
+TEST_F(ObjectRenderTest, ChannelStageBalancesPansSwapsAndMutes) {
+  struct Case {
+    DWORD flagsA;
+    DWORD flagsB;
+    float first, second;
+    double left, right;
+  } cases[] = {
+      {0, 0, 0.5f, 0.0f, 5000, 4000},                                       // balance: left x 0.5
+      {0, 0, -0.25f, 0.0f, 10000, 3000},                                    // right x 0.75
+      {OBJ_PAN_LAW, 0, 0.5f, 0.0f, 0.3 * 10000, 0.8 * 4000},
+      {OBJ_PAN_LAW, 0, -0.5f, 0.0f, 0.8 * 10000, 0.3 * 4000},
+      {OBJ_PAN_LAW, 0, 0.0f, 0.0f, 0.6 * 10000, 0.6 * 4000},
+      {OBJ_CHANNEL_MATRIX, 0, -1.0f, 1.0f, 10000, 4000},                    // the identity
+      {OBJ_CHANNEL_MATRIX, 0, 0.0f, 0.0f, 0.6 * 14000, 0.6 * 14000},
+      {0, OBJ_CHANNEL_GAINS, -0.5f, 0.5f, 5000, 6000},
+      {OBJ_SWAP_CHANNELS, 0, 0.0f, 0.0f, 4000, 10000},
+      {OF_MUTE_LEFT, 0, 0.0f, 0.0f, 0, 4000},
+      {OF_MUTE_RIGHT, 0, 0.0f, 0.0f, 10000, 0},
+      {OF_MUTE_LEFT | OF_MUTE_RIGHT, 0, 0.0f, 0.0f, 0, 0},
+      {DWORD{OBJ_NO_CHANNEL_STAGES} | DWORD{OF_MUTE_LEFT}, 0, 0.5f, 0.0f, 10000, 4000},
+  };
+  for (LONG resolution : {MIX_16BIT, MIX_FLOAT})
+    for (const Case& c : cases) {
+      g_MixResolution = resolution;
+      PlayListEntry* o = OneObject(10000, 4000);
+      ASSERT_NE(o, nullptr);
+      o->ple_Flags |= c.flagsA;
+      o->ple_Flags2 |= c.flagsB;
+      ASSERT_EQ(SetObjectPanorama(o, c.first, c.second), 1);
+      std::vector<SHORT> out = Play();
+      EXPECT_NEAR(out[20], c.left, 2) << resolution << " " << c.flagsA << " " << c.first;
+      EXPECT_NEAR(out[21], c.right, 2) << resolution << " " << c.flagsA << " " << c.first;
+    }
+  // A muted object is silent.
+  PlayListEntry* o = OneObject(10000, 4000);
+  o->ple_KindFlags |= OBJ_MUTED;
+  EXPECT_EQ(Play()[20], 0);
+}
+
+// 8-bit and float sources in both engines; mono sources reach both
+// channels of a stereo track.
+TEST_F(ObjectRenderTest, SourcesOfEverySizeAndMonoWidening) {
+  struct Case {
+    LONG channels, bits;
+    double value;
+    SHORT left, right;
+  } cases[] = {
+      {2, 8, 64, 16384, 16384}, {1, 8, -32, -8192, -8192}, {1, 16, 1234, 1234, 1234}, {2, 32, 0.25, 8192, 8192},
+  };
+  for (LONG resolution : {MIX_16BIT, MIX_FLOAT})
+    for (const Case& c : cases) {
+      g_MixResolution = resolution;
+      ProjektInfo* v = Vip(1, kLen);
+      ASSERT_NE(v, nullptr);
+      ProjektInfo* s = Source(kLen, c.channels, c.bits, [&](LONG, int) { return c.value; });
+      ASSERT_NE(s, nullptr);
+      Object(TrackOf(v, 0), s, 0, kLen);
+      std::vector<SHORT> out = RenderAt(v);
+      EXPECT_EQ(out[40], c.left) << resolution << " " << c.channels << " " << c.bits;
+      EXPECT_EQ(out[41], c.right) << resolution << " " << c.channels << " " << c.bits;
+    }
+}
+
+// The members of a linked mono pair share the buffer: the left member's
+// object plays on the left only, the right member's on the right.
+TEST_F(ObjectRenderTest, LinkedMonoPairMembersKeepTheirSides) {
+  for (LONG resolution : {MIX_16BIT, MIX_FLOAT}) {
+    g_MixResolution = resolution;
+    ProjektInfo* v = Vip(2, kLen, true);
+    ASSERT_NE(v, nullptr);
+    SampleInfo* left = TrackOf(v, 0);
+    SampleInfo* right = TrackOf(v, 1);
+    ASSERT_EQ(left->si_Channels, 1);
+    ASSERT_TRUE(right->si_Flags & SI_RIGHT);
+    ProjektInfo* mono = Source(kLen, 1, 16, [](LONG, int) { return 3000; });
+    Object(left, mono, 0, kLen);
+    std::vector<SHORT> out = RenderAt(v);
+    EXPECT_EQ(out[0], 3000) << resolution;
+    EXPECT_EQ(out[1], 0) << resolution;
+    Object(right, Source(kLen, 1, 16, [](LONG, int) { return -700; }), 0, kLen);
+    out = RenderAt(v);
+    EXPECT_EQ(out[0], 3000) << resolution;
+    EXPECT_EQ(out[1], -700) << resolution;
+  }
+}
+
+TEST_F(ObjectRenderTest, LoopObjectShorterThanABufferRepeatsInside) {
+  for (LONG resolution : {MIX_16BIT, MIX_FLOAT}) {
+    g_MixResolution = resolution;
+    ProjektInfo* v = Vip(1, kLen);
+    ASSERT_NE(v, nullptr);
+    ProjektInfo* s = Source(1000, 2, 16, [](LONG f, int) { return f; });
+    PlayListEntry* o = Object(TrackOf(v, 0), s, 0, kLen);
+    o->ple_Flags |= OF_LOOP;
+    o->ple_LoopStart = 10;
+    o->ple_LoopEnd = 110;
+    std::vector<SHORT> out = RenderAt(v);
+    // Straight up to the loop start, then round the loop.
+    EXPECT_EQ(out[2 * 5], 5);
+    for (LONG f = 10; f < kFrames; f += 7) ASSERT_EQ(out[2 * f], 10 + (f - 10) % 100) << f;
+    // A later buffer folds into the loop by whole loop lengths.
+    out = RenderAt(v, 5000);
+    EXPECT_EQ(out[0], 10 + (5000 - 10) % 100);
+  }
+}
+
+// Rate factor 0.5: the ramp advances half a step per frame (behind the
+// interpolator's delay of a few frames), and two spans one after the other
+// equal one span over both.
+TEST_F(ObjectRenderTest, ResamplerCarriesItsStateAcrossSpans) {
+  for (LONG resolution : {MIX_16BIT, MIX_FLOAT}) {
+    g_MixResolution = resolution;
+    ProjektInfo* v = Vip(1, kLen);
+    ASSERT_NE(v, nullptr);
+    ProjektInfo* s = Source(kLen, 2, 16, [](LONG f, int) { return 2 * f; });
+    PlayListEntry* o = Object(TrackOf(v, 0), s, 0, kLen);
+    o->ple_RateFactor = 0.5f;
+    o->ple_PlayState.ops_ResampleMode = RESAMPLE_FIXED_RATIO;
+    AudioOutUnit* u = Open(v);
+    std::vector<SHORT> a = Render(u);
+    std::vector<SHORT> b = Render(u);
+    const LONG delay = 100 - a[2 * 100];
+    EXPECT_GE(delay, 0);
+    EXPECT_LE(delay, 4);
+    for (LONG f = 10; f < kFrames; f += 51) ASSERT_NEAR(a[2 * f], f - delay, 1) << resolution << " " << f;
+    for (LONG f = 0; f < kFrames; f += 51) ASSERT_NEAR(b[2 * f], kFrames + f - delay, 1) << resolution << " " << f;
+    // One buffer of twice the size over the same two halves.
+    g_Settings.StudioBuffer = 2 * kFrames;
+    ResetObjectResamplerState(o);
+    AudioOutUnit* w = Open(v);
+    ASSERT_EQ(w->pu_Frames, 2 * kFrames);
+    std::vector<SHORT> whole = Render(w);
+    g_Settings.StudioBuffer = kFrames;
+    a.insert(a.end(), b.begin(), b.end());
+    EXPECT_EQ(whole, a) << resolution;
+  }
+}
+
+// An object with a running effect chain goes on for the effect tail after
+// its end (silence through its effects); its chain stops once the tail is
+// over, at once without a tail.
+TEST_F(ObjectRenderTest, EffectTailKeepsTheChainRunningPastTheEnd) {
+  struct Case {
+    LONG tailMillis;
+    bool runningAfterFirst;
+  } cases[] = {{10, true}, {0, false}};
+  for (const Case& c : cases) {
+    g_EffectTailMillis = c.tailMillis;
+    PlayListEntry* o = OneObject(5000, -5000, 0, 1000);
+    ASSERT_NE(o, nullptr);
+    const LONG types[] = {101};
+    ASSERT_EQ(CreateEffectChainArray(&o->ple_FXChains, &o->ple_FXChainCount, types, 1), 1);
+    CEffectChain* chain = FirstChain(o->ple_FXChains, o->ple_FXChainCount);
+    ASSERT_NE(chain, nullptr);
+    chain->GetAt(0)->SwitchOn(1);
+    ASSERT_TRUE(AnyChainEffectOn(o->ple_FXChains, o->ple_FXChainCount));
+    AudioOutUnit* u = Open(vip_);
+    std::vector<SHORT> out = Render(u);
+    EXPECT_EQ(out[2 * 999], 5000) << c.tailMillis;
+    EXPECT_EQ(out[2 * 999 + 1], -5000) << c.tailMillis;
+    EXPECT_EQ(out[2 * 1000], 0) << c.tailMillis;
+    // The tail of 441 frames ends in the second buffer.
+    EXPECT_EQ(chain->CheckStateFlag(EFFECT_STARTED) != 0, c.runningAfterFirst) << c.tailMillis;
+    out = Render(u);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_FALSE(chain->CheckStateFlag(EFFECT_STARTED)) << c.tailMillis;
+    CloseAllAudioOutUnits();
+    FreeEffectChainArray(&o->ple_FXChains, &o->ple_FXChainCount);
+  }
+  g_EffectTailMillis = 0;
+}
+
+// Object values as a damaged project file may hold: the render neither
+// crashes nor reads outside the source, and what lies outside the object
+// stays silent.
+TEST_F(ObjectRenderTest, AbsurdObjectValuesRenderWithoutHarm) {
+  struct Case {
+    const char* what;
+    std::function<void(PlayListEntry*)> set;
+  } cases[] = {
+      {"negative fades", [](PlayListEntry* o) { o->ple_FadeInLength = o->ple_FadeOutLength = -500; }},
+      {"fades longer than the object", [](PlayListEntry* o) { o->ple_FadeInLength = o->ple_FadeOutLength = 0x7FFFFFFF; }},
+      {"curves out of range", [](PlayListEntry* o) {
+         o->ple_FadeInLength = 300;
+         o->ple_FadeInShape = 32767;
+         o->ple_FadeOutShape = -32768;
+       }},
+      {"loop end before its start", [](PlayListEntry* o) {
+         o->ple_Flags |= OF_LOOP;
+         o->ple_LoopStart = 900;
+         o->ple_LoopEnd = 100;
+       }},
+      {"loop past the source", [](PlayListEntry* o) {
+         o->ple_Flags |= OF_LOOP;
+         o->ple_LoopStart = 5000;
+         o->ple_LoopEnd = 0x7FFFFFFF;
+       }},
+      {"source start past the source", [](PlayListEntry* o) { o->ple_SourceStart = 0x7FFFFF00; }},
+      {"negative source start", [](PlayListEntry* o) { o->ple_SourceStart = -0x7FFFFF00; }},
+      {"huge rate factor", [](PlayListEntry* o) {
+         o->ple_RateFactor = 1e30f;
+         o->ple_PlayState.ops_ResampleMode = RESAMPLE_OFF;
+       }},
+      {"tiny resampled rate", [](PlayListEntry* o) {
+         o->ple_RateFactor = 1e-30f;
+         o->ple_PlayState.ops_ResampleMode = RESAMPLE_FIXED_RATIO;
+       }},
+      {"volume out of range", [](PlayListEntry* o) { o->ple_Volume = -7; }},
+      {"end before start", [](PlayListEntry* o) { o->ple_EndZeit = o->ple_StartZeit - 10; }},
+  };
+  for (LONG resolution : {MIX_16BIT, MIX_FLOAT})
+    for (const Case& c : cases) {
+      g_MixResolution = resolution;
+      vip_ = Vip(1, kLen);
+      ASSERT_NE(vip_, nullptr);
+      ProjektInfo* s = Source(2000, 2, 16, [](LONG f, int) { return f; });
+      PlayListEntry* o = Object(TrackOf(vip_, 0), s, 100, 3000);
+      ASSERT_NE(o, nullptr);
+      c.set(o);
+      SCOPED_TRACE(c.what);
+      AudioOutUnit* u = Open(vip_, 0);
+      std::vector<SHORT> out = Render(u);
+      EXPECT_EQ(out[2 * 99], 0) << c.what;  // before the object
+      // A read that cannot be served fails the buffer (the playback step
+      // treats it as failed); either way nothing is read or written astray.
+      for (int i = 0; i < 3; ++i) {
+        u->pu_CurrentBuffer = 0;
+        FillPlayBuffer(u, 1, 0, nullptr);
+      }
+      // Past the object's end everything is silent again.
+      out = RenderAt(vip_, 3000);
+      EXPECT_EQ(out[0], 0) << c.what;
+    }
+}
+
+TEST_F(ObjectRenderTest, CopyModeFollowsTheObjectsInTheSpan) {
+  PlayListEntry o{};
+  o.ple_StartZeit = 1000;
+  o.ple_EndZeit = 5000;
+  o.ple_FadeInLength = 500;
+  struct Case {
+    LONG start, end;
+    int before, expect;
+  } cases[] = {
+      {2000, 3000, 0, 1},  // the body holds the span
+      {1200, 1800, 1, 0},  // the fade-in meets it
+      {4000, 6000, 0, 0},  // the span runs past the end
+      {0, 500, 1, 1},      // not met: unchanged
+  };
+  for (const Case& c : cases) EXPECT_EQ(CheckObjectInSpan(&o, c.start, c.end, c.before), c.expect) << c.start;
+  o.ple_KindFlags = OBJ_SKIP;
+  EXPECT_EQ(CheckObjectInSpan(&o, 2000, 3000, 0), 0);
+}
+
+}  // namespace

@@ -1,0 +1,490 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "host/user/Input.h"
+#include "host/user/MessageBox.h"
+#include "trelvo/engine/DiskCache.h"
+#include "trelvo/engine/tests/RecordFixture.h"
+#include "trelvo/store/MarkerEntries.h"
+#include "trelvo/store/Overview.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/arrange/ObjectPositions.h"
+#include "trelvo/store/EntryPools.h"
+
+namespace {
+
+class RecordingTest : public RecordFixture {
+ protected:
+  std::string Input(double seconds, const char* synth = "sine 440 sine 660") {
+    char cmd[200];
+    std::snprintf(cmd, sizeof cmd, "synth %g %s gain -3", seconds, synth);
+    return MakeWav("in.wav", "-r 44100 -c 2 -b 16", cmd);
+  }
+  static PlayListEntry* ObjectOf(ProjektInfo* v, LONG track, int n = 0) {
+    PlayListEntry* o = FirstEntry<PlayListEntry>(&Track(v, track)->si_Objects);
+    while (o && n-- > 0) o = NextEntry(o);
+    return o;
+  }
+  static std::vector<int16_t> Channel(const std::vector<int16_t>& stereo, int side) {
+    std::vector<int16_t> out(stereo.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = stereo[2 * i + side];
+    return out;
+  }
+};
+
+TEST_F(RecordingTest, TakeOfAStereoInputEqualsTheInput) {
+  std::string input = Input(120);
+  std::vector<int16_t> want = WavSamples(input);
+  ASSERT_EQ(want.size(), 44100u * 120 * 2);
+  UseFileInput(input);
+  ProjektInfo* v = Vip(2);
+  v->pi_RangeInfo.ri_Left = 1000;
+  Track(v, 0)->si_TrackFlags |= TF_ARMED;
+  ASSERT_TRUE(RecordFrames(v, 44100 * 120));
+  SampleInfo* track = Track(v, 0);
+  ASSERT_EQ(track->si_ObjectCount, 1);
+  PlayListEntry* o = ObjectOf(v, 0);
+  ProjektInfo* take = o->ple_PI;
+  ASSERT_NE(take, nullptr);
+  EXPECT_GE(take->pi_Length, 44100 * 120);
+  EXPECT_EQ(o->ple_StartZeit, 1000);
+  EXPECT_EQ(o->ple_EndZeit - o->ple_StartZeit, take->pi_Length);
+  EXPECT_EQ(take->pi_Status & PS_BEING_RECORDED, 0u);
+  std::vector<int16_t> got = TakeSamples(take);
+  ASSERT_EQ(got.size(), static_cast<size_t>(take->pi_Length) * 2);
+  EXPECT_EQ(FirstDifference(want, got), -1);
+  EXPECT_TRUE(SilentFrom(got, want.size()));
+  // The overview covers the take and holds its peaks.
+  SampleInfo* si = FirstEntry<SampleInfo>(&take->pi_Channels);
+  ASSERT_NE(si->si_Overview, nullptr);
+  EXPECT_EQ(si->si_Overview->si_Length, si->si_Length / kOverviewFactor);
+  VPointer* r = CreatePointer(si->si_Overview, 1000, 0, __FILE__, __LINE__, 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_GT(ReadSample(r), 10000.0f);
+  FreeVPointer(r, __FILE__, __LINE__);
+  // A marker and a take range with the take's name; an undo step on the VIP.
+  ASSERT_GE(take->pi_MarkerCount, 1);
+  EXPECT_STREQ(GetTakeNameText(), "Take2");
+  PlayListEntry* range = FirstEntry<PlayListEntry>(&take->pi_Ranges);
+  ASSERT_NE(range, nullptr);
+  EXPECT_STREQ(range->ple_Name, "Take1");
+  EXPECT_EQ(range->ple_Flags & RANGE_TAKE, RANGE_TAKE);
+  EXPECT_GE(v->pi_UndoSnapshotCount, 1);
+  EXPECT_LE(RecordCachePeakBytes(), kRecordCacheLimit + 2 * 65536);
+  EXPECT_FALSE(AnyUnitInUse());
+}
+
+struct KeepCase {
+  std::vector<int> answers;
+  bool kept;
+};
+
+TEST_F(RecordingTest, TheKeepQuestionKeepsOrDiscards) {
+  std::string input = Input(2);
+  UseFileInput(input);
+  const KeepCase cases[] = {
+      {{IDYES}, true},
+      {{IDNO, IDOK}, false},
+      {{IDNO, IDCANCEL, IDYES}, true},  // cancelling the delete question asks again
+  };
+  int n = 0;
+  for (const KeepCase& c : cases) {
+    SCOPED_TRACE(n);
+    SetKeepTakeQuestion(nullptr);
+    char name[16];
+    std::snprintf(name, sizeof name, "keep%d", n++);
+    ProjektInfo* v = Vip(1, name);
+    Track(v, 0)->si_TrackFlags |= TF_ARMED;
+    for (int a : c.answers) host::test::PushMessageBoxAnswer(a);
+    ASSERT_TRUE(RecordFrames(v, 44100));
+    auto boxes = host::test::TakeMessageBoxRecords();
+    ASSERT_FALSE(boxes.empty());
+    // The question names the overruns of the take when there were any.
+    EXPECT_TRUE(boxes[0].text == "Recording OK ?" ||
+                boxes[0].text.find(" Record Errors occurred. \nContinue ?") != std::string::npos)
+        << boxes[0].text;
+    if (c.answers.size() > 1) {
+      EXPECT_EQ(boxes[1].text, "Would you delete the recorded audio material ?");
+    }
+    EXPECT_EQ(Track(v, 0)->si_ObjectCount, c.kept ? 1 : 0);
+    ProjektInfo* take = g_AudioInUnits[0].ru_Take[0];
+    ASSERT_NE(take, nullptr);
+    if (c.kept) {
+      EXPECT_GE(take->pi_Length, 44100);
+    } else {
+      // A discarded take leaves its new file empty.
+      EXPECT_EQ(take->pi_Length, 0);
+      EXPECT_TRUE(TakeSamples(take).empty());
+    }
+  }
+}
+
+TEST_F(RecordingTest, RecordingTwiceOntoATrackAppendsToItsTakeFile) {
+  std::string input = Input(3);
+  std::vector<int16_t> want = WavSamples(input);
+  UseFileInput(input);
+  ProjektInfo* v = Vip(1);
+  Track(v, 0)->si_TrackFlags |= TF_ARMED;
+  ASSERT_TRUE(RecordFrames(v, 44100));
+  PlayListEntry* first = ObjectOf(v, 0);
+  ASSERT_NE(first, nullptr);
+  const LONG firstLength = first->ple_PI->pi_Length;
+  v->pi_RangeInfo.ri_Left = firstLength;
+  ASSERT_TRUE(RecordFrames(v, 44100));
+  ASSERT_EQ(Track(v, 0)->si_ObjectCount, 2);
+  PlayListEntry* second = ObjectOf(v, 0, 1);
+  EXPECT_EQ(second->ple_PI, first->ple_PI);
+  EXPECT_EQ(second->ple_SourceStart, firstLength);
+  EXPECT_EQ(second->ple_StartZeit, firstLength);
+  std::vector<int16_t> got = TakeSamples(second->ple_PI);
+  ASSERT_GE(got.size(), 2u * firstLength + 2 * 44100);
+  // The second take starts the input again behind the first.
+  EXPECT_EQ(FirstDifference(std::vector<int16_t>(want.begin(), want.begin() + 2 * 44100), got, 2 * firstLength), -1);
+}
+
+TEST_F(RecordingTest, LeftAndRightTracksOfOneDeviceRecordSplitStereo) {
+  std::string input = Input(2, "sine 300 square 500");
+  std::vector<int16_t> want = WavSamples(input);
+  UseFileInput(input);
+  ProjektInfo* v = Vip(2);
+  Track(v, 0)->si_RecInput = REC_INPUT_LEFT;
+  Track(v, 1)->si_RecInput = REC_INPUT_RIGHT;
+  Track(v, 0)->si_TrackFlags |= TF_ARMED;
+  Track(v, 1)->si_TrackFlags |= TF_ARMED;
+  ASSERT_TRUE(RecordFrames(v, 44100 * 2));
+  for (int side = 0; side < 2; ++side) {
+    SCOPED_TRACE(side);
+    PlayListEntry* o = ObjectOf(v, side);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->ple_PI->pi_Flags & SI_STEREO, 0u);
+    std::vector<int16_t> got = TakeSamples(o->ple_PI);
+    EXPECT_EQ(FirstDifference(Channel(want, side), got), -1);
+  }
+  EXPECT_NE(ObjectOf(v, 0)->ple_PI, ObjectOf(v, 1)->ple_PI);
+}
+
+TEST_F(RecordingTest, TracksOnTwoDevicesRecordIntoTheirOwnTakes) {
+  std::string input = Input(2);
+  std::vector<int16_t> want = WavSamples(input);
+  UseFileInput(input);
+  ProjektInfo* v = Vip(3);
+  Track(v, 0)->si_RecDevice = 0;
+  Track(v, 2)->si_RecDevice = 1;  // a second device index (the file device's input too)
+  Track(v, 0)->si_TrackFlags |= TF_ARMED;
+  Track(v, 2)->si_TrackFlags |= TF_ARMED;
+  ASSERT_TRUE(StartRecording(v, 44100, 1, 1));
+  EXPECT_NE(g_AudioInUnits[0].ru_Handle, nullptr);
+  EXPECT_NE(g_AudioInUnits[1].ru_Handle, nullptr);
+  EXPECT_EQ(g_AudioInUnits[0].ru_Leading, 1);
+  EXPECT_EQ(g_AudioInUnits[1].ru_Leading, 0);
+  ASSERT_TRUE(PumpRecord([&] { return g_AudioInUnits[0].ru_Frames >= 88200 && g_AudioInUnits[1].ru_Frames >= 88200; }));
+  StopRecording(v);
+  ASSERT_NE(ObjectOf(v, 0), nullptr);
+  ASSERT_NE(ObjectOf(v, 2), nullptr);
+  EXPECT_EQ(Track(v, 1)->si_ObjectCount, 0);
+  EXPECT_NE(ObjectOf(v, 0)->ple_PI, ObjectOf(v, 2)->ple_PI);
+  for (LONG t : {0, 2}) EXPECT_EQ(FirstDifference(want, TakeSamples(ObjectOf(v, t)->ple_PI)), -1) << t;
+}
+
+TEST_F(RecordingTest, ConflictingAndSurplusTracksAreDisarmed) {
+  std::string input = Input(1);
+  UseFileInput(input);
+  // Two stereo tracks on one device: the second records nothing.
+  ProjektInfo* v = Vip(2, "twice");
+  Track(v, 0)->si_TrackFlags |= TF_ARMED;
+  Track(v, 1)->si_TrackFlags |= TF_ARMED;
+  ASSERT_TRUE(RecordFrames(v, 22050));
+  EXPECT_EQ(Track(v, 1)->si_TrackFlags & TF_ARMED, 0u);
+  EXPECT_EQ(Track(v, 0)->si_ObjectCount, 1);
+  EXPECT_EQ(Track(v, 1)->si_ObjectCount, 0);
+  // Five stereo tracks on five devices: the fifth passes the eight channels.
+  ProjektInfo* w = Vip(5, "many");
+  for (LONG i = 0; i < 5; ++i) {
+    Track(w, i)->si_RecDevice = i;
+    Track(w, i)->si_TrackFlags |= TF_ARMED;
+  }
+  host::test::TakeMessageBoxRecords();
+  ASSERT_TRUE(StartRecording(w, 44100, 1, 1));
+  StopRecording(w);
+  EXPECT_EQ(Track(w, 4)->si_TrackFlags & TF_ARMED, 0u);
+  EXPECT_NE(Track(w, 3)->si_TrackFlags & TF_ARMED, 0u);
+  auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes[0].text,
+            "The number of multi IO channels for record and playback is limited to 8 mono channels or 4 stereo "
+            "channels.");
+}
+
+TEST_F(RecordingTest, StartingWithoutAnArmedTrackArmsTheCurrentTrack) {
+  UseFileInput(Input(1));
+  ProjektInfo* v = Vip(3);
+  v->pi_RangeInfo.ri_StartChannel = 1;
+  ASSERT_TRUE(RecordFrames(v, 22050));
+  EXPECT_NE(Track(v, 1)->si_TrackFlags & TF_ARMED, 0u);
+  EXPECT_EQ(Track(v, 1)->si_ObjectCount, 1);
+}
+
+TEST_F(RecordingTest, ExistingTakeFilesAreOverwrittenOnlyWhenTheUserSaysSo) {
+  UseFileInput(Input(1));
+  std::filesystem::create_directories(recDir_);
+  const std::string old = recDir_ + "song1.WAV";
+  std::filesystem::copy_file(dir_ + "/in.wav", old);
+  const std::string before = host::test::ReadWholeFile(old);
+  ProjektInfo* v = Vip(1);
+  Track(v, 0)->si_TrackFlags |= TF_ARMED;
+  host::test::PushMessageBoxAnswer(IDCANCEL);
+  EXPECT_EQ(StartRecording(v, 44100, 1, 1), 0);
+  auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Following files already exist:\n" + old + "\nWould you like to overwrite them?");
+  EXPECT_FALSE(IsRecordFlagSet());
+  EXPECT_FALSE(AnyUnitInUse());
+  EXPECT_EQ(host::test::ReadWholeFile(old), before);
+  host::test::PushMessageBoxAnswer(IDOK);
+  ASSERT_TRUE(RecordFrames(v, 22050));
+  ASSERT_EQ(Track(v, 0)->si_ObjectCount, 1);
+  EXPECT_STREQ(ObjectOf(v, 0)->ple_PI->pi_Name, "song1.HDP");
+  EXPECT_EQ(ObjectOf(v, 0)->ple_SourceStart, 0);
+}
+
+TEST_F(RecordingTest, OverrunsAreMarkedWithNumberedErrorMarkers) {
+  UseFileInput(Input(3));
+  ProjektInfo* v = Vip(1);
+  Track(v, 0)->si_TrackFlags |= TF_ARMED;
+  ASSERT_TRUE(StartRecording(v, 44100, 1, 1));
+  AudioInUnit* lead = GetLeadingUnit(v);
+  // Nothing is handled for a while: every buffer comes back at once, twice.
+  for (int i = 0; i < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const LONG errors = lead->ru_Errors;
+    PumpRecord([&] { return lead->ru_Errors > errors; }, 2000);
+  }
+  ASSERT_TRUE(PumpRecord([&] { return lead->ru_Frames >= 88200; }));
+  ProjektInfo* take = lead->ru_Take[0];
+  const LONG errors = lead->ru_Errors;
+  ASSERT_GE(errors, 2);
+  StopRecording(v);
+  EXPECT_NE(g_MainFrame->GetStatusPaneText(0).find("Computer is overloaded"), std::string::npos);
+  std::vector<std::string> names;
+  for (auto* m = FirstEntry<PlayListEntry>(&take->pi_Markers); m; m = NextEntry(m))
+    if (m->ple_Name[0] == 'E') names.push_back(m->ple_Name);
+  ASSERT_EQ(names.size(), static_cast<size_t>(errors));
+  EXPECT_EQ(names[0], "E1");
+  EXPECT_EQ(names[1], "E2");
+}
+
+TEST_F(RecordingTest, EscapeEndsTheTakeAndKeepsWhatWasRecorded) {
+  std::string input = Input(5);
+  std::vector<int16_t> want = WavSamples(input);
+  UseFileInput(input);
+  ProjektInfo* v = Vip(1);
+  Track(v, 0)->si_TrackFlags |= TF_ARMED;
+  ASSERT_TRUE(StartRecording(v, 44100, 1, 1));
+  AudioInUnit* lead = GetLeadingUnit(v);
+  ASSERT_TRUE(PumpRecord([&] { return lead->ru_Frames >= 44100; }));
+  host::SetKeyState(VK_ESCAPE, true);
+  EXPECT_TRUE(PumpRecord([] { return !IsRecordFlagSet(); }, 5000));
+  host::SetKeyState(VK_ESCAPE, false);
+  ASSERT_EQ(Track(v, 0)->si_ObjectCount, 1);
+  ProjektInfo* take = ObjectOf(v, 0)->ple_PI;
+  std::vector<int16_t> got = TakeSamples(take);
+  ASSERT_GE(got.size(), 2u * 44100);
+  EXPECT_EQ(FirstDifference(std::vector<int16_t>(want.begin(), want.begin() + std::min(got.size(), want.size())), got),
+            -1);
+  EXPECT_FALSE(AnyUnitInUse());
+}
+
+TEST_F(RecordingTest, AFullDiskEndsTheTakeAndKeepsWhatWasWritten) {
+  std::string input = Input(10);
+  std::vector<int16_t> want = WavSamples(input);
+  UseFileInput(input);
+  static std::atomic<int> calls;
+  calls = 0;
+  SetFreeDiskSpaceProc([](const char*) -> LONGLONG { return ++calls > 10 ? 0 : (1LL << 40); });
+  ProjektInfo* v = Vip(1);
+  Track(v, 0)->si_TrackFlags |= TF_ARMED;
+  ASSERT_TRUE(StartRecording(v, 44100, 1, 1));
+  EXPECT_TRUE(PumpRecord([] { return !IsRecordFlagSet(); }, 10000));
+  SetFreeDiskSpaceProc(nullptr);
+  ASSERT_EQ(Track(v, 0)->si_ObjectCount, 1);
+  ProjektInfo* take = ObjectOf(v, 0)->ple_PI;
+  const LONG frames = RecordBufferFrames(v);
+  EXPECT_EQ(take->pi_Length, 10 * frames);
+  std::vector<int16_t> got = TakeSamples(take);
+  ASSERT_EQ(got.size(), 20u * frames);
+  EXPECT_EQ(FirstDifference(std::vector<int16_t>(want.begin(), want.begin() + got.size()), got), -1);
+}
+
+TEST_F(RecordingTest, SilenceStopsTheTakeAfterTwentySecondsOnceSignalWasSeen) {
+  UseFileInput(MakeWav("in.wav", "-r 44100 -c 2 -b 16", "synth 9 sine 440 gain -3 pad 0 60"));
+  g_Settings.Flags3 |= 0x80000;
+  ProjektInfo* v = Vip(1);
+  Track(v, 0)->si_TrackFlags |= TF_ARMED;
+  ASSERT_TRUE(StartRecording(v, 44100, 1, 1));
+  AudioInUnit* lead = GetLeadingUnit(v);
+  EXPECT_TRUE(PumpRecord([&] { return !IsRecordFlagSet() || lead->ru_Frames > 44100 * 60; }));
+  EXPECT_FALSE(IsRecordFlagSet());
+  ASSERT_EQ(Track(v, 0)->si_ObjectCount, 1);
+  const LONG length = ObjectOf(v, 0)->ple_PI->pi_Length;
+  EXPECT_GT(length, 44100 * 29);
+  EXPECT_LT(length, 44100 * 31);
+}
+
+TEST_F(RecordingTest, TheSizeCapEndsTheTakeWithItsMessage) {
+  UseFileInput(Input(3));
+  ProjektInfo* v = Vip(1);
+  Track(v, 0)->si_TrackFlags |= TF_ARMED;
+  SetKeepTakeQuestion([](ProjektInfo*, LONG) { return 0; });
+  ASSERT_TRUE(StartRecording(v, 44100, 1, 1));
+  AudioInUnit* lead = GetLeadingUnit(v);
+  ASSERT_TRUE(PumpRecord([&] { return lead->ru_Frames > 0; }));
+  lead->ru_Written[0] = kMaxTakeFrames + 1;
+  host::test::TakeMessageBoxRecords();
+  EXPECT_TRUE(PumpRecord([] { return !IsRecordFlagSet(); }, 5000));
+  bool shown = false;
+  for (const auto& b : host::test::TakeMessageBoxRecords())
+    if (b.text.find("must not be larger than 2.000.000.000 Samples") != std::string::npos) shown = true;
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(RecordingTest, TakesAreResampledTo44100WhenAsked) {
+  UseFileInput(MakeWav("in48.wav", "-r 48000 -c 2 -b 16", "synth 3 sine 1000 gain -3"));
+  g_Settings.Flags |= 0x800000;
+  ProjektInfo* v = Vip(1);
+  Track(v, 0)->si_TrackFlags |= TF_ARMED;
+  const bool started = StartRecording(v, 48000, 1, 1);
+  AudioInUnit* lead = GetLeadingUnit(v);
+  if (started) PumpRecord([&] { return lead->ru_Frames >= 48000 * 2; });
+  StopRecording(v);
+  g_Settings.Flags &= ~0x800000u;
+  ASSERT_TRUE(started);
+  ASSERT_EQ(Track(v, 0)->si_ObjectCount, 1);
+  ProjektInfo* take = ObjectOf(v, 0)->ple_PI;
+  EXPECT_EQ(take->pi_Rate, 44100);
+  // As many frames as the input had, at 44100 per second.
+  const double ratio = static_cast<double>(take->pi_Length) / lead->ru_Frames;
+  EXPECT_NEAR(ratio, 44100.0 / 48000.0, 0.001);
+  // A 1 kHz tone keeps its pitch: 2000 zero crossings per second of the left side.
+  std::vector<int16_t> left = Channel(TakeSamples(take), 0);
+  ASSERT_GE(left.size(), 88200u);
+  int crossings = 0;
+  for (size_t i = 44100; i < 88200; ++i)
+    if ((left[i - 1] < 0) != (left[i] < 0)) ++crossings;
+  EXPECT_NEAR(crossings, 2000, 4);
+}
+
+TEST_F(RecordingTest, RamTakesHoldTheInputInMemory) {
+  std::string input = Input(2);
+  std::vector<int16_t> want = WavSamples(input);
+  UseFileInput(input);
+  ProjektInfo* v = Vip(1);
+  Track(v, 0)->si_TrackFlags |= TF_ARMED | TF_RECORD_TO_RAM;
+  ASSERT_TRUE(RecordFrames(v, 88200));
+  ASSERT_EQ(Track(v, 0)->si_ObjectCount, 1);
+  ProjektInfo* take = ObjectOf(v, 0)->ple_PI;
+  SampleInfo* si = FirstEntry<SampleInfo>(&take->pi_Channels);
+  EXPECT_EQ(si->si_Flags & SI_RAM, SI_RAM);
+  ASSERT_GE(si->si_Length, static_cast<LONGLONG>(want.size()));
+  VPointer* r = CreatePointer(si, 0, 0, __FILE__, __LINE__, 0);
+  ASSERT_NE(r, nullptr);
+  long diff = -1;
+  for (size_t i = 0; i < want.size() && diff < 0; ++i)
+    if (static_cast<int16_t>(ReadSample(r)) != want[i]) diff = static_cast<long>(i);
+  FreeVPointer(r, __FILE__, __LINE__);
+  EXPECT_EQ(diff, -1);
+}
+
+// Run by KilledTakeStaysReadable in a process of its own, which it kills.
+TEST_F(RecordingTest, CrashChild) {
+  const char* folder = std::getenv("RECORD_CRASH_FOLDER");
+  if (!folder) GTEST_SKIP() << "runs inside KilledTakeStaysReadable";
+  std::snprintf(g_Settings.RecordDirectory, sizeof g_Settings.RecordDirectory, "%s/", folder);
+  UseFileInput(std::string(folder) + "/in.wav");
+  ProjektInfo* v = Vip(1, "crash");
+  Track(v, 0)->si_TrackFlags |= TF_ARMED;
+  ASSERT_TRUE(StartRecording(v, 44100, 1, 1));
+  AudioInUnit* lead = GetLeadingUnit(v);
+  PumpRecord([&] { return lead->ru_Frames >= 44100 * 20; });
+  // Killed once the cache thread has written what waited (the take still runs).
+  for (int i = 0; i < 5000 && RecordCacheWaitingBytes() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  WaitForCacheIdle(5000);
+  std::raise(SIGKILL);
+}
+
+TEST_F(RecordingTest, KilledTakeStaysReadable) {
+  std::string input = Input(40);
+  std::vector<int16_t> want = WavSamples(input);
+  // The test program as it was started (a rebuild may have replaced the file).
+  const char* self = program_invocation_name;
+  std::string other = dir_ + "/other.wav";
+  MakeWav("other.wav", "-r 44100 -c 1 -b 16", "synth 1 sine 100");
+  std::string before = host::test::ReadWholeFile(other);
+  std::string cmd = "RECORD_CRASH_FOLDER='" + dir_ + "' '" + self + "' --gtest_filter=RecordingTest.CrashChild";
+  int status = std::system(cmd.c_str());
+  EXPECT_NE(status, 0);
+  std::string wav;
+  for (const auto& e : std::filesystem::directory_iterator(dir_))
+    if (e.path().extension() == ".WAV" && e.path().filename().string().rfind("crash1", 0) == 0) wav = e.path().string();
+  ASSERT_FALSE(wav.empty());
+  std::vector<int16_t> got = WavSamples(wav);
+  // About 20 s were recorded; the buffers still on their way to the cache
+  // when the process died may be missing.
+  ASSERT_GE(got.size(), 2u * 44100 * 19);
+  EXPECT_EQ(FirstDifference(std::vector<int16_t>(want.begin(), want.begin() + got.size()), got), -1);
+  EXPECT_EQ(Capture("soxi -s '" + wav + "'"), std::to_string(got.size() / 2) + "\n");
+  EXPECT_EQ(host::test::ReadWholeFile(other), before);
+  // Opened again, the take holds what was written.
+  std::remove((wav.substr(0, wav.size() - 4) + ".HDP").c_str());
+  ProjektInfo* p = OpenWav(wav);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->pi_Length, static_cast<LONG>(got.size() / 2));
+}
+
+}  // namespace
+
+namespace {
+
+class OverdubTest : public RecordFixture {};
+
+TEST_F(OverdubTest, ATakeRecordsWhileTheProjectPlays) {
+  std::string input = MakeWav("in.wav", "-r 44100 -c 2 -b 16", "synth 3 sine 440 gain -3");
+  std::vector<int16_t> want = WavSamples(input);
+  UseFileInput(input);
+  ProjektInfo* source = MakeRamProject(44100 * 4, true, [](LONG i) { return (i % 200) * 10; });
+  ProjektInfo* v = Vip(2);
+  v->pi_Length = 44100 * 4;
+  PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
+  ASSERT_NE(o, nullptr);
+  o->ple_SI = FirstEntry<SampleInfo>(&source->pi_Channels);
+  o->ple_PI = source;
+  o->ple_StartZeit = 0;
+  o->ple_EndZeit = o->ple_SourceEnd = 44100 * 4;
+  o->ple_TimeStamp = -1;
+  LockSample(o->ple_SI);
+  InsertObjectSorted(o, Track(v, 1));
+  Track(v, 0)->si_TrackFlags |= TF_ARMED;
+  g_Settings.Flags |= 0x200;
+  ASSERT_TRUE(StartRecording(v, 44100, 1, 1));
+  bool played = IsPlaying();
+  AudioInUnit* lead = GetLeadingUnit(v);
+  EXPECT_TRUE(PumpRecord([&] {
+    played = played || IsPlaying();
+    return lead->ru_Frames >= 88200;
+  }));
+  StopRecording(v);
+  g_Settings.Flags &= ~0x200u;
+  EXPECT_TRUE(played);
+  EXPECT_FALSE(IsPlaying());
+  ASSERT_EQ(Track(v, 0)->si_ObjectCount, 1);
+  std::vector<int16_t> got = TakeSamples(FirstEntry<PlayListEntry>(&Track(v, 0)->si_Objects)->ple_PI);
+  ASSERT_GE(got.size(), 2u * 88200);
+  EXPECT_EQ(FirstDifference(std::vector<int16_t>(want.begin(), want.begin() + 2 * 88200), got), -1);
+}
+
+}  // namespace

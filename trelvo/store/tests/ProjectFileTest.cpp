@@ -1,0 +1,582 @@
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/user/Scripted.h"
+#include "trelvo/app/ProgramResources.h"
+#include "trelvo/engine/MixerChannels.h"
+#include "trelvo/engine/OutputModes.h"
+#include "trelvo/skin/TrackSettings.h"
+#include "trelvo/store/MarkerEntries.h"
+#include "trelvo/store/Memory.h"
+#include "trelvo/store/ProjectFileState.h"
+#include "trelvo/store/StoredEffects.h"
+#include "trelvo/store/WavMetadata.h"
+#include "trelvo/store/WaveProjectChunks.h"
+#include "trelvo/store/tests/ProjectFileFixture.h"
+
+namespace {
+
+class ProjectFileTest : public ProjectFileFixture {
+ protected:
+  // A virtual project of three tracks playing two RAM wave projects: faded
+  // and overlapping (crossfaded) objects, envelopes, an effect chain, a
+  // plug-in graph, sends, ranges, markers, stored views, texts and
+  // control states.
+  ProjektInfo* BuildVip() {
+    ProjektInfo* a = MakeRamWave("drums", 200000, false, 1);
+    ProjektInfo* b = MakeRamWave("bass", 150000, true, 7);
+    if (!a || !b) return nullptr;
+    ProjektInfo* vip = MakeVip(3);
+    if (!vip) return nullptr;
+    SampleInfo* t0 = Track(vip, 0);
+    SampleInfo* t1 = Track(vip, 1);
+    SampleInfo* t2 = Track(vip, 2);
+    PlayListEntry* o1 = AddObject(t0, a, 0, 100000, 0);
+    PlayListEntry* o2 = AddObject(t0, a, 90000, 180000, 50000);  // overlaps o1: a crossfade
+    PlayListEntry* o3 = AddObject(t1, b, 1000, 60000, 10);
+    AddObject(t2, a, 5000, 25000, 100);
+    o1->ple_FadeInLength = 441;
+    o1->ple_FadeOutLength = 10000;
+    o1->ple_FadeInShape = -3;
+    o1->ple_Volume = 40000;
+    host::CopyBounded(o1->ple_Name, sizeof o1->ple_Name, "Intro");
+    o2->ple_FadeInLength = 10000;
+    o2->ple_Group = 3;
+    o2->ple_Eq[1].eb_Gain = 4.5f;
+    o2->ple_Eq[1].eb_Type = 2;
+    o2->ple_Dynamics.db_Ratio = 3.0f;
+    o3->ple_Flags2 = 0x40;
+    // An effect chain and a plug-in graph, kept in their stored form.
+    auto* chain = new CStoredEffectChain;
+    chain->sec_Data = {'F', 'X', '0', '1', 1, 2, 3, 4, 5, 6};
+    o3->ple_FXChains = static_cast<CAudioEffChain**>(MyGlobalAlloc(kEffectChainSlots * sizeof(void*), kChainArrayMemType));
+    o3->ple_FXChains[0] = chain;
+    o3->ple_FXChains[1] = nullptr;
+    o3->ple_FXChainCount = kEffectChainSlots;
+    auto* graph = new StoredFilterGraph;
+    graph->sfg_Stream = {9, 8, 7, 6, 5};
+    o3->ple_FilterGraph = graph;
+    // Envelopes.
+    InsertRubberPoint(t0, 0, 30000, 0, 0);
+    InsertRubberPoint(t0, 50000, 12000, 2, 0);
+    InsertRubberPoint(t1, 7000, 20000, 0, 2);
+    t0->si_Envelopes[0].er_Active = 1;
+    // Track mixer state.
+    host::CopyBounded(t0->si_Name, sizeof t0->si_Name, "Drums");
+    t1->si_Effects.te_Pan = 45.0f;
+    t1->si_Effects.te_Eq[0].eb_Gain = -6.0f;
+    t1->si_Effects.te_Echo.es_DelayMs = 333.5f;
+    CopySendTable(&t2->si_Effects.te_Sends, nullptr);
+    t2->si_Effects.te_Sends = MyGlobalAlloc(SendTableBytes(4), kSendTableMemType);
+    *static_cast<LONG*>(t2->si_Effects.te_Sends) = 4;
+    for (LONG i = 0; i < 4; ++i) {
+      SendEntry s{static_cast<DWORD>(i == 1), i == 1 ? 0 : -1, i == 1 ? 0.5f : 0.0f};
+      std::memcpy(static_cast<BYTE*>(t2->si_Effects.te_Sends) + 4 + i * kSendEntryBytes, &s, sizeof s);
+    }
+    GetTrackFileState(vip, t1)->tf_ControlStates[3].cs_Words[3] = 77;
+    // Ranges, markers, views, texts, master.
+    NewRangeEntry(vip, RangeParams{1000, 5000, -30000, 30000, "Verse"});
+    NewRangeEntry(vip, RangeParams{6000, 9000, -100, 100, "Take 2"});
+    PlayListEntry* m = NewCursorEntry(vip, 4410, "Cue A");
+    m->ple_Group = 12;
+    host::CopyBounded(m->ple_Isrc, sizeof m->ple_Isrc, "ISRC1");
+    NewCursorEntry(vip, 88200, "Cue B");
+    ProjectFileState* fs = GetProjectFileState(vip);
+    fs->pf_StoredViews[0][2][4] = 1;
+    fs->pf_StoredViews[0][2][0] = 12345;
+    fs->pf_StoredViews[1][3][9] = 9;
+    fs->pf_ControlStates[5].cs_Words[1] = 2;
+    fs->pf_HasControlStates = true;
+    SetProjectNoteText(vip, "a note");
+    SetMetadataText(vip, 0, "The Title");
+    SetMetadataText(vip, 8, "Someone");
+    vip->pi_Master.mc_Volume[0] = 0.5f;
+    vip->pi_Master.mc_Eq[2].eb_Gain = 2.0f;
+    vip->pi_Tempo = 98.5;
+    vip->pi_Beats = 3;
+    // The derived effect state as the mixer keeps it (a load derives it too).
+    RebuildProjectEffectStates(vip, 0);
+    // A mixer setup slot, kept compressed in the project.
+    EXPECT_EQ(SaveMixerSlot(vip, 3), 1);
+    return vip;
+  }
+
+  std::string Save(ProjektInfo* p, const std::string& name) {
+    std::string path = Path(name);
+    EXPECT_EQ(WriteProjectFile(p, path.c_str(), 0, 1), 1) << name;
+    return ReadFile(path);
+  }
+
+  // Where two files first differ: the chunk path and the offset in its data.
+  static std::string FirstDifference(const std::string& a, const std::string& b) {
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    if (at == a.size() && at == b.size()) return "";
+    std::string path;
+    std::vector<Node> nodes = Parse(a, 0, a.size());
+    const std::vector<Node>* level = &nodes;
+    for (bool deeper = true; deeper;) {
+      deeper = false;
+      for (const Node& n : *level)
+        if (at >= n.data - 8 && at < n.data + n.size) {
+          path += "/" + n.id + "@" + std::to_string(at - n.data);
+          level = &n.children;
+          deeper = !n.children.empty();
+          break;
+        }
+    }
+    return path.empty() ? "offset " + std::to_string(at) : path;
+  }
+
+  // The whole chunk (header, data, pad) of a parsed node.
+  static std::string Raw(const std::string& file, const Node& n) {
+    return file.substr(n.data - 8, 8 + n.size + (n.size & 1));
+  }
+  static LONG OpenProjects() {
+    return static_cast<LONG>(ListCount(&g_GlobalInfo->gi_Vips) + ListCount(&g_GlobalInfo->gi_WaveProjects));
+  }
+  static size_t ListCount(ListHeader* h) {
+    size_t n = 0;
+    for (ListNode* e = FirstEntry<ListNode>(h); e; e = NextEntry(e)) ++n;
+    return n;
+  }
+  static std::vector<std::string> FilesIn(const std::string& dir) {
+    std::vector<std::string> v;
+    for (auto& e : std::filesystem::directory_iterator(dir))
+      if (e.is_regular_file()) v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+
+  static std::vector<LONG> ObjectStarts(SampleInfo* t) {
+    std::vector<LONG> v;
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) v.push_back(o->ple_StartZeit);
+    return v;
+  }
+};
+
+TEST_F(ProjectFileTest, AVirtualProjectSavedLoadedAndSavedAgainIsTheSameFile) {
+  ProjektInfo* vip = BuildVip();
+  ASSERT_NE(vip, nullptr);
+  std::string first = Save(vip, "one.vip");
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.substr(0, 4), "RIFF");
+  EXPECT_EQ(U32(first, 4) + 8, first.size());
+  EXPECT_EQ(first.substr(8, 4), "QUIB");
+  std::vector<std::string> order = TopIds(first);
+  std::vector<std::string> expected = {"SVIP", "LIST:phys", "LIST:trks", "LIST:rngs", "LIST:crss", "LIST:stvl", "PROI"};
+  ASSERT_GE(order.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + expected.size()), expected);
+  EXPECT_EQ(order[order.size() - 2], "LIST:INFO");
+  EXPECT_EQ(order.back(), "muma");
+  std::vector<Node> keep;
+  const Node* svip = FindTop(first, "SVIP", &keep);
+  ASSERT_NE(svip, nullptr);
+  EXPECT_EQ(svip->size, 80u);
+  EXPECT_EQ(U32(first, svip->data + 8), 3u);
+  EXPECT_EQ(U32(first, svip->data + 20), 0x00020107u);
+  const Node* proi = FindTop(first, "PROI", &keep);
+  ASSERT_NE(proi, nullptr);
+  EXPECT_EQ(proi->size, 1096u);
+  EXPECT_EQ(U32(first, proi->data + 1084), 5740u);
+  EXPECT_EQ(U32(first, proi->data + 484), kSaveTime);
+
+  ProjektInfo* loaded = Read(Path("one.vip"));
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_NE(loaded, vip);
+  std::string second = Save(loaded, "one.vip");
+  EXPECT_EQ(first.size(), second.size());
+  EXPECT_EQ(FirstDifference(first, second), "");
+
+  // The loaded project equals the first.
+  EXPECT_EQ(loaded->pi_Mode, 3);
+  EXPECT_EQ(loaded->pi_Length, vip->pi_Length);
+  EXPECT_DOUBLE_EQ(loaded->pi_Tempo, 98.5);
+  for (LONG t = 0; t < 3; ++t) EXPECT_EQ(ObjectStarts(Track(loaded, t)), ObjectStarts(Track(vip, t))) << t;
+  auto* o1 = FirstEntry<PlayListEntry>(&Track(loaded, 0)->si_Objects);
+  ASSERT_NE(o1, nullptr);
+  EXPECT_EQ(o1->ple_EndZeit, 100000);
+  EXPECT_EQ(o1->ple_FadeInLength, 441);
+  EXPECT_EQ(o1->ple_FadeOutLength, 10000);
+  EXPECT_EQ(o1->ple_FadeInShape, -3);
+  EXPECT_EQ(o1->ple_Volume, 40000);
+  EXPECT_STREQ(o1->ple_Name, "Intro");
+  EXPECT_STREQ(o1->ple_PI->pi_Name, "drums");
+  auto* o2 = NextEntry(o1);
+  ASSERT_NE(o2, nullptr);
+  EXPECT_EQ(o2->ple_SourceStart, 50000);
+  EXPECT_EQ(o2->ple_Group, 3);
+  EXPECT_FLOAT_EQ(o2->ple_Eq[1].eb_Gain, 4.5f);
+  EXPECT_FLOAT_EQ(o2->ple_Dynamics.db_Ratio, 3.0f);
+  auto* o3 = FirstEntry<PlayListEntry>(&Track(loaded, 1)->si_Objects);
+  ASSERT_NE(o3, nullptr);
+  EXPECT_STREQ(o3->ple_PI->pi_Name, "bass");
+  ASSERT_EQ(o3->ple_FXChainCount, kEffectChainSlots);
+  auto* chain = dynamic_cast<CStoredEffectChain*>(o3->ple_FXChains[0]);
+  ASSERT_NE(chain, nullptr);
+  EXPECT_EQ(chain->sec_Data, (std::vector<BYTE>{'F', 'X', '0', '1', 1, 2, 3, 4, 5, 6}));
+  auto* graph = dynamic_cast<StoredFilterGraph*>(o3->ple_FilterGraph);
+  ASSERT_NE(graph, nullptr);
+  EXPECT_EQ(graph->sfg_Stream, (std::vector<BYTE>{9, 8, 7, 6, 5}));
+  EXPECT_EQ(Track(loaded, 0)->si_Envelopes[0].er_Count, 2);
+  EXPECT_EQ(Track(loaded, 1)->si_Envelopes[2].er_Count, 1);
+  auto* point = static_cast<RubberListEntry*>(ListLast(&Track(loaded, 0)->si_Envelopes[0].er_Points));
+  EXPECT_EQ(point->rle_Position, 50000);
+  EXPECT_EQ(point->rle_Value, 12000);
+  EXPECT_STREQ(Track(loaded, 0)->si_Name, "Drums");
+  EXPECT_FLOAT_EQ(Track(loaded, 1)->si_Effects.te_Pan, 45.0f);
+  EXPECT_FLOAT_EQ(Track(loaded, 1)->si_Effects.te_Echo.es_DelayMs, 333.5f);
+  EXPECT_EQ(SendTableCount(Track(loaded, 2)->si_Effects.te_Sends), 4);
+  EXPECT_EQ(GetTrackFileState(loaded, Track(loaded, 1))->tf_ControlStates[3].cs_Words[3], 77);
+  ASSERT_EQ(loaded->pi_RangeCount, 2);
+  auto* r2 = NextEntry(FirstEntry<PlayListEntry>(&loaded->pi_Ranges));
+  EXPECT_STREQ(r2->ple_Name, "Take 2");
+  EXPECT_EQ(r2->ple_StartZeit, 6000);
+  EXPECT_EQ(r2->ple_LowerBound, -100);
+  ASSERT_EQ(loaded->pi_MarkerCount, 2);
+  auto* m = FirstEntry<PlayListEntry>(&loaded->pi_Markers);
+  EXPECT_STREQ(m->ple_Name, "Cue A");
+  EXPECT_EQ(m->ple_Group, 12);
+  EXPECT_STREQ(m->ple_Isrc, "ISRC1");
+  EXPECT_EQ(GetProjectFileState(loaded)->pf_StoredViews[0][2][0], 12345);
+  EXPECT_EQ(GetProjectFileState(loaded)->pf_StoredViews[1][3][9], 9);
+  EXPECT_EQ(GetProjectFileState(loaded)->pf_ControlStates[5].cs_Words[1], 2);
+  EXPECT_STREQ(GetProjectFileState(loaded)->pf_NoteText, "a note");
+  EXPECT_STREQ(GetMetadataText(loaded, 0), "The Title");
+  EXPECT_STREQ(GetMetadataText(loaded, 8), "Someone");
+  EXPECT_FLOAT_EQ(loaded->pi_Master.mc_Volume[0], 0.5f);
+  EXPECT_FLOAT_EQ(loaded->pi_Master.mc_Eq[2].eb_Gain, 2.0f);
+  const MixerSetupSlot& slot = GetProjectFileState(loaded)->pf_Slots[3];
+  const MixerSetupSlot& was = GetProjectFileState(vip)->pf_Slots[3];
+  ASSERT_NE(slot.ms_Data, nullptr);
+  EXPECT_EQ(slot.ms_ImageBytes, was.ms_ImageBytes);
+  ASSERT_EQ(slot.ms_CompressedBytes, was.ms_CompressedBytes);
+  EXPECT_EQ(std::memcmp(slot.ms_Data, was.ms_Data, static_cast<size_t>(slot.ms_CompressedBytes)), 0);
+}
+
+TEST_F(ProjectFileTest, AMixerSetupSlotGivesBackTheMixerAndKeepsTheArrangement) {
+  ProjektInfo* vip = BuildVip();
+  ASSERT_NE(vip, nullptr);
+  SampleInfo* t1 = Track(vip, 1);
+  const LONG length = vip->pi_Length;
+  // Change the mixer, the names and the arrangement after the slot was kept.
+  t1->si_Effects.te_Pan = -20.0f;
+  t1->si_Effects.te_Eq[0].eb_Gain = 9.0f;
+  vip->pi_Master.mc_Volume[0] = 0.9f;
+  host::CopyBounded(Track(vip, 0)->si_Name, sizeof Track(vip, 0)->si_Name, "Renamed");
+  vip->pi_Length = length + 1000;
+  AddObject(Track(vip, 2), FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects)->ple_PI, 300000, 310000, 0);
+  ASSERT_EQ(LoadMixerSlot(vip, 3), 1);
+  EXPECT_FLOAT_EQ(t1->si_Effects.te_Pan, 45.0f);
+  EXPECT_FLOAT_EQ(t1->si_Effects.te_Eq[0].eb_Gain, -6.0f);
+  EXPECT_FLOAT_EQ(vip->pi_Master.mc_Volume[0], 0.5f);
+  EXPECT_STREQ(Track(vip, 0)->si_Name, "Renamed");
+  EXPECT_EQ(vip->pi_Length, length + 1000);
+  EXPECT_EQ(ObjectStarts(Track(vip, 2)), (std::vector<LONG>{5000, 300000}));
+  EXPECT_EQ(Track(vip, 0)->si_Envelopes[0].er_Count, 2);
+  // A slot whose data does not decompress loads nothing.
+  MixerSetupSlot& s = GetProjectFileState(vip)->pf_Slots[3];
+  std::memset(s.ms_Data, 0x5A, static_cast<size_t>(s.ms_CompressedBytes));
+  t1->si_Effects.te_Pan = 10.0f;
+  EXPECT_EQ(LoadMixerSlot(vip, 3), 0);
+  EXPECT_FLOAT_EQ(t1->si_Effects.te_Pan, 10.0f);
+  EXPECT_EQ(LoadMixerSlot(vip, 5), 0);  // empty
+}
+
+TEST_F(ProjectFileTest, AMixerSetupFileRoundTrips) {
+  ProjektInfo* vip = BuildVip();
+  ASSERT_NE(vip, nullptr);
+  std::string mix = Path("setup.MIX");
+  ASSERT_EQ(SaveMixerSetup(vip, mix.c_str(), -1), 1);
+  std::string first = ReadFile(mix);
+  std::vector<std::string> ids = TopIds(first);
+  ASSERT_GE(ids.size(), 3u);
+  EXPECT_EQ(ids[0], "SMIX");
+  EXPECT_EQ(ids[1], "PROI");
+  EXPECT_EQ(ids.back(), "LIST:trks");
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), "mix0"), 0);
+  std::vector<Node> keep;
+  const Node* header = FindTop(first, "SMIX", &keep);
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(U32(first, header->data + 20), 0x00020107u);
+  // The tracks carry only their mixer chunks.
+  const Node* trks = FindTop(first, "LIST:trks", &keep);
+  ASSERT_NE(trks, nullptr);
+  for (const Node& trck : trks->children)
+    for (const Node& c : trck.children) EXPECT_TRUE(c.id != "LIST:objs" && c.id != "rubb" && c.id != "cntr") << c.id;
+
+  ProjektInfo* other = MakeVip(3, "other.vip");
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(LoadMixerSetup(other, mix.c_str(), -1), 1);
+  EXPECT_FLOAT_EQ(Track(other, 1)->si_Effects.te_Pan, 45.0f);
+  EXPECT_FLOAT_EQ(Track(other, 1)->si_Effects.te_Echo.es_DelayMs, 333.5f);
+  EXPECT_FLOAT_EQ(other->pi_Master.mc_Eq[2].eb_Gain, 2.0f);
+  EXPECT_EQ(GetProjectFileState(other)->pf_ControlStates[5].cs_Words[1], 2);
+  EXPECT_STRNE(Track(other, 0)->si_Name, "Drums");
+  EXPECT_EQ(other->pi_Length, 500000);
+  // Saved again, every chunk but the project's own settings and the track
+  // records (which hold the names the target kept) is the same.
+  ASSERT_EQ(SaveMixerSetup(other, mix.c_str(), -1), 1);
+  std::string second = ReadFile(mix);
+  auto leaves = [](const std::string& file) {
+    std::vector<std::string> v;
+    std::function<void(const std::vector<Node>&)> walk = [&](const std::vector<Node>& nodes) {
+      for (const Node& n : nodes) {
+        if (!n.children.empty()) {
+          walk(n.children);
+        } else if (n.id != "PROI" && n.id != "trci") {
+          v.push_back(n.id + ":" + file.substr(n.data, n.size));
+        }
+      }
+    };
+    walk(Parse(file, 0, file.size()));
+    return v;
+  };
+  EXPECT_TRUE(leaves(first) == leaves(second));
+  // A file of another kind is no mixer setup.
+  std::string notMix = Save(vip, "song.vip");
+  EXPECT_EQ(LoadMixerSetup(other, Path("song.vip").c_str(), -1), 0);
+}
+
+TEST_F(ProjectFileTest, ASaveThatFailsHalfWayLeavesTheOldFileAsItWas) {
+  ProjektInfo* vip = BuildVip();
+  ASSERT_NE(vip, nullptr);
+  std::string path = Path("keep.vip");
+  WriteFile(path, "the previous file");
+  std::string whole = Save(vip, "whole.vip");
+  const std::vector<std::string> before = FilesIn(dir_);
+  for (LONGLONG allowed : {LONGLONG{0}, LONGLONG{11}, static_cast<LONGLONG>(whole.size() / 2),
+                           static_cast<LONGLONG>(whole.size()) - 100}) {
+    SCOPED_TRACE(allowed);
+    MessageTexts();
+    project_file_test::FailWritesAfter(allowed);
+    EXPECT_EQ(WriteProjectFile(vip, path.c_str(), 0, 1), 0);
+    project_file_test::FailWritesAfter(-1);
+    EXPECT_TRUE(ReadFile(path) == "the previous file");
+    EXPECT_EQ(FilesIn(dir_), before);  // no half-written file is left beside it
+    EXPECT_FALSE(MessageTexts().empty());  // the failure was reported
+  }
+  EXPECT_EQ(WriteProjectFile(vip, path.c_str(), 0, 1), 1);
+  EXPECT_TRUE(ReadFile(path) == whole);
+}
+
+// What the reader makes of damaged and unusual files, built from the chunks
+// of a valid one.
+TEST_F(ProjectFileTest, DamagedFilesFailCleanlyAndUnusualOnesLoad) {
+  ProjektInfo* vip = BuildVip();
+  ASSERT_NE(vip, nullptr);
+  const std::string good = Save(vip, "good.vip");
+  std::vector<Node> root = Parse(good, 0, good.size());
+  ASSERT_EQ(root.size(), 1u);
+  const std::vector<Node>& top = root[0].children;
+  auto raw = [&](const std::string& id) {
+    const Node* n = Find(top, id);
+    EXPECT_NE(n, nullptr) << id;
+    return n ? Raw(good, *n) : std::string();
+  };
+  std::string all;
+  for (const Node& n : top) all += Raw(good, n);
+  std::string svip = raw("SVIP"), rest = all.substr(svip.size());
+  auto withTracks = [&](DWORD tracks) {
+    std::string h = svip;
+    h.replace(8 + 8, 4, Le32(tracks));
+    return h;
+  };
+  std::string deep = Chunk("junk", "x");
+  for (int i = 0; i < 12; ++i) deep = List("deep", deep);
+  std::string trks = raw("LIST:trks");
+  // A "trck" list with an unknown chunk in front of its record.
+  std::string trksUnknown = trks;
+  trksUnknown.insert(12 + 12, Chunk("zzzz", "unknown data"));
+  trksUnknown.replace(4, 4, Le32(U32(trksUnknown, 4) + 20));
+  trksUnknown.replace(16, 4, Le32(U32(trksUnknown, 16) + 20));
+  std::string proi = raw("PROI");
+  std::string shortProi = Chunk("PROI", proi.substr(8, 200));
+  std::string rngsFirst = raw("LIST:rngs") + raw("LIST:crss") + svip;
+  std::string reordered = svip + raw("LIST:rngs") + raw("LIST:crss") + raw("LIST:phys") + raw("LIST:trks") + raw("LIST:stvl") + proi;
+
+  struct Case {
+    const char* name;
+    std::string file;
+    bool loads;
+    const char* message;  // a part of the message shown, or ""
+  } cases[] = {
+      {"as written", good, true, ""},
+      {"cut in half", good.substr(0, good.size() / 2), false, ""},
+      {"cut inside the last chunk", good.substr(0, good.size() - 3), false, ""},
+      {"form claims more than the file", Chunk("RIFF", "QUIB" + all).replace(4, 4, Le32(static_cast<DWORD>(all.size() + 100))), false, ""},
+      {"another form type", Chunk("RIFF", "QUIX" + all), false, ""},
+      {"chunk past its list", Form(svip + List("rngs", Chunk("rnge", std::string(96, '\0')).replace(4, 4, Le32(500))) + rest), false, ""},
+      {"odd size with its pad", Form(svip + Chunk("odd!", "abc") + rest), true, ""},
+      {"odd size without its pad", Form(svip + Chunk("odd!", "abc").substr(0, 11) + rest), false, ""},
+      {"lists nested too deep", Form(svip + deep + rest), false, ""},
+      {"list before the header", Form(rngsFirst + rest), false, ""},
+      {"two headers", Form(svip + svip + rest), false, ""},
+      {"33 tracks", Form(withTracks(33) + rest), false, "up to 32 track"},
+      {"no tracks", Form(withTracks(0) + rest), false, ""},
+      {"32 tracks", Form(withTracks(32) + rest), true, ""},
+      {"unknown chunks at the top and in a track", Form(svip + Chunk("abcd", "12345") + List("what", Chunk("x", "")) + all.substr(svip.size()).replace(all.substr(svip.size()).find(trks), trks.size(), trksUnknown)), true, ""},
+      {"lists in another order", Form(reordered), true, ""},
+      {"a short info chunk", Form(svip + raw("LIST:phys") + trks + shortProi), true, ""},
+  };
+  const LONG openBefore = OpenProjects();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = Path("case.vip");
+    WriteFile(path, c.file);
+    MessageTexts();
+    ProjektInfo* p = Read(path);
+    std::vector<std::string> texts = MessageTexts();
+    EXPECT_EQ(p != nullptr, c.loads);
+    if (*c.message) {
+      bool shown = false;
+      for (const std::string& t : texts) shown |= t.find(c.message) != std::string::npos;
+      EXPECT_TRUE(shown) << ::testing::PrintToString(texts);
+    }
+    if (p) {
+      EXPECT_EQ(ObjectStarts(Track(p, 0)), ObjectStarts(Track(vip, 0)));
+      EXPECT_EQ(p->pi_RangeCount, std::string(c.name) == "a short info chunk" ? 0 : 2);
+      if (std::string(c.name) == "a short info chunk") {
+        EXPECT_EQ(GetProjectFileState(p)->pf_Word536, 1);  // past the 200 bytes: the defaults
+        EXPECT_FLOAT_EQ(p->pi_Master.mc_Volume[0], 0.0f);
+        EXPECT_EQ(p->pi_Rate, 44100);
+      }
+      DeleteProjekt(p);
+      for (auto& q : projects_)
+        if (q == p) q = nullptr;
+    }
+    // A failed load leaves no project behind, and the file is as it was.
+    EXPECT_EQ(OpenProjects(), openBefore);
+    EXPECT_TRUE(ReadFile(path) == c.file);
+  }
+}
+
+TEST_F(ProjectFileTest, ASkippedFileDropsExactlyItsObjects) {
+  ProjektInfo* vip = BuildVip();
+  ASSERT_NE(vip, nullptr);
+  const std::string path = Path("skip.vip");
+  ASSERT_EQ(WriteProjectFile(vip, path.c_str(), 0, 1), 1);
+  // The second file ("bass", a RAM project never saved) is nowhere; a wave
+  // project left with that entry's number by an earlier save must not take
+  // its objects.
+  ProjektInfo* bass = FirstEntry<PlayListEntry>(&Track(vip, 1)->si_Objects)->ple_PI;
+  DeleteProjekt(vip);
+  DeleteProjekt(bass);
+  for (auto& q : projects_)
+    if (q == vip || q == bass) q = nullptr;
+  ProjektInfo* decoy = MakeRamWave("decoy", 1000, false);
+  ASSERT_NE(decoy, nullptr);
+  decoy->pi_FileIndex = 1;
+  std::string question;
+  host::test::PushDialogScript(IDD_THREE_BUTTON_REQUESTER, [&](HWND d) {
+    for (HWND c = GetWindow(d, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      char buf[512];
+      GetWindowText(c, buf, sizeof buf);
+      question += std::string(buf) + "|";
+    }
+    host::test::ClickButton(d, 5);  // Skip
+  });
+  ProjektInfo* p = Read(path);
+  ASSERT_NE(p, nullptr);
+  EXPECT_NE(question.find("A file of the VIP cannot be opened."), std::string::npos) << question;
+  EXPECT_NE(question.find("Skip"), std::string::npos) << question;
+  EXPECT_EQ(ObjectStarts(Track(p, 0)), (std::vector<LONG>{0, 90000}));
+  EXPECT_TRUE(ObjectStarts(Track(p, 1)).empty());
+  EXPECT_EQ(ObjectStarts(Track(p, 2)), (std::vector<LONG>{5000}));
+}
+
+// Numbers inside records that point past what exists are bounded: the
+// record is dropped or ignored, the rest of the file loads.
+TEST_F(ProjectFileTest, IndexesBeyondWhatExistsAreIgnored) {
+  ProjektInfo* vip = BuildVip();
+  ASSERT_NE(vip, nullptr);
+  const std::string good = Save(vip, "bounds.vip");
+  std::vector<Node> root = Parse(good, 0, good.size());
+  const Node* trks = Find(root[0].children, "LIST:trks");
+  ASSERT_NE(trks, nullptr);
+  const Node* firstObject = Find(trks->children[0].children, "LIST:objs");
+  ASSERT_NE(firstObject, nullptr);
+  const Node* objc = Find(firstObject->children, "objc");
+  const Node* taux = Find(trks->children[2].children, "taux");
+  const Node* stve = Find(Find(root[0].children, "LIST:stvl")->children, "stve");
+  const Node* slot = Find(root[0].children, "mix0");
+  const Node* tcmp = Find(trks->children[0].children, "tcmp");
+  ASSERT_TRUE(objc && taux && stve && slot && tcmp);
+  struct Case {
+    const char* name;
+    size_t at;
+    DWORD value;
+  } cases[] = {
+      {"object channel beyond the source's", objc->data + 4, 7},
+      {"object of a file index that has no entry", objc->data, 9},
+      {"send entry beyond the table", taux->data, 4000},
+      {"stored view of a display that does not exist", stve->data, 3},
+      {"mixer slot beyond the eight", slot->data, 8},
+      {"curve kind beyond the shaping amounts", tcmp->data + 20, 30000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = good;
+    file.replace(c.at, 4, Le32(c.value));
+    WriteFile(Path("bounds.vip"), file);
+    ProjektInfo* p = Read(Path("bounds.vip"));
+    ASSERT_NE(p, nullptr);
+    const bool objectDropped = c.at == objc->data + 4 || c.at == objc->data;
+    const std::vector<LONG> starts = objectDropped ? std::vector<LONG>{90000} : std::vector<LONG>{0, 90000};
+    EXPECT_EQ(ObjectStarts(Track(p, 0)), starts);
+    EXPECT_EQ(ObjectStarts(Track(p, 1)).size(), 1u);
+    EXPECT_EQ(SendTableCount(Track(p, 2)->si_Effects.te_Sends), 4);
+    const bool viewsKept = c.at != stve->data;
+    EXPECT_EQ(GetProjectFileState(p)->pf_StoredViews[0][2][0], viewsKept ? 12345 : 0);
+    const bool slotKept = c.at != slot->data;
+    EXPECT_EQ(GetProjectFileState(p)->pf_Slots[3].ms_Data != nullptr, slotKept);
+    EXPECT_EQ(Track(p, 0)->si_Effects.te_Dyn.db_CurveKind, c.at == tcmp->data + 20 ? 100 : 0);
+    DeleteProjekt(p);
+    for (auto& q : projects_)
+      if (q == p) q = nullptr;
+  }
+}
+
+TEST_F(ProjectFileTest, AnObjectBehindItsShortenedSourceIsClampedOrTheLoadCancelled) {
+  ProjektInfo* vip = BuildVip();
+  ASSERT_NE(vip, nullptr);
+  const std::string path = Path("behind.vip");
+  ASSERT_EQ(WriteProjectFile(vip, path.c_str(), 0, 1), 1);
+  // The second object of track 0 plays [50000, 140000) of "drums".
+  ProjektInfo* drums = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects)->ple_PI;
+  const LONG length = drums->pi_Length;
+  drums->pi_Length = 120000;
+  for (int button : {2, 1}) {
+    SCOPED_TRACE(button == 1 ? "Continue" : "Cancel");
+    g_AcceptedObjectBehindSource = 0;
+    bool asked = false;
+    host::test::PushDialogScript(IDD_TWO_BUTTON_REQUESTER, [&](HWND d) {
+      asked = true;
+      host::test::ClickButton(d, button);
+    });
+    const LONG openBefore = OpenProjects();
+    ProjektInfo* p = Read(path);
+    EXPECT_TRUE(asked);
+    if (button == 2) {
+      EXPECT_EQ(p, nullptr);
+      EXPECT_EQ(OpenProjects(), openBefore);
+      continue;
+    }
+    ASSERT_NE(p, nullptr);
+    auto* o = NextEntry(FirstEntry<PlayListEntry>(&Track(p, 0)->si_Objects));
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->ple_SourceStart, 50000);
+    EXPECT_EQ(o->ple_SourceEnd, 120000);
+    EXPECT_EQ(o->ple_EndZeit - o->ple_StartZeit, 70000);
+    EXPECT_FLOAT_EQ(o->ple_RateFactor, 1.0f);
+    EXPECT_EQ(g_AcceptedObjectBehindSource, 1);
+    host::test::ResetScripts();
+  }
+  drums->pi_Length = length;
+}
+
+}  // namespace

@@ -1,0 +1,374 @@
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/user/Scripted.h"
+#include "trelvo/app/ProgramResources.h"
+#include "trelvo/store/MarkerEntries.h"
+#include "trelvo/store/OpenWaveProject.h"
+#include "trelvo/store/ProjectFileState.h"
+#include "trelvo/store/SampleFiles.h"
+#include "trelvo/store/WavMetadata.h"
+#include "trelvo/store/WaveProjectChunks.h"
+#include "trelvo/store/tests/ProjectFileFixture.h"
+
+namespace {
+
+class WaveProjectFileTest : public ProjectFileFixture {
+ protected:
+  ProjektInfo* OpenWav(const std::string& path) {
+    return Keep(LoadWaveProject(path.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0));
+  }
+  void Close(ProjektInfo* p) {
+    DeleteProjekt(p);
+    for (auto& q : projects_)
+      if (q == p) q = nullptr;
+  }
+  static void AddListEntries(ProjektInfo* p) {
+    NewCursorEntry(p, 1000, "First");
+    NewCursorEntry(p, 20000, "Second");
+    NewRangeEntry(p, RangeParams{3000, 9000, -32768, 32767, "Chorus"});
+    p->pi_RangeInfo.ri_Left = 100;
+    p->pi_RangeInfo.ri_Right = 700;
+  }
+  // Answers the damaged-project question with a button (1 Repair, 2 Cancel,
+  // 5 Ignore) and returns its text, or "" when it was not asked.
+  std::string* AnswerDamaged(int button) {
+    auto* text = new std::string;
+    questions_.emplace_back(text);
+    host::test::PushDialogScript(IDD_THREE_BUTTON_REQUESTER, [text, button](HWND d) {
+      for (HWND c = GetWindow(d, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char buf[1024];
+        GetWindowText(c, buf, sizeof buf);
+        *text += buf;
+        *text += "|";
+      }
+      host::test::ClickButton(d, button);
+    });
+    return text;
+  }
+  std::vector<std::unique_ptr<std::string>> questions_;
+
+  static std::vector<std::string> Names(ListHeader* list) {
+    std::vector<std::string> v;
+    for (auto* e = FirstEntry<PlayListEntry>(list); e; e = NextEntry(e)) v.push_back(e->ple_Name);
+    return v;
+  }
+  static std::vector<LONG> Starts(ListHeader* list) {
+    std::vector<LONG> v;
+    for (auto* e = FirstEntry<PlayListEntry>(list); e; e = NextEntry(e)) v.push_back(e->ple_StartZeit);
+    return v;
+  }
+};
+
+TEST_F(WaveProjectFileTest, ARamWaveProjectRoundTripsWithItsSamples) {
+  ProjektInfo* w = MakeRamWave("take", 30000, true, 11);
+  ASSERT_NE(w, nullptr);
+  AddListEntries(w);
+  SetMetadataText(w, 1, "comment");
+  w->pi_Beats = 6;
+  std::string path = Path("take.RAP");
+  ASSERT_EQ(WriteProjectFile(w, path.c_str(), 0, 1), 1);
+  std::string first = ReadFile(path);
+  EXPECT_EQ(TopIds(first), (std::vector<std::string>{"SRAP", "data", "LIST:rngs", "LIST:crss", "LIST:stvl", "PROI",
+                                                     "LIST:INFO", "muma"}));
+  std::vector<Node> keep;
+  const Node* header = FindTop(first, "SRAP", &keep);
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->size, 824u);
+  EXPECT_EQ(U32(first, header->data + 820), 4u);
+  Close(w);
+
+  ProjektInfo* r = Read(path);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->pi_Length, 30000);
+  EXPECT_EQ(r->pi_Beats, 6);
+  SampleInfo* si = FirstEntry<SampleInfo>(&r->pi_Channels);
+  ASSERT_NE(si, nullptr);
+  EXPECT_EQ(si->si_Channels, 2);
+  SHORT expected = 11;
+  LONGLONG wrong = 0;
+  for (auto* b = FirstEntry<BlockEntry>(&si->si_Blocks); b; b = NextEntry(b)) {
+    auto* s = reinterpret_cast<SHORT*>(b->be_Memory);
+    for (LONG i = 0; i < b->be_Bytes / 2; ++i)
+      if (s[i] != expected++) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(Names(&r->pi_Markers), (std::vector<std::string>{"First", "Second"}));
+  EXPECT_EQ(Names(&r->pi_Ranges), (std::vector<std::string>{"Chorus"}));
+  EXPECT_STREQ(GetMetadataText(r, 1), "comment");
+  ASSERT_EQ(WriteProjectFile(r, path.c_str(), 0, 1), 1);
+  EXPECT_TRUE(ReadFile(path) == first) << "the second save differs";
+}
+
+TEST_F(WaveProjectFileTest, AHardDiskProjectIsTheCompanionOfItsWav) {
+  std::string wav = MakeWav("song.wav", "-b 16 -r 44100 -c 2", "synth 1 sine 440");
+  ProjektInfo* p = OpenWav(wav);
+  ASSERT_NE(p, nullptr) << ::testing::PrintToString(MessageTexts());
+  AddListEntries(p);
+  SetMetadataText(p, 0, "Song");
+  std::string hdp = Path("song.HDP");
+  ASSERT_EQ(WriteProjectFile(p, hdp.c_str(), 0, 1), 1);
+  std::string first = ReadFile(hdp);
+  EXPECT_EQ(TopIds(first),
+            (std::vector<std::string>{"SHDP", "LIST:rngs", "LIST:crss", "LIST:stvl", "PROI", "LIST:INFO", "muma"}));
+  std::vector<Node> keep;
+  const Node* header = FindTop(first, "SHDP", &keep);
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(U32(first, header->data + 8), 1u);     // one interleaved channel record
+  EXPECT_EQ(U32(first, header->data + 32), 16u);  // bits
+  EXPECT_EQ(first.substr(header->data + 40, wav.size()), wav);
+  Close(p);
+
+  // Opening the WAV again opens its companion with the stored lists.
+  ProjektInfo* again = OpenWav(wav);
+  ASSERT_NE(again, nullptr) << ::testing::PrintToString(MessageTexts());
+  EXPECT_EQ(Names(&again->pi_Markers), (std::vector<std::string>{"First", "Second"}));
+  EXPECT_EQ(Starts(&again->pi_Markers), (std::vector<LONG>{1000, 20000}));
+  EXPECT_EQ(Names(&again->pi_Ranges), (std::vector<std::string>{"Chorus"}));
+  EXPECT_STREQ(GetMetadataText(again, 0), "Song");
+  EXPECT_EQ(again->pi_Length, 44100);
+  ASSERT_EQ(WriteProjectFile(again, hdp.c_str(), 0, 1), 1);
+  EXPECT_TRUE(ReadFile(hdp) == first) << "the second save differs";
+  // The header query answers without loading.
+  char name[MAX_PATH];
+  host::CopyBounded(name, sizeof name, hdp);
+  HMMIO f = mmioOpen(name, nullptr, MMIO_READ);
+  ASSERT_NE(f, nullptr);
+  g_StoredSampleFileName[0] = '\0';
+  EXPECT_EQ(ReadProjectHeader(name, f, 1), 1);
+  EXPECT_EQ(ReadProjectHeader(name, f, 2), 16);
+  EXPECT_STREQ(g_StoredSampleFileName, wav.c_str());
+  mmioClose(f, 0);
+}
+
+TEST_F(WaveProjectFileTest, AReadOnlyHardDiskProjectIsNotWrittenUnlessForced) {
+  std::string wav = MakeWav("ro.wav", "-b 16 -r 44100 -c 1", "synth 0.2 sine 440");
+  ProjektInfo* p = OpenWav(wav);
+  ASSERT_NE(p, nullptr);
+  std::string hdp = Path("ro.HDP");
+  WriteFile(hdp, "old contents");
+  p->pi_Status |= PS_READ_ONLY;
+  EXPECT_EQ(WriteProjectFile(p, hdp.c_str(), 0, 1), 1);
+  EXPECT_EQ(ReadFile(hdp), "old contents");
+  EXPECT_EQ(WriteProjectFile(p, hdp.c_str(), 1, 1), 1);
+  EXPECT_EQ(ReadFile(hdp).substr(8, 8), "QUIBSHDP");
+}
+
+// The channel-file checks of a hard-disk project whose WAV changed behind
+// its back: each case answers the damaged-project question with Cancel, so
+// only a project that passed the checks comes back.
+TEST_F(WaveProjectFileTest, AChannelFileThatNoLongerFitsItsProjectIsOfferedForRepair) {
+  struct Case {
+    const char* name;
+    const char* replacement;  // sox options and generator of the new WAV ("" keeps it)
+    bool valid;
+  } cases[] = {
+      {"unchanged", "", true},
+      {"longer", "-b 16 -r 44100 -c 2|synth 1.5 sine 300", true},
+      {"shorter", "-b 16 -r 44100 -c 2|synth 0.5 sine 300", false},
+      {"mono under the same name", "-b 16 -r 44100 -c 1|synth 2 sine 300", false},
+      {"24-bit under the same name", "-b 24 -r 44100 -c 2|synth 1 sine 300", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(Path("check.HDP").c_str());
+    std::string wav = MakeWav("check.wav", "-b 16 -r 44100 -c 2", "synth 1 sine 440");
+    ProjektInfo* p = OpenWav(wav);
+    ASSERT_NE(p, nullptr);
+    NewCursorEntry(p, 500, "Kept");
+    std::string hdp = Path("check.HDP");
+    ASSERT_EQ(WriteProjectFile(p, hdp.c_str(), 0, 1), 1);
+    Close(p);
+    if (*c.replacement) {
+      std::string r = c.replacement;
+      size_t bar = r.find('|');
+      MakeWav("check.wav", r.substr(0, bar), r.substr(bar + 1));
+    }
+    std::string* question = AnswerDamaged(2);
+    char name[MAX_PATH];
+    host::CopyBounded(name, sizeof name, hdp);
+    ProjektInfo* q = Keep(LoadWaveProject(name, nullptr, OPEN_HD_PROJECT, 1, nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ(question->find("is damaged") != std::string::npos, !c.valid) << *question;
+    EXPECT_EQ(q != nullptr, c.valid);
+    if (q) {
+      EXPECT_EQ(Names(&q->pi_Markers), (std::vector<std::string>{"Kept"}));
+      Close(q);
+    }
+    host::test::ResetScripts();
+  }
+}
+
+TEST_F(WaveProjectFileTest, ADataChunkThatClaimsMoreThanTheFileHoldsIsCutToWholeBlocks) {
+  std::string wav = MakeWav("cut.wav", "-b 16 -r 44100 -c 2", "synth 1 sine 440");
+  ProjektInfo* p = OpenWav(wav);
+  ASSERT_NE(p, nullptr);
+  std::string hdp = Path("cut.HDP");
+  ASSERT_EQ(WriteProjectFile(p, hdp.c_str(), 0, 1), 1);
+  Close(p);
+  // Claim 1000 bytes more than there are, and leave one odd byte at the end.
+  std::string bytes = ReadFile(wav);
+  size_t data = bytes.find("data");
+  ASSERT_NE(data, std::string::npos);
+  DWORD claimed = U32(bytes, data + 4);
+  bytes.replace(data + 4, 4, Le32(claimed + 1000));
+  bytes += '\x01';
+  WriteFile(wav, bytes);
+  std::string* question = AnswerDamaged(2);
+  char name[MAX_PATH];
+  host::CopyBounded(name, sizeof name, hdp);
+  EXPECT_EQ(Keep(LoadWaveProject(name, nullptr, OPEN_HD_PROJECT, 1, nullptr, nullptr, nullptr, 0)), nullptr);
+  std::string after = ReadFile(wav);
+  EXPECT_NE(question->find("The project \"" + hdp + "\" is damaged."), std::string::npos) << *question;
+  EXPECT_NE(question->find("\"cut.wav\""), std::string::npos) << *question;
+  EXPECT_EQ(U32(after, data + 4), claimed);  // the whole blocks present
+}
+
+TEST_F(WaveProjectFileTest, MarkersAndRangesInAWavAreReadByOtherPrograms) {
+  std::string wav = MakeWav("meta.wav", "-b 16 -r 44100 -c 2", "synth 1 sine 440");
+  ProjektInfo* p = OpenWav(wav);
+  ASSERT_NE(p, nullptr);
+  AddListEntries(p);
+  SetMetadataText(p, 0, "Name of the song");
+  SetMetadataText(p, 8, "Artist");
+  p->pi_Options |= PO_WRITE_METADATA;
+  ASSERT_EQ(SaveProject(p, 0, 0, 1, 0), 1);
+  Close(p);
+
+  std::string walked = Capture("python3 '" TEST_SOURCE_DIR "/data/riff_cues.py' '" + wav + "'");
+  EXPECT_EQ(walked,
+            "cue 0 1000 1000\ncue 1 20000 20000\ncue 2 3000 3000\nlabl 0 First\nlabl 1 Second\nltxt 2 6000 rgn \n"
+            "INAM Name of the song\nIART Artist\n");
+  // The samples still play in the reference tools.
+  EXPECT_NE(Capture("soxi -s '" + wav + "'").find("44100"), std::string::npos);
+  EXPECT_EQ(Run("sox '" + wav + "' -n stat"), 0);
+  EXPECT_EQ(Run("ffmpeg -v error -xerror -i '" + wav + "' -f null -"), 0);
+  EXPECT_NE(Capture("ffprobe -v error -show_entries format_tags=title -of default=nw=1 '" + wav + "'").find("Name of the song"),
+            std::string::npos);
+
+  // Without the companion the WAV's own metadata comes back.
+  std::remove(Path("meta.HDP").c_str());
+  ProjektInfo* q = OpenWav(wav);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(Names(&q->pi_Markers), (std::vector<std::string>{"First", "Second"}));
+  EXPECT_EQ(Starts(&q->pi_Markers), (std::vector<LONG>{1000, 20000}));
+  // The labelled text made the third cue point a range, named by its label
+  // order: it had no label, so it is named after the range count.
+  ASSERT_EQ(q->pi_RangeCount, 1);
+  auto* range = FirstEntry<PlayListEntry>(&q->pi_Ranges);
+  EXPECT_EQ(range->ple_StartZeit, 3000);
+  EXPECT_EQ(range->ple_EndZeit, 9000);
+  EXPECT_STREQ(range->ple_Name, "F2");
+  EXPECT_EQ(q->pi_RangeInfo.ri_Left, 100);
+  EXPECT_EQ(q->pi_RangeInfo.ri_Right, 700);
+  EXPECT_STREQ(GetMetadataText(q, 0), "Name of the song");
+  EXPECT_STREQ(GetMetadataText(q, 8), "Artist");
+  EXPECT_NE(ReadFile(wav).find("smpl"), std::string::npos);
+  // A cursor instead of a range writes no loop; the markers stay.
+  q->pi_RangeInfo.ri_Right = q->pi_RangeInfo.ri_Left;
+  q->pi_Options |= PO_WRITE_METADATA;
+  ASSERT_EQ(SaveProject(q, 0, 0, 1, 0), 1);
+  EXPECT_EQ(ReadFile(wav).find("smpl"), std::string::npos);
+  std::string again = Capture("python3 '" TEST_SOURCE_DIR "/data/riff_cues.py' '" + wav + "'");
+  EXPECT_NE(again.find("labl 1 Second"), std::string::npos) << again;
+}
+
+// Metadata chunks of WAV files written by other programs.
+TEST_F(WaveProjectFileTest, WavMetadataOfOtherProgramsIsReadAsFarAsItGoes) {
+  auto cue = [](std::vector<std::pair<DWORD, DWORD>> points, DWORD claimed) {
+    std::string c = Le32(claimed);
+    for (auto [number, position] : points) {
+      std::string p = Le32(number) + Le32(position) + Le32(0) + Le32(0) + Le32(0) + Le32(position);
+      c += p;
+    }
+    return Chunk("cue ", c);
+  };
+  auto labl = [](DWORD number, const std::string& text) { return Chunk("labl", Le32(number) + text + '\0'); };
+  auto ltxt = [](DWORD number, DWORD length) {
+    return Chunk("ltxt", Le32(number) + Le32(length) + "rgn " + std::string(8, '\0'));
+  };
+  const std::string fmt = Chunk("fmt ", std::string("\x01\x00\x01\x00\x44\xAC\x00\x00\x88\x58\x01\x00\x02\x00\x10\x00", 16));
+  const std::string data = Chunk("data", std::string(2000, '\0'));
+  struct Case {
+    const char* name;
+    std::string chunks;
+    std::vector<std::string> markers;
+    std::vector<std::string> ranges;
+    size_t titleLength;
+  } cases[] = {
+      {"labelled text before its label", cue({{0, 100}, {1, 200}}, 2) + List("adtl", ltxt(1, 50) + labl(1, "Named")),
+       {"0"}, {"Named"}, 0},
+      {"label before its labelled text", cue({{0, 100}, {1, 200}}, 2) + List("adtl", labl(1, "Named") + ltxt(1, 50)),
+       {"0"}, {"F2"}, 0},
+      {"a count larger than the chunk", cue({{0, 100}}, 1000), {"0"}, {}, 0},
+      {"a text of 500 characters", List("INFO", Chunk("INAM", std::string(500, 'x') + '\0')), {}, {}, 400},
+      {"a chunk past the end of the file", cue({{5, 300}}, 1) + Chunk("junk", "abcd").replace(4, 4, Le32(100000)),
+       {"5"}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string body = "WAVE" + fmt + data + c.chunks;
+    std::string file = "RIFF" + Le32(static_cast<DWORD>(body.size())) + body;
+    std::string path = Path("other.wav");
+    WriteFile(path, file);
+    ProjektInfo* p = MakeRamWave("meta", 1000, false);
+    ASSERT_NE(p, nullptr);
+    char name[MAX_PATH];
+    host::CopyBounded(name, sizeof name, path);
+    HMMIO f = mmioOpen(name, nullptr, MMIO_READ);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ReadWavMetadataChunks(p, f, nullptr), 1);
+    mmioClose(f, 0);
+    EXPECT_EQ(Names(&p->pi_Markers), c.markers);
+    EXPECT_EQ(Names(&p->pi_Ranges), c.ranges);
+    if (!c.ranges.empty()) {
+      auto* r = FirstEntry<PlayListEntry>(&p->pi_Ranges);
+      EXPECT_EQ(r->ple_StartZeit, 200);
+      EXPECT_EQ(r->ple_EndZeit, 250);
+    }
+    const char* title = GetMetadataText(p, 0);
+    EXPECT_EQ(title ? std::strlen(title) : 0u, c.titleLength);
+    Close(p);
+  }
+  // A file that is no RIFF "WAVE" gives 0.
+  WriteFile(Path("no.wav"), "RIFF\x04\x00\x00\x00AIFF");
+  ProjektInfo* p = MakeRamWave("none", 1000, false);
+  char name[MAX_PATH];
+  host::CopyBounded(name, sizeof name, Path("no.wav"));
+  HMMIO f = mmioOpen(name, nullptr, MMIO_READ);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(ReadWavMetadataChunks(p, f, nullptr), 0);
+  mmioClose(f, 0);
+}
+
+TEST_F(WaveProjectFileTest, ADamagedProjectIsRepairedFromItsWavOrReadAsItIs) {
+  for (int button : {1, 5}) {
+    SCOPED_TRACE(button == 1 ? "Repair" : "Ignore");
+    std::remove(Path("fix.HDP").c_str());
+    std::string wav = MakeWav("fix.wav", "-b 16 -r 44100 -c 2", "synth 1 sine 440");
+    ProjektInfo* p = OpenWav(wav);
+    ASSERT_NE(p, nullptr);
+    NewCursorEntry(p, 500, "Kept");
+    std::string hdp = Path("fix.HDP");
+    ASSERT_EQ(WriteProjectFile(p, hdp.c_str(), 0, 1), 1);
+    Close(p);
+    MakeWav("fix.wav", "-b 16 -r 44100 -c 2", "synth 0.5 sine 300");
+    AnswerDamaged(button);
+    char name[MAX_PATH];
+    host::CopyBounded(name, sizeof name, hdp);
+    ProjektInfo* q = Keep(LoadWaveProject(name, nullptr, OPEN_HD_PROJECT, 1, nullptr, nullptr, nullptr, 0));
+    ASSERT_NE(q, nullptr);
+    if (button == 1) {
+      // Built again over the WAV as it is now.
+      EXPECT_EQ(q->pi_Length, 22050);
+    } else {
+      // The project file unchanged, with its stored lists.
+      EXPECT_EQ(Names(&q->pi_Markers), (std::vector<std::string>{"Kept"}));
+    }
+    Close(q);
+    host::test::ResetScripts();
+  }
+}
+
+}  // namespace
