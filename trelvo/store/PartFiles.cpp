@@ -697,6 +697,7 @@ LONG WriteSampleData(SampleInfo* si, const void* data, LONGLONG pos, LONG count,
   if (!lock.IsHeld()) return 0;
   SampleFileRecord* rec = si->si_Extension;
   if (IsDecoderChannel(si)) return count;
+  rec->sf_AsOpened = false;
   const auto* in = static_cast<const BYTE*>(data);
   if (rec->sf_PartCount > 0) {
     LONG done = 0;

@@ -148,6 +148,7 @@ SampleFileRecord* BeginRecord(ProjektInfo* project, SampleInfo* si, const char* 
     return nullptr;
   }
   si->si_Extension = rec;
+  rec->sf_AsOpened = false;
   host::CopyBounded(rec->sf_Name, sizeof rec->sf_Name, fileName ? fileName : "");
   if (*creationFlags & SI_FOREIGN_SOURCE) {
     si->si_TrackFlags |= TF_READ_ONLY;
@@ -399,6 +400,7 @@ int OpenSampleFile(ProjektInfo* project, SampleInfo* si, LONGLONG length, LONG b
   rec->sf_Fmt = fmt;
   rec->sf_Data = data;
   rec->sf_DataOffset = static_cast<LONG>(data.dwDataOffset);
+  rec->sf_AsOpened = true;
   if (data.cksize == 0) MessageBoxId(IDS_NO_SAMPLE_DATA, MB_OK);
   const LONGLONG totalBytes = si->si_Length * si->si_FileBytesPerSample;
   InitPartTable(si, totalBytes > 0 ? totalBytes - 1 : 0, 0);
@@ -468,6 +470,10 @@ int FinishWaveHeader(SampleInfo* si, ProjektInfo* project, LONGLONG byteLimit) {
   SampleFileRecord* rec = si->si_Extension;
   if (!(si->si_Flags & SI_WAV_FILE) || IsDecoderChannel(si) || !rec->sf_Handle || (si->si_TrackFlags & TF_READ_ONLY))
     return 1;
+  // Opening alone changes nothing on disk, not even the header of a file
+  // whose "data" chunk claims more than it holds.
+  const bool metadata = project && (project->pi_Options & PO_WRITE_METADATA);
+  if (rec->sf_AsOpened && !metadata && byteLimit < 0) return 1;
   CPageLock lock;
   if (!lock.IsHeld()) return 0;
   HMMIO h = rec->sf_Handle;
@@ -483,7 +489,6 @@ int FinishWaveHeader(SampleInfo* si, ProjektInfo* project, LONGLONG byteLimit) {
   if (mmioAscend(h, &rec->sf_Data, 0) != MMSYSERR_NOERROR) return 0;
   // With the metadata option the project's own chunks come first and the
   // kept chunks lose the ones they replace.
-  const bool metadata = project && (project->pi_Options & PO_WRITE_METADATA);
   FilterKeptChunks(si, metadata ? 2 : 0);
   const LONG metadataStart = MyMmioSeek(h, 0, 2);
   if (metadata && !WriteWavMetadataChunks(project, h, rec->sf_Name, 1)) return 0;

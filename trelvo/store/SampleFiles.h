@@ -52,6 +52,9 @@ struct SampleFileRecord {
   CMediaReader* sf_Reader;  // compressed sources: the media reader and its kind
   LONG sf_ReaderKind;
   DWORD sf_Status;
+  // An existing WAV that nothing has been written to since it was opened:
+  // finishing its header leaves the user's file as it is.
+  bool sf_AsOpened;
 };
 
 void MakeSampleFileName(const char* folder, const char* projectName, LONG index, char* result, DWORD projectFlags,

@@ -80,6 +80,7 @@ bool SetFileSizeFor(SampleInfo* si, LONGLONG newLength) {
   CPageLock lock;
   if (!lock.IsHeld()) return false;
   LONGLONG bytes = newLength * si->si_FileBytesPerSample;
+  rec->sf_AsOpened = false;
   if (rec->sf_PartCount > 0) return ResizePartFiles(si, bytes) != 0;
   LONGLONG want = bytes + rec->sf_DataOffset;
   return SetFileLength(&rec->sf_Handle, want, rec->sf_Name) == want;

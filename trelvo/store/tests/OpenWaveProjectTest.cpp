@@ -141,3 +141,21 @@ TEST_F(OpenWaveProjectTest, RewrittenHeadersDescribeTheChannelFiles) {
 }
 
 }  // namespace
+
+TEST_F(OpenWaveProjectTest, ATruncatedWavOpensWithoutChangingTheFile) {
+  // A stereo 16-bit WAV cut in the middle of a frame: its "data" chunk
+  // claims more than the file holds.
+  std::string wav = MakeWav("cut.wav", "-b 16 -r 44100 -c 2");
+  std::string bytes = host::test::ReadWholeFile(wav);
+  bytes.resize(bytes.size() - 1001);
+  host::test::WriteWholeFile(wav, bytes);
+  ProjektInfo* p = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  const size_t data = bytes.find("data") + 8;
+  EXPECT_EQ(p->pi_Length, static_cast<LONG>((bytes.size() - data) / 4));
+  // Neither the open (which writes the ".HDP" beside it) nor the close touches it.
+  EXPECT_TRUE(host::test::ReadWholeFile(wav) == bytes) << "after open";
+  DeleteProjekt(p);
+  EXPECT_TRUE(host::test::ReadWholeFile(wav) == bytes) << "after close";
+  MessageTexts();
+}
