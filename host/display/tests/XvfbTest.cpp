@@ -28,78 +28,21 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-extern char** environ;
+#include "host/display/tests/XServerSupport.h"
 
 namespace {
 
-std::string Which(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::string full = dir + "/" + name;
-    if (access(full.c_str(), X_OK) == 0) return full;
-  }
-  return {};
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
+using xtest::Kill;
+using xtest::Spawn;
+using xtest::WaitExit;
+using xtest::WaitFor;
+using xtest::Which;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, int keepFd = -1) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string v = *e;
-    bool replaced = false;
-    for (const std::string& x : extraEnv)
-      if (v.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0) replaced = true;
-    if (!replaced) env.push_back(v);
-  }
-  for (const std::string& x : extraEnv) env.push_back(x);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  int devnull = open("/dev/null", O_WRONLY);
-  if (devnull >= 0) posix_spawn_file_actions_adddup2(&actions, devnull, 2);
-  (void)keepFd;
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  if (devnull >= 0) close(devnull);
-  return pid;
-}
-
-bool WaitExit(pid_t pid, int ms, int* status) {
-  return WaitFor([&] { return waitpid(pid, status, WNOHANG) == pid; }, ms);
-}
-
-void Kill(pid_t pid) {
-  if (pid <= 0) return;
-  int status;
-  if (waitpid(pid, &status, WNOHANG) == pid) return;
-  kill(pid, SIGTERM);
-  if (!WaitExit(pid, 3000, &status)) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
 }
 
 std::string Shell(const std::string& command) {
@@ -127,29 +70,9 @@ TEST_F(XvfbTest, ProgramWindowShowsPaintsTakesKeysAndCloses) {
   std::string xvfb = Which("Xvfb"), xdotool = Which("xdotool");
   if (xvfb.empty() || xdotool.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed: the X11 display test is skipped";
 
-  // A server on a free display number, which it reports through a pipe.
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  server = Spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                  "-noreset"},
-                 {}, fds[1]);
-  close(fds[1]);
-  ASSERT_GT(server, 0);
-  std::string number;
-  pollfd pfd{fds[0], POLLIN, 0};
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-    if (poll(&pfd, 1, 200) > 0) {
-      char buf[16];
-      ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
-      number.append(buf, static_cast<size_t>(n));
-    }
-  }
-  close(fds[0]);
-  while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-  ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-  std::string name = ":" + number;
+  // A server on a free display number.
+  std::string name = xtest::StartXvfb(xvfb, &server);
+  ASSERT_FALSE(name.empty()) << "Xvfb did not start";
   display = XOpenDisplay(name.c_str());
   ASSERT_NE(display, nullptr);
 

@@ -1,0 +1,113 @@
+// Helpers of the tests that run programs on a private X server: finding a
+// tool on PATH, starting processes with extra environment, waiting for and
+// ending them, and starting Xvfb on a free display number.
+#pragma once
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace xtest {
+
+inline std::string Which(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    std::string full = dir + "/" + name;
+    if (access(full.c_str(), X_OK) == 0) return full;
+  }
+  return {};
+}
+
+inline bool WaitFor(const std::function<bool()>& done, int ms) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+// Starts args[0] with the environment plus `extraEnv` ("NAME=value", which
+// replace variables of the same name); its stderr goes to /dev/null.
+inline pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string v = *e;
+    bool replaced = false;
+    for (const std::string& x : extraEnv)
+      if (v.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0) replaced = true;
+    if (!replaced) env.push_back(v);
+  }
+  for (const std::string& x : extraEnv) env.push_back(x);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  int devnull = open("/dev/null", O_WRONLY);
+  if (devnull >= 0) posix_spawn_file_actions_adddup2(&actions, devnull, 2);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  if (devnull >= 0) close(devnull);
+  return pid;
+}
+
+inline bool WaitExit(pid_t pid, int ms, int* status) {
+  return WaitFor([&] { return waitpid(pid, status, WNOHANG) == pid; }, ms);
+}
+
+// SIGTERM, and SIGKILL when that does not end it within 3 s.
+inline void Kill(pid_t pid) {
+  if (pid <= 0) return;
+  int status;
+  if (waitpid(pid, &status, WNOHANG) == pid) return;
+  kill(pid, SIGTERM);
+  if (!WaitExit(pid, 3000, &status)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+}
+
+// Starts Xvfb (800x600x24) on a free display number, which it reports
+// through a pipe; the display name, "" when it did not come up.
+inline std::string StartXvfb(const std::string& xvfb, pid_t* server) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  *server = Spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                   "-noreset"},
+                  {});
+  close(fds[1]);
+  std::string number;
+  pollfd pfd{fds[0], POLLIN, 0};
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (*server > 0 && number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+    if (poll(&pfd, 1, 200) > 0) {
+      char buf[16];
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, static_cast<size_t>(n));
+    }
+  }
+  close(fds[0]);
+  while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+  return number.empty() ? std::string() : ":" + number;
+}
+
+}  // namespace xtest
