@@ -703,6 +703,21 @@ int MixTracks(AudioOutUnit* unit, RenderRequest* request, void* mixBuffer, void*
 
 // ---- Passes -----------------------------------------------------------------------------------
 
+// At the end of the play range: a pending move into the loop evaluates the
+// range again; over the cut, play goes on from the cut's end (true).
+static bool ContinueOverCut(AudioOutUnit* unit, RenderRequest* request, ProjektInfo* p) {
+  if (unit->pu_PlayFlags & PF_INTO_LOOP) {
+    unit->pu_PlayFlags &= ~static_cast<DWORD>(PF_INTO_LOOP);
+    EvaluatePlayRange(unit, request);
+  }
+  if (!(unit->pu_PlayFlags & PF_OVER_CUT)) return false;
+  request->rr_Position = -1;
+  unit->pu_PlayFlags = PF_FROM_CUT_END;
+  EvaluatePlayRange(unit, request);
+  ResetProjectEffectStates(p);
+  return true;
+}
+
 int RenderForward(AudioOutUnit* unit, RenderRequest* request, void* buffer, void* trackBuffer, void* objectBuffer,
                   LONG frames, LONG offset, LONG meterIndex) {
   ProjektInfo* p = unit->pu_Project;
@@ -729,19 +744,9 @@ int RenderForward(AudioOutUnit* unit, RenderRequest* request, void* buffer, void
       left -= n;
       request->rr_Position = end;
     }
-    if (unit->pu_PlayFlags & PF_INTO_LOOP) {
-      unit->pu_PlayFlags &= ~static_cast<DWORD>(PF_INTO_LOOP);
-      EvaluatePlayRange(unit, request);
-    }
+    // 4. Over the cut: on from the cut's end.
+    if (ContinueOverCut(unit, request, p)) continue;
     const DWORD flags = unit->pu_PlayFlags;
-    if (flags & PF_OVER_CUT) {
-      // 4. Over the cut: on from the cut's end.
-      request->rr_Position = -1;
-      unit->pu_PlayFlags = PF_FROM_CUT_END;
-      EvaluatePlayRange(unit, request);
-      ResetProjectEffectStates(p);
-      continue;
-    }
     // 3. The end, or the loop.
     const LONG start = request->rr_PlayStart;
     const LONG loop = request->rr_PlayEnd - start;
@@ -794,18 +799,9 @@ int RenderBackward(AudioOutUnit* unit, RenderRequest* request, void* buffer, voi
       left -= n;
       request->rr_Position = start;
     }
-    if (unit->pu_PlayFlags & PF_INTO_LOOP) {
-      unit->pu_PlayFlags &= ~static_cast<DWORD>(PF_INTO_LOOP);
-      EvaluatePlayRange(unit, request);
-    }
+    // 4. Over the cut: on from the cut's end.
+    if (ContinueOverCut(unit, request, p)) continue;
     const DWORD flags = unit->pu_PlayFlags;
-    if (flags & PF_OVER_CUT) {
-      request->rr_Position = -1;
-      unit->pu_PlayFlags = PF_FROM_CUT_END;
-      EvaluatePlayRange(unit, request);
-      ResetProjectEffectStates(p);
-      continue;
-    }
     const LONG end = request->rr_PlayEnd;
     const LONG loop = end - request->rr_PlayStart;
     if ((flags & PF_STOP_SET) || loop <= 0) {

@@ -45,17 +45,6 @@ BYTE* TempBuffer(LONG bytes) {
 
 LONG MixFormat() { return g_MixResolution == MIX_FLOAT ? FRAMES_FLOAT : FRAMES_INT16; }
 
-inline SHORT Saturate(int64_t v, LONG& counter) {
-  if (v > 32767) {
-    ++counter;
-    return 32767;
-  }
-  if (v < -32768) {
-    ++counter;
-    return -32768;
-  }
-  return static_cast<SHORT>(v);
-}
 
 LONG SourceChannels(const SampleInfo* s) { return s && s->si_Channels == 2 ? 2 : 1; }
 LONGLONG SourceFrames(const SampleInfo* s) { return s ? s->si_Length / SourceChannels(s) : 0; }
@@ -135,7 +124,7 @@ void ApplyGains(void* buffer, LONG samples, Gain gain) {
   if (g_MixResolution == MIX_16BIT) {
     SHORT* p = static_cast<SHORT*>(buffer);
     for (LONG i = 0; i < samples; ++i)
-      p[i] = Saturate(static_cast<int64_t>(std::nearbyint(p[i] * static_cast<double>(gain(i)))),
+      p[i] = SaturateCounted(static_cast<int64_t>(std::nearbyint(p[i] * static_cast<double>(gain(i)))),
                       (i & 1) ? g_ClipCountRight : g_ClipCountLeft);
   } else if (g_MixResolution == MIX_FLOAT) {
     float* p = static_cast<float*>(buffer);
@@ -189,7 +178,7 @@ void MixIntoTrack(const void* object, void* track, LONG frames, SampleInfo* t, L
     LONG& counter = side ? g_ClipCountRight : g_ClipCountLeft;
     for (LONG i = 0; i < frames; ++i) {
       const int32_t v = s[2 * i] >> shift;
-      d[2 * i] = copy ? static_cast<SHORT>(v) : Saturate(static_cast<int64_t>(d[2 * i]) + v, counter);
+      d[2 * i] = copy ? static_cast<SHORT>(v) : SaturateCounted(static_cast<int64_t>(d[2 * i]) + v, counter);
     }
   } else if (g_MixResolution == MIX_FLOAT) {
     const float* s = static_cast<const float*>(object) + side;
@@ -237,8 +226,8 @@ void ChannelMatrix(void* buffer, LONG frames, double a, double b) {
     SHORT* p = static_cast<SHORT*>(buffer);
     for (LONG i = 0; i < frames; ++i) {
       const int64_t l = p[2 * i], r = p[2 * i + 1];
-      p[2 * i] = Saturate(((l * kll) >> 15) + ((r * klr) >> 15), g_ClipCountLeft);
-      p[2 * i + 1] = Saturate(((l * krl) >> 15) + ((r * krr) >> 15), g_ClipCountRight);
+      p[2 * i] = SaturateCounted(((l * kll) >> 15) + ((r * klr) >> 15), g_ClipCountLeft);
+      p[2 * i + 1] = SaturateCounted(((l * krl) >> 15) + ((r * krr) >> 15), g_ClipCountRight);
     }
   } else if (g_MixResolution == MIX_FLOAT) {
     float* p = static_cast<float*>(buffer);

@@ -6,6 +6,8 @@
 // per stereo frame).
 #pragma once
 
+#include <cstdint>
+
 #include "host/base/Types.h"
 
 // The internal processing resolution: 1 = 16-bit integer mixing, 2 = 32-bit
@@ -21,6 +23,20 @@ enum : LONG { MIX_16BIT = 1, MIX_FLOAT = 2 };
 extern LONG g_ClipCountLeft;
 extern LONG g_ClipCountRight;
 extern LONG g_ClipCountThird;
+
+// A 16-bit sample of a wider sum, held to the 16-bit range; each clip
+// counts on `counter`.
+inline SHORT SaturateCounted(int64_t v, LONG& counter) {
+  if (v > 32767) {
+    ++counter;
+    return 32767;
+  }
+  if (v < -32768) {
+    ++counter;
+    return -32768;
+  }
+  return static_cast<SHORT>(v);
+}
 
 // ---- Inversion, fold, interleave --------------------------------------------
 

@@ -19,17 +19,6 @@ LONG gReceiveBytes = 0;
 
 constexpr LONG kUnity = 65535;  // value + 32768 at unity gain
 
-inline SHORT Saturate(int64_t v, LONG& counter) {
-  if (v > 32767) {
-    ++counter;
-    return 32767;
-  }
-  if (v < -32768) {
-    ++counter;
-    return -32768;
-  }
-  return static_cast<SHORT>(v);
-}
 
 // One channel of interleaved frames (mono tracks), gain ramped linearly
 // from g0 to g1 (unity 1.0) over the frames; 16-bit results saturate and
@@ -44,7 +33,7 @@ void RampChannel(T* p, LONG frames, double g0, double g1) {
     if constexpr (sizeof(T) == sizeof(float))
       v = static_cast<T>(v * g);
     else
-      v = Saturate(static_cast<int64_t>(v * g), g_ClipCountLeft);
+      v = SaturateCounted(static_cast<int64_t>(v * g), g_ClipCountLeft);
   }
 }
 
@@ -277,7 +266,7 @@ void SendToSubmix(ProjektInfo*, SampleInfo* target, const void* buffer, LONG off
   if (g_MixResolution == MIX_16BIT) {
     SHORT* d = reinterpret_cast<SHORT*>(r->tr_ReceiveBuffer) + static_cast<size_t>(offset) * 2;
     const SHORT* s = static_cast<const SHORT*>(buffer);
-    for (LONG i = 0; i < frames * 2; ++i) d[i] = Saturate(static_cast<int64_t>(d[i]) + s[i], g_ClipCountThird);
+    for (LONG i = 0; i < frames * 2; ++i) d[i] = SaturateCounted(static_cast<int64_t>(d[i]) + s[i], g_ClipCountThird);
   } else {
     float* d = reinterpret_cast<float*>(r->tr_ReceiveBuffer) + static_cast<size_t>(offset) * 2;
     const float* s = static_cast<const float*>(buffer);
@@ -315,7 +304,7 @@ void ApplyTrackSends(ProjektInfo* project, SampleInfo* track, LONG trackIndex, T
       const SHORT* s = static_cast<const SHORT*>(tap);
       for (LONG k = 0; k < samples; ++k) {
         const int64_t v = (static_cast<int64_t>(level) * s[k * step]) >> 15;
-        d[k * step] = Saturate(d[k * step] + v, g_ClipCountThird);
+        d[k * step] = SaturateCounted(d[k * step] + v, g_ClipCountThird);
       }
     } else {
       float* d = reinterpret_cast<float*>(r->tr_ReceiveBuffer) + static_cast<size_t>(c->tc_Offset) * 2 + side;
