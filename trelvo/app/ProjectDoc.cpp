@@ -55,20 +55,8 @@ CVexMultiDocTemplate::CVexMultiDocTemplate(UINT nIDResource, CRuntimeClass* pDoc
     : CMultiDocTemplate(nIDResource, pDocClass, pFrameClass, pViewClass) {}
 
 CFrameWnd* CVexMultiDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther) {
-  CCreateContext context;
-  context.m_pCurrentFrame = pOther;
-  context.m_pCurrentDoc = pDoc;
-  context.m_pNewViewClass = m_pViewClass;
-  context.m_pNewDocTemplate = this;
-  if (!m_pFrameClass) return nullptr;
-  CObject* object = m_pFrameClass->CreateObject();
-  auto* frame = dynamic_cast<CFrameWnd*>(object);
-  if (!frame) {
-    delete object;
-    return nullptr;
-  }
-  const DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE;
-  if (!frame->LoadFrame(m_nIDResource, style, nullptr, &context)) return nullptr;
+  CFrameWnd* frame = CMultiDocTemplate::CreateNewFrame(pDoc, pOther);
+  if (!frame) return nullptr;
   if (auto* doc = dynamic_cast<CVex4Doc*>(pDoc)) doc->m_frame = frame;
   if (gPendingRect.left != -1 || gPendingRect.top != -1 || gPendingRect.right != -1 || gPendingRect.bottom != -1) {
     frame->SetWindowPos(nullptr, gPendingRect.left, gPendingRect.top, gPendingRect.right - gPendingRect.left,
