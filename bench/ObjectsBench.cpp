@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "trelvo/arrange/ObjectCopy.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectOperations.h"
@@ -22,14 +23,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Seconds;
 
 constexpr int kTracks = 32;
 constexpr int kObjects = 10000;
 constexpr int kRounds = 3;
 constexpr int kGroupSize = 10;  // consecutive objects of a track share a group
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 ProjektInfo* MakeProject(LONG kind, LONG channels, LONG length, DWORD creation, LONG type, const char* name) {
   ProjectParams p{};

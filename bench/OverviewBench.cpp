@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/Overview.h"
@@ -13,20 +14,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Seconds;
+using bench::TempFolder;
 
 constexpr LONG kRate = 44100;
 constexpr LONG kFrames = kRate * 600;
 constexpr int kRounds = 3;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-std::string TempFolder() {
-  const char* t = std::getenv("TMPDIR");
-  std::string dir = t && *t ? t : "/tmp";
-  if (dir.back() != '/') dir += '/';
-  return dir;
-}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/BenchSupport.h"
 #include "host/kernel/Threads.h"
 #include "host/user/MessageQueue.h"
 #include "trelvo/app/MainFrame.h"
@@ -24,16 +25,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-std::string TempFolder() {
-  const char* t = std::getenv("TMPDIR");
-  std::string dir = t && *t ? t : "/tmp";
-  if (dir.back() != '/') dir += '/';
-  return dir;
-}
+using bench::Clock;
+using bench::Seconds;
+using bench::TempFolder;
 
 void Pump() {
   MSG m;
