@@ -103,4 +103,32 @@ TEST_F(VipPlaybackTest, TheReadAheadCacheServesTheSameSamplesAsTheFiles) {
   EXPECT_EQ(cached, direct);
 }
 
+// Sixteen tracks of files play in real time on the null device from the
+// read-ahead cache, which the play start sizes and fills: no buffer is late.
+TEST_F(VipPlaybackTest, SixteenFileTracksPlayInRealTimeFromTheCache) {
+  SetEnv("HOST_AUDIO", "null");
+  ResetWaveDeviceTables();
+  g_Settings.CacheMem[1] = 6;
+  constexpr LONG kTracks = 16, kSeconds = 2;
+  ProjektInfo* v = Vip(kTracks, 44100 * kSeconds);
+  ASSERT_NE(v, nullptr);
+  for (LONG i = 0; i < kTracks; ++i) {
+    const std::string name = "r" + std::to_string(i) + ".wav";
+    ProjektInfo* w = OpenWav(MakeWav(name, "-b 16 -r 44100 -c 2",
+                                     "synth " + std::to_string(kSeconds) + " sine " + std::to_string(200 + 50 * i) +
+                                         " gain -30"));
+    ASSERT_NE(w, nullptr);
+    waves_.push_back(w);
+    Object(TrackOf(v, i), w, 0, w->pi_Length);
+  }
+  MySpace(v, 0);
+  ASSERT_TRUE(IsPlaying());
+  EXPECT_TRUE(GetCacheStatistics().active);
+  EXPECT_EQ(GetCachedProject(), v);
+  ASSERT_TRUE(PumpUntil(PlaybackFinished, 15000)) << "playback did not end";
+  EXPECT_EQ(g_AudioOutUnits[0].pu_Underruns, 0);
+  EXPECT_FALSE(GetCacheStatistics().active);  // the stop ended the read-ahead
+  SetCachedProject(nullptr);
+}
+
 }  // namespace
