@@ -14,10 +14,13 @@
 #include "kestrom/shell/JobRing.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/SongFile.h"
+#include "kestrom/song/SongImport.h"
 
 namespace {
 
 bool gScreensetLock = false;
+// The open fails with this code when a foreign-format import failed.
+constexpr int32_t kImportFailed = -128;
 
 uint8_t* BlockOf(Handle data) {
   return data && kestrom::IsValidHandle(data) ? reinterpret_cast<uint8_t*>(data->data) : nullptr;
@@ -123,6 +126,13 @@ int32_t SongOpened(intptr_t) {
     SongMemoryBalance();
   }
   HLock(data);
+  // A file of a foreign format becomes a new song block in place of the data.
+  if (ImportSongFile() != 0) return FailOpened(doc, kImportFailed);
+  if (Doc(doc)->data != data) {
+    data = Doc(doc)->data;
+    size = GetHandleSize(data);
+    newSize = size;
+  }
   SongLoad(BlockOf(data), size, false, static_cast<uint32_t>(newSize));
   SongMemoryBalance();
   if (OpenLoadedSong() != 0) return 0;

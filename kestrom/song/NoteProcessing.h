@@ -15,3 +15,25 @@ constexpr uint32_t kOpenNoteLengthCell = 0x80000081u;
 // velocity-0 note-ons and the empty last cell of a SysEx. 0, or -1 when the
 // sequence does not exist or the block refused the removal.
 int PairNoteOffs(int32_t sequence, int32_t end);
+
+// The note functions of the editors on a sequence:
+//   0 remove overlaps, 1 force legato (each selected note ends 8 ticks
+//   before the next note, or the sequence end); 2 / 3 select the highest /
+//   lowest note of each chord; 4 voices to channels; 5 sustain pedal to
+//   note length; 6 / 7 as 0 / 1 against selected notes only (7 without the
+//   sequence-end fallback); 8 remove overlaps with the next note of the
+//   same pitch.
+// 0, or -1 when the sequence does not exist.
+int NoteFunction(int32_t sequence, int type);
+// NoteFunction on the current window's sequence with its undo step and
+// update message.
+int NoteFunctionInWindow(int type);
+// Deletes every sustain controller; notes held by a pedal-down end at its
+// pedal-up.
+int SustainToLength(int32_t sequence);
+// The answer of the overlapped-notes question in this run (255: not asked;
+// else 0 keep, 1 delete chord notes, 2 shorten).
+int& OverlapQuestionMemory();
+// The chord window of a note of a length: notes starting within it after
+// the note's start belong to its chord.
+int32_t ChordWindow(int32_t length);

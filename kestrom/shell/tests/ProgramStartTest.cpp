@@ -195,6 +195,42 @@ TEST_F(ProgramStartTest, StartsWithTheSongOfTheCommandLineSavesItAndQuits) {
   EXPECT_EQ(DocumentList(), nullptr);
 }
 
+// What the start with a MIDI file showed.
+struct ImportSeen {
+  bool ran = false;
+  std::string name;
+  bool hasFile = true;
+  bool liveSong = false;
+};
+ImportSeen gImport;
+
+void LookAtImportAndQuit(intptr_t, intptr_t, intptr_t) {
+  gImport.ran = true;
+  if (Handle doc = CurrentDocument()) {
+    gImport.name = Doc(doc)->fileSpec.name;
+    gImport.hasFile = DocumentHasFile(doc);
+    uint8_t* song = CurrentSong();
+    gImport.liveSong = song && GetU32(song) == kSongMagic;
+  }
+  QuitApplication(0);
+}
+
+TEST_F(ProgramStartTest, AMidiFileOfTheCommandLineOpensAsANewSongNamedAfterIt) {
+  const std::string path = Path("Tune.MID");
+  const uint8_t smf[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 12,
+                         0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
+  host::test::WriteWholeFile(path, std::string(reinterpret_cast<const char*>(smf), sizeof smf));
+  gImport = ImportSeen{};
+  ReadyForAnotherRun();
+  PostJob(LookAtImportAndQuit, 0, 0, 0);
+  std::string line = "\"" + path + "\"";
+  EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, line.data(), SW_SHOWDEFAULT), 0);
+  ASSERT_TRUE(gImport.ran);
+  EXPECT_EQ(gImport.name, "From Tune.MID");
+  EXPECT_FALSE(gImport.hasFile);  // saving asks for a name: the MIDI file is never overwritten
+  EXPECT_TRUE(gImport.liveSong);
+}
+
 // What the autoload start showed.
 struct AutoloadSeen {
   bool ran = false;

@@ -1,0 +1,274 @@
+// Freewheel render of virtual projects of 8, 32 and 64 stereo tracks, each
+// playing one 20-second WAV file from start to end at unity gain: sources of
+// 16-bit samples held in RAM or read from their files, and of float samples
+// read from their files; plain and with track effects (equalizer band,
+// compressor, panorama and fader). The render runs buffer by buffer on one
+// core without a device and is timed against `sox -D -m -v 1 ...` of the
+// same files into a 16-bit WAV in the same run (ratio = sox time / ours,
+// above 1 is faster). The 64-track runs with effects also print how many
+// times real time they render (reference 5x).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <cstdint>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/arrange/ObjectPositions.h"
+#include "trelvo/dsp/EqDesign.h"
+#include "trelvo/dsp/PlayBuffer.h"
+#include "trelvo/engine/MixRender.h"
+#include "trelvo/engine/MixerChannels.h"
+#include "trelvo/engine/OutputModes.h"
+#include "trelvo/engine/PlayUnits.h"
+#include "trelvo/engine/ProjectPlayState.h"
+#include "trelvo/engine/SampleKernels.h"
+#include "trelvo/engine/TrackMix.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/EntryPools.h"
+#include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/Memory.h"
+#include "trelvo/store/OpenWaveProject.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+
+namespace {
+
+using bench::Clock;
+using bench::Seconds;
+
+constexpr int kFiles = 8;
+constexpr double kSeconds = 20.0;
+constexpr LONG kRate = 44100;
+constexpr LONG kBufferFrames = 4096;
+
+// A fresh folder for the sources and what opening them leaves beside them.
+std::string TempFolder() {
+  const char* t = std::getenv("TMPDIR");
+  std::string dir = std::string(t && *t ? t : "/tmp") + "/bench_mix_render.XXXXXX";
+  std::vector<char> name(dir.begin(), dir.end());
+  name.push_back('\0');
+  if (!mkdtemp(name.data())) return std::string();
+  return std::string(name.data()) + "/";
+}
+
+int Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+struct Kind {
+  const char* name;
+  bool floatFiles;
+  bool ram;
+};
+
+// The bytes of a WAV file's data chunk.
+std::vector<BYTE> WavData(const std::string& path) {
+  std::vector<BYTE> image;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    BYTE buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) image.insert(image.end(), buf, buf + n);
+    std::fclose(f);
+  }
+  size_t pos = 12;
+  while (pos + 8 <= image.size()) {
+    uint32_t size;
+    std::memcpy(&size, image.data() + pos + 4, 4);
+    if (std::memcmp(image.data() + pos, "data", 4) == 0) {
+      const size_t end = std::min(image.size(), pos + 8 + size);
+      return std::vector<BYTE>(image.begin() + static_cast<long>(pos) + 8, image.begin() + static_cast<long>(end));
+    }
+    pos += 8 + size + (size & 1);
+  }
+  return {};
+}
+
+// A RAM wave project holding the 16-bit stereo samples of a WAV file.
+ProjektInfo* RamCopy(const std::string& path) {
+  const std::vector<BYTE> data = WavData(path);
+  const LONG frames = static_cast<LONG>(data.size() / 4);
+  if (frames < 1) return nullptr;
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_WAVE;
+  params.pp_Channels = 1;
+  params.pp_Rate = kRate;
+  params.pp_Sample.sp_Length = frames;
+  params.pp_Sample.sp_Bits = 16;
+  params.pp_Sample.sp_CreationFlags = SI_RAM | SI_STEREO;
+  std::strcpy(params.pp_Name, "ram");
+  ProjektInfo* p = CreateProjekt(&params);
+  if (!p) return nullptr;
+  SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+  for (auto* be = FirstEntry<BlockEntry>(&si->si_Blocks); be; be = NextEntry(be))
+    std::memcpy(be->be_Memory, data.data() + static_cast<size_t>(be->be_First) * 2,
+                static_cast<size_t>(be->be_End - be->be_First) * 2);
+  return p;
+}
+
+// A project of `tracks` stereo tracks, track i playing source i % 8.
+ProjektInfo* MakeVip(int tracks, const std::vector<ProjektInfo*>& sources, bool effects) {
+  LONG length = 0;
+  for (ProjektInfo* s : sources) length = std::max(length, s->pi_Length);
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_VIP;
+  params.pp_Channels = tracks;
+  params.pp_Rate = kRate;
+  params.pp_Sample.sp_Length = length;
+  params.pp_Sample.sp_Bits = 16;
+  params.pp_TemplateIndex = 6;
+  std::snprintf(params.pp_Name, sizeof params.pp_Name, "mix%d", tracks);
+  ProjektInfo* v = CreateProjekt(&params);
+  if (!v) return nullptr;
+  LONG i = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels); t; t = NextEntry(t), ++i) {
+    t->si_TrackIndex = i;
+    ProjektInfo* src = sources[i % sources.size()];
+    PlayListEntry* o = CreatePlayListEntry("BENCH", __LINE__);
+    if (!o) return nullptr;
+    o->ple_SI = FirstEntry<SampleInfo>(&src->pi_Channels);
+    o->ple_PI = src;
+    o->ple_StartZeit = 0;
+    o->ple_EndZeit = src->pi_Length;
+    o->ple_SourceStart = 0;
+    o->ple_SourceEnd = src->pi_Length;
+    o->ple_TimeStamp = -1;
+    LockSample(o->ple_SI);
+    InsertObjectSorted(o, t);
+    t->si_Volume = 32767;
+    t->si_Pan = 0;
+    if (effects) {
+      TrackEffectBlock& b = t->si_Effects;
+      b.te_Eq[1].eb_Gain = 4.0f;
+      b.te_Eq[1].eb_Frequency = 800.0f + 50.0f * static_cast<float>(i);
+      b.te_Eq[1].eb_Type = EQ_PEAK;
+      DesignEqBand(&b.te_Eq[1], &b.te_EqFilter[1], kRate);
+      b.te_Flags &= ~static_cast<DWORD>(TE_EQ_BYPASSED);
+      b.te_Flags |= TE_DYNAMICS_ON;
+      b.te_Dyn.db_Ratio = 2.0f;
+      PrepareDynamicsState(&b.te_Dyn);
+      t->si_Pan = (i % 2 ? 1 : -1) * 4000;
+      t->si_Volume = 30000;
+    }
+  }
+  return v;
+}
+
+// Renders the whole project through unit 0 without a device: seconds.
+double Freewheel(ProjektInfo* v) {
+  CloseAllAudioOutUnits();
+  SelectMixProject(v);
+  AudioOutUnit* u = &g_AudioOutUnits[0];
+  u->pu_SyncUnit = 1;
+  if (OpenAudioOutUnit(u, v, -1, nullptr) != 1) return -1.0;
+  u->pu_ReadPosition = u->pu_StartPosition = 0;
+  u->pu_PlayedOffset = 0;
+  u->pu_PlayFlags = PF_ONCE;
+  ResetMixerForPlayback(v, 0);
+  const auto start = Clock::now();
+  LONG done = 0;
+  while (done < v->pi_Length) {
+    u->pu_CurrentBuffer = 0;
+    if (FillPlayBuffer(u, 1, 0, nullptr) != 1) return -1.0;
+    done += u->pu_Frames;
+    if ((done & 0xFFFF) < u->pu_Frames) TakeMeterEntries(0x7FFFFFFFFFFFFFFFLL);
+  }
+  const double s = Seconds(start);
+  TakeMeterEntries(0x7FFFFFFFFFFFFFFFLL);
+  CloseAllAudioOutUnits();
+  return s;
+}
+
+void Line(const std::string& name, double ours, const char* unit, double reference, double ratio) {
+  std::printf("bench %s: ours %.3f %s, reference %.3f %s, ratio %.2f\n", name.c_str(), ours, unit, reference, unit, ratio);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main() {
+  const std::string dir = TempFolder();
+  if (dir.empty()) {
+    std::fprintf(stderr, "bench_mix_render: no temporary folder\n");
+    return 1;
+  }
+  auto fail = [&](const std::string& why) {
+    std::fprintf(stderr, "bench_mix_render: %s\n", why.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    return 1;
+  };
+  const char* waves[kFiles] = {"sine 220",   "sine 331",   "square 97",    "sine 1000",
+                               "triangle 50", "sine 4400", "sawtooth 123", "pinknoise"};
+  std::vector<std::string> files16, filesFloat;
+  for (int i = 0; i < kFiles; ++i) {
+    files16.push_back(dir + "bench-mix-" + std::to_string(i) + "-16.wav");
+    filesFloat.push_back(dir + "bench-mix-" + std::to_string(i) + "-f.wav");
+    const std::string synth = " synth " + std::to_string(kSeconds) + " " + waves[i] + " gain -30";
+    if (Run("sox -n -b 16 -c 2 -r 44100 '" + files16.back() + "'" + synth) != 0 ||
+        Run("sox -n -b 32 -e floating-point -c 2 -r 44100 '" + filesFloat.back() + "'" + synth) != 0) {
+      return fail("sox could not make the source files");
+    }
+  }
+  if (!InitGlobalInfo() || !CreateMainFrameWindow()) {
+    return fail("no data model root or main frame");
+  }
+  InitAudioOutUnits();
+  g_Settings.StudioBuffer = kBufferFrames;
+  g_Settings.DitherFlags = 1;
+  g_MixResolution = MIX_FLOAT;
+
+  const Kind kinds[] = {{"ram16", false, true}, {"file16", false, false}, {"filefloat", true, false}};
+  const std::string soxOut = dir + "bench-mix-sox.wav";
+  int status = 0;
+  for (const Kind& kind : kinds) {
+    const std::vector<std::string>& files = kind.floatFiles ? filesFloat : files16;
+    std::vector<ProjektInfo*> sources;
+    for (const std::string& f : files) {
+      ProjektInfo* p =
+          kind.ram ? RamCopy(f) : LoadWaveProject(f.c_str(), nullptr, OPEN_WAVE_FILE, 0, nullptr, nullptr, nullptr, 0);
+      if (!p) {
+        return fail("cannot open " + f);
+      }
+      sources.push_back(p);
+    }
+    for (int tracks : {8, 32, 64}) {
+      std::string command = "sox -D -m";
+      for (int i = 0; i < tracks; ++i) command += " -v 1 '" + files[i % kFiles] + "'";
+      command += " -b 16 '" + soxOut + "'";
+      const auto start = Clock::now();
+      if (Run(command) != 0) {
+        std::fprintf(stderr, "bench_mix_render: sox could not mix %d files\n", tracks);
+        status = 1;
+        continue;
+      }
+      const double reference = Seconds(start);
+      for (bool effects : {false, true}) {
+        ProjektInfo* v = MakeVip(tracks, sources, effects);
+        const double ours = v ? Freewheel(v) : -1.0;
+        if (v) {
+          FreeTrackReceiveBuffers(v, nullptr);
+          DeleteProjekt(v);
+        }
+        if (ours <= 0.0) {
+          std::fprintf(stderr, "bench_mix_render: the render of %d tracks failed\n", tracks);
+          status = 1;
+          continue;
+        }
+        const std::string name =
+            "mix-" + std::to_string(tracks) + "-" + kind.name + (effects ? "-effects" : "-plain") + "-vs-sox";
+        Line(name, ours, "s", reference, reference / ours);
+        if (effects && tracks == 64) Line("mix-64-" + std::string(kind.name) + "-effects-realtime", kSeconds / ours,
+                                          "x", 5.0, kSeconds / ours / 5.0);
+      }
+    }
+    for (ProjektInfo* p : sources) DeleteProjekt(p);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return status;
+}

@@ -1,0 +1,74 @@
+// Environment objects of the song (table 20) seen from the song side: their
+// display names, the walk over them, the sorted instrument list, the
+// numbered jobs that run over all of them, and a few object services.
+#pragma once
+
+#include <cstdint>
+
+namespace EnvName {
+enum : int {
+  InUse = 2,       // bit 7 set: not in use
+  PositionX = 4,
+  PositionY = 6,
+  Layer = 12,      // 16 bits
+  LayerFlags = 14, // 16 bits
+  Name = 22,       // a blank, then the name (32 characters in all)
+  Link = 56,       // 32 bits: table offset of the next object of the sorted list, -1 at the end
+};
+}
+
+// The display name (32 characters from the name field); "@" names give the
+// referenced object's name.
+const char* GetObjectName(uint8_t* object);
+// The object that the last GetObjectName took its name from.
+uint8_t* LastNamedObject();
+uint8_t* NextEnvObject(uint8_t* object, int layer);
+uint8_t* EnvObjectOf(uint8_t* song, int32_t number);
+
+// Options of the instrument order: plain name order (the program option bit
+// 4), layer order and kind order (the display option: bit 0 layers, sign
+// bit set: no kind order).
+struct EnvSortOptions {
+  bool plainNames = false;
+  bool layerOrder = false;
+  bool noKindOrder = false;
+};
+EnvSortOptions& EnvSortOptionsWord();
+int CompareEnvObjects(uint8_t* a, uint8_t* b);
+// Set by every creation of an environment object: the list must be sorted.
+bool& EnvResortFlag();
+struct SortedList {
+  int32_t first = -1;  // table offsets (object numbers)
+  int32_t last = -1;
+  int count = 1;       // objects + 1
+};
+// Links the instruments in sorted order when the re-sort flag is set.
+const SortedList& SortedInstrumentList();
+constexpr int32_t kListEnd = -7654321;
+// The popup list's item callback: below 1 the first linked object, after an
+// object the next (object numbers / 4), after the last kListEnd, then 0.
+int32_t InstrumentListItem(int32_t item);
+
+// Runs a job over all environment objects; the object or none that the job
+// gives. Option bits 0x100 (only objects whose flag byte 2 is positive),
+// 0x200 (windows refreshed afterwards), 0x400 (all layers).
+uint8_t* ginstMulti(int job);
+struct EnvJobState {
+  int currentLayer = 1;
+  int visited = 0;
+  int32_t sizes = 0;
+  int32_t lastOffset = -1;
+  int32_t kept4 = 0, kept8 = 0;  // job 258
+  int replaceAnswer = -1;        // job 259: -1 ask, 0 act without asking, 1 No
+  int layerFrom = 0, layerAmount = 0;  // job 1071
+  uint32_t mask = 0;             // job 1079
+  uint32_t repairAlertTime = 0;
+};
+EnvJobState& EnvJobs();
+
+uint8_t* CreateNamedEnvObject(int type, int x, int y, const char* name, int layer);
+int32_t& LastCreatedEnvObject();
+void EnsureDefaultObject(bool open);
+void FixProgramBytes();
+int KindOfGroup(int n);
+bool IsMidiObjectType(const uint8_t* object);

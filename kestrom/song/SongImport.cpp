@@ -1,0 +1,167 @@
+#include "kestrom/song/SongImport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "kestrom/engine/EngineServices.h"
+#include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/Documents.h"
+#include "kestrom/shell/ShellServices.h"
+#include "kestrom/song/EventCells.h"
+#include "kestrom/song/NewSong.h"
+#include "kestrom/song/SequenceAccess.h"
+#include "kestrom/song/SmfImport.h"
+#include "kestrom/song/Sng4Import.h"
+#include "kestrom/song/SongBlock.h"
+#include "kestrom/song/Tempo.h"
+#include "kestrom/song/UndoClipboard.h"
+
+namespace {
+
+std::vector<int64_t> gAttempts;
+
+// A new song in the current block: the header, the default objects and the
+// root folder with the file kind's default tracks.
+void InitImportSong(int tracks) {
+  uint8_t* song = CurrentSong();
+  StructLock();
+  InitSongBlock();
+  SetEngineSongDefaults(song);
+  EnsureDefaultTempo();
+  CreateTrashFolder();
+  const int32_t root = CreateRootFolder(tracks, false);
+  Put16(song + SongField::RecordTrack, static_cast<uint16_t>(GetTrackCount(root)));
+  SetSeqLength(root, Get32(song + SongField::SongEnd) - kBar1);
+  StructUnlock();
+}
+
+int RunImporter(ImportKind kind, const uint8_t* data, int64_t size) {
+  switch (kind) {
+    case ImportKind::kMidiFile:
+      return ReadMidiFile(data, size);
+    case ImportKind::kSng4:
+      return ImportSng4(data, size);
+    default:
+      return kSmfNotMidi;
+  }
+}
+
+const char* ResultMessage(int result) {
+  switch (result) {
+    case kSmfNotMidi:
+      return "[1][This is not a MIDI File][Exit]";
+    case kSmfDataConflict:
+      return "[1][Data Conflict in MIDI File][Exit]";
+    case kSmfBadFormat:
+      return "[1][Only format 0 or 1|can be read][Exit]";
+    case kSmfTimeCode:
+      return "[1][Can't read SMPTE format][Exit]";
+    case kSmfNoTracks:
+      return "[1][No tracks found][Exit]";
+    default:
+      return "[1][Unknown File Error][Exit]";
+  }
+}
+
+}  // namespace
+
+const std::vector<int64_t>& LastImportAttempts() { return gAttempts; }
+
+ImportKind ClassifyImportFile(const uint8_t* data, int64_t size) {
+  if (!data || size < 2) return ImportKind::kNone;
+  if (size >= 4 && std::memcmp(data, "MThd", 4) == 0) return ImportKind::kMidiFile;
+  if (IsSng4(data, size)) return ImportKind::kSng4;
+  // The older notation sequencer's songs (0x3B 0x9E) have no importer here
+  // yet: they are not taken as import files.
+  return ImportKind::kNone;
+}
+
+int ImportDefaultTracks(ImportKind kind) { return kind == ImportKind::kKalvid ? 4 : 16; }
+
+int64_t FirstImportBlockSize(int64_t fileSize) { return std::max<int64_t>(2 * fileSize, kMinImportBlock); }
+
+int RunSongImport(Handle* newHandle, Handle file, bool midi, bool kalvid) {
+  gAttempts.clear();
+  uint8_t* savedSong = CurrentSong();
+  const uint32_t savedSongSize = savedSong ? SongBlockSize(savedSong) : 0;
+  const int16_t savedQuiet = QuietWord();
+  const size_t savedFill = UpdateQueue().size();
+  const uint8_t* data = file ? reinterpret_cast<const uint8_t*>(file->data) : nullptr;
+  const int64_t size = file ? GetHandleSize(file) : 0;
+  ImportKind kind = midi ? ImportKind::kMidiFile : kalvid ? ImportKind::kKalvid : ClassifyImportFile(data, size);
+  if (IsSng4(data, size)) kind = ImportKind::kSng4;
+
+  Handle h = NewHandleClear(4);
+  if (newHandle) *newHandle = h;
+  if (!h) return -1;
+  int64_t blockSize = FirstImportBlockSize(size);
+  const char* failure = nullptr;
+  for (;;) {
+    ++QuietWord();
+    FailedOperationWord() = 0;
+    if (UpdateQueue().size() > savedFill) UpdateQueue().resize(savedFill);
+    if (blockSize > kMaxImportBlock || SetScrapHandleSize(h, static_cast<int32_t>(blockSize)) != 0) {
+      failure = "[1][Not enough memory|to create Song!][Abort]";
+      break;
+    }
+    gAttempts.push_back(blockSize);
+    AttachSongBlock(reinterpret_cast<uint8_t*>(h->data), static_cast<uint32_t>(blockSize));
+    InitImportSong(ImportDefaultTracks(kind));
+    const int result = RunImporter(kind, data, size);
+    if (UpdateQueue().size() > savedFill) UpdateQueue().resize(savedFill);
+    if (result >= 0) return 0;
+    if (result == kSmfNoMemory) {
+      blockSize *= 2;
+      continue;
+    }
+    if (result == kSmfTooManySequences) {
+      AlertBox(1, "[1][Too many sequences. Not all sequences are read.][OK]");
+      return 0;
+    }
+    failure = ResultMessage(result);
+    break;
+  }
+  AlertBox(1, failure);
+  QuietWord() = savedQuiet;
+  ClearCurrentSong();
+  if (savedSong) AttachSongBlock(savedSong, savedSongSize);
+  DisposeHandle(h);
+  if (newHandle) *newHandle = nullptr;
+  return 1;
+}
+
+int ImportSongFile() {
+  Handle doc = CurrentDocument();
+  if (!doc) return 0;
+  DocumentRec* d = Doc(doc);
+  Handle file = d->data;
+  if (!kestrom::IsValidHandle(file)) return 0;
+  const ImportKind kind =
+      ClassifyImportFile(reinterpret_cast<const uint8_t*>(file->data), GetHandleSize(file));
+  if (kind == ImportKind::kNone) return 0;
+  const int16_t savedQuiet = QuietWord();
+  Handle song = nullptr;
+  if (RunSongImport(&song, file, kind == ImportKind::kMidiFile, kind == ImportKind::kKalvid) != 0) return 1;
+  DisposeHandle(file);
+  Doc(doc)->data = song;
+  char name[kFileSpecField + 8];
+  std::snprintf(name, sizeof name, "From %s", Doc(doc)->fileSpec.name);
+  NameDocument(doc, name, false);
+  ClearDocumentFile(doc);
+  AddSongMenuItem(doc);
+  QuietWord() = savedQuiet;
+  return 0;
+}
+
+int32_t FindChannelInstrument(int channel) {
+  if (channel < 0 || channel >= 16) return -1;
+  // The instruments of table 20 that play the channel; the environment's
+  // job dispatcher has no search job for this.
+  for (int32_t n = 4; n + 4 <= TableSize(kEnvTable); n += 4) {
+    uint8_t* env = GetEnvObject(n);
+    if (!env || env == NullObject(CurrentSong())) continue;
+    if ((env[EnvField::Type] == 0 || env[EnvField::Type] == 5) && env[EnvField::Channel] == channel) return n;
+  }
+  return -1;
+}
