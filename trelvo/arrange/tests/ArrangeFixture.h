@@ -89,22 +89,12 @@ class ArrangeFixture : public ProjectFixture {
   // `sourceStart`; the track's overlaps are brought up to date.
   PlayListEntry* AddObject(SampleInfo* track, LONG start, LONG end, LONG sourceStart = 1000, DWORD flags = 0,
                            WORD group = 0) {
-    PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
-    EXPECT_NE(o, nullptr);
+    PlayListEntry* o = PlaceObject(track, wave_, source_, start, end, sourceStart);
     if (!o) return nullptr;
-    o->ple_SI = source_;
-    o->ple_PI = wave_;
-    o->ple_StartZeit = start;
-    o->ple_EndZeit = end;
-    o->ple_SourceStart = sourceStart;
-    o->ple_SourceEnd = sourceStart + (end - start);
     o->ple_LeftBorder = o->ple_SourceStart;
     o->ple_RightBorder = o->ple_SourceEnd;
     o->ple_Flags = flags;
     o->ple_Group = group;
-    o->ple_TimeStamp = -1;
-    LockSample(source_);
-    InsertObjectSorted(o, track);
     UpdateTrackOverlaps(nullptr, track);
     return o;
   }

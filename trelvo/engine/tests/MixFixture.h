@@ -128,20 +128,9 @@ class MixFixture : public PlaybackFixture {
 
   // An object [start, end) on the track playing `source` from `sourceStart`.
   static PlayListEntry* Object(SampleInfo* track, ProjektInfo* source, LONG start, LONG end, LONG sourceStart = 0) {
-    PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
-    EXPECT_NE(o, nullptr);
-    if (!o) return nullptr;
-    o->ple_SI = FirstEntry<SampleInfo>(&source->pi_Channels);
-    o->ple_PI = source;
-    o->ple_StartZeit = start;
-    o->ple_EndZeit = end;
-    o->ple_SourceStart = sourceStart;
-    o->ple_SourceEnd = sourceStart + (end - start);
-    o->ple_TimeStamp = -1;
-    LockSample(o->ple_SI);
-    InsertObjectSorted(o, track);
-    return o;
+    return PlaceObject(track, source, FirstEntry<SampleInfo>(&source->pi_Channels), start, end, sourceStart);
   }
+
 
   // Opens unit 0 without a device for the project, at `position`.
   AudioOutUnit* Open(ProjektInfo* v, LONG position = 0) {

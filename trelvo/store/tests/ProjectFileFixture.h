@@ -110,21 +110,12 @@ class ProjectFileFixture : public ProjectFixture {
 
   // An object [start, end) on the track playing the source from sourceStart.
   PlayListEntry* AddObject(SampleInfo* track, ProjektInfo* source, LONG start, LONG end, LONG sourceStart) {
-    PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
-    EXPECT_NE(o, nullptr);
-    if (!o) return nullptr;
-    o->ple_PI = source;
-    o->ple_SI = FirstEntry<SampleInfo>(&source->pi_Channels);
-    o->ple_StartZeit = start;
-    o->ple_EndZeit = end;
-    o->ple_SourceStart = sourceStart;
-    o->ple_SourceEnd = sourceStart + (end - start);
-    o->ple_TimeStamp = -1;
-    LockSample(o->ple_SI);
-    InsertObjectSorted(o, track);
-    UpdateObjectPositions(o, 51, OP_SOURCE_SAMPLES);
+    PlayListEntry* o =
+        PlaceObject(track, source, FirstEntry<SampleInfo>(&source->pi_Channels), start, end, sourceStart);
+    if (o) UpdateObjectPositions(o, 51, OP_SOURCE_SAMPLES);
     return o;
   }
+
 
   static std::string ReadFile(const std::string& path) { return host::test::ReadWholeFile(path); }
   static void WriteFile(const std::string& path, const std::string& bytes) {

@@ -13,11 +13,33 @@
 #include "host/base/Config.h"
 #include "host/base/tests/TestFiles.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/arrange/ObjectPositions.h"
+#include "trelvo/store/EntryPools.h"
 #include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/tests/StoreFixture.h"
 
 class ProjectFixture : public StoreFixture {
  protected:
+  // An object [start, end) on `track` playing `channel` of `source` from
+  // `sourceStart`, sorted in; the channel's user count is taken.
+  static PlayListEntry* PlaceObject(SampleInfo* track, ProjektInfo* source, SampleInfo* channel, LONG start, LONG end,
+                                    LONG sourceStart) {
+    PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
+    EXPECT_NE(o, nullptr);
+    if (!o) return nullptr;
+    o->ple_SI = channel;
+    o->ple_PI = source;
+    o->ple_StartZeit = start;
+    o->ple_EndZeit = end;
+    o->ple_SourceStart = sourceStart;
+    o->ple_SourceEnd = sourceStart + (end - start);
+    o->ple_TimeStamp = -1;
+    LockSample(channel);
+    InsertObjectSorted(o, track);
+    return o;
+  }
+
   void SetUp() override {
     std::remove(GetCrashLogPath());
     host::test::ResetScripts();
