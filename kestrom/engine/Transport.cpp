@@ -73,6 +73,7 @@ void SongStartPlayback() {
 }
 
 int TransportPlay(int flags) {
+  if (flags & kCommandEnabled) return Song() ? 1 : 0;
   uint8_t* s = Song();
   if (flags & kCommandState) return Playing(s) ? 1 : 0;
   if (!s) return 0;
@@ -114,6 +115,7 @@ void TransportStop(int argument) {
 }
 
 int TransportStopCommand(int flags) {
+  if (flags & kCommandEnabled) return Song() ? 1 : 0;
   uint8_t* s = Song();
   if (flags & kCommandState) return Playing(s) ? 0 : 1;
   TransportStop(1);
@@ -131,6 +133,7 @@ void GotoStart() {
 }
 
 int TransportPause(int flags) {
+  if (flags & kCommandEnabled) return Song() ? 1 : 0;
   uint8_t* s = Song();
   if (flags & kCommandState) return s && SongByte(s, EngineSongField::PauseFlag) ? 1 : 0;
   if (!s) return 0;
@@ -158,18 +161,21 @@ void Wind(int32_t distance) {
 }
 
 int TransportRewind(int flags) {
+  if (flags & kCommandEnabled) return Song() ? 1 : 0;
   if (flags & kCommandState) return 0;
   Wind(-0x3C000);
   return 0;
 }
 
 int TransportForward(int flags) {
+  if (flags & kCommandEnabled) return Song() ? 1 : 0;
   if (flags & kCommandState) return 0;
   Wind(0x3C000);
   return 0;
 }
 
 int TransportFastWind(int flags) {
+  if (flags & kCommandEnabled) return Song() ? 1 : 0;
   if (flags & kCommandState) return 0;
   uint8_t* s = Song();
   if (!s) return 0;
@@ -181,6 +187,7 @@ int TransportFastWind(int flags) {
 }
 
 int GotoAndPlay(int flags) {
+  if (flags & kCommandEnabled) return Song() ? 1 : 0;
   if (flags & kCommandState) return 0;
   uint8_t* s = Song();
   if (!s) return 0;
@@ -206,6 +213,7 @@ int GotoAndPlay(int flags) {
 }
 
 int ToggleCycle(int flags) {
+  if (flags & kCommandEnabled) return Song() ? 1 : 0;
   uint8_t* s = Song();
   if (flags & kCommandState) return s && s[EngineSongField::CycleSetting] ? 1 : 0;
   if (!s) return 0;
@@ -218,6 +226,7 @@ int ToggleCycle(int flags) {
 }
 
 int SendResetControllers(int flags) {
+  if (flags & kCommandEnabled) return 1;
   if (flags & kCommandState) return 0;
   EngineCommand(1);
   EngineCommand(4);
@@ -225,6 +234,7 @@ int SendResetControllers(int flags) {
 }
 
 int SelectSyncSource(int flags) {
+  if (flags & kCommandEnabled) return Song() ? 1 : 0;
   uint8_t* s = Song();
   const int source = flags & 0xFF;
   if (flags & kCommandState) return s && s[EngineSongField::SyncSource] == source ? 1 : 0;
@@ -236,6 +246,7 @@ int SelectSyncSource(int flags) {
 }
 
 int PlayOrStop(int flags) {
+  if (flags & kCommandEnabled) return Song() ? 1 : 0;
   uint8_t* s = Song();
   if (flags & kCommandState) return Playing(s) ? 1 : 0;
   if (!s) return 0;
@@ -250,8 +261,8 @@ int PlayOrStop(int flags) {
   return 0;
 }
 
-int TransportFastRewind(int flags) { return TransportFastWind(flags & kCommandState); }
-int TransportFastForward(int flags) { return TransportFastWind((flags & kCommandState) | 1); }
+int TransportFastRewind(int flags) { return TransportFastWind(flags & (kCommandState | kCommandEnabled)); }
+int TransportFastForward(int flags) { return TransportFastWind((flags & (kCommandState | kCommandEnabled)) | 1); }
 
 namespace {
 

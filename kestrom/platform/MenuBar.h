@@ -1,9 +1,10 @@
 // The menu bar of the frame: the File menu (with the recent files before
-// its anchor item) and the Window menu (the MDI client's window list and the
+// its anchor item), the Transport menu and the Window menu (the MDI client's window list and the
 // songs), their command ids from 2000 upward, and the table that turns a
 // command id into its command routine.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/base/Types.h"
@@ -18,10 +19,11 @@ constexpr int kQueryCommand = 0x100;
 struct MenuBarLayout {
   HMENU bar = nullptr;
   HMENU fileMenu = nullptr;
+  HMENU transportMenu = nullptr;
   HMENU windowMenu = nullptr;
   int firstDocumentMenu = 0;  // positions in the bar
   int lastDocumentMenu = 0;
-  int windowMenuPosition = 1;
+  int windowMenuPosition = 2;
   UINT recentAnchor = 0;      // the File menu item the recent files stand before
   int recentAdded = 0;        // recent-file items (with their separator) added last time
 };
@@ -37,3 +39,24 @@ bool RunMenuCommand(UINT id, int flags, int32_t* result);
 // Enables or greys the items of a popup of the menu bar by what their
 // routines answer.
 void UpdateMenuItems(HMENU popup);
+
+// The key of a menu item: a virtual key, the modifiers (0x04 Shift, 0x08
+// Control, 0x10 Alt) and whether it is a key of the numeric keypad.
+struct MenuKey {
+  int vk = 0;
+  int modifiers = 0;
+  bool keypad = false;
+};
+constexpr int kMenuKeyShift = 0x04;
+constexpr int kMenuKeyControl = 0x08;
+constexpr int kMenuKeyAlt = 0x10;
+
+// Turns a command text of the form "Name|KEY" ("Rewind|^LEFT") into the item
+// text as shown ("Rewind\tCtrl+Left") and its key (vk 0 for none). Marker
+// bytes before the name (the middle dot, an at-sign group) are dropped.
+void MenuTextAndKey(const char* text, char* out, size_t size, MenuKey* key);
+// Runs the menu command whose key was pressed; false when no item has it or
+// its routine answers that it cannot run.
+bool RunMenuKey(int vk, int modifiers, bool keypad);
+// The command id of the menu item with a key (0 for none).
+UINT MenuCommandForKey(int vk, int modifiers, bool keypad);

@@ -22,6 +22,7 @@
 #include "kestrom/platform/Cursor.h"
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/MenuBar.h"
 #include "kestrom/platform/Memory.h"
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ProgramWindows.h"
@@ -35,6 +36,12 @@ bool gRunning = false;
 FileSpec gProgramFolder{};
 
 bool IsModifierKey(WPARAM vk) { return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU; }
+
+// Keys for the frame, its client or a program window; a control of a
+// window (an edit field, a list) keeps its keys.
+bool TakesCommandKeys(HWND hwnd) {
+  return !hwnd || hwnd == FrameWindow() || hwnd == MdiClientWindow() || WindowRecFromHwnd(hwnd) != nullptr;
+}
 
 }  // namespace
 
@@ -145,6 +152,18 @@ void RunUiTimer() {
 
 void CALLBACK UITimerProc(HWND, UINT, UINT_PTR, DWORD) { RunUiTimer(); }
 
+bool RunCommandKey(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
+  const int vk = static_cast<int>(msg.wParam);
+  if (IsModifierKey(msg.wParam) || !TakesCommandKeys(msg.hwnd)) return false;
+  int modifiers = 0;
+  if (GetKeyState(VK_SHIFT) & 0x8000) modifiers |= kMenuKeyShift;
+  if (GetKeyState(VK_CONTROL) & 0x8000) modifiers |= kMenuKeyControl;
+  if (GetKeyState(VK_MENU) & 0x8000) modifiers |= kMenuKeyAlt;
+  const bool keypad = vk >= VK_NUMPAD0 && vk <= VK_DIVIDE;
+  return RunMenuKey(vk, modifiers, keypad);
+}
+
 void MainMessageLoop() {
   InitMouseWheel();
   InitCursor();
@@ -161,6 +180,7 @@ void MainMessageLoop() {
     Mouse().screenPoint = msg.pt;
     RestoreBusyCursor();
     if (msg.message == WM_KEYDOWN && !IsModifierKey(msg.wParam)) UpdateWindowMenus(FrontProgramWindow(false), -1);
+    if (RunCommandKey(msg)) continue;
     if (MdiClientWindow() && TranslateMDISysAccel(MdiClientWindow(), &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessage(&msg);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "host/base/Types.h"
+#include "host/user/MessageQueue.h"
 #include "kestrom/platform/Files.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
@@ -20,6 +21,9 @@ void MainMessageLoop();
 void CALLBACK UITimerProc(HWND hwnd, UINT msg, UINT_PTR id, DWORD time);
 // One pass of the timer's work (what UITimerProc does).
 void RunUiTimer();
+// Runs the menu command whose key a key-down message carries (the keys of
+// the menu items); false when the message is no such key.
+bool RunCommandKey(const MSG& msg);
 // The quit flag: the main loop ends before it fetches the next message.
 bool& QuitFlag();
 bool ProgramRunning();

@@ -16,17 +16,36 @@
 #include "kestrom/score/ScoreServices.h"
 #include "kestrom/shell/JobRing.h"
 #include "kestrom/shell/SongDocuments.h"
+#include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/song/SongBlock.h"
 
 namespace {
 int32_t ModifiedHook(Handle document) { return SongModified(document); }
+
+// The window pass of the update dispatch: every program window in turn.
+// The windows have no object lists, so each gets its idle slot, which reads
+// the dispatch buffer itself.
+void WindowPass(const updates::UpdateMessage*, int) {
+  for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w)) CallWindowHandler(w, kSlotIdle, 0, 0, 0);
+}
 }  // namespace
+
+void InstallUpdateDispatch() {
+  updates::CurrentSongSource() = [] { return static_cast<const void*>(CurrentSong()); };
+  updates::WindowDispatchPass() = WindowPass;
+}
+
+void UserInterfaceStep() {
+  updates::uperiodic();
+  IdleTasks();
+}
 
 void FillAppRecord() {
   AppRecord& app = TheApp();
   app.windowClassCount = kKestromWindowClasses;
   app.installHook = InstallDocCommands;
   app.quitHook = AppQuit;
-  app.idleHook = IdleTasks;
+  app.idleHook = UserInterfaceStep;
   app.modifiedHook = ModifiedHook;
   app.openFilter = "All suitable files";
   app.defaultType = kTypeMSP;
@@ -36,6 +55,7 @@ void FillAppRecord() {
   app.openerCount = 2;
   app.openers[0] = DocumentTypeEntry{kTypeMSP, OpenSongFile};
   app.openers[1] = DocumentTypeEntry{kTypeMID, OpenSongFile};
+  InstallUpdateDispatch();
 }
 
 void AppStart() {

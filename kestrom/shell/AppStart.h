@@ -14,6 +14,12 @@ constexpr const char* kGraphicsFolderName = "QuarnKestrom7DemoGraphic2";
 
 // Fills the application record (nothing else), as the first step of AppStart.
 void FillAppRecord();
+// Points the update-message queue at the current song and at the program
+// windows (part of FillAppRecord).
+void InstallUpdateDispatch();
+// The step of the 10 ms user-interface timer: the update dispatch, then the
+// idle tasks.
+void UserInterfaceStep();
 // Runs the whole program; returns when it ends.
 void AppStart();
 int16_t EngineStart();

@@ -12,6 +12,7 @@
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/JobRing.h"
+#include "kestrom/shell/UpdateMessages.h"
 
 int8_t& PrefsLanguageByte() { return *reinterpret_cast<int8_t*>(PrefsBlock() + kPrefsLanguage); }
 
@@ -115,6 +116,14 @@ std::vector<UpdateMessage>& UpdateQueue() {
 UpdateMessage* PostUpdateEx(int16_t code, void* window, int32_t sequence, const void* object1,
                             const void* object2) {
   std::vector<UpdateMessage>& q = UpdateQueue();
-  q.push_back({code, window, sequence, object1, object2});
+  const auto& source = updates::CurrentSongSource();
+  q.push_back({code, window, sequence, object1, object2, source ? source() : nullptr});
   return &q.back();
+}
+
+void MoveUpdatesToQueue() {
+  std::vector<UpdateMessage>& q = UpdateQueue();
+  for (const UpdateMessage& m : q)
+    updates::PostUpdateForSong(m.code, m.window, m.song, m.sequence, m.object1, m.object2);
+  q.clear();
 }

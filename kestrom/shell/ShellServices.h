@@ -42,17 +42,23 @@ uint32_t SysTicks();
 // numbers; returns the button chosen.
 int16_t AlertFormat(int defaultButton, const char* text, const std::vector<int32_t>& values);
 
-// One queued window update message.
+// One window update message as the song model posts it.
 struct UpdateMessage {
   int16_t code;      // 129 events inserted, 130 list changed, ...
   void* window;      // null: the current window (or all windows)
   int32_t sequence;  // sequence number or -1
   const void* object1;
   const void* object2;
+  const void* song = nullptr;  // the current song when it was posted
 };
 
-// Posts an update message with a window, a sequence and two objects.
+// Posts an update message with a window, a sequence and two objects. It
+// waits in UpdateQueue() until the next periodic step moves it into the
+// update-message queue of UpdateMessages.h, so that an operation that fails
+// can still take back what it posted.
 UpdateMessage* PostUpdateEx(int16_t code, void* window, int32_t sequence, const void* object1,
                             const void* object2);
-// The queued messages, oldest first.
+// The messages posted since the last periodic step, oldest first.
 std::vector<UpdateMessage>& UpdateQueue();
+// Moves the waiting messages into the update-message queue.
+void MoveUpdatesToQueue();

@@ -1,5 +1,8 @@
 #include "kestrom/shell/UpdateMessages.h"
 
+#include <utility>
+#include <vector>
+
 #include "kestrom/engine/EnginePorts.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/AppRecord.h"
@@ -128,6 +131,11 @@ UpdateMessage* PostUpdateObj(int code, const void* target, int32_t number) {
 UpdateMessage* PostUpdateObjArg(int code, const void* target, int32_t number, const void* object) {
   return PostUpdateMessage(code, target, number, 0, object, nullptr, 0);
 }
+UpdateMessage* PostUpdateForSong(int code, const void* target, const void* song, int32_t number,
+                                 const void* object, const void* other) {
+  if (code == 1075 && object && other) std::swap(object, other);
+  return UpdateQueueAppendLong(static_cast<int16_t>(code), target, song, number, object, other, 0);
+}
 UpdateMessage* PostSongMessage(int code) {
   return UpdateQueueAppendShort(static_cast<int16_t>(code), nullptr, CurrentSongPointer(), 0);
 }
@@ -173,6 +181,8 @@ void FlushUpdates() {
 }
 
 void VoidSongMessages(const void* song) {
+  std::vector<::UpdateMessage>& waiting = UpdateQueue();
+  std::erase_if(waiting, [song](const ::UpdateMessage& m) { return m.song == song; });
   for (Buffer& b : gBuffers)
     for (int i = 0; i < b.count; ++i)
       if (b.records[i].song == song) b.records[i].code = kVoided;
@@ -221,6 +231,7 @@ void uperiodic() {
     return;
   }
   gRunning = true;
+  MoveUpdatesToQueue();
   if (!gBusy) {
     Buffer& dispatch = gBuffers[gPosting];
     gPosting ^= 1;

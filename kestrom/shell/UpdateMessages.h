@@ -47,6 +47,9 @@ UpdateMessage* PostUpdateObjRange(int code, const void* target, int32_t number, 
                                   const void* other);
 UpdateMessage* PostUpdateObj(int code, const void* target, int32_t number);
 UpdateMessage* PostUpdateObjArg(int code, const void* target, int32_t number, const void* object);
+// Posts a long message stamped with a given song instead of the current one.
+UpdateMessage* PostUpdateForSong(int code, const void* target, const void* song, int32_t number,
+                                 const void* object, const void* other);
 UpdateMessage* PostSongMessage(int code);
 UpdateMessage* PostSongValue(int code, int32_t value);
 
@@ -85,7 +88,8 @@ bool& DispatchBusy();
 bool BlinkPhase();
 bool UperiodicRunning();
 
-// The periodic user-interface step.
+// The periodic user-interface step. It first takes in the messages that the
+// song model posted with PostUpdateEx (ShellServices.h).
 void uperiodic();
 
 }  // namespace updates

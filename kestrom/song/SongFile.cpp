@@ -339,6 +339,8 @@ void TopSong(uint8_t* song) {
   LoadCurrentTempo();
   song[SongField::EngineAttached] = 1;
   RefreshSongCacheOf(song);
+  // With no structure change open the engine may read the song now.
+  if (StructLevel() == 0) SetSongBusy(song, 0);
   gState.songStateWord |= 1;
   if (current) AttachSongBlock(current, SongBlockSize(current));
   else ClearCurrentSong();

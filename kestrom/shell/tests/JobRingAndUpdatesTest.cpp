@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kestrom/shell/JobRing.h"
+#include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/UpdateMessages.h"
 
 namespace {
@@ -67,6 +68,7 @@ TEST_F(JobRingTest, CancelTurnsOnePendingJobIntoNothing) {
 }
 
 using namespace updates;
+using updates::UpdateMessage;
 
 class UpdateQueueTest : public ::testing::Test {
  protected:
@@ -154,6 +156,36 @@ TEST_F(UpdateQueueTest, DispatchHandsEveryMessageOverOnceAndSkipsVoidedSongs) {
   EXPECT_EQ(dispatches, 2);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].code, 271);
+}
+
+TEST_F(UpdateQueueTest, TheSongModelsMessagesReachTheDispatchWithTheirSong) {
+  ::UpdateQueue().clear();
+  int songA = 0, songB = 0, first = 0, last = 0;
+  CurrentSongSource() = [&] { return static_cast<const void*>(&songA); };
+  PostUpdateEx(130, nullptr, 3, &first, nullptr);
+  PostUpdateEx(1075, nullptr, 4, &first, &last);  // a selection range: kept last, first
+  CurrentSongSource() = [&] { return static_cast<const void*>(&songB); };
+  PostUpdateEx(135, nullptr, 5, nullptr, nullptr);
+  PostUpdateEx(129, nullptr, 6, nullptr, nullptr);
+  // Waiting messages of a song that goes are dropped; so are those that an
+  // operation takes back before the step.
+  VoidSongMessages(&songB);
+  EXPECT_EQ(::UpdateQueue().size(), 2u);
+  CurrentSongSource() = [&] { return static_cast<const void*>(&songB); };
+  PostUpdateEx(136, nullptr, 7, nullptr, nullptr);
+  ::UpdateQueue().pop_back();
+  uperiodic();
+  CurrentSongSource() = nullptr;
+  EXPECT_TRUE(::UpdateQueue().empty());
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].code, 130);
+  EXPECT_EQ(seen[0].song, &songA);
+  EXPECT_EQ(seen[0].number, 3);
+  EXPECT_EQ(seen[0].object, &first);
+  EXPECT_EQ(seen[1].code, 1075);
+  EXPECT_EQ(seen[1].song, &songA);
+  EXPECT_EQ(seen[1].object, &last);
+  EXPECT_EQ(seen[1].other, &first);
 }
 
 }  // namespace
