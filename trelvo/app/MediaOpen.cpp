@@ -80,7 +80,7 @@ ProjektInfo* FindOpenProject(const std::string& folder, const std::string& name)
   return nullptr;
 }
 
-void CloseProject(ProjektInfo* project) {
+void CloseDocumentOf(ProjektInfo* project) {
   if (CVex4Doc* doc = FindProjectDocument(project)) {
     doc->OnCloseDocument();
     return;
@@ -140,7 +140,7 @@ ProjektInfo* OpenMediaFile(const char* name, int visible, int reportErrors, Proj
     }
     // Opened again from the file: unsaved changes are asked about first.
     if (!AskSaveBeforeClose(open)) return nullptr;
-    CloseProject(open);
+    CloseDocumentOf(open);
   }
   const LONG kind = DetectKind(name, reportErrors);
   if (kind < 0) return nullptr;

@@ -5,8 +5,13 @@
 #include "host/base/Format.h"
 #include "host/base/Strings.h"
 #include "host/kernel/Time.h"
+#include "host/user/MessageBox.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/ObjectCopy.h"
+#include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/engine/MixerChannels.h"
+#include "trelvo/engine/TrackEffectState.h"
+#include "trelvo/store/Locks.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/EntryPools.h"
 #include "trelvo/store/Memory.h"
@@ -16,12 +21,17 @@
 #include "trelvo/store/SampleInfo.h"
 
 DWORD g_UndoFlags = kUndoFlagsDefault;
+int (*g_UndoWaveProject)(ProjektInfo* project) = nullptr;
+int (*g_RedoWaveProject)(ProjektInfo* project) = nullptr;
 
 namespace {
 
 constexpr const char* kSourceName = "UNDO";
 constexpr LONG kProjectClass = 7;
 constexpr DWORD kKeptStatus = 0x120000;
+constexpr UINT kTextNoRedo = 21283;
+constexpr UINT kTextNoUndo = 21284;
+constexpr UINT kTextUndoNotActivated = 21285;
 
 // The key of the last snapshot, for merging consecutive edits of one kind.
 LONG gMergeKey = 0;
@@ -42,6 +52,7 @@ ProjektInfo* NewSnapshotRecord(ProjektInfo* p) {
   s->pi_Rate = p->pi_Rate;
   s->pi_Type = p->pi_Type;
   s->pi_Displays = p->pi_Displays;
+  s->pi_SnapshotValue = p->pi_SnapshotValue;
   s->pi_RangeInfo = p->pi_RangeInfo;
   for (int d = 0; d < 3; ++d) {
     s->pi_VisibleStartChannels[d] = p->pi_VisibleStartChannels[d];
@@ -107,12 +118,42 @@ bool FillSnapshot(ProjektInfo* p, ProjektInfo* s) {
     AddListTail(&s->pi_Channels, st, &s->pi_Mode);
     if (!CopyTrackObjects(s, t, st, 0, p->pi_Length, kCopyIntoSnapshot)) return false;
     std::memcpy(st->si_Displays, t->si_Displays, sizeof st->si_Displays);
+    CopyMixerChannelSettings(s, st, t, 5);
     st->si_TrackKind = t->si_TrackKind;
     st->si_Effects.te_Value = t->si_Effects.te_Value;
     if (!CopyEnvelopes(t, st)) return false;
   }
   return CopyEntries(s, &p->pi_Ranges, &s->pi_Ranges, &s->pi_RangeCount) &&
          CopyEntries(s, &p->pi_Markers, &s->pi_Markers, &s->pi_MarkerCount);
+}
+
+ProjektInfo* SnapshotAt(ProjektInfo* p, LONG index) {
+  ProjektInfo* s = Newest(p);
+  for (LONG i = 0; s && i < index; ++i) s = NextEntry(s);
+  return s;
+}
+
+// A track for a project that has fewer tracks than the snapshot to restore:
+// an empty RAM track like those of a new virtual project, with the default
+// effect block and the first track's display records.
+SampleInfo* NewRestoreTrack(ProjektInfo* p, const SampleInfo* first) {
+  SampleParams params{};
+  params.sp_Length = 10;
+  params.sp_Bits = 16;
+  params.sp_CreationFlags = SI_RAM;
+  SampleInfo* t = CreateSample(p, &params, nullptr, 1);
+  if (!t) return nullptr;
+  t->si_Rate = p->pi_Rate;
+  if (const TrackEffectBlock* block = GetDefaultTrackEffectBlock()) {
+    t->si_Effects = *block;
+    RebuildTrackEffectRuntime(p, &t->si_Effects, 0);
+  }
+  if (first) std::memcpy(t->si_Displays, first->si_Displays, sizeof t->si_Displays);
+  return t;
+}
+
+void FreeEnvelopePoints(SampleInfo* t) {
+  for (EnvelopeRecord& e : t->si_Envelopes) FreeRubberListEntries(&e.er_Points, &e.er_Count);
 }
 
 }  // namespace
@@ -183,3 +224,126 @@ void DropRedoSnapshots(ProjektInfo* project) {
 }
 
 void DeleteAllUndoSnapshots(ProjektInfo* project) { ClearUndoSnapshots(project, 1); }
+
+int RestoreUndoSnapshot(ProjektInfo* project) {
+  gMergeKey = 0;
+  if (!project) return 0;
+  ProjektInfo* s = SnapshotAt(project, project->pi_UndoPosition);
+  if (!s) return 0;
+  // The object editor shows the same object again afterwards (by serial:
+  // the restore replaces every object record).
+  const PlayListEntry* edited = GetEditedObject();
+  const LONG editedSerial = edited && GetEditedProject() == project ? edited->ple_Serial : 0;
+  SetEditedObject(nullptr, nullptr, 0);
+
+  CPlayLock playLock;
+  CListLock listLock;
+  int result = 0;
+  project->pi_Length = s->pi_Length;
+  if ((project->pi_MarkerCount > 0) != (s->pi_MarkerCount > 0)) result = 1;
+  FreePlayListEntries(&project->pi_Ranges, &project->pi_RangeCount);
+  FreePlayListEntries(&project->pi_Markers, &project->pi_MarkerCount);
+  project->pi_SelectedRange = nullptr;
+  CopyEntries(project, &s->pi_Ranges, &project->pi_Ranges, &project->pi_RangeCount);
+  CopyEntries(project, &s->pi_Markers, &project->pi_Markers, &project->pi_MarkerCount);
+  project->pi_SnapshotValue = s->pi_SnapshotValue;
+  project->pi_Rate = s->pi_Rate;
+  project->pi_Displays = s->pi_Displays;
+  std::memcpy(project->pi_Text1, s->pi_Text1, sizeof project->pi_Text1);
+  std::memcpy(project->pi_Text2, s->pi_Text2, sizeof project->pi_Text2);
+
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
+    FreeEnvelopePoints(t);
+    FreePlayListEntries(&t->si_Objects, &t->si_ObjectCount);
+    FreeTrackEffectState(t);
+  }
+  if (project->pi_Mode != s->pi_Mode) {
+    // Surplus tracks go from the front of the track list.
+    while (project->pi_Mode > s->pi_Mode) {
+      auto* t = static_cast<SampleInfo*>(RemoveListHead(&project->pi_Channels, &project->pi_Mode));
+      if (!t) break;
+      DeleteOneSample(project, t);
+    }
+    const SampleInfo* first = FirstEntry<SampleInfo>(&project->pi_Channels);
+    while (project->pi_Mode < s->pi_Mode) {
+      SampleInfo* t = NewRestoreTrack(project, first);
+      if (!t) break;
+      AddListTail(&project->pi_Channels, t, &project->pi_Mode);
+      if (!first) first = t;
+    }
+    result = 1;
+    SelectMixProject(project);
+  }
+  const LONG count = project->pi_Mode;
+  for (int d = 0; d < 3; ++d) {
+    if (project->pi_VisibleStartChannels[d] > count - 1) project->pi_VisibleStartChannels[d] = count > 0 ? count - 1 : 0;
+    if (project->pi_VisibleEndChannels[d] > count) project->pi_VisibleEndChannels[d] = count;
+  }
+  SampleInfo* st = FirstEntry<SampleInfo>(&s->pi_Channels);
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t && st; t = NextEntry(t), st = NextEntry(st)) {
+    CopyTrackObjects(project, st, t, 0, s->pi_Length > 0 ? s->pi_Length : 1, kCopyFromSnapshot);
+    CopyMixerChannelSettings(project, t, st, 7);
+    t->si_TrackKind = st->si_TrackKind & ~static_cast<DWORD>(0x8);
+    t->si_Effects.te_Value = st->si_Effects.te_Value;
+    CopyEnvelopes(st, t);
+  }
+  UpdateProjectViews(project, 0);
+  g_MixerWindowChanged = 1;
+  if (editedSerial)
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t))
+      for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o))
+        if (o->ple_Serial == editedSerial) SetEditedObject(project, o, 0);
+  return result;
+}
+
+int UndoProject(ProjektInfo* project, int force) {
+  if (!project) return 0;
+  if (project->pi_Type == PROJECT_WAVE) return g_UndoWaveProject ? g_UndoWaveProject(project) : 0;
+  if (!(g_UndoFlags & UF_SNAPSHOT_UNDO) && !force) {
+    MessageBoxId(kTextUndoNotActivated, MB_OK);
+    return 0;
+  }
+  if (project->pi_UndoPosition + 1 >= project->pi_UndoSnapshotCount) {
+    MessageBoxId(kTextNoUndo, MB_OK);
+    return 0;
+  }
+  ++project->pi_UndoPosition;
+  return RestoreUndoSnapshot(project);
+}
+
+int RedoProject(ProjektInfo* project) {
+  if (!project) return 0;
+  if (project->pi_Type == PROJECT_WAVE) return g_RedoWaveProject ? g_RedoWaveProject(project) : 0;
+  if (!(g_UndoFlags & UF_SNAPSHOT_UNDO)) {
+    MessageBoxId(kTextUndoNotActivated, MB_OK);
+    return 0;
+  }
+  if (project->pi_UndoPosition <= 0) {
+    MessageBoxId(kTextNoRedo, MB_OK);
+    return 0;
+  }
+  --project->pi_UndoPosition;
+  return RestoreUndoSnapshot(project);
+}
+
+void RefreshNewestSnapshotMixer(ProjektInfo* project) {
+  if (!project) return;
+  DropRedoSnapshots(project);
+  ProjektInfo* s = Newest(project);
+  if (!s) return;
+  SampleInfo* st = FirstEntry<SampleInfo>(&s->pi_Channels);
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t && st; t = NextEntry(t), st = NextEntry(st)) {
+    FreeTrackEffectState(st);
+    CopyMixerChannelSettings(s, st, t, 5);
+  }
+}
+
+void UpdateUndoSnapshotRange(ProjektInfo* project) {
+  if (!project || project->pi_Type != PROJECT_VIP || !(g_UndoFlags & UF_SNAPSHOT_UNDO)) return;
+  ProjektInfo* s = SnapshotAt(project, project->pi_UndoPosition);
+  if (!s) return;
+  SampleInfo* st = FirstEntry<SampleInfo>(&s->pi_Channels);
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t && st; t = NextEntry(t), st = NextEntry(st))
+    std::memcpy(st->si_Displays, t->si_Displays, sizeof st->si_Displays);
+  s->pi_RangeInfo = project->pi_RangeInfo;
+}

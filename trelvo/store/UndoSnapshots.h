@@ -25,6 +25,26 @@ constexpr DWORD UF_SNAPSHOT_UNDO = 0x1;
 // whole is deleted again).
 ProjektInfo* SaveUndoSnapshot(ProjektInfo* project, UINT textId, int force, LONG mergeKey);
 
+// Copies the snapshot at the undo position back into the project under the
+// play and list locks. 1 when the number of tracks changed or the project
+// gained or lost its markers (views must be rebuilt), else 0 (also when
+// there is no snapshot at the position).
+int RestoreUndoSnapshot(ProjektInfo* project);
+// Undo and redo of a project. Wave projects go to their physical undo; a
+// virtual project steps through its snapshots, or says why it cannot.
+int UndoProject(ProjektInfo* project, int force);
+int RedoProject(ProjektInfo* project);
+// The physical undo of wave projects, set by the wave editing code; without
+// one a wave project's undo and redo do nothing.
+extern int (*g_UndoWaveProject)(ProjektInfo* project);
+extern int (*g_RedoWaveProject)(ProjektInfo* project);
+// After a mixer change: drops the redo snapshots and copies every track's
+// mixer settings into the newest snapshot.
+void RefreshNewestSnapshotMixer(ProjektInfo* project);
+// The display records of all tracks and the current range into the snapshot
+// at the undo position (virtual projects with snapshot undo on).
+void UpdateUndoSnapshotRange(ProjektInfo* project);
+
 // Unlinks one snapshot from the project's list and frees it.
 void DeleteUndoProjekt(ProjektInfo* snapshot, ProjektInfo* project);
 // Deletes snapshots from the oldest on until none (`all`) or one is left.

@@ -1,0 +1,174 @@
+#include "trelvo/engine/SequencerLink.h"
+
+#include "host/user/Clipboard.h"
+#include "host/user/Input.h"
+#include "host/user/MessageQueue.h"
+#include "host/user/Messages.h"
+#include "host/user/Window.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/RecordControl.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/ProjektInfo.h"
+
+LinkState g_Link = {};
+ProjektInfo* (*g_LinkActiveProject)() = nullptr;
+
+namespace {
+
+bool LinkOn() { return g_Settings.Flags & kLinkOption; }
+bool Silent() { return g_Settings.SyncFlags & kLinkSilentSyncFlag; }
+double Speed() { return g_Link.ls_SpeedFactor != 0.0 ? g_Link.ls_SpeedFactor : 1.0; }
+
+void SendTransport(WPARAM code, LPARAM argument) {
+  if (Silent()) return;
+  if (!(g_Link.ls_Busy & 1))
+    for (int i = 0; i < g_Link.ls_PeerCount; ++i) SendMessage(g_Link.ls_Peers[i], g_Link.ls_SyncMessage, code, argument);
+  g_Link.ls_Busy &= ~1;
+}
+
+ProjektInfo* Active() { return g_LinkActiveProject ? g_LinkActiveProject() : nullptr; }
+
+LONG MsToSamples(const ProjektInfo* p, LPARAM ms) {
+  return static_cast<LONG>(static_cast<double>(p->pi_Rate) * static_cast<double>(ms) * 0.001);
+}
+
+bool RecordingArmedOrRunning() { return GetRecordingProject() != nullptr || IsRecordFlagSet(); }
+
+}  // namespace
+
+void ResetLink() {
+  g_Link = {};
+  g_Link.ls_SpeedFactor = 1.0;
+}
+
+void RegisterLinkMessages(HWND mainWindow) {
+  if (!LinkOn()) return;
+  if (g_Link.ls_SpeedFactor == 0.0) g_Link.ls_SpeedFactor = 1.0;
+  g_Link.ls_OpenMessage = RegisterWindowMessage("CmOpenMessage");
+  g_Link.ls_CloseMessage = RegisterWindowMessage("CmCloseMessage");
+  g_Link.ls_SyncMessage = RegisterWindowMessage("CmSyncMessage");
+  g_Link.ls_MainWindow = mainWindow;
+  PostMessage(HWND_BROADCAST, g_Link.ls_OpenMessage, kLinkKindEditor, reinterpret_cast<LPARAM>(mainWindow));
+}
+
+void BroadcastLinkClose() {
+  if (!LinkOn() || !g_Link.ls_CloseMessage) return;
+  PostMessage(HWND_BROADCAST, g_Link.ls_CloseMessage, kLinkKindEditor, reinterpret_cast<LPARAM>(g_Link.ls_MainWindow));
+}
+
+LRESULT OnLinkOpen(WPARAM kind, LPARAM window) {
+  HWND peer = reinterpret_cast<HWND>(window);
+  // Another audio editor is no peer.
+  if (!peer || peer == g_Link.ls_MainWindow || kind == kLinkKindEditor) return 1;
+  for (int i = 0; i < g_Link.ls_PeerCount; ++i)
+    if (g_Link.ls_Peers[i] == peer) return 1;
+  if (g_Link.ls_PeerCount >= kMaxLinkPeers) return 1;
+  g_Link.ls_Peers[g_Link.ls_PeerCount++] = peer;
+  g_Link.ls_SyncMessage = RegisterWindowMessage("CmSyncMessage");
+  SendMessage(peer, g_Link.ls_OpenMessage, kLinkKindEditor, reinterpret_cast<LPARAM>(g_Link.ls_MainWindow));
+  return 1;
+}
+
+LRESULT OnLinkClose(WPARAM, LPARAM window) {
+  HWND peer = reinterpret_cast<HWND>(window);
+  for (int i = 0; i < g_Link.ls_PeerCount; ++i) {
+    if (g_Link.ls_Peers[i] != peer) continue;
+    for (int j = i + 1; j < g_Link.ls_PeerCount; ++j) g_Link.ls_Peers[j - 1] = g_Link.ls_Peers[j];
+    --g_Link.ls_PeerCount;
+    break;
+  }
+  return 1;
+}
+
+LRESULT OnLinkSync(WPARAM code, LPARAM argument) {
+  if (Silent()) return 0;
+  g_Link.ls_Busy |= 1;
+  LRESULT result = 1;
+  ProjektInfo* p = Active();
+  switch (code) {
+    case LINK_CURSOR:
+      if (p) {
+        const LONG at = MsToSamples(p, argument);
+        if (p->pi_Type == PROJECT_VIP || at < p->pi_Length) {
+          p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = at;
+          p->pi_SelectedRange = nullptr;
+        }
+      }
+      break;
+    case LINK_PRELOAD:
+      if (p && !RecordingArmedOrRunning()) {
+        const LONG at = static_cast<LONG>(MsToSamples(p, argument) * Speed());
+        if (at > p->pi_Length) result = 0;
+      }
+      break;
+    case LINK_START:
+      // Playback that the peer started; a recording is left to the editor.
+      if (p && !RecordingArmedOrRunning() && p->pi_Length > 0) {
+        g_Link.ls_StartedByPeer = 1;
+        if (IsPlaying() || PreLoadPlay(p)) StartPlayback(p);
+      }
+      break;
+    case LINK_STOP:
+      StopPlayback(2);
+      break;
+    case LINK_PLACE:
+      if (HWND w = g_Link.ls_MainWindow) {
+        const int bottom = GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION);
+        const int top = static_cast<int>(argument);
+        MoveWindow(w, 0, top, GetSystemMetrics(SM_CXFULLSCREEN), bottom - top, TRUE);
+        ShowWindow(w, SW_SHOWNORMAL);
+        SetActiveWindow(w);
+      }
+      break;
+    case LINK_SPAN_START:
+      if (p) {
+        g_Link.ls_SpanStart = static_cast<LONG>(argument);
+        g_Link.ls_SpanPending = 1;
+      }
+      break;
+    case LINK_SPAN_END:
+      if (g_Link.ls_SpanPending && p) {
+        const LONG end = static_cast<LONG>(argument);
+        if (p->pi_Type == PROJECT_VIP || end < p->pi_Length) {
+          p->pi_RangeInfo.ri_Left = g_Link.ls_SpanStart;
+          p->pi_RangeInfo.ri_Right = end;
+        }
+      }
+      g_Link.ls_SpanPending = 0;
+      break;
+    default:
+      break;
+  }
+  g_Link.ls_Busy &= ~1;
+  return result;
+}
+
+bool HandleLinkMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (!message) return false;
+  LRESULT r;
+  if (message == g_Link.ls_OpenMessage)
+    r = OnLinkOpen(wParam, lParam);
+  else if (message == g_Link.ls_CloseMessage)
+    r = OnLinkClose(wParam, lParam);
+  else if (message == g_Link.ls_SyncMessage)
+    r = OnLinkSync(wParam, lParam);
+  else
+    return false;
+  if (result) *result = r;
+  return true;
+}
+
+void ArrangeLinkedWindows() {
+  HWND w = g_Link.ls_MainWindow;
+  if (!w) return;
+  const int bottom = (GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION)) / 2;
+  MoveWindow(w, 0, 0, GetSystemMetrics(SM_CXFULLSCREEN), bottom, TRUE);
+  ShowWindow(w, SW_SHOWNORMAL);
+  if (Silent()) return;
+  for (int i = 0; i < g_Link.ls_PeerCount; ++i) SendMessage(g_Link.ls_Peers[i], g_Link.ls_SyncMessage, LINK_PLACE, bottom);
+}
+
+void SendLinkPosition(double ms) { SendTransport(LINK_CURSOR, static_cast<LPARAM>(static_cast<int>(ms / Speed()))); }
+void SendLinkPreload(double ms) { SendTransport(LINK_PRELOAD, static_cast<LPARAM>(static_cast<int>(ms / Speed()))); }
+void SendLinkStart() { SendTransport(LINK_START, 0); }
+void SendLinkStop() { SendTransport(LINK_STOP, 0); }

@@ -1,0 +1,235 @@
+#include "trelvo/engine/SequencerLink.h"
+
+#include <utility>
+#include <vector>
+
+#include "host/user/Clipboard.h"
+#include "host/user/MessageQueue.h"
+#include "host/user/Window.h"
+#include "trelvo/engine/tests/PlaybackFixture.h"
+#include "trelvo/settings/ProgramSettings.h"
+
+namespace {
+
+// What the stand-in sequencer windows received: (window, message, wParam, lParam).
+struct Received {
+  HWND window;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+std::vector<Received> gReceived;
+HWND gEditor = nullptr;
+ProjektInfo* gActive = nullptr;
+
+LRESULT CALLBACK PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg >= 0xC000) {
+    gReceived.push_back({hwnd, msg, wParam, lParam});
+    return 1;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// The editor's main window hands the link messages to the link.
+LRESULT CALLBACK EditorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT r = 0;
+  if (HandleLinkMessage(msg, wParam, lParam, &r)) return r;
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+class SequencerLinkTest : public PlaybackFixture {
+ protected:
+  void SetUp() override {
+    PlaybackFixture::SetUp();
+    static const bool registered = [] {
+      WNDCLASS peer{};
+      peer.lpfnWndProc = PeerProc;
+      peer.lpszClassName = "LinkPeerWindow";
+      WNDCLASS editor{};
+      editor.lpfnWndProc = EditorProc;
+      editor.lpszClassName = "LinkEditorWindow";
+      return RegisterClass(&peer) != 0 && RegisterClass(&editor) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    ResetLink();
+    gReceived.clear();
+    gActive = nullptr;
+    g_LinkActiveProject = [] { return gActive; };
+    savedFlags_ = g_Settings.Flags;
+    savedSync_ = g_Settings.SyncFlags;
+    g_Settings.Flags |= kLinkOption;
+    g_Settings.SyncFlags &= ~kLinkSilentSyncFlag;
+    gEditor = CreateWindow("LinkEditorWindow", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                           nullptr);
+    ASSERT_NE(gEditor, nullptr);
+    RegisterLinkMessages(gEditor);
+    open_ = RegisterWindowMessage("CmOpenMessage");
+    close_ = RegisterWindowMessage("CmCloseMessage");
+    sync_ = RegisterWindowMessage("CmSyncMessage");
+  }
+  void TearDown() override {
+    for (HWND w : windows_) DestroyWindow(w);
+    DestroyWindow(gEditor);
+    ResetLink();
+    g_LinkActiveProject = nullptr;
+    g_Settings.Flags = savedFlags_;
+    g_Settings.SyncFlags = savedSync_;
+    PlaybackFixture::TearDown();
+  }
+
+  HWND Peer() {
+    HWND w = CreateWindow("LinkPeerWindow", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(w, nullptr);
+    windows_.push_back(w);
+    return w;
+  }
+  // A stand-in sequencer announces itself to the editor.
+  LRESULT Announce(HWND peer, WPARAM kind = kLinkKindSequencer) {
+    return SendMessage(gEditor, open_, kind, reinterpret_cast<LPARAM>(peer));
+  }
+  std::vector<std::pair<WPARAM, LPARAM>> SyncsTo(HWND peer) const {
+    std::vector<std::pair<WPARAM, LPARAM>> v;
+    for (const Received& r : gReceived)
+      if (r.window == peer && r.message == sync_) v.emplace_back(r.wParam, r.lParam);
+    return v;
+  }
+  int OpensTo(HWND peer) const {
+    int n = 0;
+    for (const Received& r : gReceived) n += r.window == peer && r.message == open_;
+    return n;
+  }
+
+  std::vector<HWND> windows_;
+  UINT open_ = 0, close_ = 0, sync_ = 0;
+  DWORD savedFlags_ = 0;
+  LONG savedSync_ = 0;
+};
+
+TEST_F(SequencerLinkTest, TheEditorAnnouncesItselfAndAnswersSequencersOnly) {
+  HWND early = Peer();
+  Pump();
+  // The start-up broadcast reached the window that existed then.
+  ASSERT_EQ(OpensTo(early), 0);
+  gReceived.clear();
+  RegisterLinkMessages(gEditor);
+  Pump();
+  ASSERT_EQ(OpensTo(early), 1);
+  EXPECT_EQ(gReceived[0].wParam, kLinkKindEditor);
+  EXPECT_EQ(gReceived[0].lParam, reinterpret_cast<LPARAM>(gEditor));
+  gReceived.clear();
+
+  HWND sequencer = Peer();
+  HWND otherEditor = Peer();
+  EXPECT_EQ(Announce(sequencer), 1);
+  EXPECT_EQ(Announce(sequencer), 1);
+  EXPECT_EQ(Announce(otherEditor, kLinkKindEditor), 1);
+  EXPECT_EQ(Announce(nullptr), 1);
+  ASSERT_EQ(g_Link.ls_PeerCount, 1);
+  EXPECT_EQ(g_Link.ls_Peers[0], sequencer);
+  EXPECT_EQ(OpensTo(sequencer), 1);
+  EXPECT_EQ(OpensTo(otherEditor), 0);
+}
+
+TEST_F(SequencerLinkTest, TheTableHoldsTenPeersAndClosingMovesTheRestDown) {
+  std::vector<HWND> peers;
+  for (int i = 0; i < 11; ++i) {
+    peers.push_back(Peer());
+    Announce(peers.back());
+  }
+  EXPECT_EQ(g_Link.ls_PeerCount, 10);
+  EXPECT_EQ(OpensTo(peers[9]), 1);
+  EXPECT_EQ(OpensTo(peers[10]), 0);
+  EXPECT_EQ(SendMessage(gEditor, close_, 0, reinterpret_cast<LPARAM>(peers[3])), 1);
+  ASSERT_EQ(g_Link.ls_PeerCount, 9);
+  EXPECT_EQ(g_Link.ls_Peers[3], peers[4]);
+  EXPECT_EQ(g_Link.ls_Peers[8], peers[9]);
+  SendMessage(gEditor, close_, 0, reinterpret_cast<LPARAM>(peers[10]));
+  EXPECT_EQ(g_Link.ls_PeerCount, 9);
+}
+
+TEST_F(SequencerLinkTest, TransportCodesGoToEveryPeerScaledAndNeverEchoed) {
+  HWND a = Peer(), b = Peer();
+  Announce(a);
+  Announce(b);
+  g_Link.ls_SpeedFactor = 2.0;
+  SendLinkPosition(10000.0);
+  SendLinkPreload(999.0);
+  SendLinkStart();
+  SendLinkStop();
+  const std::vector<std::pair<WPARAM, LPARAM>> expected{{100, 5000}, {101, 499}, {102, 0}, {103, 0}};
+  EXPECT_EQ(SyncsTo(a), expected);
+  EXPECT_EQ(SyncsTo(b), expected);
+  gReceived.clear();
+
+  // While an incoming message is handled nothing goes out.
+  g_Link.ls_Busy = 1;
+  SendLinkStop();
+  EXPECT_TRUE(SyncsTo(a).empty());
+  EXPECT_EQ(g_Link.ls_Busy, 0);
+  // A silent link neither sends nor handles.
+  g_Settings.SyncFlags |= kLinkSilentSyncFlag;
+  SendLinkStart();
+  EXPECT_TRUE(SyncsTo(a).empty());
+  EXPECT_EQ(SendMessage(gEditor, sync_, LINK_STOP, 0), 0);
+}
+
+TEST_F(SequencerLinkTest, IncomingPositionsMoveTheCursorOfTheActiveProject) {
+  ProjektInfo* p = MakeRamProject(44100, false, [](LONG) { return 0; });
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(SendMessage(gEditor, sync_, LINK_CURSOR, 500), 1);  // no active project
+  gActive = p;
+  EXPECT_EQ(SendMessage(gEditor, sync_, LINK_CURSOR, 500), 1);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, p->pi_Rate / 2);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, p->pi_Rate / 2);
+  // Behind the end of a wave project the cursor stays.
+  SendMessage(gEditor, sync_, LINK_CURSOR, 5000);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, p->pi_Rate / 2);
+  EXPECT_EQ(SendMessage(gEditor, sync_, LINK_PRELOAD, 5000), 0);
+  EXPECT_EQ(g_Link.ls_Busy, 0);
+  EXPECT_EQ(SendMessage(gEditor, sync_, LINK_PRELOAD, 100), 1);
+
+  SendMessage(gEditor, sync_, LINK_SPAN_END, 300);  // no start yet
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, p->pi_Rate / 2);
+  SendMessage(gEditor, sync_, LINK_SPAN_START, 100);
+  SendMessage(gEditor, sync_, LINK_SPAN_END, 300);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 100);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, 300);
+  EXPECT_EQ(g_Link.ls_SpanPending, 0);
+  // A stop handled from a peer is not sent back to it.
+  HWND peer = Peer();
+  Announce(peer);
+  EXPECT_EQ(SendMessage(gEditor, sync_, LINK_STOP, 0), 1);
+  EXPECT_TRUE(SyncsTo(peer).empty());
+}
+
+TEST_F(SequencerLinkTest, APeerStartsAndStopsPlaybackAndPlacesTheWindows) {
+  ProjektInfo* p = MakeRamProject(200000, true, [](LONG) { return 0; });
+  ASSERT_NE(p, nullptr);
+  HWND peer = Peer();
+  Announce(peer);
+  EXPECT_EQ(SendMessage(gEditor, sync_, LINK_START, 0), 1);  // no active project
+  EXPECT_FALSE(IsPlaying());
+  gActive = p;
+  EXPECT_EQ(SendMessage(gEditor, sync_, LINK_START, 0), 1);
+  EXPECT_TRUE(IsPlaying());
+  EXPECT_EQ(g_Link.ls_StartedByPeer, 1);
+  EXPECT_EQ(SendMessage(gEditor, sync_, LINK_STOP, 0), 1);
+  EXPECT_TRUE(PumpUntil([] { return !IsPlaying(); }, 3000));
+  EXPECT_TRUE(SyncsTo(peer).empty());
+
+  const int caption = GetSystemMetrics(SM_CYCAPTION);
+  const int height = GetSystemMetrics(SM_CYFULLSCREEN) + caption;
+  ArrangeLinkedWindows();
+  RECT r;
+  GetWindowRect(gEditor, &r);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.bottom, height / 2);
+  EXPECT_EQ(SyncsTo(peer), (std::vector<std::pair<WPARAM, LPARAM>>{{LINK_PLACE, height / 2}}));
+  EXPECT_EQ(SendMessage(gEditor, sync_, LINK_PLACE, 300), 1);
+  GetWindowRect(gEditor, &r);
+  EXPECT_EQ(r.top, 300);
+  EXPECT_EQ(r.bottom, height);
+  EXPECT_EQ(r.right, GetSystemMetrics(SM_CXFULLSCREEN));
+}
+
+}  // namespace
