@@ -21,6 +21,7 @@
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/app/ShellResources.h"
 #include "trelvo/app/Vex4App.h"
+#include "trelvo/app/RemoteKeys.h"
 #include "trelvo/dsp/DitherNoise.h"
 #include "trelvo/engine/MixCommands.h"
 #include "trelvo/engine/PlayUnits.h"
@@ -734,6 +735,11 @@ void CMainFrame::LoadToolbarState(LPCSTR name) {
   SetDockState(state);
 }
 
+LRESULT CMainFrame::OnSyncDriverKey(WPARAM code, LPARAM) {
+  HandleRemoteTransportCode(static_cast<LONG>(code));
+  return 0;
+}
+
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
   ON_WM_CREATE()
   ON_WM_CLOSE()
@@ -742,6 +748,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
   ON_WM_MENUSELECT()
   ON_WM_DROPFILES()
   ON_COMMAND(ID_STOP_PLAYBACK, OnStopPlayback)
+  ON_MESSAGE(WM_SYNC_DRIVER_KEY, OnSyncDriverKey)
   ON_COMMAND(ID_LOAD_SESSION, OnLoadSession)
   ON_COMMAND(ID_DITHER_OPTIONS, OnDitherOptions)
   ON_COMMAND_RANGE(ID_MIX_RESOLUTION_16BIT, ID_MIX_RESOLUTION_FLOAT, OnMixResolution)

@@ -139,6 +139,8 @@ class CMainFrame : public CMDIFrameWnd {
   // One dropped file, by its detected type (also the road of the tests).
   void OpenDroppedFile(const char* path);
   afx_msg void OnStopPlayback();
+  // The synchronisation driver's key codes: remote transport keys.
+  afx_msg LRESULT OnSyncDriverKey(WPARAM code, LPARAM);
   afx_msg void OnLoadSession();
   afx_msg void OnDitherOptions();
   afx_msg void OnMixResolution(UINT id);

@@ -18,6 +18,8 @@
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/app/FileCommands.h"
+#include "trelvo/app/TransportCommands.h"
 
 ProjektInfo* g_BindingProject = nullptr;
 
@@ -83,6 +85,22 @@ IMPLEMENT_DYNCREATE(CVex4Doc, CDocument)
 
 void CVex4Doc::OnInertCommand() {}
 void CVex4Doc::OnAbortAction() { AbortAction(); }
+
+BOOL CVex4Doc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (IsTransportCommand(nID)) {
+    if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI)) {
+      if (UpdateTransportCommand(m_project, static_cast<CCmdUI*>(pExtra))) return TRUE;
+    } else if (nCode == CN_COMMAND) {
+      if (pHandlerInfo) return TRUE;  // asked whether a handler exists
+      return TransportCommand(m_project, nID) ? TRUE : FALSE;
+    }
+  }
+  if (IsFileCommand(nID) && nCode == CN_COMMAND) {
+    if (pHandlerInfo) return TRUE;
+    return FileCommand(m_project, nID) ? TRUE : FALSE;
+  }
+  return CDocument::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
 
 BEGIN_MESSAGE_MAP(CVex4Doc, CDocument)
   // While a project window is active the framework's open command does

@@ -42,6 +42,8 @@ class CVex4Doc : public CDocument {
   // The main frame's close asks the same question as a window's close.
   BOOL SaveModified() override;
   HMENU GetDefaultMenu() override { return m_defaultMenu; }
+  // The playback commands of the project come before the document's table.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
   ProjektInfo* m_project = nullptr;
   CFrameWnd* m_frame = nullptr;

@@ -40,6 +40,7 @@
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjektInfo.h"
+#include "trelvo/app/TransportCommands.h"
 
 DWORD g_StartupTime = 0;
 bool g_KeyHeld = false;
@@ -250,6 +251,7 @@ BOOL CVex4App::InitInstance() {
   RegisterProjectTemplate(this);
   SetCommandLineOpener(OpenFileForCommandLine);
   // 14. The main frame.
+  RegisterCommandKeys();
   auto* frame = new CMainFrame;
   if (!frame->LoadFrame(IDR_MAINFRAME_MENU, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) return FALSE;
   m_pMainWnd = frame;
