@@ -23,6 +23,7 @@
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/platform/tests/PlatformFixture.h"
 #include "kestrom/shell/JobRing.h"
+#include "kestrom/shell/tests/SongFiles.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/NewSong.h"
 #include "kestrom/song/SongBlock.h"
@@ -97,30 +98,7 @@ void LookAndQuit(intptr_t, intptr_t, intptr_t) {
 }
 
 // A song with two sequences of notes, written as a song file.
-std::string WriteSongFile(const std::string& path) {
-  const int32_t size = 100000;
-  Handle h = NewHandleClear(size);
-  uint8_t* block = reinterpret_cast<uint8_t*>(h->data);
-  AttachSongBlock(block, size);
-  NewEmptySong();
-  StructLock();
-  for (int s = 0; s < 2; ++s) {
-    uint8_t* seq = EntryObject(block, NewSeqSlot());
-    for (int i = 0; i < 10; ++i) {
-      uint8_t* e = InsertEventCells(seq, 2, (kBar1 + i * 0x3C000) | 0x90, 0);
-      e[0] = 0x90;
-      e[5] = static_cast<uint8_t>(60 + i);
-      e[4] = 100;
-      Put32(e + 6, kDefaultNoteLengthCell);
-    }
-  }
-  StructUnlock();
-  std::string bytes(reinterpret_cast<char*>(block), static_cast<size_t>(GetTrueSongSize(block)));
-  ClearCurrentSong();
-  DisposeHandle(h);
-  host::test::WriteWholeFile(path, bytes);
-  return bytes;
-}
+std::string WriteSongFile(const std::string& path) { return kestrom::testing::WriteNoteSongFile(path, 2, 10); }
 
 // The quit flag of an earlier run in this process, and what that run left in
 // the thread's queue (its WM_QUIT), go.

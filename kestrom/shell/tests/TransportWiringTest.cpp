@@ -31,6 +31,7 @@
 #include "kestrom/shell/JobRing.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/shell/tests/SongFiles.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/NewSong.h"
 #include "kestrom/song/SongBlock.h"
@@ -200,27 +201,7 @@ void LookAtTheMenu(intptr_t, intptr_t, intptr_t) {
 }
 
 // A song file with one sequence of notes.
-void WriteSongFile(const std::string& path) {
-  const int32_t size = 100000;
-  Handle h = NewHandleClear(size);
-  uint8_t* block = reinterpret_cast<uint8_t*>(h->data);
-  AttachSongBlock(block, size);
-  NewEmptySong();
-  StructLock();
-  uint8_t* seq = EntryObject(block, NewSeqSlot());
-  for (int i = 0; i < 8; ++i) {
-    uint8_t* e = InsertEventCells(seq, 2, (kBar1 + i * 0x3C000) | 0x90, 0);
-    e[0] = 0x90;
-    e[5] = static_cast<uint8_t>(60 + i);
-    e[4] = 100;
-    Put32(e + 6, kDefaultNoteLengthCell);
-  }
-  StructUnlock();
-  std::string bytes(reinterpret_cast<char*>(block), static_cast<size_t>(GetTrueSongSize(block)));
-  ClearCurrentSong();
-  DisposeHandle(h);
-  host::test::WriteWholeFile(path, bytes);
-}
+void WriteSongFile(const std::string& path) { kestrom::testing::WriteNoteSongFile(path, 1, 8); }
 
 class TransportWiringTest : public kestrom::testing::TempFolderTest {
  protected:
