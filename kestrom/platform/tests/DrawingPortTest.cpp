@@ -10,6 +10,7 @@
 #include "host/gdi/Shapes.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
+#include "kestrom/platform/tests/PlatformFixture.h"
 #include "kestrom/platform/DrawingPort.h"
 
 namespace {
@@ -23,16 +24,7 @@ COLORREF Rgb(COLORREF c) { return c & 0xFFFFFF; }
 class DrawingPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool registered = false;
-    if (!registered) {
-      WNDCLASS wc{};
-      wc.lpfnWndProc = DefWindowProc;
-      wc.lpszClassName = "PortTestWindow";
-      RegisterClass(&wc);
-      registered = true;
-    }
-    window_ = CreateWindow("PortTestWindow", "port", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 240, 160, nullptr,
-                           nullptr, nullptr, nullptr);
+    window_ = kestrom::testing::MakeTestWindow("PortTestWindow", "port", 10, 10, 240, 160);
     ASSERT_NE(window_, nullptr);
     dc_ = GetDC(window_);
     ASSERT_NE(dc_, nullptr);

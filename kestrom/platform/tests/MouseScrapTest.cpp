@@ -11,6 +11,7 @@
 #include "host/user/MessageQueue.h"
 #include "host/user/Messages.h"
 #include "host/user/Window.h"
+#include "kestrom/platform/tests/PlatformFixture.h"
 #include "kestrom/platform/Cursor.h"
 #include "kestrom/platform/Memory.h"
 #include "kestrom/platform/Mouse.h"
@@ -49,16 +50,7 @@ TEST(Cursors, TheBusyCursorShowsAfterAQuarterSecondAndTheNextMessageRestores) {
 class MouseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool registered = false;
-    if (!registered) {
-      WNDCLASS wc{};
-      wc.lpfnWndProc = DefWindowProc;
-      wc.lpszClassName = "MouseTestWindow";
-      RegisterClass(&wc);
-      registered = true;
-    }
-    window_ = CreateWindow("MouseTestWindow", "mouse", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
-                           nullptr, nullptr, nullptr);
+    window_ = kestrom::testing::MakeTestWindow("MouseTestWindow", "mouse", 0, 0, 200, 100);
     ASSERT_NE(window_, nullptr);
     MousePortWindow() = window_;
     Mouse() = MouseState{};

@@ -9,6 +9,7 @@
 
 #include "host/base/Config.h"
 #include "host/base/tests/TestFiles.h"
+#include "host/user/Window.h"
 #include "kestrom/platform/Files.h"
 
 namespace kestrom::testing {
@@ -27,5 +28,19 @@ class TempFolderTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
   std::string folder_;
 };
+
+// A visible top-level window of a class with the default window procedure
+// (registered on first use), for tests that draw or track the mouse.
+inline HWND MakeTestWindow(const char* className, const char* title, int x, int y, int width, int height) {
+  WNDCLASS wc{};
+  if (!GetClassInfo(nullptr, className, &wc)) {
+    wc = WNDCLASS{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = className;
+    RegisterClass(&wc);
+  }
+  return CreateWindow(className, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, width, height, nullptr, nullptr,
+                      nullptr, nullptr);
+}
 
 }  // namespace kestrom::testing
