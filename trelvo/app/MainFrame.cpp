@@ -26,6 +26,7 @@
 #include "trelvo/engine/MixCommands.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/RecordBuffers.h"
+#include "trelvo/engine/SequencerLink.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/settings/WindowPlacement.h"
@@ -442,6 +443,12 @@ void CMainFrame::OnDropFiles(HDROP drop) {
     }
   }
   DragFinish(drop);
+}
+
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (message >= 0xC000 && HandleLinkMessage(message, wParam, lParam, &result)) return result;
+  return CMDIFrameWnd::WindowProc(message, wParam, lParam);
 }
 
 LRESULT CMainFrame::OnWimData(WPARAM wParam, LPARAM lParam) {

@@ -90,6 +90,9 @@ class CMainFrame : public CMDIFrameWnd {
   CMainFrame(const CMainFrame&) = delete;
   CMainFrame& operator=(const CMainFrame&) = delete;
 
+  // The sequencer link's registered messages come before the message map.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
   // Copies the text and posts 1144 (pane 0, kind 0); the frame owns the
   // copy and frees it when the message has been handled.
   void PostStatusText(const char* text);

@@ -27,6 +27,7 @@
 #include "trelvo/engine/MixCommands.h"
 #include "trelvo/engine/PeakThread.h"
 #include "trelvo/engine/RecordUnits.h"
+#include "trelvo/engine/SequencerLink.h"
 #include "trelvo/app/NewProject.h"
 #include "trelvo/app/Profile.h"
 #include "trelvo/app/ProgramResources.h"
@@ -255,6 +256,9 @@ BOOL CVex4App::InitInstance() {
   auto* frame = new CMainFrame;
   if (!frame->LoadFrame(IDR_MAINFRAME_MENU, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) return FALSE;
   m_pMainWnd = frame;
+  // The link with the sequencer announces the program (with the link option on).
+  g_LinkActiveProject = GetActiveProject;
+  RegisterLinkMessages(frame->m_hWnd);
   frame->DragAcceptFiles();
   // 16.
   if (!::GetIniInt("Setup", "NoOLEInit", 0)) AfxEnableControlContainer();
@@ -311,6 +315,7 @@ int CVex4App::ExitInstance() {
   // 6. The resource library.
   FreeResourceLibrary();
   // 8. The data model.
+  BroadcastLinkClose();
   StopPeakCalculation();
   if (g_GlobalInfo) FreeGlobalInfo();
   if (m_userFont) DeleteObject(m_userFont);

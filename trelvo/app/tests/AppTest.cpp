@@ -20,6 +20,7 @@
 #include "host/user/Paint.h"
 #include "host/user/Scripted.h"
 #include "trelvo/engine/MixCommands.h"
+#include "trelvo/engine/SequencerLink.h"
 #include "trelvo/engine/SampleKernels.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/Profile.h"
@@ -211,13 +212,27 @@ TEST_F(ProgramTest, StartsShowsItsFrameAndShutsDownWritingItsSettings) {
   host::test::WriteWholeFile(dir_ + "/trelvo_TB.ini",
                              "[W0-Summary]\r\nBars=2\r\n[W0-Bar0]\r\nBarID=4711\r\nVisible=0\r\n"
                              "[W0-Bar1]\r\nBarID=19394\r\nVisible=0\r\n");
-  host::test::WriteWholeFile(profile_, "[Factors]\r\nUndoLevels=12\r\n");
+  // The default "Flags" with the sequencer link on (bit 0x80).
+  host::test::WriteWholeFile(profile_, "[Factors]\r\nUndoLevels=12\r\nFlags=605072515\r\n");
   ASSERT_TRUE(gApp.InitInstance());
   auto* frame = dynamic_cast<CMainFrame*>(gApp.m_pMainWnd);
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(g_MainFrame, frame);
   EXPECT_NE(g_GlobalInfo, nullptr);
   EXPECT_EQ(g_Settings.UndoLevels, 12);
+  // The link announced the frame; a sequencer that answers becomes its peer.
+  ASSERT_NE(g_Link.ls_OpenMessage, 0u);
+  EXPECT_EQ(g_Link.ls_MainWindow, frame->m_hWnd);
+  {
+    HWND peer = CreateWindow("STATIC", "sequencer", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(peer, nullptr);
+    const WORD before = g_Link.ls_PeerCount;
+    frame->SendMessage(g_Link.ls_OpenMessage, kLinkKindSequencer, reinterpret_cast<LPARAM>(peer));
+    EXPECT_EQ(g_Link.ls_PeerCount, before + 1);
+    frame->SendMessage(g_Link.ls_CloseMessage, kLinkKindSequencer, reinterpret_cast<LPARAM>(peer));
+    EXPECT_EQ(g_Link.ls_PeerCount, before);
+    DestroyWindow(peer);
+  }
   // Bars and panes.
   EXPECT_EQ(frame->m_wndStatusBar.GetCount(), 3);
   EXPECT_EQ(frame->m_wndStatusBar.GetDlgCtrlID(), static_cast<int>(ID_BAR_STATUS));
