@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fuzz/SongFuzzSupport.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Memory.h"
 #include "kestrom/song/EventCells.h"
@@ -13,29 +14,15 @@
 #include "kestrom/song/SongFile.h"
 #include "kestrom/song/SongImport.h"
 
-namespace {
-
-uint8_t gAnswers = 0;
-int gAlertCount = 0;
-
-int Answer(const kestrom::test::AlertRecord& r) {
-  int n = static_cast<int>(r.parsed.buttons.size());
-  if (n <= 1) return 1;
-  return 1 + ((gAnswers >> (gAlertCount++ % 8)) & 3) % n;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
-    kestrom::test::SetAlertResponder(Answer);
+    kestrom::test::SetAlertResponder(songfuzz::Answer);
     kestrom::test::SetSongWaits(false);
     return true;
   }();
   (void)ready;
   if (size < 1 || size > (1u << 16)) return 0;
-  gAnswers = data[0];
-  gAlertCount = 0;
+  songfuzz::StartAnswers(data[0], 2);
   Handle file = NewHandle(static_cast<int32_t>(size - 1));
   if (!file) return 0;
   std::memcpy(file->data, data + 1, size - 1);

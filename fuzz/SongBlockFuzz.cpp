@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/user/Input.h"
+#include "fuzz/SongFuzzSupport.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Memory.h"
 #include "kestrom/song/ByteOrder.h"
@@ -16,48 +17,14 @@
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/SongCheck.h"
 
-namespace {
-
-uint8_t gAnswers = 0;
-int gAlertCount = 0;
-
-int Answer(const kestrom::test::AlertRecord& r) {
-  int n = static_cast<int>(r.parsed.buttons.size());
-  if (n <= 1) return 1;
-  return 1 + ((gAnswers >> (gAlertCount++ % 8)) & 1) % n;
-}
-
-// Walks every list of every event-list table and measures what it finds.
-void WalkSong() {
-  uint8_t* song = CurrentSong();
-  for (int table : {1, 3, 16, 22, 23}) {
-    for (int32_t n = 0; n + 4 <= TableSize(table); n += 4) {
-      uint8_t* o = SeqTableEntryOrNull(table, n);
-      ObjectLength(song, table, o);
-      ObjectSpan(song, o);
-      uint8_t* list = ObjectEvents(o);
-      GetEventListLength(list);
-      for (uint8_t* e = FirstHead(list); e; e = NextEvent(e)) {
-        GetEventCellCount(e);
-        if (IsLengthEvent(e)) GetEventLength(e);
-      }
-      FindLastEventAtOrBefore(list, 0x7E000000);
-      SeqEmpty(table, n);
-    }
-  }
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
-    kestrom::test::SetAlertResponder(Answer);
+    kestrom::test::SetAlertResponder(songfuzz::Answer);
     return true;
   }();
   (void)ready;
   if (size < 1 || size > (1u << 20)) return 0;
-  gAnswers = data[0];
-  gAlertCount = 0;
+  songfuzz::StartAnswers(data[0], 1);
   host::SetKeyState(VK_CONTROL, (data[0] & 0x80) != 0);
   CheckState() = SongCheckState{};
   // The file's bytes with the room the loader gives them behind.
@@ -76,19 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (usable) {
     SongCheck();
-    WalkSong();
+    songfuzz::WalkSong();
     if (data[0] & 0x40) {
       DeleteUnreachedSequences(false);
       InsertTrack(kRootFolder, -1, 64);
       DeleteTrack(kRootFolder, 1);
       SortSeqEvents(kRootFolder);
       CheckLaunches(kRootFolder);
-      WalkSong();
+      songfuzz::WalkSong();
     }
   } else if (CurrentSong()) {
     // A damaged song is replaced by a new one in its block.
     NewEmptySong();
-    WalkSong();
+    songfuzz::WalkSong();
   }
   ClearCurrentSong();
   DisposeHandle(h);
