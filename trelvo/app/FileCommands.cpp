@@ -11,6 +11,7 @@
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/store/FileNames.h"
 #include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/ProjectFile.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 
@@ -24,24 +25,9 @@ bool AskSaveName(ProjektInfo* project, const char* startName, char* out) {
   std::string filter = project->pi_Type == PROJECT_VIP
                            ? std::string("Virtual Projects (*.vip)|*.vip|All Files (*.*)|*.*||")
                            : std::string(LoadResString(21263, "RAM-Wave-Projects (*.rap)|*.rap|All Files (*.*)|*.*||"));
-  for (char& ch : filter)
-    if (ch == '|') ch = '\0';
-  const std::string title = LoadResString(21293, "Project save as...");
-  char file[MAX_PATH] = {};
-  host::CopyBounded(file, sizeof file, startName);
-  OPENFILENAME ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = GetMainFrameWindow();
-  ofn.lpstrFilter = filter.c_str();
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
-  ofn.lpstrInitialDir = project->pi_Folder[0] ? project->pi_Folder : nullptr;
-  ofn.lpstrTitle = title.c_str();
-  ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER;
-  if (!GetSaveFileName(&ofn) || !file[0]) return false;
-  host::CopyBounded(out, MAX_PATH, file);
-  return true;
+  // The overwrite question comes after the kind's extension is forced.
+  return AskFileName(true, LoadResString(21293, "Project save as..."), filter, project->pi_Folder, startName, false,
+                     out);
 }
 
 bool FileExists(const char* path) {

@@ -291,12 +291,10 @@ bool IsOnCdRom(const char* path) {
   return folder[0] && GetDriveType(folder) == DRIVE_CDROM;
 }
 
-bool AskProjectFileName(bool save, UINT titleId, UINT filterId, const char* folder, const char* proposed, char* out) {
-  EnsureProjectFileStrings();
-  std::string filter = Text(filterId);
+bool AskFileName(bool save, const std::string& title, std::string filter, const char* folder, const char* proposed,
+                 bool overwritePrompt, char* out) {
   for (char& ch : filter)
     if (ch == '|') ch = '\0';
-  std::string title = Text(titleId);
   char file[MAX_PATH] = {};
   if (proposed) host::CopyBounded(file, sizeof file, proposed);
   OPENFILENAME ofn{};
@@ -308,11 +306,18 @@ bool AskProjectFileName(bool save, UINT titleId, UINT filterId, const char* fold
   ofn.nMaxFile = sizeof file;
   ofn.lpstrInitialDir = folder && *folder ? folder : nullptr;
   ofn.lpstrTitle = title.c_str();
-  ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+  ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER;
+  if (save && overwritePrompt) ofn.Flags |= OFN_OVERWRITEPROMPT;
+  if (!save) ofn.Flags |= OFN_FILEMUSTEXIST;
   BOOL ok = save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
   if (!ok || !file[0]) return false;
   host::CopyBounded(out, MAX_PATH, file);
   return true;
+}
+
+bool AskProjectFileName(bool save, UINT titleId, UINT filterId, const char* folder, const char* proposed, char* out) {
+  EnsureProjectFileStrings();
+  return AskFileName(save, Text(titleId), Text(filterId), folder, proposed, true, out);
 }
 
 int WriteFileReplacing(const char* fileName, int report, const std::function<int(HMMIO file, const char* name)>& writer) {

@@ -11,6 +11,8 @@
 // checked; a load that fails leaves no project it made behind.
 #pragma once
 
+#include <string>
+
 #include <functional>
 
 #include "host/base/Types.h"
@@ -93,6 +95,11 @@ int WriteFileReplacing(const char* fileName, int report, const std::function<int
 // ("name|pattern|...||"), starting in `folder` with `proposed`; the chosen
 // path in `out` (MAX_PATH). False when it was cancelled.
 bool AskProjectFileName(bool save, UINT titleId, UINT filterId, const char* folder, const char* proposed, char* out);
+// The same dialog from texts: `filter` in the "name|pattern|...||" form;
+// `overwritePrompt` lets the save dialog ask before it names an existing
+// file (off for callers that ask themselves after fixing the extension).
+bool AskFileName(bool save, const std::string& title, std::string filter, const char* folder, const char* proposed,
+                 bool overwritePrompt, char* out);
 
 // Whether a path lies on a CD-ROM drive.
 bool IsOnCdRom(const char* path);
