@@ -108,16 +108,10 @@ double CEffect::GetParameterValue(LONG index) const {
   return index >= 0 && index < GetParameterCount() ? parameters_[static_cast<size_t>(index)] : 0.0;
 }
 
-int CEffect::LocalPlayStart() {
-  if (!request_ || !callback_) return -6;
-  state_ |= EFFECT_STARTED | EFFECT_READY;
-  return 0;
-}
+int CEffect::LocalPlayStart() { return StartLocally(); }
 
 int CEffect::LocalPlayStop() {
-  state_ &= ~static_cast<DWORD>(EFFECT_STARTED | EFFECT_READY);
-  request_ = nullptr;
-  callback_ = nullptr;
+  StopLocally();
   return 0;
 }
 
@@ -328,16 +322,10 @@ BOOL CEffectChain::HasVisibleEffect() const {
   return 0;
 }
 
-int CEffectChain::LocalPlayStart() {
-  if (!request_ || !callback_) return -6;
-  state_ |= EFFECT_STARTED | EFFECT_READY;
-  return 0;
-}
+int CEffectChain::LocalPlayStart() { return StartLocally(); }
 
 int CEffectChain::LocalPlayStop() {
-  state_ &= ~static_cast<DWORD>(EFFECT_STARTED | EFFECT_READY);
-  request_ = nullptr;
-  callback_ = nullptr;
+  StopLocally();
   for (CEffect* e : members_) e->LocalPlayStop();
   return 0;
 }

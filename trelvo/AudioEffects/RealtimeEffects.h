@@ -114,6 +114,19 @@ class CAudioEffectState {
   EffectPull* GetPullRequest() const { return request_; }
 
  protected:
+  // The local start and stop of an effect or a chain: the start needs an
+  // attached record (0, or -6 without one); the stop detaches it.
+  int StartLocally() {
+    if (!request_ || !callback_) return -6;
+    state_ |= EFFECT_STARTED | EFFECT_READY;
+    return 0;
+  }
+  void StopLocally() {
+    state_ &= ~static_cast<DWORD>(EFFECT_STARTED | EFFECT_READY);
+    request_ = nullptr;
+    callback_ = nullptr;
+  }
+
   DWORD state_ = 0;
   int on_ = 0;
   int bypass_ = 0;
