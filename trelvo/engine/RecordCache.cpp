@@ -213,6 +213,24 @@ int WriteRecordCacheRun() {
   return WriteRunOf(channel);
 }
 
+// Drops every entry that waits for `channel` and, under the same list lock,
+// its channel record: forgotten, or kept with nothing waiting.
+static void DropWaitingEntries(SampleInfo* channel, bool forget) {
+  std::lock_guard<std::mutex> lock(gListMutex);
+  for (auto e = gEntries.begin(); e != gEntries.end();) {
+    if (e->channel == channel) {
+      gWaiting -= static_cast<LONGLONG>(e->data.size());
+      e = gEntries.erase(e);
+    } else {
+      ++e;
+    }
+  }
+  if (forget)
+    gChannels.erase(channel);
+  else
+    gChannels[channel].waiting = 0;
+}
+
 void FlushRecordCache() {
   // The cache thread may be in the middle of a run: waiting for its idle
   // state only shortens the flush; the run lock below makes it complete.
@@ -223,16 +241,7 @@ void FlushRecordCache() {
     if (!channel) break;
     if (!WriteRunOf(channel)) {
       // A failed channel drops what waits for it: its take ends with what is on disk.
-      std::lock_guard<std::mutex> lock(gListMutex);
-      for (auto e = gEntries.begin(); e != gEntries.end();) {
-        if (e->channel == channel) {
-          gWaiting -= static_cast<LONGLONG>(e->data.size());
-          e = gEntries.erase(e);
-        } else {
-          ++e;
-        }
-      }
-      gChannels[channel].waiting = 0;
+      DropWaitingEntries(channel, false);
     }
   }
   std::lock_guard<std::mutex> run(gRunMutex);
@@ -251,16 +260,7 @@ void ForgetRecordChannel(SampleInfo* channel) {
   std::lock_guard<std::mutex> run(gRunMutex);
   while (WriteRunOf(channel)) {
   }
-  std::lock_guard<std::mutex> lock(gListMutex);
-  for (auto e = gEntries.begin(); e != gEntries.end();) {
-    if (e->channel == channel) {
-      gWaiting -= static_cast<LONGLONG>(e->data.size());
-      e = gEntries.erase(e);
-    } else {
-      ++e;
-    }
-  }
-  gChannels.erase(channel);
+  DropWaitingEntries(channel, true);
 }
 
 LONGLONG RecordCacheWaitingBytes() {
