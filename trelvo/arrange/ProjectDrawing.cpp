@@ -132,13 +132,13 @@ void LayoutProjectDisplays(ProjektInfo* project, const DisplayLayout& layout) {
   }
 }
 
-int DrawProject(ProjektInfo* project, HDC dc, const DisplayLayout& layout) {
-  if (!project || !dc) return 0;
+int DrawProjectDisplay(ProjektInfo* project, HDC dc, const DisplayLayout& layout, LONG d) {
+  if (!project || !dc || d < 0 || d >= layout.count) return 0;
   int lanes = 0;
-  for (LONG d = 0; d < layout.count; ++d) {
+  {
     const RECT& r = layout.displays[d];
     const LONG w = r.right - r.left, h = r.bottom - r.top + kRulerHeight;
-    if (w <= 0 || h <= 0) continue;
+    if (w <= 0 || h <= 0) return 0;
     const LONG ox = r.left, oy = r.top - kRulerHeight;
     // Everything of the display is drawn off screen and copied at once, so
     // a repaint never flickers.
@@ -178,4 +178,27 @@ int DrawProject(ProjektInfo* project, HDC dc, const DisplayLayout& layout) {
     DeleteDC(mem);
   }
   return lanes;
+}
+
+int DrawProject(ProjektInfo* project, HDC dc, const DisplayLayout& layout) {
+  if (!project || !dc) return 0;
+  int lanes = 0;
+  for (LONG d = 0; d < layout.count; ++d) lanes += DrawProjectDisplay(project, dc, layout, d);
+  return lanes;
+}
+
+int RedrawChangedSections(ProjektInfo* project, HDC dc, const DisplayLayout& layout) {
+  if (!project || !dc) return 0;
+  int redrawn = 0;
+  for (LONG d = 0; d < layout.count; ++d) {
+    bool changed = false;
+    LONG index = 0;
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t && !changed; t = NextEntry(t), ++index)
+      if (index >= project->pi_VisibleStartChannels[d] && index < project->pi_VisibleEndChannels[d])
+        changed = SectionChanged(&t->si_Displays[d]);
+    if (!changed) continue;
+    DrawProjectDisplay(project, dc, layout, d);
+    ++redrawn;
+  }
+  return redrawn;
 }

@@ -32,3 +32,8 @@ void LayoutProjectDisplays(ProjektInfo* project, const DisplayLayout& layout);
 // Paints every display of the project into `dc` (client coordinates).
 // Returns the number of lanes painted.
 int DrawProject(ProjektInfo* project, HDC dc, const DisplayLayout& layout);
+// Draws display d alone (ruler, tracks and scroll bar); returns its lanes.
+int DrawProjectDisplay(ProjektInfo* project, HDC dc, const DisplayLayout& layout, LONG d);
+// Redraws only the displays whose section or values changed since their
+// last drawing; returns how many were redrawn.
+int RedrawChangedSections(ProjektInfo* project, HDC dc, const DisplayLayout& layout);

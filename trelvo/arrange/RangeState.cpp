@@ -1,9 +1,15 @@
 #include "trelvo/arrange/RangeState.h"
 
 #include <cmath>
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/ProjectDrawing.h"
+#include "trelvo/dsp/PlayBuffer.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -165,3 +171,144 @@ bool SectionChanged(const DisplayInfo* di) {
 }
 
 void ForgetDrawnSections(const DisplayInfo* di) { gDrawn.erase(di); }
+
+bool g_MarkerHitFlag = false;
+
+namespace {
+
+// The first visible track's record of display d, or null.
+DisplayInfo* FirstRecordOf(ProjektInfo* project, LONG d) {
+  LONG index = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++index)
+    if (index >= project->pi_VisibleStartChannels[d] && index < project->pi_VisibleEndChannels[d])
+      return &t->si_Displays[d];
+  return nullptr;
+}
+
+bool InRuler(const DisplayInfo* r, LONG x, LONG y) {
+  return x >= r->di_Left - 1 && x <= r->di_Left + r->di_Width && y >= r->di_Top - kRulerHeight && y <= r->di_Top - 1;
+}
+
+bool InUpperHalf(const DisplayInfo* r, LONG y) { return y < r->di_Top - kRulerHeight / 2; }
+
+constexpr DWORD kLowerRulerMarkerBits = 0x2000 | 0x4000;
+
+}  // namespace
+
+LONG RulerHitAtPoint(ProjektInfo* project, LONG x, LONG y, LONG* position, DisplayInfo** record) {
+  if (!project) return 0;
+  for (LONG d = 0; d < ClampDisplays(project); ++d) {
+    DisplayInfo* r = FirstRecordOf(project, d);
+    if (!r || !InRuler(r, x, y)) continue;
+    if (position) *position = PixelToSample(r, x);
+    if (record) *record = r;
+    return InUpperHalf(r, y) ? 1 : 2;
+  }
+  return 0;
+}
+
+LONG RulerUpperHitDisplay(ProjektInfo* project, LONG x, LONG y, DWORD flags, BOOL noSelect) {
+  if (!project) return 0;
+  PlayListEntry* marker = nullptr;
+  LONG display = -1;
+  if (MarkerHitInRuler(project, x, y, flags, noSelect, &marker, &display, nullptr)) return display + 1;
+  for (LONG d = 0; d < ClampDisplays(project); ++d) {
+    DisplayInfo* r = FirstRecordOf(project, d);
+    if (r && InRuler(r, x, y) && y <= r->di_Top - kRulerHeight / 2) return d + 1;
+  }
+  return 0;
+}
+
+LONG RulerLowerHitDisplay(ProjektInfo* project, LONG x, LONG y) {
+  if (!project) return 0;
+  for (LONG d = 0; d < ClampDisplays(project); ++d) {
+    DisplayInfo* r = FirstRecordOf(project, d);
+    if (r && InRuler(r, x, y) && y >= r->di_Top - kRulerHeight / 2) return d + 1;
+  }
+  return 0;
+}
+
+LONG RangeHitAtPixel(ProjektInfo* project, const DisplayInfo* record, LONG x) {
+  if (!project || !record) return 0;
+  auto within = [&](const RangeInfo& r) {
+    const LONG a = SampleToPixel(record, std::min(r.ri_Left, r.ri_Right));
+    const LONG b = SampleToPixel(record, std::max(r.ri_Left, r.ri_Right));
+    return x >= a && x <= b;
+  };
+  const RangeInfo& range = project->pi_RangeInfo;
+  if (range.ri_Left != range.ri_Right) return within(range) ? 4 : 0;
+  const RangeInfo& last = project->pi_RangeHistory[0];
+  if (last.ri_Left != last.ri_Right && within(last)) return 8;
+  return 0;
+}
+
+DisplayInfo* MarkerHitInRuler(ProjektInfo* project, LONG x, LONG y, DWORD flags, BOOL noSelect, PlayListEntry** marker,
+                              LONG* display, LONG* cursorHit) {
+  if (!project) return nullptr;
+  for (LONG d = 0; d < ClampDisplays(project); ++d) {
+    DisplayInfo* r = FirstRecordOf(project, d);
+    if (!r || !InRuler(r, x, y)) continue;
+    const LONG f = PixelToSample(r, x - 5), g = PixelToSample(r, x + 5);
+    const bool lower = !InUpperHalf(r, y);
+    for (auto* m = FirstEntry<PlayListEntry>(&project->pi_Markers); m; m = NextEntry(m)) {
+      if (m->ple_StartZeit < f || m->ple_StartZeit > g) continue;
+      if (((m->ple_Flags & kLowerRulerMarkerBits) != 0) != lower) continue;
+      if (!noSelect) {
+        project->pi_CurrentMarker = m;
+        g_MarkerHitFlag = true;
+        if (!IsPlaying() && !(flags & 4)) SetPlayPosition(project, m->ple_StartZeit, 3);
+      }
+      if (marker) *marker = m;
+      if (display) *display = d;
+      return r;
+    }
+    if (cursorHit && project->pi_RangeInfo.ri_Left >= f && project->pi_RangeInfo.ri_Left <= g) {
+      *cursorHit = 1;
+      if (display) *display = d;
+      return r;
+    }
+  }
+  return nullptr;
+}
+
+RECT GetRulerRect(ProjektInfo* project, LONG display) {
+  RECT rc{0, 0, 0, 0};
+  if (!project || display < 0 || display >= ClampDisplays(project)) return rc;
+  const DisplayInfo* r = FirstRecordOf(project, display);
+  if (!r) return rc;
+  constexpr LONG kGap = 0;  // the ruler has no separator line of its own
+  return RECT{r->di_Left, r->di_Top - kGap - kRulerHeight, r->di_Left + r->di_Width - 2, r->di_Top - kGap};
+}
+
+LONG SnapToGrid(ProjektInfo* project, const DisplayInfo* record, LONG position) {
+  if (!project) return position;
+  switch (project->pi_SnapMode) {
+    case 1: {
+      // The nearest object border on any track, taken when it is less than
+      // 10 pixels away.
+      LONGLONG best = -1, bestDistance = 0;
+      for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t))
+        for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o))
+          for (LONG border : {o->ple_StartZeit, o->ple_EndZeit}) {
+            const LONGLONG distance = std::llabs(static_cast<LONGLONG>(border) - position);
+            if (best < 0 || distance < bestDistance) best = border, bestDistance = distance;
+          }
+      if (best < 0 || !record) return position;
+      const LONG pixels = std::labs(SampleToPixel(record, best) - SampleToPixel(record, position));
+      return pixels < 10 ? static_cast<LONG>(best) : position;
+    }
+    case 2:
+    case 3:
+    case 4: {
+      double interval = project->pi_GridInterval;
+      if (project->pi_GridDivision > 1) interval /= project->pi_GridDivision;
+      if (!(interval > 0)) return position;
+      const double offset = static_cast<double>(position) - project->pi_TimeOffset;
+      double n = std::trunc(offset / interval);
+      if (offset - n * interval > interval / 2) n += 1;
+      return static_cast<LONG>(n * interval + project->pi_TimeOffset);
+    }
+    default:
+      return position;
+  }
+}

@@ -9,6 +9,7 @@
 struct DisplayInfo;
 struct ProjektInfo;
 struct SampleInfo;
+struct PlayListEntry;
 
 // Range, sections and vertical zoom of every display to the whole project,
 // cursor at 0.
@@ -42,3 +43,33 @@ LONG DisplayIndexAtPoint(ProjektInfo* project, LONG x, LONG y);
 void RememberDrawnSections(const DisplayInfo* di);
 bool SectionChanged(const DisplayInfo* di);
 void ForgetDrawnSections(const DisplayInfo* di);
+
+// Ruler and marker hit tests. The ruler of a display is the band of
+// kRulerHeight pixels above its first visible track.
+// 0 outside every ruler, 1 in the upper half, 2 in the lower half; the
+// sample at x and the first track's record go to the out parameters.
+LONG RulerHitAtPoint(ProjektInfo* project, LONG x, LONG y, LONG* position, DisplayInfo** record);
+// Display number from 1 of a marker hit or of a point in a ruler's upper
+// half, else 0.
+LONG RulerUpperHitDisplay(ProjektInfo* project, LONG x, LONG y, DWORD flags, BOOL noSelect);
+// Display number from 1 of a point in a ruler's lower half, else 0.
+LONG RulerLowerHitDisplay(ProjektInfo* project, LONG x, LONG y);
+// 4 when x lies within the current range, 8 within the newest earlier
+// range while the current one is a cursor, else 0.
+LONG RangeHitAtPixel(ProjektInfo* project, const DisplayInfo* record, LONG x);
+// The marker within 5 pixels of x in the ruler: markers with kind bit
+// 0x2000 or 0x4000 answer in the lower half only, others in the upper half.
+// Unless noSelect, the hit marker becomes the current one and, while
+// nothing plays and flags bit 4 is clear, the play position. With no marker
+// and cursorHit given, a cursor within the window sets *cursorHit to 1.
+DisplayInfo* MarkerHitInRuler(ProjektInfo* project, LONG x, LONG y, DWORD flags, BOOL noSelect, PlayListEntry** marker,
+                              LONG* display, LONG* cursorHit);
+// The ruler rectangle of a display (empty for a display without tracks).
+RECT GetRulerRect(ProjektInfo* project, LONG display);
+// The position snapped by the project's snap mode: object borders within
+// 10 pixels, or the nearest grid line (exactly half an interval rounds
+// down).
+LONG SnapToGrid(ProjektInfo* project, const DisplayInfo* record, LONG position);
+
+// Set by a marker hit in the ruler; the caller that acts on it clears it.
+extern bool g_MarkerHitFlag;

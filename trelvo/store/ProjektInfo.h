@@ -111,6 +111,12 @@ struct ProjektInfo : ListNode {
   void* pi_DisplayBuffers[3][2];
   LONG pi_DisplayBufferBytes[3][2];
   LONG pi_ActiveTrackCount;
+  RangeInfo pi_RangeHistory[5];  // earlier ranges, newest first; ri_Left == ri_Right: empty
+  LONG pi_SnapMode;              // 1 object borders, 2..4 the grid, else none
+  double pi_GridInterval;        // samples between grid lines
+  LONG pi_GridDivision;          // lines per interval when above 1
+  LONG pi_TimeOffset;            // sample position of the grid's origin
+  PlayListEntry* pi_CurrentMarker;
 };
 
 // Parameters of a new project.
