@@ -6,6 +6,8 @@
 #include "host/afx/Afx.h"
 
 struct ProjektInfo;
+struct PlayListEntry;
+struct RangeInfo;
 
 // An abortable action: set while it runs; ActionContinue drops to 0 when
 // the user aborts; ActionKind names what an abort leaves behind.
@@ -44,6 +46,34 @@ void EnableForWaveData(ProjektInfo* project, CCmdUI* ui, int allowWaveEditVip);
 void EnableUnlessReadOnly(ProjektInfo* project, CCmdUI* ui);
 void EnableForWaveLength(ProjektInfo* project, CCmdUI* ui, int allowWaveEditVip);
 void EnableForVip(ProjektInfo* project, CCmdUI* ui, int plainOnly);
+void EnableForAudioMaterial(ProjektInfo* project, CCmdUI* ui);
+void EnableForStereo(ProjektInfo* project, CCmdUI* ui);
+void EnableForSelectedObjects(ProjektInfo* project, CCmdUI* ui);
+void EnableForTrackRange(ProjektInfo* project, CCmdUI* ui, int orCurrentTrack);
+void EnableForClipTarget(ProjektInfo* project, CCmdUI* ui);
+void EnableForObjectMoves(ProjektInfo* project, CCmdUI* ui);
+void EnableForFloatWave(ProjektInfo* project, CCmdUI* ui);
+// Whether a command may work on one side of a stereo recording.
+bool CanProcessOneChannel(ProjektInfo* project);
+
+// Selected objects of a VIP over all tracks (0 for other kinds). This
+// editor's objects all play wave projects, so skipMidiSources leaves none
+// out.
+LONG CountSelectedObjects(ProjektInfo* project, int skipMidiSources);
+// The number of selected objects of a VIP, or 0 when any of them plays mono
+// material.
+LONG CountStereoSelection(ProjektInfo* project);
+RangeInfo* GetCurrentRange(ProjektInfo* project);
+LONG GetCurrentDisplay(ProjektInfo* project);
+// The clipboard project "Clip" (wave) or "VirtClip" (VIP), or null.
+ProjektInfo* FindClipProject(bool vip);
+
+// Commands the document accepts and does nothing with (features of other
+// editions, and ids whose work the view does); UpdateInertCommand applies
+// their enabling: crossfade-mode entries, the section count check marks and
+// the playback window's check mark.
+bool IsInertDocCommand(UINT id);
+void UpdateInertCommand(ProjektInfo* project, CCmdUI* ui);
 
 // Routes a command the way a project window does: the active view, its
 // document, the main frame, then the application. True when handled.

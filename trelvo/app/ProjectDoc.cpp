@@ -95,6 +95,13 @@ BOOL CVex4Doc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* p
       return TransportCommand(m_project, nID) ? TRUE : FALSE;
     }
   }
+  if (IsInertDocCommand(nID)) {
+    if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI)) {
+      UpdateInertCommand(m_project, static_cast<CCmdUI*>(pExtra));
+      return TRUE;
+    }
+    if (nCode == CN_COMMAND) return TRUE;
+  }
   if (IsFileCommand(nID) && nCode == CN_COMMAND) {
     if (pHandlerInfo) return TRUE;
     return FileCommand(m_project, nID) ? TRUE : FALSE;

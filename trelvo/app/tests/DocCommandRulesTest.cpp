@@ -1,0 +1,202 @@
+// The shared enabling rules of the project commands and the inert command
+// ids, over wave projects, VIPs and the option that switches the rules on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "trelvo/app/DocCommands.h"
+#include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/tests/ProjectFixture.h"
+
+namespace {
+
+class Item : public CCmdUI {
+ public:
+  explicit Item(UINT id = 1) { m_nID = id; }
+  void Enable(BOOL on) override {
+    enabled = on != FALSE;
+    m_bEnableChanged = TRUE;
+  }
+  void SetCheck(int check) override { checked = check; }
+  bool touched() const { return m_bEnableChanged != FALSE; }
+  bool enabled = true;
+  int checked = -1;
+};
+
+class DocCommandRulesTest : public ProjectFixture {
+ protected:
+  void SetUp() override {
+    ProjectFixture::SetUp();
+    savedFlags_ = g_Settings.Flags;
+    g_Settings.Flags |= 0x80;
+  }
+  void TearDown() override {
+    g_Settings.Flags = savedFlags_;
+    for (auto it = projects_.rbegin(); it != projects_.rend(); ++it) DeleteProjekt(*it);
+    ProjectFixture::TearDown();
+  }
+  ProjektInfo* Wave(const char* name, LONG length, bool stereo, LONG bits = 16) {
+    ProjectParams p{};
+    p.pp_Kind = PROJECT_WAVE;
+    p.pp_Channels = 1;
+    p.pp_Rate = 44100;
+    p.pp_Sample.sp_Length = length;
+    p.pp_Sample.sp_Bits = bits;
+    p.pp_Sample.sp_CreationFlags = SI_RAM | (stereo ? SI_STEREO : SI_ONE_CHANNEL);
+    std::strcpy(p.pp_Name, name);
+    ProjektInfo* project = CreateProjekt(&p);
+    EXPECT_NE(project, nullptr);
+    projects_.push_back(project);
+    return project;
+  }
+  ProjektInfo* Vip(const char* name, LONG length) {
+    ProjectParams p{};
+    p.pp_Kind = PROJECT_VIP;
+    p.pp_Channels = 2;
+    p.pp_Rate = 44100;
+    p.pp_Sample.sp_Length = length;
+    p.pp_Sample.sp_Bits = 16;
+    p.pp_TemplateIndex = 6;
+    std::strcpy(p.pp_Name, name);
+    ProjektInfo* project = CreateProjekt(&p);
+    EXPECT_NE(project, nullptr);
+    projects_.push_back(project);
+    return project;
+  }
+  PlayListEntry* Object(ProjektInfo* vip, ProjektInfo* source, bool selected) {
+    SampleInfo* track = FirstEntry<SampleInfo>(&vip->pi_Channels);
+    PlayListEntry* o = PlaceObject(track, source, FirstEntry<SampleInfo>(&source->pi_Channels), 0, 100, 0);
+    if (o && selected) o->ple_Flags |= OF_SELECTED;
+    return o;
+  }
+  DWORD savedFlags_ = 0;
+  std::vector<ProjektInfo*> projects_;
+};
+
+using Rule = void (*)(ProjektInfo*, CCmdUI*);
+
+bool Enabled(Rule rule, ProjektInfo* project) {
+  Item item;
+  rule(project, &item);
+  EXPECT_TRUE(item.touched());
+  return item.enabled;
+}
+
+TEST_F(DocCommandRulesTest, RulesFollowTheProjectKindAndSelection) {
+  ProjektInfo* mono = Wave("mono", 1000, false);
+  ProjektInfo* stereo = Wave("stereo", 1000, true);
+  ProjektInfo* floats = Wave("floats", 1000, false, 32);
+  ProjektInfo* vip = Vip("arrangement", 10000);
+
+  EXPECT_TRUE(Enabled(EnableForAudioMaterial, mono));
+  EXPECT_FALSE(Enabled(EnableForAudioMaterial, vip)) << "a VIP without a selected object";
+  EXPECT_FALSE(Enabled(EnableForStereo, mono));
+  EXPECT_TRUE(Enabled(EnableForStereo, stereo));
+  EXPECT_TRUE(Enabled(EnableForFloatWave, floats));
+  EXPECT_FALSE(Enabled(EnableForFloatWave, mono));
+  EXPECT_FALSE(Enabled(EnableForSelectedObjects, vip));
+  EXPECT_FALSE(Enabled(EnableForObjectMoves, mono));
+  EXPECT_TRUE(CanProcessOneChannel(stereo));
+  EXPECT_FALSE(CanProcessOneChannel(mono));
+  EXPECT_TRUE(CanProcessOneChannel(vip));
+
+  // One selected stereo object and one unselected mono one.
+  Object(vip, stereo, true);
+  Object(vip, mono, false);
+  EXPECT_EQ(CountSelectedObjects(vip, 1), 1);
+  EXPECT_EQ(CountSelectedObjects(mono, 0), 0);
+  EXPECT_EQ(CountStereoSelection(vip), 1);
+  EXPECT_TRUE(Enabled(EnableForAudioMaterial, vip));
+  EXPECT_TRUE(Enabled(EnableForStereo, vip));
+  EXPECT_TRUE(Enabled(EnableForSelectedObjects, vip));
+  EXPECT_TRUE(Enabled(EnableForObjectMoves, vip));
+  vip->pi_AutoCrossfade = 1;
+  EXPECT_FALSE(Enabled(EnableForObjectMoves, vip)) << "crossfade mode";
+  vip->pi_AutoCrossfade = 0;
+
+  // Selecting the mono object too: no longer an all-stereo selection.
+  for (auto* o = FirstEntry<PlayListEntry>(&FirstEntry<SampleInfo>(&vip->pi_Channels)->si_Objects); o;
+       o = NextEntry(o))
+    o->ple_Flags |= OF_SELECTED;
+  EXPECT_EQ(CountStereoSelection(vip), 0);
+  EXPECT_FALSE(Enabled(EnableForStereo, vip));
+
+  // The track range: a range with a first track, or the current track.
+  Item item;
+  EnableForTrackRange(vip, &item, 0);
+  EXPECT_FALSE(item.enabled) << "a cursor, no range";
+  vip->pi_RangeInfo.ri_Left = 10;
+  vip->pi_RangeInfo.ri_Right = 500;
+  vip->pi_RangeInfo.ri_StartChannel = vip->pi_RangeInfo.ri_EndChannel = 1;
+  EnableForTrackRange(vip, &item, 0);
+  EXPECT_TRUE(item.enabled);
+  EnableForTrackRange(mono, &item, 1);
+  EXPECT_FALSE(item.enabled);
+}
+
+TEST_F(DocCommandRulesTest, ClipTargetNeedsAnotherNonEmptyClipOfTheSameKind) {
+  ProjektInfo* wave = Wave("take", 1000, false);
+  EXPECT_FALSE(Enabled(EnableForClipTarget, wave)) << "no clip project";
+  ProjektInfo* clip = Wave("Clip", 500, false);
+  EXPECT_EQ(FindClipProject(false), clip);
+  EXPECT_EQ(FindClipProject(true), nullptr);
+  EXPECT_TRUE(Enabled(EnableForClipTarget, wave));
+  EXPECT_FALSE(Enabled(EnableForClipTarget, clip)) << "the clip itself";
+  wave->pi_Status |= PS_READ_ONLY;
+  EXPECT_FALSE(Enabled(EnableForClipTarget, wave));
+  wave->pi_Status &= ~static_cast<DWORD>(PS_READ_ONLY);
+  ProjektInfo* vip = Vip("arrangement", 1000);
+  EXPECT_FALSE(Enabled(EnableForClipTarget, vip)) << "a wave clip is no VIP clip";
+}
+
+TEST_F(DocCommandRulesTest, WithTheOptionOffRulesLeaveItemsAlone) {
+  g_Settings.Flags &= ~static_cast<DWORD>(0x80);
+  ProjektInfo* mono = Wave("mono", 1000, false);
+  for (Rule rule : {EnableForAudioMaterial, EnableForStereo, EnableForSelectedObjects, EnableForClipTarget,
+                    EnableForObjectMoves, EnableForFloatWave}) {
+    Item item;
+    rule(mono, &item);
+    EXPECT_FALSE(item.touched());
+  }
+  // The section check marks are states, shown with the option off too.
+  mono->pi_Displays = 2;
+  Item two(32788), three(32789);
+  UpdateInertCommand(mono, &two);
+  UpdateInertCommand(mono, &three);
+  EXPECT_EQ(two.checked, 1);
+  EXPECT_EQ(three.checked, 0);
+}
+
+TEST_F(DocCommandRulesTest, InertCommandsAndTheirCrossfadeEnabling) {
+  ProjektInfo* vip = Vip("arrangement", 1000);
+  struct Case {
+    UINT id;
+    bool inert;
+    bool enabledPlain, enabledCrossfade;
+  } cases[] = {
+      {149, true, true, true},       {33657, true, false, true}, {33691, true, false, true},
+      {33183, true, true, false},    {33540, true, true, true},  {33881, true, true, true},
+      {33882, false, true, true},    {33200, false, true, true}, {57601, false, true, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsInertDocCommand(c.id), c.inert) << c.id;
+    if (!c.inert) continue;
+    for (int crossfade = 0; crossfade < 2; ++crossfade) {
+      vip->pi_AutoCrossfade = crossfade;
+      Item item(c.id);
+      UpdateInertCommand(vip, &item);
+      EXPECT_EQ(item.enabled, crossfade ? c.enabledCrossfade : c.enabledPlain) << c.id << " crossfade " << crossfade;
+    }
+  }
+  Item mode(33596);
+  vip->pi_AutoCrossfade = 1;
+  UpdateInertCommand(vip, &mode);
+  EXPECT_TRUE(mode.enabled);
+  EXPECT_EQ(mode.checked, 1);
+}
+
+}  // namespace
