@@ -9,6 +9,7 @@
 #include "host/user/Window.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/NewProject.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/ResourceStrings.h"
@@ -16,6 +17,7 @@
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/app/FileCommands.h"
@@ -60,6 +62,8 @@ CFrameWnd* CVexMultiDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOth
   CFrameWnd* frame = CMultiDocTemplate::CreateNewFrame(pDoc, pOther);
   if (!frame) return nullptr;
   if (auto* doc = dynamic_cast<CVex4Doc*>(pDoc)) doc->m_frame = frame;
+  // Parameters that are not visible make a minimised window.
+  if (GlobalNewProjekt && !GlobalNewProjekt->pp_Visible) frame->ShowWindow(SW_SHOWMINIMIZED);
   if (gPendingRect.left != -1 || gPendingRect.top != -1 || gPendingRect.right != -1 || gPendingRect.bottom != -1) {
     frame->SetWindowPos(nullptr, gPendingRect.left, gPendingRect.top, gPendingRect.right - gPendingRect.left,
                         gPendingRect.bottom - gPendingRect.top, SWP_NOZORDER | SWP_NOREDRAW);
@@ -237,6 +241,12 @@ CVex4View* GetProjectView(const ProjektInfo* project) {
 CVex4Doc* CreateProjectWindow(ProjektInfo* project) {
   if (!project) return nullptr;
   if (CVex4Doc* existing = FindProjectDocument(project)) return existing;
+  // A wave project that a VIP stands for is shown through that VIP.
+  if (project->pi_Type == PROJECT_WAVE)
+    if (ProjektInfo* vip = FindVipOfWaveProject(project)) {
+      ActivateProject(vip, 0);
+      return nullptr;
+    }
   if (!gTemplate) return nullptr;
   ProjektInfo* saved = g_BindingProject;
   g_BindingProject = project;

@@ -133,6 +133,8 @@ struct ProjectParams {
   double pp_Tempo;
   LONG pp_Resolution;
   LONG pp_ActiveTracks;  // tracks at or above this index start muted (VIPs)
+  DWORD pp_CreateFlags;  // window rules of the new-project command (NPF_...)
+  LONG pp_Visible;       // 0: the window starts minimised; a wave project gets none of its own
 };
 
 ProjektInfo* CreateProjekt(ProjectParams* params);

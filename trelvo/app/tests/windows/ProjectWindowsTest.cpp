@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/afx/Afx.h"
 #include "host/base/Strings.h"
@@ -25,6 +26,7 @@
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/MediaOpen.h"
+#include "trelvo/app/NewProject.h"
 #include "trelvo/app/Profile.h"
 #include "trelvo/app/ProgramResources.h"
 #include "trelvo/app/ProjectDoc.h"
@@ -39,7 +41,9 @@
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/settings/Colors.h"
+#include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 
@@ -479,6 +483,98 @@ TEST(SessionFileTest, LoadSessionReadsTheChosenFileWithBothFlags) {
   EXPECT_EQ(wp.rcNormalPosition.left, 50);
   EXPECT_EQ(wp.rcNormalPosition.bottom, 480);
   EXPECT_EQ(GetIniCString("Paths", "SessionDirectory", ""), gDir + "/");
+}
+
+}  // namespace
+
+namespace {
+
+// The new-project command with the window rules of the run-time state.
+class NewProjectWindowTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    g_RunTimeState &= ~static_cast<DWORD>(RTS_NO_WAVE_WINDOWS | RTS_FOR_VIP | RTS_WAVES_INTO_VIP |
+                                          RTS_VISIBLE_WAVES_INTO_VIP | RTS_NO_VIP_FOR_WAVES);
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+      if (CFrameWnd* frame = GetProjectFrame(*it)) {
+        frame->SendMessage(WM_CLOSE, 0, 0);
+        Pump();
+      } else if (FindProjectDocument(*it) == nullptr) {
+        DeleteProjekt(*it);
+      }
+    }
+  }
+  ProjektInfo* New(LONG kind, LONG visible, DWORD createFlags, const char* name) {
+    ProjectParams p{};
+    p.pp_Kind = kind;
+    p.pp_Channels = 1;
+    p.pp_Rate = 44100;
+    p.pp_Sample.sp_Length = 1000;
+    p.pp_Sample.sp_Bits = 16;
+    p.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
+    p.pp_Visible = visible;
+    p.pp_CreateFlags = createFlags;
+    if (kind == PROJECT_VIP) p.pp_TemplateIndex = 6;
+    std::strcpy(p.pp_Name, name);
+    std::strcpy(p.pp_Folder, (gDir + "/").c_str());
+    ProjektInfo* project = CreateProjectThroughCommand(&p);
+    if (project) made_.push_back(project);
+    return project;
+  }
+  std::vector<ProjektInfo*> made_;
+};
+
+TEST_F(NewProjectWindowTest, WindowRulesForNewWaveProjects) {
+  ProjektInfo* hidden = New(PROJECT_WAVE, 0, 0, "hidden");
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_EQ(FindProjectDocument(hidden), nullptr);
+  EXPECT_EQ(FindVipOfWaveProject(hidden), nullptr);
+
+  ProjektInfo* shown = New(PROJECT_WAVE, 1, 0, "shown");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(GetProjectFrame(shown), nullptr);
+
+  g_RunTimeState |= RTS_NO_WAVE_WINDOWS;
+  ProjektInfo* none = New(PROJECT_WAVE, 1, 0, "suppressed");
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(FindProjectDocument(none), nullptr);
+  g_RunTimeState &= ~static_cast<DWORD>(RTS_NO_WAVE_WINDOWS);
+
+  // Into a new VIP: the VIP gets the window, the wave project none.
+  g_RunTimeState |= RTS_WAVES_INTO_VIP;
+  ProjektInfo* inside = New(PROJECT_WAVE, 1, 0, "inside");
+  ASSERT_NE(inside, nullptr);
+  EXPECT_EQ(FindProjectDocument(inside), nullptr);
+  ProjektInfo* vip = FindVipOfWaveProject(inside);
+  ASSERT_NE(vip, nullptr);
+  made_.push_back(vip);
+  EXPECT_NE(GetProjectFrame(vip), nullptr);
+  // A window asked for the wave project itself brings up its VIP instead.
+  EXPECT_EQ(CreateProjectWindow(inside), nullptr);
+  EXPECT_EQ(FindProjectDocument(inside), nullptr);
+
+  // With no VIP for new wave projects either, it appears nowhere.
+  g_RunTimeState |= RTS_NO_VIP_FOR_WAVES;
+  ProjektInfo* nowhere = New(PROJECT_WAVE, 1, 0, "nowhere");
+  ASSERT_NE(nowhere, nullptr);
+  EXPECT_EQ(FindProjectDocument(nowhere), nullptr);
+  EXPECT_EQ(FindVipOfWaveProject(nowhere), nullptr);
+}
+
+TEST_F(NewProjectWindowTest, VirtualProjectsWithAndWithoutWindows) {
+  ProjektInfo* bare = New(PROJECT_VIP, 1, NPF_NO_WINDOW, "bare");
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(FindProjectDocument(bare), nullptr);
+
+  ProjektInfo* shown = New(PROJECT_VIP, 1, 0, "arranged");
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(GetProjectFrame(shown), nullptr);
+  EXPECT_FALSE(::IsIconic(GetProjectFrame(shown)->m_hWnd));
+
+  ProjektInfo* minimised = New(PROJECT_VIP, 0, 0, "minimised");
+  ASSERT_NE(minimised, nullptr);
+  ASSERT_NE(GetProjectFrame(minimised), nullptr);
+  EXPECT_TRUE(::IsIconic(GetProjectFrame(minimised)->m_hWnd));
 }
 
 }  // namespace
