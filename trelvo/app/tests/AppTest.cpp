@@ -3,6 +3,8 @@
 // refusals while recording, and the shut-down that writes the settings.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -352,8 +354,14 @@ TEST_F(ProgramTest, StartsShowsItsFrameAndShutsDownWritingItsSettings) {
   // The exit command closes the frame and ends the loop.
   g_Settings.UndoLevels = 15;
   frame->PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
+  // The exit waits for the program's threads; on a loaded machine that
+  // takes more passes, so the wait is bounded by time, not by passes.
   bool quit = false;
-  for (int i = 0; i < 50 && !quit; ++i) quit = !host::test::PumpUntilIdle();
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       !quit && std::chrono::steady_clock::now() < until;) {
+    quit = !host::test::PumpUntilIdle();
+    if (!quit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_TRUE(quit);
   EXPECT_EQ(g_MainFrame, nullptr);
   EXPECT_EQ(gApp.ExitInstance(), 0);
@@ -373,7 +381,11 @@ TEST_F(ProgramTest, StartsShowsItsFrameAndShutsDownWritingItsSettings) {
     EXPECT_EQ(classicWidth, flatWidth);
     // Alt+F4 closes it.
     classic->PostMessage(WM_SYSKEYDOWN, VK_F4, 1 << 29);
-    for (int i = 0; i < 20 && g_MainFrame; ++i) host::test::PumpUntilIdle();
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         g_MainFrame && std::chrono::steady_clock::now() < until;) {
+      host::test::PumpUntilIdle();
+      if (g_MainFrame) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_EQ(g_MainFrame, nullptr);
     g_Settings.Flags2 = flags2;
   }
