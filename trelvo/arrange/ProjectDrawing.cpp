@@ -8,7 +8,10 @@
 #include "host/gdi/PensAndBrushes.h"
 #include "host/gdi/RasterOps.h"
 #include "host/gdi/Shapes.h"
+#include "host/gdi/Text.h"
+#include "trelvo/app/TimeFormats.h"
 #include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/arrange/WaveformPainter.h"
 #include "trelvo/settings/Colors.h"
@@ -48,15 +51,32 @@ void DrawRuler(HDC dc, const RECT& r, const DisplayInfo* di) {
   DeleteObject(pen);
 }
 
-// The horizontal scroll bar: the thumb shows the section within the project.
-void DrawScrollBar(HDC dc, const RECT& r, const DisplayInfo* di, LONG length) {
+// The horizontal scroll bar: the thumb shows the section within the project
+// (at least kMinThumb pixels wide, kept inside the bar) and the section's
+// length in the project's time unit, inside the thumb when it is wide
+// enough, else beside it where 60 pixels remain.
+void DrawScrollBar(HDC dc, ProjektInfo* p, const RECT& r, const DisplayInfo* di) {
   Fill(dc, r.left, r.top, r.right, r.bottom, RGB(224, 224, 224));
-  if (!di || length <= 0) return;
-  const LONGLONG w = r.right - r.left;
-  LONG a = r.left + static_cast<LONG>(w * std::max<LONG>(0, di->di_FirstSample) / length);
-  LONG b = r.left + static_cast<LONG>(w * std::min<LONGLONG>(length, di->di_LastSample) / length);
-  if (b <= a) b = a + 1;
-  Fill(dc, a, r.top + 1, b, r.bottom - 1, RGB(128, 128, 128));
+  const LONG length = p->pi_Length > 0 ? p->pi_Length : 16000;
+  if (!di || r.right - r.left <= 2 || r.bottom - r.top <= 2) return;
+  const ScrollThumb thumb = ComputeScrollThumb(r.left, r.right, di->di_FirstSample, di->di_LastSample, length);
+  Fill(dc, thumb.left, r.top + 1, thumb.right, r.bottom - 1, RGB(128, 128, 128));
+  char text[64];
+  FormatPosition(p, di->di_LastSample - di->di_FirstSample, text, TFF_DURATION, 1);
+  const LONG inset = 3;
+  LONG x;
+  if (thumb.right - thumb.left > inset + 62)
+    x = thumb.left + 2 + inset;
+  else if (r.right - thumb.right >= 60)
+    x = thumb.right + 2;
+  else if (thumb.left - r.left >= 60)
+    x = thumb.left - 60;
+  else
+    return;
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  RECT box{x, r.top, std::min<LONG>(r.right, x + std::max<LONG>(60, thumb.right - x - 2)), r.bottom};
+  DrawText(dc, text, -1, &box, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
 }
 
 // The range (or cursor) of the project over a lane.
@@ -71,6 +91,23 @@ void DrawRangeMarks(HDC dc, ProjektInfo* p, const DisplayInfo* di) {
 }
 
 }  // namespace
+
+ScrollThumb ComputeScrollThumb(LONG barLeft, LONG barRight, LONG sectionStart, LONG sectionEnd, LONG length) {
+  const LONGLONG w = barRight - barLeft;
+  if (length <= 0 || w <= 0) return ScrollThumb{barLeft, barLeft};
+  LONG a = barLeft + static_cast<LONG>(w * std::clamp<LONGLONG>(sectionStart, 0, length) / length);
+  LONG b = barLeft + static_cast<LONG>(w * std::clamp<LONGLONG>(sectionEnd, 0, length) / length);
+  if (b - a < kMinThumb) {
+    // Widened about its middle, then moved back inside the bar.
+    const LONG middle = (a + b) / 2;
+    a = middle - kMinThumb / 2;
+    b = a + kMinThumb;
+    if (b > barRight) a -= b - barRight, b = barRight;
+    if (a < barLeft) b += barLeft - a, a = barLeft;
+    b = std::min(b, barRight);
+  }
+  return ScrollThumb{a, b};
+}
 
 DisplayLayout ComputeDisplayLayout(const RECT& client, LONG displays, LONG headerWidth) {
   DisplayLayout l{};
@@ -154,23 +191,26 @@ int DrawProjectDisplay(ProjektInfo* project, HDC dc, const DisplayLayout& layout
       DisplayInfo* di = &t->si_Displays[d];
       if (!firstLane) firstLane = di;
       const COLORREF wave = g_Colors.ForeGround;
-      if (t->si_Channels == 2) {
+      const DWORD styles = PainterStyles(project);
+      if (t->si_Channels == 2 && (styles & WP_SEPARATE_STEREO)) {
         // Both sides of a stereo record, one band each.
         DisplayInfo halves[2] = {*di, *di};
         halves[0].di_Height = di->di_Height / 2;
         halves[1].di_Top = di->di_Top + di->di_Height / 2;
         halves[1].di_Height = di->di_Height - di->di_Height / 2;
         for (int band = 0; band < 2; ++band)
-          PaintTrackSamples(project, t, &halves[band], mem, wave, g_Colors.Grid, band, WP_SEPARATE_STEREO);
+          PaintTrackSamples(project, t, &halves[band], mem, wave, g_Colors.Grid, band, styles);
         RememberDrawnSections(di);
       } else {
-        PaintTrackSamples(project, t, di, mem, wave, g_Colors.Grid, 0, 0);
+        // A stereo record without "Separate Stereo" is one waveform of both
+        // sides.
+        PaintTrackSamples(project, t, di, mem, wave, g_Colors.Grid, 0, styles & ~static_cast<DWORD>(WP_SEPARATE_STEREO));
       }
       DrawRangeMarks(mem, project, di);
       ++lanes;
     }
     DrawRuler(mem, RECT{ox, oy, ox + w, oy + kRulerHeight}, firstLane);
-    DrawScrollBar(mem, RECT{ox, r.bottom - kScrollBarHeight, ox + w, r.bottom}, firstLane, project->pi_Length);
+    DrawScrollBar(mem, project, RECT{ox, r.bottom - kScrollBarHeight, ox + w, r.bottom}, firstLane);
     SetViewportOrgEx(mem, 0, 0, nullptr);
     BitBlt(dc, ox, oy, w, h, mem, 0, 0, SRCCOPY);
     SelectObject(mem, oldBmp);

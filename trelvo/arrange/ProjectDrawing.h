@@ -21,6 +21,14 @@ struct DisplayLayout {
 };
 DisplayLayout ComputeDisplayLayout(const RECT& client, LONG displays, LONG headerWidth);
 
+// The thumb of a horizontal scroll bar for a section of a project of
+// `length` samples: at least kMinThumb pixels, always inside the bar.
+constexpr LONG kMinThumb = 16;
+struct ScrollThumb {
+  LONG left, right;
+};
+ScrollThumb ComputeScrollThumb(LONG barLeft, LONG barRight, LONG sectionStart, LONG sectionEnd, LONG length);
+
 // The drawn height of a track inside its row.
 LONG InnerTrackHeight(LONG rowHeight, bool wideGaps);
 

@@ -11,10 +11,12 @@
 #include "host/gdi/GdiObjects.h"
 #include "host/gdi/Shapes.h"
 #include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/arrange/WaveformPainter.h"
 #include "trelvo/settings/Colors.h"
+#include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -268,6 +270,74 @@ TEST_F(WaveformPainterTest, DisplaysAreLaidOutAndHitWithTheirMargins) {
   }
   si->si_Displays[0].di_LastSample = 500;
   EXPECT_TRUE(SectionChanged(&si->si_Displays[0]));
+}
+
+TEST_F(WaveformPainterTest, TheDrawModeDecidesHowAStereoRecordIsDrawn) {
+  // Modes 2 and 3 keep only some bits of modes 0 and 1 and add their own.
+  const DWORD saved1 = g_Settings.ObjectDef1, saved2 = g_Settings.ObjectDef2;
+  g_Settings.ObjectDef1 = 0xFFFFFFFF;
+  g_Settings.ObjectDef2 = 0;
+  DeriveObjectSizeSets();
+  EXPECT_EQ(g_ObjectDefWords[2], 0x1240B400u | 0x60010001u);
+  EXPECT_EQ(g_ObjectDefWords[3], 0x60010001u);
+  EXPECT_EQ(g_ObjectSizeSets[0][0], 8);
+  EXPECT_EQ(g_ObjectSizeSets[1][0], 5);
+
+  ProjektInfo* p = Make(1000, true, [](LONGLONG i) { return i % 2 ? -20000.0f : 20000.0f; });
+  ASSERT_NE(p, nullptr);
+  const RECT client{0, 0, 400, 200};
+  SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+  g_Colors.ForeGround = kWave;
+  struct Case {
+    DWORD def1;
+    bool separate;
+  } cases[] = {{0x05063653, true}, {0x05063653 & ~0x2000u, false}};
+  for (const Case& k : cases) {
+    g_Settings.ObjectDef1 = k.def1;
+    DeriveObjectSizeSets();
+    p->pi_DrawMode = 0;
+    EXPECT_EQ((PainterStyles(p) & WP_SEPARATE_STEREO) != 0, k.separate);
+    Canvas c(400, 200);
+    LayoutProjectDisplays(p, ComputeDisplayLayout(client, 1, 0));
+    DrawProject(p, c.dc, ComputeDisplayLayout(client, 1, 0));
+    const DisplayInfo& di = si->si_Displays[0];
+    ASSERT_GT(di.di_Height, 100);
+    // Just above the lower band's zero line: the right side (all negative)
+    // leaves it empty; one waveform of both sides covers it.
+    const int y = di.di_Top + di.di_Height * 3 / 4 - 10;
+    EXPECT_EQ(c.IsWave(200, y), !k.separate) << std::hex << k.def1;
+  }
+  g_Settings.ObjectDef1 = saved1;
+  g_Settings.ObjectDef2 = saved2;
+  DeriveObjectSizeSets();
+}
+
+TEST_F(WaveformPainterTest, TheScrollThumbIsAtLeastSixteenPixelsAndStaysInTheBar) {
+  struct Case {
+    LONG start, end, length, left, right;
+  } cases[] = {
+      {0, 1000, 1000, 0, 400},       // the whole project: the whole bar
+      {250, 750, 1000, 100, 300},    // half of it, in the middle
+      {500, 501, 1000, 192, 208},    // one sample: 16 pixels about its place
+      {999, 1000, 1000, 384, 400},   // at the end: kept inside the bar
+      {0, 1, 1000, 0, 16},           // at the start
+      {-50, 2000, 1000, 0, 400},     // a section beyond the project is clamped
+  };
+  for (const Case& k : cases) {
+    const ScrollThumb t = ComputeScrollThumb(0, 400, k.start, k.end, k.length);
+    EXPECT_EQ(t.left, k.left) << k.start << ".." << k.end;
+    EXPECT_EQ(t.right, k.right) << k.start << ".." << k.end;
+  }
+  // The section length is written on the bar.
+  ProjektInfo* p = Make(44100, false, [](LONGLONG) { return 0.0f; });
+  ASSERT_NE(p, nullptr);
+  Canvas c(400, 200);
+  LayoutProjectDisplays(p, ComputeDisplayLayout(RECT{0, 0, 400, 200}, 1, 0));
+  DrawProject(p, c.dc, ComputeDisplayLayout(RECT{0, 0, 400, 200}, 1, 0));
+  int black = 0;
+  for (int y = 200 - kScrollBarHeight; y < 200; ++y)
+    for (int x = 0; x < 400; ++x) black += GetPixel(c.dc, x, y) == RGB(0, 0, 0);
+  EXPECT_GT(black, 10);
 }
 
 }  // namespace
