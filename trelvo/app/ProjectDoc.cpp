@@ -7,6 +7,7 @@
 
 #include "host/user/MessageBox.h"
 #include "host/user/Window.h"
+#include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/NewProject.h"
@@ -14,6 +15,8 @@
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/RangeState.h"
+#include "trelvo/engine/MixCommands.h"
+#include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectList.h"
@@ -97,6 +100,19 @@ BOOL CVex4Doc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* p
     } else if (nCode == CN_COMMAND) {
       if (pHandlerInfo) return TRUE;  // asked whether a handler exists
       return TransportCommand(m_project, nID) ? TRUE : FALSE;
+    }
+  }
+  if (nID == ID_COPY_TRACK_EFFECTS || nID == ID_PASTE_TRACK_EFFECTS || nID == ID_RESET_TRACK_EFFECTS) {
+    // Track effect commands act on the current track of a VIP.
+    const bool vip = m_project && m_project->pi_Type == PROJECT_VIP;
+    if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI)) {
+      EnableForVip(m_project, static_cast<CCmdUI*>(pExtra), 1);
+      return TRUE;
+    }
+    if (nCode == CN_COMMAND) {
+      if (pHandlerInfo) return TRUE;
+      if (vip) OnTrackEffectCommand(nID, m_project, GetCurrentTrackRecord(m_project));
+      return TRUE;
     }
   }
   if (IsInertDocCommand(nID)) {

@@ -117,6 +117,7 @@ struct ProjektInfo : ListNode {
   LONG pi_GridDivision;          // lines per interval when above 1
   LONG pi_TimeOffset;            // sample position of the grid's origin
   PlayListEntry* pi_CurrentMarker;
+  LONG pi_CurrentTrack;  // the VIP's current track (0 when none was chosen)
 };
 
 // Parameters of a new project.

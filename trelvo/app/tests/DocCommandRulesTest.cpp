@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -197,6 +198,37 @@ TEST_F(DocCommandRulesTest, InertCommandsAndTheirCrossfadeEnabling) {
   UpdateInertCommand(vip, &mode);
   EXPECT_TRUE(mode.enabled);
   EXPECT_EQ(mode.checked, 1);
+}
+
+TEST_F(DocCommandRulesTest, TheCurrentTrackAndTheRangeItLeaves) {
+  ProjektInfo* vip = Vip("tracks", 1000);
+  ASSERT_EQ(vip->pi_Mode, 2);
+  EXPECT_EQ(GetCurrentTrack(vip), 0) << "none chosen";
+  SelectTrack(vip, 5);
+  SelectTrack(vip, -1);
+  EXPECT_EQ(GetCurrentTrack(vip), 0) << "outside the tracks: ignored";
+  EXPECT_EQ(GetCurrentTrackRecord(vip), FirstEntry<SampleInfo>(&vip->pi_Channels));
+
+  // A range on track 0 alone: choosing track 1 widens it to all tracks and
+  // keeps the old extent as the newest history entry.
+  vip->pi_RangeInfo.ri_Left = 100;
+  vip->pi_RangeInfo.ri_Right = 300;
+  vip->pi_RangeInfo.ri_StartChannel = vip->pi_RangeInfo.ri_EndChannel = 0;
+  EXPECT_EQ(GetRangeFirstTrack(vip), 0);
+  SelectTrack(vip, 1);
+  EXPECT_EQ(GetCurrentTrack(vip), 1);
+  EXPECT_EQ(GetCurrentTrackRecord(vip), NextEntry(FirstEntry<SampleInfo>(&vip->pi_Channels)));
+  EXPECT_EQ(vip->pi_RangeInfo.ri_StartChannel, -1);
+  EXPECT_EQ(vip->pi_RangeInfo.ri_EndChannel, -1);
+  EXPECT_EQ(vip->pi_RangeHistory[0].ri_StartChannel, 0);
+  EXPECT_EQ(vip->pi_RangeHistory[0].ri_Right, 300);
+  EXPECT_EQ(GetRangeFirstTrack(vip), 1) << "all channels: the current track";
+  // A range that holds the track is kept.
+  vip->pi_RangeInfo.ri_StartChannel = 0;
+  vip->pi_RangeInfo.ri_EndChannel = 1;
+  SelectTrack(vip, 0);
+  EXPECT_EQ(vip->pi_RangeInfo.ri_StartChannel, 0);
+  EXPECT_EQ(vip->pi_RangeHistory[1].ri_Right, 0) << "no second history step";
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "host/user/Messages.h"
 #include "host/user/Paint.h"
 #include "host/user/Scripted.h"
+#include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/MediaOpen.h"
@@ -39,6 +40,7 @@
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/store/EntryPools.h"
 #include "trelvo/store/PlayListEntry.h"
+#include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -507,7 +509,7 @@ class NewProjectWindowTest : public ::testing::Test {
   ProjektInfo* New(LONG kind, LONG visible, DWORD createFlags, const char* name) {
     ProjectParams p{};
     p.pp_Kind = kind;
-    p.pp_Channels = 1;
+    p.pp_Channels = kind == PROJECT_VIP ? 2 : 1;
     p.pp_Rate = 44100;
     p.pp_Sample.sp_Length = 1000;
     p.pp_Sample.sp_Bits = 16;
@@ -575,6 +577,25 @@ TEST_F(NewProjectWindowTest, VirtualProjectsWithAndWithoutWindows) {
   ASSERT_NE(minimised, nullptr);
   ASSERT_NE(GetProjectFrame(minimised), nullptr);
   EXPECT_TRUE(::IsIconic(GetProjectFrame(minimised)->m_hWnd));
+}
+
+TEST_F(NewProjectWindowTest, TrackEffectCommandsActOnTheCurrentTrack) {
+  ProjektInfo* vip = New(PROJECT_VIP, 1, 0, "effects");
+  ASSERT_NE(vip, nullptr);
+  CVex4Doc* doc = FindProjectDocument(vip);
+  ASSERT_NE(doc, nullptr);
+  SampleInfo* first = FirstEntry<SampleInfo>(&vip->pi_Channels);
+  SampleInfo* second = NextEntry(first);
+  ASSERT_NE(second, nullptr);
+  second->si_Effects.te_Eq[1].eb_Gain = 3.0f;
+  SelectTrack(vip, 1);
+  EXPECT_TRUE(doc->OnCmdMsg(ID_COPY_TRACK_EFFECTS, CN_COMMAND, nullptr, nullptr));
+  SelectTrack(vip, 0);
+  EXPECT_TRUE(doc->OnCmdMsg(ID_PASTE_TRACK_EFFECTS, CN_COMMAND, nullptr, nullptr));
+  EXPECT_EQ(first->si_Effects.te_Eq[1].eb_Gain, 3.0f);
+  EXPECT_TRUE(doc->OnCmdMsg(ID_RESET_TRACK_EFFECTS, CN_COMMAND, nullptr, nullptr));
+  EXPECT_EQ(first->si_Effects.te_Eq[1].eb_Gain, 0.0f);
+  EXPECT_EQ(second->si_Effects.te_Eq[1].eb_Gain, 3.0f);
 }
 
 }  // namespace
