@@ -6,76 +6,37 @@
 
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
+#include "trelvo/app/tests/MenuItemState.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
-#include "trelvo/store/tests/ProjectFixture.h"
+#include "trelvo/store/tests/ProjectFileFixture.h"
 
 namespace {
 
-class Item : public CCmdUI {
- public:
-  explicit Item(UINT id = 1) { m_nID = id; }
-  void Enable(BOOL on) override {
-    enabled = on != FALSE;
-    m_bEnableChanged = TRUE;
-  }
-  void SetCheck(int check) override { checked = check; }
-  bool touched() const { return m_bEnableChanged != FALSE; }
-  bool enabled = true;
-  int checked = -1;
-};
+using Item = ItemState;
 
-class DocCommandRulesTest : public ProjectFixture {
+class DocCommandRulesTest : public ProjectFileFixture {
  protected:
   void SetUp() override {
-    ProjectFixture::SetUp();
+    ProjectFileFixture::SetUp();
     savedFlags_ = g_Settings.Flags;
     g_Settings.Flags |= 0x80;
   }
   void TearDown() override {
     g_Settings.Flags = savedFlags_;
-    for (auto it = projects_.rbegin(); it != projects_.rend(); ++it) DeleteProjekt(*it);
-    ProjectFixture::TearDown();
+    ProjectFileFixture::TearDown();
   }
-  ProjektInfo* Wave(const char* name, LONG length, bool stereo, LONG bits = 16) {
-    ProjectParams p{};
-    p.pp_Kind = PROJECT_WAVE;
-    p.pp_Channels = 1;
-    p.pp_Rate = 44100;
-    p.pp_Sample.sp_Length = length;
-    p.pp_Sample.sp_Bits = bits;
-    p.pp_Sample.sp_CreationFlags = SI_RAM | (stereo ? SI_STEREO : SI_ONE_CHANNEL);
-    std::strcpy(p.pp_Name, name);
-    ProjektInfo* project = CreateProjekt(&p);
-    EXPECT_NE(project, nullptr);
-    projects_.push_back(project);
-    return project;
-  }
-  ProjektInfo* Vip(const char* name, LONG length) {
-    ProjectParams p{};
-    p.pp_Kind = PROJECT_VIP;
-    p.pp_Channels = 2;
-    p.pp_Rate = 44100;
-    p.pp_Sample.sp_Length = length;
-    p.pp_Sample.sp_Bits = 16;
-    p.pp_TemplateIndex = 6;
-    std::strcpy(p.pp_Name, name);
-    ProjektInfo* project = CreateProjekt(&p);
-    EXPECT_NE(project, nullptr);
-    projects_.push_back(project);
-    return project;
-  }
+  ProjektInfo* Wave(const char* name, LONG length, bool stereo) { return MakeRamWave(name, length, stereo); }
+  ProjektInfo* Vip(const char* name, LONG length) { return MakeVip(2, name, length); }
   PlayListEntry* Object(ProjektInfo* vip, ProjektInfo* source, bool selected) {
-    SampleInfo* track = FirstEntry<SampleInfo>(&vip->pi_Channels);
-    PlayListEntry* o = PlaceObject(track, source, FirstEntry<SampleInfo>(&source->pi_Channels), 0, 100, 0);
+    PlayListEntry* o = AddObject(Track(vip, 0), source, 0, 100, 0);
     if (o && selected) o->ple_Flags |= OF_SELECTED;
     return o;
   }
   DWORD savedFlags_ = 0;
-  std::vector<ProjektInfo*> projects_;
 };
 
 using Rule = void (*)(ProjektInfo*, CCmdUI*);
@@ -90,7 +51,8 @@ bool Enabled(Rule rule, ProjektInfo* project) {
 TEST_F(DocCommandRulesTest, RulesFollowTheProjectKindAndSelection) {
   ProjektInfo* mono = Wave("mono", 1000, false);
   ProjektInfo* stereo = Wave("stereo", 1000, true);
-  ProjektInfo* floats = Wave("floats", 1000, false, 32);
+  ProjektInfo* floats = Wave("floats", 1000, false);
+  FirstEntry<SampleInfo>(&floats->pi_Channels)->si_Bits = 32;
   ProjektInfo* vip = Vip("arrangement", 10000);
 
   EXPECT_TRUE(Enabled(EnableForAudioMaterial, mono));

@@ -9,24 +9,11 @@
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/TransportCommands.h"
+#include "trelvo/app/tests/MenuItemState.h"
 #include "trelvo/engine/ProjectPlayState.h"
 #include "trelvo/engine/tests/RecordFixture.h"
 
 namespace {
-
-// A menu item that remembers what the update did to it.
-class ItemState : public CCmdUI {
- public:
-  explicit ItemState(UINT id) { m_nID = id; }
-  void Enable(BOOL on) override {
-    enabled = on != FALSE;
-    m_bEnableChanged = TRUE;
-  }
-  void SetCheck(int check) override { checked = check; }
-  void SetRadio(BOOL on) override { checked = on ? 1 : 0; }
-  bool enabled = true;
-  int checked = -1;
-};
 
 class TransportCommandsTest : public RecordFixture {
  protected:

@@ -15,25 +15,17 @@
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
-#include "trelvo/store/tests/ProjectFixture.h"
+#include "trelvo/store/tests/ProjectFileFixture.h"
 
 namespace {
 
-class RulerHitTest : public ProjectFixture {
+class RulerHitTest : public ProjectFileFixture {
  protected:
   // A 4000-frame wave project shown in two displays of a 400 x 300 client:
   // 10 samples per pixel.
   void SetUp() override {
-    ProjectFixture::SetUp();
-    ProjectParams p{};
-    p.pp_Kind = PROJECT_WAVE;
-    p.pp_Channels = 1;
-    p.pp_Rate = 44100;
-    p.pp_Sample.sp_Length = 4000;
-    p.pp_Sample.sp_Bits = 16;
-    p.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
-    std::strcpy(p.pp_Name, "rulers");
-    project_ = CreateProjekt(&p);
+    ProjectFileFixture::SetUp();
+    project_ = MakeRamWave("rulers", 4000, false);
     ASSERT_NE(project_, nullptr);
     ResetProjectView(project_);
     project_->pi_Displays = 2;
@@ -43,10 +35,6 @@ class RulerHitTest : public ProjectFixture {
     d0_ = &track_->si_Displays[0];
     ASSERT_EQ(d0_->di_Width, 400);
     ASSERT_EQ(d0_->di_LastSample - d0_->di_FirstSample, 4000);
-  }
-  void TearDown() override {
-    DeleteProjekt(project_);
-    ProjectFixture::TearDown();
   }
   LONG UpperY() const { return d0_->di_Top - kRulerHeight + 2; }
   LONG LowerY() const { return d0_->di_Top - 2; }
