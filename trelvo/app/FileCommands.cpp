@@ -1,33 +1,98 @@
 #include "trelvo/app/FileCommands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "host/base/Strings.h"
+#include "host/kernel/Modules.h"
+#include "host/kernel/Process.h"
 #include "host/user/FileDialogs.h"
+#include "host/user/Resources.h"
+#include "trelvo/app/DocCommands.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProgramResources.h"
+#include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/ResourceStrings.h"
+#include "trelvo/app/WaveFileOutput.h"
+#include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/dsp/PlayBuffer.h"
+#include "trelvo/engine/MixerChannels.h"
+#include "trelvo/engine/PlayUnits.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/RecordControl.h"
+#include "trelvo/engine/SampleKernels.h"
+#include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/FileNames.h"
+#include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/PageMemory.h"
+#include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectFile.h"
+#include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/RiffChunks.h"
+#include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/VipChunks.h"
+#include "trelvo/store/VipLinks.h"
 
 namespace {
 
+const host::StringEntry kFileCommandStrings[] = {
+#include "trelvo/app/strings/FileCommands.inc"
+};
+
+void EnsureFileCommandStrings() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    EnsureProgramResources();
+    host::RegisterStringTable(nullptr, kFileCommandStrings, sizeof kFileCommandStrings / sizeof kFileCommandStrings[0]);
+  });
+}
+
 bool IsWaveEditVip(const ProjektInfo* p) { return p->pi_Type == PROJECT_VIP && (p->pi_Status & PS_STANDS_FOR_WAVE); }
 bool IsHardDiskWave(const ProjektInfo* p) { return p->pi_Type == PROJECT_WAVE && (p->pi_Flags & SI_FILE); }
+bool LoadedFromWav(const ProjektInfo* p) { return p->pi_Type == PROJECT_WAVE && (p->pi_Status & PS_LOADED_FROM_WAV); }
+
+// The export format of a hard-disk project's first channel file: its
+// extension and the filter of the save dialog.
+struct ExportFormat {
+  const char* extension;
+  UINT filterId;
+  const char* filter;
+};
+ExportFormat FirstChannelFormat(ProjektInfo* p) {
+  SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+  if (si && (si->si_Flags & SI_MP3_SOURCE))
+    return {".MP3", 672, "MP3 files (*.mp3)|*.mp3|All Files (*.*)|*.*||"};
+  return {".WAV", 21265, "Wave files (*.wav)|*.wav|All Files (*.*)|*.*||"};
+}
 
 // The save dialog; false when cancelled.
 bool AskSaveName(ProjektInfo* project, const char* startName, char* out) {
-  std::string filter = project->pi_Type == PROJECT_VIP
-                           ? std::string("Virtual Projects (*.vip)|*.vip|All Files (*.*)|*.*||")
-                           : std::string(LoadResString(21263, "RAM-Wave-Projects (*.rap)|*.rap|All Files (*.*)|*.*||"));
+  char start[MAX_PATH];
+  host::CopyBounded(start, sizeof start, startName);
+  std::string filter;
+  if (project->pi_Type == PROJECT_VIP) {
+    filter = "Virtual Projects (*.vip)|*.vip|All Files (*.*)|*.*||";
+  } else if (IsHardDiskWave(project)) {
+    const ExportFormat f = FirstChannelFormat(project);
+    SetExtension(start, f.extension, 1);
+    filter = LoadResString(f.filterId, f.filter);
+  } else if (LoadedFromWav(project)) {
+    filter = LoadResString(21265, "Wave files (*.wav)|*.wav|All Files (*.*)|*.*||");
+  } else {
+    filter = LoadResString(21263, "RAM-Wave-Projects (*.rap)|*.rap|All Files (*.*)|*.*||");
+  }
   // The overwrite question comes after the kind's extension is forced.
-  return AskFileName(true, LoadResString(21293, "Project save as..."), filter, project->pi_Folder, startName, false,
-                     out);
+  return AskFileName(true, LoadResString(21293, "Project save as..."), filter, project->pi_Folder, start, false, out);
 }
 
 bool FileExists(const char* path) {
@@ -35,12 +100,137 @@ bool FileExists(const char* path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
+void CopyFileOver(const char* from, const char* to) {
+  if (!FileExists(from)) return;
+  std::error_code ec;
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+}
+
+// The extension the kind forces on a saved name.
+void ForceKindExtension(ProjektInfo* project, char* path) {
+  if (project->pi_Type == PROJECT_VIP) {
+    if (IsWaveEditVip(project)) {
+      ProjektInfo* wave = GetVipWaveProject(project);
+      SetExtension(path, wave ? FirstChannelFormat(wave).extension : ".WAV", 1);
+    } else {
+      SetExtVIP(path, 1);
+    }
+  } else if (IsHardDiskWave(project)) {
+    SetExtHDP(path, 1);
+  } else if (LoadedFromWav(project)) {
+    // Written as a WAV file: a ".RAP" name would hold WAV data.
+    SetExtWAV(path, 1);
+  } else {
+    SetExtRAP(path, 1);
+  }
+}
+
+bool AskOverwrite(const char* path) {
+  char text[MAX_PATH + 100];
+  std::snprintf(text, sizeof text, LoadResString(607, "The project\n%s\nalready exist!"), path);
+  return TwoReq(text, 333, 21368, nullptr) != 0;
+}
+
+void AscPathOf(const char* folder, const char* name, char* out) {
+  MakePath(folder, name, out);
+  SetExtASC(out, 1);
+}
+
+// Every VIP that plays the wave project is redrawn and counts one change.
+void RedrawVipsUsingProject(ProjektInfo* wave, int count) {
+  if (!wave || wave->pi_Type != PROJECT_WAVE || !g_GlobalInfo) return;
+  for (ProjektInfo* v = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_Vips); v; v = NextEntry(v))
+    if (IsProjectUsedInVip(wave, v)) {
+      if (count) ++v->pi_Changes;
+      RedrawProject(v);
+    }
+}
+
+// The 2 GB limit of the float rendering of a VIP: stereo, 4 bytes a value.
+constexpr LONG kRenderChannels = 2;
+constexpr LONG kRenderBytes = 4;
+
+void ShowRenderTooLong() {
+  EnsureFileCommandStrings();
+  MessageBoxId(1038, MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool RecordingRuns() { return IsRecordFlagSet() != 0; }
+
+FolderOpener gFolderOpener = host::OpenFolderInFileManager;
+
+// The VIP's float mix from its start to its length, rendered through a
+// play unit without a device, streamed into the integer WAV file.
+// `nameBits` is the bit depth the proposed file name carries (0: none).
+int ExportRenderedVip(ProjektInfo* vip, LONG bits, const char* path, LONG nameBits) {
+  char target[MAX_PATH];
+  if (path && *path)
+    host::CopyBounded(target, sizeof target, path);
+  else if (!AskExportPath(vip->pi_Name, vip->pi_Folder, nameBits, target))
+    return 0;
+  if (IsPlaying()) StopPlayback(1);
+  const LONG savedResolution = g_MixResolution;
+  const RangeInfo savedRange = vip->pi_RangeInfo;
+  g_MixResolution = MIX_FLOAT;
+  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 0;
+  CloseAllAudioOutUnits();
+  SelectMixProject(vip);
+  AudioOutUnit* unit = &g_AudioOutUnits[0];
+  int ok = OpenAudioOutUnit(unit, vip, -1, nullptr) == 1 ? 1 : 0;
+  if (ok) {
+    unit->pu_ReadPosition = unit->pu_StartPosition = 0;
+    unit->pu_PlayedOffset = 0;
+  }
+  std::vector<float> rendered;
+  size_t used = 0;
+  const WavFrameSource source = [&](float* out, LONG frames) {
+    size_t need = static_cast<size_t>(frames) * 2;
+    while (need > 0) {
+      if (used == rendered.size()) {
+        unit->pu_CurrentBuffer = 0;
+        if (!FillPlayBuffer(unit, 1, 0, nullptr) || !unit->pu_MixBuffer || unit->pu_Frames <= 0) return false;
+        rendered.assign(unit->pu_MixBuffer, unit->pu_MixBuffer + 2 * static_cast<size_t>(unit->pu_Frames));
+        used = 0;
+      }
+      const size_t n = std::min(need, rendered.size() - used);
+      std::copy(rendered.begin() + static_cast<std::ptrdiff_t>(used),
+                rendered.begin() + static_cast<std::ptrdiff_t>(used + n), out);
+      out += n;
+      used += n;
+      need -= n;
+    }
+    return true;
+  };
+  if (ok) ok = WriteFloatFramesAsWav(target, vip->pi_Rate, 2, vip->pi_Length > 0 ? vip->pi_Length : 0, bits, source);
+  CloseAllAudioOutUnits();
+  g_MixResolution = savedResolution;
+  vip->pi_RangeInfo = savedRange;
+  UpdateProjectViews(vip, 0);
+  return ok;
+}
+
 }  // namespace
+
+void UpdateProjectStatusText(ProjektInfo* project) {
+  if (!project) return;
+  if (CVex4Doc* doc = FindProjectDocument(project)) doc->SetTitle(project->pi_Name);
+  UpdateProjectViews(project, 0);
+}
 
 int SaveProjectInPlace(ProjektInfo* project, int addToRecent) {
   if (!project || (project->pi_Type != PROJECT_WAVE && project->pi_Type != PROJECT_VIP)) return 0;
-  // The writer clears the counter only when everything was written.
-  if (!SaveProject(project, 0, 0, 1, 0)) return 0;
+  int ok = 0;
+  if (LoadedFromWav(project)) {
+    char path[MAX_PATH];
+    host::CopyBounded(path, sizeof path, MakePathBuf(project->pi_Folder, project->pi_Name));
+    ok = WriteWaveProjectAsWav(project, path);
+  } else if (IsWaveEditVip(project)) {
+    ok = project->pi_Changes != 0 ? SaveWaveEditVip(project, nullptr) : CommitWaveEditVip(project);
+  } else {
+    // The writer clears the counter only when everything was written.
+    ok = SaveProject(project, 0, 0, 1, 0);
+  }
+  if (!ok) return 0;
   if (addToRecent)
     if (CWinApp* app = AfxGetApp()) {
       char path[MAX_PATH];
@@ -48,31 +238,79 @@ int SaveProjectInPlace(ProjektInfo* project, int addToRecent) {
       app->AddToRecentFileList(path);
     }
   project->pi_Changes = 0;
+  UpdateProjectStatusText(project);
   return 1;
 }
 
+int SaveProjectWithFiles(ProjektInfo* project, const char* path) {
+  if (!project || !IsHardDiskWave(project) || !path || !*path) return 0;
+  char own[MAX_PATH], target[MAX_PATH];
+  MakePath(project->pi_Folder, project->pi_Name, own);
+  SetExtHDP(own, 1);
+  host::CopyBounded(target, sizeof target, path);
+  SetExtHDP(target, 1);
+  if (host::EqualNoCase(own, target)) {
+    ClearWaveProjectModified(project);
+    return 1;
+  }
+  // The samples go into a WAV file of the new name; a compressed source is
+  // written out decoded, as there is no encoder here.
+  char wav[MAX_PATH];
+  host::CopyBounded(wav, sizeof wav, target);
+  SetExtWAV(wav, 1);
+  // The project's own sample file is open and read while the new one is
+  // written: it is never the file replaced.
+  for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si))
+    if (si->si_Extension && host::EqualNoCase(si->si_Extension->sf_Name, wav)) return 0;
+  if (!WriteWaveProjectAsWav(project, wav)) return 0;
+  char oldAsc[MAX_PATH], newAsc[MAX_PATH];
+  AscPathOf(project->pi_Folder, project->pi_Name, oldAsc);
+  host::CopyBounded(newAsc, sizeof newAsc, target);
+  SetExtASC(newAsc, 1);
+  CopyFileOver(oldAsc, newAsc);
+  return 1;
+}
+
+int SaveWaveEditVip(ProjektInfo* vip, const char* newPath) {
+  ProjektInfo* wave = vip ? GetVipWaveProject(vip) : nullptr;
+  if (!wave) return 0;
+  if (newPath && *newPath) {
+    if (!IsHardDiskWave(wave)) return WriteWaveProjectAsWav(wave, newPath);
+    return SaveProjectWithFiles(wave, newPath);
+  }
+  if (!SaveProjectInPlace(wave, 0)) return 0;
+  return SaveVipCompanion(vip);
+}
+
+int CommitWaveEditVip(ProjektInfo* vip) {
+  ProjektInfo* wave = vip ? GetVipWaveProject(vip) : nullptr;
+  if (!wave) return 0;
+  if (IsHardDiskWave(wave)) ClearWaveProjectModified(wave);
+  return SaveVipCompanion(vip);
+}
+
 int SaveProjectAs(ProjektInfo* project, LONG, int addToRecent, const char* presetName) {
+  EnsureFileCommandStrings();
   if (!project || (project->pi_Type != PROJECT_WAVE && project->pi_Type != PROJECT_VIP)) return 0;
-  // Hard-disk projects and wave-edit projects are saved with their sample
-  // files, which this road does not copy.
-  if (IsHardDiskWave(project) || IsWaveEditVip(project)) return 0;
+  if (IsWaveEditVip(project) && !GetVipWaveProject(project)) return 0;
   char path[MAX_PATH];
   if (!AskSaveName(project, presetName && *presetName ? presetName : project->pi_Name, path)) return 0;
-  if (project->pi_Type == PROJECT_VIP)
-    SetExtVIP(path, 1);
-  else
-    SetExtRAP(path, 1);
-  if (FileExists(path)) {
-    char text[MAX_PATH + 100];
-    std::snprintf(text, sizeof text, LoadResString(607, "The project\n%s\nalready exist!"), path);
-    if (!TwoReq(text, 333, 21368, nullptr)) return 0;
-  }
+  ForceKindExtension(project, path);
+  // A hard-disk project writes its sample file beside the project file
+  // name: an existing file of that name is not replaced unasked either.
+  char samples[MAX_PATH];
+  host::CopyBounded(samples, sizeof samples, path);
+  if (IsHardDiskWave(project)) SetExtWAV(samples, 1);
+  if (FileExists(path) && !AskOverwrite(path)) return 0;
+  if (!host::EqualNoCase(samples, path) && FileExists(samples) && !AskOverwrite(samples)) return 0;
+
+  if (IsWaveEditVip(project)) return SaveWaveEditVip(project, path);
+  if (IsHardDiskWave(project)) return SaveProjectWithFiles(project, path);
+
   char newFolder[MAX_PATH], newName[MAX_PATH];
   SplitFolderAndFileName(path, newFolder, newName);
-
   char oldAsc[MAX_PATH], newAsc[MAX_PATH];
-  MakePath(project->pi_Folder, project->pi_Name, oldAsc);
-  SetExtASC(oldAsc, 1);
+  AscPathOf(project->pi_Folder, project->pi_Name, oldAsc);
   host::CopyBounded(newAsc, sizeof newAsc, path);
   SetExtASC(newAsc, 1);
 
@@ -84,17 +322,199 @@ int SaveProjectAs(ProjektInfo* project, LONG, int addToRecent, const char* prese
   if (!SaveProjectInPlace(project, addToRecent)) {
     host::CopyBounded(project->pi_Name, sizeof project->pi_Name, oldName);
     host::CopyBounded(project->pi_Folder, sizeof project->pi_Folder, oldFolder);
+    UpdateProjectStatusText(project);
     return 0;
   }
-  if (FileExists(oldAsc)) {
-    std::error_code ec;
-    std::filesystem::copy_file(oldAsc, newAsc, std::filesystem::copy_options::overwrite_existing, ec);
-  }
+  CopyFileOver(oldAsc, newAsc);
+  RedrawVipsUsingProject(project, 1);
+  UpdateProjectStatusText(project);
   return 1;
 }
 
+int RenameProject(ProjektInfo* project) {
+  EnsureFileCommandStrings();
+  if (!project || IsHardDiskWave(project) || (project->pi_Type == PROJECT_VIP && IsWaveEditVip(project))) return 0;
+  if (project->pi_Type != PROJECT_WAVE && project->pi_Type != PROJECT_VIP) return 0;
+  std::string filter =
+      project->pi_Type == PROJECT_VIP
+          ? std::string("Virtual Projects (*.vip)|*.vip|All Files (*.*)|*.*||")
+          : std::string(LoadedFromWav(project)
+                            ? LoadResString(21265, "Wave files (*.wav)|*.wav|All Files (*.*)|*.*||")
+                            : LoadResString(21263, "RAM-Wave-Projects (*.rap)|*.rap|All Files (*.*)|*.*||"));
+  char path[MAX_PATH];
+  if (!AskFileName(true, LoadResString(21238, "Rename project..."), filter, project->pi_Folder, project->pi_Name, false,
+                   path))
+    return 0;
+  ForceKindExtension(project, path);
+  char oldPath[MAX_PATH];
+  GetProjectFilePath(project, oldPath);
+  if (LoadedFromWav(project))
+    host::CopyBounded(oldPath, sizeof oldPath, MakePathBuf(project->pi_Folder, project->pi_Name));
+  if (host::EqualNoCase(oldPath, path)) return 0;
+  if (FileExists(path) && !AskOverwrite(path)) return 0;
+  char newFolder[MAX_PATH], newName[MAX_PATH];
+  SplitFolderAndFileName(path, newFolder, newName);
+  char oldAsc[MAX_PATH], newAsc[MAX_PATH];
+  AscPathOf(project->pi_Folder, project->pi_Name, oldAsc);
+  host::CopyBounded(newAsc, sizeof newAsc, path);
+  SetExtASC(newAsc, 1);
+  const bool hadFile = FileExists(oldPath);
+  const std::string oldName = project->pi_Name, oldFolder = project->pi_Folder;
+  const LONG changes = project->pi_Changes;
+  host::CopyBounded(project->pi_Name, sizeof project->pi_Name, newName);
+  host::CopyBounded(project->pi_Folder, sizeof project->pi_Folder, newFolder);
+  // The new file is whole before the old one goes; a project never saved
+  // only takes the new name.
+  if (hadFile) {
+    const int ok = LoadedFromWav(project) ? WriteWaveProjectAsWav(project, path) : SaveProject(project, 0, 0, 1, 0);
+    // Renaming does not save the changes the project had.
+    project->pi_Changes = changes;
+    if (!ok) {
+      host::CopyBounded(project->pi_Name, sizeof project->pi_Name, oldName);
+      host::CopyBounded(project->pi_Folder, sizeof project->pi_Folder, oldFolder);
+      return 0;
+    }
+    DeleteFile(oldPath);
+  }
+  if (FileExists(oldAsc)) {
+    CopyFileOver(oldAsc, newAsc);
+    if (FileExists(newAsc)) DeleteFile(oldAsc);
+  }
+  RedrawVipsUsingProject(project, 1);
+  UpdateProjectStatusText(project);
+  return 1;
+}
+
+int SaveObjectFile(ProjektInfo* vip, const char* path) {
+  EnsureFileCommandStrings();
+  if (!vip || vip->pi_Type != PROJECT_VIP || !FindFirstSelectedObject(vip)) return 0;
+  char target[MAX_PATH];
+  if (path && *path) {
+    host::CopyBounded(target, sizeof target, path);
+  } else {
+    char start[MAX_PATH];
+    host::CopyBounded(start, sizeof start, vip->pi_Name);
+    SetExtOBJ(start, 1);
+    if (!AskFileName(true, "Save Object...",
+                     LoadResString(350, "Object Files  (*.obj)|*.obj|All Files (*.*)|*.*||"), vip->pi_Folder, start,
+                     false, target))
+      return 0;
+    SetExtOBJ(target, 0);
+    if (FileExists(target) && !AskOverwrite(target)) return 0;
+  }
+  return WriteFileReplacing(target, 1, [&](HMMIO file, const char* name) {
+    RiffWriter out(file, name, 1);
+    if (!out.BeginForm(MakeFourcc("QUIB"))) return 0;
+    const BYTE none[4] = {};
+    if (!out.Chunk(MakeFourcc("SOBJ"), none, sizeof none) || !WriteFileList(vip, out)) return 0;
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&vip->pi_Channels); t; t = NextEntry(t))
+      for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o))
+        if ((o->ple_Flags & OF_SELECTED) && !WriteObject(vip, out, t, o)) return 0;
+    return out.End() && out.Ok() ? 1 : 0;
+  });
+}
+
+void GetTemplateFolder(char* out) {
+  EnsureFileCommandStrings();
+  char exe[MAX_PATH];
+  exe[0] = '\0';
+  GetModuleFileName(nullptr, exe, sizeof exe);
+  char folder[MAX_PATH], name[MAX_PATH];
+  SplitFolderAndFileName(exe, folder, name);
+  const bool backslash = std::string(folder).find('\\') != std::string::npos;
+  std::snprintf(out, MAX_PATH, "%s%s%s", folder, LoadResString(1079, "BaseProjects"), backslash ? "\\" : "/");
+}
+
+int SaveProjectAsTemplate(ProjektInfo* vip) {
+  if (!vip || vip->pi_Type != PROJECT_VIP || IsWaveEditVip(vip)) return 0;
+  char folder[MAX_PATH];
+  GetTemplateFolder(folder);
+  CreateDirectoryPath(folder);
+  // The dialog opens in the template folder; a cancelled dialog leaves the
+  // project there.
+  host::CopyBounded(vip->pi_Folder, sizeof vip->pi_Folder, folder);
+  return SaveProjectAs(vip, 0, 0, nullptr);
+}
+
+bool VipRenderFits(LONGLONG frames) { return WavDataFits(frames, kRenderChannels, kRenderBytes); }
+
+int ExportFloatProjectAsInteger(ProjektInfo* project, LONG bits, const char* path) {
+  EnsureFileCommandStrings();
+  if (!project) return 0;
+  if (project->pi_Type == PROJECT_VIP) {
+    // The length check comes before anything is rendered or written.
+    if (!VipRenderFits(project->pi_Length)) {
+      ShowRenderTooLong();
+      return 0;
+    }
+    return ExportRenderedVip(project, bits, path, bits);
+  }
+  return ExportRangeAsWav(project, bits, path, nullptr);
+}
+
+int ExportProjectAsWave(ProjektInfo* project, const char* path) {
+  EnsureFileCommandStrings();
+  if (!project) return 0;
+  if (project->pi_Type == PROJECT_VIP) {
+    if (!WavDataFits(project->pi_Length, 2, 2)) {
+      ShowRenderTooLong();
+      return 0;
+    }
+    return ExportRenderedVip(project, 16, path, 0);
+  }
+  return ExportProjectAsWav(project, path);
+}
+
+int LaunchExternalEditor(ProjektInfo* project, const char* programPath, int number) {
+  if (!project || !IsHardDiskWave(project) || project->pi_Mode != 1) return 0;
+  SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels);
+  if (!si || si->si_Channels > 2 || !si->si_Extension) return 0;
+  char file[MAX_PATH];
+  host::CopyBounded(file, sizeof file, GetProjectFileName(project));
+  // The user confirms (or picks) the program.
+  char folder[MAX_PATH] = "", name[MAX_PATH] = "";
+  if (programPath && *programPath) SplitFolderAndFileName(programPath, folder, name);
+  char title[64];
+  std::snprintf(title, sizeof title, "Start External Program %d", number);
+  char program[MAX_PATH];
+  if (!AskFileName(false, title, "All Files (*.*)|*.*||", folder, name, false, program)) return 0;
+  // The program gets the file to itself: the project closes first (a close
+  // the user refuses starts nothing).
+  CloseProject(project);
+  if (IsValidWaveProject(project)) return 0;
+  return host::StartProgram(program, {file}) ? 1 : 0;
+}
+
+void SetFolderOpener(FolderOpener opener) { gFolderOpener = opener ? opener : host::OpenFolderInFileManager; }
+
+bool OpenProjectFolder(UINT id) {
+  char folder[MAX_PATH];
+  host::CopyBounded(folder, sizeof folder, id == ID_OPEN_HD_FOLDER ? g_Settings.HDDirectory : g_Settings.RamDirectory);
+  if (!folder[0]) return false;
+  AppendBackslash(folder);
+  return gFolderOpener(folder);
+}
+
 bool IsFileCommand(UINT id) {
-  return id == ID_SAVE_PROJECT || id == ID_SAVE_PROJECT_AS || id == ID_SAVE_PROJECT_AS_KEY;
+  switch (id) {
+    case ID_SAVE_PROJECT:
+    case ID_SAVE_PROJECT_AS:
+    case ID_SAVE_PROJECT_AS_KEY:
+    case ID_SAVE_AS_TEMPLATE:
+    case ID_RENAME_PROJECT:
+    case ID_SAVE_OBJECT_FILE:
+    case ID_LOAD_OBJECT_FILE:
+    case ID_EXPORT_WAVE:
+    case ID_EXPORT_FLOAT_16:
+    case ID_EXPORT_FLOAT_20:
+    case ID_EXPORT_FLOAT_24:
+    case ID_INTERNET_CONNECTION:
+    case ID_EXTERNAL_PROGRAM_1:
+    case ID_EXTERNAL_PROGRAM_2:
+    case ID_OPEN_HD_FOLDER:
+    case ID_OPEN_RAM_FOLDER: return true;
+    default: return false;
+  }
 }
 
 bool FileCommand(ProjektInfo* project, UINT id) {
@@ -104,6 +524,66 @@ bool FileCommand(ProjektInfo* project, UINT id) {
       return true;
     case ID_SAVE_PROJECT_AS:
     case ID_SAVE_PROJECT_AS_KEY: SaveProjectAs(project, 0, 1, nullptr); return true;
+    case ID_SAVE_AS_TEMPLATE: SaveProjectAsTemplate(project); return true;
+    case ID_RENAME_PROJECT: RenameProject(project); return true;
+    case ID_SAVE_OBJECT_FILE: SaveObjectFile(project, nullptr); return true;
+    case ID_LOAD_OBJECT_FILE:
+      if (project && project->pi_Type == PROJECT_VIP) LoadObjectFile(project);
+      return true;
+    case ID_EXPORT_WAVE: ExportProjectAsWave(project, nullptr); return true;
+    case ID_EXPORT_FLOAT_16:
+    case ID_EXPORT_FLOAT_20:
+    case ID_EXPORT_FLOAT_24: {
+      static const LONG kBits[] = {16, 20, 24};
+      ExportFloatProjectAsInteger(project, kBits[id - ID_EXPORT_FLOAT_16], nullptr);
+      return true;
+    }
+    // Without a dial-up library there is no connection to make or end.
+    case ID_INTERNET_CONNECTION: return true;
+    case ID_EXTERNAL_PROGRAM_1: LaunchExternalEditor(project, g_Settings.ExternalProgramName1, 1); return true;
+    case ID_EXTERNAL_PROGRAM_2: LaunchExternalEditor(project, g_Settings.ExternalProgramName2, 2); return true;
+    case ID_OPEN_HD_FOLDER:
+    case ID_OPEN_RAM_FOLDER: OpenProjectFolder(id); return true;
+    default: return false;
+  }
+}
+
+bool UpdateFileCommand(ProjektInfo* project, CCmdUI* ui) {
+  if (!ui) return false;
+  const bool vip = project && project->pi_Type == PROJECT_VIP;
+  switch (ui->m_nID) {
+    case ID_SAVE_PROJECT_AS:
+    case ID_LOAD_OBJECT_FILE:
+    case ID_OPEN_HD_FOLDER:
+    case ID_OPEN_RAM_FOLDER: ui->Enable(TRUE); return true;
+    case ID_EXTERNAL_PROGRAM_1:
+    case ID_EXTERNAL_PROGRAM_2: EnableForWaveData(project, ui, 0); return true;
+    case ID_SAVE_AS_TEMPLATE: ui->Enable(vip && !IsWaveEditVip(project)); return true;
+    case ID_SAVE_OBJECT_FILE: ui->Enable(vip && FindFirstSelectedObject(project) != nullptr); return true;
+    case ID_INTERNET_CONNECTION: ui->Enable(FALSE); return true;
+    case ID_RENAME_PROJECT: EnableUnlessReadOnly(project, ui); return true;
+    case ID_EXPORT_WAVE:
+      if (RecordingRuns()) {
+        ui->Enable(FALSE);
+      } else if (vip) {
+        ui->Enable(TRUE);
+      } else {
+        EnableForWaveLength(project, ui, 0);
+      }
+      return true;
+    case ID_EXPORT_FLOAT_16:
+    case ID_EXPORT_FLOAT_20:
+    case ID_EXPORT_FLOAT_24: {
+      if (RecordingRuns()) return false;  // the main frame refuses them then
+      if (vip) {
+        ui->Enable(TRUE);
+      } else if (EnablingRulesOn()) {
+        SampleInfo* si = project ? FirstEntry<SampleInfo>(&project->pi_Channels) : nullptr;
+        ui->Enable(project && project->pi_Type == PROJECT_WAVE && project->pi_Length > 0 && si &&
+                   si->si_BytesPerSample == 4);
+      }
+      return true;
+    }
     default: return false;
   }
 }

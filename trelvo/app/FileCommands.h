@@ -1,6 +1,8 @@
 // The project commands of the file menu: saving in place and under a new
 // name, with the overwrite question and the ".ASC" companion file that
-// follows the project to its new name.
+// follows the project to its new name; saving as a template, loading
+// objects, the float-to-integer exports and the entries that only depend
+// on what this system offers.
 #pragma once
 
 #include "host/afx/Afx.h"
@@ -11,7 +13,24 @@ enum : UINT {
   ID_SAVE_PROJECT = 57603,
   ID_SAVE_PROJECT_AS = 57604,
   ID_SAVE_PROJECT_AS_KEY = 33038,
+  ID_SAVE_AS_TEMPLATE = 33638,
+  ID_RENAME_PROJECT = 32908,
+  ID_LOAD_OBJECT_FILE = 33374,
+  ID_SAVE_OBJECT_FILE = 33373,
+  ID_EXPORT_WAVE = 33003,
+  ID_EXPORT_FLOAT_16 = 33509,
+  ID_EXPORT_FLOAT_20 = 33510,
+  ID_EXPORT_FLOAT_24 = 33511,
+  ID_INTERNET_CONNECTION = 33747,
+  ID_EXTERNAL_PROGRAM_1 = 33195,
+  ID_EXTERNAL_PROGRAM_2 = 33204,
+  ID_OPEN_HD_FOLDER = 33375,
+  ID_OPEN_RAM_FOLDER = 33376,
 };
+
+// pi_Status bit: a wave project loaded from a WAV file, which is saved back
+// as that WAV file.
+enum : DWORD { PS_LOADED_FROM_WAV = 0x100 };
 
 // Saves the project where it is; nonzero on success. The modified counter
 // is cleared only after the write succeeded; with addToRecent the project's
@@ -23,5 +42,63 @@ int SaveProjectInPlace(ProjektInfo* project, int addToRecent);
 // old name, folder and counter; 0 then.
 int SaveProjectAs(ProjektInfo* project, LONG reserved, int addToRecent, const char* presetName);
 
+// A hard-disk wave project saved under `path` with its sample data: the
+// WAV file of the new name (".WAV" beside the ".HDP" name) gets every
+// sample, the markers, ranges and texts; its ".ASC" file follows. The
+// project itself stays as it is. Under its own name only its wave data is
+// finished. 1 on success.
+int SaveProjectWithFiles(ProjektInfo* project, const char* path);
+// The wave file behind a wave-edit VIP (saved under `newPath` when given)
+// and the VIP's companion; 1 on success.
+int SaveWaveEditVip(ProjektInfo* vip, const char* newPath);
+// An unmodified wave-edit VIP: its wave project's range, markers and file
+// chunks are brought up to date without rewriting samples.
+int CommitWaveEditVip(ProjektInfo* vip);
+
+// The "Rename project..." dialog and the renaming of a VIP or a RAM wave
+// project: the project is written under the new name first, then its old
+// file goes and its ".ASC" file follows. Hard-disk wave projects, whose
+// sample files are open, and wave-edit VIPs are not renamed here. 1 when
+// renamed.
+int RenameProject(ProjektInfo* project);
+
+// "Save Object...": the selected objects of a VIP as an object file (the
+// files they play, then one object list each) that "Object (*.OBJ)..."
+// reads back. Path null asks for the file. 1 on success.
+int SaveObjectFile(ProjektInfo* vip, const char* path);
+
+// The template folder: the program's folder, "BaseProjects" and a
+// backslash.
+void GetTemplateFolder(char* out);
+// Saving a VIP as a template (not for wave-edit VIPs).
+int SaveProjectAsTemplate(ProjektInfo* vip);
+
+// Exports the project (a VIP rendered first) as an integer WAV file of
+// `bits`; path null asks for the file. A VIP whose float rendering would
+// pass 2 GB shows message 1038 and nothing is written.
+int ExportFloatProjectAsInteger(ProjektInfo* project, LONG bits, const char* path);
+// "&Wave...": a wave project as a WAV file of its own format, a VIP as the
+// 16-bit WAV file of its mix; path null asks for the file.
+int ExportProjectAsWave(ProjektInfo* project, const char* path);
+// The float rendering of a VIP of `frames` stereo frames fits in 2 GB.
+bool VipRenderFits(LONGLONG frames);
+
+// Starts an external program on a hard-disk wave project with one channel
+// file of one or two channels: the user confirms the program (starting
+// from `programPath`), the project is closed, and the program gets the
+// project's sample file. 1 when the program was started.
+int LaunchExternalEditor(ProjektInfo* project, const char* programPath, int number);
+
+// Shows the hard-disk (33375) or RAM (33376) project folder in the file
+// manager, its path ending in a backslash. Tests put their own opener.
+using FolderOpener = bool (*)(const char* folder);
+void SetFolderOpener(FolderOpener opener);
+bool OpenProjectFolder(UINT id);
+
+// The document's title and status after a save.
+void UpdateProjectStatusText(ProjektInfo* project);
+
 bool IsFileCommand(UINT id);
 bool FileCommand(ProjektInfo* project, UINT id);
+// Menu states of the file commands; false when the command has no rule.
+bool UpdateFileCommand(ProjektInfo* project, CCmdUI* ui);

@@ -102,6 +102,14 @@ BOOL CVex4Doc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* p
       return TransportCommand(m_project, nID) ? TRUE : FALSE;
     }
   }
+  if (IsFileCommand(nID)) {
+    if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI)) {
+      if (UpdateFileCommand(m_project, static_cast<CCmdUI*>(pExtra))) return TRUE;
+    } else if (nCode == CN_COMMAND) {
+      if (pHandlerInfo) return TRUE;
+      return FileCommand(m_project, nID) ? TRUE : FALSE;
+    }
+  }
   if (nID == ID_COPY_TRACK_EFFECTS || nID == ID_PASTE_TRACK_EFFECTS || nID == ID_RESET_TRACK_EFFECTS) {
     // Track effect commands act on the current track of a VIP.
     const bool vip = m_project && m_project->pi_Type == PROJECT_VIP;
@@ -121,10 +129,6 @@ BOOL CVex4Doc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* p
       return TRUE;
     }
     if (nCode == CN_COMMAND) return TRUE;
-  }
-  if (IsFileCommand(nID) && nCode == CN_COMMAND) {
-    if (pHandlerInfo) return TRUE;
-    return FileCommand(m_project, nID) ? TRUE : FALSE;
   }
   return CDocument::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }

@@ -4,6 +4,7 @@
 
 #include "host/afx/Afx.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectTransport.h"
 #include "trelvo/app/TransportCommands.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ProjectViews.h"
@@ -124,6 +125,9 @@ void RemoteTransportPress(LONG code) {
       }
       break;
     case REMOTE_PLAY: Play(project); break;
+    case REMOTE_MARKER:
+      if (IsPlaying()) SetMarkerAtPlayPosition(project);
+      break;
     default: break;
   }
 }

@@ -7,6 +7,7 @@
 #include "host/user/Resources.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/FileCommands.h"
+#include "trelvo/app/ProjectTransport.h"
 #include "trelvo/app/ShellResources.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ProjectViews.h"
@@ -17,6 +18,7 @@
 #include "trelvo/engine/RecordControl.h"
 #include "trelvo/engine/RecordUnits.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/UndoSnapshots.h"
 
@@ -218,7 +220,11 @@ bool IsTransportCommand(UINT id) {
     case ID_LIVE_INPUT_MODE:
     case ID_MULTI_IO_MONITOR:
     case ID_STOP_AFTER_OBJECT:
-    case ID_CLOSE_AUDIO_DEVICES: return true;
+    case ID_CLOSE_AUDIO_DEVICES:
+    case ID_PLAY_DEVICE_SINGLE:
+    case ID_PLAY_DEVICE_MULTI:
+    case ID_PLAY_DEVICE_TOGGLE:
+    case ID_ACTIVATE_PROJECT: return true;
     default: return id >= ID_SCRUB_MODE_FIRST && id <= ID_SCRUB_MODE_LAST;
   }
 }
@@ -264,6 +270,18 @@ bool TransportCommand(ProjektInfo* project, UINT id) {
       CloseAllAudioOutUnits();
       CloseAllUnits();
       return true;
+    // The mode only; the mixer's device strips are not rebuilt.
+    case ID_PLAY_DEVICE_SINGLE:
+      if (IsVip(project)) project->pi_PlayDeviceMode = PLAY_DEVICE_SINGLE;
+      return true;
+    case ID_PLAY_DEVICE_MULTI:
+      if (IsVip(project)) project->pi_PlayDeviceMode = PLAY_DEVICE_MULTI;
+      return true;
+    case ID_PLAY_DEVICE_TOGGLE:
+      if (IsVip(project) && !IsPlaying())
+        SetVipPlayDeviceMode(project, project->pi_PlayDeviceMode == PLAY_DEVICE_SINGLE);
+      return true;
+    case ID_ACTIVATE_PROJECT: ActivateProject(project, 0x1 | 0x2); return true;
     default:
       if (id >= ID_SCRUB_MODE_FIRST && id <= ID_SCRUB_MODE_LAST) {
         SetScrubbingMode(static_cast<LONG>(id - ID_SCRUB_MODE_FIRST));
@@ -319,6 +337,10 @@ bool UpdateTransportCommand(ProjektInfo* project, CCmdUI* ui) {
     case ID_CLOSE_AUDIO_DEVICES:
       if (EnablingRulesOn()) ui->Enable(!IsPlaying());
       return true;
+    case ID_PLAY_DEVICE_TOGGLE:
+      if (EnablingRulesOn()) ui->Enable(vip && !IsWaveEditVip(project) && !IsPlaying());
+      ui->SetCheck(vip && project->pi_PlayDeviceMode != PLAY_DEVICE_SINGLE ? 1 : 0);
+      return true;
     default:
       if (id >= ID_SCRUB_MODE_FIRST && id <= ID_SCRUB_MODE_LAST) {
         ui->SetRadio(g_Settings.ScrubbingMode == static_cast<LONG>(id - ID_SCRUB_MODE_FIRST));
@@ -345,6 +367,8 @@ void RegisterCommandKeys() {
       {FVIRTKEY | FCONTROL, 'S', ID_SAVE_PROJECT},
       {FVIRTKEY | FSHIFT, 'S', ID_SAVE_PROJECT_AS},
       {FVIRTKEY | FCONTROL | FSHIFT, 'S', ID_SAVE_PROJECT_AS_KEY},
+      {FVIRTKEY | FCONTROL, 'P', ID_ACTIVATE_PROJECT},
+      {FVIRTKEY | FSHIFT, 'E', ID_EXPORT_WAVE},
   };
   host::RegisterAccelerators(nullptr, table);
 }

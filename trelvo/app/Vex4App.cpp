@@ -41,6 +41,7 @@
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjektInfo.h"
+#include "trelvo/app/ProjectTransport.h"
 #include "trelvo/app/TransportCommands.h"
 
 DWORD g_StartupTime = 0;
@@ -251,6 +252,7 @@ BOOL CVex4App::InitInstance() {
   // the media road.
   RegisterProjectTemplate(this);
   SetCommandLineOpener(OpenFileForCommandLine);
+  if (!gRangeSetter) SetRangeSetter(SetProjectRange);
   // 14. The main frame.
   RegisterCommandKeys();
   auto* frame = new CMainFrame;

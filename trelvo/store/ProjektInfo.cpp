@@ -149,6 +149,7 @@ ProjektInfo* CreateProjekt(ProjectParams* params) {
   InitProjectLists(p);
   p->pi_MinusOne[0] = p->pi_MinusOne[1] = -1;
   p->pi_One1 = p->pi_One2 = p->pi_One3 = p->pi_One4 = 1;
+  p->pi_PlayDeviceMode = 1;
   p->pi_Displays = 1;
   p->pi_CurrentDisplay = 0;
   p->pi_Beats = 4;

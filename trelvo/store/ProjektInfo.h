@@ -118,6 +118,7 @@ struct ProjektInfo : ListNode {
   LONG pi_TimeOffset;            // sample position of the grid's origin
   PlayListEntry* pi_CurrentMarker;
   LONG pi_CurrentTrack;  // the VIP's current track (0 when none was chosen)
+  LONG pi_PlayDeviceMode;  // VIPs: 1 a single card, 2 several cards
 };
 
 // Parameters of a new project.

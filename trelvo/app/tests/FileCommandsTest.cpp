@@ -1,20 +1,30 @@
-// Saving in place and under a new name through the document's commands: the
-// extension of the project's kind, the overwrite question, the companion
-// file that follows the project, and a failed save that keeps the old name,
-// folder and counter.
+// The file commands through the document: saving in place and under a new
+// name (the extension of the project's kind, the overwrite question, the
+// companion file, a failed save that keeps the old name, folder, counter
+// and file), WAV-loaded and hard-disk projects, templates, renaming, the
+// WAV exports, the folder entries and the external programs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "host/base/tests/TestFiles.h"
 #include "host/user/Scripted.h"
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/ProgramResources.h"
 #include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/WaveFileOutput.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/MarkerEntries.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/VPointer.h"
 #include "trelvo/store/tests/ProjectFixture.h"
 
 namespace {
@@ -26,14 +36,16 @@ class FileCommandsTest : public ProjectFixture {
     for (ProjektInfo* p : made_) DeleteProjekt(p);
     ProjectFixture::TearDown();
   }
-  ProjektInfo* Make(LONG kind, const char* name) {
+  // A project of 4000 samples; wave projects in memory unless `creation`
+  // says otherwise.
+  ProjektInfo* Make(LONG kind, const char* name, LONG bits = 16, DWORD creation = 0) {
     ProjectParams params{};
     params.pp_Kind = kind;
     params.pp_Channels = 1;
     params.pp_Rate = 44100;
     params.pp_Sample.sp_Length = 4000;
-    params.pp_Sample.sp_Bits = 16;
-    params.pp_Sample.sp_CreationFlags = kind == PROJECT_WAVE ? 1 : 0;
+    params.pp_Sample.sp_Bits = bits;
+    params.pp_Sample.sp_CreationFlags = creation ? creation : kind == PROJECT_WAVE ? 1 : 0;
     std::snprintf(params.pp_Name, sizeof params.pp_Name, "%s", name);
     std::snprintf(params.pp_Folder, sizeof params.pp_Folder, "%s/", dir_.c_str());
     ProjektInfo* p = CreateProjekt(&params);
@@ -60,6 +72,62 @@ class FileCommandsTest : public ProjectFixture {
     });
   }
   static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+  static bool WriteText(const std::string& path, const char* text) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return false;
+    std::fputs(text, f);
+    return std::fclose(f) == 0;
+  }
+  // Writes value(i) into the samples of the first channel.
+  template <typename F>
+  static void Fill(ProjektInfo* p, F value) {
+    SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+    VPointer* v = CreatePointer(si, 0, VP_WRITE, __FILE__, __LINE__, 0);
+    ASSERT_NE(v, nullptr);
+    for (LONGLONG i = 0; i < si->si_Length; ++i) WriteSample(v, value(static_cast<LONG>(i)));
+    FreeVPointer(v, __FILE__, __LINE__);
+  }
+  // The "fmt " fields and the sample bytes of a WAV file.
+  struct Wav {
+    int tag = 0, channels = 0, rate = 0, bits = 0, align = 0;
+    std::string data;
+    bool hasCue = false;
+  };
+  static Wav ReadWav(const std::string& path) {
+    Wav w;
+    const std::string f = host::test::ReadWholeFile(path);
+    if (f.size() < 12 || f.compare(0, 4, "RIFF") != 0 || f.compare(8, 4, "WAVE") != 0) return w;
+    auto le = [&](size_t at, int n) {
+      unsigned v = 0;
+      for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(f[at + i]);
+      return v;
+    };
+    for (size_t at = 12; at + 8 <= f.size();) {
+      const std::string id = f.substr(at, 4);
+      const size_t size = le(at + 4, 4);
+      if (id == "fmt ") {
+        w.tag = static_cast<int>(le(at + 8, 2));
+        w.channels = static_cast<int>(le(at + 10, 2));
+        w.rate = static_cast<int>(le(at + 12, 4));
+        w.align = static_cast<int>(le(at + 20, 2));
+        w.bits = static_cast<int>(le(at + 22, 2));
+      } else if (id == "data") {
+        w.data = f.substr(at + 8, size);
+      } else if (id == "cue ") {
+        w.hasCue = true;
+      }
+      at += 8 + size + (size & 1);
+    }
+    return w;
+  }
+  static LONG Sample16(const std::string& d, size_t i) {
+    return static_cast<SHORT>(static_cast<unsigned char>(d[2 * i]) | (static_cast<unsigned char>(d[2 * i + 1]) << 8));
+  }
+  static LONG Sample24(const std::string& d, size_t i) {
+    LONG v = static_cast<unsigned char>(d[3 * i]) | (static_cast<unsigned char>(d[3 * i + 1]) << 8) |
+             (static_cast<unsigned char>(d[3 * i + 2]) << 16);
+    return v & 0x800000 ? v - 0x1000000 : v;
+  }
   CVex4Doc doc_;
   std::vector<ProjektInfo*> made_;
 };
@@ -75,7 +143,12 @@ TEST_F(FileCommandsTest, SaveAsForcesTheKindsExtensionAndCarriesTheCompanionFile
     ProjektInfo* p = Make(c.kind, c.kind == PROJECT_WAVE ? "first" : "song");
     ASSERT_NE(p, nullptr);
     std::string oldAsc = dir_ + "/" + p->pi_Name + ".ASC";
-    { std::FILE* f = std::fopen(oldAsc.c_str(), "w"); ASSERT_NE(f, nullptr); std::fputs("comments", f); std::fclose(f); }
+    {
+      std::FILE* f = std::fopen(oldAsc.c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fputs("comments", f);
+      std::fclose(f);
+    }
     p->pi_Changes = 3;
     Choose(dir_ + "/" + c.typed);
     Press(p, ID_SAVE_PROJECT_AS);
@@ -135,6 +208,301 @@ TEST_F(FileCommandsTest, AFailedOrCancelledSaveAsKeepsNameFolderAndCounter) {
   Press(p, ID_SAVE_PROJECT);
   EXPECT_EQ(p->pi_Changes, 0);
   EXPECT_TRUE(Exists(dir_ + "/song.VIP"));
+}
+
+TEST_F(FileCommandsTest, AProjectLoadedFromAWavIsSavedAsThatWav) {
+  ProjektInfo* p = Make(PROJECT_WAVE, "take.wav");
+  ASSERT_NE(p, nullptr);
+  p->pi_Status |= PS_LOADED_FROM_WAV;
+  Fill(p, [](LONG i) { return static_cast<float>((i % 100) * 300 - 15000); });
+  NewCursorEntry(p, 1234, "Chorus");
+  p->pi_Changes = 2;
+  Press(p, ID_SAVE_PROJECT);
+  EXPECT_EQ(p->pi_Changes, 0);
+  const Wav w = ReadWav(dir_ + "/take.wav");
+  EXPECT_EQ(w.tag, 1);
+  EXPECT_EQ(w.channels, 1);
+  EXPECT_EQ(w.rate, 44100);
+  EXPECT_EQ(w.bits, 16);
+  ASSERT_EQ(w.data.size(), 8000u);
+  for (size_t i : {0u, 1u, 99u, 3999u}) EXPECT_EQ(Sample16(w.data, i), static_cast<LONG>((i % 100) * 300) - 15000) << i;
+  EXPECT_TRUE(w.hasCue);
+  EXPECT_FALSE(Exists(dir_ + "/take.RAP"));
+  EXPECT_FALSE(Exists(dir_ + "/take.wav.RAP"));
+
+  // A write that cannot happen keeps the counter and the file as it was.
+  const std::string before = host::test::ReadWholeFile(dir_ + "/take.wav");
+  p->pi_Changes = 4;
+  const std::string folder = p->pi_Folder;
+  std::snprintf(p->pi_Folder, sizeof p->pi_Folder, "%s/gone/", dir_.c_str());
+  EXPECT_EQ(SaveProjectInPlace(p, 0), 0);
+  EXPECT_EQ(p->pi_Changes, 4);
+  std::snprintf(p->pi_Folder, sizeof p->pi_Folder, "%s", folder.c_str());
+  EXPECT_EQ(host::test::ReadWholeFile(dir_ + "/take.wav"), before);
+
+  // Under a new name it stays a WAV file, whatever extension was typed.
+  host::test::TakeFileDialogRecords();
+  Choose(dir_ + "/copy.rap");
+  EXPECT_EQ(SaveProjectAs(p, 0, 0, nullptr), 1);
+  auto records = host::test::TakeFileDialogRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_NE(records[0].filter.find("*.wav"), std::string::npos);
+  EXPECT_STREQ(p->pi_Name, "copy.WAV");
+  EXPECT_EQ(ReadWav(dir_ + "/copy.WAV").data, w.data);
+  EXPECT_FALSE(Exists(dir_ + "/copy.RAP"));
+}
+
+TEST_F(FileCommandsTest, SaveAsOfAHardDiskProjectWritesItsSamplesUnderTheNewName) {
+  ProjektInfo* p = Make(PROJECT_WAVE, "song.HDP", 16, 2);
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(p->pi_Flags & SI_FILE);
+  Fill(p, [](LONG i) { return static_cast<float>(i * 5 - 10000); });
+  p->pi_RangeInfo.ri_Left = 100;
+  p->pi_RangeInfo.ri_Right = 900;
+  ASSERT_TRUE(WriteText(dir_ + "/song.ASC", "notes"));
+  p->pi_Changes = 1;
+  host::test::TakeFileDialogRecords();
+  Choose(dir_ + "/other.txt");
+  EXPECT_EQ(SaveProjectAs(p, 0, 0, nullptr), 1);
+  auto records = host::test::TakeFileDialogRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].fileName, "song.WAV");
+  EXPECT_NE(records[0].filter.find("*.wav"), std::string::npos);
+  const Wav w = ReadWav(dir_ + "/other.WAV");
+  EXPECT_EQ(w.bits, 16);
+  ASSERT_EQ(w.data.size(), 8000u);
+  for (size_t i : {0u, 7u, 3999u}) EXPECT_EQ(Sample16(w.data, i), static_cast<LONG>(i) * 5 - 10000) << i;
+  EXPECT_EQ(host::test::ReadWholeFile(dir_ + "/other.ASC"), "notes");
+  // The open project stays the one of the old files.
+  EXPECT_STREQ(p->pi_Name, "song.HDP");
+  EXPECT_EQ(p->pi_Changes, 1);
+  // An existing sample file of the new name is replaced only when asked.
+  ASSERT_TRUE(WriteText(dir_ + "/taken.WAV", "mine"));
+  std::string shown;
+  Choose(dir_ + "/taken.wav");
+  AnswerOverwrite(2, &shown);
+  EXPECT_EQ(SaveProjectAs(p, 0, 0, nullptr), 0);
+  EXPECT_NE(shown.find("taken.WAV"), std::string::npos);
+  EXPECT_EQ(host::test::ReadWholeFile(dir_ + "/taken.WAV"), "mine");
+  // The project's own open sample file (a WAV opened in place) is never
+  // the one replaced.
+  SampleFileRecord* record = FirstEntry<SampleInfo>(&p->pi_Channels)->si_Extension;
+  ASSERT_NE(record, nullptr);
+  const std::string kept = record->sf_Name;
+  ASSERT_TRUE(WriteText(dir_ + "/opened.wav", "samples"));
+  std::snprintf(record->sf_Name, sizeof record->sf_Name, "%s/opened.wav", dir_.c_str());
+  EXPECT_EQ(SaveProjectWithFiles(p, (dir_ + "/OPENED.hdp").c_str()), 0);
+  EXPECT_EQ(host::test::ReadWholeFile(dir_ + "/opened.wav"), "samples");
+  std::snprintf(record->sf_Name, sizeof record->sf_Name, "%s", kept.c_str());
+  // Under its own name only its wave data is finished.
+  EXPECT_EQ(SaveProjectWithFiles(p, (dir_ + "/SONG.wav").c_str()), 1);
+  EXPECT_FALSE(Exists(dir_ + "/SONG.WAV"));
+}
+
+TEST_F(FileCommandsTest, FloatProjectsExportToIntegerWavs) {
+  ProjektInfo* p = Make(PROJECT_WAVE, "float.RAP", 32);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(FirstEntry<SampleInfo>(&p->pi_Channels)->si_BytesPerSample, 4);
+  Fill(p, [](LONG i) { return i == 0 ? 0.5f : i == 1 ? -0.25f : i == 2 ? 2.0f : i == 3 ? 0.1f : 0.0f; });
+  const struct {
+    LONG bits;
+    int fileBits;
+    LONG first, second, clipped, small;
+  } cases[] = {
+      {16, 16, 16384, -8192, 32767, 3277},
+      {20, 20, 4194304, -2097152, 8388592, 838864},
+      {24, 24, 4194304, -2097152, 8388607, 838861},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bits);
+    const std::string path = dir_ + "/out" + std::to_string(c.bits) + ".wav";
+    ASSERT_EQ(ExportFloatProjectAsInteger(p, c.bits, path.c_str()), 1);
+    const Wav w = ReadWav(path);
+    EXPECT_EQ(w.tag, 1);
+    EXPECT_EQ(w.bits, c.fileBits);
+    const bool wide = c.bits > 16;
+    ASSERT_EQ(w.data.size(), 4000u * (wide ? 3 : 2));
+    auto at = [&](size_t i) { return wide ? Sample24(w.data, i) : Sample16(w.data, i); };
+    EXPECT_EQ(at(0), c.first);
+    EXPECT_EQ(at(1), c.second);
+    EXPECT_EQ(at(2), c.clipped);
+    EXPECT_EQ(at(3), c.small);
+  }
+  // The command asks for the file with the bit depth in the name.
+  host::test::TakeFileDialogRecords();
+  host::test::FileDialogAnswer cancel;
+  cancel.ok = false;
+  host::test::PushFileDialogAnswer(cancel);
+  Press(p, ID_EXPORT_FLOAT_24);
+  auto records = host::test::TakeFileDialogRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].fileName, "float24.WAV");
+  EXPECT_EQ(records[0].title, "Export Sample...");
+  // Integer projects are not exported this way.
+  ProjektInfo* integer = Make(PROJECT_WAVE, "int.RAP", 16);
+  ASSERT_NE(integer, nullptr);
+  EXPECT_EQ(ExportFloatProjectAsInteger(integer, 16, (dir_ + "/int.wav").c_str()), 0);
+  EXPECT_FALSE(Exists(dir_ + "/int.wav"));
+}
+
+TEST_F(FileCommandsTest, AVipTooLongForA2GbRenderingShowsTheMessageAndWritesNothing) {
+  EXPECT_TRUE(VipRenderFits(268435328));
+  EXPECT_FALSE(VipRenderFits(268435329));
+  ProjektInfo* v = Make(PROJECT_VIP, "long");
+  ASSERT_NE(v, nullptr);
+  v->pi_Length = 300000000;
+  host::test::TakeMessageBoxRecords();
+  host::test::TakeFileDialogRecords();
+  Press(v, ID_EXPORT_FLOAT_16);
+  auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("larger than 2 GB"), std::string::npos);
+  EXPECT_TRUE(host::test::TakeFileDialogRecords().empty());
+}
+
+TEST_F(FileCommandsTest, SavingAsATemplateStartsInTheTemplateFolder) {
+  ProjektInfo* v = Make(PROJECT_VIP, "song");
+  ASSERT_NE(v, nullptr);
+  char folder[MAX_PATH];
+  GetTemplateFolder(folder);
+  ASSERT_NE(std::string(folder).find("BaseProjects"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  host::test::TakeFileDialogRecords();
+  host::test::FileDialogAnswer cancel;
+  cancel.ok = false;
+  host::test::PushFileDialogAnswer(cancel);
+  Press(v, ID_SAVE_AS_TEMPLATE);
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  auto records = host::test::TakeFileDialogRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].initialDir, std::string(folder));
+  // Cancelled: the project stays in the template folder under its name.
+  EXPECT_STREQ(v->pi_Folder, folder);
+  EXPECT_STREQ(v->pi_Name, "song");
+  std::filesystem::remove_all(folder, ec);
+  // Not for a wave-edit VIP.
+  v->pi_Status |= PS_STANDS_FOR_WAVE;
+  EXPECT_EQ(SaveProjectAsTemplate(v), 0);
+}
+
+TEST_F(FileCommandsTest, RenamingWritesTheNewFileBeforeTheOldOneGoes) {
+  ProjektInfo* p = Make(PROJECT_WAVE, "first.RAP");
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(SaveProjectInPlace(p, 0), 1);
+  ASSERT_TRUE(WriteText(dir_ + "/first.ASC", "text"));
+  p->pi_Changes = 3;
+  // Cancelled: nothing changes.
+  host::test::FileDialogAnswer cancel;
+  cancel.ok = false;
+  host::test::PushFileDialogAnswer(cancel);
+  Press(p, ID_RENAME_PROJECT);
+  EXPECT_STREQ(p->pi_Name, "first.RAP");
+  EXPECT_TRUE(Exists(dir_ + "/first.RAP"));
+
+  host::test::TakeFileDialogRecords();
+  Choose(dir_ + "/second.wav");
+  Press(p, ID_RENAME_PROJECT);
+  auto records = host::test::TakeFileDialogRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].title, "Rename project...");
+  EXPECT_STREQ(p->pi_Name, "second.RAP");
+  EXPECT_TRUE(Exists(dir_ + "/second.RAP"));
+  EXPECT_FALSE(Exists(dir_ + "/first.RAP"));
+  EXPECT_EQ(host::test::ReadWholeFile(dir_ + "/second.ASC"), "text");
+  EXPECT_FALSE(Exists(dir_ + "/first.ASC"));
+  // The changes are still to be saved.
+  EXPECT_EQ(p->pi_Changes, 3);
+
+  // A name that cannot be written keeps the old name and file.
+  Choose(dir_ + "/missing/third.RAP");
+  EXPECT_EQ(RenameProject(p), 0);
+  EXPECT_STREQ(p->pi_Name, "second.RAP");
+  EXPECT_TRUE(Exists(dir_ + "/second.RAP"));
+}
+
+TEST_F(FileCommandsTest, TheWaveExportWritesTheProjectInItsOwnFormat) {
+  ProjektInfo* p = Make(PROJECT_WAVE, "first.RAP");
+  ASSERT_NE(p, nullptr);
+  Fill(p, [](LONG i) { return static_cast<float>(i - 2000); });
+  NewCursorEntry(p, 10, "Intro");
+  host::test::TakeFileDialogRecords();
+  Choose(dir_ + "/exported");
+  Press(p, ID_EXPORT_WAVE);
+  auto records = host::test::TakeFileDialogRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].fileName, "first.WAV");
+  const Wav w = ReadWav(dir_ + "/exported.WAV");
+  EXPECT_EQ(w.bits, 16);
+  ASSERT_EQ(w.data.size(), 8000u);
+  EXPECT_EQ(Sample16(w.data, 0), -2000);
+  EXPECT_EQ(Sample16(w.data, 3999), 1999);
+  EXPECT_TRUE(w.hasCue);
+  // The project keeps its name and its file.
+  EXPECT_STREQ(p->pi_Name, "first.RAP");
+}
+
+std::string gOpenedFolder;
+bool RecordFolder(const char* folder) {
+  gOpenedFolder = folder;
+  return true;
+}
+
+TEST_F(FileCommandsTest, TheFolderEntriesOpenTheProjectFoldersWithABackslash) {
+  SetFolderOpener(RecordFolder);
+  const std::string hd = g_Settings.HDDirectory, ram = g_Settings.RamDirectory;
+  std::snprintf(g_Settings.HDDirectory, sizeof g_Settings.HDDirectory, "C:\\Audio");
+  std::snprintf(g_Settings.RamDirectory, sizeof g_Settings.RamDirectory, "C:\\Ram\\");
+  ProjektInfo* p = Make(PROJECT_VIP, "song");
+  ASSERT_NE(p, nullptr);
+  gOpenedFolder.clear();
+  Press(p, ID_OPEN_HD_FOLDER);
+  EXPECT_EQ(gOpenedFolder, "C:\\Audio\\");
+  Press(p, ID_OPEN_RAM_FOLDER);
+  EXPECT_EQ(gOpenedFolder, "C:\\Ram\\");
+  // No folder set: nothing is opened.
+  g_Settings.RamDirectory[0] = '\0';
+  gOpenedFolder.clear();
+  EXPECT_FALSE(OpenProjectFolder(ID_OPEN_RAM_FOLDER));
+  EXPECT_TRUE(gOpenedFolder.empty());
+  SetFolderOpener(nullptr);
+  std::snprintf(g_Settings.HDDirectory, sizeof g_Settings.HDDirectory, "%s", hd.c_str());
+  std::snprintf(g_Settings.RamDirectory, sizeof g_Settings.RamDirectory, "%s", ram.c_str());
+}
+
+TEST_F(FileCommandsTest, AnExternalProgramGetsTheClosedProjectsSampleFile) {
+  const std::string out = dir_ + "/args.txt";
+  const std::string program = dir_ + "/editor";
+  {
+    std::FILE* f = std::fopen(program.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "#!/bin/sh\nprintf '%%s\\n' \"$@\" > '%s.part'\nmv '%s.part' '%s'\n", out.c_str(), out.c_str(),
+                 out.c_str());
+    std::fclose(f);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  }
+  const std::string saved = g_Settings.ExternalProgramName1;
+  std::snprintf(g_Settings.ExternalProgramName1, sizeof g_Settings.ExternalProgramName1, "%s", program.c_str());
+  // Only a hard-disk project: a RAM project is not handed over.
+  ProjektInfo* ram = Make(PROJECT_WAVE, "ram.RAP");
+  ASSERT_NE(ram, nullptr);
+  host::test::TakeFileDialogRecords();
+  Press(ram, ID_EXTERNAL_PROGRAM_1);
+  EXPECT_TRUE(host::test::TakeFileDialogRecords().empty());
+
+  ProjektInfo* p = Make(PROJECT_WAVE, "edit.HDP", 16, 2);
+  ASSERT_NE(p, nullptr);
+  const std::string file = GetProjectFileName(p);
+  Choose(program);
+  Press(p, ID_EXTERNAL_PROGRAM_1);
+  auto records = host::test::TakeFileDialogRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].fileName, "editor");
+  EXPECT_FALSE(IsValidWaveProject(p));
+  made_.erase(std::remove(made_.begin(), made_.end(), p), made_.end());
+  for (int i = 0; i < 300 && !Exists(out); ++i) Sleep(10);
+  EXPECT_EQ(host::test::ReadWholeFile(out), file + "\n");
+  std::snprintf(g_Settings.ExternalProgramName1, sizeof g_Settings.ExternalProgramName1, "%s", saved.c_str());
 }
 
 }  // namespace

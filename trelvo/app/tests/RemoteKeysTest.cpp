@@ -9,6 +9,7 @@
 #include "trelvo/app/TransportCommands.h"
 #include "trelvo/engine/tests/PlaybackFixture.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 
@@ -101,6 +102,33 @@ TEST_F(RemoteKeysTest, RewindDuringPlaybackStopsThereAndTheReleaseResumes) {
   Key(REMOTE_STOP);
   Key(REMOTE_STOP + 1);
   EXPECT_FALSE(IsPlaying());
+}
+
+TEST_F(RemoteKeysTest, TheMarkerKeySetsAMarkerAtThePlayPositionOnlyWhilePlaying) {
+  UseFileDevice();
+  SetEnv("HOST_AUDIO_CLOCK", "real");
+  ResetWaveDeviceTables();
+  ProjektInfo* p = Project(4, 1000, 100);
+  ASSERT_NE(p, nullptr);
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 0;
+  p->pi_Changes = 0;
+  Key(REMOTE_MARKER);
+  Key(REMOTE_MARKER + 1);
+  EXPECT_EQ(p->pi_MarkerCount, 0);
+  Key(REMOTE_PLAY);
+  Key(REMOTE_PLAY + 1);
+  ASSERT_TRUE(PumpUntil([&] { return IsPlaying() && GetPlayPosition(p) > 4410; }));
+  Key(REMOTE_MARKER);
+  const LONG after = GetPlayPosition(p);
+  Key(REMOTE_MARKER + 1);
+  ASSERT_EQ(p->pi_MarkerCount, 1);
+  auto* marker = FirstEntry<PlayListEntry>(&p->pi_Markers);
+  EXPECT_GT(marker->ple_StartZeit, 4410);
+  EXPECT_LE(marker->ple_StartZeit, after);
+  EXPECT_STREQ(marker->ple_Name, "Marker");
+  EXPECT_EQ(p->pi_Changes, 1);
+  Key(REMOTE_STOP);
+  Key(REMOTE_STOP + 1);
 }
 
 TEST_F(RemoteKeysTest, TheRecordButtonPostsTheCommandOfItsTarget) {

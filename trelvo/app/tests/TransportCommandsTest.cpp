@@ -12,6 +12,7 @@
 #include "trelvo/app/tests/MenuItemState.h"
 #include "trelvo/engine/ProjectPlayState.h"
 #include "trelvo/engine/tests/RecordFixture.h"
+#include "trelvo/store/ProjectWindows.h"
 
 namespace {
 
@@ -249,6 +250,41 @@ TEST_F(TransportCommandsTest, PunchMarkersAreSetAndRemovedByCommand) {
   Press(v, ID_REMOVE_PUNCH_MARKERS);
   EXPECT_EQ(GetPunchMarkers(v).start, -1);
   EXPECT_EQ(GetPunchMarkers(v).end, -1);
+}
+
+TEST_F(TransportCommandsTest, ThePlaybackDeviceModeOfAVipAndItsMenuState) {
+  ProjektInfo* v = Vip(1, "devices");
+  ASSERT_NE(v, nullptr);
+  g_Settings.Flags |= 0x80;
+  EXPECT_EQ(v->pi_PlayDeviceMode, 1);
+  EXPECT_EQ(Update(v, ID_PLAY_DEVICE_TOGGLE).checked, 0);
+  EXPECT_TRUE(Update(v, ID_PLAY_DEVICE_TOGGLE).enabled);
+  // The toggle switches to several cards and back.
+  Press(v, ID_PLAY_DEVICE_TOGGLE);
+  EXPECT_EQ(v->pi_PlayDeviceMode, 2);
+  EXPECT_EQ(Update(v, ID_PLAY_DEVICE_TOGGLE).checked, 1);
+  Press(v, ID_PLAY_DEVICE_TOGGLE);
+  EXPECT_EQ(v->pi_PlayDeviceMode, 1);
+  // The two entries set their mode whatever it was.
+  Press(v, ID_PLAY_DEVICE_MULTI);
+  Press(v, ID_PLAY_DEVICE_MULTI);
+  EXPECT_EQ(v->pi_PlayDeviceMode, 2);
+  Press(v, ID_PLAY_DEVICE_SINGLE);
+  EXPECT_EQ(v->pi_PlayDeviceMode, 1);
+  // Not for a wave-edit VIP.
+  v->pi_Status |= PS_STANDS_FOR_WAVE;
+  EXPECT_FALSE(Update(v, ID_PLAY_DEVICE_TOGGLE).enabled);
+  v->pi_Status &= ~static_cast<DWORD>(PS_STANDS_FOR_WAVE);
+  g_Settings.Flags &= ~0x80u;
+}
+
+TEST_F(TransportCommandsTest, ActivateProjectMakesItTheCurrentProject) {
+  ProjektInfo* v = Vip(1, "first");
+  ASSERT_NE(v, nullptr);
+  g_CurrentProject = nullptr;
+  Press(v, ID_ACTIVATE_PROJECT);
+  EXPECT_EQ(g_CurrentProject, v);
+  g_CurrentProject = nullptr;
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+// Exporting a virtual project as an integer WAV file: its float mix is
+// rendered through a play unit without a device and written whole, and a
+// mix too long for the 2 GB limit is refused before anything is rendered.
+// Its selected objects saved as an object file and read back into another
+// virtual project.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/base/tests/TestFiles.h"
+#include "trelvo/app/FileCommands.h"
+#include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjectFile.h"
+#include "trelvo/engine/tests/MixFixture.h"
+
+namespace {
+
+class VipExportTest : public MixFixture {
+ protected:
+  void SetUp() override {
+    MixFixture::SetUp();
+    if (HasFatalFailure()) return;
+    dir_ = host::test::MakeTempFolder("vipexport");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    MixFixture::TearDown();
+  }
+  // The sample data of a WAV file (after its "data" header) and its bits.
+  static std::string DataOf(const std::string& path, int* bits) {
+    const std::string f = host::test::ReadWholeFile(path);
+    const size_t data = f.find("data");
+    const size_t fmt = f.find("fmt ");
+    if (data == std::string::npos || fmt == std::string::npos) return {};
+    *bits = static_cast<unsigned char>(f[fmt + 22]) | (static_cast<unsigned char>(f[fmt + 23]) << 8);
+    return f.substr(data + 8);
+  }
+  static LONG At24(const std::string& d, size_t i) {
+    LONG v = static_cast<unsigned char>(d[3 * i]) | (static_cast<unsigned char>(d[3 * i + 1]) << 8) |
+             (static_cast<unsigned char>(d[3 * i + 2]) << 16);
+    return v & 0x800000 ? v - 0x1000000 : v;
+  }
+  std::string dir_;
+};
+
+TEST_F(VipExportTest, TheFloatMixIsWrittenAtTheChosenDepthForTheWholeProject) {
+  ProjektInfo* source = Constant(3000, 24576, -8192);
+  ProjektInfo* v = Vip(1, 5000);
+  ASSERT_TRUE(source && v);
+  v->pi_Length = 5000;
+  ASSERT_NE(Object(TrackOf(v, 0), source, 0, 3000), nullptr);
+  v->pi_RangeInfo.ri_Left = 100;
+  v->pi_RangeInfo.ri_Right = 200;
+  const std::string path = dir_ + "/mix24.wav";
+  ASSERT_EQ(ExportFloatProjectAsInteger(v, 24, path.c_str()), 1);
+  int bits = 0;
+  const std::string d = DataOf(path, &bits);
+  EXPECT_EQ(bits, 24);
+  ASSERT_EQ(d.size(), 5000u * 2 * 3);
+  // 0.75 and -0.25 of full scale inside the object, silence behind it.
+  EXPECT_NEAR(At24(d, 2 * 1500), 6291456, 2);
+  EXPECT_NEAR(At24(d, 2 * 1500 + 1), -2097152, 2);
+  EXPECT_EQ(At24(d, 2 * 4999), 0);
+  EXPECT_EQ(At24(d, 2 * 4000 + 1), 0);
+  // The range the user had is back.
+  EXPECT_EQ(v->pi_RangeInfo.ri_Left, 100);
+  EXPECT_EQ(v->pi_RangeInfo.ri_Right, 200);
+}
+
+TEST_F(VipExportTest, TheWaveExportOfAVipWritesItsMixIn16Bits) {
+  ProjektInfo* source = Constant(2000, 24576, -8192);
+  ProjektInfo* v = Vip(1, 3000);
+  ASSERT_TRUE(source && v);
+  v->pi_Length = 3000;
+  ASSERT_NE(Object(TrackOf(v, 0), source, 1000, 3000), nullptr);
+  const std::string path = dir_ + "/mix.wav";
+  ASSERT_EQ(ExportProjectAsWave(v, path.c_str()), 1);
+  int bits = 0;
+  const std::string d = DataOf(path, &bits);
+  EXPECT_EQ(bits, 16);
+  ASSERT_EQ(d.size(), 3000u * 2 * 2);
+  auto at = [&](size_t i) {
+    return static_cast<SHORT>(static_cast<unsigned char>(d[2 * i]) | (static_cast<unsigned char>(d[2 * i + 1]) << 8));
+  };
+  EXPECT_EQ(at(2 * 500), 0);
+  EXPECT_NEAR(at(2 * 2000), 24576, 1);
+  EXPECT_NEAR(at(2 * 2000 + 1), -8192, 1);
+}
+
+TEST_F(VipExportTest, AMixBeyondTwoGigabytesIsRefusedBeforeRendering) {
+  ProjektInfo* v = Vip(1, 1000);
+  ASSERT_NE(v, nullptr);
+  v->pi_Length = 268435329;
+  host::test::TakeMessageBoxRecords();
+  const std::string path = dir_ + "/long.wav";
+  EXPECT_EQ(ExportFloatProjectAsInteger(v, 16, path.c_str()), 0);
+  auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("2 GB"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(VipExportTest, SelectedObjectsSavedAsAnObjectFileAreReadBackIntoAnotherVip) {
+  ProjektInfo* source = Constant(3000, 1000, 1000);
+  ProjektInfo* v = Vip(2, 5000);
+  ProjektInfo* target = Vip(1, 5000);
+  ASSERT_TRUE(source && v && target);
+  PlayListEntry* chosen = Object(TrackOf(v, 0), source, 100, 1100, 500);
+  ASSERT_NE(Object(TrackOf(v, 1), source, 2000, 2500), nullptr);
+  ASSERT_NE(chosen, nullptr);
+  const std::string path = dir_ + "/parts.OBJ";
+  // Nothing selected: nothing to save.
+  EXPECT_EQ(SaveObjectFile(v, path.c_str()), 0);
+  chosen->ple_Flags |= OF_SELECTED;
+  ASSERT_EQ(SaveObjectFile(v, path.c_str()), 1);
+  const std::string file = host::test::ReadWholeFile(path);
+  ASSERT_GE(file.size(), 16u);
+  EXPECT_EQ(file.substr(8, 8), "QUIBSOBJ");
+
+  target->pi_RangeInfo.ri_Left = target->pi_RangeInfo.ri_Right = 300;
+  host::test::FileDialogAnswer answer;
+  answer.files = {path};
+  host::test::PushFileDialogAnswer(answer);
+  LoadObjectFile(target);
+  SampleInfo* track = TrackOf(target, 0);
+  ASSERT_EQ(track->si_ObjectCount, 1);
+  auto* o = FirstEntry<PlayListEntry>(&track->si_Objects);
+  EXPECT_EQ(o->ple_PI, source);
+  EXPECT_EQ(o->ple_StartZeit, 300);
+  EXPECT_EQ(o->ple_EndZeit, 1300);
+}
+
+}  // namespace

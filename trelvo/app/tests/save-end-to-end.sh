@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Starts the audio editor on a WAV made by sox with a range from the
+# command line under a virtual X display, plays the range with Shift+Space
+# on the file device, saves with S and quits; then starts it again on the
+# same WAV, which opens through the saved project file (a project opens
+# with the cursor at its start): Shift+Space plays the whole file. The WAV
+# itself must not change.
+# Exits 77 (skipped) when Xvfb, xdotool or sox is missing.
+set -u
+program="$1"
+work="$2"
+for tool in Xvfb xdotool sox python3; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+rm -rf "$work"
+mkdir -p "$work/home" "$work/tmp"
+sox -n -b 16 -r 44100 -c 2 "$work/in.wav" synth 1 sine 440 sine 660 gain -3 || exit 1
+cp "$work/in.wav" "$work/reference.wav"
+
+source "$(dirname "$0")/xvfb-display.sh"
+
+export DISPLAY="$display" HOST_DISPLAY=x11 HOST_AUDIO=file HOST_AUDIO_CLOCK=fast
+export HOST_MIDI=loopback HOST_CONFIG_HOME="$work/home" TMPDIR="$work/tmp"
+
+# One run of the program: starts it with the arguments, plays with
+# Shift+Space into $out, presses the keys given in $keys, and quits.
+run() {
+  local out="$1" keys="$2"
+  shift 2
+  HOST_AUDIO_OUT="$out" "$program" "$@" >>"$work/log.txt" 2>&1 &
+  local editor=$!
+  local window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --name "in.HDP" 2>/dev/null | head -1)
+    [[ -n "$window" ]] && break
+    sleep 0.1
+  done
+  [[ -n "$window" ]] || { echo "FAIL: no window shows the file"; kill "$editor"; return 1; }
+  sleep 0.5
+  xdotool key --window "$window" shift+space
+  local last=-1 size
+  for _ in $(seq 100); do
+    sleep 0.2
+    size=$(stat -c %s "$out" 2>/dev/null || echo 0)
+    [[ "$size" -gt 44 && "$size" == "$last" ]] && break
+    last=$size
+  done
+  local before
+  before=$(stat -c %.9Y "$work/in.HDP" 2>/dev/null || echo 0)
+  for key in $keys; do xdotool key --window "$window" "$key"; sleep 0.5; done
+  saved=0
+  [[ "$(stat -c %.9Y "$work/in.HDP" 2>/dev/null || echo 0)" != "$before" ]] && saved=1
+  xdotool key --window "$window" alt+F4
+  for _ in $(seq 100); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$editor" 2>/dev/null; then echo "FAIL: the program did not end"; kill "$editor"; return 1; fi
+  wait "$editor"
+  local status=$?
+  [[ $status -eq 0 ]] || { echo "FAIL: exit status $status"; cat "$work/log.txt"; return 1; }
+}
+
+run "$work/first.wav" "s" "$work/in.wav" "/REGION:11025,22050" || exit 1
+[[ $saved -eq 1 ]] || { echo "FAIL: S wrote no project file"; cat "$work/log.txt"; exit 1; }
+run "$work/second.wav" "" "$work/in.wav" || exit 1
+cmp -s "$work/in.wav" "$work/reference.wav" || { echo "FAIL: the WAV file changed"; exit 1; }
+python3 - "$work/in.wav" "$work/first.wav" "$work/second.wav" <<'PY' || exit 1
+import sys, wave
+a = wave.open(sys.argv[1])
+x = a.readframes(a.getnframes())
+frame = a.getnchannels() * a.getsampwidth()
+for name, want in ((sys.argv[2], x[11025 * frame:(11025 + 22050) * frame]), (sys.argv[3], x)):
+    b = wave.open(name)
+    y = b.readframes(b.getnframes())
+    if y[:len(want)] != want:
+        sys.exit("FAIL: %s does not hold the samples played" % name)
+    if any(y[len(want):]):
+        sys.exit("FAIL: %s holds more than was to play" % name)
+print("played the range (%d frames), saved, reopened and played the file" % (22050))
+PY
