@@ -10,3 +10,7 @@ constexpr int kScoreBufferCount = 5;
 bool AllocScoreBuffers();
 uint8_t* ScoreBuffer(int index);
 int32_t ScoreBufferSize(int index);
+
+// Reads the time and key signatures of the notation file being imported
+// (block 15 of a Kalvid KD file) into the song's imported signatures.
+void ImportKalvidSignatures();

@@ -4,11 +4,16 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "kestrom/engine/EngineServices.h"
+#include "kestrom/engine/Environment.h"
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/Texts.h"
 #include "kestrom/shell/ShellServices.h"
+#include "kestrom/song/ProgramNames.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace {
@@ -21,6 +26,7 @@ bool gResort = true;
 SortedList gSorted;
 EnvJobState gJobs;
 int32_t gLastCreated = -1;
+int gRowHeight = 14;
 
 uint8_t* Song() { return CurrentSong(); }
 
@@ -161,6 +167,37 @@ bool IsMidiObjectType(const uint8_t* object) {
   return t == 0 || t == 5 || t == 18 || t == 21;
 }
 
+int& InstrumentRowHeight() { return gRowHeight; }
+
+void DrawEnvObjectRow(int x, int y, int32_t number) {
+  uint8_t* o = EnvObjectOf(Song(), number);
+  if (!o) return;
+  // The icon of the kind word stands 8 pixels in; the text 33 further.
+  const int textX = gRowHeight > 14 ? x + 8 + 33 : x;
+  char name[40];
+  std::strncpy(name, GetObjectName(o), 32);
+  name[32] = 0;
+  uint8_t* named = LastNamedObject();
+  DrawString(textX, y, name);
+  if (named && named != o && named[EnvField::Type] == 18 && o[EnvField::Type] == 0 &&
+      SizeOf(o) > EnvField::Program + 1) {
+    const std::string program =
+        GetProgramName(NumberOf(named), GetU16(o + EnvField::Program), o[EnvField::Channel]);
+    DrawString(textX + StringWidth(name) + 8, y, program.c_str());
+  }
+}
+
+void RefreshEnvObject(uint8_t* object, bool always) {
+  if (!always || !IsMidiObjectType(object) || SizeOf(object) <= EnvField::Program) return;
+  const int32_t number = NumberOf(object);
+  if (number < 0) return;
+  const int channel = object[EnvField::Channel] < 16 ? object[EnvField::Channel] : 0;
+  const int program = object[EnvField::Program] & 0x7F, volume = object[74] & 0x7F, pan = object[75] & 0x7F;
+  PlayEventOnObject(number, 0, nullptr, 0xC0 | channel, 0, program, 0);
+  PlayEventOnObject(number, 0, nullptr, 0xB0 | channel, 7, volume, 0);
+  PlayEventOnObject(number, 0, nullptr, 0xB0 | channel, 10, pan, 0);
+}
+
 void FixProgramBytes() {
   for (int32_t n = 0; n + 4 <= TableSize(kEnvTable); n += 4) {
     uint8_t* o = EnvObjectOf(Song(), n);
@@ -172,18 +209,105 @@ void FixProgramBytes() {
 
 uint8_t* CreateNamedEnvObject(int type, int x, int y, const char* name, int layer) {
   gLastCreated = -1;
-  uint8_t* entry = NewEnvObject(type, -1);
+  uint8_t* song = Song();
+  if (!song) return nullptr;
+  // New objects take the first free number from 64 on.
+  int32_t number = -1;
+  for (int32_t n = 64; n + 4 <= TableSize(kEnvTable); n += 4)
+    if (CheckObjectSlot(n) == 2) {
+      number = n;
+      break;
+    }
+  if (number < 0) number = std::max<int32_t>(64, TableSize(kEnvTable));
+  if (EnsureEnvTableSize(number) != 0) return nullptr;
+  LinkFreeEnvEntries();
+  uint8_t* entry = NewEnvObject(type, -1, number, 0);
   if (!entry) return nullptr;
-  uint8_t* o = EntryObject(Song(), entry);
+  uint8_t* o = EntryObject(song, entry);
   gLastCreated = NumberOf(o);
   gResort = true;
   Put16(o + EnvName::PositionX, static_cast<uint16_t>(x));
   Put16(o + EnvName::PositionY, static_cast<uint16_t>(y));
   std::memset(o + EnvName::Name, 0, 32);
   o[EnvName::Name] = ' ';
+  if (name && IsTextId(name)) name = LookupText(static_cast<TextId>(reinterpret_cast<uintptr_t>(name)));
   if (name) std::memcpy(o + EnvName::Name + 1, name, std::min<size_t>(std::strlen(name), 31));
   Put16(o + EnvName::Layer, static_cast<uint16_t>(layer));
   return o;
+}
+
+void LinkFreeEnvEntries() {
+  uint8_t* song = Song();
+  uint8_t* zero = song ? TableEntryAddress(song, kEnvTable, 0) : nullptr;
+  if (!zero || EntryObject(song, zero) == NullObject(song)) return;
+  for (int32_t n = 4; n + 4 <= TableSize(kEnvTable); n += 4)
+    if (uint8_t* e = TableEntryAddress(song, kEnvTable, n); e && EntryObject(song, e) == NullObject(song))
+      std::memcpy(e, zero, 4);
+}
+
+int32_t CreateObjectRow(int x, int y, const char* name, int step, int type, int port, int count, int kind) {
+  static const uint8_t kPrograms[16] = {0, 33, 3, 4, 48, 50, 11, 28, 16, 0, 7, 45, 61, 73, 83, 97};
+  int32_t first = -1;
+  for (int i = 1; i <= count; ++i) {
+    uint8_t* o = CreateNamedEnvObject(type, x + 7 + (i - 1) * step, y + 7, nullptr, 3);
+    if (!o) return -1;
+    if (first < 0) first = gLastCreated;
+    if (SizeOf(o) <= EnvField::Program) continue;
+    Put16(o + EnvField::Kind, static_cast<uint16_t>(kind));
+    o[EnvField::Port] = static_cast<uint8_t>(port);
+    if (kind == 316 && i <= 16) {
+      Put16(o + EnvField::Kind, 294);
+      o[EnvField::MidiChannel] = static_cast<uint8_t>(i <= 5 ? 2 * (i - 1) + 1 : 2 * i + 1);
+    }
+    if (i <= 16) {
+      o[EnvField::Channel] = static_cast<uint8_t>(i - 1);
+      std::memset(o + EnvName::Name, 0, 32);
+      if (name) std::memcpy(o + EnvName::Name, name, std::min<size_t>(std::strlen(name), 32));
+      o[EnvField::Program] = kPrograms[i - 1];
+    } else {
+      o[EnvField::Channel] = 255;
+      std::memset(o + EnvName::Name + 1, 0, 30);
+      std::memcpy(o + EnvName::Name + 1, "all Channels  ", 14);
+    }
+  }
+  return first;
+}
+
+void CompleteEnvironment() {
+  uint8_t* song = Song();
+  if (!song) return;
+  const int savedLayer = gJobs.currentLayer;
+  gJobs.currentLayer = -1;
+  uint8_t* zeroEntry = TableEntryAddress(song, kEnvTable, 0);
+  if (TableSize(kEnvTable) >= 12 && zeroEntry) {
+    uint8_t* zero = EntryObject(song, zeroEntry);
+    if (zero != NullObject(song) && SizeOf(zero) > EnvField::Kind + 1) {
+      if (GetU16(zero + EnvField::Kind) == 286) {
+        AlertBox(1, "[1][Instrument Icons converted][Exit]");
+        ginstMulti(1038);
+      }
+      Put16(EntryObject(song, TableEntryAddress(song, kEnvTable, 0)) + EnvField::Kind, 307);
+    }
+    ginstMulti(1036);
+  } else if (zeroEntry) {
+    if (uint8_t* entry = NewEnvObject(9, -1, -1, 0)) {
+      gResort = true;
+      uint8_t* click = EntryObject(song, entry);
+      click[EnvField::Port] = 1;
+      Put16(click + EnvName::PositionX, 336);
+      Put16(click + EnvName::PositionY, 7);
+      std::memset(click + EnvName::Name + 1, 0, 31);
+      std::memcpy(click + EnvName::Name + 1, "MIDI Click", 10);
+      Put16(click + EnvName::Layer, 2);
+      click[EnvField::Flags60] |= 0x01;
+    }
+    // The table holds the numbers up to 344.
+    EnsureEnvTableSize(344);
+    LinkFreeEnvEntries();
+    CreateObjectRow(0, 72, " *New ", 48, 0, 0, 17, 316);
+  }
+  EnsureDefaultObject(false);
+  gJobs.currentLayer = savedLayer;
 }
 
 void EnsureDefaultObject(bool) {
@@ -231,7 +355,7 @@ uint8_t* ginstMulti(int job) {
       continue;
     }
     if (o[EnvField::Type] == 3 && job != 1036) continue;
-    if (!(job & 0x400)) {
+    if (!(job & 0x400) && gJobs.currentLayer >= 0) {
       const int l = Get16(o + EnvName::Layer);
       if (l != gJobs.currentLayer && l != 1) continue;
     }
@@ -275,6 +399,28 @@ uint8_t* ginstMulti(int job) {
         if (GetU16(o + EnvName::LayerFlags) & 0x8003) Put16(o + EnvName::LayerFlags, 0);
         if (o[EnvField::Type] == 0 && SizeOf(o) > 79 && o[79] == 0) o[79] = 127;
         if (o[EnvField::Type] == 6 && SizeOf(o) > 81 && !o[81] && !o[79] && !o[76]) o[81] = 127;
+        if (o[EnvField::Type] == 5 && SizeOf(o) >= 91 + 128 * 32 && std::memcmp(o + 104, "Standard", 8) == 0) {
+          for (int i = 0; i < 128; ++i) {
+            uint8_t* record = o + 91 + 32 * i;
+            std::memset(record, 0, 32);
+            std::memcpy(record + 1, kGmProgramNames[i], std::min<size_t>(std::strlen(kGmProgramNames[i]), 31));
+            record[0] = 255;
+          }
+        }
+        if (o[EnvField::Type] == 9 && GetU16(o + EnvField::CableList) == 124 && SizeOf(o) > 80) {
+          // The click's older layout lacks 16 bytes at 64.
+          const uint8_t channel = o[80] & 0x0F;
+          StructLock();
+          const int r = ins(o + 64, 16);
+          StructUnlock();
+          if (r == 0) {
+            o = EntryObject(song, TableEntryAddress(song, kEnvTable, n));
+            std::memset(o + 64, 0, 16);
+            o[64] = channel;
+            Put16(o, static_cast<uint16_t>(SizeOf(o) + 16));
+            Put16(o + EnvField::CableList, 124 + 16);
+          }
+        }
         break;
       case 1038:
         if (GetU16(o + EnvField::Kind) >= 286) Put16(o + EnvField::Kind, static_cast<uint16_t>(GetU16(o + EnvField::Kind) + 21));
@@ -288,9 +434,14 @@ uint8_t* ginstMulti(int job) {
         break;
       }
       case 1044:
+        if (o[60] & 0x02) {
+          const int64_t at = o - song;
+          RefreshEnvObject(o, true);
+          o = song + at;
+        }
+        break;
       case 1077:
-        // Refreshing objects through the environment and the audio part
-        // belongs to those parts.
+        // Refreshing audio objects belongs to the audio part.
         break;
       case 1048:
         o[60] &= static_cast<uint8_t>(~0x04);

@@ -66,9 +66,29 @@ struct EnvJobState {
 };
 EnvJobState& EnvJobs();
 
+// Free entries of table 20 name entry 0's object: makes the null entries so.
+void LinkFreeEnvEntries();
 uint8_t* CreateNamedEnvObject(int type, int x, int y, const char* name, int layer);
+// Creates `count` objects of a type side by side on layer 3: the first 16
+// play channels 1 .. 16 under the given name, the further ones all
+// channels. The number of the first object, or -1 when one could not be
+// made.
+int32_t CreateObjectRow(int x, int y, const char* name, int step, int type, int port, int count, int kind);
+// Brings the environment of a loaded or new song up to date: converts and
+// repairs the objects of a song that has them, gives a song without them
+// the click and the channel instruments, and ensures the wave player.
+void CompleteEnvironment();
 int32_t& LastCreatedEnvObject();
 void EnsureDefaultObject(bool open);
 void FixProgramBytes();
 int KindOfGroup(int n);
 bool IsMidiObjectType(const uint8_t* object);
+// The height of the rows of instrument lists (at least 16 in popups).
+int& InstrumentRowHeight();
+// Draws a list row of an instrument: its name and, for an object that
+// names ("@") a multi instrument, that instrument's program name. Rows
+// taller than 14 pixels keep room for the kind's icon in front.
+void DrawEnvObjectRow(int x, int y, int32_t number);
+// Sends a MIDI object's program, volume and pan through the object. Without
+// `always` only while the environment is shown, which no window does yet.
+void RefreshEnvObject(uint8_t* object, bool always);

@@ -102,6 +102,18 @@ void CreateTrashFolder() {
   Put32(seq + SeqField::Length, static_cast<uint32_t>(kMaxSeqLength));
 }
 
+int AddDefaultTracks(int32_t folder, int count) {
+  int32_t instrument = 64;
+  for (int i = 0; i < count; ++i) {
+    while (IsType18(instrument)) instrument += 4;
+    int n = InsertTrack(folder, -1, instrument);
+    if (n < 0) return -1;
+    SetTrackInstrumentWord(folder, n, instrument);
+    instrument += 4;
+  }
+  return 0;
+}
+
 int32_t CreateRootFolder(int count, bool extra) {
   uint8_t* song = CurrentSong();
   uint8_t* entry = NewSeqSlot();
@@ -110,14 +122,7 @@ int32_t CreateRootFolder(int count, bool extra) {
   uint8_t* seq = GetSeq(folder);
   MakeFolder(seq);
   SetName(seq, " Root");
-  int32_t instrument = 64;
-  for (int i = 0; i < count; ++i) {
-    while (IsType18(instrument)) instrument += 4;
-    int n = InsertTrack(folder, -1, instrument);
-    if (n < 0) return folder;
-    SetTrackInstrumentWord(folder, n, instrument);
-    instrument += 4;
-  }
+  if (AddDefaultTracks(folder, count) < 0) return folder;
   if (extra) {
     for (int32_t i : {CurrentInstrumentNumber(), 0}) {
       int n = InsertTrack(folder, -1, i);

@@ -11,6 +11,10 @@ void InitSongBlock();
 void NewEmptySong();
 void CreateTrashFolder();
 int32_t CreateRootFolder(int count, bool extra);
+// Appends `count` tracks to a folder, their instruments the channel
+// instruments from 64 on (named-program instruments skipped); -1 when a
+// track could not be made.
+int AddDefaultTracks(int32_t folder, int count);
 int InsertTrack(int32_t folder, int position, int32_t instrument);
 int DeleteTrack(int32_t folder, int position);
 void CopyTrackEntry(int32_t folderA, int n, int32_t folderB, int m);

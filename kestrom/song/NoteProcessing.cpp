@@ -16,6 +16,10 @@
 
 namespace {
 
+// A length cell with the open mark in its low byte waits for its release.
+bool IsOpenLengthCell(const uint8_t* cell) { return (GetU32(cell) & 0x800000FFu) == kOpenNoteLengthCell; }
+
+
 bool IsRelease(const uint8_t* e) {
   const uint8_t type = e[0] & 0xF0;
   return type == 0x80 || (type == kStatusNote && e[4] == 0);
@@ -43,7 +47,7 @@ int PairNoteOffs(int32_t sequence, int32_t end) {
     const int slot = (c[0] & 0x0F) * 128 + (c[5] & 0x7F);
     if (type == kStatusNote && c[4] != 0) {
       uint8_t* length = c + kCellSize;
-      if (inList(length) && GetU32(length) == kOpenNoteLengthCell)
+      if (inList(length) && IsOpenLengthCell(length))
         open[slot].push_back(static_cast<uint32_t>(c - list));
       continue;
     }

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-// The open mark of a note-on's length cell that still waits for its release.
+// A note-on's length cell that still waits for its release has the open
+// mark 0x81 in its low byte (its length bits are a placeholder); this is
+// the cell the imports write.
 constexpr uint32_t kOpenNoteLengthCell = 0x80000081u;
 
 // Gives every note-on with an open length cell the distance to its release

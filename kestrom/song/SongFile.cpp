@@ -13,10 +13,12 @@
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/SongDocuments.h"
 #include "kestrom/song/ByteOrder.h"
+#include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/NewSong.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/SongCheck.h"
+#include "kestrom/song/StudioDevices.h"
 #include "kestrom/song/Tempo.h"
 
 namespace {
@@ -50,6 +52,7 @@ void WaitTicks(uint32_t ticks) {
 void MakeNewEmptySong(uint8_t* block, uint32_t handleSize) {
   AttachSongBlock(block, handleSize);
   NewEmptySong();
+  CompleteEnvironment();
   gState.newSongWord = 1;
 }
 
@@ -181,6 +184,7 @@ void FinishLoad(uint8_t* song) {
   song[SongField::LoadFlags] |= 1;
   Put32(song + SongField::PositionMs, static_cast<uint32_t>(TicksPerBar(kBar1)));
   if (Handle doc = CurrentDocument()) Doc(doc)->opened = 1;
+  LoadStudioDevices();
   gState.songStateWord = 2;
   StructUnlock();
 }
@@ -280,6 +284,7 @@ void SongLoad(uint8_t* block, int32_t byteCount, bool isNew, uint32_t handleSize
   song[SongField::PlayFlag] = 0;
   std::memcpy(song + kLiveCopyTo, song + kLiveCopyFrom, kLiveCopyBytes);
   EnsureDefaultTempo();
+  CompleteEnvironment();
 
   const int32_t root = Get32(song + SongField::RootFolder);
   uint8_t* rootSeq = GetSeq(root);

@@ -8,7 +8,9 @@
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Documents.h"
 #include "kestrom/shell/ShellServices.h"
+#include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/song/EventCells.h"
+#include "kestrom/song/KalvidImport.h"
 #include "kestrom/song/NewSong.h"
 #include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/SmfImport.h"
@@ -30,6 +32,7 @@ void InitImportSong(int tracks) {
   SetEngineSongDefaults(song);
   EnsureDefaultTempo();
   CreateTrashFolder();
+  CompleteEnvironment();
   const int32_t root = CreateRootFolder(tracks, false);
   Put16(song + SongField::RecordTrack, static_cast<uint16_t>(GetTrackCount(root)));
   SetSeqLength(root, Get32(song + SongField::SongEnd) - kBar1);
@@ -42,6 +45,8 @@ int RunImporter(ImportKind kind, const uint8_t* data, int64_t size) {
       return ReadMidiFile(data, size);
     case ImportKind::kSng4:
       return ImportSng4(data, size);
+    case ImportKind::kKalvid:
+      return ImportKalvidSong(data, size);
     default:
       return kSmfNotMidi;
   }
@@ -72,8 +77,7 @@ ImportKind ClassifyImportFile(const uint8_t* data, int64_t size) {
   if (!data || size < 2) return ImportKind::kNone;
   if (size >= 4 && std::memcmp(data, "MThd", 4) == 0) return ImportKind::kMidiFile;
   if (IsSng4(data, size)) return ImportKind::kSng4;
-  // The older notation sequencer's songs (0x3B 0x9E) have no importer here
-  // yet: they are not taken as import files.
+  if (IsKalvidFile(data, size)) return ImportKind::kKalvid;
   return ImportKind::kNone;
 }
 
@@ -140,6 +144,7 @@ int ImportSongFile() {
   const ImportKind kind =
       ClassifyImportFile(reinterpret_cast<const uint8_t*>(file->data), GetHandleSize(file));
   if (kind == ImportKind::kNone) return 0;
+  if (kind == ImportKind::kKalvid) ResetKalvidImport();
   const int16_t savedQuiet = QuietWord();
   Handle song = nullptr;
   if (RunSongImport(&song, file, kind == ImportKind::kMidiFile, kind == ImportKind::kKalvid) != 0) return 1;

@@ -27,6 +27,16 @@ struct ProgramLookup {
 };
 ProgramLookup gLookup;
 
+// The longest name a line's value holds.
+constexpr size_t kValueLength = 32;
+
+// A name that a line is built from must fit the value it is read back as.
+bool NameFits(const char* name) {
+  if (std::strlen(name) <= kValueLength) return true;
+  AlertBox(1, "[1][Parser|Variable Name too long][OK]");
+  return false;
+}
+
 std::string PathOf(const char* folder, const char* name, const char* extension) {
   std::string path = ProgramFolderSpec().folder;
   if (folder && *folder) path += std::string(folder) + "\\";
@@ -287,7 +297,7 @@ std::string LineValue(const std::string& text, size_t line) {
   const size_t q = text.find('"', line);
   if (q == std::string::npos || q >= end) return {};
   std::string v;
-  for (size_t p = q + 1; p < end && text[p] != '"' && text[p] != ',' && v.size() < 32; ++p) v += text[p];
+  for (size_t p = q + 1; p < end && text[p] != '"' && text[p] != ',' && v.size() < kValueLength; ++p) v += text[p];
   return v;
 }
 
@@ -359,6 +369,7 @@ std::string PortDevice(int port, int channel, uint16_t* mask, const char* name) 
     port >>= 8;
   }
   std::string& t = gMain.text;
+  if (name && !NameFits(name)) return {};
   if (name) {
     if (!gMain.loaded || FindKeyLine(t, "<MIDIPorts>") == std::string::npos) {
       if (!t.empty() && t.back() != '\n') t += "\r\n";
@@ -373,7 +384,7 @@ std::string PortDevice(int port, int channel, uint16_t* mask, const char* name) 
     const uint16_t m = mask ? *mask : 0xFFFF;
     std::string line = std::to_string(port);
     if (m != 0xFFFF) line += "/" + ChannelListText(m);
-    line += " = \"" + std::string(name).substr(0, 32) + "\"\r\n";
+    line += " = \"" + std::string(name) + "\"\r\n";
     const size_t old = FindPortLine(t, first, end, port, channel, nullptr);
     if (old != std::string::npos) {
       size_t p = old;
@@ -486,7 +497,8 @@ std::string DeviceGroupName(int port, int channel, int bank, const char* newName
   const bool grouped = previous != std::string::npos && LineKeyword(t, previous) == "<Group>";
   if (newName) {
     gLookup = ProgramLookup{};
-    const std::string groupLine = "<Group> \"" + std::string(newName).substr(0, 32) + "\"";
+    if (!NameFits(newName)) return {};
+    const std::string groupLine = "<Group> \"" + std::string(newName) + "\"";
     if (grouped) {
       ReplaceLine(t, previous, groupLine);
     } else {

@@ -66,6 +66,28 @@ void EnsureDefaultTempo() {
   InsertTempoChange(0, kBar1, 7200000, song ? Get32(song + SongField::BaseTempo) : kDefaultTempo, 2, false);
 }
 
+int SetFixedTempo(int32_t tempo, bool post) {
+  uint8_t* song = CurrentSong();
+  if (!song) return 1;
+  uint8_t* object = SongTableEntryOrNullOf(song, kTempoTable, 0);
+  uint8_t* list = object && object != NullObject(song) ? ObjectEvents(object) : nullptr;
+  const uint8_t* only = nullptr;
+  int count = 0;
+  for (uint8_t* e = FirstHead(list); e; e = NextEvent(e))
+    if (IsTempoEvent(e)) {
+      ++count;
+      only = e;
+    }
+  if (count > 1) return 1;
+  if (only)
+    InsertTempoChange(0, Get32(only) & ~0xFF, static_cast<int32_t>(GetU32(only + kCellSize) & 0x7FFFFFFEu), tempo, 2,
+                      true);
+  else
+    InsertTempoChange(0, kBar1, 7200000, tempo, 2, false);
+  if (post) PostUpdateEx(259, nullptr, -1, nullptr, nullptr);
+  return 0;
+}
+
 const uint8_t* GetTempoEventAt(int32_t position, uint8_t* song) {
   if (!song) return StaticTempoEvent(kDefaultTempo);
   uint8_t* list = SongTableEntryOrNullOf(song, kTempoTable, 0);

@@ -10,6 +10,10 @@ constexpr int32_t kMinTempo = 500;
 
 uint8_t* InsertTempoChange(int32_t list, int32_t position, int32_t time, int32_t tempo, int kind, bool replace);
 void EnsureDefaultTempo();
+// Makes a tempo the song's only tempo when its tempo list holds at most one
+// tempo event (that event takes the value, or one is made at bar 1); 1 and
+// nothing done when the list holds more. `post` posts update 259.
+int SetFixedTempo(int32_t tempo, bool post);
 const uint8_t* GetTempoEventAt(int32_t position, uint8_t* song);
 void LoadCurrentTempo();
 // The system tick (5 ms) after which the last tempo change counts as old,

@@ -6,6 +6,7 @@
 
 #include "host/base/tests/TestFiles.h"
 #include "kestrom/platform/Memory.h"
+#include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/NewSong.h"
 #include "kestrom/song/SongBlock.h"
@@ -20,6 +21,7 @@ inline std::string WriteNoteSongFile(const std::string& path, int sequences, int
   uint8_t* block = reinterpret_cast<uint8_t*>(h->data);
   AttachSongBlock(block, size);
   NewEmptySong();
+  CompleteEnvironment();  // as the program's new songs have it
   StructLock();
   for (int s = 0; s < sequences; ++s) {
     uint8_t* seq = EntryObject(block, NewSeqSlot());

@@ -2,9 +2,17 @@
 // list, the jobs over all objects and the object services.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
+#include "host/gdi/Shapes.h"
+#include "host/user/Paint.h"
+#include "host/user/Window.h"
+#include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/tests/PlatformFixture.h"
 #include "kestrom/song/EnvironmentNames.h"
+#include "kestrom/song/ProgramNames.h"
 #include "kestrom/song/tests/SongFixture.h"
 
 namespace {
@@ -115,6 +123,122 @@ TEST_F(EnvironmentNamesTest, ObjectServices) {
   EXPECT_TRUE(IsMidiObjectType(wave));
   EXPECT_EQ(std::string(reinterpret_cast<char*>(wave + EnvName::Name)), " WAVE");
   EXPECT_EQ(GetU16(wave + EnvField::Kind), 262);
+}
+
+TEST_F(EnvironmentNamesTest, TheLoadRepairBringsOldObjectsUpToDate) {
+  // A click of the older layout (cables at 124) grows by 16 bytes at 64.
+  uint8_t* click = Make(9, "click");
+  const int32_t c = Number(click);
+  const uint16_t size = GetU16(click);
+  ASSERT_GT(size, 124);
+  Put16(click + EnvField::CableList, 124);
+  Put16(click + 124, 0x1234);
+  click[80] = 0x3A;
+  uint8_t* part = Make(0, "part");
+  const int32_t p = Number(part);
+  part[79] = 0;
+  part[60] = 0x20;
+  ginstMulti(1036);
+  click = GetEnvObject(c);
+  EXPECT_EQ(GetU16(click), size + 16);
+  EXPECT_EQ(GetU16(click + EnvField::CableList), 140);
+  EXPECT_EQ(GetU16(click + 140), 0x1234);
+  EXPECT_EQ(click[64], 0x0A);
+  EXPECT_EQ(GetEnvObject(p)[79], 127);
+  EXPECT_FALSE(GetEnvObject(p)[60] & 0x20);
+}
+
+TEST_F(EnvironmentNamesTest, ASongWithoutEnvironmentIsCompleted) {
+  ASSERT_LT(TableSize(kEnvTable), 12);
+  CompleteEnvironment();
+  EXPECT_GE(TableSize(kEnvTable), 348);
+  uint8_t* click = EnvObjectOf(Song(), 12);
+  ASSERT_NE(click, nullptr);
+  EXPECT_EQ(click[EnvField::Type], 9);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(click + EnvName::Name)), " MIDI Click");
+  for (int i = 0; i < 17; ++i) {
+    uint8_t* o = EnvObjectOf(Song(), 64 + 4 * i);
+    ASSERT_NE(o, nullptr) << i;
+    EXPECT_EQ(o[EnvField::Channel], i < 16 ? i : 255);
+  }
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(GetEnvObject(64) + EnvName::Name)), " *New ");
+  EXPECT_EQ(EnvObjectOf(Song(), 32)[EnvField::Type], 21);
+  EXPECT_EQ(CheckObjectSlot(200), 2);
+  EXPECT_EQ(EntryObject(Song(), TableEntryAddress(Song(), kEnvTable, 200)),
+            EntryObject(Song(), TableEntryAddress(Song(), kEnvTable, 0)));
+  // Completing it again converts and keeps what is there.
+  const int32_t size = TableSize(kEnvTable);
+  CompleteEnvironment();
+  EXPECT_EQ(TableSize(kEnvTable), size);
+  EXPECT_EQ(GetU16(EntryObject(Song(), TableEntryAddress(Song(), kEnvTable, 0)) + EnvField::Kind), 307);
+  EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(EnvironmentNamesTest, RefreshSendsProgramVolumeAndPan) {
+  uint8_t* o = Make(0, "synth");
+  const int32_t n = Number(o);
+  o[EnvField::Channel] = 3;
+  o[EnvField::Program] = 17;
+  o[74] = 90;
+  o[75] = 20;
+  o[60] |= 0x02;
+  uint8_t* fader = Make(6, "fader");  // not a MIDI object: nothing sent
+  fader[60] |= 0x02;
+  SetEngineSong(Song());
+  kestrom::ResetTaskQueue();
+  ginstMulti(1044);
+  std::vector<kestrom::TaskRecord> sent;
+  kestrom::DrainTaskQueue([&](const kestrom::TaskRecord& r) { sent.push_back(r); });
+  ASSERT_EQ(sent.size(), 3u);
+  for (const auto& r : sent) EXPECT_EQ(r.a2, n);
+  EXPECT_EQ(sent[0].a1, 0xC3);
+  EXPECT_EQ(sent[0].a3 & 0xFF, 17);
+  EXPECT_EQ(sent[1].a1, 0xB3);
+  EXPECT_EQ(sent[1].a3, 90 | 7 << 8);
+  EXPECT_EQ(sent[2].a3, 20 | 10 << 8);
+  SetEngineSong(nullptr);
+}
+
+TEST_F(EnvironmentNamesTest, RowsShowNamesAndTheMultiInstrumentsProgram) {
+  uint8_t* multi = Make(18, "Synth");
+  const int32_t m = Number(multi);
+  ASSERT_TRUE(InitNamedInstrument(m));
+  uint8_t* part = Make(0, "@");
+  const int32_t p = Number(part);
+  part[EnvField::Channel] = 0;
+  Put16(part + EnvField::CableList, 70);
+  Put16(part + 70, static_cast<uint16_t>(m));
+  Put16(part + EnvField::Program, 0);
+  const int32_t plain = Number(Make(0, "Synth 1"));  // the same text as the part's name
+
+  HWND window = kestrom::testing::MakeTestWindow("EnvRowWindow", "rows", 10, 10, 600, 120);
+  HDC dc = GetDC(window);
+  SetPortDC(dc, window);
+  BackColorEntry(22);
+  ForeColorEntry(23);
+  // The rightmost and leftmost inked column of a row drawn at y.
+  auto ink = [&](int32_t number, int y) {
+    EraseRect(0, y, 600, 20);
+    DrawEnvObjectRow(0, y, number);
+    int left = 600, right = -1;
+    for (int yy = y; yy < y + 20; ++yy)
+      for (int x = 0; x < 600; ++x)
+        if ((GetPixel(dc, x, yy) & 0xFFFFFF) != 0xFFFFFF) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    return std::pair<int, int>(left, right);
+  };
+  const auto plainInk = ink(plain, 0);
+  const auto partInk = ink(p, 30);
+  ASSERT_GE(plainInk.second, 0);
+  EXPECT_GT(partInk.second, plainInk.second + StringWidth(" Grand") );  // " Grand Piano" follows
+  InstrumentRowHeight() = 16;
+  EXPECT_GE(ink(plain, 60).first, 41);
+  InstrumentRowHeight() = 14;
+  SetPortDC(nullptr, nullptr);
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
 }
 
 }  // namespace

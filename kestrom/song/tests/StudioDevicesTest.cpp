@@ -149,6 +149,28 @@ TEST_F(StudioDevicesTest, MissingFileAndMissingEndMark) {
   EXPECT_EQ(Read("Studio Devices"), "<MIDIPorts>\r\n\t1 = \"Synth\"\r\n");
 }
 
+TEST_F(StudioDevicesTest, NamesLongerThanAValueAreRefused) {
+  const std::string main = "<MIDIPorts>\r\n\t1 = \"G\"\r\n</MIDIPorts>\r\n";
+  const std::string device = "<DeviceMIDI> \"G\"\r\n<Group> \"Zero\"\r\n\t0-0 \"A\"\r\n</Group>\r\n</DeviceMIDI>\r\n";
+  Write("Studio Devices", main);
+  Write("G", device);
+  LoadStudioDevices();
+  const std::string tooLong(33, 'x');
+  const std::vector<std::string> alert{"[1][Parser|Variable Name too long][OK]"};
+  EXPECT_FALSE(SetPortDevice(2, 0, 0xFFFF, tooLong.c_str()));
+  EXPECT_EQ(Alerts(), alert);
+  EXPECT_EQ(DeviceGroupName(1, 0, 1, tooLong.c_str()), "");
+  EXPECT_EQ(Alerts(), alert);
+  EXPECT_EQ(Read("Studio Devices"), main);
+  EXPECT_EQ(Read("G"), device);
+  EXPECT_EQ(DeviceGroupName(1, 0, 1, nullptr), "Zero");
+  // 32 characters fit and read back whole.
+  const std::string longest(32, 'y');
+  ASSERT_TRUE(SetPortDevice(2, 0, 0xFFFF, longest.c_str()));
+  EXPECT_EQ(PortDevice(2, 0, nullptr, nullptr), longest);
+  EXPECT_TRUE(Alerts().empty());
+}
+
 TEST_F(StudioDevicesTest, GroupNames) {
   Write("Studio Devices", "<MIDIPorts>\r\n\t1 = \"G\"\r\n</MIDIPorts>\r\n");
   const std::string device =
