@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <iterator>
-#include <strings.h>
 
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -10,8 +9,8 @@
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/engine/PlayDialog.h"
 #include "trelvo/engine/RecordControl.h"
-#include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/ProjectList.h"
+#include "trelvo/store/TempProjects.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -205,7 +204,7 @@ void EnableForClipTarget(ProjektInfo* project, CCmdUI* ui) {
   if (!EnablingRulesOn() || !ui) return;
   bool on = false;
   if (project && !(project->pi_Status & PS_READ_ONLY)) {
-    ProjektInfo* clip = FindClipProject(project->pi_Type == PROJECT_VIP);
+    ProjektInfo* clip = FindClipProject(project->pi_Type);
     on = clip && clip != project && clip->pi_Length > 0;
   }
   ui->Enable(on);
@@ -257,15 +256,6 @@ RangeInfo* GetCurrentRange(ProjektInfo* project) { return project ? &project->pi
 LONG GetCurrentDisplay(ProjektInfo* project) {
   if (!project || project->pi_CurrentDisplay < 0) return 0;
   return project->pi_CurrentDisplay;
-}
-
-ProjektInfo* FindClipProject(bool vip) {
-  if (!g_GlobalInfo) return nullptr;
-  const char* name = vip ? "VirtClip" : "Clip";
-  for (auto* p = FirstEntry<ProjektInfo>(vip ? &g_GlobalInfo->gi_Vips : &g_GlobalInfo->gi_WaveProjects); p;
-       p = NextEntry(p))
-    if (strcasecmp(p->pi_Name, name) == 0) return p;
-  return nullptr;
 }
 
 namespace {

@@ -65,8 +65,6 @@ LONG CountSelectedObjects(ProjektInfo* project, int skipMidiSources);
 LONG CountStereoSelection(ProjektInfo* project);
 RangeInfo* GetCurrentRange(ProjektInfo* project);
 LONG GetCurrentDisplay(ProjektInfo* project);
-// The clipboard project "Clip" (wave) or "VirtClip" (VIP), or null.
-ProjektInfo* FindClipProject(bool vip);
 
 // Commands the document accepts and does nothing with (features of other
 // editions, and ids whose work the view does); UpdateInertCommand applies

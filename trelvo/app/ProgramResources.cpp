@@ -17,6 +17,7 @@ const host::StringEntry kStrings[] = {
 #include "trelvo/app/strings/Objects.inc"
 #include "trelvo/app/strings/Playback.inc"
 #include "trelvo/app/strings/Shell.inc"
+#include "trelvo/app/strings/Conversion.inc"
 };
 
 constexpr DWORD kRequesterStyle = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;

@@ -30,6 +30,7 @@ constexpr LONG kWaveMpeg = FK_WAV_MPEG;
 constexpr WORD kTagPcm = 1;
 constexpr WORD kTagFloat = 3;
 constexpr WORD kTagMpeg = 80;
+constexpr WORD kTagExtensible = 0xFFFE;
 
 // The reopen after the media reader probe: 1 + 50 attempts, 100 ms apart.
 constexpr int kReopenRetries = 50;
@@ -101,7 +102,10 @@ LONG ProbeWaveForm(HMMIO handle, bool* refused) {
     MessageBoxId(IDS_FORMAT_READ_FAILED, MB_OK);
     return 0;
   }
-  const WORD tag = Le16(&format[0]);
+  WORD tag = Le16(&format[0]);
+  // An extensible format block names its sample format in the first two
+  // bytes of its sub-format.
+  if (tag == kTagExtensible && fmt.cksize >= 40) tag = Le16(&format[24]);
   const WORD channels = Le16(&format[2]);
   const DWORD rate = Le32(&format[4]);
   const WORD blockAlign = Le16(&format[12]);

@@ -6,6 +6,7 @@
 
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
+#include "trelvo/store/TempProjects.h"
 #include "trelvo/app/tests/MenuItemState.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -105,8 +106,8 @@ TEST_F(DocCommandRulesTest, ClipTargetNeedsAnotherNonEmptyClipOfTheSameKind) {
   ProjektInfo* wave = Wave("take", 1000, false);
   EXPECT_FALSE(Enabled(EnableForClipTarget, wave)) << "no clip project";
   ProjektInfo* clip = Wave("Clip", 500, false);
-  EXPECT_EQ(FindClipProject(false), clip);
-  EXPECT_EQ(FindClipProject(true), nullptr);
+  EXPECT_EQ(FindClipProject(PROJECT_WAVE), clip);
+  EXPECT_EQ(FindClipProject(PROJECT_VIP), nullptr);
   EXPECT_TRUE(Enabled(EnableForClipTarget, wave));
   EXPECT_FALSE(Enabled(EnableForClipTarget, clip)) << "the clip itself";
   wave->pi_Status |= PS_READ_ONLY;

@@ -145,9 +145,10 @@ TEST_F(FileTypeTest, EveryKindOfFileGetsItsCode) {
       {"pcm24_align8.wav", FK_WAV, nullptr},
       {"pcm32_mono.wav", FK_WAV, nullptr},
       {"float_stereo.wav", FK_WAV, nullptr},
+      // An extensible format block counts by its sub-format.
+      {"extensible.wav", FK_WAV, nullptr},
+      {"sox24_extensible.wav", FK_WAV24_ALIGN6, nullptr},
       // Formats no reader takes yet end as raw data.
-      {"extensible.wav", FK_RAW, nullptr},
-      {"sox24_extensible.wav", FK_RAW, nullptr},
       {"mpeg_tag.wav", FK_RAW, nullptr},
       {"mp2_in.wav", FK_RAW, nullptr},
       {"sox.aiff", FK_AIFF, nullptr},
