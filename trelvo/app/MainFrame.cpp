@@ -26,6 +26,7 @@
 #include "trelvo/engine/MixCommands.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/RecordBuffers.h"
+#include "trelvo/engine/RecordDialogs.h"
 #include "trelvo/engine/SequencerLink.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -472,12 +473,18 @@ void CMainFrame::OnDitherOptions() {
   dialog.DoModal();
 }
 
+// The record window without a project window to take the command.
+void CMainFrame::OnRecordWindow() {
+  if (!IsInModalState()) OpenRecordWindow(GetActiveProject());
+}
+
 LRESULT CMainFrame::OnFrameCommand(WPARAM wParam, LPARAM) {
   const UINT id = LOWORD(wParam);
   if (IsRecordingRunning() && IsRefusedWhileRecording(id)) return 0;
   switch (id) {
     case ID_STOP_PLAYBACK: OnStopPlayback(); return 0;
     case ID_DITHER_OPTIONS: OnDitherOptions(); return 0;
+    case ID_RECORD: OnRecordWindow(); return 0;
     default: return 0;
   }
 }
@@ -758,6 +765,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
   ON_MESSAGE(WM_SYNC_DRIVER_KEY, OnSyncDriverKey)
   ON_COMMAND(ID_LOAD_SESSION, OnLoadSession)
   ON_COMMAND(ID_DITHER_OPTIONS, OnDitherOptions)
+  ON_COMMAND(ID_RECORD, OnRecordWindow)
   ON_COMMAND_RANGE(ID_MIX_RESOLUTION_16BIT, ID_MIX_RESOLUTION_FLOAT, OnMixResolution)
   ON_UPDATE_COMMAND_UI_RANGE(ID_MIX_RESOLUTION_16BIT, ID_MIX_RESOLUTION_FLOAT, OnUpdateMixResolution)
   ON_MESSAGE(WM_FRAME_STATUSTEXT, OnStatusText)

@@ -146,6 +146,7 @@ class CMainFrame : public CMDIFrameWnd {
   afx_msg LRESULT OnSyncDriverKey(WPARAM code, LPARAM);
   afx_msg void OnLoadSession();
   afx_msg void OnDitherOptions();
+  afx_msg void OnRecordWindow();
   afx_msg void OnMixResolution(UINT id);
   afx_msg void OnUpdateMixResolution(CCmdUI* ui);
 

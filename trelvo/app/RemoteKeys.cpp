@@ -12,6 +12,7 @@
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/RecordControl.h"
+#include "trelvo/engine/RecordDialogs.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -128,6 +129,7 @@ void RemoteTransportPress(LONG code) {
     case REMOTE_MARKER:
       if (IsPlaying()) SetMarkerAtPlayPosition(project);
       break;
+    case REMOTE_RECORD: OpenRecordWindow(project); break;
     default: break;
   }
 }
@@ -147,6 +149,10 @@ void RemoteTransportRelease(LONG code) {
 void TransportRecordAction(ProjektInfo* project) {
   if (g_Settings.Flags & FLAGS_PUNCH_IN) {
     PunchInRecord(project, 0);
+    return;
+  }
+  if (IsRecordWindowOpen()) {
+    RecordWindowRecordAction();
     return;
   }
   ProjektInfo* target = project;

@@ -9,6 +9,7 @@
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/ProjectTransport.h"
 #include "trelvo/app/ShellResources.h"
+#include "trelvo/app/Vex4App.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/dsp/PlayBuffer.h"
@@ -16,6 +17,7 @@
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/ProjectPlayState.h"
 #include "trelvo/engine/RecordControl.h"
+#include "trelvo/engine/RecordDialogs.h"
 #include "trelvo/engine/RecordUnits.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/ProjectWindows.h"
@@ -98,6 +100,7 @@ void Record(ProjektInfo* project) {
   }
   if (RecordingRuns()) {
     StopRecording(GetRecordingProject() ? GetRecordingProject() : project);
+    if (IsRecordWindowOpen()) CloseRecordWindow();
     return;
   }
   g_Settings.Flags &= ~static_cast<DWORD>(FLAGS_PUNCH_IN | FLAGS_LIVE_INPUT);
@@ -212,6 +215,7 @@ bool IsTransportCommand(UINT id) {
     case ID_PLAY_FROM_CUT_END:
     case ID_PLAY_TO_CUT_END:
     case ID_RECORD_TAKE:
+    case ID_RECORD_OPTIONS:
     case ID_PUNCH_IN_MODE:
     case ID_PUNCH_IN_RECORD:
     case ID_SET_START_MARKER:
@@ -247,6 +251,9 @@ bool TransportCommand(ProjektInfo* project, UINT id) {
     case ID_PLAY_TO_CUT_END: CutPreview(project, PF_TO_CUT_END); return true;
     case ID_PLAY_FROM_CUT_END: CutPreview(project, PF_FROM_CUT_END); return true;
     case ID_RECORD_TAKE: Record(project); return true;
+    case ID_RECORD_OPTIONS:
+      if (!IsInModalState()) OpenRecordWindow(project);
+      return true;
     case ID_PUNCH_IN_MODE:
       if (IsVip(project)) SetLiveInputMode(project, !PunchInOn());
       return true;
@@ -362,6 +369,7 @@ void RegisterCommandKeys() {
       {FVIRTKEY, VK_F6, ID_PLAY_FROM_CUT_START},
       {FVIRTKEY, VK_F7, ID_PLAY_TO_CUT_END},
       {FVIRTKEY, VK_F8, ID_PLAY_FROM_CUT_END},
+      {FVIRTKEY, 'R', ID_RECORD_OPTIONS},
       {FVIRTKEY | FSHIFT, 'R', ID_RECORD_TAKE},
       {FVIRTKEY, 'S', ID_SAVE_PROJECT},
       {FVIRTKEY | FCONTROL, 'S', ID_SAVE_PROJECT},

@@ -14,6 +14,7 @@
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/RecordCache.h"
 #include "trelvo/engine/RecordControl.h"
+#include "trelvo/engine/RecordDialogs.h"
 #include "trelvo/engine/RecordUnits.h"
 #include "trelvo/engine/SampleKernels.h"
 #include "trelvo/engine/TakeFiles.h"
@@ -424,7 +425,10 @@ void RecBuf(RecordBufferRecord* rec, WAVEHDR* header) {
     if (!gPause) unit->ru_Frames += frames;
     if (unit->ru_Leading) {
       MeasureUnitRms(unit, rec->rb_Data, static_cast<LONG>(header->dwBytesRecorded));
-      if (unit->ru_Vip && (GetRecordRuntimeFlags() & RR_RECORD_LENGTH) &&
+      // An open record dialog shows the take and decides when it ends.
+      if (UpdateRecordDialogs(unit, gFactor)) {
+        if (!IsRecordFlagSet()) return;
+      } else if (unit->ru_Vip && (GetRecordRuntimeFlags() & RR_RECORD_LENGTH) &&
           static_cast<double>(unit->ru_Frames) / gFactor * 1000.0 / unit->ru_Rate >= g_Settings.RecordLengthTime) {
         EndTakeFromBuffer(unit);
         return;

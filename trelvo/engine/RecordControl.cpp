@@ -15,6 +15,7 @@
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/RecordBuffers.h"
 #include "trelvo/engine/RecordCache.h"
+#include "trelvo/engine/RecordDialogs.h"
 #include "trelvo/engine/RecordUnits.h"
 #include "trelvo/engine/TakeFiles.h"
 #include "trelvo/engine/TrackMix.h"
@@ -65,20 +66,6 @@ AudioInUnit* UnitOfTrack(const SampleInfo* t) {
   return GetAudioInUnit(static_cast<int>(std::clamp<LONG>(t->si_RecDevice, 0, kRecordUnitCount - 1)));
 }
 
-int DefaultKeep(ProjektInfo*, LONG errors) {
-  for (;;) {
-    char text[160];
-    if (errors > 0)
-      std::snprintf(text, sizeof text, "%d Record Errors occurred. \nContinue ?", static_cast<int>(errors));
-    else
-      std::snprintf(text, sizeof text, "%s", "Recording OK ?");
-    if (MessageBoxText(text, MB_YESNO | MB_ICONQUESTION) != IDNO) return 1;
-    if (g_Settings.Flags3 & 0x4) return 0;
-    if (MessageBoxText("Would you delete the recorded audio material ?", MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
-      return 0;
-  }
-}
-
 }  // namespace
 
 int IsRecordFlagSet() { return gRecordFlag; }
@@ -93,9 +80,10 @@ int IsInputMonitoring() { return (gRuntime & RR_MONITORING) != 0 && !gRecordFlag
 bool IsRecordWithPlayback() { return (g_Settings.Flags & kPlaybackBits) != 0; }
 LONG ArmedTrackCountOfTake() { return gArmed; }
 LONG GetRecordSourceState() { return gSourceState; }
+void SetRecordSourceState(LONG state) { gSourceState = state; }
 LONG GetTakesSinceStart() { return gTakes; }
 void SetKeepTakeQuestion(KeepTakeProc proc) { gKeep = proc; }
-int AskKeepTake(ProjektInfo* project, LONG errors) { return (gKeep ? gKeep : DefaultKeep)(project, errors); }
+int AskKeepTake(ProjektInfo* project, LONG errors) { return gKeep ? gKeep(project, errors) : KeepTakeDialog(project); }
 
 ProjektInfo* GetRecordingProject() { return gRecordFlag ? gRecordingProject : nullptr; }
 

@@ -58,10 +58,11 @@ bool IsRecordWithPlayback();
 LONG ArmedTrackCountOfTake();
 // 2: per-track take names of a VIP; 1: a VIP created for a wave project.
 LONG GetRecordSourceState();
+void SetRecordSourceState(LONG state);
 LONG GetTakesSinceStart();
 
-// The keep question at the end of a take: 1 keeps, 0 discards. The built-in
-// form asks with message boxes; the record dialogs put their own in place.
+// The keep question at the end of a take: 1 keeps, 0 discards. Without a
+// question of its own the keep dialog asks (KeepTakeDialog).
 typedef int (*KeepTakeProc)(ProjektInfo* project, LONG errors);
 void SetKeepTakeQuestion(KeepTakeProc proc);
 int AskKeepTake(ProjektInfo* project, LONG errors);

@@ -8,8 +8,12 @@
 
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/RemoteKeys.h"
 #include "trelvo/app/TransportCommands.h"
 #include "trelvo/app/tests/MenuItemState.h"
+#include "trelvo/app/Vex4App.h"
+#include "trelvo/engine/RecordDialogResources.h"
+#include "trelvo/engine/RecordDialogs.h"
 #include "trelvo/engine/ProjectPlayState.h"
 #include "trelvo/engine/tests/RecordFixture.h"
 #include "trelvo/store/ProjectWindows.h"
@@ -285,6 +289,64 @@ TEST_F(TransportCommandsTest, ActivateProjectMakesItTheCurrentProject) {
   Press(v, ID_ACTIVATE_PROJECT);
   EXPECT_EQ(g_CurrentProject, v);
   g_CurrentProject = nullptr;
+}
+
+TEST_F(TransportCommandsTest, RecordOptionsOpensTheRecordWindowWhoseRecordButtonRecords) {
+  ProjektInfo* wave = MakeRamProject(44100, true, [](LONG) { return 0; });
+  ASSERT_NE(wave, nullptr);
+  UseFileInput(MakeWav("in.wav", "-b 16 -r 44100 -c 2", "synth 3 sine 440"));
+  EXPECT_TRUE(Update(wave, ID_RECORD_OPTIONS).enabled);
+  SetTakePath("NEW1.HDP");
+  SetKeepTakeQuestion(nullptr);
+  host::test::PushDialogAnswer(IDD_KEEP_TAKE, {IDOK, {}, {}});
+  bool ran = false;
+  host::test::PushDialogScript(IDD_RECORD_WINDOW, [&](HWND d) {
+    ran = true;
+    EXPECT_EQ(GetRecordWindow(), d);
+    // The transport console's record button runs the window's record command.
+    TransportRecordAction(wave);
+    EXPECT_TRUE(IsRecordFlagSet());
+    AudioInUnit* unit = GetAudioInUnit(0);
+    EXPECT_TRUE(PumpRecord([&] { return unit->ru_Frames >= 22050; }));
+    TransportRecordAction(wave);
+    EXPECT_FALSE(IsRecordFlagSet());
+    host::test::ClickButton(d, IDOK);
+  });
+  Press(wave, ID_RECORD_OPTIONS);
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(IsRecordWindowOpen());
+  ProjektInfo* take = g_AudioInUnits[0].ru_Take[0];
+  ASSERT_NE(take, nullptr);
+  EXPECT_GE(take->pi_Length, 22050);
+  // While a modal state lasts the command opens nothing.
+  host::test::TakeDialogRecords();
+  {
+    EnterModalState modal;
+    Press(wave, ID_RECORD_OPTIONS);
+  }
+  EXPECT_TRUE(host::test::TakeDialogRecords().empty());
+  // The remote control's record key opens the window for the active project.
+  SetActiveProject(wave);
+  std::string caption;
+  host::test::PushDialogScript(IDD_RECORD_WINDOW, [&](HWND d) {
+    char text[64] = {};
+    GetWindowText(d, text, sizeof text);
+    caption = text;
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_TRUE(HandleRemoteTransportCode(REMOTE_RECORD));
+  HandleRemoteTransportCode(REMOTE_RECORD + 1);
+  EXPECT_EQ(caption, " Record Parameter");
+  SetActiveProject(nullptr);
+  // Without a project window the main frame takes the command.
+  bool opened = false;
+  host::test::PushDialogScript(IDD_RECORD_WINDOW, [&](HWND d) {
+    opened = true;
+    host::test::ClickButton(d, IDOK);
+  });
+  SendMessage(GetMainFrameWindow(), WM_COMMAND, ID_RECORD_OPTIONS, 0);
+  EXPECT_TRUE(opened);
+  Drop(wave);
 }
 
 }  // namespace

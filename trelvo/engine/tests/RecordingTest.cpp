@@ -8,7 +8,9 @@
 
 #include "host/user/Input.h"
 #include "host/user/MessageBox.h"
+#include "trelvo/app/ProgramResources.h"
 #include "trelvo/engine/DiskCache.h"
+#include "trelvo/engine/RecordDialogResources.h"
 #include "trelvo/engine/tests/RecordFixture.h"
 #include "trelvo/store/MarkerEntries.h"
 #include "trelvo/store/Overview.h"
@@ -79,8 +81,14 @@ TEST_F(RecordingTest, TakeOfAStereoInputEqualsTheInput) {
   EXPECT_FALSE(AnyUnitInUse());
 }
 
+// The answers of the keep dialog ("&Yes" or "&Delete") and of the delete
+// question that follows "&Delete" (1 "Delete Audio", 2 "Cancel").
+struct KeepAnswer {
+  int dialog;
+  int button;
+};
 struct KeepCase {
-  std::vector<int> answers;
+  std::vector<KeepAnswer> answers;
   bool kept;
 };
 
@@ -88,9 +96,10 @@ TEST_F(RecordingTest, TheKeepQuestionKeepsOrDiscards) {
   std::string input = Input(2);
   UseFileInput(input);
   const KeepCase cases[] = {
-      {{IDYES}, true},
-      {{IDNO, IDOK}, false},
-      {{IDNO, IDCANCEL, IDYES}, true},  // cancelling the delete question asks again
+      {{{IDD_KEEP_TAKE, IDOK}}, true},
+      {{{IDD_KEEP_TAKE, IDC_KEEP_DELETE}, {IDD_TWO_BUTTON_REQUESTER_CHECK, 1}}, false},
+      // cancelling the delete question asks again
+      {{{IDD_KEEP_TAKE, IDC_KEEP_DELETE}, {IDD_TWO_BUTTON_REQUESTER_CHECK, 2}, {IDD_KEEP_TAKE, IDOK}}, true},
   };
   int n = 0;
   for (const KeepCase& c : cases) {
@@ -100,17 +109,18 @@ TEST_F(RecordingTest, TheKeepQuestionKeepsOrDiscards) {
     std::snprintf(name, sizeof name, "keep%d", n++);
     ProjektInfo* v = Vip(1, name);
     Track(v, 0)->si_TrackFlags |= TF_ARMED;
-    for (int a : c.answers) host::test::PushMessageBoxAnswer(a);
+    host::test::TakeDialogRecords();
+    for (const KeepAnswer& a : c.answers) host::test::PushDialogAnswer(a.dialog, {a.button, {}, {}});
     ASSERT_TRUE(RecordFrames(v, 44100));
-    auto boxes = host::test::TakeMessageBoxRecords();
-    ASSERT_FALSE(boxes.empty());
+    auto shown = host::test::TakeDialogRecords();
+    ASSERT_EQ(shown.size(), c.answers.size());
     // The question names the overruns of the take when there were any.
-    EXPECT_TRUE(boxes[0].text == "Recording OK ?" ||
-                boxes[0].text.find(" Record Errors occurred. \nContinue ?") != std::string::npos)
-        << boxes[0].text;
-    if (c.answers.size() > 1) {
-      EXPECT_EQ(boxes[1].text, "Would you delete the recorded audio material ?");
-    }
+    std::string text;
+    for (const auto& control : shown[0].controls)
+      if (control.id == IDC_KEEP_TEXT) text = control.text;
+    EXPECT_TRUE(text == "Recording OK ?" || text.find(" Record Errors occurred. \nContinue ?") != std::string::npos)
+        << text;
+    EXPECT_EQ(shown[0].caption, "Recording finished");
     EXPECT_EQ(Track(v, 0)->si_ObjectCount, c.kept ? 1 : 0);
     ProjektInfo* take = g_AudioInUnits[0].ru_Take[0];
     ASSERT_NE(take, nullptr);
