@@ -18,6 +18,7 @@ const host::StringEntry kStrings[] = {
 #include "trelvo/app/strings/Playback.inc"
 #include "trelvo/app/strings/Shell.inc"
 #include "trelvo/app/strings/Conversion.inc"
+#include "trelvo/app/strings/FilePaths.inc"
 };
 
 constexpr DWORD kRequesterStyle = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;

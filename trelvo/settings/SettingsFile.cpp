@@ -17,6 +17,7 @@
 #include "host/mm/WaveOut.h"
 #include "trelvo/app/Profile.h"
 #include "trelvo/engine/WaveDevices.h"
+#include "trelvo/media/RecentFolders.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
@@ -285,7 +286,7 @@ LONG* RectOf(ProgramSettings& s, int i) {
   return i == 0 ? s.TimeWindowRect : i == 1 ? s.TransportWindowRect : s.SmallMixerWindowRect;
 }
 
-std::vector<std::string> gRecentFolders;
+std::vector<std::string>& gRecentFolders = RecentFolderList();
 
 template <size_t N>
 void ReadAll(const Key (&keys)[N]) {

@@ -20,10 +20,11 @@ size_t NameStart(const char* path) {
   return start;
 }
 
-char gPathBuffer[MAX_PATH];
 char gFolderBuffer[MAX_PATH];
 
 }  // namespace
+
+char g_SharedPath[MAX_PATH];
 
 const char* FindExtension(const char* path) {
   if (!path) return "";
@@ -86,8 +87,8 @@ void MakePath(const char* folder, const char* name, char* out) {
 }
 
 const char* MakePathBuf(const char* folder, const char* name) {
-  MakePath(folder, name, gPathBuffer);
-  return gPathBuffer;
+  MakePath(folder, name, g_SharedPath);
+  return g_SharedPath;
 }
 
 void SplitFolderAndFileName(const char* path, char* folder, char* name) {

@@ -4,6 +4,10 @@
 
 #include "host/base/Types.h"
 
+// The program-wide path text that the file dialogs and MakePathBuf fill;
+// callers copy from it.
+extern char g_SharedPath[MAX_PATH];
+
 // With `force` replaces any extension, else only a path without one gets it.
 void SetExtension(char* path, const char* extension, int force);
 void SetExtHDP(char* path, int force);

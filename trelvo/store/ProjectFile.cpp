@@ -29,6 +29,7 @@
 #include "trelvo/store/FileType.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/OldProjectFormats.h"
 #include "trelvo/store/PageMemory.h"
 #include "trelvo/store/PartFiles.h"
 #include "trelvo/store/ProjectInfoChunk.h"
@@ -466,7 +467,7 @@ ProjektInfo* OpenProject(const char* fileName, int show, int addToRecent, int fi
       UpdateProjectViews(project, 0);
     }
   } else if (code == FK_OLD_PLAY || code == FK_OLD_VIP || code == FK_OLD_VIP2 || code == FK_OLD_VIP3) {
-    // The readers of the older project formats are not part of this build.
+    project = code == FK_OLD_PLAY ? ReadPlayFile(file, name, show) : ReadOldVipFile(file, name, show);
   } else {
     MessageBoxText(host::Format("%s\n\n%s", name, Text(kTextWrongFormat).c_str()).c_str(), MB_OK | MB_ICONEXCLAMATION);
   }
