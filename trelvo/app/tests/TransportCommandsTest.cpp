@@ -95,6 +95,9 @@ TEST_F(TransportCommandsTest, PunchInRecordPressedThreeTimesInOneTakeSetsTheMark
 TEST_F(TransportCommandsTest, PunchInModeSwitchedOffWhilePlayingEndsTheTake) {
   ProjektInfo* v = ArmedVip(MakeWav("in.wav", "-b 16 -r 44100 -c 2", "synth 3 sine 440"));
   ASSERT_NE(v, nullptr);
+  // Long enough that playback still runs when a loaded machine has
+  // delivered the first input buffers.
+  v->pi_Length = 10 * 44100;
   Press(v, ID_PUNCH_IN_RECORD);
   ASSERT_TRUE(IsRecordFlagSet());
   ASSERT_TRUE(PumpRecord([&] { return IsPlaying() && GetLeadingUnit(v) && GetLeadingUnit(v)->ru_Frames >= 4410; }));
