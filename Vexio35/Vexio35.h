@@ -25,6 +25,7 @@ enum : UINT {
   VEX_MSG_SYNC = 963,
   VEX_MSG_TIMECODE = 20824,
   VEX_MSG_CHASE_LOST = 20826,
+  VEX_MSG_FREE_BLOCK = 20828,
 };
 
 // Bits of the device-state word that trelvo polls.
@@ -142,5 +143,16 @@ LONG DLLSetReferenceClock(LONG clock);
 LONG DLLSendRWPStatus(LONG on);
 void DLLStopSMPTERecord();
 LONG DLLGetLastEventTime(DWORD* time);
+
+// ---- Addresses in the library's messages ----
+// 1 when [address, address + bytes) lies inside memory whose address the
+// library posts (the speed factor of 963, a record of the time-code ring of
+// 20824), else 0. The host reads a posted address only after this check.
+LONG DLLIsSyncAddress(const void* address, size_t bytes);
+// Global memory blocks handed to the host window for freeing (20828): a
+// block is registered when it is handed over; releasing it gives 1 and
+// forgets it when it was registered, else 0 (the host then frees nothing).
+LONG DLLRegisterSyncBlock(HGLOBAL block);
+LONG DLLReleaseSyncBlock(HGLOBAL block);
 
 }  // extern "C"

@@ -28,6 +28,7 @@
 #include "trelvo/engine/RecordBuffers.h"
 #include "trelvo/engine/RecordDialogs.h"
 #include "trelvo/engine/SequencerLink.h"
+#include "trelvo/engine/Synchronisation.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/settings/WindowPlacement.h"
@@ -749,10 +750,10 @@ void CMainFrame::LoadToolbarState(LPCSTR name) {
   SetDockState(state);
 }
 
-LRESULT CMainFrame::OnSyncDriverKey(WPARAM code, LPARAM) {
-  HandleRemoteTransportCode(static_cast<LONG>(code));
-  return 0;
-}
+LRESULT CMainFrame::OnSyncDriverKey(WPARAM code, LPARAM parameter) { return OnSyncEvent(code, parameter); }
+LRESULT CMainFrame::OnSyncTimecode(WPARAM format, LPARAM record) { return OnTimecode(format, record); }
+LRESULT CMainFrame::OnSyncTimecodeLost(WPARAM w, LPARAM l) { return OnTimecodeLost(w, l); }
+LRESULT CMainFrame::OnSyncFreeBlock(WPARAM w, LPARAM l) { return OnFreeSyncBlock(w, l); }
 
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
   ON_WM_CREATE()
@@ -763,6 +764,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
   ON_WM_DROPFILES()
   ON_COMMAND(ID_STOP_PLAYBACK, OnStopPlayback)
   ON_MESSAGE(WM_SYNC_DRIVER_KEY, OnSyncDriverKey)
+  ON_MESSAGE(kTimecodeMessage, OnSyncTimecode)
+  ON_MESSAGE(kTimecodeLostMessage, OnSyncTimecodeLost)
+  ON_MESSAGE(kFreeSyncBlockMessage, OnSyncFreeBlock)
   ON_COMMAND(ID_LOAD_SESSION, OnLoadSession)
   ON_COMMAND(ID_DITHER_OPTIONS, OnDitherOptions)
   ON_COMMAND(ID_RECORD, OnRecordWindow)
@@ -806,6 +810,10 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       case WM_FRAME_PROGRESS: return frame->OnProgressMessage(wParam, lParam);
       case MM_WOM_DONE: return frame->OnWomDone(wParam, lParam);
       case MM_WIM_DATA: return frame->OnWimData(wParam, lParam);
+      case kSyncEventMessage: return frame->OnSyncDriverKey(wParam, lParam);
+      case kTimecodeMessage: return frame->OnSyncTimecode(wParam, lParam);
+      case kTimecodeLostMessage: return frame->OnSyncTimecodeLost(wParam, lParam);
+      case kFreeSyncBlockMessage: return frame->OnSyncFreeBlock(wParam, lParam);
       case WM_COMMAND: return frame->OnFrameCommand(wParam, lParam);
       case WM_TIMER:
         frame->OnTimer(static_cast<UINT_PTR>(wParam));

@@ -142,8 +142,13 @@ class CMainFrame : public CMDIFrameWnd {
   // One dropped file, by its detected type (also the road of the tests).
   void OpenDroppedFile(const char* path);
   afx_msg void OnStopPlayback();
-  // The synchronisation driver's key codes: remote transport keys.
-  afx_msg LRESULT OnSyncDriverKey(WPARAM code, LPARAM);
+  // The synchronisation events of the driver library (963), with the
+  // remote transport keys among them.
+  afx_msg LRESULT OnSyncDriverKey(WPARAM code, LPARAM parameter);
+  // The synchronisation messages of the driver library.
+  afx_msg LRESULT OnSyncTimecode(WPARAM format, LPARAM record);
+  afx_msg LRESULT OnSyncTimecodeLost(WPARAM, LPARAM);
+  afx_msg LRESULT OnSyncFreeBlock(WPARAM, LPARAM block);
   afx_msg void OnLoadSession();
   afx_msg void OnDitherOptions();
   afx_msg void OnRecordWindow();

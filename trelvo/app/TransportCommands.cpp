@@ -19,6 +19,7 @@
 #include "trelvo/engine/RecordControl.h"
 #include "trelvo/engine/RecordDialogs.h"
 #include "trelvo/engine/RecordUnits.h"
+#include "trelvo/engine/SyncDialog.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -229,6 +230,7 @@ bool IsTransportCommand(UINT id) {
     case ID_PLAY_DEVICE_MULTI:
     case ID_PLAY_DEVICE_TOGGLE:
     case ID_ACTIVATE_PROJECT: return true;
+    case ID_SYNCHRONIZATION: return true;
     default: return id >= ID_SCRUB_MODE_FIRST && id <= ID_SCRUB_MODE_LAST;
   }
 }
@@ -272,6 +274,7 @@ bool TransportCommand(ProjektInfo* project, UINT id) {
       return true;
     case ID_MULTI_IO_MONITOR: MultiIoMonitor(project); return true;
     case ID_STOP_AFTER_OBJECT: StopAfterEveryObject(project); return true;
+    case ID_SYNCHRONIZATION: RunSyncDialog(project); return true;
     case ID_CLOSE_AUDIO_DEVICES:
       if (IsPlaying()) return true;
       CloseAllAudioOutUnits();

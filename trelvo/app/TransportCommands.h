@@ -37,6 +37,7 @@ enum : UINT {
   ID_PLAY_DEVICE_MULTI = 33291,
   ID_PLAY_DEVICE_TOGGLE = 33001,
   ID_ACTIVATE_PROJECT = 33680,
+  ID_SYNCHRONIZATION = 33007,  // the "Synchronization" dialog
 };
 
 // Bits of the option words.

@@ -28,6 +28,7 @@
 #include "trelvo/engine/PeakThread.h"
 #include "trelvo/engine/RecordUnits.h"
 #include "trelvo/engine/SequencerLink.h"
+#include "trelvo/engine/Synchronisation.h"
 #include "trelvo/app/NewProject.h"
 #include "trelvo/app/Profile.h"
 #include "trelvo/app/ProgramResources.h"
@@ -237,8 +238,9 @@ BOOL CVex4App::InitInstance() {
   GlobalNewProjekt = nullptr;
   g_Settings.ObjectMode = 1;
   LoadSettings("Font", &m_userFontDesc);
-  // The mix resolution follows the settings just read.
+  // The mix resolution and the sync settings follow the settings just read.
   ApplyMixResolutionSetting();
+  InitSynchronisation();
   m_savedFontDesc = m_userFontDesc;
   if (m_userFontDesc.lfHeight != 0) m_userFont = CreateFontIndirect(&m_userFontDesc);
   LOGFONT small = m_userFontDesc;
@@ -312,6 +314,8 @@ bool CVex4App::ProcessCommandLine(const char* rawLine, const std::vector<CString
 }
 
 int CVex4App::ExitInstance() {
+  // The sync ports and the timer.
+  CloseMidiSync();
   // 4, 5. Settings and the recent-file list.
   if (g_GlobalInfo) SaveSettings("Font", &m_userFontDesc, &m_savedFontDesc);
   // 6. The resource library.

@@ -20,6 +20,7 @@
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/PlaybackThread.h"
 #include "trelvo/engine/ProjectPlayState.h"
+#include "trelvo/engine/Synchronisation.h"
 #include "trelvo/engine/WaveDevices.h"
 #include "trelvo/settings/CrashLog.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -126,11 +127,7 @@ bool ProjectReadsFromDiskFirstChannel(ProjektInfo* p) {
 }
 
 // MIDI Stop on port 0 while MIDI clock goes out.
-void SendMidiStop() {
-  if (!(g_SyncOptionFlags & SYNC_SEND_CLOCK)) return;
-  DWORD stop = 0xFC;
-  DLLMidiOutSend(&stop, 0);
-}
+void SendMidiStop() { SendClockStop(); }
 
 SampleInfo* ChannelAt(ProjektInfo* p, LONG index) {
   LONG i = 0;
@@ -296,6 +293,8 @@ int OpenSpecialUnit(AudioOutUnit* unit, LONG deviceIndex, HWND window, LONG chan
 }
 
 }  // namespace
+
+LONG PlayBufferFrames(ProjektInfo* project) { return project ? ProjectBufferFrames(project) : g_Settings.RamBuffer; }
 
 LONG PlayBufferCount() {
   LONG n = g_Settings.BufferNumber;

@@ -200,6 +200,8 @@ void PumpOneMessage();
 
 // The play buffer count of the settings, held to the unit's slots (1..10).
 LONG PlayBufferCount();
+// Frames per play buffer of a project's kind (8192 RAM, 16384 studio, ...).
+LONG PlayBufferFrames(ProjektInfo* project);
 
 // The buffers of a unit whose device has not yet returned them (interlocked).
 inline LONG UnitBuffersInDevice(const AudioOutUnit* unit) {

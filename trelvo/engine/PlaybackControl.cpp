@@ -28,6 +28,7 @@
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackThread.h"
 #include "trelvo/engine/ProjectPlayState.h"
+#include "trelvo/engine/Synchronisation.h"
 #include "trelvo/settings/CrashLog.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/FileType.h"
@@ -611,6 +612,8 @@ void WomDoneKernel(HWAVEOUT, WAVEHDR* header) {
   PostBufferStatus(unit);
   // 10. Load.
   NoteLoad(unit);
+  // 11. The shuttle's hold stops the motion after each buffer.
+  if (GetSyncSpeedHold()) SetPlaySpeed(0.0);
 }
 
 int PreloadUnit(AudioOutUnit* unit, LONG start) {
@@ -625,6 +628,8 @@ int PreloadUnit(AudioOutUnit* unit, LONG start) {
     if (p) {
       const bool back = unit->pu_Words && (unit->pu_Words->pw_PlayFlags & PF_BACKWARD);
       from = back ? p->pi_RangeInfo.ri_Right : p->pi_RangeInfo.ri_Left;
+      // Clock or time-code output learns where playback starts.
+      if (unit->pu_SyncUnit && !back) from = PrepareSyncOutput(p, from, 1);
     }
     unit->pu_StartPosition = unit->pu_RenderPosition = from;
     unit->pu_ReadPosition = unit->pu_SpanPosition = from;
@@ -728,7 +733,9 @@ int PreLoadPlay(ProjektInfo* project) {
                ? 1
                : 0;
   }
-  // The read-ahead cache is sized and preloaded for the play start.
+  // The read-ahead cache is sized and preloaded for the play start, which
+  // is aligned to the grid of clock or time-code output first.
+  PrepareSyncOutput(project, project->pi_RangeInfo.ri_Left, 0);
   StartPlaybackCache(project, project->pi_RangeInfo.ri_Left);
   SelectAudioOutMode(project);
   switch (GetAudioOutMode()) {
@@ -774,6 +781,10 @@ void StopPlayback(DWORD flags) {
   SetViewMouseTracking(0);
   if (IsPlaying()) {
     SetStopRequest(1);
+    if (GetSyncSpeedHold()) {
+      SetSyncSpeedHold(false);
+      SetPlaySpeed(1.0);
+    }
     if (GetAudioOutMode() == 0)
       g_AudioOutUnits[0].pu_PlayPosition = -1;
     else

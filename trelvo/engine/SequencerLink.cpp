@@ -7,6 +7,7 @@
 #include "host/user/Window.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/RecordControl.h"
+#include "trelvo/engine/Synchronisation.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/ProjektInfo.h"
 
@@ -97,8 +98,16 @@ LRESULT OnLinkSync(WPARAM code, LPARAM argument) {
       break;
     case LINK_PRELOAD:
       if (p && !RecordingArmedOrRunning()) {
+        g_Sync.ss_StartTime = static_cast<double>(argument);
         const LONG at = static_cast<LONG>(MsToSamples(p, argument) * Speed());
-        if (at > p->pi_Length) result = 0;
+        if (at > p->pi_Length) {
+          g_Sync.ss_ChaseTarget = 0;
+          result = 0;
+        } else {
+          // The peer's start (102) starts the prepared playback.
+          PrepareSyncStart(at);
+          SetPlaying(0);
+        }
       }
       break;
     case LINK_START:
@@ -110,6 +119,10 @@ LRESULT OnLinkSync(WPARAM code, LPARAM argument) {
       break;
     case LINK_STOP:
       StopPlayback(2);
+      // A chased start or a running chase ends with the peer's stop.
+      SetSyncFlags(GetSyncFlags() & ~static_cast<DWORD>(SYNCF_TIMECODE_RUNNING | SYNCF_TIMECODE_WAIT));
+      g_Sync.ss_ChasePosition = 0;
+      g_Sync.ss_ChaseTarget = 0;
       break;
     case LINK_PLACE:
       if (HWND w = g_Link.ls_MainWindow) {

@@ -32,7 +32,15 @@ void FreeState(ProjectFileState& s) {
 
 ProjectSyncRecord ProgramSyncSettings() {
   ProjectSyncRecord r{};
+  r.ps_Flags = g_Settings.SyncFlags;
+  r.ps_SmpteOffset = g_Settings.SyncSMPTEOffset;
+  r.ps_Words704[0] = g_Settings.SyncSMPTEOffsetCorrection;
+  r.ps_Bpm = static_cast<SHORT>(g_Settings.SyncBPM);
   r.ps_SmpteType = g_Settings.SyncSMPTEType;
+  r.ps_Fx = g_Settings.SyncFX;
+  r.ps_Fx2 = g_Settings.SyncFX2;
+  r.ps_OutBpm = static_cast<SHORT>(g_Settings.SyncOutBPM);
+  r.ps_PreRollFrames = static_cast<SHORT>(g_Settings.SyncPreRollFrames);
   return r;
 }
 

@@ -1,0 +1,558 @@
+// Synchronisation through the MIDI loopback: a master thread of the test
+// sends MIDI clock or time code into the sync input, the driver library
+// posts to the main frame, and playback follows; clock output is read back
+// on a loopback input.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "Vexio35/DriverState.h"
+#include "Vexio35/tests/VexTestSupport.h"
+#include "host/kernel/Memory.h"
+#include "host/user/Dialog.h"
+#include "host/user/Scripted.h"
+#include "trelvo/engine/SequencerLink.h"
+#include "trelvo/engine/SyncDialog.h"
+#include "trelvo/engine/Synchronisation.h"
+#include "trelvo/engine/tests/PlaybackFixture.h"
+#include "trelvo/store/ProjectFileState.h"
+
+namespace {
+
+constexpr UINT kMasterPort = 2;  // the master's output feeds our sync input
+constexpr UINT kOutputPort = 3;  // our clock output, read back by the test
+
+// The master: real-time MIDI clock at a tempo, or MIDI time code at a frame
+// rate, sent on its own thread with absolute deadlines.
+class Master {
+ public:
+  Master() { midiOutOpen(&out_, kMasterPort, 0, 0, CALLBACK_NULL); }
+  ~Master() {
+    Stop();
+    midiOutClose(out_);
+  }
+  void Send(DWORD message) { midiOutShortMsg(out_, message); }
+
+  // Start (0xFA), then clocks; the send time of every clock is kept.
+  void StartClock(double bpm) {
+    Run([this, bpm](int64_t t0) {
+      Send(0xFA);
+      const double period = 60000.0 / (bpm * 24.0);
+      for (long n = 1; !stop_; ++n) {
+        SleepUntil(t0 + static_cast<int64_t>(n * period * 1e6));
+        Send(0xF8);
+        clocks.fetch_add(1);
+        lastClockNs.store(host::MonotonicNanoseconds());
+        if (clocks.load() == watchClock.load()) watchClockNs.store(host::MonotonicNanoseconds());
+      }
+    });
+  }
+  // Quarter frames from a position on (ms), with the rate bits of the
+  // frame rate (0 24, 2 25, 6 30).
+  void StartTimecode(double fromMs, int fps, int rateBits) {
+    Run([this, fromMs, fps, rateBits](int64_t t0) {
+      const long first = std::lround(fromMs * fps / 1000.0);
+      for (long n = 0; !stop_; ++n) {
+        SleepUntil(t0 + static_cast<int64_t>(n * (250.0 / fps) * 1e6));
+        const long code = first + (n / 8) * 2;
+        const int f = static_cast<int>(code % fps), s = static_cast<int>(code / fps % 60),
+                  m = static_cast<int>(code / (fps * 60) % 60), h = static_cast<int>(code / (fps * 3600));
+        const int nibbles[8] = {f & 0xF, f >> 4, s & 0xF, s >> 4, m & 0xF, m >> 4, h & 0xF, (h >> 4) | rateBits};
+        const int piece = static_cast<int>(n % 8);
+        Send(0xF1u | static_cast<DWORD>((piece << 4 | nibbles[piece]) << 8));
+      }
+    });
+  }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+  std::atomic<long> clocks{0};
+  std::atomic<long> watchClock{-1};
+  std::atomic<int64_t> watchClockNs{0};
+  std::atomic<int64_t> lastClockNs{0};
+  std::atomic<int64_t> startNs{0};
+
+ private:
+  template <typename F>
+  void Run(F body) {
+    Stop();
+    stop_ = false;
+    clocks = 0;
+    startNs = host::MonotonicNanoseconds();
+    thread_ = std::thread([this, body] { body(startNs.load()); });
+  }
+  static void SleepUntil(int64_t ns) {
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns)));
+  }
+  HMIDIOUT out_ = nullptr;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+};
+
+class SyncTest : public PlaybackFixture {
+ protected:
+  void SetUp() override {
+    PlaybackFixture::SetUp();
+    if (HasFatalFailure()) return;
+    DLLinit();
+    saved_ = g_Settings;
+    InitSynchronisation();
+    g_Settings.SyncMidiIn = g_Settings.SyncSMPTEIn = kMasterPort;
+    g_Settings.SyncMidiOut = g_Settings.SyncSMPTEOut = kOutputPort;
+    g_Settings.SyncBPM = g_Settings.SyncOutBPM = 120;
+    g_Settings.SyncSMPTEType = SYNC_FORMAT_25;
+    g_Settings.SyncSMPTEOffset = 0;
+    g_Settings.SyncPreRollFrames = 2;
+    g_Settings.SyncFX = 1.0;
+    g_Settings.Flags &= ~0x20Cu;
+    project_ = MakeRamProject(44100 * 20, true, [](LONG) { return 0; });
+    ASSERT_NE(project_, nullptr);
+    SetActiveProject(project_);
+  }
+  void TearDown() override {
+    master_.Stop();
+    CloseMidiSync();
+    // Units left preloaded give their buffers back before they close.
+    ResetAllAudioOutUnits(nullptr);
+    DLLSetSyncParameters(0, 44100, 120, SYNC_FORMAT_25, 0, 0);
+    SetSyncFlags(0);
+    SetSyncSpeedHold(false);
+    SetActiveProject(nullptr);
+    if (project_) Drop(project_);
+    g_Settings = saved_;
+    g_SyncOptionFlags = 0;
+    PlaybackFixture::TearDown();
+  }
+
+  static std::string Pane(int pane) { return g_MainFrame->GetStatusPaneText(pane); }
+  static bool UnitRunning() { return g_AudioOutUnits[0].pu_State == UNIT_PLAYING; }
+  static LONG ExpectedStartClock(ProjektInfo* p, double tempo) {
+    const double preloadMs = static_cast<double>(PlayBufferFrames(p)) * PlayBufferCount() * 1000.0 / p->pi_Rate + 1000.0;
+    return static_cast<LONG>(tempo * preloadMs / 2500.0) + 1;
+  }
+
+  Master master_;
+  ProjektInfo* project_ = nullptr;
+  ProgramSettings saved_{};
+};
+
+// 120 BPM clock in: Start arms the start at the clock point that covers the
+// preload, the driver library starts the preloaded unit at that clock, and
+// Stop ends playback.
+TEST_F(SyncTest, ClockInStartsPlaybackAtTheStartClock) {
+  SetSyncFlags(SYNCF_CLOCK_IN);
+  ASSERT_EQ(OpenMidiSync(), 1);
+  const LONG startClock = ExpectedStartClock(project_, 120);
+  master_.watchClock = startClock;
+  master_.StartClock(120);
+  ASSERT_TRUE(PumpUntil([] { return (GetSyncFlags() & SYNCF_CLOCK_WAIT) != 0; }, 3000));
+  EXPECT_EQ(g_Sync.ss_StartClock, startClock);
+  EXPECT_TRUE(IsPlaying());
+  EXPECT_EQ(g_AudioOutUnits[0].pu_State, UNIT_PRELOADED);
+  int64_t startedNs = 0;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        if (!startedNs && UnitRunning()) startedNs = host::MonotonicNanoseconds();
+        return startedNs != 0;
+      },
+      5000));
+  // The unit starts at the clock point, not before it.
+  ASSERT_NE(master_.watchClockNs.load(), 0);
+  const double offsetMs = (startedNs - master_.watchClockNs.load()) / 1e6;
+  EXPECT_GE(offsetMs, -1.0);
+  EXPECT_LT(offsetMs, 60.0);
+  ASSERT_TRUE(PumpUntil([] { return (GetSyncFlags() & SYNCF_CLOCK_RUNNING) != 0; }, 2000));
+  master_.Stop();
+  master_.Send(0xFC);
+  ASSERT_TRUE(PumpUntil([] { return !IsPlaying(); }, 3000));
+  EXPECT_EQ(GetSyncFlags() & (SYNCF_CLOCK_RUNNING | SYNCF_CLOCK_WAIT), 0u);
+}
+
+// The start clock by tempo; a tempo of 0 counts as 120 (no division by 0).
+TEST_F(SyncTest, ClockStartByTempo) {
+  SetSyncFlags(SYNCF_CLOCK_IN);
+  const struct {
+    LONG setting;
+    double tempo;
+  } cases[] = {{120, 120}, {0, 120}, {60, 60}, {240, 240}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    g_Settings.SyncBPM = c.setting;
+    SetSyncFlags(SYNCF_CLOCK_IN);
+    EXPECT_EQ(OnSyncEvent(0xFA, 0xFA), 1);
+    EXPECT_EQ(g_Sync.ss_StartClock, ExpectedStartClock(project_, c.tempo));
+    EXPECT_TRUE(std::isfinite(g_Sync.ss_StartTime));
+    StopPlayback(3);
+    CloseAllAudioOutUnits();
+  }
+}
+
+// A start while a clock start is pending keeps the counter; Stop clears the
+// pending start; the song position sets the start time.
+TEST_F(SyncTest, ClockCommandsWhileWaiting) {
+  SetSyncFlags(SYNCF_CLOCK_IN | SYNCF_CLOCK_WAIT);
+  g_Sync.ss_ClockCounter = 5;
+  EXPECT_EQ(OnSyncEvent(0xFA, 0xFA), 1);
+  EXPECT_EQ(g_Sync.ss_ClockCounter, 5);
+  EXPECT_EQ(OnSyncEvent(0xFC, 0xFC), 1);
+  EXPECT_EQ(g_Sync.ss_ClockCounter, 0);
+  EXPECT_EQ(GetSyncFlags() & SYNCF_CLOCK_WAIT, 0u);
+  // Song position 3 + 2 * 128 sixteenths at 120 BPM, and with tempo 0.
+  for (LONG bpm : {120, 0}) {
+    g_Settings.SyncBPM = bpm;
+    OnSyncEvent(0xF2, 0xF2 | (3 << 8) | (2 << 16));
+    EXPECT_DOUBLE_EQ(g_Sync.ss_StartTime, 259 * 15000.0 / 120);
+  }
+  // Clocks past the start clock while waiting: the start is abandoned.
+  SetSyncFlags(SYNCF_CLOCK_IN | SYNCF_CLOCK_WAIT);
+  g_Sync.ss_StartClock = 3;
+  g_Sync.ss_ClockCounter = 4;
+  OnSyncEvent(0xF8, 0xF8);
+  EXPECT_EQ(GetSyncFlags() & SYNCF_CLOCK_WAIT, 0u);
+  EXPECT_EQ(Pane(1), "Not enough Preload-time!");
+}
+
+// A start beyond the project's end is refused.
+TEST_F(SyncTest, ClockStartBeyondTheEndIsRefused) {
+  SetSyncFlags(SYNCF_CLOCK_IN);
+  OnSyncEvent(0xF2, 0xF2 | (0x7F << 8) | (0x7F << 16));  // about 17 minutes in
+  EXPECT_EQ(OnSyncEvent(0xFB, 0xFB), 0);
+  EXPECT_EQ(GetSyncFlags() & SYNCF_CLOCK_WAIT, 0u);
+  EXPECT_FALSE(IsPlaying());
+}
+
+TEST_F(SyncTest, ShuttleSpeeds) {
+  const struct {
+    WPARAM code;
+    LPARAM p;
+    double speed;
+  } cases[] = {{30, 3, 2.0}, {30, 4, 2.0}, {30, 5, 1.0}, {30, 14, 10.0 / 15}, {31, 5, -1.0}, {31, 0, -2.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.code << " " << c.p);
+    SetPlaySpeed(1.25);
+    SetSyncSpeedHold(false);
+    OnSyncEvent(c.code, c.p);
+    EXPECT_DOUBLE_EQ(GetPlaySpeed(), c.speed);
+    EXPECT_TRUE(GetSyncSpeedHold());
+  }
+  SetPlaySpeed(1.25);
+  SetSyncSpeedHold(false);
+  OnSyncEvent(30, 999);
+  EXPECT_DOUBLE_EQ(GetPlaySpeed(), 1.25);
+  EXPECT_TRUE(GetSyncSpeedHold());
+  // Stopping playback clears the hold and the speed.
+  ASSERT_EQ(PreLoadPlay(project_), 1);
+  StartPlayback(project_);
+  StopPlayback(3);
+  EXPECT_FALSE(GetSyncSpeedHold());
+  EXPECT_DOUBLE_EQ(GetPlaySpeed(), 1.0);
+}
+
+// Clock output: the start position goes out as song position twice, then
+// Continue (or Start at 0); playback sends clocks on the 4 ms timer.
+TEST_F(SyncTest, ClockOutSendsSongPositionAndClocks) {
+  vextest::MidiListener listener(kOutputPort);
+  ASSERT_TRUE(listener.ok());
+  SetSyncFlags(SYNCF_CLOCK_OUT);
+  ASSERT_EQ(OpenMidiSync(), 1);
+  // 2 s at 120 BPM = 16 sixteenths; an unaligned sample moves to the grid.
+  const LONG start = PrepareSyncOutput(project_, 88200 + 1000, 1);
+  EXPECT_EQ(start, 88200);
+  EXPECT_EQ(project_->pi_RangeInfo.ri_Left, 88200);
+  ASSERT_TRUE(listener.WaitFor(0xFB, 1));
+  const auto spp = listener.Events(0xF2);
+  ASSERT_EQ(spp.size(), 2u);
+  EXPECT_EQ(spp[0].message, 0xF2u | (16u << 8));
+  EXPECT_EQ(PrepareSyncOutput(project_, 0, 1), 0);
+  ASSERT_TRUE(listener.WaitFor(0xFA, 1));
+  // Playing sends clocks every 20.8 ms.
+  project_->pi_RangeInfo.ri_Left = project_->pi_RangeInfo.ri_Right = 0;
+  ASSERT_EQ(PreLoadPlay(project_), 1);
+  StartPlayback(project_);
+  PumpFor(600);
+  StopPlayback(3);
+  const auto clocks = listener.Events(0xF8);
+  ASSERT_GE(clocks.size(), 20u);
+  EXPECT_LE(clocks.size(), 32u);
+  const double span = static_cast<double>(clocks.back().ms - clocks.front().ms) / (clocks.size() - 1);
+  EXPECT_NEAR(span, 20.833, 3.0);
+}
+
+// 25 and 30 fps time code in: after the preroll the start is put on a whole
+// second behind the preload, the driver library starts the unit when the
+// master's time reaches it, and the master stopping stops playback.
+TEST_F(SyncTest, TimecodeChase) {
+  const struct {
+    int fps, rateBits;
+    LONG format;
+  } cases[] = {{25, 2, SYNC_FORMAT_25}, {30, 6, SYNC_FORMAT_30}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fps);
+    g_Settings.SyncSMPTEType = c.format;
+    SetSyncFlags(SYNCF_MTC_IN);
+    ASSERT_EQ(OpenMidiSync(), 1);
+    const double fromMs = 2000;
+    master_.StartTimecode(fromMs, c.fps, c.rateBits);
+    ASSERT_TRUE(PumpUntil([] { return (GetSyncFlags() & SYNCF_TIMECODE_WAIT) != 0; }, 3000));
+    EXPECT_EQ(g_Sync.ss_ChaseTarget & 0xFF, 0u);  // frame 0
+    const double target = g_Sync.ss_StartTime;
+    EXPECT_EQ(std::fmod(target, 1000.0), 0.0);
+    EXPECT_GE(target, fromMs + g_Sync.ss_PreloadMs);
+    EXPECT_EQ(g_Sync.ss_StartSample, static_cast<LONG>(target * 0.001 * 44100));
+    EXPECT_EQ(g_AudioOutUnits[0].pu_State, UNIT_PRELOADED);
+    EXPECT_EQ(project_->pi_RangeInfo.ri_Left, g_Sync.ss_StartSample);
+    int64_t startedNs = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          if (UnitRunning()) startedNs = host::MonotonicNanoseconds();
+          return startedNs != 0;
+        },
+        15000));
+    // Within a few frames of the moment the master's time reached the target.
+    const double masterMs = (startedNs - master_.startNs.load()) / 1e6 + fromMs;
+    EXPECT_NEAR(masterMs, target, 3 * 1000.0 / c.fps);
+    ASSERT_TRUE(PumpUntil([] { return (GetSyncFlags() & SYNCF_TIMECODE_RUNNING) != 0; }, 2000));
+    master_.Stop();
+    // The driver library reports the loss after 400 ms without a new code.
+    ASSERT_TRUE(PumpUntil([] { return !IsPlaying(); }, 3000));
+    EXPECT_EQ(GetSyncFlags() & (SYNCF_TIMECODE_RUNNING | SYNCF_TIMECODE_WAIT), 0u);
+    EXPECT_EQ(g_Sync.ss_ChaseTarget, 0u);
+  }
+}
+
+// 30 fps time code while 25 fps is configured starts nothing.
+TEST_F(SyncTest, TimecodeOfAnotherFormatIsRefused) {
+  SetSyncFlags(SYNCF_MTC_IN);
+  ASSERT_EQ(OpenMidiSync(), 1);
+  master_.StartTimecode(2000, 30, 6);
+  ASSERT_TRUE(PumpUntil([] { return Pane(1) == "Wrong SMPTE-Format!"; }, 3000));
+  PumpFor(300);
+  EXPECT_EQ(GetSyncFlags() & SYNCF_TIMECODE_WAIT, 0u);
+  EXPECT_FALSE(IsPlaying());
+}
+
+// Time code that jumps back stops what the chase prepared.
+TEST_F(SyncTest, TimecodeJumpStops) {
+  SetSyncFlags(SYNCF_MTC_IN);
+  ASSERT_EQ(OpenMidiSync(), 1);
+  master_.StartTimecode(5000, 25, 2);
+  ASSERT_TRUE(PumpUntil([] { return (GetSyncFlags() & SYNCF_TIMECODE_WAIT) != 0; }, 3000));
+  EXPECT_TRUE(IsPlaying());
+  // No new start after the jump: the preroll is out of reach.
+  g_Settings.SyncPreRollFrames = 10000;
+  master_.StartTimecode(1000, 25, 2);
+  ASSERT_TRUE(PumpUntil([] { return g_Sync.ss_ChaseTarget == 0 && !(GetSyncFlags() & SYNCF_TIMECODE_WAIT); }, 3000));
+  EXPECT_FALSE(IsPlaying());
+  EXPECT_EQ(g_AudioOutUnits[0].pu_State == UNIT_PLAYING, false);
+}
+
+// Addresses in the messages are taken only from the driver library.
+TEST_F(SyncTest, PostedAddressesMustBeTheLibrarys) {
+  // A foreign double as the speed or the buffer-size text: ignored.
+  double foreign = 1.5;
+  SetPlaySpeed(1.0);
+  OnSyncEvent(0, reinterpret_cast<LPARAM>(&foreign));
+  EXPECT_DOUBLE_EQ(GetPlaySpeed(), 1.0);
+  OnSyncEvent(1, reinterpret_cast<LPARAM>(&foreign));
+  EXPECT_EQ(Pane(2).find("BS:"), std::string::npos);
+  // The library's own speed is followed.
+  vexio::State().speed = 1.01;
+  OnSyncEvent(0, reinterpret_cast<LPARAM>(&vexio::State().speed));
+  EXPECT_DOUBLE_EQ(GetPlaySpeed(), 1.01);
+  EXPECT_EQ(Pane(2), "Cent: 16 Max: 16 ");
+  vexio::State().speed = 1.0;
+  // A record that is not in the ring is neither read nor cleared.
+  TimecodeRecord fake{32, 1, 4, 0x00000A00, 10000.0, 0, 0};
+  EXPECT_EQ(OnTimecode(4, reinterpret_cast<LPARAM>(&fake)), 0);
+  EXPECT_EQ(fake.tr_InUse, 1u);
+  // Only registered blocks are freed.
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 64);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(OnFreeSyncBlock(0, reinterpret_cast<LPARAM>(block)), 0);
+  EXPECT_NE(GlobalLock(block), nullptr);
+  GlobalUnlock(block);
+  ASSERT_EQ(DLLRegisterSyncBlock(block), 1);
+  EXPECT_EQ(OnFreeSyncBlock(0, reinterpret_cast<LPARAM>(block)), 1);
+  EXPECT_EQ(DLLReleaseSyncBlock(block), 0);
+}
+
+// Hardware pitching on a device that cannot pitch falls back to the
+// render's speed, and the unit's positions are scaled again.
+TEST_F(SyncTest, FailedHardwarePitchFallsBackToSoftwareSpeed) {
+  SetSyncFlags(SYNCF_HARDWARE_PITCH);
+  ASSERT_EQ(PreLoadPlay(project_), 1);
+  AudioOutUnit* unit = GetActiveAudioOutUnit(project_);
+  ASSERT_NE(unit, nullptr);
+  EXPECT_NE(unit->pu_Flags & UNIT_FLAG_HARDWARE_PITCH, 0u);
+  vexio::State().speed = 0.99;
+  OnSyncEvent(0, reinterpret_cast<LPARAM>(&vexio::State().speed));
+  vexio::State().speed = 1.0;
+  EXPECT_DOUBLE_EQ(GetPlaySpeed(), 0.99);
+  EXPECT_EQ(unit->pu_Flags & UNIT_FLAG_HARDWARE_PITCH, 0u);
+  EXPECT_EQ(Pane(2).rfind("Cent: -16", 0), 0u);
+}
+
+// A project's sync record becomes the current settings and back.
+TEST_F(SyncTest, ProjectSyncRecordRoundTrip) {
+  SetSyncFlags(SYNCF_CHASE_LOCK | SYNCF_HARDWARE_PITCH);
+  g_Settings.SyncSMPTEOffset = 3600000;
+  g_Settings.SyncBPM = 97;
+  g_Settings.SyncFX = 2.0;
+  g_Sync.ss_FollowGain = 250;
+  CopySyncSettingsToProject(project_);
+  g_Settings.SyncSMPTEOffset = 0;
+  g_Settings.SyncBPM = 120;
+  g_Settings.SyncFX = 1.0;
+  g_Sync.ss_FollowGain = 100;
+  SetSyncFlags(0);
+  SelectSyncSettings(project_, 1);
+  EXPECT_EQ(GetSyncFlags(), static_cast<DWORD>(SYNCF_CHASE_LOCK | SYNCF_HARDWARE_PITCH));
+  EXPECT_EQ(g_Settings.SyncSMPTEOffset, 3600000);
+  EXPECT_EQ(g_Settings.SyncBPM, 97);
+  EXPECT_DOUBLE_EQ(g_Settings.SyncFX, 2.0);
+  EXPECT_EQ(g_Sync.ss_FollowGain, 250);
+  EXPECT_EQ(g_Sync.ss_OffsetSamples, 3600LL * 44100);
+  EXPECT_EQ(g_SyncOptionFlags, static_cast<DWORD>(SYNCF_CHASE_LOCK | SYNCF_HARDWARE_PITCH));
+  // Once current, a second selection without force changes nothing.
+  g_Settings.SyncBPM = 33;
+  SelectSyncSettings(project_, 0);
+  EXPECT_EQ(g_Settings.SyncBPM, 33);
+}
+
+// A new project starts with the current settings.
+TEST_F(SyncTest, NewProjectsCopyTheCurrentSettings) {
+  SetSyncFlags(SYNCF_CLOCK_OUT | SYNCF_CHASE_LOCK);
+  g_Settings.SyncOutBPM = 133;
+  g_Settings.SyncSMPTEOffset = 500;
+  ProjektInfo* other = MakeRamProject(1000, false, [](LONG) { return 0; });
+  ASSERT_NE(other, nullptr);
+  const ProjectSyncRecord& r = GetProjectFileState(other)->pf_Sync;
+  EXPECT_EQ(r.ps_Flags, static_cast<LONG>(SYNCF_CLOCK_OUT | SYNCF_CHASE_LOCK));
+  EXPECT_EQ(r.ps_OutBpm, 133);
+  EXPECT_EQ(r.ps_SmpteOffset, 500);
+  Drop(other);
+}
+
+// The sequencer's preload (101) prepares the start at its position without
+// running it; its stop (103) ends a chase.
+TEST_F(SyncTest, SequencerPreloadAndStop) {
+  ResetLink();
+  g_LinkActiveProject = GetActiveProject;
+  EXPECT_EQ(OnLinkSync(LINK_PRELOAD, 2000), 1);
+  EXPECT_EQ(project_->pi_RangeInfo.ri_Left, 88200);
+  EXPECT_EQ(g_AudioOutUnits[0].pu_State, UNIT_PRELOADED);
+  EXPECT_FALSE(IsPlaying());
+  EXPECT_DOUBLE_EQ(g_Sync.ss_StartTime, 2000.0);
+  // Beyond the end: refused.
+  EXPECT_EQ(OnLinkSync(LINK_PRELOAD, 25000), 0);
+  SetSyncFlags(SYNCF_MTC_IN | SYNCF_TIMECODE_WAIT | SYNCF_TIMECODE_RUNNING);
+  g_Sync.ss_ChaseTarget = 0x00000A00;
+  OnLinkSync(LINK_STOP, 0);
+  EXPECT_EQ(GetSyncFlags(), static_cast<DWORD>(SYNCF_MTC_IN));
+  EXPECT_EQ(g_Sync.ss_ChaseTarget, 0u);
+  g_LinkActiveProject = nullptr;
+}
+
+// A port that cannot be opened shows the message and stops the opening.
+TEST_F(SyncTest, PortThatCannotOpen) {
+  host::test::TakeMessageBoxRecords();
+  g_Settings.SyncMidiIn = 99;
+  g_Settings.SyncSMPTEIn = kMasterPort;
+  SetSyncFlags(SYNCF_CLOCK_IN | SYNCF_MTC_IN);
+  EXPECT_EQ(OpenMidiSync(), 0);
+  const auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind("Cannot open MIDI device:   ", 0), 0u);
+  // The later steps were skipped: the time-code input stays closed.
+  HMIDIIN probe = nullptr;
+  EXPECT_EQ(midiInOpen(&probe, kMasterPort, 0, 0, CALLBACK_NULL), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+  if (probe) midiInClose(probe);
+}
+
+// The dialog: one mode at a time; OK takes the values into the current
+// settings and the project's record, with the correction added back.
+TEST_F(SyncTest, DialogTakesTheSettingsOnOk) {
+  SetSyncFlags(SYNCF_CLOCK_IN | SYNCF_CLOCK_OUT | SYNCF_MTC_OUT);
+  g_Settings.SyncSMPTEOffset = 10050;
+  g_Settings.SyncSMPTEOffsetCorrection = 50;
+  CopySyncSettingsToProject(project_);
+  std::string title, shownOffset;
+  bool othersCleared = false;
+  host::test::PushDialogScript(IDD_SYNCHRONIZATION, [&](HWND d) {
+    char text[300];
+    GetWindowText(d, text, sizeof text);
+    title = text;
+    GetDlgItemText(d, IDC_SYNC_OFFSET_MS, text, sizeof text);
+    shownOffset = text;
+    host::test::ClickButton(d, IDC_SYNC_MTC_IN_ACTIVE);
+    othersCleared = IsDlgButtonChecked(d, IDC_SYNC_MTC_IN_ACTIVE) == BST_CHECKED &&
+                    IsDlgButtonChecked(d, IDC_SYNC_CLOCK_IN_ACTIVE) == BST_UNCHECKED &&
+                    IsDlgButtonChecked(d, IDC_SYNC_CLOCK_OUT_ACTIVE) == BST_UNCHECKED &&
+                    IsDlgButtonChecked(d, IDC_SYNC_MTC_OUT_ACTIVE) == BST_UNCHECKED;
+    host::test::ClickButton(d, IDC_SYNC_RATE_FIRST);  // 24 frames
+    SetDlgItemText(d, IDC_SYNC_CLOCK_IN_BPM, "100");
+    SetDlgItemText(d, IDC_SYNC_CORRECTION, "-20");
+    SetDlgItemText(d, IDC_SYNC_FOLLOW_GAIN, "50000");
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(RunSyncDialog(project_), IDOK);
+  EXPECT_EQ(title, std::string("Synchronization - ") + project_->pi_Name);
+  EXPECT_EQ(shownOffset, "10000");
+  EXPECT_TRUE(othersCleared);
+  EXPECT_EQ(GetSyncFlags() & (SYNCF_MTC_IN | SYNCF_CLOCK_IN | SYNCF_CLOCK_OUT | SYNCF_MTC_OUT),
+            static_cast<DWORD>(SYNCF_MTC_IN));
+  EXPECT_EQ(g_Settings.SyncSMPTEType, SYNC_FORMAT_24);
+  EXPECT_EQ(g_Settings.SyncBPM, 100);
+  EXPECT_EQ(g_Sync.ss_StartClock, 160);
+  EXPECT_EQ(g_Sync.ss_PreloadMs, 4000);
+  EXPECT_EQ(g_Sync.ss_FollowGain, 20000);
+  EXPECT_EQ(g_Settings.SyncSMPTEOffset, 9980);
+  const ProjectSyncRecord& r = GetProjectFileState(project_)->pf_Sync;
+  EXPECT_EQ(r.ps_SmpteOffset, 9980);
+  EXPECT_EQ(r.ps_SmpteType, SYNC_FORMAT_24);
+  EXPECT_EQ(r.ps_Flags & SYNCF_MTC_IN, static_cast<LONG>(SYNCF_MTC_IN));
+}
+
+TEST_F(SyncTest, DialogCancelKeepsTheSettings) {
+  SetSyncFlags(SYNCF_CLOCK_IN);
+  CopySyncSettingsToProject(project_);
+  host::test::PushDialogScript(IDD_SYNCHRONIZATION, [](HWND d) {
+    host::test::ClickButton(d, IDC_SYNC_MTC_OUT_ACTIVE);
+    SetDlgItemText(d, IDC_SYNC_CLOCK_IN_BPM, "77");
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(RunSyncDialog(project_), IDCANCEL);
+  EXPECT_EQ(GetSyncFlags(), static_cast<DWORD>(SYNCF_CLOCK_IN));
+  EXPECT_EQ(g_Settings.SyncBPM, 120);
+}
+
+// The cache is asked at the start plus the preload's time: frames count at
+// the project's rate.
+TEST(SyncPreload, QueryPositionCountsFramesAtTheRate) {
+  const struct {
+    double startMs, frames, rate, marginMs;
+    LONG samples;
+  } cases[] = {
+      {0, 65536, 44100, 1000, 65536 + 44100},
+      {2000, 32768, 48000, 2000, 32768 + 4 * 48000},
+      {0, 0, 0, 1000, 44100},  // no rate: 44100
+      {1e9, 65536, 44100, 1000, 0x7FFFFFFF},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SyncPreloadQueryPosition(c.startMs, c.frames, c.rate, c.marginMs), c.samples) << c.startMs;
+}
+
+TEST(SyncRates, RadioIndexAndFormat) {
+  const LONG formats[] = {SYNC_FORMAT_24, SYNC_FORMAT_25, SYNC_FORMAT_2997, SYNC_FORMAT_2997_DROP, SYNC_FORMAT_30};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(SyncFormatOfRateIndex(i), formats[i]);
+    EXPECT_EQ(SyncRateIndexOfFormat(formats[i]), i);
+  }
+  EXPECT_EQ(SyncRateIndexOfFormat(0), 1);
+}
+
+}  // namespace
