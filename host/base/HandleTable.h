@@ -30,7 +30,12 @@ class HandleTable {
  public:
   static constexpr uint32_t kMaxEntries = 0xFFFF;
 
-  explicit HandleTable(HandleTag tag) : tag_(static_cast<uint32_t>(tag) & 0xF) { slots_.resize(1); }
+  // `generationBits` (1 to 10) narrows the generation count; the window
+  // table leaves the upper bits of the field to the process that owns it.
+  explicit HandleTable(HandleTag tag, uint32_t generationBits = 10)
+      : tag_(static_cast<uint32_t>(tag) & 0xF), generations_((1u << (generationBits < 1 || generationBits > 10 ? 10 : generationBits)) - 1) {
+    slots_.resize(1);
+  }
 
   // Stores the object and returns its handle value, or 0 when the table is full.
   uintptr_t Add(std::shared_ptr<T> object) {
@@ -46,7 +51,7 @@ class HandleTable {
       return 0;
     }
     Slot& s = slots_[index];
-    s.generation = s.generation % 1023 + 1;
+    s.generation = s.generation % generations_ + 1;
     s.object = std::move(object);
     return Encode(index, s.generation);
   }
@@ -104,6 +109,7 @@ class HandleTable {
   }
 
   uint32_t tag_;
+  uint32_t generations_;
   mutable std::mutex mutex_;
   std::vector<Slot> slots_;
   std::deque<uint32_t> free_;

@@ -12,6 +12,7 @@
 #include "host/kernel/Time.h"
 #include "host/user/Input.h"
 #include "host/user/Timers.h"
+#include "host/user/UserPrograms.h"
 #include "host/user/Window.h"
 #include "host/user/WindowRecord.h"
 
@@ -342,6 +343,12 @@ void WakeThread(DWORD thread) {
 
 bool ServePending() { return ServeSent(OwnQueue()); }
 
+void WaitForSentWork(unsigned ms) {
+  std::shared_ptr<Queue> q = OwnQueue();
+  std::unique_lock<std::mutex> lock(q->mutex);
+  q->cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return !q->sent.empty() || !q->tasks.empty(); });
+}
+
 bool HasQueuedWork() {
   std::shared_ptr<Queue> q = OwnQueue();
   std::lock_guard<std::mutex> lock(q->mutex);
@@ -363,9 +370,11 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (hwnd == HWND_BROADCAST) {
     for (HWND top : host::user::TopLevelWindows())
       if (DWORD t = host::WindowThread(top)) host::user::Post(t, top, msg, wParam, lParam);
+    host::user::BroadcastToOtherPrograms(msg, wParam, lParam, false);
     return TRUE;
   }
   DWORD thread = host::WindowThread(hwnd);
+  if (!thread && host::user::IsOtherProgramsWindow(hwnd)) return host::user::PostToOtherProgram(hwnd, msg, wParam, lParam);
   if (!thread) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
@@ -382,9 +391,11 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (hwnd == HWND_BROADCAST) {
     for (HWND top : host::user::TopLevelWindows())
       if (IsWindow(top)) SendMessage(top, msg, wParam, lParam);
+    host::user::BroadcastToOtherPrograms(msg, wParam, lParam, true);
     return 0;
   }
   DWORD thread = host::WindowThread(hwnd);
+  if (!thread && host::user::IsOtherProgramsWindow(hwnd)) return host::user::SendToOtherProgram(hwnd, msg, wParam, lParam);
   if (!thread) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
@@ -417,6 +428,8 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 BOOL SendNotifyMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   DWORD thread = host::WindowThread(hwnd);
+  // To another program nobody waits for the answer either.
+  if (!thread && host::user::IsOtherProgramsWindow(hwnd)) return host::user::PostToOtherProgram(hwnd, msg, wParam, lParam);
   if (!thread) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;

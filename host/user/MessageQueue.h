@@ -19,7 +19,9 @@ typedef struct tagMSG {
   POINT pt;
 } MSG, *LPMSG;
 
-// hwnd may be HWND_BROADCAST: every top-level window of the program.
+// hwnd may be HWND_BROADCAST: every top-level window of every program of
+// the user. A window of another program gets registered messages and the
+// few system messages that carry no pointer (see host/user/UserPrograms.h).
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -18,13 +18,16 @@
 #include "host/user/Menus.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Paint.h"
+#include "host/user/UserPrograms.h"
 #include "host/user/WindowRecord.h"
 
 namespace host::user {
 namespace {
 
 HandleTable<WindowRecord>& Windows() {
-  static HandleTable<WindowRecord>* table = new HandleTable<WindowRecord>(HandleTag::Window);
+  // Four bits of generation; the six above them carry the program's slot,
+  // so that a window handle names one window among all the user's programs.
+  static HandleTable<WindowRecord>* table = new HandleTable<WindowRecord>(HandleTag::Window, 4);
   return *table;
 }
 
@@ -45,7 +48,14 @@ std::vector<HWND>& TopLevels() {
 }
 
 
-HWND Encode(uintptr_t v) { return reinterpret_cast<HWND>(v); }
+// A window handle is the table's handle with the program's slot added; a
+// handle with another program's slot is no window of this table.
+HWND Encode(uintptr_t v) { return v ? reinterpret_cast<HWND>(v | (uintptr_t{OwnWindowSlot()} << kSlotShift)) : nullptr; }
+uintptr_t TableHandle(HWND hwnd) {
+  const uintptr_t v = reinterpret_cast<uintptr_t>(hwnd);
+  if (WindowSlotOf(hwnd) != OwnWindowSlot()) return 0;
+  return v & ~(uintptr_t{kSlotMask} << kSlotShift);
+}
 
 std::shared_ptr<ClassRecord> FindClass(LPCSTR className) {
   if (!className) return nullptr;
@@ -156,7 +166,7 @@ void SendNcDestroyAndRemove(HWND hwnd) {
   if (menu && IsMenu(menu)) DestroyMenu(menu);
   if (sysMenu && IsMenu(sysMenu)) DestroyMenu(sysMenu);
   PurgeWindowMessages(hwnd, w->thread);
-  Windows().Remove(reinterpret_cast<uintptr_t>(hwnd));
+  Windows().Remove(TableHandle(hwnd));
 }
 
 // Tokens for window procedures given out through 32-bit window longs.
@@ -203,7 +213,7 @@ std::recursive_mutex& TableMutex() {
   return *m;
 }
 
-std::shared_ptr<WindowRecord> FindWindowRecord(HWND hwnd) { return Windows().Get(reinterpret_cast<uintptr_t>(hwnd)); }
+std::shared_ptr<WindowRecord> FindWindowRecord(HWND hwnd) { return Windows().Get(TableHandle(hwnd)); }
 
 std::vector<std::shared_ptr<WindowRecord>> AllWindows() {
   std::vector<std::shared_ptr<WindowRecord>> all;
@@ -631,7 +641,10 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   height = std::max(0, height);
   w->rect = RECT{x, y, x + width, y + height};
   host::EnsureMessageQueue();
-  HWND hwnd = reinterpret_cast<HWND>(host::user::Windows().Add(w));
+  // The first window claims the program's slot; a top-level window also
+  // makes the program reachable in the current configuration.
+  if (!(style & WS_CHILD) || !host::user::OwnWindowSlot()) host::user::JoinUserPrograms();
+  HWND hwnd = host::user::Encode(host::user::Windows().Add(w));
   if (!hwnd) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     if (classMenu) DestroyMenu(classMenu);
@@ -923,10 +936,20 @@ bool Matches(HWND h, LPCSTR className, LPCSTR windowName) {
 }
 }  // namespace
 
-HWND FindWindow(LPCSTR className, LPCSTR windowName) {
-  for (HWND h : host::user::TopLevelWindows())
+namespace host::user {
+HWND FindOwnTopLevel(LPCSTR className, LPCSTR windowName) {
+  for (HWND h : TopLevelWindows())
     if (Matches(h, className, windowName)) return h;
   return nullptr;
+}
+}  // namespace host::user
+
+HWND FindWindow(LPCSTR className, LPCSTR windowName) {
+  if (HWND h = host::user::FindOwnTopLevel(className, windowName)) return h;
+  // Windows of the user's other programs are found by name (a class atom
+  // has a meaning within its own program only).
+  if (className && IS_INTRESOURCE(className)) return nullptr;
+  return host::user::FindOtherProgramsWindow(className, windowName);
 }
 
 HWND FindWindowEx(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName) {

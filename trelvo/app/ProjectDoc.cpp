@@ -234,7 +234,8 @@ CVex4Doc::~CVex4Doc() {
     // A hard-disk wave project keeps its samples on disk: its project file
     // is written in place.
     if (IsHardDiskWaveProject(project) && project->pi_Edited) SaveProject(project, 0, 0, 0, 0);
-    DeleteProjekt(project);
+    // A file the sequencer asked for is reported to it as closed.
+    DeleteProjectTellingPeer(project);
   }
   m_project = nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include "host/user/Resources.h"
 #include "trelvo/app/ProgramResources.h"
+#include "trelvo/engine/SequencerLink.h"
 #include "trelvo/store/FileNames.h"
 #include "trelvo/store/PageMemory.h"
 #include "trelvo/store/ProjectFile.h"
@@ -49,6 +50,8 @@ int SaveProject(ProjektInfo* project, LONG, LONG, LONG report, LONG) {
   }
   if (!WriteProjectFile(project, path, 0, report)) ok = 0;
   if (ok) project->pi_Changes = 0;
+  // The linked sequencer hears of a saved hard-disk project.
+  if (ok && project->pi_Type == PROJECT_WAVE && (project->pi_Flags & SI_FILE)) NotifyPeerProjectSaved(path);
   return ok;
 }
 

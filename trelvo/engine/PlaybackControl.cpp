@@ -28,6 +28,7 @@
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackThread.h"
 #include "trelvo/engine/ProjectPlayState.h"
+#include "trelvo/engine/SequencerLink.h"
 #include "trelvo/engine/Synchronisation.h"
 #include "trelvo/settings/CrashLog.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -722,6 +723,8 @@ int PreLoadPlay(ProjektInfo* project) {
   if (!project) return 0;
   ResetAllAudioOutUnits(project);
   CloseAllAudioOutUnits();
+  if (project->pi_Rate > 0)
+    SendLinkPreload(static_cast<double>(static_cast<LONGLONG>(project->pi_RangeInfo.ri_Left) * 1000 / project->pi_Rate));
   SelectMixProject(project);
   const int n = GetUnitsInUse();
   for (int i = 0; i < n; ++i) g_AudioOutUnits[i].pu_SyncUnit = 0;
@@ -758,6 +761,7 @@ void StartPlayback(ProjektInfo* project) {
   if (!project) return;
   gVideoPosition = 0;
   gVideoSpeed = 1.0;
+  SendLinkStart();
   if (GetAudioOutMode() == 0)
     StartAOU(&g_AudioOutUnits[0]);
   else
@@ -790,6 +794,7 @@ void StopPlayback(DWORD flags) {
     else
       StopProjectUnits(ActiveProject());
     StopAllUnits(ActiveProject());
+    SendLinkStop();
   }
   if (flags & 0x1) SetSpaceKeyState(0);
 }

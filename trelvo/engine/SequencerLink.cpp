@@ -1,14 +1,22 @@
 #include "trelvo/engine/SequencerLink.h"
 
+#include "host/base/Strings.h"
+#include "host/kernel/Time.h"
+#include "host/mm/Mmio.h"
+#include "host/user/Atoms.h"
 #include "host/user/Clipboard.h"
 #include "host/user/Input.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Messages.h"
 #include "host/user/Window.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/MediaOpen.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/RecordControl.h"
 #include "trelvo/engine/Synchronisation.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/FileNames.h"
+#include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
 
 LinkState g_Link = {};
@@ -16,16 +24,40 @@ ProjektInfo* (*g_LinkActiveProject)() = nullptr;
 
 namespace {
 
-bool LinkOn() { return g_Settings.Flags & kLinkOption; }
+bool LinkOn() { return g_Settings.ProgramOptions & kLinkOption; }
 bool Silent() { return g_Settings.SyncFlags & kLinkSilentSyncFlag; }
 double Speed() { return g_Link.ls_SpeedFactor != 0.0 ? g_Link.ls_SpeedFactor : 1.0; }
 
+// The busy flag belongs to the handler of an incoming message, which clears
+// it when it returns: a sender leaves it as it is, so that a second action
+// of the same handling is not echoed either.
 void SendTransport(WPARAM code, LPARAM argument) {
   if (Silent()) return;
   if (!(g_Link.ls_Busy & 1))
     for (int i = 0; i < g_Link.ls_PeerCount; ++i) SendMessage(g_Link.ls_Peers[i], g_Link.ls_SyncMessage, code, argument);
-  g_Link.ls_Busy &= ~1;
 }
+
+// Makes the atom of a file name and sends it with the code to every peer.
+void SendFileNameAtom(WPARAM code, const char* fileName, bool hdp) {
+  if (Silent() || !fileName) return;
+  char name[MAX_PATH];
+  host::CopyBounded(name, sizeof name, fileName);
+  if (hdp) SetExtHDP(name, 1);
+  if (g_Link.ls_Atom) GlobalDeleteAtom(g_Link.ls_Atom);
+  g_Link.ls_Atom = name[0] ? GlobalAddAtom(name) : 0;
+  if (!g_Link.ls_Atom) return;
+  for (int i = 0; i < g_Link.ls_PeerCount; ++i)
+    SendMessage(g_Link.ls_Peers[i], g_Link.ls_SyncMessage, code, static_cast<LPARAM>(g_Link.ls_Atom));
+}
+
+// The file name a peer's atom stands for; false for no atom or no name.
+bool AtomFileName(LPARAM argument, char* name, int size) {
+  if (argument <= 0 || argument > 0xFFFF) return false;
+  return GlobalGetAtomName(static_cast<ATOM>(argument), name, size) > 0;
+}
+
+void CloseHook(const char* path) { NotifyPeerProjectClosed(path); }
+void ClosePlainHook(const char* path) { NotifyPeerProjectClosedPlain(path); }
 
 ProjektInfo* Active() { return g_LinkActiveProject ? g_LinkActiveProject() : nullptr; }
 
@@ -38,6 +70,7 @@ bool RecordingArmedOrRunning() { return GetRecordingProject() != nullptr || IsRe
 }  // namespace
 
 void ResetLink() {
+  if (g_Link.ls_Atom) GlobalDeleteAtom(g_Link.ls_Atom);
   g_Link = {};
   g_Link.ls_SpeedFactor = 1.0;
 }
@@ -49,6 +82,9 @@ void RegisterLinkMessages(HWND mainWindow) {
   g_Link.ls_CloseMessage = RegisterWindowMessage("CmCloseMessage");
   g_Link.ls_SyncMessage = RegisterWindowMessage("CmSyncMessage");
   g_Link.ls_MainWindow = mainWindow;
+  g_Link.ls_StartTick = GetTickCount();
+  g_NotifyPeerProjectClosed = CloseHook;
+  g_NotifyPeerProjectClosedPlain = ClosePlainHook;
   PostMessage(HWND_BROADCAST, g_Link.ls_OpenMessage, kLinkKindEditor, reinterpret_cast<LPARAM>(mainWindow));
 }
 
@@ -83,6 +119,9 @@ LRESULT OnLinkClose(WPARAM, LPARAM window) {
 
 LRESULT OnLinkSync(WPARAM code, LPARAM argument) {
   if (Silent()) return 0;
+  // A message that arrives while another one is handled (a peer's answer
+  // inside our send) gives the flag back as it found it.
+  const WORD wasBusy = g_Link.ls_Busy;
   g_Link.ls_Busy |= 1;
   LRESULT result = 1;
   ProjektInfo* p = Active();
@@ -112,8 +151,11 @@ LRESULT OnLinkSync(WPARAM code, LPARAM argument) {
       break;
     case LINK_START:
       // Playback that the peer started; a recording is left to the editor.
-      if (p && !RecordingArmedOrRunning() && p->pi_Length > 0) {
+      if (!p || RecordingArmedOrRunning()) {
+        PostStatusText("CM_START but not PPI");
+      } else if (p->pi_Length > 0) {
         g_Link.ls_StartedByPeer = 1;
+        g_Link.ls_EndedByItself = 0;
         if (IsPlaying() || PreLoadPlay(p)) StartPlayback(p);
       }
       break;
@@ -149,10 +191,26 @@ LRESULT OnLinkSync(WPARAM code, LPARAM argument) {
       }
       g_Link.ls_SpanPending = 0;
       break;
+    case LINK_OPEN_FILE: {
+      // Requests left over from before the start are not followed.
+      char name[MAX_PATH];
+      if (GetTickCount() - g_Link.ls_StartTick > kLinkOpenFileDelay && AtomFileName(argument, name, sizeof name))
+        if (mmioOpen(name, nullptr, MMIO_EXIST)) OpenMediaFile(name, 1, 1, nullptr, nullptr, 0);
+      break;
+    }
+    case LINK_OPEN_FILE_FRONT:
+    case LINK_OPEN_FILE_FRONT2: {
+      char name[MAX_PATH];
+      if (AtomFileName(argument, name, sizeof name)) {
+        if (ProjektInfo* opened = OpenMediaFile(name, 1, 1, nullptr, nullptr, 0)) opened->pi_Options |= PO_FOR_SEQUENCER;
+        if (g_Link.ls_MainWindow) SetForegroundWindow(g_Link.ls_MainWindow);
+      }
+      break;
+    }
     default:
       break;
   }
-  g_Link.ls_Busy &= ~1;
+  g_Link.ls_Busy = wasBusy & ~1;
   return result;
 }
 
@@ -181,7 +239,36 @@ void ArrangeLinkedWindows() {
   for (int i = 0; i < g_Link.ls_PeerCount; ++i) SendMessage(g_Link.ls_Peers[i], g_Link.ls_SyncMessage, LINK_PLACE, bottom);
 }
 
+void SendLinkCursor(ProjektInfo* project) {
+  if (!project || project->pi_Rate <= 0) return;
+  SendLinkPosition(static_cast<double>(project->pi_RangeInfo.ri_Left) * 1000.0 / project->pi_Rate);
+}
+
 void SendLinkPosition(double ms) { SendTransport(LINK_CURSOR, static_cast<LPARAM>(static_cast<int>(ms / Speed()))); }
 void SendLinkPreload(double ms) { SendTransport(LINK_PRELOAD, static_cast<LPARAM>(static_cast<int>(ms / Speed()))); }
-void SendLinkStart() { SendTransport(LINK_START, 0); }
-void SendLinkStop() { SendTransport(LINK_STOP, 0); }
+void SendLinkStart() {
+  // A start of our own: the playback is no peer's any more.
+  if (!(g_Link.ls_Busy & 1)) g_Link.ls_StartedByPeer = g_Link.ls_EndedByItself = 0;
+  SendTransport(LINK_START, 0);
+}
+
+void SendLinkStop() {
+  const bool peersOwn = g_Link.ls_StartedByPeer && g_Link.ls_EndedByItself;
+  if (peersOwn || !(g_Link.ls_Busy & 1)) g_Link.ls_StartedByPeer = g_Link.ls_EndedByItself = 0;
+  if (peersOwn) return;
+  SendTransport(LINK_STOP, 0);
+}
+
+void NoteLinkPlaybackEnded() {
+  if (g_Link.ls_StartedByPeer) g_Link.ls_EndedByItself = 1;
+}
+
+void NotifyPeerProjectClosed(const char* fileName) { SendFileNameAtom(LINK_CLOSED, fileName, true); }
+void NotifyPeerProjectClosedPlain(const char* fileName) { SendFileNameAtom(LINK_CLOSED_PLAIN, fileName, false); }
+void NotifyPeerProjectSaved(const char* fileName) { SendFileNameAtom(LINK_SAVED, fileName, true); }
+
+void DropLinkAtom() {
+  if (g_Link.ls_Busy & 1) return;
+  if (g_Link.ls_Atom) GlobalDeleteAtom(g_Link.ls_Atom);
+  g_Link.ls_Atom = 0;
+}

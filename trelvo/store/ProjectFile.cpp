@@ -18,6 +18,7 @@
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/SoloStates.h"
 #include "trelvo/engine/EffectModules.h"
+#include "trelvo/engine/SequencerLink.h"
 #include "trelvo/dsp/DynamicsCurve.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/OutputModes.h"
@@ -450,6 +451,7 @@ ProjektInfo* OpenProject(const char* fileName, int show, int addToRecent, int fi
   if (!fileName || !*fileName) return nullptr;
   char name[MAX_PATH];
   host::CopyBounded(name, sizeof name, fileName);
+  DropLinkAtom();
   g_LoaderStatus &= ~0x18u;
   HMMIO file = MyMmioOpen(name, MMIO_READ, 1);
   if (!file) return nullptr;

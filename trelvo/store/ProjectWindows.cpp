@@ -17,6 +17,7 @@
 
 ProjektInfo* g_CurrentProject = nullptr;
 void (*g_NotifyPeerProjectClosed)(const char* path) = nullptr;
+void (*g_NotifyPeerProjectClosedPlain)(const char* path) = nullptr;
 
 void ActivateProject(ProjektInfo* project, DWORD flags) {
   if (!project) return;
@@ -37,15 +38,23 @@ LRESULT CloseProject(ProjektInfo* project) {
   }
   if (project->pi_Type == PROJECT_WAVE && (project->pi_Flags & SI_FILE)) SaveProject(project, 0, 0, 1, 0);
   if (g_CurrentProject == project) g_CurrentProject = nullptr;
-  if (project->pi_Options & PO_FOR_SEQUENCER) {
-    char path[MAX_PATH];
-    MakePath(project->pi_Folder, project->pi_Name, path);
-    DeleteProjekt(project);
-    if (g_NotifyPeerProjectClosed) g_NotifyPeerProjectClosed(path);
-  } else {
-    DeleteProjekt(project);
-  }
+  DeleteProjectTellingPeer(project);
   return 1;
+}
+
+void DeleteProjectTellingPeer(ProjektInfo* project) {
+  if (!(project->pi_Options & PO_FOR_SEQUENCER)) {
+    DeleteProjekt(project);
+    return;
+  }
+  char path[MAX_PATH];
+  MakePath(project->pi_Folder, project->pi_Name, path);
+  // A RAM project is told by its own name, the others by their ".HDP" name.
+  void (*notify)(const char*) = project->pi_Type == PROJECT_WAVE && !(project->pi_Flags & SI_FILE)
+                                    ? g_NotifyPeerProjectClosedPlain
+                                    : g_NotifyPeerProjectClosed;
+  DeleteProjekt(project);
+  if (notify) notify(path);
 }
 
 int CloseAllProjects() {

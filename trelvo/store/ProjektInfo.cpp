@@ -25,6 +25,7 @@
 #include "trelvo/store/ProjectFileState.h"
 #include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/StoredEffects.h"
+#include "trelvo/store/VipLinks.h"
 #include "trelvo/store/WavMetadata.h"
 
 namespace {
@@ -268,6 +269,11 @@ int DeleteProjekt(ProjektInfo* project) {
   // The engine lets go of the project first.
   FreeProjectMixerState(project);
   if (root && root->gi_CurrentWaveProject == project) root->gi_CurrentWaveProject = nullptr;
+  // A VIP that stands for a wave project gives it its markers and ranges
+  // back (undo snapshots, which are in no list, do not).
+  const bool standsForWave = project->pi_Type == PROJECT_VIP && (project->pi_Status & PS_STANDS_FOR_WAVE) &&
+                             IsValidVip(project) && GetVipWaveProject(project);
+  if (standsForWave) UnlinkVipFromWaveProject(project);
   // 3. Mark everything as being deleted.
   project->pi_Options |= PO_BEING_DELETED;
   for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si))
@@ -301,6 +307,8 @@ int DeleteProjekt(ProjektInfo* project) {
       RemoveListEntry(project, &root->gi_VipCount);
   }
   FreePlayListEntries(&project->pi_UndoSteps, &project->pi_UndoStepCount);
+  // 8. Its companion and temporary files.
+  if (standsForWave) ReleaseVipFiles(project);
   // 9. Owned objects.
   delete project->pi_Effect;
   project->pi_Effect = nullptr;

@@ -36,11 +36,65 @@ void LinkVipToWaveProject(ProjektInfo* vip, ProjektInfo* wave);
 // uses any more are closed and their files deleted. A wave file the user
 // inserted is closed at most, never deleted.
 void UnlinkVipFromWaveProject(ProjektInfo* vip);
+// The wave project takes the VIP's markers, ranges and range; a WAV file it
+// only reads gets them as its metadata chunks behind the samples (which are
+// not touched). 0 without a wave project or when the file could not be
+// written.
+int WriteBackVipMarkers(ProjektInfo* vip);
+// Renders the VIP into a WAV file (the target, or its own folder and name;
+// mono for a mono source, 8 bits for sources under 9 bits, else 16) that
+// replaces the target only once it is whole. Render-only: just that. Else
+// the VIP is dissolved (its own temporary files go, a user's files stay)
+// and then stands for the rendered file, with its markers and ranges. 0
+// when rendering, replacing or reloading failed (or for compressed and
+// 32-bit sources, whose quality the render would lose).
+int SaveVipIntoWaveProject(ProjektInfo* vip, const char* target, int renderOnly);
+// Before destructive processing of [start, end] (negative: the VIP's range,
+// empty: all of it) in a VIP standing for a wave project: the span's object
+// on the first track is split out, or, when several objects play there, or
+// (flag 0x1) the source is read-only, (0x4) has under 9 bits or (0x2) is not
+// played whole, the span is rendered into a temporary wave file that
+// becomes its object. The object gets flag 0x1 (with 0x8 also 0x800000);
+// the outputs get its project, the span in its source and the object.
+int PrepareVipRangeForEdit(ProjektInfo* vip, DWORD flags, ProjektInfo** outProject, LONG* outStart, LONG* outEnd,
+                           PlayListEntry** outObject, LONG start, LONG end);
+// `count` samples of silence (a temporary wave file of their own) at the
+// position on the first track: without `replace` what follows moves right
+// by count, with it the span is overwritten.
+int InsertSilenceIntoVip(ProjektInfo* vip, LONG position, LONG count, int replace);
+// Switches between the modes. To the VIP mode (a wave project of one
+// channel record): its file is opened again read-only and shown through
+// its VIP (found or made). To the destructive mode (a VIP standing for a
+// wave project): a changed VIP is saved first (cancelling stops), the VIP
+// closes and the wave file is opened again for editing. The new project
+// goes to *out; 0 when the switch is not possible. Windows are the frame's.
+int SwitchWaveEditMode(ProjektInfo* project, int toVip, ProjektInfo** out);
+// When such a VIP is deleted: its companion file and its temporary wave
+// files go (those still open as a project stay), and the wave project is
+// closed when nothing uses it and it has no window.
+void ReleaseVipFiles(ProjektInfo* vip);
+
+// Asks whether to save a changed VIP (`mustSave`: it has to be saved for
+// what follows): 1 to go on, 0 when cancelled or the save failed.
+int AskSaveVip(ProjektInfo* vip, int mustSave);
+// The wave project's markers inside [start, end] are pasted into the VIP at
+// the positions where its first track's objects play them.
+void MirrorMarkersIntoVip(ProjektInfo* wave, ProjektInfo* vip, LONG start, LONG end);
+// The objects of the current wave project on track `track` (negative: 0) at
+// `position`, without fades: a track without room for them (for the
+// selected range, or with `wholeProject` clear for the VIP's whole length)
+// gets a new empty track before it that takes them; missing tracks are
+// appended.
+PlayListEntry* InsertWaveObjectsAt(ProjektInfo* vip, LONG position, LONG track, COLORREF colour1, COLORREF colour2,
+                                   DWORD objectFlags, const char* name, int redraw, int wholeProject,
+                                   SampleInfo** outTrack);
 
 // The numbered temporary wave file (0 to 9) of a VIP standing for a wave
 // project: in the project files folder under the folder-encoded name of the
 // wave project's file, then "_<number>" (none for 0) and ".WAV".
-void MakeVipTempFileName(ProjektInfo* vip, char* out, LONG number);
+// With `beside`, "<name>_FX.WAV" in the project file's own folder, else in
+// the folder of `other`, is taken when it can be written there.
+void MakeVipTempFileName(ProjektInfo* vip, char* out, LONG number, int beside = 0, ProjektInfo* other = nullptr);
 // True when the path is one of the VIP's temporary wave files.
 BOOL IsVipTempFileName(ProjektInfo* vip, const char* path);
 

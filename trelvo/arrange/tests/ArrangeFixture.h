@@ -17,6 +17,7 @@
 #include "trelvo/arrange/SplitTrim.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/EntryPools.h"
+#include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/UndoSnapshots.h"
@@ -41,7 +42,9 @@ class ArrangeFixture : public ProjectFixture {
     host::test::FailGlobalAllocs(0);
     GivePoolBack();
     // Virtual projects first: their objects give back their users counts.
-    for (auto it = projects_.rbegin(); it != projects_.rend(); ++it) DeleteProjekt(*it);
+    // (Deleting a VIP may close the projects it used.)
+    for (auto it = projects_.rbegin(); it != projects_.rend(); ++it)
+      if (IsValidVip(*it) || IsValidWaveProject(*it)) DeleteProjekt(*it);
     projects_.clear();
     ProjectFixture::TearDown();
   }

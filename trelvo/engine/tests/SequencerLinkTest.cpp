@@ -1,5 +1,6 @@
 #include "trelvo/engine/SequencerLink.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -7,7 +8,13 @@
 #include "host/user/MessageQueue.h"
 #include "host/user/Window.h"
 #include "trelvo/engine/tests/PlaybackFixture.h"
+#include "host/kernel/Time.h"
+#include "host/user/Atoms.h"
+#include "trelvo/app/MainFrame.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/ProjectWindows.h"
+#include "trelvo/store/ProjektInfo.h"
 
 namespace {
 
@@ -55,9 +62,9 @@ class SequencerLinkTest : public PlaybackFixture {
     gReceived.clear();
     gActive = nullptr;
     g_LinkActiveProject = [] { return gActive; };
-    savedFlags_ = g_Settings.Flags;
+    savedFlags_ = g_Settings.ProgramOptions;
     savedSync_ = g_Settings.SyncFlags;
-    g_Settings.Flags |= kLinkOption;
+    g_Settings.ProgramOptions |= kLinkOption;
     g_Settings.SyncFlags &= ~kLinkSilentSyncFlag;
     gEditor = CreateWindow("LinkEditorWindow", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr,
                            nullptr);
@@ -72,7 +79,7 @@ class SequencerLinkTest : public PlaybackFixture {
     DestroyWindow(gEditor);
     ResetLink();
     g_LinkActiveProject = nullptr;
-    g_Settings.Flags = savedFlags_;
+    g_Settings.ProgramOptions = savedFlags_;
     g_Settings.SyncFlags = savedSync_;
     PlaybackFixture::TearDown();
   }
@@ -161,11 +168,15 @@ TEST_F(SequencerLinkTest, TransportCodesGoToEveryPeerScaledAndNeverEchoed) {
   EXPECT_EQ(SyncsTo(b), expected);
   gReceived.clear();
 
-  // While an incoming message is handled nothing goes out.
+  // While an incoming message is handled nothing goes out, however often
+  // the handling sends.
   g_Link.ls_Busy = 1;
   SendLinkStop();
+  SendLinkStart();
+  SendLinkStop();
   EXPECT_TRUE(SyncsTo(a).empty());
-  EXPECT_EQ(g_Link.ls_Busy, 0);
+  EXPECT_EQ(g_Link.ls_Busy, 1);
+  g_Link.ls_Busy = 0;
   // A silent link neither sends nor handles.
   g_Settings.SyncFlags |= kLinkSilentSyncFlag;
   SendLinkStart();
@@ -230,6 +241,150 @@ TEST_F(SequencerLinkTest, APeerStartsAndStopsPlaybackAndPlacesTheWindows) {
   EXPECT_EQ(r.top, 300);
   EXPECT_EQ(r.bottom, height);
   EXPECT_EQ(r.right, GetSystemMetrics(SM_CXFULLSCREEN));
+}
+
+TEST_F(SequencerLinkTest, FileNamesGoToThePeersAsAtomsHeldUntilTheNext) {
+  HWND peer = Peer();
+  // Without peers the atom is made and held, and nothing is sent.
+  NotifyPeerProjectClosedPlain("C:\\rec\\alone.RAP");
+  ASSERT_NE(g_Link.ls_Atom, 0);
+  Announce(peer);
+  // The atom must still name the file when the peer reads it.
+  std::vector<std::string> names;
+  char name[MAX_PATH];
+  auto nameOf = [&](LPARAM atom) { return GlobalGetAtomName(static_cast<ATOM>(atom), name, sizeof name) ? std::string(name) : std::string(); };
+
+  struct Case {
+    void (*notify)(const char*);
+    const char* file;
+    WPARAM code;
+    const char* sent;
+  } cases[] = {
+      {NotifyPeerProjectClosed, "C:\\rec\\song.wav", LINK_CLOSED, "C:\\rec\\song.HDP"},
+      {NotifyPeerProjectSaved, "C:\\rec\\take.hdp", LINK_SAVED, "C:\\rec\\take.HDP"},
+      {NotifyPeerProjectClosedPlain, "C:\\rec\\ram.RAP", LINK_CLOSED_PLAIN, "C:\\rec\\ram.RAP"},
+  };
+  ATOM previous = g_Link.ls_Atom;
+  for (const Case& c : cases) {
+    gReceived.clear();
+    c.notify(c.file);
+    const auto sent = SyncsTo(peer);
+    ASSERT_EQ(sent.size(), 1u) << c.file;
+    EXPECT_EQ(sent[0].first, c.code);
+    EXPECT_EQ(nameOf(sent[0].second), c.sent);
+    EXPECT_EQ(static_cast<ATOM>(sent[0].second), g_Link.ls_Atom);
+    // The one held before is gone.
+    if (previous != g_Link.ls_Atom) {
+      EXPECT_EQ(nameOf(previous), "") << c.file;
+    }
+    previous = g_Link.ls_Atom;
+  }
+  // Opening a project drops it, but not while a peer's request is handled.
+  g_Link.ls_Busy = 1;
+  DropLinkAtom();
+  EXPECT_EQ(nameOf(previous), "C:\\rec\\ram.RAP");
+  g_Link.ls_Busy = 0;
+  DropLinkAtom();
+  EXPECT_EQ(g_Link.ls_Atom, 0);
+  EXPECT_EQ(nameOf(previous), "");
+
+  // A silent link makes no atom and sends nothing.
+  gReceived.clear();
+  g_Settings.SyncFlags |= kLinkSilentSyncFlag;
+  NotifyPeerProjectClosed("C:\\rec\\quiet.wav");
+  EXPECT_EQ(g_Link.ls_Atom, 0);
+  EXPECT_TRUE(SyncsTo(peer).empty());
+}
+
+TEST_F(SequencerLinkTest, ThePeerOpensFilesThroughAtoms) {
+  const std::string wav = MakeWav("asked.wav", "-b 16 -r 44100 -c 1");
+  const ATOM atom = GlobalAddAtom(wav.c_str());
+  ASSERT_NE(atom, 0);
+  const LONG before = g_GlobalInfo->gi_WaveProjectCount;
+  // Right after the start a request to open is not followed.
+  EXPECT_EQ(SendMessage(gEditor, sync_, LINK_OPEN_FILE, atom), 1);
+  EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, before);
+  // Neither is an atom that names nothing.
+  EXPECT_EQ(SendMessage(gEditor, sync_, LINK_OPEN_FILE_FRONT, 0xBFFF0), 1);
+  EXPECT_EQ(SendMessage(gEditor, sync_, LINK_OPEN_FILE_FRONT, 0xFFF0), 1);
+  EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, before);
+
+  // Opened for the peer: its closing will be reported.
+  EXPECT_EQ(SendMessage(gEditor, sync_, LINK_OPEN_FILE_FRONT2, atom), 1);
+  ASSERT_EQ(g_GlobalInfo->gi_WaveProjectCount, before + 1);
+  ProjektInfo* opened = nullptr;
+  for (ProjektInfo* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w)) opened = w;
+  ASSERT_NE(opened, nullptr);
+  EXPECT_TRUE(opened->pi_Options & PO_FOR_SEQUENCER);
+  EXPECT_EQ(g_Link.ls_Busy, 0);
+
+  HWND peer = Peer();
+  Announce(peer);
+  gReceived.clear();
+  char name[MAX_PATH];
+  // Closing saves the hard-disk project first (told as saved), then tells
+  // that it closed.
+  CloseProject(opened);
+  const auto sent = SyncsTo(peer);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].first, LINK_SAVED);
+  EXPECT_EQ(sent[1].first, LINK_CLOSED);
+  ASSERT_GT(GlobalGetAtomName(static_cast<ATOM>(sent[1].second), name, sizeof name), 0u);
+  EXPECT_EQ(std::string(name), wav.substr(0, wav.size() - 4) + ".HDP");
+
+  // Later, the plain open request is followed for a file that exists.
+  g_Link.ls_StartTick = GetTickCount() - kLinkOpenFileDelay - 1;
+  const ATOM missing = GlobalAddAtom((wav + ".gone.wav").c_str());
+  EXPECT_EQ(SendMessage(gEditor, sync_, LINK_OPEN_FILE, missing), 1);
+  EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, before);
+  EXPECT_EQ(SendMessage(gEditor, sync_, LINK_OPEN_FILE, atom), 1);
+  EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, before + 1);
+  GlobalDeleteAtom(atom);
+  GlobalDeleteAtom(missing);
+}
+
+TEST_F(SequencerLinkTest, APeersPlaybackThatEndsByItselfIsNotStoppedBack) {
+  HWND peer = Peer();
+  Announce(peer);
+  // No project to start: the status line says so.
+  EXPECT_EQ(SendMessage(gEditor, sync_, LINK_START, 0), 1);
+  EXPECT_TRUE(PumpUntil([] { return g_MainFrame->GetStatusPaneText(0) == "CM_START but not PPI"; }, 2000))
+      << g_MainFrame->GetStatusPaneText(0);
+
+  ProjektInfo* p = MakeRamProject(200000, true, [](LONG) { return 0; });
+  ASSERT_NE(p, nullptr);
+  gActive = p;
+  EXPECT_EQ(SendMessage(gEditor, sync_, LINK_START, 0), 1);
+  EXPECT_EQ(g_Link.ls_StartedByPeer, 1);
+  // The end reached by itself: the peer stops on its own.
+  NoteLinkPlaybackEnded();
+  StopPlayback(0);
+  EXPECT_TRUE(PumpUntil([] { return !IsPlaying(); }, 3000));
+  EXPECT_TRUE(SyncsTo(peer).empty());
+  EXPECT_EQ(g_Link.ls_StartedByPeer, 0);
+  EXPECT_EQ(g_Link.ls_EndedByItself, 0);
+  // Any other stop is sent; so are our own preload and start.
+  SendLinkStop();
+  EXPECT_EQ(SyncsTo(peer), (std::vector<std::pair<WPARAM, LPARAM>>{{LINK_STOP, 0}}));
+  gReceived.clear();
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = p->pi_Rate;  // at 1000 ms
+  ASSERT_TRUE(PreLoadPlay(p));
+  StartPlayback(p);
+  StopPlayback(0);
+  EXPECT_TRUE(PumpUntil([] { return !IsPlaying(); }, 3000));
+  EXPECT_EQ(SyncsTo(peer), (std::vector<std::pair<WPARAM, LPARAM>>{{LINK_PRELOAD, 1000}, {LINK_START, 0}, {LINK_STOP, 0}}));
+  // A playback of our own that ends is stopped at the peer too.
+  gReceived.clear();
+  NoteLinkPlaybackEnded();
+  SendLinkStop();
+  EXPECT_EQ(SyncsTo(peer).size(), 1u);
+
+  // The cursor goes out in ms, divided by the speed factor.
+  gReceived.clear();
+  p->pi_RangeInfo.ri_Left = p->pi_Rate * 10;
+  g_Link.ls_SpeedFactor = 2.0;
+  SendLinkCursor(p);
+  EXPECT_EQ(SyncsTo(peer), (std::vector<std::pair<WPARAM, LPARAM>>{{LINK_CURSOR, 5000}}));
 }
 
 }  // namespace

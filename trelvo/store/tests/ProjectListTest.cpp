@@ -213,7 +213,9 @@ TEST_F(ProjectListTest, CloseRefusesProjectsInUseAndTellsTheSequencer) {
   EXPECT_EQ(CloseProject(wave_), 2);
   EXPECT_TRUE(IsValidWaveProject(wave_));
 
-  g_NotifyPeerProjectClosed = RememberClosed;
+  // A RAM wave project is reported by its plain name.
+  g_NotifyPeerProjectClosed = nullptr;
+  g_NotifyPeerProjectClosedPlain = RememberClosed;
   ProjektInfo* forSequencer = MakeNamedWave("song.WAV", "C:\\seq", 1, PO_FOR_SEQUENCER);
   ActivateProject(forSequencer, 0x1);
   EXPECT_EQ(g_CurrentProject, forSequencer);
@@ -227,6 +229,7 @@ TEST_F(ProjectListTest, CloseRefusesProjectsInUseAndTellsTheSequencer) {
   EXPECT_EQ(CloseProject(vip), 1);
   Forget(vip);
   EXPECT_TRUE(gClosedPath.empty());
+  g_NotifyPeerProjectClosedPlain = nullptr;
 }
 
 TEST_F(ProjectListTest, CloseAllLeavesTemporaryWaveProjectsOpen) {

@@ -498,6 +498,8 @@ class NewProjectWindowTest : public ::testing::Test {
     g_RunTimeState &= ~static_cast<DWORD>(RTS_NO_WAVE_WINDOWS | RTS_FOR_VIP | RTS_WAVES_INTO_VIP |
                                           RTS_VISIBLE_WAVES_INTO_VIP | RTS_NO_VIP_FOR_WAVES);
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+      // A VIP made for a wave project takes that project down with it.
+      if (!IsValidWaveProject(*it) && !IsValidVip(*it)) continue;
       if (CFrameWnd* frame = GetProjectFrame(*it)) {
         frame->SendMessage(WM_CLOSE, 0, 0);
         Pump();

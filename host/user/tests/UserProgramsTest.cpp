@@ -1,0 +1,264 @@
+// Windows and messages between two programs: the test binary starts itself
+// again as a small peer program (chosen by the environment before the tests
+// run) and talks to its window.
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/base/Config.h"
+#include "host/base/Errors.h"
+#include "host/base/tests/TestFiles.h"
+#include "host/user/Atoms.h"
+#include "host/user/Clipboard.h"
+#include "host/user/MessageQueue.h"
+#include "host/user/Messages.h"
+#include "host/user/UserPrograms.h"
+#include "host/user/Window.h"
+#include "host/user/tests/TestWindows.h"
+
+namespace {
+
+constexpr char kPeerVariable[] = "HOST_USER_TEST_PEER";
+constexpr char kPeerTitle[] = "user programs peer";
+
+struct Ids {
+  UINT ping, echo, hello, helloBack, atomName, vanish;
+  static Ids Get() {
+    return {RegisterWindowMessage("UserProgramsTest Ping"),    RegisterWindowMessage("UserProgramsTest Echo"),
+            RegisterWindowMessage("UserProgramsTest Hello"),   RegisterWindowMessage("UserProgramsTest HelloBack"),
+            RegisterWindowMessage("UserProgramsTest AtomName"), RegisterWindowMessage("UserProgramsTest Vanish")};
+  }
+};
+
+// --- The peer program -------------------------------------------------------
+
+LRESULT CALLBACK PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  static const Ids ids = Ids::Get();
+  if (msg == ids.ping) return static_cast<LRESULT>(wParam + static_cast<WPARAM>(lParam));
+  // Sends back to the asking window while that one waits for this answer.
+  if (msg == ids.echo) return SendMessage(reinterpret_cast<HWND>(lParam), ids.ping, 5, 2) + 1;
+  if (msg == ids.hello) {
+    SendMessage(reinterpret_cast<HWND>(lParam), ids.helloBack, reinterpret_cast<WPARAM>(hwnd), 0);
+    return 0;
+  }
+  if (msg == ids.atomName) {
+    char name[256];
+    const UINT n = GlobalGetAtomName(static_cast<ATOM>(wParam), name, sizeof name);
+    if (!n) return 0;
+    // The peer holds the name too, then lets it go again.
+    const ATOM own = GlobalAddAtom(name);
+    GlobalDeleteAtom(own);
+    return own == static_cast<ATOM>(wParam) ? static_cast<LRESULT>(n) : -1;
+  }
+  if (msg == ids.vanish) _exit(3);  // ends without answering
+  if (msg == WM_DESTROY) PostQuitMessage(0);
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+int RunPeer() {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = PeerProc;
+  wc.lpszClassName = "UserProgramsPeer";
+  RegisterClass(&wc);
+  HWND w = CreateWindow("UserProgramsPeer", kPeerTitle, WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
+                        nullptr, nullptr);
+  if (!w) return 1;
+  // Announces itself to every window of every program.
+  PostMessage(HWND_BROADCAST, Ids::Get().hello, 0, reinterpret_cast<LPARAM>(w));
+  MSG m;
+  while (GetMessage(&m, nullptr, 0, 0) > 0) DispatchMessage(&m);
+  return 0;
+}
+
+// Runs before the tests when the binary was started as the peer.
+const bool gPeerRan = [] {
+  const char* v = std::getenv(kPeerVariable);
+  if (v && std::strcmp(v, "1") == 0) _exit(RunPeer());
+  return false;
+}();
+
+// --- The tests ----------------------------------------------------------------
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    testwin::Pump();
+    if (done()) return true;
+    usleep(10000);
+  }
+  return done();
+}
+
+class UserProgramsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A configuration of its own: the programs of this test meet only there.
+    savedHome_ = host::ConfigHome();
+    host::test::SetConfigHome(host::test::MakeTempFolder("userprograms"));
+    testwin::RegisterRecorder();
+    testwin::TheLog() = {};
+    ids_ = Ids::Get();
+    const Ids ids = ids_;
+    testwin::TheLog().filter = [ids](UINT m) { return m == ids.hello || m == ids.helloBack || m == ids.ping; };
+    testwin::TheLog().handler = [ids](HWND, UINT m, WPARAM w, LPARAM l, LRESULT* r) {
+      if (m != ids.ping) return false;
+      *r = static_cast<LRESULT>(w * static_cast<WPARAM>(l));
+      return true;
+    };
+    own_ = testwin::Make(WS_OVERLAPPEDWINDOW, 0, 0, 80, 80, nullptr, 0, 0, "user programs test");
+    ASSERT_NE(own_, nullptr);
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    DestroyWindow(own_);
+    testwin::TheLog() = {};
+    host::test::SetConfigHome(savedHome_);
+  }
+
+  // Starts the peer in this configuration and waits for its window.
+  HWND StartPeer() {
+    const std::string self = "/proc/self/exe";
+    std::vector<std::string> env{std::string(kPeerVariable) + "=1", "HOST_CONFIG_HOME=" + host::ConfigHome(),
+                                 "HOST_DISPLAY=none"};
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(self.c_str()), nullptr};
+    pid_ = fork();
+    if (pid_ == 0) {
+      // An earlier test may have left us in a folder that is gone.
+      if (chdir("/") != 0) _exit(126);
+      execve(self.c_str(), argv, envp.data());
+      _exit(127);
+    }
+    HWND peer = nullptr;
+    PumpUntil([&] { return (peer = FindWindow("UserProgramsPeer", kPeerTitle)) != nullptr; }, 10000);
+    return peer;
+  }
+  int WaitPeer() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string savedHome_;
+  Ids ids_{};
+  HWND own_ = nullptr;
+  pid_t pid_ = -1;
+};
+
+TEST_F(UserProgramsTest, SentAndPostedMessagesReachTheOtherProgramsWindow) {
+  HWND peer = StartPeer();
+  ASSERT_NE(peer, nullptr);
+  EXPECT_NE(peer, own_);
+  EXPECT_EQ(FindWindow(nullptr, kPeerTitle), peer);
+  EXPECT_EQ(FindWindow("NoSuchClass", kPeerTitle), nullptr);
+
+  // Its start-up broadcast reached our window with its handle, and its
+  // answer to our broadcast names the same window.
+  ASSERT_TRUE(PumpUntil([&] { return testwin::TheLog().Count(ids_.hello, own_) == 1; }, 5000));
+  PostMessage(HWND_BROADCAST, ids_.hello, 0, reinterpret_cast<LPARAM>(own_));
+  ASSERT_TRUE(PumpUntil([&] { return testwin::TheLog().Count(ids_.helloBack, own_) == 1; }, 5000));
+  for (const testwin::Received& r : testwin::TheLog().all) {
+    if (r.msg == ids_.helloBack) {
+      EXPECT_EQ(reinterpret_cast<HWND>(r.wParam), peer);
+    }
+  }
+
+  // Damaged datagrams are dropped by the other program, which goes on.
+  {
+    const std::string path = host::ConfigFolder("run") + "/user-" + std::to_string(host::user::WindowSlotOf(peer)) + ".sock";
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof a.sun_path);
+    std::memcpy(a.sun_path, path.data(), path.size());
+    int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    std::string good(64, '\0');
+    std::memcpy(good.data(), "VXU1", 4);
+    good[4] = 2;  // a send without a place to answer
+    for (const std::string& junk : {std::string("x"), std::string(64, '\xff'), good.substr(0, 20), good + "\x01\xff",
+                                    good, std::string(2000, 'V')})
+      sendto(fd, junk.data(), junk.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    close(fd);
+  }
+
+  // A sent message waits for the answer; while waiting we answer what the
+  // peer sends back to us (5 * 2, plus one there).
+  EXPECT_EQ(SendMessage(peer, ids_.ping, 40, 2), 42);
+  EXPECT_EQ(SendMessage(peer, ids_.echo, 0, reinterpret_cast<LPARAM>(own_)), 11);
+
+  // Messages whose arguments are pointers or private values never cross.
+  char text[] = "changed";
+  SetLastError(0);
+  EXPECT_EQ(SendMessage(peer, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(PostMessage(peer, WM_USER + 1, 0, reinterpret_cast<LPARAM>(text)));
+  EXPECT_EQ(FindWindow(nullptr, kPeerTitle), peer);
+
+  // A window closed by a posted WM_CLOSE ends the peer; its handle then
+  // reaches nothing.
+  EXPECT_TRUE(PostMessage(peer, WM_CLOSE, 0, 0));
+  EXPECT_EQ(WaitPeer(), 0);
+  EXPECT_FALSE(PostMessage(peer, ids_.ping, 1, 1));
+  EXPECT_EQ(SendMessage(peer, ids_.ping, 1, 1), 0);
+  EXPECT_EQ(FindWindow(nullptr, kPeerTitle), nullptr);
+}
+
+TEST_F(UserProgramsTest, ASendToAProgramThatEndsReturnsInsteadOfWaitingForever) {
+  HWND peer = StartPeer();
+  ASSERT_NE(peer, nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(SendMessage(peer, ids_.vanish, 0, 0), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(WaitPeer(), 3);
+}
+
+TEST_F(UserProgramsTest, GlobalAtomsAreSharedAndLiveUntilTheirLastDelete) {
+  const ATOM a = GlobalAddAtom("C:\\Songs\\Take 1.wav");
+  ASSERT_GE(a, 0xC000);
+  EXPECT_EQ(GlobalAddAtom("c:\\songs\\TAKE 1.WAV"), a);  // the same name, counted twice
+  EXPECT_EQ(GlobalFindAtom("C:\\SONGS\\take 1.wav"), a);
+  HWND peer = StartPeer();
+  ASSERT_NE(peer, nullptr);
+  // The other program reads the name, adds and deletes it once itself.
+  EXPECT_EQ(SendMessage(peer, ids_.atomName, a, 0), 19);
+  char name[64];
+  ASSERT_EQ(GlobalGetAtomName(a, name, sizeof name), 19u);
+  EXPECT_STREQ(name, "C:\\Songs\\Take 1.wav");
+  EXPECT_EQ(GlobalGetAtomName(a, name, 5), 4u);
+  EXPECT_STREQ(name, "C:\\S");
+  EXPECT_EQ(GlobalDeleteAtom(a), 0);
+  EXPECT_EQ(GlobalFindAtom("C:\\Songs\\Take 1.wav"), a);
+  EXPECT_EQ(GlobalDeleteAtom(a), 0);
+  EXPECT_EQ(GlobalFindAtom("C:\\Songs\\Take 1.wav"), 0);
+  EXPECT_EQ(GlobalGetAtomName(a, name, sizeof name), 0u);
+  EXPECT_EQ(GlobalDeleteAtom(a), a);  // no atom any more
+  EXPECT_EQ(SendMessage(peer, ids_.atomName, a, 0), 0);
+
+  // Integer atoms are their own value and are not stored.
+  struct Case {
+    const char* name;
+    ATOM atom;
+  } cases[] = {{"#123", 123}, {MAKEINTATOM(77), 77}, {"#0", 0}, {"#49152", 0}, {"#12a", 0}, {"", 0}};
+  for (const Case& c : cases) EXPECT_EQ(GlobalAddAtom(c.name), c.atom) << (IS_INTRESOURCE(c.name) ? "int" : c.name);
+  EXPECT_EQ(GlobalGetAtomName(123, name, sizeof name), 4u);
+  EXPECT_STREQ(name, "#123");
+  EXPECT_EQ(GlobalAddAtom(std::string(256, 'x').c_str()), 0);
+}
+
+}  // namespace
