@@ -14,10 +14,12 @@
 
 #include "Vexio35/Vexio35.h"
 #include "host/user/MessageQueue.h"
+#include "host/user/Scripted.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/PlaybackThread.h"
+#include "trelvo/engine/RecordDialogResources.h"
 #include "trelvo/engine/Synchronisation.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
@@ -79,7 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (n % 5 == 4) {
       static const UINT kMessages[] = {963, 20824, 20826, 20828};
       const UINT m = kMessages[data[i] & 3];
+      // A remote key may open the record window; nobody is there to use
+      // it, so it is closed at once.
+      host::test::ResetScripts();
+      host::test::PushDialogAnswer(IDD_RECORD_WINDOW, {IDCANCEL, {}, {}});
       SendMessage(frame, m, data[i + 1] % 40, static_cast<LPARAM>(message));
+      host::test::ResetScripts();
     } else {
       DLLMidiInCallback(nullptr, MIM_DATA, kSyncInput, message, stamp);
       stamp += 25;

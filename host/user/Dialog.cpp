@@ -482,10 +482,16 @@ INT_PTR RunModal(HWND hwnd, HWND owner, int id, const std::string& caption, cons
     std::fprintf(stderr, "[dialog %d \"%s\"] no answer given: pressing its default button %d\n", id, caption.c_str(),
                  defId);
     script = [defId](HWND d) {
-      if (HWND b = GetDlgItem(d, defId))
+      HWND b = GetDlgItem(d, defId);
+      if (b && !IsWindowEnabled(b)) {
+        // A disabled default button would leave the dialog waiting for a
+        // user who is not there: it is left as Escape leaves it.
+        SendMessage(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      } else if (b) {
         SendMessage(b, BM_CLICK, 0, 0);
-      else
+      } else {
         SendMessage(d, WM_COMMAND, MAKEWPARAM(defId, BN_CLICKED), 0);
+      }
     };
   }
   if (!Ended(w)) {

@@ -96,6 +96,13 @@ INT_PTR CALLBACK FormProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// The form with its OK button disabled, as a dialog that must not be
+// confirmed yet.
+INT_PTR CALLBACK LockedProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
+  return FormProc(dialog, msg, wParam, lParam);
+}
+
 class DialogKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -157,6 +164,9 @@ TEST_F(DialogKeysTest, AnInMemoryTemplateRunsModallyWithAScriptedAnswer) {
   ASSERT_EQ(records.size(), 2u);
   EXPECT_FALSE(records[1].scripted);
   EXPECT_EQ(records[1].controls[1].text, "init");
+  // No answer and the default button disabled: left as Escape leaves it,
+  // never waiting for a user who is not there.
+  EXPECT_EQ(DialogBoxIndirectParam(nullptr, form.Get(), nullptr, LockedProc, 0), 2000);
 }
 
 TEST_F(DialogKeysTest, TabArrowsEnterEscapeAndMnemonicsMoveLikeTheDialogManagers) {
