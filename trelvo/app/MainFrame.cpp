@@ -10,6 +10,7 @@
 #include "host/gdi/Palettes.h"
 #include "host/kernel/Threads.h"
 #include "host/kernel/Time.h"
+#include "host/mm/Timer.h"
 #include "host/user/Images.h"
 #include "host/user/DropFiles.h"
 #include "host/user/Input.h"
@@ -23,7 +24,9 @@
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/app/RemoteKeys.h"
 #include "trelvo/dsp/DitherNoise.h"
+#include "trelvo/engine/InputMonitoring.h"
 #include "trelvo/engine/MixCommands.h"
+#include "trelvo/engine/PlayPosition.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/RecordBuffers.h"
 #include "trelvo/engine/RecordDialogs.h"
@@ -517,6 +520,9 @@ void CMainFrame::OnTimer(UINT_PTR id) {
       spaceArmed_ = true;
     }
   }
+  // The cursor follows the audible position; failed input monitoring is retried.
+  UpdatePlayPositionTick();
+  RetryInputMonitoring(GetActiveProject(), timeGetTime());
   // Time code that stopped arriving for more than 500 ms.
   TimeCodeState& tc = GetTimeCodeState();
   if ((tc.bits & 0x14) && now - tc.lastFrameTime > 500) {

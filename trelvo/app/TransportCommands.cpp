@@ -1,7 +1,5 @@
 #include "trelvo/app/TransportCommands.h"
 
-#include <map>
-
 #include "host/user/Input.h"
 #include "host/user/Menus.h"
 #include "host/user/Resources.h"
@@ -13,14 +11,17 @@
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/dsp/PlayBuffer.h"
+#include "trelvo/engine/InputMonitoring.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/ProjectPlayState.h"
+#include "trelvo/engine/PunchRecording.h"
 #include "trelvo/engine/RecordControl.h"
 #include "trelvo/engine/RecordDialogs.h"
 #include "trelvo/engine/RecordUnits.h"
 #include "trelvo/engine/SyncDialog.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/UndoSnapshots.h"
@@ -28,18 +29,6 @@
 namespace {
 
 LONG gRecordState = 0;
-
-// Markers by project; a record is dropped with its markers.
-struct MarkerKey {
-  const ProjektInfo* project;
-  DWORD created;
-  bool operator<(const MarkerKey& o) const {
-    return project != o.project ? project < o.project : created < o.created;
-  }
-};
-std::map<MarkerKey, PunchMarkers> gMarkers;
-
-MarkerKey KeyOf(const ProjektInfo* p) { return {p, p ? p->pi_Created : 0}; }
 
 bool IsVip(const ProjektInfo* p) { return p && p->pi_Type == PROJECT_VIP; }
 bool IsWaveEditVip(const ProjektInfo* p) { return IsVip(p) && (p->pi_Status & PS_STANDS_FOR_WAVE); }
@@ -53,19 +42,6 @@ void SetMonitoringBit(bool on) {
   DWORD flags = GetRecordRuntimeFlags();
   flags = on ? (flags | RR_MONITORING) : (flags & ~static_cast<DWORD>(RR_MONITORING));
   SetRecordRuntimeFlags(flags);
-}
-
-// Where a punch marker goes: the position the take has reached while the
-// project records, the play position while it plays, the range start
-// otherwise.
-LONG CurrentPosition(ProjektInfo* project) {
-  if (RecordingRuns() && GetRecordingProject() == project)
-    if (AudioInUnit* lead = GetLeadingUnit(project)) return project->pi_RangeInfo.ri_Left + lead->ru_Frames;
-  if (IsPlaying()) {
-    const LONG at = GetPlayPosition(project);
-    if (at >= 0) return at;
-  }
-  return project->pi_RangeInfo.ri_Left;
 }
 
 void CutPreview(ProjektInfo* project, DWORD mode) {
@@ -116,7 +92,12 @@ void Record(ProjektInfo* project) {
 void MultiIoMonitor(ProjektInfo* project) {
   if (!IsVip(project)) return;
   g_Settings.Flags3 ^= FLAGS3_MULTI_IO_MONITOR;
-  SetMonitoringBit((g_Settings.Flags3 & FLAGS3_MULTI_IO_MONITOR) != 0);
+  const bool on = (g_Settings.Flags3 & FLAGS3_MULTI_IO_MONITOR) != 0;
+  SetMonitoringBit(on);
+  if (on)
+    OpenInputMonitoring(project, project->pi_Rate);
+  else
+    CloseInputMonitoring(project);
 }
 
 void StopAfterEveryObject(ProjektInfo* project) {
@@ -136,22 +117,11 @@ LONG GetPunchRecordState() { return gRecordState; }
 void SetPunchRecordState(LONG state) { gRecordState = state; }
 
 PunchMarkers GetPunchMarkers(const ProjektInfo* project) {
-  auto it = gMarkers.find(KeyOf(project));
-  return it == gMarkers.end() ? PunchMarkers{} : it->second;
-}
-
-void SetPunchMarker(ProjektInfo* project, int which) {
-  if (!IsVip(project)) return;
-  PunchMarkers& m = gMarkers[KeyOf(project)];
-  (which ? m.end : m.start) = CurrentPosition(project);
-  UpdateProjectViews(project, 0);
-}
-
-void RemovePunchMarkers(ProjektInfo* project) {
-  if (!IsVip(project)) return;
-  gMarkers.erase(KeyOf(project));
-  UpdateProjectViews(project, 0);
-  if (!RecordingRuns()) SaveUndoSnapshot(project, 564, 0, 0);
+  PunchMarkers m;
+  auto* p = const_cast<ProjektInfo*>(project);
+  if (PlayListEntry* in = FindMarkerWithFlag(p, MARKER_PUNCH_IN)) m.start = in->ple_StartZeit;
+  if (PlayListEntry* out = FindMarkerWithFlag(p, MARKER_PUNCH_OUT)) m.end = out->ple_StartZeit;
+  return m;
 }
 
 void SetLiveInputMode(ProjektInfo* project, bool on) {
@@ -161,12 +131,16 @@ void SetLiveInputMode(ProjektInfo* project, bool on) {
       gRecordState = 0;
       if (RecordingRuns()) StopRecording(GetRecordingProject() ? GetRecordingProject() : project);
     }
-    if (!(g_Settings.Flags3 & FLAGS3_MULTI_IO_MONITOR)) SetMonitoringBit(false);
+    if (!(g_Settings.Flags3 & FLAGS3_MULTI_IO_MONITOR)) {
+      SetMonitoringBit(false);
+      CloseInputMonitoring(project);
+    }
     g_Settings.Flags &= ~static_cast<DWORD>(FLAGS_PUNCH_IN);
     return;
   }
   if (InCrossfadeMode(project)) return;
   SetMonitoringBit(true);
+  if (project) OpenInputMonitoring(project, project->pi_Rate);
   g_Settings.Flags |= FLAGS_PUNCH_IN;
   g_Settings.Flags &= ~static_cast<DWORD>(FLAGS_LIVE_INPUT);
 }

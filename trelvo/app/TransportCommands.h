@@ -53,16 +53,13 @@ enum : DWORD {
 LONG GetPunchRecordState();
 void SetPunchRecordState(LONG state);
 
-// The punch markers of a project (-1 when not set).
+// The positions of the punch markers of a project (-1 when not set); the
+// markers themselves are set and removed by PunchRecording.h.
 struct PunchMarkers {
   LONG start = -1;
   LONG end = -1;
 };
 PunchMarkers GetPunchMarkers(const ProjektInfo* project);
-// Sets the start (0) or end (1) marker at the play position (the range
-// start while nothing plays).
-void SetPunchMarker(ProjektInfo* project, int which);
-void RemovePunchMarkers(ProjektInfo* project);
 
 void SetLiveInputMode(ProjektInfo* project, bool on);
 void PunchInRecord(ProjektInfo* project, LONG rate);

@@ -12,6 +12,7 @@
 #include "host/kernel/Threads.h"
 #include "host/mm/Timer.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/engine/CacheDialog.h"
 #include "trelvo/engine/RecordCache.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
@@ -486,7 +487,7 @@ int StartPlaybackCache(ProjektInfo* project, LONG position) {
   const Demand d = MeasureDemand(project, position);
   const LONG tracks = d.peakTracks;
   const int cls = tracks <= 8 ? 0 : tracks <= 16 ? 1 : tracks <= 32 ? 2 : 3;
-  const LONG index = std::clamp<LONG>(g_Settings.CacheMem[cls], 0, 14);
+  const LONG index = std::clamp<LONG>(g_Settings.CacheMem[cls], 0, GetLargestCacheIndex());
   if (index == 0) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     gMemory.clear();
@@ -568,7 +569,7 @@ LONG EstimateCachePreload(ProjektInfo* project, LONG position, int perTrack, DWO
   const LONG tracks = d.peakTracks;
   const int cls = tracks <= 8 ? 0 : tracks <= 16 ? 1 : tracks <= 32 ? 2 : 3;
   const LONG classSize[4] = {8, 16, 32, std::max<LONG>(64, tracks)};
-  const LONG index = std::clamp<LONG>(g_Settings.CacheMem[cls], 0, 14);
+  const LONG index = std::clamp<LONG>(g_Settings.CacheMem[cls], 0, GetLargestCacheIndex());
   if (index == 0) return 0;
   const LONGLONG blocks = static_cast<LONGLONG>(CacheSizeMegabytes(index)) * 1024 * 1024 / kCacheBlockBytes;
   const LONG capacity = (d.peakObjects > 0 && d.largestFrame > 0)
@@ -727,4 +728,36 @@ CacheStatistics GetCacheStatistics() {
   s.active = gActive.load();
   s.failed = gFailed.load();
   return s;
+}
+
+void ForgetCachePreloadTime() { gReadTime = -1; }
+
+void RecomputeCacheReadAhead() {
+  if (!gActive.load()) return;
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  const LONG percent = std::clamp<LONG>(g_Settings.CacheReadPageValue, 10, 100);
+  const LONG optimise = (g_Settings.ProgramOptions & kOptimiseScrubbing) ? gHalfWindow : 0;
+  gReadAhead = static_cast<LONG>(static_cast<LONGLONG>(gCapacity - optimise) * percent / 100);
+}
+
+void StopCacheBackgroundFill() { gBackground = false; }
+
+void RestartCacheAtCursor() {
+  ProjektInfo* project = gCachedProject.load();
+  if (!project) return;
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  gStagedBytes = 0;
+  gBackground = true;
+  const LONG position = project->pi_RangeInfo.ri_Left;
+  for (auto& [t, tc] : gTracks) tc.playPosition = position;
+  for (CacheBlock& b : gBlocks) b.use = 0;
+  gInUse = 0;
+  gPosition = position;
+  gReadAheadEnd = position + gCapacity;
+  WakeCacheThread();
+}
+
+LONG MeasureCacheTracks(ProjektInfo* project, LONG position) {
+  if (!project || project->pi_Type != PROJECT_VIP) return 0;
+  return MeasureDemand(project, position).peakTracks;
 }

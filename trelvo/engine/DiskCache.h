@@ -78,3 +78,14 @@ struct CacheStatistics {
 CacheStatistics GetCacheStatistics();
 // The size index (0..14) to megabytes.
 LONG CacheSizeMegabytes(LONG index);
+
+// What the cache settings dialog changes: the measured preload time is
+// forgotten, the read-ahead follows the percentage and the options, the
+// background fill stops, and the staged bytes are dropped while the cache
+// moves to the cursor of the cached project.
+void ForgetCachePreloadTime();
+void RecomputeCacheReadAhead();
+void StopCacheBackgroundFill();
+void RestartCacheAtCursor();
+// The most tracks that play at once in a virtual project from `position`.
+LONG MeasureCacheTracks(ProjektInfo* project, LONG position);

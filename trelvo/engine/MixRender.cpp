@@ -13,6 +13,7 @@
 #include "trelvo/dsp/PlayBuffer.h"
 #include "trelvo/engine/DiskCache.h"
 #include "trelvo/engine/FloatOutput.h"
+#include "trelvo/engine/InputMonitoring.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/ObjectRender.h"
 #include "trelvo/engine/OutputModes.h"
@@ -165,6 +166,25 @@ SampleInfo* FinalTrack(ProjektInfo* p, SampleInfo* t, LONG index) {
 
 // With several outputs each unit renders the tracks whose signal ends on
 // its device; a track whose device has no open unit plays on the first.
+// The track's monitored input into the track buffer, in pieces of a fixed
+// scratch buffer (the render allocates nothing).
+void CopyMonitorInput(const SampleInfo* t, void* trackBuffer, LONG offset, LONG frames) {
+  constexpr LONG kPiece = 4096;
+  static SHORT piece[kPiece * 2];
+  for (LONG done = 0; done < frames;) {
+    const LONG n = std::min(kPiece, frames - done);
+    ReadMonitorInput(t, piece, n);
+    BYTE* at = At(trackBuffer, offset + done);
+    if (g_MixResolution == MIX_FLOAT) {
+      float* f = reinterpret_cast<float*>(at);
+      for (LONG i = 0; i < 2 * n; ++i) f[i] = piece[i] * (1.0f / 32768.0f);
+    } else {
+      std::memcpy(at, piece, static_cast<size_t>(n) * 2 * sizeof(SHORT));
+    }
+    done += n;
+  }
+}
+
 bool Contributes(ProjektInfo* p, SampleInfo* t, LONG index, AudioOutUnit* unit) {
   if (GetProjectOutputCount(p) <= 1) return true;
   SampleInfo* f = FinalTrack(p, t, index);
@@ -360,7 +380,9 @@ LONG GetMeterEntryCount() {
   return count ? *count : 0;
 }
 
-LONG TakeMeterEntries(LONGLONG upToPosition) {
+LONG TakeMeterEntries(LONGLONG upToPosition) { return TakeMeterEntriesWith(upToPosition, nullptr, nullptr); }
+
+LONG TakeMeterEntriesWith(LONGLONG upToPosition, MeterEntryFeed feed, void* user) {
   CListLock lock;
   ListHeader* list = MeterList();
   if (!lock.IsHeld() || !list) return 0;
@@ -369,6 +391,7 @@ LONG TakeMeterEntries(LONGLONG upToPosition) {
     const LONGLONG pos = static_cast<LONGLONG>(static_cast<uint32_t>(e->ppe_Values[0])) |
                          (static_cast<LONGLONG>(e->ppe_Values[1]) << 32);
     if (pos > upToPosition) break;
+    if (feed) feed(e->ppe_Values[4], e->ppe_Values[2], e->ppe_Values[3], pos, user);
     RemoveListTail(list, MeterCount());
     FreePeakPositionListEntry(e);
     ++taken;
@@ -620,7 +643,11 @@ int MixTracks(AudioOutUnit* unit, RenderRequest* request, void* mixBuffer, void*
       ClearSide(trackBuffer, SideOf(t), frames, offset);
     }
     bool rendered = false;
-    if (!off && (received || HasObjectsInSpan(p, t, position, spanEnd))) {
+    if (!off && !member && TrackPlaysInput(t)) {
+      // A monitoring track plays its input in place of its objects.
+      CopyMonitorInput(t, trackBuffer, offset, frames);
+      rendered = true;
+    } else if (!off && (received || HasObjectsInSpan(p, t, position, spanEnd))) {
       if (!member && !copy) ClearFrames(trackBuffer, frames, offset);
       request->rr_CopyMode = copy;
       if (!RenderTrackObjects(unit, request, t, objectBuffer, trackBuffer, position, frames, offset, meterIndex))

@@ -148,6 +148,9 @@ void MeasureBufferPeaks(AudioOutUnit* unit, const void* buffer, LONG offset, LON
 // (the entries go back to their pool). Returns how many it took.
 LONG GetMeterEntryCount();
 LONG TakeMeterEntries(LONGLONG upToPosition);
+// The same, handing each entry's target, peaks and position to `feed` first.
+using MeterEntryFeed = void (*)(LONG target, LONG peakLeft, LONG peakRight, LONGLONG position, void* user);
+LONG TakeMeterEntriesWith(LONGLONG upToPosition, MeterEntryFeed feed, void* user);
 // The peak words of the master of a unit and of a track (by list index)
 // from the last buffer.
 void GetMasterPeaks(const AudioOutUnit* unit, LONG* left, LONG* right);

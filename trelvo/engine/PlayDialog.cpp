@@ -25,6 +25,7 @@ DWORD g_EngineFlags = ENGINE_AUTOSCROLL;
 DWORD g_EngineFlags2 = 0;
 PlayDialogValues g_PlayDialogValues{22050, 1, 0, 1.0, 100.0, 100.0, 0, 22050, 0, 0};
 LONG g_ModalTracking = 0;
+LONG g_PlayDialogOpenings = 0;
 
 namespace {
 
@@ -173,7 +174,16 @@ void ShowAll(HWND d) {
   SetDouble(d, IDC_PLAY_BPM_ORIG, v.pd_BpmOrig);
   gUpdating = false;
   ApplyPitch(d, v.pd_Pitch);
-  if (v.pd_Left || v.pd_Top) SetWindowPos(d, nullptr, v.pd_Left, v.pd_Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  // The first opening puts the dialog 30 pixels inside the bottom right of
+  // the work area; later ones at the remembered place.
+  if (g_PlayDialogOpenings++ == 0) {
+    RECT r{};
+    GetWindowRect(d, &r);
+    SetWindowPos(d, nullptr, GetSystemMetrics(SM_CXFULLSCREEN) - (r.right - r.left) - 30,
+                 GetSystemMetrics(SM_CYFULLSCREEN) - (r.bottom - r.top) - 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  } else if (v.pd_Left || v.pd_Top) {
+    SetWindowPos(d, nullptr, v.pd_Left, v.pd_Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  }
 }
 
 // "Play " and "Play Loop".

@@ -39,6 +39,8 @@ struct PlayDialogValues {
   LONG pd_Top;
 };
 extern PlayDialogValues g_PlayDialogValues;
+// How often the dialog was opened since the program started.
+extern LONG g_PlayDialogOpenings;
 
 void TogglePlayWindow();
 bool IsPlayWindowOpen();

@@ -25,6 +25,7 @@
 #include "trelvo/engine/FloatOutput.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/OutputModes.h"
+#include "trelvo/engine/PlayPosition.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackThread.h"
 #include "trelvo/engine/ProjectPlayState.h"
@@ -721,6 +722,7 @@ void StartProjectUnits(ProjektInfo* project) {
 
 int PreLoadPlay(ProjektInfo* project) {
   if (!project) return 0;
+  ClearPendingPositionLists();
   ResetAllAudioOutUnits(project);
   CloseAllAudioOutUnits();
   if (project->pi_Rate > 0)
@@ -804,7 +806,6 @@ void ClearProjectPlayFlags(ProjektInfo* project) {
 }
 
 void MySpace(ProjektInfo* project, int showPreloadDialog) {
-  (void)showPreloadDialog;
   const bool trace = (g_DerivedOptions & OPTION_SPACE_TRACE) != 0;
   if (trace) {
     char line[128];
@@ -832,8 +833,11 @@ void MySpace(ProjektInfo* project, int showPreloadDialog) {
     return;
   }
   g_SyncStart = 0;
-  if (PreLoadPlay(project))
+  if (PreLoadPlay(project)) {
+    // The user starts playback by closing the preload dialog.
+    if (showPreloadDialog && (g_Settings.Flags & 0x4000)) ShowPreloadDialog();
     StartPlayback(project);
+  }
   else if (trace)
     WriteCrashLog("MySpace:  PreLoadPlay failed", 0);
 }

@@ -11,7 +11,9 @@
 #include "host/user/Input.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/engine/FloatOutput.h"
+#include "trelvo/engine/InputMonitoring.h"
 #include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/PunchRecording.h"
 #include "trelvo/engine/RecordCache.h"
 #include "trelvo/engine/RecordControl.h"
 #include "trelvo/engine/RecordDialogs.h"
@@ -377,6 +379,11 @@ int WriteRecordBuffer(AudioInUnit* unit, RecordBufferRecord* rec) {
     unit->ru_Carry = 0;
     unit->ru_Phase = 0.0;
   }
+  // Punch recording keeps only the buffers of a punch; the others feed the meters.
+  if (PunchFilter(unit, rec)) {
+    MeasureUnitPeaks(unit, CurrentData(unit, rec), CurrentBytes(unit, rec), &unit->ru_PeakLeft, &unit->ru_PeakRight);
+    return 1;
+  }
   unit->ru_PeakLeft = unit->ru_PeakRight = 0;
   if (unit->ru_Written[0] > kMaxTakeFrames || unit->ru_Written[1] > kMaxTakeFrames) {
     WriteCrashLog("Record Abort - 2GB Size", 1);
@@ -384,6 +391,8 @@ int WriteRecordBuffer(AudioInUnit* unit, RecordBufferRecord* rec) {
   }
   int result = unit->ru_Files == 1 ? WriteMonoOrInterleaved(unit, rec)
                                    : WriteSplitStereo(unit, rec, (g_Settings.Flags & 0x20c) != 0);
+  // The take's objects in the virtual project follow what was written.
+  if (result && unit->ru_Vip && ObjectsGrowDuringRecording()) GrowObjectsDuringRecording(unit->ru_Vip);
   if ((g_Settings.Flags3 & 0x80000) && unit->ru_Silence > 20 * unit->ru_Rate) return 0;
   return result;
 }
@@ -459,9 +468,12 @@ void RecBuf(RecordBufferRecord* rec, WAVEHDR* header) {
         unit->ru_LastQueued = returned;
       }
     }
-  } else if (IsInputMonitoring() && rec && (rec->rb_Kind & RB_MONITOR) && unit) {
+  } else if ((IsInputMonitoring() || IsMonitoringOpen()) && rec && (rec->rb_Kind & RB_MONITOR) && unit) {
     MeasureUnitPeaks(unit, rec->rb_Data, static_cast<LONG>(header->dwBytesRecorded), &unit->ru_PeakLeft,
                      &unit->ru_PeakRight);
+    SetTrackInputPeaks(unit, unit->ru_PeakLeft, unit->ru_PeakRight);
+    PushMonitorInput(unit, rec->rb_Data,
+                     static_cast<LONG>(std::min<DWORD>(header->dwBytesRecorded, unit->ru_BufBytes)));
     if (unit->ru_Leading || unit->ru_Index == 0)
       MeasureUnitRms(unit, rec->rb_Data, static_cast<LONG>(header->dwBytesRecorded));
     AddRecordBuffer(header, unit->ru_BufBytes, RB_MONITOR);

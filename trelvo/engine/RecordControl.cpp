@@ -11,8 +11,10 @@
 #include "host/user/MessageBox.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/engine/DiskCache.h"
+#include "trelvo/engine/InputMonitoring.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/PunchRecording.h"
 #include "trelvo/engine/RecordBuffers.h"
 #include "trelvo/engine/RecordCache.h"
 #include "trelvo/engine/RecordDialogs.h"
@@ -134,7 +136,8 @@ void ResolveInputConflicts(ProjektInfo* project) {
   }
 }
 
-int OpenUnitsForArmedTracks(ProjektInfo* project, HWND window, LONG rate, LONG frames, LONG buffers, int showErrors) {
+int OpenUnitsForArmedTracks(ProjektInfo* project, HWND window, LONG rate, LONG frames, LONG buffers, int showErrors,
+                            LONG purpose) {
   if (!project) return 0;
   ResolveInputConflicts(project);
   for (int i = 0; i < kRecordUnitCount; ++i) g_AudioInUnits[i].ru_Leading = 0;
@@ -155,7 +158,7 @@ int OpenUnitsForArmedTracks(ProjektInfo* project, HWND window, LONG rate, LONG f
     unit->ru_Leading = leading ? 1 : 0;
     leading = false;
     unit->ru_Vip = project;
-    if (!OpenAIU(unit, rate, 16, mode, files, t->si_RecDevice, window, frames, buffers, showErrors)) return 0;
+    if (!OpenAIU(unit, rate, 16, mode, files, t->si_RecDevice, window, frames, buffers, showErrors, purpose)) return 0;
   }
   return 1;
 }
@@ -302,7 +305,12 @@ int StartRecording(ProjektInfo* project, LONG rate, int noDialog, int noDialogOb
       }
   }
   if (IsPlaying()) StopAtPlayPosition(project);
+  // The punch position of the units starts at the cursor, the cycle is the
+  // range and play mode the take begins with.
+  ResetPunchStates(project, project->pi_RangeInfo.ri_Left);
   gRecordingProject = project;
+  // Monitoring gives its devices to the take.
+  if (IsMonitoringSwitchedOn()) CloseInputMonitoring(project);
   gRuntime |= RR_STARTING;
   gSourceState = 2;
   gTakes = 0;
@@ -320,6 +328,7 @@ int StartRecording(ProjektInfo* project, LONG rate, int noDialog, int noDialogOb
     }
     gRuntime &= ~static_cast<DWORD>(RR_STARTING);
     gRecordingProject = nullptr;
+    if (IsMonitoringSwitchedOn()) OpenInputMonitoring(project, project->pi_Rate);
     return 0;
   };
   if (!OpenUnitsForArmedTracks(project, frame, rate, frames, buffers, 1) || !AttachTrackTakes(project))
@@ -352,6 +361,8 @@ int FinaliseTakes(ProjektInfo* project, int undo) {
       if (u.ru_Used[s] && u.ru_Written[s] > u.ru_StartCount[s]) recorded = true;
   }
   if (leading && leading->ru_Frames == 0) recorded = false;
+  // In punch mode only what the punches recorded counts.
+  if (IsPunchMode()) recorded = AnyPunchRecorded();
   int keep = 0;
   if (recorded) keep = GetAskBeforeKeeping() ? AskKeepTake(project, errors) : 1;
   int made = 0;
@@ -377,6 +388,8 @@ int StopRecording(ProjektInfo* project) {
     StopPlayback(1);
   StopUnits(project);
   FlushRecordCache();
+  // The take objects grow to the final length once more.
+  if (ObjectsGrowDuringRecording()) GrowObjectsDuringRecording(project);
   const int kept = FinaliseTakes(project, 0);
   CloseAllUnits();
   gRecordingProject = nullptr;
@@ -385,5 +398,6 @@ int StopRecording(ProjektInfo* project) {
     SaveUndoSnapshot(project, 563, 0, 0);
   }
   if (g_Settings.Flags & 0x800000) SetPlaySpeed(1.0);
+  if (IsMonitoringSwitchedOn()) OpenInputMonitoring(project, project->pi_Rate);
   return 1;
 }

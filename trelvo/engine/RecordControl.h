@@ -38,7 +38,9 @@ int CountArmedTracks(ProjektInfo* project, LONG* count);
 AudioInUnit* GetLeadingUnit(ProjektInfo* project);
 LONG RecordBufferFrames(ProjektInfo* project);
 void ResolveInputConflicts(ProjektInfo* project);
-int OpenUnitsForArmedTracks(ProjektInfo* project, HWND window, LONG rate, LONG frames, LONG buffers, int showErrors);
+// `purpose` is OPEN_FOR_RECORD or OPEN_FOR_MONITOR (RecordUnits.h).
+int OpenUnitsForArmedTracks(ProjektInfo* project, HWND window, LONG rate, LONG frames, LONG buffers, int showErrors,
+                            LONG purpose = 0);
 int AttachTrackTakes(ProjektInfo* project);
 int PrepareUnits(ProjektInfo* project, DWORD kind);
 int StartUnits(ProjektInfo* project, int syncMaster);

@@ -195,6 +195,8 @@ int OpenAIU(AudioInUnit* unit, LONG rate, LONG bits, DWORD mode, LONG files, LON
     return 0;
   }
   unit->ru_Handle = handle;
+  // The rate the device took (monitoring may fall back to the other one).
+  unit->ru_Rate = static_cast<LONG>(format.nSamplesPerSec);
   if (g_SyncOptionFlags & SYNC_HARDWARE_PITCH) {
     SendDeviceStartMessage(unit, 1.0);
     unit->ru_Flags |= RF_DEVICE_START_SENT;

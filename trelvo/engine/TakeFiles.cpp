@@ -11,7 +11,10 @@
 #include "host/base/Strings.h"
 #include "host/user/MessageBox.h"
 #include "trelvo/app/ProjectSave.h"
+#include "trelvo/arrange/ObjectOperations.h"
 #include "trelvo/arrange/ObjectPositions.h"
+#include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/engine/PunchRecording.h"
 #include "trelvo/engine/RecordCache.h"
 #include "trelvo/engine/RecordControl.h"
 #include "trelvo/engine/RecordUnits.h"
@@ -370,6 +373,8 @@ PlayListEntry* FinaliseTakes(AudioInUnit* unit, int keep, int undo, int nextTake
   unit->ru_Flags &= ~static_cast<DWORD>(RF_ATTACHED);
   PlayListEntry* last = nullptr;
   ProjektInfo* vip = unit->ru_Vip;
+  // The punches made their ranges and objects as they ended.
+  const bool punched = vip && IsPunchMode();
   if (!keep) {
     for (int slot = 0; slot < 2; ++slot) {
       if (!unit->ru_Used[slot] || !unit->ru_SI[slot]) continue;
@@ -388,6 +393,15 @@ PlayListEntry* FinaliseTakes(AudioInUnit* unit, int keep, int undo, int nextTake
       take->pi_Status &= ~static_cast<DWORD>(PS_BEING_RECORDED);
       if (take->pi_Flags & SI_FILE) SaveProject(take, 0, 0, 0, 0);
     }
+    for (int slot = 0; slot < 2; ++slot)
+      if (PlayListEntry* grown = unit->ru_Used[slot] && vip ? FindGrownObject(unit, slot) : nullptr)
+        DeleteTrackObject(GetVipTrack(vip, unit->ru_TrackIndex[slot]), grown);
+    const PunchUnitState* ps = GetPunchState(unit);
+    if (punched && ps && ps->pu_Punches > 0) {
+      RemovePunchRanges(vip);
+      if (unit->ru_Leading) DeleteUndoAfterMark(vip);
+    }
+    if (vip) ClearTakeFlags(vip);
     return nullptr;
   }
   ++gTakeCounter;
@@ -405,7 +419,7 @@ PlayListEntry* FinaliseTakes(AudioInUnit* unit, int keep, int undo, int nextTake
     ProjektInfo* take = unit->ru_Take[slot];
     SampleInfo* si = unit->ru_SI[slot];
     const LONG channels = si->si_Channels > 0 ? si->si_Channels : 1;
-    NewCursorEntry(take, offset + unit->ru_StartCount[slot], gTakeName);
+    if (!punched) NewCursorEntry(take, offset + unit->ru_StartCount[slot], gTakeName);
     SetSampleSize(si, static_cast<LONGLONG>(unit->ru_Written[slot]) * channels, 0, 1);
     take->pi_Length = unit->ru_Written[slot];
     // The overview of what was not yet built during the take.
@@ -423,17 +437,34 @@ PlayListEntry* FinaliseTakes(AudioInUnit* unit, int keep, int undo, int nextTake
     }
     unit->ru_OverviewDone[slot] = unit->ru_Written[slot];
     length = std::max(length, unit->ru_Written[slot] - unit->ru_StartCount[slot]);
+    if (punched) continue;
     RangeParams range{offset + unit->ru_StartCount[slot], unit->ru_Written[slot], si->si_MinValue, si->si_MaxValue,
                       gTakeName};
     if (PlayListEntry* r = NewRangeEntry(take, range)) r->ple_Flags |= RANGE_TAKE;
   }
-  if (vip) {
+  if (vip && punched) {
+    if (undo) SaveUndoSnapshot(vip, 563, 0, 0);
+    UpdateProjectViews(vip, 0);
+  } else if (vip) {
     // The takes become objects of the virtual project at the record start.
     for (int slot = 0; slot < 2; ++slot) {
       if (!unit->ru_Used[slot] || !unit->ru_SI[slot]) continue;
       ProjektInfo* take = unit->ru_Take[slot];
       SampleInfo* track = GetVipTrack(vip, unit->ru_TrackIndex[slot]);
       const LONG frames = unit->ru_Written[slot] - unit->ru_StartCount[slot];
+      // The object grown during the take is reused where it still starts at the record start.
+      PlayListEntry* grown = track ? FindGrownObject(unit, slot) : nullptr;
+      if (grown && grown->ple_StartZeit == unit->ru_RecordStart && frames > 0) {
+        ExtendObjectEnd(grown, unit->ru_RecordStart + frames - grown->ple_EndZeit);
+        grown->ple_KindFlags &= ~static_cast<DWORD>(OBJ2_GROWING);
+        host::CopyBounded(grown->ple_Name, sizeof grown->ple_Name, gTakeName);
+        grown->ple_Color = ObjectColour(unit->ru_TrackIndex[slot], gColourCounter);
+        last = grown;
+        if (slot == 0 && first) *first = grown;
+        if (slot == 1 && second) *second = grown;
+        continue;
+      }
+      if (grown) DeleteTrackObject(track, grown);
       if (!track || frames <= 0) continue;
       PlayListEntry* o = CreatePlayListEntry("RECORD", __LINE__);
       if (!o) break;
@@ -469,5 +500,6 @@ PlayListEntry* FinaliseTakes(AudioInUnit* unit, int keep, int undo, int nextTake
     take->pi_Status &= ~static_cast<DWORD>(PS_BEING_RECORDED);
     if (take->pi_Flags & SI_FILE) SaveProject(take, 0, 0, 0, 0);
   }
+  if (vip) ClearTakeFlags(vip);
   return last;
 }

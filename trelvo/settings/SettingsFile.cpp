@@ -297,14 +297,10 @@ void WriteAll(const Key (&keys)[N], bool always = false) {
   for (const Key& k : keys) Write(k, always);
 }
 
-// Disk cache sizes by track count: a share of the physical memory.
+// Disk cache size indices by track count: those the settings-defaults step
+// derived from the physical memory.
 void DefaultCacheSizes(LONG* sizes) {
-  MEMORYSTATUS m{};
-  m.dwLength = sizeof m;
-  GlobalMemoryStatus(&m);
-  const LONG mb = static_cast<LONG>(m.dwTotalPhys / (1024 * 1024));
-  const LONG base = mb >= 256 ? 16 : 8;
-  for (int i = 0; i < 4; ++i) sizes[i] = base << i;
+  for (int i = 0; i < 4; ++i) sizes[i] = g_Settings.CacheMem[i];
 }
 
 std::string MapText(const LONG* map) {

@@ -14,6 +14,7 @@
 #include "host/mm/WaveOut.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/PlayUnits.h"
+#include "trelvo/engine/CacheDialog.h"
 #include "trelvo/engine/PlaybackThread.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -222,6 +223,8 @@ int InitGlobalInfo() {
   // The default master and track effect records that new projects copy.
   InitMixerDefaults();
   SetEncoderPath();
+  // The disk cache sizes follow the installed memory.
+  ApplyCacheMemoryDefaults();
   // The playback thread finds a complete root.
   if (!StartPlaybackThread()) return 0;
   return InitProjectTypeTable();

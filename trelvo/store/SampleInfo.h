@@ -97,6 +97,7 @@ struct SampleInfo : ListNode {
   ListHeader si_List3;
   LONG si_List3Count;
   LONG si_RecDevice;  // wave-in device index a VIP track records from
+  LONG si_InputPeak[2];  // the input level (left, right) while the track's input is monitored
 };
 
 // Parameters of a new channel.

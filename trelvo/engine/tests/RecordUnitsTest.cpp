@@ -162,6 +162,8 @@ TEST_F(RecordUnitsTest, FloatTakesGoToTheirOwnTakeFile) {
   ProjektInfo* v = Vip(1);
   Track(v, 0)->si_TrackFlags |= TF_ARMED;
   ASSERT_TRUE(RecordFrames(v, 22050));
+  // The second take goes behind the first (a take over an object cuts it away).
+  v->pi_RangeInfo.ri_Left = v->pi_RangeInfo.ri_Right = FirstEntry<PlayListEntry>(&Track(v, 0)->si_Objects)->ple_EndZeit;
   g_Settings.Flags |= 0x1000000;
   const bool started = StartRecording(v, 44100, 1, 1);
   AudioInUnit* lead = GetLeadingUnit(v);
