@@ -18,7 +18,6 @@
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/ResourceStrings.h"
-#include "trelvo/app/WaveFileOutput.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/dsp/PlayBuffer.h"
@@ -35,13 +34,16 @@
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectFile.h"
 #include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjectRenaming.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/RiffChunks.h"
 #include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/TempProjects.h"
 #include "trelvo/store/VipChunks.h"
 #include "trelvo/store/VipLinks.h"
+#include "trelvo/store/WaveOutput.h"
 
 namespace {
 
@@ -136,16 +138,6 @@ void AscPathOf(const char* folder, const char* name, char* out) {
   SetExtASC(out, 1);
 }
 
-// Every VIP that plays the wave project is redrawn and counts one change.
-void RedrawVipsUsingProject(ProjektInfo* wave, int count) {
-  if (!wave || wave->pi_Type != PROJECT_WAVE || !g_GlobalInfo) return;
-  for (ProjektInfo* v = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_Vips); v; v = NextEntry(v))
-    if (IsProjectUsedInVip(wave, v)) {
-      if (count) ++v->pi_Changes;
-      RedrawProject(v);
-    }
-}
-
 // The 2 GB limit of the float rendering of a VIP: stereo, 4 bytes a value.
 constexpr LONG kRenderChannels = 2;
 constexpr LONG kRenderBytes = 4;
@@ -166,7 +158,7 @@ int ExportRenderedVip(ProjektInfo* vip, LONG bits, const char* path, LONG nameBi
   char target[MAX_PATH];
   if (path && *path)
     host::CopyBounded(target, sizeof target, path);
-  else if (!AskExportPath(vip->pi_Name, vip->pi_Folder, nameBits, target))
+  else if (!AskWavExportTarget(vip, nullptr, nameBits, target))
     return 0;
   if (IsPlaying()) StopPlayback(1);
   const LONG savedResolution = g_MixResolution;
@@ -201,7 +193,7 @@ int ExportRenderedVip(ProjektInfo* vip, LONG bits, const char* path, LONG nameBi
     }
     return true;
   };
-  if (ok) ok = WriteFloatFramesAsWav(target, vip->pi_Rate, 2, vip->pi_Length > 0 ? vip->pi_Length : 0, bits, source);
+  if (ok) ok = WriteIntegerWavFrames(target, vip->pi_Rate, 2, vip->pi_Length > 0 ? vip->pi_Length : 0, bits, source);
   CloseAllAudioOutUnits();
   g_MixResolution = savedResolution;
   vip->pi_RangeInfo = savedRange;
@@ -223,7 +215,7 @@ int SaveProjectInPlace(ProjektInfo* project, int addToRecent) {
   if (LoadedFromWav(project)) {
     char path[MAX_PATH];
     host::CopyBounded(path, sizeof path, MakePathBuf(project->pi_Folder, project->pi_Name));
-    ok = WriteWaveProjectAsWav(project, path);
+    ok = SaveWaveProjectAsWav(path, project);
   } else if (IsWaveEditVip(project)) {
     ok = project->pi_Changes != 0 ? SaveWaveEditVip(project, nullptr) : CommitWaveEditVip(project);
   } else {
@@ -262,7 +254,7 @@ int SaveProjectWithFiles(ProjektInfo* project, const char* path) {
   // written: it is never the file replaced.
   for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si))
     if (si->si_Extension && host::EqualNoCase(si->si_Extension->sf_Name, wav)) return 0;
-  if (!WriteWaveProjectAsWav(project, wav)) return 0;
+  if (!SaveWaveProjectAsWav(wav, project)) return 0;
   char oldAsc[MAX_PATH], newAsc[MAX_PATH];
   AscPathOf(project->pi_Folder, project->pi_Name, oldAsc);
   host::CopyBounded(newAsc, sizeof newAsc, target);
@@ -275,7 +267,7 @@ int SaveWaveEditVip(ProjektInfo* vip, const char* newPath) {
   ProjektInfo* wave = vip ? GetVipWaveProject(vip) : nullptr;
   if (!wave) return 0;
   if (newPath && *newPath) {
-    if (!IsHardDiskWave(wave)) return WriteWaveProjectAsWav(wave, newPath);
+    if (!IsHardDiskWave(wave)) return SaveWaveProjectAsWav(newPath, wave);
     return SaveProjectWithFiles(wave, newPath);
   }
   if (!SaveProjectInPlace(wave, 0)) return 0;
@@ -326,60 +318,6 @@ int SaveProjectAs(ProjektInfo* project, LONG, int addToRecent, const char* prese
     return 0;
   }
   CopyFileOver(oldAsc, newAsc);
-  RedrawVipsUsingProject(project, 1);
-  UpdateProjectStatusText(project);
-  return 1;
-}
-
-int RenameProject(ProjektInfo* project) {
-  EnsureFileCommandStrings();
-  if (!project || IsHardDiskWave(project) || (project->pi_Type == PROJECT_VIP && IsWaveEditVip(project))) return 0;
-  if (project->pi_Type != PROJECT_WAVE && project->pi_Type != PROJECT_VIP) return 0;
-  std::string filter =
-      project->pi_Type == PROJECT_VIP
-          ? std::string("Virtual Projects (*.vip)|*.vip|All Files (*.*)|*.*||")
-          : std::string(LoadedFromWav(project)
-                            ? LoadResString(21265, "Wave files (*.wav)|*.wav|All Files (*.*)|*.*||")
-                            : LoadResString(21263, "RAM-Wave-Projects (*.rap)|*.rap|All Files (*.*)|*.*||"));
-  char path[MAX_PATH];
-  if (!AskFileName(true, LoadResString(21238, "Rename project..."), filter, project->pi_Folder, project->pi_Name, false,
-                   path))
-    return 0;
-  ForceKindExtension(project, path);
-  char oldPath[MAX_PATH];
-  GetProjectFilePath(project, oldPath);
-  if (LoadedFromWav(project))
-    host::CopyBounded(oldPath, sizeof oldPath, MakePathBuf(project->pi_Folder, project->pi_Name));
-  if (host::EqualNoCase(oldPath, path)) return 0;
-  if (FileExists(path) && !AskOverwrite(path)) return 0;
-  char newFolder[MAX_PATH], newName[MAX_PATH];
-  SplitFolderAndFileName(path, newFolder, newName);
-  char oldAsc[MAX_PATH], newAsc[MAX_PATH];
-  AscPathOf(project->pi_Folder, project->pi_Name, oldAsc);
-  host::CopyBounded(newAsc, sizeof newAsc, path);
-  SetExtASC(newAsc, 1);
-  const bool hadFile = FileExists(oldPath);
-  const std::string oldName = project->pi_Name, oldFolder = project->pi_Folder;
-  const LONG changes = project->pi_Changes;
-  host::CopyBounded(project->pi_Name, sizeof project->pi_Name, newName);
-  host::CopyBounded(project->pi_Folder, sizeof project->pi_Folder, newFolder);
-  // The new file is whole before the old one goes; a project never saved
-  // only takes the new name.
-  if (hadFile) {
-    const int ok = LoadedFromWav(project) ? WriteWaveProjectAsWav(project, path) : SaveProject(project, 0, 0, 1, 0);
-    // Renaming does not save the changes the project had.
-    project->pi_Changes = changes;
-    if (!ok) {
-      host::CopyBounded(project->pi_Name, sizeof project->pi_Name, oldName);
-      host::CopyBounded(project->pi_Folder, sizeof project->pi_Folder, oldFolder);
-      return 0;
-    }
-    DeleteFile(oldPath);
-  }
-  if (FileExists(oldAsc)) {
-    CopyFileOver(oldAsc, newAsc);
-    if (FileExists(newAsc)) DeleteFile(oldAsc);
-  }
   RedrawVipsUsingProject(project, 1);
   UpdateProjectStatusText(project);
   return 1;
@@ -449,7 +387,7 @@ int ExportFloatProjectAsInteger(ProjektInfo* project, LONG bits, const char* pat
     }
     return ExportRenderedVip(project, bits, path, bits);
   }
-  return ExportRangeAsWav(project, bits, path, nullptr);
+  return ExportIntegerWav(project, bits, nullptr, path);
 }
 
 int ExportProjectAsWave(ProjektInfo* project, const char* path) {
@@ -462,7 +400,13 @@ int ExportProjectAsWave(ProjektInfo* project, const char* path) {
     }
     return ExportRenderedVip(project, 16, path, 0);
   }
-  return ExportProjectAsWav(project, path);
+  if (project->pi_Type != PROJECT_WAVE) return 0;
+  char target[MAX_PATH];
+  if (path && *path)
+    host::CopyBounded(target, sizeof target, path);
+  else if (!AskWavExportTarget(project, nullptr, 0, target))
+    return 0;
+  return SaveWaveProjectAsWav(target, project);
 }
 
 int LaunchExternalEditor(ProjektInfo* project, const char* programPath, int number) {
@@ -480,8 +424,13 @@ int LaunchExternalEditor(ProjektInfo* project, const char* programPath, int numb
   if (!AskFileName(false, title, "All Files (*.*)|*.*||", folder, name, false, program)) return 0;
   // The program gets the file to itself: the project closes first (a close
   // the user refuses starts nothing).
+  char projectFile[MAX_PATH];
+  GetProjectFilePath(project, projectFile);
   CloseProject(project);
   if (IsValidWaveProject(project)) return 0;
+  // The program may change the samples: the overview files and the project
+  // file go, so that the file is opened fresh afterwards.
+  if (FileExists(projectFile)) DeleteHardDiskCompanions(projectFile);
   return host::StartProgram(program, {file}) ? 1 : 0;
 }
 
@@ -505,6 +454,7 @@ bool IsFileCommand(UINT id) {
     case ID_SAVE_OBJECT_FILE:
     case ID_LOAD_OBJECT_FILE:
     case ID_EXPORT_WAVE:
+    case ID_SAVE_VIP_IN_FOLDER:
     case ID_EXPORT_FLOAT_16:
     case ID_EXPORT_FLOAT_20:
     case ID_EXPORT_FLOAT_24:
@@ -525,12 +475,17 @@ bool FileCommand(ProjektInfo* project, UINT id) {
     case ID_SAVE_PROJECT_AS:
     case ID_SAVE_PROJECT_AS_KEY: SaveProjectAs(project, 0, 1, nullptr); return true;
     case ID_SAVE_AS_TEMPLATE: SaveProjectAsTemplate(project); return true;
-    case ID_RENAME_PROJECT: RenameProject(project); return true;
+    case ID_RENAME_PROJECT:
+      if (project && RenameProjectCommand(project)) UpdateProjectStatusText(project);
+      return true;
     case ID_SAVE_OBJECT_FILE: SaveObjectFile(project, nullptr); return true;
     case ID_LOAD_OBJECT_FILE:
       if (project && project->pi_Type == PROJECT_VIP) LoadObjectFile(project);
       return true;
     case ID_EXPORT_WAVE: ExportProjectAsWave(project, nullptr); return true;
+    case ID_SAVE_VIP_IN_FOLDER:
+      if (project && project->pi_Type == PROJECT_VIP && !IsWaveEditVip(project)) SaveVipToFolderCommand(project);
+      return true;
     case ID_EXPORT_FLOAT_16:
     case ID_EXPORT_FLOAT_20:
     case ID_EXPORT_FLOAT_24: {
@@ -562,6 +517,12 @@ bool UpdateFileCommand(ProjektInfo* project, CCmdUI* ui) {
     case ID_SAVE_OBJECT_FILE: ui->Enable(vip && FindFirstSelectedObject(project) != nullptr); return true;
     case ID_INTERNET_CONNECTION: ui->Enable(FALSE); return true;
     case ID_RENAME_PROJECT: EnableUnlessReadOnly(project, ui); return true;
+    case ID_SAVE_VIP_IN_FOLDER:
+      if (RecordingRuns())
+        ui->Enable(FALSE);
+      else
+        EnableForVip(project, ui, 1);
+      return true;
     case ID_EXPORT_WAVE:
       if (RecordingRuns()) {
         ui->Enable(FALSE);

@@ -18,6 +18,7 @@ enum : UINT {
   ID_LOAD_OBJECT_FILE = 33374,
   ID_SAVE_OBJECT_FILE = 33373,
   ID_EXPORT_WAVE = 33003,
+  ID_SAVE_VIP_IN_FOLDER = 33203,
   ID_EXPORT_FLOAT_16 = 33509,
   ID_EXPORT_FLOAT_20 = 33510,
   ID_EXPORT_FLOAT_24 = 33511,
@@ -54,13 +55,6 @@ int SaveWaveEditVip(ProjektInfo* vip, const char* newPath);
 // An unmodified wave-edit VIP: its wave project's range, markers and file
 // chunks are brought up to date without rewriting samples.
 int CommitWaveEditVip(ProjektInfo* vip);
-
-// The "Rename project..." dialog and the renaming of a VIP or a RAM wave
-// project: the project is written under the new name first, then its old
-// file goes and its ".ASC" file follows. Hard-disk wave projects, whose
-// sample files are open, and wave-edit VIPs are not renamed here. 1 when
-// renamed.
-int RenameProject(ProjektInfo* project);
 
 // "Save Object...": the selected objects of a VIP as an object file (the
 // files they play, then one object list each) that "Object (*.OBJ)..."

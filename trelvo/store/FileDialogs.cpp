@@ -24,6 +24,7 @@
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleFiles.h"
+#include "trelvo/store/TempProjects.h"
 
 DWORD g_FileFilterIndex = 1;
 
@@ -35,12 +36,6 @@ enum : UINT {
   kTextCancelButton = 21248,
   kTextProjectStillOpen = 21384,
 };
-
-std::string Text(UINT id) {
-  char buffer[1024];
-  LoadResString(id, buffer, sizeof buffer);
-  return buffer;
-}
 
 void EnsureDialogTemplate() {
   static std::once_flag once;
@@ -76,72 +71,27 @@ void TakeChoice(const char* path, DWORD filterIndex, char* folder, char* fileNam
   host::CopyBounded(g_SharedPath, MAX_PATH, path);
 }
 
+// Shows the dialog with its title, in the folder, with the filter chosen last.
+bool ShowDialog(CVexFileDialog& dialog, UINT titleId, const char* folder) {
+  const std::string initial = InitialFolder(folder);
+  const std::string title = LoadResString(titleId, nullptr);
+  dialog.m_ofn.lpstrInitialDir = initial.empty() ? nullptr : initial.c_str();
+  dialog.m_ofn.lpstrTitle = title.c_str();
+  dialog.m_ofn.nFilterIndex = g_FileFilterIndex;
+  return dialog.DoModal() == IDOK;
+}
+
 int RunOpenDialog(UINT titleId, char* folder, char* fileName, const std::string& filter) {
   EnsureDialogTemplate();
   g_SharedPath[0] = '\0';
   EnterModalState modal;
   CVexFileDialog dialog(TRUE, nullptr, fileName && *fileName ? fileName : nullptr, OFN_HIDEREADONLY, filter.c_str(),
                         titleId);
-  const std::string initial = InitialFolder(folder);
-  const std::string title = Text(titleId);
-  dialog.m_ofn.lpstrInitialDir = initial.empty() ? nullptr : initial.c_str();
-  dialog.m_ofn.lpstrTitle = title.c_str();
-  dialog.m_ofn.nFilterIndex = g_FileFilterIndex;
-  if (dialog.DoModal() != IDOK) return 0;
+  if (!ShowDialog(dialog, titleId, folder)) return 0;
   const std::string path(dialog.GetPathName());
   if (path.empty()) return 0;
   TakeChoice(path.c_str(), dialog.m_ofn.nFilterIndex, folder, fileName);
   return 1;
-}
-
-// Deletes a closed hard-disk wave project's files: its project file and the
-// sample, part and overview files named after it.
-void DeleteStoredProjectFiles(const char* projectPath) {
-  char path[MAX_PATH];
-  host::CopyBounded(path, sizeof path, projectPath);
-  LONG channels = 0;
-  if (HMMIO file = MyMmioOpen(path, MMIO_READ, 0)) {
-    channels = ReadProjectHeader(path, file, 1);
-    MyMmioClose(file);
-  }
-  if (channels < 1 || channels > 16) channels = 1;
-  auto remove = [](const char* name) {
-    if (GetFileAttributes(name) == INVALID_FILE_ATTRIBUTES) return;
-    SetFileAttributes(name, FILE_ATTRIBUTE_NORMAL);
-    DeleteFile(name);
-  };
-  for (LONG i = 0; i < channels; ++i) {
-    for (DWORD kind : {DWORD{0}, DWORD{SI_WAV_FILE}}) {
-      char name[MAX_PATH];
-      MakeSampleFileNameFromPath(path, i, name, kind, channels);
-      for (int part = 1; part < kMaxPartFiles; ++part) {
-        char partName[MAX_PATH];
-        MakePartFileName(name, part, partName, nullptr);
-        remove(partName);
-      }
-      remove(name);
-    }
-    for (DWORD kind : {DWORD{0}, DWORD{SI_MP3_SOURCE}}) {
-      char name[MAX_PATH];
-      MakeOverviewFileNameFromPath(path, i, name, kind);
-      remove(name);
-    }
-  }
-  remove(path);
-}
-
-// Whether an open wave project has this project file (its folder compared
-// with and without a final separator).
-bool IsOpenWaveProjectFile(const char* path) {
-  ProjectParams params{};
-  SplitFolderAndFileName(path, params.pp_Folder, params.pp_Name);
-  if (FindOpenWaveProject(&params)) return true;
-  size_t n = std::strlen(params.pp_Folder);
-  if (n > 1 && (params.pp_Folder[n - 1] == '\\' || params.pp_Folder[n - 1] == '/')) {
-    params.pp_Folder[n - 1] = '\0';
-    if (FindOpenWaveProject(&params)) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -182,7 +132,7 @@ BOOL CVexFileDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 int FileOpenDialog(UINT titleId, char* folder, char* fileName, UINT filterId) {
   EnsureDialogTemplate();
-  return RunOpenDialog(titleId, folder, fileName, Text(filterId));
+  return RunOpenDialog(titleId, folder, fileName, LoadResString(filterId, nullptr));
 }
 
 int FileOpenDialogFilter(UINT titleId, char* folder, char* fileName, const char* filter) {
@@ -193,36 +143,28 @@ int DeleteProjectFilesDialog(UINT titleId, char* folder, UINT filterId) {
   EnsureDialogTemplate();
   g_SharedPath[0] = '\0';
   EnterModalState modal;
-  const std::string filter = Text(filterId);
+  const std::string filter = LoadResString(filterId, nullptr);
   CVexFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT, filter.c_str(), titleId);
   std::vector<char> files(8192, '\0');
   dialog.m_ofn.lpstrFile = files.data();
   dialog.m_ofn.nMaxFile = static_cast<DWORD>(files.size());
-  const std::string initial = InitialFolder(folder);
-  const std::string title = Text(titleId);
-  dialog.m_ofn.lpstrInitialDir = initial.empty() ? nullptr : initial.c_str();
-  dialog.m_ofn.lpstrTitle = title.c_str();
-  dialog.m_ofn.nFilterIndex = g_FileFilterIndex;
-  if (dialog.DoModal() != IDOK) return 0;
+  if (!ShowDialog(dialog, titleId, folder)) return 0;
   std::vector<std::string> chosen;
   for (POSITION pos = dialog.GetStartPosition(); pos;) chosen.push_back(std::string(dialog.GetNextPathName(pos)));
   if (chosen.empty()) return 0;
-  const std::string question = host::Format(Text(kTextDeleteQuestion).c_str(), chosen[0].c_str());
+  const std::string question = host::Format(LoadResString(kTextDeleteQuestion, nullptr), chosen[0].c_str());
   if (TwoReq(question.c_str(), kTextDeleteButton, kTextCancelButton, nullptr) != 1) return 0;
   for (const std::string& file : chosen) {
     char path[MAX_PATH];
     host::CopyBounded(path, sizeof path, file);
     SetExtHDP(path, 1);
-    if (IsOpenWaveProjectFile(path)) {
+    if (FindProject(nullptr, FIND_WAVE, 0, path)) {
       MessageBoxId(kTextProjectStillOpen, MB_OK | MB_ICONEXCLAMATION);
       break;
     }
-    DeleteStoredProjectFiles(path);
+    DeleteProjectFiles(path);
   }
-  if (folder) GetFolderPart(chosen[0].c_str(), folder);
-  AddRecentFolder(chosen[0].c_str());
-  if (dialog.m_ofn.nFilterIndex > 0) g_FileFilterIndex = dialog.m_ofn.nFilterIndex;
-  host::CopyBounded(g_SharedPath, MAX_PATH, chosen[0]);
+  TakeChoice(chosen[0].c_str(), dialog.m_ofn.nFilterIndex, folder, nullptr);
   return 1;
 }
 
@@ -233,14 +175,14 @@ int FileOpenDialogPreview(UINT titleId, char* folder, char* fileName, UINT filte
   StopPlayback(0);
   ResetAllAudioOutUnits(nullptr);
   CloseAllAudioOutUnits();
-  std::string filter = Text(filterId);
+  std::string filter = LoadResString(filterId, nullptr);
   for (char& c : filter)
     if (c == '|') c = '\0';
   filter.push_back('\0');
   char file[MAX_PATH] = {};
   if (fileName) host::CopyBounded(file, sizeof file, fileName);
   const std::string initial = InitialFolder(folder);
-  const std::string title = Text(titleId);
+  const std::string title = LoadResString(titleId, nullptr);
   OPENFILENAME ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = GetMainFrameWindow();

@@ -1,6 +1,7 @@
 #include "trelvo/store/ProjectRenaming.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,14 +9,18 @@
 #include "host/base/Format.h"
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
+#include "trelvo/app/FileCommands.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/engine/DiskCache.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/RecordControl.h"
 #include "trelvo/engine/TakeFiles.h"
 #include "trelvo/media/MediaReaders.h"
+#include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/FileDialogs.h"
 #include "trelvo/store/FileNames.h"
 #include "trelvo/store/GlobalInfo.h"
@@ -29,6 +34,7 @@
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/TempProjects.h"
 #include "trelvo/store/UndoSnapshots.h"
 #include "trelvo/store/VPointer.h"
 
@@ -57,12 +63,6 @@ enum : UINT {
   kTextLinkQuestion = 21414,
   kTextLinkButton = 21415,
 };
-
-std::string Text(UINT id) {
-  char buffer[1024];
-  LoadResString(id, buffer, sizeof buffer);
-  return buffer;
-}
 
 bool Exists(const char* path) { return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
 
@@ -179,10 +179,10 @@ template <typename Check>
 int ResolveClash(UINT clashText, Check check) {
   char oldName[MAX_PATH] = {}, newName[MAX_PATH] = {};
   if (check(0, oldName, newName)) return 1;
-  const std::string question = host::Format(Text(clashText).c_str(), oldName, newName);
+  const std::string question = host::Format(LoadResString(clashText, nullptr), oldName, newName);
   if (TwoReq(question.c_str(), kTextOverwrite, kTextCancel, nullptr) != 1) return 0;
   if (check(1, oldName, newName)) return 1;
-  MessageBoxText(host::Format(Text(kTextClashRemains).c_str(), oldName, newName).c_str(), MB_OK | MB_ICONEXCLAMATION);
+  MessageBoxText(host::Format(LoadResString(kTextClashRemains, nullptr), oldName, newName).c_str(), MB_OK | MB_ICONEXCLAMATION);
   return 0;
 }
 
@@ -239,14 +239,7 @@ int LengthenWithSilence(ProjektInfo* project, LONGLONG length) {
 // Whether an open wave project has the name in the folder (given with or
 // without its final separator).
 bool IsWaveProjectOpenAt(const char* folder, const std::string& name) {
-  ProjectParams params{};
-  host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, folder);
-  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, name);
-  if (FindOpenWaveProject(&params)) return true;
-  const size_t len = std::strlen(params.pp_Folder);
-  if (len < 2 || (params.pp_Folder[len - 1] != '\\' && params.pp_Folder[len - 1] != '/')) return false;
-  params.pp_Folder[len - 1] = '\0';
-  return FindOpenWaveProject(&params) != nullptr;
+  return FindProject(name.c_str(), FIND_WAVE, 0, folder) != nullptr;
 }
 
 }  // namespace
@@ -449,13 +442,39 @@ int RenameProjectCommand(ProjektInfo* project) {
     project->pi_KeepFileNames = 1;
     return 1;
   }
+  // A RAM wave project has no files to move: it is written anew under the
+  // new name, and only then do its old file and ".ASC" companion go.
+  const bool ramProject = project->pi_Type == PROJECT_WAVE && !IsFileStored(FirstEntry<SampleInfo>(&project->pi_Channels));
+  char oldFile[MAX_PATH];
+  GetProjectFilePath(project, oldFile);
+  const std::string oldName = project->pi_Name, oldFolder = project->pi_Folder;
+  const LONG oldChanges = project->pi_Changes;
   if (!RenameProjectFiles(project, path)) return 0;
   host::CopyBounded(project->pi_Name, sizeof project->pi_Name, newName);
   host::CopyBounded(project->pi_Folder, sizeof project->pi_Folder, newFolder);
+  project->pi_KeepFileNames = 1;
+  const int saved = SaveProject(project, 0, 0, 1, 0);
+  if (ramProject) {
+    if (!saved) {
+      // The project still names the file it was loaded from.
+      host::CopyBounded(project->pi_Name, sizeof project->pi_Name, oldName);
+      host::CopyBounded(project->pi_Folder, sizeof project->pi_Folder, oldFolder);
+      project->pi_Changes = oldChanges;
+      UpdateProjectViews(project, 0);
+      return 0;
+    }
+    if (!host::EqualNoCase(oldFile, path)) {
+      char oldCompanion[MAX_PATH], newCompanion[MAX_PATH];
+      host::CopyBounded(oldCompanion, sizeof oldCompanion, oldFile);
+      host::CopyBounded(newCompanion, sizeof newCompanion, path);
+      SetExtASC(oldCompanion, 1);
+      SetExtASC(newCompanion, 1);
+      if (Exists(oldFile)) DeleteFile(oldFile);
+      if (Exists(oldCompanion)) RenameFile(oldCompanion, newCompanion, 0, nullptr);
+    }
+  }
   if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(path);
   UpdateProjectViews(project, 0);
-  project->pi_KeepFileNames = 1;
-  SaveProject(project, 0, 0, 1, 0);
   return 1;
 }
 
@@ -491,7 +510,7 @@ int MoveLastChannel(ProjektInfo* from, ProjektInfo* to, LONG index) {
 int LinkProjectsToStereo(ProjektInfo* right, ProjektInfo* left) {
   EnsureProjectFileStrings();
   if (!right || !left) return 0;
-  const std::string question = host::Format(Text(kTextLinkQuestion).c_str(), left->pi_Name, right->pi_Name);
+  const std::string question = host::Format(LoadResString(kTextLinkQuestion, nullptr), left->pi_Name, right->pi_Name);
   const int answer = ThreeReq(question.c_str(), kTextLinkButton, kTextCancel, kTextMergeToStereo);
   if (answer == 2) return 0;
   auto refuse = [](UINT text) {
@@ -536,10 +555,8 @@ int LinkProjectsToStereo(ProjektInfo* right, ProjektInfo* left) {
   left->pi_Changes = left->pi_Changes + right->pi_Changes + 1;
   const bool fileStored = (right->pi_Flags & SI_FILE) != 0;
   CloseProject(right);
-  if (fileStored) {
-    SetFileAttributes(rightProjectFile, FILE_ATTRIBUTE_NORMAL);
-    DeleteFile(rightProjectFile);
-  }
+  // Its channel has moved; what is left of its files goes.
+  if (fileStored) DeleteProjectFiles(rightProjectFile);
   if (fileStored) SaveProject(left, 0, 0, 1, 0);
   UpdateProjectViews(left, 0);
   return 1;
@@ -630,7 +647,7 @@ bool WouldClash(ProjektInfo* project, SampleInfo* si, const char* name, char* a,
 bool ChooseFreeName(ProjektInfo* project, SampleInfo* si, char* name) {
   char a[MAX_PATH] = {}, b[MAX_PATH] = {};
   while (WouldClash(project, si, name, a, b)) {
-    const std::string question = host::Format(Text(kTextWaveRenameClash).c_str(), a, b);
+    const std::string question = host::Format(LoadResString(kTextWaveRenameClash, nullptr), a, b);
     if (TwoReq(question.c_str(), kTextNewFileName, kTextCancel, nullptr) != 1) return false;
     char folder[MAX_PATH], chosen[MAX_PATH];
     host::CopyBounded(folder, sizeof folder, project->pi_Folder);
@@ -752,4 +769,176 @@ int ConvertToStereo(ProjektInfo* project) {
   if (project->pi_Mode != 1 || !MakeProjectStereo(project)) return 0;
   ++project->pi_Changes;
   return 1;
+}
+
+// ---- Saving a VIP with its wave projects into another folder -----------------
+
+char g_SaveVipFolder[MAX_PATH] = "";
+
+namespace {
+
+enum : UINT {
+  kTextMissingFolder = 166,
+  kTextCreateFolder = 167,
+  kTextCannotCreateFolder = 168,
+  kTextOtherFolder = 120,
+  kTextProjectExists = 607,
+  kTextFilesExist = 1017,
+  kTextProject = 1046,
+  kTextNoSpace = 21407,
+};
+constexpr DWORD kFlags3NoOverwriteQuestion = 0x1;
+
+std::string WithSeparator(const char* folder) {
+  std::string f = folder ? folder : "";
+  if (!f.empty() && f.back() != '\\' && f.back() != '/') f += '\\';
+  return f;
+}
+
+bool SameFolder(const char* a, const char* b) {
+  std::string x = WithSeparator(a), y = WithSeparator(b);
+  for (std::string* s : {&x, &y})
+    for (char& c : *s)
+      if (c == '\\') c = '/';
+  return host::EqualNoCase(x.c_str(), y.c_str());
+}
+
+// The wave projects whose samples the VIP plays.
+std::vector<ProjektInfo*> WavesOfVip(ProjektInfo* vip) {
+  std::vector<ProjektInfo*> waves;
+  for (auto* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w))
+    if (VipUsesProject(vip, w)) waves.push_back(w);
+  return waves;
+}
+
+// The bytes the wave projects' samples take on disk.
+LONGLONG DiskSizeOfWaves(const std::vector<ProjektInfo*>& waves) {
+  LONGLONG bytes = 0;
+  for (ProjektInfo* w : waves)
+    for (SampleInfo* si = FirstEntry<SampleInfo>(&w->pi_Channels); si; si = NextEntry(si))
+      bytes += si->si_Length * std::max<LONG>(si->si_FileBytesPerSample, 1);
+  return bytes;
+}
+
+// The overwrite question of steps 2 and 3, with its check box; true to go on.
+bool AskOverwriteWithCheckBox(const std::string& text) {
+  if (g_Settings.Flags3 & kFlags3NoOverwriteQuestion) return true;
+  int ask = 1;
+  if (TwoReq(text.c_str(), kTextOverwrite, kTextCancel, &ask) != 1) return false;
+  if (!ask) g_Settings.Flags3 |= kFlags3NoOverwriteQuestion;
+  return true;
+}
+
+}  // namespace
+
+int SaveVipWithWavesToFolder(ProjektInfo* vip, const char* folder) {
+  EnsureProjectFileStrings();
+  if (!vip || vip->pi_Type != PROJECT_VIP || !folder || !*folder || !g_GlobalInfo) return 0;
+  const std::string target = WithSeparator(folder);
+  const std::vector<ProjektInfo*> waves = WavesOfVip(vip);
+  // 1. Free space on the folder's drive.
+  const LONGLONG needed = DiskSizeOfWaves(waves) + 1000;
+  ULARGE_INTEGER available{}, total{}, free{};
+  if (GetDiskFreeSpaceEx(target.c_str(), &available, &total, &free) &&
+      static_cast<LONGLONG>(available.QuadPart) < needed) {
+    const char drive = target.size() > 1 && target[1] == ':' ? static_cast<char>(std::toupper(target[0])) : '/';
+    const std::string text = host::Format(LoadResString(kTextNoSpace, nullptr), drive,
+                                          std::to_string(available.QuadPart).c_str(), std::to_string(needed).c_str());
+    return TwoReq(text.c_str(), kTextOtherFolder, kTextCancel, nullptr) == 1 ? -1 : 0;
+  }
+  // 2. Files of the hard-disk projects that are there already.
+  std::string clashes;
+  int count = 0;
+  for (ProjektInfo* w : waves) {
+    if (!(w->pi_Flags & SI_FILE) || SameFolder(w->pi_Folder, target.c_str())) continue;
+    char path[MAX_PATH], samples[MAX_PATH];
+    MakePath(target.c_str(), w->pi_Name, path);
+    SetExtHDP(path, 1);
+    host::CopyBounded(samples, sizeof samples, path);
+    SetExtWAV(samples, 1);
+    for (const char* f : {path, samples}) {
+      if (!Exists(f)) continue;
+      if (count < 3) clashes += std::string(f) + "\n";
+      if (count == 3) clashes += "...\n";
+      ++count;
+    }
+  }
+  if (count > 0 && !AskOverwriteWithCheckBox(host::Format(LoadResString(kTextFilesExist, nullptr), clashes.c_str()))) return 0;
+  // 3. The VIP's own file.
+  char vipPath[MAX_PATH];
+  MakePath(target.c_str(), vip->pi_Name, vipPath);
+  SetExtVIP(vipPath, 1);
+  if (Exists(vipPath) && !SameFolder(vip->pi_Folder, target.c_str()) &&
+      !AskOverwriteWithCheckBox(host::Format(LoadResString(kTextProjectExists, nullptr), vipPath)))
+    return 0;
+  // 4. RAM projects move into the folder.
+  for (ProjektInfo* w : waves) {
+    if (w->pi_Flags & SI_FILE) continue;
+    const std::string old = w->pi_Folder;
+    host::CopyBounded(w->pi_Folder, sizeof w->pi_Folder, target);
+    if (!SaveProject(w, 0, 0, 1, 0)) {
+      host::CopyBounded(w->pi_Folder, sizeof w->pi_Folder, old);
+      return 0;
+    }
+  }
+  // 5. Hard-disk projects are saved there with their sample data.
+  for (ProjektInfo* w : waves) {
+    if (!(w->pi_Flags & SI_FILE) || SameFolder(w->pi_Folder, target.c_str())) continue;
+    char path[MAX_PATH];
+    MakePath(target.c_str(), w->pi_Name, path);
+    if (!SaveProjectWithFiles(w, path)) return 0;
+  }
+  // 6. The VIP itself, then its companion; a failed write keeps its folder.
+  char oldCompanion[MAX_PATH];
+  GetProjectFilePath(vip, oldCompanion);
+  SetExtASC(oldCompanion, 1);
+  const std::string oldFolder = vip->pi_Folder;
+  host::CopyBounded(vip->pi_Folder, sizeof vip->pi_Folder, target);
+  if (!SaveProject(vip, 0, 0, 1, 0)) {
+    host::CopyBounded(vip->pi_Folder, sizeof vip->pi_Folder, oldFolder);
+    return 0;
+  }
+  char newCompanion[MAX_PATH];
+  host::CopyBounded(newCompanion, sizeof newCompanion, vipPath);
+  SetExtASC(newCompanion, 1);
+  if (Exists(oldCompanion) && !host::EqualNoCase(oldCompanion, newCompanion))
+    CopyFile(oldCompanion, newCompanion, FALSE);
+  ActivateProject(vip, 0x1);
+  vip->pi_Changes = 0;
+  return 1;
+}
+
+void SaveVipToFolderCommand(ProjektInfo* vip) {
+  EnsureProjectFileStrings();
+  if (!vip || vip->pi_Type != PROJECT_VIP) return;
+  if (IsRecordFlagSet()) {
+    StopRecording(nullptr);
+    StopPlayback(1);
+  }
+  for (;;) {
+    // The folder is chosen as the place of the VIP's file in it.
+    char folder[MAX_PATH], name[MAX_PATH];
+    host::CopyBounded(folder, sizeof folder, g_SaveVipFolder[0] ? g_SaveVipFolder : vip->pi_Folder);
+    host::CopyBounded(name, sizeof name, vip->pi_Name);
+    const std::string size = std::to_string(DiskSizeOfWaves(WavesOfVip(vip)));
+    char chosen[MAX_PATH];
+    if (!AskFileName(true, host::Format("%s: %s", LoadResString(kTextProject, nullptr), size.c_str()),
+                     "Virtual Projects (*.vip)|*.vip|All Files (*.*)|*.*||", folder, name, false, chosen))
+      break;
+    char newFolder[MAX_PATH], newName[MAX_PATH];
+    SplitFolderAndFileName(chosen, newFolder, newName);
+    if (!Exists(newFolder)) {
+      if (TwoReq(host::Format(LoadResString(kTextMissingFolder, nullptr), newFolder).c_str(), kTextCreateFolder, kTextCancel,
+                 nullptr) != 1)
+        break;
+      if (!CreateDirectoryPath(newFolder)) {
+        MessageBoxText(host::Format(LoadResString(kTextCannotCreateFolder, nullptr), newFolder).c_str(),
+                       MB_OK | MB_ICONEXCLAMATION);
+        break;
+      }
+    }
+    host::CopyBounded(g_SaveVipFolder, sizeof g_SaveVipFolder, newFolder);
+    if (SaveVipWithWavesToFolder(vip, newFolder) != -1) break;
+  }
+  UpdateProjectViews(vip, 0);
 }

@@ -77,3 +77,14 @@ int ConvertToStereo(ProjektInfo* project);
 // the user's answer, says that merging is left to the stereo merge). The
 // right project is closed afterwards. 1 or 0.
 int LinkProjectsToStereo(ProjektInfo* right, ProjektInfo* left);
+
+// Saves the VIP into `folder` together with the wave projects it uses: RAM
+// projects move there, hard-disk projects are saved there with their
+// sample data, then the VIP and its ".ASC" companion. 1 when done, 0 when
+// stopped, -1 when the user wants another folder (too little free space).
+int SaveVipWithWavesToFolder(ProjektInfo* vip, const char* folder);
+// "Save complete VIP in...": asks for the folder (created on request) and
+// saves the VIP there with its wave projects.
+void SaveVipToFolderCommand(ProjektInfo* vip);
+// The folder the last "Save complete VIP in..." went to.
+extern char g_SaveVipFolder[MAX_PATH];

@@ -25,6 +25,7 @@
 #include "trelvo/store/RiffChunks.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/TempProjects.h"
+#include "trelvo/store/VPointer.h"
 #include "trelvo/store/WavMetadata.h"
 
 void (*g_NotifyPeerProjectSaved)(const char* path) = nullptr;
@@ -84,6 +85,77 @@ double MeasurePeak(SampleInfo* si) {
   return static_cast<double>(peak) * 8388607.0;
 }
 
+// Floats as 16-bit samples (times 32767, truncated toward zero) or as
+// packed 24-bit samples with dither; the bytes written into `out`.
+LONG ConvertFloats(BYTE* out, const float* in, LONG n, LONG bits) {
+  if (bits != 16) {
+    FloatToPcm24Dither(out, in, 0, 0, n);
+    return 3 * n;
+  }
+  for (LONG i = 0; i < n; ++i) {
+    float v = in[i] * 32767.0f;
+    v = v != v ? 0.0f : std::clamp(v, -32768.0f, 32767.0f);
+    PutLe16(out + 2 * i, static_cast<WORD>(static_cast<SHORT>(v)));
+  }
+  return 2 * n;
+}
+
+// The "fmt " and "Afra" chunks of the integer export.
+void IntegerWavHeaders(BYTE* format, BYTE* afra, LONG rate, LONG channels, LONGLONG frames, LONG bits) {
+  const LONG bytes = bits == 16 ? 2 : 3;
+  // The 20-bit export holds the same 3-byte samples as the 24-bit one, and
+  // its format block says so: a block of 20 bits per sample in 3-byte
+  // frames makes readers count 2.5 bytes per sample and misjudge the length.
+  FormatBlock(format, 1, static_cast<WORD>(channels), static_cast<DWORD>(rate),
+              static_cast<DWORD>(rate * bytes * channels), static_cast<WORD>(bytes * channels),
+              static_cast<WORD>(bits == 16 ? 16 : 24));
+  PutLe16(afra, 5);
+  afra[2] = 6;
+  afra[3] = 0;
+  PutLe32(afra + 4, static_cast<DWORD>(frames * bytes * channels));
+  PutLe32(afra + 8, 0);
+}
+
+// Packed 24-bit channels (held as floats in memory) written as 3-byte PCM,
+// the records interleaved.
+bool WritePacked24(RiffWriter& out, ProjektInfo* project) {
+  std::vector<VPointer*> pointers;
+  std::vector<LONG> widths;
+  for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si)) {
+    VPointer* p = CreatePointer(si, 0, 0, __FILE__, __LINE__, 0);
+    if (!p) break;
+    pointers.push_back(p);
+    widths.push_back(si->si_Channels == 2 ? 2 : 1);
+  }
+  bool ok = !pointers.empty() && pointers.size() == static_cast<size_t>(std::max<LONG>(project->pi_Mode, 1));
+  constexpr LONG kFrames = 4096;
+  LONG channels = 0;
+  for (LONG w : widths) channels += w;
+  std::vector<float> values(static_cast<size_t>(kFrames) * std::max<LONG>(channels, 1));
+  std::vector<BYTE> block(values.size() * 3);
+  for (LONGLONG done = 0; ok && done < project->pi_Length;) {
+    const LONG n = static_cast<LONG>(std::min<LONGLONG>(kFrames, project->pi_Length - done));
+    float* at = values.data();
+    for (LONG f = 0; f < n; ++f)
+      for (size_t c = 0; c < pointers.size(); ++c)
+        for (LONG k = 0; k < widths[c]; ++k) *at++ = ReadSample(pointers[c]);
+    // The samples came from 24-bit values: rounding gives them back exactly.
+    const LONG count = static_cast<LONG>(at - values.data());
+    for (LONG i = 0; i < count; ++i) {
+      double v = std::nearbyint(static_cast<double>(values[static_cast<size_t>(i)]) * 8388608.0);
+      v = v != v ? 0.0 : std::clamp(v, -8388608.0, 8388607.0);
+      const LONG x = static_cast<LONG>(v);
+      block[3 * static_cast<size_t>(i)] = static_cast<BYTE>(x);
+      block[3 * static_cast<size_t>(i) + 1] = static_cast<BYTE>(x >> 8);
+      block[3 * static_cast<size_t>(i) + 2] = static_cast<BYTE>(x >> 16);
+    }
+    ok = out.Write(block.data(), 3 * count);
+    done += n;
+  }
+  for (VPointer* p : pointers) FreeVPointer(p, __FILE__, __LINE__);
+  return ok;
+}
+
 // Converts and writes the float channel's samples as 16-bit or packed 24-bit.
 bool WriteIntegerSamples(RiffWriter& out, SampleInfo* si, LONG bits) {
   const double measure = MeasurePeak(si);
@@ -103,19 +175,7 @@ bool WriteIntegerSamples(RiffWriter& out, SampleInfo* si, LONG bits) {
     }
     const LONG n = b->be_Bytes / 4;
     if (scale != 1.0f) ScaleFloats(floats.data(), n, scale);
-    LONG bytes;
-    if (bits == 16) {
-      for (LONG i = 0; i < n; ++i) {
-        float v = floats[static_cast<size_t>(i)] * 32767.0f;
-        v = v != v ? 0.0f : std::clamp(v, -32768.0f, 32767.0f);
-        PutLe16(converted.data() + 2 * i, static_cast<WORD>(static_cast<SHORT>(v)));
-      }
-      bytes = 2 * n;
-    } else {
-      FloatToPcm24Dither(converted.data(), floats.data(), 0, 0, n);
-      bytes = 3 * n;
-    }
-    if (!out.Write(converted.data(), bytes)) ok = false;
+    if (!out.Write(converted.data(), ConvertFloats(converted.data(), floats.data(), n, bits))) ok = false;
     if (ok && NextEntry(b)) {
       if (!g_PlaybackRunning) AbortCheckPlain();
       if (!g_KeepRunning.load()) ok = false;
@@ -127,9 +187,22 @@ bool WriteIntegerSamples(RiffWriter& out, SampleInfo* si, LONG bits) {
 
 bool FileExists(const char* path) { return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
 
-
+// An old companion of a file of that name would be taken for the new file.
+void DeleteStaleCompanions(const char* path) {
+  for (const char* ext : {".HDP", ".H0"}) {
+    char companion[MAX_PATH];
+    host::CopyBounded(companion, sizeof companion, path);
+    SetExtension(companion, ext, 1);
+    if (FileExists(companion) && !IsFileUsedByOpenProject(companion)) DeleteFile(companion);
+  }
+}
 
 }  // namespace
+
+bool WavDataFits(LONGLONG frames, LONG channels, LONG bytesPerSample) {
+  if (frames < 0 || channels <= 0 || bytesPerSample <= 0) return false;
+  return frames <= kMaxWavDataBytes / (static_cast<LONGLONG>(channels) * bytesPerSample);
+}
 
 int SaveWaveProjectAsWav(const char* path, ProjektInfo* project) {
   if (!path || !*path || !project || project->pi_Type != PROJECT_WAVE) return 0;
@@ -146,7 +219,12 @@ int SaveWaveProjectAsWav(const char* path, ProjektInfo* project) {
   else
     code = bytes == 1 ? ST_8U_MONO : bytes == 2 ? ST_16_MONO : ST_FLOAT_MONO;
   BYTE format[16];
-  if (first->si_Bits == 32)
+  // Samples of 20 or 24 bits are held as floats and go back as 3 bytes.
+  const bool packed24 = bytes == 4 && first->si_Bits > 16 && first->si_Bits <= 24;
+  if (packed24)
+    FormatBlock(format, 1, channels, static_cast<DWORD>(project->pi_Rate),
+                static_cast<DWORD>(project->pi_Rate * 3 * channels), static_cast<WORD>(channels * 3), 24);
+  else if (first->si_Bits == 32)
     FormatBlock(format, 3, channels, static_cast<DWORD>(first->si_Rate), static_cast<DWORD>(channels * first->si_Rate * 4),
                 static_cast<WORD>(channels * 4), 32);
   else
@@ -156,7 +234,7 @@ int SaveWaveProjectAsWav(const char* path, ProjektInfo* project) {
   return WriteFileReplacing(path, 1, [&](HMMIO file, const char* name) {
     RiffWriter out(file, name, 1);
     if (!out.BeginForm(kWave) || !out.Chunk(kFmt, format, 16) || !out.BeginChunk(kData)) return 0;
-    if (!WriteByCode(project, file, name, code)) return 0;
+    if (!(packed24 ? WritePacked24(out, project) : WriteByCode(project, file, name, code) != 0)) return 0;
     if (!out.End()) return 0;
     if (!WriteWavMetadataChunks(project, out, 1)) return 0;
     return out.End() ? 1 : 0;
@@ -179,23 +257,12 @@ int WriteIntegerWav(const char* path, ProjektInfo* project, LONG channels, LONG 
   if (!path || !project || (bits != 16 && bits != 20 && bits != 24)) return 0;
   SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels);
   if (!si || si->si_Bits != 32) return 0;
+  // The sizes of the RIFF header must hold the sample data.
+  if (!WavDataFits(project->pi_Length, channels, bits == 16 ? 2 : 3)) return 0;
   if (RefuseInUse(path)) return 0;
   WriteAllPagesOfProject(project);
-  const LONG bytes = bits == 16 ? 2 : 3;
-  const LONG frames = project->pi_Length;
-  // The 20-bit export holds the same 3-byte samples as the 24-bit one, and
-  // its format block says so: a block of 20 bits per sample in 3-byte
-  // frames makes readers count 2.5 bytes per sample and misjudge the length.
-  BYTE format[16];
-  FormatBlock(format, 1, static_cast<WORD>(channels), static_cast<DWORD>(project->pi_Rate),
-              static_cast<DWORD>(project->pi_Rate * bytes * channels), static_cast<WORD>(bytes * channels),
-              static_cast<WORD>(bits == 16 ? 16 : 24));
-  BYTE afra[12];
-  PutLe16(afra, 5);
-  afra[2] = 6;
-  afra[3] = 0;
-  PutLe32(afra + 4, static_cast<DWORD>(frames * bytes * channels));
-  PutLe32(afra + 8, 0);
+  BYTE format[16], afra[12];
+  IntegerWavHeaders(format, afra, project->pi_Rate, channels, project->pi_Length, bits);
   const int ok = WriteFileReplacing(path, 1, [&](HMMIO file, const char* name) {
     RiffWriter out(file, name, 1);
     if (!out.BeginForm(kWave) || !out.Chunk(kFmt, format, 16) || !out.Chunk(kAfra, afra, 12) ||
@@ -206,17 +273,69 @@ int WriteIntegerWav(const char* path, ProjektInfo* project, LONG channels, LONG 
     return out.End() ? 1 : 0;
   });
   if (!ok) return 0;
-  // An old companion of a file of that name would be taken for the new file.
-  for (const char* ext : {".HDP", ".H0"}) {
-    char companion[MAX_PATH];
-    host::CopyBounded(companion, sizeof companion, path);
-    SetExtension(companion, ext, 1);
-    if (FileExists(companion) && !IsFileUsedByOpenProject(companion)) DeleteFile(companion);
-  }
+  DeleteStaleCompanions(path);
   return 1;
 }
 
-int ExportIntegerWav(ProjektInfo* project, LONG bits, const char* nameSource) {
+int WriteIntegerWavFrames(const char* path, LONG rate, LONG channels, LONGLONG frames, LONG bits,
+                          const WavFrameSource& source) {
+  if (!path || !*path || (bits != 16 && bits != 20 && bits != 24) || channels <= 0 || rate <= 0) return 0;
+  const LONG bytes = bits == 16 ? 2 : 3;
+  if (!WavDataFits(frames, channels, bytes)) return 0;
+  if (RefuseInUse(path)) return 0;
+  BYTE format[16], afra[12];
+  IntegerWavHeaders(format, afra, rate, channels, frames, bits);
+  constexpr LONG kFrames = 4096;
+  std::vector<float> values(static_cast<size_t>(kFrames) * channels);
+  std::vector<BYTE> block(values.size() * 3);
+  const int ok = WriteFileReplacing(path, 1, [&](HMMIO file, const char* name) {
+    RiffWriter out(file, name, 1);
+    if (!out.BeginForm(kWave) || !out.Chunk(kFmt, format, 16) || !out.Chunk(kAfra, afra, 12) ||
+        !out.BeginChunk(kData))
+      return 0;
+    for (LONGLONG done = 0; done < frames;) {
+      const LONG n = static_cast<LONG>(std::min<LONGLONG>(kFrames, frames - done));
+      if (!source(values.data(), n)) return 0;
+      // Full scale is the limit: the 24-bit conversion clips, the 16-bit one
+      // is kept inside it here.
+      for (LONG i = 0; i < n * channels; ++i) values[static_cast<size_t>(i)] = std::clamp(values[static_cast<size_t>(i)], -1.0f, 1.0f);
+      if (!out.Write(block.data(), ConvertFloats(block.data(), values.data(), n * channels, bits))) return 0;
+      done += n;
+    }
+    return out.End() && out.End() ? 1 : 0;
+  });
+  if (!ok) return 0;
+  DeleteStaleCompanions(path);
+  return 1;
+}
+
+bool AskWavExportTarget(ProjektInfo* project, const char* nameSource, LONG bits, char* target) {
+  if (!project || !target) return false;
+  // 1. The proposed name: the base name with the bit count.
+  char base[MAX_PATH];
+  GetFileNamePart(nameSource && *nameSource ? nameSource : project->pi_Name, base);
+  if (char* dot = std::strrchr(base, '.')) *dot = '\0';
+  char proposed[MAX_PATH];
+  if (bits > 0)
+    host::CopyBounded(proposed, sizeof proposed, host::Format("%s%ld.WAV", base, static_cast<long>(bits)));
+  else
+    host::CopyBounded(proposed, sizeof proposed, host::Format("%s.WAV", base));
+  // 3. The target, in the export folder.
+  char* folder = g_Settings.OutputDirectoryName[0] ? g_Settings.OutputDirectoryName : project->pi_Folder;
+  // Numbered when taken; the bit count stays part of the name.
+  MakeUniqueNumberedName(folder, proposed, FIND_WAVE);
+  if (!AskFileName(true, "Export Sample...", kWaveFilter, folder, proposed, false, target)) return false;
+  char chosenFolder[MAX_PATH];
+  GetFolderPart(target, chosenFolder);
+  host::CopyBounded(g_Settings.OutputDirectoryName, sizeof g_Settings.OutputDirectoryName, chosenFolder);
+  // 4. The extension and an existing file.
+  SetExtWAV(target, 0);
+  return !FileExists(target) ||
+         TwoReq(host::Format("The project\n%s\nalready exist!", target).c_str(), kTextOverwrite, kTextCancel,
+                nullptr) == 1;
+}
+
+int ExportIntegerWav(ProjektInfo* project, LONG bits, const char* nameSource, const char* path) {
   if (!project || project->pi_Type != PROJECT_WAVE || (bits != 16 && bits != 20 && bits != 24)) return 0;
   SampleInfo* first = FirstEntry<SampleInfo>(&project->pi_Channels);
   // 2. Float projects of one record only.
@@ -228,25 +347,10 @@ int ExportIntegerWav(ProjektInfo* project, LONG bits, const char* nameSource) {
     MessageBoxText("Export only allowed with Mono or Stereo projects", MB_OK | MB_ICONEXCLAMATION);
     return 0;
   }
-  // 1. The proposed name: the base name with the bit count.
-  char base[MAX_PATH];
-  GetFileNamePart(nameSource && *nameSource ? nameSource : project->pi_Name, base);
-  if (char* dot = std::strrchr(base, '.')) *dot = '\0';
-  char proposed[MAX_PATH];
-  host::CopyBounded(proposed, sizeof proposed, host::Format("%s%ld.WAV", base, static_cast<long>(bits)));
-  // 3. The target.
-  char* folder = g_Settings.OutputDirectoryName[0] ? g_Settings.OutputDirectoryName : project->pi_Folder;
-  // Numbered when taken; the bit count stays part of the name.
-  MakeUniqueNumberedName(folder, proposed, FIND_WAVE);
   char target[MAX_PATH];
-  if (!AskFileName(true, "Export Sample...", kWaveFilter, folder, proposed, false, target)) return 0;
-  char chosenFolder[MAX_PATH];
-  GetFolderPart(target, chosenFolder);
-  host::CopyBounded(g_Settings.OutputDirectoryName, sizeof g_Settings.OutputDirectoryName, chosenFolder);
-  // 4. The extension and an existing file.
-  SetExtWAV(target, 0);
-  if (FileExists(target) &&
-      TwoReq(host::Format("The project\n%s\nalready exist!", target).c_str(), kTextOverwrite, kTextCancel, nullptr) != 1)
+  if (path && *path)
+    host::CopyBounded(target, sizeof target, path);
+  else if (!AskWavExportTarget(project, nameSource, bits, target))
     return 0;
   // 5, 6. The file; an abort or a failure leaves any old file as it was.
   WriteIntegerWav(target, project, first->si_Channels == 2 ? 2 : 1, bits);

@@ -16,7 +16,8 @@
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/ProgramResources.h"
 #include "trelvo/app/ProjectDoc.h"
-#include "trelvo/app/WaveFileOutput.h"
+#include "trelvo/store/ProjectRenaming.h"
+#include "trelvo/store/WaveOutput.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/MarkerEntries.h"
 #include "trelvo/store/PlayListEntry.h"
@@ -304,14 +305,17 @@ TEST_F(FileCommandsTest, FloatProjectsExportToIntegerWavs) {
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(FirstEntry<SampleInfo>(&p->pi_Channels)->si_BytesPerSample, 4);
   Fill(p, [](LONG i) { return i == 0 ? 0.5f : i == 1 ? -0.25f : i == 2 ? 2.0f : i == 3 ? 0.1f : 0.0f; });
+  // The peak of 2.0 exports the project at half level; 16 bits truncate
+  // value x 32767, 20 and 24 bits share the 3-byte samples of the dithered
+  // 24-bit conversion (and the format block's 24 bits).
   const struct {
     LONG bits;
     int fileBits;
     LONG first, second, clipped, small;
   } cases[] = {
-      {16, 16, 16384, -8192, 32767, 3277},
-      {20, 20, 4194304, -2097152, 8388592, 838864},
-      {24, 24, 4194304, -2097152, 8388607, 838861},
+      {16, 16, 8191, -4095, 32767, 1638},
+      {20, 24, 2097152, -1048576, 8388352, 419430},
+      {24, 24, 2097152, -1048576, 8388352, 419430},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bits);
@@ -411,12 +415,12 @@ TEST_F(FileCommandsTest, RenamingWritesTheNewFileBeforeTheOldOneGoes) {
   EXPECT_FALSE(Exists(dir_ + "/first.RAP"));
   EXPECT_EQ(host::test::ReadWholeFile(dir_ + "/second.ASC"), "text");
   EXPECT_FALSE(Exists(dir_ + "/first.ASC"));
-  // The changes are still to be saved.
-  EXPECT_EQ(p->pi_Changes, 3);
+  // The project was saved under its new name.
+  EXPECT_EQ(p->pi_Changes, 0);
 
   // A name that cannot be written keeps the old name and file.
   Choose(dir_ + "/missing/third.RAP");
-  EXPECT_EQ(RenameProject(p), 0);
+  EXPECT_EQ(RenameProjectCommand(p), 0);
   EXPECT_STREQ(p->pi_Name, "second.RAP");
   EXPECT_TRUE(Exists(dir_ + "/second.RAP"));
 }
@@ -493,8 +497,15 @@ TEST_F(FileCommandsTest, AnExternalProgramGetsTheClosedProjectsSampleFile) {
   ProjektInfo* p = Make(PROJECT_WAVE, "edit.HDP", 16, 2);
   ASSERT_NE(p, nullptr);
   const std::string file = GetProjectFileName(p);
+  // Its project file and overview go, so that the edited file opens fresh.
+  ASSERT_EQ(SaveProjectInPlace(p, 0), 1);
+  ASSERT_TRUE(Exists(dir_ + "/edit.HDP"));
+  ASSERT_TRUE(WriteText(dir_ + "/edit.H0", "old overview"));
   Choose(program);
   Press(p, ID_EXTERNAL_PROGRAM_1);
+  EXPECT_FALSE(Exists(dir_ + "/edit.HDP"));
+  EXPECT_FALSE(Exists(dir_ + "/edit.H0"));
+  EXPECT_TRUE(Exists(file));
   auto records = host::test::TakeFileDialogRecords();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].fileName, "editor");

@@ -121,8 +121,22 @@ TEST_F(FileDialogsTest, TheOkButtonSaysDeleteForTheDeleteTitle) {
 }
 
 TEST_F(FileDialogsTest, DeletingRefusesAnOpenProjectAndDeletesAClosedOne) {
-  // A closed headerless project "gone" of one channel, and an open one.
-  for (const char* f : {"gone.HDP", "gone.S0", "gone.H0"}) std::ofstream(dir_ + "/" + f) << "x";
+  // A closed hard-disk project "gone" of one channel with its overview, and
+  // an open one.
+  ProjectParams g{};
+  g.pp_Kind = PROJECT_WAVE;
+  g.pp_Channels = 1;
+  g.pp_Rate = 44100;
+  g.pp_Sample.sp_Length = 100;
+  g.pp_Sample.sp_Bits = 16;
+  g.pp_Sample.sp_CreationFlags = SI_FILE | SI_WAV_FILE;
+  std::strcpy(g.pp_Name, "gone.HDP");
+  std::strcpy(g.pp_Folder, (dir_ + "/").c_str());
+  ProjektInfo* gone = CreateProjekt(&g);
+  ASSERT_NE(gone, nullptr);
+  ASSERT_NE(SaveProject(gone, 0, 0, 1, 0), 0);
+  DeleteProjekt(gone);
+  std::ofstream(dir_ + "/gone.H0") << "x";
   ProjectParams p{};
   p.pp_Kind = PROJECT_WAVE;
   p.pp_Channels = 1;
@@ -141,7 +155,7 @@ TEST_F(FileDialogsTest, DeletingRefusesAnOpenProjectAndDeletesAClosedOne) {
   PushFileDialogAnswer(answer);
   host::test::PushDialogAnswer(0, {1, {}, {}});  // "Delete"
   EXPECT_EQ(DeleteProjectFilesDialog(IDS_DELETE_WAVE_PROJECT, nullptr, kFilterWav), 1);
-  for (const char* f : {"gone.HDP", "gone.S0", "gone.H0"}) EXPECT_FALSE(std::filesystem::exists(dir_ + "/" + f)) << f;
+  for (const char* f : {"gone.HDP", "gone.WAV", "gone.H0"}) EXPECT_FALSE(std::filesystem::exists(dir_ + "/" + f)) << f;
 
   FileDialogAnswer refused;
   refused.files = {dir_ + "/open.HDP"};

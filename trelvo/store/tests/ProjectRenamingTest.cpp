@@ -348,3 +348,78 @@ TEST_F(ProjectRenamingTest, SplittingAsAsksForAnotherNameOnAClash) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProjectRenamingTest, AVipIsSavedIntoAnotherFolderWithItsWaves) {
+  ProjektInfo* hd = MakeHdWave("song", 1, 300);
+  ProjektInfo* ram = MakeRamWave("ram", 200, false);
+  ProjektInfo* vip = MakeVip(2, "mix.VIP");
+  ASSERT_TRUE(hd && ram && vip);
+  AddObject(Track(vip, 0), hd, 0, 300, 0);
+  AddObject(Track(vip, 1), ram, 0, 200, 0);
+  Touch("mix.ASC");
+  vip->pi_Changes = 2;
+  const std::string copy = Path("copy");
+  std::filesystem::create_directories(copy);
+
+  // A file of a hard-disk project is there already: cancelled, nothing is written.
+  std::ofstream(copy + "/song.WAV") << "old";
+  MessageTexts();
+  host::test::PushDialogAnswer(0, {2, {}, {}});  // Cancel
+  EXPECT_EQ(SaveVipWithWavesToFolder(vip, copy.c_str()), 0);
+  auto dialogs = host::test::TakeDialogRecords();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(host::test::ReadWholeFile(copy + "/song.WAV"), "old");
+  EXPECT_FALSE(std::filesystem::exists(copy + "/mix.VIP"));
+  EXPECT_EQ(Norm(vip->pi_Folder), Norm(dir_));
+
+  // Overwritten: the VIP, its companion, the RAM project and the hard-disk
+  // project's samples are in the folder; the VIP lives there now.
+  host::test::PushDialogAnswer(0, {1, {}, {}});  // Overwrite
+  ASSERT_EQ(SaveVipWithWavesToFolder(vip, copy.c_str()), 1);
+  for (const char* f : {"mix.VIP", "mix.ASC", "ram.RAP", "song.WAV"})
+    EXPECT_TRUE(std::filesystem::exists(copy + "/" + f)) << f;
+  EXPECT_GT(std::filesystem::file_size(copy + "/song.WAV"), 600u);
+  EXPECT_EQ(Norm(vip->pi_Folder), Norm(copy + "/"));
+  EXPECT_EQ(Norm(ram->pi_Folder), Norm(copy + "/"));
+  EXPECT_EQ(Norm(hd->pi_Folder), Norm(dir_));
+  EXPECT_EQ(vip->pi_Changes, 0);
+  // The originals stay.
+  EXPECT_TRUE(Files().count("song.S0"));
+  EXPECT_TRUE(Files().count("mix.ASC"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectRenamingTest, TheFolderCommandCreatesAMissingFolder) {
+  ProjektInfo* ram = MakeRamWave("ram", 200, false);
+  ProjektInfo* vip = MakeVip(1, "mix.VIP");
+  ASSERT_TRUE(ram && vip);
+  AddObject(Track(vip, 0), ram, 0, 200, 0);
+  const std::string target = Path("new/deeper");
+  host::test::FileDialogAnswer answer;
+  answer.files = {target + "/mix.VIP"};
+  host::test::PushFileDialogAnswer(answer);
+  MessageTexts();
+  host::test::PushDialogAnswer(0, {1, {}, {}});  // "Create directory"
+  SaveVipToFolderCommand(vip);
+  auto dialogs = host::test::TakeDialogRecords();
+  // The folder dialog shows the size of the waves, then the question.
+  ASSERT_EQ(dialogs.size(), 2u);
+  EXPECT_EQ(dialogs[0].caption, "Project: 400");
+  EXPECT_TRUE(std::filesystem::exists(target + "/mix.VIP"));
+  EXPECT_TRUE(std::filesystem::exists(target + "/ram.RAP"));
+  EXPECT_EQ(Norm(g_SaveVipFolder).rfind(Norm(target), 0), 0u);
+
+  // Cancelled: nothing more is written.
+  host::test::FileDialogAnswer cancel;
+  cancel.ok = false;
+  host::test::PushFileDialogAnswer(cancel);
+  SaveVipToFolderCommand(vip);
+  EXPECT_EQ(host::test::TakeDialogRecords().size(), 1u);
+}
+
+}  // namespace
