@@ -468,6 +468,9 @@ void CMainFrame::OnStopPlayback() {
 
 void CMainFrame::OnLoadSession() { LoadSession(); }
 
+// The open and import commands without a project window: no target.
+void CMainFrame::OnMediaCommand(UINT id) { RunMediaCommand(id, nullptr, true); }
+
 void CMainFrame::OnMixResolution(UINT id) { OnMixResolutionCommand(id); }
 
 void CMainFrame::OnUpdateMixResolution(CCmdUI* ui) { ui->SetCheck(IsMixResolutionCommandChecked(ui->m_nID)); }
@@ -774,6 +777,10 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
   ON_MESSAGE(kTimecodeLostMessage, OnSyncTimecodeLost)
   ON_MESSAGE(kFreeSyncBlockMessage, OnSyncFreeBlock)
   ON_COMMAND(ID_LOAD_SESSION, OnLoadSession)
+  ON_COMMAND_RANGE(ID_IMPORT_AUDIO, ID_IMPORT_AUDIO, OnMediaCommand)
+  ON_COMMAND_RANGE(ID_IMPORT_AUDIO_2, ID_IMPORT_AUDIO_2, OnMediaCommand)
+  ON_COMMAND_RANGE(ID_LOAD_RAM_PROJECT, ID_LOAD_VIRTUAL_PROJECT, OnMediaCommand)
+  ON_COMMAND_RANGE(ID_OPEN_WAVE_FILE, ID_OPEN_WAVE_FILE, OnMediaCommand)
   ON_COMMAND(ID_DITHER_OPTIONS, OnDitherOptions)
   ON_COMMAND(ID_RECORD, OnRecordWindow)
   ON_COMMAND_RANGE(ID_MIX_RESOLUTION_16BIT, ID_MIX_RESOLUTION_FLOAT, OnMixResolution)

@@ -150,6 +150,7 @@ class CMainFrame : public CMDIFrameWnd {
   afx_msg LRESULT OnSyncTimecodeLost(WPARAM, LPARAM);
   afx_msg LRESULT OnSyncFreeBlock(WPARAM, LPARAM block);
   afx_msg void OnLoadSession();
+  afx_msg void OnMediaCommand(UINT id);
   afx_msg void OnDitherOptions();
   afx_msg void OnRecordWindow();
   afx_msg void OnMixResolution(UINT id);

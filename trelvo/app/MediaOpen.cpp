@@ -2,12 +2,14 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "host/base/Strings.h"
 #include "host/user/Window.h"
+#include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/Profile.h"
@@ -15,23 +17,54 @@
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/app/Vex4App.h"
+#include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/RangeState.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/FileDialogs.h"
 #include "trelvo/store/FileNames.h"
 #include "trelvo/store/FileType.h"
 #include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/ImportConversion.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/OpenWaveProject.h"
+#include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/PartFiles.h"
 #include "trelvo/store/ProjectFile.h"
 #include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/TempProjects.h"
+#include "trelvo/store/UndoSnapshots.h"
+#include "trelvo/store/VipLinks.h"
+
+char g_ProposedFileName[MAX_PATH] = {};
+char g_LastHdProjectName[MAX_PATH] = {};
+char g_LastVipName[MAX_PATH] = {};
 
 namespace {
 
 constexpr DWORD kWaveIntoVip = 0x4000;
+// Type flag of a wave project that goes into a virtual project even where
+// wave projects open in their own windows.
+constexpr DWORD kTypeIntoVip = 0x20000000;
+
+enum : UINT {
+  kTextOpenAudio = 38,
+  kTextDragAndDrop = 576,
+  kFilterMedia = 1061,
+  kFilterHdProjects = 21262,
+  kFilterRamProjects = 21263,
+  kFilterVips = 21264,
+  kTitleLoadVip = 21272,
+  kTitleLoadRam = 21273,
+  kTitleLoadHd = 21274,
+  kTitleImport = 21275,
+  kFilterImport = 21433,
+};
 constexpr size_t kSessionLineLimit = 359;
 constexpr size_t kSessionNameLimit = 247;
 
@@ -68,18 +101,6 @@ struct WaveIntoVipScope {
   ~WaveIntoVipScope() { g_RunTimeState &= ~kWaveIntoVip; }
 };
 
-// A project of that file that is already open.
-ProjektInfo* FindOpenProject(const std::string& folder, const std::string& name) {
-  if (!g_GlobalInfo) return nullptr;
-  const std::string hdp = ReplaceExtension(name, ".HDP");
-  for (ListHeader* list : {&g_GlobalInfo->gi_WaveProjects, &g_GlobalInfo->gi_Vips})
-    for (auto* p = FirstEntry<ProjektInfo>(list); p; p = NextEntry(p)) {
-      if (strcasecmp(p->pi_Folder, folder.c_str()) != 0) continue;
-      if (strcasecmp(p->pi_Name, name.c_str()) == 0 || strcasecmp(p->pi_Name, hdp.c_str()) == 0) return p;
-    }
-  return nullptr;
-}
-
 void CloseDocumentOf(ProjektInfo* project) {
   if (CVex4Doc* doc = FindProjectDocument(project)) {
     doc->OnCloseDocument();
@@ -98,6 +119,74 @@ void ShowWithWindow(ProjektInfo* project, int visible) {
   ShowProjectWindow(project, 1);
 }
 
+// A folder setting of section "Paths": the program's setting and the
+// profile's key.
+void RememberFolder(char* setting, const char* key, const char* folder) {
+  host::CopyBounded(setting, MAX_PATH, folder);
+  WriteIniString("Paths", key, folder);
+}
+
+void AddToRecentFiles(const char* name) {
+  if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(name);
+}
+
+// A wave project dropped on a track of a virtual project: its channels
+// become objects from the drop track at the drop position, which then moves
+// to the end of the last object made.
+void PlaceDroppedProject(ProjektInfo* vip, ProjektInfo* wave, LONG track, LONG* position) {
+  SampleInfo* channel = FirstEntry<SampleInfo>(&wave->pi_Channels);
+  SampleInfo* firstTrack = FirstEntry<SampleInfo>(&vip->pi_Channels);
+  if (channel && (channel->si_Flags & SI_STEREO) && firstTrack && !(firstTrack->si_Flags & SI_STEREO)) {
+    // A stereo project does not go onto mono tracks: it is shown instead.
+    ShowWithWindow(wave, 1);
+    return;
+  }
+  if (g_GlobalInfo) g_GlobalInfo->gi_CurrentWaveProject = wave;
+  wave->pi_SelectedRange = nullptr;
+  wave->pi_RangeInfo.ri_Left = 0;
+  wave->pi_RangeInfo.ri_Right = wave->pi_Length;
+  PlayListEntry* last = InsertWaveObjects(vip, *position, track, kDefaultObjectColour1, kDefaultObjectColour2, 0,
+                                          nullptr, 1, nullptr, 0);
+  if (last) *position = last->ple_EndZeit;
+  SaveUndoSnapshot(vip, kTextDragAndDrop, 0, 0);
+  if (CFrameWnd* frame = GetProjectFrame(vip)) frame->BringWindowToTop();
+}
+
+// A wave project loaded or imported for a virtual target: its channels
+// become objects at the target's cursor on the first track of its range;
+// where an object lies there within the next second, a second behind the
+// last object of that track. A stereo project does not go onto a mono first
+// track and is shown in its own window instead.
+void PlaceImportInVip(ProjektInfo* wave, ProjektInfo* vip) {
+  if (!wave || !IsVirtualTarget(vip)) return;
+  SampleInfo* channel = FirstEntry<SampleInfo>(&wave->pi_Channels);
+  SampleInfo* firstTrack = FirstEntry<SampleInfo>(&vip->pi_Channels);
+  if (channel && (channel->si_Flags & SI_STEREO) && firstTrack && !(firstTrack->si_Flags & SI_STEREO)) {
+    ShowWithWindow(wave, 1);
+    return;
+  }
+  const LONG track = GetRangeFirstTrack(vip);
+  LONG position = std::min(vip->pi_RangeInfo.ri_Left, vip->pi_RangeInfo.ri_Right);
+  const LONG second = std::min(vip->pi_Rate > 0 ? vip->pi_Rate : 44100, std::max<LONG>(wave->pi_Length, 1));
+  if (FindObjectAtPosition(vip, track, position + second)) {
+    LONG end = 0;
+    SampleInfo* t = ChannelAt(vip, track);
+    for (auto* o = t ? FirstEntry<PlayListEntry>(&t->si_Objects) : nullptr; o; o = NextEntry(o))
+      end = std::max(end, o->ple_EndZeit);
+    position = end + second;
+  }
+  if (g_GlobalInfo) g_GlobalInfo->gi_CurrentWaveProject = wave;
+  wave->pi_SelectedRange = nullptr;
+  wave->pi_RangeInfo.ri_Left = 0;
+  wave->pi_RangeInfo.ri_Right = wave->pi_Length;
+  if (!InsertWaveObjects(vip, position, track, kDefaultObjectColour1, kDefaultObjectColour1, 0, nullptr, 1, nullptr,
+                         0))
+    return;
+  SaveUndoSnapshot(vip, 0, 0, 0);
+  if (CFrameWnd* frame = GetProjectFrame(vip)) frame->BringWindowToTop();
+  RedrawProject(vip);
+}
+
 }  // namespace
 
 std::string CompanionProjectName(const std::string& name) {
@@ -114,17 +203,27 @@ void SplitPathDirAndName(const char* path, std::string* folder, std::string* nam
 ProjektInfo* OpenWaveFile(ProjektInfo* target, const char* name, int insert) {
   if (!name) return nullptr;
   if (target && target->pi_Window && IsIconic(target->pi_Window)) target = nullptr;
+  host::CopyBounded(g_SharedPath, MAX_PATH, name);
   const bool virtualTarget = IsVirtualTarget(target);
   WaveIntoVipScope scope(!virtualTarget);
   g_GraphicDataAnswer &= ~(GRAPHIC_ANSWER_REBUILD | GRAPHIC_ANSWER_IGNORE);
   // The store looks for the companion project itself and opens it instead
   // when it is a valid hard-disk project of this file.
   ProjektInfo* project = LoadWaveProject(name, nullptr, OPEN_WAVE_FILE, 0, nullptr, target, nullptr, insert);
-  if (!project) return nullptr;
-  if (!virtualTarget) {
-    ShowWithWindow(project, 1);
-    if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(name);
+  if (project) {
+    if (!virtualTarget) ShowWithWindow(project, 1);
+    else if (insert) PlaceImportInVip(project, target);
+  } else {
+    // What cannot be edited in place is imported with conversion.
+    std::string file;
+    SplitPathDirAndName(name, nullptr, &file);
+    host::CopyBounded(g_ProposedFileName, MAX_PATH, file.c_str());
+    project = ImportAudioWithConversion(nullptr, name, 1, target, 1, 0);
+    if (!project) return nullptr;
+    if (!virtualTarget) ShowByWorkspaceRule(project);
+    else if (insert) PlaceImportInVip(project, target);
   }
+  if (!virtualTarget) AddToRecentFiles(name);
   return project;
 }
 
@@ -133,7 +232,7 @@ ProjektInfo* OpenMediaFile(const char* name, int visible, int reportErrors, Proj
   if (!name || !*name) return nullptr;
   std::string folder, file;
   SplitPathDirAndName(name, &folder, &file);
-  if (ProjektInfo* open = FindOpenProject(folder, file)) {
+  if (ProjektInfo* open = FindProject(file.c_str(), FIND_WAVE | FIND_VIP, 0, folder.c_str())) {
     if (open->pi_Type == PROJECT_WAVE && FindProjectDocument(open)) {
       ShowProjectWindow(open, 1);
       return open;
@@ -156,14 +255,18 @@ ProjektInfo* OpenMediaFile(const char* name, int visible, int reportErrors, Proj
     case FK_HDP: {
       const bool wave = kind != FK_OLD_HDP && kind != FK_HDP;
       WaveIntoVipScope scope(!IsVirtualTarget(target));
-      WriteIniString("Paths", "HDDirectory", folder.c_str());
+      RememberFolder(g_Settings.HDDirectory, "HDDirectory", folder.c_str());
+      host::CopyBounded(g_ProposedFileName, MAX_PATH, file.c_str());
       if (target && wave) {
         project = OpenWaveFile(target, name, insert);
       } else {
         g_GraphicDataAnswer &= ~(GRAPHIC_ANSWER_REBUILD | GRAPHIC_ANSWER_IGNORE);
         project = LoadWaveProject(name, nullptr, wave ? OPEN_WAVE_FILE : OPEN_HD_PROJECT, reportErrors, nullptr,
                                   target, nullptr, insert);
-        if (!IsVirtualTarget(target)) ShowWithWindow(project, visible);
+        if (!IsVirtualTarget(target))
+          ShowWithWindow(project, visible);
+        else if (insert)
+          PlaceImportInVip(project, target);
       }
       break;
     }
@@ -172,13 +275,14 @@ ProjektInfo* OpenMediaFile(const char* name, int visible, int reportErrors, Proj
     case FK_OLD_VIP2:
     case FK_OLD_VIP3:
     case FK_VIP:
-      WriteIniString("Paths", "VipDirectory", folder.c_str());
+      RememberFolder(g_Settings.VipDirectory, "VipDirectory", folder.c_str());
+      host::CopyBounded(g_ProposedFileName, MAX_PATH, file.c_str());
       project = OpenProject(name, visible, 0, 1, 0);
       ShowWithWindow(project, visible);
       break;
     case FK_OLD_RAP:
     case FK_RAP:
-      WriteIniString("Paths", "RamDirectory", folder.c_str());
+      RememberFolder(g_Settings.RamDirectory, "RamDirectory", folder.c_str());
       project = LoadWaveProject(name, nullptr, OPEN_RAM_PROJECT, reportErrors, nullptr, nullptr, nullptr, insert);
       ShowWithWindow(project, visible);
       break;
@@ -193,12 +297,181 @@ ProjektInfo* OpenMediaFile(const char* name, int visible, int reportErrors, Proj
   return project;
 }
 
+ProjektInfo* ShowByWorkspaceRule(ProjektInfo* project) {
+  if (!project) return nullptr;
+  if (IsWaveWindowWorkspace() && !(project->pi_Flags & kTypeIntoVip)) {
+    ShowWithWindow(project, 1);
+    ActivateProject(project, 0x1);
+    return project;
+  }
+  if (ProjektInfo* shown = FindVipOfWaveProject(project)) {
+    ShowWithWindow(shown, 1);
+    return shown;
+  }
+  ProjektInfo* vip = CreateVipFromWaveProject(project, 0);
+  if (!vip) {
+    // Without a virtual project the wave project keeps a window of its own.
+    ShowWithWindow(project, 1);
+    return project;
+  }
+  ShowWithWindow(vip, 1);
+  return vip;
+}
+
+ProjektInfo* ImportAudioFile(ProjektInfo* target) {
+  char folder[MAX_PATH], name[MAX_PATH];
+  host::CopyBounded(folder, sizeof folder, g_Settings.ImportDirectory);
+  host::CopyBounded(name, sizeof name, g_ProposedFileName);
+  ProjektInfo* project = nullptr;
+  {
+    if (!FileOpenDialog(kTitleImport, folder, name, kFilterImport)) {
+      ActionRunning = 0;
+      ActionContinue = 1;
+      return nullptr;
+    }
+    RememberFolder(g_Settings.ImportDirectory, "ImportDirectory", folder);
+    char path[MAX_PATH];
+    host::CopyBounded(path, sizeof path, g_SharedPath);
+    AbortableAction action;
+    if (IsVirtualTarget(target)) {
+      project = ImportAudioWithConversion(nullptr, path, 1, target, 1, 0);
+      if (project) PlaceImportInVip(project, target);
+    } else {
+      project = ImportAudioWithConversion(nullptr, path, 1, nullptr, 1, 0);
+      ShowByWorkspaceRule(project);
+    }
+    // An import the user aborted is not remembered.
+    if (ActionContinue == 1 && project) AddToRecentFiles(GetProjectFileName(project));
+  }
+  return project;
+}
+
+int LoadHdWaveProject(ProjektInfo* target) {
+  char folder[MAX_PATH], name[MAX_PATH];
+  host::CopyBounded(folder, sizeof folder, g_Settings.HDDirectory);
+  host::CopyBounded(name, sizeof name, g_LastHdProjectName);
+  if (!FileOpenDialog(kTitleLoadHd, folder, name, kFilterHdProjects)) return 1;
+  host::CopyBounded(g_LastHdProjectName, MAX_PATH, name);
+  RememberFolder(g_Settings.HDDirectory, "HDDirectory", folder);
+  g_GraphicDataAnswer &= ~(GRAPHIC_ANSWER_REBUILD | GRAPHIC_ANSWER_IGNORE);
+  char path[MAX_PATH];
+  host::CopyBounded(path, sizeof path, g_SharedPath);
+  ProjektInfo* project = LoadWaveProject(path, nullptr, OPEN_HD_PROJECT, 1, nullptr, target, nullptr, 1);
+  if (!project) return 1;
+  if (IsVirtualTarget(target))
+    PlaceImportInVip(project, target);
+  else
+    ShowWithWindow(project, 1);
+  AddToRecentFiles(GetProjectFileName(project));
+  return 1;
+}
+
+int LoadRamWaveProject(ProjektInfo* target) {
+  char folder[MAX_PATH], name[MAX_PATH];
+  host::CopyBounded(folder, sizeof folder, g_Settings.RamDirectory);
+  host::CopyBounded(name, sizeof name, g_ProposedFileName);
+  if (!FileOpenDialog(kTitleLoadRam, folder, name, kFilterRamProjects)) return 1;
+  RememberFolder(g_Settings.RamDirectory, "RamDirectory", folder);
+  char path[MAX_PATH];
+  host::CopyBounded(path, sizeof path, g_SharedPath);
+  ProjektInfo* project = LoadWaveProject(path, nullptr, OPEN_RAM_PROJECT, 1, nullptr, target, nullptr, 1);
+  if (!project) return 1;
+  if (IsVirtualTarget(target))
+    PlaceImportInVip(project, target);
+  else
+    ShowWithWindow(project, 1);
+  AddToRecentFiles(GetProjectFileName(project));
+  return 1;
+}
+
+int LoadVirtualProject() {
+  char folder[MAX_PATH], name[MAX_PATH];
+  host::CopyBounded(folder, sizeof folder, g_Settings.VipDirectory);
+  host::CopyBounded(name, sizeof name, g_LastVipName);
+  if (!FileOpenDialog(kTitleLoadVip, folder, name, kFilterVips)) return 1;
+  RememberFolder(g_Settings.VipDirectory, "VipDirectory", folder);
+  host::CopyBounded(g_LastVipName, MAX_PATH, name);
+  char path[MAX_PATH];
+  host::CopyBounded(path, sizeof path, g_SharedPath);
+  ProjektInfo* vip = OpenProject(path, 1, 0, 1, 0);
+  if (!vip) return 1;
+  ShowWithWindow(vip, 1);
+  // Its sources show positions in the virtual project's time unit.
+  if (g_GlobalInfo && vip->pi_Type == PROJECT_VIP)
+    for (auto* wave = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); wave; wave = NextEntry(wave))
+      if (wave->pi_TimeFormat != vip->pi_TimeFormat && VipUsesProject(vip, wave)) {
+        wave->pi_TimeFormat = vip->pi_TimeFormat;
+        RedrawProject(wave);
+      }
+  return 1;
+}
+
+int OpenWaveFileDialog(ProjektInfo* target) {
+  char folder[MAX_PATH], name[MAX_PATH] = {};
+  host::CopyBounded(folder, sizeof folder, g_Settings.OpenWaveDirectory);
+  if (!FileOpenDialog(kTextOpenAudio, folder, name, kFilterMedia)) return 0;
+  RememberFolder(g_Settings.OpenWaveDirectory, "OpenWaveDirectory", folder);
+  char path[MAX_PATH];
+  host::CopyBounded(path, sizeof path, g_SharedPath);
+  OpenWaveFile(target, path, 1);
+  return 1;
+}
+
+bool RunMediaCommand(unsigned id, ProjektInfo* target, bool fromFrame) {
+  switch (id) {
+    case ID_IMPORT_AUDIO:
+    case ID_IMPORT_AUDIO_2:
+      ImportAudioFile(target);
+      return true;
+    case ID_LOAD_RAM_PROJECT:
+      LoadRamWaveProject(target);
+      return true;
+    case ID_LOAD_HD_PROJECT:
+      LoadHdWaveProject(target);
+      return true;
+    case ID_LOAD_VIRTUAL_PROJECT:
+      if (!fromFrame) return false;
+      LoadVirtualProject();
+      return true;
+    case ID_OPEN_WAVE_FILE:
+      OpenWaveFileDialog(target);
+      return true;
+    default:
+      return false;
+  }
+}
+
+PlayListEntry* FindObjectAtPosition(ProjektInfo* vip, LONG track, LONG position) {
+  if (!vip || vip->pi_Type != PROJECT_VIP || track >= vip->pi_Mode) return nullptr;
+  SampleInfo* t = ChannelAt(vip, track < 0 ? 0 : track);
+  if (!t) return nullptr;
+  for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o))
+    if (position >= o->ple_StartZeit && position < o->ple_EndZeit) return o;
+  return nullptr;
+}
+
 ProjektInfo* OpenFileForCommandLine(const char* path) { return OpenMediaFile(path, 1, 1, nullptr, nullptr, 0); }
 
-void HandleDroppedFiles(ProjektInfo* project, POINT, const std::vector<std::string>& files) {
+void HandleDroppedFiles(ProjektInfo* project, POINT at, const std::vector<std::string>& files) {
   StopPlayback(1);
+  LONG dropTrack = -1, dropPosition = 0;
+  if (project) {
+    dropTrack = TrackIndexAtPoint(project, at.x, at.y);
+    if (dropTrack >= 0)
+      if (DisplayInfo* di = DisplayInfoAtPoint(project, at.x, at.y, nullptr)) dropPosition = PixelToSample(di, at.x);
+  }
+  // Files dropped on a track of a virtual project are placed there, so they
+  // open without windows of their own.
+  const bool onVirtualTrack = dropTrack >= 0 && project->pi_Type == PROJECT_VIP;
+  const int visible = onVirtualTrack ? 0 : 1;
   for (const std::string& f : files) {
+    // The view's own file is open here already; opening it again would
+    // close this very window.
+    std::string folder, name;
+    SplitPathDirAndName(f.c_str(), &folder, &name);
+    if (project && FindProject(name.c_str(), FIND_WAVE | FIND_VIP, 0, folder.c_str()) == project) continue;
     const LONG kind = DetectKind(f.c_str(), 0);
+    ProjektInfo* opened = nullptr;
     switch (kind) {
       case FK_OLD_HDP:
       case FK_OLD_RAP:
@@ -206,14 +479,31 @@ void HandleDroppedFiles(ProjektInfo* project, POINT, const std::vector<std::stri
       case FK_MEDIA_READER:
       case FK_HDP:
       case FK_RAP:
+        opened = OpenMediaFile(f.c_str(), visible, 1, project, nullptr, 0);
+        break;
       case FK_VIP:
+        // A virtual project is never placed as objects: it gets its window.
         OpenMediaFile(f.c_str(), 1, 1, project, nullptr, 0);
         break;
+      case FK_OBJECT: {
+        if (!project || project->pi_Type != PROJECT_VIP) break;
+        char path[MAX_PATH];
+        host::CopyBounded(path, sizeof path, f.c_str());
+        HMMIO file = MyMmioOpen(path, MMIO_READ, 1);
+        if (!file) break;
+        if (CheckFile(&file, path, 0) == FK_OBJECT && file) ReadProjectFile(path, file, 1, project, 0);
+        if (file) MyMmioClose(file);
+        if (dropTrack >= 0)
+          if (PlayListEntry* o = FindObjectAtPosition(project, dropTrack, dropPosition)) dropPosition = o->ple_EndZeit;
+        break;
+      }
       default:
         // Nothing else is opened from a drop, and nothing dropped is ever
         // loaded as code: plug-in registration is the plug-in manager's.
         break;
     }
+    if (onVirtualTrack && opened && opened->pi_Type == PROJECT_WAVE && IsValidWaveProject(opened))
+      PlaceDroppedProject(project, opened, dropTrack, &dropPosition);
   }
 }
 
@@ -278,10 +568,12 @@ int RestoreWindowState(const char* path, int openProjects, int mainWindow) {
     if (!openProjects) continue;
     ProjektInfo* project = OpenMediaFile(line.name.c_str(), 0, 1, nullptr, nullptr, 1);
     if (!project) continue;
-    if (project->pi_Type == PROJECT_WAVE && (wp.showCmd == 1 || wp.showCmd == 3)) {
+    // A wave project shown normally or maximised appears by the workspace
+    // rule; a virtual project gets its window, placed by the line.
+    if (project->pi_Type == PROJECT_WAVE && (wp.showCmd == 1 || wp.showCmd == 3))
+      project = ShowByWorkspaceRule(project);
+    else if (project->pi_Type == PROJECT_VIP)
       CreateProjectWindow(project);
-      ShowProjectWindow(project, 1);
-    }
     if (CFrameWnd* frame = GetProjectFrame(project)) ::SetWindowPlacement(frame->m_hWnd, &wp);
     ++acted;
   }

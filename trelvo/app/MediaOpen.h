@@ -1,8 +1,11 @@
 // Opening media files by name: the type detection decides whether a file
 // opens as a wave file, a hard-disk or RAM wave project or a virtual
 // project; a wave file opens through its converted companion project when
-// there is one. Also the files dropped on a project view and the session
-// and start-up files that list the windows to restore.
+// there is one, and what cannot be edited in place is imported with
+// conversion. Also the open and import commands with their file dialogs,
+// the files dropped on a project view (placed on the tracks of a virtual
+// project) and the session and start-up files that list the windows to
+// restore.
 #pragma once
 
 #include <string>
@@ -11,12 +14,55 @@
 #include "host/base/Types.h"
 
 struct ProjektInfo;
+struct PlayListEntry;
+
+// The open and import commands.
+enum : unsigned {
+  ID_IMPORT_AUDIO = 32803,
+  ID_IMPORT_AUDIO_2 = 32805,
+  ID_LOAD_RAM_PROJECT = 32897,
+  ID_LOAD_HD_PROJECT = 32898,
+  ID_LOAD_VIRTUAL_PROJECT = 32899,
+};
+
+// The name the next file dialog of these commands proposes, and the names
+// the hard-disk and virtual project dialogs propose.
+extern char g_ProposedFileName[MAX_PATH];
+extern char g_LastHdProjectName[MAX_PATH];
+extern char g_LastVipName[MAX_PATH];
 
 // The companion project of a wave file: the extension replaced by ".HMP"
 // for ".MP3" and ".HMP" (any case), else by ".HDP".
 std::string CompanionProjectName(const std::string& name);
 // Drive plus folder (with its trailing separator) and name plus extension.
 void SplitPathDirAndName(const char* path, std::string* folder, std::string* name);
+
+// The import command: a file chosen in the dialog becomes a new wave project
+// (converted where needed), or objects of a virtual target. The project, or
+// null when nothing was imported.
+ProjektInfo* ImportAudioFile(ProjektInfo* target);
+// The open commands; each answers 1 (handled), also when cancelled.
+int LoadHdWaveProject(ProjektInfo* target);
+int LoadRamWaveProject(ProjektInfo* target);
+int LoadVirtualProject();
+// The media open dialog of the wave command: the chosen file opens through
+// OpenWaveFile (into the target when it is a virtual project). 1 when a
+// file was chosen.
+int OpenWaveFileDialog(ProjektInfo* target);
+// A wave project without a window: shown in its own window where wave
+// projects open in their own windows (unless its type flags keep it in a
+// virtual project), else as the one object of a new virtual project. The
+// project whose window shows it.
+ProjektInfo* ShowByWorkspaceRule(ProjektInfo* project);
+
+// The open and import commands of a project view (its project as target)
+// and of the main frame (no target; 32899 is the frame's only). False for
+// other ids.
+bool RunMediaCommand(unsigned id, ProjektInfo* target, bool fromFrame);
+
+// The first object of the track (from 0; negative: the first track) whose
+// span holds the position (start inclusive, end exclusive), or null.
+PlayListEntry* FindObjectAtPosition(ProjektInfo* vip, LONG track, LONG position);
 
 ProjektInfo* OpenWaveFile(ProjektInfo* target, const char* name, int insert);
 ProjektInfo* OpenMediaFile(const char* name, int visible, int reportErrors, ProjektInfo* target, LONG* resultCode,

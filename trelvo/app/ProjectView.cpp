@@ -31,6 +31,10 @@ BEGIN_MESSAGE_MAP(CVex4View, CView)
   ON_WM_MOUSEWHEEL()
   ON_WM_DROPFILES()
   ON_MESSAGE(WM_VIEW_AFTER_CREATE, OnAfterCreate)
+  ON_COMMAND_RANGE(ID_IMPORT_AUDIO, ID_IMPORT_AUDIO, OnMediaCommand)
+  ON_COMMAND_RANGE(ID_IMPORT_AUDIO_2, ID_IMPORT_AUDIO_2, OnMediaCommand)
+  ON_COMMAND_RANGE(ID_LOAD_RAM_PROJECT, ID_LOAD_HD_PROJECT, OnMediaCommand)
+  ON_COMMAND_RANGE(ID_OPEN_WAVE_FILE, ID_OPEN_WAVE_FILE, OnMediaCommand)
 END_MESSAGE_MAP()
 
 ProjektInfo* CVex4View::GetProject() const {
@@ -137,3 +141,6 @@ void CVex4View::OnDropFiles(HDROP hDropInfo) {
   DragFinish(hDropInfo);
   HandleDroppedFiles(GetProject(), at, files);
 }
+
+// The open and import commands with the view's project as target.
+void CVex4View::OnMediaCommand(UINT id) { RunMediaCommand(id, GetProject(), false); }

@@ -33,6 +33,7 @@ class CVex4View : public CView {
   afx_msg void OnMButtonDown(UINT nFlags, CPoint point);
   afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
   afx_msg void OnDropFiles(HDROP hDropInfo);
+  afx_msg void OnMediaCommand(UINT id);
   LRESULT OnAfterCreate(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
