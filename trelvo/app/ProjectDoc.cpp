@@ -18,11 +18,13 @@
 #include "trelvo/engine/MixCommands.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/RecordUnits.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/VipLinks.h"
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/TransportCommands.h"
 
@@ -37,6 +39,25 @@ RECT gPendingRect{-1, -1, -1, -1};
 constexpr UINT kSaveQuestion = 21280, kSaveButton = 21281, kCancelButton = 21368, kDontSaveButton = 21282;
 
 bool IsHardDiskWaveProject(const ProjektInfo* p) { return p->pi_Type == PROJECT_WAVE && (p->pi_Flags & SI_FILE); }
+bool IsWaveEditVip(const ProjektInfo* p) {
+  return p && p->pi_Type == PROJECT_VIP && (p->pi_Status & PS_STANDS_FOR_WAVE);
+}
+
+// The destructive editing mode: on for a plain wave project, off for a VIP
+// that stands for one.
+void UpdateWaveEditModeCommand(const ProjektInfo* p, CCmdUI* ui) {
+  const bool wave = p && p->pi_Type == PROJECT_WAVE && !(p->pi_Status & PS_STANDS_FOR_WAVE);
+  if (EnablingRulesOn()) ui->Enable(wave || IsWaveEditVip(p));
+  ui->SetCheck(!IsWaveEditVip(p));
+}
+
+void SwitchWaveEditModeCommand(ProjektInfo* p) {
+  if (!p) return;
+  if (IsWaveEditVip(p))
+    SwitchWaveEditMode(p, 0, nullptr);
+  else if (p->pi_Type == PROJECT_WAVE)
+    SwitchWaveEditMode(p, 1, nullptr);
+}
 
 }  // namespace
 
@@ -123,6 +144,18 @@ BOOL CVex4Doc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* p
       return TRUE;
     }
   }
+  if (nID == ID_DESTRUCTIVE_WAVE_EDIT_MODE) {
+    if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI)) {
+      UpdateWaveEditModeCommand(m_project, static_cast<CCmdUI*>(pExtra));
+      return TRUE;
+    }
+    if (nCode == CN_COMMAND) {
+      if (pHandlerInfo) return TRUE;
+      // The switch closes this document: nothing of it is used afterwards.
+      SwitchWaveEditModeCommand(m_project);
+      return TRUE;
+    }
+  }
   if (IsInertDocCommand(nID)) {
     if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI)) {
       UpdateInertCommand(m_project, static_cast<CCmdUI*>(pExtra));
@@ -152,6 +185,7 @@ BOOL CVex4Doc::OnNewDocument() {
   MarkActiveDisplay(m_project);
   ResetProjectView(m_project);
   SetTitle(m_project->pi_Name);
+  UpdateProjectStatusText(m_project);
   return TRUE;
 }
 
@@ -166,6 +200,19 @@ BOOL CVex4Doc::OnOpenDocument(LPCSTR lpszPathName) {
     PlayWaveFile(path);
   }
   return FALSE;
+}
+
+void ForgetProjectInRecordUnits(const ProjektInfo* project) {
+  if (!project) return;
+  for (AudioInUnit& u : g_AudioInUnits) {
+    if (u.ru_Vip == project) u.ru_Vip = nullptr;
+    for (int s = 0; s < 2; ++s)
+      if (u.ru_Take[s] == project) {
+        // The take's channels go with it.
+        u.ru_Take[s] = nullptr;
+        u.ru_SI[s] = u.ru_OverviewSI[s] = nullptr;
+      }
+  }
 }
 
 bool IsTemporaryProjectName(const char* name) {
@@ -205,6 +252,7 @@ BOOL CVex4Doc::CanCloseFrame(CFrameWnd* pFrame) {
     return FALSE;
   }
   if (IsRecordingRunning() && GetActiveProject() == m_project) return FALSE;
+  ForgetProjectInRecordUnits(m_project);
   if (!AskSaveBeforeClose(m_project)) return FALSE;
   // The framework's own check of the last frame must not ask again.
   m_closeAnswered = true;
@@ -231,6 +279,9 @@ CVex4Doc::~CVex4Doc() {
       StopPlayback(1);
       SetActiveProject(nullptr);
     }
+    // Closes that do not ask the frame first (the program's end) leave no
+    // record unit naming the project either.
+    ForgetProjectInRecordUnits(project);
     // A hard-disk wave project keeps its samples on disk: its project file
     // is written in place.
     if (IsHardDiskWaveProject(project) && project->pi_Edited) SaveProject(project, 0, 0, 0, 0);

@@ -13,6 +13,8 @@ class CVex4View;
 constexpr UINT WM_FRAME_READY = 1146;
 // Resource of the template: shared menu, icon and document string.
 constexpr UINT kProjectTemplateResource = 3;
+// Switches a wave project into a VIP that stands for it and back.
+constexpr UINT ID_DESTRUCTIVE_WAVE_EDIT_MODE = 33890;
 
 class CVexMDIChildWnd : public CMDIChildWnd {
   DECLARE_DYNCREATE(CVexMDIChildWnd)
@@ -74,6 +76,10 @@ void ShowProjectWindow(ProjektInfo* project, int show);
 // The rectangle the next child frame takes (set before a project is
 // reopened in place of its old window); (-1,-1,-1,-1) when none.
 void SetPendingFrameRect(const RECT& rect);
+
+// Record units that still name the project (a take of it, or the VIP they
+// record into) forget it before it goes.
+void ForgetProjectInRecordUnits(const ProjektInfo* project);
 
 // Whether the close of a project's window may go on as far as the save
 // question goes: asks it where it applies and saves on "Save project".

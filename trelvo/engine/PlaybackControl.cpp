@@ -590,6 +590,9 @@ void WomDoneKernel(HWAVEOUT, WAVEHDR* header) {
   if (instance->wi_EndFlag) {
     unit->pu_EndState = END_RETURNED;
     if (AllUnitsAtEnd(project) && !gEndPosted.exchange(1)) {
+      // Playback reached its end by itself: a peer that started it stops on
+      // its own.
+      NoteLinkPlaybackEnded();
       SetStopRequest(1);
       if (HWND frame = GetMainFrameWindow()) PostMessage(frame, WM_COMMAND, kStopPlaybackCommand, 0);
     }

@@ -1253,6 +1253,7 @@ void OpenRecordWindow(ProjektInfo* project) {
 }
 
 bool IsRecordWindowOpen() { return gRec != nullptr; }
+bool IsRecordWindowWaitingForSync() { return gRec != nullptr && gRec->waiting != 0; }
 HWND GetRecordWindow() { return gRec ? gRec->hwnd : nullptr; }
 
 void RecordWindowRecordAction() {

@@ -19,6 +19,8 @@ HWND GetRecordWindow();
 void RecordWindowRecordAction();
 // The window's stop ("&Stop ").
 void RecordWindowStop();
+// The window's take waits for the synchronisation start (or runs from it).
+bool IsRecordWindowWaitingForSync();
 // Closes the window as its "Close" button does.
 void CloseRecordWindow();
 // Opens and prepares unit 0 for a take armed from the record window that

@@ -13,6 +13,9 @@
 #include "trelvo/app/MediaOpen.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/RecordControl.h"
+#include "trelvo/engine/RecordDialogs.h"
+#include "trelvo/engine/RecordUnits.h"
+#include "trelvo/engine/TakeFiles.h"
 #include "trelvo/engine/Synchronisation.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/FileNames.h"
@@ -161,6 +164,16 @@ LRESULT OnLinkSync(WPARAM code, LPARAM argument) {
       break;
     case LINK_STOP:
       StopPlayback(2);
+      // A running take stops recording; its end (and the keep question) is
+      // left to the editor.
+      if (IsRecordFlagSet()) StopUnits(GetRecordingProject());
+      // A take of the record window that waits for (or was started by) the
+      // synchronisation ends here, kept without the question: the
+      // sequencer stopped it.
+      if (IsRecordWindowWaitingForSync()) {
+        SetAskBeforeKeeping(0);
+        RecordWindowStop();
+      }
       // A chased start or a running chase ends with the peer's stop.
       SetSyncFlags(GetSyncFlags() & ~static_cast<DWORD>(SYNCF_TIMECODE_RUNNING | SYNCF_TIMECODE_WAIT));
       g_Sync.ss_ChasePosition = 0;
@@ -253,14 +266,20 @@ void SendLinkStart() {
 }
 
 void SendLinkStop() {
-  const bool peersOwn = g_Link.ls_StartedByPeer && g_Link.ls_EndedByItself;
-  if (peersOwn || !(g_Link.ls_Busy & 1)) g_Link.ls_StartedByPeer = g_Link.ls_EndedByItself = 0;
+  const bool peersOwn = g_Link.ls_StartedByPeer && __atomic_load_n(&g_Link.ls_EndedByItself, __ATOMIC_ACQUIRE);
+  if (peersOwn || !(g_Link.ls_Busy & 1)) {
+    g_Link.ls_StartedByPeer = 0;
+    __atomic_store_n(&g_Link.ls_EndedByItself, 0, __ATOMIC_RELEASE);
+  }
   if (peersOwn) return;
   SendTransport(LINK_STOP, 0);
 }
 
+// Called by the refill on the playback thread, while the main thread only
+// reads the marker: the started marker was set before playback began.
 void NoteLinkPlaybackEnded() {
-  if (g_Link.ls_StartedByPeer) g_Link.ls_EndedByItself = 1;
+  if (__atomic_load_n(&g_Link.ls_StartedByPeer, __ATOMIC_ACQUIRE))
+    __atomic_store_n(&g_Link.ls_EndedByItself, 1, __ATOMIC_RELEASE);
 }
 
 void NotifyPeerProjectClosed(const char* fileName) { SendFileNameAtom(LINK_CLOSED, fileName, true); }

@@ -11,7 +11,10 @@
 #include "host/kernel/Files.h"
 #include "host/mm/MmSystem.h"
 #include "host/user/MessageBox.h"
+#include "host/user/Paint.h"
+#include "host/user/Window.h"
 #include "trelvo/app/FileCommands.h"
+#include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/ObjectCopy.h"
@@ -1073,6 +1076,80 @@ int InsertSilenceIntoVip(ProjektInfo* vip, LONG position, LONG count, int replac
   return o ? 1 : 0;
 }
 
+namespace {
+
+// What the old project's window showed, for the project that takes its place.
+struct ShownWindow {
+  bool placed = false;
+  WINDOWPLACEMENT placement{};
+  bool section = false;
+  LONG first = 0, last = 0;  // the visible span of the current display
+  LONG timeFormat = 0;
+  RangeInfo range{};
+};
+
+ShownWindow RememberShownWindow(ProjektInfo* p) {
+  ShownWindow w;
+  w.timeFormat = p->pi_TimeFormat;
+  w.range = p->pi_RangeInfo;
+  if (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels)) {
+    const DisplayInfo& di = t->si_Displays[std::clamp<LONG>(p->pi_CurrentDisplay, 0, 2)];
+    w.section = di.di_LastSample > di.di_FirstSample;
+    w.first = di.di_FirstSample;
+    w.last = di.di_LastSample;
+  }
+  if (CFrameWnd* frame = GetProjectFrame(p)) {
+    w.placement.length = sizeof w.placement;
+    w.placed = ::GetWindowPlacement(frame->m_hWnd, &w.placement) != FALSE;
+  }
+  return w;
+}
+
+// Locks the drawing of the main window while one project replaces another.
+class WindowUpdateLock {
+ public:
+  WindowUpdateLock() {
+    if (CWnd* main = AfxGetMainWnd()) locked_ = main->m_hWnd && ::LockWindowUpdate(main->m_hWnd);
+  }
+  ~WindowUpdateLock() {
+    if (locked_) ::LockWindowUpdate(nullptr);
+  }
+
+ private:
+  bool locked_ = false;
+};
+
+// The new project gets a window (in the old one's place when it is made
+// now), then the old window's section, range and time unit, its show state
+// and the focus.
+void ShowInPlaceOfOldWindow(ProjektInfo* p, const ShownWindow& w) {
+  if (w.placed) SetPendingFrameRect(w.placement.rcNormalPosition);
+  CreateProjectWindow(p);
+  // Unused when no frame was made (the window existed, or none can be made).
+  SetPendingFrameRect(RECT{-1, -1, -1, -1});
+  p->pi_TimeFormat = w.timeFormat;
+  p->pi_RangeInfo.ri_Left = std::clamp<LONG>(w.range.ri_Left, 0, p->pi_Length);
+  p->pi_RangeInfo.ri_Right = std::clamp<LONG>(w.range.ri_Right, 0, p->pi_Length);
+  p->pi_SelectedRange = nullptr;
+  if (w.section) {
+    const LONG first = std::clamp<LONG>(w.first, 0, p->pi_Length);
+    const LONG last = std::clamp<LONG>(w.last, 0, p->pi_Length);
+    if (last > first)
+      for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t)) {
+        DisplayInfo& di = t->si_Displays[std::clamp<LONG>(p->pi_CurrentDisplay, 0, 2)];
+        di.di_FirstSample = first;
+        di.di_LastSample = last;
+      }
+  }
+  CFrameWnd* frame = GetProjectFrame(p);
+  if (!frame) return;
+  if (w.placed) frame->ShowWindow(static_cast<int>(w.placement.showCmd));
+  ActivateProject(p, 0x3);
+  UpdateProjectViews(p, 0);
+}
+
+}  // namespace
+
 int SwitchWaveEditMode(ProjektInfo* project, int toVip, ProjektInfo** out) {
   if (out) *out = nullptr;
   if (!project) return 0;
@@ -1085,7 +1162,8 @@ int SwitchWaveEditMode(ProjektInfo* project, int toVip, ProjektInfo** out) {
     }
     SampleInfo* channel = FirstEntry<SampleInfo>(&project->pi_Channels);
     if (project->pi_Mode != 1 || !channel || !channel->si_Extension) return 0;
-    const RangeInfo range = project->pi_RangeInfo;
+    WindowUpdateLock locked;
+    const ShownWindow shown = RememberShownWindow(project);
     const std::string path = channel->si_Extension->sf_Name;
     project->pi_Status &= ~static_cast<DWORD>(PS_DESTRUCTIVE_MODE);
     ClearWaveProjectModified(project);
@@ -1098,8 +1176,7 @@ int SwitchWaveEditMode(ProjektInfo* project, int toVip, ProjektInfo** out) {
     ProjektInfo* vip = FindVipOfWaveProject(wave);
     if (!vip) vip = CreateVipFromWaveProject(wave, 0);
     if (!vip) return 0;
-    vip->pi_RangeInfo.ri_Left = range.ri_Left;
-    vip->pi_RangeInfo.ri_Right = range.ri_Right;
+    ShowInPlaceOfOldWindow(vip, shown);
     if (out) *out = vip;
     return 1;
   }
@@ -1113,8 +1190,9 @@ int SwitchWaveEditMode(ProjektInfo* project, int toVip, ProjektInfo** out) {
   }
   if (!channel || !channel->si_Extension) return 0;
   if ((vip->pi_Changes || (vip->pi_Status & PS_COMPANION_ONLY)) && !AskSaveVip(vip, 1)) return 0;
+  WindowUpdateLock locked;
+  const ShownWindow shown = RememberShownWindow(vip);
   const std::string path = channel->si_Extension->sf_Name;
-  const RangeInfo range = vip->pi_RangeInfo;
   const DWORD viewOptions = vip->pi_Options & 0x1800;
   if (CloseProject(vip) != 1 && IsValidVip(vip)) return 0;
   ProjektInfo* opened = OpenWaveProjectOf(path);
@@ -1122,9 +1200,8 @@ int SwitchWaveEditMode(ProjektInfo* project, int toVip, ProjektInfo** out) {
   if (!opened) return 0;
   opened->pi_Status = (opened->pi_Status & ~static_cast<DWORD>(PS_STANDS_FOR_WAVE | PS_READ_ONLY)) | PS_DESTRUCTIVE_MODE;
   opened->pi_Options = (opened->pi_Options & ~static_cast<DWORD>(0x1800)) | viewOptions;
-  opened->pi_RangeInfo.ri_Left = std::clamp<LONG>(range.ri_Left, 0, opened->pi_Length);
-  opened->pi_RangeInfo.ri_Right = std::clamp<LONG>(range.ri_Right, 0, opened->pi_Length);
   g_GlobalInfo->gi_CurrentWaveProject = opened;
+  ShowInPlaceOfOldWindow(opened, shown);
   ClearWaveProjectModified(opened);
   if (out) *out = opened;
   return 1;

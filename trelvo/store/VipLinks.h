@@ -67,7 +67,9 @@ int InsertSilenceIntoVip(ProjektInfo* vip, LONG position, LONG count, int replac
 // its VIP (found or made). To the destructive mode (a VIP standing for a
 // wave project): a changed VIP is saved first (cancelling stops), the VIP
 // closes and the wave file is opened again for editing. The new project
-// goes to *out; 0 when the switch is not possible. Windows are the frame's.
+// goes to *out; 0 when the switch is not possible. The new project gets a
+// window in the old window's place, with its section, range, time unit,
+// show state and the focus.
 int SwitchWaveEditMode(ProjektInfo* project, int toVip, ProjektInfo** out);
 // When such a VIP is deleted: its companion file and its temporary wave
 // files go (those still open as a project stay), and the wave project is

@@ -100,9 +100,17 @@ class SequencerLinkProcessTest : public ::testing::Test {
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
   }
 
-  void StartEditor() {
-    std::vector<std::string> env{"HOST_CONFIG_HOME=" + dir_ + "/home", "HOST_DISPLAY=none", "HOST_AUDIO=null",
+  // With `playedTo`, the program plays on the file device into that file.
+  void StartEditor(const std::string& playedTo = "") {
+    std::vector<std::string> env{"HOST_CONFIG_HOME=" + dir_ + "/home", "HOST_DISPLAY=none",
                                  "HOST_MIDI=loopback", "TMPDIR=" + dir_, "HOME=" + dir_};
+    if (playedTo.empty()) {
+      env.push_back("HOST_AUDIO=null");
+    } else {
+      env.push_back("HOST_AUDIO=file");
+      env.push_back("HOST_AUDIO_OUT=" + playedTo);
+      env.push_back("HOST_AUDIO_CLOCK=fast");
+    }
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -176,6 +184,37 @@ TEST_F(SequencerLinkProcessTest, TheEditorProgramLinksOpensTheAskedFileAndTellsI
   const Heard* bye = Find(gClose, kLinkKindEditor);
   ASSERT_NE(bye, nullptr);
   EXPECT_EQ(bye->lParam, reinterpret_cast<LPARAM>(editor));
+}
+
+
+TEST_F(SequencerLinkProcessTest, APlaybackThePeerStartedEndsWithoutAStopSentBack) {
+  const std::string wav = dir_ + "/played.wav", out = dir_ + "/out.wav";
+  ASSERT_EQ(std::system(("sox -n -b 16 -r 44100 -c 2 '" + wav + "' synth 0.3 sine 440 >/dev/null 2>&1").c_str()), 0);
+  StartEditor(out);
+  ASSERT_TRUE(PumpUntil([] { return Find(gOpen, kLinkKindEditor) != nullptr; }, 20000));
+  HWND editor = reinterpret_cast<HWND>(Find(gOpen, kLinkKindEditor)->lParam);
+  EXPECT_EQ(SendMessage(editor, gOpen, kLinkKindSequencer, reinterpret_cast<LPARAM>(window_)), 1);
+  const ATOM atom = GlobalAddAtom(wav.c_str());
+  ASSERT_NE(atom, 0);
+  EXPECT_EQ(SendMessage(editor, gSync, LINK_OPEN_FILE_FRONT, atom), 1);
+  GlobalDeleteAtom(atom);
+  gHeard.clear();
+  EXPECT_EQ(SendMessage(editor, gSync, LINK_START, 0), 1);
+  // The file plays to its end on the device (all of its samples come out).
+  const auto whole = std::filesystem::file_size(wav);
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        std::error_code e;
+        return std::filesystem::file_size(out, e) >= whole && !e;
+      },
+      20000));
+  PumpUntil([] { return false; }, 1000);
+  EXPECT_EQ(Find(gSync, LINK_STOP), nullptr);
+  ASSERT_TRUE(PostMessage(editor, WM_CLOSE, 0, 0));
+  EXPECT_EQ(WaitEditor(20000), 0);
+  Pump();
+  EXPECT_EQ(Find(gSync, LINK_STOP), nullptr);
+  EXPECT_NE(Find(gSync, LINK_CLOSED), nullptr);
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include "host/user/Clipboard.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Window.h"
-#include "trelvo/engine/tests/PlaybackFixture.h"
+#include "host/user/Scripted.h"
+#include "trelvo/engine/RecordDialogResources.h"
+#include "trelvo/engine/RecordDialogs.h"
+#include "trelvo/engine/tests/RecordFixture.h"
 #include "host/kernel/Time.h"
 #include "host/user/Atoms.h"
 #include "trelvo/app/MainFrame.h"
@@ -44,10 +47,11 @@ LRESULT CALLBACK EditorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-class SequencerLinkTest : public PlaybackFixture {
+class SequencerLinkTest : public RecordFixture {
  protected:
   void SetUp() override {
-    PlaybackFixture::SetUp();
+    RecordFixture::SetUp();
+    if (HasFatalFailure()) return;
     static const bool registered = [] {
       WNDCLASS peer{};
       peer.lpfnWndProc = PeerProc;
@@ -81,7 +85,7 @@ class SequencerLinkTest : public PlaybackFixture {
     g_LinkActiveProject = nullptr;
     g_Settings.ProgramOptions = savedFlags_;
     g_Settings.SyncFlags = savedSync_;
-    PlaybackFixture::TearDown();
+    RecordFixture::TearDown();
   }
 
   HWND Peer() {
@@ -385,6 +389,84 @@ TEST_F(SequencerLinkTest, APeersPlaybackThatEndsByItselfIsNotStoppedBack) {
   g_Link.ls_SpeedFactor = 2.0;
   SendLinkCursor(p);
   EXPECT_EQ(SyncsTo(peer), (std::vector<std::pair<WPARAM, LPARAM>>{{LINK_CURSOR, 5000}}));
+}
+
+
+TEST_F(SequencerLinkTest, PlaybackThatReachesItsEndStopsThePeerOnlyWhenItWasOurs) {
+  UseFileDevice();
+  HWND peer = Peer();
+  Announce(peer);
+  ProjektInfo* p = MakeRamProject(8820, true, [](LONG i) { return i % 200; });
+  ASSERT_NE(p, nullptr);
+  gActive = p;
+  // Started by the peer and played to its end: the peer stops by itself.
+  gReceived.clear();
+  EXPECT_EQ(SendMessage(gEditor, sync_, LINK_START, 0), 1);
+  EXPECT_TRUE(IsPlaying());
+  ASSERT_TRUE(PumpUntil(PlaybackFinished));
+  EXPECT_TRUE(SyncsTo(peer).empty());
+  EXPECT_EQ(g_Link.ls_EndedByItself, 0);
+  // Our own playback that ends tells the peer.
+  ASSERT_TRUE(PreLoadPlay(p));
+  StartPlayback(p);
+  ASSERT_TRUE(PumpUntil(PlaybackFinished));
+  EXPECT_EQ(SyncsTo(peer),
+            (std::vector<std::pair<WPARAM, LPARAM>>{{LINK_PRELOAD, 0}, {LINK_START, 0}, {LINK_STOP, 0}}));
+  // A peer's playback stopped before its end is stopped at the peer.
+  gReceived.clear();
+  ProjektInfo* longer = MakeRamProject(441000, true, [](LONG) { return 0; });
+  ASSERT_NE(longer, nullptr);
+  gActive = longer;
+  EXPECT_EQ(SendMessage(gEditor, sync_, LINK_START, 0), 1);
+  ASSERT_TRUE(IsPlaying());
+  StopPlayback(0);
+  ASSERT_TRUE(PumpUntil(PlaybackFinished));
+  EXPECT_EQ(SyncsTo(peer), (std::vector<std::pair<WPARAM, LPARAM>>{{LINK_STOP, 0}}));
+  Drop(longer);
+  Drop(p);
+}
+
+
+TEST_F(SequencerLinkTest, APeersStopStopsTheRecordUnitsAndEndsAWaitingTakeKeptWithoutAQuestion) {
+  UseFileInput(MakeWav("in.wav", "-r 44100 -c 2 -b 16", "synth 3 sine 440"));
+  HWND peer = Peer();
+  Announce(peer);
+  ProjektInfo* v = Vip(1);
+  ASSERT_NE(v, nullptr);
+  Track(v, 0)->si_TrackFlags |= TF_ARMED;
+  gActive = v;
+  ASSERT_TRUE(StartRecording(v, 44100, 1, 1));
+  AudioInUnit* lead = GetLeadingUnit(v);
+  ASSERT_NE(lead, nullptr);
+  ASSERT_TRUE(PumpRecord([&] { return lead->ru_Frames >= 4410; }));
+  gReceived.clear();
+  EXPECT_EQ(SendMessage(gEditor, sync_, LINK_STOP, 0), 1);
+  // The device stops; ending the take is left to the editor.
+  EXPECT_EQ(lead->ru_State, 1024u);
+  EXPECT_TRUE(IsRecordFlagSet());
+  EXPECT_TRUE(SyncsTo(peer).empty());
+  EXPECT_EQ(StopRecording(v), 1);
+  EXPECT_EQ(Track(v, 0)->si_ObjectCount, 1);
+
+  // The record window's take that waits for the synchronisation start ends
+  // with the peer's stop, and is kept without the question.
+  const LONG savedStart = g_SyncStart;
+  g_SyncStart |= 1;
+  SetAskBeforeKeeping(1);
+  bool waited = false, ended = false;
+  host::test::PushDialogScript(IDD_RECORD_WINDOW, [&](HWND d) {
+    host::test::ClickButton(d, IDC_REC_RECORD);
+    waited = IsRecordWindowWaitingForSync();
+    EXPECT_EQ(SendMessage(gEditor, sync_, LINK_STOP, 0), 1);
+    ended = !IsRecordWindowWaitingForSync();
+    host::test::ClickButton(d, IDOK);
+  });
+  OpenRecordWindow(nullptr);
+  g_SyncStart = savedStart;
+  EXPECT_TRUE(waited);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(GetAskBeforeKeeping(), 0);
+  EXPECT_FALSE(IsRecordFlagSet());
 }
 
 }  // namespace

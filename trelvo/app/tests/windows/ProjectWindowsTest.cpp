@@ -34,6 +34,7 @@
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/app/ViewInput.h"
+#include "trelvo/app/tests/MenuItemState.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectOperations.h"
@@ -42,12 +43,15 @@
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/RecordUnits.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/VipLinks.h"
 
 CVex4App gApp;
 
@@ -466,6 +470,108 @@ TEST_F(CloseQuestionTest, TheWheelScrollsAndZoomsTheSectionButNotWhilePlaying) {
   EXPECT_FALSE(TakeSpaceReleased());
   EXPECT_FALSE(DoKeyDown(nullptr, VK_SPACE, 1, 0, nullptr));
   EXPECT_TRUE(Close(project, 0, nullptr));
+}
+
+// The destructive editing mode switched from a project's window: the
+// reopened project (the VIP, then the wave project again) takes the old
+// window's place, section and range.
+TEST(WaveEditModeTest, TheReopenedProjectTakesTheOldWindowsPlace) {
+  const std::string wav = MakeWav("modes.wav");
+  ASSERT_FALSE(wav.empty());
+  ProjektInfo* wave = OpenFileForCommandLine(wav.c_str());
+  ASSERT_NE(wave, nullptr);
+  Pump();
+  CFrameWnd* frame = GetProjectFrame(wave);
+  ASSERT_NE(frame, nullptr);
+  frame->SetWindowPos(nullptr, 13, 17, 411, 263, SWP_NOZORDER);
+  RECT before{};
+  frame->GetWindowRect(&before);
+  wave->pi_RangeInfo.ri_Left = 1000;
+  wave->pi_RangeInfo.ri_Right = 3000;
+  const LONG display = wave->pi_CurrentDisplay;
+  DisplayInfo& shown = FirstEntry<SampleInfo>(&wave->pi_Channels)->si_Displays[display];
+  shown.di_FirstSample = 500;
+  shown.di_LastSample = 9000;
+  ItemState state(ID_DESTRUCTIVE_WAVE_EDIT_MODE);
+  ASSERT_TRUE(
+      FindProjectDocument(wave)->OnCmdMsg(ID_DESTRUCTIVE_WAVE_EDIT_MODE, CN_UPDATE_COMMAND_UI, &state, nullptr));
+  EXPECT_EQ(state.checked, 1);
+
+  auto expectInPlace = [&](ProjektInfo* p) {
+    ASSERT_NE(p, nullptr);
+    CFrameWnd* now = GetProjectFrame(p);
+    ASSERT_NE(now, nullptr);
+    RECT after{};
+    now->GetWindowRect(&after);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, before.bottom);
+    EXPECT_EQ(p->pi_RangeInfo.ri_Left, 1000);
+    EXPECT_EQ(p->pi_RangeInfo.ri_Right, 3000);
+    const DisplayInfo& di = FirstEntry<SampleInfo>(&p->pi_Channels)->si_Displays[p->pi_CurrentDisplay];
+    EXPECT_EQ(di.di_FirstSample, 500);
+    EXPECT_EQ(di.di_LastSample, 9000);
+  };
+  // Into the VIP mode: the wave project's window goes, its VIP's comes.
+  ASSERT_TRUE(FindProjectDocument(wave)->OnCmdMsg(ID_DESTRUCTIVE_WAVE_EDIT_MODE, CN_COMMAND, nullptr, nullptr));
+  Pump();
+  ProjektInfo* vip = g_CurrentProject;
+  ASSERT_TRUE(IsValidVip(vip));
+  EXPECT_NE(vip->pi_Status & PS_STANDS_FOR_WAVE, 0u);
+  expectInPlace(vip);
+  ItemState vipState(ID_DESTRUCTIVE_WAVE_EDIT_MODE);
+  ASSERT_TRUE(
+      FindProjectDocument(vip)->OnCmdMsg(ID_DESTRUCTIVE_WAVE_EDIT_MODE, CN_UPDATE_COMMAND_UI, &vipState, nullptr));
+  EXPECT_EQ(vipState.checked, 0);
+
+  // And back to destructive editing.
+  ASSERT_TRUE(FindProjectDocument(vip)->OnCmdMsg(ID_DESTRUCTIVE_WAVE_EDIT_MODE, CN_COMMAND, nullptr, nullptr));
+  Pump();
+  EXPECT_FALSE(IsValidVip(vip));
+  ProjektInfo* again = g_CurrentProject;
+  ASSERT_TRUE(IsValidWaveProject(again));
+  EXPECT_NE(again->pi_Status & PS_DESTRUCTIVE_MODE, 0u);
+  EXPECT_EQ(again->pi_Status & PS_STANDS_FOR_WAVE, 0u);
+  expectInPlace(again);
+  // The next window is placed by itself again.
+  ProjektInfo* other = OpenFileForCommandLine(MakeWav("other.wav").c_str());
+  ASSERT_NE(other, nullptr);
+  RECT elsewhere{};
+  GetProjectFrame(other)->GetWindowRect(&elsewhere);
+  EXPECT_FALSE(elsewhere.left == before.left && elsewhere.top == before.top && elsewhere.right == before.right);
+  for (ProjektInfo* p : {other, again}) {
+    GetProjectFrame(p)->SendMessage(WM_CLOSE, 0, 0);
+    Pump();
+  }
+}
+
+// A project that closes leaves no record unit naming it; units of other
+// projects keep theirs.
+TEST_F(CloseQuestionTest, ClosingAProjectClearsTheRecordUnitsThatNameIt) {
+  ProjektInfo* take = MakeRamProject("take", 0);
+  ProjektInfo* kept = MakeRamProject("kept", 0);
+  ASSERT_NE(take, nullptr);
+  ASSERT_NE(kept, nullptr);
+  ASSERT_NE(CreateProjectWindow(take), nullptr);
+  AudioInUnit& unit = g_AudioInUnits[5];
+  AudioInUnit& other = g_AudioInUnits[6];
+  unit.ru_Take[1] = take;
+  unit.ru_SI[1] = FirstEntry<SampleInfo>(&take->pi_Channels);
+  unit.ru_OverviewSI[1] = unit.ru_SI[1];
+  unit.ru_Vip = take;
+  other.ru_Take[0] = kept;
+  other.ru_SI[0] = FirstEntry<SampleInfo>(&kept->pi_Channels);
+  EXPECT_TRUE(Close(take, 0, nullptr));
+  EXPECT_EQ(unit.ru_Take[1], nullptr);
+  EXPECT_EQ(unit.ru_SI[1], nullptr);
+  EXPECT_EQ(unit.ru_OverviewSI[1], nullptr);
+  EXPECT_EQ(unit.ru_Vip, nullptr);
+  EXPECT_EQ(other.ru_Take[0], kept);
+  EXPECT_NE(other.ru_SI[0], nullptr);
+  other.ru_Take[0] = nullptr;
+  other.ru_SI[0] = nullptr;
+  DeleteProjekt(kept);
 }
 
 TEST(SessionFileTest, LoadSessionReadsTheChosenFileWithBothFlags) {
