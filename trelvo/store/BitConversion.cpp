@@ -13,6 +13,7 @@
 #include "host/user/Dialog.h"
 #include "host/user/Resources.h"
 #include "trelvo/app/NewProject.h"
+#include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/ProgramResources.h"
 #include "trelvo/app/ResourceStrings.h"
@@ -170,6 +171,8 @@ void RescaleLevels(ProjektInfo* project, LONG fromBits, LONG toBits) {
   }
 }
 
+}  // namespace
+
 void CopyRangesAndMarkers(ProjektInfo* from, ProjektInfo* to) {
   for (PlayListEntry* r = FirstEntry<PlayListEntry>(&from->pi_Ranges); r; r = NextEntry(r)) {
     RangeParams params{r->ple_StartZeit, r->ple_EndZeit, r->ple_LowerBound, r->ple_UpperBound, r->ple_Name};
@@ -185,6 +188,8 @@ void CopyRangesAndMarkers(ProjektInfo* from, ProjektInfo* to) {
       copy->ple_Group = c->ple_Group;
     }
 }
+
+namespace {
 
 // --- Dialogs ---------------------------------------------------------------------
 
@@ -508,6 +513,15 @@ void RunBitResolutionDialog(ProjektInfo* project) {
   ConversionRecord record{static_cast<LONG>(chosen), first->si_Bits, BytesForBitResolution(static_cast<LONG>(chosen)),
                           first->si_BytesPerSample, nullptr, nullptr};
   g_KeepRunning = 1;
+  // An in-place change can be undone: the whole project is kept first; a
+  // cancel while it is copied ends the command.
+  if (record.cr_TargetBytes == record.cr_SourceBytes) {
+    AddUndoStep(project, 0, project->pi_Length, 0, project->pi_Length, UNDO_REPLACE, 44, 1);
+    if (!g_KeepRunning.load()) {
+      g_KeepRunning = 1;
+      return;
+    }
+  }
   ConvertProject(project, &record, 1);
 }
 

@@ -52,6 +52,8 @@ ProjektInfo* ConvertProject(ProjektInfo* project, ConversionRecord* record, int 
 // the keep-running flag of the last pass.
 LONG ConvertChannel(SampleInfo* source, SampleInfo* target, LONGLONG sourceStart, LONGLONG targetStart, LONGLONG count,
                     const ConversionRecord* record, LONG channelIndex, LONG channelCount);
+// Copies every range and marker of `from` into `to`, flags and all.
+void CopyRangesAndMarkers(ProjektInfo* from, ProjektInfo* to);
 // Every sample of the mono source twice into the interleaved target, the
 // overview channels likewise.
 int DuplicateToStereo(SampleInfo* source, SampleInfo* target, LONGLONG sourceStart, LONGLONG targetStart,

@@ -15,19 +15,23 @@
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/RangeState.h"
+#include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/engine/DiskCache.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/RecordControl.h"
 #include "trelvo/engine/TakeFiles.h"
 #include "trelvo/media/MediaReaders.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/ChannelMix.h"
 #include "trelvo/store/FileDialogs.h"
 #include "trelvo/store/FileNames.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MarkerEntries.h"
 #include "trelvo/store/Locks.h"
 #include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/Overview.h"
 #include "trelvo/store/PartFiles.h"
+#include "trelvo/store/Progress.h"
 #include "trelvo/store/ProjectFile.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjectWindows.h"
@@ -526,9 +530,21 @@ int LinkProjectsToStereo(ProjektInfo* right, ProjektInfo* left) {
     return refuse(kTextLinkRamWithHd);
   if ((r->si_Flags | l->si_Flags) & SI_STEREO) return refuse(kTextLinkStereo);
   if (r->si_Bits != l->si_Bits) return refuse(kTextLinkBits);
-  // The stereo merge into a new file belongs to the offline processing,
-  // which this build does not have.
-  if (answer == 5) return 0;
+  // "Merge to Stereo Wave": a new stereo file over the two ranges (an empty
+  // range is the whole project; with both empty the longer length wins).
+  if (answer == 5) {
+    auto span = [](const ProjektInfo* p, LONGLONG& start) {
+      start = p->pi_RangeInfo.ri_Left;
+      if (p->pi_RangeInfo.ri_Right > p->pi_RangeInfo.ri_Left) return LONGLONG{p->pi_RangeInfo.ri_Right} - start;
+      start = 0;
+      return LONGLONG{p->pi_Length};
+    };
+    LONGLONG leftStart = 0, rightStart = 0;
+    const LONGLONG leftLength = span(left, leftStart), rightLength = span(right, rightStart);
+    const LONGLONG length = std::max(leftLength, rightLength);
+    return MergeMonoToStereo(left, right, leftStart, rightStart, length, 0, 1, (left->pi_Flags & SI_FILE) ? 0 : 1,
+                             nullptr);
+  }
   if (IsProjectInUse(right) || IsProjectInUse(left)) return refuse(kTextInUse);
   const LONG length = std::max(right->pi_Length, left->pi_Length);
   ProjektInfo* shorter = right->pi_Length < left->pi_Length ? right : left;
@@ -688,6 +704,7 @@ ProjektInfo* SplitStereoProject(ProjektInfo* project) {
 ProjektInfo* SplitStereoProjectAs(ProjektInfo* project) {
   EnsureProjectFileStrings();
   if (!project || project->pi_Type != PROJECT_WAVE || !HasTwoRecords(project)) return nullptr;
+  ClearWaveUndoSteps(project);
   char path[MAX_PATH], newName[MAX_PATH], oldName[MAX_PATH];
   GetProjectFilePath(project, path);
   NextFreeProjectName(path, newName, 1);
@@ -759,6 +776,52 @@ int MakeProjectStereo(ProjektInfo* project) {
   return 1;
 }
 
+int MakeProjectMono(ProjektInfo* project) {
+  if (!project || project->pi_Type != PROJECT_WAVE || project->pi_Mode != 2) return 0;
+  SampleInfo* first = FirstEntry<SampleInfo>(&project->pi_Channels);
+  SampleInfo* second = first ? NextEntry(first) : nullptr;
+  if (!second || (first->si_Flags & SI_STEREO)) return 0;
+  g_KeepRunning = 1;
+  if (!MixChannelIntoChannel(second, first, 0, 0, project->pi_Length)) {
+    // An abort leaves a partly mixed first channel: its overview follows.
+    BuildProjectSubSamples(project, 0, project->pi_Length);
+    return 0;
+  }
+  // The second channel goes with its files.
+  if (second->si_Flags & SI_FILE) DeleteChannelFiles(project, 1);
+  RemoveListEntry(second, &project->pi_Mode);
+  DeleteOneSample(project, second);
+  // A WAV project's one file takes the name of a single record again.
+  if ((project->pi_Flags & SI_WAV_FILE) && IsFileStored(first)) {
+    char from[MAX_PATH], to[MAX_PATH];
+    host::CopyBounded(from, sizeof from, first->si_Extension->sf_Name);
+    MakeSampleFileName(project->pi_Folder, project->pi_Name, 0, to, project->pi_Flags, 1, nullptr, nullptr);
+    if (std::strcmp(from, to) != 0) MoveChannelFile(first, CHANNEL_SAMPLE_FILE, from, to);
+  }
+  for (int d = 0; d < 3; ++d) {
+    project->pi_VisibleStartChannels[d] = 0;
+    project->pi_VisibleEndChannels[d] = 1;
+  }
+  BuildProjectSubSamples(project, 0, project->pi_Length);
+  return 1;
+}
+
+int ConvertToMono(ProjektInfo* project) {
+  EnsureProjectFileStrings();
+  if (!project) return 0;
+  if (IsProjectInUse(project)) {
+    MessageBoxId(kTextInUse, MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+  }
+  if (project->pi_Mode != 2) return 0;
+  ClearWaveUndoSteps(project);
+  if (!MakeProjectMono(project)) return 0;
+  ++project->pi_Changes;
+  if (project->pi_Flags & SI_FILE) SaveProject(project, 0, 0, 1, 0);
+  UpdateProjectViews(project, 0);
+  return 1;
+}
+
 int ConvertToStereo(ProjektInfo* project) {
   EnsureProjectFileStrings();
   if (!project) return 0;
@@ -766,7 +829,9 @@ int ConvertToStereo(ProjektInfo* project) {
     MessageBoxId(kTextInUse, MB_OK | MB_ICONEXCLAMATION);
     return 0;
   }
-  if (project->pi_Mode != 1 || !MakeProjectStereo(project)) return 0;
+  if (project->pi_Mode != 1) return 0;
+  ClearWaveUndoSteps(project);
+  if (!MakeProjectStereo(project)) return 0;
   ++project->pi_Changes;
   return 1;
 }

@@ -72,10 +72,15 @@ void RepointObjectsToProject(ProjektInfo* oldProject, ProjektInfo* newProject);
 // command around it that refuses a project in use. 1 or 0.
 int MakeProjectStereo(ProjektInfo* project);
 int ConvertToStereo(ProjektInfo* project);
+// The second of two mono channel records mixed into the first (each sample
+// the mean of the two) and removed with its files, and the command around
+// it that refuses a project in use. 1 or 0.
+int MakeProjectMono(ProjektInfo* project);
+int ConvertToMono(ProjektInfo* project);
 
-// Links two mono wave projects into one with two channel records (or, by
-// the user's answer, says that merging is left to the stereo merge). The
-// right project is closed afterwards. 1 or 0.
+// Links two mono wave projects into one with two channel records, or by
+// the user's answer merges them into a new stereo file. The right project
+// is closed afterwards. 1 or 0.
 int LinkProjectsToStereo(ProjektInfo* right, ProjektInfo* left);
 
 // Saves the VIP into `folder` together with the wave projects it uses: RAM

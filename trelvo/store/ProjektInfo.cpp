@@ -10,6 +10,7 @@
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/arrange/DiskSpace.h"
 #include "trelvo/arrange/ProjectTypes.h"
+#include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/engine/DiskCache.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/PeakThread.h"
@@ -151,6 +152,7 @@ ProjektInfo* CreateProjekt(ProjectParams* params) {
   p->pi_MinusOne[0] = p->pi_MinusOne[1] = -1;
   p->pi_One1 = p->pi_One2 = p->pi_One3 = p->pi_One4 = 1;
   p->pi_PlayDeviceMode = 1;
+  p->pi_UndoState = p->pi_UndoType = 0;
   p->pi_Displays = 1;
   p->pi_CurrentDisplay = 0;
   p->pi_Beats = 4;
@@ -306,6 +308,8 @@ int DeleteProjekt(ProjektInfo* project) {
     else if (IsValidVip(project))
       RemoveListEntry(project, &root->gi_VipCount);
   }
+  // Undo copies are projects of their own: they are closed with their files.
+  if (project->pi_Type == PROJECT_WAVE) FreeWaveUndoSteps(project);
   FreePlayListEntries(&project->pi_UndoSteps, &project->pi_UndoStepCount);
   // 8. Its companion and temporary files.
   if (standsForWave) ReleaseVipFiles(project);

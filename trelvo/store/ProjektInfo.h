@@ -119,6 +119,8 @@ struct ProjektInfo : ListNode {
   PlayListEntry* pi_CurrentMarker;
   LONG pi_CurrentTrack;  // the VIP's current track (0 when none was chosen)
   LONG pi_PlayDeviceMode;  // VIPs: 1 a single card, 2 several cards
+  LONG pi_UndoState;       // wave projects: 0 none, 1 undone, 2 redone, 4 step added
+  LONG pi_UndoType;        // an undo copy: the type of its step
 };
 
 // Parameters of a new project.

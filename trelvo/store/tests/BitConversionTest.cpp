@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "host/base/Strings.h"
+#include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MarkerEntries.h"
 #include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/store/Overview.h"
+#include "trelvo/store/UndoSnapshots.h"
 #include "trelvo/store/tests/ConversionSupport.h"
 
 namespace {
@@ -204,6 +208,91 @@ TEST_F(BitConversionTest, TheBitResolutionCommandConvertsInPlace) {
   ASSERT_FALSE(dialogs.empty());
   EXPECT_EQ(dialogs.front().caption, "Change Bit Resolution to");
   DeleteProjekt(p);
+}
+
+TEST_F(BitConversionTest, AnInPlaceChangeFromTheDialogCanBeUndoneAndRedone) {
+  const std::vector<float> values = {4096, -4095, 32767, -32768, 17, -17, 0, 1000};
+  ProjektInfo* p = RamProject(16, values, 30000);
+  ASSERT_NE(p, nullptr);
+  PlayListEntry* range = NewRangeEntry(p, {10, 20, -32768, 32767, "loud"});
+  ASSERT_NE(range, nullptr);
+  const std::vector<float> before = ChannelSamples(First(p));
+  host::test::DialogAnswer a;
+  a.checks = {{IDC_BITS_FIRST + 15, BST_UNCHECKED}, {IDC_BITS_FIRST + 11, BST_CHECKED}};  // 12 bits
+  host::test::PushDialogAnswer(IDD_BIT_RESOLUTION, a);
+  RunBitResolutionDialog(p);
+  ASSERT_EQ(First(p)->si_Bits, 12);
+  const std::vector<float> converted = ChannelSamples(First(p));
+  EXPECT_EQ(converted[0], 256.0f);
+  EXPECT_EQ(p->pi_UndoStepCount, 1);
+  // Undo gives back the 16-bit samples, resolution, value range and range
+  // bounds; redo the 12-bit ones.
+  ASSERT_EQ(UndoProject(p, 0), 1);
+  EXPECT_EQ(First(p)->si_Bits, 16);
+  EXPECT_EQ(First(p)->si_MinValue, -32768);
+  EXPECT_EQ(First(p)->si_MaxValue, 32767);
+  EXPECT_EQ(ChannelSamples(First(p)), before);
+  ASSERT_NE(FirstEntry<PlayListEntry>(&p->pi_Ranges), nullptr);
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&p->pi_Ranges)->ple_UpperBound, 32767);
+  ASSERT_EQ(RedoProject(p), 1);
+  EXPECT_EQ(First(p)->si_Bits, 12);
+  EXPECT_EQ(ChannelSamples(First(p)), converted);
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&p->pi_Ranges)->ple_UpperBound, 2047);
+  DeleteProjekt(p);
+}
+
+TEST_F(BitConversionTest, UndoOfAStereoWaveFileComesBackFromAHardDiskCopy) {
+  if (!HaveTool("sox")) GTEST_SKIP() << "sox is missing";
+  std::string wav = MakeWav("st.wav", "-b 16 -c 2 -r 44100", "synth 0.5 sine 440 sine 660");
+  const std::string temp = dir_ + "/temp/";
+  std::filesystem::create_directories(temp);
+  host::CopyBounded(g_Settings.TempFilePath, sizeof g_Settings.TempFilePath, temp);
+  ProjektInfo* p = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  const std::vector<float> before = ChannelSamples(First(p));
+  host::test::DialogAnswer a;
+  a.checks = {{IDC_BITS_FIRST + 15, BST_UNCHECKED}, {IDC_BITS_FIRST + 7, BST_CHECKED}};  // 8 bits: another container
+  host::test::PushDialogAnswer(IDD_BIT_RESOLUTION, a);
+  ChooseFile(dir_ + "/st_8b.WAV");
+  RunBitResolutionDialog(p);
+  EXPECT_EQ(p->pi_UndoStepCount, 0);  // a new project: nothing to undo here
+  host::test::DialogAnswer to12;
+  to12.checks = {{IDC_BITS_FIRST + 15, BST_UNCHECKED}, {IDC_BITS_FIRST + 11, BST_CHECKED}};
+  host::test::PushDialogAnswer(IDD_BIT_RESOLUTION, to12);
+  RunBitResolutionDialog(p);
+  ASSERT_EQ(p->pi_UndoStepCount, 1);
+  EXPECT_FALSE(std::filesystem::is_empty(temp));  // the copy is on disk
+  ASSERT_EQ(UndoProject(p, 0), 1);
+  EXPECT_EQ(First(p)->si_Bits, 16);
+  EXPECT_EQ(ChannelSamples(First(p)), before);
+  // The 8-bit project goes too, with the undo copy.
+  while (auto* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects)) DeleteProjekt(w);
+  EXPECT_TRUE(std::filesystem::is_empty(temp));
+}
+
+TEST_F(BitConversionTest, AnAbortWhileTheUndoCopyIsMadeLeavesNoStepAndStopsTheEdit) {
+  if (!HaveTool("sox")) GTEST_SKIP() << "sox is missing";
+  std::string wav = MakeWav("undo.wav", "-b 16 -c 2 -r 44100", "synth 3 sine 440");
+  const std::string before = host::test::ReadWholeFile(wav);
+  const std::string temp = dir_ + "/temp/";
+  std::filesystem::create_directories(temp);
+  host::CopyBounded(g_Settings.TempFilePath, sizeof g_Settings.TempFilePath, temp);
+  ProjektInfo* p = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  LONG keepRunning = 1;
+  {
+    AbortByEscape escape;
+    g_KeepRunning = 1;
+    EXPECT_EQ(AddUndoStep(p, 0, p->pi_Length, 0, p->pi_Length, UNDO_REPLACE, 44, 1), nullptr);
+    keepRunning = g_KeepRunning.load();
+  }
+  EXPECT_EQ(keepRunning, 0);  // the caller stops its edit
+  EXPECT_EQ(AbortQuestions(), 2);
+  EXPECT_EQ(p->pi_UndoStepCount, 0);
+  EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, 1);  // the half copy is gone
+  EXPECT_TRUE(std::filesystem::is_empty(temp));
+  DeleteProjekt(p);
+  EXPECT_EQ(host::test::ReadWholeFile(wav), before);
 }
 
 TEST_F(BitConversionTest, TheImportFormatDialogComposesItsAnswer) {

@@ -1,0 +1,357 @@
+#include "trelvo/arrange/WaveUndo.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "host/base/Format.h"
+#include "host/base/Strings.h"
+#include "host/kernel/Time.h"
+#include "host/user/MessageBox.h"
+#include "trelvo/app/ResourceStrings.h"
+#include "trelvo/arrange/DiskSpace.h"
+#include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/RangeState.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/BitConversion.h"
+#include "trelvo/store/EntryPools.h"
+#include "trelvo/store/FileNames.h"
+#include "trelvo/store/Locks.h"
+#include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/Overview.h"
+#include "trelvo/store/Progress.h"
+#include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/TempProjects.h"
+#include "trelvo/store/UndoSnapshots.h"
+#include "trelvo/store/VPointer.h"
+
+namespace {
+
+enum : UINT {
+  kTextCreatingUndoFile = 176,
+  kTextOtherDirectory = 120,
+  kTextDiskShort = 1102,
+  kTextNoRedo = 21283,
+  kTextNoUndo = 21284,
+  kTextContinue = 21247,
+  kTextCancel = 21368,
+};
+
+constexpr DWORD kUndoWaveProjects = 0x2;
+constexpr DWORD kUndoRamAsHd = 0x10;
+
+// Arms the Escape query for the life of a long operation.
+struct ArmedAbortCheck {
+  explicit ArmedAbortCheck(bool arm) : armed(arm), old(arm ? g_AbortCheckArmed.exchange(1) : 0) {}
+  ~ArmedAbortCheck() {
+    if (armed) g_AbortCheckArmed = old;
+  }
+  bool armed;
+  LONG old;
+};
+
+// The enable bit of "UndoFunctionFlags" per offline effect; 0: always on.
+DWORD EffectUndoBit(LONG code) {
+  switch (code) {
+    case 1: return 0x1;
+    case 2: return 0x2;
+    case 3: return 0x4;
+    case 4: return 0x20;
+    case 5: return 0x40;
+    case 10: return 0x100;
+    case 15:
+    case 16:
+    case 17: return 0;
+    case 30: return 0x4000;
+    case 31: return 0x8000;
+    case 32: return 0x10000;
+    case 34: return 0x2000;
+    case 35: return 0x40000;
+    case 36: return 0x80000;
+    case 37: return 0x100000;
+    case 39: return 0x400000;
+    case 69: return 0x800000;
+    default: return ~DWORD{0};  // not an effect
+  }
+}
+
+const char* ActionWord(LONG type) {
+  switch (type) {
+    case UNDO_REPLACE: return "Effect";
+    case UNDO_DELETE: return "Delete";
+    case UNDO_INSERT: return "Paste";
+    default: return "Undo Action";
+  }
+}
+
+LONG PhysicalUndoLimit() { return g_Settings.PhysicalUndoLevels > 0 ? g_Settings.PhysicalUndoLevels : 10; }
+
+// Closes a step's undo copy (its files go with it) and returns the entry.
+void DropStep(ProjektInfo* project, PlayListEntry* step) {
+  RemoveListEntry(step, &project->pi_UndoStepCount);
+  ProjektInfo* copy = step->ple_PI;
+  step->ple_PI = nullptr;
+  step->ple_SI = nullptr;  // the step holds no user count on it
+  FreePlayListEntry(step);
+  if (IsValidWaveProject(copy)) CloseAndDeleteProject(copy);
+}
+
+// Copies `count` samples from one channel into another.
+bool CopySpan(SampleInfo* from, SampleInfo* to, LONGLONG fromStart, LONGLONG toStart, LONGLONG count) {
+  if (count <= 0) return true;
+  VPointer* src = CreatePointer(from, fromStart, 0, __FILE__, __LINE__, 0);
+  VPointer* dst = src ? CreatePointer(to, toStart, VP_WRITE, __FILE__, __LINE__, 0) : nullptr;
+  bool ok = src && dst;
+  if (ok) {
+    StartProgressFor(&src->vp_Progress, fromStart, fromStart + count, kTextCreatingUndoFile);
+    for (LONGLONG i = 0; i < count; ++i) {
+      if ((i & 0xFFFF) == 0 && !g_KeepRunning.load()) break;
+      WriteSample(dst, ReadSample(src));
+    }
+    ok = !dst->vp_Failed && !src->vp_Failed;
+  }
+  if (dst) FreeVPointer(dst, __FILE__, __LINE__);
+  if (src) FreeVPointer(src, __FILE__, __LINE__);
+  return ok;
+}
+
+// Moves every entry of one list to the other and back.
+void SwapLists(ListHeader* a, LONG* countA, ListHeader* b, LONG* countB) {
+  ListHeader tmp;
+  LONG tmpCount = 0;
+  InitList(&tmp, &tmpCount);
+  while (ListNode* n = RemoveListHead(a, countA)) AddListTail(&tmp, n, &tmpCount);
+  while (ListNode* n = RemoveListHead(b, countB)) AddListTail(a, n, countA);
+  while (ListNode* n = RemoveListHead(&tmp, &tmpCount)) AddListTail(b, n, countB);
+}
+
+void SwapRangesAndMarkers(ProjektInfo* project, ProjektInfo* copy) {
+  CListLock lock;
+  SwapLists(&project->pi_Ranges, &project->pi_RangeCount, &copy->pi_Ranges, &copy->pi_RangeCount);
+  SwapLists(&project->pi_Markers, &project->pi_MarkerCount, &copy->pi_Markers, &copy->pi_MarkerCount);
+  project->pi_SelectedRange = copy->pi_SelectedRange = nullptr;
+  std::swap(project->pi_Rate, copy->pi_Rate);
+}
+
+PlayListEntry* StepAt(ProjektInfo* project, LONG position) {
+  auto* step = FirstEntry<PlayListEntry>(&project->pi_UndoSteps);
+  for (LONG i = 0; step && i < position; ++i) step = NextEntry(step);
+  return step;
+}
+
+struct Hooks {
+  Hooks() {
+    g_UndoWaveProject = UndoWaveProject;
+    g_RedoWaveProject = RedoWaveProject;
+  }
+} g_Hooks;
+
+}  // namespace
+
+void MakeUndoFileName(const ProjektInfo* project, char* buffer) {
+  char base[MAX_PATH];
+  host::CopyBounded(base, sizeof base, project ? project->pi_Name : "");
+  *const_cast<char*>(FindExtension(base)) = '\0';
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  const std::string name =
+      host::Format("%s_%02d_%02d_%02d_%02d_%02d_%02d_%3ld", base, t.wMonth, t.wDay, t.wYear % 100, t.wHour, t.wMinute,
+                   t.wSecond, static_cast<long>(GetTickCount() % 1000));
+  host::CopyBounded(buffer, MAX_PATH, name);
+}
+
+int IsWaveUndoEnabled(const ProjektInfo* project, LONG code) {
+  if (!project) return 0;
+  const DWORD bit = EffectUndoBit(code);
+  if (bit == 0) return 1;
+  if (bit == ~DWORD{0}) return (g_UndoFlags & kUndoWaveProjects) != 0;
+  return (static_cast<DWORD>(g_Settings.UndoFunctionFlags) & bit) != 0;
+}
+
+ProjektInfo* AddUndoStep(ProjektInfo* project, LONG start, LONG end, LONG newStart, LONG newEnd, LONG type, LONG code,
+                         int abortable) {
+  if (!IsValidWaveProject(project) || !IsWaveUndoEnabled(project, code) || FindVipOfWaveProject(project))
+    return nullptr;
+  SampleInfo* first = FirstEntry<SampleInfo>(&project->pi_Channels);
+  if (!first || start < 0 || end < start) return nullptr;
+  // 2. The name by storage.
+  bool hd = (first->si_Flags & SI_FILE) != 0;
+  if (!hd && (g_UndoFlags & kUndoRamAsHd)) hd = true;
+  char name[MAX_PATH];
+  MakeUndoFileName(project, name);
+  // 3. The steps undone so far can no longer be redone.
+  LONG k = project->pi_UndoPosition + (project->pi_UndoState == UNDO_STATE_UNDONE ? 1 : 0);
+  for (k = std::min(k, project->pi_UndoStepCount); k > 0; --k)
+    if (auto* head = FirstEntry<PlayListEntry>(&project->pi_UndoSteps)) DropStep(project, head);
+  project->pi_UndoPosition = 0;
+  // 4. The copy's description.
+  const LONG length = end - start;
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_WAVE;
+  params.pp_Channels = project->pi_Mode;
+  params.pp_Rate = project->pi_Rate;
+  params.pp_Tempo = project->pi_Tempo;
+  params.pp_Resolution = project->pi_Resolution;
+  params.pp_Value = 100;
+  params.pp_Sample.sp_Length = length;
+  params.pp_Sample.sp_Bits = first->si_Bits;
+  params.pp_Sample.sp_CreationFlags =
+      (first->si_Flags & (SI_ONE_CHANNEL | SI_STEREO | SI_MONO | SI_LEFT | SI_RIGHT)) | (hd ? SI_FILE : SI_RAM);
+  for (;;) {
+    host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, g_Settings.TempFilePath);
+    host::CopyBounded(params.pp_Name, sizeof params.pp_Name, name);
+    // 5. Room on the disk of the undo folder.
+    if (!hd || CheckDiskSpace(nullptr, &params, 1, 0) != 2) break;
+    // 9. Short: go on without undo or stop the edit.
+    const int answer = ThreeReqId(kTextDiskShort, kTextContinue, kTextCancel, kTextOtherDirectory);
+    // No folder browser here: "Other Directory" stops the edit as Cancel does.
+    g_KeepRunning = answer == 1 ? 1 : 0;
+    return nullptr;
+  }
+  // 6. The copy.
+  ProjektInfo* copy = CreateProjekt(&params);
+  if (!copy) return nullptr;
+  copy->pi_Options |= PO_NO_WINDOW | PO_DELETE_FILES;
+  copy->pi_Displays = 1;
+  copy->pi_CurrentDisplay = 0;
+  copy->pi_DrawMode = project->pi_DrawMode;
+  copy->pi_Rate = project->pi_Rate;
+  copy->pi_UndoType = type;
+  MarkActiveDisplay(copy);
+  ResetProjectView(copy);
+  // 7. The samples of the span, channel by channel.
+  bool ok = true;
+  {
+    ArmedAbortCheck armed(abortable != 0);
+    SampleInfo* to = FirstEntry<SampleInfo>(&copy->pi_Channels);
+    for (SampleInfo* from = first; from && to && ok; from = NextEntry(from), to = NextEntry(to)) {
+      const LONGLONG interleave = from->si_Channels > 1 ? from->si_Channels : 1;
+      ok = CopySpan(from, to, start * interleave, 0, LONGLONG{length} * interleave) && g_KeepRunning.load();
+      std::memcpy(to->si_Displays, from->si_Displays, sizeof to->si_Displays);
+    }
+  }
+  if (!ok) {
+    CloseAndDeleteProject(copy);
+    return nullptr;
+  }
+  // 8. The oldest step goes at the limit; the new one comes to the front.
+  if (project->pi_UndoStepCount >= PhysicalUndoLimit())
+    if (auto* oldest = static_cast<PlayListEntry*>(ListLast(&project->pi_UndoSteps))) DropStep(project, oldest);
+  PlayListEntry* step = CreatePlayListEntry(__FILE__, __LINE__);
+  if (!step) {
+    // A copy no step refers to would never be closed.
+    CloseAndDeleteProject(copy);
+    return nullptr;
+  }
+  step->ple_PI = copy;
+  step->ple_SI = FirstEntry<SampleInfo>(&copy->pi_Channels);
+  step->ple_SourceStart = 0;
+  step->ple_SourceEnd = length;
+  step->ple_StartZeit = newStart;
+  step->ple_EndZeit = newEnd;
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  const std::string when = host::Format("%02d:%02d:%02d", t.wHour, t.wMinute, t.wSecond);
+  host::CopyBounded(step->ple_Name, sizeof step->ple_Name, host::Format("%s\t%s", ActionWord(type), when.c_str()));
+  AddListHead(&project->pi_UndoSteps, step, &project->pi_UndoStepCount);
+  copy->pi_RangeInfo = project->pi_RangeInfo;
+  CopyRangesAndMarkers(project, copy);
+  project->pi_UndoState = UNDO_STATE_ADDED;
+  return copy;
+}
+
+void FreeWaveUndoSteps(ProjektInfo* project) {
+  if (!project) return;
+  while (auto* step = FirstEntry<PlayListEntry>(&project->pi_UndoSteps)) DropStep(project, step);
+  project->pi_UndoStepCount = 0;
+  if (project->pi_Type == PROJECT_WAVE) project->pi_UndoPosition = 0;
+  project->pi_UndoState = UNDO_STATE_NONE;
+}
+
+int ClearWaveUndoSteps(ProjektInfo* project) {
+  FreeWaveUndoSteps(project);
+  return 1;
+}
+
+int UndoWaveProject(ProjektInfo* project) {
+  if (!IsValidWaveProject(project)) return 0;
+  if (project->pi_UndoStepCount < 1) return MessageBoxId(kTextNoUndo, MB_OK | MB_ICONINFORMATION);
+  if (project->pi_UndoState != UNDO_STATE_REDONE && project->pi_UndoState != UNDO_STATE_ADDED) {
+    if (project->pi_UndoPosition + 1 >= project->pi_UndoStepCount)
+      return MessageBoxId(kTextNoUndo, MB_OK | MB_ICONINFORMATION);
+    ++project->pi_UndoPosition;
+  }
+  const int result = ApplyWaveUndoStep(project, StepAt(project, project->pi_UndoPosition), 1);
+  project->pi_UndoState = UNDO_STATE_UNDONE;
+  return result;
+}
+
+int RedoWaveProject(ProjektInfo* project) {
+  if (!IsValidWaveProject(project)) return 0;
+  if (project->pi_UndoStepCount < 1) return MessageBoxId(kTextNoRedo, MB_OK | MB_ICONINFORMATION);
+  if (project->pi_UndoState != UNDO_STATE_UNDONE) {
+    if (project->pi_UndoPosition == 0) return MessageBoxId(kTextNoRedo, MB_OK | MB_ICONINFORMATION);
+    --project->pi_UndoPosition;
+  }
+  const int result = ApplyWaveUndoStep(project, StepAt(project, project->pi_UndoPosition), 2);
+  project->pi_UndoState = UNDO_STATE_REDONE;
+  return result;
+}
+
+int ApplyWaveUndoStep(ProjektInfo* project, PlayListEntry* step, int direction) {
+  if (!IsValidWaveProject(project) || !step || !IsValidWaveProject(step->ple_PI)) return 0;
+  (void)direction;
+  ProjektInfo* copy = step->ple_PI;
+  const LONG start = step->ple_StartZeit;
+  const LONG spanNow = step->ple_EndZeit - step->ple_StartZeit;
+  const LONG saved = step->ple_SourceEnd;
+  // Only the exchange of spans of one length is done here: no edit of this
+  // build records a deletion, an insertion or a change of length.
+  if (copy->pi_UndoType != UNDO_REPLACE || saved != spanNow) return 0;
+  SampleInfo* ours = FirstEntry<SampleInfo>(&project->pi_Channels);
+  SampleInfo* theirs = FirstEntry<SampleInfo>(&copy->pi_Channels);
+  if (!theirs || copy->pi_Length <= 0) return 1;
+  int ok = 1;
+  for (; ours && theirs; ours = NextEntry(ours), theirs = NextEntry(theirs)) {
+    const LONGLONG interleave = ours->si_Channels > 1 ? ours->si_Channels : 1;
+    if (!SwapSampleSpans(theirs, ours, 0, start * interleave, theirs->si_Length, LONGLONG{spanNow} * interleave))
+      ok = 0;
+  }
+  BuildProjectSubSamples(project, start, spanNow);
+  BuildProjectSubSamples(copy, 0, copy->pi_Length);
+  SwapRangesAndMarkers(project, copy);
+  ++project->pi_Changes;
+  RedrawProject(project);
+  return ok;
+}
+
+int SwapSampleSpans(SampleInfo* a, SampleInfo* b, LONGLONG startA, LONGLONG startB, LONGLONG lengthA,
+                    LONGLONG lengthB) {
+  if (!a || !b || a->si_BytesPerSample != b->si_BytesPerSample) return 0;
+  lengthA = std::max<LONGLONG>(0, std::min(lengthA, a->si_Length - startA));
+  lengthB = std::max<LONGLONG>(0, std::min(lengthB, b->si_Length - startB));
+  const LONGLONG m = std::min(lengthA, lengthB);
+  if (m > 0) {
+    VPointer* pa = CreatePointer(a, startA, VP_WRITE, __FILE__, __LINE__, 0);
+    VPointer* pb = pa ? CreatePointer(b, startB, VP_WRITE, __FILE__, __LINE__, 0) : nullptr;
+    if (pa && pb) {
+      StartProgressFor(&pb->vp_Progress, startB, startB + m, 32968);
+      for (LONGLONG i = 0; i < m; ++i) {
+        const float va = GetSample(pa), vb = GetSample(pb);
+        WriteSample(pa, vb);
+        WriteSample(pb, va);
+      }
+    }
+    if (pb) FreeVPointer(pb, __FILE__, __LINE__);
+    if (pa) FreeVPointer(pa, __FILE__, __LINE__);
+  }
+  if (lengthB < lengthA) CopySpan(a, b, startA + m, startB + m, lengthA - m);
+  if (lengthA < lengthB) CopySpan(b, a, startB + m, startA + m, lengthB - m);
+  std::swap(a->si_Bits, b->si_Bits);
+  std::swap(a->si_MinValue, b->si_MinValue);
+  std::swap(a->si_MaxValue, b->si_MaxValue);
+  return 1;
+}
