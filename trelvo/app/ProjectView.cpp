@@ -13,6 +13,7 @@
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/Synchronisation.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 
@@ -99,6 +100,8 @@ void CVex4View::OnSetFocus(CWnd* pOldWnd) {
   ProjektInfo* before = GetActiveProject();
   if (IsPlaying() && before && before != project) StopPlayback(1);
   SetActiveProject(project);
+  // A virtual project brings its own sync settings.
+  if (project->pi_Type == PROJECT_VIP && !(project->pi_Status & PS_STANDS_FOR_WAVE)) SelectSyncSettings(project, 0);
 }
 
 void CVex4View::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {

@@ -20,6 +20,7 @@
 #include "trelvo/engine/RecordDialogs.h"
 #include "trelvo/engine/RecordUnits.h"
 #include "trelvo/engine/SyncDialog.h"
+#include "trelvo/engine/Synchronisation.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectWindows.h"
@@ -36,7 +37,7 @@ bool InCrossfadeMode(const ProjektInfo* p) { return p && p->pi_AutoCrossfade != 
 bool RecordingRuns() { return IsRecordFlagSet() != 0; }
 bool PunchInOn() { return (g_Settings.Flags & FLAGS_PUNCH_IN) != 0; }
 bool LiveInputOn() { return (g_Settings.Flags & FLAGS_LIVE_INPUT) != 0; }
-bool SyncRecordRequested() { return (g_SyncStart & 3) != 0; }
+bool SyncRecordRequested() { return IsSyncArmed(); }
 
 void SetMonitoringBit(bool on) {
   DWORD flags = GetRecordRuntimeFlags();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Vexio35/Vexio35.h"
 #include "host/base/Strings.h"
 #include "host/user/MessageBox.h"
 #include "trelvo/app/MainFrame.h"
@@ -19,6 +20,7 @@
 #include "trelvo/engine/RecordCache.h"
 #include "trelvo/engine/RecordDialogs.h"
 #include "trelvo/engine/RecordUnits.h"
+#include "trelvo/engine/Synchronisation.h"
 #include "trelvo/engine/TakeFiles.h"
 #include "trelvo/engine/TrackMix.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -67,6 +69,27 @@ bool IsLastOnDevice(ProjektInfo* project, SampleInfo* t) {
 AudioInUnit* UnitOfTrack(const SampleInfo* t) {
   return GetAudioInUnit(static_cast<int>(std::clamp<LONG>(t->si_RecDevice, 0, kRecordUnitCount - 1)));
 }
+
+// Closes the units of a start that failed and forgets their takes.
+void ReleaseStartedUnits(ProjektInfo* project, bool stop) {
+  if (stop) StopUnits(project);
+  CloseAllUnits();
+  for (int i = 0; i < kRecordUnitCount; ++i) {
+    AudioInUnit& u = g_AudioInUnits[i];
+    for (int s = 0; s < 2; ++s)
+      if (u.ru_Take[s]) u.ru_Take[s]->pi_Status &= ~static_cast<DWORD>(PS_BEING_RECORDED);
+    u.ru_Flags &= ~static_cast<DWORD>(RF_ATTACHED);
+  }
+}
+
+// Take projects of the units that were closed meanwhile are forgotten.
+void DropClosedTakeProjects() {
+  for (int i = 0; i < kRecordUnitCount; ++i)
+    for (ProjektInfo*& take : g_AudioInUnits[i].ru_Take)
+      if (take && !IsOpenProject(take, 0x1)) take = nullptr;
+}
+
+LONG RecordBufferCount() { return std::clamp<LONG>(g_Settings.BufferNumber, 1, kRecordBufferSlots); }
 
 }  // namespace
 
@@ -311,21 +334,31 @@ int StartRecording(ProjektInfo* project, LONG rate, int noDialog, int noDialogOb
   gRecordingProject = project;
   // Monitoring gives its devices to the take.
   if (IsMonitoringSwitchedOn()) CloseInputMonitoring(project);
+  // A synchronised start waits in the multitrack dialog; the external
+  // master's start prepares the units (SyncStartRecording).
+  if (IsSyncArmed() && !(g_Settings.Flags & 0xC)) {
+    for (int i = 0; i < kRecordUnitCount; ++i) g_AudioInUnits[i].ru_Frames = 0;
+    g_SyncWait = 1;
+    SetStatusPaneText("Waiting for Sync...", 0, 0);
+    ResetAllAudioOutUnits(nullptr);
+    CloseAllAudioOutUnits();
+    StopUnits(project);
+    CloseAllUnits();
+    DropClosedTakeProjects();
+    ShowRecordMultiDialog(project, 1);
+    g_SyncWait = 0;
+    if (gRecordFlag) StopRecording(project);
+    gRecordingProject = nullptr;
+    return 1;
+  }
   gRuntime |= RR_STARTING;
   gSourceState = 2;
   gTakes = 0;
   StopUnits(project);
   CloseAllUnits();
-  const LONG buffers = std::clamp<LONG>(g_Settings.BufferNumber, 1, kRecordBufferSlots);
+  const LONG buffers = RecordBufferCount();
   auto fail = [&](bool stop) {
-    if (stop) StopUnits(project);
-    CloseAllUnits();
-    for (int i = 0; i < kRecordUnitCount; ++i) {
-      AudioInUnit& u = g_AudioInUnits[i];
-      for (int s = 0; s < 2; ++s)
-        if (u.ru_Take[s]) u.ru_Take[s]->pi_Status &= ~static_cast<DWORD>(PS_BEING_RECORDED);
-      u.ru_Flags &= ~static_cast<DWORD>(RF_ATTACHED);
-    }
+    ReleaseStartedUnits(project, stop);
     gRuntime &= ~static_cast<DWORD>(RR_STARTING);
     gRecordingProject = nullptr;
     if (IsMonitoringSwitchedOn()) OpenInputMonitoring(project, project->pi_Rate);
@@ -342,11 +375,44 @@ int StartRecording(ProjektInfo* project, LONG rate, int noDialog, int noDialogOb
   }
   ResetRecordCacheStatistics();
   SetRecordFlag(1);
+  // While a synchronised start waits, the driver library starts the
+  // prepared units (and playback) at the master's start point.
+  if (IsSyncArmed() && (GetSyncFlags() & (SYNCF_TIMECODE_WAIT | SYNCF_CLOCK_WAIT))) {
+    gRuntime &= ~static_cast<DWORD>(RR_STARTING);
+    return 1;
+  }
   StartUnits(project, !playback);
   if (playback) StartPlayback(project);
   gRuntime &= ~static_cast<DWORD>(RR_STARTING);
   return 1;
 }
+
+int SyncStartRecording() {
+  ProjektInfo* project = gRecordingProject;
+  HWND frame = GetMainFrameWindow();
+  if (!project || !frame || gRecordFlag) return 0;
+  gSourceState = 2;
+  gTakes = 0;
+  StopUnits(project);
+  CloseAllUnits();
+  DropClosedTakeProjects();
+  const LONG frames = RecordBufferFrames(project);
+  // The chase must not start units while some are still being prepared.
+  __atomic_fetch_or(&g_DeviceStateWord, static_cast<DWORD>(VEX_STATE_CHASE_HOLD), __ATOMIC_SEQ_CST);
+  const bool opened = OpenUnitsForArmedTracks(project, frame, project->pi_Rate, frames, RecordBufferCount(), 1) &&
+                      AttachTrackTakes(project);
+  const bool prepared = opened && PrepareUnits(project, RB_RECORD);
+  __atomic_fetch_and(&g_DeviceStateWord, ~static_cast<DWORD>(VEX_STATE_CHASE_HOLD), __ATOMIC_SEQ_CST);
+  if (!prepared) {
+    ReleaseStartedUnits(project, opened);
+    return 0;
+  }
+  ResetRecordCacheStatistics();
+  if (!IsRecordWithPlayback()) PrepareSyncOutput(project, project->pi_RangeInfo.ri_Left, 1);
+  return 1;
+}
+
+void SetRecordingProject(ProjektInfo* project) { gRecordingProject = project; }
 
 int FinaliseTakes(ProjektInfo* project, int undo) {
   if (gRuntime & 0x8) return 0;
@@ -382,6 +448,7 @@ int StopRecording(ProjektInfo* project) {
   if (!gRecordFlag || (project && project != gRecordingProject)) return 0;
   project = gRecordingProject;
   SetRecordFlag(0);
+  g_SyncWait = 0;
   if (IsRecordWithPlayback())
     StopAllUnits(project);
   else if (IsPlaying())

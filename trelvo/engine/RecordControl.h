@@ -32,6 +32,13 @@ enum : DWORD {
 constexpr LONG kMaxRecordChannels = 8;
 
 int StartRecording(ProjektInfo* project, LONG rate, int noDialog, int noDialogObject);
+// When the external master's start arrives for a take that waits for it:
+// opens and prepares the units of the recording project (1 when prepared;
+// the caller then sets the record flag).
+int SyncStartRecording();
+// The project of a take that waits for synchronisation (the record flag is
+// set only once it runs).
+void SetRecordingProject(ProjektInfo* project);
 int StopRecording(ProjektInfo* project);
 ProjektInfo* GetRecordingProject();
 int CountArmedTracks(ProjektInfo* project, LONG* count);

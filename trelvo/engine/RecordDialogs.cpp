@@ -32,6 +32,8 @@
 #include "trelvo/engine/RecordControl.h"
 #include "trelvo/engine/RecordDialogResources.h"
 #include "trelvo/engine/RecordUnits.h"
+#include "trelvo/engine/SequencerLink.h"
+#include "trelvo/engine/Synchronisation.h"
 #include "trelvo/engine/TakeFiles.h"
 #include "trelvo/engine/TrackMix.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -298,7 +300,7 @@ void ShowStates(Rec& r, LONG remaining) {
   Enable(d, IDC_REC_WITH_PLAYBACK, r.project != nullptr && !busy);
   // A take into a wave project (or a waiting start) must be stopped before the window closes.
   Enable(d, IDOK, !(busy && !(vip && (g_Settings.Flags & kOptVipObjects))));
-  Check(d, IDC_REC_RECORD, TakeRuns());
+  Check(d, IDC_REC_RECORD, busy);
   Check(d, IDC_REC_PAUSE, IsRecordPaused() != 0);
 }
 
@@ -507,7 +509,7 @@ bool ConfirmTakeOverwrite(Rec& r) {
 void StartWindowTake(Rec& r) {
   ProjektInfo* p = r.project;
   SetRecordPause((GetRecordRuntimeFlags() & RR_TIMER_START) ? 1 : 0);
-  const bool syncArmed = (g_SyncStart & 3) != 0;
+  const bool syncArmed = IsSyncArmed();
   if (IsVipProject(p) && (g_Settings.Flags & kOptVipObjects) && !syncArmed) {
     if (ArmedCount(p) > 1 && (gRecordFormat == FORMAT_MP3 || gRecordFormat == FORMAT_MPG)) {
       MessageBoxId(1121, MB_OK);
@@ -528,8 +530,11 @@ void StartWindowTake(Rec& r) {
   if (syncArmed) {
     GetAudioInUnit(0)->ru_Frames = 0;
     r.waiting = 1;
+    g_SyncWait = 1;
     SetStatusPaneText("Waiting for Sync...", 0, 0);
     CloseAllAudioOutUnits();
+    // A VIP's take waits with its armed tracks (SyncStartRecording).
+    if (IsVipProject(p)) SetRecordingProject(p);
     Refresh(r);
     return;
   }
@@ -563,10 +568,14 @@ void StartWindowTake(Rec& r) {
 
 void StopWindowTake(Rec& r) {
   ProjektInfo* p = r.project;
+  const bool waited = r.waiting != 0;
+  r.waiting = 0;
+  g_SyncWait = 0;
   if (IsVipProject(p) && (g_Settings.Flags & kOptVipObjects) && GetRecordingProject() == p) {
     StopRecording(p);
   } else {
-    r.waiting = 0;
+    // A take that only waited for the master leaves no recording project.
+    if (waited && !TakeRuns()) SetRecordingProject(nullptr);
     AudioInUnit* unit = GetAudioInUnit(0);
     if (TakeRuns() && unit && (unit->ru_Flags & RF_ATTACHED)) {
       if (p && (g_Settings.Flags & kOptPlayback))
@@ -1276,10 +1285,24 @@ void CloseRecordWindow() {
 }
 
 int PrepareWindowRecord() {
-  if (!gRec) return 0;
-  if (!OpenWindowUnit(*gRec)) {
+  if (!gRec || !gRec->waiting || TakeRuns()) return 0;
+  Rec& r = *gRec;
+  CloseAllAudioOutUnits();
+  GetAudioInUnit(0)->ru_Frames = 0;
+  if (!OpenWindowUnit(r)) {
     FailWindowTake();
+    Refresh(r);
     return 0;
+  }
+  ResetRecordCacheStatistics();
+  r.recordedMs = 0;
+  r.markerNo = 1;
+  SetDlgItemText(r.hwnd, IDC_REC_MARKER, "Marker 1");
+  // Without playback the take's start goes to the sync output and the sequencer.
+  ProjektInfo* p = r.project;
+  if (p && !(g_Settings.Flags & kOptPlayback)) {
+    const LONG start = PrepareSyncOutput(p, GetAudioInUnit(0)->ru_RecordStart, 1);
+    SendLinkPreload(SamplesToMillisecondsExact(p, start));
   }
   return 1;
 }
@@ -1300,6 +1323,8 @@ int UpdateRecordDialogs(AudioInUnit* unit, double factor) {
   }
   if (gRec) {
     Rec& r = *gRec;
+    // A take that waited for the master has begun.
+    r.waiting = 0;
     ProjektInfo* take = unit->ru_Take[0] ? unit->ru_Take[0] : unit->ru_Take[1];
     const double frames = unit->ru_Frames / factor;
     r.recordedMs = take ? SamplesToMillisecondsExact(take, frames)
@@ -1316,6 +1341,7 @@ int UpdateRecordDialogs(AudioInUnit* unit, double factor) {
   }
   if (gMulti) {
     Multi& m = *gMulti;
+    m.waiting = 0;
     m.recorded = static_cast<LONG>(unit->ru_Frames / factor);
     const LONG remaining = ShowMultiInfo(m);
     const bool lengthReached = (GetRecordRuntimeFlags() & RR_RECORD_LENGTH) &&

@@ -23,6 +23,7 @@
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/ProjectPlayState.h"
 #include "trelvo/engine/RecordControl.h"
+#include "trelvo/engine/RecordDialogs.h"
 #include "trelvo/engine/RecordUnits.h"
 #include "trelvo/engine/SequencerLink.h"
 #include "trelvo/engine/SyncDialog.h"
@@ -73,9 +74,22 @@ void Status(const char* text, DWORD kind) { SetStatusPaneText(text, static_cast<
 bool RecordWaits() { return g_SyncWait != 0; }
 bool RecordArmed() { return IsRecordFlagSet() || RecordWaits(); }
 
+// Ends a running take and the wait of a take for the master: the multitrack
+// dialog closes (its OK stops the take), the record window stops its take.
 void StopRunningRecording() {
+  if (IsRecordMultiDialogOpen()) CloseRecordDialog();
+  if (IsRecordWindowOpen() && (IsRecordFlagSet() || RecordWaits())) RecordWindowStop();
   if (ProjektInfo* p = GetRecordingProject()) StopRecording(p);
   g_SyncWait = 0;
+}
+
+// The units of a take that waits for the master: the recording project's
+// armed tracks, or else unit 0 of the record window. 1 when prepared.
+bool PrepareWaitingTake() {
+  if (!RecordWaits() || IsRecordFlagSet()) return false;
+  if (!SyncStartRecording() && !PrepareWindowRecord()) return false;
+  SetRecordFlag(1);
+  return true;
 }
 
 void ShowOpenFailure(const char* name) {
@@ -181,7 +195,8 @@ LRESULT ClockStart(BYTE status) {
   if (status == 0xFA) g_Sync.ss_StartTime = 0;
   if (RecordArmed() && !RecordWaits()) return 0;
   ProjektInfo* p = GetActiveProject();
-  if (!p) return 1;
+  // Without a project only a take of the record window can wait.
+  if (!p && !RecordWaits()) return 1;
   const double rate = Rate(p);
   const double tempo = ClockInTempo();
   // 1. The preload.
@@ -250,6 +265,7 @@ void SetSyncFlags(DWORD flags) {
   g_SyncOptionFlags = flags;
 }
 DWORD GetSyncFlags() { return Flags(); }
+bool IsSyncArmed() { return Has(SYNCF_MTC_IN | SYNCF_CLOCK_IN); }
 
 bool GetSyncSpeedHold() { return gSpeedHold; }
 void SetSyncSpeedHold(bool on) { gSpeedHold = on; }
@@ -432,7 +448,13 @@ void SetSyncCursor(ProjektInfo* project, LONG samples) {
 void PrepareSyncStart(LONG samples) {
   if (IsPlaying()) return;
   ProjektInfo* p = GetActiveProject();
-  if (!p || p->pi_Length <= 0) return;
+  const bool withPlayback = (g_Settings.Flags & kRecordOnSync) != 0;
+  // Without a project only the record window's take can start.
+  if (!p || p->pi_Length <= 0) {
+    if (!IsRecordWindowOpen()) return;
+    if (PrepareWaitingTake()) DLLSendRWPStatus(0);
+    return;
+  }
   const bool vip = p->pi_Type == PROJECT_VIP;
   // 1. Play the range once.
   if (ProjectPlayWords* w = GetProjectPlayWords(p)) w->pw_PlayFlags = PF_ONCE;
@@ -444,9 +466,8 @@ void PrepareSyncStart(LONG samples) {
   // 3.
   SetSyncCursor(p, samples);
   // 4. Playback (or a VIP recording) waits for the driver library's start.
-  if (!RecordArmed() || (RecordWaits() && (g_Settings.Flags & kRecordOnSync))) {
-    if (samples >= p->pi_Length) return;
-    if (vip && (g_Settings.Flags & kRecordModes)) {
+  if ((!RecordArmed() || (RecordWaits() && withPlayback)) && samples < p->pi_Length) {
+    if (vip && (g_Settings.Flags & kRecordModes) && !RecordWaits()) {
       SetPunchRecordState(GetPunchRecordState() == 3 ? 2 : 1);
       StartRecording(p, p->pi_Rate, 1, 1);
       SetPlaying(1);
@@ -461,6 +482,8 @@ void PrepareSyncStart(LONG samples) {
       DLLSendRWPStatus(0);
     }
   }
+  // 5. A take that waits for the master gets its units prepared.
+  if (PrepareWaitingTake()) DLLSendRWPStatus(withPlayback ? 1 : 0);
 }
 
 LRESULT OnSyncEvent(WPARAM code, LPARAM parameter) {
@@ -596,7 +619,8 @@ LRESULT OnTimecode(WPARAM format, LPARAM recordAddress) {
   const double codeStep = t - previous;
   const double eventStep = static_cast<double>(static_cast<LONG>(g_Sync.ss_EventTime - g_Sync.ss_PreviousEventTime));
   if (std::fabs(codeStep - eventStep) >= std::min(codeStep, eventStep)) return 1;
-  if (!p) return 1;
+  // Without a project only a take of the record window can wait.
+  if (!p && !RecordWaits()) return 1;
   // 10. The preload, in whole seconds.
   const double rate = Rate(p);
   const Preload pre = EstimatePreload(p, t, 2000.0);
@@ -611,7 +635,7 @@ LRESULT OnTimecode(WPARAM format, LPARAM recordAddress) {
                           (static_cast<DWORD>(at.seconds) << 8) | (at.frames & 0xFF);
   // 12. Refused beyond the end of a wave project.
   LONG start = static_cast<LONG>((startTime - OffsetMs()) * 0.001 * rate);
-  const bool waveLike = p->pi_Type == PROJECT_WAVE || (p->pi_Status & PS_STANDS_FOR_WAVE);
+  const bool waveLike = p && (p->pi_Type == PROJECT_WAVE || (p->pi_Status & PS_STANDS_FOR_WAVE));
   if (!RecordWaits() && waveLike && start > p->pi_Length) {
     g_Sync.ss_ChaseTarget = 0;
     return 0;

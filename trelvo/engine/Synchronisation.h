@@ -66,6 +66,9 @@ void InitSynchronisation();
 // Sets the flags word (and the play units' copy of it).
 void SetSyncFlags(DWORD flags);
 DWORD GetSyncFlags();
+// Clock or time-code input is on: a recording start then waits for the
+// external master.
+bool IsSyncArmed();
 
 // The speed that the chase and the shuttle set, and the hold that keeps
 // played buffers at speed 0 (cleared when playback stops).
@@ -84,7 +87,9 @@ void CloseMidiSync();
 LONG PrepareSyncOutput(ProjektInfo* project, LONG samples, int tell);
 // MIDI Stop on port 0 while clock output is on.
 void SendClockStop();
-// Prepares a synchronised playback or recording at a sample.
+// Prepares a synchronised playback or recording at a sample: playback is
+// preloaded, a take that waits for the master (multitrack dialog or record
+// window) gets its units prepared; the driver library starts them.
 void PrepareSyncStart(LONG samples);
 // Puts the cursor (an empty range) there when the project is not empty.
 void SetSyncCursor(ProjektInfo* project, LONG samples);

@@ -1,4 +1,5 @@
 #include "trelvo/engine/SequencerLink.h"
+#include "trelvo/engine/Synchronisation.h"
 
 #include <string>
 #include <utility>
@@ -450,8 +451,7 @@ TEST_F(SequencerLinkTest, APeersStopStopsTheRecordUnitsAndEndsAWaitingTakeKeptWi
 
   // The record window's take that waits for the synchronisation start ends
   // with the peer's stop, and is kept without the question.
-  const LONG savedStart = g_SyncStart;
-  g_SyncStart |= 1;
+  SetSyncFlags(SYNCF_CLOCK_IN);
   SetAskBeforeKeeping(1);
   bool waited = false, ended = false;
   host::test::PushDialogScript(IDD_RECORD_WINDOW, [&](HWND d) {
@@ -462,7 +462,7 @@ TEST_F(SequencerLinkTest, APeersStopStopsTheRecordUnitsAndEndsAWaitingTakeKeptWi
     host::test::ClickButton(d, IDOK);
   });
   OpenRecordWindow(nullptr);
-  g_SyncStart = savedStart;
+  SetSyncFlags(0);
   EXPECT_TRUE(waited);
   EXPECT_TRUE(ended);
   EXPECT_EQ(GetAskBeforeKeeping(), 0);

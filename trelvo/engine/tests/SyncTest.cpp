@@ -13,10 +13,13 @@
 #include "host/kernel/Memory.h"
 #include "host/user/Dialog.h"
 #include "host/user/Scripted.h"
+#include "trelvo/engine/RecordDialogResources.h"
+#include "trelvo/engine/RecordDialogs.h"
 #include "trelvo/engine/SequencerLink.h"
 #include "trelvo/engine/SyncDialog.h"
 #include "trelvo/engine/Synchronisation.h"
 #include "trelvo/engine/tests/PlaybackFixture.h"
+#include "trelvo/engine/tests/RecordFixture.h"
 #include "trelvo/store/ProjectFileState.h"
 
 namespace {
@@ -93,38 +96,49 @@ class Master {
   std::atomic<bool> stop_{false};
 };
 
+// The sync settings of these tests: the master on the loopback feeds the
+// sync inputs, 120 BPM, 25 fps, no offset, a preroll of two codes.
+void ConfigureSync() {
+  DLLinit();
+  InitSynchronisation();
+  g_Settings.SyncMidiIn = g_Settings.SyncSMPTEIn = kMasterPort;
+  g_Settings.SyncMidiOut = g_Settings.SyncSMPTEOut = kOutputPort;
+  g_Settings.SyncBPM = g_Settings.SyncOutBPM = 120;
+  g_Settings.SyncSMPTEType = SYNC_FORMAT_25;
+  g_Settings.SyncSMPTEOffset = 0;
+  g_Settings.SyncPreRollFrames = 2;
+  g_Settings.SyncFX = 1.0;
+  g_Settings.Flags &= ~0x20Cu;
+}
+
+void ReleaseSync(Master& master) {
+  master.Stop();
+  CloseMidiSync();
+  // Units left preloaded give their buffers back before they close.
+  ResetAllAudioOutUnits(nullptr);
+  DLLSetSyncParameters(0, 44100, 120, SYNC_FORMAT_25, 0, 0);
+  SetSyncFlags(0);
+  SetSyncSpeedHold(false);
+  g_SyncWait = 0;
+  g_SyncOptionFlags = 0;
+}
+
 class SyncTest : public PlaybackFixture {
  protected:
   void SetUp() override {
     PlaybackFixture::SetUp();
     if (HasFatalFailure()) return;
-    DLLinit();
     saved_ = g_Settings;
-    InitSynchronisation();
-    g_Settings.SyncMidiIn = g_Settings.SyncSMPTEIn = kMasterPort;
-    g_Settings.SyncMidiOut = g_Settings.SyncSMPTEOut = kOutputPort;
-    g_Settings.SyncBPM = g_Settings.SyncOutBPM = 120;
-    g_Settings.SyncSMPTEType = SYNC_FORMAT_25;
-    g_Settings.SyncSMPTEOffset = 0;
-    g_Settings.SyncPreRollFrames = 2;
-    g_Settings.SyncFX = 1.0;
-    g_Settings.Flags &= ~0x20Cu;
+    ConfigureSync();
     project_ = MakeRamProject(44100 * 20, true, [](LONG) { return 0; });
     ASSERT_NE(project_, nullptr);
     SetActiveProject(project_);
   }
   void TearDown() override {
-    master_.Stop();
-    CloseMidiSync();
-    // Units left preloaded give their buffers back before they close.
-    ResetAllAudioOutUnits(nullptr);
-    DLLSetSyncParameters(0, 44100, 120, SYNC_FORMAT_25, 0, 0);
-    SetSyncFlags(0);
-    SetSyncSpeedHold(false);
+    ReleaseSync(master_);
     SetActiveProject(nullptr);
     if (project_) Drop(project_);
     g_Settings = saved_;
-    g_SyncOptionFlags = 0;
     PlaybackFixture::TearDown();
   }
 
@@ -528,6 +542,212 @@ TEST_F(SyncTest, DialogCancelKeepsTheSettings) {
   EXPECT_EQ(RunSyncDialog(project_), IDCANCEL);
   EXPECT_EQ(GetSyncFlags(), static_cast<DWORD>(SYNCF_CLOCK_IN));
   EXPECT_EQ(g_Settings.SyncBPM, 120);
+}
+
+// Takes that wait for the external master: the record window's take and
+// the multitrack dialog's take of a virtual project.
+class SyncRecordTest : public RecordFixture {
+ protected:
+  void SetUp() override {
+    RecordFixture::SetUp();
+    if (HasFatalFailure()) return;
+    host::test::ResetScripts();
+    saved_ = g_Settings;
+    ConfigureSync();
+    SetRecordRuntimeFlags(0);
+    SetTakePath("NEW1.HDP");
+  }
+  void TearDown() override {
+    ReleaseSync(master_);
+    host::test::ResetScripts();
+    SetRecordRuntimeFlags(0);
+    SetActiveProject(nullptr);
+    RecordFixture::TearDown();
+    g_Settings = saved_;
+  }
+
+  std::string Input(double seconds) {
+    char cmd[120];
+    std::snprintf(cmd, sizeof cmd, "synth %g sine 440 sine 660 gain -3", seconds);
+    return MakeWav("in.wav", "-r 44100 -c 2 -b 16", cmd);
+  }
+  // The file device's input at its real pace, so that the master runs
+  // ahead of nothing while the take waits.
+  void UseRealTimeFileInput(const std::string& input) {
+    UseFileInput(input);
+    SetEnv("HOST_AUDIO_CLOCK", "real");
+    ResetWaveDeviceTables();
+    InitAudioInUnits();
+  }
+  static std::string Text(HWND d, int id) {
+    char text[256] = {};
+    GetDlgItemText(d, id, text, sizeof text);
+    return text;
+  }
+  static std::string Pane(int pane) { return g_MainFrame->GetStatusPaneText(pane); }
+
+  Master master_;
+  ProgramSettings saved_{};
+};
+
+// Time code in: Record in the record window waits for the master (Stop
+// ends the wait), the chase prepares unit 0, the driver library starts it
+// when the master reaches the target, and the master's loss ends the take,
+// which holds the input from its first frame.
+TEST_F(SyncRecordTest, ATimecodeChaseStartsTheRecordWindowsTake) {
+  const std::string input = Input(8);
+  std::vector<int16_t> want = WavSamples(input);
+  UseRealTimeFileInput(input);
+  g_Settings.RecordMono = 2;
+  g_Settings.RecordSamplingrate = 44100;
+  g_Settings.RecordHD = 0;
+  g_Settings.Flags |= 0x800;  // takes in WAV files
+  SetSyncFlags(SYNCF_MTC_IN);
+  ASSERT_EQ(OpenMidiSync(), 1);
+  AudioInUnit* unit = GetAudioInUnit(0);
+  host::test::PushDialogAnswer(IDD_KEEP_TAKE, {IDOK, {}, {}});
+  bool ran = false;
+  double target = 0, masterMs = 0;
+  host::test::PushDialogScript(IDD_RECORD_WINDOW, [&](HWND d) {
+    // Ends the window (and any take) when a step fails.
+    auto quit = [&] { SendMessage(d, WM_COMMAND, IDCANCEL, 0); };
+    host::test::ClickButton(d, IDC_REC_RECORD);
+    EXPECT_EQ(g_SyncWait, 1);
+    EXPECT_FALSE(IsRecordFlagSet());
+    EXPECT_EQ(unit->ru_Handle, nullptr);
+    EXPECT_EQ(Text(d, IDC_REC_TIME), "Waiting for Sync");
+    EXPECT_EQ(Pane(0), "Waiting for Sync...");
+    EXPECT_TRUE(IsDlgButtonChecked(d, IDC_REC_RECORD) == BST_CHECKED);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDOK)));
+    // Stop ends the wait; Record waits again.
+    host::test::ClickButton(d, IDC_REC_STOP);
+    EXPECT_EQ(g_SyncWait, 0);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDOK)));
+    host::test::ClickButton(d, IDC_REC_RECORD);
+    EXPECT_EQ(g_SyncWait, 1);
+    master_.StartTimecode(2000, 25, 2);
+    if (!PumpRecord([] { return IsRecordFlagSet() != 0; }, 5000)) return quit();
+    EXPECT_EQ(unit->ru_State, 512);  // prepared, waiting for the start point
+    EXPECT_NE(GetSyncFlags() & SYNCF_TIMECODE_WAIT, 0u);
+    target = g_Sync.ss_StartTime;
+    int64_t startedNs = 0;
+    if (!PumpRecord(
+            [&] {
+              if (unit->ru_State == 768) startedNs = host::MonotonicNanoseconds();
+              return startedNs != 0;
+            },
+            15000))
+      return quit();
+    masterMs = (startedNs - master_.startNs.load()) / 1e6 + 2000;
+    ran = PumpRecord([&] { return unit->ru_Frames >= 44100; });
+    EXPECT_NE(Text(d, IDC_REC_TIME), "Waiting for Sync");
+    // The master stops: the chase is lost and the take ends (kept).
+    master_.Stop();
+    EXPECT_TRUE(PumpRecord([] { return !IsRecordFlagSet(); }, 5000));
+    EXPECT_EQ(Pane(1), "SMPTE stopped");
+    EXPECT_EQ(g_SyncWait, 0);
+    EXPECT_FALSE(IsDlgButtonChecked(d, IDC_REC_RECORD) == BST_CHECKED);
+    SendMessage(d, WM_COMMAND, IsWindowEnabled(GetDlgItem(d, IDOK)) ? IDOK : IDCANCEL, 0);
+  });
+  OpenRecordWindow(nullptr);
+  ASSERT_TRUE(ran);
+  EXPECT_FALSE(IsRecordWindowOpen());
+  EXPECT_NEAR(masterMs, target, 3 * 40.0);
+  ProjektInfo* take = unit->ru_Take[0];
+  ASSERT_NE(take, nullptr);
+  EXPECT_GE(take->pi_Length, 44100);
+  std::vector<int16_t> got = TakeSamples(take);
+  ASSERT_EQ(got.size(), static_cast<size_t>(take->pi_Length) * 2);
+  want.resize(std::min(want.size(), got.size()));
+  EXPECT_EQ(FirstDifference(want, got), -1);
+  EXPECT_FALSE(AnyUnitInUse());
+}
+
+// MIDI clock in: a take of a virtual project started while the clock input
+// is on waits in the multitrack dialog; the master's Start prepares the
+// armed track's unit, the driver library starts it at the start clock, and
+// the record length ends the take with its object on the track.
+TEST_F(SyncRecordTest, AClockStartBeginsTheTakeWaitingInTheMultitrackDialog) {
+  UseFileInput(Input(6));
+  ProjektInfo* v = Vip(2);
+  ASSERT_NE(v, nullptr);
+  Track(v, 1)->si_TrackFlags |= TF_ARMED;
+  SetActiveProject(v);
+  g_Settings.RecordLengthTime = 1000;
+  SetRecordRuntimeFlags(RR_RECORD_LENGTH);
+  SetSyncFlags(SYNCF_CLOCK_IN);
+  ASSERT_EQ(OpenMidiSync(), 1);
+  std::string waitingText;
+  bool waited = false, started = false, ended = false;
+  double offsetMs = 1e9;
+  host::test::PushDialogScript(IDD_RECORD_MULTI, [&](HWND d) {
+    waitingText = Text(d, IDC_REC_TIME);
+    waited = g_SyncWait == 1 && !IsRecordFlagSet() && !AnyUnitInUse();
+    master_.StartClock(120);
+    if (!PumpRecord([] { return IsRecordFlagSet() != 0; }, 5000)) return (void)SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_NE(GetSyncFlags() & SYNCF_CLOCK_WAIT, 0u);
+    master_.watchClock = g_Sync.ss_StartClock;
+    AudioInUnit* lead = GetLeadingUnit(v);
+    if (!lead) return (void)SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(lead->ru_State, 512);
+    int64_t startedNs = 0;
+    started = PumpRecord(
+        [&] {
+          if (lead->ru_State == 768) startedNs = host::MonotonicNanoseconds();
+          return startedNs != 0;
+        },
+        5000);
+    ended = PumpRecord([&] { return !IsWindow(d) || !IsRecordFlagSet(); });
+    // The master notes its send time just after the clock went out.
+    if (started && master_.watchClockNs.load()) offsetMs = (startedNs - master_.watchClockNs.load()) / 1e6;
+  });
+  EXPECT_EQ(StartRecording(v, 44100, 0, 0), 1);
+  EXPECT_EQ(waitingText, "Waiting for Sync");
+  EXPECT_TRUE(waited);
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(ended);
+  // Started at the clock point, not before it.
+  EXPECT_GE(offsetMs, -1.0);
+  EXPECT_LT(offsetMs, 60.0);
+  EXPECT_FALSE(IsRecordFlagSet());
+  EXPECT_EQ(g_SyncWait, 0);
+  EXPECT_EQ(GetRecordingProject(), nullptr);
+  EXPECT_EQ(Track(v, 0)->si_ObjectCount, 0);
+  ASSERT_EQ(Track(v, 1)->si_ObjectCount, 1);
+  PlayListEntry* o = FirstEntry<PlayListEntry>(&Track(v, 1)->si_Objects);
+  EXPECT_GE(o->ple_EndZeit - o->ple_StartZeit, 44100);
+}
+
+// A record window take of a virtual project waits with the project's armed
+// tracks: the master's Start prepares their unit, the window's stop ends
+// the take that never began and leaves nothing waiting.
+TEST_F(SyncRecordTest, ARecordWindowTakeOfAVipWaitsWithItsArmedTracks) {
+  UseFileInput(Input(2));
+  ProjektInfo* v = Vip(2);
+  ASSERT_NE(v, nullptr);
+  Track(v, 1)->si_TrackFlags |= TF_ARMED;
+  SetActiveProject(v);
+  SetSyncFlags(SYNCF_CLOCK_IN);
+  bool prepared = false;
+  host::test::PushDialogScript(IDD_RECORD_WINDOW, [&](HWND d) {
+    host::test::ClickButton(d, IDC_REC_RECORD);
+    EXPECT_EQ(g_SyncWait, 1);
+    EXPECT_FALSE(AnyUnitInUse());
+    // The master's Start, as the driver library posts it.
+    EXPECT_EQ(OnSyncEvent(0xFA, 0xFA), 1);
+    AudioInUnit* lead = GetLeadingUnit(v);
+    prepared = IsRecordFlagSet() && GetRecordingProject() == v && lead && lead->ru_State == 512 &&
+               lead->ru_Vip == v && lead->ru_TrackIndex[0] == 1;
+    host::test::ClickButton(d, IDC_REC_STOP);
+    SendMessage(d, WM_COMMAND, IDOK, 0);
+  });
+  OpenRecordWindow(v);
+  EXPECT_TRUE(prepared);
+  EXPECT_FALSE(IsRecordFlagSet());
+  EXPECT_EQ(g_SyncWait, 0);
+  EXPECT_EQ(GetRecordingProject(), nullptr);
+  EXPECT_FALSE(AnyUnitInUse());
+  EXPECT_EQ(Track(v, 1)->si_ObjectCount, 0);
 }
 
 // The cache is asked at the start plus the preload's time: frames count at

@@ -44,9 +44,11 @@
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/RecordUnits.h"
+#include "trelvo/engine/Synchronisation.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/ProjectFileState.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -704,6 +706,35 @@ TEST_F(NewProjectWindowTest, TrackEffectCommandsActOnTheCurrentTrack) {
   EXPECT_TRUE(doc->OnCmdMsg(ID_RESET_TRACK_EFFECTS, CN_COMMAND, nullptr, nullptr));
   EXPECT_EQ(first->si_Effects.te_Eq[1].eb_Gain, 0.0f);
   EXPECT_EQ(second->si_Effects.te_Eq[1].eb_Gain, 3.0f);
+}
+
+// A virtual project's sync settings become current when its view gets the
+// focus.
+TEST_F(NewProjectWindowTest, FocusingAVirtualProjectSelectsItsSyncSettings) {
+  const ProgramSettings saved = g_Settings;
+  ProjektInfo* a = New(PROJECT_VIP, 1, 0, "sync a");
+  ProjektInfo* b = New(PROJECT_VIP, 1, 0, "sync b");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  const struct {
+    ProjektInfo* project;
+    SHORT bpm;
+    LONG offset;
+  } cases[] = {{a, 90, 1000}, {b, 140, 2000}, {a, 90, 1000}};
+  GetProjectFileState(a)->pf_Sync.ps_Bpm = 90;
+  GetProjectFileState(a)->pf_Sync.ps_SmpteOffset = 1000;
+  GetProjectFileState(b)->pf_Sync.ps_Bpm = 140;
+  GetProjectFileState(b)->pf_Sync.ps_SmpteOffset = 2000;
+  for (const auto& c : cases) {
+    CVex4View* view = GetProjectView(c.project);
+    ASSERT_NE(view, nullptr);
+    view->SetFocus();
+    Pump();
+    EXPECT_EQ(GetActiveProject(), c.project);
+    EXPECT_EQ(g_Settings.SyncBPM, c.bpm) << c.project->pi_Name;
+    EXPECT_EQ(g_Settings.SyncSMPTEOffset, c.offset) << c.project->pi_Name;
+  }
+  g_Settings = saved;
 }
 
 }  // namespace
