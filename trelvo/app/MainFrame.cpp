@@ -24,6 +24,7 @@
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/app/RemoteKeys.h"
 #include "trelvo/dsp/DitherNoise.h"
+#include "trelvo/engine/CacheDialog.h"
 #include "trelvo/engine/InputMonitoring.h"
 #include "trelvo/engine/MixCommands.h"
 #include "trelvo/engine/PlayPosition.h"
@@ -485,6 +486,9 @@ void CMainFrame::OnRecordWindow() {
   if (!IsInModalState()) OpenRecordWindow(GetActiveProject());
 }
 
+// The cache settings dialog: opened, or closed when it is open.
+void CMainFrame::OnCacheSettings() { ToggleCacheDialog(); }
+
 LRESULT CMainFrame::OnFrameCommand(WPARAM wParam, LPARAM) {
   const UINT id = LOWORD(wParam);
   if (IsRecordingRunning() && IsRefusedWhileRecording(id)) return 0;
@@ -492,6 +496,7 @@ LRESULT CMainFrame::OnFrameCommand(WPARAM wParam, LPARAM) {
     case ID_STOP_PLAYBACK: OnStopPlayback(); return 0;
     case ID_DITHER_OPTIONS: OnDitherOptions(); return 0;
     case ID_RECORD: OnRecordWindow(); return 0;
+    case ID_CACHE_SETTINGS: OnCacheSettings(); return 0;
     default: return 0;
   }
 }
@@ -783,6 +788,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
   ON_COMMAND_RANGE(ID_OPEN_WAVE_FILE, ID_OPEN_WAVE_FILE, OnMediaCommand)
   ON_COMMAND(ID_DITHER_OPTIONS, OnDitherOptions)
   ON_COMMAND(ID_RECORD, OnRecordWindow)
+  ON_COMMAND(ID_CACHE_SETTINGS, OnCacheSettings)
   ON_COMMAND_RANGE(ID_MIX_RESOLUTION_16BIT, ID_MIX_RESOLUTION_FLOAT, OnMixResolution)
   ON_UPDATE_COMMAND_UI_RANGE(ID_MIX_RESOLUTION_16BIT, ID_MIX_RESOLUTION_FLOAT, OnUpdateMixResolution)
   ON_MESSAGE(WM_FRAME_STATUSTEXT, OnStatusText)

@@ -40,6 +40,7 @@ enum : UINT {
   ID_RECORD = 32903,
   ID_PRELOAD_PLAY = 33014,
   ID_DITHER_OPTIONS = 33261,
+  ID_CACHE_SETTINGS = 33598,
   ID_OPEN_WAVE_FILE = 32983,
 };
 
@@ -153,6 +154,7 @@ class CMainFrame : public CMDIFrameWnd {
   afx_msg void OnMediaCommand(UINT id);
   afx_msg void OnDitherOptions();
   afx_msg void OnRecordWindow();
+  afx_msg void OnCacheSettings();
   afx_msg void OnMixResolution(UINT id);
   afx_msg void OnUpdateMixResolution(CCmdUI* ui);
 

@@ -39,6 +39,15 @@ bool PunchInOn() { return (g_Settings.Flags & FLAGS_PUNCH_IN) != 0; }
 bool LiveInputOn() { return (g_Settings.Flags & FLAGS_LIVE_INPUT) != 0; }
 bool SyncRecordRequested() { return IsSyncArmed(); }
 
+// The live input mode; the engine routes the armed inputs through the mix with it.
+void SetLiveInputOption(bool on) {
+  if (on)
+    g_Settings.Flags |= FLAGS_LIVE_INPUT;
+  else
+    g_Settings.Flags &= ~static_cast<DWORD>(FLAGS_LIVE_INPUT);
+  RouteInputsThroughMix(on);
+}
+
 void SetMonitoringBit(bool on) {
   DWORD flags = GetRecordRuntimeFlags();
   flags = on ? (flags | RR_MONITORING) : (flags & ~static_cast<DWORD>(RR_MONITORING));
@@ -81,7 +90,8 @@ void Record(ProjektInfo* project) {
     if (IsRecordWindowOpen()) CloseRecordWindow();
     return;
   }
-  g_Settings.Flags &= ~static_cast<DWORD>(FLAGS_PUNCH_IN | FLAGS_LIVE_INPUT);
+  g_Settings.Flags &= ~static_cast<DWORD>(FLAGS_PUNCH_IN);
+  SetLiveInputOption(false);
   // Two idle passes bring the command states up to date first.
   if (CWinApp* app = AfxGetApp()) {
     app->OnIdle(0);
@@ -143,7 +153,7 @@ void SetLiveInputMode(ProjektInfo* project, bool on) {
   SetMonitoringBit(true);
   if (project) OpenInputMonitoring(project, project->pi_Rate);
   g_Settings.Flags |= FLAGS_PUNCH_IN;
-  g_Settings.Flags &= ~static_cast<DWORD>(FLAGS_LIVE_INPUT);
+  SetLiveInputOption(false);
 }
 
 void PunchInRecord(ProjektInfo* project, LONG rate) {
@@ -164,14 +174,11 @@ void PunchInRecord(ProjektInfo* project, LONG rate) {
   }
   SaveUndoSnapshot(project, 578, 0, 0);
   const bool sync = SyncRecordRequested();
-  gRecordState = sync ? 3 : 2;
-  if (!StartRecording(project, rate ? rate : project->pi_Rate, 0, 0)) {
-    gRecordState = 0;
-    return;
-  }
   // The take runs from the press on (the devices start at once), so the
   // armed state gives way to the running one unless synchronisation waits.
-  if (!sync) gRecordState = 1;
+  // The state is set first: the take's dialog runs inside the start.
+  gRecordState = sync ? 3 : 1;
+  if (!StartRecording(project, rate ? rate : project->pi_Rate, 0, 0)) gRecordState = 0;
 }
 
 bool IsVipRecordArmed(const ProjektInfo* project) {
@@ -241,10 +248,10 @@ bool TransportCommand(ProjektInfo* project, UINT id) {
     case ID_LIVE_INPUT_MODE:
       if (!IsVip(project)) return true;
       if (LiveInputOn()) {
-        g_Settings.Flags &= ~static_cast<DWORD>(FLAGS_LIVE_INPUT);
+        SetLiveInputOption(false);
       } else {
         g_Settings.Flags &= ~static_cast<DWORD>(FLAGS_PUNCH_IN);
-        g_Settings.Flags |= FLAGS_LIVE_INPUT;
+        SetLiveInputOption(true);
       }
       return true;
     case ID_MULTI_IO_MONITOR: MultiIoMonitor(project); return true;

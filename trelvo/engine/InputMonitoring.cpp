@@ -91,6 +91,10 @@ void SwitchMonitoring(bool on) {
   g_Settings.Flags3 = on ? (g_Settings.Flags3 | kFlags3Monitor) : (g_Settings.Flags3 & ~kFlags3Monitor);
 }
 
+int IsMonitoringFlagSet() { return gMonitoring; }
+
+void SetWindowMonitoring(bool on) { gMonitoring = gOpened = on ? 1 : 0; }
+
 int IsMonitoringOpen() { return gOpened && gMonitoring ? 1 : 0; }
 
 void AssignMonitorSlots(ProjektInfo* vip) {
@@ -254,4 +258,11 @@ void ClearMonitorInput() {
     f.written = 0;
     f.read[0] = f.read[1] = 0;
   }
+}
+
+void RouteInputsThroughMix(bool on) {
+  if (on)
+    g_EngineFlags |= ENGINE_INPUT_MONITOR;
+  else
+    g_EngineFlags &= ~static_cast<DWORD>(ENGINE_INPUT_MONITOR);
 }

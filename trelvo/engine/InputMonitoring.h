@@ -33,6 +33,10 @@ void RetryInputMonitoring(ProjektInfo* vip, DWORD now);
 void SetTrackInputPeaks(AudioInUnit* unit, LONG left, LONG right);
 // Whether monitoring is switched on (the runtime bit; "Flags3" bit 0x2 at start).
 bool IsMonitoringSwitchedOn();
+// The monitoring flag (monitoring buffers circulate), and the record
+// window's own monitoring of unit 0 setting it.
+int IsMonitoringFlagSet();
+void SetWindowMonitoring(bool on);
 void SwitchMonitoring(bool on);
 
 // The monitored input through the mix: while monitoring runs (or the live
@@ -50,3 +54,5 @@ bool TrackPlaysInput(const SampleInfo* track);
 // from the input.
 LONG ReadMonitorInput(const SampleInfo* track, SHORT* out, LONG frames);
 void ClearMonitorInput();
+// The live input mode ("Flags" bit 0x8) switches engine flag 0x8 with it.
+void RouteInputsThroughMix(bool on);

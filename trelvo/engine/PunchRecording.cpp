@@ -6,6 +6,7 @@
 
 #include "host/base/Strings.h"
 #include "host/mm/Timer.h"
+#include "trelvo/app/TransportCommands.h"
 #include "trelvo/arrange/ObjectOperations.h"
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/arrange/ProjectViews.h"
@@ -98,6 +99,13 @@ PlayListEntry* MakePunchObject(AudioInUnit* unit, int slot, LONG position, LONG 
   InsertObjectSorted(o, track);
   UpdateObjectPositions(o, 0x8002, OP_ARRANGEMENT);
   return o;
+}
+
+// A take begun by the synchronised start in its first mode (record state 1)
+// keeps the markers it found unused: nothing is written until a punch that
+// the user sets during the take begins.
+bool WaitsForPunchPress(const PunchUnitState* s) {
+  return IsRecordFlagSet() && GetPunchRecordState() == 1 && s->pu_State != PUNCH_PUNCHING;
 }
 
 }  // namespace
@@ -265,7 +273,21 @@ int PunchFilter(AudioInUnit* unit, RecordBufferRecord* rec) {
   // A cycle: the range end inside this buffer wraps the position to the range start.
   if (s->pu_Position <= end && end < s->pu_Position + frames && s->pu_Cycle && end > start)
     s->pu_Position = s->pu_Position - end + start;
+  // Waiting for a punch pressed during the take; the position still follows the cycle.
+  if (WaitsForPunchPress(s)) {
+    s->pu_Position += frames;
+    return 1;
+  }
   const LONG position = s->pu_Position;
+  // A punch-out set during the punch at the position the take has reached
+  // lies at this buffer's start: the punch ends there.
+  if (s->pu_State == PUNCH_PUNCHING && position >= out && out > in) {
+    ForUsedSlots(unit, [&](int slot) { s->pu_FileEnd[slot] = s->pu_FileIn[slot] + out - in; });
+    PunchTake(unit);
+    s->pu_State = PUNCH_OUT;
+    s->pu_Position += frames;
+    return 1;
+  }
   if (position + frames <= in || position >= out) {
     s->pu_Position += frames;
     return 1;

@@ -91,6 +91,13 @@ void DropClosedTakeProjects() {
 
 LONG RecordBufferCount() { return std::clamp<LONG>(g_Settings.BufferNumber, 1, kRecordBufferSlots); }
 
+// The multitrack record dialog runs while the take does; its stop ends the
+// take. Monitoring opens again afterwards when it is switched on.
+void RunTakeDialog(ProjektInfo* project) {
+  ShowRecordMultiDialog(project, 0);
+  if (IsMonitoringSwitchedOn() && !gRecordFlag && !IsMonitoringOpen()) OpenInputMonitoring(project, project->pi_Rate);
+}
+
 }  // namespace
 
 int IsRecordFlagSet() { return gRecordFlag; }
@@ -286,8 +293,6 @@ int CheckTakeOverwrite(ProjektInfo* project) {
 }
 
 int StartRecording(ProjektInfo* project, LONG rate, int noDialog, int noDialogObject) {
-  (void)noDialog;
-  (void)noDialogObject;
   HWND frame = GetMainFrameWindow();
   if (!frame || !project || project->pi_Type != PROJECT_VIP || gRecordFlag) return 0;
   LONG armed = 0;
@@ -384,6 +389,7 @@ int StartRecording(ProjektInfo* project, LONG rate, int noDialog, int noDialogOb
   StartUnits(project, !playback);
   if (playback) StartPlayback(project);
   gRuntime &= ~static_cast<DWORD>(RR_STARTING);
+  if (!noDialog && !noDialogObject) RunTakeDialog(project);
   return 1;
 }
 
@@ -466,5 +472,7 @@ int StopRecording(ProjektInfo* project) {
   }
   if (g_Settings.Flags & 0x800000) SetPlaySpeed(1.0);
   if (IsMonitoringSwitchedOn()) OpenInputMonitoring(project, project->pi_Rate);
+  // A take ended elsewhere leaves no multitrack dialog open for it.
+  CloseRecordDialog();
   return 1;
 }

@@ -25,6 +25,7 @@
 #include "trelvo/app/TimeFormats.h"
 #include "trelvo/app/TransportCommands.h"
 #include "trelvo/app/Vex4App.h"
+#include "trelvo/engine/InputMonitoring.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/RecordBuffers.h"
@@ -86,6 +87,8 @@ struct Rec {
 };
 
 Rec* gRec = nullptr;
+// The record window's own monitoring (unit 0) is wanted.
+bool gWindowMonitoringWanted = false;
 bool gPlaced = false;
 POINT gPlacement{};
 LONG gRecordFormat = FORMAT_WAVE;
@@ -401,6 +404,11 @@ void ShowAll(Rec& r) {
   ShowInput(r);
   ShowFormatInfo(r);
   ShowTakePath(r);
+  // Monitoring: a VIP's armed inputs when it is on, else the window's own when wanted.
+  if (vip && IsMonitoringSwitchedOn())
+    OpenInputMonitoring(p, p->pi_Rate);
+  else
+    gWindowMonitoringWanted = (g_Settings.Flags3 & kFlags3Monitor) != 0;
   ResetPeaks(r);
   Refresh(r);
 }
@@ -472,6 +480,91 @@ void FailWindowTake() {
   CloseAIU(unit);
 }
 
+// ---- The record window's monitoring ----------------------------------------------------
+
+void CloseWindowMonitorUnit() {
+  AudioInUnit* unit = GetAudioInUnit(0);
+  if (!unit) return;
+  if (unit->ru_Handle) StopAIU(unit);
+  CloseAIU(unit);
+}
+
+// Unit 0 monitors the device with small buffers that only feed the meters.
+bool OpenWindowMonitorUnit(const Rec& r, DWORD mode, LONG files, int slot, int showErrors) {
+  AudioInUnit* unit = GetAudioInUnit(0);
+  if (!unit) return false;
+  CloseAllAudioOutUnits();
+  unit->ru_Vip = nullptr;
+  unit->ru_Used[0] = unit->ru_Used[1] = 0;
+  unit->ru_Used[slot] = 1;
+  unit->ru_TrackIndex[slot] = 0;
+  if (!OpenAIU(unit, r.rate, 16, mode, files, g_Settings.RecordDevice, GetMainFrameWindow(), kMonitorFrames,
+               kMonitorBuffers, showErrors, OPEN_FOR_MONITOR) ||
+      !PrepareAIU(unit, RB_MONITOR) || !StartAIU(unit, 0)) {
+    CloseWindowMonitorUnit();
+    return false;
+  }
+  SetWindowMonitoring(true);
+  return true;
+}
+
+void ShowMonitorBox(const Rec& r) {
+  if (r.hwnd) Check(r.hwnd, IDC_REC_MONITOR, IsMonitoringFlagSet() != 0);
+}
+
+void StartWindowMonitoring(Rec& r, int showErrors) {
+  if (IsMonitoringFlagSet() || TakeRuns()) return;
+  if (IsVipProject(r.project) && IsMonitoringSwitchedOn()) {
+    OpenInputMonitoring(r.project, r.project->pi_Rate);
+  } else if (gWindowMonitoringWanted) {
+    // The slots follow the input choice.
+    switch (r.input) {
+      case INPUT_MONO: OpenWindowMonitorUnit(r, 0x241, 1, 0, showErrors); break;
+      case INPUT_LEFT: OpenWindowMonitorUnit(r, 0x241, 2, 0, showErrors); break;
+      case INPUT_RIGHT: OpenWindowMonitorUnit(r, 0x241, 2, 1, showErrors); break;
+      default: OpenWindowMonitorUnit(r, 0x81, 1, 0, showErrors); break;
+    }
+  }
+  ShowMonitorBox(r);
+}
+
+void StopWindowMonitoring(Rec& r) {
+  if (IsMonitoringFlagSet()) {
+    if (IsVipProject(r.project)) {
+      CloseInputMonitoring(r.project);
+    } else {
+      SetWindowMonitoring(false);
+      gWindowMonitoringWanted = true;
+      CloseWindowMonitorUnit();
+    }
+  } else {
+    gWindowMonitoringWanted = false;
+  }
+  if (r.hwnd) Check(r.hwnd, IDC_REC_MONITOR, false);
+}
+
+// The "&Monitor" box.
+void MonitorCommand(Rec& r) {
+  if (TakeRuns()) return;
+  if (IsVipProject(r.project)) {
+    const bool on = !IsMonitoringSwitchedOn();
+    SwitchMonitoring(on);  // also stores "Flags3" bit 0x2
+    if (on)
+      StartWindowMonitoring(r, 1);
+    else
+      StopWindowMonitoring(r);
+  } else if (IsMonitoringFlagSet()) {
+    SetWindowMonitoring(false);
+    CloseWindowMonitorUnit();
+    gWindowMonitoringWanted = false;
+  } else {
+    // Both channels of the device.
+    OpenWindowMonitorUnit(r, 0x1, 2, 0, 1);
+    gWindowMonitoringWanted = true;
+  }
+  ShowMonitorBox(r);
+}
+
 // Question 607 for an existing hard-disk take file; false when cancelled.
 bool ConfirmTakeOverwrite(Rec& r) {
   if (r.storage == 1 || r.format == FORMAT_RAM_WAVE) return true;
@@ -539,6 +632,7 @@ void StartWindowTake(Rec& r) {
     return;
   }
   CloseAllAudioOutUnits();
+  if (IsMonitoringFlagSet()) StopWindowMonitoring(r);
   GetAudioInUnit(0)->ru_Frames = 0;
   if (!OpenWindowUnit(r)) {
     FailWindowTake();
@@ -930,12 +1024,7 @@ void OnWindowCommand(Rec& r, int id, int code) {
     case IDC_REC_DEVICE_INFO:
       ShowRecordCapabilities(static_cast<LONG>(SendDlgItemMessage(d, IDC_REC_DEVICE, CB_GETCURSEL, 0, 0)));
       return;
-    case IDC_REC_MONITOR:
-      if (Checked(d, id))
-        g_Settings.Flags3 |= kFlags3Monitor;
-      else
-        g_Settings.Flags3 &= ~kFlags3Monitor;
-      return;
+    case IDC_REC_MONITOR: MonitorCommand(r); return;
     case IDC_REC_VISUAL: return;  // no visualisation window in this program
     case IDC_REC_RESET_PEAKS: ResetPeaks(r); return;
     case IDC_REC_RECORD:
@@ -943,6 +1032,8 @@ void OnWindowCommand(Rec& r, int id, int code) {
       return;
     case IDC_REC_STOP:
       StopWindowTake(r);
+      StartWindowMonitoring(r, 0);
+      ResetPeaks(r);
       return;
     case IDC_REC_PAUSE:
       SetRecordPause(Checked(d, id) ? 1 : 0);
@@ -1256,6 +1347,11 @@ void OpenRecordWindow(ProjektInfo* project) {
     DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_RECORD_WINDOW), GetMainFrameWindow(), RecordWindowProc, 0);
   }
   SetRecordWindowStop(nullptr);
+  // The window's own monitoring ends with it (a VIP's stays with the project).
+  if (IsMonitoringFlagSet() && !IsVipProject(project)) {
+    SetWindowMonitoring(false);
+    CloseWindowMonitorUnit();
+  }
   gRec = nullptr;
   if (project && IsOpenProject(project, 0x3) && project->pi_Window) InvalidateRect(project->pi_Window, nullptr, FALSE);
   g_Settings.Flags |= before;
@@ -1373,7 +1469,7 @@ void ShowRecordMultiDialog(ProjektInfo* project, int waiting) {
 bool IsRecordMultiDialogOpen() { return gMulti != nullptr; }
 
 void CloseRecordDialog() {
-  if (gMulti && gMulti->hwnd) SendMessage(gMulti->hwnd, WM_COMMAND, IDOK, 0);
+  if (gMulti && gMulti->hwnd && !gMulti->closing) SendMessage(gMulti->hwnd, WM_COMMAND, IDOK, 0);
 }
 
 // ---- The keep dialog -----------------------------------------------------------------

@@ -12,6 +12,9 @@
 #include "trelvo/app/TransportCommands.h"
 #include "trelvo/app/tests/MenuItemState.h"
 #include "trelvo/app/Vex4App.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/engine/CacheDialog.h"
+#include "trelvo/engine/PlayDialog.h"
 #include "trelvo/engine/RecordDialogResources.h"
 #include "trelvo/engine/RecordDialogs.h"
 #include "trelvo/engine/ProjectPlayState.h"
@@ -57,39 +60,47 @@ class TransportCommandsTest : public RecordFixture {
 TEST_F(TransportCommandsTest, PunchInRecordPressedThreeTimesInOneTakeSetsTheMarkers) {
   ProjektInfo* v = ArmedVip(MakeWav("in.wav", "-b 16 -r 44100 -c 2", "synth 3 sine 440"));
   ASSERT_NE(v, nullptr);
-  Press(v, ID_PUNCH_IN_RECORD);
-  ASSERT_TRUE(IsRecordFlagSet());
-  EXPECT_TRUE(g_Settings.Flags & FLAGS_PUNCH_IN);
-  EXPECT_EQ(GetPunchRecordState(), 1);
-  EXPECT_EQ(GetPunchMarkers(v).start, -1);
-  EXPECT_EQ(Update(v, ID_PUNCH_IN_RECORD).checked, 0);
+  // The take runs while its multitrack record dialog is open.
+  bool ran = false;
+  host::test::PushDialogScript(IDD_RECORD_MULTI, [&](HWND d) {
+    ran = true;
+    ASSERT_TRUE(IsRecordFlagSet());
+    EXPECT_TRUE(g_Settings.Flags & FLAGS_PUNCH_IN);
+    EXPECT_EQ(GetPunchRecordState(), 1);
+    EXPECT_EQ(GetPunchMarkers(v).start, -1);
+    EXPECT_EQ(Update(v, ID_PUNCH_IN_RECORD).checked, 0);
 
-  ASSERT_TRUE(PumpRecord([&] { return GetLeadingUnit(v) && GetLeadingUnit(v)->ru_Frames >= 22050; }));
-  Press(v, ID_PUNCH_IN_RECORD);
-  EXPECT_EQ(GetPunchRecordState(), 3);
-  const PunchMarkers started = GetPunchMarkers(v);
-  EXPECT_GE(started.start, 22050);
-  EXPECT_EQ(started.end, -1);
-  EXPECT_TRUE(IsVipRecordArmed(v));
-  EXPECT_EQ(Update(v, ID_PUNCH_IN_RECORD).checked, 1);
-  // While punch recording runs, Record is checked only while armed.
-  EXPECT_EQ(Update(v, ID_RECORD_TAKE).checked, 1);
+    ASSERT_TRUE(PumpRecord([&] { return GetLeadingUnit(v) && GetLeadingUnit(v)->ru_Frames >= 22050; }));
+    Press(v, ID_PUNCH_IN_RECORD);
+    EXPECT_EQ(GetPunchRecordState(), 3);
+    const PunchMarkers started = GetPunchMarkers(v);
+    EXPECT_GE(started.start, 22050);
+    EXPECT_EQ(started.end, -1);
+    EXPECT_TRUE(IsVipRecordArmed(v));
+    EXPECT_EQ(Update(v, ID_PUNCH_IN_RECORD).checked, 1);
+    // While punch recording runs, Record is checked only while armed.
+    EXPECT_EQ(Update(v, ID_RECORD_TAKE).checked, 1);
 
-  const LONG at = GetLeadingUnit(v)->ru_Frames;
-  ASSERT_TRUE(PumpRecord([&] { return GetLeadingUnit(v)->ru_Frames >= at + 22050; }));
-  Press(v, ID_PUNCH_IN_RECORD);
-  EXPECT_EQ(GetPunchRecordState(), 1);
-  const PunchMarkers ended = GetPunchMarkers(v);
-  EXPECT_EQ(ended.start, started.start);
-  EXPECT_GE(ended.end, started.start + 22050);
-  EXPECT_EQ(Update(v, ID_RECORD_TAKE).checked, 0);
+    const LONG at = GetLeadingUnit(v)->ru_Frames;
+    ASSERT_TRUE(PumpRecord([&] { return GetLeadingUnit(v)->ru_Frames >= at + 22050; }));
+    Press(v, ID_PUNCH_IN_RECORD);
+    EXPECT_EQ(GetPunchRecordState(), 1);
+    const PunchMarkers ended = GetPunchMarkers(v);
+    EXPECT_EQ(ended.start, started.start);
+    EXPECT_GE(ended.end, started.start + 22050);
+    EXPECT_EQ(Update(v, ID_RECORD_TAKE).checked, 0);
 
-  // Record in punch-in mode goes on with the punch markers, it does not end the take.
-  Press(v, ID_RECORD_TAKE);
-  EXPECT_TRUE(IsRecordFlagSet());
-  EXPECT_EQ(GetPunchRecordState(), 3);
-  StopRecording(v);
+    // Record in punch-in mode goes on with the punch markers, it does not end the take.
+    Press(v, ID_RECORD_TAKE);
+    EXPECT_TRUE(IsRecordFlagSet());
+    EXPECT_EQ(GetPunchRecordState(), 3);
+    // The dialog's OK ends the take.
+    host::test::ClickButton(d, IDOK);
+  });
+  Press(v, ID_PUNCH_IN_RECORD);
+  EXPECT_TRUE(ran);
   EXPECT_FALSE(IsRecordFlagSet());
+  EXPECT_FALSE(IsRecordMultiDialogOpen());
 }
 
 TEST_F(TransportCommandsTest, PunchInModeSwitchedOffWhilePlayingEndsTheTake) {
@@ -98,10 +109,19 @@ TEST_F(TransportCommandsTest, PunchInModeSwitchedOffWhilePlayingEndsTheTake) {
   // Long enough that playback still runs when a loaded machine has
   // delivered the first input buffers.
   v->pi_Length = 10 * 44100;
+  bool ran = false;
+  host::test::PushDialogScript(IDD_RECORD_MULTI, [&](HWND) {
+    ran = true;
+    ASSERT_TRUE(IsRecordFlagSet());
+    ASSERT_TRUE(
+        PumpRecord([&] { return IsPlaying() && GetLeadingUnit(v) && GetLeadingUnit(v)->ru_Frames >= 4410; }));
+    Press(v, ID_PUNCH_IN_MODE);
+    EXPECT_FALSE(IsRecordFlagSet());
+  });
   Press(v, ID_PUNCH_IN_RECORD);
-  ASSERT_TRUE(IsRecordFlagSet());
-  ASSERT_TRUE(PumpRecord([&] { return IsPlaying() && GetLeadingUnit(v) && GetLeadingUnit(v)->ru_Frames >= 4410; }));
-  Press(v, ID_PUNCH_IN_MODE);
+  EXPECT_TRUE(ran);
+  // The take ended elsewhere, and with it the dialog.
+  EXPECT_FALSE(IsRecordMultiDialogOpen());
   EXPECT_FALSE(IsRecordFlagSet());
   EXPECT_FALSE(g_Settings.Flags & FLAGS_PUNCH_IN);
   EXPECT_EQ(GetPunchRecordState(), 0);
@@ -111,20 +131,28 @@ TEST_F(TransportCommandsTest, RecordStartsAndEndsAPlainTake) {
   ProjektInfo* v = ArmedVip(MakeWav("in.wav", "-b 16 -r 44100 -c 2", "synth 3 sine 440"));
   ASSERT_NE(v, nullptr);
   g_Settings.Flags |= FLAGS_LIVE_INPUT;
+  bool ran = false;
+  host::test::PushDialogScript(IDD_RECORD_MULTI, [&](HWND) {
+    ran = true;
+    ASSERT_TRUE(IsRecordFlagSet());
+    EXPECT_FALSE(g_Settings.Flags & (FLAGS_PUNCH_IN | FLAGS_LIVE_INPUT));
+    EXPECT_EQ(Update(v, ID_RECORD_TAKE).checked, 1);
+    // Another project's Record is disabled while this one records.
+    ProjektInfo* other = Vip(1, "other");
+    EXPECT_FALSE(Update(other, ID_RECORD_TAKE).enabled);
+    // The modes cannot change while recording runs.
+    EXPECT_FALSE(Update(v, ID_PUNCH_IN_MODE).enabled);
+    EXPECT_FALSE(Update(v, ID_LIVE_INPUT_MODE).enabled);
+    EXPECT_FALSE(Update(v, ID_PUNCH_IN_RECORD).enabled);
+    ASSERT_TRUE(PumpRecord([&] { return GetLeadingUnit(v) && GetLeadingUnit(v)->ru_Frames >= 44100; }));
+    // Record again ends the take, and with it the dialog.
+    Press(v, ID_RECORD_TAKE);
+    EXPECT_FALSE(IsRecordFlagSet());
+  });
   Press(v, ID_RECORD_TAKE);
-  ASSERT_TRUE(IsRecordFlagSet());
-  EXPECT_FALSE(g_Settings.Flags & (FLAGS_PUNCH_IN | FLAGS_LIVE_INPUT));
-  EXPECT_EQ(Update(v, ID_RECORD_TAKE).checked, 1);
-  // Another project's Record is disabled while this one records.
-  ProjektInfo* other = Vip(1, "other");
-  EXPECT_FALSE(Update(other, ID_RECORD_TAKE).enabled);
-  // The modes cannot change while recording runs.
-  EXPECT_FALSE(Update(v, ID_PUNCH_IN_MODE).enabled);
-  EXPECT_FALSE(Update(v, ID_LIVE_INPUT_MODE).enabled);
-  EXPECT_FALSE(Update(v, ID_PUNCH_IN_RECORD).enabled);
-  ASSERT_TRUE(PumpRecord([&] { return GetLeadingUnit(v) && GetLeadingUnit(v)->ru_Frames >= 44100; }));
-  Press(v, ID_RECORD_TAKE);
+  EXPECT_TRUE(ran);
   EXPECT_FALSE(IsRecordFlagSet());
+  EXPECT_FALSE(IsRecordMultiDialogOpen());
   EXPECT_EQ(Track(v, 0)->si_ObjectCount, 1);
 }
 
@@ -139,9 +167,17 @@ TEST_F(TransportCommandsTest, PunchInAndLiveInputModesExcludeEachOther) {
   EXPECT_FALSE(g_Settings.Flags & FLAGS_PUNCH_IN);
   EXPECT_TRUE(g_Settings.Flags & FLAGS_LIVE_INPUT);
   EXPECT_EQ(Update(v, ID_LIVE_INPUT_MODE).checked, 1);
+  // The live input mode routes the armed inputs through the mix.
+  EXPECT_TRUE(g_EngineFlags & ENGINE_INPUT_MONITOR);
+  Press(v, ID_LIVE_INPUT_MODE);
+  EXPECT_FALSE(g_Settings.Flags & FLAGS_LIVE_INPUT);
+  EXPECT_FALSE(g_EngineFlags & ENGINE_INPUT_MONITOR);
+  Press(v, ID_LIVE_INPUT_MODE);
+  EXPECT_TRUE(g_EngineFlags & ENGINE_INPUT_MONITOR);
   Press(v, ID_PUNCH_IN_MODE);
   EXPECT_TRUE(g_Settings.Flags & FLAGS_PUNCH_IN);
   EXPECT_FALSE(g_Settings.Flags & FLAGS_LIVE_INPUT);
+  EXPECT_FALSE(g_EngineFlags & ENGINE_INPUT_MONITOR);
   // Off again: monitoring closes unless several devices are monitored.
   Press(v, ID_PUNCH_IN_MODE);
   EXPECT_FALSE(g_Settings.Flags & FLAGS_PUNCH_IN);
@@ -157,6 +193,14 @@ TEST_F(TransportCommandsTest, PunchInAndLiveInputModesExcludeEachOther) {
   v->pi_AutoCrossfade = 1;
   Press(v, ID_PUNCH_IN_MODE);
   EXPECT_FALSE(g_Settings.Flags & FLAGS_PUNCH_IN);
+}
+
+TEST_F(TransportCommandsTest, TheMainFrameOpensAndClosesTheCacheSettings) {
+  ASSERT_FALSE(IsCacheDialogOpen());
+  SendMessage(GetMainFrameWindow(), WM_COMMAND, ID_CACHE_SETTINGS, 0);
+  EXPECT_TRUE(IsCacheDialogOpen());
+  SendMessage(GetMainFrameWindow(), WM_COMMAND, ID_CACHE_SETTINGS, 0);
+  EXPECT_FALSE(IsCacheDialogOpen());
 }
 
 TEST_F(TransportCommandsTest, MenuStatesFollowTheProjectKind) {

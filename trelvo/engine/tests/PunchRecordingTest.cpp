@@ -2,6 +2,7 @@
 // undo protection of a discarded punch take.
 #include <gtest/gtest.h>
 
+#include "trelvo/app/TransportCommands.h"
 #include "trelvo/engine/PunchRecording.h"
 #include "trelvo/engine/tests/RecordFixture.h"
 #include "trelvo/store/MarkerEntries.h"
@@ -26,9 +27,11 @@ class PunchRecordingTest : public RecordFixture {
     ResetWaveDeviceTables();
     InitAudioInUnits();
     g_Settings.RecordBuffer = g_Settings.StudioBuffer = 2048;
+    SetPunchRecordState(0);
   }
   void TearDown() override {
     if (IsRecordFlagSet()) StopRecording(nullptr);
+    SetPunchRecordState(0);
     g_Settings.Flags &= ~0x4u;
     RecordFixture::TearDown();
   }
@@ -123,6 +126,63 @@ TEST_F(PunchRecordingTest, WithoutAPunchInNothingIsWritten) {
   EXPECT_EQ(lead->ru_Written[0], lead->ru_StartCount[0]);
   StopRecording(v);
   EXPECT_EQ(Track(v, 0)->si_ObjectCount, 0);
+}
+
+TEST_F(PunchRecordingTest, ASynchronisedStartInItsFirstModeWaitsForAPunchSetDuringTheTake) {
+  ProjektInfo* v = PunchVip();
+  g_Settings.Flags |= 0x4;
+  SetProjectPlayFlags(v, 0);
+  // The synchronised start of a take that was not armed by synchronisation.
+  SetPunchRecordState(1);
+  ASSERT_TRUE(StartRecording(v, 44100, 1, 1));
+  AudioInUnit* lead = GetLeadingUnit(v);
+  ASSERT_NE(lead, nullptr);
+  PunchUnitState* s = GetPunchState(lead);
+  // Several passes of the cycle go over the markers found at the start.
+  ASSERT_TRUE(PumpRecord([&] { return s->pu_Buffers >= 20; }));
+  EXPECT_EQ(s->pu_Punches, 0);
+  EXPECT_EQ(lead->ru_Written[0], lead->ru_StartCount[0]);
+  // A punch pressed during the take (state 3) lets the markers work.
+  SetPunchRecordState(3);
+  ASSERT_TRUE(PumpRecord([&] { return s->pu_State == PUNCH_OUT || !IsRecordFlagSet(); }));
+  EXPECT_EQ(s->pu_State, PUNCH_OUT);
+  EXPECT_GE(s->pu_Punches, 1);
+  EXPECT_GT(lead->ru_Written[0], lead->ru_StartCount[0]);
+  StopRecording(v);
+  EXPECT_EQ(Track(v, 0)->si_ObjectCount, 1);
+}
+
+TEST_F(PunchRecordingTest, APunchSetDuringTheTakeEndsWhereItsOutMarkerIsSet) {
+  ProjektInfo* v = PunchVip(false);
+  v->pi_RangeInfo.ri_Left = v->pi_RangeInfo.ri_Right = 0;
+  g_Settings.Flags |= 0x4;
+  SetProjectPlayFlags(v, 0x8);  // the project plays once
+  SetPunchRecordState(1);
+  ASSERT_TRUE(StartRecording(v, 44100, 1, 1));
+  AudioInUnit* lead = GetLeadingUnit(v);
+  ASSERT_NE(lead, nullptr);
+  PunchUnitState* s = GetPunchState(lead);
+  ASSERT_TRUE(PumpRecord([&] { return s->pu_Buffers >= 5; }));
+  // The presses of "Punch In Record": the punch-in where the take is now, later the punch-out.
+  SetPunchRecordState(3);
+  ASSERT_STREQ(SetPunchMarker(v, 0), "PI");
+  ASSERT_TRUE(PumpRecord([&] { return s->pu_State == PUNCH_PUNCHING; }));
+  const LONG at = s->pu_Buffers;
+  ASSERT_TRUE(PumpRecord([&] { return s->pu_Buffers >= at + 5; }));
+  SetPunchRecordState(1);
+  ASSERT_STREQ(SetPunchMarker(v, 1), "PO");
+  const LONG out = s->pu_Buffers;
+  ASSERT_TRUE(PumpRecord([&] { return s->pu_Buffers >= out + 3; }));
+  EXPECT_EQ(s->pu_State, PUNCH_OUT);
+  EXPECT_EQ(s->pu_Punches, 1);
+  const PlayListEntry* in = FindMarkerWithFlag(v, MARKER_PUNCH_IN);
+  const PlayListEntry* po = FindMarkerWithFlag(v, MARKER_PUNCH_OUT);
+  ASSERT_TRUE(in && po);
+  ASSERT_EQ(Track(v, 0)->si_ObjectCount, 1);
+  const PlayListEntry* o = FirstEntry<PlayListEntry>(&Track(v, 0)->si_Objects);
+  EXPECT_EQ(o->ple_StartZeit, in->ple_StartZeit);
+  EXPECT_EQ(o->ple_EndZeit, po->ple_StartZeit);
+  StopRecording(v);
 }
 
 TEST_F(PunchRecordingTest, MarkersKeepTheirOrderAndReplaceEachOther) {

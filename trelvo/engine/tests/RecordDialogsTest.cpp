@@ -15,6 +15,7 @@
 #include "host/user/Window.h"
 #include "trelvo/app/ProgramResources.h"
 #include "trelvo/engine/RecordDialogResources.h"
+#include "trelvo/engine/InputMonitoring.h"
 #include "trelvo/engine/RecordDialogs.h"
 #include "trelvo/engine/tests/RecordFixture.h"
 #include "trelvo/store/PlayListEntry.h"
@@ -112,6 +113,65 @@ TEST_F(RecordDialogsTest, TheDialogArithmetic) {
   };
   for (const Remaining& c : cases)
     EXPECT_EQ(RemainingRecordMs(c.freeFrames, 44100, c.inFile, c.recorded, 5000, c.active), c.want) << c.freeFrames;
+}
+
+TEST_F(RecordDialogsTest, TheMonitorBoxMonitorsTheWindowInputOrTheArmedTracks) {
+  UseFileInput(Input(20));
+  g_Settings.RecordMono = 2;
+  g_Settings.RecordSamplingrate = 44100;
+  g_Settings.Flags3 &= ~0x2u;
+  // Without a project: unit 0 monitors the device and feeds the window's meters.
+  bool ran = false;
+  host::test::PushDialogScript(IDD_RECORD_WINDOW, [&](HWND d) {
+    ran = true;
+    EXPECT_FALSE(IsChecked(d, IDC_REC_MONITOR));
+    Click(d, IDC_REC_MONITOR);
+    EXPECT_TRUE(IsChecked(d, IDC_REC_MONITOR));
+    EXPECT_TRUE(IsMonitoringFlagSet());
+    AudioInUnit* unit = GetAudioInUnit(0);
+    EXPECT_EQ(unit->ru_State, 768);
+    EXPECT_TRUE(PumpTake([&] { return unit->ru_PeakLeft > 5000; }));
+    EXPECT_EQ(unit->ru_Written[0], 0);  // monitoring writes nothing
+    // Recording takes the device from monitoring; its stop gives it back.
+    host::test::PushDialogAnswer(IDD_KEEP_TAKE, {IDOK, {}, {}});
+    Click(d, IDC_REC_RECORD);
+    EXPECT_TRUE(IsRecordFlagSet());
+    EXPECT_FALSE(IsMonitoringFlagSet());
+    EXPECT_TRUE(PumpTake([&] { return unit->ru_Frames >= 4410; }));
+    Click(d, IDC_REC_STOP);
+    EXPECT_FALSE(IsRecordFlagSet());
+    EXPECT_TRUE(IsMonitoringFlagSet());
+    EXPECT_TRUE(IsChecked(d, IDC_REC_MONITOR));
+    Click(d, IDC_REC_MONITOR);
+    EXPECT_FALSE(IsMonitoringFlagSet());
+    EXPECT_FALSE(IsChecked(d, IDC_REC_MONITOR));
+    EXPECT_EQ(unit->ru_Handle, nullptr);
+    Click(d, IDOK);
+  });
+  OpenRecordWindow(nullptr);
+  EXPECT_TRUE(ran);
+
+  // A VIP: the box switches the monitoring of its armed tracks and stores it.
+  ProjektInfo* v = Vip(1);
+  ASSERT_NE(v, nullptr);
+  Track(v, 0)->si_TrackFlags |= TF_ARMED;
+  ran = false;
+  host::test::PushDialogScript(IDD_RECORD_WINDOW, [&](HWND d) {
+    ran = true;
+    Click(d, IDC_REC_MONITOR);
+    EXPECT_TRUE(IsMonitoringSwitchedOn());
+    EXPECT_TRUE(g_Settings.Flags3 & 0x2);
+    EXPECT_TRUE(IsMonitoringOpen());
+    EXPECT_TRUE(IsChecked(d, IDC_REC_MONITOR));
+    Click(d, IDC_REC_MONITOR);
+    EXPECT_FALSE(IsMonitoringSwitchedOn());
+    EXPECT_FALSE(g_Settings.Flags3 & 0x2);
+    EXPECT_FALSE(IsMonitoringOpen());
+    EXPECT_FALSE(IsChecked(d, IDC_REC_MONITOR));
+    Click(d, IDOK);
+  });
+  OpenRecordWindow(v);
+  EXPECT_TRUE(ran);
 }
 
 TEST_F(RecordDialogsTest, TheRecordWindowRecordsOneSecondFromTheFileInput) {
