@@ -2,14 +2,12 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "host/base/Strings.h"
 #include "host/user/Window.h"
-#include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/Profile.h"
@@ -152,41 +150,6 @@ void PlaceDroppedProject(ProjektInfo* vip, ProjektInfo* wave, LONG track, LONG* 
   if (CFrameWnd* frame = GetProjectFrame(vip)) frame->BringWindowToTop();
 }
 
-// A wave project loaded or imported for a virtual target: its channels
-// become objects at the target's cursor on the first track of its range;
-// where an object lies there within the next second, a second behind the
-// last object of that track. A stereo project does not go onto a mono first
-// track and is shown in its own window instead.
-void PlaceImportInVip(ProjektInfo* wave, ProjektInfo* vip) {
-  if (!wave || !IsVirtualTarget(vip)) return;
-  SampleInfo* channel = FirstEntry<SampleInfo>(&wave->pi_Channels);
-  SampleInfo* firstTrack = FirstEntry<SampleInfo>(&vip->pi_Channels);
-  if (channel && (channel->si_Flags & SI_STEREO) && firstTrack && !(firstTrack->si_Flags & SI_STEREO)) {
-    ShowWithWindow(wave, 1);
-    return;
-  }
-  const LONG track = GetRangeFirstTrack(vip);
-  LONG position = std::min(vip->pi_RangeInfo.ri_Left, vip->pi_RangeInfo.ri_Right);
-  const LONG second = std::min(vip->pi_Rate > 0 ? vip->pi_Rate : 44100, std::max<LONG>(wave->pi_Length, 1));
-  if (FindObjectAtPosition(vip, track, position + second)) {
-    LONG end = 0;
-    SampleInfo* t = ChannelAt(vip, track);
-    for (auto* o = t ? FirstEntry<PlayListEntry>(&t->si_Objects) : nullptr; o; o = NextEntry(o))
-      end = std::max(end, o->ple_EndZeit);
-    position = end + second;
-  }
-  if (g_GlobalInfo) g_GlobalInfo->gi_CurrentWaveProject = wave;
-  wave->pi_SelectedRange = nullptr;
-  wave->pi_RangeInfo.ri_Left = 0;
-  wave->pi_RangeInfo.ri_Right = wave->pi_Length;
-  if (!InsertWaveObjects(vip, position, track, kDefaultObjectColour1, kDefaultObjectColour1, 0, nullptr, 1, nullptr,
-                         0))
-    return;
-  SaveUndoSnapshot(vip, 0, 0, 0);
-  if (CFrameWnd* frame = GetProjectFrame(vip)) frame->BringWindowToTop();
-  RedrawProject(vip);
-}
-
 }  // namespace
 
 std::string CompanionProjectName(const std::string& name) {
@@ -211,8 +174,8 @@ ProjektInfo* OpenWaveFile(ProjektInfo* target, const char* name, int insert) {
   // when it is a valid hard-disk project of this file.
   ProjektInfo* project = LoadWaveProject(name, nullptr, OPEN_WAVE_FILE, 0, nullptr, target, nullptr, insert);
   if (project) {
+    // With the insert switch the store has placed it into a virtual target.
     if (!virtualTarget) ShowWithWindow(project, 1);
-    else if (insert) PlaceImportInVip(project, target);
   } else {
     // What cannot be edited in place is imported with conversion.
     std::string file;
@@ -221,7 +184,7 @@ ProjektInfo* OpenWaveFile(ProjektInfo* target, const char* name, int insert) {
     project = ImportAudioWithConversion(nullptr, name, 1, target, 1, 0);
     if (!project) return nullptr;
     if (!virtualTarget) ShowByWorkspaceRule(project);
-    else if (insert) PlaceImportInVip(project, target);
+    else if (insert) InsertProjectIntoVip(project, target, target, OPEN_WAVE_FILE);
   }
   if (!virtualTarget) AddToRecentFiles(name);
   return project;
@@ -263,10 +226,7 @@ ProjektInfo* OpenMediaFile(const char* name, int visible, int reportErrors, Proj
         g_GraphicDataAnswer &= ~(GRAPHIC_ANSWER_REBUILD | GRAPHIC_ANSWER_IGNORE);
         project = LoadWaveProject(name, nullptr, wave ? OPEN_WAVE_FILE : OPEN_HD_PROJECT, reportErrors, nullptr,
                                   target, nullptr, insert);
-        if (!IsVirtualTarget(target))
-          ShowWithWindow(project, visible);
-        else if (insert)
-          PlaceImportInVip(project, target);
+        if (!IsVirtualTarget(target)) ShowWithWindow(project, visible);
       }
       break;
     }
@@ -335,7 +295,7 @@ ProjektInfo* ImportAudioFile(ProjektInfo* target) {
     AbortableAction action;
     if (IsVirtualTarget(target)) {
       project = ImportAudioWithConversion(nullptr, path, 1, target, 1, 0);
-      if (project) PlaceImportInVip(project, target);
+      if (project) InsertProjectIntoVip(project, target, target, OPEN_WAVE_FILE);
     } else {
       project = ImportAudioWithConversion(nullptr, path, 1, nullptr, 1, 0);
       ShowByWorkspaceRule(project);
@@ -358,10 +318,7 @@ int LoadHdWaveProject(ProjektInfo* target) {
   host::CopyBounded(path, sizeof path, g_SharedPath);
   ProjektInfo* project = LoadWaveProject(path, nullptr, OPEN_HD_PROJECT, 1, nullptr, target, nullptr, 1);
   if (!project) return 1;
-  if (IsVirtualTarget(target))
-    PlaceImportInVip(project, target);
-  else
-    ShowWithWindow(project, 1);
+  if (!IsVirtualTarget(target)) ShowWithWindow(project, 1);
   AddToRecentFiles(GetProjectFileName(project));
   return 1;
 }
@@ -376,10 +333,7 @@ int LoadRamWaveProject(ProjektInfo* target) {
   host::CopyBounded(path, sizeof path, g_SharedPath);
   ProjektInfo* project = LoadWaveProject(path, nullptr, OPEN_RAM_PROJECT, 1, nullptr, target, nullptr, 1);
   if (!project) return 1;
-  if (IsVirtualTarget(target))
-    PlaceImportInVip(project, target);
-  else
-    ShowWithWindow(project, 1);
+  if (!IsVirtualTarget(target)) ShowWithWindow(project, 1);
   AddToRecentFiles(GetProjectFileName(project));
   return 1;
 }

@@ -1,5 +1,6 @@
 #include "trelvo/store/OpenWaveProject.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -7,20 +8,29 @@
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
 #include "host/user/MessageBox.h"
+#include "trelvo/app/CurrentTrack.h"
+#include "trelvo/app/MediaOpen.h"
 #include "trelvo/app/NewProject.h"
+#include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/WaveTailChunks.h"
+#include "trelvo/dsp/PlayBuffer.h"
 #include "trelvo/store/FileNames.h"
 #include "trelvo/store/FileType.h"
+#include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/PartFiles.h"
+#include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectFile.h"
+#include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/RiffChunks.h"
 #include "trelvo/store/SampleFiles.h"
+#include "trelvo/store/UndoSnapshots.h"
+#include "trelvo/store/VipLinks.h"
 #include "trelvo/store/WavMetadata.h"
 #include "trelvo/store/WaveProjectChunks.h"
 
@@ -188,7 +198,85 @@ bool CheckChannelFile(const std::string& fileName, LONGLONG frames, bool parts, 
   mmioClose(h, 0);
   return valid;
 }
+
+// Undo text of a file loaded into a virtual project.
+constexpr UINT kTextLoadFileInVip = 537;
+// pi_Options bit of a virtual project that files are loaded into in the
+// background: no undo step, no window or view changes per file.
+constexpr DWORD kOptionLoadInBackground = 0x10;
+
+// The section of the project's current display, on every track, moved so
+// that the position lies in its middle (kept inside the project).
+void CentreSectionOn(ProjektInfo* project, LONG position) {
+  const LONG display = project->pi_CurrentDisplay >= 0 && project->pi_CurrentDisplay < 3 ? project->pi_CurrentDisplay : 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
+    DisplayInfo& di = t->si_Displays[display];
+    const LONGLONG span = static_cast<LONGLONG>(di.di_LastSample) - di.di_FirstSample;
+    if (span <= 0) continue;
+    const LONGLONG first =
+        std::clamp<LONGLONG>(position - span / 2, 0, std::max<LONGLONG>(0, project->pi_Length - span));
+    di.di_FirstSample = static_cast<LONG>(first);
+    di.di_LastSample = static_cast<LONG>(first + span);
+  }
+}
 }  // namespace
+
+int InsertProjectIntoVip(ProjektInfo* wave, ProjektInfo* vip, void* context, LONG kind) {
+  (void)kind;
+  // 1. Only a virtual project of its own takes objects.
+  if (!wave || !vip || vip->pi_Type != PROJECT_VIP || (vip->pi_Status & PS_STANDS_FOR_WAVE) || !IsValidVip(vip))
+    return 0;
+  if (wave->pi_Type != PROJECT_WAVE || !IsValidWaveProject(wave)) return 0;
+  // 2. Interleaved channels do not go onto a mono first track.
+  SampleInfo* channel = FirstEntry<SampleInfo>(&wave->pi_Channels);
+  SampleInfo* firstTrack = FirstEntry<SampleInfo>(&vip->pi_Channels);
+  if (channel && (channel->si_Flags & SI_STEREO) && firstTrack && !(firstTrack->si_Flags & SI_STEREO)) {
+    if (context) {
+      CreateProjectWindow(wave);
+      ShowProjectWindow(wave, 1);
+    }
+    return 0;
+  }
+  // 3. The cursor on the range's first track, unless an object lies there
+  // within the next second: then a second behind that track's last object.
+  LONG track = GetRangeFirstTrack(vip);
+  LONG position = std::max<LONG>(0, std::min(vip->pi_RangeInfo.ri_Left, vip->pi_RangeInfo.ri_Right));
+  const LONG second = std::min(vip->pi_Rate > 0 ? vip->pi_Rate : 44100, std::max<LONG>(wave->pi_Length, 1));
+  bool moved = false;
+  if (FindObjectAtPosition(vip, track, position + second)) {
+    SelectTrack(vip, track);
+    track = GetCurrentTrack(vip);
+    LONG end = 0;
+    SampleInfo* t = ChannelAt(vip, track);
+    for (auto* o = t ? FirstEntry<PlayListEntry>(&t->si_Objects) : nullptr; o; o = NextEntry(o))
+      end = std::max(end, o->ple_EndZeit);
+    position = end + second;
+    moved = true;
+  }
+  // 4. The whole wave project is placed.
+  const bool background = (vip->pi_Options & kOptionLoadInBackground) != 0;
+  if (g_GlobalInfo) g_GlobalInfo->gi_CurrentWaveProject = wave;
+  wave->pi_SelectedRange = nullptr;
+  wave->pi_RangeInfo.ri_Left = 0;
+  wave->pi_RangeInfo.ri_Right = wave->pi_Length;
+  // 5. One object per channel on consecutive tracks.
+  if (!InsertWaveObjects(vip, position, track, kDefaultObjectColour1, kDefaultObjectColour1, 0, nullptr,
+                         background ? 0 : 1, nullptr, 0))
+    return 0;
+  if (moved) SetPlayPosition(vip, position, 2);
+  if (background) {
+    // The next file loaded in the background follows this one.
+    vip->pi_RangeInfo.ri_Left += wave->pi_Length;
+    vip->pi_RangeInfo.ri_Right += wave->pi_Length;
+    return 1;
+  }
+  // 6. An undo step, and the target shown at the new objects.
+  SaveUndoSnapshot(vip, kTextLoadFileInVip, 0, 0);
+  if (CFrameWnd* frame = GetProjectFrame(vip)) frame->BringWindowToTop();
+  CentreSectionOn(vip, std::min(vip->pi_RangeInfo.ri_Left, vip->pi_RangeInfo.ri_Right));
+  RedrawProject(vip);
+  return 1;
+}
 
 ProjektInfo* OpenFileAsWaveProject(ProjektInfo* targetVip, HMMIO file, void* context, LONG mode, const char* path,
                                    WaveProbeRecord* probe) {
@@ -340,11 +428,13 @@ ProjektInfo* OpenHardDiskProject(ProjektInfo* targetVip, const char* projectPath
 
 ProjektInfo* LoadWaveProject(const char* path, void* context, LONG type, int showErrors, WaveProbeRecord* probe,
                              ProjektInfo* targetVip, const char* wavePath, int insert) {
-  (void)insert;
   if (!path) return nullptr;
   EnsureProjectFileStrings();
-  if (targetVip && targetVip->pi_Type == PROJECT_VIP && !(targetVip->pi_Status & PS_STANDS_FOR_WAVE))
-    context = targetVip;
+  // Only a virtual project of its own is a target; it replaces the context.
+  ProjektInfo* intoVip =
+      targetVip && targetVip->pi_Type == PROJECT_VIP && !(targetVip->pi_Status & PS_STANDS_FOR_WAVE) ? targetVip
+                                                                                                      : nullptr;
+  if (intoVip) context = intoVip;
   char name[MAX_PATH];
   host::CopyBounded(name, sizeof name, path);
   // 1. Open read-write for hard-disk projects and wave files, else for reading.
@@ -397,6 +487,7 @@ ProjektInfo* LoadWaveProject(const char* path, void* context, LONG type, int sho
       }
       ClearWaveProjectModified(project);
       project->pi_Changes = 0;
+      if (insert && intoVip) InsertProjectIntoVip(project, intoVip, context, type);
       UpdateProjectViews(project, 0);
       return project;
     }
@@ -410,6 +501,7 @@ ProjektInfo* LoadWaveProject(const char* path, void* context, LONG type, int sho
         CheckGraphicDataCurrent(project, name);
         ClearWaveProjectModified(project);
         project->pi_Changes = 0;
+        if (insert && intoVip) InsertProjectIntoVip(project, intoVip, context, type);
         UpdateProjectViews(project, 0);
       }
       return project;

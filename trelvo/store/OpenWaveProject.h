@@ -46,6 +46,13 @@ ProjektInfo* OpenFileAsWaveProject(ProjektInfo* targetVip, HMMIO file, void* con
 // when the project file is its companion.
 ProjektInfo* OpenHardDiskProject(ProjektInfo* targetVip, const char* projectPath, HMMIO file, void* context,
                                  const char* wavePath);
+// Places the whole wave project as new objects into a virtual project (not
+// one that stands for a wave project): at the target's cursor on the first
+// track of its range, or one second behind the last object of that track
+// when an object lies within the next second there. A project of two
+// interleaved channels does not go onto a mono first track; it is shown in
+// its own window instead (when `context` is given). 1 when objects were made.
+int InsertProjectIntoVip(ProjektInfo* wave, ProjektInfo* vip, void* context, LONG kind);
 // Writes fresh WAV headers into a hard-disk project's channel files, from
 // the 824-byte header of its project file.
 int RewriteChannelWaveHeaders(const char* projectPath, const BYTE* header);

@@ -517,6 +517,22 @@ TEST_F(MediaCommandsTest, TheWaveDialogOpensInAWindowOrIntoTheVirtualProject) {
   EXPECT_EQ(OpenWaveFileDialog(nullptr), 0);
 }
 
+TEST_F(MediaCommandsTest, AFileOpenedIntoAVirtualProjectIsPlacedOnceWithItsUndoStep) {
+  ProjektInfo* vip = Vip("once.vip", 8, 2);
+  ASSERT_NE(vip, nullptr);
+  const LONG snapshots = vip->pi_UndoSnapshotCount;
+  const std::string narrow = MonoWav("narrow.wav");
+  ASSERT_FALSE(narrow.empty());
+  Choose(narrow);
+  GetProjectView(vip)->SendMessage(WM_COMMAND, ID_OPEN_WAVE_FILE, 0);
+  EXPECT_EQ(Objects(Track(vip, 0)).size(), 1u);
+  EXPECT_TRUE(Objects(Track(vip, 1)).empty());
+  EXPECT_EQ(vip->pi_UndoSnapshotCount, snapshots + 1);
+  ProjektInfo* newest = FirstEntry<ProjektInfo>(&vip->pi_UndoSnapshots);
+  ASSERT_NE(newest, nullptr);
+  EXPECT_EQ(std::string(newest->pi_UndoText).rfind("Load File in VIP", 0), 0u);
+}
+
 TEST_F(MediaCommandsTest, AnAbortedImportIsNotListedAndTheActionFlagsAreReset) {
   const std::string aiff = Sox("aborted.aif", "-b 16 -r 44100 -c 1");
   ASSERT_FALSE(aiff.empty());
