@@ -165,6 +165,18 @@ const char* FindString(HINSTANCE module, UINT id) {
   return it == mit->second.strings.end() ? nullptr : it->second.c_str();
 }
 
+DialogResource MakeDialogResource(int id, const char* caption, DWORD style, short cx, short cy) {
+  DialogResource d;
+  d.id = id;
+  d.style = style;
+  d.cx = cx;
+  d.cy = cy;
+  d.caption = caption ? caption : "";
+  d.font = "MS Sans Serif";
+  d.pointSize = 8;
+  return d;
+}
+
 }  // namespace host
 
 int LoadString(HINSTANCE module, UINT id, LPSTR buffer, int size) {

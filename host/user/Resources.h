@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/base/Types.h"
+#include "host/user/Messages.h"
 
 // Resource types.
 #define RT_CURSOR MAKEINTRESOURCE(1)
@@ -94,6 +95,12 @@ struct IconResource {
   int width = 32, height = 32;
   std::vector<uint32_t> pixels;
 };
+
+// The style of a modal dialog with a caption and a close box.
+constexpr DWORD kModalDialogStyle = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+// A dialog template in the programs' dialog font (MS Sans Serif, 8 points),
+// without items yet.
+DialogResource MakeDialogResource(int id, const char* caption, DWORD style, short cx, short cy);
 
 // Registration (safe during static initialisation); a later entry with the
 // same number or name replaces an earlier one.

@@ -80,13 +80,7 @@ void RegisterIcons() {
 }
 
 void RegisterAlertDialog() {
-  host::DialogResource d;
-  d.id = kAlertDialogId;
-  d.style = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
-  d.cx = 200;
-  d.cy = 80;
-  d.font = "MS Sans Serif";
-  d.pointSize = 8;
+  host::DialogResource d = host::MakeDialogResource(kAlertDialogId, "", host::kModalDialogStyle, 200, 80);
   for (int id = 101; id <= 110; ++id) d.items.push_back({"BUTTON", "", id, 0, 0, 40, 14, BS_PUSHBUTTON | WS_TABSTOP});
   for (int id = 11; id <= 30; ++id) d.items.push_back({"STATIC", "", id, 0, 0, 40, 8, SS_LEFT | SS_NOPREFIX});
   d.items.push_back({"STATIC", "", 31, 0, 0, 20, 20, SS_ICON});

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr DWORD kModal = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kModal = host::kModalDialogStyle;
 constexpr DWORD kModeless = DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kVisible = WS_VISIBLE;
 constexpr DWORD kRadio = BS_AUTORADIOBUTTON | WS_TABSTOP | kVisible;
@@ -20,15 +20,7 @@ constexpr DWORD kGroup = BS_GROUPBOX | kVisible;
 constexpr DWORD kLabel = SS_LEFT | kVisible;
 
 host::DialogResource Base(int id, const char* caption, DWORD style, short cx, short cy) {
-  host::DialogResource d;
-  d.id = id;
-  d.style = style;
-  d.cx = cx;
-  d.cy = cy;
-  d.caption = caption;
-  d.font = "MS Sans Serif";
-  d.pointSize = 8;
-  return d;
+  return host::MakeDialogResource(id, caption, style, cx, cy);
 }
 
 host::DialogResource DitherDialog() {

@@ -21,16 +21,10 @@ const host::StringEntry kStrings[] = {
 #include "trelvo/app/strings/FilePaths.inc"
 };
 
-constexpr DWORD kRequesterStyle = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kRequesterStyle = host::kModalDialogStyle;
 
 host::DialogResource Requester(int id, bool checkBox, bool threeButtons) {
-  host::DialogResource d;
-  d.id = id;
-  d.style = kRequesterStyle;
-  d.cx = 260;
-  d.cy = checkBox ? 104 : 92;
-  d.font = "MS Sans Serif";
-  d.pointSize = 8;
+  host::DialogResource d = host::MakeDialogResource(id, "", host::kModalDialogStyle, 260, checkBox ? 104 : 92);
   d.items.push_back({"STATIC", "", IDC_REQUESTER_TEXT, 10, 10, 240, 50, SS_LEFT | SS_NOPREFIX | WS_VISIBLE});
   short buttonsY = checkBox ? 84 : 70;
   if (checkBox)

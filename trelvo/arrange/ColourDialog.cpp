@@ -14,14 +14,8 @@ namespace {
 void RegisterTemplate() {
   static std::once_flag once;
   std::call_once(once, [] {
-    host::DialogResource d;
+    host::DialogResource d = host::MakeDialogResource(0, "Color", host::kModalDialogStyle, 150, 86);
     d.name = kColourDialogName;
-    d.style = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    d.cx = 150;
-    d.cy = 86;
-    d.caption = "Color";
-    d.font = "MS Sans Serif";
-    d.pointSize = 8;
     d.items.push_back({"STATIC", "&Red:", -1, 8, 10, 40, 10, SS_LEFT | WS_VISIBLE});
     d.items.push_back({"EDIT", "", IDC_COLOUR_RED, 52, 8, 40, 12, ES_NUMBER | WS_BORDER | WS_TABSTOP | WS_VISIBLE});
     d.items.push_back({"STATIC", "&Green:", -1, 8, 26, 40, 10, SS_LEFT | WS_VISIBLE});

@@ -38,14 +38,7 @@ LONG gLeft = -1;
 LONG gTop = -1;
 
 host::DialogResource CacheTemplate() {
-  host::DialogResource d;
-  d.id = IDD_CACHE_SETTINGS;
-  d.style = kModeless;
-  d.cx = 250;
-  d.cy = 150;
-  d.caption = "Velorin settings";
-  d.font = "MS Sans Serif";
-  d.pointSize = 8;
+  host::DialogResource d = host::MakeDialogResource(IDD_CACHE_SETTINGS, "Velorin settings", kModeless, 250, 150);
   const DWORD label = SS_LEFT | kVisible;
   const DWORD field = ES_READONLY | ES_AUTOHSCROLL | WS_BORDER | kVisible;
   const DWORD button = BS_PUSHBUTTON | WS_TABSTOP | kVisible;

@@ -31,14 +31,7 @@ LONGLONG gConsumedClock = -1;  // the newest position entry shown
 constexpr DWORD kSyncNoTimeDisplay = 0x4;
 
 host::DialogResource PreloadTemplate() {
-  host::DialogResource d;
-  d.id = IDD_PRELOAD;
-  d.style = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
-  d.cx = 180;
-  d.cy = 60;
-  d.caption = "Preload";
-  d.font = "MS Sans Serif";
-  d.pointSize = 8;
+  host::DialogResource d = host::MakeDialogResource(IDD_PRELOAD, "Preload", host::kModalDialogStyle, 180, 60);
   d.items = {
       {"STATIC", "Buffers are ready, waiting for start...", -1, 10, 10, 160, 10, SS_LEFT | WS_VISIBLE},
       {"BUTTON", "OK", IDOK, 62, 36, 56, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE},

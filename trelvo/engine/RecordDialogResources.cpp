@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr DWORD kModal = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kModal = host::kModalDialogStyle;
 constexpr DWORD kVisible = WS_VISIBLE;
 constexpr DWORD kRadio = BS_AUTORADIOBUTTON | WS_TABSTOP | kVisible;
 constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP | kVisible;
@@ -23,15 +23,7 @@ constexpr DWORD kCombo = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | kVisible;
 constexpr DWORD kMeter = kVisible;
 
 host::DialogResource Base(int id, const char* caption, short cx, short cy) {
-  host::DialogResource d;
-  d.id = id;
-  d.style = kModal;
-  d.cx = cx;
-  d.cy = cy;
-  d.caption = caption;
-  d.font = "MS Sans Serif";
-  d.pointSize = 8;
-  return d;
+  return host::MakeDialogResource(id, caption, kModal, cx, cy);
 }
 
 host::DialogResource RecordWindow() {

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr DWORD kModal = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kModal = host::kModalDialogStyle;
 constexpr DWORD kVisible = WS_VISIBLE;
 constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP | kVisible;
 constexpr DWORD kRadio = BS_AUTORADIOBUTTON | WS_TABSTOP | kVisible;
@@ -50,14 +50,7 @@ const char* const kRateTexts[] = {"24 Frames/s", "25 Frames/s", "29.97 Frames/s 
 void RegisterTemplate() {
   static std::once_flag once;
   std::call_once(once, [] {
-    host::DialogResource d;
-    d.id = IDD_SYNCHRONIZATION;
-    d.style = kModal;
-    d.cx = 330;
-    d.cy = 250;
-    d.caption = "Synchronization";
-    d.font = "MS Sans Serif";
-    d.pointSize = 8;
+    host::DialogResource d = host::MakeDialogResource(IDD_SYNCHRONIZATION, "Synchronization", kModal, 330, 250);
     d.items = {
         {"BUTTON", "MIDI Clock", -1, 5, 5, 158, 72, kGroup},
         {"BUTTON", "MC Input active", IDC_SYNC_CLOCK_IN_ACTIVE, 10, 16, 90, 10, kCheck},

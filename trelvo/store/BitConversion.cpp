@@ -193,22 +193,14 @@ namespace {
 
 // --- Dialogs ---------------------------------------------------------------------
 
-constexpr DWORD kModal = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kModal = host::kModalDialogStyle;
 constexpr DWORD kRadio = BS_AUTORADIOBUTTON | WS_TABSTOP | WS_VISIBLE;
 constexpr DWORD kGroupBox = BS_GROUPBOX | WS_VISIBLE;
 constexpr DWORD kOk = BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
 constexpr DWORD kButton = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
 
 host::DialogResource Template(int id, const char* caption, short cx, short cy) {
-  host::DialogResource d;
-  d.id = id;
-  d.style = kModal;
-  d.cx = cx;
-  d.cy = cy;
-  d.caption = caption;
-  d.font = "MS Sans Serif";
-  d.pointSize = 8;
-  return d;
+  return host::MakeDialogResource(id, caption, kModal, cx, cy);
 }
 
 host::DialogResource BitResolutionTemplate() {

@@ -512,3 +512,62 @@ TEST_F(RecordDialogsTest, ATimedStartWaitsPausedUntilItsTime) {
 }
 
 }  // namespace
+
+// A take into a wave project opened from a WAV: with the project's own
+// folder as the record folder it goes on at the project's end with a take
+// range; with another record folder it goes into a new take project there
+// and the WAV's project is left as it was. The keep dialog waits for its
+// answer while the window's meter timer runs.
+TEST_F(RecordDialogsTest, ATakeIntoAWaveProjectFromAWavGoesWhereTheRecordFolderSays) {
+  UseFileInput(Input(3));
+  g_Settings.Flags |= 0x800;  // takes in WAV files, as the WAV's project is
+  for (bool ownFolder : {true, false}) {
+    SCOPED_TRACE(ownFolder ? "own folder" : "record folder");
+    std::string song = MakeWav(ownFolder ? "song.wav" : "other.wav", "-r 44100 -c 2 -b 16", "synth 1 sine 220 gain -6");
+    if (ownFolder)
+      g_Settings.RecordDirectory[0] = '\0';
+    else
+      std::snprintf(g_Settings.RecordDirectory, sizeof g_Settings.RecordDirectory, "%s", recDir_.c_str());
+    ProjektInfo* p = OpenWav(song);
+    ASSERT_NE(p, nullptr);
+    const LONG before = p->pi_Length;
+    g_Settings.RecordHD = 0;
+    SetAskBeforeKeeping(1);
+    bool keepShown = false;
+    host::test::PushDialogScript(IDD_KEEP_TAKE, [&](HWND k) {
+      keepShown = true;
+      PumpFor(1200);
+      EXPECT_TRUE(IsWindow(k));
+      host::test::ClickButton(k, IDOK);
+    });
+    host::test::PushDialogScript(IDD_RECORD_WINDOW, [&](HWND d) {
+      EXPECT_TRUE(IsChecked(d, IDC_REC_STEREO));
+      host::test::ClickButton(d, IDC_REC_RECORD);
+      EXPECT_TRUE(IsRecordFlagSet());
+      AudioInUnit* unit = GetAudioInUnit(0);
+      EXPECT_TRUE(PumpTake([&] { return unit->ru_Frames >= 2 * 44100; }));
+      Click(d, IDC_REC_STOP);
+      EXPECT_FALSE(IsRecordFlagSet());
+      Click(d, IDOK);
+    });
+    OpenRecordWindow(p);
+    EXPECT_TRUE(keepShown);
+    ProjektInfo* take = g_AudioInUnits[0].ru_Take[0];
+    ASSERT_NE(take, nullptr);
+    const LONG start = ownFolder ? before : 0;
+    EXPECT_EQ(take == p, ownFolder);
+    EXPECT_GE(take->pi_Length - start, 2 * 44100);
+    EXPECT_LE(take->pi_Length - start, 2 * 44100 + g_Settings.RecordBuffer);
+    PlayListEntry* range = FirstEntry<PlayListEntry>(&take->pi_Ranges);
+    ASSERT_NE(range, nullptr);
+    EXPECT_NE(range->ple_Flags & RANGE_TAKE, 0u);
+    EXPECT_EQ(range->ple_StartZeit, start);
+    EXPECT_EQ(range->ple_EndZeit, take->pi_Length);
+    if (!ownFolder) {
+      EXPECT_EQ(p->pi_Length, before);
+      EXPECT_STREQ(take->pi_Name, "other00.HDP");
+      EXPECT_TRUE(std::filesystem::exists(recDir_ + "other00.HDP"));
+    }
+    EXPECT_FALSE(AnyUnitInUse());
+  }
+}
