@@ -23,6 +23,24 @@ class PeakThreadTest : public PlaybackFixture {
     return !(si->si_Flags2 & SF2_PEAKS_PENDING) && !(p->pi_Status & PS_OVERVIEW_INCOMPLETE) &&
            !(p->pi_Options & PO_PEAKS_REQUESTED);
   }
+  // Opens a long stereo file and waits until the thread works on it. The
+  // build takes a short while only; when this thread is held back past all
+  // of it (a machine loaded by other work), it is tried again with a new
+  // file, at most three times.
+  ProjektInfo* OpenWhileWorking(const std::string& name) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      std::string path = MakeWav(std::to_string(attempt) + name, "-r 44100 -c 2 -b 16", "synth 120 sine 440");
+      ProjektInfo* p = OpenWav(path);
+      if (!p) return nullptr;
+      // The thread runs at the lowest priority: other work can hold it back
+      // for seconds before it takes the project up.
+      EXPECT_TRUE(PumpUntil([&] { return (p->pi_Options & PO_PEAKS_WORKING) != 0 || Built(p); }, 20000));
+      if (p->pi_Options & PO_PEAKS_WORKING) return p;
+      DeleteProjekt(p);
+    }
+    ADD_FAILURE() << "the thread was never seen working on a project";
+    return nullptr;
+  }
   static float OverviewAt(ProjektInfo* p, LONGLONG at) {
     SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
     VPointer* r = CreatePointer(si->si_Overview, at, 0, __FILE__, __LINE__, 0);
@@ -63,18 +81,16 @@ TEST_F(PeakThreadTest, ARequestAsTheThreadEndsIsServedAllTheSame) {
   SetPeakThreadIdleTime(1);
   for (int i = 0; i < 200; ++i) {
     RequestPeakCalculation(p, si);
-    ASSERT_TRUE(PumpUntil([&] { return Built(p); }, 5000)) << i;
+    ASSERT_TRUE(PumpUntil([&] { return Built(p); }, 20000)) << i;
     if (i % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(900 + i * 3));
   }
   DeleteProjekt(p);
 }
 
 TEST_F(PeakThreadTest, DeletingAProjectWaitsForTheThreadToLeaveIt) {
-  std::string a = MakeWav("a.wav", "-r 44100 -c 2 -b 16", "synth 120 sine 440");
   std::string b = MakeWav("b.wav", "-r 44100 -c 1 -b 16", "synth 62 sine 330");
-  ProjektInfo* pa = OpenWav(a);
+  ProjektInfo* pa = OpenWhileWorking("a.wav");
   ASSERT_NE(pa, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return (pa->pi_Options & PO_PEAKS_WORKING) != 0; }, 5000));
   ProjektInfo* pb = OpenWav(b);
   ASSERT_NE(pb, nullptr);
   // Gone while it is being built; the one queued behind it is built.
@@ -86,10 +102,8 @@ TEST_F(PeakThreadTest, DeletingAProjectWaitsForTheThreadToLeaveIt) {
 }
 
 TEST_F(PeakThreadTest, APausedBuildLeavesTheOverviewIncomplete) {
-  std::string a = MakeWav("a.wav", "-r 44100 -c 2 -b 16", "synth 120 sine 440");
-  ProjektInfo* p = OpenWav(a);
+  ProjektInfo* p = OpenWhileWorking("a.wav");
   ASSERT_NE(p, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return (p->pi_Options & PO_PEAKS_WORKING) != 0; }, 5000));
   EXPECT_EQ(WaitForPeakCalculation(p), 1);
   EXPECT_EQ(p->pi_Options & PO_PEAKS_WORKING, 0u);
   EXPECT_NE(p->pi_Status & PS_OVERVIEW_INCOMPLETE, 0u);

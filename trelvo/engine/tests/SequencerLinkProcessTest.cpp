@@ -173,7 +173,9 @@ TEST_F(SequencerLinkProcessTest, TheEditorProgramLinksOpensTheAskedFileAndTellsI
   gHeard.clear();
   ASSERT_TRUE(PostMessage(editor, WM_CLOSE, 0, 0));
   EXPECT_EQ(WaitEditor(20000), 0);
-  Pump();
+  // What the program posted before it ended may still be on its way through
+  // this program's listener (slow on a loaded machine).
+  PumpUntil([] { return Find(gSync, LINK_CLOSED) && Find(gClose, kLinkKindEditor); }, 5000);
   const Heard* closed = Find(gSync, LINK_CLOSED);
   ASSERT_NE(closed, nullptr);
   std::string expected = wav.substr(0, wav.size() - 4) + ".HDP";
