@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
@@ -42,6 +41,7 @@
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MarkerEntries.h"
 #include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 
@@ -118,6 +118,10 @@ LONG InputChannels(LONG input) { return input == INPUT_STEREO || input == INPUT_
 
 LONG BytesPerFrame(LONG channels) { return channels * ((g_Settings.Flags & kOptFloat) ? 4 : 2); }
 
+// Take paths are system paths: they are looked at through the system's
+// file layer, which knows its separators and drives.
+bool FileThere(const char* path) { return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
+
 char DriveLetter(const char* folder) {
   if (folder && std::isalpha(static_cast<unsigned char>(folder[0])) && folder[1] == ':')
     return static_cast<char>(std::toupper(static_cast<unsigned char>(folder[0])));
@@ -126,8 +130,8 @@ char DriveLetter(const char* folder) {
 
 ULONGLONG FreeDiskBytes(const char* folder) {
   ULARGE_INTEGER free{}, total{}, totalFree{};
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  // Through the system's file layer: the folder is a system path ("\" too).
+  CreateDirectoryPath(folder);
   if (!GetDiskFreeSpaceEx(folder, &free, &total, &totalFree)) return 0;
   return free.QuadPart;
 }
@@ -577,8 +581,7 @@ bool ConfirmTakeOverwrite(Rec& r) {
   char hdp[MAX_PATH];
   host::CopyBounded(hdp, sizeof hdp, path);
   SetExtension(hdp, ".HDP", 1);
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec) && !std::filesystem::exists(hdp, ec)) return true;
+  if (!FileThere(path) && !FileThere(hdp)) return true;
   AudioInUnit* unit = GetAudioInUnit(0);
   const ProjektInfo* take = unit ? unit->ru_Take[InputSlot(r)] : nullptr;
   if ((take && IsOpenProject(const_cast<ProjektInfo*>(take), 0x1)) || (r.project && r.project->pi_Type == PROJECT_WAVE))
@@ -594,8 +597,8 @@ bool ConfirmTakeOverwrite(Rec& r) {
   int ask = 1;
   if (!TwoReq(text, 333, 21368, &ask)) return false;
   if (!ask) g_Settings.Flags2 |= kFlags2NoOverwriteQuestion;
-  std::filesystem::remove(path, ec);
-  std::filesystem::remove(hdp, ec);
+  DeleteFile(path);
+  DeleteFile(hdp);
   return true;
 }
 
@@ -729,14 +732,13 @@ void ChooseTakeFile(Rec& r) {
       char wav[MAX_PATH];
       host::CopyBounded(wav, sizeof wav, path);
       SetExtension(wav, ".WAV", 1);
-      std::error_code ec;
-      if (std::filesystem::exists(wav, ec)) {
+      if (FileThere(wav)) {
         char format[kResStringSize], text[kResStringSize + MAX_PATH];
         LoadResString(607, format, sizeof format);
         std::snprintf(text, sizeof text, format, wav);
         if (!TwoReq(text, 333, 21368, nullptr)) continue;
-        std::filesystem::remove(wav, ec);
-        std::filesystem::remove(path, ec);
+        DeleteFile(wav);
+        DeleteFile(path);
       }
     }
     SetTakePath(path);

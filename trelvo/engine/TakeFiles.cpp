@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <strings.h>
 
 #include "host/base/Strings.h"
@@ -29,6 +28,7 @@
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/PageMemory.h"
 #include "trelvo/store/PartFiles.h"
+#include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/SampleInfo.h"
@@ -264,10 +264,8 @@ ProjektInfo* NewTakeProject(AudioInUnit* unit, ProjektInfo* project, int slot) {
   params.pp_Resolution = 384;
   host::CopyBounded(params.pp_Name, sizeof params.pp_Name, name);
   GetRecordFolder(project, params.pp_Folder);
-  if (unit->ru_Mode & RM_HARD_DISK) {
-    std::error_code ec;
-    std::filesystem::create_directories(params.pp_Folder, ec);
-  }
+  // Through the system's file layer: the folder is a system path ("\" too).
+  if (unit->ru_Mode & RM_HARD_DISK) CreateDirectoryPath(params.pp_Folder);
   ProjektInfo* take = CreateProjekt(&params);
   if (!take) return nullptr;
   take->pi_Rate = params.pp_Rate;

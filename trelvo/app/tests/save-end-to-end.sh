@@ -76,3 +76,73 @@ for name, want in ((sys.argv[2], x[11025 * frame:(11025 + 22050) * frame]), (sys
         sys.exit("FAIL: %s holds more than was to play" % name)
 print("played the range (%d frames), saved, reopened and played the file" % (22050))
 PY
+
+# A take through the record window: R opens it, Alt+R records, Escape stops
+# and Return keeps the take, S saves. The program runs from a copy of its
+# own, so that its settings and its record folder ("Audio" beside it) are
+# this test's; the clock is real time, so the take lasts as long as the
+# test waits (about 2 s) and never runs away.
+mkdir -p "$work/bin"
+cp "$program" "$work/bin/trelvo" || exit 1
+sox -n -b 16 -r 44100 -c 2 "$work/rec.wav" synth 6 sine 660 gain -3 || exit 1
+find_window() {
+  local name="$1" w=""
+  for _ in $(seq 100); do
+    w=$(xdotool search --name "$name" 2>/dev/null | head -1)
+    [[ -n "$w" ]] && break
+    sleep 0.1
+  done
+  echo "$w"
+}
+ends() {
+  local editor="$1"
+  for _ in $(seq 100); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$editor" 2>/dev/null; then echo "FAIL: the program did not end"; kill "$editor"; return 1; fi
+  wait "$editor"
+  local status=$?
+  [[ $status -eq 0 ]] || { echo "FAIL: exit status $status"; cat "$work/log.txt"; return 1; }
+}
+HOST_AUDIO_CLOCK=realtime HOST_AUDIO_IN="$work/rec.wav" HOST_AUDIO_OUT="$work/third.wav" \
+  "$work/bin/trelvo" "$work/in.wav" >>"$work/log.txt" 2>&1 &
+editor=$!
+window=$(find_window "in.HDP")
+[[ -n "$window" ]] || { echo "FAIL: no window shows the file"; kill "$editor"; exit 1; }
+sleep 0.5
+xdotool key --window "$window" r
+recorder=$(find_window "Record Parameter")
+[[ -n "$recorder" ]] || { echo "FAIL: R opened no record window"; kill "$editor"; exit 1; }
+sleep 0.5
+xdotool key --window "$recorder" alt+r
+sleep 2
+xdotool key --window "$recorder" Escape
+keep=$(find_window "Recording finished")
+[[ -n "$keep" ]] || { echo "FAIL: no keep question after the take"; kill "$editor"; exit 1; }
+sleep 0.3
+xdotool key --window "$keep" Return
+sleep 0.5
+xdotool key --window "$window" s
+sleep 0.5
+xdotool key --window "$window" alt+F4
+ends "$editor" || exit 1
+take="$work/bin/Audio/in00.WAV"
+[[ -f "$take" && -f "$work/bin/Audio/in00.HDP" ]] || { echo "FAIL: no take was kept"; ls -R "$work/bin"; exit 1; }
+python3 - "$work/rec.wav" "$take" <<'PY' || exit 1
+import sys, wave
+a, b = wave.open(sys.argv[1]), wave.open(sys.argv[2])
+n = b.getnframes()
+if not 1.2 * 44100 <= n <= 4.0 * 44100:
+    sys.exit("FAIL: the take holds %d frames, not about 2 s" % n)
+want = a.readframes(n)
+if b.readframes(n) != want:
+    sys.exit("FAIL: the take does not hold the input")
+print("recorded a take of %.2f s equal to the input" % (n / 44100.0))
+PY
+# The take reopens as its project.
+"$work/bin/trelvo" "$take" >>"$work/log.txt" 2>&1 &
+editor=$!
+window=$(find_window "in00.HDP")
+[[ -n "$window" ]] || { echo "FAIL: the take does not reopen"; kill "$editor"; exit 1; }
+sleep 0.5
+xdotool key --window "$window" alt+F4
+ends "$editor" || exit 1
+rm -rf "$work/bin"
