@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -97,15 +96,16 @@ bool AskSaveName(ProjektInfo* project, const char* startName, char* out) {
   return AskFileName(true, LoadResString(21293, "Project save as..."), filter, project->pi_Folder, start, false, out);
 }
 
+// Project paths are system paths: they go through the system's file layer,
+// which knows its separators, drives and the virtual store.
 bool FileExists(const char* path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
+  const DWORD a = GetFileAttributes(path);
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 void CopyFileOver(const char* from, const char* to) {
   if (!FileExists(from)) return;
-  std::error_code ec;
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+  CopyFile(from, to, FALSE);
 }
 
 // The extension the kind forces on a saved name.

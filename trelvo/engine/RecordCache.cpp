@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <list>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "trelvo/engine/DiskCache.h"
+#include "host/kernel/Files.h"
 #include "host/mm/Mmio.h"
 #include "trelvo/settings/CrashLog.h"
 #include "trelvo/store/Locks.h"
@@ -42,13 +42,15 @@ LONGLONG gPeak = 0;
 std::mutex gRunMutex;
 std::vector<BYTE> gWriteBuffer;
 
+// The free space of the take file's folder, asked through the system's file
+// layer (the path is a system path).
 LONGLONG DefaultFreeSpace(const char* path) {
-  std::error_code ec;
-  std::filesystem::path p(path ? path : "");
-  std::filesystem::path dir = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
-  auto info = std::filesystem::space(dir, ec);
-  if (ec) return -1;
-  return static_cast<LONGLONG>(info.available);
+  std::string folder = path ? path : "";
+  const size_t slash = folder.find_last_of("\\/");
+  folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
+  ULARGE_INTEGER free{}, total{}, totalFree{};
+  if (!GetDiskFreeSpaceEx(folder.c_str(), &free, &total, &totalFree)) return -1;
+  return static_cast<LONGLONG>(free.QuadPart);
 }
 FreeDiskSpaceProc gFreeSpace = DefaultFreeSpace;
 

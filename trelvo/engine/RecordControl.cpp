@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -272,8 +271,8 @@ int CheckTakeOverwrite(ProjektInfo* project) {
     MakePath(folder, name, path);
     SetExtension(path, ".WAV", 1);
     if (FindTakeProject(project, index, mode, stereo)) continue;
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) existing.push_back(path);
+    // Through the system's file layer: the record folder is a system path.
+    if (GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES) existing.push_back(path);
   }
   if (existing.empty() || (g_Settings.Flags2 & 0x100000) || (gRuntime & 0xC)) return 1;
   std::string list;
@@ -283,11 +282,10 @@ int CheckTakeOverwrite(ProjektInfo* project) {
   std::snprintf(text, sizeof text, "Following files already exist:\n%sWould you like to overwrite them?", list.c_str());
   if (MessageBoxText(text, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return 0;
   for (const std::string& f : existing) {
-    std::error_code ec;
-    std::filesystem::remove(f, ec);
+    DeleteFile(f.c_str());
     std::string hdp = f;
     hdp.replace(hdp.size() - 4, 4, ".HDP");
-    std::filesystem::remove(hdp, ec);
+    DeleteFile(hdp.c_str());
   }
   return 1;
 }

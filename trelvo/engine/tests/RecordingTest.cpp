@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -237,6 +239,26 @@ TEST_F(RecordingTest, StartingWithoutAnArmedTrackArmsTheCurrentTrack) {
   ASSERT_TRUE(RecordFrames(v, 22050));
   EXPECT_NE(Track(v, 1)->si_TrackFlags & TF_ARMED, 0u);
   EXPECT_EQ(Track(v, 1)->si_ObjectCount, 1);
+}
+
+TEST_F(RecordingTest, ARecordFolderWrittenWithBackslashesStillFindsTheExistingTakes) {
+  // The record folder is a path of the system: written with its own
+  // separators, the existing take is found and asked about all the same.
+  UseFileInput(Input(1));
+  std::filesystem::create_directories(recDir_);
+  std::filesystem::copy_file(dir_ + "/in.wav", recDir_ + "song1.WAV");
+  const std::string before = host::test::ReadWholeFile(recDir_ + "song1.WAV");
+  std::string windows = recDir_;
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  std::snprintf(g_Settings.RecordDirectory, sizeof g_Settings.RecordDirectory, "%s", windows.c_str());
+  ProjektInfo* v = Vip(1);
+  Track(v, 0)->si_TrackFlags |= TF_ARMED;
+  host::test::PushMessageBoxAnswer(IDCANCEL);
+  EXPECT_EQ(StartRecording(v, 44100, 1, 1), 0);
+  auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("song1.WAV\nWould you like to overwrite them?"), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(host::test::ReadWholeFile(recDir_ + "song1.WAV"), before);
 }
 
 TEST_F(RecordingTest, ExistingTakeFilesAreOverwrittenOnlyWhenTheUserSaysSo) {
