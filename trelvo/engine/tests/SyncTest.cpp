@@ -121,6 +121,9 @@ void ReleaseSync(Master& master) {
   SetSyncSpeedHold(false);
   g_SyncWait = 0;
   g_SyncOptionFlags = 0;
+  // A start of the master just now would keep the next test's space key
+  // from starting playback (it is taken as the master's start).
+  g_LastSyncStartTime = 0;
 }
 
 class SyncTest : public PlaybackFixture {
