@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/InputFile.h"
 #include "host/base/Strings.h"
 #include "host/mm/Mmio.h"
 #include "host/user/Scripted.h"
@@ -75,14 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = Setup();
   if (!ready) __builtin_trap();
   if (size < 1 || size > (1u << 20)) return 0;
-  const std::string path = gFolder + "/input.vip";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data + 1, 1, size - 1, f);
-  std::fclose(f);
   char name[MAX_PATH];
-  host::CopyBounded(name, sizeof name, path);
-  HMMIO file = mmioOpen(name, nullptr, MMIO_READ | MMIO_DENYNONE);
+  HMMIO file = OpenFuzzInput(gFolder + "/input.vip", data, size, name);
   if (!file) return 0;
   ReadProjectHeader(name, file, 1);
   ReadProjectHeader(name, file, 2);
