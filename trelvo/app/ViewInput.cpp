@@ -4,6 +4,9 @@
 
 #include "host/user/Input.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectView.h"
+#include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/engine/PlaybackControl.h"
@@ -56,6 +59,18 @@ void DoMiddleButton(ProjektInfo* project) {
   if (project) MySpace(project, 0);
 }
 
+// Only the displays whose section moved are drawn again, through the
+// view's own layout; without a view the project's windows are refreshed.
+static void RedrawChangedDisplays(ProjektInfo* project) {
+  CVex4View* view = GetProjectView(project);
+  if (!view || !view->m_hWnd) {
+    UpdateProjectViews(project, 0);
+    return;
+  }
+  CClientDC dc(view);
+  RedrawChangedSections(project, dc.m_hDC, view->Layout());
+}
+
 bool ScrollSection(ProjektInfo* project, int direction) {
   if (!project || project->pi_Length <= 0) return false;
   bool changed = false;
@@ -70,7 +85,7 @@ bool ScrollSection(ProjektInfo* project, int direction) {
       di.di_LastSample = static_cast<LONG>(first + span);
       changed = true;
     }
-  if (changed) UpdateProjectViews(project, 0);
+  if (changed) RedrawChangedDisplays(project);
   return changed;
 }
 
@@ -88,7 +103,7 @@ bool ZoomSection(ProjektInfo* project, double factor) {
       di.di_LastSample = static_cast<LONG>(first + wanted);
       changed = true;
     }
-  if (changed) UpdateProjectViews(project, 0);
+  if (changed) RedrawChangedDisplays(project);
   return changed;
 }
 
