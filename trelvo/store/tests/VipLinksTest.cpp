@@ -31,6 +31,17 @@ class VipLinksTest : public ArrangeFixture {
     MessageTexts();
   }
 
+  // The WAV opened in place as a wave project, and the VIP that stands for
+  // it (both deleted by the fixture); null when either cannot be made.
+  ProjektInfo* WaveFileInVip(const std::string& wav, ProjektInfo** wave) {
+    *wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+    if (!*wave) return nullptr;
+    projects_.push_back(*wave);
+    ProjektInfo* vip = CreateVipFromWaveProject(*wave, 0);
+    if (vip) projects_.push_back(vip);
+    return vip;
+  }
+
   // A RAM wave project of `channels` mono channels.
   ProjektInfo* MakeNamedWave(const char* name, const std::string& folder, LONG channels, LONG length,
                              LONG rate = 44100) {
@@ -539,12 +550,9 @@ std::vector<SHORT> MonoSamples(const std::string& path) {
 TEST_F(VipLinksTest, SavingBackRendersTheVipAndLinksItToTheResult) {
   const std::string wav = MakeWav("take.wav", "-b 16 -r 44100 -c 1", "synth 0.25 sine 440 gain -6");
   const std::vector<SHORT> original = MonoSamples(wav);
-  ProjektInfo* wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
-  ASSERT_NE(wave, nullptr);
-  projects_.push_back(wave);
-  ProjektInfo* vip = CreateVipFromWaveProject(wave, 0);
+  ProjektInfo* wave = nullptr;
+  ProjektInfo* vip = WaveFileInVip(wav, &wave);
   ASSERT_NE(vip, nullptr);
-  projects_.push_back(vip);
   ASSERT_NE(NewCursorEntry(vip, 2000, "Here"), nullptr);
   // Into another file: a mono render of the whole VIP.
   const LONG openBefore = g_GlobalInfo->gi_WaveProjectCount;
@@ -601,12 +609,9 @@ TEST_F(VipLinksTest, SavingBackRendersTheVipAndLinksItToTheResult) {
 
 TEST_F(VipLinksTest, SavingBackReportsARenderOrReplaceThatFailed) {
   const std::string wav = MakeWav("take.wav", "-b 16 -r 44100 -c 1", "synth 0.1 sine 440");
-  ProjektInfo* wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
-  ASSERT_NE(wave, nullptr);
-  projects_.push_back(wave);
-  ProjektInfo* vip = CreateVipFromWaveProject(wave, 0);
+  ProjektInfo* wave = nullptr;
+  ProjektInfo* vip = WaveFileInVip(wav, &wave);
   ASSERT_NE(vip, nullptr);
-  projects_.push_back(vip);
   // Nowhere to render: nothing changes.
   EXPECT_EQ(SaveVipIntoWaveProject(vip, (dir_ + "/missing/x.wav").c_str(), 0), 0);
   EXPECT_EQ(GetVipWaveProject(vip), wave);
@@ -636,12 +641,9 @@ TEST_F(VipLinksTest, SavingBackReportsARenderOrReplaceThatFailed) {
 
 TEST_F(VipLinksTest, ASpanIsPreparedByASplitOrByARenderIntoATemporaryFile) {
   const std::string wav = MakeWav("take.wav", "-b 16 -r 44100 -c 1", "synth 0.25 sine 440");
-  ProjektInfo* wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
-  ASSERT_NE(wave, nullptr);
-  projects_.push_back(wave);
-  ProjektInfo* vip = CreateVipFromWaveProject(wave, 0);
+  ProjektInfo* wave = nullptr;
+  ProjektInfo* vip = WaveFileInVip(wav, &wave);
   ASSERT_NE(vip, nullptr);
-  projects_.push_back(vip);
   CreateDirectoryPath((dir_ + "/files").c_str());
   ProjektInfo* project = nullptr;
   LONG from = -1, to = -1;
@@ -689,12 +691,9 @@ TEST_F(VipLinksTest, ASpanIsPreparedByASplitOrByARenderIntoATemporaryFile) {
 
 TEST_F(VipLinksTest, SilenceOpensTheArrangementOrOverwritesIt) {
   const std::string wav = MakeWav("take.wav", "-b 16 -r 44100 -c 1", "synth 0.1 sine 440");
-  ProjektInfo* wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
-  ASSERT_NE(wave, nullptr);
-  projects_.push_back(wave);
-  ProjektInfo* vip = CreateVipFromWaveProject(wave, 0);
+  ProjektInfo* wave = nullptr;
+  ProjektInfo* vip = WaveFileInVip(wav, &wave);
   ASSERT_NE(vip, nullptr);
-  projects_.push_back(vip);
   CreateDirectoryPath((dir_ + "/files").c_str());
   const LONG length = wave->pi_Length;
   auto pieces = [&] {
