@@ -96,13 +96,6 @@ bool AskSaveName(ProjektInfo* project, const char* startName, char* out) {
   return AskFileName(true, LoadResString(21293, "Project save as..."), filter, project->pi_Folder, start, false, out);
 }
 
-// Project paths are system paths: they go through the system's file layer,
-// which knows its separators, drives and the virtual store.
-bool FileExists(const char* path) {
-  const DWORD a = GetFileAttributes(path);
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 void CopyFileOver(const char* from, const char* to) {
   if (!FileExists(from)) return;
   CopyFile(from, to, FALSE);

@@ -118,10 +118,6 @@ LONG InputChannels(LONG input) { return input == INPUT_STEREO || input == INPUT_
 
 LONG BytesPerFrame(LONG channels) { return channels * ((g_Settings.Flags & kOptFloat) ? 4 : 2); }
 
-// Take paths are system paths: they are looked at through the system's
-// file layer, which knows its separators and drives.
-bool FileThere(const char* path) { return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
-
 char DriveLetter(const char* folder) {
   if (folder && std::isalpha(static_cast<unsigned char>(folder[0])) && folder[1] == ':')
     return static_cast<char>(std::toupper(static_cast<unsigned char>(folder[0])));
@@ -581,7 +577,7 @@ bool ConfirmTakeOverwrite(Rec& r) {
   char hdp[MAX_PATH];
   host::CopyBounded(hdp, sizeof hdp, path);
   SetExtension(hdp, ".HDP", 1);
-  if (!FileThere(path) && !FileThere(hdp)) return true;
+  if (!PathExists(path) && !PathExists(hdp)) return true;
   AudioInUnit* unit = GetAudioInUnit(0);
   const ProjektInfo* take = unit ? unit->ru_Take[InputSlot(r)] : nullptr;
   if ((take && IsOpenProject(const_cast<ProjektInfo*>(take), 0x1)) || (r.project && r.project->pi_Type == PROJECT_WAVE))
@@ -732,7 +728,7 @@ void ChooseTakeFile(Rec& r) {
       char wav[MAX_PATH];
       host::CopyBounded(wav, sizeof wav, path);
       SetExtension(wav, ".WAV", 1);
-      if (FileThere(wav)) {
+      if (PathExists(wav)) {
         char format[kResStringSize], text[kResStringSize + MAX_PATH];
         LoadResString(607, format, sizeof format);
         std::snprintf(text, sizeof text, format, wav);

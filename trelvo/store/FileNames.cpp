@@ -129,3 +129,10 @@ int GetFileAttributesMasked(const char* path, DWORD* out) {
 int SetFileAttributesMasked(const char* path, DWORD attributes) {
   return SetFileAttributes(path, attributes & 0x37) ? 0 : 1;
 }
+
+bool PathExists(const char* path) { return path && GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool FileExists(const char* path) {
+  const DWORD a = path ? GetFileAttributes(path) : INVALID_FILE_ATTRIBUTES;
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}

@@ -43,3 +43,7 @@ int SetFileAttributesMasked(const char* path, DWORD attributes);
 // name ends in a text (case ignored).
 const char* FindExtension(const char* path);
 bool EndsWithNoCase(const char* text, const char* tail);
+// Whether something (a file or a folder) stands at the system path.
+bool PathExists(const char* path);
+// Whether a file (not a folder) stands at the system path.
+bool FileExists(const char* path);

@@ -1,3 +1,4 @@
+#include "trelvo/store/FileNames.h"
 #include "trelvo/store/PartFiles.h"
 
 #include <algorithm>
@@ -57,11 +58,6 @@ std::atomic<int> gMediaPromptOpen{0};  // the missing-media prompt is open
 std::string Text(UINT id) {
   char buffer[kResStringSize];
   return LoadResString(id, buffer, sizeof buffer);
-}
-
-bool FileExists(const char* name) {
-  DWORD a = GetFileAttributes(name);
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // A directory search for the file, as the retries of an open use it.

@@ -68,7 +68,6 @@ enum : UINT {
   kTextLinkButton = 21415,
 };
 
-bool Exists(const char* path) { return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
 
 bool IsFileStored(const SampleInfo* si) { return si && (si->si_Flags & SI_FILE) && si->si_Extension; }
 
@@ -273,14 +272,14 @@ int RenameChannelFileFromPath(SampleInfo* si, LONG index, const char* newPath, L
 
 int FileRenameCheck(const char* oldPath, const char* newPath, int force, char* outOld, char* outNew) {
   if (!oldPath || !newPath) return 0;
-  if (host::EqualNoCase(oldPath, newPath) || !Exists(newPath)) return 1;
+  if (host::EqualNoCase(oldPath, newPath) || !PathExists(newPath)) return 1;
   if (!force) {
     if (outOld) host::CopyBounded(outOld, MAX_PATH, oldPath);
     if (outNew) host::CopyBounded(outNew, MAX_PATH, newPath);
     return 0;
   }
   SetFileAttributes(newPath, FILE_ATTRIBUTE_NORMAL);
-  if (DeleteFile(newPath) || !Exists(newPath)) return 1;
+  if (DeleteFile(newPath) || !PathExists(newPath)) return 1;
   // The clash remains.
   if (outOld) host::CopyBounded(outOld, MAX_PATH, oldPath);
   if (outNew) host::CopyBounded(outNew, MAX_PATH, newPath);
@@ -373,7 +372,7 @@ int RenameProjectFiles(ProjektInfo* project, const char* newPath) {
   host::CopyBounded(newCompanion, sizeof newCompanion, newProjectFile);
   SetExtASC(oldCompanion, 1);
   SetExtASC(newCompanion, 1);
-  if (Exists(oldCompanion)) RenameFile(oldCompanion, newCompanion, 0, nullptr);
+  if (PathExists(oldCompanion)) RenameFile(oldCompanion, newCompanion, 0, nullptr);
   return 1;
 }
 
@@ -473,8 +472,8 @@ int RenameProjectCommand(ProjektInfo* project) {
       host::CopyBounded(newCompanion, sizeof newCompanion, path);
       SetExtASC(oldCompanion, 1);
       SetExtASC(newCompanion, 1);
-      if (Exists(oldFile)) DeleteFile(oldFile);
-      if (Exists(oldCompanion)) RenameFile(oldCompanion, newCompanion, 0, nullptr);
+      if (PathExists(oldFile)) DeleteFile(oldFile);
+      if (PathExists(oldCompanion)) RenameFile(oldCompanion, newCompanion, 0, nullptr);
     }
   }
   if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(path);
@@ -922,7 +921,7 @@ int SaveVipWithWavesToFolder(ProjektInfo* vip, const char* folder) {
     host::CopyBounded(samples, sizeof samples, path);
     SetExtWAV(samples, 1);
     for (const char* f : {path, samples}) {
-      if (!Exists(f)) continue;
+      if (!PathExists(f)) continue;
       if (count < 3) clashes += std::string(f) + "\n";
       if (count == 3) clashes += "...\n";
       ++count;
@@ -933,7 +932,7 @@ int SaveVipWithWavesToFolder(ProjektInfo* vip, const char* folder) {
   char vipPath[MAX_PATH];
   MakePath(target.c_str(), vip->pi_Name, vipPath);
   SetExtVIP(vipPath, 1);
-  if (Exists(vipPath) && !SameFolder(vip->pi_Folder, target.c_str()) &&
+  if (PathExists(vipPath) && !SameFolder(vip->pi_Folder, target.c_str()) &&
       !AskOverwriteWithCheckBox(host::Format(LoadResString(kTextProjectExists, nullptr), vipPath)))
     return 0;
   // 4. RAM projects move into the folder.
@@ -966,7 +965,7 @@ int SaveVipWithWavesToFolder(ProjektInfo* vip, const char* folder) {
   char newCompanion[MAX_PATH];
   host::CopyBounded(newCompanion, sizeof newCompanion, vipPath);
   SetExtASC(newCompanion, 1);
-  if (Exists(oldCompanion) && !host::EqualNoCase(oldCompanion, newCompanion))
+  if (PathExists(oldCompanion) && !host::EqualNoCase(oldCompanion, newCompanion))
     CopyFile(oldCompanion, newCompanion, FALSE);
   ActivateProject(vip, 0x1);
   vip->pi_Changes = 0;
@@ -992,7 +991,7 @@ void SaveVipToFolderCommand(ProjektInfo* vip) {
       break;
     char newFolder[MAX_PATH], newName[MAX_PATH];
     SplitFolderAndFileName(chosen, newFolder, newName);
-    if (!Exists(newFolder)) {
+    if (!PathExists(newFolder)) {
       if (TwoReq(host::Format(LoadResString(kTextMissingFolder, nullptr), newFolder).c_str(), kTextCreateFolder, kTextCancel,
                  nullptr) != 1)
         break;

@@ -63,12 +63,11 @@ std::string BaseOf(const char* name) {
   return s;
 }
 
-bool FileExists(const char* path) { return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
 
 // Deletes one file. A file that is not there is nothing to delete; one that
 // an open project reads is kept and counts as a failure.
 bool DeleteOne(const char* path, bool report) {
-  if (!path || !*path || !FileExists(path)) return true;
+  if (!path || !*path || !PathExists(path)) return true;
   if (IsFileUsedByOpenProject(path) || !DeleteFile(path)) {
     if (report) {
       char text[kResStringSize];
@@ -85,7 +84,7 @@ void DeletePartFiles(const char* sampleFile) {
   for (int part = 1; part < kMaxPartFiles; ++part) {
     char name[MAX_PATH];
     MakePartFileName(sampleFile, part, name, nullptr);
-    if (!FileExists(name) || !DeleteOne(name, false)) break;
+    if (!PathExists(name) || !DeleteOne(name, false)) break;
   }
 }
 
@@ -366,7 +365,7 @@ int DeleteProjectFiles(const char* path) {
         const char* ext = FindExtension(stored);
         host::CopyBounded(sample, sizeof sample, path);
         SetExtension(sample, ext[0] ? ext : ".WAV", 1);
-        if (!FileExists(sample)) host::CopyBounded(sample, sizeof sample, stored);
+        if (!PathExists(sample)) host::CopyBounded(sample, sizeof sample, stored);
       }
       if (!DeleteOne(sample, false)) return 0;
       DeletePartFiles(sample);
@@ -461,12 +460,12 @@ int DeleteChannelFiles(ProjektInfo* project, LONG index) {
     FreeAllPagesForSI(level);
     CloseSampleFile(level);
   }
-  auto remove = [](const char* name) { return !FileExists(name) || DeleteFile(name); };
+  auto remove = [](const char* name) { return !PathExists(name) || DeleteFile(name); };
   const bool a = remove(sample);
   for (int part = 1; part < kMaxPartFiles; ++part) {
     char name[MAX_PATH];
     MakePartFileName(sample, part, name, nullptr);
-    if (!FileExists(name) || !DeleteFile(name)) break;
+    if (!PathExists(name) || !DeleteFile(name)) break;
   }
   const bool b = remove(overview);
   return a && b ? 1 : 0;

@@ -185,7 +185,6 @@ bool WriteIntegerSamples(RiffWriter& out, SampleInfo* si, LONG bits) {
   return ok;
 }
 
-bool FileExists(const char* path) { return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
 
 // An old companion of a file of that name would be taken for the new file.
 void DeleteStaleCompanions(const char* path) {
@@ -193,7 +192,7 @@ void DeleteStaleCompanions(const char* path) {
     char companion[MAX_PATH];
     host::CopyBounded(companion, sizeof companion, path);
     SetExtension(companion, ext, 1);
-    if (FileExists(companion) && !IsFileUsedByOpenProject(companion)) DeleteFile(companion);
+    if (PathExists(companion) && !IsFileUsedByOpenProject(companion)) DeleteFile(companion);
   }
 }
 
@@ -330,7 +329,7 @@ bool AskWavExportTarget(ProjektInfo* project, const char* nameSource, LONG bits,
   host::CopyBounded(g_Settings.OutputDirectoryName, sizeof g_Settings.OutputDirectoryName, chosenFolder);
   // 4. The extension and an existing file.
   SetExtWAV(target, 0);
-  return !FileExists(target) ||
+  return !PathExists(target) ||
          TwoReq(host::Format("The project\n%s\nalready exist!", target).c_str(), kTextOverwrite, kTextCancel,
                 nullptr) == 1;
 }
