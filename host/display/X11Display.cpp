@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -881,8 +883,23 @@ X11Display::~X11Display() { Close(); }
 bool X11Display::Open(const char* name) {
   XInitThreads();
   Impl& d = *impl_;
-  d.dpy = XOpenDisplay(name);
-  if (!d.dpy) return false;
+  // A busy server refuses connections now and then (a full listen queue);
+  // those are tried again for a while. A server that is not there at all
+  // fails at once.
+  int error = 0;
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    errno = 0;
+    d.dpy = XOpenDisplay(name);
+    error = errno;
+    if (d.dpy || (error != EAGAIN && error != ECONNRESET && error != EINTR)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!d.dpy) {
+    const char* shown = name ? name : std::getenv("DISPLAY");
+    std::fprintf(stderr, "cannot open display %s (%s): the windows stay off screen\n", shown ? shown : "",
+                 std::strerror(error));
+    return false;
+  }
   XSetErrorHandler(OnXError);
   d.screen = DefaultScreen(d.dpy);
   d.root = RootWindow(d.dpy, d.screen);

@@ -21,15 +21,10 @@ export HOST_MIDI=loopback HOST_CONFIG_HOME="$work/home" TMPDIR="$work/tmp"
 "$program" "$work/in.wav" >"$work/log.txt" 2>&1 &
 editor=$!
 
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --name "in.HDP" 2>/dev/null | head -1)
-  [[ -n "$window" ]] && break
-  sleep 0.1
-done
-[[ -n "$window" ]] || { echo "FAIL: no window shows the file"; kill "$editor"; exit 1; }
+window=$(find_window "in.HDP")
+[[ -n "$window" ]] || { echo "FAIL: no window shows the file"; cat "$work/log.txt"; kill "$editor"; exit 1; }
 sleep 0.5
-xdotool key --window "$window" space
+xkey "$window" space
 # Played out when the output file has stopped growing.
 last=-1
 for _ in $(seq 100); do
@@ -38,12 +33,8 @@ for _ in $(seq 100); do
   [[ "$size" -gt 44 && "$size" == "$last" ]] && break
   last=$size
 done
-xdotool key --window "$window" alt+F4
-for _ in $(seq 100); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$editor" 2>/dev/null; then echo "FAIL: the program did not end"; kill "$editor"; exit 1; fi
-wait "$editor"
-status=$?
-[[ $status -eq 0 ]] || { echo "FAIL: exit status $status"; cat "$work/log.txt"; exit 1; }
+xkey "$window" alt+F4
+ends "$editor" || exit 1
 cmp -s "$work/in.wav" "$work/reference.wav" || { echo "FAIL: the WAV file changed"; exit 1; }
 python3 - "$work/in.wav" "$work/out.wav" <<'PY' || exit 1
 import sys, wave

@@ -29,15 +29,11 @@ run() {
   shift 2
   HOST_AUDIO_OUT="$out" "$program" "$@" >>"$work/log.txt" 2>&1 &
   local editor=$!
-  local window=""
-  for _ in $(seq 100); do
-    window=$(xdotool search --name "in.HDP" 2>/dev/null | head -1)
-    [[ -n "$window" ]] && break
-    sleep 0.1
-  done
-  [[ -n "$window" ]] || { echo "FAIL: no window shows the file"; kill "$editor"; return 1; }
+  local window
+  window=$(find_window "in.HDP")
+  [[ -n "$window" ]] || { echo "FAIL: no window shows the file"; cat "$work/log.txt"; kill "$editor"; return 1; }
   sleep 0.5
-  xdotool key --window "$window" shift+space
+  xkey "$window" shift+space
   local last=-1 size
   for _ in $(seq 100); do
     sleep 0.2
@@ -47,15 +43,11 @@ run() {
   done
   local before
   before=$(stat -c %.9Y "$work/in.HDP" 2>/dev/null || echo 0)
-  for key in $keys; do xdotool key --window "$window" "$key"; sleep 0.5; done
+  for key in $keys; do xkey "$window" "$key"; sleep 0.5; done
   saved=0
   [[ "$(stat -c %.9Y "$work/in.HDP" 2>/dev/null || echo 0)" != "$before" ]] && saved=1
-  xdotool key --window "$window" alt+F4
-  for _ in $(seq 100); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$editor" 2>/dev/null; then echo "FAIL: the program did not end"; kill "$editor"; return 1; fi
-  wait "$editor"
-  local status=$?
-  [[ $status -eq 0 ]] || { echo "FAIL: exit status $status"; cat "$work/log.txt"; return 1; }
+  xkey "$window" alt+F4
+  ends "$editor"
 }
 
 run "$work/first.wav" "s" "$work/in.wav" "/REGION:11025,22050" || exit 1
@@ -85,44 +77,27 @@ PY
 mkdir -p "$work/bin"
 cp "$program" "$work/bin/trelvo" || exit 1
 sox -n -b 16 -r 44100 -c 2 "$work/rec.wav" synth 6 sine 660 gain -3 || exit 1
-find_window() {
-  local name="$1" w=""
-  for _ in $(seq 100); do
-    w=$(xdotool search --name "$name" 2>/dev/null | head -1)
-    [[ -n "$w" ]] && break
-    sleep 0.1
-  done
-  echo "$w"
-}
-ends() {
-  local editor="$1"
-  for _ in $(seq 100); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$editor" 2>/dev/null; then echo "FAIL: the program did not end"; kill "$editor"; return 1; fi
-  wait "$editor"
-  local status=$?
-  [[ $status -eq 0 ]] || { echo "FAIL: exit status $status"; cat "$work/log.txt"; return 1; }
-}
 HOST_AUDIO_CLOCK=realtime HOST_AUDIO_IN="$work/rec.wav" HOST_AUDIO_OUT="$work/third.wav" \
   "$work/bin/trelvo" "$work/in.wav" >>"$work/log.txt" 2>&1 &
 editor=$!
 window=$(find_window "in.HDP")
-[[ -n "$window" ]] || { echo "FAIL: no window shows the file"; kill "$editor"; exit 1; }
+[[ -n "$window" ]] || { echo "FAIL: no window shows the file (record phase)"; cat "$work/log.txt"; kill "$editor"; exit 1; }
 sleep 0.5
-xdotool key --window "$window" r
+xkey "$window" r
 recorder=$(find_window "Record Parameter")
 [[ -n "$recorder" ]] || { echo "FAIL: R opened no record window"; kill "$editor"; exit 1; }
 sleep 0.5
-xdotool key --window "$recorder" alt+r
+xkey "$recorder" alt+r
 sleep 2
-xdotool key --window "$recorder" Escape
+xkey "$recorder" Escape
 keep=$(find_window "Recording finished")
 [[ -n "$keep" ]] || { echo "FAIL: no keep question after the take"; kill "$editor"; exit 1; }
 sleep 0.3
-xdotool key --window "$keep" Return
+xkey "$keep" Return
 sleep 0.5
-xdotool key --window "$window" s
+xkey "$window" s
 sleep 0.5
-xdotool key --window "$window" alt+F4
+xkey "$window" alt+F4
 ends "$editor" || exit 1
 take="$work/bin/Audio/in00.WAV"
 [[ -f "$take" && -f "$work/bin/Audio/in00.HDP" ]] || { echo "FAIL: no take was kept"; ls -R "$work/bin"; exit 1; }
@@ -143,6 +118,6 @@ editor=$!
 window=$(find_window "in00.HDP")
 [[ -n "$window" ]] || { echo "FAIL: the take does not reopen"; kill "$editor"; exit 1; }
 sleep 0.5
-xdotool key --window "$window" alt+F4
+xkey "$window" alt+F4
 ends "$editor" || exit 1
 rm -rf "$work/bin"

@@ -1,7 +1,9 @@
 # Sourced by the end-to-end tests: starts Xvfb on a display it picks itself
 # (so that tests running at the same time never share one), kills it when
-# the script ends, and sets $display (":N"). Exits 77 (skipped) when the
-# server does not start. $work must name the test's own folder.
+# the script ends, and sets $display (":N"); gives the helpers below for
+# finding windows, sending keys and waiting for the program. Exits 77
+# (skipped) when the server does not start. $work must name the test's own
+# folder.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null' EXIT
@@ -16,3 +18,39 @@ for _ in $(seq 100); do
 done
 [[ -n "$display" ]] || { echo "skipped: Xvfb did not start"; exit 77; }
 display=":$display"
+
+# Sends keys to a window: xkey WINDOW KEY... A busy server refuses a
+# connection now and then; xdotool is run again when it could not connect.
+xkey() {
+  local window="$1" error
+  shift
+  for _ in $(seq 20); do
+    error=$(xdotool key --window "$window" "$@" 2>&1 >/dev/null) && return 0
+    [[ "$error" == *"open display"* ]] || { echo "$error" >&2; return 1; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# Prints the id of the first window whose name matches NAME, waiting up to
+# 10 s; prints nothing when none shows.
+find_window() {
+  local name="$1" w=""
+  for _ in $(seq 100); do
+    w=$(xdotool search --name "$name" 2>/dev/null | head -1)
+    [[ -n "$w" ]] && break
+    sleep 0.1
+  done
+  echo "$w"
+}
+
+# Waits up to 10 s for the program with process id PID to end and checks
+# that it ended with status 0 (showing $work/log.txt when not).
+ends() {
+  local editor="$1"
+  for _ in $(seq 100); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$editor" 2>/dev/null; then echo "FAIL: the program did not end"; kill "$editor"; return 1; fi
+  wait "$editor"
+  local status=$?
+  [[ $status -eq 0 ]] || { echo "FAIL: exit status $status"; cat "$work/log.txt"; return 1; }
+}
