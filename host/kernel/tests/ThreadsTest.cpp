@@ -174,6 +174,8 @@ TEST(ThreadPriority, EveryValueIsAcceptedAndRemembered) {
 }
 
 TEST(ThreadPriority, AppliesToTheThreadOfTheHandle) {
+  errno = 0;
+  const int callerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(GetCurrentThreadId()));
   Gate g;
   g.go = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   DWORD id = 0;
@@ -185,7 +187,7 @@ TEST(ThreadPriority, AppliesToTheThreadOfTheHandle) {
   EXPECT_EQ(GetThreadPriority(t), THREAD_PRIORITY_LOWEST);
   errno = 0;
   EXPECT_EQ(getpriority(PRIO_PROCESS, id), 10);
-  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(GetCurrentThreadId())), 0);  // not the caller's
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(GetCurrentThreadId())), callerNice);  // not the caller's
 
   // Raising is best effort; with the privilege, time-critical is real-time.
   EXPECT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_TIME_CRITICAL));
