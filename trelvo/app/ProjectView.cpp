@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/user/DropFiles.h"
@@ -11,6 +12,7 @@
 #include "trelvo/app/MediaOpen.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ViewInput.h"
+#include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/Synchronisation.h"
@@ -28,6 +30,13 @@ BEGIN_MESSAGE_MAP(CVex4View, CView)
   ON_WM_KEYUP()
   ON_WM_LBUTTONDOWN()
   ON_WM_LBUTTONUP()
+  ON_WM_LBUTTONDBLCLK()
+  ON_WM_RBUTTONDOWN()
+  ON_WM_RBUTTONUP()
+  ON_WM_RBUTTONDBLCLK()
+  ON_WM_MOUSEMOVE()
+  ON_WM_CAPTURECHANGED()
+  ON_WM_SETCURSOR()
   ON_WM_MBUTTONDOWN()
   ON_WM_MOUSEWHEEL()
   ON_WM_DROPFILES()
@@ -113,16 +122,49 @@ void CVex4View::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
 }
 
 void CVex4View::OnLButtonDown(UINT nFlags, CPoint point) {
-  SetLeftButtonDown(true);
-  SetFocus();
-  SetCapture();
+  ViewLeftDown(this, nFlags, point);
   CView::OnLButtonDown(nFlags, point);
 }
 
 void CVex4View::OnLButtonUp(UINT nFlags, CPoint point) {
-  SetLeftButtonDown(false);
-  ReleaseCapture();
+  ViewLeftUp(this, nFlags, point);
   CView::OnLButtonUp(nFlags, point);
+}
+
+void CVex4View::OnLButtonDblClk(UINT nFlags, CPoint point) { ViewLeftDoubleClick(this, nFlags, point); }
+
+void CVex4View::OnRButtonDown(UINT nFlags, CPoint point) {
+  CView::OnRButtonDown(nFlags, point);
+  ViewRightDown(this, nFlags, point);
+}
+
+void CVex4View::OnRButtonUp(UINT nFlags, CPoint point) {
+  CView::OnRButtonUp(nFlags, point);
+  ViewRightUp(this, nFlags, point);
+}
+
+void CVex4View::OnRButtonDblClk(UINT nFlags, CPoint point) { ViewRightDoubleClick(this, nFlags, point); }
+
+void CVex4View::OnMouseMove(UINT nFlags, CPoint point) { ViewMove(this, nFlags, point); }
+
+void CVex4View::OnCaptureChanged(CWnd* pWnd) {
+  ViewCaptureLost();
+  CView::OnCaptureChanged(pWnd);
+}
+
+BOOL CVex4View::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
+  ProjektInfo* project = GetProject();
+  if (project && nHitTest == HTCLIENT) {
+    POINT p;
+    GetCursorPos(&p);
+    ScreenToClient(&p);
+    if (DrawModeFlags(project) & DMF_VERTICAL) std::swap(p.x, p.y);
+    if (HCURSOR cursor = ViewCursorAt(project, p.x, p.y)) {
+      SetCursor(cursor);
+      return TRUE;
+    }
+  }
+  return CView::OnSetCursor(pWnd, nHitTest, message);
 }
 
 void CVex4View::OnMButtonDown(UINT, CPoint) { DoMiddleButton(GetProject()); }

@@ -1,67 +1,114 @@
 #include "trelvo/app/ViewInput.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
+#include "host/kernel/Time.h"
+#include "host/mm/Timer.h"
+#include "host/user/Cursors.h"
 #include "host/user/Input.h"
+#include "host/user/Window.h"
+#include "trelvo/app/CurrentTrack.h"
+#include "trelvo/app/FileCommands.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
-#include "trelvo/arrange/ProjectDrawing.h"
+#include "trelvo/app/ViewCursors.h"
+#include "trelvo/arrange/ArrangeMouse.h"
 #include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/ObjectDrawing.h"
+#include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/RangeState.h"
+#include "trelvo/dsp/PlayBuffer.h"
+#include "trelvo/engine/MixRender.h"
+#include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/ProjectPlayState.h"
+#include "trelvo/engine/RecordControl.h"
+#include "trelvo/settings/CrashLog.h"
+#include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/Lists.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 
 namespace {
+
 bool gLeftDown = false;
 bool gKHeld = false;
 bool gSpaceReleased = false;
-}  // namespace
+bool gCrossWindowDrag = false;
+bool gShiftSeen = false;
+bool gIgnoreNextClick = false;
+bool gRightButtonEditing = false;
+LONG gSavedMouseMode = -1;
+bool gRestoreAtRelease = false;
+DragStartRecord gDragStart{};
 
-bool IsLeftButtonDown() { return gLeftDown; }
-void SetLeftButtonDown(bool down) { gLeftDown = down; }
-bool IsKHeld() { return gKHeld; }
+// The press of the current click (either button) and the click test.
+DWORD gPressTime = 0;
+POINT gPressPoint{0, 0};
+bool gStillClick = false;
+bool gTimeExceeded = true;
+bool gMoved = true;
 
-bool TakeSpaceReleased() {
-  const bool was = gSpaceReleased;
-  gSpaceReleased = false;
-  return was;
+// Scrubbing.
+bool gKeyboardScrub = false;
+LONG gScrubDisplay = 0;
+double gSavedSpeed = 1.0;
+DWORD gSavedPlayFlags = 0;
+bool gScrubInRange = false;
+RangeInfo gScrubRange{};
+
+bool Vertical(const ProjektInfo* project) { return (DrawModeFlags(project) & DMF_VERTICAL) != 0; }
+
+// The point as the arrangement sees it: x and y exchanged for vertical tracks.
+POINT ArrangePoint(const ProjektInfo* project, POINT p) { return Vertical(project) ? POINT{p.y, p.x} : p; }
+
+bool IsVip(const ProjektInfo* project) { return project && project->pi_Type == PROJECT_VIP; }
+
+bool ArmedForRecording(ProjektInfo* project) {
+  if (!IsVip(project) || (project->pi_Status & PS_STANDS_FOR_WAVE)) return false;
+  LONG count = 0;
+  CountArmedTracks(project, &count);
+  return count > 0;
 }
 
-bool DoKeyDown(ProjektInfo* project, UINT key, UINT, UINT flags, HWND) {
-  if (!project) return false;
-  if (key != 'K') gKHeld = false;
-  switch (key) {
-    case VK_SPACE:
-      // Holding the key gives one toggle, not one per repeat.
-      if (!(flags & kKeyRepeatFlag)) MySpace(project, 0);
-      return true;
-    case 'K':
-      gKHeld = true;
-      return false;
-    default: return false;
+// Playback prepared at normal speed and started.
+void PlayFromCursor(ProjektInfo* project) {
+  SetPlaySpeed(1.0);
+  if (PreLoadPlay(project)) StartPlayback(project);
+}
+
+// ---- Sections ---------------------------------------------------------------
+
+constexpr LONG kMaxLength = 0x78000000;
+
+LONG CurrentDisplay(const ProjektInfo* project) {
+  const LONG d = project->pi_CurrentDisplay;
+  return d > 0 && d < std::clamp<LONG>(project->pi_Displays, 1, 3) ? d : 0;
+}
+
+DisplayInfo* SectionRecord(ProjektInfo* project) {
+  SampleInfo* first = FirstEntry<SampleInfo>(&project->pi_Channels);
+  return first ? &first->si_Displays[CurrentDisplay(project)] : nullptr;
+}
+
+// The first track's section of the display is copied to every track and
+// the displays that changed are drawn again.
+void SyncAndRedraw(ProjektInfo* project) {
+  const LONG d = CurrentDisplay(project);
+  SampleInfo* first = FirstEntry<SampleInfo>(&project->pi_Channels);
+  for (SampleInfo* t = first ? NextEntry(first) : nullptr; t; t = NextEntry(t)) {
+    DisplayInfo& di = t->si_Displays[d];
+    di.di_FirstSample = first->si_Displays[d].di_FirstSample;
+    di.di_LastSample = first->si_Displays[d].di_LastSample;
+    di.di_TopValue = first->si_Displays[d].di_TopValue;
+    di.di_BottomValue = first->si_Displays[d].di_BottomValue;
   }
-}
-
-bool DoKeyUp(ProjektInfo* project, UINT key, UINT, UINT flags) {
-  gKHeld = false;
-  if (!project) return false;
-  if (key == VK_SPACE) {
-    if (!(flags & kKeyRepeatFlag)) gSpaceReleased = true;
-    return true;
-  }
-  return false;
-}
-
-void DoMiddleButton(ProjektInfo* project) {
-  if (project) MySpace(project, 0);
-}
-
-// Only the displays whose section moved are drawn again, through the
-// view's own layout; without a view the project's windows are refreshed.
-static void RedrawChangedDisplays(ProjektInfo* project) {
   CVex4View* view = GetProjectView(project);
   if (!view || !view->m_hWnd) {
     UpdateProjectViews(project, 0);
@@ -71,48 +118,630 @@ static void RedrawChangedDisplays(ProjektInfo* project) {
   RedrawChangedSections(project, dc.m_hDC, view->Layout());
 }
 
-bool ScrollSection(ProjektInfo* project, int direction) {
-  if (!project || project->pi_Length <= 0) return false;
-  bool changed = false;
-  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t))
-    for (DisplayInfo& di : t->si_Displays) {
-      const LONGLONG span = static_cast<LONGLONG>(di.di_LastSample) - di.di_FirstSample;
-      if (span <= 0) continue;
-      LONGLONG step = std::max<LONGLONG>(1, span / 8) * (direction < 0 ? -1 : 1);
-      LONGLONG first = std::clamp<LONGLONG>(di.di_FirstSample + step, 0, project->pi_Length - span);
-      if (first == di.di_FirstSample) continue;
-      di.di_FirstSample = static_cast<LONG>(first);
-      di.di_LastSample = static_cast<LONG>(first + span);
-      changed = true;
-    }
-  if (changed) RedrawChangedDisplays(project);
-  return changed;
+bool SetSection(ProjektInfo* project, DisplayInfo* di, LONGLONG first, LONGLONG last) {
+  if (first == di->di_FirstSample && last == di->di_LastSample) return false;
+  di->di_FirstSample = static_cast<LONG>(first);
+  di->di_LastSample = static_cast<LONG>(last);
+  SyncAndRedraw(project);
+  return true;
 }
 
-bool ZoomSection(ProjektInfo* project, double factor) {
-  if (!project || project->pi_Length <= 0 || factor <= 0) return false;
-  bool changed = false;
-  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t))
-    for (DisplayInfo& di : t->si_Displays) {
-      const LONGLONG span = static_cast<LONGLONG>(di.di_LastSample) - di.di_FirstSample;
-      const LONGLONG centre = di.di_FirstSample + span / 2;
-      LONGLONG wanted = std::clamp<LONGLONG>(static_cast<LONGLONG>(span * factor), 16, project->pi_Length);
-      LONGLONG first = std::clamp<LONGLONG>(centre - wanted / 2, 0, project->pi_Length - wanted);
-      if (first == di.di_FirstSample && first + wanted == di.di_LastSample) continue;
-      di.di_FirstSample = static_cast<LONG>(first);
-      di.di_LastSample = static_cast<LONG>(first + wanted);
-      changed = true;
+bool SetValues(ProjektInfo* project, DisplayInfo* di, double top, double bottom) {
+  const float t = static_cast<float>(top), b = static_cast<float>(bottom);
+  if (t == di->di_TopValue && b == di->di_BottomValue) return false;
+  di->di_TopValue = t;
+  di->di_BottomValue = b;
+  SyncAndRedraw(project);
+  return true;
+}
+
+// The VIP's window of visible tracks on the current display.
+bool SetTrackWindow(ProjektInfo* project, LONG first, LONG end) {
+  const LONG d = CurrentDisplay(project);
+  if (first == project->pi_VisibleStartChannels[d] && end == project->pi_VisibleEndChannels[d]) return false;
+  project->pi_VisibleStartChannels[d] = first;
+  project->pi_VisibleEndChannels[d] = end;
+  UpdateProjectViews(project, 0);
+  return true;
+}
+
+LONG HighestTrackEnd(const ProjektInfo* project) {
+  return (project->pi_Status & PS_STANDS_FOR_WAVE) ? 1 : project->pi_Mode;
+}
+
+// Tracks of a VIP are its vertical section, except that the zoom commands
+// of a VIP standing for a wave project work on its wave values.
+bool TrackWindowed(const ProjektInfo* project) { return IsVip(project); }
+
+}  // namespace
+
+// ---- Program-wide state ----------------------------------------------------
+
+bool IsLeftButtonDown() { return gLeftDown; }
+void SetLeftButtonDown(bool down) { gLeftDown = down; }
+bool IsKHeld() { return gKHeld; }
+void SetCrossWindowDrag(bool on) { gCrossWindowDrag = on; }
+bool IsCrossWindowDrag() { return gCrossWindowDrag; }
+void SetIgnoreNextClick(bool on) { gIgnoreNextClick = on; }
+bool IsShiftSeen() { return gShiftSeen; }
+LONG GetSavedMouseMode() { return gSavedMouseMode; }
+bool IsMouseModeRestorePending() { return gRestoreAtRelease; }
+void SetRightButtonEditing(bool on) { gRightButtonEditing = on; }
+bool IsRightButtonEditing() { return gRightButtonEditing; }
+const DragStartRecord& GetDragStart() { return gDragStart; }
+bool IsKeyboardScrub() { return gKeyboardScrub; }
+void SetScrubDisplay(LONG display) { gScrubDisplay = std::clamp<LONG>(display, 0, 2); }
+bool LastMoveTimeExceeded() { return gTimeExceeded; }
+bool LastMoveMoved() { return gMoved; }
+
+bool TakeSpaceReleased() {
+  const bool was = gSpaceReleased;
+  gSpaceReleased = false;
+  return was;
+}
+
+void RestorePendingMouseMode() {
+  if (!gRestoreAtRelease) return;
+  gRestoreAtRelease = false;
+  if (gSavedMouseMode >= 0) g_Settings.MouseMode = gSavedMouseMode;
+  gSavedMouseMode = -1;
+}
+
+DWORD DrawModeClickTime(const ProjektInfo* project) { return (ProjectDrawMode(project) & 1) ? 0 : 200; }
+
+// ---- Keys ------------------------------------------------------------------
+
+namespace {
+
+bool IsTemporaryModeKey(UINT key) { return key == VK_OEM_PERIOD || key == VK_OEM_MINUS; }
+bool IsScrubKey(UINT key) { return key == VK_INSERT || key == VK_NUMPAD0; }
+
+}  // namespace
+
+bool DoKeyDown(ProjektInfo* project, UINT key, UINT, UINT flags, HWND) {
+  if (!project) return false;
+  if (key != 'K') gKHeld = false;
+  const bool repeat = (flags & kKeyRepeatFlag) != 0;
+  if (key == VK_SPACE) {
+    if (g_DerivedOptions & OPTION_SPACE_TRACE) {
+      char line[64];
+      std::snprintf(line, sizeof line, "DoKeyDown: Space Key  Flags: %08x", flags);
+      WriteCrashLog(line, 0);
     }
-  if (changed) RedrawChangedDisplays(project);
-  return changed;
+    // Holding the key gives one toggle, not one per repeat.
+    if (!repeat) MySpace(project, 0);
+    return true;
+  }
+  if (key == 'K') {
+    gKHeld = true;
+    return false;
+  }
+  if (IsTemporaryModeKey(key)) {
+    // In ranges mode the key switches to objects (".") or volume ("-")
+    // while it is held.
+    if (GetMouseMode(project) == MOUSE_RANGES && gSavedMouseMode < 0) {
+      gSavedMouseMode = g_Settings.MouseMode;
+      gRestoreAtRelease = false;
+      g_Settings.MouseMode = key == VK_OEM_PERIOD ? MOUSE_OBJECTS : MOUSE_VOLUME;
+    }
+    return true;
+  }
+  if (IsScrubKey(key)) {
+    if (repeat) return true;
+    gKeyboardScrub = true;
+    // The display of the track under the mouse, display 1 when none.
+    LONG display = 0;
+    if (CVex4View* view = GetProjectView(project); view && view->m_hWnd) {
+      POINT p;
+      GetCursorPos(&p);
+      ScreenToClient(view->m_hWnd, &p);
+      p = ArrangePoint(project, p);
+      if (DisplayInfo* di = TrackDisplayAt(project, p.x, p.y, nullptr)) display = di->di_DisplayIndex;
+    }
+    SetScrubDisplay(display);
+    StartMouseScrub(project);
+    return true;
+  }
+  return false;
+}
+
+bool DoKeyUp(ProjektInfo* project, UINT key, UINT, UINT flags) {
+  gKHeld = false;
+  if (!project) return false;
+  if (IsTemporaryModeKey(key)) {
+    if (gSavedMouseMode < 0) return false;
+    if (gLeftDown) {
+      gRestoreAtRelease = true;
+    } else {
+      g_Settings.MouseMode = gSavedMouseMode;
+      gSavedMouseMode = -1;
+    }
+    return true;
+  }
+  if (key == VK_SPACE) {
+    if (!(flags & kKeyRepeatFlag)) gSpaceReleased = true;
+    return true;
+  }
+  if (IsScrubKey(key)) {
+    StopMouseScrub(project);
+    gKeyboardScrub = false;
+    SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    return true;
+  }
+  return false;
+}
+
+void DoMiddleButton(ProjektInfo* project) {
+  if (project) MySpace(project, 0);
+}
+
+// ---- Wheel steps -------------------------------------------------------------
+
+bool ScrollModeStep(ProjektInfo* project, int direction) {
+  DisplayInfo* di = project ? SectionRecord(project) : nullptr;
+  if (!di) return false;
+  const LONGLONG s = di->di_FirstSample, e = di->di_LastSample, d = e - s, len = project->pi_Length;
+  if (d <= 0) return false;
+  const LONGLONG step = std::max<LONGLONG>(1, d / 12);
+  if (direction < 0) return s < step ? SetSection(project, di, 0, d) : SetSection(project, di, s - step, e - step);
+  if (e + step <= len) return SetSection(project, di, s + step, e + step);
+  return SetSection(project, di, std::max<LONGLONG>(0, len - d), len);
+}
+
+bool ZoomSectionStep(ProjektInfo* project, bool in) {
+  DisplayInfo* di = project ? SectionRecord(project) : nullptr;
+  if (!di) return false;
+  const LONGLONG s = di->di_FirstSample, e = di->di_LastSample, d = e - s, len = project->pi_Length;
+  if (in) {
+    if (d < 8) return false;
+    const RangeInfo& r = project->pi_RangeInfo;
+    const bool cursor = r.ri_Left == r.ri_Right;
+    LONGLONG a, b;
+    if (!cursor && s < r.ri_Right && r.ri_Right < e && r.ri_Left < s) {
+      a = r.ri_Right - d / 4, b = r.ri_Right + d / 4;
+    } else if (cursor ? (s <= r.ri_Left && r.ri_Left <= e) : (s < r.ri_Left && r.ri_Left < e)) {
+      a = r.ri_Left - d / 4, b = r.ri_Left + d / 4;
+    } else {
+      a = s + d / 4, b = e - d / 4;
+    }
+    if (a < 0) a = 0, b = d / 2;
+    if (b > len) b = len, a = std::max<LONGLONG>(0, len - d / 2);
+    return SetSection(project, di, a, b);
+  }
+  const LONGLONG a = std::max<LONGLONG>(0, s - d / 2);
+  const LONGLONG b = std::min<LONGLONG>({e + d / 2, kMaxLength, std::max<LONGLONG>(len, 1)});
+  return SetSection(project, di, a, b);
+}
+
+bool HalfSectionVertical(ProjektInfo* project, bool up) {
+  if (!project) return false;
+  if (TrackWindowed(project)) {
+    const LONG d = CurrentDisplay(project);
+    const LONG first = project->pi_VisibleStartChannels[d], end = project->pi_VisibleEndChannels[d];
+    if (up) return first > 0 && SetTrackWindow(project, first - 1, end - 1);
+    return end < HighestTrackEnd(project) && SetTrackWindow(project, first + 1, end + 1);
+  }
+  DisplayInfo* di = SectionRecord(project);
+  SampleInfo* channel = FirstEntry<SampleInfo>(&project->pi_Channels);
+  if (!di || !channel) return false;
+  const double h = static_cast<double>(di->di_TopValue) - di->di_BottomValue;
+  if (up) {
+    const double top = std::min<double>(channel->si_MaxValue, di->di_TopValue + h / 2);
+    return SetValues(project, di, top, top - h);
+  }
+  const double bottom = std::max<double>(channel->si_MinValue, di->di_BottomValue - h / 2);
+  return SetValues(project, di, bottom + h, bottom);
+}
+
+namespace {
+
+bool ZoomWaveValues(ProjektInfo* project, bool in) {
+  DisplayInfo* di = SectionRecord(project);
+  SampleInfo* channel = FirstEntry<SampleInfo>(&project->pi_Channels);
+  if (!di || !channel) return false;
+  const double top = di->di_TopValue, bottom = di->di_BottomValue, h = top - bottom;
+  if (in) return SetValues(project, di, top - h / 4, bottom + h / 4);
+  if (channel->si_BytesPerSample == 4) {
+    if (h > 1073741822.0) return false;
+    return SetValues(project, di, top + h / 2, bottom - h / 2);
+  }
+  return SetValues(project, di, std::min<double>(channel->si_MaxValue, top + h / 2),
+                   std::max<double>(channel->si_MinValue, bottom - h / 2));
+}
+
+}  // namespace
+
+bool ZoomTrackStep(ProjektInfo* project, bool in) {
+  if (!project) return false;
+  if (!IsVip(project) || (project->pi_Status & PS_STANDS_FOR_WAVE)) return ZoomWaveValues(project, in);
+  const LONG d = CurrentDisplay(project), highest = HighestTrackEnd(project);
+  LONG first = project->pi_VisibleStartChannels[d], end = project->pi_VisibleEndChannels[d];
+  const LONG n = end - first;
+  if (in) {
+    if (n < 2) return false;
+    const LONG size = n > 8 ? n / 2 : n - 1;
+    const LONG current = project->pi_CurrentTrack;
+    if (current >= first && current < end) first = std::max<LONG>(0, std::min({current, end - size, highest - size}));
+    return SetTrackWindow(project, first, first + size);
+  }
+  if (first <= 0 && end >= highest) return false;
+  if (n < 8) {
+    if (end + 1 > highest) {
+      end = highest;
+      first -= 1;
+    } else {
+      end += 1;
+    }
+  } else {
+    end += std::max<LONG>(1, n / 2);
+    first -= n / 2;
+  }
+  end = std::min(end, highest);
+  first = std::max<LONG>(first, 0);
+  if (first > end) first = 0, end = highest;
+  return SetTrackWindow(project, first, end);
+}
+
+bool ZoomWaveStep(ProjektInfo* project, bool in) {
+  if (!project) return false;
+  if (!IsVip(project) || (project->pi_Status & PS_STANDS_FOR_WAVE)) return ZoomWaveValues(project, in);
+  DisplayInfo* di = SectionRecord(project);
+  if (!di) return false;
+  const double top = di->di_TopValue, bottom = di->di_BottomValue, h = top - bottom;
+  if (in) return h >= 8 && SetValues(project, di, top - h / 2, bottom);
+  return h <= 1073741822.0 && SetValues(project, di, top + h, bottom);
 }
 
 bool DoMouseWheel(ProjektInfo* project, short delta, bool shift, bool ctrl) {
   if (!project || delta == 0) return false;
   const bool away = delta > 0;
-  if (shift && ctrl) return false;  // section steps are the section commands' own
-  if (ctrl) return ZoomSection(project, away ? 0.5 : 2.0);
-  if (shift) return false;          // vertical zoom belongs to the zoom commands
-  if (IsPlaying()) return false;    // no scrolling under the play cursor
-  return ScrollSection(project, away ? -1 : 1);
+  if (shift && ctrl) return HalfSectionVertical(project, away);
+  if (shift) return IsVip(project) ? ZoomWaveStep(project, away) : ZoomTrackStep(project, away);
+  if (ctrl) return ZoomSectionStep(project, away);
+  if (IsPlaying()) return false;  // no scrolling under the play cursor
+  return ScrollModeStep(project, away ? -1 : 1);
+}
+
+// ---- Scrubbing -----------------------------------------------------------------
+
+void StartMouseScrub(ProjektInfo* project) {
+  if (!project) return;
+  CVex4View* view = GetProjectView(project);
+  RangeInfo& r = project->pi_RangeInfo;
+  POINT mouse{0, 0};
+  GetCursorPos(&mouse);
+  if (view && view->m_hWnd) ScreenToClient(view->m_hWnd, &mouse);
+  const POINT at = ArrangePoint(project, mouse);
+  SampleInfo* first = FirstEntry<SampleInfo>(&project->pi_Channels);
+  DisplayInfo* di = first ? &first->si_Displays[gScrubDisplay] : nullptr;
+  if (!IsViewMouseTracking()) {
+    gSavedSpeed = GetPlaySpeed();
+    gSavedPlayFlags = GetProjectPlayFlags(project);
+    // A scrub that starts with a press inside the marked range keeps it.
+    const LONG sample = di ? PixelToSample(di, at.x) : 0;
+    gScrubInRange = gLeftDown && !gKeyboardScrub && r.ri_Left < r.ri_Right && r.ri_Left <= sample && sample <= r.ri_Right;
+    gScrubRange = r;
+    if (!gScrubInRange) r.ri_Right = r.ri_Left;
+    ResetProjectEffectStates(project);
+  }
+  SetViewMouseTracking(1);
+  SetProjectPlayFlags(project, GetProjectPlayFlags(project) | PF_ONCE);
+
+  const bool playing = IsPlaying();
+  auto pointerTo = [&](LONG sample) {
+    if (!di || !view || !view->m_hWnd) return;
+    POINT p{SampleToPixel(di, sample), di->di_Top + di->di_Height / 2};
+    if (Vertical(project)) std::swap(p.x, p.y);
+    ClientToScreen(view->m_hWnd, &p);
+    SetCursorPos(p.x, p.y);
+  };
+  auto cursorToMouse = [&] {
+    if (di) SetPlayPosition(project, PixelToSample(di, at.x), 0);
+  };
+  double speed = -1;  // -1: the speed follows the mouse
+  switch (g_Settings.ScrubbingMode) {
+    case 0:
+      pointerTo(playing ? GetPlayPosition(project) : r.ri_Left);
+      if (playing) speed = 0;
+      break;
+    case 1:
+      if (!gKeyboardScrub && !playing) cursorToMouse();
+      if (di && view && view->m_hWnd) {
+        POINT p{di->di_Left + di->di_Width / 2, di->di_Top + di->di_Height / 2};
+        if (Vertical(project)) std::swap(p.x, p.y);
+        ClientToScreen(view->m_hWnd, &p);
+        SetCursorPos(p.x, p.y);
+      }
+      break;
+    default:
+      if (gKeyboardScrub)
+        pointerTo(playing ? GetPlayPosition(project) : r.ri_Left);
+      else
+        cursorToMouse();
+      speed = g_Settings.ScrubbingMode == 3 ? g_Settings.ScrubbingSpeed : 0.0;
+      break;
+  }
+  if (!playing) {
+    if (ArmedForRecording(project))
+      StartRecording(project, project->pi_Rate, 1, 1);
+    else
+      PlayFromCursor(project);
+  }
+  if (speed >= 0) SetPlaySpeed(speed);
+  if (gScrubInRange) r = RangeInfo{gScrubRange};
+  UpdateProjectViews(project, PV_VIEW);
+}
+
+void StopMouseScrub(ProjektInfo* project) {
+  if (!IsViewMouseTracking()) return;
+  if (project) ResetProjectEffectStates(project);
+  SetViewMouseTracking(0);
+  if (project && !gScrubInRange) project->pi_RangeInfo = gScrubRange;
+  StopPlayback(2);
+  // The play speed comes back, and so does the project's loop choice: a
+  // scrub is no reason to lose it.
+  SetPlaySpeed(gSavedSpeed);
+  if (project) SetProjectPlayFlags(project, gSavedPlayFlags);
+  gKeyboardScrub = false;
+  gScrubInRange = false;
+  if (project) UpdateProjectViews(project, PV_VIEW);
+}
+
+void StartPlayFromCursor(ProjektInfo* project) {
+  if (!project) return;
+  const DWORD now = timeGetTime();
+  if (!IsPlaying() && now > g_LastSyncStartTime && now < g_LastSyncStartTime + 200) {
+    g_SyncWait = 0;
+    return;
+  }
+  g_MasterPeakHoldDb[0] = g_MasterPeakHoldDb[1] = -100.0f;
+  if (ArmedForRecording(project))
+    StartRecording(project, project->pi_Rate, 1, 1);
+  else
+    PlayFromCursor(project);
+}
+
+// ---- Mouse -----------------------------------------------------------------------
+
+namespace {
+
+void StartClick(POINT point) {
+  gStillClick = true;
+  gPressTime = GetTickCount();
+  gPressPoint = point;
+}
+
+// The project under the mouse while a drag may cross into another window:
+// the project of the view, child frame or tool tip under the pointer.
+ProjektInfo* ProjectUnderMouse(CVex4View* view, POINT* point) {
+  POINT screen = *point;
+  ClientToScreen(view->m_hWnd, &screen);
+  for (HWND h = WindowFromPoint(screen); h; h = GetParent(h)) {
+    CWnd* w = CWnd::FromHandlePermanent(h);
+    CVex4View* target = dynamic_cast<CVex4View*>(w);
+    if (!target)
+      if (auto* frame = dynamic_cast<CFrameWnd*>(w)) target = dynamic_cast<CVex4View*>(frame->GetActiveView());
+    if (!target || !target->m_hWnd) continue;
+    POINT client = screen;
+    ScreenToClient(target->m_hWnd, &client);
+    *point = client;
+    return target->GetProject();
+  }
+  return nullptr;
+}
+
+ProjektInfo* TargetProject(CVex4View* view, POINT* point) {
+  if (IsObjectDragRunning() && !IsObjectDragLeaving()) return GetObjectDragSource();
+  if (gCrossWindowDrag) return ProjectUnderMouse(view, point);
+  return view->GetProject();
+}
+
+}  // namespace
+
+void ViewLeftDown(CVex4View* view, UINT flags, POINT point) {
+  gLeftDown = true;
+  StartClick(point);
+  gCrossWindowDrag = false;
+  gShiftSeen = (flags & MK_SHIFT) != 0;
+  ProjektInfo* project = view->GetProject();
+  const POINT at = project ? ArrangePoint(project, point) : point;
+  gDragStart = DragStartRecord{};
+  gDragStart.project = project;
+  gDragStart.view = view;
+  gDragStart.display = project ? TrackDisplayAt(project, at.x, at.y, nullptr) : nullptr;
+  if (gDragStart.project && gDragStart.display && !(DrawModeFlags(project) & DMF_NO_ARRANGE_MOUSE)) {
+    gDragStart.mayStart = 1;
+    gDragStart.modifiers = static_cast<BYTE>(((flags & MK_SHIFT) ? 1 : 0) | ((flags & MK_CONTROL) ? 2 : 0));
+  }
+  view->SetFocus();
+  view->SetCapture();
+  if (gIgnoreNextClick) {
+    gIgnoreNextClick = false;
+    return;
+  }
+  if (!project) return;
+  ViewLButtonDown(project, at.x, at.y, flags);
+  // The scrubbing mouse mode plays from the press while the button is held.
+  if ((GetMouseMode(project) & MOUSE_SCRUB_BIT) && gDragStart.display) {
+    SetScrubDisplay(static_cast<DisplayInfo*>(gDragStart.display)->di_DisplayIndex);
+    StartMouseScrub(project);
+  }
+}
+
+void ViewMove(CVex4View* view, UINT flags, POINT point) {
+  if (flags & MK_SHIFT) gShiftSeen = true;
+  POINT p = point;
+  ProjektInfo* target = TargetProject(view, &p);
+  gTimeExceeded = gMoved = true;
+  ProjektInfo* own = view->GetProject();
+  if (gStillClick && own && (DrawModeFlags(own) & DMF_CLICK_TEST)) {
+    gTimeExceeded = GetTickCount() - gPressTime >= DrawModeClickTime(own);
+    const bool near = std::labs(point.x - gPressPoint.x) <= kClickDistance &&
+                      std::labs(point.y - gPressPoint.y) <= kClickDistance;
+    gMoved = gTimeExceeded || !near;
+    gStillClick = !gTimeExceeded;
+  }
+  if (target) {
+    const POINT at = ArrangePoint(target, p);
+    ViewMouseMove(target, at.x, at.y, gShiftSeen, flags, gTimeExceeded, gMoved);
+    // In cut mode the cursor of a virtual project follows the mouse.
+    if (IsVip(target) && GetMouseMode(target) == MOUSE_CUT && !IsPlaying()) {
+      if (DisplayInfo* di = TrackDisplayAt(target, at.x, at.y, nullptr)) {
+        RangeInfo& r = target->pi_RangeInfo;
+        r.ri_Left = r.ri_Right = PixelToSample(di, at.x);
+        r.ri_StartChannel = r.ri_EndChannel = -1;
+        UpdateProjectViews(target, PV_VIEW);
+      }
+    }
+  } else if (IsObjectDragLeaving()) {
+    POINT screen = point;
+    ClientToScreen(view->m_hWnd, &screen);
+    ObjectDragOutOfWindow(screen.x, screen.y);
+  }
+}
+
+void ViewLeftUp(CVex4View* view, UINT flags, POINT point) {
+  gLeftDown = false;
+  gDragStart.mayStart = 0;
+  POINT p = point;
+  ProjektInfo* target = gCrossWindowDrag ? ProjectUnderMouse(view, &p) : view->GetProject();
+  if (target) {
+    const LONG editedBefore = target->pi_Edited;
+    const POINT at = ArrangePoint(target, p);
+    ViewLButtonUp(target, at.x, at.y, flags);
+    if ((GetMouseMode(target) & MOUSE_SCRUB_BIT) && !gKeyboardScrub) StopMouseScrub(target);
+    if (!editedBefore && target->pi_Edited) UpdateProjectStatusText(target);
+  }
+  ReleaseCapture();
+  ResetArrangeHover();
+  gStillClick = false;
+  RestorePendingMouseMode();
+}
+
+void ViewCaptureLost() {
+  ResetArrangeHover();
+  gDragStart.mayStart = 0;
+  gStillClick = false;
+}
+
+ViewMenu RightPressMenu(ProjektInfo* project, LONG x, LONG y) {
+  if (!project) return ViewMenu::None;
+  const LONG mode = GetMouseMode(project);
+  const bool overTrack = TrackIndexAt(project, x, y) >= 0;
+  if (gRightButtonEditing) {
+    if (project->pi_Type == PROJECT_WAVE || mode != 0 || (!overTrack && RulerAt(project, x, y) < 0))
+      return ViewMenu::General;
+    return ViewMenu::Arrange;
+  }
+  // The header areas, menu buttons, level scales and time edit windows are
+  // not part of this layout; the ruler band is the marker bar and the
+  // time ruler at once.
+  PlayListEntry* marker = nullptr;
+  if (MarkerHitInRuler(project, x, y, 0, TRUE, &marker, nullptr, nullptr) && marker) return ViewMenu::Locator;
+  const LONG ruler = RulerAt(project, x, y);
+  if (ruler >= 3) {
+    SetActiveDisplay(project, ruler - 3);
+    return ViewMenu::Horizontal;
+  }
+  if (ruler >= 0) return ViewMenu::Vertical;
+  if (IsVip(project) && mode != MOUSE_DRAW_VOLUME && mode != MOUSE_DRAW_PANORAMA && overTrack) return ViewMenu::Arrange;
+  return ViewMenu::None;
+}
+
+ViewMenu RightReleaseMenu(ProjektInfo* project, LONG x, LONG y) {
+  if (!project) return ViewMenu::None;
+  const LONG mode = GetMouseMode(project);
+  if (gRightButtonEditing) return mode == 0 ? ViewMenu::Arrange : ViewMenu::None;
+  if (TrackHeaderAt(project, x, y) >= 0) return ViewMenu::TrackType;
+  const LONG track = TrackIndexAt(project, x, y);
+  if (track >= 0) {
+    if (IsVip(project) && mode != MOUSE_CUT && mode != MOUSE_ZOOM && FindFirstSelectedObject(project))
+      return ViewMenu::Object;
+    return ViewMenu::Track;
+  }
+  if (RulerAt(project, x, y) >= 0) return ViewMenu::None;
+  return ViewMenu::Project;
+}
+
+void ViewRightDown(CVex4View* view, UINT flags, POINT point) {
+  StartClick(point);
+  view->SetCapture();
+  ProjektInfo* project = view->GetProject();
+  if (!project) return;
+  if (CFrameWnd* frame = view->GetParentFrame()) frame->ActivateFrame();
+  const POINT at = ArrangePoint(project, point);
+  if (GetMouseMode(project) == MOUSE_ZOOM && ZoomModeClick(project, at.x, at.y, flags, false)) return;
+  if (Vertical(project)) return;
+  // The menus themselves are not built yet; the arrangement gets the
+  // presses that are its own.
+  if (RightPressMenu(project, at.x, at.y) == ViewMenu::Arrange) ViewRButtonDown(project, at.x, at.y, flags);
+}
+
+void ViewRightUp(CVex4View* view, UINT flags, POINT point) {
+  ReleaseCapture();
+  POINT p = point;
+  ProjektInfo* project = gCrossWindowDrag ? ProjectUnderMouse(view, &p) : view->GetProject();
+  if (!project) return;
+  const POINT at = ArrangePoint(project, p);
+  if (gRightButtonEditing) {
+    if (GetMouseMode(project) == 0) ViewButtonUpObjects(project, at.x, at.y, flags);
+    return;
+  }
+  if (IsVip(project) && HeaderRightClick(project, at.x, at.y)) return;
+  ViewButtonUpObjects(project, at.x, at.y, flags);
+  const LONG track = TrackIndexAt(project, at.x, at.y);
+  if (track >= 0 && RightReleaseMenu(project, at.x, at.y) == ViewMenu::Track) SelectTrack(project, track);
+}
+
+void ViewLeftDoubleClick(CVex4View* view, UINT flags, POINT point) {
+  ProjektInfo* project = view->GetProject();
+  if (!project) return;
+  const POINT at = ArrangePoint(project, point);
+  if (GetMouseMode(project) == MOUSE_ZOOM && ZoomModeClick(project, at.x, at.y, flags, true)) return;
+  ViewLButtonDblClk(project, at.x, at.y);
+}
+
+void ViewRightDoubleClick(CVex4View* view, UINT flags, POINT point) {
+  ProjektInfo* project = view->GetProject();
+  if (!project) return;
+  const POINT at = ArrangePoint(project, point);
+  if (GetMouseMode(project) == MOUSE_ZOOM && ZoomModeClick(project, at.x, at.y, flags, false)) return;
+  if (gRightButtonEditing && GetMouseMode(project) == 0) ViewRButtonDblClk(project, at.x, at.y, flags);
+}
+
+// ---- Cursor ------------------------------------------------------------------------
+
+HCURSOR ViewCursorAt(ProjektInfo* project, LONG x, LONG y) {
+  if (!project || !(DrawModeFlags(project) & DMF_OWN_CURSORS)) return nullptr;
+  const LONG mode = GetMouseMode(project);
+  const bool vip = IsVip(project);
+  const bool waveLike = !vip || (project->pi_Status & PS_STANDS_FOR_WAVE);
+  auto system = [](LPCSTR id) { return LoadCursor(nullptr, id); };
+  if (IsObjectDragLeaving()) return ViewCursor(464);
+  PlayListEntry* marker = nullptr;
+  if (MarkerHitInRuler(project, x, y, 0, TRUE, &marker, nullptr, nullptr) && marker)
+    return (mode & MOUSE_TOOL_BIT) ? ViewCursor(547) : system(IDC_SIZEWE);
+  if (IsObjectDragRunning()) return system(IDC_SIZEWE);
+  const LONG track = TrackIndexAt(project, x, y);
+  if (track >= 0) {
+    char text[32];
+    std::snprintf(text, sizeof text, "Track %ld", static_cast<long>(track + 1));
+    SetStatusPaneText(text, 0, 0);
+    if (vip && (mode & MOUSE_TOOL_BIT)) return ViewCursor(547);
+    if (IsViewMouseTracking() && !(mode & MOUSE_SCRUB_BIT)) return ViewCursor(431);
+    if (vip && mode == MOUSE_CUT) return ViewCursor(409);
+    if (mode == MOUSE_ZOOM) return ViewCursor(408);
+    const LONG waveMode = g_Settings.MouseModeWave;
+    if ((waveLike && (waveMode == 8 || waveMode == 16)) ||
+        (vip && (mode == MOUSE_DRAW_VOLUME || mode == MOUSE_DRAW_PANORAMA)))
+      return ViewCursor(204);
+    if (mode == MOUSE_VOLUME) return ViewCursor(205);
+  }
+  if (NearRangeBorder(project, x, y, 5) || IsRulerDragRunning()) return system(IDC_SIZEWE);
+  if (track >= 0 && (mode & MOUSE_SCRUB_BIT)) {
+    if (IsViewMouseTracking() && g_Settings.ScrubbingMode == 1) return ViewCursor(GetPlaySpeed() < 0 ? 459 : 458);
+    return ViewCursor(431);
+  }
+  if (track >= 0 && (mode & 1)) return ViewCursor(209);
+  return nullptr;
 }

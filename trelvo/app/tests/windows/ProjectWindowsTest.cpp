@@ -450,13 +450,13 @@ TEST_F(CloseQuestionTest, TheWheelScrollsAndZoomsTheSectionButNotWhilePlaying) {
   DisplayInfo& di = FirstEntry<SampleInfo>(&project->pi_Channels)->si_Displays[0];
   EXPECT_EQ(di.di_FirstSample, 0);
   EXPECT_EQ(di.di_LastSample, 1000);
-  EXPECT_TRUE(DoMouseWheel(project, 120, false, true));  // Ctrl: zoom in around the centre
-  EXPECT_EQ(di.di_FirstSample, 250);
-  EXPECT_EQ(di.di_LastSample, 750);
-  EXPECT_TRUE(DoMouseWheel(project, -120, false, false));  // toward the user: right
-  EXPECT_EQ(di.di_FirstSample, 312);
+  EXPECT_TRUE(DoMouseWheel(project, 120, false, true));  // Ctrl: zoom in around the cursor at 0
+  EXPECT_EQ(di.di_FirstSample, 0);
+  EXPECT_EQ(di.di_LastSample, 500);
+  EXPECT_TRUE(DoMouseWheel(project, -120, false, false));  // toward the user: right by a twelfth
+  EXPECT_EQ(di.di_FirstSample, 41);
   EXPECT_TRUE(DoMouseWheel(project, 120, false, false));
-  EXPECT_EQ(di.di_FirstSample, 250);
+  EXPECT_EQ(di.di_FirstSample, 0);
   EXPECT_FALSE(DoMouseWheel(project, 0, false, false));
   SetPlaying(1);
   EXPECT_FALSE(DoMouseWheel(project, 120, false, false));

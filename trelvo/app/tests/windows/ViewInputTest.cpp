@@ -1,0 +1,549 @@
+// Mouse, wheel and key input of a project window in the running
+// application, headless: messages sent to the real view of a RAM wave
+// project or a virtual project reach the click test, the range drag, the
+// temporary mouse modes, the wheel's steps, keyboard scrubbing, the right
+// button's menu choice and the cursor.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "host/afx/Afx.h"
+#include "host/base/tests/TestFiles.h"
+#include "host/kernel/Time.h"
+#include "host/mm/Timer.h"
+#include "host/user/Cursors.h"
+#include "host/user/Input.h"
+#include "host/user/Messages.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectView.h"
+#include "trelvo/app/ViewCursors.h"
+#include "trelvo/app/ViewInput.h"
+#include "trelvo/arrange/ArrangeMouse.h"
+#include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/ObjectDrawing.h"
+#include "trelvo/arrange/RangeState.h"
+#include "trelvo/engine/MixRender.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/ProjectPlayState.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/EntryPools.h"
+#include "trelvo/store/MarkerEntries.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+
+namespace {
+
+void Pump() { host::test::PumpUntilIdle(); }
+
+template <typename F>
+bool PumpUntil(F done) {
+  for (int i = 0; i < 500; ++i) {
+    Pump();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+class ViewInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 4; ++i) savedWords_[i] = g_ObjectDefWords[i];
+    savedMouseMode_ = g_Settings.MouseMode;
+    savedWaveMode_ = g_Settings.MouseModeWave;
+    savedScrubMode_ = g_Settings.ScrubbingMode;
+    g_Settings.MouseModeWave = MOUSE_RANGES;
+    g_Settings.ScrubbingMode = 0;
+    SetDrawFlags(0);
+    dir_ = host::test::MakeTempFolder("view-input") + "/";
+  }
+  void TearDown() override {
+    StopPlayback(3);
+    PumpUntil([] { return !IsPlaying(); });
+    host::test::SetTickOffset(0);
+    for (ProjektInfo* p : {wave_, vip_})
+      if (p && FindProjectDocument(p)) {
+        p->pi_Edited = 0;
+        GetProjectFrame(p)->SendMessage(WM_CLOSE, 0, 0);
+        Pump();
+      }
+    for (int i = 0; i < 4; ++i) g_ObjectDefWords[i] = savedWords_[i];
+    g_Settings.MouseMode = savedMouseMode_;
+    g_Settings.MouseModeWave = savedWaveMode_;
+    g_Settings.ScrubbingMode = savedScrubMode_;
+    SetPlaySpeed(1.0);
+  }
+
+  static void SetDrawFlags(DWORD flags) {
+    for (DWORD& w : g_ObjectDefWords) w = flags;
+  }
+
+  // A RAM wave project (one stereo channel) or a VIP with four tracks, in
+  // a window of its own; its view laid out.
+  ProjektInfo* Open(LONG kind, const char* name) {
+    ProjectParams p{};
+    p.pp_Kind = kind;
+    p.pp_Channels = kind == PROJECT_VIP ? 4 : 1;
+    p.pp_Rate = 44100;
+    p.pp_Sample.sp_Length = 441000;
+    p.pp_Sample.sp_Bits = 16;
+    p.pp_Sample.sp_CreationFlags = kind == PROJECT_VIP ? 0 : SI_RAM | SI_STEREO;
+    if (kind == PROJECT_VIP) p.pp_TemplateIndex = 6;
+    std::strcpy(p.pp_Name, name);
+    std::strcpy(p.pp_Folder, dir_.c_str());
+    ProjektInfo* project = CreateProjekt(&p);
+    if (!project || !CreateProjectWindow(project)) return nullptr;
+    Pump();
+    CVex4View* view = GetProjectView(project);
+    if (!view) return nullptr;
+    view->SetFocus();
+    view->LayoutProjectView();
+    Pump();
+    (kind == PROJECT_VIP ? vip_ : wave_) = project;
+    return project;
+  }
+
+  static CVex4View* View(ProjektInfo* p) { return GetProjectView(p); }
+  static DisplayInfo& Display(ProjektInfo* p, int track = 0) {
+    SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels);
+    for (int i = 0; i < track; ++i) t = NextEntry(t);
+    return t->si_Displays[0];
+  }
+  // A point inside the track's display at a fraction of its width.
+  static POINT At(ProjektInfo* p, double fraction, int track = 0) {
+    const DisplayInfo& d = Display(p, track);
+    return POINT{d.di_Left + static_cast<LONG>(d.di_Width * fraction), d.di_Top + d.di_Height / 2};
+  }
+  static void Mouse(ProjektInfo* p, UINT message, UINT keys, POINT at) {
+    View(p)->SendMessage(message, keys, MAKELPARAM(at.x, at.y));
+  }
+  static void Key(ProjektInfo* p, UINT message, UINT vk, bool repeat = false) {
+    const LPARAM flags = (message == WM_KEYUP ? 0xC0000001 : 0x00000001) | (repeat ? 0x40000000 : 0);
+    View(p)->SendMessage(message, vk, flags);
+  }
+  static void Wheel(ProjektInfo* p, UINT keys, short delta) {
+    View(p)->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(delta)), 0);
+  }
+  // The section of the first track's first display set to [first, last).
+  static void SetSection(ProjektInfo* p, LONG first, LONG last) {
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t)) {
+      t->si_Displays[0].di_FirstSample = first;
+      t->si_Displays[0].di_LastSample = last;
+    }
+  }
+  ProjektInfo* wave_ = nullptr;
+  ProjektInfo* vip_ = nullptr;
+  std::string dir_;
+  DWORD savedWords_[4]{};
+  LONG savedMouseMode_ = 0, savedWaveMode_ = 0, savedScrubMode_ = 0;
+};
+
+TEST_F(ViewInputTest, APressHeldWithinTheClickTimeAndTwentyPixelsIsNoDrag) {
+  SetDrawFlags(DMF_CLICK_TEST);
+  ProjektInfo* p = Open(PROJECT_WAVE, "click");
+  ASSERT_NE(p, nullptr);
+  const DWORD clickTime = DrawModeClickTime(p);
+  ASSERT_EQ(clickTime, 200u);
+  const POINT press = At(p, 0.25);
+  const LONG pressed = PixelToSample(&Display(p), press.x);
+
+  // Moved 15 pixels at once, released: not moved, the range stays a cursor.
+  Mouse(p, WM_LBUTTONDOWN, MK_LBUTTON, press);
+  Mouse(p, WM_MOUSEMOVE, MK_LBUTTON, POINT{press.x + 15, press.y + 15});
+  EXPECT_FALSE(LastMoveMoved());
+  EXPECT_FALSE(LastMoveTimeExceeded());
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
+  Mouse(p, WM_LBUTTONUP, 0, POINT{press.x + 15, press.y + 15});
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
+
+  // 21 pixels away counts as moved: the drag spans a range.
+  Mouse(p, WM_LBUTTONDOWN, MK_LBUTTON, press);
+  const POINT far{press.x + 21, press.y};
+  Mouse(p, WM_MOUSEMOVE, MK_LBUTTON, far);
+  EXPECT_TRUE(LastMoveMoved());
+  Mouse(p, WM_LBUTTONUP, 0, far);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, pressed);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, PixelToSample(&Display(p), far.x));
+
+  // Once the click time has passed, even a small move is a drag.
+  Mouse(p, WM_LBUTTONDOWN, MK_LBUTTON, press);
+  host::test::SetTickOffset(clickTime + 10);
+  Mouse(p, WM_MOUSEMOVE, MK_LBUTTON, POINT{press.x + 5, press.y});
+  EXPECT_TRUE(LastMoveTimeExceeded());
+  EXPECT_TRUE(LastMoveMoved());
+  Mouse(p, WM_LBUTTONUP, 0, POINT{press.x + 5, press.y});
+  host::test::SetTickOffset(0);
+  EXPECT_LT(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
+
+  // Without the draw mode's flag every move counts.
+  SetDrawFlags(0);
+  Mouse(p, WM_LBUTTONDOWN, MK_LBUTTON, press);
+  Mouse(p, WM_MOUSEMOVE, MK_LBUTTON, POINT{press.x + 1, press.y});
+  EXPECT_TRUE(LastMoveMoved());
+  EXPECT_TRUE(LastMoveTimeExceeded());
+  Mouse(p, WM_LBUTTONUP, 0, POINT{press.x + 1, press.y});
+}
+
+TEST_F(ViewInputTest, ARangeDragInRangesModeSetsTheRange) {
+  g_Settings.MouseMode = MOUSE_RANGES;
+  ProjektInfo* v = Open(PROJECT_VIP, "ranges");
+  ASSERT_NE(v, nullptr);
+  // From track 1 to track 2, right to left: the range is put in order.
+  const POINT from = At(v, 0.6, 1), to = At(v, 0.2, 2);
+  const LONG a = PixelToSample(&Display(v, 1), from.x), b = PixelToSample(&Display(v, 2), to.x);
+  Mouse(v, WM_LBUTTONDOWN, MK_LBUTTON, from);
+  EXPECT_EQ(v->pi_RangeInfo.ri_Left, a);
+  EXPECT_EQ(v->pi_RangeInfo.ri_Right, a);
+  EXPECT_EQ(v->pi_CurrentTrack, 1);
+  Mouse(v, WM_MOUSEMOVE, MK_LBUTTON, to);
+  Mouse(v, WM_LBUTTONUP, 0, to);
+  EXPECT_EQ(v->pi_RangeInfo.ri_Left, b);
+  EXPECT_EQ(v->pi_RangeInfo.ri_Right, a);
+  EXPECT_EQ(v->pi_RangeInfo.ri_StartChannel, 1);
+  EXPECT_EQ(v->pi_RangeInfo.ri_EndChannel, 2);
+  EXPECT_FALSE(IsRangeDragRunning());
+
+  // Shift extends it at its left end.
+  const POINT left = At(v, 0.1, 1);
+  Mouse(v, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, left);
+  Mouse(v, WM_LBUTTONUP, MK_SHIFT, left);
+  EXPECT_EQ(v->pi_RangeInfo.ri_Left, PixelToSample(&Display(v, 1), left.x));
+  EXPECT_EQ(v->pi_RangeInfo.ri_Right, a);
+
+  // Pressed inside with Shift, the whole range follows the mouse, its width
+  // kept, and stops at the project's start.
+  const LONG width = v->pi_RangeInfo.ri_Right - v->pi_RangeInfo.ri_Left;
+  const POINT inside = At(v, 0.3, 1), start = At(v, 0.0, 1);
+  Mouse(v, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, inside);
+  Mouse(v, WM_MOUSEMOVE, MK_LBUTTON | MK_SHIFT, POINT{start.x - 50, start.y});
+  Mouse(v, WM_LBUTTONUP, 0, POINT{start.x - 50, start.y});
+  EXPECT_EQ(v->pi_RangeInfo.ri_Left, 0);
+  EXPECT_EQ(v->pi_RangeInfo.ri_Right, width);
+
+  // A quick click outside the range leaves a cursor there.
+  const POINT click = At(v, 0.9, 0);
+  Mouse(v, WM_LBUTTONDOWN, MK_LBUTTON, click);
+  Mouse(v, WM_LBUTTONUP, 0, click);
+  EXPECT_EQ(v->pi_RangeInfo.ri_Left, PixelToSample(&Display(v, 0), click.x));
+  EXPECT_EQ(v->pi_RangeInfo.ri_Right, v->pi_RangeInfo.ri_Left);
+
+  // In objects mode the press marks no range.
+  g_Settings.MouseMode = MOUSE_OBJECTS;
+  const RangeInfo before = v->pi_RangeInfo;
+  Mouse(v, WM_LBUTTONDOWN, MK_LBUTTON, from);
+  Mouse(v, WM_MOUSEMOVE, MK_LBUTTON, to);
+  Mouse(v, WM_LBUTTONUP, 0, to);
+  EXPECT_EQ(v->pi_RangeInfo.ri_Left, before.ri_Left);
+  EXPECT_EQ(v->pi_RangeInfo.ri_Right, before.ri_Right);
+}
+
+TEST_F(ViewInputTest, TheTemporaryObjectsModeComesBackAtTheButtonRelease) {
+  g_Settings.MouseMode = MOUSE_RANGES;
+  ProjektInfo* v = Open(PROJECT_VIP, "modes");
+  ASSERT_NE(v, nullptr);
+  // "." held: objects mode; released during a drag: ranges mode only at the
+  // button release.
+  Key(v, WM_KEYDOWN, VK_OEM_PERIOD);
+  EXPECT_EQ(g_Settings.MouseMode, MOUSE_OBJECTS);
+  Key(v, WM_KEYDOWN, VK_OEM_PERIOD, true);
+  EXPECT_EQ(GetSavedMouseMode(), MOUSE_RANGES);
+  Mouse(v, WM_LBUTTONDOWN, MK_LBUTTON, At(v, 0.3));
+  Mouse(v, WM_MOUSEMOVE, MK_LBUTTON, At(v, 0.5));
+  Key(v, WM_KEYUP, VK_OEM_PERIOD);
+  EXPECT_EQ(g_Settings.MouseMode, MOUSE_OBJECTS);
+  EXPECT_TRUE(IsMouseModeRestorePending());
+  Mouse(v, WM_LBUTTONUP, 0, At(v, 0.5));
+  EXPECT_EQ(g_Settings.MouseMode, MOUSE_RANGES);
+  EXPECT_FALSE(IsMouseModeRestorePending());
+
+  // "-" without a button held: volume mode, restored at the key-up.
+  Key(v, WM_KEYDOWN, VK_OEM_MINUS);
+  EXPECT_EQ(g_Settings.MouseMode, MOUSE_VOLUME);
+  Key(v, WM_KEYUP, VK_OEM_MINUS);
+  EXPECT_EQ(g_Settings.MouseMode, MOUSE_RANGES);
+
+  // Outside ranges mode the keys change nothing and their key-up is not
+  // consumed.
+  g_Settings.MouseMode = MOUSE_CUT;
+  EXPECT_TRUE(DoKeyDown(v, VK_OEM_PERIOD, 1, 0, nullptr));
+  EXPECT_EQ(g_Settings.MouseMode, MOUSE_CUT);
+  EXPECT_FALSE(DoKeyUp(v, VK_OEM_PERIOD, 1, 0));
+}
+
+TEST_F(ViewInputTest, HeldSpaceTogglesOnceAndTheWheelDoesNotScrollWhilePlaying) {
+  ProjektInfo* p = Open(PROJECT_WAVE, "space");
+  ASSERT_NE(p, nullptr);
+  p->pi_RangeInfo.ri_Left = 1000;
+  p->pi_RangeInfo.ri_Right = 5000;
+  SetProjectPlayFlags(p, 0);
+  Key(p, WM_KEYDOWN, VK_SPACE);
+  ASSERT_TRUE(IsPlaying());
+  for (int i = 0; i < 3; ++i) Key(p, WM_KEYDOWN, VK_SPACE, true);
+  EXPECT_TRUE(IsPlaying());
+  Key(p, WM_KEYUP, VK_SPACE);
+  EXPECT_TRUE(IsPlaying());
+
+  SetSection(p, 100000, 200000);
+  Wheel(p, 0, 120);
+  Wheel(p, 0, -120);
+  EXPECT_EQ(Display(p).di_FirstSample, 100000);
+  EXPECT_EQ(Display(p).di_LastSample, 200000);
+  // Zooming still works while playing.
+  Wheel(p, MK_CONTROL, 120);
+  EXPECT_EQ(Display(p).di_LastSample - Display(p).di_FirstSample, 50000);
+  StopPlayback(3);
+  ASSERT_TRUE(PumpUntil([] { return !IsPlaying(); }));
+  SetSection(p, 100000, 200000);
+  Wheel(p, 0, 120);
+  EXPECT_EQ(Display(p).di_FirstSample, 100000 - 100000 / 12);
+}
+
+TEST_F(ViewInputTest, PlayFromTheCursorWaitsOutATimeCodeStart) {
+  ProjektInfo* p = Open(PROJECT_WAVE, "from-cursor");
+  ASSERT_NE(p, nullptr);
+  p->pi_RangeInfo.ri_Left = 1000;
+  p->pi_RangeInfo.ri_Right = 5000;
+  SetProjectPlayFlags(p, 0);
+  // A time-code start 50 ms ago: only the sync wait is cleared.
+  g_LastSyncStartTime = timeGetTime() - 50;
+  g_SyncWait = 1;
+  StartPlayFromCursor(p);
+  EXPECT_FALSE(IsPlaying());
+  EXPECT_EQ(g_SyncWait, 0);
+  g_LastSyncStartTime = 0;
+  g_MasterPeakHoldDb[0] = g_MasterPeakHoldDb[1] = -3.0f;
+  SetPlaySpeed(0.5);
+  StartPlayFromCursor(p);
+  EXPECT_TRUE(IsPlaying());
+  EXPECT_DOUBLE_EQ(GetPlaySpeed(), 1.0);
+  EXPECT_EQ(g_MasterPeakHoldDb[0], -100.0f);
+  EXPECT_EQ(g_MasterPeakHoldDb[1], -100.0f);
+}
+
+TEST_F(ViewInputTest, TheWheelTable) {
+  ProjektInfo* w = Open(PROJECT_WAVE, "wheel");
+  ProjektInfo* v = Open(PROJECT_VIP, "wheel-vip");
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(v, nullptr);
+  struct Case {
+    const char* what;
+    bool vip;
+    UINT keys;
+    short delta;
+    LONG first, last;          // section afterwards
+    float top, bottom;         // values afterwards
+    LONG trackFirst, trackEnd; // VIP track window afterwards
+  };
+  // Before each case: section 100000 .. 200000, values 16000 .. -16000,
+  // the VIP showing tracks 1 and 2.
+  const Case cases[] = {
+      {"scroll left", false, 0, 120, 100000 - 8333, 200000 - 8333, 16000, -16000, 0, 0},
+      {"scroll right", false, 0, -120, 100000 + 8333, 200000 + 8333, 16000, -16000, 0, 0},
+      {"zoom in", false, MK_CONTROL, 120, 125000, 175000, 16000, -16000, 0, 0},
+      {"zoom out", false, MK_CONTROL, -120, 50000, 250000, 16000, -16000, 0, 0},
+      {"track zoom in", false, MK_SHIFT, 120, 100000, 200000, 8000, -8000, 0, 0},
+      {"track zoom out", false, MK_SHIFT, -120, 100000, 200000, 32000, -32000, 0, 0},
+      {"half section up", false, MK_SHIFT | MK_CONTROL, 120, 100000, 200000, 32000, 0, 0, 0},
+      {"half section down", false, MK_SHIFT | MK_CONTROL, -120, 100000, 200000, 0, -32000, 0, 0},
+      {"no step", false, MK_CONTROL, 0, 100000, 200000, 16000, -16000, 0, 0},
+      {"wave zoom in", true, MK_SHIFT, 120, 100000, 200000, 0, -16000, 1, 3},
+      {"wave zoom out", true, MK_SHIFT, -120, 100000, 200000, 48000, -16000, 1, 3},
+      {"tracks up", true, MK_SHIFT | MK_CONTROL, 120, 100000, 200000, 16000, -16000, 0, 2},
+      {"tracks down", true, MK_SHIFT | MK_CONTROL, -120, 100000, 200000, 16000, -16000, 2, 4},
+  };
+  for (const Case& c : cases) {
+    ProjektInfo* p = c.vip ? v : w;
+    SetSection(p, 100000, 200000);
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t)) {
+      t->si_Displays[0].di_TopValue = 16000;
+      t->si_Displays[0].di_BottomValue = -16000;
+    }
+    p->pi_CurrentDisplay = 0;
+    p->pi_VisibleStartChannels[0] = c.vip ? 1 : 0;
+    p->pi_VisibleEndChannels[0] = c.vip ? 3 : 1;
+    Wheel(p, c.keys, c.delta);
+    // Every track shows the same section.
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t)) {
+      EXPECT_EQ(t->si_Displays[0].di_FirstSample, c.first) << c.what;
+      EXPECT_EQ(t->si_Displays[0].di_LastSample, c.last) << c.what;
+      EXPECT_EQ(t->si_Displays[0].di_TopValue, c.top) << c.what;
+      EXPECT_EQ(t->si_Displays[0].di_BottomValue, c.bottom) << c.what;
+    }
+    if (c.vip) {
+      EXPECT_EQ(p->pi_VisibleStartChannels[0], c.trackFirst) << c.what;
+      EXPECT_EQ(p->pi_VisibleEndChannels[0], c.trackEnd) << c.what;
+    }
+  }
+  // At the project's start and end the section keeps its width.
+  SetSection(w, 1000, 101000);
+  Wheel(w, 0, 120);
+  EXPECT_EQ(Display(w).di_FirstSample, 0);
+  EXPECT_EQ(Display(w).di_LastSample, 100000);
+  SetSection(w, 340000, 440000);
+  Wheel(w, 0, -120);
+  EXPECT_EQ(Display(w).di_FirstSample, 341000);
+  EXPECT_EQ(Display(w).di_LastSample, 441000);
+  // Zoom in stops below 8 samples.
+  SetSection(w, 100, 107);
+  Wheel(w, MK_CONTROL, 120);
+  EXPECT_EQ(Display(w).di_LastSample - Display(w).di_FirstSample, 7);
+  // Zoom in keeps the cursor inside the section at the centre.
+  SetSection(w, 100000, 200000);
+  w->pi_RangeInfo.ri_Left = w->pi_RangeInfo.ri_Right = 110000;
+  Wheel(w, MK_CONTROL, 120);
+  EXPECT_EQ(Display(w).di_FirstSample, 110000 - 25000);
+  EXPECT_EQ(Display(w).di_LastSample, 110000 + 25000);
+}
+
+TEST_F(ViewInputTest, InsertHeldScrubsOnceAndItsReleaseStopsAndRestoresTheSpeed) {
+  ProjektInfo* p = Open(PROJECT_WAVE, "scrub");
+  ASSERT_NE(p, nullptr);
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 20000;
+  SetPlaySpeed(0.5);
+  SetCursorPos(10, 10);
+  Key(p, WM_KEYDOWN, VK_INSERT);
+  EXPECT_TRUE(IsKeyboardScrub());
+  EXPECT_TRUE(IsViewMouseTracking());
+  EXPECT_TRUE(IsPlaying());
+  // The pointer went to the cursor; a repeat does not send it there again.
+  POINT jumped{};
+  GetCursorPos(&jumped);
+  POINT cursorPixel{SampleToPixel(&Display(p), 20000), 0};
+  ClientToScreen(View(p)->m_hWnd, &cursorPixel);
+  EXPECT_EQ(jumped.x, cursorPixel.x);
+  SetCursorPos(jumped.x + 40, jumped.y);
+  for (int i = 0; i < 3; ++i) Key(p, WM_KEYDOWN, VK_INSERT, true);
+  POINT after{};
+  GetCursorPos(&after);
+  EXPECT_EQ(after.x, jumped.x + 40);
+  EXPECT_TRUE(IsViewMouseTracking());
+
+  Key(p, WM_KEYUP, VK_INSERT);
+  EXPECT_FALSE(IsViewMouseTracking());
+  EXPECT_FALSE(IsKeyboardScrub());
+  EXPECT_TRUE(PumpUntil([] { return !IsPlaying(); }));
+  EXPECT_DOUBLE_EQ(GetPlaySpeed(), 0.5);
+  // The cursor is where it was.
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 20000);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, 20000);
+
+  // Keypad 0 does the same; StopMouseScrub without a scrub does nothing.
+  Key(p, WM_KEYDOWN, VK_NUMPAD0);
+  EXPECT_TRUE(IsPlaying());
+  Key(p, WM_KEYUP, VK_NUMPAD0);
+  EXPECT_TRUE(PumpUntil([] { return !IsPlaying(); }));
+  SetPlaySpeed(0.75);
+  StopMouseScrub(p);
+  EXPECT_DOUBLE_EQ(GetPlaySpeed(), 0.75);
+}
+
+TEST_F(ViewInputTest, TheScrubbingMouseModePlaysWhileTheButtonIsHeld) {
+  g_Settings.MouseMode = MOUSE_RANGES | MOUSE_SCRUB_BIT;
+  g_Settings.ScrubbingMode = 2;
+  ProjektInfo* p = Open(PROJECT_WAVE, "mouse-scrub");
+  ASSERT_NE(p, nullptr);
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 3000;
+  SetPlaySpeed(0.8);
+  const POINT press = At(p, 0.5);
+  POINT screen = press;
+  ClientToScreen(View(p)->m_hWnd, &screen);
+  SetCursorPos(screen.x, screen.y);
+  Mouse(p, WM_LBUTTONDOWN, MK_LBUTTON, press);
+  EXPECT_TRUE(IsViewMouseTracking());
+  EXPECT_FALSE(IsKeyboardScrub());
+  EXPECT_TRUE(IsPlaying());
+  // Jogging mode: the cursor went to the mouse; no range is marked.
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, PixelToSample(&Display(p), press.x));
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
+  Mouse(p, WM_LBUTTONUP, 0, press);
+  EXPECT_FALSE(IsViewMouseTracking());
+  EXPECT_TRUE(PumpUntil([] { return !IsPlaying(); }));
+  EXPECT_DOUBLE_EQ(GetPlaySpeed(), 0.8);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 3000);
+}
+
+TEST_F(ViewInputTest, TheRightButtonChoosesItsMenuByTheArea) {
+  ProjektInfo* v = Open(PROJECT_VIP, "menus");
+  ASSERT_NE(v, nullptr);
+  const POINT track = At(v, 0.5, 1);
+  const RECT ruler = GetRulerRect(v, 0);
+  const POINT onRuler{(ruler.left + ruler.right) / 2, ruler.top + 3};
+  g_Settings.MouseMode = MOUSE_OBJECTS;
+  EXPECT_EQ(RightPressMenu(v, track.x, track.y), ViewMenu::Arrange);
+  EXPECT_EQ(RightPressMenu(v, onRuler.x, onRuler.y), ViewMenu::Horizontal);
+  g_Settings.MouseMode = MOUSE_DRAW_VOLUME;
+  EXPECT_EQ(RightPressMenu(v, track.x, track.y), ViewMenu::None);
+  // A marker on the ruler wins over the ruler.
+  PlayListEntry* marker = NewCursorEntry(v, PixelToSample(&Display(v), onRuler.x), "M1");
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(RightPressMenu(v, onRuler.x, onRuler.y), ViewMenu::Locator);
+
+  g_Settings.MouseMode = MOUSE_OBJECTS;
+  EXPECT_EQ(RightReleaseMenu(v, track.x, track.y), ViewMenu::Track);
+  // Below the last track, in the scroll bar.
+  const POINT below{track.x, View(v)->Layout().displays[0].bottom - 2};
+  ASSERT_LT(TrackIndexAt(v, below.x, below.y), 0);
+  EXPECT_EQ(RightReleaseMenu(v, below.x, below.y), ViewMenu::Project);
+  // The release over a track makes it current.
+  Mouse(v, WM_RBUTTONDOWN, MK_RBUTTON, track);
+  Mouse(v, WM_RBUTTONUP, 0, track);
+  EXPECT_EQ(v->pi_CurrentTrack, 1);
+
+  // The right-button editing mode opens its general menu except in mode 0
+  // over a track.
+  SetRightButtonEditing(true);
+  EXPECT_EQ(RightPressMenu(v, track.x, track.y), ViewMenu::General);
+  g_Settings.MouseMode = 0;
+  EXPECT_EQ(RightPressMenu(v, track.x, track.y), ViewMenu::Arrange);
+  SetRightButtonEditing(false);
+}
+
+TEST_F(ViewInputTest, TheCursorFollowsTheModeAndTheArea) {
+  ProjektInfo* v = Open(PROJECT_VIP, "cursors");
+  ASSERT_NE(v, nullptr);
+  const POINT track = At(v, 0.5, 0);
+  g_Settings.MouseMode = MOUSE_CUT;
+  // Without the draw mode's flag the window's own cursor stays.
+  EXPECT_EQ(ViewCursorAt(v, track.x, track.y), nullptr);
+  SetDrawFlags(DMF_OWN_CURSORS);
+  const struct {
+    LONG mode;
+    int cursor;
+  } rows[] = {{MOUSE_CUT, 409},    {MOUSE_ZOOM, 408},     {MOUSE_DRAW_VOLUME, 204},
+              {MOUSE_VOLUME, 205}, {MOUSE_RANGES, 209},   {MOUSE_TOOL_BIT, 547},
+              {MOUSE_OBJECTS | MOUSE_SCRUB_BIT, 431}};
+  for (const auto& r : rows) {
+    g_Settings.MouseMode = r.mode;
+    EXPECT_EQ(ViewCursorAt(v, track.x, track.y), ViewCursor(r.cursor)) << r.mode;
+  }
+  // The resource cursors differ from each other and from the arrow.
+  host::user::CursorImage a{}, b{};
+  ASSERT_TRUE(host::user::DescribeCursor(ViewCursor(408), &a));
+  ASSERT_TRUE(host::user::DescribeCursor(ViewCursor(409), &b));
+  EXPECT_NE(a.xorMask, b.xorMask);
+  EXPECT_NE(ViewCursor(408), LoadCursor(nullptr, IDC_ARROW));
+
+  // A marker on the ruler: the sizing cursor; outside everything: none.
+  const RECT ruler = GetRulerRect(v, 0);
+  const POINT onRuler{(ruler.left + ruler.right) / 2, ruler.top + 3};
+  ASSERT_NE(NewCursorEntry(v, PixelToSample(&Display(v), onRuler.x), "M1"), nullptr);
+  g_Settings.MouseMode = MOUSE_OBJECTS;
+  EXPECT_EQ(ViewCursorAt(v, onRuler.x, onRuler.y), LoadCursor(nullptr, IDC_SIZEWE));
+  EXPECT_EQ(ViewCursorAt(v, track.x, track.y), nullptr);
+
+  // WM_SETCURSOR over the track sets it.
+  g_Settings.MouseMode = MOUSE_ZOOM;
+  POINT screen = track;
+  ClientToScreen(View(v)->m_hWnd, &screen);
+  SetCursorPos(screen.x, screen.y);
+  View(v)->SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(View(v)->m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(GetCursor(), ViewCursor(408));
+}
+
+}  // namespace

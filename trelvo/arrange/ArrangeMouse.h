@@ -1,0 +1,64 @@
+// The arrangement's mouse handlers as the project view calls them, and the
+// hit tests the view uses to decide what lies under the mouse. Points are
+// client pixels of the view (x and y already exchanged for vertical
+// tracks); flags are the messages' button and key flags (MK_LBUTTON 1,
+// MK_RBUTTON 2, MK_SHIFT 4, MK_CONTROL 8).
+//
+// Presses on a track of a wave project, or in the ranges mouse mode, mark a
+// range: the press sets the cursor, the drag spans the range, the release
+// ends it (a quick click leaves a cursor). A press on the lower half of a
+// display's ruler marks a range in time only; on its upper half it locates
+// the play position; on a marker it makes the marker current.
+#pragma once
+
+#include "host/base/Types.h"
+
+struct DisplayInfo;
+struct ProjektInfo;
+struct SampleInfo;
+
+void ViewLButtonDown(ProjektInfo* project, LONG x, LONG y, UINT flags);
+void ViewLButtonUp(ProjektInfo* project, LONG x, LONG y, UINT flags);
+// shiftSeen: Shift was held at some move since the press; delayElapsed and
+// moved: the view's click test (both true without it).
+void ViewMouseMove(ProjektInfo* project, LONG x, LONG y, bool shiftSeen, UINT flags, bool delayElapsed, bool moved);
+void ViewLButtonDblClk(ProjektInfo* project, LONG x, LONG y);
+void ViewRButtonDown(ProjektInfo* project, LONG x, LONG y, UINT flags);
+// The release of an object gesture (also the right-button release).
+void ViewButtonUpObjects(ProjektInfo* project, LONG x, LONG y, UINT flags);
+void ViewRButtonDblClk(ProjektInfo* project, LONG x, LONG y, UINT flags);
+// The zoom mouse mode's press; true when it took the event.
+bool ZoomModeClick(ProjektInfo* project, LONG x, LONG y, UINT flags, bool zoomIn);
+// A right-button release on a track header control; true when it took it.
+bool HeaderRightClick(ProjektInfo* project, LONG x, LONG y);
+
+// The object drag between a press and its release: running, leaving the
+// window, and the project it started in.
+bool IsObjectDragRunning();
+bool IsObjectDragLeaving();
+ProjektInfo* GetObjectDragSource();
+// A drag step outside every project window.
+void ObjectDragOutOfWindow(LONG screenX, LONG screenY);
+// Whether a ruler drag (range from the ruler) runs.
+bool IsRulerDragRunning();
+// Whether a range drag runs.
+bool IsRangeDragRunning();
+// Ends every gesture and hover state (capture lost).
+void ResetArrangeHover();
+
+// Hit tests.
+// The index of the track whose display holds the point (3-pixel
+// tolerance), -1 if none.
+LONG TrackIndexAt(ProjektInfo* project, LONG x, LONG y);
+// That track's display record (and the track), or null.
+DisplayInfo* TrackDisplayAt(ProjektInfo* project, LONG x, LONG y, SampleInfo** track);
+// The track whose header holds the point, -1 if none.
+LONG TrackHeaderAt(ProjektInfo* project, LONG x, LONG y);
+// The display whose level scale holds the point, the display index + 3 for
+// its time ruler, -1 if none.
+LONG RulerAt(ProjektInfo* project, LONG x, LONG y);
+// 0 off the marker and grid bar above a display, 1 on its upper half, 2 on
+// its lower half; the sample under x and the display index go out.
+LONG BarAt(ProjektInfo* project, LONG x, LONG y, LONG* position, LONG* display);
+// Whether x lies within `pixels` of a range border on the display's ruler.
+bool NearRangeBorder(ProjektInfo* project, LONG x, LONG y, LONG pixels);
