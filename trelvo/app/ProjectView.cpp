@@ -26,6 +26,8 @@ BEGIN_MESSAGE_MAP(CVex4View, CView)
   ON_WM_SIZE()
   ON_WM_ERASEBKGND()
   ON_WM_SETFOCUS()
+  ON_WM_KILLFOCUS()
+  ON_WM_MOUSEACTIVATE()
   ON_WM_KEYDOWN()
   ON_WM_KEYUP()
   ON_WM_LBUTTONDOWN()
@@ -104,13 +106,17 @@ BOOL CVex4View::OnEraseBkgnd(CDC*) {
 
 void CVex4View::OnSetFocus(CWnd* pOldWnd) {
   CView::OnSetFocus(pOldWnd);
-  ProjektInfo* project = GetProject();
-  if (!project || !(IsValidWaveProject(project) || IsValidVip(project))) return;
-  ProjektInfo* before = GetActiveProject();
-  if (IsPlaying() && before && before != project) StopPlayback(1);
-  SetActiveProject(project);
-  // A virtual project brings its own sync settings.
-  if (project->pi_Type == PROJECT_VIP && !(project->pi_Status & PS_STANDS_FOR_WAVE)) SelectSyncSettings(project, 0);
+  ActivateProjectView(this, GetProject());
+}
+
+void CVex4View::OnKillFocus(CWnd* pNewWnd) {
+  CView::OnKillFocus(pNewWnd);
+  CloseEditorsOnFocusLoss(m_editors, pNewWnd);
+}
+
+int CVex4View::OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message) {
+  MouseActivateProject(GetProject());
+  return CView::OnMouseActivate(pDesktopWnd, nHitTest, message);
 }
 
 void CVex4View::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host/afx/Afx.h"
+#include "trelvo/app/ViewActivation.h"
 #include "trelvo/arrange/ProjectDrawing.h"
 
 struct ProjektInfo;
@@ -21,11 +22,14 @@ class CVex4View : public CView {
   void LayoutProjectView();
   const DisplayLayout& Layout() const { return m_layout; }
   int m_lanesDrawn = 0;  // lanes painted by the last OnDraw
+  ViewEditorState m_editors;  // the open in-place editors
 
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);
   afx_msg void OnSetFocus(CWnd* pOldWnd);
+  afx_msg void OnKillFocus(CWnd* pNewWnd);
+  afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);

@@ -1,0 +1,118 @@
+#include "trelvo/app/TimeEditWindows.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "trelvo/app/SmpteEdit.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/ProjektInfo.h"
+
+namespace {
+
+constexpr LONG kLengthField = 1;
+
+// A time edit window lives as long as its window: it goes with the view.
+class CTimeEditWindow : public CSmpteEdit {
+ public:
+  CTimeEditWindow** slot = nullptr;
+  void PostNcDestroy() override {
+    if (slot && *slot == this) *slot = nullptr;
+    delete this;
+  }
+};
+
+struct ViewTimeEdits {
+  CTimeEditWindow* windows[kTimeEditDisplays][kMaxTimeEditWindows] = {};
+  std::unique_ptr<CToolTipCtrl> tip;
+};
+
+std::map<HWND, std::unique_ptr<ViewTimeEdits>>& Views() {
+  static std::map<HWND, std::unique_ptr<ViewTimeEdits>> views;
+  return views;
+}
+
+// The entry of a view; entries of views that are gone are dropped.
+ViewTimeEdits* Find(CWnd* view, bool make) {
+  auto& views = Views();
+  for (auto it = views.begin(); it != views.end();)
+    it = ::IsWindow(it->first) ? std::next(it) : views.erase(it);
+  if (!view || !view->m_hWnd) return nullptr;
+  auto it = views.find(view->m_hWnd);
+  if (it != views.end()) return it->second.get();
+  if (!make) return nullptr;
+  return views.emplace(view->m_hWnd, std::make_unique<ViewTimeEdits>()).first->second.get();
+}
+
+DWORD FieldFlags(LONG kind) { return SEF_NO_BUTTON | (kind == kLengthField ? DWORD{SEF_DURATION} : DWORD{0}); }
+
+}  // namespace
+
+LONG TimeEditWindowCount(LONG display) {
+  if (display < 0 || display >= kTimeEditDisplays) return 0;
+  return std::clamp<LONG>(g_Settings.TimeDisplayRows[display], 0, kMaxTimeEditWindows);
+}
+
+LONG TimeEditFieldKind(LONG display, LONG index) {
+  if (display < 0 || display >= kTimeEditDisplays || index < 0 || index >= kMaxTimeEditWindows) return 0;
+  return g_Settings.TimeEditMaps[display][index];
+}
+
+int LayoutTimeEditWindows(CWnd* view, ProjektInfo* project, LONG display, const RECT& displayRect) {
+  if (!project || display < 0 || display >= kTimeEditDisplays) return 0;
+  ViewTimeEdits* edits = Find(view, true);
+  if (!edits) return 0;
+  if (!edits->tip) {
+    edits->tip = std::make_unique<CToolTipCtrl>();
+    if (!edits->tip->Create(view)) edits->tip.reset();
+  }
+  const LONG count = TimeEditWindowCount(display);
+  int shown = 0;
+  for (LONG i = 0; i < kMaxTimeEditWindows; ++i) {
+    CTimeEditWindow*& w = edits->windows[display][i];
+    const LONG left = displayRect.left + kTimeEditLeft + i * (kTimeEditElementWidth + kTimeEditGap);
+    const CRect place(left, displayRect.top + kTimeEditTop, left + kTimeEditElementWidth,
+                      displayRect.top + kTimeEditTop + kTimeEditElementHeight);
+    const bool visible = i < count && place.right <= displayRect.right;
+    if (!visible) {
+      if (w && w->IsWindowVisible()) w->ShowWindow(SW_HIDE);
+      continue;
+    }
+    const LONG kind = TimeEditFieldKind(display, i);
+    if (!w) {
+      auto* made = new CTimeEditWindow;
+      if (!made->Create(WS_CHILD | WS_BORDER | ES_RIGHT, place, view,
+                        kTimeEditFirstId + static_cast<UINT>(display * kMaxTimeEditWindows + i))) {
+        delete made;
+        continue;
+      }
+      w = made;
+      w->slot = &w;
+      w->Setup(project, 0, FieldFlags(kind), nullptr);
+      if (edits->tip) edits->tip->AddTool(w, kTimeEditTipText);
+    } else {
+      CRect now;
+      w->GetWindowRect(&now);
+      view->ScreenToClient(&now);
+      if (!now.EqualRect(&place)) w->MoveWindow(&place, FALSE);
+      // The project's unit, or a changed field kind, binds the window anew.
+      if ((project->pi_TimeFormat && w->GetTimeFormat() != project->pi_TimeFormat) ||
+          (w->GetFlags() & 0xFFFF) != FieldFlags(kind))
+        w->Setup(project, w->GetValue(), FieldFlags(kind), nullptr);
+    }
+    if (!w->IsWindowVisible()) w->ShowWindow(SW_SHOWNA);
+    ++shown;
+  }
+  return shown;
+}
+
+CSmpteEdit* GetTimeEditWindow(CWnd* view, LONG display, LONG index) {
+  if (display < 0 || display >= kTimeEditDisplays || index < 0 || index >= kMaxTimeEditWindows) return nullptr;
+  ViewTimeEdits* edits = Find(view, false);
+  return edits ? edits->windows[display][index] : nullptr;
+}
+
+CToolTipCtrl* GetTimeEditToolTip(CWnd* view) {
+  ViewTimeEdits* edits = Find(view, false);
+  return edits ? edits->tip.get() : nullptr;
+}
