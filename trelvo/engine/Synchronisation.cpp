@@ -305,6 +305,10 @@ void SelectSyncSettings(ProjektInfo* project, int force) {
   if (reopen) OpenMidiSync();
 }
 
+void ForgetSyncProject(const ProjektInfo* project) {
+  if (project && g_Sync.ss_Project == project) g_Sync.ss_Project = nullptr;
+}
+
 void CopySyncSettingsToProject(ProjektInfo* project) {
   ProjectFileState* fs = GetProjectFileState(project);
   if (!fs) return;

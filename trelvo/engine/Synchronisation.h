@@ -76,6 +76,9 @@ bool GetSyncSpeedHold();
 void SetSyncSpeedHold(bool on);
 
 void SelectSyncSettings(ProjektInfo* project, int force);
+// A freed project is no longer the one whose settings are current (a new
+// project at the same address must select its own).
+void ForgetSyncProject(const ProjektInfo* project);
 void CopySyncSettingsToProject(ProjektInfo* project);
 
 // 1 when every port asked for by the flags opened.

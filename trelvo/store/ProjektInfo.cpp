@@ -14,6 +14,8 @@
 #include "trelvo/engine/DiskCache.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/PeakThread.h"
+#include "trelvo/engine/ProjectPlayState.h"
+#include "trelvo/engine/Synchronisation.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/EntryPools.h"
 #include "trelvo/store/FileNames.h"
@@ -322,6 +324,9 @@ int DeleteProjekt(ProjektInfo* project) {
   DestroyFilterGraph(&project->pi_Master.mc_DxPre, 1);
   DestroyFilterGraph(&project->pi_Master.mc_DxPost, 1);
   FreeProjectFileState(project);
+  // Engine state kept per project must not outlive the record.
+  ForgetProjectPlayWords(project);
+  ForgetSyncProject(project);
   // 10. An incomplete first overview file goes with the project.
   if (project->pi_Status & PS_OVERVIEW_INCOMPLETE) DeleteFile(overviewPath);
   MyGlobalFree(project, sizeof(ProjektInfo), kProjectClass);

@@ -454,6 +454,23 @@ TEST_F(SyncTest, NewProjectsCopyTheCurrentSettings) {
   Drop(other);
 }
 
+// A freed project's settings are no longer taken as current: the next
+// project selects its own even when it reuses the freed record's address.
+TEST_F(SyncTest, AFreedProjectIsForgotten) {
+  ProjektInfo* other = MakeRamProject(1000, false, [](LONG) { return 0; });
+  ASSERT_NE(other, nullptr);
+  SelectSyncSettings(other, 1);
+  ASSERT_EQ(g_Sync.ss_Project, other);
+  Drop(other);
+  EXPECT_EQ(g_Sync.ss_Project, nullptr);
+  // Another project's freeing leaves the current one alone.
+  SelectSyncSettings(project_, 1);
+  ProjektInfo* third = MakeRamProject(1000, false, [](LONG) { return 0; });
+  ASSERT_NE(third, nullptr);
+  Drop(third);
+  EXPECT_EQ(g_Sync.ss_Project, project_);
+}
+
 // The sequencer's preload (101) prepares the start at its position without
 // running it; its stop (103) ends a chase.
 TEST_F(SyncTest, SequencerPreloadAndStop) {
