@@ -1,5 +1,6 @@
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/MediaOpen.h"
+#include "trelvo/app/NewProject.h"
 
 #include <atomic>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "host/user/Timers.h"
 #include "host/user/Window.h"
 #include "trelvo/app/Profile.h"
+#include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/app/ShellResources.h"
 #include "trelvo/app/Vex4App.h"
@@ -34,6 +36,7 @@
 #include "trelvo/engine/SequencerLink.h"
 #include "trelvo/engine/Synchronisation.h"
 #include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/settings/MenuConfig.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/settings/WindowPlacement.h"
 #include "trelvo/store/FileType.h"
@@ -374,26 +377,53 @@ std::string ShortenWindowListName(const std::string& text) {
   return text;
 }
 
-void CMainFrame::OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu) {
-  if (nFlags & MF_POPUP) {
-    if (HMENU windows = GetWindowMenuPopup(::GetMenu(m_hWnd))) {
-      bool changed = false;
-      const int n = ::GetMenuItemCount(windows);
-      for (int i = 0; i < n; ++i) {
-        const UINT id = ::GetMenuItemID(windows, i);
-        if (id <= 65279 || id == static_cast<UINT>(-1)) continue;
-        char text[256];
-        ::GetMenuString(windows, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-        const std::string cut = ShortenWindowListName(text);
-        if (cut != text) {
-          ::ModifyMenu(windows, static_cast<UINT>(i), MF_BYPOSITION | MF_STRING, id, cut.c_str());
-          changed = true;
-        }
-      }
-      if (changed) ::DrawMenuBar(m_hWnd);
+bool CMainFrame::ShortenWindowListNames() {
+  HMENU windows = GetWindowMenuPopup(::GetMenu(m_hWnd));
+  if (!windows) return false;
+  bool changed = false;
+  const int n = ::GetMenuItemCount(windows);
+  for (int i = 0; i < n; ++i) {
+    const UINT id = ::GetMenuItemID(windows, i);
+    if (id <= 65279 || id == static_cast<UINT>(-1)) continue;
+    char text[256];
+    ::GetMenuString(windows, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    const std::string cut = ShortenWindowListName(text);
+    if (cut != text) {
+      const UINT checked = ::GetMenuState(windows, static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED;
+      ::ModifyMenu(windows, static_cast<UINT>(i), MF_BYPOSITION | MF_STRING | checked, id, cut.c_str());
+      changed = true;
     }
   }
+  return changed;
+}
+
+void CMainFrame::OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu) {
+  if ((nFlags & MF_POPUP) && ShortenWindowListNames()) ::DrawMenuBar(m_hWnd);
   CMDIFrameWnd::OnMenuSelect(nItemID, nFlags, hSysMenu);
+}
+
+void CMainFrame::SetDocumentMenu(HMENU menu) {
+  CVexMultiDocTemplate* projects = GetProjectTemplate();
+  if (!projects) return;
+  HMENU old = projects->m_hMenuShared;
+  // New windows take it from the template, open ones from their frame.
+  projects->m_hMenuShared = menu;
+  for (POSITION pos = projects->GetFirstDocPosition(); pos;) {
+    CDocument* doc = projects->GetNextDoc(pos);
+    for (POSITION v = doc->GetFirstViewPosition(); v;)
+      if (CView* view = doc->GetNextView(v))
+        if (auto* child = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame())) child->m_hMenuShared = menu;
+  }
+  // The menu bar shows the document menu only while a project window is
+  // active; without one the frame keeps its own.
+  if (CMDIChildWnd* active = MDIGetActive()) {
+    ::SendMessage(m_hWndMDIClient, WM_MDISETMENU, reinterpret_cast<WPARAM>(menu),
+                  reinterpret_cast<LPARAM>(GetWindowMenuPopup(menu)));
+    ReactivateProjectFrame(active);
+  }
+  ApplyMenuConfig(menu);
+  DrawMenuBar();
+  if (old && old != menu && old != m_hMenuDefault && ::IsMenu(old)) ::DestroyMenu(old);
 }
 
 namespace {
@@ -468,6 +498,10 @@ void CMainFrame::OnStopPlayback() {
 }
 
 void CMainFrame::OnLoadSession() { LoadSession(); }
+
+// The new-project command builds what GlobalNewProjekt describes; a second
+// window onto an open project is never made.
+void CMainFrame::OnNewProjectCommand() { OnFileNewProject(); }
 
 // The open and import commands without a project window: no target.
 void CMainFrame::OnMediaCommand(UINT id) { RunMediaCommand(id, nullptr, true); }
@@ -777,6 +811,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
   ON_WM_MENUSELECT()
   ON_WM_DROPFILES()
   ON_COMMAND(ID_STOP_PLAYBACK, OnStopPlayback)
+  ON_COMMAND(ID_WINDOW_NEW, OnNewProjectCommand)
   ON_MESSAGE(WM_SYNC_DRIVER_KEY, OnSyncDriverKey)
   ON_MESSAGE(kTimecodeMessage, OnSyncTimecode)
   ON_MESSAGE(kTimecodeLostMessage, OnSyncTimecodeLost)

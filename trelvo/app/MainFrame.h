@@ -139,6 +139,14 @@ class CMainFrame : public CMDIFrameWnd {
   afx_msg void OnClose();
   afx_msg void OnDestroy();
   afx_msg void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu);
+  // Cuts the names of the window list after the file name's extension
+  // (ShortenWindowListName); true when one changed. The caller redraws the
+  // menu bar.
+  bool ShortenWindowListNames();
+  // Makes `menu` the shared menu of every open project window, shows it on
+  // the menu bar through the active project's frame with the menu
+  // configuration applied, and destroys the menu it replaces.
+  void SetDocumentMenu(HMENU menu);
   afx_msg void OnDropFiles(HDROP hDropInfo);
   // One dropped file, by its detected type (also the road of the tests).
   void OpenDroppedFile(const char* path);
@@ -151,6 +159,8 @@ class CMainFrame : public CMDIFrameWnd {
   afx_msg LRESULT OnSyncTimecodeLost(WPARAM, LPARAM);
   afx_msg LRESULT OnSyncFreeBlock(WPARAM, LPARAM block);
   afx_msg void OnLoadSession();
+  // 57648: the new-project command.
+  afx_msg void OnNewProjectCommand();
   afx_msg void OnMediaCommand(UINT id);
   afx_msg void OnDitherOptions();
   afx_msg void OnRecordWindow();

@@ -18,6 +18,7 @@
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/RangeState.h"
+#include "trelvo/dsp/ProjectComment.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/FileDialogs.h"
@@ -124,6 +125,29 @@ void RememberFolder(char* setting, const char* key, const char* folder) {
   WriteIniString("Paths", key, folder);
 }
 
+// The message of a file that the program cannot read.
+void ShowWrongFileFormat(const char* name) {
+  char text[MAX_PATH + 128];
+  std::snprintf(text, sizeof text, "%s\n\n%s", name, LoadResString(21270, "Wrong file format!"));
+  MessageBoxText(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// Media that a drop names but that no reader of the program opens: videos,
+// Windows Media and MP3 files (by extension) and AIFF files.
+bool IsUnreadableMedia(const std::string& name, LONG kind) {
+  if (kind == FK_AIFF || kind == FK_WINDOWS_MEDIA) return true;
+  for (const char* ext : {".avi", ".mpg", ".mov", ".qt", ".qnv", ".wmv", ".wma", ".asf", ".mp3"})
+    if (EndsWithNoCase(name, ext)) return true;
+  return false;
+}
+
+// The comment check: a project whose comment is to be shown when it opens
+// shows it now.
+void CommentCheck(ProjektInfo* project) {
+  if (project && (IsValidWaveProject(project) || IsValidVip(project)) && (project->pi_Status & PS_SHOW_COMMENT))
+    RunProjectComment(project);
+}
+
 void AddToRecentFiles(const char* name) {
   if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(name);
 }
@@ -228,6 +252,7 @@ ProjektInfo* OpenMediaFile(const char* name, int visible, int reportErrors, Proj
                                   target, nullptr, insert);
         if (!IsVirtualTarget(target)) ShowWithWindow(project, visible);
       }
+      CommentCheck(project);
       break;
     }
     case FK_OLD_PLAY:
@@ -239,20 +264,19 @@ ProjektInfo* OpenMediaFile(const char* name, int visible, int reportErrors, Proj
       host::CopyBounded(g_ProposedFileName, MAX_PATH, file.c_str());
       project = OpenProject(name, visible, 0, 1, 0);
       ShowWithWindow(project, visible);
+      CommentCheck(project);
       break;
     case FK_OLD_RAP:
     case FK_RAP:
       RememberFolder(g_Settings.RamDirectory, "RamDirectory", folder.c_str());
       project = LoadWaveProject(name, nullptr, OPEN_RAM_PROJECT, reportErrors, nullptr, nullptr, nullptr, insert);
       ShowWithWindow(project, visible);
+      CommentCheck(project);
       break;
-    default: {
-      char text[MAX_PATH + 128];
-      std::snprintf(text, sizeof text, "%s\n\n%s", name, LoadResString(21270, "Wrong file format!"));
-      MessageBoxText(text, MB_OK | MB_ICONEXCLAMATION);
+    default:
+      ShowWrongFileFormat(name);
       if (resultCode) *resultCode = 0;
       return nullptr;
-    }
   }
   return project;
 }
@@ -320,6 +344,7 @@ int LoadHdWaveProject(ProjektInfo* target) {
   if (!project) return 1;
   if (!IsVirtualTarget(target)) ShowWithWindow(project, 1);
   AddToRecentFiles(GetProjectFileName(project));
+  CommentCheck(project);
   return 1;
 }
 
@@ -334,6 +359,7 @@ int LoadRamWaveProject(ProjektInfo* target) {
   ProjektInfo* project = LoadWaveProject(path, nullptr, OPEN_RAM_PROJECT, 1, nullptr, target, nullptr, 1);
   if (!project) return 1;
   if (!IsVirtualTarget(target)) ShowWithWindow(project, 1);
+  CommentCheck(project);
   AddToRecentFiles(GetProjectFileName(project));
   return 1;
 }
@@ -357,6 +383,7 @@ int LoadVirtualProject() {
         wave->pi_TimeFormat = vip->pi_TimeFormat;
         RedrawProject(wave);
       }
+  CommentCheck(vip);
   return 1;
 }
 
@@ -452,8 +479,10 @@ void HandleDroppedFiles(ProjektInfo* project, POINT at, const std::vector<std::s
         break;
       }
       default:
-        // Nothing else is opened from a drop, and nothing dropped is ever
-        // loaded as code: plug-in registration is the plug-in manager's.
+        // Videos, Windows Media, MP3 and AIFF files have no reader here;
+        // anything else is passed over. Nothing dropped is ever loaded as
+        // code: plug-in registration is the plug-in manager's.
+        if (IsUnreadableMedia(name, kind)) ShowWrongFileFormat(f.c_str());
         break;
     }
     if (onVirtualTrack && opened && opened->pi_Type == PROJECT_WAVE && IsValidWaveProject(opened))

@@ -19,6 +19,7 @@
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/RecordUnits.h"
+#include "trelvo/settings/MenuConfig.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjectWindows.h"
@@ -83,11 +84,30 @@ CVexMultiDocTemplate::CVexMultiDocTemplate(UINT nIDResource, CRuntimeClass* pDoc
     : CMultiDocTemplate(nIDResource, pDocClass, pFrameClass, pViewClass) {}
 
 CFrameWnd* CVexMultiDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther) {
-  CFrameWnd* frame = CMultiDocTemplate::CreateNewFrame(pDoc, pOther);
-  if (!frame) return nullptr;
+  CCreateContext context;
+  context.m_pCurrentFrame = pOther;
+  context.m_pCurrentDoc = pDoc;
+  context.m_pNewViewClass = m_pViewClass;
+  context.m_pNewDocTemplate = this;
+  if (!m_pFrameClass) return nullptr;
+  CObject* object = m_pFrameClass->CreateObject();
+  auto* frame = dynamic_cast<CFrameWnd*>(object);
+  if (!frame) {
+    delete object;
+    return nullptr;
+  }
+  // Parameters that are not visible make a minimised window; a virtual
+  // project of its own (not one made to show a wave project) has the
+  // virtual-project icon.
+  const ProjectParams* params = GlobalNewProjekt;
+  DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE;
+  if (params && !params->pp_Visible) style |= WS_MINIMIZE;
+  UINT resource = m_nIDResource;
+  if (params && params->pp_Kind == PROJECT_VIP && !(params->pp_CreateFlags & NPF_INTO_VIP))
+    resource = kVipWindowResource;
+  // A frame that fails deletes itself.
+  if (!frame->LoadFrame(resource, style, nullptr, &context)) return nullptr;
   if (auto* doc = dynamic_cast<CVex4Doc*>(pDoc)) doc->m_frame = frame;
-  // Parameters that are not visible make a minimised window.
-  if (GlobalNewProjekt && !GlobalNewProjekt->pp_Visible) frame->ShowWindow(SW_SHOWMINIMIZED);
   if (gPendingRect.left != -1 || gPendingRect.top != -1 || gPendingRect.right != -1 || gPendingRect.bottom != -1) {
     frame->SetWindowPos(nullptr, gPendingRect.left, gPendingRect.top, gPendingRect.right - gPendingRect.left,
                         gPendingRect.bottom - gPendingRect.top, SWP_NOZORDER | SWP_NOREDRAW);
@@ -324,8 +344,21 @@ CVex4Doc* CreateProjectWindow(ProjektInfo* project) {
   g_BindingProject = project;
   auto* doc = dynamic_cast<CVex4Doc*>(gTemplate->OpenDocumentFile(nullptr));
   g_BindingProject = saved;
+  // The menu bar now shows the document menu: hidden commands come out of
+  // it, and the window list shows the new window's file name.
+  if (auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) {
+    ApplyMenuConfig(::GetMenu(main->m_hWnd));
+    main->ShortenWindowListNames();
+    main->DrawMenuBar();
+  }
   if (doc && doc->m_frame) doc->m_frame->PostMessage(WM_FRAME_READY, 0, 0);
   return doc;
+}
+
+void ReactivateProjectFrame(CFrameWnd* frame) {
+  auto* child = dynamic_cast<CMDIChildWnd*>(frame);
+  if (!child || !child->m_hWnd) return;
+  child->OnMDIActivate(TRUE, child, nullptr);
 }
 
 void ShowProjectWindow(ProjektInfo* project, int show) {

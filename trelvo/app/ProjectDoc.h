@@ -13,6 +13,8 @@ class CVex4View;
 constexpr UINT WM_FRAME_READY = 1146;
 // Resource of the template: shared menu, icon and document string.
 constexpr UINT kProjectTemplateResource = 3;
+// The frame resource (icon) of a new virtual project's window.
+constexpr UINT kVipWindowResource = 148;
 // Switches a wave project into a VIP that stands for it and back.
 constexpr UINT ID_DESTRUCTIVE_WAVE_EDIT_MODE = 33890;
 
@@ -70,6 +72,9 @@ CVex4Doc* CreateProjectWindow(ProjektInfo* project);
 CVex4Doc* FindProjectDocument(const ProjektInfo* project);
 CFrameWnd* GetProjectFrame(const ProjektInfo* project);
 CVex4View* GetProjectView(const ProjektInfo* project);
+// Runs the MDI activation of a project's child frame as if it had just
+// been activated (its menu goes onto the menu bar).
+void ReactivateProjectFrame(CFrameWnd* frame);
 // Shows (1) or hides (0) a project's window; activates it when shown.
 void ShowProjectWindow(ProjektInfo* project, int show);
 

@@ -101,6 +101,14 @@ void Register() {
     icon.pixels.assign(32 * 32, id == IDI_MAIN ? 0xFF3050A0u : 0xFFA05030u);
     host::RegisterIcon(nullptr, icon);
   }
+  // The icons of project windows: the template's and the one of virtual
+  // projects.
+  for (UINT id : {static_cast<UINT>(IDR_PROJECT_TEMPLATE), static_cast<UINT>(IDI_VIP_WINDOW)}) {
+    host::IconResource icon;
+    icon.id = static_cast<int>(id);
+    icon.pixels.assign(32 * 32, id == IDI_VIP_WINDOW ? 0xFF30A050u : 0xFF5080C0u);
+    host::RegisterIcon(nullptr, icon);
+  }
 
   host::DialogResource wait;
   wait.id = IDD_PLEASE_WAIT;

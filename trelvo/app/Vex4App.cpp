@@ -36,6 +36,7 @@
 #include "trelvo/app/ShellResources.h"
 #include "trelvo/dsp/DitherNoise.h"
 #include "trelvo/settings/CrashGuard.h"
+#include "trelvo/settings/MenuConfig.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/settings/SettingsFile.h"
 #include "trelvo/settings/WindowPlacement.h"
@@ -264,6 +265,12 @@ BOOL CVex4App::InitInstance() {
   g_LinkActiveProject = GetActiveProject;
   RegisterLinkMessages(frame->m_hWnd);
   frame->DragAcceptFiles();
+  // 15. The menu configuration of the workspace, from the toolbar file.
+  if (LoadMenuConfig(ToolbarProfilePath(ProfilePath()).c_str(), 0))
+    if (HMENU bar = ::GetMenu(frame->m_hWnd)) {
+      ApplyMenuConfig(bar);
+      frame->DrawMenuBar();
+    }
   // 16.
   if (!::GetIniInt("Setup", "NoOLEInit", 0)) AfxEnableControlContainer();
   // 18. The main frame's placement.

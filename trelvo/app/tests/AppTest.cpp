@@ -28,6 +28,7 @@
 #include "trelvo/app/Profile.h"
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/app/tests/ShellTestSupport.h"
+#include "trelvo/settings/MenuConfig.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/Progress.h"
@@ -213,13 +214,20 @@ TEST_F(ProgramTest, StartsShowsItsFrameAndShutsDownWritingItsSettings) {
   // A toolbar file that names a bar the program no longer creates.
   host::test::WriteWholeFile(dir_ + "/trelvo_TB.ini",
                              "[W0-Summary]\r\nBars=2\r\n[W0-Bar0]\r\nBarID=4711\r\nVisible=0\r\n"
-                             "[W0-Bar1]\r\nBarID=19394\r\nVisible=0\r\n");
+                             "[W0-Bar1]\r\nBarID=19394\r\nVisible=0\r\n"
+                             "[MenuConfig]\r\nMenuConfigEntries=1\r\nL0=32983\r\n");
   // The default "Flags" with the sequencer link on (bit 0x80).
   host::test::WriteWholeFile(profile_, "[Factors]\r\nUndoLevels=12\r\nFlags=605072515\r\n");
   ASSERT_TRUE(gApp.InitInstance());
   auto* frame = dynamic_cast<CMainFrame*>(gApp.m_pMainWnd);
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(g_MainFrame, frame);
+  // The command the workspace's menu configuration hides is not in the menu.
+  HMENU fileMenu = ::GetSubMenu(::GetMenu(frame->m_hWnd), 0);
+  ASSERT_NE(fileMenu, nullptr);
+  EXPECT_EQ(::GetMenuState(fileMenu, 32983, MF_BYCOMMAND), static_cast<UINT>(-1));
+  EXPECT_NE(::GetMenuState(fileMenu, 32803, MF_BYCOMMAND), static_cast<UINT>(-1));
+  SetMenuConfig({});
   EXPECT_NE(g_GlobalInfo, nullptr);
   EXPECT_EQ(g_Settings.UndoLevels, 12);
   // The link announced the frame; a sequencer that answers becomes its peer.

@@ -28,6 +28,7 @@
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/RangeState.h"
+#include "trelvo/dsp/ProjectComment.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
@@ -552,6 +553,129 @@ TEST_F(MediaCommandsTest, AnAbortedImportIsNotListedAndTheActionFlagsAreReset) {
   EXPECT_EQ(FirstRecentFile(), before);
   EXPECT_EQ(ActionRunning, 0);
   EXPECT_EQ(ActionContinue, 1);
+}
+
+// A stored virtual project that asks for its comment shows it when it is
+// opened; Cancel keeps the file, OK after typing rewrites it and takes the
+// check boxes into the project.
+TEST_F(MediaCommandsTest, AProjectThatAsksForItsCommentShowsItWhenOpened) {
+  ProjektInfo* stored = Vip("noted.vip", 8, 2);
+  ASSERT_NE(stored, nullptr);
+  stored->pi_Status |= PS_SHOW_COMMENT;
+  const std::string vipPath = dir_ + "/noted.vip";
+  ASSERT_TRUE(WriteProjectFile(stored, vipPath.c_str(), 1, 0));
+  const std::string comment = ProjectCommentPath(stored);
+  EXPECT_EQ(comment, dir_ + "/noted.ASC");
+  host::test::WriteWholeFile(comment, "Bass take 3 is the keeper");
+  auto closeIt = [&](const char* name) {
+    ProjektInfo* p = FindProject(name, FIND_VIP, 0, nullptr);
+    ASSERT_NE(p, nullptr);
+    p->pi_Changes = p->pi_Edited = 0;
+    GetProjectFrame(p)->SendMessage(WM_CLOSE, 0, 0);
+    host::test::PumpUntilIdle();
+  };
+  closeIt("noted.vip");
+
+  // Cancel after typing: the file and the flags stay.
+  std::string shown, caption;
+  host::test::PushDialogScript(IDD_PROJECT_COMMENT, [&](HWND dialog) {
+    char text[256];
+    GetDlgItemText(dialog, IDC_COMMENT_TEXT, text, sizeof text);
+    shown = text;
+    GetWindowText(dialog, text, sizeof text);
+    caption = text;
+    HWND edit = GetDlgItem(dialog, IDC_COMMENT_TEXT);
+    SendMessage(edit, EM_SETSEL, 0, -1);
+    SendMessage(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("typed"));
+    host::test::ClickButton(dialog, IDCANCEL);
+  });
+  ProjektInfo* vip = OpenMediaFile(vipPath.c_str(), 1, 1, nullptr, nullptr, 0);
+  ASSERT_NE(vip, nullptr);
+  EXPECT_EQ(shown, "Bass take 3 is the keeper");
+  EXPECT_EQ(caption, "Comment text for noted.vip");
+  EXPECT_EQ(host::test::TakeDialogRecords().size(), 1u);
+  EXPECT_EQ(host::test::ReadWholeFile(comment), "Bass take 3 is the keeper");
+  EXPECT_TRUE(vip->pi_Status & PS_SHOW_COMMENT);
+  closeIt("noted.vip");
+
+  // OK after typing, with "Read only" ticked: the comment is written with
+  // its ending zero, and the edit took the read-only state at once.
+  bool readOnlyAtOnce = false;
+  host::test::PushDialogScript(IDD_PROJECT_COMMENT, [&](HWND dialog) {
+    HWND edit = GetDlgItem(dialog, IDC_COMMENT_TEXT);
+    SendMessage(edit, EM_SETSEL, 0, -1);
+    SendMessage(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("Use take 4"));
+    host::test::ClickButton(dialog, IDC_COMMENT_READ_ONLY);
+    readOnlyAtOnce = (GetWindowLongPtr(edit, GWL_STYLE) & ES_READONLY) != 0;
+    host::test::ClickButton(dialog, IDOK);
+  });
+  vip = OpenMediaFile(vipPath.c_str(), 1, 1, nullptr, nullptr, 0);
+  ASSERT_NE(vip, nullptr);
+  EXPECT_TRUE(readOnlyAtOnce);
+  EXPECT_EQ(host::test::ReadWholeFile(comment), std::string("Use take 4", 11));
+  EXPECT_TRUE(vip->pi_Status & PS_COMMENT_READ_ONLY);
+  EXPECT_TRUE(vip->pi_Status & PS_SHOW_COMMENT);
+  host::test::TakeDialogRecords();
+
+  // OK without typing leaves the file as it is; unticking "Show on start"
+  // means the next open shows nothing.
+  const std::string before = host::test::ReadWholeFile(comment);
+  host::test::PushDialogScript(IDD_PROJECT_COMMENT, [&](HWND dialog) {
+    CheckDlgButton(dialog, IDC_COMMENT_SHOW_ON_START, BST_UNCHECKED);
+    host::test::ClickButton(dialog, IDOK);
+  });
+  EXPECT_EQ(RunProjectComment(vip), IDOK);
+  EXPECT_EQ(host::test::ReadWholeFile(comment), before);
+  EXPECT_FALSE(vip->pi_Status & PS_SHOW_COMMENT);
+  ASSERT_TRUE(WriteProjectFile(vip, vipPath.c_str(), 1, 0));
+  closeIt("noted.vip");
+  host::test::TakeDialogRecords();
+  ASSERT_NE(OpenMediaFile(vipPath.c_str(), 1, 1, nullptr, nullptr, 0), nullptr);
+  EXPECT_TRUE(host::test::TakeDialogRecords().empty());
+}
+
+// Videos, Windows Media, MP3 and AIFF files have no reader here: dropped on
+// a virtual project (also on the bar above its tracks, where a video would
+// become the project's video) each is refused with the message of a file
+// the program cannot read, the project's video stays as it was, and the
+// wave file dropped with them is still placed. Other unknown files are
+// passed over.
+TEST_F(MediaCommandsTest, DroppedMediaWithoutAReaderAreRefusedAndTheOthersStillPlaced) {
+  ProjektInfo* vip = Vip("video.vip", 8, 2);
+  ASSERT_NE(vip, nullptr);
+  std::strcpy(vip->pi_VideoFile, "linked.avi");
+  const std::string aiff = Sox("song.aif", "-b 16 -r 44100 -c 1");
+  ASSERT_FALSE(aiff.empty());
+  std::vector<std::string> refused = {dir_ + "/clip.avi", dir_ + "/clip.MOV", dir_ + "/song.wma", dir_ + "/song.mp3",
+                                      aiff};
+  for (size_t i = 0; i + 1 < refused.size(); ++i)
+    host::test::WriteWholeFile(refused[i], std::string("RIFF\x10\0\0\0AVI LIST", 16) + std::string(200, 'x'));
+  const std::string notes = dir_ + "/notes.txt";
+  host::test::WriteWholeFile(notes, "just text");
+  const std::string wav = MonoWav("after.wav");
+  ASSERT_FALSE(wav.empty());
+
+  LONG p = 0;
+  const POINT onTrack = PointOnTrack(vip, 0, &p);
+  const DisplayInfo& di = Track(vip, 0)->si_Displays[0];
+  const POINT onBar{onTrack.x, di.di_Top - 5};
+  for (const POINT at : {onBar, onTrack}) {
+    host::test::TakeMessageBoxRecords();
+    const bool track = at.y == onTrack.y;
+    std::vector<std::string> files = refused;
+    files.push_back(notes);
+    if (track) files.push_back(wav);
+    const size_t objectsBefore = Objects(Track(vip, 0)).size();
+    ASSERT_TRUE(host::test::DropFiles(GetProjectView(vip)->m_hWnd, at, files));
+    host::test::PumpUntilIdle();
+    const auto boxes = host::test::TakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), refused.size());
+    for (size_t i = 0; i < refused.size(); ++i) EXPECT_EQ(boxes[i].text, refused[i] + "\n\nWrong file format!");
+    EXPECT_STREQ(vip->pi_VideoFile, "linked.avi");
+    if (track) {
+      EXPECT_EQ(Objects(Track(vip, 0)).size(), objectsBefore + 1);
+    }
+  }
 }
 
 }  // namespace

@@ -46,6 +46,7 @@
 #include "trelvo/engine/RecordUnits.h"
 #include "trelvo/engine/Synchronisation.h"
 #include "trelvo/settings/Colors.h"
+#include "trelvo/settings/MenuConfig.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/ProjectFileState.h"
@@ -735,6 +736,161 @@ TEST_F(NewProjectWindowTest, FocusingAVirtualProjectSelectsItsSyncSettings) {
     EXPECT_EQ(g_Settings.SyncSMPTEOffset, c.offset) << c.project->pi_Name;
   }
   g_Settings = saved;
+}
+
+// A menu like the document menu: a file menu with a separator and a window
+// menu that takes the window list.
+HMENU MakeDocumentMenu() {
+  HMENU bar = CreateMenu(), file = CreatePopupMenu(), window = CreatePopupMenu();
+  AppendMenu(file, MF_STRING, 33000, "&Text Comments...");
+  AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(file, MF_STRING, 32803, "&Import Audio...");
+  AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+  AppendMenu(window, MF_STRING, ID_WINDOW_CASCADE, "&Cascade");
+  AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(window), "&Window");
+  return bar;
+}
+
+TEST_F(NewProjectWindowTest, TheDocumentMenuGoesOntoEveryProjectWindowAndReplacesTheOldOne) {
+  auto* main = dynamic_cast<CMainFrame*>(gApp.m_pMainWnd);
+  ASSERT_NE(main, nullptr);
+  CVexMultiDocTemplate* projects = GetProjectTemplate();
+  HMENU saved = projects->m_hMenuShared;
+  ProjektInfo* a = New(PROJECT_VIP, 1, 0, "menu a");
+  ProjektInfo* b = New(PROJECT_WAVE, 1, 0, "menu b");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  auto sharedOf = [](ProjektInfo* p) { return dynamic_cast<CMDIChildWnd*>(GetProjectFrame(p))->m_hMenuShared; };
+
+  HMENU first = MakeDocumentMenu();
+  main->SetDocumentMenu(first);
+  EXPECT_EQ(projects->m_hMenuShared, first);
+  EXPECT_EQ(sharedOf(a), first);
+  EXPECT_EQ(sharedOf(b), first);
+  EXPECT_EQ(::GetMenu(main->m_hWnd), first);
+
+  // A second menu replaces it everywhere, with the hidden commands and the
+  // separator left alone taken out; the first is destroyed.
+  SetMenuConfig({33000});
+  HMENU second = MakeDocumentMenu();
+  main->SetDocumentMenu(second);
+  SetMenuConfig({});
+  EXPECT_FALSE(::IsMenu(first));
+  EXPECT_EQ(sharedOf(a), second);
+  EXPECT_EQ(sharedOf(b), second);
+  EXPECT_EQ(::GetMenu(main->m_hWnd), second);
+  HMENU file = ::GetSubMenu(second, 0);
+  ASSERT_EQ(::GetMenuItemCount(file), 1);
+  EXPECT_EQ(::GetMenuItemID(file, 0), 32803u);
+  // The window list moved into it: both windows are listed.
+  int listed = 0;
+  HMENU windows = ::GetSubMenu(second, 1);
+  for (int i = 0; i < ::GetMenuItemCount(windows); ++i)
+    if (::GetMenuItemID(windows, i) > 65279 && ::GetMenuItemID(windows, i) != static_cast<UINT>(-1)) ++listed;
+  EXPECT_GE(listed, 2);
+  // Activating the other window shows the same menu; setting it again keeps it.
+  main->MDIActivate(GetProjectFrame(a));
+  EXPECT_EQ(::GetMenu(main->m_hWnd), second);
+  main->SetDocumentMenu(second);
+  EXPECT_TRUE(::IsMenu(second));
+
+  // The frames go back to the template's own menu.
+  for (POSITION pos = projects->GetFirstDocPosition(); pos;)
+    if (auto* doc = dynamic_cast<CVex4Doc*>(projects->GetNextDoc(pos)))
+      if (auto* child = dynamic_cast<CMDIChildWnd*>(doc->m_frame)) child->m_hMenuShared = saved;
+  projects->m_hMenuShared = saved;
+  ::SendMessage(main->m_hWndMDIClient, WM_MDISETMENU, reinterpret_cast<WPARAM>(main->m_hMenuDefault),
+                reinterpret_cast<LPARAM>(main->GetWindowMenuPopup(main->m_hMenuDefault)));
+  ::DestroyMenu(second);
+}
+
+// A virtual project of its own has the virtual-project icon (resource
+// 148); wave projects and virtual projects made to show new wave projects
+// have the template's.
+TEST_F(NewProjectWindowTest, VirtualProjectWindowsOfTheirOwnUseTheirIcon) {
+  ProjektInfo* vip = New(PROJECT_VIP, 1, 0, "icon vip");
+  ProjektInfo* wave = New(PROJECT_WAVE, 1, 0, "icon wave");
+  g_RunTimeState |= RTS_WAVES_INTO_VIP;
+  ProjektInfo* forWaves = New(PROJECT_VIP, 1, 0, "icon for waves");
+  g_RunTimeState &= ~static_cast<DWORD>(RTS_WAVES_INTO_VIP);
+  const struct {
+    ProjektInfo* project;
+    UINT resource;
+  } cases[] = {{vip, kVipWindowResource}, {wave, kProjectTemplateResource}, {forWaves, kProjectTemplateResource}};
+  for (const auto& c : cases) {
+    ASSERT_NE(c.project, nullptr);
+    CFrameWnd* frame = GetProjectFrame(c.project);
+    ASSERT_NE(frame, nullptr) << c.project->pi_Name;
+    EXPECT_EQ(frame->m_nIDHelp, c.resource) << c.project->pi_Name;
+    EXPECT_EQ(reinterpret_cast<HICON>(::GetClassLongPtr(frame->m_hWnd, GCLP_HICON)),
+              ::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(c.resource)))
+        << c.project->pi_Name;
+  }
+}
+
+// A new window cuts the names of the window list after the extension of
+// their file names.
+TEST_F(NewProjectWindowTest, ANewWindowShortensTheWindowListNames) {
+  ProjektInfo* first = New(PROJECT_VIP, 1, 0, "list first");
+  ASSERT_NE(first, nullptr);
+  FindProjectDocument(first)->SetTitle("take.wav [Trelvo Wave Project]");
+  ProjektInfo* second = New(PROJECT_VIP, 1, 0, "list second");
+  ASSERT_NE(second, nullptr);
+  auto* main = dynamic_cast<CMainFrame*>(gApp.m_pMainWnd);
+  HMENU windows = main->GetWindowMenuPopup(::GetMenu(main->m_hWnd));
+  ASSERT_NE(windows, nullptr);
+  std::vector<std::string> names;
+  for (int i = 0; i < ::GetMenuItemCount(windows); ++i) {
+    const UINT id = ::GetMenuItemID(windows, i);
+    if (id <= 65279 || id == static_cast<UINT>(-1)) continue;
+    char text[256];
+    ::GetMenuString(windows, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    names.push_back(text);
+  }
+  const auto suffix = std::find_if(names.begin(), names.end(), [](const std::string& n) {
+    return n.find("[Trelvo") != std::string::npos;
+  });
+  EXPECT_EQ(suffix, names.end());
+  const auto cut = std::find_if(names.begin(), names.end(), [](const std::string& n) {
+    return n.size() >= 8 && n.compare(n.size() - 8, 8, "take.wav") == 0;
+  });
+  EXPECT_NE(cut, names.end());
+}
+
+// Command 57648 is the new-project command: it builds what the parameters
+// describe, and without parameters it makes no second window onto the
+// active project.
+TEST_F(NewProjectWindowTest, TheNewProjectCommandBuildsFromTheParameters) {
+  ProjektInfo* open = New(PROJECT_VIP, 1, 0, "command open");
+  ASSERT_NE(open, nullptr);
+  CWnd* main = gApp.m_pMainWnd;
+  main->SendMessage(WM_COMMAND, ID_WINDOW_NEW, 0);
+  Pump();
+  CVex4Doc* doc = FindProjectDocument(open);
+  ASSERT_NE(doc, nullptr);
+  int views = 0;
+  for (POSITION pos = doc->GetFirstViewPosition(); pos; doc->GetNextView(pos)) ++views;
+  EXPECT_EQ(views, 1);
+
+  ProjectParams p{};
+  p.pp_Kind = PROJECT_VIP;
+  p.pp_Channels = 2;
+  p.pp_Rate = 44100;
+  p.pp_Sample.sp_Length = 1000;
+  p.pp_Sample.sp_Bits = 16;
+  p.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
+  p.pp_Visible = 1;
+  p.pp_TemplateIndex = 6;
+  std::strcpy(p.pp_Name, "command new");
+  std::strcpy(p.pp_Folder, (gDir + "/").c_str());
+  GlobalNewProjekt = &p;
+  main->SendMessage(WM_COMMAND, ID_WINDOW_NEW, 0);
+  ProjektInfo* made = GlobalNewProjektResult;
+  GlobalNewProjekt = nullptr;
+  GlobalNewProjektResult = nullptr;
+  ASSERT_NE(made, nullptr);
+  made_.push_back(made);
+  EXPECT_NE(GetProjectFrame(made), nullptr);
 }
 
 }  // namespace
