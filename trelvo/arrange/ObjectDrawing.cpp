@@ -1,8 +1,27 @@
 #include "trelvo/arrange/ObjectDrawing.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/gdi/GdiObjects.h"
+#include "host/gdi/Fonts.h"
+#include "host/gdi/PensAndBrushes.h"
+#include "host/gdi/Text.h"
+#include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/arrange/ObjectPositions.h"
+#include "trelvo/arrange/ProjectDrawing.h"
+#include "trelvo/arrange/RangeState.h"
 #include "trelvo/arrange/WaveformPainter.h"
+#include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/ViewMapping.h"
 
 DWORD g_ObjectDefWords[4] = {};
 DWORD g_DrawModeExtras[4] = {};
@@ -29,8 +48,8 @@ void DeriveObjectSizeSets() {
 
 LONG ProjectDrawMode(const ProjektInfo* project) {
   if (!project) return 0;
-  LONG mode = project->pi_DrawMode & 1;
-  if (project->pi_Type == PROJECT_VIP && (project->pi_Status & PS_STANDS_FOR_WAVE)) mode += 2;
+  LONG mode = project->pi_DrawMode & 3;
+  if (mode < 2 && project->pi_Type == PROJECT_VIP && (project->pi_Status & PS_STANDS_FOR_WAVE)) mode += 2;
   return mode;
 }
 
@@ -45,5 +64,315 @@ DWORD PainterStyles(const ProjektInfo* project) {
   if (flags & DMF_ENVELOPE_ONLY) styles |= WP_ENVELOPE_ONLY;
   if (flags & DMF_SEPARATE_STEREO) styles |= WP_SEPARATE_STEREO;
   if (extras & DMX_DRAW_ENVELOPE) styles |= WP_DRAW_ENVELOPE;
+  if (flags & DMF_HALVE) styles |= WP_HALVE;
+  if (flags & DMF_RED_BLUE) styles |= WP_RED_BLUE;
+  if (flags & DMF_GROUP_COLOURS) styles |= WP_GROUP_COLOURS;
+  if (flags & DMF_DRAW_SAMPLES) styles |= WP_DRAW_SAMPLES;
+  if (flags & DMF_BACKGROUND) styles |= WP_OBJECT_BACKGROUND;
+  if (flags & DMF_NO_FADE_SCALING) styles |= WP_NO_FADE_SCALING;
+  if (flags & DMF_INTERLEAVED) styles |= WP_INTERLEAVED;
+  if (flags & DMF_HIGHLIGHT_CROSSFADES) styles |= WP_HIGHLIGHT_CROSSFADES;
+  if (!(flags & DMF_NO_ARRANGEMENT_TEXT)) styles |= WP_ARRANGEMENT_TEXT;
   return styles;
+}
+
+namespace {
+
+constexpr LONG kLevelValue = 32767;
+
+// Every second pixel of a vertical line from y1 to y2 in one colour.
+void DottedLine(const ProjektInfo* p, HDC dc, LONG x, LONG y1, LONG y2, COLORREF colour) {
+  for (LONG y = y1; y < y2; y += 2) OrientedVBar(p, dc, x, y, y, colour);
+}
+
+SIZE Extent(HDC dc, const std::string& text) {
+  SIZE size{0, 0};
+  GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  return size;
+}
+
+// The text shortened from its end until it is narrower than maxWidth.
+std::string Shortened(HDC dc, const char* text, LONG maxWidth) {
+  std::string s = text ? text : "";
+  while (!s.empty() && Extent(dc, s).cx >= maxWidth) s.pop_back();
+  if (s.size() == 2 && s[0] == ' ') s.clear();
+  return s;
+}
+
+COLORREF Scaled(COLORREF c, int twice) {
+  auto part = [&](int shift) {
+    const LONG v = static_cast<LONG>((c >> shift) & 0xFF);
+    return std::min<LONG>(255, twice ? v * 2 : v / 2);
+  };
+  return RGB(part(0), part(8), part(16));
+}
+
+}  // namespace
+
+SIZE DrawLabelText(const ProjektInfo* project, HDC dc, LONG x, LONG y, const char* text, LONG maxWidth,
+                   COLORREF colour, DWORD options, COLORREF background) {
+  if (!dc || !text) return SIZE{0, 0};
+  const std::string s = Shortened(dc, text, maxWidth);
+  if (s.empty()) return SIZE{0, 0};
+  const SIZE size = Extent(dc, s);
+  if (options & LT_RIGHT) x -= size.cx;
+  else if (options & LT_CENTRE) x -= size.cx / 2;
+  COLORREF shadow = RGB(255, 255, 255), ink = colour;
+  if (options & LT_SHADOW_LIGHTER) {
+    shadow = Scaled(colour, 1);
+    ink = Scaled(colour, 0);
+  } else if (options & LT_SHADOW_SAME) {
+    shadow = colour;
+    ink = Scaled(colour, 0);
+  }
+  if (options & LT_SWAP) std::swap(shadow, ink);
+  if (options & LT_OPAQUE) FillOrientedRect(project, dc, x, y, x + size.cx + 1, y + size.cy + 1, background);
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, shadow);
+  OrientedTextOut(project, dc, x + 1, y + 1, s.c_str(), static_cast<int>(s.size()));
+  if (!(options & LT_SHADOW_ONLY)) {
+    SetTextColor(dc, ink);
+    OrientedTextOut(project, dc, x, y, s.c_str(), static_cast<int>(s.size()));
+  }
+  SetBkMode(dc, oldMode);
+  return size;
+}
+
+LONG DrawClippedText(const ProjektInfo* project, HDC dc, LONG x, LONG y, const char* text, LONG maxWidth, LONG height,
+                     COLORREF colour, DWORD options) {
+  if (!dc || !text) return 0;
+  const std::string s = Shortened(dc, text, maxWidth);
+  if (s.empty()) return 0;
+  const SIZE size = Extent(dc, s);
+  if (options & LT_CENTRE) {
+    x += (maxWidth - size.cx) / 2;
+    y += (std::abs(height) - size.cy) / 2;
+  } else if (options & LT_RIGHT) {
+    x += maxWidth - size.cx;
+  }
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, colour);
+  OrientedTextOut(project, dc, x, y, s.c_str(), static_cast<int>(s.size()));
+  SetBkMode(dc, oldMode);
+  return size.cx;
+}
+
+int DrawTrackObjects(ProjektInfo* project, SampleInfo* track, DisplayInfo* di, HDC dc, BOOL, BOOL labels, BOOL marks,
+                     DrawRequest* request) {
+  if (!project || !track || !di || !dc) return 0;
+  int painted = 0;
+  if (di->di_Height > 3) {
+    auto scratch = std::make_unique<ProjektInfo>();
+    DrawRequest local;
+    DrawRequest* r = request ? request : &local;
+    UpdateTrackOverlaps(project, track);
+    LONG index = -1;
+    for (auto* o = FirstEntry<PlayListEntry>(&track->si_Objects); o; o = NextEntry(o)) ++index;
+    for (auto* o = FirstEntry<PlayListEntry>(&track->si_Objects); o; o = NextEntry(o), --index)
+      if (DrawArrangementObject(project, track, index, o, NextEntry(o), scratch.get(), dc, di, r, marks, labels))
+        ++painted;
+  }
+  RememberDrawnSections(di);
+  return painted;
+}
+
+bool DrawArrangementObject(ProjektInfo* project, SampleInfo* track, LONG index, PlayListEntry* object,
+                           PlayListEntry* next, ProjektInfo* scratch, HDC dc, DisplayInfo* di, DrawRequest* request,
+                           BOOL marks, BOOL labels) {
+  if (!project || !track || !object || !scratch || !dc || !di || !request) return false;
+  if (!object->ple_PI || !object->ple_SI) return false;
+  const LONG sectionStart = std::min(di->di_FirstSample, di->di_LastSample);
+  const LONG sectionEnd = std::max(di->di_FirstSample, di->di_LastSample);
+  const LONG start = object->ple_StartZeit;
+  if (start >= sectionEnd || object->ple_DrawEnd < sectionStart || sectionEnd <= sectionStart) return false;
+  const DWORD flags = DrawModeFlags(project);
+  const bool halve = (flags & DMF_HALVE) != 0;
+
+  request->dr_Object = object;
+  request->dr_Track = track;
+  request->dr_ObjectIndex = index;
+  request->dr_HighlightFrom = 0;
+  request->dr_HighlightTo = -1;
+  request->dr_GreyHighlight = false;
+  request->dr_Looped = false;
+  request->dr_LoopOffset = 0;
+  for (int b = 0; b < 2; ++b) request->dr_LastTop[b] = request->dr_LastBottom[b] = -1;
+
+  // The scratch project paints the source as a wave project in the
+  // arrangement's draw mode.
+  scratch->pi_Type = PROJECT_WAVE;
+  scratch->pi_DrawMode = ProjectDrawMode(project);
+  scratch->pi_Status = 0;
+  scratch->pi_Rate = project->pi_Rate;
+  scratch->pi_Length = track->si_Length > 0 ? static_cast<LONG>(std::min<LONGLONG>(track->si_Length, 0x7FFFFFFF))
+                                            : project->pi_Length;
+  scratch->pi_Window = project->pi_Window;
+  scratch->pi_Displays = project->pi_Displays;
+  scratch->pi_RangeInfo = RangeInfo{};
+  scratch->pi_RangeInfo.ri_StartChannel = scratch->pi_RangeInfo.ri_EndChannel = -1;
+
+  LONG right = object->ple_DrawEnd;
+  if (next && !(next->ple_Flags & OF_ASYMMETRIC))
+    right = static_cast<LONG>(
+        std::min<LONGLONG>(right, static_cast<LONGLONG>(next->ple_StartZeit) + next->ple_DrawFadeIn));
+  // The part that the previous object still covers is its own.
+  PlayListEntry* previous = PrevEntry(object);
+  request->dr_PixelLeft = SampleToPixel(di, previous && previous->ple_DrawEnd > start ? previous->ple_DrawEnd : start);
+  request->dr_PixelRight = std::max(request->dr_PixelLeft, SampleToPixel(di, right));
+  const bool overlapped = next && next->ple_StartZeit < right;
+  request->dr_Next = overlapped ? next : nullptr;
+  request->dr_CrossfadeX = overlapped ? SampleToPixel(di, next->ple_StartZeit) : -1;
+
+  // The source span under the visible part of the object.
+  const double perPixel =
+      (static_cast<double>(sectionEnd) - sectionStart) / std::max<LONG>(1, di->di_Width);
+  const double rate = object->ple_RateFactor > 0.0f ? object->ple_RateFactor : 1.0;
+  request->dr_SamplesPerPixel = perPixel * rate;
+  request->dr_ScaleGiven = true;
+  const LONG visibleStart = std::max(start, sectionStart);
+  const LONG visibleEnd = std::min(right, sectionEnd);
+  double sourceLeft = object->ple_SourceStart;
+  if (start < sectionStart)
+    sourceLeft += std::floor((static_cast<double>(sectionStart) - start) / perPixel) * perPixel * rate;
+  request->dr_SourceStart = sourceLeft;
+  DisplayInfo& od = request->dr_Display;
+  od = *di;
+  od.di_Left = SampleToPixel(di, visibleStart);
+  od.di_Width = SampleToPixel(di, visibleEnd) - od.di_Left;
+  od.di_FirstSample = static_cast<LONG>(std::clamp(sourceLeft, 0.0, 2147483647.0));
+  const double sourceRight = sourceLeft + (static_cast<double>(visibleEnd) - visibleStart) * rate;
+  od.di_LastSample = static_cast<LONG>(std::clamp(sourceRight, 0.0, 2147483647.0));
+
+  // Values: the source's full scale over the object's height.
+  const SampleInfo* source = object->ple_SI;
+  const double fullScale = source->si_MaxValue > 0 ? source->si_MaxValue : 32767;
+  const double span = static_cast<double>(di->di_TopValue) - di->di_BottomValue;
+  const LONG volume = object->ple_Volume;
+  double scale = volume ? span / volume : span;
+  od.di_TopValue = static_cast<float>(fullScale);
+  od.di_BottomValue = 0.0f;
+  if (volume - 32768 > di->di_TopValue) {
+    scale = 1.0;
+    od.di_TopValue = static_cast<float>(fullScale * span / std::max<LONG>(1, volume));
+  }
+  const LONG level = kLevelValue;
+  LONG top;
+  LONG height;
+  if (halve || di->di_TopValue >= 32768) {
+    top = ValueToPixel(di, static_cast<float>(level));
+    height = di->di_Top + di->di_Height - top;
+  } else {
+    top = ValueToPixel(di, static_cast<float>(level / 2 + 16384));
+    height = di->di_Height + 2 * di->di_Top - 2 * top;
+  }
+  od.di_Top = top;
+  od.di_Height = std::max<LONG>(0, height);
+  if (halve) {
+    request->dr_CentreLine[0] = di->di_Top + di->di_Height / 2;
+    request->dr_CentreLine[1] = di->di_Top + di->di_Height;
+  } else {
+    request->dr_CentreLine[0] = di->di_Top + di->di_Height / 4;
+    request->dr_CentreLine[1] = di->di_Top + di->di_Height * 3 / 4;
+  }
+
+  const COLORREF wave = !(flags & DMF_DRAW_SAMPLES) ? kNoColour
+                        : object->ple_ForeColor  ? object->ple_ForeColor
+                                                 : g_Colors.ForeGround;
+  const COLORREF background =
+      (!(flags & DMF_BACKGROUND) || (flags & DMF_TRANSPARENT)) ? kNoColour : g_Colors.BackGround;
+  if (!halve) od.di_TopValue *= 2;
+  const bool looped =
+      (object->ple_Flags & OF_LOOP) && object->ple_LoopEnd > object->ple_LoopStart && object->ple_LoopStart >= 0;
+  if (di->di_Height > 3 && od.di_Width > 0 && !looped) {
+    DisplayInfo painted = od;
+    DrawTrack(scratch, object->ple_SI, &painted, FALSE, wave, background, marks, labels, scale, dc, FALSE, request);
+  } else if (di->di_Height > 3 && od.di_Width > 0) {
+    // Once per repetition of the loop: up to the loop's end, then the loop
+    // span again and again, each piece bounding its own background.
+    const double loopStart = object->ple_LoopStart, loopEnd = object->ple_LoopEnd, loopLength = loopEnd - loopStart;
+    const LONG objectLeft = request->dr_PixelLeft, objectRight = request->dr_PixelRight;
+    const bool tiny = loopLength / rate < perPixel;  // a repetition narrower than a pixel
+    double source = sourceLeft, offset = 0.0, at = visibleStart;
+    if (source >= loopEnd) {
+      const double folded = loopStart + std::fmod(source - loopStart, loopLength);
+      offset = source - folded;
+      source = folded;
+    }
+    std::vector<LONG> boundaries;
+    request->dr_Looped = true;
+    for (LONG guard = 0; at < visibleEnd && guard <= di->di_Width + 2; ++guard) {
+      const bool inLoop = source >= loopStart;
+      const double pieceEnd = inLoop ? loopEnd : loopStart;
+      const bool rest = tiny && inLoop;  // the rest at once, the loop span squeezed into it
+      const double atEnd = rest ? visibleEnd : std::min<double>(visibleEnd, at + (pieceEnd - source) / rate);
+      DisplayInfo piece = od;
+      piece.di_Left = SampleToPixel(di, static_cast<LONGLONG>(at));
+      piece.di_Width = SampleToPixel(di, static_cast<LONGLONG>(atEnd)) - piece.di_Left;
+      piece.di_FirstSample = static_cast<LONG>(source);
+      piece.di_LastSample = static_cast<LONG>(rest ? loopEnd : source + (atEnd - at) * rate);
+      request->dr_LoopOffset = static_cast<LONG>(std::min(offset, 2147483647.0));
+      request->dr_PixelLeft = std::max(objectLeft, piece.di_Left);
+      request->dr_PixelRight = atEnd >= visibleEnd ? objectRight : piece.di_Left + piece.di_Width;
+      if (piece.di_Width > 0)
+        DrawTrack(scratch, object->ple_SI, &piece, FALSE, wave, background, marks, labels, scale, dc, FALSE, request);
+      if (rest || atEnd >= visibleEnd) break;
+      if (inLoop) {
+        offset += loopLength;
+        boundaries.push_back(SampleToPixel(di, static_cast<LONGLONG>(atEnd)));
+      }
+      source = loopStart;
+      at = atEnd;
+    }
+    request->dr_PixelLeft = objectLeft;
+    request->dr_PixelRight = objectRight;
+    LONG last = od.di_Left;
+    for (LONG x : boundaries)
+      if (x > last + 2) {
+        OrientedInvertRect(project, dc, RECT{x, od.di_Top, x + 1, od.di_Top + od.di_Height});
+        last = x;
+      }
+  }
+  if (!(flags & DMF_NO_FRAME))
+    DrawObjectFrame(project, track, di, object, dc, start, right,
+                    object->ple_Hotspot ? static_cast<LONG>(std::clamp<LONGLONG>(
+                                              static_cast<LONGLONG>(start) + object->ple_Hotspot, 0, 0x7FFFFFFF))
+                                        : 0,
+                    level);
+  return true;
+}
+
+void DrawObjectFrame(ProjektInfo* project, SampleInfo*, const DisplayInfo* di, const PlayListEntry* object, HDC dc,
+                     LONG start, LONG right, LONG anchor, LONG level) {
+  if (!project || !di || !object || !dc) return;
+  const DWORD flags = DrawModeFlags(project);
+  const LONG sectionStart = std::min(di->di_FirstSample, di->di_LastSample);
+  const LONG sectionEnd = std::max(di->di_FirstSample, di->di_LastSample);
+  const LONG top = (flags & DMF_HALVE) ? ValueToPixel(di, static_cast<float>(level)) : di->di_Top;
+  const LONG bottom = ValueToPixel(di, di->di_BottomValue) + 1;
+  const LONG xa = SampleToPixel(di, start), xb = SampleToPixel(di, right);
+  HPEN white = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+  HPEN black = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+  HGDIOBJ old = SelectObject(dc, white);
+  if (start >= sectionStart) {
+    OrientedMoveTo(project, dc, xa, bottom);
+    OrientedLineTo(project, dc, xa, top);
+  } else {
+    OrientedMoveTo(project, dc, xa, top);
+  }
+  OrientedLineTo(project, dc, xb, top);
+  SelectObject(dc, black);
+  const PlayListEntry* following = NextEntry(const_cast<PlayListEntry*>(object));
+  const bool sharedEnd = following && following->ple_StartZeit < object->ple_EndZeit && !(flags & 0x8000000u);
+  if (right <= sectionEnd && !sharedEnd) {
+    OrientedMoveTo(project, dc, xb, top);
+    OrientedLineTo(project, dc, xb, bottom);
+  } else {
+    OrientedMoveTo(project, dc, xb, bottom);
+  }
+  OrientedLineTo(project, dc, xa - 1, bottom);
+  SelectObject(dc, old);
+  DeleteObject(black);
+  DeleteObject(white);
+  if (anchor > 0 && anchor >= sectionStart && anchor <= sectionEnd)
+    DottedLine(project, dc, SampleToPixel(di, anchor), top, bottom, RGB(192, 192, 192));
 }

@@ -1,32 +1,31 @@
 #include "trelvo/arrange/ProjectDrawing.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "host/gdi/Bitmaps.h"
 #include "host/gdi/DeviceContext.h"
 #include "host/gdi/GdiObjects.h"
 #include "host/gdi/PensAndBrushes.h"
 #include "host/gdi/RasterOps.h"
+#include "host/gdi/Regions.h"
 #include "host/gdi/Shapes.h"
 #include "host/gdi/Text.h"
+#include "host/user/Window.h"
 #include "trelvo/app/TimeFormats.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/arrange/WaveformPainter.h"
+#include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/store/Lists.h"
+#include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 
 namespace {
-
-void Fill(HDC dc, LONG l, LONG t, LONG r, LONG b, COLORREF c) {
-  HBRUSH brush = CreateSolidBrush(c);
-  RECT rect{l, t, r, b};
-  FillRect(dc, &rect, brush);
-  DeleteObject(brush);
-}
 
 LONG TrackCount(ProjektInfo* p) {
   LONG n = 0;
@@ -34,19 +33,92 @@ LONG TrackCount(ProjektInfo* p) {
   return n;
 }
 
+LONG TrackIndex(const ProjektInfo* p, const SampleInfo* track) {
+  LONG n = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(const_cast<ListHeader*>(&p->pi_Channels)); t; t = NextEntry(t), ++n)
+    if (t == track) return n;
+  return -1;
+}
+
+// A bitmap standing for a rectangle (in oriented coordinates) of the
+// target; drawing into dc() uses the target's coordinates, Blit copies it
+// back in one piece. Unless the caller covers it whole, the bitmap starts
+// as a copy of what the target shows.
+class OffScreen {
+ public:
+  OffScreen(const ProjektInfo* p, HDC target, LONG left, LONG top, LONG width, LONG height, bool covered = false)
+      : target_(target), rect_(OrientedRect(p, left, top, left + width, top + height)) {
+    const LONG w = rect_.right - rect_.left, h = rect_.bottom - rect_.top;
+    if (w <= 0 || h <= 0) return;
+    mem_ = CreateCompatibleDC(target);
+    bmp_ = mem_ ? CreateCompatibleBitmap(target, w, h) : nullptr;
+    if (!bmp_) return;
+    old_ = SelectObject(mem_, bmp_);
+    if (!covered) BitBlt(mem_, 0, 0, w, h, target, rect_.left, rect_.top, SRCCOPY);
+    SetViewportOrgEx(mem_, -rect_.left, -rect_.top, nullptr);
+  }
+  ~OffScreen() {
+    if (old_) SelectObject(mem_, old_);
+    if (bmp_) DeleteObject(bmp_);
+    if (mem_) DeleteDC(mem_);
+  }
+  OffScreen(const OffScreen&) = delete;
+  OffScreen& operator=(const OffScreen&) = delete;
+  bool ok() const { return bmp_ != nullptr; }
+  HDC dc() const { return mem_; }
+  void Blit() {
+    SetViewportOrgEx(mem_, 0, 0, nullptr);
+    BitBlt(target_, rect_.left, rect_.top, rect_.right - rect_.left, rect_.bottom - rect_.top, mem_, 0, 0, SRCCOPY);
+    SetViewportOrgEx(mem_, -rect_.left, -rect_.top, nullptr);
+  }
+
+ private:
+  HDC target_;
+  RECT rect_;
+  HDC mem_ = nullptr;
+  HBITMAP bmp_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
+
+// A device context of the project's window, taken for one drawing.
+class WindowDC {
+ public:
+  explicit WindowDC(const ProjektInfo* p) {
+    if (p && p->pi_Window && IsWindow(p->pi_Window)) {
+      window_ = p->pi_Window;
+      dc_ = GetDC(window_);
+    }
+  }
+  ~WindowDC() {
+    if (dc_) ReleaseDC(window_, dc_);
+  }
+  WindowDC(const WindowDC&) = delete;
+  WindowDC& operator=(const WindowDC&) = delete;
+  HDC dc() const { return dc_; }
+
+ private:
+  HWND window_ = nullptr;
+  HDC dc_ = nullptr;
+};
+
+void DrawOrientedText(const ProjektInfo* p, HDC dc, const RECT& box, const char* text, UINT format) {
+  RECT r = OrientedRect(p, box.left, box.top, box.right, box.bottom);
+  DrawText(dc, text, -1, &r, format);
+}
+
 // The ruler: a grey band with a tick at every tenth of the section.
-void DrawRuler(HDC dc, const RECT& r, const DisplayInfo* di) {
-  Fill(dc, r.left, r.top, r.right, r.bottom, RGB(192, 192, 192));
+void DrawRuler(const ProjektInfo* p, HDC dc, const RECT& r, const DisplayInfo* di) {
+  FillOrientedRect(p, dc, r.left, r.top, r.right, r.bottom, RGB(192, 192, 192));
   if (!di || di->di_Width <= 0) return;
   HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
   HGDIOBJ old = SelectObject(dc, pen);
   for (int i = 0; i <= 10; ++i) {
     const LONG x = di->di_Left + static_cast<LONG>(static_cast<LONGLONG>(di->di_Width - 1) * i / 10);
-    MoveToEx(dc, x, r.bottom - (i % 5 == 0 ? 8 : 4), nullptr);
-    LineTo(dc, x, r.bottom);
+    OrientedMoveTo(p, dc, x, r.bottom - (i % 5 == 0 ? 8 : 4));
+    OrientedLineTo(p, dc, x, r.bottom);
   }
-  MoveToEx(dc, r.left, r.bottom - 1, nullptr);
-  LineTo(dc, r.right, r.bottom - 1);
+  OrientedMoveTo(p, dc, r.left, r.bottom - 1);
+  OrientedLineTo(p, dc, r.right, r.bottom - 1);
   SelectObject(dc, old);
   DeleteObject(pen);
 }
@@ -56,11 +128,21 @@ void DrawRuler(HDC dc, const RECT& r, const DisplayInfo* di) {
 // length in the project's time unit, inside the thumb when it is wide
 // enough, else beside it where 60 pixels remain.
 void DrawScrollBar(HDC dc, ProjektInfo* p, const RECT& r, const DisplayInfo* di) {
-  Fill(dc, r.left, r.top, r.right, r.bottom, RGB(224, 224, 224));
-  const LONG length = p->pi_Length > 0 ? p->pi_Length : 16000;
+  FillOrientedRect(p, dc, r.left, r.top, r.right, r.bottom, RGB(224, 224, 224));
+  LONG length = p->pi_Length > 0 ? p->pi_Length : 16000;
+  if (DrawModeFlags(p) & DMF_FIXED_WIDTH) {
+    // Objects side by side at a fixed width: the bar spans the first
+    // track's objects.
+    SampleInfo* first = FirstEntry<SampleInfo>(&p->pi_Channels);
+    LONG extent = 0;
+    if (first)
+      for (auto* o = FirstEntry<PlayListEntry>(&first->si_Objects); o; o = NextEntry(o))
+        extent = std::max(extent, o->ple_EndZeit);
+    if (extent > 0) length = extent;
+  }
   if (!di || r.right - r.left <= 2 || r.bottom - r.top <= 2) return;
   const ScrollThumb thumb = ComputeScrollThumb(r.left, r.right, di->di_FirstSample, di->di_LastSample, length);
-  Fill(dc, thumb.left, r.top + 1, thumb.right, r.bottom - 1, RGB(128, 128, 128));
+  FillOrientedRect(p, dc, thumb.left, r.top + 1, thumb.right, r.bottom - 1, RGB(128, 128, 128));
   char text[64];
   FormatPosition(p, di->di_LastSample - di->di_FirstSample, text, TFF_DURATION, 1);
   const LONG inset = 3;
@@ -76,21 +158,112 @@ void DrawScrollBar(HDC dc, ProjektInfo* p, const RECT& r, const DisplayInfo* di)
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
   RECT box{x, r.top, std::min<LONG>(r.right, x + std::max<LONG>(60, thumb.right - x - 2)), r.bottom};
-  DrawText(dc, text, -1, &box, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
+  DrawOrientedText(p, dc, box, text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
 }
 
 // The range (or cursor) of the project over a lane.
-void DrawRangeMarks(HDC dc, ProjektInfo* p, const DisplayInfo* di) {
+void DrawRangeMarks(const ProjektInfo* p, HDC dc, const DisplayInfo* di) {
   const LONG a = std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
   const LONG b = std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
   if (a < di->di_FirstSample && b < di->di_FirstSample) return;
   if (a > di->di_LastSample) return;
   const LONG xa = SampleToPixel(di, a), xb = SampleToPixel(di, b);
-  RECT r{xa, di->di_Top, std::max(xb, xa + 1), di->di_Top + di->di_Height};
-  InvertRect(dc, &r);
+  OrientedInvertRect(p, dc, RECT{xa, di->di_Top, std::max(xb, xa + 1), di->di_Top + di->di_Height});
+}
+
+// What a lane shows, without the marks: the two sides of a stereo record
+// one band each with "Separate Stereo", else one paint.
+void PaintLane(ProjektInfo* project, SampleInfo* track, DisplayInfo* di, HDC dc, COLORREF wave, COLORREF background,
+               BOOL marks, BOOL labels, double scale, DrawRequest* request) {
+  const DWORD styles = PainterStyles(project);
+  if (project->pi_Type == PROJECT_VIP && (di->di_Height < 3 || di->di_Width <= 2))
+    FillOrientedRect(project, dc, di->di_Left, di->di_Top, di->di_Left + di->di_Width, di->di_Top + di->di_Height + 2,
+                     g_Colors.BackGround2);
+  if (project->pi_Type == PROJECT_WAVE && track->si_Channels == 2 && (styles & WP_SEPARATE_STEREO)) {
+    DisplayInfo halves[2] = {*di, *di};
+    const LONG half = di->di_Height / 2;
+    halves[0].di_Height = half;
+    halves[1].di_Top = di->di_Top + half;
+    halves[1].di_Height = di->di_Height - half;
+    if (request && request->dr_CentreLine[0] >= 0) {
+      // Object halves sit about the centre lines that the object drawing
+      // gives.
+      const LONG lift = (styles & WP_HALVE) ? half / 2 : half / 4;
+      for (int band = 0; band < 2; ++band) halves[band].di_Top = request->dr_CentreLine[band] - lift;
+    }
+    for (int band = 0; band < 2; ++band)
+      PaintTrackSamples(project, track, &halves[band], dc, wave, background, band, styles, scale, track, request,
+                        labels, marks);
+    RememberDrawnSections(di);
+  } else {
+    // A stereo record without "Separate Stereo" is one waveform of both
+    // sides.
+    PaintTrackSamples(project, track, di, dc, wave, background, 0, styles & ~static_cast<DWORD>(WP_SEPARATE_STEREO),
+                      scale, track, request, labels, marks);
+  }
 }
 
 }  // namespace
+
+bool IsVerticalLayout(const ProjektInfo* project) { return project && (DrawModeFlags(project) & DMF_VERTICAL); }
+
+RECT OrientedRect(const ProjektInfo* project, LONG left, LONG top, LONG right, LONG bottom) {
+  if (IsVerticalLayout(project)) return RECT{top, left, bottom, right};
+  return RECT{left, top, right, bottom};
+}
+
+void OrientedMoveTo(const ProjektInfo* project, HDC dc, LONG x, LONG y) {
+  if (IsVerticalLayout(project)) std::swap(x, y);
+  MoveToEx(dc, x, y, nullptr);
+}
+
+void OrientedLineTo(const ProjektInfo* project, HDC dc, LONG x, LONG y) {
+  if (IsVerticalLayout(project)) std::swap(x, y);
+  LineTo(dc, x, y);
+}
+
+void OrientedRectangle(const ProjektInfo* project, HDC dc, LONG left, LONG top, LONG right, LONG bottom) {
+  const RECT r = OrientedRect(project, left, top, right, bottom);
+  Rectangle(dc, r.left, r.top, r.right, r.bottom);
+}
+
+void OrientedInvertRect(const ProjektInfo* project, HDC dc, const RECT& rect) {
+  const RECT r = OrientedRect(project, rect.left, rect.top, rect.right, rect.bottom);
+  InvertRect(dc, &r);
+}
+
+void OrientedTextOut(const ProjektInfo* project, HDC dc, LONG x, LONG y, const char* text, int length) {
+  if (IsVerticalLayout(project)) std::swap(x, y);
+  TextOut(dc, x, y, text, length);
+}
+
+void OrientedLine(const ProjektInfo* project, HDC dc, LONG x1, LONG y1, LONG x2, LONG y2) {
+  if (x1 == x2 && y1 == y2) ++y2;
+  OrientedMoveTo(project, dc, x1, y1);
+  OrientedLineTo(project, dc, x2, y2);
+}
+
+void OrientedVBar(const ProjektInfo* project, HDC dc, LONG x, LONG y1, LONG y2, COLORREF colour) {
+  if (y2 < y1) std::swap(y1, y2);
+  const RECT r = OrientedRect(project, x, y1, x + 1, y2 + 1);
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
+void FillOrientedRect(const ProjektInfo* project, HDC dc, LONG left, LONG top, LONG right, LONG bottom,
+                      COLORREF colour) {
+  if (right <= left || bottom <= top) return;
+  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  HBRUSH brush = CreateSolidBrush(colour);
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  HGDIOBJ oldBrush = SelectObject(dc, brush);
+  OrientedRectangle(project, dc, left, top, right, bottom);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(brush);
+  DeleteObject(pen);
+}
 
 ScrollThumb ComputeScrollThumb(LONG barLeft, LONG barRight, LONG sectionStart, LONG sectionEnd, LONG length) {
   const LONGLONG w = barRight - barLeft;
@@ -109,11 +282,16 @@ ScrollThumb ComputeScrollThumb(LONG barLeft, LONG barRight, LONG sectionStart, L
   return ScrollThumb{a, b};
 }
 
-DisplayLayout ComputeDisplayLayout(const RECT& client, LONG displays, LONG headerWidth) {
+DisplayLayout ComputeDisplayLayout(const RECT& client, LONG displays, LONG headerWidth, bool vertical) {
   DisplayLayout l{};
   l.count = std::clamp<LONG>(displays, 1, 3);
-  const LONG left = client.left + headerWidth, right = client.right;
-  const LONG top = client.top, bottom = client.bottom;
+  l.client = client;
+  l.headerWidth = headerWidth;
+  l.vertical = vertical;
+  // The vertical layout is the horizontal one of the exchanged client.
+  const RECT c = vertical ? RECT{client.top, client.left, client.bottom, client.right} : client;
+  const LONG left = c.left + headerWidth, right = c.right;
+  const LONG top = c.top, bottom = c.bottom;
   const LONG mid = top + (bottom - top) / 2;
   const LONG half = left + (right - left) / 2;
   switch (l.count) {
@@ -132,6 +310,12 @@ DisplayLayout ComputeDisplayLayout(const RECT& client, LONG displays, LONG heade
   return l;
 }
 
+DisplayLayout OrientedLayout(const ProjektInfo* project, const DisplayLayout& layout) {
+  const bool vertical = IsVerticalLayout(project);
+  if (layout.vertical == vertical) return layout;
+  return ComputeDisplayLayout(layout.client, layout.count, layout.headerWidth, vertical);
+}
+
 LONG InnerTrackHeight(LONG rowHeight, bool wideGaps) {
   LONG h = rowHeight;
   if (wideGaps) h -= rowHeight > 20 ? 6 : (rowHeight > 8 ? 4 : 3);
@@ -139,8 +323,9 @@ LONG InnerTrackHeight(LONG rowHeight, bool wideGaps) {
   return std::max<LONG>(1, h);
 }
 
-void LayoutProjectDisplays(ProjektInfo* project, const DisplayLayout& layout) {
+void LayoutProjectDisplays(ProjektInfo* project, const DisplayLayout& given) {
   if (!project) return;
+  const DisplayLayout layout = OrientedLayout(project, given);
   const LONG tracks = TrackCount(project);
   for (LONG d = 0; d < layout.count; ++d) {
     LONG& first = project->pi_VisibleStartChannels[d];
@@ -169,54 +354,40 @@ void LayoutProjectDisplays(ProjektInfo* project, const DisplayLayout& layout) {
   }
 }
 
-int DrawProjectDisplay(ProjektInfo* project, HDC dc, const DisplayLayout& layout, LONG d) {
-  if (!project || !dc || d < 0 || d >= layout.count) return 0;
+COLORREF TrackBackgroundColour(const ProjektInfo* project) {
+  if (project && project->pi_Type == PROJECT_VIP)
+    return (DrawModeFlags(project) & DMF_TRANSPARENT) ? g_Colors.VipBackgroundTransparent : g_Colors.VipBackground;
+  return g_Colors.BackGround;
+}
+
+int DrawProjectDisplay(ProjektInfo* project, HDC dc, const DisplayLayout& given, LONG d) {
+  if (!project || !dc) return 0;
+  const DisplayLayout layout = OrientedLayout(project, given);
+  if (d < 0 || d >= layout.count) return 0;
+  const RECT& r = layout.displays[d];
+  const LONG w = r.right - r.left, h = r.bottom - r.top + kRulerHeight;
+  if (w <= 0 || h <= 0) return 0;
+  const LONG ox = r.left, oy = r.top - kRulerHeight;
+  // Everything of the display is drawn off screen and copied at once, so
+  // a repaint never flickers.
+  OffScreen off(project, dc, ox, oy, w, h, true);
+  if (!off.ok()) return 0;
+  HDC mem = off.dc();
+  FillOrientedRect(project, mem, ox, oy, ox + w, oy + h, g_Colors.BackGround2);
+  const DisplayInfo* firstLane = nullptr;
   int lanes = 0;
-  {
-    const RECT& r = layout.displays[d];
-    const LONG w = r.right - r.left, h = r.bottom - r.top + kRulerHeight;
-    if (w <= 0 || h <= 0) return 0;
-    const LONG ox = r.left, oy = r.top - kRulerHeight;
-    // Everything of the display is drawn off screen and copied at once, so
-    // a repaint never flickers.
-    HDC mem = CreateCompatibleDC(dc);
-    HBITMAP bmp = CreateCompatibleBitmap(dc, w, h);
-    HGDIOBJ oldBmp = SelectObject(mem, bmp);
-    SetViewportOrgEx(mem, -ox, -oy, nullptr);
-    Fill(mem, ox, oy, ox + w, oy + h, g_Colors.BackGround2);
-    const DisplayInfo* firstLane = nullptr;
-    LONG index = 0;
-    for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++index) {
-      if (index < project->pi_VisibleStartChannels[d] || index >= project->pi_VisibleEndChannels[d]) continue;
-      DisplayInfo* di = &t->si_Displays[d];
-      if (!firstLane) firstLane = di;
-      const COLORREF wave = g_Colors.ForeGround;
-      const DWORD styles = PainterStyles(project);
-      if (t->si_Channels == 2 && (styles & WP_SEPARATE_STEREO)) {
-        // Both sides of a stereo record, one band each.
-        DisplayInfo halves[2] = {*di, *di};
-        halves[0].di_Height = di->di_Height / 2;
-        halves[1].di_Top = di->di_Top + di->di_Height / 2;
-        halves[1].di_Height = di->di_Height - di->di_Height / 2;
-        for (int band = 0; band < 2; ++band)
-          PaintTrackSamples(project, t, &halves[band], mem, wave, g_Colors.Grid, band, styles);
-        RememberDrawnSections(di);
-      } else {
-        // A stereo record without "Separate Stereo" is one waveform of both
-        // sides.
-        PaintTrackSamples(project, t, di, mem, wave, g_Colors.Grid, 0, styles & ~static_cast<DWORD>(WP_SEPARATE_STEREO));
-      }
-      DrawRangeMarks(mem, project, di);
-      ++lanes;
-    }
-    DrawRuler(mem, RECT{ox, oy, ox + w, oy + kRulerHeight}, firstLane);
-    DrawScrollBar(mem, project, RECT{ox, r.bottom - kScrollBarHeight, ox + w, r.bottom}, firstLane);
-    SetViewportOrgEx(mem, 0, 0, nullptr);
-    BitBlt(dc, ox, oy, w, h, mem, 0, 0, SRCCOPY);
-    SelectObject(mem, oldBmp);
-    DeleteObject(bmp);
-    DeleteDC(mem);
+  LONG index = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++index) {
+    if (index < project->pi_VisibleStartChannels[d] || index >= project->pi_VisibleEndChannels[d]) continue;
+    DisplayInfo* di = &t->si_Displays[d];
+    if (!firstLane) firstLane = di;
+    PaintLane(project, t, di, mem, g_Colors.ForeGround, TrackBackgroundColour(project), TRUE, TRUE, 1.0, nullptr);
+    DrawRangeMarks(project, mem, di);
+    ++lanes;
   }
+  DrawRuler(project, mem, RECT{ox, oy, ox + w, oy + kRulerHeight}, firstLane);
+  DrawScrollBar(mem, project, RECT{ox, r.bottom - kScrollBarHeight, ox + w, r.bottom}, firstLane);
+  off.Blit();
   return lanes;
 }
 
@@ -241,4 +412,130 @@ int RedrawChangedSections(ProjektInfo* project, HDC dc, const DisplayLayout& lay
     ++redrawn;
   }
   return redrawn;
+}
+
+int DrawScrollBars(ProjektInfo* project, HDC dc, const DisplayLayout& given) {
+  if (!project || !dc) return 0;
+  const DisplayLayout layout = OrientedLayout(project, given);
+  int bars = 0;
+  for (LONG d = 0; d < layout.count; ++d) {
+    const RECT& r = layout.displays[d];
+    if (r.right <= r.left || r.bottom - r.top < kScrollBarHeight) continue;
+    const DisplayInfo* firstLane = nullptr;
+    LONG index = 0;
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t && !firstLane; t = NextEntry(t), ++index)
+      if (index >= project->pi_VisibleStartChannels[d] && index < project->pi_VisibleEndChannels[d])
+        firstLane = &t->si_Displays[d];
+    const RECT bar{r.left, r.bottom - kScrollBarHeight, r.right, r.bottom};
+    OffScreen off(project, dc, bar.left, bar.top, bar.right - bar.left, bar.bottom - bar.top, true);
+    if (!off.ok()) continue;
+    DrawScrollBar(off.dc(), project, bar, firstLane);
+    off.Blit();
+    ++bars;
+  }
+  return bars;
+}
+
+int RedrawScrollBars(ProjektInfo* project) {
+  WindowDC own(project);
+  if (!own.dc()) return 0;
+  RECT client{};
+  GetClientRect(project->pi_Window, &client);
+  return DrawScrollBars(project, own.dc(),
+                        ComputeDisplayLayout(client, project->pi_Displays, 0, IsVerticalLayout(project)));
+}
+
+void DrawDottedVLine(HDC dc, LONG x, LONG yFrom, LONG yTo) {
+  if (!dc) return;
+  for (LONG y = yFrom; y < yTo; y += 2) SetPixel(dc, x, y, RGB(0, 0, 0));
+}
+
+void DrawDashedVLine(HDC dc, LONG x, LONG yFrom, LONG yTo) {
+  if (!dc) return;
+  for (LONG y = yFrom; y < yTo; ++y)
+    if ((y - yFrom) % 8 < 4) SetPixel(dc, x, y, RGB(0, 0, 0));
+}
+
+int DrawTrack(ProjektInfo* project, SampleInfo* track, DisplayInfo* di, BOOL, COLORREF wave, COLORREF background,
+              BOOL marks, BOOL labels, double scale, HDC dc, BOOL offScreen, DrawRequest* request) {
+  if (!project || !track || !di) return 0;
+  // A paint device context is not drawn into while playback redraws.
+  if (offScreen && IsPlaying()) dc = nullptr;
+  WindowDC own(dc ? nullptr : project);
+  if (!dc) dc = own.dc();
+  if (!dc) return 0;
+  if (!offScreen) {
+    PaintLane(project, track, di, dc, wave, background, marks, labels, scale, request);
+    return 1;
+  }
+  OffScreen off(project, dc, di->di_Left, di->di_Top, di->di_Width, di->di_Height + 2);
+  if (!off.ok()) return 0;
+  PaintLane(project, track, di, off.dc(), wave, background, marks, labels, scale, request);
+  DrawRangeMarks(project, off.dc(), di);
+  off.Blit();
+  return 1;
+}
+
+bool IsTrackInDisplay(const ProjektInfo* project, const SampleInfo* track, LONG d) {
+  if (!project || !track || d < 0 || d > 2 || d >= std::max<LONG>(1, project->pi_Displays)) return false;
+  const LONG index = TrackIndex(project, track);
+  return index >= 0 && index >= project->pi_VisibleStartChannels[d] && index < project->pi_VisibleEndChannels[d];
+}
+
+int RedrawTracksInSpan(ProjektInfo* project, SampleInfo* track, LONG d, LONG from, LONG to, HDC dc) {
+  if (!IsTrackInDisplay(project, track, d)) return 0;
+  DisplayInfo* di = &track->si_Displays[d];
+  if (from >= di->di_LastSample || to <= di->di_FirstSample) return 0;
+  return DrawTrack(project, track, di, FALSE, g_Colors.ForeGround, g_Colors.BackGround, TRUE, TRUE, 1.0, dc, TRUE,
+                   nullptr);
+}
+
+int RedrawObject(ProjektInfo* project, SampleInfo* track, HDC dc) {
+  int lanes = 0;
+  for (LONG d = 0; d < 3; ++d)
+    if (IsTrackInDisplay(project, track, d))
+      lanes += DrawTrack(project, track, &track->si_Displays[d], FALSE, g_Colors.ForeGround,
+                         TrackBackgroundColour(project), TRUE, TRUE, 1.0, dc, TRUE, nullptr);
+  return lanes;
+}
+
+int RedrawProjectSpan(ProjektInfo* project, LONG from, LONG to, HDC dc) {
+  if (!project) return 0;
+  int lanes = 0;
+  for (LONG d = 0; d < 3; ++d)
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t))
+      lanes += RedrawTracksInSpan(project, t, d, from, to, dc);
+  return lanes;
+}
+
+int RedrawProject(ProjektInfo* project, HDC dc, bool tracksOnly) {
+  if (!project || !FirstEntry<SampleInfo>(&project->pi_Channels)) return 0;
+  if (!project->pi_Window || !IsWindow(project->pi_Window)) return 0;
+  const bool passed = dc != nullptr;
+  WindowDC own(passed ? nullptr : project);
+  if (!dc) dc = own.dc();
+  if (!dc) return 0;
+  RECT client{};
+  GetClientRect(project->pi_Window, &client);
+  const DisplayLayout layout =
+      ComputeDisplayLayout(client, project->pi_Displays, 0, IsVerticalLayout(project));
+  LayoutProjectDisplays(project, layout);
+  if (!tracksOnly) return DrawProject(project, dc, layout);
+  int lanes = 0;
+  for (LONG d = 0; d < layout.count; ++d) {
+    LONG index = 0;
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++index) {
+      if (index < project->pi_VisibleStartChannels[d] || index >= project->pi_VisibleEndChannels[d]) continue;
+      DisplayInfo* di = &t->si_Displays[d];
+      if (passed) {
+        // Only lanes that meet the clip region (with 3 pixels of margin).
+        const RECT test = OrientedRect(project, di->di_Left, di->di_Top - 3, di->di_Left + di->di_Width,
+                                       di->di_Top + di->di_Height + 3);
+        if (!RectVisible(dc, &test)) continue;
+      }
+      lanes += DrawTrack(project, t, di, FALSE, g_Colors.ForeGround, TrackBackgroundColour(project), TRUE, TRUE, 1.0,
+                         dc, TRUE, nullptr);
+    }
+  }
+  return lanes;
 }

@@ -1,25 +1,36 @@
 // Drawing of a project window: the layout of its displays and track rows,
-// and the paint of each display through an off-screen bitmap (ruler, track
-// lanes with their waveforms, range marks and the horizontal scroll bar),
-// copied to the window in one piece.
+// the paint of each display through an off-screen bitmap (ruler, track
+// lanes with their waveforms or objects, range marks and the horizontal
+// scroll bar), the redraw of single tracks and spans, and the oriented
+// drawing primitives that lay the same drawing out vertically.
 #pragma once
 
 #include "host/base/Types.h"
 
+struct DisplayInfo;
+struct DrawRequest;
 struct ProjektInfo;
+struct SampleInfo;
 
 constexpr LONG kRulerHeight = 20;
 constexpr LONG kScrollBarHeight = 12;
 
 // The display rectangles of a client area: one display takes it whole, two
 // split it into upper and lower halves, three put display 1 above and 2
-// and 3 side by side below. `vertical` lays tracks out top to bottom in x
-// (x and y of the client exchanged).
+// and 3 side by side below. A `vertical` layout is computed on the client
+// with x and y exchanged: its rectangles are in the oriented coordinates
+// that the oriented primitives below turn back into window pixels.
 struct DisplayLayout {
   RECT displays[3];  // below their rulers
   LONG count;
+  RECT client;  // as given, in window pixels
+  LONG headerWidth;
+  bool vertical;
 };
-DisplayLayout ComputeDisplayLayout(const RECT& client, LONG displays, LONG headerWidth);
+DisplayLayout ComputeDisplayLayout(const RECT& client, LONG displays, LONG headerWidth, bool vertical = false);
+// The layout in the project's orientation: `layout` itself when it already
+// has it, else the same client laid out again.
+DisplayLayout OrientedLayout(const ProjektInfo* project, const DisplayLayout& layout);
 
 // The thumb of a horizontal scroll bar for a section of a project of
 // `length` samples: at least kMinThumb pixels, always inside the bar.
@@ -34,7 +45,8 @@ LONG InnerTrackHeight(LONG rowHeight, bool wideGaps);
 
 // Places every visible track's display record into the layout (rows share
 // the display height; the last takes the remainder) and sets the visible
-// tracks of displays without any to all tracks.
+// tracks of displays without any to all tracks. The layout is first turned
+// into the project's orientation.
 void LayoutProjectDisplays(ProjektInfo* project, const DisplayLayout& layout);
 
 // Paints every display of the project into `dc` (client coordinates).
@@ -45,3 +57,62 @@ int DrawProjectDisplay(ProjektInfo* project, HDC dc, const DisplayLayout& layout
 // Redraws only the displays whose section or values changed since their
 // last drawing; returns how many were redrawn.
 int RedrawChangedSections(ProjektInfo* project, HDC dc, const DisplayLayout& layout);
+
+// The whole window of the project drawn at once, in the layout of its
+// client area: into `dc`, or without one into the window's own device
+// context. With `tracksOnly` only the lanes are drawn again (each through
+// its own bitmap), and with a passed device context only the lanes that
+// meet its clip region (with 3 pixels of margin). Returns the lanes drawn;
+// 0 for a project without tracks, or without a window and device context.
+int RedrawProject(ProjektInfo* project, HDC dc, bool tracksOnly);
+
+// One track in one display: its waveform (a wave project's channel) or its
+// background and objects (a virtual project's track), then, through the
+// off-screen bitmap, the range marks, copied to the window in one piece
+// (the lane's rectangle and 2 rows below). Without a device context the
+// window's is taken; while playback runs an off-screen paint always goes
+// to the window's. Returns 1 when the lane was drawn.
+int DrawTrack(ProjektInfo* project, SampleInfo* track, DisplayInfo* di, BOOL grid, COLORREF wave,
+              COLORREF background, BOOL marks, BOOL labels, double scale, HDC dc, BOOL offScreen,
+              DrawRequest* request);
+// The background colour that the project's lanes are painted on.
+COLORREF TrackBackgroundColour(const ProjektInfo* project);
+
+// Whether the track's index lies in display d's run of visible tracks.
+bool IsTrackInDisplay(const ProjektInfo* project, const SampleInfo* track, LONG d);
+// The track again in every display that shows it; returns the lanes drawn.
+int RedrawObject(ProjektInfo* project, SampleInfo* track, HDC dc = nullptr);
+// The track again in display d when from..to meets the display's section.
+int RedrawTracksInSpan(ProjektInfo* project, SampleInfo* track, LONG d, LONG from, LONG to, HDC dc = nullptr);
+// Every visible track of every display whose section meets from..to.
+int RedrawProjectSpan(ProjektInfo* project, LONG from, LONG to, HDC dc = nullptr);
+
+// The horizontal scroll bar of every display (the section within the
+// project, or with draw-mode flag 0x100 within the first track's objects),
+// each through its own bitmap: into `dc` in `layout`, or into the window
+// in the layout of its client area. Return the bars drawn.
+int DrawScrollBars(ProjektInfo* project, HDC dc, const DisplayLayout& layout);
+int RedrawScrollBars(ProjektInfo* project);
+
+// Black pixels at y, y + 2, ... below yTo; the dashed line has runs of 4
+// black pixels every 8.
+void DrawDottedVLine(HDC dc, LONG x, LONG yFrom, LONG yTo);
+void DrawDashedVLine(HDC dc, LONG x, LONG yFrom, LONG yTo);
+
+// Oriented primitives: in the vertical layout (draw-mode flag 0x80) x and
+// y are exchanged, otherwise they are the plain calls.
+bool IsVerticalLayout(const ProjektInfo* project);
+RECT OrientedRect(const ProjektInfo* project, LONG left, LONG top, LONG right, LONG bottom);
+void OrientedMoveTo(const ProjektInfo* project, HDC dc, LONG x, LONG y);
+void OrientedLineTo(const ProjektInfo* project, HDC dc, LONG x, LONG y);
+void OrientedRectangle(const ProjektInfo* project, HDC dc, LONG left, LONG top, LONG right, LONG bottom);
+void OrientedInvertRect(const ProjektInfo* project, HDC dc, const RECT& rect);
+void OrientedTextOut(const ProjektInfo* project, HDC dc, LONG x, LONG y, const char* text, int length);
+// Move to the first point and a line to the second; equal points set one
+// pixel.
+void OrientedLine(const ProjektInfo* project, HDC dc, LONG x1, LONG y1, LONG x2, LONG y2);
+// A bar one pixel wide from y1 to y2 (both included) in one colour.
+void OrientedVBar(const ProjektInfo* project, HDC dc, LONG x, LONG y1, LONG y2, COLORREF colour);
+// The rectangle filled in one colour (pen and brush of that colour).
+void FillOrientedRect(const ProjektInfo* project, HDC dc, LONG left, LONG top, LONG right, LONG bottom,
+                      COLORREF colour);

@@ -10,6 +10,7 @@
 #include "host/gdi/DeviceContext.h"
 #include "host/gdi/GdiObjects.h"
 #include "host/gdi/Shapes.h"
+#include "host/gdi/tests/GdiTestSupport.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ProjectDrawing.h"
@@ -338,6 +339,226 @@ TEST_F(WaveformPainterTest, TheScrollThumbIsAtLeastSixteenPixelsAndStaysInTheBar
   for (int y = 200 - kScrollBarHeight; y < 200; ++y)
     for (int x = 0; x < 400; ++x) black += GetPixel(c.dc, x, y) == RGB(0, 0, 0);
   EXPECT_GT(black, 10);
+}
+
+// The draw-mode word of mode 0 for the scope of a test.
+class DrawModeScope {
+ public:
+  explicit DrawModeScope(DWORD def1) : saved_(g_Settings.ObjectDef1) {
+    g_Settings.ObjectDef1 = def1;
+    DeriveObjectSizeSets();
+  }
+  ~DrawModeScope() {
+    g_Settings.ObjectDef1 = saved_;
+    DeriveObjectSizeSets();
+  }
+
+ private:
+  DWORD saved_;
+};
+
+TEST_F(WaveformPainterTest, AVerticalLayoutDrawsTheSameWaveformTransposed) {
+  // A mono channel whose loudness rises over the project.
+  ProjektInfo* p = Make(30000, false, [](LONGLONG i) {
+    const float a = 1000.0f + static_cast<float>(i);
+    return (i % 40) < 20 ? a : -a;
+  });
+  ASSERT_NE(p, nullptr);
+  SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+  g_Colors.ForeGround = kWave;
+  p->pi_DrawMode = 0;
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 12000;
+  const DWORD plain = 0x05063653 & ~static_cast<DWORD>(DMF_VERTICAL);
+
+  DisplayInfo lane{};
+  std::vector<COLORREF> across;
+  {
+    DrawModeScope mode(plain);
+    gditest::DibDC c(300, 160);
+    const DisplayLayout layout = ComputeDisplayLayout(RECT{0, 0, 300, 160}, 1, 0);
+    LayoutProjectDisplays(p, layout);
+    EXPECT_EQ(DrawProject(p, c.dc(), layout), 1);
+    lane = si->si_Displays[0];
+    for (LONG y = lane.di_Top; y < lane.di_Top + lane.di_Height; ++y)
+      for (LONG x = lane.di_Left; x < lane.di_Left + lane.di_Width; ++x) across.push_back(GetPixel(c.dc(), x, y));
+  }
+  int wave = 0;
+  for (COLORREF v : across) wave += v == kWave;
+  ASSERT_GT(wave, 1000);
+
+  DrawModeScope mode(plain | DMF_VERTICAL);
+  ASSERT_TRUE(IsVerticalLayout(p));
+  gditest::DibDC c(160, 300);
+  // The view's layout of its client: the drawing turns it itself.
+  const DisplayLayout layout = ComputeDisplayLayout(RECT{0, 0, 160, 300}, 1, 0);
+  LayoutProjectDisplays(p, layout);
+  const DisplayInfo& down = si->si_Displays[0];
+  EXPECT_EQ(down.di_Left, lane.di_Left);
+  EXPECT_EQ(down.di_Top, lane.di_Top);
+  EXPECT_EQ(down.di_Width, lane.di_Width);
+  EXPECT_EQ(down.di_Height, lane.di_Height);
+  EXPECT_EQ(DrawProject(p, c.dc(), layout), 1);
+  size_t i = 0, differ = 0;
+  for (LONG y = lane.di_Top; y < lane.di_Top + lane.di_Height; ++y)
+    for (LONG x = lane.di_Left; x < lane.di_Left + lane.di_Width; ++x) differ += GetPixel(c.dc(), y, x) != across[i++];
+  EXPECT_EQ(differ, 0u);
+  // The ruler runs down the left edge: its ticks are in the first columns.
+  EXPECT_EQ(GetPixel(c.dc(), 5, 100), RGB(192, 192, 192));
+
+  // One track redrawn alone in the vertical layout touches only its
+  // column band (the lane and two more).
+  c.Fill(0x010203);
+  EXPECT_EQ(RedrawObject(p, si, c.dc()), 1);
+  const RECT ink = c.Ink(0x010203);
+  EXPECT_EQ(ink.left, down.di_Top);
+  EXPECT_EQ(ink.right, down.di_Top + down.di_Height + 2);
+  EXPECT_EQ(ink.top, down.di_Left);
+  EXPECT_EQ(ink.bottom, down.di_Left + down.di_Width);
+}
+
+TEST_F(WaveformPainterTest, PartialRedrawsTouchOnlyTheirOwnLanes) {
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_WAVE;
+  params.pp_Channels = 2;
+  params.pp_Rate = 44100;
+  params.pp_Sample.sp_Length = 4000;
+  params.pp_Sample.sp_Bits = 16;
+  params.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
+  std::strcpy(params.pp_Name, "two");
+  ProjektInfo* p = CreateProjekt(&params);
+  ASSERT_NE(p, nullptr);
+  projects_.push_back(p);
+  for (SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels); si; si = NextEntry(si)) {
+    VPointer* w = CreatePointer(si, 0, VP_WRITE | VP_OVERVIEW, __FILE__, __LINE__, 0);
+    for (LONGLONG i = 0; i < si->si_Length; ++i) WriteSample(w, i % 2 ? 12000.0f : -12000.0f);
+    FreeVPointer(w, __FILE__, __LINE__);
+  }
+  ResetProjectView(p);
+  g_Colors.ForeGround = kWave;
+  DrawModeScope mode(0x05063653);
+  gditest::DibDC c(200, 200);
+  LayoutProjectDisplays(p, ComputeDisplayLayout(RECT{0, 0, 200, 200}, 1, 0));
+  SampleInfo* first = FirstEntry<SampleInfo>(&p->pi_Channels);
+  SampleInfo* second = NextEntry(first);
+  const DisplayInfo& d1 = second->si_Displays[0];
+  EXPECT_TRUE(IsTrackInDisplay(p, second, 0));
+  EXPECT_FALSE(IsTrackInDisplay(p, second, 1));  // one display only
+
+  struct Case {
+    const char* what;
+    std::function<int()> redraw;
+    int lanes;
+    bool firstTouched, secondTouched;
+  } cases[] = {
+      {"one track", [&] { return RedrawObject(p, second, c.dc()); }, 1, false, true},
+      {"span inside the section", [&] { return RedrawTracksInSpan(p, second, 0, 100, 200, c.dc()); }, 1, false, true},
+      {"span behind the section", [&] { return RedrawTracksInSpan(p, second, 0, 4000, 5000, c.dc()); }, 0, false,
+       false},
+      {"span before the section", [&] { return RedrawTracksInSpan(p, second, 0, -500, 0, c.dc()); }, 0, false,
+       false},
+      {"every track of the span", [&] { return RedrawProjectSpan(p, 10, 20, c.dc()); }, 2, true, true},
+  };
+  for (const Case& k : cases) {
+    c.Fill(0x010203);
+    EXPECT_EQ(k.redraw(), k.lanes) << k.what;
+    const RECT ink = c.Ink(0x010203);
+    const bool any = ink.right > ink.left;
+    EXPECT_EQ(any, k.firstTouched || k.secondTouched) << k.what;
+    if (!any) continue;
+    // Lanes are drawn with the two rows below them, nothing else.
+    EXPECT_EQ(ink.left, d1.di_Left) << k.what;
+    EXPECT_EQ(ink.right, d1.di_Left + d1.di_Width) << k.what;
+    EXPECT_EQ(ink.top, k.firstTouched ? first->si_Displays[0].di_Top : d1.di_Top) << k.what;
+    EXPECT_EQ(ink.bottom, d1.di_Top + d1.di_Height + 2) << k.what;
+  }
+}
+
+TEST_F(WaveformPainterTest, BuildingGraphicIsShownWhileTheOverviewIsBuilt) {
+  ProjektInfo* p = Make(64000, false, [](LONGLONG i) { return i % 2 ? 20000.0f : -20000.0f; });
+  ASSERT_NE(p, nullptr);
+  SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+  si->si_Flags2 |= SF2_PEAKS_PENDING;
+  struct Case {
+    LONG span;
+    int level;
+  } cases[] = {{1000, 0}, {64000, 1}};  // zoomed in and at the overview
+  for (const Case& k : cases) {
+    gditest::DibDC c(200, 60);
+    c.Fill(0xFFFFFF);
+    DisplayInfo di = Lane(0, 0, 200, 60, 0, k.span);
+    PaintResult r = PaintTrackSamples(p, si, &di, c.dc(), kWave, kGrid, 0, 0);
+    EXPECT_TRUE(r.building) << k.span;
+    EXPECT_EQ(r.level, k.level) << k.span;
+    // Dark text about the middle of the lane, no waveform.
+    int wave = 0, dark = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const COLORREF v = GetPixel(c.dc(), x, y);
+        wave += v == kWave;
+        dark += v == RGB(0, 0, 0);
+      }
+    EXPECT_EQ(wave, 0) << k.span;
+    EXPECT_GT(dark, 20) << k.span;
+  }
+  // Once built, the waveform is back.
+  si->si_Flags2 &= ~static_cast<DWORD>(SF2_PEAKS_PENDING);
+  gditest::DibDC c(200, 60);
+  DisplayInfo di = Lane(0, 0, 200, 60, 0, 1000);
+  PaintResult r = PaintTrackSamples(p, si, &di, c.dc(), kWave, kGrid, 0, 0);
+  EXPECT_FALSE(r.building);
+  EXPECT_EQ(GetPixel(c.dc(), 100, 20), kWave);
+}
+
+TEST_F(WaveformPainterTest, WhatLiesAboveFullScaleIsShaded) {
+  // The shade of a white and of a black background.
+  EXPECT_EQ(AboveFullScaleColour(0x00FFFFFF), 0x00BDC5FBu);
+  EXPECT_EQ(AboveFullScaleColour(0), 0x0000083Eu);
+  const COLORREF saved = g_Colors.BackGround;
+  g_Colors.BackGround = RGB(200, 220, 240);
+  const COLORREF shade = AboveFullScaleColour(g_Colors.BackGround);
+  ProjektInfo* p = Make(100, false, [](LONGLONG) { return 0.0f; });
+  ASSERT_NE(p, nullptr);
+  struct Case {
+    float top;
+    LONG shadedRows;
+  } cases[] = {{65536.0f, 20}, {32767.0f, 0}};
+  for (const Case& k : cases) {
+    gditest::DibDC c(100, 80);
+    c.Fill(0xFFFFFF);
+    DisplayInfo di = Lane(0, 10, 100, 60, 0, 100);
+    di.di_TopValue = k.top;
+    ShadeAboveFullScale(p, &di, c.dc());
+    LONG rows = 0;
+    for (int y = 0; y < 80; ++y) rows += GetPixel(c.dc(), 50, y) == shade;
+    EXPECT_EQ(rows, k.shadedRows) << k.top;
+    if (k.shadedRows) {
+      EXPECT_EQ(GetPixel(c.dc(), 50, 10), shade);
+      EXPECT_EQ(GetPixel(c.dc(), 99, 29), shade);
+      EXPECT_NE(GetPixel(c.dc(), 50, 30), shade);
+      EXPECT_NE(GetPixel(c.dc(), 50, 9), shade);
+    }
+  }
+  g_Colors.BackGround = saved;
+}
+
+TEST_F(WaveformPainterTest, TheScannerFoldsEverySampleOrTheFirstOfEachPair) {
+  ProjektInfo* p = Make(8, true, [](LONGLONG i) { return i % 2 ? -9000.0f : static_cast<float>(100 * (i + 1)); });
+  ASSERT_NE(p, nullptr);
+  SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+  struct Case {
+    bool pairs;
+    LONGLONG count;
+    float min, max;
+  } cases[] = {{false, 6, -9000.0f, 500.0f}, {true, 6, 0.0f, 500.0f}, {true, 5, 0.0f, 500.0f}, {true, 1, 0.0f, 100.0f}};
+  for (const Case& k : cases) {
+    VPointer* r = CreatePointer(si, 0, 0, __FILE__, __LINE__, 0);
+    ASSERT_NE(r, nullptr);
+    g_ScanMin = g_ScanMax = 0.0f;
+    ScanMinMax(r, k.count, k.pairs);
+    FreeVPointer(r, __FILE__, __LINE__);
+    EXPECT_FLOAT_EQ(g_ScanMin, k.min) << k.pairs << " " << k.count;
+    EXPECT_FLOAT_EQ(g_ScanMax, k.max) << k.pairs << " " << k.count;
+  }
 }
 
 }  // namespace
