@@ -2,20 +2,28 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/gdi/GdiObjects.h"
+#include "host/gdi/PensAndBrushes.h"
+#include "host/gdi/Shapes.h"
 #include "host/user/DropFiles.h"
 #include "host/user/Input.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/MediaOpen.h"
 #include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/TimeEditWindows.h"
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/Synchronisation.h"
+#include "trelvo/settings/Colors.h"
+#include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 
@@ -74,14 +82,297 @@ LRESULT CVex4View::OnAfterCreate(WPARAM wParam, LPARAM) {
   return 0;
 }
 
+namespace {
+
+LONG CountTracks(const ProjektInfo* p) {
+  LONG n = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(const_cast<ListHeader*>(&p->pi_Channels)); t; t = NextEntry(t)) ++n;
+  return n;
+}
+
+bool IsVip(const ProjektInfo* p) { return p->pi_Type == PROJECT_VIP; }
+bool ShowsHeaders(const ProjektInfo* p) { return IsVip(p) && (DrawModeFlags(p) & DMF_HEADERS); }
+bool ShowsVideo(const ProjektInfo* p) { return IsVip(p) && (p->pi_VideoFlags & (PVF_SHOWN | PVF_SHOWN_2)); }
+
+// Busses while the project minimises them, and tracks minimised by the
+// user, are drawn at the skin's minimum track height.
+bool IsMinimisedRow(const ProjektInfo* p, SampleInfo* t, LONG d) {
+  if (t->si_Displays[d].di_Minimized) return true;
+  return p->pi_MinimizeBusses && IsBusTrack(t);
+}
+
+constexpr LONG kVideoNarrow = 51;     // below: one video area and a thumbnail area
+constexpr LONG kVideoWide = 199;      // above: two areas of half the width
+constexpr LONG kVideoAreaWidth = 85;  // the narrow strip's video area
+constexpr LONG kPanFaderOffset = 20;  // the panorama fader sits below the volume fader
+
+// The controls of the project strip above the track headers, with their
+// tool-tip texts (0: none).
+struct ProjectControl {
+  LONG element;
+  UINT tip;
+};
+const ProjectControl kProjectControls[] = {
+    {SKIN_LOADSTATUS1_BUTTON, 647}, {SKIN_LOADSTATUS1_BUTTON + 1, 647}, {SKIN_LOADSTATUS1_BUTTON + 2, 647},
+    {SKIN_LOADSTATUS1_BUTTON + 3, 647}, {SKIN_LOADZOOM1_BUTTON, 648}, {SKIN_LOADZOOM1_BUTTON + 1, 648},
+    {SKIN_LOADZOOM1_BUTTON + 2, 648}, {SKIN_LOADZOOM1_BUTTON + 3, 648}, {SKIN_MULTICARD_BUTTON, 642},
+    {SKIN_MARKERS_BUTTON, 588}, {SKIN_GRID_BUTTON, 589}, {SKIN_GLOBALMUTE_BUTTON, 894},
+    {SKIN_GLOBALSOLO_BUTTON, 895}, {SKIN_GLOBALMIXFX_BUTTON, 0}, {SKIN_HIDE_BUSSES, 896},
+    {SKIN_LOCKMARKERS_BUTTON, 649},
+};
+
+// The header controls of a track: element and tool-tip text per slot.
+struct TrackControl {
+  int slot;
+  LONG element;
+  UINT tip;
+};
+const TrackControl kTrackControls[] = {
+    {TC_PROPERTIES, SKIN_TRACKINFO_BUTTON, 635}, {TC_MUTE, SKIN_MUTE_BUTTON, 640},
+    {TC_SOLO, SKIN_SOLO_BUTTON, 636},           {TC_RECORD, SKIN_RECORD_BUTTON, 641},
+    {TC_LOCK, SKIN_LOCK_BUTTON, 637},           {TC_VOLUME_CURVE, SKIN_VOLUMECURVES_BUTTON, 638},
+    {TC_PAN_CURVE, SKIN_PANCURVES_BUTTON, 639}, {TC_INPUT, SKIN_RECORDDEVICE_BUTTON, 1082},
+    {TC_OUTPUT, SKIN_PLAYDEVICE_BUTTON, 1083},  {TC_MENU, SKIN_TRACKTYPE_BUTTON, 1081},
+};
+
+void SetFader(HeaderButton* fader, LONG minimum, LONG maximum, LONG step, LONG page, LONG value) {
+  fader->hb_Minimum = minimum;
+  fader->hb_Maximum = maximum;
+  fader->hb_Step = step;
+  fader->hb_Page = page;
+  fader->hb_Value = std::clamp(value, minimum, maximum);
+}
+
+}  // namespace
+
+LONG InnerTrackHeight(const ProjektInfo* project, LONG rowHeight) {
+  return InnerTrackHeight(rowHeight, project && (DrawModeFlags(project) & DMF_WIDE_GAPS));
+}
+
+bool IsInVideoStrip(const ProjektInfo* project, LONG x, LONG y) {
+  const CVex4View* view = project ? GetProjectView(project) : nullptr;
+  if (!view) return false;
+  for (int i = 0; i < 3; ++i) {
+    const RECT& r = view->VideoRect(i);
+    if (r.top != r.bottom && x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) return true;
+  }
+  return false;
+}
+
+void CVex4View::ClearLayoutControls() {
+  m_tipRegions.clear();
+  m_projectButtons.clear();
+  m_trackHeaders.clear();
+  for (DisplayControls& c : m_displayControls) c = DisplayControls{};
+  for (HeaderButton& b : m_channelButtons) b = HeaderButton{};
+}
+
+// Registers a present control's rectangle; the control keeps the region's
+// identifier (from 1).
+void CVex4View::AddTipRegion(HeaderButton* control, UINT textId, LONG index) {
+  if (!textId || control->hb_Element == 0 || control->hb_Height <= 0) return;
+  m_tipRegions.push_back(ViewTipRegion{
+      RECT{control->hb_X, control->hb_Y, control->hb_X + control->hb_Width, control->hb_Y + control->hb_Height},
+      textId, index});
+  control->hb_TipId = static_cast<LONG>(m_tipRegions.size());
+}
+
+// The strip takes the top of the client area when the window is tall
+// enough; `area` is what is left for the displays.
+void CVex4View::LayoutVideoStrip(const ProjektInfo* project, RECT* area) {
+  const LONG height = g_Settings.VideoHeight;
+  m_videoStrip = RECT{m_client.left, m_client.top, m_client.right, m_client.top};
+  for (RECT& r : m_videoRects) r = RECT{m_client.left, m_client.top, m_client.left, m_client.top};
+  if (!ShowsVideo(project) || m_client.bottom - m_client.top <= height + 100) return;
+  m_videoStrip.bottom = m_client.top + height;
+  area->top = m_videoStrip.bottom + kVideoStripGap;
+  const LONG l = m_client.left, t = m_videoStrip.top, b = m_videoStrip.bottom;
+  if (height < kVideoNarrow) {
+    m_videoRects[0] = RECT{l, t, l + kVideoAreaWidth, b};
+    m_videoRects[1] = RECT{l + kVideoAreaWidth + 1, t, l + 2 * kVideoAreaWidth, b};
+  } else if (height > kVideoWide) {
+    const LONG half = l + (m_client.right - l) / 2;
+    m_videoRects[0] = RECT{l, t, half, b};
+    m_videoRects[1] = RECT{half, t, m_client.right, b};
+  } else {
+    m_videoRects[0] = RECT{l, t, l + 2 * kVideoAreaWidth, b};
+  }
+}
+
+// One display takes the area whole, two split it into upper and lower
+// halves, three put display 1 above and displays 2 and 3 side by side
+// below. Each display lies below its ruler.
+void CVex4View::LayoutDisplays(const ProjektInfo* project, const RECT& area) {
+  m_layout = DisplayLayout{};
+  m_layout.count = std::clamp<LONG>(project->pi_Displays, 1, 3);
+  const LONG mid = area.top + (area.bottom - area.top) / 2;
+  const LONG half = area.left + (area.right - area.left) / 2;
+  RECT* d = m_layout.displays;
+  switch (m_layout.count) {
+    case 1: d[0] = area; break;
+    case 2:
+      d[0] = RECT{area.left, area.top, area.right, mid};
+      d[1] = RECT{area.left, mid, area.right, area.bottom};
+      break;
+    default:
+      d[0] = RECT{area.left, area.top, area.right, mid};
+      d[1] = RECT{area.left, mid, half, area.bottom};
+      d[2] = RECT{half, mid, area.right, area.bottom};
+      break;
+  }
+  for (LONG i = 0; i < m_layout.count; ++i) d[i].top = std::min(d[i].bottom, d[i].top + m_rulerHeight);
+  m_headerWidth = 0;
+  if (ShowsHeaders(project)) {
+    m_headerWidth = GetSkinPartSpan(SKIN_TRACK_TILE, 0, 0);
+    d[0].left = std::min(d[0].right, m_client.left + m_headerWidth);
+  }
+}
+
+// The rows of the visible tracks of every display. Returns false when a
+// display shows no track: the layout ends there.
+bool CVex4View::LayoutTrackRows(ProjektInfo* project) {
+  const LONG tracks = CountTracks(project);
+  const LONG minimum = GetMinimizedTrackHeight();
+  for (LONG d = 0; d < m_layout.count; ++d) {
+    LONG& first = project->pi_VisibleStartChannels[d];
+    LONG& end = project->pi_VisibleEndChannels[d];
+    // A range outside the track list (tracks went away) shows them all.
+    if (first < 0 || first >= tracks || end > tracks || end < first) {
+      first = 0;
+      end = tracks;
+    }
+    const LONG visible = end - first;
+    if (visible <= 0) return false;
+    const RECT& r = m_layout.displays[d];
+    const LONG height = std::max<LONG>(0, r.bottom - r.top - m_rulerHeight);
+    LONG row = height / visible;
+    // The minimised rows first; the others share what they leave when that
+    // is more than the minimum.
+    LONG minimised = 0;
+    LONG index = 0;
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++index)
+      if (index >= first && index < end && IsMinimisedRow(project, t, d)) ++minimised;
+    LONG shared = row;
+    bool minimise = false;
+    if (minimum > 0 && minimised > 0 && minimised < visible) {
+      shared = (height - minimised * minimum) / (visible - minimised);
+      minimise = shared > minimum;
+      if (!minimise) shared = row;
+    }
+    LONG y = r.top;
+    index = 0;
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++index) {
+      if (index < first || index >= end) continue;
+      LONG rowHeight = minimise && IsMinimisedRow(project, t, d) ? minimum : shared;
+      // The last visible track takes what the division left over.
+      if (index == end - 1) rowHeight = std::max<LONG>(0, r.top + height - y);
+      DisplayInfo& di = t->si_Displays[d];
+      di.di_Left = r.left;
+      di.di_Top = y;
+      di.di_Width = r.right - r.left;
+      di.di_Height = InnerTrackHeight(project, rowHeight);
+      di.di_DisplayIndex = d;
+      y += rowHeight;
+    }
+  }
+  return true;
+}
+
+// The project buttons above the header column and the header controls of
+// every track that display 1 shows, each registered with its tool-tip text.
+void CVex4View::LayoutHeaderControls(ProjektInfo* project) {
+  const RECT& d0 = m_layout.displays[0];
+  const LONG stripTop = d0.top - m_rulerHeight;
+  for (const ProjectControl& c : kProjectControls) {
+    HeaderButton b{};
+    PlaceTrackButton(&b, c.element, m_client.left, stripTop, -1);
+    m_projectButtons.push_back(b);
+    AddTipRegion(&b, c.tip, -1);
+  }
+  const SkinElement* numberField = GetSkinElement(SKIN_PEAKMETER_SCALE, 0);
+  const LONG first = project->pi_VisibleStartChannels[0], end = project->pi_VisibleEndChannels[0];
+  LONG index = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++index) {
+    if (index < first || index >= end) continue;
+    const DisplayInfo& di = t->si_Displays[0];
+    // The row reaches to the next track's top: the drawn height plus the gap.
+    const LONG top = di.di_Top;
+    const LONG bottom = index == end - 1 ? d0.bottom - m_rulerHeight : NextEntry(t)->si_Displays[0].di_Top;
+    TrackHeaderControls h{};
+    h.th_Track = t;
+    h.th_Index = index;
+    for (const TrackControl& c : kTrackControls) {
+      PlaceTrackButton(&h.th_Controls[c.slot], c.element, m_client.left, top, bottom);
+      AddTipRegion(&h.th_Controls[c.slot], c.tip, index);
+    }
+    HeaderButton& volume = h.th_Controls[TC_VOLUME];
+    PlaceTrackButton(&volume, SKIN_VOLUME_FADER, m_client.left, top, bottom);
+    SetFader(&volume, -32768, 98303, 10, 1000, t->si_Volume);
+    PlaceTrackButton(&h.th_Controls[TC_VOLUME_VALUE], SKIN_VOLUME_FADERVALUE, m_client.left, top, bottom);
+    AddTipRegion(&volume, 644, index);
+    HeaderButton& pan = h.th_Controls[TC_PAN];
+    PlaceTrackButton(&pan, SKIN_PAN_FADER, m_client.left, top + kPanFaderOffset, bottom);
+    SetFader(&pan, 0, 32767, 10, 1000, t->si_Pan);
+    PlaceTrackButton(&h.th_Controls[TC_PAN_VALUE], SKIN_PAN_FADERVALUE, m_client.left, top + kPanFaderOffset, bottom);
+    AddTipRegion(&pan, 645, index);
+    if (numberField && bottom - top >= numberField->se_Position.bottom) {
+      PlaceTrackButton(&h.th_Controls[TC_NUMBER_UPPER], SKIN_PEAKMETER_UPPER, m_client.left, top, bottom);
+      PlaceTrackButton(&h.th_Controls[TC_NUMBER_LOWER], SKIN_PEAKMETER_LOWER, m_client.left, top, bottom);
+    }
+    m_trackHeaders.push_back(h);
+  }
+}
+
+// Per display: zoom buttons and scale areas at the lower right corner,
+// the ruler above the display and the vertical scale along its right edge;
+// the channel buttons of wave projects at display 1's lower left.
+void CVex4View::LayoutDisplayControls(const ProjektInfo* project) {
+  static const LONG kZoom[4] = {SKIN_VZOOMIN_BUTTON, SKIN_VZOOMOUT_BUTTON, SKIN_HZOOMIN_BUTTON, SKIN_HZOOMOUT_BUTTON};
+  static const LONG kScales[2] = {SKIN_HZOOMMENU_BUTTON, SKIN_VZOOMMENU_BUTTON};
+  for (LONG d = 0; d < m_layout.count; ++d) {
+    const RECT& r = m_layout.displays[d];
+    DisplayControls& c = m_displayControls[d];
+    for (int i = 0; i < 4; ++i) PlaceTrackButton(&c.dc_Zoom[i], kZoom[i], r.right, r.bottom, -1);
+    for (int i = 0; i < 2; ++i) PlaceTrackButton(&c.dc_Scales[i], kScales[i], r.right, r.bottom, -1);
+    c.dc_Ruler = RECT{r.left, r.top - m_rulerHeight, r.right, r.top};
+    RECT scaleTop;
+    GetSkinElementRect(SKIN_VZOOMMENU_BUTTON, &scaleTop, r.right, r.bottom, 0);
+    const LONG width = GetSkinPartSpan(SKIN_VZOOMIN_BUTTON, 0, 0);
+    c.dc_VerticalScale = RECT{r.right - width, r.top, r.right, std::max(r.top, scaleTop.top)};
+    LayoutTimeEditWindows(this, const_cast<ProjektInfo*>(project), d, r);
+  }
+  if (project->pi_Type == PROJECT_WAVE || (project->pi_Status & PS_STANDS_FOR_WAVE)) {
+    const RECT& d0 = m_layout.displays[0];
+    PlaceTrackButton(&m_channelButtons[0], SKIN_BYPASS_LEFT, d0.left, d0.bottom, -1);
+    PlaceTrackButton(&m_channelButtons[1], SKIN_BYPASS_RIGHT, d0.left, d0.bottom, -1);
+  }
+}
+
+// The time edit windows are children of the view: its drawing leaves them
+// alone.
+BOOL CVex4View::PreCreateWindow(CREATESTRUCT& cs) {
+  cs.style |= WS_CLIPCHILDREN;
+  return CView::PreCreateWindow(cs);
+}
+
 void CVex4View::LayoutProjectView() {
   DragAcceptFiles(TRUE);
   ProjektInfo* project = GetProject();
-  if (!project) return;
+  if (!project || CountTracks(project) == 0) return;
+  ClearLayoutControls();
   CRect client;
   GetClientRect(&client);
-  m_layout = ComputeDisplayLayout(client, project->pi_Displays, 0);
-  LayoutProjectDisplays(project, m_layout);
+  m_client = client;
+  if (DrawModeFlags(project) & DMF_VERTICAL) {
+    m_client = RECT{client.top + kVerticalTracksInset, client.left, client.bottom, client.right};
+  }
+  m_rulerHeight = GetSkinPartHeight(SKIN_TOP_MARKERTILE, 0, 0);
+  RECT area = m_client;
+  LayoutVideoStrip(project, &area);
+  LayoutDisplays(project, area);
+  if (!LayoutTrackRows(project)) return;
+  if (ShowsHeaders(project)) LayoutHeaderControls(project);
+  LayoutDisplayControls(project);
 }
 
 void CVex4View::OnDraw(CDC* pDC) {
@@ -90,17 +381,62 @@ void CVex4View::OnDraw(CDC* pDC) {
   // The undo project's window is kept out of the way.
   if (strcasecmp(project->pi_Name, "Undo") == 0) GetParentFrame()->ShowWindow(SW_MINIMIZE);
   LayoutProjectView();
+  // The header column's background, below the video strip; the displays
+  // paint themselves.
+  if (m_headerWidth > 0) {
+    HBRUSH brush = CreateSolidBrush(g_Colors.DlgBackGround);
+    const LONG top = m_layout.displays[0].top - m_rulerHeight;
+    RECT column{m_client.left, top, m_layout.displays[0].left, m_client.bottom};
+    if (brush) {
+      FillRect(pDC->m_hDC, &column, brush);
+      DeleteObject(brush);
+    }
+  }
   m_lanesDrawn = DrawProject(project, pDC->m_hDC, m_layout);
+  // The title follows the project's name (set only when it changed, so the
+  // paint does not make the frame paint again).
+  if (CDocument* doc = GetDocument(); doc && doc->GetTitle() != project->pi_Name) doc->SetTitle(project->pi_Name);
+  if (IsRecordingRunning()) project->pi_RecordingDrawn = 1;
 }
+
+BOOL CVex4View::OnPreparePrinting(CPrintInfo* pInfo) { return DoPreparePrinting(pInfo); }
+
+void CVex4View::OnBeginPrinting(CDC*, CPrintInfo*) {}
+
+// A page shows the window as on screen, moved to the page's printable area.
+void CVex4View::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
+  if (!pDC) return;
+  if (pInfo) pDC->SetWindowOrg(pInfo->m_rectDraw.left, -pInfo->m_rectDraw.top);
+  OnDraw(pDC);
+}
+
+void CVex4View::OnEndPrinting(CDC*, CPrintInfo*) {}
 
 void CVex4View::OnSize(UINT nType, int cx, int cy) {
   CView::OnSize(nType, cx, cy);
   LayoutProjectView();
 }
 
-BOOL CVex4View::OnEraseBkgnd(CDC*) {
-  // The drawing covers the whole client area itself.
+// Only the video strip's band is painted here; everything else is painted
+// by the drawing, so the window never flickers.
+BOOL CVex4View::OnEraseBkgnd(CDC* pDC) {
   LayoutProjectView();
+  ProjektInfo* project = GetProject();
+  if (!project || !pDC || m_videoStrip.top == m_videoStrip.bottom) return TRUE;
+  const COLORREF colour = g_Settings.VideoBackground;
+  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  HBRUSH brush = CreateSolidBrush(colour);
+  if (pen && brush) {
+    HGDIOBJ oldPen = SelectObject(pDC->m_hDC, pen);
+    HGDIOBJ oldBrush = SelectObject(pDC->m_hDC, brush);
+    CRect client;
+    GetClientRect(&client);
+    Rectangle(pDC->m_hDC, client.left, m_videoStrip.top, client.right, m_videoStrip.bottom + kVideoStripGap);
+    SelectObject(pDC->m_hDC, oldPen);
+    SelectObject(pDC->m_hDC, oldBrush);
+  }
+  if (pen) DeleteObject(pen);
+  if (brush) DeleteObject(brush);
   return TRUE;
 }
 

@@ -6,6 +6,7 @@
 
 #include "trelvo/app/SmpteEdit.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/skin/ArrangementSkin.h"
 #include "trelvo/store/ProjektInfo.h"
 
 namespace {
@@ -48,6 +49,19 @@ DWORD FieldFlags(LONG kind) { return SEF_NO_BUTTON | (kind == kLengthField ? DWO
 
 }  // namespace
 
+int TimeEditElementWidth() { return static_cast<int>(GetSkinPartSpan(SKIN_TIME_EDIT, 0, 0)); }
+int TimeEditElementHeight() { return static_cast<int>(GetSkinPartHeight(SKIN_TIME_EDIT, 0, 0)); }
+int TimeEditElementLeft() {
+  RECT r;
+  GetSkinElementRect(SKIN_TIME_EDIT, &r, 0, 0, 0);
+  return static_cast<int>(r.left);
+}
+int TimeEditElementTop() {
+  RECT r;
+  GetSkinElementRect(SKIN_TIME_EDIT, &r, 0, 0, 0);
+  return static_cast<int>(r.top);
+}
+
 LONG TimeEditWindowCount(LONG display) {
   if (display < 0 || display >= kTimeEditDisplays) return 0;
   return std::clamp<LONG>(g_Settings.TimeDisplayRows[display], 0, kMaxTimeEditWindows);
@@ -70,9 +84,9 @@ int LayoutTimeEditWindows(CWnd* view, ProjektInfo* project, LONG display, const 
   int shown = 0;
   for (LONG i = 0; i < kMaxTimeEditWindows; ++i) {
     CTimeEditWindow*& w = edits->windows[display][i];
-    const LONG left = displayRect.left + kTimeEditLeft + i * (kTimeEditElementWidth + kTimeEditGap);
-    const CRect place(left, displayRect.top + kTimeEditTop, left + kTimeEditElementWidth,
-                      displayRect.top + kTimeEditTop + kTimeEditElementHeight);
+    const LONG left = displayRect.left + TimeEditElementLeft() + i * (TimeEditElementWidth() + kTimeEditGap);
+    const CRect place(left, displayRect.top + TimeEditElementTop(), left + TimeEditElementWidth(),
+                      displayRect.top + TimeEditElementTop() + TimeEditElementHeight());
     const bool visible = i < count && place.right <= displayRect.right;
     if (!visible) {
       if (w && w->IsWindowVisible()) w->ShowWindow(SW_HIDE);

@@ -8,12 +8,12 @@
 struct ProjektInfo;
 class CSmpteEdit;
 
-// The size of skin element 69, the time edit window.
-constexpr int kTimeEditElementWidth = 72;
-constexpr int kTimeEditElementHeight = 16;
-// Where the first window sits inside its display.
-constexpr int kTimeEditLeft = 4;
-constexpr int kTimeEditTop = 2;
+// The time edit window's skin element: its size, and where the first
+// window sits inside its display (from the display's top left).
+int TimeEditElementWidth();
+int TimeEditElementHeight();
+int TimeEditElementLeft();
+int TimeEditElementTop();
 // The room between two windows.
 constexpr int kTimeEditGap = 10;
 constexpr int kMaxTimeEditWindows = 5;

@@ -15,6 +15,7 @@ struct DisplayInfo {
   LONG di_LastSample;
   LONG di_DisplayIndex;
   LONG di_Flags;
+  LONG di_Minimized;  // -1 while the track is shown minimised, else 0
 };
 
 // The current range of a project: start and end in samples (equal: the

@@ -4,6 +4,8 @@
 
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectView.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectList.h"
@@ -38,7 +40,36 @@ void RedrawProject(ProjektInfo* project) { Invalidate(project); }
 
 void DrawObjectSelection(ProjektInfo* project) { Invalidate(project); }
 
-void UpdateProjectViews(ProjektInfo* project, DWORD) { Invalidate(project); }
+void UpdateProjectViews(ProjektInfo* project, DWORD flags) {
+  if (!project || !project->pi_Window || !IsWindow(project->pi_Window)) return;
+  HWND frame = project->pi_Window;
+  CVex4View* view = project->pi_Type == PROJECT_VIP ? GetProjectView(project) : nullptr;
+  if (view && !view->m_hWnd) view = nullptr;
+  if ((flags & PV_VIEW) && (flags & PV_TRACKS)) {
+    if (!view) {
+      RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+      return;
+    }
+    // From display 1's left and top edges to the client's right and bottom.
+    RECT client;
+    GetClientRect(view->m_hWnd, &client);
+    const RECT& d0 = view->Layout().displays[0];
+    RECT tracks{d0.left, d0.top, client.right, client.bottom};
+    InvalidateRect(view->m_hWnd, &tracks, TRUE);
+  } else if ((flags & PV_VIEW) && (flags & PV_HEADERS)) {
+    if (!view) return;
+    RECT client;
+    GetClientRect(view->m_hWnd, &client);
+    RECT headers{client.left, client.top, view->Layout().displays[0].left, client.bottom};
+    InvalidateRect(view->m_hWnd, &headers, TRUE);
+  } else if (flags & PV_VIEW) {
+    RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  } else if (flags & PV_TRACKS) {
+    RedrawProject(project);
+  } else {
+    RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  }
+}
 
 void MarkTrackChanged(ProjektInfo*, SampleInfo* track) {
   if (track) gChangedTracks.insert(track);

@@ -10,18 +10,22 @@ struct PlayListEntry;
 struct ProjektInfo;
 struct SampleInfo;
 
-// UpdateProjectViews flags.
+// UpdateProjectViews flags: PV_VIEW alone invalidates and erases the whole
+// window; with PV_TRACKS only the track area (of a VIP with a view), with
+// PV_HEADERS only the header column. PV_TRACKS alone redraws the project
+// at once; 0 repaints the whole window at once.
 enum : DWORD {
   PV_VIEW = 0x1,
   PV_TRACKS = 0x2,
-  PV_RULERS = 0x4,
+  PV_HEADERS = 0x4,
 };
 
 // The whole project window is drawn again.
 void RedrawProject(ProjektInfo* project);
 // The selection frames are drawn again.
 void DrawObjectSelection(ProjektInfo* project);
-// The windows of the project are invalidated (flags 0 means all parts).
+// Invalidates or redraws the windows of a project (a no-op without a
+// project or its window).
 void UpdateProjectViews(ProjektInfo* project, DWORD flags);
 
 // Changed marks of tracks: set by operations that touch tracks, consumed by

@@ -83,6 +83,7 @@ struct ProgramSettings {
   LONG RecordMode;
   double VideoSpeedFactor;
   LONG VideoFrameRate;
+  COLORREF VideoBackground;  // the band of the video strip
   LONG RangeManagerDefaults[2];
   LONG ObjectMoveTimes[5];
   LONG CrossfadeCurveWords[2];

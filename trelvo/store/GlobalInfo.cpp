@@ -118,6 +118,7 @@ void SetDefaultNumbers() {
   s.RecordMode = 3;
   s.VideoSpeedFactor = 1.0;
   s.VideoFrameRate = 24;
+  s.VideoBackground = RGB(192, 192, 192);
   s.RangeManagerDefaults[0] = -30;
   s.RangeManagerDefaults[1] = 500;
   const LONG moveTimes[5] = {100, 100, 100, 200, 50};

@@ -121,7 +121,13 @@ struct ProjektInfo : ListNode {
   LONG pi_PlayDeviceMode;  // VIPs: 1 a single card, 2 several cards
   LONG pi_UndoState;       // wave projects: 0 none, 1 undone, 2 redone, 4 step added
   LONG pi_UndoType;        // an undo copy: the type of its step
+  DWORD pi_VideoFlags;     // VIPs: 0x4 video open, 0x20 and 0x40 video shown in the window
+  LONG pi_MinimizeBusses;  // VIPs: busses are shown at the minimum track height
+  LONG pi_RecordingDrawn;  // the window was drawn while a recording ran
 };
+
+// pi_VideoFlags bits.
+enum : DWORD { PVF_OPEN = 0x4, PVF_SHOWN = 0x20, PVF_SHOWN_2 = 0x40 };
 
 // Parameters of a new project.
 struct ProjectParams {

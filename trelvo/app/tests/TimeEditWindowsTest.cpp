@@ -62,9 +62,9 @@ TEST_F(TimeEditWindowsTest, TheSettingGivesTheCountAndTheElementWidthPlusTenTheS
         EXPECT_TRUE(r.IsRectEmpty()) << c.setting << " " << i;
         continue;
       }
-      const int left = display.left + kTimeEditLeft + i * (kTimeEditElementWidth + kTimeEditGap);
-      EXPECT_EQ(r, CRect(left, display.top + kTimeEditTop, left + kTimeEditElementWidth,
-                         display.top + kTimeEditTop + kTimeEditElementHeight))
+      const int left = display.left + TimeEditElementLeft() + i * (TimeEditElementWidth() + kTimeEditGap);
+      EXPECT_EQ(r, CRect(left, display.top + TimeEditElementTop(), left + TimeEditElementWidth(),
+                         display.top + TimeEditElementTop() + TimeEditElementHeight()))
           << c.setting << " " << i;
     }
   }
@@ -75,9 +75,9 @@ TEST_F(TimeEditWindowsTest, TheSettingGivesTheCountAndTheElementWidthPlusTenTheS
 
 TEST_F(TimeEditWindowsTest, WindowsPastTheRightEdgeAreHiddenUntilThereIsRoom) {
   g_Settings.TimeDisplayRows[0] = 5;
-  const int step = kTimeEditElementWidth + kTimeEditGap;
+  const int step = TimeEditElementWidth() + kTimeEditGap;
   // Room for two windows and one pixel short of the third.
-  CRect display(0, 20, kTimeEditLeft + 2 * step + kTimeEditElementWidth - 1, 120);
+  CRect display(0, 20, TimeEditElementLeft() + 2 * step + TimeEditElementWidth() - 1, 120);
   EXPECT_EQ(LayoutTimeEditWindows(&view_, project_.get(), 0, display), 2);
   EXPECT_FALSE(Place(0, 1).IsRectEmpty());
   EXPECT_TRUE(Place(0, 2).IsRectEmpty());
@@ -87,7 +87,7 @@ TEST_F(TimeEditWindowsTest, WindowsPastTheRightEdgeAreHiddenUntilThereIsRoom) {
   display.right = 700;
   EXPECT_EQ(LayoutTimeEditWindows(&view_, project_.get(), 0, display), 5);
   // Narrower than one window: none.
-  display.right = kTimeEditLeft + kTimeEditElementWidth - 1;
+  display.right = TimeEditElementLeft() + TimeEditElementWidth() - 1;
   EXPECT_EQ(LayoutTimeEditWindows(&view_, project_.get(), 0, display), 0);
 }
 
