@@ -205,6 +205,10 @@ void CVex4View::LayoutVideoStrip(const ProjektInfo* project, RECT* area) {
 void CVex4View::LayoutDisplays(const ProjektInfo* project, const RECT& area) {
   m_layout = DisplayLayout{};
   m_layout.count = std::clamp<LONG>(project->pi_Displays, 1, 3);
+  // The drawing turns the rectangles back into window pixels from the
+  // window's own client rectangle.
+  GetClientRect(&m_layout.client);
+  m_layout.vertical = (DrawModeFlags(project) & DMF_VERTICAL) != 0;
   const LONG mid = area.top + (area.bottom - area.top) / 2;
   const LONG half = area.left + (area.right - area.left) / 2;
   RECT* d = m_layout.displays;
@@ -226,6 +230,7 @@ void CVex4View::LayoutDisplays(const ProjektInfo* project, const RECT& area) {
     m_headerWidth = GetSkinPartSpan(SKIN_TRACK_TILE, 0, 0);
     d[0].left = std::min(d[0].right, m_client.left + m_headerWidth);
   }
+  m_layout.headerWidth = m_headerWidth;
 }
 
 // The rows of the visible tracks of every display. Returns false when a

@@ -13,6 +13,8 @@
 #include "host/gdi/Shapes.h"
 #include "host/gdi/Text.h"
 #include "host/user/Window.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectView.h"
 #include "trelvo/app/TimeFormats.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ObjectDrawing.h"
@@ -436,13 +438,25 @@ int DrawScrollBars(ProjektInfo* project, HDC dc, const DisplayLayout& given) {
   return bars;
 }
 
+// The layout of the project's window: its view's own (header column, video
+// strip, minimised rows), or the displays of the plain client area when the
+// window has no view.
+static DisplayLayout WindowLayout(ProjektInfo* project) {
+  if (CVex4View* view = GetProjectView(project)) {
+    view->LayoutProjectView();
+    return view->Layout();
+  }
+  RECT client{};
+  GetClientRect(project->pi_Window, &client);
+  const DisplayLayout layout = ComputeDisplayLayout(client, project->pi_Displays, 0, IsVerticalLayout(project));
+  LayoutProjectDisplays(project, layout);
+  return layout;
+}
+
 int RedrawScrollBars(ProjektInfo* project) {
   WindowDC own(project);
   if (!own.dc()) return 0;
-  RECT client{};
-  GetClientRect(project->pi_Window, &client);
-  return DrawScrollBars(project, own.dc(),
-                        ComputeDisplayLayout(client, project->pi_Displays, 0, IsVerticalLayout(project)));
+  return DrawScrollBars(project, own.dc(), WindowLayout(project));
 }
 
 void DrawDottedVLine(HDC dc, LONG x, LONG yFrom, LONG yTo) {
@@ -515,11 +529,7 @@ int RedrawProject(ProjektInfo* project, HDC dc, bool tracksOnly) {
   WindowDC own(passed ? nullptr : project);
   if (!dc) dc = own.dc();
   if (!dc) return 0;
-  RECT client{};
-  GetClientRect(project->pi_Window, &client);
-  const DisplayLayout layout =
-      ComputeDisplayLayout(client, project->pi_Displays, 0, IsVerticalLayout(project));
-  LayoutProjectDisplays(project, layout);
+  const DisplayLayout layout = WindowLayout(project);
   if (!tracksOnly) return DrawProject(project, dc, layout);
   int lanes = 0;
   for (LONG d = 0; d < layout.count; ++d) {
