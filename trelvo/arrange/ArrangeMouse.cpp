@@ -6,6 +6,8 @@
 #include "host/kernel/Time.h"
 #include "host/user/Input.h"
 #include "trelvo/app/CurrentTrack.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectView.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
@@ -246,7 +248,21 @@ DisplayInfo* TrackDisplayAt(ProjektInfo* project, LONG x, LONG y, SampleInfo** t
 }
 
 // The layout has no header column yet.
-LONG TrackHeaderAt(ProjektInfo*, LONG, LONG) { return -1; }
+LONG TrackHeaderAt(ProjektInfo* project, LONG x, LONG y) {
+  const CVex4View* view = project ? GetProjectView(project) : nullptr;
+  if (!view) return -1;
+  const DisplayLayout& layout = view->Layout();
+  const RECT& first = layout.displays[0];
+  if (layout.headerWidth <= 0 || x < first.left - layout.headerWidth || x >= first.left) return -1;
+  // A header's row reaches down to the next header's track.
+  const std::vector<TrackHeaderControls>& headers = view->TrackHeaders();
+  for (size_t i = 0; i < headers.size(); ++i) {
+    const LONG top = headers[i].th_Track->si_Displays[0].di_Top;
+    const LONG bottom = i + 1 < headers.size() ? headers[i + 1].th_Track->si_Displays[0].di_Top : first.bottom;
+    if (y >= top && y < bottom) return headers[i].th_Index;
+  }
+  return -1;
+}
 
 LONG RulerAt(ProjektInfo* project, LONG x, LONG y) {
   LONG display = -1;

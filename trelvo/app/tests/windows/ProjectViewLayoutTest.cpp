@@ -19,6 +19,7 @@
 #include "trelvo/app/NewProject.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
+#include "trelvo/arrange/ArrangeMouse.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
@@ -161,6 +162,26 @@ TEST_F(ProjectViewLayoutTest, DisplaysSplitBelowTheirRulersAndDisplayOneStartsRi
     EXPECT_EQ(View(p)->Layout().displays[0].left, 0) << kind;
     EXPECT_EQ(View(p)->HeaderWidth(), 0) << kind;
   }
+}
+
+// The header column answers which track's header lies under a point.
+TEST_F(ProjectViewLayoutTest, TrackHeaderAtFindsTheRowInTheHeaderColumn) {
+  ProjektInfo* vip = Vip(3);
+  ASSERT_NE(vip, nullptr);
+  const LONG header = View(vip)->HeaderWidth();
+  ASSERT_GT(header, 0);
+  for (LONG track = 0; track < 3; ++track) {
+    const DisplayInfo& di = ChannelAt(vip, track)->si_Displays[0];
+    EXPECT_EQ(TrackHeaderAt(vip, header / 2, di.di_Top + 1), track);
+    EXPECT_EQ(TrackHeaderAt(vip, 0, di.di_Top), track);
+  }
+  const LONG y = ChannelAt(vip, 1)->si_Displays[0].di_Top + 1;
+  EXPECT_EQ(TrackHeaderAt(vip, header, y), -1);       // the track itself
+  EXPECT_EQ(TrackHeaderAt(vip, header / 2, 1), -1);   // above the first row
+  // Without headers there is no header column.
+  ProjektInfo* plain = Vip(2, 1, false);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(TrackHeaderAt(plain, 5, ChannelAt(plain, 0)->si_Displays[0].di_Top + 1), -1);
 }
 
 TEST_F(ProjectViewLayoutTest, VerticalTracksLayOutTheExchangedClientShiftedRight) {
