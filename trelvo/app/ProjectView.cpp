@@ -94,13 +94,6 @@ bool IsVip(const ProjektInfo* p) { return p->pi_Type == PROJECT_VIP; }
 bool ShowsHeaders(const ProjektInfo* p) { return IsVip(p) && (DrawModeFlags(p) & DMF_HEADERS); }
 bool ShowsVideo(const ProjektInfo* p) { return IsVip(p) && (p->pi_VideoFlags & (PVF_SHOWN | PVF_SHOWN_2)); }
 
-// Busses while the project minimises them, and tracks minimised by the
-// user, are drawn at the skin's minimum track height.
-bool IsMinimisedRow(const ProjektInfo* p, SampleInfo* t, LONG d) {
-  if (t->si_Displays[d].di_Minimized) return true;
-  return p->pi_MinimizeBusses && IsBusTrack(t);
-}
-
 constexpr LONG kVideoNarrow = 51;     // below: one video area and a thumbnail area
 constexpr LONG kVideoWide = 199;      // above: two areas of half the width
 constexpr LONG kVideoAreaWidth = 85;  // the narrow strip's video area
@@ -233,56 +226,6 @@ void CVex4View::LayoutDisplays(const ProjektInfo* project, const RECT& area) {
   m_layout.headerWidth = m_headerWidth;
 }
 
-// The rows of the visible tracks of every display. Returns false when a
-// display shows no track: the layout ends there.
-bool CVex4View::LayoutTrackRows(ProjektInfo* project) {
-  const LONG tracks = CountTracks(project);
-  const LONG minimum = GetMinimizedTrackHeight();
-  for (LONG d = 0; d < m_layout.count; ++d) {
-    LONG& first = project->pi_VisibleStartChannels[d];
-    LONG& end = project->pi_VisibleEndChannels[d];
-    // A range outside the track list (tracks went away) shows them all.
-    if (first < 0 || first >= tracks || end > tracks || end < first) {
-      first = 0;
-      end = tracks;
-    }
-    const LONG visible = end - first;
-    if (visible <= 0) return false;
-    const RECT& r = m_layout.displays[d];
-    const LONG height = std::max<LONG>(0, r.bottom - r.top - m_rulerHeight);
-    LONG row = height / visible;
-    // The minimised rows first; the others share what they leave when that
-    // is more than the minimum.
-    LONG minimised = 0;
-    LONG index = 0;
-    for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++index)
-      if (index >= first && index < end && IsMinimisedRow(project, t, d)) ++minimised;
-    LONG shared = row;
-    bool minimise = false;
-    if (minimum > 0 && minimised > 0 && minimised < visible) {
-      shared = (height - minimised * minimum) / (visible - minimised);
-      minimise = shared > minimum;
-      if (!minimise) shared = row;
-    }
-    LONG y = r.top;
-    index = 0;
-    for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++index) {
-      if (index < first || index >= end) continue;
-      LONG rowHeight = minimise && IsMinimisedRow(project, t, d) ? minimum : shared;
-      // The last visible track takes what the division left over.
-      if (index == end - 1) rowHeight = std::max<LONG>(0, r.top + height - y);
-      DisplayInfo& di = t->si_Displays[d];
-      di.di_Left = r.left;
-      di.di_Top = y;
-      di.di_Width = r.right - r.left;
-      di.di_Height = InnerTrackHeight(project, rowHeight);
-      di.di_DisplayIndex = d;
-      y += rowHeight;
-    }
-  }
-  return true;
-}
-
 // The project buttons above the header column and the header controls of
 // every track that display 1 shows, each registered with its tool-tip text.
 void CVex4View::LayoutHeaderControls(ProjektInfo* project) {
@@ -375,7 +318,8 @@ void CVex4View::LayoutProjectView() {
   RECT area = m_client;
   LayoutVideoStrip(project, &area);
   LayoutDisplays(project, area);
-  if (!LayoutTrackRows(project)) return;
+  // The rows end the layout when a display shows no track.
+  if (!LayoutTrackRows(project, m_layout, m_rulerHeight)) return;
   if (ShowsHeaders(project)) LayoutHeaderControls(project);
   LayoutDisplayControls(project);
 }

@@ -114,7 +114,6 @@ class CVex4View : public CView {
  private:
   void LayoutVideoStrip(const ProjektInfo* project, RECT* area);
   void LayoutDisplays(const ProjektInfo* project, const RECT& area);
-  bool LayoutTrackRows(ProjektInfo* project);
   void LayoutHeaderControls(ProjektInfo* project);
   void LayoutDisplayControls(const ProjektInfo* project);
   void AddTipRegion(HeaderButton* control, UINT textId, LONG index);

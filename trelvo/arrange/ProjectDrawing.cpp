@@ -20,8 +20,10 @@
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/arrange/WaveformPainter.h"
+#include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/settings/Colors.h"
+#include "trelvo/skin/ArrangementSkin.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -325,35 +327,67 @@ LONG InnerTrackHeight(LONG rowHeight, bool wideGaps) {
   return std::max<LONG>(1, h);
 }
 
-void LayoutProjectDisplays(ProjektInfo* project, const DisplayLayout& given) {
-  if (!project) return;
-  const DisplayLayout layout = OrientedLayout(project, given);
+namespace {
+// Busses while the project minimises them, and tracks minimised by the
+// user, are drawn at the skin's minimum track height.
+bool IsMinimisedRow(const ProjektInfo* p, SampleInfo* t, LONG d) {
+  if (t->si_Displays[d].di_Minimized) return true;
+  return p->pi_MinimizeBusses && IsBusTrack(t);
+}
+}  // namespace
+
+bool LayoutTrackRows(ProjektInfo* project, const DisplayLayout& layout, LONG reserve) {
   const LONG tracks = TrackCount(project);
+  const LONG minimum = GetMinimizedTrackHeight();
+  const bool wideGaps = (DrawModeFlags(project) & DMF_WIDE_GAPS) != 0;
   for (LONG d = 0; d < layout.count; ++d) {
     LONG& first = project->pi_VisibleStartChannels[d];
     LONG& end = project->pi_VisibleEndChannels[d];
-    if (first < 0 || first >= tracks || end <= first || end > tracks) {
+    // A range outside the track list (tracks went away) shows them all.
+    if (first < 0 || first >= tracks || end > tracks || end < first) {
       first = 0;
       end = tracks;
     }
-    const RECT& r = layout.displays[d];
-    const LONG height = std::max<LONG>(0, r.bottom - r.top - kScrollBarHeight);
     const LONG visible = end - first;
-    if (visible <= 0) continue;
+    if (visible <= 0) return false;
+    const RECT& r = layout.displays[d];
+    const LONG height = std::max<LONG>(0, r.bottom - r.top - reserve);
     const LONG row = height / visible;
-    LONG index = 0, y = r.top;
+    // The minimised rows first; the others share what they leave when that
+    // is more than the minimum.
+    LONG minimised = 0;
+    LONG index = 0;
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++index)
+      if (index >= first && index < end && IsMinimisedRow(project, t, d)) ++minimised;
+    LONG shared = row;
+    bool minimise = false;
+    if (minimum > 0 && minimised > 0 && minimised < visible) {
+      shared = (height - minimised * minimum) / (visible - minimised);
+      minimise = shared > minimum;
+      if (!minimise) shared = row;
+    }
+    LONG y = r.top;
+    index = 0;
     for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++index) {
       if (index < first || index >= end) continue;
+      LONG rowHeight = minimise && IsMinimisedRow(project, t, d) ? minimum : shared;
+      // The last visible track takes what the division left over.
+      if (index == end - 1) rowHeight = std::max<LONG>(0, r.top + height - y);
       DisplayInfo& di = t->si_Displays[d];
-      const LONG rowHeight = index == end - 1 ? r.top + height - y : row;
       di.di_Left = r.left;
       di.di_Top = y;
       di.di_Width = r.right - r.left;
-      di.di_Height = InnerTrackHeight(rowHeight, false);
+      di.di_Height = InnerTrackHeight(rowHeight, wideGaps);
       di.di_DisplayIndex = d;
       y += rowHeight;
     }
   }
+  return true;
+}
+
+void LayoutProjectDisplays(ProjektInfo* project, const DisplayLayout& given) {
+  if (!project) return;
+  LayoutTrackRows(project, OrientedLayout(project, given), kScrollBarHeight);
 }
 
 COLORREF TrackBackgroundColour(const ProjektInfo* project) {

@@ -43,10 +43,15 @@ ScrollThumb ComputeScrollThumb(LONG barLeft, LONG barRight, LONG sectionStart, L
 // The drawn height of a track inside its row.
 LONG InnerTrackHeight(LONG rowHeight, bool wideGaps);
 
-// Places every visible track's display record into the layout (rows share
-// the display height; the last takes the remainder) and sets the visible
-// tracks of displays without any to all tracks. The layout is first turned
-// into the project's orientation.
+// Places every visible track's display record into the layout: rows share
+// the display height less `reserve`; busses (while the project minimises
+// them) and minimised tracks get the skin's minimum height when that leaves
+// the others more; the last visible track takes the remainder. A display
+// whose visible tracks lie outside the track list shows them all. Returns
+// false when a display shows no track.
+bool LayoutTrackRows(ProjektInfo* project, const DisplayLayout& layout, LONG reserve);
+// The same for a layout of the plain client area (no view): turned into the
+// project's orientation, with the scroll bar's height reserved.
 void LayoutProjectDisplays(ProjektInfo* project, const DisplayLayout& layout);
 
 // Paints every display of the project into `dc` (client coordinates).
