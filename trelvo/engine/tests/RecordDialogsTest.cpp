@@ -125,7 +125,9 @@ TEST_F(RecordDialogsTest, TheMonitorBoxMonitorsTheWindowInputOrTheArmedTracks) {
   host::test::PushDialogScript(IDD_RECORD_WINDOW, [&](HWND d) {
     ran = true;
     EXPECT_FALSE(IsChecked(d, IDC_REC_MONITOR));
-    Click(d, IDC_REC_MONITOR);
+    // No pump after this click: with the fast clock a pump to idle would
+    // monitor the whole input before the meter is read.
+    host::test::ClickButton(d, IDC_REC_MONITOR);
     EXPECT_TRUE(IsChecked(d, IDC_REC_MONITOR));
     EXPECT_TRUE(IsMonitoringFlagSet());
     AudioInUnit* unit = GetAudioInUnit(0);
