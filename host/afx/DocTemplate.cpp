@@ -61,7 +61,7 @@ CDocument* CDocTemplate::CreateNewDocument() {
   return pDocument;
 }
 
-CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther) {
+CFrameWnd* CDocTemplate::LoadNewFrame(CDocument* pDoc, CFrameWnd* pOther, UINT nIDResource, DWORD style) {
   CCreateContext context;
   context.m_pCurrentFrame = pOther;
   context.m_pCurrentDoc = pDoc;
@@ -75,8 +75,12 @@ CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther) {
     return nullptr;
   }
   // A frame that fails deletes itself.
-  if (!pFrame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &context)) return nullptr;
+  if (!pFrame->LoadFrame(nIDResource, style, nullptr, &context)) return nullptr;
   return pFrame;
+}
+
+CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther) {
+  return LoadNewFrame(pDoc, pOther, m_nIDResource, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE);
 }
 
 void CDocTemplate::InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible) {

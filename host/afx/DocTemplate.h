@@ -37,6 +37,10 @@ class CDocTemplate : public CCmdTarget {
   virtual CDocument* CreateNewDocument();
   // A frame with a view of the document (pOther: the frame it comes from).
   virtual CFrameWnd* CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther);
+  // The frame object of the template's frame class, loaded with a resource
+  // and style of the caller's choice (what CreateNewFrame does with the
+  // template's own); null when it cannot be made or loaded.
+  CFrameWnd* LoadNewFrame(CDocument* pDoc, CFrameWnd* pOther, UINT nIDResource, DWORD style);
   virtual void InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible = TRUE);
   virtual BOOL SaveAllModified();
   virtual void CloseAllDocuments(BOOL bEndSession);

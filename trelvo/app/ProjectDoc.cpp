@@ -84,18 +84,6 @@ CVexMultiDocTemplate::CVexMultiDocTemplate(UINT nIDResource, CRuntimeClass* pDoc
     : CMultiDocTemplate(nIDResource, pDocClass, pFrameClass, pViewClass) {}
 
 CFrameWnd* CVexMultiDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther) {
-  CCreateContext context;
-  context.m_pCurrentFrame = pOther;
-  context.m_pCurrentDoc = pDoc;
-  context.m_pNewViewClass = m_pViewClass;
-  context.m_pNewDocTemplate = this;
-  if (!m_pFrameClass) return nullptr;
-  CObject* object = m_pFrameClass->CreateObject();
-  auto* frame = dynamic_cast<CFrameWnd*>(object);
-  if (!frame) {
-    delete object;
-    return nullptr;
-  }
   // Parameters that are not visible make a minimised window; a virtual
   // project of its own (not one made to show a wave project) has the
   // virtual-project icon.
@@ -105,8 +93,8 @@ CFrameWnd* CVexMultiDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOth
   UINT resource = m_nIDResource;
   if (params && params->pp_Kind == PROJECT_VIP && !(params->pp_CreateFlags & NPF_INTO_VIP))
     resource = kVipWindowResource;
-  // A frame that fails deletes itself.
-  if (!frame->LoadFrame(resource, style, nullptr, &context)) return nullptr;
+  CFrameWnd* frame = LoadNewFrame(pDoc, pOther, resource, style);
+  if (!frame) return nullptr;
   if (auto* doc = dynamic_cast<CVex4Doc*>(pDoc)) doc->m_frame = frame;
   if (gPendingRect.left != -1 || gPendingRect.top != -1 || gPendingRect.right != -1 || gPendingRect.bottom != -1) {
     frame->SetWindowPos(nullptr, gPendingRect.left, gPendingRect.top, gPendingRect.right - gPendingRect.left,

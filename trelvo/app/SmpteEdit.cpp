@@ -625,6 +625,12 @@ void CSmpteEdit::OnLButtonDown(UINT, CPoint point) {
     SelectAll();
     return;
   }
+  BeginFieldDrag(point);
+}
+
+// Puts the caret at the point, selects the field there and starts a
+// vertical drag of its value.
+void CSmpteEdit::BeginFieldDrag(CPoint point) {
   const int at = CharFromPoint(point);
   SetSel(at, at);
   m_wholeSelected = false;
@@ -661,18 +667,7 @@ void CSmpteEdit::OnMouseMove(UINT nFlags, CPoint point) {
     return;
   }
   if ((nFlags & MK_LBUTTON) && m_wholeSelected && m_hasFocus && !OverButton(point)) {
-    const int at = CharFromPoint(point);
-    SetSel(at, at);
-    m_wholeSelected = false;
-    const int index = SelectFieldAtCaret();
-    if (index < 0) return;
-    const std::string text = Text();
-    const Field f = Fields(text)[static_cast<size_t>(index)];
-    m_dragging = true;
-    m_dragField = index;
-    m_dragValue = DigitsValue(text, f.start, f.end);
-    m_dragY = point.y;
-    SetCapture();
+    BeginFieldDrag(point);
   }
 }
 

@@ -104,6 +104,7 @@ class CSmpteEdit : public CEdit {
   void UserChanged();
   void SelectAll();
   int SelectFieldAtCaret();
+  void BeginFieldDrag(CPoint point);
   void SelectField(int index);
   void StepField(LONG delta);
   void SetFieldValue(int index, LONG value);

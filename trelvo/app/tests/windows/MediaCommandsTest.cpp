@@ -15,6 +15,7 @@
 #include "host/user/DropFiles.h"
 #include "host/user/Messages.h"
 #include "host/user/Scripted.h"
+#include "trelvo/app/tests/windows/RamProjectParams.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/MainFrame.h"
@@ -85,17 +86,7 @@ class MediaCommandsTest : public ::testing::Test {
   // A virtual project with a window whose tracks are mono (template 8) or
   // stereo (template 6), laid out.
   ProjektInfo* Vip(const char* name, LONG templateIndex, LONG tracks) {
-    ProjectParams p{};
-    p.pp_Kind = PROJECT_VIP;
-    p.pp_Channels = tracks;
-    p.pp_Rate = 44100;
-    p.pp_Sample.sp_Length = 441000;
-    p.pp_Sample.sp_Bits = 16;
-    p.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
-    p.pp_Visible = 1;
-    p.pp_TemplateIndex = templateIndex;
-    std::strcpy(p.pp_Name, name);
-    std::strcpy(p.pp_Folder, (dir_ + "/").c_str());
+    ProjectParams p = RamProjectParams(PROJECT_VIP, tracks, 441000, name, dir_, templateIndex);
     ProjektInfo* vip = CreateProjectThroughCommand(&p);
     if (vip && GetProjectView(vip)) {
       GetProjectFrame(vip)->MoveWindow(0, 0, 800, 600);

@@ -15,6 +15,7 @@
 #include "host/gdi/Printing.h"
 #include "host/gdi/tests/GdiTestSupport.h"
 #include "host/user/Paint.h"
+#include "trelvo/app/tests/windows/RamProjectParams.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/NewProject.h"
 #include "trelvo/app/ProjectDoc.h"
@@ -67,19 +68,10 @@ class ProjectViewLayoutTest : public ::testing::Test {
 
   // A project with a window of 800 x 600 pixels, laid out.
   ProjektInfo* Project(LONG kind, LONG tracks, LONG displays, bool headers) {
-    ProjectParams p{};
-    p.pp_Kind = kind;
-    p.pp_Channels = tracks;
-    p.pp_Rate = 44100;
-    p.pp_Sample.sp_Length = 441000;
-    p.pp_Sample.sp_Bits = 16;
-    p.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
-    p.pp_Visible = 1;
-    p.pp_TemplateIndex = 8;
+    const std::string name = "layout" + std::to_string(projects_.size());
+    ProjectParams p = RamProjectParams(kind, tracks, 441000, name.c_str(), dir_, 8);
     // A wave project in a window of its own, not inside a new VIP.
     if (kind == PROJECT_WAVE) p.pp_Options |= NPO_NEVER_IN_VIP;
-    std::snprintf(p.pp_Name, sizeof p.pp_Name, "layout%zu", projects_.size());
-    std::snprintf(p.pp_Folder, sizeof p.pp_Folder, "%s/", dir_.c_str());
     ProjektInfo* project = CreateProjectThroughCommand(&p);
     if (!project) return nullptr;
     projects_.push_back(project);

@@ -23,6 +23,7 @@
 #include "host/user/Messages.h"
 #include "host/user/Paint.h"
 #include "host/user/Scripted.h"
+#include "trelvo/app/tests/windows/RamProjectParams.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/MainFrame.h"
@@ -189,15 +190,7 @@ TEST(ProjectWindowTest, AWavOpensInAWindowShowsItsWaveformAndPlaysWithSpace) {
 class CloseQuestionTest : public ::testing::Test {
  protected:
   ProjektInfo* MakeRamProject(const char* name, LONG edited) {
-    ProjectParams p{};
-    p.pp_Kind = PROJECT_WAVE;
-    p.pp_Channels = 1;
-    p.pp_Rate = 44100;
-    p.pp_Sample.sp_Length = 1000;
-    p.pp_Sample.sp_Bits = 16;
-    p.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
-    std::strcpy(p.pp_Name, name);
-    std::strcpy(p.pp_Folder, (gDir + "/").c_str());
+    ProjectParams p = RamProjectParams(PROJECT_WAVE, 1, 1000, name, gDir, 0, 0);
     ProjektInfo* project = CreateProjekt(&p);
     if (project) project->pi_Edited = edited;
     return project;
@@ -621,18 +614,9 @@ class NewProjectWindowTest : public ::testing::Test {
     }
   }
   ProjektInfo* New(LONG kind, LONG visible, DWORD createFlags, const char* name) {
-    ProjectParams p{};
-    p.pp_Kind = kind;
-    p.pp_Channels = kind == PROJECT_VIP ? 2 : 1;
-    p.pp_Rate = 44100;
-    p.pp_Sample.sp_Length = 1000;
-    p.pp_Sample.sp_Bits = 16;
-    p.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
-    p.pp_Visible = visible;
+    ProjectParams p =
+        RamProjectParams(kind, kind == PROJECT_VIP ? 2 : 1, 1000, name, gDir, kind == PROJECT_VIP ? 6 : 0, visible);
     p.pp_CreateFlags = createFlags;
-    if (kind == PROJECT_VIP) p.pp_TemplateIndex = 6;
-    std::strcpy(p.pp_Name, name);
-    std::strcpy(p.pp_Folder, (gDir + "/").c_str());
     ProjektInfo* project = CreateProjectThroughCommand(&p);
     if (project) made_.push_back(project);
     return project;
