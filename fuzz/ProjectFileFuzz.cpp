@@ -21,6 +21,7 @@
 #include "trelvo/store/ProjectFile.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/WavMetadata.h"
+#include "trelvo/store/tests/RamProjectParams.h"
 
 namespace {
 
@@ -95,15 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ProjektInfo* p = ReadProjectFile(name, file, 0, target, flags);
   if (p && p != target) DeleteProjekt(p);
   if (size >= 13 && std::string(reinterpret_cast<const char*>(data) + 9, 4) == "WAVE") {
-    ProjectParams w{};
-    w.pp_Kind = PROJECT_WAVE;
-    w.pp_Channels = 1;
-    w.pp_Rate = 44100;
-    w.pp_Sample.sp_Length = 1000;
-    w.pp_Sample.sp_Bits = 16;
-    w.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
-    host::CopyBounded(w.pp_Name, sizeof w.pp_Name, "meta");
-    host::CopyBounded(w.pp_Folder, sizeof w.pp_Folder, gFolder);
+    ProjectParams w = RamProjectParams(PROJECT_WAVE, 1, 1000, "meta", gFolder, 0, 0);
     if (ProjektInfo* wave = CreateProjekt(&w)) ReadWavMetadataChunks(wave, file, nullptr);
   }
   mmioClose(file, 0);

@@ -20,6 +20,7 @@
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/OldProjectFormats.h"
 #include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/tests/RamProjectParams.h"
 
 namespace {
 
@@ -33,15 +34,7 @@ bool Setup() {
   if (!InitGlobalInfo() || !CreateMainFrameWindow()) return false;
   host::CopyBounded(g_Settings.VipDirectory, MAX_PATH, gFolder);
   // A source wave project that lists and streams can name ("src" here).
-  ProjectParams w{};
-  w.pp_Kind = PROJECT_WAVE;
-  w.pp_Channels = 1;
-  w.pp_Rate = 44100;
-  w.pp_Sample.sp_Length = 1000;
-  w.pp_Sample.sp_Bits = 16;
-  w.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
-  host::CopyBounded(w.pp_Name, sizeof w.pp_Name, "src");
-  host::CopyBounded(w.pp_Folder, sizeof w.pp_Folder, gFolder);
+  ProjectParams w = RamProjectParams(PROJECT_WAVE, 1, 1000, "src", gFolder, 0, 0);
   return CreateProjekt(&w) != nullptr;
 }
 

@@ -390,15 +390,8 @@ INT_PTR CALLBACK CapsDialogProc(HWND d, UINT msg, WPARAM wParam, LPARAM lParam) 
       WAVEOUTCAPS caps{};
       if (waveOutGetDevCaps(static_cast<UINT_PTR>(device), &caps, sizeof caps) == MMSYSERR_NOERROR) {
         caps.szPname[MAXPNAMELEN - 1] = '\0';
-        char text[64];
-        SetDlgItemText(d, IDC_CAPS_NAME, caps.szPname);
-        std::snprintf(text, sizeof text, "%d.%d", static_cast<int>(caps.vDriverVersion >> 8),
-                      static_cast<int>(caps.vDriverVersion & 0xFF));
-        SetDlgItemText(d, IDC_CAPS_VERSION, text);
-        std::snprintf(text, sizeof text, "%d", static_cast<int>(caps.wMid));
-        SetDlgItemText(d, IDC_CAPS_MANUFACTURER, text);
-        std::snprintf(text, sizeof text, "%d", static_cast<int>(caps.wPid));
-        SetDlgItemText(d, IDC_CAPS_PRODUCT, text);
+        ShowDeviceIdentity(d, caps.szPname, caps.vDriverVersion, caps.wMid, caps.wPid, IDC_CAPS_NAME, IDC_CAPS_VERSION,
+                           IDC_CAPS_MANUFACTURER, IDC_CAPS_PRODUCT);
         for (int bit = 0; bit < 12; ++bit)
           CheckDlgButton(d, IDC_CAPS_FORMAT_FIRST + bit, (caps.dwFormats >> bit) & 1 ? BST_CHECKED : BST_UNCHECKED);
         const struct {
@@ -492,6 +485,18 @@ void PreviewPlayToggle(ProjektInfo* project, int selectWhole) {
   }
   SetProjectPlayFlags(project, PF_ONCE);
   if (PreLoadPlay(project)) StartPlayback(project);
+}
+
+void ShowDeviceIdentity(HWND dialog, const char* name, UINT version, UINT manufacturer, UINT product, int nameId,
+                        int versionId, int manufacturerId, int productId) {
+  char text[64];
+  SetDlgItemText(dialog, nameId, name);
+  std::snprintf(text, sizeof text, "%u.%u", (version >> 8) & 0xFF, version & 0xFF);
+  SetDlgItemText(dialog, versionId, text);
+  std::snprintf(text, sizeof text, "%u", manufacturer);
+  SetDlgItemText(dialog, manufacturerId, text);
+  std::snprintf(text, sizeof text, "%u", product);
+  SetDlgItemText(dialog, productId, text);
 }
 
 void ShowWaveOutCaps(LONG device) {

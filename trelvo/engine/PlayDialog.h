@@ -48,6 +48,10 @@ HWND GetPlayWindow();
 void SetPlayDialogRate(LONG rate);
 void PreviewPlayToggle(ProjektInfo* project, int selectWhole);
 void ShowWaveOutCaps(LONG device);
+// The identity fields of a capabilities dialog: name, driver version
+// ("major.minor"), manufacturer and product ids, into the given controls.
+void ShowDeviceIdentity(HWND dialog, const char* name, UINT version, UINT manufacturer, UINT product, int nameId,
+                        int versionId, int manufacturerId, int productId);
 
 // When the user scrolled a view last (for AutoScrollAllowed).
 void NoteUserScroll();

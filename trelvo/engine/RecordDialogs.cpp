@@ -25,6 +25,7 @@
 #include "trelvo/app/TransportCommands.h"
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/engine/InputMonitoring.h"
+#include "trelvo/engine/PlayDialog.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/RecordBuffers.h"
@@ -1517,15 +1518,8 @@ INT_PTR CALLBACK InCapsProc(HWND d, UINT msg, WPARAM wParam, LPARAM lParam) {
       WAVEINCAPS caps{};
       if (waveInGetDevCaps(static_cast<UINT_PTR>(lParam), &caps, sizeof caps) == MMSYSERR_NOERROR) {
         caps.szPname[MAXPNAMELEN - 1] = '\0';
-        char text[64];
-        SetDlgItemText(d, IDC_INCAPS_NAME, caps.szPname);
-        std::snprintf(text, sizeof text, "%d.%d", static_cast<int>(caps.vDriverVersion >> 8),
-                      static_cast<int>(caps.vDriverVersion & 0xFF));
-        SetDlgItemText(d, IDC_INCAPS_VERSION, text);
-        std::snprintf(text, sizeof text, "%d", static_cast<int>(caps.wMid));
-        SetDlgItemText(d, IDC_INCAPS_MANUFACTURER, text);
-        std::snprintf(text, sizeof text, "%d", static_cast<int>(caps.wPid));
-        SetDlgItemText(d, IDC_INCAPS_PRODUCT, text);
+        ShowDeviceIdentity(d, caps.szPname, caps.vDriverVersion, caps.wMid, caps.wPid, IDC_INCAPS_NAME,
+                           IDC_INCAPS_VERSION, IDC_INCAPS_MANUFACTURER, IDC_INCAPS_PRODUCT);
         for (int row = 0; row < 4; ++row)
           for (int col = 0; col < 3; ++col)
             Check(d, kInCapsBoxes[row][col], (caps.dwFormats >> (col * 4 + row)) & 1);

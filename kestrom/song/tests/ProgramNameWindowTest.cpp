@@ -13,37 +13,25 @@
 #include "kestrom/song/ProgramNameWindow.h"
 #include "kestrom/song/ProgramNames.h"
 #include "kestrom/song/StudioDevices.h"
-#include "kestrom/song/tests/SongFixture.h"
+#include "kestrom/song/tests/NamedInstrumentFixture.h"
 
 namespace {
 
-constexpr int32_t kInstrument = 72;
 constexpr uint32_t kText = 0x54455854;
 
-class ProgramNameWindowTest : public kestrom::testing::SongTest {
+class ProgramNameWindowTest : public kestrom::testing::NamedInstrumentTest {
  protected:
   void SetUp() override {
-    SongTest::SetUp();
-    root_ = host::test::MakeTempFolder("namewindow");
-    saved_ = ProgramFolderSpec();
-    std::snprintf(ProgramFolderSpec().folder, sizeof ProgramFolderSpec().folder, "%s/", root_.c_str());
-    ResetStudioDevices();
-    ForgetNameBankRequest();
-    StructLock();
-    ASSERT_NE(NewEnvObject(18, kInstrument), nullptr);
-    StructUnlock();
-    ASSERT_TRUE(InitNamedInstrument(kInstrument));
+    NamedInstrumentTest::SetUp();
+    if (HasFatalFailure()) return;
     Env()[NameField::Flags] |= 0x04;  // the instrument's own names
     savedInstrument_ = CurrentInstrumentNumber();
     CurrentInstrumentNumber() = kInstrument;
   }
   void TearDown() override {
     CurrentInstrumentNumber() = savedInstrument_;
-    ProgramFolderSpec() = saved_;
-    ResetStudioDevices();
-    SongTest::TearDown();
+    NamedInstrumentTest::TearDown();
   }
-  uint8_t* Env() { return GetEnvObject(kInstrument); }
   uint16_t Word() { return GetU16(Env() + EnvField::Program); }
   std::string ScrapText() {
     Handle h = NewHandle(0);
@@ -52,8 +40,6 @@ class ProgramNameWindowTest : public kestrom::testing::SongTest {
     DisposeHandle(h);
     return s;
   }
-  std::string root_;
-  FileSpec saved_{};
   int32_t savedInstrument_ = 0;
 };
 

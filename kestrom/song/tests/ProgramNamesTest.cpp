@@ -8,35 +8,12 @@
 #include "kestrom/platform/ProgramEntry.h"
 #include "kestrom/song/ProgramNames.h"
 #include "kestrom/song/StudioDevices.h"
-#include "kestrom/song/tests/SongFixture.h"
+#include "kestrom/song/tests/NamedInstrumentFixture.h"
 
 namespace {
 
-constexpr int32_t kInstrument = 72;
-
-class ProgramNamesTest : public kestrom::testing::SongTest {
- protected:
-  void SetUp() override {
-    SongTest::SetUp();
-    root_ = host::test::MakeTempFolder("names");
-    saved_ = ProgramFolderSpec();
-    std::snprintf(ProgramFolderSpec().folder, sizeof ProgramFolderSpec().folder, "%s/", root_.c_str());
-    ResetStudioDevices();
-    ForgetNameBankRequest();
-    StructLock();
-    ASSERT_NE(NewEnvObject(18, kInstrument), nullptr);
-    StructUnlock();
-    ASSERT_TRUE(InitNamedInstrument(kInstrument));
-  }
-  void TearDown() override {
-    ProgramFolderSpec() = saved_;
-    ResetStudioDevices();
-    SongTest::TearDown();
-  }
-  uint8_t* Env() { return GetEnvObject(kInstrument); }
-  std::string root_;
-  FileSpec saved_{};
-};
+using ProgramNamesTest = kestrom::testing::NamedInstrumentTest;
+constexpr int32_t kInstrument = ProgramNamesTest::kInstrument;
 
 TEST_F(ProgramNamesTest, GeneralMidiAndDrumNames) {
   EXPECT_EQ(GetProgramName(kInstrument, 0, 0), " Grand Piano");

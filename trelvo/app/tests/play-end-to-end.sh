@@ -6,18 +6,8 @@
 set -u
 program="$1"
 work="$2"
-for tool in Xvfb xdotool sox python3; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
-rm -rf "$work"
-mkdir -p "$work/home" "$work/tmp"
-sox -n -b 16 -r 44100 -c 2 "$work/in.wav" synth 1 sine 440 sine 660 gain -3 || exit 1
-cp "$work/in.wav" "$work/reference.wav"
-
 source "$(dirname "$0")/xvfb-display.sh"
-
-export DISPLAY="$display" HOST_DISPLAY=x11 HOST_AUDIO=file HOST_AUDIO_OUT="$work/out.wav" HOST_AUDIO_CLOCK=fast
-export HOST_MIDI=loopback HOST_CONFIG_HOME="$work/home" TMPDIR="$work/tmp"
+export HOST_AUDIO_OUT="$work/out.wav"
 "$program" "$work/in.wav" >"$work/log.txt" 2>&1 &
 editor=$!
 

@@ -15,7 +15,7 @@
 #include "host/user/DropFiles.h"
 #include "host/user/Messages.h"
 #include "host/user/Scripted.h"
-#include "trelvo/app/tests/windows/RamProjectParams.h"
+#include "trelvo/store/tests/RamProjectParams.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/MainFrame.h"

@@ -15,7 +15,7 @@
 #include "host/gdi/Printing.h"
 #include "host/gdi/tests/GdiTestSupport.h"
 #include "host/user/Paint.h"
-#include "trelvo/app/tests/windows/RamProjectParams.h"
+#include "trelvo/store/tests/RamProjectParams.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/NewProject.h"
 #include "trelvo/app/ProjectDoc.h"

@@ -23,7 +23,7 @@
 #include "host/user/Messages.h"
 #include "host/user/Paint.h"
 #include "host/user/Scripted.h"
-#include "trelvo/app/tests/windows/RamProjectParams.h"
+#include "trelvo/store/tests/RamProjectParams.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/MainFrame.h"

@@ -1,4 +1,4 @@
-// Parameters of a RAM project for the window tests: one-channel 16-bit
+// Parameters of a RAM project for the tests and fuzzers: one-channel 16-bit
 // records at 44100 Hz.
 #pragma once
 
