@@ -1,10 +1,14 @@
 // What the benchmark programs share: the clock, elapsed seconds, the
-// folder for their scratch files and running a shell command quietly.
+// folder for their scratch files, running a shell command quietly and
+// pumping the calling thread's messages.
 #pragma once
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
+
+#include "host/user/MessageQueue.h"
 
 namespace bench {
 
@@ -24,5 +28,24 @@ inline std::string TempFolder() {
 
 // Runs a command with its output discarded; true when it succeeded.
 inline bool Sh(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Dispatches every message waiting for the calling thread.
+inline void Pump() {
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+}
+
+// Pumps until `done` holds or `limit` seconds passed, resting `restMicros`
+// between rounds.
+template <typename Done>
+bool PumpUntil(Done done, double limit, int restMicros = 1000) {
+  const auto start = Clock::now();
+  while (Seconds(start) < limit) {
+    Pump();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(restMicros));
+  }
+  return done();
+}
 
 }  // namespace bench

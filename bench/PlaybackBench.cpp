@@ -29,22 +29,8 @@ using bench::Clock;
 using bench::Seconds;
 using bench::TempFolder;
 
-void Pump() {
-  MSG m;
-  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
-}
-
-// Pumps the main frame until `done` holds or `limit` seconds passed.
-template <typename Done>
-bool PumpUntil(Done done, double limit) {
-  const auto start = Clock::now();
-  while (Seconds(start) < limit) {
-    Pump();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
+using bench::Pump;
+using bench::PumpUntil;
 
 bool Finished() { return !IsPlaying() && !IsAnyUnitOpen(); }
 

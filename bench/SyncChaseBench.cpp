@@ -48,20 +48,12 @@ int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
-void Pump() {
-  MSG m;
-  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
-}
-
+using bench::Pump;
+// Pumps with a short rest: the chase start is timed in fractions of a
+// millisecond.
 template <typename Done>
 bool PumpUntil(Done done, double limit) {
-  const auto start = Clock::now();
-  while (Seconds(start) < limit) {
-    Pump();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return done();
+  return bench::PumpUntil(done, limit, 200);
 }
 
 ProjektInfo* MakeProject() {

@@ -48,12 +48,7 @@ std::vector<uint8_t> BuildImage(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    kestrom::test::SetAlertResponder(songfuzz::Answer);
-    kestrom::test::SetSongWaits(false);
-    return true;
-  }();
-  (void)ready;
+  songfuzz::PrepareOnce(true);
   if (size < 2 || size > 16384) return 0;
   songfuzz::StartAnswers(data[0], 1);
   std::vector<uint8_t> image;

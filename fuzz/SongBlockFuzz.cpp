@@ -18,11 +18,7 @@
 #include "kestrom/song/SongCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    kestrom::test::SetAlertResponder(songfuzz::Answer);
-    return true;
-  }();
-  (void)ready;
+  songfuzz::PrepareOnce(false);
   if (size < 1 || size > (1u << 20)) return 0;
   songfuzz::StartAnswers(data[0], 1);
   host::SetKeyState(VK_CONTROL, (data[0] & 0x80) != 0);

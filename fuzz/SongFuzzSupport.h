@@ -8,6 +8,7 @@
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SequenceAccess.h"
+#include "kestrom/song/SongFile.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace songfuzz {
@@ -28,6 +29,17 @@ inline int Answer(const kestrom::test::AlertRecord& r) {
   if (n <= 1) return 1;
   const int mask = (1 << gAnswerBits) - 1;
   return 1 + ((gAnswers >> (gAlertCount++ % 8)) & mask) % n;
+}
+
+// Once per fuzzer run: alerts are answered by Answer; with `noSongWaits`
+// song loading never waits.
+inline void PrepareOnce(bool noSongWaits) {
+  static const bool ready = [noSongWaits] {
+    kestrom::test::SetAlertResponder(Answer);
+    if (noSongWaits) kestrom::test::SetSongWaits(false);
+    return true;
+  }();
+  (void)ready;
 }
 
 // Walks every list of every event-list table and measures what it finds;

@@ -14,12 +14,7 @@
 #include "kestrom/song/SongFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    kestrom::test::SetAlertResponder(songfuzz::Answer);
-    kestrom::test::SetSongWaits(false);
-    return true;
-  }();
-  (void)ready;
+  songfuzz::PrepareOnce(true);
   if (size < 1 || size > (1u << 20)) return 0;
   songfuzz::StartAnswers(data[0], 1);
   CheckState() = SongCheckState{};

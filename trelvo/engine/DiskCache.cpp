@@ -610,15 +610,21 @@ void SetCachePosition(ProjektInfo* project, LONG position) {
   WakeCacheThread();
 }
 
-void MoveCacheToPosition(ProjektInfo* project, LONG position) {
-  if (!project || gCachedProject.load() != project || !gBackground.load() || position == gPosition.load()) return;
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+// Every track reads ahead from `position` again, no block in use; with
+// gMutex held.
+static void ReadAheadFrom(LONG position) {
   for (auto& [t, tc] : gTracks) tc.playPosition = position;
   for (CacheBlock& b : gBlocks) b.use = 0;
   gInUse = 0;
   gPosition = position;
   gReadAheadEnd = position + gCapacity;
   WakeCacheThread();
+}
+
+void MoveCacheToPosition(ProjektInfo* project, LONG position) {
+  if (!project || gCachedProject.load() != project || !gBackground.load() || position == gPosition.load()) return;
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  ReadAheadFrom(position);
 }
 
 int ReadFromCache(ProjektInfo* project, SampleInfo* track, SampleInfo* channel, LONG sourceFrame, LONG count,
@@ -749,12 +755,7 @@ void RestartCacheAtCursor() {
   gStagedBytes = 0;
   gBackground = true;
   const LONG position = project->pi_RangeInfo.ri_Left;
-  for (auto& [t, tc] : gTracks) tc.playPosition = position;
-  for (CacheBlock& b : gBlocks) b.use = 0;
-  gInUse = 0;
-  gPosition = position;
-  gReadAheadEnd = position + gCapacity;
-  WakeCacheThread();
+  ReadAheadFrom(position);
 }
 
 LONG MeasureCacheTracks(ProjektInfo* project, LONG position) {

@@ -700,6 +700,23 @@ void StopWindowTake(Rec& r) {
   Refresh(r);
 }
 
+// The save dialog of the record window's file choices: `filter` is a
+// "|"-separated filter text (changed in place), `file` (MAX_PATH) the name
+// shown first and the path chosen. False when cancelled.
+bool AskSaveFile(HWND owner, const char* title, char* filter, char* file) {
+  for (char* c = filter; *c; ++c)
+    if (*c == '|') *c = '\0';
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = MAX_PATH;
+  ofn.lpstrTitle = title;
+  ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+  return GetSaveFileName(&ofn) != FALSE;
+}
+
 void ChooseTakeFile(Rec& r) {
   const bool ram = r.storage == 1 || r.format == FORMAT_RAM_WAVE;
   char title[kResStringSize], filter[kResStringSize];
@@ -708,20 +725,10 @@ void ChooseTakeFile(Rec& r) {
     LoadResString(21263, filter, sizeof filter);
   else
     host::CopyBounded(filter, sizeof filter, "Wave Files (*.wav)|*.wav|All Files (*.*)|*.*||");
-  for (char* c = filter; *c; ++c)
-    if (*c == '|') *c = '\0';
   for (;;) {
     char file[MAX_PATH] = "";
     GetFileNamePart(GetTakePath(), file);
-    OPENFILENAME ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = r.hwnd;
-    ofn.lpstrFilter = filter;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrTitle = title;
-    ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-    if (!GetSaveFileName(&ofn)) return;
+    if (!AskSaveFile(r.hwnd, title, filter, file)) return;
     char path[MAX_PATH];
     host::CopyBounded(path, sizeof path, file);
     SetExtension(path, ram ? ".RAP" : ".HDP", 1);
@@ -753,19 +760,9 @@ void ChooseVipFile(Rec& r) {
   char title[kResStringSize], filter[kResStringSize];
   LoadResString(21292, title, sizeof title);
   LoadResString(21264, filter, sizeof filter);
-  for (char* c = filter; *c; ++c)
-    if (*c == '|') *c = '\0';
   char file[MAX_PATH];
   host::CopyBounded(file, sizeof file, r.vipName);
-  OPENFILENAME ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = r.hwnd;
-  ofn.lpstrFilter = filter;
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
-  ofn.lpstrTitle = title;
-  ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-  if (!GetSaveFileName(&ofn)) return;
+  if (!AskSaveFile(r.hwnd, title, filter, file)) return;
   SetExtension(file, ".VIP", 0);
   host::CopyBounded(r.vipName, sizeof r.vipName, file);
   if (IsVipProject(r.project)) {

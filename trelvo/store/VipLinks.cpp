@@ -362,6 +362,10 @@ void GiveMarkersAndRangesBack(ProjektInfo* vip, ProjektInfo* wave) {
   }
 }
 
+// The objects of the VIP's first track go, with the sources nobody else
+// uses (defined below).
+void ClearFirstTrack(ProjektInfo* vip, ProjektInfo* keep);
+
 }  // namespace
 
 void UnlinkVipFromWaveProject(ProjektInfo* vip) {
@@ -373,23 +377,7 @@ void UnlinkVipFromWaveProject(ProjektInfo* vip) {
     ClearWaveProjectModified(wave);
   }
   DeleteAllUndoSnapshots(vip);
-  SampleInfo* first = FirstEntry<SampleInfo>(&vip->pi_Channels);
-  if (!first) return;
-  std::vector<ProjektInfo*> sources;
-  while (auto* o = FirstEntry<PlayListEntry>(&first->si_Objects)) {
-    ProjektInfo* source = o->ple_PI;
-    DeleteTrackObject(first, o);
-    if (source && source != wave) sources.push_back(source);
-  }
-  for (ProjektInfo* source : sources) {
-    if (!IsValidWaveProject(source) || IsProjectUsedInVip(source, vip) || IsProjectInUse(source)) continue;
-    const std::string path = PathOf(source);
-    // Only the VIP's own temporary material goes with it; a wave file the
-    // user inserted is closed and kept.
-    const bool own = IsVipTempFileName(vip, path.c_str());
-    CloseProject(source);
-    if (own && !IsValidWaveProject(source)) DeleteTempWaveFiles(path);
-  }
+  ClearFirstTrack(vip, wave);
 }
 
 int WriteBackVipMarkers(ProjektInfo* vip) {
@@ -820,6 +808,8 @@ void ClearFirstTrack(ProjektInfo* vip, ProjektInfo* keep) {
   for (ProjektInfo* source : sources) {
     if (!IsValidWaveProject(source) || IsProjectUsedInVip(source, vip) || IsProjectInUse(source)) continue;
     const std::string path = PathOf(source);
+    // Only the VIP's own temporary material goes with it; a wave file the
+    // user inserted is closed and kept.
     const bool own = IsVipTempFileName(vip, path.c_str());
     CloseProject(source);
     if (own && !IsValidWaveProject(source)) DeleteTempWaveFiles(path);
