@@ -84,12 +84,6 @@ LRESULT CVex4View::OnAfterCreate(WPARAM wParam, LPARAM) {
 
 namespace {
 
-LONG CountTracks(const ProjektInfo* p) {
-  LONG n = 0;
-  for (SampleInfo* t = FirstEntry<SampleInfo>(const_cast<ListHeader*>(&p->pi_Channels)); t; t = NextEntry(t)) ++n;
-  return n;
-}
-
 bool IsVip(const ProjektInfo* p) { return p->pi_Type == PROJECT_VIP; }
 bool ShowsHeaders(const ProjektInfo* p) { return IsVip(p) && (DrawModeFlags(p) & DMF_HEADERS); }
 bool ShowsVideo(const ProjektInfo* p) { return IsVip(p) && (p->pi_VideoFlags & (PVF_SHOWN | PVF_SHOWN_2)); }
@@ -202,22 +196,8 @@ void CVex4View::LayoutDisplays(const ProjektInfo* project, const RECT& area) {
   // window's own client rectangle.
   GetClientRect(&m_layout.client);
   m_layout.vertical = (DrawModeFlags(project) & DMF_VERTICAL) != 0;
-  const LONG mid = area.top + (area.bottom - area.top) / 2;
-  const LONG half = area.left + (area.right - area.left) / 2;
   RECT* d = m_layout.displays;
-  switch (m_layout.count) {
-    case 1: d[0] = area; break;
-    case 2:
-      d[0] = RECT{area.left, area.top, area.right, mid};
-      d[1] = RECT{area.left, mid, area.right, area.bottom};
-      break;
-    default:
-      d[0] = RECT{area.left, area.top, area.right, mid};
-      d[1] = RECT{area.left, mid, half, area.bottom};
-      d[2] = RECT{half, mid, area.right, area.bottom};
-      break;
-  }
-  for (LONG i = 0; i < m_layout.count; ++i) d[i].top = std::min(d[i].bottom, d[i].top + m_rulerHeight);
+  SplitDisplays(area, m_layout.count, m_rulerHeight, d);
   m_headerWidth = 0;
   if (ShowsHeaders(project)) {
     m_headerWidth = GetSkinPartSpan(SKIN_TRACK_TILE, 0, 0);
@@ -306,7 +286,7 @@ BOOL CVex4View::PreCreateWindow(CREATESTRUCT& cs) {
 void CVex4View::LayoutProjectView() {
   DragAcceptFiles(TRUE);
   ProjektInfo* project = GetProject();
-  if (!project || CountTracks(project) == 0) return;
+  if (!project || !FirstEntry<SampleInfo>(&project->pi_Channels)) return;
   ClearLayoutControls();
   CRect client;
   GetClientRect(&client);

@@ -286,6 +286,25 @@ ScrollThumb ComputeScrollThumb(LONG barLeft, LONG barRight, LONG sectionStart, L
   return ScrollThumb{a, b};
 }
 
+void SplitDisplays(const RECT& area, LONG count, LONG rulerHeight, RECT displays[3]) {
+  const LONG left = area.left, right = area.right, top = area.top, bottom = area.bottom;
+  const LONG mid = top + (bottom - top) / 2;
+  const LONG half = left + (right - left) / 2;
+  switch (count) {
+    case 1: displays[0] = {left, top, right, bottom}; break;
+    case 2:
+      displays[0] = {left, top, right, mid};
+      displays[1] = {left, mid, right, bottom};
+      break;
+    default:
+      displays[0] = {left, top, right, mid};
+      displays[1] = {left, mid, half, bottom};
+      displays[2] = {half, mid, right, bottom};
+      break;
+  }
+  for (LONG d = 0; d < count && d < 3; ++d) displays[d].top = std::min(displays[d].bottom, displays[d].top + rulerHeight);
+}
+
 DisplayLayout ComputeDisplayLayout(const RECT& client, LONG displays, LONG headerWidth, bool vertical) {
   DisplayLayout l{};
   l.count = std::clamp<LONG>(displays, 1, 3);
@@ -294,23 +313,7 @@ DisplayLayout ComputeDisplayLayout(const RECT& client, LONG displays, LONG heade
   l.vertical = vertical;
   // The vertical layout is the horizontal one of the exchanged client.
   const RECT c = vertical ? RECT{client.top, client.left, client.bottom, client.right} : client;
-  const LONG left = c.left + headerWidth, right = c.right;
-  const LONG top = c.top, bottom = c.bottom;
-  const LONG mid = top + (bottom - top) / 2;
-  const LONG half = left + (right - left) / 2;
-  switch (l.count) {
-    case 1: l.displays[0] = {left, top, right, bottom}; break;
-    case 2:
-      l.displays[0] = {left, top, right, mid};
-      l.displays[1] = {left, mid, right, bottom};
-      break;
-    default:
-      l.displays[0] = {left, top, right, mid};
-      l.displays[1] = {left, mid, half, bottom};
-      l.displays[2] = {half, mid, right, bottom};
-      break;
-  }
-  for (LONG d = 0; d < l.count; ++d) l.displays[d].top = std::min(l.displays[d].bottom, l.displays[d].top + kRulerHeight);
+  SplitDisplays(RECT{c.left + headerWidth, c.top, c.right, c.bottom}, l.count, kRulerHeight, l.displays);
   return l;
 }
 

@@ -27,6 +27,9 @@ struct DisplayLayout {
   LONG headerWidth;
   bool vertical;
 };
+// Splits `area` into `count` (1 to 3) displays as above, each below a ruler
+// of `rulerHeight`.
+void SplitDisplays(const RECT& area, LONG count, LONG rulerHeight, RECT displays[3]);
 DisplayLayout ComputeDisplayLayout(const RECT& client, LONG displays, LONG headerWidth, bool vertical = false);
 // The layout in the project's orientation: `layout` itself when it already
 // has it, else the same client laid out again.
