@@ -633,7 +633,7 @@ void SplitImportedByChannel(int32_t root, int32_t seq, int fallbackFirstTrack) {
   uint8_t* launch = FindLaunchOfSeq(ObjectEvents(GetSeq(root)), seq);
   if (!launch) return;
   const int32_t launchAt = Get32(launch) & ~0xFF;
-  const int32_t shift = launchAt - kBar1;
+  const int32_t shift = launchAt - Get32(CurrentSong() + SongField::FolderOrigin);
   bool used[16] = {};
   bool others = false;
   for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(seq))); e; e = NextEvent(e)) {

@@ -80,12 +80,15 @@ class SmfImportTest : public kestrom::testing::SongTest {
       if (e[0] == kStatusLaunch) out.emplace_back(-Get16(e + 14), Get16(e + 12), Get32(e) & ~0xFF);
     return out;
   }
-  // The events of each launched sequence at their song positions.
+  // The events of each launched sequence at their song positions: a launch
+  // at position P in the root puts the sequence's bar 1 at the root's start
+  // offset + P - the folder origin + bar 1.
   template <typename F>
   void ForEachEvent(F f) {
+    const int32_t start = Get32(GetSeq(Root()) + SeqField::StartOffset);
     for (auto [track, seq, at] : Launches())
       for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(seq))); e; e = NextEvent(e))
-        f(track, seq, e, (Get32(e) & ~0xFF) + at - kBar1);
+        f(track, seq, e, start + (Get32(e) & ~0xFF) + at - Get32(Song() + SongField::FolderOrigin));
   }
   std::vector<Note> Notes() {
     std::vector<Note> out;
