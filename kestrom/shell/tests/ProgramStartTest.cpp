@@ -40,6 +40,7 @@ struct Seen {
   bool client = false, status = false;
   std::string documentName;
   bool liveSong = false;
+  int busy = -1;
   int32_t songSize = 0;
   int32_t saveResult = -1;
   int modifiedAfterSave = -1;
@@ -65,6 +66,7 @@ void LookAndQuit(intptr_t, intptr_t, intptr_t) {
     uint8_t* song = CurrentSong();
     gSeen.liveSong = song && GetU32(song) == kSongMagic;
     if (gSeen.liveSong) {
+      gSeen.busy = SongBusy(song);
       gSeen.songSize = GetTrueSongSize(song);
       song[SongField::Modified] |= 1;
       gSeen.saveResult = SaveCommand(0);
@@ -153,6 +155,7 @@ TEST_F(ProgramStartTest, StartsWithTheSongOfTheCommandLineSavesItAndQuits) {
   EXPECT_TRUE(gSeen.status);
   EXPECT_EQ(gSeen.documentName, "Start.MSP");
   EXPECT_TRUE(gSeen.liveSong);
+  EXPECT_EQ(gSeen.busy, 0);  // attached to the engine and free to be played
   EXPECT_EQ(gSeen.songSize, static_cast<int32_t>(bytes.size()));
   EXPECT_EQ(gSeen.saveResult, 0);
   EXPECT_EQ(gSeen.modifiedAfterSave, 0);
@@ -179,6 +182,7 @@ struct ImportSeen {
   std::string name;
   bool hasFile = true;
   bool liveSong = false;
+  int busy = -1;
 };
 ImportSeen gImport;
 
@@ -189,6 +193,7 @@ void LookAtImportAndQuit(intptr_t, intptr_t, intptr_t) {
     gImport.hasFile = DocumentHasFile(doc);
     uint8_t* song = CurrentSong();
     gImport.liveSong = song && GetU32(song) == kSongMagic;
+    if (song) gImport.busy = SongBusy(song);
   }
   QuitApplication(0);
 }
@@ -207,6 +212,7 @@ TEST_F(ProgramStartTest, AMidiFileOfTheCommandLineOpensAsANewSongNamedAfterIt) {
   EXPECT_EQ(gImport.name, "From Tune.MID");
   EXPECT_FALSE(gImport.hasFile);  // saving asks for a name: the MIDI file is never overwritten
   EXPECT_TRUE(gImport.liveSong);
+  EXPECT_EQ(gImport.busy, 0);
 }
 
 // What the autoload start showed.
