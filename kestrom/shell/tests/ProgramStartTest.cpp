@@ -19,6 +19,8 @@
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/Preferences.h"
+#include "kestrom/platform/MenuBar.h"
+#include "host/user/Menus.h"
 #include "kestrom/platform/ProgramEntry.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/platform/tests/PlatformFixture.h"
@@ -183,6 +185,7 @@ struct ImportSeen {
   bool hasFile = true;
   bool liveSong = false;
   int busy = -1;
+  std::vector<std::string> windowItems;  // the Window menu's songs and windows
 };
 ImportSeen gImport;
 
@@ -194,6 +197,15 @@ void LookAtImportAndQuit(intptr_t, intptr_t, intptr_t) {
     uint8_t* song = CurrentSong();
     gImport.liveSong = song && GetU32(song) == kSongMagic;
     if (song) gImport.busy = SongBusy(song);
+  }
+  // The Window menu: its commands, the song and the song's window.
+  HMENU menu = MenuBar().windowMenu;
+  char text[128];
+  for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+    const UINT id = GetMenuItemID(menu, i);
+    if (id < static_cast<UINT>(kFirstMdiChildId) || id >= static_cast<UINT>(kFirstGlobalCommand)) continue;
+    GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    gImport.windowItems.push_back(text);
   }
   QuitApplication(0);
 }
@@ -213,6 +225,8 @@ TEST_F(ProgramStartTest, AMidiFileOfTheCommandLineOpensAsANewSongNamedAfterIt) {
   EXPECT_FALSE(gImport.hasFile);  // saving asks for a name: the MIDI file is never overwritten
   EXPECT_TRUE(gImport.liveSong);
   EXPECT_EQ(gImport.busy, 0);
+  // The song once, and its one window once, named after the folder it shows.
+  EXPECT_EQ(gImport.windowItems, (std::vector<std::string>{"From Tune.MID", "&1 From Tune Arrange"}));
 }
 
 // What the autoload start showed.
