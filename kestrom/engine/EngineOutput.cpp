@@ -110,6 +110,8 @@ void StartTrack(uint8_t* events, int32_t object, int32_t offset, int32_t end, co
   Insert(t);
 }
 
+int32_t FolderOrigin(uint8_t* song) { return Get32(song + SongField::FolderOrigin); }
+
 int32_t SongEndPosition(uint8_t* song) {
   const int32_t end = Get32(song + SongField::SongEnd);
   return end > 0 && end < kSongEndLimit ? end : kSongEndLimit;
@@ -123,10 +125,10 @@ void StartLaunchTrack(uint8_t* song, uint8_t* launch, const PlayTrack* parent) {
   if (object != 32 && object < 64) return;
   uint8_t* seq = SongTableEntryOrNullOf(song, kSeqTable, sequence);
   if (!seq || seq == NullObject(song)) return;
-  // A sequence's events count from bar 1 of its own; the launch puts that at
-  // its position.
-  const int32_t offset = (parent ? parent->offset : 0) + CellPosition(launch) - kBar1 -
-                         Get32(seq + SeqField::StartOffset);
+  // A sequence's events count from bar 1 of its own. Launch positions are
+  // folder coordinates, in which the folder origin stands for that bar 1:
+  // the sequence's bar 1 plays at the parent's offset + position - origin.
+  const int32_t offset = (parent ? parent->offset : 0) + CellPosition(launch) - FolderOrigin(song);
   StartTrack(ObjectEvents(seq), object, offset, SongEndPosition(song), parent);
 }
 
@@ -473,7 +475,9 @@ void RebuildAtPosition(uint8_t* song) {
   // The root folder's arrangement and the tempo list.
   const int32_t root = Get32(song + SongField::RootFolder);
   uint8_t* rootSeq = SongTableEntryOrNullOf(song, kSeqTable, root);
-  if (rootSeq && rootSeq != NullObject(song)) StartTrack(ObjectEvents(rootSeq), -1, 0, SongEndPosition(song), nullptr);
+  // The root folder plays at its own start offset.
+  if (rootSeq && rootSeq != NullObject(song))
+    StartTrack(ObjectEvents(rootSeq), -1, Get32(rootSeq + SeqField::StartOffset), SongEndPosition(song), nullptr);
   uint8_t* tempoList = SongTableEntryOrNullOf(song, kTempoTable, 0);
   if (tempoList && tempoList != NullObject(song)) StartTrack(ObjectEvents(tempoList), -1, 0, kSongEndLimit, nullptr);
   // Everything before the position with the chase-only handler: launches

@@ -264,9 +264,17 @@ int PlayOrStop(int flags) {
 int TransportFastRewind(int flags) { return TransportFastWind(flags & (kCommandState | kCommandEnabled)); }
 int TransportFastForward(int flags) { return TransportFastWind((flags & (kCommandState | kCommandEnabled)) | 1); }
 
+int TransportCommandUnavailable(int) { return 0; }
+
 namespace {
 
+// Recording, the position dialog, solo, the metronome click and the panic
+// come with the record set-up, the editors' position window, solo playback,
+// the click object and the discrete note-offs; until then their items stay
+// grey and their keys are left to the windows.
 const TransportMenuItem kMenu[] = {
+    {TransportCommandUnavailable, 0x0200, 2, "Record|n*"},
+    {TransportCommandUnavailable, 0, 3, "\xB7Record Toggle|SPACE"},
     {TransportPlay, 0x0200, 4, "Play|0"},
     {TransportPause, 0x0200, 5, "Pause|n,"},
     {TransportStopCommand, 0x0200, 10, "Stop|ENTER"},
@@ -275,8 +283,12 @@ const TransportMenuItem kMenu[] = {
     {TransportFastRewind, 0, 13, "Fast Rewind|^aLEFT"},
     {TransportFastForward, 0, 14, "Fast Forward|^sRIGHT"},
     {GotoAndPlay, 0, 21, "\xB7Play from Beginning"},
+    {TransportCommandUnavailable, 0, 15, "\xB7goto Position...|G"},
     {ToggleCycle, 0x0200, 17, "@coCycle"},
+    {TransportCommandUnavailable, 0x0200, 474, "Solo|S"},
+    {TransportCommandUnavailable, 0x0200, 27, "MIDI/Monitor Metronome Click|K"},
     {SendResetControllers, 0, 29, "Send Reset Controllers|HELP"},
+    {TransportCommandUnavailable, 0, 479, "Send discrete Note Offs (Panic)|sHELP"},
 };
 
 }  // namespace

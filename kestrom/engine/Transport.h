@@ -27,6 +27,9 @@ int ToggleCycle(int flags);
 int SendResetControllers(int flags);
 int SelectSyncSource(int flags);
 int PlayOrStop(int flags);
+// The handler of the items whose commands are not there yet: disabled, no
+// state, does nothing.
+int TransportCommandUnavailable(int flags);
 
 // Moves the song position (and the engine) to a position.
 void Locate(int32_t position);

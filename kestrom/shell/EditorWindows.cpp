@@ -1,5 +1,6 @@
 #include "kestrom/shell/EditorWindows.h"
 
+#include <cstring>
 #include <string>
 
 #include "host/user/Paint.h"
@@ -51,6 +52,25 @@ int32_t Draw(intptr_t, intptr_t, intptr_t) {
   return 0;
 }
 
+// The title of a song window: the name of the folder it shows (at most 32
+// characters, trailing blanks removed) and the window kind, so that the
+// window list names the window and the song items name the song.
+std::string SongWindowTitle(int classNumber) {
+  std::string title;
+  if (uint8_t* song = CurrentSong()) {
+    const uint8_t* root = GetSeq(Get32(song + SongField::RootFolder));
+    if (root && root != NullObject(song)) {
+      const char* name = reinterpret_cast<const char*>(root + SeqField::Name);
+      title.assign(name, strnlen(name, kSeqNameLength));
+      while (!title.empty() && title.back() == ' ') title.pop_back();
+    }
+  }
+  if (title.empty())
+    if (Handle doc = CurrentDocument()) title = Doc(doc)->fileSpec.name;
+  if (classNumber == kArrangeClass) title += " Arrange";
+  return title;
+}
+
 }  // namespace
 
 WindowRec* OpenWindowByClass(uint16_t classWord, int32_t sequence) {
@@ -62,8 +82,7 @@ WindowRec* OpenWindowByClass(uint16_t classWord, int32_t sequence) {
   if ((c->classWord & 0x2000) && !CurrentSong()) return nullptr;
   (void)sequence;
   std::string title;
-  if (c->classWord & 0x2000)
-    if (Handle doc = CurrentDocument()) title = Doc(doc)->fileSpec.name;
+  if (c->classWord & 0x2000) title = SongWindowTitle(c->classNumber);
   RECT rect{c->x, c->y, c->x + c->width, c->y + c->height};
   WindowRec* w = CreateProgramWindow(c->style, &rect, title.c_str(), c->classNumber, 0, 0);
   if (!w) return nullptr;

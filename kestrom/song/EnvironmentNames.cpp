@@ -304,7 +304,9 @@ void CompleteEnvironment() {
     // The table holds the numbers up to 344.
     EnsureEnvTableSize(344);
     LinkFreeEnvEntries();
-    CreateObjectRow(0, 72, " *New ", 48, 0, 0, 17, 316);
+    // The channel instruments play on the first MIDI output port (port 0
+    // would send every event to all ports).
+    CreateObjectRow(0, 72, " *New ", 48, 0, 1, 17, 316);
   }
   EnsureDefaultObject(false);
   gJobs.currentLayer = savedLayer;

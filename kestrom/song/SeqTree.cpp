@@ -315,19 +315,26 @@ uint8_t* CreateLaunchForSeq(int32_t folder, int32_t sequence, int track, int32_t
   uint8_t* o = SeqObject(sequence);
   if (!song || !o) return nullptr;
   uint8_t* first = FirstHead(ObjectEvents(o));
-  if (position < 0) {
-    if (first)
-      position = Get32(first) & ~0xFF;
-    else
-      position = Get32(song + SongField::SongPosition) - GetSeqStart(folder) + Get32(song + SongField::FolderOrigin) -
-                 kBar1;
-  }
-  position = QuantizeToGrid(position, flags | 0x300);
+  // Launch positions are folder coordinates, in which the folder origin
+  // stands for the launched sequence's bar 1; the sequence's content counts
+  // from bar 1 itself. `content` is the launch's place on the content scale.
+  const int32_t origin = Get32(song + SongField::FolderOrigin);
+  int32_t content;
+  if (position >= 0)
+    content = position - origin + kBar1;
+  else if (!first)
+    content = Get32(song + SongField::SongPosition) - GetSeqStart(folder);
+  else if (IsLaunchEvent(first))
+    content = (Get32(first) & ~0xFF) - origin + kBar1;
+  else
+    content = Get32(first) & ~0xFF;
+  content = QuantizeToGrid(content, flags | 0x300);
+  position = content - kBar1 + origin;
   if (track <= 0) track = (first && IsLaunchEvent(first)) ? -Get16(first + 14) : 1;
   if (track <= 0) track = 1;
-  if (first && !(flags & 0x1000) && position != kBar1) {
+  if (first && !(flags & 0x1000) && content != kBar1) {
     for (uint8_t* e = first; e; e = NextEvent(e)) e[5] |= 0x80;
-    ValueChange(kSeqTable, sequence, (kBar1 - position) >> 8, 1);
+    ValueChange(kSeqTable, sequence, (kBar1 - content) >> 8, 1);
     for (uint8_t* e = FirstHead(ObjectEvents(SeqObject(sequence))); e; e = NextEvent(e)) e[5] &= 0x7F;
   }
   uint8_t* launch = InsertNewLaunch(folder, position, sequence, track, post);
@@ -335,7 +342,7 @@ uint8_t* CreateLaunchForSeq(int32_t folder, int32_t sequence, int track, int32_t
   if (uint8_t* t = GetTrackEntry(folder, track); t && (t[3] & 1)) launch[4] |= 0x10;
   const int64_t at = launch - song;
   if (length > 0)
-    SetSeqLength(sequence, QuantizeToGrid(position + length, 1) - position);
+    SetSeqLength(sequence, QuantizeToGrid(content + length, 1) - content);
   else
     FitLaunchLength(folder, launch, flags | 0x1000);
   return song + at;
@@ -408,7 +415,11 @@ int32_t MergeLaunches(int table, int32_t folder, int flags, bool setTracks, bool
     latest = std::max(latest, pos + GetSeqLength(n));
     looped = looped || (e[5] & 0x02);
     const int64_t at = e - ObjectEvents(o);
-    if (SeqEmpty(kSeqTable, n) == 0) CopyEvents(nullptr, kSeqTable, n, kSeqTable, merged, pos - kBar1, kCopyAll);
+    // Each sequence's content at its place in the folder: its bar 1 at the
+    // launch position's distance from the folder origin.
+    if (SeqEmpty(kSeqTable, n) == 0)
+      CopyEvents(nullptr, kSeqTable, n, kSeqTable, merged, pos - Get32(CurrentSong() + SongField::FolderOrigin),
+                 kCopyAll);
     o = SeqTableEntryOrNull(table, folder);
     e = ObjectEvents(o) + at;
     if (!(flags & 4)) {

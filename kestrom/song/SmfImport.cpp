@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kestrom/audiofiles/FirstPrograms.h"
+#include "kestrom/editors/Markers.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/score/Signatures.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
@@ -261,8 +264,6 @@ int TextEvent(TrackState& t, const char* packed, int count, bool lyric) {
   return 0;
 }
 
-void InsertGlobal(ImportedGlobal g) { gGlobals.push_back(std::move(g)); }
-
 int ReadMeta(TrackState& t, uint8_t type) {
   const uint32_t length = MidiReadVarLen();
   switch (type) {
@@ -299,7 +300,7 @@ int ReadMeta(TrackState& t, uint8_t type) {
     case 6: {
       char text[513];
       ReadMetaText(text, length, 512);
-      InsertGlobal({ImportedGlobal::kMarker, t.position, 0, 0, text});
+      InsertMarker(t.position, -1, text);
       return 0;
     }
     case 0x20: {
@@ -350,14 +351,14 @@ int ReadMeta(TrackState& t, uint8_t type) {
       const uint8_t numerator = MidiReadByte();
       const uint8_t exponent = MidiReadByte();
       SkipBytes(length - 2);
-      InsertGlobal({ImportedGlobal::kTimeSignature, t.position, numerator, exponent, {}});
+      InsertTimeSignature(0, t.position, numerator, exponent, 0, 0, false);
       return 0;
     }
     case 0x59: {
       if (length != 2) break;
       const int8_t sf = static_cast<int8_t>(MidiReadByte());
       const uint8_t minor = MidiReadByte();
-      InsertGlobal({ImportedGlobal::kKeySignature, t.position, ((sf + 7) & 0xFF) | (minor ? 16 : 0), 0, {}});
+      InsertKeySignature(0, t.position, ((sf + 7) & 0xFF) | (minor ? 16 : 0), false);
       return 0;
     }
     default:
@@ -633,7 +634,7 @@ void SplitImportedByChannel(int32_t root, int32_t seq, int fallbackFirstTrack) {
   uint8_t* launch = FindLaunchOfSeq(ObjectEvents(GetSeq(root)), seq);
   if (!launch) return;
   const int32_t launchAt = Get32(launch) & ~0xFF;
-  const int32_t shift = launchAt - kBar1;
+  const int32_t shift = launchAt - Get32(CurrentSong() + SongField::FolderOrigin);
   bool used[16] = {};
   bool others = false;
   for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(seq))); e; e = NextEvent(e)) {
@@ -687,7 +688,6 @@ int ReadMidiFile(const uint8_t* data, int64_t length) {
   gTempoMet = false;
   gLastTempo = 0;
   gTextsMade = false;
-  gGlobals.clear();  // they belong to the new song
 
   const uint32_t headerLength = MidiReadLong();
   const int format = MidiReadWord();
@@ -708,6 +708,8 @@ int ReadMidiFile(const uint8_t* data, int64_t length) {
   gDivision = division;
 
   StructLock();
+  // The signatures go to the song's main list.
+  if (!SignatureList(0)) ResetSignatureList();
   const int32_t root = RootFolder();
   const EnvironmentTrackSetup& setup = EnvTrackSetup();
   const int first = setup.count >= 0 ? setup.count + 2 : 1;  // the first of the 16 channel tracks
@@ -740,6 +742,8 @@ int ReadMidiFile(const uint8_t* data, int64_t length) {
       }
     }
   }
+  // The tracks' instruments take their sequences' first programs.
+  if (result != kSmfNoMemory) TakeFirstPrograms(root, 1);
   if (result == kSmfNoMemory) {
     StructUnlock();
     return result;

@@ -53,9 +53,7 @@ int32_t MidiTempoValue(uint32_t microseconds);
 // The score's 7-bit form of an 8-bit text; the number of bytes written.
 int PackScoreText(const char* text, char* buffer, int size);
 
-// The song's time signatures, key signatures and markers, which the score
-// and the global-list windows keep. Until those lists exist in the song the
-// import records what it would insert here, in file order.
+// The time and key signatures that the sng4 import reads, in file order.
 struct ImportedGlobal {
   enum Kind { kTimeSignature, kKeySignature, kMarker } kind;
   int32_t position;

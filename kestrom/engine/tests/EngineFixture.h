@@ -77,10 +77,12 @@ class EngineTest : public SongTest {
     o[EnvBody::Channel] = static_cast<uint8_t>(channel);
     o[EnvBody::Port] = static_cast<uint8_t>(port);
   }
-  // A sequence launched at a position on a track through an instrument.
+  // A sequence launched on a track through an instrument, its bar 1 at a
+  // song position (launches stand in folder coordinates, where the folder
+  // origin is bar 1).
   int32_t Launch(int32_t position, int track, int32_t instrument) {
     const int32_t seq = NewSequence();
-    uint8_t* launch = AddLaunch(kRootFolder, position, track, seq);
+    uint8_t* launch = AddLaunch(kRootFolder, position - kBar1 + Get32(Song() + SongField::FolderOrigin), track, seq);
     EXPECT_NE(launch, nullptr);
     if (launch) Put16(launch + 16, static_cast<uint16_t>(instrument));
     return seq;

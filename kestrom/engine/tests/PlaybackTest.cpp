@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "kestrom/engine/tests/EngineFixture.h"
+#include "kestrom/song/SeqTree.h"
 #include "kestrom/song/Tempo.h"
 
 namespace kestrom::testing {
@@ -77,6 +78,36 @@ TEST_F(EngineTest, SixteenTracksPlayAtTheirTimesThroughTempoChanges) {
   };
   std::sort(expected.begin(), expected.end(), order);
   std::sort(got.begin(), got.end(), order);
+  EXPECT_EQ(got, expected);
+}
+
+// A sequence placed in the root as the MIDI file import places it: its
+// launch made from its content, the root then fitted to what it holds
+// (which moves the root's start and its launches). The notes play at their
+// song times, from the start, on the instrument's port alone.
+TEST_F(EngineTest, ALaunchMadeFromItsContentPlaysItAtItsSongTimes) {
+  Song()[EngineSongField::SyncFlags] |= 1;
+  Instrument(64, 0, 2);
+  const int32_t seq = NewSequence();
+  for (int i = 0; i < 4; ++i) AddNote(seq, kBar1 + 2 * kBar + i * kQuarter, static_cast<uint8_t>(60 + i), 100, kQuarter / 2);
+  StructLock();
+  Put16(GetTrackEntry(kRootFolder, 1) + 6, 64);
+  ASSERT_NE(CreateLaunchForSeq(kRootFolder, seq, 1, -1, 0, false, 0), nullptr);
+  SetSeqLength(kRootFolder, 0xF0000);
+  FitSeqLengthEx(kRootFolder, 0, false);
+  StructUnlock();
+  Play(kBar1 + 2 * kBar);
+  const int64_t t0 = Now();
+  RunFor(2100);
+  std::vector<Sent> expected;
+  for (int i = 0; i < 4; ++i) {
+    expected.push_back({t0 + 500 * i, 1, Hex({0x90, 60 + i, 100})});
+    expected.push_back({t0 + 500 * i + 250, 1, Hex({0x80, 60 + i, 0})});
+  }
+  std::vector<Sent> got = Log();
+  auto order = [](const Sent& a, const Sent& b) { return a.ms != b.ms ? a.ms < b.ms : a.bytes < b.bytes; };
+  std::sort(got.begin(), got.end(), order);
+  std::sort(expected.begin(), expected.end(), order);
   EXPECT_EQ(got, expected);
 }
 

@@ -100,7 +100,8 @@ TEST_F(RealTimeTest, SixteenTracksArriveOnTheLoopbackAtTheirTimes) {
       o[EnvBody::Port] = 1;
       o[EnvBody::Channel] = static_cast<uint8_t>(k);
       const int32_t seq = NewSequence();
-      uint8_t* launch = AddLaunch(kRootFolder, kBar1, k + 1, seq);
+      // At the folder origin: the sequence's bar 1 plays at bar 1.
+      uint8_t* launch = AddLaunch(kRootFolder, Get32(Song() + SongField::FolderOrigin), k + 1, seq);
       ASSERT_NE(launch, nullptr);
       Put16(launch + 16, static_cast<uint16_t>(64 + 4 * k));
       for (int i = 0; i < 2; ++i) {

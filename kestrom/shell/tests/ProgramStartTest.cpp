@@ -19,6 +19,8 @@
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/Preferences.h"
+#include "kestrom/platform/MenuBar.h"
+#include "host/user/Menus.h"
 #include "kestrom/platform/ProgramEntry.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/platform/tests/PlatformFixture.h"
@@ -40,6 +42,7 @@ struct Seen {
   bool client = false, status = false;
   std::string documentName;
   bool liveSong = false;
+  int busy = -1;
   int32_t songSize = 0;
   int32_t saveResult = -1;
   int modifiedAfterSave = -1;
@@ -65,6 +68,7 @@ void LookAndQuit(intptr_t, intptr_t, intptr_t) {
     uint8_t* song = CurrentSong();
     gSeen.liveSong = song && GetU32(song) == kSongMagic;
     if (gSeen.liveSong) {
+      gSeen.busy = SongBusy(song);
       gSeen.songSize = GetTrueSongSize(song);
       song[SongField::Modified] |= 1;
       gSeen.saveResult = SaveCommand(0);
@@ -153,6 +157,7 @@ TEST_F(ProgramStartTest, StartsWithTheSongOfTheCommandLineSavesItAndQuits) {
   EXPECT_TRUE(gSeen.status);
   EXPECT_EQ(gSeen.documentName, "Start.MSP");
   EXPECT_TRUE(gSeen.liveSong);
+  EXPECT_EQ(gSeen.busy, 0);  // attached to the engine and free to be played
   EXPECT_EQ(gSeen.songSize, static_cast<int32_t>(bytes.size()));
   EXPECT_EQ(gSeen.saveResult, 0);
   EXPECT_EQ(gSeen.modifiedAfterSave, 0);
@@ -179,6 +184,8 @@ struct ImportSeen {
   std::string name;
   bool hasFile = true;
   bool liveSong = false;
+  int busy = -1;
+  std::vector<std::string> windowItems;  // the Window menu's songs and windows
 };
 ImportSeen gImport;
 
@@ -189,6 +196,16 @@ void LookAtImportAndQuit(intptr_t, intptr_t, intptr_t) {
     gImport.hasFile = DocumentHasFile(doc);
     uint8_t* song = CurrentSong();
     gImport.liveSong = song && GetU32(song) == kSongMagic;
+    if (song) gImport.busy = SongBusy(song);
+  }
+  // The Window menu: its commands, the song and the song's window.
+  HMENU menu = MenuBar().windowMenu;
+  char text[128];
+  for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+    const UINT id = GetMenuItemID(menu, i);
+    if (id < static_cast<UINT>(kFirstMdiChildId) || id >= static_cast<UINT>(kFirstGlobalCommand)) continue;
+    GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    gImport.windowItems.push_back(text);
   }
   QuitApplication(0);
 }
@@ -207,6 +224,9 @@ TEST_F(ProgramStartTest, AMidiFileOfTheCommandLineOpensAsANewSongNamedAfterIt) {
   EXPECT_EQ(gImport.name, "From Tune.MID");
   EXPECT_FALSE(gImport.hasFile);  // saving asks for a name: the MIDI file is never overwritten
   EXPECT_TRUE(gImport.liveSong);
+  EXPECT_EQ(gImport.busy, 0);
+  // The song once, and its one window once, named after the folder it shows.
+  EXPECT_EQ(gImport.windowItems, (std::vector<std::string>{"From Tune.MID", "&1 From Tune Arrange"}));
 }
 
 // What the autoload start showed.

@@ -44,6 +44,8 @@ struct Seen {
   std::vector<std::string> steps;  // failures, empty when all went well
   std::vector<std::string> items;
   bool playChecked = true, stopChecked = false;
+  std::vector<int> greyed;  // command numbers of the grey items
+  bool unavailableKeysLeft = false;
   bool editKeptItsKey = false, unknownKeyLeft = false;
   bool playedByKey = false, clockStarted = false;
   bool stoppedByCommand = false, clockStopped = false, stopCheckedAfter = false;
@@ -182,6 +184,19 @@ void LookAtTheMenu(intptr_t, intptr_t, intptr_t) {
     gSeen.items.push_back(text);
   }
   UpdateWindowMenus(nullptr, -1);
+  int count = 0;
+  const TransportMenuItem* all = TransportMenu(&count);
+  for (int i = 0; i < count; ++i)
+    if (GetMenuState(menu, TransportId(all[i].command), MF_BYCOMMAND) & MF_GRAYED) gSeen.greyed.push_back(all[i].command);
+  // The keys of grey items run nothing and go on to the windows.
+  gSeen.unavailableKeysLeft = true;
+  for (int vk : {VK_MULTIPLY, VK_SPACE, static_cast<int>('G'), static_cast<int>('S'), static_cast<int>('K')}) {
+    MSG k{};
+    k.message = WM_KEYDOWN;
+    k.wParam = static_cast<WPARAM>(vk);
+    k.hwnd = Frame();
+    gSeen.unavailableKeysLeft = gSeen.unavailableKeysLeft && !RunCommandKey(k);
+  }
   gSeen.playChecked = Checked(4);
   gSeen.stopChecked = Checked(10);
   // An edit field keeps its keys; a key of no item is left to the windows.
@@ -247,11 +262,26 @@ TEST_F(TransportWiringTest, TheMenuAndTheKeysRunTheTransport) {
   EXPECT_TRUE(gSeen.steps.empty()) << gSeen.steps.front();
   EXPECT_EQ(gSeen.busyAfterOpen, 0);
   ASSERT_TRUE(gSeen.done);
-  const std::vector<std::string> items = {
-      "Play\t0",         "Pause\tNum-,",  "Stop\tEnter",          "Rewind\tCtrl+Left",
-      "Forward\tCtrl+Right", "Fast Rewind\tCtrl+Alt+Left", "Fast Forward\tCtrl+Shift+Right",
-      "Play from Beginning", "Cycle", "Send Reset Controllers\tHelp"};
+  const std::vector<std::string> items = {"Record\tNum-*",
+                                          "Record Toggle\tSpace",
+                                          "Play\t0",
+                                          "Pause\tNum-,",
+                                          "Stop\tEnter",
+                                          "Rewind\tCtrl+Left",
+                                          "Forward\tCtrl+Right",
+                                          "Fast Rewind\tCtrl+Alt+Left",
+                                          "Fast Forward\tCtrl+Shift+Right",
+                                          "Play from Beginning",
+                                          "goto Position...\tG",
+                                          "Cycle",
+                                          "Solo\tS",
+                                          "MIDI/Monitor Metronome Click\tK",
+                                          "Send Reset Controllers\tHelp",
+                                          "Send discrete Note Offs (Panic)\tShift+Help"};
   EXPECT_EQ(gSeen.items, items);
+  // What is not built yet is grey, everything else can be chosen.
+  EXPECT_EQ(gSeen.greyed, (std::vector<int>{2, 3, 15, 474, 27, 479}));
+  EXPECT_TRUE(gSeen.unavailableKeysLeft);
   EXPECT_FALSE(gSeen.playChecked);
   EXPECT_TRUE(gSeen.stopChecked);
   EXPECT_TRUE(gSeen.editKeptItsKey);

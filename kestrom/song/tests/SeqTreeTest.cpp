@@ -162,7 +162,8 @@ TEST_F(SeqTreeTest, ExtractSelectedEventsIntoANewLaunch) {
   EXPECT_EQ(NextEvent(FirstHead(ObjectEvents(GetSeq(s)))), nullptr);
   uint8_t* l = LaunchOf(kRootFolder, made);
   ASSERT_NE(l, nullptr);
-  EXPECT_EQ(Get32(l) & ~0xFF, kBar1 + 2 * kBar);  // where the first event was
+  // Where the first event was, in folder coordinates (the origin is bar 1).
+  EXPECT_EQ(Get32(l) & ~0xFF, Get32(Song() + SongField::FolderOrigin) + 2 * kBar);
   uint8_t* first = FirstHead(ObjectEvents(GetSeq(made)));
   EXPECT_EQ(Get32(first) & ~0xFF, kBar1);  // moved to the new sequence's bar 1
   EXPECT_EQ(GetSeqLength(made), 2 * kBar);

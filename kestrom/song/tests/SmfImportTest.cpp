@@ -8,7 +8,12 @@
 #include <iterator>
 #include <tuple>
 
+#include "kestrom/editors/Markers.h"
+#include "kestrom/engine/EngineServices.h"
+#include "kestrom/score/Signatures.h"
+#include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/song/SmfImport.h"
+#include "kestrom/song/SongFile.h"
 #include "kestrom/song/tests/SongFixture.h"
 #include "kestrom/song/Tempo.h"
 
@@ -68,8 +73,45 @@ struct Note {
 
 class SmfImportTest : public kestrom::testing::SongTest {
  protected:
+  void TearDown() override {
+    if (reloaded_) {
+      if (CurrentSong() == reinterpret_cast<uint8_t*>(reloaded_->data)) ClearCurrentSong();
+      DisposeHandle(reloaded_);
+    }
+    SongTest::TearDown();
+  }
+  // The song as a saved file of it is read back: its block, byte for byte,
+  // loaded into another handle, which becomes the current song.
+  void SaveAndReload() {
+    const int32_t size = GetTrueSongSize(Song());
+    reloaded_ = NewHandleClear(kBlockSize);
+    std::memcpy(reloaded_->data, Song(), static_cast<size_t>(size));
+    SongLoad(reinterpret_cast<uint8_t*>(reloaded_->data), size, false, kBlockSize);
+  }
+  // The events of the song's main signature list: (status, position, byte 5
+  // without the selection bit, byte 4, bar index of a time signature).
+  std::vector<std::tuple<int, int32_t, int, int, int>> Signatures() {
+    std::vector<std::tuple<int, int32_t, int, int, int>> out;
+    uint8_t* list = SignatureList(0);
+    if (!list) return out;
+    for (uint8_t* e = FirstHead(ObjectEvents(list)); e; e = NextEvent(e))
+      out.emplace_back(e[0], Get32(e) & ~0xFF, e[5] & 0x7F, e[4], e[0] == kStatusTimeSignature ? Get16(e + 10) : 0);
+    return out;
+  }
+  // The song's markers: (position, length, text).
+  std::vector<std::tuple<int32_t, int32_t, std::string>> Markers() {
+    std::vector<std::tuple<int32_t, int32_t, std::string>> out;
+    uint8_t* list = MarkerList();
+    if (!list) return out;
+    for (uint8_t* e = FirstHead(ObjectEvents(list)); e; e = NextEvent(e))
+      if (e[0] == kStatusDataBlock)
+        out.emplace_back(Get32(e) & ~0xFF, -Get32(e + kCellSize), TextBlockText(-Get32(e + 2 * kCellSize)));
+    return out;
+  }
+  Handle reloaded_ = nullptr;
+
   int Import(const Bytes& file) {
-    ImportedGlobals().clear();
+    CompleteEnvironment();  // the channel instruments, as the import's new song has them
     return ReadMidiFile(file.data(), static_cast<int64_t>(file.size()));
   }
   int32_t Root() { return Get32(Song() + SongField::RootFolder); }
@@ -80,12 +122,15 @@ class SmfImportTest : public kestrom::testing::SongTest {
       if (e[0] == kStatusLaunch) out.emplace_back(-Get16(e + 14), Get16(e + 12), Get32(e) & ~0xFF);
     return out;
   }
-  // The events of each launched sequence at their song positions.
+  // The events of each launched sequence at their song positions: a launch
+  // at position P in the root puts the sequence's bar 1 at the root's start
+  // offset + P - the folder origin + bar 1.
   template <typename F>
   void ForEachEvent(F f) {
+    const int32_t start = Get32(GetSeq(Root()) + SeqField::StartOffset);
     for (auto [track, seq, at] : Launches())
       for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(seq))); e; e = NextEvent(e))
-        f(track, seq, e, (Get32(e) & ~0xFF) + at - kBar1);
+        f(track, seq, e, start + (Get32(e) & ~0xFF) + at - Get32(Song() + SongField::FolderOrigin));
   }
   std::vector<Note> Notes() {
     std::vector<Note> out;
@@ -143,15 +188,9 @@ TEST_F(SmfImportTest, Format1FileGivesTheNotesMidoReads) {
   // 500000 twice gives one tempo, 428571 gives 140 BPM.
   EXPECT_EQ(Tempos(), (std::vector<int32_t>{1200000, 1400000}));
   EXPECT_TRUE(TempoRecalcRequest());
-  const auto& g = ImportedGlobals();
-  ASSERT_EQ(g.size(), 5u);
-  EXPECT_EQ(g[0].kind, ImportedGlobal::kTimeSignature);
-  EXPECT_EQ(std::tie(g[0].position, g[0].a, g[0].b), std::make_tuple(kBar1, 3, 2));
-  EXPECT_EQ(g[1].kind, ImportedGlobal::kKeySignature);
-  EXPECT_EQ(g[1].a, (1 + 7) | 16);  // E minor
-  EXPECT_EQ(g[2].text, "Verse");
-  EXPECT_EQ(g[3].position, MidiTickPosition(1920, 480));
-  EXPECT_EQ(g[4].text, "Chorus");
+  // The first programs went to the tracks' instruments.
+  EXPECT_EQ(GetEnvObject(64)[EnvField::Program], 5);
+  EXPECT_EQ(GetEnvObject(100)[EnvField::Kind], 13);  // the drum icon of channel 10
   // The text and the lyric.
   uint8_t* text = FirstOf(kStatusMeta);
   ASSERT_NE(text, nullptr);
@@ -189,6 +228,39 @@ TEST_F(SmfImportTest, Format1FileGivesTheNotesMidoReads) {
   EXPECT_EQ(sx[2 * kCellSize + 5], 0x81);
 }
 
+// Time and key signatures and markers of the file are the song's own: they
+// are still there when the saved song is read again.
+TEST_F(SmfImportTest, SignaturesAndMarkersAreKeptInTheSong) {
+  ASSERT_EQ(Import(ReadFixture("smf-format1.mid")), 0);
+  SaveAndReload();
+  ASSERT_EQ(GetU32(Song()), kSongMagic);
+  // 3/4 from bar 1 (its first bar line at or after 0 lies 13 bars of 3/4
+  // before bar 1), E minor, then 4/4 at tick 1920, which lies in bar 2 of
+  // 3/4 and goes to the bar line nearest to it: bar 2.
+  const int32_t bar34 = 3 * 0x3C000;
+  EXPECT_EQ(Signatures(), (std::vector<std::tuple<int, int32_t, int, int, int>>{
+                              {kStatusKeySignature, 0, (1 + 7) | 16, 0, 0},
+                              {kStatusTimeSignature, kBar1 - 13 * bar34, 3, 2, -13},
+                              {kStatusTimeSignature, kBar1 + bar34, 4, 2, 1}}));
+  EXPECT_EQ(Markers(), (std::vector<std::tuple<int32_t, int32_t, std::string>>{
+                           {kBar1, 256, "Verse"}, {MidiTickPosition(1920, 480), 256, "Chorus"}}));
+  EXPECT_EQ(GetEnvObject(64)[EnvField::Program], 5);
+}
+
+TEST_F(SmfImportTest, ASignatureAtTheStartReplacesTheDefaultOne) {
+  // 6/8 and D major at tick 0, 6/8 again a bar (288 ticks) later: one time
+  // signature.
+  ASSERT_EQ(Import(File(1, {{0x00, 0xFF, 0x58, 0x04, 6, 3, 24, 8, 0x00, 0xFF, 0x59, 0x02, 2, 0,  //
+                             0x00, 0x90, 60, 100, 0x82, 0x20, 0xFF, 0x58, 0x04, 6, 3, 24, 8, 0x00, 0x80, 60, 0}})),
+            0);
+  SaveAndReload();
+  const int32_t bar68 = 6 * 0x1E000;
+  EXPECT_EQ(Signatures(), (std::vector<std::tuple<int, int32_t, int, int, int>>{
+                              {kStatusKeySignature, 0, 2 + 7, 0, 0},
+                              {kStatusTimeSignature, kBar1 - (kBar1 / bar68) * bar68, 6, 3, -(kBar1 / bar68)}}));
+  EXPECT_TRUE(Markers().empty());
+}
+
 TEST_F(SmfImportTest, Format0FileIsSplitOntoTheChannelTracks) {
   ASSERT_EQ(Import(ReadFixture("smf-format0.mid")), 0);
   EXPECT_TRUE(Alerts().empty());
@@ -198,6 +270,8 @@ TEST_F(SmfImportTest, Format0FileIsSplitOntoTheChannelTracks) {
   auto launches = Launches();
   EXPECT_EQ(launches.size(), 16u);
   for (const Note& n : notes) EXPECT_EQ(TrackInstrument(n.track), 64 + 4 * n.channel);
+  // Each channel's instrument took its program.
+  for (int c = 0; c < 16; ++c) EXPECT_EQ(GetEnvObject(64 + 4 * c)[EnvField::Program], c * 3) << c;
   EXPECT_EQ(Tempos(), (std::vector<int32_t>{1000000}));
 }
 

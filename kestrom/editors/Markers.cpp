@@ -1,0 +1,107 @@
+#include "kestrom/editors/Markers.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kestrom/platform/Alerts.h"
+#include "kestrom/song/EventCells.h"
+#include "kestrom/song/SongBlock.h"
+
+namespace {
+
+uint8_t* TextBlock(int32_t block) {
+  uint8_t* song = CurrentSong();
+  if (!song || block <= 0 || (block & 3)) return nullptr;
+  uint8_t* o = SeqTableEntry(kTextBlockTable, block);
+  return o && o != NullObject(song) ? o : nullptr;
+}
+
+}  // namespace
+
+uint8_t* MarkerList() {
+  uint8_t* song = CurrentSong();
+  if (!song) return nullptr;
+  uint8_t* o = SeqTableEntry(kMarkerTable, kMarkerList);
+  return o && o != NullObject(song) ? o : nullptr;
+}
+
+int StoreTextBlock(int32_t block, const char* text) {
+  uint8_t* b = TextBlock(block);
+  if (!b) return 0;
+  const int textOffset = GetU16(b + 2), textEnd = GetU16(b + 4), size = GetU16(b);
+  if (textEnd < textOffset || textEnd > size) {
+    AlertBox(1, "[1][Illegal text block.][Exit]");
+    return 0;
+  }
+  // The text and its terminator, padded to an even length.
+  int length = static_cast<int>(strnlen(text, kMaxTextBytes - 1));
+  int stored = length + 1 + ((length & 1) ? 0 : 1);
+  stored = std::min(stored, kMaxTextBytes);
+  const int difference = stored - (textEnd - textOffset);
+  if (difference != 0) {
+    if (size + difference > kMaxTextBlock) {
+      AlertBox(1, "[1][Text too long!][Cancel]");
+      return 0;
+    }
+    if (InsertBytesChecked(b + textEnd, difference) != 0) return 0;
+    b = TextBlock(block);
+    Put16(b, static_cast<uint16_t>(size + difference));
+    Put16(b + 4, static_cast<uint16_t>(textEnd + difference));
+  }
+  length = std::min(length, stored - 1);
+  std::memset(b + textOffset, 0, static_cast<size_t>(stored));
+  std::memcpy(b + textOffset, text, static_cast<size_t>(length));
+  return 1;
+}
+
+int32_t NewTextBlock(const char* text) {
+  uint8_t* song = CurrentSong();
+  if (!song) return -1;
+  for (int tries = 0; tries < 2; ++tries) {
+    uint8_t* entry = NewObjectSlot(kTextBlockTable, kTextBlockHeader);
+    if (!entry) return -1;
+    uint8_t* b = EntryObject(song, entry);
+    Put16(b + 2, kTextBlockHeader);
+    Put16(b + 4, kTextBlockHeader);
+    Put16(b + 6, 0);  // plain text
+    const int32_t number = static_cast<int32_t>(entry - TableStart(song, kTextBlockTable));
+    if (number == 0) {
+      // Slot 0 names no block: it keeps an empty text and the next is taken.
+      continue;
+    }
+    return StoreTextBlock(number, text) ? number : -1;
+  }
+  return -1;
+}
+
+std::string TextBlockText(int32_t block) {
+  const uint8_t* b = TextBlock(block);
+  if (!b) return {};
+  const int textOffset = GetU16(b + 2), textEnd = GetU16(b + 4);
+  if (textEnd <= textOffset || textEnd > GetU16(b)) return {};
+  const char* t = reinterpret_cast<const char*>(b + textOffset);
+  return std::string(t, strnlen(t, static_cast<size_t>(textEnd - textOffset)));
+}
+
+uint8_t* InsertMarker(int32_t position, int32_t length, const char* text) {
+  uint8_t* song = CurrentSong();
+  if (!song || position < 0 || position >= kEndCell) return nullptr;
+  StructLock();
+  uint8_t* list = MarkerList();
+  if (!list) list = SeqObjectForWrite(kMarkerTable, kMarkerList, 1);
+  const int32_t block = list ? NewTextBlock(text ? text : "") : -1;
+  uint8_t* e = block > 0 ? InsertEventCells(MarkerList(), 3, (position & ~0xFF) | kStatusDataBlock, 0) : nullptr;
+  if (e) {
+    Put32(e, static_cast<uint32_t>(position & ~0xFF) | kStatusDataBlock);
+    e[4] = 0;
+    e[5] = 0;  // a text marker
+    Put32(e + kCellSize, 0u - static_cast<uint32_t>(length > 0 ? length & ~0xFF : 256));
+    Put16(e + kCellSize + 4, 0);
+    Put32(e + 2 * kCellSize, 0u - static_cast<uint32_t>(block));
+    Put16(e + 2 * kCellSize + 4, 0);
+  } else if (block > 0) {
+    seqdelete(kTextBlockTable, block);
+  }
+  StructUnlock();
+  return e;
+}
