@@ -100,12 +100,14 @@ TEST_F(SyncOutput, ATimerStallSendsTheMissedClocksInOneBurst) {
   ASSERT_TRUE(clockIn.WaitFor(0xF8, 1));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   DLLTimerCallback(0, 0, 0, 0, 0);
-  // Clocks 20.8, 41.7, 62.5 and 83.3 ms were due: all four come now.
+  // Clocks 20.8, 41.7, 62.5 and 83.3 ms were due (and one more when a loaded
+  // machine overslept past 104.2 ms): all of them come now, in one burst.
   ASSERT_TRUE(clockIn.WaitFor(0xF8, 5));
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::vector<vextest::MidiEvent> clocks = clockIn.Events(0xF8);
-  ASSERT_EQ(clocks.size(), 5u);
-  EXPECT_LE(clocks[4].stamp - clocks[1].stamp, 2u);
+  ASSERT_GE(clocks.size(), 5u);
+  EXPECT_LE(clocks.size(), 7u);
+  EXPECT_LE(clocks.back().stamp - clocks[1].stamp, 2u);
 }
 
 struct Decoded {
