@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "host/mm/Midi.h"
@@ -75,6 +76,7 @@ TEST_F(MidiLoopback, ShortMessagesArriveOnTheInputOfTheSameNumberWithTimeStamps)
   int64_t start = host::MonotonicMilliseconds();
   ASSERT_EQ(midiOutShortMsg(out, 0x7F3C90), MMSYSERR_NOERROR);  // note on
   std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  int64_t secondSent = host::MonotonicMilliseconds() - start;
   ASSERT_EQ(midiOutShortMsg(out, 0x003C), MMSYSERR_NOERROR);  // running status: note 60 velocity 0
   ASSERT_EQ(midiOutShortMsg(out, 0xF8), MMSYSERR_NOERROR);
   ASSERT_EQ(midiOutShortMsg(out, 0x0571F1), MMSYSERR_NOERROR);  // quarter frame, extra byte ignored
@@ -88,7 +90,8 @@ TEST_F(MidiLoopback, ShortMessagesArriveOnTheInputOfTheSameNumberWithTimeStamps)
   EXPECT_EQ(got[3].param1, 0x71F1u);
   EXPECT_EQ(got[4].param1, 0x20C5u);
   EXPECT_LE(got[0].param2, 5u);
-  EXPECT_NEAR(static_cast<double>(got[1].param2), 40.0, 10.0);
+  // Stamped when it was sent, however late a loaded machine woke the sender.
+  EXPECT_GE(static_cast<int64_t>(got[1].param2), std::max<int64_t>(secondSent - 1, 39));
   EXPECT_LE(static_cast<int64_t>(got[1].param2), host::MonotonicMilliseconds() - start + 1);
   EXPECT_NE(got[0].thread, std::this_thread::get_id());
   // Another loopback port hears nothing of it.
