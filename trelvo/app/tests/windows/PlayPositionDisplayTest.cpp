@@ -23,6 +23,7 @@
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/engine/PlayPosition.h"
+#include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -62,7 +63,11 @@ class PlayPositionDisplayTest : public ::testing::Test {
     setenv("HOST_AUDIO_CLOCK", "realtime", 1);
   }
   void TearDown() override {
+    // The device of this real-time playback is closed before the next test
+    // plays (it writes the output file when it closes).
     if (IsPlaying()) StopPlayback(1);
+    PumpUntil([] { return !IsPlaying() && IsPlaybackIdle(); });
+    CloseAllAudioOutUnits();
     if (project_) CloseProject(project_);
     host::test::PumpUntilIdle();
     setenv("HOST_AUDIO_CLOCK", clock_.c_str(), 1);
