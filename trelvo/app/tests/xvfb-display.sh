@@ -1,24 +1,26 @@
-# Sourced by the end-to-end tests, with $work naming the test's own folder:
-# skips (exit 77) when Xvfb, xdotool, sox or python3 is missing; makes
-# $work afresh with a 1-s stereo WAV made by sox ($work/in.wav) and a copy
-# of it ($work/reference.wav); starts Xvfb on a display it picks itself (so
-# that tests running at the same time never share one), kills it when the
-# script ends, and sets $display (":N"); exports the program's environment
-# (that display, the file audio devices on the fast clock, the MIDI
-# loopback, a configuration and temporary folder in $work); gives the
-# helpers below for finding windows, sending keys and waiting for the
-# program. Exits 77 when the server does not start.
+# Sourced by the end-to-end tests: skips (exit 77) when Xvfb, xdotool, sox
+# or python3 is missing; makes the test's own folder $work (under $TMPDIR,
+# else /tmp; removed when the script ends) with a 1-s stereo WAV made by sox
+# ($work/in.wav) and a copy of it ($work/reference.wav); starts Xvfb on a
+# display it picks itself (so that tests running at the same time never
+# share one), kills it when the script ends, and sets $display (":N");
+# exports the program's environment (that display, the file audio devices
+# on the fast clock, the MIDI loopback, a configuration and temporary
+# folder in $work, which also takes what the program writes beside
+# itself); gives the helpers below for finding windows, sending keys and
+# waiting for the program. Exits 77 when the server does not start.
 for tool in Xvfb xdotool sox python3; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
-rm -rf "$work"
+work=$(mktemp -d "${TMPDIR:-/tmp}/trelvo-e2e.XXXXXX") || exit 1
+xvfb=""
+trap '[[ -n "$xvfb" ]] && { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }; rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/tmp"
 sox -n -b 16 -r 44100 -c 2 "$work/in.wav" synth 1 sine 440 sine 660 gain -3 || exit 1
 cp "$work/in.wav" "$work/reference.wav"
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null' EXIT
 display=""
 for _ in $(seq 100); do
   # The number is whole once its line ends.
@@ -31,7 +33,7 @@ done
 [[ -n "$display" ]] || { echo "skipped: Xvfb did not start"; exit 77; }
 display=":$display"
 export DISPLAY="$display" HOST_DISPLAY=x11 HOST_AUDIO=file HOST_AUDIO_CLOCK=fast
-export HOST_MIDI=loopback HOST_CONFIG_HOME="$work/home" TMPDIR="$work/tmp"
+export HOST_MIDI=loopback HOST_CONFIG_HOME="$work/home" TMPDIR="$work/tmp" HOST_VIRTUAL_STORE=always
 
 # Sends keys to a window: xkey WINDOW KEY... A busy server refuses a
 # connection now and then; xdotool is run again when it could not connect.

@@ -255,7 +255,7 @@ TEST_F(PoolTest, FailuresAreReportedInTheirOwnWords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::remove(GetCrashLogPath());
+    ClearCrashLog();
     // Growing a pool takes the descriptor first, then the block.
     host::test::FailGlobalAllocs(1, c.failAt - 1);
     c.create();
