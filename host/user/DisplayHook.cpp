@@ -208,7 +208,8 @@ void FocusChangedByDisplay(HWND hwnd, bool focused) {
               break;
             }
       }
-      if (GetActiveWindow() != target) SetActiveWindow(target);
+      if (GetActiveWindow() != target) ActivateForDisplay(hwnd, target);
+      else if (target != hwnd && Display()) Display()->WindowActivated(target);  // the keyboard back to the dialog
     } else if (GetActiveWindow() == hwnd) {
       SetActiveWindow(nullptr);
     }
