@@ -297,6 +297,7 @@ struct X11Display::Impl {
         }
       }
       Present(w, *s, r);
+      host::user::NotePresented(hwnd, static_cast<unsigned long>(w.xwin), w.shown);
     }
   }
 

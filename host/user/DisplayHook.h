@@ -64,6 +64,16 @@ struct TopLevelInfo {
 bool DescribeTopLevel(HWND hwnd, TopLevelInfo* info);
 std::shared_ptr<host::gdi::Surface> WindowSurface(HWND hwnd);
 
+// Called by the display after it presented a window (its own thread). With
+// HOST_DISPLAY_DUMP naming a folder, tests see there what the window looks
+// like now: "<displayId>.ppm" (the shown part of its surface, a binary PPM)
+// and "<displayId>.txt" (one line per control of the window's dialogs:
+// "control <id> <class> <style in hex> <left> <top> <right> <bottom> <text>",
+// in the image's coordinates). Both carry the same "seq <n>" line (a comment
+// in the PPM) and are replaced whole each time. Without the variable it
+// does nothing.
+void NotePresented(HWND hwnd, unsigned long displayId, const RECT& shownRect);
+
 // --- What the user does --------------------------------------------------
 
 // A key went down or up: vk is the virtual key (VK_LSHIFT and the like are

@@ -211,6 +211,10 @@ HWND ThreadActive(DWORD thread);
 void WindowGoingAway(HWND hwnd);
 // Activates another window after `hwnd` was hidden or is going away.
 void ActivateOtherWindow(HWND hwnd);
+// Activates `target` because the display gave the keyboard to `focused`
+// (`target` itself, or the dialog of a window it disables); the display is
+// told of the activation only when it did not choose that window itself.
+void ActivateForDisplay(HWND focused, HWND target);
 // Turns raw input into the message it becomes on this thread; false when it
 // is dropped (eaten by activation, no target). With `commit` the input is
 // being removed: key state, activation and double-click tracking follow it.
