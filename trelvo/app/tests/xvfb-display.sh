@@ -80,12 +80,23 @@ start_openbox() {
   for tool in openbox xprop; do
     command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
   done
-  openbox --sm-disable >"$work/openbox.txt" 2>&1 &
-  openbox_pid=$!
-  trap 'kill "$openbox_pid" 2>/dev/null; [[ -n "$xvfb" ]] && { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }; rm -rf "$work"' EXIT
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
-    sleep 0.1
+  openbox_pid=""
+  trap '[[ -n "$openbox_pid" ]] && kill "$openbox_pid" 2>/dev/null; [[ -n "$xvfb" ]] && { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }; rm -rf "$work"' EXIT
+  # A busy server refuses a connection now and then: a window manager that
+  # could not open the display is started again, five times at most.
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    openbox --sm-disable >"$work/openbox.txt" 2>&1 &
+    openbox_pid=$!
+    for _ in $(seq 100); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+      kill -0 "$openbox_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$openbox_pid" 2>/dev/null
+    wait "$openbox_pid" 2>/dev/null
+    openbox_pid=""
+    sleep 0.2
   done
   echo "FAIL: openbox did not start"; cat "$work/openbox.txt"; exit 1
 }
