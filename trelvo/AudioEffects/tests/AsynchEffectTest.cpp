@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "trelvo/AudioEffects/tests/EffectTestSupport.h"
+#include "trelvo/store/Memory.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ TEST(AsynchEffect, RefusalsOfDoAsynchronEffect) {
   EXPECT_EQ(e.DoAsynchronEffect(nullptr, 64, nullptr), -3);
   EXPECT_EQ(e.DoAsynchronEffect(block, 3, nullptr), -3);
   EXPECT_EQ(e.DoAsynchronEffect(block, 64, nullptr), -4);  // not playing locally
+  EXPECT_EQ(e.DoAsynchronEffect(block, 4, nullptr), -4);
   GainEffect sync(1.0f, EFFECT_CAN_SYNCH);
   EXPECT_EQ(sync.DoAsynchronEffect(block, 64, nullptr), -1);
   // A facade of the noise compound never processes.
@@ -128,6 +130,28 @@ TEST(AsynchEffect, RefusalsOfDoAsynchronEffect) {
   block[0] = 5.0f;
   EXPECT_EQ(e.PullSourceBlock(block, 64), -4);
   EXPECT_EQ(block[0], 0.0f);
+}
+
+// A block that cannot be made is silent, with the reason.
+TEST(AsynchEffect, RefusedStartsGiveSilence) {
+  struct Case {
+    const char* name;
+    WORD caps;
+    LONG position, input, output;
+    int result;
+  } cases[] = {{"float input, 16-bit output", 3, 0, 7, 6, -1},
+               {"no position", 3, -1, 7, 7, -2},
+               {"no size rule from the internal format", 0x0B, 0, 4, 4, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GainEffect e(1.0f, c.caps);
+    RampSource src;
+    std::vector<float> out(kFrames * 2, 9.0f);
+    EXPECT_EQ(e.FillAudioBufferAsynchron(out.data(), kBytes, &src.pull, PULL_OBJECT_SOURCE, c.position, c.input, c.output,
+                                         &RampSource::Fill),
+              c.result);
+    EXPECT_EQ(out, std::vector<float>(kFrames * 2, 0.0f));
+  }
 }
 
 // The source fails: the block is silent and the failure is reported.
@@ -196,13 +220,16 @@ TEST(AsynchEffect, The16BitInputIsWidenedForAFloatEffect) {
 TEST(AsynchEffect, LookAheadBufferOperations) {
   GainEffect e;
   EXPECT_EQ(e.ResetLookAhead(), -2);
+  const LONG before = GetMemTypeCount(27);
   ASSERT_EQ(e.AllocLookAhead(256), 0);
+  EXPECT_EQ(GetMemTypeCount(27), before + 256);
   const LookAheadBuffer& la = e.GetLookAhead();
   EXPECT_EQ(la.la_Size, 256u);
   EXPECT_EQ(la.la_Read, la.la_Start);
   EXPECT_EQ(la.la_End, la.la_Start);
   EXPECT_EQ(la.la_High, la.la_Start + 256);
   e.FreeLookAhead();
+  EXPECT_EQ(GetMemTypeCount(27), before);
   EXPECT_EQ(la.la_Start, nullptr);
   EXPECT_EQ(la.la_Size, 0u);
 }

@@ -329,6 +329,30 @@ TEST(EffectChain, PullingThroughTheMembers) {
   }
 }
 
+// 16-bit input, float output: the members work on 16-bit samples and the
+// last one's block is widened to the chain's output format.
+TEST(EffectChain, FormatsAreNegotiatedAlongTheChain) {
+  struct Source16 {
+    EffectPull pull{};
+    static int Fill(EffectPull* r) {
+      auto* s = static_cast<SHORT*>(r->ep_Buffer);
+      for (LONG i = 0; i < r->ep_Bytes / 2; ++i) s[i] = static_cast<SHORT>(64 * (i + 1));
+      return r->ep_Format == 6 ? 1 : -1;
+    }
+  } src;
+  CAudioEffChain* c = GainChain({2, 3});
+  std::vector<float> out(32);
+  ASSERT_EQ(c->FillAudioBufferAsynchron(out.data(), 128, &src.pull, PULL_OBJECT_SOURCE, 0, 6, 7, &Source16::Fill), 0);
+  for (LONG i = 0; i < 32; ++i) EXPECT_EQ(out[i], 6.0f * 64 * (i + 1) / 32768.0f) << i;
+  LONG formats[4] = {};
+  c->GetEffectAt(0)->GetFormatProperty(4, &formats[0]);
+  c->GetEffectAt(0)->GetFormatProperty(5, &formats[1]);
+  c->GetEffectAt(1)->GetFormatProperty(4, &formats[2]);
+  c->GetEffectAt(1)->GetFormatProperty(5, &formats[3]);
+  EXPECT_EQ(std::vector<LONG>(formats, formats + 4), (std::vector<LONG>{6, 6, 6, 7}));
+  c->CloseEffect();
+}
+
 TEST(EffectChain, DuplicatingAChain) {
   CAudioEffChain* c = GainChain({2, 3});
   c->GetEffectAt(1)->SwitchOn(0, 0, 0);

@@ -223,6 +223,7 @@ TEST(EffectState, DoEffectRunsTheKernelOnlyWhenItMay) {
       {"plain", 3, 0, EFFECT_OPENED, 16, true, false, 1, true},
       {"null samples", 3, 0, EFFECT_OPENED, 16, false, false, 0, false},
       {"fewer than 4 bytes", 3, 0, EFFECT_OPENED, 3, true, false, 0, false},
+      {"exactly 4 bytes", 3, 0, EFFECT_OPENED, 4, true, false, 1, true},
       {"no synchronous processing", 1, 0, EFFECT_OPENED, 16, true, false, 0, false},
       {"off: plays, no kernel", 3, USER_OFF, EFFECT_OPENED, 16, true, false, 0, true},
       {"bypassed: the kernel decides", 3, USER_BYPASS, EFFECT_OPENED, 16, true, false, 1, true},
@@ -257,7 +258,8 @@ TEST(EffectState, FindFirstEffByCategory) {
     DWORD flags;
     bool hidden, found;
   } cases[] = {
-      {101, 20, 0, false, false}, {101, 101, 0, false, true}, {101, 100, 0, false, true}, {118, 100, 0, false, true},
+      {101, 20, 0, false, false}, {101, 101, 0, false, true}, {22, 21, 0, false, true}, {81, 80, 0, false, true},
+      {171, 170, 0, false, true}, {222, 221, 0, false, true}, {101, 100, 0, false, true}, {118, 100, 0, false, true},
       {119, 100, 0, false, false}, {22, 20, 0, false, true},  {58, 20, 0, false, true},  {39, 21, 0, false, false},
       {38, 21, 0, false, true},   {41, 40, 0, false, true},   {40, 40, 0, false, false},  {61, 60, 0, false, true},
       {98, 80, 0, false, true},   {121, 120, 0, false, true}, {140, 140, 0, false, true}, {169, 140, 0, false, true},
@@ -319,6 +321,39 @@ TEST(EffectState, EffectInfo) {
   EXPECT_EQ(info.ei_State, EFFECT_OPENED);
   EXPECT_EQ(info.ei_SampleRate, 44100);
   EXPECT_EQ(info.ei_Channels, 2);
+  EXPECT_EQ(info.ei_Zero, 0);
+}
+
+TEST(EffectState, AChangedUserStateUpdatesTheCoefficients) {
+  GainEffect e;
+  e.SetUserState(USER_BYPASS, 1);
+  EXPECT_EQ(e.updates, 1);
+  EXPECT_EQ(e.lastUpdate, -1);
+  e.SetUserState(USER_BYPASS, 1);  // the same word
+  e.SetUserState(0, 0);            // without notification
+  EXPECT_EQ(e.updates, 1);
+  e.SetUserStateBits(USER_BYPASS);
+  e.ClearUserStateBits(USER_BYPASS);
+  EXPECT_EQ(e.updates, 3);
+}
+
+TEST(EffectState, LocalPlayRestartsWithFreshCountersAndStopsWithoutFormats) {
+  GainEffect e;
+  fxtest::RampSource src;
+  float block[16];
+  ASSERT_EQ(e.FillAudioBufferAsynchron(block, sizeof block, &src.pull, PULL_OBJECT_SOURCE, 0, 7, 7, &fxtest::RampSource::Fill), 0);
+  e.LocalPlayStop();
+  LONG v = -1;
+  e.GetFormatProperty(PROPERTY_INPUT_FORMAT, &v);
+  EXPECT_EQ(v, 0);
+  e.GetFormatProperty(PROPERTY_OUTPUT_FORMAT, &v);
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(e.PlayedPosition(), -1);
+  EXPECT_EQ(e.LocalPlayStart(), -8);
+  e.SetFormatProperty(4, 7);
+  e.SetFormatProperty(5, 7);
+  ASSERT_EQ(e.LocalPlayStart(), 0);
+  EXPECT_EQ(e.PendingBytes(), 0);
 }
 
 }  // namespace

@@ -11,8 +11,9 @@
 
 namespace fxtest {
 
-// A plain effect whose kernel multiplies float stereo samples by a gain
-// (parameter 0 "gain", 0..4, its default the given gain); it counts its kernel runs and play hooks.
+// A plain effect whose kernel multiplies its samples (16-bit or float, by
+// its internal format) by a gain (parameter 0 "gain", 0..4, its default the
+// given gain); it counts its kernel runs, play hooks and coefficient updates.
 class GainEffect : public CAudioEffect {
  public:
   explicit GainEffect(float gain = 2.0f, WORD caps = EFFECT_CAN_ASYNCH | EFFECT_CAN_SYNCH, LONG type = 500, WORD user = 0)
@@ -23,9 +24,19 @@ class GainEffect : public CAudioEffect {
   int CalcEffect(void* samples, DWORD bytes) override {
     ++calcs;
     const float g = GetParameterValue(0);
-    auto* f = static_cast<float*>(samples);
-    for (DWORD i = 0; i < bytes / 4; ++i) f[i] *= g;
+    if (GetInternalFormat() & 1) {
+      auto* f = static_cast<float*>(samples);
+      for (DWORD i = 0; i < bytes / 4; ++i) f[i] *= g;
+    } else {
+      auto* s = static_cast<SHORT*>(samples);
+      for (DWORD i = 0; i < bytes / 2; ++i) s[i] = static_cast<SHORT>(s[i] * g);
+    }
     return 0;
+  }
+  int UpdateCoefficients(LONG which) override {
+    ++updates;
+    lastUpdate = which;
+    return 1;
   }
   int OnGlobalPlayStart() override {
     ++globalStarts;
@@ -39,7 +50,8 @@ class GainEffect : public CAudioEffect {
     ++localStops;
     return 0;
   }
-  int calcs = 0, globalStarts = 0, localStarts = 0, localStops = 0;
+  int calcs = 0, globalStarts = 0, localStarts = 0, localStops = 0, updates = 0;
+  LONG lastUpdate = 0;
   int globalStartResult = 0;
 
  private:
