@@ -186,11 +186,15 @@ int CAudioEffect::DoAsynchronEffect(void* samples, DWORD bytes, void* source) {
   if (!state_.TestFlag(EFFECT_LOCAL_PLAYING) || state_.GetState() != EFFECT_OPENED ||
       !state_.TestFlag(EFFECT_HAS_ASYNCH_FILL_FUNC))
     return EFFECT_NOT_READY;
-  const bool plainOrOff = GetEffectKind() != EFFECT_KIND_CHAIN || !CheckOn(0);
+  // A chain with something to do converts in its last member; anything
+  // else (a plain effect, or a chain that only passes its input on) works in
+  // its internal format and converts here.
+  const bool active = CheckActive();
+  const bool plainOrOff = GetEffectKind() != EFFECT_KIND_CHAIN || !active;
   blockBytes_ = plainOrOff ? ConvertFormatSize(bytes, internalFormat_, outputFormat_) : bytes;
   if (blockBytes_ == 0) return EFFECT_NOT_SUPPORTED;
   int result;
-  if (CheckActive()) {
+  if (active) {
     const DWORD previous = state_.GetState();
     state_.SetState(EFFECT_CALC_ASYNCH);
     result = FillAudioBuffer(samples, blockBytes_);

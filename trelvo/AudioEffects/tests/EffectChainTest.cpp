@@ -68,6 +68,101 @@ TEST(EffectChain, Inserting) {
   c->CloseEffect();
 }
 
+TEST(EffectChain, InsertingIntoMemberChainsAndBesidePositionsNotFound) {
+  CAudioEffChain* c = NewChain();
+  CAudioEffChain* sub = GainChain({1, 1});  // 501, 502
+  CAudioEffect* inner = sub->GetEffectAt(0);
+  auto* z = new GainEffect(1, 3, 600);
+  c->AddEffect(z);
+  c->AddEffect(sub);
+  // A plain effect with a position inside the member chain goes there.
+  EXPECT_EQ(c->AddEffectAtPosition(new GainEffect(1, 3, 700), inner, 1), 0);
+  EXPECT_EQ(Types(sub), (std::vector<LONG>{501, 700, 502}));
+  EXPECT_EQ(Types(c), (std::vector<LONG>{600, 1}));
+  // A position that no chain holds: the end with `after`, else the front
+  // (the member chain, asked first, takes it).
+  GainEffect stranger(1, 3, 999);
+  EXPECT_EQ(c->AddEffectAtPosition(new GainEffect(1, 3, 701), &stranger, 1), 0);
+  EXPECT_EQ(Types(sub), (std::vector<LONG>{501, 700, 502, 701}));
+  CAudioEffChain* plain = GainChain({1, 1});
+  EXPECT_EQ(plain->AddEffectAtPosition(new GainEffect(1, 3, 702), &stranger, 1), 0);
+  EXPECT_EQ(plain->AddEffectAtPosition(new GainEffect(1, 3, 703), &stranger, 0), 0);
+  EXPECT_EQ(Types(plain), (std::vector<LONG>{703, 501, 502, 702}));
+  // The first member again behind the last: moved, not doubled.
+  EXPECT_EQ(plain->AddEffectAtPosition(plain->GetEffectAt(0), plain->GetEffectAt(3), 1), 0);
+  EXPECT_EQ(Types(plain), (std::vector<LONG>{501, 502, 702, 703}));
+  // A facade goes into its compound (the position it names stands for the
+  // compound, so it goes to the compound's end).
+  CAudioEffect* compound = CreateAudioEffect(EFFECT_NOISE_COMPOUND);
+  plain->AddEffect(compound);
+  auto* facade = new CNoiseFacadeStandIn(compound, 202);
+  EXPECT_EQ(plain->AddEffectAtPosition(facade, AsChain(compound)->GetEffectAt(0), 1), 0);
+  EXPECT_EQ(Types(AsChain(compound)), (std::vector<LONG>{200, 201, 202, 202}));
+  EXPECT_EQ(stranger.GetReferenceCount(), 1);
+  plain->CloseEffect();
+  c->CloseEffect();
+}
+
+TEST(EffectChain, MembersJoiningAPlayingChainPlayGlobally) {
+  CAudioEffChain* c = GainChain({1});
+  ASSERT_EQ(c->GlobalPlayStart(), 0);
+  EXPECT_TRUE(c->GetEffectAt(0)->TestStateFlag(EFFECT_GLOBAL_PLAYING));
+  auto* added = new GainEffect(1, 3, 601);
+  c->AddEffect(added);
+  EXPECT_TRUE(added->TestStateFlag(EFFECT_GLOBAL_PLAYING));
+  auto* placed = new GainEffect(1, 3, 602);
+  c->AddEffectAtPosition(placed, nullptr, 0);
+  EXPECT_TRUE(placed->TestStateFlag(EFFECT_GLOBAL_PLAYING));
+  auto* replacing = new GainEffect(1, 3, 603);
+  c->ReplaceEffect(added, replacing, 1);
+  EXPECT_TRUE(replacing->TestStateFlag(EFFECT_GLOBAL_PLAYING));
+  // A facade is never started on its own.
+  CAudioEffect* compound = CreateAudioEffect(EFFECT_NOISE_COMPOUND);
+  ASSERT_EQ(AsChain(compound)->GlobalPlayStart(), 0);
+  auto* facade = new CNoiseFacadeStandIn(compound, 201);
+  AsChain(compound)->AddEffect(facade);
+  EXPECT_FALSE(facade->TestStateFlag(EFFECT_GLOBAL_PLAYING));
+  compound->CloseEffect();
+  // A member playing locally is stopped with the chain's local play when the
+  // chain changes.
+  c->SetFormatProperty(4, 7);
+  c->SetFormatProperty(5, 7);
+  ASSERT_EQ(c->LocalPlayStart(), 0);
+  c->AddEffect(new GainEffect(1, 3, 604));
+  EXPECT_FALSE(c->TestStateFlag(EFFECT_LOCAL_PLAYING));
+  EXPECT_FALSE(placed->TestStateFlag(EFFECT_LOCAL_PLAYING));
+  c->CloseEffect();
+}
+
+TEST(EffectChain, NullArgumentsChangeNothing) {
+  CAudioEffChain* c = GainChain({1, 1});
+  CAudioEffect* a = c->GetEffectAt(0);
+  auto* x = new GainEffect(1, 3, 700);
+  EXPECT_EQ(c->ReplaceEffect(nullptr, x, 1), nullptr);
+  EXPECT_EQ(c->ReplaceEffect(a, nullptr, 1), nullptr);
+  EXPECT_EQ(c->InterchangeTwoEffects(nullptr, a), -2);
+  c->RemoveEffect(nullptr);
+  c->DoEffect(nullptr, 64);
+  EXPECT_EQ(c->FillAudioBuffer(nullptr, 64), -3);
+  float block[4] = {};
+  EXPECT_EQ(c->FillAudioBuffer(block, 0), -3);
+  EXPECT_EQ(c->DoAsynchronEffect(block, 0, nullptr), -3);
+  EXPECT_EQ(Types(c), (std::vector<LONG>{501, 502}));
+  // Requests that are not a member's are answered without filling.
+  AsynchSourceRecord record{};
+  record.asr_Kind = PULL_OBJECT_SOURCE;
+  record.asr_Request.ep_Buffer = block;
+  record.asr_Request.ep_Bytes = 16;
+  EXPECT_EQ(CAudioEffChain::FillMemberInput(&record.asr_Request), 0);
+  record.asr_Kind = PULL_CHAIN_MEMBER;
+  record.asr_Request.ep_Bytes = 0;
+  EXPECT_EQ(CAudioEffChain::FillMemberInput(&record.asr_Request), 0);
+  record.asr_Request.ep_Bytes = 16;
+  EXPECT_EQ(CAudioEffChain::FillMemberInput(&record.asr_Request), 0);  // no chain
+  x->CloseEffect();
+  c->CloseEffect();
+}
+
 TEST(EffectChain, SwappingAndReplacing) {
   CAudioEffChain* c = GainChain({1, 1, 1, 1});
   CAudioEffect* m[4];
@@ -350,6 +445,31 @@ TEST(EffectChain, FormatsAreNegotiatedAlongTheChain) {
   c->GetEffectAt(1)->GetFormatProperty(4, &formats[2]);
   c->GetEffectAt(1)->GetFormatProperty(5, &formats[3]);
   EXPECT_EQ(std::vector<LONG>(formats, formats + 4), (std::vector<LONG>{6, 6, 6, 7}));
+  c->CloseEffect();
+  // A chain that only passes its input on widens it itself.
+  CAudioEffChain* empty = NewChain();
+  ASSERT_EQ(empty->FillAudioBufferAsynchron(out.data(), 128, &src.pull, PULL_OBJECT_SOURCE, 0, 6, 7, &Source16::Fill), 0);
+  for (LONG i = 0; i < 32; ++i) EXPECT_EQ(out[i], 64.0f * (i + 1) / 32768.0f) << i;
+  empty->CloseEffect();
+}
+
+// A bypassed chain bypasses its members for each block it delivers, and
+// leaves their switches as they were.
+TEST(EffectChain, ABypassedChainBypassesItsMembersForTheCall) {
+  CAudioEffChain* c = GainChain({2, 3});
+  for (LONG i = 0; i < 2; ++i) static_cast<GainEffect*>(c->GetEffectAt(i))->honourBypass = true;
+  RampSource src;
+  std::vector<float> out(32);
+  ASSERT_EQ(c->FillAudioBufferAsynchron(out.data(), 128, &src.pull, PULL_OBJECT_SOURCE, 0, 7, 7, &RampSource::Fill), 0);
+  EXPECT_EQ(out, [] {
+    auto v = Ramp(0, 32);
+    for (float& x : v) x *= 6.0f;
+    return v;
+  }());
+  c->SwitchBypass(1, 1, 0);
+  ASSERT_EQ(c->FillAudioBufferAsynchron(out.data(), 128, &src.pull, PULL_OBJECT_SOURCE, 16, 7, 7, &RampSource::Fill), 0);
+  EXPECT_EQ(out, Ramp(32, 32));
+  for (LONG i = 0; i < 2; ++i) EXPECT_FALSE(c->GetEffectAt(i)->CheckBypass(0)) << i;
   c->CloseEffect();
 }
 

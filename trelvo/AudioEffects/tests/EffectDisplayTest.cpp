@@ -31,7 +31,17 @@ TEST(EffectDisplay, WithoutCountedClientsNothingActivates) {
   EXPECT_EQ(GetMemTypeCount(27), before + 64);
   EXPECT_EQ(e.DeactivateQueueEntry(id), 0);
   EXPECT_FALSE(e.IsQueueEntryActive(id));
-  e.LowerClientCount();
+  EXPECT_EQ(e.ActivateQueueEntry(99), -2);
+  EXPECT_EQ(e.DeactivateQueueEntry(99), -2);
+  // An entry without a buffer size hands out no buffer.
+  const LONG none = e.AddQueueEntry(0, 0);
+  EXPECT_EQ(e.GetQueueEntryBuffer(none, &size), nullptr);
+  EXPECT_EQ(e.LowerClientCount(), 0);
+  EXPECT_EQ(e.LowerClientCount(), 0);  // never below 0
+  EXPECT_EQ(e.DeactivateQueueEntry(99), 0);  // uncounted: nothing to do
+  // Without a counted display a close is not put off.
+  EXPECT_EQ(e.MarkClosePending(), 0);
+  EXPECT_FALSE(e.IsClosePending());
 }
 
 TEST(EffectDisplay, EntriesKeepTheirIdsWhenOthersGo) {

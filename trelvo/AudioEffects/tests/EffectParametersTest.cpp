@@ -156,7 +156,8 @@ TEST(EffectParameters, MatchingPresetsWithinTheTolerance) {
     float current, preset;
     bool match;
   } cases[] = {{0.0f, 0.0000005f, true},  {0.0f, 0.000002f, false}, {1000.0f, 1000.0009f, true},
-               {1000.0f, 1000.002f, false}, {-1000.0f, -1000.0009f, true}, {5.0f, 5.0f, true}};
+               {1000.0f, 1000.002f, false}, {-1000.0f, -1000.0009f, true}, {5.0f, 5.0f, true},
+               {0.0000005f, 0.0000012f, true}};  // below 1e-6 the difference counts, not the ratio
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.current << " " << c.preset);
     CAudioEffect e(0, 3);
@@ -176,14 +177,42 @@ TEST(EffectParameters, MatchingPresetsWithinTheTolerance) {
   }
 }
 
+TEST(EffectParameters, AShortPresetMatchesOnTheValuesItHas) {
+  ThreeParams e;
+  const float one[] = {7.0f};
+  e.AddPreset("short", one, 1);
+  e.SetParameterValue(0, 7.0f, 0, 0);
+  e.SetParameterValue(2, 1234.0f, 0, 0);
+  LONG at = -1;
+  EXPECT_STREQ(e.FindMatchingPresetName(&at), "short");
+  EXPECT_EQ(at, 3);
+  // A preset without a name.
+  EXPECT_TRUE(e.AddPreset(nullptr, one, 1));
+  EXPECT_STREQ(e.GetPresetName(4), "");
+}
+
 TEST(EffectParameters, DisplayNamesFromTheStringTableOrThePreset) {
   ThreeParams graph(101);
   // Without the string the preset's own name shows.
   EXPECT_STREQ(graph.PresetDisplayName(2), "other");
   EXPECT_STREQ(graph.GetDisplayName(), "graph EQ");
   static const host::StringEntry kStrings[] = {{40027, "Graphic preset three is a long one indeed"},
-                                               {40025, "Reserved"}};
-  host::RegisterStringTable(nullptr, kStrings, 2);
+                                               {40025, "Reserved"},
+                                               {40000, "Compression"},
+                                               {40002, "Hard compression"},
+                                               {40077, "Buzz"}};
+  host::RegisterStringTable(nullptr, kStrings, 5);
+  const struct {
+    LONG type, position;
+    const char* name;
+    const char* shown;
+  } byType[] = {{84, 3, "x", "Compression"},      {81, 0, "x", "Compression"},   {85, 2, "x", "Hard compression"},
+                {86, 0, "x", "Hard compression"}, {200, 0, "BUZZ_HISS_1", "Buzz"}, {200, 0, "Hiss", "Hiss"},
+                {171, 1, "x", "x"}};
+  for (const auto& t : byType) {
+    ThreeParams e(t.type);
+    EXPECT_STREQ(e.GetPresetDisplayName(t.position, t.name), t.shown) << t.type << " " << t.position;
+  }
   // Preset 2 of type 101 is string 40027, shortened to 28 and "...".
   EXPECT_STREQ(graph.PresetDisplayName(2), "Graphic preset three is a lo...");
   EXPECT_STREQ(graph.GetDisplayName(), "graph EQ");  // 40025 is "Reserved"
@@ -210,7 +239,9 @@ TEST(EffectParameters, ResetGoesBackToTheDefaults) {
   ASSERT_NE(data, nullptr);
   data[0] = 9.0f;
   e.CheckChangedState(0, 0);
+  const int updates = e.updates;
   ASSERT_EQ(e.ResetEffect(), 0);
+  EXPECT_EQ(e.updates, updates + 1);
   EXPECT_EQ(e.GetParameterValue(0), 1.0f);
   EXPECT_EQ(data[0], 1.0f);
   EXPECT_TRUE(e.CheckWasReset(0));
@@ -263,6 +294,7 @@ TEST(EffectParameters, EasyControls) {
   e.SetEasyControl(0, 50.0f);
   EXPECT_EQ(e.GetEasyControl(0), 0.0f);
   EXPECT_EQ(e.GetEasyControl(2), -1.0f);
+  EXPECT_EQ(e.UpdateCoefficients(-1), 1);
 }
 
 // The block: total, type, user state, count, 2n, then (k, fraction) pairs
@@ -293,6 +325,42 @@ TEST(EffectParameters, ParameterBlockFormat) {
   EXPECT_EQ(f.GetParameterValue(2), 100.0f);
   EXPECT_EQ(f.GetUserState(), USER_BYPASS);
   EXPECT_EQ(f.user, "hello");
+}
+
+TEST(EffectParameters, ParameterBlockEdges) {
+  // No parameters: five words.
+  CAudioEffect bare(0, 3);
+  LONG words = 0;
+  const DWORD* b = bare.GetParameterBlock(&words);
+  ASSERT_EQ(words, 5);
+  EXPECT_EQ(b[4], 0u);
+  const DWORD five[] = {5, 0, USER_OFF, 0, 0};
+  EXPECT_EQ(bare.SetParameterBlock(five), 0);
+  EXPECT_EQ(bare.GetUserState(), USER_OFF);
+  // A parameter without a range normalizes to 0.
+  CAudioEffect flat(0, 3);
+  flat.DefineParameter(0, "flat", 5.0f, 5.0f, 5.0f);
+  EXPECT_EQ(flat.NormalizeParameter(0), 0u);
+  EXPECT_EQ(flat.NormalizeParameter(3), 0u);
+  // Words beyond the block's own length are not read.
+  ThreeParams e(501);
+  std::vector<DWORD> block(e.GetParameterBlock(&words), e.GetParameterBlock(&words) + 11);
+  block.push_back(7);
+  EXPECT_EQ(e.SetParameterBlock(block.data()), 0);
+  EXPECT_EQ(e.user, "");
+  // User data that just fits, and one byte more.
+  const DWORD fits[] = {8, 777, 0, 9, 18, 8, 0x64636261, 0x68676665};
+  EXPECT_EQ(e.SetParameterBlock(fits), 0);
+  EXPECT_EQ(e.user, "abcdefgh");
+  const DWORD over[] = {8, 777, 0, 9, 18, 9, 0x64636261, 0x68676665};
+  EXPECT_EQ(e.SetParameterBlock(over), -2);
+  // A block of this type too short for its pairs sets no parameter.
+  std::vector<DWORD> shortBlock = block;
+  shortBlock[0] = 10;
+  shortBlock[6] = 0x40000000u;
+  e.SetParameterValue(0, 1.0f, 0, 0);
+  EXPECT_EQ(e.SetParameterBlock(shortBlock.data()), 0);
+  EXPECT_EQ(e.GetParameterValue(0), 1.0f);
 }
 
 TEST(EffectParameters, ParameterBlockRefusals) {

@@ -23,6 +23,7 @@ class GainEffect : public CAudioEffect {
   LONG GetEffectType() override { return type_; }
   int CalcEffect(void* samples, DWORD bytes) override {
     ++calcs;
+    if (honourBypass && CheckBypass(0)) return 0;
     const float g = GetParameterValue(0);
     if (GetInternalFormat() & 1) {
       auto* f = static_cast<float*>(samples);
@@ -50,6 +51,7 @@ class GainEffect : public CAudioEffect {
     ++localStops;
     return 0;
   }
+  bool honourBypass = false;  // a bypassed kernel leaves the block as it is
   int calcs = 0, globalStarts = 0, localStarts = 0, localStops = 0, updates = 0;
   LONG lastUpdate = 0;
   int globalStartResult = 0;

@@ -81,7 +81,23 @@ TEST(VolumeEffect, TheEdgeCases) {
   EXPECT_NEAR(v->GetParameterValueById(1), -6.0206, 1e-3);
   v->SetParameterValue(1, 0.0f, 1, 0);
   EXPECT_FLOAT_EQ(v->GetParameterValueById(3), 1.0f);
+  v->SetParameterValue(2, 0.5f, 1, 0);
+  EXPECT_NEAR(v->GetParameterValueById(0), -6.0206, 1e-3);
+  v->SetParameterValue(5, 1000.9f, 0, 0);
+  EXPECT_EQ(v->GetParameterValueById(5), 1000.0f);
   v->CloseEffect();
+}
+
+TEST(VolumeEffect, SettingAnyFormMarksAChange) {
+  for (LONG id = 0; id < 6; ++id) {
+    CAudioEffect* v = NewVolume();
+    ASSERT_TRUE(v->TestStateFlag(EFFECT_DEFAULT));
+    ASSERT_FALSE(v->CheckChangedState(0, 0));
+    v->SetParameterValueById(id, 0.5f, 0, 0);
+    EXPECT_FALSE(v->TestStateFlag(EFFECT_DEFAULT)) << id;
+    EXPECT_TRUE(v->CheckChangedState(0, 0)) << id;
+    v->CloseEffect();
+  }
 }
 
 }  // namespace
