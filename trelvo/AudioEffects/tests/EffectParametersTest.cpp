@@ -297,6 +297,37 @@ TEST(EffectParameters, EasyControls) {
   EXPECT_EQ(e.UpdateCoefficients(-1), 1);
 }
 
+TEST(EffectParameters, ThePropertyPageRunsTheEditorBetweenAnalyses) {
+  struct Edited : CAudioEffect {
+    Edited() : CAudioEffect(0, 3) {}
+    int StartAnalysis() override { return ++starts, analysis; }
+    int StopAnalysis() override { return ++stops, 0; }
+    int ShowEditor(HWND) override { return ++shown, 2; }
+    int analysis = -1, starts = 0, stops = 0, shown = 0;
+  };
+  const struct {
+    int analysis, result, shown;
+  } cases[] = {{-1, 2, 1}, {0, 2, 1}, {5, -2, 0}};
+  for (const auto& c : cases) {
+    Edited e;
+    e.analysis = c.analysis;
+    EXPECT_EQ(e.ShowPropertyPage(nullptr), c.result) << c.analysis;
+    EXPECT_EQ(e.shown, c.shown);
+    EXPECT_EQ(e.stops, c.shown);
+    EXPECT_TRUE(e.TestEffectFlags(EFFECT_HAS_EDITOR));
+  }
+  // The base has no editor and draws nothing.
+  CAudioEffect plain(0, 3);
+  EXPECT_EQ(plain.ShowPropertyPage(nullptr), -1);
+  RECT r{0, 0, 10, 10};
+  EXPECT_EQ(plain.DrawGraphic(nullptr, &r, nullptr, 0), -3);
+  EXPECT_EQ(plain.DrawGraphic(reinterpret_cast<HDC>(1), nullptr, nullptr, 0), -3);
+  EXPECT_EQ(plain.DrawGraphic(reinterpret_cast<HDC>(1), &r, nullptr, 0), -1);
+  EXPECT_EQ(plain.GetInterfaceType(), 4);
+  EXPECT_EQ(plain.AttachGraphicContext(nullptr), -1);
+  EXPECT_EQ(plain.SetTextProperty(2, "x"), -1);
+}
+
 // The block: total, type, user state, count, 2n, then (k, fraction) pairs
 // and the user data with its size.
 TEST(EffectParameters, ParameterBlockFormat) {
