@@ -784,7 +784,7 @@ int RenderForward(AudioOutUnit* unit, RenderRequest* request, void* buffer, void
       return 1;
     }
     ResetProjectEffectStates(p);
-    if (CEffect* own = AsEffect(unit->pu_Resampler)) own->ResetState();
+    ResetEffectState(unit->pu_Resampler);
     g_PlaybackEndReached = 0;
     request->rr_Position = start;
     SetCachePosition(p, start);
@@ -838,7 +838,7 @@ int RenderBackward(AudioOutUnit* unit, RenderRequest* request, void* buffer, voi
       return 1;
     }
     ResetProjectEffectStates(p);
-    if (CEffect* own = AsEffect(unit->pu_Resampler)) own->ResetState();
+    ResetEffectState(unit->pu_Resampler);
     g_PlaybackEndReached = 0;
     request->rr_Position = end;
     if (left >= loop) {
@@ -948,73 +948,45 @@ int RenderMasterChain(AudioOutUnit* unit, RenderRequest* request, void* mixBuffe
   }
   const bool vari = IsVarispeed(q);
   // 1. The output's chain; the unit's own resampler steps aside for it.
-  CEffectChain* chain = nullptr;
+  CAudioEffChain* chain = nullptr;
   if (!g_OfflineRenderActive) {
     MixerChannel* channel = OutputChannel(unit);
     chain = channel ? FirstChain(channel->mc_Chains, channel->mc_ChainCount) : nullptr;
-    CEffect* own = AsEffect(unit->pu_Resampler);
-    if (chain && own && own->CheckStateFlag(EFFECT_STARTED)) {
-      own->LocalPlayStop();
+    if (chain && IsLocallyPlaying(unit->pu_Resampler)) {
+      unit->pu_Resampler->LocalPlayStop();
       chain->LocalPlayStop();
     }
   }
   // 2. Without a chain, varispeed needs the unit's own resampler.
   if (!chain && vari && !unit->pu_Resampler) {
-    if (CEffect* r = CreateAudioEffect(EFFECT_RESAMPLER)) {
-      r->SwitchOn(1);
+    if (CAudioEffect* r = CreateAudioEffect(EFFECT_RESAMPLER)) {
+      r->SwitchOn(1, 0, 0);
       r->GlobalPlayStart();
       unit->pu_Resampler = r;
     }
   }
-  CEffect* own = chain ? nullptr : AsEffect(unit->pu_Resampler);
+  CAudioEffect* run = chain ? chain : unit->pu_Resampler;
   // 3. Through the chain.
-  if (chain || own) {
+  if (run) {
     CEffectLock lock;
-    CAudioEffectState* st = chain ? static_cast<CAudioEffectState*>(chain) : static_cast<CAudioEffectState*>(own);
-    CEffect* resampler = own;
+    CAudioEffect* resampler = run;
     if (chain) {
       chain->BeginIteration();
       resampler = chain->FindFirstEff(EFFECT_RESAMPLER, 0);
       chain->EndIteration();
     }
     if (resampler) {
-      if (vari && !resampler->CheckOn()) resampler->SwitchOn(1);
-      resampler->SetParameterValue(0, std::fabs(q));
+      if (vari && !resampler->CheckOn(0)) resampler->SwitchOn(1, 0, 0);
+      resampler->SetParameterValue(0, static_cast<float>(std::fabs(q)), 1, 0);
     }
-    if (!st->CheckStateFlag(EFFECT_STARTED)) {
+    if (!IsLocallyPlaying(run)) {
       s.us_Ahead = 0;
       s.us_Reported = position;
-      if (chain) {
-        for (LONG i = 0; i < chain->GetCount(); ++i) {
-          chain->GetAt(i)->SetFormatProperty(PROPERTY_INPUT_FORMAT, format);
-          chain->GetAt(i)->SetFormatProperty(PROPERTY_OUTPUT_FORMAT, format);
-        }
-      }
-      st->SetFormatProperty(PROPERTY_INPUT_FORMAT, format);
-      st->SetFormatProperty(PROPERTY_OUTPUT_FORMAT, format);
-      if (st->AttachPullRequest(&pull.pr_Pull, PullMixInput, std::max<LONG>(position, 0)) == 0) {
-        if (chain)
-          chain->LocalPlayStart();
-        else
-          own->LocalPlayStart();
-      }
     }
-    int ok = 0;
-    if (st->CheckStateFlag(EFFECT_STARTED) && st->CheckStateFlag(EFFECT_READY)) {
-      BYTE* target = At(mixBuffer, offset);
-      ok = (chain ? chain->DoAsynchronEffect(target, frames * fb, &pull.pr_Pull)
-                  : own->DoAsynchronEffect(target, frames * fb, &pull.pr_Pull)) == 0;
-    }
-    if (ok) {
+    if (RunOutputEffect(run, At(mixBuffer, offset), static_cast<DWORD>(frames * fb), &pull.pr_Pull, PullMixInput, format,
+                        std::max<LONG>(position, 0)) == 0) {
       ApplyMasterOutput(unit, request, mixBuffer, nullptr, position, frames, offset, meterIndex);
       return 1;
-    }
-    if (chain) {
-      chain->LocalPlayStop();
-      chain->GlobalPlayStop();
-    } else {
-      own->LocalPlayStop();
-      own->GlobalPlayStop();
     }
     ClearFrames(mixBuffer, frames, offset);
     return 0;
@@ -1067,13 +1039,13 @@ int RenderVipBuffer(AudioOutUnit* unit, LONG meterIndex) {
     s.us_Reported = unit->pu_ReadPosition;
     s.us_MasterPeak[0] = s.us_MasterPeak[1] = 0;
     if (MixerChannel* c = OutputChannel(unit))
-      if (CEffectChain* chain = FirstChain(c->mc_Chains, c->mc_ChainCount)) {
+      if (CAudioEffChain* chain = FirstChain(c->mc_Chains, c->mc_ChainCount)) {
         chain->LocalPlayStop();
-        chain->ResetState();
+        ResetEffectState(chain);
       }
-    if (CEffect* own = AsEffect(unit->pu_Resampler)) {
+    if (CAudioEffect* own = unit->pu_Resampler) {
       own->LocalPlayStop();
-      own->ResetState();
+      ResetEffectState(own);
     }
   }
   // Work buffers: the unit's own where it has them.

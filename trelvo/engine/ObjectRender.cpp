@@ -471,10 +471,10 @@ int RenderObjectSpan(AudioOutUnit* unit, RenderRequest* request, PlayListEntry* 
   rec.opr_Pull.ep_Format = format;
   rec.opr_Pull.ep_Forward = 1;
   int ok = 1;
-  CEffectChain* chain = AnyChainEffectOn(o->ple_FXChains, o->ple_FXChainCount) ? FirstChain(o->ple_FXChains, o->ple_FXChainCount)
+  CAudioEffChain* chain = AnyChainEffectOn(o->ple_FXChains, o->ple_FXChainCount) ? FirstChain(o->ple_FXChains, o->ple_FXChainCount)
                                                                                : nullptr;
   if (chain) {
-    if (chain->FillAudioBufferAsynchron(buffer, frames * frameBytes, &rec.opr_Pull, PULL_OBJECT_SOURCE,
+    if (chain->FillAudioBufferAsynchron(buffer, static_cast<DWORD>(frames * frameBytes), &rec.opr_Pull, PULL_OBJECT_SOURCE,
                                         std::max<LONG>(position, 0), format, format, PullObjectThroughEffects) != 0)
       ok = 0;
   } else if (ResamplerActive(o)) {

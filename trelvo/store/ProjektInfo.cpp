@@ -6,7 +6,7 @@
 
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
-#include "trelvo/AudioEffects/ObjectEffects.h"
+#include "trelvo/AudioEffects/AudioEffect.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/arrange/DiskSpace.h"
 #include "trelvo/arrange/ProjectTypes.h"
@@ -316,7 +316,7 @@ int DeleteProjekt(ProjektInfo* project) {
   // 8. Its companion and temporary files.
   if (standsForWave) ReleaseVipFiles(project);
   // 9. Owned objects.
-  delete project->pi_Effect;
+  if (project->pi_Effect) project->pi_Effect->CloseEffect();
   project->pi_Effect = nullptr;
   FreeDisplayBuffers(project);
   FreeMetadataTexts(project);

@@ -285,9 +285,9 @@ TEST_F(ObjectRenderTest, EffectTailKeepsTheChainRunningPastTheEnd) {
     ASSERT_NE(o, nullptr);
     const LONG types[] = {101};
     ASSERT_EQ(CreateEffectChainArray(&o->ple_FXChains, &o->ple_FXChainCount, types, 1), 1);
-    CEffectChain* chain = FirstChain(o->ple_FXChains, o->ple_FXChainCount);
+    CAudioEffChain* chain = FirstChain(o->ple_FXChains, o->ple_FXChainCount);
     ASSERT_NE(chain, nullptr);
-    chain->GetAt(0)->SwitchOn(1);
+    chain->GetEffectAt(0)->SwitchOn(1, 0, 0);
     ASSERT_TRUE(AnyChainEffectOn(o->ple_FXChains, o->ple_FXChainCount));
     AudioOutUnit* u = Open(vip_);
     std::vector<SHORT> out = Render(u);
@@ -295,10 +295,10 @@ TEST_F(ObjectRenderTest, EffectTailKeepsTheChainRunningPastTheEnd) {
     EXPECT_EQ(out[2 * 999 + 1], -5000) << c.tailMillis;
     EXPECT_EQ(out[2 * 1000], 0) << c.tailMillis;
     // The tail of 441 frames ends in the second buffer.
-    EXPECT_EQ(chain->CheckStateFlag(EFFECT_STARTED) != 0, c.runningAfterFirst) << c.tailMillis;
+    EXPECT_EQ(chain->TestStateFlag(EFFECT_LOCAL_PLAYING) != 0, c.runningAfterFirst) << c.tailMillis;
     out = Render(u);
     EXPECT_EQ(out[0], 0);
-    EXPECT_FALSE(chain->CheckStateFlag(EFFECT_STARTED)) << c.tailMillis;
+    EXPECT_FALSE(chain->TestStateFlag(EFFECT_LOCAL_PLAYING)) << c.tailMillis;
     CloseAllAudioOutUnits();
     FreeEffectChainArray(&o->ple_FXChains, &o->ple_FXChainCount);
   }
