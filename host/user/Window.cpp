@@ -705,7 +705,11 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
       child = p;
     }
   }
-  if (wantVisible && IsWindow(hwnd)) ShowWindow(hwnd, showState);
+  if (wantVisible && IsWindow(hwnd))
+    ShowWindow(hwnd, showState);
+  else if (showState != SW_SHOW && IsWindow(hwnd))
+    // Created hidden but minimized or maximized: shown later in that state.
+    host::user::Place(hwnd, showState == SW_SHOWMINIMIZED ? SW_MINIMIZE : SW_MAXIMIZE, false, false);
   return IsWindow(hwnd) ? hwnd : nullptr;
 }
 
