@@ -301,15 +301,21 @@ RECT ScreenClientRect(HWND hwnd) {
 }
 
 void ZOrderWindow(HWND hwnd, HWND after) {
-  std::lock_guard<std::recursive_mutex> lock(TableMutex());
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w) return;
-  if (!w->IsChild()) {
-    if (after == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
-    if (after == HWND_NOTOPMOST) w->exStyle &= ~static_cast<DWORD>(WS_EX_TOPMOST);
+  bool topLevel;
+  {
+    std::lock_guard<std::recursive_mutex> lock(TableMutex());
+    std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
+    if (!w) return;
+    topLevel = !w->IsChild();
+    if (topLevel) {
+      if (after == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
+      if (after == HWND_NOTOPMOST) w->exStyle &= ~static_cast<DWORD>(WS_EX_TOPMOST);
+    }
+    Link(*w, after);
+    if (topLevel) RaiseOwned(hwnd);
   }
-  Link(*w, after);
-  if (!w->IsChild()) RaiseOwned(hwnd);
+  if (topLevel)
+    if (DisplayBackend* d = Display()) d->StackingChanged(hwnd);
 }
 
 namespace {
