@@ -156,6 +156,7 @@ struct X11Display::Impl {
   unsigned long focusSerial = 0;
   std::chrono::steady_clock::time_point focusWantedUntil{};
   bool focusReasserted = false;
+  bool focusRequested = false;  // a request for focusWanted went out
   // Activations and stacking changes asked for since the last batch: only
   // the last activation of a batch goes to the server.
   HWND activatePending = nullptr;
@@ -650,13 +651,19 @@ struct X11Display::Impl {
     Window current = 0;
     int revert = 0;
     XGetInputFocus(dpy, &current, &revert);
+    auto now = std::chrono::steady_clock::now();
+    // A request for another window may still be on its way to the window
+    // manager: this one must follow it even if the focus is here now.
+    bool outstanding = focusWanted && focusWanted != hwnd && focusRequested && now < focusWantedUntil;
     focusWanted = hwnd;
     focusSerial = NextRequest(dpy);
-    focusWantedUntil = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    focusWantedUntil = now + std::chrono::seconds(1);
     focusReasserted = false;
+    focusRequested = false;
     // Already there: the window stays wanted a while, so that a window
     // manager focusing a window it has just mapped does not win.
-    if (current == w.xwin) return;
+    if (current == w.xwin && !outstanding) return;
+    focusRequested = true;
     if (windowManager && wmActivates && !w.transient) {
       XEvent e{};
       e.xclient.type = ClientMessage;
