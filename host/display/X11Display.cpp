@@ -160,6 +160,7 @@ struct X11Display::Impl {
   // Activations and stacking changes asked for since the last batch: only
   // the last activation of a batch goes to the server.
   HWND activatePending = nullptr;
+  HWND activateOnShow = nullptr;  // activated while hidden: focused when shown
   bool reassertPending = false;
   bool restackPending = false;
   bool raisePending = false;
@@ -487,6 +488,7 @@ struct X11Display::Impl {
       w.mapped = true;
       w.stale = RECT{w.shown.left, w.shown.top, w.shown.left + w.width, w.shown.top + w.height};
     }
+    if (activateOnShow == hwnd) activatePending = hwnd;
     // Shown where the program's z-order puts it.
     restackPending = true;
     if (OnTopOfItsKind(hwnd)) {
@@ -546,6 +548,7 @@ struct X11Display::Impl {
     wins.erase(it);
     if (focusWanted == hwnd) focusWanted = nullptr;
     if (activatePending == hwnd) activatePending = nullptr;
+    if (activateOnShow == hwnd) activateOnShow = nullptr;
     if (raiseWindow == hwnd) raiseWindow = nullptr;
   }
 
@@ -646,7 +649,11 @@ struct X11Display::Impl {
   // takes activation requests, else directly.
   void Focus(HWND hwnd) {
     auto it = wins.find(hwnd);
-    if (it == wins.end() || !it->second.xwin || !it->second.mapped) return;
+    if (it == wins.end() || !it->second.xwin || !it->second.mapped) {
+      activateOnShow = hwnd;
+      return;
+    }
+    activateOnShow = nullptr;
     Win& w = it->second;
     Window current = 0;
     int revert = 0;

@@ -396,6 +396,24 @@ TEST_P(StackingTest, LaterWindowsAndMenusStackAboveTheirOwnerAndTheActiveWindowG
   X("key --delay 40 Escape");
   EXPECT_TRUE(LogHas("MENU_CLOSED")) << ReadFile(log);
 
+  // A dialog activated before it was shown has the keyboard once shown.
+  X("key --delay 40 d");
+  ASSERT_TRUE(LogHas("DIALOG_SHOWN")) << ReadFile(log);
+  Window dialog = 0;
+  ASSERT_TRUE(WaitFor([&] { return (dialog = FindByName(display, DefaultRootWindow(display), "Probe dialog")) != 0; }, 5000));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        XGetInputFocus(display, &focus, &revert);
+        return focus == dialog;
+      },
+      3000));
+  EXPECT_GT(StackPlace(display, dialog), StackPlace(display, mainWin));
+  X("key --delay 40 x");
+  EXPECT_TRUE(LogHas("WM_KEYDOWN 88 dialog")) << ReadFile(log);
+  // Back to the main window for what follows.
+  X("mousemove --window " + std::to_string(mainWin) + " 20 20 click 1");
+  EXPECT_TRUE(Activated("main")) << ReadFile(log);
+
   // Repainting the same picture sends nothing: a mark drawn into the X
   // window by another client stays while the program repaints every 30 ms.
   // A new picture is sent.

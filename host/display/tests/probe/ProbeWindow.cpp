@@ -6,8 +6,9 @@
 // owned") a little later, activates its main window again at once (as a
 // program that shows a palette and goes back to its frame does), repaints
 // its main window with the same colour every 30 ms, opens a pop-up menu on
-// the M key (and brings the main window to the top while it is open) and
-// paints green from the G key on. Key and activation lines
+// the M key (and brings the main window to the top while it is open),
+// shows a dialog activated while hidden on the D key and paints green from
+// the G key on. Key and activation lines
 // then name the window: "WM_KEYDOWN 65 main", "WM_ACTIVATE owned".
 #include <chrono>
 #include <cstdio>
@@ -28,7 +29,7 @@ namespace {
 
 FILE* gLog = nullptr;
 bool gStack = false;
-HWND gMain = nullptr, gOwned = nullptr;
+HWND gMain = nullptr, gOwned = nullptr, gDialog = nullptr;
 COLORREF gColour = RGB(0, 128, 255);
 
 constexpr UINT_PTR kEndTimer = 1, kOwnedTimer = 2, kRepaintTimer = 3, kRaiseTimer = 4;
@@ -36,7 +37,7 @@ constexpr UINT_PTR kEndTimer = 1, kOwnedTimer = 2, kRepaintTimer = 3, kRaiseTime
 void Log(const char* name, unsigned long value, HWND hwnd = nullptr) {
   if (!gLog) return;
   if (gStack && hwnd)
-    std::fprintf(gLog, "%s %lu %s\n", name, value, hwnd == gOwned ? "owned" : "main");
+    std::fprintf(gLog, "%s %lu %s\n", name, value, hwnd == gOwned ? "owned" : hwnd == gDialog ? "dialog" : "main");
   else
     std::fprintf(gLog, "%s %lu\n", name, value);
   std::fflush(gLog);
@@ -61,6 +62,16 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       Log("WM_KEYDOWN", wParam, hwnd);
       if (gStack && wParam == 'M') OpenMenu(hwnd);
+      if (gStack && wParam == 'D' && !gDialog) {
+        // A dialog made hidden gets the focus before it is shown, as
+        // dialogs do when they focus their first control.
+        gDialog = CreateWindowEx(0, "ProbeWindow", "Probe dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, 120, 100, 200,
+                                 120, gMain, nullptr, nullptr, nullptr);
+        SetActiveWindow(gDialog);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ShowWindow(gDialog, SW_SHOW);
+        Log("DIALOG_SHOWN", 0);
+      }
       if (gStack && wParam == 'G') {
         gColour = RGB(0, 160, 0);
         InvalidateRect(gMain, nullptr, FALSE);
@@ -105,7 +116,7 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       HDC dc = BeginPaint(hwnd, &ps);
       RECT r;
       GetClientRect(hwnd, &r);
-      HBRUSH b = CreateSolidBrush(hwnd == gOwned ? RGB(255, 128, 0) : gColour);
+      HBRUSH b = CreateSolidBrush(hwnd == gMain ? gColour : RGB(255, 128, 0));
       FillRect(dc, &r, b);
       DeleteObject(b);
       EndPaint(hwnd, &ps);
