@@ -622,23 +622,30 @@ struct X11Display::Impl {
   }
 
   // Stacks the X windows as the program's z-order says. Without a window
-  // manager the display does it all: the program's windows in its order
-  // (menus and tool tips, topmost, first), raised above other programs'
-  // when one of them went on top. With one, the manager stacks the windows
-  // it manages (owned windows above their owners, through WM_TRANSIENT_FOR)
-  // and the display only asks it to raise a window the program put on top.
+  // manager the display does it all: the program's windows in its order,
+  // its topmost ones (menus, tool tips) above every window, the others
+  // raised above other programs' when one of them went on top. With one,
+  // the manager stacks the windows it manages (owned windows above their
+  // owners, through WM_TRANSIENT_FOR) and the display only asks it to raise
+  // a window the program put on top.
   void Restack() {
     bool raise = raisePending;
     HWND raised = raiseWindow;
     restackPending = raisePending = false;
     raiseWindow = nullptr;
-    std::vector<HWND> order = Stacking();
-    if (order.empty()) return;
+    std::vector<Window> topmost, others;
+    bool raisedTopmost = false;
+    for (HWND h : Stacking()) {
+      host::user::TopLevelInfo info;
+      bool top = host::user::DescribeTopLevel(h, &info) && info.topmost;
+      (top ? topmost : others).push_back(wins[h].xwin);
+      if (h == raised) raisedTopmost = top;
+    }
     if (!windowManager) {
-      std::vector<Window> xs;
-      for (HWND h : order) xs.push_back(wins[h].xwin);
-      if (raise) XRaiseWindow(dpy, xs[0]);
-      if (xs.size() > 1) XRestackWindows(dpy, xs.data(), static_cast<int>(xs.size()));
+      if (raise && !raisedTopmost && !others.empty()) XRaiseWindow(dpy, others[0]);
+      if (others.size() > 1) XRestackWindows(dpy, others.data(), static_cast<int>(others.size()));
+      if (!topmost.empty()) XRaiseWindow(dpy, topmost[0]);
+      if (topmost.size() > 1) XRestackWindows(dpy, topmost.data(), static_cast<int>(topmost.size()));
     } else if (raise && raised) {
       auto it = wins.find(raised);
       if (it != wins.end() && it->second.mapped && !it->second.transient) XRaiseWindow(dpy, it->second.xwin);

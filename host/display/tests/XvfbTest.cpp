@@ -357,6 +357,18 @@ TEST_P(StackingTest, LaterWindowsAndMenusStackAboveTheirOwnerAndTheActiveWindowG
   XSync(display, False);
   ASSERT_TRUE(WaitFor([&] { return StackPlace(display, other) > StackPlace(display, owned); }, 3000));
   X("windowfocus --sync " + std::to_string(other));  // it takes the keyboard, as a program brought to the front does
+  // A tip the program shows now, in the background, goes above that
+  // program's window; the program's other windows stay behind it.
+  ASSERT_TRUE(LogHas("TIP_SHOWN")) << ReadFile(log);
+  Window tip = 0;
+  ASSERT_TRUE(WaitFor([&] { return (tip = FindByName(display, DefaultRootWindow(display), "Probe tip")) != 0; }, 5000));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        int o = StackPlace(display, other);
+        return StackPlace(display, tip) > o && StackPlace(display, mainWin) < o && StackPlace(display, owned) < o;
+      },
+      3000))
+      << StackPlace(display, tip) << " " << StackPlace(display, other) << " " << StackPlace(display, mainWin);
   X("mousemove --window " + std::to_string(mainWin) + " 40 150 click 1");
   EXPECT_TRUE(WaitFor(
       [&] {
@@ -366,6 +378,7 @@ TEST_P(StackingTest, LaterWindowsAndMenusStackAboveTheirOwnerAndTheActiveWindowG
       3000))
       << StackPlace(display, other) << " " << StackPlace(display, mainWin) << " " << StackPlace(display, owned) << "\n"
       << ReadFile(log);
+  EXPECT_TRUE(LogHas("TIP_HIDDEN")) << ReadFile(log);  // back in front
   XDestroyWindow(display, other);
   XSync(display, False);
 

@@ -7,8 +7,8 @@
 // program that shows a palette and goes back to its frame does), repaints
 // its main window with the same colour every 30 ms, opens a pop-up menu on
 // the M key (and brings the main window to the top while it is open),
-// shows a dialog activated while hidden on the D key and paints green from
-// the G key on. Key and activation lines
+// shows a dialog activated while hidden on the D key, shows a topmost tip
+// while it is in the background and paints green from the G key on. Key and activation lines
 // then name the window: "WM_KEYDOWN 65 main", "WM_ACTIVATE owned".
 #include <chrono>
 #include <cstdio>
@@ -29,10 +29,10 @@ namespace {
 
 FILE* gLog = nullptr;
 bool gStack = false;
-HWND gMain = nullptr, gOwned = nullptr, gDialog = nullptr;
+HWND gMain = nullptr, gOwned = nullptr, gDialog = nullptr, gTip = nullptr;
 COLORREF gColour = RGB(0, 128, 255);
 
-constexpr UINT_PTR kEndTimer = 1, kOwnedTimer = 2, kRepaintTimer = 3, kRaiseTimer = 4;
+constexpr UINT_PTR kEndTimer = 1, kOwnedTimer = 2, kRepaintTimer = 3, kRaiseTimer = 4, kTipTimer = 5;
 
 void Log(const char* name, unsigned long value, HWND hwnd = nullptr) {
   if (!gLog) return;
@@ -85,6 +85,15 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
       if (gStack && LOWORD(wParam) != WA_INACTIVE) Log("WM_ACTIVATE", LOWORD(wParam), hwnd);
       break;
+    case WM_ACTIVATEAPP:
+      // In the background the program shows a tip, as tool tips show over
+      // a window under the pointer; back in front it hides it.
+      if (gStack && hwnd == gMain && !wParam && !gTip) SetTimer(gMain, kTipTimer, 300, nullptr);
+      if (gStack && hwnd == gMain && wParam && gTip && IsWindowVisible(gTip)) {
+        ShowWindow(gTip, SW_HIDE);
+        Log("TIP_HIDDEN", 0);
+      }
+      break;
     case WM_CLOSE: Log("WM_CLOSE", 0); break;
     case WM_TIMER:
       if (wParam == kOwnedTimer) {
@@ -95,6 +104,15 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         SetActiveWindow(gMain);
         Log("OWNED_SHOWN", 0);
+        return 0;
+      }
+      if (wParam == kTipTimer) {
+        KillTimer(hwnd, kTipTimer);
+        // Topmost and without a caption, as tool tips are.
+        gTip = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "ProbeWindow", "Probe tip", WS_POPUP | WS_BORDER, 600, 40,
+                              80, 30, gMain, nullptr, nullptr, nullptr);
+        ShowWindow(gTip, SW_SHOWNA);
+        Log("TIP_SHOWN", 0);
         return 0;
       }
       if (wParam == kRaiseTimer) {
