@@ -141,9 +141,10 @@ TEST(ProjectWindowTest, AWavOpensInAWindowShowsItsWaveformAndPlaysWithSpace) {
   EXPECT_EQ(dynamic_cast<CVexMDIChildWnd*>(frame)->m_ready, 1);
 
   // Drawn: the left side above the upper band's zero line, the ruler above.
-  // The window goes to the top left corner first: where the windows of the
-  // tests before put it, part of it may lie outside the main window.
-  frame->SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The window goes to the top left corner first, at a size of its own:
+  // where the windows of the tests before put it, part of it may lie outside
+  // the main window, and its first size follows the main window's.
+  frame->SetWindowPos(nullptr, 0, 0, 560, 280, SWP_NOZORDER | SWP_NOACTIVATE);
   view->Invalidate(FALSE);
   view->UpdateWindow();
   EXPECT_GT(view->m_lanesDrawn, 0);
