@@ -36,6 +36,7 @@
 #include "trelvo/store/OldProjectFormats.h"
 #include "trelvo/store/PageMemory.h"
 #include "trelvo/store/PartFiles.h"
+#include "trelvo/store/Progress.h"
 #include "trelvo/store/ProjectInfoChunk.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/RiffChunks.h"
@@ -345,13 +346,16 @@ int WriteFileReplacing(const char* fileName, int report, const std::function<int
     if (report) ShowCannotWrite(fileName);
     return 0;
   }
+  const bool running = g_KeepRunning.load() != 0;
   int ok = writer(file, fileName);
+  // A save that the user stopped (Escape in its progress) is no write error.
+  const bool stopped = running && g_KeepRunning.load() == 0;
   // What the file should hold; the buffer's last part reaches the disk at
   // the close, which fails on a full disk.
   const LONG wanted = mmioSeek(file, 0, SEEK_END);
   if (mmioClose(file, 0) != MMSYSERR_NOERROR) ok = 0;
   if (ok && !FlushToDisk(sibling)) ok = 0;
-  if (!ok && report && !WriteErrorReported()) ReportWriteError(fileName, wanted, GetFileLength(name));
+  if (!ok && report && !stopped && !WriteErrorReported()) ReportWriteError(fileName, wanted, GetFileLength(name));
   if (ok && !MoveFileEx(name, fileName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     if (report) ShowCannotWrite(fileName);
     ok = 0;

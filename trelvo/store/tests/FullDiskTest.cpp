@@ -9,13 +9,18 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/base/Format.h"
 #include "host/base/tests/DiskFull.h"
 #include "host/kernel/Files.h"
+#include "host/user/Input.h"
 #include "trelvo/store/OpenWaveProject.h"
+#include "trelvo/app/ProgramResources.h"
+#include "host/user/Dialog.h"
 #include "trelvo/store/Overview.h"
+#include "trelvo/store/Progress.h"
 #include "trelvo/store/ProjectFile.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleFiles.h"
@@ -136,6 +141,43 @@ TEST_F(FullDiskTest, ASaveOntoAFullDiskSaysSoAndKeepsTheOldFile) {
     EXPECT_NE(std::find(synced.begin(), synced.end(), disk.Path()), synced.end());
     std::remove(path.c_str());
   }
+}
+
+// A save the user stops with Escape in its progress fails as asked, with
+// the old file kept and no word of a write error.
+TEST_F(FullDiskTest, ASaveTheUserStopsIsNoWriteError) {
+  ProjektInfo* ram = MakeRamWave("long", 300000, true);
+  ASSERT_NE(ram, nullptr);
+  const std::string path = Path("long.rap");
+  WriteFile(path, "the previous file");
+  SetForegroundWindow(g_MainFrame->m_hWnd);
+  g_AbortCheckArmed = 1;
+  std::vector<std::string> asked;
+  for (int i = 0; i < 2; ++i)
+    host::test::PushDialogScript(IDD_TWO_BUTTON_REQUESTER, [&asked](HWND d) {
+      char text[1024];
+      GetDlgItemText(d, IDC_REQUESTER_TEXT, text, sizeof text);
+      asked.push_back(text);
+      host::test::ClickButton(d, 2);  // Cancel: stop
+    });
+  MessageTexts();
+  // Escape is let go once the question waits for it.
+  host::SetKeyState(VK_ESCAPE, true);
+  std::thread releaser([] {
+    for (int i = 0; i < 400 && !g_AbortAsking.load(); ++i) Sleep(5);
+    host::SetKeyState(VK_ESCAPE, false);
+  });
+  const int saved = WriteProjectFile(ram, path.c_str(), 0, 1);
+  releaser.join();
+  const LONG stopped = g_KeepRunning.load();
+  g_KeepRunning = 1;
+  g_AbortCheckArmed = 0;
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(stopped, 0);
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_TRUE(ReadFile(path) == "the previous file");
+  for (const std::string& name : FilesIn(dir_)) EXPECT_EQ(name.find("long.rap.~"), std::string::npos) << name;
 }
 
 // A WAV opened on a full disk: its overview file and its project file cannot
