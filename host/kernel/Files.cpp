@@ -140,11 +140,17 @@ bool Fail(DWORD error) {
   return false;
 }
 
+std::mutex gSyncedMutex;
+std::vector<std::string> gSyncedFolders;  // for the tests
+
+// Makes a folder's entries (a rename into it) durable.
 void SyncFolder(const std::string& folder) {
   int d = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (d < 0) return;
   ::fsync(d);
   ::close(d);
+  std::lock_guard<std::mutex> lock(gSyncedMutex);
+  if (gSyncedFolders.size() < 1000) gSyncedFolders.push_back(folder);
 }
 
 // Opens a new temporary file beside `target` (permissions from the umask).
@@ -414,7 +420,7 @@ bool WriteFileAtomically(const std::string& hostPath, const std::string& bytes) 
   std::string target = FollowLink(hostPath);
   struct stat st;
   bool existed = ::stat(target.c_str(), &st) == 0;
-  if (existed && (S_ISDIR(st.st_mode) || IsReadOnly(target, st))) return Fail(ERROR_ACCESS_DENIED);
+  if (existed && (!S_ISREG(st.st_mode) || IsReadOnly(target, st))) return Fail(ERROR_ACCESS_DENIED);
   std::string tmp;
   int fd = OpenTemporaryBeside(target, &tmp);
   if (fd < 0) return Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : FileErrorFromErrno(errno));
@@ -442,10 +448,10 @@ bool WriteFileAtomically(const std::string& hostPath, const std::string& bytes) 
 }
 
 bool CopyFileAtomically(const std::string& from, const std::string& to, bool noReplace) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) return Fail(errno == ENOENT ? NotFoundError(from) : FileErrorFromErrno(errno));
   struct stat st;
-  if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(in);
     return Fail(ERROR_ACCESS_DENIED);
   }
@@ -539,7 +545,8 @@ HANDLE CreateFile(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBU
   // the file by name.
   if (truncate && !(bits & host::kWrite) && ::truncate(path.c_str(), 0) != 0) return fail(host::FileErrorFromErrno(errno));
 
-  int flags = O_CLOEXEC;
+  // Never blocking: a pipe would wait here for its other end.
+  int flags = O_CLOEXEC | O_NONBLOCK;
   flags |= (bits == (host::kRead | host::kWrite)) ? O_RDWR : (bits & host::kWrite) ? O_WRONLY : O_RDONLY;
   if (truncate && (bits & host::kWrite)) flags |= O_TRUNC;
   if (!exists) flags |= O_CREAT | O_EXCL;
@@ -549,13 +556,22 @@ HANDLE CreateFile(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBU
   if (fd < 0) {
     int e = errno;
     if (e == EEXIST) return fail(disposition == CREATE_NEW ? ERROR_FILE_EXISTS : ERROR_SHARING_VIOLATION);
+    if (e == ENXIO) return fail(ERROR_ACCESS_DENIED);  // a pipe without a reader
     return fail(e == ENOENT ? host::NotFoundError(path) : host::FileErrorFromErrno(e));
   }
+  // Data goes only to and from regular files: a pipe, socket or device would
+  // block or never end the transfers.
+  struct stat now;
+  const bool known = ::fstat(fd, &now) == 0;
+  if (bits && (!known || !S_ISREG(now.st_mode))) {
+    ::close(fd);
+    return fail(ERROR_ACCESS_DENIED);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   auto file = std::make_shared<host::FileObject>();
   file->fd = fd;
   file->access = bits;
-  struct stat now;
-  if (::fstat(fd, &now) == 0) {
+  if (known) {
     file->key = host::KeyOf(now);
     if (bits) {
       host::gShares[file->key].push_back(host::ShareEntry{file.get(), bits, shareMode});
@@ -810,7 +826,14 @@ BOOL MoveFileEx(LPCSTR from, LPCSTR to, DWORD flags) {
   bool ok = dstHere ? ::rename(src.c_str(), dst.c_str()) == 0
                     : ::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0;
   if (!ok && !dstHere && (errno == EINVAL || errno == ENOSYS)) ok = ::rename(src.c_str(), dst.c_str()) == 0;
-  if (ok) return TRUE;
+  if (ok) {
+    lock.unlock();
+    if (flags & MOVEFILE_WRITE_THROUGH) {
+      host::SyncFolder(host::Parent(dst));
+      if (host::Parent(src) != host::Parent(dst)) host::SyncFolder(host::Parent(src));
+    }
+    return TRUE;
+  }
   int e = errno;
   if (e == EEXIST) return Fail(ERROR_ALREADY_EXISTS);
   if (e != EXDEV) return Fail(e == ENOENT ? ERROR_PATH_NOT_FOUND : host::FileErrorFromErrno(e));
@@ -822,6 +845,13 @@ BOOL MoveFileEx(LPCSTR from, LPCSTR to, DWORD flags) {
 }
 
 BOOL MoveFile(LPCSTR from, LPCSTR to) { return MoveFileEx(from, to, MOVEFILE_COPY_ALLOWED); }
+
+std::vector<std::string> host::test::TakeSyncedFolders() {
+  std::lock_guard<std::mutex> lock(host::gSyncedMutex);
+  std::vector<std::string> out;
+  out.swap(host::gSyncedFolders);
+  return out;
+}
 
 BOOL CopyFile(LPCSTR from, LPCSTR to, BOOL failIfExists) {
   if (!from || !*from || !to || !*to) return Fail(ERROR_INVALID_PARAMETER);

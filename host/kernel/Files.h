@@ -18,6 +18,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/base/Errors.h"
 #include "host/base/Types.h"
@@ -70,6 +71,8 @@ typedef struct _OVERLAPPED {
 
 #define MOVEFILE_REPLACE_EXISTING 0x00000001
 #define MOVEFILE_COPY_ALLOWED 0x00000002
+// The rename is made durable (its folders synced) before the call returns.
+#define MOVEFILE_WRITE_THROUGH 0x00000008
 
 #define DRIVE_UNKNOWN 0
 #define DRIVE_NO_ROOT_DIR 1
@@ -92,6 +95,8 @@ typedef struct _WIN32_FIND_DATAA {
   CHAR cAlternateFileName[14];
 } WIN32_FIND_DATA, *PWIN32_FIND_DATA, *LPWIN32_FIND_DATA;
 
+// Never blocks. Reading or writing is given only on regular files: a pipe,
+// socket or device is refused with ERROR_ACCESS_DENIED (as a folder is).
 HANDLE CreateFile(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security, DWORD disposition,
                   DWORD flagsAndAttributes, HANDLE templateFile);
 // With an OVERLAPPED record the transfer happens at its offset (synchronously).
@@ -152,5 +157,10 @@ bool WriteFileAtomically(const std::string& hostPath, const std::string& bytes);
 // Copies a file's bytes, permissions and modification time to `to` in the
 // same way. With noReplace an existing `to` is kept (ERROR_FILE_EXISTS).
 bool CopyFileAtomically(const std::string& from, const std::string& to, bool noReplace);
+
+namespace test {
+// The host folders synced since the last call (renames made durable).
+std::vector<std::string> TakeSyncedFolders();
+}  // namespace test
 
 }  // namespace host

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/base/Config.h"
+#include "host/base/tests/DiskFull.h"
 #include "host/base/tests/TestFiles.h"
 #include "host/kernel/Files.h"
 #include "host/kernel/Handles.h"
@@ -274,14 +275,77 @@ TEST_F(FilesTest, AttributesOfFoldersAndHiddenNames) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
 }
 
-TEST_F(FilesTest, AFullDiskFailsTheWrite) {
-  HANDLE h = CreateFile("/dev/full", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+TEST_F(FilesTest, AFullDiskFailsTheWriteWithTheCountWritten) {
+  host::test::DiskFullFolder disk("files-full");
+  const std::string name = disk.Path("f.bin");
+  HANDLE h = CreateFile(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  disk.Fill(4096);
+  std::vector<char> data(3 * 4096, 'd');
   DWORD n = 77;
-  EXPECT_FALSE(WriteFile(h, "data", 4, &n, nullptr));
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_DISK_FULL);
-  EXPECT_EQ(n, 0u);
+  BOOL ok = WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &n, nullptr);
+  DWORD error = GetLastError();
+  disk.Release();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, (DWORD)ERROR_DISK_FULL);
+  EXPECT_EQ(n, 4096u);
   CloseHandle(h);
+}
+
+// Pipes, sockets and devices give no data access: an open never waits for a
+// writer, and reading or writing one is refused as a folder is.
+TEST_F(FilesTest, OnlyRegularFilesOpenForData) {
+  ASSERT_EQ(::mkfifo(P("pipe").c_str(), 0600), 0);
+  struct Case {
+    std::string name;
+    DWORD access;
+    DWORD disposition;
+  } cases[] = {
+      {P("pipe"), GENERIC_READ, OPEN_EXISTING},
+      {P("pipe"), GENERIC_WRITE, OPEN_EXISTING},
+      {P("pipe"), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS},
+      {P("pipe"), GENERIC_WRITE, CREATE_ALWAYS},
+      {"/dev/null", GENERIC_READ, OPEN_EXISTING},
+      {"/dev/zero", GENERIC_WRITE, OPEN_EXISTING},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " " + std::to_string(c.access) + " " + std::to_string(c.disposition));
+    HANDLE h = CreateFile(c.name.c_str(), c.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, c.disposition,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  // The pipe is still a pipe, and its attributes can be asked for.
+  struct stat st;
+  ASSERT_EQ(::stat(P("pipe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_NE(GetFileAttributes(P("pipe").c_str()), INVALID_FILE_ATTRIBUTES);
+  HANDLE query = CreateFile(P("pipe").c_str(), 0, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(query, INVALID_HANDLE_VALUE);
+  if (query != INVALID_HANDLE_VALUE) CloseHandle(query);
+  // Copies and whole-file writes refuse it too, without waiting.
+  EXPECT_FALSE(CopyFile(P("pipe").c_str(), P("copy").c_str(), FALSE));
+  EXPECT_FALSE(CopyFile("/dev/null", P("copy").c_str(), FALSE));
+  EXPECT_FALSE(fs::exists(P("copy")));
+  EXPECT_FALSE(host::WriteFileAtomically(P("pipe"), "text"));
+  ASSERT_EQ(::stat(P("pipe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(FilesTest, AWriteThroughMoveSyncsTheFoldersOfBothNames) {
+  fs::create_directories(P("a"));
+  fs::create_directories(P("b"));
+  WriteWholeFile(P("a/x"), "x");
+  WriteWholeFile(P("a/y"), "y");
+  host::test::TakeSyncedFolders();
+  EXPECT_TRUE(MoveFileEx(P("a/x").c_str(), P("a/z").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_TRUE(host::test::TakeSyncedFolders().empty());
+  EXPECT_TRUE(MoveFileEx(P("a/z").c_str(), P("a/y").c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  EXPECT_EQ(host::test::TakeSyncedFolders(), std::vector<std::string>{P("a")});
+  EXPECT_TRUE(MoveFileEx(P("a/y").c_str(), P("b/y").c_str(), MOVEFILE_WRITE_THROUGH));
+  EXPECT_EQ(host::test::TakeSyncedFolders(), (std::vector<std::string>{P("b"), P("a")}));
+  EXPECT_EQ(ReadWholeFile(P("b/y")), "x");
 }
 
 TEST_F(FilesTest, MovesAndCopies) {

@@ -11,7 +11,6 @@ set -u
 trelvo="$1"
 kestrom="$2"
 wm="${3:-none}"
-work="$4"
 if [[ "$wm" == openbox ]]; then
   command -v openbox >/dev/null 2>&1 || { echo "skipped: openbox is not installed"; exit 77; }
 fi
