@@ -135,9 +135,12 @@ BOOL GetDiskFreeSpace(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSe
                       LPDWORD totalClusters);
 BOOL GetDiskFreeSpaceEx(LPCSTR folder, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER totalBytes,
                         PULARGE_INTEGER totalFree);
-// From the mount table: iso9660/udf CD-ROM, nfs/cifs/smb remote, tmpfs/ramfs
-// RAM disk, a device marked removable removable, anything else fixed. Drive
-// letters: C and every letter set by HOST_DRIVE_X exist; others have no root.
+// By the file-system type of the mount that holds the folder (the mount of
+// the folder's device in /proc/self/mountinfo, else the file system's own
+// statfs type): iso9660/udf CD-ROM, nfs/cifs/smb and other network file
+// systems remote, tmpfs/ramfs RAM disk, a device marked removable removable,
+// anything else fixed. Drive letters: C and every letter set by HOST_DRIVE_X
+// exist; others have no root.
 UINT GetDriveType(LPCSTR root);
 DWORD GetLogicalDrives();
 
@@ -152,5 +155,11 @@ bool WriteFileAtomically(const std::string& hostPath, const std::string& bytes);
 // Copies a file's bytes, permissions and modification time to `to` in the
 // same way. With noReplace an existing `to` is kept (ERROR_FILE_EXISTS).
 bool CopyFileAtomically(const std::string& from, const std::string& to, bool noReplace);
+
+namespace test {
+// Reads the mount table from `path` (a file in the form of
+// /proc/self/mountinfo; null: the process's own table again).
+void SetMountInfoPath(const char* path);
+}  // namespace test
 
 }  // namespace host

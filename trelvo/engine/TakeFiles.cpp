@@ -68,6 +68,17 @@ void RemoveTrailingDigits(char* name, int count) {
   for (int i = 0; i < count && n > 0 && std::isdigit(static_cast<unsigned char>(name[n - 1])); ++i) name[--n] = '\0';
 }
 
+// Lengthens a file-stored channel's file to its data length (a page of it is
+// read whole).
+void ReachFileLength(SampleInfo* si) {
+  SampleFileRecord* rec = si->si_Extension;
+  const LONG bps = si->si_FileBytesPerSample > 0 ? si->si_FileBytesPerSample : 2;
+  const LONGLONG want = rec->sf_DataOffset + si->si_Length * bps;
+  if (GetFileLength(rec->sf_Name) >= want) return;
+  SetFileLength(&rec->sf_Handle, want, rec->sf_Name);
+  if (rec->sf_PartCount > 0) rec->sf_Parts[0].pt_Handle = rec->sf_Handle;
+}
+
 LONG BytesPerTakeSample(ProjektInfo* take) {
   SampleInfo* si = FirstEntry<SampleInfo>(&take->pi_Channels);
   return si && si->si_BytesPerSample > 0 ? si->si_BytesPerSample : 2;
@@ -348,6 +359,8 @@ int AttachTakeFiles(AudioInUnit* unit, ProjektInfo* project) {
     unit->ru_OverviewDone[slot] = 0;
     unit->ru_StartLength[slot] = 0;
     unit->ru_SI[slot] = unit->ru_OverviewSI[slot] = nullptr;
+    unit->ru_OverviewOffset[slot] = 0;
+    unit->ru_OverviewCarry[slot] = -1;
     if (!unit->ru_Used[slot]) continue;
     ProjektInfo* take = unit->ru_Take[slot];
     SampleInfo* si = FirstEntry<SampleInfo>(&take->pi_Channels);
@@ -358,6 +371,20 @@ int AttachTakeFiles(AudioInUnit* unit, ProjektInfo* project) {
     unit->ru_Written[slot] = unit->ru_StartCount[slot] = take->pi_Length;
     unit->ru_OverviewDone[slot] = take->pi_Length;
     unit->ru_StartLength[slot] = si ? si->si_Length : 0;
+    // A hard-disk take writes its overview as it goes: after the values of
+    // the whole blocks of what the file holds, the block begun there first.
+    if ((unit->ru_Mode & RM_HARD_DISK) && si && unit->ru_OverviewSI[slot]) {
+      const LONG channels = stereo ? 2 : 1;
+      const LONG blocks = take->pi_Length / kOverviewFactor;
+      const LONG carry = take->pi_Length - blocks * kOverviewFactor;
+      const LONG frameBytes = bps * channels;
+      unit->ru_OverviewOffset[slot] = static_cast<LONGLONG>(blocks) * frameBytes;
+      unit->ru_OverviewCarry[slot] = carry;
+      if (carry > 0 && (frameBytes * kOverviewFactor > kOverviewTailBytes ||
+                        !ReadSampleData(si, unit->ru_OverviewTail[slot], carry * frameBytes,
+                                        static_cast<LONGLONG>(blocks) * kOverviewFactor * frameBytes)))
+        unit->ru_OverviewCarry[slot] = -1;
+    }
   }
   gAskBeforeKeeping = 1;
   return 1;
@@ -427,8 +454,16 @@ PlayListEntry* FinaliseTakes(AudioInUnit* unit, int keep, int undo, int nextTake
       if (si->si_Flags & SI_FILE) {
         // Pages read before the cache thread wrote their samples go first.
         FreeAllPagesForSI(si);
+        // The overview file holds the values of the whole blocks written
+        // during the take; its last value, that of the tail, is made now.
+        if (SampleInfo* overview = si->si_Overview; overview && overview->si_Extension)
+          ReachFileLength(overview);
         BuildSubSample(si, from, count, 0, nullptr);
-        BuildSubSubSample(si, from, count, 0);
+        // The second level from the value made last during the take, which
+        // held the tail that now belongs to the values after it.
+        const LONGLONG level2Block = static_cast<LONGLONG>(kOverviewFactor) * kOverviewFactor * channels;
+        const LONGLONG again = std::max<LONGLONG>(0, (from / level2Block - 1) * level2Block);
+        BuildSubSubSample(si, again, count + (from - again), 0);
       } else {
         BuildProjectSubSamples(take, unit->ru_StartCount[slot], unit->ru_Written[slot] - unit->ru_StartCount[slot]);
       }
