@@ -7,6 +7,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include <string>
+
 #include "host/base/Strings.h"
 #include "host/user/MessageBox.h"
 #include "trelvo/app/ProjectSave.h"
@@ -205,6 +207,35 @@ void SetTakeNameText(const char* text) { host::CopyBounded(gTakeName, sizeof gTa
 LONG GetTakeCounter() { return gTakeCounter; }
 void ResetTakeCounter() { gTakeCounter = 0; }
 void SetTakePath(const char* path) { host::CopyBounded(gTakePath, sizeof gTakePath, path ? path : ""); }
+
+void MakeUniqueTakePath(int force, ProjektInfo* project, DWORD mode) {
+  char name[MAX_PATH];
+  GetFileNamePart(gTakePath, name);
+  if (!force && !(mode & RM_ENCODED) && !HasOpenWaveProjectNamed(name)) return;
+  char folder[MAX_PATH];
+  GetRecordFolder(project, folder);
+  // The folder part of the path stays; the name loses two trailing digits
+  // and gets a number from 00 on that no open project has and no file in
+  // the record folder (a take must not go over an earlier one).
+  char prefix[MAX_PATH];
+  host::CopyBounded(prefix, sizeof prefix, gTakePath);
+  prefix[std::strlen(prefix) - std::strlen(name)] = '\0';
+  char bare[MAX_PATH];
+  BareName(name, bare, sizeof bare);
+  RemoveTrailingDigits(bare, 2);
+  const char* dot = std::strrchr(name, '.');
+  const std::string extension = dot ? dot : ((mode & RM_RAM) ? ".RAP" : ".HDP");
+  char candidate[MAX_PATH];
+  for (int n = 0; n < 100; ++n) {
+    std::snprintf(candidate, sizeof candidate, "%.200s%02d%.16s", bare, n, extension.c_str());
+    char onDisk[MAX_PATH];
+    MakePath(folder, candidate, onDisk);
+    if (!HasOpenWaveProjectNamed(candidate) && !PathExists(onDisk)) break;
+  }
+  char path[MAX_PATH];
+  std::snprintf(path, sizeof path, "%s%s", prefix, candidate);
+  SetTakePath(path);
+}
 const char* GetTakePath() { return gTakePath; }
 int GetAskBeforeKeeping() { return gAskBeforeKeeping; }
 void SetAskBeforeKeeping(int on) { gAskBeforeKeeping = on; }
@@ -249,20 +280,9 @@ ProjektInfo* NewTakeProject(AudioInUnit* unit, ProjektInfo* project, int slot) {
   if (GetRecordSourceState() == 2 && unit->ru_TakeName[slot][0]) {
     host::CopyBounded(name, sizeof name, unit->ru_TakeName[slot]);
   } else {
+    // A new take project gets a fresh take path.
+    MakeUniqueTakePath(1, project, unit->ru_Mode);
     GetFileNamePart(gTakePath, name);
-    // A fresh path when an open project already has it.
-    char bare[MAX_PATH];
-    host::CopyBounded(bare, sizeof bare, name);
-    if (HasOpenWaveProjectNamed(bare)) {
-      char* dot = std::strrchr(bare, '.');
-      if (dot) *dot = '\0';
-      RemoveTrailingDigits(bare, 2);
-      for (int n = 0; n < 100; ++n) {
-        std::snprintf(name, sizeof name, "%.250s%02d", bare, n);
-        SetExtByKind(name, static_cast<LONG>(unit->ru_Mode & RM_RAM));
-        if (!HasOpenWaveProjectNamed(name)) break;
-      }
-    }
   }
   ProjectParams params{};
   params.pp_Kind = PROJECT_WAVE;
@@ -366,6 +386,10 @@ int AttachTakeFiles(AudioInUnit* unit, ProjektInfo* project) {
     SampleInfo* si = FirstEntry<SampleInfo>(&take->pi_Channels);
     unit->ru_SI[slot] = si;
     unit->ru_OverviewSI[slot] = si ? si->si_Overview : nullptr;
+    // What the record cache knew of records at these addresses belongs to
+    // earlier takes (or freed channels).
+    if (si) ForgetRecordChannel(si);
+    if (unit->ru_OverviewSI[slot]) ForgetRecordChannel(unit->ru_OverviewSI[slot]);
     const LONG bps = BytesPerTakeSample(take);
     unit->ru_WriteOffset[slot] = static_cast<LONGLONG>(bps) * take->pi_Length * (stereo ? 2 : 1);
     unit->ru_Written[slot] = unit->ru_StartCount[slot] = take->pi_Length;
@@ -406,6 +430,7 @@ PlayListEntry* FinaliseTakes(AudioInUnit* unit, int keep, int undo, int nextTake
       ProjektInfo* take = unit->ru_Take[slot];
       SampleInfo* si = unit->ru_SI[slot];
       ForgetRecordChannel(si);
+      if (si->si_Overview) ForgetRecordChannel(si->si_Overview);
       SetSampleSize(si, unit->ru_StartLength[slot], 1, 0);
       take->pi_Length = unit->ru_StartCount[slot];
       if (si->si_Extension) {
@@ -469,6 +494,7 @@ PlayListEntry* FinaliseTakes(AudioInUnit* unit, int keep, int undo, int nextTake
       }
     }
     unit->ru_OverviewDone[slot] = unit->ru_Written[slot];
+    if (si->si_Overview) ForgetRecordChannel(si->si_Overview);
     length = std::max(length, unit->ru_Written[slot] - unit->ru_StartCount[slot]);
     if (punched) continue;
     RangeParams range{offset + unit->ru_StartCount[slot], unit->ru_Written[slot], si->si_MinValue, si->si_MaxValue,

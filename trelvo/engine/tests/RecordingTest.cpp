@@ -621,6 +621,38 @@ TEST_F(RecordingTest, AHardDiskTakeWritesItsOverviewWhileItRuns) {
   FreeVPointer(r2, __FILE__, __LINE__);
 }
 
+// The take path of the record window: renewed when forced, or when an
+// encoder is used or an open wave project has it; the number that replaces
+// its two trailing digits is the first that neither an open project nor a
+// file in the record folder has.
+TEST_F(RecordingTest, TheTakePathIsRenewedToANameNoProjectOrFileHas) {
+  std::filesystem::create_directories(recDir_);
+  ProjektInfo* open = MakeRamProject(10, false, [](LONG) { return 0; });
+  ASSERT_NE(open, nullptr);
+  std::snprintf(open->pi_Name, sizeof open->pi_Name, "SONG7.HDP");
+  host::test::WriteWholeFile(recDir_ + "Take00.RAP", "an earlier take");
+  struct Case {
+    const char* path;
+    int force;
+    DWORD mode;
+    const char* want;
+  } cases[] = {
+      {"NEW1.HDP", 0, 0, "NEW1.HDP"},                   // kept
+      {"NEW1.HDP", 1, 0, "NEW00.HDP"},                  // forced
+      {"C:\\rec\\NEW1.HDP", 1, 0, "C:\\rec\\NEW00.HDP"},  // the folder part stays
+      {"Take12.RAP", 1, RM_RAM, "Take01.RAP"},          // Take00.RAP lies in the record folder
+      {"SONG7.HDP", 0, 0, "SONG00.HDP"},                // an open project has it
+      {"Mix3.HDP", 0, RM_ENCODED, "Mix00.HDP"},         // an encoder makes the take
+  };
+  for (const Case& c : cases) {
+    SetTakePath(c.path);
+    MakeUniqueTakePath(c.force, nullptr, c.mode);
+    EXPECT_STREQ(GetTakePath(), c.want) << c.path << " " << c.force;
+  }
+  SetTakePath("NEW1.HDP");
+  DeleteProjekt(open);
+}
+
 TEST_F(RecordingTest, RamTakesHoldTheInputInMemory) {
   std::string input = Input(2);
   std::vector<int16_t> want = WavSamples(input);
