@@ -431,9 +431,10 @@ TEST_F(BeatAndStretchTest, BeatMarkersBecomeEntriesOfTheRead) {
   EXPECT_EQ(CountBeatMarkers(s), 3);
   ObjectPullRecord r{};
   InitBeatEntries(&r);
-  CopyBeatMarkers(&r, s, 200, 600, 50);
+  // [250, 900): the first frame of the read belongs to it, the end not.
+  CopyBeatMarkers(&r, s, 250, 650, 50);
   AddBeatEntry(&r, 7);
-  EXPECT_EQ(Positions(r), (std::vector<LONG>{100, 7}));
+  EXPECT_EQ(Positions(r), (std::vector<LONG>{50, 7}));
   FreeBeatEntries(&r);
   EXPECT_EQ(r.opr_BeatCount, 0);
 
