@@ -151,11 +151,14 @@ struct Demand {
 // Where the objects' sources lie: a CD-ROM drive, a network path ("\\" or
 // a network drive) or a media reader.
 void NoteSources(ProjektInfo* project, Demand* d) {
+  std::vector<const SampleInfo*> seen;  // many objects play the same source
   for (auto* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
     if (TrackOff(t)) continue;
     for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) {
       const SampleInfo* si = o->ple_SI;
       if (!si || !o->ple_PI || (o->ple_PI->pi_Flags & (SI_RAM | 0x8)) || !si->si_Extension) continue;
+      if (std::find(seen.begin(), seen.end(), si) != seen.end()) continue;
+      seen.push_back(si);
       const SampleFileRecord* file = si->si_Extension;
       if (file->sf_Reader) d->mediaReader = true;
       const char* name = file->sf_Name;

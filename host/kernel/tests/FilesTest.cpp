@@ -477,6 +477,8 @@ TEST_F(FilesTest, DriveTypeFollowsTheMountOfTheFoldersDevice) {
   std::string escaped;
   for (char c : std::string(real)) escaped += c == ' ' ? std::string("\\040") : std::string(1, c);
   const std::string numbers = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+  // Another device with the same major number.
+  const std::string other = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev) + 1);
   const std::string table = P("mountinfo");
   struct Case {
     const char* type;
@@ -491,7 +493,7 @@ TEST_F(FilesTest, DriveTypeFollowsTheMountOfTheFoldersDevice) {
     // the folder's device at the root, with optional fields before " - ".
     WriteWholeFile(table, "1 0 " + numbers + " / / rw,relatime shared:1 master:2 - " + c.type +
                               " /dev/nonexistent-disc rw\n"
-                              "2 1 0:99999 / " + fs::path(escaped).parent_path().string() +
+                              "2 1 " + other + " / " + fs::path(escaped).parent_path().string() +
                               " rw - ext4 /dev/other rw\n");
     host::test::SetMountInfoPath(table.c_str());
     EXPECT_EQ(GetDriveType(real), c.want) << c.type;

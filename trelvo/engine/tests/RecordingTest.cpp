@@ -159,6 +159,36 @@ TEST_F(RecordingTest, RecordingTwiceOntoATrackAppendsToItsTakeFile) {
   EXPECT_EQ(FirstDifference(std::vector<int16_t>(want.begin(), want.begin() + 2 * 44100), got, 2 * firstLength), -1);
 }
 
+// What the record cache wrote for a take's records before (here a write far
+// behind their end) does not count for the next take: its channel and
+// overview grow only with what this take has on disk.
+TEST_F(RecordingTest, ATakeGrowsOnlyWithWhatItWroteItself) {
+  UseFileInput(Input(4));
+  ProjektInfo* v = Vip(1);
+  Track(v, 0)->si_TrackFlags |= TF_ARMED;
+  ASSERT_TRUE(RecordFrames(v, 44100));
+  ProjektInfo* take = ObjectOf(v, 0)->ple_PI;
+  SampleInfo* si = FirstEntry<SampleInfo>(&take->pi_Channels);
+  ASSERT_NE(si->si_Overview, nullptr);
+  const BYTE word[4] = {1, 2, 3, 4};
+  for (SampleInfo* c : {si, si->si_Overview})
+    ASSERT_EQ(WriteToRecordCache(c, word, 4, (si->si_Length + 40 * 44100) * 2), 1);
+  FlushRecordCache();
+  v->pi_RangeInfo.ri_Left = take->pi_Length;
+  ASSERT_TRUE(StartRecording(v, 44100, 1, 1));
+  AudioInUnit* lead = GetLeadingUnit(v);
+  ASSERT_EQ(lead->ru_SI[0], si);
+  LONGLONG longest = 0;
+  bool within = true;
+  ASSERT_TRUE(PumpRecord([&] {
+    longest = std::max(longest, si->si_Length);
+    within = within && si->si_Length <= 2LL * lead->ru_Written[0];
+    return lead->ru_Frames >= 3 * 44100;
+  }));
+  StopRecording(v);
+  EXPECT_TRUE(within) << longest << " " << lead->ru_Written[0];
+}
+
 TEST_F(RecordingTest, LeftAndRightTracksOfOneDeviceRecordSplitStereo) {
   std::string input = Input(2, "sine 300 square 500");
   std::vector<int16_t> want = WavSamples(input);
