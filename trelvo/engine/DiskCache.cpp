@@ -9,16 +9,20 @@
 #include <vector>
 
 #include "host/kernel/Sync.h"
+#include "host/kernel/Files.h"
 #include "host/kernel/Threads.h"
 #include "host/mm/Timer.h"
+#include "host/user/Input.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/engine/CacheDialog.h"
 #include "trelvo/engine/RecordCache.h"
+#include "trelvo/settings/DiskInfo.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/PartFiles.h"
 #include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/Progress.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/SampleInfo.h"
@@ -29,6 +33,7 @@ namespace {
 constexpr DWORD kOptimiseScrubbing = 0x8000;
 constexpr DWORD kNoPreloadFileCache = 0x10000;
 constexpr DWORD kShowCachedArea = 0x20000;
+constexpr UINT kPreloadFileCacheText = 21374;  // "Preload file cache..."
 
 struct CacheBlock {
   SampleInfo* channel = nullptr;
@@ -60,6 +65,7 @@ std::recursive_mutex gMutex;
 // Held while a chunk is chosen and read (the file read runs outside the list
 // lock): a channel that goes away waits for it, so no read touches it later.
 std::mutex gReadMutex;
+thread_local bool tReadingChunk = false;  // this thread holds gReadMutex for a chunk
 std::vector<CacheBlock> gBlocks;
 std::vector<BYTE> gMemory;
 std::vector<int> gFree;
@@ -87,6 +93,7 @@ std::atomic<LONG> gBlocksRead{0};
 DWORD gMeterBase = 0;
 std::atomic<LONG> gBusy{0};
 LONG gReadTime = -1;  // milliseconds per track of a preload, -1 unknown
+LONG gPreloadPasses = 0;
 
 // The staged bytes of the last read.
 std::vector<BYTE> gStaging;
@@ -136,7 +143,36 @@ struct Demand {
   LONG peakObjects = 0;
   LONG peakTracks = 0;
   LONG largestFrame = 0;
+  bool cdRom = false;        // a source on a CD-ROM drive
+  bool network = false;      // a source on a network path
+  bool mediaReader = false;  // a source read through a media reader
 };
+
+// Where the objects' sources lie: a CD-ROM drive, a network path ("\\" or
+// a network drive) or a media reader.
+void NoteSources(ProjektInfo* project, Demand* d) {
+  std::vector<const SampleInfo*> seen;  // many objects play the same source
+  for (auto* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
+    if (TrackOff(t)) continue;
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) {
+      const SampleInfo* si = o->ple_SI;
+      if (!si || !o->ple_PI || (o->ple_PI->pi_Flags & (SI_RAM | 0x8)) || !si->si_Extension) continue;
+      if (std::find(seen.begin(), seen.end(), si) != seen.end()) continue;
+      seen.push_back(si);
+      const SampleFileRecord* file = si->si_Extension;
+      if (file->sf_Reader) d->mediaReader = true;
+      const char* name = file->sf_Name;
+      if (!name[0]) continue;
+      if ((name[0] == '\\' && name[1] == '\\') || (name[0] == '/' && name[1] == '/')) {
+        d->network = true;
+        continue;
+      }
+      const UINT type = GetPathDriveType(name);
+      if (type == DRIVE_REMOTE) d->network = true;
+      if (type == DRIVE_CDROM) d->cdRom = true;
+    }
+  }
+}
 
 Demand MeasureDemand(ProjektInfo* project, LONG position) {
   Demand d;
@@ -169,7 +205,20 @@ Demand MeasureDemand(ProjektInfo* project, LONG position) {
     }
     if (at <= position + project->pi_Rate) d.atPosition = std::max(d.atPosition, rate);
   }
+  NoteSources(project, &d);
+  // A CD-ROM reads like many tracks; a media reader hides that.
+  if (d.cdRom && !d.mediaReader) d.peakTracks += 8;
   return d;
+}
+
+// The size index of a demand: by the track count's class, limited to what
+// the machine allows; a network source forces the smallest cache.
+LONG CacheSizeIndex(const Demand& d) {
+  const LONG tracks = d.peakTracks;
+  const int cls = tracks <= 8 ? 0 : tracks <= 16 ? 1 : tracks <= 32 ? 2 : 3;
+  LONG index = std::clamp<LONG>(g_Settings.CacheMem[cls], 0, 14);
+  if (index == 0 && d.network) index = 1;
+  return std::min(index, GetLargestCacheIndex());
 }
 
 // Gives every block back; with gMutex held.
@@ -256,6 +305,10 @@ void MarkBlocksInUse(ProjektInfo* project, LONG position, bool wrapped = false) 
 // Reads the next chunk into the staging buffer; true when bytes came in.
 bool ReadNextChunk(ProjektInfo* project) {
   std::lock_guard<std::mutex> reading(gReadMutex);
+  tReadingChunk = true;
+  struct Done {
+    ~Done() { tReadingChunk = false; }
+  } done;
   if (!gActive.load() && !gPreloading.load() && !gBackground.load()) return false;
   SampleInfo* channel = nullptr;
   LONG sourceFrame = 0, frames = 0;
@@ -485,10 +538,8 @@ int StartPlaybackCache(ProjektInfo* project, LONG position) {
   if (!gThread && !StartCacheThread(gCachedProject.load())) return 0;
   if (!WaitForCacheIdle(30000)) return 0;
   const Demand d = MeasureDemand(project, position);
-  const LONG tracks = d.peakTracks;
-  const int cls = tracks <= 8 ? 0 : tracks <= 16 ? 1 : tracks <= 32 ? 2 : 3;
-  const LONG index = std::clamp<LONG>(g_Settings.CacheMem[cls], 0, GetLargestCacheIndex());
-  if (index == 0) {
+  const LONG index = CacheSizeIndex(d);
+  if (index <= 0) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     gMemory.clear();
     gBlocks.clear();
@@ -534,16 +585,26 @@ int StartPlaybackCache(ProjektInfo* project, LONG position) {
     gReadAhead = static_cast<LONG>(static_cast<double>(gReadAhead) * d.atPosition / d.peakRate);
   gReadAhead = std::max<LONG>(gReadAhead, 16384 * 4);
   gReadAhead = std::min(gReadAhead, gCapacity);
+  // At most two tracks on local disks start without a preload.
+  if (d.peakTracks <= 2 && !d.network && !d.cdRom) gReadAhead = 0;
   gReadAheadEnd = position + gReadAhead;
   const DWORD preloadStart = timeGetTime();
   const LONG readBefore = gBlocksRead.load();
-  // At most two tracks on local disks start without a preload.
-  const LONG passes = d.peakTracks <= 2 ? 0 : 4 * std::max<LONG>(1, d.peakObjects);
-  for (LONG pass = 0; pass < passes; ++pass) {
-    bool stored = StoreStaged();
-    if (!ReadNextChunk(project) && !stored) break;
+  gPreloadPasses = 0;
+  if (gReadAhead > 0) {
+    // One pass for each object at the peak; Escape starts with what is in.
+    const LONG passes = std::max<LONG>(1, d.peakObjects);
+    StartProgress(0, passes, kPreloadFileCacheText);
+    while (gPreloadPasses < passes) {
+      bool stored = StoreStaged();
+      if (!ReadNextChunk(project) && !stored) break;
+      SetProgress(++gPreloadPasses, 0);
+      if (GetAsyncKeyState(VK_ESCAPE) & 0x8000) break;
+    }
+    StoreStaged();
+    StopProgress();
+    SetStatusPaneText("", 0, 0);
   }
-  if (passes > 0) StoreStaged();
   gPreloading = false;
   // The read time per track, when most of what is in use was read now.
   const LONG readNow = gBlocksRead.load() - readBefore;
@@ -569,8 +630,8 @@ LONG EstimateCachePreload(ProjektInfo* project, LONG position, int perTrack, DWO
   const LONG tracks = d.peakTracks;
   const int cls = tracks <= 8 ? 0 : tracks <= 16 ? 1 : tracks <= 32 ? 2 : 3;
   const LONG classSize[4] = {8, 16, 32, std::max<LONG>(64, tracks)};
-  const LONG index = std::clamp<LONG>(g_Settings.CacheMem[cls], 0, GetLargestCacheIndex());
-  if (index == 0) return 0;
+  const LONG index = CacheSizeIndex(d);
+  if (index <= 0) return 0;
   const LONGLONG blocks = static_cast<LONGLONG>(CacheSizeMegabytes(index)) * 1024 * 1024 / kCacheBlockBytes;
   const LONG capacity = (d.peakObjects > 0 && d.largestFrame > 0)
                             ? static_cast<LONG>(kCacheBlockBytes * blocks / d.peakObjects / d.largestFrame)
@@ -580,6 +641,7 @@ LONG EstimateCachePreload(ProjektInfo* project, LONG position, int perTrack, DWO
   if (d.peakRate > 0 && d.atPosition < d.peakRate)
     readAhead = static_cast<LONG>(static_cast<double>(readAhead) * d.atPosition / d.peakRate);
   readAhead = std::max<LONG>(readAhead, 16384 * 4);
+  if (d.peakTracks <= 2 && !d.network && !d.cdRom) readAhead = 0;
   LONGLONG result = static_cast<LONGLONG>(d.peakObjects) * readAhead;
   if (perTrack) result /= classSize[cls];
   if (expectedMs && gReadTime >= 0) *expectedMs = static_cast<DWORD>(d.peakTracks * gReadTime);
@@ -669,27 +731,36 @@ int ReadFromCache(ProjektInfo* project, SampleInfo* track, SampleInfo* channel, 
   return 1;
 }
 
+void ReleaseCacheBlocks(SampleInfo* channel) {
+  if (!channel) return;
+  // A chunk being read (outside the list lock) is finished first, so that
+  // it is not staged for the channel afterwards; the cache thread itself
+  // holds the read lock already.
+  std::unique_lock<std::mutex> reading(gReadMutex, std::defer_lock);
+  if (!tReadingChunk) reading.lock();
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  auto it = gChannels.find(channel);
+  if (it != gChannels.end()) {
+    for (int b : it->second.blocks) {
+      if (gBlocks[b].use > 0) --gInUse;
+      gBlocks[b].channel = nullptr;
+      gBlocks[b].use = 0;
+      gFree.push_back(b);
+    }
+    gChannels.erase(it);
+  }
+  if (gStagedChannel == channel) {
+    gStagedBytes = 0;
+    gStagedChannel = nullptr;
+  }
+  gTracks.erase(channel);
+  for (auto o = gObjectCached.begin(); o != gObjectCached.end();)
+    o = o->first->ple_SI == channel ? gObjectCached.erase(o) : std::next(o);
+}
+
 void ReleaseProjectCache(SampleInfo* channel) {
   if (!channel) return;
-  // A chunk being read (outside the list lock) is finished first; later
-  // chunks skip the channel, which is marked as being deleted or gone.
-  std::lock_guard<std::mutex> reading(gReadMutex);
-  {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
-    auto it = gChannels.find(channel);
-    if (it != gChannels.end()) {
-      for (int b : it->second.blocks) {
-        gBlocks[b].channel = nullptr;
-        gBlocks[b].use = 0;
-        gFree.push_back(b);
-      }
-      gChannels.erase(it);
-    }
-    if (gStagedChannel == channel) gStagedBytes = 0;
-    gTracks.erase(channel);
-    for (auto o = gObjectCached.begin(); o != gObjectCached.end();)
-      o = o->first->ple_SI == channel ? gObjectCached.erase(o) : std::next(o);
-  }
+  ReleaseCacheBlocks(channel);
   ForgetRecordChannel(channel);
 }
 
@@ -731,6 +802,7 @@ CacheStatistics GetCacheStatistics() {
   s.readAhead = gReadAhead;
   s.peakTracks = gPeakTracks;
   s.peakObjects = gPeakObjects;
+  s.preloadPasses = gPreloadPasses;
   s.active = gActive.load();
   s.failed = gFailed.load();
   return s;

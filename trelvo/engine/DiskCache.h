@@ -51,6 +51,9 @@ enum : LONG { CACHE_FORMAT_RAW = 0, CACHE_FORMAT_FLOAT = 1 };
 // was cached, else a miss is counted and 0 returned (read the file then).
 int ReadFromCache(ProjektInfo* project, SampleInfo* track, SampleInfo* channel, LONG sourceFrame, LONG count,
                   void* destination, LONG arrangementPosition, LONG format);
+// The channel's files are closed: its blocks go back to the free list, so
+// that no later channel (even one at the same address) reads them.
+void ReleaseCacheBlocks(SampleInfo* channel);
 // The channel is going away: its blocks are given back, its waiting record
 // data is written and its bookkeeping dropped.
 void ReleaseProjectCache(SampleInfo* channel);
@@ -72,6 +75,7 @@ struct CacheStatistics {
   LONG readAhead;    // samples
   LONG peakTracks;
   LONG peakObjects;
+  LONG preloadPasses;  // passes of the last start's preload
   bool active;
   bool failed;
 };

@@ -609,8 +609,12 @@ int MixTracks(AudioOutUnit* unit, RenderRequest* request, void* mixBuffer, void*
   const LONG fb = MixFrameBytes();
   SetReceiveBufferBytes(request->rr_Frames * fb + kReceiveMargin);
   SetPanoramaBuffers(trackBuffer, request->rr_PanBuffer);
-  for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t))
+  LONG at = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t), ++at) {
     t->si_TrackKind &= ~static_cast<DWORD>(ROUTE_RECEIVED);
+    // An AUX track receives the sends of the tracks rendered before it.
+    if (t->si_TrackKind & ROUTE_IS_AUX) GetTrackRouting(t)->tr_SenderBound = at;
+  }
   const LONG spanEnd = position + frames;
   LONG index = 0;
   bool partnerAudible = false;  // the left member before a right member

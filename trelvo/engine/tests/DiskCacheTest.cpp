@@ -3,7 +3,12 @@
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/engine/DiskCache.h"
 #include "trelvo/engine/TrackMix.h"
+#include "host/kernel/Files.h"
+#include "host/user/Input.h"
 #include "trelvo/engine/tests/PlaybackFixture.h"
+#include "trelvo/settings/DiskInfo.h"
+#include "trelvo/store/PartFiles.h"
+#include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/EntryPools.h"
 #include "trelvo/store/MarkerEntries.h"
 
@@ -21,15 +26,20 @@ class DiskCacheTest : public PlaybackFixture {
     g_Settings.ProgramOptions &= ~0x38000u;
   }
   void TearDown() override {
+    DropProjects();
+    PlaybackFixture::TearDown();
+  }
+  void DropProjects() {
     SetCachedProject(nullptr);
     for (ProjektInfo* v : vips_) DeleteProjekt(v);
     for (ProjektInfo* s : sources_) DeleteProjekt(s);
-    PlaybackFixture::TearDown();
+    vips_.clear();
+    sources_.clear();
   }
 
   // A virtual project of `tracks` stereo tracks, each playing its own WAV
-  // from the start for `seconds`.
-  ProjektInfo* FileVip(LONG tracks, int seconds) {
+  // from the start for `seconds`, in `pieces` consecutive objects.
+  ProjektInfo* FileVip(LONG tracks, int seconds, LONG pieces = 1) {
     ProjectParams params{};
     params.pp_Kind = PROJECT_VIP;
     params.pp_Channels = tracks;
@@ -47,14 +57,17 @@ class DiskCacheTest : public PlaybackFixture {
       std::snprintf(synth, sizeof synth, "synth %d sine %ld", seconds, static_cast<long>(200 + 50 * i));
       ProjektInfo* s = OpenWav(MakeWav(name, "-r 44100 -c 2 -b 16", synth));
       sources_.push_back(s);
-      PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
-      o->ple_SI = FirstEntry<SampleInfo>(&s->pi_Channels);
-      o->ple_PI = s;
-      o->ple_StartZeit = 0;
-      o->ple_EndZeit = o->ple_SourceEnd = 44100 * seconds;
-      o->ple_TimeStamp = -1;
-      LockSample(o->ple_SI);
-      InsertObjectSorted(o, GetVipTrack(v, i));
+      const LONG length = 44100 * seconds / pieces;
+      for (LONG k = 0; k < pieces; ++k) {
+        PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
+        o->ple_SI = FirstEntry<SampleInfo>(&s->pi_Channels);
+        o->ple_PI = s;
+        o->ple_StartZeit = o->ple_SourceStart = k * length;
+        o->ple_EndZeit = o->ple_SourceEnd = (k + 1) * length;
+        o->ple_TimeStamp = -1;
+        LockSample(o->ple_SI);
+        InsertObjectSorted(o, GetVipTrack(v, i));
+      }
     }
     return v;
   }
@@ -154,6 +167,102 @@ TEST_F(DiskCacheTest, ReleasingAChannelGivesItsBlocksBack) {
   ASSERT_EQ(Read(v, 0, 0, 1000, &got), 1);
   ReleaseProjectCache(ObjectOf(v, 0)->ple_SI);
   EXPECT_EQ(Read(v, 0, 0, 1000, &got), 0);
+}
+
+TEST_F(DiskCacheTest, ClosingAChannelsFilesGivesItsBlocksBack) {
+  g_Settings.CacheMem[0] = 2;
+  ProjektInfo* v = FileVip(3, 2);
+  ASSERT_EQ(StartPlaybackCache(v, 0), 1);
+  std::vector<int16_t> got;
+  ASSERT_EQ(Read(v, 0, 0, 1000, &got), 1);
+  ASSERT_EQ(Read(v, 1, 0, 1000, &got), 1);
+  // No read-ahead runs meanwhile, so nothing is read for it again.
+  HoldCacheThread(true);
+  const LONG inUse = GetCacheStatistics().inUse;
+  EXPECT_GT(inUse, 0);
+  ClosePartFiles(ObjectOf(v, 0)->ple_SI);
+  EXPECT_EQ(Read(v, 0, 0, 1000, &got), 0);
+  EXPECT_LT(GetCacheStatistics().inUse, inUse);
+  // The other channels keep theirs.
+  EXPECT_EQ(Read(v, 1, 0, 1000, &got), 1);
+  HoldCacheThread(false);
+}
+
+// The size follows the track count of the busiest point; a network source
+// makes a cache of the smallest size where there would be none, a CD-ROM
+// source counts as eight tracks more.
+TEST_F(DiskCacheTest, NetworkAndCdRomSourcesChangeTheCacheSize) {
+  struct Case {
+    UINT driveType;
+    bool unc;  // one source named by a network path ("\\server\share\...")
+    LONG tracks;
+    LONG peakTracks;
+    LONG megabytes;  // 0: no cache
+  } cases[] = {
+      {DRIVE_FIXED, false, 5, 5, 0},  {DRIVE_REMOTE, false, 5, 5, 2},  {DRIVE_FIXED, true, 5, 5, 2},
+      {DRIVE_CDROM, false, 5, 13, 16}, {DRIVE_CDROM, false, 12, 20, 32}, {DRIVE_FIXED, false, 12, 12, 16},
+  };
+  for (const Case& c : cases) {
+    trelvo::test::SetDriveTypeOverride(c.driveType);
+    ProjektInfo* v = FileVip(c.tracks, 1);
+    // Only the name changes: the file stays open through its handle.
+    char kept[MAX_PATH];
+    char* name = ObjectOf(v, 2)->ple_SI->si_Extension->sf_Name;
+    std::snprintf(kept, sizeof kept, "%s", name);
+    if (c.unc) std::snprintf(name, MAX_PATH, "\\\\server\\share\\s2.wav");
+    EXPECT_EQ(StartPlaybackCache(v, 0), c.megabytes > 0 ? 1 : 0) << c.driveType << " " << c.tracks;
+    if (c.megabytes > 0) {
+      EXPECT_EQ(GetCacheStatistics().peakTracks, c.peakTracks) << c.driveType << " " << c.tracks;
+      EXPECT_EQ(GetCacheStatistics().megabytes, c.megabytes) << c.driveType << " " << c.tracks;
+    }
+    EXPECT_EQ(MeasureCacheTracks(v, 0), c.peakTracks);
+    StopPlaybackCache(v);
+    std::snprintf(name, MAX_PATH, "%s", kept);
+    DropProjects();
+  }
+  trelvo::test::SetDriveTypeOverride(0);
+}
+
+// Two tracks on local disks start without a preload; on a network drive
+// (or a CD-ROM) they are preloaded like larger projects.
+TEST_F(DiskCacheTest, SmallProjectsArePreloadedOnlyFromNetworkOrCdRom) {
+  g_Settings.CacheMem[0] = 2;
+  for (UINT type : {DRIVE_FIXED, DRIVE_REMOTE, DRIVE_CDROM}) {
+    trelvo::test::SetDriveTypeOverride(type);
+    ProjektInfo* v = FileVip(2, 2);
+    const LONG estimate = EstimateCachePreload(v, 0, 0, nullptr);
+    ASSERT_EQ(StartPlaybackCache(v, 0), 1) << type;
+    if (type == DRIVE_FIXED) {
+      EXPECT_EQ(estimate, 0);
+      EXPECT_EQ(GetCacheStatistics().preloadPasses, 0);
+    } else {
+      EXPECT_GT(estimate, 0) << type;
+      EXPECT_GT(GetCacheStatistics().preloadPasses, 0) << type;
+    }
+    StopPlaybackCache(v);
+    DropProjects();
+  }
+  trelvo::test::SetDriveTypeOverride(0);
+}
+
+// The preload runs as many passes as objects play at the busiest point,
+// even when short objects would take more reads to fill the read-ahead;
+// Escape ends it after the pass that sees it, and playback starts anyway.
+TEST_F(DiskCacheTest, ThePreloadRunsOnePassPerObjectAndStopsOnEscape) {
+  g_Settings.CacheMem[0] = 2;
+  ProjektInfo* v = FileVip(3, 4, 16);
+  ASSERT_EQ(StartPlaybackCache(v, 0), 1);
+  EXPECT_EQ(GetCacheStatistics().peakObjects, 3);
+  EXPECT_EQ(GetCacheStatistics().preloadPasses, 3);
+  EXPECT_EQ(g_MainFrame->GetStatusPaneText(0), "");
+  StopPlaybackCache(v);
+  SetCachedProject(nullptr);
+  host::SetKeyState(VK_ESCAPE, true);
+  const int started = StartPlaybackCache(v, 0);
+  host::SetKeyState(VK_ESCAPE, false);
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(GetCacheStatistics().preloadPasses, 1);
+  EXPECT_TRUE(GetCacheStatistics().active);
 }
 
 TEST_F(DiskCacheTest, LoopedRangesReadAheadAcrossTheLoopEnd) {
