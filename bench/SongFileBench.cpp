@@ -14,6 +14,7 @@
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/Memory.h"
 #include "kestrom/platform/Preferences.h"
+#include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/NewSong.h"
 #include "kestrom/song/SongBlock.h"
@@ -93,6 +94,9 @@ int main() {
   }
   AttachSongBlock(reinterpret_cast<uint8_t*>(a->data), static_cast<uint32_t>(size));
   NewEmptySong();
+  // As the program's new songs have it: the load completes the environment
+  // of a song that lacks it, and the saved song would then grow.
+  CompleteEnvironment();
   if (!BuildSong()) {
     std::fprintf(stderr, "bench_song_file: the song could not be built\n");
     return 1;
