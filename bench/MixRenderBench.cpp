@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/VipBenchSupport.h"
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/arrange/ObjectPositions.h"
@@ -115,50 +116,26 @@ ProjektInfo* RamCopy(const std::string& path) {
   return p;
 }
 
-// A project of `tracks` stereo tracks, track i playing source i % 8.
+// A project of `tracks` stereo tracks, track i playing source i % 32; with
+// effects each track has an equalizer band, a compressor, panorama and fader.
 ProjektInfo* MakeVip(int tracks, const std::vector<ProjektInfo*>& sources, bool effects) {
-  LONG length = 0;
-  for (ProjektInfo* s : sources) length = std::max(length, s->pi_Length);
-  ProjectParams params{};
-  params.pp_Kind = PROJECT_VIP;
-  params.pp_Channels = tracks;
-  params.pp_Rate = kRate;
-  params.pp_Sample.sp_Length = length;
-  params.pp_Sample.sp_Bits = 16;
-  params.pp_TemplateIndex = 6;
-  std::snprintf(params.pp_Name, sizeof params.pp_Name, "mix%d", tracks);
-  ProjektInfo* v = CreateProjekt(&params);
-  if (!v) return nullptr;
+  char name[16];
+  std::snprintf(name, sizeof name, "mix%d", tracks);
+  ProjektInfo* v = bench::OneObjectPerTrack(name, tracks, sources);
+  if (!v || !effects) return v;
   LONG i = 0;
   for (SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels); t; t = NextEntry(t), ++i) {
-    t->si_TrackIndex = i;
-    ProjektInfo* src = sources[i % sources.size()];
-    PlayListEntry* o = CreatePlayListEntry("BENCH", __LINE__);
-    if (!o) return nullptr;
-    o->ple_SI = FirstEntry<SampleInfo>(&src->pi_Channels);
-    o->ple_PI = src;
-    o->ple_StartZeit = 0;
-    o->ple_EndZeit = src->pi_Length;
-    o->ple_SourceStart = 0;
-    o->ple_SourceEnd = src->pi_Length;
-    o->ple_TimeStamp = -1;
-    LockSample(o->ple_SI);
-    InsertObjectSorted(o, t);
-    t->si_Volume = 32767;
-    t->si_Pan = 0;
-    if (effects) {
-      TrackEffectBlock& b = t->si_Effects;
-      b.te_Eq[1].eb_Gain = 4.0f;
-      b.te_Eq[1].eb_Frequency = 800.0f + 50.0f * static_cast<float>(i);
-      b.te_Eq[1].eb_Type = EQ_PEAK;
-      DesignEqBand(&b.te_Eq[1], &b.te_EqFilter[1], kRate);
-      b.te_Flags &= ~static_cast<DWORD>(TE_EQ_BYPASSED);
-      b.te_Flags |= TE_DYNAMICS_ON;
-      b.te_Dyn.db_Ratio = 2.0f;
-      PrepareDynamicsState(&b.te_Dyn);
-      t->si_Pan = (i % 2 ? 1 : -1) * 4000;
-      t->si_Volume = 30000;
-    }
+    TrackEffectBlock& b = t->si_Effects;
+    b.te_Eq[1].eb_Gain = 4.0f;
+    b.te_Eq[1].eb_Frequency = 800.0f + 50.0f * static_cast<float>(i);
+    b.te_Eq[1].eb_Type = EQ_PEAK;
+    DesignEqBand(&b.te_Eq[1], &b.te_EqFilter[1], kRate);
+    b.te_Flags &= ~static_cast<DWORD>(TE_EQ_BYPASSED);
+    b.te_Flags |= TE_DYNAMICS_ON;
+    b.te_Dyn.db_Ratio = 2.0f;
+    PrepareDynamicsState(&b.te_Dyn);
+    t->si_Pan = (i % 2 ? 1 : -1) * 4000;
+    t->si_Volume = 30000;
   }
   return v;
 }

@@ -23,13 +23,12 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/PlainPlayer.h"
+#include "bench/VipBenchSupport.h"
 #include "trelvo/app/MainFrame.h"
-#include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/PlaybackThread.h"
 #include "trelvo/settings/ProgramSettings.h"
-#include "trelvo/store/EntryPools.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -88,38 +87,6 @@ bool WriteTone(const std::string& path, int index, LONG frames) {
   return std::fclose(out) == 0 && ok;
 }
 
-ProjektInfo* MakeVip(const std::vector<ProjektInfo*>& sources, LONG length) {
-  ProjectParams params{};
-  params.pp_Kind = PROJECT_VIP;
-  params.pp_Channels = kTracks;
-  params.pp_Rate = kRate;
-  params.pp_Sample.sp_Length = length;
-  params.pp_Sample.sp_Bits = 16;
-  params.pp_TemplateIndex = 6;
-  std::snprintf(params.pp_Name, sizeof params.pp_Name, "realtime%d", kTracks);
-  ProjektInfo* v = CreateProjekt(&params);
-  if (!v) return nullptr;
-  LONG i = 0;
-  for (SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels); t; t = NextEntry(t), ++i) {
-    t->si_TrackIndex = i;
-    ProjektInfo* src = sources[static_cast<size_t>(i)];
-    PlayListEntry* o = CreatePlayListEntry("BENCH", __LINE__);
-    if (!o) return nullptr;
-    o->ple_SI = FirstEntry<SampleInfo>(&src->pi_Channels);
-    o->ple_PI = src;
-    o->ple_StartZeit = 0;
-    o->ple_EndZeit = std::min(length, src->pi_Length);
-    o->ple_SourceStart = 0;
-    o->ple_SourceEnd = o->ple_EndZeit;
-    o->ple_TimeStamp = -1;
-    LockSample(o->ple_SI);
-    InsertObjectSorted(o, t);
-    t->si_Volume = 32767;
-    t->si_Pan = 0;
-  }
-  return v;
-}
-
 bool Finished() { return !IsPlaying() && !IsAnyUnitOpen(); }
 
 }  // namespace
@@ -152,7 +119,7 @@ int main() {
     if (!p) return fail("a source file could not be opened");
     sources.push_back(p);
   }
-  ProjektInfo* vip = MakeVip(sources, length);
+  ProjektInfo* vip = bench::OneObjectPerTrack("realtime64", kTracks, sources, length);
   if (!vip) return fail("the virtual project could not be built");
   g_Settings.StudioBuffer = kFrames;
   g_Settings.BufferNumber = kBuffers;
