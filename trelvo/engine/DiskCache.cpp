@@ -15,6 +15,7 @@
 #include "host/user/Input.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/engine/CacheDialog.h"
+#include "trelvo/engine/FloatOutput.h"
 #include "trelvo/engine/RecordCache.h"
 #include "trelvo/settings/DiskInfo.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -46,6 +47,7 @@ struct CacheBlock {
 
 struct ChannelCache {
   std::vector<int> blocks;  // indices into the pool, in source order
+  long readAt = -1;         // where in `blocks` the last render read ended (a hint)
 };
 
 struct TrackCache {
@@ -79,6 +81,7 @@ std::atomic<bool> gPreloading{false};
 std::atomic<bool> gBackground{false};
 std::atomic<bool> gFailed{false};
 std::atomic<LONG> gPosition{0};
+std::atomic<LONG> gWokenAt{-1};  // the position the render last woke the thread for
 LONG gReadAheadEnd = 0;
 LONG gCapacity = 22050;
 LONG gReadAhead = 0;
@@ -252,17 +255,39 @@ bool AllocatePool(LONG megabytes) {
   return true;
 }
 
+// Where in a channel's block list (source order) the block holding `frame`
+// stands, or -1; with gMutex held.
+long IndexHolding(const std::vector<int>& blocks, LONG frame) {
+  // The last block starting at or before the frame.
+  auto after = std::upper_bound(blocks.begin(), blocks.end(), frame,
+                                [](LONG f, int i) { return f < gBlocks[i].first; });
+  if (after == blocks.begin()) return -1;
+  const long k = static_cast<long>(after - blocks.begin()) - 1;
+  return frame < gBlocks[blocks[k]].end ? k : -1;
+}
+
+// The index of the block holding `frame`, trying `near` and the one after
+// it first (reads go through the blocks in their order, and each read of a
+// channel starts where the last one ended) before searching; with gMutex held.
+long IndexNear(const std::vector<int>& blocks, long near, LONG frame) {
+  const long n = static_cast<long>(blocks.size());
+  for (long k = std::max<long>(near, 0); k <= near + 1 && k < n; ++k) {
+    const CacheBlock& b = gBlocks[blocks[k]];
+    // As the search finds it: the last block that starts at or before the frame.
+    if (frame >= b.first && frame < b.end && (k + 1 == n || gBlocks[blocks[k + 1]].first > frame)) return k;
+  }
+  return IndexHolding(blocks, frame);
+}
+long NextIndexHolding(const std::vector<int>& blocks, long previous, LONG frame) {
+  return previous < 0 ? IndexHolding(blocks, frame) : IndexNear(blocks, previous + 1, frame);
+}
+
 // The block of the channel that holds `frame`, or -1; with gMutex held.
 int BlockHolding(SampleInfo* channel, LONG frame) {
   auto it = gChannels.find(channel);
   if (it == gChannels.end()) return -1;
-  // The blocks are in source order: the last one starting at or before the frame.
-  const std::vector<int>& blocks = it->second.blocks;
-  auto after = std::upper_bound(blocks.begin(), blocks.end(), frame,
-                                [](LONG f, int i) { return f < gBlocks[i].first; });
-  if (after == blocks.begin()) return -1;
-  const int b = *(after - 1);
-  return frame < gBlocks[b].end ? b : -1;
+  const long k = IndexHolding(it->second.blocks, frame);
+  return k < 0 ? -1 : it->second.blocks[k];
 }
 
 // Counts the blocks needed ahead of the position as in use and finds how
@@ -284,12 +309,19 @@ void MarkBlocksInUse(ProjektInfo* project, LONG position, bool wrapped = false) 
       if (o->ple_EndZeit <= start || !Cacheable(o)) continue;
       LONG at = std::max(start, o->ple_StartZeit);
       const LONG limit = bounded ? std::min(o->ple_EndZeit, gReadAheadEnd) : o->ple_EndZeit;
-      while (at < limit) {
-        const LONG frame = o->ple_SourceStart + (at - o->ple_StartZeit);
-        int b = BlockHolding(o->ple_SI, frame);
-        if (b < 0) break;
-        if (gBlocks[b].use++ <= 0) ++gInUse;
-        at += gBlocks[b].end - frame;
+      // The source's blocks are found once and then followed in their list:
+      // this runs for every chunk, over every block ahead of every track.
+      auto cc = gChannels.find(o->ple_SI);
+      if (cc != gChannels.end() && at < limit) {
+        const std::vector<int>& blocks = cc->second.blocks;
+        for (long k = -1; at < limit;) {
+          const LONG frame = o->ple_SourceStart + (at - o->ple_StartZeit);
+          k = NextIndexHolding(blocks, k, frame);
+          if (k < 0) break;
+          CacheBlock& b = gBlocks[blocks[k]];
+          if (b.use++ <= 0) ++gInUse;
+          at += b.end - frame;
+        }
       }
       at = std::min(at, o->ple_EndZeit);
       gObjectCached[o] = at;
@@ -300,6 +332,46 @@ void MarkBlocksInUse(ProjektInfo* project, LONG position, bool wrapped = false) 
     }
     tc.cachedUpTo = any ? trackUpTo : project->pi_Length;
   }
+}
+
+// The choice of the next chunk: the read-ahead position, the range, and the
+// track cached the least far with its cached-up-to position.
+struct ChunkChoice {
+  LONG position = 0, rangeStart = 0, rangeEnd = 0;
+  SampleInfo* track = nullptr;
+  LONG lowest = 0x7FFFFFFF;
+};
+
+// Marks the blocks in use from the read-ahead position and picks the track
+// cached the least far; when every track is cached to the range end, once
+// more from the range start (looped playback). No track when nothing is to
+// be read; with gMutex held.
+ChunkChoice MarkFromPosition(ProjektInfo* project) {
+  ChunkChoice c;
+  c.position = gPosition.load();
+  RangeOf(project, &c.rangeStart, &c.rangeEnd);
+  if (c.position < 0) c.position = c.rangeStart;
+  MarkBlocksInUse(project, c.position);
+  auto pickTrack = [&] {
+    c.track = nullptr;
+    c.lowest = 0x7FFFFFFF;
+    for (auto* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
+      if (TrackOff(t) || !t->si_ObjectCount) continue;
+      if (gTracks[t].cachedUpTo < c.lowest) {
+        c.lowest = gTracks[t].cachedUpTo;
+        c.track = t;
+      }
+    }
+  };
+  pickTrack();
+  // Looped playback: what lies behind the range end is read from its start.
+  if (c.track && c.lowest >= c.rangeEnd && c.rangeStart < c.rangeEnd && c.position > c.rangeStart) {
+    MarkBlocksInUse(project, c.rangeStart, true);
+    pickTrack();
+    if (c.track && c.lowest >= c.position) c.track = nullptr;
+  }
+  if (c.lowest >= c.rangeEnd) c.track = nullptr;
+  return c;
 }
 
 // Reads the next chunk into the staging buffer; true when bytes came in.
@@ -315,32 +387,10 @@ bool ReadNextChunk(ProjektInfo* project) {
   {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     if (gStagedBytes > 0 || gStaging.empty() || !IsOpenVip(project)) return false;
-    LONG position = gPosition.load();
-    LONG rangeStart, rangeEnd;
-    RangeOf(project, &rangeStart, &rangeEnd);
-    if (position < 0) position = rangeStart;
-    MarkBlocksInUse(project, position);
-    SampleInfo* track = nullptr;
-    LONG lowest = 0x7FFFFFFF;
-    auto pickTrack = [&] {
-      track = nullptr;
-      lowest = 0x7FFFFFFF;
-      for (auto* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
-        if (TrackOff(t) || !t->si_ObjectCount) continue;
-        if (gTracks[t].cachedUpTo < lowest) {
-          lowest = gTracks[t].cachedUpTo;
-          track = t;
-        }
-      }
-    };
-    pickTrack();
-    // Looped playback: what lies behind the range end is read from its start.
-    if (track && lowest >= rangeEnd && rangeStart < rangeEnd && position > rangeStart) {
-      MarkBlocksInUse(project, rangeStart, true);
-      pickTrack();
-      if (track && lowest >= position) return false;
-    }
-    if (!track || lowest >= rangeEnd) return false;
+    const ChunkChoice choice = MarkFromPosition(project);
+    SampleInfo* track = choice.track;
+    const LONG lowest = choice.lowest, position = choice.position, rangeEnd = choice.rangeEnd;
+    if (!track) return false;
     if ((gPreloading || gBackground) && lowest >= gReadAheadEnd && lowest >= position) return false;
     PlayListEntry* object = nullptr;
     for (auto* o = FirstEntry<PlayListEntry>(&track->si_Objects); o && !object; o = NextEntry(o))
@@ -393,6 +443,16 @@ bool StoreStaged() {
   const LONG perBlock = kCacheBlockBytes / frameBytes;
   const LONG frames = gStagedBytes / frameBytes;
   const size_t needed = static_cast<size_t>((frames + perBlock - 1) / perBlock);
+  // While the blocks that are not in use cannot hold the bytes they stay
+  // staged: dropping them would only read them again at once, and the
+  // thread would spin reading. The counts are brought up to the position
+  // first, so that what playback has passed counts as free.
+  if (gFree.size() < needed && !gBackground) {
+    const auto unused = [] { return gBlocks.size() - std::min<size_t>(gBlocks.size(), std::max<LONG>(gInUse, 0)); };
+    ProjektInfo* project = gCachedProject.load();
+    if (unused() < needed && project && IsOpenVip(project)) MarkFromPosition(project);
+    if (unused() < needed) return false;
+  }
   if (gFree.size() < needed) Reclaim(needed);
   if (gFree.size() < needed && !(gBackground && !gFree.empty())) {
     gStagedBytes = 0;  // no room: dropped
@@ -508,6 +568,11 @@ void HoldCacheThread(bool hold) {
   } else {
     WakeCacheThread();
   }
+}
+
+void RunWithCacheListsHeld(void (*body)(void*), void* user) {
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  if (body) body(user);
 }
 
 void SetCacheRecording(bool recording) {
@@ -669,6 +734,14 @@ void SetCachePosition(ProjektInfo* project, LONG position) {
   RangeOf(project, &start, &end);
   if (position >= end && end > start) position = start + (position - end) % (end - start);
   gPosition = position;
+  // The thread works a block at a time: with small play buffers it is woken
+  // once the position has moved on by a part of a block (or jumped back),
+  // not for every buffer; each wake-up costs the render a system call and
+  // the thread a pass over the blocks.
+  constexpr LONG kWakeStep = 1024;
+  const LONG woken = gWokenAt.load(std::memory_order_relaxed);
+  if (woken >= 0 && position >= woken && position - woken < kWakeStep) return;
+  gWokenAt.store(position, std::memory_order_relaxed);
   WakeCacheThread();
 }
 
@@ -693,32 +766,40 @@ int ReadFromCache(ProjektInfo* project, SampleInfo* track, SampleInfo* channel, 
                   void* destination, LONG arrangementPosition, LONG format) {
   if (!project || project != gCachedProject.load() || !gActive.load() || !channel || !destination || count <= 0)
     return 0;
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
-  if (track) gTracks[track].playPosition = arrangementPosition;
+  // The render never waits for the cache thread: while the lists are being
+  // changed the caller reads the file, as on a miss (not counted as one).
+  std::unique_lock<std::recursive_mutex> lock(gMutex, std::try_to_lock);
+  if (!lock.owns_lock()) return 0;
+  // Tracks are entered when the read-ahead starts or chooses its next chunk;
+  // the render adds none (it allocates nothing).
+  auto tc = track ? gTracks.find(track) : gTracks.end();
+  if (tc != gTracks.end()) tc->second.playPosition = arrangementPosition;
   const LONG frameBytes = FrameBytesOf(channel);
   const LONG samplesPerFrame = channel->si_Channels > 0 ? channel->si_Channels : 1;
-  LONG frame = sourceFrame;
   const LONG end = sourceFrame + count;
+  auto cc = gChannels.find(channel);
   // Every frame must be there before anything is copied.
-  while (frame < end) {
-    int b = BlockHolding(channel, frame);
-    if (b < 0) {
+  long first = -1;
+  for (long k = -1, frame = sourceFrame; frame < end; frame = gBlocks[cc->second.blocks[k]].end) {
+    k = cc == gChannels.end() ? -1
+        : k < 0              ? IndexNear(cc->second.blocks, cc->second.readAt, frame)
+                             : NextIndexHolding(cc->second.blocks, k, frame);
+    if (k < 0) {
       ++gMisses;
       return 0;
     }
-    frame = gBlocks[b].end;
+    if (first < 0) first = k;
   }
-  frame = sourceFrame;
+  LONG frame = sourceFrame;
   BYTE* out = static_cast<BYTE*>(destination);
   float* outFloat = static_cast<float*>(destination);
-  while (frame < end) {
-    int b = BlockHolding(channel, frame);
-    CacheBlock& block = gBlocks[b];
+  for (long k = first; frame < end;) {
+    CacheBlock& block = gBlocks[cc->second.blocks[k]];
     const LONG take = std::min(block.end, end) - frame;
     const BYTE* in = block.data + static_cast<size_t>(frame - block.first) * frameBytes;
     if (format == CACHE_FORMAT_FLOAT && frameBytes == 2 * samplesPerFrame) {
-      const SHORT* s = reinterpret_cast<const SHORT*>(in);
-      for (LONG i = 0; i < take * samplesPerFrame; ++i) *outFloat++ = s[i] * (1.0f / 32768.0f);
+      Int16ToFloatBlock(outFloat, reinterpret_cast<const SHORT*>(in), take * samplesPerFrame);
+      outFloat += static_cast<size_t>(take) * samplesPerFrame;
     } else {
       std::memcpy(out, in, static_cast<size_t>(take) * frameBytes);
       out += static_cast<size_t>(take) * frameBytes;
@@ -726,8 +807,10 @@ int ReadFromCache(ProjektInfo* project, SampleInfo* track, SampleInfo* channel, 
     block.lastUse = arrangementPosition;
     frame += take;
     if (frame >= block.end && block.use > 0 && --block.use == 0) --gInUse;
+    if (frame < end) k = NextIndexHolding(cc->second.blocks, k, frame);
+    cc->second.readAt = k;
   }
-  if (track) gTracks[track].playPosition = arrangementPosition + count;
+  if (tc != gTracks.end()) tc->second.playPosition = arrangementPosition + count;
   return 1;
 }
 

@@ -23,6 +23,9 @@ bool WaitForCacheIdle(DWORD ms);
 // Keeps the thread busy doing nothing (it is then never idle); for tests of
 // what must work while the thread is occupied.
 void HoldCacheThread(bool hold);
+// Runs `body` while holding the cache's list lock on the calling thread, for
+// tests of what must not wait for that lock.
+void RunWithCacheListsHeld(void (*body)(void*), void* user);
 // While set the thread writes record cache runs until none is left.
 void SetCacheRecording(bool recording);
 ProjektInfo* GetCachedProject();

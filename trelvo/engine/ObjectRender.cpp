@@ -367,10 +367,13 @@ int ReadObjectSource(ProjektInfo* project, PlayListEntry*, SampleInfo* track, Sa
   // Read straight into the span (from the read-ahead cache when it holds
   // every frame), then converted in place (backwards).
   const LONG channels = source->si_Channels == 2 ? 2 : 1;
+  // 16-bit samples for the float engine are converted as they leave the cache.
+  const bool floats = toFloat && type == 2;
   const bool cached = project && project->pi_Type == PROJECT_VIP && samples % channels == 0 &&
                       position / channels <= 0x7FFFFFFF &&
                       ReadFromCache(project, track, source, static_cast<LONG>(position / channels), samples / channels,
-                                    out, arrangementPosition, CACHE_FORMAT_RAW);
+                                    out, arrangementPosition, floats ? CACHE_FORMAT_FLOAT : CACHE_FORMAT_RAW);
+  if (cached && floats) return 1;
   if (!cached && !ReadSampleData(source, out, samples * type, at)) return 0;
   ConvertSourceSamples(source, out, out, samples, 0, 0, type == 1 ? 1 : 0, toFloat ? 0 : 1);
   return 1;

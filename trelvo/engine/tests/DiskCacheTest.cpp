@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/engine/DiskCache.h"
 #include "trelvo/engine/TrackMix.h"
@@ -78,12 +82,22 @@ class DiskCacheTest : public PlaybackFixture {
   static PlayListEntry* ObjectOf(ProjektInfo* v, LONG track) {
     return FirstEntry<PlayListEntry>(&GetVipTrack(v, track)->si_Objects);
   }
-  // Reads through the cache what track `t` plays at `at`.
-  static int Read(ProjektInfo* v, LONG t, LONG at, LONG frames, std::vector<int16_t>* out) {
+  // One read through the cache of what track `t` plays at `at`.
+  static int ReadOnce(ProjektInfo* v, LONG t, LONG at, LONG frames, std::vector<int16_t>* out) {
     PlayListEntry* o = ObjectOf(v, t);
     out->assign(static_cast<size_t>(frames) * 2, 0);
     return ReadFromCache(v, GetVipTrack(v, t), o->ple_SI, o->ple_SourceStart + at - o->ple_StartZeit, frames,
                          out->data(), at, CACHE_FORMAT_RAW);
+  }
+  // The same, again while the cache thread holds the lists (a read that
+  // finds them busy neither waits nor counts a miss).
+  static int Read(ProjektInfo* v, LONG t, LONG at, LONG frames, std::vector<int16_t>* out) {
+    for (int attempt = 0;; ++attempt) {
+      const LONG misses = GetCacheStatistics().misses;
+      const int r = ReadOnce(v, t, at, frames, out);
+      if (r || GetCacheStatistics().misses != misses || attempt == 1000) return r;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
   std::vector<ProjektInfo*> vips_, sources_;
@@ -129,6 +143,74 @@ TEST_F(DiskCacheTest, TwelveTracksUseTheSixteenTrackSizeAndReadAhead) {
   EXPECT_TRUE(PumpUntil([] { return g_MainFrame->GetStatusPaneText(0).find("Cache Preloaded") != std::string::npos; },
                         5000))
       << g_MainFrame->GetStatusPaneText(0);
+}
+
+TEST_F(DiskCacheTest, AFullPoolKeepsTheChunkStagedAndTheThreadRests) {
+  // 12 tracks of 10 s: the 16 MB pool holds about 8 s of each.
+  ProjektInfo* v = FileVip(12, 10);
+  const LONG before = GetCacheStatistics().blocksRead;
+  ASSERT_EQ(StartPlaybackCache(v, 0), 1);
+  const CacheStatistics start = GetCacheStatistics();
+  ASSERT_LT(start.capacity, 44100 * 10);
+  // The thread fills the pool and then waits: the chunk that finds no room
+  // stays staged instead of being read again and again.
+  LONG read = -1;
+  bool settled = false;
+  for (int i = 0; i < 100 && !settled; ++i) {
+    read = GetCacheStatistics().blocksRead;
+    PumpFor(100);
+    settled = WaitForCacheIdle(0) && GetCacheStatistics().blocksRead == read;
+  }
+  ASSERT_TRUE(settled);
+  EXPECT_GE(read - before, start.blocks * 9 / 10);
+  EXPECT_LE(read - before, start.blocks);
+  PumpFor(300);
+  EXPECT_TRUE(WaitForCacheIdle(0));
+  EXPECT_EQ(GetCacheStatistics().blocksRead, read);
+  // As playback moves on, what it passed makes room for what lies beyond
+  // the first fill.
+  const LONG beyond = start.capacity + 44100;
+  std::vector<int16_t> got;
+  for (LONG at = 0; at <= beyond; at += 4096) {
+    SetCachePosition(v, at);
+    for (LONG t = 0; t < 12; ++t)
+      ASSERT_TRUE(PumpUntil([&] { return Read(v, t, at, 4096, &got) == 1; }, 5000)) << t << " at " << at;
+  }
+  // The last read: track 11 at the last multiple of 4096 frames.
+  const size_t last = 2 * static_cast<size_t>(beyond / 4096 * 4096);
+  std::vector<int16_t> want = Source(11);
+  EXPECT_EQ(FirstDifference(std::vector<int16_t>(want.begin() + static_cast<long>(last),
+                                                  want.begin() + static_cast<long>(last) + 8192),
+                            got),
+            -1);
+}
+
+TEST_F(DiskCacheTest, ReadsNeverWaitForTheListLock) {
+  ProjektInfo* v = FileVip(12, 2);
+  ASSERT_EQ(StartPlaybackCache(v, 0), 1);
+  std::vector<int16_t> got;
+  ASSERT_EQ(Read(v, 0, 0, 4096, &got), 1);
+  struct Held {
+    std::atomic<bool> holding{false}, release{false};
+  } held;
+  const LONG misses = GetCacheStatistics().misses;
+  std::thread holder([&] {
+    RunWithCacheListsHeld(
+        [](void* user) {
+          auto* h = static_cast<Held*>(user);
+          h->holding = true;
+          // Long enough that a read waiting for the lock would come back with the data.
+          for (int i = 0; i < 5000 && !h->release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        &held);
+  });
+  while (!held.holding) std::this_thread::yield();
+  // The caller reads the file instead; that is no miss of the cache.
+  EXPECT_EQ(ReadOnce(v, 0, 0, 4096, &got), 0);
+  held.release = true;
+  holder.join();
+  EXPECT_EQ(GetCacheStatistics().misses, misses);
+  EXPECT_EQ(Read(v, 0, 0, 4096, &got), 1);
 }
 
 TEST_F(DiskCacheTest, SmallProjectsPlayWithoutCacheAndMissesCount) {
