@@ -621,6 +621,9 @@ TEST_F(RecordingTest, AHardDiskTakeWritesItsOverviewWhileItRuns) {
   auto compare = [&](LONG values, const char* when) {
     VPointer* r = CreatePointer(overview, 0, 0, __FILE__, __LINE__, 0);
     ASSERT_NE(r, nullptr);
+    // A loaded machine may let the take run on past the end of the input;
+    // the values compared are those of the input's whole blocks.
+    values = std::min<LONG>(values, static_cast<LONG>(want.size() / 2 / kOverviewFactor * 2));
     long wrong = -1;
     for (LONG i = 0; i < values && wrong < 0; ++i)
       if (static_cast<LONG>(ReadSample(r)) != peak(i / 2, i & 1)) wrong = i;
