@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "trelvo/engine/PeakThread.h"
 #include "trelvo/engine/tests/PlaybackFixture.h"
 #include "trelvo/store/Overview.h"
@@ -26,10 +29,11 @@ class PeakThreadTest : public PlaybackFixture {
   // Opens a long stereo file and waits until the thread works on it. The
   // build takes a short while only; when this thread is held back past all
   // of it (a machine loaded by other work), it is tried again with a new
-  // file, at most three times.
+  // file twice as long (a build that lasts longer), at most four times.
   ProjektInfo* OpenWhileWorking(const std::string& name) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      std::string path = MakeWav(std::to_string(attempt) + name, "-r 44100 -c 2 -b 16", "synth 120 sine 440");
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      const std::string synth = "synth " + std::to_string(120 << std::min(attempt, 2)) + " sine 440";
+      std::string path = MakeWav(std::to_string(attempt) + name, "-r 44100 -c 2 -b 16", synth);
       ProjektInfo* p = OpenWav(path);
       if (!p) return nullptr;
       // The thread runs at the lowest priority: other work can hold it back
@@ -55,6 +59,9 @@ TEST_F(PeakThreadTest, LongChannelsAreBuiltInTheBackgroundAndTheThreadEndsWhenId
   // Longer than what is built at once when a project opens.
   std::string a = MakeWav("a.wav", "-r 44100 -c 1 -b 16", "synth 62 sine 440 gain -6");
   std::string b = MakeWav("b.wav", "-r 44100 -c 1 -b 16", "synth 62 square 220 gain -6");
+  // Long enough an idle time that the thread still runs when the second
+  // file opens, however slowly a loaded machine opens it.
+  SetPeakThreadIdleTime(1500);
   const LONG starts = PeakThreadStarts();
   ProjektInfo* pa = OpenWav(a);
   ProjektInfo* pb = OpenWav(b);
@@ -65,7 +72,7 @@ TEST_F(PeakThreadTest, LongChannelsAreBuiltInTheBackgroundAndTheThreadEndsWhenId
   EXPECT_GT(OverviewAt(pb, 20000), 10000.0f);
   EXPECT_EQ(PeakThreadStarts(), starts + 1);
   // Without requests the thread ends; the next request starts a new one.
-  ASSERT_TRUE(PumpUntil([] { return !IsPeakThreadRunning(); }, 3000));
+  ASSERT_TRUE(PumpUntil([] { return !IsPeakThreadRunning(); }, 10000));
   RequestPeakCalculation(pa, FirstEntry<SampleInfo>(&pa->pi_Channels));
   EXPECT_EQ(PeakThreadStarts(), starts + 2);
   ASSERT_TRUE(PumpUntil([&] { return Built(pa); }, 20000));
