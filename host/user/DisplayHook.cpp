@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,11 @@ void NotePresented(HWND hwnd, unsigned long displayId, const RECT& shown) {
   if (folder.empty()) return;
   std::shared_ptr<host::gdi::Surface> s = WindowSurface(hwnd);
   if (!s) return;
-  static std::atomic<unsigned long> sequence{0};
+  // Windows are presented from more than one thread: one dump at a time, so
+  // that the picture and the control list left last are of the same present.
+  static std::mutex dumping;
+  std::lock_guard<std::mutex> one(dumping);
+  static unsigned long sequence = 0;
   unsigned long seq = ++sequence;
   RECT r{std::max<LONG>(0, shown.left), std::max<LONG>(0, shown.top), std::min<LONG>(s->width, shown.right),
          std::min<LONG>(s->height, shown.bottom)};

@@ -148,6 +148,8 @@ def check(window, folder):
     while time.time() < deadline:
         dump = read_dump(folder, window)
         shot = x_image(lib, display, window) if dump else None
+        if dump and not shot:
+            last = "the X server gives no image of the window (not viewable, or beyond the screen)"
         again = read_dump(folder, window) if shot else None
         if dump and shot and again and again[0] == dump[0]:
             seq, width, height, pixels, controls = dump
