@@ -8,6 +8,7 @@
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/SampleKernels.h"
 #include "trelvo/skin/TrackSettings.h"
+#include "trelvo/store/Locks.h"
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -126,11 +127,16 @@ void ApplyTrackVolume(TrackStageContext* c, int useSecondValue) {
     ScaleByValue(c->tc_Buffer, c->tc_Channels, c->tc_Frames, t->si_VolumeRef);
     return;
   }
-  if (EnvelopeOn(t, TF_VOLUME_ENVELOPE, ENVELOPE_VOLUME))
-    ApplyVolumeEnvelope(c->tc_Project, t, c->tc_Buffer, c->tc_Channels, c->tc_Frames, c->tc_Position,
-                        c->tc_Position + c->tc_Frames);
-  else
-    ScaleByValue(c->tc_Buffer, c->tc_Channels, c->tc_Frames, t->si_Volume);
+  if (EnvelopeOn(t, TF_VOLUME_ENVELOPE, ENVELOPE_VOLUME)) {
+    // The points are walked under the list lock that their edits take.
+    CListLock lock;
+    if (lock.IsHeld()) {
+      ApplyVolumeEnvelope(c->tc_Project, t, c->tc_Buffer, c->tc_Channels, c->tc_Frames, c->tc_Position,
+                          c->tc_Position + c->tc_Frames);
+      return;
+    }
+  }
+  ScaleByValue(c->tc_Buffer, c->tc_Channels, c->tc_Frames, t->si_Volume);
 }
 
 void ApplyVolumeEnvelope(ProjektInfo* project, SampleInfo* track, void* buffer, LONG channels, LONG frames,
@@ -178,7 +184,8 @@ int ApplyTrackPanorama(TrackStageContext* c) {
     return 0;
   if (!other) return 0;
   BYTE* target = static_cast<BYTE*>(other) + static_cast<size_t>(c->tc_Offset) * frameBytes;
-  if (EnvelopeOn(t, TF_PAN_ENVELOPE, ENVELOPE_PANORAMA)) {
+  CListLock lock(EnvelopeOn(t, TF_PAN_ENVELOPE, ENVELOPE_PANORAMA) ? 1 : 0);
+  if (lock.IsHeld()) {
     ApplyPanoramaEnvelope(c->tc_Project, t, c->tc_Buffer, target, c->tc_Frames, c->tc_Position,
                           c->tc_Position + c->tc_Frames);
   } else if (t->si_Pan != 0) {
