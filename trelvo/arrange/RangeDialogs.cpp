@@ -90,7 +90,7 @@ INT_PTR CALLBACK ValueProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
       }
       c->edit = std::make_unique<CSmpteEdit>();
       if (c->edit->SubclassWindow(GetDlgItem(dialog, IDC_VALUE_TIME)))
-        c->edit->Setup(c->project, c->value, SEF_DURATION, nullptr);
+        c->edit->Setup(c->project, c->value, SEF_DURATION | SEF_OWNER_KEYS, nullptr);
       SetFocus(GetDlgItem(dialog, IDC_VALUE_TIME));
       return FALSE;
     }

@@ -229,7 +229,7 @@ UINT ShowUndoListMenu(ProjektInfo* project, int redo, LONG x, LONG y) {
   }
   ApplyMenuConfig(menu);
   const UINT chosen = static_cast<UINT>(
-      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, static_cast<int>(x), static_cast<int>(y), 0, GetMainFrameWindow(), nullptr));
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN, static_cast<int>(x), static_cast<int>(y), 0, GetMainFrameWindow(), nullptr));
   DestroyMenu(menu);
   if (chosen >= kUndoListFirstId) ApplyUndoListChoice(project, redo ? 2 : 1, chosen);
   return chosen;

@@ -157,13 +157,20 @@ void ApplyVolumeEnvelope(ProjektInfo* project, SampleInfo* track, void* buffer, 
                    else
                      ScaleVolume16(p, n * 2, static_cast<DWORD>(static_cast<uint64_t>(ua) * kUnity / 16384));
                  } else if (g_MixResolution == MIX_FLOAT) {
+                   // The float mix takes the gains (value + 32768) / 65535
+                   // unrounded (32767 is unity), ramped frame by frame.
                    float* p = static_cast<float*>(buffer) + static_cast<size_t>(offset) * 2;
-                   if (!stereo)
-                     RampChannel(p, n, ua / 16384.0 * 65535.0 / 65536.0, ub / 16384.0 * 65535.0 / 65536.0);
-                   else if (ua != ub)
-                     GainRampFloat(p, n * 2, static_cast<float>(ua), static_cast<float>(ub), static_cast<float>(kUnity));
-                   else
-                     ScaleVolumeFloat(p, n * 2, static_cast<float>(ua * static_cast<double>(kUnity) / 16384.0));
+                   const double ga = (a + 32768.0) / kUnity, gb = (b + 32768.0) / kUnity;
+                   if (!stereo) {
+                     RampChannel(p, n, ga, gb);
+                   } else {
+                     const double step = (gb - ga) / n;
+                     for (LONG i = 0; i < n; ++i) {
+                       const float g = static_cast<float>(ga + step * i);
+                       p[2 * i] *= g;
+                       p[2 * i + 1] *= g;
+                     }
+                   }
                  }
                });
 }
