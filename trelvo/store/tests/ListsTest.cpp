@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/kernel/Memory.h"
-#include "trelvo/AudioEffects/ObjectEffects.h"
+#include "trelvo/AudioEffects/EffectChain.h"
 #include "trelvo/arrange/ObjectExtra.h"
 #include "trelvo/media/FilterGraphs.h"
 #include "trelvo/store/EntryPools.h"
