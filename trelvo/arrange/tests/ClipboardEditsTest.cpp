@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "trelvo/arrange/Envelopes.h"
+#include "trelvo/arrange/ArrangeMouse.h"
 #include "trelvo/arrange/ObjectFollow.h"
 #include "trelvo/arrange/RangeLists.h"
+#include "trelvo/arrange/RangeState.h"
 #include "trelvo/arrange/tests/ArrangeFixture.h"
 #include "trelvo/skin/MixerStrips.h"
 #include "trelvo/store/TempProjects.h"
@@ -261,6 +263,47 @@ TEST_F(ClipboardEditsTest, RippleAroundALockedObjectAsksAndCancelLeavesAllAsItWa
   EXPECT_EQ(DeleteTrackRange(v, 0, CE_RIPPLE), 1);
   EXPECT_EQ(Spans(Track(v, 1)), (SpanList{{2000, 5000}, {8000, 12000}}));
   EXPECT_EQ(v->pi_Length, 100000);
+}
+
+TEST_F(ClipboardEditsTest, TheDeleteCommandTakesPointsThenTheMarkerThenObjectsOrTheRange) {
+  struct Case {
+    const char* what;
+    bool point, marker;  // a selected envelope point, a selected marker
+    LONG a, b, first;    // the range and its first track
+    bool clickedLast;    // the object was clicked after the range was marked
+    SpanList track0;
+    size_t points, markers;
+    LONG length;
+  } cases[] = {
+      {"a selected point goes alone", true, true, 1000, 2000, 0, true, {{1000, 5000}, {8000, 12000}}, 0, 1, 100000},
+      {"else the selected marker", false, true, 1000, 2000, 0, true, {{1000, 5000}, {8000, 12000}}, 1, 0, 100000},
+      {"the object clicked last", false, false, 1000, 2000, 0, true, {{1000, 5000}}, 1, 1, 100000},
+      {"the range marked last, with ripple", false, false, 1000, 2000, 0, false, {{1000, 4000}, {7000, 11000}}, 1, 1,
+       99000},
+      {"a cursor: the selected objects", false, false, 1000, 1000, 0, false, {{1000, 5000}}, 1, 1, 100000},
+      {"a range of no track: the selected objects", false, false, 1000, 2000, -1, false, {{1000, 5000}}, 1, 1, 100000},
+  };
+  const DWORD clickTime = g_ObjectClickTime, markTime = g_RangeMarkTime;
+  for (const Case& c : cases) {
+    ProjektInfo* v = Arrangement(2);
+    SampleInfo* t = Track(v, 0);
+    t->si_TrackFlags |= TF_VOLUME_ENVELOPE;
+    InsertRubberPoint(t, 30000, 1234, c.point ? DWORD{RP_SELECTED} : DWORD{0}, ENV_VOLUME, 0);
+    AddMarker(v, 40000);
+    g_MarkerHitFlag = c.marker;
+    Objects(t).back()->ple_Flags |= OF_SELECTED;
+    g_ObjectClickTime = c.clickedLast ? 2000 : 1000;
+    g_RangeMarkTime = c.clickedLast ? 1000 : 2000;
+    Mark(v, c.a, c.b, c.first, c.first < 0 ? -1 : 1);
+    EXPECT_EQ(DeleteCommandOnVip(v), 1) << c.what;
+    EXPECT_EQ(Spans(t), c.track0) << c.what;
+    EXPECT_EQ(t->si_Envelopes[ENV_VOLUME].er_Count, static_cast<LONG>(c.points)) << c.what;
+    EXPECT_EQ(MarkerPositions(v).size(), c.markers) << c.what;
+    EXPECT_EQ(v->pi_Length, c.length) << c.what;
+  }
+  g_MarkerHitFlag = false;
+  g_ObjectClickTime = clickTime;
+  g_RangeMarkTime = markTime;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "trelvo/arrange/tests/ArrangeFixture.h"
+#include "trelvo/engine/PlayUnits.h"
+#include "trelvo/engine/PlaybackControl.h"
 
 namespace {
 
@@ -150,6 +152,47 @@ TEST_F(EnvelopesTest, SpansAreDeletedShiftedAndCopied) {
   RubberListEntry* last = InsertRubberPoint(track_, 700, 7, 0, ENV_VOLUME, 0);
   RemoveRedundantMiddlePoint(track_, last, ENV_VOLUME);
   EXPECT_EQ(Points(ENV_VOLUME).size(), 5u);
+}
+
+TEST_F(EnvelopesTest, AFaderMovedWhilePlayingReplacesThePointsThePlayPassed) {
+  // The play unit plays 10000 to 50000 in steps of 1000 samples.
+  using PointList = std::vector<std::pair<LONG, LONG>>;
+  struct Case {
+    const char* what;
+    PointList before;
+    double speed;
+    LONG previous, current;
+    PointList after;
+  } cases[] = {
+      {"a step replaces the points passed", {{20000, 100}, {20500, 200}, {21000, 300}, {30000, 400}}, 1.0, 20000, 21000,
+       {{20000, 100}, {21000, 999}, {30000, 400}}},
+      {"a point between two of its value is dropped", {{1000, 999}, {2000, 999}}, 1.0, 2000, 2800,
+       {{1000, 999}, {2800, 999}}},
+      {"a return to the start clears the points before the position", {{10200, 5}, {12000, 6}}, 1.0, 49500, 10500,
+       {{10000, 999}, {10500, 999}, {12000, 6}}},
+      {"a return at half speed writes nothing", {{10200, 5}}, 0.5, 49500, 10500, {{10200, 5}}},
+      {"a jump past the span's end writes nothing", {{20000, 100}}, 1.0, 20000, 60000, {{20000, 100}}},
+      {"a jump back before the span writes nothing", {{20000, 100}}, 1.0, 30000, 5000, {{20000, 100}}},
+  };
+  AudioOutUnit unit{};
+  unit.pu_Frames = 1000;
+  unit.pu_StartPosition = 10000;
+  unit.pu_PlayEnd = 50000;
+  const double speed = GetPlaySpeed();
+  for (const Case& c : cases) {
+    while (auto* p = FirstEntry<RubberListEntry>(&track_->si_Envelopes[ENV_VOLUME].er_Points))
+      RemoveEnvelopePoint(&track_->si_Envelopes[ENV_VOLUME], p);
+    for (const auto& [at, value] : c.before) ASSERT_NE(InsertRubberPoint(track_, at, value, 0, ENV_VOLUME, 0), nullptr);
+    SetPlaySpeed(c.speed);
+    WriteEnvelopeAutomation(&unit, vip_, track_, 999, c.previous, c.current, ENV_VOLUME);
+    EXPECT_EQ(Points(ENV_VOLUME), c.after) << c.what;
+  }
+  // An envelope that is off takes no points.
+  SetPlaySpeed(1.0);
+  track_->si_TrackFlags &= ~TF_PAN_ENVELOPE;
+  WriteEnvelopeAutomation(&unit, vip_, track_, 999, 20000, 21000, ENV_PANORAMA);
+  EXPECT_TRUE(Points(ENV_PANORAMA).empty());
+  SetPlaySpeed(speed);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/user/Scripted.h"
+#include "trelvo/app/ProgramResources.h"
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/arrange/tests/WaveEditFixture.h"
@@ -244,6 +246,46 @@ TEST_F(WaveRangeEditsTest, OverwriteAndSilenceChangeTheSpanInPlace) {
   ASSERT_EQ(UndoWaveProject(p), 1);
   ASSERT_EQ(UndoWaveProject(p), 1);
   EXPECT_TRUE(Samples(p) == WavSamples(wav_));
+}
+
+TEST_F(WaveRangeEditsTest, AppendingAProjectIsSoxConcatenationAndStoresItsRange) {
+  ProjektInfo* target = OpenWav(wav_, "song.wav");
+  ProjektInfo* source = OpenWav(RampWav("tail-ramp.wav", 12345), "tail.wav");
+  ASSERT_NE(target, nullptr);
+  ASSERT_NE(source, nullptr);
+  const std::vector<int16_t> original = Samples(target);
+  // Cancel asks first and changes nothing.
+  host::test::TakeDialogRecords();
+  host::test::DialogAnswer cancel;
+  cancel.button = 2;
+  host::test::PushDialogAnswer(IDD_TWO_BUTTON_REQUESTER, cancel);
+  EXPECT_EQ(AppendProject(target, source), 0);
+  EXPECT_EQ(target->pi_Length, 300000);
+  auto dialogs = host::test::TakeDialogRecords();
+  ASSERT_EQ(dialogs.size(), 1u);
+  std::string question;
+  for (const auto& c : dialogs[0].controls)
+    if (c.id == IDC_REQUESTER_TEXT) question = c.text;
+  EXPECT_EQ(question, std::string("Append Project '") + source->pi_Name + "' \nto the end of Project '" +
+                          target->pi_Name + "'?");
+  EXPECT_STREQ(source->pi_Name, "tail.HDP");
+  // Append.
+  host::test::DialogAnswer append;
+  append.button = 1;
+  host::test::PushDialogAnswer(IDD_TWO_BUTTON_REQUESTER, append);
+  ASSERT_EQ(AppendProject(target, source), 1);
+  EXPECT_EQ(target->pi_Length, 300000 + 12345);
+  EXPECT_TRUE(Samples(target) == Sox("'" + wav_ + "' '" + dir_ + "/tail-ramp.wav'"));
+  EXPECT_EQ(target->pi_RangeInfo.ri_Left, 300000);
+  EXPECT_EQ(target->pi_RangeInfo.ri_Right, 300000 + 12345);
+  PlayListEntry* range = FindRangeByName(target, source->pi_Name);
+  ASSERT_NE(range, nullptr);
+  EXPECT_EQ(range->ple_StartZeit, 300000);
+  EXPECT_EQ(range->ple_EndZeit, 300000 + 12345);
+  // Its undo takes the appended frames out again.
+  ASSERT_EQ(UndoWaveProject(target), 1);
+  EXPECT_EQ(target->pi_Length, 300000);
+  EXPECT_TRUE(Samples(target) == original);
 }
 
 }  // namespace

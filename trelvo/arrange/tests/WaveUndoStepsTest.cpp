@@ -6,12 +6,14 @@
 
 #include "host/kernel/Memory.h"
 #include "host/user/Scripted.h"
+#include "trelvo/app/ProgramResources.h"
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/UndoDialogs.h"
 #include "trelvo/arrange/WaveRangeEdits.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/arrange/tests/WaveEditFixture.h"
 #include "trelvo/dsp/ProjectLength.h"
+#include "trelvo/settings/FolderBrowser.h"
 
 namespace {
 
@@ -186,6 +188,60 @@ TEST_F(WaveUndoStepsTest, TheListsUnderTheButtonsUndoAndRedoSeveralSteps) {
   ASSERT_EQ(menus.size(), 1u);
   EXPECT_EQ(menus[0].items.size(), 2u);
   EXPECT_EQ(menus[0].items[0].id, kUndoListFirstId);
+}
+
+TEST_F(WaveUndoStepsTest, AShortDiskAsksWhetherToGoOnWithoutUndoStopOrUseAnotherFolder) {
+  // A temporary-file folder on a drive that is not there has no room.
+  const std::string missing = "Q:\\undo\\";
+  struct Case {
+    const char* what;
+    int button;       // of the question
+    int browser;      // 0: no folder browser, else its button
+    bool step;        // a step was made (in the folder chosen)
+    LONG goOn;        // the go-on flag afterwards
+  } cases[] = {
+      {"continue without undo", 1, 0, false, 1},
+      {"cancel the edit", 2, 0, false, 0},
+      {"another folder", 5, IDOK, true, 1},
+      {"another folder, browser cancelled", 5, IDCANCEL, false, 0},
+  };
+  for (const Case& c : cases) {
+    host::CopyBounded(g_Settings.TempFilePath, sizeof g_Settings.TempFilePath, missing);
+    ProjektInfo* p = OpenWav(RampWav("short.wav", 4000), std::string(c.what) + ".wav");
+    ASSERT_NE(p, nullptr);
+    host::test::TakeDialogRecords();
+    host::test::DialogAnswer question;
+    question.button = c.button;
+    host::test::PushDialogAnswer(IDD_THREE_BUTTON_REQUESTER, question);
+    if (c.browser) {
+      host::test::DialogAnswer folder;
+      folder.button = c.browser;
+      folder.texts = {{IDC_FOLDER_PATH, temp_}};
+      host::test::PushDialogAnswer(IDD_FOLDER_BROWSER, folder);
+    }
+    g_KeepRunning = 1;
+    ProjektInfo* copy = AddUndoStep(p, 0, 100, 0, 100, UNDO_REPLACE, 44, 0);
+    EXPECT_EQ(copy != nullptr, c.step) << c.what;
+    EXPECT_EQ(p->pi_UndoStepCount, c.step ? 1 : 0) << c.what;
+    EXPECT_EQ(g_KeepRunning.load(), c.goOn) << c.what;
+    EXPECT_EQ(TempFiles(".S0"), c.step ? 1 : 0) << c.what;
+    EXPECT_EQ(std::string(g_Settings.TempFilePath), c.step ? temp_ : missing) << c.what;
+    // The question once, with its three buttons.
+    const auto dialogs = host::test::TakeDialogRecords();
+    ASSERT_EQ(dialogs.size(), c.browser ? 2u : 1u) << c.what;
+    std::vector<std::string> texts;
+    for (const auto& control : dialogs[0].controls)
+      if (control.id == IDC_REQUESTER_TEXT || control.id == 1 || control.id == 2 || control.id == 5)
+        texts.push_back(control.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Not enough free disk space to build the Undo file for your Wave "
+                                               "Project.\nShould I build the Undo file on an other hard disk "
+                                               "partition ?",
+                                               "&Continue", "Cancel", "Other &Directory"}))
+        << c.what;
+    DeleteProjekt(p);
+    EXPECT_EQ(TempFiles(".S0"), 0) << c.what;
+  }
+  g_KeepRunning = 1;
 }
 
 }  // namespace
