@@ -32,6 +32,14 @@ TEST_F(TimeEditsTest, RangesMarkersAndSectionsFollowEachKindOfEdit) {
       {"delete [100, 200)", 1000, 900, 100, 200, EDIT_DELETED,
        {{150, 300}, {120, 180}, {50, 90}, {250, 400}}, {{100, 200}, {0, 900}, {50, 90}, {150, 300}},
        {150, 250, 50}, {50, 150}, {150, 600}, {50, 500}},
+      {"delete: a section inside the span is reset", 1000, 900, 100, 200, EDIT_DELETED, {}, {}, {}, {}, {100, 150},
+       {0, 900}},
+      {"delete: a section on the span collapses and is reset", 1000, 900, 100, 200, EDIT_DELETED, {}, {}, {}, {},
+       {100, 200}, {0, 900}},
+      {"delete: a section that ends where the span starts stays", 1000, 900, 100, 200, EDIT_DELETED, {}, {}, {}, {},
+       {50, 100}, {50, 100}},
+      {"delete: a section's end stops at 0", 1000, 810, 10, 200, EDIT_DELETED, {}, {}, {}, {}, {0, 150}, {0, 810}},
+      {"delete: a section's start stops at 0", 1000, 810, 10, 200, EDIT_DELETED, {}, {}, {}, {}, {50, 300}, {0, 110}},
       {"delete with the old length unknown", 0, 900, 100, 200, EDIT_DELETED,
        {{150, 300}}, {{0, 900}}, {150, 250}, {0, 0}, {300, 600}, {0, 900}},
       {"insert [100, 150) when the section shows the whole project", 1000, 1050, 100, 150, EDIT_INSERTED,
@@ -54,9 +62,13 @@ TEST_F(TimeEditsTest, RangesMarkersAndSectionsFollowEachKindOfEdit) {
       EntryDesc d{m, m, 0, 0, "m", 1};
       NewCursorEntry(v, &d);
     }
+    // One display: the sections of the others are not the project's.
+    v->pi_Displays = 1;
     for (SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels); t; t = NextEntry(t)) {
       t->si_Displays[0].di_FirstSample = c.section.a;
       t->si_Displays[0].di_LastSample = c.section.b;
+      t->si_Displays[1].di_FirstSample = 7;
+      t->si_Displays[1].di_LastSample = 9;
     }
     v->pi_Length = c.newLength;
     AdjustPositionsForEdit(v, c.oldLength, c.from, c.to, c.type, 0, 0, 1);
@@ -66,8 +78,10 @@ TEST_F(TimeEditsTest, RangesMarkersAndSectionsFollowEachKindOfEdit) {
     for (auto* m = FirstEntry<PlayListEntry>(&v->pi_Markers); m; m = NextEntry(m)) markers.push_back(m->ple_StartZeit);
     EXPECT_EQ(ranges, c.rangesAfter) << c.what;
     EXPECT_EQ(markers, c.markersAfter) << c.what;
-    for (SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels); t; t = NextEntry(t))
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels); t; t = NextEntry(t)) {
       EXPECT_EQ((Span{t->si_Displays[0].di_FirstSample, t->si_Displays[0].di_LastSample}), c.sectionAfter) << c.what;
+      EXPECT_EQ((Span{t->si_Displays[1].di_FirstSample, t->si_Displays[1].di_LastSample}), (Span{7, 9})) << c.what;
+    }
   }
 }
 
