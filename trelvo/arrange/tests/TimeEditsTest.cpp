@@ -31,7 +31,7 @@ TEST_F(TimeEditsTest, RangesMarkersAndSectionsFollowEachKindOfEdit) {
   } cases[] = {
       {"delete [100, 200)", 1000, 900, 100, 200, EDIT_DELETED,
        {{150, 300}, {120, 180}, {50, 90}, {250, 400}}, {{100, 200}, {0, 900}, {50, 90}, {150, 300}},
-       {150, 250, 50}, {50, 150}, {150, 600}, {50, 500}},
+       {150, 250, 50, 100, 200}, {50, 100, 150}, {150, 600}, {50, 500}},
       {"delete: a section inside the span is reset", 1000, 900, 100, 200, EDIT_DELETED, {}, {}, {}, {}, {100, 150},
        {0, 900}},
       {"delete: a section on the span collapses and is reset", 1000, 900, 100, 200, EDIT_DELETED, {}, {}, {}, {},
@@ -45,6 +45,8 @@ TEST_F(TimeEditsTest, RangesMarkersAndSectionsFollowEachKindOfEdit) {
       {"insert [100, 150) when the section shows the whole project", 1000, 1050, 100, 150, EDIT_INSERTED,
        {{0, 1000}, {100, 300}, {0, 50}}, {{0, 1050}, {150, 350}, {0, 50}},
        {100, 99}, {99, 150}, {0, 1000}, {0, 1050}},
+      {"insert into an empty project: every marker spans it", 0, 50, 0, 50, EDIT_INSERTED, {}, {}, {7}, {0}, {0, 0},
+       {0, 50}},
       {"insert: a partial section stays", 1000, 1050, 100, 150, EDIT_INSERTED, {}, {}, {}, {}, {0, 50}, {0, 50}},
       {"keep [100, 200)", 1000, 100, 100, 200, EDIT_KEPT,
        {{150, 250}, {0, 300}, {120, 180}, {50, 150}}, {{50, 100}, {0, 100}, {20, 80}, {0, 50}},
