@@ -110,6 +110,16 @@ TEST_F(EnvelopesTest, PanoramaValuesAreLimitedAndVolumeValuesMayExceedFullScale)
   EXPECT_EQ(PanoramaEnvelopeValueAt(vip_, track_, 100000), -20000);
   InsertRubberPoint(track_, 1000, 8000000, 0, ENV_VOLUME, 0);
   EXPECT_EQ(VolumeEnvelopeValueAt(vip_, track_, 1000), 8000000);
+  InsertRubberPoint(track_, 2000, -40000, 0, ENV_PANORAMA, 0);
+  EXPECT_EQ(PanoramaEnvelopeValueAt(vip_, track_, 2000), -32768);
+  // No project, no track or a kind past the last: 0, not the reference.
+  track_->si_Volume = 10000;
+  track_->si_Pan = 500;
+  EXPECT_EQ(VolumeEnvelopeValueAt(nullptr, track_, 0), 0);
+  EXPECT_EQ(PanoramaEnvelopeValueAt(nullptr, track_, 0), 0);
+  EXPECT_EQ(PanoramaEnvelopeValueAt(vip_, nullptr, 0), 0);
+  EXPECT_EQ(EnvelopeValueAt(vip_, track_, 0, ENV_KINDS), 0);
+  EXPECT_EQ(EnvelopeValueAt(vip_, nullptr, 0, ENV_VOLUME), 0);
 }
 
 TEST_F(EnvelopesTest, TheValueOfALongProjectDoesNotOverflow) {
