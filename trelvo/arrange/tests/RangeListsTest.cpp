@@ -71,6 +71,13 @@ TEST_F(RangeListsTest, MarkersStaySortedAndANewOneGoesBeforeThoseAtItsPosition) 
   EXPECT_EQ(FindNumberedMarker(v, 3)->ple_StartZeit, 50);
   EXPECT_EQ(FindMarkerByName(v, "A"), nullptr);
   EXPECT_EQ(FindMarkerAt(v, 900)->ple_StartZeit, 900);
+  // Deleting one clears the current marker when it was that one.
+  v->pi_CurrentMarker = FindMarkerAt(v, 900);
+  EXPECT_EQ(DeleteMarkerEntry(v, v->pi_CurrentMarker), 1);
+  EXPECT_EQ(v->pi_CurrentMarker, nullptr);
+  EXPECT_EQ(v->pi_MarkerCount, 5);
+  EXPECT_EQ(DeleteMarkerEntry(v, nullptr), 0);
+  EXPECT_EQ(v->pi_MarkerCount, 5);
 }
 
 TEST_F(RangeListsTest, OnlyProjectsOfBothKindsHoldEntries) {
