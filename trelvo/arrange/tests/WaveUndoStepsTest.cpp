@@ -244,4 +244,16 @@ TEST_F(WaveUndoStepsTest, AShortDiskAsksWhetherToGoOnWithoutUndoStopOrUseAnother
   g_KeepRunning = 1;
 }
 
+TEST_F(WaveUndoStepsTest, AVirtualProjectHasNoWaveSteps) {
+  // Its undo is the snapshot list: the wave steps neither make nor walk one.
+  ProjektInfo* v = MakeVip(2, 1000);
+  ASSERT_NE(v, nullptr);
+  g_KeepRunning = 1;
+  EXPECT_EQ(AddUndoStep(v, 0, 100, 0, 100, UNDO_REPLACE, 44, 0), nullptr);
+  EXPECT_EQ(UndoWaveProject(v), 0);
+  EXPECT_EQ(RedoWaveProject(v), 0);
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_EQ(TempFiles(".S0"), 0);
+}
+
 }  // namespace
