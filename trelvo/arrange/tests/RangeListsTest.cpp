@@ -4,6 +4,7 @@
 #include "trelvo/arrange/RangeLists.h"
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/user/Scripted.h"
@@ -280,6 +281,29 @@ TEST_F(RangeListsTest, TakeTimesComeFromTakeRangesOfWaveProjects) {
   NewRangeEntry(v, &d)->ple_Flags2 = kTakeRangeFlag;
   EXPECT_EQ(TakeTimeAt(v, 350), -1);
   g_Sync.ss_OffsetSamples = 0;
+}
+
+TEST_F(RangeListsTest, TheFirstTracksSectionGoesToEveryTrack) {
+  ProjektInfo* v = MakeVip(3, 100000);
+  auto section = [&](int track, int display) {
+    const DisplayInfo& d = Track(v, track)->si_Displays[display];
+    return std::tuple{d.di_TopValue, d.di_BottomValue, d.di_FirstSample, d.di_LastSample};
+  };
+  for (int display : {0, 1})
+    for (int i = 0; i < 3; ++i) {
+      DisplayInfo& d = Track(v, i)->si_Displays[display];
+      d.di_TopValue = 100.0f * i + display;
+      d.di_BottomValue = -100.0f * i;
+      d.di_FirstSample = 10 * i;
+      d.di_LastSample = 1000 + i + display;
+    }
+  const auto display0 = section(1, 0);
+  SyncChannelSections(v, 1);
+  for (int i = 1; i < 3; ++i) EXPECT_EQ(section(i, 1), section(0, 1)) << i;
+  EXPECT_EQ(section(1, 0), display0);  // other displays stay
+  // A negative display counts as the first.
+  SyncChannelSections(v, -1);
+  for (int i = 1; i < 3; ++i) EXPECT_EQ(section(i, 0), section(0, 0)) << i;
 }
 
 }  // namespace
