@@ -19,6 +19,7 @@ const host::StringEntry kStrings[] = {
 #include "trelvo/app/strings/Shell.inc"
 #include "trelvo/app/strings/Conversion.inc"
 #include "trelvo/app/strings/FilePaths.inc"
+#include "trelvo/app/strings/Edits.inc"
 };
 
 constexpr DWORD kRequesterStyle = host::kModalDialogStyle;

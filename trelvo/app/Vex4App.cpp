@@ -23,6 +23,7 @@
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/MediaOpen.h"
 #include "trelvo/app/ProjectDoc.h"
+#include "trelvo/arrange/UndoDialogs.h"
 #include "trelvo/engine/DiskCache.h"
 #include "trelvo/engine/MixCommands.h"
 #include "trelvo/engine/PeakThread.h"
@@ -349,6 +350,8 @@ int CVex4App::ExitInstance() {
   BroadcastLinkClose();
   StopPeakCalculation();
   if (g_GlobalInfo) FreeGlobalInfo();
+  // What the undo copies and exports left in the temporary-file folder.
+  DeleteUndoFiles();
   if (m_userFont) DeleteObject(m_userFont);
   if (m_smallFont) DeleteObject(m_smallFont);
   m_userFont = m_smallFont = nullptr;

@@ -18,6 +18,9 @@
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 
+DWORD g_RangeMarkTime = 0;
+DWORD g_ObjectClickTime = 0;
+
 namespace {
 
 // One range gesture at a time, from a press to its release.
@@ -164,6 +167,7 @@ void RangeMouseUp(ProjektInfo* project, LONG x, LONG y) {
     r.ri_Left = r.ri_Right = at;
   }
   NormalizeRange(r);
+  if (r.ri_Left != r.ri_Right) g_RangeMarkTime = GetTickCount();
   PushRangeHistory(project);
   gRange = RangeGesture{};
   RangeChanged(project);

@@ -46,6 +46,12 @@ bool IsRangeDragRunning();
 // Ends every gesture and hover state (capture lost).
 void ResetArrangeHover();
 
+// Times (system milliseconds) of the last range marked with the mouse and
+// of the last object selected by a click; the Delete command of a virtual
+// project deletes the selected objects when the click came later.
+extern DWORD g_RangeMarkTime;
+extern DWORD g_ObjectClickTime;
+
 // Hit tests.
 // The index of the track whose display holds the point (3-pixel
 // tolerance), -1 if none.

@@ -20,7 +20,8 @@ int CheckDiskSpace(ProjektInfo* project, ProjectParams* params, int, int ask) {
   const char* folder = params->pp_Folder[0] ? params->pp_Folder : (project ? project->pi_Folder : "");
   LONGLONG free = GetFreeDiskSpace(folder);
   if (free >= bytes) return 1;
-  if (!ask) return 0;
+  // Short without the question: the caller decides what to do.
+  if (!ask) return 2;
   char freeText[64], needText[64], format[kResStringSize];
   FormatSampleCount64(free, freeText);
   FormatSampleCount64(bytes, needText);

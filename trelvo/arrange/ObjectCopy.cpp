@@ -9,6 +9,7 @@
 #include "host/base/Strings.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectOperations.h"
+#include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/arrange/SplitTrim.h"
 #include "trelvo/store/EntryPools.h"
@@ -68,19 +69,6 @@ std::vector<PlayListEntry*> ObjectsOf(SampleInfo* track) {
   v.reserve(static_cast<size_t>(track->si_ObjectCount > 0 ? track->si_ObjectCount : 0));
   for (auto* o = FirstEntry<PlayListEntry>(&track->si_Objects); o; o = NextEntry(o)) v.push_back(o);
   return v;
-}
-
-// Deletes the project's markers with from <= position < to.
-void DeleteMarkersInSpan(ProjektInfo* project, LONG from, LONG to) {
-  for (auto* m = FirstEntry<PlayListEntry>(&project->pi_Markers); m;) {
-    PlayListEntry* next = NextEntry(m);
-    MarkVipModified(project);
-    if (m->ple_SourceStart >= from && m->ple_SourceStart < to) {
-      RemoveListEntry(m, &project->pi_MarkerCount);
-      FreePlayListEntry(m);
-    }
-    m = next;
-  }
 }
 
 }  // namespace
@@ -346,8 +334,8 @@ void MoveObjectsInSpanToTrack(ProjektInfo* project, SampleInfo* source, SampleIn
 void CropTrackToSpan(ProjektInfo* project, SampleInfo* track, LONG a, LONG b) {
   if (!track) return;
   if (project) {
-    DeleteMarkersInSpan(project, std::numeric_limits<LONG>::min(), a);
-    DeleteMarkersInSpan(project, b, project->pi_Length);
+    DeleteMarkers(project, std::numeric_limits<LONG>::min(), a, nullptr, -1, 0, 0);
+    DeleteMarkers(project, b, std::numeric_limits<LONG>::max(), nullptr, -1, 0, 0);
   }
   SplitObjectsAtPosition(project, track, a);
   SplitObjectsAtPosition(project, track, b);

@@ -28,5 +28,12 @@ enum : DWORD {
   OF2_COPY_ON_REQUEST = 0x200000,
 };
 
+// si_TrackFlags of the arrangement: the track is locked; the track is
+// linked with the other member of its pair.
+enum : DWORD {
+  TF_TRACK_LOCKED = 0x40,
+  TF_LINKED_PAIR = 0x8000,
+};
+
 // The highest group number; 0 means not grouped.
 constexpr LONG kMaxGroupNumber = 59999;

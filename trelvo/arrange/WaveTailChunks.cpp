@@ -1,6 +1,9 @@
 #include "trelvo/arrange/WaveTailChunks.h"
 
+#include <cstring>
+
 #include "host/base/Strings.h"
+#include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/PartFiles.h"
 #include "trelvo/store/SampleFiles.h"
@@ -53,4 +56,21 @@ int KeepWaveTailChunks(SampleInfo* si, HMMIO file) {
   }
   if (own) MyMmioClose(file);
   return result;
+}
+
+void CopyTrailingChunks(ProjektInfo* source, ProjektInfo* destination) {
+  if (!source || !destination || source->pi_Type != PROJECT_WAVE || destination->pi_Type != PROJECT_WAVE) return;
+  SampleInfo* to = FirstEntry<SampleInfo>(&destination->pi_Channels);
+  for (SampleInfo* from = FirstEntry<SampleInfo>(&source->pi_Channels); from && to;
+       from = NextEntry(from), to = NextEntry(to)) {
+    const SampleFileRecord* a = from->si_Extension;
+    SampleFileRecord* b = to->si_Extension;
+    if (!a || !b || !a->sf_KeptChunks || a->sf_KeptBytes <= 0) continue;
+    auto* buffer = static_cast<BYTE*>(MyGlobalAlloc(a->sf_KeptBytes, kKeptChunkClass, 0));
+    if (!buffer) continue;
+    std::memcpy(buffer, a->sf_KeptChunks, static_cast<size_t>(a->sf_KeptBytes));
+    if (b->sf_KeptChunks) MyGlobalFree(b->sf_KeptChunks, b->sf_KeptBytes, kKeptChunkClass);
+    b->sf_KeptChunks = buffer;
+    b->sf_KeptBytes = a->sf_KeptBytes;
+  }
 }

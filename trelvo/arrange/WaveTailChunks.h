@@ -11,3 +11,8 @@ struct SampleInfo;
 // a copy of the bytes behind the "data" chunk when they are fewer than 1 MB.
 // Returns 0 when the file is no RIFF "WAVE".
 int KeepWaveTailChunks(SampleInfo* si, HMMIO file);
+
+struct ProjektInfo;
+// For wave projects: each destination channel with a file record takes a
+// copy of the kept chunks of its source channel (those it had go).
+void CopyTrailingChunks(ProjektInfo* source, ProjektInfo* destination);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/base/Format.h"
 #include "host/base/Strings.h"
@@ -13,6 +15,11 @@
 #include "trelvo/arrange/DiskSpace.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/RangeState.h"
+#include "trelvo/arrange/SampleMoves.h"
+#include "trelvo/arrange/TimeEdits.h"
+#include "trelvo/dsp/ProjectLength.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/settings/FolderBrowser.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/BitConversion.h"
 #include "trelvo/store/EntryPools.h"
@@ -38,20 +45,14 @@ enum : UINT {
   kTextNoUndo = 21284,
   kTextContinue = 21247,
   kTextCancel = 21368,
+  kTextCutting = 21303,
+  kTextUndoLastAction = 32968,
+  kTextTempFolder = 1101,
 };
 
 constexpr DWORD kUndoWaveProjects = 0x2;
 constexpr DWORD kUndoRamAsHd = 0x10;
 
-// Arms the Escape query for the life of a long operation.
-struct ArmedAbortCheck {
-  explicit ArmedAbortCheck(bool arm) : armed(arm), old(arm ? g_AbortCheckArmed.exchange(1) : 0) {}
-  ~ArmedAbortCheck() {
-    if (armed) g_AbortCheckArmed = old;
-  }
-  bool armed;
-  LONG old;
-};
 
 // The enable bit of "UndoFunctionFlags" per offline effect; 0: always on.
 DWORD EffectUndoBit(LONG code) {
@@ -99,25 +100,6 @@ void DropStep(ProjektInfo* project, PlayListEntry* step) {
   if (IsValidWaveProject(copy)) CloseAndDeleteProject(copy);
 }
 
-// Copies `count` samples from one channel into another.
-bool CopySpan(SampleInfo* from, SampleInfo* to, LONGLONG fromStart, LONGLONG toStart, LONGLONG count) {
-  if (count <= 0) return true;
-  VPointer* src = CreatePointer(from, fromStart, 0, __FILE__, __LINE__, 0);
-  VPointer* dst = src ? CreatePointer(to, toStart, VP_WRITE, __FILE__, __LINE__, 0) : nullptr;
-  bool ok = src && dst;
-  if (ok) {
-    StartProgressFor(&src->vp_Progress, fromStart, fromStart + count, kTextCreatingUndoFile);
-    for (LONGLONG i = 0; i < count; ++i) {
-      if ((i & 0xFFFF) == 0 && !g_KeepRunning.load()) break;
-      WriteSample(dst, ReadSample(src));
-    }
-    ok = !dst->vp_Failed && !src->vp_Failed;
-  }
-  if (dst) FreeVPointer(dst, __FILE__, __LINE__);
-  if (src) FreeVPointer(src, __FILE__, __LINE__);
-  return ok;
-}
-
 // Moves every entry of one list to the other and back.
 void SwapLists(ListHeader* a, LONG* countA, ListHeader* b, LONG* countB) {
   ListHeader tmp;
@@ -128,12 +110,35 @@ void SwapLists(ListHeader* a, LONG* countA, ListHeader* b, LONG* countB) {
   while (ListNode* n = RemoveListHead(&tmp, &tmpCount)) AddListTail(b, n, countB);
 }
 
+void SetRate(ProjektInfo* project, LONG rate) {
+  if (rate <= 0) return;
+  project->pi_Rate = rate;
+  for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si)) si->si_Rate = rate;
+}
+
 void SwapRangesAndMarkers(ProjektInfo* project, ProjektInfo* copy) {
   CListLock lock;
   SwapLists(&project->pi_Ranges, &project->pi_RangeCount, &copy->pi_Ranges, &copy->pi_RangeCount);
   SwapLists(&project->pi_Markers, &project->pi_MarkerCount, &copy->pi_Markers, &copy->pi_MarkerCount);
   project->pi_SelectedRange = copy->pi_SelectedRange = nullptr;
-  std::swap(project->pi_Rate, copy->pi_Rate);
+  project->pi_CurrentMarker = copy->pi_CurrentMarker = nullptr;
+  // The rates go with the samples; the project's modified count stays (an
+  // undo is a change of its own).
+  const LONG rate = project->pi_Rate;
+  SetRate(project, copy->pi_Rate);
+  SetRate(copy, rate);
+}
+
+// The files of a folder whose name without its extension is `stem` (the
+// files of one undo copy: its name is made unique by its time).
+void DeleteFilesNamed(const char* folder, const char* stem) {
+  std::string native = folder ? folder : "";
+  for (char& c : native)
+    if (c == '\\') c = '/';
+  std::error_code error;
+  if (native.empty() || !std::filesystem::is_directory(native, error)) return;
+  for (const auto& e : std::filesystem::directory_iterator(native, error))
+    if (e.is_regular_file(error) && e.path().stem().string() == stem) std::filesystem::remove(e.path(), error);
 }
 
 PlayListEntry* StepAt(ProjektInfo* project, LONG position) {
@@ -207,13 +212,29 @@ ProjektInfo* AddUndoStep(ProjektInfo* project, LONG start, LONG end, LONG newSta
     if (!hd || CheckDiskSpace(nullptr, &params, 1, 0) != 2) break;
     // 9. Short: go on without undo or stop the edit.
     const int answer = ThreeReqId(kTextDiskShort, kTextContinue, kTextCancel, kTextOtherDirectory);
-    // No folder browser here: "Other Directory" stops the edit as Cancel does.
-    g_KeepRunning = answer == 1 ? 1 : 0;
+    if (answer == 1) {
+      g_KeepRunning = 1;
+      return nullptr;
+    }
+    if (answer == 5) {
+      // Another folder for the temporary files, and the room asked again.
+      char folder[MAX_PATH];
+      host::CopyBounded(folder, sizeof folder, g_Settings.TempFilePath);
+      if (BrowseForFolder(kTextTempFolder, folder, 0, GetMainFrameWindow())) {
+        host::CopyBounded(g_Settings.TempFilePath, sizeof g_Settings.TempFilePath, folder);
+        continue;
+      }
+    }
+    g_KeepRunning = 0;
     return nullptr;
   }
   // 6. The copy.
   ProjektInfo* copy = CreateProjekt(&params);
-  if (!copy) return nullptr;
+  if (!copy) {
+    // A copy that failed half-way may have made its sample files already.
+    DeleteFilesNamed(params.pp_Folder, params.pp_Name);
+    return nullptr;
+  }
   copy->pi_Options |= PO_NO_WINDOW | PO_DELETE_FILES;
   copy->pi_Displays = 1;
   copy->pi_CurrentDisplay = 0;
@@ -225,11 +246,12 @@ ProjektInfo* AddUndoStep(ProjektInfo* project, LONG start, LONG end, LONG newSta
   // 7. The samples of the span, channel by channel.
   bool ok = true;
   {
-    ArmedAbortCheck armed(abortable != 0);
     SampleInfo* to = FirstEntry<SampleInfo>(&copy->pi_Channels);
     for (SampleInfo* from = first; from && to && ok; from = NextEntry(from), to = NextEntry(to)) {
       const LONGLONG interleave = from->si_Channels > 1 ? from->si_Channels : 1;
-      ok = CopySpan(from, to, start * interleave, 0, LONGLONG{length} * interleave) && g_KeepRunning.load();
+      ok = CopySampleData(from, to, start * interleave, 0, LONGLONG{length} * interleave, kTextCreatingUndoFile,
+                          abortable) &&
+           g_KeepRunning.load();
       std::memcpy(to->si_Displays, from->si_Displays, sizeof to->si_Displays);
     }
   }
@@ -279,51 +301,114 @@ int ClearWaveUndoSteps(ProjektInfo* project) {
 int UndoWaveProject(ProjektInfo* project) {
   if (!IsValidWaveProject(project)) return 0;
   if (project->pi_UndoStepCount < 1) return MessageBoxId(kTextNoUndo, MB_OK | MB_ICONINFORMATION);
+  const LONG position = project->pi_UndoPosition;
   if (project->pi_UndoState != UNDO_STATE_REDONE && project->pi_UndoState != UNDO_STATE_ADDED) {
     if (project->pi_UndoPosition + 1 >= project->pi_UndoStepCount)
       return MessageBoxId(kTextNoUndo, MB_OK | MB_ICONINFORMATION);
     ++project->pi_UndoPosition;
   }
   const int result = ApplyWaveUndoStep(project, StepAt(project, project->pi_UndoPosition), 1);
-  project->pi_UndoState = UNDO_STATE_UNDONE;
+  // A step that could not be applied (the project kept its samples) stays
+  // the next one to undo.
+  if (result)
+    project->pi_UndoState = UNDO_STATE_UNDONE;
+  else
+    project->pi_UndoPosition = position;
   return result;
 }
 
 int RedoWaveProject(ProjektInfo* project) {
   if (!IsValidWaveProject(project)) return 0;
   if (project->pi_UndoStepCount < 1) return MessageBoxId(kTextNoRedo, MB_OK | MB_ICONINFORMATION);
+  const LONG position = project->pi_UndoPosition;
   if (project->pi_UndoState != UNDO_STATE_UNDONE) {
     if (project->pi_UndoPosition == 0) return MessageBoxId(kTextNoRedo, MB_OK | MB_ICONINFORMATION);
     --project->pi_UndoPosition;
   }
   const int result = ApplyWaveUndoStep(project, StepAt(project, project->pi_UndoPosition), 2);
-  project->pi_UndoState = UNDO_STATE_REDONE;
+  if (result)
+    project->pi_UndoState = UNDO_STATE_REDONE;
+  else
+    project->pi_UndoPosition = position;
   return result;
 }
 
 int ApplyWaveUndoStep(ProjektInfo* project, PlayListEntry* step, int direction) {
   if (!IsValidWaveProject(project) || !step || !IsValidWaveProject(step->ple_PI)) return 0;
-  (void)direction;
   ProjektInfo* copy = step->ple_PI;
-  const LONG start = step->ple_StartZeit;
-  const LONG spanNow = step->ple_EndZeit - step->ple_StartZeit;
-  const LONG saved = step->ple_SourceEnd;
-  // Only the exchange of spans of one length is done here: no edit of this
-  // build records a deletion, an insertion or a change of length.
-  if (copy->pi_UndoType != UNDO_REPLACE || saved != spanNow) return 0;
-  SampleInfo* ours = FirstEntry<SampleInfo>(&project->pi_Channels);
-  SampleInfo* theirs = FirstEntry<SampleInfo>(&copy->pi_Channels);
-  if (!theirs || copy->pi_Length <= 0) return 1;
+  const LONG L = project->pi_Length;
+  const LONG S = step->ple_StartZeit;
+  const LONG N = step->ple_EndZeit - step->ple_StartZeit;
+  const LONG F = step->ple_SourceEnd;
+  const LONG T = copy->pi_UndoType;
+  if (S < 0 || S > L) return 0;
+  // The moves below change lengths: they run to their end.
+  UninterruptedMoves uninterrupted;
+  const bool undo = direction == 1;
+  auto channels = [](ProjektInfo* p) {
+    std::vector<SampleInfo*> v;
+    for (SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels); si; si = NextEntry(si)) v.push_back(si);
+    return v;
+  };
+  const std::vector<SampleInfo*> ours = channels(project), theirs = channels(copy);
+  auto k = [](const SampleInfo* si) -> LONGLONG { return si->si_Channels > 1 ? si->si_Channels : 1; };
   int ok = 1;
-  for (; ours && theirs; ours = NextEntry(ours), theirs = NextEntry(theirs)) {
-    const LONGLONG interleave = ours->si_Channels > 1 ? ours->si_Channels : 1;
-    if (!SwapSampleSpans(theirs, ours, 0, start * interleave, theirs->si_Length, LONGLONG{spanNow} * interleave))
-      ok = 0;
+  if ((undo && T == UNDO_DELETE) || (!undo && T == UNDO_INSERT)) {
+    // Re-insert the copy's F frames at S; the channels grow first, so a
+    // failing resize leaves the project as it was.
+    if (S > L || !SetProjectLength(project, static_cast<LONGLONG>(L) + F)) return 0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+      SampleInfo* c = ours[i];
+      ok &= CopySampleDataBackward(c, c, S * k(c), (static_cast<LONGLONG>(S) + F) * k(c), (L - S) * k(c),
+                                   kTextCutting, 0);
+      if (i < theirs.size() && F > 0) ok &= CopySampleData(theirs[i], c, 0, S * k(c), F * k(c), kTextUndoLastAction, 0);
+    }
+  } else if ((undo && T == UNDO_INSERT) || (!undo && T == UNDO_DELETE)) {
+    // Remove the F frames at S.
+    if (static_cast<LONGLONG>(S) + F > L) return 0;
+    for (SampleInfo* c : ours)
+      ok &= CopySampleData(c, c, (static_cast<LONGLONG>(S) + F) * k(c), S * k(c), (L - S - F) * k(c),
+                           kTextUndoLastAction, 0);
+    if (!SetProjectLength(project, static_cast<LONGLONG>(L) - F)) return 0;
+  } else {
+    // Exchange: the project holds `now` frames at S, the copy `kept`; with
+    // unequal lengths (an effect that changed the length) the project and
+    // the copy are resized around the exchange so that each ends with the
+    // other version.
+    const LONG now = undo ? N : F;
+    const LONG kept = undo ? F : N;
+    if (copy->pi_Length <= 0 && kept == 0 && now == 0) return 1;
+    if (T != UNDO_REPLACE || now == kept) {
+      if (static_cast<LONGLONG>(S) + now > L) return 0;
+      for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
+        ok &= SwapSampleSpans(theirs[i], ours[i], 0, S * k(ours[i]), theirs[i]->si_Length, now * k(ours[i]));
+    } else if (kept > now) {
+      if (static_cast<LONGLONG>(S) + now > L) return 0;
+      if (!SetProjectLength(project, static_cast<LONGLONG>(L) + kept - now)) return 0;
+      for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i) {
+        SampleInfo* c = ours[i];
+        ok &= CopySampleDataBackward(c, c, (static_cast<LONGLONG>(S) + now) * k(c),
+                                     (static_cast<LONGLONG>(S) + kept) * k(c), (L - S - now) * k(c), kTextCutting, 0);
+        ok &= SwapSampleSpans(theirs[i], c, 0, S * k(c), kept * k(c), kept * k(c));
+      }
+      SetProjectLength(copy, now);
+    } else {
+      if (static_cast<LONGLONG>(S) + now > L) return 0;
+      if (!SetProjectLength(copy, now)) return 0;
+      for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i) {
+        SampleInfo* c = ours[i];
+        ok &= SwapSampleSpans(theirs[i], c, 0, S * k(c), now * k(c), now * k(c));
+        ok &= CopySampleData(c, c, (static_cast<LONGLONG>(S) + now) * k(c), (static_cast<LONGLONG>(S) + kept) * k(c),
+                             (L - S - now) * k(c), kTextCutting, 0);
+      }
+      if (!SetProjectLength(project, static_cast<LONGLONG>(L) - (now - kept))) ok = 0;
+    }
   }
-  BuildProjectSubSamples(project, start, spanNow);
-  BuildProjectSubSamples(copy, 0, copy->pi_Length);
+  BuildProjectSubSubSamples(project, 0, 0, 0);
+  BuildProjectSubSubSamples(copy, 0, 0, 0);
   SwapRangesAndMarkers(project, copy);
   ++project->pi_Changes;
+  ClampSectionsToProject(project);
   RedrawProject(project);
   return ok;
 }
@@ -335,10 +420,10 @@ int SwapSampleSpans(SampleInfo* a, SampleInfo* b, LONGLONG startA, LONGLONG star
   lengthB = std::max<LONGLONG>(0, std::min(lengthB, b->si_Length - startB));
   const LONGLONG m = std::min(lengthA, lengthB);
   if (m > 0) {
-    VPointer* pa = CreatePointer(a, startA, VP_WRITE, __FILE__, __LINE__, 0);
-    VPointer* pb = pa ? CreatePointer(b, startB, VP_WRITE, __FILE__, __LINE__, 0) : nullptr;
+    VPointer* pa = CreatePointer(a, startA, VP_WRITE | VP_OVERVIEW, __FILE__, __LINE__, 0);
+    VPointer* pb = pa ? CreatePointer(b, startB, VP_WRITE | VP_OVERVIEW, __FILE__, __LINE__, 0) : nullptr;
     if (pa && pb) {
-      StartProgressFor(&pb->vp_Progress, startB, startB + m, 32968);
+      StartProgressFor(&pb->vp_Progress, startB, startB + m, kTextUndoLastAction);
       for (LONGLONG i = 0; i < m; ++i) {
         const float va = GetSample(pa), vb = GetSample(pb);
         WriteSample(pa, vb);
@@ -348,8 +433,8 @@ int SwapSampleSpans(SampleInfo* a, SampleInfo* b, LONGLONG startA, LONGLONG star
     if (pb) FreeVPointer(pb, __FILE__, __LINE__);
     if (pa) FreeVPointer(pa, __FILE__, __LINE__);
   }
-  if (lengthB < lengthA) CopySpan(a, b, startA + m, startB + m, lengthA - m);
-  if (lengthA < lengthB) CopySpan(b, a, startB + m, startA + m, lengthB - m);
+  if (lengthB < lengthA) CopySampleData(a, b, startA + m, startB + m, lengthA - m, kTextUndoLastAction, 0);
+  if (lengthA < lengthB) CopySampleData(b, a, startB + m, startA + m, lengthB - m, kTextUndoLastAction, 0);
   std::swap(a->si_Bits, b->si_Bits);
   std::swap(a->si_MinValue, b->si_MinValue);
   std::swap(a->si_MaxValue, b->si_MaxValue);

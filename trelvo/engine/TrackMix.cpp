@@ -8,6 +8,7 @@
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/SampleKernels.h"
 #include "trelvo/skin/TrackSettings.h"
+#include "trelvo/store/Locks.h"
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -126,11 +127,16 @@ void ApplyTrackVolume(TrackStageContext* c, int useSecondValue) {
     ScaleByValue(c->tc_Buffer, c->tc_Channels, c->tc_Frames, t->si_VolumeRef);
     return;
   }
-  if (EnvelopeOn(t, TF_VOLUME_ENVELOPE, ENVELOPE_VOLUME))
-    ApplyVolumeEnvelope(c->tc_Project, t, c->tc_Buffer, c->tc_Channels, c->tc_Frames, c->tc_Position,
-                        c->tc_Position + c->tc_Frames);
-  else
-    ScaleByValue(c->tc_Buffer, c->tc_Channels, c->tc_Frames, t->si_Volume);
+  if (EnvelopeOn(t, TF_VOLUME_ENVELOPE, ENVELOPE_VOLUME)) {
+    // The points are walked under the list lock that their edits take.
+    CListLock lock;
+    if (lock.IsHeld()) {
+      ApplyVolumeEnvelope(c->tc_Project, t, c->tc_Buffer, c->tc_Channels, c->tc_Frames, c->tc_Position,
+                          c->tc_Position + c->tc_Frames);
+      return;
+    }
+  }
+  ScaleByValue(c->tc_Buffer, c->tc_Channels, c->tc_Frames, t->si_Volume);
 }
 
 void ApplyVolumeEnvelope(ProjektInfo* project, SampleInfo* track, void* buffer, LONG channels, LONG frames,
@@ -151,13 +157,20 @@ void ApplyVolumeEnvelope(ProjektInfo* project, SampleInfo* track, void* buffer, 
                    else
                      ScaleVolume16(p, n * 2, static_cast<DWORD>(static_cast<uint64_t>(ua) * kUnity / 16384));
                  } else if (g_MixResolution == MIX_FLOAT) {
+                   // The float mix takes the gains (value + 32768) / 65535
+                   // unrounded (32767 is unity), ramped frame by frame.
                    float* p = static_cast<float*>(buffer) + static_cast<size_t>(offset) * 2;
-                   if (!stereo)
-                     RampChannel(p, n, ua / 16384.0 * 65535.0 / 65536.0, ub / 16384.0 * 65535.0 / 65536.0);
-                   else if (ua != ub)
-                     GainRampFloat(p, n * 2, static_cast<float>(ua), static_cast<float>(ub), static_cast<float>(kUnity));
-                   else
-                     ScaleVolumeFloat(p, n * 2, static_cast<float>(ua * static_cast<double>(kUnity) / 16384.0));
+                   const double ga = (a + 32768.0) / kUnity, gb = (b + 32768.0) / kUnity;
+                   if (!stereo) {
+                     RampChannel(p, n, ga, gb);
+                   } else {
+                     const double step = (gb - ga) / n;
+                     for (LONG i = 0; i < n; ++i) {
+                       const float g = static_cast<float>(ga + step * i);
+                       p[2 * i] *= g;
+                       p[2 * i + 1] *= g;
+                     }
+                   }
                  }
                });
 }
@@ -178,7 +191,8 @@ int ApplyTrackPanorama(TrackStageContext* c) {
     return 0;
   if (!other) return 0;
   BYTE* target = static_cast<BYTE*>(other) + static_cast<size_t>(c->tc_Offset) * frameBytes;
-  if (EnvelopeOn(t, TF_PAN_ENVELOPE, ENVELOPE_PANORAMA)) {
+  CListLock lock(EnvelopeOn(t, TF_PAN_ENVELOPE, ENVELOPE_PANORAMA) ? 1 : 0);
+  if (lock.IsHeld()) {
     ApplyPanoramaEnvelope(c->tc_Project, t, c->tc_Buffer, target, c->tc_Frames, c->tc_Position,
                           c->tc_Position + c->tc_Frames);
   } else if (t->si_Pan != 0) {

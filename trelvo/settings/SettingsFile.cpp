@@ -20,8 +20,10 @@
 #include "trelvo/media/RecentFolders.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/arrange/UndoDialogs.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/PartFiles.h"
+#include "trelvo/store/UndoSnapshots.h"
 
 namespace {
 
@@ -383,6 +385,8 @@ void LoadSettings(const char* fontSection, LOGFONT* font) {
   // 4. Buffers and undo.
   ReadAll(kBufferKeys);
   ReadAll(kUndoKeys);
+  // The undo switches live where the undo code reads them.
+  g_UndoFlags = static_cast<DWORD>(s.UndoFlags);
   // 5. Option words 2 to 4, the object mode and the reference clock.
   Read(kFlags2);
   Read(kFlags3);
@@ -426,6 +430,8 @@ void LoadSettings(const char* fontSection, LOGFONT* font) {
     Read(kTempFilePath);
     if (!FolderExists(s.TempFilePath)) host::CopyBounded(s.TempFilePath, MAX_PATH, before);
   }
+  // Undo copies and temporary files of an earlier run are of no use.
+  DeleteUndoFiles();
   ReadAll(kPathKeys);
   // 15. Skins: a name counts only when its layout file can be read.
   ReadAll(kSkinKeys);
@@ -524,6 +530,7 @@ void SaveSettings(const char* fontSection, LOGFONT* font, LOGFONT* saved) {
   Write(kMouseModeP);
   WriteAll(kBufferKeys);
   Write(kCrossFadePrefs);
+  s.UndoFlags = static_cast<LONG>(g_UndoFlags);
   WriteAll(kUndoKeys);
   Write(kFlags);
   s.Flags2 = s.ObjectMode == 64 ? (s.Flags2 | 0x1) : (s.Flags2 & ~0x1u);

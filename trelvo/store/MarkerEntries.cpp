@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/base/Strings.h"
+#include "trelvo/arrange/Envelopes.h"
 #include "trelvo/store/EntryPools.h"
 #include "trelvo/store/ProjektInfo.h"
 
@@ -30,14 +31,16 @@ PlayListEntry* NewCursorEntry(ProjektInfo* project, LONG position, const char* n
   return m;
 }
 
-RubberListEntry* InsertRubberPoint(SampleInfo* track, LONG position, LONG value, LONG factor, LONG kind) {
+RubberListEntry* InsertRubberPoint(SampleInfo* track, LONG position, LONG value, LONG, LONG kind) {
   if (!track || kind < 0 || kind > 3) return nullptr;
   EnvelopeRecord& e = track->si_Envelopes[kind];
   RubberListEntry* p = CreateRubberListEntry(__FILE__, __LINE__);
   if (!p) return nullptr;
   p->rle_Position = position;
   p->rle_Value = value;
-  p->rle_Factor = factor;
+  // The stored factor is a truncated copy: it is derived again from the
+  // track's level.
+  p->rle_Factor = EnvelopePointFactor(track, kind, value);
   p->rle_Flags = 0;
   p->rle_Flags2 = 0;
   // Behind the last point that does not lie after the new one.

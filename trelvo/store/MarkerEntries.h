@@ -34,7 +34,8 @@ PlayListEntry* NewRangeEntry(ProjektInfo* project, const RangeParams& params);
 // caller's), or null.
 PlayListEntry* NewCursorEntry(ProjektInfo* project, LONG position, const char* name);
 
-// Inserts a point into envelope kind 0 to 3 of a track, behind the points
-// at or before its position; the value is taken as it is. Null for a kind
-// out of range or when no entry can be had.
+// Inserts a point into envelope kind 0 to 3 of a track as a file holds it,
+// behind the points at or before its position; the value is taken as it is
+// and the factor derived from the track's level (the stored one is only a
+// truncated copy). Null for a kind out of range or when no entry can be had.
 RubberListEntry* InsertRubberPoint(SampleInfo* track, LONG position, LONG value, LONG factor, LONG kind);

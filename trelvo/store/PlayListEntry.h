@@ -104,7 +104,7 @@ struct PlayListEntry : ListNode {
 struct RubberListEntry : ListNode {
   LONG rle_Position;  // samples
   LONG rle_Value;     // starts at 30000
-  LONG rle_Factor;    // starts at 0
+  double rle_Factor;  // starts at 0; what a change of the track's level scales the value by
   DWORD rle_Flags;
   DWORD rle_Flags2;
 };

@@ -517,7 +517,7 @@ int WriteTrackContent(ProjektInfo* project, RiffWriter& out, SampleInfo* t) {
       BYTE q[kPointRecordBytes] = {};
       PutLe64(q, p->rle_Position);
       PutLe32(q + 8, static_cast<DWORD>(p->rle_Value));
-      PutLe32(q + 12, static_cast<DWORD>(p->rle_Factor));
+      PutLe32(q + 12, static_cast<DWORD>(static_cast<LONG>(p->rle_Factor)));
       PutLe32(q + 16, static_cast<DWORD>(kind));
       if (!out.Chunk(kRubb, q, kPointRecordBytes)) return 0;
     }

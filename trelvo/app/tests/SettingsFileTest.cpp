@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include "trelvo/app/tests/ShellTestSupport.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/settings/SettingsFile.h"
+#include "trelvo/store/UndoSnapshots.h"
 
 namespace {
 
@@ -175,6 +177,39 @@ TEST_F(SettingsFileTest, AReadOnlyProfileIsMadeWritableBeforeSaving) {
   g_Settings.UndoLevels = 20;
   Save();
   EXPECT_NE(Contents().find("UndoLevels=20"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsFileTest, TheUndoSwitchesComeFromTheProfileAndGoBackToIt) {
+  g_UndoFlags = 3;
+  Load("[Factors]\r\nUndoFlags=17\r\nPhysicalUndoLevels=4\r\nUndoLevels=6\r\n");
+  EXPECT_EQ(g_UndoFlags, 17u);
+  EXPECT_EQ(g_Settings.PhysicalUndoLevels, 4);
+  EXPECT_EQ(g_Settings.UndoLevels, 6);
+  // Switched in the program (the Undo Options dialog): written at exit.
+  g_UndoFlags = 1;
+  Save();
+  Load("");
+  EXPECT_EQ(g_UndoFlags, 1u);
+  g_UndoFlags = kUndoFlagsDefault;
+}
+
+TEST_F(SettingsFileTest, LoadingRemovesOnlyTheProgramsOwnTemporaryFiles) {
+  const std::string temp = dir_ + "/temp/";
+  std::filesystem::create_directories(temp + "sub_01_02_03_04_05_06_789");
+  for (const char* name : {"song_12_31_26_10_00_00_123.S0", "song_12_31_26_10_00_00_ 40.HDP", "x_01_02_03_04_05_06_007"})
+    host::test::WriteWholeFile(temp + name, "x");
+  for (const char* name : {"notes.txt", "song_12_31_26.S0", "song_12_31_26_10_00_00_1234.S0"})
+    host::test::WriteWholeFile(temp + name, "x");
+  Load("");
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(temp)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"notes.txt", "song_12_31_26.S0", "song_12_31_26_10_00_00_1234.S0",
+                                            "sub_01_02_03_04_05_06_789"}));
 }
 
 }  // namespace

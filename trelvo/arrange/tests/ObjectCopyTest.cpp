@@ -321,7 +321,7 @@ TEST_F(ObjectCopyTest, MovingObjectsBetweenTracks) {
 TEST_F(ObjectCopyTest, CroppingKeepsTheSpanAndItsMarkers) {
   for (LONG position : {100, 2500, 7000}) {
     PlayListEntry* m = CreatePlayListEntry("TEST", __LINE__);
-    m->ple_SourceStart = m->ple_SourceEnd = position;
+    m->ple_StartZeit = m->ple_EndZeit = position;  // a marker's position
     AddListTail(&vip_->pi_Markers, m, &vip_->pi_MarkerCount);
   }
   AddObject(t0_, 0, 3000, 1000);
@@ -330,7 +330,7 @@ TEST_F(ObjectCopyTest, CroppingKeepsTheSpanAndItsMarkers) {
   CropTrackToSpan(vip_, t0_, 2000, 6000);
   EXPECT_EQ(Spans(t0_), (std::vector<std::pair<LONG, LONG>>{{0, 1000}, {3000, 4000}}));
   ASSERT_EQ(vip_->pi_MarkerCount, 1);
-  EXPECT_EQ(FirstEntry<PlayListEntry>(&vip_->pi_Markers)->ple_SourceStart, 2500);
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&vip_->pi_Markers)->ple_StartZeit, 2500);
   EXPECT_EQ(source_->si_Users, 2);
 }
 

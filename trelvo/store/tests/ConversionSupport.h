@@ -20,6 +20,7 @@
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/VPointer.h"
+#include "trelvo/store/tests/AbortByEscape.h"
 #include "trelvo/store/tests/ProjectFixture.h"
 
 class ConversionFixture : public ProjectFixture {
@@ -84,30 +85,6 @@ class ConversionFixture : public ProjectFixture {
     a.files = {path};
     host::test::PushFileDialogAnswer(a);
   }
-
-  // Escape held down while the operation runs: the abort question comes,
-  // the user answers "Cancel" twice and the operation stops.
-  struct AbortByEscape {
-    AbortByEscape() {
-      SetForegroundWindow(g_MainFrame ? g_MainFrame->m_hWnd : nullptr);
-      for (int i = 0; i < 2; ++i) {
-        host::test::DialogAnswer cancel;
-        cancel.button = 2;
-        host::test::PushDialogAnswer(IDD_TWO_BUTTON_REQUESTER, cancel);
-      }
-      host::SetKeyState(VK_ESCAPE, true);
-      releaser = std::thread([] {
-        for (int i = 0; i < 400 && !g_AbortAsking.load(); ++i) Sleep(5);
-        host::SetKeyState(VK_ESCAPE, false);
-      });
-    }
-    ~AbortByEscape() {
-      releaser.join();
-      host::SetKeyState(VK_ESCAPE, false);
-      g_KeepRunning = 1;
-    }
-    std::thread releaser;
-  };
 
   // How many abort questions were asked since the last call.
   static int AbortQuestions() {
