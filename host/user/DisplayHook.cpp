@@ -154,8 +154,11 @@ bool DescribeTopLevel(HWND hwnd, TopLevelInfo* info) {
   info->transient = IsTransient(*w);
   info->dialog = w->isDialog || (w->parent && info->decorated);
   info->resizable = (w->style & WS_THICKFRAME) != 0;
+  info->topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
   return true;
 }
+
+std::vector<HWND> TopLevelStacking() { return TopLevelWindows(); }
 
 std::shared_ptr<host::gdi::Surface> WindowSurface(HWND hwnd) {
   std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);

@@ -238,6 +238,10 @@ void CaretWindowGone(HWND hwnd);
 
 // DefWindowProc's WM_WINDOWPOSCHANGED: WM_SIZE and WM_MOVE as they apply.
 void SendSizeAndMove(HWND hwnd, const WINDOWPOS& wp);
+// Minimizes (SW_MINIMIZE), maximizes (SW_MAXIMIZE) or restores (SW_RESTORE)
+// a window, showing it when `show`: a hidden window keeps the state for
+// when it is shown.
+void Place(HWND hwnd, int state, bool activate, bool show);
 
 // --- Menus (Menus.cpp) --------------------------------------------------
 
@@ -260,6 +264,9 @@ void PaintWindowScrollBars(HWND hwnd, HDC windowDc);
 
 // The MDI client of an MDI child, or null.
 HWND MdiClientOf(HWND child);
+// A child of `parent` was moved, sized, shown or hidden: an MDI client
+// updates its scroll bars.
+void MdiChildMoved(HWND parent);
 
 // --- Modal loops (Dialog.cpp) -------------------------------------------
 

@@ -76,7 +76,14 @@ bool CreateOverviews(ProjektInfo* project, SampleInfo* si, const SampleParams& c
   if (kind == 6) {
     if (CheckOverviewFile(si, overviewName)) {
       level1 = CreateSample(project, &first, overviewName, 1);
-    } else {
+      // A file of the right size whose values do not fit the samples is
+      // built again.
+      if (level1 && !OverviewMatchesSamples(si, level1)) {
+        DeleteSample(nullptr, level1);
+        level1 = nullptr;
+      }
+    }
+    if (!level1) {
       // A fresh overview file; short channels are built at once.
       first.sp_CreationFlags = (first.sp_CreationFlags & ~static_cast<DWORD>(SI_STORAGE_MASK)) | 2;
       level1 = CreateSample(project, &first, overviewName, 1);

@@ -25,6 +25,7 @@ struct FocusDisplay : host::user::DisplayBackend {
   void WindowTextChanged(HWND) override {}
   void WindowDestroyed(HWND) override {}
   void WindowActivated(HWND hwnd) override { activated.push_back(hwnd); }
+  void StackingChanged(HWND) override {}
   void CursorChanged(HCURSOR) override {}
   void ClipboardChanged(bool, const std::string&) override {}
   bool FetchClipboardText(std::string*) override { return false; }

@@ -46,6 +46,7 @@ struct UserDisplay : host::user::DisplayBackend {
   void WindowTextChanged(HWND) override {}
   void WindowDestroyed(HWND) override {}
   void WindowActivated(HWND) override {}
+  void StackingChanged(HWND) override {}
   void CursorChanged(HCURSOR) override {}
   void ClipboardChanged(bool, const std::string&) override {}
   bool FetchClipboardText(std::string*) override { return false; }
