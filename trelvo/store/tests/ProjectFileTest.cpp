@@ -60,6 +60,20 @@ class ProjectFileTest : public ProjectFileFixture {
     o3->ple_FXChains[0] = chain;
     o3->ple_FXChains[1] = nullptr;
     o3->ple_FXChainCount = kEffectChainSlots;
+    // The master's chains: a volume and a resample effect in the first slot,
+    // a bypassed volume effect in the second.
+    const LONG master[] = {192, 147};
+    CAudioEffChain* m0 = CreateAudioEffChain(master, 2);
+    m0->GetEffectAt(0)->SetParameterValue(1, 3.25f, 1, 0);
+    m0->GetEffectAt(1)->SetParameterValue(0, 1.5f, 1, 0);
+    CAudioEffChain* m1 = CreateAudioEffChain(volume, 1);
+    m1->GetEffectAt(0)->SwitchBypass(1, 0, 0);
+    MixerChannel& mc = vip->pi_Master;
+    FreeMixerChannelChains(&mc);
+    mc.mc_Chains = static_cast<CAudioEffChain**>(MyGlobalAlloc(kEffectChainSlots * sizeof(void*), kChainArrayMemType));
+    mc.mc_Chains[0] = m0;
+    mc.mc_Chains[1] = m1;
+    mc.mc_ChainCount = kEffectChainSlots;
     auto* graph = new StoredFilterGraph;
     graph->sfg_Stream = {9, 8, 7, 6, 5};
     o3->ple_FilterGraph = graph;
@@ -225,6 +239,16 @@ TEST_F(ProjectFileTest, AVirtualProjectSavedLoadedAndSavedAgainIsTheSameFile) {
   EXPECT_EQ(chain->GetEffectAt(0)->GetEffectType(), 192);
   EXPECT_EQ(chain->GetEffectAt(0)->GetParameterValue(0), -7.5f);
   EXPECT_EQ(o3->ple_FXChains[1], nullptr);
+  const MixerChannel& mc = loaded->pi_Master;
+  ASSERT_EQ(mc.mc_ChainCount, kEffectChainSlots);
+  ASSERT_NE(mc.mc_Chains[0], nullptr);
+  ASSERT_NE(mc.mc_Chains[1], nullptr);
+  ASSERT_EQ(mc.mc_Chains[0]->GetEffectCount(), 2);
+  EXPECT_EQ(mc.mc_Chains[0]->GetEffectAt(0)->GetParameterValue(1), 3.25f);
+  EXPECT_EQ(mc.mc_Chains[0]->GetEffectAt(1)->GetEffectType(), 147);
+  EXPECT_EQ(mc.mc_Chains[0]->GetEffectAt(1)->GetParameterValue(0), 1.5f);
+  ASSERT_EQ(mc.mc_Chains[1]->GetEffectCount(), 1);
+  EXPECT_TRUE(mc.mc_Chains[1]->GetEffectAt(0)->CheckBypass(0));
   auto* graph = dynamic_cast<StoredFilterGraph*>(o3->ple_FilterGraph);
   ASSERT_NE(graph, nullptr);
   EXPECT_EQ(graph->sfg_Stream, (std::vector<BYTE>{9, 8, 7, 6, 5}));
