@@ -86,10 +86,13 @@ TEST_F(ObjectPositionModelTest, MovesStopAtTheNeighbours) {
   EXPECT_EQ(ClampObjectMove(o, -100000, 0), -20000);
   EXPECT_EQ(ClampObjectMove(o, INT_MAX, 0), 2013265920 - 20000);
   EXPECT_EQ(ClampObjectMove(o, 100000, 1), 40000 - 700 - 20000 - 1);
+  // Touching is not allowed either way.
+  EXPECT_EQ(ClampObjectMove(o, 40000 - 700 - 20000, 1), 40000 - 700 - 20000 - 1);
   // The object two back ends (as drawn) before the previous one's fade-in
   // end, then behind it.
   q->ple_DrawEnd = 2000;
   EXPECT_EQ(ClampObjectMove(o, -100000, 1), 2000 + 500 + 1 - 20000);
+  EXPECT_EQ(ClampObjectMove(o, 2000 + 500 - 20000, 1), 2000 + 500 + 1 - 20000);
   q->ple_DrawEnd = 8000;
   EXPECT_EQ(ClampObjectMove(o, -100000, 1), 8000 - 20000);
   EXPECT_EQ(ClampObjectMove(o, -5000, 1), -5000);
