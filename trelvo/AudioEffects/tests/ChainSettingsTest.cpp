@@ -2,6 +2,8 @@
 // chain, keeping listed types and removing untouched members.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <vector>
 
 #include "trelvo/AudioEffects/tests/EffectTestSupport.h"
@@ -86,6 +88,7 @@ TEST(ChainSettings, BadBlocksAreRefused) {
       {"a member type the factory does not build", changed(7, 500), 0},
       {"more members than it holds", changed(3, 2), 1},
       {"an entry without its block", {6, 1, 0, 1, 8, 0}, 0},
+      {"a member that refuses its own block", changed(11, 999), 0},
   };
   for (const Case& k : cases) {
     CAudioEffChain* d = static_cast<CAudioEffChain*>(CreateAudioEffect(1));
@@ -95,6 +98,25 @@ TEST(ChainSettings, BadBlocksAreRefused) {
   }
   CAudioEffChain* d = static_cast<CAudioEffChain*>(CreateAudioEffect(1));
   EXPECT_EQ(d->SetParameterBlock(nullptr), -3);
+  d->CloseEffect();
+}
+
+// A member built for a block that it then refuses is released: thousands
+// of such reads leave the heap as it was.
+TEST(ChainSettings, AMemberThatRefusesItsBlockIsReleased) {
+  CAudioEffChain* c = ChainOf({192});
+  std::vector<DWORD> bad = BlockOf(c);
+  c->CloseEffect();
+  bad[11] = 999;  // the member's first parameter id
+  CAudioEffChain* d = static_cast<CAudioEffChain*>(CreateAudioEffect(1));
+  for (int i = 0; i < 10; ++i) d->SetParameterBlock(bad.data());
+  const size_t before = mallinfo2().uordblks;
+  int refused = 0;
+  for (int i = 0; i < 2000; ++i) refused += d->SetParameterBlock(bad.data()) == -2;
+  const size_t after = mallinfo2().uordblks;
+  EXPECT_EQ(refused, 2000);
+  EXPECT_EQ(d->GetEffectCount(), 0);
+  EXPECT_LT(static_cast<long long>(after) - static_cast<long long>(before), 64 * 1024);
   d->CloseEffect();
 }
 
