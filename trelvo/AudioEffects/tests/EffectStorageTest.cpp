@@ -3,6 +3,7 @@
 // parameter-block form), and the files that must be refused.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -330,6 +331,20 @@ TEST_F(EffectStorageTest, ReadingIntoTheSlots) {
     }
     Release(slots, 3);
   }
+}
+
+// Members that cannot be read are released: a chain of a thousand of them
+// read (twice) leaves the heap as it was.
+TEST_F(EffectStorageTest, MembersThatCannotBeReadAreReleased) {
+  std::vector<std::string> members(1000, Volume(-1, 0));
+  const std::string file = Form(List("AUFX", Wrapper(members)));
+  CAudioEffect* slots[1] = {nullptr};
+  ASSERT_TRUE(ReadSlots(file, slots, 1));
+  const size_t before = mallinfo2().uordblks;
+  ASSERT_TRUE(ReadSlots(file, slots, 1));
+  const size_t after = mallinfo2().uordblks;
+  EXPECT_EQ(slots[0], nullptr);
+  EXPECT_LT(static_cast<long long>(after) - static_cast<long long>(before), 64 * 1024);
 }
 
 }  // namespace
