@@ -24,12 +24,15 @@
 
 #include "host/base/Types.h"
 #include "host/kernel/Sync.h"
+#include "host/mm/Mmio.h"
 #include "trelvo/AudioEffects/EffectDisplay.h"
 #include "trelvo/AudioEffects/EffectTypes.h"
 #include "trelvo/AudioEffects/MRList.h"
 
 class CAudioEffect;
 class CAudioEffChain;
+class RiffWriter;
+class RiffReader;
 
 // The state word: the state byte (bits 0-7) and the flags (bits 8-31).
 class CAudioEffectState {
@@ -265,6 +268,18 @@ class CAudioEffect : public CAFXGraphicContextInterface {
   virtual int SetParameterBlock(const DWORD* block);
   virtual const void* GetUserData(LONG* bytes, LONG number);
   virtual int SetUserData(const void* data, LONG bytes, LONG number);
+  // 90-96: storage in project files (EffectStorage.cpp). The effect as a
+  // LIST "AFXE" (a chain with its members as nested lists), read back from
+  // its chunk with the six words of its "FXHD"; its scalar parameters as
+  // "AFXP" chunks, its buffers and user data as LIST "FXUL". False on the
+  // first chunk that cannot be written or read.
+  virtual BOOL SaveEffectDataToRiffChunk(RiffWriter* file);
+  virtual BOOL LoadEffectDataFromRiffChunk(RiffReader* file, const MMCKINFO* chunk, const DWORD* header);
+  virtual BOOL SaveParameterChunk(RiffWriter* file, LONG position);
+  virtual BOOL LoadParameterChunk(RiffReader* file, const MMCKINFO* chunk);
+  virtual BOOL SaveParameterBuffer(RiffWriter* file, CAudioParameterBuffer* buffer);
+  virtual BOOL SaveUserChunk(RiffWriter* file, const void* data, LONG bytes, LONG id, LONG kind);
+  virtual BOOL LoadUserChunk(RiffReader* file, const MMCKINFO* chunk);
   // 97-103: group, backups, copying of settings.
   virtual LONG GetEffectGroup();
   virtual CAudioEffect* BackupInParentChain(CAudioEffChain* chain);
@@ -293,6 +308,8 @@ class CAudioEffect : public CAFXGraphicContextInterface {
   SHORT GetReferenceCount() const { return refCount_; }
   LONG GetSampleRate() const { return sampleRate_; }
   LONG GetInternalFormat() const { return internalFormat_; }
+  // Frees the block GetParameterBlock keeps.
+  void FreeParameterBlock();
 
   // Parameters and buffers defined by the effect (construction only).
   int DefineParameter(LONG id, const char* name, float minimum, float maximum, float def);
@@ -331,6 +348,12 @@ class CAudioEffect : public CAFXGraphicContextInterface {
 
   // Backups.
   CAudioEffect* BackupEffect(EffectBackupRecord* record);
+  // The capability word of a stored effect: files older than the current
+  // format keep the effect's own; otherwise the stored word replaces it
+  // (0 is refused). Whether the word now is the stored one.
+  BOOL ApplyStoredFlags(DWORD version, DWORD flags);
+  // The default and changed marks of the state word as `from` has them.
+  void TakeMarksOf(const CAudioEffect* from);
   int CloseBackup(EffectBackupRecord* record);
 
  protected:

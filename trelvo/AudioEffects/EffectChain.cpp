@@ -341,6 +341,8 @@ CAudioEffect* CAudioEffChain::DuplicateEffect(DWORD flags) {
     copy->CloseEffect();
     return nullptr;
   }
+  // Adding the members marked the copy changed.
+  chain->TakeMarksOf(this);
   return copy;
 }
 

@@ -52,6 +52,31 @@ class CAudioEffChain : public CAudioEffect {
   int FillAudioBuffer(void* samples, DWORD bytes) override;
   LONG GetEffectGroup() override;
 
+  // Settings of the chain as a whole (ChainSettings.cpp). CopyEffectSettings
+  // rebuilds this chain from a copy of `source` (a plain chain): flag 0x20
+  // keeps this chain's own member where the source's has not changed, 0x40
+  // copies everything (it cancels 0x20), 0x80 leaves compound effects alone
+  // and 0x100 drops the source's members of types this chain lacks.
+  int CopyEffectSettings(CAudioEffect* source, DWORD flags) override;
+  // The block of words: length, type id, user state, member count, the
+  // members' total length, then per member its index and its own block.
+  // Null when a member has none; the chain keeps the block it answers.
+  const DWORD* GetParameterBlock(LONG* words) override;
+  // Reads such a block: the members are appended (a compound's existing
+  // members take their blocks). 0, -2 for a bad block or member, -3 for null.
+  int SetParameterBlock(const DWORD* block) override;
+  // Keeps only members of the listed types (member chains are filtered alike
+  // and go when left empty): the number of members removed.
+  virtual LONG ApplyTypeList(const LONG* typeIds, LONG count);
+  // Removes the members that sit switched off in their reset state (member
+  // chains are cleaned alike and go when left empty): the number of members
+  // left, -1 when that cannot be done.
+  virtual LONG CleanUpChain();
+  // Stored with the members as nested effects; read back member by member
+  // (a compound's stored members load into its own).
+  BOOL SaveEffectDataToRiffChunk(RiffWriter* file) override;
+  BOOL LoadEffectDataFromRiffChunk(RiffReader* file, const MMCKINFO* chunk, const DWORD* header) override;
+
   // Chain-only operations.
   // Appends; -2 for null. Stops the chain's local play; a chain that plays
   // globally starts the new member globally.
@@ -93,6 +118,11 @@ class CAudioEffChain : public CAudioEffect {
   CAudioEffect* SearchFrom(CAudioEffect* m, LONG category, DWORD flags);
   // Whether `effect` is a member here or inside a member chain.
   bool ContainsDeep(const CAudioEffect* effect);
+  // Links `effect` (its reference taken over) in front of `position` in the
+  // chain that holds `position` directly (this one or a plain member
+  // chain); at this chain's front without a position or when it is not
+  // found. The chain must not be playing.
+  void InsertUnitBefore(CAudioEffect* effect, CAudioEffect* position);
 
   CMRList<CAudioEffect> members_;
 };
@@ -119,4 +149,10 @@ class CCompoundEffChain : public CAudioEffChain {
   }
   int FillAudioBuffer(void* samples, DWORD bytes) override { return CAudioEffect::FillAudioBuffer(samples, bytes); }
   LONG GetEffectGroup() override { return 0; }
+  // Each member takes the settings of the source's first effect of its type
+  // (with 0x40 always, with 0x20 when that one has changed).
+  int CopyEffectSettings(CAudioEffect* source, DWORD flags) override;
+  // A compound keeps its members.
+  LONG ApplyTypeList(const LONG*, LONG) override { return 0; }
+  LONG CleanUpChain() override { return 0; }
 };

@@ -32,6 +32,17 @@ void CopySettings(CAudioEffect* from, CAudioEffect* to, LONG positions) {
 
 }  // namespace
 
+void CAudioEffect::TakeMarksOf(const CAudioEffect* from) {
+  // Setting the parameters cleared the default mark and set the changed
+  // mark; both end as the source has them.
+  for (DWORD mark : {EFFECT_DEFAULT, EFFECT_CHANGED}) {
+    if (from->state_.TestFlag(mark))
+      state_.SetFlag(mark);
+    else
+      state_.ClearFlag(mark);
+  }
+}
+
 CAudioEffect* CAudioEffect::DuplicateEffect(DWORD flags) {
   Lock lock(this, "CAudioEffect::DuplicateEffect");
   if (!(flags & 4) && !((flags & 0x20) && backup_)) {
@@ -45,8 +56,7 @@ CAudioEffect* CAudioEffect::DuplicateEffect(DWORD flags) {
   CAudioEffect* copy = CreateAudioEffect(GetEffectType());
   if (!copy) return nullptr;
   CopySettings(this, copy, GetParameterCount());
-  if (state_.TestFlag(EFFECT_DEFAULT)) copy->state_.SetFlag(EFFECT_DEFAULT);
-  if (!state_.TestFlag(EFFECT_CHANGED)) copy->state_.ClearFlag(EFFECT_CHANGED);
+  copy->TakeMarksOf(this);
   if (wasGlobal) copy->GlobalPlayStart();
   return copy;
 }
@@ -62,8 +72,7 @@ int CAudioEffect::CopyEffectSettings(CAudioEffect* source, DWORD) {
   if (state_.GetState() != EFFECT_OPENED) return EFFECT_NOT_POSSIBLE;
   from->EffectLock("CAudioEffect::CopyEffectSettings");
   CopySettings(from, this, GetParameterCount());
-  if (from->TestStateFlag(EFFECT_DEFAULT)) state_.SetFlag(EFFECT_DEFAULT);
-  if (!from->TestStateFlag(EFFECT_CHANGED)) state_.ClearFlag(EFFECT_CHANGED);
+  TakeMarksOf(from);
   from->EffectUnlock("CAudioEffect::CopyEffectSettings");
   return EFFECT_OK;
 }

@@ -613,6 +613,11 @@ const DWORD* CAudioEffect::GetParameterBlock(LONG* words) {
   return block;
 }
 
+void CAudioEffect::FreeParameterBlock() {
+  delete[] parameterBlock_;
+  parameterBlock_ = nullptr;
+}
+
 int CAudioEffect::SetParameterBlock(const DWORD* block) {
   if (!block) return EFFECT_NULL_ARGUMENT;
   const DWORD total = block[0];

@@ -1,5 +1,6 @@
 #include "trelvo/AudioEffects/ObjectEffects.h"
 
+#include "trelvo/AudioEffects/ObjectResampler.h"
 #include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/PlayListEntry.h"
@@ -14,8 +15,13 @@ void FreeObjectFXChain(PlayListEntry* object) {
 }
 
 void ResetObjectResampler(ObjectPlayState* state) {
-  if (!state || !state->ops_ResamplerBuffer) return;
-  MyGlobalFree(state->ops_ResamplerBuffer, state->ops_ResamplerBytes, kResamplerClass);
-  state->ops_ResamplerBuffer = nullptr;
-  state->ops_ResamplerBytes = 0;
+  if (!state) return;
+  if (state->ops_ResamplerBuffer) {
+    MyGlobalFree(state->ops_ResamplerBuffer, state->ops_ResamplerBytes, kResamplerClass);
+    state->ops_ResamplerBuffer = nullptr;
+    state->ops_ResamplerBytes = 0;
+  }
+  // Chosen for no pitch and speed 1: nothing to resample any more.
+  if (IsNeutralPitch(state->ops_ResampleValue1) && IsNeutralFactor(state->ops_ResampleValue2))
+    state->ops_ResampleMode = 0;
 }

@@ -10,5 +10,6 @@ class CAudioEffChain;
 
 // Closes the object's effect chains and frees their array.
 void FreeObjectFXChain(PlayListEntry* object);
-// Releases the object's resampler buffer.
+// Releases the object's resampler buffer (the time-stretch engine's state
+// with it); a mode chosen for no pitch and speed 1 becomes 0.
 void ResetObjectResampler(ObjectPlayState* state);

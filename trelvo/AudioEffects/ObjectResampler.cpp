@@ -4,10 +4,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/engine/SampleKernels.h"
 #include "trelvo/store/Lists.h"
+#include "trelvo/store/Locks.h"
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
 
 namespace {
 
@@ -19,7 +24,11 @@ constexpr LONG kHeaderBytes = static_cast<LONG>((sizeof(ObjectResamplerState) + 
 // the next grain, and the input positions of the "Beat" entries still ahead.
 constexpr LONG kHalfGrain = kStretchGrain / 2;
 constexpr double kLongestHop = 4.0 * kHalfGrain;  // factors are limited to 0.25 .. 4
-constexpr LONG kFifoFrames = kStretchGrain + static_cast<LONG>(kLongestHop) + kStretchGrain;
+// A grain may start this many frames from its place where its start
+// matches the continuation of the grain before best (its waveform then
+// joins without a phase jump).
+constexpr LONG kSeekFrames = 256;
+constexpr LONG kFifoFrames = kStretchGrain + static_cast<LONG>(kLongestHop) + kStretchGrain + 2 * kSeekFrames;
 constexpr int kBeatsKept = 16;
 struct StretchState {
   LONGLONG ss_Base;      // input frame of FIFO frame 0
@@ -29,6 +38,8 @@ struct StretchState {
   LONG ss_Ready;         // finished output frames at the start of ss_Output
   LONG ss_Grains;        // grains made
   LONG ss_BeatCount;
+  LONGLONG ss_Natural;   // input frame that continues the last grain (its start + half a grain)
+  LONG ss_OnBeat;        // the next grain is centred on a beat
   LONGLONG ss_Beats[kBeatsKept];
   float ss_Window[kStretchGrain];
   float ss_Fifo[2 * kFifoFrames];
@@ -52,6 +63,8 @@ void ResetStretch(StretchState* t) {
   t->ss_Ready = 0;
   t->ss_Grains = 0;
   t->ss_BeatCount = 0;
+  t->ss_Natural = 0;
+  t->ss_OnBeat = 0;
   std::memset(t->ss_Fifo, 0, sizeof t->ss_Fifo);
   std::memset(t->ss_Output, 0, sizeof t->ss_Output);
   // A periodic Hann window: two of them half a grain apart add up to one.
@@ -115,11 +128,47 @@ int PrepareObjectResampler(ObjectPlayState* state, LONG frames, double factor) {
 
 void UpdateObjectResampleMode(PlayListEntry* object) {
   if (!object) return;
-  LONG& mode = object->ple_PlayState.ops_ResampleMode;
-  if (mode > RESAMPLE_FIXED_RATIO) return;
-  const double f = object->ple_RateFactor;
-  mode = (f < 0.99999 || f > 1.00001) ? RESAMPLE_FIXED_RATIO : RESAMPLE_OFF;
+  CEffectLock lock;
+  ObjectPlayState& state = object->ple_PlayState;
+  const bool plain = (object->ple_Flags2 & OF2_PLAIN_RESAMPLING) != 0;
+  // A factor that is no speed at all (from a damaged file) plays at speed 1.
+  double factor = object->ple_RateFactor;
+  if (!(factor > 0.0) || !std::isfinite(factor)) factor = 1.0;
+  double pitch = std::isfinite(object->ple_Pitch) ? object->ple_Pitch : 0.0;
+  if (!plain) {
+    factor = std::max(factor, 0.5);
+    pitch = std::clamp(pitch, -12.0, 12.0);
+  }
+  object->ple_RateFactor = static_cast<float>(factor);
+  object->ple_Pitch = static_cast<float>(pitch);
+  const LONG before = state.ops_ResampleMode;
+  const LONG engine = (object->ple_Flags2 & OF2_BEAT_MARKERS) ? RESAMPLE_STRETCH_BEATS : RESAMPLE_STRETCH;
+  if (!IsNeutralPitch(pitch)) state.ops_ResampleMode = engine;
+  if (!IsNeutralFactor(factor)) state.ops_ResampleMode = plain ? RESAMPLE_FIXED_RATIO : engine;
+  state.ops_ResampleValue1 = static_cast<float>(pitch);
+  state.ops_ResampleValue2 = static_cast<float>(factor);
+  // The buffer of another mode does not serve this one.
+  if (state.ops_ResampleMode != before && state.ops_ResamplerBuffer) {
+    MyGlobalFree(state.ops_ResamplerBuffer, state.ops_ResamplerBytes, kResamplerMemType);
+    state.ops_ResamplerBuffer = nullptr;
+    state.ops_ResamplerBytes = 0;
+  }
 }
+
+void ShiftSelectedObjectsPitch(ProjektInfo* project, double semitones) {
+  if (!project || project->pi_Type != PROJECT_VIP) return;
+  for (auto* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) {
+      if (!(o->ple_Flags & OF_SELECTED) || (o->ple_Flags2 & OF2_PLAIN_RESAMPLING)) continue;
+      o->ple_Pitch = static_cast<float>(o->ple_Pitch + semitones);
+      UpdateObjectResampleMode(o);
+      MarkTrackChanged(project, t);
+    }
+  RedrawChangedTracks(project);
+}
+
+bool IsNeutralPitch(double pitch) { return pitch > -0.00001 && pitch < 0.00001; }
+bool IsNeutralFactor(double factor) { return factor > 0.999999 && factor < 1.00001; }
 
 int RunObjectResampler(ObjectPlayState* state, EffectPull* record, EffectPullCallback callback, void* out,
                        LONG frames, LONG format, double factor) {
@@ -216,14 +265,46 @@ bool PullStretchInput(StretchState* t, EffectPull* record, EffectPullCallback ca
   return true;
 }
 
-// Adds the next grain (centred on ss_Centre) to the waiting output; the
-// first half of the output is then finished.
+// Where in -kSeekFrames .. kSeekFrames from `first` the grain's first half
+// is most like the input that continues the last grain (normalized
+// correlation of the channel sums, every second frame); 0 on ties.
+LONG BestSeek(const StretchState* t, LONGLONG first, LONGLONG natural) {
+  const float* a = t->ss_Fifo + 2 * static_cast<size_t>(natural - t->ss_Base);
+  double best = 0.0;
+  LONG bestSeek = 0;
+  for (LONG k = 0; k <= 2 * kSeekFrames; ++k) {
+    // 0, 1, -1, 2, -2 ...: the nearest of equal matches wins.
+    const LONG seek = (k & 1) ? (k + 1) / 2 : -(k / 2);
+    if (first + seek < t->ss_Base) continue;
+    const float* b = t->ss_Fifo + 2 * static_cast<size_t>(first + seek - t->ss_Base);
+    double ab = 0.0, bb = 0.0;
+    for (LONG i = 0; i < kHalfGrain; i += 2) {
+      const double x = a[2 * i] + a[2 * i + 1], y = b[2 * i] + b[2 * i + 1];
+      ab += x * y;
+      bb += y * y;
+    }
+    const double c = bb > 1e-12 ? ab / std::sqrt(bb) : 0.0;
+    if (c > best + 1e-9) {
+      best = c;
+      bestSeek = seek;
+    }
+  }
+  return bestSeek;
+}
+
+// Adds the next grain (centred on ss_Centre, or moved a little to join the
+// last one) to the waiting output; the first half of the output is then
+// finished.
 bool MakeGrain(StretchState* t, EffectPull* record, EffectPullCallback callback, LONG format, double factor,
                const ListHeader* beats, bool byBeats) {
-  const LONGLONG first = static_cast<LONGLONG>(std::llround(t->ss_Centre)) - kHalfGrain;
-  const LONGLONG end = first + kStretchGrain;
+  LONGLONG first = static_cast<LONGLONG>(std::llround(t->ss_Centre)) - kHalfGrain;
+  // Speed 1 continues the last grain as it is; a grain on a beat stays there.
+  const bool seek = t->ss_Grains > 0 && !t->ss_OnBeat && std::fabs(factor - 1.0) > 1e-5;
+  const LONGLONG end = std::max(first + (seek ? kSeekFrames : 0), t->ss_Natural) + kStretchGrain;
   const LONGLONG have = t->ss_Base + t->ss_Filled;
   if (end > have && !PullStretchInput(t, record, callback, format, static_cast<LONG>(end - have), beats)) return false;
+  if (seek) first += BestSeek(t, first, t->ss_Natural);
+  t->ss_Natural = first + kHalfGrain;
   const float* in = t->ss_Fifo + 2 * static_cast<size_t>(first - t->ss_Base);
   for (LONG i = 0; i < kStretchGrain; ++i) {
     const float w = t->ss_Window[i];
@@ -238,10 +319,12 @@ bool MakeGrain(StretchState* t, EffectPull* record, EffectPullCallback callback,
   }
   // The next centre; in the beat mode a beat within the hop takes its place.
   double next = t->ss_Centre + factor * kHalfGrain;
+  t->ss_OnBeat = 0;
   if (byBeats) {
     for (LONG i = 0; i < t->ss_BeatCount; ++i)
       if (t->ss_Beats[i] > t->ss_Centre && t->ss_Beats[i] <= next) {
         next = static_cast<double>(t->ss_Beats[i]);
+        t->ss_OnBeat = 1;
         break;
       }
     LONG kept = 0;
@@ -250,8 +333,9 @@ bool MakeGrain(StretchState* t, EffectPull* record, EffectPullCallback callback,
     t->ss_BeatCount = kept;
   }
   t->ss_Centre = next;
-  // Input before the next grain is not needed any more.
-  const LONGLONG keep = static_cast<LONGLONG>(std::llround(next)) - kHalfGrain;
+  // Input before the next grain (and before what continues this one) is
+  // not needed any more.
+  const LONGLONG keep = std::min(static_cast<LONGLONG>(std::llround(next)) - kHalfGrain - kSeekFrames, t->ss_Natural);
   const LONG drop = static_cast<LONG>(std::clamp<LONGLONG>(keep - t->ss_Base, 0, t->ss_Filled));
   if (drop > 0) {
     std::memmove(t->ss_Fifo, t->ss_Fifo + 2 * static_cast<size_t>(drop),
@@ -264,14 +348,68 @@ bool MakeGrain(StretchState* t, EffectPull* record, EffectPullCallback callback,
 
 }  // namespace
 
+namespace {
+
+// The engine's next finished frame (float stereo), making grains as needed.
+bool NextStretchFrame(StretchState* t, EffectPull* record, EffectPullCallback callback, LONG format, double factor,
+                      const ListHeader* beats, bool byBeats, float* frame) {
+  while (t->ss_Ready == 0)
+    if (!MakeGrain(t, record, callback, format, factor, beats, byBeats)) return false;
+  const float* from = t->ss_Output + 2 * static_cast<size_t>(kHalfGrain - t->ss_Ready);
+  frame[0] = from[0];
+  frame[1] = from[1];
+  if (--t->ss_Ready == 0) {
+    std::memmove(t->ss_Output, t->ss_Output + 2 * kHalfGrain, sizeof(float) * 2 * kHalfGrain);
+    std::memset(t->ss_Output + 2 * kHalfGrain, 0, sizeof(float) * 2 * kHalfGrain);
+  }
+  return true;
+}
+
+}  // namespace
+
 int RunTimeStretch(ObjectPlayState* state, EffectPull* record, EffectPullCallback callback, void* out, LONG frames,
-                   LONG format, double factor, const ListHeader* beats) {
+                   LONG format, double factor, const ListHeader* beats, double pitchRatio) {
   ObjectResamplerState* s = GetObjectResampler(state);
   StretchState* t = StretchOf(state);
   const LONG frameBytes = FrameBytes(format);
   if (!s || !t || !record || !callback || !out || frames < 1 || frameBytes == 0) return 0;
-  factor = std::clamp(std::fabs(factor), 0.25, 4.0);
   const bool byBeats = state->ops_ResampleMode == RESAMPLE_STRETCH_BEATS;
+  if (!(pitchRatio > 0.0) || !std::isfinite(pitchRatio)) pitchRatio = 1.0;
+  const bool pitched = !IsNeutralFactor(pitchRatio);
+  if (pitched) factor /= pitchRatio;
+  factor = std::clamp(std::fabs(factor), 0.25, 4.0);
+  if (pitched) {
+    // The engine's output read at the pitch ratio, interpolated linearly
+    // with a 16.16 step; phase and frames go on from run to run.
+    const LONG step = ResampleStep(pitchRatio);
+    LONGLONG fraction = s->ors_Fraction;
+    float* p = s->ors_Previous;
+    float* c = s->ors_Current;
+    for (LONG f = 0; f < frames; ++f) {
+      fraction += step;
+      while (fraction > 65535) {
+        fraction -= 65536;
+        p[0] = c[0];
+        p[1] = c[1];
+        if (!NextStretchFrame(t, record, callback, format, factor, beats, byBeats, c)) return 0;
+      }
+      const float w = static_cast<float>(fraction) * (1.0f / 65536.0f);
+      const float l = p[0] + w * (c[0] - p[0]), r = p[1] + w * (c[1] - p[1]);
+      if (format == FRAMES_FLOAT) {
+        float* o = static_cast<float*>(out) + 2 * static_cast<size_t>(f);
+        o[0] = l;
+        o[1] = r;
+      } else {
+        SHORT* o = static_cast<SHORT*>(out) + 2 * static_cast<size_t>(f);
+        o[0] = static_cast<SHORT>(std::clamp<long>(std::lrint(l * 32768.0f), -32768, 32767));
+        o[1] = static_cast<SHORT>(std::clamp<long>(std::lrint(r * 32768.0f), -32768, 32767));
+      }
+    }
+    s->ors_Fraction = fraction;
+    s->ors_Format = format;
+    s->ors_Started = 1;
+    return 1;
+  }
   LONG done = 0;
   while (done < frames) {
     if (t->ss_Ready == 0) {

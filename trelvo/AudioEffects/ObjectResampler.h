@@ -11,6 +11,7 @@
 struct ListHeader;
 struct ObjectPlayState;
 struct PlayListEntry;
+struct ProjektInfo;
 
 // Resample modes of an object (ops_ResampleMode): off, the fixed-ratio
 // resampler, and the two modes of the time-stretch engine (4 cuts its
@@ -35,9 +36,21 @@ ObjectResamplerState* GetObjectResampler(ObjectPlayState* state);
 // Allocates the buffer (or keeps one that is large enough for `frames`
 // output frames at `factor`) and resets the state. 1, or 0 without memory.
 int PrepareObjectResampler(ObjectPlayState* state, LONG frames, double factor);
-// The resample mode from the object's rate factor: fixed-ratio when it is
-// not within 1.0 +- 0.00001, else off (other modes are kept).
+// Chooses the object's resample mode from its rate factor (the speed) and
+// pitch, under the effect lock: a pitch away from 0 plays through the
+// time-stretch engine (RESAMPLE_STRETCH_BEATS with OF2_BEAT_MARKERS, else
+// RESAMPLE_STRETCH), and so does a factor away from 1, unless the object
+// resamples plainly (OF2_PLAIN_RESAMPLING: the pitch follows the speed,
+// RESAMPLE_FIXED_RATIO). Neither keeps the mode. Outside plain resampling
+// the factor is at least 0.5 and the pitch within -12 .. +12, also in the
+// object. The state notes the pitch and factor it chose the mode for.
 void UpdateObjectResampleMode(PlayListEntry* object);
+// Virtual projects: every selected object that does not resample plainly
+// is pitched by `semitones` and its mode chosen again; its track is redrawn.
+void ShiftSelectedObjectsPitch(ProjektInfo* project, double semitones);
+// Within 0 +- 0.00001 semitones, and a factor within 0.999999 .. 1.00001.
+bool IsNeutralPitch(double pitch);
+bool IsNeutralFactor(double factor);
 // Writes `frames` output frames of `format` at `out`, reading through
 // `callback` with `record` (its buffer, byte count and format are set for
 // each pull). 1, or 0 when the input failed or the buffer is too small.
@@ -56,5 +69,8 @@ LONG ResampleStep(double factor);
 // object's resampler buffer and goes on from run to run; PrepareObjectResampler
 // makes it for these modes. 1, 0 when the input failed or there is no state.
 constexpr LONG kStretchGrain = 2048;
+// A pitch ratio other than 1 (2 to the power of semitones / 12) runs the
+// engine at factor / ratio and its output through the linear resampler at
+// the ratio: the object keeps its speed and is heard at the new pitch.
 int RunTimeStretch(ObjectPlayState* state, EffectPull* record, EffectPullCallback callback, void* out, LONG frames,
-                   LONG format, double factor, const ListHeader* beats);
+                   LONG format, double factor, const ListHeader* beats, double pitchRatio = 1.0);

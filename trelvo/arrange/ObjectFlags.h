@@ -23,7 +23,9 @@ constexpr DWORD OF_MUTED = OF_MUTE_RIGHT | OF_MUTE_LEFT;  // set and cleared tog
 
 // ple_Flags2.
 enum : DWORD {
-  OF2_RECORD_SLOT = 0x40,  // bound to a recording slot
+  OF2_BEAT_MARKERS = 0x10,  // stretched grain by grain from the source's "Beat" markers
+  OF2_PLAIN_RESAMPLING = 0x20,  // pitch follows speed; stretched without limits
+  OF2_RECORD_SLOT = 0x40,  // bound to a recording slot; its end edge stays
   OF2_COPY_ALWAYS = 0x800000,
   OF2_COPY_ON_REQUEST = 0x200000,
 };

@@ -1,8 +1,10 @@
 #include "trelvo/arrange/ObjectPositions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
+#include "trelvo/AudioEffects/ObjectResampler.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/PlayListEntry.h"
@@ -12,6 +14,8 @@
 namespace {
 
 constexpr LONG kMaxFadeLength = 16777216;
+// The latest start of an object.
+constexpr LONGLONG kLatestStart = 2013265920;
 
 LONG Trunc(double v) {
   if (v >= 2147483647.0) return 2147483647;
@@ -19,58 +23,161 @@ LONG Trunc(double v) {
   return static_cast<LONG>(v);
 }
 
-LONG Scaled(const PlayListEntry* o, LONG v) { return Trunc(static_cast<double>(o->ple_RateFactor) * v); }
-
-LONG LeftAnchor(const PlayListEntry* o) {
-  return o->ple_SourceStart + Trunc(o->ple_FadeInLength * o->ple_FadeInShare);
-}
-LONG RightAnchor(const PlayListEntry* o) {
-  return o->ple_SourceEnd - Trunc(o->ple_FadeOutLength * o->ple_FadeOutShare);
+// The rate factor; one that is no rate (from a damaged file) counts as 1.
+double Rate(const PlayListEntry* o) {
+  const double r = o->ple_RateFactor;
+  return r > 0.0 && r < 1e9 ? r : 1.0;
 }
 
-// A fade-out change in length mode: the new length and how far the end moves.
-struct FadeOutChange {
+LONG Scaled(const PlayListEntry* o, LONG v) { return Trunc(Rate(o) * v); }
+
+LONG Sat(LONGLONG v) {
+  return v > 2147483647LL ? 2147483647 : (v < -2147483647LL - 1 ? -2147483647 - 1 : static_cast<LONG>(v));
+}
+
+const PlayListEntry* Prev(const PlayListEntry* o) {
+  return static_cast<const PlayListEntry*>(GetPrevListEntry(const_cast<PlayListEntry*>(o)));
+}
+const PlayListEntry* Next(const PlayListEntry* o) {
+  return static_cast<const PlayListEntry*>(GetNextListEntry(const_cast<PlayListEntry*>(o)));
+}
+
+bool Looped(const PlayListEntry* o) { return (o->ple_Flags & OF_LOOP) != 0; }
+
+// The limits of the neighbours on an offset applied to the start, in this
+// order (the last one wins): right of the previous object's fade-in end,
+// never over the object two places back, the fade-in ending before the
+// next object begins.
+LONGLONG NeighbourLimits(const PlayListEntry* o, LONGLONG offset) {
+  const LONGLONG start = o->ple_StartZeit;
+  if (const PlayListEntry* p = Prev(o)) {
+    const LONGLONG fadeInEnd = static_cast<LONGLONG>(p->ple_StartZeit) + p->ple_FadeInLength;
+    if (fadeInEnd >= start + offset) offset = fadeInEnd - start + 1;
+    if (const PlayListEntry* q = Prev(p)) {
+      const LONGLONG limit = std::min(q->ple_DrawEnd, q->ple_EndZeit);
+      if (start + offset < limit) offset = limit - start;
+    }
+  }
+  if (const PlayListEntry* n = Next(o))
+    if (o->ple_FadeInLength + start + offset >= n->ple_StartZeit) offset = n->ple_StartZeit - o->ple_FadeInLength - start - 1;
+  return offset;
+}
+
+// A fade change as the fade-in sees it: `change` counts into the object
+// (the fade-out passes minus its offset). Length mode changes the length,
+// edge mode moves the fade's inner end point; the fade keeps the share of
+// itself on each side of its anchor. `toAnchor` is what the edge moves when
+// the length becomes 0 (onto the anchor).
+struct FadeChange {
   LONGLONG length;
-  LONGLONG shift;
+  LONGLONG shift;  // the edge moves outward by this much
 };
 
-FadeOutChange ComputeFadeOutChange(const PlayListEntry* o, LONG offset) {
-  const LONGLONG b = o->ple_FadeOutLength;
-  const double f = o->ple_FadeOutShare;
-  FadeOutChange c{b - offset, 0};
-  if (c.length == 0) {
-    // The end moves onto the anchor.
-    c.shift = static_cast<LONGLONG>(o->ple_RightBorder) - o->ple_SourceEnd;
-  } else {
-    LONGLONG inside = static_cast<LONGLONG>((1.0 - f) * static_cast<double>(c.length));
-    LONGLONG outside = c.length - inside;
-    c.shift = outside - static_cast<LONGLONG>(static_cast<double>(b) * f);
+FadeChange ComputeFade(LONGLONG b, double f, LONGLONG change, int lengthMode, LONGLONG toAnchor) {
+  const LONGLONG d = static_cast<LONGLONG>(static_cast<double>(b) * f);
+  if (lengthMode) {
+    const LONGLONG length = b + change;
+    if (length == 0) return {0, toAnchor};
+    const LONGLONG after = static_cast<LONGLONG>((1.0 - f) * static_cast<double>(length));
+    return {length, length - after - d};
   }
-  return c;
+  if (f > 0.5) {
+    const LONGLONG after = b + static_cast<LONGLONG>((1.0 - f) / f * static_cast<double>(change)) - d;
+    const LONGLONG before = change + d;
+    return {before + after, change};
+  }
+  const LONGLONG after = change + b - d;
+  const LONGLONG before = static_cast<LONGLONG>(f / (1.0 - f) * static_cast<double>(after));
+  return {before + after, before - d};
 }
 
-bool FadeOutChangeValid(const PlayListEntry* o, LONG offset, int neighbours) {
-  FadeOutChange c = ComputeFadeOutChange(o, offset);
+FadeChange ComputeFadeInChange(const PlayListEntry* o, LONG offset, int lengthMode) {
+  return ComputeFade(o->ple_FadeInLength, o->ple_FadeInShare, offset, lengthMode,
+                     static_cast<LONGLONG>(o->ple_SourceStart) - o->ple_LeftBorder);
+}
+
+FadeChange ComputeFadeOutChange(const PlayListEntry* o, LONG offset, int lengthMode) {
+  return ComputeFade(o->ple_FadeOutLength, o->ple_FadeOutShare, -static_cast<LONGLONG>(offset), lengthMode,
+                     static_cast<LONGLONG>(o->ple_RightBorder) - o->ple_SourceEnd);
+}
+
+bool FadeInChangeValid(const PlayListEntry* o, LONG offset, int lengthMode, int neighbours) {
+  const FadeChange c = ComputeFadeInChange(o, offset, lengthMode);
+  if (c.length < 0 || c.length > kMaxFadeLength) return false;
+  const LONGLONG start = static_cast<LONGLONG>(o->ple_StartZeit) - c.shift;
+  if (start < 0 || static_cast<LONGLONG>(o->ple_SourceStart) - c.shift < 0) return false;
+  const LONGLONG fadeInEnd = start + c.length;
+  if (fadeInEnd > static_cast<LONGLONG>(o->ple_EndZeit) - o->ple_FadeOutLength) return false;
+  if (const PlayListEntry* n = Next(o))
+    if (fadeInEnd > n->ple_StartZeit && fadeInEnd > static_cast<LONGLONG>(o->ple_StartZeit) + o->ple_FadeInLength)
+      return false;
+  if (neighbours) {
+    const PlayListEntry* p = Prev(o);
+    if (p && p->ple_StartZeit < o->ple_StartZeit) {
+      if (start < static_cast<LONGLONG>(p->ple_StartZeit) + p->ple_FadeInLength) return false;
+      const PlayListEntry* q = Prev(p);
+      if (q && start < std::min(q->ple_EndZeit, q->ple_DrawEnd)) return false;
+    }
+  }
+  return true;
+}
+
+bool FadeOutChangeValid(const PlayListEntry* o, LONG offset, int lengthMode, int neighbours) {
+  const FadeChange c = ComputeFadeOutChange(o, offset, lengthMode);
   if (c.length < 0 || c.length > kMaxFadeLength) return false;
   const LONGLONG end = static_cast<LONGLONG>(o->ple_EndZeit) + c.shift;
   const LONGLONG fadeOutStart = end - c.length;
   if (fadeOutStart < static_cast<LONGLONG>(o->ple_StartZeit) + o->ple_FadeInLength) return false;
   if (c.shift > 0) {
-    const auto* next = static_cast<const PlayListEntry*>(GetNextListEntry(const_cast<PlayListEntry*>(o)));
-    if (next) {
+    if (const PlayListEntry* next = Next(o)) {
       if (end > static_cast<LONGLONG>(next->ple_EndZeit) - next->ple_FadeOutLength) return false;
-      const auto* after = static_cast<const PlayListEntry*>(GetNextListEntry(const_cast<PlayListEntry*>(next)));
+      const PlayListEntry* after = Next(next);
       if (after && end > after->ple_StartZeit) return false;
     }
-    if (!(o->ple_Flags & OF_LOOP) &&
-        static_cast<LONGLONG>(o->ple_SourceEnd) + c.shift > GetObjectSourceLength(o))
-      return false;
+    if (!Looped(o) && static_cast<LONGLONG>(o->ple_SourceEnd) + c.shift > GetObjectSourceLength(o)) return false;
   }
   if (neighbours) {
-    const auto* prev = static_cast<const PlayListEntry*>(GetPrevListEntry(const_cast<PlayListEntry*>(o)));
+    const PlayListEntry* prev = Prev(o);
     if (prev && fadeOutStart < std::min(prev->ple_EndZeit, prev->ple_DrawEnd)) return false;
   }
   return true;
+}
+
+// The largest part of `offset` (with its sign) that `valid` accepts.
+template <typename Valid>
+LONG LargestValid(LONG offset, Valid valid) {
+  if (offset == 0 || valid(offset)) return offset;
+  LONGLONG good = 0, bad = std::llabs(static_cast<LONGLONG>(offset));
+  const LONGLONG sign = offset < 0 ? -1 : 1;
+  while (bad - good > 1) {
+    const LONGLONG mid = good + (bad - good) / 2;
+    if (valid(static_cast<LONG>(sign * mid)))
+      good = mid;
+    else
+      bad = mid;
+  }
+  return static_cast<LONG>(sign * good);
+}
+
+// The first of the candidate shares (each kept within 0 .. 1) that puts the
+// anchor exactly where it was; the last one when none does.
+double ShareKeepingAnchor(double given, LONGLONG edge, LONGLONG length, LONGLONG anchor, int sign) {
+  const double base = static_cast<double>(sign * (anchor - edge));
+  const double candidates[] = {given, base / length, (base + 0.001) / length, (base + 0.5 - 0.000001) / length};
+  double share = 0.0;
+  for (double c : candidates) {
+    if (c == given && given < 0.0) continue;
+    share = std::clamp(c, 0.0, 1.0);
+    if (static_cast<LONGLONG>(static_cast<double>(edge) + sign * static_cast<double>(length) * share) == anchor) break;
+  }
+  return share;
+}
+
+LONG LeftAnchor(const PlayListEntry* o) {
+  return o->ple_SourceStart + Trunc(o->ple_FadeInLength * o->ple_FadeInShare);
+}
+LONG RightAnchor(const PlayListEntry* o) {
+  return Trunc(o->ple_SourceEnd - o->ple_FadeOutLength * o->ple_FadeOutShare);
 }
 
 }  // namespace
@@ -218,27 +325,193 @@ void UpdateTrackOverlaps(ProjektInfo*, SampleInfo* track) {
 }
 
 LONG TryChangeFadeOut(PlayListEntry* o, LONG offset, int lengthMode, int neighbours) {
-  if (!o || lengthMode != 1 || offset == 0) return 0;
-  if (FadeOutChangeValid(o, offset, neighbours)) return offset;
-  // The largest part of the offset, with its sign, that is still valid.
-  LONGLONG good = 0, bad = std::llabs(static_cast<LONGLONG>(offset));
-  const LONG sign = offset < 0 ? -1 : 1;
-  while (bad - good > 1) {
-    LONGLONG mid = good + (bad - good) / 2;
-    if (FadeOutChangeValid(o, static_cast<LONG>(sign * mid), neighbours))
-      good = mid;
-    else
-      bad = mid;
-  }
-  return static_cast<LONG>(sign * good);
+  if (!o || lengthMode != 1) return 0;
+  return ClampFadeOutChange(o, offset, lengthMode, neighbours);
 }
 
-int ChangeFadeOut(PlayListEntry* o, LONG offset, int lengthMode, int) {
-  if (!o || lengthMode != 1) return 0;
-  FadeOutChange c = ComputeFadeOutChange(o, offset);
-  o->ple_FadeOutLength = static_cast<LONG>(c.length);
-  o->ple_EndZeit += static_cast<LONG>(c.shift);
-  o->ple_SourceEnd += static_cast<LONG>(c.shift);
+// ---- Moves and their limits ---------------------------------------------------------------------
+
+void MoveObjectBy(PlayListEntry* o, LONG offset) {
+  if (!o) return;
+  o->ple_SourceStart = Sat(static_cast<LONGLONG>(o->ple_SourceStart) + offset);
+  o->ple_SourceEnd = Sat(static_cast<LONGLONG>(o->ple_SourceEnd) + offset);
+  o->ple_LeftBorder = Sat(static_cast<LONGLONG>(o->ple_LeftBorder) + offset);
+  o->ple_RightBorder = Sat(static_cast<LONGLONG>(o->ple_RightBorder) + offset);
+  UpdateObjectPositions(o, 3, OP_SOURCE_SAMPLES);
+}
+
+LONG ClampObjectMove(const PlayListEntry* o, LONG offset, int withNeighbours) {
+  if (!o) return 0;
+  LONGLONG x = offset;
+  const LONGLONG start = o->ple_StartZeit;
+  if (start + x < 0) x = -start;
+  if (start + x > kLatestStart) x = kLatestStart - start;
+  if (withNeighbours) x = NeighbourLimits(o, x);
+  return Sat(x);
+}
+
+LONG ClampObjectContentMove(const PlayListEntry* o, LONG offset) {
+  if (!o) return 0;
+  LONGLONG x = std::max<LONGLONG>(offset, -static_cast<LONGLONG>(o->ple_SourceStart));
+  if (!Looped(o) && o->ple_SourceEnd + x > GetObjectSourceLength(o))
+    x = static_cast<LONGLONG>(GetObjectSourceLength(o)) - o->ple_SourceEnd;
+  return Sat(x);
+}
+
+LONG ClampObjectStartTrim(const PlayListEntry* o, LONG offset, int withNeighbours) {
+  if (!o) return 0;
+  LONGLONG x = std::max<LONGLONG>(offset, -static_cast<LONGLONG>(o->ple_StartZeit));
+  x = std::max<LONGLONG>(x, -static_cast<LONGLONG>(o->ple_SourceStart));
+  const LONGLONG room = static_cast<LONGLONG>(o->ple_EndZeit) - o->ple_FadeOutLength - o->ple_FadeInLength - o->ple_StartZeit;
+  x = std::min(x, room);
+  if (withNeighbours) x = NeighbourLimits(o, x);
+  return Sat(x);
+}
+
+LONG ClampObjectEndTrim(const PlayListEntry* o, LONG offset, int stretch) {
+  if (!o || (o->ple_Flags2 & OF2_RECORD_SLOT)) return 0;
+  LONGLONG x = offset;
+  const LONGLONG start = o->ple_StartZeit, end = o->ple_EndZeit;
+  if (end - o->ple_FadeOutLength + x < start + o->ple_FadeInLength) x = start + o->ple_FadeInLength + o->ple_FadeOutLength - end;
+  if (!stretch) {
+    if (!Looped(o) && o->ple_SourceEnd + x > GetObjectSourceLength(o))
+      x = static_cast<LONGLONG>(GetObjectSourceLength(o)) - o->ple_SourceEnd;
+  } else if (!(o->ple_Flags2 & OF2_PLAIN_RESAMPLING)) {
+    // Stretched between half and twice the source span.
+    const LONGLONG length = end - start;
+    const LONGLONG span = static_cast<LONGLONG>(Scaled(o, o->ple_SourceEnd)) - Scaled(o, o->ple_SourceStart);
+    if (length + x > 2 * span) x = 2 * span - length;
+    if (length + x < span / 2) x = span / 2 - length;
+  }
+  return Sat(x);
+}
+
+// ---- Fades ----------------------------------------------------------------------------------------
+
+LONG ClampFadeInChange(const PlayListEntry* o, LONG offset, int lengthMode, int neighbours) {
+  if (!o) return 0;
+  return LargestValid(offset, [&](LONG x) { return FadeInChangeValid(o, x, lengthMode, neighbours); });
+}
+
+LONG ClampFadeOutChange(const PlayListEntry* o, LONG offset, int lengthMode, int neighbours) {
+  if (!o) return 0;
+  return LargestValid(offset, [&](LONG x) { return FadeOutChangeValid(o, x, lengthMode, neighbours); });
+}
+
+int ChangeFadeIn(PlayListEntry* o, LONG offset, int lengthMode, int keepAnchor) {
+  if (!o) return 0;
+  const FadeChange c = ComputeFadeInChange(o, offset, lengthMode);
+  const LONGLONG anchor = o->ple_LeftBorder;
+  o->ple_FadeInLength = Sat(c.length);
+  LONGLONG start = static_cast<LONGLONG>(o->ple_StartZeit) - c.shift;
+  LONGLONG sourceStart = static_cast<LONGLONG>(o->ple_SourceStart) - c.shift;
+  if (keepAnchor) {
+    const LONGLONG moved = anchor - (sourceStart + static_cast<LONGLONG>(static_cast<double>(c.length) * o->ple_FadeInShare));
+    start += moved;
+    sourceStart += moved;
+  }
+  o->ple_StartZeit = Sat(start);
+  o->ple_SourceStart = Sat(sourceStart);
+  UpdateObjectPositions(o, 1, OP_SOURCE_SAMPLES);
+  return 1;
+}
+
+int ChangeFadeOut(PlayListEntry* o, LONG offset, int lengthMode, int keepAnchor) {
+  if (!o) return 0;
+  const FadeChange c = ComputeFadeOutChange(o, offset, lengthMode);
+  const LONGLONG anchor = o->ple_RightBorder;
+  o->ple_FadeOutLength = Sat(c.length);
+  LONGLONG end = static_cast<LONGLONG>(o->ple_EndZeit) + c.shift;
+  LONGLONG sourceEnd = static_cast<LONGLONG>(o->ple_SourceEnd) + c.shift;
+  if (keepAnchor) {
+    const LONGLONG moved =
+        anchor - static_cast<LONGLONG>(static_cast<double>(sourceEnd) - static_cast<double>(c.length) * o->ple_FadeOutShare);
+    end += moved;
+    sourceEnd += moved;
+  }
+  o->ple_EndZeit = Sat(end);
+  o->ple_SourceEnd = Sat(sourceEnd);
   UpdateObjectPositions(o, 2, OP_SOURCE_SAMPLES);
   return 1;
+}
+
+LONG ClampFadeInEdgeMove(const PlayListEntry* o, LONG offset, int withNeighbours) {
+  if (!o || o->ple_FadeInLength == 0) return 0;
+  LONGLONG x = std::max<LONGLONG>(offset, -static_cast<LONGLONG>(o->ple_StartZeit));
+  x = std::max<LONGLONG>(x, -static_cast<LONGLONG>(o->ple_SourceStart));
+  x = std::min<LONGLONG>(x, static_cast<LONGLONG>(o->ple_EndZeit) - o->ple_FadeOutLength - o->ple_FadeInLength - o->ple_StartZeit);
+  const LONGLONG anchor = o->ple_LeftBorder, sourceStart = o->ple_SourceStart;
+  x = std::min(x, anchor - sourceStart);
+  x = std::max(x, anchor - sourceStart - o->ple_FadeInLength);
+  if (withNeighbours) x = NeighbourLimits(o, x);
+  return Sat(x);
+}
+
+LONG ClampFadeOutEdgeMove(const PlayListEntry* o, LONG offset) {
+  if (!o || o->ple_FadeOutLength == 0) return 0;
+  LONGLONG x = offset;
+  const LONGLONG sourceEnd = o->ple_SourceEnd, anchor = o->ple_RightBorder;
+  if (!Looped(o)) x = std::min<LONGLONG>(x, static_cast<LONGLONG>(GetObjectSourceLength(o)) - sourceEnd);
+  x = std::max<LONGLONG>(x, static_cast<LONGLONG>(o->ple_StartZeit) + o->ple_FadeInLength + o->ple_FadeOutLength - o->ple_EndZeit);
+  x = std::max(x, anchor - sourceEnd);
+  x = std::min(x, anchor - sourceEnd + o->ple_FadeOutLength);
+  return Sat(x);
+}
+
+void MoveStartKeepingFadeInAnchor(PlayListEntry* o, LONG offset, double factor) {
+  if (!o) return;
+  const LONGLONG anchor = o->ple_LeftBorder;
+  o->ple_StartZeit = Sat(static_cast<LONGLONG>(o->ple_StartZeit) + offset);
+  o->ple_SourceStart = Sat(static_cast<LONGLONG>(o->ple_SourceStart) + offset);
+  UpdateObjectPositions(o, 1, OP_SOURCE_SAMPLES);
+  if (o->ple_FadeInLength > 0)
+    o->ple_FadeInShare = ShareKeepingAnchor(factor, o->ple_SourceStart, o->ple_FadeInLength, anchor, 1);
+  else if (factor >= 0.0)
+    o->ple_FadeInShare = factor;
+  UpdateObjectPositions(o, 16, OP_SOURCE_SAMPLES);
+}
+
+void MoveEndKeepingFadeOutAnchor(PlayListEntry* o, LONG offset, double factor) {
+  if (!o) return;
+  const LONGLONG anchor = o->ple_RightBorder;
+  o->ple_EndZeit = Sat(static_cast<LONGLONG>(o->ple_EndZeit) + offset);
+  o->ple_SourceEnd = Sat(static_cast<LONGLONG>(o->ple_SourceEnd) + offset);
+  UpdateObjectPositions(o, 2, OP_SOURCE_SAMPLES);
+  if (o->ple_FadeOutLength > 0)
+    o->ple_FadeOutShare = ShareKeepingAnchor(factor, o->ple_SourceEnd, o->ple_FadeOutLength, anchor, -1);
+  else if (factor >= 0.0)
+    o->ple_FadeOutShare = factor;
+  UpdateObjectPositions(o, 32, OP_SOURCE_SAMPLES);
+}
+
+// ---- End-edge stretch -------------------------------------------------------------------------
+
+void ExtendObjectEnd(PlayListEntry* o, LONG offset, const EndStretch* stretch) {
+  if (!o) return;
+  if (!stretch) {
+    ExtendObjectEnd(o, offset);
+    return;
+  }
+  // The source span in source samples stays as it is: it is what the new
+  // rate spreads over the new length.
+  const double old = Rate(o);
+  const double loopStart = Trunc(old * o->ple_LoopStart), loopEnd = Trunc(old * o->ple_LoopEnd);
+  const double sourceStart = Scaled(o, o->ple_SourceStart), sourceEnd = Scaled(o, o->ple_SourceEnd);
+  o->ple_SourceEnd = Sat(static_cast<LONGLONG>(o->ple_SourceEnd) + offset);
+  o->ple_EndZeit = Sat(static_cast<LONGLONG>(o->ple_EndZeit) + offset);
+  o->ple_RightBorder = Sat(static_cast<LONGLONG>(o->ple_RightBorder) + offset);
+  const double r = stretch->es_ObjectRate > 0.0 ? stretch->es_ObjectRate : old;
+  const double pressRate = stretch->es_PressRate > 0.0 ? stretch->es_PressRate : 1.0;
+  double rate = stretch->es_Stretch * r / pressRate;
+  if (!(rate > 0.0) || !(rate < 1e9)) rate = old;
+  o->ple_StretchFactor = static_cast<float>(stretch->es_Stretch);
+  o->ple_RateFactor = static_cast<float>(rate);
+  o->ple_LoopStart = Trunc(loopStart / rate);
+  o->ple_LoopEnd = Trunc(loopEnd / rate);
+  o->ple_SourceStart = Trunc(sourceStart / rate);
+  o->ple_SourceEnd = Trunc(sourceEnd / rate);
+  o->ple_EndZeit = Sat(static_cast<LONGLONG>(o->ple_StartZeit) + o->ple_SourceEnd - o->ple_SourceStart);
+  UpdateObjectPositions(o, 48, OP_SOURCE_SAMPLES);
+  // The first stretch of a plain object gives it its resampler.
+  if (r == 1.0 && stretch->es_Stretch != 1.0 && o->ple_PlayState.ops_ResampleMode == 0) UpdateObjectResampleMode(o);
 }

@@ -67,11 +67,64 @@ int InsertObjectSorted(PlayListEntry* object, SampleInfo* track);
 // crossfade flags. The project may be null.
 void UpdateTrackOverlaps(ProjektInfo* project, SampleInfo* track);
 
-// The part of a fade-out change (with its sign) that keeps the object valid.
-// Length mode (1) only: the new fade-out length is the old one - offset;
-// `neighbours` also keeps the fade-out start behind the previous object's end.
+// ClampFadeOutChange in length mode (1); 0 for another mode.
 LONG TryChangeFadeOut(PlayListEntry* object, LONG offset, int lengthMode, int neighbours);
-// Applies a fade-out change in length mode as TryChangeFadeOut measures it:
-// the end and source end move by the part of the change that lies outside
-// the fade-out anchor. Returns 1, or 0 for a mode other than 1.
+
+// Moves the content: source start and end and both anchors += offset; the
+// object stays where it is on its track.
+void MoveObjectBy(PlayListEntry* object, LONG offset);
+
+// The limits of the elementary changes: each returns the largest part of
+// the offset (with its sign) that keeps the object valid. `withNeighbours`
+// adds the limits of the track's neighbours on the start: right of the
+// previous object's fade-in end, never over the object two places back, the
+// fade-in ending before the next object begins.
+// A move of the object: its start within 0 .. 2013265920.
+LONG ClampObjectMove(const PlayListEntry* object, LONG offset, int withNeighbours);
+// A move of the content (MoveObjectBy): within the source, a looped object's
+// end may pass the source's end.
+LONG ClampObjectContentMove(const PlayListEntry* object, LONG offset);
+// A trim of the start edge: start and source start stay >= 0 and the fades
+// keep their room.
+LONG ClampObjectStartTrim(const PlayListEntry* object, LONG offset, int withNeighbours);
+// A trim of the end edge (0 for an object whose end is fixed); stretched,
+// the length stays within half and twice the source span in source samples
+// (without limit for plain resampling).
+LONG ClampObjectEndTrim(const PlayListEntry* object, LONG offset, int stretch);
+
+// Fade changes. Length mode (1) changes the fade's length by the offset
+// (the fade-out's offset counts toward the end: its length becomes the old
+// one - offset), edge mode (0) moves the fade's inner end point; the fade
+// keeps the share of itself on each side of its anchor, and a length of 0
+// puts the edge onto the anchor. keepAnchor moves the edge once more so that
+// the anchor keeps its exact source position.
+int ChangeFadeIn(PlayListEntry* object, LONG offset, int lengthMode, int keepAnchor);
 int ChangeFadeOut(PlayListEntry* object, LONG offset, int lengthMode, int keepAnchor);
+// Their limits: lengths within 0 .. 16777216, start and source start >= 0,
+// the fades apart, the next objects not passed, the source end within the
+// source (unless looped); with neighbours the previous objects as for a move.
+LONG ClampFadeInChange(const PlayListEntry* object, LONG offset, int lengthMode, int neighbours);
+LONG ClampFadeOutChange(const PlayListEntry* object, LONG offset, int lengthMode, int neighbours);
+
+// Moves an edge inside its fade with the fade's anchor where it is; the
+// share is recomputed so that the anchor stays exact (a factor >= 0 is
+// tried first). The clamps keep the edge between the anchor and a fade
+// length away from it (0 without a fade).
+void MoveStartKeepingFadeInAnchor(PlayListEntry* object, LONG offset, double factor);
+void MoveEndKeepingFadeOutAnchor(PlayListEntry* object, LONG offset, double factor);
+LONG ClampFadeInEdgeMove(const PlayListEntry* object, LONG offset, int withNeighbours);
+LONG ClampFadeOutEdgeMove(const PlayListEntry* object, LONG offset);
+
+// An end-edge stretch: the rate factor of the grabbed object at the press
+// (R0), the stretch now (R1), and the object's own rate at the press (<= 0:
+// its current rate).
+struct EndStretch {
+  double es_PressRate;
+  double es_Stretch;
+  double es_ObjectRate;
+};
+// ExtendObjectEnd, then with a stretch the object's rate becomes
+// R1 x its press rate / R0: its source positions keep their place in source
+// samples and its end follows its new source span. A plain object stretched
+// for the first time gets its resampler.
+void ExtendObjectEnd(PlayListEntry* object, LONG offset, const EndStretch* stretch);

@@ -105,7 +105,10 @@ int RunResampler(ObjectPullRecord* r, void* out, LONG frames, LONG format) {
     r->opr_PositionSet = 1;
   }
   const EffectPull saved = r->opr_Pull;
-  const int ok = stretch ? RunTimeStretch(state, &r->opr_Pull, ReadObjectFrames, out, frames, inner, factor, &r->opr_Beats)
+  // The engine plays the object's pitch apart from its speed.
+  const double pitch = std::isfinite(o->ple_Pitch) ? std::clamp(static_cast<double>(o->ple_Pitch), -48.0, 48.0) : 0.0;
+  const int ok = stretch ? RunTimeStretch(state, &r->opr_Pull, ReadObjectFrames, out, frames, inner, factor, &r->opr_Beats,
+                                          std::exp2(pitch / 12.0))
                          : RunObjectResampler(state, &r->opr_Pull, ReadObjectFrames, out, frames, inner, factor);
   r->opr_Pull = saved;
   if (!ok) return 0;

@@ -24,8 +24,8 @@ struct ObjectPlayState {
   void* ops_ResamplerBuffer;  // class 25
   LONG ops_ResamplerBytes;
   LONG ops_ResampleMode;
-  float ops_ResampleValue1;
-  float ops_ResampleValue2;
+  float ops_ResampleValue1;  // the pitch (semitones) the mode was chosen for
+  float ops_ResampleValue2;  // the factor the mode was chosen for
   LONG ops_SavedResample[4];
   LONG ops_PlayCounters[4];
 };
@@ -83,6 +83,8 @@ struct PlayListEntry : ListNode {
   ObjectExtra* ple_Extra;  // extra record (class 23), owned
   // Further fields of the object role.
   LONG ple_Volume;  // 0..65535, 65535 = unity; starts at 0xFFFF
+  float ple_Pitch;  // semitones, played by the time-stretch engine
+  float ple_StretchFactor;  // the stretch last applied by an end-edge stretch
   LONG ple_PairMarks;
   LONGLONG ple_TakeTime;
   LONG ple_TakeTrack;

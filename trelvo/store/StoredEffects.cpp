@@ -1,12 +1,12 @@
 #include "trelvo/store/StoredEffects.h"
 
+#include "trelvo/AudioEffects/EffectFactory.h"
+#include "trelvo/AudioEffects/EffectStorage.h"
 #include "trelvo/engine/TrackEffectState.h"
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/RiffChunks.h"
 
 namespace {
-
-constexpr FOURCC kAufx = MakeFourcc("AUFX");
 
 void FreeChains(CAudioEffChain*** chains, LONG* count) {
   if (!*chains) return;
@@ -17,55 +17,66 @@ void FreeChains(CAudioEffChain*** chains, LONG* count) {
   *count = 0;
 }
 
-}  // namespace
-
-CAudioEffect* CStoredEffectChain::DuplicateEffect(DWORD flags) {
-  if (!(flags & 4) && !((flags & 0x20) && HasBackup())) return CAudioEffChain::DuplicateEffect(flags);
-  auto* copy = new (std::nothrow) CStoredEffectChain;
-  if (copy) copy->sec_Data = sec_Data;
-  return copy;
+// What a slot of a chain array holds of a stored effect: a chain as it is,
+// a placeholder of an empty slot nothing, any other effect a chain of its
+// own.
+CAudioEffChain* AsSlotChain(CAudioEffect* e) {
+  if (!e) return nullptr;
+  if (e->GetEffectKind() == EFFECT_KIND_CHAIN) return static_cast<CAudioEffChain*>(e);
+  if (e->GetEffectType() == 3) {
+    e->CloseEffect();
+    return nullptr;
+  }
+  auto* chain = static_cast<CAudioEffChain*>(CreateAudioEffect(1));
+  if (!chain || chain->AddEffect(e) != EFFECT_OK) {
+    e->CloseEffect();
+    if (chain) chain->CloseEffect();
+    return nullptr;
+  }
+  return chain;
 }
 
+}  // namespace
+
 int WriteEffectChainList(RiffWriter& out, CAudioEffChain* const* chains, LONG count) {
-  if (!chains) return 1;
-  for (LONG i = 0; i < count; ++i) {
-    // Only chains kept in their stored form are written; a chain that the
-    // effect layer built has no stored form here.
-    auto* stored = dynamic_cast<const CStoredEffectChain*>(chains[i]);
-    if (!stored) continue;
-    if (!out.BeginList(kAufx) || !out.Write(stored->sec_Data.data(), static_cast<LONG>(stored->sec_Data.size())) ||
-        !out.End())
-      return 0;
-  }
-  return out.Ok() ? 1 : 0;
+  if (!chains || count <= 0) return 1;
+  std::vector<CAudioEffect*> slots(chains, chains + count);
+  return SaveEffectSlots(&out, slots.data(), count) ? 1 : 0;
 }
 
 int ReadEffectChainList(RiffReader& in, const MMCKINFO& list, CAudioEffChain*** chains, LONG* count) {
-  if (!chains || !count || list.cksize < 4) return 0;
-  auto* chain = new CStoredEffectChain;
-  chain->sec_Data.resize(list.cksize - 4);
-  if (!in.ReadAt(list, 4, chain->sec_Data.data(), static_cast<LONG>(chain->sec_Data.size()))) {
-    chain->CloseEffect();
-    return 0;
-  }
-  if (!*chains) {
-    auto* slots = static_cast<CAudioEffChain**>(
-        MyGlobalAlloc(static_cast<LONG>(kEffectChainSlots * sizeof(CAudioEffChain*)), kChainArrayMemType));
-    if (!slots) {
-      chain->CloseEffect();
+  if (!chains || !count) return 0;
+  const bool fresh = !*chains || *count <= 0;
+  const LONG n = fresh ? kEffectChainSlots : *count;
+  std::vector<CAudioEffect*> slots(static_cast<size_t>(n), nullptr);
+  // The chains held are handed over: the framework releases them first.
+  if (!fresh)
+    for (LONG i = 0; i < n; ++i) {
+      slots[i] = (*chains)[i];
+      (*chains)[i] = nullptr;
+    }
+  const BOOL ok = LoadEffectSlots(&in, &list, slots.data(), n);
+  LONG used = 0;
+  for (LONG i = 0; i < n; ++i)
+    if (slots[i]) used = i + 1;
+  std::vector<CAudioEffChain*> read(static_cast<size_t>(n), nullptr);
+  for (LONG i = 0; i < n; ++i) read[i] = AsSlotChain(slots[i]);
+  if (fresh) {
+    if (!ok || used == 0) return 0;
+    auto* array = static_cast<CAudioEffChain**>(
+        MyGlobalAlloc(static_cast<LONG>(used * sizeof(CAudioEffChain*)), kChainArrayMemType));
+    if (!array) {
+      for (CAudioEffChain* c : read)
+        if (c) c->CloseEffect();
       return 0;
     }
-    for (LONG i = 0; i < kEffectChainSlots; ++i) slots[i] = nullptr;
-    *chains = slots;
-    *count = kEffectChainSlots;
+    for (LONG i = 0; i < used; ++i) array[i] = read[i];
+    *chains = array;
+    *count = used;
+    return 1;
   }
-  // The chains read replace all the slots held.
-  for (LONG i = 0; i < *count; ++i) {
-    if ((*chains)[i]) (*chains)[i]->CloseEffect();
-    (*chains)[i] = nullptr;
-  }
-  (*chains)[0] = chain;
-  return 1;
+  for (LONG i = 0; i < n; ++i) (*chains)[i] = read[i];
+  return ok ? 1 : 0;
 }
 
 void FreeMixerChannelChains(MixerChannel* channel) {

@@ -1,8 +1,8 @@
-// Effect chains and plug-in graphs as the project files carry them. Until
-// the effects themselves can be built here, a chain read from a LIST "AUFX"
-// is kept in its stored form, and a plug-in graph stream ("nodx", "1tdx",
-// "2tdx", "nmdx", "2mdx" and their older ids) as its bytes, so that both
-// survive a save.
+// Effect chains and plug-in graphs as the project files carry them. The
+// chain slots of an object or mixer channel go into a LIST "AUFX" through
+// the effect framework's storage (EffectStorage.h); a plug-in graph stream
+// ("nodx", "1tdx", "2tdx", "nmdx", "2mdx" and their older ids) is kept as
+// its bytes, so that it survives a save.
 #pragma once
 
 #include <vector>
@@ -16,22 +16,14 @@ class RiffWriter;
 class RiffReader;
 struct MixerChannel;
 
-// A chain kept as the content of its LIST "AUFX" (after the list type).
-// It plays as an empty chain (its input passes unchanged).
-class CStoredEffectChain : public CAudioEffChain {
- public:
-  // A new instance keeps the stored form; other flags share this one.
-  CAudioEffect* DuplicateEffect(DWORD flags) override;
-  std::vector<BYTE> sec_Data;
-};
-
 // A plug-in graph kept as its stream.
 class StoredFilterGraph : public FilterGraph {
  public:
   std::vector<BYTE> sfg_Stream;
 };
 
-// Chain arrays of objects and mixer channels hold two slots (class 27).
+// Chain arrays of objects and mixer channels that the reader makes hold up
+// to two slots (class 27).
 constexpr LONG kEffectChainSlots = 2;
 constexpr LONG kChainArrayMemType = 27;
 
@@ -39,8 +31,10 @@ constexpr LONG kChainArrayMemType = 27;
 // when there is nothing to write or the list was written, 0 on failure.
 int WriteEffectChainList(RiffWriter& out, CAudioEffChain* const* chains, LONG count);
 // The effect chain list reader: the chains of the list replace those in the
-// slot array (a new array of two slots is made when there is none). Nonzero
-// when chains were read.
+// slot array (closing the old ones first). Without an array, one is made
+// with as many slots as the list holds (at most two). A stored effect that
+// is not a chain is put into a chain of its own; an empty slot stays empty.
+// Nonzero when the list was read.
 int ReadEffectChainList(RiffReader& in, const MMCKINFO& list, CAudioEffChain*** chains, LONG* count);
 // Frees the chains of a mixer channel and their array.
 void FreeMixerChannelChains(MixerChannel* channel);

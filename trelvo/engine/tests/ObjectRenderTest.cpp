@@ -491,6 +491,44 @@ TEST_F(BeatAndStretchTest, TheStretchEngineKeepsLevelAndPitch) {
   }
 }
 
+// A selected object pitched by whole semitones plays its 441 Hz tone at
+// 441 x 2^(semitones / 12) (numpy measures it within 0.5 %) through the
+// time-stretch engine, at its own speed: the object still reads its source
+// one frame per frame, so its length stays.
+TEST_F(BeatAndStretchTest, APitchedObjectSoundsAtItsInterval) {
+  struct Case {
+    double semitones;
+    LONG resolution;
+  } cases[] = {{12, MIX_16BIT}, {12, MIX_FLOAT}, {-12, MIX_FLOAT}, {7, MIX_16BIT}};
+  for (const Case& k : cases) {
+    g_MixResolution = k.resolution;
+    ProjektInfo* tone = Source(12 * kLen, 2, 16, [](LONG f, int) { return 12000.0 * std::sin(2 * M_PI * 441.0 * f / 44100); });
+    ProjektInfo* v = Vip(1, 10 * kLen);
+    ASSERT_NE(v, nullptr);
+    PlayListEntry* o = Object(TrackOf(v, 0), tone, 0, 10 * kLen);
+    o->ple_Flags |= OF_SELECTED;
+    ShiftSelectedObjectsPitch(v, k.semitones);
+    EXPECT_EQ(o->ple_PlayState.ops_ResampleMode, RESAMPLE_STRETCH) << k.semitones;
+    EXPECT_FLOAT_EQ(o->ple_RateFactor, 1.0f);
+    AudioOutUnit* u = Open(v);
+    std::vector<SHORT> all;
+    for (LONG b = 0; b < 48; ++b) {
+      std::vector<SHORT> part = Render(u);
+      all.insert(all.end(), part.begin(), part.end());
+    }
+    CloseAllAudioOutUnits();
+    const std::string raw = dir_ + "/pitched.raw";
+    FILE* f = std::fopen(raw.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(all.data(), sizeof(SHORT), all.size(), f);
+    std::fclose(f);
+    const double expected = 441.0 * std::exp2(k.semitones / 12.0);
+    const std::string model = "/usr/bin/python3 '" TEST_SOURCE_DIR "/tone_frequency.py' '" + raw + "' 44100 4096 " +
+                              std::to_string(expected);
+    EXPECT_EQ(std::system(model.c_str()), 0) << k.semitones << " " << k.resolution;
+  }
+}
+
 // In its beat mode the engine lays a grain's middle onto each "Beat" marker
 // it passes, so a click there comes out whole; stretched evenly the click
 // falls between grain middles and comes out weaker.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/user/Scripted.h"
+#include "trelvo/AudioEffects/EffectFactory.h"
 #include "trelvo/app/ProgramResources.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/OutputModes.h"
@@ -50,13 +51,29 @@ class ProjectFileTest : public ProjectFileFixture {
     o2->ple_Eq[1].eb_Type = 2;
     o2->ple_Dynamics.db_Ratio = 3.0f;
     o3->ple_Flags2 = 0x40;
-    // An effect chain and a plug-in graph, kept in their stored form.
-    auto* chain = new CStoredEffectChain;
-    chain->sec_Data = {'F', 'X', '0', '1', 1, 2, 3, 4, 5, 6};
+    // An effect chain in the first of two slots, and a plug-in graph kept
+    // in its stored form.
+    const LONG volume[] = {192};
+    CAudioEffChain* chain = CreateAudioEffChain(volume, 1);
+    chain->GetEffectAt(0)->SetParameterValue(0, -7.5f, 1, 0);
     o3->ple_FXChains = static_cast<CAudioEffChain**>(MyGlobalAlloc(kEffectChainSlots * sizeof(void*), kChainArrayMemType));
     o3->ple_FXChains[0] = chain;
     o3->ple_FXChains[1] = nullptr;
     o3->ple_FXChainCount = kEffectChainSlots;
+    // The master's chains: a volume and a resample effect in the first slot,
+    // a bypassed volume effect in the second.
+    const LONG master[] = {192, 147};
+    CAudioEffChain* m0 = CreateAudioEffChain(master, 2);
+    m0->GetEffectAt(0)->SetParameterValue(1, 3.25f, 1, 0);
+    m0->GetEffectAt(1)->SetParameterValue(0, 1.5f, 1, 0);
+    CAudioEffChain* m1 = CreateAudioEffChain(volume, 1);
+    m1->GetEffectAt(0)->SwitchBypass(1, 0, 0);
+    MixerChannel& mc = vip->pi_Master;
+    FreeMixerChannelChains(&mc);
+    mc.mc_Chains = static_cast<CAudioEffChain**>(MyGlobalAlloc(kEffectChainSlots * sizeof(void*), kChainArrayMemType));
+    mc.mc_Chains[0] = m0;
+    mc.mc_Chains[1] = m1;
+    mc.mc_ChainCount = kEffectChainSlots;
     auto* graph = new StoredFilterGraph;
     graph->sfg_Stream = {9, 8, 7, 6, 5};
     o3->ple_FilterGraph = graph;
@@ -216,9 +233,22 @@ TEST_F(ProjectFileTest, AVirtualProjectSavedLoadedAndSavedAgainIsTheSameFile) {
   ASSERT_NE(o3, nullptr);
   EXPECT_STREQ(o3->ple_PI->pi_Name, "bass");
   ASSERT_EQ(o3->ple_FXChainCount, kEffectChainSlots);
-  auto* chain = dynamic_cast<CStoredEffectChain*>(o3->ple_FXChains[0]);
+  CAudioEffChain* chain = o3->ple_FXChains[0];
   ASSERT_NE(chain, nullptr);
-  EXPECT_EQ(chain->sec_Data, (std::vector<BYTE>{'F', 'X', '0', '1', 1, 2, 3, 4, 5, 6}));
+  ASSERT_EQ(chain->GetEffectCount(), 1);
+  EXPECT_EQ(chain->GetEffectAt(0)->GetEffectType(), 192);
+  EXPECT_EQ(chain->GetEffectAt(0)->GetParameterValue(0), -7.5f);
+  EXPECT_EQ(o3->ple_FXChains[1], nullptr);
+  const MixerChannel& mc = loaded->pi_Master;
+  ASSERT_EQ(mc.mc_ChainCount, kEffectChainSlots);
+  ASSERT_NE(mc.mc_Chains[0], nullptr);
+  ASSERT_NE(mc.mc_Chains[1], nullptr);
+  ASSERT_EQ(mc.mc_Chains[0]->GetEffectCount(), 2);
+  EXPECT_EQ(mc.mc_Chains[0]->GetEffectAt(0)->GetParameterValue(1), 3.25f);
+  EXPECT_EQ(mc.mc_Chains[0]->GetEffectAt(1)->GetEffectType(), 147);
+  EXPECT_EQ(mc.mc_Chains[0]->GetEffectAt(1)->GetParameterValue(0), 1.5f);
+  ASSERT_EQ(mc.mc_Chains[1]->GetEffectCount(), 1);
+  EXPECT_TRUE(mc.mc_Chains[1]->GetEffectAt(0)->CheckBypass(0));
   auto* graph = dynamic_cast<StoredFilterGraph*>(o3->ple_FilterGraph);
   ASSERT_NE(graph, nullptr);
   EXPECT_EQ(graph->sfg_Stream, (std::vector<BYTE>{9, 8, 7, 6, 5}));
