@@ -59,12 +59,17 @@ inline std::vector<float> ToFloat(const std::vector<SHORT>& s) {
 // and output, playing; closed with its play stopped.
 class Playing {
  public:
-  explicit Playing(LONG type, LONG format = FORMAT_INT16_STEREO, bool on = true) : effect(CreateAudioEffect(type)) {
+  explicit Playing(LONG type, LONG format = FORMAT_INT16_STEREO, bool on = true)
+      : effect(CreateAudioEffect(type)), format_(format) {
     if (!effect) return;
-    effect->SetFormatProperty(PROPERTY_INPUT_FORMAT, format);
-    effect->SetFormatProperty(PROPERTY_OUTPUT_FORMAT, format);
     if (on) effect->SwitchOn(1, 0, 0);
     effect->GlobalPlayStart();
+    Start();
+  }
+  // A local play start in the format (a stop forgets it).
+  void Start() {
+    effect->SetFormatProperty(PROPERTY_INPUT_FORMAT, format_);
+    effect->SetFormatProperty(PROPERTY_OUTPUT_FORMAT, format_);
     effect->LocalPlayStart();
   }
   ~Playing() {
@@ -87,6 +92,9 @@ class Playing {
   }
 
   CAudioEffect* effect;
+
+ private:
+  LONG format_;
 };
 
 // The model's output for the input (16-bit or float samples), with
