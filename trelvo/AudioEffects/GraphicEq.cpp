@@ -42,7 +42,7 @@ CGraphicEQ::CGraphicEQ() : CAudioEffect(USER_OFF, EFFECT_CAN_ASYNCH | EFFECT_CAN
   for (int i = 0; i < kBands; ++i) {
     CParametricEQ* band = new (std::nothrow) CParametricEQ();
     if (!band) continue;
-    band->SetParameterValueById(kBandFrequency, std::log10(kFrequencies[i] * 0.05f), 1, 0);
+    band->SetParameterValueById(kBandFrequency, static_cast<float>(std::log10(static_cast<double>(kFrequencies[i] * 0.05f))), 1, 0);
     band->SetParameterValueById(kBandQuality, 1.0f, CheckOn(0), 0);
     bands_[i] = band;
     char name[16];

@@ -225,7 +225,9 @@ void CDarkReverb::SetParameterValueById(LONG id, float value, BOOL update, BOOL 
     if (!(value > 0.0f)) value = 0.0f;
     if (value > 1.0f) value = 1.0f;
   }
-  if (id == 0 || id == 1) CReverb::SetParameterValueById(id, value, update, clamp);
+  // Straight to the stored value: the base's by-id path comes back through
+  // SetParameterValue.
+  if (id == 0 || id == 1) CReverb::SetParameterValue(PositionOfId(id), value, update, clamp);
 }
 
 void CDarkReverb::SetParameterValue(LONG position, float value, BOOL update, BOOL clamp) {

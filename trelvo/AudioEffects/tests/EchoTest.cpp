@@ -40,7 +40,9 @@ TEST(Echo, TheKernelsFollowTheModel) {
       {"delay line", 50, 0.6f, 4000, 5, &impulse, 4096},
       {"delay line, loud", 44, 0.78f, 5000, 5, &loud, 2000},
       {"Robotize: a 441-sample comb", 43, 0.78f, 0, 5, &noise, 4096},
+      {"the delay line in blocks of one frame", 43, 0.78f, 441, 5, &noise, 4},
       {"metallic", 51, 0.78f, 882, 5, &noise, 4096},
+      {"metallic, two repeats round a short ring", 51, 0.7f, 882, 2, &noise, 4096},
       {"one delay", 53, 0.8f, 11025, 1, &noise, 4096},
   };
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@ model's output in the same form. The float32 arithmetic of the effects is
 followed step by step (np.float32 scalars), so that the 16-bit results agree
 exactly and the float results to rounding.
 """
+import math
 import sys
 
 import numpy as np
@@ -168,7 +169,20 @@ def reverb(x, p):
     dry = F(1.0) - mix
     gain_ap = F(1.0 / np.sqrt(2.0))
     y = np.empty_like(x)
+    block = int(p.get("block", len(x)))  # samples per call of the effect
+    total = sum(lengths)
     for f in range(0, len(x) - 1, 2):
+        if f % block == 0:
+            # The silence guard at the start of each call: a sampled sum of
+            # the lines below 0.00001 clears them and the damping.
+            flat = [v for line in lines for v in line]
+            acc, i = F(0.0), 0
+            while i < total and acc < F(0.00001):
+                acc = acc + abs(flat[i])
+                i += total // 128 + 1
+            if acc < F(0.00001):
+                lines = [[F(0.0)] * n for n in lengths]
+                damp = [F(0.0)] * 12
         at = []
         for j in range(16):
             at.append(pos[j])
@@ -221,9 +235,15 @@ def peq_design(freq, damping, quality, fs=44100.0):
         resp.append(d * (o + a) + e * (o - a))
         x2, x1 = x1, o
         a2, a1 = a1, (F(0.0) if abs(a) < F(0.001) else a)
-    spectrum = np.fft.rfft(np.array(resp, dtype=np.float64))
+    # Bin k of the 512-point spectrum, summed in double precision in the
+    # order of the samples.
     k = 255 if f0 < F(fs) / F(8.0) else 0
-    u = F(10000.0) / F(abs(spectrum[k]))
+    re = im = 0.0
+    for n, v in enumerate(resp):
+        w = -2.0 * math.pi * k * n / 512
+        re += float(v) * math.cos(w)
+        im += float(v) * math.sin(w)
+    u = F(10000.0) / F(math.sqrt(re * re + im * im))
     return dict(u=u, c=c, r=r, cr=cr, d=d, e=e, G=G)
 
 
@@ -262,7 +282,7 @@ def geq(x, p):
     y = x
     for i, f in enumerate(GEQ_BANDS):
         gain = F(p.get("band%d" % i, 0.0))
-        design = peq_design(np.log10(float(F(f) * F(0.05))), gain, 1.0)
+        design = peq_design(F(math.log10(float(F(f) * F(0.05)))), gain, 1.0)
         y = peq_filter(y, design, 0.0)
     return y
 
