@@ -96,6 +96,31 @@ TEST(Reverb, TheRoomFollowsTheModel) {
   }
 }
 
+TEST(Reverb, TheFloatFormAndTheSmallestBlock) {
+  // Float blocks go to 16 bits and back around the same room.
+  const auto input = Concat(Impulse16(1000, 30000), Noise16(2000, 15000));
+  Playing p(22, FORMAT_FLOAT_STEREO);
+  p.Set(kFirst, 3.0f);
+  p.Set(kTime, 400.0f);
+  p.Set(kMix, 0.6f);
+  p.Set(kCutoff, 0.7f);
+  std::vector<float> out = ToFloat(input);
+  p.Process(out, 8192);
+  const auto expected = Model("reverb", input, "first=3 time=400 mix=0.6 cutoff=0.7 block=2048");
+  EXPECT_LE(MaxDifference(out, ToFloat(expected)), 1e-9);
+  // One stereo pair of 16-bit samples is a block.
+  Playing q(22);
+  q.Set(kMix, 1.0f);
+  std::vector<SHORT> pair = {20000, -20000};
+  q.Process(pair);
+  EXPECT_EQ(pair[0], 0);  // fully wet: the lines were silent
+  std::vector<SHORT> more(2000, 0);
+  q.Process(more);
+  bool heard = false;
+  for (SHORT v : more) heard |= v != 0;
+  EXPECT_TRUE(heard);  // the pair went into the room
+}
+
 TEST(Reverb, ActivityErrorsAndTheSilenceGuard) {
   // Mix 0 (also the rack's "None"): inactive, untouched, no lines taken.
   Playing none(24);

@@ -93,6 +93,10 @@ TEST(StereoEnhancer, TheExtremes) {
   EXPECT_EQ(frame[1], -frame[0]);
   EXPECT_EQ(frame[2], -32735);
   EXPECT_EQ(frame[3], 32735);
+  // One frame of four bytes is enough.
+  std::vector<SHORT> one = {30000, 30000};
+  x.Process(one);
+  EXPECT_EQ(one[0], static_cast<SHORT>((32767.0f - 30000.0f) * 4 / 3));
 }
 
 TEST(StereoEnhancer, ErrorsMonoAndKnobs) {
