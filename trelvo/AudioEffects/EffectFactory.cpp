@@ -1,7 +1,13 @@
 #include "trelvo/AudioEffects/EffectFactory.h"
 
+#include "trelvo/AudioEffects/CompressorEffect.h"
+#include "trelvo/AudioEffects/EchoEffect.h"
+#include "trelvo/AudioEffects/GraphicEq.h"
 #include "trelvo/AudioEffects/MasterEffects.h"
+#include "trelvo/AudioEffects/ParametricEq.h"
 #include "trelvo/AudioEffects/ResampleEffect.h"
+#include "trelvo/AudioEffects/ReverbEffect.h"
+#include "trelvo/AudioEffects/StereoEnhancer.h"
 #include "trelvo/AudioEffects/VolumeEffect.h"
 
 namespace {
@@ -44,13 +50,9 @@ constexpr TypeName kTypeNames[] = {
     {236, "Dynamics"},
 };
 
-// The types that stand in for effects whose processing is not built here,
-// with whether they start on.
-bool StandInType(LONG id, bool* on) {
-  *on = id == 121;
-  return (id >= 22 && id <= 30) || (id >= 43 && id <= 51) || id == 53 || id == 55 || id == 81 || (id >= 84 && id <= 88) ||
-         id == 101 || (id >= 121 && id <= 127) || id == 171 || id == 172 || id == 235 || id == 236;
-}
+// The types that stand in for effects whose processing is not built here;
+// they start switched off.
+bool StandInType(LONG id) { return id == 235 || id == 236; }
 
 CAudioEffect* Construct(LONG id) {
   switch (id) {
@@ -58,8 +60,34 @@ CAudioEffect* Construct(LONG id) {
       return new (std::nothrow) CAudioEffChain();
     case 3:
       return new (std::nothrow) CNULLEffect();
+    case 22:
+      return new (std::nothrow) CReverb(true);
+    case 23:
+      return new (std::nothrow) CDarkReverb();
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+    case 30:
+      return new (std::nothrow) CReverbNone();
+    case 81:
+      return new (std::nothrow) CCompressor();
+    case 84:
+    case 85:
+    case 86:
+    case 87:
+    case 88:
+      return new (std::nothrow) CCompressorNone();
+    case 101:
+      return new (std::nothrow) CGraphicEQ();
     case 147:
       return new (std::nothrow) CResampleEff();
+    case 171:
+      return new (std::nothrow) CEnhancer();
+    case 172:
+      return new (std::nothrow) CKaraoke();
     case 192:
       return new (std::nothrow) CVolume(1.0f, 1.0f);
     case 203:
@@ -73,8 +101,9 @@ CAudioEffect* Construct(LONG id) {
     default:
       break;
   }
-  bool on = false;
-  if (StandInType(id, &on)) return new (std::nothrow) CPassThroughEffect(id, on ? WORD{0} : WORD{USER_OFF});
+  if (CAudioEffect* echo = CreateEchoEffect(id)) return echo;
+  if (CAudioEffect* eq = CreateParametricEq(id)) return eq;
+  if (StandInType(id)) return new (std::nothrow) CPassThroughEffect(id, USER_OFF);
   return nullptr;
 }
 

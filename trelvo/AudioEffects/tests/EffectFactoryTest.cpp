@@ -30,7 +30,10 @@ TEST(EffectFactory, IdsTheFactoryBuildsOrRefuses) {
     CAudioEffect* e = CreateAudioEffect(c.id);
     ASSERT_EQ(e != nullptr, c.built);
     if (!e) continue;
-    EXPECT_EQ(e->GetEffectType(), c.id);
+    // The rack's reverb and compressor types are one class each with a
+    // preset selected: they answer the class's type.
+    const LONG type = c.id >= 24 && c.id <= 30 ? 24 : c.id >= 84 && c.id <= 88 ? 84 : c.id;
+    EXPECT_EQ(e->GetEffectType(), type);
     EXPECT_EQ(e->GetEffectKind(), c.kind);
     EXPECT_EQ((e->GetUserState() & USER_OFF) == 0, c.on);
     EXPECT_EQ(e->GetStateByte(), EFFECT_OPENED);
