@@ -106,6 +106,59 @@ TEST_F(ParamBoxTest, ASummaryFlagsWhatTheLaunchesDifferOn) {
   EXPECT_EQ(BoxHeaderText(*box), " 3  selected");
 }
 
+TEST_F(ParamBoxTest, EachDifferenceSetsItsOwnFlagAndShowsNeutral) {
+  struct Case {
+    const char* what;
+    void (*set)(uint8_t* launch, uint8_t* seq, int value);
+    int row;
+    uint16_t bit;
+    int neutral;
+  } cases[] = {
+      {"gate", [](uint8_t* l, uint8_t*, int v) { l[21] = static_cast<uint8_t>(0x80 | v); }, kGate, kDiffGate, 6},
+      {"dynamics", [](uint8_t* l, uint8_t*, int v) { l[20] = static_cast<uint8_t>(v); }, kDynamics, kDiffDynamics, 6},
+      {"transpose", [](uint8_t* l, uint8_t*, int v) { l[19] = static_cast<uint8_t>(v); }, kTranspose, kDiffTranspose,
+       0},
+      {"velocity", [](uint8_t* l, uint8_t*, int v) { l[18] = static_cast<uint8_t>(v); }, kVelocity, kDiffVelocity, 0},
+      {"loop", [](uint8_t* l, uint8_t*, int v) { l[5] = static_cast<uint8_t>((l[5] & 0x80) | (v & 1 ? 0x02 : 0)); },
+       kLoop, kDiffLoop, 0},
+      {"quantize", [](uint8_t*, uint8_t* s, int v) { Put16(s + SeqField::Quantize, static_cast<uint16_t>(v)); }, kQua,
+       kDiffQuantize, 0},
+      {"delay", [](uint8_t*, uint8_t* s, int v) { Put16(s + 70, static_cast<uint16_t>(v)); }, kDelay, kDiffDelay, 0},
+  };
+  Select(0);
+  Select(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The same values: nothing flagged, the value shown.
+    c.set(Launch(0), GetSeq(seqs_[0]), 3);
+    c.set(Launch(1), GetSeq(seqs_[1]), 3);
+    BoxRecord* box = CollectLaunchParams(kRootFolder, nullptr);
+    EXPECT_EQ(box->differs, 0);
+    EXPECT_EQ(ParamRowValue(*box, c.row), c.row == kLoop ? 1 : 3);
+    c.set(Launch(1), GetSeq(seqs_[1]), 4);
+    box = CollectLaunchParams(kRootFolder, nullptr);
+    EXPECT_EQ(box->differs, c.bit);
+    EXPECT_EQ(ParamRowValue(*box, c.row), c.neutral);
+    c.set(Launch(1), GetSeq(seqs_[1]), 3);
+  }
+  // Audio regions compare their own delay and mark a region summary.
+  Launch(0)[5] &= 0x7F;
+  Launch(1)[5] &= 0x7F;
+  for (int i = 0; i < 2; ++i) {
+    StructLock();
+    uint8_t* r = InsertEventCells(GetSeq(kRootFolder), 6, (kBar1 + 8 * 0xF0000 + i * 0x10000) | kStatusRegionLaunch, 0);
+    InitLaunchEvent(r, 5, kAudioRegionLaunch, 64);
+    StructUnlock();
+    Put16(r + 18, static_cast<uint16_t>(i == 0 ? 30 : 40));
+    r[5] |= 0x80;
+  }
+  BoxRecord* box = CollectLaunchParams(kRootFolder, nullptr);
+  EXPECT_EQ(box->count, 2);
+  EXPECT_EQ(box->sequence, 0);
+  EXPECT_EQ(box->differs, kDiffRegion | kDiffDelay);
+  EXPECT_EQ(ParamRowValue(*box, kDelay), 0);
+}
+
 TEST_F(ParamBoxTest, ARelativeChangeReachesEverySelectedLaunchAndIsUndoneInOneStep) {
   Select(0);
   Select(1);
