@@ -435,9 +435,17 @@ TEST_F(EventRowsTest, CablesLeadToFadersAndNamedInstruments) {
   Put16(splitter + 100 + 4 + 4 * 2, 208);
   EXPECT_EQ(FollowCable(212, 2), 208);
   EXPECT_EQ(FollowCable(212, 3), -1);
-  // A cable entry outside the object gives none.
-  Put16(GetEnvObject(204) + EnvField::CableList, 200);
-  EXPECT_EQ(FollowCable(200, 0), -1);
+  // A cable entry outside the object, or reaching past its end, or in the
+  // object's header gives none.
+  struct {
+    uint16_t at;
+    int32_t result;
+  } entries[] = {{200, -1}, {139, -1}, {138, 208}, {10, -1}};
+  for (const auto& c : entries) {
+    Put16(GetEnvObject(204) + EnvField::CableList, c.at);
+    if (c.at + 2 <= 140) Put16(GetEnvObject(204) + c.at, 208);  // what the entry would name
+    EXPECT_EQ(FollowCable(200, 0), c.result) << c.at;
+  }
   // Eleven hops are too many: 216 -> 220 -> ... -> 256 -> 260 (fader).
   for (int32_t n = 216; n <= 256; n += 4) MakeEnv(n, 0, 140);
   MakeEnv(260, 17, 140);
