@@ -115,6 +115,49 @@ TEST_F(WindowStateTest, ADeletedSequenceGivesTheRoot) {
   EXPECT_EQ(window_.Seq(), kRootFolder);
 }
 
+TEST_F(WindowStateTest, LinkedWindowsFollowTheRememberedSequence) {
+  const int32_t a = NamedSeq(" A", kRootFolder);
+  const int32_t b = NamedSeq(" B", kRootFolder);
+  const int32_t folder = NamedSeq(" F", kRootFolder);
+  GetSeq(folder)[SeqField::FolderFlags] |= kFolderBit;
+  AddLaunch(kRootFolder, kBar1, 1, a);
+  AddLaunch(kRootFolder, kBar1 + 2 * 0xF0000, 2, b);
+  Put32(Song() + SongField::RememberedSeq1, static_cast<uint32_t>(a));
+  Put32(Song() + SongField::RememberedSeq2, static_cast<uint32_t>(b));
+  window_.SetKind(kEventListKindA);
+  window_.SetSeq(folder);
+  EXPECT_EQ(FollowRememberedSeq(window_), 0);  // not linked
+  window_.state[WinField::Links] = 0x02;
+  EXPECT_EQ(FollowRememberedSeq(window_), 1);
+  EXPECT_EQ(window_.Seq(), a);
+  EXPECT_EQ(window_.title, " A< Root");
+  window_.state[WinField::Links] = 0x04;
+  EXPECT_EQ(FollowRememberedSeq(window_), 1);
+  EXPECT_EQ(window_.Seq(), b);
+  EXPECT_EQ(FollowRememberedSeq(window_), 0);  // already there
+  // A plain arrange window does not switch from a folder to a sequence.
+  window_.SetKind(kArrangeKind);
+  window_.SetSeq(folder);
+  EXPECT_EQ(FollowRememberedSeq(window_), 0);
+  window_.SetSubKind(kMatrixSubKind);
+  EXPECT_EQ(FollowRememberedSeq(window_), 1);
+  // An alias is replaced by the sequence it stands for.
+  const int32_t alias = NamedSeq(" Alias", kRootFolder);
+  Put32(GetSeq(alias) + SeqField::Alias, static_cast<uint32_t>(a));
+  Put32(Song() + SongField::RememberedSeq2, static_cast<uint32_t>(alias));
+  EXPECT_EQ(FollowRememberedSeq(window_), 1);
+  EXPECT_EQ(window_.Seq(), a);
+
+  // Switching keeps the view at the same song time: b starts two bars later.
+  window_.SetSubKind(0);
+  window_.SetHZoom(15);  // 240 ticks a pixel
+  window_.SetHScroll(100);
+  Put32(GetSeq(a) + SeqField::StartOffset, kBar1);  // the starts the song cache keeps
+  Put32(GetSeq(b) + SeqField::StartOffset, kBar1 + 2 * 0xF0000);
+  KeepViewOnSwitch(window_, b);
+  EXPECT_EQ(window_.HScroll(), 100 - 2 * 3840 / 240);
+}
+
 TEST_F(WindowStateTest, TextHelpers) {
   char buffer[80] = " Name  ";
   TrimTrailingBlanks(80, buffer);
