@@ -9,6 +9,12 @@
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/EventRows.h"
+#include "kestrom/song/Marquee.h"
+#include "kestrom/song/ParamBox.h"
+#include "kestrom/song/Selection.h"
+#include "kestrom/song/UndoClipboard.h"
+#include "kestrom/shell/ShellServices.h"
+#include "host/user/Paint.h"
 #include "kestrom/song/NewSong.h"
 #include "kestrom/song/SeqTree.h"
 #include "kestrom/song/SequenceAccess.h"
@@ -579,4 +585,165 @@ uint8_t* LaunchAtPos(uint8_t* list, int32_t position, int track) {
     if (OnTrack(e, track) && static_cast<int64_t>(start) + GetEventLength(e) > position) found = e;
   }
   return found ? found : FindLaunchAtPos(list, position, track);
+}
+
+// ---- Views and clicks ----------------------------------------------------------------
+
+namespace {
+std::function<void(uint16_t, int32_t)> gOpenWindow;
+uint16_t gPreferredKind = kEventListKindA;
+constexpr int kResizeZone = 3;  // pixels at the bottom of a track row that resize it
+}  // namespace
+
+std::function<void(uint16_t, int32_t)>& OpenEditorWindowHook() { return gOpenWindow; }
+uint16_t& PreferredEditorKind() { return gPreferredKind; }
+
+int32_t PositionAtX(const EditorWindow& window, int x) {
+  uint8_t* song = Song();
+  const int64_t tick = (static_cast<int64_t>(window.HScroll()) + x) * TicksPerPixel(window.HZoom());
+  int64_t position = tick << 8;
+  if (song && SeqExists(window.Seq()))
+    position += Get32(song + SongField::FolderOrigin) - static_cast<int64_t>(GetSeqStart(window.Seq()));
+  return static_cast<int32_t>(std::clamp<int64_t>(position, 0, 0x7EF10000));
+}
+
+int XOfPosition(const EditorWindow& window, int32_t position) {
+  uint8_t* song = Song();
+  int64_t p = position;
+  if (song && SeqExists(window.Seq()))
+    p += static_cast<int64_t>(GetSeqStart(window.Seq())) - Get32(song + SongField::FolderOrigin);
+  return static_cast<int>((p >> 8) / TicksPerPixel(window.HZoom()) - window.HScroll());
+}
+
+void ResetWindowView(EditorWindow& window, int mode) {
+  if (mode >= 0) UpdateWindowTitle(window);
+  if (window.ShowsSeq() && SeqExists(window.Seq())) CollectLaunchParams(window.Seq(), nullptr);
+  window.state[WinField::CacheFlags] |= 0xC0;
+  ResetCachedScroll(window);
+  SelectionMemory() = {nullptr, nullptr};
+  if (mode < 0) return;
+  if (mode == 0 && window.Kind() == kArrangeKind) RedrawParamBox(0);
+  if (window.record && window.record->window) InvalidateRect(window.record->window, nullptr, mode > 0);
+}
+
+int WindowGoUp(EditorWindow& window) {
+  const uint16_t kind = window.Kind();
+  int changed = 0;
+  if (kind == kDataBlockListKind) {
+    window.state[WinField::Mode] ^= 0x04;
+    changed = 1;
+  } else if (window.ShowsSeq() && SeqExists(window.Seq())) {
+    const int32_t parent = GetParentSeq(window.Seq());
+    if (parent >= 0 && SeqExists(parent)) {
+      KeepViewOnSwitch(window, parent);
+      window.SetSeq(parent);
+      ResetWindowView(window, 0);
+      changed = 1;
+    }
+  }
+  if (changed) UpdateWindowTitle(window);
+  PostUpdateEx(1034, nullptr, window.Seq(), nullptr, nullptr);
+  return changed;
+}
+
+int32_t SeqOfLaunchChecked(const uint8_t* e) {
+  if (!e || e[0] != kStatusLaunch) return -1;
+  const int32_t seq = Get16(e + 12);
+  if (!SeqExists(seq)) return -1;
+  if (GetSeqAlias(seq) != 0) {
+    AlertBox(1, "[1][This version doesn't support Aliases!][Cancel]");
+    return -1;
+  }
+  return seq;
+}
+
+int OpenLaunch(EditorWindow& window, const uint8_t* event, bool newWindow, bool newArrange) {
+  if (window.Kind() == kDataBlockListKind && event && event[0] == kStatusDataBlock) {
+    // The data-block list shows the referenced block.
+    Put32(window.state + WinField::Object, static_cast<uint32_t>(Get16(event + 12)));
+    window.state[WinField::Mode] &= static_cast<uint8_t>(~0x04);
+    UpdateWindowTitle(window);
+    return 1;
+  }
+  const int32_t seq = SeqOfLaunchChecked(event);
+  if (seq < 0) return 0;
+  const bool folder = IsFolder(seq);
+  const uint16_t kind = window.Kind();
+  if (newArrange && folder) {
+    if (gOpenWindow) gOpenWindow(kArrangeKind, seq);
+  } else if (newWindow) {
+    const uint16_t k = IsEventList(kind) && folder ? static_cast<uint16_t>(kEventListKindA) : gPreferredKind;
+    if (gOpenWindow) gOpenWindow(k, seq);
+  } else {
+    const bool mayChange = (kind == kArrangeKind && window.SubKind() != 0) || IsEventList(kind) ||
+                           (kind == kArrangeKind && folder);
+    if ((kind == kArrangeKind || IsEventList(kind)) && mayChange) {
+      KeepViewOnSwitch(window, seq);
+      window.SetSeq(seq);
+      ResetWindowView(window, 1);
+    } else if (gOpenWindow) {
+      gOpenWindow(gPreferredKind, seq);
+    }
+  }
+  PostUpdateEx(1034, nullptr, seq, nullptr, nullptr);
+  return 1;
+}
+
+uint8_t* LaunchAtMouse(EditorWindow& window, int32_t folder, const ArrangeMouse& m) {
+  if (!SeqExists(folder) || m.buttonHeld) return nullptr;
+  const int track = TrackAtY(window, m.y);
+  const TrackRowInfo& row = LastTrackRow();
+  if (m.y < row.top || m.y >= row.top + row.height - kResizeZone) return nullptr;
+  uint8_t* launch = LaunchAtPos(ObjectEvents(GetSeq(folder)), PositionAtX(window, m.x), track);
+  if (!launch) return nullptr;
+  uint8_t* song = Song();
+  const ptrdiff_t at = launch - song;
+  SelectEvent(kSeqTable, folder, launch, m.modifiers, false);
+  launch = Song() + at;
+  if (m.clickCount > 1) OpenLaunch(window, launch, false, false);
+  return launch;
+}
+
+int ArrangeClick(EditorWindow& window, const ArrangeMouse& m, MarqueeDescription* marquee) {
+  uint8_t* song = Song();
+  const int32_t folder = window.Seq();
+  if (!song || !SeqExists(folder)) return kClickNothing;
+  const int tool = window.state[WinField::Tool];
+  if (tool == 0 && std::abs(m.x - XOfPosition(window, Get32(song + SongField::SongPosition))) <= 2)
+    return kClickPositionDrag;
+  if (tool == kToolOwnHandler) return kClickToolHandler;
+  if (tool == kInsertTool) {
+    if (m.modifiers & kMarqueeModifier) {
+      if (marquee) MarqueeSelect(*marquee, nullptr, m.modifiers & ~kMarqueeModifier);
+      return kClickMarquee;
+    }
+    SetUndoLabel("Insert");
+    if (MakeUndoOne(kUndoAudioAndLaunches, folder) != 0) return kClickNothing;
+    DeselectEvents(ObjectEvents(GetSeq(folder)));
+    const int track = TrackAtY(window, m.y);
+    const int32_t position = QuantizeToGrid(PositionAtX(window, m.x), 0);
+    uint8_t* launch = InsertNewLaunch(folder, position, -1, track, true);
+    if (!launch) return kClickNothing;
+    const int32_t seq = Get16(launch + 12);
+    // The new sequence is named after the track's instrument.
+    char name[kSeqNameLength + 1] = {};
+    if (uint8_t* t = GetTrackEntry(folder, track)) {
+      uint8_t* env = GetEnvObject(GetU16(t + 6));
+      if (env && GetU16(env + EnvField::Size) >= EnvField::Name + 31)
+        std::memcpy(name, env + EnvField::Name, strnlen(reinterpret_cast<char*>(env + EnvField::Name), 31));
+    }
+    TrimTrailingBlanks(kSeqNameLength, name);
+    AppendSuffixOnce(name, "*created");
+    uint8_t* s = GetSeq(seq);
+    std::memset(s + SeqField::Name, 0, kSeqNameLength);
+    std::memcpy(s + SeqField::Name, name, strnlen(name, kSeqNameLength));
+    launch[5] |= 0x80;
+    return kClickInserted;
+  }
+  const bool zoom = (m.modifiers & kMarqueeModifier) || tool == kZoomTool;
+  uint8_t* hit = zoom ? nullptr : LaunchAtMouse(window, folder, m);
+  if (hit) return kClickSelected;
+  if (m.clickCount > 1) return WindowGoUp(window) ? kClickWentUp : kClickNothing;
+  if (marquee) MarqueeSelect(*marquee, nullptr, m.modifiers);
+  return kClickMarquee;
 }

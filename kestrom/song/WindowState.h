@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct WindowRec;
@@ -196,3 +197,56 @@ int TrackRowY(const EditorWindow& window, int track);
 uint8_t* FindLaunchAtPos(uint8_t* list, int32_t position, int track);
 // The launch (not looped) under a position and track, or null.
 uint8_t* LaunchAtPos(uint8_t* list, int32_t position, int track);
+
+// ---- Views and clicks ----------------------------------------------------------------
+
+// The song position under a window x (folder coordinates of the window's
+// folder) and the x of a position.
+int32_t PositionAtX(const EditorWindow& window, int x);
+int XOfPosition(const EditorWindow& window, int32_t position);
+
+// Retitles (mode >= 0), refills the parameter box, clears the scroll caches
+// and the selection marks; a negative mode stops after the reset.
+void ResetWindowView(EditorWindow& window, int mode);
+// A score or arrange window goes to its sequence's parent folder (the view
+// stays at the same song time); the data-block list toggles between list
+// and block view. 1 when something changed.
+int WindowGoUp(EditorWindow& window);
+
+// New editor windows are the window layer's: asked for a kind and sequence.
+std::function<void(uint16_t kind, int32_t sequence)>& OpenEditorWindowHook();
+// The editor kind a launch opens in when the current window cannot show it.
+uint16_t& PreferredEditorKind();
+
+// The sequence a launch plays, refusing aliases; -1 when none.
+int32_t SeqOfLaunchChecked(const uint8_t* event);
+// Opens a launch on a double click: the window shows its sequence in place
+// where it may, else (or with newWindow) a window of the preferred kind
+// opens; newArrange opens a folder in a new arrange window. 1 when opened.
+int OpenLaunch(EditorWindow& window, const uint8_t* event, bool newWindow, bool newArrange);
+
+struct ArrangeMouse {
+  int x = 0, y = 0;
+  int clickCount = 1;
+  int modifiers = 0;  // the selection modifiers (toggle 0x04, range 0x08, marquee 0x10)
+  bool buttonHeld = false;
+};
+// The launch under the mouse in its track row (not in the row's lower
+// resize zone, not while the button is held): selected with the modifiers,
+// opened on a double click.
+uint8_t* LaunchAtMouse(EditorWindow& window, int32_t folder, const ArrangeMouse& mouse);
+
+enum ArrangeClickResult : int {
+  kClickNothing,
+  kClickPositionDrag,  // the song position line is dragged (the editors)
+  kClickToolHandler,   // the tool's own handler runs
+  kClickInserted,      // a new launch, selected (dragged by the editors while held)
+  kClickSelected,      // a launch selected (or opened)
+  kClickMarquee,
+  kClickWentUp,
+};
+constexpr int kInsertTool = 14;
+constexpr int kToolOwnHandler = 7;
+struct MarqueeDescription;
+// A click in the arrange content.
+int ArrangeClick(EditorWindow& window, const ArrangeMouse& mouse, MarqueeDescription* marquee);

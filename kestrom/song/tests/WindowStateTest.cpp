@@ -15,6 +15,7 @@
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/SongFile.h"
+#include "kestrom/song/UndoClipboard.h"
 #include "kestrom/song/tests/SongFixture.h"
 
 namespace {
@@ -453,6 +454,90 @@ TEST_F(WindowStateTest, TrackRowsAndLaunchesUnderAPosition) {
   uint8_t* under = LaunchAtPos(list, kBar1 + 0x3C000 + 256, 3);
   ASSERT_NE(under, nullptr);
   EXPECT_EQ(Get16(under + 12), b);
+}
+
+
+TEST_F(WindowStateTest, ArrangeClicksInsertSelectAndOpen) {
+  NoUndoConfirmation() = true;
+  window_.contentTop = 0;
+  window_.SetVZoom(12);  // rows of 16 pixels
+  window_.SetHZoom(15);  // 240 ticks a pixel
+  window_.SetHScroll(XOfPosition(window_, kBar1) + window_.HScroll());  // bar 1 at the left edge
+  EXPECT_EQ(PositionAtX(window_, 0), kBar1);
+  EXPECT_EQ(XOfPosition(window_, kBar1 + 0xF0000), 3840 / 240);
+
+  // The insert tool: a launch on the clicked track at the bar, selected, its
+  // sequence named after the track's instrument, undoable.
+  window_.state[WinField::Tool] = kInsertTool;
+  ArrangeMouse m;
+  m.x = XOfPosition(window_, kBar1 + 0xF0000 + 0x3C000);  // a beat into bar 2
+  m.y = 16 + 5;                                            // track 2
+  ASSERT_EQ(ArrangeClick(window_, m, nullptr), kClickInserted);
+  uint8_t* launch = FindSelectedLaunch(ObjectEvents(GetSeq(kRootFolder)));
+  ASSERT_NE(launch, nullptr);
+  EXPECT_EQ(Get32(launch) & ~0xFF, kBar1 + 0xF0000);
+  EXPECT_EQ(-Get16(launch + 14), 2);
+  const int32_t seq = Get16(launch + 12);
+  const std::string name = reinterpret_cast<const char*>(GetSeq(seq) + SeqField::Name);
+  EXPECT_EQ(name.substr(name.size() - 8), "*created");
+  EXPECT_EQ(UndoState().type, kUndoAudioAndLaunches);
+  PerformUndo();
+  EXPECT_EQ(FindSelectedLaunch(ObjectEvents(GetSeq(kRootFolder))), nullptr);
+
+  // The pointer: a click on a launch selects it, a double click opens it.
+  const int32_t a = NamedSeq(" Verse", kRootFolder);
+  AddLaunch(kRootFolder, kBar1, 1, a);
+  window_.state[WinField::Tool] = 1;
+  std::vector<std::pair<uint16_t, int32_t>> opened;
+  OpenEditorWindowHook() = [&](uint16_t kind, int32_t s) { opened.push_back({kind, s}); };
+  m = ArrangeMouse{};
+  m.x = 4;
+  m.y = 5;
+  EXPECT_EQ(ArrangeClick(window_, m, nullptr), kClickSelected);
+  EXPECT_TRUE(IsSelected(FindLaunchEvent(ObjectEvents(GetSeq(kRootFolder)), a)));
+  m.clickCount = 2;
+  EXPECT_EQ(ArrangeClick(window_, m, nullptr), kClickSelected);
+  EXPECT_EQ(opened, (std::vector<std::pair<uint16_t, int32_t>>{{PreferredEditorKind(), a}}));
+  // The resize zone at the bottom of the row is no hit: a marquee starts.
+  m.clickCount = 1;
+  m.y = 14;
+  EXPECT_EQ(ArrangeClick(window_, m, nullptr), kClickMarquee);
+  // A matrix window shows the sequence in place.
+  window_.SetSubKind(kMatrixSubKind);
+  m.y = 5;
+  m.clickCount = 2;
+  ArrangeClick(window_, m, nullptr);
+  EXPECT_EQ(window_.Seq(), a);
+  EXPECT_EQ(opened.size(), 1u);
+  OpenEditorWindowHook() = nullptr;
+  // Aliases are refused.
+  const int32_t alias = NamedSeq(" Alias", kRootFolder);
+  Put32(GetSeq(alias) + SeqField::Alias, static_cast<uint32_t>(a));
+  uint8_t* al = AddLaunch(kRootFolder, kBar1 + 8 * 0xF0000, 3, alias);
+  Alerts();
+  EXPECT_EQ(OpenLaunch(window_, al, false, false), 0);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][This version doesn't support Aliases!][Cancel]"});
+  if (UndoHandle()) DisposeHandle(UndoHandle());
+  UndoHandle() = nullptr;
+  UndoState() = UndoStateRec{};
+  NoUndoConfirmation() = false;
+  SetUndoLabel(nullptr);
+}
+
+TEST_F(WindowStateTest, GoingUpALevel) {
+  const int32_t a = NamedSeq(" A", kRootFolder);
+  window_.SetKind(kScoreKind);
+  window_.SetSeq(a);
+  EXPECT_EQ(WindowGoUp(window_), 1);
+  EXPECT_EQ(window_.Seq(), kRootFolder);
+  EXPECT_EQ(window_.title, " Root Score");
+  EXPECT_EQ(WindowGoUp(window_), 0);  // the root has no parent
+  window_.SetKind(kDataBlockListKind);
+  EXPECT_EQ(WindowGoUp(window_), 1);
+  EXPECT_EQ(window_.title, "Marker List");
+  WindowGoUp(window_);
+  EXPECT_EQ(window_.state[WinField::Mode] & 0x04, 0);
+  EXPECT_EQ(UpdateQueue().back().code, 1034);
 }
 
 }  // namespace
