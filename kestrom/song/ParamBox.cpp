@@ -336,6 +336,9 @@ void SelectParamRow(EditorWindow& window, int row) {
 
 int CurrentParamRow(const EditorWindow& window) { return window.state[WinField::RowByte] & 0x7F; }
 
+int32_t TransposeItemValue(int item) { return -12 * item; }
+int32_t DelayFieldToStored(int32_t shown) { return 10 * shown; }
+
 std::string BoxHeaderText(const BoxRecord& b) {
   if (b.count <= 0) return " MIDI THRU";
   if (b.count == 1) {

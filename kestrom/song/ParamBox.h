@@ -92,6 +92,11 @@ int32_t EditParamRow(int32_t value, int row, int modifiers);
 void SelectParamRow(EditorWindow& window, int row);
 int CurrentParamRow(const EditorWindow& window);
 
+// Row hooks: the transposition popup's item n sets -12 n; the delay row
+// keeps ten times the value its field shows.
+int32_t TransposeItemValue(int item);
+int32_t DelayFieldToStored(int32_t shown);
+
 // Drawing through the port.
 std::string BoxHeaderText(const BoxRecord& box);
 std::string ParamRowText(const BoxRecord& box, int row, bool fractions);

@@ -252,6 +252,20 @@ TEST_F(ParamBoxTest, APlainSequenceWindowWorksOnItsLaunch) {
   EXPECT_EQ(Transpose(1), 7);
 }
 
+TEST_F(ParamBoxTest, RowHooksAndTheCurrentRow) {
+  EXPECT_EQ(TransposeItemValue(2), -24);
+  EXPECT_EQ(TransposeItemValue(0), 0);
+  // The delay field shows tenths of what is kept: 25 edited is 250 kept.
+  Select(0);
+  EXPECT_EQ(EditParamRow(DelayFieldToStored(25), kDelay, 4), 250);
+  EXPECT_EQ(Get16(GetSeq(seqs_[0]) + 70), 250);
+  EXPECT_EQ(ParamRowText(ParamBox(), kDelay, false), "25");
+  window_.state[WinField::RowByte] = 0x80;
+  SelectParamRow(window_, kVelocity);
+  EXPECT_EQ(CurrentParamRow(window_), kVelocity);
+  EXPECT_EQ(window_.state[WinField::RowByte], 0x80 | kVelocity);  // the high bit is kept
+}
+
 TEST_F(ParamBoxTest, TheBoxIsDrawnThroughThePort) {
   HWND window = kestrom::testing::MakeTestWindow("ParamBoxWindow", "box", 0, 0, 400, 300);
   HDC dc = GetDC(window);
