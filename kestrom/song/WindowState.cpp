@@ -560,6 +560,19 @@ int TrackRowY(const EditorWindow& window, int track) {
   return window.contentTop - window.VScroll() + (track - 1) * RowHeight(window, window.VZoom());
 }
 
+int ForEachTrackRow(const EditorWindow& window, int y, int32_t folder, const TrackRowCallback& callback, int track) {
+  if (!SeqExists(folder)) return 0;
+  const int count = GetTrackCount(folder);
+  const int h = RowHeight(window, window.VZoom());
+  const int bottom = window.contentTop + window.viewHeight;
+  int visited = 0;
+  for (int t = std::max(track, 1); t <= count && y < bottom; ++t, y += h) {
+    if (callback) callback(t, y, h);
+    ++visited;
+  }
+  return visited;
+}
+
 namespace {
 bool OnTrack(const uint8_t* e, int track) { return IsLaunchEvent(e) && -Get16(e + 14) == track; }
 }  // namespace

@@ -192,6 +192,10 @@ struct TrackRowInfo {
 int TrackAtY(const EditorWindow& window, int y);
 const TrackRowInfo& LastTrackRow();
 int TrackRowY(const EditorWindow& window, int track);
+// Calls back for each track row of a folder from a track on, starting at y,
+// while the rows lie in the window's content; the number of rows visited.
+using TrackRowCallback = std::function<void(int track, int top, int height)>;
+int ForEachTrackRow(const EditorWindow& window, int y, int32_t folder, const TrackRowCallback& callback, int track);
 // Among the launches on a track that start before the position, the looped
 // one whose loop covers it; null when none.
 uint8_t* FindLaunchAtPos(uint8_t* list, int32_t position, int track);

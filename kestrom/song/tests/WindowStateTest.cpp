@@ -439,6 +439,15 @@ TEST_F(WindowStateTest, TrackRowsAndLaunchesUnderAPosition) {
   EXPECT_EQ(TrackAtY(window_, 5000), GetTrackCount(kRootFolder));
   EXPECT_EQ(TrackRowY(window_, 3), 20 - 8 + 32);
 
+  // The rows from track 3 on, while they lie in the window.
+  window_.viewHeight = 60;  // content from 20 to 80
+  std::vector<std::vector<int>> rows;
+  EXPECT_EQ(ForEachTrackRow(window_, TrackRowY(window_, 3), kRootFolder,
+                            [&](int t, int top, int h) { rows.push_back({t, top, h}); }, 3),
+            3);
+  EXPECT_EQ(rows.front(), (std::vector<int>{3, 44, 16}));
+  EXPECT_EQ(rows.back(), (std::vector<int>{5, 76, 16}));
+
   const int32_t a = NewSequence(), b = NewSequence();
   uint8_t* la = AddLaunch(kRootFolder, kBar1, 2, a);
   la[5] |= 0x02;  // looped up to two bars later
