@@ -223,6 +223,16 @@ TEST_F(SequenceAccessTest, ContentBehindALaunchMovesToTheNextOne) {
   EXPECT_STREQ(reinterpret_cast<const char*>(GetSeq(t) + SeqField::Name), " Source");  // the header came along
   // Nothing behind the launch any more: nothing happens.
   EXPECT_EQ(MoveLaunchContent(launchAt(kBar1 + bar), launchAt(kBar1), false), 1);
+  // A target with a sequence of its own takes the events into it.
+  AddNote(s, kBar1 + bar + 2 * kBeat, 64, 80, kBeat);
+  const int32_t tables = TableSize(kSeqTable);
+  ASSERT_EQ(MoveLaunchContent(launchAt(kBar1 + bar), launchAt(kBar1), false), 0);
+  EXPECT_EQ(Get16(launchAt(kBar1 + bar) + 12), t);
+  EXPECT_EQ(TableSize(kSeqTable), tables);
+  uint8_t* second = NextEvent(FirstHead(ObjectEvents(GetSeq(t))));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(Get32(second) & ~0xFF, kBar1 + 2 * kBeat);
+  EXPECT_EQ(second[5] & 0x7F, 64);
 }
 
 TEST_F(SequenceAccessTest, TheVersionAndTheFrontWindowsFolder) {
