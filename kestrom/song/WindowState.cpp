@@ -15,6 +15,8 @@
 #include "kestrom/song/UndoClipboard.h"
 #include "kestrom/shell/ShellServices.h"
 #include "host/user/Paint.h"
+#include "host/kernel/Threads.h"
+#include "kestrom/platform/Mouse.h"
 #include "kestrom/song/NewSong.h"
 #include "kestrom/song/SeqTree.h"
 #include "kestrom/song/SequenceAccess.h"
@@ -346,6 +348,22 @@ int ZoomVertical(EditorWindow& window, int step, int anchorY, int rows) {
 void ZoomBoth(EditorWindow& window, int step, int which, int rows) {
   if (which & 1) ZoomHorizontal(window, step, -1);
   if (which & 2) ZoomVertical(window, step, -1, rows);
+}
+
+int ZoomButtonTrack(EditorWindow& window, int step, int which, int rows, const std::function<bool()>& held,
+                    const std::function<void(bool)>& drawButton) {
+  const auto down = held ? held : [] { return StillDown() != 0; };
+  if (drawButton) drawButton(true);
+  int steps = 0;
+  do {
+    const int h = window.HZoom(), v = window.VZoom();
+    ZoomBoth(window, step, which, rows);
+    if (window.HZoom() == h && window.VZoom() == v) break;  // at the end of the range
+    ++steps;
+    if (!held) Sleep(100);  // the repeat rate of a held button
+  } while (down());
+  if (drawButton) drawButton(false);
+  return steps;
 }
 
 ZoomHistoryRec& ZoomHistory() { return gHistory; }

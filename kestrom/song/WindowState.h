@@ -149,6 +149,12 @@ int ZoomHorizontal(EditorWindow& window, int step, int anchorX);
 int ZoomVertical(EditorWindow& window, int step, int anchorY, int rows);
 void ZoomBoth(EditorWindow& window, int step, int which, int rows);
 
+// Repeats a zoom step while the zoom button is held (`held`, the mouse
+// button by default), the button drawn pressed meanwhile; the steps made.
+int ZoomButtonTrack(EditorWindow& window, int step, int which, int rows,
+                    const std::function<bool()>& held = nullptr,
+                    const std::function<void(bool pressed)>& drawButton = nullptr);
+
 constexpr int kZoomHistorySize = 30;
 struct ZoomStep {
   int32_t hScroll = 0, vScroll = 0;

@@ -250,6 +250,21 @@ TEST_F(WindowStateTest, ZoomKeepsTheAnchorUnderItsPixel) {
   EXPECT_EQ(window_.VScroll(), 600);
 }
 
+TEST_F(WindowStateTest, TheZoomButtonRepeatsWhileHeld) {
+  window_.SetHZoom(10);
+  int polls = 0;
+  std::vector<bool> drawn;
+  // Held for two more polls: three steps out.
+  EXPECT_EQ(ZoomButtonTrack(window_, 1, 1, 10, [&] { return ++polls < 3; }, [&](bool p) { drawn.push_back(p); }),
+            3);
+  EXPECT_EQ(window_.HZoom(), 13);
+  EXPECT_EQ(drawn, (std::vector<bool>{true, false}));
+  // Held at the end of the range: it stops there.
+  window_.SetHZoom(20);
+  EXPECT_EQ(ZoomButtonTrack(window_, 1, 1, 10, [] { return true; }), 1);
+  EXPECT_EQ(window_.HZoom(), 21);
+}
+
 TEST_F(WindowStateTest, TheHistoryKeepsThirtySteps) {
   for (int i = 0; i < 31; ++i) {
     window_.SetHScroll(i);
