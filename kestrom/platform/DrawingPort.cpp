@@ -534,9 +534,21 @@ int TextWidthN(int n, const char* s) {
   return size.cx;
 }
 
+namespace {
+kestrom::test::TextRecorder gTextRecorder;
+void RecordText(int x, int y, const std::string& t) {
+  if (gTextRecorder) gTextRecorder(x, y, t.c_str());
+}
+}  // namespace
+
+namespace kestrom::test {
+void SetTextRecorder(TextRecorder recorder) { gTextRecorder = std::move(recorder); }
+}  // namespace kestrom::test
+
 void DrawString(int x, int y, const char* s) {
   if (!gPort.dc || gPort.fontNumber == 99) return;
   std::string t = Text(s);
+  RecordText(x, y, t);
   RECT box{x, y, x, y + gPort.cellHeight};
   bool filled = false;
   int drawX = x;
@@ -571,6 +583,7 @@ void DrawString(int x, int y, const char* s) {
 void DrawStringCells(int x, int y, const char* s) {
   if (!gPort.dc) return;
   std::string t = Text(s);
+  RecordText(x, y, t);
   COLORREF fore = Fore()->color, back = Back()->color;
   if (gPort.inverse || gPort.textMode == kTextInverse) std::swap(fore, back);
   SetTextColor(gPort.dc, fore);

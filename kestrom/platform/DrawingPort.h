@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "host/base/Types.h"
 
@@ -223,3 +224,10 @@ int CountMonitors();
 // Frees every font, brush, pen and DC of the port.
 void DeleteFonts();
 void DeleteDrawingObjects();
+
+namespace kestrom::test {
+// While set, every text the port draws (DrawString, DrawStringCells) is also
+// handed to the recorder with its position, before any alignment.
+using TextRecorder = std::function<void(int x, int y, const char* text)>;
+void SetTextRecorder(TextRecorder recorder);
+}  // namespace kestrom::test

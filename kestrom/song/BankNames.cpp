@@ -1,6 +1,8 @@
 #include "kestrom/song/BankNames.h"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <cstdio>
 #include <vector>
 
@@ -38,6 +40,61 @@ const NameTable& UserTable() {
     return u;
   }();
   return t;
+}
+
+// The sound modules' own tables. Their first entries are the modules'; the
+// rest of each table is the General MIDI names.
+NameTable ModuleTable(std::initializer_list<const char*> first, bool leadingBlank) {
+  NameTable t = MakeTable(false);
+  size_t p = 0;
+  for (const char* name : first) {
+    std::string e = leadingBlank ? std::string(" ") + name : std::string(name);
+    e.resize(kNameEntryLength, ' ');
+    t[p++] = e;
+  }
+  if (!leadingBlank)
+    for (; p < t.size(); ++p) t[p] = t[p].substr(1) + " ";
+  return t;
+}
+
+enum ModuleTableId : int {
+  kSfxTable,
+  kPresetPerformances,   // method 12's preset performances, also the first layer group
+  kUserPerformances,     // method 12's user performances, the second layer group
+  kAdditions,            // the third layer group
+  kDrumVoices,
+  kCs2xPreset1,          // the fourth layer group
+  kCs2xPreset2,          // the fifth layer group
+  kPresetPerformances2,  // method 14's second preset performances
+  kModuleTables,
+};
+
+const NameTable& Module(int id) {
+  static const NameTable tables[kModuleTables] = {
+      ModuleTable({"CuttngNz", "CttngNz2"}, true), ModuleTable({"Dr:um Trax1"}, true),
+      ModuleTable({"Dr:um Trax2"}, true),          ModuleTable({"Pf:Wrltza"}, true),
+      ModuleTable({"Techno Kit"}, true),           ModuleTable({"Sq:Ministry"}, true),
+      ModuleTable({"Pf:Concert"}, true),           ModuleTable({}, true),
+  };
+  return tables[std::clamp(id, 0, kModuleTables - 1)];
+}
+
+// Method 15's tables of banks 0 to 3, without a leading blank.
+const NameTable& AlesisTable(int bank) {
+  static const NameTable tables[4] = {ModuleTable({"PureStereo"}, false), ModuleTable({"TrueStereo"}, false),
+                                      ModuleTable({"DarkClascl"}, false), ModuleTable({"64 Grand"}, false)};
+  return tables[std::clamp(bank, 0, 3)];
+}
+
+// The number of layers (1 to 4) of each program in the five layer groups.
+// The modules' own counts are not known here: every program has one layer.
+int LayerCount(int group, int program) {
+  static const std::array<std::array<uint8_t, 128>, 5> counts = [] {
+    std::array<std::array<uint8_t, 128>, 5> c{};
+    for (auto& g : c) g.fill(1);
+    return c;
+  }();
+  return counts[static_cast<size_t>(std::clamp(group, 0, 4))][static_cast<size_t>(program & 127)];
 }
 
 NameTable gWork;
@@ -104,24 +161,58 @@ std::string GetBankNames(int method, int bank, int, int32_t object) {
       return Padded3(number);
     }
     const int k = bank - variations;  // 0 SFX, 1 Kit, 2 Drm, then the layer codes
-    if (k == 0) return "Sfx ";
+    if (k == 0) {
+      gCurrent = &Module(kSfxTable);
+      return "Sfx ";
+    }
     if (k == 1 || k == 2) {
       gCurrent = &DrumTable();
       return k == 1 ? "Kit  " : "Drm ";
     }
     const int codes = cs2x ? 21 : 13;
     if (k - 3 < codes) {
+      const int code = k - 3;
       char text[8];
-      std::snprintf(text, sizeof text, "P%02d ", k - 3);
+      std::snprintf(text, sizeof text, "P%02d ", code);
+      if (code == 12) {
+        gCurrent = &Module(kDrumVoices);
+        return text;
+      }
+      // The layer group's table with each program marked for the layer.
+      static const int groupTables[5] = {kPresetPerformances, kUserPerformances, kAdditions, kCs2xPreset1,
+                                         kCs2xPreset2};
+      const int group = code < 12 ? code / 4 : 3 + (code - 13) / 4;
+      const int layer = code < 12 ? code % 4 : (code - 13) % 4;
+      gWork = Module(groupTables[group]);
+      for (int p = 0; p < 128; ++p) {
+        std::string& e = gWork[static_cast<size_t>(p)];
+        if (layer < LayerCount(group, p))
+          e[kNameEntryLength - 1] = static_cast<char>('A' + layer);
+        else
+          e = " ------------ ";
+      }
+      gCurrent = &gWork;
       return text;
     }
     const int perf = k - 3 - codes;  // the performance banks
     if (!cs2x) {
-      if (perf == 0) return "PRS ";
-      if (perf == 1) return "USR ";
+      if (perf == 0) {
+        gCurrent = &Module(kPresetPerformances);
+        return "PRS ";
+      }
+      if (perf == 1) {
+        gCurrent = &Module(kUserPerformances);
+        return "USR ";
+      }
     } else {
-      if (perf == 0) return "PP1 ";
-      if (perf == 1) return "PP2 ";
+      if (perf == 0) {
+        gCurrent = &Module(kPresetPerformances);
+        return "PP1 ";
+      }
+      if (perf == 1) {
+        gCurrent = &Module(kPresetPerformances2);
+        return "PP2 ";
+      }
       if (perf == 2 || perf == 3) {
         gCurrent = &UserTable();
         return perf == 2 ? "UP1 " : "UP2 ";
@@ -130,6 +221,7 @@ std::string GetBankNames(int method, int bank, int, int32_t object) {
     const char letter = static_cast<char>(cs2x ? bank - 9 : bank + 3);
     return std::string("(") + letter + ") ";
   }
+  if (method == 15 && bank <= 3) gCurrent = &AlesisTable(bank);
   return Padded3(bank);
 }
 

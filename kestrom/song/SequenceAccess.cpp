@@ -8,6 +8,8 @@
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/EventCells.h"
+#include "kestrom/song/EventEditing.h"
+#include "kestrom/song/Selection.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace {
@@ -254,4 +256,71 @@ int16_t ThrottledAlert(uint32_t* timeStore, const char* text) {
   if (static_cast<int32_t>(now - *timeStore) <= 0) return 0;
   *timeStore = now + 400;
   return AlertBox(1, text);
+}
+
+bool IsWindowFolder(const WindowTableView* front) {
+  return front && IsFolderIn(GetWindowTable(*front), front->object);
+}
+
+namespace {
+// The sequence whose object holds a cell, and the cell's offset in it.
+bool OwnerOf(const uint8_t* cell, int32_t* number, ptrdiff_t* offset) {
+  uint8_t* song = CurrentSong();
+  const int32_t size = TableSize(kSeqTable);
+  for (int32_t n = 0; n < size; n += 4) {
+    uint8_t* o = GetSeq(n);
+    if (!o || o == NullObject(song)) continue;
+    if (cell >= o && cell < o + ObjectSpan(song, o)) {
+      *number = n;
+      *offset = cell - o;
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+int MoveLaunchContent(uint8_t* target, uint8_t* source, bool copyHeader) {
+  uint8_t* song = CurrentSong();
+  if (!song || !target || !source || target[0] != kStatusLaunch || source[0] != kStatusLaunch) return -1;
+  // Objects move when sequences are made: the target is kept as a place in its folder.
+  int32_t folder = -1;
+  ptrdiff_t targetAt = 0;
+  if (!OwnerOf(target, &folder, &targetAt)) return -1;
+  const int32_t from = Get16(source + 12);
+  const int32_t shift = (Get32(source) & ~0xFF) - (Get32(target) & ~0xFF);
+  const int32_t behind = kBar1 + GetEventLength(source);
+  if (SelectEventsInRange(kSeqTable, from, behind, kEndCell, 0, 0, false) == 0) return 1;
+  int32_t to = Get16(target + 12);
+  uint8_t* seq = to > 0 ? GetSeq(to) : nullptr;
+  const bool hasSeq = seq && seq != NullObject(song);
+  const int32_t made = CopyEvents(nullptr, kSeqTable, from, kSeqTable, hasSeq ? to : -1, shift, 0);
+  if (made < 0) return -1;
+  if (!hasSeq) {
+    to = made;
+    Put16(GetSeq(folder) + targetAt + 12, static_cast<uint16_t>(to));
+    Put32(GetSeq(to) + SeqField::Parent, static_cast<uint32_t>(folder));
+  }
+  DeleteEvents(kSeqTable, from, 0);
+  if (copyHeader) {
+    const int32_t parent = Get32(GetSeq(to) + SeqField::Parent);
+    CopyObjectHeader(CurrentSong(), kSeqTable, from, kSeqTable, to);
+    Put32(GetSeq(to) + SeqField::Parent, static_cast<uint32_t>(parent));
+  }
+  PostUpdateEx(129, nullptr, from, nullptr, nullptr);
+  PostUpdateEx(129, nullptr, to, nullptr, nullptr);
+  return 0;
+}
+
+namespace {
+AboutTextHook gAboutText = nullptr;
+}
+
+AboutTextHook& AboutWindowText() { return gAboutText; }
+
+const char* ShowVersion(int command) {
+  if (command != 1) return nullptr;
+  static const char kVersion[] = "Vers. 1.0.1";
+  if (gAboutText) gAboutText(kVersion);
+  return kVersion;
 }

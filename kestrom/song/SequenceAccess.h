@@ -70,3 +70,19 @@ MasterRecord* ScoreFontMemory();
 // Shows the alert only when the tick count passed the stored time, which
 // then becomes now + 400.
 int16_t ThrottledAlert(uint32_t* timeStore, const char* text);
+
+// True when the object the front window shows is a folder.
+bool IsWindowFolder(const WindowTableView* frontWindow);
+
+// Moves the events of the source launch's sequence that lie behind the
+// launch's length into the target launch's sequence (made when it has
+// none), keeping their song time; with copyHeader the source's header goes
+// along. 0 when something moved, 1 when there was nothing to move, -1 on
+// failure.
+int MoveLaunchContent(uint8_t* target, uint8_t* source, bool copyHeader);
+
+// The version command: command 1 shows the version text in the about
+// window (the window's text hook); the text shown, or null.
+const char* ShowVersion(int command);
+using AboutTextHook = void (*)(const char* text);
+AboutTextHook& AboutWindowText();

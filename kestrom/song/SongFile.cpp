@@ -12,6 +12,7 @@
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/SongDocuments.h"
+#include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/ByteOrder.h"
 #include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/song/EventCells.h"
@@ -226,21 +227,19 @@ void SongLoad(uint8_t* block, int32_t byteCount, bool isNew, uint32_t handleSize
     if (byteCount <= kSongFileMinimum) {
       AlertBox(1, "[1][Read error!|Illegal format of file][Abort]");
     } else {
-      bool converted = true;
-      if (GetU32(block) == kSwappedSongMagic) converted = ConvertSongByteOrder();
-      if (!converted) {
+      // A conversion that fails leaves no live magic: the fragment search
+      // may still find a song in the file.
+      if (GetU32(block) == kSwappedSongMagic && !ConvertSongByteOrder() && GetU32(block) == kSongMagic)
+        Put32(block, kSwappedSongMagic);
+      if (GetU32(block) != kSongMagic &&
+          AlertBox(1,
+                   "[1][Damaged Song or not a ^P|Song! Search for fragments?|Damaged songs might create|problems "
+                   "and crashes!][Cancel|Search]") == 2)
+        SearchFragments(block, byteCount, handleSize);
+      if (GetU32(block) != kSongMagic)
         AlertBox(1, "[3][Read Error!|This is not a ^P song!][ABORT]");
-      } else {
-        if (GetU32(block) != kSongMagic &&
-            AlertBox(1,
-                     "[1][Damaged Song or not a ^P|Song! Search for fragments?|Damaged songs might create|problems "
-                     "and crashes!][Cancel|Search]") == 2)
-          SearchFragments(block, byteCount, handleSize);
-        if (GetU32(block) != kSongMagic)
-          AlertBox(1, "[3][Read Error!|This is not a ^P song!][ABORT]");
-        else if (ClimbVersions(block, byteCount, handleSize))
-          loaded = true;
-      }
+      else if (ClimbVersions(block, byteCount, handleSize))
+        loaded = true;
     }
   }
 
@@ -276,7 +275,8 @@ void SongLoad(uint8_t* block, int32_t byteCount, bool isNew, uint32_t handleSize
     return;
   }
 
-  gState.savedPlayFlag = song[SongField::PlayFlag];
+  // An engine option keeps songs from starting to play when they open.
+  gState.savedPlayFlag = (PrefsBlock()[kPrefsEngineOptions] & 0x40) ? 0 : song[SongField::PlayFlag];
   gState.savedSyncSource = song[kSyncSource];
   song[kSyncSource] = 0;
   song[kMidiRecordFlag] = 0;
@@ -452,6 +452,8 @@ void unbuild_memory() {
     TopSong(nullptr);
   }
   if (EngineSong() == song) SetEngineSong(nullptr);
+  // Messages still queued about the song are voided: nobody reads the block after this.
+  updates::VoidSongMessages(song);
   Put32(song, kClosedSongMagic);
   ClearCurrentSong();
 }

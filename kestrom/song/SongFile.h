@@ -22,6 +22,10 @@ constexpr int32_t kSongFileTail = 100;
 constexpr int32_t kRecordParamBytes = 30;
 
 // What a load keeps for the program between loading and opening a song.
+// The preferences byte of the engine options: bit 6 keeps a loaded song
+// from playing at once.
+constexpr int32_t kPrefsEngineOptions = 342;
+
 struct SongLoadState {
   uint8_t savedPlayFlag = 0;
   uint8_t savedSyncSource = 0;  // header byte 244

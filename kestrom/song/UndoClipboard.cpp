@@ -518,6 +518,13 @@ bool CopyByType(uint8_t* src, int type, int32_t a, int32_t slot) {
       return CopyEvents(src, 22, a, kSeqTable, slot, 0, kCopyAll | kCopyCreateEmpty) >= 0;
     case kClipGlobal:
       return CopyEvents(src, kGlobalListTable, 0, kGlobalListTable, 0, 0, kCopyAll | kCopyCreateEmpty) >= 0;
+    case kClipHyperSet: {
+      // The set, header and all, into the clipboard's first entry.
+      StructLock();
+      const bool done = DuplicateSeqObject(src, kHyperSetTable, a, kHyperSetTable, 0, 0) >= 0;
+      StructUnlock();
+      return done;
+    }
     default:
       return false;
   }
@@ -542,7 +549,8 @@ int CopyToClipboard(int type, int32_t a) {
   if (type == kClipEventsAlias) type = kClipEvents;
   // Hyper sets, the audio window and shell objects are their windows' own;
   // environment layers have no event lists here.
-  if (type == kClipHyperSet || type == kClipAudio || type == kClipShellObject || type == kClipEnvironment) return -1;
+  if (type == kClipAudio || type == kClipShellObject || type == kClipEnvironment) return -1;
+  if (type == kClipHyperSet && !ObjectIn(source, kHyperSetTable, a)) return -1;
   const int storedType = type;
   bool append = gClip.appendCounter && type == kClipEvents && gClip.type == kClipEvents && ScrapSongOfType(1);
   int32_t slot = 4;
@@ -630,6 +638,15 @@ int PasteFromClipboard(int type, int32_t a, int32_t position, int track) {
   if (wanted != gClip.type) {
     AlertBox(1, "[3][No matching data|on clipboard!][Abort]");
     return -1;
+  }
+  if (type == kClipHyperSet) {
+    // Replaces set a (a new set when a names none).
+    StructLock();
+    if (a >= 0 && ObjectIn(song, kHyperSetTable, a)) seqdelete(kHyperSetTable, a);
+    const int32_t set = DuplicateSeqObject(clip, kHyperSetTable, 0, kHyperSetTable, a, 0);
+    StructUnlock();
+    if (set >= 0) PostUpdateEx(133, nullptr, -1, nullptr, nullptr);
+    return set;
   }
   ++QuietWord();
   CopyInProgress() = true;
@@ -742,6 +759,8 @@ int PasteFromClipboard(int type, int32_t a, int32_t position, int track) {
 }
 
 int PasteEvents(int32_t a) { return PasteFromClipboard(kClipEvents, a, -1, 0); }
+int CopyHyperSet(int32_t set) { return CopyToClipboard(kClipHyperSet, set); }
+int32_t PasteHyperSet(int32_t set) { return PasteFromClipboard(kClipHyperSet, set, -1, 0); }
 
 uint8_t* ScrapSongOfType(int type) {
   uint8_t* clip = BlockOf(gClipHandle);

@@ -81,6 +81,11 @@ int CutToClipboard(int type, int32_t a);
 int CutEventsToClipboard(int32_t a);
 int PasteFromClipboard(int type, int32_t a, int32_t position, int track);
 int PasteEvents(int32_t a);
+// The hyper editor's sets (table 15): a copy of one set, and its paste over
+// set `set` (a new set when it names none); the set's number or -1.
+constexpr int kHyperSetTable = 15;
+int CopyHyperSet(int32_t set);
+int32_t PasteHyperSet(int32_t set);
 // True while a multiple-paste run is active.
 bool& MultiplePasteRun();
 

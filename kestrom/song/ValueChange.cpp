@@ -37,6 +37,10 @@ bool gClip = false;
 int gSysExIndex = 2;
 PendingResortNote gResort;
 AttributeTableRec gAttributes;
+QuantizeRangeRec gQuantizeRange;
+bool gResetQuantizeModifiers = false;
+std::function<void(int32_t)> gQuantizeHook;
+std::vector<int32_t> gQuantized;  // sequences whose quantize code 39 set in this round
 
 constexpr int32_t kMaxTempoTime = 0x7FFFFFFE;
 
@@ -244,6 +248,25 @@ int Step(uint8_t* e, int64_t amount) {
       Put16(seq + 70, static_cast<uint16_t>(v));
       return 0;
     }
+    case kVcQuantize: {
+      if (status != kStatusLaunch) return 0;
+      if (!WellFormedLaunch(e)) break;
+      uint8_t* seq = LaunchedSeq(e);
+      if (!seq) return 0;
+      if (Clamp(Get16(seq + SeqField::Quantize), amount, gQuantizeRange.low, gQuantizeRange.high, &v)) return 1;
+      if (gResetQuantizeModifiers) {
+        // The extended quantize fields of the sequence.
+        Put16(seq + 90, 0);
+        Put16(seq + 94, 0);
+        Put32(seq + 102, 0);
+        seq[106] = 0;
+        seq[107] = 0;
+        Put16(seq + 116, 0);
+      }
+      Put16(seq + SeqField::Quantize, static_cast<uint16_t>(v));
+      gQuantized.push_back(Get16(e + 12));
+      return 0;
+    }
     case kVcMute: {
       if (!launch) return 0;
       if (!WellFormedLaunch(e)) break;
@@ -389,6 +412,9 @@ AttributeTableRec& AttributeTable() { return gAttributes; }
 int32_t ValueChangeApplied() { return gState.applied; }
 int32_t ValueChangeCount() { return gState.count; }
 int& SysExByteIndex() { return gSysExIndex; }
+QuantizeRangeRec& QuantizeRange() { return gQuantizeRange; }
+bool& ResetQuantizeModifiers() { return gResetQuantizeModifiers; }
+std::function<void(int32_t)>& QuantizeSeqHook() { return gQuantizeHook; }
 PendingResortNote& PendingResort() { return gResort; }
 
 void RunPendingResort() {
@@ -466,6 +492,7 @@ int ValueChange(int table, int32_t entry, int32_t amount, int code) {
     const int64_t a = shifted ? amt * 256 : amt;
     gState.count = 0;
     gState.firstSet = false;
+    gQuantized.clear();
     uint8_t* list = ObjectEvents(SeqTableEntryOrNull(table, entry));
     std::vector<int64_t> done;                  // offsets of changed heads
     std::vector<std::vector<uint8_t>> before;   // their cells, for absolute changes
@@ -496,6 +523,11 @@ int ValueChange(int table, int32_t entry, int32_t amount, int code) {
       if (gState.illegalLaunch) AlertBox(1, "[1][Illegal LAUNCH found][EXIT]");
       gState.applied = static_cast<int32_t>(amt);
       gClip = false;
+      if (op == kVcQuantize && gQuantizeHook) {
+        // Quantizing moves cells: it runs once the walk is over.
+        const std::vector<int32_t> quantized = gQuantized;
+        for (int32_t seq : quantized) gQuantizeHook(seq);
+      }
       return gState.count > 0 ? 1 : 0;
     }
     // Take back what was changed, last first.

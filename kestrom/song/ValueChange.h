@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 // Bit of the code argument: the amount is the new value.
 constexpr int kValueAbsolute = 0x100;
@@ -59,6 +60,17 @@ int32_t ValueChangeCount();
 // The data byte that code 46 changes (2: the first byte of the first
 // continuation cell).
 int& SysExByteIndex();
+// Code 39: the quantize value a launched sequence may take (the quantize
+// table's range), the reset flag that clears the sequence's extended
+// quantize fields first, and the quantizer run on each changed sequence
+// after the change.
+struct QuantizeRangeRec {
+  int32_t low = -32768;
+  int32_t high = 32767;
+};
+QuantizeRangeRec& QuantizeRange();
+bool& ResetQuantizeModifiers();
+std::function<void(int32_t sequence)>& QuantizeSeqHook();
 // Code 48's entry table (16 x 130, indexed by a sequence's bytes 80 and 81),
 // the option that sends the value there, and its changed mark.
 struct AttributeTableRec {

@@ -51,6 +51,35 @@ TEST_F(BankNamesTest, TablesOfTheBanks) {
   EXPECT_EQ(CurrentNameTable()[0], " Grand Piano  ");
 }
 
+TEST_F(BankNamesTest, TheModulesOwnTables) {
+  struct {
+    int method, bank;
+    int program;
+    const char* entry;
+  } cases[] = {
+      {12, 44, 0, " CuttngNz     "},    {12, 44, 1, " CttngNz2     "},  {14, 46, 0, " CuttngNz     "},
+      {12, 59, 0, " Techno Kit   "},    {14, 61, 0, " Techno Kit   "},  {12, 60, 0, " Dr:um Trax1  "},
+      {14, 70, 0, " Dr:um Trax1  "},    {12, 61, 0, " Dr:um Trax2  "},
+      // Layer code 0: the preset performances, every entry ends in "A".
+      {12, 47, 0, " Dr:um Trax1 A"},    {12, 47, 5, " E. Piano2   A"}, {12, 51, 0, " Dr:um Trax2 A"},
+      {12, 55, 0, " Pf:Wrltza   A"},    {14, 62, 0, " Sq:Ministry A"}, {14, 66, 0, " Pf:Concert  A"},
+      // Layer code 3: programs with fewer than four layers are blanked.
+      {12, 50, 0, " ------------ "},    {14, 69, 9, " ------------ "},
+      // Method 15: its own tables for banks 0 to 3, without a leading blank.
+      {15, 0, 0, "PureStereo    "},     {15, 1, 0, "TrueStereo    "},  {15, 2, 0, "DarkClascl    "},
+      {15, 3, 0, "64 Grand      "},     {15, 3, 1, "Bright Piano  "}, {15, 4, 0, " Grand Piano  "},
+  };
+  for (auto c : cases) {
+    GetBankNames(c.method, c.bank, 0, 0);
+    EXPECT_EQ(CurrentNameTable()[static_cast<size_t>(c.program)], c.entry) << c.method << "/" << c.bank;
+  }
+  GetBankNames(15, 0, 0, 0);
+  EXPECT_EQ(ModuleFlag(), 0);
+  // Layers do not stay in the shared table: the plain table is unmarked.
+  GetBankNames(12, 60, 0, 0);
+  EXPECT_EQ(CurrentNameTable()[0], " Dr:um Trax1  ");
+}
+
 TEST_F(BankNamesTest, Descriptions) {
   EXPECT_EQ(GetBankDescription(15, 4), "GM");
   EXPECT_EQ(GetBankDescription(15, 15), "Card11");

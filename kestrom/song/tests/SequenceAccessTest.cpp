@@ -2,9 +2,12 @@
 // overlapping notes.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "kestrom/audio/AudioEngineServices.h"
+#include "kestrom/song/EventEditing.h"
 #include "kestrom/song/tests/SongFixture.h"
 
 namespace {
@@ -186,6 +189,67 @@ TEST_F(SequenceAccessTest, ThrottledAlerts) {
   ThrottledAlert(&store, "[1][Once][OK]");
   EXPECT_EQ(Alerts().size(), 1u);
   EXPECT_GT(store, 0u);
+}
+
+
+TEST_F(SequenceAccessTest, ContentBehindALaunchMovesToTheNextOne) {
+  const int32_t bar = 0xF0000;
+  const int32_t s = NewSequence();
+  std::memcpy(GetSeq(s) + SeqField::Name, " Source\0", 8);
+  SetSeqLength(s, bar);
+  AddNote(s, kBar1, 60, 100, kBeat);                      // inside the launch
+  AddNote(s, kBar1 + bar + kBeat, 62, 90, kBeat);         // one beat behind its end
+  AddLaunch(kRootFolder, kBar1, 1, s);
+  AddLaunch(kRootFolder, kBar1 + bar, 1, 0);              // a launch without a sequence
+  auto launchAt = [&](int32_t pos) {
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e; e = NextEvent(e))
+      if (IsLaunchEvent(e) && (Get32(e) & ~0xFF) == pos) return e;
+    return static_cast<uint8_t*>(nullptr);
+  };
+  ASSERT_EQ(MoveLaunchContent(launchAt(kBar1 + bar), launchAt(kBar1), true), 0);
+  const int32_t t = Get16(launchAt(kBar1 + bar) + 12);
+  ASSERT_GT(t, 0);
+  ASSERT_NE(t, s);
+  // The note keeps its song time: one beat into the launch a bar later.
+  uint8_t* moved = FirstHead(ObjectEvents(GetSeq(t)));
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(Get32(moved) & ~0xFF, kBar1 + kBeat);
+  EXPECT_EQ(moved[5] & 0x7F, 62);
+  EXPECT_EQ(NextEvent(moved), nullptr);
+  uint8_t* kept = FirstHead(ObjectEvents(GetSeq(s)));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept[5] & 0x7F, 60);
+  EXPECT_EQ(NextEvent(kept), nullptr);
+  EXPECT_STREQ(reinterpret_cast<const char*>(GetSeq(t) + SeqField::Name), " Source");  // the header came along
+  // Nothing behind the launch any more: nothing happens.
+  EXPECT_EQ(MoveLaunchContent(launchAt(kBar1 + bar), launchAt(kBar1), false), 1);
+  // A target with a sequence of its own takes the events into it.
+  AddNote(s, kBar1 + bar + 2 * kBeat, 64, 80, kBeat);
+  const int32_t tables = TableSize(kSeqTable);
+  ASSERT_EQ(MoveLaunchContent(launchAt(kBar1 + bar), launchAt(kBar1), false), 0);
+  EXPECT_EQ(Get16(launchAt(kBar1 + bar) + 12), t);
+  EXPECT_EQ(TableSize(kSeqTable), tables);
+  uint8_t* second = NextEvent(FirstHead(ObjectEvents(GetSeq(t))));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(Get32(second) & ~0xFF, kBar1 + 2 * kBeat);
+  EXPECT_EQ(second[5] & 0x7F, 64);
+}
+
+TEST_F(SequenceAccessTest, TheVersionAndTheFrontWindowsFolder) {
+  static std::string shown;
+  AboutWindowText() = [](const char* t) { shown = t; };
+  EXPECT_EQ(ShowVersion(2), nullptr);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_STREQ(ShowVersion(1), "Vers. 1.0.1");
+  EXPECT_EQ(shown, "Vers. 1.0.1");
+  AboutWindowText() = nullptr;
+
+  const int32_t plain = NewSequence();
+  WindowTableView root{0, 0, 0, static_cast<int16_t>(kRootFolder)};
+  WindowTableView seq{0, 0, 0, static_cast<int16_t>(plain)};
+  EXPECT_TRUE(IsWindowFolder(&root));
+  EXPECT_FALSE(IsWindowFolder(&seq));
+  EXPECT_FALSE(IsWindowFolder(nullptr));
 }
 
 }  // namespace

@@ -317,6 +317,14 @@ TEST_F(SongFileTest, DamagedTruncatedAndForeignFilesEndInAUsableSong) {
     cases.push_back({"the other byte order's magic on our bytes", swapped, {}, {}, {}, -1});
   }
   {
+    // A conversion that fails still offers the search, which finds the song.
+    Bytes front(4000 + song.size(), 0xA5);
+    Put32(front.data(), kSwappedSongMagic);
+    std::memcpy(front.data() + 4000, song.data(), song.size());
+    cases.push_back({"the other byte order's magic on garbage, searched", front, {1, 2},
+                     {"Converting Song", damaged, fragments}, {notASong}, 0});
+  }
+  {
     Bytes b = song;
     for (int k = 0; k < kSectionCount; ++k) SetSectionPointer(b.data(), k, 0xFFFFFFF0u - 4 * k);
     cases.push_back({"section pointers outside the block", b, {}, {}, {}, -1});
@@ -412,6 +420,35 @@ TEST_F(SongFileTest, TakingASongDownClosesItsMagic) {
   EXPECT_EQ(GetTrueSongSize(nullptr), 0);
   EXPECT_EQ(GetTrueSongSize(song), 0);
   EXPECT_TRUE(Contains(Alerts(), "Illegal song in GetTrueSongSize"));
+}
+
+TEST_F(SongFileTest, TheEngineOptionKeepsALoadedSongFromPlaying) {
+  BuildSong();
+  Song()[SongField::PlayFlag] = 1;
+  Bytes file;
+  ASSERT_EQ(Save(handle_, &file), 0);
+  const uint8_t options = PrefsBlock()[kPrefsEngineOptions];
+  PrefsBlock()[kPrefsEngineOptions] = static_cast<uint8_t>(options | 0x40);
+  Load(file, kBlockSize);
+  EXPECT_EQ(LoadState().savedPlayFlag, 0);
+  EXPECT_EQ(OpenLoadedSong(), 0);
+  EXPECT_EQ(CurrentSong()[SongField::PlayFlag], 0);
+  PrefsBlock()[kPrefsEngineOptions] = static_cast<uint8_t>(options & ~0x40);
+  Load(file, kBlockSize);
+  EXPECT_EQ(LoadState().savedPlayFlag, 1);
+  PrefsBlock()[kPrefsEngineOptions] = options;
+}
+
+TEST_F(SongFileTest, MessagesOfAClosedSongAreVoided) {
+  BuildSong();
+  uint8_t* song = Song();
+  UpdateQueue().clear();
+  int other = 0;
+  UpdateQueue().push_back({129, nullptr, kRootFolder, nullptr, nullptr, song});
+  UpdateQueue().push_back({130, nullptr, kRootFolder, nullptr, nullptr, &other});
+  unbuild_memory();
+  ASSERT_EQ(UpdateQueue().size(), 1u);  // only the other song's message is left
+  EXPECT_EQ(UpdateQueue().front().song, &other);
 }
 
 TEST_F(SongFileTest, OpenLoadedSongRestoresThePlayState) {

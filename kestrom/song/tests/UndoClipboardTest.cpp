@@ -267,3 +267,47 @@ TEST_F(UndoClipboardTest, CutAndPasteLaunchesIntoAFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UndoClipboardTest, HyperSetsAreCopiedAndPastedWhole) {
+  // A set of 40 bytes of its own behind its header.
+  StructLock();
+  uint8_t* set = SeqObjectForWrite(kHyperSetTable, 8, 200);
+  StructUnlock();
+  ASSERT_NE(set, nullptr);
+  set = SeqTableEntryOrNull(kHyperSetTable, 8);
+  for (int i = 0; i < 40; ++i) set[150 + i] = static_cast<uint8_t>(i * 3 + 1);
+  std::memcpy(set + SeqField::Name, " Drums set\0", 11);
+  const std::vector<uint8_t> original(set, set + 200);
+
+  EXPECT_EQ(CopyHyperSet(12), -1);  // no such set
+  ASSERT_EQ(CopyHyperSet(8), 0);
+  EXPECT_EQ(ClipboardState().type, kClipHyperSet);
+  EXPECT_EQ(CurrentSong(), Song());
+  // Events cannot be pasted from a hyper set.
+  EXPECT_EQ(PasteEvents(kRootFolder), -1);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[3][No matching data|on clipboard!][Abort]"});
+
+  // Pasted as a new set, and over another set.
+  UpdateQueue().clear();
+  const int32_t fresh = PasteHyperSet(-1);
+  ASSERT_GE(fresh, 0);
+  EXPECT_NE(fresh, 8);
+  uint8_t* copy = SeqTableEntryOrNull(kHyperSetTable, fresh);
+  EXPECT_EQ(std::vector<uint8_t>(copy, copy + 200), original);
+  ASSERT_FALSE(UpdateQueue().empty());
+  EXPECT_EQ(UpdateQueue().back().code, 133);
+  StructLock();
+  uint8_t* other = SeqObjectForWrite(kHyperSetTable, 20, 0);
+  StructUnlock();
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(PasteHyperSet(20), 20);
+  copy = SeqTableEntryOrNull(kHyperSetTable, 20);
+  EXPECT_EQ(std::vector<uint8_t>(copy, copy + 200), original);
+  // The source set is untouched.
+  set = SeqTableEntryOrNull(kHyperSetTable, 8);
+  EXPECT_EQ(std::vector<uint8_t>(set, set + 200), original);
+}
+
+}  // namespace
