@@ -26,6 +26,11 @@ uint32_t LostInputCells(InputReader reader);
 // Cells waiting for a reader.
 uint32_t PendingInputCells(InputReader reader);
 
+// Positions added to every received event's position (the MIDI clock
+// correction).
+int32_t InputOffset();
+void SetInputOffset(int32_t positions);
+
 // Held keys: 128 channel masks and the count of held notes.
 uint16_t HeldKeyChannels(int key);
 int HeldNotes();
