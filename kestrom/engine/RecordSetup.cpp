@@ -168,7 +168,7 @@ uint32_t LostRecordEvents() { return gLost.load(); }
 
 int32_t PrerollPositions(int setting) {
   if (setting <= 0) return 0;
-  if (setting <= 6) return setting * 0x3C000;
+  if (setting <= 6) return setting * 0xF0000;  // bars of 4/4
   return (setting * 15 - 75) * 16384;
 }
 
