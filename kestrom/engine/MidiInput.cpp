@@ -47,6 +47,8 @@ void Write(const uint8_t cell[6], uint8_t port) {
   gWritten.store(n + 1, std::memory_order_release);
 }
 
+int64_t gAgeUs = 0;  // of the byte being parsed
+
 int32_t InputPosition() {
   uint8_t* song = EngineSong();
   if (!song) return 0;
@@ -54,8 +56,12 @@ int32_t InputPosition() {
   // pass; while playing on the timer clock an event counts from about
   // 1.33 ms before it was parsed (the time its bytes took on the cable).
   int32_t position = ClockPositionNow(song) + InputOffset();
-  if (SongByte(song, EngineSongField::PlayFlag) && EngineRunning())
-    position -= ReadClockReference().tempo / 468750 * 256;
+  if (SongByte(song, EngineSongField::PlayFlag) && EngineRunning()) {
+    const int32_t tempo = ReadClockReference().tempo;
+    position -= tempo / 468750 * 256;
+    // A message the driver handed on late counts from when it arrived.
+    if (gAgeUs > 0) position -= static_cast<int32_t>(MicrosecondsToTicks(gAgeUs, tempo) * 256);
+  }
   return position & ~0xFF;
 }
 
@@ -212,9 +218,10 @@ void Parse(Parser& p, uint8_t b, int portBase) {
 
 }  // namespace
 
-void ParseMidiByte(uint8_t byte, int portBase) {
+void ParseMidiByte(uint8_t byte, int portBase, int64_t ageUs) {
   while (gParserBusy.test_and_set(std::memory_order_acquire)) {
   }
+  gAgeUs = ageUs;
   Parse(gParser, byte, portBase);
   gParserBusy.clear(std::memory_order_release);
 }

@@ -8,7 +8,9 @@
 constexpr int kInputRingCells = 16000;
 
 // Parses one received byte (any input thread; one parser serves all ports).
-void ParseMidiByte(uint8_t byte, int portBase);
+// `ageUs`: how long ago the byte arrived at the port (the driver's time
+// stamp against the time it was handed on); the event counts from then.
+void ParseMidiByte(uint8_t byte, int portBase, int64_t ageUs = 0);
 // Marks the parser for a reset and puts every reader at the writer.
 void ResetInputRing();
 

@@ -152,7 +152,11 @@ void FinishMidiRecording(uint8_t* song) {
   // Only the take's own sequence becomes a launch.
   while (NextClaimedEntry(nullptr) >= 0) {
   }
+  // The take moves the record object: the engine leaves the song alone
+  // meanwhile.
+  StructLock();
   CloseTake(length);
+  StructUnlockRecording();
   int32_t word = 0;
   const int32_t n = NextClaimedEntry(&word);
   if (n > 0) CreateRecordSequence(song, n, folder, track, gRecordStart);
