@@ -166,6 +166,13 @@ void ShowEngineAlerts() {
     std::snprintf(text, sizeof text, "[1][Warning!|Virtual MIDI and MIDI Engine|Situation %d has happened.][OK]", code);
     AlertBox(1, text);
   }
+  // Events the take lost for want of room in the song block.
+  if (const uint32_t lost = TakeLostRecordEvents()) {
+    uint8_t* song = EngineSong();
+    AlertFormat(1, "[3][Couldn't record Events!|Reorganize memory?|%,%,%][EXIT|Reorganize]",
+                {static_cast<int32_t>(lost), song ? Get16(song + SongField::RecordFolder) > 0 : 0,
+                 song ? SongByte(song, EngineSongField::MidiRecord) : 0});
+  }
   ReportMidiInError();
 }
 

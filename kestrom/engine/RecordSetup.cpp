@@ -169,6 +169,7 @@ int& PrerollSetting() { return gPreroll; }
 int32_t& LastRecordStart() { return gRecordStart; }
 int32_t LastRecordedSequence() { return gLastSequence; }
 uint32_t LostRecordEvents() { return gLost.load(); }
+uint32_t TakeLostRecordEvents() { return gLost.exchange(0); }
 
 int32_t PrerollPositions(int setting) {
   if (setting <= 0) return 0;

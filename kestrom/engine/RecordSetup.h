@@ -49,5 +49,7 @@ int32_t LastRecordedSequence();
 // position lies in the record range; a note-off closes the length of its
 // note-on. False when it was not recorded.
 bool AppendRecordEvent(uint8_t* song, const uint8_t* cell);
-// Events lost because the song block had no room.
+// Events lost because the song block had no room; taking them clears the
+// count (the poll shows them).
 uint32_t LostRecordEvents();
+uint32_t TakeLostRecordEvents();

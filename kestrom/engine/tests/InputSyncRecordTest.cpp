@@ -389,6 +389,23 @@ TEST_F(InputTest, ATakeLandsInTheSongWhereItWasPlayedAndPlaysBackThere) {
   EXPECT_EQ(got, want);
 }
 
+TEST_F(InputTest, EventsWithoutRoomAreCountedAndReported) {
+  RecordTrack();
+  ASSERT_EQ(StartRecording(0), 1);
+  RunFor(5);
+  const uint32_t blockEnd = GetU32(Song() + SongField::BlockEnd);
+  // Room for a few cells before the 592 bytes that stay free.
+  Put32(Song() + SongField::BlockEnd, GetU32(Song() + SongField::UsedEnd) + 592 + 30);
+  for (int i = 0; i < 10; ++i) Feed({0xB0, 7, i});
+  RunFor(2);
+  EXPECT_EQ(LostRecordEvents(), 6u);  // four cells fit beside the end cell
+  Put32(Song() + SongField::BlockEnd, blockEnd);
+  ResetEnginePoll();
+  EnginePoll();
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[3][Couldn't record Events!|Reorganize memory?|6,1,1][EXIT|Reorganize]"});
+  EXPECT_EQ(LostRecordEvents(), 0u);
+}
+
 TEST_F(InputTest, RecordingStopsWhenSongMemoryRunsShort) {
   RecordTrack();
   ASSERT_EQ(StartRecording(0), 1);
