@@ -8,6 +8,7 @@
 #include "host/kernel/Profile.h"
 #include "host/kernel/Time.h"
 #include "host/mm/Midi.h"
+#include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/EngineTimer.h"
 #include "kestrom/engine/MidiInput.h"
 #include "kestrom/platform/Alerts.h"
@@ -343,6 +344,8 @@ void PortOutputBytes(int port, uint8_t status, uint8_t data1, uint8_t data2) {
   } else if (status == 0xF1 || status == 0xF3) {
     message |= static_cast<DWORD>(data1 & 0x7F) << 8;
   }
+  // The poll shows the last channel message sent.
+  if (status >= 0x80 && status < 0xF0) NoteOutputActivity(status, data1 & 0x7F, data2 & 0x7F);
   if (port > 0) {
     if (MidiOutPort* p = OutputPort(port)) SendShort(*p, message);
     return;

@@ -16,6 +16,7 @@
 #include "host/mm/Midi.h"
 #include "kestrom/engine/MidiInput.h"
 #include "kestrom/engine/RecordSetup.h"
+#include "kestrom/engine/SyncInput.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/engine/tests/EngineFixture.h"
 #include "kestrom/song/Recording.h"
@@ -214,6 +215,57 @@ TEST_F(RecordRealTimeTest, ATakeRecordedWhileSixteenTracksPlayHoldsWhatWasSentWh
     std::fprintf(stderr, "run %d: %s; recording again\n", run + 1, fault.c_str());
   }
   EXPECT_TRUE(fault.empty()) << fault;
+}
+
+
+// Sends one short message at a time from now on the player's port.
+void SendAt(HMIDIOUT out, int64_t due, DWORD message) {
+  while (host::MonotonicNanoseconds() < due) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  midiOutShortMsg(out, message);
+}
+
+TEST_F(RecordRealTimeTest, TheEngineFollowsMidiClockAndLocatesBySongPositionFromTheLoopback) {
+  // The engine's own clock goes to port 2, not back into its input.
+  Song()[EngineSongField::ClockOutPort] = 2;
+  // Start, then a clock every 25 ms (100 BPM) for a second.
+  midiOutShortMsg(out_, 0xFA);
+  const int64_t t0 = host::MonotonicNanoseconds();
+  for (int i = 0; i < 40; ++i) SendAt(out_, t0 + i * 25000000LL, 0xF8);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(Song()[EngineSongField::SyncSource], 1);
+  EXPECT_TRUE(SongByte(Song(), EngineSongField::PlayFlag));
+  EXPECT_NEAR(SongWord(Song(), EngineSongField::Tempo), 1000000, 30000);
+  // 40 clocks from bar 1: the position stays below the 40th clock's limit.
+  const int32_t position = SongWord(Song(), EngineSongField::Position);
+  EXPECT_GE(position, kBar1 + 38 * kMidiClockStep);
+  EXPECT_LT(position, kBar1 + 40 * kMidiClockStep);
+  midiOutShortMsg(out_, 0xFC);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(SongByte(Song(), EngineSongField::PlayFlag));
+  // A song position pointer of bar 5 (64 sixteenths) locates there.
+  midiOutShortMsg(out_, 0x0040F2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(SongWord(Song(), EngineSongField::StopPosition), kBar1 + 4 * 3840 * kTick);
+  midiOutShortMsg(out_, 0xFC);
+}
+
+TEST_F(RecordRealTimeTest, TheEngineLocksToTimeCodeFromTheLoopbackAndFollowsIt) {
+  Song()[EngineSongField::SmpteFormat] = 1;  // 25 fps: a quarter frame every 10 ms
+  const int64_t t0 = host::MonotonicNanoseconds();
+  const int quarterFrames = 160;  // 1.6 s from 00:00:20:00
+  for (int q = 0; q < quarterFrames; ++q) {
+    const int piece = q % 8;
+    const int f = q / 8 * 2;
+    const int s = 20 + f / 25, ff = f % 25;
+    const int nibbles[8] = {ff & 15, ff >> 4, s & 15, s >> 4, 0, 0, 0, 1 << 1};
+    SendAt(out_, t0 + q * 10000000LL, static_cast<DWORD>(0xF1 | (piece << 4 | nibbles[piece]) << 8));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(Song()[EngineSongField::SyncSource], 8);
+  EXPECT_TRUE(SongByte(Song(), EngineSongField::PlayFlag));
+  // Where the received time stands now: 20 s + 1.6 s, within two frames.
+  const int32_t expected = SmpteToPosition((20 * 25 + 40) * 80, Song());
+  EXPECT_NEAR(SongWord(Song(), EngineSongField::Position), expected, 160 * kTick);  // 80 ms at 120 BPM
 }
 
 }  // namespace
