@@ -52,11 +52,16 @@ class PlayTracksTest : public EngineTest {
 };
 
 TEST_F(PlayTracksTest, ALoopingLaunchRepeatsItsRegionUntilItsLoopEnd) {
-  // Bar 5 of a one-bar sequence, looping until bar 9: bars 5, 6, 7 and 8.
+  // Bar 5 of a one-bar sequence, looping until three quarters into bar 8:
+  // bars 5, 6, 7 and 8, the last one cut at the loop end.
   uint8_t* launch = NoteLaunch(kBar1 + 4 * kBar, 60);
   ASSERT_NE(launch, nullptr);
+  const int32_t seq = Get16(launch + 12);
   launch[5] |= 0x02;
-  Put32(launch + 6, static_cast<uint32_t>(-4 * kBar));  // the loop end, 4 bars behind the launch
+  Put32(launch + 6, static_cast<uint32_t>(-(3 * kBar + 3 * kBar / 4)));  // the loop end behind the launch
+  ASSERT_NE(AddNote(seq, kBar1 + 7 * kBar / 8, 61, 100, 10 * kTick), nullptr);  // beyond the loop end in bar 8
+  launch = FindLaunchEvent(ObjectEvents(GetSeq(kRootFolder)), seq);
+  ASSERT_NE(launch, nullptr);
   // A launch without loop plays once.
   ASSERT_NE(NoteLaunch(kBar1 + 4 * kBar, 62), nullptr);
   Play();
@@ -64,6 +69,7 @@ TEST_F(PlayTracksTest, ALoopingLaunchRepeatsItsRegionUntilItsLoopEnd) {
   const std::vector<int64_t> looped = NoteOnTimes(60);
   ASSERT_EQ(looped.size(), 4u);
   for (size_t i = 0; i < looped.size(); ++i) EXPECT_EQ(looped[i], 8000 + 2000 * static_cast<int64_t>(i)) << i;
+  EXPECT_EQ(NoteOnTimes(61), (std::vector<int64_t>{9750, 11750, 13750}));
   EXPECT_EQ(NoteOnTimes(62), std::vector<int64_t>{8000});
 }
 
