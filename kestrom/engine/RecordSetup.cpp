@@ -180,10 +180,8 @@ int32_t PrerollPositions(int setting) {
 void UpdateLocators() {
   uint8_t* song = Song();
   if (!song) return;
-  int32_t left = SongWord(song, EngineSongField::LeftLocator), right = SongWord(song, EngineSongField::RightLocator);
-  if (right < left) std::swap(left, right);
-  SetSongWord(song, EngineSongField::LeftLocator, left);
-  SetSongWord(song, EngineSongField::RightLocator, right);
+  // The locators stay as they are set: a right locator before the left one
+  // is how the transport plays without the cycle.
   if (!SongByte(song, EngineSongField::MidiRecord))
     SetRange(song, kEndCell, 0);  // nothing is recorded
   else

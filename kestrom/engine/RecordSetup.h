@@ -32,7 +32,8 @@ void StopRecording(int argument);
 int RecordToggle(int flags);
 int TransportRecord(int flags);
 int TransportRecordToggle(int flags);
-// The locators in order and the record range.
+// The record range: empty while not recording, from the song start on
+// while recording.
 void UpdateLocators();
 // Starts playback at a position less the song's pre-roll.
 void StartWithPreroll(int32_t position);

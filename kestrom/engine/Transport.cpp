@@ -110,8 +110,14 @@ void TransportStop(int argument) {
   SetSongByte(s, EngineSongField::EngineRequests,
               static_cast<uint8_t>(SongByte(s, EngineSongField::EngineRequests) | 4));
   KickEngine();
-  if (!wasPlaying && !SongByte(s, EngineSongField::PauseFlag)) GotoStart();
-  SetSongByte(s, EngineSongField::PauseFlag, 0);
+  if (SongByte(s, EngineSongField::MidiRecord)) {
+    // Stop ends the take.
+    StopRecording(0);
+  } else {
+    UpdateLocators();
+    if (!wasPlaying && !SongByte(s, EngineSongField::PauseFlag)) GotoStart();
+    SetSongByte(s, EngineSongField::PauseFlag, 0);
+  }
   if (!(s[EngineSongField::SyncFlags] & 2)) SwitchToInternalSync(s);
 }
 

@@ -341,7 +341,7 @@ TEST_F(InputTest, ATakeLandsInTheSongWhereItWasPlayedAndPlaysBackThere) {
   Feed({0xB0, 7, 90});
   Feed({0x90, 64, 80});  // still held when recording stops
   at(1500);
-  StopRecording(0);
+  TransportStop(1);  // stop ends the take
   EXPECT_EQ(SongByte(Song(), EngineSongField::MidiRecord), 0);
   EXPECT_TRUE(Alerts().empty());
   const int32_t take = LastRecordedSequence();
@@ -375,7 +375,6 @@ TEST_F(InputTest, ATakeLandsInTheSongWhereItWasPlayedAndPlaysBackThere) {
   }
   EXPECT_EQ(e, nullptr);
   // Played back, the take sounds at the times it was played.
-  TransportStop(1);
   RunFor(5);
   ResetLog();
   Play();

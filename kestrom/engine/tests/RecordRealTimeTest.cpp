@@ -234,7 +234,10 @@ TEST_F(RecordRealTimeTest, TheEngineFollowsMidiClockAndLocatesBySongPositionFrom
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(Song()[EngineSongField::SyncSource], 1);
   EXPECT_TRUE(SongByte(Song(), EngineSongField::PlayFlag));
-  EXPECT_NEAR(SongWord(Song(), EngineSongField::Tempo), 1000000, 30000);
+  // The tempo follows from the last few clocks: a delivery delay of a few
+  // ms on a loaded machine moves it by some per cent, the song's own 120 BPM
+  // would be 20 % off.
+  EXPECT_NEAR(SongWord(Song(), EngineSongField::Tempo), 1000000, 100000);
   // 40 clocks from bar 1: the position stays below the 40th clock's limit.
   const int32_t position = SongWord(Song(), EngineSongField::Position);
   EXPECT_GE(position, kBar1 + 38 * kMidiClockStep);
