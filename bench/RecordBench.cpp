@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/VipBenchSupport.h"
 #include "host/user/MessageQueue.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/arrange/ObjectPositions.h"
@@ -39,19 +40,8 @@ namespace {
 using bench::Clock;
 using bench::Seconds;
 using bench::TempFolder;
+using bench::NewVip;
 using bench::Sh;
-
-ProjektInfo* NewVip(LONG tracks, LONG length, const char* name) {
-  ProjectParams params{};
-  params.pp_Kind = PROJECT_VIP;
-  params.pp_Channels = tracks;
-  params.pp_Rate = 44100;
-  params.pp_Sample.sp_Length = length;
-  params.pp_Sample.sp_Bits = 16;
-  params.pp_TemplateIndex = 6;
-  std::snprintf(params.pp_Name, sizeof params.pp_Name, "%s", name);
-  return CreateProjekt(&params);
-}
 
 int RecordPart(const std::string& dir, const std::string& wav) {
   const LONG frames = 44100 * 600;

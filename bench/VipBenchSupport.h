@@ -13,13 +13,8 @@
 
 namespace bench {
 
-// `tracks` tracks of `length` frames (0: as long as the longest source),
-// track i playing sources[i % sources.size()] for as long as both last.
-inline ProjektInfo* OneObjectPerTrack(const char* name, int tracks, const std::vector<ProjektInfo*>& sources,
-                                      LONG length = 0) {
-  if (sources.empty()) return nullptr;
-  if (length <= 0)
-    for (ProjektInfo* s : sources) length = std::max(length, s->pi_Length);
+// An empty 16-bit 44.1 kHz VIP of `tracks` tracks and `length` frames.
+inline ProjektInfo* NewVip(LONG tracks, LONG length, const char* name) {
   ProjectParams params{};
   params.pp_Kind = PROJECT_VIP;
   params.pp_Channels = tracks;
@@ -28,7 +23,17 @@ inline ProjektInfo* OneObjectPerTrack(const char* name, int tracks, const std::v
   params.pp_Sample.sp_Bits = 16;
   params.pp_TemplateIndex = 6;
   std::snprintf(params.pp_Name, sizeof params.pp_Name, "%s", name);
-  ProjektInfo* v = CreateProjekt(&params);
+  return CreateProjekt(&params);
+}
+
+// `tracks` tracks of `length` frames (0: as long as the longest source),
+// track i playing sources[i % sources.size()] for as long as both last.
+inline ProjektInfo* OneObjectPerTrack(const char* name, int tracks, const std::vector<ProjektInfo*>& sources,
+                                      LONG length = 0) {
+  if (sources.empty()) return nullptr;
+  if (length <= 0)
+    for (ProjektInfo* s : sources) length = std::max(length, s->pi_Length);
+  ProjektInfo* v = NewVip(tracks, length, name);
   if (!v) return nullptr;
   LONG i = 0;
   for (SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels); t; t = NextEntry(t), ++i) {

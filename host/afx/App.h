@@ -14,6 +14,8 @@
 #include "host/kernel/Threads.h"
 #include "host/user/MessageQueue.h"
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 class CDocManager;
@@ -255,4 +257,16 @@ namespace host::test {
 // Handles the messages waiting for the calling thread the way CWinThread::Run
 // does, with its idle passes, until nothing is left; false when WM_QUIT came.
 bool PumpUntilIdle(CWinThread* thread = nullptr);
+
+// Pumps as PumpUntilIdle does, 10 ms apart, until `done()` holds; false when
+// it still did not after `rounds` rounds.
+template <typename F>
+bool PumpUntil(F done, int rounds = 1000) {
+  for (int i = 0; i < rounds; ++i) {
+    PumpUntilIdle();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
 }  // namespace host::test

@@ -11,23 +11,10 @@ trelvo="$1"
 kestrom="$2"
 wm="${3:-none}"
 command -v xwininfo >/dev/null 2>&1 || { echo "skipped: xwininfo is not installed"; exit 77; }
-if [[ "$wm" == openbox ]]; then
-  command -v openbox >/dev/null 2>&1 || { echo "skipped: openbox is not installed"; exit 77; }
-fi
 source "$(dirname "$0")/xvfb-display.sh"
 cd "$work" || exit 1
 
-manager=""
-if [[ "$wm" == openbox ]]; then
-  HOME="$work/home" openbox --config-file /dev/null >"$work/openbox.txt" 2>&1 &
-  manager=$!
-  trap 'kill "$manager" 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null' EXIT
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
-  done
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || { echo "FAIL: openbox did not start"; exit 1; }
-fi
+[[ "$wm" == openbox ]] && start_openbox
 
 failed=0
 fail() {

@@ -39,6 +39,25 @@ class RecordingTest : public RecordFixture {
     for (size_t i = 0; i < out.size(); ++i) out[i] = stereo[2 * i + side];
     return out;
   }
+  // Records about two seconds of the 48 kHz `input` into a one-track VIP
+  // with "Resamp. to 44.1" on: the take (null when none was made), and in
+  // `frames` the device frames the recording took in.
+  ProjektInfo* RecordResampled(const std::string& input, LONG* frames) {
+    UseFileInput(input);
+    g_Settings.Flags |= 0x800000;
+    ProjektInfo* v = Vip(1);
+    Track(v, 0)->si_TrackFlags |= TF_ARMED;
+    const bool started = StartRecording(v, 48000, 1, 1);
+    AudioInUnit* lead = GetLeadingUnit(v);
+    if (started) PumpRecord([&] { return lead->ru_Frames >= 48000 * 2; });
+    StopRecording(v);
+    g_Settings.Flags &= ~0x800000u;
+    EXPECT_TRUE(started);
+    EXPECT_EQ(Track(v, 0)->si_ObjectCount, 1);
+    if (!started || Track(v, 0)->si_ObjectCount != 1) return nullptr;
+    *frames = lead->ru_Frames;
+    return ObjectOf(v, 0)->ple_PI;
+  }
 };
 
 TEST_F(RecordingTest, TakeOfAStereoInputEqualsTheInput) {
@@ -432,21 +451,12 @@ TEST_F(RecordingTest, TheSizeCapEndsTheTakeWithItsMessage) {
 }
 
 TEST_F(RecordingTest, TakesAreResampledTo44100WhenAsked) {
-  UseFileInput(MakeWav("in48.wav", "-r 48000 -c 2 -b 16", "synth 3 sine 1000 gain -3"));
-  g_Settings.Flags |= 0x800000;
-  ProjektInfo* v = Vip(1);
-  Track(v, 0)->si_TrackFlags |= TF_ARMED;
-  const bool started = StartRecording(v, 48000, 1, 1);
-  AudioInUnit* lead = GetLeadingUnit(v);
-  if (started) PumpRecord([&] { return lead->ru_Frames >= 48000 * 2; });
-  StopRecording(v);
-  g_Settings.Flags &= ~0x800000u;
-  ASSERT_TRUE(started);
-  ASSERT_EQ(Track(v, 0)->si_ObjectCount, 1);
-  ProjektInfo* take = ObjectOf(v, 0)->ple_PI;
+  LONG frames = 0;
+  ProjektInfo* take = RecordResampled(MakeWav("in48.wav", "-r 48000 -c 2 -b 16", "synth 3 sine 1000 gain -3"), &frames);
+  ASSERT_NE(take, nullptr);
   EXPECT_EQ(take->pi_Rate, 44100);
   // As many frames as the input had, at 44100 per second.
-  const double ratio = static_cast<double>(take->pi_Length) / lead->ru_Frames;
+  const double ratio = static_cast<double>(take->pi_Length) / frames;
   EXPECT_NEAR(ratio, 44100.0 / 48000.0, 0.001);
   // A 1 kHz tone keeps its pitch: 2000 zero crossings per second of the left side.
   std::vector<int16_t> left = Channel(TakeSamples(take), 0);
@@ -486,19 +496,10 @@ TEST_F(RecordingTest, AResampledTakeEndsAtTheRecordLength) {
 TEST_F(RecordingTest, AResampledTakeMatchesTheLinearModelAcrossBufferSeams) {
   const std::string input =
       MakeWav("in48.wav", "-r 48000 -c 2 -b 16", "synth 3 sine 300-9000 sine 7000 remix 1 2v0.4 gain -2");
-  UseFileInput(input);
-  g_Settings.Flags |= 0x800000;
   g_Settings.RecordBuffer = g_Settings.StudioBuffer = 3000;
-  ProjektInfo* v = Vip(1);
-  Track(v, 0)->si_TrackFlags |= TF_ARMED;
-  const bool started = StartRecording(v, 48000, 1, 1);
-  AudioInUnit* lead = GetLeadingUnit(v);
-  if (started) PumpRecord([&] { return lead->ru_Frames >= 48000 * 2; });
-  StopRecording(v);
-  g_Settings.Flags &= ~0x800000u;
-  ASSERT_TRUE(started);
-  ASSERT_EQ(Track(v, 0)->si_ObjectCount, 1);
-  ProjektInfo* take = ObjectOf(v, 0)->ple_PI;
+  LONG frames = 0;
+  ProjektInfo* take = RecordResampled(input, &frames);
+  ASSERT_NE(take, nullptr);
   ASSERT_GT(take->pi_Length, 44100);
   SampleInfo* si = FirstEntry<SampleInfo>(&take->pi_Channels);
   const std::string model = "/usr/bin/python3 '" TEST_SOURCE_DIR "/record_resampler_model.py' '" + input + "' '" +

@@ -62,6 +62,8 @@ CVex4App gApp;
 
 namespace {
 
+using host::test::PumpUntil;
+
 std::string gDir;
 
 // The application runs once for the whole binary, as in the program.
@@ -84,17 +86,6 @@ class RunningApplication : public ::testing::Environment {
 const auto* gEnvironment = ::testing::AddGlobalTestEnvironment(new RunningApplication);
 
 void Pump() { host::test::PumpUntilIdle(); }
-
-// Pumps (with the frame's timer running) until `done` holds or 10 s pass.
-template <typename F>
-bool PumpUntil(F done) {
-  for (int i = 0; i < 1000; ++i) {
-    Pump();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
 
 std::string MakeWav(const std::string& name) {
   const std::string path = gDir + "/" + name;

@@ -28,15 +28,7 @@
 
 namespace {
 
-template <typename F>
-bool PumpUntil(F done) {
-  for (int i = 0; i < 1000; ++i) {
-    host::test::PumpUntilIdle();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
+using host::test::PumpUntil;
 
 void Key(int vk, bool down) { host::user::KeyboardInput(vk, down, 0, false, 0, GetTickCount()); }
 

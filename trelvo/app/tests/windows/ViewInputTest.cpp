@@ -40,17 +40,9 @@
 
 namespace {
 
-void Pump() { host::test::PumpUntilIdle(); }
+using host::test::PumpUntil;
 
-template <typename F>
-bool PumpUntil(F done) {
-  for (int i = 0; i < 500; ++i) {
-    Pump();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
+void Pump() { host::test::PumpUntilIdle(); }
 
 class ViewInputTest : public ::testing::Test {
  protected:
