@@ -118,7 +118,7 @@ bool BuildSong() {
       e[5] = static_cast<uint8_t>(i & 0x7F);
       e[4] = static_cast<uint8_t>(i >> 7 & 0x7F);
     }
-    uint8_t* launch = InsertEventCells(GetSeq(kRootFolder), 4, kBar1 | kStatusLaunch, 0);
+    uint8_t* launch = InsertEventCells(GetSeq(kRootFolder), 4, static_cast<uint32_t>(Get32(CurrentSong() + SongField::FolderOrigin)) | kStatusLaunch, 0);
     if (!launch) return false;
     InitLaunchEvent(launch, k + 1, seq, instrument);
     StructUnlock();

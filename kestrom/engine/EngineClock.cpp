@@ -1,11 +1,14 @@
 #include "kestrom/engine/EngineClock.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "host/kernel/Time.h"
 #include "kestrom/engine/EngineOutput.h"
 #include "kestrom/engine/EnginePorts.h"
 #include "kestrom/engine/EngineTimer.h"
+#include "kestrom/engine/SyncInput.h"
+#include "kestrom/song/EventCells.h"
 #include "kestrom/song/SongBlock.h"
 
 uint8_t SongByte(const uint8_t* song, int field) {
@@ -33,6 +36,7 @@ constexpr int32_t kDivisors[6] = {600000, 625000, 750000, 750000, 749250, 749250
 constexpr int kFramesPerSecond[6] = {24, 25, 30, 30, 30, 30};
 
 EngineClockState gClock;
+std::atomic<uint32_t> gReferenceSequence{0};
 MtcOutput gMtc;
 int16_t gMtcOffset = 0;
 
@@ -72,6 +76,44 @@ int64_t UnitsToMicroseconds(int64_t units, int format) { return units * 10000000
 int64_t MicrosecondsToUnits(int64_t us, int format) { return us * SmpteRate(format) / 10000000; }
 
 EngineClockState& EngineClock() { return gClock; }
+
+void SetClockReference(uint64_t time, int32_t position, int32_t smpte, int32_t tempo) {
+  const uint32_t s = gReferenceSequence.load(std::memory_order_relaxed);
+  gReferenceSequence.store(s + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  std::atomic_ref<uint64_t>(gClock.refTime).store(time, std::memory_order_relaxed);
+  std::atomic_ref<int32_t>(gClock.refPosition).store(position, std::memory_order_relaxed);
+  std::atomic_ref<int32_t>(gClock.refSmpte).store(smpte, std::memory_order_relaxed);
+  std::atomic_ref<int32_t>(gClock.tempo).store(tempo, std::memory_order_relaxed);
+  gReferenceSequence.store(s + 2, std::memory_order_release);
+}
+
+ClockReference ReadClockReference() {
+  ClockReference r{};
+  for (int tries = 0; tries < 11; ++tries) {
+    const uint32_t before = gReferenceSequence.load(std::memory_order_acquire);
+    r.time = std::atomic_ref<uint64_t>(gClock.refTime).load(std::memory_order_relaxed);
+    r.position = std::atomic_ref<int32_t>(gClock.refPosition).load(std::memory_order_relaxed);
+    r.smpte = std::atomic_ref<int32_t>(gClock.refSmpte).load(std::memory_order_relaxed);
+    r.tempo = std::atomic_ref<int32_t>(gClock.tempo).load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (!(before & 1) && gReferenceSequence.load(std::memory_order_relaxed) == before) break;
+  }
+  return r;
+}
+
+int32_t ClockPositionNow(const uint8_t* song) {
+  if (!song) return 0;
+  if (!EngineRunning()) return SongWord(song, EngineSongField::Position);
+  const ClockReference r = ReadClockReference();
+  const int64_t elapsed = static_cast<int64_t>(ReadEngineClock() - r.time);
+  int64_t position = r.position + elapsed * r.tempo / 625000000 * 256;
+  if (position < 0) position = kBar1;
+  if (position > gClock.songEndLimit) position = gClock.songEndLimit;
+  const int source = song[EngineSongField::SyncSource];
+  if (((source & 1) || source == 2) && position >= gClock.midiClockLimit) position = gClock.midiClockLimit - 256;
+  return static_cast<int32_t>(position);
+}
 MtcOutput& MtcOut() { return gMtc; }
 int16_t& MtcOffsetPreference() { return gMtcOffset; }
 
@@ -96,11 +138,8 @@ void UpdateEnginePosition(uint8_t* song) {
   }
   // A new high word of the time, or a long run from the reference: the
   // reading becomes the reference.
-  if ((now >> 32) != (gClock.refTime >> 32) || elapsed > 0x7FE00000) {
-    gClock.refTime = now;
-    gClock.refSmpte = gClock.smpte;
-    if (follow) gClock.refPosition = static_cast<int32_t>(position);
-  }
+  if ((now >> 32) != (gClock.refTime >> 32) || elapsed > 0x7FE00000)
+    SetClockReference(now, follow ? static_cast<int32_t>(position) : gClock.refPosition, gClock.smpte, gClock.tempo);
   if (!follow) return;
   if (position > gClock.songEndLimit) position = gClock.songEndLimit;
   const int source = song[EngineSongField::SyncSource];
@@ -112,12 +151,17 @@ void RebaseEngineClock(uint8_t* song, int sourceMask) {
   if (!song) return;
   const int source = song[EngineSongField::SyncSource];
   if (sourceMask != source && !(sourceMask & source)) return;
-  gClock.refPosition = SongWord(song, EngineSongField::Position);
-  gClock.refTime = ReadEngineClock();
-  // Without a tempo map of the time code, the SMPTE position runs on from
-  // where it stands.
-  gClock.refSmpte = gClock.smpte;
-  if (!gClock.tempoHold) gClock.tempo = SongWord(song, EngineSongField::Tempo);
+  const int32_t position = SongWord(song, EngineSongField::Position);
+  int32_t smpte = gClock.smpte;
+  // Sources that bring their own time keep the SMPTE position within the
+  // song's range; the others take it from the tempo map.
+  if (source == 1 || source == 8 || source == 32)
+    smpte = std::clamp(smpte, PositionToSmpte(kLowestClockPosition, song), PositionToSmpte(kSongEndLimit, song));
+  else
+    smpte = PositionToSmpte(position, song);
+  gClock.smpte = smpte;
+  SetClockReference(ReadEngineClock(), position, smpte,
+                    gClock.tempoHold ? gClock.tempo : SongWord(song, EngineSongField::Tempo));
 }
 
 void SetEngineTempo(int32_t tempo, uint8_t* song) {
@@ -147,10 +191,7 @@ void SetEngineTempoValue(uint8_t* song, int32_t tempo) {
     gClock.forceUpdate = true;
     UpdateEnginePosition(song);
   }
-  gClock.refPosition = SongWord(song, EngineSongField::Position);
-  gClock.refTime = ReadEngineClock();
-  gClock.refSmpte = gClock.smpte;
-  gClock.tempo = tempo;
+  SetClockReference(ReadEngineClock(), SongWord(song, EngineSongField::Position), gClock.smpte, tempo);
 }
 
 void SetEnginePosition(uint8_t* song, int32_t position) {
@@ -162,8 +203,7 @@ void SetEnginePosition(uint8_t* song, int32_t position) {
   SetSongByte(song, EngineSongField::EngineRequests,
               static_cast<uint8_t>(SongByte(song, EngineSongField::EngineRequests) | 0x11));
   gClock.accumulator = static_cast<uint32_t>(-gClock.increment);
-  gClock.refPosition = position;
-  gClock.refTime = ReadEngineClock();
+  SetClockReference(ReadEngineClock(), position, gClock.smpte, gClock.tempo);
   if (static_cast<int8_t>(SongBusy(song)) > 0) SetSongBusy(song, 0);
 }
 

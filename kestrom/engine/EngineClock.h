@@ -84,6 +84,20 @@ struct EngineClockState {
 };
 EngineClockState& EngineClock();
 
+// The reference point as one reading. It is written by the engine pass, or
+// by another thread that holds the engine guard; a thread without the guard
+// (the MIDI input) takes a consistent copy, retrying while it changes.
+struct ClockReference {
+  uint64_t time;
+  int32_t position, smpte, tempo;
+};
+void SetClockReference(uint64_t time, int32_t position, int32_t smpte, int32_t tempo);
+ClockReference ReadClockReference();
+// The song position the clock gives now, computed from the reference without
+// changing anything; the song position itself when the engine is not
+// running.
+int32_t ClockPositionNow(const uint8_t* song);
+
 // Sets the clock scale and the tick routine's tempo for the engine song.
 void ConfigureEngineClock();
 // Brings the song position and the SMPTE position up to date with the clock.

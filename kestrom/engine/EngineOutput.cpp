@@ -5,132 +5,23 @@
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EnginePorts.h"
 #include "kestrom/engine/EngineTimer.h"
+#include "kestrom/engine/PlayTracks.h"
+#include "kestrom/engine/TimedOutput.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/TaskQueue.h"
 
 namespace {
 
-PlayTrack gPool[kPlayTrackPool];
-PlayTrack* gFree = nullptr;
-bool gPoolReady = false;
-int gDropped = 0;
 int16_t gBudget = kSendBudget;
 int32_t gEventPosition = 0;
-bool gChaseOnly = false;
-const uint8_t* gTempoEvent = nullptr;
 
 constexpr int kObjects = 0x8000 / 4;
 ControllerMasks gControllers[kObjects];
 ActivityEntry gActivity[kActivityEntries];
 int gActivityWrite = 0;
 
-PlayTrack& Head() {
-  PlayTrack& h = PlayTrackList();
-  h.due = 0x7FFFFFFF;
-  return h;
-}
-
-void InitPool() {
-  if (gPoolReady) return;
-  gFree = nullptr;
-  for (PlayTrack& t : gPool) {
-    t = PlayTrack{};
-    t.next = gFree;
-    gFree = &t;
-  }
-  gPoolReady = true;
-}
-
-PlayTrack* TakeTrack() {
-  InitPool();
-  PlayTrack* t = gFree;
-  if (!t) return nullptr;
-  gFree = t->next;
-  *t = PlayTrack{};
-  return t;
-}
-
-void FreeTrack(PlayTrack* t) {
-  t->flags30 = 0;
-  t->next = gFree;
-  gFree = t;
-}
-
-// Puts a track into the list before the first one due at the same time or
-// later.
-void Insert(PlayTrack* t) {
-  PlayTrack& head = Head();
-  PlayTrack* prev = &head;
-  while (prev->next != &head && prev->next->due < t->due) prev = prev->next;
-  t->next = prev->next;
-  prev->next = t;
-}
-
-void PlayHandler(PlayTrack*) {}
-
-bool IsHead(const uint8_t* cell) { return cell && Get32(cell) >= 0 && Get32(cell) < kEndCell; }
 int32_t CellPosition(const uint8_t* cell) { return Get32(cell) & ~0xFF; }
-
-// The first head of a list at or after a cell, or null.
-uint8_t* Head(uint8_t* cell) {
-  while (cell && Get32(cell) < 0) cell += kCellSize;
-  return IsHead(cell) ? cell : nullptr;
-}
-
-uint8_t* NextHead(uint8_t* cell) { return Head(cell + kCellSize); }
-
-void StartTrack(uint8_t* events, int32_t object, int32_t offset, int32_t end, const PlayTrack* parent) {
-  uint8_t* first = Head(events);
-  if (!first) return;
-  PlayTrack* t = TakeTrack();
-  if (!t) {
-    ++gDropped;
-    return;
-  }
-  t->flags30 = kPlayTrackActive;
-  t->flags52 = kPlayTrackInSong;
-  t->handler = PlayHandler;
-  t->event = first;
-  t->list = first;
-  t->offset = offset;
-  t->end = end;
-  t->object = object;
-  if (parent) {
-    t->transpose = parent->transpose;
-    t->velocityOffset = parent->velocityOffset;
-    t->velocityMode = parent->velocityMode;
-    t->lengthMode = parent->lengthMode;
-  }
-  t->due = CellPosition(first) + offset;
-  if (t->due >= end) {
-    FreeTrack(t);
-    return;
-  }
-  Insert(t);
-}
-
-int32_t FolderOrigin(uint8_t* song) { return Get32(song + SongField::FolderOrigin); }
-
-int32_t SongEndPosition(uint8_t* song) {
-  const int32_t end = Get32(song + SongField::SongEnd);
-  return end > 0 && end < kSongEndLimit ? end : kSongEndLimit;
-}
-
-// A launch event starts a track for its sequence.
-void StartLaunchTrack(uint8_t* song, uint8_t* launch, const PlayTrack* parent) {
-  const int32_t sequence = GetU16(launch + 12);
-  const int32_t object = GetU16(launch + 16) & 0x7FFC;
-  if (sequence <= 0 || (sequence & 3)) return;
-  if (object != 32 && object < 64) return;
-  uint8_t* seq = SongTableEntryOrNullOf(song, kSeqTable, sequence);
-  if (!seq || seq == NullObject(song)) return;
-  // A sequence's events count from bar 1 of its own. Launch positions are
-  // folder coordinates, in which the folder origin stands for that bar 1:
-  // the sequence's bar 1 plays at the parent's offset + position - origin.
-  const int32_t offset = (parent ? parent->offset : 0) + CellPosition(launch) - FolderOrigin(song);
-  StartTrack(ObjectEvents(seq), object, offset, SongEndPosition(song), parent);
-}
 
 void Activity(const PlayTrack* track, const uint8_t* cell) {
   ActivityEntry& e = gActivity[gActivityWrite];
@@ -168,20 +59,34 @@ void SendBytes(int32_t object, uint8_t status, uint8_t data1, uint8_t data2) {
 
 void NoteOffCall(PlayTrack* t) { PortOutputBytes(t->user, t->stored[0], t->stored[5], t->stored[4]); }
 
-void MidiClockCall(PlayTrack* t) {
-  uint8_t* song = EngineSong();
-  if (!song) return;
-  SendSyncByte(song, 0xF8);
-  t->due += kMidiClockStep;
-}
-
 // The object handlers by type.
 void InstrumentHandler(uint8_t* cell, uint8_t* object);
 void PortObjectHandler(uint8_t* cell, uint8_t* object);
 
+// What the timed output queue sends for a port object: one short message
+// (status and data bytes) or a whole system exclusive message.
+void PortBytesCall(const uint8_t* payload, int32_t size, int32_t port, int32_t) {
+  if (size <= 0) return;
+  if (payload[0] == 0xF0)
+    PortLongOutput(port, payload, size);
+  else
+    PortOutputBytes(port, payload[0], size > 1 ? payload[1] : 0, size > 2 ? payload[2] : 0);
+}
+
+// With timestamped output an event goes to the timed output queue at the
+// time of its position (at once while the engine itself sends).
+void PortSend(int port, int32_t position, const uint8_t* bytes, int count, int32_t kind) {
+  if (TimestampedOutput() && !ImmediateOutput()) {
+    ScheduleTimedOutput(PortBytesCall, position, bytes, count, port, kind);
+    return;
+  }
+  PortBytesCall(bytes, count, port, 0);
+}
+
 // Sends a cell to a port: short messages, system exclusive from the cells,
 // and the note-off of a note with a length.
 void CellToPort(uint8_t* cell, int port, uint8_t status) {
+  const int32_t at = gEventPosition & ~0xFF;
   if (status == 0xF0) {
     uint8_t bytes[4096];
     int n = 0;
@@ -194,23 +99,28 @@ void CellToPort(uint8_t* cell, int port, uint8_t status) {
       if ((c[5] & 0x80)) break;
     }
     if (bytes[n - 1] != 0xF7) bytes[n++] = 0xF7;
-    PortLongOutput(port, bytes, n);
+    PortSend(port, at, bytes, n, kTimedEvent);
     return;
   }
-  if ((status & 0xE0) == 0xC0)
-    PortOutputBytes(port, status, cell[4], 0);
-  else
-    PortOutputBytes(port, status, cell[5], cell[4]);
+  uint8_t bytes[3] = {status, cell[5], cell[4]};
+  if ((status & 0xE0) == 0xC0) bytes[1] = cell[4], bytes[2] = 0;
+  PortSend(port, at, bytes, (status & 0xE0) == 0xC0 ? 2 : 3, kTimedEvent);
   // A note-on with a length schedules its note-off.
   if ((status & 0xF0) == 0x90 && (cell[4] & 0x7F) && Get32(cell + kCellSize) < 0 &&
       Get32(cell + kCellSize) < kEndCell) {
     const uint32_t word = GetU32(cell + kCellSize);
-    const int32_t length = -static_cast<int32_t>(word & 0xFFFFFF00u);
+    int32_t length = -static_cast<int32_t>(word & 0xFFFFFF00u);
+    if (length < 256) length = 256;
     uint8_t off[12] = {};
     off[0] = static_cast<uint8_t>(0x80 | (status & 15));
     off[5] = cell[5] & 0x7F;
     off[4] = (word & 0x80) ? 0 : static_cast<uint8_t>(word & 0x7F);
-    AddTimedCall(NoteOffCall, (gEventPosition & ~0xFF) + (length > 256 ? length : 256), off, port, 3);
+    if (TimestampedOutput() && !ImmediateOutput()) {
+      const uint8_t message[3] = {off[0], off[5], off[4]};
+      ScheduleTimedOutput(PortBytesCall, at + length, message, 3, port, kTimedNoteOff);
+    } else {
+      AddTimedCall(NoteOffCall, at + length, off, port, 3);
+    }
   }
 }
 
@@ -240,303 +150,17 @@ void InstrumentHandler(uint8_t* cell, uint8_t* object) {
 
 }  // namespace
 
-// ---- Play tracks --------------------------------------------------------------------
+// ---- Output ----------------------------------------------------------------------
 
-int& DroppedTracks() { return gDropped; }
 int16_t& SendBudget() { return gBudget; }
 int32_t& CurrentEventPosition() { return gEventPosition; }
 ControllerMasks& ControllerState(int32_t object) { return gControllers[(object & 0x7FFC) / 4]; }
 const ActivityEntry* ActivityRing() { return gActivity; }
 int ActivityWrite() { return gActivityWrite; }
-
-int32_t FirstDuePosition() {
-  PlayTrack& head = Head();
-  return head.next == &head ? 0x7FFFFFFF : head.next->due;
+void SendEventBytes(int32_t object, uint8_t status, uint8_t data1, uint8_t data2) {
+  SendBytes(object, status, data1, data2);
 }
 
-int ActivePlayTracks() {
-  int n = 0;
-  PlayTrack& head = Head();
-  for (PlayTrack* t = head.next; t != &head; t = t->next) ++n;
-  return n;
-}
-
-bool AddTimedCall(void (*routine)(PlayTrack*), int32_t position, const uint8_t* event, int32_t user, uint8_t kind) {
-  if (position > 0x7EFFFF9C) return false;
-  PlayTrack* t = TakeTrack();
-  if (!t) {
-    if (kind == 3) {
-      PlayTrack now;
-      if (event) std::memcpy(now.stored, event, sizeof now.stored);
-      now.user = user;
-      routine(&now);
-    }
-    return false;
-  }
-  t->flags30 = kPlayTrackActive;
-  t->kind = static_cast<uint8_t>(1 | kind << 1);
-  t->routine = routine;
-  t->due = position;
-  t->user = user;
-  if (event) std::memcpy(t->stored, event, sizeof t->stored);
-  Insert(t);
-  return true;
-}
-
-void ReleasePlayTracks(bool flush) {
-  InitPool();
-  PlayTrack& head = Head();
-  while (head.next != &head) {
-    PlayTrack* t = head.next;
-    head.next = t->next;
-    if (flush && (t->kind >> 1) == 3 && t->routine) t->routine(t);
-    FreeTrack(t);
-  }
-}
-
-namespace {
-
-void ProcessPlayTrack(uint8_t* song, PlayTrack* t, int32_t p) {
-  gEventPosition = t->due & ~0xFF;
-  if (t->kind & 1) {
-    // A timed call finishes unless its routine moved it on.
-    gBudget = kSendBudget;
-    const int32_t due = t->due;
-    t->routine(t);
-    if (t->due == due) t->due = 0x7FFFFFFF;
-    return;
-  }
-  if (t->handler != PlayHandler) {  // the song removed the track's events
-    t->due = 0x7FFFFFFF;
-    return;
-  }
-  uint8_t* cell = t->event;
-  while (cell && CellPosition(cell) + t->offset <= p) {
-    gEventPosition = CellPosition(cell) + t->offset;
-    if (!gChaseOnly || cell[0] == kStatusLaunch || cell[0] == kStatusTempo) {
-      gBudget = kSendBudget;
-      OutputEvent(song, cell, t->object, t, p);
-    }
-    cell = NextHead(cell);
-  }
-  if (cell && CellPosition(cell) + t->offset < t->end) {
-    t->event = cell;
-    t->due = CellPosition(cell) + t->offset;
-  } else {
-    t->event = nullptr;
-    t->due = 0x7FFFFFFF;
-  }
-}
-
-}  // namespace
-
-void PlayTracksUpTo(uint8_t* song, int32_t p) {
-  if (!gChaseOnly) p |= 0xFF;
-  PlayTrack& head = Head();
-  for (int round = 0; round < 10; ++round) {
-    if (head.next == &head || head.next->due > p) return;
-    // Take the due tracks off the list, process them and put them back in
-    // order; tracks that launches start meanwhile go in at once.
-    PlayTrack* due = nullptr;
-    PlayTrack** tail = &due;
-    while (head.next != &head && head.next->due <= p) {
-      PlayTrack* t = head.next;
-      head.next = t->next;
-      t->next = nullptr;
-      *tail = t;
-      tail = &t->next;
-    }
-    for (PlayTrack* t = due; t;) {
-      PlayTrack* next = t->next;
-      ProcessPlayTrack(song, t, p);
-      // During the chase finished tracks stay, so that what they played
-      // before the position can be chased.
-      if (t->due >= kTrackFinished && !gChaseOnly)
-        FreeTrack(t);
-      else
-        Insert(t);
-      t = next;
-    }
-  }
-}
-
-namespace {
-
-void ApplyTempo(uint8_t* song, const uint8_t* event, bool atEvent) {
-  const int32_t tempo = static_cast<int32_t>(GetU32(event + 2 * kCellSize) & 0x7FFFFFFFu);
-  if (tempo <= 0) return;
-  SetSongWord(song, EngineSongField::Tempo, tempo);
-  EngineClockState& c = EngineClock();
-  if (atEvent && !c.tempoHold) {
-    // The new tempo counts from the event's own position: the reference
-    // moves to the time at which the old tempo reached it.
-    const int32_t position = CellPosition(event);
-    c.refTime += static_cast<uint64_t>(TicksToMicroseconds((position - c.refPosition) >> 8, c.tempo));
-    c.refPosition = position;
-    c.tempo = tempo;
-  }
-  SetEngineTempo(tempo, song);
-}
-
-// The chase of program changes, controllers, pressure and pitch bend that
-// come before the position in one track.
-void ChaseTrack(uint8_t* song, PlayTrack* t, int32_t p) {
-  if (t->kind & 1) return;
-  uint8_t* seqStart = t->list;
-  if (!seqStart) return;
-  static int16_t program[16], bend[16], pressure[16];
-  static int16_t controller[16][128];
-  for (int ch = 0; ch < 16; ++ch) {
-    program[ch] = bend[ch] = pressure[ch] = -1;
-    for (int16_t& v : controller[ch]) v = -1;
-  }
-  // Notes that sound on over the position, by less than 0x28000 positions.
-  static uint8_t* sounding[64];
-  int soundingCount = 0;
-  uint8_t* cell = Head(seqStart);
-  for (; cell && CellPosition(cell) + t->offset < p; cell = NextHead(cell)) {
-    const int ch = cell[0] & 15;
-    if ((cell[0] & 0xF0) == 0x90 && (cell[4] & 0x7F) && Get32(cell + kCellSize) < 0 &&
-        soundingCount < static_cast<int>(sizeof sounding / sizeof sounding[0])) {
-      const int32_t length = -static_cast<int32_t>(GetU32(cell + kCellSize) & 0xFFFFFF00u);
-      const int32_t beyond = CellPosition(cell) + t->offset + length - p;
-      if (beyond > 0 && beyond < 0x28000) sounding[soundingCount++] = cell;
-    }
-    switch (cell[0] & 0xF0) {
-      case 0xC0: program[ch] = cell[4] & 0x7F; break;
-      case 0xB0: controller[ch][cell[5] & 0x7F] = cell[4] & 0x7F; break;
-      case 0xD0: pressure[ch] = cell[4] & 0x7F; break;
-      case 0xE0: bend[ch] = static_cast<int16_t>((cell[4] & 0x7F) << 7 | (cell[5] & 0x7F)); break;
-      default: break;
-    }
-  }
-  // Controllers in the order that puts parameter selections before their
-  // data entry.
-  static const auto order = [] {
-    struct Order {
-      uint8_t n[128];
-      int count;
-    } o{};
-    for (int c = 120; c >= 101; --c) o.n[o.count++] = static_cast<uint8_t>(c);
-    o.n[o.count++] = 6;
-    for (int c = 99; c >= 8; --c) o.n[o.count++] = static_cast<uint8_t>(c);
-    for (int c = 5; c >= 0; --c) o.n[o.count++] = static_cast<uint8_t>(c);
-    o.n[o.count++] = 7;
-    o.n[o.count++] = 100;
-    return o;
-  }();
-  for (int ch = 0; ch < 16; ++ch) {
-    const uint8_t s = static_cast<uint8_t>(ch);
-    if (program[ch] >= 0) SendBytes(t->object, 0xC0 | s, 0, static_cast<uint8_t>(program[ch]));
-    for (int i = 0; i < order.count; ++i) {
-      const int c = order.n[i];
-      if (controller[ch][c] >= 0) SendBytes(t->object, 0xB0 | s, static_cast<uint8_t>(c), static_cast<uint8_t>(controller[ch][c]));
-    }
-    if (pressure[ch] >= 0) SendBytes(t->object, 0xD0 | s, 0, static_cast<uint8_t>(pressure[ch]));
-    if (bend[ch] >= 0) SendBytes(t->object, 0xE0 | s, static_cast<uint8_t>(bend[ch] & 0x7F), static_cast<uint8_t>(bend[ch] >> 7));
-  }
-  // The notes again with what remains of them; a drum object plays one-shot
-  // material and gets none.
-  uint8_t* o = SongTableEntryOrNullOf(song, kEnvTable, t->object & 0x7FFC);
-  if (o && o != NullObject(song) && (o[EnvField::Type] & 0x1F) == 5) return;
-  for (int i = 0; i < soundingCount; ++i) {
-    const uint8_t* n = sounding[i];
-    const int32_t length = -static_cast<int32_t>(GetU32(n + kCellSize) & 0xFFFFFF00u);
-    const int32_t remaining = CellPosition(n) + t->offset + length - p;
-    uint8_t note[18];
-    Put32(note, static_cast<uint32_t>((p - t->offset) & ~0xFF) | n[0]);
-    note[4] = n[4];
-    note[5] = n[5];
-    Put32(note + kCellSize, (0u - static_cast<uint32_t>(remaining & ~0xFF)) | (GetU32(n + kCellSize) & 0xFF) |
-                                kContinuationCell);
-    Put16(note + kCellSize + 4, 0);
-    Put32(note + 2 * kCellSize, static_cast<uint32_t>(kRecordEndCell));
-    Put16(note + 2 * kCellSize + 4, 0);
-    gEventPosition = p;
-    gBudget = kSendBudget;
-    OutputEvent(song, note, t->object, t, p);
-  }
-}
-
-}  // namespace
-
-void RebuildAtPosition(uint8_t* song) {
-  if (!song || static_cast<int8_t>(SongBusy(song)) != 0) return;
-  const uint8_t requests = SongByte(song, EngineSongField::EngineRequests);
-  const bool restart = (requests & 1) != 0;
-  // A locate builds at its position; an edit of the song while it plays
-  // builds at the song position, so that nothing before it plays again.
-  const int32_t p = !restart && EngineRunning() ? (SongWord(song, EngineSongField::Position) & ~0xFF) + 256
-                                                : SongWord(song, EngineSongField::StopPosition);
-  gEventPosition = p;
-  FlushPendingNotes(2);
-  ReleasePlayTracks(false);
-  gTempoEvent = nullptr;
-  // The root folder's arrangement and the tempo list.
-  const int32_t root = Get32(song + SongField::RootFolder);
-  uint8_t* rootSeq = SongTableEntryOrNullOf(song, kSeqTable, root);
-  // The root folder plays at its own start offset.
-  if (rootSeq && rootSeq != NullObject(song))
-    StartTrack(ObjectEvents(rootSeq), -1, Get32(rootSeq + SeqField::StartOffset), SongEndPosition(song), nullptr);
-  uint8_t* tempoList = SongTableEntryOrNullOf(song, kTempoTable, 0);
-  if (tempoList && tempoList != NullObject(song)) StartTrack(ObjectEvents(tempoList), -1, 0, kSongEndLimit, nullptr);
-  // Everything before the position with the chase-only handler: launches
-  // start their tracks, tempo events become current.
-  gChaseOnly = true;
-  PlayTracksUpTo(song, p - 1);
-  gChaseOnly = false;
-  if (restart || (requests & 4)) {
-    PlayTrack& head = Head();
-    for (PlayTrack* t = head.next; t != &head; t = t->next) {
-      gEventPosition = p;
-      ChaseTrack(song, t, p);
-    }
-  }
-  {
-    PlayTrack& head = Head();
-    for (PlayTrack* prev = &head; prev->next != &head;) {
-      PlayTrack* t = prev->next;
-      if (t->due >= kTrackFinished) {
-        prev->next = t->next;
-        FreeTrack(t);
-      } else {
-        prev = t;
-      }
-    }
-  }
-  const uint8_t* tempo = gTempoEvent;
-  EngineClockState& c = EngineClock();
-  if (tempo && !c.tempoHold) {
-    // The tempo in effect: its position and time become the anchor, so the
-    // clock re-bases from it below.
-    const int32_t value = static_cast<int32_t>(GetU32(tempo + 2 * kCellSize) & 0x7FFFFFFFu);
-    if (value > 0) SetSongWord(song, EngineSongField::Tempo, value);
-  }
-  SetEngineTempo(SongWord(song, EngineSongField::Tempo), song);
-  if (!(song[EngineSongField::SyncFlags] & 1)) {
-    const int32_t rel = p - kBar1;
-    int32_t next = rel <= 0 ? kBar1 + (rel / kMidiClockStep) * kMidiClockStep
-                            : kBar1 + (rel + kMidiClockStep - 1) / kMidiClockStep * kMidiClockStep;
-    AddTimedCall(MidiClockCall, next, nullptr, 0, 1);
-  }
-  if (restart) {
-    SetSongWord(song, EngineSongField::Position, p);
-    RebaseEngineClock(song, song[EngineSongField::SyncSource]);
-    c.refPosition = p;
-    c.refTime = ReadEngineClock();
-  }
-  SetSongBusy(song, 1);
-  SetSongByte(song, EngineSongField::EngineRequests, 0);
-}
-
-void AdvancePlayTracks(uint8_t* song) {
-  const int8_t state = static_cast<int8_t>(SongBusy(song));
-  if (state < 0) return;
-  if (state == 0) RebuildAtPosition(song);
-  PlayTracksUpTo(song, SongWord(song, EngineSongField::Position));
-}
-
-// ---- Output ----------------------------------------------------------------------
 
 int FoldNote(int n) {
   if (n >= 128) return (n - 116) % 12 + 116;
@@ -630,10 +254,7 @@ void OutputEvent(uint8_t* song, uint8_t* cell, int32_t object, PlayTrack* track,
       if (status == kStatusLaunch) StartLaunchTrack(song, cell, track);
       return;
     case 0x60:
-      if ((cell[5] & 0x7F) == 0x7F) {
-        gTempoEvent = cell;
-        if (!gChaseOnly) ApplyTempo(song, cell, true);
-      }
+      if ((cell[5] & 0x7F) == 0x7F) NoteTempoEvent(song, cell);
       return;
     case 0x70:
       if ((cell[5] & 0x7F) == 52) {
@@ -718,21 +339,13 @@ void ResetControllers() {
 }
 
 void FlushPendingNotes(int kind) {
-  (void)kind;
   gBudget = kSendBudget;
-  PlayTrack& head = Head();
-  PlayTrack* prev = &head;
-  while (prev->next != &head) {
-    PlayTrack* t = prev->next;
-    if ((t->kind & 1) && (t->kind >> 1) == 3) {
-      prev->next = t->next;
-      t->routine(t);
-      FreeTrack(t);
-    } else {
-      prev = t;
-    }
-  }
+  RunPendingNoteOffs();
   ResetControllers();
+  // A locate, and a stop while stopped, also empty the timed output queue:
+  // its note-offs go out, everything else is dropped.
+  uint8_t* song = EngineSong();
+  if (kind == 2 || (kind == 1 && !(song && SongByte(song, EngineSongField::PlayFlag)))) FlushTimedOutput(0);
 }
 
 void RunEngineRequests(uint8_t* song) {

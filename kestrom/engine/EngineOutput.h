@@ -7,31 +7,13 @@
 #include <cstdint>
 
 #include "kestrom/engine/EngineServices.h"
+#include "kestrom/engine/PlayTracks.h"
 
-// Tracks, timed calls and pending note-offs share the pool.
-constexpr int kPlayTrackPool = 1024;
-constexpr int32_t kTrackFinished = 0x7F000000;
 constexpr int kSendBudget = 400;
 
-// ---- Play tracks ---------------------------------------------------------------------
-
-// Builds the play tracks at the stop position when the song's engine state
-// is 0 (rebuild), chasing what comes before it.
-void RebuildAtPosition(uint8_t* song);
-// The output step of the pass: every track due up to the song position.
+// The output step of the pass: every track due up to the song position
+// (plus the send-ahead).
 void AdvancePlayTracks(uint8_t* song);
-void PlayTracksUpTo(uint8_t* song, int32_t position);
-// The due position of the first track (0x7FFFFFFF when none).
-int32_t FirstDuePosition();
-// Schedules a routine at a position with a stored event (12 bytes, or null)
-// and a data word; kind 3 is a pending note-off, which runs at once when the
-// pool is empty. False when nothing was scheduled.
-bool AddTimedCall(void (*routine)(PlayTrack*), int32_t position, const uint8_t* event, int32_t user, uint8_t kind);
-// Frees every track (pending note-offs first run when `flush`).
-void ReleasePlayTracks(bool flush);
-int ActivePlayTracks();
-// Launches that found the pool empty.
-int& DroppedTracks();
 
 // ---- Output ---------------------------------------------------------------------
 
@@ -46,6 +28,9 @@ bool SendToObject(uint8_t* cell, int32_t object);
 // The type handler part of SendToObject, for an object itself.
 bool SendCellToObject(uint8_t* cell, uint8_t* object);
 void ResetControllers();
+// Sends one event given by its bytes to an object at the current event
+// position.
+void SendEventBytes(int32_t object, uint8_t status, uint8_t data1, uint8_t data2);
 // 1: the pending note-offs now and the controllers reset; 2 also when
 // playing.
 void FlushPendingNotes(int kind);

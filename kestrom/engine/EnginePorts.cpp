@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "host/kernel/Profile.h"
+#include "host/kernel/Time.h"
 #include "host/mm/Midi.h"
+#include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/EngineTimer.h"
 #include "kestrom/engine/MidiInput.h"
 #include "kestrom/platform/Alerts.h"
@@ -21,6 +23,8 @@ std::atomic<bool> gInError{false};
 std::atomic<bool> gInputsResetting{false};
 MidiInPort gIn[kMaxMidiPorts];
 int gInCount = 0;
+// When each input started (the tick clock, ms); -1 before.
+std::atomic<int64_t> gInStartMs[kMaxMidiPorts];
 bool gInErrorReported = false;
 std::atomic<uint32_t> gShortSent{0}, gLongSent{0};
 
@@ -95,16 +99,24 @@ int gGroupMemory = 0;
 
 // Received bytes go to the parser in message order; filled long buffers go
 // back to the device once their bytes are parsed.
-void CALLBACK MidiInCallback(HMIDIIN device, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR) {
+void CALLBACK MidiInCallback(HMIDIIN device, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2) {
   const int base = static_cast<int>(instance);
   switch (message) {
     case MIM_DATA:
     case MIM_MOREDATA: {
+      // The time stamp (ms since the input started) tells how long the
+      // driver held the message; the start is read just after the port's
+      // start, so a delay of up to a millisecond is not counted.
+      int64_t age = 0;
+      if (base >= 0 && base < kMaxMidiPorts && gInStartMs[base] >= 0) {
+        const int64_t held = host::TickMilliseconds() - gInStartMs[base] - static_cast<int64_t>(param2);
+        if (held >= 2 && held < 100) age = (held - 1) * 1000;
+      }
       const uint8_t status = static_cast<uint8_t>(param1);
-      ParseMidiByte(status, base);
+      ParseMidiByte(status, base, age);
       const int count = status < 0xF0 ? ((status & 0xE0) == 0xC0 ? 1 : 2)
                         : status == 0xF2 ? 2 : (status == 0xF1 || status == 0xF3) ? 1 : 0;
-      for (int i = 0; i < count; ++i) ParseMidiByte(static_cast<uint8_t>(param1 >> (8 * (i + 1))), base);
+      for (int i = 0; i < count; ++i) ParseMidiByte(static_cast<uint8_t>(param1 >> (8 * (i + 1))), base, age);
       break;
     }
     case MIM_LONGDATA: {
@@ -164,7 +176,9 @@ void OpenInputs() {
         break;
       }
     }
+    gInStartMs[gInCount] = -1;
     midiInStart(p.handle);
+    gInStartMs[gInCount] = host::TickMilliseconds();
     ++gInCount;
   }
 }
@@ -330,6 +344,8 @@ void PortOutputBytes(int port, uint8_t status, uint8_t data1, uint8_t data2) {
   } else if (status == 0xF1 || status == 0xF3) {
     message |= static_cast<DWORD>(data1 & 0x7F) << 8;
   }
+  // The poll shows the last channel message sent.
+  if (status >= 0x80 && status < 0xF0) NoteOutputActivity(status, data1 & 0x7F, data2 & 0x7F);
   if (port > 0) {
     if (MidiOutPort* p = OutputPort(port)) SendShort(*p, message);
     return;

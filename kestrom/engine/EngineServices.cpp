@@ -4,7 +4,10 @@
 
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EnginePorts.h"
+#include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/EngineTimer.h"
+#include "kestrom/engine/PlayTracks.h"
+#include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/TaskQueue.h"
@@ -46,6 +49,9 @@ bool gEngineStarted = false;
 void InitSequencerEngine() {
   if (gEngineStarted) return;
   ResetEngineEventQueue();
+  AllocatePlayTracks(kPlayTrackPool);
+  // The user interface's periodic step polls the engine.
+  updates::EnginePoll() = ::EnginePoll;
   ConfigureEngineClock();
   // The MIDI ports open and the engine timer starts.
   InitMidiPorts();

@@ -42,7 +42,11 @@ struct PlayTrack {
   void (*routine)(PlayTrack*) = nullptr;  // a timed call's routine
   uint8_t stored[12] = {};                // a timed call's event and its length cell
   int32_t user = 0;                       // a timed call's data (a port for note-offs)
-  uint8_t* list = nullptr;                // the first event of the track's list
+  uint8_t* list = nullptr;                // the first event of the track's list (valid while it is built)
+  int32_t sequence = -1;                  // the launched sequence (table 23), read again at each repetition
+  int32_t regionLength = 0;               // the length of one repetition of a looping track
+  int32_t loopEnd = 0;                    // where a looping track's repetitions end; 0: the track does not loop
+  uint8_t soloed = 0;                     // started by a launch that plays while solo is on
 };
 
 constexpr uint8_t kPlayTrackActive = 0x01;

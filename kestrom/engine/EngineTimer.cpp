@@ -9,6 +9,9 @@
 #include "kestrom/engine/EnginePorts.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/MidiInput.h"
+#include "kestrom/engine/PlayTracks.h"
+#include "kestrom/engine/SyncInput.h"
+#include "kestrom/engine/TimedOutput.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace {
@@ -24,6 +27,7 @@ std::atomic<uint32_t> gPasses{0};
 std::atomic<int> gLastDelay{0};
 UINT gResolution = 1;
 std::recursive_mutex gGuard;
+bool gTickClock = false;
 
 void CALLBACK TimerCallback(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
   gTimerId.store(0);
@@ -76,14 +80,14 @@ void CycleStep(uint8_t* song) {
   const int32_t left = SongWord(song, EngineSongField::LeftLocator);
   const int32_t right = SongWord(song, EngineSongField::RightLocator);
   if (right <= left || SongWord(song, EngineSongField::Position) < right) return;
-  EngineClockState& c = EngineClock();
-  const uint64_t at = c.refTime + static_cast<uint64_t>(TicksToMicroseconds((right - c.refPosition) >> 8, c.tempo));
+  const ClockReference r = ReadClockReference();
+  const uint64_t at = r.time + static_cast<uint64_t>(TicksToMicroseconds((right - r.position) >> 8, r.tempo));
   SetEnginePosition(song, left);
   SetSongByte(song, EngineSongField::EngineRequests,
               static_cast<uint8_t>(SongByte(song, EngineSongField::EngineRequests) | 2));
   // The jump happens at the time the cycle's end was due.
-  c.refTime = at;
-  c.refPosition = left;
+  const ClockReference now = ReadClockReference();
+  SetClockReference(at, left, now.smpte, now.tempo);
   UpdateEnginePosition(song);
 }
 
@@ -100,6 +104,7 @@ bool EngineRunning() { return gEngineStarted.load(); }
 uint32_t EnginePassCount() { return gPasses.load(); }
 int LastTimerDelay() { return gLastDelay.load(); }
 bool EngineTimerRunning() { return gTimerRunning.load(); }
+bool& EngineTickClock() { return gTickClock; }
 
 int StartEngineTimer() {
   StopEngineTimer();
@@ -155,12 +160,16 @@ void EnginePass() {
       if (!gEngineStarted.load()) StartStep(song);
       UpdateEnginePosition(song);
       CycleStep(song);
+      RunTimedOutput();
+      WatchTimeCode(song);
       if (MtcOut().next != kNoMtc && EngineClock().smpte >= MtcOut().next) SendNextQuarterFrame(song);
       // While the song's structure is locked its objects may move: the
       // clock runs on, the output waits.
       if (static_cast<int8_t>(SongBusy(song)) >= 0) {
         PlayInputThrough(song);
         AdvancePlayTracks(song);
+        // What the tracks queued for now goes out in this pass.
+        RunTimedOutput();
         RunEngineRequests(song);
       }
     }
@@ -169,6 +178,7 @@ void EnginePass() {
     // structure is locked (the song model walks them then).
     if (static_cast<int8_t>(SongBusy(song)) >= 0) {
       if (gEngineStarted.load()) StopStep(song);
+      RunTimedOutput();
       PlayInputThrough(song);
       RunEngineRequests(song);
     }
@@ -187,6 +197,8 @@ int ComputeTimerDelay() {
       const int32_t refPosition = c.refPosition, refSmpte = c.refSmpte;
       const uint64_t now = ReadEngineClock();
       int32_t next = FirstDuePosition() & ~0xFF;
+      // Output runs ahead of the position by the send-ahead.
+      if (!TimestampedOutput() && next < kTrackFinished) next -= SendAhead();
       const int32_t d = next - (SongWord(song, EngineSongField::Position) & ~0xFF);
       if (d < 256) {
         wait = -2000;
@@ -197,6 +209,11 @@ int ComputeTimerDelay() {
         if (MtcOut().next != kNoMtc && MtcOut().next > c.smpte) {
           const int64_t m = UnitsToMicroseconds(MtcOut().next - c.smpte, song[EngineSongField::SmpteFormat]);
           if (m < t) t = m;
+        }
+        // A queued call due earlier than the next track shortens the wait.
+        if (const uint64_t queued = NextTimedOutputTime(); queued && (queued >> 32) == (now >> 32)) {
+          const int64_t d = static_cast<int64_t>(queued - now);
+          if (d > 0 && d < t) t = d;
         }
         // The position was read at `now`; the event is due t µs later.
         wait = -(t - 300);

@@ -9,6 +9,9 @@
 int StartEngineTimer();
 void StopEngineTimer();
 bool EngineTimerRunning();
+// Set while the clock runs from EngineTick (the audio engine's tick) rather
+// than the timer.
+bool& EngineTickClock();
 // Arms the next pass after `delay` ms.
 void ArmEngineTimer(int delay);
 // A pass at once (1 ms), for MIDI input and the user interface.

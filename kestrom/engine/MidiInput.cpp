@@ -5,7 +5,10 @@
 
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineOutput.h"
+#include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/EngineTimer.h"
+#include "kestrom/engine/RecordSetup.h"
+#include "kestrom/engine/SyncInput.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace {
@@ -34,6 +37,7 @@ struct Parser {
 Parser gParser;
 
 std::atomic<uint16_t> gKeys[128];
+std::atomic<int32_t> gInputOffset{0};
 std::atomic<int> gHeld{0};
 
 void Write(const uint8_t cell[6], uint8_t port) {
@@ -43,13 +47,21 @@ void Write(const uint8_t cell[6], uint8_t port) {
   gWritten.store(n + 1, std::memory_order_release);
 }
 
+int64_t gAgeUs = 0;  // of the byte being parsed
+
 int32_t InputPosition() {
   uint8_t* song = EngineSong();
   if (!song) return 0;
-  int32_t position = SongWord(song, EngineSongField::Position);
-  // While playing on the timer clock an event counts from about 1.33 ms
-  // before it was parsed.
-  if (SongByte(song, EngineSongField::PlayFlag)) position -= EngineClock().tempo / 468750 * 256;
+  // The position the clock gives at this moment, not the one of the last
+  // pass; while playing on the timer clock an event counts from about
+  // 1.33 ms before it was parsed (the time its bytes took on the cable).
+  int32_t position = ClockPositionNow(song) + InputOffset();
+  if (SongByte(song, EngineSongField::PlayFlag) && EngineRunning()) {
+    const int32_t tempo = ReadClockReference().tempo;
+    position -= tempo / 468750 * 256;
+    // A message the driver handed on late counts from when it arrived.
+    if (gAgeUs > 0) position -= static_cast<int32_t>(MicrosecondsToTicks(gAgeUs, tempo) * 256);
+  }
   return position & ~0xFF;
 }
 
@@ -82,6 +94,7 @@ void StoreShortEvent(Parser& p, int portBase) {
 uint8_t gSysexCell[6];
 int gSysexFill = 0;  // bytes in the open continuation cell
 bool gSysexHead = false;
+bool gSysexTaken = false;  // the message went to a sync receiver
 int gSysexPort = 0;
 
 void FlushSysexCell(bool last, int count) {
@@ -100,6 +113,20 @@ void SysexByte(uint8_t b) {
 
 void StoreSysEx(Parser& p, int portBase, bool end) {
   int from = 1;
+  if (!gSysexHead && !gSysexTaken && p.index >= 5 && p.data[1] == 0x7F) {
+    // Universal realtime messages (time code, machine control) go to the
+    // sync receivers when they take them; they are not stored.
+    gSysexTaken = ReceiveUniversalRealtime(p.data, p.index);
+  }
+  if (gSysexTaken) {
+    p.index = 1;
+    if (end) {
+      gSysexTaken = false;
+      p.sysexStarted = false;
+      p.index = 0;
+    }
+    return;
+  }
   if (!gSysexHead) {
     uint8_t cell[6] = {};
     Put32(cell, static_cast<uint32_t>(InputPosition()) | 0xF0);
@@ -133,11 +160,16 @@ void Parse(Parser& p, uint8_t b, int portBase) {
     p = Parser{};
     p.reset = false;
     gSysexHead = false;
+    gSysexTaken = false;
     gSysexFill = 0;
     std::memset(gSysexCell, 0, sizeof gSysexCell);
   }
   if (b & 0x80) {
-    if (b >= 0xF8) return;  // realtime bytes: the MIDI clock receiver's
+    if (b >= 0xF8) {
+      // Realtime bytes may come between the bytes of any message.
+      if (b == 0xF8 || b == 0xFA || b == 0xFB || b == 0xFC) ReceiveRealtimeByte(b);
+      return;
+    }
     p.cableSelect = false;
     if (p.sysexStarted && b != 0xF7) StoreSysEx(p, portBase, true);
     if (b < 0xF0 || b == 0xF0) {
@@ -177,15 +209,19 @@ void Parse(Parser& p, uint8_t b, int portBase) {
     StoreSysEx(p, portBase, false);
     p.expected = 20;
   } else {
-    p.index = 0;  // time code and song position: the sync receivers'
+    // Time code and song position go to the sync receivers.
+    if (status == 0xF1) ReceiveQuarterFrame(p.data[1]);
+    if (status == 0xF2) ReceiveSongPosition(p.data[1], p.data[2]);
+    p.index = 0;
   }
 }
 
 }  // namespace
 
-void ParseMidiByte(uint8_t byte, int portBase) {
+void ParseMidiByte(uint8_t byte, int portBase, int64_t ageUs) {
   while (gParserBusy.test_and_set(std::memory_order_acquire)) {
   }
+  gAgeUs = ageUs;
   Parse(gParser, byte, portBase);
   gParserBusy.clear(std::memory_order_release);
 }
@@ -240,6 +276,9 @@ uint32_t PendingInputCells(InputReader reader) {
   return static_cast<uint32_t>(d > kInputRingCells - 1 ? kInputRingCells - 1 : d);
 }
 
+int32_t InputOffset() { return gInputOffset.load(std::memory_order_relaxed); }
+void SetInputOffset(int32_t positions) { gInputOffset.store(positions, std::memory_order_relaxed); }
+
 uint16_t HeldKeyChannels(int key) { return key >= 0 && key < 128 ? gKeys[key].load() : 0; }
 int HeldNotes() { return gHeld.load(); }
 
@@ -254,8 +293,12 @@ void PlayInputThrough(uint8_t* song) {
   uint8_t cell[12];
   uint8_t port = 0;
   while (ReadInputEvent(kThruReader, cell, &port)) {
-    // System exclusive data is not played through.
-    if (!instrument || Get32(cell) < 0 || cell[0] == 0xF0) continue;
+    // What lies in the record range is recorded, system exclusive data with
+    // its continuation cells.
+    AppendRecordEvent(song, cell);
+    if (Get32(cell) < 0 || cell[0] == 0xF0) continue;  // system exclusive is not played through
+    NoteInputActivity(cell[0], cell[5], cell[4]);
+    if (!instrument) continue;
     Put32(cell + 6, static_cast<uint32_t>(kRecordEndCell));
     SendBudget() = kSendBudget;
     SendCellToObject(cell, instrument);

@@ -8,7 +8,9 @@
 constexpr int kInputRingCells = 16000;
 
 // Parses one received byte (any input thread; one parser serves all ports).
-void ParseMidiByte(uint8_t byte, int portBase);
+// `ageUs`: how long ago the byte arrived at the port (the driver's time
+// stamp against the time it was handed on); the event counts from then.
+void ParseMidiByte(uint8_t byte, int portBase, int64_t ageUs = 0);
 // Marks the parser for a reset and puts every reader at the writer.
 void ResetInputRing();
 
@@ -25,6 +27,11 @@ bool GetInputEvent(int mode, uint8_t cell[6], uint8_t* port);
 uint32_t LostInputCells(InputReader reader);
 // Cells waiting for a reader.
 uint32_t PendingInputCells(InputReader reader);
+
+// Positions added to every received event's position (the MIDI clock
+// correction).
+int32_t InputOffset();
+void SetInputOffset(int32_t positions);
 
 // Held keys: 128 channel masks and the count of held notes.
 uint16_t HeldKeyChannels(int key);

@@ -3,6 +3,7 @@
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/EngineTimer.h"
+#include "kestrom/engine/RecordSetup.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/ShellServices.h"
@@ -109,8 +110,14 @@ void TransportStop(int argument) {
   SetSongByte(s, EngineSongField::EngineRequests,
               static_cast<uint8_t>(SongByte(s, EngineSongField::EngineRequests) | 4));
   KickEngine();
-  if (!wasPlaying && !SongByte(s, EngineSongField::PauseFlag)) GotoStart();
-  SetSongByte(s, EngineSongField::PauseFlag, 0);
+  if (SongByte(s, EngineSongField::MidiRecord)) {
+    // Stop ends the take.
+    StopRecording(0);
+  } else {
+    UpdateLocators();
+    if (!wasPlaying && !SongByte(s, EngineSongField::PauseFlag)) GotoStart();
+    SetSongByte(s, EngineSongField::PauseFlag, 0);
+  }
   if (!(s[EngineSongField::SyncFlags] & 2)) SwitchToInternalSync(s);
 }
 
@@ -268,13 +275,13 @@ int TransportCommandUnavailable(int) { return 0; }
 
 namespace {
 
-// Recording, the position dialog, solo, the metronome click and the panic
-// come with the record set-up, the editors' position window, solo playback,
-// the click object and the discrete note-offs; until then their items stay
-// grey and their keys are left to the windows.
+// The position dialog, solo, the metronome click and the panic come with
+// the editors' position window, solo playback, the click object and the
+// discrete note-offs; until then their items stay grey and their keys are
+// left to the windows.
 const TransportMenuItem kMenu[] = {
-    {TransportCommandUnavailable, 0x0200, 2, "Record|n*"},
-    {TransportCommandUnavailable, 0, 3, "\xB7Record Toggle|SPACE"},
+    {TransportRecord, 0x0200, 2, "Record|n*"},
+    {TransportRecordToggle, 0, 3, "\xB7Record Toggle|SPACE"},
     {TransportPlay, 0x0200, 4, "Play|0"},
     {TransportPause, 0x0200, 5, "Pause|n,"},
     {TransportStopCommand, 0x0200, 10, "Stop|ENTER"},

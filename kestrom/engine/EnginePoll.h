@@ -1,0 +1,35 @@
+// The engine poll: the user-interface thread's periodic step over the
+// engine (every 30 ms from `uperiodic`). It runs the machine-control
+// commands that the MIDI input queued, shows the engine's deferred alerts,
+// stops recording when song memory runs short, offers a newly received
+// SMPTE frame rate and turns changes of the engine's state into update
+// messages. The engine reaches the user interface only through the flags,
+// rings and activity records read here.
+#pragma once
+
+#include <cstdint>
+
+// The machine-control ring: 10 entries written by the MIDI input, taken one
+// per poll. Codes: 1 stop, 2 play, 3 forward, 4 rewind, 5 record strobe,
+// 6 record exit. False when the ring is full.
+bool PostMmcCommand(int16_t code, int32_t value);
+inline bool PostMmcCode(int16_t code) { return PostMmcCommand(code, 0); }
+int PendingMmcCommands();
+void ClearMmcCommands();
+
+void EnginePoll();
+// Shows and clears the engine's pending alerts (the timed output queue's
+// warnings, the MIDI input error).
+void ShowEngineAlerts();
+
+// The last MIDI event the engine received and sent: written by the engine,
+// shown by the poll for 200 ticks (a held note for as long as it sounds).
+void NoteInputActivity(uint8_t status, uint8_t data1, uint8_t data2);
+void NoteOutputActivity(uint8_t status, uint8_t data1, uint8_t data2);
+struct ShownActivity {
+  uint32_t in = 0, out = 0;  // status | data1 << 8 | data2 << 16; 0 none
+  uint32_t inHold = 0, outHold = 0;
+};
+const ShownActivity& PollActivity();
+// The poll's phase counter (4 .. 0) and its shadows, reset for a new song.
+void ResetEnginePoll();

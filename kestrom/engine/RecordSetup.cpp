@@ -1,0 +1,292 @@
+#include "kestrom/engine/RecordSetup.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/EngineOutput.h"
+#include "kestrom/engine/EngineServices.h"
+#include "kestrom/engine/EngineTimer.h"
+#include "kestrom/engine/Transport.h"
+#include "kestrom/platform/Alerts.h"
+#include "kestrom/song/EventCells.h"
+#include "kestrom/song/Recording.h"
+#include "kestrom/song/SongBlock.h"
+
+namespace {
+
+int gPreroll = 0;
+int32_t gRecordStart = kBar1;
+int32_t gLastSequence = -1;
+std::atomic<uint32_t> gLost{0};
+bool gRecordingSysex = false;  // engine thread
+// An open note's length cell holds this until its note-off comes.
+constexpr uint32_t kOpenLength = 0x80000000u;
+constexpr int kNoteSearchCells = 4096;
+
+uint8_t* Song() { return EngineSong() ? EngineSong() : CurrentSong(); }
+
+void SetRange(uint8_t* song, int32_t start, int32_t end) {
+  SetSongWord(song, RecordField::RangeStart, start);
+  SetSongWord(song, RecordField::RangeEnd, end);
+}
+
+bool InRange(const uint8_t* song, int32_t position) {
+  return position >= SongWord(song, RecordField::RangeStart) && position < SongWord(song, RecordField::RangeEnd);
+}
+
+// Writes cells at the end of the used data, where the record object's list
+// ends, and moves its end cell behind them.
+bool AppendCells(uint8_t* song, const uint8_t* cells, int count) {
+  uint8_t* used = UsedEnd(song);
+  if (used + kCellSize * (count + 1) > BlockEnd(song) - 592) {
+    gLost.fetch_add(1);
+    return false;
+  }
+  uint8_t* end = used + kCellSize * count;
+  Put32(end, static_cast<uint32_t>(kRecordEndCell));
+  Put16(end + 4, 0);
+  std::memcpy(used, cells, static_cast<size_t>(kCellSize * count));
+  std::atomic_thread_fence(std::memory_order_release);
+  Put32(song + SongField::UsedEnd, StoredAddress(song, end));
+  return true;
+}
+
+// The open note-on of a key and channel nearest the end of the take.
+uint8_t* OpenNote(uint8_t* song, uint8_t channel, uint8_t key) {
+  uint8_t* first = ObjectEvents(RecordObject(song));
+  uint8_t* c = UsedEnd(song) - kCellSize;
+  for (int n = 0; c > first && n < kNoteSearchCells; c -= kCellSize, ++n) {
+    if (GetU32(c) != kOpenLength) continue;
+    uint8_t* head = c - kCellSize;
+    if ((head[0] & 0xF0) == 0x90 && (head[0] & 15) == channel && (head[5] & 0x7F) == key) return head;
+  }
+  return nullptr;
+}
+
+void CloseLength(uint8_t* head, int32_t end, uint8_t release) {
+  int32_t length = (end & ~0xFF) - (Get32(head) & ~0xFF);
+  if (length < 256) length = 256;
+  // Bit 7: no release velocity.
+  Put32(head + kCellSize, (0u - static_cast<uint32_t>(length)) | kContinuationCell | ((release & 0x7F) ? release & 0x7F : 0x80));
+}
+
+// Ends every open note of the take at a position.
+void CloseOpenNotes(uint8_t* song, int32_t end) {
+  uint8_t* first = ObjectEvents(RecordObject(song));
+  for (uint8_t* c = first + kCellSize; c < UsedEnd(song); c += kCellSize)
+    if (GetU32(c) == kOpenLength) CloseLength(c - kCellSize, end, 0);
+}
+
+std::string TrackName(uint8_t* song, int32_t folder, int track) {
+  uint8_t* t = GetTrackEntry(folder, track);
+  if (!t) return "";
+  uint8_t* o = SongTableEntryOrNullOf(song, kEnvTable, GetU16(t + 6) & 0x7FFC);
+  if (!o || o == NullObject(song)) return "";
+  char name[32] = {};
+  std::memcpy(name, o + EnvField::Name + 1, 31);
+  std::string s(name);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The take as a sequence of the record folder, named after the track and
+// launched on it at the record start.
+int CreateRecordSequence(uint8_t* song, int32_t sequence, int32_t folder, int track, int32_t start) {
+  if (track <= 0) {
+    AlertBox(1, "[3][No Recording Track|specified!][ABORT]");
+    return 0;
+  }
+  uint8_t* entry = GetTrackEntry(folder, track);
+  if (!entry) {
+    AlertBox(1, "[1][Undefined Recording Track][EXIT]");
+    return 0;
+  }
+  uint8_t* seq = GetSeq(sequence);
+  if (!seq) return 0;
+  std::string name = TrackName(song, folder, track) + "*recorded";
+  if (SongByte(song, EngineSongField::CycleActive) && song[RecordField::CycleRecordPass])
+    name += "#" + std::to_string(song[RecordField::CycleRecordPass]);
+  std::memset(seq + SeqField::Name, 0, kSeqNameLength);
+  std::memcpy(seq + SeqField::Name, name.data(), name.size() < kSeqNameLength - 1 ? name.size() : kSeqNameLength - 1);
+  Put32(seq + SeqField::Parent, static_cast<uint32_t>(folder));
+  // The take's events count from its own bar 1, which the launch puts at
+  // the record start.
+  const int32_t shift = start - kBar1;
+  for (uint8_t* c = ObjectEvents(seq); Get32(c) < kEndCell; c += kCellSize)
+    if (Get32(c) >= 0) Put32(c, static_cast<uint32_t>((Get32(c) & ~0xFF) - shift) | c[0]);
+  uint8_t* folderSeq = GetSeq(folder);
+  const int32_t rootOffset = Get32(folderSeq + SeqField::StartOffset);
+  const int32_t at = start - kBar1 + Get32(song + SongField::FolderOrigin) - rootOffset;
+  StructLock();
+  uint8_t* launch = InsertEventCells(GetSeq(folder), 4, at | kStatusLaunch, 0);
+  if (launch) InitLaunchEvent(launch, track, sequence, GetU16(GetTrackEntry(folder, track) + 6));
+  StructUnlock();
+  if (!launch) {
+    AlertBox(1, "[3][Couldn't create Launch!][ABORT]");
+    return 0;
+  }
+  gLastSequence = sequence;
+  return 1;
+}
+
+void FinishMidiRecording(uint8_t* song) {
+  const int32_t stop = SongWord(song, EngineSongField::Position);
+  {
+    EngineGuard guard;
+    SetSongByte(song, EngineSongField::MidiRecord, 0);
+    CloseOpenNotes(song, stop);
+  }
+  WaitForEnginePass();
+  const int32_t folder = Get16(song + SongField::RecordFolder);
+  const int track = Get16(song + SongField::RecordTrack);
+  if (folder <= 0) {
+    AlertBox(1, "[3][No Recording Folder|specified!][ABORT]");
+    return;
+  }
+  int32_t length = stop - gRecordStart;
+  if (length < 0x3C000) length = 0x3C000;
+  // Only the take's own sequence becomes a launch.
+  while (NextClaimedEntry(nullptr) >= 0) {
+  }
+  // The take moves the record object: the engine leaves the song alone
+  // meanwhile.
+  StructLock();
+  CloseTake(length);
+  StructUnlockRecording();
+  int32_t word = 0;
+  const int32_t n = NextClaimedEntry(&word);
+  if (n > 0) CreateRecordSequence(song, n, folder, track, gRecordStart);
+  UpdateLocators();
+}
+
+}  // namespace
+
+int& PrerollSetting() { return gPreroll; }
+int32_t& LastRecordStart() { return gRecordStart; }
+int32_t LastRecordedSequence() { return gLastSequence; }
+uint32_t LostRecordEvents() { return gLost.load(); }
+uint32_t TakeLostRecordEvents() { return gLost.exchange(0); }
+
+int32_t PrerollPositions(int setting) {
+  if (setting <= 0) return 0;
+  if (setting <= 6) return setting * 0xF0000;  // bars of 4/4
+  return (setting * 15 - 75) * 16384;
+}
+
+void UpdateLocators() {
+  uint8_t* song = Song();
+  if (!song) return;
+  // The locators stay as they are set: a right locator before the left one
+  // is how the transport plays without the cycle.
+  if (!SongByte(song, EngineSongField::MidiRecord))
+    SetRange(song, kEndCell, 0);  // nothing is recorded
+  else
+    SetRange(song, SongStart(), kRecordRangeEnd);
+}
+
+int ArmRecording() {
+  uint8_t* song = Song();
+  if (!song) return 0;
+  if (SongByte(song, EngineSongField::MidiRecord)) return 1;
+  const int32_t position = SongWord(song, EngineSongField::Position);
+  if (position > 0 && position < 0x7EFFFFFF) gRecordStart = position;
+  if (Get16(song + SongField::RecordFolder) <= 0 || Get16(song + SongField::RecordTrack) <= 0) {
+    AlertBox(1, "[1][No Recording Track|specified][Cancel]");
+    return 0;
+  }
+  if (PrepareRecordEntries() != 0) return 0;
+  // The track's instrument is the take's.
+  if (uint8_t* t = GetTrackEntry(Get16(song + SongField::RecordFolder), Get16(song + SongField::RecordTrack)))
+    CurrentInstrumentNumber() = GetU16(t + 6) & 0x7FFC;
+  gLost.store(0);
+  SetSongByte(song, EngineSongField::MidiRecord, 1);
+  UpdateLocators();
+  return 1;
+}
+
+void StartWithPreroll(int32_t position) {
+  int32_t start = position - PrerollPositions(gPreroll);
+  if (start < kLowestClockPosition) start = kLowestClockPosition;
+  Locate(start);
+  SongStartPlayback();
+}
+
+int StartRecording(int fromToggle) {
+  uint8_t* song = Song();
+  if (!song) return 0;
+  if (SongByte(song, EngineSongField::MidiRecord) && !fromToggle) return 1;
+  const bool playing = SongByte(song, EngineSongField::PlayFlag);
+  if (!ArmRecording()) return 0;
+  if (fromToggle && playing) return 1;  // recording joins the playback
+  int32_t start = SongWord(song, EngineSongField::Position);
+  const int32_t left = SongWord(song, EngineSongField::LeftLocator);
+  if (SongByte(song, EngineSongField::CycleActive) && SongWord(song, EngineSongField::RightLocator) > left)
+    start = left;
+  gRecordStart = start;
+  if (!playing) StartWithPreroll(start);
+  return 1;
+}
+
+void StopRecording(int) {
+  uint8_t* song = Song();
+  if (!song || !SongByte(song, EngineSongField::MidiRecord)) return;
+  FinishMidiRecording(song);
+}
+
+int RecordToggle(int flags) {
+  uint8_t* song = Song();
+  if (flags & kCommandEnabled) return song ? 1 : 0;
+  if (flags & kCommandState) return song && SongByte(song, EngineSongField::MidiRecord) ? 1 : 0;
+  if (!song) return 0;
+  if (SongByte(song, EngineSongField::MidiRecord)) {
+    StopRecording(1);
+    return 0;
+  }
+  if (ArmRecording()) gRecordStart = SongWord(song, EngineSongField::Position);
+  return 0;
+}
+
+int TransportRecord(int flags) {
+  uint8_t* song = Song();
+  if (flags & kCommandEnabled) return song ? 1 : 0;
+  if (flags & kCommandState) return song && SongByte(song, EngineSongField::MidiRecord) ? 1 : 0;
+  StartRecording(0);
+  return 0;
+}
+
+int TransportRecordToggle(int flags) { return RecordToggle(flags); }
+
+bool AppendRecordEvent(uint8_t* song, const uint8_t* cell) {
+  if (!song || !SongByte(song, EngineSongField::MidiRecord)) return false;
+  if (Get32(cell) < 0) {
+    // The continuation of a system exclusive being recorded.
+    return gRecordingSysex && AppendCells(song, cell, 1);
+  }
+  gRecordingSysex = false;
+  const int32_t position = Get32(cell) & ~0xFF;
+  if (!InRange(song, position)) return false;
+  const uint8_t status = cell[0];
+  const bool noteOff = (status & 0xF0) == 0x80 || ((status & 0xF0) == 0x90 && (cell[4] & 0x7F) == 0);
+  if (noteOff) {
+    // A note-off only closes the length of its note-on.
+    if (uint8_t* on = OpenNote(song, status & 15, cell[5] & 0x7F)) {
+      CloseLength(on, position, (status & 0xF0) == 0x80 ? cell[4] : 0);
+      return true;
+    }
+    return false;
+  }
+  if ((status & 0xF0) == 0x90) {
+    uint8_t cells[12];
+    std::memcpy(cells, cell, 6);
+    Put32(cells + 6, kOpenLength);
+    Put16(cells + 10, 0);
+    return AppendCells(song, cells, 2);
+  }
+  const bool stored = AppendCells(song, cell, 1);
+  gRecordingSysex = stored && status == 0xF0;
+  return stored;
+}

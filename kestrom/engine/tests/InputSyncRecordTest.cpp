@@ -1,0 +1,425 @@
+// MIDI input into the engine on the fake clock: synchronisation received
+// (song position pointer, MIDI clock, time code, machine control), the
+// engine poll, and recording from the input into the song.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kestrom/engine/EnginePoll.h"
+#include "kestrom/engine/MidiInput.h"
+#include "kestrom/engine/RecordSetup.h"
+#include "kestrom/engine/SyncInput.h"
+#include "kestrom/engine/Transport.h"
+#include "kestrom/engine/tests/EngineFixture.h"
+#include "kestrom/song/Recording.h"
+
+namespace kestrom::testing {
+namespace {
+
+constexpr int32_t kTick = 256;
+constexpr int32_t kBar = 3840 * kTick;
+
+class InputTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Song()[EngineSongField::SyncFlags] |= 1;  // no MIDI clock in these logs
+    ResetInputRing();
+    Feed({0xF7});  // lets the reset take effect
+    GetInputEvent(4711, nullptr, nullptr);
+    ResetSyncState();
+    ResetEnginePoll();
+    updates_ = UpdateQueue().size();
+  }
+  void TearDown() override {
+    SetSongByte(Song(), EngineSongField::MidiRecord, 0);
+    Song()[EngineSongField::SyncSource] = 0;
+    ResetSyncState();
+    ResetEnginePoll();
+    PrerollSetting() = 0;
+    EngineTest::TearDown();
+  }
+  static void Feed(std::initializer_list<int> bytes) {
+    for (int b : bytes) ParseMidiByte(static_cast<uint8_t>(b), 0);
+  }
+  // The update codes posted since the last call.
+  std::vector<int> Updates() {
+    std::vector<int> codes;
+    for (size_t i = updates_; i < UpdateQueue().size(); ++i) codes.push_back(UpdateQueue()[i].code);
+    updates_ = UpdateQueue().size();
+    return codes;
+  }
+  static bool Has(const std::vector<int>& v, int code) { return std::find(v.begin(), v.end(), code) != v.end(); }
+  int32_t Position() { return SongWord(Song(), EngineSongField::Position); }
+  bool Playing() { return SongByte(Song(), EngineSongField::PlayFlag) != 0; }
+
+  // A record track 1 of the root folder playing through instrument 64,
+  // named "Piano".
+  void RecordTrack() {
+    Instrument(64, 0, 1);
+    uint8_t* object = SongTableEntryOrNullOf(Song(), kEnvTable, 64);
+    ASSERT_NE(object, nullptr);
+    std::memset(object + EnvField::Name, 0, 32);
+    std::memcpy(object + EnvField::Name, " Piano", 6);
+    uint8_t* track = GetTrackEntry(kRootFolder, 1);
+    ASSERT_NE(track, nullptr);
+    Put16(track + 6, 64);
+    Put16(Song() + SongField::RecordFolder, kRootFolder);
+    Put16(Song() + SongField::RecordTrack, 1);
+    SetTopSong(Song());  // the front document's song records
+  }
+
+  size_t updates_ = 0;
+};
+
+// ---- Synchronisation ------------------------------------------------------------
+
+TEST_F(InputTest, ASongPositionPointerLocatesAndStartsOnTheClock) {
+  struct Case {
+    int lsb, msb;
+    int32_t position;
+  };
+  const Case cases[] = {{0, 0, kBar1}, {16, 0, kBar1 + kBar}, {0, 1, kBar1 + 128 * 61440}};
+  for (const Case& c : cases) {
+    Song()[EngineSongField::SyncSource] = 0;
+    Feed({0xF2, c.lsb, c.msb});
+    EXPECT_EQ(Song()[EngineSongField::SyncSource], kSyncMidiClock);
+    EXPECT_EQ(Position(), c.position) << c.lsb << " " << c.msb;
+    EXPECT_TRUE(Playing());
+    Feed({0xFC});
+    EXPECT_FALSE(Playing());
+    RunFor(2);
+  }
+  // With auto sync in switched off the song keeps its source.
+  Song()[EngineSongField::SyncSource] = kSyncSmpte;
+  Song()[EngineSongField::SyncFlags] |= 2;
+  Feed({0xF2, 16, 0});
+  EXPECT_FALSE(Playing());
+  Song()[EngineSongField::SyncFlags] &= ~2;
+}
+
+TEST_F(InputTest, TheEngineFollowsTheTempoAndPositionOfMidiClock) {
+  Feed({0xFA});
+  ASSERT_TRUE(Playing());
+  EXPECT_EQ(Position(), kBar1);
+  // 100 BPM: a clock every 25 ms.
+  for (int i = 0; i < 96; ++i) {
+    Feed({0xF8});
+    RunFor(25);
+  }
+  const int32_t tempo = SongWord(Song(), EngineSongField::Tempo);
+  EXPECT_NEAR(tempo, 1000000, 10000);
+  // 96 clocks: one bar; the position never runs past the clock.
+  EXPECT_GE(Position(), kBar1 + 95 * kMidiClockStep);
+  EXPECT_LT(Position(), kBar1 + 96 * kMidiClockStep);
+  RunFor(100);  // no clock: the position waits at the clock's limit
+  EXPECT_LT(Position(), kBar1 + 96 * kMidiClockStep);
+  Feed({0xFC});
+  EXPECT_FALSE(Playing());
+}
+
+// Quarter frames of a time at 25 fps, every 10 ms of the fake clock.
+void SendTimeCode(EngineTest* test, int seconds, int frames, int count, void (*run)(EngineTest*)) {
+  for (int q = 0; q < count; ++q) {
+    const int piece = q % 8;
+    const int f = frames + q / 8 * 2;
+    const int s = seconds + f / 25;
+    const int ff = f % 25;
+    int nibble = 0;
+    switch (piece) {
+      case 0: nibble = ff & 15; break;
+      case 1: nibble = ff >> 4; break;
+      case 2: nibble = s & 15; break;
+      case 3: nibble = s >> 4; break;
+      case 7: nibble = 1 << 1; break;  // 25 fps, hours 0
+      default: nibble = 0; break;
+    }
+    ParseMidiByte(0xF1, 0);
+    ParseMidiByte(static_cast<uint8_t>(piece << 4 | nibble), 0);
+    run(test);
+  }
+  (void)test;
+}
+
+class TimeCodeTest : public InputTest {
+ public:
+  void Run10() { RunFor(10); }
+};
+
+TEST_F(TimeCodeTest, MtcLocksAfterItsWaitAndThenFollowsWithoutChasing) {
+  Song()[EngineSongField::SmpteFormat] = 1;  // 25 fps
+  MtcLockFrames() = 4;
+  // Two seconds of time code from 00:00:10:00.
+  SendTimeCode(this, 10, 0, 200, [](EngineTest* t) { static_cast<TimeCodeTest*>(t)->Run10(); });
+  EXPECT_EQ(Song()[EngineSongField::SyncSource], kSyncSmpte);
+  EXPECT_TRUE(MtcLocked());
+  EXPECT_TRUE(Playing());
+  EXPECT_FALSE(MtcIn().syncLoss);
+  // The position follows the received time within a frame: 200 quarter
+  // frames from 10 s are 10 s + 2 s less the eight of the last time.
+  const int32_t expected = SmpteToPosition(12 * 2000 - 80 * 2 + 160, Song());
+  EXPECT_NEAR(Position(), expected, 80 * 1920 * kTick / 2000 + kTick);
+  // Time code that stops: playback stops.
+  RunFor(400);
+  EXPECT_FALSE(Playing());
+}
+
+TEST_F(InputTest, MachineControlQueuesOneTransportCommandPerPoll) {
+  Song()[EngineSongField::SyncFlags] |= 0x80;  // receive machine control
+  Feed({0xF0, 0x7F, 0x7F, 0x06, 0x02, 0xF7});  // play
+  Feed({0xF0, 0x7F, 0x7F, 0x06, 0x04, 0xF7});  // fast forward
+  Feed({0xF0, 0x7F, 0x05, 0x06, 0x01, 0xF7});  // stop, to another device: not taken
+  EXPECT_EQ(PendingMmcCommands(), 2);
+  uint8_t cell[6], port;
+  EXPECT_FALSE(GetInputEvent(1, cell, &port));  // machine control is not stored
+  EnginePoll();
+  EXPECT_TRUE(Playing());
+  EXPECT_EQ(PendingMmcCommands(), 1);
+  RunFor(2);
+  const int32_t before = Position();
+  EnginePoll();
+  EXPECT_EQ(PendingMmcCommands(), 0);
+  RunFor(1);
+  EXPECT_GE(Position(), before + 960 * kTick);
+  // Without reception on the message is an ordinary system exclusive.
+  Song()[EngineSongField::SyncFlags] &= ~0x80;
+  Feed({0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7});
+  EXPECT_EQ(PendingMmcCommands(), 0);
+  ASSERT_TRUE(GetInputEvent(1, cell, &port));
+  EXPECT_EQ(cell[0], 0xF0);
+  // The ring holds nine waiting commands; more are refused.
+  for (int i = 0; i < 12; ++i) PostMmcCode(3);
+  EXPECT_EQ(PendingMmcCommands(), 9);
+}
+
+TEST_F(InputTest, MachineControlLocateAndFullFrameChaseToTheirTime) {
+  Song()[EngineSongField::SyncFlags] |= 0x80;
+  Song()[EngineSongField::SmpteFormat] = 1;
+  // Locate to 00:00:04:00, and a full frame of 00:00:08:00.
+  Feed({0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x20, 0, 4, 0, 0, 0xF7});
+  EXPECT_EQ(Position(), SmpteToPosition(4 * 2000, Song()));
+  Feed({0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x20, 0, 8, 0, 0xF7});
+  EXPECT_EQ(Position(), SmpteToPosition(8 * 2000, Song()));
+  EXPECT_EQ(MtcIn().receivedFormat, 1);
+}
+
+// ---- The poll ---------------------------------------------------------------------
+
+TEST_F(InputTest, ANewFrameRateIsOfferedUnlessItIsTheSameRate) {
+  struct Case {
+    int own, received;
+    bool asked;
+  };
+  const Case cases[] = {{0, 1, true}, {5, 3, false}, {4, 2, false}, {3, 3, false}, {2, 3, true}};
+  for (const Case& c : cases) {
+    Song()[EngineSongField::SmpteFormat] = static_cast<uint8_t>(c.own);
+    MtcIn().receivedFormat = c.received;
+    Answer(2);  // OK
+    ResetEnginePoll();
+    EnginePoll();
+    const std::vector<std::string> alerts = Alerts();
+    if (c.asked) {
+      EXPECT_EQ(alerts, std::vector<std::string>{"[1][New SMPTE Frame rate|recognized! Use it?][Cancel|OK]"});
+      EXPECT_EQ(Song()[EngineSongField::SmpteFormat], c.received);
+      EXPECT_TRUE(Has(Updates(), 277));
+    } else {
+      EXPECT_TRUE(alerts.empty()) << c.own << " " << c.received;
+      EXPECT_EQ(Song()[EngineSongField::SmpteFormat], c.own);
+    }
+    EXPECT_EQ(MtcIn().receivedFormat, -1);  // the rate is forgotten
+    Alerts();
+    Updates();
+    std::deque<int>().swap(answers_);
+  }
+  // A song that keeps its own rate is not asked.
+  Song()[EngineSongField::SmpteFormat] = 0;
+  Song()[EngineSongField::SyncFlags] |= 0x08;
+  MtcIn().receivedFormat = 1;
+  ResetEnginePoll();
+  EnginePoll();
+  EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(InputTest, ActivityIsShownAndHeldFor200Ticks) {
+  ResetEnginePoll();
+  EnginePoll();
+  Updates();
+  NoteInputActivity(0xB0, 7, 100);
+  NoteOutputActivity(0x91, 60, 90);  // a sounding note stays
+  EnginePoll();
+  EXPECT_EQ(PollActivity().in, 0x6407B0u);
+  EXPECT_EQ(PollActivity().out, 0x5A3C91u);
+  EXPECT_TRUE(Has(Updates(), 273));
+  EnginePoll();
+  EXPECT_FALSE(Has(Updates(), 273));  // unchanged: nothing posted
+  EXPECT_EQ(PollActivity().in, 0x6407B0u);
+  // 200 ticks of 5 ms later the controller is cleared, the note is not.
+  const uint32_t until = PollActivity().inHold;
+  while (static_cast<int32_t>(SysTicks() - until) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EnginePoll();
+  EXPECT_EQ(PollActivity().in, 0u);
+  EXPECT_EQ(PollActivity().out, 0x5A3C91u);
+  EXPECT_TRUE(Has(Updates(), 273));
+}
+
+TEST_F(InputTest, ThePollPostsChangesOfTheTransportState) {
+  ResetEnginePoll();
+  EnginePoll();
+  Updates();
+  Play();
+  RunFor(5);
+  EnginePoll();
+  const std::vector<int> codes = Updates();
+  EXPECT_TRUE(Has(codes, 260));  // play
+  EXPECT_TRUE(Has(codes, 281));  // position
+  EnginePoll();
+  EXPECT_FALSE(Has(Updates(), 260));
+  // Playing past the song end stops.
+  Put32(Song() + SongField::SongEnd, static_cast<uint32_t>(kBar1 + 100 * kTick));
+  RunFor(100);
+  EnginePoll();
+  EXPECT_FALSE(Playing());
+}
+
+// ---- Recording --------------------------------------------------------------------
+
+TEST_F(InputTest, RecordingNeedsARecordTrack) {
+  Put16(Song() + SongField::RecordTrack, 0);
+  EXPECT_EQ(StartRecording(0), 0);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][No Recording Track|specified][Cancel]"});
+  EXPECT_EQ(SongByte(Song(), EngineSongField::MidiRecord), 0);
+  EXPECT_FALSE(Playing());
+}
+
+TEST_F(InputTest, TheRecordRangeIsEmptyWhileNotRecording) {
+  RecordTrack();
+  UpdateLocators();
+  EXPECT_EQ(SongWord(Song(), RecordField::RangeStart), 0x7F000000);
+  EXPECT_EQ(SongWord(Song(), RecordField::RangeEnd), 0);
+  ASSERT_EQ(ArmRecording(), 1);
+  EXPECT_EQ(SongWord(Song(), RecordField::RangeStart), SongStart());
+  EXPECT_EQ(SongWord(Song(), RecordField::RangeEnd), kRecordRangeEnd);
+  // Nothing is recorded before the song start.
+  uint8_t early[6] = {};
+  Put32(early, static_cast<uint32_t>(SongStart() - kTick) | 0xB0);
+  EXPECT_FALSE(AppendRecordEvent(Song(), early));
+}
+
+TEST_F(InputTest, PrerollPositions) {
+  struct Case {
+    int setting;
+    int32_t positions;
+  };
+  const Case cases[] = {{0, 0}, {1, kBar}, {6, 6 * kBar}, {7, 30 * 16384}, {10, 75 * 16384}};
+  for (const Case& c : cases) EXPECT_EQ(PrerollPositions(c.setting), c.positions) << c.setting;
+  // Recording from bar 3 with one bar of pre-roll starts playback at bar 2
+  // and records from bar 3.
+  RecordTrack();
+  PrerollSetting() = 1;
+  SetEnginePosition(Song(), kBar1 + 2 * kBar);
+  ASSERT_EQ(StartRecording(0), 1);
+  EXPECT_TRUE(Playing());
+  EXPECT_EQ(Position(), kBar1 + kBar);
+  EXPECT_EQ(LastRecordStart(), kBar1 + 2 * kBar);
+}
+
+TEST_F(InputTest, ATakeLandsInTheSongWhereItWasPlayedAndPlaysBackThere) {
+  RecordTrack();
+  ASSERT_EQ(StartRecording(0), 1);
+  RunFor(1);
+  const int64_t t0 = Now() - 1;  // the pass that started
+  auto at = [&](int64_t ms) { RunFor(ms - (Now() - t0)); };
+  at(500);
+  Feed({0x90, 60, 100});
+  at(750);
+  Feed({0x80, 60, 0});
+  at(1000);
+  Feed({0xB0, 7, 90});
+  Feed({0x90, 64, 80});  // still held when recording stops
+  at(1500);
+  TransportStop(1);  // stop ends the take
+  EXPECT_EQ(SongByte(Song(), EngineSongField::MidiRecord), 0);
+  EXPECT_TRUE(Alerts().empty());
+  const int32_t take = LastRecordedSequence();
+  ASSERT_GT(take, 0);
+  EXPECT_EQ(SeqName(take), "Piano*recorded");
+  uint8_t* launch = FindLaunchEvent(ObjectEvents(GetSeq(kRootFolder)), take);
+  ASSERT_NE(launch, nullptr);
+  EXPECT_EQ(Get16(launch + 14), -1);  // on track 1
+  EXPECT_EQ(Get16(launch + 16), 64);
+  // Each event at the position of its time, less the 1.33 ms of a cable
+  // (2 ticks at 120 BPM); the held note ends where recording stopped (the
+  // position of the last pass, 1499 ms).
+  struct Expected {
+    uint8_t status, data1, data2;
+    int32_t position, length;
+  };
+  const Expected expected[] = {{0x90, 60, 100, kBar1 + 958 * kTick, 480 * kTick},
+                               {0xB0, 7, 90, kBar1 + 1918 * kTick, 0},
+                               {0x90, 64, 80, kBar1 + 1918 * kTick, 960 * kTick}};
+  uint8_t* e = FirstHead(ObjectEvents(GetSeq(take)));
+  for (const Expected& x : expected) {
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e[0], x.status);
+    EXPECT_EQ(EventData1(e), x.data1);
+    EXPECT_EQ(EventData2(e), x.data2);
+    EXPECT_EQ(Get32(e) & ~0xFF, x.position) << int{x.data1};
+    if (x.length) {
+      EXPECT_EQ(-(Get32(e + kCellSize) & ~0xFF), x.length) << int{x.data1};
+    }
+    e = NextEvent(e);
+  }
+  EXPECT_EQ(e, nullptr);
+  // Played back, the take sounds at the times it was played.
+  RunFor(5);
+  ResetLog();
+  Play();
+  RunFor(1);
+  const int64_t p0 = Now() - 1;
+  RunFor(1600);
+  std::vector<std::pair<int64_t, std::string>> got;
+  for (const Sent& s : Log()) got.push_back({s.ms - p0, s.bytes});
+  const std::vector<std::pair<int64_t, std::string>> want = {
+      {499, "90 3C 64"}, {749, "80 3C 00"}, {999, "B0 07 5A"}, {999, "90 40 50"}, {1499, "80 40 00"}};
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(InputTest, EventsWithoutRoomAreCountedAndReported) {
+  RecordTrack();
+  ASSERT_EQ(StartRecording(0), 1);
+  RunFor(5);
+  const uint32_t blockEnd = GetU32(Song() + SongField::BlockEnd);
+  // Room for a few cells before the 592 bytes that stay free.
+  Put32(Song() + SongField::BlockEnd, GetU32(Song() + SongField::UsedEnd) + 592 + 30);
+  for (int i = 0; i < 10; ++i) Feed({0xB0, 7, i});
+  RunFor(2);
+  EXPECT_EQ(LostRecordEvents(), 6u);  // four cells fit beside the end cell
+  Put32(Song() + SongField::BlockEnd, blockEnd);
+  ResetEnginePoll();
+  EnginePoll();
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[3][Couldn't record Events!|Reorganize memory?|6,1,1][EXIT|Reorganize]"});
+  EXPECT_EQ(LostRecordEvents(), 0u);
+}
+
+TEST_F(InputTest, RecordingStopsWhenSongMemoryRunsShort) {
+  RecordTrack();
+  ASSERT_EQ(StartRecording(0), 1);
+  RunFor(5);
+  const uint32_t blockEnd = GetU32(Song() + SongField::BlockEnd);
+  Put32(Song() + SongField::BlockEnd, GetU32(Song() + SongField::UsedEnd) + 1000);
+  EnginePoll();
+  EXPECT_EQ(SongByte(Song(), EngineSongField::MidiRecord), 0);
+  const std::vector<std::string> alerts = Alerts();
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_EQ(alerts.back(),
+            "[3][Recording has been finished|because of available memory!|You may empty the trash or|close and "
+            "reopen songs][OK]");
+  Put32(Song() + SongField::BlockEnd, blockEnd);
+}
+
+}  // namespace
+}  // namespace kestrom::testing
