@@ -48,13 +48,14 @@ std::string Decimal(int32_t v, int width) {
 
 }  // namespace
 
-std::string FormatAlertText(const char* templ, std::initializer_list<AlertArg> args) {
+std::string FormatAlertText(const char* templ, const AlertArg* args, size_t count) {
   const char* t = ResolveText(templ);
   std::string out;
   if (!t) return out;
-  const AlertArg* next = args.begin();
+  const AlertArg* next = args;
+  const AlertArg* end = args + count;
   auto take = [&]() -> AlertArg {
-    if (next == args.end()) return AlertArg(0);
+    if (next == end) return AlertArg(0);
     return *next++;
   };
   for (const char* p = t; *p; ++p) {

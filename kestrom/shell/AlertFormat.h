@@ -9,6 +9,7 @@
 // the rest of the template (its closing brackets and buttons) still fits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -27,7 +28,10 @@ constexpr int kAlertMessageBytes = 1000;
 
 // The formatted message (the template may be a text id). A directive
 // without an argument left takes 0 or the empty string.
-std::string FormatAlertText(const char* templ, std::initializer_list<AlertArg> args);
+std::string FormatAlertText(const char* templ, const AlertArg* args, size_t count);
+inline std::string FormatAlertText(const char* templ, std::initializer_list<AlertArg> args) {
+  return FormatAlertText(templ, args.begin(), args.size());
+}
 // Formats and shows the alert; the result is AlertBox's (the button chosen,
 // or the default button when an alert is already up).
 int16_t AlertFormat(int defaultButton, const char* templ, std::initializer_list<AlertArg> args = {});

@@ -196,7 +196,9 @@ void NavNode(void* object, int x, int y, void* data) {
 void NavLeaf(void* object, int x, int y, void* data) {
   if (!IsValueField(object)) {
     const ObjectRec* o = static_cast<const ObjectRec*>(object);
-    if (LeafKind(object) == kLeafPicture && o->leafStyle == -1) {
+    // The default button: Return takes it; for the cursor keys it is a
+    // candidate at the distance of its y.
+    if (LeafKind(object) == kLeafPicture && o->leafStyle == -1 && (gKey == kKeyReturn || y < gBest)) {
       gBest = y;
       Locate(object, x, y, data);
     }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <initializer_list>
 #include <map>
 #include <vector>
@@ -43,7 +44,7 @@ std::string Fills(int n) { return std::string(static_cast<size_t>(std::max(n, 0)
 
 // Cells of equal width, and lists of items each ending in 0 after a leading 0.
 const char* Cells(std::initializer_list<const char*> cells) {
-  static std::vector<std::string> keep;
+  static std::deque<std::string> keep;  // elements never move
   std::string s;
   for (const char* c : cells) s += c;
   keep.push_back(s);
@@ -51,7 +52,7 @@ const char* Cells(std::initializer_list<const char*> cells) {
 }
 
 const char* List(std::initializer_list<const char*> items) {
-  static std::vector<std::string> keep;
+  static std::deque<std::string> keep;  // elements never move
   std::string s(1, '\0');
   for (const char* i : items) {
     s += i;
