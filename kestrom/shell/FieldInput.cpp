@@ -390,7 +390,7 @@ void TrackSlider() {
   ClipCursor(&confine);
   SetCrossCursor();
   gDragging = true;
-  UpdateMouseXY();
+  // From the press point (the mouse may have moved on since).
   int32_t start = ParamValueClamped(f, P().fieldData);
   int startX = MouseX(), startY = MouseY();
   if (!scroll && (d->barFlags & kBarFromOrigin) && !(Modifiers() & kModFine) && (GetMouseButtons() & kMouseLeft)) {

@@ -197,19 +197,21 @@ void DrawBar(ParamDesc* d, int32_t v, int x, int y, int w, int h, bool vertical)
   EraseRect(bx, by, bw, bh);
   DrawStyledFrame(bx, by, bw, bh, 0x8000);
   const bool knob = (d->barFlags & (kBarKnob | kBarKnobCell)) != 0;
+  // The fill stays inside the frame.
   if (vertical) {
-    const int bottom = by + bh - 1;
+    const int inner = bh - 2, f = std::clamp(fill, 0, inner);
     if (knob) {
-      PaintRect(bx + 1, bottom - fill - 3, bw - 2, 6);
-    } else if (fill > 0) {
-      PaintRect(bx + 1, bottom - fill, bw - 2, fill);
+      PaintRect(bx + 1, by + 1 + std::clamp(inner - f - 3, 0, std::max(inner - 6, 0)), bw - 2, std::min(6, inner));
+    } else if (f > 0) {
+      PaintRect(bx + 1, by + 1 + inner - f, bw - 2, f);
     }
   } else {
+    const int inner = bw - 2, f = std::clamp(fill, 0, inner);
     if (knob) {
-      PaintRect(bx + 1 + fill - 3, by + 1, 6, bh - 2);
-    } else if (fill > 0) {
-      PaintRect(bx + 1, by + 1, fill, bh - 2);
-      if (d->barFlags & 8) EraseRect(bx + 1 + fill, by + 1, bw - 2 - fill, bh - 2);
+      PaintRect(bx + 1 + std::clamp(f - 3, 0, std::max(inner - 6, 0)), by + 1, std::min(6, inner), bh - 2);
+    } else if (f > 0) {
+      PaintRect(bx + 1, by + 1, f, bh - 2);
+      if (d->barFlags & 8) EraseRect(bx + 1 + f, by + 1, inner - f, bh - 2);
     }
   }
   if ((d->format & 0xFF) != 0xFF) {
