@@ -1,5 +1,6 @@
 #include "kestrom/shell/AlertFormat.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kestrom/platform/Alerts.h"
@@ -10,13 +11,20 @@ namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr size_t kLimit = kAlertMessageBytes - 1;  // one byte for the terminator
 
-// The template characters still to come, less the directives and their
-// digits: what the message needs room for after the current argument.
-size_t LiteralRest(const char* p) {
+// What the rest of the template needs room for after the current
+// argument: its literal characters and the widest text of each number
+// directive (strings after it may be cut in their turn).
+size_t RoomForRest(const char* p) {
   size_t n = 0;
   for (; *p; ++p) {
     if (*p == '$' || *p == '%') {
-      if (p[1] >= '0' && p[1] <= '9') ++p;
+      const char directive = *p;
+      int digit = -1;
+      if (p[1] >= '0' && p[1] <= '9') digit = *++p - '0';
+      if (directive == '$')
+        n += 1 + static_cast<size_t>(digit < 0 ? 8 : digit);
+      else
+        n += std::max<size_t>(11, digit > 0 ? static_cast<size_t>(digit - 1) : 0);
     } else if (*p != '&' && *p != '@' && *p != '~') {
       ++n;
     }
@@ -74,7 +82,7 @@ std::string FormatAlertText(const char* templ, const AlertArg* args, size_t coun
         if (c == '~') ch = static_cast<char>(~static_cast<unsigned char>(ch));
       }
       // Leave room for what the template still has to say.
-      const size_t rest = LiteralRest(p + 1);
+      const size_t rest = RoomForRest(p + 1);
       const size_t room = out.size() + rest < kLimit ? kLimit - out.size() - rest : 0;
       if (piece.size() > room) piece.resize(room);
       Append(&out, piece);

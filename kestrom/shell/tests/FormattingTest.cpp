@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/DrawingPort.h"
 #include "kestrom/shell/AlertFormat.h"
 #include "kestrom/shell/ParamFields.h"
 #include "kestrom/shell/ValueFormat.h"
@@ -35,6 +36,8 @@ TEST(NumToTextTest, FillsTheFieldFromTheLeft) {
       {0, 2, "__0", 2},       {-5, 0, "-", 0},     {-5, 2, "-_5", 1}, {42, 65, "42", 0},
       {7, 65, "7", 0},        {12345, 65, "12345", 0}, {-42, 3, "-_42", 1}, {5, 3, "___5", 3},
       {1000, 3, "1000", 0},   {123, 10, "123", 0},  // count 10 is count 2 (modulo 8)
+      {9, 65, "9", 0},        {10, 65, "10", 0},    {99999, 65, "99999", 0}, {100000, 65, "100000", 0},
+      {100, 1, "#0", 0},      {42, 0, "#", 0},      {99, 1, "99", 0},
       {2147483647, 7, "#7483647", 0},
   };
   for (const auto& c : cases) {
@@ -103,7 +106,8 @@ TEST(EventValueTest, DisplayTypes) {
       {2, 449, "Down"},         {1, 322, "On"},           {3, 323, "_8"},           {13, 388, "192"},
       {13, 515, "  0  "},       {14, 515, "-1/96"},       {26, 515, "-1/1 "},       {9, 642, "Note On"},
       {0, 1217, "FERTIG          "}, {0, 832, ""},      {5, 255, ""},             {1, 3000, ""},
-      {1, 100, "unknown"},      {1, 211, "unknown"},
+      {1, 100, "unknown"},      {1, 211, "unknown"},      {5, 0, "5"},              {5, 15, "_______5"},
+      {5, 16, "unknown"},       {3, 256, "3"},            {1, 2047, ""},            {1, 2048, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.value) + " type " + std::to_string(c.type));
@@ -115,6 +119,18 @@ TEST(EventValueTest, AutomaticWidthNotesAndZeroText) {
   EXPECT_EQ(EventValueText(42, 65), "42");
   EXPECT_EQ(EventValueText(-5, 65), "-5");
   EXPECT_EQ(EventValueText(1234, 65), "1234");
+  EXPECT_EQ(AutoNumWidth(), 4 * Port().cellWidth);
+  EXPECT_EQ(EventValueText(10000, 65), "10000");
+  EXPECT_EQ(EventValueText(-5, 65), "-5");
+  EXPECT_EQ(AutoNumWidth(), 2 * Port().cellWidth);
+  EXPECT_EQ(EventValueText(0x10000 + 42, 65), "42");  // the low 16 bits
+  // Tempos erase nine cells first when asked to.
+  TempoDisplayPreference() = 1;
+  EraseBeforeDraw() = true;
+  EXPECT_EQ(EventValueText(1200000, 212), C("_120_____"));
+  EraseBeforeDraw() = false;
+  EXPECT_EQ(EventValueText(1200000, 212), C("_120"));
+  TempoDisplayPreference() = 0;
   // With the octave preference note 60 reads C4; type 236 always counts from C-2.
   NoteNamingPreference() = 8;
   EXPECT_EQ(EventValueText(60, 214), "  C4");
@@ -140,8 +156,12 @@ TEST(EventValueTest, IndexesPastATableStayOnItsLastItem) {
   EXPECT_EQ(EventValueText(9, 449), "Hide");
   EXPECT_EQ(EventValueText(-4, 449), "Auto");
   EXPECT_EQ(EventValueText(99, 210), "3840");
+  const std::string cells = "AABBCC";
   int width = 2;
-  EXPECT_EQ(std::string(TextItem(50, &width, "AABBCC"), 2), "CC");
+  EXPECT_EQ(TextItem(50, &width, cells.c_str()), cells.c_str() + 4);
+  EXPECT_EQ(TextItem(-3, &width, cells.c_str()), cells.c_str());
+  const char* eights = ListTextOfType(323).text;
+  EXPECT_EQ(TextItem(20, &width, eights), eights + 14);
   const char list[] = "\0one\0two\0\x7F";
   width = 255;
   EXPECT_STREQ(TextItem(7, &width, list), "two");
@@ -230,6 +250,8 @@ TEST(AlertFormatTest, Directives) {
       {"$0", {77}, "$"},
       {"$9", {-1}, "$FFFFFFFFF"},
       {"$9", {0x12345678}, "$012345678"},
+      {"$9", {0}, "$000000000"},
+      {"%4", {42}, " 42"},
       {"%", {-7}, "-7"},
       {"%", {0}, "0"},
       {"%5", {42}, "  42"},
@@ -257,6 +279,17 @@ TEST(AlertFormatTest, ALongArgumentIsCutAndTheAlertKeepsItsButtons) {
   EXPECT_EQ(text.size(), static_cast<size_t>(kAlertMessageBytes - 1));
   EXPECT_EQ(text.substr(0, 20), "[1][Error -43 occure");
   EXPECT_EQ(text.substr(text.size() - 8), "][Abort]");
+  // Numbers after the cut argument keep their room too.
+  for (const auto& [templ, end] : {std::pair{"[1][&|$2 %5][Retry]", "x|$34   42][Retry]"},
+                                   std::pair{"[1][&|%][OK]", "x|-2147483647][OK]"}}) {
+    const std::string cut = FormatAlertText(templ, {longName.c_str(), 0x1234, 42});
+    const std::string widest = FormatAlertText(templ, {longName.c_str(), -2147483647, -2147483647});
+    SCOPED_TRACE(templ);
+    EXPECT_LE(widest.size(), static_cast<size_t>(kAlertMessageBytes - 1));
+    EXPECT_GT(cut.size(), 980u);
+    const std::string shown = std::string(templ).find('$') != std::string::npos ? cut : widest;
+    EXPECT_TRUE(shown.ends_with(end)) << shown.substr(shown.size() - 30);
+  }
   // The alert still parses as one, with its button.
   kestrom::ParsedAlert parsed;
   ASSERT_TRUE(kestrom::ParseAlert(kestrom::SubstituteAlert(text.c_str()), &parsed));
