@@ -30,20 +30,30 @@ bench: build
 clean:
 	rm -rf $(BUILD_DIR)
 
-# Fuzzing (not part of `make test`): builds the libFuzzer targets with clang
-# in their own folder and runs the song-block fuzzer for FUZZ_SECONDS.
+# Fuzzing (not part of `make test`, which replays the fuzzers' seeds and the
+# inputs that once found a fault): builds the libFuzzer targets with clang
+# and the sanitizers in their own folder; `make fuzz` runs each fuzzer for
+# FUZZ_SECONDS in turn, `make fuzz-smoke` runs the sanitized sequencer for a
+# moment and then every fuzzer for FUZZ_SMOKE_SECONDS, all at once.
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 600
+FUZZ_SMOKE_SECONDS ?= 30
 
-.PHONY: fuzz
+.PHONY: fuzz fuzz-build fuzz-smoke
 
-fuzz:
+fuzz-build:
 	@scripts/install-fuzz-deps
 	@if [ ! -f $(FUZZ_BUILD_DIR)/build.ninja ]; then \
 	  cmake -S fuzz -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null; \
 	fi
 	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS)
+
+fuzz: fuzz-build
 	@fuzz/run-fuzz $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+
+fuzz-smoke: fuzz-build
+	@fuzz/run-sanitized $(FUZZ_BUILD_DIR)
+	@fuzz/run-fuzz $(FUZZ_BUILD_DIR) $(FUZZ_SMOKE_SECONDS) parallel
 
 # Starts the sequencer: the song named in SONG, else the autoload song
 # beside the program, else a new empty song.

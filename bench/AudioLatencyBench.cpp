@@ -65,7 +65,7 @@ struct Result {
   long buffers = 0;
 };
 
-void CALLBACK Done(HDRVR, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR) {
+void CALLBACK Done(HWAVEOUT, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR) {
   if (message == WOM_DONE)
     reinterpret_cast<Handoff*>(instance)->Push(reinterpret_cast<WAVEHDR*>(param1), host::MonotonicNanoseconds());
 }

@@ -19,10 +19,17 @@ if(SUITE_WERROR)
   target_compile_options(suite_warnings INTERFACE -Werror)
 endif()
 
+# The main program of the test executables: each run makes and removes its
+# own temporary and configuration folders (see TestMain.cpp).
+add_library(suite_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/TestMain.cpp)
+target_link_libraries(suite_test_main PUBLIC GTest::gtest)
+target_link_libraries(suite_test_main PRIVATE suite_warnings)
+
 # suite_folder_library(<target> [SHARED] [LIBS <libs>...])
 # One library per source folder: every *.cpp of the folder (not of its
 # sub-folders). Tests in <folder>/tests/*.cpp form one GoogleTest executable
-# <target>_tests, run by CTest with a private configuration folder.
+# <target>_tests, run by CTest; each run has its own temporary and
+# configuration folders and removes them.
 function(suite_folder_library target)
   cmake_parse_arguments(ARG "SHARED" "" "LIBS;TEST_LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -45,17 +52,15 @@ function(suite_folder_library target)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(tests)
     add_executable(${target}_tests ${tests})
-    target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_LIBS} GTest::gtest GTest::gtest_main suite_warnings)
+    target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_LIBS} suite_test_main suite_warnings)
     target_compile_definitions(${target}_tests PRIVATE
       TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
       SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       SUITE_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    set(home ${CMAKE_CURRENT_BINARY_DIR}/testhome)
     add_test(NAME ${target} COMMAND ${target}_tests)
     set_tests_properties(${target} PROPERTIES
-      ENVIRONMENT "HOST_CONFIG_HOME=${home};HOST_AUDIO=null;HOST_MIDI=loopback;HOST_DISPLAY=none;TMPDIR=${CMAKE_CURRENT_BINARY_DIR}/testtmp"
+      ENVIRONMENT "HOST_AUDIO=null;HOST_MIDI=loopback;HOST_DISPLAY=none"
       TIMEOUT 600)
-    file(MAKE_DIRECTORY ${home} ${CMAKE_CURRENT_BINARY_DIR}/testtmp)
   endif()
 endfunction()
 

@@ -68,8 +68,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t mode = data[0];
-  SetSyncFlags((mode & 1 ? SYNCF_MTC_IN : SYNCF_CLOCK_IN) | (mode & 2 ? SYNCF_CHASE_LOCK : 0) |
-               (mode & 4 ? SYNCF_HARDWARE_PITCH : 0));
+  const DWORD none = 0;
+  SetSyncFlags((mode & 1 ? SYNCF_MTC_IN : SYNCF_CLOCK_IN) | (mode & 2 ? DWORD{SYNCF_CHASE_LOCK} : none) |
+               (mode & 4 ? DWORD{SYNCF_HARDWARE_PITCH} : none));
   g_Settings.SyncSMPTEType = 2 + (mode >> 3) % 5;
   g_Settings.SyncBPM = (mode >> 4) * 20;  // 0 included
   g_Settings.SyncPreRollFrames = 1;

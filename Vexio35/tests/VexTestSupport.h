@@ -272,7 +272,7 @@ class MidiListener {
   }
 
  private:
-  static void CALLBACK Callback(HDRVR, UINT msg, DWORD_PTR self, DWORD_PTR p1, DWORD_PTR p2) {
+  static void CALLBACK Callback(HMIDIIN, UINT msg, DWORD_PTR self, DWORD_PTR p1, DWORD_PTR p2) {
     if (msg != MIM_DATA) return;
     auto* l = reinterpret_cast<MidiListener*>(self);
     std::lock_guard<std::mutex> lock(l->m_);

@@ -786,6 +786,12 @@ void CStatusBar::SetPaneStyle(int nIndex, UINT nStyle) {
   SetPaneText(nIndex, p.strText);
 }
 
+void CStatusBar::CalcInsideRect(CRect& rect, BOOL bHorz) const {
+  CControlBar::CalcInsideRect(rect, bHorz);
+  if (bHorz && m_hWnd && (GetStyle() & SBARS_SIZEGRIP))
+    rect.right -= ::GetSystemMetrics(SM_CXVSCROLL) + 2 * ::GetSystemMetrics(SM_CXBORDER);
+}
+
 CSize CStatusBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
   CSize size = CControlBar::CalcFixedLayout(bStretch, bHorz);
   TEXTMETRIC tm{};

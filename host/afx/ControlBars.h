@@ -222,6 +222,8 @@ class CStatusBar : public CControlBar {
   void SetPaneStyle(int nIndex, UINT nStyle);
 
   CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+  // The inside less the size grip, which takes the bar's right end.
+  void CalcInsideRect(CRect& rect, BOOL bHorz) const override;
   void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
   void UpdateAllPanes(BOOL bUpdateRects, BOOL bUpdateText);
 

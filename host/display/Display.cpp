@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "host/display/X11Display.h"
-#include "host/gdi/Surface.h"
 #include "host/kernel/Time.h"
 #include "host/user/DisplayHook.h"
 #include "host/user/Input.h"
@@ -95,9 +94,6 @@ void InjectInput(const InputEvent& e) {
       break;
     case InputEvent::Type::Moved:
       host::user::WindowMovedByDisplay(e.window, e.rect);
-      break;
-    case InputEvent::Type::Exposed:
-      if (std::shared_ptr<host::gdi::Surface> s = host::user::WindowSurface(e.window)) s->AddDamage(e.rect);
       break;
     case InputEvent::Type::Drop:
       host::user::FilesDroppedByDisplay(e.screen, e.files);

@@ -36,7 +36,6 @@ struct InputEvent {
     Focus,    // the desktop gave the window the keyboard
     Unfocus,  // and took it away
     Moved,    // rect: the shown part of the window, screen coordinates
-    Exposed,  // rect: window coordinates to present again
     Drop,     // files dropped at `screen`
   };
   Type type = Type::MouseMove;

@@ -60,6 +60,14 @@ std::string ToLatin1(const std::string& ansi) {
   return r;
 }
 
+bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+RECT Union(const RECT& a, const RECT& b) {
+  if (Empty(a)) return b;
+  if (Empty(b)) return a;
+  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
 std::string PercentDecode(const std::string& s) {
   std::string r;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -106,12 +114,18 @@ struct X11Display::Impl {
     RECT shown{};     // in window coordinates of the surface
     RECT geometry{};  // of the X window, screen coordinates
     bool mapped = false;
+    bool transient = false;   // override-redirect: menus, drop-down lists, tool tips
+    bool ownerHinted = false;  // WM_TRANSIENT_FOR names the owner
+    // What must be sent again whatever the image holds: the X window lost
+    // it (exposed) or the image is new. Window coordinates of the surface.
+    RECT stale{0, 0, 0, 0};
   };
   std::map<HWND, Win> wins;
   std::map<Window, HWND> byX;
 
   Atom wmProtocols, wmDeleteWindow, netWmPid, netWmName, utf8String, clipboard, targets, text, hostClip, hostDnd;
   Atom netWmType, typeNormal, typeDialog, typeMenu, typeTooltip, typeCombo, motifHints;
+  Atom netActiveWindow, netSupportingWmCheck, netSupported;
   Atom xdndAware, xdndEnter, xdndPosition, xdndStatus, xdndLeave, xdndDrop, xdndFinished, xdndSelection,
       xdndActionCopy, uriList;
   Window utility = 0;
@@ -130,6 +144,28 @@ struct X11Display::Impl {
 
   HWND focusOut = nullptr;
   bool focusOutPending = false;
+
+  // A window manager stacks and focuses the windows it manages; without one
+  // the display stacks its windows in the program's z-order itself.
+  bool windowManager = false;
+  bool wmActivates = false;  // it takes _NET_ACTIVE_WINDOW requests
+  // The window the display last asked to focus, until its focus arrives:
+  // focus changes the server reports meanwhile answer older requests and are
+  // not the user's (taking them would activate the old window again).
+  HWND focusWanted = nullptr;
+  unsigned long focusSerial = 0;
+  std::chrono::steady_clock::time_point focusWantedUntil{};
+  bool focusReasserted = false;
+  bool focusRequested = false;  // a request for focusWanted went out
+  // Activations and stacking changes asked for since the last batch: only
+  // the last activation of a batch goes to the server.
+  HWND activatePending = nullptr;
+  HWND activateOnShow = nullptr;  // activated while hidden: focused when shown
+  bool reassertPending = false;
+  bool restackPending = false;
+  bool raisePending = false;
+  HWND raiseWindow = nullptr;
+  Time lastInputTime = CurrentTime;
 
   Window dndSource = 0;
   POINT dndPoint{0, 0};
@@ -170,6 +206,9 @@ struct X11Display::Impl {
     typeTooltip = A("_NET_WM_WINDOW_TYPE_TOOLTIP");
     typeCombo = A("_NET_WM_WINDOW_TYPE_COMBO");
     motifHints = A("_MOTIF_WM_HINTS");
+    netActiveWindow = A("_NET_ACTIVE_WINDOW");
+    netSupportingWmCheck = A("_NET_SUPPORTING_WM_CHECK");
+    netSupported = A("_NET_SUPPORTED");
     xdndAware = A("XdndAware");
     xdndEnter = A("XdndEnter");
     xdndPosition = A("XdndPosition");
@@ -201,6 +240,7 @@ struct X11Display::Impl {
     FreeImage(w);
     w.width = std::max(1, width);
     w.height = std::max(1, height);
+    w.stale = RECT{w.shown.left, w.shown.top, w.shown.left + w.width, w.shown.top + w.height};
     if (shm) {
       XImage* img = XShmCreateImage(dpy, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &w.shmInfo,
                                     static_cast<unsigned>(w.width), static_cast<unsigned>(w.height));
@@ -242,8 +282,10 @@ struct X11Display::Impl {
     return s;
   }
 
-  // Copies the damaged part of the surface into the image and sends it.
-  void Present(Win& w, host::gdi::Surface& s, RECT r) {
+  // Copies the part of `r` that differs from what the image holds into the
+  // image and sends only that part; with `force` all of `r` (the X window
+  // lost it). A window repainted with what it showed sends nothing.
+  void Present(Win& w, host::gdi::Surface& s, RECT r, bool force) {
     if (!w.image || !w.mapped) return;
     RECT src{std::max(r.left, w.shown.left), std::max(r.top, w.shown.top), std::min(r.right, w.shown.right),
              std::min(r.bottom, w.shown.bottom)};
@@ -255,13 +297,24 @@ struct X11Display::Impl {
     XImage* img = w.image;
     bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 && img->green_mask == 0xFF00 &&
                   img->blue_mask == 0xFF && img->byte_order == LSBFirst;
+    // The changed box, relative to (dx, dy).
+    int top = ch, bottom = 0, left = cw, right = 0;
     {
       std::lock_guard<std::mutex> lock(s.mutex);
       for (int y = 0; y < ch; ++y) {
         const BYTE* from = s.Row(src.top + y) + static_cast<size_t>(src.left) * 4;
-        char* to = img->data + static_cast<size_t>(dy + y) * static_cast<size_t>(img->bytes_per_line);
+        char* to = img->data + static_cast<size_t>(dy + y) * static_cast<size_t>(img->bytes_per_line) +
+                   static_cast<size_t>(dx) * 4;
         if (direct) {
-          std::memcpy(to + static_cast<size_t>(dx) * 4, from, static_cast<size_t>(cw) * 4);
+          int a = 0, b = cw;
+          if (!force) {
+            if (std::memcmp(to, from, static_cast<size_t>(cw) * 4) == 0) continue;
+            while (a < b && std::memcmp(to + a * 4, from + a * 4, 4) == 0) ++a;
+            while (b > a && std::memcmp(to + (b - 1) * 4, from + (b - 1) * 4, 4) == 0) --b;
+          }
+          std::memcpy(to + a * 4, from + a * 4, static_cast<size_t>(b - a) * 4);
+          left = std::min(left, a);
+          right = std::max(right, b);
         } else {
           int rs = Shift(img->red_mask), gs = Shift(img->green_mask), bs = Shift(img->blue_mask);
           for (int x = 0; x < cw; ++x) {
@@ -270,33 +323,49 @@ struct X11Display::Impl {
                                (static_cast<unsigned long>(from[x * 4 + 0]) << bs);
             XPutPixel(img, dx + x, dy + y, px);
           }
+          left = 0;
+          right = cw;
         }
+        top = std::min(top, y);
+        bottom = y + 1;
       }
     }
+    if (top >= bottom || left >= right) return;
     GC gc = DefaultGC(dpy, screen);
-    if (w.shmUsed)
-      XShmPutImage(dpy, w.xwin, gc, img, dx, dy, dx, dy, static_cast<unsigned>(cw), static_cast<unsigned>(ch), False);
-    else
-      XPutImage(dpy, w.xwin, gc, img, dx, dy, dx, dy, static_cast<unsigned>(cw), static_cast<unsigned>(ch));
+    int x = dx + left, y = dy + top;
+    unsigned pw = static_cast<unsigned>(right - left), ph = static_cast<unsigned>(bottom - top);
+    if (w.shmUsed) {
+      XShmPutImage(dpy, w.xwin, gc, img, x, y, x, y, pw, ph, False);
+      // The image is shared with the server: it must have read it before
+      // the next copy changes it.
+      XSync(dpy, False);
+    } else {
+      XPutImage(dpy, w.xwin, gc, img, x, y, x, y, pw, ph);
+    }
   }
 
   void PresentAll() {
     for (auto& [hwnd, w] : wins) {
       if (!w.mapped) continue;
       std::shared_ptr<host::gdi::Surface> s = host::user::WindowSurface(hwnd);
-      RECT r;
-      if (!s || !s->TakeDamage(&r)) continue;
+      if (!s) continue;
+      RECT r{0, 0, 0, 0};
+      bool damaged = s->TakeDamage(&r);
+      if (!damaged && Empty(w.stale)) continue;
       // A window that changed size: its image follows.
       host::user::TopLevelInfo info;
       if (host::user::DescribeTopLevel(hwnd, &info)) {
         w.shown = info.shownRect;
         int width = w.shown.right - w.shown.left, height = w.shown.bottom - w.shown.top;
-        if (width != w.width || height != w.height) {
-          MakeImage(w, width, height);
-          r = RECT{0, 0, s->width, s->height};
-        }
+        if (width != w.width || height != w.height) MakeImage(w, width, height);
       }
-      Present(w, *s, r);
+      if (damaged) Present(w, *s, r, false);
+      if (!Empty(w.stale)) {
+        RECT stale = w.stale;
+        w.stale = RECT{0, 0, 0, 0};
+        Present(w, *s, stale, true);
+      }
+      host::user::NotePresented(hwnd, static_cast<unsigned long>(w.xwin), w.shown);
     }
   }
 
@@ -342,6 +411,7 @@ struct X11Display::Impl {
     a.bit_gravity = NorthWestGravity;
     a.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                    ExposureMask | StructureNotifyMask | FocusChangeMask;
+    w.transient = info.transient;
     unsigned width = static_cast<unsigned>(std::max<LONG>(1, g.right - g.left));
     unsigned height = static_cast<unsigned>(std::max<LONG>(1, g.bottom - g.top));
     w.xwin = XCreateWindow(dpy, root, g.left, g.top, width, height, 0, depth, InputOutput, visual,
@@ -379,8 +449,7 @@ struct X11Display::Impl {
       XFree(wm);
     }
     SetSizeHints(w, info, g);
-    auto owner = wins.find(info.owner);
-    if (owner != wins.end() && owner->second.xwin) XSetTransientForHint(dpy, w.xwin, owner->second.xwin);
+    HintOwner(w, info);
     Atom type = info.transient ? (info.className == "tooltips_class32" ? typeTooltip
                                   : host::EqualNoCase(info.className, "ComboLBox") ? typeCombo
                                                                                    : typeMenu)
@@ -397,6 +466,16 @@ struct X11Display::Impl {
     MakeImage(w, static_cast<int>(width), static_cast<int>(height));
   }
 
+  // WM_TRANSIENT_FOR: the window manager keeps an owned window above its
+  // owner (once the owner has an X window of its own).
+  void HintOwner(Win& w, const host::user::TopLevelInfo& info) {
+    if (w.ownerHinted || w.transient || !info.owner) return;
+    auto owner = wins.find(info.owner);
+    if (owner == wins.end() || !owner->second.xwin) return;
+    XSetTransientForHint(dpy, w.xwin, owner->second.xwin);
+    w.ownerHinted = true;
+  }
+
   void Show(HWND hwnd) {
     host::user::TopLevelInfo info;
     if (!host::user::DescribeTopLevel(hwnd, &info) || !info.visible) return;
@@ -404,9 +483,27 @@ struct X11Display::Impl {
     w.hwnd = hwnd;
     if (!w.xwin) Create(w, info);
     else Move(hwnd);
-    XMapRaised(dpy, w.xwin);
-    w.mapped = true;
-    if (std::shared_ptr<host::gdi::Surface> s = host::user::WindowSurface(hwnd)) s->AddDamage(RECT{0, 0, s->width, s->height});
+    HintOwner(w, info);
+    if (!w.mapped) {
+      XMapWindow(dpy, w.xwin);
+      w.mapped = true;
+      w.stale = RECT{w.shown.left, w.shown.top, w.shown.left + w.width, w.shown.top + w.height};
+    }
+    if (activateOnShow == hwnd) activatePending = hwnd;
+    // Shown where the program's z-order puts it.
+    restackPending = true;
+    if (OnTopOfItsKind(hwnd)) {
+      raisePending = true;
+      raiseWindow = hwnd;
+    }
+  }
+
+  void StackingChanged(HWND hwnd) {
+    restackPending = true;
+    if (OnTopOfItsKind(hwnd)) {
+      raisePending = true;
+      raiseWindow = hwnd;
+    }
   }
 
   void Hide(HWND hwnd) {
@@ -414,6 +511,7 @@ struct X11Display::Impl {
     if (it == wins.end() || !it->second.xwin) return;
     XUnmapWindow(dpy, it->second.xwin);
     it->second.mapped = false;
+    if (focusWanted == hwnd) focusWanted = nullptr;
   }
 
   void Move(HWND hwnd) {
@@ -430,10 +528,7 @@ struct X11Display::Impl {
     if (sized) SetSizeHints(w, info, g);
     XMoveResizeWindow(dpy, w.xwin, g.left, g.top, static_cast<unsigned>(std::max<LONG>(1, g.right - g.left)),
                       static_cast<unsigned>(std::max<LONG>(1, g.bottom - g.top)));
-    if (sized) {
-      MakeImage(w, g.right - g.left, g.bottom - g.top);
-      if (std::shared_ptr<host::gdi::Surface> s = host::user::WindowSurface(hwnd)) s->AddDamage(RECT{0, 0, s->width, s->height});
-    }
+    if (sized) MakeImage(w, g.right - g.left, g.bottom - g.top);
   }
 
   void Retitle(HWND hwnd) {
@@ -452,17 +547,183 @@ struct X11Display::Impl {
       XDestroyWindow(dpy, it->second.xwin);
     }
     wins.erase(it);
+    if (focusWanted == hwnd) focusWanted = nullptr;
+    if (activatePending == hwnd) activatePending = nullptr;
+    if (activateOnShow == hwnd) activateOnShow = nullptr;
+    if (raiseWindow == hwnd) raiseWindow = nullptr;
   }
 
-  void Activate(HWND hwnd) {
-    auto it = wins.find(hwnd);
-    if (it == wins.end() || !it->second.xwin || !it->second.mapped) return;
-    XRaiseWindow(dpy, it->second.xwin);
-    XWindowAttributes a;
-    if (XGetWindowAttributes(dpy, it->second.xwin, &a) && a.map_state == IsViewable) {
-      gXError = false;
-      XSetInputFocus(dpy, it->second.xwin, RevertToParent, CurrentTime);
+  // --- Stacking and focus ---------------------------------------------
+
+  // Whether a window manager runs (it names itself on the root window).
+  void CheckWindowManager() {
+    windowManager = wmActivates = false;
+    Window check = 0;
+    std::string data;
+    Atom type = 0;
+    if (ReadWindowProperty(root, netSupportingWmCheck, XA_WINDOW, &data, &type) && data.size() >= sizeof(long)) {
+      check = static_cast<Window>(*reinterpret_cast<const unsigned long*>(data.data()));
+      // The check window names itself: the property of a manager that ended does not.
+      std::string self;
+      if (ReadWindowProperty(check, netSupportingWmCheck, XA_WINDOW, &self, &type) && self.size() >= sizeof(long) &&
+          static_cast<Window>(*reinterpret_cast<const unsigned long*>(self.data())) == check)
+        windowManager = true;
     }
+    if (!windowManager) return;
+    std::string supported;
+    if (ReadWindowProperty(root, netSupported, XA_ATOM, &supported, &type))
+      for (size_t i = 0; i + sizeof(long) <= supported.size(); i += sizeof(long))
+        if (static_cast<Atom>(*reinterpret_cast<const unsigned long*>(supported.data() + i)) == netActiveWindow)
+          wmActivates = true;
+  }
+
+  // One 32-bit-format property (as the longs Xlib gives); false when missing.
+  bool ReadWindowProperty(Window w, Atom property, Atom wanted, std::string* out, Atom* type) {
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* bytes = nullptr;
+    if (XGetWindowProperty(dpy, w, property, 0, 4096, False, wanted, type, &format, &items, &after, &bytes) != Success)
+      return false;
+    bool ok = bytes && format == 32 && items > 0;
+    if (ok) out->assign(reinterpret_cast<char*>(bytes), items * sizeof(long));
+    if (bytes) XFree(bytes);
+    return ok;
+  }
+
+  // The program's shown windows in its z-order, the topmost first.
+  std::vector<HWND> Stacking() {
+    std::vector<HWND> order;
+    for (HWND h : host::user::TopLevelStacking()) {
+      auto it = wins.find(h);
+      if (it != wins.end() && it->second.mapped && it->second.xwin) order.push_back(h);
+    }
+    return order;
+  }
+
+  // Whether the program put the window on top: above all its other visible
+  // windows but its own owned ones (which go with it), or above all those
+  // that are not topmost.
+  bool OnTopOfItsKind(HWND hwnd) {
+    host::user::TopLevelInfo info;
+    if (!host::user::DescribeTopLevel(hwnd, &info)) return false;
+    for (HWND h : host::user::TopLevelStacking()) {
+      if (h == hwnd) return true;
+      host::user::TopLevelInfo other;
+      if (!host::user::DescribeTopLevel(h, &other) || !other.visible) continue;
+      if (other.topmost && !info.topmost) continue;
+      bool owned = false;
+      host::user::TopLevelInfo up = other;
+      for (int depth = 0; depth < 16 && up.owner && !owned; ++depth) {
+        owned = up.owner == hwnd;
+        if (!host::user::DescribeTopLevel(up.owner, &up)) break;
+      }
+      if (!owned) return false;
+    }
+    return false;
+  }
+
+  // Stacks the X windows as the program's z-order says. Without a window
+  // manager the display does it all: the program's windows in its order,
+  // its topmost ones (menus, tool tips) above every window, the others
+  // raised above other programs' when one of them went on top. With one,
+  // the manager stacks the windows it manages (owned windows above their
+  // owners, through WM_TRANSIENT_FOR) and the display only asks it to raise
+  // a window the program put on top.
+  void Restack() {
+    bool raise = raisePending;
+    HWND raised = raiseWindow;
+    restackPending = raisePending = false;
+    raiseWindow = nullptr;
+    std::vector<Window> topmost, others;
+    bool raisedTopmost = false;
+    for (HWND h : Stacking()) {
+      host::user::TopLevelInfo info;
+      bool top = host::user::DescribeTopLevel(h, &info) && info.topmost;
+      (top ? topmost : others).push_back(wins[h].xwin);
+      if (h == raised) raisedTopmost = top;
+    }
+    if (!windowManager) {
+      if (raise && !raisedTopmost && !others.empty()) XRaiseWindow(dpy, others[0]);
+      if (others.size() > 1) XRestackWindows(dpy, others.data(), static_cast<int>(others.size()));
+      if (!topmost.empty()) XRaiseWindow(dpy, topmost[0]);
+      if (topmost.size() > 1) XRestackWindows(dpy, topmost.data(), static_cast<int>(topmost.size()));
+    } else if (raise && raised) {
+      auto it = wins.find(raised);
+      if (it != wins.end() && it->second.mapped && !it->second.transient) XRaiseWindow(dpy, it->second.xwin);
+    }
+  }
+
+  // Gives the window the keyboard: through the window manager where one
+  // takes activation requests, else directly.
+  void Focus(HWND hwnd) {
+    auto it = wins.find(hwnd);
+    if (it == wins.end() || !it->second.xwin || !it->second.mapped) {
+      activateOnShow = hwnd;
+      return;
+    }
+    activateOnShow = nullptr;
+    Win& w = it->second;
+    Window current = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &current, &revert);
+    auto now = std::chrono::steady_clock::now();
+    // A request for another window may still be on its way to the window
+    // manager: this one must follow it even if the focus is here now.
+    bool outstanding = focusWanted && focusWanted != hwnd && focusRequested && now < focusWantedUntil;
+    focusWanted = hwnd;
+    focusSerial = NextRequest(dpy);
+    focusWantedUntil = now + std::chrono::seconds(1);
+    focusReasserted = false;
+    focusRequested = false;
+    // Already there: the window stays wanted a while, so that a window
+    // manager focusing a window it has just mapped does not win.
+    if (current == w.xwin && !outstanding) return;
+    focusRequested = true;
+    if (windowManager && wmActivates && !w.transient) {
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = w.xwin;
+      e.xclient.message_type = netActiveWindow;
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = 1;  // from an application
+      e.xclient.data.l[1] = static_cast<long>(lastInputTime);
+      e.xclient.data.l[2] = byX.count(current) ? static_cast<long>(current) : 0;
+      XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+      return;
+    }
+    XWindowAttributes a;
+    gXError = false;
+    if (XGetWindowAttributes(dpy, w.xwin, &a) && a.map_state == IsViewable)
+      XSetInputFocus(dpy, w.xwin, RevertToParent, CurrentTime);
+    else
+      focusWanted = nullptr;
+  }
+
+  // What a focus change the server reports is: the answer to a request
+  // older than the display's last one (stale), the answer to the last one
+  // (the program knows already: telling it again would activate the window
+  // it may have left since), or news from the user or the window manager.
+  // While the last request is on its way, other changes are taken as
+  // stale; after a second they are news again.
+  enum class FocusReport { Stale, Answer, News };
+  FocusReport ClassifyFocus(HWND hwnd, unsigned long serial) {
+    if (!focusWanted) return FocusReport::News;
+    if (std::chrono::steady_clock::now() > focusWantedUntil) {
+      focusWanted = nullptr;
+      return FocusReport::News;
+    }
+    if (static_cast<long>(serial - focusSerial) < 0) return FocusReport::Stale;
+    if (hwnd && hwnd == focusWanted) {
+      focusWanted = nullptr;
+      return FocusReport::Answer;
+    }
+    // Another window took the focus meanwhile (a window manager focusing a
+    // window it mapped): the program's choice is asked for once more.
+    if (hwnd && !focusReasserted) {
+      focusReasserted = true;
+      reassertPending = true;
+    }
+    return FocusReport::Stale;
   }
 
   // --- Cursors ----------------------------------------------------------
@@ -755,10 +1016,12 @@ struct X11Display::Impl {
     switch (ev.type) {
       case KeyPress:
       case KeyRelease:
+        lastInputTime = ev.xkey.time;
         OnKey(ev.xkey, ev.type == KeyPress);
         break;
       case ButtonPress:
       case ButtonRelease: {
+        lastInputTime = ev.xbutton.time;
         InputEvent e;
         e.screen = POINT{ev.xbutton.x_root, ev.xbutton.y_root};
         unsigned b = ev.xbutton.button;
@@ -789,7 +1052,10 @@ struct X11Display::Impl {
         if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) break;
         auto it = byX.find(ev.xfocus.window);
         if (it == byX.end()) break;
+        FocusReport report = ClassifyFocus(it->second, ev.xfocus.serial);
+        if (report == FocusReport::Stale) break;
         focusOutPending = false;
+        if (report == FocusReport::Answer) break;
         InputEvent e;
         e.type = InputEvent::Type::Focus;
         e.window = it->second;
@@ -799,7 +1065,7 @@ struct X11Display::Impl {
       case FocusOut: {
         if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) break;
         auto it = byX.find(ev.xfocus.window);
-        if (it == byX.end()) break;
+        if (it == byX.end() || ClassifyFocus(nullptr, ev.xfocus.serial) != FocusReport::News) break;
         // Decided after the events at hand: focus may move to another of ours.
         focusOutPending = true;
         focusOut = it->second;
@@ -809,17 +1075,18 @@ struct X11Display::Impl {
         OnConfigure(ev.xconfigure);
         break;
       case Expose: {
+        // The server lost that part of the window: it is sent again as it is.
         auto it = byX.find(ev.xexpose.window);
         if (it == byX.end()) break;
-        const Win& w = wins[it->second];
-        InputEvent e;
-        e.type = InputEvent::Type::Exposed;
-        e.window = w.hwnd;
-        e.rect = RECT{w.shown.left + ev.xexpose.x, w.shown.top + ev.xexpose.y, w.shown.left + ev.xexpose.x + ev.xexpose.width,
-                      w.shown.top + ev.xexpose.y + ev.xexpose.height};
-        InjectInput(e);
+        Win& w = wins[it->second];
+        RECT r{w.shown.left + ev.xexpose.x, w.shown.top + ev.xexpose.y, w.shown.left + ev.xexpose.x + ev.xexpose.width,
+               w.shown.top + ev.xexpose.y + ev.xexpose.height};
+        w.stale = Union(w.stale, r);
         break;
       }
+      case PropertyNotify:
+        if (ev.xproperty.window == root && ev.xproperty.atom == netSupportingWmCheck) CheckWindowManager();
+        break;
       case ClientMessage:
         OnClientMessage(ev.xclient);
         break;
@@ -837,11 +1104,12 @@ struct X11Display::Impl {
     }
   }
 
+  // Sleeps until the server or the program has something: no polling.
   void Run() {
     while (running) {
       if (!XPending(dpy)) {
         pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {pipe[0], POLLIN, 0}};
-        poll(fds, 2, 200);
+        poll(fds, 2, -1);
       }
       char drain[64];
       while (read(pipe[0], drain, sizeof drain) > 0) {
@@ -857,6 +1125,16 @@ struct X11Display::Impl {
         XNextEvent(dpy, &ev);
         Handle(ev);
       }
+      if (restackPending) Restack();
+      if (HWND a = activatePending) {
+        activatePending = nullptr;
+        Focus(a);
+      } else if (reassertPending && focusWanted) {
+        bool again = focusReasserted;
+        Focus(focusWanted);
+        focusReasserted = again;
+      }
+      reassertPending = false;
       if (focusOutPending) {
         focusOutPending = false;
         InputEvent e;
@@ -914,6 +1192,9 @@ bool X11Display::Open(const char* name) {
   XkbSetDetectableAutoRepeat(d.dpy, True, &supported);
   XSetWindowAttributes a{};
   a.event_mask = PropertyChangeMask;
+  // The root's properties say when a window manager starts or ends.
+  XSelectInput(d.dpy, d.root, PropertyChangeMask);
+  d.CheckWindowManager();
   d.utility = XCreateWindow(d.dpy, d.root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &a);
   if (::pipe(d.pipe) != 0) {
     XCloseDisplay(d.dpy);
@@ -979,7 +1260,12 @@ void X11Display::WindowDestroyed(HWND hwnd) {
 
 void X11Display::WindowActivated(HWND hwnd) {
   Impl* d = impl_.get();
-  d->Post([d, hwnd] { d->Activate(hwnd); });
+  d->Post([d, hwnd] { d->activatePending = hwnd; });
+}
+
+void X11Display::StackingChanged(HWND hwnd) {
+  Impl* d = impl_.get();
+  d->Post([d, hwnd] { d->StackingChanged(hwnd); });
 }
 
 void X11Display::CursorChanged(HCURSOR cursor) {

@@ -27,6 +27,7 @@ class X11Display : public host::user::DisplayBackend {
   void WindowTextChanged(HWND hwnd) override;
   void WindowDestroyed(HWND hwnd) override;
   void WindowActivated(HWND hwnd) override;
+  void StackingChanged(HWND hwnd) override;
   void CursorChanged(HCURSOR cursor) override;
   void ClipboardChanged(bool hasText, const std::string& ansiText) override;
   bool FetchClipboardText(std::string* ansiText) override;

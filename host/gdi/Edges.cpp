@@ -146,11 +146,38 @@ BOOL DrawFrameControl(HDC dc, LPRECT rect, UINT type, UINT state) {
         ++cy;
       }
       if (type == DFC_CAPTION) {
-        if (kind == DFCS_CAPTIONCLOSE) {
-          Line(dc, cx - s, cy - s, cx + s + 1, cy + s + 1, mark);
-          Line(dc, cx + s, cy - s, cx - s - 1, cy + s + 1, mark);
-        } else {
-          Line(dc, cx - s, cy + s, cx + s + 1, cy + s, mark);
+        // A window outline with its thick title edge, at (x, y) of size bw x bh.
+        auto box = [&](int x, int y, int bw, int bh) {
+          Line(dc, x, y, x + bw, y, mark);
+          Line(dc, x, y + 1, x + bw, y + 1, mark);
+          Line(dc, x, y + bh - 1, x + bw, y + bh - 1, mark);
+          Line(dc, x, y, x, y + bh, mark);
+          Line(dc, x + bw - 1, y, x + bw - 1, y + bh, mark);
+        };
+        switch (kind) {
+          case DFCS_CAPTIONCLOSE:
+            Line(dc, cx - s, cy - s, cx + s + 1, cy + s + 1, mark);
+            Line(dc, cx + s, cy - s, cx - s - 1, cy + s + 1, mark);
+            break;
+          case DFCS_CAPTIONMAX:
+            box(cx - s - 1, cy - s - 1, 2 * s + 3, 2 * s + 2);
+            break;
+          case DFCS_CAPTIONRESTORE: {
+            // Two windows, the front one lower left over the back one.
+            int bw = 2 * s + 2, bh = 2 * s + 1, shift = 2;
+            int x = cx - s - 1, y = cy - s - 1;
+            Line(dc, x + shift, y, x + shift + bw, y, mark);
+            Line(dc, x + shift, y + 1, x + shift + bw, y + 1, mark);
+            Line(dc, x + shift + bw - 1, y, x + shift + bw - 1, y + bh, mark);
+            Line(dc, x + bw, y + bh - 1, x + shift + bw, y + bh - 1, mark);
+            Line(dc, x + shift, y, x + shift, y + shift, mark);
+            box(x, y + shift, bw, bh);
+            break;
+          }
+          default:  // minimize: a bar at the bottom
+            Line(dc, cx - s, cy + s, cx + s + 1, cy + s, mark);
+            Line(dc, cx - s, cy + s - 1, cx + s + 1, cy + s - 1, mark);
+            break;
         }
         return TRUE;
       }

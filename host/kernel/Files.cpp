@@ -5,7 +5,9 @@
 #include <limits.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,11 +142,17 @@ bool Fail(DWORD error) {
   return false;
 }
 
+std::mutex gSyncedMutex;
+std::vector<std::string> gSyncedFolders;  // for the tests
+
+// Makes a folder's entries (a rename into it) durable.
 void SyncFolder(const std::string& folder) {
   int d = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (d < 0) return;
   ::fsync(d);
   ::close(d);
+  std::lock_guard<std::mutex> lock(gSyncedMutex);
+  if (gSyncedFolders.size() < 1000) gSyncedFolders.push_back(folder);
 }
 
 // Opens a new temporary file beside `target` (permissions from the umask).
@@ -202,34 +210,101 @@ struct Mount {
   std::string device;
   std::string point;
   std::string type;
+  unsigned major = 0;
+  unsigned minor = 0;
+  bool hasNumbers = false;
 };
 
+std::atomic<const char*> gMountInfoPath{nullptr};
+
+// Blanks and backslashes in the mount tables are written as octal escapes.
+std::string UnescapeMountField(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 3 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
+      out += static_cast<char>(std::strtol(s.substr(i + 1, 3).c_str(), nullptr, 8));
+      i += 3;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// The mounts of this process: /proc/self/mountinfo (which gives each mount's
+// device numbers), else /proc/self/mounts.
 std::vector<Mount> ReadMounts() {
   std::vector<Mount> mounts;
-  std::ifstream in("/proc/self/mounts");
+  const char* info = gMountInfoPath.load();
+  std::ifstream in(info ? info : "/proc/self/mountinfo");
   std::string line;
-  // Blanks and backslashes in the table are written as octal escapes.
-  auto unescape = [](const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-      if (s[i] == '\\' && i + 3 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
-        out += static_cast<char>(std::strtol(s.substr(i + 1, 3).c_str(), nullptr, 8));
-        i += 3;
-      } else {
-        out += s[i];
+  if (in) {
+    // id parent major:minor root point options [optional...] - type source super
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string id, parent, numbers, root, point, options, word;
+      if (!(fields >> id >> parent >> numbers >> root >> point >> options)) continue;
+      while (fields >> word && word != "-") {
       }
+      Mount m;
+      if (word != "-" || !(fields >> m.type)) continue;
+      fields >> m.device;
+      m.point = UnescapeMountField(point);
+      m.device = UnescapeMountField(m.device);
+      m.hasNumbers = std::sscanf(numbers.c_str(), "%u:%u", &m.major, &m.minor) == 2;
+      mounts.push_back(std::move(m));
     }
-    return out;
-  };
-  while (std::getline(in, line)) {
+    return mounts;
+  }
+  if (info) return mounts;
+  std::ifstream plain("/proc/self/mounts");
+  while (std::getline(plain, line)) {
     std::istringstream fields(line);
     Mount m;
     if (!(fields >> m.device >> m.point >> m.type)) continue;
-    m.device = unescape(m.device);
-    m.point = unescape(m.point);
+    m.device = UnescapeMountField(m.device);
+    m.point = UnescapeMountField(m.point);
     mounts.push_back(std::move(m));
   }
   return mounts;
+}
+
+// The file-system type name of a statfs magic number, for the kinds the
+// drive type tells apart ("" for any other).
+std::string FileSystemName(long magic) {
+  switch (static_cast<unsigned long>(magic) & 0xFFFFFFFFul) {
+    case 0x9660: return "iso9660";
+    case 0x15013346: return "udf";
+    case 0x6969: return "nfs";
+    case 0x517B: return "smbfs";
+    case 0xFF534D42: return "cifs";
+    case 0xFE534D42: return "smb2";
+    case 0x01021994: return "tmpfs";
+    case 0x858458F6: return "ramfs";
+    default: return "";
+  }
+}
+
+bool UnderMountPoint(const std::string& path, const std::string& point) {
+  return point == "/" ||
+         (path.compare(0, point.size(), point) == 0 && (path.size() == point.size() || path[point.size()] == '/'));
+}
+
+// The mount that holds the folder `real` (a resolved path) on device `dev`:
+// of the mounts of that device the one with the longest mount point above
+// the folder; without such a mount the longest mount point above it.
+Mount MountOf(const std::string& real, dev_t dev) {
+  Mount byDevice, byPath;
+  bool found = false;
+  for (Mount& m : ReadMounts()) {
+    if (!UnderMountPoint(real, m.point)) continue;
+    if (m.hasNumbers && m.major == major(dev) && m.minor == minor(dev)) {
+      if (!found || m.point.size() >= byDevice.point.size()) byDevice = m;
+      found = true;
+    }
+    if (m.point.size() >= byPath.point.size()) byPath = std::move(m);
+  }
+  return found ? byDevice : byPath;
 }
 
 bool DeviceIsRemovable(const std::string& device) {
@@ -410,11 +485,15 @@ bool DriveQueryPath(LPCSTR root, std::string* path) {
 
 }  // namespace
 
+namespace test {
+void SetMountInfoPath(const char* path) { gMountInfoPath.store(path); }
+}  // namespace test
+
 bool WriteFileAtomically(const std::string& hostPath, const std::string& bytes) {
   std::string target = FollowLink(hostPath);
   struct stat st;
   bool existed = ::stat(target.c_str(), &st) == 0;
-  if (existed && (S_ISDIR(st.st_mode) || IsReadOnly(target, st))) return Fail(ERROR_ACCESS_DENIED);
+  if (existed && (!S_ISREG(st.st_mode) || IsReadOnly(target, st))) return Fail(ERROR_ACCESS_DENIED);
   std::string tmp;
   int fd = OpenTemporaryBeside(target, &tmp);
   if (fd < 0) return Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : FileErrorFromErrno(errno));
@@ -442,10 +521,10 @@ bool WriteFileAtomically(const std::string& hostPath, const std::string& bytes) 
 }
 
 bool CopyFileAtomically(const std::string& from, const std::string& to, bool noReplace) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) return Fail(errno == ENOENT ? NotFoundError(from) : FileErrorFromErrno(errno));
   struct stat st;
-  if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(in);
     return Fail(ERROR_ACCESS_DENIED);
   }
@@ -539,7 +618,8 @@ HANDLE CreateFile(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBU
   // the file by name.
   if (truncate && !(bits & host::kWrite) && ::truncate(path.c_str(), 0) != 0) return fail(host::FileErrorFromErrno(errno));
 
-  int flags = O_CLOEXEC;
+  // Never blocking: a pipe would wait here for its other end.
+  int flags = O_CLOEXEC | O_NONBLOCK;
   flags |= (bits == (host::kRead | host::kWrite)) ? O_RDWR : (bits & host::kWrite) ? O_WRONLY : O_RDONLY;
   if (truncate && (bits & host::kWrite)) flags |= O_TRUNC;
   if (!exists) flags |= O_CREAT | O_EXCL;
@@ -549,13 +629,22 @@ HANDLE CreateFile(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBU
   if (fd < 0) {
     int e = errno;
     if (e == EEXIST) return fail(disposition == CREATE_NEW ? ERROR_FILE_EXISTS : ERROR_SHARING_VIOLATION);
+    if (e == ENXIO) return fail(ERROR_ACCESS_DENIED);  // a pipe without a reader
     return fail(e == ENOENT ? host::NotFoundError(path) : host::FileErrorFromErrno(e));
   }
+  // Data goes only to and from regular files: a pipe, socket or device would
+  // block or never end the transfers.
+  struct stat now;
+  const bool known = ::fstat(fd, &now) == 0;
+  if (bits && (!known || !S_ISREG(now.st_mode))) {
+    ::close(fd);
+    return fail(ERROR_ACCESS_DENIED);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   auto file = std::make_shared<host::FileObject>();
   file->fd = fd;
   file->access = bits;
-  struct stat now;
-  if (::fstat(fd, &now) == 0) {
+  if (known) {
     file->key = host::KeyOf(now);
     if (bits) {
       host::gShares[file->key].push_back(host::ShareEntry{file.get(), bits, shareMode});
@@ -810,7 +899,14 @@ BOOL MoveFileEx(LPCSTR from, LPCSTR to, DWORD flags) {
   bool ok = dstHere ? ::rename(src.c_str(), dst.c_str()) == 0
                     : ::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0;
   if (!ok && !dstHere && (errno == EINVAL || errno == ENOSYS)) ok = ::rename(src.c_str(), dst.c_str()) == 0;
-  if (ok) return TRUE;
+  if (ok) {
+    lock.unlock();
+    if (flags & MOVEFILE_WRITE_THROUGH) {
+      host::SyncFolder(host::Parent(dst));
+      if (host::Parent(src) != host::Parent(dst)) host::SyncFolder(host::Parent(src));
+    }
+    return TRUE;
+  }
   int e = errno;
   if (e == EEXIST) return Fail(ERROR_ALREADY_EXISTS);
   if (e != EXDEV) return Fail(e == ENOENT ? ERROR_PATH_NOT_FOUND : host::FileErrorFromErrno(e));
@@ -822,6 +918,13 @@ BOOL MoveFileEx(LPCSTR from, LPCSTR to, DWORD flags) {
 }
 
 BOOL MoveFile(LPCSTR from, LPCSTR to) { return MoveFileEx(from, to, MOVEFILE_COPY_ALLOWED); }
+
+std::vector<std::string> host::test::TakeSyncedFolders() {
+  std::lock_guard<std::mutex> lock(host::gSyncedMutex);
+  std::vector<std::string> out;
+  out.swap(host::gSyncedFolders);
+  return out;
+}
 
 BOOL CopyFile(LPCSTR from, LPCSTR to, BOOL failIfExists) {
   if (!from || !*from || !to || !*to) return Fail(ERROR_INVALID_PARAMETER);
@@ -1005,22 +1108,20 @@ UINT GetDriveType(LPCSTR root) {
   char buf[PATH_MAX];
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !::realpath(path.c_str(), buf)) return DRIVE_NO_ROOT_DIR;
-  std::string real = buf;
-  host::Mount best;
-  for (host::Mount& m : host::ReadMounts()) {
-    const std::string& point = m.point;
-    bool under = point == "/" || (real.compare(0, point.size(), point) == 0 &&
-                                  (real.size() == point.size() || real[point.size()] == '/'));
-    if (under && point.size() >= best.point.size()) best = std::move(m);
+  host::Mount mount = host::MountOf(buf, st.st_dev);
+  // The file system's own answer where the mount table has no type for it.
+  if (mount.type.empty()) {
+    struct statfs fs;
+    if (::statfs(buf, &fs) == 0) mount.type = host::FileSystemName(static_cast<long>(fs.f_type));
   }
-  const std::string& bestType = best.type;
-  if (bestType.empty()) return DRIVE_UNKNOWN;
-  if (bestType == "iso9660" || bestType == "udf") return DRIVE_CDROM;
-  if (bestType.compare(0, 3, "nfs") == 0 || bestType == "cifs" || bestType.compare(0, 3, "smb") == 0 ||
-      bestType == "fuse.sshfs")
+  const std::string& type = mount.type;
+  if (type.empty()) return DRIVE_UNKNOWN;
+  if (type == "iso9660" || type == "udf") return DRIVE_CDROM;
+  if (type.compare(0, 3, "nfs") == 0 || type == "cifs" || type.compare(0, 3, "smb") == 0 || type == "fuse.sshfs" ||
+      type == "9p" || type == "afs" || type == "ceph")
     return DRIVE_REMOTE;
-  if (bestType == "tmpfs" || bestType == "ramfs") return DRIVE_RAMDISK;
-  if (host::DeviceIsRemovable(best.device)) return DRIVE_REMOVABLE;
+  if (type == "tmpfs" || type == "ramfs") return DRIVE_RAMDISK;
+  if (host::DeviceIsRemovable(mount.device)) return DRIVE_REMOVABLE;
   return DRIVE_FIXED;
 }
 

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/base/Errors.h"
 #include "host/base/Types.h"
@@ -70,6 +71,8 @@ typedef struct _OVERLAPPED {
 
 #define MOVEFILE_REPLACE_EXISTING 0x00000001
 #define MOVEFILE_COPY_ALLOWED 0x00000002
+// The rename is made durable (its folders synced) before the call returns.
+#define MOVEFILE_WRITE_THROUGH 0x00000008
 
 #define DRIVE_UNKNOWN 0
 #define DRIVE_NO_ROOT_DIR 1
@@ -92,6 +95,8 @@ typedef struct _WIN32_FIND_DATAA {
   CHAR cAlternateFileName[14];
 } WIN32_FIND_DATA, *PWIN32_FIND_DATA, *LPWIN32_FIND_DATA;
 
+// Never blocks. Reading or writing is given only on regular files: a pipe,
+// socket or device is refused with ERROR_ACCESS_DENIED (as a folder is).
 HANDLE CreateFile(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security, DWORD disposition,
                   DWORD flagsAndAttributes, HANDLE templateFile);
 // With an OVERLAPPED record the transfer happens at its offset (synchronously).
@@ -135,9 +140,12 @@ BOOL GetDiskFreeSpace(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSe
                       LPDWORD totalClusters);
 BOOL GetDiskFreeSpaceEx(LPCSTR folder, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER totalBytes,
                         PULARGE_INTEGER totalFree);
-// From the mount table: iso9660/udf CD-ROM, nfs/cifs/smb remote, tmpfs/ramfs
-// RAM disk, a device marked removable removable, anything else fixed. Drive
-// letters: C and every letter set by HOST_DRIVE_X exist; others have no root.
+// By the file-system type of the mount that holds the folder (the mount of
+// the folder's device in /proc/self/mountinfo, else the file system's own
+// statfs type): iso9660/udf CD-ROM, nfs/cifs/smb and other network file
+// systems remote, tmpfs/ramfs RAM disk, a device marked removable removable,
+// anything else fixed. Drive letters: C and every letter set by HOST_DRIVE_X
+// exist; others have no root.
 UINT GetDriveType(LPCSTR root);
 DWORD GetLogicalDrives();
 
@@ -152,5 +160,13 @@ bool WriteFileAtomically(const std::string& hostPath, const std::string& bytes);
 // Copies a file's bytes, permissions and modification time to `to` in the
 // same way. With noReplace an existing `to` is kept (ERROR_FILE_EXISTS).
 bool CopyFileAtomically(const std::string& from, const std::string& to, bool noReplace);
+
+namespace test {
+// The host folders synced since the last call (renames made durable).
+std::vector<std::string> TakeSyncedFolders();
+// Reads the mount table from `path` (a file in the form of
+// /proc/self/mountinfo; null: the process's own table again).
+void SetMountInfoPath(const char* path);
+}  // namespace test
 
 }  // namespace host

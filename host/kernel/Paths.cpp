@@ -138,11 +138,16 @@ std::string ResolveCase(const std::string& base, const std::vector<std::string>&
   return cur;
 }
 
-std::string ProgramFolderForStore() {
+std::string ProgramFolderForStore(bool* forced) {
   {
     std::lock_guard<std::mutex> lock(gProgramMutex);
-    if (!gProgramOverride.empty()) return gProgramOverride;
+    if (!gProgramOverride.empty()) {
+      *forced = false;
+      return gProgramOverride;
+    }
   }
+  const char* mode = std::getenv("HOST_VIRTUAL_STORE");
+  *forced = mode && std::strcmp(mode, "always") == 0;
   return ProgramFolder();
 }
 
@@ -190,7 +195,8 @@ PathTarget LocatePath(const char* path) {
   SplitPath s = SplitSystemPath(path);
   PathTarget t;
   t.real = ResolveCase(s.base, s.parts);
-  std::string program = ProgramFolderForStore();
+  bool forced = false;
+  std::string program = ProgramFolderForStore(&forced);
   bool inside = IsInside(t.real, program);
   if (!inside) {
     char buf[PATH_MAX];
@@ -199,7 +205,7 @@ PathTarget LocatePath(const char* path) {
       inside = IsInside(t.real, program);
     }
   }
-  if (inside && !FolderWritable(program)) {
+  if (inside && (forced || !FolderWritable(program))) {
     std::vector<std::string> parts;
     AddComponents(t.real, parts);
     t.store = ResolveCase(ConfigFolder("VirtualStore"), parts);

@@ -18,6 +18,10 @@
 // there. A read looks in the store first, then in the program folder. A file
 // of the program folder that has no store copy cannot be deleted or moved
 // away (ERROR_ACCESS_DENIED). Folder listings show the union of both.
+// With HOST_VIRTUAL_STORE=always the executable's folder counts as not
+// writable whatever its permissions, so that a program run from its build
+// folder (the tests do this) keeps everything it writes beside itself in
+// its configuration folder.
 #pragma once
 
 #include <string>

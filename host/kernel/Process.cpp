@@ -1,5 +1,6 @@
 #include "host/kernel/Process.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -60,6 +61,12 @@ bool OpenFolderInFileManager(const char* folder) {
     return false;
   }
   return Spawn("xdg-open", {native}, true);
+}
+
+bool ProcessIsRunning(unsigned long processId) {
+  if (processId == 0 || processId > 0x7FFFFFFFul) return false;
+  // A process of another user answers EPERM: it runs all the same.
+  return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace host

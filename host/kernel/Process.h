@@ -1,6 +1,7 @@
 // Starting other programs: a program with arguments (no shell between, so
 // that no argument can change what runs), and the desktop's file manager
 // on a folder. Neither waits for the program; it is reaped when it ends.
+// And whether a process of this machine still runs.
 #pragma once
 
 #include <string>
@@ -17,5 +18,9 @@ bool StartProgram(const char* program, const std::vector<std::string>& arguments
 // ("xdg-open"). Without a display nothing is started: the folder is named
 // on stderr and false returned.
 bool OpenFolderInFileManager(const char* folder);
+
+// Whether the process with this id (GetCurrentProcessId of that process)
+// still runs on this machine.
+bool ProcessIsRunning(unsigned long processId);
 
 }  // namespace host

@@ -308,12 +308,12 @@ MMRESULT CallbackTarget::Set(DWORD flags, DWORD_PTR callbackValue, DWORD_PTR ins
   return MMSYSERR_NOERROR;
 }
 
-void CallbackTarget::Deliver(const void* device, UINT message, DWORD_PTR param1, DWORD_PTR param2) const {
+template <typename Device>
+void CallbackTarget::DeliverTo(Device device, UINT message, DWORD_PTR param1, DWORD_PTR param2) const {
+  using Function = void(CALLBACK*)(Device, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
   switch (kind) {
     case CALLBACK_FUNCTION:
-      if (callback)
-        reinterpret_cast<DRVCALLBACK>(callback)(reinterpret_cast<HDRVR>(const_cast<void*>(device)), message, instance,
-                                                param1, param2);
+      if (callback) reinterpret_cast<Function>(callback)(device, message, instance, param1, param2);
       break;
     case CALLBACK_WINDOW:
       if (callback)
@@ -330,6 +330,19 @@ void CallbackTarget::Deliver(const void* device, UINT message, DWORD_PTR param1,
     default:
       break;
   }
+}
+
+void CallbackTarget::Deliver(HWAVEOUT device, UINT message, DWORD_PTR param1, DWORD_PTR param2) const {
+  DeliverTo(device, message, param1, param2);
+}
+void CallbackTarget::Deliver(HWAVEIN device, UINT message, DWORD_PTR param1, DWORD_PTR param2) const {
+  DeliverTo(device, message, param1, param2);
+}
+void CallbackTarget::Deliver(HMIDIOUT device, UINT message, DWORD_PTR param1, DWORD_PTR param2) const {
+  DeliverTo(device, message, param1, param2);
+}
+void CallbackTarget::Deliver(HMIDIIN device, UINT message, DWORD_PTR param1, DWORD_PTR param2) const {
+  DeliverTo(device, message, param1, param2);
 }
 
 MMRESULT CopyCaps(const void* record, size_t recordSize, void* out, UINT size) {

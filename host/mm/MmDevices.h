@@ -161,8 +161,16 @@ struct CallbackTarget {
   // window, thread or event that does not exist.
   MMRESULT Set(DWORD flags, DWORD_PTR callbackValue, DWORD_PTR instanceValue);
   // Calls the function (device, message, instance, p1, p2), posts (message,
-  // device, p1) or sets the event.
-  void Deliver(const void* device, UINT message, DWORD_PTR param1, DWORD_PTR param2) const;
+  // device, p1) or sets the event. A function is called through the type of
+  // its device's callback (the handle type first), as it was declared.
+  void Deliver(HWAVEOUT device, UINT message, DWORD_PTR param1, DWORD_PTR param2) const;
+  void Deliver(HWAVEIN device, UINT message, DWORD_PTR param1, DWORD_PTR param2) const;
+  void Deliver(HMIDIOUT device, UINT message, DWORD_PTR param1, DWORD_PTR param2) const;
+  void Deliver(HMIDIIN device, UINT message, DWORD_PTR param1, DWORD_PTR param2) const;
+
+ private:
+  template <typename Device>
+  void DeliverTo(Device device, UINT message, DWORD_PTR param1, DWORD_PTR param2) const;
 };
 
 // Copies min(size, recordSize) bytes of a capability record.

@@ -193,6 +193,11 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   DWORD style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
   DWORD type = style & 3;
   switch (msg) {
+    case WM_NCCREATE:
+      // Scroll bar styles are for the list: the field itself has none.
+      if (style & (WS_VSCROLL | WS_HSCROLL))
+        SetWindowLongPtr(hwnd, GWL_STYLE, static_cast<LONG_PTR>(style & ~static_cast<DWORD>(WS_VSCROLL | WS_HSCROLL)));
+      return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_CREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
       d->fieldHeight = FieldHeight(hwnd);

@@ -198,6 +198,69 @@ HWND NextInGroup(HWND dialog, HWND control, bool previous) {
   return control;
 }
 
+std::string WindowTextOf(HWND hwnd) {
+  int n = GetWindowTextLength(hwnd);
+  std::string text(static_cast<size_t>(std::max(n, 0)) + 1, '\0');
+  GetWindowText(hwnd, text.data(), n + 1);
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+// A line of text as a log shows it: its line breaks become " | ".
+std::string OneLine(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') continue;
+    out += text[i] == '\n' ? std::string(" | ") : std::string(1, text[i]);
+  }
+  return out;
+}
+
+// What a dialog shows a user, on one line: its texts (labels, group
+// captions, check and radio boxes with their state, edit fields in quotes)
+// in tab order, then its push buttons in brackets.
+std::string DescribeShownDialog(HWND dialog) {
+  std::vector<HWND> all;
+  Controls(dialog, all);
+  std::vector<std::string> texts, buttons;
+  for (HWND c : all) {
+    // Shown with the dialog: the dialog itself may not be on screen yet.
+    std::shared_ptr<WindowRecord> w = FindWindowRecord(c);
+    if (!w) continue;
+    {
+      std::lock_guard<std::recursive_mutex> lock(TableMutex());
+      if (!w->visible) continue;
+    }
+    char cls[32] = "";
+    GetClassName(c, cls, sizeof cls);
+    LONG_PTR style = GetWindowLongPtr(c, GWL_STYLE);
+    std::string text = WindowTextOf(c);
+    if (host::EqualNoCase(cls, "Static")) {
+      LONG_PTR type = style & SS_TYPEMASK;
+      if (type == SS_ICON || type == SS_BITMAP || text.empty()) continue;
+      texts.push_back(OneLine((style & SS_NOPREFIX) ? text : StripMnemonic(text)));
+    } else if (host::EqualNoCase(cls, "Button")) {
+      LONG_PTR type = style & BS_TYPEMASK;
+      std::string label = OneLine(StripMnemonic(text));
+      if (IsPushButton(c)) {
+        buttons.push_back(label);
+      } else if (type == BS_GROUPBOX) {
+        if (!label.empty()) texts.push_back(label);
+      } else {
+        bool checked = SendMessage(c, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        texts.push_back(std::string(checked ? "[x] " : "[ ] ") + label);
+      }
+    } else if (host::EqualNoCase(cls, "Edit") || host::EqualNoCase(cls, "ComboBox")) {
+      texts.push_back("\"" + OneLine(text) + "\"");
+    }
+  }
+  std::string line;
+  for (const std::string& t : texts) line += (line.empty() ? "" : " | ") + t;
+  line += line.empty() ? "[" : " [";
+  for (size_t i = 0; i < buttons.size(); ++i) line += (i ? "|" : "") + buttons[i];
+  return line + "]";
+}
+
 }  // namespace
 
 void DialogBaseUnits(HFONT font, LONG* x, LONG* y) {
@@ -477,10 +540,16 @@ INT_PTR RunModal(HWND hwnd, HWND owner, int id, const std::string& caption, cons
   bool scripted = preset ? static_cast<bool>(*preset) : TakeDialogScript(id, script);
   if (preset) script = *preset;
   if (!scripted && !preset && !DisplayInteractive()) {
-    // No user can answer: the dialog answers with its default button.
+    // No user can answer: the dialog says what it shows and answers with
+    // its default button.
     int defId = DefaultButton(hwnd);
-    std::fprintf(stderr, "[dialog %d \"%s\"] no answer given: pressing its default button %d\n", id, caption.c_str(),
-                 defId);
+    std::string title = WindowTextOf(hwnd);
+    HWND defButton = GetDlgItem(hwnd, defId);
+    std::string answer = !defButton                   ? "its default button " + std::to_string(defId)
+                         : !IsWindowEnabled(defButton) ? std::string("Escape (its default button is disabled)")
+                                                       : OneLine(StripMnemonic(WindowTextOf(defButton)));
+    std::fprintf(stderr, "[dialog %d \"%s\"] %s -> %s (default)\n", id, (title.empty() ? caption : title).c_str(),
+                 DescribeShownDialog(hwnd).c_str(), answer.c_str());
     script = [defId](HWND d) {
       HWND b = GetDlgItem(d, defId);
       if (b && !IsWindowEnabled(b)) {

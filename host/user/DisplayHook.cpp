@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "host/base/Strings.h"
 #include "host/user/Input.h"
@@ -32,7 +36,95 @@ bool IsTransient(const WindowRecord& w) {
   return (w.style & WS_POPUP) && (w.style & WS_CAPTION) != WS_CAPTION && (w.exStyle & WS_EX_TOOLWINDOW);
 }
 
+// The folder HOST_DISPLAY_DUMP names, read once (empty: no dumps).
+const std::string& DumpFolder() {
+  static const std::string folder = [] {
+    const char* f = std::getenv("HOST_DISPLAY_DUMP");
+    return std::string(f ? f : "");
+  }();
+  return folder;
+}
+
+// Writes a file whole: into a temporary name first, then renamed over it.
+void WriteWhole(const std::string& path, const std::string& bytes) {
+  std::string temp = path + ".part";
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) std::rename(temp.c_str(), path.c_str());
+  else std::remove(temp.c_str());
+}
+
+// The controls of a window in its dialogs (child dialogs' controls in their
+// place), with their rectangles relative to `origin` (screen coordinates).
+void ListControls(HWND parent, POINT origin, std::string& out, int depth) {
+  std::vector<HWND> children;
+  {
+    std::lock_guard<std::recursive_mutex> lock(TableMutex());
+    std::shared_ptr<WindowRecord> p = FindWindowRecord(parent);
+    if (!p) return;
+    children = p->children;
+  }
+  for (auto it = children.begin(); it != children.end(); ++it) {
+    std::shared_ptr<WindowRecord> c = FindWindowRecord(*it);
+    if (!c || !IsWindowVisible(*it)) continue;
+    bool container;
+    std::string line;
+    {
+      std::lock_guard<std::recursive_mutex> lock(TableMutex());
+      container = (c->exStyle & WS_EX_CONTROLPARENT) || c->isDialog;
+      if (!container) {
+        RECT r = ScreenWindowRect(*it);
+        char head[256];
+        std::snprintf(head, sizeof head, "control %ld %s %08lx %ld %ld %ld %ld ", static_cast<long>(c->id),
+                      c->className.c_str(), static_cast<unsigned long>(c->style), static_cast<long>(r.left - origin.x),
+                      static_cast<long>(r.top - origin.y), static_cast<long>(r.right - origin.x),
+                      static_cast<long>(r.bottom - origin.y));
+        line = head;
+        for (char ch : c->text) line += ch == '\n' || ch == '\r' ? ' ' : ch;
+        line += '\n';
+      }
+    }
+    if (container && depth < 8) ListControls(*it, origin, out, depth + 1);
+    else out += line;
+  }
+}
+
 }  // namespace
+
+void NotePresented(HWND hwnd, unsigned long displayId, const RECT& shown) {
+  const std::string& folder = DumpFolder();
+  if (folder.empty()) return;
+  std::shared_ptr<host::gdi::Surface> s = WindowSurface(hwnd);
+  if (!s) return;
+  static std::atomic<unsigned long> sequence{0};
+  unsigned long seq = ++sequence;
+  RECT r{std::max<LONG>(0, shown.left), std::max<LONG>(0, shown.top), std::min<LONG>(s->width, shown.right),
+         std::min<LONG>(s->height, shown.bottom)};
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  int width = r.right - r.left, height = r.bottom - r.top;
+  std::string image = "P6\n# seq " + std::to_string(seq) + "\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  size_t at = image.size();
+  image.resize(at + static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  {
+    std::lock_guard<std::mutex> lock(s->mutex);
+    for (int y = 0; y < height; ++y) {
+      const BYTE* from = s->Row(r.top + y) + static_cast<size_t>(r.left) * 4;
+      for (int x = 0; x < width; ++x, from += 4) {
+        image[at++] = static_cast<char>(from[2]);
+        image[at++] = static_cast<char>(from[1]);
+        image[at++] = static_cast<char>(from[0]);
+      }
+    }
+  }
+  RECT window = ScreenWindowRect(hwnd);
+  std::string controls = "seq " + std::to_string(seq) + "\n";
+  ListControls(hwnd, POINT{window.left + r.left, window.top + r.top}, controls, 0);
+  std::string base = folder + "/" + std::to_string(displayId);
+  WriteWhole(base + ".ppm", image);
+  WriteWhole(base + ".txt", controls);
+}
 
 DisplayBackend* Display() { return gDisplay.load(); }
 
@@ -62,8 +154,11 @@ bool DescribeTopLevel(HWND hwnd, TopLevelInfo* info) {
   info->transient = IsTransient(*w);
   info->dialog = w->isDialog || (w->parent && info->decorated);
   info->resizable = (w->style & WS_THICKFRAME) != 0;
+  info->topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
   return true;
 }
+
+std::vector<HWND> TopLevelStacking() { return TopLevelWindows(); }
 
 std::shared_ptr<host::gdi::Surface> WindowSurface(HWND hwnd) {
   std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
@@ -116,7 +211,8 @@ void FocusChangedByDisplay(HWND hwnd, bool focused) {
               break;
             }
       }
-      if (GetActiveWindow() != target) SetActiveWindow(target);
+      if (GetActiveWindow() != target) ActivateForDisplay(hwnd, target);
+      else if (target != hwnd && Display()) Display()->WindowActivated(target);  // the keyboard back to the dialog
     } else if (GetActiveWindow() == hwnd) {
       SetActiveWindow(nullptr);
     }

@@ -30,6 +30,9 @@ struct DisplayBackend {
   virtual void WindowTextChanged(HWND hwnd) = 0;
   virtual void WindowDestroyed(HWND hwnd) = 0;
   virtual void WindowActivated(HWND hwnd) = 0;
+  // A top-level window took another place in the z-order (TopLevelStacking
+  // tells the new order).
+  virtual void StackingChanged(HWND hwnd) = 0;
   virtual void CursorChanged(HCURSOR cursor) = 0;
   // Text on the desktop's clipboard: publish ours, or fetch another
   // program's (false when there is none).
@@ -60,9 +63,22 @@ struct TopLevelInfo {
   bool transient = false;  // menus, drop-down lists, tool tips: no desktop frame at all
   bool dialog = false;
   bool resizable = false;
+  bool topmost = false;    // WS_EX_TOPMOST: above every window without it
 };
 bool DescribeTopLevel(HWND hwnd, TopLevelInfo* info);
+// The top-level windows of this program, the topmost first.
+std::vector<HWND> TopLevelStacking();
 std::shared_ptr<host::gdi::Surface> WindowSurface(HWND hwnd);
+
+// Called by the display after it presented a window (its own thread). With
+// HOST_DISPLAY_DUMP naming a folder, tests see there what the window looks
+// like now: "<displayId>.ppm" (the shown part of its surface, a binary PPM)
+// and "<displayId>.txt" (one line per control of the window's dialogs:
+// "control <id> <class> <style in hex> <left> <top> <right> <bottom> <text>",
+// in the image's coordinates). Both carry the same "seq <n>" line (a comment
+// in the PPM) and are replaced whole each time. Without the variable it
+// does nothing.
+void NotePresented(HWND hwnd, unsigned long displayId, const RECT& shownRect);
 
 // --- What the user does --------------------------------------------------
 

@@ -55,13 +55,50 @@ std::map<HWND, LPOFNHOOKPROC>& Hooks() {
 
 bool IsSep(char c) { return c == '\\' || c == '/'; }
 
+// The separator a path uses: '/' for a path written with slashes only.
+char SeparatorOf(const std::string& path) {
+  return path.find('/') != std::string::npos && path.find('\\') == std::string::npos ? '/' : '\\';
+}
+
 std::string Join(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
-  return IsSep(folder.back()) ? folder + name : folder + "\\" + name;
+  return IsSep(folder.back()) ? folder + name : folder + SeparatorOf(folder) + name;
 }
 
 bool IsAbsolute(const std::string& s) {
   return (s.size() >= 2 && s[1] == ':') || (!s.empty() && IsSep(s[0]));
+}
+
+// A path with its "." and ".." parts resolved and no separator at its end
+// (a root keeps its own): what a user typed, as the folder list shows it.
+std::string Normalize(const std::string& path) {
+  size_t at = 0;
+  std::string root;
+  if (path.size() >= 2 && path[1] == ':') {
+    root = path.substr(0, 2);
+    at = 2;
+  }
+  bool absolute = at < path.size() && IsSep(path[at]);
+  char sep = SeparatorOf(path);
+  if (absolute) root += sep;
+  std::vector<std::string> parts;
+  while (at < path.size()) {
+    while (at < path.size() && IsSep(path[at])) ++at;
+    size_t end = at;
+    while (end < path.size() && !IsSep(path[end])) ++end;
+    std::string part = path.substr(at, end - at);
+    at = end;
+    if (part.empty() || part == ".") continue;
+    if (part == ".." && !parts.empty() && parts.back() != "..") {
+      parts.pop_back();
+      continue;
+    }
+    if (part == ".." && absolute) continue;  // above the root is the root
+    parts.push_back(part);
+  }
+  std::string out = root;
+  for (size_t i = 0; i < parts.size(); ++i) out += (i ? std::string(1, sep) : std::string()) + parts[i];
+  return out.empty() ? path : out;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -189,7 +226,7 @@ void FillFiles(FileDialog& fd) {
 }
 
 void ChangeFolder(FileDialog& fd, const std::string& folder) {
-  fd.folder = folder;
+  fd.folder = Normalize(folder);
   FillFolders(fd);
   FillFiles(fd);
   NotifyHook(fd, CDN_FOLDERCHANGE);
@@ -259,7 +296,7 @@ bool Accept(FileDialog& fd) {
   }
   std::vector<std::string> chosen;
   for (const std::string& n : names) {
-    std::string full = IsAbsolute(n) ? n : Join(fd.folder, n);
+    std::string full = Normalize(IsAbsolute(n) ? n : Join(fd.folder, n));
     full = WithDefaultExtension(fd, full);
     if (!(flags & OFN_NOVALIDATE)) {
       std::string folder = FolderOf(full);
@@ -292,6 +329,22 @@ bool Accept(FileDialog& fd) {
   return true;
 }
 
+// The folder selected in the list ("[name]", "[..]" for the one above),
+// made the dialog's folder; false when the selection is no folder.
+bool OpenSelectedFolder(FileDialog& fd) {
+  HWND list = GetDlgItem(fd.dialog, lst1);
+  LRESULT sel = list ? SendMessage(list, LB_GETCURSEL, 0, 0) : LB_ERR;
+  if (sel == LB_ERR || SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(sel), 0) > MAX_PATH) return false;
+  char item[MAX_PATH + 3] = "";
+  SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(item));
+  std::string name = item;
+  if (name.size() < 2 || name.front() != '[' || name.back() != ']') return false;
+  std::string sub = name.substr(1, name.size() - 2);
+  ChangeFolder(fd, sub == ".." ? FolderOf(fd.folder) : Join(fd.folder, sub));
+  SendMessage(list, LB_SETCURSEL, 0, 0);
+  return true;
+}
+
 std::string Text(HWND dialog, int id) {
   char buf[4096] = "";
   GetDlgItemText(dialog, id, buf, sizeof buf);
@@ -312,6 +365,9 @@ INT_PTR CALLBACK FileDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPa
     case WM_COMMAND: {
       WORD id = LOWORD(wParam), code = HIWORD(wParam);
       if (id == IDOK && code == BN_CLICKED) {
+        // Enter on a folder of the list walks into it, as a double click does.
+        HWND list = GetDlgItem(dialog, lst1);
+        if (list && GetFocus() == list && OpenSelectedFolder(*fd)) return TRUE;
         if (Accept(*fd)) EndDialog(dialog, IDOK);
         return TRUE;
       }
@@ -332,10 +388,7 @@ INT_PTR CALLBACK FileDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPa
         std::string name = item;
         bool folder = name.size() >= 2 && name.front() == '[' && name.back() == ']';
         if (folder) {
-          if (code == LBN_DBLCLK) {
-            std::string sub = name.substr(1, name.size() - 2);
-            ChangeFolder(*fd, sub == ".." ? FolderOf(fd->folder) : Join(fd->folder, sub));
-          }
+          if (code == LBN_DBLCLK) OpenSelectedFolder(*fd);
           return TRUE;
         }
         SetDlgItemText(dialog, edt1, name.c_str());
@@ -407,7 +460,7 @@ DialogLayout MainSpec(const FileDialog& fd, const std::string& title) {
   s.cy = 190;
   s.caption = title;
   auto add = [&](const char* cls, const char* text, int id, short x, short y, short cx, short cy, DWORD style) {
-    s.items.push_back({cls, text, id, x, y, cx, cy, style, 0, nullptr});
+    s.items.push_back({cls, text, id, x, y, cx, cy, static_cast<DWORD>(style | WS_VISIBLE), 0, nullptr});
   };
   add("Static", "Look &in:", stc4, 7, 9, 40, 8, SS_LEFT);
   add("ComboBox", "", cmb2, 50, 7, 223, 120, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP);
@@ -546,6 +599,7 @@ BOOL Run(LPOPENFILENAME ofn, bool save) {
   std::string filterText;
   for (const Filter& f : fd.filters) filterText += (filterText.empty() ? "" : "|") + f.description + "|" + f.pattern;
   host::test::FileDialogRecord record{save, title, fd.folder, initialName, filterText, ofn->Flags, false, false, {}};
+  fd.folder = Normalize(fd.folder);
 
   FileDialog* outer = tDialog;
   tDialog = &fd;
@@ -567,6 +621,8 @@ BOOL Run(LPOPENFILENAME ofn, bool save) {
   }
   FillFolders(fd);
   FillFiles(fd);
+  // The user starts in the file name field, with its text selected.
+  SendMessage(fd.dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(fd.dialog, edt1)), TRUE);
   NotifyHook(fd, CDN_INITDONE);
   NotifyHook(fd, CDN_FOLDERCHANGE);
 

@@ -135,6 +135,10 @@ int ButtonKey(UINT m) {
   }
 }
 
+// The window the display has just given the keyboard to, while this thread
+// makes it the active window: the display needs no word of that activation.
+thread_local HWND tFocusedByDisplay = nullptr;
+
 HWND ActivateInternal(HWND hwnd, WORD how) {
   DWORD self = GetCurrentThreadId();
   HWND old;
@@ -166,7 +170,17 @@ HWND ActivateInternal(HWND hwnd, WORD how) {
         if (host::WindowThread(top) == self) SendMessage(top, WM_ACTIVATEAPP, TRUE, 0);
     SendMessage(hwnd, WM_NCACTIVATE, TRUE, 0);
     if (IsWindow(hwnd)) SendMessage(hwnd, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(hwnd) ? 1 : 0), reinterpret_cast<LPARAM>(old));
-    if (DisplayBackend* d = Display()) d->WindowActivated(hwnd);
+    // The display gives the keyboard to the window that is active now, and
+    // is not told of the one it chose itself: a window that activated
+    // another while it was being activated, or an answer to the display's
+    // own report, would make two windows take the keyboard from each other
+    // for ever.
+    bool stillActive;
+    {
+      std::lock_guard<std::mutex> lock(gMutex);
+      stillActive = Own().active == hwnd;
+    }
+    if (DisplayBackend* d = Display(); d && stillActive && hwnd != tFocusedByDisplay) d->WindowActivated(hwnd);
   } else {
     if (oldForeground == old) gForeground = nullptr;
     if (old && oldForeground == old)
@@ -183,6 +197,13 @@ HWND ActivateInternal(HWND hwnd, WORD how) {
 }
 
 }  // namespace
+
+void ActivateForDisplay(HWND focused, HWND target) {
+  HWND saved = tFocusedByDisplay;
+  tFocusedByDisplay = focused;
+  SetActiveWindow(target);
+  tFocusedByDisplay = saved;
+}
 
 HWND ThreadFocus(DWORD thread) {
   std::lock_guard<std::mutex> lock(gMutex);

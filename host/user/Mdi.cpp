@@ -6,6 +6,7 @@
 
 #include "host/base/Strings.h"
 #include "host/user/BuiltinClasses.h"
+#include "host/user/Controls.h"
 #include "host/user/Input.h"
 #include "host/user/Menus.h"
 #include "host/user/Paint.h"
@@ -21,7 +22,14 @@ struct MdiData : ControlData {
   HWND active = nullptr;
   std::vector<HWND> children;  // in the order of their window-menu numbers
   int cascade = 0;
+  // The scroll bars the client was made with: shown only while children
+  // reach beyond its client area.
+  bool scrollH = false, scrollV = false;
+  bool scrollPending = false;
 };
+
+// Posted to the client when its children moved: the scroll bars follow.
+constexpr UINT kCalcChildScroll = 0x003F;
 
 std::shared_ptr<MdiData> DataOf(HWND client) {
   std::shared_ptr<WindowRecord> w = FindWindowRecord(client);
@@ -36,6 +44,86 @@ std::shared_ptr<MdiData> DataOf(HWND client) {
 }
 
 HWND Frame(HWND client) { return GetParent(client); }
+
+// The scroll bars cover the children's extent and the client area; a
+// maximized child fills the client and needs none.
+void CalcChildScroll(HWND client) {
+  std::shared_ptr<MdiData> d = DataOf(client);
+  if (!d || (!d->scrollH && !d->scrollV)) return;
+  RECT area;
+  GetClientRect(client, &area);
+  RECT all = area;
+  for (HWND c : ChildWindows(client)) {
+    if (!(GetWindowLongPtr(c, GWL_STYLE) & WS_VISIBLE)) continue;
+    if (IsZoomed(c)) {
+      ShowScrollBar(client, SB_BOTH, FALSE);
+      return;
+    }
+    RECT r;
+    GetWindowRect(c, &r);
+    MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&r), 2);
+    UnionRect(&all, &all, &r);
+  }
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.nPos = 0;  // the children move, the client's origin stays
+  if (d->scrollH) {
+    si.nMin = all.left;
+    si.nMax = all.right - 1;
+    si.nPage = static_cast<UINT>(area.right - area.left);
+    SetScrollInfo(client, SB_HORZ, &si, TRUE);
+  }
+  if (d->scrollV) {
+    si.nMin = all.top;
+    si.nMax = all.bottom - 1;
+    si.nPage = static_cast<UINT>(area.bottom - area.top);
+    SetScrollInfo(client, SB_VERT, &si, TRUE);
+  }
+}
+
+void PostCalcChildScroll(HWND client) {
+  std::shared_ptr<MdiData> d = DataOf(client);
+  if (!d || (!d->scrollH && !d->scrollV) || d->scrollPending) return;
+  d->scrollPending = true;
+  PostMessage(client, kCalcChildScroll, 0, 0);
+}
+
+// A scroll bar of the client moves the children.
+void ScrollChildren(HWND client, UINT msg, WPARAM wParam) {
+  int bar = msg == WM_VSCROLL ? SB_VERT : SB_HORZ;
+  WORD code = LOWORD(wParam);
+  if (code == SB_ENDSCROLL) {
+    CalcChildScroll(client);
+    return;
+  }
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
+  if (!GetScrollInfo(client, bar, &si)) return;
+  RECT area;
+  GetClientRect(client, &area);
+  int page = (bar == SB_VERT ? area.bottom : area.right) / 2;
+  int line = GetSystemMetrics(bar == SB_VERT ? SM_CYVSCROLL : SM_CXHSCROLL);
+  int maxPos = si.nMax - std::max<int>(static_cast<int>(si.nPage) - 1, 0);
+  int target;
+  switch (code) {
+    case SB_LINEUP: target = si.nPos - line; break;
+    case SB_LINEDOWN: target = si.nPos + line; break;
+    case SB_PAGEUP: target = si.nPos - page; break;
+    case SB_PAGEDOWN: target = si.nPos + page; break;
+    case SB_THUMBPOSITION: target = si.nTrackPos; break;
+    case SB_TOP: target = si.nMin; break;
+    case SB_BOTTOM: target = maxPos; break;
+    default: return;
+  }
+  target = std::max<int>(si.nMin, std::min(target, maxPos));
+  int delta = si.nPos - target;
+  if (!delta) return;
+  SetScrollPos(client, bar, target, TRUE);
+  ScrollWindowEx(client, bar == SB_HORZ ? delta : 0, bar == SB_VERT ? delta : 0, nullptr, nullptr, nullptr, nullptr,
+                 SW_INVALIDATE | SW_ERASE | SW_SCROLLCHILDREN);
+}
 
 // The window menu lists the children after a separator.
 void RefreshMenu(HWND client) {
@@ -242,8 +330,24 @@ LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         d->windowMenu = static_cast<HMENU>(ccs->hWindowMenu);
         d->firstId = ccs->idFirstChild;
       }
+      if (d && cs) {
+        d->scrollH = (cs->style & WS_HSCROLL) != 0;
+        d->scrollV = (cs->style & WS_VSCROLL) != 0;
+        // No children yet: nothing to scroll to.
+        if (d->scrollH || d->scrollV) ShowScrollBar(hwnd, SB_BOTH, FALSE);
+      }
       return 0;
     }
+    case kCalcChildScroll: {
+      std::shared_ptr<MdiData> d = DataOf(hwnd);
+      if (d) d->scrollPending = false;
+      CalcChildScroll(hwnd);
+      return 0;
+    }
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      ScrollChildren(hwnd, msg, wParam);
+      return 0;
     case WM_MDICREATE:
       return reinterpret_cast<LRESULT>(CreateChild(hwnd, reinterpret_cast<MDICREATESTRUCT*>(lParam)));
     case WM_MDIDESTROY:
@@ -310,6 +414,7 @@ LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         ShowWindow(d->active, SW_RESTORE);
         ShowWindow(d->active, SW_MAXIMIZE);
       }
+      PostCalcChildScroll(hwnd);
       return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     default:
@@ -321,6 +426,10 @@ const bool gMdiClass = RegisterBuiltinClass({"MDICLIENT", ClientProc, 0, 0, IDC_
                                              reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_APPWORKSPACE + 1))});
 
 }  // namespace
+
+void MdiChildMoved(HWND parent) {
+  if (parent && DataOf(parent)) PostCalcChildScroll(parent);
+}
 
 HWND MdiClientOf(HWND child) {
   HWND p = GetParent(child);

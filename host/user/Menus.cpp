@@ -406,7 +406,8 @@ void CloseLevel(MenuLoop& loop) {
 }
 
 void PaintBarNow(MenuLoop& loop) {
-  if (loop.bar && IsWindow(loop.owner)) RedrawWindow(loop.owner, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOCHILDREN);
+  // The bar alone: the client area and the children keep what they show.
+  if (loop.bar && IsWindow(loop.owner)) RedrawWindow(loop.owner, nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_NOCHILDREN);
 }
 
 void OpenBarPopup(MenuLoop& loop) {
@@ -727,6 +728,12 @@ void RunBar(HWND hwnd, int ch, POINT* click) {
   MenuLoop loop;
   loop.owner = hwnd;
   loop.sysMenu = sys;
+  // The loop is the thread's from here on, so that the bar paints its
+  // selection while the first pop-up opens.
+  struct Current {
+    explicit Current(MenuLoop* l) { tLoop = l; }
+    ~Current() { tLoop = nullptr; }
+  } current(&loop);
   SendMessage(hwnd, WM_ENTERMENULOOP, FALSE, 0);
   if (sys) {
     HMENU menu = SystemMenuOf(hwnd);
@@ -1183,7 +1190,9 @@ HMENU GetMenu(HWND hwnd) {
 
 BOOL DrawMenuBar(HWND hwnd) {
   if (!IsWindow(hwnd)) return FALSE;
-  return RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+  // Only the frame, where the bar lies: the client area is not painted again
+  // (a frame without WS_CLIPCHILDREN would paint over its children).
+  return RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_NOCHILDREN);
 }
 
 HMENU GetSystemMenu(HWND hwnd, BOOL revert) {

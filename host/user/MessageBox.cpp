@@ -112,13 +112,13 @@ int ShowDialog(HWND owner, const std::string& text, const std::string& caption, 
   short buttonsTop = static_cast<short>(std::max<short>(textTop + textCy, icon ? 34 : 0) + 10);
   layout.cy = static_cast<short>(buttonsTop + 14 + 7);
   if (icon) {
-    layout.items.push_back({"Static", "", -1, 10, 10, 21, 20, SS_ICON, 0, nullptr});
+    layout.items.push_back({"Static", "", -1, 10, 10, 21, 20, SS_ICON | WS_VISIBLE, 0, nullptr});
   }
-  layout.items.push_back({"Static", text, 0xFFFF, left, textTop, textCx, textCy, SS_LEFT | SS_NOPREFIX, 0, nullptr});
+  layout.items.push_back({"Static", text, 0xFFFF, left, textTop, textCx, textCy, SS_LEFT | SS_NOPREFIX | WS_VISIBLE, 0, nullptr});
   short x = static_cast<short>((layout.cx - buttonsCx) / 2);
   for (size_t i = 0; i < buttons.size(); ++i) {
     layout.items.push_back({"Button", ButtonLabel(buttons[i]), buttons[i], x, buttonsTop, 50, 14,
-                          static_cast<DWORD>((i == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP | (i == 0 ? WS_GROUP : 0)), 0, nullptr});
+                          static_cast<DWORD>((i == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0)), 0, nullptr});
     x = static_cast<short>(x + 54);
   }
   HWND box = host::user::CreateDialogFromLayout(nullptr, layout, owner, BoxProc, 0);

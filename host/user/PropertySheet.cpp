@@ -370,11 +370,11 @@ INT_PTR PropertySheet(LPCPROPSHEETHEADER header) {
   short buttonsTop = static_cast<short>(tabTop + tabHeight + 7);
   layout.cx = static_cast<short>(cx + 14);
   layout.cy = static_cast<short>(buttonsTop + 14 + 7);
-  if (!wizard) layout.items.push_back({WC_TABCONTROL, "", ID_PSTABCONTROL, 7, tabTop, static_cast<short>(cx), tabHeight, WS_TABSTOP | WS_CLIPSIBLINGS, 0, nullptr});
+  if (!wizard) layout.items.push_back({WC_TABCONTROL, "", ID_PSTABCONTROL, 7, tabTop, static_cast<short>(cx), tabHeight, WS_TABSTOP | WS_CLIPSIBLINGS | WS_VISIBLE, 0, nullptr});
   short x = static_cast<short>(layout.cx - 7);
   auto button = [&](const char* text, int id, DWORD style) {
     x = static_cast<short>(x - 50);
-    layout.items.push_back({"Button", text, id, x, buttonsTop, 50, 14, static_cast<DWORD>(style | WS_TABSTOP), 0, nullptr});
+    layout.items.push_back({"Button", text, id, x, buttonsTop, 50, 14, static_cast<DWORD>(style | WS_TABSTOP | WS_VISIBLE), 0, nullptr});
     x = static_cast<short>(x - 4);
   };
   if (header->dwFlags & PSH_HASHELP) button("Help", IDHELP, BS_PUSHBUTTON);

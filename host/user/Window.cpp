@@ -301,15 +301,21 @@ RECT ScreenClientRect(HWND hwnd) {
 }
 
 void ZOrderWindow(HWND hwnd, HWND after) {
-  std::lock_guard<std::recursive_mutex> lock(TableMutex());
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w) return;
-  if (!w->IsChild()) {
-    if (after == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
-    if (after == HWND_NOTOPMOST) w->exStyle &= ~static_cast<DWORD>(WS_EX_TOPMOST);
+  bool topLevel;
+  {
+    std::lock_guard<std::recursive_mutex> lock(TableMutex());
+    std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
+    if (!w) return;
+    topLevel = !w->IsChild();
+    if (topLevel) {
+      if (after == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
+      if (after == HWND_NOTOPMOST) w->exStyle &= ~static_cast<DWORD>(WS_EX_TOPMOST);
+    }
+    Link(*w, after);
+    if (topLevel) RaiseOwned(hwnd);
   }
-  Link(*w, after);
-  if (!w->IsChild()) RaiseOwned(hwnd);
+  if (topLevel)
+    if (DisplayBackend* d = Display()) d->StackingChanged(hwnd);
 }
 
 namespace {
@@ -705,7 +711,11 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
       child = p;
     }
   }
-  if (wantVisible && IsWindow(hwnd)) ShowWindow(hwnd, showState);
+  if (wantVisible && IsWindow(hwnd))
+    ShowWindow(hwnd, showState);
+  else if (showState != SW_SHOW && IsWindow(hwnd))
+    // Created hidden but minimized or maximized: shown later in that state.
+    host::user::Place(hwnd, showState == SW_SHOWMINIMIZED ? SW_MINIMIZE : SW_MAXIMIZE, false, false);
   return IsWindow(hwnd) ? hwnd : nullptr;
 }
 

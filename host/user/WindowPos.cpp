@@ -186,6 +186,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     }
   }
   (void)oldScreen;
+  if (child && (moved || sized || shown || hidden)) host::user::MdiChildMoved(GetParent(hwnd));
 
   if (!child) {
     if (hidden) host::user::ActivateOtherWindow(hwnd);
@@ -260,8 +261,11 @@ RECT MaximizedRect(HWND hwnd) {
               mmi.ptMaxPosition.y + mmi.ptMaxSize.y};
 }
 
-// Changes the minimized/maximized state and the rectangle that goes with it.
-void Place(HWND hwnd, int state, bool activate) {
+}  // namespace
+
+// Changes the minimized/maximized state and the rectangle that goes with it;
+// `show` shows the window as well.
+void Place(HWND hwnd, int state, bool activate, bool show) {
   std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
   if (!w) return;
   RECT target;
@@ -290,10 +294,9 @@ void Place(HWND hwnd, int state, bool activate) {
     if (state == SW_RESTORE) w->hasRestoreRect = false;
   }
   SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
-               SWP_FRAMECHANGED | SWP_SHOWWINDOW | (activate ? 0 : SWP_NOACTIVATE | SWP_NOZORDER));
+               SWP_FRAMECHANGED | (show ? SWP_SHOWWINDOW : 0) | (activate ? 0 : SWP_NOACTIVATE | SWP_NOZORDER));
 }
 
-}  // namespace
 }  // namespace host::user
 
 BOOL ShowWindow(HWND hwnd, int command) {
@@ -320,7 +323,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
     case SW_SHOWMINNOACTIVE:
       if (!was) SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
       if (!minimized) {
-        host::user::Place(hwnd, SW_MINIMIZE, command == SW_SHOWMINIMIZED);
+        host::user::Place(hwnd, SW_MINIMIZE, command == SW_SHOWMINIMIZED, true);
         if (command == SW_MINIMIZE && !w->IsChild()) host::user::ActivateOtherWindow(hwnd);
       } else if (!was) {
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -329,7 +332,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
     case SW_SHOWMAXIMIZED:
       if (!was) SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
       if (!maximized)
-        host::user::Place(hwnd, SW_MAXIMIZE, true);
+        host::user::Place(hwnd, SW_MAXIMIZE, true, true);
       else
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
       break;
@@ -340,7 +343,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       if (!was) SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
       bool activate = command != SW_SHOWNOACTIVATE;
       if (minimized || maximized)
-        host::user::Place(hwnd, SW_RESTORE, activate);
+        host::user::Place(hwnd, SW_RESTORE, activate, true);
       else
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                      SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | (activate ? 0 : SWP_NOACTIVATE | SWP_NOZORDER));

@@ -211,6 +211,10 @@ HWND ThreadActive(DWORD thread);
 void WindowGoingAway(HWND hwnd);
 // Activates another window after `hwnd` was hidden or is going away.
 void ActivateOtherWindow(HWND hwnd);
+// Activates `target` because the display gave the keyboard to `focused`
+// (`target` itself, or the dialog of a window it disables); the display is
+// told of the activation only when it did not choose that window itself.
+void ActivateForDisplay(HWND focused, HWND target);
 // Turns raw input into the message it becomes on this thread; false when it
 // is dropped (eaten by activation, no target). With `commit` the input is
 // being removed: key state, activation and double-click tracking follow it.
@@ -234,6 +238,10 @@ void CaretWindowGone(HWND hwnd);
 
 // DefWindowProc's WM_WINDOWPOSCHANGED: WM_SIZE and WM_MOVE as they apply.
 void SendSizeAndMove(HWND hwnd, const WINDOWPOS& wp);
+// Minimizes (SW_MINIMIZE), maximizes (SW_MAXIMIZE) or restores (SW_RESTORE)
+// a window, showing it when `show`: a hidden window keeps the state for
+// when it is shown.
+void Place(HWND hwnd, int state, bool activate, bool show);
 
 // --- Menus (Menus.cpp) --------------------------------------------------
 
@@ -256,6 +264,9 @@ void PaintWindowScrollBars(HWND hwnd, HDC windowDc);
 
 // The MDI client of an MDI child, or null.
 HWND MdiClientOf(HWND child);
+// A child of `parent` was moved, sized, shown or hidden: an MDI client
+// updates its scroll bars.
+void MdiChildMoved(HWND parent);
 
 // --- Modal loops (Dialog.cpp) -------------------------------------------
 

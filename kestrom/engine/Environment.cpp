@@ -88,11 +88,10 @@ int EnsureEnvTableSize(int32_t number) {
   uint8_t* song = CurrentSong();
   if (!song) return 1;
   if (number < 0) return 0;
-  StructLock();
-  bool ok = true;
-  while (ok && !TableEntryAddress(song, kEnvTable, number)) ok = AllocTableEntry(kEnvTable, 0) != nullptr;
-  StructUnlock();
-  return ok ? 0 : 1;
+  if (TableEntryAddress(song, kEnvTable, number)) return 0;
+  // The entries up to the number, made at once.
+  const int32_t missing = number / 4 + 1 - TableSize(kEnvTable) / 4;
+  return missing > 0 && AllocTableEntries(kEnvTable, missing) ? 0 : 1;
 }
 
 void InitEnvObject(uint8_t* o, int type, int16_t layer, const char* name) {

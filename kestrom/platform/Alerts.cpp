@@ -6,6 +6,8 @@
 
 #include "host/gdi/Fonts.h"
 #include "host/gdi/GdiObjects.h"
+#include "host/user/Controls.h"
+#include "host/user/Cursors.h"
 #include "host/user/Dialog.h"
 #include "host/user/Messages.h"
 #include "host/user/Resources.h"
@@ -158,8 +160,13 @@ void InitAlertDialog(HWND dialog, AlertDialogData* data) {
   if (lineHeight < 1) lineHeight = 13;
 
   bool icon = a.icon != '0';
-  ShowWindow(GetDlgItem(dialog, kIconControl), icon ? SW_SHOW : SW_HIDE);
-  if (icon) MoveWindow(GetDlgItem(dialog, kIconControl), m, m, 32, 32, FALSE);
+  HWND iconControl = GetDlgItem(dialog, kIconControl);
+  ShowWindow(iconControl, icon ? SW_SHOW : SW_HIDE);
+  if (icon) {
+    LPCSTR systemIcon = a.icon == '1' ? IDI_EXCLAMATION : a.icon == '2' ? IDI_QUESTION : IDI_HAND;
+    SendMessage(iconControl, STM_SETICON, reinterpret_cast<WPARAM>(LoadIcon(nullptr, systemIcon)), 0);
+    MoveWindow(iconControl, m, m, 32, 32, FALSE);
+  }
   int textLeft = m + (icon ? v + 32 : 0);
 
   int wrap = monitorWidth / 2 < 530 ? 450 : monitorWidth / 2 - 80;

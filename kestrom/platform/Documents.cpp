@@ -112,7 +112,7 @@ int32_t WriteDocumentTo(Handle doc, const std::string& path) {
     CloseHandle(d->file);
     d->file = INVALID_HANDLE_VALUE;
   }
-  if (!MoveFileEx(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) result = LastError();
+  if (!MoveFileEx(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) result = LastError();
   if (result != 0) DeleteFile(fresh.c_str());
   if (reopen) d->file = OpenPath(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
   return result;

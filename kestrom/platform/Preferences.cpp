@@ -151,7 +151,8 @@ int32_t WritePrefsFile() {
   else if (!FlushFileBuffers(file))
     result = LastError();
   CloseHandle(file);
-  if (result == 0 && !MoveFileEx(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) result = LastError();
+  if (result == 0 && !MoveFileEx(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    result = LastError();
   if (result != 0) DeleteFile(fresh.c_str());
   SetCursorId(cursor);
   ReportError(result);

@@ -536,23 +536,37 @@ int NewObject(uint8_t* entry, int32_t size) {
   return 0;
 }
 
-uint8_t* AllocTableEntry(int table, int32_t size) {
+uint8_t* AllocTableEntries(int table, int32_t count) {
   uint8_t* song = gCurrentSong;
-  if (!song || table < 0 || table >= kTableCount) return nullptr;
+  if (!song || table < 0 || table >= kTableCount || count < 1) return nullptr;
   StructLock();
   uint8_t* at = TableStart(song, table + 1);
   const int32_t offset = static_cast<int32_t>(at - song);
-  if (ins(at, 4) != 0) {
+  // One insertion for all of them: each moves the rest of the song.
+  if (ins(at, 4 * count) != 0) {
     StructUnlock();
     return nullptr;
   }
   uint8_t* entry = song + offset;
-  Put32(entry, SectionPointer(song, kNullSection));
+  for (int32_t i = 0; i < count; ++i) Put32(entry + 4 * i, SectionPointer(song, kNullSection));
   const uint32_t stored = StoredAddress(song, entry);
   // The insertion moved every section pointer at the place, the table's own
   // start and those of empty tables before it among them: put them back.
   for (int k = table; k >= 0; --k)
     if (SectionPointer(song, k) > stored) SetSectionPointer(song, k, stored);
+  StructUnlock();
+  return entry;
+}
+
+uint8_t* AllocTableEntry(int table, int32_t size) {
+  uint8_t* song = gCurrentSong;
+  if (!song) return nullptr;
+  StructLock();
+  uint8_t* entry = AllocTableEntries(table, 1);
+  if (!entry) {
+    StructUnlock();
+    return nullptr;
+  }
   if (size > 0 && NewObject(entry, size) != 1) {
     StructUnlock();
     AlertBox(1, "[3][Not enough memory|to create object][ABORT]");

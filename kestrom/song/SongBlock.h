@@ -282,6 +282,8 @@ int RemoveCells(uint8_t* address, int32_t cells);
 // 1 created, 0 grown or already large enough, -1 failed.
 int NewObject(uint8_t* entry, int32_t size);
 uint8_t* AllocTableEntry(int table, int32_t size);
+// `count` new empty entries at the end of a table; the first, or null.
+uint8_t* AllocTableEntries(int table, int32_t count);
 uint8_t* NewObjectSlot(int table, int32_t size);
 uint8_t* NewSeqSlot();
 uint8_t* NewWindowRecordSlot();

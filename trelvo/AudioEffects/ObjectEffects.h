@@ -5,20 +5,10 @@
 
 struct PlayListEntry;
 struct ObjectPlayState;
+class CAudioEffect;
+class CAudioEffChain;
 
-// A real-time effect; the effect classes derive from it.
-class CAudioEffect {
- public:
-  virtual ~CAudioEffect() = default;
-};
-
-// An effect chain; the chain classes derive from it.
-class CAudioEffChain {
- public:
-  virtual ~CAudioEffChain() = default;
-};
-
-// Closes and frees the object's effect chains and their array.
+// Closes the object's effect chains and frees their array.
 void FreeObjectFXChain(PlayListEntry* object);
 // Releases the object's resampler buffer.
 void ResetObjectResampler(ObjectPlayState* state);

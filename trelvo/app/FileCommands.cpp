@@ -455,7 +455,8 @@ bool IsFileCommand(UINT id) {
     case ID_EXTERNAL_PROGRAM_1:
     case ID_EXTERNAL_PROGRAM_2:
     case ID_OPEN_HD_FOLDER:
-    case ID_OPEN_RAM_FOLDER: return true;
+    case ID_OPEN_RAM_FOLDER:
+    case ID_CLOSE_PROJECT: return true;
     default: return false;
   }
 }
@@ -492,6 +493,9 @@ bool FileCommand(ProjektInfo* project, UINT id) {
     case ID_EXTERNAL_PROGRAM_2: LaunchExternalEditor(project, g_Settings.ExternalProgramName2, 2); return true;
     case ID_OPEN_HD_FOLDER:
     case ID_OPEN_RAM_FOLDER: OpenProjectFolder(id); return true;
+    // The window's close request asks the close questions; the document
+    // may be gone afterwards.
+    case ID_CLOSE_PROJECT: CloseProject(project); return true;
     default: return false;
   }
 }

@@ -27,6 +27,7 @@ enum : UINT {
   ID_EXTERNAL_PROGRAM_2 = 33204,
   ID_OPEN_HD_FOLDER = 33375,
   ID_OPEN_RAM_FOLDER = 33376,
+  ID_CLOSE_PROJECT = 33206,
 };
 
 // pi_Status bit: a wave project loaded from a WAV file, which is saved back

@@ -274,7 +274,7 @@ ProjektInfo* OpenMediaFile(const char* name, int visible, int reportErrors, Proj
       CommentCheck(project);
       break;
     default:
-      ShowWrongFileFormat(name);
+      if (!CheckFileRefusalShown()) ShowWrongFileFormat(name);
       if (resultCode) *resultCode = 0;
       return nullptr;
   }

@@ -322,6 +322,8 @@ void CVex4View::OnDraw(CDC* pDC) {
     }
   }
   m_lanesDrawn = DrawProject(project, pDC->m_hDC, m_layout);
+  // The time fields show the range, or the play position while it plays.
+  UpdateTimeFields(project, 0, 0, TFU_FROM_KIND | TFU_EVERY_FIELD | TFU_SKIP_EQUAL);
   // The title follows the project's name (set only when it changed, so the
   // paint does not make the frame paint again).
   if (CDocument* doc = GetDocument(); doc && doc->GetTitle() != project->pi_Name) doc->SetTitle(project->pi_Name);

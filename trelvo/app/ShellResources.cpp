@@ -7,6 +7,13 @@
 #include "host/user/Dialog.h"
 #include "host/user/Menus.h"
 #include "host/user/Resources.h"
+#include "trelvo/app/FileCommands.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/MediaOpen.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/TransportCommands.h"
+#include "trelvo/engine/MixCommands.h"
+#include "trelvo/engine/MixerChannels.h"
 
 const UINT kRequiredFrameDibs[20] = {334, 295, 335, 296, 343, 342, 299, 337, 336, 338,
                                      341, 344, 345, 339, 346, 347, 348, 380, 349, 350};
@@ -64,14 +71,52 @@ void RegisterToolbar(UINT id, const std::vector<WORD>& commands, COLORREF glyph)
 }
 
 void Register() {
+  // The main menu: every command the program carries, with the keys of its
+  // accelerator table shown after the tab. Entries of project commands are
+  // disabled while no project window is active (they have no handler then).
   host::MenuResource menu;
   menu.id = IDR_MAINFRAME_MENU;
   menu.items = {
-      Popup("&File", {Item("&New", ID_FILE_NEW), Item("&Open...", ID_FILE_OPEN), Item("&Wave (*.WAV)...", 32983),
-                      Item("&Import Audio...", 32803), Separator(), Item("Recent File", ID_FILE_MRU_FILE1),
-                      Separator(), Item("E&xit", ID_APP_EXIT)}),
-      Popup("&Options", {Item("General/Directories...", 32808), Item("System/Audio...", 33816)}),
-      Popup("&Window", {Item("&Tile", ID_WINDOW_TILE_HORZ), Item("&Cascade", ID_WINDOW_CASCADE)}),
+      Popup("&File",
+            {Item("&New", ID_FILE_NEW), Item("&Open...", ID_FILE_OPEN), Item("&Wave (*.WAV)...\tw", ID_OPEN_WAVE_FILE),
+             Item("&RAM Wave (*.RAP)...", ID_LOAD_RAM_PROJECT), Item("&HD Wave (*.HDP)...", ID_LOAD_HD_PROJECT),
+             Item("&Virtual Project (*.VIP)...\to", ID_LOAD_VIRTUAL_PROJECT), Item("Session (*.VEX)...", ID_LOAD_SESSION),
+             Item("Object (*.OBJ)...", ID_LOAD_OBJECT_FILE), Item("&Import Audio...\tCtrl+i", ID_IMPORT_AUDIO),
+             Separator(), Item("&Save Project\tS", ID_SAVE_PROJECT), Item("Save Project &as...\tShift+S", ID_SAVE_PROJECT_AS),
+             Item("Save Project as Template..", ID_SAVE_AS_TEMPLATE), Item("Save complete &VIP in...", ID_SAVE_VIP_IN_FOLDER),
+             Item("Save Object...", ID_SAVE_OBJECT_FILE), Item("R&ename Project...", ID_RENAME_PROJECT),
+             Item("Close Project", ID_CLOSE_PROJECT), Separator(),
+             Popup("E&xport Audio", {Item("&Wave...\tShift+E", ID_EXPORT_WAVE),
+                                     Item("Float as 16 Bit Wave...", ID_EXPORT_FLOAT_16),
+                                     Item("Float as 20 Bit Wave...", ID_EXPORT_FLOAT_20),
+                                     Item("Float as 24 Bit Wave...", ID_EXPORT_FLOAT_24)}),
+             Separator(), Item("Recent File", ID_FILE_MRU_FILE1), Separator(), Item("E&xit", ID_APP_EXIT)}),
+      Popup("&Playback",
+            {Item("Play with &Preload\tShift+Space", ID_PLAY_WITH_PRELOAD), Item("Restart Pla&y\tBackspace", ID_RESTART_PLAY),
+             Item("Change Play &Direction", ID_CHANGE_PLAY_DIRECTION), Item("Stop after every Object", ID_STOP_AFTER_OBJECT),
+             Separator(), Item("Play over Cut\tF4", ID_PLAY_OVER_CUT), Item("Play to Cut start\tF5", ID_PLAY_TO_CUT_START),
+             Item("Play from Cut start\tF6", ID_PLAY_FROM_CUT_START), Item("Play to Cut end\tF7", ID_PLAY_TO_CUT_END),
+             Item("Play from Cut end\tF8", ID_PLAY_FROM_CUT_END), Separator(), Item("&Record\tShift+R", ID_RECORD_TAKE),
+             Item("Record Options...\tR", ID_RECORD_OPTIONS), Item("Punch In Mode", ID_PUNCH_IN_MODE),
+             Item("Punch In Record", ID_PUNCH_IN_RECORD), Item("Set Start Marker", ID_SET_START_MARKER),
+             Item("Set End Marker", ID_SET_END_MARKER), Item("Remove Punch In/Punch Out Markers", ID_REMOVE_PUNCH_MARKERS),
+             Item("Live Input Mode", ID_LIVE_INPUT_MODE), Item("Multi IO M&onitor", ID_MULTI_IO_MONITOR), Separator(),
+             Popup("New VipType", {Item("Single Card", ID_PLAY_DEVICE_SINGLE), Item("Multi IO", ID_PLAY_DEVICE_MULTI)}),
+             Item("Multiple Soundcards for VIP-Playback", ID_PLAY_DEVICE_TOGGLE),
+             Item("Close Audio Devices", ID_CLOSE_AUDIO_DEVICES), Item("&Synchronization...\tG", ID_SYNCHRONIZATION)}),
+      Popup("&Track", {Item("Copy Track Effekt Settings", ID_COPY_TRACK_EFFECTS),
+                       Item("Paste Track Effect Settings", ID_PASTE_TRACK_EFFECTS),
+                       Item("Reset Track Effect Settings", ID_RESET_TRACK_EFFECTS)}),
+      Popup("&Options",
+            {Item("General/Directories...", 32808), Item("System/Audio...", 33816), Separator(),
+             Item("16 Bit Integer Processing", ID_MIX_RESOLUTION_16BIT),
+             Item("32 Bit Float Processing", ID_MIX_RESOLUTION_FLOAT), Item("Dither Options...", ID_DITHER_OPTIONS),
+             Item("Disk Cache Settings...", ID_CACHE_SETTINGS), Separator(),
+             Popup("&Project Properties", {Item("Destructive Wave Edit Mode", ID_DESTRUCTIVE_WAVE_EDIT_MODE)})}),
+      Popup("&Tools", {Item("Start External Program &1...", ID_EXTERNAL_PROGRAM_1),
+                       Item("Start External Program &2...", ID_EXTERNAL_PROGRAM_2)}),
+      Popup("&Window", {Item("&New Window", ID_WINDOW_NEW), Item("&Tile", ID_WINDOW_TILE_HORZ),
+                        Item("&Cascade", ID_WINDOW_CASCADE)}),
       Popup("&Help", {Item("&About", ID_APP_ABOUT)})};
   host::RegisterMenu(nullptr, menu);
 

@@ -1,10 +1,17 @@
 #include "trelvo/app/TimeEditWindows.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
+#include "host/gdi/GdiObjects.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectView.h"
 #include "trelvo/app/SmpteEdit.h"
+#include "trelvo/engine/OutputModes.h"
+#include "trelvo/engine/PlayUnits.h"
+#include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/skin/ArrangementSkin.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -102,6 +109,9 @@ int LayoutTimeEditWindows(CWnd* view, ProjektInfo* project, LONG display, const 
       }
       w = made;
       w->slot = &w;
+      // The dialog font: a position in any unit ("00:00:04:10") fits the
+      // element's width, which the system font's wide digits do not.
+      w->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
       w->Setup(project, 0, FieldFlags(kind), nullptr);
       if (edits->tip) edits->tip->AddTool(w, kTimeEditTipText);
     } else {
@@ -129,4 +139,57 @@ CSmpteEdit* GetTimeEditWindow(CWnd* view, LONG display, LONG index) {
 CToolTipCtrl* GetTimeEditToolTip(CWnd* view) {
   ViewTimeEdits* edits = Find(view, false);
   return edits ? edits->tip.get() : nullptr;
+}
+
+LONG TimeFieldValue(const ProjektInfo* project, LONG kind) {
+  if (!project) return -1;
+  const LONG a = project->pi_RangeInfo.ri_Left, b = project->pi_RangeInfo.ri_Right;
+  switch (kind) {
+    case TIME_FIELD_START: return std::min(a, b);
+    case TIME_FIELD_LENGTH: return std::abs(b - a);
+    case TIME_FIELD_END: return std::max(a, b);
+    default: return -1;
+  }
+}
+
+LONG TimeFieldShownValue(ProjektInfo* project, LONG kind) {
+  if (!project) return -1;
+  const bool cursor = project->pi_RangeInfo.ri_Left == project->pi_RangeInfo.ri_Right;
+  switch (kind) {
+    case TIME_FIELD_START:
+      if (IsPlaying() && GetActiveAudioOutUnit(project)) {
+        const LONG at = GetPlayPosition(project);
+        if (at >= 0) return at;
+      }
+      return TimeFieldValue(project, kind);
+    case TIME_FIELD_LENGTH:
+    case TIME_FIELD_END: return cursor ? -1 : TimeFieldValue(project, kind);
+    default: return -1;
+  }
+}
+
+LONG UpdateTimeFields(ProjektInfo* project, LONG position, LONG kind, DWORD flags) {
+  if (!project) return 0;
+  CVex4View* view = GetProjectView(project);
+  ViewTimeEdits* edits = view ? Find(view, false) : nullptr;
+  if (!edits) return kind;
+  for (LONG d = 0; d < kTimeEditDisplays; ++d)
+    for (LONG i = 0; i < TimeEditWindowCount(d); ++i) {
+      CTimeEditWindow* w = edits->windows[d][i];
+      const LONG fieldKind = TimeEditFieldKind(d, i);
+      if (!w || !w->m_hWnd || (!(flags & TFU_EVERY_FIELD) && fieldKind != kind)) continue;
+      if (::GetFocus() == w->m_hWnd) continue;  // the user is typing into it
+      const LONG value = (flags & TFU_FROM_KIND) ? TimeFieldShownValue(project, fieldKind) : position;
+      if (value < 0) {
+        if (w->GetWindowTextLength() > 0 || !(flags & TFU_SKIP_EQUAL)) w->SetWindowText("");
+      } else if (!(flags & TFU_SKIP_EQUAL) || w->GetWindowTextLength() == 0 || w->GetValue() != value) {
+        w->SetValue(value);
+      }
+      if (!(flags & TFU_NO_REDRAW)) w->UpdateWindow();
+    }
+  return kind;
+}
+
+LONG UpdateTimeDisplays(ProjektInfo* project, LONG position, LONG kind, DWORD flags) {
+  return UpdateTimeFields(project, position, kind, flags);
 }

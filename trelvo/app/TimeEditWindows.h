@@ -39,3 +39,30 @@ LONG TimeEditWindowCount(LONG display);
 // The tool tip that names the view's time edit windows; null before the
 // first layout.
 CToolTipCtrl* GetTimeEditToolTip(CWnd* view);
+
+// Field kinds with a value: the range start (the play position while the
+// project plays), the range length and the range end.
+enum : LONG { TIME_FIELD_START = 0, TIME_FIELD_LENGTH = 1, TIME_FIELD_END = 2 };
+// The value of a field kind in samples: the smaller range end, the range's
+// length, the larger range end; -1 for the other kinds.
+LONG TimeFieldValue(const ProjektInfo* project, LONG kind);
+// What a field of `kind` shows: the start, or the play position while the
+// project plays; the length and the end, none (-1) while the range is a
+// cursor; -1 (an empty field) for the kinds without a value.
+LONG TimeFieldShownValue(ProjektInfo* project, LONG kind);
+
+// Flags of UpdateTimeFields and UpdateTimeDisplays.
+enum : DWORD {
+  TFU_NO_REDRAW = 0x1,     // set the texts without drawing them
+  TFU_FROM_KIND = 0x2,     // each field shows its kind's own value, not `position`
+  TFU_EVERY_FIELD = 0x8,   // every field, whatever its kind
+  TFU_SKIP_EQUAL = 0x40,   // a field that shows that text already is left alone
+};
+// The time edit windows of the project's view whose kind is `kind` (every
+// one with TFU_EVERY_FIELD) show `position` in the project's time unit, or
+// their kind's own value with TFU_FROM_KIND; a window that has the keyboard
+// focus (being edited) is left alone. Returns the kind; 0 without a project.
+LONG UpdateTimeFields(ProjektInfo* project, LONG position, LONG kind, DWORD flags);
+// The time displays of the program show a position of a project: here the
+// time edit windows of its view (UpdateTimeFields).
+LONG UpdateTimeDisplays(ProjektInfo* project, LONG position, LONG kind, DWORD flags);

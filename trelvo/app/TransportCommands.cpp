@@ -5,6 +5,8 @@
 #include "host/user/Resources.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/FileCommands.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/MediaOpen.h"
 #include "trelvo/app/ProjectTransport.h"
 #include "trelvo/app/ShellResources.h"
 #include "trelvo/app/Vex4App.h"
@@ -362,6 +364,10 @@ void RegisterCommandKeys() {
       {FVIRTKEY | FCONTROL | FSHIFT, 'S', ID_SAVE_PROJECT_AS_KEY},
       {FVIRTKEY | FCONTROL, 'P', ID_ACTIVATE_PROJECT},
       {FVIRTKEY | FSHIFT, 'E', ID_EXPORT_WAVE},
+      {FVIRTKEY, 'G', ID_SYNCHRONIZATION},
+      {FVIRTKEY, 'W', ID_OPEN_WAVE_FILE},
+      {FVIRTKEY, 'O', ID_LOAD_VIRTUAL_PROJECT},
+      {FVIRTKEY | FCONTROL, 'I', ID_IMPORT_AUDIO},
   };
   host::RegisterAccelerators(nullptr, table);
 }

@@ -35,6 +35,7 @@
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/app/ShellResources.h"
 #include "trelvo/dsp/DitherNoise.h"
+#include "trelvo/settings/AboutDialog.h"
 #include "trelvo/settings/CrashGuard.h"
 #include "trelvo/settings/MenuConfig.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -42,6 +43,7 @@
 #include "trelvo/settings/WindowPlacement.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/app/ProjectTransport.h"
 #include "trelvo/app/TransportCommands.h"
@@ -74,6 +76,16 @@ std::string FullPath(const char* name) {
   char out[MAX_PATH];
   if (AfxFullPath(out, name)) return out;
   return name;
+}
+
+// A line that starts with "-e" or "/e" (any case) opens nothing. Here an
+// absolute path also starts with "/": one that names an existing file or
+// folder is opened as the path it is.
+bool IsOpenNothingSwitch(const char* line, const std::vector<CString>& arguments) {
+  if ((line[0] != '-' && line[0] != '/') || (line[1] != 'e' && line[1] != 'E')) return false;
+  if (line[0] == '/' && !arguments.empty() && GetFileAttributes(arguments.front()) != INVALID_FILE_ATTRIBUTES)
+    return false;
+  return true;
 }
 
 }  // namespace
@@ -299,23 +311,29 @@ bool CVex4App::ProcessCommandLine(const char* rawLine, const std::vector<CString
   const char* line = rawLine ? rawLine : "";
   while (*line == ' ') ++line;
   if (!*line) return false;  // the start wizard is switched off here
-  if ((line[0] == '-' || line[0] == '/') && (line[1] == 'e' || line[1] == 'E') && (line[2] == '\0' || line[2] == ' '))
-    return false;
+  if (IsOpenNothingSwitch(line, arguments)) return false;
   g_StartupTime = GetTickCount();
   ProjektInfo* last = nullptr;
   bool opened = false;
   for (const CString& a : arguments) {
     const char* arg = a;
     LONG start, length;
-    if (last && ParseRegionArgument(arg, last->pi_Length, &start, &length)) {
+    if (last && strncasecmp(arg, "/REGION:", 8) == 0) {
+      // A wave project shown through the virtual project that stands for
+      // it takes the range there.
       ProjektInfo* target = last;
-      if (target->pi_LinkedWave && target->pi_LinkedWave != target) target = target->pi_LinkedWave;
+      if (ProjektInfo* vip = FindVipOfWaveProject(last)) target = vip;
+      ParseRegionArgument(arg, target->pi_Length, &start, &length);
       if (gRangeSetter) gRangeSetter(target, start, start + length);
       continue;
     }
     // A region applies to the project of the argument right before it.
     last = OpenFileByName(FullPath(arg).c_str());
-    if (last) opened = true;
+    if (last) {
+      opened = true;
+      // The file is at hand in the recent-file list as after any other open.
+      AddToRecentFileList(GetProjectFileName(last));
+    }
   }
   return opened;
 }
@@ -380,7 +398,7 @@ BOOL CVex4App::PreTranslateMessage(MSG* pMsg) {
   return CWinApp::PreTranslateMessage(pMsg);
 }
 
-void CVex4App::OnAppAbout() {}
+void CVex4App::OnAppAbout() { ShowAbout(); }
 
 void CVex4App::OnOpenRecent(UINT nID) {
   if (!m_pRecentFileList) return;

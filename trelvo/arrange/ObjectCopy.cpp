@@ -1,5 +1,7 @@
 #include "trelvo/arrange/ObjectCopy.h"
 
+#include "trelvo/AudioEffects/RealtimeEffects.h"
+
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -98,10 +100,12 @@ CAudioEffChain** DuplicateEffectList(CAudioEffChain** list, LONG count, DWORD fl
   for (LONG i = 0; i < count; ++i) {
     copy[i] = nullptr;
     if (!list[i]) continue;
-    auto* d = dynamic_cast<DuplicableEffChain*>(list[i]);
-    copy[i] = d ? d->Duplicate(flags) : nullptr;
+    CAudioEffect* d = list[i]->DuplicateEffect(flags | 4);
+    copy[i] = AsChain(d);
+    if (d && !copy[i]) d->CloseEffect();
     if (!copy[i]) {
-      for (LONG j = 0; j < i; ++j) delete copy[j];
+      for (LONG j = 0; j < i; ++j)
+        if (copy[j]) copy[j]->CloseEffect();
       MyGlobalFree(copy, bytes, kChainArrayClass);
       return nullptr;
     }

@@ -32,22 +32,19 @@ enum : DWORD {
 constexpr DWORD kCopyIntoSnapshot = 4648;
 constexpr DWORD kCopyFromSnapshot = 9232;
 
-// Plug-in graphs and effect chains that know how to duplicate themselves for
-// another object. Others cannot be duplicated: a copy gets none.
+// Plug-in graphs that know how to duplicate themselves for another object.
+// Others cannot be duplicated: a copy gets none.
 class DuplicableFilterGraph : public FilterGraph {
  public:
   virtual FilterGraph* Duplicate() const = 0;
-};
-class DuplicableEffChain : public CAudioEffChain {
- public:
-  virtual CAudioEffChain* Duplicate(DWORD flags) const = 0;
 };
 
 // A copy of an object's plug-in graph in *out (null when there is none or it
 // cannot be duplicated); 1 when *out holds a copy.
 int DuplicateFilterGraph(ProjektInfo* project, FilterGraph* graph, FilterGraph** out);
-// A new effect list (class 27) of `count` duplicated chains, empty slots kept
-// empty; null when the list is empty or a chain cannot be duplicated.
+// A new effect list (class 27) of `count` duplicated chains (new instances,
+// DuplicateEffect with flag 4 added to `flags`), empty slots kept empty;
+// null when the list is empty or a chain cannot be duplicated.
 CAudioEffChain** DuplicateEffectList(CAudioEffChain** list, LONG count, DWORD flags);
 
 // The extra record of an object (class 23): made zeroed on first request,

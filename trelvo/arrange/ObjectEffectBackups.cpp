@@ -3,23 +3,18 @@
 #include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/store/PlayListEntry.h"
 
-namespace {
-
-// The effect chain of slot i, or null for an empty slot or another kind of chain.
-CEffectChain* SlotChain(PlayListEntry* object, LONG i) {
-  return dynamic_cast<CEffectChain*>(object->ple_FXChains[i]);
-}
-
-}  // namespace
-
 bool BackupObjectEffects(PlayListEntry* object) {
   if (!object || !object->ple_FXChains) return false;
   bool filled = false;
   for (LONG i = 0; i < object->ple_FXChainCount; ++i) {
-    CEffectChain* chain = SlotChain(object, i);
+    CAudioEffChain* chain = object->ple_FXChains[i];
     if (!chain) continue;
-    chain->BackupEffect();
-    chain->CheckChangedState();
+    // Each member's edited copy takes its place in the chain; the member
+    // waits in the copy's backup.
+    const LONG n = chain->GetEffectCount();
+    for (LONG m = 0; m < n; ++m)
+      if (CAudioEffect* e = chain->GetEffectAt(m); e && !e->HasBackup()) e->BackupInParentChain(chain);
+    chain->CheckChangedState(1, 1);
     filled = true;
   }
   return filled;
@@ -28,15 +23,16 @@ bool BackupObjectEffects(PlayListEntry* object) {
 LONG ResetObjectEffects(PlayListEntry* object, bool keep, bool keepChanged) {
   if (!object || !object->ple_FXChains) return 0;
   for (LONG i = 0; i < object->ple_FXChainCount; ++i) {
-    CEffectChain* chain = SlotChain(object, i);
+    CAudioEffChain* chain = object->ple_FXChains[i];
     if (!chain) continue;
-    for (LONG m = 0; m < chain->GetCount(); ++m) {
-      CEffect* e = chain->GetAt(m);
+    const LONG n = chain->GetEffectCount();
+    for (LONG m = 0; m < n; ++m) {
+      CAudioEffect* e = chain->GetEffectAt(m);
       if (!e || !e->HasBackup()) continue;
-      if (keep || (keepChanged && e->CheckChangedState()))
-        e->CloseBackup();
+      if (keep || (keepChanged && e->CheckChangedState(0, 1)))
+        e->EndBackup();
       else
-        e->RestoreEffectBackup();
+        e->RestoreEffectBackup(nullptr);
     }
   }
   return object->ple_FXChainCount;

@@ -15,12 +15,14 @@
 #include "host/user/Window.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
+#include "trelvo/app/TimeEditWindows.h"
 #include "trelvo/app/TimeFormats.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/arrange/WaveformPainter.h"
 #include "trelvo/engine/OutputModes.h"
+#include "trelvo/engine/PlayPosition.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/skin/ArrangementSkin.h"
@@ -84,12 +86,15 @@ class OffScreen {
   HGDIOBJ old_ = nullptr;
 };
 
-// A device context of the project's window, taken for one drawing.
+// A device context of the project's window, taken for one drawing: of its
+// view when it has one (the layout's coordinates are the view's), else of
+// the window itself.
 class WindowDC {
  public:
   explicit WindowDC(const ProjektInfo* p) {
     if (p && p->pi_Window && IsWindow(p->pi_Window)) {
-      window_ = p->pi_Window;
+      const CVex4View* view = GetProjectView(p);
+      window_ = view && view->m_hWnd && IsWindow(view->m_hWnd) ? view->m_hWnd : p->pi_Window;
       dc_ = GetDC(window_);
     }
   }
@@ -173,6 +178,15 @@ void DrawRangeMarks(const ProjektInfo* p, HDC dc, const DisplayInfo* di) {
   if (a > di->di_LastSample) return;
   const LONG xa = SampleToPixel(di, a), xb = SampleToPixel(di, b);
   OrientedInvertRect(p, dc, RECT{xa, di->di_Top, std::max(xb, xa + 1), di->di_Top + di->di_Height});
+}
+
+// While the project plays, its play position as a line across the lane
+// (inverted, as the range marks are).
+void DrawPlayMark(const ProjektInfo* p, HDC dc, const DisplayInfo* di) {
+  const LONG at = GetPlayCursorPosition(p);
+  if (at < 0 || at < di->di_FirstSample || at > di->di_LastSample) return;
+  const LONG x = SampleToPixel(di, at);
+  OrientedInvertRect(p, dc, RECT{x, di->di_Top, x + 1, di->di_Top + di->di_Height});
 }
 
 // What a lane shows, without the marks: the two sides of a stereo record
@@ -421,6 +435,7 @@ int DrawProjectDisplay(ProjektInfo* project, HDC dc, const DisplayLayout& given,
     DisplayInfo* di = &t->si_Displays[d];
     if (!firstLane) firstLane = di;
     PaintLane(project, t, di, mem, g_Colors.ForeGround, TrackBackgroundColour(project), TRUE, TRUE, 1.0, nullptr);
+    DrawPlayMark(project, mem, di);
     DrawRangeMarks(project, mem, di);
     ++lanes;
   }
@@ -490,6 +505,13 @@ static DisplayLayout WindowLayout(ProjektInfo* project) {
   return layout;
 }
 
+int RedrawChangedSections(ProjektInfo* project) {
+  if (!project || !FirstEntry<SampleInfo>(&project->pi_Channels)) return 0;
+  WindowDC own(project);
+  if (!own.dc()) return 0;
+  return RedrawChangedSections(project, own.dc(), WindowLayout(project));
+}
+
 int RedrawScrollBars(ProjektInfo* project) {
   WindowDC own(project);
   if (!own.dc()) return 0;
@@ -521,7 +543,12 @@ int DrawTrack(ProjektInfo* project, SampleInfo* track, DisplayInfo* di, BOOL, CO
   }
   OffScreen off(project, dc, di->di_Left, di->di_Top, di->di_Width, di->di_Height + 2);
   if (!off.ok()) return 0;
+  // The lane starts from the display's background, as in the drawing of the
+  // whole display: marks of an earlier drawing are never left in it.
+  FillOrientedRect(project, off.dc(), di->di_Left, di->di_Top, di->di_Left + di->di_Width, di->di_Top + di->di_Height,
+                   g_Colors.BackGround2);
   PaintLane(project, track, di, off.dc(), wave, background, marks, labels, scale, request);
+  DrawPlayMark(project, off.dc(), di);
   DrawRangeMarks(project, off.dc(), di);
   off.Blit();
   return 1;
@@ -567,7 +594,12 @@ int RedrawProject(ProjektInfo* project, HDC dc, bool tracksOnly) {
   if (!dc) dc = own.dc();
   if (!dc) return 0;
   const DisplayLayout layout = WindowLayout(project);
-  if (!tracksOnly) return DrawProject(project, dc, layout);
+  if (!tracksOnly) {
+    const int lanes = DrawProject(project, dc, layout);
+    // The time fields show the range (or the play position) again.
+    UpdateTimeFields(project, 0, 0, TFU_FROM_KIND | TFU_EVERY_FIELD | TFU_SKIP_EQUAL);
+    return lanes;
+  }
   int lanes = 0;
   for (LONG d = 0; d < layout.count; ++d) {
     LONG index = 0;

@@ -63,8 +63,10 @@ int DrawProject(ProjektInfo* project, HDC dc, const DisplayLayout& layout);
 // Draws display d alone (ruler, tracks and scroll bar); returns its lanes.
 int DrawProjectDisplay(ProjektInfo* project, HDC dc, const DisplayLayout& layout, LONG d);
 // Redraws only the displays whose section or values changed since their
-// last drawing; returns how many were redrawn.
+// last drawing; returns how many were redrawn. Without a device context:
+// into the project's window, in the layout of its client area.
 int RedrawChangedSections(ProjektInfo* project, HDC dc, const DisplayLayout& layout);
+int RedrawChangedSections(ProjektInfo* project);
 
 // The whole window of the project drawn at once, in the layout of its
 // client area: into `dc`, or without one into the window's own device
@@ -76,7 +78,8 @@ int RedrawProject(ProjektInfo* project, HDC dc, bool tracksOnly);
 
 // One track in one display: its waveform (a wave project's channel) or its
 // background and objects (a virtual project's track), then, through the
-// off-screen bitmap, the range marks, copied to the window in one piece
+// off-screen bitmap, the play position's line while the project plays and
+// the range marks, copied to the window in one piece
 // (the lane's rectangle and 2 rows below). Without a device context the
 // window's is taken; while playback runs an off-screen paint always goes
 // to the window's. Returns 1 when the lane was drawn.

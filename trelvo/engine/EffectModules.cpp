@@ -1,5 +1,7 @@
 #include "trelvo/engine/EffectModules.h"
 
+#include <vector>
+
 #include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/engine/TrackEffectState.h"
 #include "trelvo/skin/FxRack.h"
@@ -17,7 +19,7 @@ constexpr LONG kMaxRackModules = 6;
 constexpr DWORD kOwnerRackFlag1 = 0x20000;
 constexpr DWORD kOwnerRackFlag2 = 0x2000;
 
-CEffectChain* ChainOf(const EffectOwner* owner) {
+CAudioEffChain* ChainOf(const EffectOwner* owner) {
   return owner && owner->eo_Chains && owner->eo_Count ? FirstChain(*owner->eo_Chains, *owner->eo_Count) : nullptr;
 }
 
@@ -28,18 +30,46 @@ LONG AnyCodeForType(LONG typeId) {
 }
 
 // A rack type's category has a visible effect in the chain.
-bool CategoryPresent(const CEffectChain* chain, LONG typeId) {
-  return chain && chain->FindFirstEff(typeId, FIND_VISIBLE) != nullptr;
+bool CategoryPresent(CAudioEffChain* chain, LONG typeId) {
+  return chain && chain->FindFirstEff(NormalizeTypeId(typeId), FIND_VISIBLE) != nullptr;
 }
 
-void ForEachEffect(CEffectChain* chain, void (*apply)(CEffect*)) {
-  if (!chain) return;
-  for (LONG i = 0; i < chain->GetCount(); ++i) {
-    CEffect* e = chain->GetAt(i);
+// The direct members of a chain, in order.
+std::vector<CAudioEffect*> MembersOf(CAudioEffChain* chain) {
+  std::vector<CAudioEffect*> members;
+  if (!chain) return members;
+  chain->BeginIteration();
+  for (CAudioEffect* e = chain->FindFirstEff(4, 0); e; e = chain->FindNextEff(4, 0)) members.push_back(e);
+  chain->EndIteration();
+  return members;
+}
+
+bool IsCompound(CAudioEffect* e) { return e && e->GetEffectKind() == EFFECT_KIND_COMPOUND; }
+
+void ForEachEffect(CAudioEffChain* chain, void (*apply)(CAudioEffect*)) {
+  for (CAudioEffect* e : MembersOf(chain)) {
     apply(e);
-    if (auto* c = dynamic_cast<CCompoundEffChain*>(e))
-      for (LONG k = 0; k < c->Members().GetCount(); ++k) apply(c->Members().GetAt(k));
+    if (IsCompound(e))
+      for (CAudioEffect* m : MembersOf(static_cast<CAudioEffChain*>(e))) apply(m);
   }
+}
+
+// Whether a member is visible (not hidden), looking into compounds.
+bool HasVisibleEffect(CAudioEffChain* chain) {
+  for (CAudioEffect* e : MembersOf(chain)) {
+    if (IsCompound(e)) {
+      if (HasVisibleEffect(static_cast<CAudioEffChain*>(e))) return true;
+    } else if (!e->TestEffectFlags(EFFECT_HIDDEN)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The compound that holds a noise facade, or null.
+CAudioEffChain* CompoundOf(CAudioEffect* e) {
+  if (!e || e->GetEffectKind() != EFFECT_KIND_VIRTUAL) return nullptr;
+  return AsChain(static_cast<CVirtualAudioEffect*>(e)->PeekCompound());
 }
 
 }  // namespace
@@ -130,25 +160,22 @@ EffectOwner ChannelEffectOwner(MixerChannel* channel) {
   return EffectOwner{&channel->mc_Chains, &channel->mc_ChainCount, &channel->mc_Flags, nullptr};
 }
 
-void HideOtherNoiseEffects(CEffectChain* chain, LONG typeId) {
-  if (!chain) return;
-  for (LONG i = 0; i < chain->GetCount(); ++i) {
-    auto* c = dynamic_cast<CCompoundEffChain*>(chain->GetAt(i));
-    if (!c) continue;
-    for (LONG k = 0; k < c->Members().GetCount(); ++k) {
-      CEffect* m = c->Members().GetAt(k);
-      if (m->GetTypeId() != typeId) m->SetStateFlag(EFFECT_HIDDEN, 1);
-    }
+void HideOtherNoiseEffects(CAudioEffChain* chain, LONG typeId) {
+  for (CAudioEffect* e : MembersOf(chain)) {
+    if (!IsCompound(e)) continue;
+    for (CAudioEffect* m : MembersOf(static_cast<CAudioEffChain*>(e)))
+      if (m->GetEffectType() != typeId) m->SetEffectFlags(EFFECT_HIDDEN);
     return;
   }
 }
 
-CEffect* FindOrCreateTrackEffect(EffectOwner* owner, LONG typeId, int create, CEffectChain** out) {
+CAudioEffect* FindOrCreateTrackEffect(EffectOwner* owner, LONG typeId, int create, CAudioEffChain** out) {
   if (!owner || !owner->eo_Chains || !owner->eo_Count || typeId == 0) return nullptr;
   CEffectLock lock;
   if (!lock.IsHeld()) return nullptr;
   const bool noise = IsNoiseTypeId(typeId) != 0;
-  CEffectChain* chain = ChainOf(owner);
+  const LONG category = NormalizeTypeId(typeId);
+  CAudioEffChain* chain = ChainOf(owner);
   if (!chain) {
     if (!create) return nullptr;
     const LONG first = noise ? LONG{EFFECT_NOISE_COMPOUND} : typeId;
@@ -157,19 +184,21 @@ CEffect* FindOrCreateTrackEffect(EffectOwner* owner, LONG typeId, int create, CE
     if (!chain) return nullptr;
     if (noise) HideOtherNoiseEffects(chain, typeId);
   }
-  CEffect* effect = chain->FindFirstEff(typeId, FIND_VISIBLE);
+  CAudioEffect* effect = chain->FindFirstEff(category, FIND_VISIBLE);
   if (!effect && create) {
-    LONG insert = typeId;
     if (noise) {
-      if (CEffect* hidden = chain->FindFirstEff(typeId, 0)) {
-        hidden->SetStateFlag(EFFECT_HIDDEN, 0);
+      if (CAudioEffect* hidden = chain->FindFirstEff(typeId, 0)) {
+        // A noise member not in use comes back, switched on.
+        hidden->ClearEffectFlags(EFFECT_HIDDEN);
+        hidden->SwitchOn(1, 0, 0);
         if (out) *out = chain;
         return hidden;
       }
-      insert = EFFECT_NOISE_COMPOUND;
     }
-    // Behind the nearest rack type before this one that the chain holds.
-    const LONG category = NormalizeTypeId(typeId);
+    const LONG insert = noise ? LONG{EFFECT_NOISE_COMPOUND} : typeId;
+    // Behind the nearest rack type before this one that the chain holds (a
+    // noise member stands for its compound); at the end for a type the rack
+    // does not place.
     const LONG count = GetFXRackTypeCount(kPlacementRackMode);
     LONG n = -1;
     for (LONG i = 0; i < count; ++i)
@@ -177,49 +206,49 @@ CEffect* FindOrCreateTrackEffect(EffectOwner* owner, LONG typeId, int create, CE
         n = i;
         break;
       }
-    CEffect* after = nullptr;
-    if (n < 0) {
-      after = chain->GetAt(chain->GetCount() - 1);
-    } else {
-      for (LONG i = n - 1; i >= 0 && !after; --i) {
-        CEffect* present = chain->FindFirstEff(GetFXRackTypeId(i, kPlacementRackMode), FIND_VISIBLE);
-        if (!present) continue;
-        // A noise member stands for its compound.
-        CCompoundEffChain* compound = chain->FindCompoundOf(present);
-        after = compound ? compound : present;
+    CAudioEffect* after = nullptr;
+    for (LONG i = n - 1; i >= 0 && !after; --i)
+      after = chain->FindFirstEff(NormalizeTypeId(GetFXRackTypeId(i, kPlacementRackMode)), FIND_VISIBLE);
+    if (CAudioEffect* e = CreateAudioEffect(insert)) {
+      e->SwitchOn(1, 0, 0);
+      const int r = n < 0 ? chain->AddEffect(e) : chain->AddEffectAtPosition(e, after, 1);
+      if (r != EFFECT_OK || chain->IndexOfEffect(e) < 0) {
+        if (chain->IndexOfEffect(e) < 0) e->CloseEffect();
+      } else if (noise) {
+        HideOtherNoiseEffects(chain, typeId);
       }
-    }
-    if (chain->AddNewEffect(insert, after, 1)) {
-      if (insert == EFFECT_NOISE_COMPOUND) HideOtherNoiseEffects(chain, typeId);
-      effect = chain->FindFirstEff(typeId, FIND_VISIBLE);
+      effect = chain->FindFirstEff(category, FIND_VISIBLE);
     }
   }
   if (out) *out = chain;
   return effect;
 }
 
-void RemoveTrackEffect(CEffectChain* chain, CEffect* effect) {
+void RemoveTrackEffect(CAudioEffChain* chain, CAudioEffect* effect) {
   if (!chain || !effect) return;
   CEffectLock lock;
   if (!lock.IsHeld()) return;
-  if (CCompoundEffChain* compound = chain->FindCompoundOf(effect)) {
-    effect->SetStateFlag(EFFECT_HIDDEN, 1);
-    if (compound->Members().HasVisibleEffect()) return;
+  if (CAudioEffChain* compound = CompoundOf(effect)) {
+    effect->SetEffectFlags(EFFECT_HIDDEN);
+    effect->SwitchOn(0, 0, 0);
+    if (HasVisibleEffect(compound)) return;
     effect = compound;
   }
-  if (chain->RemoveEffect(effect)) effect->CloseEffect();
+  if (chain->IndexOfEffect(effect) < 0) return;
+  chain->RemoveEffect(effect);
+  effect->CloseEffect();
 }
 
 void FreeEmptyTrackChain(EffectOwner* owner) {
   if (!owner || !owner->eo_Chains || !*owner->eo_Chains) return;
   CEffectLock lock;
   if (!lock.IsHeld()) return;
-  CEffectChain* chain = ChainOf(owner);
-  if (!chain || !chain->HasVisibleEffect()) FreeEffectChainArray(owner->eo_Chains, owner->eo_Count);
+  CAudioEffChain* chain = ChainOf(owner);
+  if (!chain || !HasVisibleEffect(chain)) FreeEffectChainArray(owner->eo_Chains, owner->eo_Count);
 }
 
 LONG GetNthPresentRackEffect(EffectOwner* owner, LONG n) {
-  CEffectChain* chain = ChainOf(owner);
+  CAudioEffChain* chain = ChainOf(owner);
   if (!chain || n < 0) return 0;
   const LONG count = GetFXRackTypeCount(kPlacementRackMode);
   LONG seen = 0;
@@ -231,63 +260,54 @@ LONG GetNthPresentRackEffect(EffectOwner* owner, LONG n) {
   return 0;
 }
 
-int EditTrackEffect(CEffect* effect, CEffectChain* chain, int editParent) {
+int EditTrackEffect(CAudioEffect* effect, CAudioEffChain* chain, int editParent) {
   if (!effect) return 0;
-  // What is edited: the effect, or the chain that holds it.
-  CEffectChain* parent = nullptr;
-  if (chain && editParent && (chain->IndexOf(effect) >= 0 || chain->FindCompoundOf(effect))) parent = chain;
-  if (parent) {
-    if (!parent->CheckOn()) parent->SwitchOn(1);
-    if (effect->CheckBypass()) parent->SwitchBypass(0);
-    parent->BackupEffect();
-  } else {
-    if (!effect->CheckOn()) effect->SwitchOn(1);
-    if (effect->CheckBypass()) effect->SwitchBypass(0);
+  // With the chain that holds it, the editor works on an edited copy in its
+  // place, and the backup decides at the end.
+  CAudioEffect* edited = effect;
+  bool backedUp = false;
+  if (chain && editParent) {
+    if (CAudioEffect* copy = effect->BackupInParentChain(chain)) {
+      edited = copy;
+      backedUp = true;
+    }
   }
+  if (!edited->CheckOn(0)) edited->SwitchOn(1, 0, 0);
+  if (edited->CheckBypass(0)) edited->SwitchBypass(0, 0, 0);
+  if (backedUp) chain->CheckChangedState(1, 1);
   int r;
-  const TModuleID module = GetModuleIdForEffect(effect->GetTypeId());
+  const TModuleID module = GetModuleIdForEffect(edited->GetEffectType());
   if (module != 0) {
-    effect->StartAnalysis();
-    const int rack = OpenFXRackModule(parent ? parent : chain, module, 1);
-    effect->StopAnalysis();
+    edited->StartAnalysis();
+    const int rack = OpenFXRackModule(chain, module, 1);
+    edited->StopAnalysis();
     r = rack == 2 ? 3 : 2;
   } else {
-    r = RunEffectEditor(effect, 0);
+    r = RunEffectEditor(edited, 0);
   }
-  if (!parent) return r == 2 ? 1 : 0;
-  if (r == 1) {
-    parent->CloseBackup();
-    return 0;
-  }
-  if (r == 2) {
-    if (!parent->CheckChangedState())
-      parent->RestoreEffectBackup();
-    else
-      parent->CloseBackup();
+  if (!backedUp) return r == 2 ? 1 : 0;
+  if (r == 2 && edited->CheckChangedState(0, 1)) {
+    edited->EndBackup();
     return 1;
   }
-  if (r < 0) {
-    parent->CloseBackup();
-    return 0;
-  }
-  parent->RestoreEffectBackup();
-  return 0;
+  edited->RestoreEffectBackup(nullptr);
+  return r == 2 ? 1 : 0;
 }
 
 void ShowTrackFxRack(EffectOwner* owner, int modal, LONG mode) {
   if (!owner || !owner->eo_Chains || !owner->eo_Count) return;
   if (owner->eo_Flags) *owner->eo_Flags &= ~kOwnerRackFlag1;
   if (owner->eo_Flags2) *owner->eo_Flags2 &= ~kOwnerRackFlag2;
-  ForEachEffect(ChainOf(owner), [](CEffect* e) { e->SwitchBypass(0); });
-  const bool had = ChainOf(owner) && ChainOf(owner)->HasVisibleEffect();
+  ForEachEffect(ChainOf(owner), [](CAudioEffect* e) { e->SwitchBypass(0, 0, 0); });
+  const bool had = ChainOf(owner) && HasVisibleEffect(ChainOf(owner));
   CModuleList modules;
   const LONG types = GetFXRackTypeCount(mode);
-  CEffectChain* chain = nullptr;
+  CAudioEffChain* chain = nullptr;
   for (LONG i = 0; i < types && modules.Count() < kMaxRackModules; ++i) {
-    CEffect* e = FindOrCreateTrackEffect(owner, GetFXRackTypeId(i, mode), 1, &chain);
+    CAudioEffect* e = FindOrCreateTrackEffect(owner, GetFXRackTypeId(i, mode), 1, &chain);
     if (!e) break;
     e->StartAnalysis();
-    const TModuleID id = GetModuleIdForEffect(e->GetTypeId());
+    const TModuleID id = GetModuleIdForEffect(e->GetEffectType());
     if (id != 0 && !modules.Contains(id)) modules.Add(id);
   }
   chain = ChainOf(owner);
@@ -298,10 +318,10 @@ void ShowTrackFxRack(EffectOwner* owner, int modal, LONG mode) {
     else
       ShowFXRack(&modules, chain);
     for (LONG i = 0; i < types; ++i)
-      if (CEffect* e = chain->FindFirstEff(GetFXRackTypeId(i, mode), 0)) e->StopAnalysis();
+      if (CAudioEffect* e = chain->FindFirstEff(NormalizeTypeId(GetFXRackTypeId(i, mode)), 0)) e->StopAnalysis();
   }
   if (f != 2 || had) {
-    if (chain) chain->ResetState();
+    if (chain) ResetChainStates(owner->eo_Chains ? *owner->eo_Chains : nullptr, *owner->eo_Count);
   } else {
     CEffectLock lock;
     if (lock.IsHeld()) FreeEffectChainArray(owner->eo_Chains, owner->eo_Count);
@@ -370,28 +390,27 @@ LONG QueryChannelModuleState(PlayListEntry* object, LONG code, LONG operation) {
   return wanted ? 1 : 0;
 }
 
-CEffect* FindMasterEffect(ProjektInfo* project, LONG typeId) {
+CAudioEffect* FindMasterEffect(ProjektInfo* project, LONG typeId) {
   if (!project) return nullptr;
-  CEffectChain* chain = FirstChain(project->pi_Master.mc_Chains, project->pi_Master.mc_ChainCount);
-  return chain ? chain->FindFirstEff(typeId, FIND_VISIBLE) : nullptr;
+  CAudioEffChain* chain = FirstChain(project->pi_Master.mc_Chains, project->pi_Master.mc_ChainCount);
+  return chain ? chain->FindFirstEff(NormalizeTypeId(typeId), FIND_VISIBLE) : nullptr;
 }
 
 void SwitchOnMasterWrappers(ProjektInfo* project) {
   if (!project) return;
-  CEffectChain* chain = FirstChain(project->pi_Master.mc_Chains, project->pi_Master.mc_ChainCount);
+  CAudioEffChain* chain = FirstChain(project->pi_Master.mc_Chains, project->pi_Master.mc_ChainCount);
   if (!chain) return;
   CEffectLock lock;
-  for (LONG i = 0; i < chain->GetCount(); ++i) {
-    CEffect* e = chain->GetAt(i);
-    if (MasterFxCodeForType(e->GetTypeId()) == 0) continue;
-    e->SwitchOn(1);
-    e->SwitchBypass(0);
+  for (CAudioEffect* e : MembersOf(chain)) {
+    if (MasterFxCodeForType(e->GetEffectType()) == 0) continue;
+    e->SwitchOn(1, 0, 0);
+    e->SwitchBypass(0, 0, 0);
   }
 }
 
 int ApplyMasterFxOrder(ProjektInfo* project, const BYTE* codes) {
   if (!project) return 0;
-  CEffectChain* chain = FirstChain(project->pi_Master.mc_Chains, project->pi_Master.mc_ChainCount);
+  CAudioEffChain* chain = FirstChain(project->pi_Master.mc_Chains, project->pi_Master.mc_ChainCount);
   if (!chain) return 0;
   CEffectLock lock;
   if (!lock.IsHeld()) return 1;
@@ -399,18 +418,19 @@ int ApplyMasterFxOrder(ProjektInfo* project, const BYTE* codes) {
   for (const BYTE* c = codes; c && *c; ++c) {
     // The first member at or after the placed ones whose code matches; a
     // compound answers for its noise members.
-    CEffect* found = nullptr;
-    for (LONG i = placed; i < chain->GetCount() && !found; ++i) {
-      CEffect* e = chain->GetAt(i);
-      if (auto* compound = dynamic_cast<CCompoundEffChain*>(e)) {
-        for (LONG k = 0; k < compound->Members().GetCount() && !found; ++k)
-          if (AnyCodeForType(compound->Members().GetAt(k)->GetTypeId()) == *c) found = e;
-      } else if (AnyCodeForType(e->GetTypeId()) == *c) {
+    const std::vector<CAudioEffect*> members = MembersOf(chain);
+    CAudioEffect* found = nullptr;
+    for (size_t i = static_cast<size_t>(placed); i < members.size() && !found; ++i) {
+      CAudioEffect* e = members[i];
+      if (IsCompound(e)) {
+        for (CAudioEffect* m : MembersOf(static_cast<CAudioEffChain*>(e)))
+          if (AnyCodeForType(m->GetEffectType()) == *c) found = e;
+      } else if (AnyCodeForType(e->GetEffectType()) == *c) {
         found = e;
       }
     }
     if (!found) continue;
-    if (chain->IndexOf(found) != placed) chain->InterchangeTwoEffects(found, chain->GetAt(placed));
+    if (found != members[static_cast<size_t>(placed)]) chain->InterchangeTwoEffects(found, members[static_cast<size_t>(placed)]);
     ++placed;
   }
   return 1;

@@ -12,14 +12,13 @@
 #include "host/base/Types.h"
 
 class CAudioEffChain;
-class CEffect;
-class CEffectChain;
+class CAudioEffect;
 struct PlayListEntry;
 struct ProjektInfo;
 struct MixerChannel;
 
-// The category a type id is searched by: 21-39 (reverbs) give 21, 40-59
-// (echoes and delays) 40, any other id itself.
+// The category a type id is searched by (FindFirstEff): 21-39 (reverbs)
+// give 21, 40-59 (echoes and delays) 40, any other id itself.
 LONG NormalizeTypeId(LONG typeId);
 // 1 for the noise family 200-202.
 int IsNoiseTypeId(LONG typeId);
@@ -45,21 +44,23 @@ EffectOwner ChannelEffectOwner(MixerChannel* channel);
 // The owner's effect of the category of `typeId`, created at its rack place
 // when missing and `create` is set; null when the owner or id is 0, or when
 // it is missing and cannot be made. *chain gets the chain that holds it.
-CEffect* FindOrCreateTrackEffect(EffectOwner* owner, LONG typeId, int create, CEffectChain** chain);
+CAudioEffect* FindOrCreateTrackEffect(EffectOwner* owner, LONG typeId, int create, CAudioEffChain** chain);
 // Removes an effect from its chain and closes it; a noise effect is hidden
 // and the compound goes only with its last visible member.
-void RemoveTrackEffect(CEffectChain* chain, CEffect* effect);
+void RemoveTrackEffect(CAudioEffChain* chain, CAudioEffect* effect);
 // Frees the owner's chains when they hold no visible effect.
 void FreeEmptyTrackChain(EffectOwner* owner);
 // In the chain's compound, hides every member whose type is not `typeId`.
-void HideOtherNoiseEffects(CEffectChain* chain, LONG typeId);
+void HideOtherNoiseEffects(CAudioEffChain* chain, LONG typeId);
 // The type id of the n-th rack type (counting from 0) present in the
 // owner's chain, 0 when there is none.
 LONG GetNthPresentRackEffect(EffectOwner* owner, LONG n);
 
-// Opens the editor of an effect (or, with a chain and editParent, of the
-// chain that holds it): 0 or 1 as the edit ended (1: changes kept).
-int EditTrackEffect(CEffect* effect, CEffectChain* chain, int editParent);
+// Opens the editor of an effect, switched on and out of bypass (with a chain
+// and editParent, on an edited copy in the chain, whose backup comes back
+// unless the edit ended with changes kept): 0 or 1 as the edit ended (1:
+// changes kept).
+int EditTrackEffect(CAudioEffect* effect, CAudioEffChain* chain, int editParent);
 // Shows the rack with every rack type of the mode for the owner.
 void ShowTrackFxRack(EffectOwner* owner, int modal, LONG mode);
 
@@ -84,7 +85,7 @@ enum : LONG {
 LONG QueryChannelModuleState(PlayListEntry* object, LONG code, LONG operation);
 
 // The effect of the category of `typeId` in the master's first chain.
-CEffect* FindMasterEffect(ProjektInfo* project, LONG typeId);
+CAudioEffect* FindMasterEffect(ProjektInfo* project, LONG typeId);
 // After a project is read: every master chain effect with a stage code is
 // switched on and out of bypass.
 void SwitchOnMasterWrappers(ProjektInfo* project);

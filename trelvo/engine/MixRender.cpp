@@ -185,8 +185,15 @@ void CopyMonitorInput(const SampleInfo* t, void* trackBuffer, LONG offset, LONG 
   }
 }
 
-bool Contributes(ProjektInfo* p, SampleInfo* t, LONG index, AudioOutUnit* unit) {
-  if (GetProjectOutputCount(p) <= 1) return true;
+// The output count of the unit's project, from the play record the unit
+// keeps: the render searches no list for it.
+LONG OutputsOf(const AudioOutUnit* unit) {
+  return unit->pu_Words ? unit->pu_Words->pw_OutputCount : GetProjectOutputCount(unit->pu_Project);
+}
+
+// `outputs` is the project's output count.
+bool Contributes(ProjektInfo* p, SampleInfo* t, LONG index, AudioOutUnit* unit, LONG outputs) {
+  if (outputs <= 1) return true;
   SampleInfo* f = FinalTrack(p, t, index);
   if (TrackPlaysOnUnit(p, f, unit)) return true;
   return unit->pu_SyncUnit && !HasUnitForDevice(GetTrackOutputDevice(f));
@@ -194,7 +201,7 @@ bool Contributes(ProjektInfo* p, SampleInfo* t, LONG index, AudioOutUnit* unit) 
 
 MixerChannel* OutputChannel(AudioOutUnit* unit) {
   ProjektInfo* p = unit->pu_Project;
-  if (GetProjectOutputCount(p) > 1)
+  if (OutputsOf(unit) > 1)
     if (MixerChannel* c = FindMixerChannelByDevice(p, unit->pu_DeviceIndex)) return c;
   return GetMixerChannel(p, 0);
 }
@@ -609,9 +616,14 @@ int MixTracks(AudioOutUnit* unit, RenderRequest* request, void* mixBuffer, void*
   const LONG fb = MixFrameBytes();
   SetReceiveBufferBytes(request->rr_Frames * fb + kReceiveMargin);
   SetPanoramaBuffers(trackBuffer, request->rr_PanBuffer);
-  for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t))
+  LONG at = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t), ++at) {
     t->si_TrackKind &= ~static_cast<DWORD>(ROUTE_RECEIVED);
+    // An AUX track receives the sends of the tracks rendered before it.
+    if (t->si_TrackKind & ROUTE_IS_AUX) GetTrackRouting(t)->tr_SenderBound = at;
+  }
   const LONG spanEnd = position + frames;
+  const LONG outputs = OutputsOf(unit);
   LONG index = 0;
   bool partnerAudible = false;  // the left member before a right member
   SampleInfo* previous = nullptr;
@@ -622,7 +634,7 @@ int MixTracks(AudioOutUnit* unit, RenderRequest* request, void* mixBuffer, void*
     const bool pairedWithNext = member && !right && next && IsRightMember(next);
     const bool pairedWithPrevious = right && previous && IsMember(previous) && !IsRightMember(previous);
     if (!pairedWithPrevious) partnerAudible = false;
-    if (!Contributes(p, t, index, unit)) continue;
+    if (!Contributes(p, t, index, unit, outputs)) continue;
     g_ClipCountLeft = g_ClipCountRight = 0;
     // a. Copy mode: an object covering the whole span writes the track buffer.
     int copy = 0;
@@ -784,7 +796,7 @@ int RenderForward(AudioOutUnit* unit, RenderRequest* request, void* buffer, void
       return 1;
     }
     ResetProjectEffectStates(p);
-    if (CEffect* own = AsEffect(unit->pu_Resampler)) own->ResetState();
+    ResetEffectState(unit->pu_Resampler);
     g_PlaybackEndReached = 0;
     request->rr_Position = start;
     SetCachePosition(p, start);
@@ -838,7 +850,7 @@ int RenderBackward(AudioOutUnit* unit, RenderRequest* request, void* buffer, voi
       return 1;
     }
     ResetProjectEffectStates(p);
-    if (CEffect* own = AsEffect(unit->pu_Resampler)) own->ResetState();
+    ResetEffectState(unit->pu_Resampler);
     g_PlaybackEndReached = 0;
     request->rr_Position = end;
     if (left >= loop) {
@@ -891,7 +903,7 @@ int ApplyMasterOutput(AudioOutUnit* unit, RenderRequest*, void* buffer, void* se
   if (!master) return 0;
   UnitRenderState& s = StateOf(unit);
   // 1. Who drives the master meters.
-  const bool drives = GetProjectOutputCount(p) <= 1 || unit->pu_SyncUnit;
+  const bool drives = OutputsOf(unit) <= 1 || unit->pu_SyncUnit;
   const LONG target = -1;
   auto silentNow = [&] {
     return IsSilentBuffer(buffer, 2, 0, frames, offset) && (!secondBuffer || IsSilentBuffer(secondBuffer, 2, 0, frames, offset));
@@ -948,73 +960,45 @@ int RenderMasterChain(AudioOutUnit* unit, RenderRequest* request, void* mixBuffe
   }
   const bool vari = IsVarispeed(q);
   // 1. The output's chain; the unit's own resampler steps aside for it.
-  CEffectChain* chain = nullptr;
+  CAudioEffChain* chain = nullptr;
   if (!g_OfflineRenderActive) {
     MixerChannel* channel = OutputChannel(unit);
     chain = channel ? FirstChain(channel->mc_Chains, channel->mc_ChainCount) : nullptr;
-    CEffect* own = AsEffect(unit->pu_Resampler);
-    if (chain && own && own->CheckStateFlag(EFFECT_STARTED)) {
-      own->LocalPlayStop();
+    if (chain && IsLocallyPlaying(unit->pu_Resampler)) {
+      unit->pu_Resampler->LocalPlayStop();
       chain->LocalPlayStop();
     }
   }
   // 2. Without a chain, varispeed needs the unit's own resampler.
   if (!chain && vari && !unit->pu_Resampler) {
-    if (CEffect* r = CreateAudioEffect(EFFECT_RESAMPLER)) {
-      r->SwitchOn(1);
+    if (CAudioEffect* r = CreateAudioEffect(EFFECT_RESAMPLER)) {
+      r->SwitchOn(1, 0, 0);
       r->GlobalPlayStart();
       unit->pu_Resampler = r;
     }
   }
-  CEffect* own = chain ? nullptr : AsEffect(unit->pu_Resampler);
+  CAudioEffect* run = chain ? chain : unit->pu_Resampler;
   // 3. Through the chain.
-  if (chain || own) {
+  if (run) {
     CEffectLock lock;
-    CAudioEffectState* st = chain ? static_cast<CAudioEffectState*>(chain) : static_cast<CAudioEffectState*>(own);
-    CEffect* resampler = own;
+    CAudioEffect* resampler = run;
     if (chain) {
       chain->BeginIteration();
       resampler = chain->FindFirstEff(EFFECT_RESAMPLER, 0);
       chain->EndIteration();
     }
     if (resampler) {
-      if (vari && !resampler->CheckOn()) resampler->SwitchOn(1);
-      resampler->SetParameterValue(0, std::fabs(q));
+      if (vari && !resampler->CheckOn(0)) resampler->SwitchOn(1, 0, 0);
+      resampler->SetParameterValue(0, static_cast<float>(std::fabs(q)), 1, 0);
     }
-    if (!st->CheckStateFlag(EFFECT_STARTED)) {
+    if (!IsLocallyPlaying(run)) {
       s.us_Ahead = 0;
       s.us_Reported = position;
-      if (chain) {
-        for (LONG i = 0; i < chain->GetCount(); ++i) {
-          chain->GetAt(i)->SetFormatProperty(PROPERTY_INPUT_FORMAT, format);
-          chain->GetAt(i)->SetFormatProperty(PROPERTY_OUTPUT_FORMAT, format);
-        }
-      }
-      st->SetFormatProperty(PROPERTY_INPUT_FORMAT, format);
-      st->SetFormatProperty(PROPERTY_OUTPUT_FORMAT, format);
-      if (st->AttachPullRequest(&pull.pr_Pull, PullMixInput, std::max<LONG>(position, 0)) == 0) {
-        if (chain)
-          chain->LocalPlayStart();
-        else
-          own->LocalPlayStart();
-      }
     }
-    int ok = 0;
-    if (st->CheckStateFlag(EFFECT_STARTED) && st->CheckStateFlag(EFFECT_READY)) {
-      BYTE* target = At(mixBuffer, offset);
-      ok = (chain ? chain->DoAsynchronEffect(target, frames * fb, &pull.pr_Pull)
-                  : own->DoAsynchronEffect(target, frames * fb, &pull.pr_Pull)) == 0;
-    }
-    if (ok) {
+    if (RunOutputEffect(run, At(mixBuffer, offset), static_cast<DWORD>(frames * fb), &pull.pr_Pull, PullMixInput, format,
+                        std::max<LONG>(position, 0)) == 0) {
       ApplyMasterOutput(unit, request, mixBuffer, nullptr, position, frames, offset, meterIndex);
       return 1;
-    }
-    if (chain) {
-      chain->LocalPlayStop();
-      chain->GlobalPlayStop();
-    } else {
-      own->LocalPlayStop();
-      own->GlobalPlayStop();
     }
     ClearFrames(mixBuffer, frames, offset);
     return 0;
@@ -1037,7 +1021,7 @@ int RenderVipMix(RenderRequest* request, AudioOutUnit* unit, void* outBuffer, fl
   int result = RenderMasterChain(unit, request, mix, trackBuffer, objectBuffer, request->rr_Position, frames, 0, meterIndex);
   // Recording of the output into the unit's target project.
   MixerChannel* master = GetMixerChannel(p, 0);
-  MixerChannel* own = GetProjectOutputCount(p) > 1 ? FindMixerChannelByDevice(p, unit->pu_DeviceIndex) : nullptr;
+  MixerChannel* own = OutputsOf(unit) > 1 ? FindMixerChannelByDevice(p, unit->pu_DeviceIndex) : nullptr;
   const bool record = (master && (master->mc_Flags & MC_RECORD_OUTPUT)) || (own && (own->mc_Flags & MC_RECORD_OUTPUT));
   if (record && unit->pu_TakeProject) {
     CListLock lock;
@@ -1067,13 +1051,13 @@ int RenderVipBuffer(AudioOutUnit* unit, LONG meterIndex) {
     s.us_Reported = unit->pu_ReadPosition;
     s.us_MasterPeak[0] = s.us_MasterPeak[1] = 0;
     if (MixerChannel* c = OutputChannel(unit))
-      if (CEffectChain* chain = FirstChain(c->mc_Chains, c->mc_ChainCount)) {
+      if (CAudioEffChain* chain = FirstChain(c->mc_Chains, c->mc_ChainCount)) {
         chain->LocalPlayStop();
-        chain->ResetState();
+        ResetEffectState(chain);
       }
-    if (CEffect* own = AsEffect(unit->pu_Resampler)) {
+    if (CAudioEffect* own = unit->pu_Resampler) {
       own->LocalPlayStop();
-      own->ResetState();
+      ResetEffectState(own);
     }
   }
   // Work buffers: the unit's own where it has them.

@@ -8,8 +8,10 @@
 #include "host/user/Resources.h"
 #include "host/user/Window.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/TimeEditWindows.h"
 #include "trelvo/app/TimeFormats.h"
 #include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/dsp/PlayBuffer.h"
 #include "trelvo/engine/MixRender.h"
 #include "trelvo/engine/OutputModes.h"
@@ -19,6 +21,7 @@
 #include "trelvo/engine/ProjectPlayState.h"
 #include "trelvo/engine/TrackMeters.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 
@@ -27,6 +30,7 @@ namespace {
 LONG gDisplayed = 0;
 double gDisplayedMs = 0.0;
 LONG gDrawn = -1;
+ProjektInfo* gDrawnProject = nullptr;  // the project whose view shows the line
 LONGLONG gConsumedClock = -1;  // the newest position entry shown
 constexpr DWORD kSyncNoTimeDisplay = 0x4;
 
@@ -119,11 +123,11 @@ LONG FollowSection(LONG start, LONG width, LONG a, LONG length, bool pageMode, b
       s = a;
   }
   if (s == start) return start;
-  // A moved section keeps its width; its end stops at the project's end and its start at 0.
-  LONG e = s + width;
-  if (length > 0) e = std::min(e, length);
+  // A moved section keeps its width inside the project: one that would pass
+  // the project's end ends there, one that would begin before 0 begins there.
+  if (length > 0 && s + width > length) s = length - width;
   s = std::max<LONG>(s, 0);
-  if (end) *end = e;
+  if (end) *end = s + width;
   return s;
 }
 
@@ -160,7 +164,6 @@ void UpdatePlayPosition(AudioOutUnit* unit) {
     gDisplayed = position;
     gDisplayedMs = SamplesToMillisecondsAtRate(p->pi_Rate > 0 ? p->pi_Rate : 44100, position);
     active->pu_PlayPosition = position;
-    if ((!AutoScrollAllowed(p) || PageMode()) && p->pi_Window) InvalidateRect(p->pi_Window, nullptr, FALSE);
     RangeInfo& r = p->pi_RangeInfo;
     const bool rangeDisplay = (p->pi_Flags & PROJECT_RANGE_DISPLAY) != 0;
     if (rangeDisplay || IsViewMouseTracking()) {
@@ -168,7 +171,10 @@ void UpdatePlayPosition(AudioOutUnit* unit) {
     } else {
       LONG at = 0, from = 0;
       const bool known = PixelOf(p, position, &at) && PixelOf(p, r.ri_Left, &from);
-      if (!known || at != from || OutsideSection(p, position)) DrawPlayCursor(active);
+      if (!known || at != from || OutsideSection(p, position))
+        DrawPlayCursor(active);
+      else if (!(g_Settings.SyncFlags & kSyncNoTimeDisplay))
+        UpdateTimeDisplays(p, position, TIME_FIELD_START, TFU_SKIP_EQUAL);
     }
     if (rangeDisplay && r.ri_Left == r.ri_Right) r.ri_Left = r.ri_Right = position;
   }
@@ -177,7 +183,19 @@ void UpdatePlayPosition(AudioOutUnit* unit) {
 }
 
 void UpdatePlayPositionTick() {
-  if (!IsPlaying()) return;
+  if (!IsPlaying()) {
+    // The line of the playback that ended goes; the fields show the range.
+    if (gDrawnProject) {
+      ProjektInfo* p = gDrawnProject;
+      gDrawnProject = nullptr;
+      gDrawn = -1;
+      if (IsValidWaveProject(p) || IsValidVip(p)) {
+        RedrawProject(p, nullptr, true);
+        UpdateTimeFields(p, 0, 0, TFU_FROM_KIND | TFU_EVERY_FIELD | TFU_SKIP_EQUAL);
+      }
+    }
+    return;
+  }
   const int n = GetUnitsInUse();
   for (int i = 0; i < n; ++i)
     if (g_AudioOutUnits[i].pu_SyncUnit && g_AudioOutUnits[i].pu_Project) {
@@ -190,16 +208,36 @@ void DrawPlayCursor(AudioOutUnit* unit) {
   if (!unit || !unit->pu_SyncUnit || !unit->pu_Project) return;
   ProjektInfo* p = unit->pu_Project;
   const LONG a = unit->pu_PlayPosition;
+  bool moved = false;
   if (AutoScrollAllowed(p)) {
     const int tracking = IsViewMouseTracking();
     SetViewMouseTracking(0);
-    if (a >= 0 && FollowPosition(p, a) && p->pi_Window) InvalidateRect(p->pi_Window, nullptr, FALSE);
+    moved = a >= 0 && FollowPosition(p, a);
     SetViewMouseTracking(tracking);
   }
-  // The cursor line moves from its old to its new place.
-  if (p->pi_Window && gDrawn != a) InvalidateRect(p->pi_Window, nullptr, FALSE);
+  // A display whose section moved is drawn again whole; otherwise the lanes
+  // are, which draw the line at the unit's position (and so erase the old
+  // one). A line that stays on its pixel is left as it is.
+  if (moved) {
+    RedrawChangedSections(p);
+  } else {
+    LONG was = 0, now = 0;
+    const bool samePixel = gDrawnProject == p && gDrawn >= 0 && a >= 0 && PixelOf(p, gDrawn, &was) &&
+                           PixelOf(p, a, &now) && was == now;
+    if (!samePixel) RedrawProject(p, nullptr, true);
+  }
   gDrawn = a;
-  if (!(g_Settings.SyncFlags & kSyncNoTimeDisplay)) gDisplayed = a;
+  gDrawnProject = p;
+  if (!(g_Settings.SyncFlags & kSyncNoTimeDisplay)) {
+    gDisplayed = a;
+    UpdateTimeDisplays(p, a, TIME_FIELD_START, TFU_SKIP_EQUAL);
+  }
+}
+
+LONG GetPlayCursorPosition(const ProjektInfo* project) {
+  if (!project || !IsPlaying()) return -1;
+  AudioOutUnit* u = GetActiveAudioOutUnit(const_cast<ProjektInfo*>(project));
+  return u && u->pu_PlayPosition >= 0 ? u->pu_PlayPosition : -1;
 }
 
 void ShowPreloadDialog() {

@@ -21,12 +21,17 @@ enum : DWORD { PROJECT_RANGE_DISPLAY = 0x200000 };
 LONGLONG GetPlayClockPosition();
 void UpdatePlayPosition(AudioOutUnit* unit);
 // The main frame's timer tick: the display follows the sync unit of the
-// playing project.
+// playing project; once playback has ended the cursor line is taken away
+// and the time fields show the range again.
 void UpdatePlayPositionTick();
 void DrawPlayCursor(AudioOutUnit* unit);
 void ClearPendingPositionLists();
 // The modal "Preload" dialog; playback starts when the user closes it.
 void ShowPreloadDialog();
+
+// The play position a view of the project draws as its cursor line: the
+// position of the project's play unit while playback runs, else -1.
+LONG GetPlayCursorPosition(const ProjektInfo* project);
 
 // The last position shown (samples) and its time in milliseconds; the
 // position of the cursor line being drawn (-1 when none).

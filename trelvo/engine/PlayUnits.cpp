@@ -11,7 +11,7 @@
 #include "host/mm/WaveOut.h"
 #include "host/user/MessageBox.h"
 #include "host/user/MessageQueue.h"
-#include "trelvo/AudioEffects/ObjectEffects.h"
+#include "trelvo/AudioEffects/AudioEffect.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/dsp/PlayBuffer.h"
@@ -525,7 +525,7 @@ void CloseAudioOutUnit(AudioOutUnit* unit) {
   const bool projectOpen = ProjectIsOpen(unit->pu_Project);
   if (!projectOpen) unit->pu_Project = nullptr;
   if (unit->pu_Resampler) {
-    delete unit->pu_Resampler;
+    unit->pu_Resampler->CloseEffect();
     unit->pu_Resampler = nullptr;
   }
   if (unit->pu_Handle) {

@@ -21,6 +21,7 @@
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/PartFiles.h"
 
 namespace {
 
@@ -95,6 +96,18 @@ bool Changed(const Key& k) {
   return false;
 }
 
+// The values SaveSettings wrote and those the profile file did not take.
+struct SaveCount {
+  LONG written = 0;
+  LONG failed = 0;
+};
+SaveCount gSaveCount;
+
+void Put(BOOL ok) {
+  ++gSaveCount.written;
+  if (!ok) ++gSaveCount.failed;
+}
+
 void Write(const Key& k, bool always = false) {
   if (!always && !Changed(k)) return;
   ProgramSettings& s = g_Settings;
@@ -102,16 +115,16 @@ void Write(const Key& k, bool always = false) {
   switch (k.form) {
     case Form::Int:
     case Form::Signed:
-    case Form::IntText: WriteIniInt(k.section, k.key, LongAt(s, k.offset)); break;
+    case Form::IntText: Put(WriteIniInt(k.section, k.key, LongAt(s, k.offset))); break;
     case Form::FloatText:
       std::snprintf(text, sizeof text, "%f", static_cast<double>(FloatAt(s, k.offset)));
-      WriteIniString(k.section, k.key, text);
+      Put(WriteIniString(k.section, k.key, text));
       break;
     case Form::DecimalF:
-    case Form::DecimalTextF: WriteIniDouble(k.section, k.key, FloatAt(s, k.offset)); break;
+    case Form::DecimalTextF: Put(WriteIniDouble(k.section, k.key, FloatAt(s, k.offset))); break;
     case Form::DecimalD:
-    case Form::DecimalTextD: WriteIniDouble(k.section, k.key, DoubleAt(s, k.offset)); break;
-    case Form::Text: WriteIniString(k.section, k.key, TextAt(s, k.offset)); break;
+    case Form::DecimalTextD: Put(WriteIniDouble(k.section, k.key, DoubleAt(s, k.offset))); break;
+    case Form::Text: Put(WriteIniString(k.section, k.key, TextAt(s, k.offset))); break;
   }
 }
 
@@ -473,6 +486,7 @@ void LoadSettings(const char* fontSection, LOGFONT* font) {
 
 void SaveSettings(const char* fontSection, LOGFONT* font, LOGFONT* saved) {
   ProgramSettings& s = g_Settings;
+  gSaveCount = SaveCount{};
   // 1. A read-only profile is made writable.
   const DWORD attributes = GetFileAttributes(ProfilePath());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
@@ -481,7 +495,7 @@ void SaveSettings(const char* fontSection, LOGFONT* font, LOGFONT* saved) {
   LOGFONT& f = font ? *font : none;
   LOGFONT& old = saved ? *saved : none;
   // 2. Font height.
-  if (f.lfHeight != old.lfHeight) WriteIniInt(fontSection, "Height", f.lfHeight);
+  if (f.lfHeight != old.lfHeight) Put(WriteIniInt(fontSection, "Height", f.lfHeight));
   // 3. The window bits of "Flags".
   s.Flags = gWindows.timeDisplayOpen ? (s.Flags | 0x80000) : (s.Flags & ~0x80000u);
   s.Flags = gWindows.transportOpen ? (s.Flags | 0x100000) : (s.Flags & ~0x100000u);
@@ -490,7 +504,7 @@ void SaveSettings(const char* fontSection, LOGFONT* font, LOGFONT* saved) {
   const int order[4] = {0, 2, 1, 3};
   for (int i = 0; i < 3; ++i)
     for (int j : order)
-      if (RectOf(s, i)[j] != RectOf(gSnapshot, i)[j]) WriteIniInt(F, kRectKeys[i][j], RectOf(s, i)[j]);
+      if (RectOf(s, i)[j] != RectOf(gSnapshot, i)[j]) Put(WriteIniInt(F, kRectKeys[i][j], RectOf(s, i)[j]));
   Write(kEffectKeys[0]);
   Write(kEffectKeys[1]);
   // 6. Disk cache; the format query always.
@@ -498,11 +512,11 @@ void SaveSettings(const char* fontSection, LOGFONT* font, LOGFONT* saved) {
   Write(kWaveFormatQuery, true);
   // 7. The other font keys.
   if (f.lfHeight != 0) {
-    if (f.lfWeight != old.lfWeight) WriteIniInt(fontSection, "Weight", f.lfWeight);
-    if (f.lfItalic != old.lfItalic) WriteIniInt(fontSection, "Italic", f.lfItalic);
-    if (f.lfUnderline != old.lfUnderline) WriteIniInt(fontSection, "Underline", f.lfUnderline);
-    if (f.lfPitchAndFamily != old.lfPitchAndFamily) WriteIniInt(fontSection, "PitchAndFamily", f.lfPitchAndFamily);
-    if (std::strncmp(f.lfFaceName, old.lfFaceName, LF_FACESIZE) != 0) WriteIniString(fontSection, "FontName", f.lfFaceName);
+    if (f.lfWeight != old.lfWeight) Put(WriteIniInt(fontSection, "Weight", f.lfWeight));
+    if (f.lfItalic != old.lfItalic) Put(WriteIniInt(fontSection, "Italic", f.lfItalic));
+    if (f.lfUnderline != old.lfUnderline) Put(WriteIniInt(fontSection, "Underline", f.lfUnderline));
+    if (f.lfPitchAndFamily != old.lfPitchAndFamily) Put(WriteIniInt(fontSection, "PitchAndFamily", f.lfPitchAndFamily));
+    if (std::strncmp(f.lfFaceName, old.lfFaceName, LF_FACESIZE) != 0) Put(WriteIniString(fontSection, "FontName", f.lfFaceName));
   }
   // 8. The remaining keys.
   for (size_t i = 2; i < sizeof kEffectKeys / sizeof kEffectKeys[0]; ++i) Write(kEffectKeys[i]);
@@ -522,9 +536,9 @@ void SaveSettings(const char* fontSection, LOGFONT* font, LOGFONT* saved) {
   Write(kPreRollMillis);
   for (int i = 0; i < 4; ++i) {
     if (s.TimeDisplayRows[i] != gSnapshot.TimeDisplayRows[i])
-      WriteIniInt(F, NumberedKey("TimeDisplayRows0", i).c_str(), s.TimeDisplayRows[i]);
+      Put(WriteIniInt(F, NumberedKey("TimeDisplayRows0", i).c_str(), s.TimeDisplayRows[i]));
     const std::string map = MapText(s.TimeEditMaps[i]);
-    if (map != MapText(gSnapshot.TimeEditMaps[i])) WriteIniString(F, NumberedKey("TimeEditMap0", i).c_str(), map.c_str());
+    if (map != MapText(gSnapshot.TimeEditMaps[i])) Put(WriteIniString(F, NumberedKey("TimeEditMap0", i).c_str(), map.c_str()));
   }
   s.VisualisationEnabled = gWindows.playbackVisualisationOpen ? 1 : 0;
   Write(kVisualisation);
@@ -543,9 +557,13 @@ void SaveSettings(const char* fontSection, LOGFONT* font, LOGFONT* saved) {
   for (size_t i = 0; i < gRecentFolders.size(); ++i) {
     char key[64];
     std::snprintf(key, sizeof key, "FormatFileDialog_RecentDir%d", static_cast<int>(i));
-    WriteIniString(P, key, gRecentFolders[i].c_str());
+    Put(WriteIniString(P, key, gRecentFolders[i].c_str()));
   }
-  WriteIniInt(S, "ENABLE_CM", (s.ProgramOptions & PROGRAM_OPTION_LINK) ? 1 : 0);
+  Put(WriteIniInt(S, "ENABLE_CM", (s.ProgramOptions & PROGRAM_OPTION_LINK) ? 1 : 0));
+  // A profile that could not take the values (a full disk) is reported:
+  // the file keeps the settings it had.
+  if (gSaveCount.failed > 0)
+    ReportWriteError(ProfilePath(), gSaveCount.written, gSaveCount.written - gSaveCount.failed);
   // 12.
   if (font && saved) *saved = *font;
 }

@@ -88,17 +88,17 @@ TModuleID GetModuleIdForEffect(LONG typeId) {
 
 int ModuleListContains(const CModuleList* list, TModuleID id) { return list && list->Contains(id) ? 1 : 0; }
 
-int OpenFXRackModule(CEffectChain* chain, TModuleID id, int modal) {
+int OpenFXRackModule(CAudioEffChain* chain, TModuleID id, int modal) {
   if (!chain || id == 0) return 0;
   return RunRack(1, modal);
 }
 
-int RunFXRackModal(const CModuleList* list, CEffectChain* chain) {
+int RunFXRackModal(const CModuleList* list, CAudioEffChain* chain) {
   if (!chain) return 0;
   return RunRack(list ? list->Count() : 0, 1);
 }
 
-void ShowFXRack(const CModuleList* list, CEffectChain* chain) {
+void ShowFXRack(const CModuleList* list, CAudioEffChain* chain) {
   if (chain) RunRack(list ? list->Count() : 0, 0);
 }
 

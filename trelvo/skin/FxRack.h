@@ -9,7 +9,7 @@
 
 #include "host/base/Types.h"
 
-class CEffectChain;
+class CAudioEffChain;
 
 // A rack module id (0: none).
 using TModuleID = LONG;
@@ -39,9 +39,9 @@ int ModuleListContains(const CModuleList* list, TModuleID id);
 // Runs the rack modally for one module of the chain (modal flag), modally
 // for a module list, or shows it modeless. The rack's result: 2 when its
 // bitmaps could not be loaded.
-int OpenFXRackModule(CEffectChain* chain, TModuleID id, int modal);
-int RunFXRackModal(const CModuleList* list, CEffectChain* chain);
-void ShowFXRack(const CModuleList* list, CEffectChain* chain);
+int OpenFXRackModule(CAudioEffChain* chain, TModuleID id, int modal);
+int RunFXRackModal(const CModuleList* list, CAudioEffChain* chain);
+void ShowFXRack(const CModuleList* list, CAudioEffChain* chain);
 
 namespace trelvo::test {
 // Replaces the rack: every run returns `result` and records its module count

@@ -32,6 +32,14 @@ constexpr WORD kTagFloat = 3;
 constexpr WORD kTagMpeg = 80;
 constexpr WORD kTagExtensible = 0xFFFE;
 
+// Positions in a WAV opened in place are 32-bit.
+constexpr const char* kTooLargeText =
+    "The file is larger than 2 GB.\nQuarn Trelvo cannot open wave files of this size.";
+// Mono and interleaved stereo are what a wave project holds.
+constexpr WORD kMaxWaveChannels = 2;
+
+bool gRefusalShown = false;
+
 // The reopen after the media reader probe: 1 + 50 attempts, 100 ms apart.
 constexpr int kReopenRetries = 50;
 constexpr DWORD kReopenWaitMs = 100;
@@ -90,6 +98,16 @@ LONG ProbeWaveForm(HMMIO handle, bool* refused) {
     MessageBoxId(IDS_WAVE_DEFECTIVE, MB_OK);
     return 0;
   }
+  // A file beyond the 32-bit positions has no end that mmioSeek can give.
+  const LONG here = mmioSeek(handle, 0, SEEK_CUR);
+  const bool tooLarge = mmioSeek(handle, 0, SEEK_END) < 0;
+  mmioSeek(handle, here, SEEK_SET);
+  if (tooLarge) {
+    MessageBoxText(kTooLargeText, MB_OK | MB_ICONEXCLAMATION);
+    gRefusalShown = true;
+    *refused = true;
+    return 0;
+  }
   // The whole chunk is read; one that runs past the end of the file, or that
   // is too short for the PCM fields, counts as a short read.
   const DWORD end = FileEnd(handle);
@@ -112,9 +130,13 @@ LONG ProbeWaveForm(HMMIO handle, bool* refused) {
   const WORD bits = Le16(&format[14]);
   if (tag == kTagMpeg) return kWaveMpeg;
   if (tag != kTagPcm && tag != kTagFloat) return 0;
-  // Nothing can be divided into frames by these: the file is refused
-  // instead of being taken for something else.
-  if (channels == 0 || blockAlign == 0 || rate == 0) {
+  // Nothing can be divided into frames by these, and no channel of a wave
+  // project holds other samples: the file is refused instead of being taken
+  // for something else. A frame is the channels' samples in as many whole
+  // bytes as their bits need; float samples are 32-bit.
+  const WORD sampleBytes = bits >= 1 && bits <= 32 ? static_cast<WORD>((bits + 7) / 8) : 0;
+  if (channels == 0 || channels > kMaxWaveChannels || rate == 0 || sampleBytes == 0 ||
+      (tag == kTagFloat && bits != 32) || blockAlign != channels * sampleBytes) {
     *refused = true;
     return 0;
   }
@@ -223,7 +245,10 @@ LONG ProbeRiffFile(HMMIO handle) {
   return ProbeRiff(handle, &refused);
 }
 
+bool CheckFileRefusalShown() { return gRefusalShown; }
+
 LONG CheckFile(HMMIO* slot, const char* path, int hardDiskProjectOnly) {
+  gRefusalShown = false;
   if (!slot) return 0;
   if (*slot) {
     bool refused = false;

@@ -48,5 +48,8 @@ enum : LONG {
 // CheckFile may replace it (or leave it empty); the caller closes what it holds.
 LONG CheckFile(HMMIO* slot, const char* path, int hardDiskProjectOnly);
 LONG ProbeRiffFile(HMMIO handle);
+// Whether the last CheckFile refused a WAV with a message of its own (a file
+// too large to be opened): the caller then adds no "Wrong file format!".
+bool CheckFileRefusalShown();
 LONG GetSampleFormatLength();
 void SetSampleFormatLength(LONG length);

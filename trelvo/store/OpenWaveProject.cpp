@@ -437,6 +437,15 @@ ProjektInfo* LoadWaveProject(const char* path, void* context, LONG type, int sho
   if (intoVip) context = intoVip;
   char name[MAX_PATH];
   host::CopyBounded(name, sizeof name, path);
+  // Saves that a process ended during left files behind: of this file and
+  // of the project file of a wave file.
+  RemoveStaleSaveFiles(path);
+  if (type == OPEN_WAVE_FILE) {
+    char projectFile[MAX_PATH];
+    host::CopyBounded(projectFile, sizeof projectFile, path);
+    SetExtension(projectFile, IsMp3FileName(path) ? ".HMP" : ".HDP", 1);
+    RemoveStaleSaveFiles(projectFile);
+  }
   // 1. Open read-write for hard-disk projects and wave files, else for reading.
   DWORD access = (type == OPEN_HD_PROJECT || type == OPEN_WAVE_FILE) ? MMIO_READWRITE : MMIO_READ;
   HMMIO file = MyMmioOpen(name, access, 0);
@@ -514,7 +523,7 @@ ProjektInfo* LoadWaveProject(const char* path, void* context, LONG type, int sho
     default:
       break;
   }
-  if (showErrors) ShowWrongFormat(path);
+  if (showErrors && !CheckFileRefusalShown()) ShowWrongFormat(path);
   if (file) MyMmioClose(file);
   return nullptr;
 }

@@ -308,6 +308,44 @@ void BuildSubSample(SampleInfo* si, LONGLONG start, LONGLONG count, int showProg
   si->si_Flags2 &= ~static_cast<DWORD>(SF2_PEAKS_PENDING);
 }
 
+bool OverviewMatchesSamples(SampleInfo* si, SampleInfo* level1) {
+  if (!si || !level1) return false;
+  const LONG type = si->si_BytesPerSample;
+  const LONG interleave = InterleaveOf(si);
+  if (!IsKernelShape(type, interleave) || level1->si_BytesPerSample != type || (si->si_Flags & SI_FOREIGN_SOURCE))
+    return true;
+  const LONGLONG frames = si->si_Length / interleave;
+  const LONGLONG values = std::min(level1->si_Length / interleave, frames / kOverviewFactor);
+  if (values <= 0) return true;
+  const LONGLONG frameBytes = static_cast<LONGLONG>(type) * interleave;
+  // A few values spread over the level, the first and the last among them.
+  constexpr LONGLONG kProbes = 9;
+  for (LONGLONG k = 0; k < kProbes; ++k) {
+    const LONGLONG v = values == 1 ? 0 : k * (values - 1) / (kProbes - 1);
+    const LONGLONG runFrames = v == values - 1 ? frames - v * kOverviewFactor : kOverviewFactor;
+    VPointer* reader = CreatePointer(si, v * kOverviewFactor * interleave, 0, kSourceName, __LINE__, 0);
+    VPointer* stored = reader ? CreatePointer(level1, v * interleave, 0, kSourceName, __LINE__, 0) : nullptr;
+    if (!stored) {
+      if (reader) FreeVPointer(reader, kSourceName, __LINE__);
+      return false;
+    }
+    alignas(16) BYTE scratch[2 * kOverviewFactor * 2 * 4];
+    BYTE want[8] = {}, have[8] = {}, tail[8];
+    BlockWalker in(reader), out(stored);
+    const BYTE* run = in.Take(runFrames * frameBytes, scratch);
+    const BYTE* got = out.Take(frameBytes, tail);
+    const bool read = run && got;
+    if (read) {
+      PeakOfRun(run, type, interleave, runFrames, want);
+      std::memcpy(have, got, static_cast<size_t>(frameBytes));
+    }
+    FreeVPointer(stored, kSourceName, __LINE__);
+    FreeVPointer(reader, kSourceName, __LINE__);
+    if (!read || std::memcmp(want, have, static_cast<size_t>(frameBytes)) != 0) return false;
+  }
+  return true;
+}
+
 void BuildSubSubSample(SampleInfo* si, LONGLONG start, LONGLONG count, int showProgress) {
   if (!si || !si->si_Overview) return;
   SampleInfo* level1 = si->si_Overview;

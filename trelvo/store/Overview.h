@@ -45,6 +45,10 @@ void BuildSubSample(SampleInfo* si, LONGLONG start, LONGLONG count, int showProg
 // it. Returns 1 when every channel was built (the project's overview is then
 // complete), 0 otherwise.
 int BuildProjectSubSamples(ProjektInfo* project, LONGLONG start, LONGLONG count);
+// Whether the values of a level 1 read from its file hold up against the
+// channel's samples (a few of them are computed again); a file cut short or
+// left unwritten by a failed write does not.
+bool OverviewMatchesSamples(SampleInfo* si, SampleInfo* level1);
 // Level 2 from level 1, over the level-1 values of a range of stored samples
 // of the channel (count 0: the whole level 1).
 void BuildSubSubSample(SampleInfo* si, LONGLONG start, LONGLONG count, int showProgress);

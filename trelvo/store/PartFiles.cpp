@@ -15,6 +15,7 @@
 #include "host/user/MessageQueue.h"
 #include "trelvo/app/NumberFormat.h"
 #include "trelvo/app/ResourceStrings.h"
+#include "trelvo/engine/DiskCache.h"
 #include "trelvo/media/MediaReaders.h"
 #include "trelvo/settings/DiskInfo.h"
 #include "trelvo/store/Locks.h"
@@ -54,6 +55,9 @@ enum : UINT {
 std::atomic<LONG> gOpenFiles{0};
 std::atomic<int> gWriteErrorShown{0};  // a write-error box is open
 std::atomic<int> gMediaPromptOpen{0};  // the missing-media prompt is open
+// The operation of this thread that reports its write errors once.
+thread_local int tOnceDepth = 0;
+thread_local bool tOnceShown = false;
 
 std::string Text(UINT id) {
   char buffer[kResStringSize];
@@ -165,7 +169,35 @@ bool AskForMedia(const char* name) {
   return false;
 }
 
+// Shows a message about a failed write: never while another one is open,
+// and once in an operation that reports its write errors once.
+bool ShowWriteFailure(const std::string& text) {
+  if (tOnceDepth > 0 && tOnceShown) return false;
+  int expected = 0;
+  if (!gWriteErrorShown.compare_exchange_strong(expected, 1)) return false;
+  if (tOnceDepth > 0) tOnceShown = true;
+  MessageBoxText(text.c_str(), MB_OK);
+  gWriteErrorShown.store(0);
+  return true;
+}
+
 }  // namespace
+
+CWriteErrorOnce::CWriteErrorOnce() {
+  if (tOnceDepth++ == 0) tOnceShown = false;
+}
+
+CWriteErrorOnce::~CWriteErrorOnce() {
+  if (--tOnceDepth == 0) tOnceShown = false;
+}
+
+bool WriteErrorReported() { return tOnceDepth > 0 && tOnceShown; }
+
+bool ReportWriteError(const char* name, LONGLONG requested, LONGLONG actual) {
+  return ShowWriteFailure(host::Format(Text(IDS_WRITE_ERROR).c_str(), name ? name : "",
+                                       static_cast<LONG>(std::min<LONGLONG>(requested, 0x7FFFFFFF)),
+                                       static_cast<LONG>(std::clamp<LONGLONG>(actual, 0, 0x7FFFFFFF))));
+}
 
 // --- File wrappers ----------------------------------------------------------
 
@@ -267,12 +299,8 @@ LONG MyMmioWrite(HMMIO handle, const void* data, LONG count, const char* name, i
   LONG put = mmioWrite(handle, static_cast<const char*>(data), count);
   if (put == count) return count;
   if (!showError) return -1;
-  int expected = 0;
-  if (!gWriteErrorShown.compare_exchange_strong(expected, 1)) return -1;
   LONG actual = put < 0 ? 0 : put;
-  std::string text = host::Format(Text(IDS_WRITE_ERROR).c_str(), name ? name : "", count, actual);
-  MessageBoxText(text.c_str(), MB_OK);
-  gWriteErrorShown.store(0);
+  if (!ReportWriteError(name, count, actual)) return -1;
   return actual;
 }
 
@@ -306,6 +334,11 @@ LONGLONG SetFileLength(HMMIO* holder, LONGLONG length, const char* name) {
   LARGE_INTEGER to;
   to.QuadPart = length;
   bool changed = SetFilePointerEx(file, to, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+  LARGE_INTEGER size{};
+  if (!changed && GetFileSizeEx(file, &size))
+    // A length the disk refused is reported, never taken for done.
+    ShowWriteFailure(host::Format(Text(IDS_LENGTH_NOT_CHANGED).c_str(), name, static_cast<LONG>(length),
+                                  static_cast<LONG>(size.QuadPart)));
   CloseHandle(file);
   if (!holder) return changed ? length : -1;
   char reopen[MAX_PATH];
@@ -570,6 +603,8 @@ void FinishPartHeaders(SampleInfo* si, SampleFileRecord* record) {
 
 int ClosePartFiles(SampleInfo* si) {
   if (!si || !si->si_Extension) return 0;
+  // The read-ahead cache holds nothing of closed files.
+  ReleaseCacheBlocks(si);
   SampleFileRecord* rec = si->si_Extension;
   const int count = rec->sf_PartCount;
   for (int i = 1; i < count; ++i) {
@@ -708,10 +743,13 @@ LONG WriteSampleData(SampleInfo* si, const void* data, LONGLONG pos, LONG count,
       if (put > 0) done += put;
       if (put != piece) break;
     }
+    if (done < count) rec->sf_WriteFailed = true;
     return done;
   }
-  if (!SeekTo(rec->sf_Handle, rec->sf_DataOffset + pos)) return 0;
-  LONG put = MyMmioWrite(rec->sf_Handle, in, count, rec->sf_Name, showError);
+  LONG put = SeekTo(rec->sf_Handle, rec->sf_DataOffset + pos)
+                 ? MyMmioWrite(rec->sf_Handle, in, count, rec->sf_Name, showError)
+                 : 0;
+  if (put < count) rec->sf_WriteFailed = true;
   return put < 0 ? 0 : put;
 }
 

@@ -21,6 +21,23 @@ LONG MyMmioReadPlain(HMMIO handle, void* buffer, LONG count);
 LONG MyMmioWrite(HMMIO handle, const void* data, LONG count, const char* name, int showError);
 LONG GetOpenFilesCount();
 
+// An operation (a save, an open) that reports its write errors once: while
+// one lives on a thread, the first write-error message of that thread stands
+// for every later failed write of the operation. Scopes nest.
+class CWriteErrorOnce {
+ public:
+  CWriteErrorOnce();
+  ~CWriteErrorOnce();
+  CWriteErrorOnce(const CWriteErrorOnce&) = delete;
+  CWriteErrorOnce& operator=(const CWriteErrorOnce&) = delete;
+};
+// Shows "Write error in File %s\nRequested: %ld Actual: %ld\n" (21224) for
+// `name`, unless a write-error message is on screen or the current operation
+// has reported one; true when shown.
+bool ReportWriteError(const char* name, LONGLONG requested, LONGLONG actual);
+// Whether the current operation of this thread has reported a write error.
+bool WriteErrorReported();
+
 LONGLONG GetFileLength(const char* name);
 LONGLONG SetFileLength(HMMIO* holder, LONGLONG length, const char* name);
 int RenameFile(const char* source, const char* target, int ask, HMMIO* holder);

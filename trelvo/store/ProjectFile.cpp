@@ -1,12 +1,15 @@
 #include "trelvo/store/ProjectFile.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/base/Format.h"
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
+#include "host/kernel/Process.h"
 #include "host/kernel/Threads.h"
 #include "host/user/FileDialogs.h"
 #include "host/user/MessageBox.h"
@@ -33,6 +36,7 @@
 #include "trelvo/store/OldProjectFormats.h"
 #include "trelvo/store/PageMemory.h"
 #include "trelvo/store/PartFiles.h"
+#include "trelvo/store/Progress.h"
 #include "trelvo/store/ProjectInfoChunk.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/RiffChunks.h"
@@ -95,10 +99,11 @@ void ShowCannotWrite(const char* name) {
                  MB_OK | MB_ICONEXCLAMATION);
 }
 
-// A new file beside the target that nobody else uses.
+// A new file beside the target that nobody else uses: the target's name,
+// ".~", the process id and a counter (hexadecimal, "-" between).
 std::string MakeSiblingFile(const char* fileName) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = host::Format("%s.~%lx%x", fileName, static_cast<unsigned long>(GetCurrentProcessId()),
+    std::string name = host::Format("%s.~%lx-%x", fileName, static_cast<unsigned long>(GetCurrentProcessId()),
                                     gSiblingCounter.fetch_add(1));
     HANDLE h = CreateFile(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
@@ -324,6 +329,8 @@ bool AskProjectFileName(bool save, UINT titleId, UINT filterId, const char* fold
 
 int WriteFileReplacing(const char* fileName, int report, const std::function<int(HMMIO file, const char* name)>& writer) {
   if (!fileName || !*fileName) return 0;
+  CWriteErrorOnce once;
+  RemoveStaleSaveFiles(fileName);
   std::string sibling = MakeSiblingFile(fileName);
   if (sibling.empty()) {
     if (report) ShowCannotWrite(fileName);
@@ -339,15 +346,50 @@ int WriteFileReplacing(const char* fileName, int report, const std::function<int
     if (report) ShowCannotWrite(fileName);
     return 0;
   }
+  const bool running = g_KeepRunning.load() != 0;
   int ok = writer(file, fileName);
+  // A save that the user stopped (Escape in its progress) is no write error.
+  const bool stopped = running && g_KeepRunning.load() == 0;
+  // What the file should hold; the buffer's last part reaches the disk at
+  // the close, which fails on a full disk.
+  const LONG wanted = mmioSeek(file, 0, SEEK_END);
   if (mmioClose(file, 0) != MMSYSERR_NOERROR) ok = 0;
   if (ok && !FlushToDisk(sibling)) ok = 0;
-  if (ok && !MoveFileEx(name, fileName, MOVEFILE_REPLACE_EXISTING)) {
+  if (!ok && report && !stopped && !WriteErrorReported()) ReportWriteError(fileName, wanted, GetFileLength(name));
+  if (ok && !MoveFileEx(name, fileName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     if (report) ShowCannotWrite(fileName);
     ok = 0;
   }
   if (!ok) DeleteFile(name);
   return ok;
+}
+
+void RemoveStaleSaveFiles(const char* fileName) {
+  if (!fileName || !*fileName) return;
+  const std::string prefix = std::string(fileName) + ".~";
+  const size_t cut = prefix.find_last_of("\\/:");
+  const size_t leafStart = cut == std::string::npos ? 0 : cut + 1;
+  const std::string leafPrefix = prefix.substr(leafStart);
+  WIN32_FIND_DATA data;
+  HANDLE find = FindFirstFile((prefix + "*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  std::vector<std::string> stale;
+  do {
+    // "<name>.~<process>-<counter>", both hexadecimal.
+    const char* leaf = data.cFileName;
+    if (std::strlen(leaf) <= leafPrefix.size() || !host::EqualNoCase(std::string(leaf, leafPrefix.size()), leafPrefix))
+      continue;
+    const char* id = leaf + leafPrefix.size();
+    char* end = nullptr;
+    const unsigned long process = std::strtoul(id, &end, 16);
+    if (end == id || *end != '-' || !end[1] || std::strspn(end + 1, "0123456789abcdefABCDEF") != std::strlen(end + 1))
+      continue;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    if (process == GetCurrentProcessId() || host::ProcessIsRunning(process)) continue;
+    stale.push_back(prefix.substr(0, leafStart) + leaf);
+  } while (FindNextFile(find, &data));
+  FindClose(find);
+  for (const std::string& name : stale) DeleteFile(name.c_str());
 }
 
 int WriteProjectFile(ProjektInfo* project, const char* fileName, int force, int report) {
@@ -451,6 +493,7 @@ ProjektInfo* OpenProject(const char* fileName, int show, int addToRecent, int fi
   if (!fileName || !*fileName) return nullptr;
   char name[MAX_PATH];
   host::CopyBounded(name, sizeof name, fileName);
+  RemoveStaleSaveFiles(name);
   DropLinkAtom();
   g_LoaderStatus &= ~0x18u;
   HMMIO file = MyMmioOpen(name, MMIO_READ, 1);

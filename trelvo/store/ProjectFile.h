@@ -87,9 +87,14 @@ ProjektInfo* OpenProject(const char* fileName, int show, int addToRecent, int fi
 int LoadObjectFile(ProjektInfo* vip);
 
 // Writes a file through `writer` into a new file beside `fileName` that
-// replaces it when the writer succeeded and the data reached the disk.
-// `writer` gets the open file and the name it writes to.
+// replaces it when the writer succeeded and the data reached the disk (the
+// rename made durable too). `writer` gets the open file and the name it
+// writes to. A failure leaves the old file as it was, removes the new one
+// and, with `report`, shows the write-error message once.
 int WriteFileReplacing(const char* fileName, int report, const std::function<int(HMMIO file, const char* name)>& writer);
+// Removes the temporary files that saves of `fileName` by processes that no
+// longer run have left beside it.
+void RemoveStaleSaveFiles(const char* fileName);
 
 // The open or save dialog with a title and a filter of the string table
 // ("name|pattern|...||"), starting in `folder` with `proposed`; the chosen

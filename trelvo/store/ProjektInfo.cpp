@@ -6,7 +6,7 @@
 
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
-#include "trelvo/AudioEffects/ObjectEffects.h"
+#include "trelvo/AudioEffects/AudioEffect.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/arrange/DiskSpace.h"
 #include "trelvo/arrange/ProjectTypes.h"
@@ -76,7 +76,14 @@ bool CreateOverviews(ProjektInfo* project, SampleInfo* si, const SampleParams& c
   if (kind == 6) {
     if (CheckOverviewFile(si, overviewName)) {
       level1 = CreateSample(project, &first, overviewName, 1);
-    } else {
+      // A file of the right size whose values do not fit the samples is
+      // built again.
+      if (level1 && !OverviewMatchesSamples(si, level1)) {
+        DeleteSample(nullptr, level1);
+        level1 = nullptr;
+      }
+    }
+    if (!level1) {
       // A fresh overview file; short channels are built at once.
       first.sp_CreationFlags = (first.sp_CreationFlags & ~static_cast<DWORD>(SI_STORAGE_MASK)) | 2;
       level1 = CreateSample(project, &first, overviewName, 1);
@@ -316,7 +323,7 @@ int DeleteProjekt(ProjektInfo* project) {
   // 8. Its companion and temporary files.
   if (standsForWave) ReleaseVipFiles(project);
   // 9. Owned objects.
-  delete project->pi_Effect;
+  if (project->pi_Effect) project->pi_Effect->CloseEffect();
   project->pi_Effect = nullptr;
   FreeDisplayBuffers(project);
   FreeMetadataTexts(project);

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr UINT kWriteErrorText = 21224;
-
 std::atomic<LONGLONG> gWritesLeft{-1};
 
 // The part of a write that the injected fault lets through.
@@ -96,10 +94,7 @@ bool RiffWriter::Write(const void* data, LONG bytes) {
 }
 
 void RiffWriter::ReportShortWrite(LONG requested, LONG written) {
-  if (!report_) return;
-  char text[kResStringSize];
-  LoadResString(kWriteErrorText, text, sizeof text);
-  MessageBoxText(host::Format(text, name_ ? name_ : "", requested, written).c_str(), MB_OK);
+  if (report_) ReportWriteError(name_, requested, written);
 }
 
 bool RiffWriter::End() {

@@ -229,7 +229,7 @@ void MakeOverviewFileName(const char* folder, const char* projectName, LONG inde
   std::string dir = folder ? folder : "";
   const char* kind = (projectFlags & SI_MP3_SOURCE) ? "HM" : "H";
   std::string base = WithoutExtension(projectName);
-  bool joined = !dir.empty() && (dir.back() == ':' || dir.back() == '\\');
+  bool joined = !dir.empty() && (dir.back() == ':' || IsSeparator(dir.back()));
   std::string s = joined ? host::Format("%s%s.%s%1lx", dir.c_str(), base.c_str(), kind, index)
                          : host::Format("%s\\%s.%s%1lx", dir.c_str(), base.c_str(), kind, index);
   host::CopyBounded(result, MAX_PATH, s);
@@ -485,8 +485,15 @@ int FinishWaveHeader(SampleInfo* si, ProjektInfo* project, LONGLONG byteLimit) {
     sampleBytes = std::min(sampleBytes, rec->sf_Parts[0].pt_End - rec->sf_Parts[0].pt_Start);
   const LONGLONG end = rec->sf_DataOffset + sampleBytes;
   if (end > 0x7FFFFFFF || MyMmioSeek(h, static_cast<LONG>(end), 1) != end) return 0;
+  // The chunk sizes are what makes the samples readable: a failed write of
+  // one is reported like any other.
+  auto sizeNotWritten = [&] {
+    rec->sf_WriteFailed = true;
+    ReportWriteError(rec->sf_Name, 4, 0);
+    return 0;
+  };
   rec->sf_Data.dwFlags |= MMIO_DIRTY;
-  if (mmioAscend(h, &rec->sf_Data, 0) != MMSYSERR_NOERROR) return 0;
+  if (mmioAscend(h, &rec->sf_Data, 0) != MMSYSERR_NOERROR) return sizeNotWritten();
   // With the metadata option the project's own chunks come first and the
   // kept chunks lose the ones they replace.
   FilterKeptChunks(si, metadata ? 2 : 0);
@@ -496,11 +503,12 @@ int FinishWaveHeader(SampleInfo* si, ProjektInfo* project, LONGLONG byteLimit) {
   if (rec->sf_KeptChunks && rec->sf_KeptBytes > 0) {
     LONG pos = MyMmioSeek(h, 0, 2);
     if (static_cast<LONGLONG>(pos) + rec->sf_KeptBytes < kKeptChunkLimit)
-      MyMmioWrite(h, rec->sf_KeptChunks, rec->sf_KeptBytes, rec->sf_Name, 1);
+      if (MyMmioWrite(h, rec->sf_KeptChunks, rec->sf_KeptBytes, rec->sf_Name, 1) != rec->sf_KeptBytes)
+        rec->sf_WriteFailed = true;
   }
   if (metadata) KeepWrittenMetadata(rec, metadataStart, metadataEnd);
   rec->sf_Riff.dwFlags |= MMIO_DIRTY;
-  if (mmioAscend(h, &rec->sf_Riff, 0) != MMSYSERR_NOERROR) return 0;
+  if (mmioAscend(h, &rec->sf_Riff, 0) != MMSYSERR_NOERROR) return sizeNotWritten();
   // Chunks shorter than the ones written before leave bytes behind the form.
   const LONGLONG riffEnd = static_cast<LONGLONG>(rec->sf_Riff.dwDataOffset) + rec->sf_Riff.cksize + (rec->sf_Riff.cksize & 1);
   if (GetFileLength(rec->sf_Name) > riffEnd && SetFileLength(nullptr, riffEnd, rec->sf_Name) != riffEnd) return 0;
@@ -586,11 +594,15 @@ BOOL CheckOverviewFile(SampleInfo* si, const char* overviewFileName) {
 void CloseSampleFile(SampleInfo* si) {
   if (!si || !si->si_Extension) return;
   SampleFileRecord* rec = si->si_Extension;
+  CWriteErrorOnce once;
   FinishWaveHeader(si, nullptr, -1);
   if (rec->sf_PartCount > 1 && !(si->si_TrackFlags & TF_READ_ONLY)) FinishPartHeaders(si, rec);
   ClosePartFiles(si);
   MyMmioClose(rec->sf_Handle);
   rec->sf_Handle = nullptr;
+  // An overview file that missed some of its values would be trusted by its
+  // size at the next open: it goes, and is built again then.
+  if (si->si_Level > 0 && rec->sf_WriteFailed) DeleteFile(rec->sf_Name);
   if ((si->si_Flags & SI_WAV_FILE) && rec->sf_LastWrite.dwHighDateTime != 0)
     RestoreLastWriteTime(rec->sf_Name, rec->sf_LastWrite);
   FreeKeptChunks(rec);

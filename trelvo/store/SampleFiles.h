@@ -55,6 +55,8 @@ struct SampleFileRecord {
   // An existing WAV that nothing has been written to since it was opened:
   // finishing its header leaves the user's file as it is.
   bool sf_AsOpened;
+  // A write into the file failed: what the file holds is not whole.
+  bool sf_WriteFailed;
 };
 
 void MakeSampleFileName(const char* folder, const char* projectName, LONG index, char* result, DWORD projectFlags,

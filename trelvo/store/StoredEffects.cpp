@@ -10,13 +10,21 @@ constexpr FOURCC kAufx = MakeFourcc("AUFX");
 
 void FreeChains(CAudioEffChain*** chains, LONG* count) {
   if (!*chains) return;
-  for (LONG i = 0; i < *count; ++i) delete (*chains)[i];
+  for (LONG i = 0; i < *count; ++i)
+    if ((*chains)[i]) (*chains)[i]->CloseEffect();
   MyGlobalFree(*chains, static_cast<LONG>(*count * sizeof(CAudioEffChain*)), kChainArrayMemType);
   *chains = nullptr;
   *count = 0;
 }
 
 }  // namespace
+
+CAudioEffect* CStoredEffectChain::DuplicateEffect(DWORD flags) {
+  if (!(flags & 4) && !((flags & 0x20) && HasBackup())) return CAudioEffChain::DuplicateEffect(flags);
+  auto* copy = new (std::nothrow) CStoredEffectChain;
+  if (copy) copy->sec_Data = sec_Data;
+  return copy;
+}
 
 int WriteEffectChainList(RiffWriter& out, CAudioEffChain* const* chains, LONG count) {
   if (!chains) return 1;
@@ -37,14 +45,14 @@ int ReadEffectChainList(RiffReader& in, const MMCKINFO& list, CAudioEffChain*** 
   auto* chain = new CStoredEffectChain;
   chain->sec_Data.resize(list.cksize - 4);
   if (!in.ReadAt(list, 4, chain->sec_Data.data(), static_cast<LONG>(chain->sec_Data.size()))) {
-    delete chain;
+    chain->CloseEffect();
     return 0;
   }
   if (!*chains) {
     auto* slots = static_cast<CAudioEffChain**>(
         MyGlobalAlloc(static_cast<LONG>(kEffectChainSlots * sizeof(CAudioEffChain*)), kChainArrayMemType));
     if (!slots) {
-      delete chain;
+      chain->CloseEffect();
       return 0;
     }
     for (LONG i = 0; i < kEffectChainSlots; ++i) slots[i] = nullptr;
@@ -53,7 +61,7 @@ int ReadEffectChainList(RiffReader& in, const MMCKINFO& list, CAudioEffChain*** 
   }
   // The chains read replace all the slots held.
   for (LONG i = 0; i < *count; ++i) {
-    delete (*chains)[i];
+    if ((*chains)[i]) (*chains)[i]->CloseEffect();
     (*chains)[i] = nullptr;
   }
   (*chains)[0] = chain;

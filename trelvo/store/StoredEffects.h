@@ -9,7 +9,7 @@
 
 #include "host/base/Types.h"
 #include "host/mm/Mmio.h"
-#include "trelvo/AudioEffects/ObjectEffects.h"
+#include "trelvo/AudioEffects/EffectChain.h"
 #include "trelvo/media/FilterGraphs.h"
 
 class RiffWriter;
@@ -17,8 +17,11 @@ class RiffReader;
 struct MixerChannel;
 
 // A chain kept as the content of its LIST "AUFX" (after the list type).
+// It plays as an empty chain (its input passes unchanged).
 class CStoredEffectChain : public CAudioEffChain {
  public:
+  // A new instance keeps the stored form; other flags share this one.
+  CAudioEffect* DuplicateEffect(DWORD flags) override;
   std::vector<BYTE> sec_Data;
 };
 

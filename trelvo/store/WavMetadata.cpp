@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <unordered_map>
 #include <vector>
 
 #include "host/base/Format.h"
 #include "host/base/Strings.h"
 #include "trelvo/store/EntryPools.h"
 #include "trelvo/store/MarkerEntries.h"
+#include "trelvo/store/Progress.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/RiffChunks.h"
 #include "trelvo/store/SampleFiles.h"
@@ -52,37 +55,108 @@ std::string ReadTextChunk(RiffReader& in, const MMCKINFO& chunk, LONG offset) {
   return text;
 }
 
-void ReadCueList(ProjektInfo* project, RiffReader& in, const MMCKINFO& chunk) {
+// The markers and ranges of a project by cue number, in list order, so that
+// a file's labels find theirs at once: the first entry of a number is the
+// one a lookup gives.
+class CueIndex {
+ public:
+  explicit CueIndex(ProjektInfo* project) : project_(project) {
+    for (auto* m = FirstEntry<PlayListEntry>(&project->pi_Markers); m; m = NextEntry(m)) AddMarker(m);
+    for (auto* r = FirstEntry<PlayListEntry>(&project->pi_Ranges); r; r = NextEntry(r)) AddRange(r);
+  }
+  ProjektInfo* Project() const { return project_; }
+  LONG Entries() const { return project_->pi_MarkerCount + project_->pi_RangeCount; }
+
+  void AddMarker(PlayListEntry* m) { markers_[m->ple_ObjectId].push_back(m); }
+  void AddRange(PlayListEntry* r) { ranges_.try_emplace(r->ple_ObjectId, r); }
+  PlayListEntry* Marker(LONG cue) const {
+    auto it = markers_.find(cue);
+    return it == markers_.end() || it->second.empty() ? nullptr : it->second.front();
+  }
+  PlayListEntry* Range(LONG cue) const {
+    auto it = ranges_.find(cue);
+    return it == ranges_.end() ? nullptr : it->second;
+  }
+  // The first marker of the number leaves the list.
+  void DropMarker(LONG cue) {
+    auto it = markers_.find(cue);
+    if (it != markers_.end() && !it->second.empty()) it->second.pop_front();
+  }
+
+ private:
+  ProjektInfo* project_;
+  std::unordered_map<LONG, std::deque<PlayListEntry*>> markers_;
+  std::unordered_map<LONG, PlayListEntry*> ranges_;
+};
+
+// Progress over the cue points and labels of a file that holds many: it
+// starts when a chunk announces that many entries.
+class LongReadProgress {
+ public:
+  LongReadProgress() = default;
+  LongReadProgress(const LongReadProgress&) = delete;
+  LongReadProgress& operator=(const LongReadProgress&) = delete;
+  ~LongReadProgress() {
+    if (shown_) StopProgress();
+  }
+  void Expect(LONGLONG entries) {
+    if (shown_ || entries < kProgressFromEntries) return;
+    shown_ = true;
+    StartProgress(0, done_ + entries, kTextImporting);
+  }
+  void Step() {
+    if (++done_ % kProgressStep == 0 && shown_) SetProgress(done_, 1);
+  }
+
+ private:
+  static constexpr LONGLONG kProgressFromEntries = 5000;
+  static constexpr LONGLONG kProgressStep = 1000;
+  static constexpr UINT kTextImporting = 21319;
+  bool shown_ = false;
+  LONGLONG done_ = 0;
+};
+
+void ReadCueList(CueIndex& index, RiffReader& in, const MMCKINFO& chunk, LongReadProgress& progress) {
+  ProjektInfo* project = index.Project();
   BYTE count[4];
   if (!in.ReadAt(chunk, 0, count, 4)) return;
-  // No more points than the chunk holds.
+  // No more points than the chunk holds, and no more markers and ranges than
+  // a project keeps from a file.
   LONG n = static_cast<LONG>(std::min<DWORD>(GetLe32(count), (chunk.cksize - 4) / kCuePointBytes));
+  n = std::min<LONG>(n, std::max<LONG>(0, kMaxFileCueEntries - index.Entries()));
+  // The points, and as many labels after them.
+  progress.Expect(2LL * n);
+  std::vector<BYTE> points(static_cast<size_t>(n) * kCuePointBytes);
+  if (n > 0 && !in.ReadAt(chunk, 4, points.data(), static_cast<LONG>(points.size()))) return;
   for (LONG i = 0; i < n; ++i) {
-    BYTE point[kCuePointBytes];
-    if (!in.ReadAt(chunk, 4 + i * kCuePointBytes, point, kCuePointBytes)) return;
+    const BYTE* point = points.data() + static_cast<size_t>(i) * kCuePointBytes;
     LONG cue = GetLe32s(point);
     PlayListEntry* m = NewCursorEntry(project, GetLe32s(point + 4), host::Format("%ld", cue).c_str());
     if (!m) return;
     m->ple_ObjectId = cue;
+    index.AddMarker(m);
+    progress.Step();
   }
 }
 
-void ReadLabel(ProjektInfo* project, RiffReader& in, const MMCKINFO& chunk) {
+void ReadLabel(CueIndex& index, RiffReader& in, const MMCKINFO& chunk) {
   BYTE cue[4];
   if (!in.ReadAt(chunk, 0, cue, 4)) return;
-  std::string text = ReadTextChunk(in, chunk, 4);
   LONG number = GetLe32s(cue);
-  if (PlayListEntry* m = FindMarkerByCue(project, number))
-    host::CopyBounded(m->ple_Name, sizeof m->ple_Name, text);
-  if (PlayListEntry* r = FindRangeByCue(project, number))
-    host::CopyBounded(r->ple_Name, sizeof r->ple_Name, text);
+  PlayListEntry* m = index.Marker(number);
+  PlayListEntry* r = index.Range(number);
+  if (!m && !r) return;
+  std::string text = ReadTextChunk(in, chunk, 4);
+  if (m) host::CopyBounded(m->ple_Name, sizeof m->ple_Name, text);
+  if (r) host::CopyBounded(r->ple_Name, sizeof r->ple_Name, text);
 }
 
-void ReadLabelledText(ProjektInfo* project, RiffReader& in, const MMCKINFO& chunk) {
+void ReadLabelledText(CueIndex& index, RiffReader& in, const MMCKINFO& chunk) {
+  ProjektInfo* project = index.Project();
   BYTE rec[kLtxtBytes] = {};
   if (!in.ReadRecord(chunk, rec, kLtxtBytes)) return;
   LONG cue = GetLe32s(rec);
-  PlayListEntry* m = FindMarkerByCue(project, cue);
+  PlayListEntry* m = index.Marker(cue);
   if (!m) return;
   // The marker becomes a range over the first channel's full value range.
   SampleInfo* first = FirstEntry<SampleInfo>(&project->pi_Channels);
@@ -94,18 +168,25 @@ void ReadLabelledText(ProjektInfo* project, RiffReader& in, const MMCKINFO& chun
   p.rp_Upper = first ? first->si_MaxValue : 32767;
   std::string name = host::Format("F%ld", static_cast<long>(project->pi_RangeCount + 2));
   p.rp_Name = name.c_str();
+  index.DropMarker(cue);
   RemoveListEntry(m, &project->pi_MarkerCount);
   FreePlayListEntry(m);
-  if (PlayListEntry* r = NewRangeEntry(project, p)) r->ple_ObjectId = cue;
+  if (PlayListEntry* r = NewRangeEntry(project, p)) {
+    r->ple_ObjectId = cue;
+    index.AddRange(r);
+  }
 }
 
-void ReadAdtlList(ProjektInfo* project, RiffReader& in, const MMCKINFO& list) {
+void ReadAdtlList(CueIndex& index, RiffReader& in, const MMCKINFO& list, LongReadProgress& progress) {
+  // A label takes 12 bytes at least.
+  progress.Expect(list.cksize / 12);
   MMCKINFO c;
   while (in.Next(list, &c)) {
     if (c.ckid == kLabl)
-      ReadLabel(project, in, c);
+      ReadLabel(index, in, c);
     else if (c.ckid == kLtxt)
-      ReadLabelledText(project, in, c);
+      ReadLabelledText(index, in, c);
+    progress.Step();
     if (!in.Leave(&c)) return;
   }
 }
@@ -252,14 +333,16 @@ int ReadWavMetadataChunks(ProjektInfo* project, HMMIO file, const SampleFileReco
   MMCKINFO form;
   // Files of other programs are taken as they are, chunk by chunk.
   if (!in.OpenForm(kWave, &form, -1, 0)) return 0;
+  LongReadProgress progress;
+  CueIndex index(project);
   MMCKINFO c;
   while (in.Next(form, &c)) {
     if (c.ckid == kCue) {
-      ReadCueList(project, in, c);
+      ReadCueList(index, in, c, progress);
     } else if (c.ckid == FOURCC_LIST && c.fccType == kInfo) {
       ReadWavInfoList(project, in, c);
     } else if (c.ckid == FOURCC_LIST && c.fccType == kAdtl) {
-      ReadAdtlList(project, in, c);
+      ReadAdtlList(index, in, c, progress);
     } else if (c.ckid == kMuma) {
       ReadMumaChunk(project, in, c);
     } else if (c.ckid == kSmpl) {

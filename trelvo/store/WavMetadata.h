@@ -17,6 +17,9 @@ constexpr int kWavTextCount = 9;
 constexpr LONG kMumaBytes = 124;
 // Texts read from a file are cut to this many bytes.
 constexpr LONG kMaxWavTextBytes = 400;
+// The markers and ranges a project takes from one WAV file at most: the
+// cue points beyond are not read.
+constexpr LONG kMaxFileCueEntries = 65536;
 
 // The ids of the INFO texts, in the order they are kept and written:
 // "INAM", "ICMT", "ISBJ", "IKEY", "ISFT", "IENG", "ITCH", "ICOP", "IART".

@@ -700,71 +700,71 @@ void ConvertOldMasterSettings(ProjektInfo* project) {
   const DWORD f = m.mc_Flags;
   auto integer = [](DWORD w) { return static_cast<double>(static_cast<LONG>(w)); };
   auto real = [](DWORD w) { return static_cast<double>(WordAsFloat(w)); };
-  auto switchOn = [f](CEffect* e, int s, DWORD mask, int b, DWORD n) {
-    e->SwitchOn(static_cast<int>((f >> s) & mask));
-    e->SwitchBypass(static_cast<int>((((f >> b) << 8) & n) | ((~f >> s) & 1)));
+  auto switchOn = [f](CAudioEffect* e, int s, DWORD mask, int b, DWORD n) {
+    e->SwitchOn(static_cast<int>((f >> s) & mask), 0, 0);
+    e->SwitchBypass(static_cast<int>((((f >> b) << 8) & n) | ((~f >> s) & 1)), 0, 0);
   };
-  auto common = [](CEffect* e) {
-    e->SetParameterValue(20, 1.0);
-    e->SetParameterValue(21, 1.0);
-    e->SetParameterValue(22, 2.0);
-    e->SetParameterValue(23, 2.0);
-    e->SetParameterValue(17, 0.0);
+  auto common = [](CAudioEffect* e) {
+    e->SetParameterValue(20, 1.0, 1, 0);
+    e->SetParameterValue(21, 1.0, 1, 0);
+    e->SetParameterValue(22, 2.0, 1, 0);
+    e->SetParameterValue(23, 2.0, 1, 0);
+    e->SetParameterValue(17, 0.0, 1, 0);
   };
   const DWORD* d = m.mc_Dehiss;
-  if (CEffect* e = FindMasterEffect(project, EFFECT_DEHISSER)) {
-    e->SetParameterValue(0, integer(d[0]));
-    e->SetParameterValue(1, integer(d[2]));
+  if (CAudioEffect* e = FindMasterEffect(project, EFFECT_DEHISSER)) {
+    e->SetParameterValue(0, integer(d[0]), 1, 0);
+    e->SetParameterValue(1, integer(d[2]), 1, 0);
     common(e);
-    e->SetParameterValue(15, d[8] == 1 ? 1.0 : 2.0);
-    e->SetParameterValue(18, 713.0);
+    e->SetParameterValue(15, d[8] == 1 ? 1.0 : 2.0, 1, 0);
+    e->SetParameterValue(18, 713.0, 1, 0);
     if (d[0] != 0 && d[2] != 0 && d[3] != 1) switchOn(e, 18, 0x3F01, 26, 0x3FFF);
   }
-  if (CEffect* e = FindMasterEffect(project, EFFECT_FFT_FILTER)) {
+  if (CAudioEffect* e = FindMasterEffect(project, EFFECT_FFT_FILTER)) {
     common(e);
     if (d[6] == 1) {
-      e->SetParameterValue(19, 1.0);
-      e->SetParameterValue(16, 1.0);
+      e->SetParameterValue(19, 1.0, 1, 0);
+      e->SetParameterValue(16, 1.0, 1, 0);
     } else if (d[6] == 2) {
-      e->SetParameterValue(19, 69.0);
-      e->SetParameterValue(16, 1.0);
+      e->SetParameterValue(19, 69.0, 1, 0);
+      e->SetParameterValue(16, 1.0, 1, 0);
     } else if (d[6] == 3) {
-      e->SetParameterValue(19, 26.0);
-      e->SetParameterValue(16, 1000.0);
+      e->SetParameterValue(19, 26.0, 1, 0);
+      e->SetParameterValue(16, 1000.0, 1, 0);
     }
-    e->SetParameterValue(7, integer(d[5]));
-    e->SetParameterValue(9, real(d[7]));
+    e->SetParameterValue(7, integer(d[5]), 1, 0);
+    e->SetParameterValue(9, real(d[7]), 1, 0);
     bool shaped = d[5] != 0;
     for (float v : m.mc_FftCurve) shaped |= v != 1.0f;
     if (shaped && d[4] != 1) switchOn(e, 18, 0x3F01, 26, 0x3FFF);
   }
   const DWORD* st = m.mc_Stereo;
-  if (CEffect* e = FindMasterEffect(project, kStereoEffect)) {
-    e->SetParameterValue(3, integer(st[0]));
-    e->SetParameterValue(1, integer(st[1]));
-    e->SetParameterValue(2, integer(st[2]));
-    e->SetParameterValue(6, real(st[3]));
-    e->SetParameterValue(7, integer(st[4]));
-    e->SetParameterValue(10, integer(st[5]));
-    e->SetParameterValue(11, integer(st[6]));
-    e->SetParameterValue(4, integer(st[8]));
-    e->SetParameterValue(5, integer(st[9]));
-    e->SetParameterValue(9, integer(st[7]));
-    e->SetParameterValue(12, real(st[10]));
-    e->SetParameterValue(13, st[4] != 0 ? real(st[11]) : integer(st[14]));
-    e->SetParameterValue(14, real(st[12]));
-    for (int i = 15; i <= 17; ++i) e->SetParameterValue(i, real(st[i]));
-    e->SetParameterValue(19, 1.0);
+  if (CAudioEffect* e = FindMasterEffect(project, kStereoEffect)) {
+    e->SetParameterValue(3, integer(st[0]), 1, 0);
+    e->SetParameterValue(1, integer(st[1]), 1, 0);
+    e->SetParameterValue(2, integer(st[2]), 1, 0);
+    e->SetParameterValue(6, real(st[3]), 1, 0);
+    e->SetParameterValue(7, integer(st[4]), 1, 0);
+    e->SetParameterValue(10, integer(st[5]), 1, 0);
+    e->SetParameterValue(11, integer(st[6]), 1, 0);
+    e->SetParameterValue(4, integer(st[8]), 1, 0);
+    e->SetParameterValue(5, integer(st[9]), 1, 0);
+    e->SetParameterValue(9, integer(st[7]), 1, 0);
+    e->SetParameterValue(12, real(st[10]), 1, 0);
+    e->SetParameterValue(13, st[4] != 0 ? real(st[11]) : integer(st[14]), 1, 0);
+    e->SetParameterValue(14, real(st[12]), 1, 0);
+    for (int i = 15; i <= 17; ++i) e->SetParameterValue(i, real(st[i]), 1, 0);
+    e->SetParameterValue(19, 1.0, 1, 0);
     switchOn(e, 19, 0x1F01, 27, 0x1FFF);
   }
   const DynamicsBlock& l = m.mc_Limiter;
-  if (CEffect* e = FindMasterEffect(project, kLimiterEffect)) {
-    e->SetParameterValue(0, l.db_Threshold);
-    e->SetParameterValue(1, l.db_Ratio);
-    e->SetParameterValue(4, l.db_Attack);
-    e->SetParameterValue(5, l.db_Release);
-    e->SetParameterValue(6, static_cast<double>(l.db_Mode));
-    e->SetParameterValue(7, l.db_OutputGain);
+  if (CAudioEffect* e = FindMasterEffect(project, kLimiterEffect)) {
+    e->SetParameterValue(0, l.db_Threshold, 1, 0);
+    e->SetParameterValue(1, l.db_Ratio, 1, 0);
+    e->SetParameterValue(4, l.db_Attack, 1, 0);
+    e->SetParameterValue(5, l.db_Release, 1, 0);
+    e->SetParameterValue(6, static_cast<double>(l.db_Mode), 1, 0);
+    e->SetParameterValue(7, l.db_OutputGain, 1, 0);
     switchOn(e, 21, 0x701, 29, 0x7FF);
   }
 }

@@ -137,6 +137,17 @@ TEST_F(ControlBarsTest, PaneWidthsFollowPaneInfoWithTheFirstPaneStretching) {
   EXPECT_EQ(q0.Width(), p0.Width() - 20);
 }
 
+TEST_F(ControlBarsTest, TheLastPaneEndsBeforeTheSizeGrip) {
+  CStatusBar& bar = Frame()->m_wndStatusBar;
+  ASSERT_NE(bar.GetStyle() & SBARS_SIZEGRIP, 0u);  // the frame can be sized
+  CRect last, client;
+  bar.GetItemRect(bar.GetCount() - 1, &last);
+  bar.GetClientRect(&client);
+  // The grip takes a scroll bar's width in the lower right corner.
+  EXPECT_LE(last.right, client.right - ::GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_GT(last.Width(), 0);
+}
+
 TEST_F(ControlBarsTest, MessageLineShowsReadyPromptsAndTexts) {
   CStatusBar& bar = Frame()->m_wndStatusBar;
   EXPECT_EQ(PaneText(bar, 0), "Ready");

@@ -1,7 +1,9 @@
 // A window program on a real X server (Xvfb): its window carries the
 // desktop's properties, shows what it painted, receives keys typed with
-// xdotool, and closes when the desktop asks. Skipped when Xvfb or xdotool
-// is not installed.
+// xdotool, and closes when the desktop asks; its windows stack as the
+// program's z-order says and the active one gets the keys, with and without
+// a window manager; it sends the server only what changed. Skipped when Xvfb
+// or xdotool (or, for its test, openbox) is not installed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -162,5 +164,285 @@ TEST_F(XvfbTest, ProgramWindowShowsPaintsTakesKeysAndCloses) {
   std::remove(log.c_str());
   rmdir(made);
 }
+
+std::string Name(Display* d, Window w) {
+  char* name = nullptr;
+  std::string r;
+  if (XFetchName(d, w, &name) && name) r = name;
+  if (name) XFree(name);
+  return r;
+}
+
+std::vector<Window> Children(Display* d, Window w) {
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  std::vector<Window> r;
+  if (XQueryTree(d, w, &root, &parent, &kids, &n)) r.assign(kids, kids + n);  // bottom to top
+  if (kids) XFree(kids);
+  return r;
+}
+
+// The client window with this title, anywhere in the tree (a window manager
+// puts it in a frame of its own).
+Window FindByName(Display* d, Window under, const std::string& title) {
+  for (Window w : Children(d, under)) {
+    if (Name(d, w) == title) return w;
+    if (Window found = FindByName(d, w, title)) return found;
+  }
+  return 0;
+}
+
+// The child of the root that holds w (w itself, or a window manager's frame).
+Window TopOf(Display* d, Window w) {
+  for (;;) {
+    Window root = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return 0;
+    if (kids) XFree(kids);
+    if (parent == root || parent == 0) return w;
+    w = parent;
+  }
+}
+
+// Place in the root's stacking order (higher is nearer the top); -1: none.
+int StackPlace(Display* d, Window client) {
+  Window top = TopOf(d, client);
+  std::vector<Window> order = Children(d, DefaultRootWindow(d));
+  for (size_t i = 0; i < order.size(); ++i)
+    if (order[i] == top) return static_cast<int>(i);
+  return -1;
+}
+
+// A shown override-redirect window of the process: its menu.
+Window FindMenu(Display* d, pid_t pid) {
+  Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+  for (Window w : Children(d, DefaultRootWindow(d))) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a) || !a.override_redirect || a.map_state != IsViewable) continue;
+    Atom type;
+    int format;
+    unsigned long items = 0, after;
+    unsigned char* data = nullptr;
+    bool ours = XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
+                    Success &&
+                items == 1 && *reinterpret_cast<long*>(data) == static_cast<long>(pid);
+    if (data) XFree(data);
+    if (ours) return w;
+  }
+  return 0;
+}
+
+unsigned long PixelAt(Display* d, Window w, int x, int y) {
+  XImage* img = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!img) return 0xFFFFFFFF;
+  unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
+  XDestroyImage(img);
+  return p;
+}
+
+// Windows of the programs come and go while the test looks at the tree.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The probe in its stacking mode on a bare server and under openbox.
+class StackingTest : public XvfbTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void TearDown() override {
+    Kill(manager);
+    XvfbTest::TearDown();
+    if (!log.empty()) std::remove(log.c_str());
+    if (!dir.empty()) rmdir(dir.c_str());
+  }
+  std::string X(const std::string& args) {
+    return Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " " + args + " 2>/dev/null");
+  }
+  bool LogHas(const std::string& line, int ms = 5000) {
+    return WaitFor([&] { return ReadFile(log).find(line) != std::string::npos; }, ms);
+  }
+  // Whether the window the program activated last is `which` ("main", "owned").
+  bool Activated(const std::string& which) {
+    return WaitFor(
+        [&] {
+          std::string text = ReadFile(log);
+          size_t at = text.rfind("WM_ACTIVATE");
+          return at != std::string::npos && text.substr(at, text.find('\n', at) - at).ends_with(" " + which);
+        },
+        5000);
+  }
+  pid_t manager = -1;
+  std::string name, xdotool, log, dir;
+};
+
+TEST_P(StackingTest, LaterWindowsAndMenusStackAboveTheirOwnerAndTheActiveWindowGetsTheKeys) {
+  bool withManager = GetParam();
+  std::string xvfb = Which("Xvfb");
+  xdotool = Which("xdotool");
+  if (xvfb.empty() || xdotool.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  std::string openbox = Which("openbox");
+  if (withManager && openbox.empty()) GTEST_SKIP() << "openbox is not installed";
+  name = xtest::StartXvfb(xvfb, &server);
+  ASSERT_FALSE(name.empty()) << "Xvfb did not start";
+  display = XOpenDisplay(name.c_str());
+  ASSERT_NE(display, nullptr);
+  XSetErrorHandler(IgnoreXErrors);
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = std::string(tmp ? tmp : "/tmp") + "/host-stacking-XXXXXX";
+  std::vector<char> templ(base.begin(), base.end());
+  templ.push_back('\0');
+  ASSERT_NE(mkdtemp(templ.data()), nullptr);
+  dir = templ.data();
+  log = dir + "/messages.txt";
+  if (withManager) {
+    manager = Spawn({openbox, "--config-file", "/dev/null"}, {"DISPLAY=" + name, "HOME=" + dir});
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          Atom type;
+          int format;
+          unsigned long items = 0, after;
+          unsigned char* data = nullptr;
+          XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type, &format,
+                             &items, &after, &data);
+          if (data) XFree(data);
+          return items == 1;
+        },
+        10000))
+        << "openbox did not start";
+  }
+  probe = Spawn({PROBE_PROGRAM, log, "stack"}, {"DISPLAY=" + name, "HOST_DISPLAY=x11", "HOST_CONFIG_HOME=" + dir});
+  ASSERT_GT(probe, 0);
+  ASSERT_TRUE(LogHas("OWNED_SHOWN", 10000)) << ReadFile(log);
+  Window mainWin = 0, owned = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        mainWin = FindByName(display, DefaultRootWindow(display), "Probe window");
+        owned = FindByName(display, DefaultRootWindow(display), "Probe owned");
+        return mainWin && owned;
+      },
+      5000));
+
+  // The activations of the start settle: the display does not hand the
+  // program its own focus requests back (which activated the windows in
+  // turn for ever).
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  int activations = Count(ReadFile(log), "WM_ACTIVATE");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(Count(ReadFile(log), "WM_ACTIVATE"), activations) << ReadFile(log);
+
+  // Shown later, the owned window is above its owner; the owner, active
+  // again, has the keyboard.
+  EXPECT_GT(StackPlace(display, owned), StackPlace(display, mainWin));
+  Window focus = 0;
+  int revert = 0;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        XGetInputFocus(display, &focus, &revert);
+        return focus == mainWin;
+      },
+      3000))
+      << std::hex << focus << " main " << mainWin << " owned " << owned;
+  X("key --delay 40 a");
+  EXPECT_TRUE(LogHas("WM_KEYDOWN 65 main")) << ReadFile(log);
+
+  // Another program's window comes on top; a click on the program's window
+  // brings it back above, its owned window above it.
+  Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 200, 100, 300, 250, 0, 0, 0x808080);
+  XStoreName(display, other, "Other program");
+  XMapRaised(display, other);
+  XSync(display, False);
+  ASSERT_TRUE(WaitFor([&] { return StackPlace(display, other) > StackPlace(display, owned); }, 3000));
+  X("windowfocus --sync " + std::to_string(other));  // it takes the keyboard, as a program brought to the front does
+  // A tip the program shows now, in the background, goes above that
+  // program's window; the program's other windows stay behind it.
+  ASSERT_TRUE(LogHas("TIP_SHOWN")) << ReadFile(log);
+  Window tip = 0;
+  ASSERT_TRUE(WaitFor([&] { return (tip = FindByName(display, DefaultRootWindow(display), "Probe tip")) != 0; }, 5000));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        int o = StackPlace(display, other);
+        return StackPlace(display, tip) > o && StackPlace(display, mainWin) < o && StackPlace(display, owned) < o;
+      },
+      3000))
+      << StackPlace(display, tip) << " " << StackPlace(display, other) << " " << StackPlace(display, mainWin);
+  X("mousemove --window " + std::to_string(mainWin) + " 40 150 click 1");
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        int o = StackPlace(display, other), m = StackPlace(display, mainWin), w = StackPlace(display, owned);
+        return m > o && w > m;
+      },
+      3000))
+      << StackPlace(display, other) << " " << StackPlace(display, mainWin) << " " << StackPlace(display, owned) << "\n"
+      << ReadFile(log);
+  EXPECT_TRUE(LogHas("TIP_HIDDEN")) << ReadFile(log);  // back in front
+  XDestroyWindow(display, other);
+  XSync(display, False);
+
+  // A click activates a window and the keys follow it; the owned window
+  // stays above its owner whichever is active.
+  X("mousemove --window " + std::to_string(owned) + " 100 100 click 1");
+  EXPECT_TRUE(Activated("owned")) << ReadFile(log);
+  X("key --delay 40 b");
+  EXPECT_TRUE(LogHas("WM_KEYDOWN 66 owned")) << ReadFile(log);
+  EXPECT_GT(StackPlace(display, owned), StackPlace(display, mainWin));
+  X("mousemove --window " + std::to_string(mainWin) + " 40 150 click 1");
+  EXPECT_TRUE(Activated("main")) << ReadFile(log);
+  X("key --delay 40 c");
+  EXPECT_TRUE(LogHas("WM_KEYDOWN 67 main")) << ReadFile(log);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_GT(StackPlace(display, owned), StackPlace(display, mainWin));
+
+  // A pop-up menu opens above every window of the program and takes the keys.
+  X("key --delay 40 m");
+  ASSERT_TRUE(LogHas("MENU_OPEN")) << ReadFile(log);
+  Window menu = 0;
+  ASSERT_TRUE(WaitFor([&] { return (menu = FindMenu(display, probe)) != 0; }, 5000));
+  // Its owner brought to the top while it is open, the menu stays above.
+  ASSERT_TRUE(LogHas("RAISED")) << ReadFile(log);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_GT(StackPlace(display, menu), StackPlace(display, owned));
+  EXPECT_GT(StackPlace(display, menu), StackPlace(display, mainWin));
+  X("key --delay 40 Escape");
+  EXPECT_TRUE(LogHas("MENU_CLOSED")) << ReadFile(log);
+
+  // A dialog activated before it was shown has the keyboard once shown.
+  X("key --delay 40 d");
+  ASSERT_TRUE(LogHas("DIALOG_SHOWN")) << ReadFile(log);
+  Window dialog = 0;
+  ASSERT_TRUE(WaitFor([&] { return (dialog = FindByName(display, DefaultRootWindow(display), "Probe dialog")) != 0; }, 5000));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        XGetInputFocus(display, &focus, &revert);
+        return focus == dialog;
+      },
+      3000));
+  EXPECT_GT(StackPlace(display, dialog), StackPlace(display, mainWin));
+  X("key --delay 40 x");
+  EXPECT_TRUE(LogHas("WM_KEYDOWN 88 dialog")) << ReadFile(log);
+  // Back to the main window for what follows.
+  X("mousemove --window " + std::to_string(mainWin) + " 20 20 click 1");
+  EXPECT_TRUE(Activated("main")) << ReadFile(log);
+
+  // Repainting the same picture sends nothing: a mark drawn into the X
+  // window by another client stays while the program repaints every 30 ms.
+  // A new picture is sent.
+  GC gc = XCreateGC(display, mainWin, 0, nullptr);
+  XSetForeground(display, gc, 0xFF0000);
+  XFillRectangle(display, mainWin, gc, 4, 4, 8, 8);
+  XFreeGC(display, gc);
+  XSync(display, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_EQ(PixelAt(display, mainWin, 6, 6), 0xFF0000u);
+  X("key --delay 40 g");
+  unsigned long pixel = 0;
+  EXPECT_TRUE(WaitFor([&] { return (pixel = PixelAt(display, mainWin, 6, 6)) == 0x00A000u; }, 3000)) << std::hex << pixel;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, StackingTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Openbox" : "Bare"; });
 
 }  // namespace

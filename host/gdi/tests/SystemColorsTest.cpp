@@ -2,6 +2,9 @@
 // drawn in them.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "host/gdi/Edges.h"
 #include "host/gdi/PensAndBrushes.h"
 #include "host/gdi/SystemColors.h"
@@ -64,6 +67,55 @@ TEST(SystemColors, EdgesUseTheThreeDColours) {
   DrawFrameControl(d.dc(), &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED);
   EXPECT_GT(d.Count(Xrgb(GetSysColor(COLOR_BTNTEXT))), 4);
   EXPECT_FALSE(DrawFrameControl(d.dc(), &box, 99, 0));
+}
+
+// The pixels of a caption button's glyph (the button text colour), as a
+// picture of rows.
+std::vector<std::string> Glyph(UINT kind) {
+  DibDC d(16, 14);
+  d.Fill(0x123456);
+  RECT r{0, 0, 16, 14};
+  EXPECT_TRUE(DrawFrameControl(d.dc(), &r, DFC_CAPTION, kind));
+  std::vector<std::string> rows;
+  for (int y = 0; y < 14; ++y) {
+    std::string row;
+    for (int x = 0; x < 16; ++x) row += d.At(x, y) == Xrgb(GetSysColor(COLOR_BTNTEXT)) ? '#' : '.';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+int MarkedRows(const std::vector<std::string>& g, int from, int to) {
+  int n = 0;
+  for (int y = from; y < to; ++y) n += g[static_cast<size_t>(y)].find('#') != std::string::npos;
+  return n;
+}
+
+TEST(SystemColors, CaptionButtonsEachShowTheirOwnGlyph) {
+  std::vector<std::string> minimize = Glyph(DFCS_CAPTIONMIN), maximize = Glyph(DFCS_CAPTIONMAX),
+                           restore = Glyph(DFCS_CAPTIONRESTORE), close = Glyph(DFCS_CAPTIONCLOSE);
+  EXPECT_NE(minimize, maximize);
+  EXPECT_NE(maximize, restore);
+  EXPECT_NE(restore, minimize);
+  EXPECT_NE(close, maximize);
+  // Minimize: a bar low in the button, nothing in its upper half.
+  EXPECT_EQ(MarkedRows(minimize, 0, 7), 0);
+  EXPECT_GT(MarkedRows(minimize, 7, 14), 0);
+  // Maximize: a window outline, marked from its thick top to its bottom, with
+  // an empty inside.
+  EXPECT_GE(MarkedRows(maximize, 0, 7), 3);
+  EXPECT_GE(MarkedRows(maximize, 7, 14), 2);
+  size_t top = 0;
+  while (top < maximize.size() && maximize[top].find('#') == std::string::npos) ++top;
+  ASSERT_LT(top + 3, maximize.size());
+  EXPECT_EQ(maximize[top], maximize[top + 1]);  // the title edge is two pixels thick
+  const std::string& inside = maximize[top + 3];
+  size_t first = inside.find('#'), last = inside.rfind('#');
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_GT(last, first + 2);
+  EXPECT_EQ(inside.substr(first + 1, last - first - 1).find('#'), std::string::npos);
+  // Restore: two windows, so some row holds more than two marks apart.
+  EXPECT_GE(MarkedRows(restore, 0, 7), 3);
 }
 
 }  // namespace

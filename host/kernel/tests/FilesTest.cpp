@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "host/base/Config.h"
+#include "host/base/tests/DiskFull.h"
 #include "host/base/tests/TestFiles.h"
 #include "host/kernel/Files.h"
 #include "host/kernel/Handles.h"
@@ -274,14 +277,77 @@ TEST_F(FilesTest, AttributesOfFoldersAndHiddenNames) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
 }
 
-TEST_F(FilesTest, AFullDiskFailsTheWrite) {
-  HANDLE h = CreateFile("/dev/full", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+TEST_F(FilesTest, AFullDiskFailsTheWriteWithTheCountWritten) {
+  host::test::DiskFullFolder disk("files-full");
+  const std::string name = disk.Path("f.bin");
+  HANDLE h = CreateFile(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  disk.Fill(4096);
+  std::vector<char> data(3 * 4096, 'd');
   DWORD n = 77;
-  EXPECT_FALSE(WriteFile(h, "data", 4, &n, nullptr));
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_DISK_FULL);
-  EXPECT_EQ(n, 0u);
+  BOOL ok = WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &n, nullptr);
+  DWORD error = GetLastError();
+  disk.Release();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, (DWORD)ERROR_DISK_FULL);
+  EXPECT_EQ(n, 4096u);
   CloseHandle(h);
+}
+
+// Pipes, sockets and devices give no data access: an open never waits for a
+// writer, and reading or writing one is refused as a folder is.
+TEST_F(FilesTest, OnlyRegularFilesOpenForData) {
+  ASSERT_EQ(::mkfifo(P("pipe").c_str(), 0600), 0);
+  struct Case {
+    std::string name;
+    DWORD access;
+    DWORD disposition;
+  } cases[] = {
+      {P("pipe"), GENERIC_READ, OPEN_EXISTING},
+      {P("pipe"), GENERIC_WRITE, OPEN_EXISTING},
+      {P("pipe"), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS},
+      {P("pipe"), GENERIC_WRITE, CREATE_ALWAYS},
+      {"/dev/null", GENERIC_READ, OPEN_EXISTING},
+      {"/dev/zero", GENERIC_WRITE, OPEN_EXISTING},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " " + std::to_string(c.access) + " " + std::to_string(c.disposition));
+    HANDLE h = CreateFile(c.name.c_str(), c.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, c.disposition,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  // The pipe is still a pipe, and its attributes can be asked for.
+  struct stat st;
+  ASSERT_EQ(::stat(P("pipe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_NE(GetFileAttributes(P("pipe").c_str()), INVALID_FILE_ATTRIBUTES);
+  HANDLE query = CreateFile(P("pipe").c_str(), 0, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(query, INVALID_HANDLE_VALUE);
+  if (query != INVALID_HANDLE_VALUE) CloseHandle(query);
+  // Copies and whole-file writes refuse it too, without waiting.
+  EXPECT_FALSE(CopyFile(P("pipe").c_str(), P("copy").c_str(), FALSE));
+  EXPECT_FALSE(CopyFile("/dev/null", P("copy").c_str(), FALSE));
+  EXPECT_FALSE(fs::exists(P("copy")));
+  EXPECT_FALSE(host::WriteFileAtomically(P("pipe"), "text"));
+  ASSERT_EQ(::stat(P("pipe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(FilesTest, AWriteThroughMoveSyncsTheFoldersOfBothNames) {
+  fs::create_directories(P("a"));
+  fs::create_directories(P("b"));
+  WriteWholeFile(P("a/x"), "x");
+  WriteWholeFile(P("a/y"), "y");
+  host::test::TakeSyncedFolders();
+  EXPECT_TRUE(MoveFileEx(P("a/x").c_str(), P("a/z").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_TRUE(host::test::TakeSyncedFolders().empty());
+  EXPECT_TRUE(MoveFileEx(P("a/z").c_str(), P("a/y").c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  EXPECT_EQ(host::test::TakeSyncedFolders(), std::vector<std::string>{P("a")});
+  EXPECT_TRUE(MoveFileEx(P("a/y").c_str(), P("b/y").c_str(), MOVEFILE_WRITE_THROUGH));
+  EXPECT_EQ(host::test::TakeSyncedFolders(), (std::vector<std::string>{P("b"), P("a")}));
+  EXPECT_EQ(ReadWholeFile(P("b/y")), "x");
 }
 
 TEST_F(FilesTest, MovesAndCopies) {
@@ -460,6 +526,55 @@ TEST_F(FilesTest, DrivesAndFreeSpace) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
   EXPECT_FALSE(GetDiskFreeSpaceEx((dir_ + "/missing").c_str(), &avail, nullptr, nullptr));
   unsetenv("HOST_DRIVE_R");
+}
+
+// The drive type is the file-system type of the mount of the folder's own
+// device: a mount table in which that device is a CD, a network share or
+// a local disk, with a mount of another device at a longer mount point
+// above the folder that must not be taken for it.
+TEST_F(FilesTest, DriveTypeFollowsTheMountOfTheFoldersDevice) {
+  fs::create_directories(P("disc/a b"));
+  char real[PATH_MAX];
+  ASSERT_NE(::realpath(P("disc/a b").c_str(), real), nullptr);
+  struct stat st;
+  ASSERT_EQ(::stat(real, &st), 0);
+  std::string escaped;
+  for (char c : std::string(real)) escaped += c == ' ' ? std::string("\\040") : std::string(1, c);
+  const std::string numbers = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+  // Another device with the same major number.
+  const std::string other = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev) + 1);
+  const std::string table = P("mountinfo");
+  struct Case {
+    const char* type;
+    UINT want;
+  } cases[] = {
+      {"iso9660", DRIVE_CDROM}, {"udf", DRIVE_CDROM},       {"nfs4", DRIVE_REMOTE},
+      {"cifs", DRIVE_REMOTE},   {"fuse.sshfs", DRIVE_REMOTE}, {"tmpfs", DRIVE_RAMDISK},
+      {"ext4", DRIVE_FIXED},
+  };
+  for (const Case& c : cases) {
+    // Another device mounted on the folder's parent (not its own device), and
+    // the folder's device at the root, with optional fields before " - ".
+    WriteWholeFile(table, "1 0 " + numbers + " / / rw,relatime shared:1 master:2 - " + c.type +
+                              " /dev/nonexistent-disc rw\n"
+                              "2 1 " + other + " / " + fs::path(escaped).parent_path().string() +
+                              " rw - ext4 /dev/other rw\n");
+    host::test::SetMountInfoPath(table.c_str());
+    EXPECT_EQ(GetDriveType(real), c.want) << c.type;
+  }
+  // The folder itself as a mount point of its device (blanks escaped) wins
+  // over the same device at the root.
+  WriteWholeFile(table, "1 0 " + numbers + " / / rw - nfs /dev/root rw\n2 1 " + numbers + " / " + escaped +
+                            " ro - iso9660 /dev/sr0 ro\n");
+  EXPECT_EQ(GetDriveType(real), (UINT)DRIVE_CDROM);
+  // No mount of the device (a subvolume's own device number): the last
+  // mount at the longest mount point above the folder, which hides those
+  // mounted before it at the same point.
+  const std::string parent = fs::path(escaped).parent_path().string();
+  WriteWholeFile(table, "1 0 0:99998 / / rw - ext4 /dev/root rw\n2 1 0:99997 / " + parent +
+                            " rw - iso9660 /dev/sr0 ro\n3 1 0:99996 / " + parent + " rw - nfs server:/x rw\n");
+  EXPECT_EQ(GetDriveType(real), (UINT)DRIVE_REMOTE);
+  host::test::SetMountInfoPath(nullptr);
 }
 
 TEST_F(FilesTest, AtomicWritesKeepPermissionsAndShowNoPart) {

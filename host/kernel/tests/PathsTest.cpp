@@ -153,6 +153,40 @@ TEST_F(PathsTest, RedirectsWritesOfAProtectedProgramFolder) {
   EXPECT_EQ(GetFileAttributes(newIni.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// With HOST_VIRTUAL_STORE=always the executable's own folder is redirected
+// although it is writable; a folder set in its place is not.
+TEST_F(PathsTest, TheStoreCanBeForcedForTheExecutablesFolder) {
+  const std::string prog = host::ProgramFolder();
+  const std::string name = prog + "/forced-" + std::to_string(::getpid()) + ".ini";
+  const std::string store = root_ + "/config/VirtualStore" + name;
+  const char* was = std::getenv("HOST_VIRTUAL_STORE");
+  const std::string before = was ? was : "";
+  setenv("HOST_VIRTUAL_STORE", "always", 1);
+  HANDLE h = CreateFile(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n;
+  EXPECT_TRUE(WriteFile(h, "kept", 4, &n, nullptr));
+  CloseHandle(h);
+  EXPECT_FALSE(fs::exists(name));
+  EXPECT_EQ(ReadWholeFile(store), "kept");
+  EXPECT_NE(GetFileAttributes(name.c_str()), INVALID_FILE_ATTRIBUTES);  // read through the store
+  EXPECT_TRUE(DeleteFile(name.c_str()));
+  EXPECT_FALSE(fs::exists(store));
+  // Another program folder in its place keeps its own rule.
+  const std::string other = root_ + "/prog";
+  fs::create_directories(other);
+  host::test::SetProgramFolder(other);
+  EXPECT_EQ(host::ToHostPath((other + "/new.ini").c_str(), host::PathUse::Write), other + "/new.ini");
+  host::test::SetProgramFolder("");
+  // Any other value leaves the executable's folder as it is.
+  setenv("HOST_VIRTUAL_STORE", "no", 1);
+  EXPECT_EQ(host::ToHostPath(name.c_str(), host::PathUse::Write), name);
+  if (was)
+    setenv("HOST_VIRTUAL_STORE", before.c_str(), 1);
+  else
+    unsetenv("HOST_VIRTUAL_STORE");
+}
+
 TEST_F(PathsTest, FullPathNames) {
   char buf[MAX_PATH];
   char* part = nullptr;

@@ -17,7 +17,7 @@ std::vector<Event> PlayBuffers(UINT device, size_t count, size_t frames, int64_t
   Recorder rec;
   WAVEFORMATEX f = mmtest::Pcm(2, 44100, 16);
   HWAVEOUT h = nullptr;
-  EXPECT_EQ(waveOutOpen(&h, device, &f, rec.Function(), rec.Instance(), CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutOpen(&h, device, &f, rec.Function<HWAVEOUT>(), rec.Instance(), CALLBACK_FUNCTION), MMSYSERR_NOERROR);
   if (!h) return {};
   std::vector<std::vector<BYTE>> data(count, std::vector<BYTE>(frames * 4));
   std::vector<WAVEHDR> headers(count);
@@ -66,7 +66,7 @@ TEST_F(AlsaPlugin, RecordingFillsTheBuffers) {
   Recorder rec;
   WAVEFORMATEX f = mmtest::Pcm(1, 48000, 16);
   HWAVEIN h = nullptr;
-  ASSERT_EQ(waveInOpen(&h, 0, &f, rec.Function(), rec.Instance(), CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveInOpen(&h, 0, &f, rec.Function<HWAVEIN>(), rec.Instance(), CALLBACK_FUNCTION), MMSYSERR_NOERROR);
   std::vector<std::vector<BYTE>> data(2, std::vector<BYTE>(960 * 2, 0x11));
   std::vector<WAVEHDR> headers(2);
   for (size_t i = 0; i < 2; ++i) {
@@ -136,7 +136,7 @@ TEST(AlsaSequencer, MessagesPassThroughMidiThrough) {
   Recorder rec;
   HMIDIIN hin = nullptr;
   HMIDIOUT hout = nullptr;
-  ASSERT_EQ(midiInOpen(&hin, in, rec.Function(), rec.Instance(), CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiInOpen(&hin, in, rec.Function<HMIDIIN>(), rec.Instance(), CALLBACK_FUNCTION), MMSYSERR_NOERROR);
   ASSERT_EQ(midiOutOpen(&hout, out, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
   ASSERT_EQ(midiInStart(hin), MMSYSERR_NOERROR);
   ASSERT_EQ(midiOutShortMsg(hout, 0x403C90), MMSYSERR_NOERROR);

@@ -14,8 +14,8 @@ class MidiLoopback : public ::testing::Test {
  protected:
   void SetUp() override {
     env.Set("HOST_MIDI", "loopback");
-    ASSERT_EQ(midiOutOpen(&out, 2, outRec.Function(), outRec.Instance(), CALLBACK_FUNCTION), MMSYSERR_NOERROR);
-    ASSERT_EQ(midiInOpen(&in, 2, inRec.Function(), inRec.Instance(), CALLBACK_FUNCTION | MIDI_IO_STATUS),
+    ASSERT_EQ(midiOutOpen(&out, 2, outRec.Function<HMIDIOUT>(), outRec.Instance(), CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiInOpen(&in, 2, inRec.Function<HMIDIIN>(), inRec.Instance(), CALLBACK_FUNCTION | MIDI_IO_STATUS),
               MMSYSERR_NOERROR);
     ASSERT_TRUE(inRec.WaitFor(MIM_OPEN, 1));
   }

@@ -35,7 +35,9 @@ struct Event {
 // Records every callback; a test waits for a number of events.
 class Recorder {
  public:
-  static void CALLBACK Callback(HDRVR, UINT message, DWORD_PTR instance, DWORD_PTR p1, DWORD_PTR p2) {
+  // Of the callback type of the device's handle.
+  template <typename Device>
+  static void CALLBACK Callback(Device, UINT message, DWORD_PTR instance, DWORD_PTR p1, DWORD_PTR p2) {
     auto* r = reinterpret_cast<Recorder*>(instance);
     r->Add(message, p1, p2);
   }
@@ -77,7 +79,10 @@ class Recorder {
   }
 
   DWORD_PTR Instance() { return reinterpret_cast<DWORD_PTR>(this); }
-  DWORD_PTR Function() { return reinterpret_cast<DWORD_PTR>(&Recorder::Callback); }
+  template <typename Device>
+  DWORD_PTR Function() {
+    return reinterpret_cast<DWORD_PTR>(&Recorder::Callback<Device>);
+  }
 
  private:
   size_t CountLocked(UINT message) const {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/base/Config.h"
+#include "host/base/tests/DiskFull.h"
 #include "host/base/tests/TestFiles.h"
 #include "host/base/Errors.h"
 #include "host/kernel/Files.h"
@@ -475,15 +476,34 @@ TEST_F(MmioTest, RenamesAndReportsAFullDisk) {
   EXPECT_EQ(ReadWholeFile(P("new.wav")), "x");
   EXPECT_EQ(mmioRename(P("old.wav").c_str(), P("new2.wav").c_str(), nullptr, 0), (MMRESULT)MMIOERR_FILENOTFOUND);
 
-  HMMIO h = Open("/dev/full", MMIO_WRITE | MMIO_DENYNONE);
+  host::test::DiskFullFolder disk("mmio-full");
+  std::string full = disk.Path("full.bin");
+  HMMIO h = Open(full, MMIO_CREATE | MMIO_WRITE | MMIO_DENYNONE);
   ASSERT_NE(h, nullptr);
-  EXPECT_EQ(mmioWrite(h, "data", 4), -1);
+  HMMIO b = Open(disk.Path("buffered.bin"), MMIO_CREATE | MMIO_WRITE | MMIO_DENYNONE | MMIO_ALLOCBUF);
+  ASSERT_NE(b, nullptr);
+  disk.Fill(0);
+  LONG direct = mmioWrite(h, "data", 4);
+  LONG buffered = mmioWrite(b, "data", 4);  // into the buffer
+  MMRESULT flushed = mmioFlush(b, 0);
+  MMRESULT closed = mmioClose(b, 0);
+  disk.Release();
   mmioClose(h, 0);
-  h = Open("/dev/full", MMIO_WRITE | MMIO_DENYNONE | MMIO_ALLOCBUF);
-  ASSERT_NE(h, nullptr);
-  EXPECT_EQ(mmioWrite(h, "data", 4), 4);  // into the buffer
-  EXPECT_EQ(mmioFlush(h, 0), (MMRESULT)MMIOERR_CANNOTWRITE);
-  EXPECT_EQ(mmioClose(h, 0), (MMRESULT)MMIOERR_CANNOTWRITE);
+  EXPECT_EQ(direct, -1);
+  EXPECT_EQ(buffered, 4);
+  EXPECT_EQ(flushed, (MMRESULT)MMIOERR_CANNOTWRITE);
+  EXPECT_EQ(closed, (MMRESULT)MMIOERR_CANNOTWRITE);
+}
+
+TEST_F(MmioTest, APipeIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo(P("song.wav").c_str(), 0600), 0);
+  for (DWORD flags : {MMIO_READ, MMIO_READWRITE, MMIO_WRITE}) {
+    MMIOINFO info{};
+    HMMIO h = Open(P("song.wav"), flags | MMIO_DENYNONE, &info);
+    EXPECT_EQ(h, nullptr) << flags;
+    EXPECT_EQ(info.wErrorRet, (UINT)MMIOERR_ACCESSDENIED) << flags;
+    if (h) mmioClose(h, 0);
+  }
 }
 
 }  // namespace

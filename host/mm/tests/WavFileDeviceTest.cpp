@@ -22,7 +22,7 @@ class WavFileDevice : public ::testing::Test {
   void Play(const WAVEFORMATEX& f, std::vector<std::vector<BYTE>>& buffers, bool checkOldFileKept = false) {
     Recorder rec;
     HWAVEOUT h = nullptr;
-    ASSERT_EQ(waveOutOpen(&h, 0, &f, rec.Function(), rec.Instance(), CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutOpen(&h, 0, &f, rec.Function<HWAVEOUT>(), rec.Instance(), CALLBACK_FUNCTION), MMSYSERR_NOERROR);
     std::vector<WAVEHDR> headers(buffers.size());
     for (size_t i = 0; i < buffers.size(); ++i) {
       headers[i].lpData = reinterpret_cast<LPSTR>(buffers[i].data());
@@ -43,7 +43,7 @@ class WavFileDevice : public ::testing::Test {
     std::vector<std::vector<BYTE>> buffers(n, std::vector<BYTE>(frames * f.nBlockAlign, 0xAA));
     Recorder rec;
     HWAVEIN h = nullptr;
-    EXPECT_EQ(waveInOpen(&h, 0, &f, rec.Function(), rec.Instance(), CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInOpen(&h, 0, &f, rec.Function<HWAVEIN>(), rec.Instance(), CALLBACK_FUNCTION), MMSYSERR_NOERROR);
     if (!h) return {};
     std::vector<WAVEHDR> headers(n);
     for (size_t i = 0; i < n; ++i) {
@@ -114,7 +114,7 @@ TEST_F(WavFileDevice, InRealTimeAResetKeepsOnlyWhatWasPlayed) {
   std::vector<BYTE> buffer = Ramp(8000 * 2, 5);  // 1 s
   Recorder rec;
   HWAVEOUT h = nullptr;
-  ASSERT_EQ(waveOutOpen(&h, 0, &f, rec.Function(), rec.Instance(), CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutOpen(&h, 0, &f, rec.Function<HWAVEOUT>(), rec.Instance(), CALLBACK_FUNCTION), MMSYSERR_NOERROR);
   WAVEHDR hdr{};
   hdr.lpData = reinterpret_cast<LPSTR>(buffer.data());
   hdr.dwBufferLength = static_cast<DWORD>(buffer.size());

@@ -13,7 +13,7 @@ class WaveInNull : public ::testing::Test {
   void SetUp() override {
     env.Set("HOST_AUDIO", "null");
     format = mmtest::Pcm(2, 44100, 16);
-    ASSERT_EQ(waveInOpen(&device, 0, &format, rec.Function(), rec.Instance(), CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInOpen(&device, 0, &format, rec.Function<HWAVEIN>(), rec.Instance(), CALLBACK_FUNCTION), MMSYSERR_NOERROR);
     ASSERT_TRUE(rec.WaitFor(WIM_OPEN, 1));
   }
   void TearDown() override {

@@ -19,7 +19,7 @@ class WaveOutNull : public ::testing::Test {
   void SetUp() override {
     env.Set("HOST_AUDIO", "null");
     format = mmtest::Pcm(2, 44100, 16);
-    ASSERT_EQ(waveOutOpen(&device, 0, &format, rec.Function(), rec.Instance(), CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutOpen(&device, 0, &format, rec.Function<HWAVEOUT>(), rec.Instance(), CALLBACK_FUNCTION), MMSYSERR_NOERROR);
     ASSERT_TRUE(rec.WaitFor(WOM_OPEN, 1));
   }
   void TearDown() override {

@@ -475,6 +475,17 @@ TEST_F(PropertySheetTest, OkAppliesEveryCreatedPageAndCancelResetsThem) {
   EXPECT_TRUE(logs[1].codes.empty());  // never shown, never created
 }
 
+TEST_F(PropertySheetTest, TheSheetShowsItsTabsAndButtons) {
+  std::vector<int> hidden;
+  host::test::PushDialogScript(0, [&](HWND sheet) {
+    for (int id : {static_cast<int>(ID_PSTABCONTROL), static_cast<int>(IDOK), static_cast<int>(IDCANCEL)})
+      if (!IsWindowVisible(GetDlgItem(sheet, id))) hidden.push_back(id);
+    host::test::ClickButton(sheet, IDCANCEL);
+  });
+  EXPECT_EQ(PropertySheet(&header), 0);
+  EXPECT_TRUE(hidden.empty()) << hidden.size() << " controls hidden";
+}
+
 TEST_F(PropertySheetTest, APageThatRefusesToBeLeftKeepsTheSheetOpen) {
   logs[0].refuseKill = true;
   int selectionAfterRefusal = -1;

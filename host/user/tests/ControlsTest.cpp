@@ -345,6 +345,25 @@ TEST_F(ControlsTest, ComboBoxesNotifySelectionChangesMadeByTheUser) {
   EXPECT_EQ(Text(drop), "q");
 }
 
+TEST_F(ControlsTest, AComboBoxGivesItsScrollBarStylesToItsList) {
+  // Templates give combo boxes WS_VSCROLL for their list: the field itself
+  // has no scroll bar, so its client area is the whole field and the drop
+  // button lies at its right edge.
+  const DWORD types[] = {CBS_DROPDOWNLIST, CBS_DROPDOWN};
+  for (DWORD type : types) {
+    SCOPED_TRACE(type);
+    HWND combo = Child("COMBOBOX", nullptr, type | WS_VSCROLL | WS_HSCROLL, 52, 10, 10, 150, 100);
+    ASSERT_NE(combo, nullptr);
+    RECT window, client;
+    GetWindowRect(combo, &window);
+    GetClientRect(combo, &client);
+    EXPECT_EQ(client.right, window.right - window.left);
+    EXPECT_EQ(client.bottom, window.bottom - window.top);
+    EXPECT_EQ(GetWindowLongPtr(combo, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL), 0);
+    DestroyWindow(combo);
+  }
+}
+
 TEST_F(ControlsTest, ScrollInfoKeepsThePositionInRange) {
   HWND w = testwin::Make(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, 0, 200, 150, parent);
   struct Case {

@@ -122,6 +122,53 @@ TEST_F(DialogTest, WithoutAScriptTheDefaultButtonAnswers) {
   EXPECT_FALSE(records[0].scripted);
 }
 
+TEST_F(DialogTest, HeadlessADialogPrintsWhatItShowsAndItsAnswer) {
+  constexpr int kShown = 701;
+  host::DialogResource d = host::MakeDialogResource(kShown, "Keep take", DS_MODALFRAME | WS_POPUP | WS_CAPTION, 200, 100);
+  const DWORD v = WS_VISIBLE;
+  d.items = {{"BUTTON", "Options", -1, 5, 5, 190, 60, BS_GROUPBOX | v},
+             {"STATIC", "Line one\nline &two", -1, 10, 15, 180, 20, SS_LEFT | SS_NOPREFIX | v},
+             {"STATIC", "", -1, 10, 35, 180, 10, SS_LEFT | v},
+             {"STATIC", "hidden", -1, 10, 35, 180, 10, SS_LEFT},
+             {"BUTTON", "&Keep", 20, 10, 45, 80, 10, BS_AUTOCHECKBOX | WS_TABSTOP | v},
+             {"EDIT", "take1", 21, 100, 45, 80, 12, WS_BORDER | WS_TABSTOP | v},
+             {"BUTTON", "&Yes", IDOK, 40, 75, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | v},
+             {"BUTTON", "No", IDCANCEL, 110, 75, 50, 14, BS_PUSHBUTTON | WS_TABSTOP | v}};
+  host::RegisterDialog(nullptr, d);
+  struct Case {
+    bool disableDefault;
+    INT_PTR result;
+    const char* answer;
+  };
+  const Case cases[] = {{false, IDOK, "Yes"}, {true, IDCANCEL, "Escape (its default button is disabled)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    auto proc = c.disableDefault ? +[](HWND dialog, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
+      if (msg == WM_INITDIALOG) {
+        CheckDlgButton(dialog, 20, BST_CHECKED);
+        EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
+        return TRUE;
+      }
+      if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) return EndDialog(dialog, LOWORD(wParam));
+      return FALSE;
+    }
+                                 : +[](HWND dialog, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
+      if (msg == WM_INITDIALOG) {
+        CheckDlgButton(dialog, 20, BST_CHECKED);
+        return TRUE;
+      }
+      if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) return EndDialog(dialog, LOWORD(wParam));
+      return FALSE;
+    };
+    testing::internal::CaptureStderr();
+    INT_PTR result = DialogBoxParam(nullptr, MAKEINTRESOURCE(kShown), nullptr, proc, 0);
+    std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(printed, std::string("[dialog 701 \"Keep take\"] Options | Line one | line &two | [x] Keep | \"take1\" [Yes|No] -> ") +
+                           c.answer + " (default)\n");
+  }
+}
+
 TEST_F(DialogTest, MissingTemplateAndEndingDuringInit) {
   EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(9999), nullptr, TestDialogProc, 0), -1);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));

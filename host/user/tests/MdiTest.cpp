@@ -1,7 +1,10 @@
 // The MDI client: creating, activating (in the platform's message order),
-// cycling, maximizing, arranging and listing children.
+// cycling, maximizing, arranging and listing children, scrolling to them.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "host/user/Controls.h"
 #include "host/user/Input.h"
 #include "host/user/Mdi.h"
 #include "host/user/Menus.h"
@@ -170,6 +173,146 @@ TEST_F(MdiTest, TileAndCascadeShareTheClientArea) {
   int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
   EXPECT_EQ(std::abs(rb.left - ra.left), step);
   EXPECT_EQ(GetWindow(client, GW_CHILD), Active());  // the active child ends on top
+}
+
+// A client made with both scroll bars, as a framework's MDI frame makes it.
+class MdiScrollTest : public MdiTest {
+ protected:
+  void SetUp() override {
+    MdiTest::SetUp();
+    DestroyWindow(client);
+    CLIENTCREATESTRUCT ccs{windowMenu, 5000};
+    RECT r;
+    GetClientRect(frame, &r);
+    gClient = client = CreateWindowEx(0, "MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_HSCROLL | WS_VSCROLL,
+                                      0, 0, r.right, r.bottom, frame, nullptr, nullptr, &ccs);
+    ASSERT_NE(client, nullptr);
+  }
+  HWND CreateAt(int x, int y, int cx, int cy, DWORD style = WS_VISIBLE) {
+    MDICREATESTRUCT mcs{"MdiTestChild", "Child", nullptr, x, y, cx, cy, style, 0};
+    return reinterpret_cast<HWND>(SendMessage(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+  }
+  // Which scroll bars the client shows: "", "H", "V" or "HV".
+  std::string Bars() {
+    Pump();
+    LONG_PTR style = GetWindowLongPtr(client, GWL_STYLE);
+    return std::string((style & WS_HSCROLL) ? "H" : "") + ((style & WS_VSCROLL) ? "V" : "");
+  }
+};
+
+TEST_F(MdiScrollTest, ScrollBarsShowOnlyWhileChildrenReachBeyondTheClientArea) {
+  EXPECT_EQ(Bars(), "");  // no children
+  RECT cr;
+  GetClientRect(client, &cr);
+  HWND a = CreateAt(10, 10, 200, 150);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(Bars(), "");
+  struct Case {
+    int x, y;
+    const char* bars;
+  } cases[] = {
+      {static_cast<int>(cr.right) - 100, 10, "H"},   // beyond the right edge
+      {10, static_cast<int>(cr.bottom) - 50, "V"},   // beyond the bottom
+      {-30, -30, "HV"},                              // above and left of it
+      {static_cast<int>(cr.right) - 250, 0, ""},     // inside again
+      {static_cast<int>(cr.right) - 199, 0, "H"},    // one pixel beyond
+      {0, static_cast<int>(cr.bottom) - 150, ""},    // touching the bottom
+      {0, static_cast<int>(cr.bottom) - 149, "V"},   // one pixel beyond
+  };
+  for (const Case& c : cases) {
+    // From a place inside, where the client shows no bars.
+    MoveWindow(a, 10, 10, 200, 150, TRUE);
+    ASSERT_EQ(Bars(), "");
+    MoveWindow(a, c.x, c.y, 200, 150, TRUE);
+    std::string bars = Bars();
+    // A bar takes room from the client area, which may call for the other one.
+    if (std::string(c.bars) == "H" || std::string(c.bars) == "V")
+      EXPECT_NE(bars.find(c.bars), std::string::npos) << c.x << "," << c.y;
+    else
+      EXPECT_EQ(bars, c.bars) << c.x << "," << c.y;
+  }
+  // A maximized child fills the client: no bars, whatever else lies out.
+  MoveWindow(a, 10, 10, 200, 150, TRUE);
+  HWND b = CreateAt(static_cast<int>(cr.right) + 50, 10, 100, 100);
+  EXPECT_EQ(Bars(), "H");
+  SendMessage(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(b), 0);
+  EXPECT_EQ(Bars(), "");
+  SendMessage(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(b), 0);
+  EXPECT_EQ(Bars(), "H");
+  // Hidden and closed children do not count.
+  ShowWindow(b, SW_HIDE);
+  EXPECT_EQ(Bars(), "");
+  ShowWindow(b, SW_SHOW);
+  EXPECT_EQ(Bars(), "H");
+  SendMessage(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(b), 0);
+  EXPECT_EQ(Bars(), "");
+}
+
+TEST_F(MdiScrollTest, TheScrollBarsMoveTheChildren) {
+  RECT cr;
+  GetClientRect(client, &cr);
+  HWND a = CreateAt(static_cast<int>(cr.right) - 100, 10, 300, 100);
+  ASSERT_EQ(Bars(), "H");
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(client, SB_HORZ, &si));
+  EXPECT_EQ(si.nMin, 0);
+  EXPECT_EQ(si.nMax, cr.right + 200 - 1);  // the child's right edge
+  EXPECT_EQ(si.nPos, 0);
+  auto left = [&] {
+    RECT r;
+    GetWindowRect(a, &r);
+    MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&r), 2);
+    return r.left;
+  };
+  LONG before = left();
+  SendMessage(client, WM_HSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(left(), before - GetSystemMetrics(SM_CXHSCROLL));
+  // To the end: the child's right edge meets the client's; then no further.
+  SendMessage(client, WM_HSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(left() + 300, cr.right);
+  SendMessage(client, WM_HSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(left() + 300, cr.right);
+  SendMessage(client, WM_HSCROLL, SB_TOP, 0);
+  EXPECT_EQ(left(), before);
+  // When the scroll ends the range is taken again from where the children are.
+  SendMessage(client, WM_HSCROLL, SB_BOTTOM, 0);
+  SendMessage(client, WM_HSCROLL, SB_ENDSCROLL, 0);
+  EXPECT_EQ(Bars(), "");  // everything is in view
+}
+
+TEST_F(MdiTest, AClientMadeWithoutScrollBarsNeverShowsThem) {
+  HWND a = Create("A");
+  RECT cr;
+  GetClientRect(client, &cr);
+  MoveWindow(a, cr.right - 10, cr.bottom - 10, 200, 200, TRUE);
+  Pump();
+  EXPECT_EQ(GetWindowLongPtr(client, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), 0);
+}
+
+TEST_F(MdiTest, AChildMadeHiddenAndMaximizedShowsMaximized) {
+  // A client that takes the children's styles as given, so that they may start hidden.
+  DestroyWindow(client);
+  CLIENTCREATESTRUCT ccs{windowMenu, 5000};
+  RECT r;
+  GetClientRect(frame, &r);
+  gClient = client = CreateWindowEx(0, "MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | MDIS_ALLCHILDSTYLES, 0, 0, r.right,
+                                    r.bottom, frame, nullptr, nullptr, &ccs);
+  ASSERT_NE(client, nullptr);
+  MDICREATESTRUCT mcs{"MdiTestChild", "B", nullptr, 10, 10, 100, 80, WS_OVERLAPPEDWINDOW | WS_MAXIMIZE, 0};
+  HWND b = reinterpret_cast<HWND>(SendMessage(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+  ASSERT_NE(b, nullptr);
+  EXPECT_FALSE(IsWindowVisible(b));
+  EXPECT_TRUE(IsZoomed(b));
+  ShowWindow(b, SW_SHOW);
+  EXPECT_TRUE(IsWindowVisible(b));
+  EXPECT_TRUE(IsZoomed(b));
+  RECT cr, cb;
+  GetClientRect(client, &cr);
+  GetClientRect(b, &cb);
+  EXPECT_EQ(cb.right, cr.right);
+  EXPECT_EQ(cb.bottom, cr.bottom);
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 
 #include "host/base/Errors.h"
 #include "host/user/DisplayHook.h"
 #include "host/user/Input.h"
 #include "host/user/Menus.h"
+#include "host/user/Paint.h"
 #include "host/user/Resources.h"
 #include "host/user/Scripted.h"
 #include "host/user/tests/TestWindows.h"
@@ -317,6 +319,46 @@ TEST_F(MenuTest, MenusAndAcceleratorsLoadFromResources) {
   EXPECT_EQ(Commands(), std::vector<WPARAM>{MAKEWPARAM(102, 1)});
   DestroyAcceleratorTable(table);
   EXPECT_EQ(LoadAccelerators(nullptr, "Nope"), nullptr);
+}
+
+TEST_F(MenuTest, TheBarShowsItsItemSelectedWhileItsPopupOpens) {
+  // The client's top edge is the bar's bottom; the File item starts at the left.
+  POINT corner{0, 0};
+  ClientToScreen(hwnd, &corner);
+  RECT window;
+  GetWindowRect(hwnd, &window);
+  int x = corner.x - window.left + 4, y = corner.y - window.top - GetSystemMetrics(SM_CYMENU) / 2;
+  uint32_t before = host::test::WindowPixel(hwnd, x, y, false), during = 0;
+  TheLog().handler = [&](HWND h, UINT msg, WPARAM, LPARAM, LRESULT*) {
+    if (h == hwnd && msg == WM_INITMENUPOPUP) during = host::test::WindowPixel(hwnd, x, y, false);
+    return false;
+  };
+  for (auto [vk, down, ch] : {std::tuple{VK_MENU, true, 0}, {'F', true, 'f'}, {'F', false, 0}, {VK_MENU, false, 0},
+                              {VK_ESCAPE, true, 27}, {VK_ESCAPE, false, 0}, {VK_ESCAPE, true, 27}, {VK_ESCAPE, false, 0}})
+    Key(vk, down, ch);
+  Pump();
+  TheLog().handler = nullptr;
+  auto rgb = [](COLORREF c) { return static_cast<uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c); };
+  EXPECT_EQ(before, rgb(GetSysColor(COLOR_MENU)));
+  EXPECT_EQ(during, rgb(GetSysColor(COLOR_HIGHLIGHT)));
+  EXPECT_EQ(host::test::WindowPixel(hwnd, x, y, false), rgb(GetSysColor(COLOR_MENU)));  // and not after
+}
+
+TEST_F(MenuTest, DrawMenuBarRedrawsTheBarAloneNotTheClientArea) {
+  // A child covering the client area of a window without WS_CLIPCHILDREN:
+  // painting the window's client area would paint over the child.
+  RECT client;
+  GetClientRect(hwnd, &client);
+  HWND child = testwin::Make(WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom, hwnd, 7);
+  Pump();
+  TheLog().all.clear();
+  ASSERT_TRUE(DrawMenuBar(hwnd));
+  RECT update;
+  EXPECT_FALSE(GetUpdateRect(hwnd, &update, FALSE));
+  Pump();
+  EXPECT_EQ(TheLog().Count(WM_NCPAINT, hwnd), 1);  // the bar is drawn again
+  EXPECT_EQ(TheLog().Count(WM_ERASEBKGND, hwnd), 0);
+  EXPECT_EQ(TheLog().Count(WM_PAINT, child), 0);
 }
 
 TEST_F(MenuTest, TheSystemMenuIsAPerWindowCopy) {

@@ -240,6 +240,46 @@ TEST_F(WindowTest, MinimizeMaximizeAndThePlacementRecord) {
   EXPECT_EQ(r.bottom, 206);
 }
 
+TEST_F(WindowTest, AWindowMadeHiddenKeepsTheMinimizedOrMaximizedStateForWhenItIsShown) {
+  RECT work;
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  struct Case {
+    DWORD style;
+    int show;
+    bool zoomed, iconic;
+    UINT showCmd;
+  } cases[] = {
+      {WS_MAXIMIZE, SW_SHOW, true, false, SW_SHOWMAXIMIZED},
+      {WS_MAXIMIZE, SW_SHOWNA, true, false, SW_SHOWMAXIMIZED},
+      {WS_MINIMIZE, SW_SHOW, false, true, SW_SHOWMINIMIZED},
+      {WS_MAXIMIZE, SW_SHOWNORMAL, false, false, SW_SHOWNORMAL},  // shown restored: the given rectangle
+  };
+  for (const Case& c : cases) {
+    HWND w = Keep(Make(WS_OVERLAPPEDWINDOW | c.style, 30, 40, 300, 200));
+    EXPECT_FALSE(IsWindowVisible(w));
+    EXPECT_EQ(IsZoomed(w) != FALSE, (c.style & WS_MAXIMIZE) != 0);
+    EXPECT_EQ(IsIconic(w) != FALSE, (c.style & WS_MINIMIZE) != 0);
+    ShowWindow(w, c.show);
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_EQ(IsZoomed(w) != FALSE, c.zoomed) << c.style << " " << c.show;
+    EXPECT_EQ(IsIconic(w) != FALSE, c.iconic) << c.style << " " << c.show;
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    ASSERT_TRUE(GetWindowPlacement(w, &wp));
+    EXPECT_EQ(wp.showCmd, c.showCmd);
+    EXPECT_EQ(wp.rcNormalPosition.left, 30);
+    EXPECT_EQ(wp.rcNormalPosition.bottom, 240);
+    RECT r;
+    GetWindowRect(w, &r);
+    if (c.zoomed) {
+      EXPECT_EQ(r.right - r.left, work.right - work.left);
+    } else if (!c.iconic) {
+      EXPECT_EQ(r.left, 30);
+    }
+    EXPECT_EQ(GetWindowLongPtr(w, GWL_STYLE) & WS_MAXIMIZE, c.zoomed ? WS_MAXIMIZE : 0);
+  }
+}
+
 TEST_F(WindowTest, NonClientHitTestsFindFrameCaptionAndButtons) {
   HWND w = Keep(Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200));
   RECT r;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/user/Controls.h"
+#include "host/user/Cursors.h"
 #include "host/user/Dialog.h"
 #include "host/user/Messages.h"
 #include "host/user/Scripted.h"
@@ -32,6 +34,7 @@ struct Shown {
   std::vector<RECT> lineRects;
   std::vector<Button> buttons;
   bool icon = false;
+  HICON iconImage = nullptr;
   RECT client{};
   int nested = -1;
   LRESULT ncActivate = -1;
@@ -69,6 +72,7 @@ void OnNextAlert(Shown* shown, std::function<void(HWND)> act) {
       if (IsWindowVisible(b)) shown->buttons.push_back({Text(b), ClientRectOf(b, d)});
     }
     shown->icon = IsWindowVisible(GetDlgItem(d, 31));
+    shown->iconImage = reinterpret_cast<HICON>(SendDlgItemMessage(d, 31, STM_GETICON, 0, 0));
     GetClientRect(d, &shown->client);
     act(d);
   });
@@ -106,6 +110,33 @@ TEST_F(AlertsTest, IconTitleLinesAndButtons) {
   EXPECT_EQ(AlertBox(1, "[0][Just text][OK]"), 1);
   EXPECT_EQ(t.caption, kProductTitle);
   EXPECT_FALSE(t.icon);
+}
+
+TEST_F(AlertsTest, TheIconGroupShowsItsSystemIcon) {
+  struct Case {
+    const char* alert;
+    LPCSTR icon;
+  };
+  const Case cases[] = {{"[1][Careful.][OK]", IDI_EXCLAMATION},
+                        {"[2][Really?][Yes|No]", IDI_QUESTION},
+                        {"[3][Broken.][OK]", IDI_HAND},
+                        {"[9|Odd][Any other character stops.][OK]", IDI_HAND}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alert);
+    Shown s;
+    OnNextAlert(&s, Click(1));
+    AlertBox(1, c.alert);
+    EXPECT_TRUE(s.icon);
+    EXPECT_EQ(s.iconImage, LoadIcon(nullptr, c.icon));
+  }
+}
+
+TEST_F(AlertsTest, HeadlessAnAlertPrintsItsLinesAndButtons) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(AlertBox(2, "[1][Save the changes|to \"Song\"?][&Don't Save||Cancel|&Save]"), 2);
+  std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(printed, std::string("[dialog 4000 \"") + kProductTitle +
+                         "\"] Save the changes | to \"Song\"? [Don't Save|Cancel|Save] -> Cancel (default)\n");
 }
 
 TEST_F(AlertsTest, EmptyLabelSplitsTheButtonsToTheRight) {

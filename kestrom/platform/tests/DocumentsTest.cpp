@@ -3,10 +3,12 @@
 // slots without losing the old file, and revert.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "host/base/tests/DiskFull.h"
 #include "host/base/tests/TestFiles.h"
 #include "host/kernel/Files.h"
 #include "host/kernel/Registry.h"
@@ -297,6 +299,33 @@ TEST_F(DocumentsTest, SavingReplacesTheFileOnlyWhenTheWriteSucceeded) {
   std::memset(Doc(doc)->data->data, 'm', 5000);
   EXPECT_EQ(SaveDocument(doc, 0), 0);
   EXPECT_EQ(host::test::ReadWholeFile(Path("Keep.MSP")), std::string(5000, 'm'));
+}
+
+// A song saved onto a full disk: the save command shows the disk's error,
+// the old file stays whole and nothing is left beside it; with room again
+// the rename is made durable.
+TEST_F(DocumentsTest, ASaveOntoAFullDiskIsReportedAndKeepsTheOldFile) {
+  host::test::DiskFullFolder disk("kestrom-save-full");
+  folder_ = disk.Path();
+  host::test::WriteWholeFile(Path("Full.MSP"), "old contents");
+  Handle doc = Open("Full.MSP");
+  ASSERT_NE(doc, nullptr);
+  SetHandleSize(Doc(doc)->data, 64 * 1024);
+  std::memset(Doc(doc)->data->data, 'n', 64 * 1024);
+  alerts_.clear();
+  disk.Fill(4096);
+  const int32_t result = SaveCommand(0);
+  disk.Release();
+  EXPECT_EQ(result, static_cast<int32_t>(ERROR_DISK_FULL));
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_NE(alerts_[0].find("Result Code = 112"), std::string::npos) << alerts_[0];
+  EXPECT_EQ(host::test::ReadWholeFile(Path("Full.MSP")), "old contents");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.Path()), std::filesystem::directory_iterator()), 1);
+  host::test::TakeSyncedFolders();
+  EXPECT_EQ(SaveCommand(0), 0);
+  EXPECT_EQ(host::test::ReadWholeFile(Path("Full.MSP")), std::string(64 * 1024, 'n'));
+  EXPECT_EQ(host::test::TakeSyncedFolders(), std::vector<std::string>{disk.Path()});
+  DisposeDocument(doc);
 }
 
 TEST_F(DocumentsTest, CloseAsksOnlyForModifiedDocuments) {

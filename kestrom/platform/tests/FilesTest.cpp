@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/base/tests/DiskFull.h"
 #include "host/base/tests/TestFiles.h"
 #include "host/kernel/Files.h"
 #include "host/kernel/Time.h"
@@ -126,12 +127,17 @@ TEST_F(FilesTest, NoReferenceLeftClosesTheFileAgain) {
 }
 
 TEST_F(FilesTest, ShortWritesAreReported) {
+  host::test::DiskFullFolder disk("kestrom-full");
+  host::test::WriteWholeFile(disk.Path("full.bin"), "");
   FileSpec full{};
-  PathToFileSpec("/dev/full", &full);
+  PathToFileSpec(disk.Path("full.bin").c_str(), &full);
   FileRef ref = 0;
   ASSERT_EQ(FSpOpenRW(&full, &ref), 0);
-  std::vector<char> data(4096, 'd');
-  EXPECT_NE(FSWriteAt(ref, data.data(), 0, 4096), 0);
+  std::vector<char> data(8192, 'd');
+  disk.Fill(0);
+  int32_t result = FSWriteAt(ref, data.data(), 0, 8192);
+  disk.Release();
+  EXPECT_EQ(result, static_cast<int32_t>(ERROR_DISK_FULL));
   FSClose(ref);
 }
 

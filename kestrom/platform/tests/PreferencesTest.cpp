@@ -5,8 +5,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "host/base/tests/DiskFull.h"
 #include "host/base/tests/TestFiles.h"
+#include "host/kernel/Files.h"
 #include "host/kernel/Paths.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Preferences.h"
@@ -108,6 +111,40 @@ TEST_F(PreferencesTest, AFailedWriteKeepsTheOldFile) {
   EXPECT_NE(WritePrefsFile(), 0);
   EXPECT_EQ(host::test::ReadWholeFile(path_), old);
   EXPECT_FALSE(kestrom::test::TakeAlertRecords().empty());
+}
+
+// The preferences on a full disk: the error is shown and the old file kept.
+TEST_F(PreferencesTest, AFullDiskKeepsTheOldFile) {
+  WriteFile(kPrefsSize, 9);
+  const std::string old = host::test::ReadWholeFile(path_);
+  PrefsValid() = true;
+  Fill(0x44);
+  kestrom::test::TakeAlertRecords();
+  // The file-size limit stands for the full disk wherever the file lies; on
+  // tmpfs the preferences go into that folder's disk.
+  host::test::DiskFullFolder disk("prefs-full");
+  std::string folder = std::filesystem::path(path_).parent_path().string();
+  if (disk.OnTmpfs()) {
+    host::test::SetConfigHome(disk.Path());
+    std::filesystem::path p = host::LocatePath(PrefsFilePath()).real;
+    std::filesystem::create_directories(p.parent_path());
+    path_ = p.string();
+    folder = p.parent_path().string();
+    WriteFile(kPrefsSize, 9);
+  }
+  disk.Fill(0);
+  const int32_t result = WritePrefsFile();
+  disk.Release();
+  EXPECT_EQ(result, static_cast<int32_t>(ERROR_DISK_FULL));
+  EXPECT_EQ(host::test::ReadWholeFile(path_), old);
+  EXPECT_FALSE(std::filesystem::exists(path_ + ".new"));
+  auto alerts = kestrom::test::TakeAlertRecords();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts[0].text.find("Result Code = 112"), std::string::npos) << alerts[0].text;
+  host::test::TakeSyncedFolders();
+  EXPECT_EQ(WritePrefsFile(), 0);
+  EXPECT_EQ(host::test::ReadWholeFile(path_), Block());
+  EXPECT_EQ(host::test::TakeSyncedFolders(), std::vector<std::string>{folder});
 }
 
 TEST_F(PreferencesTest, AFailedReadKeepsTheBlock) {

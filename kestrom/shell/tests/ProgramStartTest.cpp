@@ -249,11 +249,12 @@ void LookAtAutoloadAndQuit(intptr_t, intptr_t, intptr_t) {
 }
 
 TEST_F(ProgramStartTest, WithoutACommandLineTheAutoloadSongOpensDetachedFromItsFile) {
-  // The autoload song lies beside the program, which starts in its folder.
+  // The autoload song lies beside the program, which starts in its folder;
+  // it is put where the host keeps what is written there.
   char module[1024] = {};
   GetModuleFileName(nullptr, module, sizeof module - 1);
   const std::string folder = std::filesystem::path(host::LocatePath(module).real).parent_path().string();
-  const std::string autoload = folder + "/AUTOLOAD.MSP";
+  const std::string autoload = host::ToHostPath((folder + "/AUTOLOAD.MSP").c_str(), host::PathUse::Write);
   const std::string bytes = WriteSongFile(autoload);
   gAutoload = AutoloadSeen{};
   ReadyForAnotherRun();

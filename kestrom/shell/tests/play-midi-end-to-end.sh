@@ -8,7 +8,6 @@
 # Exits 77 (skipped) when Xvfb, xdotool, sox or mido is missing.
 set -u
 program="$1"
-work="$2"
 source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
 
 # A python that has mido (the one on the path may be another installation).

@@ -28,11 +28,13 @@
 #include "trelvo/app/Profile.h"
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/app/tests/ShellTestSupport.h"
+#include "trelvo/arrange/tests/ArrangeFixture.h"
 #include "trelvo/settings/MenuConfig.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/Progress.h"
 #include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/VipLinks.h"
 
 // The program's one application object, as in the program.
 CVex4App gApp;
@@ -87,45 +89,88 @@ void FakeRange(ProjektInfo* project, LONG start, LONG end) {
   gRange[1] = end;
 }
 
-TEST(CommandLineTest, FilesOpenAndRegionsFollowTheFileBeforeThem) {
-  ProjektInfo wave{}, vip{};
-  wave.pi_Length = 5000;
-  vip.pi_Length = 5000;
-  gProject = &wave;
-  SetCommandLineOpener(&FakeOpen);
-  SetRangeSetter(&FakeRange);
-  // "/REGION:" first is a file name; the second follows a.wav's project.
-  gOpenedPaths.clear();
-  std::vector<CString> args = {"/REGION:1,2", "a.wav", "/REGION:100,50"};
-  EXPECT_TRUE(gApp.ProcessCommandLine("/REGION:1,2 a.wav /REGION:100,50", args));
+// The command line over projects made by the store: a wave project of
+// 200000 samples, and the virtual project that stands for it.
+class CommandLineProjectsTest : public ArrangeFixture {
+ protected:
+  void SetUp() override {
+    ArrangeFixture::SetUp();
+    SetCommandLineOpener(&FakeOpen);
+    SetRangeSetter(&FakeRange);
+    gOpenedPaths.clear();
+    gRangeProject = nullptr;
+    gRange[0] = gRange[1] = -1;
+  }
+  void TearDown() override {
+    SetCommandLineOpener(nullptr);
+    SetRangeSetter(nullptr);
+    gProject = nullptr;
+    ArrangeFixture::TearDown();
+  }
+  // Runs a line whose arguments are its words.
+  static bool Run(const std::string& line) {
+    std::vector<CString> args;
+    size_t at = 0;
+    while (at < line.size()) {
+      const size_t space = line.find(' ', at);
+      const std::string word = line.substr(at, space == std::string::npos ? std::string::npos : space - at);
+      if (!word.empty()) args.emplace_back(word.c_str());
+      if (space == std::string::npos) break;
+      at = space + 1;
+    }
+    return gApp.ProcessCommandLine(line.c_str(), args);
+  }
+};
+
+TEST_F(CommandLineProjectsTest, ARegionFollowsTheFileBeforeItInTheProjectTheUserSees) {
+  // A wave project of its own takes the range; "/REGION:" first is a file name.
+  gProject = wave_;
+  EXPECT_TRUE(Run("/REGION:1,2 a.wav /REGION:100,50"));
   ASSERT_EQ(gOpenedPaths.size(), 2u);
   EXPECT_NE(gOpenedPaths[0].find("REGION:1,2"), std::string::npos);
-  EXPECT_EQ(gRangeProject, &wave);
+  EXPECT_EQ(gRangeProject, wave_);
   EXPECT_EQ(gRange[0], 100);
   EXPECT_EQ(gRange[1], 150);
-  // A wave project that a virtual project stands for gives the range to it;
-  // a region after a file that did not open is a file name itself.
-  wave.pi_LinkedWave = &vip;
+
+  // A wave project that a virtual project stands for gives the range to it,
+  // clamped to its length; a region after a file that did not open is a
+  // file name itself.
+  ProjektInfo* vip = CreateVipFromWaveProject(wave_, 1);
+  ASSERT_NE(vip, nullptr);
+  projects_.push_back(vip);
+  ASSERT_EQ(FindVipOfWaveProject(wave_), vip);
+  vip->pi_Length = 150000;
   gOpenedPaths.clear();
-  args = {"a.wav", "/REGION:0,0", "missing.wav", "/REGION:5,5"};
-  EXPECT_TRUE(gApp.ProcessCommandLine("a.wav /REGION:0,0 missing.wav /REGION:5,5", args));
-  EXPECT_EQ(gRangeProject, &vip);
-  EXPECT_EQ(gRange[0], 0);
-  EXPECT_EQ(gRange[1], 5000);
-  EXPECT_EQ(gOpenedPaths.size(), 3u);  // the last region follows no project: a file name
-  // "-e", "/E" and "-E" open nothing; "-x" is a file name.
-  for (const char* line : {"-e", "/E", "-E"}) {
+  EXPECT_TRUE(Run("a.wav /REGION:100000,90000 missing.wav /REGION:5,5"));
+  EXPECT_EQ(gRangeProject, vip);
+  EXPECT_EQ(gRange[0], 100000);
+  EXPECT_EQ(gRange[1], 150000);
+  EXPECT_EQ(gOpenedPaths.size(), 3u);
+
+  // The virtual project itself opened: it keeps the range (never its wave).
+  gProject = vip;
+  gRangeProject = nullptr;
+  EXPECT_TRUE(Run("a.wav /REGION:10,20"));
+  EXPECT_EQ(gRangeProject, vip);
+  EXPECT_EQ(gRange[0], 10);
+  EXPECT_EQ(gRange[1], 30);
+}
+
+TEST_F(CommandLineProjectsTest, AnEditSwitchFirstOpensNothing) {
+  gProject = wave_;
+  for (const char* line : {"-e", "/E", "-E", "-edit a.wav", "/embedded a.wav"}) {
     gOpenedPaths.clear();
-    args = {line};
-    EXPECT_FALSE(gApp.ProcessCommandLine(line, args)) << line;
+    EXPECT_FALSE(Run(line)) << line;
     EXPECT_TRUE(gOpenedPaths.empty()) << line;
   }
-  gOpenedPaths.clear();
-  args = {"-x"};
-  EXPECT_FALSE(gApp.ProcessCommandLine("-x", args));
-  EXPECT_EQ(gOpenedPaths.size(), 1u);
-  SetCommandLineOpener(nullptr);
-  SetRangeSetter(nullptr);
+  // Anything else is a file name: another switch, and an existing absolute
+  // path that happens to begin with "/e".
+  for (const char* line : {"-x", "/etc"}) {
+    gOpenedPaths.clear();
+    EXPECT_FALSE(Run(line)) << line;
+    ASSERT_EQ(gOpenedPaths.size(), 1u) << line;
+  }
+  EXPECT_EQ(gOpenedPaths[0], "/etc");
 }
 
 TEST(ShellTypesTest, AnExtensionOfAnotherProgramKeepsItsRegistration) {

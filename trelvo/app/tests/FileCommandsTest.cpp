@@ -12,10 +12,12 @@
 #include <string>
 
 #include "host/base/tests/TestFiles.h"
+#include "host/kernel/Paths.h"
 #include "host/user/Scripted.h"
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/ProgramResources.h"
 #include "trelvo/app/ProjectDoc.h"
+#include "trelvo/dsp/DitherNoise.h"
 #include "trelvo/store/ProjectRenaming.h"
 #include "trelvo/store/WaveOutput.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -301,19 +303,24 @@ TEST_F(FileCommandsTest, SaveAsOfAHardDiskProjectWritesItsSamplesUnderTheNewName
 }
 
 TEST_F(FileCommandsTest, FloatProjectsExportToIntegerWavs) {
+  // No dither noise (the program's start-up fills the table; the values
+  // below are those of a quiet table).
+  std::memset(g_DitherNoise, 0, sizeof g_DitherNoise);
   ProjektInfo* p = Make(PROJECT_WAVE, "float.RAP", 32);
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(FirstEntry<SampleInfo>(&p->pi_Channels)->si_BytesPerSample, 4);
   Fill(p, [](LONG i) { return i == 0 ? 0.5f : i == 1 ? -0.25f : i == 2 ? 2.0f : i == 3 ? 0.1f : 0.0f; });
-  // The peak of 2.0 exports the project at half level; 16 bits truncate
-  // value x 32767, 20 and 24 bits share the 3-byte samples of the dithered
-  // 24-bit conversion (and the format block's 24 bits).
+  // The peak of 2.0 exports the project at half level; without dither 16
+  // bits are rounded, 20 and 24 bits share the 3-byte samples of the 24-bit
+  // conversion (and the format block's 24 bits).
+  const LONG dither = g_Settings.DitherFlags;
+  g_Settings.DitherFlags = 1;
   const struct {
     LONG bits;
     int fileBits;
     LONG first, second, clipped, small;
   } cases[] = {
-      {16, 16, 8191, -4095, 32767, 1638},
+      {16, 16, 8192, -4096, 32767, 1638},
       {20, 24, 2097152, -1048576, 8388352, 419430},
       {24, 24, 2097152, -1048576, 8388352, 419430},
   };
@@ -332,6 +339,7 @@ TEST_F(FileCommandsTest, FloatProjectsExportToIntegerWavs) {
     EXPECT_EQ(at(2), c.clipped);
     EXPECT_EQ(at(3), c.small);
   }
+  g_Settings.DitherFlags = dither;
   // The command asks for the file with the bit depth in the name.
   host::test::TakeFileDialogRecords();
   host::test::FileDialogAnswer cancel;
@@ -370,21 +378,24 @@ TEST_F(FileCommandsTest, SavingAsATemplateStartsInTheTemplateFolder) {
   char folder[MAX_PATH];
   GetTemplateFolder(folder);
   ASSERT_NE(std::string(folder).find("BaseProjects"), std::string::npos);
+  // The folder lies beside the program, where the host may keep it in its
+  // store: it is looked at through the host's paths.
+  auto where = [&folder] { return host::ToHostPath(folder, host::PathUse::Read); };
   std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
+  std::filesystem::remove_all(where(), ec);
   host::test::TakeFileDialogRecords();
   host::test::FileDialogAnswer cancel;
   cancel.ok = false;
   host::test::PushFileDialogAnswer(cancel);
   Press(v, ID_SAVE_AS_TEMPLATE);
-  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_TRUE(std::filesystem::is_directory(where()));
   auto records = host::test::TakeFileDialogRecords();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].initialDir, std::string(folder));
   // Cancelled: the project stays in the template folder under its name.
   EXPECT_STREQ(v->pi_Folder, folder);
   EXPECT_STREQ(v->pi_Name, "song");
-  std::filesystem::remove_all(folder, ec);
+  std::filesystem::remove_all(where(), ec);
   // Not for a wave-edit VIP.
   v->pi_Status |= PS_STANDS_FOR_WAVE;
   EXPECT_EQ(SaveProjectAsTemplate(v), 0);

@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "host/base/tests/DiskFull.h"
 #include "host/base/tests/TestFiles.h"
+#include "host/user/Scripted.h"
 #include "trelvo/app/tests/ShellTestSupport.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/settings/SettingsFile.h"
@@ -136,6 +140,33 @@ TEST_F(SettingsFileTest, ChangedValuesAreWrittenInTheirForms) {
   EXPECT_EQ(g_Settings.ObjectMode, 64);
   EXPECT_EQ(g_Settings.TimeEditMaps[3][4], 7);
   EXPECT_EQ(font_.lfWeight, 700);
+}
+
+// A profile on a full disk keeps what it held, and the program says once
+// that the settings could not be written.
+TEST_F(SettingsFileTest, ASaveOntoAFullDiskIsReportedOnceAndKeepsTheProfile) {
+  host::test::DiskFullFolder disk("settings-full");
+  profile_ = disk.Path("trelvo.ini");
+  host::CopyBounded(ProfilePath(), kProfilePathSize, profile_.c_str());
+  Load("[Factors]\r\nUndoLevels=10\r\n");
+  const std::string before = Contents();
+  g_Settings.UndoLevels = 20;
+  g_Settings.NormFaktor = 50.0f;
+  host::test::TakeMessageBoxRecords();
+  disk.Fill(0);
+  Save();
+  disk.Release();
+  std::vector<std::string> texts;
+  for (auto& r : host::test::TakeMessageBoxRecords()) texts.push_back(r.text);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].rfind("Write error in File " + profile_ + "\nRequested: ", 0), 0u) << texts[0];
+  EXPECT_NE(texts[0].find(" Actual: 0\n"), std::string::npos) << texts[0];
+  EXPECT_EQ(Contents(), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.Path()), std::filesystem::directory_iterator()), 1);
+  // With room again the same save goes through without a word.
+  Save();
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+  EXPECT_NE(Contents().find("UndoLevels=20"), std::string::npos);
 }
 
 TEST_F(SettingsFileTest, AReadOnlyProfileIsMadeWritableBeforeSaving) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "host/base/Strings.h"
@@ -18,7 +19,11 @@ class ProfileFixture : public ::testing::Test {
     profile_ = dir_ + "/trelvo.ini";
     host::CopyBounded(ProfilePath(), kProfilePathSize, profile_.c_str());
   }
-  void TearDown() override { host::CopyBounded(ProfilePath(), kProfilePathSize, saved_.c_str()); }
+  void TearDown() override {
+    host::CopyBounded(ProfilePath(), kProfilePathSize, saved_.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
 
   std::string Contents() const { return host::test::ReadWholeFile(profile_); }
 

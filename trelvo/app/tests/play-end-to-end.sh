@@ -5,7 +5,6 @@
 # Exits 77 (skipped) when Xvfb, xdotool or sox is missing.
 set -u
 program="$1"
-work="$2"
 source "$(dirname "$0")/xvfb-display.sh"
 export HOST_AUDIO_OUT="$work/out.wav"
 "$program" "$work/in.wav" >"$work/log.txt" 2>&1 &

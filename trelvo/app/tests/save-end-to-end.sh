@@ -8,7 +8,6 @@
 # Exits 77 (skipped) when Xvfb, xdotool or sox is missing.
 set -u
 program="$1"
-work="$2"
 source "$(dirname "$0")/xvfb-display.sh"
 
 # One run of the program: starts it with the arguments, plays with
@@ -61,10 +60,12 @@ PY
 # A take through the record window: R opens it, Alt+R records, Escape stops
 # and Return keeps the take, S saves. The program runs from a copy of its
 # own, so that its settings and its record folder ("Audio" beside it) are
-# this test's; the clock is real time, so the take lasts as long as the
-# test waits (about 2 s) and never runs away.
+# this test's (written there, not kept in the configuration folder); the
+# clock is real time, so the take lasts as long as the test waits (about
+# 2 s) and never runs away.
 mkdir -p "$work/bin"
 cp "$program" "$work/bin/trelvo" || exit 1
+export HOST_VIRTUAL_STORE=
 sox -n -b 16 -r 44100 -c 2 "$work/rec.wav" synth 6 sine 660 gain -3 || exit 1
 HOST_AUDIO_CLOCK=realtime HOST_AUDIO_IN="$work/rec.wav" HOST_AUDIO_OUT="$work/third.wav" \
   "$work/bin/trelvo" "$work/in.wav" >>"$work/log.txt" 2>&1 &

@@ -1,24 +1,27 @@
-# Sourced by the end-to-end tests, with $work naming the test's own folder:
-# skips (exit 77) when Xvfb, xdotool, sox or python3 is missing; makes
-# $work afresh with a 1-s stereo WAV made by sox ($work/in.wav) and a copy
-# of it ($work/reference.wav); starts Xvfb on a display it picks itself (so
-# that tests running at the same time never share one), kills it when the
-# script ends, and sets $display (":N"); exports the program's environment
-# (that display, the file audio devices on the fast clock, the MIDI
-# loopback, a configuration and temporary folder in $work); gives the
-# helpers below for finding windows, sending keys and waiting for the
-# program. Exits 77 when the server does not start.
+# Sourced by the end-to-end tests: skips (exit 77) when Xvfb, xdotool, sox
+# or python3 is missing; makes the test's own folder $work (under $TMPDIR,
+# else /tmp; removed when the script ends) with a 1-s stereo WAV made by sox
+# ($work/in.wav) and a copy of it ($work/reference.wav); starts Xvfb on a
+# display it picks itself (so that tests running at the same time never
+# share one), kills it when the script ends, and sets $display (":N");
+# exports the program's environment (that display, the file audio devices
+# on the fast clock, the MIDI loopback, a configuration and temporary
+# folder in $work, which also takes what the program writes beside
+# itself); gives the helpers below for finding windows, sending keys and
+# text, starting a window manager and waiting for the program. Exits 77 when
+# the server does not start.
 for tool in Xvfb xdotool sox python3; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
-rm -rf "$work"
+work=$(mktemp -d "${TMPDIR:-/tmp}/trelvo-e2e.XXXXXX") || exit 1
+xvfb=""
+trap '[[ -n "$xvfb" ]] && { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }; rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/tmp"
 sox -n -b 16 -r 44100 -c 2 "$work/in.wav" synth 1 sine 440 sine 660 gain -3 || exit 1
 cp "$work/in.wav" "$work/reference.wav"
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null' EXIT
 display=""
 for _ in $(seq 100); do
   # The number is whole once its line ends.
@@ -31,7 +34,7 @@ done
 [[ -n "$display" ]] || { echo "skipped: Xvfb did not start"; exit 77; }
 display=":$display"
 export DISPLAY="$display" HOST_DISPLAY=x11 HOST_AUDIO=file HOST_AUDIO_CLOCK=fast
-export HOST_MIDI=loopback HOST_CONFIG_HOME="$work/home" TMPDIR="$work/tmp"
+export HOST_MIDI=loopback HOST_CONFIG_HOME="$work/home" TMPDIR="$work/tmp" HOST_VIRTUAL_STORE=always
 
 # Sends keys to a window: xkey WINDOW KEY... A busy server refuses a
 # connection now and then; xdotool is run again when it could not connect.
@@ -56,6 +59,85 @@ find_window() {
     sleep 0.1
   done
   echo "$w"
+}
+
+# Types text into a window: xtype WINDOW TEXT (tried again like xkey).
+xtype() {
+  local window="$1" error
+  for _ in $(seq 20); do
+    error=$(xdotool type --delay 20 --window "$window" "$2" 2>&1 >/dev/null) && return 0
+    [[ "$error" == *"open display"* ]] || { echo "$error" >&2; return 1; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts openbox on the display and waits until it manages windows (it has
+# set the desktop's window-manager property). Exits 77 when it or xprop is
+# missing.
+start_openbox() {
+  local tool
+  for tool in openbox xprop; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+  done
+  openbox_pid=""
+  trap '[[ -n "$openbox_pid" ]] && kill "$openbox_pid" 2>/dev/null; [[ -n "$xvfb" ]] && { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }; rm -rf "$work"' EXIT
+  # A busy server refuses a connection now and then: a window manager that
+  # could not open the display is started again, five times at most.
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    openbox --sm-disable >"$work/openbox.txt" 2>&1 &
+    openbox_pid=$!
+    for _ in $(seq 100); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+      kill -0 "$openbox_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$openbox_pid" 2>/dev/null
+    wait "$openbox_pid" 2>/dev/null
+    openbox_pid=""
+    sleep 0.2
+  done
+  echo "FAIL: openbox did not start"; cat "$work/openbox.txt"; exit 1
+}
+
+# From here on the programs write what they present of each window into
+# $work/shown (see host/user/DisplayHook.h), for the helpers below.
+watch_drawing() {
+  export HOST_DISPLAY_DUMP="$work/shown"
+  mkdir -p "$HOST_DISPLAY_DUMP"
+}
+xvfb_helpers="$(dirname "${BASH_SOURCE[0]}")"
+
+# Checks that the X server shows WINDOW as the program drew it and that
+# every control in it is drawn (dialog-image.py check); takes a screenshot
+# of the screen into $work/NAME.png when ImageMagick's import is there.
+drawn() {
+  local window="$1" name="$2"
+  command -v import >/dev/null 2>&1 && import -window root "$work/$name.png" 2>/dev/null
+  python3 "$xvfb_helpers/dialog-image.py" check "$window" "$HOST_DISPLAY_DUMP"
+}
+
+# Whether WINDOW shows a control of class CLASS with the text TEXT (a
+# regular expression; "" for any text), by what the program drew last.
+shows() {
+  grep -qE "^control -?[0-9]+ $2 [0-9a-f]+ (-?[0-9]+ ){4}${3:-.*}\$" "$HOST_DISPLAY_DUMP/$1.txt" 2>/dev/null
+}
+
+# Prints what the programs drew last of each window (for a failure).
+shown_windows() {
+  local f
+  for f in "$HOST_DISPLAY_DUMP"/*.txt; do
+    [[ -f "$f" ]] && { echo "-- window $(basename "$f" .txt): $(xdotool getwindowname "$(basename "$f" .txt)" 2>/dev/null)"; cat "$f"; }
+  done
+}
+
+# Clicks the middle of the control with id ID of WINDOW.
+click_control() {
+  local xy
+  xy=$(python3 "$xvfb_helpers/dialog-image.py" where "$1" "$HOST_DISPLAY_DUMP" "$2") || return 1
+  # shellcheck disable=SC2086
+  xdotool mousemove --window "$1" $xy click 1
 }
 
 # Waits up to 10 s for the program with process id PID to end and checks

@@ -1,5 +1,7 @@
 #include "trelvo/arrange/ObjectCopy.h"
 
+#include "trelvo/AudioEffects/EffectChain.h"
+
 #include <string>
 
 #include "trelvo/arrange/tests/ArrangeFixture.h"
@@ -18,13 +20,16 @@ struct TestGraph : DuplicableFilterGraph {
 };
 struct FixedGraph : FilterGraph {};
 
-struct TestChain : DuplicableEffChain {
+struct TestChain : CAudioEffChain {
   explicit TestChain(DWORD f = 0) : flags(f) { ++gLiveChains; }
   ~TestChain() override { --gLiveChains; }
-  CAudioEffChain* Duplicate(DWORD f) const override { return new TestChain(f); }
+  CAudioEffect* DuplicateEffect(DWORD f) override { return new TestChain(f); }
   DWORD flags;
 };
-struct FixedChain : CAudioEffChain {};
+// A chain that cannot be duplicated.
+struct FixedChain : CAudioEffChain {
+  CAudioEffect* DuplicateEffect(DWORD) override { return nullptr; }
+};
 
 struct Probe : PlayListOwnedObject {
   explicit Probe(bool* gone) : gone_(gone) {}
@@ -111,7 +116,7 @@ TEST_F(ObjectCopyTest, AWholeCopySharesNothingTheSourceOwns) {
     EXPECT_NE(d->ple_FXChains, s->ple_FXChains);
     EXPECT_EQ(d->ple_FXChainCount, 2);
     EXPECT_NE(d->ple_FXChains[0], s->ple_FXChains[0]);
-    EXPECT_EQ(static_cast<TestChain*>(d->ple_FXChains[0])->flags, c.flags);
+    EXPECT_EQ(static_cast<TestChain*>(d->ple_FXChains[0])->flags, c.flags | 4);
     EXPECT_EQ(d->ple_FXChains[1], nullptr);
     EXPECT_EQ(d->ple_Extra, nullptr);
     EXPECT_EQ(d->ple_Fade.ofd_Data, nullptr);

@@ -173,7 +173,7 @@ TEST_F(UndoSnapshotsTest, ASnapshotThatCannotBeCopiedWholeIsNotReportedAsMade) {
     FreePlayListEntry(held_.back());
     held_.pop_back();
   }
-  std::remove(GetCrashLogPath());
+  ClearCrashLog();
   host::test::FailGlobalAllocs(1, 3);
   EXPECT_EQ(SaveUndoSnapshot(vip_, 547, 0, 0), nullptr);
   EXPECT_NE(CrashLog().find("Error in CreatePLPool"), std::string::npos);

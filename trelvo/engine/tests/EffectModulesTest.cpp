@@ -34,18 +34,18 @@ class EffectModulesTest : public StoreFixture {
     trelvo::test::SetFxRackResult(-1);
     StoreFixture::TearDown();
   }
-  CEffectChain* Chain() { return FirstChain(object_->ple_FXChains, object_->ple_FXChainCount); }
+  CAudioEffChain* Chain() { return FirstChain(object_->ple_FXChains, object_->ple_FXChainCount); }
   // The type ids of the chain's members in order (compounds as 203).
   std::vector<LONG> Types() {
     std::vector<LONG> t;
-    if (CEffectChain* c = Chain())
-      for (LONG i = 0; i < c->GetCount(); ++i) t.push_back(c->GetAt(i)->GetTypeId());
+    if (CAudioEffChain* c = Chain())
+      for (LONG i = 0; i < c->GetEffectCount(); ++i) t.push_back(c->GetEffectAt(i)->GetEffectType());
     return t;
   }
   CCompoundEffChain* Compound() {
-    CEffectChain* c = Chain();
-    for (LONG i = 0; c && i < c->GetCount(); ++i)
-      if (auto* k = dynamic_cast<CCompoundEffChain*>(c->GetAt(i))) return k;
+    CAudioEffChain* c = Chain();
+    for (LONG i = 0; c && i < c->GetEffectCount(); ++i)
+      if (auto* k = dynamic_cast<CCompoundEffChain*>(c->GetEffectAt(i))) return k;
     return nullptr;
   }
   PlayListEntry* object_ = nullptr;
@@ -71,7 +71,7 @@ TEST(EffectModuleTables, CategoriesCodesAndNames) {
 }
 
 TEST_F(EffectModulesTest, NewEffectsTakeTheirRackPlace) {
-  CEffectChain* chain = nullptr;
+  CAudioEffChain* chain = nullptr;
   EXPECT_EQ(FindOrCreateTrackEffect(&owner_, 101, 0, &chain), nullptr);
   EXPECT_EQ(Chain(), nullptr);
   EXPECT_EQ(FindOrCreateTrackEffect(&owner_, 0, 1, &chain), nullptr);
@@ -83,27 +83,27 @@ TEST_F(EffectModulesTest, NewEffectsTakeTheirRackPlace) {
   ASSERT_NE(FindOrCreateTrackEffect(&owner_, 101, 1, nullptr), nullptr);
   EXPECT_EQ(Types(), (std::vector<LONG>{101, 84, 24, 46}));
   // A reverb of another id is found by its category.
-  EXPECT_EQ(FindOrCreateTrackEffect(&owner_, 30, 1, nullptr)->GetTypeId(), 24);
+  EXPECT_EQ(FindOrCreateTrackEffect(&owner_, 30, 1, nullptr)->GetEffectType(), 24);
   EXPECT_EQ(GetNthPresentRackEffect(&owner_, 0), 101);
   EXPECT_EQ(GetNthPresentRackEffect(&owner_, 2), 24);
   EXPECT_EQ(GetNthPresentRackEffect(&owner_, 4), 0);
 }
 
 TEST_F(EffectModulesTest, NoiseEffectsLiveInOneCompound) {
-  CEffect* dehiss = FindOrCreateTrackEffect(&owner_, EFFECT_DEHISSER, 1, nullptr);
+  CAudioEffect* dehiss = FindOrCreateTrackEffect(&owner_, EFFECT_DEHISSER, 1, nullptr);
   ASSERT_NE(dehiss, nullptr);
   EXPECT_EQ(Types(), (std::vector<LONG>{EFFECT_NOISE_COMPOUND}));
   CCompoundEffChain* compound = Compound();
   ASSERT_NE(compound, nullptr);
-  for (LONG k = 0; k < compound->Members().GetCount(); ++k) {
-    CEffect* m = compound->Members().GetAt(k);
-    EXPECT_EQ(m->CheckStateFlag(EFFECT_HIDDEN) != 0, m->GetTypeId() != EFFECT_DEHISSER) << m->GetTypeId();
+  for (LONG k = 0; k < compound->GetEffectCount(); ++k) {
+    CAudioEffect* m = compound->GetEffectAt(k);
+    EXPECT_EQ(m->TestEffectFlags(EFFECT_HIDDEN) != 0, m->GetEffectType() != EFFECT_DEHISSER) << m->GetEffectType();
   }
   // The denoiser is unhidden in the same compound.
-  CEffect* denoise = FindOrCreateTrackEffect(&owner_, EFFECT_DENOISER, 1, nullptr);
+  CAudioEffect* denoise = FindOrCreateTrackEffect(&owner_, EFFECT_DENOISER, 1, nullptr);
   ASSERT_NE(denoise, nullptr);
   EXPECT_EQ(Types(), (std::vector<LONG>{EFFECT_NOISE_COMPOUND}));
-  EXPECT_FALSE(denoise->CheckStateFlag(EFFECT_HIDDEN));
+  EXPECT_FALSE(denoise->TestEffectFlags(EFFECT_HIDDEN));
   // Removing one of two leaves the compound; the last takes it along.
   RemoveTrackEffect(Chain(), dehiss);
   EXPECT_EQ(Types(), (std::vector<LONG>{EFFECT_NOISE_COMPOUND}));
@@ -159,14 +159,14 @@ TEST_F(EffectModulesTest, TheRackShowsEveryTypeOfItsMode) {
 }
 
 TEST_F(EffectModulesTest, EditingAnEffectWithoutRackBitmaps) {
-  CEffectChain* chain = nullptr;
-  CEffect* eq = FindOrCreateTrackEffect(&owner_, 101, 1, &chain);
+  CAudioEffChain* chain = nullptr;
+  CAudioEffect* eq = FindOrCreateTrackEffect(&owner_, 101, 1, &chain);
   ASSERT_NE(eq, nullptr);
-  eq->SwitchOn(0);
+  eq->SwitchOn(0, 0, 0);
   trelvo::test::SetFxRackResult(2);
   // The rack reports 2: r = 3, which is not a kept edit.
   EXPECT_EQ(EditTrackEffect(eq, chain, 0), 0);
-  EXPECT_TRUE(eq->CheckOn());
+  EXPECT_TRUE(eq->CheckOn(0));
   trelvo::test::SetFxRackResult(1);
   EXPECT_EQ(EditTrackEffect(eq, chain, 0), 1);
   EXPECT_EQ(EditTrackEffect(nullptr, nullptr, 0), 0);
@@ -179,24 +179,24 @@ TEST_F(MasterChainOrder, CodesMoveTheirEffectsToTheFront) {
   const LONG types[] = {EFFECT_MASTER_VOLUME, EFFECT_MASTER_EQ, 236, EFFECT_MASTER_DISTORTION};
   EXPECT_EQ(ApplyMasterFxOrder(&project, reinterpret_cast<const BYTE*>("\x02")), 0);
   ASSERT_EQ(CreateEffectChainArray(&project.pi_Master.mc_Chains, &project.pi_Master.mc_ChainCount, types, 4), 1);
-  CEffectChain* chain = FirstChain(project.pi_Master.mc_Chains, project.pi_Master.mc_ChainCount);
-  ASSERT_EQ(chain->GetCount(), 4);
+  CAudioEffChain* chain = FirstChain(project.pi_Master.mc_Chains, project.pi_Master.mc_ChainCount);
+  ASSERT_EQ(chain->GetEffectCount(), 4);
   for (LONG i = 0; i < 4; ++i) {
-    chain->GetAt(i)->SwitchOn(0);
-    chain->GetAt(i)->SwitchBypass(1);
+    chain->GetEffectAt(i)->SwitchOn(0, 0, 0);
+    chain->GetEffectAt(i)->SwitchBypass(1, 0, 0);
   }
   SwitchOnMasterWrappers(&project);
   for (LONG i = 0; i < 4; ++i) {
-    const bool wrapper = MasterFxCodeForType(chain->GetAt(i)->GetTypeId()) != 0;
-    EXPECT_EQ(chain->GetAt(i)->CheckOn() != 0, wrapper) << i;
-    EXPECT_EQ(chain->GetAt(i)->CheckBypass() == 0, wrapper) << i;
+    const bool wrapper = MasterFxCodeForType(chain->GetEffectAt(i)->GetEffectType()) != 0;
+    EXPECT_EQ(chain->GetEffectAt(i)->CheckOn(0) != 0, wrapper) << i;
+    EXPECT_EQ(chain->GetEffectAt(i)->CheckBypass(0) == 0, wrapper) << i;
   }
   const BYTE order[] = {69, 2, 4, 0};
   EXPECT_EQ(ApplyMasterFxOrder(&project, order), 1);
   std::vector<LONG> got;
-  for (LONG i = 0; i < chain->GetCount(); ++i) got.push_back(chain->GetAt(i)->GetTypeId());
+  for (LONG i = 0; i < chain->GetEffectCount(); ++i) got.push_back(chain->GetEffectAt(i)->GetEffectType());
   EXPECT_EQ(got, (std::vector<LONG>{EFFECT_MASTER_DISTORTION, EFFECT_MASTER_EQ, 236, EFFECT_MASTER_VOLUME}));
-  EXPECT_EQ(FindMasterEffect(&project, 236), chain->GetAt(2));
+  EXPECT_EQ(FindMasterEffect(&project, 236), chain->GetEffectAt(2));
   FreeEffectChainArray(&project.pi_Master.mc_Chains, &project.pi_Master.mc_ChainCount);
 }
 

@@ -31,8 +31,11 @@ TEST_F(PlayPositionTest, SectionsFollowThePositionPageWiseOrCentred) {
       {1000, 1500, true, false, 1000, 2200},   // inside: stays
       {1000, 2150, true, false, 2050, 3250},   // into the last twelfth: the position lies w/12 after the start
       {1000, 400, true, false, 400, 1600},     // before the start: starts there
-      {8500, 9950, true, false, 9850, 10000},  // the end stops at the project's end
-      {1000, 1050, true, true, 0, 1150},       // backward, in the first twelfth: ends w/12 after it
+      {8500, 9950, true, false, 8800, 10000},  // the section ends at the project's end, its width kept
+      {0, 10400, true, false, 8800, 10000},    // a position past the end: the last page
+      {8800, 9990, true, false, 8800, 10000},  // the last page stays where it is
+      {3000, 3050, true, true, 1950, 3150},    // backward, in the first twelfth: ends w/12 after it
+      {1000, 1050, true, true, 0, 1200},       // ... but not before 0: the first page, its width kept
       {1000, 2300, true, true, 2300, 3500},    // backward, behind the end: starts there
       {1000, 5000, false, false, 4400, 5600},  // centred
       {1000, 300, false, false, 0, 1200},      // centred, before 0

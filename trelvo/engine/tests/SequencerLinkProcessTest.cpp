@@ -102,8 +102,8 @@ class SequencerLinkProcessTest : public ::testing::Test {
 
   // With `playedTo`, the program plays on the file device into that file.
   void StartEditor(const std::string& playedTo = "") {
-    std::vector<std::string> env{"HOST_CONFIG_HOME=" + dir_ + "/home", "HOST_DISPLAY=none",
-                                 "HOST_MIDI=loopback", "TMPDIR=" + dir_, "HOME=" + dir_};
+    std::vector<std::string> env{"HOST_CONFIG_HOME=" + dir_ + "/home", "HOST_DISPLAY=none",  "HOST_MIDI=loopback",
+                                 "TMPDIR=" + dir_, "HOME=" + dir_, "HOST_VIRTUAL_STORE=always"};
     if (playedTo.empty()) {
       env.push_back("HOST_AUDIO=null");
     } else {

@@ -7,6 +7,7 @@
 
 #include "host/base/Strings.h"
 #include "host/kernel/Profile.h"
+#include "trelvo/app/Profile.h"
 #include "trelvo/engine/tests/PlaybackFixture.h"
 #include "trelvo/settings/Colors.h"
 
@@ -14,14 +15,17 @@ namespace {
 
 class WaveDevicesTest : public PlaybackFixture {
  protected:
+  // The settings go to a profile file of the test's own folder.
   void SetUp() override {
     PlaybackFixture::SetUp();
-    std::remove(GetProfilePath());
+    saved_ = ProfilePath();
+    host::CopyBounded(ProfilePath(), kProfilePathSize, (dir_ + "/trelvo.ini").c_str());
   }
   void TearDown() override {
-    std::remove(GetProfilePath());
+    host::CopyBounded(ProfilePath(), kProfilePathSize, saved_.c_str());
     PlaybackFixture::TearDown();
   }
+  std::string saved_;
 
   static std::vector<WaveDeviceEntry> Entries(const std::vector<std::pair<LONG, LONG>>& orderAndFlags) {
     std::vector<WaveDeviceEntry> e(kMaxWaveDevices);

@@ -50,6 +50,13 @@ put('mpeg_tag.wav', riff(b'WAVE', fmt(80, 1, 44100, 1, 0) + chunk(b'data', data[
 put('zero_channels.wav', riff(b'WAVE', fmt(1, 0, 44100, 2, 16) + chunk(b'data', data[:400])))
 put('zero_align.wav', riff(b'WAVE', fmt(1, 1, 44100, 0, 16) + chunk(b'data', data[:400])))
 put('zero_rate.wav', riff(b'WAVE', fmt(1, 1, 0, 2, 16) + chunk(b'data', data[:400])))
+put('float64.wav', riff(b'WAVE', fmt(3, 2, 44100, 16, 64) + chunk(b'data', data[:800])))
+put('float16.wav', riff(b'WAVE', fmt(3, 1, 44100, 2, 16) + chunk(b'data', data[:800])))
+put('eight_channels.wav', riff(b'WAVE', fmt(1, 8, 44100, 16, 16) + chunk(b'data', data[:800])))
+put('pcm16_align3.wav', riff(b'WAVE', fmt(1, 1, 44100, 3, 16) + chunk(b'data', data[:999])))
+put('pcm16_align2_stereo.wav', riff(b'WAVE', fmt(1, 2, 44100, 2, 16) + chunk(b'data', data[:800])))
+put('pcm40.wav', riff(b'WAVE', fmt(1, 1, 44100, 5, 40) + chunk(b'data', data[:800])))
+put('pcm0.wav', riff(b'WAVE', fmt(1, 1, 44100, 2, 0) + chunk(b'data', data[:800])))
 # A data chunk of size 0 with 100 sample bytes behind it.
 put('data_size0.wav', riff(b'WAVE', fmt(1, 1, 44100, 2, 16) + b'data' + struct.pack('<I', 0) + data[:100]))
 # A data chunk that claims 1000 bytes while 101 follow (block align 4).
@@ -142,7 +149,6 @@ TEST_F(FileTypeTest, EveryKindOfFileGetsItsCode) {
       {"pcm24_stereo.wav", FK_WAV24_ALIGN6, nullptr},
       {"pcm20_align3.wav", FK_WAV20_ALIGN3, nullptr},
       {"pcm20_align6.wav", FK_WAV20_ALIGN6, nullptr},
-      {"pcm24_align8.wav", FK_WAV, nullptr},
       {"pcm32_mono.wav", FK_WAV, nullptr},
       {"float_stereo.wav", FK_WAV, nullptr},
       // An extensible format block counts by its sub-format.
@@ -177,10 +183,20 @@ TEST_F(FileTypeTest, EveryKindOfFileGetsItsCode) {
       {"truncated.wav", FK_RAW, "Failed to read format chunk!"},
       {"no_data.wav", FK_RAW, "WAVE file has no data chunk !"},
       {"data_size0.wav", FK_WAV, "File does not contain sample data"},
-      // A format that nothing can be divided by is refused outright.
+      // A format that nothing can be divided by, or whose samples no wave
+      // project holds, is refused outright (the caller says "Wrong file
+      // format!"): the bits and the block align must fit the channels.
       {"zero_channels.wav", FK_UNKNOWN, nullptr},
       {"zero_align.wav", FK_UNKNOWN, nullptr},
       {"zero_rate.wav", FK_UNKNOWN, nullptr},
+      {"float64.wav", FK_UNKNOWN, nullptr},
+      {"float16.wav", FK_UNKNOWN, nullptr},
+      {"eight_channels.wav", FK_UNKNOWN, nullptr},
+      {"pcm16_align3.wav", FK_UNKNOWN, nullptr},
+      {"pcm16_align2_stereo.wav", FK_UNKNOWN, nullptr},
+      {"pcm24_align8.wav", FK_UNKNOWN, nullptr},
+      {"pcm40.wav", FK_UNKNOWN, nullptr},
+      {"pcm0.wav", FK_UNKNOWN, nullptr},
   };
   for (const Case& c : cases) {
     host::test::TakeMessageBoxRecords();
@@ -196,6 +212,32 @@ TEST_F(FileTypeTest, EveryKindOfFileGetsItsCode) {
   if (mp3_) {
     EXPECT_EQ(Check("tone.mp3"), FK_RAW);
   }
+  EXPECT_FALSE(CheckFileRefusalShown());
+}
+
+// A WAV beyond the 32-bit file positions is refused with a message that says
+// why; no other message follows.
+TEST_F(FileTypeTest, AWavLargerThanTwoGigabytesIsRefusedAsTooLarge) {
+  const std::string big = Path("big.wav");
+  const uint64_t size = 0x80000000ULL + 4096;  // sparse
+  std::string head = host::test::ReadWholeFile(Path("pcm16_stereo.wav")).substr(0, 44);
+  auto put = [&](size_t at, uint64_t v) {
+    for (int i = 0; i < 4; ++i) head[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  ASSERT_EQ(head.substr(36, 4), "data");
+  put(4, size - 8);
+  put(40, size - 44);
+  host::test::WriteWholeFile(big, head);
+  std::filesystem::resize_file(big, size);
+  host::test::TakeMessageBoxRecords();
+  EXPECT_EQ(Check("big.wav"), FK_UNKNOWN);
+  EXPECT_TRUE(CheckFileRefusalShown());
+  std::vector<std::string> boxes = BoxTexts();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "The file is larger than 2 GB.\nQuarn Trelvo cannot open wave files of this size.");
+  std::filesystem::remove(big);
+  EXPECT_EQ(Check("pcm16_stereo.wav"), FK_WAV);
+  EXPECT_FALSE(CheckFileRefusalShown());
 }
 
 TEST_F(FileTypeTest, WaveFormatFillsTheHeader) {

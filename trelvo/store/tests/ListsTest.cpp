@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/kernel/Memory.h"
-#include "trelvo/AudioEffects/ObjectEffects.h"
+#include "trelvo/AudioEffects/EffectChain.h"
 #include "trelvo/arrange/ObjectExtra.h"
 #include "trelvo/media/FilterGraphs.h"
 #include "trelvo/store/EntryPools.h"
@@ -255,7 +255,7 @@ TEST_F(PoolTest, FailuresAreReportedInTheirOwnWords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::remove(GetCrashLogPath());
+    ClearCrashLog();
     // Growing a pool takes the descriptor first, then the block.
     host::test::FailGlobalAllocs(1, c.failAt - 1);
     c.create();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -103,6 +104,58 @@ TEST_F(OpenWaveProjectTest, FilesOfOtherKindsAreRefusedWithTheirMessage) {
   EXPECT_EQ(LoadWaveProject(text.c_str(), nullptr, OPEN_WAVE_FILE, 0, nullptr, nullptr, nullptr, 0), nullptr);
   EXPECT_TRUE(MessageTexts().empty());
   EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, 0);
+}
+
+// WAV files whose samples no wave project holds get the program's message
+// for a file it cannot read, once, and nothing in the crash log; one beyond
+// the 32-bit positions is refused as too large.
+TEST_F(OpenWaveProjectTest, WavFormatsTheEditorCannotHoldAreRefusedWithItsMessage) {
+  auto wav = [](int tag, int channels, int bits, int align, size_t dataBytes) {
+    auto le = [](uint64_t v, int n) {
+      std::string s;
+      for (int i = 0; i < n; ++i) s += static_cast<char>(v >> (8 * i));
+      return s;
+    };
+    std::string fmt = le(tag, 2) + le(channels, 2) + le(44100, 4) + le(44100 * align, 4) + le(align, 2) + le(bits, 2);
+    std::string body = "WAVEfmt " + le(16, 4) + fmt + "data" + le(dataBytes, 4) + std::string(dataBytes, '\x11');
+    return "RIFF" + le(body.size(), 4) + body;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"float64.wav", wav(3, 2, 64, 16, 16000)},
+      {"eight.wav", wav(1, 8, 16, 16, 16000)},
+      {"align.wav", wav(1, 1, 16, 3, 15999)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_ + "/" + c.name;
+    host::test::WriteWholeFile(path, c.bytes);
+    std::remove(GetCrashLogPath());
+    MessageTexts();
+    EXPECT_EQ(LoadWaveProject(path.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{path + "\n\nWrong file format!"});
+    EXPECT_EQ(CrashLog().find("Bad bit resolution"), std::string::npos) << CrashLog();
+    EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, 0);
+    EXPECT_TRUE(host::test::ReadWholeFile(path) == c.bytes);
+  }
+  // 2 GB and more: a sparse file whose chunks say so.
+  const std::string big = dir_ + "/big.wav";
+  const uint64_t size = 0x80000000ULL + 4096;
+  std::string head = wav(1, 2, 16, 4, 0);
+  head.replace(4, 4, std::string{static_cast<char>((size - 8) & 0xFF), static_cast<char>(((size - 8) >> 8) & 0xFF),
+                                  static_cast<char>(((size - 8) >> 16) & 0xFF), static_cast<char>(((size - 8) >> 24) & 0xFF)});
+  head.replace(40, 4, std::string{static_cast<char>((size - 44) & 0xFF), static_cast<char>(((size - 44) >> 8) & 0xFF),
+                                   static_cast<char>(((size - 44) >> 16) & 0xFF),
+                                   static_cast<char>(((size - 44) >> 24) & 0xFF)});
+  host::test::WriteWholeFile(big, head);
+  std::filesystem::resize_file(big, size);
+  MessageTexts();
+  EXPECT_EQ(LoadWaveProject(big.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(MessageTexts(),
+            std::vector<std::string>{"The file is larger than 2 GB.\nQuarn Trelvo cannot open wave files of this size."});
+  std::filesystem::remove(big);
 }
 
 TEST_F(OpenWaveProjectTest, DamagedFormatBlocksAreRefused) {

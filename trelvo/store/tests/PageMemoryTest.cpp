@@ -27,6 +27,7 @@ class PageMemoryTest : public StoreFixture {
     StoreFixture::SetUp();
     dir_ = host::test::MakeTempFolder("pages");
     host::test::SetConfigHome(dir_ + "/config");
+    ClearCrashLog();  // where the host keeps it now
     g_GlobalInfo->gi_PageLimit = 8;
   }
   void TearDown() override {

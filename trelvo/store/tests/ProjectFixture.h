@@ -41,10 +41,11 @@ class ProjectFixture : public StoreFixture {
   }
 
   void SetUp() override {
-    std::remove(GetCrashLogPath());
     host::test::ResetScripts();
     dir_ = host::test::MakeTempFolder("project");
     host::test::SetConfigHome(dir_ + "/config");
+    // After the configuration folder is set: the host keeps the emptied log there.
+    ClearCrashLog();
     ASSERT_NE(InitGlobalInfo(), 0);
     ASSERT_NE(CreateMainFrameWindow(), nullptr);
   }

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "host/base/Config.h"
+#include "host/base/tests/TestFiles.h"
+#include "host/kernel/Files.h"
+#include "host/kernel/Paths.h"
 #include "host/kernel/Registry.h"
 #include "trelvo/arrange/ProjectTypes.h"
 #include "trelvo/settings/Colors.h"
@@ -81,12 +85,14 @@ TEST_F(ProjectTest, TheEncoderFolderComesFromTheRegistry) {
 }
 
 TEST_F(ProjectTest, ASkinsColoursWinOverTheBuiltInOnes) {
-  std::string skinFolder = host::ProgramFolder() + "/bitmaps";
-  host::test::WriteWholeFile(skinFolder + "/vip.ini", "[Colors]\r\nForeGround=255\r\n");
+  // The skin folder lies beside the program: the file goes where the host
+  // puts what is written there.
+  const std::string skin = host::ProgramFolder() + "/bitmaps/vip.ini";
+  host::test::WriteWholeFile(host::ToHostPath(skin.c_str(), host::PathUse::Write), "[Colors]\r\nForeGround=255\r\n");
   ResetColorDefaults();
   EXPECT_EQ(g_Colors.ForeGround, RGB(255, 0, 0));
   EXPECT_EQ(g_Colors.BackGround, RGB(202, 213, 238));
-  std::remove((skinFolder + "/vip.ini").c_str());
+  EXPECT_TRUE(DeleteFile(skin.c_str()));
   ResetColorDefaults();
   EXPECT_EQ(g_Colors.ForeGround, RGB(243, 181, 65));
 }

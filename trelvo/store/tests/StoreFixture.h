@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/kernel/Files.h"
+#include "host/kernel/Paths.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Scripted.h"
 #include "trelvo/app/MainFrame.h"
@@ -19,7 +21,7 @@
 class StoreFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::remove(GetCrashLogPath());
+    ClearCrashLog();
     host::test::ResetScripts();
     ASSERT_NE(CreateDataModelRoot(), nullptr);
   }
@@ -29,8 +31,16 @@ class StoreFixture : public ::testing::Test {
     host::test::ResetScripts();
   }
 
+  // The crash log lies beside the program, where the host may keep it in
+  // its store: it is emptied and read through the host's paths. (Emptied,
+  // not deleted: a log an earlier run left beside the program is then
+  // hidden by the store's empty copy.)
+  static void ClearCrashLog() {
+    HANDLE f = CreateFile(GetCrashLogPath(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+  }
   static std::string CrashLog() {
-    std::ifstream in(GetCrashLogPath(), std::ios::binary);
+    std::ifstream in(host::ToHostPath(GetCrashLogPath(), host::PathUse::Read), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();

@@ -33,6 +33,7 @@ class VPointerTest : public StoreFixture {
     StoreFixture::SetUp();
     dir_ = host::test::MakeTempFolder("vpointer");
     host::test::SetConfigHome(dir_ + "/config");
+    ClearCrashLog();  // where the host keeps it now
     g_GlobalInfo->gi_PageLimit = 8;
     std::memset(g_DitherNoise, 0, sizeof g_DitherNoise);
   }

@@ -1,12 +1,15 @@
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/user/Scripted.h"
+#include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProgramResources.h"
 #include "trelvo/store/MarkerEntries.h"
 #include "trelvo/store/OpenWaveProject.h"
+#include "trelvo/store/Progress.h"
 #include "trelvo/store/ProjectFileState.h"
 #include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/WavMetadata.h"
@@ -68,12 +71,25 @@ TEST_F(WaveProjectFileTest, ARamWaveProjectRoundTripsWithItsSamples) {
   AddListEntries(w);
   SetMetadataText(w, 1, "comment");
   w->pi_Beats = 6;
+  w->pi_BeatUnit = 3;
+  // A block kept from a file: its other bytes stay.
+  std::memset(GetWavMetadata(w, true)->wm_Muma, 0x11, sizeof GetWavMetadata(w, true)->wm_Muma);
   std::string path = Path("take.RAP");
   ASSERT_EQ(WriteProjectFile(w, path.c_str(), 0, 1), 1);
   std::string first = ReadFile(path);
   EXPECT_EQ(TopIds(first), (std::vector<std::string>{"SRAP", "data", "LIST:rngs", "LIST:crss", "LIST:stvl", "PROI",
                                                      "LIST:INFO", "muma"}));
   std::vector<Node> keep;
+  // The program's own 124-byte block: 0 at 20, the beats at 24, the beat
+  // unit at 28, the kept bytes elsewhere.
+  const Node* muma = FindTop(first, "muma", &keep);
+  ASSERT_NE(muma, nullptr);
+  EXPECT_EQ(muma->size, 124u);
+  EXPECT_EQ(U32(first, muma->data + 20), 0u);
+  EXPECT_EQ(U32(first, muma->data + 24), 6u);
+  EXPECT_EQ(U32(first, muma->data + 28), 3u);
+  EXPECT_EQ(U32(first, muma->data + 16), 0x11111111u);
+  EXPECT_EQ(U32(first, muma->data + 32), 0x11111111u);
   const Node* header = FindTop(first, "SRAP", &keep);
   ASSERT_NE(header, nullptr);
   EXPECT_EQ(header->size, 824u);
@@ -305,6 +321,12 @@ TEST_F(WaveProjectFileTest, WavMetadataOfOtherProgramsIsReadAsFarAsItGoes) {
       {"a text of 500 characters", List("INFO", Chunk("INAM", std::string(500, 'x') + '\0')), {}, {}, 400},
       {"a chunk past the end of the file", cue({{5, 300}}, 1) + Chunk("junk", "abcd").replace(4, 4, Le32(100000)),
        {"5"}, {}, 0},
+      // A number given twice: a label names the first marker of the number
+      // still in the list, and the range made of it.
+      {"one number twice", cue({{7, 200}, {7, 300}}, 2) + List("adtl", labl(7, "A") + ltxt(7, 50) + labl(7, "B")),
+       {"B"}, {"B"}, 0},
+      {"two ranges of one number", cue({{7, 200}, {7, 300}}, 2) + List("adtl", ltxt(7, 50) + ltxt(7, 50) + labl(7, "B")),
+       {}, {"B", "F3"}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -340,6 +362,100 @@ TEST_F(WaveProjectFileTest, WavMetadataOfOtherProgramsIsReadAsFarAsItGoes) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(ReadWavMetadataChunks(p, f, nullptr), 0);
   mmioClose(f, 0);
+}
+
+// A window that looks at the status bar's progress when a long read pumps.
+StatusProgressState gSeenProgress;
+LRESULT CALLBACK ProgressWatchProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == 960 && g_MainFrame) gSeenProgress = g_MainFrame->GetStatusProgress();
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// Files with very many cue points and labels: every label finds its marker
+// at once, the progress shows while they are read, and no file makes the
+// project take more markers than it keeps from one file.
+TEST_F(WaveProjectFileTest, ManyCuePointsAreReadInLinearTimeAndBounded) {
+  auto file = [&](DWORD points, DWORD labels) {
+    std::string cue = Le32(points);
+    cue.reserve(4 + points * 24);
+    for (DWORD i = 0; i < points; ++i) cue += Le32(i) + Le32(i * 10) + Le32(0) + Le32(0) + Le32(0) + Le32(i * 10);
+    std::string adtl;
+    for (DWORD i = 0; i < labels; ++i) adtl += Chunk("labl", Le32(i) + "M" + std::to_string(i) + '\0');
+    const std::string fmt = Chunk("fmt ", std::string("\x01\x00\x01\x00\x44\xAC\x00\x00\x88\x58\x01\x00\x02\x00\x10\x00", 16));
+    std::string body = "WAVE" + fmt + Chunk("data", std::string(2000, '\0')) + Chunk("cue ", cue) + List("adtl", adtl);
+    return "RIFF" + Le32(static_cast<DWORD>(body.size())) + body;
+  };
+  auto read = [&](ProjektInfo* p, const std::string& path) {
+    char name[MAX_PATH];
+    host::CopyBounded(name, sizeof name, path);
+    HMMIO f = mmioOpen(name, nullptr, MMIO_READ);
+    EXPECT_NE(f, nullptr);
+    EXPECT_EQ(ReadWavMetadataChunks(p, f, nullptr), 1);
+    mmioClose(f, 0);
+  };
+
+  WNDCLASS wc{};
+  wc.lpfnWndProc = ProgressWatchProc;
+  wc.lpszClassName = "CueProgressWatch";
+  RegisterClass(&wc);
+  HWND watch = CreateWindowEx(0, "CueProgressWatch", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(watch, nullptr);
+
+  const DWORD kPoints = 60000;
+  WriteFile(Path("markers.wav"), file(kPoints, kPoints));
+  // A quadratic lookup takes minutes here; the bound leaves a loaded machine
+  // a wide margin and is measured again before it counts.
+  double seconds = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ProjektInfo* p = MakeRamWave("markers", 1000, false);
+    ASSERT_NE(p, nullptr);
+    gSeenProgress = StatusProgressState{};
+    PostMessage(watch, 960, 0, 0);
+    const auto start = std::chrono::steady_clock::now();
+    read(p, Path("markers.wav"));
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(p->pi_MarkerCount, static_cast<LONG>(kPoints));
+    auto* first = FirstEntry<PlayListEntry>(&p->pi_Markers);
+    EXPECT_STREQ(first->ple_Name, "M0");
+    PlayListEntry* last = first;
+    for (auto* m = first; m; m = NextEntry(m)) last = m;
+    EXPECT_STREQ(last->ple_Name, ("M" + std::to_string(kPoints - 1)).c_str());
+    EXPECT_EQ(last->ple_StartZeit, static_cast<LONG>((kPoints - 1) * 10));
+    Close(p);
+    if (seconds < 20) break;
+  }
+  EXPECT_LT(seconds, 20);
+  EXPECT_TRUE(gSeenProgress.active);
+  EXPECT_EQ(gSeenProgress.text, "Importing");
+  EXPECT_FALSE(IsProgressActive());
+
+  // A short list shows no progress (and pumps no message).
+  gSeenProgress = StatusProgressState{};
+  WriteFile(Path("few.wav"), file(10, 10));
+  ProjektInfo* few = MakeRamWave("few", 1000, false);
+  PostMessage(watch, 960, 0, 0);
+  read(few, Path("few.wav"));
+  EXPECT_EQ(few->pi_MarkerCount, 10);
+  EXPECT_FALSE(gSeenProgress.active);
+  Close(few);
+  Pump();
+
+  // 200 000 points without labels: the project keeps the first ones up to
+  // its limit, with the progress shown.
+  WriteFile(Path("flood.wav"), file(200000, 0));
+  ProjektInfo* flood = MakeRamWave("flood", 1000, false);
+  NewRangeEntry(flood, RangeParams{0, 10, -1, 1, "kept"});
+  gSeenProgress = StatusProgressState{};
+  PostMessage(watch, 960, 0, 0);
+  read(flood, Path("flood.wav"));
+  EXPECT_TRUE(gSeenProgress.active);
+  DestroyWindow(watch);
+  EXPECT_EQ(flood->pi_MarkerCount + flood->pi_RangeCount, kMaxFileCueEntries);
+  PlayListEntry* end = nullptr;
+  for (auto* m = FirstEntry<PlayListEntry>(&flood->pi_Markers); m; m = NextEntry(m)) end = m;
+  ASSERT_NE(end, nullptr);
+  EXPECT_STREQ(end->ple_Name, std::to_string(kMaxFileCueEntries - 2).c_str());
+  Close(flood);
 }
 
 TEST_F(WaveProjectFileTest, ADamagedProjectIsRepairedFromItsWavOrReadAsItIs) {

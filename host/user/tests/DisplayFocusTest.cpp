@@ -1,0 +1,125 @@
+// The keyboard between the display and the windows: the display reports
+// which window the desktop gave it, host/user makes that window active and
+// tells the display which window must have it. Neither answers the other's
+// word with the same word, so two windows never take the keyboard from each
+// other in turn.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/user/DisplayHook.h"
+#include "host/user/Input.h"
+#include "host/user/Window.h"
+#include "host/user/tests/TestWindows.h"
+
+namespace {
+
+// A display that records which windows it was told to give the keyboard.
+struct FocusDisplay : host::user::DisplayBackend {
+  bool Interactive() const override { return true; }
+  void WindowShown(HWND) override {}
+  void WindowHidden(HWND) override {}
+  void WindowMoved(HWND) override {}
+  void WindowTextChanged(HWND) override {}
+  void WindowDestroyed(HWND) override {}
+  void WindowActivated(HWND hwnd) override { activated.push_back(hwnd); }
+  void StackingChanged(HWND) override {}
+  void CursorChanged(HCURSOR) override {}
+  void ClipboardChanged(bool, const std::string&) override {}
+  bool FetchClipboardText(std::string*) override { return false; }
+  bool ScreenSize(int*, int*) override { return false; }
+  std::vector<HWND> activated;
+};
+
+class DisplayFocusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testwin::TheLog() = {};
+    frame = testwin::Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300);
+    palette = testwin::Make(WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 320, 200, 60, frame);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(palette, nullptr);
+    testwin::Pump();
+    host::user::SetDisplayBackend(&display);
+  }
+  void TearDown() override {
+    host::user::SetDisplayBackend(nullptr);
+    testwin::TheLog() = {};
+    DestroyWindow(palette);
+    DestroyWindow(frame);
+    testwin::Pump();
+  }
+  FocusDisplay display;
+  HWND frame = nullptr, palette = nullptr;
+};
+
+TEST_F(DisplayFocusTest, TheWindowTheDesktopChoseBecomesActiveWithoutAnEcho) {
+  // The desktop's reports, as a window manager or the X server gives them:
+  // each makes its window active, and none is answered with a request to
+  // give that window the keyboard again.
+  for (HWND w : {palette, frame, palette}) {
+    host::user::FocusChangedByDisplay(w, true);
+    testwin::Pump();
+    EXPECT_EQ(GetActiveWindow(), w);
+  }
+  EXPECT_TRUE(display.activated.empty());
+  // The program's own activation is the display's to carry out.
+  SetActiveWindow(frame);
+  EXPECT_EQ(display.activated, std::vector<HWND>{frame});
+}
+
+TEST_F(DisplayFocusTest, OnlyTheWindowThatEndsActiveIsGivenTheKeyboard) {
+  // The frame hands activation on to its palette whenever it is activated,
+  // as a program with floating windows does.
+  HWND frameWindow = frame, paletteWindow = palette;
+  testwin::TheLog().handler = [frameWindow, paletteWindow](HWND hwnd, UINT msg, WPARAM wParam, LPARAM, LRESULT* r) {
+    if (hwnd != frameWindow || msg != WM_ACTIVATE || LOWORD(wParam) == WA_INACTIVE) return false;
+    SetActiveWindow(paletteWindow);
+    *r = 0;
+    return true;
+  };
+  SetActiveWindow(palette);
+  display.activated.clear();
+  SetActiveWindow(frame);
+  EXPECT_EQ(GetActiveWindow(), palette);
+  EXPECT_EQ(display.activated, std::vector<HWND>{palette});
+  // The desktop giving the frame the keyboard ends the same way: the
+  // palette is active and the display is told so, once.
+  display.activated.clear();
+  host::user::FocusChangedByDisplay(frame, true);
+  testwin::Pump();
+  EXPECT_EQ(GetActiveWindow(), palette);
+  EXPECT_EQ(display.activated, std::vector<HWND>{palette});
+}
+
+TEST_F(DisplayFocusTest, AWindowDisabledByADialogPassesTheKeyboardToIt) {
+  HWND dialog = testwin::Make(WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 200, 100, frame);
+  ASSERT_NE(dialog, nullptr);
+  SetActiveWindow(dialog);
+  EnableWindow(frame, FALSE);
+  // The desktop gives the disabled frame the keyboard (a click on it under
+  // a window manager): the dialog keeps it, and the display must move the
+  // keyboard back there, whether the dialog was active still or not.
+  for (HWND before : {dialog, static_cast<HWND>(nullptr)}) {
+    SetActiveWindow(dialog);
+    SetActiveWindow(before);
+    display.activated.clear();
+    host::user::FocusChangedByDisplay(frame, true);
+    testwin::Pump();
+    EXPECT_EQ(GetActiveWindow(), dialog);
+    EXPECT_EQ(display.activated, std::vector<HWND>{dialog});
+  }
+  // With the palette the last one active, the keyboard goes there instead.
+  SetActiveWindow(palette);
+  display.activated.clear();
+  host::user::FocusChangedByDisplay(frame, true);
+  testwin::Pump();
+  EXPECT_EQ(GetActiveWindow(), palette);
+  EXPECT_EQ(display.activated, std::vector<HWND>{palette});
+  EnableWindow(frame, TRUE);
+  DestroyWindow(dialog);
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// The main menu and the keys of the running program: every entry reaches a
+// handler while a project window is active, every file and playback command
+// has an entry or a key, the recent-file entries follow the opened files,
+// and the about box opens.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/afx/Afx.h"
+#include "host/base/tests/TestFiles.h"
+#include "host/user/Menus.h"
+#include "host/user/Messages.h"
+#include "host/user/Scripted.h"
+#include "trelvo/app/FileCommands.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/MediaOpen.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ShellResources.h"
+#include "trelvo/app/TransportCommands.h"
+#include "trelvo/app/Vex4App.h"
+#include "trelvo/settings/AboutDialog.h"
+#include "trelvo/store/ProjectWindows.h"
+#include "trelvo/store/ProjektInfo.h"
+
+extern CVex4App gApp;
+
+namespace {
+
+struct Entry {
+  UINT id;
+  std::string text;
+};
+
+// Every command entry of a menu and its pop-ups.
+void CollectEntries(HMENU menu, std::vector<Entry>* out) {
+  for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+    if (HMENU sub = ::GetSubMenu(menu, i)) {
+      CollectEntries(sub, out);
+      continue;
+    }
+    const UINT id = ::GetMenuItemID(menu, i);
+    // Separators, and the window list the frame adds.
+    if (id == 0 || id == static_cast<UINT>(-1) || id >= AFX_IDM_FIRST_MDICHILD) continue;
+    char text[256] = "";
+    ::GetMenuString(menu, i, text, sizeof text, MF_BYPOSITION);
+    out->push_back({id, text});
+  }
+}
+
+HMENU FileMenu(CMainFrame* frame) { return ::GetSubMenu(::GetMenu(frame->m_hWnd), 0); }
+
+bool HasHandler(CMainFrame* frame, UINT id) {
+  AFX_CMDHANDLERINFO info{};
+  return frame->OnCmdMsg(id, CN_COMMAND, nullptr, &info) != FALSE;
+}
+
+class MainMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame_ = dynamic_cast<CMainFrame*>(gApp.m_pMainWnd);
+    ASSERT_NE(frame_, nullptr);
+    dir_ = host::test::MakeTempFolder("menu");
+  }
+  void TearDown() override {
+    if (project_) CloseProject(project_);
+    host::test::PumpUntilIdle();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  // A wave file opened in a window of its own, which becomes the active one.
+  ProjektInfo* OpenWave(const std::string& name) {
+    const std::string path = dir_ + "/" + name;
+    const std::string cmd = "sox -n -b 16 -r 44100 -c 2 '" + path + "' synth 0.2 sine 440 >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return nullptr;
+    std::vector<CString> args = {path.c_str()};
+    const std::string line = "\"" + path + "\"";
+    if (!gApp.ProcessCommandLine(line.c_str(), args)) return nullptr;
+    host::test::PumpUntilIdle();
+    CMDIChildWnd* active = frame_->MDIGetActive();
+    auto* doc = active ? dynamic_cast<CVex4Doc*>(active->GetActiveDocument()) : nullptr;
+    project_ = doc ? doc->m_project : nullptr;
+    return project_;
+  }
+  CMainFrame* frame_ = nullptr;
+  ProjektInfo* project_ = nullptr;
+  std::string dir_;
+};
+
+TEST_F(MainMenuTest, EveryEntryReachesAHandlerWhileAProjectWindowIsActive) {
+  ASSERT_NE(OpenWave("entries.wav"), nullptr);
+  ASSERT_NE(frame_->MDIGetActive(), nullptr);
+  std::vector<Entry> entries;
+  CollectEntries(::GetMenu(frame_->m_hWnd), &entries);
+  ASSERT_GT(entries.size(), 40u);
+  // The settings dialogs are not part of this program yet: their entries
+  // stay, disabled by the framework.
+  const std::set<UINT> notBuilt = {32808, 33816};
+  for (const Entry& e : entries) {
+    if (notBuilt.count(e.id)) {
+      EXPECT_FALSE(HasHandler(frame_, e.id)) << e.text << " has a handler now: take it off the list";
+      continue;
+    }
+    EXPECT_TRUE(HasHandler(frame_, e.id)) << e.id << " " << e.text;
+  }
+  // The project commands the user asked for are there, by their texts.
+  std::set<std::string> texts;
+  for (const Entry& e : entries) texts.insert(e.text);
+  for (const char* t : {"&Save Project\tS", "Save Project &as...\tShift+S", "Close Project", "Recent File", "&About",
+                        "Play with &Preload\tShift+Space"})
+    EXPECT_TRUE(texts.count(t)) << t;
+}
+
+TEST_F(MainMenuTest, FileAndPlaybackCommandsHaveAnEntryOrAKey) {
+  std::set<UINT> reachable;
+  std::vector<Entry> entries;
+  CollectEntries(::GetMenu(frame_->m_hWnd), &entries);
+  for (const Entry& e : entries) reachable.insert(e.id);
+  HACCEL keys = ::LoadAccelerators(nullptr, MAKEINTRESOURCE(IDR_MAINFRAME_MENU));
+  ASSERT_NE(keys, nullptr);
+  std::vector<ACCEL> table(static_cast<size_t>(::CopyAcceleratorTable(keys, nullptr, 0)));
+  ::CopyAcceleratorTable(keys, table.data(), static_cast<int>(table.size()));
+  for (const ACCEL& a : table) reachable.insert(a.cmd);
+  // Commands without a menu text or key of their own: the two folder
+  // shortcuts (toolbar buttons), the scrubbing modes (set from the view), and
+  // the internet entry that has no dial-up library to work with.
+  const std::set<UINT> elsewhere = {ID_OPEN_HD_FOLDER, ID_OPEN_RAM_FOLDER, ID_INTERNET_CONNECTION, 33200, 33201, 33202};
+  for (UINT id = 32768; id < 0xF000; ++id) {
+    if (!IsFileCommand(id) && !IsTransportCommand(id)) continue;
+    if (elsewhere.count(id)) continue;
+    EXPECT_TRUE(reachable.count(id)) << id << " is in no menu and has no key";
+  }
+  // The keys the entries show are the table's.
+  struct Key {
+    WORD key;
+    BYTE modifiers;
+    UINT id;
+  };
+  const Key named[] = {{'W', 0, ID_OPEN_WAVE_FILE},       {'O', 0, ID_LOAD_VIRTUAL_PROJECT},
+                       {'I', FCONTROL, ID_IMPORT_AUDIO},  {'G', 0, ID_SYNCHRONIZATION},
+                       {'S', 0, ID_SAVE_PROJECT},         {'S', FSHIFT, ID_SAVE_PROJECT_AS},
+                       {'E', FSHIFT, ID_EXPORT_WAVE},     {VK_SPACE, FSHIFT, ID_PLAY_WITH_PRELOAD}};
+  for (const Key& k : named) {
+    bool found = false;
+    for (const ACCEL& a : table)
+      if (a.key == k.key && (a.fVirt & (FSHIFT | FCONTROL | FALT)) == k.modifiers && a.cmd == k.id) found = true;
+    EXPECT_TRUE(found) << k.id;
+  }
+}
+
+TEST_F(MainMenuTest, RecentFileEntriesFollowTheOpenedFilesAndOpenThem) {
+  ASSERT_NE(OpenWave("recent.wav"), nullptr);
+  const std::string name = GetProjectFileName(project_);
+  // Opened from the command line, the file is listed first.
+  ASSERT_NE(gApp.m_pRecentFileList, nullptr);
+  EXPECT_STREQ((*gApp.m_pRecentFileList)[0], name.c_str());
+  HMENU file = FileMenu(frame_);
+  frame_->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), MAKELPARAM(0, FALSE));
+  const UINT state = ::GetMenuState(file, ID_FILE_MRU_FILE1, MF_BYCOMMAND);
+  ASSERT_NE(state, static_cast<UINT>(-1));
+  EXPECT_EQ(state & MF_GRAYED, 0u);
+  char text[256] = "";
+  ::GetMenuString(file, ID_FILE_MRU_FILE1, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_NE(std::string(text).find("recent.wav"), std::string::npos) << text;
+  // The entry opens the file again: the project that is open already.
+  CloseProject(project_);
+  project_ = nullptr;
+  host::test::PumpUntilIdle();
+  frame_->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1, 0);
+  host::test::PumpUntilIdle();
+  ASSERT_NE(frame_->MDIGetActive(), nullptr);
+  auto* doc = dynamic_cast<CVex4Doc*>(frame_->MDIGetActive()->GetActiveDocument());
+  ASSERT_NE(doc, nullptr);
+  project_ = doc->m_project;
+  EXPECT_EQ(std::string(GetProjectFileName(project_)), name);
+}
+
+TEST_F(MainMenuTest, CloseProjectClosesTheActiveWindow) {
+  ASSERT_NE(OpenWave("close.wav"), nullptr);
+  ASSERT_NE(frame_->MDIGetActive(), nullptr);
+  frame_->SendMessage(WM_COMMAND, ID_CLOSE_PROJECT, 0);
+  host::test::PumpUntilIdle();
+  EXPECT_EQ(FindProjectDocument(project_), nullptr);
+  project_ = nullptr;
+  EXPECT_EQ(frame_->MDIGetActive(), nullptr);
+}
+
+TEST_F(MainMenuTest, AboutOpensTheAboutBox) {
+  bool shown = false;
+  std::string name;
+  host::test::PushDialogScript(IDD_ABOUT, [&](HWND dialog) {
+    shown = ::IsWindowVisible(dialog) != FALSE;
+    char text[128] = "";
+    ::GetDlgItemText(dialog, IDC_ABOUT_NAME, text, sizeof text);
+    name = text;
+    host::test::ClickButton(dialog, IDOK);
+  });
+  frame_->SendMessage(WM_COMMAND, ID_APP_ABOUT, 0);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(name, "Quarn Trelvo");
+  EXPECT_EQ(GetAboutWindow(), nullptr);
+  const auto records = host::test::TakeDialogRecords();
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().id, IDD_ABOUT);
+}
+
+}  // namespace

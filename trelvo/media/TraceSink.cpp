@@ -1,0 +1,3 @@
+#include "trelvo/media/TraceSink.h"
+
+void TraceSink(const void*, int, const char*, const void*) {}
