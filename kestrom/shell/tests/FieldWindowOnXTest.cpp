@@ -1,7 +1,8 @@
 // A window built from an object list on an X server: the test program shows
 // its fields under Xvfb, and what the server shows equals, pixel for pixel,
 // what the window drew into its surface, before and after a user clicks a
-// check box and types a value. Skipped when Xvfb is not installed.
+// check box and types a value; on a bare server and under openbox, whose
+// frame holds the window. Skipped when Xvfb (or openbox) is not installed.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -50,12 +51,13 @@ bool ReadDump(const std::string& path, Dump* d) {
   return in.gcount() == static_cast<std::streamsize>(d->rgb.size());
 }
 
-Window FindWindowOf(Display* display, pid_t pid) {
-  Window root = DefaultRootWindow(display), parent, *children = nullptr;
+// The viewable window of the program below start (a window manager puts it
+// inside its frame).
+Window FindWindowBelow(Display* display, Window start, pid_t pid, Atom pidAtom) {
+  Window root, parent, *children = nullptr;
   unsigned count = 0;
   Window found = 0;
-  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-  Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+  if (!XQueryTree(display, start, &root, &parent, &children, &count)) return 0;
   for (unsigned i = 0; i < count && !found; ++i) {
     Atom type;
     int format;
@@ -70,16 +72,45 @@ Window FindWindowOf(Display* display, pid_t pid) {
         found = children[i];
       XFree(data);
     }
+    if (!found) found = FindWindowBelow(display, children[i], pid, pidAtom);
   }
   if (children) XFree(children);
   return found;
 }
 
-class FieldWindowOnXTest : public ::testing::Test {
+Window FindWindowOf(Display* display, pid_t pid) {
+  return FindWindowBelow(display, DefaultRootWindow(display), pid, XInternAtom(display, "_NET_WM_PID", False));
+}
+
+// A window manager runs on the display: the root names a check window that
+// names itself.
+bool ManagerRuns(Display* display) {
+  Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  auto read = [&](Window w) -> Window {
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    Window named = 0;
+    if (XGetWindowProperty(display, w, check, 0, 1, False, XA_WINDOW, &type, &format, &items, &after, &data) ==
+            Success &&
+        data) {
+      if (items == 1) named = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+      XFree(data);
+    }
+    return named;
+  };
+  const Window w = read(DefaultRootWindow(display));
+  return w && read(w) == w;
+}
+
+// The parameter: whether openbox manages the windows.
+class FieldWindowOnXTest : public ::testing::TestWithParam<bool> {
  protected:
   void TearDown() override {
     if (display) XCloseDisplay(display);
     Kill(program);
+    Kill(manager);
     Kill(server);
     if (!home.empty()) std::filesystem::remove_all(home);
   }
@@ -114,19 +145,25 @@ class FieldWindowOnXTest : public ::testing::Test {
     ASSERT_TRUE(WaitExit(p, 10000, &status));
   }
 
-  pid_t server = -1, program = -1;
+  pid_t server = -1, program = -1, manager = -1;
   Display* display = nullptr;
   std::string name, home, dumpPath, xdotool;
 };
 
-TEST_F(FieldWindowOnXTest, TheServerShowsWhatTheWindowDrew) {
+TEST_P(FieldWindowOnXTest, TheServerShowsWhatTheWindowDrew) {
   const std::string xvfb = Which("Xvfb");
   if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+  const std::string openbox = Which("openbox");
+  if (GetParam() && openbox.empty()) GTEST_SKIP() << "openbox is not installed";
   name = xtest::StartXvfb(xvfb, &server);
   ASSERT_FALSE(name.empty()) << "Xvfb did not start";
   display = XOpenDisplay(name.c_str());
   ASSERT_NE(display, nullptr);
   home = host::test::MakeTempFolder("fieldwindow");
+  if (GetParam()) {
+    manager = Spawn({openbox, "--sm-disable", "--config-file", "/dev/null"}, {"DISPLAY=" + name, "HOME=" + home});
+    ASSERT_TRUE(WaitFor([&] { return ManagerRuns(display); }, 15000)) << "openbox did not start";
+  }
   dumpPath = home + "/surface.ppm";
   program = Spawn({FIELD_WINDOW_PROGRAM}, {"DISPLAY=" + name, "HOST_DISPLAY=x11", "HOST_CONFIG_HOME=" + home,
                                            "FIELD_DEMO_DUMP=" + dumpPath});
@@ -180,5 +217,10 @@ TEST_F(FieldWindowOnXTest, TheServerShowsWhatTheWindowDrew) {
   program = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, FieldWindowOnXTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Openbox" : "Bare");
+                         });
 
 }  // namespace
