@@ -28,11 +28,15 @@ TEST(ParamValueTest, BitPositionsWidthsAndByteOrder) {
       {"whole byte, signed", 0, 0, -64, 0, {0xF0}, -16},
       {"bits 3..5", 4, 2, 0, 0, {0x30}, 6},
       {"bits 3..5, signed", 4, 2, -4, 0, {0x30}, -2},
+      {"bits 3..5, signed, largest positive", 4, 2, -4, 0, {0x18}, 3},
+      {"bits 3..5, signed, most negative", 4, 2, -4, 0, {0x20}, -4},
       {"bits 3..5 ignore the rest", 4, 2, 0, 0, {0xC7 | 0x28}, 5},
       {"odd address: big-endian pair", 9, 3, 0, 1, {0x00, 0x12, 0x34}, 0x2},
       {"odd address, top bits", 13, 3, 0, 1, {0x00, 0x92, 0x34}, 0x9},
       {"odd address, low bits", 1, 11, 0, 1, {0x00, 0x12, 0x34}, 0x234},
       {"word", 9, 6, 0, 0, {0x34, 0x12}, 0x12},
+      {"word, up to bit 15", 9, 7, 0, 0, {0x34, 0x92, 0xFF}, 0x92},
+      {"long from bit 16 on", 10, 7, 0, 0, {0x00, 0x02, 0x01}, 0x81},
       {"word, signed", 1, 15, -1, 0, {0xFE, 0xFF}, -2},
       {"long", 17, 15, 0, 0, {0x78, 0x56, 0x34, 0x12}, 0x1234},
       {"long, whole", 1, 31, -1, 0, {0xFF, 0xFF, 0xFF, 0xFF}, -1},
@@ -85,6 +89,7 @@ TEST(ParamValueTest, StoringReplacesOnlyTheFieldsBits) {
 
 TEST(ParamValueTest, ClampingWrapsTwoValueFieldsAndSaturatesOthers) {
   ParamDesc two{.flags = kFieldNumber, .minimum = 0, .maximum = 1};
+  ParamDesc three{.flags = kFieldNumber, .minimum = 0, .maximum = 2};
   ParamDesc wide{.flags = kFieldNumber, .minimum = 0, .maximum = 127};
   ParamDesc flag{.flags = kFieldBitFlag, .mask = 1};
   const struct {
@@ -92,7 +97,8 @@ TEST(ParamValueTest, ClampingWrapsTwoValueFieldsAndSaturatesOthers) {
     int mode;
     int32_t old, value, result;
   } cases[] = {
-      {&two, 1, 1, 1, 0},       {&two, 1, 0, -1, 1},      {&two, 0, 0, 1, 1},        {&wide, 1, 127, 1, 127},
+      {&two, 1, 1, 1, 0},       {&two, 1, 0, -1, 1},      {&two, 0, 0, 1, 1},        {&two, 1, 1, -1, 0},
+      {&three, 1, 2, 1, 2},     {&three, 1, 0, -1, 0},    {&wide, 1, 127, 1, 127},
       {&wide, 1, 0, -1, 0},     {&wide, 0, 0, 500, 127},  {&wide, 2, 100, 10, 110},  {&wide, 0, 5, -3, 0},
       {&flag, 1, 0, 1, 1},      {&flag, 1, 1, -1, 0},     {&flag, 1, 1, 0, 1},       {&flag, 0, 1, 0, 0},
   };
@@ -158,11 +164,16 @@ TEST_F(EditTest, AnEditStoresNotifiesAndRedraws) {
     EXPECT_EQ(EditParamValueEx(0, 20), 0);
     refuse = false;
     EXPECT_EQ(record[0], 15);
-    // Without a current field no value is produced.
+    // Without a current field, or with a leaf that shows no value, no value is produced.
     ThePort().currentField = nullptr;
     EXPECT_EQ(EditParamValueEx(0, 3), 0);
     EXPECT_EQ(LastEditValue(), kNoEditValue);
     EXPECT_EQ(LastEditValue(), -47114711);
+    ObjectRec label{.flags = kLeafText, .text = "Label"};
+    ThePort().currentField = &label;
+    EXPECT_EQ(EditParamValueEx(0, 3), 0);
+    EXPECT_EQ(LastEditValue(), kNoEditValue);
+    EXPECT_EQ(record[0], 15);
   });
 }
 
@@ -234,7 +245,9 @@ TEST_F(EditTest, RangesAndDisplayOffsets) {
   In([&] {
     Current(&number, record);
     EXPECT_EQ(FieldRangeCheck(9), 1);
+    EXPECT_EQ(FieldRangeCheck(10), 0);
     EXPECT_EQ(FieldRangeCheck(15), 0);
+    EXPECT_EQ(FieldRangeCheck(20), 0);
     EXPECT_EQ(FieldRangeCheck(21), 2);
     EXPECT_EQ(ClampFieldValue(99), 20);
     EXPECT_EQ(ClampFieldValue(-1), 10);
@@ -242,6 +255,21 @@ TEST_F(EditTest, RangesAndDisplayOffsets) {
   EXPECT_EQ(FieldDisplayOffset(&number), 1);
   EXPECT_EQ(FieldDisplayOffset(&bar), -5);
   EXPECT_EQ(FieldDisplayOffset(&list), 0);
+  // A callback field answers its own limits; a bit flag is 0 or 1.
+  ParamDesc callback{.flags = kFieldCallback,
+                     .callback = [](int32_t op, int32_t, int32_t, ParamDesc*, void*) -> int32_t {
+                       return op == kOpMinimum ? -30 : op == kOpMaximum ? 40 : 0;
+                     }};
+  ParamDesc flag{.flags = kFieldBitFlag, .minimum = 5, .maximum = 9, .mask = 1};
+  int32_t lo = 0, hi = 0;
+  FieldLimits(&callback, record, &lo, &hi);
+  EXPECT_EQ(lo, -30);
+  EXPECT_EQ(hi, 40);
+  FieldLimits(&flag, record, &lo, &hi);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 1);
+  EXPECT_EQ(ClampParam(0, &callback, 0, 500), 40);
+  EXPECT_EQ(ClampParam(0, &callback, 0, -500), -30);
 }
 
 TEST_F(EditTest, AListOutsideItsLimitsShowsDashes) {
