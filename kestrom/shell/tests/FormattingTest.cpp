@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -66,10 +67,16 @@ TEST(NumToTextTest, OtherWritersAndTheFillCharacter) {
   EXPECT_EQ(std::string(b), C("-_1.2345"));
   FixedPointText(b, 5, 5);
   EXPECT_EQ(std::string(b), C("___0.0005"));
+  FixedPointText(b, 1000000, 5);
+  EXPECT_EQ(std::string(b), C("_100.0000"));
+  FixedPointText(b, 0, 3);
+  EXPECT_EQ(std::string(b), C("_0.0000"));
   FormatFraction(b, 123, 10);
   EXPECT_EQ(std::string(b), C("__12.3"));
   FormatFraction(b, -7, 10);
   EXPECT_EQ(std::string(b), C("-__0.7"));
+  FormatFraction(b, 0, 10);
+  EXPECT_EQ(std::string(b), C("___0.0"));
   EXPECT_EQ(TempoToFramesPerClick(1200000), 120000);  // 12 frames a click at 120 beats per minute
   const struct {
     uint8_t preference;
@@ -137,6 +144,8 @@ TEST(EventValueTest, AutomaticWidthNotesAndZeroText) {
   EXPECT_EQ(EventValueText(0, 236), " C-2");
   EXPECT_EQ(EventValueText(0, 214), " C-1");
   EXPECT_EQ(EventValueText(139, 214), "   ~");  // past the table
+  NoteNamingPreference() = 1;  // another bit of the byte
+  EXPECT_EQ(EventValueText(60, 214), "  C3");
   NoteNamingPreference() = 0;
   EXPECT_EQ(NoteName(200), "   ~");
   // A zero text other than a blank shows at the end of the field.
@@ -176,6 +185,12 @@ TEST(ListTextTest, ItemsAndGroups) {
   width = -6;
   TextItem(1, &width, list);
   EXPECT_EQ(width, 6);  // the larger of -w and the item's length
+  width = -2;
+  TextItem(2, &width, list);
+  EXPECT_EQ(width, 4);
+  width = 1;
+  TextItem(2, &width, list);
+  EXPECT_EQ(width, 1);  // the smaller of w and the item's length
   width = 2;
   item = TextItem(1, &width, ListTextOfType(322).text);
   EXPECT_EQ(std::string(item, width), "On");
@@ -191,6 +206,16 @@ TEST(ListTextTest, ItemsAndGroups) {
   type = 704;
   EXPECT_EQ(CopyTextItem(9, &type, dest), 8);
   EXPECT_STREQ(dest, "  Note  ");
+  type = 832;  // an empty group copies nothing
+  std::strcpy(dest, "stale");
+  EXPECT_EQ(CopyTextItem(0, &type, dest), 0);
+  EXPECT_STREQ(dest, "");
+  type = 453;  // an index past the items copies the last one
+  EXPECT_EQ(CopyTextItem(7, &type, dest), 4);
+  EXPECT_STREQ(dest, "hide");
+  type = 449;
+  EXPECT_EQ(CopyTextItem(0, &type, dest), 4);
+  EXPECT_STREQ(dest, "Auto");
 }
 
 TEST(ListTextTest, BarSeparatedFields) {
@@ -205,6 +230,8 @@ TEST(ListTextTest, BarSeparatedFields) {
       {"Datei (&F)|x", '&', 200, "Datei ", "|x"},
       {"Save && Exit", '&', 200, "Save & Exit", ""},
       {"Long text", '&', 5, "Long", " text"},
+      {"(&F)Open", '&', 6, "O", "pen"},   // the dropped group counts towards the limit
+      {"a&&bc", '&', 5, "a&b", "c"},      // so does a doubled marker
       {"a_b|c", '_', 200, "ab", "|c"},
   };
   for (const auto& c : cases) {

@@ -103,6 +103,29 @@ TEST_F(TextTest, BlankTextBoxesAreOnlyFilled) {
   EXPECT_EQ(Pixel(90, 41), 0xFFFFFFu);
 }
 
+TEST_F(TextTest, ListItemsAreFittedIntoTheirCells) {
+  In([&] {
+    Start();
+    const int cw = Port().cellWidth;
+    // A cell text: the item of two cells, in a box of two cells.
+    DrawTextItem(1, 2, "OfOn", 10, 10);
+    EXPECT_EQ(LastItemResult(), StringWidth("On"));
+    // A list item cut to its width.
+    DrawTextItem(2, 2, std::string("\0Auto\0Up\0Down\0", 18).c_str(), 10, 30);
+    EXPECT_EQ(LastItemResult(), StringWidth("Do"));
+    // The plain form leaves out the accelerator mark.
+    const char menu[] = "\0&Save\0E&xit\0";
+    DrawTextItemPlain(1, 20, std::string(menu, sizeof menu).c_str(), 10, 50);
+    EXPECT_EQ(LastItemResult(), StringWidth("Exit"));
+    // Too wide for its box: the box width override bounds it.
+    ItemWidthOverride() = static_cast<int16_t>(cw);
+    DrawTextItem(2, 4, std::string("\0Auto\0Up\0Down\0", 18).c_str(), 10, 70);
+    ItemWidthOverride() = 0;
+    EXPECT_EQ(LastItemResult(), StringWidth("Down"));
+    EXPECT_LT(RightmostInk(10, 10 + 4 * cw, 70, 70 + Port().cellHeight), 10 + cw);
+  });
+}
+
 TEST_F(TextTest, FieldFontsByHeight) {
   uint8_t* t = FieldFontThresholds();
   t[0] = 10;
