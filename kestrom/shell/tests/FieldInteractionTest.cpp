@@ -152,6 +152,61 @@ TEST_F(InteractionTest, CursorKeysFindTheNearestFieldThatWay) {
   });
 }
 
+// Layouts of their own for the rules of the cursor keys: the field the
+// current one starts from, the key, and the field or button chosen.
+TEST_F(InteractionTest, CursorKeyRulesInSmallLayouts) {
+  struct Place {
+    Place(int16_t px, int16_t py, int16_t pw, int16_t ph, bool isButton = false)
+        : x(px), y(py), w(pw), h(ph), button(isButton) {}
+    int16_t x, y, w, h;
+    bool button;
+  };
+  const struct {
+    const char* what;
+    std::vector<Place> places;
+    int key;
+    int chosen;  // -1: none
+  } cases[] = {
+      {"right: the vertical distance doubled", {{10, 50, 40, 14}, {100, 80, 40, 14}, {150, 50, 40, 14}}, kKeyRight, 2},
+      {"down: the horizontal distance doubled", {{50, 10, 40, 14}, {80, 60, 40, 14}, {50, 110, 40, 14}}, kKeyDown, 2},
+      {"right: only fields beyond the right edge less 3", {{10, 50, 40, 14}, {47, 64, 40, 14}, {150, 50, 40, 14}},
+       kKeyRight, 2},
+      {"down: only fields below the bottom less 3", {{10, 50, 40, 14}, {80, 61, 40, 14}, {10, 150, 40, 14}},
+       kKeyDown, 2},
+      {"left: a candidate's width less 3 counts, a zero distance is ignored",
+       {{200, 50, 40, 14}, {163, 50, 40, 14}, {100, 50, 10, 14}}, kKeyLeft, 2},
+      {"up: a candidate's height less 3 counts", {{10, 150, 40, 14}, {10, 113, 40, 40}, {10, 50, 40, 14}}, kKeyUp, 2},
+      {"a default button is a candidate at the distance of its y", {{10, 50, 40, 14}, {200, 30, 40, 20, true}},
+       kKeyDown, 1},
+      {"a field as near as the button's y is kept", {{10, 50, 40, 14}, {10, 100, 40, 14}, {200, 39, 40, 20, true}},
+       kKeyDown, 1},
+      {"nothing that way", {{10, 50, 40, 14}, {100, 50, 40, 14}}, kKeyLeft, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ObjectRec> list;
+    for (size_t i = 0; i < c.places.size(); ++i) {
+      const Place& p = c.places[i];
+      list.push_back(ObjectRec{.flags = kPlacement, .child = p.button ? static_cast<void*>(&button) : &numbers[i],
+                               .data = static_cast<intptr_t>(i), .x = p.x, .y = p.y, .width = p.w, .height = p.h});
+    }
+    ObjectRec group{.flags = kGroup, .child = list.data(), .width = kWidth, .height = kHeight,
+                    .count = static_cast<int16_t>(list.size())};
+    Show(&group, record);
+    In([&] {
+      MouseAt(c.places[0].x + 2, c.places[0].y + 2);
+      RetestFields() = true;
+      ASSERT_EQ(FieldUnderMouse(), 1);
+      ASSERT_EQ(Current(), &numbers[0]);
+      EXPECT_EQ(NavigateField(c.key), c.chosen >= 0 ? 1 : 0);
+      const void* expected = c.chosen < 0                        ? static_cast<const void*>(&numbers[0])
+                             : c.places[c.chosen].button ? static_cast<const void*>(&button)
+                                                         : &numbers[c.chosen];
+      EXPECT_EQ(Current(), expected);
+    });
+  }
+}
+
 TEST_F(InteractionTest, LookupByObjectAndData) {
   In([&] {
     ThePort().objectList = &root;
@@ -261,24 +316,81 @@ TEST_F(InteractionTest, ScrollBarClicksStepByLinesAndPages) {
 }
 
 TEST_F(InteractionTest, DraggingAValueFieldCountsTwoPixelsAStep) {
-  record[0] = 50;
-  int round = 0;
-  ScriptStep() = [&] {
-    ++round;
-    if (round <= 5)
-      MouseAt(20, 15 - 2 * round);
-    else
-      MouseAt(20, 5, WM_LBUTTONUP);
+  const struct {
+    const char* what;
+    int16_t modifiers;
+    int move;  // pixels a round, upwards
+    int rounds;
+    int result;
+  } cases[] = {
+      {"two pixels a step", 0, 2, 5, 55},
+      {"one pixel a round: every second round a step", 0, 1, 6, 53},
+      {"downwards", 0, -2, 4, 46},
+      {"eight pixels a step with the coarse modifier", kModCoarse, 4, 5, 53},
   };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    record[0] = 50;
+    int round = 0;
+    bool dragging = false;
+    ScriptStep() = [&] {
+      ++round;
+      dragging = dragging || ValueDragging();
+      if (round <= c.rounds)
+        MouseAt(20, 40 - c.move * round);
+      else
+        MouseAt(20, 40 - c.move * c.rounds, WM_LBUTTONUP);
+    };
+    places[0].y = 30;
+    In([&] {
+      MouseAt(20, 40, WM_LBUTTONDOWN);
+      InputSource() = 1;
+      RetestFields() = true;
+      ASSERT_EQ(FieldUnderMouse(), 1);
+      ASSERT_EQ(Current(), &numbers[0]);
+      ModifierFlags() = c.modifiers;
+      FieldClick();
+      ModifierFlags() = 0;
+      InputSource() = 0;
+    });
+    places[0].y = 10;
+    EXPECT_EQ(record[0], c.result);
+    EXPECT_TRUE(dragging);
+    EXPECT_FALSE(ValueDragging());
+  }
+}
+
+TEST_F(InteractionTest, ADoubleClickWithTheFineModifierShowsZero) {
+  numbers[0].minimum = -20;
+  numbers[0].displayOffset = 5;
+  record[0] = 9;
+  ScriptStep() = [&] { MouseAt(20, 15, WM_LBUTTONUP); };
   In([&] {
     MouseAt(20, 15, WM_LBUTTONDOWN);
     InputSource() = 1;
     ASSERT_EQ(FieldUnderMouse(), 1);
-    FieldClick();
+    ClickCount() = 2;
+    ModifierFlags() = kModFine;
+    DragFieldValue();
+    ModifierFlags() = 0;
+    ClickCount() = 1;
     InputSource() = 0;
   });
-  EXPECT_EQ(record[0], 55);
-  EXPECT_FALSE(ValueDragging());
+  EXPECT_EQ(static_cast<int8_t>(record[0]), -5);
+}
+
+TEST_F(InteractionTest, ATwoStateButtonWithoutBarFlagsToggles) {
+  ParamDesc two{.flags = kFieldVBar, .minimum = 3, .maximum = 7};
+  places[0].child = &two;
+  record[0] = 3;
+  In([&] {
+    MouseAt(20, 15);
+    ASSERT_EQ(FieldUnderMouse(), 1);
+    TrackSlider();
+    EXPECT_EQ(record[0], 7);
+    TrackSlider();
+    EXPECT_EQ(record[0], 3);
+  });
 }
 
 TEST_F(InteractionTest, SlidersScaleByTheRangeUnlessFine) {

@@ -69,6 +69,20 @@ TEST_F(TextTest, FittingIntoABox) {
   EXPECT_TRUE(SameBand(10, 70, 10, 100, r - 10, ch));
 }
 
+TEST_F(TextTest, ModeMinusTwoCentresInTheLineHeight) {
+  int ch = 0, n = 0;
+  In([&] {
+    Start();
+    ch = Port().cellHeight;
+    n = StringWidth("Mid");
+    LineHeight() = static_cast<int16_t>(ch + 8);
+    DrawStringFit(10, 10, "Mid", n, -2);
+    DrawStringFit(100, 14, "Mid", n, 0);
+    LineHeight() = 0;
+  });
+  EXPECT_TRUE(SameBand(10, 6, 100, 6, n, ch + 12));
+}
+
 TEST_F(TextTest, ANumberOneFillTooWideLosesTheFill) {
   int cw = 0, ch = 0;
   In([&] {
