@@ -168,10 +168,11 @@ TEST_F(InteractionTest, CursorKeyRulesInSmallLayouts) {
     int chosen;  // -1: none
   } cases[] = {
       {"right: the vertical distance doubled", {{10, 50, 40, 14}, {100, 80, 40, 14}, {150, 50, 40, 14}}, kKeyRight, 2},
+      {"right: doubled, the nearer", {{10, 50, 40, 14}, {100, 70, 40, 14}, {150, 50, 40, 14}}, kKeyRight, 1},
       {"down: the horizontal distance doubled", {{50, 10, 40, 14}, {80, 60, 40, 14}, {50, 110, 40, 14}}, kKeyDown, 2},
       {"right: only fields beyond the right edge less 3", {{10, 50, 40, 14}, {47, 64, 40, 14}, {150, 50, 40, 14}},
        kKeyRight, 2},
-      {"down: only fields below the bottom less 3", {{10, 50, 40, 14}, {80, 61, 40, 14}, {10, 150, 40, 14}},
+      {"down: only fields below the bottom less 3", {{10, 50, 40, 14}, {20, 61, 40, 14}, {10, 150, 40, 14}},
        kKeyDown, 2},
       {"left: a candidate's width less 3 counts, a zero distance is ignored",
        {{200, 50, 40, 14}, {163, 50, 40, 14}, {100, 50, 10, 14}}, kKeyLeft, 2},
@@ -363,20 +364,28 @@ TEST_F(InteractionTest, DraggingAValueFieldCountsTwoPixelsAStep) {
 TEST_F(InteractionTest, ADoubleClickWithTheFineModifierShowsZero) {
   numbers[0].minimum = -20;
   numbers[0].displayOffset = 5;
-  record[0] = 9;
-  ScriptStep() = [&] { MouseAt(20, 15, WM_LBUTTONUP); };
-  In([&] {
-    MouseAt(20, 15, WM_LBUTTONDOWN);
-    InputSource() = 1;
-    ASSERT_EQ(FieldUnderMouse(), 1);
-    ClickCount() = 2;
-    ModifierFlags() = kModFine;
-    DragFieldValue();
-    ModifierFlags() = 0;
-    ClickCount() = 1;
-    InputSource() = 0;
-  });
-  EXPECT_EQ(static_cast<int8_t>(record[0]), -5);
+  const struct {
+    int16_t clicks, modifiers;
+    int8_t result;
+  } cases[] = {{2, kModFine, -5}, {1, kModFine, 9}, {2, 0, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.clicks) + " clicks, modifiers " + std::to_string(c.modifiers));
+    record[0] = 9;
+    ScriptStep() = [&] { MouseAt(20, 15, WM_LBUTTONUP); };
+    In([&] {
+      MouseAt(20, 15, WM_LBUTTONDOWN);
+      InputSource() = 1;
+      RetestFields() = true;
+      ASSERT_EQ(FieldUnderMouse(), 1);
+      ClickCount() = c.clicks;
+      ModifierFlags() = c.modifiers;
+      DragFieldValue();
+      ModifierFlags() = 0;
+      ClickCount() = 1;
+      InputSource() = 0;
+    });
+    EXPECT_EQ(static_cast<int8_t>(record[0]), c.result);
+  }
 }
 
 TEST_F(InteractionTest, ATwoStateButtonWithoutBarFlagsToggles) {

@@ -162,7 +162,9 @@ TEST_F(TextTest, FieldFontsByHeight) {
     EXPECT_EQ(FieldFont(), 1);
     SetFieldFontFit(16, 0, 10);
     EXPECT_EQ(FieldFont(), 1);
-    for (auto [size, font] : {std::pair{7, 100}, {15, 101}, {16, 102}}) {
+    SetFieldFontFit(20, 0, 10);  // at the large threshold and above the maximum
+    EXPECT_EQ(FieldFont(), 2);
+    for (auto [size, font] : {std::pair{7, 100}, {8, 101}, {15, 101}, {16, 102}}) {
       SetFieldFontBySize(size, 0);
       EXPECT_EQ(FieldFont(), font) << size;
     }
