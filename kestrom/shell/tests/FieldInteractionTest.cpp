@@ -316,6 +316,37 @@ TEST_F(InteractionTest, ScrollBarClicksStepByLinesAndPages) {
   }
 }
 
+TEST_F(InteractionTest, AScrollThumbFollowsTheMouseOverTheBarLessItsArrows) {
+  alignas(4) uint8_t scroll[16] = {};
+  const int32_t total = 1000, start = 500;
+  std::memcpy(scroll, &total, 4);
+  std::memcpy(scroll + 6, &start, 4);
+  ParamDesc bar{.flags = kFieldVScroll, .minimum = 0, .maximum = 1000, .position = 1, .width = 31};
+  ObjectRec place{.flags = kPlacement | kObjAbsoluteData, .child = &bar, .data = reinterpret_cast<intptr_t>(scroll + 6),
+                  .x = 300, .y = 0, .width = 16, .height = 200};
+  Show(&place, nullptr);
+  int round = 0;
+  ScriptStep() = [&] {
+    ++round;
+    // Sideways movement does not count for a vertical bar.
+    if (round <= 6)
+      MouseAt(308 - round, 100 + 7 * round);
+    else
+      MouseAt(302, 142, WM_LBUTTONUP);
+  };
+  In([&] {
+    MouseAt(308, 100, WM_LBUTTONDOWN);
+    InputSource() = 1;
+    ASSERT_EQ(FieldUnderMouse(), 1);
+    ASSERT_TRUE(OnBarFlag());
+    FieldClick();
+    InputSource() = 0;
+  });
+  int32_t now = 0;
+  std::memcpy(&now, scroll + 6, 4);
+  EXPECT_EQ(now, 500 + 42 * 1000 / (200 - 32));  // downwards, over the height less two arrows
+}
+
 TEST_F(InteractionTest, DraggingAValueFieldCountsTwoPixelsAStep) {
   const struct {
     const char* what;
@@ -419,12 +450,15 @@ TEST_F(InteractionTest, SlidersScaleByTheRangeUnlessFine) {
     std::memset(value, 0, 4);
     host::SetKeyState(VK_MENU, fine);
     int round = 0;
+    bool dragging = false;
     ScriptStep() = [&] {
       ++round;
+      dragging = dragging || ValueDragging();
+      // Sideways movement does not count for an upward bar.
       if (round <= 5)
-        MouseAt(160, 150 - 2 * round);
+        MouseAt(160 + round, 150 - 2 * round);
       else
-        MouseAt(160, 140, WM_LBUTTONUP);
+        MouseAt(165, 140, WM_LBUTTONUP);
     };
     In([&] {
       MouseAt(160, 150, WM_LBUTTONDOWN);
@@ -435,6 +469,8 @@ TEST_F(InteractionTest, SlidersScaleByTheRangeUnlessFine) {
       InputSource() = 0;
     });
     EXPECT_EQ(level(), fine ? 10 : 100);
+    EXPECT_TRUE(dragging);
+    EXPECT_FALSE(ValueDragging());
   }
 }
 
