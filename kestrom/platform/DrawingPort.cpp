@@ -26,7 +26,7 @@
 
 namespace {
 
-PortState gPort;
+DevicePort gPort;
 bool gDoubleBuffer = false;
 COLORREF gShadedFrame = RGB(0, 0, 0);
 ScreenInfo gScreen;
@@ -309,7 +309,7 @@ void BlitBits(int x, int y, int w, int h, int rowBytes, const void* bits, uint32
 
 // ---- Port ------------------------------------------------------------------------
 
-PortState& Port() { return gPort; }
+DevicePort& Port() { return gPort; }
 bool& DoubleBufferSetting() { return gDoubleBuffer; }
 COLORREF& ShadedFrameColor() { return gShadedFrame; }
 
@@ -458,11 +458,11 @@ void PopPortForeColor() {
   gPort.fore = c < 0 ? nullptr : Explicit(static_cast<COLORREF>(c));
   ApplyColors();
 }
-void PushBackColor() {
+void PushPortBackColor() {
   if (gBackDepth >= kColorStackDepth) return;
   gBackStack[gBackDepth++] = gPort.back ? static_cast<int64_t>(gPort.back->color) : -1;
 }
-void PopBackColor() {
+void PopPortBackColor() {
   if (gBackDepth == 0) return;
   int64_t c = gBackStack[--gBackDepth];
   gPort.back = c < 0 ? nullptr : Explicit(static_cast<COLORREF>(c));

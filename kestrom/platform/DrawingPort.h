@@ -44,7 +44,7 @@ struct PortColor {
   HBRUSH brush = nullptr;
 };
 
-struct PortState {
+struct DevicePort {
   HDC dc = nullptr;       // where drawing goes
   HWND window = nullptr;  // the window the drawing is for (null: none or the screen)
   int16_t fontNumber = -1;
@@ -71,7 +71,7 @@ struct PortState {
   bool offscreenOption = false;
   int32_t drawVariant = 0;
 };
-PortState& Port();
+DevicePort& Port();
 // Makes a DC the port's, for a window (or none), keeping the current font,
 // colours and pen.
 void SetPortDC(HDC dc, HWND window);
@@ -118,8 +118,8 @@ COLORREF CurrentForeColor();
 COLORREF CurrentBackColor();
 void PushPortForeColor();
 void PopPortForeColor();
-void PushBackColor();
-void PopBackColor();
+void PushPortBackColor();
+void PopPortBackColor();
 uint16_t PenPat(uint16_t w);
 void PenColor(COLORREF c);
 void PenNormal();

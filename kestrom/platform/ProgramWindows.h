@@ -46,6 +46,25 @@ constexpr uint32_t kWinWidthLimited = 0x800000;
 constexpr uint32_t kWinHeightLimited = 0x1000000;
 constexpr uint32_t kWinDialogClass = 0x2000000;
 
+// What the shell's object framework keeps for a window: the root of its
+// object list and the data record it shows, the field and view switch that
+// were current last, its main view, its standard font, the height added to
+// leaves in visibility tests, and how it takes clicks and keys.
+struct WindowObjectState {
+  void* objectList = nullptr;
+  void* data = nullptr;
+  void* lastField = nullptr;
+  void* lastSwitch = nullptr;
+  void* mainView = nullptr;
+  int16_t standardFont = 0;
+  int16_t extraTextHeight = 0;
+  bool leafHitSwitch = false;    // with modifier 4 down, leaves are not hit
+  bool acceptsTracking = true;   // presses may be tracked with the mouse captured
+  bool keysForFields = true;     // the window's key test lets fields take keys
+  int16_t answerToReturn = 0;    // what Return and Escape give when no field takes them
+  int32_t (*keyHook)(void* view) = nullptr;  // asked first: -1 refused, 0 used, else not taken
+};
+
 struct WindowRec {
   HWND window = nullptr;
   Handle document = nullptr;
@@ -61,6 +80,7 @@ struct WindowRec {
   int32_t painted = 0;
   int32_t spare2 = 0;
   int16_t colorDepth = 0;
+  WindowObjectState objects;
 };
 
 // One entry per window class number.

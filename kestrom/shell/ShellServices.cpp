@@ -12,6 +12,7 @@
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/JobRing.h"
+#include "kestrom/shell/PortState.h"
 #include "kestrom/shell/UpdateMessages.h"
 
 int8_t& PrefsLanguageByte() { return *reinterpret_cast<int8_t*>(PrefsBlock() + kPrefsLanguage); }
@@ -19,7 +20,7 @@ int8_t& PrefsLanguageByte() { return *reinterpret_cast<int8_t*>(PrefsBlock() + k
 // ---- Drawing helpers of the port --------------------------------------------------
 
 void EraseOrPaint(int x, int y, int w, int h) {
-  if (Port().inverse)
+  if (TextHighlight() > 0 || Port().inverse)
     PaintRect(x, y, w, h);
   else
     EraseRect(x, y, w, h);
@@ -38,31 +39,6 @@ void DrawStyledFrame(int x, int y, int w, int h, int style) {
   PopPortForeColor();
 }
 
-namespace {
-COLORREF gSavedFore = 0, gSavedBack = 0;
-bool gSavedNormalFore = true, gSavedNormalBack = true;
-}  // namespace
-
-void PushDefaultColors() {
-  gSavedNormalFore = Port().fore == nullptr;
-  gSavedNormalBack = Port().back == nullptr;
-  gSavedFore = CurrentForeColor();
-  gSavedBack = CurrentBackColor();
-  NormalForeColor();
-  NormalBackColor();
-}
-
-void PopColors2() {
-  if (gSavedNormalFore)
-    NormalForeColor();
-  else
-    SetForeColor(gSavedFore);
-  if (gSavedNormalBack)
-    NormalBackColor();
-  else
-    SetBackColor(gSavedBack);
-}
-
 POINT GetMousePos() {
   POINT p{0, 0};
   GetCursorPos(&p);
@@ -70,6 +46,8 @@ POINT GetMousePos() {
     ScreenToClient(w->window, &p);
     Mouse().point = p;
   }
+  MouseX() = static_cast<int16_t>(p.x);
+  MouseY() = static_cast<int16_t>(p.y);
   return p;
 }
 
@@ -88,25 +66,6 @@ void CloseCurrentWindowLater(WindowRec* window) {
 int32_t TicksPerBar(int32_t) { return 3840; }
 
 uint32_t SysTicks() { return GetTickCount() / 5; }
-
-int16_t AlertFormat(int defaultButton, const char* text, const std::vector<int32_t>& values) {
-  std::string out;
-  size_t next = 0;
-  for (const char* p = text; *p; ++p) {
-    if ((*p == '%' || *p == '$') && next < values.size()) {
-      char buf[16];
-      if (*p == '%')
-        std::snprintf(buf, sizeof buf, "%d", values[next]);
-      else
-        std::snprintf(buf, sizeof buf, "%X", static_cast<uint32_t>(values[next]));
-      ++next;
-      out += buf;
-    } else {
-      out += *p;
-    }
-  }
-  return AlertBox(defaultButton, out.c_str());
-}
 
 std::vector<UpdateMessage>& UpdateQueue() {
   static std::vector<UpdateMessage> queue;

@@ -1,12 +1,14 @@
 // Services of the application shell that the platform layer and the song
 // model use: the language byte of the preferences, the user-interface clock,
-// formatted alerts and the window update-message queue.
+// formatted alerts (AlertFormat.h) and the window update-message queue.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "host/base/Types.h"
+#include "kestrom/shell/AlertFormat.h"
+#include "kestrom/shell/Colors.h"
 
 // The byte of the preferences block that holds the chosen program language
 // (0 or less means none chosen and reads as 1).
@@ -16,14 +18,13 @@ struct WindowRec;
 
 // ---- Drawing helpers of the port --------------------------------------------------
 
-// Erases a rectangle, or paints it when the port draws inverse.
+// Erases a rectangle, or paints it when the text highlight style is
+// positive or the port draws inverse.
 void EraseOrPaint(int x, int y, int w, int h);
 // The raised (style bits 0xF000 other than 0x8000) or sunken look of a box.
 void DrawStyledFrame(int x, int y, int w, int h, int style);
-// Saves the port's colours and sets the standard ones / restores them.
-void PushDefaultColors();
-void PopColors2();
-// Brings the mouse position in the current window's coordinates up to date.
+// Brings the mouse position in the current window's coordinates up to date
+// (also in MouseX and MouseY of PortState.h).
 POINT GetMousePos();
 // The view flags of the front window's main view.
 int32_t FrontViewFlags();
@@ -37,10 +38,6 @@ int32_t TicksPerBar(int32_t position);
 // User-interface time in ticks of 5 ms.
 uint32_t SysTicks();
 
-// Shows an alert text whose "%" placeholders take the values in order as
-// decimal numbers and whose "$" placeholders take them as hexadecimal
-// numbers; returns the button chosen.
-int16_t AlertFormat(int defaultButton, const char* text, const std::vector<int32_t>& values);
 
 // One window update message as the song model posts it.
 struct UpdateMessage {

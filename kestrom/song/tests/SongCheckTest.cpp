@@ -95,7 +95,7 @@ TEST_F(SongCheckTest, UnreachedSequencesLeaveTheTableButKeepTheirBytes) {
   SongCheck();
   std::vector<std::string> alerts = Alerts();
   ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_EQ(alerts[0], "[1][Warning!|Unused Block found in song.|Please save song first.|(Code: 1)][Cancel|Delete]");
+  EXPECT_EQ(alerts[0], "[1][Warning!|Unused Block found in song.|Please save song first.|(Code: $00000001)][Cancel|Delete]");
   EXPECT_EQ(GetU32(Song() + SongField::UsedEnd), used - 166);
 }
 
