@@ -29,6 +29,7 @@
 #include "kestrom/platform/Cursor.h"
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/KeyUtilities.h"
 #include "kestrom/platform/MenuBar.h"
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ProgramEntry.h"
@@ -279,6 +280,18 @@ LRESULT MouseButton(WindowRec* w, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
   return 0;
 }
 
+// A key of a program window: the window's key slot, then the key hook of
+// the application; true when one of them took it.
+bool WindowKey(WindowRec* w, WPARAM wParam, LPARAM lParam) {
+  if (!TranslateKey(wParam, HIWORD(lParam))) return false;
+  const KeyEvent key = CurrentKeyEvent();
+  if (w && w->slots[kSlotKey] && CallWindowHandler(w, kSlotKey, key.code, key.character, key.virtualKey) == 0)
+    return true;
+  int32_t passOn = 1;
+  if (TheApp().keyHook) TheApp().keyHook(static_cast<int16_t>(key.code), &passOn);
+  return passOn == 0;
+}
+
 // The procedure both kinds of program window share; `handled` false sends
 // the message on to the default procedure.
 LRESULT ProgramWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool child, bool* handled) {
@@ -320,8 +333,8 @@ LRESULT ProgramWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
       *handled = false;
       return 0;
     }
-    case WM_KEYDOWN: return 0;
-    case WM_SYSKEYDOWN: *handled = false; return 0;
+    case WM_KEYDOWN: WindowKey(w, wParam, lParam); return 0;
+    case WM_SYSKEYDOWN: *handled = !WindowKey(w, wParam, lParam); return 0;
     case WM_SYSCOMMAND:
       if (!child && (wParam & 0xFFF0) < 0xF000) MenuCommand(w, static_cast<int>(LOWORD(wParam)));
       *handled = false;
@@ -428,9 +441,13 @@ void AppActivate(bool active) {
   }
 }
 
-void RunKeyHook(WPARAM, LPARAM) {
-  // Keys reach the key hook once they are translated into the program's key
-  // codes; untranslated keys are left alone.
+// The key hook of the application with a translated key; false when the key
+// does not translate or the hook left it.
+bool RunKeyHook(WPARAM wParam, LPARAM lParam) {
+  if (!TranslateKey(wParam, HIWORD(lParam))) return false;
+  int32_t passOn = 1;
+  if (TheApp().keyHook) TheApp().keyHook(static_cast<int16_t>(CurrentKeyEvent().code), &passOn);
+  return passOn == 0;
 }
 
 }  // namespace
@@ -597,7 +614,7 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
       RunKeyHook(wParam, lParam);
       return 0;
     case WM_SYSKEYDOWN:
-      RunKeyHook(wParam, lParam);
+      if (RunKeyHook(wParam, lParam)) return 0;
       break;
     case WM_MDIREFRESHMENU:
       RemoveSongMenuItems();
