@@ -1,7 +1,8 @@
 // Bulk sample copy: 1 GB of 16-bit samples copied forward from one
 // hard-disk wave project's sample file into another's in 4 MB steps (with
 // the target's overview kept up to date), timed against cp of the same
-// bytes in the same run. The files live in TMPDIR and are removed afterwards.
+// bytes in the same run (neither syncs). The files live in TMPDIR and are
+// removed afterwards.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -71,7 +72,8 @@ int main() {
     const int ran = CopySamplesForward(from, to, 0, 0, kSamples, 0, 0);
     const double ours = Seconds(start);
     start = Clock::now();
-    const bool copied = Sh("cp '" + raw + "' '" + dir + "copy.bin' && sync -f '" + dir + "copy.bin'");
+    // Neither side waits for the disk: the copy ends in the system's cache.
+    const bool copied = Sh("cp '" + raw + "' '" + dir + "copy.bin'");
     const double reference = Seconds(start);
     if (!ran || !copied) {
       std::fprintf(stderr, "bench_bulk_copy: a copy failed\n");

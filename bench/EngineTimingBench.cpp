@@ -3,15 +3,19 @@
 // controller event every 16 ticks per track, the tracks a tick apart), and
 // the lateness of every event at the loopback's input against its due time;
 // then 10 s of MIDI clock at 120 BPM and the jitter of its 0xF8 bytes
-// against their 20.833 ms period. Both are printed against the timer's own
-// period of 1 ms. The times are taken at the input's callback, so they
-// include the loopback's delivery to its input thread.
+// against their 20.833 ms period. The times are taken where the engine's
+// port sends and at the input's callback (which includes the loopback's
+// delivery to its input thread). The reference plays the same kind of song
+// on the same machine for as long: built and read with mido and played the
+// way mido plays a file (midi_timing_reference.py), each message timed
+// against its due time; the ratio is the reference's p99 / ours.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,6 +30,10 @@
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/NewSong.h"
 #include "kestrom/song/SongBlock.h"
+
+#ifndef MIDI_TIMING_REFERENCE_SCRIPT
+#define MIDI_TIMING_REFERENCE_SCRIPT "bench/midi_timing_reference.py"
+#endif
 
 namespace {
 
@@ -186,15 +194,33 @@ int main() {
   midiInReset(in);
   midiInClose(in);
 
-  auto line = [](const char* name, const std::vector<double>& v, const char* what) {
-    const double p99 = Percentile(v, 0.99);
-    std::printf("bench %s (%zu %s, p50 %.3f ms, max %.3f ms): ours %.3f ms, reference 1.000 ms, ratio %.2f\n", name,
-                v.size(), what, Percentile(v, 0.5), Percentile(v, 1.0), p99, p99 > 0 ? 1.0 / p99 : 0.0);
+  // The reference's p99 of the events and of the clock.
+  auto reference = [](const std::string& arguments) {
+    double count = 0, p50 = 0, p99 = -1, max = 0;
+    const std::string command = std::string("/usr/bin/python3 '") + MIDI_TIMING_REFERENCE_SCRIPT + "' " + arguments;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      if (std::fscanf(p, "%lf %lf %lf %lf", &count, &p50, &p99, &max) != 4) p99 = -1;
+      pclose(p);
+    }
+    return p99;
   };
-  line("engine_event_lateness_p99_at_send", eventsSent.late, "events");
-  line("engine_event_lateness_p99_at_loopback_input", events.late, "events");
-  line("engine_clock_jitter_p99_at_send", clockSent.jitter, "clocks at 120 BPM");
-  line("engine_clock_jitter_p99_at_loopback_input", clock.jitter, "clocks at 120 BPM");
+  const double eventsReference =
+      reference("events " + std::to_string(kTracks) + " " + std::to_string(kSeconds) + " " + std::to_string(kStep));
+  const double clockReference = reference("clock " + std::to_string(kClockSeconds));
+  if (eventsReference < 0 || clockReference < 0) {
+    std::fprintf(stderr, "bench_engine_timing: the mido reference (python3-mido) did not play\n");
+    DisposeHandle(h);
+    return 1;
+  }
+  auto line = [](const char* name, const std::vector<double>& v, const char* what, double ref) {
+    const double p99 = Percentile(v, 0.99);
+    std::printf("bench %s (%zu %s, p50 %.3f ms, max %.3f ms): ours %.3f ms, reference %.3f ms, ratio %.2f\n", name,
+                v.size(), what, Percentile(v, 0.5), Percentile(v, 1.0), p99, ref, p99 > 0 ? ref / p99 : 0.0);
+  };
+  line("engine_event_lateness_p99_at_send", eventsSent.late, "events", eventsReference);
+  line("engine_event_lateness_p99_at_loopback_input", events.late, "events", eventsReference);
+  line("engine_clock_jitter_p99_at_send", clockSent.jitter, "clocks at 120 BPM", clockReference);
+  line("engine_clock_jitter_p99_at_loopback_input", clock.jitter, "clocks at 120 BPM", clockReference);
   DisposeHandle(h);
   return 0;
 }

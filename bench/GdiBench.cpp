@@ -1,11 +1,12 @@
 // Times host/gdi's drawing against plain references in the same run:
 // BitBlt SRCCOPY and SRCINVERT of a 1920 x 1080 32-bit DIB against memcpy of
-// the same bytes, and TextOut of 10 000 short strings against rendering the
-// same strings with FreeType directly (FT_Load_Char with rendering, blended
-// into the same DIB).
+// the same bytes, and TextOut of 10 000 short strings against drawing the
+// same strings with FreeType and its glyph cache (each glyph rendered once,
+// its bitmap blended into the same DIB).
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_CACHE_H
 
 #include <chrono>
 #include <cstdio>
@@ -134,28 +135,44 @@ int main() {
     }
     Clobber(dst.bits);
   };
+  // The reference: FreeType with its cache (character map and rendered
+  // glyph bitmaps looked up, not rendered again), blended into the same DIB.
   FT_Library library = nullptr;
-  FT_Face face = nullptr;
-  std::string file = FontFile("Liberation Sans");
-  if (FT_Init_FreeType(&library) != 0 || file.empty() || FT_New_Face(library, file.c_str(), 0, &face) != 0) {
-    std::fprintf(stderr, "bench_gdi: no FreeType face for the text reference\n");
+  FTC_Manager manager = nullptr;
+  FTC_SBitCache glyphs = nullptr;
+  FTC_CMapCache charmaps = nullptr;
+  static std::string file;
+  file = FontFile("Liberation Sans");
+  auto requester = [](FTC_FaceID id, FT_Library lib, FT_Pointer, FT_Face* face) -> FT_Error {
+    return FT_New_Face(lib, static_cast<const std::string*>(id)->c_str(), 0, face);
+  };
+  if (FT_Init_FreeType(&library) != 0 || file.empty() ||
+      FTC_Manager_New(library, 1, 1, 0, requester, nullptr, &manager) != 0 ||
+      FTC_SBitCache_New(manager, &glyphs) != 0 || FTC_CMapCache_New(manager, &charmaps) != 0) {
+    std::fprintf(stderr, "bench_gdi: no FreeType cache for the text reference\n");
     return 1;
   }
-  FT_Set_Pixel_Sizes(face, 0, 13);
+  const FTC_FaceID faceId = &file;
+  FTC_ImageTypeRec type{};
+  type.face_id = faceId;
+  type.width = 0;
+  type.height = 13;
+  type.flags = FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL;
   auto reference = [&] {
     for (int i = 0; i < 10000; ++i) {
       int penX = (i % 16) * 120, baseline = (i / 16 % 64) * 16 + 12;
       for (char ch : strings[i]) {
-        if (FT_Load_Char(face, static_cast<unsigned char>(ch), FT_LOAD_RENDER) != 0) continue;
-        const FT_Bitmap& b = face->glyph->bitmap;
-        int x0 = penX + face->glyph->bitmap_left, y0 = baseline - face->glyph->bitmap_top;
-        for (unsigned r = 0; r < b.rows; ++r) {
-          int y = y0 + static_cast<int>(r);
+        const FT_UInt index = FTC_CMapCache_Lookup(charmaps, faceId, -1, static_cast<unsigned char>(ch));
+        FTC_SBit b = nullptr;
+        if (FTC_SBitCache_Lookup(glyphs, &type, index, &b, nullptr) != 0 || !b) continue;
+        int x0 = penX + b->left, y0 = baseline - b->top;
+        for (int r = 0; r < b->height; ++r) {
+          int y = y0 + r;
           if (y < 0 || y >= h) continue;
           uint32_t* row = reinterpret_cast<uint32_t*>(dst.bits) + static_cast<size_t>(y) * w;
-          for (unsigned c = 0; c < b.width; ++c) {
-            int x = x0 + static_cast<int>(c);
-            unsigned a = b.buffer[r * b.pitch + c];
+          for (int c = 0; c < b->width; ++c) {
+            int x = x0 + c;
+            unsigned a = b->buffer[r * b->pitch + c];
             if (x < 0 || x >= w || !a) continue;
             uint32_t v = row[x];
             uint32_t red = ((v >> 16) & 0xFF) * (255 - a) / 255, green = ((v >> 8) & 0xFF) * (255 - a) / 255,
@@ -163,13 +180,13 @@ int main() {
             row[x] = red << 16 | green << 8 | blue;
           }
         }
-        penX += static_cast<int>((face->glyph->advance.x + 32) >> 6);
+        penX += b->xadvance;
       }
     }
     Clobber(dst.bits);
   };
-  Print("gdi-TextOut-10000-strings-vs-FreeType-render", Measure(ours, reference, 1, 3));
-  FT_Done_Face(face);
+  Print("gdi-TextOut-10000-strings-vs-FreeType-cache", Measure(ours, reference, 1, 3));
+  FTC_Manager_Done(manager);
   FT_Done_FreeType(library);
   SelectObject(dst.dc, oldFont);
   DeleteObject(font);

@@ -1,12 +1,15 @@
-// Freewheel render of virtual projects of 8, 32 and 64 stereo tracks, each
-// playing one 20-second WAV file from start to end at unity gain: sources of
-// 16-bit samples held in RAM or read from their files, and of float samples
-// read from their files; plain and with track effects (equalizer band,
-// compressor, panorama and fader). The render runs buffer by buffer on one
-// core without a device and is timed against `sox -D -m -v 1 ...` of the
-// same files into a 16-bit WAV in the same run (ratio = sox time / ours,
-// above 1 is faster). The 64-track runs with effects also print how many
-// times real time they render (reference 5x).
+// Mix export of virtual projects of 8, 32 and 64 stereo tracks, each
+// playing one of 32 distinct 20-second WAV files (track i file i % 32) from
+// start to end: sources of 16-bit samples read into RAM projects or played
+// from their files, and of float samples played from their files; plain at
+// unity gain, and with track effects (an equalizer band, a compressor,
+// panorama and fader). Ours opens (or reads) the sources, renders through a
+// play unit without a device and writes the 16-bit WAV with the program's
+// export; the reference is sox reading the same files, mixing them and
+// writing a 16-bit WAV in the same run (`sox -m`, with the same kinds of
+// effects on each input for the effect runs). Ratio = sox time / ours (above
+// 1 is faster). The 64-track effect runs also print how many times real time
+// each side renders.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +17,13 @@
 #include <filesystem>
 #include <cstdint>
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/VipBenchSupport.h"
+#include "trelvo/app/FileCommands.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/dsp/EqDesign.h"
@@ -43,7 +49,7 @@ namespace {
 using bench::Clock;
 using bench::Seconds;
 
-constexpr int kFiles = 8;
+constexpr int kFiles = 32;
 constexpr double kSeconds = 20.0;
 constexpr LONG kRate = 44100;
 constexpr LONG kBufferFrames = 4096;
@@ -110,77 +116,65 @@ ProjektInfo* RamCopy(const std::string& path) {
   return p;
 }
 
-// A project of `tracks` stereo tracks, track i playing source i % 8.
+// A project of `tracks` stereo tracks, track i playing source i % 32; with
+// effects each track has an equalizer band, a compressor, panorama and fader.
 ProjektInfo* MakeVip(int tracks, const std::vector<ProjektInfo*>& sources, bool effects) {
-  LONG length = 0;
-  for (ProjektInfo* s : sources) length = std::max(length, s->pi_Length);
-  ProjectParams params{};
-  params.pp_Kind = PROJECT_VIP;
-  params.pp_Channels = tracks;
-  params.pp_Rate = kRate;
-  params.pp_Sample.sp_Length = length;
-  params.pp_Sample.sp_Bits = 16;
-  params.pp_TemplateIndex = 6;
-  std::snprintf(params.pp_Name, sizeof params.pp_Name, "mix%d", tracks);
-  ProjektInfo* v = CreateProjekt(&params);
-  if (!v) return nullptr;
+  char name[16];
+  std::snprintf(name, sizeof name, "mix%d", tracks);
+  ProjektInfo* v = bench::OneObjectPerTrack(name, tracks, sources);
+  if (!v || !effects) return v;
   LONG i = 0;
   for (SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels); t; t = NextEntry(t), ++i) {
-    t->si_TrackIndex = i;
-    ProjektInfo* src = sources[i % sources.size()];
-    PlayListEntry* o = CreatePlayListEntry("BENCH", __LINE__);
-    if (!o) return nullptr;
-    o->ple_SI = FirstEntry<SampleInfo>(&src->pi_Channels);
-    o->ple_PI = src;
-    o->ple_StartZeit = 0;
-    o->ple_EndZeit = src->pi_Length;
-    o->ple_SourceStart = 0;
-    o->ple_SourceEnd = src->pi_Length;
-    o->ple_TimeStamp = -1;
-    LockSample(o->ple_SI);
-    InsertObjectSorted(o, t);
-    t->si_Volume = 32767;
-    t->si_Pan = 0;
-    if (effects) {
-      TrackEffectBlock& b = t->si_Effects;
-      b.te_Eq[1].eb_Gain = 4.0f;
-      b.te_Eq[1].eb_Frequency = 800.0f + 50.0f * static_cast<float>(i);
-      b.te_Eq[1].eb_Type = EQ_PEAK;
-      DesignEqBand(&b.te_Eq[1], &b.te_EqFilter[1], kRate);
-      b.te_Flags &= ~static_cast<DWORD>(TE_EQ_BYPASSED);
-      b.te_Flags |= TE_DYNAMICS_ON;
-      b.te_Dyn.db_Ratio = 2.0f;
-      PrepareDynamicsState(&b.te_Dyn);
-      t->si_Pan = (i % 2 ? 1 : -1) * 4000;
-      t->si_Volume = 30000;
-    }
+    TrackEffectBlock& b = t->si_Effects;
+    b.te_Eq[1].eb_Gain = 4.0f;
+    b.te_Eq[1].eb_Frequency = 800.0f + 50.0f * static_cast<float>(i);
+    b.te_Eq[1].eb_Type = EQ_PEAK;
+    DesignEqBand(&b.te_Eq[1], &b.te_EqFilter[1], kRate);
+    b.te_Flags &= ~static_cast<DWORD>(TE_EQ_BYPASSED);
+    b.te_Flags |= TE_DYNAMICS_ON;
+    b.te_Dyn.db_Ratio = 2.0f;
+    PrepareDynamicsState(&b.te_Dyn);
+    t->si_Pan = (i % 2 ? 1 : -1) * 4000;
+    t->si_Volume = 30000;
   }
   return v;
 }
 
-// Renders the whole project through unit 0 without a device: seconds.
-double Freewheel(ProjektInfo* v) {
+// The 16-bit WAV of the project's mix, through the program's export.
+bool Export(ProjektInfo* v, const std::string& path) {
   CloseAllAudioOutUnits();
-  SelectMixProject(v);
-  AudioOutUnit* u = &g_AudioOutUnits[0];
-  u->pu_SyncUnit = 1;
-  if (OpenAudioOutUnit(u, v, -1, nullptr) != 1) return -1.0;
-  u->pu_ReadPosition = u->pu_StartPosition = 0;
-  u->pu_PlayedOffset = 0;
-  u->pu_PlayFlags = PF_ONCE;
   ResetMixerForPlayback(v, 0);
-  const auto start = Clock::now();
-  LONG done = 0;
-  while (done < v->pi_Length) {
-    u->pu_CurrentBuffer = 0;
-    if (FillPlayBuffer(u, 1, 0, nullptr) != 1) return -1.0;
-    done += u->pu_Frames;
-    if ((done & 0xFFFF) < u->pu_Frames) TakeMeterEntries(0x7FFFFFFFFFFFFFFFLL);
+  return ExportProjectAsWave(v, path.c_str()) == 1;
+}
+
+// The sources of one kind: RAM copies of the files or the files opened as
+// wave projects.
+std::vector<ProjektInfo*> OpenSources(const std::vector<std::string>& files, int count, bool ram) {
+  std::vector<ProjektInfo*> sources;
+  for (int i = 0; i < count; ++i) {
+    const std::string& f = files[static_cast<size_t>(i)];
+    ProjektInfo* p = ram ? RamCopy(f) : LoadWaveProject(f.c_str(), nullptr, OPEN_WAVE_FILE, 0, nullptr, nullptr, nullptr, 0);
+    if (!p) {
+      for (ProjektInfo* q : sources) DeleteProjekt(q);
+      return {};
+    }
+    sources.push_back(p);
   }
-  const double s = Seconds(start);
-  TakeMeterEntries(0x7FFFFFFFFFFFFFFFLL);
-  CloseAllAudioOutUnits();
-  return s;
+  return sources;
+}
+
+// The sox input of track i of `files`: the file itself, or with effects the
+// file through its own chain (equalizer band, compressor, panorama, fader).
+std::string SoxInput(const std::vector<std::string>& files, int i, bool effects) {
+  const std::string& f = files[static_cast<size_t>(i % kFiles)];
+  if (!effects) return " -v 1 '" + f + "'";
+  const double side = 4000.0 / 32767.0;
+  const double left = i % 2 ? 1.0 - side : 1.0, right = i % 2 ? 1.0 : 1.0 - side;
+  char chain[512];
+  std::snprintf(chain, sizeof chain,
+                " -v 1 \"|sox -D '%s' -p equalizer %d 1q 4 compand 0.005,0.1 -40,-40,0,-20 remix 1v%.4f 2v%.4f vol %.4f\"",
+                f.c_str(), 800 + 50 * i, left, right, 30000.0 / 32767.0);
+  return chain;
 }
 
 void Line(const std::string& name, double ours, const char* unit, double reference, double ratio) {
@@ -202,13 +196,15 @@ int main() {
     std::filesystem::remove_all(dir, ignored);
     return 1;
   };
-  const char* waves[kFiles] = {"sine 220",   "sine 331",   "square 97",    "sine 1000",
-                               "triangle 50", "sine 4400", "sawtooth 123", "pinknoise"};
+  // 32 distinct signals: four wave forms at their own frequencies, and noise.
+  const char* forms[4] = {"sine", "square", "triangle", "sawtooth"};
   std::vector<std::string> files16, filesFloat;
   for (int i = 0; i < kFiles; ++i) {
     files16.push_back(dir + "bench-mix-" + std::to_string(i) + "-16.wav");
     filesFloat.push_back(dir + "bench-mix-" + std::to_string(i) + "-f.wav");
-    const std::string synth = " synth " + std::to_string(kSeconds) + " " + waves[i] + " gain -30";
+    const std::string wave =
+        i % 8 == 7 ? std::string("pinknoise") : std::string(forms[i % 4]) + " " + std::to_string(97 + 53 * i);
+    const std::string synth = " synth " + std::to_string(kSeconds) + " " + wave + " gain -30";
     if (Run("sox -n -b 16 -c 2 -r 44100 '" + files16.back() + "'" + synth) != 0 ||
         Run("sox -n -b 32 -e floating-point -c 2 -r 44100 '" + filesFloat.back() + "'" + synth) != 0) {
       return fail("sox could not make the source files");
@@ -223,50 +219,59 @@ int main() {
   g_MixResolution = MIX_FLOAT;
 
   const Kind kinds[] = {{"ram16", false, true}, {"file16", false, false}, {"filefloat", true, false}};
-  const std::string soxOut = dir + "bench-mix-sox.wav";
+  const std::string soxOut = dir + "bench-mix-sox.wav", oursOut = dir + "bench-mix-ours.wav";
   int status = 0;
+  // sox's times by source format, track count and effects: the RAM and the
+  // file runs of 16-bit sources mix the same files.
+  std::map<std::string, double> soxTimes;
+  auto soxTime = [&](const std::vector<std::string>& files, bool floatFiles, int tracks, bool effects) {
+    const std::string key = std::to_string(floatFiles) + "/" + std::to_string(tracks) + "/" + std::to_string(effects);
+    if (auto it = soxTimes.find(key); it != soxTimes.end()) return it->second;
+    std::string command = "sox -D -m";
+    for (int i = 0; i < tracks; ++i) command += SoxInput(files, i, effects);
+    command += " -b 16 '" + soxOut + "'";
+    const auto start = Clock::now();
+    const double t = Run(command) == 0 ? Seconds(start) : -1.0;
+    soxTimes[key] = t;
+    return t;
+  };
+  // The first opening of a file writes its overview beside it: done once here.
+  for (const std::vector<std::string>* files : {&files16, &filesFloat})
+    for (ProjektInfo* p : OpenSources(*files, kFiles, false)) DeleteProjekt(p);
   for (const Kind& kind : kinds) {
     const std::vector<std::string>& files = kind.floatFiles ? filesFloat : files16;
-    std::vector<ProjektInfo*> sources;
-    for (const std::string& f : files) {
-      ProjektInfo* p =
-          kind.ram ? RamCopy(f) : LoadWaveProject(f.c_str(), nullptr, OPEN_WAVE_FILE, 0, nullptr, nullptr, nullptr, 0);
-      if (!p) {
-        return fail("cannot open " + f);
-      }
-      sources.push_back(p);
-    }
     for (int tracks : {8, 32, 64}) {
-      std::string command = "sox -D -m";
-      for (int i = 0; i < tracks; ++i) command += " -v 1 '" + files[i % kFiles] + "'";
-      command += " -b 16 '" + soxOut + "'";
-      const auto start = Clock::now();
-      if (Run(command) != 0) {
-        std::fprintf(stderr, "bench_mix_render: sox could not mix %d files\n", tracks);
-        status = 1;
-        continue;
-      }
-      const double reference = Seconds(start);
       for (bool effects : {false, true}) {
-        ProjektInfo* v = MakeVip(tracks, sources, effects);
-        const double ours = v ? Freewheel(v) : -1.0;
+        const double reference = soxTime(files, kind.floatFiles, tracks, effects);
+        if (reference <= 0.0) {
+          std::fprintf(stderr, "bench_mix_render: sox could not mix %d files\n", tracks);
+          status = 1;
+          continue;
+        }
+        std::remove(oursOut.c_str());
+        const auto start = Clock::now();
+        const std::vector<ProjektInfo*> sources = OpenSources(files, std::min(tracks, kFiles), kind.ram);
+        ProjektInfo* v = sources.empty() ? nullptr : MakeVip(tracks, sources, effects);
+        const bool ok = v && Export(v, oursOut);
+        const double ours = Seconds(start);
         if (v) {
           FreeTrackReceiveBuffers(v, nullptr);
           DeleteProjekt(v);
         }
-        if (ours <= 0.0) {
-          std::fprintf(stderr, "bench_mix_render: the render of %d tracks failed\n", tracks);
+        for (ProjektInfo* p : sources) DeleteProjekt(p);
+        if (!ok || !std::filesystem::exists(oursOut)) {
+          std::fprintf(stderr, "bench_mix_render: the export of %d tracks failed\n", tracks);
           status = 1;
           continue;
         }
         const std::string name =
             "mix-" + std::to_string(tracks) + "-" + kind.name + (effects ? "-effects" : "-plain") + "-vs-sox";
         Line(name, ours, "s", reference, reference / ours);
-        if (effects && tracks == 64) Line("mix-64-" + std::string(kind.name) + "-effects-realtime", kSeconds / ours,
-                                          "x", 5.0, kSeconds / ours / 5.0);
+        if (effects && tracks == 64)
+          Line("mix-64-" + std::string(kind.name) + "-effects-realtime", kSeconds / ours, "x", kSeconds / reference,
+               reference / ours);
       }
     }
-    for (ProjektInfo* p : sources) DeleteProjekt(p);
   }
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);

@@ -1,16 +1,22 @@
 // Plays a 10-minute stereo 44.1 kHz WAV, opened as a wave project, with the
 // space key: through the file device with the fast clock, timed against
 // `sox in.wav out.wav` in the same run; then on the null device in real time
-// with 256-frame buffers, counting the late buffers (the returned buffers
-// that found every other buffer of the unit back as well). The real-time
-// part plays the first BENCH_SECONDS seconds (60 by default).
+// with 256-frame buffers for the first BENCH_SECONDS seconds (60 by
+// default), each refill of the playback thread timed as a fraction of the
+// buffer period, against the plain player of PlainPlayer.h playing the same
+// file on the same device with the same buffers; late buffers (returned when
+// the device had played everything else) are counted on both sides.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "bench/BenchSupport.h"
+#include "bench/PlainPlayer.h"
 #include "host/kernel/Threads.h"
 #include "host/user/MessageQueue.h"
 #include "trelvo/app/MainFrame.h"
@@ -33,6 +39,14 @@ using bench::Pump;
 using bench::PumpUntil;
 
 bool Finished() { return !IsPlaying() && !IsAnyUnitOpen(); }
+
+// Refill times in ns, filled by the playback thread's probe.
+std::vector<int64_t> gRefills;
+std::atomic<size_t> gRefillCount{0};
+void NoteRefill(int64_t, int64_t start, int64_t end) {
+  const size_t i = gRefillCount.fetch_add(1, std::memory_order_relaxed);
+  if (i < gRefills.size()) gRefills[i] = end - start;
+}
 
 }  // namespace
 
@@ -93,24 +107,39 @@ int main() {
   // The null device in real time with 256-frame buffers.
   double seconds = 60.0;
   if (const char* s = std::getenv("BENCH_SECONDS"); s && std::atof(s) > 0) seconds = std::atof(s);
+  constexpr LONG kFrames = 256;
+  const double periodNs = 1e9 * kFrames / 44100;
   setenv("HOST_AUDIO", "null", 1);
   ResetWaveDeviceTables();
-  g_Settings.TestBuffer = 256;
+  g_Settings.TestBuffer = kFrames;
+  gRefills.assign(static_cast<size_t>(seconds * 44100 / kFrames) + 1024, 0);
+  playback_test::SetRefillProbe(NoteRefill);
   MySpace(p, 0);
   if (!IsPlaying()) {
     std::fprintf(stderr, "bench_playback: playback on the null device did not start\n");
     return 1;
   }
   PumpUntil([] { return false; }, seconds);
+  playback_test::SetRefillProbe(nullptr);
   const AudioOutUnit& unit = g_AudioOutUnits[0];
   const long late = unit.pu_Underruns;
-  const long buffers = static_cast<long>(unit.pu_FramesRendered / 256);
+  const LONG buffers = unit.pu_BufferCount;
   MySpace(p, 0);
   PumpUntil(Finished, 10.0);
+  std::vector<int64_t> times(gRefills.begin(),
+                             gRefills.begin() + static_cast<long>(std::min(gRefillCount.load(), gRefills.size())));
+  const bench::PeriodUse oursNull = bench::Summarise(std::move(times), late, periodNs);
+  bench::RefillFigures plain = bench::PlayPlain({wav}, 44100, kFrames, buffers, seconds);
+  const bench::PeriodUse plainNull = bench::Summarise(std::move(plain.refillNs), plain.late, periodNs);
+  if (oursNull.buffers == 0 || plainNull.buffers == 0) {
+    std::fprintf(stderr, "bench_playback: no buffer was refilled on the null device\n");
+    return 1;
+  }
   std::printf(
-      "bench playback-null-256-late: ours %ld late buffers, reference 0 late buffers, ratio %.4f (of %ld buffers "
-      "in %.0f s)\n",
-      late, buffers > 0 ? static_cast<double>(late) / buffers : 0.0, buffers, seconds);
+      "bench playback-null-256-p99: ours %.1f %%, reference %.1f %%, ratio %.2f (of the buffer period; late "
+      "buffers ours %ld of %ld, reference %ld of %ld in %.0f s)\n",
+      100 * oursNull.p99, 100 * plainNull.p99, plainNull.p99 / std::max(oursNull.p99, 1e-6), oursNull.late,
+      oursNull.buffers, plainNull.late, plainNull.buffers, seconds);
 
   DeleteProjekt(p);
   std::remove(out.c_str());

@@ -1,6 +1,7 @@
 // Times the import of a 5 MB Standard MIDI File (16 tracks of 54 000 notes,
 // running status, note-offs as velocity-0 note-ons) through the import
-// driver into a new song, against mido loading the same file in the same run.
+// driver into a new song, against mido loading the same file in the same run
+// (each the best of three).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -83,9 +84,13 @@ int main() {
     DisposeHandle(song);
   }
 
-  // mido's load of the same file, timed inside the interpreter.
-  const std::string command = "/usr/bin/python3 -c \"import sys,time,mido; t=time.perf_counter(); "
-                              "mido.MidiFile(sys.argv[1]); print((time.perf_counter()-t)*1000)\" '" +
+  // mido's load of the same file, timed inside the interpreter: the best of
+  // as many rounds as ours.
+  const std::string command = "/usr/bin/python3 -c \"import sys,time,mido\n"
+                              "best = 1e30\n"
+                              "for _ in range(" + std::to_string(kRounds) + "):\n"
+                              "    t = time.perf_counter(); mido.MidiFile(sys.argv[1]); best = min(best, time.perf_counter() - t)\n"
+                              "print(best * 1000)\" '" +
                               path.string() + "'";
   double reference = 0;
   if (FILE* p = popen(command.c_str(), "r")) {

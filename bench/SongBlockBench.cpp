@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/SongBenchSupport.h"
 #include "kestrom/platform/Memory.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/NewSong.h"
@@ -20,41 +21,16 @@ constexpr int kInserts = 10000;
 
 inline void Clobber(void* p) { asm volatile("" : : "r"(p) : "memory"); }
 
-// Fills a new song with the sequences; each is the last object when its
-// notes go in, so building it moves little.
-bool BuildSong() {
-  StructLock();
-  for (int s = 0; s < kSequences; ++s) {
-    uint8_t* entry = NewSeqSlot();
-    if (!entry) return false;
-    uint8_t* seq = EntryObject(CurrentSong(), entry);
-    uint8_t* list = ObjectEvents(seq);
-    if (ins(list, kNotes * 2 * kCellSize) != 0) return false;
-    for (int n = 0; n < kNotes; ++n) {
-      uint8_t* e = list + n * 2 * kCellSize;
-      Put32(e, static_cast<uint32_t>(kBar1 + n * (240 << 8)) | 0x90);
-      e[4] = 100;
-      e[5] = static_cast<uint8_t>(36 + n % 60);
-      Put32(e + kCellSize, kDefaultNoteLengthCell);
-      Put16(e + kCellSize + 4, 0);
-    }
-  }
-  StructUnlock();
-  return true;
-}
-
 }  // namespace
 
 int main() {
-  const int32_t size = kSequences * (kEmptySequenceSize + kNotes * 2 * kCellSize) + (4 << 20);
+  const int32_t size = bench::SongBlockBytes(kSequences, kNotes);
   Handle h = NewHandleClear(size);
   if (!h) {
     std::fprintf(stderr, "bench_song_block: out of memory\n");
     return 1;
   }
-  AttachSongBlock(reinterpret_cast<uint8_t*>(h->data), static_cast<uint32_t>(size));
-  NewEmptySong();
-  if (!BuildSong()) {
+  if (!bench::BuildNoteSong(h, kSequences, kNotes)) {
     std::fprintf(stderr, "bench_song_block: the song could not be built\n");
     return 1;
   }

@@ -9,13 +9,10 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/SongBenchSupport.h"
 #include "host/kernel/Files.h"
 #include "kestrom/platform/Alerts.h"
-#include "kestrom/platform/Documents.h"
-#include "kestrom/platform/Memory.h"
 #include "kestrom/platform/Preferences.h"
-#include "kestrom/song/EventCells.h"
-#include "kestrom/song/NewSong.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/SongFile.h"
 
@@ -23,47 +20,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSequences = 2000;
-constexpr int kNotes = 850;
 constexpr int kRounds = 3;
 
 double Ms(Clock::time_point since) { return std::chrono::duration<double, std::milli>(Clock::now() - since).count(); }
 
-bool BuildSong() {
-  StructLock();
-  for (int s = 0; s < kSequences; ++s) {
-    uint8_t* entry = NewSeqSlot();
-    if (!entry) return false;
-    uint8_t* list = ObjectEvents(EntryObject(CurrentSong(), entry));
-    if (ins(list, kNotes * 2 * kCellSize) != 0) return false;
-    for (int n = 0; n < kNotes; ++n) {
-      uint8_t* e = list + n * 2 * kCellSize;
-      Put32(e, static_cast<uint32_t>(kBar1 + n * (240 << 8)) | 0x90);
-      e[4] = 100;
-      e[5] = static_cast<uint8_t>(36 + n % 60);
-      Put32(e + kCellSize, kDefaultNoteLengthCell);
-      Put16(e + kCellSize + 4, 0);
-    }
-  }
-  StructUnlock();
-  return true;
-}
-
-// Writes the current song (held by `data`) to a file the way the document
-// layer does; 0 or the error.
-int32_t SaveTo(Handle data, const std::string& path) {
-  HANDLE file = CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return -1;
-  Handle doc = NewHandleClear(static_cast<int32_t>(sizeof(DocumentRec)));
-  Doc(doc)->file = file;
-  Doc(doc)->data = data;
-  PrepareSongForWrite(0);
-  int32_t r = SongSave(reinterpret_cast<intptr_t>(doc));
-  CloseHandle(file);
-  DisposeHandle(doc);
-  return r;
-}
+using bench::SaveSongTo;
 
 // Reads a song file whole into `data` (sized with room behind) and loads it.
 bool LoadFrom(Handle data, const std::string& path) {
@@ -85,15 +46,13 @@ int main() {
   kestrom::test::SetAlertResponder([](const kestrom::test::AlertRecord& r) { return r.defaultButton; });
   kestrom::test::SetSongWaits(false);
   PrefsBlock()[kPrefsNoRefreshAfterSave] |= 0x08;
-  const int32_t size = kSequences * (kEmptySequenceSize + kNotes * 2 * kCellSize) + (4 << 20);
+  const int32_t size = bench::kSongBlockBytes;
   Handle a = NewHandleClear(size), b = NewHandleClear(size);
   if (!a || !b) {
     std::fprintf(stderr, "bench_song_file: out of memory\n");
     return 1;
   }
-  AttachSongBlock(reinterpret_cast<uint8_t*>(a->data), static_cast<uint32_t>(size));
-  NewEmptySong();
-  if (!BuildSong()) {
+  if (!bench::BuildNoteSong(a)) {
     std::fprintf(stderr, "bench_song_file: the song could not be built\n");
     return 1;
   }
@@ -104,7 +63,7 @@ int main() {
   const std::string first = (folder / "first.MSP").string(), second = (folder / "second.MSP").string(),
                     copy = (folder / "copy.MSP").string();
 
-  if (SaveTo(a, first) != 0) {
+  if (SaveSongTo(a, first) != 0) {
     std::fprintf(stderr, "bench_song_file: the first save failed\n");
     return 1;
   }
@@ -114,7 +73,7 @@ int main() {
   double ours = 1e30;
   for (int round = 0; round < kRounds; ++round) {
     auto start = Clock::now();
-    if (!LoadFrom(b, first) || SaveTo(b, second) != 0) {
+    if (!LoadFrom(b, first) || SaveSongTo(b, second) != 0) {
       std::fprintf(stderr, "bench_song_file: round %d failed\n", round);
       return 1;
     }

@@ -5,7 +5,9 @@
 #include <limits.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -208,34 +210,101 @@ struct Mount {
   std::string device;
   std::string point;
   std::string type;
+  unsigned major = 0;
+  unsigned minor = 0;
+  bool hasNumbers = false;
 };
 
+std::atomic<const char*> gMountInfoPath{nullptr};
+
+// Blanks and backslashes in the mount tables are written as octal escapes.
+std::string UnescapeMountField(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 3 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
+      out += static_cast<char>(std::strtol(s.substr(i + 1, 3).c_str(), nullptr, 8));
+      i += 3;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// The mounts of this process: /proc/self/mountinfo (which gives each mount's
+// device numbers), else /proc/self/mounts.
 std::vector<Mount> ReadMounts() {
   std::vector<Mount> mounts;
-  std::ifstream in("/proc/self/mounts");
+  const char* info = gMountInfoPath.load();
+  std::ifstream in(info ? info : "/proc/self/mountinfo");
   std::string line;
-  // Blanks and backslashes in the table are written as octal escapes.
-  auto unescape = [](const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-      if (s[i] == '\\' && i + 3 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
-        out += static_cast<char>(std::strtol(s.substr(i + 1, 3).c_str(), nullptr, 8));
-        i += 3;
-      } else {
-        out += s[i];
+  if (in) {
+    // id parent major:minor root point options [optional...] - type source super
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string id, parent, numbers, root, point, options, word;
+      if (!(fields >> id >> parent >> numbers >> root >> point >> options)) continue;
+      while (fields >> word && word != "-") {
       }
+      Mount m;
+      if (word != "-" || !(fields >> m.type)) continue;
+      fields >> m.device;
+      m.point = UnescapeMountField(point);
+      m.device = UnescapeMountField(m.device);
+      m.hasNumbers = std::sscanf(numbers.c_str(), "%u:%u", &m.major, &m.minor) == 2;
+      mounts.push_back(std::move(m));
     }
-    return out;
-  };
-  while (std::getline(in, line)) {
+    return mounts;
+  }
+  if (info) return mounts;
+  std::ifstream plain("/proc/self/mounts");
+  while (std::getline(plain, line)) {
     std::istringstream fields(line);
     Mount m;
     if (!(fields >> m.device >> m.point >> m.type)) continue;
-    m.device = unescape(m.device);
-    m.point = unescape(m.point);
+    m.device = UnescapeMountField(m.device);
+    m.point = UnescapeMountField(m.point);
     mounts.push_back(std::move(m));
   }
   return mounts;
+}
+
+// The file-system type name of a statfs magic number, for the kinds the
+// drive type tells apart ("" for any other).
+std::string FileSystemName(long magic) {
+  switch (static_cast<unsigned long>(magic) & 0xFFFFFFFFul) {
+    case 0x9660: return "iso9660";
+    case 0x15013346: return "udf";
+    case 0x6969: return "nfs";
+    case 0x517B: return "smbfs";
+    case 0xFF534D42: return "cifs";
+    case 0xFE534D42: return "smb2";
+    case 0x01021994: return "tmpfs";
+    case 0x858458F6: return "ramfs";
+    default: return "";
+  }
+}
+
+bool UnderMountPoint(const std::string& path, const std::string& point) {
+  return point == "/" ||
+         (path.compare(0, point.size(), point) == 0 && (path.size() == point.size() || path[point.size()] == '/'));
+}
+
+// The mount that holds the folder `real` (a resolved path) on device `dev`:
+// of the mounts of that device the one with the longest mount point above
+// the folder; without such a mount the longest mount point above it.
+Mount MountOf(const std::string& real, dev_t dev) {
+  Mount byDevice, byPath;
+  bool found = false;
+  for (Mount& m : ReadMounts()) {
+    if (!UnderMountPoint(real, m.point)) continue;
+    if (m.hasNumbers && m.major == major(dev) && m.minor == minor(dev)) {
+      if (!found || m.point.size() >= byDevice.point.size()) byDevice = m;
+      found = true;
+    }
+    if (m.point.size() >= byPath.point.size()) byPath = std::move(m);
+  }
+  return found ? byDevice : byPath;
 }
 
 bool DeviceIsRemovable(const std::string& device) {
@@ -415,6 +484,10 @@ bool DriveQueryPath(LPCSTR root, std::string* path) {
 }
 
 }  // namespace
+
+namespace test {
+void SetMountInfoPath(const char* path) { gMountInfoPath.store(path); }
+}  // namespace test
 
 bool WriteFileAtomically(const std::string& hostPath, const std::string& bytes) {
   std::string target = FollowLink(hostPath);
@@ -1035,22 +1108,20 @@ UINT GetDriveType(LPCSTR root) {
   char buf[PATH_MAX];
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !::realpath(path.c_str(), buf)) return DRIVE_NO_ROOT_DIR;
-  std::string real = buf;
-  host::Mount best;
-  for (host::Mount& m : host::ReadMounts()) {
-    const std::string& point = m.point;
-    bool under = point == "/" || (real.compare(0, point.size(), point) == 0 &&
-                                  (real.size() == point.size() || real[point.size()] == '/'));
-    if (under && point.size() >= best.point.size()) best = std::move(m);
+  host::Mount mount = host::MountOf(buf, st.st_dev);
+  // The file system's own answer where the mount table has no type for it.
+  if (mount.type.empty()) {
+    struct statfs fs;
+    if (::statfs(buf, &fs) == 0) mount.type = host::FileSystemName(static_cast<long>(fs.f_type));
   }
-  const std::string& bestType = best.type;
-  if (bestType.empty()) return DRIVE_UNKNOWN;
-  if (bestType == "iso9660" || bestType == "udf") return DRIVE_CDROM;
-  if (bestType.compare(0, 3, "nfs") == 0 || bestType == "cifs" || bestType.compare(0, 3, "smb") == 0 ||
-      bestType == "fuse.sshfs")
+  const std::string& type = mount.type;
+  if (type.empty()) return DRIVE_UNKNOWN;
+  if (type == "iso9660" || type == "udf") return DRIVE_CDROM;
+  if (type.compare(0, 3, "nfs") == 0 || type == "cifs" || type.compare(0, 3, "smb") == 0 || type == "fuse.sshfs" ||
+      type == "9p" || type == "afs" || type == "ceph")
     return DRIVE_REMOTE;
-  if (bestType == "tmpfs" || bestType == "ramfs") return DRIVE_RAMDISK;
-  if (host::DeviceIsRemovable(best.device)) return DRIVE_REMOVABLE;
+  if (type == "tmpfs" || type == "ramfs") return DRIVE_RAMDISK;
+  if (host::DeviceIsRemovable(mount.device)) return DRIVE_REMOVABLE;
   return DRIVE_FIXED;
 }
 

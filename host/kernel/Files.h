@@ -140,9 +140,12 @@ BOOL GetDiskFreeSpace(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSe
                       LPDWORD totalClusters);
 BOOL GetDiskFreeSpaceEx(LPCSTR folder, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER totalBytes,
                         PULARGE_INTEGER totalFree);
-// From the mount table: iso9660/udf CD-ROM, nfs/cifs/smb remote, tmpfs/ramfs
-// RAM disk, a device marked removable removable, anything else fixed. Drive
-// letters: C and every letter set by HOST_DRIVE_X exist; others have no root.
+// By the file-system type of the mount that holds the folder (the mount of
+// the folder's device in /proc/self/mountinfo, else the file system's own
+// statfs type): iso9660/udf CD-ROM, nfs/cifs/smb and other network file
+// systems remote, tmpfs/ramfs RAM disk, a device marked removable removable,
+// anything else fixed. Drive letters: C and every letter set by HOST_DRIVE_X
+// exist; others have no root.
 UINT GetDriveType(LPCSTR root);
 DWORD GetLogicalDrives();
 
@@ -161,6 +164,9 @@ bool CopyFileAtomically(const std::string& from, const std::string& to, bool noR
 namespace test {
 // The host folders synced since the last call (renames made durable).
 std::vector<std::string> TakeSyncedFolders();
+// Reads the mount table from `path` (a file in the form of
+// /proc/self/mountinfo; null: the process's own table again).
+void SetMountInfoPath(const char* path);
 }  // namespace test
 
 }  // namespace host

@@ -1,5 +1,7 @@
 #include "host/kernel/Memory.h"
 
+#include <dlfcn.h>
+#include <errno.h>
 #include <malloc.h>
 #include <setjmp.h>
 #include <signal.h>
@@ -17,6 +19,9 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+// The C library's own name of sigaction, which nothing stands in front of.
+extern "C" int __sigaction(int, const struct sigaction*, struct sigaction*) noexcept;
 
 namespace host {
 namespace {
@@ -194,8 +199,47 @@ std::vector<Mapping> ReadMappings() {
 
 // ---- Pointer probes --------------------------------------------------------------
 
+// The C library's functions that set signal handlers, behind the ones this
+// library puts in front of them (below).
+using SigactionFunction = int (*)(int, const struct sigaction*, struct sigaction*);
+using SignalFunction = sighandler_t (*)(int, sighandler_t);
+
+template <typename F>
+F NextDefinition(std::atomic<F>& slot, const char* name) {
+  F f = slot.load(std::memory_order_acquire);
+  if (!f) {
+    f = reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+    slot.store(f, std::memory_order_release);
+  }
+  return f;
+}
+std::atomic<SigactionFunction> gNextSigaction{nullptr};
+std::atomic<SignalFunction> gNextSignal{nullptr}, gNextSysvSignal{nullptr}, gNextSigset{nullptr};
+
+int RealSigaction(int sig, const struct sigaction* act, struct sigaction* old) {
+  if (SigactionFunction f = NextDefinition(gNextSigaction, "sigaction")) return f(sig, act, old);
+  return __sigaction(sig, act, old);
+}
+
+// Counts the changes of the SIGSEGV and SIGBUS handlers; a probe asks the
+// system whether its handler is still in place only after one (or now and
+// then, for a change made past these functions).
+std::atomic<unsigned> gFaultHandlerChanges{1};
+std::atomic<unsigned> gFaultHandlerChecked{0};
+thread_local unsigned tProbesUntilCheck = 0;
+constexpr unsigned kProbesBetweenChecks = 1u << 16;
+
+void NoteHandlerChange(int sig, bool sets) {
+  if (sets && (sig == SIGSEGV || sig == SIGBUS)) gFaultHandlerChanges.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// Resolved before anything runs that could need them in a signal handler.
+__attribute__((constructor)) void ResolveSignalFunctions() {
+  NextDefinition(gNextSigaction, "sigaction");
+  NextDefinition(gNextSignal, "signal");
+}
+
 thread_local sigjmp_buf* tProbeJump = nullptr;
-thread_local int tPassingOn = 0;
 struct sigaction gPreviousSegv;
 struct sigaction gPreviousBus;
 std::mutex gProbeInstallLock;
@@ -205,39 +249,52 @@ void ProbeSignal(int sig, siginfo_t* info, void* context) {
     tProbeJump = nullptr;
     siglongjmp(*jump, 1);
   }
-  // Not a probe: the signal belongs to whoever handled it before us.
+  // Not a probe: the signal belongs to whoever handled it before us. That
+  // handler may leave by a long jump, so nothing is kept across the call; a
+  // fault inside it cannot come back here (the signal is blocked meanwhile,
+  // and the system ends the process instead).
   const struct sigaction& previous = sig == SIGSEGV ? gPreviousSegv : gPreviousBus;
-  if (tPassingOn || (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_DFL)) {
-    signal(sig, SIG_DFL);
+  if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_DFL) {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    NoteHandlerChange(sig, true);
+    RealSigaction(sig, &fallback, nullptr);
     if (info->si_code <= 0) raise(sig);  // sent, not a fault that repeats on return
     return;
   }
-  ++tPassingOn;
   if (previous.sa_flags & SA_SIGINFO) {
     if (previous.sa_sigaction) previous.sa_sigaction(sig, info, context);
   } else if (previous.sa_handler != SIG_IGN) {
     previous.sa_handler(sig);
   }
-  --tPassingOn;
 }
 
 bool IsOurs(int sig) {
   struct sigaction current;
-  if (sigaction(sig, nullptr, &current) != 0) return false;
+  if (RealSigaction(sig, nullptr, &current) != 0) return false;
   return (current.sa_flags & SA_SIGINFO) && current.sa_sigaction == ProbeSignal;
 }
 
 // Installs the probe handler, chaining whatever handler is there; again
-// when someone installed another handler since.
+// when someone installed another handler since. Only after a change of the
+// handlers does this ask the system (two system calls).
 void EnsureProbeHandler() {
-  if (IsOurs(SIGSEGV) && IsOurs(SIGBUS)) return;
+  const unsigned changes = gFaultHandlerChanges.load(std::memory_order_acquire);
+  if (gFaultHandlerChecked.load(std::memory_order_acquire) == changes && tProbesUntilCheck > 0) {
+    --tProbesUntilCheck;
+    return;
+  }
   std::lock_guard<std::mutex> lock(gProbeInstallLock);
   struct sigaction ours {};
   ours.sa_sigaction = ProbeSignal;
   ours.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&ours.sa_mask);
-  if (!IsOurs(SIGSEGV)) sigaction(SIGSEGV, &ours, &gPreviousSegv);
-  if (!IsOurs(SIGBUS)) sigaction(SIGBUS, &ours, &gPreviousBus);
+  if (!IsOurs(SIGSEGV)) RealSigaction(SIGSEGV, &ours, &gPreviousSegv);
+  if (!IsOurs(SIGBUS)) RealSigaction(SIGBUS, &ours, &gPreviousBus);
+  tProbesUntilCheck = kProbesBetweenChecks;
+  // A change made meanwhile is looked at by the next probe.
+  gFaultHandlerChecked.store(changes, std::memory_order_release);
 }
 
 // Touches one byte of every page of [start, last]; a fault jumps out.
@@ -673,3 +730,38 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status) {
 BOOL IsBadReadPtr(const void* pointer, UINT_PTR size) { return host::Probe(pointer, size, false); }
 
 BOOL IsBadWritePtr(LPVOID pointer, UINT_PTR size) { return host::Probe(pointer, size, true); }
+
+// ---- Signal handlers set by others --------------------------------------------------
+
+// These stand in front of the C library's functions of the same names (the
+// library is loaded before it): they tell the pointer probes that a fault
+// handler may have changed and pass the call on.
+extern "C" {
+
+int sigaction(int sig, const struct sigaction* act, struct sigaction* old) noexcept {
+  host::NoteHandlerChange(sig, act != nullptr);
+  return host::RealSigaction(sig, act, old);
+}
+
+sighandler_t signal(int sig, sighandler_t handler) noexcept {
+  host::NoteHandlerChange(sig, true);
+  if (host::SignalFunction f = host::NextDefinition(host::gNextSignal, "signal")) return f(sig, handler);
+  errno = ENOSYS;
+  return SIG_ERR;
+}
+
+sighandler_t sysv_signal(int sig, sighandler_t handler) noexcept {
+  host::NoteHandlerChange(sig, true);
+  if (host::SignalFunction f = host::NextDefinition(host::gNextSysvSignal, "sysv_signal")) return f(sig, handler);
+  errno = ENOSYS;
+  return SIG_ERR;
+}
+
+sighandler_t sigset(int sig, sighandler_t handler) noexcept {
+  host::NoteHandlerChange(sig, true);
+  if (host::SignalFunction f = host::NextDefinition(host::gNextSigset, "sigset")) return f(sig, handler);
+  errno = ENOSYS;
+  return SIG_ERR;
+}
+
+}  // extern "C"

@@ -8,11 +8,14 @@
 #include "host/base/Types.h"
 #include "trelvo/AudioEffects/RealtimeEffects.h"
 
+struct ListHeader;
 struct ObjectPlayState;
 struct PlayListEntry;
 
-// Resample modes of an object (ops_ResampleMode).
-enum : LONG { RESAMPLE_OFF = 0, RESAMPLE_FIXED_RATIO = 1 };
+// Resample modes of an object (ops_ResampleMode): off, the fixed-ratio
+// resampler, and the two modes of the time-stretch engine (4 cuts its
+// grains at the source's "Beat" markers, 8 stretches evenly).
+enum : LONG { RESAMPLE_OFF = 0, RESAMPLE_FIXED_RATIO = 1, RESAMPLE_STRETCH_BEATS = 4, RESAMPLE_STRETCH = 8 };
 
 struct ObjectResamplerState {
   LONGLONG ors_Position;     // the object position the next run produces
@@ -42,3 +45,16 @@ int RunObjectResampler(ObjectPlayState* state, EffectPull* record, EffectPullCal
                        LONG frames, LONG format, double factor);
 // The 16.16 step of a factor (never below 1).
 LONG ResampleStep(double factor);
+
+// The time-stretch engine (every resample mode other than 0 and 1): the
+// input, pulled in order through `callback`, is cut into windowed grains of
+// kStretchGrain frames laid half over each other, taken `factor` x half a
+// grain apart, so the object lasts 1/factor as long at its own pitch. In
+// mode RESAMPLE_STRETCH_BEATS a grain starts where a "Beat" entry of the
+// input lies (the entries of the last pull: PlayListEntry positions in
+// frames from the start of that pull, in `beats`). The state lives in the
+// object's resampler buffer and goes on from run to run; PrepareObjectResampler
+// makes it for these modes. 1, 0 when the input failed or there is no state.
+constexpr LONG kStretchGrain = 2048;
+int RunTimeStretch(ObjectPlayState* state, EffectPull* record, EffectPullCallback callback, void* out, LONG frames,
+                   LONG format, double factor, const ListHeader* beats);

@@ -325,9 +325,7 @@ int FillBackward(AudioOutUnit* u) {
 // speed; the unit's stream keeps the fraction and the last frames between
 // buffers. Returns the input frames consumed.
 LONG ResampleUnitFrames(AudioOutUnit* u, SHORT* out, const SHORT* in, LONG outFrames, double speed, LONG channels) {
-  LinearResampler& r = u->pu_Resample;
-  r.lr_In = in;
-  r.lr_Out = out;
+  const LinearResampler& r = u->pu_Resample;
   const LONG step = static_cast<LONG>(std::fabs(speed) * 65536.0);
   if (step <= 0) {
     // Standing still: the last frame is held.
@@ -335,11 +333,7 @@ LONG ResampleUnitFrames(AudioOutUnit* u, SHORT* out, const SHORT* in, LONG outFr
       for (LONG c = 0; c < channels; ++c) out[static_cast<LONGLONG>(f) * channels + c] = static_cast<SHORT>(r.lr_Current[c]);
     return 0;
   }
-  if (channels == 2)
-    ResampleLinear16Stereo(&r, outFrames * 2, step);
-  else
-    ResampleLinear16Mono(&r, outFrames, step);
-  return static_cast<LONG>((static_cast<const SHORT*>(r.lr_In) - in) / channels);
+  return ResampleUnit16(u, out, in, outFrames * channels, speed, channels);
 }
 
 }  // namespace

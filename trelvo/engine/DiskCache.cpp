@@ -9,16 +9,21 @@
 #include <vector>
 
 #include "host/kernel/Sync.h"
+#include "host/kernel/Files.h"
 #include "host/kernel/Threads.h"
 #include "host/mm/Timer.h"
+#include "host/user/Input.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/engine/CacheDialog.h"
+#include "trelvo/engine/FloatOutput.h"
 #include "trelvo/engine/RecordCache.h"
+#include "trelvo/settings/DiskInfo.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/PartFiles.h"
 #include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/Progress.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/SampleInfo.h"
@@ -29,6 +34,7 @@ namespace {
 constexpr DWORD kOptimiseScrubbing = 0x8000;
 constexpr DWORD kNoPreloadFileCache = 0x10000;
 constexpr DWORD kShowCachedArea = 0x20000;
+constexpr UINT kPreloadFileCacheText = 21374;  // "Preload file cache..."
 
 struct CacheBlock {
   SampleInfo* channel = nullptr;
@@ -41,6 +47,7 @@ struct CacheBlock {
 
 struct ChannelCache {
   std::vector<int> blocks;  // indices into the pool, in source order
+  long readAt = -1;         // where in `blocks` the last render read ended (a hint)
 };
 
 struct TrackCache {
@@ -60,6 +67,7 @@ std::recursive_mutex gMutex;
 // Held while a chunk is chosen and read (the file read runs outside the list
 // lock): a channel that goes away waits for it, so no read touches it later.
 std::mutex gReadMutex;
+thread_local bool tReadingChunk = false;  // this thread holds gReadMutex for a chunk
 std::vector<CacheBlock> gBlocks;
 std::vector<BYTE> gMemory;
 std::vector<int> gFree;
@@ -73,6 +81,7 @@ std::atomic<bool> gPreloading{false};
 std::atomic<bool> gBackground{false};
 std::atomic<bool> gFailed{false};
 std::atomic<LONG> gPosition{0};
+std::atomic<LONG> gWokenAt{-1};  // the position the render last woke the thread for
 LONG gReadAheadEnd = 0;
 LONG gCapacity = 22050;
 LONG gReadAhead = 0;
@@ -87,6 +96,7 @@ std::atomic<LONG> gBlocksRead{0};
 DWORD gMeterBase = 0;
 std::atomic<LONG> gBusy{0};
 LONG gReadTime = -1;  // milliseconds per track of a preload, -1 unknown
+LONG gPreloadPasses = 0;
 
 // The staged bytes of the last read.
 std::vector<BYTE> gStaging;
@@ -136,7 +146,36 @@ struct Demand {
   LONG peakObjects = 0;
   LONG peakTracks = 0;
   LONG largestFrame = 0;
+  bool cdRom = false;        // a source on a CD-ROM drive
+  bool network = false;      // a source on a network path
+  bool mediaReader = false;  // a source read through a media reader
 };
+
+// Where the objects' sources lie: a CD-ROM drive, a network path ("\\" or
+// a network drive) or a media reader.
+void NoteSources(ProjektInfo* project, Demand* d) {
+  std::vector<const SampleInfo*> seen;  // many objects play the same source
+  for (auto* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
+    if (TrackOff(t)) continue;
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) {
+      const SampleInfo* si = o->ple_SI;
+      if (!si || !o->ple_PI || (o->ple_PI->pi_Flags & (SI_RAM | 0x8)) || !si->si_Extension) continue;
+      if (std::find(seen.begin(), seen.end(), si) != seen.end()) continue;
+      seen.push_back(si);
+      const SampleFileRecord* file = si->si_Extension;
+      if (file->sf_Reader) d->mediaReader = true;
+      const char* name = file->sf_Name;
+      if (!name[0]) continue;
+      if ((name[0] == '\\' && name[1] == '\\') || (name[0] == '/' && name[1] == '/')) {
+        d->network = true;
+        continue;
+      }
+      const UINT type = GetPathDriveType(name);
+      if (type == DRIVE_REMOTE) d->network = true;
+      if (type == DRIVE_CDROM) d->cdRom = true;
+    }
+  }
+}
 
 Demand MeasureDemand(ProjektInfo* project, LONG position) {
   Demand d;
@@ -169,7 +208,20 @@ Demand MeasureDemand(ProjektInfo* project, LONG position) {
     }
     if (at <= position + project->pi_Rate) d.atPosition = std::max(d.atPosition, rate);
   }
+  NoteSources(project, &d);
+  // A CD-ROM reads like many tracks; a media reader hides that.
+  if (d.cdRom && !d.mediaReader) d.peakTracks += 8;
   return d;
+}
+
+// The size index of a demand: by the track count's class, limited to what
+// the machine allows; a network source forces the smallest cache.
+LONG CacheSizeIndex(const Demand& d) {
+  const LONG tracks = d.peakTracks;
+  const int cls = tracks <= 8 ? 0 : tracks <= 16 ? 1 : tracks <= 32 ? 2 : 3;
+  LONG index = std::clamp<LONG>(g_Settings.CacheMem[cls], 0, 14);
+  if (index == 0 && d.network) index = 1;
+  return std::min(index, GetLargestCacheIndex());
 }
 
 // Gives every block back; with gMutex held.
@@ -203,17 +255,39 @@ bool AllocatePool(LONG megabytes) {
   return true;
 }
 
+// Where in a channel's block list (source order) the block holding `frame`
+// stands, or -1; with gMutex held.
+long IndexHolding(const std::vector<int>& blocks, LONG frame) {
+  // The last block starting at or before the frame.
+  auto after = std::upper_bound(blocks.begin(), blocks.end(), frame,
+                                [](LONG f, int i) { return f < gBlocks[i].first; });
+  if (after == blocks.begin()) return -1;
+  const long k = static_cast<long>(after - blocks.begin()) - 1;
+  return frame < gBlocks[blocks[k]].end ? k : -1;
+}
+
+// The index of the block holding `frame`, trying `near` and the one after
+// it first (reads go through the blocks in their order, and each read of a
+// channel starts where the last one ended) before searching; with gMutex held.
+long IndexNear(const std::vector<int>& blocks, long near, LONG frame) {
+  const long n = static_cast<long>(blocks.size());
+  for (long k = std::max<long>(near, 0); k <= near + 1 && k < n; ++k) {
+    const CacheBlock& b = gBlocks[blocks[k]];
+    // As the search finds it: the last block that starts at or before the frame.
+    if (frame >= b.first && frame < b.end && (k + 1 == n || gBlocks[blocks[k + 1]].first > frame)) return k;
+  }
+  return IndexHolding(blocks, frame);
+}
+long NextIndexHolding(const std::vector<int>& blocks, long previous, LONG frame) {
+  return previous < 0 ? IndexHolding(blocks, frame) : IndexNear(blocks, previous + 1, frame);
+}
+
 // The block of the channel that holds `frame`, or -1; with gMutex held.
 int BlockHolding(SampleInfo* channel, LONG frame) {
   auto it = gChannels.find(channel);
   if (it == gChannels.end()) return -1;
-  // The blocks are in source order: the last one starting at or before the frame.
-  const std::vector<int>& blocks = it->second.blocks;
-  auto after = std::upper_bound(blocks.begin(), blocks.end(), frame,
-                                [](LONG f, int i) { return f < gBlocks[i].first; });
-  if (after == blocks.begin()) return -1;
-  const int b = *(after - 1);
-  return frame < gBlocks[b].end ? b : -1;
+  const long k = IndexHolding(it->second.blocks, frame);
+  return k < 0 ? -1 : it->second.blocks[k];
 }
 
 // Counts the blocks needed ahead of the position as in use and finds how
@@ -235,12 +309,19 @@ void MarkBlocksInUse(ProjektInfo* project, LONG position, bool wrapped = false) 
       if (o->ple_EndZeit <= start || !Cacheable(o)) continue;
       LONG at = std::max(start, o->ple_StartZeit);
       const LONG limit = bounded ? std::min(o->ple_EndZeit, gReadAheadEnd) : o->ple_EndZeit;
-      while (at < limit) {
-        const LONG frame = o->ple_SourceStart + (at - o->ple_StartZeit);
-        int b = BlockHolding(o->ple_SI, frame);
-        if (b < 0) break;
-        if (gBlocks[b].use++ <= 0) ++gInUse;
-        at += gBlocks[b].end - frame;
+      // The source's blocks are found once and then followed in their list:
+      // this runs for every chunk, over every block ahead of every track.
+      auto cc = gChannels.find(o->ple_SI);
+      if (cc != gChannels.end() && at < limit) {
+        const std::vector<int>& blocks = cc->second.blocks;
+        for (long k = -1; at < limit;) {
+          const LONG frame = o->ple_SourceStart + (at - o->ple_StartZeit);
+          k = NextIndexHolding(blocks, k, frame);
+          if (k < 0) break;
+          CacheBlock& b = gBlocks[blocks[k]];
+          if (b.use++ <= 0) ++gInUse;
+          at += b.end - frame;
+        }
       }
       at = std::min(at, o->ple_EndZeit);
       gObjectCached[o] = at;
@@ -253,41 +334,63 @@ void MarkBlocksInUse(ProjektInfo* project, LONG position, bool wrapped = false) 
   }
 }
 
+// The choice of the next chunk: the read-ahead position, the range, and the
+// track cached the least far with its cached-up-to position.
+struct ChunkChoice {
+  LONG position = 0, rangeStart = 0, rangeEnd = 0;
+  SampleInfo* track = nullptr;
+  LONG lowest = 0x7FFFFFFF;
+};
+
+// Marks the blocks in use from the read-ahead position and picks the track
+// cached the least far; when every track is cached to the range end, once
+// more from the range start (looped playback). No track when nothing is to
+// be read; with gMutex held.
+ChunkChoice MarkFromPosition(ProjektInfo* project) {
+  ChunkChoice c;
+  c.position = gPosition.load();
+  RangeOf(project, &c.rangeStart, &c.rangeEnd);
+  if (c.position < 0) c.position = c.rangeStart;
+  MarkBlocksInUse(project, c.position);
+  auto pickTrack = [&] {
+    c.track = nullptr;
+    c.lowest = 0x7FFFFFFF;
+    for (auto* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
+      if (TrackOff(t) || !t->si_ObjectCount) continue;
+      if (gTracks[t].cachedUpTo < c.lowest) {
+        c.lowest = gTracks[t].cachedUpTo;
+        c.track = t;
+      }
+    }
+  };
+  pickTrack();
+  // Looped playback: what lies behind the range end is read from its start.
+  if (c.track && c.lowest >= c.rangeEnd && c.rangeStart < c.rangeEnd && c.position > c.rangeStart) {
+    MarkBlocksInUse(project, c.rangeStart, true);
+    pickTrack();
+    if (c.track && c.lowest >= c.position) c.track = nullptr;
+  }
+  if (c.lowest >= c.rangeEnd) c.track = nullptr;
+  return c;
+}
+
 // Reads the next chunk into the staging buffer; true when bytes came in.
 bool ReadNextChunk(ProjektInfo* project) {
   std::lock_guard<std::mutex> reading(gReadMutex);
+  tReadingChunk = true;
+  struct Done {
+    ~Done() { tReadingChunk = false; }
+  } done;
   if (!gActive.load() && !gPreloading.load() && !gBackground.load()) return false;
   SampleInfo* channel = nullptr;
   LONG sourceFrame = 0, frames = 0;
   {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     if (gStagedBytes > 0 || gStaging.empty() || !IsOpenVip(project)) return false;
-    LONG position = gPosition.load();
-    LONG rangeStart, rangeEnd;
-    RangeOf(project, &rangeStart, &rangeEnd);
-    if (position < 0) position = rangeStart;
-    MarkBlocksInUse(project, position);
-    SampleInfo* track = nullptr;
-    LONG lowest = 0x7FFFFFFF;
-    auto pickTrack = [&] {
-      track = nullptr;
-      lowest = 0x7FFFFFFF;
-      for (auto* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
-        if (TrackOff(t) || !t->si_ObjectCount) continue;
-        if (gTracks[t].cachedUpTo < lowest) {
-          lowest = gTracks[t].cachedUpTo;
-          track = t;
-        }
-      }
-    };
-    pickTrack();
-    // Looped playback: what lies behind the range end is read from its start.
-    if (track && lowest >= rangeEnd && rangeStart < rangeEnd && position > rangeStart) {
-      MarkBlocksInUse(project, rangeStart, true);
-      pickTrack();
-      if (track && lowest >= position) return false;
-    }
-    if (!track || lowest >= rangeEnd) return false;
+    const ChunkChoice choice = MarkFromPosition(project);
+    SampleInfo* track = choice.track;
+    const LONG lowest = choice.lowest, position = choice.position, rangeEnd = choice.rangeEnd;
+    if (!track) return false;
     if ((gPreloading || gBackground) && lowest >= gReadAheadEnd && lowest >= position) return false;
     PlayListEntry* object = nullptr;
     for (auto* o = FirstEntry<PlayListEntry>(&track->si_Objects); o && !object; o = NextEntry(o))
@@ -340,6 +443,16 @@ bool StoreStaged() {
   const LONG perBlock = kCacheBlockBytes / frameBytes;
   const LONG frames = gStagedBytes / frameBytes;
   const size_t needed = static_cast<size_t>((frames + perBlock - 1) / perBlock);
+  // While the blocks that are not in use cannot hold the bytes they stay
+  // staged: dropping them would only read them again at once, and the
+  // thread would spin reading. The counts are brought up to the position
+  // first, so that what playback has passed counts as free.
+  if (gFree.size() < needed && !gBackground) {
+    const auto unused = [] { return gBlocks.size() - std::min<size_t>(gBlocks.size(), std::max<LONG>(gInUse, 0)); };
+    ProjektInfo* project = gCachedProject.load();
+    if (unused() < needed && project && IsOpenVip(project)) MarkFromPosition(project);
+    if (unused() < needed) return false;
+  }
   if (gFree.size() < needed) Reclaim(needed);
   if (gFree.size() < needed && !(gBackground && !gFree.empty())) {
     gStagedBytes = 0;  // no room: dropped
@@ -457,6 +570,11 @@ void HoldCacheThread(bool hold) {
   }
 }
 
+void RunWithCacheListsHeld(void (*body)(void*), void* user) {
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  if (body) body(user);
+}
+
 void SetCacheRecording(bool recording) {
   gRecording = recording;
   WakeCacheThread();
@@ -485,10 +603,8 @@ int StartPlaybackCache(ProjektInfo* project, LONG position) {
   if (!gThread && !StartCacheThread(gCachedProject.load())) return 0;
   if (!WaitForCacheIdle(30000)) return 0;
   const Demand d = MeasureDemand(project, position);
-  const LONG tracks = d.peakTracks;
-  const int cls = tracks <= 8 ? 0 : tracks <= 16 ? 1 : tracks <= 32 ? 2 : 3;
-  const LONG index = std::clamp<LONG>(g_Settings.CacheMem[cls], 0, GetLargestCacheIndex());
-  if (index == 0) {
+  const LONG index = CacheSizeIndex(d);
+  if (index <= 0) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     gMemory.clear();
     gBlocks.clear();
@@ -534,16 +650,26 @@ int StartPlaybackCache(ProjektInfo* project, LONG position) {
     gReadAhead = static_cast<LONG>(static_cast<double>(gReadAhead) * d.atPosition / d.peakRate);
   gReadAhead = std::max<LONG>(gReadAhead, 16384 * 4);
   gReadAhead = std::min(gReadAhead, gCapacity);
+  // At most two tracks on local disks start without a preload.
+  if (d.peakTracks <= 2 && !d.network && !d.cdRom) gReadAhead = 0;
   gReadAheadEnd = position + gReadAhead;
   const DWORD preloadStart = timeGetTime();
   const LONG readBefore = gBlocksRead.load();
-  // At most two tracks on local disks start without a preload.
-  const LONG passes = d.peakTracks <= 2 ? 0 : 4 * std::max<LONG>(1, d.peakObjects);
-  for (LONG pass = 0; pass < passes; ++pass) {
-    bool stored = StoreStaged();
-    if (!ReadNextChunk(project) && !stored) break;
+  gPreloadPasses = 0;
+  if (gReadAhead > 0) {
+    // One pass for each object at the peak; Escape starts with what is in.
+    const LONG passes = std::max<LONG>(1, d.peakObjects);
+    StartProgress(0, passes, kPreloadFileCacheText);
+    while (gPreloadPasses < passes) {
+      bool stored = StoreStaged();
+      if (!ReadNextChunk(project) && !stored) break;
+      SetProgress(++gPreloadPasses, 0);
+      if (GetAsyncKeyState(VK_ESCAPE) & 0x8000) break;
+    }
+    StoreStaged();
+    StopProgress();
+    SetStatusPaneText("", 0, 0);
   }
-  if (passes > 0) StoreStaged();
   gPreloading = false;
   // The read time per track, when most of what is in use was read now.
   const LONG readNow = gBlocksRead.load() - readBefore;
@@ -569,8 +695,8 @@ LONG EstimateCachePreload(ProjektInfo* project, LONG position, int perTrack, DWO
   const LONG tracks = d.peakTracks;
   const int cls = tracks <= 8 ? 0 : tracks <= 16 ? 1 : tracks <= 32 ? 2 : 3;
   const LONG classSize[4] = {8, 16, 32, std::max<LONG>(64, tracks)};
-  const LONG index = std::clamp<LONG>(g_Settings.CacheMem[cls], 0, GetLargestCacheIndex());
-  if (index == 0) return 0;
+  const LONG index = CacheSizeIndex(d);
+  if (index <= 0) return 0;
   const LONGLONG blocks = static_cast<LONGLONG>(CacheSizeMegabytes(index)) * 1024 * 1024 / kCacheBlockBytes;
   const LONG capacity = (d.peakObjects > 0 && d.largestFrame > 0)
                             ? static_cast<LONG>(kCacheBlockBytes * blocks / d.peakObjects / d.largestFrame)
@@ -580,6 +706,7 @@ LONG EstimateCachePreload(ProjektInfo* project, LONG position, int perTrack, DWO
   if (d.peakRate > 0 && d.atPosition < d.peakRate)
     readAhead = static_cast<LONG>(static_cast<double>(readAhead) * d.atPosition / d.peakRate);
   readAhead = std::max<LONG>(readAhead, 16384 * 4);
+  if (d.peakTracks <= 2 && !d.network && !d.cdRom) readAhead = 0;
   LONGLONG result = static_cast<LONGLONG>(d.peakObjects) * readAhead;
   if (perTrack) result /= classSize[cls];
   if (expectedMs && gReadTime >= 0) *expectedMs = static_cast<DWORD>(d.peakTracks * gReadTime);
@@ -607,6 +734,14 @@ void SetCachePosition(ProjektInfo* project, LONG position) {
   RangeOf(project, &start, &end);
   if (position >= end && end > start) position = start + (position - end) % (end - start);
   gPosition = position;
+  // The thread works a block at a time: with small play buffers it is woken
+  // once the position has moved on by a part of a block (or jumped back),
+  // not for every buffer; each wake-up costs the render a system call and
+  // the thread a pass over the blocks.
+  constexpr LONG kWakeStep = 1024;
+  const LONG woken = gWokenAt.load(std::memory_order_relaxed);
+  if (woken >= 0 && position >= woken && position - woken < kWakeStep) return;
+  gWokenAt.store(position, std::memory_order_relaxed);
   WakeCacheThread();
 }
 
@@ -631,32 +766,40 @@ int ReadFromCache(ProjektInfo* project, SampleInfo* track, SampleInfo* channel, 
                   void* destination, LONG arrangementPosition, LONG format) {
   if (!project || project != gCachedProject.load() || !gActive.load() || !channel || !destination || count <= 0)
     return 0;
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
-  if (track) gTracks[track].playPosition = arrangementPosition;
+  // The render never waits for the cache thread: while the lists are being
+  // changed the caller reads the file, as on a miss (not counted as one).
+  std::unique_lock<std::recursive_mutex> lock(gMutex, std::try_to_lock);
+  if (!lock.owns_lock()) return 0;
+  // Tracks are entered when the read-ahead starts or chooses its next chunk;
+  // the render adds none (it allocates nothing).
+  auto tc = track ? gTracks.find(track) : gTracks.end();
+  if (tc != gTracks.end()) tc->second.playPosition = arrangementPosition;
   const LONG frameBytes = FrameBytesOf(channel);
   const LONG samplesPerFrame = channel->si_Channels > 0 ? channel->si_Channels : 1;
-  LONG frame = sourceFrame;
   const LONG end = sourceFrame + count;
+  auto cc = gChannels.find(channel);
   // Every frame must be there before anything is copied.
-  while (frame < end) {
-    int b = BlockHolding(channel, frame);
-    if (b < 0) {
+  long first = -1;
+  for (long k = -1, frame = sourceFrame; frame < end; frame = gBlocks[cc->second.blocks[k]].end) {
+    k = cc == gChannels.end() ? -1
+        : k < 0              ? IndexNear(cc->second.blocks, cc->second.readAt, frame)
+                             : NextIndexHolding(cc->second.blocks, k, frame);
+    if (k < 0) {
       ++gMisses;
       return 0;
     }
-    frame = gBlocks[b].end;
+    if (first < 0) first = k;
   }
-  frame = sourceFrame;
+  LONG frame = sourceFrame;
   BYTE* out = static_cast<BYTE*>(destination);
   float* outFloat = static_cast<float*>(destination);
-  while (frame < end) {
-    int b = BlockHolding(channel, frame);
-    CacheBlock& block = gBlocks[b];
+  for (long k = first; frame < end;) {
+    CacheBlock& block = gBlocks[cc->second.blocks[k]];
     const LONG take = std::min(block.end, end) - frame;
     const BYTE* in = block.data + static_cast<size_t>(frame - block.first) * frameBytes;
     if (format == CACHE_FORMAT_FLOAT && frameBytes == 2 * samplesPerFrame) {
-      const SHORT* s = reinterpret_cast<const SHORT*>(in);
-      for (LONG i = 0; i < take * samplesPerFrame; ++i) *outFloat++ = s[i] * (1.0f / 32768.0f);
+      Int16ToFloatBlock(outFloat, reinterpret_cast<const SHORT*>(in), take * samplesPerFrame);
+      outFloat += static_cast<size_t>(take) * samplesPerFrame;
     } else {
       std::memcpy(out, in, static_cast<size_t>(take) * frameBytes);
       out += static_cast<size_t>(take) * frameBytes;
@@ -664,32 +807,43 @@ int ReadFromCache(ProjektInfo* project, SampleInfo* track, SampleInfo* channel, 
     block.lastUse = arrangementPosition;
     frame += take;
     if (frame >= block.end && block.use > 0 && --block.use == 0) --gInUse;
+    if (frame < end) k = NextIndexHolding(cc->second.blocks, k, frame);
+    cc->second.readAt = k;
   }
-  if (track) gTracks[track].playPosition = arrangementPosition + count;
+  if (tc != gTracks.end()) tc->second.playPosition = arrangementPosition + count;
   return 1;
+}
+
+void ReleaseCacheBlocks(SampleInfo* channel) {
+  if (!channel) return;
+  // A chunk being read (outside the list lock) is finished first, so that
+  // it is not staged for the channel afterwards; the cache thread itself
+  // holds the read lock already.
+  std::unique_lock<std::mutex> reading(gReadMutex, std::defer_lock);
+  if (!tReadingChunk) reading.lock();
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  auto it = gChannels.find(channel);
+  if (it != gChannels.end()) {
+    for (int b : it->second.blocks) {
+      if (gBlocks[b].use > 0) --gInUse;
+      gBlocks[b].channel = nullptr;
+      gBlocks[b].use = 0;
+      gFree.push_back(b);
+    }
+    gChannels.erase(it);
+  }
+  if (gStagedChannel == channel) {
+    gStagedBytes = 0;
+    gStagedChannel = nullptr;
+  }
+  gTracks.erase(channel);
+  for (auto o = gObjectCached.begin(); o != gObjectCached.end();)
+    o = o->first->ple_SI == channel ? gObjectCached.erase(o) : std::next(o);
 }
 
 void ReleaseProjectCache(SampleInfo* channel) {
   if (!channel) return;
-  // A chunk being read (outside the list lock) is finished first; later
-  // chunks skip the channel, which is marked as being deleted or gone.
-  std::lock_guard<std::mutex> reading(gReadMutex);
-  {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
-    auto it = gChannels.find(channel);
-    if (it != gChannels.end()) {
-      for (int b : it->second.blocks) {
-        gBlocks[b].channel = nullptr;
-        gBlocks[b].use = 0;
-        gFree.push_back(b);
-      }
-      gChannels.erase(it);
-    }
-    if (gStagedChannel == channel) gStagedBytes = 0;
-    gTracks.erase(channel);
-    for (auto o = gObjectCached.begin(); o != gObjectCached.end();)
-      o = o->first->ple_SI == channel ? gObjectCached.erase(o) : std::next(o);
-  }
+  ReleaseCacheBlocks(channel);
   ForgetRecordChannel(channel);
 }
 
@@ -731,6 +885,7 @@ CacheStatistics GetCacheStatistics() {
   s.readAhead = gReadAhead;
   s.peakTracks = gPeakTracks;
   s.peakObjects = gPeakObjects;
+  s.preloadPasses = gPreloadPasses;
   s.active = gActive.load();
   s.failed = gFailed.load();
   return s;

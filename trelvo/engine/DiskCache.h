@@ -23,6 +23,9 @@ bool WaitForCacheIdle(DWORD ms);
 // Keeps the thread busy doing nothing (it is then never idle); for tests of
 // what must work while the thread is occupied.
 void HoldCacheThread(bool hold);
+// Runs `body` while holding the cache's list lock on the calling thread, for
+// tests of what must not wait for that lock.
+void RunWithCacheListsHeld(void (*body)(void*), void* user);
 // While set the thread writes record cache runs until none is left.
 void SetCacheRecording(bool recording);
 ProjektInfo* GetCachedProject();
@@ -51,6 +54,9 @@ enum : LONG { CACHE_FORMAT_RAW = 0, CACHE_FORMAT_FLOAT = 1 };
 // was cached, else a miss is counted and 0 returned (read the file then).
 int ReadFromCache(ProjektInfo* project, SampleInfo* track, SampleInfo* channel, LONG sourceFrame, LONG count,
                   void* destination, LONG arrangementPosition, LONG format);
+// The channel's files are closed: its blocks go back to the free list, so
+// that no later channel (even one at the same address) reads them.
+void ReleaseCacheBlocks(SampleInfo* channel);
 // The channel is going away: its blocks are given back, its waiting record
 // data is written and its bookkeeping dropped.
 void ReleaseProjectCache(SampleInfo* channel);
@@ -72,6 +78,7 @@ struct CacheStatistics {
   LONG readAhead;    // samples
   LONG peakTracks;
   LONG peakObjects;
+  LONG preloadPasses;  // passes of the last start's preload
   bool active;
   bool failed;
 };

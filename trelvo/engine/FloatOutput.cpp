@@ -137,6 +137,16 @@ void Int16ToFloat(float* outFloat, const SHORT* in16, LONG count) {
 void Int16ToFloatBlock(float* outFloat, const SHORT* in16, LONG count) {
   if (count < 1) return;
   LONG i = count;
+  // Eight samples a step: the step loads its 16 bytes before it stores its
+  // 32, and everything still to be read lies below what is stored.
+  const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
+  for (; i >= 8; i -= 8) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in16 + i - 8));
+    const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
+    const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16);
+    _mm_storeu_ps(outFloat + i - 4, _mm_mul_ps(_mm_cvtepi32_ps(hi), scale));
+    _mm_storeu_ps(outFloat + i - 8, _mm_mul_ps(_mm_cvtepi32_ps(lo), scale));
+  }
   // Each step reads its four samples before it writes, and every sample
   // still to come lies below the bytes written.
   for (; i >= 4; i -= 4) {

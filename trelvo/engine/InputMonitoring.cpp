@@ -174,7 +174,6 @@ void RetryInputMonitoring(ProjektInfo* vip, DWORD now) {
 void SetTrackInputPeaks(AudioInUnit* unit, LONG left, LONG right) {
   ProjektInfo* vip = unit ? unit->ru_Vip : nullptr;
   if (!vip || vip->pi_Type != PROJECT_VIP) return;
-  const DWORD now = timeGetTime();
   for (int slot = 0; slot < 2; ++slot) {
     if (!unit->ru_Used[slot]) continue;
     SampleInfo* t = GetVipTrack(vip, unit->ru_TrackIndex[slot]);
@@ -192,8 +191,8 @@ void SetTrackInputPeaks(AudioInUnit* unit, LONG left, LONG right) {
     }
     t->si_InputPeak[0] = l;
     t->si_InputPeak[1] = r;
-    FeedTrackMeter(vip, unit->ru_TrackIndex[slot], l, r, now);
   }
+  FeedRecordingMeters(vip);
 }
 
 void PushMonitorInput(AudioInUnit* unit, const BYTE* data, LONG bytes) {

@@ -185,8 +185,15 @@ void CopyMonitorInput(const SampleInfo* t, void* trackBuffer, LONG offset, LONG 
   }
 }
 
-bool Contributes(ProjektInfo* p, SampleInfo* t, LONG index, AudioOutUnit* unit) {
-  if (GetProjectOutputCount(p) <= 1) return true;
+// The output count of the unit's project, from the play record the unit
+// keeps: the render searches no list for it.
+LONG OutputsOf(const AudioOutUnit* unit) {
+  return unit->pu_Words ? unit->pu_Words->pw_OutputCount : GetProjectOutputCount(unit->pu_Project);
+}
+
+// `outputs` is the project's output count.
+bool Contributes(ProjektInfo* p, SampleInfo* t, LONG index, AudioOutUnit* unit, LONG outputs) {
+  if (outputs <= 1) return true;
   SampleInfo* f = FinalTrack(p, t, index);
   if (TrackPlaysOnUnit(p, f, unit)) return true;
   return unit->pu_SyncUnit && !HasUnitForDevice(GetTrackOutputDevice(f));
@@ -194,7 +201,7 @@ bool Contributes(ProjektInfo* p, SampleInfo* t, LONG index, AudioOutUnit* unit) 
 
 MixerChannel* OutputChannel(AudioOutUnit* unit) {
   ProjektInfo* p = unit->pu_Project;
-  if (GetProjectOutputCount(p) > 1)
+  if (OutputsOf(unit) > 1)
     if (MixerChannel* c = FindMixerChannelByDevice(p, unit->pu_DeviceIndex)) return c;
   return GetMixerChannel(p, 0);
 }
@@ -609,9 +616,14 @@ int MixTracks(AudioOutUnit* unit, RenderRequest* request, void* mixBuffer, void*
   const LONG fb = MixFrameBytes();
   SetReceiveBufferBytes(request->rr_Frames * fb + kReceiveMargin);
   SetPanoramaBuffers(trackBuffer, request->rr_PanBuffer);
-  for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t))
+  LONG at = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t), ++at) {
     t->si_TrackKind &= ~static_cast<DWORD>(ROUTE_RECEIVED);
+    // An AUX track receives the sends of the tracks rendered before it.
+    if (t->si_TrackKind & ROUTE_IS_AUX) GetTrackRouting(t)->tr_SenderBound = at;
+  }
   const LONG spanEnd = position + frames;
+  const LONG outputs = OutputsOf(unit);
   LONG index = 0;
   bool partnerAudible = false;  // the left member before a right member
   SampleInfo* previous = nullptr;
@@ -622,7 +634,7 @@ int MixTracks(AudioOutUnit* unit, RenderRequest* request, void* mixBuffer, void*
     const bool pairedWithNext = member && !right && next && IsRightMember(next);
     const bool pairedWithPrevious = right && previous && IsMember(previous) && !IsRightMember(previous);
     if (!pairedWithPrevious) partnerAudible = false;
-    if (!Contributes(p, t, index, unit)) continue;
+    if (!Contributes(p, t, index, unit, outputs)) continue;
     g_ClipCountLeft = g_ClipCountRight = 0;
     // a. Copy mode: an object covering the whole span writes the track buffer.
     int copy = 0;
@@ -891,7 +903,7 @@ int ApplyMasterOutput(AudioOutUnit* unit, RenderRequest*, void* buffer, void* se
   if (!master) return 0;
   UnitRenderState& s = StateOf(unit);
   // 1. Who drives the master meters.
-  const bool drives = GetProjectOutputCount(p) <= 1 || unit->pu_SyncUnit;
+  const bool drives = OutputsOf(unit) <= 1 || unit->pu_SyncUnit;
   const LONG target = -1;
   auto silentNow = [&] {
     return IsSilentBuffer(buffer, 2, 0, frames, offset) && (!secondBuffer || IsSilentBuffer(secondBuffer, 2, 0, frames, offset));
@@ -1009,7 +1021,7 @@ int RenderVipMix(RenderRequest* request, AudioOutUnit* unit, void* outBuffer, fl
   int result = RenderMasterChain(unit, request, mix, trackBuffer, objectBuffer, request->rr_Position, frames, 0, meterIndex);
   // Recording of the output into the unit's target project.
   MixerChannel* master = GetMixerChannel(p, 0);
-  MixerChannel* own = GetProjectOutputCount(p) > 1 ? FindMixerChannelByDevice(p, unit->pu_DeviceIndex) : nullptr;
+  MixerChannel* own = OutputsOf(unit) > 1 ? FindMixerChannelByDevice(p, unit->pu_DeviceIndex) : nullptr;
   const bool record = (master && (master->mc_Flags & MC_RECORD_OUTPUT)) || (own && (own->mc_Flags & MC_RECORD_OUTPUT));
   if (record && unit->pu_TakeProject) {
     CListLock lock;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/base/Strings.h"
+
 #include "trelvo/AudioEffects/ObjectResampler.h"
 #include "trelvo/arrange/FadeCurves.h"
 #include "trelvo/arrange/ObjectCopy.h"
@@ -15,6 +17,7 @@
 #include "trelvo/engine/ProjectPlayState.h"
 #include "trelvo/engine/SampleKernels.h"
 #include "trelvo/engine/TrackEffects.h"
+#include "trelvo/store/EntryPools.h"
 #include "trelvo/store/Locks.h"
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/PartFiles.h"
@@ -74,6 +77,10 @@ LONGLONG SourceFrameAt(const PlayListEntry* o, LONG position) {
 }
 
 bool ResamplerActive(const PlayListEntry* o) { return o->ple_PlayState.ops_ResampleMode != RESAMPLE_OFF; }
+// Objects played by the time-stretch engine (every mode but off and 1).
+bool Stretched(const PlayListEntry* o) {
+  return o && ResamplerActive(o) && o->ple_PlayState.ops_ResampleMode != RESAMPLE_FIXED_RATIO;
+}
 
 // `frames` frames of `format` through the object's resampler, continuing
 // where it stopped when it stands at the record's position.
@@ -85,8 +92,10 @@ int RunResampler(ObjectPullRecord* r, void* out, LONG frames, LONG format) {
   const bool floatSource = o->ple_SI && o->ple_SI->si_BytesPerSample == 4;
   const LONG inner = (format == FRAMES_FLOAT && floatSource) ? FRAMES_FLOAT : FRAMES_INT16;
   ObjectResamplerState* s = GetObjectResampler(state);
+  const bool stretch = Stretched(o);
   const LONGLONG need = ((static_cast<LONGLONG>(frames) * ResampleStep(factor) + 65535) >> 16) + 2;
-  if (!s || !s->ors_Started || s->ors_Position != r->opr_ObjectPosition || need * 8 > s->ors_InputBytes) {
+  const bool fits = s && (stretch || need * 8 <= s->ors_InputBytes);
+  if (!s || !s->ors_Started || s->ors_Position != r->opr_ObjectPosition || !fits) {
     if (!PrepareObjectResampler(state, frames, factor)) return 0;
     s = GetObjectResampler(state);
     s->ors_Position = r->opr_ObjectPosition;
@@ -96,7 +105,8 @@ int RunResampler(ObjectPullRecord* r, void* out, LONG frames, LONG format) {
     r->opr_PositionSet = 1;
   }
   const EffectPull saved = r->opr_Pull;
-  const int ok = RunObjectResampler(state, &r->opr_Pull, ReadObjectFrames, out, frames, inner, factor);
+  const int ok = stretch ? RunTimeStretch(state, &r->opr_Pull, ReadObjectFrames, out, frames, inner, factor, &r->opr_Beats)
+                         : RunObjectResampler(state, &r->opr_Pull, ReadObjectFrames, out, frames, inner, factor);
   r->opr_Pull = saved;
   if (!ok) return 0;
   s->ors_Position += frames;
@@ -357,10 +367,13 @@ int ReadObjectSource(ProjektInfo* project, PlayListEntry*, SampleInfo* track, Sa
   // Read straight into the span (from the read-ahead cache when it holds
   // every frame), then converted in place (backwards).
   const LONG channels = source->si_Channels == 2 ? 2 : 1;
+  // 16-bit samples for the float engine are converted as they leave the cache.
+  const bool floats = toFloat && type == 2;
   const bool cached = project && project->pi_Type == PROJECT_VIP && samples % channels == 0 &&
                       position / channels <= 0x7FFFFFFF &&
                       ReadFromCache(project, track, source, static_cast<LONG>(position / channels), samples / channels,
-                                    out, arrangementPosition, CACHE_FORMAT_RAW);
+                                    out, arrangementPosition, floats ? CACHE_FORMAT_FLOAT : CACHE_FORMAT_RAW);
+  if (cached && floats) return 1;
   if (!cached && !ReadSampleData(source, out, samples * type, at)) return 0;
   ConvertSourceSamples(source, out, out, samples, 0, 0, type == 1 ? 1 : 0, toFloat ? 0 : 1);
   return 1;
@@ -377,6 +390,9 @@ int ReadObjectFrames(EffectPull* pull) {
   if (!out || frames < 1) return 1;
   PlayListEntry* o = r->opr_Object;
   SampleInfo* src = o->ple_SI;
+  // The "Beat" entries of the previous read go back to their pool.
+  const bool beats = Stretched(o);
+  if (beats) FreeBeatEntries(r);
   if (!r->opr_PositionSet) {
     r->opr_SourcePosition = SourceFrameAt(o, r->opr_ObjectPosition);
     r->opr_PositionSet = 1;
@@ -410,11 +426,14 @@ int ReadObjectFrames(EffectPull* pull) {
     }
     const LONG n = static_cast<LONG>(std::min<LONGLONG>(left, limit - pos));
     if (n <= 0) {
-      // Past the end of the source: the rest is silence.
+      // Past the end of the source: the rest is silence, and a beat where
+      // the source ends.
       ClearBytes(out + static_cast<size_t>(done) * frameBytes, left, frameBytes);
+      if (beats) AddBeatEntry(r, done);
       pos += left;
       break;
     }
+    if (beats) CopyBeatMarkers(r, o->ple_PI, pos, n, done);
     BYTE* piece = out + static_cast<size_t>(done) * frameBytes;
     if (!ReadObjectSource(ProjectOf(r->opr_Unit), o, r->opr_Track, src, n * channels, piece, pos * channels, 0,
                           r->opr_ObjectPosition + done, toFloat))
@@ -461,6 +480,7 @@ int RenderObjectSpan(AudioOutUnit* unit, RenderRequest* request, PlayListEntry* 
   const LONG format = MixFormat();
   const LONG frameBytes = FrameBytes(format);
   ObjectPullRecord rec{};
+  InitBeatEntries(&rec);
   rec.opr_Unit = unit;
   rec.opr_Request = request;
   rec.opr_Object = o;
@@ -484,6 +504,7 @@ int RenderObjectSpan(AudioOutUnit* unit, RenderRequest* request, PlayListEntry* 
     rec.opr_Pull.ep_Bytes = frames * frameBytes;
     ok = ReadObjectFrames(&rec.opr_Pull) > 0;
   }
+  FreeBeatEntries(&rec);
   if (!ok) return 0;
   // The channel stages.
   DWORD& state = o->ple_KindFlags;
@@ -686,4 +707,42 @@ int CheckObjectInSpan(const PlayListEntry* o, LONG start, LONG end, int copyMode
   if (active && g_EffectTailMillis > 0 && e < end && e + 1 > start) return 0;
   if (!(o->ple_Flags & OF_ASYMMETRIC) && Covers(o, start, end)) return 1;
   return copyMode;
+}
+
+// ---- "Beat" entries ---------------------------------------------------------------------------
+
+namespace {
+bool IsBeatName(const char* name) { return name && host::EqualNoCase(name, "Beat"); }
+}  // namespace
+
+void InitBeatEntries(ObjectPullRecord* record) {
+  if (record) InitList(&record->opr_Beats, &record->opr_BeatCount);
+}
+
+void FreeBeatEntries(ObjectPullRecord* record) {
+  if (record && record->opr_BeatCount > 0) FreePlayListEntries(&record->opr_Beats, &record->opr_BeatCount);
+}
+
+LONG CountBeatMarkers(ProjektInfo* project) {
+  if (!project) return 0;
+  LONG n = 0;
+  for (auto* m = FirstEntry<PlayListEntry>(&project->pi_Markers); m; m = NextEntry(m))
+    if (IsBeatName(m->ple_Name)) ++n;
+  return n;
+}
+
+void AddBeatEntry(ObjectPullRecord* record, LONG position) {
+  if (!record) return;
+  PlayListEntry* e = CreatePlayListEntry("UniOutp", 3063);
+  if (!e) return;
+  e->ple_StartZeit = e->ple_EndZeit = position;
+  host::CopyBounded(e->ple_Name, sizeof e->ple_Name, "Beat");
+  AddListTail(&record->opr_Beats, e, &record->opr_BeatCount);
+}
+
+void CopyBeatMarkers(ObjectPullRecord* record, ProjektInfo* source, LONGLONG from, LONG count, LONG target) {
+  if (!record || !source || count < 1) return;
+  for (auto* m = FirstEntry<PlayListEntry>(&source->pi_Markers); m; m = NextEntry(m))
+    if (IsBeatName(m->ple_Name) && m->ple_StartZeit >= from && m->ple_StartZeit < from + count)
+      AddBeatEntry(record, static_cast<LONG>(m->ple_StartZeit - from) + target);
 }

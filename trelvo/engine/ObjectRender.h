@@ -14,6 +14,7 @@
 #include "host/base/Types.h"
 #include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/engine/MixRender.h"
+#include "trelvo/store/Lists.h"
 
 struct AudioOutUnit;
 struct PlayListEntry;
@@ -54,7 +55,23 @@ struct ObjectPullRecord {
   LONG opr_Source16;
   LONG opr_FloatOutput;
   LONG opr_PositionSet;
+  // The "Beat" entries of the last read (positions in frames from its
+  // start), for the time-stretch engine; kept for objects it plays.
+  ListHeader opr_Beats;
+  LONG opr_BeatCount;
 };
+// Prepares a pull record's "Beat" list (before its first read) and gives
+// its entries back (when the record is done with).
+void InitBeatEntries(ObjectPullRecord* record);
+void FreeBeatEntries(ObjectPullRecord* record);
+
+// The markers named "Beat" (in any case) of a project.
+LONG CountBeatMarkers(ProjektInfo* project);
+// A "Beat" entry at `position` (frames from the start of the read).
+void AddBeatEntry(ObjectPullRecord* record, LONG position);
+// The "Beat" markers of `source` in [from, from + count) as entries at
+// their place in the read, `target` frames of which were read before.
+void CopyBeatMarkers(ObjectPullRecord* record, ProjektInfo* source, LONGLONG from, LONG count, LONG target);
 
 // The effect tail after an object with active effects, in milliseconds.
 extern LONG g_EffectTailMillis;

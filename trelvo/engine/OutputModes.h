@@ -50,6 +50,9 @@ struct TrackRouting {
   LONG tr_Target;
   BYTE* tr_ReceiveBuffer;  // class 13
   LONG tr_ReceiveBytes;
+  // A receiving track takes sends only from tracks with a lower index; the
+  // render sets it to the track's own index for every buffer.
+  LONG tr_SenderBound;
 };
 TrackRouting* GetTrackRouting(SampleInfo* track);
 

@@ -5,6 +5,7 @@
 #include "Vexio35/Vexio35.h"
 #include "host/kernel/Sync.h"
 #include "host/kernel/Threads.h"
+#include "host/kernel/Time.h"
 #include "host/user/MessageQueue.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/engine/PlayUnits.h"
@@ -25,6 +26,7 @@ QueueLock gQueueLock;
 
 // A fixed ring: the callback never allocates.
 FinishedBuffer gQueue[kFinishedQueueSize];
+int64_t gQueuedAt[kFinishedQueueSize];  // only while a refill probe is set
 int gHead = 0;
 int gCount = 0;
 
@@ -37,6 +39,7 @@ std::atomic<DWORD> gThreadId{0};
 std::atomic<bool> gThreadAlive{false};
 
 std::atomic<playback_test::WakeHook> gWakeHook{nullptr};
+std::atomic<playback_test::RefillProbe> gRefillProbe{nullptr};
 std::atomic<bool> gHold{false};
 
 DWORD WINAPI PlaybackThreadProc(LPVOID) {
@@ -53,9 +56,13 @@ DWORD WINAPI PlaybackThreadProc(LPVOID) {
         HWAVEOUT device = nullptr;
         WAVEHDR* header = nullptr;
         LONG kind = 0;
-        PopFinishedBuffer(&device, &header, &kind);
+        int64_t queued = 0;
+        PopFinishedBuffer(&device, &header, &kind, &queued);
         if (!device || !header) break;
+        playback_test::RefillProbe probe = gRefillProbe.load(std::memory_order_relaxed);
+        const int64_t start = probe ? host::MonotonicNanoseconds() : 0;
         WomDoneKernel(device, header);
+        if (probe) probe(queued, start, host::MonotonicNanoseconds());
       }
     }
   } catch (...) {
@@ -109,20 +116,23 @@ void WomDone_Vexio35Callback(HWAVEOUT device, LPWAVEHDR header, DWORD_PTR) {
     // The buffer is dropped: it stays counted among the unit's buffers in the device.
     WriteCrashLog("WomDone_Vexio35Callback: PlaybackThread does not working, Block Overload", 1);
   } else {
-    gQueue[(gHead + gCount) % kFinishedQueueSize] = FinishedBuffer{device, header, 0};
+    const int at = (gHead + gCount) % kFinishedQueueSize;
+    gQueue[at] = FinishedBuffer{device, header, 0};
+    gQueuedAt[at] = gRefillProbe.load(std::memory_order_relaxed) ? host::MonotonicNanoseconds() : 0;
     ++gCount;
     SetEvent(gDataEvent);
   }
   LeaveCriticalSection(&gQueueLock.section);
 }
 
-void PopFinishedBuffer(HWAVEOUT* device, WAVEHDR** header, LONG* kind) {
+void PopFinishedBuffer(HWAVEOUT* device, WAVEHDR** header, LONG* kind, int64_t* queuedNs) {
   EnterCriticalSection(&gQueueLock.section);
   if (gCount > 0) {
     const FinishedBuffer& e = gQueue[gHead];
     if (device) *device = e.fb_Device;
     if (header) *header = e.fb_Header;
     if (kind) *kind = e.fb_Kind;
+    if (queuedNs) *queuedNs = gQueuedAt[gHead];
     gHead = (gHead + 1) % kFinishedQueueSize;
     --gCount;
   }
@@ -148,4 +158,5 @@ void WaitForPlaybackIdle(DWORD ms) {
 namespace playback_test {
 void SetWakeHook(WakeHook onWake) { gWakeHook.store(onWake); }
 void HoldThread(bool hold) { gHold.store(hold); }
+void SetRefillProbe(RefillProbe probe) { gRefillProbe.store(probe); }
 }  // namespace playback_test

@@ -5,6 +5,8 @@
 // frame as message 957. Both roads end in WomDoneKernel.
 #pragma once
 
+#include <cstdint>
+
 #include "host/base/Types.h"
 #include "host/mm/MmSystem.h"
 
@@ -22,7 +24,9 @@ struct FinishedBuffer {
 int StartPlaybackThread();
 void WomDone_Vexio35Callback(HWAVEOUT device, LPWAVEHDR header, DWORD_PTR reserved);
 // Takes the oldest entry; leaves the outputs untouched when the queue is empty.
-void PopFinishedBuffer(HWAVEOUT* device, WAVEHDR** header, LONG* kind);
+// `queuedNs` (optional) gets the time the callback queued it while a refill
+// probe is set, else 0.
+void PopFinishedBuffer(HWAVEOUT* device, WAVEHDR** header, LONG* kind, int64_t* queuedNs = nullptr);
 LONG FinishedBufferCount();
 
 DWORD GetPlaybackThreadId();
@@ -39,4 +43,9 @@ using WakeHook = void (*)();
 void SetWakeHook(WakeHook onWake);
 // Holds the thread before it serves the queue until released (for queue tests).
 void HoldThread(bool hold);
+// Told of every refill the thread ran: when the callback queued the buffer,
+// when the refill began and when it ended (monotonic nanoseconds; null: none).
+// For measurements of the real-time path.
+using RefillProbe = void (*)(int64_t queuedNs, int64_t startNs, int64_t endNs);
+void SetRefillProbe(RefillProbe probe);
 }  // namespace playback_test

@@ -10,6 +10,8 @@
 #include "host/mm/Timer.h"
 #include "host/user/Input.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/TimeFormats.h"
+#include "trelvo/app/TransportCommands.h"
 #include "trelvo/engine/FloatOutput.h"
 #include "trelvo/engine/InputMonitoring.h"
 #include "trelvo/engine/PlaybackControl.h"
@@ -62,6 +64,17 @@ bool FindOwner(WAVEHDR* header, AudioInUnit** unitOut, RecordBufferRecord** recO
   return false;
 }
 
+// The time recorded by a unit: its device frames taken to the rate of its
+// take (44100 when resampled) at the take project's rate.
+LONG RecordedMilliseconds(AudioInUnit* unit) {
+  const double factor = gFactor > 0.0 ? gFactor : 1.0;
+  const double frames = unit->ru_Frames / factor;
+  ProjektInfo* take = unit->ru_Take[0] ? unit->ru_Take[0] : unit->ru_Take[1];
+  if (take && take->pi_Rate > 0) return SamplesToMillisecondsExact(take, frames);
+  return unit->ru_Rate > 0 ? static_cast<LONG>(frames * 1000.0 / (unit->ru_Rate / (gRateFactor > 0.0 ? gRateFactor : 1.0)))
+                           : 0;
+}
+
 void EndTakeFromBuffer(AudioInUnit* unit) {
   if (gWindowStop)
     gWindowStop();
@@ -95,6 +108,28 @@ Levels MeasureChannel16(const SHORT* data, LONG frames, LONG stride) {
   return l;
 }
 
+// The mean level of interleaved stereo: each block's left and right peaks
+// averaged, summed over the blocks and divided by their number plus one.
+LONG MeanOfSides(const SHORT* data, LONG frames) {
+  LONGLONG sum = 0;
+  LONG blocks = 0;
+  for (LONG f = 0; f < frames; f += kOverviewFactor) {
+    const LONG end = std::min(frames, f + static_cast<LONG>(kOverviewFactor));
+    LONG peak[2] = {0, 0};
+    for (int c = 0; c < 2; ++c) {
+      LONG lo = 0, hi = 0;
+      for (LONG i = f; i < end; ++i) {
+        lo = std::min<LONG>(lo, data[2 * i + c]);
+        hi = std::max<LONG>(hi, data[2 * i + c]);
+      }
+      peak[c] = std::max(Magnitude(lo), Magnitude(hi));
+    }
+    sum += (peak[0] + peak[1]) / 2;
+    ++blocks;
+  }
+  return static_cast<LONG>(sum / (blocks + 1));
+}
+
 // Appends samples to a RAM take channel.
 bool AppendToRam(SampleInfo* si, const BYTE* data, LONG bytes, LONG bytesPerSample) {
   const LONGLONG samples = bytes / bytesPerSample;
@@ -124,7 +159,14 @@ bool ShouldExtendTakeLength(AudioInUnit* unit, int slot) {
          static_cast<LONGLONG>(tracks) * unit->ru_Rate;
 }
 
-// Grows a hard-disk take channel to what the record cache has written.
+// Whether the overview of a hard-disk take slot is written during the take.
+bool WritesOverview(const AudioInUnit* unit, int slot) {
+  return (unit->ru_Mode & RM_HARD_DISK) && unit->ru_OverviewSI[slot] && unit->ru_OverviewCarry[slot] >= 0;
+}
+
+// Grows a hard-disk take channel to what the record cache has written, and
+// with it its overview, as far as the overview values are on disk too; the
+// next overview level is built over the new part.
 void ExtendTake(AudioInUnit* unit, int slot) {
   SampleInfo* si = unit->ru_SI[slot];
   if (!ShouldExtendTakeLength(unit, slot)) {
@@ -137,13 +179,83 @@ void ExtendTake(AudioInUnit* unit, int slot) {
     unit->ru_Flags |= RF_WRITTEN_UNEXTENDED;
     return;
   }
-  if (frames * channels > si->si_Length) {
-    SetSampleSize(si, frames * channels, 0, 1);
-    if (ProjektInfo* take = unit->ru_Take[slot]) take->pi_Length = static_cast<LONG>(frames);
-    // The overview is built from the file when the take ends: pages of the
-    // take read now could miss what the cache thread writes after them.
-    unit->ru_Flags |= RF_WRITTEN_UNEXTENDED;
+  SampleInfo* overview = unit->ru_OverviewSI[slot];
+  const bool withOverview = WritesOverview(unit, slot);
+  if (withOverview) {
+    // Whole blocks whose value is on disk (values before the take were there).
+    const LONGLONG values = std::max(RecordCacheWrittenFrames(overview), si->si_Length / channels / kOverviewFactor);
+    frames = std::min(frames, values * kOverviewFactor);
   }
+  if (frames * channels <= si->si_Length) {
+    unit->ru_Flags |= RF_WRITTEN_UNEXTENDED;
+    return;
+  }
+  const LONGLONG before = overview ? overview->si_Length : 0;
+  SetSampleSize(si, frames * channels, 0, 1);
+  if (ProjektInfo* take = unit->ru_Take[slot]) take->pi_Length = static_cast<LONG>(frames);
+  if (!withOverview) {
+    // Without overview values on disk it is built from the file at the end.
+    unit->ru_Flags |= RF_WRITTEN_UNEXTENDED;
+    return;
+  }
+  if (overview->si_Length > before) {
+    // From the block of the last value made before: it held the tail that
+    // now belongs to the blocks after it.
+    const LONGLONG block = static_cast<LONGLONG>(kOverviewFactor) * channels;
+    const LONGLONG from = std::max<LONGLONG>(0, (before / block - 1) * block);
+    BuildSubSample(overview, from, overview->si_Length - from, 0, nullptr);
+    unit->ru_Flags |= RF_OVERVIEW_EXTENDED;
+  }
+  unit->ru_OverviewDone[slot] = static_cast<LONG>(frames);
+}
+
+// The overview values of what a hard-disk take slot wrote: one per whole
+// block of 128 frames (the samples of a block that is not whole wait for the
+// next buffer), appended to the overview file through the record cache. A
+// refused write ends the overview of the take; it is built from the file at
+// the end.
+void AppendOverview(AudioInUnit* unit, int slot, const BYTE* data, LONG bytes, LONG bytesPerSample) {
+  if (!WritesOverview(unit, slot) || !unit->ru_PeakData) return;
+  const LONG channels = unit->ru_SI[slot]->si_Channels == 2 ? 2 : 1;
+  const LONG frameBytes = bytesPerSample * channels;
+  if (frameBytes * kOverviewFactor > kOverviewTailBytes) return;
+  LONG frames = bytes / frameBytes;
+  LONG& carry = unit->ru_OverviewCarry[slot];
+  BYTE* tail = unit->ru_OverviewTail[slot];
+  BYTE* out = unit->ru_PeakData;
+  LONG made = 0;
+  if (carry > 0) {
+    const LONG take = std::min(frames, kOverviewFactor - carry);
+    std::memcpy(tail + static_cast<size_t>(carry) * frameBytes, data, static_cast<size_t>(take) * frameBytes);
+    carry += take;
+    data += static_cast<size_t>(take) * frameBytes;
+    frames -= take;
+    if (carry < kOverviewFactor) return;
+    made += static_cast<LONG>(ComputeOverviewValues(tail, bytesPerSample, channels, kOverviewFactor * channels, out));
+    carry = 0;
+  }
+  const LONG whole = std::min(frames / kOverviewFactor,
+                              (unit->ru_PeakBytes / frameBytes - made / channels));
+  if (whole > 0)
+    made += static_cast<LONG>(ComputeOverviewValues(data, bytesPerSample, channels,
+                                                    static_cast<LONGLONG>(whole) * kOverviewFactor * channels,
+                                                    out + static_cast<size_t>(made) * bytesPerSample));
+  carry = frames - whole * kOverviewFactor;
+  if (carry >= kOverviewFactor) {
+    carry = -1;  // more than the value buffer holds: not expected
+    unit->ru_Flags |= RF_WRITTEN_UNEXTENDED;
+    return;
+  }
+  std::memcpy(tail, data + static_cast<size_t>(whole) * kOverviewFactor * frameBytes,
+              static_cast<size_t>(carry) * frameBytes);
+  const LONG outBytes = made * bytesPerSample;
+  if (outBytes <= 0) return;
+  if (!WriteToRecordCache(unit->ru_OverviewSI[slot], out, outBytes, unit->ru_OverviewOffset[slot])) {
+    carry = -1;
+    unit->ru_Flags |= RF_WRITTEN_UNEXTENDED;
+    return;
+  }
+  unit->ru_OverviewOffset[slot] += outBytes;
 }
 
 // The samples of the current buffer as the writers take them: the device's
@@ -212,7 +324,10 @@ int WriteSlot(AudioInUnit* unit, int slot, const BYTE* data, LONG bytes) {
   unit->ru_WriteOffset[slot] += bytes;
   const LONG channels = si->si_Channels > 0 ? si->si_Channels : 1;
   unit->ru_Written[slot] += bytes / bps / channels;
-  if (unit->ru_Mode & RM_HARD_DISK) ExtendTake(unit, slot);
+  if (unit->ru_Mode & RM_HARD_DISK) {
+    ExtendTake(unit, slot);
+    AppendOverview(unit, slot, data, bytes, bps);
+  }
   return 1;
 }
 
@@ -321,7 +436,8 @@ int WriteMonoOrInterleaved(AudioInUnit* unit, RecordBufferRecord* rec) {
   if (frames > 0 && !WriteSlot(unit, 0, CurrentData(unit, rec), frames * 2 * channels)) return 0;
   Levels left = MeasureChannel16(s, frames, channels);
   Levels right = channels == 2 ? MeasureChannel16(s + 1, frames, 2) : left;
-  const LONG mean = channels == 2 ? (left.mean + right.mean) : left.mean;
+  // The mean of the per-block averages of both sides.
+  const LONG mean = channels == 2 ? MeanOfSides(s, frames) : left.mean;
   const LONG peak = std::max(left.peak, right.peak);
   unit->ru_PeakLeft = left.peak;
   unit->ru_PeakRight = right.peak;
@@ -389,8 +505,14 @@ int WriteRecordBuffer(AudioInUnit* unit, RecordBufferRecord* rec) {
     WriteCrashLog("Record Abort - 2GB Size", 1);
     return 0;
   }
+  // The take channel of the last used slot is marked as being written: its
+  // transfers show no messages meanwhile (the take reports its own end).
+  SampleInfo* marked = unit->ru_Used[1] && unit->ru_SI[1] ? unit->ru_SI[1] : unit->ru_SI[0];
+  const DWORD wasMarked = marked ? marked->si_Flags2 & SF2_QUIET_IO : 0;
+  if (marked) marked->si_Flags2 |= SF2_QUIET_IO;
   int result = unit->ru_Files == 1 ? WriteMonoOrInterleaved(unit, rec)
                                    : WriteSplitStereo(unit, rec, (g_Settings.Flags & 0x20c) != 0);
+  if (marked && !wasMarked) marked->si_Flags2 &= ~static_cast<DWORD>(SF2_QUIET_IO);
   // The take's objects in the virtual project follow what was written.
   if (result && unit->ru_Vip && ObjectsGrowDuringRecording()) GrowObjectsDuringRecording(unit->ru_Vip);
   if ((g_Settings.Flags3 & 0x80000) && unit->ru_Silence > 20 * unit->ru_Rate) return 0;
@@ -412,8 +534,9 @@ void RecBuf(RecordBufferRecord* rec, WAVEHDR* header) {
     else
       escape = (GetAsyncKeyState(VK_ESCAPE) & 0x8000) || (GetAsyncKeyState(VK_RBUTTON) & 0x8000);
     if (escape) {
-      // The take ends; this buffer is not written.
-      EndTakeFromBuffer(unit);
+      // The record window stops its take; otherwise the buffer is dropped
+      // (neither written nor given back).
+      if (gWindowStop) gWindowStop();
       return;
     }
     if (!WriteRecordBuffer(unit, rec)) {
@@ -431,14 +554,17 @@ void RecBuf(RecordBufferRecord* rec, WAVEHDR* header) {
     AddRecordBuffer(header, unit->ru_BufBytes, RB_RECORD);
     if (!IsRecordFlagSet()) return;
     const LONG frames = unit->ru_BufBytes * 8 / (unit->ru_DevChannels * unit->ru_Bits);
-    if (!gPause) unit->ru_Frames += frames;
+    // A punch take of a virtual project counts only while it is armed.
+    ProjektInfo* vip = unit->ru_Vip;
+    const bool advances = !(vip && !(vip->pi_Status & PS_STANDS_FOR_WAVE) && IsPunchMode()) || IsVipRecordArmed(vip);
+    if (advances && !gPause) unit->ru_Frames += frames;
     if (unit->ru_Leading) {
       MeasureUnitRms(unit, rec->rb_Data, static_cast<LONG>(header->dwBytesRecorded));
       // An open record dialog shows the take and decides when it ends.
       if (UpdateRecordDialogs(unit, gFactor)) {
         if (!IsRecordFlagSet()) return;
-      } else if (unit->ru_Vip && (GetRecordRuntimeFlags() & RR_RECORD_LENGTH) &&
-          static_cast<double>(unit->ru_Frames) / gFactor * 1000.0 / unit->ru_Rate >= g_Settings.RecordLengthTime) {
+      } else if (vip && (GetRecordRuntimeFlags() & RR_RECORD_LENGTH) &&
+                 RecordedMilliseconds(unit) >= g_Settings.RecordLengthTime) {
         EndTakeFromBuffer(unit);
         return;
       }

@@ -64,6 +64,7 @@ void FreeUnitBuffers(AudioInUnit* unit) {
     FreeTyped(unit->ru_Float[f], unit->ru_FloatBytes, kDataClass);
   }
   FreeTyped(unit->ru_Resampled, unit->ru_ResampledBytes, kDataClass);
+  FreeTyped(unit->ru_PeakData, unit->ru_PeakBytes, kDataClass);
 }
 
 }  // namespace
@@ -237,6 +238,7 @@ int OpenAIU(AudioInUnit* unit, LONG rate, LONG bits, DWORD mode, LONG files, LON
     FreeTyped(unit->ru_Float[f], unit->ru_FloatBytes, kDataClass);
   }
   FreeTyped(unit->ru_Resampled, unit->ru_ResampledBytes, kDataClass);
+  FreeTyped(unit->ru_PeakData, unit->ru_PeakBytes, kDataClass);
   unit->ru_ResampledBytes = 2 * bytes + 1000;
   unit->ru_Resampled = static_cast<SHORT*>(MyGlobalAlloc(unit->ru_ResampledBytes, kDataClass));
   if (!unit->ru_Resampled) {
@@ -247,6 +249,13 @@ int OpenAIU(AudioInUnit* unit, LONG rate, LONG bits, DWORD mode, LONG files, LON
   unit->ru_Phase = 0.0;
   unit->ru_SplitBytes = bytes + 1000;
   unit->ru_FloatBytes = 8 * bytes + 1000;
+  // One overview value per 128 frames of the largest write (float, resampled).
+  unit->ru_PeakBytes = unit->ru_FloatBytes / 128 + kOverviewTailBytes;
+  unit->ru_PeakData = static_cast<BYTE*>(MyGlobalAlloc(unit->ru_PeakBytes, kDataClass));
+  if (!unit->ru_PeakData) {
+    CloseAIU(unit);
+    return 0;
+  }
   for (int f = 0; f < 2; ++f) {
     if (files > 1) {
       unit->ru_Split[f] = static_cast<SHORT*>(MyGlobalAlloc(unit->ru_SplitBytes, kDataClass));

@@ -17,6 +17,7 @@ struct AudioInUnit;
 constexpr int kRecordUnitCount = 64;
 constexpr int kRecordBufferSlots = 10;
 constexpr LONG kRecordBufferRecordSize = 64;
+constexpr LONG kOverviewTailBytes = 128 * 2 * 4;  // one block of 128 float stereo frames
 
 // ru_Mode bits.
 enum : DWORD {
@@ -110,6 +111,15 @@ struct AudioInUnit : AudioInUnitHead {
   const BYTE* ru_WriteData;  // what the writers take from the current buffer
   LONG ru_WriteBytes;
   DWORD ru_LastBufferTime;  // when the last filled buffer arrived (ms)
+  // The overview of a hard-disk take, written during the take: the byte
+  // write offset in each overview file, the frames of the last block of 128
+  // that is not yet whole (-1: no overview is written) and their samples,
+  // and the values of one buffer.
+  LONGLONG ru_OverviewOffset[2];
+  LONG ru_OverviewCarry[2];
+  BYTE ru_OverviewTail[2][kOverviewTailBytes];
+  BYTE* ru_PeakData;
+  LONG ru_PeakBytes;
 };
 
 extern AudioInUnit g_AudioInUnits[kRecordUnitCount];

@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "trelvo/engine/PlayUnits.h"
+
 LONG g_MixResolution = MIX_FLOAT;
 LONG g_ClipCountLeft = 0;
 LONG g_ClipCountRight = 0;
@@ -565,6 +567,16 @@ LONG Resample24(BYTE* out, const BYTE* in, LONG samples, double speed, LONG chan
   g_Resample24State.lr_Out = out;
   if (channels == 2) return ResampleStream<2, 3>(&g_Resample24State, samples, StepFor(speed));
   if (channels == 1) return ResampleStream<1, 3>(&g_Resample24State, samples, StepFor(speed));
+  return 0;
+}
+
+LONG ResampleUnit16(AudioOutUnit* unit, SHORT* out, const SHORT* in, LONG samples, double speed, LONG channels) {
+  if (!unit || unit->pu_OutputFormat != 0) return 0;
+  LinearResampler& state = unit->pu_Resample;
+  state.lr_In = in;
+  state.lr_Out = out;
+  if (channels == 2) return ResampleStream<2, 2>(&state, samples, StepFor(speed));
+  if (channels == 1) return ResampleStream<1, 2>(&state, samples, StepFor(speed));
   return 0;
 }
 

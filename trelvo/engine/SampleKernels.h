@@ -137,5 +137,9 @@ void ResampleLinear24Mono(LinearResampler* state, LONG samples, LONG step16_16);
 // consumed.
 LONG Resample16(SHORT* out, const SHORT* in, LONG samples, double speed, LONG channels);
 LONG Resample24(BYTE* out, const BYTE* in, LONG samples, double speed, LONG channels);
+// The varispeed stream of one play unit (its own state, pu_Resample): as
+// Resample16; nothing (0) when the unit's output format is not 16-bit.
+struct AudioOutUnit;
+LONG ResampleUnit16(AudioOutUnit* unit, SHORT* out, const SHORT* in, LONG samples, double speed, LONG channels);
 // Starts new streams for Resample16 and Resample24.
 void ResetProgramResamplers();

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include <string>
+
 #include "host/base/Strings.h"
 #include "host/user/MessageBox.h"
 #include "trelvo/app/ProjectSave.h"
@@ -66,6 +68,17 @@ bool FirstTrackInterleaved(ProjektInfo* project) {
 void RemoveTrailingDigits(char* name, int count) {
   size_t n = std::strlen(name);
   for (int i = 0; i < count && n > 0 && std::isdigit(static_cast<unsigned char>(name[n - 1])); ++i) name[--n] = '\0';
+}
+
+// Lengthens a file-stored channel's file to its data length (a page of it is
+// read whole).
+void ReachFileLength(SampleInfo* si) {
+  SampleFileRecord* rec = si->si_Extension;
+  const LONG bps = si->si_FileBytesPerSample > 0 ? si->si_FileBytesPerSample : 2;
+  const LONGLONG want = rec->sf_DataOffset + si->si_Length * bps;
+  if (GetFileLength(rec->sf_Name) >= want) return;
+  SetFileLength(&rec->sf_Handle, want, rec->sf_Name);
+  if (rec->sf_PartCount > 0) rec->sf_Parts[0].pt_Handle = rec->sf_Handle;
 }
 
 LONG BytesPerTakeSample(ProjektInfo* take) {
@@ -194,6 +207,35 @@ void SetTakeNameText(const char* text) { host::CopyBounded(gTakeName, sizeof gTa
 LONG GetTakeCounter() { return gTakeCounter; }
 void ResetTakeCounter() { gTakeCounter = 0; }
 void SetTakePath(const char* path) { host::CopyBounded(gTakePath, sizeof gTakePath, path ? path : ""); }
+
+void MakeUniqueTakePath(int force, ProjektInfo* project, DWORD mode) {
+  char name[MAX_PATH];
+  GetFileNamePart(gTakePath, name);
+  if (!force && !(mode & RM_ENCODED) && !HasOpenWaveProjectNamed(name)) return;
+  char folder[MAX_PATH];
+  GetRecordFolder(project, folder);
+  // The folder part of the path stays; the name loses two trailing digits
+  // and gets a number from 00 on that no open project has and no file in
+  // the record folder (a take must not go over an earlier one).
+  char prefix[MAX_PATH];
+  host::CopyBounded(prefix, sizeof prefix, gTakePath);
+  prefix[std::strlen(prefix) - std::strlen(name)] = '\0';
+  char bare[MAX_PATH];
+  BareName(name, bare, sizeof bare);
+  RemoveTrailingDigits(bare, 2);
+  const char* dot = std::strrchr(name, '.');
+  const std::string extension = dot ? dot : ((mode & RM_RAM) ? ".RAP" : ".HDP");
+  char candidate[MAX_PATH];
+  for (int n = 0; n < 100; ++n) {
+    std::snprintf(candidate, sizeof candidate, "%.200s%02d%.16s", bare, n, extension.c_str());
+    char onDisk[MAX_PATH];
+    MakePath(folder, candidate, onDisk);
+    if (!HasOpenWaveProjectNamed(candidate) && !PathExists(onDisk)) break;
+  }
+  char path[MAX_PATH];
+  std::snprintf(path, sizeof path, "%s%s", prefix, candidate);
+  SetTakePath(path);
+}
 const char* GetTakePath() { return gTakePath; }
 int GetAskBeforeKeeping() { return gAskBeforeKeeping; }
 void SetAskBeforeKeeping(int on) { gAskBeforeKeeping = on; }
@@ -238,20 +280,9 @@ ProjektInfo* NewTakeProject(AudioInUnit* unit, ProjektInfo* project, int slot) {
   if (GetRecordSourceState() == 2 && unit->ru_TakeName[slot][0]) {
     host::CopyBounded(name, sizeof name, unit->ru_TakeName[slot]);
   } else {
+    // A new take project gets a fresh take path.
+    MakeUniqueTakePath(1, project, unit->ru_Mode);
     GetFileNamePart(gTakePath, name);
-    // A fresh path when an open project already has it.
-    char bare[MAX_PATH];
-    host::CopyBounded(bare, sizeof bare, name);
-    if (HasOpenWaveProjectNamed(bare)) {
-      char* dot = std::strrchr(bare, '.');
-      if (dot) *dot = '\0';
-      RemoveTrailingDigits(bare, 2);
-      for (int n = 0; n < 100; ++n) {
-        std::snprintf(name, sizeof name, "%.250s%02d", bare, n);
-        SetExtByKind(name, static_cast<LONG>(unit->ru_Mode & RM_RAM));
-        if (!HasOpenWaveProjectNamed(name)) break;
-      }
-    }
   }
   ProjectParams params{};
   params.pp_Kind = PROJECT_WAVE;
@@ -348,16 +379,36 @@ int AttachTakeFiles(AudioInUnit* unit, ProjektInfo* project) {
     unit->ru_OverviewDone[slot] = 0;
     unit->ru_StartLength[slot] = 0;
     unit->ru_SI[slot] = unit->ru_OverviewSI[slot] = nullptr;
+    unit->ru_OverviewOffset[slot] = 0;
+    unit->ru_OverviewCarry[slot] = -1;
     if (!unit->ru_Used[slot]) continue;
     ProjektInfo* take = unit->ru_Take[slot];
     SampleInfo* si = FirstEntry<SampleInfo>(&take->pi_Channels);
     unit->ru_SI[slot] = si;
     unit->ru_OverviewSI[slot] = si ? si->si_Overview : nullptr;
+    // What the record cache knew of records at these addresses belongs to
+    // earlier takes (or freed channels).
+    if (si) ForgetRecordChannel(si);
+    if (unit->ru_OverviewSI[slot]) ForgetRecordChannel(unit->ru_OverviewSI[slot]);
     const LONG bps = BytesPerTakeSample(take);
     unit->ru_WriteOffset[slot] = static_cast<LONGLONG>(bps) * take->pi_Length * (stereo ? 2 : 1);
     unit->ru_Written[slot] = unit->ru_StartCount[slot] = take->pi_Length;
     unit->ru_OverviewDone[slot] = take->pi_Length;
     unit->ru_StartLength[slot] = si ? si->si_Length : 0;
+    // A hard-disk take writes its overview as it goes: after the values of
+    // the whole blocks of what the file holds, the block begun there first.
+    if ((unit->ru_Mode & RM_HARD_DISK) && si && unit->ru_OverviewSI[slot]) {
+      const LONG channels = stereo ? 2 : 1;
+      const LONG blocks = take->pi_Length / kOverviewFactor;
+      const LONG carry = take->pi_Length - blocks * kOverviewFactor;
+      const LONG frameBytes = bps * channels;
+      unit->ru_OverviewOffset[slot] = static_cast<LONGLONG>(blocks) * frameBytes;
+      unit->ru_OverviewCarry[slot] = carry;
+      if (carry > 0 && (frameBytes * kOverviewFactor > kOverviewTailBytes ||
+                        !ReadSampleData(si, unit->ru_OverviewTail[slot], carry * frameBytes,
+                                        static_cast<LONGLONG>(blocks) * kOverviewFactor * frameBytes)))
+        unit->ru_OverviewCarry[slot] = -1;
+    }
   }
   gAskBeforeKeeping = 1;
   return 1;
@@ -379,6 +430,7 @@ PlayListEntry* FinaliseTakes(AudioInUnit* unit, int keep, int undo, int nextTake
       ProjektInfo* take = unit->ru_Take[slot];
       SampleInfo* si = unit->ru_SI[slot];
       ForgetRecordChannel(si);
+      if (si->si_Overview) ForgetRecordChannel(si->si_Overview);
       SetSampleSize(si, unit->ru_StartLength[slot], 1, 0);
       take->pi_Length = unit->ru_StartCount[slot];
       if (si->si_Extension) {
@@ -427,13 +479,22 @@ PlayListEntry* FinaliseTakes(AudioInUnit* unit, int keep, int undo, int nextTake
       if (si->si_Flags & SI_FILE) {
         // Pages read before the cache thread wrote their samples go first.
         FreeAllPagesForSI(si);
+        // The overview file holds the values of the whole blocks written
+        // during the take; its last value, that of the tail, is made now.
+        if (SampleInfo* overview = si->si_Overview; overview && overview->si_Extension)
+          ReachFileLength(overview);
         BuildSubSample(si, from, count, 0, nullptr);
-        BuildSubSubSample(si, from, count, 0);
+        // The second level from the value made last during the take, which
+        // held the tail that now belongs to the values after it.
+        const LONGLONG level2Block = static_cast<LONGLONG>(kOverviewFactor) * kOverviewFactor * channels;
+        const LONGLONG again = std::max<LONGLONG>(0, (from / level2Block - 1) * level2Block);
+        BuildSubSubSample(si, again, count + (from - again), 0);
       } else {
         BuildProjectSubSamples(take, unit->ru_StartCount[slot], unit->ru_Written[slot] - unit->ru_StartCount[slot]);
       }
     }
     unit->ru_OverviewDone[slot] = unit->ru_Written[slot];
+    if (si->si_Overview) ForgetRecordChannel(si->si_Overview);
     length = std::max(length, unit->ru_Written[slot] - unit->ru_StartCount[slot]);
     if (punched) continue;
     RangeParams range{offset + unit->ru_StartCount[slot], unit->ru_Written[slot], si->si_MinValue, si->si_MaxValue,

@@ -40,6 +40,11 @@ DWORD ObjectColour(LONG index, LONG counter);
 // The record window's take path (wave project recording).
 void SetTakePath(const char* path);
 const char* GetTakePath();
+// Renews the take path: forced, or when an encoder is used (`mode` has the
+// encoded bit) or an open wave project has the path, the name's two
+// trailing digits give way to the first number from 00 on that no open
+// wave project has and no file in the project's record folder.
+void MakeUniqueTakePath(int force, ProjektInfo* project = nullptr, DWORD mode = 0);
 
 int AttachTakeFiles(AudioInUnit* unit, ProjektInfo* project);
 PlayListEntry* FinaliseTakes(AudioInUnit* unit, int keep, int undo, int nextTakeNumber, PlayListEntry** first,

@@ -1,5 +1,6 @@
 #include "trelvo/engine/TrackMeters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -28,6 +29,11 @@ constexpr double kExponents[46] = {0.00075, 0.04, 0.075, 0.1, 0.125, 0.15, 0.2, 
                                    1.4,     1.5,  1.6,   1.7,  1.8,  1.9,  2.0, 2.1,  2.2, 2.3, 2.4, 2.5,
                                    2.6,     2.7,  2.8,   2.9,  3.0,  3.1,  3.2, 3.5,  3.7, 3.8};
 constexpr LONG kTopThreshold = 65534;
+// Tracks whose meters show their input while a take runs, and the mono
+// input mode.
+constexpr DWORD kRecordedTrack = 0x100;
+constexpr DWORD kMonitoredTrack = 0x10000000;
+constexpr LONG kMonoInput = 8;
 constexpr double kDecayPerMs = 0.003003003;
 
 struct Label {
@@ -193,6 +199,26 @@ void FeedTrackMeter(ProjektInfo* project, LONG trackIndex, LONG left, LONG right
   TrackMeter* m = GetTrackMeters(t);
   UpdateMeterLevel(&m[0], left, time);
   UpdateMeterLevel(&m[1], right, time);
+}
+
+void FeedRecordingMeters(ProjektInfo* project) {
+  if (!project) return;
+  const DWORD now = GetTickCount();
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
+    if (!(t->si_TrackFlags & (kRecordedTrack | kMonitoredTrack))) continue;
+    LONG left = t->si_InputPeak[0], right = t->si_InputPeak[1];
+    if (t->si_Channels != 2) {
+      // One channel of a linked pair: the peak of its side.
+      left = right = (t->si_Flags & SI_RIGHT) ? right : left;
+    } else if (t->si_RecInput == kMonoInput) {
+      left = right = std::max(left, right);
+    }
+    TrackMeter* m = GetTrackMeters(t);
+    for (int side = 0; side < 2; ++side) {
+      UpdateMeterLevel(&m[side], side ? right : left, now);
+      if (m[side].tm_Flags & METER_SHOWN) DrawTrackMeter(&m[side], project);
+    }
+  }
 }
 
 void DecayTrackMeters(ProjektInfo* project, int withoutDrawing) {

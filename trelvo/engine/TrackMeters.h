@@ -53,3 +53,8 @@ void ResetTrackMeter(TrackMeter* meter, ProjektInfo* project, int clearOverload)
 void ResetTrackMeters(ProjektInfo* project, int clearOverload, LONG spare, LONG flag);
 void FeedTrackMeter(ProjektInfo* project, LONG trackIndex, LONG left, LONG right, DWORD time);
 void DecayTrackMeters(ProjektInfo* project, int withoutDrawing);
+// While a take runs: the armed and the monitored tracks (track flags 0x100
+// or 0x10000000) show the peaks of their input (a one-channel track the
+// peak of its side on both meters, a track with mono input the larger of
+// both peaks on both), redrawn where shown.
+void FeedRecordingMeters(ProjektInfo* project);

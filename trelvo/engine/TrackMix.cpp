@@ -214,10 +214,17 @@ void ApplyPanoramaEnvelope(ProjektInfo* project, SampleInfo* track, const void* 
       (right ? AddRampedRightFloat : AddRampedLeftFloat)(s, d, n, a, b, 1);
     }
   };
-  WalkEnvelope(project, track->si_Envelopes[ENVELOPE_PANORAMA], track->si_Pan, -32768, 32767, spanStart, spanEnd,
+  // The points are held to the track's bounds of envelope values.
+  LONG lo = track->si_MinValue, hi = track->si_MaxValue;
+  if (lo >= hi) {
+    lo = -32768;
+    hi = 32767;
+  }
+  WalkEnvelope(project, track->si_Envelopes[ENVELOPE_PANORAMA], track->si_Pan, lo, hi, spanStart, spanEnd,
                [&](LONG offset, LONG n, LONG pa, LONG pb) {
-                 // Applied negated: a value to the right attenuates the left side.
-                 const LONG a = -std::clamp(pa, -32767, 32767), b = -std::clamp(pb, -32767, 32767);
+                 // Applied negated: a value to the right attenuates the left side
+                 // (fully left, -32768, silences the right side as -32767 does).
+                 const LONG a = -std::max<LONG>(pa, -32767), b = -std::max<LONG>(pb, -32767);
                  if (a < 0 && b < 0) {
                    ramp(false, offset, n, a + 32767, b + 32767);
                  } else if (a >= 0 && b >= 0) {
@@ -295,6 +302,7 @@ void ApplyTrackSends(ProjektInfo* project, SampleInfo* track, LONG trackIndex, T
     if (level == 0) continue;
     SampleInfo* target = GetVipTrack(project, e.se_Target);
     if (!target || !(target->si_TrackKind & ROUTE_IS_AUX)) continue;
+    if (GetTrackRouting(target)->tr_SenderBound <= trackIndex) continue;
     if (!PrepareSubmixBuffer(target, frames, c->tc_Offset)) continue;
     TrackRouting* r = GetTrackRouting(target);
     const LONG samples = stereo ? frames * 2 : frames;

@@ -12,21 +12,24 @@ std::atomic<UINT> gDriveTypeOverride{0};
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// The folder to ask about for `path`: the root of a drive letter, else the
-// nearest existing folder on the way up from the path.
+// The folder to ask about for `path`: the nearest existing folder on the way
+// up from the path, at most up to the root of its drive letter (a drive root
+// maps to a folder that may hold mounts of other drives below it).
 std::string QueryFolder(const char* path) {
   std::string p = path ? path : "";
-  if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') return p.substr(0, 2) + "\\";
+  const bool lettered = p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':';
+  const std::string root = lettered ? p.substr(0, 2) + "\\" : std::string();
   while (!p.empty()) {
+    if (lettered && p.size() <= 3) return root;
     DWORD a = GetFileAttributes(p.c_str());
     if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) return p;
     size_t cut = p.find_last_of("\\/");
-    if (cut == std::string::npos) return ".";
+    if (cut == std::string::npos) return lettered ? root : ".";
     if (cut == 0) return p.substr(0, 1);
     p.erase(cut);
     while (p.size() > 1 && IsSeparator(p.back())) p.pop_back();
   }
-  return ".";
+  return lettered ? root : ".";
 }
 
 UINT DriveTypeOf(const std::string& folder) {
@@ -47,6 +50,8 @@ BOOL IsRemovableDrive(const char* path) {
   UINT type = DriveTypeOf(QueryFolder(path));
   return type == DRIVE_REMOVABLE || type == DRIVE_CDROM || type == DRIVE_REMOTE;
 }
+
+UINT GetPathDriveType(const char* path) { return DriveTypeOf(QueryFolder(path)); }
 
 BOOL IsCdDrive(int drive) {
   if (drive < 0 || drive >= 26) return FALSE;

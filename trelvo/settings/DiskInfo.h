@@ -9,6 +9,8 @@
 ULONGLONG GetFreeDiskSpace(const char* path);
 // TRUE when the drive of `path` is removable, a CD-ROM or a network drive.
 BOOL IsRemovableDrive(const char* path);
+// The DRIVE_* type of the drive that holds `path` (a file or a folder).
+UINT GetPathDriveType(const char* path);
 // TRUE when drive number `drive` (0 = A) is a CD-ROM drive.
 BOOL IsCdDrive(int drive);
 

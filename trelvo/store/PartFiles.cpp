@@ -15,6 +15,7 @@
 #include "host/user/MessageQueue.h"
 #include "trelvo/app/NumberFormat.h"
 #include "trelvo/app/ResourceStrings.h"
+#include "trelvo/engine/DiskCache.h"
 #include "trelvo/media/MediaReaders.h"
 #include "trelvo/settings/DiskInfo.h"
 #include "trelvo/store/Locks.h"
@@ -602,6 +603,8 @@ void FinishPartHeaders(SampleInfo* si, SampleFileRecord* record) {
 
 int ClosePartFiles(SampleInfo* si) {
   if (!si || !si->si_Extension) return 0;
+  // The read-ahead cache holds nothing of closed files.
+  ReleaseCacheBlocks(si);
   SampleFileRecord* rec = si->si_Extension;
   const int count = rec->sf_PartCount;
   for (int i = 1; i < count; ++i) {

@@ -85,17 +85,26 @@ double MeasurePeak(SampleInfo* si) {
   return static_cast<double>(peak) * 8388607.0;
 }
 
-// Floats as 16-bit samples (times 32767, truncated toward zero) or as
-// packed 24-bit samples with dither; the bytes written into `out`.
+// Floats as 16-bit or packed 24-bit samples through the engine's
+// converters, with dither as the settings ask; the bytes written into `out`.
+// Without dither the 16-bit samples are rounded, so that a mix of 16-bit
+// sources at unity gain gives back their samples (multiplying by 32767 and
+// truncating moved every sample one step toward zero).
 LONG ConvertFloats(BYTE* out, const float* in, LONG n, LONG bits) {
   if (bits != 16) {
     FloatToPcm24Dither(out, in, 0, 0, n);
     return 3 * n;
   }
-  for (LONG i = 0; i < n; ++i) {
-    float v = in[i] * 32767.0f;
-    v = v != v ? 0.0f : std::clamp(v, -32768.0f, 32767.0f);
-    PutLe16(out + 2 * i, static_cast<WORD>(static_cast<SHORT>(v)));
+  constexpr LONG kPiece = 1024;
+  SHORT piece[kPiece];
+  float clean[kPiece];
+  for (LONG done = 0; done < n;) {
+    const LONG k = std::min(kPiece, n - done);
+    // A value that is not a number becomes silence.
+    for (LONG i = 0; i < k; ++i) clean[i] = in[done + i] != in[done + i] ? 0.0f : in[done + i];
+    FloatToPcm16Dither(piece, clean, k);
+    for (LONG i = 0; i < k; ++i) PutLe16(out + 2 * (done + i), static_cast<WORD>(piece[i]));
+    done += k;
   }
   return 2 * n;
 }

@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -524,6 +526,55 @@ TEST_F(FilesTest, DrivesAndFreeSpace) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
   EXPECT_FALSE(GetDiskFreeSpaceEx((dir_ + "/missing").c_str(), &avail, nullptr, nullptr));
   unsetenv("HOST_DRIVE_R");
+}
+
+// The drive type is the file-system type of the mount of the folder's own
+// device: a mount table in which that device is a CD, a network share or
+// a local disk, with a mount of another device at a longer mount point
+// above the folder that must not be taken for it.
+TEST_F(FilesTest, DriveTypeFollowsTheMountOfTheFoldersDevice) {
+  fs::create_directories(P("disc/a b"));
+  char real[PATH_MAX];
+  ASSERT_NE(::realpath(P("disc/a b").c_str(), real), nullptr);
+  struct stat st;
+  ASSERT_EQ(::stat(real, &st), 0);
+  std::string escaped;
+  for (char c : std::string(real)) escaped += c == ' ' ? std::string("\\040") : std::string(1, c);
+  const std::string numbers = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+  // Another device with the same major number.
+  const std::string other = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev) + 1);
+  const std::string table = P("mountinfo");
+  struct Case {
+    const char* type;
+    UINT want;
+  } cases[] = {
+      {"iso9660", DRIVE_CDROM}, {"udf", DRIVE_CDROM},       {"nfs4", DRIVE_REMOTE},
+      {"cifs", DRIVE_REMOTE},   {"fuse.sshfs", DRIVE_REMOTE}, {"tmpfs", DRIVE_RAMDISK},
+      {"ext4", DRIVE_FIXED},
+  };
+  for (const Case& c : cases) {
+    // Another device mounted on the folder's parent (not its own device), and
+    // the folder's device at the root, with optional fields before " - ".
+    WriteWholeFile(table, "1 0 " + numbers + " / / rw,relatime shared:1 master:2 - " + c.type +
+                              " /dev/nonexistent-disc rw\n"
+                              "2 1 " + other + " / " + fs::path(escaped).parent_path().string() +
+                              " rw - ext4 /dev/other rw\n");
+    host::test::SetMountInfoPath(table.c_str());
+    EXPECT_EQ(GetDriveType(real), c.want) << c.type;
+  }
+  // The folder itself as a mount point of its device (blanks escaped) wins
+  // over the same device at the root.
+  WriteWholeFile(table, "1 0 " + numbers + " / / rw - nfs /dev/root rw\n2 1 " + numbers + " / " + escaped +
+                            " ro - iso9660 /dev/sr0 ro\n");
+  EXPECT_EQ(GetDriveType(real), (UINT)DRIVE_CDROM);
+  // No mount of the device (a subvolume's own device number): the last
+  // mount at the longest mount point above the folder, which hides those
+  // mounted before it at the same point.
+  const std::string parent = fs::path(escaped).parent_path().string();
+  WriteWholeFile(table, "1 0 0:99998 / / rw - ext4 /dev/root rw\n2 1 0:99997 / " + parent +
+                            " rw - iso9660 /dev/sr0 ro\n3 1 0:99996 / " + parent + " rw - nfs server:/x rw\n");
+  EXPECT_EQ(GetDriveType(real), (UINT)DRIVE_REMOTE);
+  host::test::SetMountInfoPath(nullptr);
 }
 
 TEST_F(FilesTest, AtomicWritesKeepPermissionsAndShowNoPart) {

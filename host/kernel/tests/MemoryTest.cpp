@@ -341,25 +341,47 @@ void OwnHandler(int) {
   siglongjmp(gOwnJump, 1);
 }
 
+// A handler set after the probes have run, by either function: the probes
+// notice it (without asking the system on every probe), put theirs in front
+// again, and real faults still reach it.
 TEST(PointerProbe, RealFaultsStillReachTheHandlerInstalledBefore) {
-  gOwnHandlerRan = 0;
-  struct sigaction mine {}, saved;
-  mine.sa_handler = OwnHandler;
-  sigemptyset(&mine.sa_mask);
-  ASSERT_EQ(sigaction(SIGSEGV, &mine, &saved), 0);
-
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   void* hole = mmap(nullptr, page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(hole, MAP_FAILED);
-  EXPECT_TRUE(IsBadReadPtr(hole, 1));  // installs the probe handler over ours
-  EXPECT_EQ(gOwnHandlerRan, 0);
+  struct Installer {
+    const char* what;
+    void (*install)();
+  };
+  const Installer installers[] = {
+      {"sigaction",
+       [] {
+         struct sigaction mine {};
+         mine.sa_handler = OwnHandler;
+         sigemptyset(&mine.sa_mask);
+         sigaction(SIGSEGV, &mine, nullptr);
+       }},
+      {"signal", [] { signal(SIGSEGV, OwnHandler); }},
+  };
+  struct sigaction saved;
+  ASSERT_EQ(sigaction(SIGSEGV, nullptr, &saved), 0);
+  for (const Installer& installer : installers) {
+    SCOPED_TRACE(installer.what);
+    EXPECT_TRUE(IsBadReadPtr(hole, 1));  // the probe handler is in place
+    gOwnHandlerRan = 0;
+    installer.install();
+    // Were the probe to touch the page under the new handler, it would end up here.
+    if (sigsetjmp(gOwnJump, 1) == 0) {
+      EXPECT_TRUE(IsBadReadPtr(hole, 1));  // installs the probe handler over ours
+      EXPECT_TRUE(IsBadWritePtr(hole, 1));
+    }
+    EXPECT_EQ(gOwnHandlerRan, 0);
 
-  if (sigsetjmp(gOwnJump, 1) == 0) (void)*static_cast<volatile char*>(hole);
-  EXPECT_EQ(gOwnHandlerRan, 1);
-  EXPECT_TRUE(IsBadWritePtr(hole, 1));  // and probing still works afterwards
-
+    if (sigsetjmp(gOwnJump, 1) == 0) (void)*static_cast<volatile char*>(hole);
+    EXPECT_EQ(gOwnHandlerRan, 1);
+    EXPECT_TRUE(IsBadWritePtr(hole, 1));  // and probing still works afterwards
+    sigaction(SIGSEGV, &saved, nullptr);
+  }
   munmap(hole, page);
-  sigaction(SIGSEGV, &saved, nullptr);
 }
 
 }  // namespace

@@ -128,6 +128,32 @@ inline WAVEFORMATEX Pcm(int channels, int rate, int bits) {
   return f;
 }
 
+// Monotonic times taken just before and just after an action, and what it
+// returned: what the action did happened between the two, however long a
+// loaded machine kept the test from running around it (or in a sleep).
+struct Span {
+  int64_t before = 0;
+  int64_t after = 0;
+  MMRESULT result = MMSYSERR_NOERROR;
+};
+template <typename F>
+Span Around(F&& action) {
+  Span s;
+  s.before = host::MonotonicNanoseconds();
+  s.result = action();
+  s.after = host::MonotonicNanoseconds();
+  return s;
+}
+
+// The fewest and the most frames that a clock at `rate` ran from a moment
+// within `from` to one within `to`.
+inline int64_t FewestFrames(const Span& from, const Span& to, int rate) {
+  return std::max<int64_t>(0, (to.before - from.after) * rate / 1000000000);
+}
+inline int64_t MostFrames(const Span& from, const Span& to, int rate) {
+  return ((to.after - from.before) * rate + 999999999) / 1000000000;
+}
+
 // A fresh folder under $TMPDIR for one test.
 inline std::string TempFolder(const char* name) {
   const char* tmp = std::getenv("TMPDIR");

@@ -29,7 +29,7 @@ void CALLBACK Tick(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
   }
   ++t->calls;
   t->inside = true;
-  for (int i = 0; i < 200 && t->block; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  for (int i = 0; i < 1000 && t->block; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   t->inside = false;
   if (t->selfKill == id) timeKillEvent(id);
 }
@@ -119,14 +119,18 @@ TEST(MultimediaTimer, KillWaitsForARunningCallbackAndACallbackMayKillItself) {
   ASSERT_NE(id, 0u);
   for (int i = 0; i < 1000 && !t.inside; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_TRUE(t.inside);
+  std::atomic<int64_t> releasedNs{0};
   std::thread release([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    releasedNs = host::MonotonicNanoseconds();
     t.block = false;
   });
-  int64_t before = host::MonotonicMilliseconds();
   EXPECT_EQ(timeKillEvent(id), TIMERR_NOERROR);
-  EXPECT_FALSE(t.inside);  // returned only after the callback ended
-  EXPECT_GE(host::MonotonicMilliseconds() - before, 20);
+  const int64_t killedNs = host::MonotonicNanoseconds();
+  // Returned only after the callback ended, which the release let it do.
+  EXPECT_FALSE(t.inside);
+  EXPECT_NE(releasedNs.load(), 0);
+  EXPECT_GE(killedNs, releasedNs.load());
   release.join();
 
   Ticks self;

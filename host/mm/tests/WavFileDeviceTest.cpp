@@ -119,15 +119,19 @@ TEST_F(WavFileDevice, InRealTimeAResetKeepsOnlyWhatWasPlayed) {
   hdr.lpData = reinterpret_cast<LPSTR>(buffer.data());
   hdr.dwBufferLength = static_cast<DWORD>(buffer.size());
   ASSERT_EQ(waveOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
-  ASSERT_EQ(waveOutWrite(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
+  const mmtest::Span write = mmtest::Around([&] { return waveOutWrite(h, &hdr, sizeof hdr); });
+  ASSERT_EQ(write.result, MMSYSERR_NOERROR);
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  ASSERT_EQ(waveOutReset(h), MMSYSERR_NOERROR);
+  const mmtest::Span reset = mmtest::Around([&] { return waveOutReset(h); });
+  ASSERT_EQ(reset.result, MMSYSERR_NOERROR);
   ASSERT_TRUE(rec.WaitFor(WOM_DONE, 1));
   ASSERT_EQ(waveOutUnprepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
   ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
+  // The frames of the time from the write to the reset (about 250 ms).
   std::vector<BYTE> played = mmtest::WavData(mmtest::ReadFile(out));
-  EXPECT_NEAR(static_cast<double>(played.size()), 250 * 16.0, 320.0);
   ASSERT_LE(played.size(), buffer.size());
+  EXPECT_GE(played.size(), std::min<size_t>(2 * mmtest::FewestFrames(write, reset, 8000), buffer.size()));
+  EXPECT_LE(played.size(), std::min<size_t>(2 * mmtest::MostFrames(write, reset, 8000), buffer.size()));
   EXPECT_TRUE(std::equal(played.begin(), played.end(), buffer.begin()));
 }
 

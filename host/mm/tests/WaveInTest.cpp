@@ -96,12 +96,16 @@ TEST_F(WaveInNull, HeaderErrorsAndClosingWithBuffersQueued) {
 TEST_F(WaveInNull, StopReturnsThePartlyFilledBufferAndKeepsTheEmptyOnes) {
   MakeBuffers(3, 44100);  // 1 s each
   AddAll();
-  ASSERT_EQ(waveInStart(device), MMSYSERR_NOERROR);
+  const mmtest::Span start = mmtest::Around([&] { return waveInStart(device); });
+  ASSERT_EQ(start.result, MMSYSERR_NOERROR);
   std::this_thread::sleep_for(std::chrono::milliseconds(120));
-  ASSERT_EQ(waveInStop(device), MMSYSERR_NOERROR);
+  const mmtest::Span stop = mmtest::Around([&] { return waveInStop(device); });
+  ASSERT_EQ(stop.result, MMSYSERR_NOERROR);
   ASSERT_TRUE(rec.WaitFor(WIM_DATA, 1));
-  DWORD frames = headers[0].dwBytesRecorded / format.nBlockAlign;
-  EXPECT_NEAR(static_cast<double>(frames), 5292.0, 900.0);  // about 120 ms
+  // The frames of the time from the start to the stop (about 120 ms).
+  const int64_t frames = headers[0].dwBytesRecorded / format.nBlockAlign;
+  EXPECT_GE(frames, std::min<int64_t>(mmtest::FewestFrames(start, stop, 44100), 44100));
+  EXPECT_LE(frames, std::min<int64_t>(mmtest::MostFrames(start, stop, 44100), 44100));
   EXPECT_EQ(std::count(data[0].begin(), data[0].begin() + headers[0].dwBytesRecorded, 0),
             static_cast<long>(headers[0].dwBytesRecorded));
   EXPECT_EQ(data[0][headers[0].dwBytesRecorded], 0x55);  // nothing past what was recorded
@@ -109,7 +113,7 @@ TEST_F(WaveInNull, StopReturnsThePartlyFilledBufferAndKeepsTheEmptyOnes) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(rec.Count(WIM_DATA), 1u);
   DWORD stopped = Position();
-  EXPECT_GE(stopped, frames);
+  EXPECT_GE(static_cast<int64_t>(stopped), frames);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(Position(), stopped);
 }
@@ -134,14 +138,22 @@ TEST_F(WaveInNull, ResetReturnsEveryBufferAndZeroesThePosition) {
 
 TEST_F(WaveInNull, FramesWithNoBufferQueuedAreLostButCounted) {
   MakeBuffers(1, 2205);  // 50 ms
-  ASSERT_EQ(waveInStart(device), MMSYSERR_NOERROR);
+  const mmtest::Span start = mmtest::Around([&] { return waveInStart(device); });
+  ASSERT_EQ(start.result, MMSYSERR_NOERROR);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   int64_t added = host::MonotonicMilliseconds();
   AddAll();
   ASSERT_TRUE(rec.WaitFor(WIM_DATA, 1));
   // The buffer holds the 50 ms after it was given, not the 100 ms before.
   EXPECT_NEAR(static_cast<double>(rec.Of(WIM_DATA)[0].ms - added), 50.0, 12.0);
-  EXPECT_NEAR(static_cast<double>(Position()), 150 * 44.1, 700.0);
+  // The position counts every frame since the start (about 150 ms).
+  DWORD position = 0;
+  const mmtest::Span read = mmtest::Around([&] {
+    position = Position();
+    return MMSYSERR_NOERROR;
+  });
+  EXPECT_GE(position, mmtest::FewestFrames(start, read, 44100));
+  EXPECT_LE(position, mmtest::MostFrames(start, read, 44100));
 }
 
 }  // namespace

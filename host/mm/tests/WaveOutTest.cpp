@@ -242,19 +242,26 @@ TEST_F(WaveOutNull, PauseBeforeTheFirstWriteQueuesWithoutPlaying) {
 }
 
 TEST_F(WaveOutNull, PauseWhilePlayingHoldsThePosition) {
-  MakeBuffers(1, 8820);  // 200 ms
-  ASSERT_EQ(waveOutWrite(device, &headers[0], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  // 1 s, so that the pause after 60 ms comes well within it even when a
+  // loaded machine lets the test sleep long.
+  MakeBuffers(1, 44100);
+  const mmtest::Span write = mmtest::Around([&] { return waveOutWrite(device, &headers[0], sizeof(WAVEHDR)); });
+  ASSERT_EQ(write.result, MMSYSERR_NOERROR);
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  ASSERT_EQ(waveOutPause(device), MMSYSERR_NOERROR);
+  const mmtest::Span pause = mmtest::Around([&] { return waveOutPause(device); });
+  ASSERT_EQ(pause.result, MMSYSERR_NOERROR);
+  // Held at what was played from the write to the pause.
   DWORD held = Position();
   EXPECT_GT(held, 0u);
-  EXPECT_LT(held, 8820u);
+  EXPECT_LT(held, 44100u);
+  EXPECT_GE(held, mmtest::FewestFrames(write, pause, 44100));
+  EXPECT_LE(held, mmtest::MostFrames(write, pause, 44100));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(Position(), held);
   EXPECT_EQ(rec.Count(WOM_DONE), 0u);
   ASSERT_EQ(waveOutRestart(device), MMSYSERR_NOERROR);
   ASSERT_TRUE(rec.WaitFor(WOM_DONE, 1));
-  EXPECT_EQ(Position(), 8820u);
+  EXPECT_EQ(Position(), 44100u);
 }
 
 TEST_F(WaveOutNull, ResetReturnsEveryQueuedHeaderInOrderAndZeroesThePosition) {

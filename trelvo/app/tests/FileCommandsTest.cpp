@@ -310,15 +310,17 @@ TEST_F(FileCommandsTest, FloatProjectsExportToIntegerWavs) {
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(FirstEntry<SampleInfo>(&p->pi_Channels)->si_BytesPerSample, 4);
   Fill(p, [](LONG i) { return i == 0 ? 0.5f : i == 1 ? -0.25f : i == 2 ? 2.0f : i == 3 ? 0.1f : 0.0f; });
-  // The peak of 2.0 exports the project at half level; 16 bits truncate
-  // value x 32767, 20 and 24 bits share the 3-byte samples of the dithered
-  // 24-bit conversion (and the format block's 24 bits).
+  // The peak of 2.0 exports the project at half level; without dither 16
+  // bits are rounded, 20 and 24 bits share the 3-byte samples of the 24-bit
+  // conversion (and the format block's 24 bits).
+  const LONG dither = g_Settings.DitherFlags;
+  g_Settings.DitherFlags = 1;
   const struct {
     LONG bits;
     int fileBits;
     LONG first, second, clipped, small;
   } cases[] = {
-      {16, 16, 8191, -4095, 32767, 1638},
+      {16, 16, 8192, -4096, 32767, 1638},
       {20, 24, 2097152, -1048576, 8388352, 419430},
       {24, 24, 2097152, -1048576, 8388352, 419430},
   };
@@ -337,6 +339,7 @@ TEST_F(FileCommandsTest, FloatProjectsExportToIntegerWavs) {
     EXPECT_EQ(at(2), c.clipped);
     EXPECT_EQ(at(3), c.small);
   }
+  g_Settings.DitherFlags = dither;
   // The command asks for the file with the bit depth in the name.
   host::test::TakeFileDialogRecords();
   host::test::FileDialogAnswer cancel;

@@ -14,6 +14,7 @@
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/engine/CacheDialog.h"
+#include "trelvo/engine/PunchRecording.h"
 #include "trelvo/engine/PlayDialog.h"
 #include "trelvo/engine/RecordDialogResources.h"
 #include "trelvo/engine/RecordDialogs.h"
@@ -70,7 +71,9 @@ TEST_F(TransportCommandsTest, PunchInRecordPressedThreeTimesInOneTakeSetsTheMark
     EXPECT_EQ(GetPunchMarkers(v).start, -1);
     EXPECT_EQ(Update(v, ID_PUNCH_IN_RECORD).checked, 0);
 
-    ASSERT_TRUE(PumpRecord([&] { return GetLeadingUnit(v) && GetLeadingUnit(v)->ru_Frames >= 22050; }));
+    // Not armed yet, the take's time stands; the take's place in the project moves on.
+    ASSERT_TRUE(PumpRecord([&] { return GetLeadingUnit(v) && LatestPunchPosition(v) >= 22050; }));
+    EXPECT_EQ(GetLeadingUnit(v)->ru_Frames, 0);
     Press(v, ID_PUNCH_IN_RECORD);
     EXPECT_EQ(GetPunchRecordState(), 3);
     const PunchMarkers started = GetPunchMarkers(v);
@@ -114,7 +117,7 @@ TEST_F(TransportCommandsTest, PunchInModeSwitchedOffWhilePlayingEndsTheTake) {
     ran = true;
     ASSERT_TRUE(IsRecordFlagSet());
     ASSERT_TRUE(
-        PumpRecord([&] { return IsPlaying() && GetLeadingUnit(v) && GetLeadingUnit(v)->ru_Frames >= 4410; }));
+        PumpRecord([&] { return IsPlaying() && GetLeadingUnit(v) && LatestPunchPosition(v) >= 4410; }));
     Press(v, ID_PUNCH_IN_MODE);
     EXPECT_FALSE(IsRecordFlagSet());
   });

@@ -5,11 +5,15 @@
 // virtual project.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "host/base/tests/TestFiles.h"
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/dsp/DitherNoise.h"
+#include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectFile.h"
 #include "trelvo/engine/tests/MixFixture.h"
@@ -87,6 +91,51 @@ TEST_F(VipExportTest, TheWaveExportOfAVipWritesItsMixIn16Bits) {
   EXPECT_EQ(at(2 * 500), 0);
   EXPECT_NEAR(at(2 * 2000), 24576, 1);
   EXPECT_NEAR(at(2 * 2000 + 1), -8192, 1);
+}
+
+// One object of a 16-bit file at unity gain, bounced to 16 bits through
+// both export commands: without dither the file holds the source's samples;
+// with dither the noise lies within a step and leans nowhere.
+TEST_F(VipExportTest, ALosslessBounceGivesBackItsSourceSamples) {
+  const std::string check = "/usr/bin/python3 '" TEST_SOURCE_DIR "/bounce_check.py' ";
+  const std::string wav = dir_ + "/source.wav";
+  constexpr LONG kLength = 30000;
+  ASSERT_EQ(std::system((check + "make '" + wav + "' " + std::to_string(kLength) + " >/dev/null").c_str()), 0);
+  ProjektInfo* source = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(source, nullptr);
+  waves_.push_back(source);
+  ProjektInfo* v = Vip(1, kLength);
+  ASSERT_NE(v, nullptr);
+  v->pi_Length = kLength;
+  ASSERT_NE(Object(TrackOf(v, 0), source, 0, kLength), nullptr);
+  auto verdict = [&](const char* mode, const std::string& path) {
+    std::string out;
+    if (FILE* p = popen((check + mode + " '" + wav + "' '" + path + "'").c_str(), "r")) {
+      char line[512];
+      while (std::fgets(line, sizeof line, p)) out += line;
+      pclose(p);
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    LONG dither;
+    const char* mode;
+  };
+  const Case cases[] = {{"plain", 1, "exact"}, {"triangular", 3, "dithered"}, {"rectangular", 2, "dithered"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_Settings.DitherFlags = c.dither;
+    g_Settings.DitherBits = 0.5f;
+    BuildDitherNoiseTable();
+    const std::string wave = dir_ + "/" + c.name + "-wave.wav", integer = dir_ + "/" + c.name + "-16.wav";
+    ASSERT_EQ(ExportProjectAsWave(v, wave.c_str()), 1);
+    ASSERT_EQ(ExportFloatProjectAsInteger(v, 16, integer.c_str()), 1);
+    EXPECT_EQ(verdict(c.mode, wave), "ok\n");
+    EXPECT_EQ(verdict(c.mode, integer), "ok\n");
+  }
+  g_Settings.DitherFlags = 1;
+  BuildDitherNoiseTable();
 }
 
 TEST_F(VipExportTest, AMixBeyondTwoGigabytesIsRefusedBeforeRendering) {

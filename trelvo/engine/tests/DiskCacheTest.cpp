@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/engine/DiskCache.h"
 #include "trelvo/engine/TrackMix.h"
+#include "host/kernel/Files.h"
+#include "host/user/Input.h"
 #include "trelvo/engine/tests/PlaybackFixture.h"
+#include "trelvo/settings/DiskInfo.h"
+#include "trelvo/store/PartFiles.h"
+#include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/EntryPools.h"
 #include "trelvo/store/MarkerEntries.h"
 
@@ -21,15 +30,20 @@ class DiskCacheTest : public PlaybackFixture {
     g_Settings.ProgramOptions &= ~0x38000u;
   }
   void TearDown() override {
+    DropProjects();
+    PlaybackFixture::TearDown();
+  }
+  void DropProjects() {
     SetCachedProject(nullptr);
     for (ProjektInfo* v : vips_) DeleteProjekt(v);
     for (ProjektInfo* s : sources_) DeleteProjekt(s);
-    PlaybackFixture::TearDown();
+    vips_.clear();
+    sources_.clear();
   }
 
   // A virtual project of `tracks` stereo tracks, each playing its own WAV
-  // from the start for `seconds`.
-  ProjektInfo* FileVip(LONG tracks, int seconds) {
+  // from the start for `seconds`, in `pieces` consecutive objects.
+  ProjektInfo* FileVip(LONG tracks, int seconds, LONG pieces = 1) {
     ProjectParams params{};
     params.pp_Kind = PROJECT_VIP;
     params.pp_Channels = tracks;
@@ -47,14 +61,17 @@ class DiskCacheTest : public PlaybackFixture {
       std::snprintf(synth, sizeof synth, "synth %d sine %ld", seconds, static_cast<long>(200 + 50 * i));
       ProjektInfo* s = OpenWav(MakeWav(name, "-r 44100 -c 2 -b 16", synth));
       sources_.push_back(s);
-      PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
-      o->ple_SI = FirstEntry<SampleInfo>(&s->pi_Channels);
-      o->ple_PI = s;
-      o->ple_StartZeit = 0;
-      o->ple_EndZeit = o->ple_SourceEnd = 44100 * seconds;
-      o->ple_TimeStamp = -1;
-      LockSample(o->ple_SI);
-      InsertObjectSorted(o, GetVipTrack(v, i));
+      const LONG length = 44100 * seconds / pieces;
+      for (LONG k = 0; k < pieces; ++k) {
+        PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
+        o->ple_SI = FirstEntry<SampleInfo>(&s->pi_Channels);
+        o->ple_PI = s;
+        o->ple_StartZeit = o->ple_SourceStart = k * length;
+        o->ple_EndZeit = o->ple_SourceEnd = (k + 1) * length;
+        o->ple_TimeStamp = -1;
+        LockSample(o->ple_SI);
+        InsertObjectSorted(o, GetVipTrack(v, i));
+      }
     }
     return v;
   }
@@ -65,12 +82,22 @@ class DiskCacheTest : public PlaybackFixture {
   static PlayListEntry* ObjectOf(ProjektInfo* v, LONG track) {
     return FirstEntry<PlayListEntry>(&GetVipTrack(v, track)->si_Objects);
   }
-  // Reads through the cache what track `t` plays at `at`.
-  static int Read(ProjektInfo* v, LONG t, LONG at, LONG frames, std::vector<int16_t>* out) {
+  // One read through the cache of what track `t` plays at `at`.
+  static int ReadOnce(ProjektInfo* v, LONG t, LONG at, LONG frames, std::vector<int16_t>* out) {
     PlayListEntry* o = ObjectOf(v, t);
     out->assign(static_cast<size_t>(frames) * 2, 0);
     return ReadFromCache(v, GetVipTrack(v, t), o->ple_SI, o->ple_SourceStart + at - o->ple_StartZeit, frames,
                          out->data(), at, CACHE_FORMAT_RAW);
+  }
+  // The same, again while the cache thread holds the lists (a read that
+  // finds them busy neither waits nor counts a miss).
+  static int Read(ProjektInfo* v, LONG t, LONG at, LONG frames, std::vector<int16_t>* out) {
+    for (int attempt = 0;; ++attempt) {
+      const LONG misses = GetCacheStatistics().misses;
+      const int r = ReadOnce(v, t, at, frames, out);
+      if (r || GetCacheStatistics().misses != misses || attempt == 1000) return r;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
   std::vector<ProjektInfo*> vips_, sources_;
@@ -118,6 +145,74 @@ TEST_F(DiskCacheTest, TwelveTracksUseTheSixteenTrackSizeAndReadAhead) {
       << g_MainFrame->GetStatusPaneText(0);
 }
 
+TEST_F(DiskCacheTest, AFullPoolKeepsTheChunkStagedAndTheThreadRests) {
+  // 12 tracks of 10 s: the 16 MB pool holds about 8 s of each.
+  ProjektInfo* v = FileVip(12, 10);
+  const LONG before = GetCacheStatistics().blocksRead;
+  ASSERT_EQ(StartPlaybackCache(v, 0), 1);
+  const CacheStatistics start = GetCacheStatistics();
+  ASSERT_LT(start.capacity, 44100 * 10);
+  // The thread fills the pool and then waits: the chunk that finds no room
+  // stays staged instead of being read again and again.
+  LONG read = -1;
+  bool settled = false;
+  for (int i = 0; i < 100 && !settled; ++i) {
+    read = GetCacheStatistics().blocksRead;
+    PumpFor(100);
+    settled = WaitForCacheIdle(0) && GetCacheStatistics().blocksRead == read;
+  }
+  ASSERT_TRUE(settled);
+  EXPECT_GE(read - before, start.blocks * 9 / 10);
+  EXPECT_LE(read - before, start.blocks);
+  PumpFor(300);
+  EXPECT_TRUE(WaitForCacheIdle(0));
+  EXPECT_EQ(GetCacheStatistics().blocksRead, read);
+  // As playback moves on, what it passed makes room for what lies beyond
+  // the first fill.
+  const LONG beyond = start.capacity + 44100;
+  std::vector<int16_t> got;
+  for (LONG at = 0; at <= beyond; at += 4096) {
+    SetCachePosition(v, at);
+    for (LONG t = 0; t < 12; ++t)
+      ASSERT_TRUE(PumpUntil([&] { return Read(v, t, at, 4096, &got) == 1; }, 5000)) << t << " at " << at;
+  }
+  // The last read: track 11 at the last multiple of 4096 frames.
+  const size_t last = 2 * static_cast<size_t>(beyond / 4096 * 4096);
+  std::vector<int16_t> want = Source(11);
+  EXPECT_EQ(FirstDifference(std::vector<int16_t>(want.begin() + static_cast<long>(last),
+                                                  want.begin() + static_cast<long>(last) + 8192),
+                            got),
+            -1);
+}
+
+TEST_F(DiskCacheTest, ReadsNeverWaitForTheListLock) {
+  ProjektInfo* v = FileVip(12, 2);
+  ASSERT_EQ(StartPlaybackCache(v, 0), 1);
+  std::vector<int16_t> got;
+  ASSERT_EQ(Read(v, 0, 0, 4096, &got), 1);
+  struct Held {
+    std::atomic<bool> holding{false}, release{false};
+  } held;
+  const LONG misses = GetCacheStatistics().misses;
+  std::thread holder([&] {
+    RunWithCacheListsHeld(
+        [](void* user) {
+          auto* h = static_cast<Held*>(user);
+          h->holding = true;
+          // Long enough that a read waiting for the lock would come back with the data.
+          for (int i = 0; i < 5000 && !h->release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        &held);
+  });
+  while (!held.holding) std::this_thread::yield();
+  // The caller reads the file instead; that is no miss of the cache.
+  EXPECT_EQ(ReadOnce(v, 0, 0, 4096, &got), 0);
+  held.release = true;
+  holder.join();
+  EXPECT_EQ(GetCacheStatistics().misses, misses);
+  EXPECT_EQ(Read(v, 0, 0, 4096, &got), 1);
+}
+
 TEST_F(DiskCacheTest, SmallProjectsPlayWithoutCacheAndMissesCount) {
   ProjektInfo* small = FileVip(5, 2);
   EXPECT_EQ(StartPlaybackCache(small, 0), 0);
@@ -154,6 +249,102 @@ TEST_F(DiskCacheTest, ReleasingAChannelGivesItsBlocksBack) {
   ASSERT_EQ(Read(v, 0, 0, 1000, &got), 1);
   ReleaseProjectCache(ObjectOf(v, 0)->ple_SI);
   EXPECT_EQ(Read(v, 0, 0, 1000, &got), 0);
+}
+
+TEST_F(DiskCacheTest, ClosingAChannelsFilesGivesItsBlocksBack) {
+  g_Settings.CacheMem[0] = 2;
+  ProjektInfo* v = FileVip(3, 2);
+  ASSERT_EQ(StartPlaybackCache(v, 0), 1);
+  std::vector<int16_t> got;
+  ASSERT_EQ(Read(v, 0, 0, 1000, &got), 1);
+  ASSERT_EQ(Read(v, 1, 0, 1000, &got), 1);
+  // No read-ahead runs meanwhile, so nothing is read for it again.
+  HoldCacheThread(true);
+  const LONG inUse = GetCacheStatistics().inUse;
+  EXPECT_GT(inUse, 0);
+  ClosePartFiles(ObjectOf(v, 0)->ple_SI);
+  EXPECT_EQ(Read(v, 0, 0, 1000, &got), 0);
+  EXPECT_LT(GetCacheStatistics().inUse, inUse);
+  // The other channels keep theirs.
+  EXPECT_EQ(Read(v, 1, 0, 1000, &got), 1);
+  HoldCacheThread(false);
+}
+
+// The size follows the track count of the busiest point; a network source
+// makes a cache of the smallest size where there would be none, a CD-ROM
+// source counts as eight tracks more.
+TEST_F(DiskCacheTest, NetworkAndCdRomSourcesChangeTheCacheSize) {
+  struct Case {
+    UINT driveType;
+    bool unc;  // one source named by a network path ("\\server\share\...")
+    LONG tracks;
+    LONG peakTracks;
+    LONG megabytes;  // 0: no cache
+  } cases[] = {
+      {DRIVE_FIXED, false, 5, 5, 0},  {DRIVE_REMOTE, false, 5, 5, 2},  {DRIVE_FIXED, true, 5, 5, 2},
+      {DRIVE_CDROM, false, 5, 13, 16}, {DRIVE_CDROM, false, 12, 20, 32}, {DRIVE_FIXED, false, 12, 12, 16},
+  };
+  for (const Case& c : cases) {
+    trelvo::test::SetDriveTypeOverride(c.driveType);
+    ProjektInfo* v = FileVip(c.tracks, 1);
+    // Only the name changes: the file stays open through its handle.
+    char kept[MAX_PATH];
+    char* name = ObjectOf(v, 2)->ple_SI->si_Extension->sf_Name;
+    std::snprintf(kept, sizeof kept, "%s", name);
+    if (c.unc) std::snprintf(name, MAX_PATH, "\\\\server\\share\\s2.wav");
+    EXPECT_EQ(StartPlaybackCache(v, 0), c.megabytes > 0 ? 1 : 0) << c.driveType << " " << c.tracks;
+    if (c.megabytes > 0) {
+      EXPECT_EQ(GetCacheStatistics().peakTracks, c.peakTracks) << c.driveType << " " << c.tracks;
+      EXPECT_EQ(GetCacheStatistics().megabytes, c.megabytes) << c.driveType << " " << c.tracks;
+    }
+    EXPECT_EQ(MeasureCacheTracks(v, 0), c.peakTracks);
+    StopPlaybackCache(v);
+    std::snprintf(name, MAX_PATH, "%s", kept);
+    DropProjects();
+  }
+  trelvo::test::SetDriveTypeOverride(0);
+}
+
+// Two tracks on local disks start without a preload; on a network drive
+// (or a CD-ROM) they are preloaded like larger projects.
+TEST_F(DiskCacheTest, SmallProjectsArePreloadedOnlyFromNetworkOrCdRom) {
+  g_Settings.CacheMem[0] = 2;
+  for (UINT type : {DRIVE_FIXED, DRIVE_REMOTE, DRIVE_CDROM}) {
+    trelvo::test::SetDriveTypeOverride(type);
+    ProjektInfo* v = FileVip(2, 2);
+    const LONG estimate = EstimateCachePreload(v, 0, 0, nullptr);
+    ASSERT_EQ(StartPlaybackCache(v, 0), 1) << type;
+    if (type == DRIVE_FIXED) {
+      EXPECT_EQ(estimate, 0);
+      EXPECT_EQ(GetCacheStatistics().preloadPasses, 0);
+    } else {
+      EXPECT_GT(estimate, 0) << type;
+      EXPECT_GT(GetCacheStatistics().preloadPasses, 0) << type;
+    }
+    StopPlaybackCache(v);
+    DropProjects();
+  }
+  trelvo::test::SetDriveTypeOverride(0);
+}
+
+// The preload runs as many passes as objects play at the busiest point,
+// even when short objects would take more reads to fill the read-ahead;
+// Escape ends it after the pass that sees it, and playback starts anyway.
+TEST_F(DiskCacheTest, ThePreloadRunsOnePassPerObjectAndStopsOnEscape) {
+  g_Settings.CacheMem[0] = 2;
+  ProjektInfo* v = FileVip(3, 4, 16);
+  ASSERT_EQ(StartPlaybackCache(v, 0), 1);
+  EXPECT_EQ(GetCacheStatistics().peakObjects, 3);
+  EXPECT_EQ(GetCacheStatistics().preloadPasses, 3);
+  EXPECT_EQ(g_MainFrame->GetStatusPaneText(0), "");
+  StopPlaybackCache(v);
+  SetCachedProject(nullptr);
+  host::SetKeyState(VK_ESCAPE, true);
+  const int started = StartPlaybackCache(v, 0);
+  host::SetKeyState(VK_ESCAPE, false);
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(GetCacheStatistics().preloadPasses, 1);
+  EXPECT_TRUE(GetCacheStatistics().active);
 }
 
 TEST_F(DiskCacheTest, LoopedRangesReadAheadAcrossTheLoopEnd) {

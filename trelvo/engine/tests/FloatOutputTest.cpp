@@ -163,16 +163,17 @@ TEST_F(FloatOutputTest, ThirtyTwoBitOutputIsDoubledAfterClipping) {
 }
 
 TEST_F(FloatOutputTest, IntegerToFloatConversionsWorkInPlace) {
-  for (LONG count = 1; count <= 9; ++count) {
+  // Up to three steps of the eight-sample kernel, with every remainder.
+  for (LONG count = 1; count <= 25; ++count) {
     SCOPED_TRACE(count);
     std::vector<float> buffer(count);
     SHORT* s = reinterpret_cast<SHORT*>(buffer.data());
-    for (LONG i = 0; i < count; ++i) s[i] = static_cast<SHORT>(i * 4096 - 16384);
+    for (LONG i = 0; i < count; ++i) s[i] = static_cast<SHORT>(i * 1311 - 16384);
     std::vector<float> block = buffer;
     Int16ToFloat(buffer.data(), s, count);
     Int16ToFloatBlock(block.data(), reinterpret_cast<SHORT*>(block.data()), count);
     for (LONG i = 0; i < count; ++i) {
-      EXPECT_FLOAT_EQ(buffer[i], (i * 4096 - 16384) / 32768.0f);
+      EXPECT_FLOAT_EQ(buffer[i], (i * 1311 - 16384) / 32768.0f);
       EXPECT_FLOAT_EQ(block[i], buffer[i]);
     }
   }

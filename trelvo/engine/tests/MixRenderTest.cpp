@@ -138,6 +138,39 @@ TEST_F(MixRenderTest, AuxSendsAddTheTapAtTheirLevelToLaterAuxTracks) {
   }
 }
 
+// A send reaches an AUX track only while the track's sender bound lies
+// above the sender's index; the render bounds every AUX track by its own
+// index.
+TEST_F(MixRenderTest, SendsRespectTheReceiversSenderBound) {
+  g_MixResolution = MIX_FLOAT;
+  ProjektInfo* v = Vip(3, kLen);
+  ASSERT_NE(v, nullptr);
+  SampleInfo* t0 = TrackOf(v, 0);
+  SampleInfo* aux = TrackOf(v, 2);
+  aux->si_TrackKind |= ROUTE_IS_AUX;
+  SetSends(t0, {{0, 2, 0.5f}});
+  RenderAt(v);
+  EXPECT_EQ(GetTrackRouting(aux)->tr_SenderBound, 2);
+  std::vector<float> tap(2 * 64, 0.25f);
+  for (LONG bound : {1, 0}) {
+    GetTrackRouting(aux)->tr_SenderBound = bound;
+    aux->si_TrackKind &= ~static_cast<DWORD>(ROUTE_RECEIVED);
+    TrackStageContext c{};
+    c.tc_Project = v;
+    c.tc_Track = t0;
+    c.tc_Buffer = tap.data();
+    c.tc_Channels = 2;
+    c.tc_Frames = 64;
+    ApplyTrackSends(v, t0, 0, &c, 0);
+    const bool received = (aux->si_TrackKind & ROUTE_RECEIVED) != 0;
+    EXPECT_EQ(received, bound > 0) << bound;
+    if (received) {
+      EXPECT_FLOAT_EQ(reinterpret_cast<float*>(GetTrackRouting(aux)->tr_ReceiveBuffer)[5], 0.125f);
+    }
+  }
+  FreeTrackReceiveBuffers(v, nullptr);
+}
+
 // A range shorter than a buffer is rendered once and copied forward.
 TEST_F(MixRenderTest, ShortRangeLoopsInsideOneBuffer) {
   for (LONG resolution : {MIX_16BIT, MIX_FLOAT}) {

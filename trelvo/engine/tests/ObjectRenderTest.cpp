@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "trelvo/engine/tests/MixFixture.h"
+#include "trelvo/store/MarkerEntries.h"
 
 namespace {
 
@@ -385,6 +386,129 @@ TEST_F(ObjectRenderTest, CopyModeFollowsTheObjectsInTheSpan) {
   for (const Case& c : cases) EXPECT_EQ(CheckObjectInSpan(&o, c.start, c.end, c.before), c.expect) << c.start;
   o.ple_KindFlags = OBJ_SKIP;
   EXPECT_EQ(CheckObjectInSpan(&o, 2000, 3000, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class BeatAndStretchTest : public MixFixture {
+ protected:
+  // `buffers` buffers of the object of a one-track project, one after the other.
+  std::vector<SHORT> PlayObject(ProjektInfo* source, float rate, LONG mode, LONG buffers) {
+    ProjektInfo* v = Vip(1, 10 * kLen);
+    if (!v) return {};
+    PlayListEntry* o = Object(TrackOf(v, 0), source, 0, 10 * kLen);
+    o->ple_RateFactor = rate;
+    o->ple_PlayState.ops_ResampleMode = mode;
+    AudioOutUnit* u = Open(v);
+    std::vector<SHORT> all;
+    for (LONG b = 0; b < buffers; ++b) {
+      std::vector<SHORT> part = Render(u);
+      all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+  }
+  static std::vector<LONG> Positions(const ObjectPullRecord& r) {
+    std::vector<LONG> v;
+    for (auto* e = FirstEntry<PlayListEntry>(const_cast<ListHeader*>(&r.opr_Beats)); e; e = NextEntry(e)) {
+      EXPECT_STREQ(e->ple_Name, "Beat");
+      EXPECT_EQ(e->ple_EndZeit, e->ple_StartZeit);
+      v.push_back(e->ple_StartZeit);
+    }
+    return v;
+  }
+};
+
+// "Beat" markers (in any case) of a source become entries of the read at
+// their place in it; a read of a stretched object that passes the source's
+// end gets one there.
+TEST_F(BeatAndStretchTest, BeatMarkersBecomeEntriesOfTheRead) {
+  ProjektInfo* s = Source(1000, 2, 16, [](LONG, int) { return 100; });
+  ASSERT_NE(s, nullptr);
+  const std::pair<LONG, const char*> markers[] = {{100, "Beat"}, {250, "beat"}, {300, "Intro"}, {900, "BEAT"}, {950, "Beats"}};
+  for (const auto& [at, name] : markers) ASSERT_NE(NewCursorEntry(s, at, name), nullptr);
+  EXPECT_EQ(CountBeatMarkers(s), 3);
+  ObjectPullRecord r{};
+  InitBeatEntries(&r);
+  // [250, 900): the first frame of the read belongs to it, the end not.
+  CopyBeatMarkers(&r, s, 250, 650, 50);
+  AddBeatEntry(&r, 7);
+  EXPECT_EQ(Positions(r), (std::vector<LONG>{50, 7}));
+  FreeBeatEntries(&r);
+  EXPECT_EQ(r.opr_BeatCount, 0);
+
+  ProjektInfo* v = Vip(1, kLen);
+  ASSERT_NE(v, nullptr);
+  PlayListEntry* o = Object(TrackOf(v, 0), s, 0, kLen);
+  o->ple_PlayState.ops_ResampleMode = RESAMPLE_STRETCH;
+  std::vector<float> out(2 * 800);
+  struct Read {
+    LONGLONG from;
+    std::vector<LONG> beats;
+  } reads[] = {{800, {100, 200}}, {50, {50, 200}}, {960, {40}}};
+  for (const Read& k : reads) {
+    r.opr_Object = o;
+    r.opr_ReadSource = 1;
+    r.opr_SourcePosition = k.from;
+    r.opr_PositionSet = 1;
+    r.opr_Pull.ep_Format = FRAMES_FLOAT;
+    r.opr_Pull.ep_Buffer = out.data();
+    r.opr_Pull.ep_Bytes = static_cast<LONG>(out.size() * sizeof(float));
+    ASSERT_EQ(ReadObjectFrames(&r.opr_Pull), 1);
+    EXPECT_EQ(Positions(r), k.beats) << k.from;
+  }
+  FreeBeatEntries(&r);
+}
+
+// The time-stretch engine plays an object at another length and its own
+// pitch: a constant stays constant (after the first half grain, whose
+// grains reach back before the source), a factor of 1 gives the source back,
+// and at half speed a 441 Hz tone keeps its 882 zero crossings a second.
+TEST_F(BeatAndStretchTest, TheStretchEngineKeepsLevelAndPitch) {
+  for (LONG resolution : {MIX_16BIT, MIX_FLOAT}) {
+    g_MixResolution = resolution;
+    std::vector<SHORT> level = PlayObject(Constant(kLen, 10000, -6000), 0.5f, RESAMPLE_STRETCH, 8);
+    ASSERT_EQ(level.size(), 2u * 8 * kFrames);
+    for (size_t f = kStretchGrain / 2; f < level.size() / 2; f += 97) {
+      ASSERT_NEAR(level[2 * f], 10000, 2) << resolution << " " << f;
+      ASSERT_NEAR(level[2 * f + 1], -6000, 2) << resolution << " " << f;
+    }
+    ProjektInfo* ramp = Source(kLen, 2, 16, [](LONG f, int c) { return c ? -(f % 20000) : f % 20000; });
+    std::vector<SHORT> same = PlayObject(ramp, 1.0f, RESAMPLE_STRETCH, 6);
+    for (size_t f = 0; f < same.size() / 2; f += 37) {
+      ASSERT_NEAR(same[2 * f], static_cast<LONG>(f % 20000), 1) << resolution << " " << f;
+      ASSERT_NEAR(same[2 * f + 1], -static_cast<LONG>(f % 20000), 1) << resolution << " " << f;
+    }
+    ProjektInfo* tone = Source(2 * kLen, 2, 16, [](LONG f, int) { return 12000.0 * std::sin(2 * M_PI * 441.0 * f / 44100); });
+    std::vector<SHORT> slow = PlayObject(tone, 0.5f, RESAMPLE_STRETCH, 44);
+    int crossings = 0;
+    const size_t from = 4096, to = from + 40000;
+    ASSERT_GE(slow.size() / 2, to);
+    for (size_t f = from + 1; f < to; ++f)
+      if ((slow[2 * (f - 1)] < 0) != (slow[2 * f] < 0)) ++crossings;
+    EXPECT_NEAR(crossings, 2.0 * 441 * 40000 / 44100, 12) << resolution;
+  }
+}
+
+// In its beat mode the engine lays a grain's middle onto each "Beat" marker
+// it passes, so a click there comes out whole; stretched evenly the click
+// falls between grain middles and comes out weaker.
+TEST_F(BeatAndStretchTest, InTheBeatModeAGrainIsCentredOnTheBeat) {
+  constexpr LONG kClick = 5 * 512 + 256;
+  for (LONG mode : {RESAMPLE_STRETCH, RESAMPLE_STRETCH_BEATS}) {
+    ProjektInfo* s = Source(4 * 4096, 2, 16, [](LONG f, int) { return f == kClick ? 20000 : 0; });
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(NewCursorEntry(s, kClick, "Beat"), nullptr);
+    std::vector<SHORT> out = PlayObject(s, 0.5f, mode, 12);
+    SHORT peak = 0;
+    for (size_t i = 0; i < out.size(); i += 2) peak = std::max<SHORT>(peak, out[i]);
+    if (mode == RESAMPLE_STRETCH_BEATS)
+      EXPECT_GE(peak, 19800);
+    else
+      EXPECT_LE(peak, 18000);
+    EXPECT_GT(peak, 10000) << mode;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The finished-buffer queue and the playback thread: 64 entries first in
 // first out, the overload line, the buffers that go to the main frame, the
 // fall-back when the thread has ended, and no wait on its own idle event.
+#include <array>
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -81,6 +83,43 @@ TEST_F(PlaybackThreadTest, TheQueueKeeps64EntriesInOrderAndDropsThe65thWithOneLi
   HWAVEOUT untouched = b.Device(99);
   PopFinishedBuffer(&untouched, nullptr, nullptr);
   EXPECT_EQ(untouched, b.Device(99));
+}
+
+// What the refill probe was told: when each buffer was queued, and when its
+// refill began and ended.
+std::mutex gProbeMutex;
+std::vector<std::array<int64_t, 3>> gProbed;
+void NoteProbed(int64_t queued, int64_t start, int64_t end) {
+  std::lock_guard<std::mutex> lock(gProbeMutex);
+  gProbed.push_back({queued, start, end});
+}
+size_t ProbedCount() {
+  std::lock_guard<std::mutex> lock(gProbeMutex);
+  return gProbed.size();
+}
+
+TEST_F(PlaybackThreadTest, TheRefillProbeTimesEveryRefillFromItsQueueing) {
+  FakeBuffers b(4, SOURCE_RENDER);
+  gProbed.clear();
+  const int64_t before = host::MonotonicNanoseconds();
+  playback_test::SetRefillProbe(NoteProbed);
+  for (int i = 0; i < 3; ++i) b.Return(i);
+  ASSERT_TRUE(PumpUntil([] { return ProbedCount() == 3; }, 5000));
+  WaitForPlaybackIdle(1000);
+  playback_test::SetRefillProbe(nullptr);
+  {
+    std::lock_guard<std::mutex> lock(gProbeMutex);
+    for (const auto& t : gProbed) {
+      EXPECT_GE(t[0], before);
+      EXPECT_LE(t[0], t[1]);
+      EXPECT_LE(t[1], t[2]);
+    }
+  }
+  // Without a probe nothing is told.
+  b.Return(3);
+  WaitForPlaybackIdle(1000);
+  PumpFor(50);
+  EXPECT_EQ(ProbedCount(), 3u);
 }
 
 TEST_F(PlaybackThreadTest, PreviewAndFileBuffersGoToTheMainFrameEvenWhileTheThreadIsIdle) {

@@ -142,9 +142,12 @@ TEST_F(PunchRecordingTest, ASynchronisedStartInItsFirstModeWaitsForAPunchSetDuri
   ASSERT_TRUE(PumpRecord([&] { return s->pu_Buffers >= 20; }));
   EXPECT_EQ(s->pu_Punches, 0);
   EXPECT_EQ(lead->ru_Written[0], lead->ru_StartCount[0]);
+  // Not armed, the take's time does not run.
+  EXPECT_EQ(lead->ru_Frames, 0);
   // A punch pressed during the take (state 3) lets the markers work.
   SetPunchRecordState(3);
   ASSERT_TRUE(PumpRecord([&] { return s->pu_State == PUNCH_OUT || !IsRecordFlagSet(); }));
+  EXPECT_GT(lead->ru_Frames, 0);
   EXPECT_EQ(s->pu_State, PUNCH_OUT);
   EXPECT_GE(s->pu_Punches, 1);
   EXPECT_GT(lead->ru_Written[0], lead->ru_StartCount[0]);

@@ -236,7 +236,9 @@ TEST_F(RecordDialogsTest, TheRecordWindowRecordsOneSecondFromTheFileInput) {
   EXPECT_EQ(KeepDialogsShown(), 1);
   ProjektInfo* take = g_AudioInUnits[0].ru_Take[0];
   ASSERT_NE(take, nullptr);
-  EXPECT_STREQ(take->pi_Name, "NEW1.HDP");
+  // A new take project renews the take path.
+  EXPECT_STREQ(take->pi_Name, "NEW00.HDP");
+  EXPECT_STREQ(GetTakePath(), "NEW00.HDP");
   EXPECT_GE(take->pi_Length, 44100);
   EXPECT_LE(take->pi_Length, 44100 + g_Settings.RecordBuffer);
   EXPECT_EQ(take->pi_Status & PS_BEING_RECORDED, 0u);

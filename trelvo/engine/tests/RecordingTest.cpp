@@ -159,6 +159,36 @@ TEST_F(RecordingTest, RecordingTwiceOntoATrackAppendsToItsTakeFile) {
   EXPECT_EQ(FirstDifference(std::vector<int16_t>(want.begin(), want.begin() + 2 * 44100), got, 2 * firstLength), -1);
 }
 
+// What the record cache wrote for a take's records before (here a write far
+// behind their end) does not count for the next take: its channel and
+// overview grow only with what this take has on disk.
+TEST_F(RecordingTest, ATakeGrowsOnlyWithWhatItWroteItself) {
+  UseFileInput(Input(4));
+  ProjektInfo* v = Vip(1);
+  Track(v, 0)->si_TrackFlags |= TF_ARMED;
+  ASSERT_TRUE(RecordFrames(v, 44100));
+  ProjektInfo* take = ObjectOf(v, 0)->ple_PI;
+  SampleInfo* si = FirstEntry<SampleInfo>(&take->pi_Channels);
+  ASSERT_NE(si->si_Overview, nullptr);
+  const BYTE word[4] = {1, 2, 3, 4};
+  for (SampleInfo* c : {si, si->si_Overview})
+    ASSERT_EQ(WriteToRecordCache(c, word, 4, (si->si_Length + 40 * 44100) * 2), 1);
+  FlushRecordCache();
+  v->pi_RangeInfo.ri_Left = take->pi_Length;
+  ASSERT_TRUE(StartRecording(v, 44100, 1, 1));
+  AudioInUnit* lead = GetLeadingUnit(v);
+  ASSERT_EQ(lead->ru_SI[0], si);
+  LONGLONG longest = 0;
+  bool within = true;
+  ASSERT_TRUE(PumpRecord([&] {
+    longest = std::max(longest, si->si_Length);
+    within = within && si->si_Length <= 2LL * lead->ru_Written[0];
+    return lead->ru_Frames >= 3 * 44100;
+  }));
+  StopRecording(v);
+  EXPECT_TRUE(within) << longest << " " << lead->ru_Written[0];
+}
+
 TEST_F(RecordingTest, LeftAndRightTracksOfOneDeviceRecordSplitStereo) {
   std::string input = Input(2, "sine 300 square 500");
   std::vector<int16_t> want = WavSamples(input);
@@ -310,7 +340,9 @@ TEST_F(RecordingTest, OverrunsAreMarkedWithNumberedErrorMarkers) {
   EXPECT_EQ(names[1], "E2");
 }
 
-TEST_F(RecordingTest, EscapeEndsTheTakeAndKeepsWhatWasRecorded) {
+// Without the record window Escape only drops the buffers: they are neither
+// written nor given back, and the take runs on until it is stopped.
+TEST_F(RecordingTest, EscapeWithoutTheRecordWindowDropsTheBuffers) {
   std::string input = Input(5);
   std::vector<int16_t> want = WavSamples(input);
   UseFileInput(input);
@@ -319,15 +351,22 @@ TEST_F(RecordingTest, EscapeEndsTheTakeAndKeepsWhatWasRecorded) {
   ASSERT_TRUE(StartRecording(v, 44100, 1, 1));
   AudioInUnit* lead = GetLeadingUnit(v);
   ASSERT_TRUE(PumpRecord([&] { return lead->ru_Frames >= 44100; }));
+  const LONG written = lead->ru_Written[0];
   host::SetKeyState(VK_ESCAPE, true);
-  EXPECT_TRUE(PumpRecord([] { return !IsRecordFlagSet(); }, 5000));
+  // Every buffer comes back once more and stays with the program.
+  EXPECT_TRUE(PumpRecord([&] { return lead->ru_Pending == 0; }, 5000));
+  PumpRecord([] { return false; }, 200);
   host::SetKeyState(VK_ESCAPE, false);
+  EXPECT_TRUE(IsRecordFlagSet());
+  EXPECT_EQ(lead->ru_Written[0], written);
+  EXPECT_EQ(lead->ru_Pending, 0);
+  StopRecording(v);
   ASSERT_EQ(Track(v, 0)->si_ObjectCount, 1);
   ProjektInfo* take = ObjectOf(v, 0)->ple_PI;
+  EXPECT_EQ(take->pi_Length, written);
   std::vector<int16_t> got = TakeSamples(take);
-  ASSERT_GE(got.size(), 2u * 44100);
-  EXPECT_EQ(FirstDifference(std::vector<int16_t>(want.begin(), want.begin() + std::min(got.size(), want.size())), got),
-            -1);
+  ASSERT_EQ(got.size(), 2u * written);
+  EXPECT_EQ(FirstDifference(std::vector<int16_t>(want.begin(), want.begin() + got.size()), got), -1);
   EXPECT_FALSE(AnyUnitInUse());
 }
 
@@ -335,9 +374,17 @@ TEST_F(RecordingTest, AFullDiskEndsTheTakeAndKeepsWhatWasWritten) {
   std::string input = Input(10);
   std::vector<int16_t> want = WavSamples(input);
   UseFileInput(input);
+  // The disk is full after ten buffers of the take file (its overview file
+  // asks too).
   static std::atomic<int> calls;
+  static std::string takeFile;
   calls = 0;
-  SetFreeDiskSpaceProc([](const char*) -> LONGLONG { return ++calls > 10 ? 0 : (1LL << 40); });
+  takeFile.clear();
+  SetFreeDiskSpaceProc([](const char* path) -> LONGLONG {
+    if (takeFile.empty()) takeFile = path;
+    if (takeFile != path) return 1LL << 40;
+    return ++calls > 10 ? 0 : (1LL << 40);
+  });
   ProjektInfo* v = Vip(1);
   Track(v, 0)->si_TrackFlags |= TF_ARMED;
   ASSERT_TRUE(StartRecording(v, 44100, 1, 1));
@@ -408,6 +455,235 @@ TEST_F(RecordingTest, TakesAreResampledTo44100WhenAsked) {
   for (size_t i = 44100; i < 88200; ++i)
     if ((left[i - 1] < 0) != (left[i] < 0)) ++crossings;
   EXPECT_NEAR(crossings, 2000, 4);
+}
+
+// With "Resamp. to 44.1" on a 48 kHz device the record length is the time
+// of the 44.1 kHz take.
+TEST_F(RecordingTest, AResampledTakeEndsAtTheRecordLength) {
+  UseFileInput(MakeWav("in48.wav", "-r 48000 -c 2 -b 16", "synth 20 sine 1000 gain -3"));
+  g_Settings.Flags |= 0x800000;
+  g_Settings.RecordLengthTime = 10000;
+  const DWORD runtime = GetRecordRuntimeFlags();
+  SetRecordRuntimeFlags(runtime | RR_RECORD_LENGTH);
+  ProjektInfo* v = Vip(1);
+  Track(v, 0)->si_TrackFlags |= TF_ARMED;
+  const bool started = StartRecording(v, 48000, 1, 1);
+  const bool ended = started && PumpRecord([] { return !IsRecordFlagSet(); });
+  SetRecordRuntimeFlags(runtime);
+  g_Settings.Flags &= ~0x800000u;
+  ASSERT_TRUE(ended);
+  ASSERT_EQ(Track(v, 0)->si_ObjectCount, 1);
+  ProjektInfo* take = ObjectOf(v, 0)->ple_PI;
+  EXPECT_EQ(take->pi_Rate, 44100);
+  // Ten seconds, to within the last buffer (16384 device frames, 15052 at 44.1 kHz).
+  EXPECT_GE(take->pi_Length, 441000);
+  EXPECT_LE(take->pi_Length, 441000 + 15053);
+}
+
+// The resampled take is the input taken linearly at every 48000/44100th
+// input frame, across the buffer seams (buffers of 3000 frames), as a
+// model in numpy computes it.
+TEST_F(RecordingTest, AResampledTakeMatchesTheLinearModelAcrossBufferSeams) {
+  const std::string input =
+      MakeWav("in48.wav", "-r 48000 -c 2 -b 16", "synth 3 sine 300-9000 sine 7000 remix 1 2v0.4 gain -2");
+  UseFileInput(input);
+  g_Settings.Flags |= 0x800000;
+  g_Settings.RecordBuffer = g_Settings.StudioBuffer = 3000;
+  ProjektInfo* v = Vip(1);
+  Track(v, 0)->si_TrackFlags |= TF_ARMED;
+  const bool started = StartRecording(v, 48000, 1, 1);
+  AudioInUnit* lead = GetLeadingUnit(v);
+  if (started) PumpRecord([&] { return lead->ru_Frames >= 48000 * 2; });
+  StopRecording(v);
+  g_Settings.Flags &= ~0x800000u;
+  ASSERT_TRUE(started);
+  ASSERT_EQ(Track(v, 0)->si_ObjectCount, 1);
+  ProjektInfo* take = ObjectOf(v, 0)->ple_PI;
+  ASSERT_GT(take->pi_Length, 44100);
+  SampleInfo* si = FirstEntry<SampleInfo>(&take->pi_Channels);
+  const std::string model = "/usr/bin/python3 '" TEST_SOURCE_DIR "/record_resampler_model.py' '" + input + "' '" +
+                            si->si_Extension->sf_Name + "'";
+  EXPECT_EQ(std::system(model.c_str()), 0);
+}
+
+// An overrun marker lies a whole ring of buffers behind what was written
+// when the overrun was seen.
+TEST_F(RecordingTest, AnOverrunIsMarkedWhereTheRingOfBuffersEnds) {
+  UseFileInput(Input(3));
+  ProjektInfo* v = Vip(1);
+  Track(v, 0)->si_TrackFlags |= TF_ARMED;
+  ASSERT_TRUE(StartRecording(v, 44100, 1, 1));
+  AudioInUnit* lead = GetLeadingUnit(v);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The handler runs one buffer at a time: the written count is that of the
+  // buffer that saw the overrun.
+  ASSERT_TRUE(PumpRecord([&] { return lead->ru_Errors > 0; }, 5000));
+  const LONG written = lead->ru_Written[0];
+  const LONG frames = lead->ru_BufBytes * 8 / (lead->ru_DevChannels * lead->ru_Bits);
+  ProjektInfo* take = lead->ru_Take[0];
+  PlayListEntry* marker = nullptr;
+  for (auto* m = FirstEntry<PlayListEntry>(&take->pi_Markers); m; m = NextEntry(m))
+    if (std::strcmp(m->ple_Name, "E1") == 0) marker = m;
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(marker->ple_StartZeit, (lead->ru_BufCount - 1) * frames + written);
+  StopRecording(v);
+}
+
+// The silence stop is armed by eight seconds of buffers whose mean level
+// (the average of both sides) is above 500; it then ends the take after
+// twenty seconds below a peak of 1400.
+TEST_F(RecordingTest, TheSilenceStopIsArmedByEightSecondsAboveAMeanOf500) {
+  struct Case {
+    double amplitude;  // of both sides, in 16-bit steps
+    double loud;       // seconds, then silence
+    bool stops;
+    double at;         // seconds of take where it stops
+  } cases[] = {
+      {540, 9.0, true, 28.1},    // armed after 8 s; quieter than 1400 from then on
+      {460, 9.0, false, 0.0},    // never above the mean
+      {8000, 7.5, false, 0.0},   // loud, but not for 8 s
+      {8000, 8.5, true, 28.5},   // armed, then 20 s of silence after the signal
+  };
+  g_Settings.Flags3 |= 0x80000;
+  // Buffers of 4096 frames (0.09 s) tell 7.5 s from 8 s.
+  g_Settings.RecordBuffer = g_Settings.StudioBuffer = 4096;
+  for (const Case& c : cases) {
+    char synth[160];
+    std::snprintf(synth, sizeof synth, "synth %g sine 440 vol %.6f pad 0 %g", c.loud, c.amplitude / 32768.0, 45.0 - c.loud);
+    const std::string name = "silence" + std::to_string(&c - cases);
+    UseFileInput(MakeWav(name + ".wav", "-r 44100 -c 2 -b 16", synth));
+    ProjektInfo* v = Vip(1, name.c_str());
+    Track(v, 0)->si_TrackFlags |= TF_ARMED;
+    ASSERT_TRUE(StartRecording(v, 44100, 1, 1));
+    AudioInUnit* lead = GetLeadingUnit(v);
+    ASSERT_TRUE(PumpRecord([&] { return !IsRecordFlagSet() || lead->ru_Frames > 44100 * 40; }));
+    EXPECT_EQ(!IsRecordFlagSet(), c.stops) << c.amplitude << " " << c.loud;
+    if (IsRecordFlagSet()) StopRecording(v);
+    ASSERT_EQ(Track(v, 0)->si_ObjectCount, 1);
+    const double seconds = ObjectOf(v, 0)->ple_PI->pi_Length / 44100.0;
+    if (c.stops) {
+      EXPECT_NEAR(seconds, c.at, 0.25) << c.amplitude << " " << c.loud;
+    }
+    CloseAllUnits();
+  }
+}
+
+// A hard-disk take writes its overview while it runs (the take grows with
+// it); the values are the peaks of every block of 128 frames, also of the
+// blocks that span two buffers (of 3000 frames), and the second level
+// follows.
+TEST_F(RecordingTest, AHardDiskTakeWritesItsOverviewWhileItRuns) {
+  std::string input = MakeWav("in.wav", "-r 44100 -c 2 -b 16", "synth 12 sine 440 sine 660 tremolo 3 90 gain -3");
+  std::vector<int16_t> want = WavSamples(input);
+  UseFileInput(input);
+  g_Settings.RecordBuffer = g_Settings.StudioBuffer = 3000;
+  // The take channel is marked as written while a buffer goes to its file.
+  static SampleInfo* watched;
+  static std::atomic<int> seen, unmarked;
+  watched = nullptr;
+  seen = unmarked = 0;
+  SetFreeDiskSpaceProc([](const char*) -> LONGLONG {
+    if (watched) {
+      ++seen;
+      if (!(watched->si_Flags2 & SF2_QUIET_IO)) ++unmarked;
+    }
+    return 1LL << 40;
+  });
+  ProjektInfo* v = Vip(1);
+  Track(v, 0)->si_TrackFlags |= TF_ARMED;
+  ASSERT_TRUE(StartRecording(v, 44100, 1, 1));
+  AudioInUnit* lead = GetLeadingUnit(v);
+  SampleInfo* channel = lead->ru_SI[0];
+  SampleInfo* overview = lead->ru_OverviewSI[0];
+  ASSERT_NE(overview, nullptr);
+  watched = channel;
+  bool extended = false;
+  const bool grew = PumpRecord([&] {
+    extended = extended || (lead->ru_Flags & RF_OVERVIEW_EXTENDED);
+    return overview->si_Length >= 2 * 44100 * 6 / kOverviewFactor;
+  });
+  watched = nullptr;
+  SetFreeDiskSpaceProc(nullptr);
+  EXPECT_TRUE(grew);
+  EXPECT_TRUE(extended || lead->ru_OverviewDone[0] > 0);
+  EXPECT_GT(seen.load(), 0);
+  EXPECT_EQ(unmarked.load(), 0);
+  EXPECT_EQ(channel->si_Flags2 & SF2_QUIET_IO, 0u);
+  // The overview values written so far are those of the input.
+  auto peak = [&](LONG block, int side) {
+    LONG lo = 0, hi = 0;
+    for (LONG f = block * kOverviewFactor; f < (block + 1) * kOverviewFactor; ++f) {
+      lo = std::min<LONG>(lo, want[2 * f + side]);
+      hi = std::max<LONG>(hi, want[2 * f + side]);
+    }
+    return lo == -32768 ? 32767 : std::max(hi, -lo);
+  };
+  auto compare = [&](LONG values, const char* when) {
+    VPointer* r = CreatePointer(overview, 0, 0, __FILE__, __LINE__, 0);
+    ASSERT_NE(r, nullptr);
+    // A loaded machine may let the take run on past the end of the input;
+    // the values compared are those of the input's whole blocks.
+    values = std::min<LONG>(values, static_cast<LONG>(want.size() / 2 / kOverviewFactor * 2));
+    long wrong = -1;
+    for (LONG i = 0; i < values && wrong < 0; ++i)
+      if (static_cast<LONG>(ReadSample(r)) != peak(i / 2, i & 1)) wrong = i;
+    FreeVPointer(r, __FILE__, __LINE__);
+    EXPECT_EQ(wrong, -1) << when;
+  };
+  compare(static_cast<LONG>(overview->si_Length), "during the take");
+  StopRecording(v);
+  ProjektInfo* take = ObjectOf(v, 0)->ple_PI;
+  ASSERT_GE(overview->si_Length, static_cast<LONGLONG>(take->pi_Length) / kOverviewFactor * 2);
+  // (The last value also holds the tail behind the last whole block.)
+  compare(take->pi_Length / kOverviewFactor * 2 - 2, "after the take");
+  // The second level holds the peaks of the first level's blocks.
+  SampleInfo* second = overview->si_Overview;
+  ASSERT_NE(second, nullptr);
+  ASSERT_GE(second->si_Length, 4);
+  VPointer* r1 = CreatePointer(overview, 0, 0, __FILE__, __LINE__, 0);
+  std::vector<LONG> level1(static_cast<size_t>(overview->si_Length));
+  for (LONG& x : level1) x = static_cast<LONG>(ReadSample(r1));
+  FreeVPointer(r1, __FILE__, __LINE__);
+  VPointer* r2 = CreatePointer(second, 0, 0, __FILE__, __LINE__, 0);
+  // (Its last value too holds the tail of the first level.)
+  for (LONG i = 0; i < (static_cast<LONG>(second->si_Length) / 2 - 1) * 2; ++i) {
+    LONG m = 0;
+    for (LONG k = 0; k < kOverviewFactor; ++k) m = std::max(m, level1[static_cast<size_t>(((i / 2) * kOverviewFactor + k) * 2 + (i & 1))]);
+    EXPECT_EQ(static_cast<LONG>(ReadSample(r2)), m) << i;
+  }
+  FreeVPointer(r2, __FILE__, __LINE__);
+}
+
+// The take path of the record window: renewed when forced, or when an
+// encoder is used or an open wave project has it; the number that replaces
+// its two trailing digits is the first that neither an open project nor a
+// file in the record folder has.
+TEST_F(RecordingTest, TheTakePathIsRenewedToANameNoProjectOrFileHas) {
+  std::filesystem::create_directories(recDir_);
+  ProjektInfo* open = MakeRamProject(10, false, [](LONG) { return 0; });
+  ASSERT_NE(open, nullptr);
+  std::snprintf(open->pi_Name, sizeof open->pi_Name, "SONG7.HDP");
+  host::test::WriteWholeFile(recDir_ + "Take00.RAP", "an earlier take");
+  struct Case {
+    const char* path;
+    int force;
+    DWORD mode;
+    const char* want;
+  } cases[] = {
+      {"NEW1.HDP", 0, 0, "NEW1.HDP"},                   // kept
+      {"NEW1.HDP", 1, 0, "NEW00.HDP"},                  // forced
+      {"C:\\rec\\NEW1.HDP", 1, 0, "C:\\rec\\NEW00.HDP"},  // the folder part stays
+      {"Take12.RAP", 1, RM_RAM, "Take01.RAP"},          // Take00.RAP lies in the record folder
+      {"SONG7.HDP", 0, 0, "SONG00.HDP"},                // an open project has it
+      {"Mix3.HDP", 0, RM_ENCODED, "Mix00.HDP"},         // an encoder makes the take
+  };
+  for (const Case& c : cases) {
+    SetTakePath(c.path);
+    MakeUniqueTakePath(c.force, nullptr, c.mode);
+    EXPECT_STREQ(GetTakePath(), c.want) << c.path << " " << c.force;
+  }
+  SetTakePath("NEW1.HDP");
+  DeleteProjekt(open);
 }
 
 TEST_F(RecordingTest, RamTakesHoldTheInputInMemory) {

@@ -1,7 +1,10 @@
 #include "trelvo/engine/SampleKernels.h"
 
+#include "trelvo/engine/PlayUnits.h"
+
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -291,6 +294,46 @@ TEST_F(SampleKernelsTest, HalfSpeedInterpolatesBetweenFrames) {
   const SHORT expected[6] = {0, 0, 0, 0, 500, 1000};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], expected[i]) << i;
   EXPECT_EQ(used, 3);
+}
+
+// Each play unit keeps a stream of its own: two units resampling two
+// signals by turns give what each signal gives alone; a unit whose output
+// is not 16-bit resamples nothing.
+TEST_F(SampleKernelsTest, EachUnitResamplesItsOwnStream) {
+  std::vector<SHORT> a(2000), b(2000);
+  for (size_t i = 0; i < a.size(); ++i) {
+    a[i] = static_cast<SHORT>((i * 7919) % 20000 - 10000);
+    b[i] = static_cast<SHORT>(9000 - (i * 104729) % 18000);
+  }
+  const double speed = 0.9;
+  const LONG step = static_cast<LONG>(speed * 65536);
+  std::vector<SHORT> wantA(1000), wantB(1000);
+  LinearResampler s{};
+  s.lr_In = a.data();
+  s.lr_Out = wantA.data();
+  ResampleLinear16Stereo(&s, 1000, step);
+  s = LinearResampler{};
+  s.lr_In = b.data();
+  s.lr_Out = wantB.data();
+  ResampleLinear16Stereo(&s, 1000, step);
+  auto first = std::make_unique<AudioOutUnit>(), second = std::make_unique<AudioOutUnit>();
+  std::vector<SHORT> gotA(1000), gotB(1000);
+  LONG usedA = 0, usedB = 0;
+  for (int half = 0; half < 2; ++half) {
+    usedA += ResampleUnit16(first.get(), gotA.data() + 500 * half, a.data() + 2 * usedA, 500, speed, 2);
+    // The program-wide stream in between changes neither unit's.
+    SHORT scratch[64];
+    Resample16(scratch, b.data(), 64, 1.7, 2);
+    usedB += ResampleUnit16(second.get(), gotB.data() + 500 * half, b.data() + 2 * usedB, 500, speed, 2);
+  }
+  EXPECT_EQ(gotA, wantA);
+  EXPECT_EQ(gotB, wantB);
+  EXPECT_EQ(usedB, static_cast<LONG>((static_cast<const SHORT*>(s.lr_In) - b.data()) / 2));
+  auto packed = std::make_unique<AudioOutUnit>();
+  packed->pu_OutputFormat = 4;
+  std::vector<SHORT> untouched(100, 77);
+  EXPECT_EQ(ResampleUnit16(packed.get(), untouched.data(), a.data(), 100, speed, 2), 0);
+  EXPECT_EQ(untouched, std::vector<SHORT>(100, 77));
 }
 
 TEST_F(SampleKernelsTest, The24BitResamplerWorksOnPackedSamples) {

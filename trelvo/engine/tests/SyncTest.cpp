@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "Vexio35/DriverState.h"
@@ -45,10 +46,12 @@ class Master {
       const double period = 60000.0 / (bpm * 24.0);
       for (long n = 1; !stop_; ++n) {
         SleepUntil(t0 + static_cast<int64_t>(n * period * 1e6));
+        // The watched clock's time is noted before it goes out: whoever acts
+        // on the clock finds it noted, however late this thread runs on.
+        if (n == watchClock.load()) watchClockNs.store(host::MonotonicNanoseconds());
         Send(0xF8);
         clocks.fetch_add(1);
         lastClockNs.store(host::MonotonicNanoseconds());
-        if (clocks.load() == watchClock.load()) watchClockNs.store(host::MonotonicNanoseconds());
       }
     });
   }
@@ -95,6 +98,23 @@ class Master {
   std::thread thread_;
   std::atomic<bool> stop_{false};
 };
+
+// A pump condition that notes when `started` was last found false
+// (`*waitingNs`) and first found true (`*seenNs`): the state began between
+// the two, however late a loaded machine let the test look.
+template <typename F>
+std::function<bool()> WatchStart(F started, int64_t* waitingNs, int64_t* seenNs) {
+  return [=] {
+    if (*seenNs) return true;
+    const int64_t before = host::MonotonicNanoseconds();
+    if (!started()) {
+      *waitingNs = before;
+      return false;
+    }
+    *seenNs = host::MonotonicNanoseconds();
+    return true;
+  };
+}
 
 // The sync settings of these tests: the master on the loopback feeds the
 // sync inputs, 120 BPM, 25 fps, no offset, a preroll of two codes.
@@ -170,18 +190,13 @@ TEST_F(SyncTest, ClockInStartsPlaybackAtTheStartClock) {
   EXPECT_EQ(g_Sync.ss_StartClock, startClock);
   EXPECT_TRUE(IsPlaying());
   EXPECT_EQ(g_AudioOutUnits[0].pu_State, UNIT_PRELOADED);
-  int64_t startedNs = 0;
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        if (!startedNs && UnitRunning()) startedNs = host::MonotonicNanoseconds();
-        return startedNs != 0;
-      },
-      5000));
-  // The unit starts at the clock point, not before it.
-  ASSERT_NE(master_.watchClockNs.load(), 0);
-  const double offsetMs = (startedNs - master_.watchClockNs.load()) / 1e6;
-  EXPECT_GE(offsetMs, -1.0);
-  EXPECT_LT(offsetMs, 60.0);
+  int64_t waitingNs = 0, startedNs = 0;
+  ASSERT_TRUE(PumpUntil(WatchStart(UnitRunning, &waitingNs, &startedNs), 5000));
+  // The unit starts at the clock point, not before it, nor well after it.
+  const int64_t clockNs = master_.watchClockNs.load();
+  ASSERT_NE(clockNs, 0);
+  EXPECT_GE(startedNs, clockNs);
+  EXPECT_LT((waitingNs - clockNs) / 1e6, 60.0);
   ASSERT_TRUE(PumpUntil([] { return (GetSyncFlags() & SYNCF_CLOCK_RUNNING) != 0; }, 2000));
   master_.Stop();
   master_.Send(0xFC);
@@ -289,12 +304,16 @@ TEST_F(SyncTest, ClockOutSendsSongPositionAndClocks) {
   // Playing sends clocks every 20.8 ms.
   project_->pi_RangeInfo.ri_Left = project_->pi_RangeInfo.ri_Right = 0;
   ASSERT_EQ(PreLoadPlay(project_), 1);
+  const int64_t startedMs = host::MonotonicMilliseconds();
   StartPlayback(project_);
   PumpFor(600);
   StopPlayback(3);
+  // As many clocks as the time that playback really ran holds (a loaded
+  // machine may have let the pump run long).
+  const double playedMs = static_cast<double>(host::MonotonicMilliseconds() - startedMs);
   const auto clocks = listener.Events(0xF8);
   ASSERT_GE(clocks.size(), 20u);
-  EXPECT_LE(clocks.size(), 32u);
+  EXPECT_LE(static_cast<double>(clocks.size()), playedMs / 20.833 + 3);
   const double span = static_cast<double>(clocks.back().ms - clocks.front().ms) / (clocks.size() - 1);
   EXPECT_NEAR(span, 20.833, 3.0);
 }
@@ -322,16 +341,12 @@ TEST_F(SyncTest, TimecodeChase) {
     EXPECT_EQ(g_Sync.ss_StartSample, static_cast<LONG>(target * 0.001 * 44100));
     EXPECT_EQ(g_AudioOutUnits[0].pu_State, UNIT_PRELOADED);
     EXPECT_EQ(project_->pi_RangeInfo.ri_Left, g_Sync.ss_StartSample);
-    int64_t startedNs = 0;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-          if (UnitRunning()) startedNs = host::MonotonicNanoseconds();
-          return startedNs != 0;
-        },
-        15000));
+    int64_t waitingNs = 0, startedNs = 0;
+    ASSERT_TRUE(PumpUntil(WatchStart(UnitRunning, &waitingNs, &startedNs), 15000));
     // Within a few frames of the moment the master's time reached the target.
-    const double masterMs = (startedNs - master_.startNs.load()) / 1e6 + fromMs;
-    EXPECT_NEAR(masterMs, target, 3 * 1000.0 / c.fps);
+    auto masterMs = [&](int64_t ns) { return (ns - master_.startNs.load()) / 1e6 + fromMs; };
+    EXPECT_GE(masterMs(startedNs), target - 3 * 1000.0 / c.fps);
+    EXPECT_LE(masterMs(waitingNs), target + 3 * 1000.0 / c.fps);
     ASSERT_TRUE(PumpUntil([] { return (GetSyncFlags() & SYNCF_TIMECODE_RUNNING) != 0; }, 2000));
     master_.Stop();
     // The driver library reports the loss after 400 ms without a new code.
@@ -627,7 +642,7 @@ TEST_F(SyncRecordTest, ATimecodeChaseStartsTheRecordWindowsTake) {
   AudioInUnit* unit = GetAudioInUnit(0);
   host::test::PushDialogAnswer(IDD_KEEP_TAKE, {IDOK, {}, {}});
   bool ran = false;
-  double target = 0, masterMs = 0;
+  double target = 0, seenMs = 0, waitingMs = 0;
   host::test::PushDialogScript(IDD_RECORD_WINDOW, [&](HWND d) {
     // Ends the window (and any take) when a step fails.
     auto quit = [&] { SendMessage(d, WM_COMMAND, IDCANCEL, 0); };
@@ -650,15 +665,11 @@ TEST_F(SyncRecordTest, ATimecodeChaseStartsTheRecordWindowsTake) {
     EXPECT_EQ(unit->ru_State, 512);  // prepared, waiting for the start point
     EXPECT_NE(GetSyncFlags() & SYNCF_TIMECODE_WAIT, 0u);
     target = g_Sync.ss_StartTime;
-    int64_t startedNs = 0;
-    if (!PumpRecord(
-            [&] {
-              if (unit->ru_State == 768) startedNs = host::MonotonicNanoseconds();
-              return startedNs != 0;
-            },
-            15000))
+    int64_t waitingNs = 0, startedNs = 0;
+    if (!PumpRecord(WatchStart([&] { return unit->ru_State == 768; }, &waitingNs, &startedNs), 15000))
       return quit();
-    masterMs = (startedNs - master_.startNs.load()) / 1e6 + 2000;
+    seenMs = (startedNs - master_.startNs.load()) / 1e6 + 2000;
+    waitingMs = (waitingNs - master_.startNs.load()) / 1e6 + 2000;
     ran = PumpRecord([&] { return unit->ru_Frames >= 44100; });
     EXPECT_NE(Text(d, IDC_REC_TIME), "Waiting for Sync");
     // The master stops: the chase is lost and the take ends (kept).
@@ -672,7 +683,8 @@ TEST_F(SyncRecordTest, ATimecodeChaseStartsTheRecordWindowsTake) {
   OpenRecordWindow(nullptr);
   ASSERT_TRUE(ran);
   EXPECT_FALSE(IsRecordWindowOpen());
-  EXPECT_NEAR(masterMs, target, 3 * 40.0);
+  EXPECT_GE(seenMs, target - 3 * 40.0);
+  EXPECT_LE(waitingMs, target + 3 * 40.0);
   ProjektInfo* take = unit->ru_Take[0];
   ASSERT_NE(take, nullptr);
   EXPECT_GE(take->pi_Length, 44100);
@@ -699,7 +711,7 @@ TEST_F(SyncRecordTest, AClockStartBeginsTheTakeWaitingInTheMultitrackDialog) {
   ASSERT_EQ(OpenMidiSync(), 1);
   std::string waitingText;
   bool waited = false, started = false, ended = false;
-  double offsetMs = 1e9;
+  double startedAfterMs = -1e9, waitingAfterMs = 1e9;
   host::test::PushDialogScript(IDD_RECORD_MULTI, [&](HWND d) {
     waitingText = Text(d, IDC_REC_TIME);
     waited = g_SyncWait == 1 && !IsRecordFlagSet() && !AnyUnitInUse();
@@ -710,25 +722,23 @@ TEST_F(SyncRecordTest, AClockStartBeginsTheTakeWaitingInTheMultitrackDialog) {
     AudioInUnit* lead = GetLeadingUnit(v);
     if (!lead) return (void)SendMessage(d, WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(lead->ru_State, 512);
-    int64_t startedNs = 0;
-    started = PumpRecord(
-        [&] {
-          if (lead->ru_State == 768) startedNs = host::MonotonicNanoseconds();
-          return startedNs != 0;
-        },
-        5000);
+    int64_t waitingNs = 0, startedNs = 0;
+    started = PumpRecord(WatchStart([&] { return lead->ru_State == 768; }, &waitingNs, &startedNs), 5000);
     ended = PumpRecord([&] { return !IsWindow(d) || !IsRecordFlagSet(); });
-    // The master notes its send time just after the clock went out.
-    if (started && master_.watchClockNs.load()) offsetMs = (startedNs - master_.watchClockNs.load()) / 1e6;
+    // The master notes the clock's time just before it goes out.
+    if (started && master_.watchClockNs.load()) {
+      startedAfterMs = (startedNs - master_.watchClockNs.load()) / 1e6;
+      waitingAfterMs = (waitingNs - master_.watchClockNs.load()) / 1e6;
+    }
   });
   EXPECT_EQ(StartRecording(v, 44100, 0, 0), 1);
   EXPECT_EQ(waitingText, "Waiting for Sync");
   EXPECT_TRUE(waited);
   EXPECT_TRUE(started);
   EXPECT_TRUE(ended);
-  // Started at the clock point, not before it.
-  EXPECT_GE(offsetMs, -1.0);
-  EXPECT_LT(offsetMs, 60.0);
+  // Started at the clock point, not before it, nor well after it.
+  EXPECT_GE(startedAfterMs, 0.0);
+  EXPECT_LT(waitingAfterMs, 60.0);
   EXPECT_FALSE(IsRecordFlagSet());
   EXPECT_EQ(g_SyncWait, 0);
   EXPECT_EQ(GetRecordingProject(), nullptr);

@@ -99,6 +99,58 @@ TEST_F(TrackMetersTest, TheLevelDecaysHoldsAndMarksAnOverload) {
   EXPECT_EQ(m.tm_Level, 40000);
 }
 
+// During a take the armed and monitored tracks show their input peaks: a
+// stereo track both, a track with mono input the larger on both meters, one
+// channel of a linked pair its side; other tracks are left alone.
+TEST_F(TrackMetersTest, RecordingMetersShowTheInputOfTheRecordedTracks) {
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_VIP;
+  params.pp_Channels = 5;
+  params.pp_Rate = 44100;
+  params.pp_Sample.sp_Length = 44100;
+  params.pp_Sample.sp_Bits = 16;
+  params.pp_TemplateIndex = 6;
+  std::snprintf(params.pp_Name, sizeof params.pp_Name, "meters");
+  std::snprintf(params.pp_Folder, sizeof params.pp_Folder, "%s", dir_.c_str());
+  ProjektInfo* v = CreateProjekt(&params);
+  ASSERT_NE(v, nullptr);
+  struct Case {
+    DWORD trackFlags;
+    LONG channels;
+    DWORD side;  // SI_RIGHT for the right member of a pair
+    LONG input;
+    LONG peaks[2];
+    LONG want[2];
+  } cases[] = {
+      {0x100, 2, 0, 4, {20000, 5000}, {20000, 5000}},
+      {0x100, 2, 0, 8, {3000, 9000}, {9000, 9000}},
+      {0, 2, 0, 4, {30000, 30000}, {0, 0}},
+      {0x10000000, 1, SI_RIGHT, 2, {1000, 7000}, {7000, 7000}},
+      {0x100, 1, 0, 1, {6000, 2000}, {6000, 6000}},
+  };
+  SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels);
+  std::vector<SampleInfo*> tracks;
+  for (const Case& c : cases) {
+    ASSERT_NE(t, nullptr);
+    t->si_TrackFlags = (t->si_TrackFlags & ~0x10000100u) | c.trackFlags;
+    t->si_Channels = c.channels;
+    t->si_Flags = (t->si_Flags & ~static_cast<DWORD>(SI_RIGHT)) | c.side;
+    t->si_RecInput = c.input;
+    t->si_InputPeak[0] = c.peaks[0];
+    t->si_InputPeak[1] = c.peaks[1];
+    ResetTrackMeter(&GetTrackMeters(t)[0], v, 1);
+    ResetTrackMeter(&GetTrackMeters(t)[1], v, 1);
+    tracks.push_back(t);
+    t = NextEntry(t);
+  }
+  FeedRecordingMeters(v);
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    EXPECT_EQ(GetTrackMeters(tracks[i])[0].tm_Level, cases[i].want[0]) << i;
+    EXPECT_EQ(GetTrackMeters(tracks[i])[1].tm_Level, cases[i].want[1]) << i;
+  }
+  DeleteProjekt(v);
+}
+
 TEST_F(TrackMetersTest, DrawingLightsTheHeldSegmentAndWhilePlayingTheLevel) {
   ProjektInfo* p = WithWindow();
   ASSERT_NE(p, nullptr);

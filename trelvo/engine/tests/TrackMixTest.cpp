@@ -113,4 +113,62 @@ TEST_F(TrackMixTest, PanoramaEnvelopeSwitchesSidesAtTheCrossing) {
   }
 }
 
+// A crossing that is not in the middle of the segment: from -24000 at 0 to
+// +8000 at 1000 the crossing lies at frame 750; the points are first held to
+// the track's bounds (with bounds of +-16000 the segment runs from -16000 and
+// crosses at 666).
+TEST_F(TrackMixTest, ThePanoramaEnvelopeSplitsAtItsOwnCrossingWithinTheTracksBounds) {
+  struct Check {
+    LONG frame;
+    double left, right;
+  };
+  struct Case {
+    LONG bound;  // 0: the track's own
+    std::vector<Check> checks;
+  } cases[] = {
+      {0, {{0, 16000, 4281}, {375, 16000, 10140}, {745, 16000, 15950}, {875, 14047, 16000}, {999, 12097, 16000}}},
+      {16000, {{0, 16000, 8187}, {333, 16000, 12094}, {660, 16000, 15950}, {833, 14047, 16000}, {999, 12097, 16000}}},
+  };
+  for (LONG resolution : {MIX_16BIT, MIX_FLOAT})
+    for (const Case& c : cases) {
+      g_MixResolution = resolution;
+      SampleInfo* t = ConstantTrack(16000, 16000);
+      ASSERT_NE(t, nullptr);
+      if (c.bound) {
+        t->si_MinValue = -c.bound;
+        t->si_MaxValue = c.bound;
+      }
+      t->si_TrackFlags |= TF_PAN_ENVELOPE;
+      AddPoint(t, ENVELOPE_PANORAMA, 0, -24000);
+      AddPoint(t, ENVELOPE_PANORAMA, 1000, 8000);
+      std::vector<SHORT> out = RenderAt(vip_);
+      for (const Check& k : c.checks) {
+        EXPECT_NEAR(out[2 * k.frame], k.left, 60) << resolution << " " << c.bound << " " << k.frame;
+        EXPECT_NEAR(out[2 * k.frame + 1], k.right, 60) << resolution << " " << c.bound << " " << k.frame;
+      }
+    }
+}
+
+// Behind its last point the volume envelope runs back to the fader value at
+// the project's end.
+TEST_F(TrackMixTest, TheVolumeEnvelopeReturnsToTheFaderAtTheProjectEnd) {
+  for (LONG resolution : {MIX_16BIT, MIX_FLOAT}) {
+    g_MixResolution = resolution;
+    SampleInfo* t = ConstantTrack(20000, 20000);
+    ASSERT_NE(t, nullptr);
+    t->si_Volume = -16384;  // a quarter
+    t->si_TrackFlags |= TF_VOLUME_ENVELOPE;
+    AddPoint(t, ENVELOPE_VOLUME, 1000, 32767);
+    const LONG middle = (1000 + kLen) / 2;
+    struct Check {
+      LONG position;
+      double level;
+    } checks[] = {{0, 5000}, {1000, 20000}, {middle, 12500}, {kLen - 1, 5000}};
+    for (const Check& k : checks) {
+      std::vector<SHORT> out = RenderAt(vip_, k.position);
+      EXPECT_NEAR(out[0], k.level, 40) << resolution << " " << k.position;
+    }
+  }
+}
+
 }  // namespace

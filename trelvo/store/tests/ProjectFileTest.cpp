@@ -258,6 +258,48 @@ TEST_F(ProjectFileTest, AVirtualProjectSavedLoadedAndSavedAgainIsTheSameFile) {
   EXPECT_EQ(std::memcmp(slot.ms_Data, was.ms_Data, static_cast<size_t>(slot.ms_CompressedBytes)), 0);
 }
 
+// The time units 12 to 16 are stored as 3, every other one as it is.
+TEST_F(ProjectFileTest, TimeUnitsTwelveToSixteenAreStoredAsThree) {
+  ProjektInfo* vip = BuildVip();
+  ASSERT_NE(vip, nullptr);
+  const std::pair<LONG, DWORD> units[] = {{11, 11}, {12, 3}, {14, 3}, {16, 3}, {17, 17}, {3, 3}};
+  for (const auto& [unit, stored] : units) {
+    vip->pi_TimeFormat = unit;
+    std::string file = Save(vip, "units.vip");
+    std::vector<Node> keep;
+    const Node* proi = FindTop(file, "PROI", &keep);
+    ASSERT_NE(proi, nullptr);
+    EXPECT_EQ(U32(file, proi->data + 56), stored) << unit;
+  }
+}
+
+// A file in the form older versions wrote (made from a saved one by a
+// script): tempo, metre and resolution left at 0 read as 120, 4/4 and 384;
+// an echo chunk whose float delay is 0.0 gives the delay of its integer word.
+TEST_F(ProjectFileTest, OldFormFilesReadWithTheirDefaults) {
+  ProjektInfo* vip = BuildVip();
+  ASSERT_NE(vip, nullptr);
+  vip->pi_Beats = 3;
+  vip->pi_BeatUnit = 8;
+  vip->pi_Resolution = 960;
+  Save(vip, "new.vip");
+  const std::string script = "/usr/bin/python3 '" TEST_SOURCE_DIR "/data/old_project_form.py' '" + Path("new.vip") +
+                             "' '" + Path("old.vip") + "'";
+  ASSERT_EQ(std::system(script.c_str()), 0);
+  ProjektInfo* current = Read(Path("new.vip"));
+  ASSERT_NE(current, nullptr);
+  EXPECT_DOUBLE_EQ(current->pi_Tempo, 98.5);
+  EXPECT_EQ(current->pi_Beats, 3);
+  EXPECT_FLOAT_EQ(Track(current, 1)->si_Effects.te_Echo.es_DelayMs, 333.5f);
+  ProjektInfo* old = Read(Path("old.vip"));
+  ASSERT_NE(old, nullptr);
+  EXPECT_DOUBLE_EQ(old->pi_Tempo, 120.0);
+  EXPECT_EQ(old->pi_Beats, 4);
+  EXPECT_EQ(old->pi_BeatUnit, 4);
+  EXPECT_EQ(old->pi_Resolution, 384);
+  EXPECT_FLOAT_EQ(Track(old, 1)->si_Effects.te_Echo.es_DelayMs, 333.0f);
+}
+
 TEST_F(ProjectFileTest, AMixerSetupSlotGivesBackTheMixerAndKeepsTheArrangement) {
   ProjektInfo* vip = BuildVip();
   ASSERT_NE(vip, nullptr);

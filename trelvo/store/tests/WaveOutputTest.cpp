@@ -93,7 +93,7 @@ TEST_F(WaveOutputTest, SavingAsWavWritesTheSamplesInTheirOwnFormat) {
   }
 }
 
-TEST_F(WaveOutputTest, TheIntegerExportTruncatesAndWritesItsChunks) {
+TEST_F(WaveOutputTest, TheIntegerExportRoundsAndWritesItsChunks) {
   ProjektInfo* p = Project(32, SI_RAM, {{1.0f, -1.0f, 0.99999f, 0.5f}}, 4000);
   ASSERT_NE(p, nullptr);
   const std::string path = dir_ + "/int16.wav";
@@ -109,10 +109,11 @@ TEST_F(WaveOutputTest, TheIntegerExportTruncatesAndWritesItsChunks) {
   auto sample = [&](size_t i) {
     return static_cast<int16_t>((static_cast<BYTE>(file[64 + 2 * i + 1]) << 8) | static_cast<BYTE>(file[64 + 2 * i]));
   };
+  // Without dither the samples are rounded: full scale is +32767 and -32768.
   EXPECT_EQ(sample(0), 32767);
-  EXPECT_EQ(sample(1), -32767);
-  EXPECT_EQ(sample(2), 32766);
-  EXPECT_EQ(sample(3), 16383);
+  EXPECT_EQ(sample(1), -32768);
+  EXPECT_EQ(sample(2), 32767);
+  EXPECT_EQ(sample(3), 16384);
   DeleteProjekt(p);
 
   // A peak of 2.0 is exported at half level.
@@ -120,7 +121,7 @@ TEST_F(WaveOutputTest, TheIntegerExportTruncatesAndWritesItsChunks) {
   ASSERT_EQ(WriteIntegerWav(path.c_str(), loud, 1, 16), 1);
   const std::string half = host::test::ReadWholeFile(path);
   EXPECT_EQ(static_cast<int16_t>((static_cast<BYTE>(half[65]) << 8) | static_cast<BYTE>(half[64])), 32767);
-  EXPECT_EQ(static_cast<int16_t>((static_cast<BYTE>(half[67]) << 8) | static_cast<BYTE>(half[66])), -16383);
+  EXPECT_EQ(static_cast<int16_t>((static_cast<BYTE>(half[67]) << 8) | static_cast<BYTE>(half[66])), -16384);
   DeleteProjekt(loud);
 }
 

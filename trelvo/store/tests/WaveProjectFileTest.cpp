@@ -71,12 +71,25 @@ TEST_F(WaveProjectFileTest, ARamWaveProjectRoundTripsWithItsSamples) {
   AddListEntries(w);
   SetMetadataText(w, 1, "comment");
   w->pi_Beats = 6;
+  w->pi_BeatUnit = 3;
+  // A block kept from a file: its other bytes stay.
+  std::memset(GetWavMetadata(w, true)->wm_Muma, 0x11, sizeof GetWavMetadata(w, true)->wm_Muma);
   std::string path = Path("take.RAP");
   ASSERT_EQ(WriteProjectFile(w, path.c_str(), 0, 1), 1);
   std::string first = ReadFile(path);
   EXPECT_EQ(TopIds(first), (std::vector<std::string>{"SRAP", "data", "LIST:rngs", "LIST:crss", "LIST:stvl", "PROI",
                                                      "LIST:INFO", "muma"}));
   std::vector<Node> keep;
+  // The program's own 124-byte block: 0 at 20, the beats at 24, the beat
+  // unit at 28, the kept bytes elsewhere.
+  const Node* muma = FindTop(first, "muma", &keep);
+  ASSERT_NE(muma, nullptr);
+  EXPECT_EQ(muma->size, 124u);
+  EXPECT_EQ(U32(first, muma->data + 20), 0u);
+  EXPECT_EQ(U32(first, muma->data + 24), 6u);
+  EXPECT_EQ(U32(first, muma->data + 28), 3u);
+  EXPECT_EQ(U32(first, muma->data + 16), 0x11111111u);
+  EXPECT_EQ(U32(first, muma->data + 32), 0x11111111u);
   const Node* header = FindTop(first, "SRAP", &keep);
   ASSERT_NE(header, nullptr);
   EXPECT_EQ(header->size, 824u);

@@ -43,6 +43,7 @@
 #include "trelvo/store/EntryPools.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/engine/MixerChannels.h"
+#include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/RecordUnits.h"
 #include "trelvo/engine/Synchronisation.h"
@@ -111,13 +112,11 @@ void ExpectPlayedAsFile(const std::string& wav) {
   EXPECT_EQ(out.find_first_not_of('\0', in.size()), std::string::npos);
 }
 
+// Playback has ended and the frame's timer closed its device: the file
+// device writes the output file whole as it closes, and until then the file
+// there is the one an earlier playback left.
 bool PlayedOut() {
-  static size_t last = 0;
-  if (IsPlaying()) return false;
-  const size_t now = host::test::ReadWholeFile(gDir + "/out.wav").size();
-  const bool stable = now > 44 && now == last;
-  last = now;
-  return stable;
+  return !IsPlaying() && !IsAnyUnitOpen() && host::test::ReadWholeFile(gDir + "/out.wav").size() > 44;
 }
 
 uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
@@ -161,6 +160,7 @@ TEST(ProjectWindowTest, AWavOpensInAWindowShowsItsWaveformAndPlaysWithSpace) {
   view->SetFocus();
   Pump();
   EXPECT_EQ(GetActiveProject(), project);
+  std::remove((gDir + "/out.wav").c_str());
   host::user::KeyboardInput(VK_SPACE, true, 0x39, false, ' ', GetTickCount());
   Pump();
   host::user::KeyboardInput(VK_SPACE, false, 0x39, false, ' ', GetTickCount());

@@ -20,6 +20,7 @@
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/RemoteKeys.h"
 #include "trelvo/app/TransportCommands.h"
+#include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/ProjectPlayState.h"
 #include "trelvo/engine/RecordControl.h"
@@ -54,14 +55,11 @@ std::string OutPath() {
   return out ? out : "";
 }
 
-// The output file once playback has ended and the file stopped growing.
+// Playback has ended and the frame's timer closed its device, which writes
+// the output file whole as it closes (the next playback's start would close
+// it too, and write this playback's file in the place of the next one's).
 bool PlayedOut() {
-  static size_t last = 0;
-  if (IsPlaying()) return false;
-  const size_t now = host::test::ReadWholeFile(OutPath()).size();
-  const bool stable = now > 44 && now == last;
-  last = now;
-  return stable;
+  return !IsPlaying() && !IsAnyUnitOpen() && host::test::ReadWholeFile(OutPath()).size() > 44;
 }
 
 TEST(TransportKeysTest, PlaybackKeysReachTheirCommands) {

@@ -28,6 +28,7 @@
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/engine/MixRender.h"
 #include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/ProjectPlayState.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/EntryPools.h"
@@ -451,6 +452,7 @@ TEST_F(ViewInputTest, TheScrubbingMouseModePlaysWhileTheButtonIsHeld) {
   p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 3000;
   SetPlaySpeed(0.8);
   const POINT press = At(p, 0.5);
+  const LONG pressed = PixelToSample(&Display(p), press.x);
   POINT screen = press;
   ClientToScreen(View(p)->m_hWnd, &screen);
   SetCursorPos(screen.x, screen.y);
@@ -458,8 +460,10 @@ TEST_F(ViewInputTest, TheScrubbingMouseModePlaysWhileTheButtonIsHeld) {
   EXPECT_TRUE(IsViewMouseTracking());
   EXPECT_FALSE(IsKeyboardScrub());
   EXPECT_TRUE(IsPlaying());
-  // Jogging mode: the cursor went to the mouse; no range is marked.
-  EXPECT_EQ(p->pi_RangeInfo.ri_Left, PixelToSample(&Display(p), press.x));
+  // Jogging mode: the cursor went to the mouse and playback started there;
+  // no range is marked. (The jog moves the cursor on to where playback
+  // turns towards the mouse, on the device's thread, at any moment now.)
+  EXPECT_EQ(g_AudioOutUnits[0].pu_StartPosition, pressed);
   EXPECT_EQ(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
   Mouse(p, WM_LBUTTONUP, 0, press);
   EXPECT_FALSE(IsViewMouseTracking());
