@@ -29,10 +29,12 @@
 #include "kestrom/platform/Cursor.h"
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/DroppedFiles.h"
 #include "kestrom/platform/KeyUtilities.h"
 #include "kestrom/platform/MenuBar.h"
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ProgramEntry.h"
+#include "kestrom/platform/SampleEditorLink.h"
 #include "kestrom/platform/ProgramResources.h"
 #include "kestrom/platform/Texts.h"
 #include "kestrom/shell/ShellServices.h"
@@ -194,7 +196,7 @@ bool BindRecord(HWND hwnd, const CREATESTRUCT* cs) {
     SetWindowLongPtr(hwnd, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_THICKFRAME | WS_MAXIMIZEBOX));
   }
   const int cls = rec->classNumber & 0x13F;
-  if (cls == 0x15 || cls == 9) DragAcceptFiles(hwnd, TRUE);
+  if (cls == kAudioWindowClass || cls == kArrangeWindowClass) AcceptDrops(hwnd);
   return true;
 }
 
@@ -383,8 +385,11 @@ LRESULT ProgramWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
       if (w && lParam) return CallWindowFunction(w, reinterpret_cast<WindowFunction>(lParam), static_cast<intptr_t>(wParam), 0);
       return 0;
     case WM_CLOSE: CloseQuery(hwnd); return 0;
+    case WM_DROPFILES:
+      DropFiles(hwnd, reinterpret_cast<HDROP>(wParam));
+      return 0;
     case WM_DESTROY:
-      DragAcceptFiles(hwnd, FALSE);
+      RefuseDrops(hwnd);
       WindowDestroyed(hwnd);
       *handled = false;
       return 0;
@@ -411,7 +416,7 @@ void CreateFrameChildren(HWND frame) {
   if (gClient)
     gClientProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtr(gClient, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MdiClientProc)));
-  DragAcceptFiles(frame, TRUE);
+  AcceptDrops(frame);
 }
 
 void LayOutFrame(HWND frame) {
@@ -520,6 +525,7 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CREATE:
       gFrame = hwnd;
       CreateFrameChildren(hwnd);
+      InitDdeServer();
       return 0;
     case WM_SIZE:
       LayOutFrame(hwnd);
@@ -534,7 +540,9 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       QuitApplication(0);
       return 1;
     case WM_DESTROY:
-      DragAcceptFiles(hwnd, FALSE);
+      RefuseDrops(hwnd);
+      BroadcastSequencerClose();
+      EndDdeServer();
       KillTimer(hwnd, kUiTimerId);
       gFront = nullptr;
       gFrame = nullptr;
@@ -581,14 +589,17 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return any ? first : 0;
     }
     case WM_DROPFILES:
-      DragFinish(reinterpret_cast<HDROP>(wParam));
+      DropFiles(hwnd, reinterpret_cast<HDROP>(wParam));
       return 0;
-    default:
+    default: {
+      LRESULT answer;
+      if (LinkMessage(hwnd, msg, wParam, lParam, &answer)) return answer;
       if (gWheelMessage && msg == gWheelMessage) {
         WindowRec* a = ActiveChildWindow();
         return a ? SendMessage(a->window, msg, wParam, lParam) : 1;
       }
       break;
+    }
   }
   return DefFrameProc(hwnd, gClient, msg, wParam, lParam);
 }
