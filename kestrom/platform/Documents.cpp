@@ -17,6 +17,7 @@
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Cursor.h"
 #include "kestrom/platform/MenuBar.h"
+#include "kestrom/platform/ObjectMenus.h"
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ProgramEntry.h"
 #include "kestrom/platform/ProgramWindows.h"
@@ -823,8 +824,11 @@ void MenuCommand(WindowRec* front, int id) {
     SelectDocumentFromMenu(FindDocumentByMenuId(id));
   } else if (id >= kFirstRecentFileId && id < kFirstRecentFileId + kRecentFileCount) {
     OpenRecentFile(id - kFirstRecentFileId);
-  } else if (id >= kFirstGlobalCommand && id < 6000) {
+  } else if (id >= kFirstGlobalCommand && id < static_cast<int>(kWindowMenuIds)) {
     RunMenuCommand(static_cast<UINT>(id), 0, nullptr);
+  } else if (id >= static_cast<int>(kWindowMenuIds)) {
+    // A window's own menus and the popups of object lists.
+    RunMenuCommand(static_cast<UINT>(id));
   }
   (void)front;
   gOrigin = 0;

@@ -149,8 +149,21 @@ const char* KeyName(int key) {
     default: break;
   }
   if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) {
-    std::snprintf(text, sizeof text, "Num %d", key - VK_NUMPAD0);
+    std::snprintf(text, sizeof text, "Num-%d", key - VK_NUMPAD0);
     return text;
+  }
+  switch (key) {
+    case VK_MULTIPLY: return "Num-*";
+    case VK_ADD: return "Num-+";
+    case VK_SUBTRACT: return "Num--";
+    case VK_DIVIDE: return "Num-/";
+    case VK_DECIMAL: return "Num-,";
+    case VK_OEM_COMMA: return ",";
+    case VK_OEM_PERIOD: return ".";
+    case VK_OEM_MINUS: return "-";
+    case VK_OEM_PLUS: return "+";
+    case VK_HELP: return "Help";
+    default: break;
   }
   std::snprintf(text, sizeof text, "#%d", key);
   return text;

@@ -5,7 +5,8 @@
 # drag-and-drop protocol, as a file manager drops them: a ".MID" file on the
 # frame is left alone, a song file on the frame is opened (this one is no
 # song: the open reads it and says so), a song file on the arrange window
-# opens no document. Both programs start and end with the link between them.
+# opens no document. The File menu opens with the mouse and its Open item
+# is picked with it. Both programs start and end with the link between them.
 # Usage: drop-and-link-end-to-end.sh KESTROM TRELVO XDND-DROP [bare|openbox]
 # Exits 77 (skipped) when Xvfb, xdotool, sox (or openbox) is missing.
 set -u
@@ -87,6 +88,19 @@ xkey "$alert" Return
 for _ in $(seq 50); do [[ -z "$(alerts)" ]] && break; sleep 0.1; done
 [[ -z "$(alerts)" ]] || fail "the alert did not end with Return"
 command -v import >/dev/null 2>&1 && import -window root "$work/after-drop.png" 2>/dev/null
+
+# The menu bar: the File menu opened with a click on its title shows its
+# items; a click on "Open..." opens the open dialog, which Escape ends.
+xdotool mousemove --window "$frame" 15 9 click 1
+sleep 0.7
+command -v import >/dev/null 2>&1 && import -window root "$work/file-menu.png" 2>/dev/null
+xdotool mousemove --window "$frame" 40 49 click 1
+dialog=$(find_window "^Open$")
+[[ -n "$dialog" ]] || fail "a click on File > Open... opened no dialog"
+drawn "$dialog" open-dialog || fail "the open dialog is not drawn"
+xkey "$dialog" Escape
+for _ in $(seq 50); do [[ -z "$(xdotool search --name "^Open$" 2>/dev/null)" ]] && break; sleep 0.1; done
+[[ -z "$(xdotool search --name "^Open$" 2>/dev/null)" ]] || fail "the open dialog did not end with Escape"
 
 # The sequencer goes first and says goodbye; the audio editor stays.
 xdotool mousemove --window "$frame" 15 9 click 1
