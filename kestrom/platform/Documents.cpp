@@ -16,6 +16,7 @@
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Cursor.h"
+#include "kestrom/platform/FieldCallbacks.h"
 #include "kestrom/platform/MenuBar.h"
 #include "kestrom/platform/ObjectMenus.h"
 #include "kestrom/platform/Mouse.h"
@@ -377,6 +378,8 @@ void SetCurrentSong(Handle document) {
 
 int32_t DisposeDocument(Handle document) {
   if (!document || !kestrom::IsValidHandle(document)) return 0;
+  // A field edit still open ends before its document goes.
+  FinishFieldEdit();
   CloseDocumentFile(document);
   gFilePaths.erase(document);
   CloseDocumentWindows(document);

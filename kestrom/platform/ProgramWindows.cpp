@@ -30,6 +30,7 @@
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/DroppedFiles.h"
+#include "kestrom/platform/FieldCallbacks.h"
 #include "kestrom/platform/KeyUtilities.h"
 #include "kestrom/platform/MenuBar.h"
 #include "kestrom/platform/Mouse.h"
@@ -250,6 +251,8 @@ void PaintProgramWindow(HWND hwnd) {
 }
 
 void FrameMouseActivate(LRESULT* result, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool frame) {
+  // A click elsewhere ends a field edit that is still open.
+  FinishFieldEdit();
   HWND active = GetActiveWindow();
   WindowRec* a = active ? WindowRecFromHwnd(active) : nullptr;
   if (a && (a->flags & kWinModal)) {
@@ -278,6 +281,7 @@ LRESULT MouseButton(WindowRec* w, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     return 0;
   }
   gRightButtonUp = msg == WM_RBUTTONUP;
+  if (msg == WM_LBUTTONUP || msg == WM_MBUTTONUP) FinishFieldEdit();
   UpdateMouseState(hwnd, msg, wParam, lParam);
   return 0;
 }

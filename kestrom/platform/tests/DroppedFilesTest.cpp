@@ -15,7 +15,9 @@
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/DroppedFiles.h"
+#include "kestrom/platform/FieldCallbacks.h"
 #include "kestrom/platform/Files.h"
+#include "kestrom/platform/KeyUtilities.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/platform/SampleEditorLink.h"
 #include "kestrom/platform/tests/PlatformFixture.h"
@@ -358,6 +360,48 @@ TEST_F(FrameDropTest, SyncCodePlacesTheFrame) {
   EXPECT_EQ(wp.rcNormalPosition.bottom, GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION));
   EXPECT_EQ(wp.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
   DestroyWindow(peer);
+}
+
+// ---- What the window layer does around them ------------------------------------------
+
+int gEnded = -1;
+void EndedWith(int32_t value, int withData, void*, int32_t, void*) { gEnded = withData ? value : -2; }
+
+TEST_F(FrameDropTest, ButtonReleaseInAProgramWindowEndsAFieldEdit) {
+  WindowRec* w = Window(4);
+  ASSERT_NE(w, nullptr);
+  gEnded = -1;
+  int object = 0;
+  SetFieldCallbackWithData(EndedWith, &object, 5, nullptr);
+  SendMessage(w->window, WM_RBUTTONUP, 0, MAKELPARAM(10, 10));
+  EXPECT_EQ(gEnded, -1);  // the right button leaves it
+  SendMessage(w->window, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_EQ(PendingFieldCallback().proc, nullptr);
+}
+
+TEST_F(FrameDropTest, FramePlacementKeptInAClassRecord) {
+  WindowPlacementRec set;
+  set.left = 30;
+  set.top = 40;
+  set.width = 500;
+  set.height = 300;
+  set.showState = SW_SHOWNORMAL;
+  EXPECT_NE(SetWindowPlacementRec(nullptr, &set), 0);
+  WindowPlacementRec got;
+  GetWindowPlacementRec(nullptr, &got);
+  EXPECT_EQ(got.left, 30);
+  EXPECT_EQ(got.top, 40);
+  EXPECT_EQ(got.width, 500);
+  EXPECT_EQ(got.height, 300);
+  EXPECT_EQ(got.showState, SW_SHOWNORMAL);
+  // A record of a window that is gone is left as it is.
+  WindowRec gone;
+  WindowPlacementRec untouched;
+  untouched.left = 7;
+  GetWindowPlacementRec(&gone, &untouched);
+  EXPECT_EQ(untouched.left, 7);
+  EXPECT_EQ(SetWindowPlacementRec(&gone, &set), 0);
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 // kept in window class records.
 #include <gtest/gtest.h>
 
+#include "host/gdi/Shapes.h"
 #include "host/user/Input.h"
+#include "host/user/Paint.h"
+#include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/tests/PlatformFixture.h"
 #include "kestrom/platform/KeyUtilities.h"
 #include "kestrom/platform/Mouse.h"
 
@@ -60,6 +64,24 @@ TEST(TranslateKeyTest, ClearsTheClickKind) {
   Mouse().clickKind = 2;
   ASSERT_EQ(TranslateKey(VK_F2, 0), 1);
   EXPECT_EQ(Mouse().clickKind, 0);
+}
+
+TEST(XorVLineTest, ASecondLineErasesTheFirst) {
+  HWND window = kestrom::testing::MakeTestWindow("XorLineWindow", "lines", 0, 0, 100, 80);
+  HDC dc = GetDC(window);
+  SetPortDC(dc, window);
+  ForeColorEntry(23);
+  BackColorEntry(22);
+  EraseRect(0, 0, 60, 60);
+  const COLORREF before = GetPixel(dc, 10, 12) & 0xFFFFFF;
+  XorVLine(10, 5, 20);
+  EXPECT_NE(GetPixel(dc, 10, 12) & 0xFFFFFF, before);
+  EXPECT_EQ(GetPixel(dc, 11, 12) & 0xFFFFFF, before);
+  XorVLine(10, 5, 20);
+  EXPECT_EQ(GetPixel(dc, 10, 12) & 0xFFFFFF, before);
+  SetPortDC(nullptr, nullptr);
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
 }
 
 }  // namespace
