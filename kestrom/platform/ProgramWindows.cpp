@@ -340,7 +340,12 @@ LRESULT ProgramWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
       return 0;
     }
     case WM_KEYDOWN: WindowKey(w, wParam, lParam); return 0;
-    case WM_SYSKEYDOWN: *handled = !WindowKey(w, wParam, lParam); return 0;
+    case WM_SYSKEYDOWN:
+      // The window hears the key; the system keys (menus, Alt+F4) still
+      // work as they do everywhere.
+      WindowKey(w, wParam, lParam);
+      *handled = false;
+      return 0;
     case WM_SYSCOMMAND:
       if (!child && (wParam & 0xFFF0) < 0xF000) MenuCommand(w, static_cast<int>(LOWORD(wParam)));
       *handled = false;
