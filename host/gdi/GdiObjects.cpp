@@ -1,5 +1,6 @@
 #include "host/gdi/GdiObjects.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "host/base/HandleTable.h"
@@ -64,7 +65,12 @@ void Selection::Drop() {
   if (object_) object_->selections.fetch_sub(1);
 }
 
+namespace {
+std::atomic<unsigned long> gObjectsAdded{0};
+}  // namespace
+
 HGDIOBJ AddGdiObject(std::shared_ptr<GdiObject> object) {
+  gObjectsAdded.fetch_add(1, std::memory_order_relaxed);
   uintptr_t h = Table().Add(std::move(object));
   if (!h) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   return reinterpret_cast<HGDIOBJ>(h);
@@ -213,3 +219,7 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type) {
 }
 
 BOOL GdiFlush() { return TRUE; }
+
+namespace host::gdi::test {
+unsigned long ObjectsAdded() { return gObjectsAdded.load(std::memory_order_relaxed); }
+}  // namespace host::gdi::test

@@ -94,6 +94,12 @@ class Selection {
   std::shared_ptr<GdiObject> object_;
 };
 
+namespace test {
+// How many objects were added to the table since the program started
+// (stock objects included).
+unsigned long ObjectsAdded();
+}  // namespace test
+
 // Adds an object to the table; null when the table is full.
 HGDIOBJ AddGdiObject(std::shared_ptr<GdiObject> object);
 // The object of a handle, or null (ERROR_INVALID_HANDLE).

@@ -41,6 +41,7 @@ struct ListData : ControlData {
   int anchor = -1;
   int top = 0;
   int itemHeight = 0;
+  int columnWidth = 0;  // of a multi-column list (0: a quarter of its width)
   bool captured = false;
   bool focused = false;
   bool measured = false;
@@ -129,10 +130,26 @@ void UpdateScroll(const List& l) {
   SetScrollInfo(l.hwnd, SB_VERT, &si, TRUE);
 }
 
+// Multi-column lists run their items down whole columns of fixed rows,
+// from the left; the columns scroll as the top item moves.
+bool MultiColumn(const List& l) { return (l.style & LBS_MULTICOLUMN) && !(l.style & LBS_OWNERDRAWVARIABLE); }
+int ColumnWidth(const List& l, const RECT& client) {
+  return l.d->columnWidth > 0 ? l.d->columnWidth : std::max<int>(1, client.right / 4);
+}
+int RowsPerColumn(const List& l, const RECT& client) { return std::max<int>(1, client.bottom / ItemHeight(l)); }
+
 bool ItemRect(const List& l, int index, RECT* out) {
   if (index < 0 || index >= l.count()) return false;
   RECT r;
   GetClientRect(l.hwnd, &r);
+  if (MultiColumn(l)) {
+    const int rows = RowsPerColumn(l, r), width = ColumnWidth(l, r), h = ItemHeight(l);
+    const int first = l.d->top - l.d->top % rows;
+    const int column = (index - first) >= 0 ? (index - first) / rows : -((first - index + rows - 1) / rows);
+    const int row = ((index - first) % rows + rows) % rows;
+    *out = RECT{column * width, row * h, (column + 1) * width, (row + 1) * h};
+    return true;
+  }
   int y = 0;
   if (index >= l.d->top) {
     for (int i = l.d->top; i < index; ++i) y += HeightOf(l, i);
@@ -147,6 +164,14 @@ int ItemAt(const List& l, POINT p, bool* outside) {
   RECT r;
   GetClientRect(l.hwnd, &r);
   *outside = !PtInRect(&r, p);
+  if (MultiColumn(l) && l.count()) {
+    const int rows = RowsPerColumn(l, r), width = ColumnWidth(l, r);
+    const int first = l.d->top - l.d->top % rows;
+    const int row = std::clamp<int>(p.y / ItemHeight(l), 0, rows - 1);
+    const int i = first + std::max<int>(0, p.x / width) * rows + row;
+    if (p.y >= rows * ItemHeight(l) || p.x < 0 || p.y < 0 || i >= l.count()) *outside = true;
+    return std::clamp(i, 0, l.count() - 1);
+  }
   int y = 0;
   for (int i = l.d->top; i < l.count(); ++i) {
     int h = HeightOf(l, i);
@@ -256,7 +281,7 @@ void Paint(const List& l, HDC dc) {
   for (int i = l.d->top; i < l.count(); ++i) {
     RECT r;
     ItemRect(l, i, &r);
-    if (r.top >= client.bottom) break;
+    if (r.top >= client.bottom || r.left >= client.right) break;
     const Item& it = l.d->items[static_cast<size_t>(i)];
     bool sel = it.selected;
     bool focus = l.d->focused && i == l.d->caret;
@@ -566,8 +591,11 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return n;
     case LB_SETCOUNT:
       return LB_ERR;
-    case LB_SETTABSTOPS:
     case LB_SETCOLUMNWIDTH:
+      l.d->columnWidth = static_cast<int>(wParam);
+      Redraw(l);
+      return TRUE;
+    case LB_SETTABSTOPS:
     case LB_SETHORIZONTALEXTENT:
       return TRUE;
     case LB_GETHORIZONTALEXTENT:

@@ -16,7 +16,9 @@
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Cursor.h"
+#include "kestrom/platform/FieldCallbacks.h"
 #include "kestrom/platform/MenuBar.h"
+#include "kestrom/platform/ObjectMenus.h"
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ProgramEntry.h"
 #include "kestrom/platform/ProgramWindows.h"
@@ -376,6 +378,8 @@ void SetCurrentSong(Handle document) {
 
 int32_t DisposeDocument(Handle document) {
   if (!document || !kestrom::IsValidHandle(document)) return 0;
+  // A field edit still open ends before its document goes.
+  FinishFieldEdit();
   CloseDocumentFile(document);
   gFilePaths.erase(document);
   CloseDocumentWindows(document);
@@ -823,8 +827,11 @@ void MenuCommand(WindowRec* front, int id) {
     SelectDocumentFromMenu(FindDocumentByMenuId(id));
   } else if (id >= kFirstRecentFileId && id < kFirstRecentFileId + kRecentFileCount) {
     OpenRecentFile(id - kFirstRecentFileId);
-  } else if (id >= kFirstGlobalCommand && id < 6000) {
+  } else if (id >= kFirstGlobalCommand && id < static_cast<int>(kWindowMenuIds)) {
     RunMenuCommand(static_cast<UINT>(id), 0, nullptr);
+  } else if (id >= static_cast<int>(kWindowMenuIds)) {
+    // A window's own menus and the popups of object lists.
+    RunMenuCommand(static_cast<UINT>(id));
   }
   (void)front;
   gOrigin = 0;

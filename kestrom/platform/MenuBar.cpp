@@ -9,6 +9,7 @@
 #include "host/user/Menus.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/platform/Documents.h"
+#include "kestrom/platform/ObjectMenus.h"
 #include "kestrom/platform/ProgramWindows.h"
 
 namespace {
@@ -47,17 +48,6 @@ struct CommandEntry {
   MenuKey key;
 };
 std::vector<CommandEntry> gCommands;
-
-UINT AddEntry(HMENU menu, const char* text, const CommandEntry& entry) {
-  UINT id = static_cast<UINT>(kFirstGlobalCommand + gCommands.size());
-  gCommands.push_back(entry);
-  AppendMenu(menu, MF_STRING, id, text);
-  return id;
-}
-
-UINT AddItem(HMENU menu, const CommandItem& item) {
-  return AddEntry(menu, item.text, CommandEntry{item.routine, item.help, 0, false, MenuKey{}});
-}
 
 const CommandEntry* EntryFor(UINT id) {
   if (id < static_cast<UINT>(kFirstGlobalCommand)) return nullptr;
@@ -149,32 +139,107 @@ bool KeyMatches(const MenuKey& item, int vk, int modifiers, bool keypad) {
 
 MenuBarLayout& MenuBar() { return gLayout; }
 
+namespace {
+
+// The bar's menus as object lists: items with their routines as handlers and
+// the routines' arguments as item numbers.
+struct BarObjects {
+  std::vector<MenuObject> file, transport, window;
+  std::vector<MenuKeyCommand> keys;
+  std::vector<const char*> help;  // by item, in walk order
+  MenuObject fileTitle, transportTitle, windowTitle, bar;
+};
+BarObjects gObjects;
+
+MenuObject ItemObject(const std::string& text, MenuCommandRoutine routine, int number) {
+  MenuObject o;
+  o.type = kMenuItemObject;
+  o.text = text;
+  o.handler = routine;
+  o.number = static_cast<uint8_t>(number);
+  return o;
+}
+
+MenuObject TitleObject(const char* text, std::vector<MenuObject>& items) {
+  MenuObject t;
+  t.type = kMenuTitleObject;
+  t.text = text;
+  for (MenuObject& i : items) t.list.push_back(&i);
+  return t;
+}
+
+}  // namespace
+
 HMENU BuildMenuBar() {
   gCommands.clear();
   gLayout = MenuBarLayout{};
-  gLayout.bar = CreateMenu();
-  gLayout.fileMenu = CreatePopupMenu();
-  gLayout.transportMenu = CreatePopupMenu();
-  gLayout.windowMenu = CreatePopupMenu();
-  for (const CommandItem& item : kFileItems) {
-    UINT id = AddItem(gLayout.fileMenu, item);
-    if (item.routine == RevertCommand) AppendMenu(gLayout.fileMenu, MF_SEPARATOR, 0, nullptr);
-    if (item.routine == QuitApplication) gLayout.recentAnchor = id;
-  }
+  gObjects.file.clear();
+  gObjects.transport.clear();
+  gObjects.window.clear();
+  gObjects.keys.clear();
   int count = 0;
   const TransportMenuItem* transport = TransportMenu(&count);
+  // The items point at their keys: room for all of them first.
+  gObjects.keys.reserve(static_cast<size_t>(count));
+  for (const CommandItem& item : kFileItems) {
+    gObjects.file.push_back(ItemObject(item.text, item.routine, 0));
+    if (item.routine == RevertCommand) gObjects.file.push_back(ItemObject("-", nullptr, 0));
+  }
+  std::vector<bool> showsState;
   for (int i = 0; i < count; ++i) {
     char text[128];
     MenuKey key;
     MenuTextAndKey(transport[i].text, text, sizeof text, &key);
-    AddEntry(gLayout.transportMenu, text,
-             CommandEntry{transport[i].handler, nullptr, transport[i].flags & 0x7F,
-                          (transport[i].flags & kCommandState) != 0, key});
+    std::string name = text;
+    if (size_t tab = name.find('\t'); tab != std::string::npos) name.resize(tab);
+    MenuObject o = ItemObject(name, transport[i].handler, transport[i].flags & 0x7F);
+    if (key.vk) {
+      gObjects.keys.push_back(MenuKeyCommand{key.modifiers, key.vk});
+      o.key = &gObjects.keys.back();
+    }
+    gObjects.transport.push_back(o);
+    showsState.push_back((transport[i].flags & kCommandState) != 0);
   }
-  for (const CommandItem& item : kWindowItems) AddItem(gLayout.windowMenu, item);
-  AppendMenu(gLayout.bar, MF_POPUP, reinterpret_cast<UINT_PTR>(gLayout.fileMenu), "&File");
-  AppendMenu(gLayout.bar, MF_POPUP, reinterpret_cast<UINT_PTR>(gLayout.transportMenu), "&Transport");
-  AppendMenu(gLayout.bar, MF_POPUP, reinterpret_cast<UINT_PTR>(gLayout.windowMenu), "&Window");
+  for (const CommandItem& item : kWindowItems) gObjects.window.push_back(ItemObject(item.text, item.routine, 0));
+  gObjects.fileTitle = TitleObject("&File", gObjects.file);
+  gObjects.transportTitle = TitleObject("&Transport", gObjects.transport);
+  gObjects.windowTitle = TitleObject("&Window", gObjects.window);
+  gObjects.bar = MenuObject{};
+  gObjects.bar.type = kMenuBarObject;
+  gObjects.bar.list = {&gObjects.fileTitle, &gObjects.transportTitle, &gObjects.windowTitle};
+  SetGlobalMenuList(&gObjects.bar);
+  gLayout.bar = BuildObjectMenuBar();
+  gLayout.fileMenu = GetSubMenu(gLayout.bar, 0);
+  gLayout.transportMenu = GetSubMenu(gLayout.bar, 1);
+  gLayout.windowMenu = GetSubMenu(gLayout.bar, 2);
+
+  // What each command id runs, in the ids the walk gave out (a separator
+  // takes one too and runs nothing).
+  auto record = [&](HMENU menu, const std::vector<MenuObject>& items, const CommandItem* table, size_t tableSize) {
+    size_t t = 0;
+    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+      const UINT id = GetMenuItemID(menu, i);
+      const size_t at = id - static_cast<UINT>(kFirstGlobalCommand);
+      if (gCommands.size() <= at) gCommands.resize(at + 1, CommandEntry{nullptr, nullptr, 0, false, MenuKey{}});
+      MenuObject* item = FindMenuItemById(id);
+      if (!item || !item->handler) continue;
+      CommandEntry& e = gCommands[at];
+      e.routine = item->handler;
+      e.argument = item->number;
+      if (table && t < tableSize) e.help = table[t++].help;
+      if (item->key) {
+        e.key.vk = item->key->key;
+        e.key.modifiers = item->key->modifiers;
+        e.key.keypad = item->key->key >= VK_NUMPAD0 && item->key->key <= VK_DIVIDE;
+      }
+      const size_t index = static_cast<size_t>(item - items.data());
+      if (!table && index < showsState.size()) e.showsState = showsState[index];
+      if (item->handler == QuitApplication) gLayout.recentAnchor = id;
+    }
+  };
+  record(gLayout.fileMenu, gObjects.file, kFileItems, std::size(kFileItems));
+  record(gLayout.transportMenu, gObjects.transport, nullptr, 0);
+  record(gLayout.windowMenu, gObjects.window, kWindowItems, std::size(kWindowItems));
   gLayout.firstDocumentMenu = 0;
   gLayout.lastDocumentMenu = 0;
   gLayout.windowMenuPosition = 2;

@@ -21,6 +21,7 @@
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Cursor.h"
 #include "kestrom/platform/Documents.h"
+#include "kestrom/platform/DroppedFiles.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/MenuBar.h"
 #include "kestrom/platform/Memory.h"
@@ -113,32 +114,6 @@ void InitMouseWheel() {
     LRESULT n = SendMessage(driver, lines, 0, 0);
     if (n > 0) WheelScrollLines() = static_cast<int>(n);
   }
-}
-
-bool OpenCommandLineFile() {
-  const char* line = TheApp().commandLine;
-  while (*line == ' ') ++line;
-  if (!*line) return false;
-  char path[2 * kFileSpecField] = {};
-  std::strncpy(path, line, sizeof path - 1);
-  for (size_t n = std::strlen(path); n && path[n - 1] == ' '; --n) path[n - 1] = '\0';
-  FileSpec fileSpec{};
-  PathToFileSpec(path, &fileSpec);
-  if (!fileSpec.name[0]) {
-    // A bare name lies in the current folder.
-    host::CopyBounded(fileSpec.name, kFileSpecField, fileSpec.folder);
-    fileSpec.folder[0] = '\0';
-  }
-  const uint32_t type = ExtensionCode(fileSpec.name);
-  const AppRecord& app = TheApp();
-  for (int i = 0; i < app.openerCount && i < kMaxDocumentTypes; ++i)
-    if (app.openers[i].type == type && app.openers[i].opener) {
-      ReportError(app.openers[i].opener(&fileSpec, 1, 0));
-      return true;
-    }
-  LoadAlertString(10006, fileSpec.name, nullptr, nullptr, nullptr);
-  StringAlert(10006, 1);
-  return true;
 }
 
 void RunUiTimer() {

@@ -28,9 +28,6 @@ bool RunCommandKey(const MSG& msg);
 bool& QuitFlag();
 bool ProgramRunning();
 void SetProgramRunning(int running);
-// Opens the file named on the command line through the document openers;
-// false when there is none.
-bool OpenCommandLineFile();
 void InitMouseWheel();
 
 // Busy-waits (n x 60) / 1000 ms, the product taken in 16 bits.

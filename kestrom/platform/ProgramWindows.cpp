@@ -29,9 +29,13 @@
 #include "kestrom/platform/Cursor.h"
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/DroppedFiles.h"
+#include "kestrom/platform/FieldCallbacks.h"
+#include "kestrom/platform/KeyUtilities.h"
 #include "kestrom/platform/MenuBar.h"
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ProgramEntry.h"
+#include "kestrom/platform/SampleEditorLink.h"
 #include "kestrom/platform/ProgramResources.h"
 #include "kestrom/platform/Texts.h"
 #include "kestrom/shell/ShellServices.h"
@@ -193,7 +197,7 @@ bool BindRecord(HWND hwnd, const CREATESTRUCT* cs) {
     SetWindowLongPtr(hwnd, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_THICKFRAME | WS_MAXIMIZEBOX));
   }
   const int cls = rec->classNumber & 0x13F;
-  if (cls == 0x15 || cls == 9) DragAcceptFiles(hwnd, TRUE);
+  if (cls == kAudioWindowClass || cls == kArrangeWindowClass) AcceptDrops(hwnd);
   return true;
 }
 
@@ -247,6 +251,8 @@ void PaintProgramWindow(HWND hwnd) {
 }
 
 void FrameMouseActivate(LRESULT* result, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool frame) {
+  // A click elsewhere ends a field edit that is still open.
+  FinishFieldEdit();
   HWND active = GetActiveWindow();
   WindowRec* a = active ? WindowRecFromHwnd(active) : nullptr;
   if (a && (a->flags & kWinModal)) {
@@ -275,8 +281,21 @@ LRESULT MouseButton(WindowRec* w, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     return 0;
   }
   gRightButtonUp = msg == WM_RBUTTONUP;
+  if (msg == WM_LBUTTONUP || msg == WM_MBUTTONUP) FinishFieldEdit();
   UpdateMouseState(hwnd, msg, wParam, lParam);
   return 0;
+}
+
+// A key of a program window: the window's key slot, then the key hook of
+// the application; true when one of them took it.
+bool WindowKey(WindowRec* w, WPARAM wParam, LPARAM lParam) {
+  if (!TranslateKey(wParam, HIWORD(lParam))) return false;
+  const KeyEvent key = CurrentKeyEvent();
+  if (w && w->slots[kSlotKey] && CallWindowHandler(w, kSlotKey, key.code, key.character, key.virtualKey) == 0)
+    return true;
+  int32_t passOn = 1;
+  if (TheApp().keyHook) TheApp().keyHook(static_cast<int16_t>(key.code), &passOn);
+  return passOn == 0;
 }
 
 // The procedure both kinds of program window share; `handled` false sends
@@ -320,8 +339,13 @@ LRESULT ProgramWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
       *handled = false;
       return 0;
     }
-    case WM_KEYDOWN: return 0;
-    case WM_SYSKEYDOWN: *handled = false; return 0;
+    case WM_KEYDOWN: WindowKey(w, wParam, lParam); return 0;
+    case WM_SYSKEYDOWN:
+      // The window hears the key; the system keys (menus, Alt+F4) still
+      // work as they do everywhere.
+      WindowKey(w, wParam, lParam);
+      *handled = false;
+      return 0;
     case WM_SYSCOMMAND:
       if (!child && (wParam & 0xFFF0) < 0xF000) MenuCommand(w, static_cast<int>(LOWORD(wParam)));
       *handled = false;
@@ -370,8 +394,11 @@ LRESULT ProgramWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
       if (w && lParam) return CallWindowFunction(w, reinterpret_cast<WindowFunction>(lParam), static_cast<intptr_t>(wParam), 0);
       return 0;
     case WM_CLOSE: CloseQuery(hwnd); return 0;
+    case WM_DROPFILES:
+      DropFiles(hwnd, reinterpret_cast<HDROP>(wParam));
+      return 0;
     case WM_DESTROY:
-      DragAcceptFiles(hwnd, FALSE);
+      RefuseDrops(hwnd);
       WindowDestroyed(hwnd);
       *handled = false;
       return 0;
@@ -398,7 +425,7 @@ void CreateFrameChildren(HWND frame) {
   if (gClient)
     gClientProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtr(gClient, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MdiClientProc)));
-  DragAcceptFiles(frame, TRUE);
+  AcceptDrops(frame);
 }
 
 void LayOutFrame(HWND frame) {
@@ -428,9 +455,13 @@ void AppActivate(bool active) {
   }
 }
 
-void RunKeyHook(WPARAM, LPARAM) {
-  // Keys reach the key hook once they are translated into the program's key
-  // codes; untranslated keys are left alone.
+// The key hook of the application with a translated key; false when the key
+// does not translate or the hook left it.
+bool RunKeyHook(WPARAM wParam, LPARAM lParam) {
+  if (!TranslateKey(wParam, HIWORD(lParam))) return false;
+  int32_t passOn = 1;
+  if (TheApp().keyHook) TheApp().keyHook(static_cast<int16_t>(CurrentKeyEvent().code), &passOn);
+  return passOn == 0;
 }
 
 }  // namespace
@@ -503,6 +534,7 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CREATE:
       gFrame = hwnd;
       CreateFrameChildren(hwnd);
+      InitDdeServer();
       return 0;
     case WM_SIZE:
       LayOutFrame(hwnd);
@@ -517,7 +549,9 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       QuitApplication(0);
       return 1;
     case WM_DESTROY:
-      DragAcceptFiles(hwnd, FALSE);
+      RefuseDrops(hwnd);
+      BroadcastSequencerClose();
+      EndDdeServer();
       KillTimer(hwnd, kUiTimerId);
       gFront = nullptr;
       gFrame = nullptr;
@@ -564,14 +598,17 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return any ? first : 0;
     }
     case WM_DROPFILES:
-      DragFinish(reinterpret_cast<HDROP>(wParam));
+      DropFiles(hwnd, reinterpret_cast<HDROP>(wParam));
       return 0;
-    default:
+    default: {
+      LRESULT answer;
+      if (LinkMessage(hwnd, msg, wParam, lParam, &answer)) return answer;
       if (gWheelMessage && msg == gWheelMessage) {
         WindowRec* a = ActiveChildWindow();
         return a ? SendMessage(a->window, msg, wParam, lParam) : 1;
       }
       break;
+    }
   }
   return DefFrameProc(hwnd, gClient, msg, wParam, lParam);
 }
@@ -597,7 +634,7 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
       RunKeyHook(wParam, lParam);
       return 0;
     case WM_SYSKEYDOWN:
-      RunKeyHook(wParam, lParam);
+      if (RunKeyHook(wParam, lParam)) return 0;
       break;
     case WM_MDIREFRESHMENU:
       RemoveSongMenuItems();

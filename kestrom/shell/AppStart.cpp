@@ -4,6 +4,7 @@
 
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/graphics/GraphicsEngine.h"
+#include "kestrom/platform/SampleEditorLink.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Cursor.h"
@@ -89,6 +90,7 @@ int16_t EngineStart() {
   InitScreenMetrics();
   TextFont(2);
   InitSequencerEngine();
+  InitExtEditorMessages();
   return 0;
 }
 

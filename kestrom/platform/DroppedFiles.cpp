@@ -1,0 +1,197 @@
+#include "kestrom/platform/DroppedFiles.h"
+
+#include <cstring>
+
+#include "host/base/Strings.h"
+#include "host/user/Ddeml.h"
+#include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/AppRecord.h"
+#include "kestrom/platform/Documents.h"
+#include "kestrom/platform/Files.h"
+#include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/ShellServices.h"
+
+namespace {
+
+constexpr uint32_t Code(const char (&e)[5]) {
+  return (static_cast<uint32_t>(e[0]) << 24) | (static_cast<uint32_t>(e[1]) << 16) |
+         (static_cast<uint32_t>(e[2]) << 8) | static_cast<uint32_t>(e[3]);
+}
+
+constexpr uint32_t kAudioTypes[] = {
+    Code(".WAV"), Code(".WAL"), Code(".WAR"), Code(".AIF"), Code(".AIL"), Code(".AIR"),
+    Code(".AUD"), Code(".AUL"), Code(".AUR"), Code(".DAV"), Code(".DAL"), Code(".DAR"),
+    Code(".DIF"), Code(".DIL"), Code(".DIR"), Code(".DUD"), Code(".DUL"), Code(".DUR"),
+};
+constexpr uint32_t kSongType = Code(".MSP");
+constexpr uint32_t kMidiType = Code(".MID");
+
+AudioDropServices gAudio;
+bool gSkipDdeOpen = false;
+DWORD gDde = 0;
+HSZ gService = nullptr, gTopic = nullptr;
+
+// A dropped or commanded path as a file record: drive paths by their drive,
+// others (paths of this system) as they stand.
+void ToFileSpec(const char* path, FileSpec* fileSpec) {
+  if (!DroppedPathToFileSpec(path, fileSpec)) PathToFileSpec(path, fileSpec);
+}
+
+int ClassOf(const WindowRec* w) { return w ? (w->classNumber & 0x13F) : -1; }
+
+HDDEDATA CALLBACK DdeCallback(UINT type, UINT, HCONV, HSZ hsz1, HSZ hsz2, HDDEDATA data, ULONG_PTR, ULONG_PTR) {
+  switch (type) {
+    case XTYP_CONNECT:
+      // hsz1 is the topic, hsz2 the service.
+      return reinterpret_cast<HDDEDATA>(
+          static_cast<uintptr_t>(DdeCmpStringHandles(hsz1, gTopic) == 0 && DdeCmpStringHandles(hsz2, gService) == 0));
+    case XTYP_EXECUTE: {
+      char command[kDdeCommandSize + 1] = {};
+      const DWORD n = DdeGetData(data, reinterpret_cast<LPBYTE>(command), kDdeCommandSize, 0);
+      char name[32], argument[kDdeCommandSize];
+      if (!ParseDdeCommand(command, static_cast<int>(n), name, sizeof name, argument, sizeof argument) ||
+          !host::EqualNoCase(name, "OPEN("))
+        return reinterpret_cast<HDDEDATA>(static_cast<uintptr_t>(DDE_FNOTPROCESSED));
+      if (gSkipDdeOpen)
+        gSkipDdeOpen = false;
+      else
+        OpenFileByType(argument);
+      return reinterpret_cast<HDDEDATA>(static_cast<uintptr_t>(DDE_FACK));
+    }
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+AudioDropServices& AudioDrops() { return gAudio; }
+bool& SkipNextDdeOpen() { return gSkipDdeOpen; }
+
+bool IsAudioFileName(const char* name) {
+  const uint32_t type = name ? ExtensionCode(name) : 0;
+  for (uint32_t t : kAudioTypes)
+    if (type == t) return true;
+  return false;
+}
+bool IsSongFileName(const char* name) { return name && ExtensionCode(name) == kSongType; }
+bool IsMidiFileName(const char* name) { return name && ExtensionCode(name) == kMidiType; }
+
+int OpenFileByType(const char* path) {
+  if (!path || !*path) return 0;
+  FileSpec fileSpec{};
+  ToFileSpec(path, &fileSpec);
+  if (fileSpec.folder[0]) {
+    char folder[kFileSpecField];
+    host::CopyBounded(folder, sizeof folder, fileSpec.folder);
+    SetCurrentFolder(folder);
+  }
+  if (!fileSpec.name[0]) {
+    // A bare name lies in the current folder.
+    host::CopyBounded(fileSpec.name, kFileSpecField, fileSpec.folder);
+    fileSpec.folder[0] = '\0';
+  }
+  const uint32_t type = ExtensionCode(fileSpec.name);
+  const AppRecord& app = TheApp();
+  for (int i = 0; i < app.openerCount && i < kMaxDocumentTypes; ++i)
+    if (app.openers[i].type == type && app.openers[i].opener) {
+      ReportError(app.openers[i].opener(&fileSpec, 1, 0));
+      break;
+    }
+  return 1;
+}
+
+bool OpenCommandLineFile() {
+  char path[kCommandLineSize];
+  const char* line = TheApp().commandLine;
+  while (*line == ' ') ++line;
+  host::CopyBounded(path, sizeof path, line);
+  for (size_t n = std::strlen(path); n && path[n - 1] == ' '; --n) path[n - 1] = '\0';
+  if (!path[0]) return false;
+  gSkipDdeOpen = true;
+  OpenFileByType(path);
+  return true;
+}
+
+void AcceptDrops(HWND window) { DragAcceptFiles(window, TRUE); }
+void RefuseDrops(HWND window) { DragAcceptFiles(window, FALSE); }
+
+bool QueryDroppedFile(HDROP drop, int n, char* buffer) {
+  std::memset(buffer, 0, kDroppedNameSize);
+  return DragQueryFile(drop, static_cast<UINT>(n), buffer, kDroppedNameSize) > 0;
+}
+
+void DropFiles(HWND window, HDROP drop) {
+  WindowRec* w = window == FrameWindow() ? nullptr : WindowRecFromHwnd(window);
+  const int cls = ClassOf(w);
+  char name[kDroppedNameSize];
+  for (int n = 0; QueryDroppedFile(drop, n, name); ++n) {
+    FileSpec fileSpec{};
+    if (cls == kAudioWindowClass) {
+      if (!IsAudioFileName(name)) continue;
+      ToFileSpec(name, &fileSpec);
+      if (gAudio.engineOff) gAudio.engineOff();
+      if (gAudio.addWaveFile && gAudio.addWaveFile(&fileSpec) == 0 && gAudio.idleStep) gAudio.idleStep();
+    } else if (cls == kArrangeWindowClass) {
+      if (!IsMidiFileName(name) && !IsSongFileName(name) && !IsAudioFileName(name)) continue;
+      // The message carries the file record of the last drop, which stays
+      // until the next one.
+      static FileSpec dropped;
+      ToFileSpec(name, &dropped);
+      PostUpdateEx(kDropUpdateCode, w, -1, w->view, &dropped);
+      break;
+    } else {
+      if (!IsSongFileName(name)) continue;
+      ToFileSpec(name, &fileSpec);
+      OpenFileDocument(&fileSpec);
+    }
+  }
+  DragFinish(drop);
+}
+
+bool ParseDdeCommand(const char* command, int length, char* name, int nameSize, char* argument, int argumentSize) {
+  if (!command || length < 2 || nameSize < 1 || argumentSize < 1) return false;
+  name[0] = argument[0] = '\0';
+  int i = 0;
+  if (command[i++] != '[') return false;
+  int n = 0;
+  while (i < length && command[i] && command[i] != '(' && command[i] != ']') {
+    if (n < nameSize - 2) name[n++] = command[i];
+    ++i;
+  }
+  if (i >= length || command[i] != '(') return false;
+  name[n++] = '(';
+  name[n] = '\0';
+  ++i;
+  int a = 0;
+  while (i < length && command[i] && command[i] != ')') {
+    if (a < argumentSize - 1) argument[a++] = command[i];
+    ++i;
+  }
+  argument[a] = '\0';
+  if (i >= length || command[i] != ')') return false;
+  ++i;
+  return i < length && command[i] == ']';
+}
+
+bool InitDdeServer() {
+  if (gDde) return true;
+  if (DdeInitialize(&gDde, DdeCallback, APPCLASS_STANDARD | APPCMD_FILTERINITS, 0) != DMLERR_NO_ERROR) {
+    gDde = 0;
+    return false;
+  }
+  gService = DdeCreateStringHandle(gDde, kDdeServiceName, CP_WINANSI);
+  gTopic = DdeCreateStringHandle(gDde, kDdeTopicName, CP_WINANSI);
+  return DdeNameService(gDde, gService, nullptr, DNS_REGISTER) != nullptr;
+}
+
+void EndDdeServer() {
+  if (!gDde) return;
+  DdeNameService(gDde, gService, nullptr, DNS_UNREGISTER);
+  DdeFreeStringHandle(gDde, gService);
+  DdeFreeStringHandle(gDde, gTopic);
+  DdeUninitialize(gDde);
+  gDde = 0;
+  gService = gTopic = nullptr;
+}
+
+DWORD DdeServerInstance() { return gDde; }

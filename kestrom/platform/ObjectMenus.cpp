@@ -1,0 +1,435 @@
+#include "kestrom/platform/ObjectMenus.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "host/gdi/DeviceContext.h"
+#include "host/gdi/PensAndBrushes.h"
+#include "host/gdi/Shapes.h"
+#include "host/user/Input.h"
+#include "host/user/Menus.h"
+#include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/DrawingPort.h"
+#include "kestrom/song/UndoClipboard.h"
+
+namespace {
+
+struct GlobalMenu {
+  MenuObject* title = nullptr;
+  HMENU menu = nullptr;
+  int count = 0;   // items at the first installation
+  UINT firstId = 0, lastId = 0;
+};
+
+struct BarState {
+  MenuObject* global = nullptr;
+  HMENU bar = nullptr;
+  std::vector<GlobalMenu> menus;
+  int windowsMenu = -1;  // position of the Windows menu among the global ones
+  int editMenu = -1;
+  int locals = 0;        // window menus inserted before the Windows menu
+  bool editReplaced = false;
+  std::map<UINT, MenuObject*> globalIds, windowIds, popupIds;
+  HMENU popup = nullptr;
+};
+BarState gBar;
+
+bool IsSeparatorText(const std::string& t) {
+  const size_t start = (!t.empty() && (static_cast<unsigned char>(t[0]) == kCheckBlank ||
+                                       static_cast<unsigned char>(t[0]) == kCheckOff ||
+                                       static_cast<unsigned char>(t[0]) == kCheckOn))
+                           ? 1
+                           : 0;
+  return t.size() <= start || t.compare(start, std::string::npos, "-") == 0 || t == "-";
+}
+
+bool Checked(const MenuObject* item) {
+  return !item->text.empty() && static_cast<unsigned char>(item->text[0]) == kCheckOn;
+}
+
+// The handler's answers into the item's grey flag and check slot.
+void RefreshItem(MenuObject* item) {
+  if (!item->handler) return;
+  if (item->flags & kAskEnabled) item->greyed = item->handler(0x100 + item->number) == 0;
+  if (item->flags & kAskChecked) SetItemCheck(item, item->handler(0x200 + item->number) != 0);
+}
+
+UINT ItemFlags(const MenuObject* item) {
+  return MF_STRING | (item->greyed ? MF_GRAYED : MF_ENABLED) | (Checked(item) ? MF_CHECKED : MF_UNCHECKED);
+}
+
+bool IsSubmenu(const MenuObject* o) { return o->type == kMenuTitleObject; }
+
+// Appends a title's items (and submenus) to a menu, numbering them from
+// *nextId into `ids`.
+void AppendItems(HMENU menu, MenuObject* title, UINT* nextId, std::map<UINT, MenuObject*>& ids) {
+  for (MenuObject* o : title->list) {
+    if (!o || o->type == 0) break;
+    if (IsSubmenu(o)) {
+      HMENU sub = CreatePopupMenu();
+      AppendItems(sub, o, nextId, ids);
+      AppendMenu(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sub), MenuItemText(o).c_str());
+      continue;
+    }
+    if (o->type != kMenuItemObject) continue;
+    const UINT id = (*nextId)++;
+    RefreshItem(o);
+    if (IsSeparatorText(o->text)) {
+      AppendMenu(menu, MF_SEPARATOR, id, nullptr);
+      continue;
+    }
+    ids[id] = o;
+    AppendMenu(menu, ItemFlags(o), id, MenuItemText(o).c_str());
+  }
+}
+
+bool SameTitle(const std::string& a, const std::string& b) { return a == b; }
+
+// Removes the items of a menu from position `keep` on.
+void TrimMenu(HMENU menu, int keep) {
+  for (int n = GetMenuItemCount(menu); n > keep; --n) {
+    HMENU sub = GetSubMenu(menu, n - 1);
+    DeleteMenu(menu, static_cast<UINT>(n - 1), MF_BYPOSITION);
+    (void)sub;  // DeleteMenu destroys a submenu with its item
+  }
+}
+
+void ForgetIds(std::map<UINT, MenuObject*>& ids) { ids.clear(); }
+
+void MarkWalk(MenuObject* list, MenuItemHandler handler, int number, int operation) {
+  if (!list) return;
+  for (MenuObject* o : list->list) {
+    if (!o) break;
+    if (o->type == kMenuTitleObject || o->type == kMenuBarObject) {
+      MarkWalk(o, handler, number, operation);
+      continue;
+    }
+    if (o->type == 0) break;
+    if (o->type != kMenuItemObject) continue;
+    if (handler && o->handler != handler) continue;
+    if (number != 0x8000 && o->number != number) continue;
+    switch (operation) {
+      case 0: SetItemCheck(o, false); break;
+      case 1: SetItemCheck(o, true); break;
+      case 2: o->greyed = true; break;
+      case 3: o->greyed = false; break;
+      default: break;
+    }
+  }
+}
+
+const char* KeyName(int key) {
+  static char text[16];
+  if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) {
+    text[0] = static_cast<char>(key);
+    text[1] = '\0';
+    return text;
+  }
+  if (key >= VK_F1 && key <= VK_F1 + 23) {
+    std::snprintf(text, sizeof text, "F%d", key - VK_F1 + 1);
+    return text;
+  }
+  switch (key) {
+    case VK_LEFT: return "Left";
+    case VK_RIGHT: return "Right";
+    case VK_UP: return "Up";
+    case VK_DOWN: return "Down";
+    case VK_HOME: return "Home";
+    case VK_END: return "End";
+    case VK_PRIOR: return "Page Up";
+    case VK_NEXT: return "Page Down";
+    case VK_INSERT: return "Ins";
+    case VK_DELETE: return "Del";
+    case VK_BACK: return "Backspace";
+    case VK_RETURN: return "Enter";
+    case VK_ESCAPE: return "Esc";
+    case VK_SPACE: return "Space";
+    case VK_TAB: return "Tab";
+    default: break;
+  }
+  if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) {
+    std::snprintf(text, sizeof text, "Num-%d", key - VK_NUMPAD0);
+    return text;
+  }
+  switch (key) {
+    case VK_MULTIPLY: return "Num-*";
+    case VK_ADD: return "Num-+";
+    case VK_SUBTRACT: return "Num--";
+    case VK_DIVIDE: return "Num-/";
+    case VK_DECIMAL: return "Num-,";
+    case VK_OEM_COMMA: return ",";
+    case VK_OEM_PERIOD: return ".";
+    case VK_OEM_MINUS: return "-";
+    case VK_OEM_PLUS: return "+";
+    case VK_HELP: return "Help";
+    default: break;
+  }
+  std::snprintf(text, sizeof text, "#%d", key);
+  return text;
+}
+
+}  // namespace
+
+// ---- Texts --------------------------------------------------------------------------
+
+std::string KeyComboText(const MenuKeyCommand& key) {
+  std::string out;
+  if (key.modifiers & 8) out += "Ctrl+";
+  if (key.modifiers & 0x10) out += "Alt+";
+  if (key.modifiers & 4) out += "Shift+";
+  return out + KeyName(key.key);
+}
+
+std::string MenuItemText(const MenuObject* item) {
+  if (!item || item->text.empty()) return "-";
+  const std::string& t = item->text;
+  size_t i = 0;
+  const unsigned char first = static_cast<unsigned char>(t[0]);
+  if (first == kCheckBlank || first == kCheckOff || first == kCheckOn) i = 1;
+  std::string out;
+  for (; i < t.size() && t[i] != '\t' && t[i] != '|'; ++i) {
+    if (t[i] == '(' && i + 3 < t.size() && t[i + 1] == '&' && t[i + 3] == ')') {
+      i += 3;  // a bracketed mnemonic goes whole
+      continue;
+    }
+    if (t[i] == '^' && i + 1 < t.size() && t[i + 1] == '0') {
+      out += kProductTitle;
+      ++i;
+      continue;
+    }
+    out += t[i];
+  }
+  if (item->type == kMenuItemObject && item->key && item->key->key) out += "\t" + KeyComboText(*item->key);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out.empty() ? "-" : out;
+}
+
+// ---- The bar --------------------------------------------------------------------------
+
+void SetGlobalMenuList(MenuObject* bar) { gBar.global = bar; }
+HMENU ObjectMenuBar() { return gBar.bar; }
+int MenuBarCount() { return static_cast<int>(gBar.menus.size()); }
+int MdiMenuOffset() { return 0; }
+
+HMENU BuildObjectMenuBar() {
+  gBar.bar = CreateMenu();
+  gBar.menus.clear();
+  gBar.windowsMenu = gBar.editMenu = -1;
+  gBar.locals = 0;
+  gBar.editReplaced = false;
+  ForgetIds(gBar.globalIds);
+  ForgetIds(gBar.windowIds);
+  if (!gBar.global) return gBar.bar;
+  UINT id = kGlobalMenuIds;
+  for (MenuObject* title : gBar.global->list) {
+    if (!title || title->type != kMenuTitleObject) continue;
+    HMENU menu = CreatePopupMenu();
+    const UINT first = id;
+    AppendItems(menu, title, &id, gBar.globalIds);
+    AppendMenu(gBar.bar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(menu), MenuItemText(title).c_str());
+    const int position = static_cast<int>(gBar.menus.size());
+    if (title->text.rfind("&Windows", 0) == 0) gBar.windowsMenu = position;
+    if (title->text == " &Edit ") gBar.editMenu = position;
+    gBar.menus.push_back(GlobalMenu{title, menu, GetMenuItemCount(menu), first, id - 1});
+  }
+  return gBar.bar;
+}
+
+void InstallWindowMenus(HWND frame, MenuObject* windowMenus) {
+  if (!gBar.bar) return;
+  // The menus of the window before go.
+  const int windowsAt = gBar.windowsMenu >= 0 ? gBar.windowsMenu : static_cast<int>(gBar.menus.size());
+  for (; gBar.locals > 0; --gBar.locals) DeleteMenu(gBar.bar, static_cast<UINT>(windowsAt), MF_BYPOSITION);
+  for (size_t i = 0; i < gBar.menus.size(); ++i) {
+    GlobalMenu& g = gBar.menus[i];
+    if (static_cast<int>(i) == gBar.editMenu && gBar.editReplaced) {
+      // The global Edit items come back under their ids.
+      TrimMenu(g.menu, 0);
+      UINT id = g.firstId;
+      AppendItems(g.menu, g.title, &id, gBar.globalIds);
+      gBar.editReplaced = false;
+    } else {
+      TrimMenu(g.menu, g.count);
+    }
+  }
+  ForgetIds(gBar.windowIds);
+  if (windowMenus) {
+    UINT id = kWindowMenuIds;
+    for (MenuObject* title : windowMenus->list) {
+      if (!title || title->type != kMenuTitleObject) continue;
+      int match = -1;
+      for (int i = 0; i < windowsAt && i < static_cast<int>(gBar.menus.size()); ++i)
+        if (SameTitle(gBar.menus[i].title->text, title->text)) match = i;
+      if (match >= 0) {
+        HMENU menu = gBar.menus[static_cast<size_t>(match)].menu;
+        if (match == gBar.editMenu) {
+          // The window's Edit items stand in the place of the global ones.
+          TrimMenu(menu, 0);
+          const GlobalMenu& g = gBar.menus[static_cast<size_t>(match)];
+          for (UINT gid = g.firstId; gid <= g.lastId; ++gid) gBar.globalIds.erase(gid);
+          gBar.editReplaced = true;
+        } else {
+          AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+        }
+        AppendItems(menu, title, &id, gBar.windowIds);
+      } else {
+        HMENU menu = CreatePopupMenu();
+        AppendItems(menu, title, &id, gBar.windowIds);
+        InsertMenu(gBar.bar, static_cast<UINT>(windowsAt + gBar.locals), MF_BYPOSITION | MF_POPUP | MF_STRING,
+                   reinterpret_cast<UINT_PTR>(menu), MenuItemText(title).c_str());
+        ++gBar.locals;
+      }
+    }
+  }
+  if (frame) DrawMenuBar(frame);
+}
+
+void BuildSystemMenu(HWND window, MenuObject* windowMenus) {
+  if (!window || !windowMenus) return;
+  HMENU system = GetSystemMenu(window, FALSE);
+  if (!system) return;
+  UINT id = kWindowMenuIds;
+  InsertMenu(system, 0, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+  int at = 0;
+  for (MenuObject* title : windowMenus->list) {
+    if (!title || title->type != kMenuTitleObject) continue;
+    HMENU menu = CreatePopupMenu();
+    AppendItems(menu, title, &id, gBar.windowIds);
+    InsertMenu(system, static_cast<UINT>(at++), MF_BYPOSITION | MF_POPUP | MF_STRING,
+               reinterpret_cast<UINT_PTR>(menu), MenuItemText(title).c_str());
+  }
+}
+
+// ---- Popups --------------------------------------------------------------------------
+
+void TrackObjectMenu(MenuObject* list, HWND owner, int x, int y) {
+  if (gBar.popup) DestroyMenu(gBar.popup);
+  gBar.popup = CreatePopupMenu();
+  ForgetIds(gBar.popupIds);
+  UINT id = kPopupMenuIds;
+  if (list && list->type == kMenuBarObject) {
+    for (MenuObject* title : list->list)
+      if (title && title->type == kMenuTitleObject) AppendItems(gBar.popup, title, &id, gBar.popupIds);
+  } else if (list) {
+    AppendItems(gBar.popup, list, &id, gBar.popupIds);
+  }
+  TrackPopupMenu(gBar.popup, TPM_LEFTBUTTON, x, y, 0, owner, nullptr);
+}
+
+HMENU LastPopupMenu() { return gBar.popup; }
+
+// ---- Commands and states ------------------------------------------------------------
+
+MenuObject* FindMenuItemById(UINT id) {
+  for (const auto* ids : {&gBar.popupIds, &gBar.windowIds, &gBar.globalIds}) {
+    auto it = ids->find(id);
+    if (it != ids->end()) return it->second;
+  }
+  return nullptr;
+}
+
+MenuObject* FindMenuItemByText(const char* text) {
+  if (!text) return nullptr;
+  for (const auto* ids : {&gBar.windowIds, &gBar.globalIds})
+    for (const auto& e : *ids)
+      if (MenuItemText(e.second) == text) return e.second;
+  return nullptr;
+}
+
+void RunMenuItem(MenuObject* item) {
+  if (!item || !item->handler) return;
+  SetUndoLabel(MenuItemText(item).c_str());
+  item->handler(item->number);
+}
+
+bool RunMenuCommand(UINT id) {
+  if (id >= kPopupMenuIds) return RunPopupCommand(id);
+  auto& ids = id >= kWindowMenuIds ? gBar.windowIds : gBar.globalIds;
+  auto it = ids.find(id);
+  if (it == ids.end()) return false;
+  RunMenuItem(it->second);
+  return true;
+}
+
+bool RunPopupCommand(UINT id) {
+  auto it = gBar.popupIds.find(id);
+  if (it == gBar.popupIds.end()) return false;
+  RunMenuItem(it->second);
+  return true;
+}
+
+void UpdateMenuForOpen(HMENU menu) {
+  if (!menu) return;
+  for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+    const UINT id = GetMenuItemID(menu, i);
+    MenuObject* item = FindMenuItemById(id);
+    if (!item) continue;
+    RefreshItem(item);
+    EnableMenuItem(menu, id, MF_BYCOMMAND | (item->greyed ? MF_GRAYED : MF_ENABLED));
+    CheckMenuItem(menu, id, MF_BYCOMMAND | (Checked(item) ? MF_CHECKED : MF_UNCHECKED));
+  }
+}
+
+void SetItemCheck(MenuObject* item, bool on) {
+  if (!item) return;
+  const unsigned char slot = on ? kCheckOn : kCheckOff;
+  if (item->text.empty()) {
+    item->text.assign(1, static_cast<char>(slot));
+    return;
+  }
+  const unsigned char first = static_cast<unsigned char>(item->text[0]);
+  if (first == kCheckBlank || first == kCheckOff || first == kCheckOn)
+    item->text[0] = static_cast<char>(slot);
+  else
+    item->text.insert(item->text.begin(), static_cast<char>(slot));
+}
+
+void SetItemEnabled(MenuObject* item, bool on) {
+  if (item) item->greyed = !on;
+}
+
+void MarkMenuItems(MenuObject* list, MenuItemHandler handler, int number, int operation) {
+  MarkWalk(list, handler, number, operation);
+}
+
+void MarkMenuItem(MenuObject* list, MenuItemHandler handler, int number, int mode) {
+  if (mode == 2) {
+    MarkWalk(list, handler, 0x8000, 0);
+    MarkWalk(list, handler, number, 1);
+    return;
+  }
+  MarkWalk(list, handler, number, mode ? 1 : 0);
+}
+
+void SetMenuNumberTitle(HWND frame, bool screenSetFlag, int screenSet) {
+  if (!gBar.bar || gBar.windowsMenu < 0) return;
+  GlobalMenu& w = gBar.menus[static_cast<size_t>(gBar.windowsMenu)];
+  std::string text = w.title->text;
+  if (text.size() < 3) return;
+  text[text.size() - 3] = screenSetFlag ? '#' : ' ';
+  text[text.size() - 2] = static_cast<char>('0' + std::clamp(screenSet, 0, 9));
+  text.pop_back();
+  const UINT position = static_cast<UINT>(gBar.windowsMenu + gBar.locals);
+  ModifyMenu(gBar.bar, position, MF_BYPOSITION | MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(w.menu), text.c_str());
+  if (frame) DrawMenuBar(frame);
+}
+
+void DrawPopupArrow(int x, int y, int width, int height, bool down) {
+  HDC dc = Port().dc;
+  if (!dc) return;
+  const int s = std::min(width - 2, height);
+  const int half = s <= 3 ? 1 : s / 2 - 1;
+  const int cx = x + (width - 2) / 2, cy = y + height / 2;
+  POINT p[3];
+  if (down) {
+    p[0] = POINT{cx - half, cy - half / 2};
+    p[1] = POINT{cx + half, cy - half / 2};
+    p[2] = POINT{cx, cy - half / 2 + half};
+  } else {
+    p[0] = POINT{cx - half / 2, cy - half};
+    p[1] = POINT{cx - half / 2, cy + half};
+    p[2] = POINT{cx - half / 2 + half, cy};
+  }
+  Polygon(dc, p, 3);
+}

@@ -1,0 +1,124 @@
+// Menus built from the framework's object lists: a menu bar object holds
+// menu titles, each with its items (a handler and a number) and submenus.
+// The bar is built from the global menu list; a window's menus are merged
+// into it while the window is in front and go again when it leaves; popup
+// menus are built from any list. A chosen command id is turned back into
+// its item, whose handler runs with the item's number.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/base/Types.h"
+
+constexpr int16_t kMenuBarObject = 147;
+constexpr int16_t kMenuTitleObject = 9;
+constexpr int16_t kMenuItemObject = 10;
+constexpr int16_t kItemColumnObject = 148;
+
+// Item flags: ask the handler whether the item is enabled, checked; the
+// item continues the row of the one before it (item columns).
+constexpr uint16_t kAskEnabled = 0x100;
+constexpr uint16_t kAskChecked = 0x200;
+constexpr uint16_t kContinueRow = 0x400;
+// Flags of a title inside an item list: a submenu.
+constexpr uint16_t kSubmenuTitle = 0x4400;
+
+// The check slot: the first character of an item's text.
+constexpr unsigned char kCheckBlank = 32;
+constexpr unsigned char kCheckOff = 160;
+constexpr unsigned char kCheckOn = 251;
+
+// Command ids: the global menus, a window's menus, popup menus.
+constexpr UINT kGlobalMenuIds = 2000;
+constexpr UINT kWindowMenuIds = 6000;
+constexpr UINT kPopupMenuIds = 7000;
+
+// Handlers answer 0x100 + number (enabled?) and 0x200 + number (checked?);
+// with the number alone they run.
+typedef int32_t (*MenuItemHandler)(int number);
+
+// A key command of an item: modifiers 4 Shift, 8 Control, 0x10 Alt, and a
+// virtual key.
+struct MenuKeyCommand {
+  int modifiers = 0;
+  int key = 0;
+};
+
+struct MenuObject {
+  int16_t type = 0;
+  uint16_t flags = 0;
+  bool greyed = false;   // bit 15 of an item's type word
+  std::string text;      // "display|key|help", with its check slot
+  MenuItemHandler handler = nullptr;
+  uint8_t number = 0;
+  std::vector<MenuObject*> list;  // a bar's titles, a title's items
+  const MenuKeyCommand* key = nullptr;
+};
+
+// ---- Texts ---------------------------------------------------------------------------
+
+// The shown text of an item: check slot skipped, up to a tab or "|", a
+// bracketed mnemonic "(&X)" dropped, "^0" the product name, the key of its
+// key command after a tab, trailing blanks removed; "-" for no text.
+std::string MenuItemText(const MenuObject* item);
+// "Ctrl+", "Alt+", "Shift+" in that order, then the key's name.
+std::string KeyComboText(const MenuKeyCommand& key);
+
+// ---- The bar and the window menus -----------------------------------------------------
+
+// The global menu list (a bar object) the bar is built from.
+void SetGlobalMenuList(MenuObject* bar);
+// Builds the bar from the global list (ids from kGlobalMenuIds).
+HMENU BuildObjectMenuBar();
+HMENU ObjectMenuBar();
+// Merges the window's menus (a bar object, or null for none) into the bar,
+// after taking out those of the window before: a title equal to a global one
+// before the Windows menu adds its items there after a separator (the Edit
+// menu's take the place of the global ones); others stand before the
+// Windows menu. `frame` gets its bar redrawn.
+void InstallWindowMenus(HWND frame, MenuObject* windowMenus);
+// A separator and the window's menus at the top of its system menu.
+void BuildSystemMenu(HWND window, MenuObject* windowMenus);
+// The number of global menus and where the window's menus begin.
+int MenuBarCount();
+int MdiMenuOffset();
+
+// ---- Popups ---------------------------------------------------------------------------
+
+// A popup of the list at a screen point, owned by `owner`; the choice comes
+// later as WM_COMMAND with an id from kPopupMenuIds.
+void TrackObjectMenu(MenuObject* list, HWND owner, int x, int y);
+// The popup built last (until the next one), for its command.
+HMENU LastPopupMenu();
+
+// ---- Commands and states --------------------------------------------------------------
+
+// The item of a command id of the bar, the window menus or the last popup.
+MenuObject* FindMenuItemById(UINT id);
+MenuObject* FindMenuItemByText(const char* text);
+// Runs the item of a command id (the undo step is named after the item);
+// false when the id has none.
+bool RunMenuCommand(UINT id);
+bool RunPopupCommand(UINT id);
+void RunMenuItem(MenuObject* item);
+// Asks the handlers of a menu's items for their states and shows them.
+void UpdateMenuForOpen(HMENU menu);
+
+void SetItemCheck(MenuObject* item, bool on);
+void SetItemEnabled(MenuObject* item, bool on);
+// Over a list (bars, titles, submenus): the items of the handler (any for
+// null) and number (any for 0x8000): 0 uncheck, 1 check, 2 grey, 3 enable.
+void MarkMenuItems(MenuObject* list, MenuItemHandler handler, int number, int operation);
+// Mode 0 unchecks, 1 checks the item; mode 2 unchecks every item of the
+// handler and checks this one.
+void MarkMenuItem(MenuObject* list, MenuItemHandler handler, int number, int mode);
+
+// The Windows menu's title ends in three characters: a blank, '#' when the
+// screen-set flag is set (else a blank), and the screen-set digit.
+void SetMenuNumberTitle(HWND frame, bool screenSetFlag, int screenSet);
+
+// A triangle pointing down or right inside a box of the port.
+void DrawPopupArrow(int x, int y, int width, int height, bool down);
