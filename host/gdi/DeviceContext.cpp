@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "host/base/Errors.h"
 #include "host/base/HandleTable.h"
 #include "host/base/Strings.h"
 #include "host/gdi/Bitmaps.h"
+#include "host/gdi/DcState.h"
 #include "host/gdi/Printing.h"
 
 namespace host::gdi {
@@ -315,15 +317,6 @@ using namespace host::gdi;
 
 namespace {
 
-// Runs f on the locked record of a DC; `failed` when the handle is not a DC.
-template <typename R, typename F>
-R WithState(HDC dc, R failed, F&& f) {
-  std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
-  if (!record) return failed;
-  std::lock_guard<std::mutex> lock(record->mutex);
-  return f(*record);
-}
-
 int DpiX(const DeviceContext& r) { return r.job ? r.job->dpiX : 96; }
 int DpiY(const DeviceContext& r) { return r.job ? r.job->dpiY : 96; }
 
@@ -494,45 +487,16 @@ int GetDeviceCaps(HDC dc, int index) {
   });
 }
 
-COLORREF SetTextColor(HDC dc, COLORREF color) {
-  return WithState(dc, static_cast<COLORREF>(CLR_INVALID), [color](DeviceContext& r) {
-    COLORREF previous = r.state.textColor;
-    r.state.textColor = color;
-    return previous;
-  });
-}
-
-COLORREF GetTextColor(HDC dc) {
-  return WithState(dc, static_cast<COLORREF>(CLR_INVALID), [](DeviceContext& r) { return r.state.textColor; });
-}
-
-COLORREF SetBkColor(HDC dc, COLORREF color) {
-  return WithState(dc, static_cast<COLORREF>(CLR_INVALID), [color](DeviceContext& r) {
-    COLORREF previous = r.state.bkColor;
-    r.state.bkColor = color;
-    return previous;
-  });
-}
-
-COLORREF GetBkColor(HDC dc) {
-  return WithState(dc, static_cast<COLORREF>(CLR_INVALID), [](DeviceContext& r) { return r.state.bkColor; });
-}
+COLORREF SetTextColor(HDC dc, COLORREF color) { return SetStateColor(dc, &DcState::textColor, color); }
+COLORREF GetTextColor(HDC dc) { return GetStateColor(dc, &DcState::textColor); }
+COLORREF SetBkColor(HDC dc, COLORREF color) { return SetStateColor(dc, &DcState::bkColor, color); }
+COLORREF GetBkColor(HDC dc) { return GetStateColor(dc, &DcState::bkColor); }
 
 int SetBkMode(HDC dc, int mode) {
-  return WithState(dc, 0, [mode](DeviceContext& r) {
-    if (mode != TRANSPARENT && mode != OPAQUE) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return 0;
-    }
-    int previous = r.state.bkMode;
-    r.state.bkMode = mode;
-    return previous;
-  });
+  return SetStateMode(dc, &DcState::bkMode, mode, mode == TRANSPARENT || mode == OPAQUE);
 }
 
-int GetBkMode(HDC dc) {
-  return WithState(dc, 0, [](DeviceContext& r) { return r.state.bkMode; });
-}
+int GetBkMode(HDC dc) { return GetStateMode(dc, &DcState::bkMode); }
 
 int SetMapMode(HDC dc, int mode) {
   return WithState(dc, 0, [mode](DeviceContext& r) {
@@ -548,13 +512,34 @@ int SetMapMode(HDC dc, int mode) {
   });
 }
 
-int GetMapMode(HDC dc) {
-  return WithState(dc, 0, [](DeviceContext& r) { return r.state.mapMode; });
+int GetMapMode(HDC dc) { return GetStateMode(dc, &DcState::mapMode); }
+
+namespace host::gdi {
+
+int SetStateMode(HDC dc, int DcState::*field, int mode, bool valid) {
+  return WithState(dc, 0, [&](DeviceContext& r) {
+    if (!valid) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    return std::exchange(r.state.*field, mode);
+  });
 }
 
-namespace {
+int GetStateMode(HDC dc, int DcState::*field) {
+  return WithState(dc, 0, [&](DeviceContext& r) { return r.state.*field; });
+}
 
-BOOL SetOrigin(HDC dc, POINT DcState::*field, int x, int y, LPPOINT previous, bool offset) {
+COLORREF SetStateColor(HDC dc, COLORREF DcState::*field, COLORREF color) {
+  return WithState(dc, static_cast<COLORREF>(CLR_INVALID),
+                   [&](DeviceContext& r) { return std::exchange(r.state.*field, color); });
+}
+
+COLORREF GetStateColor(HDC dc, COLORREF DcState::*field) {
+  return WithState(dc, static_cast<COLORREF>(CLR_INVALID), [&](DeviceContext& r) { return r.state.*field; });
+}
+
+BOOL SetStatePoint(HDC dc, POINT DcState::*field, int x, int y, LPPOINT previous, bool offset) {
   return WithState(dc, FALSE, [&](DeviceContext& r) {
     POINT old = r.state.*field;
     if (previous) *previous = old;
@@ -563,16 +548,29 @@ BOOL SetOrigin(HDC dc, POINT DcState::*field, int x, int y, LPPOINT previous, bo
   });
 }
 
-BOOL GetOrigin(HDC dc, POINT DcState::*field, LPPOINT origin) {
-  if (!origin) {
+namespace {
+
+// Reads a field of the DC's state into *out; FALSE with
+// ERROR_INVALID_PARAMETER for a null `out`.
+template <typename T>
+BOOL GetStateValue(HDC dc, T DcState::*field, T* out) {
+  if (!out) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   return WithState(dc, FALSE, [&](DeviceContext& r) {
-    *origin = r.state.*field;
+    *out = r.state.*field;
     return TRUE;
   });
 }
+
+}  // namespace
+
+BOOL GetStatePoint(HDC dc, POINT DcState::*field, LPPOINT point) { return GetStateValue(dc, field, point); }
+
+}  // namespace host::gdi
+
+namespace {
 
 BOOL SetExtent(HDC dc, SIZE DcState::*field, int x, int y, LPSIZE previous) {
   return WithState(dc, FALSE, [&](DeviceContext& r) {
@@ -588,32 +586,23 @@ BOOL SetExtent(HDC dc, SIZE DcState::*field, int x, int y, LPSIZE previous) {
   });
 }
 
-BOOL GetExtent(HDC dc, SIZE DcState::*field, LPSIZE extent) {
-  if (!extent) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  return WithState(dc, FALSE, [&](DeviceContext& r) {
-    *extent = r.state.*field;
-    return TRUE;
-  });
-}
+BOOL GetExtent(HDC dc, SIZE DcState::*field, LPSIZE extent) { return GetStateValue(dc, field, extent); }
 
 }  // namespace
 
 BOOL SetWindowOrgEx(HDC dc, int x, int y, LPPOINT previous) {
-  return SetOrigin(dc, &DcState::windowOrg, x, y, previous, false);
+  return SetStatePoint(dc, &DcState::windowOrg, x, y, previous, false);
 }
-BOOL GetWindowOrgEx(HDC dc, LPPOINT origin) { return GetOrigin(dc, &DcState::windowOrg, origin); }
+BOOL GetWindowOrgEx(HDC dc, LPPOINT origin) { return GetStatePoint(dc, &DcState::windowOrg, origin); }
 BOOL SetViewportOrgEx(HDC dc, int x, int y, LPPOINT previous) {
-  return SetOrigin(dc, &DcState::viewportOrg, x, y, previous, false);
+  return SetStatePoint(dc, &DcState::viewportOrg, x, y, previous, false);
 }
-BOOL GetViewportOrgEx(HDC dc, LPPOINT origin) { return GetOrigin(dc, &DcState::viewportOrg, origin); }
+BOOL GetViewportOrgEx(HDC dc, LPPOINT origin) { return GetStatePoint(dc, &DcState::viewportOrg, origin); }
 BOOL OffsetWindowOrgEx(HDC dc, int dx, int dy, LPPOINT previous) {
-  return SetOrigin(dc, &DcState::windowOrg, dx, dy, previous, true);
+  return SetStatePoint(dc, &DcState::windowOrg, dx, dy, previous, true);
 }
 BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, LPPOINT previous) {
-  return SetOrigin(dc, &DcState::viewportOrg, dx, dy, previous, true);
+  return SetStatePoint(dc, &DcState::viewportOrg, dx, dy, previous, true);
 }
 BOOL SetWindowExtEx(HDC dc, int x, int y, LPSIZE previous) {
   return SetExtent(dc, &DcState::windowExt, x, y, previous);
@@ -624,27 +613,25 @@ BOOL SetViewportExtEx(HDC dc, int x, int y, LPSIZE previous) {
 }
 BOOL GetViewportExtEx(HDC dc, LPSIZE extent) { return GetExtent(dc, &DcState::viewportExt, extent); }
 
-BOOL LPtoDP(HDC dc, LPPOINT points, int count) {
+namespace {
+
+// Maps points between logical and device coordinates in place.
+BOOL MapPoints(HDC dc, LPPOINT points, int count, bool toDevice) {
   if (count < 0 || (count > 0 && !points)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   return WithState(dc, FALSE, [&](DeviceContext& r) {
-    for (int i = 0; i < count; ++i) points[i] = r.state.ToDevice(points[i].x, points[i].y);
+    for (int i = 0; i < count; ++i)
+      points[i] = toDevice ? r.state.ToDevice(points[i].x, points[i].y) : r.state.ToLogical(points[i].x, points[i].y);
     return TRUE;
   });
 }
 
-BOOL DPtoLP(HDC dc, LPPOINT points, int count) {
-  if (count < 0 || (count > 0 && !points)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  return WithState(dc, FALSE, [&](DeviceContext& r) {
-    for (int i = 0; i < count; ++i) points[i] = r.state.ToLogical(points[i].x, points[i].y);
-    return TRUE;
-  });
-}
+}  // namespace
+
+BOOL LPtoDP(HDC dc, LPPOINT points, int count) { return MapPoints(dc, points, count, true); }
+BOOL DPtoLP(HDC dc, LPPOINT points, int count) { return MapPoints(dc, points, count, false); }
 
 BOOL GetDCOrgEx(HDC dc, LPPOINT origin) {
   if (!origin) {

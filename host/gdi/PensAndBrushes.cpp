@@ -7,6 +7,7 @@
 
 #include "host/base/Errors.h"
 #include "host/gdi/Bitmaps.h"
+#include "host/gdi/DcState.h"
 #include "host/gdi/DeviceContext.h"
 
 namespace host::gdi {
@@ -255,48 +256,13 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
   }
 }
 
-namespace {
-
-template <typename F>
-COLORREF WithDC(HDC dc, F&& f) {
-  std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
-  if (!record) return CLR_INVALID;
-  std::lock_guard<std::mutex> lock(record->mutex);
-  return f(record->state);
-}
-
-}  // namespace
-
-COLORREF SetDCBrushColor(HDC dc, COLORREF color) {
-  return WithDC(dc, [color](DcState& s) { return std::exchange(s.dcBrushColor, color); });
-}
-COLORREF GetDCBrushColor(HDC dc) {
-  return WithDC(dc, [](DcState& s) { return s.dcBrushColor; });
-}
-COLORREF SetDCPenColor(HDC dc, COLORREF color) {
-  return WithDC(dc, [color](DcState& s) { return std::exchange(s.dcPenColor, color); });
-}
-COLORREF GetDCPenColor(HDC dc) {
-  return WithDC(dc, [](DcState& s) { return s.dcPenColor; });
-}
+COLORREF SetDCBrushColor(HDC dc, COLORREF color) { return SetStateColor(dc, &DcState::dcBrushColor, color); }
+COLORREF GetDCBrushColor(HDC dc) { return GetStateColor(dc, &DcState::dcBrushColor); }
+COLORREF SetDCPenColor(HDC dc, COLORREF color) { return SetStateColor(dc, &DcState::dcPenColor, color); }
+COLORREF GetDCPenColor(HDC dc) { return GetStateColor(dc, &DcState::dcPenColor); }
 
 BOOL SetBrushOrgEx(HDC dc, int x, int y, LPPOINT previous) {
-  std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
-  if (!record) return FALSE;
-  std::lock_guard<std::mutex> lock(record->mutex);
-  if (previous) *previous = record->state.brushOrg;
-  record->state.brushOrg = POINT{x, y};
-  return TRUE;
+  return SetStatePoint(dc, &DcState::brushOrg, x, y, previous, false);
 }
 
-BOOL GetBrushOrgEx(HDC dc, LPPOINT origin) {
-  if (!origin) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
-  if (!record) return FALSE;
-  std::lock_guard<std::mutex> lock(record->mutex);
-  *origin = record->state.brushOrg;
-  return TRUE;
-}
+BOOL GetBrushOrgEx(HDC dc, LPPOINT origin) { return GetStatePoint(dc, &DcState::brushOrg, origin); }

@@ -8,6 +8,7 @@
 
 #include "host/base/Errors.h"
 #include "host/gdi/Bitmaps.h"
+#include "host/gdi/DcState.h"
 #include "host/gdi/Palettes.h"
 #include "host/gdi/PensAndBrushes.h"
 
@@ -720,47 +721,23 @@ BOOL MaskBlt(HDC dc, int x, int y, int width, int height, HDC source, int source
 }
 
 int SetStretchBltMode(HDC dc, int mode) {
-  std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
-  if (!record) return 0;
-  if (mode < BLACKONWHITE || mode > HALFTONE) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  std::lock_guard<std::mutex> lock(record->mutex);
-  return std::exchange(record->state.stretchMode, mode);
+  return SetStateMode(dc, &DcState::stretchMode, mode, mode >= BLACKONWHITE && mode <= HALFTONE);
 }
 
-int GetStretchBltMode(HDC dc) {
-  std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
-  if (!record) return 0;
-  std::lock_guard<std::mutex> lock(record->mutex);
-  return record->state.stretchMode;
-}
+int GetStretchBltMode(HDC dc) { return GetStateMode(dc, &DcState::stretchMode); }
 
-int SetROP2(HDC dc, int mode) {
-  std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
-  if (!record) return 0;
-  if (mode < R2_BLACK || mode > R2_WHITE) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  std::lock_guard<std::mutex> lock(record->mutex);
-  return std::exchange(record->state.rop2, mode);
-}
+int SetROP2(HDC dc, int mode) { return SetStateMode(dc, &DcState::rop2, mode, mode >= R2_BLACK && mode <= R2_WHITE); }
 
-int GetROP2(HDC dc) {
-  std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
-  if (!record) return 0;
-  std::lock_guard<std::mutex> lock(record->mutex);
-  return record->state.rop2;
-}
+int GetROP2(HDC dc) { return GetStateMode(dc, &DcState::rop2); }
 
 namespace {
 
-// The palette colours of the DC for DIB_PAL_COLORS tables.
-std::vector<uint32_t> PaletteColors(DeviceContext& d) {
-  const PaletteObject* palette = d.state.palette.as<PaletteObject>();
-  return palette ? palette->Colors() : std::vector<uint32_t>{};
+// Reads a DIB given to a DC: DIB_PAL_COLORS tables index the DC's palette.
+bool ReadDcDib(DeviceContext& d, const BITMAPINFO* info, UINT usage, const void* bits, DibView* view) {
+  std::vector<uint32_t> palette;
+  if (usage == DIB_PAL_COLORS)
+    if (const PaletteObject* p = d.state.palette.as<PaletteObject>()) palette = p->Colors();
+  return ReadDib(info, usage, &palette, bits, 0, view);
 }
 
 }  // namespace
@@ -775,9 +752,8 @@ int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int sourc
   DrawScope scope(dc);
   if (!scope.ok()) return 0;
   DeviceContext& d = scope.dc();
-  std::vector<uint32_t> palette = usage == DIB_PAL_COLORS ? PaletteColors(d) : std::vector<uint32_t>{};
   DibView view;
-  if (!ReadDib(info, usage, &palette, bits, 0, &view) || view.compression == BI_RLE8 ||
+  if (!ReadDcDib(d, info, usage, bits, &view) || view.compression == BI_RLE8 ||
       view.compression == BI_RLE4) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -831,9 +807,8 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int sourceX, int 
   DrawScope scope(dc);
   if (!scope.ok()) return 0;
   DeviceContext& d = scope.dc();
-  std::vector<uint32_t> palette = usage == DIB_PAL_COLORS ? PaletteColors(d) : std::vector<uint32_t>{};
   DibView view;
-  if (!ReadDib(info, usage, &palette, usesSource ? bits : nullptr, 0, &view)) {
+  if (!ReadDcDib(d, info, usage, usesSource ? bits : nullptr, &view)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }

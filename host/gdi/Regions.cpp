@@ -5,9 +5,11 @@
 #include <cstring>
 #include <limits>
 
+#include "host/gdi/DcState.h"
 #include "host/gdi/DeviceContext.h"
 #include "host/gdi/PensAndBrushes.h"
 #include "host/gdi/RasterOps.h"
+#include "host/gdi/ShapeSpans.h"
 
 namespace host::gdi {
 namespace {
@@ -239,12 +241,36 @@ bool EllipseRow(double l, double t, double r, double b, int y, int* x0, int* x1)
 
 }  // namespace
 
+bool EllipseRowSpan(const RECT& box, int y, int* x0, int* x1) {
+  return EllipseRow(box.left, box.top, box.right, box.bottom, y, x0, x1);
+}
+
+bool RoundRectRowSpan(const RECT& box, int w, int h, int y, int* x0, int* x1) {
+  int cy = -1;  // the row of the corner ellipse
+  if (w >= 2 && h >= 2) {
+    if (y < box.top + h / 2)
+      cy = y;
+    else if (y >= box.bottom - h / 2)
+      cy = box.top + (box.bottom - 1 - y);
+  }
+  if (cy < 0) {
+    *x0 = box.left;
+    *x1 = box.right;
+    return true;
+  }
+  int a, b;
+  if (!EllipseRow(box.left, box.top, box.left + w, box.top + h, cy, &a, &b)) return false;
+  *x0 = a;
+  *x1 = box.right - (a - box.left);
+  return true;
+}
+
 Region EllipseRegion(int left, int top, int right, int bottom) {
   RECT box = NormalizedRect(left, top, right, bottom);
   std::vector<Region::Row> rows;
   for (int y = box.top; y < box.bottom; ++y) {
     int x0, x1;
-    if (EllipseRow(box.left, box.top, box.right, box.bottom, y, &x0, &x1)) rows.push_back({y, {{x0, x1}}});
+    if (EllipseRowSpan(box, y, &x0, &x1)) rows.push_back({y, {{x0, x1}}});
   }
   return Region::FromRows(rows);
 }
@@ -256,22 +282,8 @@ Region RoundRectRegion(int left, int top, int right, int bottom, int width, int 
   if (w < 2 || h < 2) return Region(box);
   std::vector<Region::Row> rows;
   for (int y = box.top; y < box.bottom; ++y) {
-    int x0 = box.left, x1 = box.right;
-    int cy = -1;
-    if (y < box.top + h / 2)
-      cy = y;
-    else if (y >= box.bottom - h / 2)
-      cy = box.top + (box.bottom - 1 - y);
-    if (cy >= 0) {
-      int a, b;
-      if (EllipseRow(box.left, box.top, box.left + w, box.top + h, cy, &a, &b)) {
-        x0 = a;
-        x1 = box.right - (a - box.left);
-      } else {
-        continue;
-      }
-    }
-    rows.push_back({y, {{x0, x1}}});
+    int x0, x1;
+    if (RoundRectRowSpan(box, w, h, y, &x0, &x1)) rows.push_back({y, {{x0, x1}}});
   }
   return Region::FromRows(rows);
 }
@@ -577,12 +589,11 @@ namespace {
 
 template <typename F>
 int WithClip(HDC dc, F&& f) {
-  std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
-  if (!record) return ERROR;
-  std::lock_guard<std::mutex> lock(record->mutex);
-  int result = f(*record);
-  record->ClipChanged();
-  return result;
+  return WithState(dc, static_cast<int>(ERROR), [&](DeviceContext& d) {
+    int result = f(d);
+    d.ClipChanged();
+    return result;
+  });
 }
 
 int ClipType(DeviceContext& r) { return r.VisibleDeviceRegion().Type(); }
@@ -622,24 +633,27 @@ int ExtSelectClipRgn(HDC dc, HRGN region, int mode) {
 
 int SelectClipRgn(HDC dc, HRGN region) { return ExtSelectClipRgn(dc, region, RGN_COPY); }
 
-int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
+namespace {
+
+// Combines the clip region with a logical rectangle (RGN_AND or RGN_DIFF).
+int CombineClipRect(HDC dc, int left, int top, int right, int bottom, int mode) {
   return WithClip(dc, [&](DeviceContext& d) {
     Region rect(d.state.RectToDevice(RECT{left, top, right, bottom}));
     Region current = d.state.clip ? *d.state.clip : Everything();
-    d.state.clip = std::make_shared<const Region>(Region::Combine(current, rect, RGN_AND));
+    d.state.clip = std::make_shared<const Region>(Region::Combine(current, rect, mode));
     d.ClipChanged();
     return ClipType(d);
   });
 }
 
+}  // namespace
+
+int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
+  return CombineClipRect(dc, left, top, right, bottom, RGN_AND);
+}
+
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {
-  return WithClip(dc, [&](DeviceContext& d) {
-    Region rect(d.state.RectToDevice(RECT{left, top, right, bottom}));
-    Region current = d.state.clip ? *d.state.clip : Everything();
-    d.state.clip = std::make_shared<const Region>(Region::Combine(current, rect, RGN_DIFF));
-    d.ClipChanged();
-    return ClipType(d);
-  });
+  return CombineClipRect(dc, left, top, right, bottom, RGN_DIFF);
 }
 
 int OffsetClipRgn(HDC dc, int dx, int dy) {

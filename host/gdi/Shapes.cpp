@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "host/base/Errors.h"
+#include "host/gdi/DcState.h"
 #include "host/gdi/DeviceContext.h"
 #include "host/gdi/Palettes.h"
 #include "host/gdi/PensAndBrushes.h"
 #include "host/gdi/RasterOps.h"
+#include "host/gdi/ShapeSpans.h"
 #include "host/gdi/SystemColors.h"
 
 namespace host::gdi {
@@ -253,21 +255,6 @@ RECT Limit(const Canvas& c, int penWidth) {
 // Spans of a convex shape row by row from the top of its box: [x0, x1).
 using Spans = std::vector<std::pair<int, int>>;
 
-bool EllipseSpan(double l, double t, double r, double b, int y, int* x0, int* x1) {
-  double cx = (l + r) / 2, cy = (t + b) / 2;
-  double rx = (r - l) / 2, ry = (b - t) / 2;
-  if (rx <= 0 || ry <= 0) return false;
-  double dy = (y + 0.5 - cy) / ry;
-  if (dy < -1 || dy > 1) return false;
-  double half = rx * std::sqrt(std::max(0.0, 1 - dy * dy));
-  int a = static_cast<int>(std::ceil(cx - half - 0.5 - 1e-9));
-  int c = static_cast<int>(std::floor(cx + half - 0.5 + 1e-9)) + 1;
-  if (c <= a) return false;
-  *x0 = a;
-  *x1 = c;
-  return true;
-}
-
 enum class Shape { Rect, Ellipse, RoundRect };
 
 // Rows [top, bottom) of the shape, the part of its box within the limit's rows.
@@ -288,27 +275,13 @@ ShapeRows ShapeSpans(Shape shape, const RECT& box, int cw, int ch, const RECT& l
       case Shape::Rect: span = {box.left, box.right}; break;
       case Shape::Ellipse: {
         int a, b;
-        if (EllipseSpan(box.left, box.top, box.right, box.bottom, y, &a, &b)) span = {a, b};
+        if (EllipseRowSpan(box, y, &a, &b)) span = {a, b};
         break;
       }
       case Shape::RoundRect: {
         int w = std::min<int>(cw, box.right - box.left), h = std::min<int>(ch, box.bottom - box.top);
-        if (w < 2 || h < 2) {
-          span = {box.left, box.right};
-          break;
-        }
-        int cy = -1;
-        if (y < box.top + h / 2)
-          cy = y;
-        else if (y >= box.bottom - h / 2)
-          cy = box.top + (box.bottom - 1 - y);
-        if (cy < 0) {
-          span = {box.left, box.right};
-        } else {
-          int a, b;
-          if (EllipseSpan(box.left, box.top, box.left + w, box.top + h, cy, &a, &b))
-            span = {a, box.right - (a - box.left)};
-        }
+        int a, b;
+        if (RoundRectRowSpan(box, w, h, y, &a, &b)) span = {a, b};
         break;
       }
     }
@@ -574,25 +547,10 @@ HBRUSH BrushOrSysColor(HBRUSH brush) {
 using namespace host::gdi;
 
 BOOL MoveToEx(HDC dc, int x, int y, LPPOINT previous) {
-  std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
-  if (!record) return FALSE;
-  std::lock_guard<std::mutex> lock(record->mutex);
-  if (previous) *previous = record->state.position;
-  record->state.position = POINT{x, y};
-  return TRUE;
+  return SetStatePoint(dc, &DcState::position, x, y, previous, false);
 }
 
-BOOL GetCurrentPositionEx(HDC dc, LPPOINT position) {
-  if (!position) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
-  if (!record) return FALSE;
-  std::lock_guard<std::mutex> lock(record->mutex);
-  *position = record->state.position;
-  return TRUE;
-}
+BOOL GetCurrentPositionEx(HDC dc, LPPOINT position) { return GetStatePoint(dc, &DcState::position, position); }
 
 BOOL LineTo(HDC dc, int x, int y) {
   POINT pts[2];
@@ -671,22 +629,10 @@ BOOL PolyPolygon(HDC dc, const POINT* points, const INT* counts, int polygons) {
 }
 
 int SetPolyFillMode(HDC dc, int mode) {
-  std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
-  if (!record) return 0;
-  if (mode != ALTERNATE && mode != WINDING) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  std::lock_guard<std::mutex> lock(record->mutex);
-  return std::exchange(record->state.polyFillMode, mode);
+  return SetStateMode(dc, &DcState::polyFillMode, mode, mode == ALTERNATE || mode == WINDING);
 }
 
-int GetPolyFillMode(HDC dc) {
-  std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
-  if (!record) return 0;
-  std::lock_guard<std::mutex> lock(record->mutex);
-  return record->state.polyFillMode;
-}
+int GetPolyFillMode(HDC dc) { return GetStateMode(dc, &DcState::polyFillMode); }
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   return DrawBoxShape(dc, Shape::Rect, left, top, right, bottom, 0, 0);
@@ -717,31 +663,30 @@ BOOL Chord(HDC dc, int left, int top, int right, int bottom, int x1, int y1, int
 }
 
 int SetArcDirection(HDC dc, int direction) {
-  std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
-  if (!record) return 0;
-  if (direction != AD_COUNTERCLOCKWISE && direction != AD_CLOCKWISE) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  std::lock_guard<std::mutex> lock(record->mutex);
-  return std::exchange(record->state.arcDirection, direction);
+  bool valid = direction == AD_COUNTERCLOCKWISE || direction == AD_CLOCKWISE;
+  return SetStateMode(dc, &DcState::arcDirection, direction, valid);
 }
 
-int GetArcDirection(HDC dc) {
-  std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
-  if (!record) return 0;
-  std::lock_guard<std::mutex> lock(record->mutex);
-  return record->state.arcDirection;
+int GetArcDirection(HDC dc) { return GetStateMode(dc, &DcState::arcDirection); }
+
+namespace {
+
+// The pixel of the logical point (x, y) when it can be drawn: the DC is one,
+// its canvas has pixels and the point lies inside the clip.
+bool ClippedPixel(DrawScope& scope, int x, int y, POINT* p) {
+  if (!scope.ok() || !scope.canvas().drawable()) return false;
+  *p = ToPixel(scope.dc().state, scope.canvas(), x, y);
+  return scope.canvas().clip->Contains(p->x, p->y);
 }
+
+}  // namespace
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
   DrawScope scope(dc);
-  if (!scope.ok()) return CLR_INVALID;
+  POINT p;
+  if (!ClippedPixel(scope, x, y, &p)) return CLR_INVALID;
   DeviceContext& d = scope.dc();
   Canvas& c = scope.canvas();
-  if (!c.drawable()) return CLR_INVALID;
-  POINT p = ToPixel(d.state, c, x, y);
-  if (!c.clip->Contains(p.x, p.y)) return CLR_INVALID;
   Paint paint = ColorPaint(d, c, color);
   WriteRaw(c.pixels, p.x, p.y, paint.raw);
   scope.Damage(RECT{p.x, p.y, p.x + 1, p.y + 1});
@@ -752,13 +697,10 @@ BOOL SetPixelV(HDC dc, int x, int y, COLORREF color) { return SetPixel(dc, x, y,
 
 COLORREF GetPixel(HDC dc, int x, int y) {
   DrawScope scope(dc);
-  if (!scope.ok()) return CLR_INVALID;
-  DeviceContext& d = scope.dc();
-  Canvas& c = scope.canvas();
-  if (!c.drawable()) return CLR_INVALID;
-  POINT p = ToPixel(d.state, c, x, y);
-  if (!c.clip->Contains(p.x, p.y)) return CLR_INVALID;
-  return XrgbToColor(RawToXrgb(c.pixels, ReadRaw(c.pixels, p.x, p.y)));
+  POINT p;
+  if (!ClippedPixel(scope, x, y, &p)) return CLR_INVALID;
+  const PixelBuffer& pixels = scope.canvas().pixels;
+  return XrgbToColor(RawToXrgb(pixels, ReadRaw(pixels, p.x, p.y)));
 }
 
 BOOL ExtFloodFill(HDC dc, int x, int y, COLORREF color, UINT type) {

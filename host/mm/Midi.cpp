@@ -1,13 +1,12 @@
 #include "host/mm/Midi.h"
 
 #include <array>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
+#include <string>
 #include <utility>
 
-#include "host/kernel/Threads.h"
 #include "host/kernel/Time.h"
+#include "host/mm/DeviceCore.h"
 #include "host/mm/MidiPorts.h"
 #include "host/mm/MmDevices.h"
 
@@ -33,6 +32,8 @@ int MidiDataBytes(BYTE status) {
       return 2;
   }
 }
+
+std::string NumberedPortName(const char* kind, UINT id) { return std::string(kind) + " " + std::to_string(id + 1); }
 
 std::vector<std::string> MidiOutPortNames() {
   if (CurrentMidiBackend() == MidiBackend::Alsa) return AlsaSeqPortNames(false);
@@ -67,51 +68,28 @@ MMRESULT OpenMidiIn(UINT id, MidiReceiver* receiver, std::unique_ptr<MidiInConne
 
 namespace {
 
-bool HeaderArgsBad(const MIDIHDR* header, UINT size) { return !header || size < sizeof(MIDIHDR); }
-
 // ---- Output ports ------------------------------------------------------------------
 
-struct MidiOutDevice : MmObject {
-  MidiOutDevice() : MmObject(Kind::MidiOut) {}
+// Its mutex also serialises the sends of the port; long messages are sent at
+// once and returned by the port's thread.
+struct MidiOutDevice : DeviceCore<HMIDIOUT, MIDIHDR*> {
+  MidiOutDevice() : DeviceCore(Kind::MidiOut) {}
 
-  HMIDIOUT handle = nullptr;
-  UINT deviceId = 0;
-  CallbackTarget target;
   std::unique_ptr<MidiOutConnection> connection;
-
-  std::mutex m;  // also serialises the sends of the port
-  std::condition_variable wake;
-  std::vector<MIDIHDR*> returning;
-  size_t returned = 0;
-  bool closing = false;
   BYTE runningStatus = 0;
   uint16_t sounding = 0;  // channels that got a note-on
 
-  std::thread thread;
-  std::thread::id threadId;
-
   void Run() {
-    SetDeviceThread("mm-midiout", THREAD_PRIORITY_HIGHEST);
-    { std::lock_guard<std::mutex> opened(m); }
-    target.Deliver(handle, MOM_OPEN, 0, 0);
-    std::unique_lock<std::mutex> lock(m);
-    for (;;) {
-      if (returned < returning.size()) {
-        MIDIHDR* h = returning[returned++];
-        if (returned == returning.size()) {
-          returning.clear();
-          returned = 0;
-        }
-        h->dwFlags = (h->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
-        lock.unlock();
-        target.Deliver(handle, MOM_DONE, reinterpret_cast<DWORD_PTR>(h), 0);
-        lock.lock();
-        continue;
-      }
-      if (closing) break;
-      wake.wait(lock);
-    }
-    lock.unlock();
+    Serve(
+        "mm-midiout", MOM_OPEN,
+        [&](std::unique_lock<std::mutex>& lock, MIDIHDR* h) {
+          Deliver(lock, MOM_DONE, reinterpret_cast<DWORD_PTR>(MarkDone(h)), 0);
+        },
+        [&](std::unique_lock<std::mutex>& lock) {
+          if (closing) return false;
+          wake.wait(lock);
+          return true;
+        });
     target.Deliver(handle, MOM_CLOSE, 0, 0);
   }
 };
@@ -128,22 +106,17 @@ struct MidiItem {
   BYTE bytes[13] = {};
 };
 
-struct MidiInDevice : MmObject, MidiReceiver {
-  MidiInDevice() : MmObject(Kind::MidiIn) {}
+// Items given back carry their time stamp.
+struct MidiInDevice : DeviceCore<HMIDIIN, std::pair<MIDIHDR*, DWORD>>, MidiReceiver {
+  MidiInDevice() : DeviceCore(Kind::MidiIn) {}
 
-  HMIDIIN handle = nullptr;
-  UINT deviceId = 0;
-  CallbackTarget target;
   std::unique_ptr<MidiInConnection> connection;
 
-  std::mutex m;
-  std::condition_variable wake;
   static constexpr size_t kRing = 4096;
   std::array<MidiItem, kRing> ring;
   size_t ringFirst = 0;
   size_t ringCount = 0;
   bool started = false;
-  bool closing = false;
   DWORD startTime = 0;
   // The parser of arriving bytes.
   BYTE status = 0;
@@ -151,16 +124,7 @@ struct MidiInDevice : MmObject, MidiReceiver {
   int have = 0;
   bool inExclusive = false;
   MidiItem piece;
-  // System exclusive buffers.
-  MIDIHDR* head = nullptr;
-  MIDIHDR* tail = nullptr;
-  std::vector<std::pair<MIDIHDR*, DWORD>> returning;
-  size_t returned = 0;
-
-  std::thread thread;
-  std::thread::id threadId;
-
-  bool OnDeviceThread() const { return std::this_thread::get_id() == threadId; }
+  HeaderQueue<MIDIHDR> queue;  // system exclusive buffers
 
   void Push(const MidiItem& item) {
     if (ringCount == kRing) return;  // the receiver is too slow: the message is lost
@@ -235,60 +199,45 @@ struct MidiInDevice : MmObject, MidiReceiver {
     piece = MidiItem{};
   }
 
-  MIDIHDR* PopHead() {
-    MIDIHDR* h = head;
-    head = h->lpNext;
-    if (!head) tail = nullptr;
-    h->lpNext = nullptr;
-    h->dwFlags = (h->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
-    return h;
-  }
-
   DWORD Stamp(DWORD time) const {
     DWORD t = time - startTime;
     return static_cast<int32_t>(t) < 0 ? 0 : t;
   }
 
-  void Run() {
-    SetDeviceThread("mm-midiin", THREAD_PRIORITY_HIGHEST);
-    { std::lock_guard<std::mutex> opened(m); }
-    target.Deliver(handle, MIM_OPEN, 0, 0);
-    std::unique_lock<std::mutex> lock(m);
-    for (;;) {
-      if (returned < returning.size()) {
-        auto [h, time] = returning[returned++];
-        if (returned == returning.size()) {
-          returning.clear();
-          returned = 0;
-        }
-        lock.unlock();
-        target.Deliver(handle, MIM_LONGDATA, reinterpret_cast<DWORD_PTR>(h), time);
-        lock.lock();
-        continue;
-      }
-      if (ringCount) {
-        MidiItem item = ring[ringFirst];
-        ringFirst = (ringFirst + 1) % kRing;
-        --ringCount;
-        if (!item.exclusive) {
-          DWORD stamp = Stamp(item.time);
-          lock.unlock();
-          target.Deliver(handle, MIM_DATA, item.message, stamp);
-          lock.lock();
-          continue;
-        }
-        for (BYTE k = 0; k < item.count && head;) {
-          MIDIHDR* h = head;
-          while (k < item.count && h->dwBytesRecorded < h->dwBufferLength) h->lpData[h->dwBytesRecorded++] = item.bytes[k++];
-          if (h->dwBytesRecorded == h->dwBufferLength) returning.emplace_back(PopHead(), Stamp(item.time));
-        }
-        if (item.end && head && head->dwBytesRecorded > 0) returning.emplace_back(PopHead(), Stamp(item.time));
-        continue;
-      }
-      if (closing) break;
-      wake.wait(lock);
+  // Delivers the next received message, or puts a piece of system exclusive
+  // data into the buffers; false when nothing was received.
+  bool DeliverReceived(std::unique_lock<std::mutex>& lock) {
+    if (!ringCount) return false;
+    MidiItem item = ring[ringFirst];
+    ringFirst = (ringFirst + 1) % kRing;
+    --ringCount;
+    if (!item.exclusive) {
+      Deliver(lock, MIM_DATA, item.message, Stamp(item.time));
+      return true;
     }
-    lock.unlock();
+    for (BYTE k = 0; k < item.count && queue.head;) {
+      MIDIHDR* h = queue.head;
+      while (k < item.count && h->dwBytesRecorded < h->dwBufferLength)
+        h->lpData[h->dwBytesRecorded++] = item.bytes[k++];
+      if (h->dwBytesRecorded == h->dwBufferLength) returning.emplace_back(queue.Pop(), Stamp(item.time));
+    }
+    if (item.end && queue.head && queue.head->dwBytesRecorded > 0)
+      returning.emplace_back(queue.Pop(), Stamp(item.time));
+    return true;
+  }
+
+  void Run() {
+    Serve(
+        "mm-midiin", MIM_OPEN,
+        [&](std::unique_lock<std::mutex>& lock, std::pair<MIDIHDR*, DWORD> item) {
+          Deliver(lock, MIM_LONGDATA, reinterpret_cast<DWORD_PTR>(item.first), item.second);
+        },
+        [&](std::unique_lock<std::mutex>& lock) {
+          if (DeliverReceived(lock)) return true;
+          if (closing) return false;
+          wake.wait(lock);
+          return true;
+        });
     target.Deliver(handle, MIM_CLOSE, 0, 0);
   }
 };
@@ -296,31 +245,40 @@ struct MidiInDevice : MmObject, MidiReceiver {
 std::shared_ptr<MidiOutDevice> FindOut(HMIDIOUT h) { return FindObject<MidiOutDevice>(h, MmObject::Kind::MidiOut); }
 std::shared_ptr<MidiInDevice> FindIn(HMIDIIN h) { return FindObject<MidiInDevice>(h, MmObject::Kind::MidiIn); }
 
+// The capabilities of a port of `names` (the mapper as the first when
+// `mapperIsFirst`); `extra` fills what only one side has.
+template <class Caps, class Extra>
+MMRESULT MidiCaps(UINT_PTR deviceId, const std::vector<std::string>& names, bool mapperIsFirst, Caps* caps, UINT size,
+                  Extra&& extra) {
+  return DeviceCaps(
+      deviceId, names.size(), mapperIsFirst,
+      [&](Caps& c, size_t i) {
+        c.wPid = static_cast<WORD>(CurrentMidiBackend());
+        SetCapsName(c.szPname, names[i]);
+        extra(c);
+      },
+      caps, size);
+}
+
 }  // namespace
 }  // namespace host::mm
 
 using host::mm::MidiInDevice;
 using host::mm::MidiOutDevice;
+using host::mm::FindIn;
+using host::mm::FindOut;
 
 // ---- Output ------------------------------------------------------------------------
 
 UINT midiOutGetNumDevs() { return static_cast<UINT>(host::mm::MidiOutPortNames().size()); }
 
 MMRESULT midiOutGetDevCaps(UINT_PTR deviceId, LPMIDIOUTCAPS caps, UINT size) {
-  if (!caps) return MMSYSERR_INVALPARAM;
-  if (std::shared_ptr<MidiOutDevice> open = host::mm::FindOut(reinterpret_cast<HMIDIOUT>(deviceId)))
+  if (std::shared_ptr<MidiOutDevice> open = FindOut(reinterpret_cast<HMIDIOUT>(deviceId)))
     deviceId = open->deviceId;
-  std::vector<std::string> names = host::mm::MidiOutPortNames();
-  if (deviceId == MIDI_MAPPER || deviceId == static_cast<UINT_PTR>(-1)) deviceId = 0;
-  if (deviceId >= names.size()) return MMSYSERR_BADDEVICEID;
-  MIDIOUTCAPS c{};
-  c.wMid = MM_UNMAPPED;
-  c.wPid = static_cast<WORD>(host::mm::CurrentMidiBackend());
-  c.vDriverVersion = 0x0100;
-  host::mm::SetCapsName(c.szPname, names[deviceId]);
-  c.wTechnology = MOD_MIDIPORT;
-  c.wChannelMask = 0xFFFF;
-  return host::mm::CopyCaps(&c, sizeof c, caps, size);
+  return host::mm::MidiCaps(deviceId, host::mm::MidiOutPortNames(), true, caps, size, [](MIDIOUTCAPS& c) {
+    c.wTechnology = MOD_MIDIPORT;
+    c.wChannelMask = 0xFFFF;
+  });
 }
 
 MMRESULT midiOutGetErrorText(MMRESULT error, LPSTR text, UINT size) {
@@ -330,12 +288,8 @@ MMRESULT midiOutGetErrorText(MMRESULT error, LPSTR text, UINT size) {
 MMRESULT midiOutOpen(LPHMIDIOUT port, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance, DWORD flags) {
   if (!port) return MMSYSERR_INVALPARAM;
   *port = nullptr;
-  size_t count = host::mm::MidiOutPortNames().size();
-  if (deviceId == MIDI_MAPPER) {
-    if (count == 0) return MIDIERR_NODEVICE;
-    deviceId = 0;
-  }
-  if (deviceId >= count) return MMSYSERR_BADDEVICEID;
+  if (MMRESULT r = host::mm::ResolveDeviceId(&deviceId, host::mm::MidiOutPortNames().size(), MIDIERR_NODEVICE))
+    return r;
   host::mm::CallbackTarget target;
   if (MMRESULT r = target.Set(flags, callback, instance)) return r;
   auto d = std::make_shared<MidiOutDevice>();
@@ -343,37 +297,16 @@ MMRESULT midiOutOpen(LPHMIDIOUT port, UINT deviceId, DWORD_PTR callback, DWORD_P
   d->deviceId = deviceId;
   d->target = target;
   d->returning.reserve(16);
-  uintptr_t h = host::mm::Objects().Add(d);
-  if (!h) return MMSYSERR_NOMEM;
-  d->handle = reinterpret_cast<HMIDIOUT>(h);
-  {
-    std::lock_guard<std::mutex> lock(d->m);
-    d->thread = std::thread([self = d] { self->Run(); });
-    d->threadId = d->thread.get_id();
-  }
-  *port = d->handle;
-  return MMSYSERR_NOERROR;
+  return host::mm::StartDevice(d, port);
 }
 
 MMRESULT midiOutClose(HMIDIOUT port) {
-  std::shared_ptr<MidiOutDevice> d = host::mm::FindOut(port);
-  if (!d) return MMSYSERR_INVALHANDLE;
-  {
-    std::lock_guard<std::mutex> lock(d->m);
-    if (d->closing) return MMSYSERR_INVALHANDLE;
-    d->closing = true;
-    d->wake.notify_all();
-  }
-  host::mm::Objects().Remove(reinterpret_cast<uintptr_t>(port));
-  if (std::this_thread::get_id() == d->threadId)
-    d->thread.detach();
-  else
-    d->thread.join();
-  return MMSYSERR_NOERROR;
+  return host::mm::CloseDevice(FindOut(port),
+                               [](MidiOutDevice&, std::unique_lock<std::mutex>&) { return MMSYSERR_NOERROR; });
 }
 
 MMRESULT midiOutShortMsg(HMIDIOUT port, DWORD message) {
-  std::shared_ptr<MidiOutDevice> d = host::mm::FindOut(port);
+  std::shared_ptr<MidiOutDevice> d = FindOut(port);
   if (!d) return MMSYSERR_INVALHANDLE;
   BYTE bytes[3];
   size_t count = 0;
@@ -400,42 +333,24 @@ MMRESULT midiOutShortMsg(HMIDIOUT port, DWORD message) {
 }
 
 MMRESULT midiOutPrepareHeader(HMIDIOUT port, LPMIDIHDR header, UINT size) {
-  std::shared_ptr<MidiOutDevice> d = host::mm::FindOut(port);
-  if (!d) return MMSYSERR_INVALHANDLE;
-  if (host::mm::HeaderArgsBad(header, size) || !header->lpData) return MMSYSERR_INVALPARAM;
-  std::lock_guard<std::mutex> lock(d->m);
-  header->dwFlags |= MHDR_PREPARED;
-  return MMSYSERR_NOERROR;
+  return host::mm::PrepareHeader(FindOut(port), header, size, true);
 }
 
 MMRESULT midiOutUnprepareHeader(HMIDIOUT port, LPMIDIHDR header, UINT size) {
-  std::shared_ptr<MidiOutDevice> d = host::mm::FindOut(port);
-  if (!d) return MMSYSERR_INVALHANDLE;
-  if (host::mm::HeaderArgsBad(header, size)) return MMSYSERR_INVALPARAM;
-  std::lock_guard<std::mutex> lock(d->m);
-  if (header->dwFlags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
-  header->dwFlags &= ~MHDR_PREPARED;
-  return MMSYSERR_NOERROR;
+  return host::mm::UnprepareHeader(FindOut(port), header, size);
 }
 
 MMRESULT midiOutLongMsg(HMIDIOUT port, LPMIDIHDR header, UINT size) {
-  std::shared_ptr<MidiOutDevice> d = host::mm::FindOut(port);
-  if (!d) return MMSYSERR_INVALHANDLE;
-  if (host::mm::HeaderArgsBad(header, size)) return MMSYSERR_INVALPARAM;
-  std::lock_guard<std::mutex> lock(d->m);
-  if (d->closing) return MMSYSERR_INVALHANDLE;
-  if (!(header->dwFlags & MHDR_PREPARED)) return MIDIERR_UNPREPARED;
-  if (header->dwFlags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
-  header->dwFlags = (header->dwFlags & ~MHDR_DONE) | MHDR_INQUEUE;
-  d->connection->Send(reinterpret_cast<const BYTE*>(header->lpData), header->dwBufferLength);
-  d->runningStatus = 0;
-  d->returning.push_back(header);
-  d->wake.notify_all();
-  return MMSYSERR_NOERROR;
+  auto bad = [](const MIDIHDR*) { return false; };
+  return host::mm::QueueHeader(FindOut(port), header, size, bad, [](MidiOutDevice& d, LPMIDIHDR h) {
+    d.connection->Send(reinterpret_cast<const BYTE*>(h->lpData), h->dwBufferLength);
+    d.runningStatus = 0;
+    d.returning.push_back(h);
+  });
 }
 
 MMRESULT midiOutReset(HMIDIOUT port) {
-  std::shared_ptr<MidiOutDevice> d = host::mm::FindOut(port);
+  std::shared_ptr<MidiOutDevice> d = FindOut(port);
   if (!d) return MMSYSERR_INVALHANDLE;
   std::lock_guard<std::mutex> lock(d->m);
   for (int c = 0; c < 16; ++c) {
@@ -448,30 +363,16 @@ MMRESULT midiOutReset(HMIDIOUT port) {
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT midiOutGetID(HMIDIOUT port, LPUINT deviceId) {
-  std::shared_ptr<MidiOutDevice> d = host::mm::FindOut(port);
-  if (!d) return MMSYSERR_INVALHANDLE;
-  if (!deviceId) return MMSYSERR_INVALPARAM;
-  *deviceId = d->deviceId;
-  return MMSYSERR_NOERROR;
-}
+MMRESULT midiOutGetID(HMIDIOUT port, LPUINT deviceId) { return host::mm::DeviceIdOf(FindOut(port), deviceId); }
 
 // ---- Input -------------------------------------------------------------------------
 
 UINT midiInGetNumDevs() { return static_cast<UINT>(host::mm::MidiInPortNames().size()); }
 
 MMRESULT midiInGetDevCaps(UINT_PTR deviceId, LPMIDIINCAPS caps, UINT size) {
-  if (!caps) return MMSYSERR_INVALPARAM;
-  if (std::shared_ptr<MidiInDevice> open = host::mm::FindIn(reinterpret_cast<HMIDIIN>(deviceId)))
+  if (std::shared_ptr<MidiInDevice> open = FindIn(reinterpret_cast<HMIDIIN>(deviceId)))
     deviceId = open->deviceId;
-  std::vector<std::string> names = host::mm::MidiInPortNames();
-  if (deviceId >= names.size()) return MMSYSERR_BADDEVICEID;
-  MIDIINCAPS c{};
-  c.wMid = MM_UNMAPPED;
-  c.wPid = static_cast<WORD>(host::mm::CurrentMidiBackend());
-  c.vDriverVersion = 0x0100;
-  host::mm::SetCapsName(c.szPname, names[deviceId]);
-  return host::mm::CopyCaps(&c, sizeof c, caps, size);
+  return host::mm::MidiCaps(deviceId, host::mm::MidiInPortNames(), false, caps, size, [](MIDIINCAPS&) {});
 }
 
 MMRESULT midiInGetErrorText(MMRESULT error, LPSTR text, UINT size) {
@@ -489,81 +390,37 @@ MMRESULT midiInOpen(LPHMIDIIN port, UINT deviceId, DWORD_PTR callback, DWORD_PTR
   d->target = target;
   d->returning.reserve(16);
   if (MMRESULT r = host::mm::OpenMidiIn(deviceId, d.get(), &d->connection)) return r;
-  uintptr_t h = host::mm::Objects().Add(d);
-  if (!h) return MMSYSERR_NOMEM;
-  d->handle = reinterpret_cast<HMIDIIN>(h);
-  {
-    std::lock_guard<std::mutex> lock(d->m);
-    d->thread = std::thread([self = d] { self->Run(); });
-    d->threadId = d->thread.get_id();
-  }
-  *port = d->handle;
-  return MMSYSERR_NOERROR;
+  return host::mm::StartDevice(d, port);
 }
 
 MMRESULT midiInClose(HMIDIIN port) {
-  std::shared_ptr<MidiInDevice> d = host::mm::FindIn(port);
-  if (!d) return MMSYSERR_INVALHANDLE;
-  {
-    std::lock_guard<std::mutex> lock(d->m);
-    if (d->head) return MIDIERR_STILLPLAYING;
-    if (d->closing) return MMSYSERR_INVALHANDLE;
-    d->started = false;
-  }
-  d->connection.reset();  // nothing arrives any more
-  {
-    std::lock_guard<std::mutex> lock(d->m);
-    d->closing = true;
-    d->wake.notify_all();
-  }
-  host::mm::Objects().Remove(reinterpret_cast<uintptr_t>(port));
-  if (d->OnDeviceThread())
-    d->thread.detach();
-  else
-    d->thread.join();
-  return MMSYSERR_NOERROR;
+  return host::mm::CloseDevice(FindIn(port), [](MidiInDevice& d, std::unique_lock<std::mutex>& lock) {
+    if (d.queue.head) return MIDIERR_STILLPLAYING;
+    if (d.closing) return MMSYSERR_INVALHANDLE;
+    d.started = false;
+    d.Unlocked(lock, [&] { d.connection.reset(); });  // nothing arrives any more
+    return MMSYSERR_NOERROR;
+  });
 }
 
 MMRESULT midiInPrepareHeader(HMIDIIN port, LPMIDIHDR header, UINT size) {
-  std::shared_ptr<MidiInDevice> d = host::mm::FindIn(port);
-  if (!d) return MMSYSERR_INVALHANDLE;
-  if (host::mm::HeaderArgsBad(header, size) || !header->lpData) return MMSYSERR_INVALPARAM;
-  std::lock_guard<std::mutex> lock(d->m);
-  header->dwFlags |= MHDR_PREPARED;
-  return MMSYSERR_NOERROR;
+  return host::mm::PrepareHeader(FindIn(port), header, size, true);
 }
 
 MMRESULT midiInUnprepareHeader(HMIDIIN port, LPMIDIHDR header, UINT size) {
-  std::shared_ptr<MidiInDevice> d = host::mm::FindIn(port);
-  if (!d) return MMSYSERR_INVALHANDLE;
-  if (host::mm::HeaderArgsBad(header, size)) return MMSYSERR_INVALPARAM;
-  std::lock_guard<std::mutex> lock(d->m);
-  if (header->dwFlags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
-  header->dwFlags &= ~MHDR_PREPARED;
-  return MMSYSERR_NOERROR;
+  return host::mm::UnprepareHeader(FindIn(port), header, size);
 }
 
 MMRESULT midiInAddBuffer(HMIDIIN port, LPMIDIHDR header, UINT size) {
-  std::shared_ptr<MidiInDevice> d = host::mm::FindIn(port);
-  if (!d) return MMSYSERR_INVALHANDLE;
-  if (host::mm::HeaderArgsBad(header, size) || !header->lpData || header->dwBufferLength == 0)
-    return MMSYSERR_INVALPARAM;
-  std::lock_guard<std::mutex> lock(d->m);
-  if (!(header->dwFlags & MHDR_PREPARED)) return MIDIERR_UNPREPARED;
-  if (header->dwFlags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
-  header->dwFlags = (header->dwFlags & ~MHDR_DONE) | MHDR_INQUEUE;
-  header->dwBytesRecorded = 0;
-  header->lpNext = nullptr;
-  if (d->tail)
-    d->tail->lpNext = header;
-  else
-    d->head = header;
-  d->tail = header;
-  return MMSYSERR_NOERROR;
+  auto bad = [](const MIDIHDR* h) { return !h->lpData || h->dwBufferLength == 0; };
+  return host::mm::QueueHeader(FindIn(port), header, size, bad, [](MidiInDevice& d, LPMIDIHDR h) {
+    h->dwBytesRecorded = 0;
+    d.queue.Append(h);
+  });
 }
 
 MMRESULT midiInStart(HMIDIIN port) {
-  std::shared_ptr<MidiInDevice> d = host::mm::FindIn(port);
+  std::shared_ptr<MidiInDevice> d = FindIn(port);
   if (!d) return MMSYSERR_INVALHANDLE;
   std::lock_guard<std::mutex> lock(d->m);
   if (d->started) return MMSYSERR_NOERROR;
@@ -574,34 +431,28 @@ MMRESULT midiInStart(HMIDIIN port) {
 }
 
 MMRESULT midiInStop(HMIDIIN port) {
-  std::shared_ptr<MidiInDevice> d = host::mm::FindIn(port);
+  std::shared_ptr<MidiInDevice> d = FindIn(port);
   if (!d) return MMSYSERR_INVALHANDLE;
   std::lock_guard<std::mutex> lock(d->m);
   d->started = false;
   d->ResetParser();
-  if (d->head && d->head->dwBytesRecorded > 0)
-    d->returning.emplace_back(d->PopHead(), static_cast<DWORD>(host::TickMilliseconds()) - d->startTime);
+  if (d->queue.head && d->queue.head->dwBytesRecorded > 0)
+    d->returning.emplace_back(d->queue.Pop(), static_cast<DWORD>(host::TickMilliseconds()) - d->startTime);
   d->wake.notify_all();
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT midiInReset(HMIDIIN port) {
-  std::shared_ptr<MidiInDevice> d = host::mm::FindIn(port);
+  std::shared_ptr<MidiInDevice> d = FindIn(port);
   if (!d) return MMSYSERR_INVALHANDLE;
   std::lock_guard<std::mutex> lock(d->m);
   d->started = false;
   d->ResetParser();
   d->ringCount = 0;
   DWORD stamp = static_cast<DWORD>(host::TickMilliseconds()) - d->startTime;
-  while (d->head) d->returning.emplace_back(d->PopHead(), stamp);
+  while (d->queue.head) d->returning.emplace_back(d->queue.Pop(), stamp);
   d->wake.notify_all();
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT midiInGetID(HMIDIIN port, LPUINT deviceId) {
-  std::shared_ptr<MidiInDevice> d = host::mm::FindIn(port);
-  if (!d) return MMSYSERR_INVALHANDLE;
-  if (!deviceId) return MMSYSERR_INVALPARAM;
-  *deviceId = d->deviceId;
-  return MMSYSERR_NOERROR;
-}
+MMRESULT midiInGetID(HMIDIIN port, LPUINT deviceId) { return host::mm::DeviceIdOf(FindIn(port), deviceId); }

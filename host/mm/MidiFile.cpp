@@ -24,9 +24,9 @@ std::string OutputPath() {
   return path;
 }
 
-class MidiFileOut : public MidiOutConnection {
+class MidiFileOut : public PortConnection<MidiOutConnection> {
  public:
-  explicit MidiFileOut(UINT id) : id_(id) {}
+  using PortConnection::PortConnection;
   ~MidiFileOut() override {
     std::lock_guard<std::mutex> lock(gMutex);
     if (--gOpenPorts == 0 && gFile) {
@@ -51,18 +51,11 @@ class MidiFileOut : public MidiOutConnection {
     } while (done < count);
     return std::fflush(gFile) == 0;
   }
-
- private:
-  UINT id_;
 };
 
 }  // namespace
 
-std::string MidiFilePortName(UINT id) {
-  char name[32];
-  std::snprintf(name, sizeof name, "MIDI File %u", id + 1);
-  return name;
-}
+std::string MidiFilePortName(UINT id) { return NumberedPortName("MIDI File", id); }
 
 MMRESULT OpenMidiFileOut(UINT id, std::unique_ptr<MidiOutConnection>* out) {
   if (id >= kMidiFilePorts) return MMSYSERR_BADDEVICEID;

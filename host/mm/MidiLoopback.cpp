@@ -1,6 +1,5 @@
 // The MIDI loopback: what is sent on output port N arrives on input port N,
 // stamped with the time it was sent. An input port that is not open drops it.
-#include <cstdio>
 #include <mutex>
 
 #include "host/kernel/Time.h"
@@ -12,39 +11,29 @@ namespace {
 std::mutex gMutex;
 MidiReceiver* gInputs[kLoopbackPorts] = {};
 
-class LoopbackOut : public MidiOutConnection {
+class LoopbackOut : public PortConnection<MidiOutConnection> {
  public:
-  explicit LoopbackOut(UINT id) : id_(id) {}
+  using PortConnection::PortConnection;
   bool Send(const BYTE* bytes, size_t count) override {
     int64_t now = host::TickMilliseconds();
     std::lock_guard<std::mutex> lock(gMutex);
     if (gInputs[id_]) gInputs[id_]->Receive(bytes, count, now);
     return true;
   }
-
- private:
-  UINT id_;
 };
 
-class LoopbackIn : public MidiInConnection {
+class LoopbackIn : public PortConnection<MidiInConnection> {
  public:
-  explicit LoopbackIn(UINT id) : id_(id) {}
+  using PortConnection::PortConnection;
   ~LoopbackIn() override {
     std::lock_guard<std::mutex> lock(gMutex);
     gInputs[id_] = nullptr;
   }
-
- private:
-  UINT id_;
 };
 
 }  // namespace
 
-std::string LoopbackPortName(UINT id) {
-  char name[32];
-  std::snprintf(name, sizeof name, "Loopback %u", id + 1);
-  return name;
-}
+std::string LoopbackPortName(UINT id) { return NumberedPortName("Loopback", id); }
 
 MMRESULT OpenLoopbackOut(UINT id, std::unique_ptr<MidiOutConnection>* out) {
   if (id >= kLoopbackPorts) return MMSYSERR_BADDEVICEID;

@@ -33,6 +33,19 @@ class MidiInConnection {
   virtual ~MidiInConnection() = default;
 };
 
+// A back end's connection of port `id` (its device number).
+template <class Connection>
+class PortConnection : public Connection {
+ public:
+  explicit PortConnection(UINT id) : id_(id) {}
+
+ protected:
+  const UINT id_;
+};
+
+// "<kind> <id + 1>": the names of the ports of a back end that numbers them.
+std::string NumberedPortName(const char* kind, UINT id);
+
 std::vector<std::string> MidiOutPortNames();
 std::vector<std::string> MidiInPortNames();
 MMRESULT OpenMidiOut(UINT id, std::unique_ptr<MidiOutConnection>* out);

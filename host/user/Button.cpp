@@ -20,22 +20,12 @@ namespace host::user {
 namespace {
 
 struct ButtonData : ControlData {
-  bool pushed = false;
-  bool captured = false;
-  bool focused = false;
+  bool pushed = false, captured = false, focused = false;
   HANDLE image = nullptr;
   WPARAM imageType = 0;
 };
 
-std::shared_ptr<ButtonData> DataOf(const std::shared_ptr<WindowRecord>& w) {
-  std::lock_guard<std::recursive_mutex> lock(TableMutex());
-  auto d = std::dynamic_pointer_cast<ButtonData>(w->control);
-  if (!d) {
-    d = std::make_shared<ButtonData>();
-    w->control = d;
-  }
-  return d;
-}
+std::shared_ptr<ButtonData> DataOf(const std::shared_ptr<WindowRecord>& w) { return ControlDataOf<ButtonData>(w); }
 
 DWORD TypeOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)) & BS_TYPEMASK; }
 
@@ -322,15 +312,12 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (GetWindowLongPtr(hwnd, GWL_STYLE) & BS_NOTIFY) NotifyParent(hwnd, BN_KILLFOCUS);
       return 0;
     }
-    default: {
-      LRESULT r;
-      if (ControlPaintMessage(hwnd, msg, wParam, lParam, [&](HDC dc) { Paint(hwnd, dc); }, &r)) return r;
-      return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
+    default:
+      return ControlPaintDefault(hwnd, msg, wParam, lParam, [&](HDC dc) { Paint(hwnd, dc); });
   }
 }
 
-const bool gButtonClass = RegisterBuiltinClass({"Button", ButtonProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0, IDC_ARROW, nullptr});
+const bool gButtonClass = RegisterControlClass("Button", ButtonProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
 
 }  // namespace
 }  // namespace host::user

@@ -9,6 +9,7 @@
 #include "host/gdi/Fonts.h"
 #include "host/gdi/Shapes.h"
 #include "host/user/BuiltinClasses.h"
+#include "host/user/CommonControls.h"
 #include "host/user/Controls.h"
 #include "host/user/Cursors.h"
 #include "host/user/Draw.h"
@@ -22,10 +23,8 @@ namespace host::user {
 namespace {
 
 struct ComboData : ControlData {
-  HWND edit = nullptr;
-  HWND list = nullptr;
-  bool dropped = false;
-  bool focused = false;
+  HWND edit = nullptr, list = nullptr;
+  bool dropped = false, focused = false;
   int listHeight = 100;
   int fieldHeight = 0;
   int droppedWidth = 0;
@@ -33,15 +32,7 @@ struct ComboData : ControlData {
   int selectionAtDrop = -1;
 };
 
-std::shared_ptr<ComboData> DataOf(const std::shared_ptr<WindowRecord>& w) {
-  std::lock_guard<std::recursive_mutex> lock(TableMutex());
-  auto d = std::dynamic_pointer_cast<ComboData>(w->control);
-  if (!d) {
-    d = std::make_shared<ComboData>();
-    w->control = d;
-  }
-  return d;
-}
+std::shared_ptr<ComboData> DataOf(const std::shared_ptr<WindowRecord>& w) { return ControlDataOf<ComboData>(w); }
 
 DWORD Type(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)) & 3; }
 
@@ -50,15 +41,7 @@ void Notify(HWND hwnd, WORD code) {
   if (parent) SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
 }
 
-int FieldHeight(HWND hwnd) {
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, ControlFont(hwnd));
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  return std::max<int>(tm.tmHeight, 8) + 6;
-}
+int FieldHeight(HWND hwnd) { return std::max(FontHeight(hwnd), 8) + 6; }
 
 int ButtonWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
 
@@ -535,16 +518,12 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (d->edit) EnableWindow(d->edit, static_cast<BOOL>(wParam));
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      return PaintWindow(hwnd, [&](HDC dc) { Paint(hwnd, dc, d); });
     default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+      return SelfPaintDefault(hwnd, msg, wParam, lParam, [&](HDC dc) { Paint(hwnd, dc, d); });
   }
 }
 
-const bool gComboClass = RegisterBuiltinClass({"ComboBox", ComboProc, CS_DBLCLKS | CS_PARENTDC, 0, IDC_ARROW, nullptr});
+const bool gComboClass = RegisterControlClass("ComboBox", ComboProc, CS_DBLCLKS | CS_PARENTDC);
 
 }  // namespace
 }  // namespace host::user

@@ -42,6 +42,27 @@ int FontHeight(HWND hwnd) {
   return std::max<int>(1, tm.tmHeight);
 }
 
+void SubclassTable::Install(HWND window, HWND control, WNDPROC hook) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (entries_.count(window)) return;
+  WNDPROC own = reinterpret_cast<WNDPROC>(GetWindowLongPtr(window, GWLP_WNDPROC));
+  entries_[window] = Entry{own, control};
+  SetWindowLongPtr(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(hook));
+}
+
+SubclassTable::Entry SubclassTable::Find(HWND window, UINT msg) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Entry e;
+  auto it = entries_.find(window);
+  if (it != entries_.end()) e = it->second;
+  if (msg == WM_NCDESTROY) entries_.erase(window);
+  return e;
+}
+
+LRESULT SubclassTable::CallOwn(const Entry& e, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return e.proc ? CallWindowProc(e.proc, hwnd, msg, wParam, lParam) : DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
 namespace {
 
 // --- Status bar -----------------------------------------------------------
@@ -58,18 +79,6 @@ struct StatusData : ControlData {
   int minHeight = 0;
 };
 
-std::shared_ptr<StatusData> StatusOf(HWND hwnd) {
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w) return nullptr;
-  std::lock_guard<std::recursive_mutex> lock(TableMutex());
-  auto d = std::dynamic_pointer_cast<StatusData>(w->control);
-  if (!d) {
-    d = std::make_shared<StatusData>();
-    w->control = d;
-  }
-  return d;
-}
-
 int StatusHeight(HWND hwnd, const StatusData& d) { return std::max(d.minHeight, FontHeight(hwnd) + 8); }
 
 void PlaceStatus(HWND hwnd) {
@@ -77,7 +86,7 @@ void PlaceStatus(HWND hwnd) {
   if (style & (CCS_NORESIZE | CCS_NOPARENTALIGN)) return;
   HWND parent = GetParent(hwnd);
   if (!parent) return;
-  std::shared_ptr<StatusData> d = StatusOf(hwnd);
+  std::shared_ptr<StatusData> d = ControlDataOf<StatusData>(hwnd);
   RECT pr;
   GetClientRect(parent, &pr);
   int h = StatusHeight(hwnd, *d);
@@ -96,7 +105,7 @@ RECT PartRect(HWND hwnd, const StatusData& d, int part) {
 }
 
 void PaintStatus(HWND hwnd, HDC dc) {
-  std::shared_ptr<StatusData> d = StatusOf(hwnd);
+  std::shared_ptr<StatusData> d = ControlDataOf<StatusData>(hwnd);
   RECT c;
   GetClientRect(hwnd, &c);
   FillSolid(dc, c, SysColor(COLOR_3DFACE));
@@ -155,7 +164,7 @@ LRESULT PartText(const StatusData& d, WPARAM part, char* buffer, bool copy) {
 }
 
 LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  std::shared_ptr<StatusData> d = StatusOf(hwnd);
+  std::shared_ptr<StatusData> d = ControlDataOf<StatusData>(hwnd);
   if (!d) return 0;
   switch (msg) {
     case WM_CREATE: {
@@ -288,17 +297,8 @@ LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SendNotify(hwnd, GetParent(hwnd), code, &nm.hdr);
       return 0;
     }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      PaintStatus(hwnd, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
     default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+      return SelfPaintDefault(hwnd, msg, wParam, lParam, [&](HDC dc) { PaintStatus(hwnd, dc); });
   }
 }
 
@@ -309,18 +309,6 @@ struct ProgressData : ControlData {
   COLORREF bar = CLR_INVALID, back = CLR_INVALID;
 };
 
-std::shared_ptr<ProgressData> ProgressOf(HWND hwnd) {
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w) return nullptr;
-  std::lock_guard<std::recursive_mutex> lock(TableMutex());
-  auto d = std::dynamic_pointer_cast<ProgressData>(w->control);
-  if (!d) {
-    d = std::make_shared<ProgressData>();
-    w->control = d;
-  }
-  return d;
-}
-
 int SetProgress(HWND hwnd, ProgressData& d, int pos) {
   int old = d.pos;
   d.pos = std::clamp(pos, std::min(d.low, d.high), std::max(d.low, d.high));
@@ -328,8 +316,26 @@ int SetProgress(HWND hwnd, ProgressData& d, int pos) {
   return old;
 }
 
+void PaintProgress(HWND hwnd, HDC dc, const ProgressData& d) {
+  RECT c;
+  GetClientRect(hwnd, &c);
+  FillSolid(dc, c, d.back == CLR_INVALID ? SysColor(COLOR_3DFACE) : d.back);
+  RECT e = c;
+  DrawEdge(dc, &e, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+  int span = d.high - d.low;
+  if (span > 0) {
+    bool vertical = (GetWindowLongPtr(hwnd, GWL_STYLE) & PBS_VERTICAL) != 0;
+    RECT bar = e;
+    if (vertical)
+      bar.top = bar.bottom - static_cast<LONG>(static_cast<long long>(e.bottom - e.top) * (d.pos - d.low) / span);
+    else
+      bar.right = bar.left + static_cast<LONG>(static_cast<long long>(e.right - e.left) * (d.pos - d.low) / span);
+    FillSolid(dc, bar, d.bar == CLR_INVALID ? SysColor(COLOR_HIGHLIGHT) : d.bar);
+  }
+}
+
 LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  std::shared_ptr<ProgressData> d = ProgressOf(hwnd);
+  std::shared_ptr<ProgressData> d = ControlDataOf<ProgressData>(hwnd);
   if (!d) return 0;
   switch (msg) {
     case PBM_SETRANGE: {
@@ -386,36 +392,13 @@ LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       InvalidateRect(hwnd, nullptr, FALSE);
       return static_cast<LRESULT>(old);
     }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      RECT c;
-      GetClientRect(hwnd, &c);
-      FillSolid(dc, c, d->back == CLR_INVALID ? SysColor(COLOR_3DFACE) : d->back);
-      RECT e = c;
-      DrawEdge(dc, &e, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
-      int span = d->high - d->low;
-      if (span > 0) {
-        bool vertical = (GetWindowLongPtr(hwnd, GWL_STYLE) & PBS_VERTICAL) != 0;
-        RECT bar = e;
-        if (vertical)
-          bar.top = bar.bottom - static_cast<LONG>(static_cast<long long>(e.bottom - e.top) * (d->pos - d->low) / span);
-        else
-          bar.right = bar.left + static_cast<LONG>(static_cast<long long>(e.right - e.left) * (d->pos - d->low) / span);
-        FillSolid(dc, bar, d->bar == CLR_INVALID ? SysColor(COLOR_HIGHLIGHT) : d->bar);
-      }
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
     default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+      return SelfPaintDefault(hwnd, msg, wParam, lParam, [&](HDC dc) { PaintProgress(hwnd, dc, *d); });
   }
 }
 
-const bool gStatusClass = RegisterBuiltinClass({STATUSCLASSNAME, StatusProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0, IDC_ARROW, nullptr});
-const bool gProgressClass = RegisterBuiltinClass({PROGRESS_CLASS, ProgressProc, CS_HREDRAW | CS_VREDRAW, 0, IDC_ARROW, nullptr});
+const bool gStatusClass = RegisterControlClass(STATUSCLASSNAME, StatusProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
+const bool gProgressClass = RegisterControlClass(PROGRESS_CLASS, ProgressProc, CS_HREDRAW | CS_VREDRAW);
 
 }  // namespace
 }  // namespace host::user

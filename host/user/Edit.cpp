@@ -46,15 +46,7 @@ struct EditData : ControlData {
   std::vector<Line> lines;
 };
 
-std::shared_ptr<EditData> DataOf(const std::shared_ptr<WindowRecord>& w) {
-  std::lock_guard<std::recursive_mutex> lock(TableMutex());
-  auto d = std::dynamic_pointer_cast<EditData>(w->control);
-  if (!d) {
-    d = std::make_shared<EditData>();
-    w->control = d;
-  }
-  return d;
-}
+std::shared_ptr<EditData> DataOf(const std::shared_ptr<WindowRecord>& w) { return ControlDataOf<EditData>(w); }
 
 struct Edit {
   HWND hwnd;

@@ -47,15 +47,7 @@ struct ListData : ControlData {
   bool measured = false;
 };
 
-std::shared_ptr<ListData> DataOf(const std::shared_ptr<WindowRecord>& w) {
-  std::lock_guard<std::recursive_mutex> lock(TableMutex());
-  auto d = std::dynamic_pointer_cast<ListData>(w->control);
-  if (!d) {
-    d = std::make_shared<ListData>();
-    w->control = d;
-  }
-  return d;
-}
+std::shared_ptr<ListData> DataOf(const std::shared_ptr<WindowRecord>& w) { return ControlDataOf<ListData>(w); }
 
 struct List {
   HWND hwnd;
@@ -689,17 +681,13 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_MOUSEACTIVATE:
       return l.combo() ? MA_NOACTIVATE : DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      return PaintWindow(hwnd, [&](HDC dc) { Paint(l, dc); });
     default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+      return SelfPaintDefault(hwnd, msg, wParam, lParam, [&](HDC dc) { Paint(l, dc); });
   }
 }
 
-const bool gListBoxClass = RegisterBuiltinClass({"ListBox", ListBoxProc, CS_DBLCLKS, 0, IDC_ARROW, nullptr});
-const bool gComboListClass = RegisterBuiltinClass({"ComboLBox", ListBoxProc, CS_DBLCLKS | CS_SAVEBITS, 0, IDC_ARROW, nullptr});
+const bool gListBoxClass = RegisterControlClass("ListBox", ListBoxProc, CS_DBLCLKS);
+const bool gComboListClass = RegisterControlClass("ComboLBox", ListBoxProc, CS_DBLCLKS | CS_SAVEBITS);
 
 }  // namespace
 }  // namespace host::user

@@ -859,7 +859,7 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-const bool gPopupClass = RegisterBuiltinClass({"#32768", PopupProc, CS_SAVEBITS, 0, IDC_ARROW, nullptr});
+const bool gPopupClass = RegisterControlClass("#32768", PopupProc, CS_SAVEBITS);
 
 }  // namespace
 

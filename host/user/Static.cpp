@@ -21,15 +21,7 @@ struct StaticData : ControlData {
   WPARAM imageType = IMAGE_BITMAP;
 };
 
-std::shared_ptr<StaticData> DataOf(const std::shared_ptr<WindowRecord>& w) {
-  std::lock_guard<std::recursive_mutex> lock(TableMutex());
-  auto d = std::dynamic_pointer_cast<StaticData>(w->control);
-  if (!d) {
-    d = std::make_shared<StaticData>();
-    w->control = d;
-  }
-  return d;
-}
+std::shared_ptr<StaticData> DataOf(const std::shared_ptr<WindowRecord>& w) { return ControlDataOf<StaticData>(w); }
 
 void Notify(HWND hwnd, WORD code) {
   HWND parent = GetParent(hwnd);
@@ -138,15 +130,12 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case STM_GETIMAGE:
     case STM_GETICON:
       return reinterpret_cast<LRESULT>(DataOf(w)->image);
-    default: {
-      LRESULT r;
-      if (ControlPaintMessage(hwnd, msg, wParam, lParam, [&](HDC dc) { Paint(hwnd, dc); }, &r)) return r;
-      return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
+    default:
+      return ControlPaintDefault(hwnd, msg, wParam, lParam, [&](HDC dc) { Paint(hwnd, dc); });
   }
 }
 
-const bool gStaticClass = RegisterBuiltinClass({"Static", StaticProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0, IDC_ARROW, nullptr});
+const bool gStaticClass = RegisterControlClass("Static", StaticProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
 
 }  // namespace
 }  // namespace host::user

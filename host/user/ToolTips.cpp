@@ -2,8 +2,6 @@
 // the tip that shows after the mouse rests on one.
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <mutex>
 
 #include "host/base/Strings.h"
 #include "host/gdi/Text.h"
@@ -45,18 +43,6 @@ struct TipData : ControlData {
   POINT trackPos{0, 0};
   static constexpr COLORREF CLR_INVALID_COLOR = 0xFFFFFFFFu;
 };
-
-std::shared_ptr<TipData> DataOf(HWND hwnd) {
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w) return nullptr;
-  std::lock_guard<std::recursive_mutex> lock(TableMutex());
-  auto d = std::dynamic_pointer_cast<TipData>(w->control);
-  if (!d) {
-    d = std::make_shared<TipData>();
-    w->control = d;
-  }
-  return d;
-}
 
 bool Same(const TOOLINFO& a, const TOOLINFO& b) { return a.hwnd == b.hwnd && a.uId == b.uId; }
 
@@ -185,45 +171,40 @@ void Relay(HWND hwnd, TipData& d, const MSG& m) {
 }
 
 // Windows whose mouse messages a tool tip watches by itself (TTF_SUBCLASS).
-struct Subclass {
-  WNDPROC proc;
-  HWND tip;
-};
-std::mutex gSubMutex;
-std::map<HWND, Subclass>& Subclassed() {
-  static auto* m = new std::map<HWND, Subclass>;
-  return *m;
+SubclassTable& Subclassed() {
+  static auto* t = new SubclassTable;
+  return *t;
 }
 
 LRESULT CALLBACK RelayProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  Subclass s{nullptr, nullptr};
-  {
-    std::lock_guard<std::mutex> lock(gSubMutex);
-    auto it = Subclassed().find(hwnd);
-    if (it != Subclassed().end()) s = it->second;
-    if (msg == WM_NCDESTROY) Subclassed().erase(hwnd);
-  }
-  if ((msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) && IsWindow(s.tip)) {
+  SubclassTable::Entry s = Subclassed().Find(hwnd, msg);
+  if ((msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) && IsWindow(s.control)) {
     MSG m{hwnd, msg, wParam, lParam, GetMessageTime(), {0, 0}};
     POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
     ClientToScreen(hwnd, &p);
     m.pt = p;
-    SendMessage(s.tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+    SendMessage(s.control, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
   }
-  return s.proc ? CallWindowProc(s.proc, hwnd, msg, wParam, lParam) : DefWindowProc(hwnd, msg, wParam, lParam);
+  return SubclassTable::CallOwn(s, hwnd, msg, wParam, lParam);
 }
 
 void SubclassTool(HWND tip, HWND window) {
-  if (!IsWindow(window)) return;
-  std::lock_guard<std::mutex> lock(gSubMutex);
-  if (Subclassed().count(window)) return;
-  WNDPROC old = reinterpret_cast<WNDPROC>(GetWindowLongPtr(window, GWLP_WNDPROC));
-  Subclassed()[window] = Subclass{old, tip};
-  SetWindowLongPtr(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RelayProc));
+  if (IsWindow(window)) Subclassed().Install(window, tip, RelayProc);
+}
+
+void PaintTip(HWND hwnd, HDC dc, const TipData& d) {
+  RECT c;
+  GetClientRect(hwnd, &c);
+  FillSolid(dc, c, d.back == TipData::CLR_INVALID_COLOR ? SysColor(COLOR_INFOBK) : d.back);
+  FrameSolid(dc, c, SysColor(COLOR_INFOTEXT));
+  RECT tr = c;
+  InflateRect(&tr, -4, -3);
+  Label(dc, ControlFont(hwnd), d.shownText, tr, DT_LEFT | DT_NOPREFIX | (d.maxWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE),
+        d.text == TipData::CLR_INVALID_COLOR ? SysColor(COLOR_INFOTEXT) : d.text);
 }
 
 LRESULT CALLBACK TipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  std::shared_ptr<TipData> d = DataOf(hwnd);
+  std::shared_ptr<TipData> d = ControlDataOf<TipData>(hwnd);
   if (!d) return 0;
   TOOLINFO* ti = reinterpret_cast<TOOLINFO*>(lParam);
   switch (msg) {
@@ -394,28 +375,12 @@ LRESULT CALLBACK TipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       host::CopyBounded(buf, wParam, d->shown >= 0 ? d->shownText : std::string());
       return static_cast<LRESULT>(std::strlen(buf));
     }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      RECT c;
-      GetClientRect(hwnd, &c);
-      FillSolid(dc, c, d->back == TipData::CLR_INVALID_COLOR ? SysColor(COLOR_INFOBK) : d->back);
-      FrameSolid(dc, c, SysColor(COLOR_INFOTEXT));
-      RECT tr = c;
-      InflateRect(&tr, -4, -3);
-      Label(dc, ControlFont(hwnd), d->shownText, tr, DT_LEFT | DT_NOPREFIX | (d->maxWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE),
-            d->text == TipData::CLR_INVALID_COLOR ? SysColor(COLOR_INFOTEXT) : d->text);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
     default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+      return SelfPaintDefault(hwnd, msg, wParam, lParam, [&](HDC dc) { PaintTip(hwnd, dc, *d); });
   }
 }
 
-const bool gTipClass = RegisterBuiltinClass({TOOLTIPS_CLASS, TipProc, CS_SAVEBITS | CS_DBLCLKS, 0, IDC_ARROW, nullptr});
+const bool gTipClass = RegisterControlClass(TOOLTIPS_CLASS, TipProc, CS_SAVEBITS | CS_DBLCLKS);
 
 }  // namespace
 }  // namespace host::user

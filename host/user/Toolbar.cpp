@@ -49,18 +49,6 @@ struct ToolbarData : ControlData {
   }
 };
 
-std::shared_ptr<ToolbarData> DataOf(HWND hwnd) {
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w) return nullptr;
-  std::lock_guard<std::recursive_mutex> lock(TableMutex());
-  auto d = std::dynamic_pointer_cast<ToolbarData>(w->control);
-  if (!d) {
-    d = std::make_shared<ToolbarData>();
-    w->control = d;
-  }
-  return d;
-}
-
 HWND NotifyWindow(HWND hwnd, const ToolbarData& d) { return d.notify ? d.notify : GetParent(hwnd); }
 
 int IndexOf(const ToolbarData& d, int id) {
@@ -242,7 +230,7 @@ bool SetStateBit(HWND hwnd, ToolbarData& d, WPARAM id, BYTE bit, bool on) {
 }
 
 LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  std::shared_ptr<ToolbarData> d = DataOf(hwnd);
+  std::shared_ptr<ToolbarData> d = ControlDataOf<ToolbarData>(hwnd);
   if (!d) return 0;
   switch (msg) {
     case WM_CREATE:
@@ -464,21 +452,12 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       UpdateTips(hwnd, *d);
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      Paint(hwnd, dc, *d);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
     default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+      return SelfPaintDefault(hwnd, msg, wParam, lParam, [&](HDC dc) { Paint(hwnd, dc, *d); });
   }
 }
 
-const bool gToolbarClass = RegisterBuiltinClass({TOOLBARCLASSNAME, ToolbarProc, CS_DBLCLKS, 0, IDC_ARROW, nullptr});
+const bool gToolbarClass = RegisterControlClass(TOOLBARCLASSNAME, ToolbarProc, CS_DBLCLKS);
 
 }  // namespace
 }  // namespace host::user

@@ -2,8 +2,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <mutex>
 
 #include "host/base/Strings.h"
 #include "host/gdi/Edges.h"
@@ -21,19 +19,6 @@
 
 namespace host::user {
 namespace {
-
-template <typename T>
-std::shared_ptr<T> DataOf(HWND hwnd) {
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w) return nullptr;
-  std::lock_guard<std::recursive_mutex> lock(TableMutex());
-  auto d = std::dynamic_pointer_cast<T>(w->control);
-  if (!d) {
-    d = std::make_shared<T>();
-    w->control = d;
-  }
-  return d;
-}
 
 // --- Track bar --------------------------------------------------------------
 
@@ -155,7 +140,7 @@ void PaintTrack(HWND hwnd, HDC dc, const TrackData& d) {
 }
 
 LRESULT CALLBACK TrackProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  std::shared_ptr<TrackData> d = DataOf<TrackData>(hwnd);
+  std::shared_ptr<TrackData> d = ControlDataOf<TrackData>(hwnd);
   if (!d) return 0;
   switch (msg) {
     case TBM_GETPOS: return d->pos;
@@ -307,17 +292,8 @@ LRESULT CALLBACK TrackProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       d->focused = msg == WM_SETFOCUS;
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      PaintTrack(hwnd, dc, *d);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
     default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+      return SelfPaintDefault(hwnd, msg, wParam, lParam, [&](HDC dc) { PaintTrack(hwnd, dc, *d); });
   }
 }
 
@@ -332,14 +308,9 @@ struct UpDownData : ControlData {
 };
 
 // Windows whose arrow keys step an up-down control (UDS_ARROWKEYS).
-struct BuddyHook {
-  WNDPROC proc;
-  HWND updown;
-};
-std::mutex gBuddyMutex;
-std::map<HWND, BuddyHook>& Buddies() {
-  static auto* m = new std::map<HWND, BuddyHook>;
-  return *m;
+SubclassTable& Buddies() {
+  static auto* t = new SubclassTable;
+  return *t;
 }
 
 int Clamp(const UpDownData& d, int pos) { return std::clamp(pos, std::min(d.lower, d.upper), std::max(d.lower, d.upper)); }
@@ -409,18 +380,13 @@ void Step(HWND hwnd, UpDownData& d, int direction) {
 }
 
 LRESULT CALLBACK BuddyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  BuddyHook hook{nullptr, nullptr};
-  {
-    std::lock_guard<std::mutex> lock(gBuddyMutex);
-    auto it = Buddies().find(hwnd);
-    if (it != Buddies().end()) hook = it->second;
-    if (msg == WM_NCDESTROY) Buddies().erase(hwnd);
-  }
-  if (msg == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN) && IsWindow(hook.updown)) {
-    if (std::shared_ptr<UpDownData> d = DataOf<UpDownData>(hook.updown)) Step(hook.updown, *d, wParam == VK_UP ? 1 : -1);
+  SubclassTable::Entry hook = Buddies().Find(hwnd, msg);
+  if (msg == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN) && IsWindow(hook.control)) {
+    if (std::shared_ptr<UpDownData> d = ControlDataOf<UpDownData>(hook.control))
+      Step(hook.control, *d, wParam == VK_UP ? 1 : -1);
     return 0;
   }
-  return hook.proc ? CallWindowProc(hook.proc, hwnd, msg, wParam, lParam) : DefWindowProc(hwnd, msg, wParam, lParam);
+  return SubclassTable::CallOwn(hook, hwnd, msg, wParam, lParam);
 }
 
 void AttachBuddy(HWND hwnd, UpDownData& d, HWND buddy) {
@@ -446,19 +412,30 @@ void AttachBuddy(HWND hwnd, UpDownData& d, HWND buddy) {
       MoveWindow(hwnd, tl.x, tl.y, w, h, TRUE);
     }
   }
-  if (style & UDS_ARROWKEYS) {
-    std::lock_guard<std::mutex> lock(gBuddyMutex);
-    if (!Buddies().count(buddy)) {
-      WNDPROC old = reinterpret_cast<WNDPROC>(GetWindowLongPtr(buddy, GWLP_WNDPROC));
-      Buddies()[buddy] = BuddyHook{old, hwnd};
-      SetWindowLongPtr(buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(BuddyProc));
-    }
-  }
+  if (style & UDS_ARROWKEYS) Buddies().Install(buddy, hwnd, BuddyProc);
   UpdateBuddy(hwnd, d);
 }
 
+void PaintUpDown(HWND hwnd, HDC dc, const UpDownData& d, bool horizontal) {
+  RECT c;
+  GetClientRect(hwnd, &c);
+  RECT a = c, b = c;
+  if (horizontal) {
+    a.right = c.right / 2;
+    b.left = c.right / 2;
+  } else {
+    a.bottom = c.bottom / 2;
+    b.top = c.bottom / 2;
+  }
+  UINT off = IsWindowEnabled(hwnd) ? 0 : DFCS_INACTIVE;
+  UINT upPushed = d.pressed == (horizontal ? -1 : 1) ? DFCS_PUSHED : 0;
+  UINT downPushed = d.pressed == (horizontal ? 1 : -1) ? DFCS_PUSHED : 0;
+  DrawFrameControl(dc, &a, DFC_SCROLL, (horizontal ? DFCS_SCROLLLEFT : DFCS_SCROLLUP) | off | upPushed);
+  DrawFrameControl(dc, &b, DFC_SCROLL, (horizontal ? DFCS_SCROLLRIGHT : DFCS_SCROLLDOWN) | off | downPushed);
+}
+
 LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  std::shared_ptr<UpDownData> d = DataOf<UpDownData>(hwnd);
+  std::shared_ptr<UpDownData> d = ControlDataOf<UpDownData>(hwnd);
   if (!d) return 0;
   bool horizontal = (GetWindowLongPtr(hwnd, GWL_STYLE) & UDS_HORZ) != 0;
   switch (msg) {
@@ -558,29 +535,8 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == VK_UP || wParam == VK_RIGHT) Step(hwnd, *d, 1);
       if (wParam == VK_DOWN || wParam == VK_LEFT) Step(hwnd, *d, -1);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      RECT c;
-      GetClientRect(hwnd, &c);
-      RECT a = c, b = c;
-      if (horizontal) {
-        a.right = c.right / 2;
-        b.left = c.right / 2;
-      } else {
-        a.bottom = c.bottom / 2;
-        b.top = c.bottom / 2;
-      }
-      UINT off = IsWindowEnabled(hwnd) ? 0 : DFCS_INACTIVE;
-      DrawFrameControl(dc, &a, DFC_SCROLL, (horizontal ? DFCS_SCROLLLEFT : DFCS_SCROLLUP) | off | (d->pressed == (horizontal ? -1 : 1) ? DFCS_PUSHED : 0));
-      DrawFrameControl(dc, &b, DFC_SCROLL, (horizontal ? DFCS_SCROLLRIGHT : DFCS_SCROLLDOWN) | off | (d->pressed == (horizontal ? 1 : -1) ? DFCS_PUSHED : 0));
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
     default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+      return SelfPaintDefault(hwnd, msg, wParam, lParam, [&](HDC dc) { PaintUpDown(hwnd, dc, *d, horizontal); });
   }
 }
 
@@ -642,8 +598,26 @@ void ApplyItem(TabItem& it, const TCITEM* in) {
   if (in->mask & TCIF_STATE) it.state = (it.state & ~in->dwStateMask) | (in->dwState & in->dwStateMask);
 }
 
+void PaintTabs(HWND hwnd, HDC dc, const TabData& d) {
+  RECT c;
+  GetClientRect(hwnd, &c);
+  FillSolid(dc, c, SysColor(COLOR_3DFACE));
+  RECT body{c.left, c.top + TabHeight(hwnd) + 2, c.right, c.bottom};
+  DrawEdge(dc, &body, EDGE_RAISED, BF_RECT);
+  std::vector<RECT> rects = TabRects(hwnd, d);
+  for (size_t i = 0; i < rects.size(); ++i) {
+    RECT r = rects[i];
+    bool sel = static_cast<int>(i) == d.cur;
+    if (sel) InflateRect(&r, 2, 2);
+    r.bottom = body.top + (sel ? 1 : 0);
+    FillSolid(dc, r, SysColor(COLOR_3DFACE));
+    DrawEdge(dc, &r, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
+    Label(dc, ControlFont(hwnd), d.items[i].text, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE, SysColor(COLOR_BTNTEXT));
+  }
+}
+
 LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  std::shared_ptr<TabData> d = DataOf<TabData>(hwnd);
+  std::shared_ptr<TabData> d = ControlDataOf<TabData>(hwnd);
   if (!d) return 0;
   int n = static_cast<int>(d->items.size());
   switch (msg) {
@@ -753,37 +727,14 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
       return 0;
     }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      RECT c;
-      GetClientRect(hwnd, &c);
-      FillSolid(dc, c, SysColor(COLOR_3DFACE));
-      RECT body{c.left, c.top + TabHeight(hwnd) + 2, c.right, c.bottom};
-      DrawEdge(dc, &body, EDGE_RAISED, BF_RECT);
-      std::vector<RECT> rects = TabRects(hwnd, *d);
-      for (size_t i = 0; i < rects.size(); ++i) {
-        RECT r = rects[i];
-        bool sel = static_cast<int>(i) == d->cur;
-        if (sel) InflateRect(&r, 2, 2);
-        r.bottom = body.top + (sel ? 1 : 0);
-        FillSolid(dc, r, SysColor(COLOR_3DFACE));
-        DrawEdge(dc, &r, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
-        Label(dc, ControlFont(hwnd), d->items[i].text, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE, SysColor(COLOR_BTNTEXT));
-      }
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
     default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+      return SelfPaintDefault(hwnd, msg, wParam, lParam, [&](HDC dc) { PaintTabs(hwnd, dc, *d); });
   }
 }
 
-const bool gTrackClass = RegisterBuiltinClass({TRACKBAR_CLASS, TrackProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0, IDC_ARROW, nullptr});
-const bool gUpDownClass = RegisterBuiltinClass({UPDOWN_CLASS, UpDownProc, CS_HREDRAW | CS_VREDRAW, 0, IDC_ARROW, nullptr});
-const bool gTabClass = RegisterBuiltinClass({WC_TABCONTROL, TabProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0, IDC_ARROW, nullptr});
+const bool gTrackClass = RegisterControlClass(TRACKBAR_CLASS, TrackProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
+const bool gUpDownClass = RegisterControlClass(UPDOWN_CLASS, UpDownProc, CS_HREDRAW | CS_VREDRAW);
+const bool gTabClass = RegisterControlClass(WC_TABCONTROL, TabProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
 
 }  // namespace
 }  // namespace host::user

@@ -378,6 +378,44 @@ WNDPROC BuiltinClassProc(const char* className) {
 
 namespace {
 
+// The record of a window; null, with ERROR_INVALID_WINDOW_HANDLE set, when
+// there is none.
+std::shared_ptr<WindowRecord> RecordOrError(HWND hwnd) {
+  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
+  if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return w;
+}
+
+// A value of type T in a window's or class's extra bytes at `index`; false
+// when it does not lie wholly inside them.
+template <class T>
+bool ReadExtra(const std::vector<BYTE>& extra, int index, T* value) {
+  if (index < 0 || static_cast<size_t>(index) + sizeof(T) > extra.size()) return false;
+  std::memcpy(value, extra.data() + index, sizeof(T));
+  return true;
+}
+
+// Stores `value` there; the value it replaces goes to *old.
+template <class T>
+bool SwapExtra(std::vector<BYTE>& extra, int index, T value, T* old) {
+  if (!ReadExtra(extra, index, old)) return false;
+  std::memcpy(extra.data() + index, &value, sizeof(T));
+  return true;
+}
+
+// Runs `access(extra)` on a window's extra bytes under the table lock; false,
+// with the error set, when there is no window or `access` finds the index
+// outside them.
+template <class Access>
+bool AccessExtra(HWND hwnd, Access&& access) {
+  std::shared_ptr<WindowRecord> w = RecordOrError(hwnd);
+  if (!w) return false;
+  std::lock_guard<std::recursive_mutex> lock(TableMutex());
+  if (access(w->extra)) return true;
+  SetLastError(ERROR_INVALID_INDEX);
+  return false;
+}
+
 ATOM AddClass(const WNDCLASSEX& wc) {
   if (!wc.lpszClassName || IS_INTRESOURCE(wc.lpszClassName) || !wc.lpfnWndProc || wc.cbClsExtra < 0 ||
       wc.cbWndExtra < 0 || wc.cbClsExtra > 40000 || wc.cbWndExtra > 40000) {
@@ -493,11 +531,8 @@ int GetClassName(HWND hwnd, LPSTR buffer, int size) {
 }
 
 ULONG_PTR GetClassLongPtr(HWND hwnd, int index) {
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  std::shared_ptr<WindowRecord> w = RecordOrError(hwnd);
+  if (!w) return 0;
   std::lock_guard<std::recursive_mutex> lock(TableMutex());
   host::user::ClassRecord* c = w->cls.get();
   const host::user::BuiltinClass* b = c ? nullptr : host::user::FindBuiltinClass(w->className.c_str());
@@ -514,22 +549,15 @@ ULONG_PTR GetClassLongPtr(HWND hwnd, int index) {
     case GCW_ATOM: return c ? c->atom : 0;
     case GCLP_MENUNAME: return reinterpret_cast<ULONG_PTR>(c ? c->wc.lpszMenuName : nullptr);
     default:
-      if (c && index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= c->extra.size()) {
-        ULONG_PTR v;
-        std::memcpy(&v, c->extra.data() + index, sizeof v);
-        return v;
-      }
+      if (ULONG_PTR v; c && ReadExtra(c->extra, index, &v)) return v;
       SetLastError(ERROR_INVALID_INDEX);
       return 0;
   }
 }
 
 ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value) {
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  std::shared_ptr<WindowRecord> w = RecordOrError(hwnd);
+  if (!w) return 0;
   std::lock_guard<std::recursive_mutex> lock(TableMutex());
   host::user::ClassRecord* c = w->cls.get();
   if (!c) {
@@ -545,10 +573,7 @@ ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value) {
     case GCLP_WNDPROC: c->wc.lpfnWndProc = reinterpret_cast<WNDPROC>(host::user::ProcFromValue(value)); break;
     case GCL_STYLE: c->wc.style = static_cast<UINT>(value); break;
     default:
-      if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= c->extra.size()) {
-        std::memcpy(c->extra.data() + index, &value, sizeof value);
-        break;
-      }
+      if (LONG_PTR replaced; SwapExtra(c->extra, index, value, &replaced)) break;
       SetLastError(ERROR_INVALID_INDEX);
       return 0;
   }
@@ -725,11 +750,8 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
 }
 
 BOOL DestroyWindow(HWND hwnd) {
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  std::shared_ptr<WindowRecord> w = RecordOrError(hwnd);
+  if (!w) return FALSE;
   if (w->thread != GetCurrentThreadId()) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -776,11 +798,8 @@ LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
 }
 
 HWND GetParent(HWND hwnd) {
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  std::shared_ptr<WindowRecord> w = RecordOrError(hwnd);
+  if (!w) return nullptr;
   // The parent of a child window, the owner of a pop-up.
   std::lock_guard<std::recursive_mutex> lock(TableMutex());
   if (w->IsChild() || (w->style & WS_POPUP)) return w->parent;
@@ -862,11 +881,8 @@ int GetDlgCtrlID(HWND hwnd) {
 }
 
 HWND GetWindow(HWND hwnd, UINT relation) {
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  std::shared_ptr<WindowRecord> w = RecordOrError(hwnd);
+  if (!w) return nullptr;
   std::lock_guard<std::recursive_mutex> lock(TableMutex());
   if (relation == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
   if (relation == GW_OWNER) return w->IsChild() ? nullptr : w->parent;
@@ -1032,11 +1048,8 @@ int GetWindowTextLength(HWND hwnd) {
 }
 
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  std::shared_ptr<WindowRecord> w = RecordOrError(hwnd);
+  if (!w) return 0;
   std::lock_guard<std::recursive_mutex> lock(TableMutex());
   if (w->isDialog && index >= 0) {
     if (index == DWLP_MSGRESULT) return w->msgResult;
@@ -1052,22 +1065,15 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
     case GWL_EXSTYLE: return static_cast<LONG_PTR>(w->exStyle);
     case GWLP_USERDATA: return w->userData;
     default:
-      if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size()) {
-        LONG_PTR v;
-        std::memcpy(&v, w->extra.data() + index, sizeof v);
-        return v;
-      }
+      if (LONG_PTR v; ReadExtra(w->extra, index, &v)) return v;
       SetLastError(ERROR_INVALID_INDEX);
       return 0;
   }
 }
 
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  std::shared_ptr<WindowRecord> w = RecordOrError(hwnd);
+  if (!w) return 0;
   LONG_PTR old = 0;
   bool styleChanged = false;
   DWORD oldStyle = 0, newStyle = 0;
@@ -1102,11 +1108,7 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
       case GWL_EXSTYLE: swap(w->exStyle, static_cast<DWORD>(value)); break;
       case GWLP_USERDATA: swap(w->userData, value); break;
       default:
-        if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size()) {
-          std::memcpy(&old, w->extra.data() + index, sizeof old);
-          std::memcpy(w->extra.data() + index, &value, sizeof value);
-          break;
-        }
+        if (SwapExtra(w->extra, index, value, &old)) break;
         SetLastError(ERROR_INVALID_INDEX);
         return 0;
     }
@@ -1124,11 +1126,7 @@ LONG GetWindowLong(HWND hwnd, int index) {
   std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
   if (w && index >= 0 && !w->isDialog) {
     std::lock_guard<std::recursive_mutex> lock(TableMutex());
-    if (static_cast<size_t>(index) + sizeof(LONG) <= w->extra.size()) {
-      LONG v;
-      std::memcpy(&v, w->extra.data() + index, sizeof v);
-      return v;
-    }
+    if (LONG v; ReadExtra(w->extra, index, &v)) return v;
   }
   if (index == GWLP_WNDPROC || (w && w->isDialog && index == DWLP_DLGPROC))
     return host::user::TokenForProc(reinterpret_cast<void*>(GetWindowLongPtr(hwnd, index)));
@@ -1139,12 +1137,7 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
   std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
   if (w && index >= 0 && !w->isDialog) {
     std::lock_guard<std::recursive_mutex> lock(TableMutex());
-    if (static_cast<size_t>(index) + sizeof(LONG) <= w->extra.size()) {
-      LONG old;
-      std::memcpy(&old, w->extra.data() + index, sizeof old);
-      std::memcpy(w->extra.data() + index, &value, sizeof value);
-      return old;
-    }
+    if (LONG old; SwapExtra(w->extra, index, value, &old)) return old;
   }
   if (index == GWLP_WNDPROC || (w && w->isDialog && index == DWLP_DLGPROC))
     return host::user::TokenForProc(reinterpret_cast<void*>(SetWindowLongPtr(hwnd, index, value)));
@@ -1152,36 +1145,13 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
 }
 
 WORD GetWindowWord(HWND hwnd, int index) {
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  std::lock_guard<std::recursive_mutex> lock(TableMutex());
-  if (index < 0 || static_cast<size_t>(index) + sizeof(WORD) > w->extra.size()) {
-    SetLastError(ERROR_INVALID_INDEX);
-    return 0;
-  }
-  WORD v;
-  std::memcpy(&v, w->extra.data() + index, sizeof v);
-  return v;
+  WORD v = 0;
+  return AccessExtra(hwnd, [&](std::vector<BYTE>& extra) { return ReadExtra(extra, index, &v); }) ? v : 0;
 }
 
 WORD SetWindowWord(HWND hwnd, int index, WORD value) {
-  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  std::lock_guard<std::recursive_mutex> lock(TableMutex());
-  if (index < 0 || static_cast<size_t>(index) + sizeof(WORD) > w->extra.size()) {
-    SetLastError(ERROR_INVALID_INDEX);
-    return 0;
-  }
-  WORD old;
-  std::memcpy(&old, w->extra.data() + index, sizeof old);
-  std::memcpy(w->extra.data() + index, &value, sizeof value);
-  return old;
+  WORD old = 0;
+  return AccessExtra(hwnd, [&](std::vector<BYTE>& extra) { return SwapExtra(extra, index, value, &old); }) ? old : 0;
 }
 
 BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom) {

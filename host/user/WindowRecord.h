@@ -119,6 +119,26 @@ RECT NonClientInsets(const WindowRecord& w);
 // The height of the menu bar of a window (0 without one).
 int MenuBarHeight(const WindowRecord& w);
 
+// The control state of type T of a window, made on first use (or when the
+// window holds another type's).
+template <class T>
+std::shared_ptr<T> ControlDataOf(const std::shared_ptr<WindowRecord>& w) {
+  std::lock_guard<std::recursive_mutex> lock(TableMutex());
+  auto d = std::dynamic_pointer_cast<T>(w->control);
+  if (!d) {
+    d = std::make_shared<T>();
+    w->control = d;
+  }
+  return d;
+}
+
+// The same by handle; null for a window that does not exist.
+template <class T>
+std::shared_ptr<T> ControlDataOf(HWND hwnd) {
+  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
+  return w ? ControlDataOf<T>(w) : nullptr;
+}
+
 // --- The window tree (Window.cpp) ---------------------------------------
 
 // Top-level windows, the topmost first.

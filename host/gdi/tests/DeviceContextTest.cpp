@@ -6,6 +6,9 @@
 
 #include "host/gdi/DeviceContext.h"
 #include "host/gdi/Fonts.h"
+#include "host/gdi/PensAndBrushes.h"
+#include "host/gdi/RasterOps.h"
+#include "host/gdi/Shapes.h"
 #include "host/base/HandleTable.h"
 
 namespace {
@@ -320,6 +323,104 @@ TEST(DeviceContext, WindowDCsGoBackToTheirWindowOnly) {
   EXPECT_EQ(GetObjectType(memory), (DWORD)OBJ_MEMDC);
   EXPECT_TRUE(DeleteDC(memory));
   EXPECT_FALSE(DeleteDC(memory));
+}
+
+// The modes, points and colours of a DC's state: a set gives back the old
+// value, an unknown mode is refused (0, ERROR_INVALID_PARAMETER) and changes
+// nothing, and a handle that is not a DC gets 0, FALSE or CLR_INVALID.
+TEST(DcState, SettersGiveBackTheOldValueAndRefuseUnknownModes) {
+  struct Mode {
+    const char* name;
+    int (*set)(HDC, int);
+    int (*get)(HDC);
+    int initial, other, unknown;
+  };
+  const Mode modes[] = {
+      {"background mode", SetBkMode, GetBkMode, OPAQUE, TRANSPARENT, 3},
+      {"raster operation", SetROP2, GetROP2, R2_COPYPEN, R2_XORPEN, R2_WHITE + 1},
+      {"fill mode", SetPolyFillMode, GetPolyFillMode, ALTERNATE, WINDING, 0},
+      {"stretch mode", SetStretchBltMode, GetStretchBltMode, BLACKONWHITE, HALFTONE, HALFTONE + 1},
+      {"arc direction", SetArcDirection, GetArcDirection, AD_COUNTERCLOCKWISE, AD_CLOCKWISE, 0},
+  };
+  OwnedDC m;
+  ASSERT_NE(m.dc, nullptr);
+  HDC notADc = reinterpret_cast<HDC>(static_cast<uintptr_t>(0x7FFF1234));
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    EXPECT_EQ(mode.get(m.dc), mode.initial);
+    EXPECT_EQ(mode.set(m.dc, mode.other), mode.initial);
+    SetLastError(0);
+    EXPECT_EQ(mode.set(m.dc, mode.unknown), 0);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(mode.get(m.dc), mode.other);
+    EXPECT_EQ(mode.set(notADc, mode.other), 0);
+    EXPECT_EQ(mode.get(notADc), 0);
+  }
+
+  struct Point {
+    const char* name;
+    BOOL (*set)(HDC, int, int, LPPOINT);
+    BOOL (*get)(HDC, LPPOINT);
+  };
+  const Point points[] = {{"brush origin", SetBrushOrgEx, GetBrushOrgEx},
+                          {"current position", MoveToEx, GetCurrentPositionEx},
+                          {"window origin", SetWindowOrgEx, GetWindowOrgEx}};
+  for (const Point& point : points) {
+    SCOPED_TRACE(point.name);
+    POINT previous{-1, -1};
+    ASSERT_TRUE(point.set(m.dc, 7, -3, &previous));
+    EXPECT_EQ(previous.x, 0);
+    EXPECT_EQ(previous.y, 0);
+    ASSERT_TRUE(point.set(m.dc, 2, 5, &previous));
+    EXPECT_EQ(previous.x, 7);
+    EXPECT_EQ(previous.y, -3);
+    POINT now{};
+    ASSERT_TRUE(point.get(m.dc, &now));
+    EXPECT_EQ(now.x, 2);
+    EXPECT_EQ(now.y, 5);
+    SetLastError(0);
+    EXPECT_FALSE(point.get(m.dc, nullptr));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(point.set(notADc, 1, 1, nullptr));
+    EXPECT_FALSE(point.get(notADc, &now));
+  }
+
+  struct Colour {
+    const char* name;
+    COLORREF (*set)(HDC, COLORREF);
+    COLORREF (*get)(HDC);
+    COLORREF initial;
+  };
+  const Colour colours[] = {{"text colour", SetTextColor, GetTextColor, RGB(0, 0, 0)},
+                            {"background colour", SetBkColor, GetBkColor, RGB(255, 255, 255)},
+                            {"DC brush colour", SetDCBrushColor, GetDCBrushColor, RGB(255, 255, 255)},
+                            {"DC pen colour", SetDCPenColor, GetDCPenColor, RGB(0, 0, 0)}};
+  for (const Colour& colour : colours) {
+    SCOPED_TRACE(colour.name);
+    EXPECT_EQ(colour.set(m.dc, RGB(10, 20, 30)), colour.initial);
+    EXPECT_EQ(colour.get(m.dc), RGB(10, 20, 30));
+    EXPECT_EQ(colour.set(notADc, RGB(1, 2, 3)), CLR_INVALID);
+    EXPECT_EQ(colour.get(notADc), CLR_INVALID);
+  }
+}
+
+// LPtoDP and DPtoLP map every point, one the inverse of the other.
+TEST(DcState, PointsMapBothWays) {
+  OwnedDC m;
+  ASSERT_NE(m.dc, nullptr);
+  ASSERT_TRUE(SetWindowOrgEx(m.dc, 10, 20, nullptr));
+  ASSERT_TRUE(SetViewportOrgEx(m.dc, 100, 200, nullptr));
+  POINT p[2] = {{0, 0}, {15, 25}};
+  ASSERT_TRUE(LPtoDP(m.dc, p, 2));
+  EXPECT_EQ(p[0].x, 90);
+  EXPECT_EQ(p[0].y, 180);
+  EXPECT_EQ(p[1].x, 105);
+  EXPECT_EQ(p[1].y, 205);
+  ASSERT_TRUE(DPtoLP(m.dc, p, 2));
+  EXPECT_EQ(p[1].x, 15);
+  EXPECT_EQ(p[1].y, 25);
+  EXPECT_FALSE(LPtoDP(m.dc, nullptr, 1));
+  EXPECT_FALSE(DPtoLP(m.dc, p, -1));
 }
 
 }  // namespace
