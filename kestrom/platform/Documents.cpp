@@ -27,6 +27,8 @@
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/SongDocuments.h"
 
+using namespace kestrom::fields;
+
 int32_t (*QuitVetoHook)() = nullptr;
 
 namespace {

@@ -19,6 +19,8 @@
 #include "kestrom/platform/ValueLists.h"
 #include "kestrom/shell/JobRing.h"
 
+namespace kestrom::fields {
+
 namespace {
 
 FieldCallback gPending;
@@ -280,3 +282,5 @@ int32_t ShowPopupList(FieldObject* field, int x, int y, const char*) {
   if (field->inner) field->inner->type = innerType;
   return gPopup.chosen && !gPending.proc ? gPopup.chosenValue : current;
 }
+
+}  // namespace kestrom::fields

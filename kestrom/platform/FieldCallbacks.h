@@ -9,6 +9,8 @@
 #include "host/base/Types.h"
 #include "kestrom/platform/ParamFields.h"
 
+namespace kestrom::fields {
+
 typedef void (*FieldCallbackProc)(int32_t value, int withData, void* object, int32_t value2, void* object2);
 
 struct FieldCallback {
@@ -57,3 +59,5 @@ struct PopupListState {
   int overrideHeight = 0, overrideWidth = 0;
 };
 PopupListState& PopupList();
+
+}  // namespace kestrom::fields

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// The value fields as the popups and callbacks of this layer see them,
+// apart from the window framework's own field records.
+namespace kestrom::fields {
+
 constexpr uint8_t kListKindField = 0x57;
 // Value procedure call codes of list-kind fields.
 constexpr int kFirstValueCall = 133;
@@ -58,3 +62,5 @@ void SetParamValue(FieldObject* field, int32_t value);
 int32_t EditParamValueEx(int mode, int32_t value);
 // Draws a field with its value: its own drawer, else the number.
 void DrawFieldObject(FieldObject* field, int x, int y);
+
+}  // namespace kestrom::fields

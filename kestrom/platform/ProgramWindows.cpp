@@ -40,6 +40,8 @@
 #include "kestrom/platform/Texts.h"
 #include "kestrom/shell/ShellServices.h"
 
+using namespace kestrom::fields;
+
 #ifndef ICON_BIG
 #define ICON_BIG 1
 #endif

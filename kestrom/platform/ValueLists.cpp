@@ -8,6 +8,8 @@
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/FieldCallbacks.h"
 
+namespace kestrom::fields {
+
 namespace {
 
 FieldPort gFieldPort;
@@ -126,3 +128,5 @@ int32_t PopupParamList(FieldObject* field, int x, int y, void* data) {
   gFieldPort.data = saved.data;
   return 0;
 }
+
+}  // namespace kestrom::fields

@@ -7,6 +7,8 @@
 
 #include "kestrom/platform/ParamFields.h"
 
+namespace kestrom::fields {
+
 // Stands before the first and after the last value of a field.
 constexpr int32_t kValueSentinel = static_cast<int32_t>(0xFF8B344Fu);
 
@@ -39,3 +41,5 @@ void DrawValueList(const ValueListObject* list, int x, int y);
 // Runs the popup list for the field at (x, y) (screen coordinates) and
 // applies a chosen value; 0, or the value the field has after the choice.
 int32_t PopupParamList(FieldObject* field, int x, int y, void* data);
+
+}  // namespace kestrom::fields

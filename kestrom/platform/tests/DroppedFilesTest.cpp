@@ -23,6 +23,8 @@
 #include "kestrom/platform/tests/PlatformFixture.h"
 #include "kestrom/shell/ShellServices.h"
 
+using namespace kestrom::fields;
+
 namespace {
 
 constexpr uint32_t kMsp = 0x2E4D5350, kMid = 0x2E4D4944;

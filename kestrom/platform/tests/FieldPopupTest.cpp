@@ -17,6 +17,8 @@
 #include "kestrom/platform/ValueLists.h"
 #include "kestrom/shell/JobRing.h"
 
+using namespace kestrom::fields;
+
 namespace {
 
 struct Call {
