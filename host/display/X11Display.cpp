@@ -969,6 +969,12 @@ struct X11Display::Impl {
 
   // --- Events -----------------------------------------------------------
 
+  bool KeyHeldByServer(unsigned keycode) {
+    char keys[32] = {};
+    XQueryKeymap(dpy, keys);
+    return keycode < 256 && (keys[keycode / 8] & (1 << (keycode % 8)));
+  }
+
   void OnKey(XKeyEvent& k, bool down) {
     char buf[16];
     KeySym sym = 0;
@@ -980,6 +986,11 @@ struct X11Display::Impl {
       vk = VirtualKeyFromKeysym(base, &extended);
     }
     if (!vk) return;
+    if (!down && k.send_event && KeyHeldByServer(k.keycode)) {
+      // A release another client sent while the server still holds the key
+      // down: the key is held, and its repeats and real release follow.
+      return;
+    }
     InputEvent e;
     e.type = down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
     e.vk = vk;

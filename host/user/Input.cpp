@@ -31,6 +31,9 @@ struct SyncKey {
 
 AsyncKey gAsync[256];
 SyncKey gSync[256];
+// The top-level window each held key went down in (under gMutex): its
+// repeats go there only.
+HWND gPressedIn[256];
 
 struct RecordedChar {
   DWORD time;
@@ -344,12 +347,20 @@ bool CookInput(const RawInput& raw, MSG* out, bool commit) {
     if (focus && !IsWindow(focus)) focus = nullptr;
     if (active && !IsWindow(active)) active = nullptr;
     HWND target = focus ? focus : active;
-    if (commit) {
-      SetBoth(SetSync, raw.vk, raw.down, raw.extended);
+    HWND top = target ? RootWindow(target) : nullptr;
+    // A key held down while another window came up (a question its press
+    // asked) repeats into nothing: the new window gets only fresh presses.
+    bool strayRepeat;
+    {
       std::lock_guard<std::mutex> lock(gMutex);
-      if (raw.down) Own().altAlone = vk == VK_MENU;
+      strayRepeat = raw.down && raw.repeat && gPressedIn[vk] != top;
+      if (commit) {
+        if (!raw.down || !raw.repeat) gPressedIn[vk] = raw.down ? top : nullptr;
+        if (raw.down) Own().altAlone = vk == VK_MENU;
+      }
     }
-    if (!target) return false;
+    if (commit) SetBoth(SetSync, raw.vk, raw.down, raw.extended);
+    if (!target || strayRepeat) return false;
     bool sys = !focus || vk == VK_F10 || (alt && !ctrl) || (vk == VK_MENU && !ctrl);
     UINT message = sys ? (raw.down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (raw.down ? WM_KEYDOWN : WM_KEYUP);
     UINT scan = raw.scan ? raw.scan : MapVirtualKey(static_cast<UINT>(vk), MAPVK_VK_TO_VSC);
@@ -484,6 +495,7 @@ bool CookInput(const RawInput& raw, MSG* out, bool commit) {
 
 void KeyboardInput(int vk, bool down, UINT scan, bool extended, int ch, DWORD time) {
   if (vk <= 0 || vk > 255) return;
+  bool repeat = down && gAsync[Generic(vk)].down;
   SetBoth(SetAsync, vk, down, extended);
   HWND target = gForeground.load();
   if (!target || !IsWindow(target)) {
@@ -502,6 +514,7 @@ void KeyboardInput(int vk, bool down, UINT scan, bool extended, int ch, DWORD ti
   raw.scan = scan;
   raw.extended = extended;
   raw.ch = ch;
+  raw.repeat = repeat;
   raw.time = time ? time : GetTickCount();
   QueueInput(host::WindowThread(target), raw);
 }

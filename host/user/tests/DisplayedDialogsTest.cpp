@@ -401,6 +401,40 @@ TEST_F(DisplayedFileDialogTest, TheSaveDialogStartsInItsNameFieldAndAsksBeforeRe
   EXPECT_EQ(std::string(file), folder + "/a.wav");
 }
 
+// The Enter that asked the question is not its answer too: held down while
+// the question comes up (the keyboard repeating it), it leaves the question
+// open until a key pressed there answers it.
+TEST_F(DisplayedFileDialogTest, TheEnterThatAsksWhetherToReplaceDoesNotAnswerTheQuestion) {
+  bool openWhileHeld = false, openAfterRelease = false;
+  AsUser([&] {
+    HWND dialog = display.WaitForWindow("Pick a sound");
+    if (!dialog) return;
+    Type("a");
+    Key(VK_RETURN, true, '\r');
+    HWND box = display.WaitForWindow("Pick a sound", dialog);
+    if (!box) return;
+    for (int i = 0; i < 3; ++i) Key(VK_RETURN, true, '\r');  // repeats of the held key
+    // Time for the dialog's thread to take whatever is in its queue.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    openWhileHeld = IsWindowVisible(box);
+    Key(VK_RETURN, false, '\r');
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    openAfterRelease = IsWindowVisible(box);
+    Press('N', 'n');  // No: back to the dialog, which Escape cancels
+    Eventually([&] { return !IsWindowVisible(box); });
+    Press(VK_ESCAPE, 27);
+  });
+  std::strcpy(file, "Untitled");
+  ofn.lpstrDefExt = "wav";
+  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+  BOOL ok = GetSaveFileName(&ofn);
+  Finish();
+  EXPECT_FALSE(gaveUp) << "the dialog stayed open";
+  EXPECT_TRUE(openWhileHeld) << "the question was answered by the key that asked it";
+  EXPECT_TRUE(openAfterRelease) << "the question was answered by the release of the key that asked it";
+  EXPECT_FALSE(ok) << "the file was chosen without the user saying yes";
+}
+
 TEST_F(DisplayedFileDialogTest, EnterOnAFolderOfTheListWalksIntoItAndEscapeCancels) {
   std::vector<std::string> inside;
   AsUser([&] {

@@ -39,14 +39,19 @@ export HOST_MIDI=loopback HOST_CONFIG_HOME="$work/home" TMPDIR="$work/tmp" HOST_
 # Sends keys to a window: xkey WINDOW KEY... A busy server refuses a
 # connection now and then; xdotool is run again when it could not connect.
 xkey() {
-  local window="$1" error
+  local window="$1" error status=1
   shift
   for _ in $(seq 20); do
-    error=$(xdotool key --window "$window" "$@" 2>&1 >/dev/null) && return 0
-    [[ "$error" == *"open display"* ]] || { echo "$error" >&2; return 1; }
+    error=$(xdotool key --window "$window" "$@" 2>&1 >/dev/null) && { status=0; break; }
+    [[ "$error" == *"open display"* ]] || { echo "$error" >&2; break; }
     sleep 0.1
   done
-  return 1
+  # xdotool presses through the server while the window has the keyboard
+  # and releases to the window itself once it has lost it (to a window the
+  # key opened), which leaves the key down in the server, repeating. What
+  # the server still holds is let go; keys already up stay as they are.
+  xdotool keyup "$@" >/dev/null 2>&1
+  return $status
 }
 
 # Prints the id of the first window whose name matches NAME, waiting up to
