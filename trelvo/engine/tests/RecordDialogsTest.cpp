@@ -135,8 +135,11 @@ TEST_F(RecordDialogsTest, TheMonitorBoxMonitorsTheWindowInputOrTheArmedTracks) {
     EXPECT_TRUE(PumpTake([&] { return unit->ru_PeakLeft > 5000; }));
     EXPECT_EQ(unit->ru_Written[0], 0);  // monitoring writes nothing
     // Recording takes the device from monitoring; its stop gives it back.
+    // No pump after this click either: with the fast clock the take's
+    // buffers come back as fast as they are queued, so a pump to idle would
+    // record until the take file is full.
     host::test::PushDialogAnswer(IDD_KEEP_TAKE, {IDOK, {}, {}});
-    Click(d, IDC_REC_RECORD);
+    host::test::ClickButton(d, IDC_REC_RECORD);
     EXPECT_TRUE(IsRecordFlagSet());
     EXPECT_FALSE(IsMonitoringFlagSet());
     EXPECT_TRUE(PumpTake([&] { return unit->ru_Frames >= 4410; }));
