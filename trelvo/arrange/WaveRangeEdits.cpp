@@ -206,6 +206,21 @@ void PasteClipData(ProjektInfo* project, ProjektInfo* clip, LONG p, LONG count) 
   }
 }
 
+// The marked range in order; false, told to the user, when none is marked.
+bool MarkedRange(ProjektInfo* project, LONG* a, LONG* b) {
+  Ordered(project, a, b);
+  if (*a != *b) return true;
+  MsgNoRangeMarked();
+  return false;
+}
+
+// Whether VIP objects play from a..b of the wave project, told to the user.
+bool RefusedForObjects(ProjektInfo* project, LONG a, LONG b) {
+  if (!IsRangeUsedByObjects(project, a, b)) return false;
+  Message(kUsedByObjects);
+  return true;
+}
+
 void Finalise(ProjektInfo* project) { ClearWaveProjectModified(project); }
 
 }  // namespace
@@ -279,17 +294,10 @@ int DeleteWaveRange(ProjektInfo* project, UINT progressText, DWORD flags) {
   if (!IsValidWaveProject(project) && !IsValidVip(project)) return 0;
   EditCancelState cancel;
   LONG a = 0, b = 0;
-  Ordered(project, &a, &b);
   // 1.
-  if (a == b) {
-    MsgNoRangeMarked();
-    return 0;
-  }
+  if (!MarkedRange(project, &a, &b)) return 0;
   const bool wave = IsWave(project);
-  if (wave && IsRangeUsedByObjects(project, a, b)) {
-    Message(kUsedByObjects);
-    return 0;
-  }
+  if (wave && RefusedForObjects(project, a, b)) return 0;
   const LONG L = project->pi_Length;
   b = std::min(b, L);
   // 2. The undo copy: the only part Escape can stop.
@@ -323,16 +331,9 @@ int CutWaveRangeToClip(ProjektInfo* project, DWORD flags) {
   if (!IsValidWaveProject(project) && !IsValidVip(project)) return 0;
   EditCancelState cancel;
   LONG a = 0, b = 0;
-  Ordered(project, &a, &b);
-  if (a == b) {
-    MsgNoRangeMarked();
-    return 0;
-  }
+  if (!MarkedRange(project, &a, &b)) return 0;
   const bool wave = IsWave(project);
-  if (wave && IsRangeUsedByObjects(project, a, b)) {
-    Message(kUsedByObjects);
-    return 0;
-  }
+  if (wave && RefusedForObjects(project, a, b)) return 0;
   if (project == FindClipProject(project->pi_Type)) {
     Message("Cannot cut Clip into Clip");
     return 0;
@@ -376,11 +377,7 @@ int CopyRangeToClip(ProjektInfo* project) {
   if (!IsValidWaveProject(project) && !IsValidVip(project)) return 0;
   EditCancelState cancel;
   LONG a = 0, b = 0;
-  Ordered(project, &a, &b);
-  if (a == b) {
-    MsgNoRangeMarked();
-    return 0;
-  }
+  if (!MarkedRange(project, &a, &b)) return 0;
   if (project == FindClipProject(project->pi_Type)) {
     MessageBoxId(kTextCannotCopyClip, MB_OK);
     return 0;
@@ -433,10 +430,7 @@ int PasteWaveClip(ProjektInfo* project, LONG count, int redraw, int split) {
     return 0;
   }
   const bool wave = IsWave(project);
-  if (wave && IsRangeUsedByObjects(project, p, p)) {
-    Message(kUsedByObjects);
-    return 0;
-  }
+  if (wave && RefusedForObjects(project, p, p)) return 0;
   if (!CheckClipLayout(project, clip)) return 0;
   // 2.
   const LONG N = static_cast<LONG>(grown), e = p + count * C;
@@ -485,10 +479,7 @@ int InsertSilenceAt(ProjektInfo* project, LONG n) {
   }
   const bool wave = IsWave(project);
   // 1.
-  if (wave && IsRangeUsedByObjects(project, p, p)) {
-    Message(kUsedByObjects);
-    return 0;
-  }
+  if (wave && RefusedForObjects(project, p, p)) return 0;
   // 2., 4.
   if (wave) {
     if (!OpenGap(project, p, n)) return 0;
@@ -530,11 +521,7 @@ int ExtractWaveRange(ProjektInfo* project) {
   if (!IsValidWaveProject(project) && !IsValidVip(project)) return 0;
   EditCancelState cancel;
   LONG a = 0, b = 0;
-  Ordered(project, &a, &b);
-  if (a == b) {
-    MsgNoRangeMarked();
-    return 0;
-  }
+  if (!MarkedRange(project, &a, &b)) return 0;
   const LONG L = project->pi_Length;
   b = std::min(b, L);
   const bool wave = IsWave(project);
