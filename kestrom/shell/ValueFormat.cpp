@@ -13,6 +13,7 @@
 #include "kestrom/platform/Texts.h"
 #include "kestrom/shell/ParamFields.h"
 #include "kestrom/shell/TextDrawing.h"
+#include "kestrom/song/EventRows.h"
 
 namespace {
 
@@ -212,26 +213,6 @@ const char* ControllerTable(int c) {
   }
 }
 
-const char* const kManufacturers[128] = {
-    nullptr,        "Sequential",   "IDP",          "Oct-Plateau",  "Moog",         "Passport",     "Lexicon",
-    "Kurzweil",     "Fender",       "Gulbransen",   "AKG",          "Voyce Music",  "Waveframe",    "ADA",
-    "Garfield",     "Ensoniq",      "Oberheim",     "Apple",        "Grey Matter",  "Digidesign",   "Palm Tree",
-    "JL Cooper",    "Lowrey",       "Adams-Smith",  "EMU Systems",  "Harmony",      "ART",          "Baldwin",
-    "Eventide",     "Inventronics", "Key Concepts", "Clarity",      "Passac",       "Siel",         "Synthaxe",
-    "Stepp",        "Hohner",       "Crumar/Twist", "Solton",       "Jellinghaus",  "Southworth",   "PPG",
-    "JEN",          "SSL",          "Strueven",     "Neve",         "Soundtracs",   "Elka/GEM",     "Dynacord",
-    "Intercontin.", "Drawmer",      "t.c./Clavia",  "Audio Arch",   "GeneralMusic", "Cheetah",      "C.T.M.",
-    "Simmons",      "Soundcraft",   "Steinberg",    "Wersi",        "Avab",         "Digigram",     "Waldorf",
-    "Quasimidi",    "Kawai",        "Roland",       "Korg",         "Yamaha",       "Casio",        "Moridaira",
-    "Kamiya",       "Akai",         "JapanVictor",  "Mesosha",      "Hoshino",      "Fujitsu",      "Sony",
-    "Nisshin",      "Teac",         "System P.",    "Matsushita",   "Fostex",       "Zoom",         "Midori",
-    "Matsushita",   "Suzuki",       "Fuji",         "Acoustic TL",  nullptr,        nullptr,        nullptr,
-    nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        "Syntecno",
-    nullptr,        "EES",          nullptr,        nullptr,        nullptr,        nullptr,        nullptr,
-    nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        nullptr,
-    nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        nullptr,
-    nullptr,        nullptr,        nullptr,        nullptr,        "Non-commerc.", "Non-Realtime", "Real-Time"};
-
 std::string RightAligned(const std::string& s, size_t width) {
   if (s.size() >= width) return s.substr(0, width);
   return std::string(width - s.size(), ' ') + s;
@@ -414,7 +395,7 @@ std::string ControllerName(int controller) {
 }
 
 std::string ManufacturerName(int id) {
-  const char* name = kManufacturers[id & 0x7F];
+  const char* name = kMidiManufacturers[id & 0x7F];
   return RightAligned(name ? name : "", 14);
 }
 

@@ -164,28 +164,8 @@ std::string ControllerName(int number) {
   return std::string(13 - t.size(), ' ') + t + " ";
 }
 
-const char* const kManufacturers[128] = {
-    nullptr,        "Sequential",   "IDP",          "Oct-Plateau",  "Moog",         "Passport",     "Lexicon",
-    "Kurzweil",     "Fender",       "Gulbransen",   "AKG",          "Voyce Music",  "Waveframe",    "ADA",
-    "Garfield",     "Ensoniq",      "Oberheim",     "Apple",        "Grey Matter",  "Digidesign",   "Palm Tree",
-    "JL Cooper",    "Lowrey",       "Adams-Smith",  "EMU Systems",  "Harmony",      "ART",          "Baldwin",
-    "Eventide",     "Inventronics", "Key Concepts", "Clarity",      "Passac",       "Siel",         "Synthaxe",
-    "Stepp",        "Hohner",       "Crumar/Twist", "Solton",       "Jellinghaus",  "Southworth",   "PPG",
-    "JEN",          "SSL",          "Strueven",     "Neve",         "Soundtracs",   "Elka/GEM",     "Dynacord",
-    "Intercontin.", "Drawmer",      "t.c./Clavia",  "Audio Arch",   "GeneralMusic", "Cheetah",      "C.T.M.",
-    "Simmons",      "Soundcraft",   "Steinberg",    "Wersi",        "Avab",         "Digigram",     "Waldorf",
-    "Quasimidi",    "Kawai",        "Roland",       "Korg",         "Yamaha",       "Casio",        "Moridaira",
-    "Kamiya",       "Akai",         "JapanVictor",  "Mesosha",      "Hoshino",      "Fujitsu",      "Sony",
-    "Nisshin",      "Teac",         "System P.",    "Matsushita",   "Fostex",       "Zoom",         "Midori",
-    "Matsushita",   "Suzuki",       "Fuji",         "Acoustic TL",  nullptr,        nullptr,        nullptr,
-    nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        "Syntecno",
-    nullptr,        "EES",          nullptr,        nullptr,        nullptr,        nullptr,        nullptr,
-    nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        nullptr,
-    nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        nullptr,
-    nullptr,        nullptr,        nullptr,        nullptr,        "Non-commerc.", "Non-Realtime", "Real-Time"};
-
 std::string ManufacturerName(int number) {
-  const char* name = kManufacturers[number & 0x7F];
+  const char* name = kMidiManufacturers[number & 0x7F];
   if (!name) return std::string(14, ' ');
   const std::string t = name;
   return std::string(14 - std::min<size_t>(t.size(), 14), ' ') + t;
@@ -346,6 +326,26 @@ void ContinuationRow(RowView& v, Row& r, uint8_t* cell) {
 }
 
 }  // namespace
+
+const char* const kMidiManufacturers[128] = {
+    nullptr,        "Sequential",   "IDP",          "Oct-Plateau",  "Moog",         "Passport",     "Lexicon",
+    "Kurzweil",     "Fender",       "Gulbransen",   "AKG",          "Voyce Music",  "Waveframe",    "ADA",
+    "Garfield",     "Ensoniq",      "Oberheim",     "Apple",        "Grey Matter",  "Digidesign",   "Palm Tree",
+    "JL Cooper",    "Lowrey",       "Adams-Smith",  "EMU Systems",  "Harmony",      "ART",          "Baldwin",
+    "Eventide",     "Inventronics", "Key Concepts", "Clarity",      "Passac",       "Siel",         "Synthaxe",
+    "Stepp",        "Hohner",       "Crumar/Twist", "Solton",       "Jellinghaus",  "Southworth",   "PPG",
+    "JEN",          "SSL",          "Strueven",     "Neve",         "Soundtracs",   "Elka/GEM",     "Dynacord",
+    "Intercontin.", "Drawmer",      "t.c./Clavia",  "Audio Arch",   "GeneralMusic", "Cheetah",      "C.T.M.",
+    "Simmons",      "Soundcraft",   "Steinberg",    "Wersi",        "Avab",         "Digigram",     "Waldorf",
+    "Quasimidi",    "Kawai",        "Roland",       "Korg",         "Yamaha",       "Casio",        "Moridaira",
+    "Kamiya",       "Akai",         "JapanVictor",  "Mesosha",      "Hoshino",      "Fujitsu",      "Sony",
+    "Nisshin",      "Teac",         "System P.",    "Matsushita",   "Fostex",       "Zoom",         "Midori",
+    "Matsushita",   "Suzuki",       "Fuji",         "Acoustic TL",  nullptr,        nullptr,        nullptr,
+    nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        "Syntecno",
+    nullptr,        "EES",          nullptr,        nullptr,        nullptr,        nullptr,        nullptr,
+    nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        nullptr,
+    nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        nullptr,
+    nullptr,        nullptr,        nullptr,        nullptr,        "Non-commerc.", "Non-Realtime", "Real-Time"};
 
 // ---- View ---------------------------------------------------------------------------
 

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+// The names of MIDI manufacturer ids 0..127 as the event rows and value
+// fields show them; null where an id has none.
+extern const char* const kMidiManufacturers[128];
+
 // Kind words of the views the rows are drawn in.
 constexpr uint16_t kViewShowsNames = 0x2000;
 constexpr uint16_t kSignatureListKind = 34;
