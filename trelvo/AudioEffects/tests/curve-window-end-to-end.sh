@@ -80,6 +80,9 @@ xdotool mousemove --window "$window" 145 100 mousedown 1 sleep 0.2 mousemove --w
   mousemove --window "$window" 145 -20 sleep 0.2 mouseup 1 || fail "xdotool"
 for _ in $(seq 50); do grep -q "band 4 gain 12.5" "$work/log.txt" && break; sleep 0.1; done
 grep -q "band 4 gain 12.5" "$work/log.txt" || fail "the drag did not set band 4 to 12.5 dB"
+# The press and the release each report the drag; the release's may come
+# after the gain it set.
+for _ in $(seq 50); do [[ $(grep -c "^drag$" "$work/log.txt") -ge 2 ]] && break; sleep 0.1; done
 [[ $(grep -c "^drag$" "$work/log.txt") -eq 2 ]] || fail "the drag was not reported as one press"
 sleep 0.5
 drawn "$window" curve-dragged || fail "the window is not drawn after the drag"
