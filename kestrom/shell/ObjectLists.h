@@ -205,7 +205,7 @@ void RedrawDataRange(void* address, const void* base, int32_t length);
 void RedrawFieldsInRange(void* address, int32_t length);
 void SetObjectFlags(void* object, int set, uint16_t bits, uint16_t mask, uint16_t value);
 
-// A record of a specification list: an id and the next record.
+// One entry of an object description list: an id and the next entry.
 struct ObjectSpec {
   uint16_t id = 0;
   ObjectSpec* next = nullptr;
