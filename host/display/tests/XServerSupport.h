@@ -1,6 +1,7 @@
 // Helpers of the tests that run programs on a private X server: finding a
 // tool on PATH, starting processes with extra environment, waiting for and
-// ending them, and starting Xvfb on a free display number.
+// ending them, starting Xvfb on a free display number and waiting until a
+// window manager frames new windows.
 #pragma once
 
 #include <poll.h>
@@ -9,6 +10,8 @@
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -108,6 +111,34 @@ inline std::string StartXvfb(const std::string& xvfb, pid_t* server) {
   close(fds[0]);
   while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
   return number.empty() ? std::string() : ":" + number;
+}
+
+// Whether a window manager frames windows mapped now, waiting up to `ms`: a
+// manager names itself on the root window before it has finished starting,
+// and a window mapped in between may stay unmapped. A probe window is
+// mapped and replaced by a new one each second until one has a parent other
+// than the root.
+inline bool ManagerFramesWindows(Display* display, int ms) {
+  const Window root = DefaultRootWindow(display);
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  bool framed = false;
+  while (!framed && std::chrono::steady_clock::now() < until) {
+    Window probe = XCreateSimpleWindow(display, root, 0, 0, 8, 8, 0, 0, 0);
+    XMapWindow(display, probe);
+    XSync(display, False);
+    framed = WaitFor(
+        [&] {
+          Window r = 0, parent = 0, *children = nullptr;
+          unsigned count = 0;
+          if (!XQueryTree(display, probe, &r, &parent, &children, &count)) return false;
+          if (children) XFree(children);
+          return parent != 0 && parent != root;
+        },
+        1000);
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+  }
+  return framed;
 }
 
 }  // namespace xtest

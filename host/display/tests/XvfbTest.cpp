@@ -313,6 +313,7 @@ TEST_P(StackingTest, LaterWindowsAndMenusStackAboveTheirOwnerAndTheActiveWindowG
         },
         10000))
         << "openbox did not start";
+    ASSERT_TRUE(xtest::ManagerFramesWindows(display, 10000)) << "openbox frames no window";
   }
   probe = Spawn({PROBE_PROGRAM, log, "stack"}, {"DISPLAY=" + name, "HOST_DISPLAY=x11", "HOST_CONFIG_HOME=" + dir});
   ASSERT_GT(probe, 0);

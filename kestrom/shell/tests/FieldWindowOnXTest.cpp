@@ -163,6 +163,7 @@ TEST_P(FieldWindowOnXTest, TheServerShowsWhatTheWindowDrew) {
   if (GetParam()) {
     manager = Spawn({openbox, "--sm-disable", "--config-file", "/dev/null"}, {"DISPLAY=" + name, "HOME=" + home});
     ASSERT_TRUE(WaitFor([&] { return ManagerRuns(display); }, 15000)) << "openbox did not start";
+    ASSERT_TRUE(xtest::ManagerFramesWindows(display, 10000)) << "openbox frames no window";
   }
   dumpPath = home + "/surface.ppm";
   program = Spawn({FIELD_WINDOW_PROGRAM}, {"DISPLAY=" + name, "HOST_DISPLAY=x11", "HOST_CONFIG_HOME=" + home,

@@ -77,9 +77,10 @@ xtype() {
   return 1
 }
 
-# Starts openbox on the display and waits until it manages windows (it has
-# set the desktop's window-manager property). Exits 77 when it or xprop is
-# missing.
+# Starts openbox on the display and waits until it manages windows: it has
+# set the desktop's window-manager property and frames a window mapped now
+# (a window mapped before that may stay unmapped). Exits 77 when it or xprop
+# is missing.
 start_openbox() {
   local tool
   for tool in openbox xprop; do
@@ -94,7 +95,10 @@ start_openbox() {
     openbox --sm-disable >"$work/openbox.txt" 2>&1 &
     openbox_pid=$!
     for _ in $(seq 100); do
-      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+      if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+        python3 "$(dirname "${BASH_SOURCE[0]}")/wm-ready.py" && return 0
+        break
+      fi
       kill -0 "$openbox_pid" 2>/dev/null || break
       sleep 0.1
     done
