@@ -44,7 +44,9 @@ inline bool WaitFor(const std::function<bool()>& done, int ms) {
 }
 
 // Starts args[0] with the environment plus `extraEnv` ("NAME=value", which
-// replace variables of the same name); its stderr goes to /dev/null.
+// replace variables of the same name); its stdout and stderr go to
+// /dev/null, so that a process left behind by a test that died holds no
+// pipe of the test runner open.
 inline pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -64,7 +66,10 @@ inline pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   int devnull = open("/dev/null", O_WRONLY);
-  if (devnull >= 0) posix_spawn_file_actions_adddup2(&actions, devnull, 2);
+  if (devnull >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, devnull, 1);
+    posix_spawn_file_actions_adddup2(&actions, devnull, 2);
+  }
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -112,6 +117,10 @@ inline std::string StartXvfb(const std::string& xvfb, pid_t* server) {
   while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
   return number.empty() ? std::string() : ":" + number;
 }
+
+// An X error handler for tests that walk the window tree: windows of the
+// programs and of the window manager come and go while the test looks.
+inline int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
 // Whether a window manager frames windows mapped now, waiting up to `ms`: a
 // manager names itself on the root window before it has finished starting,

@@ -240,9 +240,6 @@ unsigned long PixelAt(Display* d, Window w, int x, int y) {
   return p;
 }
 
-// Windows of the programs come and go while the test looks at the tree.
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
-
 int Count(const std::string& text, const std::string& what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -289,7 +286,7 @@ TEST_P(StackingTest, LaterWindowsAndMenusStackAboveTheirOwnerAndTheActiveWindowG
   ASSERT_FALSE(name.empty()) << "Xvfb did not start";
   display = XOpenDisplay(name.c_str());
   ASSERT_NE(display, nullptr);
-  XSetErrorHandler(IgnoreXErrors);
+  XSetErrorHandler(xtest::IgnoreXErrors);
   const char* tmp = std::getenv("TMPDIR");
   std::string base = std::string(tmp ? tmp : "/tmp") + "/host-stacking-XXXXXX";
   std::vector<char> templ(base.begin(), base.end());

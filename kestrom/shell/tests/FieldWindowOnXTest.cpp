@@ -159,6 +159,7 @@ TEST_P(FieldWindowOnXTest, TheServerShowsWhatTheWindowDrew) {
   ASSERT_FALSE(name.empty()) << "Xvfb did not start";
   display = XOpenDisplay(name.c_str());
   ASSERT_NE(display, nullptr);
+  XSetErrorHandler(xtest::IgnoreXErrors);
   home = host::test::MakeTempFolder("fieldwindow");
   if (GetParam()) {
     manager = Spawn({openbox, "--sm-disable", "--config-file", "/dev/null"}, {"DISPLAY=" + name, "HOME=" + home});
