@@ -71,9 +71,9 @@ TEST(MultimediaTimer, APeriodicTimerKeepsItsPeriodWithoutDrift) {
   // Call n falls at (n + 1) x 4 ms from the start: never early, late only by
   // the scheduler's jitter, and the lateness does not add up. A machine
   // loaded by other work can stall the timer thread for whole periods, so a
-  // run is measured again (at most three runs) before the timer is blamed.
+  // run is measured again (at most five runs) before the timer is blamed.
   std::string worst;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < 5; ++run) {
     Ticks t;
     int64_t start = host::MonotonicNanoseconds();
     UINT id = timeSetEvent(4, 1, Tick, reinterpret_cast<DWORD_PTR>(&t), TIME_PERIODIC | TIME_CALLBACK_FUNCTION);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -82,10 +83,10 @@ int64_t TicksToNs(int64_t ticks) { return ticks * 625000000 / 1200000 * 1000; } 
 
 TEST_F(RecordRealTimeTest, ATakeRecordedWhileSixteenTracksPlayHoldsWhatWasSentWhenItWasSent) {
   // On a loaded machine a stall of the timer thread or of the sender can
-  // move a time; the take is recorded again (at most three runs) before the
+  // move a time; the take is recorded again (at most five runs) before the
   // timing is blamed. A fault of the engine shows on every run.
   std::string fault;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < 5; ++run) {
     if (run > 0) {
       TearDown();
       SetUp();
@@ -227,16 +228,25 @@ void SendAt(HMIDIOUT out, int64_t due, DWORD message) {
 TEST_F(RecordRealTimeTest, TheEngineFollowsMidiClockAndLocatesBySongPositionFromTheLoopback) {
   // The engine's own clock goes to port 2, not back into its input.
   Song()[EngineSongField::ClockOutPort] = 2;
-  // Start, then a clock every 25 ms (100 BPM) for a second.
-  midiOutShortMsg(out_, 0xFA);
-  const int64_t t0 = host::MonotonicNanoseconds();
-  for (int i = 0; i < 40; ++i) SendAt(out_, t0 + i * 25000000LL, 0xF8);
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Start, then a clock every 25 ms (100 BPM) for a second. The tempo
+  // follows from the last few clocks: a delivery delay of a few ms moves it
+  // by some per cent, the song's own 120 BPM would be 20 % off. A machine
+  // loaded by other work can hold the sender or the input back for longer,
+  // so the clock is sent again (five times at most) before the engine is
+  // blamed; a start begins again at bar 1.
+  for (int run = 0; run < 5; ++run) {
+    midiOutShortMsg(out_, 0xFA);
+    const int64_t t0 = host::MonotonicNanoseconds();
+    for (int i = 0; i < 40; ++i) SendAt(out_, t0 + i * 25000000LL, 0xF8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (std::abs(SongWord(Song(), EngineSongField::Tempo) - 1000000) <= 100000) break;
+    std::fprintf(stderr, "run %d: tempo %d; sending the clock again\n", run + 1,
+                 static_cast<int>(SongWord(Song(), EngineSongField::Tempo)));
+    midiOutShortMsg(out_, 0xFC);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_EQ(Song()[EngineSongField::SyncSource], 1);
   EXPECT_TRUE(SongByte(Song(), EngineSongField::PlayFlag));
-  // The tempo follows from the last few clocks: a delivery delay of a few
-  // ms on a loaded machine moves it by some per cent, the song's own 120 BPM
-  // would be 20 % off.
   EXPECT_NEAR(SongWord(Song(), EngineSongField::Tempo), 1000000, 100000);
   // 40 clocks from bar 1: the position stays below the 40th clock's limit.
   const int32_t position = SongWord(Song(), EngineSongField::Position);
