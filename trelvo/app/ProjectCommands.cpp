@@ -900,7 +900,20 @@ void OpUndoHistory(ProjektInfo* p, UINT, LONG) {
 }
 void OpPopupList(ProjektInfo* p, UINT id, LONG) {
   if (!p) return;
-  if (g_PopupListMode == 1 || g_PopupListMode == 2) ApplyUndoListChoice(p, static_cast<int>(g_PopupListMode), id);
+  if (g_PopupListMode != 1 && g_PopupListMode != 2) return;
+  const bool redo = g_PopupListMode == 2;
+  if (!IsWave(p)) {
+    ApplyUndoListChoice(p, static_cast<int>(g_PopupListMode), id);
+    return;
+  }
+  // Entry n is n + 1 single steps; the walk stops at the first step that is
+  // not there or cannot be applied (the step functions answer a missing
+  // step with their message's result, which is not a step done).
+  for (UINT n = id - 34600 + 1; n > 0; --n) {
+    if (!(redo ? CanRedoProject(p) : CanUndoProject(p))) break;
+    if ((redo ? RedoWaveProject(p) : UndoWaveProject(p)) != 1) break;
+  }
+  Redraw(p);
 }
 
 // --- time units and options ----------------------------------------------------
