@@ -34,6 +34,7 @@
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/PlayBuffer.h"
 #include "trelvo/engine/PlayUnits.h"
+#include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/RecordControl.h"
@@ -295,21 +296,46 @@ void OpSelectF1(ProjektInfo* p, UINT, LONG) {
 
 // --- the range -----------------------------------------------------------------
 
+// Draws the strip of every lane that shows samples from..to: a lane
+// record narrowed to the pixels of the strip (its samples per pixel kept)
+// is drawn in place of the whole lane.
+void RedrawStrip(ProjektInfo* p, LONG from, LONG to) {
+  for (LONG d = 0; d < std::max<LONG>(p->pi_Displays, 1) && d < 3; ++d)
+    for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t)) {
+      if (!IsTrackInDisplay(p, t, d)) continue;
+      const DisplayInfo& di = t->si_Displays[d];
+      const LONGLONG span = static_cast<LONGLONG>(di.di_LastSample) - di.di_FirstSample;
+      if (di.di_Width <= 0 || span <= 0 || to < di.di_FirstSample || from > di.di_LastSample) continue;
+      auto pixel = [&](LONG at) {
+        return static_cast<LONG>(std::clamp<LONGLONG>((static_cast<LONGLONG>(at) - di.di_FirstSample) * di.di_Width / span,
+                                                      0, di.di_Width));
+      };
+      const LONG x0 = std::max<LONG>(pixel(from) - 1, 0), x1 = std::min<LONG>(pixel(to) + 2, di.di_Width);
+      if (x1 <= x0) continue;
+      DisplayInfo strip = di;
+      strip.di_Left = di.di_Left + x0;
+      strip.di_Width = x1 - x0;
+      strip.di_FirstSample = static_cast<LONG>(di.di_FirstSample + span * x0 / di.di_Width);
+      strip.di_LastSample = static_cast<LONG>(di.di_FirstSample + span * x1 / di.di_Width);
+      DrawTrack(p, t, &strip, FALSE, g_Colors.ForeGround, g_Colors.BackGround, TRUE, TRUE, 1.0, nullptr, TRUE, nullptr);
+      ForgetDrawnSections(&strip);
+    }
+}
+
 void SetRangeTo(ProjektInfo* p, LONG left, LONG right) {
   const LONG oldL = RangeStart(p), oldR = RangeEnd(p);
   p->pi_RangeInfo.ri_Left = left;
   p->pi_RangeInfo.ri_Right = right;
   // Only the strips around the old and the new marks are drawn again.
   DisplayInfo* di = CurrentSection(p);
-  const LONG spp = di && di->di_Width > 0 ? std::max<LONG>((di->di_LastSample - di->di_FirstSample) / di->di_Width, 1) : 1;
   const LONG nl = std::min(left, right), nr = std::max(left, right);
   if (di && (nl < di->di_FirstSample || nl > di->di_LastSample)) {
     CenterSection(p, nl);
   } else if (oldL == oldR && nl == nr) {
-    RedrawProjectSpan(p, oldL - 2 * spp, oldL + 2 * spp);
-    RedrawProjectSpan(p, nl - 2 * spp, nl + 2 * spp);
+    RedrawStrip(p, oldL, oldL);
+    RedrawStrip(p, nl, nl);
   } else {
-    RedrawProjectSpan(p, std::min(oldL, nl) - 2 * spp, std::max(oldR, nr) + 2 * spp);
+    RedrawStrip(p, std::min(oldL, nl), std::max(oldR, nr));
   }
   UpdateTimeFields(p, 0, 0, TFU_FROM_KIND | TFU_EVERY_FIELD | TFU_SKIP_EQUAL);
 }
