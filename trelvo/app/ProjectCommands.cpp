@@ -13,6 +13,8 @@
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectView.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/app/SampleProcessing.h"
 #include "trelvo/app/SmpteFields.h"
@@ -296,30 +298,25 @@ void OpSelectF1(ProjektInfo* p, UINT, LONG) {
 
 // --- the range -----------------------------------------------------------------
 
-// Draws the strip of every lane that shows samples from..to: a lane
-// record narrowed to the pixels of the strip (its samples per pixel kept)
-// is drawn in place of the whole lane.
-void RedrawStrip(ProjektInfo* p, LONG from, LONG to) {
+// The range marks are drawn inverted: inverting the old marks again takes
+// them away and inverting the new ones draws them, so a move of the range
+// touches only the columns of the two marks.
+void MoveRangeMarks(ProjektInfo* p, LONG oldA, LONG oldB, LONG newA, LONG newB) {
+  CVex4View* view = GetProjectView(p);
+  HWND window = view && view->m_hWnd && IsWindow(view->m_hWnd) ? view->m_hWnd : nullptr;
+  HDC dc = window ? GetDC(window) : nullptr;
+  if (!dc) return;
   for (LONG d = 0; d < std::max<LONG>(p->pi_Displays, 1) && d < 3; ++d)
     for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t)) {
       if (!IsTrackInDisplay(p, t, d)) continue;
       const DisplayInfo& di = t->si_Displays[d];
-      const LONGLONG span = static_cast<LONGLONG>(di.di_LastSample) - di.di_FirstSample;
-      if (di.di_Width <= 0 || span <= 0 || to < di.di_FirstSample || from > di.di_LastSample) continue;
-      auto pixel = [&](LONG at) {
-        return static_cast<LONG>(std::clamp<LONGLONG>((static_cast<LONGLONG>(at) - di.di_FirstSample) * di.di_Width / span,
-                                                      0, di.di_Width));
-      };
-      const LONG x0 = std::max<LONG>(pixel(from) - 1, 0), x1 = std::min<LONG>(pixel(to) + 2, di.di_Width);
-      if (x1 <= x0) continue;
-      DisplayInfo strip = di;
-      strip.di_Left = di.di_Left + x0;
-      strip.di_Width = x1 - x0;
-      strip.di_FirstSample = static_cast<LONG>(di.di_FirstSample + span * x0 / di.di_Width);
-      strip.di_LastSample = static_cast<LONG>(di.di_FirstSample + span * x1 / di.di_Width);
-      DrawTrack(p, t, &strip, FALSE, g_Colors.ForeGround, g_Colors.BackGround, TRUE, TRUE, 1.0, nullptr, TRUE, nullptr);
-      ForgetDrawnSections(&strip);
+      for (const auto& [a, b] : {std::pair<LONG, LONG>{oldA, oldB}, std::pair<LONG, LONG>{newA, newB}}) {
+        if ((a < di.di_FirstSample && b < di.di_FirstSample) || a > di.di_LastSample) continue;
+        const LONG xa = SampleToPixel(&di, a), xb = SampleToPixel(&di, b);
+        OrientedInvertRect(p, dc, RECT{xa, di.di_Top, std::max(xb, xa + 1), di.di_Top + di.di_Height});
+      }
     }
+  ReleaseDC(window, dc);
 }
 
 void SetRangeTo(ProjektInfo* p, LONG left, LONG right) {
@@ -331,11 +328,11 @@ void SetRangeTo(ProjektInfo* p, LONG left, LONG right) {
   const LONG nl = std::min(left, right), nr = std::max(left, right);
   if (di && (nl < di->di_FirstSample || nl > di->di_LastSample)) {
     CenterSection(p, nl);
-  } else if (oldL == oldR && nl == nr) {
-    RedrawStrip(p, oldL, oldL);
-    RedrawStrip(p, nl, nl);
+  } else if (IsPlaying()) {
+    // The play mark is drawn into the lanes meanwhile: they are drawn whole.
+    RedrawProjectSpan(p, std::min(oldL, nl), std::max(oldR, nr));
   } else {
-    RedrawStrip(p, std::min(oldL, nl), std::max(oldR, nr));
+    MoveRangeMarks(p, oldL, oldR, nl, nr);
   }
   UpdateTimeFields(p, 0, 0, TFU_FROM_KIND | TFU_EVERY_FIELD | TFU_SKIP_EQUAL);
 }
