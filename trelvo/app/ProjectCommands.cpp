@@ -30,6 +30,7 @@
 #include "trelvo/arrange/RangeDialogs.h"
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/RangeState.h"
+#include "trelvo/arrange/SoloStates.h"
 #include "trelvo/arrange/SplitTrim.h"
 #include "trelvo/arrange/UndoDialogs.h"
 #include "trelvo/arrange/WaveRangeEdits.h"
@@ -48,6 +49,7 @@
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/TempProjects.h"
 #include "trelvo/store/UndoSnapshots.h"
+#include "trelvo/store/VPointer.h"
 #include "trelvo/store/VipLinks.h"
 
 LONG g_PopupListMode = 0;
@@ -847,6 +849,133 @@ void OpBusSwitch(ProjektInfo* p, UINT id, LONG) {
   UpdateProjectViews(p, 1);
 }
 
+// Track switches: bit 0 mute, 0x4 solo, 0x40 lock, 0x100 record armed,
+// 0x4000 volume curve, 0x40000 panorama curve; bit 31 a mute held by 33901.
+constexpr DWORD kTrackMute = 0x1, kTrackSolo = 0x4, kTrackLock = 0x40, kTrackArmed = 0x100,
+                kTrackVolumeCurve = 0x4000, kTrackPanCurve = 0x40000, kTrackMuteHeld = 0x80000000u;
+
+void OpTrackSwitch(ProjektInfo* p, UINT id, LONG bit) {
+  SampleInfo* t = IsVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  if (!t) return;
+  const DWORD b = static_cast<DWORD>(bit);
+  if (id == 33827) {
+    // Solo-exclusive: the track alone is solo.
+    for (SampleInfo* o = FirstTrack(p); o; o = NextEntry(o)) o->si_TrackFlags &= ~kTrackSolo;
+    t->si_TrackFlags |= kTrackSolo;
+  } else if (id == 33901) {
+    if (!(t->si_TrackFlags & kTrackMuteHeld))
+      t->si_TrackFlags |= kTrackMuteHeld;
+    else
+      t->si_TrackFlags ^= kTrackMute;
+  } else {
+    t->si_TrackFlags ^= b;
+  }
+  if (b == kTrackSolo) UpdateTrackSoloStates(p);
+  if (b == kTrackMute || b == kTrackArmed) SaveUndoSnapshot(p, 584, 0, 0);
+  UpdateProjectViews(p, 1);
+}
+
+void OpWholeTracks(ProjektInfo* p, UINT id, LONG) {
+  if (!IsVip(p)) return;
+  switch (id) {
+    case 33284: DeleteTrackRange(p, 1, 0x12); break;
+    case 33285: CopyTrackRangeToClip(p, 1); break;
+    case 33286: PasteTrackClip(p, 1, CE_RIPPLE); break;
+    case 33288: CutTrackRangeToClip(p, 1, 0x12); break;
+    default: break;
+  }
+}
+
+// Objects to the range start (the play position while playing).
+void OpObjectsToCursor(ProjektInfo* p, UINT, LONG) {
+  if (!IsVip(p)) return;
+  const LONG at = IsPlaying() ? GetPlayPosition(p) : RangeStart(p);
+  bool moved = false;
+  for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t)) {
+    std::vector<PlayListEntry*> mine;
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o))
+      if (o->ple_Flags & OF_SELECTED) mine.push_back(o);
+    for (PlayListEntry* o : mine) {
+      MoveObjectOnTrack(o, at - o->ple_StartZeit);
+      RemoveListEntry(o, &t->si_ObjectCount);
+      InsertObjectSorted(o, t);
+      moved = true;
+    }
+    if (!mine.empty()) UpdateTrackOverlaps(p, t);
+  }
+  if (!moved) return;
+  MarkVipModified(p);
+  Redraw(p);
+  SaveUndoSnapshot(p, 571, 0, 0);
+}
+
+// Zero crossings of the first channel: mode 0 the end to the next one, 1
+// the start to the next, 2 the end to the previous, 3 the start to the
+// previous.
+LONG ZeroCrossing(ProjektInfo* p, LONG from, bool forward) {
+  SampleInfo* si = FirstTrack(p);
+  if (!si || p->pi_Length <= 0) return from;
+  const LONGLONG k = si->si_Channels > 1 ? si->si_Channels : 1;
+  const LONG chunk = 4096;
+  std::vector<float> buf(static_cast<size_t>(chunk * k));
+  auto read = [&](LONG at, LONG n) {
+    VPointer* r = CreatePointer(si, at * k, 0, __FILE__, __LINE__, 0);
+    if (!r) return false;
+    for (LONG i = 0; i < n * k; ++i) buf[static_cast<size_t>(i)] = ReadSample(r);
+    FreeVPointer(r, __FILE__, __LINE__);
+    return true;
+  };
+  // A crossing at x: the sample at x is 0, or it and its predecessor are
+  // both off zero and differ in sign.
+  auto crossing = [](float v, float prev) { return v == 0 || (prev != 0 && (v > 0) != (prev > 0)); };
+  float before = 0;
+  if (forward) {
+    bool first = true;
+    for (LONG at = std::max<LONG>(from, 0); at < p->pi_Length; at += chunk) {
+      const LONG n = std::min<LONG>(chunk, p->pi_Length - at);
+      if (!read(at, n)) return from;
+      for (LONG i = 0; i < n; ++i) {
+        const float v = buf[static_cast<size_t>(i * k)];
+        if (!first && at + i > from && crossing(v, before)) return at + i;
+        before = v;
+        first = false;
+      }
+    }
+    return p->pi_Length;
+  }
+  for (LONG end = std::min(from, p->pi_Length); end > 0; end -= chunk) {
+    const LONG at = std::max<LONG>(end - chunk, 0), n = end - at;
+    if (!read(at, n)) return from;
+    for (LONG i = n - 1; i >= 1; --i) {
+      const float v = buf[static_cast<size_t>(i * k)], prev = buf[static_cast<size_t>((i - 1) * k)];
+      if (at + i < from && crossing(v, prev)) return at + i;
+    }
+  }
+  return 0;
+}
+
+void SnapRangeToZeroCrossing(ProjektInfo* p, LONG mode) {
+  if (!p) return;
+  LONG a = RangeStart(p), b = RangeEnd(p);
+  if (mode == 0) b = ZeroCrossing(p, b, true);
+  if (mode == 1) a = ZeroCrossing(p, a, true);
+  if (mode == 2) b = ZeroCrossing(p, b, false);
+  if (mode == 3) a = ZeroCrossing(p, a, false);
+  if (a > b) std::swap(a, b);
+  SetRangeTo(p, a, b);
+}
+
+void OpZeroCrossing(ProjektInfo* p, UINT, LONG mode) {
+  if (!IsWave(p)) return;
+  if (mode < 0) {
+    if (!RequireWaveProjectKind(p)) return;
+    SnapRangeToZeroCrossing(p, 1);
+    SnapRangeToZeroCrossing(p, 2);
+    return;
+  }
+  SnapRangeToZeroCrossing(p, mode);
+}
+
 // --- processing ----------------------------------------------------------------
 
 bool WaveGuard(ProjektInfo* p) { return RequireWaveProject(p, 1) && IsWave(p); }
@@ -1087,6 +1216,23 @@ void RuleBusSwitch(ProjektInfo* p, CCmdUI* ui, LONG) {
   ui->SetCheck(t && (t->si_TrackKind & (ui->m_nID == 33830 ? 0x2 : 0x4)));
 }
 
+void RuleTrackSwitch(ProjektInfo* p, CCmdUI* ui, LONG bit) {
+  if (EnablingRulesOn()) EnableForVip(p, ui, ui->m_nID == 33823 || ui->m_nID == 33822 ? 0 : 1);
+  SampleInfo* t = IsVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  if (ui->m_nID == 33827) return;
+  if (ui->m_nID == 33901) {
+    ui->SetCheck(t && (t->si_TrackFlags & kTrackMuteHeld) && (t->si_TrackFlags & kTrackMute));
+    return;
+  }
+  ui->SetCheck(t && (t->si_TrackFlags & static_cast<DWORD>(bit)));
+}
+void RuleZeroCrossing(ProjektInfo* p, CCmdUI* ui, LONG) {
+  // Only wave projects are searched here; the end entries need a range.
+  const bool needsRange = ui->m_nID == 32878 || ui->m_nID == 32880;
+  ui->Enable(IsWave(p) && (!needsRange || HasRange(p)));
+}
+void RuleWaveLengthKind(ProjektInfo* p, CCmdUI* ui, LONG) { EnableForWaveLength(p, ui, 0); }
+
 void RuleOffline(ProjektInfo* p, CCmdUI* ui, LONG code) {
   if (!OfflineEffectBuilt(code & 0xFFFF)) {
     ui->Enable(FALSE);
@@ -1176,8 +1322,11 @@ const ProjectCommandRow kRows[] = {
     ROW(33179, 33179, nullptr, N, OpMoveBound, 3),
     // Zero crossings and silence markers need the sample operations of the
     // zero-crossing search, not built yet.
-    ROW(32877, 32880, NotBuilt, A, OpNothing, 0),
-    ROW(33078, 33078, NotBuilt, A, OpNothing, 0),
+    ROW(32877, 32877, RuleZeroCrossing, A, OpZeroCrossing, 1),
+    ROW(32878, 32878, RuleZeroCrossing, A, OpZeroCrossing, 0),
+    ROW(32879, 32879, RuleZeroCrossing, A, OpZeroCrossing, 3),
+    ROW(32880, 32880, RuleZeroCrossing, A, OpZeroCrossing, 2),
+    ROW(33078, 33078, RuleWaveLengthKind, G, OpZeroCrossing, -1),
     ROW(33070, 33070, NotBuilt, A, OpNothing, 0),
     ROW(33537, 33537, NotBuilt, A, OpNothing, 0),
     ROW(33795, 33795, RuleRangeOverSelection, A, OpRangeOverSelection, 0),
@@ -1259,7 +1408,7 @@ const ProjectCommandRow kRows[] = {
     ROW(33366, 33366, NotBuilt, A, OpNothing, 0),
     ROW(33394, 33395, NotBuilt, A, OpNothing, 0),
     ROW(33397, 33397, NotBuilt, A, OpNothing, 0),
-    ROW(33687, 33687, NotBuilt, A, OpNothing, 0),
+    ROW(33687, 33687, RuleSelected, G, OpObjectsToCursor, 0),
     ROW(33144, 33144, NotBuilt, A, OpNothing, 0),
     ROW(33410, 33410, NotBuilt, A, OpNothing, 0),
     ROW(33384, 33393, NotBuilt, A, OpNothing, 0),
@@ -1281,6 +1430,34 @@ const ProjectCommandRow kRows[] = {
     ROW(33372, 33372, RuleInputMode, A, OpInputMode, 2),
     ROW(34100, 34163, RuleInputDevice, A, OpInputDevice, 0),
     ROW(33830, 33831, RuleBusSwitch, A, OpBusSwitch, 0),
+    ROW(33284, 33286, RuleTrackRange, G, OpWholeTracks, 1),
+    ROW(33288, 33288, RuleTrackRange, G, OpWholeTracks, 1),
+    ROW(33819, 33819, RuleTrackSwitch, A, OpTrackSwitch, kTrackMute),
+    ROW(33901, 33901, RuleTrackSwitch, A, OpTrackSwitch, kTrackMute),
+    ROW(33820, 33820, RuleTrackSwitch, A, OpTrackSwitch, kTrackSolo),
+    ROW(33827, 33827, RuleTrackSwitch, A, OpTrackSwitch, kTrackSolo),
+    ROW(33818, 33818, RuleTrackSwitch, A, OpTrackSwitch, kTrackLock),
+    ROW(33821, 33821, RuleTrackSwitch, A, OpTrackSwitch, kTrackArmed),
+    ROW(33823, 33823, RuleTrackSwitch, A, OpTrackSwitch, kTrackVolumeCurve),
+    ROW(33822, 33822, RuleTrackSwitch, A, OpTrackSwitch, kTrackPanCurve),
+    ROW(33886, 33886, nullptr, N, OpNothing, 0),
+    // New tracks and busses, outputs and bus routing, the surround and mixer
+    // entries, track information and the level editors need the track
+    // insertion and mixer operations, not built yet; DirectX plug-ins do not
+    // exist on this platform.
+    ROW(33283, 33283, NotBuilt, A, OpNothing, 0),
+    ROW(33320, 33321, NotBuilt, A, OpNothing, 0),
+    ROW(33633, 33633, NotBuilt, A, OpNothing, 0),
+    ROW(33832, 33833, NotBuilt, A, OpNothing, 0),
+    ROW(33352, 33352, NotBuilt, A, OpNothing, 0),
+    ROW(33895, 33896, NotBuilt, A, OpNothing, 0),
+    ROW(33437, 33437, Disabled, A, OpNothing, 0),
+    ROW(34000, 34063, NotBuilt, A, OpNothing, 0),
+    ROW(34800, 34863, NotBuilt, A, OpNothing, 0),
+    ROW(33876, 33878, NotBuilt, A, OpNothing, 0),
+    ROW(33885, 33885, NotBuilt, A, OpNothing, 0),
+    ROW(33869, 33870, NotBuilt, A, OpNothing, 0),
+    ROW(33874, 33874, NotBuilt, A, OpNothing, 0),
     // Processing and conversion.
     ROW(32873, 32873, RuleOffline, A, OpOffline, 1),
     ROW(33266, 33266, RuleQuickNormalize, A, OpQuickNormalize, 0),

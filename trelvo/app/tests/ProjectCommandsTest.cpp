@@ -14,6 +14,7 @@
 
 #include "host/user/Input.h"
 #include "host/user/Scripted.h"
+#include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/SampleProcessing.h"
@@ -507,6 +508,63 @@ TEST_F(ProjectCommandsTest, ProcessesMatchSoxOnTheSameSamples) {
       }
     EXPECT_LE(worstDiff, c.tolerance) << c.name << " at " << worst << ": ours " << ours[worst] << ", sox " << want[worst];
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectCommandsTest, ZeroCrossingsMoveTheRangeBounds) {
+  ProjektInfo* p = MakeRamWave("wave", 12, false);
+  SetSamples(p, {5, 3, -2, -4, -1, 6, 7, 2, 0, 3, 4, 5});
+  RangeInfo& r = p->pi_RangeInfo;
+  r.ri_Left = 0;
+  r.ri_Right = 11;
+  RunProjectCommand(p, 32877);  // start to the next crossing
+  EXPECT_EQ(r.ri_Left, 2);
+  RunProjectCommand(p, 32880);  // end to the previous one
+  EXPECT_EQ(r.ri_Right, 8);
+  RunProjectCommand(p, 32877);
+  EXPECT_EQ(r.ri_Left, 5);
+  RunProjectCommand(p, 32879);  // start back to the previous one
+  EXPECT_EQ(r.ri_Left, 2);
+  // Without a range the end entries are disabled.
+  r.ri_Right = r.ri_Left;
+  g_Settings.Flags |= 0x80;
+  EXPECT_FALSE(Update(p, 32878).enabled);
+  EXPECT_TRUE(Update(p, 32877).enabled);
+}
+
+TEST_F(ProjectCommandsTest, TrackSwitchesOfTheCurrentTrack) {
+  ProjektInfo* vip = MakeVip(3, "arrangement", 10000);
+  g_UndoFlags = kUndoFlagsDefault;
+  SampleInfo* first = Track(vip, 0);
+  SampleInfo* second = Track(vip, 1);
+  const LONG shots = vip->pi_UndoSnapshotCount;
+  RunProjectCommand(vip, 33819);
+  EXPECT_TRUE(first->si_TrackFlags & 0x1);
+  EXPECT_EQ(Update(vip, 33819).checked, 1);
+  EXPECT_EQ(vip->pi_UndoSnapshotCount, shots + 1);
+  RunProjectCommand(vip, 33819);
+  EXPECT_FALSE(first->si_TrackFlags & 0x1);
+  second->si_TrackFlags |= 0x4;
+  RunProjectCommand(vip, 33827);  // solo-exclusive
+  EXPECT_TRUE(first->si_TrackFlags & 0x4);
+  EXPECT_FALSE(second->si_TrackFlags & 0x4);
+  EXPECT_TRUE(second->si_TrackFlags & 0x10) << "the other tracks are silenced";
+  // The held mute: the first press only holds it, the next ones toggle.
+  RunProjectCommand(vip, 33901);
+  EXPECT_FALSE(first->si_TrackFlags & 0x1);
+  RunProjectCommand(vip, 33901);
+  EXPECT_TRUE(first->si_TrackFlags & 0x1);
+  EXPECT_EQ(Update(vip, 33901).checked, 1);
+  // Next and previous track stop at the ends.
+  RunProjectCommand(vip, 33829);
+  EXPECT_EQ(GetCurrentTrack(vip), 0);
+  RunProjectCommand(vip, 33828);
+  RunProjectCommand(vip, 33828);
+  RunProjectCommand(vip, 33828);
+  EXPECT_EQ(GetCurrentTrack(vip), 2);
 }
 
 }  // namespace
