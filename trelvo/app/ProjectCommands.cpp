@@ -14,6 +14,8 @@
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/Profile.h"
+#include "host/kernel/Profile.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/app/SampleProcessing.h"
@@ -60,7 +62,6 @@ bool g_ColoursToForeground = false;
 bool g_ObjectLassoArmed = false;
 LONG g_MarkerJumpDisplay = 0;
 LONG g_ThreadLocale = 1033;
-float g_ZoomSetup[4] = {0.5f, 1.0f, 2.0f, 5.0f};
 
 namespace {
 
@@ -1588,12 +1589,37 @@ void PageMove(ProjektInfo* project, int direction, bool repeat) {
     MoveRangeRight(project, kind, step, g_KeyHeld);
 }
 
+// Level 1 is a field of the settings; levels 2 to 4 are read from and
+// written to the profile's "Factors" section as they are used.
+float ZoomLevelSeconds(int n) {
+  if (n == 1) return g_Settings.ZoomSetup1;
+  if (n < 2 || n > 4) return 0.0f;
+  static const char* const defaults[] = {"1.0", "2.0", "5.0"};
+  char key[16], text[32];
+  std::snprintf(key, sizeof key, "ZoomSetup%d", n);
+  GetPrivateProfileString("Factors", key, defaults[n - 2], text, sizeof text, ProfilePath());
+  const float v = std::strtof(text, nullptr);
+  return v > 0.0f && std::isfinite(v) ? v : std::strtof(defaults[n - 2], nullptr);
+}
+
+void StoreZoomLevelSeconds(int n, float seconds) {
+  if (n == 1) {
+    g_Settings.ZoomSetup1 = seconds;
+    return;
+  }
+  if (n < 2 || n > 4) return;
+  char key[16], text[32];
+  std::snprintf(key, sizeof key, "ZoomSetup%d", n);
+  std::snprintf(text, sizeof text, "%.6f", static_cast<double>(seconds));
+  WritePrivateProfileString("Factors", key, text, ProfilePath());
+}
+
 void DefinableZoom(ProjektInfo* project, int n) {
   if (!project || n < 1 || n > 4) return;
   if (!ShiftHeld()) {
     // A level of seconds at the project's rate; a project without a rate has no width for it.
     if (project->pi_Rate <= 0) return;
-    const double w = static_cast<double>(g_ZoomSetup[n - 1]) * project->pi_Rate;
+    const double w = static_cast<double>(ZoomLevelSeconds(n)) * project->pi_Rate;
     SetSection(project, SectionStart(project),
                static_cast<LONG>(std::clamp(w, 1.0, static_cast<double>(kMaxWaveProjectLength))), IsWave(project));
     return;
@@ -1606,10 +1632,11 @@ void DefinableZoom(ProjektInfo* project, int n) {
   // is nothing to store.
   if (project->pi_Rate <= 0) return;
   const LONG width = std::clamp<LONG>(entered, 10, kMaxWaveProjectLength);
-  g_ZoomSetup[n - 1] = static_cast<float>(static_cast<double>(width) / project->pi_Rate);
+  const float seconds = static_cast<float>(static_cast<double>(width) / project->pi_Rate);
+  StoreZoomLevelSeconds(n, seconds);
   char text[160];
   std::snprintf(text, sizeof text, LoadResString(1040, "Save Zoom Level %d  with %.3f sec"), n,
-                static_cast<double>(g_ZoomSetup[n - 1]));
+                static_cast<double>(seconds));
   SetStatusPaneText(text, 0, 0x20000);
 }
 

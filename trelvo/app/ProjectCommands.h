@@ -56,8 +56,10 @@ extern bool g_ColoursToForeground;
 extern bool g_ObjectLassoArmed;
 extern LONG g_MarkerJumpDisplay;
 extern LONG g_ThreadLocale;
-// The four definable zoom levels in seconds ("ZoomSetup1".."ZoomSetup4").
-extern float g_ZoomSetup[4];
+// The four definable zoom levels in seconds ("ZoomSetup1".."ZoomSetup4" of
+// the profile section "Factors"; 0.5, 1, 2 and 5 by default).
+float ZoomLevelSeconds(int n);
+void StoreZoomLevelSeconds(int n, float seconds);
 
 // The time unit of a project (SMPTE codes 3..5 go by the global frame
 // format); a VIP passes it to the sources that showed its old unit.

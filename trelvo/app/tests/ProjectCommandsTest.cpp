@@ -16,6 +16,7 @@
 #include "host/user/Scripted.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
+#include "trelvo/app/Profile.h"
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/SampleProcessing.h"
 #include "trelvo/app/SmpteFields.h"
@@ -39,10 +40,14 @@ class ProjectCommandsTest : public ProjectFileFixture {
   void SetUp() override {
     ProjectFileFixture::SetUp();
     savedFlags_ = g_Settings.Flags;
+    savedProfile_ = ProfilePath();
+    // The zoom levels are written to the profile: this test's own.
+    host::CopyBounded(ProfilePath(), kProfilePathSize, Path("trelvo.ini").c_str());
     host::test::ResetScripts();
   }
   void TearDown() override {
     g_Settings.Flags = savedFlags_;
+    host::CopyBounded(ProfilePath(), kProfilePathSize, savedProfile_.c_str());
     host::SetKeyState(VK_SHIFT, false);
     host::test::ResetScripts();
     ProjectFileFixture::TearDown();
@@ -73,6 +78,7 @@ class ProjectCommandsTest : public ProjectFileFixture {
     FreeVPointer(w, __FILE__, __LINE__);
   }
   DWORD savedFlags_ = 0;
+  std::string savedProfile_;
 };
 
 // What each row's state must be: gated rules only act while the option is
@@ -275,20 +281,21 @@ TEST_F(ProjectCommandsTest, DefinableZoomStoresClampedSecondsAndNeedsARate) {
   first->si_Displays[0].di_FirstSample = 0;
   first->si_Displays[0].di_LastSample = 44100;
   first->si_Displays[0].di_Width = 100;
-  const float saved = g_ZoomSetup[1];
+  EXPECT_FLOAT_EQ(ZoomLevelSeconds(2), 1.0f);
+  EXPECT_FLOAT_EQ(ZoomLevelSeconds(4), 5.0f);
+  const float saved = ZoomLevelSeconds(2);
   host::SetKeyState(VK_SHIFT, true);
   host::test::DialogAnswer answer;
   answer.texts = {{IDC_VALUE_TIME, "5"}};
   host::test::PushDialogAnswer(IDD_VALUE_INPUT, answer);
   DefinableZoom(p, 2);
-  EXPECT_FLOAT_EQ(g_ZoomSetup[1], 10.0f / 44100.0f) << "below 10 samples is stored as 10";
+  EXPECT_NEAR(ZoomLevelSeconds(2), 10.0f / 44100.0f, 1e-6) << "below 10 samples is stored as 10";
   // A project without a rate stores nothing (and divides by nothing).
-  g_ZoomSetup[1] = saved;
+  StoreZoomLevelSeconds(2, saved);
   p->pi_Rate = 0;
   host::test::PushDialogAnswer(IDD_VALUE_INPUT, answer);
   DefinableZoom(p, 2);
-  EXPECT_FLOAT_EQ(g_ZoomSetup[1], saved);
-  EXPECT_TRUE(std::isfinite(g_ZoomSetup[1]));
+  EXPECT_FLOAT_EQ(ZoomLevelSeconds(2), saved);
   host::SetKeyState(VK_SHIFT, false);
   p->pi_Rate = 44100;
   DefinableZoom(p, 2);
