@@ -520,6 +520,45 @@ void OpLasso(ProjektInfo* p, UINT, LONG) {
   if (IsPlainVip(p)) g_ObjectLassoArmed = true;
 }
 
+// The audio marker: the objects of the tracks in sight that hold the
+// position (the range start, or the play position while playing); the
+// selected ones, or else the only one. Each gets a marker in its source
+// project at the matching source position.
+LONG g_AudioMarkerCounter = 0;
+
+std::vector<PlayListEntry*> AudioMarkerObjects(ProjektInfo* p) {
+  std::vector<PlayListEntry*> selected, all;
+  if (!IsVip(p)) return selected;
+  const LONG at = IsPlaying() ? GetPlayPosition(p) : RangeStart(p);
+  const LONG d = GetCurrentDisplay(p);
+  for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t)) {
+    if (!IsTrackInDisplay(p, t, d)) continue;
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) {
+      if (!o->ple_PI || at < o->ple_StartZeit || at >= o->ple_EndZeit) continue;
+      all.push_back(o);
+      if (o->ple_Flags & OF_SELECTED) selected.push_back(o);
+    }
+  }
+  if (selected.empty() && all.size() == 1) selected = all;
+  return selected;
+}
+
+void OpAudioMarker(ProjektInfo* p, UINT, LONG) {
+  const std::vector<PlayListEntry*> objects = AudioMarkerObjects(p);
+  if (objects.empty()) return;
+  const LONG at = IsPlaying() ? GetPlayPosition(p) : RangeStart(p);
+  for (PlayListEntry* o : objects) {
+    const double rate = o->ple_RateFactor > 0 ? o->ple_RateFactor : 1.0;
+    char name[16];
+    std::snprintf(name, sizeof name, "%ld", static_cast<long>(++g_AudioMarkerCounter));
+    EntryDesc desc{};
+    desc.ed_Start = desc.ed_End = o->ple_SourceStart + static_cast<LONG>((at - o->ple_StartZeit) * rate);
+    desc.ed_Name = name;
+    NewCursorEntry(o->ple_PI, &desc);
+  }
+  Redraw(p);
+}
+
 // --- edit and clipboard --------------------------------------------------------
 
 void CopyWaveRange(ProjektInfo* p) {
@@ -1166,6 +1205,7 @@ void RuleMarkerEntry(ProjektInfo* p, CCmdUI* ui, LONG) {
   for (UINT i = 34300; m && i < ui->m_nID; ++i) m = NextEntry(m);
   ui->SetCheck(m && p && m->ple_StartZeit == RangeStart(p));
 }
+void RuleAudioMarker(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(!AudioMarkerObjects(p).empty()); }
 void RuleLasso(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(IsPlainVip(p) && !g_ObjectLassoArmed); }
 void RuleSnapOff(ProjektInfo* p, CCmdUI* ui, LONG) { ui->SetCheck(p && p->pi_SnapMode == 0); }
 void RuleSnapOn(ProjektInfo* p, CCmdUI* ui, LONG) { ui->SetCheck(p && p->pi_SnapMode != 0); }
@@ -1336,7 +1376,7 @@ const ProjectCommandRow kRows[] = {
     ROW(33435, 33435, RuleEnabled, A, OpStoreMarker, 0),
     ROW(33161, 33170, nullptr, N, OpRecallRange, 0),
     ROW(34300, 34399, RuleMarkerEntry, A, OpMarkerJump, 0),
-    ROW(33705, 33705, NotBuilt, A, OpNothing, 0),
+    ROW(33705, 33705, RuleAudioMarker, A, OpAudioMarker, 0),
     ROW(33382, 33382, NotBuilt, A, OpNothing, 0),
     ROW(33041, 33041, RuleLasso, A, OpLasso, 0),
     ROW(32944, 32944, RuleSnapOff, A, OpSnap, 0),

@@ -575,3 +575,34 @@ TEST_F(ProjectCommandsTest, TrackSwitchesOfTheCurrentTrack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProjectCommandsTest, AudioMarkerGoesToTheSourceOfTheObjectUnderTheCursor) {
+  ProjektInfo* source = MakeRamWave("source", 50000, false);
+  ProjektInfo* vip = MakeVip(2, "arrangement", 60000);
+  vip->pi_CurrentDisplay = 0;
+  vip->pi_VisibleStartChannels[0] = 0;
+  vip->pi_VisibleEndChannels[0] = 2;
+  vip->pi_Displays = 1;
+  PlayListEntry* a = AddObject(Track(vip, 0), source, 1000, 9000, 0);
+  PlayListEntry* b = AddObject(Track(vip, 1), source, 2000, 9000, 5000);
+  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 3000;
+  // Two unselected objects hold the position: no marker.
+  EXPECT_FALSE(Update(vip, 33705).enabled);
+  RunProjectCommand(vip, 33705);
+  EXPECT_EQ(source->pi_MarkerCount, 0);
+  b->ple_Flags |= OF_SELECTED;
+  EXPECT_TRUE(Update(vip, 33705).enabled);
+  RunProjectCommand(vip, 33705);
+  ASSERT_EQ(source->pi_MarkerCount, 1);
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&source->pi_Markers)->ple_StartZeit, 6000);
+  // Only one object there: it gets the marker without a selection.
+  b->ple_Flags &= ~DWORD{OF_SELECTED};
+  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 1500;
+  RunProjectCommand(vip, 33705);
+  EXPECT_EQ(source->pi_MarkerCount, 2);
+  (void)a;
+}
+
+}  // namespace
