@@ -9,6 +9,7 @@
 
 #include "host/user/Input.h"
 #include "host/user/Menus.h"
+#include "host/user/Paint.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/FileCommands.h"
@@ -43,6 +44,7 @@
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/RecordControl.h"
+#include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/PlayListEntry.h"
@@ -293,6 +295,26 @@ void OpRebuildOverview(ProjektInfo* p, UINT, LONG) {
     BuildProjectSubSamples(p, 0, p->pi_Length);
   }
   Redraw(p);
+}
+
+// Every open wave project's window is minimised (33040) or hidden (33237);
+// the active project's window is then activated once more.
+void OpAllWaveWindows(ProjektInfo* p, UINT id, LONG) {
+  if (!g_GlobalInfo) return;
+  const bool iconise = id == 33040;
+  CWnd* main = AfxGetMainWnd();
+  if (iconise) {
+    if (main) ::LockWindowUpdate(main->m_hWnd);
+    g_RunTimeState |= 0x220000;
+  }
+  for (auto* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w))
+    if (CFrameWnd* frame = GetProjectFrame(w)) frame->ShowWindow(iconise ? SW_MINIMIZE : SW_HIDE);
+  if (iconise) {
+    g_RunTimeState &= ~static_cast<DWORD>(0x220000);
+    if (main) ::LockWindowUpdate(nullptr);
+  }
+  if (ProjektInfo* active = GetActiveProject() ? GetActiveProject() : p)
+    if (CFrameWnd* frame = GetProjectFrame(active)) ReactivateProjectFrame(frame);
 }
 
 void OpSelectF1(ProjektInfo* p, UINT, LONG) {
@@ -1334,6 +1356,8 @@ const ProjectCommandRow kRows[] = {
     ROW(32881, 32881, RuleFixVertically, A, OpFixVertically, 0),
     ROW(32934, 32934, RuleRebuild, G, OpRebuildOverview, 0),
     ROW(32831, 32831, nullptr, N, OpSelectF1, 0),
+    ROW(33040, 33040, RuleEnabled, A, OpAllWaveWindows, 0),
+    ROW(33237, 33237, RuleEnabled, A, OpAllWaveWindows, 0),
     // Range, cursor and markers.
     ROW(32781, 32781, RuleRangeAll, A, OpMoveRight, 7),
     ROW(32782, 32782, RuleAtStart, A, OpMoveLeft, 6),

@@ -606,3 +606,60 @@ TEST_F(ProjectCommandsTest, AudioMarkerGoesToTheSourceOfTheObjectUnderTheCursor)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProjectCommandsTest, SectionCommandsOnTheCurrentDisplay) {
+  ProjektInfo* p = MakeRamWave("wave", 100000, false);
+  SampleInfo* first = FirstEntry<SampleInfo>(&p->pi_Channels);
+  DisplayInfo& di = first->si_Displays[0];
+  di.di_Width = 500;
+  auto section = [&] { return std::make_pair(di.di_FirstSample, di.di_LastSample); };
+  auto set = [&](LONG a, LONG b) {
+    di.di_FirstSample = a;
+    di.di_LastSample = b;
+  };
+  p->pi_CurrentDisplay = -1;  // no current display: display 0
+  set(10000, 20000);
+  RunProjectCommand(p, 32769);  // Section Left
+  EXPECT_EQ(section(), std::make_pair(0, 10000));
+  RunProjectCommand(p, 32769);
+  EXPECT_EQ(section(), std::make_pair(0, 10000)) << "stops at 0 with its width";
+  set(85000, 95000);
+  RunProjectCommand(p, 32777);  // Section Right stops at the end of a wave project
+  EXPECT_EQ(section(), std::make_pair(90000, 100000));
+  RunProjectCommand(p, 32778);
+  EXPECT_EQ(section(), std::make_pair(90000, 100000));
+  RunProjectCommand(p, 32768);
+  EXPECT_EQ(section(), std::make_pair(0, 10000));
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 4000;
+  RunProjectCommand(p, 32772);  // Zoom In about the cursor
+  EXPECT_EQ(section(), std::make_pair(1500, 6500));
+  set(100, 114);
+  RunProjectCommand(p, 32772);
+  EXPECT_EQ(section(), std::make_pair(100, 114)) << "no zoom in below 8 samples";
+  set(0, 60000);
+  RunProjectCommand(p, 32774);  // Zoom Out: at most the project
+  EXPECT_EQ(section(), std::make_pair(0, 100000));
+  RunProjectCommand(p, 33145);  // 1 s
+  EXPECT_EQ(di.di_LastSample - di.di_FirstSample, 44100);
+  RunProjectCommand(p, 32775);
+  EXPECT_EQ(section(), std::make_pair(0, 100000));
+  // Next and previous section with one display do nothing.
+  p->pi_Displays = 1;
+  RunProjectCommand(p, 33752);
+  EXPECT_EQ(p->pi_CurrentDisplay, -1);
+
+  // A VIP's section may pass its end.
+  ProjektInfo* vip = MakeVip(1, "arrangement", 10000);
+  DisplayInfo& vd = Track(vip, 0)->si_Displays[0];
+  vd.di_Width = 500;
+  vd.di_FirstSample = 5000;
+  vd.di_LastSample = 9000;
+  vip->pi_CurrentDisplay = 0;
+  RunProjectCommand(vip, 32777);
+  EXPECT_EQ(vd.di_FirstSample, 9000);
+  EXPECT_EQ(vd.di_LastSample, 13000);
+}
+
+}  // namespace
