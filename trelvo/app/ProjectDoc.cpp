@@ -11,6 +11,7 @@
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/NewProject.h"
+#include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/ResourceStrings.h"
@@ -162,6 +163,14 @@ BOOL CVex4Doc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* p
       // The switch closes this document: nothing of it is used afterwards.
       SwitchWaveEditModeCommand(m_project);
       return TRUE;
+    }
+  }
+  if (IsProjectCommand(nID)) {
+    if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI)) {
+      if (UpdateProjectCommand(m_project, static_cast<CCmdUI*>(pExtra))) return TRUE;
+    } else if (nCode == CN_COMMAND) {
+      if (pHandlerInfo) return TRUE;
+      return RunProjectCommand(m_project, nID) ? TRUE : FALSE;
     }
   }
   if (IsInertDocCommand(nID)) {

@@ -7,6 +7,7 @@
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/MediaOpen.h"
+#include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/ProjectTransport.h"
 #include "trelvo/app/ShellResources.h"
 #include "trelvo/app/Vex4App.h"
@@ -369,5 +370,9 @@ void RegisterCommandKeys() {
       {FVIRTKEY, 'O', ID_LOAD_VIRTUAL_PROJECT},
       {FVIRTKEY | FCONTROL, 'I', ID_IMPORT_AUDIO},
   };
+  // The document's edit, range, section, object and undo keys.
+  size_t count = 0;
+  const ProjectCommandKey* keys = ProjectCommandKeys(&count);
+  for (size_t i = 0; i < count; ++i) table.entries.push_back({keys[i].virt, keys[i].key, keys[i].cmd});
   host::RegisterAccelerators(nullptr, table);
 }

@@ -1,0 +1,185 @@
+// The document's commands in the running application (headless windows):
+// 1000 Left moves of the cursor in a one-hour project, each drawing only
+// the strips around the old and the new cursor, against the same moves each
+// followed by a redraw of the whole project; and Reverse and Normalize of a
+// 10-minute stereo WAV opened as a project, against sox doing the same to
+// the same file (ratio = reference time / ours, above 1: we are faster).
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "host/afx/Afx.h"
+#include "host/base/Strings.h"
+#include "host/kernel/Modules.h"
+#include "trelvo/app/MediaOpen.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/Profile.h"
+#include "trelvo/app/ProjectCommands.h"
+#include "trelvo/app/SampleProcessing.h"
+#include "trelvo/app/Vex4App.h"
+#include "trelvo/arrange/ProjectDrawing.h"
+#include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+
+CVex4App gApp;
+
+namespace {
+
+using bench::Clock;
+using bench::Seconds;
+
+constexpr LONG kRate = 44100;
+
+// A 16-bit WAV of `frames` frames and `channels` channels whose values count
+// through long cycles.
+bool WriteWav(const std::string& path, LONG frames, int channels) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const unsigned bytes = static_cast<unsigned>(frames) * 2u * static_cast<unsigned>(channels);
+  auto u32 = [&](unsigned v) { std::fwrite(&v, 4, 1, f); };
+  auto u16 = [&](unsigned short v) { std::fwrite(&v, 2, 1, f); };
+  std::fwrite("RIFF", 1, 4, f);
+  u32(36 + bytes);
+  std::fwrite("WAVEfmt ", 1, 8, f);
+  u32(16);
+  u16(1);
+  u16(static_cast<unsigned short>(channels));
+  u32(kRate);
+  u32(kRate * 2 * channels);
+  u16(static_cast<unsigned short>(2 * channels));
+  u16(16);
+  std::fwrite("data", 1, 4, f);
+  u32(bytes);
+  std::vector<short> block(static_cast<size_t>(channels) * 65536);
+  bool ok = true;
+  for (LONG frame = 0; frame < frames && ok; frame += 65536) {
+    const LONG n = std::min<LONG>(65536, frames - frame);
+    for (LONG i = 0; i < n; ++i)
+      for (int c = 0; c < channels; ++c)
+        block[static_cast<size_t>(channels * i + c)] =
+            static_cast<short>(((frame + i) * (7 + 6 * c)) % (60001 - 9980 * c) - (30000 - 4990 * c));
+    ok = std::fwrite(block.data(), 2u * static_cast<size_t>(channels), static_cast<size_t>(n), f) ==
+         static_cast<size_t>(n);
+  }
+  return std::fclose(f) == 0 && ok;
+}
+
+void Pump() {
+  for (int i = 0; i < 50 && host::test::PumpUntilIdle(); ++i) {
+  }
+}
+
+// Seconds for `moves` Left moves from three quarters into the project: the
+// command (which draws the strips around the old and the new cursor), or
+// with `full` the same step of the cursor followed by a redraw of every lane.
+double LeftMoves(ProjektInfo* p, bool full, int moves) {
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = p->pi_Length / 4 * 3;
+  const DisplayInfo& di = FirstEntry<SampleInfo>(&p->pi_Channels)->si_Displays[0];
+  const LONG step = std::max<LONG>((di.di_LastSample - di.di_FirstSample) / std::max<LONG>(di.di_Width, 1), 1);
+  const Clock::time_point t0 = Clock::now();
+  for (int i = 0; i < moves; ++i) {
+    if (full) {
+      p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = p->pi_RangeInfo.ri_Left - step;
+      RedrawProjectSpan(p, 0, p->pi_Length);
+    } else {
+      PageMove(p, -1, false);
+    }
+  }
+  return Seconds(t0);
+}
+
+}  // namespace
+
+int main() {
+  const std::string dir = bench::TempFolder() + "bench-doc-commands-" + std::to_string(getpid());
+  const std::string hour = dir + "/hour.wav", ten = dir + "/ten.wav";
+  if (!bench::Sh("mkdir -p '" + dir + "/home' '" + dir + "/tmp'") || !bench::Sh("command -v sox") ||
+      !WriteWav(hour, kRate * 3600, 1) || !WriteWav(ten, kRate * 600, 2)) {
+    std::fprintf(stderr, "bench_doc_commands: no test files or no sox\n");
+    bench::Sh("rm -rf '" + dir + "'");
+    return 1;
+  }
+  setenv("HOST_DISPLAY", "none", 1);
+  setenv("HOST_AUDIO", "null", 1);
+  setenv("HOST_MIDI", "loopback", 1);
+  setenv("HOST_CONFIG_HOME", (dir + "/home").c_str(), 1);
+  setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
+  host::CopyBounded(ProfilePath(), kProfilePathSize, (dir + "/trelvo.ini").c_str());
+  int status = 1;
+  if (AfxWinInit(GetModuleHandle(nullptr), nullptr, const_cast<char*>(""), SW_SHOWNORMAL) && gApp.InitInstance()) {
+    Pump();
+    status = 0;
+    ProjektInfo* p = OpenMediaFile(hour.c_str(), 1, 0, nullptr, nullptr, 0);
+    Pump();
+    if (!p || p->pi_Length != kRate * 3600) {
+      std::fprintf(stderr, "bench_doc_commands: the one-hour file did not open\n");
+      status = 1;
+    } else {
+      // A wide window showing the whole hour.
+      if (CWnd* main = gApp.m_pMainWnd) main->MoveWindow(0, 0, 2000, 900);
+      if (CFrameWnd* frame = GetProjectFrame(p)) frame->MoveWindow(0, 0, 1960, 700);
+      Pump();
+      RunProjectCommand(p, 32775);
+      Pump();
+      const LONG start = p->pi_Length / 4 * 3;
+      const double ours = LeftMoves(p, false, 1000);
+      const LONG moved = start - p->pi_RangeInfo.ri_Left;
+      // The full redraws take long: 100 of them, counted ten times.
+      const double reference = LeftMoves(p, true, 100) * 10;
+      const DisplayInfo& di = FirstEntry<SampleInfo>(&p->pi_Channels)->si_Displays[0];
+      const LONG step = (di.di_LastSample - di.di_FirstSample) / std::max<LONG>(di.di_Width, 1);
+      if (di.di_Width < 1000 || moved != 1000 * step || start - p->pi_RangeInfo.ri_Left != moved / 10) {
+        std::fprintf(stderr, "bench_doc_commands: the cursor moved %ld samples\n", static_cast<long>(moved));
+        status = 1;
+      } else {
+        std::printf("bench left_move_x1000_1h: ours %.1f ms, reference %.1f ms, ratio %.2f\n", ours * 1000,
+                    reference * 1000, reference / ours);
+      }
+    }
+    ProjektInfo* w = OpenMediaFile(ten.c_str(), 1, 0, nullptr, nullptr, 0);
+    Pump();
+    struct Case {
+      const char* name;
+      const char* effect;
+      int (*run)(ProjektInfo*);
+    };
+    const Case cases[] = {
+        {"reverse", "reverse", [](ProjektInfo* q) { return ReverseRange(q); }},
+        {"normalize", "norm", [](ProjektInfo* q) { return NormalizeRange(q, 100.0); }},
+    };
+    for (const Case& c : cases) {
+      if (!w || w->pi_Length != kRate * 600) {
+        std::fprintf(stderr, "bench_doc_commands: the 10-minute file did not open\n");
+        status = 1;
+        break;
+      }
+      const std::string out = dir + "/sox-" + c.name + ".wav";
+      Clock::time_point t0 = Clock::now();
+      const bool soxed = bench::Sh("sox -D '" + ten + "' '" + out + "' " + c.effect);
+      const double reference = Seconds(t0);
+      bench::Sh("rm -f '" + out + "'");
+      w->pi_RangeInfo.ri_Left = w->pi_RangeInfo.ri_Right = 0;
+      t0 = Clock::now();
+      const int done = c.run(w);
+      const double ours = Seconds(t0);
+      if (!soxed || done != 1) {
+        std::fprintf(stderr, "bench_doc_commands: %s failed\n", c.name);
+        status = 1;
+        continue;
+      }
+      std::printf("bench %s_10min_stereo: ours %.3f s, reference %.3f s, ratio %.2f\n", c.name, ours, reference,
+                  reference / ours);
+    }
+  }
+  if (CWnd* main = gApp.m_pMainWnd) main->PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
+  Pump();
+  gApp.ExitInstance();
+  bench::Sh("rm -rf '" + dir + "'");
+  return status;
+}

@@ -1,0 +1,1901 @@
+#include "trelvo/app/ProjectCommands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+#include "host/user/Input.h"
+#include "host/user/Menus.h"
+#include "host/user/Paint.h"
+#include "trelvo/app/CurrentTrack.h"
+#include "trelvo/app/DocCommands.h"
+#include "trelvo/app/FileCommands.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/Profile.h"
+#include "host/kernel/Profile.h"
+#include "trelvo/app/ProjectView.h"
+#include "trelvo/app/ResourceStrings.h"
+#include "trelvo/app/SampleProcessing.h"
+#include "trelvo/app/SmpteFields.h"
+#include "trelvo/app/TimeEditWindows.h"
+#include "trelvo/app/Vex4App.h"
+#include "trelvo/arrange/ClipboardEdits.h"
+#include "trelvo/arrange/FadeCurves.h"
+#include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/arrange/ObjectOperations.h"
+#include "trelvo/arrange/ObjectPositions.h"
+#include "trelvo/arrange/ProjectDrawing.h"
+#include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/RangeDialogs.h"
+#include "trelvo/arrange/RangeLists.h"
+#include "trelvo/arrange/RangeState.h"
+#include "trelvo/arrange/SoloStates.h"
+#include "trelvo/arrange/SplitTrim.h"
+#include "trelvo/arrange/UndoDialogs.h"
+#include "trelvo/arrange/WaveRangeEdits.h"
+#include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/dsp/PlayBuffer.h"
+#include "trelvo/engine/PlayUnits.h"
+#include "trelvo/settings/Colors.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/RecordControl.h"
+#include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/Overview.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/TempProjects.h"
+#include "trelvo/store/UndoSnapshots.h"
+#include "trelvo/store/VPointer.h"
+#include "trelvo/store/VipLinks.h"
+
+LONG g_PopupListMode = 0;
+LONG g_QuickNormalizeLevel = 100;
+LONG g_NormalizeLevel = 100;
+LONG g_ObjectMoveMode = 0;
+bool g_ColoursToForeground = false;
+bool g_ObjectLassoArmed = false;
+LONG g_MarkerJumpDisplay = 0;
+LONG g_ThreadLocale = 1033;
+
+namespace {
+
+// --- what the rules and operations look at -------------------------------------
+
+bool IsVip(const ProjektInfo* p) { return p && p->pi_Type == PROJECT_VIP; }
+bool IsWave(const ProjektInfo* p) { return p && p->pi_Type == PROJECT_WAVE; }
+bool IsWaveEditVip(const ProjektInfo* p) { return IsVip(p) && (p->pi_Status & PS_STANDS_FOR_WAVE); }
+bool IsPlainVip(const ProjektInfo* p) { return IsVip(p) && !IsWaveEditVip(p); }
+bool InCrossfadeMode(const ProjektInfo* p) { return p && p->pi_AutoCrossfade != 0; }
+bool HasRange(const ProjektInfo* p) { return p && p->pi_RangeInfo.ri_Left != p->pi_RangeInfo.ri_Right; }
+bool HasTrackRange(const ProjektInfo* p) { return HasRange(p) && p->pi_RangeInfo.ri_StartChannel >= 0; }
+LONG RangeStart(const ProjektInfo* p) { return std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right); }
+LONG RangeEnd(const ProjektInfo* p) { return std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right); }
+bool ShiftHeld() { return (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0; }
+LONG SelectedCount(ProjektInfo* p) { return CountSelectedObjects(p, 0); }
+
+SampleInfo* FirstTrack(ProjektInfo* p) { return p ? FirstEntry<SampleInfo>(&p->pi_Channels) : nullptr; }
+DisplayInfo* CurrentSection(ProjektInfo* p) {
+  SampleInfo* t = FirstTrack(p);
+  return t ? &t->si_Displays[GetCurrentDisplay(p)] : nullptr;
+}
+LONG TrackCount(const ProjektInfo* p) { return p ? p->pi_Mode : 0; }
+
+template <typename F>
+void ForEachObject(ProjektInfo* vip, F&& f) {
+  LONG index = 0;
+  for (SampleInfo* t = FirstTrack(vip); t; t = NextEntry(t), ++index)
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o;) {
+      auto* next = NextEntry(o);
+      f(t, o, index);
+      o = next;
+    }
+}
+
+PlayListEntry* LastSelectedObject(ProjektInfo* vip) {
+  PlayListEntry* last = nullptr;
+  if (IsVip(vip))
+    ForEachObject(vip, [&](SampleInfo*, PlayListEntry* o, LONG) {
+      if (o->ple_Flags & OF_SELECTED) last = o;
+    });
+  return last;
+}
+
+void Redraw(ProjektInfo* p) { RedrawProject(p); }
+
+// --- sections ----------------------------------------------------------------
+
+// The section of the current display becomes first..first+width; every
+// track gets it and the displays whose section changed are drawn again.
+void SetSection(ProjektInfo* p, LONG first, LONG width, bool clampEnd) {
+  DisplayInfo* di = CurrentSection(p);
+  if (!di) return;
+  width = std::max<LONG>(width, 1);
+  if (clampEnd && IsWave(p) && first + width > p->pi_Length) first = p->pi_Length - width;
+  first = std::max<LONG>(first, 0);
+  di->di_FirstSample = first;
+  di->di_LastSample = first + width;
+  SyncChannelSections(p, GetCurrentDisplay(p));
+  RedrawChangedSections(p);
+}
+LONG SectionWidth(ProjektInfo* p) {
+  DisplayInfo* di = CurrentSection(p);
+  return di ? std::max<LONG>(di->di_LastSample - di->di_FirstSample, 1) : 1;
+}
+LONG SectionStart(ProjektInfo* p) {
+  DisplayInfo* di = CurrentSection(p);
+  return di ? di->di_FirstSample : 0;
+}
+void CenterSection(ProjektInfo* p, LONG position) {
+  const LONG w = SectionWidth(p);
+  SetSection(p, position - w / 2, w, true);
+}
+LONG VipExtent(ProjektInfo* p) {
+  LONG end = p->pi_Length;
+  ForEachObject(p, [&](SampleInfo*, PlayListEntry* o, LONG) { end = std::max(end, o->ple_EndZeit); });
+  return end;
+}
+
+void OpSection(ProjektInfo* p, UINT id, LONG) {
+  if (!p || !CurrentSection(p)) return;
+  const LONG w = SectionWidth(p), s = SectionStart(p), len = std::max<LONG>(p->pi_Length, 1);
+  switch (id) {
+    case 32775:
+      if (IsVip(p)) {
+        LONG lo = 0x7fffffff, hi = 0;
+        ForEachObject(p, [&](SampleInfo*, PlayListEntry* o, LONG) {
+          lo = std::min(lo, o->ple_StartZeit);
+          hi = std::max(hi, o->ple_EndZeit);
+        });
+        if (hi > lo) {
+          const LONG margin = (hi - lo) / 16;
+          lo = std::max<LONG>(lo - margin, 0);
+          hi = std::min(hi + margin, VipExtent(p));
+          SetSection(p, lo, hi - lo, false);
+          return;
+        }
+      }
+      SetSection(p, 0, len, false);
+      return;
+    case 32769: SetSection(p, s - w, w, true); return;
+    case 32768: SetSection(p, 0, w, true); return;
+    case 32770: SetSection(p, s - w / 2, w, true); return;
+    case 32773:
+      if (HasRange(p))
+        SetSection(p, RangeStart(p), RangeEnd(p) - RangeStart(p), false);
+      else
+        CenterSection(p, p->pi_RangeInfo.ri_Left);
+      return;
+    case 32777: SetSection(p, s + w, w, IsWave(p)); return;
+    case 32778: SetSection(p, len - w, w, true); return;
+    case 32776: SetSection(p, s + w / 2, w, IsWave(p)); return;
+    case 33872: CenterSection(p, RangeStart(p)); return;
+    case 33873: CenterSection(p, RangeEnd(p)); return;
+    case 32771: SetSection(p, s, std::max<LONG>(CurrentSection(p)->di_Width, 1), true); return;
+    case 32772: {
+      if (w / 2 < 8) return;
+      const LONG c = (p->pi_RangeInfo.ri_Left >= s && p->pi_RangeInfo.ri_Left <= s + w)
+                         ? (HasRange(p) ? (RangeStart(p) + RangeEnd(p)) / 2 : p->pi_RangeInfo.ri_Left)
+                         : s + w / 2;
+      SetSection(p, c - w / 4, w / 2, true);
+      return;
+    }
+    case 32774: {
+      LONG nw = static_cast<LONG>(std::min<LONGLONG>(2LL * w, kMaxWaveProjectLength));
+      if (IsWave(p)) nw = std::min(nw, len);
+      SetSection(p, s - (nw - w) / 2, nw, IsWave(p));
+      return;
+    }
+    case 33655: {
+      LONG at = 0;
+      if (IsPlaying()) {
+        at = GetPlayPosition(p);
+      } else {
+        at = p->pi_RangeInfo.ri_Left;
+        p->pi_RangeInfo.ri_Right = at;
+      }
+      CenterSection(p, at);
+      return;
+    }
+    default: return;
+  }
+}
+
+void OpZoomSeconds(ProjektInfo* p, UINT, LONG seconds) {
+  if (!p || p->pi_Rate <= 0) return;
+  const LONGLONG w = static_cast<LONGLONG>(seconds) * p->pi_Rate;
+  SetSection(p, SectionStart(p), static_cast<LONG>(std::min<LONGLONG>(w, kMaxWaveProjectLength)), IsWave(p));
+}
+
+void OpDefinableZoom(ProjektInfo* p, UINT id, LONG) { DefinableZoom(p, static_cast<int>(id - 33650)); }
+
+void OpVertical(ProjektInfo* p, UINT id, LONG) {
+  SampleInfo* t = FirstTrack(p);
+  if (!t) return;
+  const LONG d = GetCurrentDisplay(p);
+  DisplayInfo& di = t->si_Displays[d];
+  if (IsVip(p)) {
+    LONG& a = p->pi_VisibleStartChannels[d];
+    LONG& b = p->pi_VisibleEndChannels[d];
+    const LONG n = std::max<LONG>(TrackCount(p), 1), shown = std::max<LONG>(b - a + 1, 1);
+    switch (id) {
+      case 32797: a = 0; b = n - 1; break;
+      case 32795:
+        if (p->pi_RangeInfo.ri_StartChannel >= 0) {
+          a = p->pi_RangeInfo.ri_StartChannel;
+          b = std::max(a, p->pi_RangeInfo.ri_EndChannel);
+        }
+        break;
+      case 32791: case 32792: a = std::max<LONG>(a - (id == 32791 ? shown : std::max<LONG>(shown / 2, 1)), 0); b = a + shown - 1; break;
+      case 32790: a = 0; b = shown - 1; break;
+      case 32799: case 32798: a = std::min<LONG>(a + (id == 32799 ? shown : std::max<LONG>(shown / 2, 1)), n - shown); a = std::max<LONG>(a, 0); b = a + shown - 1; break;
+      case 32800: a = std::max<LONG>(n - shown, 0); b = n - 1; break;
+      case 32794: case 33181: if (shown > 1) b = a + shown / 2 - 1; break;
+      case 32796: case 33182: b = std::min<LONG>(a + shown * 2 - 1, n - 1); break;
+      default: break;
+    }
+  } else {
+    float top = di.di_TopValue, bottom = di.di_BottomValue;
+    const float span = top - bottom;
+    switch (id) {
+      case 32797: case 33866: top = 1.0f; bottom = -1.0f; break;
+      case 32795:
+        if (!p->pi_RangeInfo.ri_Flags) break;
+        break;
+      case 32793: top = 1.0f / 32768.0f * 2.0f; bottom = -top; break;
+      case 32791: top += span; bottom += span; break;
+      case 32792: top += span / 2; bottom += span / 2; break;
+      case 32799: top -= span; bottom -= span; break;
+      case 32798: top -= span / 2; bottom -= span / 2; break;
+      case 32790: top = 1.0f; bottom = 1.0f - span; break;
+      case 32800: bottom = -1.0f; top = -1.0f + span; break;
+      case 32794: case 33181: { const float c = (top + bottom) / 2; top = c + span / 4; bottom = c - span / 4; break; }
+      case 32796: case 33182: { const float c = (top + bottom) / 2; top = std::min(c + span, 1.0f); bottom = std::max(c - span, -1.0f); break; }
+      default: break;
+    }
+    if (top > bottom) {
+      di.di_TopValue = top;
+      di.di_BottomValue = bottom;
+    }
+  }
+  SyncChannelSections(p, d);
+  Redraw(p);
+}
+
+void OpNextSection(ProjektInfo* p, UINT id, LONG) {
+  if (!p || p->pi_Displays < 2) return;
+  const LONG n = std::clamp<LONG>(GetCurrentDisplay(p) + (id == 33752 ? 1 : -1), 0, p->pi_Displays - 1);
+  SetActiveDisplay(p, n);
+}
+
+void OpFixVertically(ProjektInfo* p, UINT, LONG) {
+  if (p) p->pi_RangeInfo.ri_Flags ^= 0x1;
+}
+
+void OpRebuildOverview(ProjektInfo* p, UINT, LONG) {
+  if (!p) return;
+  StopPlayback(1);
+  if (IsVip(p)) {
+    std::vector<ProjektInfo*> sources;
+    ForEachObject(p, [&](SampleInfo*, PlayListEntry* o, LONG) {
+      if (o->ple_PI && std::find(sources.begin(), sources.end(), o->ple_PI) == sources.end()) sources.push_back(o->ple_PI);
+    });
+    for (ProjektInfo* w : sources) {
+      BuildProjectSubSamples(w, 0, w->pi_Length);
+      Redraw(w);
+    }
+  } else if ((p->pi_Flags & 0x20000000) || (p->pi_Status & 0x1000000) || RequireWaveProject(p, 0)) {
+    BuildProjectSubSamples(p, 0, p->pi_Length);
+  }
+  Redraw(p);
+}
+
+// Every open wave project's window is minimised (33040) or hidden (33237);
+// the active project's window is then activated once more.
+void OpAllWaveWindows(ProjektInfo* p, UINT id, LONG) {
+  if (!g_GlobalInfo) return;
+  const bool iconise = id == 33040;
+  CWnd* main = AfxGetMainWnd();
+  if (iconise) {
+    if (main) ::LockWindowUpdate(main->m_hWnd);
+    g_RunTimeState |= 0x220000;
+  }
+  for (auto* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w))
+    if (CFrameWnd* frame = GetProjectFrame(w)) frame->ShowWindow(iconise ? SW_MINIMIZE : SW_HIDE);
+  if (iconise) {
+    g_RunTimeState &= ~static_cast<DWORD>(0x220000);
+    if (main) ::LockWindowUpdate(nullptr);
+  }
+  if (ProjektInfo* active = GetActiveProject() ? GetActiveProject() : p)
+    if (CFrameWnd* frame = GetProjectFrame(active)) ReactivateProjectFrame(frame);
+}
+
+void OpSelectF1(ProjektInfo* p, UINT, LONG) {
+  if (p) SelectStoredRange(p, 1);
+}
+
+// --- the range -----------------------------------------------------------------
+
+// The range marks are drawn inverted: inverting the old marks again takes
+// them away and inverting the new ones draws them, so a move of the range
+// touches only the columns of the two marks.
+void MoveRangeMarks(ProjektInfo* p, LONG oldA, LONG oldB, LONG newA, LONG newB) {
+  CVex4View* view = GetProjectView(p);
+  HWND window = view && view->m_hWnd && IsWindow(view->m_hWnd) ? view->m_hWnd : nullptr;
+  HDC dc = window ? GetDC(window) : nullptr;
+  if (!dc) return;
+  for (LONG d = 0; d < std::max<LONG>(p->pi_Displays, 1) && d < 3; ++d)
+    for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t)) {
+      if (!IsTrackInDisplay(p, t, d)) continue;
+      const DisplayInfo& di = t->si_Displays[d];
+      for (const auto& [a, b] : {std::pair<LONG, LONG>{oldA, oldB}, std::pair<LONG, LONG>{newA, newB}}) {
+        if ((a < di.di_FirstSample && b < di.di_FirstSample) || a > di.di_LastSample) continue;
+        const LONG xa = SampleToPixel(&di, a), xb = SampleToPixel(&di, b);
+        OrientedInvertRect(p, dc, RECT{xa, di.di_Top, std::max(xb, xa + 1), di.di_Top + di.di_Height});
+      }
+    }
+  ReleaseDC(window, dc);
+}
+
+void SetRangeTo(ProjektInfo* p, LONG left, LONG right) {
+  const LONG oldL = RangeStart(p), oldR = RangeEnd(p);
+  p->pi_RangeInfo.ri_Left = left;
+  p->pi_RangeInfo.ri_Right = right;
+  // Only the strips around the old and the new marks are drawn again.
+  DisplayInfo* di = CurrentSection(p);
+  const LONG nl = std::min(left, right), nr = std::max(left, right);
+  if (di && (nl < di->di_FirstSample || nl > di->di_LastSample)) {
+    CenterSection(p, nl);
+  } else if (IsPlaying()) {
+    // The play mark is drawn into the lanes meanwhile: they are drawn whole.
+    RedrawProjectSpan(p, std::min(oldL, nl), std::max(oldR, nr));
+  } else {
+    MoveRangeMarks(p, oldL, oldR, nl, nr);
+  }
+  UpdateTimeFields(p, 0, 0, TFU_FROM_KIND | TFU_EVERY_FIELD | TFU_SKIP_EQUAL);
+}
+
+void MoveRange(ProjektInfo* p, LONG kind, LONG amount, int right) {
+  if (!p) return;
+  const LONG len = p->pi_Length, a = RangeStart(p), b = RangeEnd(p);
+  switch (kind) {
+    case 0: {
+      const LONG at = std::clamp<LONG>(p->pi_RangeInfo.ri_Left + amount, 0, std::max<LONG>(len, 0));
+      SetRangeTo(p, at, at);
+      break;
+    }
+    case 1: {
+      LONG d = amount;
+      if (a + d < 0) d = -a;
+      if (b + d > len) d = len - b;
+      SetRangeTo(p, a + d, b + d);
+      break;
+    }
+    case 3: { const LONG at = right ? b : a; SetRangeTo(p, at, at); break; }
+    case 6: { const LONG at = right ? len : 0; SetRangeTo(p, at, at); break; }
+    case 7:
+      p->pi_RangeInfo.ri_StartChannel = p->pi_RangeInfo.ri_EndChannel = -1;
+      SetRangeTo(p, 0, len);
+      break;
+    default: return;
+  }
+  if (IsPlaying()) RestartPlayback(p, 0);
+}
+
+void OpMoveLeft(ProjektInfo* p, UINT, LONG kind) { MoveRangeLeft(p, kind, 0, g_KeyHeld); }
+void OpMoveRight(ProjektInfo* p, UINT, LONG kind) { MoveRangeRight(p, kind, 0, g_KeyHeld); }
+void OpPage(ProjektInfo* p, UINT id, LONG) { PageMove(p, id == 33067 ? -1 : 1, g_KeyRepeat); }
+void OpScrollMove(ProjektInfo* p, UINT id, LONG) {
+  if (!p || !CurrentSection(p)) return;
+  const LONG w = SectionWidth(p), step = std::max<LONG>(w / 12, 1) * (id == 32784 ? -1 : 1);
+  SetSection(p, SectionStart(p) + step, w, IsWave(p));
+  const LONG c = SectionStart(p) + SectionWidth(p) / 2;
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = c;
+  Redraw(p);
+  if (IsPlaying()) RestartPlayback(p, 0);
+}
+
+// Markers and object borders: arg 0 previous marker, 1 next marker, 2
+// previous object border, 3 next; bit 4 always extends.
+void OpJump(ProjektInfo* p, UINT, LONG arg) {
+  if (!p) return;
+  const LONG kind = arg & 3;
+  const bool extend = (arg & 4) || ShiftHeld();
+  if (kind >= 2 && !RequireVip(p)) return;
+  const bool next = kind & 1;
+  LONG from = HasRange(p) && !extend ? SectionStart(p) + SectionWidth(p) / 2 : (next && extend ? RangeEnd(p) : RangeStart(p));
+  std::vector<LONG> stops;
+  if (kind < 2) {
+    for (auto* m = FirstEntry<PlayListEntry>(&p->pi_Markers); m; m = NextEntry(m)) stops.push_back(m->ple_StartZeit);
+  } else {
+    ForEachObject(p, [&](SampleInfo*, PlayListEntry* o, LONG) {
+      stops.push_back(o->ple_StartZeit);
+      stops.push_back(o->ple_EndZeit);
+    });
+  }
+  LONG best = -1;
+  for (LONG s : stops)
+    if (next ? (s > from && (best < 0 || s < best)) : (s < from && (best < 0 || s > best))) best = s;
+  if (best < 0) return;
+  if (extend) {
+    if (next)
+      SetRangeTo(p, RangeStart(p), best);
+    else
+      SetRangeTo(p, best, RangeEnd(p));
+  } else {
+    SetRangeTo(p, best, best);
+    CenterSection(p, best);
+  }
+  if (IsPlaying()) RestartPlayback(p, 0);
+}
+
+void OpBeats(ProjektInfo* p, UINT, LONG beats) {
+  if (!p || p->pi_Length <= 0 || p->pi_Tempo <= 0) return;
+  const LONGLONG length = static_cast<LONGLONG>(static_cast<double>(p->pi_Rate) * beats * 60.0 / p->pi_Tempo);
+  const LONG a = RangeStart(p);
+  SetRangeTo(p, a, static_cast<LONG>(std::min<LONGLONG>(a + length, p->pi_Length)));
+}
+
+void OpMoveBound(ProjektInfo* p, UINT, LONG which) {
+  if (!p) return;
+  if (which >= 2 && IsVip(p) && (GetMouseMode(p) & 0x2000) && SelectedCount(p) > 0) {
+    AdjustSelectedStretch(p, which == 2 ? -0.01f : 0.01f);
+    return;
+  }
+  DisplayInfo* di = CurrentSection(GetActiveProject() ? GetActiveProject() : p);
+  const LONG step = di && di->di_Width > 0 ? std::max<LONG>(2 * ((di->di_LastSample - di->di_FirstSample) / di->di_Width), 1) : 1;
+  LONG a = RangeStart(p), b = RangeEnd(p);
+  switch (which) {
+    case 0: a -= step; break;
+    case 1: a += step; break;
+    case 2: b -= step; break;
+    default: b += step; break;
+  }
+  a = std::clamp<LONG>(a, 0, p->pi_Length);
+  b = std::clamp<LONG>(b, 0, p->pi_Length);
+  SetRangeTo(p, std::min(a, b), std::max(a, b));
+}
+
+void OpRangeOverSelection(ProjektInfo* p, UINT, LONG) {
+  if (!IsVip(p) || SelectedCount(p) == 0) return;
+  LONG lo = 0x7fffffff, hi = 0, t0 = 0x7fffffff, t1 = -1;
+  ForEachObject(p, [&](SampleInfo*, PlayListEntry* o, LONG t) {
+    if (!(o->ple_Flags & OF_SELECTED)) return;
+    lo = std::min(lo, o->ple_StartZeit);
+    hi = std::max(hi, o->ple_EndZeit);
+    t0 = std::min(t0, t);
+    t1 = std::max(t1, t);
+  });
+  p->pi_RangeInfo.ri_StartChannel = t0;
+  p->pi_RangeInfo.ri_EndChannel = t1;
+  SetRangeTo(p, lo, hi);
+  Redraw(p);
+  if (IsPlaying()) RestartPlayback(p, 0);
+}
+
+void OpBorderMarkers(ProjektInfo* p, UINT, LONG) {
+  if (!p) return;
+  if (!HasRange(p)) {
+    MessageBoxText(LoadResString(21266, "No range marked!"), MB_OK);
+    return;
+  }
+  SetMarkersAtRangeBorders(p);
+  Redraw(p);
+}
+
+void OpStoreMarker(ProjektInfo* p, UINT id, LONG arg) {
+  if (!p) return;
+  LONG n = arg > 0 ? static_cast<LONG>(id - 33025) : 0;
+  if (n == 0) {
+    n = 1;
+    while (FindNumberedMarker(p, n)) ++n;
+  }
+  const LONG at = IsPlaying() ? GetPlayPosition(p) : RangeStart(p);
+  char name[16];
+  std::snprintf(name, sizeof name, "%ld", static_cast<long>(n));
+  if (PlayListEntry* old = FindNumberedMarker(p, n)) DeleteMarkerEntry(p, old);
+  EntryDesc desc{};
+  desc.ed_Start = desc.ed_End = at;
+  desc.ed_Name = name;
+  NewCursorEntry(p, &desc);
+  Redraw(p);
+}
+
+void OpRecallRange(ProjektInfo* p, UINT id, LONG) {
+  if (p) SelectStoredRange(p, static_cast<LONG>(id - 33160));
+}
+
+void OpMarkerJump(ProjektInfo* p, UINT id, LONG) {
+  if (!p) return;
+  const LONG n = static_cast<LONG>(id - 34300);
+  if (n < 0 || n >= p->pi_MarkerCount) return;
+  PlayListEntry* m = FirstEntry<PlayListEntry>(&p->pi_Markers);
+  for (LONG i = 0; m && i < n; ++i) m = NextEntry(m);
+  if (!m) return;
+  p->pi_CurrentMarker = m;
+  SetActiveDisplay(p, g_MarkerJumpDisplay < p->pi_Displays ? g_MarkerJumpDisplay : 0);
+  CenterSection(p, m->ple_StartZeit);
+  SetRangeTo(p, m->ple_StartZeit, m->ple_StartZeit);
+  if (IsPlaying()) RestartPlayback(p, 0);
+}
+
+void OpSnap(ProjektInfo* p, UINT id, LONG) {
+  if (!p) return;
+  if (id == 32944)
+    p->pi_SnapMode = 0;
+  else if (id == 33047)
+    p->pi_SnapMode = 1;
+  else {
+    p->pi_SnapMode = p->pi_SnapMode ? 0 : 1;
+    Redraw(p);
+  }
+}
+
+void OpLasso(ProjektInfo* p, UINT, LONG) {
+  if (IsPlainVip(p)) g_ObjectLassoArmed = true;
+}
+
+// The audio marker: the objects of the tracks in sight that hold the
+// position (the range start, or the play position while playing); the
+// selected ones, or else the only one. Each gets a marker in its source
+// project at the matching source position.
+LONG g_AudioMarkerCounter = 0;
+
+std::vector<PlayListEntry*> AudioMarkerObjects(ProjektInfo* p) {
+  std::vector<PlayListEntry*> selected, all;
+  if (!IsVip(p)) return selected;
+  const LONG at = IsPlaying() ? GetPlayPosition(p) : RangeStart(p);
+  const LONG d = GetCurrentDisplay(p);
+  for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t)) {
+    if (!IsTrackInDisplay(p, t, d)) continue;
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) {
+      if (!o->ple_PI || at < o->ple_StartZeit || at >= o->ple_EndZeit) continue;
+      all.push_back(o);
+      if (o->ple_Flags & OF_SELECTED) selected.push_back(o);
+    }
+  }
+  if (selected.empty() && all.size() == 1) selected = all;
+  return selected;
+}
+
+void OpAudioMarker(ProjektInfo* p, UINT, LONG) {
+  const std::vector<PlayListEntry*> objects = AudioMarkerObjects(p);
+  if (objects.empty()) return;
+  const LONG at = IsPlaying() ? GetPlayPosition(p) : RangeStart(p);
+  for (PlayListEntry* o : objects) {
+    const double rate = o->ple_RateFactor > 0 ? o->ple_RateFactor : 1.0;
+    char name[16];
+    std::snprintf(name, sizeof name, "%ld", static_cast<long>(++g_AudioMarkerCounter));
+    EntryDesc desc{};
+    desc.ed_Start = desc.ed_End = o->ple_SourceStart + static_cast<LONG>((at - o->ple_StartZeit) * rate);
+    desc.ed_Name = name;
+    NewCursorEntry(o->ple_PI, &desc);
+  }
+  Redraw(p);
+}
+
+// --- edit and clipboard --------------------------------------------------------
+
+void CopyWaveRange(ProjektInfo* p) {
+  AbortableAction action(true);
+  CopyRangeToClip(p);
+}
+
+void OpCopy(ProjektInfo* p, UINT, LONG) {
+  if (IsWave(p))
+    CopyWaveRange(p);
+  else if (IsVip(p))
+    CopyTrackRangeToClip(p, 0);
+}
+
+void OpCut(ProjektInfo* p, UINT, LONG) {
+  if (IsWave(p)) {
+    if (CheckProjectWritable(p, 1, 0)) CutWaveRangeToClip(p, 15);
+  } else if (IsVip(p)) {
+    CutTrackRangeToClip(p, 0, 0x12);
+  }
+}
+
+void OpDelete(ProjektInfo* p, UINT, LONG flags) {
+  if (IsVip(p)) {
+    (void)flags;
+    DeleteCommandOnVip(p);
+  } else if (IsWave(p) && CheckProjectWritable(p, 1, 0)) {
+    if (!HasRange(p))
+      DeleteSelectedMarker(p);
+    else
+      DeleteWaveRange(p, 21378, 19);
+  }
+}
+
+void OpExtract(ProjektInfo* p, UINT, LONG) {
+  if (CheckProjectWritable(p, 1, 1)) ExtractWaveRange(p);
+}
+
+void OpPaste(ProjektInfo* p, UINT, LONG) {
+  if (IsWave(p)) {
+    if (CheckProjectWritable(p, 1, 0)) PasteWaveClip(p, 1, 1, 1);
+  } else if (IsVip(p)) {
+    PasteTrackClip(p, 0, CE_RIPPLE);
+  }
+}
+
+void OpOverwrite(ProjektInfo* p, UINT, LONG) {
+  if (IsVip(p))
+    PasteTrackClip(p, 0, 0);
+  else if (RequireWaveProject(p, 0))
+    OverwriteWithClip(p);
+}
+
+void OpCrossfadeClip(ProjektInfo* p, UINT, LONG) {
+  if (!RequireWaveProject(p, 0)) return;
+  AbortableAction action;
+  CrossfadeWithClip(p, RangeStart(p), RangeEnd(p));
+}
+void OpMixClip(ProjektInfo* p, UINT, LONG) {
+  if (RequireWaveProject(p, 0)) MixWithClip(p);
+}
+void OpInsertSilence(ProjektInfo* p, UINT, LONG) {
+  if (p) InsertWorkspace(p);
+}
+void OpSetSilence(ProjektInfo* p, UINT, LONG) {
+  if (IsPlainVip(p))
+    DeleteTrackRange(p, 0, CE_UNDO);
+  else if (RequireWaveProject(p, 1))
+    SetSilence(p);
+}
+void OpCopySilence(ProjektInfo* p, UINT, LONG) {
+  if (IsVip(p)) {
+    CutTrackRangeToClip(p, 0, CE_UNDO);
+  } else if (RequireWaveProject(p, 0)) {
+    CopyWaveRange(p);
+    SetSilence(p);
+  }
+}
+void OpVipDelete(ProjektInfo* p, UINT, LONG) { DeleteTrackRange(p, 0, 0x12); }
+void OpVipCut(ProjektInfo* p, UINT, LONG) { CutTrackRangeToClip(p, 0, 0x12); }
+void OpVipCopy(ProjektInfo* p, UINT, LONG) { CopyTrackRangeToClip(p, 0); }
+void OpVipPaste(ProjektInfo* p, UINT, LONG flags) { PasteTrackClip(p, 0, static_cast<DWORD>(flags)); }
+
+// The copies of the selected objects a fifth of the longest one to the right.
+void OpDuplicateSelection(ProjektInfo* p, UINT, LONG) {
+  if (IsWave(p)) {
+    CopyRangeToClip(p);
+    return;
+  }
+  if (!IsVip(p) || SelectedCount(p) == 0) return;
+  LONG longest = 0;
+  ForEachObject(p, [&](SampleInfo*, PlayListEntry* o, LONG) {
+    if (o->ple_Flags & OF_SELECTED) longest = std::max(longest, o->ple_EndZeit - o->ple_StartZeit);
+  });
+  const LONG offset = longest / 5;
+  // Each copy is made behind its object, then moved to the object's start
+  // plus the offset and linked in by position; the walk stops at the first
+  // copy that cannot be made.
+  std::vector<std::pair<SampleInfo*, PlayListEntry*>> made;
+  bool failed = false;
+  ForEachObject(p, [&](SampleInfo* t, PlayListEntry* o, LONG) {
+    if (failed || !(o->ple_Flags & OF_SELECTED) || (o->ple_Flags & OF_RENUMBER)) return;
+    if (!DuplicateObjectInPlace(p, t, o)) {
+      failed = true;
+      return;
+    }
+    PlayListEntry* copy = NextEntry(o);
+    if (!copy) return;
+    MoveObjectOnTrack(copy, o->ple_StartZeit + offset - copy->ple_StartZeit);
+    made.emplace_back(t, copy);
+  });
+  for (auto& [t, copy] : made) {
+    RemoveListEntry(copy, &t->si_ObjectCount);
+    InsertObjectSorted(copy, t);
+    copy->ple_Flags |= OF_SELECTED;
+  }
+  for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t)) UpdateTrackOverlaps(p, t);
+  RenumberNewGroups(p);
+  MarkVipModified(p);
+  SaveUndoSnapshot(p, IDS_UNDO_DUPLICATE_OBJECTS, 0, 0);
+  Redraw(p);
+}
+
+void OpDeleteWaveOrObjects(ProjektInfo* p, UINT, LONG) {
+  if (IsWave(p))
+    DeleteWaveRange(p, 21378, 19);
+  else if (IsVip(p))
+    DeleteSelectedObjects(p, 1);
+}
+
+void OpCrossfadeSwitch(ProjektInfo* p, UINT id, LONG) {
+  if (!IsVip(p)) return;
+  if (id == 33049)
+    p->pi_AutoCrossfade = 1;
+  else if (id == 33051)
+    p->pi_AutoCrossfade = 0;
+  else
+    p->pi_AutoCrossfade = p->pi_AutoCrossfade ? 0 : 1;
+  Redraw(p);
+}
+
+void OpCrossfadeToggle(ProjektInfo* p, UINT id, LONG) {
+  PlayListEntry* o = LastSelectedObject(p);
+  if (!o) return;
+  if (id == 33597)
+    ToggleCrossfadeAsymmetric(p, o);
+  else
+    ToggleCrossfadeActive(p, o);
+}
+
+// --- objects -------------------------------------------------------------------
+
+void OnEveryTrack(ProjektInfo* p, LONG_PTR a, LONG code) {
+  for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t)) ObjectOperation(p, t, a, 0, code);
+}
+
+void OpGroup(ProjektInfo* p, UINT, LONG) {
+  if (!RequireVip(p)) return;
+  GroupSelectedObjects(p);
+}
+void OpUngroup(ProjektInfo* p, UINT, LONG) {
+  if (RequireVip(p)) UngroupSelectedObjects(p);
+}
+void OpBackColour(ProjektInfo* p, UINT, LONG) {
+  if (RequireVip(p)) SetObjectBackgroundColour(p);
+}
+void OpForeColour(ProjektInfo* p, UINT, LONG) {
+  if (RequireVip(p)) SetObjectForegroundColour(p);
+}
+
+constexpr COLORREF kSystemColours[20] = {0x000000, 0x808080, 0xA4A0A0, 0xC0C0C0, 0xFFFFFF, 0x000080, 0x0000FF,
+                                         0x008080, 0x00FFFF, 0xF0FBFF, 0xC0DCC0, 0x00FF00, 0x008000, 0x808000,
+                                         0xF0CAA6, 0xFFFF00, 0xFF0000, 0x800000, 0x800080, 0xFF00FF};
+
+void OpPaletteColour(ProjektInfo* p, UINT id, LONG) {
+  if (!IsVip(p)) return;
+  OnEveryTrack(p, static_cast<LONG_PTR>(kSystemColours[id - 33110]), g_ColoursToForeground ? OO_FORE_COLOUR : OO_BACK_COLOUR);
+  ++p->pi_Changes;
+  Redraw(p);
+  SaveUndoSnapshot(p, 516, 0, 0);
+}
+
+void OpColourTarget(ProjektInfo*, UINT, LONG) { g_ColoursToForeground = !g_ColoursToForeground; }
+void OpCopyObjects(ProjektInfo* p, UINT, LONG) {
+  if (RequireVip(p)) CopyObjects(p);
+}
+void OpCutObjects(ProjektInfo* p, UINT, LONG) {
+  if (RequireVip(p)) CutObjects(p);
+}
+void OpDeleteObjects(ProjektInfo* p, UINT, LONG selected) {
+  if (RequireVip(p)) DeleteSelectedObjects(p, selected);
+}
+void OpDuplicateObjects(ProjektInfo* p, UINT, LONG) {
+  if (RequireVip(p)) DuplicateSelectedObjects(p);
+}
+void OpInsertObjects(ProjektInfo* p, UINT, LONG) {
+  if (RequireVip(p)) InsertClipObjects(p);
+}
+void OpLock(ProjektInfo* p, UINT, LONG lock) {
+  if (!RequireVip(p)) return;
+  if (lock)
+    LockSelectedObjects(p);
+  else
+    UnlockSelectedObjects(p);
+}
+void OpHotspot(ProjektInfo* p, UINT, LONG) {
+  if (RequireVip(p) && !HasRange(p)) SetHotspot(p);
+}
+void OpSelectObjects(ProjektInfo* p, UINT, LONG) {
+  if (RequireVip(p)) SelectObjectsInRange(p);
+}
+void OpSwitchSelection(ProjektInfo* p, UINT, LONG) {
+  if (RequireVip(p)) SwitchObjectSelection(p);
+}
+void OpSplit(ProjektInfo* p, UINT, LONG) {
+  if (!RequireVip(p)) return;
+  if (IsPlaying()) {
+    const LONG at = GetPlayPosition(p);
+    SplitObjectsAtRange(p, at, at, 1);
+  } else {
+    SplitObjectsAtRange(p, RangeStart(p), RangeEnd(p), 1);
+  }
+}
+void OpTrim(ProjektInfo* p, UINT, LONG) {
+  if (RequireVip(p)) TrimObjects(p);
+}
+void OpMuteObjects(ProjektInfo* p, UINT, LONG) {
+  if (RequireVip(p)) ToggleMuteSelectedObjects(p);
+}
+void OpMoveMode(ProjektInfo*, UINT, LONG mode) { g_ObjectMoveMode = mode; }
+
+// Split at markers: 33640 every marker but CD track and the special kinds,
+// 33755 only CD track markers; objects with more than 10000 samples to
+// both borders are split, the right part named after the marker.
+void OpSplitAtMarkers(ProjektInfo* p, UINT id, LONG) {
+  if (!IsVip(p) || p->pi_MarkerCount <= 0) return;
+  const bool cd = id == 33755;
+  bool any = false;
+  for (auto* m = FirstEntry<PlayListEntry>(&p->pi_Markers); m; m = NextEntry(m)) {
+    const DWORD kinds = m->ple_KindFlags;
+    if (cd ? !(kinds & 0x200) : (kinds & (0x200 | 0x400 | 0x800 | 0x2000 | 0x4000))) continue;
+    const LONG at = m->ple_StartZeit;
+    for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t)) {
+      for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) {
+        if (!(o->ple_Flags & OF_SELECTED)) continue;
+        if (std::min(at - o->ple_StartZeit, o->ple_EndZeit - at) <= 10000) continue;
+        SplitObjectsAtPosition(p, t, at);
+        PlayListEntry* right = nullptr;
+        for (auto* q = FirstEntry<PlayListEntry>(&t->si_Objects); q; q = NextEntry(q))
+          if (q->ple_StartZeit == at) right = q;
+        if (right) {
+          char name[128] = "";
+          if (m->ple_Name[0])
+            std::snprintf(name, sizeof name, "%s", m->ple_Name);
+          else if (cd)
+            std::snprintf(name, sizeof name, "Track %ld", static_cast<long>(m->ple_ObjectId));
+          std::snprintf(right->ple_Name, sizeof right->ple_Name, "%s", name);
+        }
+        any = true;
+        break;
+      }
+    }
+  }
+  if (!any) return;
+  Redraw(p);
+  SaveUndoSnapshot(p, IDS_UNDO_SPLIT_OBJECTS, 0, 0);
+}
+
+// --- loops ---------------------------------------------------------------------
+
+void OpPhysicalLoop(ProjektInfo* p, UINT, LONG) { BuildPhysicalLoop(p); }
+void OpLoopObject(ProjektInfo* p, UINT, LONG) { BuildLoopObject(p); }
+
+// --- tracks --------------------------------------------------------------------
+
+void OpNextTrack(ProjektInfo* p, UINT id, LONG) {
+  if (!IsPlainVip(p)) return;
+  const LONG t = GetCurrentTrack(p), n = TrackCount(p);
+  const LONG to = id == 33828 ? t + 1 : t - 1;
+  if (to < 0 || to >= n) return;
+  SelectTrack(p, to);
+  const LONG d = GetCurrentDisplay(p);
+  LONG& a = p->pi_VisibleStartChannels[d];
+  LONG& b = p->pi_VisibleEndChannels[d];
+  if (b >= a) {
+    if (to >= b) { ++a; ++b; }
+    if (to < a) { --a; --b; }
+  }
+  Redraw(p);
+}
+
+void OpMinimise(ProjektInfo* p, UINT id, LONG) {
+  if (!IsVip(p)) return;
+  const LONG current = GetCurrentTrack(p);
+  LONG i = 0;
+  for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t), ++i)
+    for (DisplayInfo& di : t->si_Displays) {
+      if (id == 33748 && i == current) di.di_Minimized = di.di_Minimized ? 0 : -1;
+      if (id == 33750) di.di_Minimized = i == current ? 0 : -1;
+      if (id == 33751) di.di_Minimized = 0;
+    }
+  UpdateProjectViews(p, 1);
+}
+
+void OpInputMode(ProjektInfo* p, UINT, LONG mode) {
+  SampleInfo* t = IsVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  if (!t) return;
+  t->si_RecInput = mode;
+  Redraw(p);
+}
+
+void OpInputDevice(ProjektInfo* p, UINT id, LONG) {
+  SampleInfo* t = IsVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  if (!t) return;
+  // An armed track keeps its input while a recording runs.
+  const bool armed = (t->si_TrackFlags & 0x10000100) != 0;
+  if (armed && IsRecordFlagSet()) return;
+  const LONG n = static_cast<LONG>(id - 34100);
+  if (n != t->si_RecDevice) t->si_TrackFlags |= 0x200;
+  t->si_RecDevice = n;
+  Redraw(p);
+}
+
+void OpBusSwitch(ProjektInfo* p, UINT id, LONG) {
+  SampleInfo* t = IsPlainVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  if (!t) return;
+  t->si_TrackKind ^= id == 33830 ? 0x2 : 0x4;
+  UpdateProjectViews(p, 1);
+}
+
+// Track switches: bit 0 mute, 0x4 solo, 0x40 lock, 0x100 record armed,
+// 0x4000 volume curve, 0x40000 panorama curve; bit 31 a mute held by 33901.
+constexpr DWORD kTrackMute = 0x1, kTrackSolo = 0x4, kTrackLock = 0x40, kTrackArmed = 0x100,
+                kTrackVolumeCurve = 0x4000, kTrackPanCurve = 0x40000, kTrackMuteHeld = 0x80000000u;
+
+void OpTrackSwitch(ProjektInfo* p, UINT id, LONG bit) {
+  SampleInfo* t = IsVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  if (!t) return;
+  const DWORD b = static_cast<DWORD>(bit);
+  if (id == 33827) {
+    // Solo-exclusive: the track alone is solo.
+    for (SampleInfo* o = FirstTrack(p); o; o = NextEntry(o)) o->si_TrackFlags &= ~kTrackSolo;
+    t->si_TrackFlags |= kTrackSolo;
+  } else if (id == 33901) {
+    if (!(t->si_TrackFlags & kTrackMuteHeld))
+      t->si_TrackFlags |= kTrackMuteHeld;
+    else
+      t->si_TrackFlags ^= kTrackMute;
+  } else {
+    t->si_TrackFlags ^= b;
+  }
+  if (b == kTrackSolo) UpdateTrackSoloStates(p);
+  if (b == kTrackMute || b == kTrackArmed) SaveUndoSnapshot(p, 584, 0, 0);
+  UpdateProjectViews(p, 1);
+}
+
+void OpWholeTracks(ProjektInfo* p, UINT id, LONG) {
+  if (!IsVip(p)) return;
+  switch (id) {
+    case 33284: DeleteTrackRange(p, 1, 0x12); break;
+    case 33285: CopyTrackRangeToClip(p, 1); break;
+    case 33286: PasteTrackClip(p, 1, CE_RIPPLE); break;
+    case 33288: CutTrackRangeToClip(p, 1, 0x12); break;
+    default: break;
+  }
+}
+
+// Objects to the range start (the play position while playing).
+void OpObjectsToCursor(ProjektInfo* p, UINT, LONG) {
+  if (!IsVip(p)) return;
+  const LONG at = IsPlaying() ? GetPlayPosition(p) : RangeStart(p);
+  bool moved = false;
+  for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t)) {
+    std::vector<PlayListEntry*> mine;
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o))
+      if (o->ple_Flags & OF_SELECTED) mine.push_back(o);
+    for (PlayListEntry* o : mine) {
+      MoveObjectOnTrack(o, at - o->ple_StartZeit);
+      RemoveListEntry(o, &t->si_ObjectCount);
+      InsertObjectSorted(o, t);
+      moved = true;
+    }
+    if (!mine.empty()) UpdateTrackOverlaps(p, t);
+  }
+  if (!moved) return;
+  MarkVipModified(p);
+  Redraw(p);
+  SaveUndoSnapshot(p, 571, 0, 0);
+}
+
+// Zero crossings of the first channel: mode 0 the end to the next one, 1
+// the start to the next, 2 the end to the previous, 3 the start to the
+// previous.
+LONG ZeroCrossing(ProjektInfo* p, LONG from, bool forward) {
+  SampleInfo* si = FirstTrack(p);
+  if (!si || p->pi_Length <= 0) return from;
+  const LONGLONG k = si->si_Channels > 1 ? si->si_Channels : 1;
+  const LONG chunk = 4096;
+  std::vector<float> buf(static_cast<size_t>(chunk * k));
+  auto read = [&](LONG at, LONG n) {
+    VPointer* r = CreatePointer(si, at * k, 0, __FILE__, __LINE__, 0);
+    if (!r) return false;
+    for (LONG i = 0; i < n * k; ++i) buf[static_cast<size_t>(i)] = ReadSample(r);
+    FreeVPointer(r, __FILE__, __LINE__);
+    return true;
+  };
+  // A crossing at x: the sample at x is 0, or it and its predecessor are
+  // both off zero and differ in sign.
+  auto crossing = [](float v, float prev) { return v == 0 || (prev != 0 && (v > 0) != (prev > 0)); };
+  float before = 0;
+  if (forward) {
+    bool first = true;
+    for (LONG at = std::max<LONG>(from, 0); at < p->pi_Length; at += chunk) {
+      const LONG n = std::min<LONG>(chunk, p->pi_Length - at);
+      if (!read(at, n)) return from;
+      for (LONG i = 0; i < n; ++i) {
+        const float v = buf[static_cast<size_t>(i * k)];
+        if (!first && at + i > from && crossing(v, before)) return at + i;
+        before = v;
+        first = false;
+      }
+    }
+    return p->pi_Length;
+  }
+  for (LONG end = std::min(from, p->pi_Length); end > 0; end -= chunk) {
+    const LONG at = std::max<LONG>(end - chunk, 0), n = end - at;
+    if (!read(at, n)) return from;
+    for (LONG i = n - 1; i >= 1; --i) {
+      const float v = buf[static_cast<size_t>(i * k)], prev = buf[static_cast<size_t>((i - 1) * k)];
+      if (at + i < from && crossing(v, prev)) return at + i;
+    }
+  }
+  return 0;
+}
+
+void SnapRangeToZeroCrossing(ProjektInfo* p, LONG mode) {
+  if (!p) return;
+  LONG a = RangeStart(p), b = RangeEnd(p);
+  if (mode == 0) b = ZeroCrossing(p, b, true);
+  if (mode == 1) a = ZeroCrossing(p, a, true);
+  if (mode == 2) b = ZeroCrossing(p, b, false);
+  if (mode == 3) a = ZeroCrossing(p, a, false);
+  if (a > b) std::swap(a, b);
+  SetRangeTo(p, a, b);
+}
+
+void OpZeroCrossing(ProjektInfo* p, UINT, LONG mode) {
+  if (!IsWave(p)) return;
+  if (mode < 0) {
+    if (!RequireWaveProjectKind(p)) return;
+    SnapRangeToZeroCrossing(p, 1);
+    SnapRangeToZeroCrossing(p, 2);
+    return;
+  }
+  SnapRangeToZeroCrossing(p, mode);
+}
+
+// --- processing ----------------------------------------------------------------
+
+bool WaveGuard(ProjektInfo* p) { return RequireWaveProject(p, 1) && IsWave(p); }
+
+void OpReverse(ProjektInfo* p, UINT, LONG) {
+  if (WaveGuard(p)) ReverseRange(p);
+}
+void OpInvert(ProjektInfo* p, UINT, LONG mask) {
+  if (WaveGuard(p)) InvertPhase(p, static_cast<int>(mask));
+}
+void OpSetZero(ProjektInfo* p, UINT, LONG) {
+  if (RequireWaveProject(p, 1)) SetSilence(p);
+}
+void OpScale(ProjektInfo* p, UINT, LONG direction) {
+  if (WaveGuard(p)) ScaleAmplitude(p, static_cast<int>(direction));
+}
+void OpDifferentiate(ProjektInfo* p, UINT, LONG) {
+  if (IsWave(p)) DifferentiateRange(p);
+}
+void OpRescale(ProjektInfo* p, UINT, LONG) {
+  if (!CheckProjectWritable(p, 1, 0)) return;
+  AbortableAction action;
+  ActionKind = 4;
+  RescaleFloatSamples(p);
+  ActionKind = 0;
+}
+void OpQuickNormalize(ProjektInfo* p, UINT, LONG) {
+  if (IsWave(p)) NormalizeRange(p, g_QuickNormalizeLevel);
+}
+void OpReverbNothing(ProjektInfo* p, UINT, LONG) { RequireWaveProject(p, 0); }
+
+// Offline effects by number (module for effect 200); those built here run,
+// the others are not offered (their entries are disabled).
+bool OfflineEffectBuilt(LONG effect) { return effect == 1 || effect == 8 || effect == 9; }
+void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG) {
+  if (!IsWave(p) || !OfflineEffectBuilt(effect)) return;
+  switch (effect) {
+    case 1: NormalizeRange(p, quick ? g_QuickNormalizeLevel : g_NormalizeLevel); break;
+    case 8: RemoveDcOffset(p); break;
+    case 9: SwitchChannels(p); break;
+    default: break;
+  }
+}
+void OpOffline(ProjektInfo* p, UINT, LONG code) { RunOfflineEffect(p, code & 0xFFFF, 0, code >> 16); }
+
+void OpProcessOnly(ProjektInfo* p, UINT id, LONG) {
+  if (!p) return;
+  const DWORD mine = id == 33834 ? PS_PROCESS_LEFT_ONLY : PS_PROCESS_RIGHT_ONLY;
+  const DWORD other = id == 33834 ? PS_PROCESS_RIGHT_ONLY : PS_PROCESS_LEFT_ONLY;
+  p->pi_Status ^= mine;
+  p->pi_Status &= ~other;
+  Redraw(p);
+}
+
+// --- undo ----------------------------------------------------------------------
+
+void RefreshAfterUndo(ProjektInfo* p, int restored) {
+  if (restored)
+    UpdateProjectViews(p, 0);
+  else
+    Redraw(p);
+}
+void OpUndo(ProjektInfo* p, UINT, LONG) {
+  if (p) RefreshAfterUndo(p, IsVip(p) ? UndoProject(p, 0) : (UndoProject(p, 0), 0));
+}
+void OpRedo(ProjektInfo* p, UINT, LONG) {
+  if (p) RefreshAfterUndo(p, IsVip(p) ? RedoProject(p) : (RedoProject(p), 0));
+}
+void OpDeleteUndoLevels(ProjektInfo* p, UINT, LONG) {
+  if (RequireVip(p)) ClearUndoSnapshots(p, 0);
+}
+void OpUndoHistory(ProjektInfo* p, UINT, LONG) {
+  if (RequireVip(p)) ShowUndoHistory(p);
+}
+void OpPopupList(ProjektInfo* p, UINT id, LONG) {
+  if (!p) return;
+  if (g_PopupListMode != 1 && g_PopupListMode != 2) return;
+  const bool redo = g_PopupListMode == 2;
+  if (!IsWave(p)) {
+    ApplyUndoListChoice(p, static_cast<int>(g_PopupListMode), id);
+    return;
+  }
+  // Entry n is n + 1 single steps; the walk stops at the first step that is
+  // not there or cannot be applied (the step functions answer a missing
+  // step with their message's result, which is not a step done).
+  for (UINT n = id - 34600 + 1; n > 0; --n) {
+    if (!(redo ? CanRedoProject(p) : CanUndoProject(p))) break;
+    if ((redo ? RedoWaveProject(p) : UndoWaveProject(p)) != 1) break;
+  }
+  Redraw(p);
+}
+
+// --- time units and options ----------------------------------------------------
+
+void OpTimeUnit(ProjektInfo* p, UINT, LONG code) { SetProjectTimeFormat(p, code, 1); }
+void OpTrackTimeBase(ProjektInfo*, UINT, LONG) { g_Settings.Flags3 ^= 0x4000; }
+void OpSaveBeside(ProjektInfo* p, UINT, LONG) {
+  if (!IsWaveEditVip(p)) return;
+  // The save marks a VIP whose changes are not in the wave file yet.
+  if (SaveVipCompanion(p)) {
+    p->pi_Changes = 0;
+    UpdateProjectStatusText(p);
+  }
+}
+void OpThreadLanguage(ProjektInfo*, UINT id, LONG) { g_ThreadLocale = id == 33239 ? 1033 : 1031; }
+
+void OpNothing(ProjektInfo*, UINT, LONG) {}
+
+// --- rules ---------------------------------------------------------------------
+
+void Disabled(ProjektInfo*, CCmdUI* ui, LONG) { ui->Enable(FALSE); }
+void RuleVip(ProjektInfo* p, CCmdUI* ui, LONG plainOnly) { EnableForVip(p, ui, static_cast<int>(plainOnly)); }
+void RuleWaveData(ProjektInfo* p, CCmdUI* ui, LONG allow) { EnableForWaveData(p, ui, static_cast<int>(allow)); }
+void RuleSelected(ProjektInfo* p, CCmdUI* ui, LONG) { EnableForSelectedObjects(p, ui); }
+void RuleTrackRange(ProjektInfo* p, CCmdUI* ui, LONG orCurrent) { EnableForTrackRange(p, ui, static_cast<int>(orCurrent)); }
+void RuleClipTarget(ProjektInfo* p, CCmdUI* ui, LONG) { EnableForClipTarget(p, ui); }
+
+void RuleCopy(ProjektInfo* p, CCmdUI* ui, LONG) {
+  ui->Enable(p && !(p->pi_Flags & 0x20000000) && HasTrackRange(p));
+}
+void RuleCut(ProjektInfo* p, CCmdUI* ui, LONG) {
+  ui->Enable(p && !(p->pi_Status & PS_READ_ONLY) && HasTrackRange(p));
+}
+void RuleOverwrite(ProjektInfo* p, CCmdUI* ui, LONG) {
+  if (IsVip(p)) {
+    EnableForClipTarget(p, ui);
+    return;
+  }
+  EnableForWaveData(p, ui, 0);
+  if (!FindClipProject(PROJECT_WAVE)) ui->Enable(FALSE);
+}
+void RuleSetSilence(ProjektInfo* p, CCmdUI* ui, LONG) {
+  if (IsPlainVip(p))
+    EnableForTrackRange(p, ui, 0);
+  else
+    EnableForWaveData(p, ui, 1);
+}
+void RuleCopySilence(ProjektInfo* p, CCmdUI* ui, LONG) {
+  if (IsVip(p))
+    EnableForTrackRange(p, ui, 0);
+  else
+    EnableForWaveData(p, ui, 0);
+}
+void RuleCrossfadeEditor(ProjektInfo*, CCmdUI* ui, LONG) { ui->Enable(FALSE); }
+void RuleAutoCrossfade(ProjektInfo* p, CCmdUI* ui, LONG) {
+  if (EnablingRulesOn()) ui->Enable(IsVip(p));
+  const bool on = InCrossfadeMode(p);
+  ui->SetCheck(ui->m_nID == 33051 ? !on : on);
+}
+void RuleAsymmetric(ProjektInfo* p, CCmdUI* ui, LONG) {
+  PlayListEntry* o = LastSelectedObject(p);
+  ui->Enable(!InCrossfadeMode(p));
+  ui->SetCheck(o && (o->ple_Flags & OF_ASYMMETRIC));
+}
+void RuleCrossfadeActive(ProjektInfo* p, CCmdUI* ui, LONG) {
+  PlayListEntry* o = LastSelectedObject(p);
+  ui->SetCheck(o && (o->ple_Flags & OF_CROSSFADE));
+}
+
+void RuleFixVertically(ProjektInfo* p, CCmdUI* ui, LONG) { ui->SetCheck(p && (p->pi_RangeInfo.ri_Flags & 0x1)); }
+void RuleRangeToSection(ProjektInfo* p, CCmdUI* ui, LONG) {
+  if (IsWave(p) && (p->pi_RangeInfo.ri_Flags & 0x1)) ui->Enable(FALSE);
+}
+void RuleRebuild(ProjektInfo* p, CCmdUI* ui, LONG) {
+  EnableUnlessReadOnly(p, ui);
+  if (p && ((p->pi_Flags & 0x20000000) || (p->pi_Status & 0x1000000))) ui->Enable(TRUE);
+}
+void RuleNextSection(ProjektInfo*, CCmdUI* ui, LONG) {
+  ui->Enable(TRUE);
+  ui->SetCheck(0);
+}
+void RuleEnabled(ProjektInfo*, CCmdUI* ui, LONG) { ui->Enable(TRUE); }
+
+void RuleRangeAll(ProjektInfo* p, CCmdUI* ui, LONG) {
+  ui->SetCheck(p && RangeStart(p) == 0 && RangeEnd(p) == p->pi_Length && p->pi_Length > 0);
+}
+void RuleAtStart(ProjektInfo* p, CCmdUI* ui, LONG) { ui->SetCheck(p && !HasRange(p) && p->pi_RangeInfo.ri_Left == 0); }
+void RuleAtEnd(ProjektInfo* p, CCmdUI* ui, LONG) {
+  ui->SetCheck(p && !HasRange(p) && p->pi_RangeInfo.ri_Left == p->pi_Length);
+}
+void RuleMarkers(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(p && p->pi_MarkerCount > 0); }
+void RuleRangeOverSelection(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(SelectedCount(p) > 0); }
+void RuleHasRange(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(HasRange(p)); }
+void RuleMarkerEntry(ProjektInfo* p, CCmdUI* ui, LONG) {
+  ui->Enable(TRUE);
+  PlayListEntry* m = p ? FirstEntry<PlayListEntry>(&p->pi_Markers) : nullptr;
+  for (UINT i = 34300; m && i < ui->m_nID; ++i) m = NextEntry(m);
+  ui->SetCheck(m && p && m->ple_StartZeit == RangeStart(p));
+}
+void RuleAudioMarker(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(!AudioMarkerObjects(p).empty()); }
+void RuleLasso(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(IsPlainVip(p) && !g_ObjectLassoArmed); }
+void RuleSnapOff(ProjektInfo* p, CCmdUI* ui, LONG) { ui->SetCheck(p && p->pi_SnapMode == 0); }
+void RuleSnapOn(ProjektInfo* p, CCmdUI* ui, LONG) { ui->SetCheck(p && p->pi_SnapMode != 0); }
+
+void RuleColourTarget(ProjektInfo*, CCmdUI* ui, LONG) { ui->SetCheck(g_ColoursToForeground); }
+void RuleInsertObjects(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(IsVip(p) && FindClipProject(PROJECT_VIP)); }
+void RulePlainVipOnly(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(IsPlainVip(p)); }
+void RuleSplit(ProjektInfo* p, CCmdUI* ui, LONG) {
+  ui->Enable(IsPlainVip(p) && !InCrossfadeMode(p) && (HasRange(p) || SelectedCount(p) > 0));
+}
+void RuleMuteObjects(ProjektInfo* p, CCmdUI* ui, LONG) {
+  const bool on = IsPlainVip(p) && !InCrossfadeMode(p) && SelectedCount(p) > 0;
+  if (EnablingRulesOn()) ui->Enable(on);
+  ui->SetCheck(on && MuteSelectedObjects(p, 2) == 1);
+}
+void RuleSplitMarkers(ProjektInfo* p, CCmdUI* ui, LONG) {
+  if (EnablingRulesOn()) EnableForSelectedObjects(p, ui);
+  if (!p || p->pi_MarkerCount <= 0) ui->Enable(FALSE);
+}
+void RuleMoveMode(ProjektInfo*, CCmdUI* ui, LONG mode) { ui->SetRadio(g_ObjectMoveMode == mode); }
+void RuleLoopObject(ProjektInfo* p, CCmdUI* ui, LONG) {
+  const bool on = IsPlainVip(p);
+  ui->Enable(on);
+  PlayListEntry* o = on ? LastSelectedObject(p) : nullptr;
+  ui->SetCheck(o && (o->ple_Flags & OF_LOOP));
+}
+
+void RuleNextTrack(ProjektInfo* p, CCmdUI* ui, LONG) {
+  if (EnablingRulesOn()) EnableForVip(p, ui, 1);
+  const LONG t = GetCurrentTrack(p);
+  if (ui->m_nID == 33828 ? t >= TrackCount(p) - 1 : t <= 0) ui->Enable(FALSE);
+}
+void RuleMinimise(ProjektInfo* p, CCmdUI* ui, LONG) {
+  ui->Enable(IsPlainVip(p));
+  SampleInfo* t = IsVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  ui->SetCheck(t && t->si_Displays[GetCurrentDisplay(p)].di_Minimized != 0);
+}
+void RuleInputMode(ProjektInfo* p, CCmdUI* ui, LONG mode) {
+  SampleInfo* t = IsVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  ui->SetCheck(t && t->si_RecInput == mode);
+}
+void RuleInputDevice(ProjektInfo* p, CCmdUI* ui, LONG) {
+  SampleInfo* t = IsVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  ui->SetCheck(t && t->si_RecDevice == static_cast<LONG>(ui->m_nID - 34100));
+}
+void RuleBusSwitch(ProjektInfo* p, CCmdUI* ui, LONG) {
+  SampleInfo* t = IsPlainVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  ui->Enable(t != nullptr);
+  ui->SetCheck(t && (t->si_TrackKind & (ui->m_nID == 33830 ? 0x2 : 0x4)));
+}
+
+void RuleTrackSwitch(ProjektInfo* p, CCmdUI* ui, LONG bit) {
+  if (EnablingRulesOn()) EnableForVip(p, ui, ui->m_nID == 33823 || ui->m_nID == 33822 ? 0 : 1);
+  SampleInfo* t = IsVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  if (ui->m_nID == 33827) return;
+  if (ui->m_nID == 33901) {
+    ui->SetCheck(t && (t->si_TrackFlags & kTrackMuteHeld) && (t->si_TrackFlags & kTrackMute));
+    return;
+  }
+  ui->SetCheck(t && (t->si_TrackFlags & static_cast<DWORD>(bit)));
+}
+void RuleZeroCrossing(ProjektInfo* p, CCmdUI* ui, LONG) {
+  // Only wave projects are searched here; the end entries need a range.
+  const bool needsRange = ui->m_nID == 32878 || ui->m_nID == 32880;
+  ui->Enable(IsWave(p) && (!needsRange || HasRange(p)));
+}
+void RuleWaveLengthKind(ProjektInfo* p, CCmdUI* ui, LONG) { EnableForWaveLength(p, ui, 0); }
+
+void RuleOffline(ProjektInfo* p, CCmdUI* ui, LONG code) {
+  if (!OfflineEffectBuilt(code & 0xFFFF)) {
+    ui->Enable(FALSE);
+    return;
+  }
+  if (EnablingRulesOn()) EnableForAudioMaterial(p, ui);
+  // Only wave projects are processed here.
+  if (!IsWave(p)) ui->Enable(FALSE);
+}
+void RuleStereoOffline(ProjektInfo* p, CCmdUI* ui, LONG code) {
+  if (!OfflineEffectBuilt(code & 0xFFFF)) ui->Enable(FALSE);
+  else if (EnablingRulesOn()) EnableForStereo(p, ui);
+}
+void RuleQuickNormalize(ProjektInfo* p, CCmdUI* ui, LONG) {
+  ui->Enable(IsWave(p) && p->pi_Length > 0 && !(p->pi_Status & PS_READ_ONLY));
+}
+void RuleProcessOnly(ProjektInfo* p, CCmdUI* ui, LONG) {
+  ui->Enable(CanProcessOneChannel(p));
+  ui->SetCheck(p && (p->pi_Status & (ui->m_nID == 33834 ? PS_PROCESS_LEFT_ONLY : PS_PROCESS_RIGHT_ONLY)));
+}
+
+void RuleUndo(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(CanUndoProject(p) && !(IsVip(p) && InCrossfadeMode(p))); }
+void RuleRedo(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(CanRedoProject(p)); }
+void RulePopupList(ProjektInfo*, CCmdUI* ui, LONG) {
+  ui->Enable(g_PopupListMode == 1 || g_PopupListMode == 2 || g_PopupListMode == 3 || g_PopupListMode == 5);
+}
+
+void RuleTimeUnit(ProjektInfo* p, CCmdUI* ui, LONG code) {
+  const LONG unit = p ? p->pi_TimeFormat : -1;
+  ui->SetCheck(code == 3 ? (unit >= 12 && unit <= 16) : unit == code);
+}
+void RuleTrackTimeBase(ProjektInfo*, CCmdUI* ui, LONG) { ui->SetCheck((g_Settings.Flags3 & 0x4000) != 0); }
+void RuleWaveEditVip(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(IsWaveEditVip(p)); }
+
+// The commands whose operation is not built yet: shown, never silent.
+void NotBuilt(ProjektInfo*, CCmdUI* ui, LONG) { ui->Enable(FALSE); }
+
+constexpr RuleGate G = RuleGate::kGated, A = RuleGate::kAlways, N = RuleGate::kNone;
+
+#define ROW(a, b, rule, gate, op, arg) {a, b, rule, gate, op, arg}
+
+const ProjectCommandRow kRows[] = {
+    // Sections and zoom.
+    ROW(32768, 32778, nullptr, N, OpSection, 0),
+    ROW(33655, 33655, nullptr, N, OpSection, 0),
+    ROW(33872, 33873, nullptr, N, OpSection, 0),
+    ROW(33145, 33145, nullptr, N, OpZoomSeconds, 1),
+    ROW(33146, 33146, nullptr, N, OpZoomSeconds, 10),
+    ROW(33147, 33147, nullptr, N, OpZoomSeconds, 60),
+    ROW(33148, 33148, nullptr, N, OpZoomSeconds, 600),
+    ROW(33651, 33654, nullptr, N, OpDefinableZoom, 0),
+    ROW(32790, 32794, nullptr, N, OpVertical, 0),
+    ROW(32795, 32795, RuleRangeToSection, A, OpVertical, 0),
+    ROW(32796, 32800, nullptr, N, OpVertical, 0),
+    ROW(33866, 33866, nullptr, N, OpVertical, 0),
+    ROW(33181, 33182, nullptr, N, OpVertical, 0),
+    ROW(33752, 33753, RuleNextSection, A, OpNextSection, 0),
+    ROW(32881, 32881, RuleFixVertically, A, OpFixVertically, 0),
+    ROW(32934, 32934, RuleRebuild, G, OpRebuildOverview, 0),
+    ROW(32831, 32831, nullptr, N, OpSelectF1, 0),
+    ROW(33040, 33040, RuleEnabled, A, OpAllWaveWindows, 0),
+    ROW(33237, 33237, RuleEnabled, A, OpAllWaveWindows, 0),
+    // Range, cursor and markers.
+    ROW(32781, 32781, RuleRangeAll, A, OpMoveRight, 7),
+    ROW(32782, 32782, RuleAtStart, A, OpMoveLeft, 6),
+    ROW(32783, 32783, RuleAtEnd, A, OpMoveRight, 6),
+    ROW(33024, 33024, nullptr, N, OpMoveLeft, 3),
+    ROW(33025, 33025, nullptr, N, OpMoveRight, 3),
+    // Flipping the range one length belongs to the arrangement's range commands.
+    ROW(32779, 32780, NotBuilt, A, OpNothing, 5),
+    ROW(33067, 33068, nullptr, N, OpPage, 0),
+    ROW(32784, 32785, nullptr, N, OpScrollMove, 0),
+    ROW(32978, 32978, RuleMarkers, G, OpJump, 0),
+    ROW(32979, 32979, RuleMarkers, G, OpJump, 1),
+    ROW(32976, 32976, RuleVip, G, OpJump, 2),
+    ROW(32977, 32977, RuleVip, G, OpJump, 3),
+    ROW(33807, 33807, RuleMarkers, G, OpJump, 4),
+    ROW(33808, 33808, RuleMarkers, G, OpJump, 5),
+    ROW(33805, 33805, RuleVip, G, OpJump, 6),
+    ROW(33806, 33806, RuleVip, G, OpJump, 7),
+    ROW(33072, 33072, nullptr, N, OpBeats, 1),
+    ROW(33073, 33073, nullptr, N, OpBeats, 2),
+    ROW(33074, 33074, nullptr, N, OpBeats, 4),
+    ROW(33075, 33075, nullptr, N, OpBeats, 8),
+    ROW(33076, 33076, nullptr, N, OpBeats, 16),
+    ROW(33176, 33176, nullptr, N, OpMoveBound, 0),
+    ROW(33177, 33177, nullptr, N, OpMoveBound, 1),
+    ROW(33178, 33178, nullptr, N, OpMoveBound, 2),
+    ROW(33179, 33179, nullptr, N, OpMoveBound, 3),
+    // Zero crossings and silence markers need the sample operations of the
+    // zero-crossing search, not built yet.
+    ROW(32877, 32877, RuleZeroCrossing, A, OpZeroCrossing, 1),
+    ROW(32878, 32878, RuleZeroCrossing, A, OpZeroCrossing, 0),
+    ROW(32879, 32879, RuleZeroCrossing, A, OpZeroCrossing, 3),
+    ROW(32880, 32880, RuleZeroCrossing, A, OpZeroCrossing, 2),
+    ROW(33078, 33078, RuleWaveLengthKind, G, OpZeroCrossing, -1),
+    ROW(33070, 33070, NotBuilt, A, OpNothing, 0),
+    ROW(33537, 33537, NotBuilt, A, OpNothing, 0),
+    ROW(33795, 33795, RuleRangeOverSelection, A, OpRangeOverSelection, 0),
+    ROW(33063, 33063, RuleHasRange, G, OpBorderMarkers, 0),
+    ROW(33026, 33035, nullptr, N, OpStoreMarker, 1),
+    ROW(33435, 33435, RuleEnabled, A, OpStoreMarker, 0),
+    ROW(33161, 33170, nullptr, N, OpRecallRange, 0),
+    ROW(34300, 34399, RuleMarkerEntry, A, OpMarkerJump, 0),
+    ROW(33705, 33705, RuleAudioMarker, A, OpAudioMarker, 0),
+    ROW(33382, 33382, NotBuilt, A, OpNothing, 0),
+    ROW(33041, 33041, RuleLasso, A, OpLasso, 0),
+    ROW(32944, 32944, RuleSnapOff, A, OpSnap, 0),
+    ROW(33047, 33047, RuleSnapOn, A, OpSnap, 0),
+    ROW(33048, 33048, RuleSnapOn, A, OpSnap, 0),
+    // Edit and clipboard.
+    ROW(57634, 57634, RuleCopy, G, OpCopy, 0),
+    ROW(57635, 57635, RuleCut, G, OpCut, 0),
+    ROW(33799, 33799, RuleCut, G, OpCut, 0),
+    ROW(32804, 32804, RuleEnabled, A, OpDelete, 0x22),
+    ROW(33798, 33798, RuleEnabled, A, OpDelete, 0x12),
+    ROW(32806, 32806, RuleCut, G, OpExtract, 0),
+    ROW(57637, 57637, RuleClipTarget, G, OpPaste, 0),
+    ROW(33797, 33797, RuleClipTarget, G, OpPaste, 0),
+    ROW(32929, 32929, RuleOverwrite, G, OpOverwrite, 0),
+    ROW(33893, 33893, RuleWaveData, G, OpCrossfadeClip, 0),
+    ROW(32922, 32922, RuleWaveData, G, OpMixClip, 0),
+    ROW(32807, 32807, RuleEnabled, A, OpInsertSilence, 0),
+    ROW(33296, 33296, RuleSetSilence, G, OpSetSilence, 0),
+    ROW(33297, 33297, RuleCopySilence, G, OpCopySilence, 0),
+    ROW(33295, 33295, RuleTrackRange, G, OpVipDelete, 0),
+    ROW(33298, 33298, RuleTrackRange, G, OpVipCut, 0),
+    ROW(33299, 33299, RuleTrackRange, G, OpVipCopy, 0),
+    ROW(33300, 33300, RuleTrackRange, G, OpVipPaste, 0),
+    ROW(33301, 33301, RuleTrackRange, G, OpVipPaste, CE_RIPPLE),
+    ROW(33132, 33132, RuleEnabled, A, OpDuplicateSelection, 0),
+    ROW(33133, 33133, RuleEnabled, A, OpDeleteWaveOrObjects, 0),
+    ROW(32993, 32993, NotBuilt, A, OpNothing, 0),
+    ROW(33273, 33273, NotBuilt, A, OpNothing, 0),
+    ROW(32921, 32921, RuleCrossfadeEditor, A, OpNothing, 0),
+    ROW(33049, 33051, RuleAutoCrossfade, A, OpCrossfadeSwitch, 0),
+    ROW(33597, 33597, RuleAsymmetric, A, OpCrossfadeToggle, 0),
+    ROW(33642, 33642, RuleCrossfadeActive, A, OpCrossfadeToggle, 0),
+    // Objects.
+    ROW(32812, 32812, RuleSelected, G, OpGroup, 0),
+    ROW(32813, 32813, RuleSelected, G, OpUngroup, 0),
+    ROW(32910, 32910, RuleSelected, G, OpBackColour, 0),
+    ROW(32933, 32933, RuleSelected, G, OpForeColour, 0),
+    ROW(33110, 33129, nullptr, N, OpPaletteColour, 0),
+    ROW(33131, 33131, RuleColourTarget, A, OpColourTarget, 0),
+    ROW(32810, 32810, RuleSelected, G, OpCopyObjects, 0),
+    ROW(32811, 32811, RuleSelected, G, OpCutObjects, 0),
+    ROW(32819, 32819, RuleSelected, G, OpDeleteObjects, 1),
+    ROW(32864, 32864, RuleVip, G, OpDeleteObjects, 0),
+    ROW(32939, 32939, RuleSelected, G, OpDuplicateObjects, 0),
+    ROW(32814, 32814, RuleInsertObjects, G, OpInsertObjects, 0),
+    ROW(32815, 32815, RuleSelected, G, OpLock, 1),
+    ROW(32817, 32817, RuleSelected, G, OpLock, 0),
+    ROW(32818, 32818, RuleSelected, G, OpHotspot, 0),
+    ROW(32940, 32940, RulePlainVipOnly, G, OpSelectObjects, 0),
+    ROW(32941, 32941, RulePlainVipOnly, G, OpSwitchSelection, 0),
+    ROW(32942, 32942, RuleSplit, G, OpSplit, 0),
+    ROW(33235, 33235, RuleSelected, G, OpTrim, 0),
+    ROW(33676, 33676, RuleMuteObjects, A, OpMuteObjects, 0),
+    ROW(33640, 33640, RuleSplitMarkers, A, OpSplitAtMarkers, 0),
+    ROW(33755, 33755, RuleSplitMarkers, A, OpSplitAtMarkers, 0),
+    ROW(33346, 33346, RuleMoveMode, A, OpMoveMode, 0),
+    ROW(33347, 33347, RuleMoveMode, A, OpMoveMode, 2),
+    ROW(33348, 33348, RuleMoveMode, A, OpMoveMode, 1),
+    ROW(33349, 33349, RuleMoveMode, A, OpMoveMode, 3),
+    ROW(33350, 33350, RuleMoveMode, A, OpMoveMode, 4),
+    // The object dialogs, editor, manager, keyboard moves and new objects
+    // are operations of the arrangement not built yet.
+    ROW(33023, 33023, NotBuilt, A, OpNothing, 0),
+    ROW(32973, 32973, NotBuilt, A, OpNothing, 0),
+    ROW(32981, 32981, NotBuilt, A, OpNothing, 0),
+    ROW(32911, 32911, NotBuilt, A, OpNothing, 0),
+    ROW(32809, 32809, NotBuilt, A, OpNothing, 0),
+    ROW(33682, 33682, NotBuilt, A, OpNothing, 0),
+    ROW(33366, 33366, NotBuilt, A, OpNothing, 0),
+    ROW(33394, 33395, NotBuilt, A, OpNothing, 0),
+    ROW(33397, 33397, NotBuilt, A, OpNothing, 0),
+    ROW(33687, 33687, RuleSelected, G, OpObjectsToCursor, 0),
+    ROW(33144, 33144, NotBuilt, A, OpNothing, 0),
+    ROW(33410, 33410, NotBuilt, A, OpNothing, 0),
+    ROW(33384, 33393, NotBuilt, A, OpNothing, 0),
+    ROW(33400, 33409, NotBuilt, A, OpNothing, 0),
+    ROW(33411, 33434, NotBuilt, A, OpNothing, 0),
+    ROW(33754, 33754, NotBuilt, A, OpNothing, 0),
+    ROW(33757, 33757, NotBuilt, A, OpNothing, 0),
+    ROW(33864, 33864, Disabled, A, OpNothing, 0),
+    // Loops.
+    ROW(32967, 32967, RuleWaveData, G, OpPhysicalLoop, 1),
+    ROW(32994, 32994, RuleLoopObject, A, OpLoopObject, 0),
+    // Tracks.
+    ROW(33828, 33829, RuleNextTrack, A, OpNextTrack, 0),
+    ROW(33748, 33748, RuleMinimise, A, OpMinimise, 0),
+    ROW(33750, 33751, nullptr, N, OpMinimise, 0),
+    ROW(33369, 33369, RuleInputMode, A, OpInputMode, 8),
+    ROW(33370, 33370, RuleInputMode, A, OpInputMode, 4),
+    ROW(33371, 33371, RuleInputMode, A, OpInputMode, 1),
+    ROW(33372, 33372, RuleInputMode, A, OpInputMode, 2),
+    ROW(34100, 34163, RuleInputDevice, A, OpInputDevice, 0),
+    ROW(33830, 33831, RuleBusSwitch, A, OpBusSwitch, 0),
+    ROW(33284, 33286, RuleTrackRange, G, OpWholeTracks, 1),
+    ROW(33288, 33288, RuleTrackRange, G, OpWholeTracks, 1),
+    ROW(33819, 33819, RuleTrackSwitch, A, OpTrackSwitch, kTrackMute),
+    ROW(33901, 33901, RuleTrackSwitch, A, OpTrackSwitch, kTrackMute),
+    ROW(33820, 33820, RuleTrackSwitch, A, OpTrackSwitch, kTrackSolo),
+    ROW(33827, 33827, RuleTrackSwitch, A, OpTrackSwitch, kTrackSolo),
+    ROW(33818, 33818, RuleTrackSwitch, A, OpTrackSwitch, kTrackLock),
+    ROW(33821, 33821, RuleTrackSwitch, A, OpTrackSwitch, kTrackArmed),
+    ROW(33823, 33823, RuleTrackSwitch, A, OpTrackSwitch, kTrackVolumeCurve),
+    ROW(33822, 33822, RuleTrackSwitch, A, OpTrackSwitch, kTrackPanCurve),
+    ROW(33886, 33886, nullptr, N, OpNothing, 0),
+    // New tracks and busses, outputs and bus routing, the surround and mixer
+    // entries, track information and the level editors need the track
+    // insertion and mixer operations, not built yet; DirectX plug-ins do not
+    // exist on this platform.
+    ROW(33283, 33283, NotBuilt, A, OpNothing, 0),
+    ROW(33320, 33321, NotBuilt, A, OpNothing, 0),
+    ROW(33633, 33633, NotBuilt, A, OpNothing, 0),
+    ROW(33832, 33833, NotBuilt, A, OpNothing, 0),
+    ROW(33352, 33352, NotBuilt, A, OpNothing, 0),
+    ROW(33895, 33896, NotBuilt, A, OpNothing, 0),
+    ROW(33437, 33437, Disabled, A, OpNothing, 0),
+    ROW(34000, 34063, NotBuilt, A, OpNothing, 0),
+    ROW(34800, 34863, NotBuilt, A, OpNothing, 0),
+    ROW(33876, 33878, NotBuilt, A, OpNothing, 0),
+    ROW(33885, 33885, NotBuilt, A, OpNothing, 0),
+    ROW(33869, 33870, NotBuilt, A, OpNothing, 0),
+    ROW(33874, 33874, NotBuilt, A, OpNothing, 0),
+    // Processing and conversion.
+    ROW(32873, 32873, RuleOffline, A, OpOffline, 1),
+    ROW(33266, 33266, RuleQuickNormalize, A, OpQuickNormalize, 0),
+    ROW(32918, 32918, RuleOffline, A, OpOffline, 17),
+    ROW(32998, 32998, RuleOffline, A, OpOffline, 200 | (78 << 16)),
+    ROW(33053, 33053, RuleOffline, A, OpOffline, 200 | (77 << 16)),
+    ROW(32919, 32919, RuleOffline, A, OpOffline, 200 | (80 << 16)),
+    ROW(33323, 33323, RuleStereoOffline, A, OpOffline, 200 | (79 << 16)),
+    ROW(33309, 33309, RuleOffline, A, OpOffline, 200 | (34 << 16)),
+    ROW(33322, 33322, RuleOffline, A, OpOffline, 200 | (35 << 16)),
+    ROW(33867, 33867, RuleOffline, A, OpOffline, 69),
+    ROW(33241, 33241, RuleOffline, A, OpOffline, 5),
+    ROW(33276, 33276, RuleOffline, A, OpOffline, 31),
+    ROW(33277, 33277, RuleOffline, A, OpOffline, 30),
+    ROW(33260, 33260, RuleOffline, A, OpOffline, 10),
+    ROW(226, 226, RuleOffline, A, OpOffline, 32),
+    // DirectX plug-ins do not exist on this platform.
+    ROW(33368, 33368, Disabled, A, OpNothing, 38),
+    ROW(33197, 33197, RuleOffline, A, OpOffline, 8),
+    ROW(33257, 33257, RuleOffline, A, OpOffline, 9),
+    ROW(33280, 33280, RuleOffline, A, OpOffline, 14),
+    ROW(33365, 33365, RuleOffline, A, OpOffline, 37),
+    ROW(32871, 32871, RuleWaveData, G, OpReverse, 1),
+    ROW(32870, 32870, RuleWaveData, G, OpInvert, 3),
+    ROW(33264, 33264, RuleWaveData, G, OpInvert, 1),
+    ROW(33265, 33265, RuleWaveData, G, OpInvert, 2),
+    ROW(32867, 32867, RuleWaveData, G, OpSetZero, 1),
+    ROW(32869, 32869, RuleWaveData, G, OpScale, 1),
+    ROW(32868, 32868, RuleWaveData, G, OpScale, -1),
+    ROW(32920, 32920, RuleWaveData, G, OpReverbNothing, 0),
+    ROW(33238, 33238, RuleEnabled, A, OpDifferentiate, 0),
+    ROW(33367, 33367, RuleEnabled, A, OpRescale, 0),
+    ROW(33834, 33835, RuleProcessOnly, A, OpProcessOnly, 0),
+    // Dialog processes and conversions of the sample operations and the
+    // store that are not built yet.
+    ROW(32872, 32872, NotBuilt, A, OpNothing, 0),
+    ROW(32936, 32936, NotBuilt, A, OpNothing, 0),
+    ROW(32951, 32952, NotBuilt, A, OpNothing, 0),
+    ROW(32912, 32916, NotBuilt, A, OpNothing, 0),
+    ROW(33262, 33263, NotBuilt, A, OpNothing, 0),
+    ROW(33538, 33538, NotBuilt, A, OpNothing, 0),
+    ROW(33234, 33234, NotBuilt, A, OpNothing, 0),
+    ROW(33017, 33017, NotBuilt, A, OpNothing, 0),
+    ROW(33172, 33172, NotBuilt, A, OpNothing, 0),
+    ROW(33267, 33267, NotBuilt, A, OpNothing, 0),
+    ROW(32960, 32960, NotBuilt, A, OpNothing, 0),
+    ROW(33209, 33209, NotBuilt, A, OpNothing, 0),
+    ROW(33279, 33279, NotBuilt, A, OpNothing, 0),
+    ROW(33636, 33636, NotBuilt, A, OpNothing, 0),
+    ROW(33310, 33310, NotBuilt, A, OpNothing, 0),
+    ROW(1559, 1559, NotBuilt, A, OpNothing, 0),
+    ROW(1562, 1563, NotBuilt, A, OpNothing, 0),
+    // Undo.
+    ROW(32968, 32968, RuleUndo, G, OpUndo, 0),
+    ROW(32969, 32969, RuleRedo, G, OpRedo, 0),
+    ROW(33046, 33046, RuleVip, G, OpDeleteUndoLevels, 0),
+    ROW(33383, 33383, RuleVip, G, OpUndoHistory, 0),
+    ROW(34600, 34799, RulePopupList, A, OpPopupList, 0),
+    // Time units and options.
+    ROW(32884, 32884, RuleTimeUnit, A, OpTimeUnit, 1),
+    ROW(32885, 32885, RuleTimeUnit, A, OpTimeUnit, 2),
+    ROW(32889, 32889, RuleTimeUnit, A, OpTimeUnit, 6),
+    ROW(33152, 33152, RuleTimeUnit, A, OpTimeUnit, 7),
+    ROW(33505, 33505, RuleTimeUnit, A, OpTimeUnit, 9),
+    ROW(33586, 33586, RuleTimeUnit, A, OpTimeUnit, 10),
+    ROW(33587, 33587, RuleTimeUnit, A, OpTimeUnit, 11),
+    ROW(33673, 33673, RuleTimeUnit, A, OpTimeUnit, 17),
+    ROW(32886, 32888, RuleTimeUnit, A, OpTimeUnit, 3),
+    ROW(33706, 33706, RuleTrackTimeBase, A, OpTrackTimeBase, 0),
+    ROW(33817, 33817, RuleWaveEditVip, A, OpSaveBeside, 0),
+    ROW(33239, 33240, RuleEnabled, A, OpThreadLanguage, 0),
+};
+
+#undef ROW
+
+}  // namespace
+
+const ProjectCommandRow* ProjectCommandRows(size_t* count) {
+  if (count) *count = std::size(kRows);
+  return kRows;
+}
+
+const ProjectCommandRow* FindProjectCommand(UINT id) {
+  for (const ProjectCommandRow& r : kRows)
+    if (id >= r.first && id <= r.last) return &r;
+  return nullptr;
+}
+
+bool IsProjectCommand(UINT id) { return FindProjectCommand(id) != nullptr; }
+
+bool RunProjectCommand(ProjektInfo* project, UINT id) {
+  const ProjectCommandRow* row = FindProjectCommand(id);
+  if (!row) return false;
+  if (row->op) row->op(project, id, row->arg);
+  return true;
+}
+
+bool UpdateProjectCommand(ProjektInfo* project, CCmdUI* ui) {
+  if (!ui) return false;
+  const ProjectCommandRow* row = FindProjectCommand(ui->m_nID);
+  if (!row) return false;
+  if (!row->rule || row->gate == RuleGate::kNone) return true;
+  if (row->gate == RuleGate::kGated && !EnablingRulesOn()) return true;
+  row->rule(project, ui, row->arg);
+  return true;
+}
+
+// --- operations shared with other callers --------------------------------------
+
+void MoveRangeLeft(ProjektInfo* project, LONG kind, LONG amount, int) { MoveRange(project, kind, -amount, 0); }
+void MoveRangeRight(ProjektInfo* project, LONG kind, LONG amount, int) { MoveRange(project, kind, amount, 1); }
+
+void PageMove(ProjektInfo* project, int direction, bool repeat) {
+  if (!project) return;
+  if (GetCapture()) return;  // a mouse button held in a view
+  SampleInfo* first = FirstTrack(project);
+  if (!first) return;
+  if (project->pi_CurrentDisplay < 0) SetActiveDisplay(project, 0);
+  const DisplayInfo& di = first->si_Displays[GetCurrentDisplay(project)];
+  if (di.di_Width <= 0) return;
+  LONG step = (di.di_LastSample - di.di_FirstSample) / di.di_Width;
+  if (repeat) step *= 5;
+  step = std::max<LONG>(step, 1);
+  const LONG kind = HasRange(project) ? 1 : 0;
+  if (direction < 0)
+    MoveRangeLeft(project, kind, step, g_KeyHeld);
+  else
+    MoveRangeRight(project, kind, step, g_KeyHeld);
+}
+
+// Level 1 is a field of the settings; levels 2 to 4 are read from and
+// written to the profile's "Factors" section as they are used.
+float ZoomLevelSeconds(int n) {
+  if (n == 1) return g_Settings.ZoomSetup1;
+  if (n < 2 || n > 4) return 0.0f;
+  static const char* const defaults[] = {"1.0", "2.0", "5.0"};
+  char key[16], text[32];
+  std::snprintf(key, sizeof key, "ZoomSetup%d", n);
+  GetPrivateProfileString("Factors", key, defaults[n - 2], text, sizeof text, ProfilePath());
+  const float v = std::strtof(text, nullptr);
+  return v > 0.0f && std::isfinite(v) ? v : std::strtof(defaults[n - 2], nullptr);
+}
+
+void StoreZoomLevelSeconds(int n, float seconds) {
+  if (n == 1) {
+    g_Settings.ZoomSetup1 = seconds;
+    return;
+  }
+  if (n < 2 || n > 4) return;
+  char key[16], text[32];
+  std::snprintf(key, sizeof key, "ZoomSetup%d", n);
+  std::snprintf(text, sizeof text, "%.6f", static_cast<double>(seconds));
+  WritePrivateProfileString("Factors", key, text, ProfilePath());
+}
+
+void DefinableZoom(ProjektInfo* project, int n) {
+  if (!project || n < 1 || n > 4) return;
+  if (!ShiftHeld()) {
+    // A level of seconds at the project's rate; a project without a rate has no width for it.
+    if (project->pi_Rate <= 0) return;
+    const double w = static_cast<double>(ZoomLevelSeconds(n)) * project->pi_Rate;
+    SetSection(project, SectionStart(project),
+               static_cast<LONG>(std::clamp(w, 1.0, static_cast<double>(kMaxWaveProjectLength))), IsWave(project));
+    return;
+  }
+  char caption[128];
+  std::snprintf(caption, sizeof caption, LoadResString(1048, "Save Zoom Level %d"), n);
+  const LONG entered = AskTimeValue(project, SectionWidth(project), caption);
+  if (entered < 0) return;
+  // The seconds are the width at the project's rate: without a rate there
+  // is nothing to store.
+  if (project->pi_Rate <= 0) return;
+  const LONG width = std::clamp<LONG>(entered, 10, kMaxWaveProjectLength);
+  const float seconds = static_cast<float>(static_cast<double>(width) / project->pi_Rate);
+  StoreZoomLevelSeconds(n, seconds);
+  char text[160];
+  std::snprintf(text, sizeof text, LoadResString(1040, "Save Zoom Level %d  with %.3f sec"), n,
+                static_cast<double>(seconds));
+  SetStatusPaneText(text, 0, 0x20000);
+}
+
+void SetProjectTimeFormat(ProjektInfo* project, LONG code, int redraw) {
+  if (!project) return;
+  const LONG old = project->pi_TimeFormat;
+  LONG unit = code;
+  if (code >= 3 && code <= 5) {
+    switch (GlobalFrameFormat()) {
+      case 2: unit = 16; GlobalSmpteFrameRate() = 30; break;
+      case 3: unit = 14; GlobalSmpteFrameRate() = 30; break;
+      case 5: unit = 12; GlobalSmpteFrameRate() = 24; break;
+      case 6: unit = 15; GlobalSmpteFrameRate() = 30; break;
+      default: unit = 13; GlobalSmpteFrameRate() = 25; break;
+    }
+  } else if (code == 9) {
+    GlobalSmpteFrameRate() = 1000;
+  }
+  project->pi_TimeFormat = unit;
+  if (IsVip(project)) {
+    std::vector<ProjektInfo*> sources;
+    ForEachObject(project, [&](SampleInfo*, PlayListEntry* o, LONG) {
+      if (o->ple_PI && std::find(sources.begin(), sources.end(), o->ple_PI) == sources.end()) sources.push_back(o->ple_PI);
+    });
+    for (ProjektInfo* w : sources)
+      if (w->pi_TimeFormat == old && w->pi_TimeFormat != unit) {
+        w->pi_TimeFormat = unit;
+        if (redraw) Redraw(w);
+      }
+  }
+  if (redraw) {
+    Redraw(project);
+    UpdateTimeDisplays(project, 0, 0, 0);
+  }
+}
+
+void AdjustSelectedStretch(ProjektInfo* project, float delta) {
+  if (!IsVip(project)) return;
+  ForEachObject(project, [&](SampleInfo*, PlayListEntry* o, LONG) {
+    if (!(o->ple_Flags & OF_SELECTED)) return;
+    // A factor of 0 or below would play nothing (or backwards): 0.01 is the least.
+    o->ple_RateFactor = std::max(o->ple_RateFactor + delta, 0.01f);
+  });
+  Redraw(project);
+}
+
+LONG LoopCrossfadeStart(ProjektInfo* project, LONG left, LONG right, LONG floor) {
+  const LONG len = right - left;
+  const LONG lower = std::max(left - len, floor);
+  LONG best = -1;
+  for (auto* m = FirstEntry<PlayListEntry>(&project->pi_Markers); m; m = NextEntry(m)) {
+    const LONG at = m->ple_StartZeit;
+    if (at > lower && at < left && at > best) best = at;
+  }
+  if (best > 0) return best;
+  return std::max(left - len / 2, floor);
+}
+
+int BuildPhysicalLoop(ProjektInfo* project) {
+  if (!project) return 0;
+  AbortableAction action;
+  if (IsPlaying()) MySpace(project, 0);
+  if (IsWaveEditVip(project) || !RequireWaveProject(project, 0)) return 0;
+  if (!HasRange(project)) {
+    project->pi_RangeInfo.ri_Left = 0;
+    project->pi_RangeInfo.ri_Right = project->pi_Length;
+    project->pi_RangeInfo.ri_StartChannel = project->pi_RangeInfo.ri_EndChannel = -1;
+  }
+  const LONG L = RangeStart(project), R = RangeEnd(project);
+  StoreRangeNumber(project, 1);
+  const LONG S = LoopCrossfadeStart(project, L, R, 0);
+  project->pi_RangeInfo.ri_Left = S;
+  project->pi_RangeInfo.ri_Right = L;
+  if (S < L) {
+    CopyRangeToClip(project);
+    if (ActionContinue) {
+      project->pi_RangeInfo.ri_Left = project->pi_RangeInfo.ri_Right = R;
+      CrossfadeWithClip(project, L, R);
+    }
+  }
+  SelectStoredRange(project, 1);
+  Redraw(project);
+  return 1;
+}
+
+void RemoveObjectLoop(PlayListEntry* o) {
+  o->ple_Flags &= ~static_cast<DWORD>(OF_LOOP);
+  const LONG e = std::min(o->ple_LoopEnd, GetObjectSourceLength(o));
+  const LONG loop = o->ple_LoopEnd - o->ple_LoopStart;
+  // An empty or reversed loop folds nothing (it would never end).
+  if (o->ple_SourceStart >= e && loop > 0) {
+    LONG s = o->ple_SourceStart;
+    if (s >= e) s -= ((s - e) / loop + 1) * loop;
+    o->ple_SourceStart = std::max<LONG>(s, 0);
+  }
+  const LONG length = o->ple_EndZeit - o->ple_StartZeit;
+  if (o->ple_SourceStart + length > e && o->ple_SourceStart < e) {
+    o->ple_SourceEnd = e;
+    o->ple_EndZeit = e + o->ple_StartZeit - o->ple_SourceStart;
+    if (o->ple_EndZeit - o->ple_FadeOutLength < o->ple_StartZeit + o->ple_FadeInLength) o->ple_FadeOutLength = 0;
+    if (o->ple_StartZeit + o->ple_FadeInLength > o->ple_EndZeit) o->ple_FadeInLength = 0;
+  }
+  UpdateObjectPositions(o, 51, 0x20000);
+}
+
+int BuildLoopObject(ProjektInfo* project) {
+  if (!IsVip(project)) return 0;
+  PlayListEntry* last = LastSelectedObject(project);
+  if (!last) return 0;
+  std::vector<SampleInfo*> changed;
+  if (last->ple_Flags & OF_LOOP) {
+    ForEachObject(project, [&](SampleInfo* t, PlayListEntry* o, LONG) {
+      if (!(o->ple_Flags & OF_SELECTED) || !(o->ple_Flags & OF_LOOP)) return;
+      RemoveObjectLoop(o);
+      if (changed.empty() || changed.back() != t) changed.push_back(t);
+    });
+  } else {
+    struct Loop {
+      SampleInfo* track;
+      PlayListEntry* object;
+      LONG start, end;
+    };
+    std::vector<Loop> loops;
+    const bool cursor = !HasRange(project);
+    const LONG a = RangeStart(project), b = RangeEnd(project);
+    bool refused = false;
+    // Every selected object is checked first: a refusal leaves all of them as they were.
+    ForEachObject(project, [&](SampleInfo* t, PlayListEntry* o, LONG) {
+      if (refused || !(o->ple_Flags & OF_SELECTED)) return;
+      LONG s = o->ple_StartZeit, e = o->ple_EndZeit;
+      if (!cursor) {
+        if (a < o->ple_StartZeit || b > o->ple_EndZeit) {
+          MessageBoxText(LoadResString(21382, "Marked range must be within the limits of selected object(s)! "), MB_OK);
+          refused = true;
+          return;
+        }
+        const double rate = o->ple_RateFactor > 0 ? o->ple_RateFactor : 1.0;
+        const LONG physicalEnd =
+            static_cast<LONG>(o->ple_StartZeit + GetObjectSourceLength(o) / rate - o->ple_SourceStart / rate);
+        if (b > physicalEnd) {
+          MessageBoxText(LoadResString(21383, "Marked range must be within the physical size of selected object(s)! "),
+                         MB_OK);
+          refused = true;
+          return;
+        }
+        s = a;
+        e = b;
+      }
+      loops.push_back({t, o, s, e});
+    });
+    if (refused) return 0;
+    for (const Loop& l : loops) {
+      PlayListEntry* o = l.object;
+      const LONG f = o->ple_SourceStart - o->ple_StartZeit;
+      const double rate = o->ple_RateFactor > 0 ? o->ple_RateFactor : 1.0;
+      o->ple_LoopStart = static_cast<LONG>((f + l.start) * rate);
+      o->ple_LoopEnd = static_cast<LONG>((f + l.end) * rate);
+      o->ple_Flags |= OF_LOOP;
+      if (changed.empty() || changed.back() != l.track) changed.push_back(l.track);
+    }
+  }
+  for (SampleInfo* t : changed) RedrawObject(project, t);
+  return changed.empty() ? 0 : 1;
+}
+
+const ProjectCommandKey* ProjectCommandKeys(size_t* count) {
+  static const ProjectCommandKey keys[] = {
+      {FVIRTKEY | FCONTROL, 'C', 57634},        {FVIRTKEY | FCONTROL, VK_INSERT, 57634},
+      {FVIRTKEY, 'C', 57634},                   {FVIRTKEY | FCONTROL, 'X', 57635},
+      {FVIRTKEY | FSHIFT, VK_DELETE, 57635},    {FVIRTKEY, 'X', 57635},
+      {FVIRTKEY, VK_DELETE, 32804},             {FVIRTKEY | FCONTROL, VK_DELETE, 32804},
+      {FVIRTKEY | FCONTROL, 'V', 57637},        {FVIRTKEY | FSHIFT, VK_INSERT, 57637},
+      {FVIRTKEY, 'V', 57637},                   {FVIRTKEY | FALT, 'V', 32929},
+      {FVIRTKEY, VK_INSERT, 32929},             {FVIRTKEY | FALT, VK_DELETE, 33296},
+      {FVIRTKEY | FALT, 'C', 33297},            {FVIRTKEY | FCONTROL, 'F', 32921},
+      {FVIRTKEY | FCONTROL, 'Z', 32968},        {FVIRTKEY | FALT, VK_BACK, 32968},
+      {FVIRTKEY | FCONTROL, 'A', 32969},        {FVIRTKEY, 'A', 32781},
+      {FVIRTKEY, VK_HOME, 32782},               {FVIRTKEY, VK_END, 32783},
+      {FVIRTKEY | FCONTROL, VK_HOME, 33024},    {FVIRTKEY | FCONTROL, VK_END, 33025},
+      {FVIRTKEY, VK_LEFT, 33067},               {FVIRTKEY, VK_RIGHT, 33068},
+      {FVIRTKEY | FALT, VK_LEFT, 32784},        {FVIRTKEY | FALT, VK_RIGHT, 32785},
+      {FVIRTKEY, VK_F2, 32978},                 {FVIRTKEY, VK_F3, 32979},
+      {FVIRTKEY | FSHIFT, VK_F2, 33807},        {FVIRTKEY | FSHIFT, VK_F3, 33808},
+      {FVIRTKEY | FSHIFT, VK_LEFT, 33178},      {FVIRTKEY | FSHIFT, VK_RIGHT, 33179},
+      {FVIRTKEY | FCONTROL, VK_LEFT, 32772},    {FVIRTKEY | FCONTROL, VK_RIGHT, 32774},
+      {FVIRTKEY | FCONTROL, VK_UP, 33181},      {FVIRTKEY | FCONTROL, VK_DOWN, 33182},
+      {FVIRTKEY | FSHIFT, VK_UP, 32792},        {FVIRTKEY | FSHIFT, VK_DOWN, 32798},
+      {FVIRTKEY | FALT, VK_HOME, 33872},        {FVIRTKEY | FALT, VK_END, 33873},
+      {FVIRTKEY, VK_NEXT, 33752},               {FVIRTKEY, VK_PRIOR, 33753},
+      {FVIRTKEY, 'Q', 32944},                   {FVIRTKEY | FCONTROL, 'R', 33048},
+      {FVIRTKEY, 'T', 32942},                   {FVIRTKEY | FCONTROL, 'T', 33235},
+      {FVIRTKEY | FCONTROL, 'M', 33676},        {FVIRTKEY, 'N', 33266},
+      {FVIRTKEY | FSHIFT, 'N', 32873},          {FVIRTKEY, VK_DOWN, 33828},
+      {FVIRTKEY, VK_UP, 33829},
+  };
+  if (count) *count = std::size(keys);
+  return keys;
+}

@@ -1,0 +1,88 @@
+// The document's command tables: the edit and clipboard, range, cursor
+// and marker, section and zoom, loop, object, track and mixer, processing,
+// undo, time unit and option commands of a project window. Every command is
+// one row: its ids, its enabling rule (applied only while the option
+// "Disable menus and buttons if function is not available" is on, unless
+// the row is marked always), its operation and the operation's argument.
+#pragma once
+
+#include <cstddef>
+
+#include "host/afx/Afx.h"
+
+struct ProjektInfo;
+struct PlayListEntry;
+
+// How a row's rule applies.
+enum class RuleGate : unsigned char {
+  kGated,   // only while the enabling rules are on
+  kAlways,  // whatever the option
+  kNone,    // no rule: the handler keeps the entry enabled
+};
+
+using CommandRule = void (*)(ProjektInfo* project, CCmdUI* ui, LONG arg);
+using CommandOp = void (*)(ProjektInfo* project, UINT id, LONG arg);
+
+struct ProjectCommandRow {
+  UINT first, last;
+  CommandRule rule;
+  RuleGate gate;
+  CommandOp op;
+  LONG arg;
+};
+
+// The rows of every table, for the tests.
+const ProjectCommandRow* ProjectCommandRows(size_t* count);
+const ProjectCommandRow* FindProjectCommand(UINT id);
+
+bool IsProjectCommand(UINT id);
+bool RunProjectCommand(ProjektInfo* project, UINT id);
+bool UpdateProjectCommand(ProjektInfo* project, CCmdUI* ui);
+
+// The keys of the commands (added to the main frame's accelerator table).
+struct ProjectCommandKey {
+  BYTE virt;
+  WORD key;
+  WORD cmd;
+};
+const ProjectCommandKey* ProjectCommandKeys(size_t* count);
+
+// Program-wide values of the commands.
+extern LONG g_PopupListMode;          // 1 undo, 2 redo, 3 mixer presets, 5 visualisation presets
+extern LONG g_QuickNormalizeLevel;    // percent
+extern LONG g_NormalizeLevel;         // percent
+extern LONG g_ObjectMoveMode;         // 0 all, 1 lower strip, 2 upper strip, 3, 4 middle points
+extern bool g_ColoursToForeground;
+extern bool g_ObjectLassoArmed;
+extern LONG g_MarkerJumpDisplay;
+extern LONG g_ThreadLocale;
+// The four definable zoom levels in seconds ("ZoomSetup1".."ZoomSetup4" of
+// the profile section "Factors"; 0.5, 1, 2 and 5 by default).
+float ZoomLevelSeconds(int n);
+void StoreZoomLevelSeconds(int n, float seconds);
+
+// The time unit of a project (SMPTE codes 3..5 go by the global frame
+// format); a VIP passes it to the sources that showed its old unit.
+void SetProjectTimeFormat(ProjektInfo* project, LONG code, int redraw);
+
+// Moves of the range: kind 0 the cursor by `amount`, 1 the range by
+// `amount`, 3 to the range start (left) or end (right), 6 to the project
+// start or end, 7 (right) the whole project.
+void MoveRangeLeft(ProjektInfo* project, LONG kind, LONG amount, int keyDown);
+void MoveRangeRight(ProjektInfo* project, LONG kind, LONG amount, int keyDown);
+// The page-wise cursor move of Left (direction -1) and Right (1).
+void PageMove(ProjektInfo* project, int direction, bool repeat);
+
+// Build Loop Object: every selected object is checked before any changes.
+int BuildLoopObject(ProjektInfo* project);
+// Build Physical Loop of a wave project.
+int BuildPhysicalLoop(ProjektInfo* project);
+// The crossfade source start of a loop L..R: the nearest marker strictly
+// between max(L - len, floor) and L, else max(L - len / 2, floor).
+LONG LoopCrossfadeStart(ProjektInfo* project, LONG left, LONG right, LONG floor);
+// Removes a loop from an object (the source offset folded into the loop).
+void RemoveObjectLoop(PlayListEntry* object);
+// The time-stretch change of the selected objects (never to 0 or below).
+void AdjustSelectedStretch(ProjektInfo* project, float delta);
+// Definable zoom level n (1..4): with Shift the width is stored.
+void DefinableZoom(ProjektInfo* project, int n);

@@ -1,0 +1,324 @@
+#include "trelvo/app/SampleProcessing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/store/Overview.h"
+#include "trelvo/store/Progress.h"
+#include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/TempProjects.h"
+#include "trelvo/store/VPointer.h"
+
+namespace {
+
+// Undo operation codes of the processes (the offline effect numbers where
+// one exists, so that their undo switches apply).
+enum : LONG {
+  CODE_NORMALIZE = 1,
+  CODE_DC_OFFSET = 8,
+  CODE_SWITCH_CHANNELS = 9,
+  CODE_REVERSE = 62,
+  CODE_INVERT = 63,
+  CODE_SCALE = 64,
+  CODE_DIFFERENTIATE = 65,
+  CODE_RESCALE = 66,
+};
+
+constexpr LONGLONG kChunkFrames = 1 << 16;
+
+// One side of the material: the record, its place in an interleaved record
+// and whether it is the left (0) or right (1) channel.
+struct Side {
+  SampleInfo* si;
+  LONG interleave;
+  LONG index;
+  int logical;
+};
+
+LONGLONG K(const SampleInfo* si) { return si->si_Channels > 1 ? si->si_Channels : 1; }
+
+std::vector<Side> SidesOf(ProjektInfo* project) {
+  std::vector<Side> sides;
+  int logical = 0;
+  for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si)) {
+    const LONG k = static_cast<LONG>(K(si));
+    for (LONG c = 0; c < k; ++c) sides.push_back({si, k, c, logical++});
+  }
+  return sides;
+}
+
+double FullScale(const SampleInfo* si) {
+  if (si->si_Bits <= 8) return 127.0;
+  if (si->si_Bits <= 16) return 32767.0;
+  return 1.0;
+}
+bool IsInteger(const SampleInfo* si) { return si->si_Bits <= 16; }
+
+// A value in the record's own scale, rounded for integer records.
+float Stored(const SampleInfo* si, double v) {
+  return IsInteger(si) ? static_cast<float>(std::nearbyint(v)) : static_cast<float>(v);
+}
+
+void ReadFrames(SampleInfo* si, LONGLONG frame, LONGLONG n, std::vector<float>& buf) {
+  const LONGLONG k = K(si);
+  buf.assign(static_cast<size_t>(n * k), 0.0f);
+  VPointer* r = CreatePointer(si, frame * k, 0, __FILE__, __LINE__, 0);
+  if (!r) return;
+  for (float& v : buf) v = ReadSample(r);
+  FreeVPointer(r, __FILE__, __LINE__);
+}
+
+void WriteFrames(SampleInfo* si, LONGLONG frame, const std::vector<float>& buf) {
+  VPointer* w = CreatePointer(si, frame * K(si), VP_WRITE | VP_OVERVIEW, __FILE__, __LINE__, 0);
+  if (!w) return;
+  for (float v : buf) WriteSample(w, v);
+  FreeVPointer(w, __FILE__, __LINE__);
+}
+
+// The span a process works on, its undo step and the redraw after it.
+class Process {
+ public:
+  Process(ProjektInfo* project, LONG code) : project_(project) {
+    if (!project || !IsValidWaveProject(project) || project->pi_Length <= 0) return;
+    const RangeInfo& r = project->pi_RangeInfo;
+    a_ = std::max<LONG>(0, std::min(r.ri_Left, r.ri_Right));
+    b_ = std::min(std::max(r.ri_Left, r.ri_Right), project->pi_Length);
+    if (a_ >= b_) {
+      a_ = 0;
+      b_ = project->pi_Length;
+    }
+    g_KeepRunning = 1;
+    AddUndoStep(project, a_, b_, a_, b_, UNDO_REPLACE, code, 1);
+    ok_ = g_KeepRunning.load() != 0;
+    g_KeepRunning = 1;
+  }
+  ~Process() {
+    if (!ok_ || !done_) return;
+    ++project_->pi_Changes;
+    project_->pi_Edited = 1;
+    RedrawProject(project_);
+    RedrawVipsUsingProject(project_, 0);
+  }
+  bool ok() const { return ok_; }
+  LONG a() const { return a_; }
+  LONG b() const { return b_; }
+  int Done() {
+    done_ = true;
+    return 1;
+  }
+
+  // Applies f(value, side) to every sample of the sides in the mask, chunk by chunk.
+  template <typename F>
+  void Map(int mask, F f) {
+    for (SampleInfo* si = FirstEntry<SampleInfo>(&project_->pi_Channels); si; si = NextEntry(si)) {
+      const std::vector<Side> sides = SidesOf(project_);
+      std::vector<const Side*> mine;
+      for (const Side& s : sides)
+        if (s.si == si && (mask & (1 << s.logical))) mine.push_back(&s);
+      if (mine.empty()) continue;
+      std::vector<float> buf;
+      for (LONGLONG f0 = a_; f0 < b_; f0 += kChunkFrames) {
+        const LONGLONG n = std::min<LONGLONG>(kChunkFrames, b_ - f0);
+        ReadFrames(si, f0, n, buf);
+        for (const Side* s : mine)
+          for (LONGLONG i = 0; i < n; ++i) {
+            float& v = buf[static_cast<size_t>(i * s->interleave + s->index)];
+            v = f(v, *s);
+          }
+        WriteFrames(si, f0, buf);
+      }
+    }
+  }
+
+ private:
+  ProjektInfo* project_;
+  LONG a_ = 0, b_ = 0;
+  bool ok_ = false;
+  bool done_ = false;
+};
+
+int AllChannels(const ProjektInfo* project) {
+  (void)project;
+  return 3;
+}
+
+}  // namespace
+
+int ProcessedChannels(const ProjektInfo* project, int mask) {
+  if (!project) return mask;
+  if (project->pi_Status & PS_PROCESS_LEFT_ONLY) return mask & 1;
+  if (project->pi_Status & PS_PROCESS_RIGHT_ONLY) return mask & 2;
+  return mask;
+}
+
+int ReverseRange(ProjektInfo* project) {
+  Process p(project, CODE_REVERSE);
+  if (!p.ok()) return 0;
+  const int mask = ProcessedChannels(project, AllChannels(project));
+  const std::vector<Side> sides = SidesOf(project);
+  for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si)) {
+    std::vector<const Side*> mine;
+    for (const Side& s : sides)
+      if (s.si == si && (mask & (1 << s.logical))) mine.push_back(&s);
+    if (mine.empty()) continue;
+    const LONGLONG k = K(si);
+    // Chunks from both ends change places, each reversed; the middle chunk
+    // (when the ends meet) is reversed in itself.
+    LONGLONG lo = p.a(), hi = p.b();
+    std::vector<float> front, back;
+    while (lo < hi) {
+      const LONGLONG n = std::min<LONGLONG>(kChunkFrames, (hi - lo) / 2);
+      if (n == 0) {
+        // One frame, or an odd middle frame: stays where it is.
+        break;
+      }
+      ReadFrames(si, lo, n, front);
+      ReadFrames(si, hi - n, n, back);
+      for (const Side* s : mine)
+        for (LONGLONG i = 0; i < n; ++i) {
+          const size_t fi = static_cast<size_t>(i * k + s->index);
+          const size_t bi = static_cast<size_t>((n - 1 - i) * k + s->index);
+          std::swap(front[fi], back[bi]);
+        }
+      WriteFrames(si, lo, front);
+      WriteFrames(si, hi - n, back);
+      lo += n;
+      hi -= n;
+    }
+  }
+  return p.Done();
+}
+
+int InvertPhase(ProjektInfo* project, int channelMask) {
+  Process p(project, CODE_INVERT);
+  if (!p.ok()) return 0;
+  p.Map(ProcessedChannels(project, channelMask), [](float v, const Side&) { return -v; });
+  return p.Done();
+}
+
+int NormalizeRange(ProjektInfo* project, double percent) {
+  if (!project || !IsValidWaveProject(project) || percent <= 0.0) return 0;
+  Process p(project, CODE_NORMALIZE);
+  if (!p.ok()) return 0;
+  const int mask = ProcessedChannels(project, AllChannels(project));
+  // The peak over every processed side, as a fraction of its full scale.
+  double peak = 0.0;
+  std::vector<float> buf;
+  for (const Side& s : SidesOf(project)) {
+    if (!(mask & (1 << s.logical))) continue;
+    const double scale = FullScale(s.si);
+    for (LONGLONG f0 = p.a(); f0 < p.b(); f0 += kChunkFrames) {
+      const LONGLONG n = std::min<LONGLONG>(kChunkFrames, p.b() - f0);
+      ReadFrames(s.si, f0, n, buf);
+      for (LONGLONG i = 0; i < n; ++i)
+        peak = std::max(peak, std::fabs(static_cast<double>(buf[static_cast<size_t>(i * s.interleave + s.index)])) / scale);
+    }
+  }
+  if (peak <= 0.0) return p.Done();
+  const double gain = percent / 100.0 / peak;
+  p.Map(mask, [gain](float v, const Side& s) { return Stored(s.si, static_cast<double>(v) * gain); });
+  return p.Done();
+}
+
+int ScaleAmplitude(ProjektInfo* project, int direction) {
+  Process p(project, CODE_SCALE);
+  if (!p.ok()) return 0;
+  const double gain = direction > 0 ? 2.0 : 0.5;
+  p.Map(ProcessedChannels(project, AllChannels(project)),
+        [gain](float v, const Side& s) { return Stored(s.si, static_cast<double>(v) * gain); });
+  return p.Done();
+}
+
+int DifferentiateRange(ProjektInfo* project) {
+  Process p(project, CODE_DIFFERENTIATE);
+  if (!p.ok()) return 0;
+  const std::vector<Side> sides = SidesOf(project);
+  std::vector<float> previous(sides.size(), 0.0f);
+  // The sample before the range is the first one's predecessor.
+  if (p.a() > 0) {
+    std::vector<float> one;
+    for (size_t i = 0; i < sides.size(); ++i) {
+      ReadFrames(sides[i].si, p.a() - 1, 1, one);
+      previous[i] = one[static_cast<size_t>(sides[i].index)];
+    }
+  }
+  const int mask = ProcessedChannels(project, AllChannels(project));
+  p.Map(mask, [&sides, &previous](float v, const Side& s) {
+    size_t i = 0;
+    while (i < sides.size() && sides[i].logical != s.logical) ++i;
+    const float d = v - previous[i];
+    previous[i] = v;
+    return d;
+  });
+  return p.Done();
+}
+
+int RemoveDcOffset(ProjektInfo* project) {
+  if (!project || !IsValidWaveProject(project)) return 0;
+  Process p(project, CODE_DC_OFFSET);
+  if (!p.ok()) return 0;
+  const std::vector<Side> sides = SidesOf(project);
+  std::vector<double> mean(sides.size(), 0.0);
+  std::vector<float> buf;
+  for (size_t i = 0; i < sides.size(); ++i) {
+    const Side& s = sides[i];
+    for (LONGLONG f0 = p.a(); f0 < p.b(); f0 += kChunkFrames) {
+      const LONGLONG n = std::min<LONGLONG>(kChunkFrames, p.b() - f0);
+      ReadFrames(s.si, f0, n, buf);
+      for (LONGLONG j = 0; j < n; ++j) mean[i] += buf[static_cast<size_t>(j * s.interleave + s.index)];
+    }
+    mean[i] /= static_cast<double>(p.b() - p.a());
+  }
+  p.Map(ProcessedChannels(project, AllChannels(project)), [&mean](float v, const Side& s) {
+    return Stored(s.si, static_cast<double>(v) - mean[static_cast<size_t>(s.logical)]);
+  });
+  return p.Done();
+}
+
+int SwitchChannels(ProjektInfo* project) {
+  if (!project || !IsValidWaveProject(project)) return 0;
+  const std::vector<Side> sides = SidesOf(project);
+  if (sides.size() != 2) return 0;
+  Process p(project, CODE_SWITCH_CHANNELS);
+  if (!p.ok()) return 0;
+  std::vector<float> left, right;
+  for (LONGLONG f0 = p.a(); f0 < p.b(); f0 += kChunkFrames) {
+    const LONGLONG n = std::min<LONGLONG>(kChunkFrames, p.b() - f0);
+    if (sides[0].si == sides[1].si) {
+      ReadFrames(sides[0].si, f0, n, left);
+      for (LONGLONG i = 0; i < n; ++i) std::swap(left[static_cast<size_t>(2 * i)], left[static_cast<size_t>(2 * i + 1)]);
+      WriteFrames(sides[0].si, f0, left);
+    } else {
+      ReadFrames(sides[0].si, f0, n, left);
+      ReadFrames(sides[1].si, f0, n, right);
+      WriteFrames(sides[0].si, f0, right);
+      WriteFrames(sides[1].si, f0, left);
+    }
+  }
+  return p.Done();
+}
+
+int RescaleFloatSamples(ProjektInfo* project) {
+  if (!project || !IsValidWaveProject(project)) return 0;
+  SampleInfo* first = FirstEntry<SampleInfo>(&project->pi_Channels);
+  if (!first || first->si_Bits < 24) return 0;
+  // The whole project, whatever the range.
+  const RangeInfo saved = project->pi_RangeInfo;
+  project->pi_RangeInfo.ri_Left = project->pi_RangeInfo.ri_Right = 0;
+  int result = 0;
+  {
+    Process p(project, CODE_RESCALE);
+    project->pi_RangeInfo = saved;
+    if (p.ok()) {
+      p.Map(3, [](float v, const Side&) { return static_cast<float>(static_cast<double>(v) * 1.1920930376163766e-7); });
+      BuildProjectSubSamples(project, 0, project->pi_Length);
+      result = p.Done();
+    }
+  }
+  return result;
+}

@@ -1,0 +1,31 @@
+// The sample operations of the processing commands on wave projects:
+// reverse, phase inversion, normalising, amplitude doubling and halving,
+// differentiation, DC offset removal, channel switching and the rescaling
+// of float samples. Each works on the ordered range (the whole project for
+// a cursor), on the channels the project's "process only" switches leave,
+// records a physical undo step first and redraws the project.
+#pragma once
+
+#include "host/base/Types.h"
+
+struct ProjektInfo;
+
+// pi_Status bits: process only the left or the right side of stereo material.
+enum : DWORD { PS_PROCESS_LEFT_ONLY = 0x800, PS_PROCESS_RIGHT_ONLY = 0x1000 };
+
+// Channel masks: bit 0 the left (or only) channel, bit 1 the right one.
+int ReverseRange(ProjektInfo* project);
+int InvertPhase(ProjektInfo* project, int channelMask);
+// The peak of the span is brought to `percent` of full scale; an all-zero
+// span is left alone.
+int NormalizeRange(ProjektInfo* project, double percent);
+// 1 doubles, -1 halves the amplitude.
+int ScaleAmplitude(ProjektInfo* project, int direction);
+int DifferentiateRange(ProjektInfo* project);
+int RemoveDcOffset(ProjektInfo* project);
+int SwitchChannels(ProjektInfo* project);
+// Every sample of a 24-bit or 32-bit project times 1/8388607; other formats stay.
+int RescaleFloatSamples(ProjektInfo* project);
+
+// The channel mask the project's "process only" switches leave of `mask`.
+int ProcessedChannels(const ProjektInfo* project, int mask);

@@ -1,0 +1,665 @@
+// The document's command table: every id over the enabling option on and
+// off, the edit, range, object, loop, processing, undo and time unit
+// operations, and the processes checked against sox on the same samples.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/user/Input.h"
+#include "host/user/Scripted.h"
+#include "trelvo/app/CurrentTrack.h"
+#include "trelvo/app/DocCommands.h"
+#include "trelvo/app/Profile.h"
+#include "trelvo/app/ProjectCommands.h"
+#include "trelvo/app/SampleProcessing.h"
+#include "trelvo/app/SmpteFields.h"
+#include "trelvo/app/tests/MenuItemState.h"
+#include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/arrange/RangeDialogs.h"
+#include "trelvo/arrange/RangeLists.h"
+#include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/UndoSnapshots.h"
+#include "trelvo/store/VPointer.h"
+#include "trelvo/store/tests/ProjectFileFixture.h"
+
+namespace {
+
+class ProjectCommandsTest : public ProjectFileFixture {
+ protected:
+  void SetUp() override {
+    ProjectFileFixture::SetUp();
+    savedFlags_ = g_Settings.Flags;
+    savedProfile_ = ProfilePath();
+    // The zoom levels are written to the profile: this test's own.
+    host::CopyBounded(ProfilePath(), kProfilePathSize, Path("trelvo.ini").c_str());
+    host::test::ResetScripts();
+  }
+  void TearDown() override {
+    g_Settings.Flags = savedFlags_;
+    host::CopyBounded(ProfilePath(), kProfilePathSize, savedProfile_.c_str());
+    host::SetKeyState(VK_SHIFT, false);
+    host::test::ResetScripts();
+    ProjectFileFixture::TearDown();
+  }
+  void Rules(bool on) {
+    if (on)
+      g_Settings.Flags |= 0x80;
+    else
+      g_Settings.Flags &= ~DWORD{0x80};
+  }
+  static ItemState Update(ProjektInfo* p, UINT id) {
+    ItemState item(id);
+    EXPECT_TRUE(UpdateProjectCommand(p, &item)) << id;
+    return item;
+  }
+  static std::vector<float> Samples(ProjektInfo* p) {
+    SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+    std::vector<float> v(static_cast<size_t>(si->si_Length));
+    VPointer* r = CreatePointer(si, 0, 0, __FILE__, __LINE__, 0);
+    for (float& x : v) x = ReadSample(r);
+    FreeVPointer(r, __FILE__, __LINE__);
+    return v;
+  }
+  static void SetSamples(ProjektInfo* p, const std::vector<float>& v) {
+    SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+    VPointer* w = CreatePointer(si, 0, VP_WRITE, __FILE__, __LINE__, 0);
+    for (float x : v) WriteSample(w, x);
+    FreeVPointer(w, __FILE__, __LINE__);
+  }
+  DWORD savedFlags_ = 0;
+  std::string savedProfile_;
+};
+
+// What each row's state must be: gated rules only act while the option is
+// on, rows without a rule never touch the entry, and processes that are not
+// built are disabled whatever the option.
+TEST_F(ProjectCommandsTest, EveryIdRoutesAndFollowsTheOption) {
+  ProjektInfo* wave = MakeRamWave("wave", 2000, true);
+  ProjektInfo* vip = MakeVip(2, "arrangement", 10000);
+  wave->pi_RangeInfo.ri_Left = 100;
+  wave->pi_RangeInfo.ri_Right = 500;
+  size_t count = 0;
+  const ProjectCommandRow* rows = ProjectCommandRows(&count);
+  ASSERT_GT(count, 100u);
+  size_t ids = 0;
+  for (size_t r = 0; r < count; ++r) {
+    const ProjectCommandRow& row = rows[r];
+    ASSERT_LE(row.first, row.last);
+    for (UINT id = row.first; id <= row.last; ++id, ++ids) {
+      ASSERT_EQ(FindProjectCommand(id), &row) << id << " is in two rows";
+      EXPECT_FALSE(IsInertDocCommand(id)) << id << " is also an inert command";
+      for (ProjektInfo* p : {wave, vip}) {
+        Rules(false);
+        const ItemState off = Update(p, id);
+        Rules(true);
+        const ItemState on = Update(p, id);
+        if (row.gate != RuleGate::kAlways) {
+          EXPECT_FALSE(off.touched()) << id << " gated, option off";
+        }
+        if (row.gate == RuleGate::kNone) {
+          EXPECT_FALSE(on.touched()) << id << " has no rule";
+        }
+        if (row.gate == RuleGate::kGated) {
+          EXPECT_TRUE(on.touched()) << id << " gated, option on";
+        }
+        EXPECT_NE(row.op, nullptr) << id << " has no operation";
+      }
+    }
+  }
+  EXPECT_GT(ids, 500u);
+  EXPECT_FALSE(IsProjectCommand(32803));
+}
+
+// Ids whose state the tables fix, on a stereo wave project with a range and
+// a VIP with a selected object.
+TEST_F(ProjectCommandsTest, StatesOfChosenCommands) {
+  ProjektInfo* wave = MakeRamWave("wave", 2000, true);
+  ProjektInfo* vip = MakeVip(2, "arrangement", 10000);
+  wave->pi_RangeInfo.ri_Left = 100;
+  wave->pi_RangeInfo.ri_Right = 500;
+  wave->pi_RangeInfo.ri_StartChannel = 0;
+  AddObject(Track(vip, 0), wave, 0, 1000, 0)->ple_Flags |= OF_SELECTED;
+  Rules(true);
+  struct Case {
+    UINT id;
+    ProjektInfo* project;
+    bool enabled;
+    int checked;  // -1: not set
+  };
+  wave->pi_TimeFormat = 13;
+  const Case cases[] = {
+      {57634, wave, true, -1},   {57635, wave, true, -1},   {32871, wave, true, -1},  {32871, vip, false, -1},
+      {32873, wave, true, -1},   {32918, wave, false, -1},  {33368, wave, false, -1}, {33197, wave, true, -1},
+      {32872, wave, false, -1},  {33234, wave, false, -1},  {32812, vip, true, -1},   {32812, wave, false, -1},
+      {32886, wave, true, 1},    {32884, wave, true, 0},    {32968, wave, false, -1}, {32969, wave, false, -1},
+      {33828, vip, true, -1},    {33829, vip, false, -1},   {33834, wave, true, 0},   {33752, wave, true, 0},
+      {32994, vip, true, 0},     {32994, wave, false, 0},   {33817, wave, false, -1}, {32804, vip, true, -1},
+  };
+  for (const Case& c : cases) {
+    const ItemState s = Update(c.project, c.id);
+    EXPECT_EQ(s.enabled, c.enabled) << c.id << (c.project == wave ? " wave" : " vip");
+    EXPECT_EQ(s.checked, c.checked) << c.id;
+  }
+  // A compressed-file project cannot be copied, but cut.
+  wave->pi_Flags |= 0x20000000;
+  EXPECT_FALSE(Update(wave, 57634).enabled);
+  EXPECT_TRUE(Update(wave, 57635).enabled);
+  // The process-only switches exclude each other.
+  RunProjectCommand(wave, 33834);
+  EXPECT_EQ(Update(wave, 33834).checked, 1);
+  RunProjectCommand(wave, 33835);
+  EXPECT_EQ(Update(wave, 33834).checked, 0);
+  EXPECT_EQ(Update(wave, 33835).checked, 1);
+  EXPECT_EQ(ProcessedChannels(wave, 3), 2);
+  // Undo lists: modes 1, 2, 3 and 5 enable their entries.
+  for (LONG mode : {0, 1, 2, 3, 4, 5, 6}) {
+    g_PopupListMode = mode;
+    EXPECT_EQ(Update(wave, 34650).enabled, mode == 1 || mode == 2 || mode == 3 || mode == 5) << mode;
+  }
+  g_PopupListMode = 0;
+}
+
+TEST_F(ProjectCommandsTest, PaletteColoursAndUndo) {
+  ProjektInfo* source = MakeRamWave("source", 20000, false);
+  ProjektInfo* vip = MakeVip(1, "arrangement", 30000);
+  PlayListEntry* o = AddObject(Track(vip, 0), source, 0, 1000, 0);
+  o->ple_Flags |= OF_SELECTED;
+  g_UndoFlags = kUndoFlagsDefault;
+  const LONG shots = vip->pi_UndoSnapshotCount;
+  RunProjectCommand(vip, 33110);
+  EXPECT_EQ(o->ple_BackColor, 0x000000u);
+  RunProjectCommand(vip, 33129);
+  EXPECT_EQ(o->ple_BackColor, 0xFF00FFu);
+  RunProjectCommand(vip, 33131);  // the colours go to the foreground now
+  RunProjectCommand(vip, 33124);
+  EXPECT_EQ(o->ple_ForeColor, 0xF0CAA6u);
+  RunProjectCommand(vip, 33131);
+  // Without a selection the project still counts as changed and gets a step.
+  o->ple_Flags &= ~DWORD{OF_SELECTED};
+  const LONG changes = vip->pi_Changes;
+  RunProjectCommand(vip, 33115);
+  EXPECT_EQ(o->ple_BackColor, 0xFF00FFu);
+  EXPECT_EQ(vip->pi_Changes, changes + 1);
+  EXPECT_EQ(vip->pi_UndoSnapshotCount, shots + 4);
+}
+
+TEST_F(ProjectCommandsTest, DuplicateMovesCopiesAFifthOfTheLongest) {
+  ProjektInfo* source = MakeRamWave("source", 20000, false);
+  ProjektInfo* vip = MakeVip(1, "arrangement", 30000);
+  PlayListEntry* a = AddObject(Track(vip, 0), source, 0, 1000, 0);
+  PlayListEntry* b = AddObject(Track(vip, 0), source, 500, 5500, 0);
+  a->ple_Flags |= OF_SELECTED;
+  b->ple_Flags |= OF_SELECTED;
+  RunProjectCommand(vip, 33132);
+  std::vector<std::pair<LONG, bool>> objects;
+  for (auto* o = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects); o; o = NextEntry(o))
+    objects.emplace_back(o->ple_StartZeit, (o->ple_Flags & OF_SELECTED) != 0);
+  const std::vector<std::pair<LONG, bool>> want = {{0, false}, {500, false}, {1000, true}, {1500, true}};
+  EXPECT_EQ(objects, want);
+}
+
+TEST_F(ProjectCommandsTest, RangeMovesBeatsAndMarkers) {
+  ProjektInfo* p = MakeRamWave("wave", 441000, false);
+  RangeInfo& r = p->pi_RangeInfo;
+  SampleInfo* first = FirstEntry<SampleInfo>(&p->pi_Channels);
+  DisplayInfo& di = first->si_Displays[0];
+  di.di_FirstSample = 0;
+  di.di_LastSample = 10000;
+  di.di_Width = 100;
+  p->pi_CurrentDisplay = 0;
+  p->pi_Tempo = 120.0;
+  r.ri_Left = r.ri_Right = 5000;
+  // Page moves: samples per pixel, five times that while the key repeats.
+  PageMove(p, -1, false);
+  EXPECT_EQ(r.ri_Left, 4900);
+  PageMove(p, -1, true);
+  EXPECT_EQ(r.ri_Left, 4400);
+  di.di_Width = 0;
+  PageMove(p, -1, false);
+  EXPECT_EQ(r.ri_Left, 4400) << "no move without a display width";
+  di.di_Width = 100;
+  // 16 beats at 120 per minute near the end stop at the project end.
+  r.ri_Left = r.ri_Right = 441000 - 1000;
+  RunProjectCommand(p, 33076);
+  EXPECT_EQ(r.ri_Right, 441000);
+  r.ri_Left = r.ri_Right = 1000;
+  RunProjectCommand(p, 33072);
+  EXPECT_EQ(r.ri_Right, 1000 + 22050);
+  // Markers on the range borders, and the message without a range.
+  RunProjectCommand(p, 33063);
+  EXPECT_NE(FindMarkerByName(p, "S"), nullptr);
+  EXPECT_NE(FindMarkerByName(p, "E"), nullptr);
+  r.ri_Right = r.ri_Left;
+  host::test::TakeMessageBoxRecords();
+  RunProjectCommand(p, 33063);
+  const auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "No range marked!");
+  // Realtime markers "1".."10"; a marker entry beyond the count does nothing.
+  r.ri_Left = r.ri_Right = 7777;
+  RunProjectCommand(p, 33035);
+  PlayListEntry* ten = FindMarkerByName(p, "10");
+  ASSERT_NE(ten, nullptr);
+  EXPECT_EQ(ten->ple_StartZeit, 7777);
+  r.ri_Left = r.ri_Right = 3;
+  RunProjectCommand(p, 34300 + p->pi_MarkerCount);
+  EXPECT_EQ(r.ri_Left, 3);
+  RunProjectCommand(p, 32781);
+  EXPECT_EQ(r.ri_Left, 0);
+  EXPECT_EQ(r.ri_Right, 441000);
+  EXPECT_EQ(Update(p, 32781).checked, 1);
+}
+
+TEST_F(ProjectCommandsTest, StretchNeverReachesZero) {
+  ProjektInfo* source = MakeRamWave("source", 20000, false);
+  ProjektInfo* vip = MakeVip(1, "arrangement", 30000);
+  PlayListEntry* o = AddObject(Track(vip, 0), source, 0, 1000, 0);
+  o->ple_Flags |= OF_SELECTED;
+  o->ple_RateFactor = 0.015f;
+  AdjustSelectedStretch(vip, -0.01f);
+  AdjustSelectedStretch(vip, -0.01f);
+  EXPECT_GT(o->ple_RateFactor, 0.0f);
+  EXPECT_NEAR(o->ple_RateFactor, 0.01f, 1e-6);
+}
+
+TEST_F(ProjectCommandsTest, DefinableZoomStoresClampedSecondsAndNeedsARate) {
+  ProjektInfo* p = MakeRamWave("wave", 441000, false);
+  p->pi_TimeFormat = 1;
+  p->pi_CurrentDisplay = 0;
+  SampleInfo* first = FirstEntry<SampleInfo>(&p->pi_Channels);
+  first->si_Displays[0].di_FirstSample = 0;
+  first->si_Displays[0].di_LastSample = 44100;
+  first->si_Displays[0].di_Width = 100;
+  EXPECT_FLOAT_EQ(ZoomLevelSeconds(2), 1.0f);
+  EXPECT_FLOAT_EQ(ZoomLevelSeconds(4), 5.0f);
+  const float saved = ZoomLevelSeconds(2);
+  host::SetKeyState(VK_SHIFT, true);
+  host::test::DialogAnswer answer;
+  answer.texts = {{IDC_VALUE_TIME, "5"}};
+  host::test::PushDialogAnswer(IDD_VALUE_INPUT, answer);
+  DefinableZoom(p, 2);
+  EXPECT_NEAR(ZoomLevelSeconds(2), 10.0f / 44100.0f, 1e-6) << "below 10 samples is stored as 10";
+  // A project without a rate stores nothing (and divides by nothing).
+  StoreZoomLevelSeconds(2, saved);
+  p->pi_Rate = 0;
+  host::test::PushDialogAnswer(IDD_VALUE_INPUT, answer);
+  DefinableZoom(p, 2);
+  EXPECT_FLOAT_EQ(ZoomLevelSeconds(2), saved);
+  host::SetKeyState(VK_SHIFT, false);
+  p->pi_Rate = 44100;
+  DefinableZoom(p, 2);
+  EXPECT_EQ(first->si_Displays[0].di_LastSample - first->si_Displays[0].di_FirstSample,
+            static_cast<LONG>(saved * 44100));
+}
+
+TEST_F(ProjectCommandsTest, LoopObjectIsCheckedBeforeAnyObjectChanges) {
+  ProjektInfo* source = MakeRamWave("source", 50000, false);
+  ProjektInfo* vip = MakeVip(2, "arrangement", 60000);
+  PlayListEntry* a = AddObject(Track(vip, 0), source, 0, 20000, 0);
+  PlayListEntry* b = AddObject(Track(vip, 1), source, 15000, 30000, 0);
+  a->ple_Flags |= OF_SELECTED;
+  b->ple_Flags |= OF_SELECTED;
+  vip->pi_RangeInfo.ri_Left = 1000;
+  vip->pi_RangeInfo.ri_Right = 5000;  // inside a, starts before b
+  host::test::TakeMessageBoxRecords();
+  EXPECT_EQ(BuildLoopObject(vip), 0);
+  const auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Marked range must be within the limits of selected object(s)! ");
+  EXPECT_FALSE(a->ple_Flags & OF_LOOP) << "the first object was looped before the second was refused";
+  EXPECT_FALSE(b->ple_Flags & OF_LOOP);
+  // A range inside both loops both.
+  vip->pi_RangeInfo.ri_Left = 16000;
+  vip->pi_RangeInfo.ri_Right = 18000;
+  EXPECT_EQ(BuildLoopObject(vip), 1);
+  EXPECT_TRUE(a->ple_Flags & OF_LOOP);
+  EXPECT_EQ(a->ple_LoopStart, 16000);
+  EXPECT_EQ(a->ple_LoopEnd, 18000);
+  EXPECT_EQ(b->ple_LoopStart, 1000);
+  // The last selected object is a loop: the command removes the loops.
+  EXPECT_EQ(BuildLoopObject(vip), 1);
+  EXPECT_FALSE(b->ple_Flags & OF_LOOP);
+}
+
+TEST_F(ProjectCommandsTest, LoopRemovalFoldsTheOffsetAndStopsOnAnEmptyLoop) {
+  ProjektInfo* source = MakeRamWave("source", 50000, false);
+  ProjektInfo* vip = MakeVip(1, "arrangement", 60000);
+  PlayListEntry* o = AddObject(Track(vip, 0), source, 0, 3000, 0);
+  o->ple_Flags |= OF_LOOP;
+  o->ple_LoopStart = 1000;
+  o->ple_LoopEnd = 2000;
+  o->ple_SourceStart = 4500;
+  RemoveObjectLoop(o);
+  EXPECT_EQ(o->ple_SourceStart, 1500) << "4500 folded back by whole loops below the loop end";
+  // An empty loop: nothing to fold, and the removal ends.
+  o->ple_Flags |= OF_LOOP;
+  o->ple_LoopStart = o->ple_LoopEnd = 2000;
+  o->ple_SourceStart = 4000;
+  RemoveObjectLoop(o);
+  EXPECT_EQ(o->ple_SourceStart, 4000);
+  EXPECT_FALSE(o->ple_Flags & OF_LOOP);
+}
+
+TEST_F(ProjectCommandsTest, LoopCrossfadeStartTakesTheNearestMarker) {
+  ProjektInfo* p = MakeRamWave("wave", 100000, false);
+  EXPECT_EQ(LoopCrossfadeStart(p, 50000, 60000, 0), 45000) << "half a length without markers";
+  EntryDesc d{};
+  d.ed_Start = d.ed_End = 47000;
+  NewCursorEntry(p, &d);
+  d.ed_Start = d.ed_End = 30000;  // below L - len: not taken
+  NewCursorEntry(p, &d);
+  EXPECT_EQ(LoopCrossfadeStart(p, 50000, 60000, 0), 47000);
+  EXPECT_EQ(LoopCrossfadeStart(p, 0, 1000, 0), 0);
+}
+
+TEST_F(ProjectCommandsTest, TimeUnitsFollowTheFrameFormatAndPassToSources) {
+  ProjektInfo* samples = MakeRamWave("samples", 1000, false);
+  ProjektInfo* bars = MakeRamWave("bars", 1000, false);
+  ProjektInfo* vip = MakeVip(2, "arrangement", 10000);
+  AddObject(Track(vip, 0), samples, 0, 100, 0);
+  AddObject(Track(vip, 1), bars, 0, 100, 0);
+  vip->pi_TimeFormat = samples->pi_TimeFormat = 1;
+  bars->pi_TimeFormat = 6;
+  SetProjectTimeFormat(vip, 2, 0);
+  EXPECT_EQ(vip->pi_TimeFormat, 2);
+  EXPECT_EQ(samples->pi_TimeFormat, 2);
+  EXPECT_EQ(bars->pi_TimeFormat, 6);
+  const LONG format = GlobalFrameFormat(), rate = GlobalSmpteFrameRate();
+  struct Case {
+    LONG format, unit, rate;
+  };
+  for (const Case& c : {Case{2, 16, 30}, Case{3, 14, 30}, Case{5, 12, 24}, Case{6, 15, 30}, Case{4, 13, 25}}) {
+    GlobalFrameFormat() = c.format;
+    RunProjectCommand(samples, 32887);
+    EXPECT_EQ(samples->pi_TimeFormat, c.unit) << c.format;
+    EXPECT_EQ(GlobalSmpteFrameRate(), c.rate) << c.format;
+  }
+  RunProjectCommand(samples, 33505);
+  EXPECT_EQ(GlobalSmpteFrameRate(), 1000);
+  GlobalFrameFormat() = format;
+  GlobalSmpteFrameRate() = rate;
+  RunProjectCommand(samples, 33240);
+  EXPECT_EQ(g_ThreadLocale, 1031);
+  RunProjectCommand(samples, 33239);
+  EXPECT_EQ(g_ThreadLocale, 1033);
+}
+
+TEST_F(ProjectCommandsTest, UndoMessagesAndWaveListSteps) {
+  ProjektInfo* vip = MakeVip(1, "arrangement", 10000);
+  g_UndoFlags = 0;
+  host::test::TakeMessageBoxRecords();
+  Rules(false);
+  RunProjectCommand(vip, 32968);
+  auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Undo/Redo is not activated for virtual projects");
+  g_UndoFlags = kUndoFlagsDefault;
+  RunProjectCommand(vip, 32969);
+  boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "No Redo available");
+
+  // Three processes on a wave project; the second entry of the undo list
+  // undoes two steps.
+  ProjektInfo* p = MakeRamWave("wave", 1000, false);
+  const std::vector<float> original = Samples(p);
+  ASSERT_EQ(InvertPhase(p, 1), 1);
+  const std::vector<float> once = Samples(p);
+  ASSERT_EQ(ReverseRange(p), 1);
+  ASSERT_EQ(ScaleAmplitude(p, -1), 1);
+  ASSERT_EQ(p->pi_UndoStepCount, 3);
+  g_PopupListMode = 1;
+  RunProjectCommand(p, 34601);
+  EXPECT_EQ(Samples(p), once);
+  RunProjectCommand(p, 34600);
+  EXPECT_EQ(Samples(p), original);
+  // Asking for more steps than there are stops at the first that fails.
+  g_PopupListMode = 2;
+  host::test::TakeMessageBoxRecords();
+  RunProjectCommand(p, 34610);
+  EXPECT_EQ(p->pi_UndoState, UNDO_STATE_REDONE);
+  EXPECT_EQ(p->pi_UndoPosition, 0);
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty()) << "the redo went on past the last step";
+  g_PopupListMode = 0;
+}
+
+// --- against sox -------------------------------------------------------------
+
+void WriteWav(const std::string& path, const std::vector<float>& interleaved, int channels) {
+  std::ofstream f(path, std::ios::binary);
+  auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+  const uint32_t bytes = static_cast<uint32_t>(interleaved.size() * 2);
+  f.write("RIFF", 4);
+  u32(36 + bytes);
+  f.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(static_cast<uint16_t>(channels));
+  u32(44100);
+  u32(44100 * 2 * channels);
+  u16(static_cast<uint16_t>(2 * channels));
+  u16(16);
+  f.write("data", 4);
+  u32(bytes);
+  for (float v : interleaved) u16(static_cast<uint16_t>(static_cast<int16_t>(v)));
+}
+
+std::vector<float> ReadWav(const std::string& path) {
+  const std::string s = host::test::ReadWholeFile(path);
+  std::vector<float> out;
+  size_t at = 12;
+  while (at + 8 <= s.size()) {
+    const uint32_t size = static_cast<uint8_t>(s[at + 4]) | (static_cast<uint8_t>(s[at + 5]) << 8) |
+                          (static_cast<uint8_t>(s[at + 6]) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(s[at + 7])) << 24);
+    if (s.compare(at, 4, "data") == 0) {
+      for (size_t i = at + 8; i + 1 < at + 8 + size && i + 1 < s.size(); i += 2)
+        out.push_back(static_cast<int16_t>(static_cast<uint8_t>(s[i]) | (static_cast<uint8_t>(s[i + 1]) << 8)));
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return out;
+}
+
+TEST_F(ProjectCommandsTest, ProcessesMatchSoxOnTheSameSamples) {
+  if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is missing";
+  const LONG frames = 30000;
+  ProjektInfo* p = MakeRamWave("wave", frames, true);
+  std::vector<float> input(static_cast<size_t>(frames * 2));
+  unsigned seed = 7;
+  for (size_t i = 0; i < input.size(); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const double noise = static_cast<double>((seed >> 16) & 0x7FFF) / 32768.0 - 0.5;
+    input[i] = static_cast<float>(std::lrint(9000.0 * std::sin(static_cast<double>(i / 2) * 0.01 * (1 + i % 2)) + 2000.0 * noise));
+  }
+  input[1234] = -32768.0f;  // inverted it is clipped by both
+  const std::string in = Path("in.wav");
+  WriteWav(in, input, 2);
+  struct Case {
+    const char* name;
+    const char* effect;
+    int (*run)(ProjektInfo*);
+    float tolerance;
+  };
+  const Case cases[] = {
+      {"reverse", "reverse", [](ProjektInfo* q) { return ReverseRange(q); }, 0.0f},
+      {"invert", "vol -1", [](ProjektInfo* q) { return InvertPhase(q, 3); }, 0.0f},
+      {"normalise", "norm", [](ProjektInfo* q) { return NormalizeRange(q, 100.0); }, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SetSamples(p, input);
+    p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 0;
+    ASSERT_EQ(c.run(p), 1) << c.name;
+    const std::string out = Path(std::string(c.name) + ".wav");
+    ASSERT_EQ(std::system(("sox -D '" + in + "' '" + out + "' " + c.effect + " 2>/dev/null").c_str()), 0) << c.name;
+    const std::vector<float> want = ReadWav(out), ours = Samples(p);
+    ASSERT_EQ(want.size(), ours.size()) << c.name;
+    size_t worst = 0;
+    float worstDiff = 0;
+    for (size_t i = 0; i < ours.size(); ++i)
+      if (std::fabs(ours[i] - want[i]) > worstDiff) {
+        worstDiff = std::fabs(ours[i] - want[i]);
+        worst = i;
+      }
+    EXPECT_LE(worstDiff, c.tolerance) << c.name << " at " << worst << ": ours " << ours[worst] << ", sox " << want[worst];
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectCommandsTest, ZeroCrossingsMoveTheRangeBounds) {
+  ProjektInfo* p = MakeRamWave("wave", 12, false);
+  SetSamples(p, {5, 3, -2, -4, -1, 6, 7, 2, 0, 3, 4, 5});
+  RangeInfo& r = p->pi_RangeInfo;
+  r.ri_Left = 0;
+  r.ri_Right = 11;
+  RunProjectCommand(p, 32877);  // start to the next crossing
+  EXPECT_EQ(r.ri_Left, 2);
+  RunProjectCommand(p, 32880);  // end to the previous one
+  EXPECT_EQ(r.ri_Right, 8);
+  RunProjectCommand(p, 32877);
+  EXPECT_EQ(r.ri_Left, 5);
+  RunProjectCommand(p, 32879);  // start back to the previous one
+  EXPECT_EQ(r.ri_Left, 2);
+  // Without a range the end entries are disabled.
+  r.ri_Right = r.ri_Left;
+  g_Settings.Flags |= 0x80;
+  EXPECT_FALSE(Update(p, 32878).enabled);
+  EXPECT_TRUE(Update(p, 32877).enabled);
+}
+
+TEST_F(ProjectCommandsTest, TrackSwitchesOfTheCurrentTrack) {
+  ProjektInfo* vip = MakeVip(3, "arrangement", 10000);
+  g_UndoFlags = kUndoFlagsDefault;
+  SampleInfo* first = Track(vip, 0);
+  SampleInfo* second = Track(vip, 1);
+  const LONG shots = vip->pi_UndoSnapshotCount;
+  RunProjectCommand(vip, 33819);
+  EXPECT_TRUE(first->si_TrackFlags & 0x1);
+  EXPECT_EQ(Update(vip, 33819).checked, 1);
+  EXPECT_EQ(vip->pi_UndoSnapshotCount, shots + 1);
+  RunProjectCommand(vip, 33819);
+  EXPECT_FALSE(first->si_TrackFlags & 0x1);
+  second->si_TrackFlags |= 0x4;
+  RunProjectCommand(vip, 33827);  // solo-exclusive
+  EXPECT_TRUE(first->si_TrackFlags & 0x4);
+  EXPECT_FALSE(second->si_TrackFlags & 0x4);
+  EXPECT_TRUE(second->si_TrackFlags & 0x10) << "the other tracks are silenced";
+  // The held mute: the first press only holds it, the next ones toggle.
+  RunProjectCommand(vip, 33901);
+  EXPECT_FALSE(first->si_TrackFlags & 0x1);
+  RunProjectCommand(vip, 33901);
+  EXPECT_TRUE(first->si_TrackFlags & 0x1);
+  EXPECT_EQ(Update(vip, 33901).checked, 1);
+  // Next and previous track stop at the ends.
+  RunProjectCommand(vip, 33829);
+  EXPECT_EQ(GetCurrentTrack(vip), 0);
+  RunProjectCommand(vip, 33828);
+  RunProjectCommand(vip, 33828);
+  RunProjectCommand(vip, 33828);
+  EXPECT_EQ(GetCurrentTrack(vip), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectCommandsTest, AudioMarkerGoesToTheSourceOfTheObjectUnderTheCursor) {
+  ProjektInfo* source = MakeRamWave("source", 50000, false);
+  ProjektInfo* vip = MakeVip(2, "arrangement", 60000);
+  vip->pi_CurrentDisplay = 0;
+  vip->pi_VisibleStartChannels[0] = 0;
+  vip->pi_VisibleEndChannels[0] = 2;
+  vip->pi_Displays = 1;
+  PlayListEntry* a = AddObject(Track(vip, 0), source, 1000, 9000, 0);
+  PlayListEntry* b = AddObject(Track(vip, 1), source, 2000, 9000, 5000);
+  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 3000;
+  // Two unselected objects hold the position: no marker.
+  EXPECT_FALSE(Update(vip, 33705).enabled);
+  RunProjectCommand(vip, 33705);
+  EXPECT_EQ(source->pi_MarkerCount, 0);
+  b->ple_Flags |= OF_SELECTED;
+  EXPECT_TRUE(Update(vip, 33705).enabled);
+  RunProjectCommand(vip, 33705);
+  ASSERT_EQ(source->pi_MarkerCount, 1);
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&source->pi_Markers)->ple_StartZeit, 6000);
+  // Only one object there: it gets the marker without a selection.
+  b->ple_Flags &= ~DWORD{OF_SELECTED};
+  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 1500;
+  RunProjectCommand(vip, 33705);
+  EXPECT_EQ(source->pi_MarkerCount, 2);
+  (void)a;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectCommandsTest, SectionCommandsOnTheCurrentDisplay) {
+  ProjektInfo* p = MakeRamWave("wave", 100000, false);
+  SampleInfo* first = FirstEntry<SampleInfo>(&p->pi_Channels);
+  DisplayInfo& di = first->si_Displays[0];
+  di.di_Width = 500;
+  auto section = [&] { return std::make_pair(di.di_FirstSample, di.di_LastSample); };
+  auto set = [&](LONG a, LONG b) {
+    di.di_FirstSample = a;
+    di.di_LastSample = b;
+  };
+  p->pi_CurrentDisplay = -1;  // no current display: display 0
+  set(10000, 20000);
+  RunProjectCommand(p, 32769);  // Section Left
+  EXPECT_EQ(section(), std::make_pair(0, 10000));
+  RunProjectCommand(p, 32769);
+  EXPECT_EQ(section(), std::make_pair(0, 10000)) << "stops at 0 with its width";
+  set(85000, 95000);
+  RunProjectCommand(p, 32777);  // Section Right stops at the end of a wave project
+  EXPECT_EQ(section(), std::make_pair(90000, 100000));
+  RunProjectCommand(p, 32778);
+  EXPECT_EQ(section(), std::make_pair(90000, 100000));
+  RunProjectCommand(p, 32768);
+  EXPECT_EQ(section(), std::make_pair(0, 10000));
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 4000;
+  RunProjectCommand(p, 32772);  // Zoom In about the cursor
+  EXPECT_EQ(section(), std::make_pair(1500, 6500));
+  set(100, 114);
+  RunProjectCommand(p, 32772);
+  EXPECT_EQ(section(), std::make_pair(100, 114)) << "no zoom in below 8 samples";
+  set(0, 60000);
+  RunProjectCommand(p, 32774);  // Zoom Out: at most the project
+  EXPECT_EQ(section(), std::make_pair(0, 100000));
+  RunProjectCommand(p, 33145);  // 1 s
+  EXPECT_EQ(di.di_LastSample - di.di_FirstSample, 44100);
+  RunProjectCommand(p, 32775);
+  EXPECT_EQ(section(), std::make_pair(0, 100000));
+  // Next and previous section with one display do nothing.
+  p->pi_Displays = 1;
+  RunProjectCommand(p, 33752);
+  EXPECT_EQ(p->pi_CurrentDisplay, -1);
+
+  // A VIP's section may pass its end.
+  ProjektInfo* vip = MakeVip(1, "arrangement", 10000);
+  DisplayInfo& vd = Track(vip, 0)->si_Displays[0];
+  vd.di_Width = 500;
+  vd.di_FirstSample = 5000;
+  vd.di_LastSample = 9000;
+  vip->pi_CurrentDisplay = 0;
+  RunProjectCommand(vip, 32777);
+  EXPECT_EQ(vd.di_FirstSample, 9000);
+  EXPECT_EQ(vd.di_LastSample, 13000);
+}
+
+}  // namespace
