@@ -1050,8 +1050,13 @@ struct X11Display::Impl {
         break;
       }
       case MotionNotify: {
-        // Only the last of a run of motions counts.
-        while (XCheckTypedWindowEvent(dpy, ev.xmotion.window, MotionNotify, &ev)) {
+        // Only the last of a run of motions counts; a motion after a press or
+        // a release stays behind it (taken ahead, a drag read as a click).
+        while (XPending(dpy) > 0) {
+          XEvent next;
+          XPeekEvent(dpy, &next);
+          if (next.type != MotionNotify || next.xmotion.window != ev.xmotion.window) break;
+          XNextEvent(dpy, &ev);
         }
         InputEvent e;
         e.type = InputEvent::Type::MouseMove;

@@ -140,6 +140,22 @@ TEST_F(XvfbTest, ProgramWindowShowsPaintsTakesKeysAndCloses) {
   EXPECT_NE(got.find("WM_KEYDOWN 16"), std::string::npos);  // Shift
   EXPECT_LT(got.find("WM_CHAR 97"), got.find("WM_CHAR 98"));
 
+  // A quick drag made while the program is held up waits at the server and
+  // arrives in order: press, the moves with the button down, release (the
+  // moves taken ahead of the press made it a click).
+  kill(probe, SIGSTOP);
+  Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " mousemove --window " + id + " 20 20 mousedown 1 mousemove --window " +
+        id + " 60 20 mousemove --window " + id + " 90 20 mouseup 1 2>/dev/null");
+  kill(probe, SIGCONT);
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(log).find("WM_LBUTTONUP") != std::string::npos; }, 5000)) << ReadFile(log);
+  got = ReadFile(log);
+  size_t down = got.find("WM_LBUTTONDOWN 20"), drag = got.find("WM_MOUSEMOVE_DRAG 90"), up = got.find("WM_LBUTTONUP 90");
+  ASSERT_NE(down, std::string::npos) << got;
+  ASSERT_NE(drag, std::string::npos) << got;
+  ASSERT_NE(up, std::string::npos) << got;
+  EXPECT_LT(down, drag);
+  EXPECT_LT(drag, up);
+
   // The desktop's close request becomes SC_CLOSE and WM_CLOSE, and the program ends.
   XEvent e{};
   e.xclient.type = ClientMessage;

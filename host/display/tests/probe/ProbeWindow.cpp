@@ -10,6 +10,8 @@
 // shows a dialog activated while hidden on the D key, shows a topmost tip
 // while it is in the background and paints green from the G key on. Key and activation lines
 // then name the window: "WM_KEYDOWN 65 main", "WM_ACTIVATE owned".
+// Left presses and releases, and moves with the left button down, are
+// written with their x coordinate.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -76,6 +78,11 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         gColour = RGB(0, 160, 0);
         InvalidateRect(gMain, nullptr, FALSE);
       }
+      break;
+    case WM_LBUTTONDOWN: Log("WM_LBUTTONDOWN", LOWORD(lParam)); break;
+    case WM_LBUTTONUP: Log("WM_LBUTTONUP", LOWORD(lParam)); break;
+    case WM_MOUSEMOVE:
+      if (wParam & MK_LBUTTON) Log("WM_MOUSEMOVE_DRAG", LOWORD(lParam));
       break;
     case WM_KEYUP: Log("WM_KEYUP", wParam, hwnd); break;
     case WM_CHAR: Log("WM_CHAR", wParam, hwnd); break;
