@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "trelvo/AudioEffects/GraphicEqDialog.h"
 #include "trelvo/AudioEffects/ParametricEq.h"
 
 namespace {
@@ -109,6 +110,8 @@ void CGraphicEQ::DoEffect(void* samples, DWORD bytes) {
     if (b && b->CheckActive()) b->DoEffect(samples, bytes);
   LeaveCriticalSection(&section_);
 }
+
+int CGraphicEQ::ShowEditor(HWND parent) { return RunGraphicEqEditor(this, parent); }
 
 int CGraphicEQ::UpdateCoefficients(LONG band) {
   EnterCriticalSection(&section_);

@@ -34,6 +34,8 @@ class CGraphicEQ : public CAudioEffect {
   void DoEffect(void* samples, DWORD bytes) override;
   // The band's gain (or every band's for -1) from its parameter.
   int UpdateCoefficients(LONG band) override;
+  // The editor dialog (GraphicEqDialog.h): 2 after OK, 3 after Cancel.
+  int ShowEditor(HWND parent) override;
 
   CParametricEQ* GetBand(int i) const { return i >= 0 && i < kBands ? bands_[i] : nullptr; }
 

@@ -6,6 +6,7 @@
 
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/engine/ObjectRender.h"
 #include "trelvo/engine/SampleKernels.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/Locks.h"
@@ -119,6 +120,7 @@ int PrepareObjectResampler(ObjectPlayState* state, LONG frames, double factor) {
   ResetState(s);
   s->ors_Format = FRAMES_INT16;
   s->ors_InputBytes = state->ops_ResamplerBytes - kHeaderBytes;
+  s->ors_Mode = state->ops_ResampleMode;
   if (stretch) {
     if (StretchState* t = StretchOf(state)) ResetStretch(t);
     s->ors_InputBytes = 0;
@@ -126,33 +128,91 @@ int PrepareObjectResampler(ObjectPlayState* state, LONG frames, double factor) {
   return 1;
 }
 
+double SourceRateFactor(const ProjektInfo* project, const ProjektInfo* source) {
+  if (!project || !source || project->pi_Rate <= 0 || source->pi_Rate <= 0 || project->pi_Rate == source->pi_Rate)
+    return 1.0;
+  return static_cast<double>(source->pi_Rate) / project->pi_Rate;
+}
+
+namespace {
+// A factor that is no speed at all (from a damaged file) counts as none.
+bool IsSpeed(double f) { return f > 0.0 && std::isfinite(f) && f < 1e6; }
+double RateOf(const PlayListEntry* o) { return IsSpeed(o->ple_RateFactor) ? o->ple_RateFactor : ObjectSourceRateFactor(o); }
+}  // namespace
+
+double ObjectSourceRateFactor(const PlayListEntry* object) {
+  return object && IsSpeed(object->ple_SourceRateFactor) ? object->ple_SourceRateFactor : 1.0;
+}
+
+double ObjectStretch(const PlayListEntry* object) {
+  return object ? RateOf(object) / ObjectSourceRateFactor(object) : 1.0;
+}
+
+double ObjectPitchRatio(const PlayListEntry* object) {
+  if (!object) return 1.0;
+  const double pitch = std::isfinite(object->ple_Pitch) ? std::clamp(static_cast<double>(object->ple_Pitch), -48.0, 48.0) : 0.0;
+  return std::exp2(pitch / 12.0) * ObjectSourceRateFactor(object);
+}
+
 void UpdateObjectResampleMode(PlayListEntry* object) {
   if (!object) return;
   CEffectLock lock;
   ObjectPlayState& state = object->ple_PlayState;
   const bool plain = (object->ple_Flags2 & OF2_PLAIN_RESAMPLING) != 0;
-  // A factor that is no speed at all (from a damaged file) plays at speed 1.
-  double factor = object->ple_RateFactor;
-  if (!(factor > 0.0) || !std::isfinite(factor)) factor = 1.0;
+  const double natural = ObjectSourceRateFactor(object);
+  double rate = RateOf(object);
+  double stretch = rate / natural;
   double pitch = std::isfinite(object->ple_Pitch) ? object->ple_Pitch : 0.0;
   if (!plain) {
-    factor = std::max(factor, 0.5);
+    if (stretch < 0.5) {
+      stretch = 0.5;
+      rate = stretch * natural;
+    }
     pitch = std::clamp(pitch, -12.0, 12.0);
   }
-  object->ple_RateFactor = static_cast<float>(factor);
+  object->ple_RateFactor = static_cast<float>(rate);
   object->ple_Pitch = static_cast<float>(pitch);
-  const LONG before = state.ops_ResampleMode;
+  LONG& mode = state.ops_ResampleMode;
+  if (!g_ObjectResampling) mode = RESAMPLE_OFF;
   const LONG engine = (object->ple_Flags2 & OF2_BEAT_MARKERS) ? RESAMPLE_STRETCH_BEATS : RESAMPLE_STRETCH;
-  if (!IsNeutralPitch(pitch)) state.ops_ResampleMode = engine;
-  if (!IsNeutralFactor(factor)) state.ops_ResampleMode = plain ? RESAMPLE_FIXED_RATIO : engine;
+  if (!IsNeutralPitch(pitch)) mode = engine;
+  if (!IsNeutralFactor(stretch))
+    mode = plain ? RESAMPLE_FIXED_RATIO : engine;
+  else if (IsNeutralPitch(pitch) && !IsNeutralFactor(natural) && g_ObjectResampling)
+    // Only the source's rate: resampled at the rate factor, at its own pitch.
+    mode = RESAMPLE_FIXED_RATIO;
   state.ops_ResampleValue1 = static_cast<float>(pitch);
-  state.ops_ResampleValue2 = static_cast<float>(factor);
-  // The buffer of another mode does not serve this one.
-  if (state.ops_ResampleMode != before && state.ops_ResamplerBuffer) {
-    MyGlobalFree(state.ops_ResamplerBuffer, state.ops_ResamplerBytes, kResamplerMemType);
-    state.ops_ResamplerBuffer = nullptr;
-    state.ops_ResamplerBytes = 0;
-  }
+  state.ops_ResampleValue2 = static_cast<float>(rate);
+}
+
+namespace {
+template <typename Step>
+void ForEachPlayingObject(ProjektInfo* project, Step step) {
+  if (!project || project->pi_Type != PROJECT_VIP) return;
+  for (auto* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o))
+      if (o->ple_SI && o->ple_PI) step(o);
+}
+}  // namespace
+
+void PrepareProjectResamplers(ProjektInfo* project) {
+  const LONG frames = GetPlayBlockFrames();
+  ForEachPlayingObject(project, [frames](PlayListEntry* o) {
+    UpdateObjectResampleMode(o);
+    ObjectPlayState& state = o->ple_PlayState;
+    if (state.ops_ResampleMode == RESAMPLE_OFF) return;
+    // Set up at its start; without memory the render tries again.
+    PrepareObjectResampler(&state, frames, RateOf(o));
+  });
+}
+
+void ReleaseProjectResamplers(ProjektInfo* project) {
+  ForEachPlayingObject(project, [](PlayListEntry* o) { ResetObjectResampler(&o->ple_PlayState); });
+}
+
+LONG ResetProjectResamplers(ProjektInfo* project) {
+  ForEachPlayingObject(project, [](PlayListEntry* o) { ResetObjectResampler(&o->ple_PlayState); });
+  return project ? project->pi_Mode : 0;
 }
 
 void ShiftSelectedObjectsPitch(ProjektInfo* project, double semitones) {

@@ -94,21 +94,26 @@ int CParametricEQ::UpdateCoefficients(LONG) {
     design_.gain = g;
     LONG fs = 44100;
     GetFormatProperty(PROPERTY_SAMPLE_RATE, &fs);
-    RunDesign(static_cast<float>(fs));
-    last_[0] = f0;
-    last_[1] = b;
-    last_[2] = g;
+    if (RunDesign(static_cast<float>(fs))) {
+      last_[0] = f0;
+      last_[1] = b;
+      last_[2] = g;
+    } else {
+      // Without the design the band passes its input unchanged (a filter of
+      // zero coefficients would silence it); the next update tries again.
+      design_.u = 1.0f;
+      design_.d = 0.5f;
+    }
     CopyDesignToLive();
   }
   LeaveCriticalSection(&section_);
   return 1;
 }
 
-void CParametricEQ::RunDesign(float fs) {
-  // The impulse response goes to work memory; without it the coefficients
-  // stay 0.
+bool CParametricEQ::RunDesign(float fs) {
+  // The impulse response goes to work memory.
   auto* response = static_cast<float*>(AllocEffectMemory(kWorkBytes));
-  if (!response) return;
+  if (!response) return false;
   const float k = Pow10(design_.gain * 0.05f);
   const float d = 1.0f / (k + 1.0f);
   const float c = static_cast<float>(-std::cos(static_cast<double>(design_.f0 * kTwoPi / fs)));
@@ -142,6 +147,7 @@ void CParametricEQ::RunDesign(float fs) {
   design_.c = c;
   design_.r = r;
   design_.d = d;
+  return true;
 }
 
 void CParametricEQ::Filter(BYTE* first, LONG frames, LONG stride, bool isFloat, int ch) {

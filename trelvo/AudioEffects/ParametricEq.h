@@ -45,7 +45,8 @@ class CParametricEQ : public CAudioEffect {
     float u, c, r, cr, d, e;  // cr = c (1 + r), e = 1 - d
     float x1[2], x2[2], a1[2], a2[2];
   };
-  void RunDesign(float fs);
+  // false when its work memory could not be had (the design is left as it was).
+  bool RunDesign(float fs);
   void Filter(BYTE* first, LONG frames, LONG stride, bool isFloat, int channel);
   void CopyDesignToLive();
 

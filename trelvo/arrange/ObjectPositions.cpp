@@ -512,6 +512,10 @@ void ExtendObjectEnd(PlayListEntry* o, LONG offset, const EndStretch* stretch) {
   o->ple_SourceEnd = Trunc(sourceEnd / rate);
   o->ple_EndZeit = Sat(static_cast<LONGLONG>(o->ple_StartZeit) + o->ple_SourceEnd - o->ple_SourceStart);
   UpdateObjectPositions(o, 48, OP_SOURCE_SAMPLES);
-  // The first stretch of a plain object gives it its resampler.
-  if (r == 1.0 && stretch->es_Stretch != 1.0 && o->ple_PlayState.ops_ResampleMode == 0) UpdateObjectResampleMode(o);
+  // The first stretch of a plain object gives it its resampler; so does the
+  // first of an object that only resamples its source's rate.
+  const LONG mode = o->ple_PlayState.ops_ResampleMode;
+  const bool sourceRateOnly = mode == RESAMPLE_FIXED_RATIO && !(o->ple_Flags2 & OF2_PLAIN_RESAMPLING) &&
+                              !IsNeutralFactor(ObjectSourceRateFactor(o));
+  if (stretch->es_Stretch != 1.0 && ((r == 1.0 && mode == 0) || sourceRateOnly)) UpdateObjectResampleMode(o);
 }

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "trelvo/AudioEffects/ObjectResampler.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/dsp/PlayBuffer.h"
 #include "trelvo/engine/DiskCache.h"
@@ -510,11 +511,10 @@ LONG GetUnitFramesAhead(const AudioOutUnit* unit) { return unit ? StateOf(unit).
 
 void ResetProjectEffectStates(ProjektInfo* project) {
   if (!project) return;
+  ResetProjectResamplers(project);
   for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t))
-    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) {
-      ResetObjectResamplerState(o);
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o))
       ResetChainStates(o->ple_FXChains, o->ple_FXChainCount);
-    }
   for (auto* c = FirstEntry<MixerChannel>(&project->pi_MixerChannels); c; c = NextEntry(c))
     ResetChainStates(c->mc_Chains, c->mc_ChainCount);
 }

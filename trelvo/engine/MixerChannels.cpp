@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "trelvo/AudioEffects/ObjectEffects.h"
+#include "trelvo/AudioEffects/ObjectResampler.h"
 #include "trelvo/dsp/DynamicsCurve.h"
 #include "trelvo/dsp/EchoParameters.h"
 #include "trelvo/dsp/MasterWorkBuffers.h"
@@ -248,7 +249,7 @@ void ResetMixerForPlayback(ProjektInfo* project, int keepStarted) {
   ClearEqFilterStates(master->mc_EqFilter, 4);
   g_MixMasterChanged = 1;
   if (keepStarted) return;
-  ForEachObject(project, [](PlayListEntry* o) { ResetObjectResampler(&o->ple_PlayState); });
+  PrepareProjectResamplers(project);
   if (master->mc_Flags & MC_MULTIBAND_ON) FreeGlobalWorkBuffers();
   ResetDynamicsRuntime(&master->mc_Comp);
   for (int i = 0; i < 4; ++i) {
@@ -260,7 +261,7 @@ void ResetMixerForPlayback(ProjektInfo* project, int keepStarted) {
 
 void StopMixerEffects(ProjektInfo* project) {
   if (!project || project->pi_Type != PROJECT_VIP) return;
-  ForEachObject(project, [](PlayListEntry* o) { ResetObjectResampler(&o->ple_PlayState); });
+  ReleaseProjectResamplers(project);
 }
 
 int CopyTrackEffectSettings(ProjektInfo* project, SampleInfo* track) {

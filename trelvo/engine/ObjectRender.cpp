@@ -17,6 +17,7 @@
 #include "trelvo/engine/ProjectPlayState.h"
 #include "trelvo/engine/SampleKernels.h"
 #include "trelvo/engine/TrackEffects.h"
+#include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/EntryPools.h"
 #include "trelvo/store/Locks.h"
 #include "trelvo/store/Memory.h"
@@ -26,6 +27,9 @@
 #include "trelvo/store/SampleInfo.h"
 
 LONG g_EffectTailMillis = 0;
+LONG g_ObjectResampling = 1;
+
+LONG GetPlayBlockFrames() { return std::clamp<LONG>(g_Settings.StudioBuffer, 1, 0x400000); }
 
 namespace {
 
@@ -94,7 +98,9 @@ int RunResampler(ObjectPullRecord* r, void* out, LONG frames, LONG format) {
   ObjectResamplerState* s = GetObjectResampler(state);
   const bool stretch = Stretched(o);
   const LONGLONG need = ((static_cast<LONGLONG>(frames) * ResampleStep(factor) + 65535) >> 16) + 2;
-  const bool fits = s && (stretch || need * 8 <= s->ors_InputBytes);
+  // A buffer prepared for another mode (the mode changed while playing) is
+  // prepared again.
+  const bool fits = s && s->ors_Mode == state->ops_ResampleMode && (stretch || need * 8 <= s->ors_InputBytes);
   if (!s || !s->ors_Started || s->ors_Position != r->opr_ObjectPosition || !fits) {
     if (!PrepareObjectResampler(state, frames, factor)) return 0;
     s = GetObjectResampler(state);
@@ -105,10 +111,10 @@ int RunResampler(ObjectPullRecord* r, void* out, LONG frames, LONG format) {
     r->opr_PositionSet = 1;
   }
   const EffectPull saved = r->opr_Pull;
-  // The engine plays the object's pitch apart from its speed.
-  const double pitch = std::isfinite(o->ple_Pitch) ? std::clamp(static_cast<double>(o->ple_Pitch), -48.0, 48.0) : 0.0;
+  // The engine plays the object's pitch apart from its speed (and a source
+  // at another rate at its own pitch).
   const int ok = stretch ? RunTimeStretch(state, &r->opr_Pull, ReadObjectFrames, out, frames, inner, factor, &r->opr_Beats,
-                                          std::exp2(pitch / 12.0))
+                                          ObjectPitchRatio(o))
                          : RunObjectResampler(state, &r->opr_Pull, ReadObjectFrames, out, frames, inner, factor);
   r->opr_Pull = saved;
   if (!ok) return 0;

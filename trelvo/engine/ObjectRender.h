@@ -75,6 +75,12 @@ void CopyBeatMarkers(ObjectPullRecord* record, ProjektInfo* source, LONGLONG fro
 
 // The effect tail after an object with active effects, in milliseconds.
 extern LONG g_EffectTailMillis;
+// The engine's object resampling: on (1) objects whose source has another
+// rate than the project are resampled to it; off (0) they play unresampled.
+extern LONG g_ObjectResampling;
+// The engine's play block of a virtual project in frames: the length every
+// object resampler is set up for.
+LONG GetPlayBlockFrames();
 
 void GetObjectPanorama(const PlayListEntry* object, float* first, float* second);
 // Stores the values, making the extra record when needed: 1, 0 without memory.

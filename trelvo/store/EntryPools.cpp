@@ -141,6 +141,7 @@ PlayListEntry* CreatePlayListEntry(const char* path, long line) {
   e->ple_Reserved1 = -1;
   e->ple_Reserved24 = 24;
   e->ple_RateFactor = 1.0f;
+  e->ple_SourceRateFactor = 1.0f;
   InitEqBands(e->ple_Eq, 4);
   e->ple_Dynamics = g_ObjectDynamicsDefaults;
   // Serials are never 0, also after the counter wraps.

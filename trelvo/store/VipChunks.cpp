@@ -10,6 +10,7 @@
 #include "host/kernel/Files.h"
 #include "host/user/MessageBox.h"
 #include "host/user/Window.h"
+#include "trelvo/AudioEffects/ObjectResampler.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/ResourceStrings.h"
@@ -775,7 +776,7 @@ int ReadFileList(ProjectLoad& load, const MMCKINFO& list) {
   return 1;
 }
 
-PlayListEntry* CreateObjectFromRecord(ProjektInfo*, SampleInfo* track, const BYTE* r, ProjektInfo* source) {
+PlayListEntry* CreateObjectFromRecord(ProjektInfo* project, SampleInfo* track, const BYTE* r, ProjektInfo* source) {
   SampleInfo* channel = ChannelAt(source, GetLe32s(r + 4));
   if (!channel) return nullptr;
   PlayListEntry* o = CreatePlayListEntry(__FILE__, __LINE__);
@@ -813,6 +814,9 @@ PlayListEntry* CreateObjectFromRecord(ProjektInfo*, SampleInfo* track, const BYT
   o->ple_KindFlags = GetLe32(r + 172);
   float factor = GetFloat(r + 336);
   o->ple_RateFactor = factor > 0.0f && factor < 1000.0f ? factor : 1.0f;
+  // What of the factor the rates of source and project give (the rest is a
+  // stretch); a factor of 1 plays the source as it is.
+  if (o->ple_RateFactor != 1.0f) o->ple_SourceRateFactor = static_cast<float>(SourceRateFactor(project, source));
   o->ple_Flags2 = GetLe32(r + 200);
   o->ple_TakeTrack = GetLe32s(r + 348);
   o->ple_PairMarks = GetLe32s(r + 352);

@@ -13,6 +13,7 @@
 #include "host/user/MessageBox.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
+#include "trelvo/AudioEffects/ObjectResampler.h"
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectSave.h"
@@ -220,6 +221,7 @@ PlayListEntry* InsertWaveObjects(ProjektInfo* vip, LONG position, LONG firstTrac
     LONG length = span.end - span.start;
     if (factor != 1.0) {
       o->ple_RateFactor = static_cast<float>(factor);
+      o->ple_SourceRateFactor = static_cast<float>(factor);
       length = static_cast<LONG>(length / factor);
       o->ple_SourceStart = static_cast<LONG>(span.start / factor);
       o->ple_SourceEnd = o->ple_SourceStart + length;
@@ -231,6 +233,8 @@ PlayListEntry* InsertWaveObjects(ProjektInfo* vip, LONG position, LONG firstTrac
     o->ple_StartZeit = position;
     o->ple_EndZeit = position + length;
     o->ple_TimeStamp = -1;
+    // A source at another rate plays resampled to the project's rate.
+    if (factor != 1.0) UpdateObjectResampleMode(o);
     InsertObjectSorted(o, t);
     LockSample(c);
     if (o->ple_EndZeit > wanted)

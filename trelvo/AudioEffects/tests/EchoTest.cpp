@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "BuiltinEffectsSupport.h"
+#include "host/kernel/Memory.h"
 #include "trelvo/AudioEffects/EchoEffect.h"
+#include "trelvo/store/Memory.h"
 
 namespace {
 
@@ -256,6 +258,31 @@ TEST(Echo, APlayStopWaitsForTheKernel) {
     EXPECT_GT(e->GetRingBytes(), 0u);
     e->LocalPlayStop();
     e->CloseEffect();
+  }
+}
+
+// A ring that cannot be had leaves the block as it came (the echo reports
+// it cannot run) and holds no memory; the next block has its ring and
+// echoes.
+TEST(Echo, WithoutMemoryForItsRingABlockPassesUnchanged) {
+  for (LONG type : {47, 55}) {
+    SCOPED_TRACE(type);
+    Playing p(type);
+    ASSERT_NE(p.effect, nullptr);
+    p.Set(kWet, 0.7f);
+    p.Set(kDelay, 300);
+    p.Set(kFeedback, 1);
+    const auto in = Impulse16(2048, 20000, 10);
+    std::vector<SHORT> s = in;
+    const LONG before = GetMemTypeCount(27);
+    host::test::FailGlobalAllocs(1);
+    p.effect->DoEffect(s.data(), 4096);
+    host::test::FailGlobalAllocs(0);
+    EXPECT_EQ(s, in);
+    EXPECT_EQ(GetMemTypeCount(27), before);
+    p.effect->DoEffect(s.data(), 4096);
+    EXPECT_GT(GetMemTypeCount(27), before);
+    EXPECT_NE(s, in);
   }
 }
 

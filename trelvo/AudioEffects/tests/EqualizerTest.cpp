@@ -10,8 +10,10 @@
 
 #include "BuiltinEffectsSupport.h"
 #include "host/afx/Afx.h"
+#include "host/kernel/Memory.h"
 #include "trelvo/AudioEffects/GraphicEq.h"
 #include "trelvo/AudioEffects/ParametricEq.h"
+#include "trelvo/store/Memory.h"
 
 namespace {
 
@@ -143,6 +145,45 @@ TEST(ParametricEq, ActivityVolumeAndState) {
   p.effect->SwitchBypass(0, 0, 0);
   p.effect->DoEffect(two, 2);
   EXPECT_EQ(two[0], 0.5f);
+}
+
+// Without work memory for its design a band passes its input unchanged
+// (not silence), and the next change designs it.
+TEST(ParametricEq, ABandWhoseDesignFindsNoMemoryPassesItsInput) {
+  for (LONG format : {FORMAT_INT16_STEREO, FORMAT_FLOAT_STEREO}) {
+    Playing p(121, format);
+    p.Set(kFrequency, 2.5f);
+    const LONG before = GetMemTypeCount(27);
+    host::test::FailGlobalAllocs(1);
+    p.Set(kDamping, 12.0f);
+    host::test::FailGlobalAllocs(0);
+    EXPECT_EQ(GetMemTypeCount(27), before);
+    ASSERT_TRUE(p.effect->CheckActive());
+    // A tone at the band's 6325 Hz.
+    const auto in = Sine16(2048, 20.0 * std::pow(10.0, 2.5), 3000);
+    if (format == FORMAT_INT16_STEREO) {
+      std::vector<SHORT> s = in;
+      p.Process(s);
+      EXPECT_EQ(s, in);
+    } else {
+      std::vector<float> s = ToFloat(in);
+      const std::vector<float> f = s;
+      p.Process(s);
+      EXPECT_EQ(s, f);
+    }
+    // The same gain once more: designed now, so the band boosts.
+    p.Set(kDamping, 12.0f);
+    std::vector<SHORT> s = in;
+    if (format == FORMAT_INT16_STEREO) {
+      p.Process(s);
+      const auto peak = [](const std::vector<SHORT>& v) {
+        int m = 0;
+        for (SHORT x : v) m = std::max(m, std::abs(static_cast<int>(x)));
+        return m;
+      };
+      EXPECT_GT(peak(s), 2 * peak(in));
+    }
+  }
 }
 
 TEST(ParametricEq, TheFilterPresets) {

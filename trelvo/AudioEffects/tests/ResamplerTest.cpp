@@ -11,6 +11,7 @@
 #include "trelvo/AudioEffects/ResampleEffect.h"
 #include "trelvo/AudioEffects/tests/EffectTestSupport.h"
 #include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/engine/ObjectRender.h"
 #include "trelvo/store/PlayListEntry.h"
 
 namespace {
@@ -55,6 +56,39 @@ TEST(Resampler, PitchAndSpeedChooseTheMode) {
     EXPECT_FLOAT_EQ(o.ple_RateFactor, k.factorAfter) << k.factor;
     EXPECT_FLOAT_EQ(o.ple_Pitch, k.pitchAfter) << k.pitch;
   }
+}
+
+// A rate factor that only the source's own rate gives resamples plainly
+// (at its own pitch, with no 0.5 limit on it); a stretch on top of it or a
+// pitch goes to the time-stretch engine. With the engine's object
+// resampling off the source's rate alone is not resampled.
+TEST(Resampler, TheSourcesRateAloneResamplesPlainly) {
+  struct Case {
+    LONG switchOn;
+    float source, factor, pitch;
+    LONG mode;
+  } cases[] = {
+      {1, 1.088435f, 1.088435f, 0.0f, RESAMPLE_FIXED_RATIO},
+      {1, 0.4f, 0.4f, 0.0f, RESAMPLE_FIXED_RATIO},
+      {1, 1.088435f, 1.360544f, 0.0f, RESAMPLE_STRETCH},
+      {1, 1.088435f, 1.088435f, 3.0f, RESAMPLE_STRETCH},
+      {0, 1.088435f, 1.088435f, 0.0f, RESAMPLE_OFF},
+      {0, 1.088435f, 1.088435f, 3.0f, RESAMPLE_STRETCH},
+      {0, 1.0f, 1.5f, 0.0f, RESAMPLE_STRETCH},
+  };
+  for (const Case& k : cases) {
+    g_ObjectResampling = k.switchOn;
+    PlayListEntry o{};
+    o.ple_SourceRateFactor = k.source;
+    o.ple_RateFactor = k.factor;
+    o.ple_Pitch = k.pitch;
+    o.ple_PlayState.ops_ResampleMode = RESAMPLE_FIXED_RATIO;
+    UpdateObjectResampleMode(&o);
+    EXPECT_EQ(o.ple_PlayState.ops_ResampleMode, k.mode) << k.switchOn << " " << k.factor << " " << k.pitch;
+    EXPECT_FLOAT_EQ(o.ple_RateFactor, k.factor);
+    EXPECT_NEAR(ObjectStretch(&o), k.factor / k.source, 1e-6);
+  }
+  g_ObjectResampling = 1;
 }
 
 // A reset frees the buffer; a mode chosen for no pitch and speed 1 falls

@@ -7,7 +7,9 @@
 #include <cmath>
 
 #include "trelvo/engine/tests/MixFixture.h"
+#include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MarkerEntries.h"
+#include "trelvo/store/VipLinks.h"
 
 namespace {
 
@@ -251,6 +253,7 @@ TEST_F(ObjectRenderTest, ResamplerCarriesItsStateAcrossSpans) {
     ProjektInfo* s = Source(kLen, 2, 16, [](LONG f, int) { return 2 * f; });
     PlayListEntry* o = Object(TrackOf(v, 0), s, 0, kLen);
     o->ple_RateFactor = 0.5f;
+    o->ple_Flags2 |= OF2_PLAIN_RESAMPLING;
     o->ple_PlayState.ops_ResampleMode = RESAMPLE_FIXED_RATIO;
     AudioOutUnit* u = Open(v);
     std::vector<SHORT> a = Render(u);
@@ -400,6 +403,8 @@ class BeatAndStretchTest : public MixFixture {
     if (!v) return {};
     PlayListEntry* o = Object(TrackOf(v, 0), source, 0, 10 * kLen);
     o->ple_RateFactor = rate;
+    // The flag that chooses the mode when playback starts.
+    if (mode == RESAMPLE_STRETCH_BEATS) o->ple_Flags2 |= OF2_BEAT_MARKERS;
     o->ple_PlayState.ops_ResampleMode = mode;
     AudioOutUnit* u = Open(v);
     std::vector<SHORT> all;
@@ -408,6 +413,29 @@ class BeatAndStretchTest : public MixFixture {
       all.insert(all.end(), part.begin(), part.end());
     }
     return all;
+  }
+  // `buffers` buffers of the project from its start.
+  std::vector<SHORT> PlayProject(ProjektInfo* v, LONG buffers) {
+    AudioOutUnit* u = Open(v);
+    std::vector<SHORT> all;
+    for (LONG b = 0; b < buffers; ++b) {
+      std::vector<SHORT> part = Render(u);
+      all.insert(all.end(), part.begin(), part.end());
+    }
+    CloseAllAudioOutUnits();
+    return all;
+  }
+  // Whether numpy finds the tone of the left channel (after its first 4096
+  // frames) within 0.5 % of `hz`.
+  bool SoundsAt(const std::vector<SHORT>& all, double hz) {
+    const std::string raw = dir_ + "/tone.raw";
+    FILE* f = std::fopen(raw.c_str(), "wb");
+    if (!f) return false;
+    std::fwrite(all.data(), sizeof(SHORT), all.size(), f);
+    std::fclose(f);
+    const std::string model = "/usr/bin/python3 '" TEST_SOURCE_DIR "/tone_frequency.py' '" + raw + "' 44100 4096 " +
+                              std::to_string(hz);
+    return std::system(model.c_str()) == 0;
   }
   static std::vector<LONG> Positions(const ObjectPullRecord& r) {
     std::vector<LONG> v;
@@ -546,6 +574,61 @@ TEST_F(BeatAndStretchTest, InTheBeatModeAGrainIsCentredOnTheBeat) {
     else
       EXPECT_LE(peak, 18000);
     EXPECT_GT(peak, 10000) << mode;
+  }
+}
+
+// A 48 kHz source placed in a 44.1 kHz project plays resampled at its own
+// pitch: its rate factor comes from the rates, not from a stretch, so the
+// playback start keeps it on the plain resampler (a 1000 Hz tone stays
+// 1000 Hz, and the object lasts as long as the source). Pitched an octave
+// up it goes through the time-stretch engine and sounds at 2000 Hz; a
+// stretch by the end edge keeps the source's pitch too.
+TEST_F(BeatAndStretchTest, ASourceAtAnotherRateKeepsItsPitch) {
+  struct Case {
+    const char* what;
+    double semitones;
+    double stretch;  // 0: none
+    LONG mode;
+    double hz;
+  } cases[] = {
+      {"as placed", 0, 0, RESAMPLE_FIXED_RATIO, 1000},
+      {"an octave up", 12, 0, RESAMPLE_STRETCH, 2000},
+      {"stretched", 0, 1.25, RESAMPLE_STRETCH, 1000},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    g_MixResolution = MIX_FLOAT;
+    constexpr LONG kSourceFrames = 12 * 48000 / 10;
+    ProjektInfo* tone =
+        Source(kSourceFrames, 2, 16, [](LONG f, int) { return 12000.0 * std::sin(2 * M_PI * 1000.0 * f / 48000); });
+    ASSERT_NE(tone, nullptr);
+    tone->pi_Rate = 48000;
+    FirstEntry<SampleInfo>(&tone->pi_Channels)->si_Rate = 48000;
+    tone->pi_RangeInfo.ri_Left = 0;
+    tone->pi_RangeInfo.ri_Right = kSourceFrames;
+    ProjektInfo* v = Vip(1, 60 * kLen);
+    ASSERT_NE(v, nullptr);
+    g_GlobalInfo->gi_CurrentWaveProject = tone;
+    PlayListEntry* o = InsertWaveObjects(v, 0, 0, kDefaultObjectColour1, kDefaultObjectColour2, 0, nullptr, 0, nullptr, 1);
+    g_GlobalInfo->gi_CurrentWaveProject = nullptr;
+    ASSERT_NE(o, nullptr);
+    EXPECT_FLOAT_EQ(o->ple_RateFactor, 48000.0f / 44100.0f);
+    EXPECT_EQ(o->ple_EndZeit - o->ple_StartZeit, static_cast<LONG>(kSourceFrames / (48000.0 / 44100.0)));
+    EXPECT_EQ(o->ple_PlayState.ops_ResampleMode, RESAMPLE_FIXED_RATIO);
+    if (k.semitones != 0) {
+      o->ple_Flags |= OF_SELECTED;
+      ShiftSelectedObjectsPitch(v, k.semitones);
+    }
+    if (k.stretch != 0) {
+      const double x = o->ple_RateFactor;
+      const EndStretch stretch{x, k.stretch * x, x};
+      ExtendObjectEnd(o, 0, &stretch);
+      EXPECT_NEAR(ObjectStretch(o), k.stretch, 1e-5);
+    }
+    const std::vector<SHORT> all = PlayProject(v, 40);
+    // The playback start chose the mode again.
+    EXPECT_EQ(o->ple_PlayState.ops_ResampleMode, k.mode);
+    EXPECT_TRUE(SoundsAt(all, k.hz));
   }
 }
 
