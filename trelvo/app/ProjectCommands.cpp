@@ -34,6 +34,8 @@
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/arrange/SoloStates.h"
+#include "trelvo/arrange/Tracks.h"
+#include "trelvo/skin/MixerStrips.h"
 #include "trelvo/arrange/SplitTrim.h"
 #include "trelvo/arrange/UndoDialogs.h"
 #include "trelvo/arrange/WaveRangeEdits.h"
@@ -937,6 +939,55 @@ void OpTrackSwitch(ProjektInfo* p, UINT id, LONG bit) {
   UpdateProjectViews(p, 1);
 }
 
+// New empty tracks like the first one: mode 24 below the range's last
+// track (the current track without a range of tracks), 25 above its first,
+// 26 at the end; 0x10000 and 0x20000 added make submix and AUX busses.
+int InsertTracks(ProjektInfo* p, LONG mode, LONG count) {
+  if (!IsVip(p) || count < 1) return 0;
+  SampleInfo* model = FirstTrack(p);
+  if (!model) return 0;
+  const LONG current = GetCurrentTrack(p);
+  LONG first = current, last = current;
+  if (p->pi_RangeInfo.ri_StartChannel >= 0) {
+    first = p->pi_RangeInfo.ri_StartChannel;
+    last = std::max(first, p->pi_RangeInfo.ri_EndChannel);
+  }
+  LONG index = p->pi_Mode;
+  switch (mode & 0xFF) {
+    case 24: index = std::min(last + 1, p->pi_Mode); break;
+    case 25: index = std::min(first, p->pi_Mode); break;
+    default: break;
+  }
+  const DWORD kind = (mode & 0x10000) ? 0x2 : (mode & 0x20000) ? 0x4 : 0;
+  const LONG oldCount = p->pi_Mode;
+  RemoveMixerStrips(p);
+  LONG made = 0;
+  for (; made < count; ++made) {
+    SampleInfo* t = CreateTrackLike(p, model, index + made);
+    if (!t) break;
+    t->si_TrackKind |= kind;
+    SampleInfo* at = FirstTrack(p);
+    for (LONG i = 0; at && i < index + made; ++i) at = NextEntry(at);
+    ListNode* after = at ? GetPrevListEntry(at) : ListLast(&p->pi_Channels);
+    InsertListEntry(&p->pi_Channels, t, after == ListFrontMarker(&p->pi_Channels) ? nullptr : after, &p->pi_Mode);
+    SetTrackDefaultName(p, t, index + made, 0);
+  }
+  LONG i = 0;
+  for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t), ++i) t->si_TrackIndex = i;
+  UpdateTrackPairs(p);
+  BuildMixerStrips(p);
+  if (made == 0) return 0;
+  // Displays that showed every track show the new ones too.
+  for (LONG d = 0; d < 3; ++d)
+    if (p->pi_VisibleEndChannels[d] - p->pi_VisibleStartChannels[d] >= oldCount) p->pi_VisibleEndChannels[d] = p->pi_Mode;
+  MarkVipModified(p);
+  SaveUndoSnapshot(p, 0, 0, 0);
+  UpdateProjectViews(p, 1);
+  return made;
+}
+
+void OpInsertTracks(ProjektInfo* p, UINT, LONG mode) { InsertTracks(p, mode, 1); }
+
 void OpWholeTracks(ProjektInfo* p, UINT id, LONG) {
   if (!IsVip(p)) return;
   switch (id) {
@@ -1289,6 +1340,9 @@ void RuleTrackSwitch(ProjektInfo* p, CCmdUI* ui, LONG bit) {
   }
   ui->SetCheck(t && (t->si_TrackFlags & static_cast<DWORD>(bit)));
 }
+void RuleNoWave(ProjektInfo* p, CCmdUI* ui, LONG) {
+  if (IsWave(p) || IsWaveEditVip(p)) ui->Enable(FALSE);
+}
 void RuleZeroCrossing(ProjektInfo* p, CCmdUI* ui, LONG) {
   // Only wave projects are searched here; the end entries need a range.
   const bool needsRange = ui->m_nID == 32878 || ui->m_nID == 32880;
@@ -1510,10 +1564,12 @@ const ProjectCommandRow kRows[] = {
     // entries, track information and the level editors need the track
     // insertion and mixer operations, not built yet; DirectX plug-ins do not
     // exist on this platform.
-    ROW(33283, 33283, NotBuilt, A, OpNothing, 0),
-    ROW(33320, 33321, NotBuilt, A, OpNothing, 0),
+    ROW(33283, 33283, RuleTrackRange, G, OpInsertTracks, 24),
+    ROW(33320, 33320, RuleTrackRange, G, OpInsertTracks, 25),
+    ROW(33321, 33321, RuleVip, G, OpInsertTracks, 26),
     ROW(33633, 33633, NotBuilt, A, OpNothing, 0),
-    ROW(33832, 33833, NotBuilt, A, OpNothing, 0),
+    ROW(33832, 33832, RuleNoWave, A, OpInsertTracks, 0x10018),
+    ROW(33833, 33833, RuleNoWave, A, OpInsertTracks, 0x20018),
     ROW(33352, 33352, NotBuilt, A, OpNothing, 0),
     ROW(33895, 33896, NotBuilt, A, OpNothing, 0),
     ROW(33437, 33437, Disabled, A, OpNothing, 0),

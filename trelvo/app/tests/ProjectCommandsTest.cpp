@@ -663,3 +663,33 @@ TEST_F(ProjectCommandsTest, SectionCommandsOnTheCurrentDisplay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProjectCommandsTest, NewTracksAndBusses) {
+  ProjektInfo* vip = MakeVip(2, "arrangement", 10000);
+  for (LONG d = 0; d < 3; ++d) {
+    vip->pi_VisibleStartChannels[d] = 0;
+    vip->pi_VisibleEndChannels[d] = 2;
+  }
+  SampleInfo* first = Track(vip, 0);
+  SampleInfo* second = Track(vip, 1);
+  RunProjectCommand(vip, 33283);  // below the current track (0)
+  ASSERT_EQ(vip->pi_Mode, 3);
+  EXPECT_EQ(Track(vip, 0), first);
+  EXPECT_EQ(Track(vip, 2), second);
+  RunProjectCommand(vip, 33832);  // a submix bus
+  RunProjectCommand(vip, 33833);  // an AUX bus
+  RunProjectCommand(vip, 33321);  // at the end
+  ASSERT_EQ(vip->pi_Mode, 6);
+  EXPECT_EQ(Track(vip, 1)->si_TrackKind & 0x6, 0x4u) << "the AUX bus stands below the current track";
+  EXPECT_EQ(Track(vip, 2)->si_TrackKind & 0x6, 0x2u);
+  EXPECT_EQ(Track(vip, 5)->si_TrackKind & 0x6, 0u);
+  EXPECT_EQ(vip->pi_VisibleEndChannels[0], 6) << "the display that showed all tracks shows the new ones";
+  ProjektInfo* wave = MakeRamWave("wave", 100, false);
+  g_Settings.Flags |= 0x80;
+  EXPECT_FALSE(Update(wave, 33832).enabled);
+  EXPECT_TRUE(Update(vip, 33832).enabled);
+}
+
+}  // namespace
