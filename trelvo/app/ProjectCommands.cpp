@@ -41,6 +41,7 @@
 #include "trelvo/arrange/WaveRangeEdits.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/PlayBuffer.h"
+#include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -965,13 +966,15 @@ int InsertTracks(ProjektInfo* p, LONG mode, LONG count) {
   for (; made < count; ++made) {
     SampleInfo* t = CreateTrackLike(p, model, index + made);
     if (!t) break;
-    t->si_TrackKind |= kind;
+    t->si_TrackKind = (t->si_TrackKind & ~static_cast<DWORD>(ROUTE_TO_SUBMIX | ROUTE_IS_SUBMIX | ROUTE_IS_AUX)) | kind;
     SampleInfo* at = FirstTrack(p);
     for (LONG i = 0; at && i < index + made; ++i) at = NextEntry(at);
     ListNode* after = at ? GetPrevListEntry(at) : ListLast(&p->pi_Channels);
     InsertListEntry(&p->pi_Channels, t, after == ListFrontMarker(&p->pi_Channels) ? nullptr : after, &p->pi_Mode);
     SetTrackDefaultName(p, t, index + made, 0);
   }
+  // Tracks routed to a bus behind the new ones follow it.
+  if (made > 0) UpdateTrackRoutingIndices(p, index, index + made - 1, ROUTING_INSERTED);
   LONG i = 0;
   for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t), ++i) t->si_TrackIndex = i;
   UpdateTrackPairs(p);
@@ -987,6 +990,53 @@ int InsertTracks(ProjektInfo* p, LONG mode, LONG count) {
 }
 
 void OpInsertTracks(ProjektInfo* p, UINT, LONG mode) { InsertTracks(p, mode, 1); }
+
+// The partner of a track of a mono pair (left and right on consecutive tracks).
+SampleInfo* MonoPartner(SampleInfo* t) {
+  if (!t || t->si_Channels == 2) return nullptr;
+  if (t->si_Flags & SI_LEFT) return NextEntry(t);
+  if (t->si_Flags & SI_RIGHT) return PrevEntry(t);
+  return nullptr;
+}
+
+// Output n of the current track; while playing only an output whose play
+// unit is open.
+void OpOutput(ProjektInfo* p, UINT id, LONG) {
+  SampleInfo* t = IsVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  const LONG n = static_cast<LONG>(id - 34000);
+  if (!t || n < 0 || n >= kPlayUnitCount) return;
+  if (IsPlaying() && g_AudioOutUnits[n].pu_State == UNIT_CLOSED) return;
+  GetTrackRouting(t)->tr_Target = n;
+  if (t->si_Channels == 2) t->si_TrackKind &= ~static_cast<DWORD>(ROUTE_TO_SUBMIX);
+  if (SampleInfo* partner = MonoPartner(t)) GetTrackRouting(partner)->tr_Target = n;
+  UpdateProjectViews(p, 1);
+}
+
+// The n-th submix bus after the current track, or null.
+SampleInfo* NthSubmixAfter(ProjektInfo* p, LONG n, LONG* index) {
+  const LONG current = GetCurrentTrack(p);
+  LONG i = 0, found = 0;
+  for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t), ++i) {
+    if (i <= current || !(t->si_TrackKind & ROUTE_IS_SUBMIX)) continue;
+    if (found++ == n) {
+      if (index) *index = i;
+      return t;
+    }
+  }
+  return nullptr;
+}
+
+void OpBusRouting(ProjektInfo* p, UINT id, LONG) {
+  SampleInfo* t = IsPlainVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  LONG target = -1;
+  if (!t || !NthSubmixAfter(p, static_cast<LONG>(id - 34800), &target)) return;
+  for (SampleInfo* s : {t, MonoPartner(t)}) {
+    if (!s) continue;
+    GetTrackRouting(s)->tr_Target = target;
+    s->si_TrackKind |= ROUTE_TO_SUBMIX;
+  }
+  UpdateProjectViews(p, 1);
+}
 
 void OpWholeTracks(ProjektInfo* p, UINT id, LONG) {
   if (!IsVip(p)) return;
@@ -1340,6 +1390,22 @@ void RuleTrackSwitch(ProjektInfo* p, CCmdUI* ui, LONG bit) {
   }
   ui->SetCheck(t && (t->si_TrackFlags & static_cast<DWORD>(bit)));
 }
+void RuleOutput(ProjektInfo* p, CCmdUI* ui, LONG) {
+  SampleInfo* t = IsVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  const LONG n = static_cast<LONG>(ui->m_nID - 34000);
+  ui->SetCheck(t && !(t->si_TrackKind & ROUTE_TO_SUBMIX) && GetTrackRouting(t)->tr_Target == n);
+  if (IsPlaying() && n < kPlayUnitCount && g_AudioOutUnits[n].pu_State == UNIT_CLOSED) ui->Enable(FALSE);
+}
+void RuleBusRouting(ProjektInfo* p, CCmdUI* ui, LONG) {
+  if (!IsPlainVip(p)) {
+    ui->Enable(FALSE);
+    return;
+  }
+  SampleInfo* t = GetCurrentTrackRecord(p);
+  LONG target = -1;
+  const bool exists = NthSubmixAfter(p, static_cast<LONG>(ui->m_nID - 34800), &target) != nullptr;
+  ui->SetCheck(t && exists && (t->si_TrackKind & ROUTE_TO_SUBMIX) && GetTrackRouting(t)->tr_Target == target);
+}
 void RuleNoWave(ProjektInfo* p, CCmdUI* ui, LONG) {
   if (IsWave(p) || IsWaveEditVip(p)) ui->Enable(FALSE);
 }
@@ -1573,8 +1639,8 @@ const ProjectCommandRow kRows[] = {
     ROW(33352, 33352, NotBuilt, A, OpNothing, 0),
     ROW(33895, 33896, NotBuilt, A, OpNothing, 0),
     ROW(33437, 33437, Disabled, A, OpNothing, 0),
-    ROW(34000, 34063, NotBuilt, A, OpNothing, 0),
-    ROW(34800, 34863, NotBuilt, A, OpNothing, 0),
+    ROW(34000, 34063, RuleOutput, A, OpOutput, 0),
+    ROW(34800, 34863, RuleBusRouting, A, OpBusRouting, 0),
     ROW(33876, 33878, NotBuilt, A, OpNothing, 0),
     ROW(33885, 33885, NotBuilt, A, OpNothing, 0),
     ROW(33869, 33870, NotBuilt, A, OpNothing, 0),

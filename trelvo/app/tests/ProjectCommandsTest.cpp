@@ -25,6 +25,7 @@
 #include "trelvo/arrange/RangeDialogs.h"
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/engine/OutputModes.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -690,6 +691,34 @@ TEST_F(ProjectCommandsTest, NewTracksAndBusses) {
   g_Settings.Flags |= 0x80;
   EXPECT_FALSE(Update(wave, 33832).enabled);
   EXPECT_TRUE(Update(vip, 33832).enabled);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectCommandsTest, OutputsAndBusRoutingOfTheCurrentTrack) {
+  ProjektInfo* vip = MakeVip(4, "arrangement", 10000);
+  Track(vip, 1)->si_TrackKind |= 0x2;
+  Track(vip, 3)->si_TrackKind |= 0x2;
+  SampleInfo* t = Track(vip, 0);
+  RunProjectCommand(vip, 34801);  // the second submix bus after the current track
+  EXPECT_TRUE(t->si_TrackKind & 0x1);
+  EXPECT_EQ(GetTrackRouting(t)->tr_Target, 3);
+  EXPECT_EQ(Update(vip, 34801).checked, 1);
+  EXPECT_EQ(Update(vip, 34800).checked, 0);
+  RunProjectCommand(vip, 34802);  // there is no third: nothing changes
+  EXPECT_EQ(GetTrackRouting(t)->tr_Target, 3);
+  // An inserted track moves the bus; the routing follows it.
+  RunProjectCommand(vip, 33283);
+  EXPECT_EQ(GetTrackRouting(t)->tr_Target, 4);
+  RunProjectCommand(vip, 34005);
+  EXPECT_EQ(GetTrackRouting(t)->tr_Target, 5);
+  t->si_TrackKind &= ~DWORD{0x1};  // on the output itself, not a bus
+  EXPECT_EQ(Update(vip, 34005).checked, 1);
+  EXPECT_EQ(Update(vip, 34004).checked, 0);
+  ProjektInfo* wave = MakeRamWave("wave", 100, false);
+  EXPECT_FALSE(Update(wave, 34800).enabled);
 }
 
 }  // namespace
