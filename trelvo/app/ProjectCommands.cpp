@@ -34,11 +34,14 @@
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/arrange/SoloStates.h"
+#include "trelvo/arrange/Tracks.h"
+#include "trelvo/skin/MixerStrips.h"
 #include "trelvo/arrange/SplitTrim.h"
 #include "trelvo/arrange/UndoDialogs.h"
 #include "trelvo/arrange/WaveRangeEdits.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/PlayBuffer.h"
+#include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -937,6 +940,104 @@ void OpTrackSwitch(ProjektInfo* p, UINT id, LONG bit) {
   UpdateProjectViews(p, 1);
 }
 
+// New empty tracks like the first one: mode 24 below the range's last
+// track (the current track without a range of tracks), 25 above its first,
+// 26 at the end; 0x10000 and 0x20000 added make submix and AUX busses.
+int InsertTracks(ProjektInfo* p, LONG mode, LONG count) {
+  if (!IsVip(p) || count < 1) return 0;
+  SampleInfo* model = FirstTrack(p);
+  if (!model) return 0;
+  const LONG current = GetCurrentTrack(p);
+  LONG first = current, last = current;
+  if (p->pi_RangeInfo.ri_StartChannel >= 0) {
+    first = p->pi_RangeInfo.ri_StartChannel;
+    last = std::max(first, p->pi_RangeInfo.ri_EndChannel);
+  }
+  LONG index = p->pi_Mode;
+  switch (mode & 0xFF) {
+    case 24: index = std::min(last + 1, p->pi_Mode); break;
+    case 25: index = std::min(first, p->pi_Mode); break;
+    default: break;
+  }
+  const DWORD kind = (mode & 0x10000) ? 0x2 : (mode & 0x20000) ? 0x4 : 0;
+  const LONG oldCount = p->pi_Mode;
+  RemoveMixerStrips(p);
+  LONG made = 0;
+  for (; made < count; ++made) {
+    SampleInfo* t = CreateTrackLike(p, model, index + made);
+    if (!t) break;
+    t->si_TrackKind = (t->si_TrackKind & ~static_cast<DWORD>(ROUTE_TO_SUBMIX | ROUTE_IS_SUBMIX | ROUTE_IS_AUX)) | kind;
+    SampleInfo* at = FirstTrack(p);
+    for (LONG i = 0; at && i < index + made; ++i) at = NextEntry(at);
+    ListNode* after = at ? GetPrevListEntry(at) : ListLast(&p->pi_Channels);
+    InsertListEntry(&p->pi_Channels, t, after == ListFrontMarker(&p->pi_Channels) ? nullptr : after, &p->pi_Mode);
+    SetTrackDefaultName(p, t, index + made, 0);
+  }
+  // Tracks routed to a bus behind the new ones follow it.
+  if (made > 0) UpdateTrackRoutingIndices(p, index, index + made - 1, ROUTING_INSERTED);
+  LONG i = 0;
+  for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t), ++i) t->si_TrackIndex = i;
+  UpdateTrackPairs(p);
+  BuildMixerStrips(p);
+  if (made == 0) return 0;
+  // Displays that showed every track show the new ones too.
+  for (LONG d = 0; d < 3; ++d)
+    if (p->pi_VisibleEndChannels[d] - p->pi_VisibleStartChannels[d] >= oldCount) p->pi_VisibleEndChannels[d] = p->pi_Mode;
+  MarkVipModified(p);
+  SaveUndoSnapshot(p, 0, 0, 0);
+  UpdateProjectViews(p, 1);
+  return made;
+}
+
+void OpInsertTracks(ProjektInfo* p, UINT, LONG mode) { InsertTracks(p, mode, 1); }
+
+// The partner of a track of a mono pair (left and right on consecutive tracks).
+SampleInfo* MonoPartner(SampleInfo* t) {
+  if (!t || t->si_Channels == 2) return nullptr;
+  if (t->si_Flags & SI_LEFT) return NextEntry(t);
+  if (t->si_Flags & SI_RIGHT) return PrevEntry(t);
+  return nullptr;
+}
+
+// Output n of the current track; while playing only an output whose play
+// unit is open.
+void OpOutput(ProjektInfo* p, UINT id, LONG) {
+  SampleInfo* t = IsVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  const LONG n = static_cast<LONG>(id - 34000);
+  if (!t || n < 0 || n >= kPlayUnitCount) return;
+  if (IsPlaying() && g_AudioOutUnits[n].pu_State == UNIT_CLOSED) return;
+  GetTrackRouting(t)->tr_Target = n;
+  if (t->si_Channels == 2) t->si_TrackKind &= ~static_cast<DWORD>(ROUTE_TO_SUBMIX);
+  if (SampleInfo* partner = MonoPartner(t)) GetTrackRouting(partner)->tr_Target = n;
+  UpdateProjectViews(p, 1);
+}
+
+// The n-th submix bus after the current track, or null.
+SampleInfo* NthSubmixAfter(ProjektInfo* p, LONG n, LONG* index) {
+  const LONG current = GetCurrentTrack(p);
+  LONG i = 0, found = 0;
+  for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t), ++i) {
+    if (i <= current || !(t->si_TrackKind & ROUTE_IS_SUBMIX)) continue;
+    if (found++ == n) {
+      if (index) *index = i;
+      return t;
+    }
+  }
+  return nullptr;
+}
+
+void OpBusRouting(ProjektInfo* p, UINT id, LONG) {
+  SampleInfo* t = IsPlainVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  LONG target = -1;
+  if (!t || !NthSubmixAfter(p, static_cast<LONG>(id - 34800), &target)) return;
+  for (SampleInfo* s : {t, MonoPartner(t)}) {
+    if (!s) continue;
+    GetTrackRouting(s)->tr_Target = target;
+    s->si_TrackKind |= ROUTE_TO_SUBMIX;
+  }
+  UpdateProjectViews(p, 1);
+}
+
 void OpWholeTracks(ProjektInfo* p, UINT id, LONG) {
   if (!IsVip(p)) return;
   switch (id) {
@@ -1289,6 +1390,25 @@ void RuleTrackSwitch(ProjektInfo* p, CCmdUI* ui, LONG bit) {
   }
   ui->SetCheck(t && (t->si_TrackFlags & static_cast<DWORD>(bit)));
 }
+void RuleOutput(ProjektInfo* p, CCmdUI* ui, LONG) {
+  SampleInfo* t = IsVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  const LONG n = static_cast<LONG>(ui->m_nID - 34000);
+  ui->SetCheck(t && !(t->si_TrackKind & ROUTE_TO_SUBMIX) && GetTrackRouting(t)->tr_Target == n);
+  if (IsPlaying() && n < kPlayUnitCount && g_AudioOutUnits[n].pu_State == UNIT_CLOSED) ui->Enable(FALSE);
+}
+void RuleBusRouting(ProjektInfo* p, CCmdUI* ui, LONG) {
+  if (!IsPlainVip(p)) {
+    ui->Enable(FALSE);
+    return;
+  }
+  SampleInfo* t = GetCurrentTrackRecord(p);
+  LONG target = -1;
+  const bool exists = NthSubmixAfter(p, static_cast<LONG>(ui->m_nID - 34800), &target) != nullptr;
+  ui->SetCheck(t && exists && (t->si_TrackKind & ROUTE_TO_SUBMIX) && GetTrackRouting(t)->tr_Target == target);
+}
+void RuleNoWave(ProjektInfo* p, CCmdUI* ui, LONG) {
+  if (IsWave(p) || IsWaveEditVip(p)) ui->Enable(FALSE);
+}
 void RuleZeroCrossing(ProjektInfo* p, CCmdUI* ui, LONG) {
   // Only wave projects are searched here; the end entries need a range.
   const bool needsRange = ui->m_nID == 32878 || ui->m_nID == 32880;
@@ -1510,15 +1630,17 @@ const ProjectCommandRow kRows[] = {
     // entries, track information and the level editors need the track
     // insertion and mixer operations, not built yet; DirectX plug-ins do not
     // exist on this platform.
-    ROW(33283, 33283, NotBuilt, A, OpNothing, 0),
-    ROW(33320, 33321, NotBuilt, A, OpNothing, 0),
+    ROW(33283, 33283, RuleTrackRange, G, OpInsertTracks, 24),
+    ROW(33320, 33320, RuleTrackRange, G, OpInsertTracks, 25),
+    ROW(33321, 33321, RuleVip, G, OpInsertTracks, 26),
     ROW(33633, 33633, NotBuilt, A, OpNothing, 0),
-    ROW(33832, 33833, NotBuilt, A, OpNothing, 0),
+    ROW(33832, 33832, RuleNoWave, A, OpInsertTracks, 0x10018),
+    ROW(33833, 33833, RuleNoWave, A, OpInsertTracks, 0x20018),
     ROW(33352, 33352, NotBuilt, A, OpNothing, 0),
     ROW(33895, 33896, NotBuilt, A, OpNothing, 0),
     ROW(33437, 33437, Disabled, A, OpNothing, 0),
-    ROW(34000, 34063, NotBuilt, A, OpNothing, 0),
-    ROW(34800, 34863, NotBuilt, A, OpNothing, 0),
+    ROW(34000, 34063, RuleOutput, A, OpOutput, 0),
+    ROW(34800, 34863, RuleBusRouting, A, OpBusRouting, 0),
     ROW(33876, 33878, NotBuilt, A, OpNothing, 0),
     ROW(33885, 33885, NotBuilt, A, OpNothing, 0),
     ROW(33869, 33870, NotBuilt, A, OpNothing, 0),

@@ -25,6 +25,7 @@
 #include "trelvo/arrange/RangeDialogs.h"
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/engine/OutputModes.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -660,6 +661,64 @@ TEST_F(ProjectCommandsTest, SectionCommandsOnTheCurrentDisplay) {
   RunProjectCommand(vip, 32777);
   EXPECT_EQ(vd.di_FirstSample, 9000);
   EXPECT_EQ(vd.di_LastSample, 13000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectCommandsTest, NewTracksAndBusses) {
+  ProjektInfo* vip = MakeVip(2, "arrangement", 10000);
+  for (LONG d = 0; d < 3; ++d) {
+    vip->pi_VisibleStartChannels[d] = 0;
+    vip->pi_VisibleEndChannels[d] = 2;
+  }
+  SampleInfo* first = Track(vip, 0);
+  SampleInfo* second = Track(vip, 1);
+  RunProjectCommand(vip, 33283);  // below the current track (0)
+  ASSERT_EQ(vip->pi_Mode, 3);
+  EXPECT_EQ(Track(vip, 0), first);
+  EXPECT_EQ(Track(vip, 2), second);
+  RunProjectCommand(vip, 33832);  // a submix bus
+  RunProjectCommand(vip, 33833);  // an AUX bus
+  RunProjectCommand(vip, 33321);  // at the end
+  ASSERT_EQ(vip->pi_Mode, 6);
+  EXPECT_EQ(Track(vip, 1)->si_TrackKind & 0x6, 0x4u) << "the AUX bus stands below the current track";
+  EXPECT_EQ(Track(vip, 2)->si_TrackKind & 0x6, 0x2u);
+  EXPECT_EQ(Track(vip, 5)->si_TrackKind & 0x6, 0u);
+  EXPECT_EQ(vip->pi_VisibleEndChannels[0], 6) << "the display that showed all tracks shows the new ones";
+  ProjektInfo* wave = MakeRamWave("wave", 100, false);
+  g_Settings.Flags |= 0x80;
+  EXPECT_FALSE(Update(wave, 33832).enabled);
+  EXPECT_TRUE(Update(vip, 33832).enabled);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectCommandsTest, OutputsAndBusRoutingOfTheCurrentTrack) {
+  ProjektInfo* vip = MakeVip(4, "arrangement", 10000);
+  Track(vip, 1)->si_TrackKind |= 0x2;
+  Track(vip, 3)->si_TrackKind |= 0x2;
+  SampleInfo* t = Track(vip, 0);
+  RunProjectCommand(vip, 34801);  // the second submix bus after the current track
+  EXPECT_TRUE(t->si_TrackKind & 0x1);
+  EXPECT_EQ(GetTrackRouting(t)->tr_Target, 3);
+  EXPECT_EQ(Update(vip, 34801).checked, 1);
+  EXPECT_EQ(Update(vip, 34800).checked, 0);
+  RunProjectCommand(vip, 34802);  // there is no third: nothing changes
+  EXPECT_EQ(GetTrackRouting(t)->tr_Target, 3);
+  // An inserted track moves the bus; the routing follows it.
+  RunProjectCommand(vip, 33283);
+  EXPECT_EQ(GetTrackRouting(t)->tr_Target, 4);
+  RunProjectCommand(vip, 34005);
+  EXPECT_EQ(GetTrackRouting(t)->tr_Target, 5);
+  t->si_TrackKind &= ~DWORD{0x1};  // on the output itself, not a bus
+  EXPECT_EQ(Update(vip, 34005).checked, 1);
+  EXPECT_EQ(Update(vip, 34004).checked, 0);
+  ProjektInfo* wave = MakeRamWave("wave", 100, false);
+  EXPECT_FALSE(Update(wave, 34800).enabled);
 }
 
 }  // namespace
