@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "trelvo/AudioEffects/AudioEffect.h"
+#include "trelvo/AudioEffects/SpectralEffects.h"
 #include "trelvo/dsp/DspContext.h"
 
 namespace {
@@ -149,11 +150,8 @@ float* TDspParamAccessor::DspGetFloatBuffer(const char* name) {
     number = 3;
   else
     return nullptr;
-  // The curves themselves, not the stored form: user data 1-3 answer the
-  // curve arrays while they exist (whatever the default state).
-  LONG bytes = 0;
-  void* p = const_cast<void*>(e->GetUserData(&bytes, number + 100));
-  return bytes == 4096 ? static_cast<float*>(p) : nullptr;
+  auto* denoiser = dynamic_cast<CVirtualDenoiser*>(e);
+  return denoiser ? denoiser->GetCurve(static_cast<int>(number - 1)) : nullptr;
 }
 
 // ---- Dehisser and FFT filter -------------------------------------------------------------------
