@@ -10,10 +10,13 @@
 
 #include "trelvo/AudioEffects/DspEffects.h"
 #include "trelvo/AudioEffects/MasterEffects.h"
+#include "trelvo/AudioEffects/MasterFxSwitch.h"
 #include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/AudioEffects/SpectralEffects.h"
 #include "trelvo/AudioEffects/tests/EffectTestSupport.h"
 #include "trelvo/dsp/DspEngines.h"
+#include "trelvo/engine/TrackEffectState.h"
+#include "trelvo/skin/FxRack.h"
 #include "trelvo/store/ProjektInfo.h"
 
 namespace {
@@ -195,6 +198,71 @@ TEST(MasterChain, HoldsTheDspEffectsOffAndRunsTheCompound) {
   master->LocalPlayStop();
   master->GlobalPlayStop();
   FreeMasterFXChain(project.get());
+}
+
+TEST(MasterChain, SwitchesByMixCode) {
+  auto project = std::make_unique<ProjektInfo>();
+  ASSERT_EQ(InitMasterFXChain(project.get()), 1);
+  MixerChannel& m = project->pi_Master;
+  // Flags of the master section.
+  m.mc_Flags = MC_EQ_BYPASSED;
+  EXPECT_EQ(IsMasterFxOn(project.get(), 2), 0);
+  EXPECT_EQ(SwitchMasterFx(project.get(), 2, 1), 0);
+  EXPECT_EQ(m.mc_Flags & MC_EQ_BYPASSED, 0u);
+  EXPECT_EQ(SwitchMasterFx(project.get(), 69, 1), 0);
+  EXPECT_TRUE(m.mc_Flags & MC_DISTORTION_ON);
+  EXPECT_EQ(SwitchMasterFx(project.get(), 38, 1), -2);  // no plug-in graph
+  EXPECT_EQ(IsMasterFxOn(project.get(), 70), -2);
+  EXPECT_EQ(SwitchMasterFx(project.get(), 71, 0), -2);
+  EXPECT_EQ(SwitchMasterFx(project.get(), 37, 1), -2);  // type 234 is never built
+  for (LONG code : {0L, 3L, 72L, -1L}) {
+    EXPECT_EQ(SwitchMasterFx(project.get(), code, 1), -1) << code;
+    EXPECT_EQ(IsMasterFxOn(project.get(), code), -1) << code;
+  }
+  // The master chain's effects: on means on and not bypassed.
+  const struct {
+    LONG code, type;
+  } kEffects[] = {{4, 236}, {32, 202}, {35, 201}, {36, 235}};
+  CAudioEffChain* chain = FirstChain(m.mc_Chains, m.mc_ChainCount);
+  for (const auto& k : kEffects) {
+    chain->BeginIteration();
+    CAudioEffect* e = chain->FindFirstEff(k.type, 0);
+    chain->EndIteration();
+    ASSERT_TRUE(e) << k.type;
+    EXPECT_EQ(IsMasterFxOn(project.get(), k.code), 0) << k.code;
+    e->SwitchOn(1, 0, 0);
+    e->SwitchBypass(1, 0, 0);
+    EXPECT_EQ(IsMasterFxOn(project.get(), k.code), 0) << k.code;
+    EXPECT_EQ(SwitchMasterFx(project.get(), k.code, 1), 0) << k.code;
+    EXPECT_EQ(IsMasterFxOn(project.get(), k.code), 1) << k.code;
+    EXPECT_EQ(SwitchMasterFx(project.get(), k.code, 0), 0) << k.code;
+    EXPECT_FALSE(e->CheckOn(0)) << k.code;
+  }
+  EXPECT_EQ(IsMasterFxOn(nullptr, 2), -2);
+  FreeMasterFXChain(project.get());
+}
+
+TEST(DspEditors, ResultsWithoutTheDialogs) {
+  // Without a current project the dynamics and enhancer editors stay shut.
+  CAudioEffect* dyn = CreateAudioEffect(236);
+  EXPECT_EQ(dyn->ShowEditor(nullptr), 3);
+  ASSERT_TRUE(static_cast<CVexOldDynamics*>(dyn)->GetEngine());
+  dyn->CloseEffect();
+  CAudioEffect* enh = CreateAudioEffect(235);
+  EXPECT_EQ(enh->ShowEditor(nullptr), 3);
+  enh->CloseEffect();
+  // The denoiser and dehisser open the FX rack with their module.
+  auto* c = static_cast<CCompoundDenoisDehiss*>(CreateAudioEffect(203));
+  ASSERT_EQ(c->EnsureEngine(), 1);
+  trelvo::test::SetFxRackResult(1);
+  EXPECT_EQ(c->FindMember(200)->ShowEditor(nullptr), 2);
+  EXPECT_EQ(trelvo::test::LastFxRackModules(), 1);
+  EXPECT_EQ(trelvo::test::LastFxRackModal(), 1);
+  trelvo::test::SetFxRackResult(2);
+  EXPECT_EQ(c->FindMember(201)->ShowEditor(nullptr), 3);
+  EXPECT_EQ(c->GetEngine()->Context->RunState->EditorOrAnalysisActive, 0);
+  trelvo::test::SetFxRackResult(-1);
+  c->CloseEffect();
 }
 
 }  // namespace
