@@ -8,11 +8,15 @@
 // - the worst time of one buffer (after the first, which builds the
 //   kernel's state) against half the buffer period; the pass is repeated
 //   (three times at most) while a preempted buffer spoils it, and the
-//   benchmark fails when no pass stays below that.
+//   benchmark fails when no pass stays below that, or when a buffer after
+//   the first allocated anything.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,29 @@
 #include "trelvo/AudioEffects/SpectralEffects.h"
 #include "trelvo/dsp/DspEngines.h"
 #include "trelvo/store/ProjektInfo.h"
+
+namespace {
+
+std::atomic<long> gAllocations{0};
+
+}  // namespace
+
+// Every allocation is counted: the buffers after the first must make none.
+void* operator new(std::size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -52,7 +79,7 @@ std::vector<float> ReadRaw(const std::string& path) {
 // One pass of the whole file through a new master chain with the compound's
 // three parts on and the noise print learned: total and worst buffer time.
 const char* RunOnce(const std::vector<float>& noisePrint, const std::vector<float>& input, double* total,
-                    double* worst) {
+                    double* worst, long* allocations) {
   auto project = std::make_unique<ProjektInfo>();
   if (InitMasterFXChain(project.get()) != 1) return "no master chain";
   CAudioEffChain* master = FirstChain(project->pi_Master.mc_Chains, project->pi_Master.mc_ChainCount);
@@ -82,7 +109,9 @@ const char* RunOnce(const std::vector<float>& noisePrint, const std::vector<floa
     if (RunOutputEffect(master, out.data(), bytes, &src.pull, FileSource::Fill, FORMAT_FLOAT_STEREO, 0) != EFFECT_OK)
       return "the master chain failed";
     if (b > 0) *worst = std::max(*worst, bench::Seconds(t));
+    if (b == 0) gAllocations = 0;
   }
+  *allocations = gAllocations;
   *total = bench::Seconds(start);
   master->LocalPlayStop();
   master->GlobalPlayStop();
@@ -117,9 +146,12 @@ int main() {
   // the best run counts.
   const double halfPeriod = 0.5 * kFrames / static_cast<double>(kRate);
   double ours = 0.0, worst = 1e9;
+  long allocations = 0;
   for (int attempt = 0; attempt < 3 && worst >= halfPeriod; ++attempt) {
     double runWorst = 0.0, runTime = 0.0;
-    if (const char* why = RunOnce(print, input, &runTime, &runWorst)) return Fail(why);
+    long runAllocations = 0;
+    if (const char* why = RunOnce(print, input, &runTime, &runWorst, &runAllocations)) return Fail(why);
+    allocations = std::max(allocations, runAllocations);
     if (runWorst < worst) {
       worst = runWorst;
       ours = runTime;
@@ -138,5 +170,6 @@ int main() {
       "period)\n",
       1000 * worst, 1000 * halfPeriod, halfPeriod / std::max(worst, 1e-9));
   std::fflush(stdout);
-  return worst < halfPeriod ? 0 : 1;
+  if (allocations > 0) std::fprintf(stderr, "bench spectral_compound: %ld allocations after the first buffer\n", allocations);
+  return worst < halfPeriod && allocations == 0 ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include "trelvo/AudioEffects/SpectralEffects.h"
 #include "trelvo/dsp/DspEditors.h"
 #include "trelvo/dsp/DspEngines.h"
+#include "trelvo/store/Memory.h"
 
 namespace {
 
@@ -128,6 +129,22 @@ TEST(SpectralSets, EngineProcessRunsTheStartupOnceAfterAReset) {
     for (size_t i = 0; i < delay; ++i) ASSERT_EQ(out[i], 0) << i;
     for (size_t i = delay; i < out.size(); ++i) ASSERT_NEAR(out[i], block[(i - delay) % block.size()], 1) << i;
   }
+}
+
+// Every work array of a run goes with the compound.
+TEST(SpectralSets, ClosingTheCompoundFreesItsWorkArrays) {
+  const LONG before = GetMemTypeCount(26);
+  {
+    Compound c;
+    c.filter()->SwitchOn(1, 0, 0);
+    c->SetFormatProperty(PROPERTY_INPUT_FORMAT, FORMAT_INT16_STEREO);
+    std::vector<SHORT> block(2 * 1024, 100);
+    ASSERT_EQ(c->FillAudioBuffer(block.data(), static_cast<DWORD>(block.size() * 2)), EFFECT_OK);
+    EXPECT_GT(GetMemTypeCount(26), before);
+    c->GetEngine()->StartAnalysis();
+    c->GetEngine()->StopAnalysis();
+  }
+  EXPECT_EQ(GetMemTypeCount(26), before);
 }
 
 TEST(SpectralSets, DenoiserCurvesAndUserData) {

@@ -90,6 +90,7 @@ TEST_F(DenoiserFixture, NoiseFloorFallsByTheDepthAndTheSineStays) {
   for (float mix : {12.0f, 20.0f}) {
     float floor = 0, level = 0;
     Measure(mix, &floor, &level);
+    std::printf("depth %.0f dB: the noise floor fell %.2f dB, the sine changed %.2f dB\n", mix, floor, level);
     EXPECT_NEAR(floor, mix, 1.5f) << "mix " << mix;
     EXPECT_NEAR(level, 0.0f, 0.5f) << "mix " << mix;
   }
