@@ -147,6 +147,41 @@ TEST(SpectralSets, ClosingTheCompoundFreesItsWorkArrays) {
   EXPECT_EQ(GetMemTypeCount(26), before);
 }
 
+// The denoiser's switches on a constant signal with a silent noise print
+// (every bin keeps its gain of 1): the sub-bass cut takes the constant
+// away, the removed-noise output leaves nothing, a bypassed denoiser
+// passes it. At the full depth of 40 dB no dry share is mixed back; at 12
+// dB a quarter of the cut bins stays.
+TEST(SpectralSets, DenoiserSwitches) {
+  const struct {
+    float subBass, inverse, mix;
+    bool bypass;
+    double expected, tolerance;
+  } kCases[] = {{0, 0, 12, false, 1000.0, 2.0}, {1, 0, 40, false, 0.0, 60.0}, {1, 0, 12, false, 251.0, 60.0},
+                {0, 1, 12, false, 0.0, 2.0},    {1, 0, 40, true, 1000.0, 2.0}};
+  for (const auto& k : kCases) {
+    Compound c;
+    CVirtualDenoiser* d = c.denoiser();
+    d->SwitchOn(1, 0, 0);
+    ASSERT_TRUE(c->GetEngine());
+    for (LONG id = 1000; id < 5024; ++id) d->SetParameterValueById(id < 2024 || id >= 3000 ? id : 3000, 0.0f, 0, 0);
+    d->SetParameterValueById(2, k.subBass, 0, 0);
+    d->SetParameterValueById(12, k.inverse, 0, 0);
+    d->SetParameterValueById(1, k.mix, 0, 0);
+    if (k.bypass) d->SwitchBypass(1, 0, 0);
+    c->SetFormatProperty(PROPERTY_INPUT_FORMAT, FORMAT_INT16_STEREO);
+    std::vector<SHORT> out;
+    for (int b = 0; b < 10; ++b) {
+      std::vector<SHORT> buf(2 * 1024, 1000);
+      ASSERT_EQ(c->FillAudioBuffer(buf.data(), static_cast<DWORD>(buf.size() * 2)), EFFECT_OK);
+      out.insert(out.end(), buf.begin(), buf.end());
+    }
+    for (size_t i = 2 * 6144; i < out.size(); ++i)
+      ASSERT_NEAR(out[i], k.expected, k.tolerance) << "sub-bass " << k.subBass << " inverse " << k.inverse << " mix "
+                                                    << k.mix << " at " << i;
+  }
+}
+
 TEST(SpectralSets, DenoiserCurvesAndUserData) {
   Compound c;
   CVirtualDenoiser* d = c.denoiser();
