@@ -10,6 +10,7 @@
 #include "trelvo/dsp/DspParams.h"
 #include "trelvo/skin/FxRack.h"
 #include "trelvo/store/ProjectWindows.h"
+#include "trelvo/store/ProjektInfo.h"
 
 void DspInitKernelDefaults(TDspEngineContext* c);
 
@@ -477,7 +478,8 @@ void TEnhancerEngine::SetupBuffers() {
 
 void TEnhancerEngine::Setup() {
   TDspEngineContext* c = Context;
-  const LONG rate = DspCurrentProject() ? 44100 : 44100;
+  ProjektInfo* project = DspCurrentProject();
+  const LONG rate = project && project->pi_Rate > 0 ? project->pi_Rate : 44100;
   if (!c->EnhancerEditor) {
     c->EnhancerEditor = new (std::nothrow) CDSP10();
     if (c->EnhancerEditor) c->EnhancerEditor->m_Context = c;
