@@ -1,12 +1,14 @@
 #include "trelvo/AudioEffects/EffectFactory.h"
 
 #include "trelvo/AudioEffects/CompressorEffect.h"
+#include "trelvo/AudioEffects/DspEffects.h"
 #include "trelvo/AudioEffects/EchoEffect.h"
 #include "trelvo/AudioEffects/GraphicEq.h"
 #include "trelvo/AudioEffects/MasterEffects.h"
 #include "trelvo/AudioEffects/ParametricEq.h"
 #include "trelvo/AudioEffects/ResampleEffect.h"
 #include "trelvo/AudioEffects/ReverbEffect.h"
+#include "trelvo/AudioEffects/SpectralEffects.h"
 #include "trelvo/AudioEffects/StereoEnhancer.h"
 #include "trelvo/AudioEffects/VolumeEffect.h"
 
@@ -50,10 +52,6 @@ constexpr TypeName kTypeNames[] = {
     {236, "Dynamics"},
 };
 
-// The types that stand in for effects whose processing is not built here;
-// they start switched off.
-bool StandInType(LONG id) { return id == 235 || id == 236; }
-
 CAudioEffect* Construct(LONG id) {
   switch (id) {
     case 1:
@@ -91,7 +89,11 @@ CAudioEffect* Construct(LONG id) {
     case 192:
       return new (std::nothrow) CVolume(1.0f, 1.0f);
     case 203:
-      return new (std::nothrow) CNoiseCompoundStandIn();
+      return new (std::nothrow) CCompoundDenoisDehiss();
+    case 235:
+      return new (std::nothrow) CMultibandEnhancer();
+    case 236:
+      return new (std::nothrow) CVexOldDynamics();
     case 302:
     case 303:
     case 304:
@@ -103,7 +105,6 @@ CAudioEffect* Construct(LONG id) {
   }
   if (CAudioEffect* echo = CreateEchoEffect(id)) return echo;
   if (CAudioEffect* eq = CreateParametricEq(id)) return eq;
-  if (StandInType(id)) return new (std::nothrow) CPassThroughEffect(id, USER_OFF);
   return nullptr;
 }
 
@@ -150,11 +151,4 @@ CAudioEffChain* CreateAudioEffChain(const LONG* typeIds, LONG count) {
     }
   }
   return chain;
-}
-
-CNoiseCompoundStandIn::CNoiseCompoundStandIn() {
-  for (LONG id : {200L, 201L, 202L})
-    if (auto* f = new (std::nothrow) CNoiseFacadeStandIn(this, id))
-      if (AddEffect(f) != EFFECT_OK) f->CloseEffect();
-  CheckChangedState(1, 0);
 }

@@ -1,9 +1,7 @@
 // Effects by numeric type id: the factory that builds an effect with its
 // starting preset selected, chains built from lists of ids, and the type
-// names. Also the placeholder of an empty effect slot (3) and the stand-ins
-// that hold the place of effect types whose signal processing is not part
-// of this build: they keep their type id, name, switches and position in a
-// chain and pass their input unchanged.
+// names. Also the placeholder of an empty effect slot (3) and a plain
+// facade of a compound's member (a parameter group without a kernel).
 #pragma once
 
 #include "trelvo/AudioEffects/AudioEffect.h"
@@ -31,27 +29,7 @@ class CNULLEffect : public CAudioEffect {
   LONG GetEffectType() override { return 3; }
 };
 
-// The stand-in of a plain effect type: identity, switches and place only;
-// its audio passes unchanged.
-class CPassThroughEffect : public CAudioEffect {
- public:
-  CPassThroughEffect(LONG typeId, WORD userState) : CAudioEffect(userState, EFFECT_CAN_ASYNCH | EFFECT_CAN_SYNCH), type_(typeId) {}
-  LONG GetEffectType() override { return type_; }
-
- private:
-  LONG type_;
-};
-
-// The stand-in of the noise-reduction compound (203): its three parameter
-// groups (200 denoiser, 201 dehisser, 202 FFT filter) as facades; the audio
-// passes unchanged.
-class CNoiseCompoundStandIn : public CCompoundEffChain {
- public:
-  CNoiseCompoundStandIn();
-  LONG GetEffectType() override { return 203; }
-  const char* GetTypeName() override { return GetAudioEffectTypeName(203); }
-};
-
+// A member of a compound that holds only its type: no parameters, no kernel.
 class CNoiseFacadeStandIn : public CVirtualAudioEffect {
  public:
   CNoiseFacadeStandIn(CAudioEffect* compound, LONG typeId)

@@ -1,7 +1,9 @@
 #include "trelvo/AudioEffects/MasterEffects.h"
 
 #include "trelvo/engine/EffectModules.h"
+#include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/TrackEffects.h"
+#include "trelvo/store/ProjectWindows.h"
 
 namespace {
 
@@ -14,7 +16,7 @@ WORD CapabilitiesOf(LONG type) {
 }  // namespace
 
 CVexMasterFXWrapper::CVexMasterFXWrapper(LONG typeId)
-    : CAudioEffect(0, CapabilitiesOf(typeId)), type_(typeId), code_(MasterFxCodeForType(typeId)) {}
+    : CVexWrapper(CapabilitiesOf(typeId)), type_(typeId), code_(MasterFxCodeForType(typeId)) {}
 
 const char* CVexMasterFXWrapper::GetTypeName() {
   switch (type_) {
@@ -37,4 +39,11 @@ int CVexMasterFXWrapper::CalcEffect(void* samples, DWORD bytes) {
   // A bypassed stage leaves the block as it is.
   if (code_ != 0 && !CheckBypass(0)) ProcessMasterStage(static_cast<BYTE>(code_), samples, static_cast<LONG>(bytes));
   return EFFECT_OK;
+}
+
+int CVexMasterFXWrapper::ShowEditor(HWND) {
+  // The master section's own dialogs are the mixer's; what the wrapper
+  // checks is that there is a master to edit.
+  if (!g_CurrentProject || !GetMixerChannel(g_CurrentProject, 0)) return EFFECT_NOT_POSSIBLE;
+  return 2;
 }

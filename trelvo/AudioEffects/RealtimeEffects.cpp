@@ -134,10 +134,24 @@ int RunOutputEffect(CAudioEffect* effect, void* buffer, DWORD bytes, EffectPull*
 int InitMasterFXChain(ProjektInfo* project) {
   if (!project) return 0;
   // The varispeed resampler first: the master stages run at the output rate.
-  static const LONG kStages[] = {EFFECT_RESAMPLER,         EFFECT_MASTER_DX_PRE, EFFECT_MASTER_EQ,
-                                 EFFECT_MASTER_DISTORTION, EFFECT_MASTER_VOLUME, EFFECT_MASTER_DX_POST};
+  // Then the multiband enhancer, the spectral compound and the dynamics
+  // (switched off until the user turns them on) among the master stages.
+  static const LONG kStages[] = {EFFECT_RESAMPLER,     EFFECT_MB_ENHANCER,       EFFECT_NOISE_COMPOUND,
+                                 EFFECT_MASTER_DX_PRE, EFFECT_MASTER_EQ,         EFFECT_MASTER_DISTORTION,
+                                 EFFECT_OLD_DYNAMICS,  EFFECT_MASTER_VOLUME,     EFFECT_MASTER_DX_POST};
   MixerChannel& m = project->pi_Master;
-  return CreateEffectChainArray(&m.mc_Chains, &m.mc_ChainCount, kStages, 6);
+  const int built = CreateEffectChainArray(&m.mc_Chains, &m.mc_ChainCount, kStages, 9);
+  // The chain array switches every member on; these three (the compound:
+  // its members) start off.
+  if (CAudioEffChain* chain = FirstChain(m.mc_Chains, m.mc_ChainCount)) {
+    chain->BeginIteration();
+    for (CAudioEffect* e = chain->FindFirstEff(4, 0); e; e = chain->FindNextEff(4, 0)) {
+      const LONG t = e->GetEffectType();
+      if (t == EFFECT_MB_ENHANCER || t == EFFECT_OLD_DYNAMICS || t == EFFECT_NOISE_COMPOUND) e->SwitchOn(0, 0, 0);
+    }
+    chain->EndIteration();
+  }
+  return built;
 }
 
 void FreeMasterFXChain(ProjektInfo* project) {

@@ -1,0 +1,175 @@
+// The denoiser/dehisser/FFT-filter compound (203) with all three parts on,
+// in the master chain, pulled the way the mix engine pulls the output chain:
+// 60 s of a 1 kHz sine plus white noise, float stereo at 44.1 kHz, in
+// buffers of 1024 frames (23.2 ms). Two lines:
+// - throughput against `sox noisered` over the same file, in the same run
+//   (the noise profile made beforehand from a noise-only file, as our noise
+//   print is); ratio = sox time / ours, above 1 is faster;
+// - the worst time of one buffer (after the first, which builds the
+//   kernel's state) against half the buffer period; the pass is repeated
+//   (three times at most) while a preempted buffer spoils it, and the
+//   benchmark fails when no pass stays below that, or when a buffer after
+//   the first allocated anything.
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "trelvo/AudioEffects/RealtimeEffects.h"
+#include "trelvo/AudioEffects/SpectralEffects.h"
+#include "trelvo/dsp/DspEngines.h"
+#include "trelvo/store/ProjektInfo.h"
+
+namespace {
+
+std::atomic<long> gAllocations{0};
+
+}  // namespace
+
+// Every allocation is counted: the buffers after the first must make none.
+void* operator new(std::size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr LONG kRate = 44100;
+constexpr int kSeconds = 60;
+constexpr LONG kFrames = 1024;
+
+struct FileSource {
+  EffectPull pull{};
+  const std::vector<float>* data = nullptr;
+  size_t next = 0;
+  static int Fill(EffectPull* r) {
+    auto* s = reinterpret_cast<FileSource*>(r);
+    auto* f = static_cast<float*>(r->ep_Buffer);
+    const size_t n = static_cast<size_t>(r->ep_Bytes) / 4;
+    for (size_t i = 0; i < n; ++i) f[i] = s->next < s->data->size() ? (*s->data)[s->next++] : 0.0f;
+    return 1;
+  }
+};
+
+std::vector<float> ReadRaw(const std::string& path) {
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
+  std::vector<float> v(static_cast<size_t>(f.tellg()) / 4);
+  f.seekg(0);
+  f.read(reinterpret_cast<char*>(v.data()), static_cast<std::streamsize>(v.size() * 4));
+  return v;
+}
+
+// One pass of the whole file through a new master chain with the compound's
+// three parts on and the noise print learned: total and worst buffer time.
+const char* RunOnce(const std::vector<float>& noisePrint, const std::vector<float>& input, double* total,
+                    double* worst, long* allocations) {
+  auto project = std::make_unique<ProjektInfo>();
+  if (InitMasterFXChain(project.get()) != 1) return "no master chain";
+  CAudioEffChain* master = FirstChain(project->pi_Master.mc_Chains, project->pi_Master.mc_ChainCount);
+  master->BeginIteration();
+  auto* compound = static_cast<CCompoundDenoisDehiss*>(master->FindFirstEff(203, 0));
+  master->EndIteration();
+  if (!compound) return "the master chain has no compound";
+  for (LONG t : {200L, 201L, 202L}) compound->FindMember(t)->SwitchOn(1, 0, 0);
+  if (!compound->CheckActive() || !compound->GetEngine()) return "the compound did not switch on";
+  std::vector<float> print = noisePrint;
+  for (float& s : print) s *= 32768.0f;
+  TNoisePrintScan* scan = TNoisePrintScan::Create(compound->FindMember(200));
+  scan->Prepare();
+  const bool learned = scan->Run(print.data(), static_cast<LONG>(print.size() / 2), 2, kRate);
+  TNoisePrintScan::Free(scan);
+  if (!learned) return "no noise print";
+
+  FileSource src;
+  src.data = &input;
+  std::vector<float> out(2 * kFrames);
+  const DWORD bytes = static_cast<DWORD>(out.size() * 4);
+  const size_t buffers = input.size() / out.size();
+  *worst = 0.0;
+  const auto start = bench::Clock::now();
+  for (size_t b = 0; b < buffers; ++b) {
+    const auto t = bench::Clock::now();
+    if (RunOutputEffect(master, out.data(), bytes, &src.pull, FileSource::Fill, FORMAT_FLOAT_STEREO, 0) != EFFECT_OK)
+      return "the master chain failed";
+    if (b > 0) *worst = std::max(*worst, bench::Seconds(t));
+    if (b == 0) gAllocations = 0;
+  }
+  *allocations = gAllocations;
+  *total = bench::Seconds(start);
+  master->LocalPlayStop();
+  master->GlobalPlayStop();
+  FreeMasterFXChain(project.get());
+  return nullptr;
+}
+
+int Fail(const char* why) {
+  std::fprintf(stderr, "bench spectral_compound: %s\n", why);
+  return 1;
+}
+
+}  // namespace
+
+int main() {
+  const std::string dir = bench::TempFolder();
+  const std::string noise = dir + "bench-spectral-noise.wav", mix = dir + "bench-spectral-mix.wav";
+  const std::string prof = dir + "bench-spectral.prof", noiseRaw = dir + "bench-spectral-noise.raw",
+                    mixRaw = dir + "bench-spectral-mix.raw";
+  const std::string secs = std::to_string(kSeconds);
+  if (!bench::Sh("sox -n -r 44100 -c 2 -b 32 -e floating-point " + noise + " synth " + secs + " whitenoise vol 0.02") ||
+      !bench::Sh("sox -n -r 44100 -c 2 -b 32 -e floating-point " + mix + " synth " + secs +
+                 " sine 1000 whitenoise remix 1v0.5,2v0.04 1v0.5,2v0.04") ||
+      !bench::Sh("sox " + noise + " -n trim 0 5 noiseprof " + prof) ||
+      !bench::Sh("sox " + noise + " -t raw " + noiseRaw + " trim 0 5") || !bench::Sh("sox " + mix + " -t raw " + mixRaw))
+    return Fail("sox could not make the input");
+  std::vector<float> print = ReadRaw(noiseRaw), input = ReadRaw(mixRaw);
+  if (input.size() < static_cast<size_t>(2 * kRate * kSeconds)) return Fail("the input is short");
+
+  // A loaded machine can preempt any one buffer: the run is repeated (at
+  // most three times) until its worst buffer is below half the period, and
+  // the best run counts.
+  const double halfPeriod = 0.5 * kFrames / static_cast<double>(kRate);
+  double ours = 0.0, worst = 1e9;
+  long allocations = 0;
+  for (int attempt = 0; attempt < 3 && worst >= halfPeriod; ++attempt) {
+    double runWorst = 0.0, runTime = 0.0;
+    long runAllocations = 0;
+    if (const char* why = RunOnce(print, input, &runTime, &runWorst, &runAllocations)) return Fail(why);
+    allocations = std::max(allocations, runAllocations);
+    if (runWorst < worst) {
+      worst = runWorst;
+      ours = runTime;
+    }
+  }
+
+  const auto soxStart = bench::Clock::now();
+  if (!bench::Sh("sox " + mix + " -t null - noisered " + prof + " 0.21")) return Fail("sox noisered failed");
+  const double sox = bench::Seconds(soxStart);
+  for (const std::string& f : {noise, mix, prof, noiseRaw, mixRaw}) std::remove(f.c_str());
+
+  std::printf("bench spectral_compound_60s: ours %.3f s, reference %.3f s, ratio %.2f (sox noisered)\n", ours, sox,
+              sox / ours);
+  std::printf(
+      "bench spectral_compound_worst_buffer: ours %.2f ms, reference %.2f ms, ratio %.2f (half the 1024-frame "
+      "period)\n",
+      1000 * worst, 1000 * halfPeriod, halfPeriod / std::max(worst, 1e-9));
+  std::fflush(stdout);
+  if (allocations > 0) std::fprintf(stderr, "bench spectral_compound: %ld allocations after the first buffer\n", allocations);
+  return worst < halfPeriod && allocations == 0 ? 0 : 1;
+}

@@ -1,0 +1,268 @@
+// The effects that run in DSP engines (236 dynamics, 235 multiband stereo
+// enhancer), the master wrappers' bases and editor, and the master chain
+// that holds them with the spectral compound, pulled as the mix engine
+// pulls it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "trelvo/AudioEffects/DspEffects.h"
+#include "trelvo/AudioEffects/MasterEffects.h"
+#include "trelvo/AudioEffects/MasterFxSwitch.h"
+#include "trelvo/AudioEffects/RealtimeEffects.h"
+#include "trelvo/AudioEffects/SpectralEffects.h"
+#include "trelvo/AudioEffects/tests/EffectTestSupport.h"
+#include "trelvo/dsp/DspEngines.h"
+#include "trelvo/engine/TrackEffectState.h"
+#include "trelvo/skin/FxRack.h"
+#include "trelvo/store/ProjektInfo.h"
+
+namespace {
+
+using fxtest::RampSource;
+
+TEST(OldDynamics, Definition) {
+  CAudioEffect* e = CreateAudioEffect(236);
+  ASSERT_TRUE(e);
+  EXPECT_STREQ(e->GetTypeName(), "Dynamics");
+  EXPECT_FALSE(e->CheckOn(0));
+  EXPECT_FALSE(e->TestEffectFlags(EFFECT_CAN_SYNCH));
+  EXPECT_EQ(e->GetParameterCount(), 9);
+  EXPECT_EQ(e->GetParameterValueById(16), 0.0f);
+  EXPECT_EQ(e->GetParameterValueById(6), 3.0f);
+  e->SetParameterValueById(0, -6.0f, 1, 0);
+  e->SetParameterValueById(1, 2.0f, 1, 0);
+  EXPECT_EQ(e->UpdateCoefficients(-1), 1);
+  EXPECT_FLOAT_EQ(static_cast<CVexOldDynamics*>(e)->CenterTimesTen(), -60.0f);
+  EXPECT_FLOAT_EQ(static_cast<CVexOldDynamics*>(e)->RatioFactor(), std::pow(10.0f, 0.1f));
+  std::vector<SHORT> buf(64, 5);
+  EXPECT_EQ(e->CalcEffect(nullptr, 4), EFFECT_NULL_ARGUMENT);
+  EXPECT_EQ(e->CalcEffect(buf.data(), 128), EFFECT_OK);  // off
+  e->SwitchOn(1, 0, 0);
+  EXPECT_EQ(e->CalcEffect(buf.data(), 128), EFFECT_NOT_POSSIBLE);
+  e->CloseEffect();
+}
+
+TEST(OldDynamics, MonoPassesAndSynchronousRunsDoNothing) {
+  CAudioEffect* e = CreateAudioEffect(236);
+  e->SwitchOn(1, 0, 0);
+  e->SetFormatProperty(PROPERTY_INPUT_FORMAT, FORMAT_INT16_MONO);
+  std::vector<SHORT> mono(512, 30000);
+  EXPECT_EQ(e->FillAudioBuffer(mono.data(), 1024), EFFECT_OK);
+  EXPECT_EQ(mono, std::vector<SHORT>(512, 30000));
+  ASSERT_TRUE(static_cast<CVexOldDynamics*>(e)->GetEngine());
+
+  CAudioEffChain* chain = CreateAudioEffChain(nullptr, 0);
+  if (!chain) chain = static_cast<CAudioEffChain*>(CreateAudioEffect(1));
+  CAudioEffect* d = CreateAudioEffect(236);
+  d->SwitchOn(1, 0, 0);
+  ASSERT_EQ(chain->AddEffect(d), EFFECT_OK);
+  std::vector<SHORT> stereo(512, 32000);
+  chain->DoEffect(stereo.data(), 1024);
+  EXPECT_EQ(stereo, std::vector<SHORT>(512, 32000));
+  chain->CloseEffect();
+  e->CloseEffect();
+}
+
+TEST(OldDynamics, TheLimiterHoldsItsCentreOnTheAsynchronousPath) {
+  CAudioEffect* e = CreateAudioEffect(236);
+  e->SwitchOn(1, 0, 0);
+  RampSource src;
+  std::vector<float> out(2 * 2048);
+  for (int b = 0; b < 4; ++b) {
+    ASSERT_EQ(e->FillAudioBufferAsynchron(out.data(), static_cast<DWORD>(out.size() * 4), &src.pull, PULL_MIX_SOURCE, 0,
+                                          FORMAT_FLOAT_STEREO, FORMAT_FLOAT_STEREO, RampSource::Fill),
+              EFFECT_OK);
+    const float centre = std::pow(10.0f, -0.2f / 20.0f);
+    for (float v : out) ASSERT_LE(std::fabs(v), centre * 1.001f);
+  }
+  EXPECT_GT(src.calls, 0);
+  e->GlobalPlayStop();
+  e->CloseEffect();
+}
+
+TEST(MultibandEnhancer, DefinitionAndFormats) {
+  CAudioEffect* e = CreateAudioEffect(235);
+  ASSERT_TRUE(e);
+  EXPECT_STREQ(e->GetTypeName(), "MB Stereo Enhancer");
+  EXPECT_FALSE(e->CheckOn(0));
+  EXPECT_EQ(e->GetParameterCount(), 21);
+  EXPECT_EQ(e->GetParameterId(1), 3);  // defined in the order 0, 3, 1, 2, ...
+  EXPECT_EQ(e->GetParameterValueById(51), 8.0f);
+  EXPECT_EQ(e->GetParamBufferSize(1), 2000);
+  EXPECT_EQ(e->UpdateCoefficients(-1), 0);  // no engine
+  std::vector<SHORT> buf(1024);
+  e->SwitchOn(1, 0, 0);
+  EXPECT_EQ(e->CalcEffect(buf.data(), 2048), EFFECT_NOT_POSSIBLE);
+  EXPECT_EQ(e->FillAudioBuffer(nullptr, 8), EFFECT_NULL_ARGUMENT);
+  e->CloseEffect();
+}
+
+TEST(MultibandEnhancer, BandsAddUpAndTheWidthFolds) {
+  CAudioEffect* e = CreateAudioEffect(235);
+  e->SwitchOn(1, 0, 0);
+  e->SetFormatProperty(PROPERTY_INPUT_FORMAT, FORMAT_INT16_STEREO);
+  std::vector<SHORT> buf(2 * 4096);
+  for (size_t i = 0; i < buf.size(); i += 2) {
+    buf[i] = static_cast<SHORT>(8000.0 * std::sin(0.05 * static_cast<double>(i)));
+    buf[i + 1] = static_cast<SHORT>(-3000.0 * std::sin(0.31 * static_cast<double>(i)));
+  }
+  std::vector<SHORT> out = buf;
+  ASSERT_EQ(e->FillAudioBuffer(out.data(), static_cast<DWORD>(out.size() * 2)), EFFECT_OK);
+  for (size_t i = 0; i < buf.size(); ++i) ASSERT_NEAR(out[i], buf[i], 1) << i;
+  TEnhancerEngine* engine = static_cast<CMultibandEnhancer*>(e)->GetEngine();
+  ASSERT_TRUE(engine);
+  EXPECT_EQ(engine->Context->Controls->EnhancerResetPending, 0);
+  EXPECT_EQ(engine->Context->Controls->EnhancerBuffersReady, 1);
+  // Every band mono: both channels carry the mid signal.
+  for (LONG id : {12L, 13L, 14L}) e->SetParameterValueById(id, 0.0f, 1, 0);
+  EXPECT_EQ(engine->Context->EnhancerState->Params[13], 0.0f);
+  out = buf;
+  ASSERT_EQ(e->FillAudioBuffer(out.data(), static_cast<DWORD>(out.size() * 2)), EFFECT_OK);
+  for (size_t i = 0; i < buf.size(); i += 2) {
+    ASSERT_NEAR(out[i], out[i + 1], 1) << i;
+    ASSERT_NEAR(out[i], (buf[i] + buf[i + 1]) / 2.0, 2) << i;
+  }
+  EXPECT_EQ(engine->UpdateParams(12), 1);
+  EXPECT_EQ(engine->UpdateParams(18), 0);
+  EXPECT_EQ(engine->Process(out.data(), 16, nullptr, 1, 6), 0);
+  // A play stop keeps the base buffers.
+  e->GlobalPlayStart();
+  e->GlobalPlayStop();
+  EXPECT_EQ(engine->Context->Controls->EnhancerBuffersReady, 0);
+  EXPECT_TRUE(engine->Context->EnhancerState->Buffers.Coeff[0].data);
+  e->CloseEffect();
+}
+
+TEST(MasterWrappers, BasesAndEditor) {
+  CVexWrapper w(EFFECT_CAN_SYNCH);
+  EXPECT_EQ(w.GetEffectType(), 300);
+  EXPECT_STREQ(w.GetTypeName(), "Vexiotone 6.0 wrapper basis class");
+  CAudioEffect* eq = CreateAudioEffect(302);
+  ASSERT_TRUE(eq);
+  EXPECT_STREQ(eq->GetTypeName(), "Equalizer");
+  EXPECT_EQ(eq->ShowEditor(nullptr), EFFECT_NOT_POSSIBLE);  // no current project
+  eq->CloseEffect();
+}
+
+// A source of a float ramp on the 1.0 scale.
+struct SlowRamp {
+  EffectPull pull{};
+  LONGLONG next = 0;
+  static int Fill(EffectPull* r) {
+    auto* s = reinterpret_cast<SlowRamp*>(r);
+    auto* f = static_cast<float*>(r->ep_Buffer);
+    for (LONG i = 0; i < r->ep_Bytes / 4; ++i) f[i] = static_cast<float>(std::sin(0.001 * static_cast<double>(s->next++)));
+    return 1;
+  }
+};
+
+TEST(MasterChain, HoldsTheDspEffectsOffAndRunsTheCompound) {
+  auto project = std::make_unique<ProjektInfo>();
+  ASSERT_EQ(InitMasterFXChain(project.get()), 1);
+  CAudioEffChain* master = FirstChain(project->pi_Master.mc_Chains, project->pi_Master.mc_ChainCount);
+  ASSERT_TRUE(master);
+  master->BeginIteration();
+  CAudioEffect* enhancer = master->FindFirstEff(235, 0);
+  auto* compound = static_cast<CCompoundDenoisDehiss*>(master->FindFirstEff(203, 0));
+  CAudioEffect* dynamics = master->FindFirstEff(236, 0);
+  master->EndIteration();
+  ASSERT_TRUE(enhancer && compound && dynamics);
+  EXPECT_FALSE(enhancer->CheckOn(0));
+  EXPECT_FALSE(dynamics->CheckOn(0));
+  EXPECT_FALSE(compound->CheckActive());
+
+  // The FFT filter on with a curve of 0.5: the mix comes out at half its
+  // level, delayed by the kernel's start-up length.
+  CAudioEffect* filter = compound->FindMember(202);
+  filter->SwitchOn(1, 0, 0);
+  ASSERT_TRUE(filter->CheckOn(0));
+  auto* curve = static_cast<float*>(filter->GetParamBufferData(10, 0));
+  for (int i = 0; i < 2048; ++i) curve[i] = 0.5f;
+  SlowRamp src;
+  std::vector<float> all;
+  std::vector<float> out(2 * 1024);
+  for (int b = 0; b < 10; ++b) {
+    ASSERT_EQ(RunOutputEffect(master, out.data(), static_cast<DWORD>(out.size() * 4), &src.pull, SlowRamp::Fill,
+                              FORMAT_FLOAT_STEREO, 0),
+              EFFECT_OK);
+    all.insert(all.end(), out.begin(), out.end());
+  }
+  const size_t delay = 2 * 4096;
+  for (size_t i = delay; i < all.size(); ++i) {
+    const double expected = 0.5 * std::sin(0.001 * static_cast<double>(i - delay));
+    ASSERT_NEAR(all[i], expected, 2e-3) << i;
+  }
+  master->LocalPlayStop();
+  master->GlobalPlayStop();
+  FreeMasterFXChain(project.get());
+}
+
+TEST(MasterChain, SwitchesByMixCode) {
+  auto project = std::make_unique<ProjektInfo>();
+  ASSERT_EQ(InitMasterFXChain(project.get()), 1);
+  MixerChannel& m = project->pi_Master;
+  // Flags of the master section.
+  m.mc_Flags = MC_EQ_BYPASSED;
+  EXPECT_EQ(IsMasterFxOn(project.get(), 2), 0);
+  EXPECT_EQ(SwitchMasterFx(project.get(), 2, 1), 0);
+  EXPECT_EQ(m.mc_Flags & MC_EQ_BYPASSED, 0u);
+  EXPECT_EQ(SwitchMasterFx(project.get(), 69, 1), 0);
+  EXPECT_TRUE(m.mc_Flags & MC_DISTORTION_ON);
+  EXPECT_EQ(SwitchMasterFx(project.get(), 38, 1), -2);  // no plug-in graph
+  EXPECT_EQ(IsMasterFxOn(project.get(), 70), -2);
+  EXPECT_EQ(SwitchMasterFx(project.get(), 71, 0), -2);
+  EXPECT_EQ(SwitchMasterFx(project.get(), 37, 1), -2);  // type 234 is never built
+  for (LONG code : {0L, 3L, 72L, -1L}) {
+    EXPECT_EQ(SwitchMasterFx(project.get(), code, 1), -1) << code;
+    EXPECT_EQ(IsMasterFxOn(project.get(), code), -1) << code;
+  }
+  // The master chain's effects: on means on and not bypassed.
+  const struct {
+    LONG code, type;
+  } kEffects[] = {{4, 236}, {32, 202}, {35, 201}, {36, 235}};
+  CAudioEffChain* chain = FirstChain(m.mc_Chains, m.mc_ChainCount);
+  for (const auto& k : kEffects) {
+    chain->BeginIteration();
+    CAudioEffect* e = chain->FindFirstEff(k.type, 0);
+    chain->EndIteration();
+    ASSERT_TRUE(e) << k.type;
+    EXPECT_EQ(IsMasterFxOn(project.get(), k.code), 0) << k.code;
+    e->SwitchOn(1, 0, 0);
+    e->SwitchBypass(1, 0, 0);
+    EXPECT_EQ(IsMasterFxOn(project.get(), k.code), 0) << k.code;
+    EXPECT_EQ(SwitchMasterFx(project.get(), k.code, 1), 0) << k.code;
+    EXPECT_EQ(IsMasterFxOn(project.get(), k.code), 1) << k.code;
+    EXPECT_EQ(SwitchMasterFx(project.get(), k.code, 0), 0) << k.code;
+    EXPECT_FALSE(e->CheckOn(0)) << k.code;
+  }
+  EXPECT_EQ(IsMasterFxOn(nullptr, 2), -2);
+  FreeMasterFXChain(project.get());
+}
+
+TEST(DspEditors, ResultsWithoutTheDialogs) {
+  // Without a current project the dynamics and enhancer editors stay shut.
+  CAudioEffect* dyn = CreateAudioEffect(236);
+  EXPECT_EQ(dyn->ShowEditor(nullptr), 3);
+  ASSERT_TRUE(static_cast<CVexOldDynamics*>(dyn)->GetEngine());
+  dyn->CloseEffect();
+  CAudioEffect* enh = CreateAudioEffect(235);
+  EXPECT_EQ(enh->ShowEditor(nullptr), 3);
+  enh->CloseEffect();
+  // The denoiser and dehisser open the FX rack with their module.
+  auto* c = static_cast<CCompoundDenoisDehiss*>(CreateAudioEffect(203));
+  ASSERT_EQ(c->EnsureEngine(), 1);
+  trelvo::test::SetFxRackResult(1);
+  EXPECT_EQ(c->FindMember(200)->ShowEditor(nullptr), 2);
+  EXPECT_EQ(trelvo::test::LastFxRackModules(), 1);
+  EXPECT_EQ(trelvo::test::LastFxRackModal(), 1);
+  trelvo::test::SetFxRackResult(2);
+  EXPECT_EQ(c->FindMember(201)->ShowEditor(nullptr), 3);
+  EXPECT_EQ(c->GetEngine()->Context->RunState->EditorOrAnalysisActive, 0);
+  trelvo::test::SetFxRackResult(-1);
+  c->CloseEffect();
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// The kernels that the DSP engines run per buffer, on the context's blocks:
+// - the spectral kernel of the denoiser, dehisser and FFT filter: each
+//   channel is framed into blocks of the FFT size (square-root Hann window
+//   for analysis and synthesis, half-block hop), every block is
+//   transformed, the denoiser subtracts the channel's noise print scaled by
+//   the strength and mixes the dry spectrum back at the mix depth (dB), the
+//   dehisser subtracts a flat hiss level, the FFT filter multiplies by its
+//   curve; the blocks are transformed back and overlapped. The output lags
+//   the input by the start-up length (4096 samples, 8192 at precision 8).
+// - the noise-print analysis: the mean bin magnitude of a noise sample,
+//   framed as the spectral kernel frames.
+// - the dynamics kernel of the old dynamics effect: compressor, expander,
+//   gate and limiter by "typ", with attack and release.
+// - the multiband stereo enhancer kernel: three bands split at "freq1" and
+//   "freq2" (the bands add up to the input), each with its own stereo width
+//   ("stereo1".."stereo3", 100 = as is) and pan ("pan1".."pan3", 100 =
+//   centre), and the output volume.
+// Samples are on the 16-bit scale (float samples x 32768). Processing
+// allocates nothing: the state is allocated by the Alloc calls at prepare
+// or reset time; a buffer longer than the state holds is processed in
+// pieces.
+#pragma once
+
+#include "host/base/Types.h"
+
+class TDspEngineContext;
+
+// Builds (or rebuilds for a changed FFT size) the spectral kernel's state;
+// false when memory runs out.
+bool SpectralKernelAlloc(TDspEngineContext* context);
+// The start-up pass: the frame queues start over, primed with the start-up
+// length of silence.
+void SpectralKernelStart(TDspEngineContext* context, LONG startupSamples);
+// Runs the spectral kernel on the buffer named by the run state (16-bit or
+// float interleaved stereo, RunState->FrameCount frames), in place.
+void RunSpectralKernel(TDspEngineContext* context, DWORD options);
+// Processes one block of n samples (n + 2 floats) in place for `channel`
+// (0 or 1): the stages of the denoiser, dehisser and filter.
+void ProcessDenoisDehissBlock(TDspEngineContext* context, float* block, LONG n, LONG channel);
+
+// The mean magnitude per bin (the first 1024 bins; n = 2048) of a stereo or
+// mono sample on the 16-bit scale into `spectrum1` (left) and `spectrum2`
+// (right, or a copy of the left), their mean into `analysis`. False for no
+// samples.
+bool AnalyseNoisePrint(const float* samples, LONG frames, LONG channels, float* spectrum1, float* spectrum2,
+                       float* analysis);
+
+bool DynamicsKernelAlloc(TDspEngineContext* context);
+// Copies the dynamics settings (by name, through the context's access) into
+// the kernel and derives its run-time values.
+void ApplyDynamicsSettings(TDspEngineContext* context);
+// Runs on the ring set's input buffer of the sample kind (0 16-bit, 1
+// float), `frames` stereo frames, in place; `reset` restarts the envelope.
+void RunDynamicsKernel(TDspEngineContext* context, LONG sampleKind, LONG reset, LONG frames);
+
+bool EnhancerKernelAlloc(TDspEngineContext* context);
+// Copies the enhancer's parameters into the enhancer state: all (id < 0)
+// or the one of `id`.
+void CopyEnhancerParams(TDspEngineContext* context, LONG id);
+// Computes the band filters for a sample rate.
+void DesignEnhancerFilters(TDspEngineContext* context, LONG sampleRate);
+void DspEnhancerKernelReset(TDspEngineContext* context);
+void RunEnhancerKernel(TDspEngineContext* context, LONG sampleKind, LONG reset, LONG frames);
+
+// Frees every kernel state of the context.
+void DspFreeKernelStates(TDspEngineContext* context);

@@ -1,0 +1,82 @@
+#include "trelvo/dsp/SignalLibrary.h"
+
+#include <fftw3.h>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+constexpr int kMaxOrder = 20;
+
+struct OrderPlans {
+  std::atomic<fftwf_plan> forward{nullptr};
+  std::atomic<fftwf_plan> inverse{nullptr};
+};
+
+OrderPlans g_plans[kMaxOrder + 1];
+std::mutex g_planLock;  // FFTW's planner is not thread-safe
+
+// The plans of an order, made on first use. In-place and unaligned, so one
+// plan serves every caller's array through the new-array execute calls.
+OrderPlans* PlansFor(int order) {
+  if (order < 1 || order > kMaxOrder) return nullptr;
+  OrderPlans& p = g_plans[order];
+  if (p.forward.load(std::memory_order_acquire) && p.inverse.load(std::memory_order_acquire)) return &p;
+  std::lock_guard<std::mutex> guard(g_planLock);
+  if (!p.forward.load(std::memory_order_relaxed) || !p.inverse.load(std::memory_order_relaxed)) {
+    const int n = 1 << order;
+    float* scratch = fftwf_alloc_real(n + 2);
+    if (!scratch) return nullptr;
+    auto* spectrum = reinterpret_cast<fftwf_complex*>(scratch);
+    const unsigned flags = FFTW_ESTIMATE | FFTW_UNALIGNED;
+    fftwf_plan f = fftwf_plan_dft_r2c_1d(n, scratch, spectrum, flags);
+    fftwf_plan i = fftwf_plan_dft_c2r_1d(n, spectrum, scratch, flags);
+    fftwf_free(scratch);
+    if (!f || !i) {
+      if (f) fftwf_destroy_plan(f);
+      if (i) fftwf_destroy_plan(i);
+      return nullptr;
+    }
+    p.forward.store(f, std::memory_order_release);
+    p.inverse.store(i, std::memory_order_release);
+  }
+  return &p;
+}
+
+}  // namespace
+
+bool nspsPrepareOrder(int order) { return PlansFor(order) != nullptr; }
+
+void nspsRealFft(float* samples, int order, int flags) {
+  if (!samples || flags != NSP_Forw) return;
+  OrderPlans* p = PlansFor(order);
+  if (!p) return;
+  fftwf_execute_dft_r2c(p->forward.load(std::memory_order_acquire), samples,
+                        reinterpret_cast<fftwf_complex*>(samples));
+  const int n = 1 << order;
+  samples[1] = 0.0f;
+  samples[n + 1] = 0.0f;
+}
+
+void nspsCcsFft(float* spectrum, int order, int flags) {
+  if (!spectrum || flags != NSP_Inv) return;
+  OrderPlans* p = PlansFor(order);
+  if (!p) return;
+  const int n = 1 << order;
+  // The inverse reads only the real parts of bins 0 and n/2.
+  spectrum[1] = 0.0f;
+  spectrum[n + 1] = 0.0f;
+  fftwf_execute_dft_c2r(p->inverse.load(std::memory_order_acquire), reinterpret_cast<fftwf_complex*>(spectrum),
+                        spectrum);
+  const float scale = 1.0f / static_cast<float>(n);
+  for (int i = 0; i < n; ++i) spectrum[i] *= scale;
+  spectrum[n] = 0.0f;
+  spectrum[n + 1] = 0.0f;
+}
+
+void nspsbSqrt1(float* values, int n) {
+  if (!values) return;
+  for (int i = 0; i < n; ++i) values[i] = values[i] > 0.0f ? std::sqrt(values[i]) : 0.0f;
+}

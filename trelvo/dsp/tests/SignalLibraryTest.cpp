@@ -1,0 +1,105 @@
+// The FFT stand-in: orders, the packed spectrum against numpy's rfft, the
+// round trip with its 1/n, and requests it must leave alone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "trelvo/dsp/FftWrappers.h"
+#include "trelvo/dsp/SignalLibrary.h"
+
+namespace {
+
+std::string TempPath(const char* name) {
+  const char* t = std::getenv("TMPDIR");
+  return std::string(t && *t ? t : "/tmp") + "/" + name;
+}
+
+std::vector<float> RandomBlock(int n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> d(-32768.0f, 32767.0f);
+  std::vector<float> v(static_cast<size_t>(n) + 2, 0.0f);
+  for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = d(rng);
+  return v;
+}
+
+TEST(FftWrappers, OrderIsTheNearestPowerOfTwo) {
+  const struct {
+    int n, order;
+  } kCases[] = {{256, 8}, {2048, 11}, {131072, 17}, {3000, 12}, {2896, 11}, {2897, 12}, {1, 0}, {0, 0}};
+  for (const auto& c : kCases) EXPECT_EQ(FftOrderOf(c.n), c.order) << c.n;
+}
+
+TEST(FftWrappers, SpectrumMatchesNumpyAndTheInverseReturnsTheBlock) {
+  for (int n : {256, 2048, 8192}) {
+    const std::vector<float> input = RandomBlock(n, static_cast<unsigned>(n));
+    const std::string in = TempPath("fft-in.f32"), out = TempPath("fft-out.f32");
+    FILE* f = std::fopen(in.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(input.data(), sizeof(float), static_cast<size_t>(n), f);
+    std::fclose(f);
+    const std::string cmd = "/usr/bin/python3 " TEST_SOURCE_DIR "/fft_reference.py " + std::to_string(n) + " " + in + " " + out;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::vector<float> expected(static_cast<size_t>(n) + 2);
+    f = std::fopen(out.c_str(), "rb");
+    ASSERT_TRUE(f);
+    ASSERT_EQ(std::fread(expected.data(), sizeof(float), expected.size(), f), expected.size());
+    std::fclose(f);
+
+    std::vector<float> block = input;
+    RealFft(block.data(), n);
+    double peak = 0.0, worst = 0.0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      peak = std::max(peak, std::fabs(static_cast<double>(expected[i])));
+      worst = std::max(worst, std::fabs(static_cast<double>(block[i]) - expected[i]));
+    }
+    EXPECT_LT(worst / peak, 1e-5) << n;
+    EXPECT_EQ(block[1], 0.0f);
+    EXPECT_EQ(block[static_cast<size_t>(n) + 1], 0.0f);
+
+    CcsFftInverse(block.data(), n);
+    double err = 0.0;
+    for (int i = 0; i < n; ++i) err = std::max(err, std::fabs(static_cast<double>(block[static_cast<size_t>(i)]) - input[static_cast<size_t>(i)]));
+    EXPECT_LT(err, 0.05) << n;  // of a full scale of 32768
+  }
+}
+
+TEST(FftWrappers, UnitGainsBetweenTheTransformsLeaveTheBlock) {
+  std::vector<float> block = RandomBlock(2048, 7);
+  const std::vector<float> input = block;
+  RealFft(block.data(), 2048);
+  for (int k = 0; k <= 1024; ++k) {
+    block[2 * static_cast<size_t>(k)] *= 1.0f;
+    block[2 * static_cast<size_t>(k) + 1] *= 1.0f;
+  }
+  CcsFftInverse2(block.data(), 2048, 0.0f, 0.0f, 0.0f);
+  for (int i = 0; i < 2048; ++i) EXPECT_NEAR(block[static_cast<size_t>(i)], input[static_cast<size_t>(i)], 0.05f);
+}
+
+TEST(SignalLibrary, RefusedRequestsLeaveTheArray) {
+  std::vector<float> block = RandomBlock(256, 3);
+  const std::vector<float> input = block;
+  nspsRealFft(block.data(), 8, NSP_Inv);  // wrong flag
+  nspsRealFft(block.data(), 0, NSP_Forw);  // order out of range
+  nspsRealFft(block.data(), 21, NSP_Forw);
+  nspsCcsFft(block.data(), 8, NSP_Forw);
+  nspsRealFft(nullptr, 8, NSP_Forw);
+  EXPECT_EQ(block, input);
+  EXPECT_FALSE(nspsPrepareOrder(21));
+  EXPECT_TRUE(nspsPrepareOrder(11));
+}
+
+TEST(SignalLibrary, SquareRootInPlace) {
+  float v[5] = {0.0f, 1.0f, 4.0f, 2.25f, -1.0f};
+  nspsbSqrt1(v, 4);
+  EXPECT_FLOAT_EQ(v[1], 1.0f);
+  EXPECT_FLOAT_EQ(v[2], 2.0f);
+  EXPECT_FLOAT_EQ(v[3], 1.5f);
+  EXPECT_EQ(v[4], -1.0f);  // beyond n
+}
+
+}  // namespace
