@@ -112,13 +112,6 @@ LONG DspContextTypeOf(const TDspEngineContext* context) {
   return context && context->ContextType ? context->ContextType->ct_Type : 0;
 }
 
-LONG GetPlayBlockFrames() {
-  LONG frames = g_Settings.RealTimeBufferSize / 4;
-  if (frames < 256) frames = 256;
-  if (frames > 65536) frames = 65536;
-  return frames;
-}
-
 TDspEngineContext* DspContextCreate(LONG type) {
   auto* c = new (std::nothrow) TDspEngineContext;
   if (!c) return nullptr;

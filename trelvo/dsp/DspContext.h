@@ -20,6 +20,7 @@
 
 #include "host/base/Types.h"
 #include "host/kernel/Sync.h"
+#include "trelvo/engine/ObjectRender.h"
 
 class CAudioEffect;
 class TDspParamAccessor;
@@ -334,6 +335,5 @@ struct DspSpectralGuard {
   TDspEngineContext* context;
 };
 
-// The engine's play block length in frames (from the real-time buffer
-// setting, held to 256..65536).
-LONG GetPlayBlockFrames();
+// The engine's play block length in frames: GetPlayBlockFrames, from
+// trelvo/engine/ObjectRender.h.
