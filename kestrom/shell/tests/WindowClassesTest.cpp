@@ -82,6 +82,8 @@ class WindowClassesTest : public ::testing::Test {
   void SetUp() override {
     folder_ = host::test::MakeTempFolder("kestrom-windows");
     host::test::SetConfigHome(folder_ + "/config");
+    SetTopSong(nullptr);
+    SetEngineSong(nullptr);
     kestrom::test::ForgetDocuments();
     kestrom::test::SetSongWaits(false);
     alerts_.clear();
@@ -110,6 +112,8 @@ class WindowClassesTest : public ::testing::Test {
     }
     if (IsWindow(frame_)) DestroyWindow(frame_);
     Pump();
+    SetTopSong(nullptr);
+    SetEngineSong(nullptr);
     ClearCurrentSong();
     for (Handle h = DocumentList(); h; h = Doc(h)->next)
       if (Doc(h)->data) DisposeHandle(Doc(h)->data);
