@@ -30,6 +30,8 @@ constexpr COLORREF kGridLine = RGB(0xC0, 0xC0, 0xC0);
 constexpr COLORREF kBoxColour = RGB(0x50, 0x90, 0xD0);
 constexpr COLORREF kBoxSelected = RGB(0x10, 0x30, 0x70);
 constexpr COLORREF kPositionLine = RGB(0xE0, 0x10, 0x10);
+constexpr COLORREF kFace = RGB(0xD4, 0xD0, 0xC8);
+constexpr COLORREF kPanel = RGB(0x10, 0x20, 0x30);
 
 void Fill(int x, int y, int w, int h, COLORREF c) {
   if (w <= 0 || h <= 0) return;
@@ -39,13 +41,21 @@ void Fill(int x, int y, int w, int h, COLORREF c) {
   PopPortForeColor();
 }
 
-void Text(int x, int y, const char* text, COLORREF c) {
+// A text with its top at y, on the colour behind it.
+void Text(int x, int y, const char* text, COLORREF c, COLORREF back) {
   PushPortForeColor();
+  PushPortBackColor();
   SetForeColor(c);
-  const int mode = Port().dc ? SetBkMode(Port().dc, TRANSPARENT) : 0;
+  SetBackColor(back);
   DrawString(x, y, text);
-  if (Port().dc) SetBkMode(Port().dc, mode);
+  PopPortBackColor();
   PopPortForeColor();
+}
+
+// As much of a text as fits in a width.
+std::string Fitting(std::string text, int width) {
+  while (!text.empty() && StringWidth(text.c_str()) > width) text.pop_back();
+  return text;
 }
 
 uint8_t* Folder(const WindowClassRec* view) {
@@ -105,7 +115,7 @@ void DrawArrange(WindowClassRec* view, WindowRec* window) {
     Fill(x, kArrangeRulerHeight, 1, h - kArrangeRulerHeight, kGridLine);
     if ((bar - 1) % every == 0) {
       Fill(x, kArrangeRulerHeight - 6, 1, 6, RGB(0, 0, 0));
-      Text(x + 2, kArrangeRulerHeight - 7, std::to_string(bar).c_str(), RGB(0, 0, 0));
+      Text(x + 2, 3, std::to_string(bar).c_str(), RGB(0, 0, 0), kRulerBack);
     }
   }
   // The track rows.
@@ -118,8 +128,8 @@ void DrawArrange(WindowClassRec* view, WindowRec* window) {
     Fill(0, y + kArrangeRowHeight - 1, w, 1, kGridLine);
     char number[8];
     std::snprintf(number, sizeof number, "%d", t);
-    Text(4, y + 14, number, RGB(0x40, 0x40, 0x40));
-    Text(26, y + 14, TrackName(folderNumber, t).c_str(), RGB(0, 0, 0));
+    Text(4, y + 3, number, RGB(0x40, 0x40, 0x40), kTrackBack);
+    Text(26, y + 3, Fitting(TrackName(folderNumber, t), kArrangeTrackWidth - 30).c_str(), RGB(0, 0, 0), kTrackBack);
   }
   Fill(kArrangeTrackWidth - 1, 0, 1, h, RGB(0x80, 0x80, 0x80));
   // The sequences as boxes on their tracks.
@@ -140,7 +150,7 @@ void DrawArrange(WindowClassRec* view, WindowRec* window) {
       SetForeColor(RGB(0, 0, 0));
       FrameRectOut(x, y, bw, kArrangeRowHeight - 3);
       PopPortForeColor();
-      Text(x + 3, y + 13, SeqName(seq).c_str(), RGB(255, 255, 255));
+      Text(x + 3, y + 2, Fitting(SeqName(seq), bw - 6).c_str(), RGB(255, 255, 255), selected ? kBoxSelected : kBoxColour);
     }
   }
   // The song position.
@@ -189,37 +199,37 @@ constexpr int kButtonWidth = 46, kButtonHeight = 20, kButtonTop = 48;
 void DrawTransport(WindowClassRec* view, WindowRec* window) {
   RECT client;
   GetClientRect(window->window, &client);
-  Fill(0, 0, client.right, client.bottom, RGB(0xD4, 0xD0, 0xC8));
+  Fill(0, 0, client.right, client.bottom, kFace);
   uint8_t* song = CurrentSong();
   const bool live = song && GetU32(song) == kSongMagic;
   const int32_t position = live ? ShownPosition() : kBar1;
   view->shownPosition = position;
   char text[32];
   // Position in bars and in time code, on sunken panels.
-  Fill(4, 4, 120, 18, RGB(0x10, 0x20, 0x30));
+  Fill(4, 4, 120, 18, kPanel);
   FrameSunken(4, 4, 120, 18);
   BarPositionText(text, position, 0);
   for (char* p = text; *p; ++p)
     if (static_cast<uint8_t>(*p) == kCellFill) *p = ' ';
-  Text(8, 18, text, RGB(0x60, 0xF0, 0x60));
-  Fill(4, 26, 120, 18, RGB(0x10, 0x20, 0x30));
+  Text(8, 6, text, RGB(0x60, 0xF0, 0x60), kPanel);
+  Fill(4, 26, 120, 18, kPanel);
   FrameSunken(4, 26, 120, 18);
   SmpteText(text, live ? PositionToSubframes(position) - PositionToSubframes(kBar1) : 0, 0);
   for (char* p = text; *p; ++p)
     if (static_cast<uint8_t>(*p) == kCellFill) *p = ' ';
-  Text(8, 40, text, RGB(0xF0, 0xD0, 0x60));
+  Text(8, 28, text, RGB(0xF0, 0xD0, 0x60), kPanel);
   // Tempo and the locators.
   const int32_t tempo = live ? Get32(song + SongField::BaseTempo) : 1200000;
   TempoText(text, tempo);
   for (char* p = text; *p; ++p)
     if (static_cast<uint8_t>(*p) == kCellFill) *p = ' ';
-  Text(132, 18, text, RGB(0, 0, 0));
-  Text(200, 18, "BPM", RGB(0x40, 0x40, 0x40));
+  Text(132, 6, text, RGB(0, 0, 0), kFace);
+  Text(206, 6, "BPM", RGB(0x40, 0x40, 0x40), kFace);
   if (live) {
     const int32_t bar = BarOfPosition(Get32(song + SongField::LeftLocator), nullptr);
     const int32_t right = BarOfPosition(Get32(song + SongField::RightLocator), nullptr);
     std::snprintf(text, sizeof text, "L %d  R %d", static_cast<int>(bar), static_cast<int>(right));
-    Text(132, 40, text, RGB(0, 0, 0));
+    Text(132, 28, text, RGB(0, 0, 0), kFace);
   }
   for (size_t i = 0; i < std::size(kButtons); ++i)
     DrawShape(kButtons[i].label, 4 + static_cast<int>(i) * (kButtonWidth + 2), kButtonTop, kButtonWidth,

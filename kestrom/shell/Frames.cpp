@@ -182,11 +182,15 @@ void DrawShape(const char* shape, int x, int y, int w, int h, int type) {
   int cellWidth = 0, cellHeight = 0, ascent = 0;
   TextFontMeasure(Port().fontNumber, &cellWidth, &cellHeight, &ascent);
   const int ty = y + std::max(0, (h - cellHeight) / 2) + ascent;
+  // The text cells on the button's own face (a pressed button is filled
+  // with the fore colour).
+  const COLORREF face = type == 1 ? CurrentForeColor() : type >= 3 && type <= 5 ? RGB(0xB0, 0xC8, 0xE8) : kFace;
   PushPortForeColor();
+  PushPortBackColor();
   SetForeColor(type == 1 ? RGB(255, 255, 255) : RGB(0, 0, 0));
-  const int oldMode = Port().dc ? SetBkMode(Port().dc, TRANSPARENT) : 0;
-  DrawString(tx, ty, shape);
-  if (Port().dc) SetBkMode(Port().dc, oldMode);
+  SetBackColor(face);
+  DrawString(tx, ty - ascent, shape);
+  PopPortBackColor();
   PopPortForeColor();
 }
 
