@@ -138,7 +138,6 @@ int32_t SongOpened(intptr_t) {
   if (OpenLoadedSong() != 0) return 0;
   gScreensetLock = false;
   if (!OpenWindowByClass(kArrangeClassWord, -1)) return FailOpened(doc, memFullErr);
-  OpenOrRaiseWindow(kTransportClass, -1, 0x104);
   return 0;
 }
 

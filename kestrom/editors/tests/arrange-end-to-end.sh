@@ -157,11 +157,5 @@ selected() { awk -v top="$1" '$1 == "box" && $3 == top {print $6; exit}' "$work/
 echo "arrange window: $boxes sequences on their rows, the position line moved $line0 -> $line1 -> $line2, a click selected"
 
 xkey "$window" alt+F4
-sleep 1
-# A question about saving is answered with "No" (the song came from a MIDI file).
-if kill -0 "$seq_pid" 2>/dev/null; then
-  dialog=$(xdotool search --name "" 2>/dev/null | tail -1)
-  xdotool key n 2>/dev/null
-fi
 ends "$seq_pid" || exit 1
 exit 0

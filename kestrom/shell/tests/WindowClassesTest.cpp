@@ -240,11 +240,12 @@ TEST_F(WindowClassesTest, TheArrangeWindowShowsSequencesAndAClickSelectsOne) {
   Pump();
   UpdateWindow(a->window);
   WindowClassRec* v = WindowView(a);
-  const int x = ArrangePositionX(v, kBar1 + 2 * 0xF0000) + 5;
-  const int y = kArrangeRulerHeight + kArrangeRowHeight / 2;
+  // Inside the box, below and left of its name.
+  const int x = ArrangePositionX(v, kBar1 + 2 * 0xF0000) + 1;
+  const int y = kArrangeRulerHeight + kArrangeRowHeight - 4;
   // The box stands at bar 3 of track 1, the position line at bar 1.
   EXPECT_EQ(Pixel(a->window, x, y), 0x5090D0u);
-  EXPECT_NE(Pixel(a->window, ArrangePositionX(v, kBar1 + 0xF0000) + 5, y), 0x5090D0u);
+  EXPECT_NE(Pixel(a->window, ArrangePositionX(v, kBar1 + 0xF0000) + 1, y), 0x5090D0u);
   EXPECT_EQ(Pixel(a->window, ArrangePositionX(v, kBar1), y), 0xE01010u);
   uint8_t* folder = GetSeq(kRootFolder);
   uint8_t* e = FindFirstLaunch(ObjectEvents(folder));
