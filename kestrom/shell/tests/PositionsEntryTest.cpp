@@ -119,6 +119,33 @@ TEST_F(PositionsTest, QuantizeToTheGrid) {
   EXPECT_EQ(LastGridLength(), 10240);
 }
 
+TEST_F(PositionsTest, QuantizeRelativeToTheSongStartAndByTheFrontWindow) {
+  const int32_t start = kBar1 + (10 << 8);
+  EXPECT_EQ(QuantizePosition(start + (500 << 8), start, 5 | 0x100), kBar1 + (970 << 8));
+  EXPECT_EQ(QuantizePosition(start + (500 << 8), start, 5), kBar1 + (960 << 8));
+  // A time-code frame: 24 frames a second at 120 BPM are 80 ticks a frame;
+  // the time is cut to the frame plus one subframe.
+  EXPECT_EQ(QuantizePosition(kBar1 + (100 << 8), kBar1, 20), kBar1 + (81 << 8));
+  const struct {
+    uint16_t front;
+    int flags;
+    int32_t expected;
+  } cases[] = {
+      {20, 0x400 | 5, kBar1 + (21 << 8)},    // not quantised in classes 20 and 52
+      {52, 0x400 | 5, kBar1 + (21 << 8)},
+      {0x10, 0x400 | 3, kBar1 + (40 << 8)},  // divisions become 40 ticks
+      {0x10, 0x400 | 1, kBar1},              // other codes a division
+      {0x10, 0x400 | 0x80 | 1, kBar1 + (1 << 8)},  // the time-code frame
+      {0x01, 0x400 | 3, kBar1},              // other windows keep the code
+      {20, 3, kBar1},                        // without 0x400 the front window does not count
+  };
+  for (const auto& c : cases) {
+    QuantizeFrontClass() = c.front;
+    EXPECT_EQ(QuantizePosition(kBar1 + (21 << 8), kBar1, c.flags), c.expected) << c.front << " " << c.flags;
+  }
+  QuantizeFrontClass() = 0;
+}
+
 TEST_F(PositionsTest, DragZonesPickTheStepUnderTheMouse) {
   const uint8_t zones[] = {214, 217, 220, 0};
   const int32_t steps[] = {3840, 960, 240, 1};
@@ -146,7 +173,7 @@ TEST(ParseNumberTest, NumbersArithmeticQuotesAndNotes) {
       {"12", 12},   {"$7F", 127}, {"$ff", 255}, {"3*4", 12},  {"10/4", 2},   {"10/0", 10},
       {"'A", 65},   {"\"a", 97},  {"C#3", 61},  {"C3", 60},   {"A#-1", 22},  {"C-2", 0},
       {"G8", 127},  {"Bb3", 70},  {"H3", 71},   {"1+2-4", -1}, {"-12", -12}, {" 1\xA0" "2", 12},
-      {"abc", 44},   {"", 0},      {"xyz", 0},
+      {"abc", 44},   {"", 0},      {"xyz", 0},   {"$A0", 160}, {"99", 99},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseNumber(c.text, 20, false), c.value) << c.text;
   EXPECT_EQ(ParseNumber("1234", 2, false), 12);  // at most two characters read
