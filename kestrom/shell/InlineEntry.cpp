@@ -337,6 +337,8 @@ void FieldEntryDone() {
 }
 
 int StartFieldEntry() {
+  // An open edit is committed first: it writes into the same entry text.
+  CloseInlineEdit();
   ParamDesc* desc = static_cast<ParamDesc*>(ThePort().currentField);
   if (!desc || !IsValueField(desc)) return 0;
   int n = FieldEntryText(desc, ThePort().fieldData, gEntry);

@@ -23,6 +23,8 @@
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/shell/FloatingWindow.h"
+#include "kestrom/shell/InlineEntry.h"
+#include "kestrom/shell/ParamFields.h"
 #include "kestrom/shell/Frames.h"
 #include "kestrom/shell/JobRing.h"
 #include "kestrom/shell/MouseTracking.h"
@@ -427,3 +429,43 @@ TEST(PressHelpersTest, DragLimitsPerAxis) {
 }
 
 }  // namespace
+
+namespace {
+ParamDesc gTyped{.flags = kFieldNumber, .minimum = 0, .maximum = 127};
+uint8_t gTypedValue = 100;
+HWND gFirstEdit = nullptr;
+
+int32_t TypeIntoField(intptr_t, intptr_t) {
+  ThePort().currentField = &gTyped;
+  ThePort().fieldData = &gTypedValue;
+  ThePort().fieldX = 20;
+  ThePort().fieldY = 30;
+  ThePort().objectWidth = 40;
+  ThePort().objectHeight = 14;
+  if (!StartFieldEntry()) return 0;
+  gFirstEdit = InlineEdit().edit;
+  char shown[32] = {0};
+  GetWindowText(gFirstEdit, shown, sizeof shown);
+  EXPECT_EQ(std::string(shown), std::to_string(gTypedValue));  // the value it has
+  SetWindowText(gFirstEdit, "+12");
+  return 1;
+}
+}  // namespace
+
+TEST_F(WindowClassesTest, TypedEntriesGoThroughOneInlineEdit) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  gTypedValue = 100;
+  ASSERT_EQ(CallWindowFunction(a, TypeIntoField, 0, 0), 1);
+  ASSERT_NE(InlineEdit().edit, nullptr);
+  EXPECT_TRUE(IsWindow(gFirstEdit));
+  EXPECT_EQ(GetParent(gFirstEdit), a->window);
+  // Opening another commits the first.
+  ASSERT_EQ(CallWindowFunction(a, TypeIntoField, 0, 0), 1);
+  EXPECT_EQ(gTypedValue, 112);
+  EXPECT_NE(InlineEdit().edit, nullptr);
+  EXPECT_EQ(CloseInlineEdit(), 1);
+  EXPECT_EQ(gTypedValue, 124);
+  EXPECT_EQ(InlineEdit().edit, nullptr);
+  EXPECT_EQ(CloseInlineEdit(), 0);  // none open
+}
