@@ -159,6 +159,9 @@ TEST_P(FieldWindowOnXTest, TheServerShowsWhatTheWindowDrew) {
   ASSERT_FALSE(name.empty()) << "Xvfb did not start";
   display = XOpenDisplay(name.c_str());
   ASSERT_NE(display, nullptr);
+  // The window manager makes and removes windows of its own while the test
+  // walks the tree: a window gone meanwhile is skipped, never fatal.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   home = host::test::MakeTempFolder("fieldwindow");
   if (GetParam()) {
     manager = Spawn({openbox, "--sm-disable", "--config-file", "/dev/null"}, {"DISPLAY=" + name, "HOME=" + home});
