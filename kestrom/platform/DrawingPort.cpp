@@ -807,7 +807,8 @@ void FrameRectBack(int x, int y, int w, int h) { FrameOut(Back()->brush, Back()-
 
 void FillBox(int x, int y, int w, int h, int style) {
   if (style & 0x1000) {
-    DrawStyledFrame(x, y, w, h, style);
+    // Framed boxes: a raised frame inside the box.
+    DrawStyledFrame(x + 1, y + 1, w - 2, h - 2, kFrameRaised);
     style &= ~0x1000;
   }
   HBRUSH fore = Fore()->brush, back = Back()->brush;

@@ -240,8 +240,8 @@ int32_t ShowPopupList(FieldObject* field, int x, int y, const char*) {
   gPopup.field = field;
   gPopup.firstValue = FirstParamValue(field);
   gPopup.rows = std::max(1, ValueListCount(field));
-  if (field->desc && field->desc->kind == kListKindField && field->desc->procedure && field->width <= 0)
-    field->width = static_cast<int16_t>(field->desc->procedure(kRowWidthCall, field->desc));
+  if (field->desc && FieldKind(field->desc) == kListKindField && field->desc->callback && field->width <= 0)
+    field->width = static_cast<int16_t>(field->desc->callback(kRowWidthCall, 0, 0, field->desc, field->data));
   SetCursorId(kArrowCursor);
   gPopup.rowHeight = overrideHeight > 0 ? overrideHeight : field->height + std::max(4, CurrentFieldPort().rowHeight);
   gPopup.rowWidth = overrideWidth > 0 ? overrideWidth : std::max<int>(44, field->width);

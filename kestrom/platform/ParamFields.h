@@ -1,35 +1,25 @@
-// The value fields of the GUI framework as the platform layer sees them: a
-// field object with its descriptor (limits, the value procedure of list-kind
-// fields, the value it shows), the port's current field, and the framework's
-// value calls that the field callbacks and the popup value lists use.
+// The value fields as the platform layer's popups and callbacks see them:
+// the window framework's field descriptor (kestrom/shell/ParamFields.h)
+// with the data record it reads, the size of the field and how it draws a
+// value, the port's current field, and the framework's value calls on such
+// a field.
 #pragma once
 
 #include <cstdint>
 
-// The value fields as the popups and callbacks of this layer see them,
-// apart from the window framework's own field records.
+#include "kestrom/shell/ParamFields.h"
+
 namespace kestrom::fields {
 
-constexpr uint8_t kListKindField = 0x57;
-// Value procedure call codes of list-kind fields.
-constexpr int kFirstValueCall = 133;
-constexpr int kLastValueCall = 134;
+// Fields whose values come from their callback (first, last, row width).
+constexpr uint8_t kListKindField = kFieldCallback;
+// Callback codes of such fields: the framework's minimum and maximum ops.
+constexpr int kFirstValueCall = kOpMinimum;
+constexpr int kLastValueCall = kOpMaximum;
 constexpr int kRowWidthCall = 140;
 // Bit 11 of a field's type word: one pixel between the rows of its list.
 constexpr uint16_t kFieldRowGap = 0x0800;
 constexpr int kStepMode = 256;
-
-struct ParamDesc;
-typedef int32_t (*ParamProc)(int code, ParamDesc* desc);
-
-struct ParamDesc {
-  uint8_t kind = 0;  // type letter; kListKindField takes its order from `procedure`
-  int32_t minimum = 0, maximum = 0;
-  ParamProc procedure = nullptr;
-  int32_t value = 0;
-  // Told of each change made through EditParamValueEx: (old, new).
-  void (*changed)(int32_t before, int32_t after) = nullptr;
-};
 
 struct FieldObject;
 // Draws a field with its current value at (x, y) of the port.
@@ -38,7 +28,8 @@ typedef void (*FieldDrawer)(FieldObject* field, int x, int y);
 struct FieldObject {
   uint16_t type = 0;
   int16_t width = 0, height = 0;
-  ParamDesc* desc = nullptr;
+  ::ParamDesc* desc = nullptr;
+  void* data = nullptr;          // the record the descriptor reads
   FieldObject* inner = nullptr;  // the field a wrapped field stands for
   FieldDrawer draw = nullptr;    // null: the value as a number
 };
@@ -56,9 +47,10 @@ FieldPort& CurrentFieldPort();
 
 int32_t GetParamValue(const FieldObject* field);
 void SetParamValue(FieldObject* field, int32_t value);
-// Applies a value to the current field within its limits (mode 1 or
-// kStepMode: a step relative to the value), tells the field's change
-// callback and redraws nothing here; returns the value the field has.
+// Applies a value to the current field through the framework's edit
+// (clamped to its limits, stored, its change told; mode 1 or kStepMode: a
+// step relative to the value); redraws nothing here; returns the value the
+// field has.
 int32_t EditParamValueEx(int mode, int32_t value);
 // Draws a field with its value: its own drawer, else the number.
 void DrawFieldObject(FieldObject* field, int x, int y);

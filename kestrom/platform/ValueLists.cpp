@@ -6,7 +6,11 @@
 
 #include "host/gdi/Text.h"
 #include "kestrom/platform/DrawingPort.h"
+#include "host/user/Window.h"
 #include "kestrom/platform/FieldCallbacks.h"
+#include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/ObjectLists.h"
+#include "kestrom/shell/PortState.h"
 
 namespace kestrom::fields {
 
@@ -14,8 +18,9 @@ namespace {
 
 FieldPort gFieldPort;
 
-bool ListKind(const FieldObject* field) {
-  return field && field->desc && field->desc->kind == kListKindField && field->desc->procedure;
+void Limits(FieldObject* field, int32_t* lo, int32_t* hi) {
+  *lo = *hi = 0;
+  if (field && field->desc) FieldLimits(field->desc, field->data, lo, hi);
 }
 
 }  // namespace
@@ -24,22 +29,30 @@ bool ListKind(const FieldObject* field) {
 
 FieldPort& CurrentFieldPort() { return gFieldPort; }
 
-int32_t GetParamValue(const FieldObject* field) { return field && field->desc ? field->desc->value : 0; }
+int32_t GetParamValue(const FieldObject* field) {
+  return field && field->desc ? ::GetParamValue(field->desc, field->data) : 0;
+}
 
 void SetParamValue(FieldObject* field, int32_t value) {
-  if (field && field->desc) field->desc->value = value;
+  if (field && field->desc) ::SetParamValue(field->desc, field->data, value);
 }
 
 int32_t EditParamValueEx(int mode, int32_t value) {
   FieldObject* field = gFieldPort.field;
   if (!field || !field->desc) return 0;
-  ParamDesc* d = field->desc;
-  const int32_t before = d->value;
-  int64_t after = (mode == 1 || mode == kStepMode) ? int64_t{before} + value : value;
-  after = std::clamp<int64_t>(after, FirstParamValue(field), LastParamValue(field));
-  d->value = static_cast<int32_t>(after);
-  if (d->changed && d->value != before) d->changed(before, d->value);
-  return d->value;
+  PortState& port = ThePort();
+  void* const keptField = port.currentField;
+  void* const keptData = port.fieldData;
+  port.currentField = field->desc;
+  port.fieldData = field->data;
+  // The popup redraws its field itself.
+  const int8_t suspended = Suspension().flag;
+  Suspension().flag = -1;
+  ::EditParamValueEx((mode == 1 || mode == kStepMode) ? 1 : 0, value);
+  Suspension().flag = suspended;
+  port.currentField = keptField;
+  port.fieldData = keptData;
+  return GetParamValue(field);
 }
 
 void DrawFieldObject(FieldObject* field, int x, int y) {
@@ -58,13 +71,15 @@ void DrawFieldObject(FieldObject* field, int x, int y) {
 // ---- Value order ----------------------------------------------------------------------
 
 int32_t FirstParamValue(FieldObject* field) {
-  if (ListKind(field)) return field->desc->procedure(kFirstValueCall, field->desc);
-  return field && field->desc ? field->desc->minimum : 0;
+  int32_t lo, hi;
+  Limits(field, &lo, &hi);
+  return lo;
 }
 
 int32_t LastParamValue(FieldObject* field) {
-  if (ListKind(field)) return field->desc->procedure(kLastValueCall, field->desc);
-  return field && field->desc ? field->desc->maximum : 0;
+  int32_t lo, hi;
+  Limits(field, &lo, &hi);
+  return hi;
 }
 
 int32_t NextParamValue(int32_t value, FieldObject* field) {
@@ -126,6 +141,20 @@ int32_t PopupParamList(FieldObject* field, int x, int y, void* data) {
   // The choice arrives later and is applied to the field it was made for.
   gFieldPort.field = saved.field;
   gFieldPort.data = saved.data;
+  return 0;
+}
+
+int PopupFieldList(::ParamDesc* desc, int x, int y, void* data) {
+  // One field at a time: the popup keeps it until a choice is made.
+  static FieldObject field;
+  field = FieldObject{};
+  field.desc = desc;
+  field.data = data;
+  field.width = ThePort().objectWidth;
+  field.height = ThePort().objectHeight;
+  POINT p{x, y};
+  if (WindowRec* w = CurrentWindow(); w && w->window) ClientToScreen(w->window, &p);
+  PopupParamList(&field, p.x, p.y, data);
   return 0;
 }
 

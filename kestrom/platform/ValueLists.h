@@ -42,4 +42,8 @@ void DrawValueList(const ValueListObject* list, int x, int y);
 // applies a chosen value; 0, or the value the field has after the choice.
 int32_t PopupParamList(FieldObject* field, int x, int y, void* data);
 
+// The framework's popup of a field's values (the field at x, y of the
+// current window).
+int PopupFieldList(::ParamDesc* desc, int x, int y, void* data);
+
 }  // namespace kestrom::fields

@@ -17,6 +17,9 @@
 #include "kestrom/score/ScoreServices.h"
 #include "kestrom/shell/JobRing.h"
 #include "kestrom/shell/SongDocuments.h"
+#include "kestrom/platform/FieldCallbacks.h"
+#include "kestrom/platform/ValueLists.h"
+#include "kestrom/shell/ParamFields.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/SongBlock.h"
 
@@ -34,6 +37,8 @@ void WindowPass(const updates::UpdateMessage*, int) {
 void InstallUpdateDispatch() {
   updates::CurrentSongSource() = [] { return static_cast<const void*>(CurrentSong()); };
   updates::WindowDispatchPass() = WindowPass;
+  // The value fields' popup lists of the platform layer.
+  Fields().popupParamList = kestrom::fields::PopupFieldList;
 }
 
 void UserInterfaceStep() {

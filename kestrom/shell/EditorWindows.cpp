@@ -1,37 +1,151 @@
 #include "kestrom/shell/EditorWindows.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
+#include "host/user/Input.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
+#include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/FloatingWindow.h"
+#include "kestrom/shell/InlineEntry.h"
+#include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/SongDocuments.h"
+#include "kestrom/platform/Texts.h"
+#include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/song/EventCells.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace {
 
-struct EditorClass {
+struct ClassTemplate {
   int classNumber;
   uint16_t classWord;
   int x, y, width, height;
-  uint32_t style;
+  const char* title;
+  ClassHandler handler;
+  int32_t viewFlags;
 };
 
-// The classes the start of a song opens.
-constexpr EditorClass kClasses[] = {
-    {kArrangeClass, kArrangeClassWord, 10, 44, 800, 440, 0x20080008},
-    {kTransportClass, kTransportClassWord, 5, 560, 250, 75, 0x805F0808},
+constexpr int32_t kKeepGeometry = kViewRememberGeometry | kViewKeepWidth | kViewKeepHeight;
+
+// The 20 classes of the program. The editors that are not built yet open
+// their windows with an empty view.
+const ClassTemplate kTemplates[] = {
+    {1, 0x2081, 20, 30, 488, 320, "", nullptr, kKeepGeometry},
+    {2, 0x7042, 10, 40, 900, 500, "", nullptr, kKeepGeometry},
+    {3, 0x7043, 20, 60, 640, 350, "", nullptr, kKeepGeometry},
+    {4, 0x0004, 400, 200, 180, 220, "", nullptr, kKeepGeometry},
+    {5, 0x0005, 20, 60, 600, 400, "Key Commands", nullptr, kKeepGeometry},
+    {8, 0x7048, 50, 30, 540, 240, "", nullptr, kKeepGeometry},
+    {9, kArrangeClassWord, 10, 44, 800, 440, "", ArrangeClassHandler, kKeepGeometry},
+    {10, kTransportClassWord, 5, 560, 250, 75, "", TransportClassHandler, kViewRememberGeometry},
+    {11, 0x208B, 20, 270, 520, 300, "", nullptr, kKeepGeometry},
+    {13, 0x000D, 60, 70, 230, 40, "", nullptr, kKeepGeometry},
+    {14, 0x000E, 30, 130, 630, 176, "", nullptr, kKeepGeometry},
+    {21, 0x1015, 50, 60, 558, 360, "", nullptr, kKeepGeometry},
+    {22, 0x1056, 20, 60, 600, 384, "", nullptr, kKeepGeometry},
+    {25, 0x7059, 20, 60, 640, 350, "", nullptr, kKeepGeometry},
+    {28, 0x009C, 20, 60, 400, 400, "", nullptr, kKeepGeometry},
+    {30, 0x001E, 10, 30, 600, 300, "WAVEPLAYER", nullptr, kKeepGeometry},
+    {31, 0x001F, 60, 60, 429, 46, "", nullptr, kKeepGeometry},
+    {33, 0x2021, 10, 40, 1010, 550, "", nullptr, kKeepGeometry},
+    {34, 0x0022, 20, 270, 488, 300, "", nullptr, kKeepGeometry},
+    {35, 0x0023, 20, 60, 100, 100, "", nullptr, kKeepGeometry},
 };
 
-const EditorClass* FindClass(int classNumber) {
-  for (const EditorClass& c : kClasses)
-    if (c.classNumber == classNumber) return &c;
-  return nullptr;
+WindowClassRec* gTable[kWindowClassCount] = {};
+WindowClassRec gRecords[std::size(kTemplates)];
+bool gTableMade = false;
+int gCascade = 0;
+bool gScreensetRecall = false;
+bool gFloatingRequest = false;
+bool gExactPlacement = false;
+
+// The window's object list: the list header whose child is the window's
+// copy of its class record.
+struct EditorViewList {
+  ObjectRec header;
+  WindowClassRec view;
+};
+
+void MakeTable() {
+  if (gTableMade) return;
+  for (size_t i = 0; i < std::size(kTemplates); ++i) {
+    const ClassTemplate& t = kTemplates[i];
+    WindowClassRec& r = gRecords[i];
+    r.object.flags = 0xC4;
+    r.object.x = static_cast<int16_t>(t.x);
+    r.object.y = static_cast<int16_t>(t.y);
+    r.object.width = static_cast<int16_t>(t.width);
+    r.object.height = static_cast<int16_t>(t.height);
+    r.classWord = t.classWord;
+    r.title = t.title;
+    r.handler = t.handler;
+    r.viewFlags = t.viewFlags;
+    gTable[t.classNumber] = &r;
+  }
+  gTableMade = true;
 }
+
+bool IsFolder(int32_t sequence) {
+  uint8_t* s = GetSeq(sequence);
+  return s && CurrentSong() && s != NullObject(CurrentSong()) && (s[SeqField::FolderFlags] & kFolderBit);
+}
+
+int32_t RootFolder() {
+  uint8_t* song = CurrentSong();
+  return song ? kRootFolder : -1;
+}
+
+// The name of a sequence (trailing blanks removed).
+std::string SeqName(int32_t sequence) {
+  uint8_t* song = CurrentSong();
+  uint8_t* s = song ? GetSeq(sequence) : nullptr;
+  if (!s || s == NullObject(song)) return {};
+  const char* name = reinterpret_cast<const char*>(s + SeqField::Name);
+  std::string t(name, strnlen(name, kSeqNameLength));
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+// The title of a window that shows a sequence: the name of the sequence
+// (the song's name when it has none) and the window kind, so that the
+// window list names the window and the song items name the song.
+std::string BuiltTitle(const WindowClassRec* record, int32_t sequence) {
+  std::string title = SeqName(sequence < 0 ? RootFolder() : sequence);
+  if (title.empty())
+    if (Handle doc = CurrentDocument()) title = Doc(doc)->fileSpec.name;
+  switch (record->classWord & kClassNumberMask) {
+    case kArrangeClass: title += " Arrange"; break;
+    case 1:
+    case 11:
+    case 34: title += " Event List"; break;
+    case 2: title += " Matrix"; break;
+    case 3:
+    case 25: title += " Hyper Edit"; break;
+    case 8: title += " Score"; break;
+    case 33: title += " MIDI Mixer"; break;
+    default: break;
+  }
+  return title;
+}
+
+// The view is kept as the window's main view; the object tree walks of the
+// framework never see it, as it holds no objects for them.
+EditorViewList* ListOf(WindowRec* w) {
+  if (!w || !w->objects.mainView) return nullptr;
+  auto* bytes = static_cast<char*>(w->objects.mainView) - offsetof(EditorViewList, view);
+  return reinterpret_cast<EditorViewList*>(bytes);
+}
+
+// ---- Standard slots -----------------------------------------------------------------
 
 int32_t MayClose(intptr_t, intptr_t, intptr_t) { return 1; }
 
@@ -40,11 +154,53 @@ int32_t Activated(intptr_t, intptr_t, intptr_t) {
   return 0;
 }
 
-// The editors draw their views into these windows; until then the client
-// area shows the back colour.
+int32_t EditorClosing(intptr_t, intptr_t, intptr_t) {
+  WindowRec* w = CurrentWindow();
+  EditorViewList* list = ListOf(w);
+  if (!list) return 0;
+  CloseInlineEdit();
+  WindowClassRec* view = &list->view;
+  if ((view->viewFlags & kViewAdjustRect) && view->handler) view->handler(kReasonGotView, view, w, 0);
+  if (IsFloatingWindow(w)) FloatingWindowClosed(w);
+  RememberClassGeometry(view, w);
+  if ((view->viewFlags & kViewAdjustRect) && view->handler) view->handler(kReasonLostView, view, w, 0);
+  w->objects.mainView = nullptr;
+  delete list;
+  return 0;
+}
+
+int32_t Resized(intptr_t kind, intptr_t, intptr_t) {
+  WindowRec* w = CurrentWindow();
+  EditorViewList* list = ListOf(w);
+  if (!list) return 0;
+  RECT r;
+  GetClientRect(w->window, &r);
+  list->view.object.width = static_cast<int16_t>(r.right);
+  list->view.object.height = static_cast<int16_t>(r.bottom);
+  if (kind == 2) InvalidateRect(w->window, nullptr, FALSE);
+  return 0;
+}
+
+int32_t Clicked(intptr_t x, intptr_t y, intptr_t clicks) {
+  WindowRec* w = CurrentWindow();
+  EditorViewList* list = ListOf(w);
+  CloseInlineEdit();
+  if (!list || !list->view.handler) return 0;
+  const intptr_t packed = (static_cast<intptr_t>(static_cast<uint16_t>(y)) << 16) | static_cast<uint16_t>(x);
+  (void)clicks;
+  return list->view.handler(kReasonClick, &list->view, w, packed);
+}
+
+int32_t EditorKey(intptr_t, intptr_t, intptr_t) {
+  // Keys go on to the program's key commands; an open edit keeps them.
+  return 1;
+}
+
 int32_t Draw(intptr_t, intptr_t, intptr_t) {
   WindowRec* w = CurrentWindow();
   if (!w) return 0;
+  EditorViewList* list = ListOf(w);
+  if (list && list->view.handler) return list->view.handler(kReasonDraw, &list->view, w, 0);
   RECT r;
   GetClientRect(w->window, &r);
   NormalBackColor();
@@ -52,53 +208,258 @@ int32_t Draw(intptr_t, intptr_t, intptr_t) {
   return 0;
 }
 
-// The title of a song window: the name of the folder it shows (at most 32
-// characters, trailing blanks removed) and the window kind, so that the
-// window list names the window and the song items name the song.
-std::string SongWindowTitle(int classNumber) {
-  std::string title;
-  if (uint8_t* song = CurrentSong()) {
-    const uint8_t* root = GetSeq(Get32(song + SongField::RootFolder));
-    if (root && root != NullObject(song)) {
-      const char* name = reinterpret_cast<const char*>(root + SeqField::Name);
-      title.assign(name, strnlen(name, kSeqNameLength));
-      while (!title.empty() && title.back() == ' ') title.pop_back();
-    }
-  }
-  if (title.empty())
-    if (Handle doc = CurrentDocument()) title = Doc(doc)->fileSpec.name;
-  if (classNumber == kArrangeClass) title += " Arrange";
-  return title;
+int32_t Idle(intptr_t, intptr_t, intptr_t) {
+  WindowRec* w = CurrentWindow();
+  EditorViewList* list = ListOf(w);
+  if (list && list->view.handler) list->view.handler(kReasonIdle, &list->view, w, 0);
+  return 0;
+}
+
+int32_t Wheel(intptr_t delta, intptr_t lines, intptr_t) {
+  WindowRec* w = CurrentWindow();
+  EditorViewList* list = ListOf(w);
+  if (!list) return 0;
+  WindowClassRec& v = list->view;
+  const int size = std::max<int>(16, v.object.height);
+  int step = size;
+  if (lines > 0) step = 16 * std::clamp<int>(static_cast<int>(lines), 1, std::max(1, size / 16 - 1));
+  const int amount = static_cast<int>(-delta * step / 120);
+  const int before = v.scrollOffset;
+  v.scrollOffset = static_cast<int16_t>(std::max(0, v.scrollOffset + amount));
+  if (v.scrollOffset != before) InvalidateRect(w->window, nullptr, FALSE);
+  return 0;
+}
+
+void InstallSlots(WindowRec* w) {
+  w->slots[kSlotCloseQuery] = MayClose;
+  w->slots[kSlotClosed] = EditorClosing;
+  w->slots[kSlotActivate] = Activated;
+  w->slots[kSlotResize] = Resized;
+  w->slots[kSlotMouseDown] = Clicked;
+  w->slots[kSlotKey] = EditorKey;
+  w->slots[kSlotDraw] = Draw;
+  w->slots[kSlotIdle] = Idle;
+  w->slots[kSlotWheel] = Wheel;
 }
 
 }  // namespace
 
+int& CascadeCount() { return gCascade; }
+bool& ScreensetRecall() { return gScreensetRecall; }
+bool& FloatingWindowRequest() { return gFloatingRequest; }
+bool& ExactPlacementRequest() { return gExactPlacement; }
+
+WindowClassRec* GetWindowClass(uint16_t classWord) {
+  MakeTable();
+  const int n = classWord & kClassNumberMask;
+  if (n >= kWindowClassCount || !gTable[n]) return nullptr;
+  ++gTable[n]->instance;
+  return gTable[n];
+}
+
 WindowRec* OpenWindowByClass(uint16_t classWord, int32_t sequence) {
-  const EditorClass* c = FindClass(classWord & 0x13F);
-  if (!c) {
+  WindowClassRec* record = GetWindowClass(classWord);
+  if (!record) {
     AlertBox(1, "[1][Sorry|Window not available][OK]");
     return nullptr;
   }
-  if ((c->classWord & 0x2000) && !CurrentSong()) return nullptr;
-  (void)sequence;
-  std::string title;
-  if (c->classWord & 0x2000) title = SongWindowTitle(c->classNumber);
-  RECT rect{c->x, c->y, c->x + c->width, c->y + c->height};
-  WindowRec* w = CreateProgramWindow(c->style, &rect, title.c_str(), c->classNumber, 0, 0);
-  if (!w) return nullptr;
-  w->slots[kSlotCloseQuery] = MayClose;
-  w->slots[kSlotActivate] = Activated;
-  w->slots[kSlotDraw] = Draw;
+  const int n = record->classWord & kClassNumberMask;
+  if (record->classWord & kShowsSequence) {
+    if (!CurrentSong()) return nullptr;
+    if (sequence < 0) sequence = RootFolder();
+  }
+  uint32_t style = 0x20080008;
+  uint8_t* seq = sequence >= 0 && CurrentSong() ? GetSeq(sequence) : nullptr;
+  switch (n) {
+    case 1:
+    case 2: {
+      if (IsFolder(sequence)) {
+        uint8_t* launch = seq ? FindSelectedSeqLaunch(ObjectEvents(seq)) : nullptr;
+        const int32_t inner = launch ? GetU16(launch + 12) : -1;
+        if (!launch || (n == 2 && IsFolder(inner))) {
+          AlertBox(1, n == 1 ? "[3][Nothing selected to open|an Event Editor Window!|Please select or create|a "
+                               "sequence.][CANCEL]"
+                             : "[3][Nothing selected to open|a MATRIX-Window!|Please select or create|a "
+                               "sequence.][CANCEL]");
+          return nullptr;
+        }
+        sequence = inner;
+      }
+      if (n == 2) record->subViewKind = 0x7042;
+      break;
+    }
+    case 3: {
+      if (IsFolder(sequence)) {
+        uint8_t* launch = seq ? FindSelectedSeqLaunch(ObjectEvents(seq)) : nullptr;
+        if (!launch || IsFolder(GetU16(launch + 12))) return nullptr;
+        sequence = GetU16(launch + 12);
+      }
+      record->subViewKind = 0x7043;
+      break;
+    }
+    case 4: sequence = kRootFolder, style = 0x20070000; break;
+    case kArrangeClass:
+      // A sequence that is no folder shows its parent folder.
+      if (sequence >= 0 && !IsFolder(sequence)) {
+        if (FindParentLaunch(sequence)) sequence = FoundParent();
+        if (!IsFolder(sequence)) sequence = RootFolder();
+      }
+      break;
+    case kTransportClass: sequence = kRootFolder, style = 0x805F0808; break;
+    case 11: style = 0x20880008; break;
+    case 13: style = 0xA0170800; break;
+    case 31: style = 0x20170800; break;
+    case 35: style = 0x200F0000; break;
+    default: break;
+  }
+  if ((record->byte107 & 0x40) || gFloatingRequest) {
+    style |= (record->viewFlags & kViewKeepHeight) ? 0x180800 : 0x1C0800;
+    if (!(record->viewFlags & 0x10)) style |= 0x10000;
+    if (!(record->viewFlags & 0x100)) style |= 0x20000;
+  }
+  return CreateEditorWindow(record, record->title, n, record->object.x, record->object.y, style, sequence);
+}
+
+WindowRec* CreateEditorWindow(WindowClassRec* record, const char* title, int classNumber, int x, int y,
+                              uint32_t style, int32_t sequence) {
+  if (!record) return nullptr;
+  CloseInlineEdit();
+  if (sequence < 0 && CurrentSong()) sequence = RootFolder();
+  char text[256] = {0};
+  if (title && *title) {
+    std::strncpy(text, ResolveText(title) ? ResolveText(title) : title, sizeof text - 1);
+  } else if (record->classWord & kShowsSequence) {
+    std::strncpy(text, BuiltTitle(record, sequence).c_str(), sizeof text - 1);
+  }
+  if (text[0]) MakeWindowTitleUnique(text, sizeof text);
+  const bool floating = (style & 0x100000) != 0;
+  if (!gExactPlacement && !floating) {
+    x += 8 * gCascade;
+    y += 8 * gCascade;
+  }
+  RECT rect{x, y, x + record->object.width, y + record->object.height};
+  if ((record->viewFlags & kViewAdjustRect) && record->handler)
+    record->handler(kReasonAdjustRect, record, nullptr, reinterpret_cast<intptr_t>(&rect));
+  // The style word is the platform's window flags word.
+  WindowRec* w = CreateProgramWindow(style, &rect, text, classNumber, 0, 0);
+  gExactPlacement = false;
+  if (!w) {
+    gFloatingRequest = false;
+    return nullptr;
+  }
+  if (!floating) ++gCascade;
+  InstallSlots(w);
+  // The window's view: a copy of the class record.
+  if (record->sequence != sequence && record->classWord != 0 && record->classWord != 0x7042) {
+    record->scrollOrigin = 0;
+    record->scrollOffset = 0;
+  }
+  record->sequence = sequence;
+  auto* list = new EditorViewList;
+  list->header.flags = kView;
+  list->header.child = &list->view;
+  list->view = *record;
+  list->view.object.x = list->view.object.y = 0;
+  list->view.viewFlags &= ~1;
+  RECT client;
+  GetClientRect(w->window, &client);
+  list->view.object.width = static_cast<int16_t>(client.right);
+  list->view.object.height = static_cast<int16_t>(client.bottom);
+  if (gFloatingRequest) list->view.byte107 |= 0x40;
+  w->objects.mainView = &list->view;
+  w->maxWidth = 9999;
+  w->maxHeight = (style & 0x800000) ? 488 : 9999;
+  gFloatingRequest = false;
   InvalidateRect(w->window, nullptr, FALSE);
   return w;
 }
 
-WindowRec* OpenOrRaiseWindow(int classNumber, int32_t sequence, uint32_t) {
-  for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w))
-    if (w->classNumber == classNumber) {
-      SelectProgramWindow(w);
-      return w;
-    }
-  if (const EditorClass* c = FindClass(classNumber)) OpenWindowByClass(c->classWord, sequence);
+WindowRec* OpenOrRaiseWindow(int classNumber, int32_t sequence, uint32_t flags) {
+  MakeTable();
+  if (classNumber < 0 || classNumber >= kWindowClassCount || !gTable[classNumber]) return nullptr;
+  const uint16_t word = gTable[classNumber]->classWord;
+  const Handle doc = CurrentDocument();
+  for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w)) {
+    WindowClassRec* v = WindowView(w);
+    if (!v || v->classWord != word) continue;
+    if (!(flags & 0x100) && w->document != doc) continue;
+    if ((flags & 0x10) && (flags & 0x80) && v->sequence != sequence) continue;
+    if ((v->byte107 & 0x04) && !(flags & 0x40)) continue;
+    if (flags & 1) SelectProgramWindow(w);
+    if (!(flags & 1) && (flags & 0x10)) CloseCurrentWindowLater(w);
+    return w;
+  }
+  if (flags & 4) OpenWindowByClass(word, (flags & 0x400) ? -1 : sequence);
   return nullptr;
+}
+
+int32_t CallInFrontWindow(int32_t classWord, int32_t (*function)(WindowClassRec* view)) {
+  WindowClassRec* v = FrontView();
+  if (!v || (classWord != -1 && v->classWord != classWord)) {
+    AlertBox(1, "[1][Wrong type of topped window!][Cancel]");
+    return 0;
+  }
+  return function ? function(v) : 0;
+}
+
+WindowClassRec* WindowView(WindowRec* window) {
+  EditorViewList* list = ListOf(window);
+  if (!list) return nullptr;
+  return (list->header.flags & 0xFF) == kView ? &list->view : nullptr;
+}
+
+WindowClassRec* CurrentView() { return WindowView(CurrentWindow()); }
+WindowClassRec* FrontView() { return WindowView(FrontProgramWindow(false)); }
+
+int32_t GetWindowSeqNumber(const WindowClassRec* view) {
+  return view && (view->classWord & kShowsSequence) ? view->sequence : -1;
+}
+
+void MakeWindowTitleUnique(char* title, int size) {
+  int n = static_cast<int>(strnlen(title, static_cast<size_t>(size - 1)));
+  while (n > 0 && title[n - 1] == ' ') title[--n] = 0;
+  const std::string base(title, static_cast<size_t>(n));
+  auto taken = [&](const char* t) {
+    char other[256];
+    for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w)) {
+      GetWindowTitle(w, other);
+      other[255] = 0;
+      if (std::strcmp(other, t) == 0) return true;
+    }
+    return false;
+  };
+  for (int k = 1; taken(title) && k < 1000; ++k) {
+    const std::string next = base + ":" + std::to_string(k);
+    std::strncpy(title, next.c_str(), static_cast<size_t>(size - 1));
+    title[size - 1] = 0;
+  }
+}
+
+void RememberClassGeometry(WindowClassRec* view, WindowRec* window) {
+  if (!view || !window || !(view->viewFlags & kViewRememberGeometry)) return;
+  if (GetKeyState(VK_SHIFT) < 0) return;
+  if (view->classWord == kArrangeClassWord && view->subViewKind != 0) return;
+  if (gScreensetRecall) return;
+  if (view->classWord == 0x2081 && (view->byte107 & 0x04)) return;
+  WindowClassRec* record = GetWindowClass(view->classWord);
+  if (!record) return;
+  --record->instance;  // the lookup here is no new window
+  const int16_t oldWidth = record->object.width, oldHeight = record->object.height;
+  record->scrollOrigin = view->scrollOrigin;
+  record->scrollOffset = view->scrollOffset;
+  record->sequence = view->sequence;
+  record->zoom = view->zoom;
+  record->ticksPerPixel = view->ticksPerPixel;
+  record->byte107 = static_cast<uint8_t>(view->byte107 & ~0x40);
+  if (view->classWord == 10) record->word126 = static_cast<int16_t>(view->word126 & 0x87);
+  record->object.width = view->object.width;
+  record->object.height = view->object.height;
+  if (!(view->viewFlags & kViewKeepWidth) || view->classWord == 13) {
+    record->object.width = oldWidth;
+    record->object.height = oldHeight;
+  }
+  if (gCascade > 0) --gCascade;
+  const POINT origin = WindowClientOrigin(window);
+  record->object.x = static_cast<int16_t>(origin.x - 8 * gCascade);
+  record->object.y = static_cast<int16_t>(origin.y - 8 * gCascade);
 }

@@ -1,9 +1,15 @@
-// Program windows opened by window class: the class records of the arrange
-// and transport windows, opening a class's window for a sequence, and
-// raising one that is open already.
+// Editor windows opened by window class: the class table with its templates
+// (WindowClassRec: default place and size, title, kind word and the class
+// handler that draws the view and reads update messages), opening a class's
+// window for a sequence with the class's own rules, the window's copy of its
+// class record as its view, the standard handler slots (close, activate,
+// resize, click, key, paint, idle, wheel), the geometry a class remembers
+// when its window closes, and the small accessors of a window's view.
 #pragma once
 
 #include <cstdint>
+
+#include "kestrom/shell/ObjectLists.h"
 
 struct WindowRec;
 
@@ -11,7 +17,80 @@ constexpr uint16_t kArrangeClassWord = 0x7049;
 constexpr int kArrangeClass = 9;
 constexpr uint16_t kTransportClassWord = 0x000A;
 constexpr int kTransportClass = 10;
+constexpr int kWindowClassCount = 295;
+constexpr uint16_t kClassNumberMask = 0x13F;
+constexpr uint16_t kShowsSequence = 0x2000;
 
+// Reasons of the class handler.
+constexpr int kReasonDraw = 0;
+constexpr int kReasonClick = 1;
+constexpr int kReasonIdle = 2;
+constexpr int kReasonAdjustRect = 50;
+constexpr int kReasonGotView = 52;
+constexpr int kReasonLostView = 53;
+constexpr int kReasonDispatch = 256;
+
+// View flags (offset 40 of the record).
+constexpr int32_t kViewKeepWidth = 2;
+constexpr int32_t kViewKeepHeight = 4;
+constexpr int32_t kViewRememberGeometry = 0x4000;
+constexpr int32_t kViewAdjustRect = 0x80000;
+
+struct WindowClassRec;
+// (reason, view, window, argument); the window's view is its copy of the record.
+typedef int32_t (*ClassHandler)(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument);
+
+struct WindowClassRec {
+  ObjectRec object;  // the view object (kind 0x84) with its place and size
+  int32_t scrollOrigin = 0;
+  int16_t scrollOffset = 0;
+  int32_t viewFlags = 0;
+  const char* title = "";  // fixed title, or empty: built when the window opens
+  int16_t rulerLimit = 0;
+  ClassHandler handler = nullptr;
+  uint16_t classWord = 0;
+  int32_t screensetOffset = 0;
+  int32_t sequence = -1;
+  int16_t subViewKind = 0;
+  int16_t zoom = 0;
+  uint8_t byte107 = 0;
+  uint8_t byte109 = 0;
+  int16_t word126 = 0;
+  int32_t instance = 0;
+  // The window's own state kept by its class handler.
+  int32_t shownPosition = -1;
+  int32_t ticksPerPixel = 96;
+  int16_t firstTrack = 0;
+};
+
+// The class record of a class word (none above 294 or without a record);
+// each lookup counts the instance number up.
+WindowClassRec* GetWindowClass(uint16_t classWord);
 WindowRec* OpenWindowByClass(uint16_t classWord, int32_t sequence);
-// The window found, or none (also when a new one was opened).
+WindowRec* CreateEditorWindow(WindowClassRec* record, const char* title, int classNumber, int x, int y,
+                              uint32_t style, int32_t sequence);
+// The window found, or none (also when a new one was opened). Flags: 1 bring
+// to the front, 4 open when none is found, 0x100 of any document, 0x10 with
+// 0x80 the same sequence.
 WindowRec* OpenOrRaiseWindow(int classNumber, int32_t sequence, uint32_t flags);
+// Runs a function in the front window when its view has the class word (or
+// -1); otherwise "[1][Wrong type of topped window!][Cancel]".
+int32_t CallInFrontWindow(int32_t classWord, int32_t (*function)(WindowClassRec* view));
+
+WindowClassRec* WindowView(WindowRec* window);
+WindowClassRec* CurrentView();
+WindowClassRec* FrontView();
+int32_t GetWindowSeqNumber(const WindowClassRec* view);
+// Trailing blanks removed; while a program window has the same title, ":n"
+// is written after it (n = 1, 2, ...).
+void MakeWindowTitleUnique(char* title, int size);
+// The class record takes over the view's geometry on close (see the rules).
+void RememberClassGeometry(WindowClassRec* view, WindowRec* window);
+// Windows cascaded so far (the platform's cascade step is 8 pixels each).
+int& CascadeCount();
+// Set while a screenset is recalled: no geometry is remembered.
+bool& ScreensetRecall();
+// Set for the next CreateEditorWindow: the window is made floating.
+bool& FloatingWindowRequest();
+// Set by the floating program window: the window goes exactly to x, y.
+bool& ExactPlacementRequest();

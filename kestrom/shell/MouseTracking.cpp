@@ -6,6 +6,11 @@
 #include "kestrom/shell/PortState.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/shell/FieldInput.h"
+#include "kestrom/shell/FieldLookup.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 uint32_t gClickTime = 0;
@@ -54,4 +59,113 @@ int ButtonStep() {
   if (b == kMouseLeft) return gDirection = 1;
   if (b == kMouseRight) return gDirection = -1;
   return 0;
+}
+
+// ---- Press loops -----------------------------------------------------------------
+
+namespace {
+POINT gDragPosition{0, 0};
+int gDragFlags = 0, gVerticalLimit = 0, gHorizontalLimit = 0;
+uint32_t gIdleStamp = 0, gNextStep = 0;
+bool gStepFlag = false;
+
+HWND CaptureWindow() { return PortWindow() ? PortWindow()->window : MousePortWindow(); }
+
+// A limit with bit 15 set counts as none.
+int Limit(int v) { return (v & 0x8000) ? 0 : static_cast<int16_t>(v); }
+}  // namespace
+
+void WaitMouseUp() {
+  CaptureMouse(CaptureWindow());
+  while (StillDown()) {
+  }
+  ReleaseMouse(nullptr);
+}
+
+void WaitMouseUpIdle() {
+  CaptureMouse(CaptureWindow());
+  for (;;) {
+    RunPeriodicStep();
+    if (!StillDown()) break;
+  }
+  ReleaseMouse(nullptr);
+}
+
+void WaitWhileMouseDown(int ticks) {
+  CaptureMouse(CaptureWindow());
+  const int entry = GetMouseButtons();
+  RunPeriodicStep();
+  for (int round = 0; ticks > 0 && round < 99999; ++round) {
+    if (static_cast<int64_t>(SysTicks()) - gClickTime > ticks) break;
+    PollMouse();
+    if (GetMouseButtons() != entry) break;
+    RunPeriodicStep();
+  }
+  ReleaseMouse(nullptr);
+}
+
+bool RepeatDelayElapsed() { return static_cast<int32_t>(SysTicks() - gClickTime) > 40; }
+bool WithinTicksOfClick(int ticks) { return static_cast<int64_t>(SysTicks()) - gClickTime < ticks; }
+
+bool Throttle(int intervalMs, uint32_t* next) {
+  const uint32_t now = SysTicks();
+  if (next && static_cast<int32_t>(now - *next) < 0) return true;
+  if (next) *next = now + static_cast<uint32_t>(intervalMs / 5);
+  return false;
+}
+
+POINT& DragPosition() { return gDragPosition; }
+
+void SetDragLimits(int flags, int, int verticalLimit, int horizontalLimit) {
+  gDragFlags = flags;
+  gVerticalLimit = Limit(verticalLimit);
+  gHorizontalLimit = Limit(horizontalLimit);
+  gDragPosition = POINT{MouseX(), MouseY()};
+}
+
+POINT ApplyDragLimits() {
+  // Direction flags per axis: bit 0 (vertical) and 2 (horizontal) allow only
+  // movement towards lower values, bits 1 and 3 only towards higher ones.
+  auto clampAxis = [](int moved, int limit, int direction) {
+    limit = std::abs(limit);
+    int lo = -limit, hi = limit;
+    if (direction & 1) hi = 0;
+    if (direction & 2) lo = 0;
+    return std::clamp(moved, lo, hi);
+  };
+  const int dx = clampAxis(MouseX() - gDragPosition.x, gHorizontalLimit, gDragFlags >> 2);
+  const int dy = clampAxis(MouseY() - gDragPosition.y, gVerticalLimit, gDragFlags);
+  gDragPosition.x += dx;
+  gDragPosition.y += dy;
+  return POINT{dx, dy};
+}
+
+uint32_t& IdleStamp() { return gIdleStamp; }
+bool& IdleStepFlag() { return gStepFlag; }
+uint32_t SetIdleDeadline(int ticks) { return gIdleStamp + static_cast<uint32_t>(ticks); }
+
+void IdlePeriodic() {
+  const uint32_t now = SysTicks();
+  gIdleStamp = now;
+  gStepFlag = static_cast<int32_t>(now - gNextStep) >= 0;
+  if (gStepFlag) gNextStep = now + 6;
+  Button();
+  Button();
+  RunPeriodicStep();
+}
+
+void ContentClick() {
+  if (GetMouseButtons() & kMouseMiddle) return;  // the menu button: the window's context menu
+  ClickCount() = 1;
+  gPresses = 1;
+  gClickTime = SysTicks();
+  if (!FieldUnderMouse()) return;
+  FieldClick();
+  if (!GetMouseButtons()) return;
+  CaptureMouse(CaptureWindow());
+  while (StillDown()) {
+    if (SysTicks() - gClickTime > 50 && FieldUnderMouse()) FieldClick();
+    RunPeriodicStep();
+  }
+  ReleaseMouse(nullptr);
 }

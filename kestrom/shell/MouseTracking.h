@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "host/base/Types.h"
+
 // The tick (5 ms) of the last click.
 uint32_t& ClickTime();
 void StampClickTime();
@@ -22,3 +24,38 @@ int ButtonStep();
 // The periodic user-interface step the loops run (uperiodic unless replaced).
 void (*&PeriodicStep())();
 void RunPeriodicStep();
+
+// ---- Press loops -----------------------------------------------------------------
+
+// Captures the mouse for the current window and loops until the button is up
+// (the Idle form runs the periodic step before each poll).
+void WaitMouseUp();
+void WaitMouseUpIdle();
+// Runs the periodic step, then loops while more ticks than n have not passed
+// since the click, the button state is as at entry and fewer than 99999
+// rounds ran.
+void WaitWhileMouseDown(int ticks);
+// More than 40 ticks (200 ms) since the click.
+bool RepeatDelayElapsed();
+// Fewer than n ticks since the click.
+bool WithinTicksOfClick(int ticks);
+// True (skip) while now is before *next; otherwise *next = now + interval / 5.
+bool Throttle(int intervalMs, uint32_t* next);
+
+// Per-axis drag limits (a value with bit 15 set counts as 0, which stops the
+// axis); flags bit 0 and 1: vertical movement only up or only down, bits 2
+// and 3 the same horizontally.
+void SetDragLimits(int flags, int limit, int verticalLimit, int horizontalLimit);
+// Limits the mouse movement since the last step and moves the remembered
+// position by the allowed amount; the allowed movement is returned.
+POINT ApplyDragLimits();
+POINT& DragPosition();
+
+// The idle step: the step flag is true at most every 6 ticks.
+uint32_t& IdleStamp();
+bool& IdleStepFlag();
+uint32_t SetIdleDeadline(int ticks);
+void IdlePeriodic();
+// The content click: count and time stamped, the field under the mouse
+// clicked, auto-repeated while held past 50 ticks.
+void ContentClick();

@@ -560,7 +560,7 @@ void DrawObject(void* object, int x, int y, void* data) {
   if ((f & (kLeafErase | kLeafFrame)) && (p.drawAll || (f & 0x1100) == 0x1100)) {
     if ((f & (kLeafErase | kLeafFrame)) == (kLeafErase | kLeafFrame)) {
       EraseRect(x, y, w, h);
-      DrawStyledFrame(x - 1, y - 1, w + 2, h + 2, 0x1000);
+      DrawStyledFrame(x, y, w, h, kFrameRaised);
     } else if (f & kLeafErase) {
       EraseRect(x, y, w, h);
     } else {

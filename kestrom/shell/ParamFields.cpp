@@ -195,7 +195,7 @@ void DrawBar(ParamDesc* d, int32_t v, int x, int y, int w, int h, bool vertical)
   const int64_t span = std::max<int64_t>(int64_t{d->maximum} - d->minimum, 1);
   const int fill = static_cast<int>((int64_t{std::clamp(v, d->minimum, d->maximum)} - d->minimum) * range / span);
   EraseRect(bx, by, bw, bh);
-  DrawStyledFrame(bx, by, bw, bh, 0x8000);
+  DrawStyledFrame(bx + 1, by + 1, bw - 2, bh - 2, kFrameSunken);
   const bool knob = (d->barFlags & (kBarKnob | kBarKnobCell)) != 0;
   // The fill stays inside the frame.
   if (vertical) {

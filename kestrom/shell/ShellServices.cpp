@@ -26,19 +26,6 @@ void EraseOrPaint(int x, int y, int w, int h) {
     EraseRect(x, y, w, h);
 }
 
-void DrawStyledFrame(int x, int y, int w, int h, int style) {
-  const bool sunken = (style & 0xF000) == 0x8000;
-  const COLORREF light = RGB(255, 255, 255), dark = RGB(0x80, 0x80, 0x80);
-  PushPortForeColor();
-  SetForeColor(sunken ? dark : light);
-  HLine(x, y, w);
-  VLine(x, y, h);
-  SetForeColor(sunken ? light : dark);
-  HLine(x, y + h - 1, w);
-  VLine(x + w - 1, y, h);
-  PopPortForeColor();
-}
-
 POINT GetMousePos() {
   POINT p{0, 0};
   GetCursorPos(&p);

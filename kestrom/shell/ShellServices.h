@@ -9,6 +9,7 @@
 #include "host/base/Types.h"
 #include "kestrom/shell/AlertFormat.h"
 #include "kestrom/shell/Colors.h"
+#include "kestrom/shell/Frames.h"
 
 // The byte of the preferences block that holds the chosen program language
 // (0 or less means none chosen and reads as 1).
@@ -21,8 +22,6 @@ struct WindowRec;
 // Erases a rectangle, or paints it when the text highlight style is
 // positive or the port draws inverse.
 void EraseOrPaint(int x, int y, int w, int h);
-// The raised (style bits 0xF000 other than 0x8000) or sunken look of a box.
-void DrawStyledFrame(int x, int y, int w, int h, int style);
 // Brings the mouse position in the current window's coordinates up to date
 // (also in MouseX and MouseY of PortState.h).
 POINT GetMousePos();

@@ -16,6 +16,7 @@
 #include "kestrom/platform/FieldCallbacks.h"
 #include "kestrom/platform/ValueLists.h"
 #include "kestrom/shell/JobRing.h"
+#include "kestrom/shell/PortState.h"
 
 using namespace kestrom::fields;
 
@@ -34,7 +35,10 @@ void Record(int32_t value, int withData, void* object, int32_t value2, void* obj
   gCalls.push_back(Call{value, withData, object, value2, object2, PendingFieldCallback().proc != nullptr});
 }
 
-int32_t ListProc(int code, ParamDesc*) { return code == kFirstValueCall ? 10 : code == kLastValueCall ? 12 : 60; }
+// A field whose values come from its callback.
+int32_t ListCallback(int32_t op, int32_t, int32_t, ::ParamDesc*, void*) {
+  return op == kFirstValueCall ? 10 : op == kLastValueCall ? 12 : 60;
+}
 
 class FieldPopupTest : public ::testing::Test {
  protected:
@@ -44,12 +48,14 @@ class FieldPopupTest : public ::testing::Test {
     CurrentFieldPort() = FieldPort{};
     savedArea_ = Screen().workArea;
     Screen().workArea = RECT{0, 0, 1024, 768};
+    desc_.flags = kFieldNumber;
     field_.desc = &desc_;
+    field_.data = &value_;
     field_.height = 12;
     field_.width = 60;
     desc_.minimum = 3;
     desc_.maximum = 5;
-    desc_.value = 4;
+    value_ = 4;
     CurrentFieldPort().field = &field_;
   }
   void TearDown() override {
@@ -72,7 +78,8 @@ class FieldPopupTest : public ::testing::Test {
   // As if the double-click time had passed since the popup opened.
   void Later() { PopupList().openedAt -= GetDoubleClickTime() + 1; }
 
-  ParamDesc desc_;
+  ::ParamDesc desc_;
+  uint8_t value_ = 0;  // the byte the field shows
   FieldObject field_;
   RECT savedArea_{};
 };
@@ -84,9 +91,9 @@ TEST_F(FieldPopupTest, ValuesInOrderBetweenSentinels) {
   EXPECT_EQ(seen, (std::vector<int32_t>{3, 4, 5}));
   EXPECT_EQ(NextParamValue(5, &field_), kValueSentinel);
   // List-kind fields take first and last from their procedure.
-  ParamDesc list;
-  list.kind = kListKindField;
-  list.procedure = ListProc;
+  ::ParamDesc list;
+  list.flags = kListKindField;
+  list.callback = ListCallback;
   list.minimum = 0;
   list.maximum = 100;
   FieldObject f;
@@ -112,7 +119,7 @@ TEST_F(FieldPopupTest, StepsToNeighbouringValues) {
   };
   for (const auto& t : table) {
     SCOPED_TRACE(testing::Message() << t.current << " " << t.direction << " limit " << t.rowLimit);
-    desc_.value = t.current;
+    value_ = t.current;
     CurrentFieldPort().rowLimit = t.rowLimit;
     EXPECT_EQ(StepParamValue(0, t.direction), t.expected);
   }
@@ -142,7 +149,7 @@ void RecordDraw(FieldObject* f, int x, int y) { gDrawn.emplace_back(GetParamValu
 TEST_F(FieldPopupTest, ValueListDrawsTheRowsInTheClip) {
   desc_.minimum = 0;
   desc_.maximum = 9;
-  desc_.value = 6;
+  value_ = 6;
   field_.draw = RecordDraw;
   const RECT saved = Port().clip;
   Port().clip = RECT{0, 25, 200, 55};
@@ -151,7 +158,7 @@ TEST_F(FieldPopupTest, ValueListDrawsTheRowsInTheClip) {
   DrawValueList(&list, 5, 0);
   // Rows 2 to 5 reach into the clip (y 20, 30, 40, 50), 2 pixels right of x.
   EXPECT_EQ(gDrawn, (std::vector<std::pair<int32_t, int>>{{2, 20007}, {3, 30007}, {4, 40007}, {5, 50007}}));
-  EXPECT_EQ(desc_.value, 6);
+  EXPECT_EQ(value_, 6);
   // The field's row-gap flag adds a pixel per row.
   gDrawn.clear();
   field_.type = kFieldRowGap;
@@ -164,7 +171,7 @@ TEST_F(FieldPopupTest, ValueListDrawsTheRowsInTheClip) {
 TEST_F(FieldPopupTest, OpensWithTheCurrentRowOverTheField) {
   desc_.minimum = 0;
   desc_.maximum = 9;
-  desc_.value = 4;
+  value_ = 4;
   EXPECT_EQ(ShowPopupList(&field_, 300, 400, nullptr), 4);
   ASSERT_TRUE(PopupListOpen());
   char name[16] = {};
@@ -182,7 +189,7 @@ TEST_F(FieldPopupTest, OpensWithTheCurrentRowOverTheField) {
   EXPECT_EQ(r.top, 398 - 4 * rowHeight);
   // A second request opens nothing.
   HWND first = PopupList().popup;
-  desc_.value = 6;
+  value_ = 6;
   EXPECT_EQ(ShowPopupList(&field_, 10, 10, nullptr), 6);
   EXPECT_EQ(PopupList().popup, first);
 }
@@ -190,7 +197,7 @@ TEST_F(FieldPopupTest, OpensWithTheCurrentRowOverTheField) {
 TEST_F(FieldPopupTest, ClickAndReleaseAtOnceKeepsItOpenAClickOnARowChooses) {
   desc_.minimum = 0;
   desc_.maximum = 9;
-  desc_.value = 4;
+  value_ = 4;
   ShowPopupList(&field_, 300, 300, nullptr);
   SendMessage(List(), WM_LBUTTONUP, 0, RowPoint(4));
   RunJobs();
@@ -201,26 +208,26 @@ TEST_F(FieldPopupTest, ClickAndReleaseAtOnceKeepsItOpenAClickOnARowChooses) {
   SendMessage(List(), WM_LBUTTONUP, 0, RowPoint(7));
   RunJobs();
   EXPECT_FALSE(PopupListOpen());
-  EXPECT_EQ(desc_.value, 7);
+  EXPECT_EQ(value_, 7);
 }
 
 TEST_F(FieldPopupTest, ASelectionTheMouseMovedChoosesAtOnce) {
   desc_.minimum = 0;
   desc_.maximum = 9;
-  desc_.value = 4;
+  value_ = 4;
   ShowPopupList(&field_, 300, 300, nullptr);
   // Still within the double-click time: a moved selection counts.
   MoveTo(2);
   SendMessage(List(), WM_LBUTTONUP, 0, RowPoint(2));
   RunJobs();
   EXPECT_FALSE(PopupListOpen());
-  EXPECT_EQ(desc_.value, 2);
+  EXPECT_EQ(value_, 2);
 }
 
 TEST_F(FieldPopupTest, ReleaseOnAnotherRowThanTheSelectedOneCancels) {
   desc_.minimum = 0;
   desc_.maximum = 9;
-  desc_.value = 4;
+  value_ = 4;
   ShowPopupList(&field_, 300, 300, nullptr);
   Later();
   MoveTo(6);
@@ -230,13 +237,13 @@ TEST_F(FieldPopupTest, ReleaseOnAnotherRowThanTheSelectedOneCancels) {
   SendMessage(List(), WM_LBUTTONUP, 0, RowPoint(8));
   RunJobs();
   EXPECT_FALSE(PopupListOpen());
-  EXPECT_EQ(desc_.value, 4);
+  EXPECT_EQ(value_, 4);
 }
 
 TEST_F(FieldPopupTest, TwoMovesDoNotSelect) {
   desc_.minimum = 0;
   desc_.maximum = 9;
-  desc_.value = 4;
+  value_ = 4;
   ShowPopupList(&field_, 300, 300, nullptr);
   SendMessage(List(), WM_MOUSEMOVE, 0, RowPoint(8));
   SendMessage(List(), WM_MOUSEMOVE, 0, RowPoint(8));
@@ -248,7 +255,7 @@ TEST_F(FieldPopupTest, TwoMovesDoNotSelect) {
 TEST_F(FieldPopupTest, ChoosingTheCurrentRowStillRunsTheCallback) {
   desc_.minimum = 0;
   desc_.maximum = 9;
-  desc_.value = 4;
+  value_ = 4;
   int object = 0;
   SetFieldCallbackWithData(Record, &object, 1, nullptr);
   ShowPopupList(&field_, 300, 300, nullptr);
@@ -265,20 +272,20 @@ TEST_F(FieldPopupTest, ChoosingTheCurrentRowStillRunsTheCallback) {
 TEST_F(FieldPopupTest, ReleaseOutsideTheRowsAppliesNothing) {
   desc_.minimum = 0;
   desc_.maximum = 9;
-  desc_.value = 4;
+  value_ = 4;
   ShowPopupList(&field_, 300, 300, nullptr);
   Later();
   MoveTo(6);
   SendMessage(List(), WM_LBUTTONUP, 0, MAKELPARAM(5, 30000));
   RunJobs();
   EXPECT_FALSE(PopupListOpen());
-  EXPECT_EQ(desc_.value, 4);
+  EXPECT_EQ(value_, 4);
 }
 
 TEST_F(FieldPopupTest, KeysMoveChooseAndCancel) {
   desc_.minimum = 0;
   desc_.maximum = 9;
-  desc_.value = 4;
+  value_ = 4;
   ShowPopupList(&field_, 300, 300, nullptr);
   SendMessage(List(), WM_KEYDOWN, VK_DOWN, 0);
   RunJobs();
@@ -287,7 +294,7 @@ TEST_F(FieldPopupTest, KeysMoveChooseAndCancel) {
   SendMessage(List(), WM_KEYDOWN, VK_RETURN, 0);
   RunJobs();
   EXPECT_FALSE(PopupListOpen());
-  EXPECT_EQ(desc_.value, 5);
+  EXPECT_EQ(value_, 5);
 
   // Escape: the pending callback with data runs with 0, nothing is applied.
   int object = 0;
@@ -297,7 +304,7 @@ TEST_F(FieldPopupTest, KeysMoveChooseAndCancel) {
   SendMessage(List(), WM_KEYDOWN, VK_ESCAPE, 0);
   RunJobs();
   EXPECT_FALSE(PopupListOpen());
-  EXPECT_EQ(desc_.value, 5);
+  EXPECT_EQ(value_, 5);
   ASSERT_EQ(gCalls.size(), 1u);
   EXPECT_EQ(gCalls[0].value, 0);
   EXPECT_EQ(gCalls[0].withData, 1);
@@ -306,7 +313,7 @@ TEST_F(FieldPopupTest, KeysMoveChooseAndCancel) {
 TEST_F(FieldPopupTest, ManyValuesNearTheBottomMakeColumnsInsideTheWorkArea) {
   desc_.minimum = 0;
   desc_.maximum = 199;
-  desc_.value = 150;
+  value_ = 150;
   ShowPopupList(&field_, 900, 740, nullptr);
   ASSERT_TRUE(PopupListOpen());
   EXPECT_GT(PopupList().columns, 1);
@@ -330,7 +337,27 @@ TEST_F(FieldPopupTest, ManyValuesNearTheBottomMakeColumnsInsideTheWorkArea) {
   MoveTo(199);
   SendMessage(List(), WM_LBUTTONUP, 0, RowPoint(199));
   RunJobs();
-  EXPECT_EQ(desc_.value, 199);
+  EXPECT_EQ(value_, 199);
 }
 
 }  // namespace
+
+// The window framework's popup hook opens the list on the framework's own
+// field record, and the choice is stored through the framework's edit.
+TEST_F(FieldPopupTest, TheFrameworksFieldsUseThePopupOnTheirOwnRecord) {
+  ::ParamDesc shellField{.flags = kFieldNumber, .minimum = 0, .maximum = 9};
+  uint8_t shown = 4;
+  ThePort().objectWidth = 60;
+  ThePort().objectHeight = 12;
+  PopupFieldList(&shellField, 300, 300, &shown);
+  ASSERT_TRUE(PopupListOpen());
+  EXPECT_EQ(PopupList().field->desc, &shellField);
+  EXPECT_EQ(PopupList().rows, 10);
+  EXPECT_EQ(SendMessage(List(), LB_GETCURSEL, 0, 0), 4);
+  Later();
+  MoveTo(8);
+  SendMessage(List(), WM_LBUTTONUP, 0, RowPoint(8));
+  RunJobs();
+  EXPECT_FALSE(PopupListOpen());
+  EXPECT_EQ(shown, 8);
+}

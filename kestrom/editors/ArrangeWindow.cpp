@@ -1,0 +1,306 @@
+#include "kestrom/editors/ArrangeWindow.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "host/gdi/Text.h"
+#include "host/user/Paint.h"
+#include "host/user/Window.h"
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/Transport.h"
+#include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/EditorWindows.h"
+#include "kestrom/shell/Frames.h"
+#include "kestrom/shell/Positions.h"
+#include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/shell/ValueFormat.h"
+#include "kestrom/song/EnvironmentNames.h"
+#include "kestrom/song/EventCells.h"
+#include "kestrom/song/SequenceAccess.h"
+#include "kestrom/song/SongBlock.h"
+
+namespace {
+
+constexpr COLORREF kRulerBack = RGB(0xC8, 0xC8, 0xC8);
+constexpr COLORREF kTrackBack = RGB(0xE0, 0xE0, 0xE0);
+constexpr COLORREF kLaneBack = RGB(0xF4, 0xF4, 0xF4);
+constexpr COLORREF kGridLine = RGB(0xC0, 0xC0, 0xC0);
+constexpr COLORREF kBoxColour = RGB(0x50, 0x90, 0xD0);
+constexpr COLORREF kBoxSelected = RGB(0x10, 0x30, 0x70);
+constexpr COLORREF kPositionLine = RGB(0xE0, 0x10, 0x10);
+constexpr COLORREF kFace = RGB(0xD4, 0xD0, 0xC8);
+constexpr COLORREF kPanel = RGB(0x10, 0x20, 0x30);
+
+void Fill(int x, int y, int w, int h, COLORREF c) {
+  if (w <= 0 || h <= 0) return;
+  PushPortForeColor();
+  SetForeColor(c);
+  PaintRect(x, y, w, h);
+  PopPortForeColor();
+}
+
+// A text with its top at y, on the colour behind it.
+void Text(int x, int y, const char* text, COLORREF c, COLORREF back) {
+  PushPortForeColor();
+  PushPortBackColor();
+  SetForeColor(c);
+  SetBackColor(back);
+  DrawString(x, y, text);
+  PopPortBackColor();
+  PopPortForeColor();
+}
+
+// As much of a text as fits in a width.
+std::string Fitting(std::string text, int width) {
+  while (!text.empty() && StringWidth(text.c_str()) > width) text.pop_back();
+  return text;
+}
+
+uint8_t* Folder(const WindowClassRec* view) {
+  uint8_t* song = CurrentSong();
+  if (!song || GetU32(song) != kSongMagic) return nullptr;
+  uint8_t* f = GetSeq(view->sequence >= 0 ? view->sequence : kRootFolder);
+  return f && f != NullObject(song) ? f : nullptr;
+}
+
+int TrackCount(const uint8_t* folder) { return folder ? Get16(folder + SeqField::TrackListSize) / kTrackEntrySize : 0; }
+
+int TicksPerPixel(const WindowClassRec* view) { return std::max<int>(1, view->ticksPerPixel); }
+
+int RowY(const WindowClassRec* view, int track) {
+  return kArrangeRulerHeight + (track - 1) * kArrangeRowHeight - view->scrollOffset;
+}
+
+std::string TrackName(int32_t folder, int track) {
+  uint8_t* entry = GetTrackEntry(folder, track);
+  if (!entry) return {};
+  uint8_t* env = GetEnvObject(GetU16(entry + 6));
+  const char* name = env ? GetObjectName(env) : nullptr;
+  std::string s = name ? name : "";
+  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string SeqName(int32_t sequence) {
+  uint8_t* song = CurrentSong();
+  uint8_t* s = song ? GetSeq(sequence) : nullptr;
+  if (!s || s == NullObject(song)) return {};
+  const char* name = reinterpret_cast<const char*>(s + SeqField::Name);
+  std::string t(name, strnlen(name, kSeqNameLength));
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+  return t;
+}
+
+int32_t ShownPosition() {
+  uint8_t* song = CurrentSong();
+  return song ? ClockPositionNow(song) & kPositionMask : kBar1;
+}
+
+void DrawArrange(WindowClassRec* view, WindowRec* window) {
+  RECT client;
+  GetClientRect(window->window, &client);
+  const int w = client.right, h = client.bottom;
+  uint8_t* folder = Folder(view);
+  Fill(0, 0, w, h, kLaneBack);
+  // The ruler with a bar number at every bar that has room.
+  Fill(0, 0, w, kArrangeRulerHeight, kRulerBack);
+  Fill(0, kArrangeRulerHeight - 1, w, 1, RGB(0x80, 0x80, 0x80));
+  const int barPixels = std::max(1, 3840 / TicksPerPixel(view));
+  const int every = std::max(1, 30 / barPixels);
+  for (int bar = 1, x = kArrangeTrackWidth; x < w; ++bar, x += barPixels) {
+    Fill(x, kArrangeRulerHeight, 1, h - kArrangeRulerHeight, kGridLine);
+    if ((bar - 1) % every == 0) {
+      Fill(x, kArrangeRulerHeight - 6, 1, 6, RGB(0, 0, 0));
+      Text(x + 2, 3, std::to_string(bar).c_str(), RGB(0, 0, 0), kRulerBack);
+    }
+  }
+  // The track rows.
+  const int tracks = TrackCount(folder);
+  const int32_t folderNumber = view->sequence >= 0 ? view->sequence : kRootFolder;
+  for (int t = 1; t <= tracks; ++t) {
+    const int y = RowY(view, t);
+    if (y + kArrangeRowHeight < kArrangeRulerHeight || y > h) continue;
+    Fill(0, y, kArrangeTrackWidth - 1, kArrangeRowHeight - 1, kTrackBack);
+    Fill(0, y + kArrangeRowHeight - 1, w, 1, kGridLine);
+    char number[8];
+    std::snprintf(number, sizeof number, "%d", t);
+    Text(4, y + 3, number, RGB(0x40, 0x40, 0x40), kTrackBack);
+    Text(26, y + 3, Fitting(TrackName(folderNumber, t), kArrangeTrackWidth - 30).c_str(), RGB(0, 0, 0), kTrackBack);
+  }
+  Fill(kArrangeTrackWidth - 1, 0, 1, h, RGB(0x80, 0x80, 0x80));
+  // The sequences as boxes on their tracks.
+  if (folder) {
+    for (uint8_t* e = FirstHead(ObjectEvents(folder)); e; e = NextEvent(e)) {
+      if (e[0] != kStatusLaunch) continue;
+      const int track = -Get16(e + 14);
+      if (track < 1) continue;
+      const int32_t seq = GetU16(e + 12);
+      const int x = ArrangePositionX(view, Get32(e) & kPositionMask);
+      const int32_t length = std::max(GetSeqLength(seq) >> 8, 240);
+      const int bw = std::max(4, length / TicksPerPixel(view));
+      const int y = RowY(view, track) + 1;
+      if (y + kArrangeRowHeight < kArrangeRulerHeight || x > w || x + bw < kArrangeTrackWidth) continue;
+      const bool selected = IsSelected(e);
+      Fill(x, y, bw, kArrangeRowHeight - 3, selected ? kBoxSelected : kBoxColour);
+      PushPortForeColor();
+      SetForeColor(RGB(0, 0, 0));
+      FrameRectOut(x, y, bw, kArrangeRowHeight - 3);
+      PopPortForeColor();
+      Text(x + 3, y + 2, Fitting(SeqName(seq), bw - 6).c_str(), RGB(255, 255, 255), selected ? kBoxSelected : kBoxColour);
+    }
+  }
+  // The song position.
+  view->shownPosition = ShownPosition();
+  const int px = ArrangePositionX(view, view->shownPosition);
+  if (px >= kArrangeTrackWidth && px < w) Fill(px, 0, 2, h, kPositionLine);
+}
+
+void InvalidateColumn(WindowRec* window, int x) {
+  RECT r{x - 1, 0, x + 3, 32000};
+  InvalidateRect(window->window, &r, FALSE);
+}
+
+int32_t ClickArrange(WindowClassRec* view, WindowRec* window, int x, int y) {
+  uint8_t* folder = Folder(view);
+  if (!folder) return 0;
+  uint8_t* launch = ArrangeLaunchAt(view, x, y);
+  bool changed = false;
+  for (uint8_t* e = FirstHead(ObjectEvents(folder)); e; e = NextEvent(e)) {
+    if (e[0] != kStatusLaunch) continue;
+    const bool want = e == launch;
+    if (IsSelected(e) != want) {
+      e[5] = static_cast<uint8_t>(want ? e[5] | 0x80 : e[5] & 0x7F);
+      changed = true;
+    }
+  }
+  if (changed) {
+    updates::PostSongMessage(1075);
+    InvalidateRect(window->window, nullptr, FALSE);
+  }
+  return changed ? 1 : 0;
+}
+
+// ---- Transport -----------------------------------------------------------------------
+
+struct TransportButton {
+  const char* label;
+  int (*command)(int flags);
+};
+const TransportButton kButtons[] = {
+    {"<<", TransportRewind}, {">>", TransportForward}, {"Stop", TransportStopCommand}, {"Play", TransportPlay},
+    {"Cycle", ToggleCycle},
+};
+constexpr int kButtonWidth = 46, kButtonHeight = 20, kButtonTop = 48;
+
+void DrawTransport(WindowClassRec* view, WindowRec* window) {
+  RECT client;
+  GetClientRect(window->window, &client);
+  Fill(0, 0, client.right, client.bottom, kFace);
+  uint8_t* song = CurrentSong();
+  const bool live = song && GetU32(song) == kSongMagic;
+  const int32_t position = live ? ShownPosition() : kBar1;
+  view->shownPosition = position;
+  char text[32];
+  // Position in bars and in time code, on sunken panels.
+  Fill(4, 4, 120, 18, kPanel);
+  FrameSunken(4, 4, 120, 18);
+  BarPositionText(text, position, 0);
+  for (char* p = text; *p; ++p)
+    if (static_cast<uint8_t>(*p) == kCellFill) *p = ' ';
+  Text(8, 6, text, RGB(0x60, 0xF0, 0x60), kPanel);
+  Fill(4, 26, 120, 18, kPanel);
+  FrameSunken(4, 26, 120, 18);
+  SmpteText(text, live ? PositionToSubframes(position) - PositionToSubframes(kBar1) : 0, 0);
+  for (char* p = text; *p; ++p)
+    if (static_cast<uint8_t>(*p) == kCellFill) *p = ' ';
+  Text(8, 28, text, RGB(0xF0, 0xD0, 0x60), kPanel);
+  // Tempo and the locators.
+  const int32_t tempo = live ? Get32(song + SongField::BaseTempo) : 1200000;
+  TempoText(text, tempo);
+  for (char* p = text; *p; ++p)
+    if (static_cast<uint8_t>(*p) == kCellFill) *p = ' ';
+  Text(132, 6, text, RGB(0, 0, 0), kFace);
+  Text(206, 6, "BPM", RGB(0x40, 0x40, 0x40), kFace);
+  if (live) {
+    const int32_t bar = BarOfPosition(Get32(song + SongField::LeftLocator), nullptr);
+    const int32_t right = BarOfPosition(Get32(song + SongField::RightLocator), nullptr);
+    std::snprintf(text, sizeof text, "L %d  R %d", static_cast<int>(bar), static_cast<int>(right));
+    Text(132, 28, text, RGB(0, 0, 0), kFace);
+  }
+  for (size_t i = 0; i < std::size(kButtons); ++i)
+    DrawShape(kButtons[i].label, 4 + static_cast<int>(i) * (kButtonWidth + 2), kButtonTop, kButtonWidth,
+              kButtonHeight, 0);
+}
+
+int32_t ClickTransport(WindowRec* window, int x, int y) {
+  if (y < kButtonTop || y >= kButtonTop + kButtonHeight) return 0;
+  const int i = (x - 4) / (kButtonWidth + 2);
+  if (x < 4 || i < 0 || i >= static_cast<int>(std::size(kButtons))) return 0;
+  kButtons[i].command(0);
+  InvalidateRect(window->window, nullptr, FALSE);
+  return 1;
+}
+
+}  // namespace
+
+int ArrangePositionX(const WindowClassRec* view, int32_t position) {
+  const int64_t ticks = (int64_t{position & kPositionMask} - kBar1) >> 8;
+  return kArrangeTrackWidth + static_cast<int>(ticks / TicksPerPixel(view));
+}
+
+uint8_t* ArrangeLaunchAt(const WindowClassRec* view, int x, int y) {
+  uint8_t* folder = Folder(view);
+  if (!folder || x < kArrangeTrackWidth || y < kArrangeRulerHeight) return nullptr;
+  for (uint8_t* e = FirstHead(ObjectEvents(folder)); e; e = NextEvent(e)) {
+    if (e[0] != kStatusLaunch) continue;
+    const int track = -Get16(e + 14);
+    const int bx = ArrangePositionX(view, Get32(e) & kPositionMask);
+    const int32_t length = std::max(GetSeqLength(GetU16(e + 12)) >> 8, 240);
+    const int bw = std::max(4, length / TicksPerPixel(view));
+    const int by = RowY(view, track);
+    if (x >= bx && x < bx + bw && y >= by && y < by + kArrangeRowHeight) return e;
+  }
+  return nullptr;
+}
+
+int32_t ArrangeClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument) {
+  if (!view || !window) return 0;
+  switch (reason) {
+    case kReasonDraw: DrawArrange(view, window); return 0;
+    case kReasonClick:
+      return ClickArrange(view, window, static_cast<int16_t>(argument & 0xFFFF),
+                          static_cast<int16_t>((argument >> 16) & 0xFFFF));
+    case kReasonIdle: {
+      // The position line follows the song position.
+      const int32_t now = ShownPosition();
+      if (now != view->shownPosition && view->shownPosition >= 0) {
+        InvalidateColumn(window, ArrangePositionX(view, view->shownPosition));
+        InvalidateColumn(window, ArrangePositionX(view, now));
+        view->shownPosition = now;
+      }
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
+int32_t TransportClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument) {
+  if (!view || !window) return 0;
+  switch (reason) {
+    case kReasonDraw: DrawTransport(view, window); return 0;
+    case kReasonClick:
+      return ClickTransport(window, static_cast<int16_t>(argument & 0xFFFF),
+                            static_cast<int16_t>((argument >> 16) & 0xFFFF));
+    case kReasonIdle:
+      if (ShownPosition() != view->shownPosition) {
+        RECT r{0, 0, 130, 46};
+        InvalidateRect(window->window, &r, FALSE);
+      }
+      return 0;
+    default: return 0;
+  }
+}

@@ -1,0 +1,25 @@
+// The arrange window of a song (class 9): the tracks of the folder it shows
+// as rows with their instruments, the folder's sequences as boxes at their
+// bars on a bar ruler, and the song position line that follows playback;
+// a click selects the sequence under the mouse. Beside it the transport
+// window (class 10), drawn from the song's position, tempo and locators
+// with its buttons.
+#pragma once
+
+#include <cstdint>
+
+struct WindowClassRec;
+struct WindowRec;
+
+int32_t ArrangeClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument);
+int32_t TransportClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument);
+
+// The layout of the arrange view.
+constexpr int kArrangeRulerHeight = 20;
+constexpr int kArrangeTrackWidth = 150;
+constexpr int kArrangeRowHeight = 20;
+
+// The x of a song position in an arrange view, and the launch under a
+// point (null: none).
+int ArrangePositionX(const WindowClassRec* view, int32_t position);
+uint8_t* ArrangeLaunchAt(const WindowClassRec* view, int x, int y);

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Opens a MIDI file written by mido in the sequencer under a virtual X
+# display (bare, or under openbox) and looks at the screen: the arrange
+# window shows the file's tracks as rows and their sequences as boxes, the
+# song position line moves while the song plays, and a click on a sequence
+# selects it (its box takes the selection colour). Screenshots stay in
+# $KESTROM_SHOTS when that is set.
+# Exits 77 (skipped) when Xvfb, xdotool, ImageMagick's import or mido is
+# missing.
+set -u
+program="$1"
+mode="${2:-bare}"
+source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
+command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
+python=""
+for p in python3 /usr/bin/python3; do
+  if "$p" -c 'import mido' >/dev/null 2>&1; then python="$p"; break; fi
+done
+[[ -n "$python" ]] || { echo "skipped: mido is not installed"; exit 77; }
+[[ "$mode" == openbox ]] && start_openbox
+
+export HOST_AUDIO=null HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
+
+# 120 BPM, 4/4: a C major scale in quarters on track 1, a bass line on
+# track 2 that starts at bar 3.
+"$python" - "$work/scale.mid" <<'PY' || exit 1
+import sys, mido
+mid = mido.MidiFile(type=1, ticks_per_beat=480)
+tempo = mido.MidiTrack()
+tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
+tempo.append(mido.MetaMessage('time_signature', numerator=4, denominator=4, time=0))
+scale = mido.MidiTrack()
+scale.append(mido.MetaMessage('track_name', name='Scale', time=0))
+for note in (60, 62, 64, 65, 67, 69, 71, 72):
+    scale.append(mido.Message('note_on', channel=0, note=note, velocity=90, time=0))
+    scale.append(mido.Message('note_off', channel=0, note=note, velocity=0, time=480))
+bass = mido.MidiTrack()
+bass.append(mido.MetaMessage('track_name', name='Bass', time=0))
+first = True
+for note in (36, 43, 36, 43):
+    bass.append(mido.Message('note_on', channel=1, note=note, velocity=90, time=3840 if first else 0))
+    bass.append(mido.Message('note_off', channel=1, note=note, velocity=0, time=960))
+    first = False
+mid.tracks += [tempo, scale, bass]
+mid.save(sys.argv[1])
+PY
+
+shot() {
+  import -window root -depth 8 "$work/$1.ppm" 2>/dev/null || return 1
+  [[ -n "${KESTROM_SHOTS:-}" ]] && { mkdir -p "$KESTROM_SHOTS"; convert "$work/$1.ppm" "$KESTROM_SHOTS/$mode-$1.png" 2>/dev/null; }
+  return 0
+}
+
+# What a screenshot shows: the boxes of the sequence colours (left top right
+# bottom and whether selected) and the x of the position line.
+analyse() {
+  "$python" - "$work/$1.ppm" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+# A binary PPM: magic, width, height, maximum, then the pixels.
+fields, pos = [], 0
+while len(fields) < 4:
+    while data[pos:pos + 1].isspace(): pos += 1
+    if data[pos:pos + 1] == b'#':
+        while data[pos:pos + 1] != b'\n': pos += 1
+        continue
+    start = pos
+    while not data[pos:pos + 1].isspace(): pos += 1
+    fields.append(data[start:pos])
+pos += 1
+w, h, maxval = int(fields[1]), int(fields[2]), int(fields[3])
+px = data[pos:]
+if maxval > 255:
+    # Two bytes a sample, the high byte first.
+    def at(x, y):
+        i = 6 * (y * w + x)
+        return px[i], px[i + 2], px[i + 4]
+else:
+    def at(x, y):
+        i = 3 * (y * w + x)
+        return px[i], px[i + 1], px[i + 2]
+box, chosen, line = (0x50, 0x90, 0xD0), (0x10, 0x30, 0x70), (0xE0, 0x10, 0x10)
+seen = set()
+boxes = []
+for y in range(0, h, 2):
+    for x in range(0, w, 2):
+        c = at(x, y)
+        if c not in (box, chosen) or (x, y) in seen: continue
+        # The run of box pixels to the right and down from here.
+        x2 = x
+        while x2 + 1 < w and at(x2 + 1, y) == c: x2 += 1
+        y2 = y
+        while y2 + 1 < h and at(x, y2 + 1) == c: y2 += 1
+        if x2 - x >= 6 and y2 - y >= 8:
+            boxes.append((x, y, x2, y2, c == chosen))
+            for yy in range(y, y2 + 1):
+                for xx in range(x, x2 + 1): seen.add((xx, yy))
+lines = [x for x in range(w) if sum(at(x, y) == line for y in range(0, h, 4)) > 20]
+print('boxes', len(boxes))
+for b in boxes: print('box %d %d %d %d %d' % b)
+print('line', lines[0] if lines else -1)
+PY
+}
+
+"$program" "$work/scale.mid" >"$work/log.txt" 2>&1 &
+seq_pid=$!
+window=$(find_window "Kestrom")
+[[ -n "$window" ]] || { echo "FAIL: no program window"; cat "$work/log.txt"; kill "$seq_pid"; exit 1; }
+sleep 2
+shot opened || { echo "FAIL: no screenshot"; kill "$seq_pid"; exit 1; }
+analyse opened >"$work/opened.txt"
+cat "$work/opened.txt"
+fail() { echo "FAIL: $*"; kill "$seq_pid" 2>/dev/null; exit 1; }
+boxes=$(awk '/^boxes/ {print $2}' "$work/opened.txt")
+[[ "$boxes" -ge 2 ]] || fail "the arrange window shows $boxes sequence boxes, expected 2"
+# Two rows, and the bass box starts two bars (at least 60 pixels) right of the scale.
+read -r _ l1 t1 r1 b1 s1 < <(grep '^box ' "$work/opened.txt" | sort -k3n | sed -n 1p)
+read -r _ l2 t2 r2 b2 s2 < <(grep '^box ' "$work/opened.txt" | sort -k3n | sed -n 2p)
+(( t2 > b1 )) || fail "the two sequences are not on two rows"
+(( l2 - l1 >= 60 )) || fail "the bass sequence does not start at a later bar ($l1, $l2)"
+line0=$(awk '/^line/ {print $2}' "$work/opened.txt")
+(( line0 >= 0 )) || fail "no song position line"
+
+# The x of the position line on the screen now (a picture taken while the
+# display still presents a change may miss it: taken again then).
+line_now() {
+  local name="$1" x=-1
+  for _ in 1 2 3 4 5; do
+    shot "$name" || break
+    x=$(analyse "$name" | awk '/^line/ {print $2}')
+    (( x >= 0 )) && break
+    sleep 0.2
+  done
+  echo "$x"
+}
+
+# Play: the position line moves right.
+xkey "$window" KP_0
+sleep 1.5
+line1=$(line_now playing)
+(( line1 > line0 )) || fail "the position line did not move while playing ($line0, $line1)"
+sleep 0.7
+line2=$(line_now playing2)
+(( line2 > line1 )) || fail "the position line stopped while playing ($line1, $line2)"
+xkey "$window" Return
+sleep 0.5
+
+# A click on the bass sequence selects it.
+xdotool mousemove $(( (l2 + r2) / 2 )) $(( (t2 + b2) / 2 )) click 1
+sleep 1
+shot clicked || fail "no screenshot"
+analyse clicked >"$work/clicked.txt"
+# The boxes by their rows (the position line may cover a box's left edge).
+selected() { awk -v top="$1" '$1 == "box" && $3 == top {print $6; exit}' "$work/clicked.txt"; }
+[[ "$(selected "$t2")" == 1 ]] || { cat "$work/clicked.txt"; fail "the clicked sequence is not selected"; }
+[[ "$(selected "$t1")" == 0 ]] || { cat "$work/clicked.txt"; fail "the other sequence stays selected"; }
+echo "arrange window: $boxes sequences on their rows, the position line moved $line0 -> $line1 -> $line2, a click selected"
+
+xkey "$window" alt+F4
+ends "$seq_pid" || exit 1
+exit 0

@@ -1,0 +1,343 @@
+#include "kestrom/shell/FloatingWindow.h"
+
+#include <cstring>
+
+#include "host/user/Input.h"
+#include "host/user/MessageQueue.h"
+#include "host/user/Messages.h"
+#include "host/user/Paint.h"
+#include "host/user/Window.h"
+#include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/platform/Texts.h"
+#include "kestrom/shell/EditorWindows.h"
+#include "kestrom/shell/FieldInput.h"
+#include "kestrom/shell/FieldLookup.h"
+#include "kestrom/shell/InlineEntry.h"
+#include "kestrom/shell/JobRing.h"
+#include "kestrom/shell/MouseTracking.h"
+#include "kestrom/shell/ObjectLists.h"
+#include "kestrom/shell/ShellServices.h"
+
+namespace {
+
+WindowRec* gFloating = nullptr;
+WindowClassRec gFloatingRecord;
+void* gLastShown = nullptr;
+int16_t gLastX = 0, gLastY = 0;
+void* gFloatingData = nullptr;
+FloatingCloseCallback gCloseCallback = nullptr, gNextCloseCallback = nullptr;
+
+struct DeferredOpen {
+  char title[256];
+  void* list;
+  void* data;
+  int x, y, width, height;
+  uint32_t flags;
+} gDeferred;
+
+WindowRec* gDropSource = nullptr;
+WindowRec* gDropTarget = nullptr;
+DrawingContext gDropContext, gDropSwitch;
+bool gDropSaved = false;
+
+// The floating window draws the object list it shows and hands clicks to
+// its fields.
+int32_t FloatingHandler(int reason, WindowClassRec*, WindowRec* window, intptr_t argument) {
+  if (!window) return 0;
+  switch (reason) {
+    case kReasonDraw: {
+      RECT r;
+      GetClientRect(window->window, &r);
+      NormalBackColor();
+      EraseRect(0, 0, r.right, r.bottom);
+      ThePort().objectList = window->objects.objectList;
+      RedrawWindowObjects();
+      return 0;
+    }
+    case kReasonClick:
+      MouseX() = static_cast<int16_t>(argument & 0xFFFF);
+      MouseY() = static_cast<int16_t>((argument >> 16) & 0xFFFF);
+      InputSource() = 1;
+      StampClickTime();
+      RetestFields() = true;
+      if (FieldUnderMouse()) FieldClick();
+      InputSource() = 0;
+      return 0;
+    default: return 0;
+  }
+}
+
+void DeferredOpenJob(intptr_t, intptr_t, intptr_t) {
+  if (gFloating) CloseProgramWindow(gFloating);
+  const DeferredOpen d = gDeferred;
+  OpenProgramWindow(d.title, d.list, d.data, d.x, d.y, d.width, d.height, d.flags);
+}
+
+
+void SelectJob(intptr_t hwnd, intptr_t, intptr_t) {
+  if (WindowRec* w = WindowRecFromHwnd(reinterpret_cast<HWND>(hwnd))) SelectProgramWindow(w);
+}
+
+}  // namespace
+
+FloatingCloseCallback& NextFloatingCloseCallback() { return gNextCloseCallback; }
+WindowRec* FloatingWindow() { return gFloating; }
+bool IsFloatingWindow(const WindowRec* window) { return window && window == gFloating; }
+bool IsFloatingCurrent() { return gFloating && CurrentWindow() == gFloating; }
+
+bool CloseFloatingIfCurrent() {
+  if (!IsFloatingCurrent()) return false;
+  CloseCurrentWindowLater(gFloating);
+  return true;
+}
+
+bool RaiseFloatingWindow() {
+  if (!gFloating) return false;
+  SelectProgramWindow(gFloating);
+  return true;
+}
+
+POINT WindowClientOrigin(WindowRec* window) {
+  POINT p{0, 0};
+  if (!window || !window->window) return p;
+  ClientToScreen(window->window, &p);
+  if (GetWindowLongPtr(window->window, GWL_EXSTYLE) & WS_EX_MDICHILD)
+    if (HWND client = MdiClientWindow()) ScreenToClient(client, &p);
+  return p;
+}
+
+void FloatingWindowClosed(WindowRec* window) {
+  if (window != gFloating) return;
+  const POINT origin = WindowClientOrigin(window);
+  gLastX = static_cast<int16_t>(origin.x);
+  gLastY = static_cast<int16_t>(origin.y);
+  FloatingCloseCallback callback = gCloseCallback;
+  gCloseCallback = nullptr;
+  gFloating = nullptr;
+  if (callback) callback(gFloatingData);
+}
+
+void* ShownObjectList(WindowRec* window) {
+  if (!window) return nullptr;
+  if (window == gFloating) return gFloatingRecord.object.child;
+  return window->objects.objectList;
+}
+
+void* FrontShownObjectList() {
+  WindowRec* front = FrontProgramWindow(true);
+  if (!front) front = FrontProgramWindow(false);
+  return ShownObjectList(front);
+}
+
+WindowRec* OpenProgramWindow(const char* title, void* objectList, void* data, int x, int y, int width, int height,
+                             uint32_t flags) {
+  const char* text = title ? ResolveText(title) : nullptr;
+  if (!text) text = title ? title : "";
+  if ((flags & kFloatToggle) && gFloating && ShownObjectList(gFloating) == objectList) {
+    CloseCurrentWindowLater(gFloating);
+    return nullptr;
+  }
+  DrawingContext saved;
+  SaveDrawingContext(&saved);
+  uint32_t style = (flags & kFloatStyle2) ? 0x2670000 : 0x2470000;
+  if (flags & kFloatNoDocumentBit) style &= ~0x400000u;
+  style |= (flags & kFloatThinFrame) ? 3 : 4;
+  if (flags & kFloatToolStyle) style = 0x5F0800;
+  if (flags & kFloatRelative) {
+    const POINT o = WindowClientOrigin(CurrentWindow());
+    x += o.x;
+    y += o.y;
+  }
+  if (flags & kFloatCentred) {
+    const RECT area = Screen().workArea;
+    x = area.left + (area.right - area.left - width) / 2;
+    y = area.top + (area.bottom - area.top - height) / 2;
+  }
+  if (gFloating && CurrentWindow() == gFloating) {
+    // From inside the floating window: closed and opened again next round.
+    std::strncpy(gDeferred.title, text, sizeof gDeferred.title - 1);
+    gDeferred.title[sizeof gDeferred.title - 1] = 0;
+    gDeferred.list = objectList;
+    gDeferred.data = data;
+    gDeferred.x = x;
+    gDeferred.y = y;
+    gDeferred.width = width;
+    gDeferred.height = height;
+    gDeferred.flags = flags & ~kFloatRelative & ~kFloatCentred;
+    PostJob(DeferredOpenJob, 0, 0, 0);
+    RestoreDrawingContext(&saved);
+    return nullptr;
+  }
+  if (gFloating) CloseProgramWindow(gFloating);
+  if (objectList == gLastShown && !(flags & kFloatNewPosition)) {
+    x = gLastX;
+    y = gLastY;
+  }
+  gLastShown = objectList;
+  gFloatingRecord = WindowClassRec{};
+  gFloatingRecord.object.flags = 0xE0;
+  gFloatingRecord.object.child = objectList;
+  gFloatingRecord.object.data = reinterpret_cast<intptr_t>(data);
+  gFloatingRecord.object.width = static_cast<int16_t>(width);
+  gFloatingRecord.object.height = static_cast<int16_t>(height);
+  gFloatingRecord.handler = FloatingHandler;
+  ExactPlacementRequest() = true;
+  // Floating: the platform's floating window kind.
+  WindowRec* w = CreateEditorWindow(&gFloatingRecord, text, 0, x, y, style | 0x100000, -1);
+  if (w) {
+    w->objects.objectList = objectList;
+    w->objects.data = data;
+    gFloating = w;
+    gCloseCallback = gNextCloseCallback;
+    gFloatingData = data;
+    ShowWindow(w->window, SW_SHOWNA);
+  }
+  gNextCloseCallback = nullptr;
+  RestoreDrawingContext(&saved);
+  return w;
+}
+
+void CloseFrontWindow() {
+  HWND target = nullptr;
+  if (gFloating)
+    target = gFloating->window;
+  else if (CurrentWindow())
+    target = CurrentWindow()->window;
+  else if (HWND capture = GetCapture())
+    target = capture;
+  else if (WindowRec* child = ActiveChildWindow())
+    target = child->window;
+  if (target) PostMessage(target, WM_CLOSE, 0, 0);
+}
+
+// ---- Drawing contexts ---------------------------------------------------------------
+
+void SaveDrawingContext(DrawingContext* c) {
+  c->window = CurrentWindow();
+  c->dc = Port().dc;
+  c->dcWindow = Port().window;
+  c->tookDC = Port().dc != nullptr;
+  c->capture = GetCapture();
+  GetPortState(&c->port);
+  c->textFont = Port().fontNumber;
+}
+
+void RestoreDrawingContext(const DrawingContext* c) {
+  SetPortDC(c->dc, c->dcWindow);
+  SetPortState(&c->port);
+  if (c->textFont >= 0) TextFont(c->textFont);
+  UpdateMouseXY();
+}
+
+void MakeWindowCurrent(WindowRec* window) {
+  if (!window) {
+    SetPortDC(nullptr, nullptr);
+    ThePort().clipLeft = ThePort().clipTop = 0;
+    ThePort().clipRight = ThePort().clipBottom = kWholeWindowClip;
+    return;
+  }
+  HDC dc = GetDC(window->window);
+  SetPortDC(dc, window->window);
+  RECT r;
+  GetClientRect(window->window, &r);
+  ThePort().clipLeft = r.left;
+  ThePort().clipTop = r.top;
+  ThePort().clipRight = r.right;
+  ThePort().clipBottom = r.bottom;
+  ThePort().currentSwitch = nullptr;
+  ThePort().objectList = window->objects.objectList;
+  UpdateMouseXY();
+}
+
+// ---- Walks --------------------------------------------------------------------------
+
+namespace {
+void (*gWalkFunction)(WindowClassRec*, WindowRec*) = nullptr;
+int32_t WalkOne(intptr_t, intptr_t) {
+  WindowRec* w = CurrentWindow();
+  if (WindowClassRec* v = WindowView(w)) {
+    const PortState saved = ThePort();
+    ThePort().objectList = w->objects.objectList;
+    ThePort().currentView = v;
+    gWalkFunction(v, w);
+    SetPortState(&saved);
+  }
+  return 0;
+}
+}  // namespace
+
+void ForAllWindows(void (*function)(WindowClassRec* view, WindowRec* window)) {
+  if (!function) return;
+  DrawingContext saved;
+  SaveDrawingContext(&saved);
+  auto* keep = gWalkFunction;
+  gWalkFunction = function;
+  for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w))
+    if (WindowView(w)) CallWindowFunction(w, WalkOne, 0, 0);
+  gWalkFunction = keep;
+  RestoreDrawingContext(&saved);
+}
+
+void RedrawAllWindows() {
+  ForAllWindows([](WindowClassRec*, WindowRec* w) { InvalidateRect(w->window, nullptr, FALSE); });
+}
+
+WindowRec* FindWindowByName(const char* text) {
+  if (!text) return nullptr;
+  const size_t n = std::strlen(text);
+  for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w)) {
+    char title[256] = {0};
+    GetWindowTitle(w, title);
+    title[254] = 0;
+    const size_t t = std::strlen(title);
+    if (t >= n && std::memcmp(title + t - n, text, n) == 0) return w;
+  }
+  return nullptr;
+}
+
+// ---- Drop targets ---------------------------------------------------------------------
+
+void DropTargetBegin() {
+  gDropSaved = false;
+  gDropSource = CurrentWindow();
+  gDropTarget = gDropSource;
+}
+
+bool DropTargetFind(WindowRec* under) {
+  if (!gDropSaved) {
+    SaveDrawingContext(&gDropContext);
+    gDropSaved = true;
+  }
+  if (!under || under == CurrentWindow()) return false;
+  gDropTarget = under;
+  return true;
+}
+
+void DropTargetSwitch() {
+  HeldAlready() = true;
+  SaveDrawingContext(&gDropSwitch);
+  if (gDropTarget == gDropSource)
+    RestoreDrawingContext(&gDropContext);
+  else
+    MakeWindowCurrent(gDropTarget);
+}
+
+void DropTargetBack() { RestoreDrawingContext(&gDropSwitch); }
+
+void DropTargetRestore() {
+  gDropTarget = CurrentWindow();
+  if (gDropTarget != gDropSource) {
+    SaveDrawingContext(&gDropSwitch);
+    if (gDropSaved) RestoreDrawingContext(&gDropContext);
+  }
+}
+
+void DropTargetActivate() {
+  if (gDropTarget && gDropTarget != gDropSource)
+    PostJob(SelectJob, reinterpret_cast<intptr_t>(gDropTarget->window), 0, 0);
+}
+
+WindowClassRec* DropTargetView() { return WindowView(gDropTarget); }
+WindowRec* DropTargetWindow() { return gDropTarget; }
+WindowRec* DropSourceWindow() { return gDropSource; }

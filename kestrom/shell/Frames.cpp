@@ -1,0 +1,259 @@
+#include "kestrom/shell/Frames.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/gdi/Text.h"
+#include "kestrom/platform/DrawingPort.h"
+#include "kestrom/shell/ShellServices.h"
+#include "kestrom/shell/TextDrawing.h"
+
+namespace {
+
+constexpr COLORREF kLight = RGB(255, 255, 255);
+constexpr COLORREF kShadow = RGB(0x80, 0x80, 0x80);
+constexpr COLORREF kFace = RGB(0xD4, 0xD0, 0xC8);
+
+void Lines(int x, int y, int w, int h, COLORREF topLeft, COLORREF bottomRight) {
+  PushPortForeColor();
+  SetForeColor(topLeft);
+  HLine(x - 1, y - 1, w + 1);
+  VLine(x - 1, y - 1, h + 1);
+  SetForeColor(bottomRight);
+  HLine(x - 1, y + h, w + 2);
+  VLine(x + w, y - 1, h + 1);
+  PopPortForeColor();
+}
+
+void Fill(int x, int y, int w, int h, COLORREF c) {
+  if (w <= 0 || h <= 0) return;
+  PushPortForeColor();
+  SetForeColor(c);
+  PaintRect(x, y, w, h);
+  PopPortForeColor();
+}
+
+constexpr int kGroupSizes[19] = {10, 17, 15, 14, 14, 13, 14, 17, 14, 17, 15, 14, 20, 18, 15, 16, 24, 20, 21};
+
+}  // namespace
+
+// The light pen above and left of a raised frame; the dark edge is the
+// frame's shadow grey so that frames look alike in every colour scheme.
+void FrameRaised(int x, int y, int w, int h) { Lines(x, y, w, h, kLight, kShadow); }
+void FrameSunken(int x, int y, int w, int h) { Lines(x, y, w, h, kShadow, kLight); }
+void FrameEtched(int x, int y, int w, int h) {
+  FrameSunken(x - 1, y - 1, w + 2, h + 2);
+  FrameRaised(x, y, w, h);
+}
+void FrameRaised2(int x, int y, int w, int h) {
+  FrameRaised(x, y, w, h);
+  FrameRaised(x - 1, y - 1, w + 2, h + 2);
+}
+void FrameSunken2(int x, int y, int w, int h) {
+  FrameSunken(x, y, w, h);
+  FrameSunken(x - 1, y - 1, w + 2, h + 2);
+}
+
+void DrawStyledFrame(int x, int y, int w, int h, int style) {
+  switch (style & 0xF000) {
+    case kFrameSunken: FrameSunken(x, y, w, h); break;
+    case kFrameSunken2: FrameSunken2(x, y, w, h); break;
+    case kFrameRaised: FrameRaised(x, y, w, h); break;
+    case kFrameRaised2: FrameRaised2(x, y, w, h); break;
+    case kFrameEtched: FrameEtched(x, y, w, h); break;
+    default: break;
+  }
+}
+
+void DrawShadowBox(int x, int y, int w, int h) {
+  PaintRect(x, y, w, h);
+  Fill(x + 1, y + h, w, 1, kShadow);
+  Fill(x + w, y + 1, 1, h, kShadow);
+  HLineBack(x - 1, y - 1, w + 1);
+  VLineBack(x - 1, y - 1, h + 1);
+}
+
+void FrameTwoColour(int x, int y, int w, int h) {
+  EraseRect(x, y, w, h);
+  Lines(x, y, w, h, RGB(0x40, 0x40, 0x40), RGB(0xC0, 0xC0, 0xC0));
+}
+
+void VLineDouble(int x, int y, int n) {
+  VLine(x, y, n);
+  VLineBack(x + 1, y, n);
+}
+void HLineDouble(int x, int y, int n) {
+  HLine(x, y, n);
+  HLineBack(x, y + 1, n);
+}
+
+void DrawHScrollBarPlain(int x, int y, int w, int h, int position, int thumb) {
+  Fill(x, y, w, h, RGB(0xA0, 0xA0, 0xA0));
+  FrameSunken(x, y, w, h);
+  thumb = std::clamp(thumb, std::min(16, w), std::max(1, w));
+  position = std::clamp(position, 0, std::max(0, w - thumb));
+  EraseRect(x + position, y, thumb, h);
+  FrameRaised(x + position + 1, y + 1, thumb - 2, h - 2);
+}
+
+void DrawVScrollBarPlain(int x, int y, int w, int h, int position, int thumb) {
+  Fill(x, y, w, h, RGB(0xA0, 0xA0, 0xA0));
+  FrameSunken(x, y, w, h);
+  thumb = std::clamp(thumb, std::min(16, h), std::max(1, h));
+  position = std::clamp(position, 0, std::max(0, h - thumb));
+  EraseRect(x, y + position, w, thumb);
+  FrameRaised(x + 1, y + position + 1, w - 2, thumb - 2);
+}
+
+void DrawVFader(int x, int y, int w, int h, int position) {
+  EraseRect(x, y, w, h);
+  Fill(x + w / 2 - 1, y, 2, h, kShadow);
+  const int knob = h < 80 ? h / 8 + 1 : 11;
+  const int at = std::clamp(position, 0, std::max(0, h - knob));
+  Fill(x, y + at, w, knob, kFace);
+  FrameRaised(x + 1, y + at + 1, w - 2, knob - 2);
+  if (knob > 8) Fill(x + 2, y + at + knob / 2, w - 4, 1, kShadow);
+}
+
+void DrawHFader(int x, int y, int w, int h, int position) {
+  EraseRect(x, y, w, h);
+  Fill(x, y + h / 2 - 1, w, 2, kShadow);
+  const int knob = w < 80 ? w / 8 + 1 : 11;
+  const int at = std::clamp(position, 0, std::max(0, w - knob));
+  Fill(x + at, y, knob, h, kFace);
+  FrameRaised(x + at + 1, y + 1, knob - 2, h - 2);
+  if (knob > 8) Fill(x + at + knob / 2, y + 2, 1, h - 4, kShadow);
+}
+
+void DrawLevelBar(int x, int y, int w, int h, int level, int fillStyle) {
+  if (h >= w) {
+    level = std::clamp(level, 0, h);
+    EraseRect(x, y, w, h - level);
+    FillBox(x, y + h - level, w, level, fillStyle);
+  } else {
+    level = std::clamp(level, 0, w);
+    FillBox(x, y, level, h, fillStyle);
+    EraseRect(x + level, y, w - level, h);
+  }
+}
+
+void DrawSplitBar(int x, int y, int w, int h, int split, int upperStyle, int lowerStyle) {
+  split = std::clamp(split, 0, h);
+  FillBox(x, y, w, split, upperStyle);
+  FillBox(x, y + split, w, h - split, lowerStyle);
+  if (w > 2) FrameSunken(x, y, w, h);
+}
+
+void DrawButtonFrame(int x, int y, int w, int h, int type) {
+  switch (type) {
+    case 0:
+      Fill(x, y, w, h, kFace);
+      FrameRaised(x, y, w, h);
+      break;
+    case 1:
+      PaintRect(x, y, w, h);
+      FrameSunken(x, y, w, h);
+      break;
+    default:
+      Fill(x, y, w, h, type >= 3 && type <= 5 ? RGB(0xB0, 0xC8, 0xE8) : kFace);
+      FrameRaised2(x + 1, y + 1, w - 2, h - 2);
+      break;
+  }
+}
+
+void DrawShape(const char* shape, int x, int y, int w, int h, int type) {
+  DrawButtonFrame(x, y, w, h, type == 4 ? 2 : type);
+  if (!shape || !*shape) {
+    if (type < 3)
+      Fill(x + w / 2 - 1, y + h / 2 - 1, 3, 3, RGB(0, 0, 0));
+    else if (w > 12 && h > 12) {
+      PushPortForeColor();
+      SetForeColor(RGB(0, 0, 0));
+      LineFromTo(x + w / 2 - 3, y + h / 2 - 3, x + w / 2 + 3, y + h / 2 + 3);
+      LineFromTo(x + w / 2 + 3, y + h / 2 - 3, x + w / 2 - 3, y + h / 2 + 3);
+      PopPortForeColor();
+    }
+    return;
+  }
+  // A text button: centred both ways, drawn transparent.
+  const int tw = StringWidth(shape);
+  const int spare = w - tw - 2;
+  const int tx = x + (spare >= 3 ? spare / 2 : 1);
+  int cellWidth = 0, cellHeight = 0, ascent = 0;
+  TextFontMeasure(Port().fontNumber, &cellWidth, &cellHeight, &ascent);
+  const int ty = y + std::max(0, (h - cellHeight) / 2) + ascent;
+  // The text cells on the button's own face (a pressed button is filled
+  // with the fore colour).
+  const COLORREF face = type == 1 ? CurrentForeColor() : type >= 3 && type <= 5 ? RGB(0xB0, 0xC8, 0xE8) : kFace;
+  PushPortForeColor();
+  PushPortBackColor();
+  SetForeColor(type == 1 ? RGB(255, 255, 255) : RGB(0, 0, 0));
+  SetBackColor(face);
+  DrawString(tx, ty - ascent, shape);
+  PopPortBackColor();
+  PopPortForeColor();
+}
+
+bool TypeIconStored(int number) {
+  if (number == 1) return true;
+  int first = 2;
+  for (int size : kGroupSizes) {
+    if (number >= first && number < first + size) return number <= kLastTypeIcon;
+    first += size + 1;  // one unused number after each group
+  }
+  return false;
+}
+
+void DrawTypeIcon(int x, int y, int number, bool paint) {
+  if (number <= 0 || number > kLastTypeIcon) {
+    PaintRect(x + 2, y + 2, 21, 12);
+    return;
+  }
+  if (!paint) EraseRect(x, y, kTypeIconWidth, kTypeIconHeight);
+  if (!TypeIconStored(number)) return;
+  // The icon's own picture: a box with the icon's pattern of marks inside.
+  FrameLineRect(x + 1, y + 1, kTypeIconWidth - 2, kTypeIconHeight - 2);
+  const uint32_t bits = static_cast<uint32_t>(number) * 2654435761u;
+  for (int i = 0; i < 12; ++i)
+    if (bits & (1u << i)) PaintRect(x + 3 + (i % 6) * 3, y + 4 + (i / 6) * 4, 2, 3);
+}
+
+void DrawIconNumber(int x, int y, int number, int frame) {
+  if (number < 0 || number > 37) return;
+  // 16 x 16 icons: a raised square with the number's mark; frame 1 pressed.
+  Fill(x, y, 16, 16, frame ? RGB(0xA0, 0xA0, 0xA0) : kFace);
+  if (frame)
+    FrameSunken(x + 1, y + 1, 14, 14);
+  else
+    FrameRaised(x + 1, y + 1, 14, 14);
+  const uint32_t bits = static_cast<uint32_t>(number + 1) * 2246822519u;
+  for (int i = 0; i < 9; ++i)
+    if (bits & (1u << (i + 3))) PaintRect(x + 4 + (i % 3) * 3, y + 4 + (i / 3) * 3, 2, 2);
+}
+
+void DrawKeyboard(int x, int y, int octaves, int keyHeight, bool names) {
+  static constexpr bool kBlack[12] = {false, true, false, true, false, false, true, false, true, false, true, false};
+  keyHeight = std::max(2, keyHeight);
+  const int width = 40;
+  for (int o = 0; o < octaves; ++o) {
+    for (int k = 11; k >= 0; --k) {
+      const int row = y + (o * 12 + (11 - k)) * keyHeight;
+      if (kBlack[k]) {
+        EraseRect(x, row, width, keyHeight);
+        PaintRect(x, row, width * 3 / 5, keyHeight);
+      } else {
+        EraseRect(x, row, width, keyHeight);
+        HLine(x, row + keyHeight - 1, width);
+      }
+      if (k == 0 && names) {
+        char text[8];
+        std::strcpy(text, "C");
+        const int octave = 8 - o;
+        text[1] = static_cast<char>('0' + std::clamp(octave, 0, 9));
+        text[2] = 0;
+        DrawString(x + width - 16, row + keyHeight - 2, text);
+      }
+    }
+  }
+  FrameRectOut(x, y, width, octaves * 12 * keyHeight);
+}

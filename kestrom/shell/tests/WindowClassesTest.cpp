@@ -1,0 +1,471 @@
+// Editor windows by class: the class table, the alerts of missing classes
+// and of nothing to open, unique titles, the geometry a class remembers,
+// the arrange and transport windows as drawn (headless surfaces) and a
+// click that selects a sequence; the floating window, the window walks and
+// the name search; frames, icons and the press helpers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/base/Config.h"
+#include "host/base/tests/TestFiles.h"
+#include "host/user/DisplayHook.h"
+#include "host/user/MessageQueue.h"
+#include "host/user/Paint.h"
+#include "host/user/Window.h"
+#include "kestrom/editors/ArrangeWindow.h"
+#include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/AppRecord.h"
+#include "kestrom/platform/Documents.h"
+#include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/Memory.h"
+#include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/EditorWindows.h"
+#include "kestrom/shell/FloatingWindow.h"
+#include "kestrom/shell/InlineEntry.h"
+#include "kestrom/shell/ParamFields.h"
+#include "kestrom/shell/Frames.h"
+#include "kestrom/shell/JobRing.h"
+#include "kestrom/shell/MouseTracking.h"
+#include "kestrom/shell/ObjectLists.h"
+#include "kestrom/shell/ShellServices.h"
+#include "kestrom/shell/SongDocuments.h"
+#include "kestrom/song/EventCells.h"
+#include "kestrom/song/SeqTree.h"
+#include "kestrom/song/SongBlock.h"
+#include "kestrom/song/SongFile.h"
+
+namespace {
+
+void Pump() {
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+    if (m.message != WM_QUIT) DispatchMessage(&m);
+  IdleTasks();
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+    if (m.message != WM_QUIT) DispatchMessage(&m);
+}
+
+// The top-level window whose surface a window paints into, and where a
+// client point of the window lies on that surface.
+HWND SurfaceWindow(HWND hwnd, POINT* offset) {
+  HWND root = hwnd;
+  while ((GetWindowLongPtr(root, GWL_STYLE) & WS_CHILD) && GetParent(root)) root = GetParent(root);
+  POINT p{0, 0};
+  ClientToScreen(hwnd, &p);
+  RECT r;
+  GetWindowRect(root, &r);
+  *offset = POINT{p.x - r.left, p.y - r.top};
+  return root;
+}
+
+uint32_t Pixel(HWND hwnd, int x, int y) {
+  POINT o;
+  auto s = host::test::WindowSurface(SurfaceWindow(hwnd, &o));
+  return s ? s->Pixel(x + o.x, y + o.y) & 0xFFFFFF : 0xFFFFFFFF;
+}
+
+// The pixels of a colour in the window's client area.
+int CountPixels(HWND hwnd, uint32_t rgb) {
+  POINT o;
+  auto s = host::test::WindowSurface(SurfaceWindow(hwnd, &o));
+  RECT c;
+  GetClientRect(hwnd, &c);
+  int n = 0;
+  if (s)
+    for (int y = 0; y < c.bottom && y + o.y < s->height; ++y)
+      for (int x = 0; x < c.right && x + o.x < s->width; ++x) n += (s->Pixel(x + o.x, y + o.y) & 0xFFFFFF) == rgb;
+  return n;
+}
+
+class WindowClassesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = host::test::MakeTempFolder("kestrom-windows");
+    host::test::SetConfigHome(folder_ + "/config");
+    SetTopSong(nullptr);
+    SetEngineSong(nullptr);
+    kestrom::test::ForgetDocuments();
+    kestrom::test::SetSongWaits(false);
+    alerts_.clear();
+    kestrom::test::SetAlertResponder([this](const kestrom::test::AlertRecord& r) {
+      alerts_.push_back(r.text);
+      return r.defaultButton;
+    });
+    RegisterWindowClasses();
+    if (TheApp().windowClassCount < 300) TheApp().windowClassCount = 300;
+    AllocClassCountTable();
+    frame_ = CreateFrameWindow();
+    ASSERT_NE(frame_, nullptr);
+    ShowWindow(frame_, SW_SHOW);
+    ASSERT_EQ(NewDocument(&doc_), 0);
+    InstallDocCommands(doc_);
+    Handle data = Doc(doc_)->data;
+    SetHandleSize(data, kNewSongBlockSize);
+    SongLoad(reinterpret_cast<uint8_t*>(data->data), kNewSongBlockSize, true, kNewSongBlockSize);
+    Doc(doc_)->opened = 1;
+    MakeDocumentCurrent(doc_);
+    CascadeCount() = 0;
+  }
+  void TearDown() override {
+    for (WindowRec* w = FirstProgramWindow(); w; w = FirstProgramWindow()) {
+      if (!CloseProgramWindow(w)) DestroyWindow(w->window);
+    }
+    if (IsWindow(frame_)) DestroyWindow(frame_);
+    Pump();
+    SetTopSong(nullptr);
+    SetEngineSong(nullptr);
+    ClearCurrentSong();
+    for (Handle h = DocumentList(); h; h = Doc(h)->next)
+      if (Doc(h)->data) DisposeHandle(Doc(h)->data);
+    kestrom::test::ForgetDocuments();
+    kestrom::test::SetAlertResponder(nullptr);
+  }
+  std::string Title(WindowRec* w) {
+    char t[256] = {0};
+    GetWindowTitle(w, t);
+    return t;
+  }
+  std::string folder_;
+  HWND frame_ = nullptr;
+  Handle doc_ = nullptr;
+  std::vector<std::string> alerts_;
+};
+
+TEST_F(WindowClassesTest, TheClassTableHoldsTheTemplates) {
+  const struct {
+    uint16_t word;
+    int x, y, w, h;
+  } cases[] = {{0x7049, 10, 44, 800, 440}, {0x000A, 5, 560, 250, 75}, {0x2021, 10, 40, 1010, 550},
+               {0x2081, 20, 30, 488, 320}, {0x0023, 20, 60, 100, 100}};
+  for (const auto& c : cases) {
+    WindowClassRec* r = GetWindowClass(c.word);
+    ASSERT_NE(r, nullptr) << c.word;
+    EXPECT_EQ(r->classWord, c.word);
+    EXPECT_EQ(r->object.x, c.x);
+    EXPECT_EQ(r->object.y, c.y);
+    EXPECT_EQ(r->object.width, c.w);
+    EXPECT_EQ(r->object.height, c.h);
+  }
+  // The class number is the word masked with 0x13F; each lookup counts.
+  const int32_t before = GetWindowClass(0x7049)->instance;
+  EXPECT_EQ(GetWindowClass(0x0049)->instance, before + 1);
+  EXPECT_STREQ(GetWindowClass(5)->title, "Key Commands");
+  EXPECT_EQ(GetWindowClass(15), nullptr);
+  EXPECT_EQ(GetWindowClass(294), nullptr);
+}
+
+TEST_F(WindowClassesTest, ClassesWithoutARecordAreNotAvailable) {
+  for (uint16_t word : {uint16_t{6}, uint16_t{15}, uint16_t{18}}) {
+    alerts_.clear();
+    EXPECT_EQ(OpenWindowByClass(word, -1), nullptr);
+    EXPECT_EQ(alerts_, (std::vector<std::string>{"[1][Sorry|Window not available][OK]"}));
+  }
+  EXPECT_EQ(FirstProgramWindow(), nullptr);
+}
+
+TEST_F(WindowClassesTest, EditorsOnAFolderWithNothingSelectedAlert) {
+  EXPECT_EQ(OpenWindowByClass(0x7042, -1), nullptr);
+  EXPECT_EQ(OpenWindowByClass(0x2081, -1), nullptr);
+  ASSERT_EQ(alerts_.size(), 2u);
+  EXPECT_EQ(alerts_[0], "[3][Nothing selected to open|a MATRIX-Window!|Please select or create|a sequence.][CANCEL]");
+  EXPECT_EQ(alerts_[1],
+            "[3][Nothing selected to open|an Event Editor Window!|Please select or create|a sequence.][CANCEL]");
+  EXPECT_EQ(FirstProgramWindow(), nullptr);
+}
+
+TEST_F(WindowClassesTest, ArrangeWindowsOnOneSongGetNumberedTitles) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  WindowRec* b = OpenWindowByClass(kArrangeClassWord, -1);
+  WindowRec* c = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_TRUE(a && b && c);
+  const std::string first = Title(a);
+  ASSERT_FALSE(first.empty());
+  EXPECT_NE(first.find("Arrange"), std::string::npos);
+  EXPECT_EQ(Title(b), first + ":1");
+  EXPECT_EQ(Title(c), first + ":2");
+  EXPECT_EQ(WindowView(a)->classWord, kArrangeClassWord);
+  EXPECT_EQ(GetWindowSeqNumber(WindowView(a)), kRootFolder);
+  // FindWindowByName: the end of a title, case-sensitive.
+  EXPECT_EQ(FindWindowByName(":2"), c);
+  EXPECT_EQ(FindWindowByName("arrange"), nullptr);
+  EXPECT_EQ(FindWindowByName((std::string("x") + first + ":1").c_str()), nullptr);
+  EXPECT_EQ(FindWindowByName(first.substr(first.size() - 3).c_str()), a);
+}
+
+TEST_F(WindowClassesTest, AClosedArrangeWindowLeavesItsPlaceToTheNext) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  SizeProgramWindow(a, 600, 300, false);
+  Pump();
+  const POINT where = WindowClientOrigin(a);
+  ASSERT_EQ(CloseProgramWindow(a), 1);
+  WindowClassRec* r = GetWindowClass(kArrangeClassWord);
+  EXPECT_EQ(r->object.width, 600);
+  EXPECT_EQ(r->object.height, 300);
+  WindowRec* b = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(b, nullptr);
+  const POINT now = WindowClientOrigin(b);
+  EXPECT_EQ(now.x, where.x);
+  EXPECT_EQ(now.y, where.y);
+  RECT client;
+  GetClientRect(b->window, &client);
+  EXPECT_EQ(client.right, 600);
+}
+
+TEST_F(WindowClassesTest, OneTransportWindowOfAnySong) {
+  EXPECT_EQ(OpenOrRaiseWindow(kTransportClass, -1, 0x104), nullptr);  // opened
+  WindowRec* t = OpenOrRaiseWindow(kTransportClass, -1, 0x104);       // found
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(WindowView(t)->classWord, kTransportClassWord);
+  int transports = 0;
+  for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w)) transports += w->classNumber == 10;
+  EXPECT_EQ(transports, 1);
+  // It draws its position panels and buttons, not an empty box.
+  UpdateWindow(t->window);
+  Pump();
+  EXPECT_GT(CountPixels(t->window, 0x102030), 1000);
+  EXPECT_GT(CountPixels(t->window, 0xD4D0C8), 1000);
+}
+
+TEST_F(WindowClassesTest, TheArrangeWindowShowsSequencesAndAClickSelectsOne) {
+  StructLock();
+  uint8_t* seq = NewSeqSlot();
+  ASSERT_NE(seq, nullptr);
+  const int32_t number = FindTableEntry(kSeqTable, EntryObject(CurrentSong(), seq));
+  StructUnlock();
+  uint8_t* launch = CreateLaunchForSeq(kRootFolder, number, 1, kBar1 + 2 * 0xF0000, 0xF0000, false, 0);
+  ASSERT_NE(launch, nullptr);
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  UpdateWindow(a->window);
+  WindowClassRec* v = WindowView(a);
+  // Inside the box, below and left of its name.
+  const int x = ArrangePositionX(v, kBar1 + 2 * 0xF0000) + 1;
+  const int y = kArrangeRulerHeight + kArrangeRowHeight - 4;
+  // The box stands at bar 3 of track 1, the position line at bar 1.
+  EXPECT_EQ(Pixel(a->window, x, y), 0x5090D0u);
+  EXPECT_NE(Pixel(a->window, ArrangePositionX(v, kBar1 + 0xF0000) + 1, y), 0x5090D0u);
+  EXPECT_EQ(Pixel(a->window, ArrangePositionX(v, kBar1), y), 0xE01010u);
+  uint8_t* folder = GetSeq(kRootFolder);
+  uint8_t* e = FindFirstLaunch(ObjectEvents(folder));
+  ASSERT_NE(e, nullptr);
+  EXPECT_FALSE(IsSelected(e));
+  EXPECT_EQ(ArrangeLaunchAt(v, x, y), e);
+  CallWindowHandler(a, kSlotMouseDown, x, y, 1);
+  EXPECT_TRUE(IsSelected(e));
+  UpdateWindow(a->window);
+  EXPECT_EQ(Pixel(a->window, x, y), 0x103070u);
+  // A click on empty lane clears the selection.
+  CallWindowHandler(a, kSlotMouseDown, x - 30, y, 1);
+  EXPECT_FALSE(IsSelected(e));
+}
+
+TEST_F(WindowClassesTest, ForAllWindowsVisitsEveryViewWithItsWindowCurrent) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  OpenOrRaiseWindow(kTransportClass, -1, 0x104);
+  ASSERT_NE(a, nullptr);
+  static std::vector<std::pair<WindowRec*, uint16_t>> seen;
+  seen.clear();
+  WindowRec* before = CurrentWindow();
+  ForAllWindows([](WindowClassRec* v, WindowRec* w) {
+    EXPECT_EQ(CurrentWindow(), w);
+    EXPECT_EQ(ThePort().currentView, v);
+    seen.emplace_back(w, v->classWord);
+  });
+  EXPECT_EQ(CurrentWindow(), before);
+  ASSERT_EQ(seen.size(), 2u);
+  int arrange = 0, transport = 0;
+  for (auto& [w, word] : seen) {
+    arrange += word == kArrangeClassWord;
+    transport += word == kTransportClassWord;
+  }
+  EXPECT_EQ(arrange, 1);
+  EXPECT_EQ(transport, 1);
+}
+
+ObjectRec gLabel{.flags = kLeafText, .x = 4, .y = 4, .width = 60, .height = 14, .text = "Tool"};
+ObjectRec gToolList{.flags = kGroup, .child = &gLabel, .width = 120, .height = 40, .count = 1};
+ObjectRec gOtherLabel{.flags = kLeafText, .x = 4, .y = 4, .width = 60, .height = 14, .text = "Other"};
+ObjectRec gOtherList{.flags = kGroup, .child = &gOtherLabel, .width = 120, .height = 40, .count = 1};
+int gClosed = 0;
+
+TEST_F(WindowClassesTest, TheFloatingWindowTogglesAndReopensWhereItWas) {
+  gClosed = 0;
+  NextFloatingCloseCallback() = [](void*) { ++gClosed; };
+  WindowRec* f = OpenProgramWindow("Tool", &gToolList, nullptr, 200, 150, 120, 40, 0);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(FloatingWindow(), f);
+  EXPECT_EQ(ShownObjectList(f), &gToolList);
+  POINT at = WindowClientOrigin(f);
+  EXPECT_EQ(at.x, 200);
+  EXPECT_EQ(at.y, 150);
+  // Opening the same list with the toggle flag closes it (next idle step).
+  EXPECT_EQ(OpenProgramWindow("Tool", &gToolList, nullptr, 10, 10, 120, 40, kFloatToggle), nullptr);
+  Pump();
+  EXPECT_EQ(FloatingWindow(), nullptr);
+  EXPECT_EQ(gClosed, 1);
+  // The same list again opens where it was, another list where it is asked.
+  f = OpenProgramWindow("Tool", &gToolList, nullptr, 10, 10, 120, 40, 0);
+  ASSERT_NE(f, nullptr);
+  at = WindowClientOrigin(f);
+  EXPECT_EQ(at.x, 200);
+  EXPECT_EQ(at.y, 150);
+  WindowRec* g = OpenProgramWindow("Other", &gOtherList, nullptr, 30, 40, 120, 40, 0);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(FloatingWindow(), g);  // the first was closed
+  at = WindowClientOrigin(g);
+  EXPECT_EQ(at.x, 30);
+  EXPECT_EQ(at.y, 40);
+  // With 0x8000 the remembered place is not used.
+  CloseProgramWindow(g);
+  g = OpenProgramWindow("Other", &gOtherList, nullptr, 50, 60, 120, 40, kFloatNewPosition);
+  ASSERT_NE(g, nullptr);
+  at = WindowClientOrigin(g);
+  EXPECT_EQ(at.x, 50);
+  // It draws its object list.
+  UpdateWindow(g->window);
+  Pump();
+  EXPECT_LT(CountPixels(g->window, Pixel(g->window, 100, 30)), 120 * 40 - 20);
+}
+
+TEST_F(WindowClassesTest, CloseFrontWindowWithNoWindowDoesNothing) {
+  CloseFrontWindow();
+  Pump();
+  EXPECT_EQ(FirstProgramWindow(), nullptr);
+}
+
+TEST_F(WindowClassesTest, FramesIconsAndShapes) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  HDC dc = GetDC(a->window);
+  SetPortDC(dc, a->window);
+  Port().clip = RECT{0, 0, 800, 440};
+  SetBackColor(RGB(0xFF, 0xFF, 0xFF));
+  SetForeColor(RGB(0x20, 0x20, 0x20));
+  EraseRect(0, 0, 200, 100);
+  DrawStyledFrame(20, 20, 30, 10, 0x2000);  // no frame of that style
+  for (int x = 15; x < 60; ++x) EXPECT_EQ(Pixel(a->window, x, 19), 0xFFFFFFu);
+  DrawStyledFrame(20, 20, 30, 10, kFrameRaised);
+  // One pixel outside: light above and left, shadow below and right.
+  EXPECT_EQ(Pixel(a->window, 25, 19), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(a->window, 25, 30), 0x808080u);
+  EXPECT_EQ(Pixel(a->window, 50, 25), 0x808080u);
+  EXPECT_EQ(Pixel(a->window, 25, 25), 0xFFFFFFu);  // inside untouched
+  EraseRect(0, 0, 200, 100);
+  DrawStyledFrame(20, 20, 30, 10, kFrameSunken);
+  EXPECT_EQ(Pixel(a->window, 25, 19), 0x808080u);
+  EXPECT_EQ(Pixel(a->window, 25, 30), 0xFFFFFFu);
+  // Icon 12 is the unused number after group one: an erased box.
+  PaintRect(100, 50, 25, 16);
+  DrawTypeIcon(100, 50, 12, false);
+  EXPECT_EQ(Pixel(a->window, 110, 58), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(a->window, 124, 65), 0xFFFFFFu);
+  // Past 324: the small filled box.
+  EraseRect(0, 0, 200, 100);
+  DrawTypeIcon(100, 50, 325, false);
+  EXPECT_EQ(Pixel(a->window, 110, 58), 0x202020u);
+  EXPECT_EQ(Pixel(a->window, 101, 51), 0xFFFFFFu);
+  EXPECT_TRUE(TypeIconStored(1));
+  EXPECT_TRUE(TypeIconStored(11));
+  EXPECT_FALSE(TypeIconStored(12));
+  EXPECT_TRUE(TypeIconStored(13));
+  EXPECT_FALSE(TypeIconStored(30));
+  // Built-in icon 38 does not exist.
+  EraseRect(0, 0, 200, 100);
+  DrawIconNumber(10, 10, 38, 0);
+  EXPECT_EQ(Pixel(a->window, 15, 15), 0xFFFFFFu);
+  DrawIconNumber(10, 10, 37, 0);
+  EXPECT_NE(Pixel(a->window, 15, 15), 0xFFFFFFu);
+  SetPortDC(nullptr, nullptr);
+  ReleaseDC(a->window, dc);
+}
+
+TEST(PressHelpersTest, TimingRulesOfClicks) {
+  ClickTime() = SysTicks() - 41;
+  EXPECT_TRUE(RepeatDelayElapsed());
+  ClickTime() = SysTicks() + 100;  // well ahead of now
+  EXPECT_FALSE(RepeatDelayElapsed());
+  EXPECT_TRUE(WithinTicksOfClick(5));
+  ClickTime() = SysTicks() - 10;
+  EXPECT_FALSE(WithinTicksOfClick(5));
+  uint32_t next = 0;
+  EXPECT_FALSE(Throttle(500, &next));  // due: the next time is set 100 ticks on
+  EXPECT_TRUE(Throttle(500, &next));
+  EXPECT_GE(next - SysTicks(), 90u);
+  // With 0 ticks the wait returns after one periodic step.
+  static int steps = 0;
+  steps = 0;
+  auto kept = PeriodicStep();
+  PeriodicStep() = [] { ++steps; };
+  WaitWhileMouseDown(0);
+  EXPECT_EQ(steps, 1);
+  PeriodicStep() = kept;
+}
+
+TEST(PressHelpersTest, DragLimitsPerAxis) {
+  MouseX() = 100;
+  MouseY() = 100;
+  SetDragLimits(0, 0, 5, 0x8000);  // vertical up to 5 a step, horizontal none
+  MouseX() = 120;
+  MouseY() = 109;
+  POINT moved = ApplyDragLimits();
+  EXPECT_EQ(moved.x, 0);
+  EXPECT_EQ(moved.y, 5);
+  EXPECT_EQ(DragPosition().y, 105);
+  SetDragLimits(1, 0, 10, 3);  // vertical only upwards
+  MouseX() = 90;
+  MouseY() = 130;
+  moved = ApplyDragLimits();
+  EXPECT_EQ(moved.x, -3);
+  EXPECT_EQ(moved.y, 0);
+  MouseY() = 90;
+  moved = ApplyDragLimits();
+  EXPECT_EQ(moved.y, -10);
+  EXPECT_EQ(DragPosition().y, 99);
+}
+
+}  // namespace
+
+namespace {
+ParamDesc gTyped{.flags = kFieldNumber, .minimum = 0, .maximum = 127};
+uint8_t gTypedValue = 100;
+HWND gFirstEdit = nullptr;
+
+int32_t TypeIntoField(intptr_t, intptr_t) {
+  ThePort().currentField = &gTyped;
+  ThePort().fieldData = &gTypedValue;
+  ThePort().fieldX = 20;
+  ThePort().fieldY = 30;
+  ThePort().objectWidth = 40;
+  ThePort().objectHeight = 14;
+  if (!StartFieldEntry()) return 0;
+  gFirstEdit = InlineEdit().edit;
+  char shown[32] = {0};
+  GetWindowText(gFirstEdit, shown, sizeof shown);
+  EXPECT_EQ(std::string(shown), std::to_string(gTypedValue));  // the value it has
+  SetWindowText(gFirstEdit, "+12");
+  return 1;
+}
+}  // namespace
+
+TEST_F(WindowClassesTest, TypedEntriesGoThroughOneInlineEdit) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  gTypedValue = 100;
+  ASSERT_EQ(CallWindowFunction(a, TypeIntoField, 0, 0), 1);
+  ASSERT_NE(InlineEdit().edit, nullptr);
+  EXPECT_TRUE(IsWindow(gFirstEdit));
+  EXPECT_EQ(GetParent(gFirstEdit), a->window);
+  // Opening another commits the first.
+  ASSERT_EQ(CallWindowFunction(a, TypeIntoField, 0, 0), 1);
+  EXPECT_EQ(gTypedValue, 112);
+  EXPECT_NE(InlineEdit().edit, nullptr);
+  EXPECT_EQ(CloseInlineEdit(), 1);
+  EXPECT_EQ(gTypedValue, 124);
+  EXPECT_EQ(InlineEdit().edit, nullptr);
+  EXPECT_EQ(CloseInlineEdit(), 0);  // none open
+}
