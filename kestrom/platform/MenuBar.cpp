@@ -46,8 +46,10 @@ struct CommandEntry {
   int argument;    // passed to the routine when it runs
   bool showsState; // the routine answers 0x200 with the check mark
   MenuKey key;
+  bool transport = false;  // an item of the Transport menu
 };
 std::vector<CommandEntry> gCommands;
+bool gTransportKeysByTable = false;
 
 const CommandEntry* EntryFor(UINT id) {
   if (id < static_cast<UINT>(kFirstGlobalCommand)) return nullptr;
@@ -138,6 +140,7 @@ bool KeyMatches(const MenuKey& item, int vk, int modifiers, bool keypad) {
 }  // namespace
 
 MenuBarLayout& MenuBar() { return gLayout; }
+bool& TransportKeysByTable() { return gTransportKeysByTable; }
 
 namespace {
 
@@ -234,6 +237,7 @@ HMENU BuildMenuBar() {
       }
       const size_t index = static_cast<size_t>(item - items.data());
       if (!table && index < showsState.size()) e.showsState = showsState[index];
+      e.transport = menu == gLayout.transportMenu;
       if (item->handler == QuitApplication) gLayout.recentAnchor = id;
     }
   };
@@ -304,7 +308,7 @@ void MenuTextAndKey(const char* text, char* out, size_t size, MenuKey* key) {
 
 UINT MenuCommandForKey(int vk, int modifiers, bool keypad) {
   for (size_t i = 0; i < gCommands.size(); ++i)
-    if (KeyMatches(gCommands[i].key, vk, modifiers, keypad))
+    if (!(gTransportKeysByTable && gCommands[i].transport) && KeyMatches(gCommands[i].key, vk, modifiers, keypad))
       return static_cast<UINT>(kFirstGlobalCommand + i);
   return 0;
 }
