@@ -396,7 +396,7 @@ bool KeyCommandListed(const KeyCommand& command, const KeyListFilter& filter) {
   }
 }
 
-std::string KeyCommandsText(const KeyListFilter& filter) {
+std::string KeyCommandsText(const KeyListFilter& filter, size_t limit) {
   std::string text;
   auto pad = [](std::string s, size_t n) {
     if (s.size() < n) s.append(n - s.size(), ' ');
@@ -404,7 +404,7 @@ std::string KeyCommandsText(const KeyListFilter& filter) {
   };
   auto add = [&](const std::string& line) {
     // Whole lines only: a line that does not fit ends the text.
-    if (text.size() + line.size() > kKeyExportLimit) return false;
+    if (text.size() + line.size() > limit) return false;
     text += line;
     return true;
   };

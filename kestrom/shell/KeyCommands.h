@@ -91,7 +91,7 @@ struct KeyListFilter {
 bool KeyCommandListed(const KeyCommand& command, const KeyListFilter& filter);
 constexpr size_t kKeyExportLimit = 50000;
 // The export text: whole lines only, at most kKeyExportLimit bytes.
-std::string KeyCommandsText(const KeyListFilter& filter);
+std::string KeyCommandsText(const KeyListFilter& filter, size_t limit = kKeyExportLimit);
 // Puts the text on the clipboard and shows the alert.
 void ExportKeyCommands(const KeyListFilter& filter = KeyListFilter());
 // Reads the key table of a preferences file into the current one and keeps

@@ -166,6 +166,14 @@ TEST_F(KeyCommandsTest, TheExportListsCommandsAsLinesAndKeepsWholeLines) {
   const std::string all = KeyCommandsText(KeyListFilter{});
   EXPECT_LE(all.size(), kKeyExportLimit);
   EXPECT_EQ(all.back(), '\r');
+  // A limit inside a line ends the text before that line.
+  for (size_t limit : {size_t{40}, size_t{100}, size_t{333}}) {
+    const std::string cut = KeyCommandsText(KeyListFilter{}, limit);
+    EXPECT_LE(cut.size(), limit);
+    ASSERT_FALSE(cut.empty());
+    EXPECT_TRUE(cut.back() == '\n' || cut.back() == '\r') << limit;
+    EXPECT_EQ(all.compare(0, cut.size(), cut), 0);
+  }
   EXPECT_NE(KeyCommandsText(KeyListFilter{3, "rew"}).find("Fast Rewind"), std::string::npos);
 }
 
