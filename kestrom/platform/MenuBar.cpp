@@ -11,6 +11,7 @@
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/ObjectMenus.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/SettingsWindows.h"
 
 namespace {
 
@@ -37,6 +38,10 @@ const CommandItem kWindowItems[] = {
     {"&Tile", "Arranges the windows side by side", TileCommand},
     {"&Next Window", "Activates the next window", NextWindowCommand},
     {"&Zoom", "Enlarges the front window", ZoomCommand},
+    {"&Key Commands...", "Assigns keys to the commands", KeyCommandsWindowCommand},
+    {"&Preferences...", "The program's settings", PreferencesCommand},
+    {"&Song Settings...", "The settings of the song", SongSettingsCommand},
+    {"MIDI C&lick...", "The metronome click", ClickWindowCommand},
 };
 
 // What the bar keeps of each command id.
@@ -203,7 +208,10 @@ HMENU BuildMenuBar() {
     gObjects.transport.push_back(o);
     showsState.push_back((transport[i].flags & kCommandState) != 0);
   }
-  for (const CommandItem& item : kWindowItems) gObjects.window.push_back(ItemObject(item.text, item.routine, 0));
+  for (const CommandItem& item : kWindowItems) {
+    if (item.routine == KeyCommandsWindowCommand) gObjects.window.push_back(ItemObject("-", nullptr, 0));
+    gObjects.window.push_back(ItemObject(item.text, item.routine, 0));
+  }
   gObjects.fileTitle = TitleObject("&File", gObjects.file);
   gObjects.transportTitle = TitleObject("&Transport", gObjects.transport);
   gObjects.windowTitle = TitleObject("&Window", gObjects.window);

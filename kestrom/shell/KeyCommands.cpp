@@ -8,6 +8,7 @@
 #include "host/kernel/Files.h"
 #include "host/user/FileDialogs.h"
 #include "host/user/Input.h"
+#include "host/user/Paint.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/MenuBar.h"
@@ -303,7 +304,11 @@ int MatchKeyCommand(const KeyPress& key, uint16_t classWord, int mode, bool wind
 int KeyCommandLookup(int vk, int modifiers, bool keypad) {
   const KeyPress key = KeyPressOf(vk, modifiers, keypad);
   WindowRec* front = FrontProgramWindow(false);
-  if (front && front->classNumber == kKeyCommandsClass) return KeyCommandsWindowKey(key);
+  if (front && front->classNumber == kKeyCommandsClass) {
+    const int r = KeyCommandsWindowKey(key);
+    InvalidateRect(front->window, nullptr, FALSE);
+    return r;
+  }
   const uint16_t classWord = front ? FrontClassWord(front) : 0;
   if (classWord) {
     const int r = MatchKeyCommand(key, classWord, 1, true);

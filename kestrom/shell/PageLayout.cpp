@@ -93,7 +93,7 @@ static void Advance(int by) {
 static void Row(const char* label, int fieldWidth, PageFieldDraw field, void* data, bool framed) {
   gPage.fieldWidth = fieldWidth < 0 ? -fieldWidth * gPage.cellWidth : fieldWidth;
   if (gPage.labelWidth == 0) gPage.labelWidth = std::max(gPage.fieldWidth, gPage.minLabelWidth) + 6;
-  if (label) DrawString(gPage.x + 1, gPage.rowY + (gPage.lineHeight + gPage.cellWidth) / 2, label);
+  if (label) DrawString(gPage.x + 1, gPage.rowY + (gPage.lineHeight - Port().cellHeight) / 2, label);
   const int fx = gPage.x + gPage.labelWidth;
   FieldBox(fx, gPage.rowY, gPage.fieldWidth, gPage.lineHeight, field, data, framed);
   Advance(gPage.spacing);
@@ -129,7 +129,7 @@ void PageSpace(int pixels) { Advance(pixels ? pixels : 6); }
 void PageLabel(const char* text, bool sameRow) {
   const int y = sameRow ? gPage.previousRowY : gPage.rowY;
   TextFont(0);
-  DrawString(gPage.labelX, y + gPage.lineHeight - 3, text);
+  DrawString(gPage.labelX, y, text);
   gPage.labelX += StringWidth(text) + 4;
   TextFont(gPage.font);
 }
@@ -166,7 +166,7 @@ bool DrawTabs(int x, int y, int width, const std::vector<std::string>& items, in
     HLine(left, y, w);
     VLine(left + w, y, h);
     if (tab != selected) HLine(left, y + h - 1, w);
-    DrawString(left + 4, y + h - 5, items[static_cast<size_t>(tab)].c_str());
+    DrawString(left + 4, y + 3, items[static_cast<size_t>(tab)].c_str());
   }
   NormalBackColor();
   const int end = n > 0 ? edges.back() : x;

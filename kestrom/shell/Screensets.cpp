@@ -114,6 +114,17 @@ bool StoreWindow(WindowRec* w, int number, int& counter) {
   Put32(o + ScreensetField::ViewState + 4, static_cast<uint32_t>(-1));
   WindowPlacementRec p;
   GetWindowPlacementRec(w, &p);
+  if (w && w->window) {
+    // A program window's rectangle in its parent's coordinates.
+    RECT r;
+    GetWindowRect(w->window, &r);
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    if (GetWindowLong(w->window, GWL_STYLE) & WS_CHILD) MapWindowPoints(nullptr, GetParent(w->window), corners, 2);
+    p.left = static_cast<int16_t>(corners[0].x);
+    p.top = static_cast<int16_t>(corners[0].y);
+    p.width = static_cast<int16_t>(corners[1].x - corners[0].x);
+    p.height = static_cast<int16_t>(corners[1].y - corners[0].y);
+  }
   PutPlacement(o, p);
   return true;
 }
@@ -205,7 +216,10 @@ int RecallScreensetEntry(int index) {
   const int32_t sequence = Get32(o + ScreensetField::ViewState + 4);
   WindowRec* w = gOpener ? gOpener(classWord, sequence) : nullptr;
   if (!w) return 0;
-  if (p.width > 0 && p.height > 0) SetWindowPlacementRec(w, &p);
+  if (w->window && p.width > 0 && p.height > 0) {
+    MoveWindow(w->window, p.left, p.top, p.width, p.height, TRUE);
+    if (p.showState == SW_SHOWMAXIMIZED || p.showState == SW_SHOWMINIMIZED) SetWindowPlacementRec(w, &p);
+  }
   return 1;
 }
 

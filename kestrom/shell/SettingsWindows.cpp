@@ -221,26 +221,26 @@ int32_t DrawKeyCommands(intptr_t, intptr_t, intptr_t) {
     const std::vector<RowRef> rows = KeyRows();
     for (size_t r = 0; r < rows.size(); ++r)
       if (rows[r].category == learn.selectedCategory && rows[r].index == learn.selectedIndex) {
-        if (static_cast<int>(r) < gKeyScroll || static_cast<int>(r) >= gKeyScroll + 25) gKeyScroll = static_cast<int>(r);
+        if (static_cast<int>(r) < gKeyScroll || static_cast<int>(r) >= gKeyScroll + 22) gKeyScroll = static_cast<int>(r);
       }
     learn.scrollTo = -1;
   }
   // The learn switch and the column heads.
   FrameRectOut(8, 5, 12, 12);
   if (learn.options & 0x02) PaintRect(10, 7, 8, 8);
-  DrawString(26, 15, "Learn by Key Label");
-  DrawString(220, 15, "Key");
-  DrawString(340, 15, "MIDI");
-  DrawString(400, 15, "Command");
+  DrawString(26, 5, "Learn by Key Label");
+  DrawString(220, 5, "Key");
+  DrawString(340, 5, "MIDI");
+  DrawString(400, 5, "Command");
   HLine(0, kKeyListTop - 2, 600);
   const std::vector<RowRef> rows = KeyRows();
   const auto& cats = KeyCommandCategories();
-  for (int r = gKeyScroll, line = 0; r < static_cast<int>(rows.size()) && line < 26; ++r, ++line) {
+  for (int r = gKeyScroll, line = 0; r < static_cast<int>(rows.size()) && line < 23; ++r, ++line) {
     const int y = kKeyListTop + line * kKeyRowHeight;
     const RowRef& ref = rows[static_cast<size_t>(r)];
     const KeyCommandCategory& cat = cats[static_cast<size_t>(ref.category)];
     if (ref.index < 0) {
-      DrawString(8, y + 11, (std::string("-- ") + cat.title).c_str());
+      DrawString(8, y + 1, (std::string("-- ") + cat.title).c_str());
       continue;
     }
     const KeyCommand& k = cat.commands[static_cast<size_t>(ref.index)];
@@ -251,14 +251,14 @@ int32_t DrawKeyCommands(intptr_t, intptr_t, intptr_t) {
       RGBBackColor(&sel);
       EraseRect(0, y, 600, kKeyRowHeight);
     }
-    DrawString(150, y + 11, ModifierMarks(e[KeyByte::Modifiers]).c_str());
-    DrawString(220, y + 11, KeyName(e[KeyByte::Key], e[KeyByte::Flags]).c_str());
+    if (e[KeyByte::Modifiers] & 0x3C) DrawString(150, y + 1, ModifierMarks(e[KeyByte::Modifiers]).c_str());
+    DrawString(220, y + 1, KeyName(e[KeyByte::Key], e[KeyByte::Flags]).c_str());
     if (e[KeyByte::MidiStatus]) {
       char midi[24];
       std::snprintf(midi, sizeof midi, "%02X %d", e[KeyByte::MidiStatus], e[KeyByte::MidiData]);
-      DrawString(340, y + 11, midi);
+      DrawString(340, y + 1, midi);
     }
-    DrawString(400, y + 11, KeyCommandName(k).c_str());
+    DrawString(400, y + 1, KeyCommandName(k).c_str());
     if (selected) NormalBackColor();
   }
   return 0;
@@ -295,14 +295,14 @@ int32_t DrawClick(intptr_t, intptr_t, intptr_t) {
     const ClickNote n = ReadClickNote(click, fields[i]);
     char text[40];
     std::snprintf(text, sizeof text, "%s: %s", names[i], n.Off() ? "off" : "on");
-    DrawString(8, 14 + 16 * line++, text);
+    DrawString(8, 4 + 16 * line++, text);
     std::snprintf(text, sizeof text, "  Note %s", NoteName(n.note).c_str());
-    DrawString(8, 14 + 16 * line++, text);
+    DrawString(8, 4 + 16 * line++, text);
     std::snprintf(text, sizeof text, "  Velocity %d", n.velocity);
-    DrawString(8, 14 + 16 * line++, text);
+    DrawString(8, 4 + 16 * line++, text);
   }
   FrameRectOut(25, 180, 80, 20);
-  DrawString(55, 194, "OK");
+  DrawString(55, 183, "OK");
   return 0;
 }
 

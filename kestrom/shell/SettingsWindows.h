@@ -40,7 +40,7 @@ int ImportKeyCommandsCommand(int flags);
 
 // The key-commands window's rows: the first shown and how many fit.
 int& KeyCommandsScroll();
-constexpr int kKeyRowHeight = 14;
+constexpr int kKeyRowHeight = 16;
 constexpr int kKeyListTop = 24;
 // The category and index of a visible row (false past the list).
 bool KeyCommandsRowAt(int row, int* category, int* index);
