@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/user/Input.h"
 #include "host/user/Window.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Cursor.h"
@@ -271,6 +272,12 @@ int32_t RecallScreenset(int number) {
   }
   PostUpdateEx(281, nullptr, -1, nullptr, nullptr);
   ScreensetLock() = false;
+  // The frame window takes the keyboard again (a reopened floating window
+  // would have it otherwise).
+  if (HWND frame = FrameWindow()) {
+    SetActiveWindow(frame);
+    SetFocus(frame);
+  }
   return count & 0xFFFF;
 }
 
