@@ -242,6 +242,9 @@ int RunKeyCommand(const KeyCommand& command, int mode) {
     case 1:
       gLastCommand = command.number;
       if (!CurrentSong() && !RunsWithoutSong(command.number)) return 0;
+      // A command that cannot run now (a grey menu item) leaves its key to
+      // the windows.
+      if (command.handler && (command.flags & 0x100) && !command.handler(0x100 | (command.flags & 0x7F))) return -2;
       if (command.handler) command.handler(command.flags & 0x7F);
       return 0;
     case 2: {
