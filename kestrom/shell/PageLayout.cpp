@@ -166,7 +166,7 @@ bool DrawTabs(int x, int y, int width, const std::vector<std::string>& items, in
     HLine(left, y, w);
     VLine(left + w, y, h);
     if (tab != selected) HLine(left, y + h - 1, w);
-    DrawString(left + 4, y + 3, items[static_cast<size_t>(tab)].c_str());
+    DrawStringFit(left + 4, y + 3, items[static_cast<size_t>(tab)].c_str(), w - 6, 0);
   }
   NormalBackColor();
   const int end = n > 0 ? edges.back() : x;

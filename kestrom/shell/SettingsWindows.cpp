@@ -29,7 +29,7 @@ bool gCleared336 = false;
 
 const std::vector<std::string> kPrefsTabs = {"Global", "Display", "Score", "Reset Messages", "Audio", "Audio Driver"};
 const std::vector<std::string> kSongTabs = {"Recording Options", "MIDI Options", "Chase Events"};
-constexpr int kPrefsTabCells = 12;
+constexpr int kPrefsTabCells = 7;
 constexpr int kSongTabCells = 17;
 constexpr int kTabY = 4;
 
@@ -76,14 +76,12 @@ struct BitRow {
   uint8_t mask;
 };
 const BitRow kGlobalRows[] = {
-    {"MIDI ports: open all inputs", 336, 0x01},
     {"No refresh after save", 337, 0x08},
     {"No name suffix for copies", 337, 0x40},
 };
 const BitRow kDisplayRows[] = {
     {"No full redraw (options 1)", 339, 0x10},
     {"No full redraw (options 2)", 325, 0x10},
-    {"Flat note names", 342, 0x80},
 };
 
 std::vector<BitRow> PageRows(int page) {
@@ -96,7 +94,7 @@ int PrefsRowTop(int i) { return 40 + i * 20; }
 
 int32_t DrawPreferences(intptr_t, intptr_t, intptr_t) {
   Clear();
-  TextFont(2);
+  TextFont(1);
   BeginTabPage(6, kTabY, 413, 384, kPrefsTabs, kPrefsTabCells, gPrefsPage);
   const std::vector<BitRow> rows = PageRows(gPrefsPage);
   BeginPage(20, 34, 390, 340, 0, 0, 220, 2, false);
@@ -113,6 +111,7 @@ int32_t DrawPreferences(intptr_t, intptr_t, intptr_t) {
 int32_t ClickPreferences(intptr_t x, intptr_t y, intptr_t) {
   WindowRec* w = CurrentWindow();
   if (y < kTabY + 24) {
+    TextFont(1);
     const int tab = TabAt(static_cast<int>(x), 6, kPrefsTabs, kPrefsTabCells, 0, static_cast<int>(kPrefsTabs.size()) - 1);
     if (tab >= 0 && tab != gPrefsPage) {
       gPrefsPage = tab;

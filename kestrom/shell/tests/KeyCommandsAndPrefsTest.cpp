@@ -25,6 +25,7 @@
 #include "kestrom/shell/PageLayout.h"
 #include "kestrom/shell/PrefsDefaults.h"
 #include "kestrom/shell/Screensets.h"
+#include "kestrom/shell/SettingsWindows.h"
 #include "kestrom/song/tests/SongFixture.h"
 
 namespace {
@@ -442,6 +443,29 @@ TEST_F(ScreensetTest, ALockedScreensetKeepsItsWindows) {
   EXPECT_FALSE(CurrentScreensetLocked());
   StoreScreenset();
   EXPECT_LT(CountScreensetRecords(Song(), 2), stored + 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KeyCommandsTest, SettingsWindowsNeedASongAndLanguagesTheirAlert) {
+  ASSERT_EQ(CurrentSong(), nullptr);
+  EXPECT_EQ(OpenSongSettings(0x100), 0);
+  EXPECT_EQ(OpenSongSettings(1), 0);
+  EXPECT_EQ(ClickWindow(), nullptr);
+  LanguageChanged(4);
+  LanguageChanged(3);
+  const auto alerts = kestrom::test::TakeAlertRecords();
+  ASSERT_EQ(alerts.size(), 4u);
+  EXPECT_NE(alerts[0].text.find("No Song Active|Please Open Song first"), std::string::npos);
+  EXPECT_NE(alerts[1].text.find("No Click Object found!|Please Open Song first"), std::string::npos);
+  EXPECT_NE(alerts[2].text.find("requires a specific 2 byte font"), std::string::npos);
+  EXPECT_NE(alerts[3].text.find("|to activate new language.][OK]"), std::string::npos) << alerts[3].text;
+  // The copy suffix unless option 0x40 of byte 337 forbids it.
+  EXPECT_EQ(AppendSuffixIfAllowed("Bass", " copy"), "Bass copy");
+  PrefsBlock()[PrefsField::Options337] |= 0x40;
+  EXPECT_EQ(AppendSuffixIfAllowed("Bass", " copy"), "Bass");
 }
 
 }  // namespace
