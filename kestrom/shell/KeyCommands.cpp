@@ -312,6 +312,10 @@ int KeyCommandLookup(int vk, int modifiers, bool keypad) {
     InvalidateRect(front->window, nullptr, FALSE);
     return r;
   }
+  // The Song Settings' page keys come before the global commands.
+  if (front && front->classNumber == kSongSettingsClass && modifiers == 0 && vk >= 'A' && vk <= 'Z' &&
+      SongSettingsKey(vk) == 0)
+    return 0;
   const uint16_t classWord = front ? FrontClassWord(front) : 0;
   if (classWord) {
     const int r = MatchKeyCommand(key, classWord, 1, true);

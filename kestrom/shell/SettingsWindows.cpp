@@ -1,6 +1,8 @@
 #include "kestrom/shell/SettingsWindows.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -158,6 +160,14 @@ int SongPage() {
   return song ? std::min<int>(song[305], 2) : 0;
 }
 
+void ToggleSongRow(uint8_t* song, const BitRow& row) {
+  song[row.field] ^= row.mask;
+  if (row.field == 309) {
+    Put16(song + 688, song[309]);
+    PostUpdateEx(280, nullptr, -1, nullptr, nullptr);
+  }
+}
+
 int32_t DrawSongSettings(intptr_t, intptr_t, intptr_t) {
   Clear();
   uint8_t* song = CurrentSong();
@@ -186,11 +196,7 @@ int32_t ClickSongSettings(intptr_t x, intptr_t y, intptr_t) {
   for (size_t i = 0; i < rows.size(); ++i) {
     const int top = PrefsRowTop(static_cast<int>(i)) - 6;
     if (y < top || y >= top + Page().spacing) continue;
-    song[rows[i].field] ^= rows[i].mask;
-    if (rows[i].field == 309) {
-      Put16(song + 688, song[309]);
-      PostUpdateEx(280, nullptr, -1, nullptr, nullptr);
-    }
+    ToggleSongRow(song, rows[i]);
     Redraw(w);
   }
   return 0;
@@ -334,6 +340,17 @@ int32_t ClickColors(intptr_t x, intptr_t y, intptr_t) {
 }
 
 }  // namespace
+
+int SongSettingsKey(int character) {
+  uint8_t* song = CurrentSong();
+  if (!song || SongPage() != 0) return -2;
+  static const char kKeys[] = "cemnpr";
+  const char* at = character ? std::strchr(kKeys, std::tolower(character)) : nullptr;
+  if (!at) return -2;
+  ToggleSongRow(song, kRecordRows[at - kKeys]);
+  Redraw(FindWindowOfClass(kSongSettingsClass));
+  return 0;
+}
 
 uint16_t FrontClassWord(const WindowRec* w) {
   if (!w) return 0;

@@ -38,6 +38,10 @@ int ColorWindowCommand(int flags);
 int ExportKeyCommandsCommand(int flags);
 int ImportKeyCommandsCommand(int flags);
 
+// The keys of the Song Settings' first page ("c", "e", "m", "n", "p", "r"
+// toggle a recording option each): 0 when one was taken, else -2.
+int SongSettingsKey(int character);
+
 // The key-commands window's rows: the first shown and how many fit.
 int& KeyCommandsScroll();
 constexpr int kKeyRowHeight = 16;

@@ -469,3 +469,20 @@ TEST_F(KeyCommandsTest, SettingsWindowsNeedASongAndLanguagesTheirAlert) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScreensetTest, TheSongSettingsKeysToggleTheRecordingOptions) {
+  Song()[305] = 0;
+  const uint8_t before = Song()[309];
+  EXPECT_EQ(SongSettingsKey('r'), 0);
+  EXPECT_EQ(Song()[309], before ^ 0x20);
+  EXPECT_EQ(GetU16(Song() + 688), Song()[309]);
+  EXPECT_EQ(SongSettingsKey('C'), 0);
+  EXPECT_EQ(Song()[309], before ^ 0x21);
+  EXPECT_EQ(SongSettingsKey('x'), -2);
+  Song()[305] = 1;  // only on the first page
+  EXPECT_EQ(SongSettingsKey('r'), -2);
+}
+
+}  // namespace

@@ -3,7 +3,7 @@
 # "openbox" as the second argument) under a window manager. Window > Key
 # Commands opens the list; with "Learn by Key Label" on, a click on Play and
 # F5 give Play the key F5, which then starts the song (the MIDI file device
-# logs the start and the clock). Window > Tile moves the windows; the digit
+# logs the start and the clock) with the metronome that K switched on. Window > Tile moves the windows; the digit
 # 2 stores screenset 1 and recalls the empty screenset 2, the digit 1 brings
 # the tiled windows back exactly as they were.
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick (or openbox) is missing.
@@ -67,10 +67,15 @@ sleep 0.3
 click 38 112
 click 700 200
 grep -q ' FB$' "$work/midi.txt" 2>/dev/null && fail "the song played before its key was pressed"
+# K switches the metronome on: bar clicks (note 37, velocity 112) and beat
+# clicks (velocity 88) on the click's port, the first output port.
+xkey "$frame" k
 xkey "$frame" F5
-for _ in $(seq 50); do grep -q ' F8$' "$work/midi.txt" 2>/dev/null && break; sleep 0.1; done
+for _ in $(seq 50); do grep -q '^[0-9]* 0 99 25 58$' "$work/midi.txt" 2>/dev/null && break; sleep 0.1; done
 grep -q ' FB$' "$work/midi.txt" || fail "F5 did not start the song"
 grep -q ' F8$' "$work/midi.txt" || fail "the song does not play (no MIDI clock)"
+grep -q '^[0-9]* 0 99 25 70$' "$work/midi.txt" || fail "no bar click on the click's port"
+grep -q '^[0-9]* 0 99 25 58$' "$work/midi.txt" || fail "no beat click on the click's port"
 xkey "$frame" Return
 sleep 0.5
 
