@@ -229,6 +229,7 @@ bool SendCellToObject(uint8_t* cell, uint8_t* o) {
       InstrumentHandler(cell, o);
       break;
     case 1:
+    case 9:  // the click object: its notes carry their own channel
       PortObjectHandler(cell, o);
       break;
     default:
@@ -378,6 +379,11 @@ void RunEngineRequests(uint8_t* song) {
                                       : kSendBudget;
           SendToObject(cell, r.a2);
         }
+        break;
+      case 7:
+        // An event for the default output: every port (the panic's note-offs).
+        PortOutputBytes(0, static_cast<uint8_t>(r.a1), static_cast<uint8_t>(r.a2 & 0x7F),
+                        static_cast<uint8_t>(r.a2 >> 8 & 0x7F));
         break;
       default:  // the reset events (4, 6) are only walked; others have no meaning here
         break;

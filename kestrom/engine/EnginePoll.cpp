@@ -5,6 +5,7 @@
 
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EnginePorts.h"
+#include "kestrom/engine/Panic.h"
 #include "kestrom/engine/EngineTimer.h"
 #include "kestrom/engine/RecordSetup.h"
 #include "kestrom/engine/SyncInput.h"
@@ -179,6 +180,8 @@ void ShowEngineAlerts() {
 void EnginePoll() {
   uint8_t* song = EngineSong();
   if (!song) return;
+  // The panic's note-off sweep steps on every call while it runs.
+  NoteOffSweepStep();
   // Machine control: one command per call.
   const int r = gMmcRead.load(std::memory_order_relaxed);
   if (r != gMmcWrite.load(std::memory_order_acquire)) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kestrom/engine/Panic.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EnginePorts.h"
 #include "kestrom/engine/EnginePoll.h"
@@ -159,25 +160,7 @@ bool CheckSongValid() {
   return song && GetU32(song + SongField::Magic) == kSongMagic;
 }
 
-void SetEngineSongDefaults(uint8_t* song) {
-  Put32(song + SongField::SongPosition, kBar1);
-  Put32(song + SongField::SongPosition2, kBar1);
-  Put32(song + SongField::SongEnd, 0xC4E0000);
-  Put32(song + SongField::FilePosition, kBar1);
-  Put32(song + SongField::LeftLocator, kBar1);
-  Put32(song + SongField::RightLocator, 0xD20000);
-  Put32(song + SongField::TransportPos1, 0xA50000);
-  Put32(song + SongField::TransportPos2, 0xC30000);
-  Put32(song + SongField::FolderOrigin, 0x870000);
-  Put32(song + SongField::BaseTempo, 1200000);
-  Put16(song + SongField::RecordFolder, kRootFolder);
-  Put16(song + SongField::NewSongWord, 1);
-  song[238] = 4;
-  song[239] = 2;
-  song[240] = 7;
-  song[SongField::TimeCodeFormat] = 1;
-  song[245] = 8;
-}
+void SetEngineSongDefaults(uint8_t* song) { NewSongTransportDefaults(song); }
 
 uint8_t* MakeTempoEvent(uint8_t* event, int32_t position, int32_t time, int32_t tempo, int kind) {
   Put32(event, (static_cast<uint32_t>(position) & ~0xFFu) | kStatusTempo);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "kestrom/engine/ClickObject.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/platform/Alerts.h"
@@ -111,6 +112,8 @@ void InitEnvObject(uint8_t* o, int type, int16_t layer, const char* name) {
   o[EnvField::Name] = ' ';
   std::strncpy(reinterpret_cast<char*>(o + EnvField::Name + 1), name ? name : "", 30);
   if (type == 0 || type == 18) InstrumentDefaults(o);
+  if (type == kClickType) InitClickObject(o);
+  if (type == kMappedType) ResetDrumMap(o, -1);
   if (type == 18) {
     o[EnvBody::Channel] = 0xFF;
     o[102] = 16;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "kestrom/engine/ClickObject.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineOutput.h"
 #include "kestrom/engine/EnginePorts.h"
@@ -504,6 +505,7 @@ void RebuildAtPosition(uint8_t* song) {
                                   : kBar1 + (rel + kMidiClockStep - 1) / kMidiClockStep * kMidiClockStep;
     AddTimedCall(MidiClockCall, next, nullptr, 0, 1);
   }
+  ScheduleClicks(song, p);
   if (restart) {
     SetSongWord(song, EngineSongField::Position, p);
     RebaseEngineClock(song, song[EngineSongField::SyncSource]);

@@ -1,5 +1,7 @@
 #include "kestrom/engine/Transport.h"
 
+#include "kestrom/engine/Panic.h"
+#include "kestrom/engine/ClickObject.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/EngineTimer.h"
@@ -275,10 +277,9 @@ int TransportCommandUnavailable(int) { return 0; }
 
 namespace {
 
-// The position dialog, solo, the metronome click and the panic come with
-// the editors' position window, solo playback, the click object and the
-// discrete note-offs; until then their items stay grey and their keys are
-// left to the windows.
+// The position dialog and solo come with the editors' position window and
+// solo playback; until then their items stay grey and their keys are left
+// to the windows.
 const TransportMenuItem kMenu[] = {
     {TransportRecord, 0x0200, 2, "Record|n*"},
     {TransportRecordToggle, 0, 3, "\xB7Record Toggle|SPACE"},
@@ -293,9 +294,9 @@ const TransportMenuItem kMenu[] = {
     {TransportCommandUnavailable, 0, 15, "\xB7goto Position...|G"},
     {ToggleCycle, 0x0200, 17, "@coCycle"},
     {TransportCommandUnavailable, 0x0200, 474, "Solo|S"},
-    {TransportCommandUnavailable, 0x0200, 27, "MIDI/Monitor Metronome Click|K"},
+    {ToggleMetronome, 0x0200, 27, "MIDI/Monitor Metronome Click|K"},
     {SendResetControllers, 0, 29, "Send Reset Controllers|HELP"},
-    {TransportCommandUnavailable, 0, 479, "Send discrete Note Offs (Panic)|sHELP"},
+    {PanicCommand, 0, 479, "Send discrete Note Offs (Panic)|sHELP"},
 };
 
 }  // namespace

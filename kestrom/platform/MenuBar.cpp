@@ -11,6 +11,7 @@
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/ObjectMenus.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/SettingsWindows.h"
 
 namespace {
 
@@ -37,6 +38,10 @@ const CommandItem kWindowItems[] = {
     {"&Tile", "Arranges the windows side by side", TileCommand},
     {"&Next Window", "Activates the next window", NextWindowCommand},
     {"&Zoom", "Enlarges the front window", ZoomCommand},
+    {"&Key Commands...", "Assigns keys to the commands", KeyCommandsWindowCommand},
+    {"&Preferences...", "The program's settings", PreferencesCommand},
+    {"&Song Settings...", "The settings of the song", SongSettingsCommand},
+    {"MIDI C&lick...", "The metronome click", ClickWindowCommand},
 };
 
 // What the bar keeps of each command id.
@@ -46,8 +51,10 @@ struct CommandEntry {
   int argument;    // passed to the routine when it runs
   bool showsState; // the routine answers 0x200 with the check mark
   MenuKey key;
+  bool transport = false;  // an item of the Transport menu
 };
 std::vector<CommandEntry> gCommands;
+bool gTransportKeysByTable = false;
 
 const CommandEntry* EntryFor(UINT id) {
   if (id < static_cast<UINT>(kFirstGlobalCommand)) return nullptr;
@@ -138,6 +145,7 @@ bool KeyMatches(const MenuKey& item, int vk, int modifiers, bool keypad) {
 }  // namespace
 
 MenuBarLayout& MenuBar() { return gLayout; }
+bool& TransportKeysByTable() { return gTransportKeysByTable; }
 
 namespace {
 
@@ -200,7 +208,10 @@ HMENU BuildMenuBar() {
     gObjects.transport.push_back(o);
     showsState.push_back((transport[i].flags & kCommandState) != 0);
   }
-  for (const CommandItem& item : kWindowItems) gObjects.window.push_back(ItemObject(item.text, item.routine, 0));
+  for (const CommandItem& item : kWindowItems) {
+    if (item.routine == KeyCommandsWindowCommand) gObjects.window.push_back(ItemObject("-", nullptr, 0));
+    gObjects.window.push_back(ItemObject(item.text, item.routine, 0));
+  }
   gObjects.fileTitle = TitleObject("&File", gObjects.file);
   gObjects.transportTitle = TitleObject("&Transport", gObjects.transport);
   gObjects.windowTitle = TitleObject("&Window", gObjects.window);
@@ -234,6 +245,7 @@ HMENU BuildMenuBar() {
       }
       const size_t index = static_cast<size_t>(item - items.data());
       if (!table && index < showsState.size()) e.showsState = showsState[index];
+      e.transport = menu == gLayout.transportMenu;
       if (item->handler == QuitApplication) gLayout.recentAnchor = id;
     }
   };
@@ -304,7 +316,7 @@ void MenuTextAndKey(const char* text, char* out, size_t size, MenuKey* key) {
 
 UINT MenuCommandForKey(int vk, int modifiers, bool keypad) {
   for (size_t i = 0; i < gCommands.size(); ++i)
-    if (KeyMatches(gCommands[i].key, vk, modifiers, keypad))
+    if (!(gTransportKeysByTable && gCommands[i].transport) && KeyMatches(gCommands[i].key, vk, modifiers, keypad))
       return static_cast<UINT>(kFirstGlobalCommand + i);
   return 0;
 }

@@ -58,5 +58,8 @@ void MenuTextAndKey(const char* text, char* out, size_t size, MenuKey* key);
 // Runs the menu command whose key was pressed; false when no item has it or
 // its routine answers that it cannot run.
 bool RunMenuKey(int vk, int modifiers, bool keypad);
+// Set while the key-command table assigns the keys of the Transport menu's
+// commands: their menu keys are then left to the table.
+bool& TransportKeysByTable();
 // The command id of the menu item with a key (0 for none).
 UINT MenuCommandForKey(int vk, int modifiers, bool keypad);

@@ -33,6 +33,7 @@ namespace {
 
 bool gStarted = false;
 bool gQuit = false;
+CommandKeyFunction gCommandKeyHook = nullptr;
 bool gRunning = false;
 FileSpec gProgramFolder{};
 
@@ -100,6 +101,7 @@ void ShutdownToolbox() {
 }
 
 bool& QuitFlag() { return gQuit; }
+CommandKeyFunction& CommandKeyHook() { return gCommandKeyHook; }
 bool ProgramRunning() { return gRunning; }
 void SetProgramRunning(int running) { gRunning = running != 0; }
 
@@ -136,6 +138,7 @@ bool RunCommandKey(const MSG& msg) {
   if (GetKeyState(VK_CONTROL) & 0x8000) modifiers |= kMenuKeyControl;
   if (GetKeyState(VK_MENU) & 0x8000) modifiers |= kMenuKeyAlt;
   const bool keypad = vk >= VK_NUMPAD0 && vk <= VK_DIVIDE;
+  if (gCommandKeyHook && gCommandKeyHook(vk, modifiers, keypad) == 0) return true;
   return RunMenuKey(vk, modifiers, keypad);
 }
 

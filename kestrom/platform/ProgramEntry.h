@@ -24,6 +24,10 @@ void RunUiTimer();
 // Runs the menu command whose key a key-down message carries (the keys of
 // the menu items); false when the message is no such key.
 bool RunCommandKey(const MSG& msg);
+// The key-command step asked first for every command key: 0 when it took
+// the key (null: none).
+typedef int (*CommandKeyFunction)(int vk, int modifiers, bool keypad);
+CommandKeyFunction& CommandKeyHook();
 // The quit flag: the main loop ends before it fetches the next message.
 bool& QuitFlag();
 bool ProgramRunning();

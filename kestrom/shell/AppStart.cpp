@@ -6,6 +6,9 @@
 #include "kestrom/graphics/GraphicsEngine.h"
 #include "kestrom/platform/SampleEditorLink.h"
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/MenuBar.h"
+#include "kestrom/shell/PrefsDefaults.h"
+#include "kestrom/shell/Screensets.h"
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Cursor.h"
 #include "kestrom/platform/Documents.h"
@@ -75,6 +78,10 @@ void AppStart() {
   // after a failed read the file on disk stays as it is.
   int32_t read = ReadDefaultPrefsFile();
   PrefsValid() = read == 0 || read == 2;
+  PrefsDefaults();
+  // Keys go through the key-command table first, then the screenset digits.
+  CommandKeyHook() = ScreensetKeyHandler;
+  TransportKeysByTable() = true;
   SetWatchCursor();
   AllocClassCountTable();
   SetLanguageBase();

@@ -1,6 +1,8 @@
 #include "kestrom/shell/Colors.h"
 
+#include "kestrom/platform/Preferences.h"
 #include "kestrom/shell/PortState.h"
+#include "kestrom/shell/PrefsDefaults.h"
 
 const RGBColor kValueFieldFore{0xFF00, 0xDE00, 0x3200};
 const RGBColor kLabelColor{0xFFFF, 0xFFFF, 0xFFFF};
@@ -88,7 +90,20 @@ const RGBColor* Palette() {
 }  // namespace
 
 ColorSets& StandardColorSets() { return gSets; }
-const RGBColor* PaletteColor(int index) { return index >= 1 && index <= 127 ? &Palette()[index] : nullptr; }
+const RGBColor* PaletteColor(int index) {
+  if (index < 1 || index > 127) return nullptr;
+  // The colour table of the preferences once it is built; the built-in
+  // palette before.
+  static RGBColor entry[128];
+  const uint8_t* block = PrefsBlock();
+  if (ColorTableValid(block)) {
+    uint16_t rgb[3];
+    ColorTableEntry(block, index, rgb);
+    entry[index] = RGBColor{rgb[0], rgb[1], rgb[2]};
+    return &entry[index];
+  }
+  return &Palette()[index];
+}
 uint8_t& ColorLock() { return gLock; }
 
 const RGBColor* SetForeRGB(const RGBColor* rgb) {

@@ -28,6 +28,7 @@ class InputTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     Song()[EngineSongField::SyncFlags] |= 1;  // no MIDI clock in these logs
+    Song()[EngineSongField::SyncFlags] &= ~2;  // auto sync in (off in a new song)
     ResetInputRing();
     Feed({0xF7});  // lets the reset take effect
     GetInputEvent(4711, nullptr, nullptr);

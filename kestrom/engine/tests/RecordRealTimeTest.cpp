@@ -52,6 +52,7 @@ class RecordRealTimeTest : public SongTest {
     SetEngineClockReader(nullptr);
     SetEngineSong(Song());
     SetTopSong(Song());
+    Song()[EngineSongField::SyncFlags] &= ~2;  // auto sync in (off in a new song)
     EngineClock() = EngineClockState{};
     ConfigureEngineClock();
     // The song's port 2 is heard here; the engine's own open of that input

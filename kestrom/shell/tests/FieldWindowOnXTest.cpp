@@ -78,8 +78,18 @@ Window FindWindowBelow(Display* display, Window start, pid_t pid, Atom pidAtom) 
   return found;
 }
 
+// Windows of the tree may go away while it is walked (the window manager's
+// own): their errors are ignored for the walk.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 Window FindWindowOf(Display* display, pid_t pid) {
-  return FindWindowBelow(display, DefaultRootWindow(display), pid, XInternAtom(display, "_NET_WM_PID", False));
+  XSync(display, False);
+  auto previous = XSetErrorHandler(IgnoreXError);
+  const Window found =
+      FindWindowBelow(display, DefaultRootWindow(display), pid, XInternAtom(display, "_NET_WM_PID", False));
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return found;
 }
 
 // A window manager runs on the display: the root names a check window that

@@ -190,7 +190,7 @@ void LookAtTheMenu(intptr_t, intptr_t, intptr_t) {
     if (GetMenuState(menu, TransportId(all[i].command), MF_BYCOMMAND) & MF_GRAYED) gSeen.greyed.push_back(all[i].command);
   // The keys of grey items run nothing and go on to the windows.
   gSeen.unavailableKeysLeft = true;
-  for (int vk : {static_cast<int>('G'), static_cast<int>('S'), static_cast<int>('K')}) {
+  for (int vk : {static_cast<int>('G'), static_cast<int>('S')}) {
     MSG k{};
     k.message = WM_KEYDOWN;
     k.wParam = static_cast<WPARAM>(vk);
@@ -280,7 +280,7 @@ TEST_F(TransportWiringTest, TheMenuAndTheKeysRunTheTransport) {
                                           "Send discrete Note Offs (Panic)\tShift+Help"};
   EXPECT_EQ(gSeen.items, items);
   // What is not built yet is grey, everything else can be chosen.
-  EXPECT_EQ(gSeen.greyed, (std::vector<int>{15, 474, 27, 479}));
+  EXPECT_EQ(gSeen.greyed, (std::vector<int>{15, 474}));
   EXPECT_TRUE(gSeen.unavailableKeysLeft);
   EXPECT_FALSE(gSeen.playChecked);
   EXPECT_TRUE(gSeen.stopChecked);

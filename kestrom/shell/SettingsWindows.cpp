@@ -1,0 +1,443 @@
+#include "kestrom/shell/SettingsWindows.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/user/Paint.h"
+#include "host/user/Window.h"
+#include "kestrom/engine/ClickObject.h"
+#include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/Preferences.h"
+#include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/KeyCommands.h"
+#include "kestrom/shell/PageLayout.h"
+#include "kestrom/shell/PrefsDefaults.h"
+#include "kestrom/shell/Screensets.h"
+#include "kestrom/shell/ShellServices.h"
+#include "kestrom/shell/ValueFormat.h"
+#include "kestrom/song/SongBlock.h"
+
+namespace {
+
+int gPrefsPage = 0;
+int gKeyScroll = 0;
+int32_t gColorWord = 0;
+bool gMidiRestartPending = false;
+bool gCleared336 = false;
+
+const std::vector<std::string> kPrefsTabs = {"Global", "Display", "Score", "Reset Messages", "Audio", "Audio Driver"};
+const std::vector<std::string> kSongTabs = {"Recording Options", "MIDI Options", "Chase Events"};
+constexpr int kPrefsTabCells = 7;
+constexpr int kSongTabCells = 17;
+constexpr int kTabY = 4;
+
+WindowRec* FindWindowOfClass(int classNumber) {
+  for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w))
+    if (w->classNumber == classNumber) return w;
+  return nullptr;
+}
+
+WindowRec* OpenSettingsWindow(int classNumber, const char* title, int x, int y, int w, int h, WindowSlot draw,
+                              WindowSlot mouse, uint32_t extraFlags = 0) {
+  if (WindowRec* open = FindWindowOfClass(classNumber)) {
+    SelectProgramWindow(open);
+    InvalidateRect(open->window, nullptr, FALSE);
+    return open;
+  }
+  RECT rect{x, y, x + w, y + h};
+  WindowRec* win = CreateProgramWindow(kWinThinFrame | kWinNoDocument | extraFlags, &rect, title, classNumber, 0, 0);
+  if (!win) return nullptr;
+  win->slots[kSlotDraw] = draw;
+  win->slots[kSlotMouseDown] = mouse;
+  InvalidateRect(win->window, nullptr, FALSE);
+  return win;
+}
+
+void Redraw(WindowRec* w) {
+  if (w) InvalidateRect(w->window, nullptr, FALSE);
+}
+
+void Clear() {
+  WindowRec* w = CurrentWindow();
+  if (!w) return;
+  RECT r;
+  GetClientRect(w->window, &r);
+  NormalBackColor();
+  EraseRect(0, 0, r.right, r.bottom);
+}
+
+// ---- Preferences ------------------------------------------------------------------
+
+struct BitRow {
+  const char* label;
+  int field;
+  uint8_t mask;
+};
+const BitRow kGlobalRows[] = {
+    {"No refresh after save", 337, 0x08},
+    {"No name suffix for copies", 337, 0x40},
+};
+const BitRow kDisplayRows[] = {
+    {"No full redraw (options 1)", 339, 0x10},
+    {"No full redraw (options 2)", 325, 0x10},
+};
+
+std::vector<BitRow> PageRows(int page) {
+  if (page == 0) return {std::begin(kGlobalRows), std::end(kGlobalRows)};
+  if (page == 1) return {std::begin(kDisplayRows), std::end(kDisplayRows)};
+  return {};
+}
+
+int PrefsRowTop(int i) { return 40 + i * 20; }
+
+int32_t DrawPreferences(intptr_t, intptr_t, intptr_t) {
+  Clear();
+  TextFont(1);
+  BeginTabPage(6, kTabY, 413, 384, kPrefsTabs, kPrefsTabCells, gPrefsPage);
+  const std::vector<BitRow> rows = PageRows(gPrefsPage);
+  BeginPage(20, 34, 390, 340, 0, 0, 220, 2, false);
+  for (const BitRow& r : rows) PageRowBit(r.label, r.mask, PrefsBlock() + r.field);
+  if (gPrefsPage == 1) {
+    char text[32];
+    std::snprintf(text, sizeof text, "Language: %d", CurrentLanguage());
+    PageLabel(text, false);
+  }
+  if (rows.empty()) PageLabel("These settings belong to their subsystems.", false);
+  return 0;
+}
+
+int32_t ClickPreferences(intptr_t x, intptr_t y, intptr_t) {
+  WindowRec* w = CurrentWindow();
+  if (y < kTabY + 24) {
+    TextFont(1);
+    const int tab = TabAt(static_cast<int>(x), 6, kPrefsTabs, kPrefsTabCells, 0, static_cast<int>(kPrefsTabs.size()) - 1);
+    if (tab >= 0 && tab != gPrefsPage) {
+      gPrefsPage = tab;
+      Redraw(w);
+    }
+    return 0;
+  }
+  const std::vector<BitRow> rows = PageRows(gPrefsPage);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int top = PrefsRowTop(static_cast<int>(i)) - 6;
+    if (y < top || y >= top + Page().spacing) continue;
+    PrefsBlock()[rows[i].field] ^= rows[i].mask;
+    // A change of the MIDI settings reopens the ports; any change but of
+    // byte 336 clears its bit 7 once a run.
+    if (rows[i].field >= 326 && rows[i].field <= 336) gMidiRestartPending = true;
+    if (rows[i].field != 336 && !gCleared336) {
+      PrefsBlock()[336] &= 0x7F;
+      gCleared336 = true;
+    }
+    if (rows[i].field == 339) RedrawAfterOption();
+    Redraw(w);
+  }
+  return 0;
+}
+
+// ---- Song Settings ----------------------------------------------------------------
+
+const BitRow kRecordRows[] = {{"Auto drop (c)", 309, 0x01},  {"Merge new takes (e)", 309, 0x02},
+                              {"Merge cycles (m)", 309, 0x04}, {"No new tracks (n)", 309, 0x08},
+                              {"Punch on the fly (p)", 309, 0x10}, {"Replace (r)", 309, 0x20}};
+const BitRow kMidiRows[] = {{"Input Filter: Notes", 302, 0x01}, {"Input Filter: Controllers", 302, 0x02},
+                            {"Input Filter: SysEx", 302, 0x04}};
+const BitRow kChaseRows[] = {{"Chase notes", 343, 0x08}, {"Chase program changes", 343, 0x02},
+                             {"Chase controllers", 342, 0x10}};
+
+std::vector<BitRow> SongRows(int page) {
+  if (page == 0) return {std::begin(kRecordRows), std::end(kRecordRows)};
+  if (page == 1) return {std::begin(kMidiRows), std::end(kMidiRows)};
+  return {std::begin(kChaseRows), std::end(kChaseRows)};
+}
+
+int SongPage() {
+  uint8_t* song = CurrentSong();
+  return song ? std::min<int>(song[305], 2) : 0;
+}
+
+void ToggleSongRow(uint8_t* song, const BitRow& row) {
+  song[row.field] ^= row.mask;
+  if (row.field == 309) {
+    Put16(song + 688, song[309]);
+    PostUpdateEx(280, nullptr, -1, nullptr, nullptr);
+  }
+}
+
+int32_t DrawSongSettings(intptr_t, intptr_t, intptr_t) {
+  Clear();
+  uint8_t* song = CurrentSong();
+  TextFont(2);
+  BeginTabPage(6, kTabY, 518, 405, kSongTabs, kSongTabCells, SongPage());
+  if (!song) return 0;
+  BeginPage(20, 34, 500, 360, 0, 0, 240, 2, false);
+  for (const BitRow& r : SongRows(SongPage())) PageRowBit(r.label, r.mask, song + r.field);
+  if (SongPage() == 0) PageLabel("Bank Select Format", false);
+  return 0;
+}
+
+int32_t ClickSongSettings(intptr_t x, intptr_t y, intptr_t) {
+  uint8_t* song = CurrentSong();
+  WindowRec* w = CurrentWindow();
+  if (!song) return 0;
+  if (y < kTabY + 24) {
+    const int tab = TabAt(static_cast<int>(x), 6, kSongTabs, kSongTabCells, 0, 2);
+    if (tab >= 0) {
+      song[305] = static_cast<uint8_t>(tab);
+      Redraw(w);
+    }
+    return 0;
+  }
+  const std::vector<BitRow> rows = SongRows(SongPage());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int top = PrefsRowTop(static_cast<int>(i)) - 6;
+    if (y < top || y >= top + Page().spacing) continue;
+    ToggleSongRow(song, rows[i]);
+    Redraw(w);
+  }
+  return 0;
+}
+
+// ---- Key commands -----------------------------------------------------------------
+
+struct RowRef {
+  int category, index;  // index -1: the category's title row
+};
+std::vector<RowRef> KeyRows() {
+  std::vector<RowRef> rows;
+  const auto& cats = KeyCommandCategories();
+  for (size_t c = 0; c < cats.size(); ++c) {
+    if (cats[c].commands.empty()) continue;
+    rows.push_back({static_cast<int>(c), -1});
+    for (size_t i = 0; i < cats[c].commands.size(); ++i) rows.push_back({static_cast<int>(c), static_cast<int>(i)});
+  }
+  return rows;
+}
+
+int32_t DrawKeyCommands(intptr_t, intptr_t, intptr_t) {
+  Clear();
+  TextFont(2);
+  KeyLearnState& learn = KeyLearn();
+  if (learn.scrollTo >= 0) {
+    const std::vector<RowRef> rows = KeyRows();
+    for (size_t r = 0; r < rows.size(); ++r)
+      if (rows[r].category == learn.selectedCategory && rows[r].index == learn.selectedIndex) {
+        if (static_cast<int>(r) < gKeyScroll || static_cast<int>(r) >= gKeyScroll + 22) gKeyScroll = static_cast<int>(r);
+      }
+    learn.scrollTo = -1;
+  }
+  // The learn switch and the column heads.
+  FrameRectOut(8, 5, 12, 12);
+  if (learn.options & 0x02) PaintRect(10, 7, 8, 8);
+  DrawString(26, 5, "Learn by Key Label");
+  DrawString(220, 5, "Key");
+  DrawString(340, 5, "MIDI");
+  DrawString(400, 5, "Command");
+  HLine(0, kKeyListTop - 2, 600);
+  const std::vector<RowRef> rows = KeyRows();
+  const auto& cats = KeyCommandCategories();
+  for (int r = gKeyScroll, line = 0; r < static_cast<int>(rows.size()) && line < 23; ++r, ++line) {
+    const int y = kKeyListTop + line * kKeyRowHeight;
+    const RowRef& ref = rows[static_cast<size_t>(r)];
+    const KeyCommandCategory& cat = cats[static_cast<size_t>(ref.category)];
+    if (ref.index < 0) {
+      DrawString(8, y + 1, (std::string("-- ") + cat.title).c_str());
+      continue;
+    }
+    const KeyCommand& k = cat.commands[static_cast<size_t>(ref.index)];
+    const uint8_t* e = KeyAssignment(k.number);
+    const bool selected = ref.category == learn.selectedCategory && ref.index == learn.selectedIndex;
+    if (selected) {
+      const RGBColor sel{0xB000, 0xC800, 0xFFFF};
+      RGBBackColor(&sel);
+      EraseRect(0, y, 600, kKeyRowHeight);
+    }
+    if (e[KeyByte::Modifiers] & 0x3C) DrawString(150, y + 1, ModifierMarks(e[KeyByte::Modifiers]).c_str());
+    DrawString(220, y + 1, KeyName(e[KeyByte::Key], e[KeyByte::Flags]).c_str());
+    if (e[KeyByte::MidiStatus]) {
+      char midi[24];
+      std::snprintf(midi, sizeof midi, "%02X %d", e[KeyByte::MidiStatus], e[KeyByte::MidiData]);
+      DrawString(340, y + 1, midi);
+    }
+    DrawString(400, y + 1, KeyCommandName(k).c_str());
+    if (selected) NormalBackColor();
+  }
+  return 0;
+}
+
+int32_t ClickKeyCommands(intptr_t x, intptr_t y, intptr_t) {
+  KeyLearnState& learn = KeyLearn();
+  WindowRec* w = CurrentWindow();
+  if (y < kKeyListTop) {
+    if (x < 200) learn.options ^= 0x02;
+    Redraw(w);
+    return 0;
+  }
+  int category = -1, index = -1;
+  if (KeyCommandsRowAt(static_cast<int>((y - kKeyListTop) / kKeyRowHeight), &category, &index)) {
+    learn.selectedCategory = category;
+    learn.selectedIndex = index;
+  }
+  Redraw(w);
+  return 0;
+}
+
+// ---- Click window -----------------------------------------------------------------
+
+int32_t DrawClick(intptr_t, intptr_t, intptr_t) {
+  Clear();
+  TextFont(2);
+  uint8_t* click = SongClickObject(CurrentSong());
+  if (!click) return 0;
+  const char* names[3] = {"Bar", "Beat", "Division"};
+  const int fields[3] = {ClickField::Bar, ClickField::Beat, ClickField::Division};
+  int line = 0;
+  for (int i = 0; i < 3; ++i) {
+    const ClickNote n = ReadClickNote(click, fields[i]);
+    char text[40];
+    std::snprintf(text, sizeof text, "%s: %s", names[i], n.Off() ? "off" : "on");
+    DrawString(8, 4 + 16 * line++, text);
+    std::snprintf(text, sizeof text, "  Note %s", NoteName(n.note).c_str());
+    DrawString(8, 4 + 16 * line++, text);
+    std::snprintf(text, sizeof text, "  Velocity %d", n.velocity);
+    DrawString(8, 4 + 16 * line++, text);
+  }
+  FrameRectOut(25, 180, 80, 20);
+  DrawString(55, 183, "OK");
+  return 0;
+}
+
+int32_t MouseClick(intptr_t x, intptr_t y, intptr_t) {
+  if (x >= 25 && x < 105 && y >= 180 && y < 200) CloseCurrentWindowLater(CurrentWindow());
+  return 0;
+}
+
+// ---- Colour window ----------------------------------------------------------------
+
+int32_t DrawColors(intptr_t, intptr_t, intptr_t) {
+  Clear();
+  for (int i = 0; i <= 0x60; ++i) {
+    const int x = 5 + (i % 25) * 23, y = 5 + (i / 25) * 18;
+    BackColorPalette(i << 8);
+    EraseRect(x, y, 18, 13);
+    NormalBackColor();
+    FrameRectOut(x, y, 18, 13);
+  }
+  return 0;
+}
+
+int32_t ClickColors(intptr_t x, intptr_t y, intptr_t) {
+  const int col = static_cast<int>(x - 5) / 23, row = static_cast<int>(y - 5) / 18;
+  const int i = row * 25 + col;
+  if (x < 5 || y < 5 || col >= 25 || i > 0x60) return 0;
+  gColorWord = i << 8;
+  PostUpdateEx(1038, nullptr, -1, nullptr, nullptr);
+  return 0;
+}
+
+}  // namespace
+
+int SongSettingsKey(int character) {
+  uint8_t* song = CurrentSong();
+  if (!song || SongPage() != 0) return -2;
+  static const char kKeys[] = "cemnpr";
+  const char* at = character ? std::strchr(kKeys, std::tolower(character)) : nullptr;
+  if (!at) return -2;
+  ToggleSongRow(song, kRecordRows[at - kKeys]);
+  Redraw(FindWindowOfClass(kSongSettingsClass));
+  return 0;
+}
+
+uint16_t FrontClassWord(const WindowRec* w) {
+  if (!w) return 0;
+  if (w->classNumber == kKeyCommandsClass) return 5;
+  return WindowClassWord(w);
+}
+
+int& KeyCommandsScroll() { return gKeyScroll; }
+int PreferencesPage() { return gPrefsPage; }
+int SongSettingsPage() { return SongPage(); }
+int32_t& ChosenColorWord() { return gColorWord; }
+
+bool KeyCommandsRowAt(int row, int* category, int* index) {
+  const std::vector<RowRef> rows = KeyRows();
+  const int r = gKeyScroll + row;
+  if (row < 0 || r >= static_cast<int>(rows.size()) || rows[static_cast<size_t>(r)].index < 0) return false;
+  *category = rows[static_cast<size_t>(r)].category;
+  *index = rows[static_cast<size_t>(r)].index;
+  return true;
+}
+
+WindowRec* OpenKeyCommandsWindow() {
+  return OpenSettingsWindow(kKeyCommandsClass, "Key Commands", 20, 60, 600, 400, DrawKeyCommands, ClickKeyCommands);
+}
+
+WindowRec* OpenPreferences(int page) {
+  gPrefsPage = page >= 0 && page < static_cast<int>(kPrefsTabs.size()) ? page : 0;
+  return OpenSettingsWindow(kPreferencesClass, "Preferences", 30, 30, 425, 394, DrawPreferences, ClickPreferences);
+}
+
+int OpenSongSettings(int page) {
+  if (page & 0x100) return CurrentSong() != nullptr;
+  uint8_t* song = CurrentSong();
+  if (!song) {
+    AlertBox(1, "[1][No Song Active|Please Open Song first][Exit]");
+    return 0;
+  }
+  song[305] = static_cast<uint8_t>(page >= 0 && page <= 2 ? page : 0);
+  return OpenSettingsWindow(kSongSettingsClass, "Song Settings", 90, 90, 530, 415, DrawSongSettings,
+                            ClickSongSettings) != nullptr;
+}
+
+WindowRec* OpenColorWindow() {
+  return OpenSettingsWindow(kColorClass, "Color", 50, 50, 580, 77, DrawColors, ClickColors, kWinFloating);
+}
+
+WindowRec* ClickWindow() {
+  WindowRec* w = OpenSettingsWindow(kClickClass, "MIDI Click", 90, 90, 130, 220, DrawClick, MouseClick);
+  if (!SongClickObject(CurrentSong())) {
+    AlertBox(1, "[1][No Click Object found!|Please Open Song first][Exit]");
+    if (w) CloseCurrentWindowLater(w);
+    return nullptr;
+  }
+  return w;
+}
+
+int KeyCommandsWindowCommand(int flags) {
+  if (flags & 0x100) return 1;
+  OpenKeyCommandsWindow();
+  return 0;
+}
+int PreferencesCommand(int flags) {
+  if (flags & 0x100) return 1;
+  OpenPreferences(gPrefsPage);
+  return 0;
+}
+int SongSettingsCommand(int flags) {
+  if (flags & 0x100) return CurrentSong() != nullptr;
+  return OpenSongSettings(0);
+}
+int ClickWindowCommand(int flags) {
+  if (flags & 0x100) return CurrentSong() != nullptr;
+  ClickWindow();
+  return 0;
+}
+int ColorWindowCommand(int flags) {
+  if (flags & 0x100) return 1;
+  OpenColorWindow();
+  return 0;
+}
+int ExportKeyCommandsCommand(int flags) {
+  if (flags & 0x100) return 1;
+  ExportKeyCommands();
+  return 0;
+}
+int ImportKeyCommandsCommand(int flags) {
+  if (flags & 0x100) return 1;
+  ImportKeyCommands();
+  return 0;
+}

@@ -1,0 +1,50 @@
+// The settings windows: Preferences (the preferences block by pages), Song
+// Settings (the current song), the key-commands window with its learn mode,
+// the MIDI click window and the colour window; and the handlers of their
+// commands.
+#pragma once
+
+#include <cstdint>
+
+struct WindowRec;
+
+constexpr int kKeyCommandsClass = 5;
+constexpr int kPreferencesClass = 40;
+constexpr int kSongSettingsClass = 41;
+constexpr int kClickClass = 42;
+constexpr int kColorClass = 43;
+
+// The class word the key commands look at for a window.
+uint16_t FrontClassWord(const WindowRec* window);
+
+WindowRec* OpenKeyCommandsWindow();
+WindowRec* OpenPreferences(int page);
+// With 0x100: whether a song is current; otherwise opens the window on the
+// page (stored in the song).
+int OpenSongSettings(int page);
+WindowRec* OpenColorWindow();
+WindowRec* ClickWindow();
+int PreferencesPage();
+int SongSettingsPage();
+// The colour word the colour window chose last.
+int32_t& ChosenColorWord();
+
+// Command handlers (0x100: enabled query).
+int KeyCommandsWindowCommand(int flags);
+int PreferencesCommand(int flags);
+int SongSettingsCommand(int flags);
+int ClickWindowCommand(int flags);
+int ColorWindowCommand(int flags);
+int ExportKeyCommandsCommand(int flags);
+int ImportKeyCommandsCommand(int flags);
+
+// The keys of the Song Settings' first page ("c", "e", "m", "n", "p", "r"
+// toggle a recording option each): 0 when one was taken, else -2.
+int SongSettingsKey(int character);
+
+// The key-commands window's rows: the first shown and how many fit.
+int& KeyCommandsScroll();
+constexpr int kKeyRowHeight = 16;
+constexpr int kKeyListTop = 24;
+// The category and index of a visible row (false past the list).
+bool KeyCommandsRowAt(int row, int* category, int* index);

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Key commands and screensets on a virtual X display, bare or (with
+# "openbox" as the second argument) under a window manager. Window > Key
+# Commands opens the list; with "Learn by Key Label" on, a click on Play and
+# F5 give Play the key F5, which then starts the song (the MIDI file device
+# logs the start and the clock) with the metronome that K switched on. Window > Tile moves the windows; the digit
+# 2 stores screenset 1 and recalls the empty screenset 2, the digit 1 brings
+# the tiled windows back exactly as they were.
+# Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick (or openbox) is missing.
+set -u
+program="$1"
+mode="${2:-bare}"
+source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
+for tool in import compare; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+[[ "$mode" == openbox ]] && start_openbox
+export HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
+
+"$program" >>"$work/log.txt" 2>&1 &
+seq=$!
+fail() {
+  echo "FAIL ($mode): $*"
+  cat "$work/log.txt"
+  kill "$seq" 2>/dev/null
+  exit 1
+}
+frame=$(find_window "^Quarn Kestrom 7 DEMO$")
+[[ -n "$frame" ]] || fail "the sequencer shows no window"
+sleep 1
+
+click() { xdotool mousemove --window "$frame" "$1" "$2" click 1; sleep 0.4; }
+# SHOTS_DIR keeps the pictures for a look.
+shot() {
+  xdotool mousemove --window "$frame" 600 690
+  sleep 0.3
+  import -window "$frame" "$work/$1.png"
+  [[ -n "${SHOTS_DIR:-}" ]] && cp "$work/$1.png" "$SHOTS_DIR/$mode-$1.png"
+  return 0
+}
+# Pixels that differ between two pictures. Under a window manager only the
+# program windows inside the frame count: the transport window, a top-level
+# window the manager frames, comes back lower by its frame there.
+differ() {
+  local a="$work/$1.png" b="$work/$2.png"
+  if [[ "$mode" == openbox ]]; then
+    convert "$a" -crop 2000x470+0+0 +repage "$work/a-crop.png"
+    convert "$b" -crop 2000x470+0+0 +repage "$work/b-crop.png"
+    a="$work/a-crop.png" b="$work/b-crop.png"
+  fi
+  compare -metric AE "$a" "$b" null: 2>&1
+}
+window_menu() { click 120 9; xkey "$frame" "$1"; sleep 0.8; }
+
+# The key commands window, over the arrange window.
+shot before
+window_menu k
+shot keys
+[[ $(differ before keys) -gt 2000 ]] || fail "Window > Key Commands showed no list"
+
+# Learn: the switch, the Play row, F5; the switch off again; the arrange
+# window in front.
+click 38 112
+click 423 180
+xkey "$frame" F5
+sleep 0.3
+click 38 112
+click 700 200
+grep -q ' FB$' "$work/midi.txt" 2>/dev/null && fail "the song played before its key was pressed"
+# K switches the metronome on: bar clicks (note 37, velocity 112) and beat
+# clicks (velocity 88) on the click's port, the first output port.
+xkey "$frame" k
+xkey "$frame" F5
+for _ in $(seq 50); do grep -q '^[0-9]* 0 99 25 58$' "$work/midi.txt" 2>/dev/null && break; sleep 0.1; done
+grep -q ' FB$' "$work/midi.txt" || fail "F5 did not start the song"
+grep -q ' F8$' "$work/midi.txt" || fail "the song does not play (no MIDI clock)"
+grep -q '^[0-9]* 0 99 25 70$' "$work/midi.txt" || fail "no bar click on the click's port"
+grep -q '^[0-9]* 0 99 25 58$' "$work/midi.txt" || fail "no beat click on the click's port"
+xkey "$frame" Return
+sleep 0.5
+
+# Screensets: the tiled windows are stored and recalled.
+window_menu t
+shot tiled
+[[ $(differ keys tiled) -gt 2000 ]] || fail "Window > Tile moved nothing"
+xkey "$frame" 2
+sleep 1
+shot second
+[[ $(differ tiled second) -gt 2000 ]] || fail "screenset 2 shows the windows of screenset 1"
+xkey "$frame" 1
+sleep 1
+shot recalled
+[[ $(differ tiled recalled) -le 100 ]] || fail "screenset 1 came back otherwise ($(differ tiled recalled) pixels differ)"
+
+xkey "$frame" alt+F4
+ends "$seq" || exit 1
+echo "ok ($mode): F5 learned for Play starts the song; screenset 1 recalled as stored"
