@@ -119,7 +119,7 @@ int main() {
   }
   if (!g_Settings.ObjectDef1) g_Settings.ObjectDef1 = 0x05063653;
   DeriveObjectSizeSets();
-  ProjektInfo* source = LoadWaveProject(wav.c_str(), nullptr, OPEN_RAM_PROJECT, 0, nullptr, nullptr, nullptr, 0);
+  ProjektInfo* source = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 0, nullptr, nullptr, nullptr, 0);
   ProjektInfo* vip = source ? TwoHourVip(source) : nullptr;
   if (!vip) {
     std::fprintf(stderr, "bench_arrange_draw: could not build the project\n");
