@@ -444,12 +444,15 @@ TEST_F(ArrangeViewTest, NiceIntervalsAndTickIntervals) {
   ASSERT_GE(ticks.positions.size(), 2u);
   EXPECT_DOUBLE_EQ(ticks.positions[1] - ticks.positions[0], 88200.0);
   EXPECT_DOUBLE_EQ(ticks.positions[0], 88200.0);  // none at the section start
-  // Feet and frames over a long span stay positive and finite.
-  for (LONG unit : {TF_FEET_16MM, TF_FEET_35MM}) {
-    w->pi_TimeFormat = unit;
-    const double p = TickInterval(w, 2.0e9);
-    EXPECT_TRUE(std::isfinite(p));
-    EXPECT_GT(p, 0.0);
+  // Feet and frames over a span of 2e9 samples: 510204 frames, 12755
+  // feet of 16 mm film (10000 after rounding) or 31887 of 35 mm (20000).
+  struct Feet {
+    LONG unit;
+    double frames;
+  } feet[] = {{TF_FEET_16MM, 10000.0 * 40}, {TF_FEET_35MM, 20000.0 * 16}};
+  for (const Feet& k : feet) {
+    w->pi_TimeFormat = k.unit;
+    EXPECT_DOUBLE_EQ(TickInterval(w, 2.0e9), std::floor(k.frames * 66.66666666666667 * 44100 * 0.001 + 0.5)) << k.unit;
   }
 }
 
