@@ -4,7 +4,8 @@
 // objects, two markers and a range is shown in its window and captured as
 // $E2E_WORK/view.png; then the display's own scroll bar is dragged with the
 // mouse (X events by xdotool) and must scroll the section, captured as
-// $E2E_WORK/scrolled.png. The script checks the captures' colours.
+// $E2E_WORK/scrolled.png, and a press held beside its thumb must scroll on
+// until released. The script checks the captures' colours.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -227,6 +228,22 @@ TEST(ArrangeViewEndToEnd, AProjectWindowShowsItsPictureAndItsScrollBarScrolls) {
   EXPECT_EQ(first.di_LastSample - first.di_FirstSample, 2 * kRate);
   EXPECT_EQ(Track(vip, 1)->si_Displays[0].di_FirstSample, first.di_FirstSample);
   std::ofstream(gWork + "/scrolled.txt") << first.di_FirstSample << "\n";
+
+  // Held right of the thumb the bar scrolls a twelfth of the section at
+  // once, again after half a second and then every 60 ms until released.
+  const LONG held = first.di_FirstSample, step = (2 * kRate) / 12;
+  POINT beside{bar.right - 10, (bar.top + bar.bottom) / 2};
+  ClientToScreen(view->m_hWnd, &beside);
+  ASSERT_TRUE(Xdo(Move(beside) + " mousedown 1"));
+  ASSERT_TRUE(PumpUntil([&] { return first.di_FirstSample >= held + 4 * step; }, 20)) << "the held press did not repeat";
+  ASSERT_TRUE(Xdo("mouseup 1"));
+  Settle();
+  const LONG released = first.di_FirstSample;
+  for (int i = 0; i < 30; ++i) {
+    host::test::PumpUntilIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(first.di_FirstSample, released) << "the scroll went on after the release";
   Settle();
   std::system(("import -window root '" + gWork + "/scrolled.png' >/dev/null 2>&1").c_str());
 }
