@@ -663,3 +663,11 @@ int RedrawTimeRulers(ProjektInfo* project) {
   }
   return drawn;
 }
+
+RECT GetVScrollBarRect(ProjektInfo* project, LONG d) {
+  if (!project || d < 0 || d > 2 || !project->pi_Window || !HasVScrollBar(project, d)) return RECT{0, 0, 0, 0};
+  const DisplayLayout layout = WindowLayout(project);
+  if (d >= layout.count || layout.vertical) return RECT{0, 0, 0, 0};
+  const RECT& r = layout.displays[d];
+  return RECT{r.right - kVScrollBarWidth, r.top, r.right, r.bottom - kScrollBarHeight};
+}

@@ -154,6 +154,8 @@ bool HasVScrollBar(const ProjektInfo* project, LONG d);
 // The horizontal scroll bar of display d in the window's client
 // coordinates (empty without a window or in the vertical layout).
 RECT GetHScrollBarRect(ProjektInfo* project, LONG d);
+// The vertical scroll bar of display d (empty when it has none).
+RECT GetVScrollBarRect(ProjektInfo* project, LONG d);
 // The layout of the project's window (its view's own, else the plain
 // client area's).
 DisplayLayout WindowLayout(ProjektInfo* project);

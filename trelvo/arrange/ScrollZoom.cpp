@@ -4,6 +4,7 @@
 
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ProjectDrawing.h"
+#include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/store/Lists.h"
@@ -20,11 +21,31 @@ constexpr DWORD kRepeatInterval = 60;
 constexpr DWORD kCtrlKey = 0x8;  // MK_CONTROL
 
 struct BarDrag {
-  LONG display = -1;
+  LONG display = -1;  // d for a vertical bar, d + 3 for a horizontal one
   LONG mode = HB_MOVE;
   bool active = false;
   LONG lastX = 0;
+  LONG startY = 0;
+  LONG firstTrack = 0;  // the first visible track at a vertical drag's start
 };
+
+LONG TrackTotal(ProjektInfo* p) {
+  LONG n = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t)) ++n;
+  return n;
+}
+
+// Display d shows `visible` tracks from `first` on (kept within the track
+// list); the view is laid out and drawn again.
+void ShowTracksFrom(ProjektInfo* p, LONG d, LONG first) {
+  const LONG tracks = TrackTotal(p);
+  const LONG visible = p->pi_VisibleEndChannels[d] - p->pi_VisibleStartChannels[d];
+  first = std::clamp<LONG>(first, 0, std::max<LONG>(0, tracks - visible));
+  if (first == p->pi_VisibleStartChannels[d]) return;
+  p->pi_VisibleStartChannels[d] = first;
+  p->pi_VisibleEndChannels[d] = first + visible;
+  UpdateProjectViews(p, PV_VIEW);
+}
 BarDrag g_BarDrag;
 
 DisplayInfo* FirstRecord(ProjektInfo* p, LONG d) {
@@ -204,6 +225,22 @@ LONG AutoScrollDisplay(ProjektInfo* p, LONG d, LONG x, bool widen) {
 int ScrollBarClick(ProjektInfo* p, LONG x, LONG y, DWORD now) {
   if (!p) return 0;
   for (LONG d = 0; d < std::clamp<LONG>(p->pi_Displays, 1, 3); ++d) {
+    // The vertical bar of a VIP whose tracks do not fit: a page of tracks
+    // above or below the thumb, a drag on it.
+    const RECT vbar = GetVScrollBarRect(p, d);
+    if (vbar.bottom > vbar.top && x >= vbar.left && x <= vbar.right && y >= vbar.top && y <= vbar.bottom) {
+      const LONG tracks = std::max<LONG>(1, TrackTotal(p));
+      const LONG first = p->pi_VisibleStartChannels[d], end = p->pi_VisibleEndChannels[d];
+      const LONGLONG h = vbar.bottom - vbar.top;
+      const LONG top = vbar.top + static_cast<LONG>(h * first / tracks);
+      const LONG bottom = vbar.top + static_cast<LONG>(h * end / tracks);
+      SetActiveDisplay(p, d);
+      g_BarDrag = BarDrag{d, HB_MOVE, false, x, y, first};
+      if (y < top) ShowTracksFrom(p, d, first - (end - first));
+      else if (y > bottom) ShowTracksFrom(p, d, first + (end - first));
+      else g_BarDrag.active = true;
+      return 1;
+    }
     const RECT bar = GetHScrollBarRect(p, d);
     if (x < bar.left || x > bar.right || y < bar.top || y > bar.bottom || bar.right <= bar.left) continue;
     DisplayInfo* di = FirstRecord(p, d);
@@ -211,7 +248,7 @@ int ScrollBarClick(ProjektInfo* p, LONG x, LONG y, DWORD now) {
     SetActiveDisplay(p, d);
     const HThumb t = ComputeHThumb(bar.left, bar.right - bar.left, di->di_FirstSample, di->di_LastSample, BarExtent(p));
     const LONG what = ClassifyHBarPress(t, x);
-    g_BarDrag = BarDrag{d, HB_MOVE, false, x};
+    g_BarDrag = BarDrag{d + 3, HB_MOVE, false, x, y, 0};
     if (what == HB_PAGE_LEFT || what == HB_PAGE_RIGHT) {
       ScrollSectionByTwelfth(p, d, what == HB_PAGE_LEFT ? -1 : 1);
       StartScrollRepeat(p, what == HB_PAGE_LEFT ? 1 : 2, now);
@@ -224,9 +261,18 @@ int ScrollBarClick(ProjektInfo* p, LONG x, LONG y, DWORD now) {
   return 0;
 }
 
-void ScrollBarDrag(ProjektInfo* p, LONG x, LONG, DWORD flags) {
+void ScrollBarDrag(ProjektInfo* p, LONG x, LONG y, DWORD flags) {
   if (!p || !g_BarDrag.active || g_BarDrag.display < 0) return;
-  const LONG d = g_BarDrag.display;
+  if (g_BarDrag.display < 3) {
+    // Vertical: the mouse's offset from the press in track rows.
+    const LONG d = g_BarDrag.display;
+    const RECT vbar = GetVScrollBarRect(p, d);
+    const LONG h = std::max<LONG>(1, vbar.bottom - vbar.top);
+    const LONG rows = static_cast<LONG>(static_cast<LONGLONG>(y - g_BarDrag.startY) * TrackTotal(p) / h);
+    ShowTracksFrom(p, d, g_BarDrag.firstTrack + rows);
+    return;
+  }
+  const LONG d = g_BarDrag.display - 3;
   DisplayInfo* di = FirstRecord(p, d);
   if (!di) return;
   const RECT bar = GetHScrollBarRect(p, d);

@@ -5,7 +5,8 @@
 // $E2E_WORK/view.png; then the display's own scroll bar is dragged with the
 // mouse (X events by xdotool) and must scroll the section, captured as
 // $E2E_WORK/scrolled.png, and a press held beside its thumb must scroll on
-// until released. The script checks the captures' colours.
+// until released; with one track shown a click on the vertical bar pages
+// to the other. The script checks the captures' colours.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -244,6 +245,22 @@ TEST(ArrangeViewEndToEnd, AProjectWindowShowsItsPictureAndItsScrollBarScrolls) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(first.di_FirstSample, released) << "the scroll went on after the release";
+
+  // With one of the two tracks shown a vertical bar appears; a click below
+  // its thumb shows the next page of tracks.
+  vip->pi_VisibleStartChannels[0] = 0;
+  vip->pi_VisibleEndChannels[0] = 1;
+  view->LayoutProjectView();
+  view->Invalidate(FALSE);
+  Settle();
+  const RECT vbar = GetVScrollBarRect(vip, 0);
+  ASSERT_GT(vbar.bottom - vbar.top, 20) << "no vertical scroll bar";
+  std::system(("import -window root '" + gWork + "/vertical.png' >/dev/null 2>&1").c_str());
+  POINT below{(vbar.left + vbar.right) / 2, vbar.bottom - 5};
+  ClientToScreen(view->m_hWnd, &below);
+  ASSERT_TRUE(Xdo(Move(below) + " click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return vip->pi_VisibleStartChannels[0] == 1; })) << "the vertical bar did not page";
+  EXPECT_EQ(vip->pi_VisibleEndChannels[0], 2);
   Settle();
   std::system(("import -window root '" + gWork + "/scrolled.png' >/dev/null 2>&1").c_str());
 }
