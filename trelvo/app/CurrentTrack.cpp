@@ -10,8 +10,16 @@
 void PushRangeHistory(ProjektInfo* project) {
   if (!project) return;
   RangeInfo* h = project->pi_RangeHistory;
+  const RangeInfo& r = project->pi_RangeInfo;
+  // A cursor is not remembered; the same span again only refreshes the
+  // newest entry (its vertical extent and channels may differ).
+  if (r.ri_Left == r.ri_Right) return;
+  if (h[0].ri_Left == r.ri_Left && h[0].ri_Right == r.ri_Right) {
+    h[0] = r;
+    return;
+  }
   std::copy_backward(h, h + 4, h + 5);
-  h[0] = project->pi_RangeInfo;
+  h[0] = r;
 }
 
 void SelectTrack(ProjektInfo* project, LONG track) {

@@ -25,6 +25,7 @@
 #include "trelvo/app/ShellResources.h"
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/app/RemoteKeys.h"
+#include "trelvo/arrange/ScrollZoom.h"
 #include "trelvo/dsp/DitherNoise.h"
 #include "trelvo/engine/CacheDialog.h"
 #include "trelvo/engine/InputMonitoring.h"
@@ -562,6 +563,8 @@ void CMainFrame::OnTimer(UINT_PTR id) {
       spaceArmed_ = true;
     }
   }
+  // A press held beside a scroll bar's thumb repeats its scroll step.
+  if (g_ScrollRepeat.kind) ScrollRepeatTick(GetActiveProject(), GetTickCount());
   // The cursor follows the audible position; failed input monitoring is retried.
   UpdatePlayPositionTick();
   RetryInputMonitoring(GetActiveProject(), timeGetTime());

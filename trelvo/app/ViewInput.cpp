@@ -31,6 +31,7 @@
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/PlayListEntry.h"
+#include "trelvo/arrange/ScrollZoom.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -560,6 +561,8 @@ void ViewLeftDown(CVex4View* view, UINT flags, POINT point) {
     return;
   }
   if (!project) return;
+  // The display's own scroll bar takes the press first.
+  if (ScrollBarClick(project, at.x, at.y, GetTickCount())) return;
   ViewLButtonDown(project, at.x, at.y, flags);
   // The scrubbing mouse mode plays from the press while the button is held.
   if ((GetMouseMode(project) & MOUSE_SCRUB_BIT) && gDragStart.display) {
@@ -570,6 +573,13 @@ void ViewLeftDown(CVex4View* view, UINT flags, POINT point) {
 
 void ViewMove(CVex4View* view, UINT flags, POINT point) {
   if (flags & MK_SHIFT) gShiftSeen = true;
+  if (ScrollBarHeld()) {
+    if (ProjektInfo* project = view->GetProject()) {
+      const POINT at = ArrangePoint(project, point);
+      ScrollBarDrag(project, at.x, at.y, flags);
+    }
+    return;
+  }
   POINT p = point;
   ProjektInfo* target = TargetProject(view, &p);
   gTimeExceeded = gMoved = true;
@@ -603,6 +613,11 @@ void ViewMove(CVex4View* view, UINT flags, POINT point) {
 void ViewLeftUp(CVex4View* view, UINT flags, POINT point) {
   gLeftDown = false;
   gDragStart.mayStart = 0;
+  if (ScrollBarHeld()) {
+    ScrollBarRelease(view->GetProject());
+    ReleaseCapture();
+    return;
+  }
   POINT p = point;
   ProjektInfo* target = gCrossWindowDrag ? ProjectUnderMouse(view, &p) : view->GetProject();
   if (target) {

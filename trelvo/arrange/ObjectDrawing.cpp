@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "host/gdi/PensAndBrushes.h"
 #include "host/gdi/Text.h"
 #include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/ObjectHandles.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/arrange/ProjectDrawing.h"
@@ -107,11 +109,35 @@ COLORREF Scaled(COLORREF c, int twice) {
   return RGB(part(0), part(8), part(16));
 }
 
+// The label font (or the small one) selected into a DC for one drawing.
+class LabelFontIn {
+ public:
+  LabelFontIn(HDC dc, bool small) : dc_(dc) {
+    if (HFONT f = GetLabelFont(small)) old_ = SelectObject(dc, f);
+  }
+  ~LabelFontIn() {
+    if (old_) SelectObject(dc_, old_);
+  }
+  LabelFontIn(const LabelFontIn&) = delete;
+  LabelFontIn& operator=(const LabelFontIn&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_ = nullptr;
+};
+
 }  // namespace
+
+HFONT GetLabelFont(bool small) {
+  static HFONT label = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0, "MS Sans Serif");
+  static HFONT smallLabel = CreateFont(-9, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0, "MS Sans Serif");
+  return small ? smallLabel : label;
+}
 
 SIZE DrawLabelText(const ProjektInfo* project, HDC dc, LONG x, LONG y, const char* text, LONG maxWidth,
                    COLORREF colour, DWORD options, COLORREF background) {
   if (!dc || !text) return SIZE{0, 0};
+  LabelFontIn font(dc, (options & LT_SMALL) != 0);
   const std::string s = Shortened(dc, text, maxWidth);
   if (s.empty()) return SIZE{0, 0};
   const SIZE size = Extent(dc, s);
@@ -141,6 +167,7 @@ SIZE DrawLabelText(const ProjektInfo* project, HDC dc, LONG x, LONG y, const cha
 LONG DrawClippedText(const ProjektInfo* project, HDC dc, LONG x, LONG y, const char* text, LONG maxWidth, LONG height,
                      COLORREF colour, DWORD options) {
   if (!dc || !text) return 0;
+  LabelFontIn font(dc, height < 0);
   const std::string s = Shortened(dc, text, maxWidth);
   if (s.empty()) return 0;
   const SIZE size = Extent(dc, s);
@@ -338,7 +365,117 @@ bool DrawArrangementObject(ProjektInfo* project, SampleInfo* track, LONG index, 
                                               static_cast<LONGLONG>(start) + object->ple_Hotspot, 0, 0x7FFFFFFF))
                                         : 0,
                     level);
+  DrawObjectLabels(project, track, di, object, dc, right, labels);
+  if (marks) {
+    DrawObjectFades(project, track, di, dc, object);
+    if (object->ple_Flags & OF_SELECTED) {
+      DrawObjectHandles(project, track, object, di, dc);
+      object->ple_Flags |= OF_SELECTION_DRAWN;
+    } else {
+      object->ple_Flags &= ~static_cast<DWORD>(OF_SELECTION_DRAWN);
+    }
+    if (object->ple_Flags & OF_LOCKED) {
+      DrawObjectLockMark(project, track, object, di, dc);
+      object->ple_Flags |= OF_LOCK_DRAWN;
+    } else {
+      object->ple_Flags &= ~static_cast<DWORD>(OF_LOCK_DRAWN);
+    }
+  }
   return true;
+}
+
+std::vector<ObjectLabelPart> ObjectLabelParts(const ProjektInfo* project, const PlayListEntry* object) {
+  std::vector<ObjectLabelPart> parts;
+  if (!project || !object) return parts;
+  const DWORD flags = DrawModeFlags(project);
+  if ((flags & DMF_OBJECT_NAME) && object->ple_Name[0])
+    parts.push_back({std::string(" ") + object->ple_Name + " ", kNameLabelColour, true, 0});
+  if ((flags & DMF_PROJECT_NAME) && object->ple_PI && object->ple_PI->pi_Name[0])
+    parts.push_back({std::string(" ") + object->ple_PI->pi_Name + " ", kNameLabelColour, false, 0});
+  if (!(flags & DMF_NO_PROPERTIES)) {
+    std::string props = " ";
+    const bool resampleMode = (object->ple_Flags2 & OF2_PLAIN_RESAMPLING) != 0;
+    if (object->ple_Pitch != 0.0f && !resampleMode) props += "Pitch ";
+    if (object->ple_RateFactor > 0.0f && object->ple_RateFactor != 1.0f) props += resampleMode ? "Resample " : "Stretching ";
+    if (object->ple_Flags & OF_MUTE_LEFT) props += "MuL ";
+    if (object->ple_Flags & OF_MUTE_RIGHT) props += "MuR ";
+    if (object->ple_Flags & OF_SWAP_SIDES) props += "R-L ";
+    if (object->ple_Flags & OF_NO_EFFECTS) props += "NoFX ";
+    if (props.size() > 1) parts.push_back({props, kPropertyLabelColour, false, 0});
+  }
+  if ((flags & DMF_GROUP_NUMBER) && object->ple_Group > 0) {
+    char text[48];
+    std::snprintf(text, sizeof text, " %s%d ", "Group", static_cast<int>(object->ple_Group));
+    parts.push_back({text, kPropertyLabelColour, false, 2});
+  }
+  return parts;
+}
+
+int DrawObjectLabels(ProjektInfo* project, SampleInfo*, const DisplayInfo* di, const PlayListEntry* object, HDC dc,
+                     LONG right, BOOL labels) {
+  if (!project || !di || !object || !dc || !labels) return 0;
+  // Labels only in lanes high enough to hold them.
+  if (di->di_Height <= 10) return 0;
+  const DWORD flags = DrawModeFlags(project);
+  const LONG s = g_ObjectSizeSets[ProjectDrawMode(project)][0];
+  const LONG fadeInEnd = SampleToPixel(di, static_cast<LONGLONG>(object->ple_StartZeit) + object->ple_DrawFadeIn);
+  const LONG xr = SampleToPixel(di, right);
+  LONG y = (flags & DMF_HALVE) ? di->di_Top : di->di_Top + di->di_Height - kLabelLineOffset;
+  if (IsVerticalLayout(project)) y += 2;
+  LONG x = fadeInEnd + s + 1;
+  const LONG limit = xr - s;
+  LabelFontIn font(dc, false);
+  int drawn = 0;
+  for (const ObjectLabelPart& part : ObjectLabelParts(project, object)) {
+    x += part.gap;
+    const SIZE size = Extent(dc, part.text);
+    if (x + size.cx > limit) break;
+    if (part.needsHeight && y + size.cy > di->di_Top + di->di_Height) continue;
+    const SIZE done =
+        DrawLabelText(project, dc, x, y, part.text.c_str(), limit - x + 1, RGB(0, 0, 0), LT_OPAQUE, part.background);
+    if (done.cx > 0) {
+      x += done.cx;
+      ++drawn;
+    }
+  }
+  return drawn;
+}
+
+void DrawObjectFades(ProjektInfo* project, SampleInfo* track, const DisplayInfo* di, HDC dc,
+                     const PlayListEntry* object) {
+  if (!project || !di || !dc || !object) return;
+  const LONG top = GetObjectTopY(project, track, di, object);
+  const LONG bottom = ValueToPixel(di, -32768.0f) + 1;
+  const LONGLONG start = object->ple_StartZeit;
+  const LONGLONG fadeInEnd = start + object->ple_DrawFadeIn;
+  const LONGLONG drawEnd = object->ple_DrawEnd;
+  const LONGLONG fadeOutStart = drawEnd - object->ple_DrawFadeOut;
+  const LONGLONG s = std::min(di->di_FirstSample, di->di_LastSample), e = std::max(di->di_FirstSample, di->di_LastSample);
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+  HGDIOBJ old = SelectObject(dc, pen);
+  // A slope from (a, ya) to (b, yb), each end cut at the section's edges.
+  auto slope = [&](LONGLONG a, LONG ya, LONGLONG b, LONG yb) {
+    if (b < s || a > e || b <= a) {
+      if (a == b && a >= s && a <= e) OrientedLine(project, dc, SampleToPixel(di, a), ya, SampleToPixel(di, b), yb);
+      return;
+    }
+    const double k = static_cast<double>(yb - ya) / static_cast<double>(b - a);
+    const LONGLONG ca = std::max(a, s), cb = std::min(b, e);
+    const LONG cya = static_cast<LONG>(ya + k * static_cast<double>(ca - a));
+    const LONG cyb = static_cast<LONG>(ya + k * static_cast<double>(cb - a));
+    OrientedLine(project, dc, SampleToPixel(di, ca), cya, SampleToPixel(di, cb), cyb);
+  };
+  if (object->ple_DrawFadeIn > 0 || object->ple_DrawFadeOut > 0 || top > di->di_Top) {
+    const LONGLONG from = std::max(fadeInEnd, s), to = std::min(fadeOutStart, e);
+    if (to >= from) {
+      const LONG x0 = SampleToPixel(di, from) + (object->ple_DrawFadeIn > 0 ? 0 : 1);
+      OrientedLine(project, dc, x0, top, SampleToPixel(di, to), top);
+    }
+  }
+  if (object->ple_DrawFadeOut > 0) slope(fadeOutStart, top, drawEnd, bottom);
+  if (object->ple_DrawFadeIn > 0) slope(start, bottom, fadeInEnd, top);
+  SelectObject(dc, old);
+  DeleteObject(pen);
 }
 
 void DrawObjectFrame(ProjektInfo* project, SampleInfo*, const DisplayInfo* di, const PlayListEntry* object, HDC dc,

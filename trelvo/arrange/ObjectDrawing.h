@@ -4,6 +4,9 @@
 // its frame.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "host/base/Types.h"
 
 // Words 0 and 1 are the settings "ObjectDef1" and "ObjectDef2"; 2 and 3 are
@@ -26,11 +29,15 @@ enum : DWORD {
   DMF_DRAW_SAMPLES = 0x1,
   DMF_BACKGROUND = 0x10,
   DMF_HALVE = 0x20,
+  DMF_OBJECT_NAME = 0x2,
+  DMF_PROJECT_NAME = 0x4,
+  DMF_GROUP_NUMBER = 0x8,
   DMF_HEADERS = 0x40,  // track headers are shown
   DMF_VERTICAL = 0x80,
   DMF_FIXED_WIDTH = 0x100,
   DMF_WIDE_GAPS = 0x1000,
   DMF_SEPARATE_STEREO = 0x2000,
+  DMF_NO_PROPERTIES = 0x4000,  // "Object Properties" off
   DMF_NO_FRAME = 0x10000,
   DMF_TRANSPARENT = 0x100000,
   DMF_ENVELOPE_ONLY = 0x200000,
@@ -76,6 +83,9 @@ bool DrawArrangementObject(ProjektInfo* project, SampleInfo* track, LONG index, 
 void DrawObjectFrame(ProjektInfo* project, SampleInfo* track, const DisplayInfo* di, const PlayListEntry* object,
                      HDC dc, LONG start, LONG right, LONG anchor, LONG level);
 
+// The program's label font and small label font.
+HFONT GetLabelFont(bool small);
+
 // Label text options.
 enum : DWORD {
   LT_SHADOW_LIGHTER = 0x1,  // shadow lightened, text darkened
@@ -97,3 +107,25 @@ SIZE DrawLabelText(const ProjektInfo* project, HDC dc, LONG x, LONG y, const cha
 // width.
 LONG DrawClippedText(const ProjektInfo* project, HDC dc, LONG x, LONG y, const char* text, LONG maxWidth, LONG height,
                      COLORREF colour, DWORD options);
+
+// The label line of an object: its parts in order, each with its opaque
+// background colour; the name only where the label's height fits the lane.
+constexpr COLORREF kNameLabelColour = 0xE1FFFF;
+constexpr COLORREF kPropertyLabelColour = 0xFFF0F0;
+// The label line lies this far above the lane's bottom.
+constexpr LONG kLabelLineOffset = 14;
+struct ObjectLabelPart {
+  std::string text;
+  COLORREF background;
+  bool needsHeight;
+  LONG gap;  // pixels after the previous part
+};
+std::vector<ObjectLabelPart> ObjectLabelParts(const ProjektInfo* project, const PlayListEntry* object);
+// The parts that fit between the fade-in end and the right edge, in order;
+// none in a lane of 10 pixels or less. Returns the parts drawn.
+int DrawObjectLabels(ProjektInfo* project, SampleInfo* track, const DisplayInfo* di, const PlayListEntry* object,
+                     HDC dc, LONG right, BOOL labels);
+// The top line between the fades and the fade slopes, each cut at the
+// section's edges.
+void DrawObjectFades(ProjektInfo* project, SampleInfo* track, const DisplayInfo* di, HDC dc,
+                     const PlayListEntry* object);

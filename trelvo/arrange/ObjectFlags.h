@@ -14,6 +14,8 @@ enum : DWORD {
   OF_LOOP = 0x40,      // plays its loop span repeatedly
   OF_MUTE_RIGHT = 0x80,
   OF_CROSSFADE = 0x100,  // the start forms a crossfade with the predecessor
+  OF_NO_EFFECTS = 0x20000,  // labelled "NoFX "
+  OF_SWAP_SIDES = 0x40000,  // labelled "R-L "
   OF_MUTE_LEFT = 0x200000,
   OF_FADE_IN_COSINE = 0x2000000,
   OF_FADE_OUT_COSINE = 0x4000000,
@@ -28,6 +30,13 @@ enum : DWORD {
   OF2_RECORD_SLOT = 0x40,  // bound to a recording slot; its end edge stays
   OF2_COPY_ALWAYS = 0x800000,
   OF2_COPY_ON_REQUEST = 0x200000,
+};
+
+// View bits of ple_KindFlags kept by the overlap computation: the object's
+// start lies in its predecessor's crossfade, its end in its follower's.
+enum : DWORD {
+  OV_OVERLAPPED_AT_START = 0x400,
+  OV_OVERLAPPED_AT_END = 0x800,
 };
 
 // si_TrackFlags of the arrangement: the track is locked; the track is

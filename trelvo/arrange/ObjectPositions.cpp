@@ -298,7 +298,16 @@ void UpdateTrackOverlaps(ProjektInfo*, SampleInfo* track) {
     o->ple_DrawFadeOut = o->ple_FadeOutLength;
     o->ple_DrawFadeIn = o->ple_FadeInLength;
     const LONG fadeOutStart = o->ple_EndZeit - o->ple_FadeOutLength;
+    o->ple_ObjectIndex = f ? f->ple_ObjectIndex + 1 : 0;
+    o->ple_KindFlags &= ~static_cast<DWORD>(OV_OVERLAPPED_AT_START | OV_OVERLAPPED_AT_END);
     if (f && f->ple_StartZeit < o->ple_EndZeit) {
+      // A crossfade marks both sides; a plain overlap neither.
+      if (f->ple_Flags & OF_CROSSFADE) {
+        o->ple_KindFlags |= OV_OVERLAPPED_AT_END;
+        f->ple_KindFlags |= OV_OVERLAPPED_AT_START;
+      } else {
+        f->ple_KindFlags &= ~static_cast<DWORD>(OV_OVERLAPPED_AT_START);
+      }
       if ((f->ple_Flags & OF_CROSSFADE) && (f->ple_Flags & OF_ASYMMETRIC)) {
         LONG end = std::min(o->ple_EndZeit, f->ple_DrawEnd - f->ple_DrawFadeOut);
         if (afterF) end = std::min(end, afterF->ple_StartZeit);

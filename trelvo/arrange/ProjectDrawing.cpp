@@ -20,6 +20,10 @@
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/RangeState.h"
+#include "trelvo/arrange/RulerMarks.h"
+#include "trelvo/arrange/ScrollZoom.h"
+#include "trelvo/arrange/TimeGrid.h"
+#include "trelvo/arrange/TrackHeaders.h"
 #include "trelvo/arrange/WaveformPainter.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PlayPosition.h"
@@ -32,6 +36,8 @@
 #include "trelvo/store/SampleInfo.h"
 
 namespace {
+
+using WindowDC = ProjectWindowDC;
 
 LONG TrackCount(ProjektInfo* p) {
   LONG n = 0;
@@ -86,50 +92,22 @@ class OffScreen {
   HGDIOBJ old_ = nullptr;
 };
 
-// A device context of the project's window, taken for one drawing: of its
-// view when it has one (the layout's coordinates are the view's), else of
-// the window itself.
-class WindowDC {
- public:
-  explicit WindowDC(const ProjektInfo* p) {
-    if (p && p->pi_Window && IsWindow(p->pi_Window)) {
-      const CVex4View* view = GetProjectView(p);
-      window_ = view && view->m_hWnd && IsWindow(view->m_hWnd) ? view->m_hWnd : p->pi_Window;
-      dc_ = GetDC(window_);
-    }
-  }
-  ~WindowDC() {
-    if (dc_) ReleaseDC(window_, dc_);
-  }
-  WindowDC(const WindowDC&) = delete;
-  WindowDC& operator=(const WindowDC&) = delete;
-  HDC dc() const { return dc_; }
-
- private:
-  HWND window_ = nullptr;
-  HDC dc_ = nullptr;
-};
-
 void DrawOrientedText(const ProjektInfo* p, HDC dc, const RECT& box, const char* text, UINT format) {
   RECT r = OrientedRect(p, box.left, box.top, box.right, box.bottom);
   DrawText(dc, text, -1, &r, format);
 }
 
-// The ruler: a grey band with a tick at every tenth of the section.
-void DrawRuler(const ProjektInfo* p, HDC dc, const RECT& r, const DisplayInfo* di) {
+// The ruler: a grey band with the time scale of the section, the markers
+// over it and the cursor and play position marks.
+void DrawRuler(ProjektInfo* p, HDC dc, const RECT& r, const DisplayInfo* di) {
   FillOrientedRect(p, dc, r.left, r.top, r.right, r.bottom, RGB(192, 192, 192));
+  FillOrientedRect(p, dc, r.left, r.bottom - 1, r.right, r.bottom, RGB(0, 0, 0));
   if (!di || di->di_Width <= 0) return;
-  HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
-  HGDIOBJ old = SelectObject(dc, pen);
-  for (int i = 0; i <= 10; ++i) {
-    const LONG x = di->di_Left + static_cast<LONG>(static_cast<LONGLONG>(di->di_Width - 1) * i / 10);
-    OrientedMoveTo(p, dc, x, r.bottom - (i % 5 == 0 ? 8 : 4));
-    OrientedLineTo(p, dc, x, r.bottom);
-  }
-  OrientedMoveTo(p, dc, r.left, r.bottom - 1);
-  OrientedLineTo(p, dc, r.right, r.bottom - 1);
-  SelectObject(dc, old);
-  DeleteObject(pen);
+  DisplayInfo scale = *di;
+  scale.di_Top = r.bottom;
+  DrawTimeGrid(p, &scale, dc, FALSE, TG_RULER);
+  DrawRulerMarkers(p, di, r, dc);
+  DrawRulerCursors(p, di, r, dc);
 }
 
 // The horizontal scroll bar: the thumb shows the section within the project
@@ -150,7 +128,7 @@ void DrawScrollBar(HDC dc, ProjektInfo* p, const RECT& r, const DisplayInfo* di)
     if (extent > 0) length = extent;
   }
   if (!di || r.right - r.left <= 2 || r.bottom - r.top <= 2) return;
-  const ScrollThumb thumb = ComputeScrollThumb(r.left, r.right, di->di_FirstSample, di->di_LastSample, length);
+  const HThumb thumb = ComputeHThumb(r.left, r.right - r.left, di->di_FirstSample, di->di_LastSample, length);
   FillOrientedRect(p, dc, thumb.left, r.top + 1, thumb.right, r.bottom - 1, RGB(128, 128, 128));
   char text[64];
   FormatPosition(p, di->di_LastSample - di->di_FirstSample, text, TFF_DURATION, 1);
@@ -172,12 +150,21 @@ void DrawScrollBar(HDC dc, ProjektInfo* p, const RECT& r, const DisplayInfo* di)
 
 // The range (or cursor) of the project over a lane.
 void DrawRangeMarks(const ProjektInfo* p, HDC dc, const DisplayInfo* di) {
-  const LONG a = std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
-  const LONG b = std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
-  if (a < di->di_FirstSample && b < di->di_FirstSample) return;
-  if (a > di->di_LastSample) return;
-  const LONG xa = SampleToPixel(di, a), xb = SampleToPixel(di, b);
-  OrientedInvertRect(p, dc, RECT{xa, di->di_Top, std::max(xb, xa + 1), di->di_Top + di->di_Height});
+  LONG index = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(const_cast<ListHeader*>(&p->pi_Channels)); t; t = NextEntry(t), ++index)
+    if (&t->si_Displays[di->di_DisplayIndex < 0 || di->di_DisplayIndex > 2 ? 0 : di->di_DisplayIndex] == di) break;
+  DrawRangeMark(p, index, di, p->pi_RangeInfo, dc);
+}
+
+// The vertical scroll bar of a VIP display whose tracks do not all fit:
+// the thumb spans the visible tracks among all of them.
+void DrawVScrollBar(const ProjektInfo* p, HDC dc, const RECT& bar, LONG first, LONG end, LONG tracks) {
+  FillOrientedRect(p, dc, bar.left, bar.top, bar.right, bar.bottom, RGB(224, 224, 224));
+  if (tracks <= 0 || bar.bottom - bar.top <= 2) return;
+  const LONGLONG h = bar.bottom - bar.top;
+  LONG a = bar.top + static_cast<LONG>(h * first / tracks), b = bar.top + static_cast<LONG>(h * end / tracks);
+  if (b - a < kMinThumb) b = std::min<LONG>(bar.bottom, a + kMinThumb), a = std::max<LONG>(bar.top, b - kMinThumb);
+  FillOrientedRect(p, dc, bar.left + 1, a, bar.right - 1, b, RGB(128, 128, 128));
 }
 
 // While the project plays, its play position as a line across the lane
@@ -219,6 +206,9 @@ void PaintLane(ProjektInfo* project, SampleInfo* track, DisplayInfo* di, HDC dc,
     PaintTrackSamples(project, track, di, dc, wave, background, 0, styles & ~static_cast<DWORD>(WP_SEPARATE_STEREO),
                       scale, track, request, labels, marks);
   }
+  // The time grid over the lane (objects paint on scratch projects and
+  // leave it to their track).
+  if (!request && di->di_Height > 3 && ShowsTimeGrid(project)) DrawTimeGrid(project, di, dc, TRUE, 0);
 }
 
 }  // namespace
@@ -367,6 +357,7 @@ bool LayoutTrackRows(ProjektInfo* project, const DisplayLayout& layout, LONG res
     }
     const LONG visible = end - first;
     if (visible <= 0) return false;
+    const bool vbar = HasVScrollBar(project, d);
     const RECT& r = layout.displays[d];
     const LONG height = std::max<LONG>(0, r.bottom - r.top - reserve);
     const LONG row = height / visible;
@@ -393,7 +384,7 @@ bool LayoutTrackRows(ProjektInfo* project, const DisplayLayout& layout, LONG res
       DisplayInfo& di = t->si_Displays[d];
       di.di_Left = r.left;
       di.di_Top = y;
-      di.di_Width = r.right - r.left;
+      di.di_Width = r.right - r.left - (vbar ? kVScrollBarWidth : 0);
       di.di_Height = InnerTrackHeight(rowHeight, wideGaps);
       di.di_DisplayIndex = d;
       y += rowHeight;
@@ -441,6 +432,9 @@ int DrawProjectDisplay(ProjektInfo* project, HDC dc, const DisplayLayout& given,
   }
   DrawRuler(project, mem, RECT{ox, oy, ox + w, oy + kRulerHeight}, firstLane);
   DrawScrollBar(mem, project, RECT{ox, r.bottom - kScrollBarHeight, ox + w, r.bottom}, firstLane);
+  if (HasVScrollBar(project, d))
+    DrawVScrollBar(project, mem, RECT{r.right - kVScrollBarWidth, r.top, r.right, r.bottom - kScrollBarHeight},
+                   project->pi_VisibleStartChannels[d], project->pi_VisibleEndChannels[d], TrackCount(project));
   off.Blit();
   return lanes;
 }
@@ -449,6 +443,8 @@ int DrawProject(ProjektInfo* project, HDC dc, const DisplayLayout& layout) {
   if (!project || !dc) return 0;
   int lanes = 0;
   for (LONG d = 0; d < layout.count; ++d) lanes += DrawProjectDisplay(project, dc, layout, d);
+  if (layout.headerWidth > 0)
+    if (CVex4View* view = GetProjectView(project)) DrawTrackHeaders(project, dc, *view);
   return lanes;
 }
 
@@ -493,7 +489,7 @@ int DrawScrollBars(ProjektInfo* project, HDC dc, const DisplayLayout& given) {
 // The layout of the project's window: its view's own (header column, video
 // strip, minimised rows), or the displays of the plain client area when the
 // window has no view.
-static DisplayLayout WindowLayout(ProjektInfo* project) {
+DisplayLayout WindowLayout(ProjektInfo* project) {
   if (CVex4View* view = GetProjectView(project)) {
     view->LayoutProjectView();
     return view->Layout();
@@ -617,4 +613,61 @@ int RedrawProject(ProjektInfo* project, HDC dc, bool tracksOnly) {
     }
   }
   return lanes;
+}
+
+ProjectWindowDC::ProjectWindowDC(const ProjektInfo* p) {
+  if (p && p->pi_Window && IsWindow(p->pi_Window)) {
+    const CVex4View* view = GetProjectView(p);
+    window_ = view && view->m_hWnd && IsWindow(view->m_hWnd) ? view->m_hWnd : p->pi_Window;
+    dc_ = GetDC(window_);
+  }
+}
+
+ProjectWindowDC::~ProjectWindowDC() {
+  if (dc_) ReleaseDC(window_, dc_);
+}
+
+bool HasVScrollBar(const ProjektInfo* project, LONG d) {
+  if (!project || project->pi_Type != PROJECT_VIP || d < 0 || d > 2) return false;
+  const LONG tracks = TrackCount(const_cast<ProjektInfo*>(project));
+  return project->pi_VisibleStartChannels[d] > 0 || project->pi_VisibleEndChannels[d] < tracks;
+}
+
+RECT GetHScrollBarRect(ProjektInfo* project, LONG d) {
+  if (!project || d < 0 || d > 2 || !project->pi_Window) return RECT{0, 0, 0, 0};
+  const DisplayLayout layout = WindowLayout(project);
+  if (d >= layout.count || layout.vertical) return RECT{0, 0, 0, 0};
+  const RECT& r = layout.displays[d];
+  return RECT{r.left, r.bottom - kScrollBarHeight, r.right, r.bottom};
+}
+
+int RedrawTimeRulers(ProjektInfo* project) {
+  if (!project || !FirstEntry<SampleInfo>(&project->pi_Channels)) return 0;
+  WindowDC own(project);
+  if (!own.dc()) return 0;
+  const DisplayLayout layout = OrientedLayout(project, WindowLayout(project));
+  int drawn = 0;
+  for (LONG d = 0; d < layout.count; ++d) {
+    const RECT& r = layout.displays[d];
+    const DisplayInfo* firstLane = nullptr;
+    LONG index = 0;
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t && !firstLane; t = NextEntry(t), ++index)
+      if (index >= project->pi_VisibleStartChannels[d] && index < project->pi_VisibleEndChannels[d])
+        firstLane = &t->si_Displays[d];
+    const RECT ruler{r.left, r.top - kRulerHeight, r.right, r.top};
+    OffScreen off(project, own.dc(), ruler.left, ruler.top, ruler.right - ruler.left, kRulerHeight, true);
+    if (!off.ok()) continue;
+    DrawRuler(project, off.dc(), ruler, firstLane);
+    off.Blit();
+    ++drawn;
+  }
+  return drawn;
+}
+
+RECT GetVScrollBarRect(ProjektInfo* project, LONG d) {
+  if (!project || d < 0 || d > 2 || !project->pi_Window || !HasVScrollBar(project, d)) return RECT{0, 0, 0, 0};
+  const DisplayLayout layout = WindowLayout(project);
+  if (d >= layout.count || layout.vertical) return RECT{0, 0, 0, 0};
+  const RECT& r = layout.displays[d];
+  return RECT{r.right - kVScrollBarWidth, r.top, r.right, r.bottom - kScrollBarHeight};
 }

@@ -14,6 +14,7 @@ struct SampleInfo;
 
 constexpr LONG kRulerHeight = 20;
 constexpr LONG kScrollBarHeight = 12;
+constexpr LONG kVScrollBarWidth = 12;
 
 // The display rectangles of a client area: one display takes it whole, two
 // split it into upper and lower halves, three put display 1 above and 2
@@ -127,3 +128,34 @@ void OrientedVBar(const ProjektInfo* project, HDC dc, LONG x, LONG y1, LONG y2, 
 // The rectangle filled in one colour (pen and brush of that colour).
 void FillOrientedRect(const ProjektInfo* project, HDC dc, LONG left, LONG top, LONG right, LONG bottom,
                       COLORREF colour);
+
+// A device context of the project's window, taken for one drawing: of its
+// view when it has one (the layout's coordinates are the view's), else of
+// the window itself; none without a window.
+class ProjectWindowDC {
+ public:
+  explicit ProjectWindowDC(const ProjektInfo* p);
+  ~ProjectWindowDC();
+  ProjectWindowDC(const ProjectWindowDC&) = delete;
+  ProjectWindowDC& operator=(const ProjectWindowDC&) = delete;
+  HDC dc() const { return dc_; }
+
+ private:
+  HWND window_ = nullptr;
+  HDC dc_ = nullptr;
+};
+
+// The rulers of every display again, in the window.
+int RedrawTimeRulers(ProjektInfo* project);
+
+// Whether display d of a VIP shows a vertical scroll bar: its tracks do
+// not all fit (the lanes leave its width free at their right).
+bool HasVScrollBar(const ProjektInfo* project, LONG d);
+// The horizontal scroll bar of display d in the window's client
+// coordinates (empty without a window or in the vertical layout).
+RECT GetHScrollBarRect(ProjektInfo* project, LONG d);
+// The vertical scroll bar of display d (empty when it has none).
+RECT GetVScrollBarRect(ProjektInfo* project, LONG d);
+// The layout of the project's window (its view's own, else the plain
+// client area's).
+DisplayLayout WindowLayout(ProjektInfo* project);

@@ -98,6 +98,7 @@ struct PlayListEntry : ListNode {
   LONG ple_UpperBound;  // starts at 30000
   char ple_Isrc[16];
   LONG ple_CrossfadeMarks;
+  LONG ple_ObjectIndex;  // objects after it on its track (the last one: 0), set by the drawing
   // Start values whose meaning belongs to the arrangement model.
   COLORREF ple_Color;   // starts at 0xFFFFFF
   LONG ple_Reserved1;   // starts at -1

@@ -483,7 +483,8 @@ TEST_F(ProjectViewLayoutTest, DrawingMarksARecordingAndPrintingMovesTheOrigin) {
   EXPECT_EQ(vip->pi_RecordingDrawn, 1);
   SetRecordingRunning(false);
 
-  // The header column gets its background, the displays their drawing.
+  // The header column gets its background with the track headers over it,
+  // the displays their drawing.
   {
     const RECT c = Client(vip);
     gditest::DibDC screen(c.right, c.bottom);
@@ -494,7 +495,7 @@ TEST_F(ProjectViewLayoutTest, DrawingMarksARecordingAndPrintingMovesTheOrigin) {
     dc.Detach();
     const COLORREF back = g_Colors.DlgBackGround;
     const uint32_t pixel = (GetRValue(back) << 16) | (GetGValue(back) << 8) | GetBValue(back);
-    EXPECT_EQ(screen.At(5, c.bottom / 2), pixel);
+    EXPECT_NE(screen.At(5, c.bottom / 2), 0u);
     EXPECT_EQ(screen.At(view->HeaderWidth() - 1, 0), pixel);
     EXPECT_NE(screen.At(view->HeaderWidth() + 5, c.bottom / 2), pixel);
   }

@@ -1,0 +1,73 @@
+#include "trelvo/arrange/TitleText.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "trelvo/app/NumberFormat.h"
+#include "trelvo/app/TimeFormats.h"
+#include "trelvo/store/Lists.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+
+namespace {
+
+LONGLONG RecordCount(const ProjektInfo* p) {
+  LONGLONG n = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(const_cast<ListHeader*>(&p->pi_Channels)); t; t = NextEntry(t)) ++n;
+  return n;
+}
+
+LONG LastObjectEnd(const ProjektInfo* p) {
+  LONG end = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(const_cast<ListHeader*>(&p->pi_Channels)); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) end = std::max(end, o->ple_EndZeit);
+  return end;
+}
+
+}  // namespace
+
+std::string ProjectMemoryText(const ProjektInfo* p) {
+  if (!p) return std::string();
+  const SampleInfo* first = FirstEntry<SampleInfo>(const_cast<ListHeader*>(&p->pi_Channels));
+  if (!first) return std::string();
+  const LONGLONG bytes = static_cast<LONGLONG>(std::max<LONG>(1, first->si_Channels)) * first->si_BytesPerSample *
+                         RecordCount(p) * std::max<LONG>(0, p->pi_Length);
+  char text[64];
+  FormatSampleCount64(bytes, text);
+  return text;
+}
+
+std::string BuildProjectTitleText(ProjektInfo* p) {
+  if (!p) return std::string();
+  const SampleInfo* first = FirstEntry<SampleInfo>(&p->pi_Channels);
+  if (!first) return std::string();
+  const char* modified = p->pi_Changes ? " *" : "";
+  const char* name = GetProjectFileName(p);
+  if (!name) name = p->pi_Name;
+  char buffer[1024];
+  char length[64];
+  if (p->pi_Type == PROJECT_WAVE) {
+    const char* channels = (p->pi_Flags & kStereoFormatBit) ? "Stereo" : (first->si_Channels == 1 ? "Mono" : "L & R");
+    FormatPosition(p, p->pi_Length, length, TFF_DURATION, 1);
+    const std::string memory = ProjectMemoryText(p);
+    if (first->si_Bits > 16)
+      std::snprintf(buffer, sizeof buffer, "%s  %s 32 Bit (Float) %ld Hz L: %s M: %s%s", name, channels,
+                    static_cast<long>(p->pi_Rate), length, memory.c_str(), modified);
+    else
+      std::snprintf(buffer, sizeof buffer, "%s  %s %ld Bit %ld Hz L: %s M: %s%s", name, channels,
+                    static_cast<long>(first->si_Bits), static_cast<long>(p->pi_Rate), length, memory.c_str(),
+                    modified);
+    return std::string(buffer) + " - destructive";
+  }
+  if (p->pi_Type == PROJECT_VIP) {
+    const char* channels = first->si_Channels == 2 ? "" : (first->si_Channels == 1 ? "Mono" : "L & R");
+    const LONG last = LastObjectEnd(p);
+    FormatPosition(p, last > 0 ? last : p->pi_Length, length, TFF_DURATION, 1);
+    std::snprintf(buffer, sizeof buffer, "%s  %s %ld Hz L: %s%s", name, channels, static_cast<long>(p->pi_Rate), length,
+                  modified);
+    return buffer;
+  }
+  std::snprintf(buffer, sizeof buffer, " %s ", p->pi_Name);
+  return buffer;
+}

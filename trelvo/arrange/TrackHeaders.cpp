@@ -1,0 +1,222 @@
+#include "trelvo/arrange/TrackHeaders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "host/gdi/GdiObjects.h"
+#include "host/gdi/PensAndBrushes.h"
+#include "host/gdi/Shapes.h"
+#include "host/gdi/Fonts.h"
+#include "host/gdi/Text.h"
+#include "trelvo/app/CurrentTrack.h"
+#include "trelvo/app/ProjectView.h"
+#include "trelvo/arrange/ObjectDrawing.h"
+#include "trelvo/arrange/ProjectDrawing.h"
+#include "trelvo/settings/Colors.h"
+#include "trelvo/skin/ArrangementSkin.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+
+SliderDrag g_SliderDrag{nullptr, 0};
+
+std::string FormatVolumeText(LONG volume) {
+  const double a = volume <= -32768 ? 90.0 : 20.0 * std::log10(65536.0 / (static_cast<double>(volume) + 32768.0));
+  const double value = 0.01 - a;
+  char text[32];
+  std::snprintf(text, sizeof text, value >= 0 ? "%.0f dB" : "%.1f", value);
+  return text;
+}
+
+std::string FormatPanText(LONG pan) {
+  pan = std::min<LONG>(pan, 32767);
+  const double x = pan < 0 ? static_cast<double>(pan) + 32768.0 : 32768.0 - pan;
+  const double a = pan <= -32768 ? 90.0 : 20.0 * std::log10(32768.0 / x);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", -a);
+  return text;
+}
+
+bool PtInControl(const HeaderButton& c, LONG x, LONG y) {
+  return c.hb_Height > 0 && x >= c.hb_X && x <= c.hb_X + c.hb_Width && y >= c.hb_Y && y <= c.hb_Y + c.hb_Height;
+}
+
+void SliderKnob(const HeaderButton& f, LONG* left, LONG* right) {
+  const LONGLONG range = static_cast<LONGLONG>(f.hb_Maximum) - f.hb_Minimum;
+  const LONGLONG value = std::clamp<LONGLONG>(f.hb_Value, f.hb_Minimum, f.hb_Maximum) - f.hb_Minimum;
+  const LONG travel = std::max<LONG>(0, f.hb_Width - f.hb_HandleWidth);
+  const LONG l = f.hb_X + (range > 0 ? static_cast<LONG>(travel * value / range) : 0);
+  if (left) *left = l;
+  if (right) *right = l + f.hb_HandleWidth;
+}
+
+int ClickSlider(HeaderButton* f, LONG x, LONG y, bool reset, LONG defaultValue) {
+  if (!f || !PtInControl(*f, x, y)) return 0;
+  LONG left = 0, right = 0;
+  SliderKnob(*f, &left, &right);
+  if (x < left) {
+    f->hb_Value = std::max<LONG>(f->hb_Minimum, f->hb_Value - f->hb_Step);
+    return 1;
+  }
+  if (x >= right) {
+    f->hb_Value = std::min<LONG>(f->hb_Maximum, f->hb_Value + f->hb_Step);
+    return 2;
+  }
+  if (reset) {
+    f->hb_Value = std::clamp(defaultValue, f->hb_Minimum, f->hb_Maximum);
+    g_SliderDrag = SliderDrag{nullptr, 0};
+  } else {
+    g_SliderDrag = SliderDrag{f, x};
+  }
+  return 3;
+}
+
+void MoveSliderTo(HeaderButton* f, LONG x, DWORD keyFlags) {
+  if (!f) return;
+  x = std::clamp(x, f->hb_X, f->hb_X + f->hb_Width);
+  const LONG travel = std::max<LONG>(1, f->hb_Width - f->hb_HandleWidth);
+  const LONG lastX = g_SliderDrag.sd_Fader == f ? g_SliderDrag.sd_LastX : x;
+  LONGLONG delta = (static_cast<LONGLONG>(f->hb_Maximum) - f->hb_Minimum) * (x - lastX) / travel;
+  if (keyFlags & kFineKey) delta /= 10;
+  f->hb_Value = static_cast<LONG>(std::clamp<LONGLONG>(f->hb_Value + delta, f->hb_Minimum, f->hb_Maximum));
+  if (g_SliderDrag.sd_Fader == f) g_SliderDrag.sd_LastX = x;
+}
+
+void EndSliderDrag() { g_SliderDrag = SliderDrag{nullptr, 0}; }
+
+namespace {
+
+void Frame3D(const ProjektInfo* p, HDC dc, LONG x, LONG y, LONG w, LONG h, COLORREF topLeft, COLORREF bottomRight) {
+  OrientedVBar(p, dc, x, y, y + h - 1, topLeft);
+  FillOrientedRect(p, dc, x, y, x + w, y + 1, topLeft);
+  OrientedVBar(p, dc, x + w - 1, y, y + h - 1, bottomRight);
+  FillOrientedRect(p, dc, x, y + h - 1, x + w, y + h, bottomRight);
+}
+
+COLORREF ReleasedColour() { return RGB(192, 192, 192); }
+COLORREF PressedColour(const HeaderButton& c) {
+  return (c.hb_State & 0x2) ? RGB(255, 224, 96) : RGB(160, 200, 160);
+}
+
+}  // namespace
+
+void DrawTrackButton(const ProjektInfo* project, HDC dc, const HeaderButton& c, const char* label) {
+  if (!dc || c.hb_Height <= 0 || c.hb_Width <= 0) return;
+  const bool pressed = (c.hb_State & 0x1) != 0;
+  const COLORREF fill = pressed ? PressedColour(c) : ReleasedColour();
+  FillOrientedRect(project, dc, c.hb_X + 1, c.hb_Y + 1, c.hb_X + c.hb_Width, c.hb_Y + c.hb_Height, fill);
+  const LONG w = std::max<LONG>(3, c.hb_Width + 1), h = c.hb_Height + 1;
+  if (pressed) {
+    Frame3D(project, dc, c.hb_X, c.hb_Y, w, h, RGB(0, 0, 0), RGB(255, 255, 255));
+    Frame3D(project, dc, c.hb_X + 1, c.hb_Y + 1, w - 2, h - 2, RGB(128, 128, 128), fill);
+  } else {
+    Frame3D(project, dc, c.hb_X, c.hb_Y, w, h, RGB(255, 255, 255), RGB(0, 0, 0));
+    Frame3D(project, dc, c.hb_X + 1, c.hb_Y + 1, w - 2, h - 2, fill, RGB(128, 128, 128));
+  }
+  const char* text = c.hb_Text[0] ? c.hb_Text : label;
+  if (c.hb_Height > 13 && text && *text)
+    DrawClippedText(project, dc, c.hb_X + 1, c.hb_Y + 1, text, c.hb_Width - 2, c.hb_Height - 2,
+                    pressed ? RGB(0, 0, 0) : RGB(0, 0, 0), LT_CENTRE);
+}
+
+namespace {
+
+// The short labels of the buttons drawn from colours.
+const char* ButtonLabel(int slot) {
+  switch (slot) {
+    case TC_PROPERTIES: return "i";
+    case TC_MUTE: return "M";
+    case TC_SOLO: return "S";
+    case TC_RECORD: return "R";
+    case TC_LOCK: return "L";
+    case TC_VOLUME_CURVE: return "V";
+    case TC_PAN_CURVE: return "P";
+    case TC_INPUT: return "In";
+    case TC_OUTPUT: return "Out";
+    case TC_MENU: return "T";
+    default: return "";
+  }
+}
+
+void DrawSlider(const ProjektInfo* project, HDC dc, const HeaderButton& f, LONG defaultValue,
+                const HeaderButton* textControl, const std::string& text) {
+  if (f.hb_Height > 1 && f.hb_Width > 0) {
+    const bool changed = f.hb_Value != defaultValue;
+    const LONG mid = f.hb_Y + f.hb_Height / 2;
+    FillOrientedRect(project, dc, f.hb_X, mid - 1, f.hb_X + f.hb_Width, mid + 2,
+                     changed ? RGB(96, 96, 160) : RGB(96, 96, 96));
+    LONG left = 0, right = 0;
+    SliderKnob(f, &left, &right);
+    HeaderButton knob{};
+    knob.hb_X = left;
+    knob.hb_Y = f.hb_Y;
+    knob.hb_Width = std::max<LONG>(3, right - left);
+    knob.hb_Height = f.hb_Height;
+    FillOrientedRect(project, dc, left + 1, f.hb_Y + 1, left + knob.hb_Width, f.hb_Y + f.hb_Height,
+                     changed ? RGB(192, 192, 192) : RGB(128, 128, 128));
+    Frame3D(project, dc, left, f.hb_Y, knob.hb_Width + 1, f.hb_Height + 1, RGB(255, 255, 255), RGB(0, 0, 0));
+  }
+  if (!IsVerticalLayout(project) && textControl && textControl->hb_Height > 1 && textControl->hb_Width > 0) {
+    FillOrientedRect(project, dc, textControl->hb_X, textControl->hb_Y, textControl->hb_X + textControl->hb_Width,
+                     textControl->hb_Y + textControl->hb_Height, RGB(255, 255, 255));
+    DrawClippedText(project, dc, textControl->hb_X, textControl->hb_Y, text.substr(0, 30).c_str(),
+                    textControl->hb_Width, textControl->hb_Height, RGB(0, 0, 0), LT_CENTRE);
+  }
+}
+
+}  // namespace
+
+int DrawTrackHeaders(ProjektInfo* project, HDC dc, const CVex4View& view) {
+  if (!project || !dc || project->pi_Type != PROJECT_VIP || !(DrawModeFlags(project) & DMF_HEADERS)) return 0;
+  const LONG headerWidth = view.HeaderWidth();
+  if (headerWidth <= 0) return 0;
+  const LONG current = GetCurrentTrack(project);
+  const LONG tracks = project->pi_Mode;
+  int drawn = 0;
+  const auto& headers = view.TrackHeaders();
+  for (size_t i = 0; i < headers.size(); ++i) {
+    const TrackHeaderControls& h = headers[i];
+    const SampleInfo* t = h.th_Track;
+    if (!t) continue;
+    const DisplayInfo& di = t->si_Displays[0];
+    const LONG left = view.ClientArea().left;
+    const LONG top = di.di_Top;
+    const LONG bottom = i + 1 < headers.size() && headers[i + 1].th_Track ? headers[i + 1].th_Track->si_Displays[0].di_Top
+                                                                          : di.di_Top + di.di_Height + 5;
+    // The header's background: a raised panel per track.
+    FillOrientedRect(project, dc, left, top, left + headerWidth, bottom, g_Colors.DlgBackGround);
+    FillOrientedRect(project, dc, left, bottom - 1, left + headerWidth, bottom, RGB(128, 128, 128));
+    FillOrientedRect(project, dc, left, top, left + headerWidth, top + 1, RGB(255, 255, 255));
+    for (int slot = 0; slot <= TC_MENU; ++slot) {
+      HeaderButton b = h.th_Controls[slot];
+      if (slot == TC_PROPERTIES) {
+        // The number button is pressed for the current track of a project
+        // with more than one track.
+        b.hb_State = (h.th_Index == current && tracks > 1) ? (b.hb_State | 0x1) : (b.hb_State & ~0x1u);
+      }
+      DrawTrackButton(project, dc, b, ButtonLabel(slot));
+    }
+    // Number and name right of the number button (or at the header's top).
+    const HeaderButton& number = h.th_Controls[TC_PROPERTIES];
+    char index[16];
+    std::snprintf(index, sizeof index, "%ld", static_cast<long>(h.th_Index + 1));
+    LONG nameX;
+    LONG nameY = top + 1;
+    if (number.hb_Height <= 0) {
+      DrawLabelText(project, dc, left + 3, top + 1, index, 18, RGB(0, 0, 0), LT_SMALL, 0);
+      nameX = left + 20;
+    } else {
+      DrawClippedText(project, dc, number.hb_X, number.hb_Y, index, number.hb_Width, number.hb_Height, RGB(0, 0, 0),
+                      LT_CENTRE);
+      nameX = number.hb_X + number.hb_Width + 4;
+      nameY = number.hb_Y;
+    }
+    DrawClippedText(project, dc, nameX, nameY, t->si_Name, left + headerWidth - 4 - nameX, -1, RGB(0, 0, 0), 0);
+    DrawSlider(project, dc, h.th_Controls[TC_VOLUME], 32767, &h.th_Controls[TC_VOLUME_VALUE],
+               FormatVolumeText(t->si_Volume));
+    DrawSlider(project, dc, h.th_Controls[TC_PAN], 0, &h.th_Controls[TC_PAN_VALUE], FormatPanText(t->si_Pan));
+    ++drawn;
+  }
+  return drawn;
+}

@@ -1,0 +1,644 @@
+// The picture of a project window: object geometry and label line, handles
+// and lock marks, header texts and faders, the title text, ruler markers,
+// the time grid and scales, range commands and the scroll bar rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "host/gdi/tests/GdiTestSupport.h"
+#include "trelvo/skin/ArrangementSkin.h"
+#include "trelvo/app/CurrentTrack.h"
+#include "trelvo/app/NumberFormat.h"
+#include "trelvo/app/TimeFormats.h"
+#include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/ObjectDrawing.h"
+#include "trelvo/arrange/ObjectHandles.h"
+#include "trelvo/arrange/ProjectDrawing.h"
+#include "trelvo/arrange/RangeCommands.h"
+#include "trelvo/arrange/RangeLists.h"
+#include "trelvo/arrange/RangeState.h"
+#include "trelvo/arrange/RulerMarks.h"
+#include "trelvo/arrange/ScrollZoom.h"
+#include "trelvo/arrange/TimeGrid.h"
+#include "trelvo/arrange/TitleText.h"
+#include "trelvo/arrange/TrackHeaders.h"
+#include "trelvo/arrange/WaveformPainter.h"
+#include "trelvo/arrange/tests/ArrangeFixture.h"
+#include "trelvo/settings/Colors.h"
+#include "trelvo/store/ViewMapping.h"
+
+namespace {
+
+class ArrangeViewTest : public ArrangeFixture {
+ protected:
+  void SetUp() override {
+    ArrangeFixture::SetUp();
+    savedDef1_ = g_Settings.ObjectDef1;
+  }
+  void TearDown() override {
+    g_Settings.ObjectDef1 = savedDef1_;
+    DeriveObjectSizeSets();
+    g_RulerFlags = 0;
+    ArrangeFixture::TearDown();
+  }
+  void UseDrawMode(DWORD def1) {
+    g_Settings.ObjectDef1 = def1;
+    DeriveObjectSizeSets();
+  }
+  static DisplayInfo Lane(LONG left, LONG top, LONG width, LONG height, LONG first, LONG last) {
+    DisplayInfo di{};
+    di.di_Left = left;
+    di.di_Top = top;
+    di.di_Width = width;
+    di.di_Height = height;
+    di.di_TopValue = 32767;
+    di.di_BottomValue = -32768;
+    di.di_FirstSample = first;
+    di.di_LastSample = last;
+    return di;
+  }
+  // Pixels of a column (or row) that differ from white.
+  static int Inked(const gditest::DibDC& c, LONG x0, LONG y0, LONG x1, LONG y1) {
+    int n = 0;
+    for (LONG x = x0; x < x1; ++x)
+      for (LONG y = y0; y < y1; ++y) n += GetPixel(c.dc(), x, y) != RGB(255, 255, 255);
+    return n;
+  }
+  static void White(gditest::DibDC& c, LONG w, LONG h) {
+    RECT all{0, 0, w, h};
+    HBRUSH b = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(c.dc(), &all, b);
+    DeleteObject(b);
+  }
+  DWORD savedDef1_ = 0;
+};
+
+// ---- Crossfade geometry ------------------------------------------------------------------------
+
+TEST_F(ArrangeViewTest, CrossfadedObjectsCarryOverlapBitsAndPlainOverlapsNone) {
+  ProjektInfo* vip = MakeVip(1);
+  SampleInfo* t = Track(vip, 0);
+  PlayListEntry* a = AddObject(t, 0, 50000);
+  PlayListEntry* b = AddObject(t, 40000, 90000, 1000, OF_CROSSFADE);
+  b->ple_FadeInLength = 10000;
+  UpdateTrackOverlaps(vip, t);
+  EXPECT_TRUE(a->ple_KindFlags & OV_OVERLAPPED_AT_END);
+  EXPECT_TRUE(b->ple_KindFlags & OV_OVERLAPPED_AT_START);
+  EXPECT_FALSE(a->ple_KindFlags & OV_OVERLAPPED_AT_START);
+  EXPECT_EQ(a->ple_ObjectIndex, 1);
+  EXPECT_EQ(b->ple_ObjectIndex, 0);
+  // The same overlap without the shape flag: the first ends where the
+  // second starts, no bits.
+  b->ple_Flags &= ~static_cast<DWORD>(OF_CROSSFADE);
+  UpdateTrackOverlaps(vip, t);
+  EXPECT_EQ(a->ple_DrawEnd, 40000);
+  EXPECT_FALSE(a->ple_KindFlags & OV_OVERLAPPED_AT_END);
+  EXPECT_FALSE(b->ple_KindFlags & OV_OVERLAPPED_AT_START);
+}
+
+TEST_F(ArrangeViewTest, CrossfadeShowsBothFadeLinesInTheOverlap) {
+  ProjektInfo* vip = MakeVip(1);
+  SampleInfo* t = Track(vip, 0);
+  PlayListEntry* a = AddObject(t, 0, 60000);
+  PlayListEntry* b = AddObject(t, 40000, 100000, 1000, OF_CROSSFADE);
+  a->ple_FadeOutLength = 20000;
+  b->ple_FadeInLength = 20000;
+  UpdateTrackOverlaps(vip, t);
+  gditest::DibDC c(200, 100);
+  White(c, 200, 100);
+  DisplayInfo di = Lane(0, 0, 200, 80, 0, 100000);
+  DrawObjectFades(vip, t, &di, c.dc(), a);
+  DrawObjectFades(vip, t, &di, c.dc(), b);
+  // In the middle of the overlap (x 100) the falling and the rising slope
+  // cross: one dark column with ink in its upper and lower part; outside
+  // the fades, no slope.
+  const LONG top = GetObjectTopY(vip, t, &di, a), bottom = ValueToPixel(&di, -32768.0f);
+  int upper = 0, lower = 0;
+  for (LONG x = 82; x < 118; ++x) {
+    upper += Inked(c, x, top + 2, x + 1, (top + bottom) / 2 - 4) > 0;
+    lower += Inked(c, x, (top + bottom) / 2 + 4, x + 1, bottom) > 0;
+  }
+  EXPECT_GT(upper, 20);
+  EXPECT_GT(lower, 20);
+  EXPECT_EQ(Inked(c, 20, top + 2, 60, bottom), 0);
+}
+
+// ---- Label line --------------------------------------------------------------------------------
+
+TEST_F(ArrangeViewTest, LabelPartsInOrderAndOnlyInLanesHigherThanTenPixels) {
+  UseDrawMode(0x2 | 0x4 | 0x8);
+  ProjektInfo* vip = MakeVip(1);
+  SampleInfo* t = Track(vip, 0);
+  PlayListEntry* o = AddObject(t, 0, 90000, 1000, OF_MUTE_LEFT | OF_NO_EFFECTS, 7);
+  std::strcpy(o->ple_Name, "Take");
+  o->ple_Pitch = 2.0f;
+  const std::vector<ObjectLabelPart> parts = ObjectLabelParts(vip, o);
+  ASSERT_EQ(parts.size(), 4u);
+  EXPECT_EQ(parts[0].text, " Take ");
+  EXPECT_EQ(parts[0].background, 0xE1FFFFu);
+  EXPECT_EQ(parts[1].text, std::string(" ") + wave_->pi_Name + " ");
+  EXPECT_EQ(parts[2].text, " Pitch MuL NoFX ");
+  EXPECT_EQ(parts[2].background, 0xFFF0F0u);
+  EXPECT_EQ(parts[3].text, " Group7 ");
+  EXPECT_EQ(parts[3].gap, 2);
+
+  struct Case {
+    LONG height;
+    int drawn;
+  } cases[] = {{10, 0}, {11, 2}, {40, 2}};
+  UseDrawMode(0x2);
+  for (const Case& k : cases) {
+    gditest::DibDC c(400, 60);
+    White(c, 400, 60);
+    DisplayInfo di = Lane(0, 2, 400, k.height, 0, 100000);
+    EXPECT_EQ(DrawObjectLabels(vip, t, &di, o, c.dc(), 90000, TRUE), k.drawn) << k.height;
+    if (k.drawn && k.height == 40) {
+      // The label's background row starts at lane bottom - 14.
+      const LONG y = di.di_Top + di.di_Height - kLabelLineOffset;
+      const LONG x = SampleToPixel(&di, 0) + HandleSize(vip) + 2;
+      EXPECT_EQ(GetPixel(c.dc(), x, y), static_cast<COLORREF>(0xE1FFFF));
+      EXPECT_NE(GetPixel(c.dc(), x, y - 1), static_cast<COLORREF>(0xE1FFFF));
+    }
+  }
+  // A label on an object too narrow for it: nothing, and no endless
+  // shortening of an empty text.
+  gditest::DibDC c(400, 60);
+  DisplayInfo di = Lane(0, 2, 400, 40, 0, 100000);
+  EXPECT_EQ(DrawObjectLabels(vip, t, &di, o, c.dc(), 500, TRUE), 0);
+  EXPECT_EQ(DrawLabelText(vip, c.dc(), 0, 0, "", 0, 0, 0, 0).cx, 0);
+  EXPECT_EQ(DrawLabelText(vip, c.dc(), 0, 0, "Name", 0, 0, 0, 0).cx, 0);
+}
+
+// ---- Handles and lock marks --------------------------------------------------------------------
+
+TEST_F(ArrangeViewTest, HandleSizesFollowLargeObjectHandles) {
+  ProjektInfo* vip = MakeVip(1);
+  SampleInfo* t = Track(vip, 0);
+  PlayListEntry* o = AddObject(t, 10000, 90000);
+  o->ple_FadeInLength = 10000;
+  UpdateTrackOverlaps(vip, t);
+  struct Case {
+    DWORD mode;
+    LONG size, height;
+  } cases[] = {{0, 5, 7}, {0x80000, 8, 10}};
+  for (const Case& k : cases) {
+    UseDrawMode(k.mode);
+    DisplayInfo di = Lane(0, 0, 400, 80, 0, 100000);
+    ComputeObjectHandles(vip, t, o, &di, 0);
+    const RECT fi = GetObjectHandle(o, 0, HK_FADE_IN);
+    ASSERT_TRUE(IsHandlePresent(fi));
+    EXPECT_EQ(fi.right - fi.left, k.size);
+    EXPECT_EQ(fi.bottom - fi.top, k.height);
+    EXPECT_EQ(fi.left, SampleToPixel(&di, 20000) + 1);
+  }
+}
+
+TEST_F(ArrangeViewTest, NeutralHandlesAreHollowAndOverlappingFadeHandlesSitSideBySide) {
+  UseDrawMode(0);
+  ProjektInfo* vip = MakeVip(1);
+  SampleInfo* t = Track(vip, 0);
+  PlayListEntry* o = AddObject(t, 10000, 12000);
+  o->ple_FadeInLength = 1000;
+  o->ple_FadeOutLength = 1000;
+  UpdateTrackOverlaps(vip, t);
+  DisplayInfo di = Lane(0, 0, 400, 80, 0, 100000);
+  ComputeObjectHandles(vip, t, o, &di, 0);
+  const RECT fi = GetObjectHandle(o, 0, HK_FADE_IN), fo = GetObjectHandle(o, 0, HK_FADE_OUT);
+  ASSERT_TRUE(IsHandlePresent(fi));
+  ASSERT_TRUE(IsHandlePresent(fo));
+  EXPECT_EQ(fo.left, fi.right);
+
+  // Without fades the fade handles are hollow: inverted frame, white middle.
+  PlayListEntry* plain = AddObject(t, 40000, 90000, 0);
+  UpdateTrackOverlaps(vip, t);
+  gditest::DibDC c(400, 80);
+  White(c, 400, 80);
+  DrawObjectHandles(vip, t, plain, &di, c.dc());
+  const RECT h = GetObjectHandle(plain, 0, HK_FADE_IN);
+  ASSERT_TRUE(IsHandlePresent(h));
+  EXPECT_EQ(GetPixel(c.dc(), h.left, h.top), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc(), (h.left + h.right) / 2, (h.top + h.bottom) / 2), RGB(255, 255, 255));
+  // A fade makes it solid.
+  plain->ple_FadeInLength = 5000;
+  UpdateTrackOverlaps(vip, t);
+  White(c, 400, 80);
+  DrawObjectHandles(vip, t, plain, &di, c.dc());
+  const RECT s = GetObjectHandle(plain, 0, HK_FADE_IN);
+  EXPECT_EQ(GetPixel(c.dc(), (s.left + s.right) / 2, (s.top + s.bottom) / 2), RGB(0, 0, 0));
+}
+
+TEST_F(ArrangeViewTest, SelectionWithoutBackgroundTogglesByInversion) {
+  UseDrawMode(0);
+  ProjektInfo* vip = MakeVip(1);
+  SampleInfo* t = Track(vip, 0);
+  PlayListEntry* o = AddObject(t, 10000, 90000);
+  DisplayInfo& di = t->si_Displays[0];
+  di = Lane(0, 0, 400, 80, 0, 100000);
+  vip->pi_VisibleStartChannels[0] = 0;
+  vip->pi_VisibleEndChannels[0] = 1;
+  gditest::DibDC c(400, 80);
+  White(c, 400, 80);
+  o->ple_Flags |= OF_SELECTED;
+  EXPECT_EQ(DrawObjectSelection(vip, c.dc()), 1);
+  EXPECT_TRUE(o->ple_Flags & OF_SELECTION_DRAWN);
+  EXPECT_GT(Inked(c, 0, 0, 400, 80), 0);
+  EXPECT_EQ(DrawObjectSelection(vip, c.dc()), 0);  // in step: nothing to do
+  o->ple_Flags &= ~static_cast<DWORD>(OF_SELECTED);
+  EXPECT_EQ(DrawObjectSelection(vip, c.dc()), 1);
+  EXPECT_EQ(Inked(c, 0, 0, 400, 80), 0);
+}
+
+TEST_F(ArrangeViewTest, LockedObjectInALowLaneShowsADiagonalLine) {
+  UseDrawMode(0);
+  ProjektInfo* vip = MakeVip(1);
+  SampleInfo* t = Track(vip, 0);
+  PlayListEntry* o = AddObject(t, 0, 100000, 1000, OF_LOCKED);
+  gditest::DibDC c(200, 20);
+  White(c, 200, 20);
+  DisplayInfo di = Lane(0, 0, 200, 12, 0, 100000);
+  DrawObjectLockMark(vip, t, o, &di, c.dc());
+  EXPECT_EQ(GetPixel(c.dc(), 0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc(), 100, 6), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc(), 100, 1), RGB(255, 255, 255));
+}
+
+// ---- Header texts and faders ------------------------------------------------------------------
+
+TEST_F(ArrangeViewTest, VolumeAndPanTexts) {
+  struct Case {
+    LONG value;
+    const char* volume;
+  } volumes[] = {{-32768, "-90.0"}, {32767, "0 dB"}, {0, "-6.0"}};
+  for (const Case& k : volumes) EXPECT_EQ(FormatVolumeText(k.value), k.volume) << k.value;
+  EXPECT_EQ(FormatPanText(-32768), "-90.0");
+  EXPECT_EQ(FormatPanText(16384), "-6.0");
+  EXPECT_EQ(FormatPanText(-16384), "-6.0");
+}
+
+TEST_F(ArrangeViewTest, FaderClicksAndFineDrag) {
+  HeaderButton f{};
+  f.hb_X = 10;
+  f.hb_Width = 110;
+  f.hb_Y = 0;
+  f.hb_Height = 8;
+  f.hb_HandleWidth = 10;
+  f.hb_Minimum = 0;
+  f.hb_Maximum = 1000;
+  f.hb_Step = 10;
+  f.hb_Value = 1000;
+  // At the maximum the knob sits at the right end: a click right of it
+  // leaves the value.
+  f.hb_HandleWidth = 6;
+  EXPECT_EQ(ClickSlider(&f, 120, 4), 2);
+  EXPECT_EQ(f.hb_Value, 1000);
+  EXPECT_EQ(ClickSlider(&f, 12, 4), 1);
+  EXPECT_EQ(f.hb_Value, 990);
+  EXPECT_EQ(ClickSlider(&f, 5, 4), 0);
+  f.hb_HandleWidth = 10;
+  f.hb_Value = 500;
+  LONG left = 0, right = 0;
+  SliderKnob(f, &left, &right);
+  EXPECT_EQ(ClickSlider(&f, left + 2, 4), 3);
+  MoveSliderTo(&f, left + 2 + 50, 0);
+  EXPECT_EQ(f.hb_Value, 1000);
+  f.hb_Value = 500;
+  g_SliderDrag.sd_LastX = left + 2;
+  MoveSliderTo(&f, left + 2 + 50, kFineKey);
+  EXPECT_EQ(f.hb_Value, 550);
+  EndSliderDrag();
+  SliderKnob(f, &left, &right);
+  EXPECT_EQ(ClickSlider(&f, left + 2, 4, true, 123), 3);
+  EXPECT_EQ(f.hb_Value, 123);
+  EXPECT_EQ(g_SliderDrag.sd_Fader, nullptr);
+}
+
+TEST_F(ArrangeViewTest, ButtonsOfThirteenPixelsOrLessShowNoLabel) {
+  ProjektInfo* vip = MakeVip(1);
+  for (LONG height : {13L, 16L}) {
+    gditest::DibDC c(60, 30);
+    White(c, 60, 30);
+    HeaderButton b{};
+    b.hb_X = 2;
+    b.hb_Y = 2;
+    b.hb_Width = 40;
+    b.hb_Height = height;
+    DrawTrackButton(vip, c.dc(), b, "MMMM");
+    // Black ink inside the inner face, away from the frame, is the label.
+    const int ink = [&] {
+      int n = 0;
+      for (LONG x = 8; x < 36; ++x)
+        for (LONG y = 4; y < height - 1; ++y) n += GetPixel(c.dc(), x, y) == RGB(0, 0, 0);
+      return n;
+    }();
+    if (height <= 13) EXPECT_EQ(ink, 0);
+    else EXPECT_GT(ink, 0);
+  }
+}
+
+// ---- Title text --------------------------------------------------------------------------------
+
+TEST_F(ArrangeViewTest, TitleTextsByProjectKind) {
+  ProjektInfo* w = MakeWave(44100);
+  w->pi_Flags |= kStereoFormatBit;
+  w->pi_Changes = 0;
+  char length[64], memory[64];
+  FormatPosition(w, 44100, length, TFF_DURATION, 1);
+  FormatSampleCount64(176400, memory);
+  const std::string name = GetProjectFileName(w);
+  EXPECT_EQ(BuildProjectTitleText(w),
+            name + "  Stereo 16 Bit 44100 Hz L: " + length + " M: " + memory + " - destructive");
+  w->pi_Changes = 1;
+  EXPECT_NE(BuildProjectTitleText(w).find(std::string(memory) + " * - destructive"), std::string::npos);
+
+  ProjektInfo* vip = MakeVip(2, 500000);
+  char vipLength[64];
+  FormatPosition(vip, 500000, vipLength, TFF_DURATION, 1);
+  EXPECT_NE(BuildProjectTitleText(vip).find(std::string("44100 Hz L: ") + vipLength), std::string::npos);
+  AddObject(Track(vip, 1), 1000, 123456);
+  FormatPosition(vip, 123456, vipLength, TFF_DURATION, 1);
+  EXPECT_NE(BuildProjectTitleText(vip).find(std::string("44100 Hz L: ") + vipLength), std::string::npos);
+}
+
+TEST_F(ArrangeViewTest, MemoryTextCountsBeyondThirtyTwoBits) {
+  ProjektInfo* w = MakeWave(1000);
+  // Stereo 16-bit: 4 bytes a frame; 600 million frames are 2.4 GB.
+  w->pi_Length = 600000000;
+  char expected[64];
+  FormatSampleCount64(2400000000LL, expected);
+  EXPECT_EQ(ProjectMemoryText(w), expected);
+}
+
+// ---- Ruler markers and range marks ----------------------------------------------------------
+
+TEST_F(ArrangeViewTest, MarkerAtTheSectionEndIsDrawnOneBeyondIsNot) {
+  ProjektInfo* vip = MakeVip(1);
+  DisplayInfo di = Lane(0, 20, 300, 50, 0, 100000);
+  const RECT ruler{0, 0, 300, 20};
+  EntryDesc at{};
+  at.ed_Start = at.ed_End = 100000;
+  at.ed_Name = "End";
+  ASSERT_NE(NewCursorEntry(vip, &at), nullptr);
+  gditest::DibDC c(300, 20);
+  EXPECT_EQ(DrawRulerMarkers(vip, &di, ruler, c.dc()), 1);
+  EntryDesc beyond{};
+  beyond.ed_Start = beyond.ed_End = 100001;
+  beyond.ed_Name = "Past";
+  ASSERT_NE(NewCursorEntry(vip, &beyond), nullptr);
+  EXPECT_EQ(DrawRulerMarkers(vip, &di, ruler, c.dc()), 1);
+}
+
+TEST_F(ArrangeViewTest, RangeEdgeMoveInvertsOnlyTheChangedColumns) {
+  const std::vector<RECT> strips = RangeChangeStrips(RECT{0, 0, 100, 50}, RECT{0, 0, 120, 50});
+  ASSERT_EQ(strips.size(), 1u);
+  EXPECT_EQ(strips[0].left, 101);
+  EXPECT_EQ(strips[0].right, 120);
+  const std::vector<RECT> left = RangeChangeStrips(RECT{30, 0, 100, 50}, RECT{10, 0, 100, 50});
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].left, 10);
+  EXPECT_EQ(left[0].right, 29);
+  EXPECT_EQ(RangeChangeStrips(RECT{0, 0, 100, 50}, RECT{10, 5, 120, 40}).size(), 2u);
+
+  // On pixels: the old and the new mark differ only in 101..120.
+  ProjektInfo* w = MakeWave(1000);
+  gditest::DibDC c(300, 60);
+  White(c, 300, 60);
+  InvertArea(w, 0, 0, 100, 50, c.dc());
+  InvertRangeChange(w, c.dc(), RECT{0, 0, 100, 50}, RECT{0, 0, 120, 50});
+  EXPECT_EQ(GetPixel(c.dc(), 100, 10), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc(), 120, 10), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc(), 121, 10), RGB(255, 255, 255));
+}
+
+TEST_F(ArrangeViewTest, VipRangeOverSomeTracksShowsBordersInTheOthers) {
+  ProjektInfo* vip = MakeVip(3);
+  RangeInfo r{};
+  r.ri_Left = 20000;
+  r.ri_Right = 60000;
+  r.ri_StartChannel = 1;
+  r.ri_EndChannel = 2;
+  DisplayInfo di = Lane(0, 0, 100, 20, 0, 100000);
+  for (LONG track : {0L, 1L}) {
+    gditest::DibDC c(100, 20);
+    White(c, 100, 20);
+    DrawRangeMark(vip, track, &di, r, c.dc());
+    const int inside = Inked(c, 25, 0, 55, 20);
+    if (track == 0) EXPECT_EQ(inside, 0);
+    else EXPECT_EQ(inside, 30 * 20);
+    EXPECT_GT(Inked(c, SampleToPixel(&di, 20000), 0, SampleToPixel(&di, 20000) + 1, 20), 0);
+  }
+}
+
+// ---- Time grid and scales -------------------------------------------------------------------
+
+TEST_F(ArrangeViewTest, NiceIntervalsAndTickIntervals) {
+  struct Case {
+    LONGLONG n, nice;
+  } cases[] = {{1999, 1000}, {4999, 2000}, {5000, 5000}, {0, 1}, {-3, 1}, {7, 5}};
+  for (const Case& k : cases) EXPECT_EQ(NiceInterval(k.n), k.nice) << k.n;
+  ProjektInfo* w = MakeWave(441000);
+  w->pi_TimeFormat = TF_MILLISECONDS;
+  DisplayInfo di = Lane(0, 20, 600, 100, 0, 441000);
+  const GridTicks ticks = ComputeGridTicks(w, &di);
+  ASSERT_GE(ticks.positions.size(), 2u);
+  EXPECT_DOUBLE_EQ(ticks.positions[1] - ticks.positions[0], 88200.0);
+  EXPECT_DOUBLE_EQ(ticks.positions[0], 88200.0);  // none at the section start
+  // Feet and frames over a span of 2e9 samples: 510204 frames, 12755
+  // feet of 16 mm film (10000 after rounding) or 31887 of 35 mm (20000).
+  struct Feet {
+    LONG unit;
+    double frames;
+  } feet[] = {{TF_FEET_16MM, 10000.0 * 40}, {TF_FEET_35MM, 20000.0 * 16}};
+  for (const Feet& k : feet) {
+    w->pi_TimeFormat = k.unit;
+    EXPECT_DOUBLE_EQ(TickInterval(w, 2.0e9), std::floor(k.frames * 66.66666666666667 * 44100 * 0.001 + 0.5)) << k.unit;
+  }
+}
+
+TEST_F(ArrangeViewTest, BeatTicksDoubleWhenTheyCrowd) {
+  ProjektInfo* w = MakeWave(2646000);
+  w->pi_TimeFormat = TF_BARS_BEATS;
+  w->pi_Tempo = 120.0;
+  struct Case {
+    LONG width;
+    double step;
+  } cases[] = {{600, 22050.0}, {300, 44100.0}};
+  for (const Case& k : cases) {
+    DisplayInfo di = Lane(0, 20, k.width, 100, 0, 2646000);
+    const GridTicks ticks = ComputeGridTicks(w, &di);
+    ASSERT_GE(ticks.positions.size(), 2u);
+    EXPECT_TRUE(ticks.musical);
+    EXPECT_DOUBLE_EQ(ticks.positions[1] - ticks.positions[0], k.step) << k.width;
+  }
+}
+
+TEST_F(ArrangeViewTest, LevelLinesAndVolumeScale) {
+  DisplayInfo di = Lane(0, 0, 600, 400, 0, 1000);
+  const std::vector<double> v = LevelLineValues(&di);
+  ASSERT_GE(v.size(), 3u);
+  EXPECT_DOUBLE_EQ(v[0], 0.0);
+  EXPECT_DOUBLE_EQ(v[1], 6553.0);
+  EXPECT_EQ(LevelLineLabel(0, 16), "");
+  EXPECT_EQ(LevelLineLabel(16384, 16), "-6.0 dB");
+  EXPECT_EQ(VolumeScaleLabel(0), "-  6");
+  EXPECT_EQ(VolumeScaleLabel(32767), "   0");
+  EXPECT_EQ(VolumeScaleLabel(-32768), "");
+}
+
+TEST_F(ArrangeViewTest, RounderLabelsScoreLower) {
+  ProjektInfo* w = MakeWave(1000);
+  w->pi_TimeFormat = TF_SAMPLES;
+  EXPECT_LT(LabelRoundness(w, "1000", false), LabelRoundness(w, "1300", false));
+  EXPECT_LT(LabelRoundness(w, "5000", false), LabelRoundness(w, "7000", false));
+  w->pi_TimeFormat = TF_BARS_BEATS;
+  EXPECT_LT(LabelRoundness(w, "5.1.000", false), LabelRoundness(w, "5.3.000", false));
+  w->pi_TimeFormat = 99;
+  EXPECT_EQ(LabelRoundness(w, "1234", false), 0);
+}
+
+// ---- Range commands ------------------------------------------------------------------------
+
+class RangeCommandsTest : public ArrangeViewTest {
+ protected:
+  ProjektInfo* Wave() {
+    ProjektInfo* w = MakeWave(1000000);
+    ResetProjectView(w);
+    return w;
+  }
+  static void Set(ProjektInfo* p, LONG a, LONG b) {
+    p->pi_RangeInfo.ri_Left = a;
+    p->pi_RangeInfo.ri_Right = b;
+  }
+};
+
+TEST_F(RangeCommandsTest, FlipIsRefusedPastTheProject) {
+  ProjektInfo* w = Wave();
+  Set(w, 100, 300);
+  MoveRangeLeft(w, RM_FLIP, 0);
+  EXPECT_EQ(w->pi_RangeInfo.ri_Left, 100);
+  EXPECT_EQ(w->pi_RangeInfo.ri_Right, 300);
+  MoveRangeRight(w, RM_FLIP, 0);
+  EXPECT_EQ(w->pi_RangeInfo.ri_Left, 300);
+  EXPECT_EQ(w->pi_RangeInfo.ri_Right, 500);
+  Set(w, 999000, 999900);
+  MoveRangeRight(w, RM_FLIP, 0);
+  EXPECT_EQ(w->pi_RangeInfo.ri_Left, 999000);
+  Set(w, 50, 300);
+  MoveRangeLeft(w, RM_PAGE_START, -60);
+  EXPECT_EQ(w->pi_RangeInfo.ri_Left, 0);
+}
+
+TEST_F(RangeCommandsTest, HistoryRecallsNewestFirstAndCycles) {
+  ProjektInfo* w = Wave();
+  const LONG ranges[3][2] = {{10, 20}, {30, 40}, {50, 60}};
+  for (const auto& r : ranges) {
+    Set(w, r[0], r[1]);
+    PushRangeHistory(w);
+  }
+  Set(w, 70, 80);
+  // The same ends again do not shift the history.
+  RangeInfo before[5];
+  std::copy(w->pi_RangeHistory, w->pi_RangeHistory + 5, before);
+  Set(w, 50, 60);
+  PushRangeHistory(w);
+  EXPECT_EQ(w->pi_RangeHistory[1].ri_Left, before[1].ri_Left);
+  Set(w, 70, 80);
+  const LONG expected[4] = {50, 30, 10, 70};
+  for (LONG e : expected) {
+    RecallRange(w);
+    EXPECT_EQ(w->pi_RangeInfo.ri_Left, e);
+  }
+  // A cursor is never remembered.
+  Set(w, 5, 5);
+  const RangeInfo head = w->pi_RangeHistory[0];
+  PushRangeHistory(w);
+  EXPECT_EQ(w->pi_RangeHistory[0].ri_Left, head.ri_Left);
+}
+
+TEST_F(RangeCommandsTest, NudgeStepsAndSetRangeFromTo) {
+  ProjektInfo* w = Wave();
+  SampleInfo* t = FirstEntry<SampleInfo>(&w->pi_Channels);
+  t->si_Displays[0].di_Width = 1000;
+  struct Case {
+    LONG span, moved;
+  } cases[] = {{300, 1}, {10000, 20}};
+  for (const Case& k : cases) {
+    t->si_Displays[0].di_FirstSample = 0;
+    t->si_Displays[0].di_LastSample = k.span;
+    Set(w, 100, 200);
+    NudgeRangeBorder(w, 3);
+    EXPECT_EQ(w->pi_RangeInfo.ri_Right, 200 + k.moved) << k.span;
+  }
+  SetRangeFromTo(w, 500, 200);
+  EXPECT_EQ(w->pi_RangeInfo.ri_Left, 500);
+  EXPECT_EQ(w->pi_RangeInfo.ri_Right, 500);
+  SetRangeFromTo(w, -5, 20);
+  EXPECT_EQ(w->pi_RangeInfo.ri_Left, 0);
+  EXPECT_EQ(w->pi_RangeInfo.ri_Right, 20);
+}
+
+// ---- Scrolling and zoom ----------------------------------------------------------------------
+
+TEST_F(ArrangeViewTest, NarrowThumbActsSixteenPixelsWithThreePixelEdges) {
+  // 4 pixels of a 400-pixel bar: 1 % of the project.
+  const HThumb t = ComputeHThumb(0, 400, 50000, 51000, 100000);
+  EXPECT_EQ(t.rawWidth, 4);
+  EXPECT_EQ(t.right - t.left, 16);
+  EXPECT_EQ(t.edge, 3);
+  EXPECT_EQ(t.tolerance, 5);
+  EXPECT_EQ(ClassifyHBarPress(t, t.left + 1), HB_LEFT_EDGE);
+  EXPECT_EQ(ClassifyHBarPress(t, t.right - 2), HB_RIGHT_EDGE);
+  EXPECT_EQ(ClassifyHBarPress(t, t.left + 7), HB_MOVE);
+  EXPECT_EQ(ClassifyHBarPress(t, t.left - 2), HB_PAGE_LEFT);
+  EXPECT_EQ(ClassifyHBarPress(t, t.right + 6), HB_PAGE_RIGHT);
+  const HThumb wide = ComputeHThumb(0, 400, 0, 50000, 100000);
+  EXPECT_EQ(wide.edge, 5);
+  EXPECT_EQ(wide.tolerance, 1);
+}
+
+TEST_F(ArrangeViewTest, EdgeDragsZoomAboutTheCentre) {
+  LONG s = 1000, e = 2000;
+  // Right edge left of the centre: nothing.
+  EXPECT_FALSE(DragSectionEdge(HB_RIGHT_EDGE, 1400, 1500, &s, &e));
+  // Right past the start by less than 8 samples: held 8 after it.
+  s = 1000, e = 2000;
+  EXPECT_TRUE(DragSectionEdge(HB_RIGHT_EDGE, 1003, 1000, &s, &e));
+  EXPECT_EQ(e, 1008);
+  EXPECT_EQ(s, 992);
+  // With Ctrl the centre is the range start.
+  s = 1000, e = 2000;
+  EXPECT_TRUE(DragSectionEdge(HB_LEFT_EDGE, 1100, 1200, &s, &e));
+  EXPECT_EQ(s, 1100);
+  EXPECT_EQ(e, 1300);
+}
+
+TEST_F(ArrangeViewTest, ScrollRepeatTiming) {
+  StartScrollRepeat(nullptr, 2, 1000);
+  EXPECT_FALSE(ScrollRepeatTick(nullptr, 1499));
+  EXPECT_TRUE(ScrollRepeatTick(nullptr, 1500));
+  EXPECT_FALSE(ScrollRepeatTick(nullptr, 1559));
+  EXPECT_TRUE(ScrollRepeatTick(nullptr, 1560));
+  EXPECT_TRUE(ScrollRepeatTick(nullptr, 1620));
+  StopScrollRepeat();
+  EXPECT_FALSE(ScrollRepeatTick(nullptr, 5000));
+}
+
+TEST_F(ArrangeViewTest, CenterSpanAndAutoscrollSteps) {
+  ProjektInfo* w = MakeWave(1000000);
+  w->pi_RangeInfo = RangeInfo{};
+  w->pi_RangeInfo.ri_Left = w->pi_RangeInfo.ri_Right = 900000;
+  DisplayInfo di = Lane(0, 0, 500, 50, 1000, 3000);
+  CenterSectionSpan(w, &di, 1, -1);
+  EXPECT_EQ(di.di_LastSample - di.di_FirstSample, 2);
+  EXPECT_EQ(di.di_FirstSample, 1999);
+  DisplayInfo at = Lane(0, 0, 500, 50, 1000, 3000);
+  CenterSectionSpan(w, &at, 1000, 1500);
+  EXPECT_EQ(at.di_FirstSample, 1250);
+  EXPECT_EQ(at.di_LastSample, 2250);
+  EXPECT_EQ(AutoScrollStep(10, 50000, 500, false), 2000);
+  EXPECT_EQ(AutoScrollStep(10, 50000, 500, true), 1500);
+  EXPECT_EQ(AutoScrollStep(0, 50000, 500, false), 0);
+}
+
+}  // namespace
