@@ -29,29 +29,12 @@ sleep 0.5
 # colours in the parts of the picture where each belongs (the window's last
 # presented picture, which drawn compares with the X server's).
 picture() {
-  python3 - "$HOST_DISPLAY_DUMP/$window.ppm" "$@" <<'PY'
+  python3 - "$xvfb_helpers" "$HOST_DISPLAY_DUMP/$window.ppm" "$@" <<'PY'
 import sys
-data = open(sys.argv[1], "rb").read()
-# P6, width, height, maximum; comment lines may come between.
-fields, at = [], 0
-while len(fields) < 4:
-    while data[at:at + 1].isspace():
-        at += 1
-    if data[at:at + 1] == b"#":
-        at = data.index(b"\n", at) + 1
-        continue
-    end = at
-    while not data[end:end + 1].isspace():
-        end += 1
-    fields.append(data[at:end])
-    at = end
-w, h = int(fields[1]), int(fields[2])
-pixels = data[at + 1:]
-def at(x, y):
-    i = 3 * (y * w + x)
-    return tuple(pixels[i:i + 3])
-def count(colour, x0, y0, x1, y1):
-    return sum(1 for y in range(y0, y1) for x in range(x0, x1) if at(x, y) == colour)
+sys.path.insert(0, sys.argv[1])
+from shown_picture import Picture
+picture = Picture(sys.argv[2])
+at, count = picture.at, picture.count
 green, red, scope = (40, 230, 60), (255, 0, 0), (255, 10, 10)
 # Curve area: 10,10 .. 310,160; the scope: 330,10 .. 480,160 (client pixels).
 checks = {
@@ -61,7 +44,7 @@ checks = {
     "scope": count(scope, 330, 10, 480, 160) > 100,
     "nothing of the scope in the curve": count(scope, 10, 10, 310, 160) == 0,
 }
-for arg in sys.argv[2:]:
+for arg in sys.argv[3:]:
     # "top": the curve reaches the top rows above band 4 (x 145).
     if arg == "top":
         checks["band 4 at the top"] = count(green, 140, 10, 151, 16) > 3

@@ -26,36 +26,20 @@ fail() {
 # 312,162): the curve, the handles and the skin; with "top", the curve
 # reaches the top rows above band 4 (x 147).
 picture() {
-  python3 - "$HOST_DISPLAY_DUMP/$window.ppm" "$@" <<'PY'
+  python3 - "$xvfb_helpers" "$HOST_DISPLAY_DUMP/$window.ppm" "$@" <<'PY'
 import sys
-data = open(sys.argv[1], "rb").read()
-fields, at = [], 0
-while len(fields) < 4:
-    while data[at:at + 1].isspace():
-        at += 1
-    if data[at:at + 1] == b"#":
-        at = data.index(b"\n", at) + 1
-        continue
-    end = at
-    while not data[end:end + 1].isspace():
-        end += 1
-    fields.append(data[at:end])
-    at = end
-w, h = int(fields[1]), int(fields[2])
-pixels = data[at + 1:]
-def at(x, y):
-    i = 3 * (y * w + x)
-    return tuple(pixels[i:i + 3])
-def count(colour, x0, y0, x1, y1):
-    return sum(1 for y in range(y0, min(y1, h)) for x in range(x0, min(x1, w)) if at(x, y) == colour)
+sys.path.insert(0, sys.argv[1])
+from shown_picture import Picture
+picture = Picture(sys.argv[2])
+at, count = picture.at, picture.count
 green, red, skin = (40, 230, 60), (255, 0, 0), (0x30, 0x48, 0x70)
 checks = {
     "curve": count(green, 12, 12, 312, 162) > 250,
     "handles": count(red, 12, 12, 312, 162) >= 20,
     "skin": count(skin, 12, 12, 312, 162) > 500,
-    "no curve beside the window": count(green, 0, 170, w, h) == 0,
+    "no curve beside the window": count(green, 0, 170, picture.w, picture.h) == 0,
 }
-if "top" in sys.argv[2:]:
+if "top" in sys.argv[3:]:
     checks["band 4 at the top"] = count(green, 142, 12, 153, 18) > 3
 else:
     checks["band 4 below the top"] = count(green, 142, 12, 153, 18) == 0
