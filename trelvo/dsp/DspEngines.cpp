@@ -28,22 +28,28 @@ int RunRack(CAudioEffChain* compound, LONG typeId) {
   return RunFXRackModal(&list, compound);
 }
 
+// An engine with its own context of `type` and, where the kind has one, its
+// kernel's state; nullptr (nothing left allocated) when memory runs out.
+template <typename Engine>
+Engine* NewEngine(LONG type, bool (*kernelAlloc)(TDspEngineContext*)) {
+  auto* e = new (std::nothrow) Engine;
+  if (!e) return nullptr;
+  e->Context = DspContextCreate(type);
+  if (!e->Context || (kernelAlloc && !kernelAlloc(e->Context))) {
+    DspContextFree(e->Context);
+    delete e;
+    return nullptr;
+  }
+  return e;
+}
+
 }  // namespace
 
 ProjektInfo* DspCurrentProject() { return g_CurrentProject; }
 
 // ---- TDenoiseEngine -------------------------------------------------------------------------------
 
-TDenoiseEngine* TDenoiseEngine::Create() {
-  auto* e = new (std::nothrow) TDenoiseEngine;
-  if (!e) return nullptr;
-  e->Context = DspContextCreate(DSP_CONTEXT_DENOISE);
-  if (!e->Context) {
-    delete e;
-    return nullptr;
-  }
-  return e;
-}
+TDenoiseEngine* TDenoiseEngine::Create() { return NewEngine<TDenoiseEngine>(DSP_CONTEXT_DENOISE, nullptr); }
 
 void TDenoiseEngine::Free(TDenoiseEngine* e) {
   if (!e) return;
@@ -340,15 +346,7 @@ void TNoisePrintScan::Release() {
 // ---- TDynamicsEngine ---------------------------------------------------------------------------------
 
 TDynamicsEngine* TDynamicsEngine::Create() {
-  auto* e = new (std::nothrow) TDynamicsEngine;
-  if (!e) return nullptr;
-  e->Context = DspContextCreate(DSP_CONTEXT_DYNAMICS);
-  if (!e->Context || !DynamicsKernelAlloc(e->Context)) {
-    DspContextFree(e->Context);
-    delete e;
-    return nullptr;
-  }
-  return e;
+  return NewEngine<TDynamicsEngine>(DSP_CONTEXT_DYNAMICS, DynamicsKernelAlloc);
 }
 
 void TDynamicsEngine::Free(TDynamicsEngine* e) {
@@ -436,15 +434,7 @@ void TDynamicsEngine::FreeBuffers() {
 // ---- TEnhancerEngine -----------------------------------------------------------------------------------
 
 TEnhancerEngine* TEnhancerEngine::Create() {
-  auto* e = new (std::nothrow) TEnhancerEngine;
-  if (!e) return nullptr;
-  e->Context = DspContextCreate(DSP_CONTEXT_ENHANCER);
-  if (!e->Context || !EnhancerKernelAlloc(e->Context)) {
-    DspContextFree(e->Context);
-    delete e;
-    return nullptr;
-  }
-  return e;
+  return NewEngine<TEnhancerEngine>(DSP_CONTEXT_ENHANCER, EnhancerKernelAlloc);
 }
 
 void TEnhancerEngine::Free(TEnhancerEngine* e) {
