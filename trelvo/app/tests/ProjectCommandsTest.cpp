@@ -25,6 +25,7 @@
 #include "trelvo/arrange/RangeDialogs.h"
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/arrange/tests/WavFiles.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/PlayListEntry.h"
@@ -438,40 +439,12 @@ TEST_F(ProjectCommandsTest, UndoMessagesAndWaveListSteps) {
 // --- against sox -------------------------------------------------------------
 
 void WriteWav(const std::string& path, const std::vector<float>& interleaved, int channels) {
-  std::ofstream f(path, std::ios::binary);
-  auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-  const uint32_t bytes = static_cast<uint32_t>(interleaved.size() * 2);
-  f.write("RIFF", 4);
-  u32(36 + bytes);
-  f.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(static_cast<uint16_t>(channels));
-  u32(44100);
-  u32(44100 * 2 * channels);
-  u16(static_cast<uint16_t>(2 * channels));
-  u16(16);
-  f.write("data", 4);
-  u32(bytes);
-  for (float v : interleaved) u16(static_cast<uint16_t>(static_cast<int16_t>(v)));
+  wavfiles::WriteWav(path, std::vector<int16_t>(interleaved.begin(), interleaved.end()), channels);
 }
 
 std::vector<float> ReadWav(const std::string& path) {
-  const std::string s = host::test::ReadWholeFile(path);
-  std::vector<float> out;
-  size_t at = 12;
-  while (at + 8 <= s.size()) {
-    const uint32_t size = static_cast<uint8_t>(s[at + 4]) | (static_cast<uint8_t>(s[at + 5]) << 8) |
-                          (static_cast<uint8_t>(s[at + 6]) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(s[at + 7])) << 24);
-    if (s.compare(at, 4, "data") == 0) {
-      for (size_t i = at + 8; i + 1 < at + 8 + size && i + 1 < s.size(); i += 2)
-        out.push_back(static_cast<int16_t>(static_cast<uint8_t>(s[i]) | (static_cast<uint8_t>(s[i + 1]) << 8)));
-      break;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return out;
+  const std::vector<int16_t> samples = wavfiles::WavSamples(path);
+  return std::vector<float>(samples.begin(), samples.end());
 }
 
 TEST_F(ProjectCommandsTest, ProcessesMatchSoxOnTheSameSamples) {

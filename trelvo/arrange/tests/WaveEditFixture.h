@@ -13,6 +13,7 @@
 #include "host/base/Strings.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/arrange/tests/ArrangeFixture.h"
+#include "trelvo/arrange/tests/WavFiles.h"
 #include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/store/Progress.h"
 #include "trelvo/store/TempProjects.h"
@@ -52,41 +53,9 @@ class WaveEditFixture : public ArrangeFixture {
     return path;
   }
   static void WriteWav(const std::string& path, const std::vector<int16_t>& data, int channels) {
-    std::ofstream f(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    const uint32_t bytes = static_cast<uint32_t>(data.size() * 2);
-    f.write("RIFF", 4);
-    u32(36 + bytes);
-    f.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(static_cast<uint16_t>(channels));
-    u32(44100);
-    u32(44100 * 2 * channels);
-    u16(static_cast<uint16_t>(2 * channels));
-    u16(16);
-    f.write("data", 4);
-    u32(bytes);
-    f.write(reinterpret_cast<const char*>(data.data()), bytes);
+    wavfiles::WriteWav(path, data, channels);
   }
-  // The 16-bit samples of a WAV's "data" chunk.
-  static std::vector<int16_t> WavSamples(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::vector<char> all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    for (size_t p = 12; p + 8 <= all.size();) {
-      uint32_t size = 0;
-      std::memcpy(&size, &all[p + 4], 4);
-      if (std::memcmp(&all[p], "data", 4) == 0) {
-        size = static_cast<uint32_t>(std::min<size_t>(size, all.size() - p - 8));
-        std::vector<int16_t> v(size / 2);
-        std::memcpy(v.data(), &all[p + 8], v.size() * 2);
-        return v;
-      }
-      p += 8 + size + (size & 1);
-    }
-    return {};
-  }
+  static std::vector<int16_t> WavSamples(const std::string& path) { return wavfiles::WavSamples(path); }
   // The wave project of a WAV file (samples read in place from a copy).
   ProjektInfo* OpenWav(const std::string& source, const std::string& name) {
     const std::string path = dir_ + "/" + name;
