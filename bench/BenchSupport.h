@@ -1,12 +1,15 @@
 // What the benchmark programs share: the clock, elapsed seconds, the
-// folder for their scratch files, running a shell command quietly and
-// pumping the calling thread's messages.
+// folder for their scratch files, running a shell command quietly, pumping
+// the calling thread's messages and writing test WAV files.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/user/MessageQueue.h"
 
@@ -46,6 +49,41 @@ bool PumpUntil(Done done, double limit, int restMicros = 1000) {
     std::this_thread::sleep_for(std::chrono::microseconds(restMicros));
   }
   return done();
+}
+
+// A 16-bit WAV of `frames` frames of `channels` channels (1 or 2) whose
+// values count through long cycles (a different one on each side); false
+// when it could not be written whole.
+inline bool WriteCountingWav(const std::string& path, long frames, int channels, unsigned rate = 44100) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const unsigned bytes = static_cast<unsigned>(frames) * 2u * static_cast<unsigned>(channels);
+  auto u32 = [&](unsigned v) { std::fwrite(&v, 4, 1, f); };
+  auto u16 = [&](unsigned short v) { std::fwrite(&v, 2, 1, f); };
+  std::fwrite("RIFF", 1, 4, f);
+  u32(36 + bytes);
+  std::fwrite("WAVEfmt ", 1, 8, f);
+  u32(16);
+  u16(1);
+  u16(static_cast<unsigned short>(channels));
+  u32(rate);
+  u32(rate * 2 * static_cast<unsigned>(channels));
+  u16(static_cast<unsigned short>(2 * channels));
+  u16(16);
+  std::fwrite("data", 1, 4, f);
+  u32(bytes);
+  std::vector<short> block(static_cast<size_t>(channels) * 65536);
+  bool ok = true;
+  for (long frame = 0; frame < frames && ok; frame += 65536) {
+    const long n = std::min<long>(65536, frames - frame);
+    for (long i = 0; i < n; ++i)
+      for (int c = 0; c < channels; ++c)
+        block[static_cast<size_t>(channels * i + c)] =
+            static_cast<short>(((frame + i) * (7 + 6 * c)) % (60001 - 9980 * c) - (30000 - 4990 * c));
+    ok = std::fwrite(block.data(), 2u * static_cast<size_t>(channels), static_cast<size_t>(n), f) ==
+         static_cast<size_t>(n);
+  }
+  return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace bench

@@ -36,40 +36,6 @@ using bench::Seconds;
 
 constexpr LONG kRate = 44100;
 
-// A 16-bit WAV of `frames` frames and `channels` channels whose values count
-// through long cycles.
-bool WriteWav(const std::string& path, LONG frames, int channels) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const unsigned bytes = static_cast<unsigned>(frames) * 2u * static_cast<unsigned>(channels);
-  auto u32 = [&](unsigned v) { std::fwrite(&v, 4, 1, f); };
-  auto u16 = [&](unsigned short v) { std::fwrite(&v, 2, 1, f); };
-  std::fwrite("RIFF", 1, 4, f);
-  u32(36 + bytes);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  u32(16);
-  u16(1);
-  u16(static_cast<unsigned short>(channels));
-  u32(kRate);
-  u32(kRate * 2 * channels);
-  u16(static_cast<unsigned short>(2 * channels));
-  u16(16);
-  std::fwrite("data", 1, 4, f);
-  u32(bytes);
-  std::vector<short> block(static_cast<size_t>(channels) * 65536);
-  bool ok = true;
-  for (LONG frame = 0; frame < frames && ok; frame += 65536) {
-    const LONG n = std::min<LONG>(65536, frames - frame);
-    for (LONG i = 0; i < n; ++i)
-      for (int c = 0; c < channels; ++c)
-        block[static_cast<size_t>(channels * i + c)] =
-            static_cast<short>(((frame + i) * (7 + 6 * c)) % (60001 - 9980 * c) - (30000 - 4990 * c));
-    ok = std::fwrite(block.data(), 2u * static_cast<size_t>(channels), static_cast<size_t>(n), f) ==
-         static_cast<size_t>(n);
-  }
-  return std::fclose(f) == 0 && ok;
-}
-
 void Pump() {
   for (int i = 0; i < 50 && host::test::PumpUntilIdle(); ++i) {
   }
@@ -100,7 +66,7 @@ int main() {
   const std::string dir = bench::TempFolder() + "bench-doc-commands-" + std::to_string(getpid());
   const std::string hour = dir + "/hour.wav", ten = dir + "/ten.wav";
   if (!bench::Sh("mkdir -p '" + dir + "/home' '" + dir + "/tmp'") || !bench::Sh("command -v sox") ||
-      !WriteWav(hour, kRate * 3600, 1) || !WriteWav(ten, kRate * 600, 2)) {
+      !bench::WriteCountingWav(hour, kRate * 3600, 1) || !bench::WriteCountingWav(ten, kRate * 600, 2)) {
     std::fprintf(stderr, "bench_doc_commands: no test files or no sox\n");
     bench::Sh("rm -rf '" + dir + "'");
     return 1;

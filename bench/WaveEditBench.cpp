@@ -50,36 +50,7 @@ long long Checksum(ProjektInfo* p) {
 }
 
 // A one-hour stereo 16-bit WAV whose values count through a long cycle.
-bool WriteHour(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const unsigned bytes = static_cast<unsigned>(kHour) * 4u;
-  auto u32 = [&](unsigned v) { std::fwrite(&v, 4, 1, f); };
-  auto u16 = [&](unsigned short v) { std::fwrite(&v, 2, 1, f); };
-  std::fwrite("RIFF", 1, 4, f);
-  u32(36 + bytes);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  u32(16);
-  u16(1);
-  u16(2);
-  u32(kRate);
-  u32(kRate * 4);
-  u16(4);
-  u16(16);
-  std::fwrite("data", 1, 4, f);
-  u32(bytes);
-  std::vector<short> block(2 * 65536);
-  bool ok = true;
-  for (LONG frame = 0; frame < kHour && ok; frame += 65536) {
-    const LONG n = std::min<LONG>(65536, kHour - frame);
-    for (LONG i = 0; i < n; ++i) {
-      block[2 * i] = static_cast<short>(((frame + i) * 7) % 60001 - 30000);
-      block[2 * i + 1] = static_cast<short>(((frame + i) * 13) % 50021 - 25010);
-    }
-    ok = std::fwrite(block.data(), 4, static_cast<size_t>(n), f) == static_cast<size_t>(n);
-  }
-  return std::fclose(f) == 0 && ok;
-}
+bool WriteHour(const std::string& path) { return bench::WriteCountingWav(path, kHour, 2, kRate); }
 
 }  // namespace
 
