@@ -8,6 +8,7 @@
 #include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/EngineTimer.h"
 #include "kestrom/engine/PlayTracks.h"
+#include "kestrom/shell/Splash.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SongBlock.h"
@@ -49,13 +50,17 @@ bool gEngineStarted = false;
 
 void InitSequencerEngine() {
   if (gEngineStarted) return;
+  ShowProgress("Initializing Sequencer Engine");
   ResetEngineEventQueue();
   AllocatePlayTracks(kPlayTrackPool);
+  ClearProgress();
   // The user interface's periodic step polls the engine.
   updates::EnginePoll() = ::EnginePoll;
   ConfigureEngineClock();
   // The MIDI ports open and the engine timer starts.
   InitMidiPorts();
+  ShowProgress("Calibrate to Audio");
+  ShowProgress("Sequencer Init finished 2");
   gEngineStarted = true;
 }
 

@@ -1,4 +1,5 @@
 #include "kestrom/shell/AppStart.h"
+#include "kestrom/shell/Splash.h"
 
 #include <string>
 
@@ -87,10 +88,15 @@ void AppStart() {
   SetLanguageBase();
   SetWatchCursor();
   CreateFrameWindow();
+  // The splash runs its animation to the end before the engine starts.
+  OpenSplashWindow();
+  while (!(SplashStep() & 1) && !SplashState().endFlag) {
+  }
   ResetDocumentList();
   SetCursorShort(16);
   EngineStart();
   InitCursor();
+  CloseSplash();
   MainMessageLoop();
   WritePrefsFile();
   InitCursor();

@@ -54,16 +54,26 @@ xkey() {
   return $status
 }
 
-# Prints the id of the first window whose name matches NAME, waiting up to
-# 10 s; prints nothing when none shows.
+# Prints the id of a window whose name matches NAME, waiting up to 10 s;
+# prints nothing when none shows. A window that is shown and still shown a
+# moment later is preferred: a start-up splash carries the program's title
+# too and is gone again at once. Without such a window, the first match.
 find_window() {
-  local name="$1" w=""
+  local name="$1" w first=""
   for _ in $(seq 100); do
-    w=$(xdotool search --name "$name" 2>/dev/null | head -1)
-    [[ -n "$w" ]] && break
+    for w in $(xdotool search --name "$name" 2>/dev/null); do
+      [[ -z "$first" ]] && first="$w"
+      if xwininfo -id "$w" 2>/dev/null | grep -q IsViewable; then
+        sleep 0.3
+        if xwininfo -id "$w" 2>/dev/null | grep -q IsViewable; then
+          echo "$w"
+          return
+        fi
+      fi
+    done
     sleep 0.1
   done
-  echo "$w"
+  xdotool search --name "$name" 2>/dev/null | head -1
 }
 
 # Types text into a window: xtype WINDOW TEXT (tried again like xkey).
