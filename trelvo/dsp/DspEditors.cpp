@@ -279,7 +279,7 @@ constexpr COLORREF kGraphBackground = RGB(16, 24, 40);
 constexpr COLORREF kGraphGrid = RGB(48, 64, 96);
 constexpr COLORREF kGraphCurve = RGB(60, 230, 90);
 // The level range the graph shows, in dB against the scale value.
-constexpr float kGraphTopDb = 20.0f, kGraphBottomDb = -60.0f;
+constexpr float kGraphTopDb = 40.0f, kGraphBottomDb = -60.0f;
 }  // namespace
 
 void CDSP1::DrawNoiseGraph(LONG left, LONG right, HDC dc, LONG fftSize, float scale, LONG) {
