@@ -288,7 +288,7 @@ int CVirtualDenoiser::PlayNoisePrint() {
 }
 int CVirtualDenoiser::TogglePreview() {
   CDSP1* e = FindNoiseEditor();
-  if (e && e->m_NoisePrintProject) return e->PlayNoisePrintSample() ? 1 : 0;
+  if (e && e->HasNoisePrintSample()) return e->PlayNoisePrintSample() ? 1 : 0;
   return NotifyFXRack(0, 0);
 }
 int CVirtualDenoiser::ClearNoisePrintSample() {

@@ -23,6 +23,7 @@
 #include "trelvo/dsp/DspEngines.h"
 #include "trelvo/dsp/DspParams.h"
 #include "trelvo/engine/PlayDialog.h"
+#include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -123,8 +124,15 @@ bool CDSP1::LoadSelectedNoisePrint() {
   return true;
 }
 
+bool CDSP1::HasNoisePrintSample() {
+  // The sample is an open project like any other: closing all projects may
+  // have closed it.
+  if (m_NoisePrintProject && !IsValidWaveProject(m_NoisePrintProject)) m_NoisePrintProject = nullptr;
+  return m_NoisePrintProject != nullptr;
+}
+
 int CDSP1::ReleaseNoisePrintSample() {
-  if (!m_NoisePrintProject) return 0;
+  if (!HasNoisePrintSample()) return 0;
   ProjektInfo* sample = m_NoisePrintProject;
   m_NoisePrintProject = nullptr;
   for (LONG i = 0; i < m_NoisePrints.GetCount(); ++i)
@@ -133,7 +141,7 @@ int CDSP1::ReleaseNoisePrintSample() {
 }
 
 CDSP1::~CDSP1() {
-  if (m_NoisePrintProject) CloseProject(m_NoisePrintProject);
+  if (HasNoisePrintSample()) CloseProject(m_NoisePrintProject);
 }
 
 void CDSP1::CommitNoiseSettings() { ActivateProject(m_Project, 0x1); }
@@ -223,7 +231,7 @@ bool CDSP1::CaptureNoisePrint() {
   DspFreeNoiseCurve(m_Context);
   DspAllocNoiseCurve(m_Context);
   a->DspSetNoisePrintName("NoisePrintName", "NoisePrint");
-  if (m_NoisePrintProject) CloseProject(m_NoisePrintProject);
+  if (HasNoisePrintSample()) CloseProject(m_NoisePrintProject);
   m_NoisePrintProject = MakeSampleProject(samples, channels, rate);
   SelectNoisePrintInList();
   DspFreeNoiseCurve(m_Context);
@@ -231,7 +239,7 @@ bool CDSP1::CaptureNoisePrint() {
 }
 
 std::string CDSP1::StoreNoisePrintSample(const char* folder) {
-  if (!m_NoisePrintProject) return "";
+  if (!HasNoisePrintSample()) return "";
   std::string base;
   if (folder && *folder) {
     base = folder;
@@ -256,7 +264,7 @@ std::string CDSP1::StoreNoisePrintSample(const char* folder) {
 }
 
 bool CDSP1::PlayNoisePrintSample() {
-  if (!m_NoisePrintProject) return false;
+  if (!HasNoisePrintSample()) return false;
   PreviewPlayToggle(m_NoisePrintProject, 1);
   return true;
 }

@@ -93,6 +93,8 @@ class CDSP1 {
   std::string StoreNoisePrintSample(const char* folder = nullptr);
   // Toggles preview playback of the sample project; false without one.
   bool PlayNoisePrintSample();
+  // Whether the sample project is (still) open; forgets one that was closed.
+  bool HasNoisePrintSample();
   // Loads the selected noise print into the context's denoiser: its name and
   // its three curves. False when nothing is selected or there is no denoiser.
   bool LoadSelectedNoisePrint();

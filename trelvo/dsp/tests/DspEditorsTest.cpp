@@ -169,6 +169,11 @@ TEST_F(DspEditorsTest, NoisePrintFromTheProjectsAudio) {
   e->m_Project = shortWave;
   ASSERT_EQ(d->LearnNoisePrint(), 1);
   EXPECT_EQ(FirstEntry<SampleInfo>(&e->m_NoisePrintProject->pi_Channels)->si_Length, 5000);
+  // Closed from outside (as closing all projects does): the editor lets go.
+  EXPECT_EQ(CloseProject(e->m_NoisePrintProject), 1);
+  EXPECT_FALSE(e->PlayNoisePrintSample());
+  EXPECT_EQ(e->m_NoisePrintProject, nullptr);
+  EXPECT_EQ(d->ClearNoisePrintSample(), 0);
   c->CloseEffect();
 }
 
