@@ -87,9 +87,38 @@ bool FillNoisePrint(LONG index, float* spectrum, float* analysis) {
 void FillDefaultNoisePrint(float* spectrum) { FillNoisePrint(0, spectrum, nullptr); }
 void FillDefaultNoiseAnalysis(float* analysis) { FillNoisePrint(0, nullptr, analysis); }
 
+std::string CDSP1::NoisePrintFolder() const {
+  std::string base = m_SampleFolder;
+  if (base.empty()) {
+    char module[260] = {};
+    GetModuleFileName(nullptr, module, sizeof module);
+    base = module;
+    const size_t cut = base.find_last_of("/\\");
+    base = cut == std::string::npos ? "." : base.substr(0, cut);
+  }
+  return base + "/" + kNoisePrintFolder;
+}
+
 void CDSP1::InitNoiseEditorState() {
   m_NoisePrints.Clear();
   for (LONG i = 0; i < BuiltInNoisePrintCount(); ++i) m_NoisePrints.Add(kBuiltInPrints[i]);
+  // The stored samples, by name; names that stand for another entry are left out.
+  std::vector<std::string> stored;
+  WIN32_FIND_DATA found{};
+  HANDLE find = FindFirstFile((NoisePrintFolder() + "/*.wav").c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = found.cFileName;
+      if (name.size() <= 4 || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+      name.resize(name.size() - 4);
+      bool clash = name == "NoisePrint";
+      for (LONG i = 0; i < BuiltInNoisePrintCount(); ++i) clash = clash || name == kBuiltInPrints[i];
+      if (!clash) stored.push_back(name);
+    } while (FindNextFile(find, &found));
+    FindClose(find);
+  }
+  std::sort(stored.begin(), stored.end());
+  for (const std::string& name : stored) m_NoisePrints.Add(name.c_str());
   m_NoisePrints.Add("NoisePrint");
 }
 
@@ -106,11 +135,67 @@ void CDSP1::SelectNoisePrintInList() {
     if (std::strcmp(m_NoisePrints.GetNameAt(i), "NoisePrint") == 0) m_NoisePrints.SetSelection(i);
 }
 
+namespace {
+
+// The 16-bit PCM samples (one or two channels) of a WAV file, at most
+// `maxFrames` frames; false for anything else or a damaged file.
+bool ReadNoiseWav(const std::string& path, LONG maxFrames, std::vector<float>* samples, LONG* channels, LONG* rate) {
+  HANDLE f = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  const DWORD size = GetFileSize(f, nullptr);
+  std::vector<BYTE> image(size == INVALID_FILE_SIZE ? 0 : size);
+  DWORD got = 0;
+  const bool read = !image.empty() && ReadFile(f, image.data(), size, &got, nullptr) && got == size;
+  CloseHandle(f);
+  if (!read || size < 12 || std::memcmp(image.data(), "RIFF", 4) != 0 || std::memcmp(image.data() + 8, "WAVE", 4) != 0)
+    return false;
+  auto word = [&](size_t at) { return static_cast<DWORD>(image[at] | image[at + 1] << 8 | image[at + 2] << 16 | image[at + 3] << 24); };
+  auto half = [&](size_t at) { return static_cast<WORD>(image[at] | image[at + 1] << 8); };
+  LONG ch = 0, bits = 0;
+  for (size_t at = 12; at + 8 <= image.size();) {
+    const DWORD bytes = word(at + 4);
+    const size_t body = at + 8;
+    if (bytes > image.size() - body) return false;  // a chunk beyond the file's end
+    if (std::memcmp(&image[at], "fmt ", 4) == 0 && bytes >= 16) {
+      if (half(body) != 1) return false;  // PCM only
+      ch = half(body + 2);
+      *rate = static_cast<LONG>(word(body + 4));
+      bits = half(body + 14);
+    } else if (std::memcmp(&image[at], "data", 4) == 0) {
+      if ((ch != 1 && ch != 2) || bits != 16) return false;
+      const LONG frames = static_cast<LONG>(std::min<DWORD>(bytes / (2u * ch), static_cast<DWORD>(maxFrames)));
+      if (frames <= 0) return false;
+      samples->resize(static_cast<size_t>(frames) * ch);
+      for (size_t i = 0; i < samples->size(); ++i) (*samples)[i] = static_cast<float>(static_cast<SHORT>(half(body + 2 * i)));
+      *channels = ch;
+      return true;
+    }
+    at = body + bytes + (bytes & 1);
+  }
+  return false;
+}
+
+}  // namespace
+
 bool CDSP1::LoadSelectedNoisePrint() {
   if (!m_Context || !m_Context->DenoiserEffect) return false;
   const LONG sel = m_NoisePrints.GetSelection();
   const char* name = m_NoisePrints.GetNameAt(sel);
-  if (!name || sel >= BuiltInNoisePrintCount()) return false;  // the captured print stays as it is
+  if (!name || std::strcmp(name, "NoisePrint") == 0) return false;  // the captured print stays as it is
+  if (sel >= BuiltInNoisePrintCount()) {
+    // A stored sample: analysed afresh.
+    std::vector<float> samples;
+    LONG channels = 0, rate = 0;
+    if (!ReadNoiseWav(NoisePrintFolder() + "/" + name + ".wav", kNoisePrintMaxLength, &samples, &channels, &rate))
+      return false;
+    TNoisePrintScan* scan = TNoisePrintScan::Create(m_Context->DenoiserEffect);
+    if (!scan) return false;
+    scan->Prepare();
+    const bool ok = scan->Run(samples.data(), static_cast<LONG>(samples.size()) / channels, channels, rate);
+    TNoisePrintScan::Free(scan);
+    if (ok) m_Context->Params->DspSetNoisePrintName("NoisePrintName", name);
+    return ok;
+  }
   float curve[1024];
   float analysis[1024];
   FillNoisePrint(sel, curve, analysis);
@@ -238,19 +323,9 @@ bool CDSP1::CaptureNoisePrint() {
   return true;
 }
 
-std::string CDSP1::StoreNoisePrintSample(const char* folder) {
+std::string CDSP1::StoreNoisePrintSample() {
   if (!HasNoisePrintSample()) return "";
-  std::string base;
-  if (folder && *folder) {
-    base = folder;
-  } else {
-    char module[260] = {};
-    GetModuleFileName(nullptr, module, sizeof module);
-    base = module;
-    const size_t cut = base.find_last_of("/\\");
-    base = cut == std::string::npos ? "." : base.substr(0, cut);
-  }
-  const std::string dir = base + "/" + kNoisePrintFolder;
+  const std::string dir = NoisePrintFolder();
   CreateDirectory(dir.c_str(), nullptr);
   // The first free name: an earlier print is never overwritten.
   for (int n = 1; n < 10000; ++n) {

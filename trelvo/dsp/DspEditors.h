@@ -77,6 +77,7 @@ class CDSP1 {
   ProjektInfo* m_NoisePrintProject = nullptr;
   CComboBoxList m_NoisePrints;
 
+  // The list: the built-in prints, the stored samples by name, "NoisePrint".
   void InitNoiseEditorState();
   void SelectNoisePrintInList();
   // Keep or drop the settings of a run; both re-activate the project.
@@ -88,15 +89,21 @@ class CDSP1 {
   // project, no audio or no denoiser.
   bool CaptureNoisePrint();
   // Writes the sample project as a WAV file into the noise-print folder
-  // (under `folder`, the program's folder when null); the path, or "" when
-  // there is no sample or the write failed.
-  std::string StoreNoisePrintSample(const char* folder = nullptr);
+  // under a new name; the path, or "" when there is no sample or the write
+  // failed.
+  std::string StoreNoisePrintSample();
+  // The folder of the stored samples: "NoisePrintSamples" under
+  // m_SampleFolder, the program's folder while that is empty.
+  std::string NoisePrintFolder() const;
+  std::string m_SampleFolder;
   // Toggles preview playback of the sample project; false without one.
   bool PlayNoisePrintSample();
   // Whether the sample project is (still) open; forgets one that was closed.
   bool HasNoisePrintSample();
   // Loads the selected noise print into the context's denoiser: its name and
-  // its three curves. False when nothing is selected or there is no denoiser.
+  // its three curves (a stored sample is analysed). False when nothing is
+  // selected, "NoisePrint" is, a stored sample cannot be read or there is
+  // no denoiser.
   bool LoadSelectedNoisePrint();
   int ReleaseNoisePrintSample();
   void SetReductionBypass(int on);
