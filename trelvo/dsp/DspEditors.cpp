@@ -422,6 +422,7 @@ struct EditorRun {
   EditorKind kind = EDITOR_PLAIN;
   std::vector<EditorField> fields;
   CDSP1* noise = nullptr;
+  CAudioEffect* effect = nullptr;  // brought up to date after OK
 };
 
 constexpr short kFieldTop = 8, kFieldStep = 16, kLabelWidth = 110, kEditWidth = 60;
@@ -529,6 +530,8 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
           // A field that holds no number keeps its value.
           if (end != text && std::isfinite(v)) run->fields[i].set(v);
         }
+        // A playing effect takes the new values at its next buffer.
+        if (run->effect && run->effect->CheckOn(0)) run->effect->UpdateCoefficients(-1);
         EndDialog(dialog, IDOK);
         return TRUE;
       }
@@ -599,6 +602,7 @@ int CDSP1::DoModal() {
   EditorRun run;
   run.kind = EDITOR_NOISE;
   run.noise = this;
+  run.effect = m_Context->DenoiserEffect;
   if (m_NoisePrints.GetCount() == 0) InitNoiseEditorState();
   SelectNoisePrintInList();
   run.fields = {DenoiserField(a, "Reduction strength", "ampfaktor"), DenoiserField(a, "Noise level", "mix"),
@@ -616,6 +620,7 @@ int CDSP9::DoModal() {
   TDspParamAccessor* a = m_Context->Params;
   EditorRun run;
   const LONG variant = g_Dsp9Variant;
+  run.effect = variant == DSP9_FFT_FILTER ? m_Context->FftFilterEffect : m_Context->DehisserEffect;
   if (variant == DSP9_FFT_FILTER)
     run.fields = {FilterField(a, "Volume (dB)", 7), FilterField(a, "Filter scale", 18)};
   else
@@ -628,6 +633,7 @@ int CCOMPRVEXOLD::DoModal() {
   if (!m_Context || !m_Context->Params) return -1;
   TDspParamAccessor* a = m_Context->Params;
   EditorRun run;
+  run.effect = m_Context->DynamicsEffect;
   run.fields = {DynamicsField(a, "Type", "typ"),       DynamicsField(a, "Threshold", "threshold"),
                 DynamicsField(a, "Ratio", "ratio"),    DynamicsField(a, "Center", "center"),
                 DynamicsField(a, "Attack", "attack"),  DynamicsField(a, "Release", "release")};
@@ -638,6 +644,7 @@ int CDSP10::DoModal() {
   if (!m_Context || !m_Context->Params) return -1;
   TDspParamAccessor* a = m_Context->Params;
   EditorRun run;
+  run.effect = m_Context->EnhancerEffect;
   run.fields = {EnhancerField(a, "Low crossover (Hz)", "freq1"),  EnhancerField(a, "High crossover (Hz)", "freq2"),
                 EnhancerField(a, "Low band width", "stereo1"),    EnhancerField(a, "Mid band width", "stereo2"),
                 EnhancerField(a, "High band width", "stereo3"),   EnhancerField(a, "Low band pan", "pan1"),

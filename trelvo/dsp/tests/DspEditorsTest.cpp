@@ -89,6 +89,7 @@ TEST_F(DspEditorsTest, OkWritesTheFieldsCancelKeepsThem) {
   for (const Case& k : cases) {
     CAudioEffect* e = CreateAudioEffect(k.type);
     ASSERT_NE(e, nullptr) << k.type;
+    e->SwitchOn(1, 0, 0);
     host::test::DialogAnswer ok;
     ok.texts = {{IDC_DSP_FIRST_FIELD + k.field, "0.75"}};
     host::test::PushDialogAnswer(k.dialog, ok);
@@ -99,17 +100,23 @@ TEST_F(DspEditorsTest, OkWritesTheFieldsCancelKeepsThem) {
       return k.type == 236 ? c->Params->DspGetDynamicsParam(k.name) : c->Params->DspGetEnhancerParam(k.name);
     };
     EXPECT_FLOAT_EQ(value(), 0.75f) << k.type;
+    // The playing effect takes the values at its next buffer: after OK its
+    // kernel is asked to start again, after Cancel not.
+    LONG& pending = k.type == 236 ? c->Controls->DynamicsResetPending : c->Controls->EnhancerResetPending;
+    pending = 0;
     host::test::DialogAnswer cancel;
     cancel.button = IDCANCEL;
     cancel.texts = {{IDC_DSP_FIRST_FIELD + k.field, "0.25"}};
     host::test::PushDialogAnswer(k.dialog, cancel);
     EXPECT_EQ(e->ShowEditor(nullptr), 3) << k.type;
     EXPECT_FLOAT_EQ(value(), 0.75f) << k.type;
+    EXPECT_EQ(pending, 0) << k.type;
     // A field that holds no number keeps its value.
     ok.texts = {{IDC_DSP_FIRST_FIELD + k.field, "wide"}};
     host::test::PushDialogAnswer(k.dialog, ok);
     EXPECT_EQ(e->ShowEditor(nullptr), 2) << k.type;
     EXPECT_FLOAT_EQ(value(), 0.75f) << k.type;
+    EXPECT_EQ(pending, 1) << k.type;
     e->CloseEffect();
   }
 }
