@@ -5,6 +5,8 @@
 
 #include "trelvo/dsp/DspEditors.h"
 #include "trelvo/dsp/DspEngines.h"
+#include "trelvo/skin/FxRack.h"
+#include "trelvo/store/ProjectWindows.h"
 
 namespace {
 
@@ -272,12 +274,31 @@ BOOL CVirtualDenoiser::GetRemovedNoiseOnly() {
 void CVirtualDenoiser::SetRemovedNoiseOnly(int on) {
   if (CDSP1* e = FindNoiseEditor()) e->SetRemovedNoiseFlag(on);
 }
+int CVirtualDenoiser::LearnNoisePrint() {
+  CDSP1* e = FindNoiseEditor();
+  return e && e->CaptureNoisePrint() ? 1 : 0;
+}
+int CVirtualDenoiser::SaveNoisePrint() {
+  CDSP1* e = FindNoiseEditor();
+  return e && !e->StoreNoisePrintSample().empty() ? 1 : 0;
+}
+int CVirtualDenoiser::PlayNoisePrint() {
+  CDSP1* e = FindNoiseEditor();
+  return e && e->PlayNoisePrintSample() ? 1 : 0;
+}
+int CVirtualDenoiser::TogglePreview() {
+  CDSP1* e = FindNoiseEditor();
+  if (e && e->HasNoisePrintSample()) return e->PlayNoisePrintSample() ? 1 : 0;
+  return NotifyFXRack(0, 0);
+}
 int CVirtualDenoiser::ClearNoisePrintSample() {
   CDSP1* e = FindNoiseEditor();
   return e ? e->ReleaseNoisePrintSample() : 0;
 }
 
 void CVirtualDenoiser::EnsureNoisePrintList() {
+  // The project the mixer shows; the editor's calls may activate another.
+  ProjektInfo* mixer = DspCurrentProject();
   CCompoundDenoisDehiss* c = Compound();
   if (!listLoaded_ && c && c->EnsureEngine() == 1 && c->GetEngine()) {
     listLoaded_ = 1;
@@ -286,6 +307,7 @@ void CVirtualDenoiser::EnsureNoisePrintList() {
     SelectCurrentNoisePrint();
     SetRemovedNoiseOnly(removed);
   }
+  if (mixer) ActivateProject(mixer, 0x1);
 }
 
 LONG CVirtualDenoiser::GetNoisePrintNumber() {

@@ -77,6 +77,15 @@ class CVirtualDenoiser : public CVirtualSpectralSet {
   void SetNoiseReductionOn(int on);
   BOOL GetRemovedNoiseOnly();
   void SetRemovedNoiseOnly(int on);
+  // Learn a noise print from the editor's project audio, store it as a
+  // noise-print sample, play that sample; 0 when there is no editor or
+  // nothing to do.
+  int LearnNoisePrint();
+  int SaveNoisePrint();
+  int PlayNoisePrint();
+  // Toggles preview playback of the editor's noise-print sample or, without
+  // one, tells the rack; answers what was done (1) or the rack's answer.
+  int TogglePreview();
   int ClearNoisePrintSample();
 
   // Curve 0-2 (1024 floats), null when it does not exist.

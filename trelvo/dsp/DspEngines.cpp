@@ -271,9 +271,11 @@ int TDenoiseEngine::StopAnalysis() {
   return 1;
 }
 
-void TDenoiseEngine::DrawNoisePrint(HDC, const RECT*) {
-  // The noise-print graph belongs to the noise-reduction editor's pages,
-  // which this build does not have: nothing is drawn.
+void TDenoiseEngine::DrawNoisePrint(HDC dc, const RECT* rect) {
+  CDSP1* editor = GetNoiseEditor();
+  if (!editor || !rect) return;
+  editor->LayoutNoiseGraph(rect);
+  editor->DrawNoiseGraph(rect->left, rect->right, dc, 2048, 5000.0f, 1);
 }
 
 // ---- TNoisePrintScan -------------------------------------------------------------------------------

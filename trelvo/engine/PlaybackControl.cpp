@@ -17,6 +17,8 @@
 #include "host/user/Input.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Window.h"
+#include "trelvo/AudioEffects/ObjectResampler.h"
+#include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/dsp/PlayBuffer.h"
@@ -436,6 +438,19 @@ ScrubResult ComputeScrubSpeed(const ScrubInput& in) {
 
 // ---- Refill --------------------------------------------------------------------------
 
+void ResetAfterDirectionChange(AudioOutUnit* unit) {
+  if (!unit) return;
+  // The frames carried over belong to the old direction: the objects'
+  // resamplers and the output's chain (or the unit's own resampler) start
+  // afresh.
+  ProjektInfo* p = unit->pu_Project;
+  ResetProjectResamplers(p);
+  if (MixerChannel* m = p ? GetMixerChannel(p, unit->pu_Index) : nullptr) ResetChainStates(m->mc_Chains, m->mc_ChainCount);
+  // The unit's varispeed stream is reset in every case: a wave project's
+  // unit resamples through it whatever its mixer holds.
+  ResetLinearResampler(&unit->pu_Resample);
+}
+
 int SendOneBuffer(WAVEHDR* header) {
   // 1. The instance and the unit.
   auto* instance = header ? reinterpret_cast<WaveInstance*>(header->dwUser) : nullptr;
@@ -460,8 +475,7 @@ int SendOneBuffer(WAVEHDR* header) {
       SetStopRequest(1);
       return 0;
     }
-    // A new direction starts the unit's varispeed stream afresh.
-    if (turned) ResetLinearResampler(&unit->pu_Resample);
+    if (turned) ResetAfterDirectionChange(unit);
   }
   // 3. The data by source kind.
   unit->pu_CurrentBuffer = instance->wi_Index;

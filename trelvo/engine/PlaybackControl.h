@@ -115,6 +115,10 @@ void StartProjectUnits(ProjektInfo* project);
 
 void WomDoneKernel(HWAVEOUT device, WAVEHDR* header);
 int SendOneBuffer(WAVEHDR* header);
+// What SendOneBuffer does when the play speed changed its sign: the
+// project's object resamplers, the chains of the unit's mixer entry and
+// the unit's own resampler are reset.
+void ResetAfterDirectionChange(AudioOutUnit* unit);
 int RefillSendOutputBuffer(LONG bufferIndex);
 int PreloadUnit(AudioOutUnit* unit, LONG start);
 int PreloadMultiOutputUnits(ProjektInfo* project);

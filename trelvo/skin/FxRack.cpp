@@ -102,6 +102,10 @@ void ShowFXRack(const CModuleList* list, CAudioEffChain* chain) {
   if (chain) RunRack(list ? list->Count() : 0, 0);
 }
 
+// The rack runs only while one of the calls above runs it, and holds no
+// window afterwards: nothing is open to be told.
+int NotifyFXRack(WPARAM, LPARAM) { return 0; }
+
 namespace trelvo::test {
 void SetFxRackResult(int result) {
   gTestResult = result;

@@ -42,6 +42,9 @@ int ModuleListContains(const CModuleList* list, TModuleID id);
 int OpenFXRackModule(CAudioEffChain* chain, TModuleID id, int modal);
 int RunFXRackModal(const CModuleList* list, CAudioEffChain* chain);
 void ShowFXRack(const CModuleList* list, CAudioEffChain* chain);
+// Passes a notification to the modules of the open rack and redraws its
+// master switch; 0 when no rack is open.
+int NotifyFXRack(WPARAM wParam, LPARAM lParam);
 
 namespace trelvo::test {
 // Replaces the rack: every run returns `result` and records its module count

@@ -9,6 +9,8 @@
 
 #include "trelvo/AudioEffects/EffectFactory.h"
 #include "trelvo/AudioEffects/SpectralEffects.h"
+#include "host/user/Scripted.h"
+#include "host/user/Dialog.h"
 #include "trelvo/dsp/DspEditors.h"
 #include "trelvo/dsp/DspEngines.h"
 #include "trelvo/store/Memory.h"
@@ -251,11 +253,18 @@ TEST(SpectralSets, EditorsNeedTheEngine) {
   ASSERT_TRUE(c->GetEngine());  // the analysis start made it
   EXPECT_EQ(c.denoiser()->StopAnalysis(), EFFECT_OK);
   TDspEngineContext* ctx = c->GetEngine()->Context;
-  trelvo::test::SetDspEditorResult(1);
+  // The FFT filter's dialog; OK writes its volume field back.
+  host::test::DialogAnswer ok;
+  ok.texts = {{IDC_DSP_FIRST_FIELD, "-6"}};
+  host::test::PushDialogAnswer(DSP9_FFT_FILTER, ok);
   EXPECT_EQ(c.filter()->ShowEditor(nullptr), 2);
-  EXPECT_EQ(trelvo::test::LastDspEditorDialog(), DSP9_FFT_FILTER);
-  trelvo::test::SetDspEditorResult(-1);
+  EXPECT_FLOAT_EQ(c.filter()->GetParameterValueById(7), -6.0f);
+  host::test::DialogAnswer cancel;
+  cancel.button = IDCANCEL;
+  cancel.texts = {{IDC_DSP_FIRST_FIELD, "-12"}};
+  host::test::PushDialogAnswer(DSP9_FFT_FILTER, cancel);
   EXPECT_EQ(c.filter()->ShowEditor(nullptr), 3);
+  EXPECT_FLOAT_EQ(c.filter()->GetParameterValueById(7), -6.0f);
   EXPECT_EQ(ctx->Controls->FftEditorActive, 0);
   EXPECT_EQ(ctx->Controls->FilterEditorRunning, 0);
   EXPECT_EQ(ctx->FilterEditor, nullptr);

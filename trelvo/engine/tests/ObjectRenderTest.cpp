@@ -633,3 +633,47 @@ TEST_F(BeatAndStretchTest, ASourceAtAnotherRateKeepsItsPitch) {
 }
 
 }  // namespace
+
+namespace {
+// An effect that counts its resets.
+class ResetCounter : public CAudioEffect {
+ public:
+  ResetCounter() : CAudioEffect(0, EFFECT_CAN_SYNCH) {}
+  LONG GetEffectType() override { return 500; }
+  int CalcEffect(void*, DWORD) override { return 0; }
+  void OnReset() override { ++resets; }
+  int resets = 0;
+};
+}  // namespace
+
+// A turn of the play direction drops what every resampler carried over:
+// the objects' fixed-ratio states, the output chain's effects and the
+// unit's own varispeed stream.
+TEST_F(BeatAndStretchTest, ADirectionChangeResetsTheResamplers) {
+  ProjektInfo* tone = Source(4 * kLen, 2, 16, [](LONG f, int) { return 12000.0 * std::sin(2 * M_PI * 441.0 * f / 44100); });
+  ProjektInfo* v = Vip(1, 2 * kLen);
+  ASSERT_NE(v, nullptr);
+  PlayListEntry* o = Object(TrackOf(v, 0), tone, 0, 2 * kLen);
+  o->ple_RateFactor = 0.75f;
+  o->ple_PlayState.ops_ResampleMode = RESAMPLE_FIXED_RATIO;
+  auto* counter = new ResetCounter;
+  counter->SwitchOn(1, 0, 0);
+  MixerChannel* master = GetMixerChannel(v, 0);
+  ASSERT_NE(master, nullptr);
+  ASSERT_EQ(CreateEffectChainArray(&master->mc_Chains, &master->mc_ChainCount, nullptr, 0), 1);
+  CAudioEffChain* chain = FirstChain(master->mc_Chains, master->mc_ChainCount);
+  ASSERT_NE(chain, nullptr);
+  AudioOutUnit* u = Open(v);
+  Render(u);
+  Render(u);
+  // It joins after the rendering: only its reset is looked at.
+  ASSERT_EQ(chain->AddEffect(counter), EFFECT_OK);
+  ASSERT_NE(GetObjectResampler(&o->ple_PlayState), nullptr);
+  u->pu_Resample.lr_Fraction = 12345;
+  const int before = counter->resets;
+  ResetAfterDirectionChange(u);
+  EXPECT_EQ(GetObjectResampler(&o->ple_PlayState), nullptr);
+  EXPECT_EQ(counter->resets, before + 1);
+  EXPECT_EQ(u->pu_Resample.lr_Fraction, 0);
+  CloseAllAudioOutUnits();  // the chain holds the counter's only reference
+}

@@ -1,0 +1,114 @@
+// One editor of the DSP effects as a program on the display the environment
+// names: the first argument chooses it ("dynamics", "enhancer", "dehisser",
+// "fftfilter" or "noise"). It runs modally on a fresh effect with a short
+// wave project as the current one (for the noise editor the project holds
+// white noise to learn from); when it ends the program writes the result
+// ("result N") and the edited values ("NAME VALUE") to stdout, so that an
+// end-to-end test can check what the keys and the mouse did.
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "host/afx/Afx.h"
+#include "trelvo/AudioEffects/DspEffects.h"
+#include "trelvo/AudioEffects/EffectFactory.h"
+#include "trelvo/AudioEffects/SpectralEffects.h"
+#include "trelvo/dsp/DspEditors.h"
+#include "trelvo/dsp/DspEngines.h"
+#include "trelvo/dsp/DspParams.h"
+#include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/ProjectWindows.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/VPointer.h"
+
+namespace {
+
+ProjektInfo* NoiseProject() {
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_WAVE;
+  params.pp_Channels = 1;
+  params.pp_Rate = 44100;
+  params.pp_Sample.sp_Length = 44100;
+  params.pp_Sample.sp_Bits = 16;
+  params.pp_Sample.sp_CreationFlags = SI_RAM | SI_STEREO;
+  std::strcpy(params.pp_Name, "noise");
+  ProjektInfo* p = CreateProjekt(&params);
+  if (!p) return nullptr;
+  p->pi_Rate = 44100;
+  SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+  std::mt19937 gen(3);
+  std::uniform_real_distribution<float> noise(-2000.0f, 2000.0f);
+  VPointer* w = CreatePointer(si, 0, VP_WRITE, __FILE__, __LINE__, 0);
+  for (LONGLONG i = 0; w && i < si->si_Length; ++i) WriteSample(w, noise(gen));
+  if (w) FreeVPointer(w, __FILE__, __LINE__);
+  return p;
+}
+
+void Print(const char* name, float value) { std::printf("%s %g\n", name, static_cast<double>(value)); }
+
+class CEditorApp : public CWinApp {
+ public:
+  BOOL InitInstance() override {
+    const std::string which = m_lpCmdLine ? m_lpCmdLine : "";
+    if (!CreateDataModelRoot()) return FALSE;
+    ProjektInfo* project = NoiseProject();
+    if (!project) return FALSE;
+    ActivateProject(project, 0x1);
+    int result = -1;
+    if (which == "dynamics" || which == "enhancer") {
+      CAudioEffect* e = CreateAudioEffect(which == "dynamics" ? 236 : 235);
+      if (!e) return FALSE;
+      result = e->ShowEditor(nullptr);
+      std::printf("result %d\n", result);
+      if (which == "dynamics") {
+        TDspParamAccessor* a = static_cast<CVexOldDynamics*>(e)->GetEngine()->Context->Params;
+        for (const char* n : {"typ", "threshold", "ratio", "center", "attack", "release"}) Print(n, a->DspGetDynamicsParam(n));
+      } else {
+        TDspParamAccessor* a = static_cast<CMultibandEnhancer*>(e)->GetEngine()->Context->Params;
+        for (const char* n : {"freq1", "freq2", "stereo1", "stereo2", "stereo3", "pan1", "pan2", "pan3"})
+          Print(n, a->DspGetEnhancerParam(n));
+      }
+      e->CloseEffect();
+    } else {
+      auto* c = static_cast<CCompoundDenoisDehiss*>(CreateAudioEffect(203));
+      if (!c || c->EnsureEngine() != 1) return FALSE;
+      TDspParamAccessor* a = c->GetEngine()->Context->Params;
+      if (which == "fftfilter") {
+        result = c->FindMember(202)->ShowEditor(nullptr);
+        std::printf("result %d\n", result);
+        Print("vol2", a->DspGetFftFilterParamById(7));
+      } else if (which == "dehisser") {
+        // The dehisser's own editor page, run as the FX rack would host it.
+        g_Dsp9Variant = DSP9_DEHISSER;
+        CDSP9 editor;
+        editor.m_Context = c->GetEngine()->Context;
+        result = editor.DoModal();
+        std::printf("result %d\n", result);
+        Print("ampfaktor", a->DspGetDehisserParam("ampfaktor"));
+        Print("mix", a->DspGetDehisserParam("mix"));
+      } else {
+        // The noise-reduction editor, as the FX rack's denoiser module hosts it.
+        CDSP1* editor = c->GetEngine()->GetNoiseEditor();
+        editor->m_Project = project;
+        result = editor->DoModal();
+        std::printf("result %d\n", result);
+        auto* d = static_cast<CVirtualDenoiser*>(c->FindMember(200));
+        std::printf("name %s\n", d->GetNoisePrintName());
+        Print("ampfaktor", a->DspGetDenoiserParam("ampfaktor"));
+        Print("inversflag", a->DspGetDenoiserParam("inversflag"));
+      }
+      std::fflush(stdout);
+      c->CloseEffect();
+    }
+    std::fflush(stdout);
+    return FALSE;
+  }
+};
+
+CEditorApp theApp;
+
+}  // namespace
+
+int main(int argc, char** argv) { return host::afx::RunApplication(argc, argv); }

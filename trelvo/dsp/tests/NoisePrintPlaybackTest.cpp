@@ -1,0 +1,42 @@
+// The denoiser's preview of a learned noise print plays the captured audio
+// to the output device: the WAV the file device wrote starts with the
+// sample the editor took from the project.
+#include <gtest/gtest.h>
+
+#include "trelvo/AudioEffects/EffectFactory.h"
+#include "trelvo/AudioEffects/SpectralEffects.h"
+#include "trelvo/dsp/DspEditors.h"
+#include "trelvo/dsp/DspEngines.h"
+#include "trelvo/engine/tests/PlaybackFixture.h"
+
+namespace {
+
+class NoisePrintPlaybackTest : public PlaybackFixture {};
+
+TEST_F(NoisePrintPlaybackTest, ThePreviewPlaysTheCapturedSample) {
+  const std::string out = UseFileDevice();
+  // A ramp that tells the frames apart, from frame 20000 on (the range start).
+  ProjektInfo* p = MakeRamProject(60000, true, [](LONG i) { return (i * 7) % 20000 - 10000; });
+  ASSERT_NE(p, nullptr);
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 20000;
+  auto* c = static_cast<CCompoundDenoisDehiss*>(CreateAudioEffect(203));
+  ASSERT_EQ(c->EnsureEngine(), 1);
+  auto* d = static_cast<CVirtualDenoiser*>(c->FindMember(200));
+  CDSP1* e = d->FindNoiseEditor();
+  e->m_Project = p;
+  ASSERT_EQ(d->LearnNoisePrint(), 1);
+  ASSERT_NE(e->m_NoisePrintProject, nullptr);
+  ASSERT_EQ(d->TogglePreview(), 1);
+  EXPECT_TRUE(IsPlaying());
+  ASSERT_TRUE(PumpUntil(PlaybackFinished));
+  CloseAllAudioOutUnits();
+  const std::vector<int16_t> played = WavSamples(out);
+  ASSERT_GE(played.size(), 2u * kNoisePrintAutoLength);
+  // Interleaved stereo: sample i of the project is value(i).
+  for (size_t i = 0; i < 2u * kNoisePrintAutoLength; i += 997)
+    ASSERT_EQ(played[i], (static_cast<LONG>(i) + 40000) * 7 % 20000 - 10000) << i;
+  c->CloseEffect();
+  Drop(p);
+}
+
+}  // namespace

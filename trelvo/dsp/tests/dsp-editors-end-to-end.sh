@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The DSP effects' editor dialogs on a virtual X display, bare or (with
+# "openbox" as the second argument) under a window manager: the X server
+# shows each dialog as the program drew it with its fields and buttons; a
+# value typed into the dynamics editor's ratio and Enter sets the effect's
+# "ratio"; a value typed into the enhancer's field and Escape leaves the
+# parameter as it was; in the noise-reduction editor, Learn takes a noise
+# print from the project's white noise (the graph is drawn again with it)
+# and OK keeps it as "NoisePrint". Exits 77 (skipped) when Xvfb,
+# xdotool, sox, python3 (or openbox) is missing.
+set -u
+program="$1"
+mode="${2:-bare}"
+source "$(dirname "$0")/../../app/tests/xvfb-display.sh"
+[[ "$mode" == openbox ]] && start_openbox
+watch_drawing
+editor=""
+trap '[[ -n "$editor" ]] && kill "$editor" 2>/dev/null; [[ -n "${openbox_pid:-}" ]] && kill "$openbox_pid" 2>/dev/null; [[ -n "$xvfb" ]] && { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }; rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL ($mode): $*"
+  cat "$work/log.txt"
+  shown_windows
+  exit 1
+}
+
+# Starts the editor of $1 and waits until the dialog named $2 is drawn.
+open_editor() {
+  rm -f "$HOST_DISPLAY_DUMP"/*
+  "$program" "$1" >"$work/log.txt" 2>&1 &
+  editor=$!
+  window=$(find_window "$2")
+  [[ -n "$window" ]] || fail "no dialog shows \"$2\""
+  for _ in $(seq 100); do [[ -f "$HOST_DISPLAY_DUMP/$window.ppm" ]] && break; sleep 0.1; done
+  sleep 0.5
+}
+
+# Replaces the text of the field with control id $1 by $2.
+type_field() {
+  click_control "$window" "$1" || fail "no field $1"
+  sleep 0.2
+  xkey "$window" End || fail "xdotool"
+  for _ in $(seq 8); do xkey "$window" BackSpace; done
+  xtype "$window" "$2" || fail "xdotool type"
+  sleep 0.3
+}
+
+# The graph's colours inside the noise editor (its curve over the dark
+# background) and none of the curve outside it.
+graph_drawn() {
+  python3 - "$xvfb_helpers" "$HOST_DISPLAY_DUMP/$window.ppm" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from shown_picture import Picture
+picture = Picture(sys.argv[2])
+count = picture.count
+green, back = (60, 230, 90), (16, 24, 40)
+checks = {
+    "curve": count(green, 0, 0, picture.w, picture.h) > 300,
+    "background": count(back, 0, 0, picture.w, picture.h) > 20000,
+}
+bad = [k for k, ok in checks.items() if not ok]
+print("missing: " + ", ".join(bad) if bad else "ok")
+sys.exit(1 if bad else 0)
+PY
+}
+
+open_editor dynamics "^Compressor / Expander / Noise Gate / Limiter$"
+drawn "$window" dynamics || fail "the dynamics editor is not drawn"
+for label in Threshold Ratio Attack Release OK Cancel; do
+  shows "$window" '[A-Za-z]+' "$label" || fail "the dynamics editor does not show \"$label\""
+done
+type_field 1702 4
+xkey "$window" Return 2>/dev/null
+ends "$editor" || fail "the dynamics editor did not end after Enter"
+editor=""
+grep -q "^result 2$" "$work/log.txt" || fail "OK did not end the dynamics editor with 2"
+grep -q "^ratio 4$" "$work/log.txt" || fail "the ratio typed is not kept"
+
+open_editor enhancer "^Multiband Stereo Enhancer$"
+drawn "$window" enhancer || fail "the enhancer editor is not drawn"
+shows "$window" '[A-Za-z]+' "Mid band width" || fail "the enhancer editor does not show its fields"
+type_field 1703 0.5
+xkey "$window" Escape 2>/dev/null
+ends "$editor" || fail "the enhancer editor did not end after Escape"
+editor=""
+grep -q "^result 3$" "$work/log.txt" || fail "Escape did not end the enhancer editor with 3"
+grep -q "^stereo2 0.5$" "$work/log.txt" && fail "Cancel kept the typed width"
+
+open_editor noise "^Noise Reduction$"
+drawn "$window" noise || fail "the noise editor is not drawn"
+graph_drawn || fail "the noise graph is not drawn"
+for label in Learn Save Play Preview "Noise reduction on" "Removed noise only"; do
+  shows "$window" '[A-Za-z]+' "$label" || fail "the noise editor does not show \"$label\""
+done
+cp "$HOST_DISPLAY_DUMP/$window.ppm" "$work/before.ppm"
+click_control "$window" 1761 || fail "no Learn button"
+# The graph shows the learned print: the picture changes.
+for _ in $(seq 50); do cmp -s "$work/before.ppm" "$HOST_DISPLAY_DUMP/$window.ppm" || break; sleep 0.1; done
+cmp -s "$work/before.ppm" "$HOST_DISPLAY_DUMP/$window.ppm" && fail "Learn did not redraw the graph"
+sleep 0.5
+drawn "$window" noise-learned || fail "the noise editor is not drawn after Learn"
+graph_drawn || fail "the learned graph is not drawn"
+# Learn has the focus (Enter would press it again): OK is clicked.
+click_control "$window" 1 2>/dev/null
+ends "$editor" || fail "the noise editor did not end after OK"
+editor=""
+grep -q "^result 1$" "$work/log.txt" || fail "OK did not end the noise editor with 1"
+grep -q "^name NoisePrint$" "$work/log.txt" || fail "the learned print is not the denoiser's"
+echo "ok ($mode)"
