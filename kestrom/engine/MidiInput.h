@@ -36,7 +36,25 @@ void SetInputOffset(int32_t positions);
 // Held keys: 128 channel masks and the count of held notes.
 uint16_t HeldKeyChannels(int key);
 int HeldNotes();
+// Forgets every held key (a new start of the input).
+void ClearHeldKeys();
+
+// The song's thru filter (a 16-bit word at +302 in the song): bits 0..6
+// block the channel messages of status nibbles 8..14 (channel mode
+// messages pass), 0x100 turns playing through off (recording goes on),
+// 0x200 lets system exclusive data through. Read as a little-endian word
+// it is the byte-swapped form of one bit per status nibble, the two flags
+// in the bits of nibbles 0 and 1, which no status has.
+constexpr int kThruFilterField = 302;
+constexpr uint16_t kThruOff = 0x100;
+constexpr uint16_t kThruSysex = 0x200;
+// Whether the filter drops a received event cell.
+bool ThruFilterBlocks(uint16_t filter, const uint8_t* cell);
 
 // The engine's MIDI thru: every cell waiting for the thru reader played
 // through the song's thru instrument.
 void PlayInputThrough(uint8_t* song);
+// The song's thru instrument (null: none); a note-off through it for every
+// key and channel still held at the input (engine command 5).
+uint8_t* ThruInstrument(uint8_t* song);
+void ReleaseHeldInputNotes(uint8_t* song);

@@ -12,9 +12,12 @@
 #include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/MidiInput.h"
 #include "kestrom/engine/RecordSetup.h"
+#include "kestrom/engine/RecordTrack.h"
 #include "kestrom/engine/SyncInput.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/engine/tests/EngineFixture.h"
+#include "kestrom/song/EventEditing.h"
+#include "kestrom/song/NewSong.h"
 #include "kestrom/song/Recording.h"
 
 namespace kestrom::testing {
@@ -30,6 +33,7 @@ class InputTest : public EngineTest {
     Song()[EngineSongField::SyncFlags] |= 1;  // no MIDI clock in these logs
     Song()[EngineSongField::SyncFlags] &= ~2;  // auto sync in (off in a new song)
     ResetInputRing();
+    ClearHeldKeys();
     Feed({0xF7});  // lets the reset take effect
     GetInputEvent(4711, nullptr, nullptr);
     ResetSyncState();
@@ -420,6 +424,231 @@ TEST_F(InputTest, RecordingStopsWhenSongMemoryRunsShort) {
             "[3][Recording has been finished|because of available memory!|You may empty the trash or|close and "
             "reopen songs][OK]");
   Put32(Song() + SongField::BlockEnd, blockEnd);
+}
+
+// ---- MIDI thru and the record track ----------------------------------------------
+
+// What the thru plays of a few received messages under a filter word.
+struct ThruCase {
+  uint16_t filter;
+  std::vector<std::string> out;
+};
+
+TEST_F(InputTest, TheThruFilterBlocksByStatusAndSwitchesThruAndSystemExclusive) {
+  Instrument(64, 0, 1);
+  SetThruObject(64);
+  const ThruCase cases[] = {
+      {0x0000, {"90 3C 64", "B0 07 5A", "B0 7B 00", "C0 05"}},
+      {0x0002, {"B0 07 5A", "B0 7B 00", "C0 05"}},  // note-ons blocked
+      {0x0008, {"90 3C 64", "B0 7B 00", "C0 05"}},  // controllers blocked, mode messages pass
+      {0x0010, {"90 3C 64", "B0 07 5A", "B0 7B 00"}},  // program changes blocked
+      {0x0100, {}},                                   // thru off
+      {0x0200, {"90 3C 64", "B0 07 5A", "B0 7B 00", "C0 05", "F0 7E 01 02 03 04 05 06 07 F7"}},
+  };
+  for (const ThruCase& c : cases) {
+    Put16(Song() + kThruFilterField, c.filter);
+    ResetLog();
+    Feed({0x90, 60, 100});
+    Feed({0xB0, 7, 90});
+    Feed({0xB0, 123, 0});
+    Feed({0xC0, 5});
+    Feed({0xF0, 0x7E, 1, 2, 3, 4, 5, 6, 7, 0xF7});
+    RunFor(2);
+    std::vector<std::string> got;
+    for (const Sent& s : Log()) {
+      EXPECT_EQ(s.port, 0);  // the log counts ports from 0
+      got.push_back(s.bytes);
+    }
+    EXPECT_EQ(got, c.out) << std::hex << c.filter;
+  }
+  Put16(Song() + kThruFilterField, 0);
+}
+
+TEST_F(InputTest, WithThruOffTheInputIsStillRecordedButBlockedEventsAreNot) {
+  RecordTrack();
+  SetThruObject(64);
+  Put16(Song() + kThruFilterField, kThruOff | 0x0004);  // key pressure blocked
+  ASSERT_EQ(StartRecording(0), 1);
+  RunFor(5);
+  ResetLog();
+  Feed({0xB0, 1, 33});
+  Feed({0xA0, 60, 10});
+  RunFor(5);
+  EXPECT_TRUE(Log().empty());
+  TransportStop(1);
+  const int32_t take = LastRecordedSequence();
+  ASSERT_GT(take, 0);
+  uint8_t* e = FirstHead(ObjectEvents(GetSeq(take)));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e[0], 0xB0);
+  EXPECT_EQ(EventData2(e), 33);
+  EXPECT_EQ(NextEvent(e), nullptr);
+  Put16(Song() + kThruFilterField, 0);
+}
+
+TEST_F(InputTest, TheThruObjectFollowsTheRecordTrackOrIsGivenByNumber) {
+  RecordTrack();  // track 1 plays through instrument 64
+  Instrument(72, 3, 2);
+  Put32(Song() + ThruField::CompareNumber, 72);
+  SetThruObject(72);
+  EXPECT_EQ(CurrentInstrumentNumber(), 72);
+  EXPECT_EQ(ThruInstrument(Song()), SongTableEntryOrNullOf(Song(), kEnvTable, 72));
+  EXPECT_EQ(Song()[ThruField::ThruFlags] & 1, 1);
+  UpdateThruObject();  // the record track's instrument
+  EXPECT_EQ(CurrentInstrumentNumber(), 64);
+  EXPECT_EQ(ThruInstrument(Song()), SongTableEntryOrNullOf(Song(), kEnvTable, 64));
+  EXPECT_EQ(Song()[ThruField::ThruFlags] & 1, 0);
+  // Without a record track: entry 0, which plays nothing.
+  Put16(Song() + SongField::RecordTrack, 0);
+  UpdateThruObject();
+  EXPECT_EQ(CurrentInstrumentNumber(), 0);
+  EXPECT_EQ(ThruInstrument(Song()), nullptr);
+  ResetLog();
+  Feed({0x90, 60, 100});
+  RunFor(2);
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(InputTest, TrackInstrumentsAndChannels) {
+  RecordTrack();
+  uint8_t* port = NewEnvObject(1, -1, 80, 0);  // a port object: no channel of its own
+  ASSERT_NE(port, nullptr);
+  Put16(GetTrackEntry(kRootFolder, 2) + 6, 80);
+  const int tracks = GetTrackCount(kRootFolder);
+  struct Case {
+    int track;
+    int16_t instrument, channel;
+  };
+  const Case cases[] = {{1, 64, 0}, {2, 80, -2}, {tracks + 1, -4, -3}, {0, -4, -3}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(GetTrackInstrument(c.track, kRootFolder), c.instrument) << c.track;
+    EXPECT_EQ(GetTrackChannel(c.track, kRootFolder), c.channel) << c.track;
+  }
+  EXPECT_EQ(GetRecordTrackInstrument(), 64);
+  PlayListStale() = false;
+  EXPECT_EQ(SetTrackInstrument(kRootFolder, 3, 64), 0);
+  EXPECT_EQ(GetTrackInstrument(3, kRootFolder), 64);
+  EXPECT_TRUE(PlayListStale());
+  EXPECT_EQ(SetTrackInstrument(kRootFolder, tracks + 1, 64), -4);
+  EXPECT_EQ(SetTrackInstrument(kRootFolder, 3, 0x8040), -4);
+  EXPECT_EQ(SetTrackInstrument(0x8000, 0, 80), 0);  // the record track
+  EXPECT_EQ(GetRecordTrackInstrument(), 80);
+}
+
+TEST_F(InputTest, RecordIntoTrackClampsAndPostsTheTrackChanges) {
+  RecordTrack();
+  const int tracks = GetTrackCount(kRootFolder);
+  Updates();
+  RecordIntoTrack(tracks + 5, kRootFolder);
+  EXPECT_EQ(Get16(Song() + SongField::RecordTrack), tracks);
+  EXPECT_EQ(Get16(Song() + ThruField::SelectedTrack), tracks);
+  EXPECT_TRUE(Has(Updates(), 1045));
+  RecordIntoTrack(0, kRootFolder);
+  EXPECT_EQ(Get16(Song() + SongField::RecordTrack), 1);
+  Updates();
+  RecordIntoTrack(1, kRootFolder);  // no change
+  EXPECT_FALSE(Has(Updates(), 1045));
+}
+
+TEST_F(InputTest, ChangingTheRecordTrackWhileRecordingGoesOnInANewTake) {
+  RecordTrack();
+  Instrument(72, 1, 2);
+  uint8_t* organ = SongTableEntryOrNullOf(Song(), kEnvTable, 72);
+  std::memset(organ + EnvField::Name, 0, 32);
+  std::memcpy(organ + EnvField::Name, " Organ", 6);
+  Put16(GetTrackEntry(kRootFolder, 2) + 6, 72);
+  ASSERT_EQ(StartRecording(0), 1);
+  RunFor(100);
+  Feed({0x90, 60, 100});
+  RunFor(100);
+  Feed({0x80, 60, 0});
+  RunFor(100);
+  RecordIntoTrack(2, kRootFolder);
+  const int32_t first = LastRecordedSequence();
+  ASSERT_GT(first, 0);
+  EXPECT_EQ(SeqName(first), "Piano*recorded");
+  EXPECT_EQ(SongByte(Song(), EngineSongField::MidiRecord), 1);
+  EXPECT_TRUE(Playing());
+  Feed({0x90, 67, 90});
+  RunFor(100);
+  Feed({0x80, 67, 0});
+  RunFor(100);
+  TransportStop(1);
+  const int32_t second = LastRecordedSequence();
+  ASSERT_GT(second, 0);
+  ASSERT_NE(second, first);
+  EXPECT_EQ(SeqName(second), "Organ*recorded");
+  uint8_t* launch1 = FindLaunchEvent(ObjectEvents(GetSeq(kRootFolder)), first);
+  uint8_t* launch2 = FindLaunchEvent(ObjectEvents(GetSeq(kRootFolder)), second);
+  ASSERT_NE(launch1, nullptr);
+  ASSERT_NE(launch2, nullptr);
+  EXPECT_EQ(Get16(launch1 + 14), -1);
+  EXPECT_EQ(Get16(launch2 + 14), -2);
+  uint8_t* e = FirstHead(ObjectEvents(GetSeq(second)));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(EventData1(e), 67);
+  EXPECT_EQ(NextEvent(e), nullptr);
+}
+
+// The engine on its own timer, so that the thru change's idle wait is
+// answered.
+class TimedInputTest : public InputTest {
+ protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    CloseMidiPorts();
+    SetEngineClockReader(nullptr);
+    InitMidiPorts(true);
+    ResetLog();
+  }
+  // Waits (up to 5 s) until the log holds a message.
+  bool WaitFor(const Sent& want) {
+    for (int i = 0; i < 500; ++i) {
+      for (const Sent& s : Log())
+        if (s.port == want.port && s.bytes == want.bytes) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+};
+
+TEST_F(TimedInputTest, ChangingTheThruObjectEndsTheNotesHeldThroughTheOldOne) {
+  Instrument(64, 0, 1);
+  Instrument(72, 0, 2);
+  SetThruObject(64);
+  Feed({0x90, 60, 100});
+  ASSERT_TRUE(WaitFor({-1, 0, "90 3C 64"}));
+  SetThruObject(72);
+  // The held key ends on the old object's port before the change.
+  EXPECT_TRUE(WaitFor({-1, 0, "80 3C 00"}));
+  Feed({0x90, 62, 100});
+  EXPECT_TRUE(WaitFor({-1, 1, "90 3E 64"}));
+  Feed({0x80, 62, 0});
+  Feed({0x80, 60, 0});
+  EXPECT_TRUE(WaitFor({-1, 1, "80 3E 00"}));
+}
+
+// ---- The tick clock ------------------------------------------------------------------
+
+TEST_F(InputTest, TheTickClockPlaysInputThroughAndSlowsDownBehindMidiClock) {
+  Instrument(64, 0, 1);
+  SetThruObject(64);
+  SetEngineTempo(1200000, Song());
+  // Stopped: input is played through on the tick.
+  ResetLog();
+  Feed({0x90, 60, 100});
+  for (int ms = 0; ms < 4; ++ms) EngineTick();
+  EXPECT_EQ(Log().size(), 1u);
+  // Following MIDI clock with no clock coming: the position waits below
+  // the clock's limit and the tempo comes down.
+  Song()[EngineSongField::SyncSource] = kSyncMidiClock;
+  Play();
+  EngineClock().midiClockLimit = kBar1 + kMidiClockStep;
+  const int32_t tempo = SongWord(Song(), EngineSongField::Tempo);
+  for (int ms = 0; ms < 200; ++ms) EngineTick();
+  EXPECT_EQ(Position(), kBar1 + kMidiClockStep - 256);
+  EXPECT_LT(SongWord(Song(), EngineSongField::Tempo), tempo);
+  EXPECT_EQ(EngineClock().tempo, SongWord(Song(), EngineSongField::Tempo));
 }
 
 }  // namespace
