@@ -12,6 +12,7 @@
 #include "kestrom/engine/EngineTimer.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/shell/EditorWindows.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/Recording.h"
 #include "kestrom/song/SongBlock.h"
@@ -181,11 +182,24 @@ void UpdateLocators() {
   uint8_t* song = Song();
   if (!song) return;
   // The locators stay as they are set: a right locator before the left one
-  // is how the transport plays without the cycle.
-  if (!SongByte(song, EngineSongField::MidiRecord))
+  // is how the transport plays without the cycle. The drop positions are
+  // kept in order.
+  const int32_t a = SongWord(song, RecordField::DropIn), b = SongWord(song, RecordField::DropOut);
+  if (b < a) {
+    SetSongWord(song, RecordField::DropIn, b);
+    SetSongWord(song, RecordField::DropOut, a);
+  }
+  if (!SongByte(song, EngineSongField::MidiRecord)) {
     SetRange(song, kEndCell, 0);  // nothing is recorded
-  else
+  } else if (SongByte(song, EngineSongField::CycleSkip)) {
+    // Punch recording: the cycle's range with cycle on, else the drop range.
+    if (SongByte(song, EngineSongField::CycleActive))
+      SetRange(song, SongWord(song, EngineSongField::LeftLocator), SongWord(song, EngineSongField::RightLocator));
+    else
+      SetRange(song, SongWord(song, RecordField::DropIn), SongWord(song, RecordField::DropOut));
+  } else {
     SetRange(song, SongStart(), kRecordRangeEnd);
+  }
 }
 
 int ArmRecording() {
@@ -193,7 +207,17 @@ int ArmRecording() {
   if (!song) return 0;
   if (SongByte(song, EngineSongField::MidiRecord)) return 1;
   const int32_t position = SongWord(song, EngineSongField::Position);
-  if (position > 0 && position < 0x7EFFFFFF) gRecordStart = position;
+  if (position > 0 && position < 0x7EFFFFFF) {
+    gRecordStart = position;
+    LastStartPosition() = position;
+  }
+  // Recording into a folder that the front arrange window does not show
+  // is asked about.
+  if (WindowClassRec* view = FrontView();
+      view && (view->classWord & kClassNumberMask) == kArrangeClass &&
+      view->sequence != Get16(song + SongField::RecordFolder) &&
+      AlertBox(1, "[2][Caution!|Top Window is NOT|the current recording folder!][Abort|Record]") != 2)
+    return 0;
   if (Get16(song + SongField::RecordFolder) <= 0 || Get16(song + SongField::RecordTrack) <= 0) {
     AlertBox(1, "[1][No Recording Track|specified][Cancel]");
     return 0;
@@ -218,15 +242,35 @@ void StartWithPreroll(int32_t position) {
 int StartRecording(int fromToggle) {
   uint8_t* song = Song();
   if (!song) return 0;
-  if (SongByte(song, EngineSongField::MidiRecord) && !fromToggle) return 1;
   const bool playing = SongByte(song, EngineSongField::PlayFlag);
+  if (SongByte(song, EngineSongField::MidiRecord) && !fromToggle) {
+    // Record again while recording: the take so far is kept and recording
+    // starts over from the record start.
+    if (playing && !SongByte(song, EngineSongField::PauseFlag)) {
+      const int32_t start = gRecordStart;
+      StopRecording(0);
+      TransportStop(0);
+      Locate(start);
+      SetSongWord(song, EngineSongField::Position, start);
+      if (ArmRecording()) {
+        gRecordStart = start;
+        StartWithPreroll(start);
+      }
+    }
+    return 1;
+  }
   if (!ArmRecording()) return 0;
   if (fromToggle && playing) return 1;  // recording joins the playback
   int32_t start = SongWord(song, EngineSongField::Position);
+  const bool cycle = SongByte(song, EngineSongField::CycleActive) != 0;
   const int32_t left = SongWord(song, EngineSongField::LeftLocator);
-  if (SongByte(song, EngineSongField::CycleActive) && SongWord(song, EngineSongField::RightLocator) > left)
-    start = left;
+  if (cycle && SongWord(song, EngineSongField::RightLocator) > left) start = left;
+  // Punch recording without the cycle starts at the drop-in when the song
+  // stands at or after the drop-out.
+  if (!cycle && SongByte(song, EngineSongField::CycleSkip) && start >= SongWord(song, RecordField::DropOut))
+    start = SongWord(song, RecordField::DropIn);
   gRecordStart = start;
+  song[RecordField::CycleRecordPass] = cycle ? 1 : 0;
   if (!playing) StartWithPreroll(start);
   return 1;
 }

@@ -13,6 +13,8 @@ namespace RecordField {
 enum : int {
   RangeStart = 114,
   RangeEnd = 118,
+  DropIn = 266,
+  DropOut = 270,
   RecordOptions = 309,
   CycleRecordPass = 626,
 };

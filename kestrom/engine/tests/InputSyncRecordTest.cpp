@@ -426,6 +426,62 @@ TEST_F(InputTest, RecordingStopsWhenSongMemoryRunsShort) {
   Put32(Song() + SongField::BlockEnd, blockEnd);
 }
 
+TEST_F(InputTest, PunchRecordingRecordsTheDropRangeOrTheCycle) {
+  RecordTrack();
+  Song()[EngineSongField::CycleSkip] = 1;
+  // Stored the wrong way round: the drop positions are put in order.
+  SetSongWord(Song(), RecordField::DropIn, kBar1 + 2 * kBar);
+  SetSongWord(Song(), RecordField::DropOut, kBar1 + kBar);
+  SetEnginePosition(Song(), kBar1 + 3 * kBar);  // after the drop-out
+  ASSERT_EQ(StartRecording(0), 1);
+  EXPECT_EQ(LastRecordStart(), kBar1 + kBar);  // starts at the drop-in
+  EXPECT_EQ(SongWord(Song(), RecordField::RangeStart), kBar1 + kBar);
+  EXPECT_EQ(SongWord(Song(), RecordField::RangeEnd), kBar1 + 2 * kBar);
+  struct Case {
+    int32_t position;
+    bool recorded;
+  };
+  const Case cases[] = {{kBar1 + kBar / 2, false}, {kBar1 + kBar, true}, {kBar1 + kBar + kBar / 2, true},
+                        {kBar1 + 2 * kBar, false}};
+  for (const Case& c : cases) {
+    uint8_t cell[6] = {};
+    Put32(cell, static_cast<uint32_t>(c.position) | 0xB0);
+    cell[5] = 7;
+    cell[4] = 64;
+    EXPECT_EQ(AppendRecordEvent(Song(), cell), c.recorded) << std::hex << c.position;
+  }
+  // With the cycle on the cycle's range is recorded.
+  SetSongWord(Song(), EngineSongField::LeftLocator, kBar1 + 4 * kBar);
+  SetSongWord(Song(), EngineSongField::RightLocator, kBar1 + 6 * kBar);
+  SetSongByte(Song(), EngineSongField::CycleActive, 1);
+  UpdateLocators();
+  EXPECT_EQ(SongWord(Song(), RecordField::RangeStart), kBar1 + 4 * kBar);
+  EXPECT_EQ(SongWord(Song(), RecordField::RangeEnd), kBar1 + 6 * kBar);
+  SetSongByte(Song(), EngineSongField::CycleActive, 0);
+  Song()[EngineSongField::CycleSkip] = 0;
+  UpdateLocators();
+  EXPECT_EQ(SongWord(Song(), RecordField::RangeStart), SongStart());
+}
+
+TEST_F(InputTest, RecordAgainWhileRecordingKeepsTheTakeAndStartsOver) {
+  RecordTrack();
+  ASSERT_EQ(StartRecording(0), 1);
+  RunFor(100);
+  Feed({0x90, 60, 100});
+  RunFor(100);
+  Feed({0x80, 60, 0});
+  RunFor(100);
+  ASSERT_EQ(StartRecording(0), 1);
+  const int32_t first = LastRecordedSequence();
+  ASSERT_GT(first, 0);
+  EXPECT_EQ(SeqName(first), "Piano*recorded");
+  EXPECT_EQ(SongByte(Song(), EngineSongField::MidiRecord), 1);
+  EXPECT_TRUE(Playing());
+  EXPECT_EQ(Position(), kBar1);
+  EXPECT_EQ(LastRecordStart(), kBar1);
+  TransportStop(1);
+}
+
 // ---- MIDI thru and the record track ----------------------------------------------
 
 // What the thru plays of a few received messages under a filter word.
