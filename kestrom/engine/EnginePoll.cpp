@@ -11,6 +11,7 @@
 #include "kestrom/engine/SyncInput.h"
 #include "kestrom/engine/TimedOutput.h"
 #include "kestrom/engine/Transport.h"
+#include "kestrom/engine/TransportFields.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/Recording.h"
@@ -202,6 +203,7 @@ void EnginePoll() {
     OfferFrameRate(song);
   }
   --gPhase;
+  ExpireTempoHold();
   StateShadows(song);
   bool changed = false;
   Activity(gInActivity, gShown.in, gShown.inHold, changed);

@@ -11,6 +11,7 @@
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/EngineTimer.h"
 #include "kestrom/engine/Transport.h"
+#include "kestrom/engine/TransportFields.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/song/EventCells.h"
@@ -227,6 +228,7 @@ int ArmRecording() {
   if (uint8_t* t = GetTrackEntry(Get16(song + SongField::RecordFolder), Get16(song + SongField::RecordTrack)))
     CurrentInstrumentNumber() = GetU16(t + 6) & 0x7FFC;
   gLost.store(0);
+  StartTempoRecording();
   SetSongByte(song, EngineSongField::MidiRecord, 1);
   UpdateLocators();
   return 1;

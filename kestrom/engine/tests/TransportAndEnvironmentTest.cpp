@@ -2,7 +2,13 @@
 #include <fstream>
 
 #include "host/kernel/Profile.h"
+#include "kestrom/engine/RecordSetup.h"
+#include "kestrom/engine/SyncInput.h"
 #include "kestrom/engine/Transport.h"
+#include "kestrom/engine/TransportFields.h"
+#include "kestrom/shell/ShellServices.h"
+#include "kestrom/song/Tempo.h"
+#include "kestrom/song/UndoClipboard.h"
 #include "kestrom/engine/tests/EngineFixture.h"
 
 namespace kestrom::testing {
@@ -189,6 +195,90 @@ TEST_F(EngineTest, PortsThatCannotOpenAskWhatToDo) {
   WritePrivateProfileString(kPortProfileSection, "MidiOut_MIDI_File_2", "1", kPortProfileFile);
   CloseMidiPorts();
   setenv("HOST_MIDI_OUT", log_.c_str(), 1);
+}
+
+// ---- Transport fields ------------------------------------------------------------
+
+int32_t TempoOfEvent(const uint8_t* e) { return static_cast<int32_t>(GetU32(e + 2 * kCellSize) & 0x7FFFFFFFu); }
+
+TEST_F(EngineTest, TheTempoFieldSetsTheTempoOrAsksAboutTheTempoList) {
+  uint8_t* s = Song();
+  ChangeTempo(1000000, kBar1);
+  EXPECT_EQ(SongWord(s, EngineSongField::Tempo), 1000000);
+  EXPECT_EQ(EngineClock().tempo, 1000000);
+  EXPECT_TRUE(Alerts().empty());
+  // With a second tempo in the list the user is pointed at the list.
+  InsertTempoChange(0, kBar1 + 0xF0000, 0, 900000, 0, true);
+  ChangeTempo(1100000, kBar1);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][Multiple Tempo!|Do you want to|open the Tempo List?][Cancel|Open]"});
+  EXPECT_EQ(EngineClock().tempo, 1100000);
+  // Captured tempo goes to the engine at once and holds the tempo list off.
+  TempoCaptureMode() = true;
+  ChangeTempo(1300000, kBar1);
+  TempoCaptureMode() = false;
+  EXPECT_TRUE(Alerts().empty());
+  EXPECT_EQ(EngineClock().tempo, 1300000);
+  EXPECT_TRUE(EngineClock().tempoHold);
+  ExpireTempoHold();  // 400 ticks have not passed
+  EXPECT_TRUE(EngineClock().tempoHold);
+  EngineClock().tempoHold = false;
+}
+
+TEST_F(EngineTest, TempoChangesWhileRecordingBecomeTempoEventsInOneUndoStep) {
+  uint8_t* s = Song();
+  Put16(s + SongField::RecordFolder, kRootFolder);
+  Put16(s + SongField::RecordTrack, 1);
+  SetTopSong(s);
+  RecordTempoChanges() = true;
+  ASSERT_EQ(ArmRecording(), 1);
+  UndoState() = UndoStateRec{};
+  ChangeTempo(1000000, kBar1 + 0xF0000);
+  EXPECT_EQ(UndoState().type, kUndoTempo);
+  EXPECT_STREQ(UndoLabel(), "Tempo Recording");
+  UndoState().type = kUndoNone;  // a second change opens no new step
+  ChangeTempo(1500000, kBar1 + 2 * 0xF0000);
+  EXPECT_EQ(UndoState().type, kUndoNone);
+  EXPECT_TRUE(Alerts().empty());
+  struct Case {
+    int32_t at, tempo;
+  };
+  const Case cases[] = {{kBar1 + 0xF0000, 1000000}, {kBar1 + 2 * 0xF0000, 1500000}};
+  for (const Case& c : cases) {
+    const uint8_t* e = GetTempoEventAt(c.at, s);
+    EXPECT_EQ(Get32(e) & ~0xFF, c.at);
+    EXPECT_EQ(TempoOfEvent(e), c.tempo);
+  }
+  RecordTempoChanges() = false;
+  SetSongByte(s, EngineSongField::MidiRecord, 0);
+}
+
+TEST_F(EngineTest, PositionLocatorAndLengthFields) {
+  uint8_t* s = Song();
+  SetPositionTicks(38400 + 960);
+  EXPECT_EQ(SongWord(s, EngineSongField::Position), kBar1 + 960 * 256);
+  SetPositionSmpte(PositionToSmpte(kBar1 + 5 * 0xF0000, s));
+  EXPECT_EQ(SongWord(s, EngineSongField::Position), kBar1 + 5 * 0xF0000);
+  SetPositionSmpte(-5);  // before the song's time code: its lowest position
+  EXPECT_EQ(SongWord(s, EngineSongField::Position), SmpteToPosition(0, s));
+  UpdateQueue().clear();
+  SetLocatorField(1, kBar1 + 4 * 0xF0000);
+  EXPECT_EQ(SongWord(s, EngineSongField::RightLocator), kBar1 + 4 * 0xF0000);
+  SetLocatorField(2, kBar1 + 3 * 0xF0000);
+  SetLocatorField(3, kBar1 + 0xF0000);  // before the drop-in: the two change places
+  EXPECT_EQ(SongWord(s, RecordField::DropIn), kBar1 + 0xF0000);
+  EXPECT_EQ(SongWord(s, RecordField::DropOut), kBar1 + 3 * 0xF0000);
+  std::vector<int> codes;
+  for (const UpdateMessage& m : UpdateQueue()) codes.push_back(m.code);
+  EXPECT_EQ(codes, (std::vector<int>{257, 267, 267}));
+  struct Case {
+    int32_t end, stored;
+  };
+  const Case cases[] = {{kBar1 + 100 * 0xF0000, kBar1 + 100 * 0xF0000}, {kBar1, kMinSongLength}};
+  for (const Case& c : cases) {
+    SetSongLength(c.end);
+    EXPECT_EQ(Get32(s + SongField::SongEnd), c.stored);
+    EXPECT_EQ(Get32(GetSeq(kRootFolder) + SeqField::Length), c.stored - kBar1);
+  }
 }
 
 }  // namespace
