@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr int kSoloState = 236;  // the song's active solo state
+
 PlayTrack* gPool = nullptr;
 size_t gPoolSize = 0;
 PlayTrack* gFree = nullptr;
@@ -182,6 +184,8 @@ void StartLaunchTrack(uint8_t* song, uint8_t* launch, const PlayTrack* parent) {
   const int32_t object = GetU16(launch + 16) & 0x7FFC;
   if (sequence <= 0 || (sequence & 3)) return;
   if (object != 32 && object < 64) return;
+  // While solo is on, launches that solo silences do not play.
+  if (song[kSoloState] && (launch[4] & 0x02)) return;
   uint8_t* seq = SongTableEntryOrNullOf(song, kSeqTable, sequence);
   if (!seq || seq == NullObject(song)) return;
   // A sequence's events count from bar 1 of its own. Launch positions are

@@ -1,4 +1,5 @@
 // Transport commands, environment objects and the MIDI port table.
+#include <algorithm>
 #include <fstream>
 
 #include "host/kernel/Profile.h"
@@ -6,7 +7,9 @@
 #include "kestrom/engine/SyncInput.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/engine/TransportFields.h"
+#include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/ShellServices.h"
+#include "kestrom/song/Selection.h"
 #include "kestrom/song/Tempo.h"
 #include "kestrom/song/UndoClipboard.h"
 #include "kestrom/engine/tests/EngineFixture.h"
@@ -195,6 +198,46 @@ TEST_F(EngineTest, PortsThatCannotOpenAskWhatToDo) {
   WritePrivateProfileString(kPortProfileSection, "MidiOut_MIDI_File_2", "1", kPortProfileFile);
   CloseMidiPorts();
   setenv("HOST_MIDI_OUT", log_.c_str(), 1);
+}
+
+TEST_F(EngineTest, SoloPlaysOnlyTheSelectedLaunches) {
+  Instrument(64, 0, 1);
+  Instrument(72, 0, 2);
+  const int32_t a = Launch(kBar1, 1, 64);
+  const int32_t b = Launch(kBar1, 2, 72);
+  AddNote(a, kBar1 + 256 * 10, 60, 100, 256 * 100);
+  AddNote(b, kBar1 + 256 * 10, 62, 100, 256 * 100);
+  uint8_t* launchA = FindLaunchEvent(ObjectEvents(GetSeq(kRootFolder)), a);
+  ASSERT_NE(launchA, nullptr);
+  SelectEvent(kSeqTable, kRootFolder, launchA, 0, true);
+  ClickCount() = 1;
+  EXPECT_EQ(ToggleSolo(kCommandState), 0);
+  ToggleSolo(0);
+  EXPECT_EQ(ToggleSolo(kCommandState), 1);
+  EXPECT_EQ(Song()[kSoloStateField], 1);
+  auto played = [&]() {
+    ResetLog();
+    Play();
+    RunFor(200);
+    TransportStop(1);
+    RunFor(2);
+    std::vector<std::string> notes;
+    for (const Sent& m : Log())
+      if (m.bytes.rfind("90", 0) == 0) notes.push_back(std::to_string(m.port) + " " + m.bytes);
+    std::sort(notes.begin(), notes.end());
+    return notes;
+  };
+  EXPECT_EQ(played(), std::vector<std::string>{"0 90 3C 64"});
+  ToggleSolo(0);  // off: everything plays again
+  EXPECT_EQ(Song()[kSoloStateField], 0);
+  EXPECT_EQ(played(), (std::vector<std::string>{"0 90 3C 64", "1 90 3E 64"}));
+  // A double click locks solo.
+  ClickCount() = 2;
+  ToggleSolo(0);
+  ClickCount() = 1;
+  EXPECT_EQ(Song()[kSoloSettingField], 3);
+  EXPECT_EQ(Song()[kSoloStateField], 3);
+  EXPECT_EQ(played(), std::vector<std::string>{"0 90 3C 64"});
 }
 
 // ---- Transport fields ------------------------------------------------------------
