@@ -386,6 +386,10 @@ void RunEngineRequests(uint8_t* song) {
         // object before it changes.
         ReleaseHeldInputNotes(song);
         break;
+      case 20:
+        // A preview of a range, only while stopped.
+        if (!SongByte(song, EngineSongField::PlayFlag)) PreviewRange(song, r.a1, r.a2);
+        break;
       case 7:
         // An event for the default output: every port (the panic's note-offs).
         PortOutputBytes(0, static_cast<uint8_t>(r.a1), static_cast<uint8_t>(r.a2 & 0x7F),

@@ -5,11 +5,13 @@
 #include "host/kernel/Profile.h"
 #include "kestrom/engine/RecordSetup.h"
 #include "kestrom/engine/SyncInput.h"
+#include "kestrom/engine/TimedOutput.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/engine/TransportFields.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/Selection.h"
+#include "kestrom/song/TaskQueue.h"
 #include "kestrom/song/Tempo.h"
 #include "kestrom/song/UndoClipboard.h"
 #include "kestrom/engine/tests/EngineFixture.h"
@@ -238,6 +240,30 @@ TEST_F(EngineTest, SoloPlaysOnlyTheSelectedLaunches) {
   EXPECT_EQ(Song()[kSoloSettingField], 3);
   EXPECT_EQ(Song()[kSoloStateField], 3);
   EXPECT_EQ(played(), std::vector<std::string>{"0 90 3C 64"});
+}
+
+TEST_F(EngineTest, APreviewPlaysItsRangeAtOnceAndLeavesNoNoteSounding) {
+  Song()[EngineSongField::SyncFlags] |= 1;  // no MIDI clock in the log
+  Instrument(64, 0, 1);
+  const int32_t seq = Launch(kBar1, 1, 64);
+  AddEvent(seq, kBar1, 0xB0, 7, 90);                        // before the range: only chased
+  AddNote(seq, kBar1 + 256 * 10, 60, 100, 256 * 100);       // in it
+  AddNote(seq, kBar1 + 256 * 3840, 62, 100, 256 * 100);     // after it
+  ResetLog();
+  kestrom::PostTaskMessage(20, kBar1 + 256 * 5, 256 * 1000, 0);
+  RunFor(2);
+  std::vector<std::string> got;
+  for (const Sent& m : Log()) got.push_back(m.bytes);
+  EXPECT_EQ(got, (std::vector<std::string>{"90 3C 64", "80 3C 00"}));
+  EXPECT_FALSE(PreviewRunning());
+  EXPECT_EQ(ActivePlayTracks(), 0);
+  // Playing afterwards starts from the song position as usual.
+  ResetLog();
+  Play();
+  RunFor(30);
+  got.clear();
+  for (const Sent& m : Log()) got.push_back(m.bytes);
+  EXPECT_EQ(got, (std::vector<std::string>{"B0 07 5A", "90 3C 64"}));
 }
 
 // ---- Transport fields ------------------------------------------------------------
