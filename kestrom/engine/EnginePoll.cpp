@@ -190,6 +190,7 @@ void EnginePoll() {
     gMmcRead.store((r + 1) % kMmcEntries, std::memory_order_release);
     RunMmc(song, e);
   }
+  ServiceCycleRecording();
   // Recording stops before the song block runs out of room.
   if (SongByte(song, EngineSongField::MidiRecord) && RecordMemoryLow()) {
     StopRecording(0);

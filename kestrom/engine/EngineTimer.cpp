@@ -16,6 +16,9 @@
 
 namespace {
 
+constexpr int kRecordOptionsField = 309;
+constexpr uint8_t kMergePasses = 0x11;  // record options: the merge modes
+
 // The words the timer thread shares with the user-interface thread.
 std::atomic<UINT> gTimerId{0};
 std::atomic<bool> gTimerRunning{false};
@@ -80,6 +83,9 @@ void CycleStep(uint8_t* song) {
   const int32_t left = SongWord(song, EngineSongField::LeftLocator);
   const int32_t right = SongWord(song, EngineSongField::RightLocator);
   if (right <= left || SongWord(song, EngineSongField::Position) < right) return;
+  // Each pass of a cycle recording becomes a take of its own, unless the
+  // record options merge the passes.
+  if (SongByte(song, EngineSongField::MidiRecord) && !(song[kRecordOptionsField] & kMergePasses)) CutRecording();
   const ClockReference r = ReadClockReference();
   const uint64_t at = r.time + static_cast<uint64_t>(TicksToMicroseconds((right - r.position) >> 8, r.tempo));
   SetEnginePosition(song, left);

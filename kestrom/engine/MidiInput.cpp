@@ -357,9 +357,38 @@ void ReleaseHeldInputNotes(uint8_t* song) {
   }
 }
 
+namespace {
+
+// A cycle pass ended: what the thru reader reads from here on is played but
+// recorded only once the pass's take is made (ReplayRecordingSinceCut).
+std::atomic<bool> gCutPending{false};
+uint64_t gCutIndex = 0;
+
+}  // namespace
+
+void CutRecording() {
+  gCutIndex = gRead[kThruReader].load();
+  gCutPending.store(true);
+}
+
+bool RecordingCutPending() { return gCutPending.load(); }
+
+void ReplayRecordingSinceCut(uint8_t* song) {
+  if (!gCutPending.load()) return;
+  const uint16_t filter = GetU16(song + kThruFilterField);
+  const uint64_t until = gRead[kThruReader].load();
+  gRead[kRecordReader].store(gCutIndex);
+  uint8_t cell[6];
+  uint8_t port = 0;
+  while (gRead[kRecordReader].load() < until && ReadInputEvent(kRecordReader, cell, &port))
+    if (Get32(cell) < 0 || !ThruFilterBlocks(filter, cell)) AppendRecordEvent(song, cell);
+  gCutPending.store(false);
+}
+
 void PlayInputThrough(uint8_t* song) {
   if (PendingInputCells(kThruReader) == 0) return;
   uint8_t* instrument = ThruInstrument(song);
+  const bool cut = gCutPending.load();
   const uint16_t filter = GetU16(song + kThruFilterField);
   uint8_t cell[12];
   uint8_t port = 0;
@@ -368,7 +397,7 @@ void PlayInputThrough(uint8_t* song) {
     if (Get32(cell) >= 0 && ThruFilterBlocks(filter, cell)) continue;
     // What lies in the record range is recorded, system exclusive data with
     // its continuation cells.
-    AppendRecordEvent(song, cell);
+    if (!cut) AppendRecordEvent(song, cell);
     if (Get32(cell) < 0 || cell[0] == 0xF0) {
       if ((filter & kThruSysex) && !(filter & kThruOff)) ThruSysexCell(cell, instrument);
       continue;

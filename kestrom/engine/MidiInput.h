@@ -58,3 +58,10 @@ void PlayInputThrough(uint8_t* song);
 // key and channel still held at the input (engine command 5).
 uint8_t* ThruInstrument(uint8_t* song);
 void ReleaseHeldInputNotes(uint8_t* song);
+
+// Cycle recording: at the end of a pass (engine thread) recording from the
+// input waits; once the pass's take is made, the cells read since are
+// recorded (user-interface thread, under the engine guard).
+void CutRecording();
+bool RecordingCutPending();
+void ReplayRecordingSinceCut(uint8_t* song);

@@ -10,6 +10,7 @@
 #include "kestrom/engine/EngineOutput.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/EngineTimer.h"
+#include "kestrom/engine/MidiInput.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/engine/TransportFields.h"
 #include "kestrom/platform/Alerts.h"
@@ -135,8 +136,19 @@ int CreateRecordSequence(uint8_t* song, int32_t sequence, int32_t folder, int tr
   return 1;
 }
 
-void FinishMidiRecording(uint8_t* song) {
-  const int32_t stop = SongWord(song, EngineSongField::Position);
+// Whether a list's events stand in the order of their positions.
+bool InPositionOrder(uint8_t* seq) {
+  if (!seq) return true;
+  int32_t last = 0;
+  for (uint8_t* e = FirstHead(ObjectEvents(seq)); e; e = NextEvent(e)) {
+    const int32_t at = Get32(e) & ~0xFF;
+    if (at < last) return false;
+    last = at;
+  }
+  return true;
+}
+
+void FinishMidiRecording(uint8_t* song, int32_t stop) {
   {
     EngineGuard guard;
     SetSongByte(song, EngineSongField::MidiRecord, 0);
@@ -161,7 +173,16 @@ void FinishMidiRecording(uint8_t* song) {
   StructUnlockRecording();
   int32_t word = 0;
   const int32_t n = NextClaimedEntry(&word);
-  if (n > 0) CreateRecordSequence(song, n, folder, track, gRecordStart);
+  // The take holds its events in the order they came; the passes of a
+  // cycle recording that merge overlap, so its list is put in order.
+  if (n > 0) {
+    if (!InPositionOrder(GetSeq(n))) {
+      StructLock();
+      SortSeqEvents(n);
+      StructUnlock();
+    }
+    CreateRecordSequence(song, n, folder, track, gRecordStart);
+  }
   UpdateLocators();
 }
 
@@ -203,7 +224,29 @@ void UpdateLocators() {
   }
 }
 
-int ArmRecording() {
+int ArmRecordingAsking(bool ask);
+
+// The end of a cycle pass while recording: the pass becomes its take
+// (closed at the right locator), the next pass records on from the left
+// locator with the events received since the jump.
+static void RecordCyclePass(uint8_t* song) {
+  const int32_t left = SongWord(song, EngineSongField::LeftLocator);
+  const int32_t right = SongWord(song, EngineSongField::RightLocator);
+  FinishMidiRecording(song, right);
+  song[RecordField::CycleRecordPass] = static_cast<uint8_t>(song[RecordField::CycleRecordPass] + 1);
+  if (!ArmRecordingAsking(false)) {
+    EngineGuard guard;
+    ReplayRecordingSinceCut(song);  // nothing is recorded: the cut ends
+    return;
+  }
+  gRecordStart = left;
+  EngineGuard guard;
+  ReplayRecordingSinceCut(song);
+}
+
+int ArmRecording() { return ArmRecordingAsking(true); }
+
+int ArmRecordingAsking(bool ask) {
   uint8_t* song = Song();
   if (!song) return 0;
   if (SongByte(song, EngineSongField::MidiRecord)) return 1;
@@ -214,7 +257,7 @@ int ArmRecording() {
   }
   // Recording into a folder that the front arrange window does not show
   // is asked about.
-  if (WindowClassRec* view = FrontView();
+  if (WindowClassRec* view = ask ? FrontView() : nullptr;
       view && (view->classWord & kClassNumberMask) == kArrangeClass &&
       view->sequence != Get16(song + SongField::RecordFolder) &&
       AlertBox(1, "[2][Caution!|Top Window is NOT|the current recording folder!][Abort|Record]") != 2)
@@ -280,7 +323,15 @@ int StartRecording(int fromToggle) {
 void StopRecording(int) {
   uint8_t* song = Song();
   if (!song || !SongByte(song, EngineSongField::MidiRecord)) return;
-  FinishMidiRecording(song);
+  // A cycle pass that ended before the stop is its own take.
+  if (RecordingCutPending()) RecordCyclePass(song);
+  if (!SongByte(song, EngineSongField::MidiRecord)) return;
+  FinishMidiRecording(song, SongWord(song, EngineSongField::Position));
+}
+
+void ServiceCycleRecording() {
+  uint8_t* song = Song();
+  if (song && SongByte(song, EngineSongField::MidiRecord) && RecordingCutPending()) RecordCyclePass(song);
 }
 
 int RecordToggle(int flags) {

@@ -482,6 +482,63 @@ TEST_F(InputTest, RecordAgainWhileRecordingKeepsTheTakeAndStartsOver) {
   TransportStop(1);
 }
 
+TEST_F(InputTest, EachCyclePassBecomesATakeUnlessThePassesMerge) {
+  struct Case {
+    uint8_t options;
+    std::vector<std::string> names;
+    std::vector<std::vector<int>> keys;
+  };
+  // Key 64 comes just after the jump, before the poll has made the first
+  // pass's take.
+  const Case cases[] = {{0, {"Piano*recorded#1", "Piano*recorded#2"}, {{60}, {64, 62}}},
+                        {0x01, {"Piano*recorded#1"}, {{64, 60, 62}}}};
+  // Where each key was played, in ticks from the left locator.
+  auto expectedTick = [](int key) { return key == 64 ? 18 : 958; };
+  std::vector<int32_t> seen;  // the takes of the cases before
+  for (const Case& c : cases) {
+    RecordTrack();
+    Song()[RecordField::RecordOptions] = c.options;
+    SetSongWord(Song(), EngineSongField::LeftLocator, kBar1);
+    SetSongWord(Song(), EngineSongField::RightLocator, kBar1 + kBar);  // 2 s at 120 BPM
+    SetSongByte(Song(), EngineSongField::CycleActive, 1);
+    SetEnginePosition(Song(), kBar1 + 3 * kBar);
+    ASSERT_EQ(StartRecording(0), 1);
+    RunFor(1);
+    const int64_t t0 = Now() - 1;
+    for (int64_t ms = 1; ms < 3500; ++ms) {
+      if (ms == 500) Feed({0x90, 60, 100});
+      if (ms == 700) Feed({0x80, 60, 0});
+      if (ms == 2010) Feed({0x90, 64, 100});
+      if (ms == 2020) Feed({0x80, 64, 0});
+      if (ms == 2500) Feed({0x90, 62, 100});  // the second pass, half a second in
+      if (ms == 2700) Feed({0x80, 62, 0});
+      RunFor(ms - (Now() - t0));
+      if (ms % 100 == 50) EnginePoll();
+    }
+    TransportStop(1);
+    // The takes, in the order they were made.
+    std::vector<int32_t> takes;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e; e = NextEvent(e))
+      if (e[0] == kStatusLaunch && SeqName(GetLaunchSeq(e)).find("*recorded") != std::string::npos &&
+          std::find(seen.begin(), seen.end(), GetLaunchSeq(e)) == seen.end())
+        takes.push_back(GetLaunchSeq(e));
+    std::sort(takes.begin(), takes.end());
+    ASSERT_EQ(takes.size(), c.names.size()) << int{c.options};
+    for (size_t i = 0; i < takes.size(); ++i) {
+      EXPECT_EQ(SeqName(takes[i]), c.names[i]);
+      std::vector<int> keys;
+      for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(takes[i]))); e; e = NextEvent(e)) {
+        keys.push_back(EventData1(e));
+        EXPECT_NEAR(((Get32(e) & ~0xFF) - kBar1) / kTick, expectedTick(EventData1(e)), 4) << EventData1(e);
+      }
+      EXPECT_EQ(keys, c.keys[i]) << int{c.options};
+    }
+    SetSongByte(Song(), EngineSongField::CycleActive, 0);
+    Song()[RecordField::RecordOptions] = 0;
+    seen.insert(seen.end(), takes.begin(), takes.end());
+  }
+}
+
 // ---- MIDI thru and the record track ----------------------------------------------
 
 // What the thru plays of a few received messages under a filter word.
