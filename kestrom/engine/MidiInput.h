@@ -17,7 +17,9 @@ void ResetInputRing();
 // A reader of the ring: the engine's thru reader, the recording reader and
 // the step-input reader. A reader that the writer lapped loses what was
 // overwritten and goes on at the oldest cell still in the ring.
-enum InputReader { kThruReader, kRecordReader, kStepReader, kInputReaders };
+// The remote reader serves the key commands' MIDI messages (user-interface
+// thread, from the engine poll).
+enum InputReader { kThruReader, kRecordReader, kStepReader, kRemoteReader, kInputReaders };
 // The next cell for a reader (6 bytes copied to `cell`, its port byte to
 // `port`); false when there is none.
 bool ReadInputEvent(InputReader reader, uint8_t cell[6], uint8_t* port);

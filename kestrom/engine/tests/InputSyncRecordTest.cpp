@@ -16,6 +16,7 @@
 #include "kestrom/engine/SyncInput.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/engine/tests/EngineFixture.h"
+#include "kestrom/shell/KeyCommands.h"
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/NewSong.h"
 #include "kestrom/song/Recording.h"
@@ -739,6 +740,47 @@ TEST_F(TimedInputTest, ChangingTheThruObjectEndsTheNotesHeldThroughTheOldOne) {
   Feed({0x80, 62, 0});
   Feed({0x80, 60, 0});
   EXPECT_TRUE(WaitFor({-1, 1, "80 3E 00"}));
+}
+
+// ---- MIDI remote control ------------------------------------------------------------
+
+TEST_F(InputTest, AssignedMidiMessagesRunTheirCommandsAndAreLearned) {
+  ResetSettings(2);          // no MIDI assignments
+  SetMidiRemoteDefaults();   // Stop on note 4, channel 1
+  Play();
+  RunFor(5);
+  ASSERT_TRUE(Playing());
+  struct Case {
+    std::vector<int> bytes;
+    bool stops;
+  };
+  const Case cases[] = {{{0x80, 4, 0}, false},     // a release
+                        {{0x90, 4, 0}, false},     // a note-on without velocity
+                        {{0x91, 4, 100}, false},   // another channel
+                        {{0x90, 60, 100}, false},  // another note
+                        {{0x90, 4, 100}, true}};
+  for (const Case& c : cases) {
+    for (int b : c.bytes) ParseMidiByte(static_cast<uint8_t>(b), 0);
+    EnginePoll();
+    EXPECT_EQ(!Playing(), c.stops) << c.bytes[0] << " " << c.bytes[1];
+  }
+  // Learning: the selected command takes the message that comes in.
+  int category = -1;
+  const KeyCommand* play = FindKeyCommand(4, &category);
+  ASSERT_NE(play, nullptr);
+  KeyLearn().selectedCategory = category;
+  KeyLearn().selectedIndex = static_cast<int>(play - KeyCommandCategories()[category].commands.data());
+  KeyLearn().options = 0x04;
+  EXPECT_EQ(MidiRemoteMessage(0xB2, 20, 127, true), 1);
+  KeyLearn().options = 0;
+  EXPECT_EQ(KeyAssignment(4)[KeyByte::MidiStatus], 0xB2);
+  EXPECT_EQ(KeyAssignment(4)[KeyByte::MidiData], 20);
+  EXPECT_FALSE(Playing());
+  Feed({0xB2, 20, 127});
+  EnginePoll();
+  EXPECT_TRUE(Playing());
+  ResetSettings(2);
+  KeyLearn() = KeyLearnState{};
 }
 
 // ---- The tick clock ------------------------------------------------------------------
