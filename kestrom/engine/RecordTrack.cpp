@@ -13,6 +13,7 @@
 namespace {
 
 ThruFilterWords gEngineFilter;
+bool gThruIsCompareNumber = false;
 
 uint8_t* Song() { return EngineSong() ? EngineSong() : CurrentSong(); }
 
@@ -33,6 +34,7 @@ ThruFilterWords FilterOf(const uint8_t* object) {
 }  // namespace
 
 ThruFilterWords& EngineThruFilter() { return gEngineFilter; }
+bool ThruIsCompareNumber() { return gThruIsCompareNumber; }
 
 int16_t GetTrackInstrument(int track, int32_t folder) {
   uint8_t* t = GetTrackEntry(folder, track);
@@ -108,10 +110,9 @@ void SetThruObject(int32_t number) {
     if (!busy && !released) ThruOff();
     Put32(song + ThruField::ThruObject, stored);
   }
-  if (number == Get32(song + ThruField::CompareNumber))
-    song[ThruField::ThruFlags] |= 1;
-  else
-    song[ThruField::ThruFlags] &= static_cast<uint8_t>(~1);
+  // Kept beside the song: byte 303 is the high byte of the thru filter,
+  // whose bit 0 turns thru off.
+  gThruIsCompareNumber = number == Get32(song + ThruField::CompareNumber);
 }
 
 void RecordIntoTrack(int track, int32_t folder) {

@@ -11,7 +11,6 @@ enum : int {
   ThruObject = 122,     // the thru object (a stored address)
   CompareNumber = 126,  // an object number compared with the thru object's
   SelectedTrack = 296,  // the selected track of the record folder
-  ThruFlags = 303,      // bit 0: the thru object's number equals +126
 };
 }  // namespace ThruField
 
@@ -36,6 +35,8 @@ int16_t GetRecordTrackInstrument();
 // the old object are released first.
 void SetThruObject(int32_t number);
 inline void UpdateThruObject() { SetThruObject(-1); }
+// Whether the thru object's number equals the song's field at +126.
+bool ThruIsCompareNumber();
 // Releases what the thru object holds (the notes still held at the input
 // get their note-offs through it) and waits for the engine.
 void ThruOff();

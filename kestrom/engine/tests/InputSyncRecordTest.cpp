@@ -607,11 +607,12 @@ TEST_F(InputTest, TheThruObjectFollowsTheRecordTrackOrIsGivenByNumber) {
   SetThruObject(72);
   EXPECT_EQ(CurrentInstrumentNumber(), 72);
   EXPECT_EQ(ThruInstrument(Song()), SongTableEntryOrNullOf(Song(), kEnvTable, 72));
-  EXPECT_EQ(Song()[ThruField::ThruFlags] & 1, 1);
+  EXPECT_TRUE(ThruIsCompareNumber());
+  EXPECT_EQ(GetU16(Song() + kThruFilterField), 0);  // the filter stays as it is
   UpdateThruObject();  // the record track's instrument
   EXPECT_EQ(CurrentInstrumentNumber(), 64);
   EXPECT_EQ(ThruInstrument(Song()), SongTableEntryOrNullOf(Song(), kEnvTable, 64));
-  EXPECT_EQ(Song()[ThruField::ThruFlags] & 1, 0);
+  EXPECT_FALSE(ThruIsCompareNumber());
   // Without a record track: entry 0, which plays nothing.
   Put16(Song() + SongField::RecordTrack, 0);
   UpdateThruObject();
