@@ -81,6 +81,7 @@ struct EngineClockState {
   uint32_t accumulator = 0;
   uint32_t fraction = 0;
   int32_t increment = 256;
+  int32_t tickSurplus = 0;  // positions the ticks ran past the MIDI clock limit
 };
 EngineClockState& EngineClock();
 

@@ -4,6 +4,7 @@
 
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EnginePorts.h"
+#include "kestrom/engine/MidiInput.h"
 #include "kestrom/engine/EngineTimer.h"
 #include "kestrom/engine/PlayTracks.h"
 #include "kestrom/engine/TimedOutput.h"
@@ -379,6 +380,15 @@ void RunEngineRequests(uint8_t* song) {
                                       : kSendBudget;
           SendToObject(cell, r.a2);
         }
+        break;
+      case 5:
+        // Thru off: the keys still held at the input end through the thru
+        // object before it changes.
+        ReleaseHeldInputNotes(song);
+        break;
+      case 20:
+        // A preview of a range, only while stopped.
+        if (!SongByte(song, EngineSongField::PlayFlag)) PreviewRange(song, r.a1, r.a2);
         break;
       case 7:
         // An event for the default output: every port (the panic's note-offs).

@@ -7,11 +7,16 @@
 #include "kestrom/engine/EnginePorts.h"
 #include "kestrom/engine/Panic.h"
 #include "kestrom/engine/EngineTimer.h"
+#include "kestrom/engine/MidiInput.h"
 #include "kestrom/engine/RecordSetup.h"
 #include "kestrom/engine/SyncInput.h"
 #include "kestrom/engine/TimedOutput.h"
 #include "kestrom/engine/Transport.h"
+#include "kestrom/engine/TransportFields.h"
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/KeyCommands.h"
+#include "kestrom/shell/SettingsWindows.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/Recording.h"
 #include "kestrom/song/SongBlock.h"
@@ -39,6 +44,19 @@ int gPhase = 0;
 
 uint32_t Pack(uint8_t status, uint8_t data1, uint8_t data2) {
   return status | static_cast<uint32_t>(data1) << 8 | static_cast<uint32_t>(data2) << 16;
+}
+
+// The key commands' MIDI messages: what came in since the last poll, a
+// bounded number per call.
+void RemoteMessages() {
+  const bool learnHere = [] {
+    WindowRec* front = FrontProgramWindow(false);
+    return front && front->classNumber == kKeyCommandsClass;
+  }();
+  uint8_t cell[6];
+  uint8_t port = 0;
+  for (int n = 0; n < 64 && ReadInputEvent(kRemoteReader, cell, &port); ++n)
+    if (Get32(cell) >= 0) MidiRemoteMessage(cell[0], cell[5], cell[4], learnHere);
 }
 
 void RunMmc(uint8_t* song, const MmcEntry& e) {
@@ -189,6 +207,8 @@ void EnginePoll() {
     gMmcRead.store((r + 1) % kMmcEntries, std::memory_order_release);
     RunMmc(song, e);
   }
+  RemoteMessages();
+  ServiceCycleRecording();
   // Recording stops before the song block runs out of room.
   if (SongByte(song, EngineSongField::MidiRecord) && RecordMemoryLow()) {
     StopRecording(0);
@@ -202,6 +222,7 @@ void EnginePoll() {
     OfferFrameRate(song);
   }
   --gPhase;
+  ExpireTempoHold();
   StateShadows(song);
   bool changed = false;
   Activity(gInActivity, gShown.in, gShown.inHold, changed);

@@ -16,6 +16,9 @@
 
 namespace {
 
+constexpr int kRecordOptionsField = 309;
+constexpr uint8_t kMergePasses = 0x11;  // record options: the merge modes
+
 // The words the timer thread shares with the user-interface thread.
 std::atomic<UINT> gTimerId{0};
 std::atomic<bool> gTimerRunning{false};
@@ -80,6 +83,9 @@ void CycleStep(uint8_t* song) {
   const int32_t left = SongWord(song, EngineSongField::LeftLocator);
   const int32_t right = SongWord(song, EngineSongField::RightLocator);
   if (right <= left || SongWord(song, EngineSongField::Position) < right) return;
+  // Each pass of a cycle recording becomes a take of its own, unless the
+  // record options merge the passes.
+  if (SongByte(song, EngineSongField::MidiRecord) && !(song[kRecordOptionsField] & kMergePasses)) CutRecording();
   const ClockReference r = ReadClockReference();
   const uint64_t at = r.time + static_cast<uint64_t>(TicksToMicroseconds((right - r.position) >> 8, r.tempo));
   SetEnginePosition(song, left);
@@ -235,24 +241,52 @@ void EngineTick() {
   c.accumulator += c.fraction;
   if (c.accumulator >= before) return;  // no carry
   if (!song) return;
-  const bool outer = gNesting.fetch_add(1) + 1 == 0;
+  // As in the pass: while the user interface changes the engine's state the
+  // tick only moves the clock.
+  std::unique_lock<std::recursive_mutex> guard(gGuard, std::try_to_lock);
+  const bool outer = gNesting.fetch_add(1) + 1 == 0 && guard.owns_lock();
+  const bool locked = static_cast<int8_t>(SongBusy(song)) < 0;
   if (SongByte(song, EngineSongField::PlayFlag)) {
     if (outer) {
       if (!gEngineStarted.load() && !(SongByte(song, EngineSongField::EngineRequests) & 1)) {
         gEngineStarted.store(true);
+        CurrentEventPosition() = SongWord(song, EngineSongField::Position);
+        SetUpMtcOutput(song);
         SendSyncByte(song, 0xFB);
       }
-      AdvancePlayTracks(song);
-      RunEngineRequests(song);
+      if (MtcOut().next != kNoMtc && c.smpte >= MtcOut().next) SendNextQuarterFrame(song);
+      if (!locked) {
+        PlayInputThrough(song);
+        AdvancePlayTracks(song);
+        RunEngineRequests(song);
+      }
     }
     int64_t position = int64_t{SongWord(song, EngineSongField::Position)} + c.increment;
     const int source = song[EngineSongField::SyncSource];
-    if ((source == 1 || source == 2) && position >= c.midiClockLimit) position = c.midiClockLimit - 256;
+    if (source == 1 || source == 2) {
+      if (position >= c.midiClockLimit) {
+        // The clock is behind: what the ticks would have moved on beyond
+        // it adds up, and once it is more than four steps the tempo comes
+        // down.
+        c.tickSurplus += static_cast<int32_t>(position - (c.midiClockLimit - 256));
+        if (c.tickSurplus > 4 * c.increment) {
+          c.tickSurplus = 0;
+          const int32_t slower = NudgeTempo(SongWord(song, EngineSongField::Tempo), -2 * c.increment);
+          SetSongWord(song, EngineSongField::Tempo, slower);
+          SetEngineTempo(slower, song);
+        }
+        position = c.midiClockLimit - 256;
+      }
+    }
     if (position > c.songEndLimit) position = c.songEndLimit;
     SetSongWord(song, EngineSongField::Position, static_cast<int32_t>(position));
   } else if (outer) {
-    if (gEngineStarted.load()) StopStep(song);
-    if (static_cast<int8_t>(SongBusy(song)) >= 0) RunEngineRequests(song);
+    if (!locked) {
+      if (gEngineStarted.load()) StopStep(song);
+      PlayInputThrough(song);
+      RunEngineRequests(song);
+    }
+    if (EngineClock().positionPointerPending) SendPositionPointer(song);
   }
   gNesting.fetch_sub(1);
 }

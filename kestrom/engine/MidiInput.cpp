@@ -281,24 +281,129 @@ void SetInputOffset(int32_t positions) { gInputOffset.store(positions, std::memo
 
 uint16_t HeldKeyChannels(int key) { return key >= 0 && key < 128 ? gKeys[key].load() : 0; }
 int HeldNotes() { return gHeld.load(); }
+void ClearHeldKeys() {
+  for (auto& k : gKeys) k.store(0);
+  gHeld.store(0);
+}
 
-void PlayInputThrough(uint8_t* song) {
-  if (PendingInputCells(kThruReader) == 0) return;
-  // The song's thru instrument: a stored address of an environment object.
+bool ThruFilterBlocks(uint16_t filter, const uint8_t* cell) {
+  const uint8_t status = cell[0];
+  if (status < 0x80 || status >= 0xF0) return false;
+  // Channel mode messages always pass.
+  if ((status & 0xF0) == 0xB0 && (cell[5] & 0x7F) >= 120) return false;
+  return (filter & (1u << ((status >> 4) - 8))) != 0;
+}
+
+namespace {
+
+// A system exclusive message played through is gathered here (head and
+// continuation cells) and sent whole when its last cell has come.
+constexpr int kThruSysexCells = 683;  // 4096 bytes
+uint8_t gThruSysex[(kThruSysexCells + 1) * 6];
+int gThruSysexCells = 0;  // 0: none being gathered
+bool gThruSysexDropped = false;
+
+void ThruSysexCell(const uint8_t* cell, uint8_t* instrument) {
+  const bool head = Get32(cell) >= 0;
+  if (head) {
+    gThruSysexCells = 0;
+    gThruSysexDropped = false;
+  } else if (gThruSysexCells == 0) {
+    return;  // a continuation without its head
+  }
+  if (gThruSysexCells >= kThruSysexCells) {
+    gThruSysexDropped = true;  // too long to be played through
+  } else {
+    std::memcpy(gThruSysex + 6 * gThruSysexCells++, cell, 6);
+  }
+  if (head || !(cell[4] & 0x80)) return;
+  const int cells = gThruSysexCells;
+  gThruSysexCells = 0;
+  if (gThruSysexDropped || !instrument || cells < 2) return;
+  Put32(gThruSysex + 6 * cells, static_cast<uint32_t>(kRecordEndCell));
+  SendBudget() = kSendBudget;
+  SendCellToObject(gThruSysex, instrument);
+}
+
+}  // namespace
+
+// The song's thru instrument: a stored address of an environment object;
+// null for none (or entry 0).
+uint8_t* ThruInstrument(uint8_t* song) {
   const uint32_t stored = GetU32(song + SongField::CurrentInstrument);
   uint8_t* instrument = nullptr;
   if (stored >= kSongVirtualBase + kSongHeaderSize && stored < GetU32(song + SongField::UsedEnd))
     instrument = SongAddress(song, stored);
   if (instrument == NullObject(song) || instrument == SongTableEntryOrNullOf(song, kEnvTable, 0)) instrument = nullptr;
+  return instrument;
+}
+
+void ReleaseHeldInputNotes(uint8_t* song) {
+  uint8_t* instrument = ThruInstrument(song);
+  if (!instrument || HeldNotes() <= 0) return;
+  uint8_t cell[12] = {};
+  for (int key = 0; key < 128; ++key) {
+    const uint16_t channels = HeldKeyChannels(key);
+    for (int ch = 0; ch < 16; ++ch) {
+      if (!(channels & (1u << ch))) continue;
+      Put32(cell, (static_cast<uint32_t>(SongWord(song, EngineSongField::Position)) & ~0xFFu) | 0x80u | ch);
+      cell[0] = static_cast<uint8_t>(0x80 | ch);
+      cell[5] = static_cast<uint8_t>(key);
+      cell[4] = 0;
+      Put32(cell + 6, static_cast<uint32_t>(kRecordEndCell));
+      SendBudget() = kSendBudget;
+      SendCellToObject(cell, instrument);
+    }
+  }
+}
+
+namespace {
+
+// A cycle pass ended: what the thru reader reads from here on is played but
+// recorded only once the pass's take is made (ReplayRecordingSinceCut).
+std::atomic<bool> gCutPending{false};
+uint64_t gCutIndex = 0;
+
+}  // namespace
+
+void CutRecording() {
+  gCutIndex = gRead[kThruReader].load();
+  gCutPending.store(true);
+}
+
+bool RecordingCutPending() { return gCutPending.load(); }
+
+void ReplayRecordingSinceCut(uint8_t* song) {
+  if (!gCutPending.load()) return;
+  const uint16_t filter = GetU16(song + kThruFilterField);
+  const uint64_t until = gRead[kThruReader].load();
+  gRead[kRecordReader].store(gCutIndex);
+  uint8_t cell[6];
+  uint8_t port = 0;
+  while (gRead[kRecordReader].load() < until && ReadInputEvent(kRecordReader, cell, &port))
+    if (Get32(cell) < 0 || !ThruFilterBlocks(filter, cell)) AppendRecordEvent(song, cell);
+  gCutPending.store(false);
+}
+
+void PlayInputThrough(uint8_t* song) {
+  if (PendingInputCells(kThruReader) == 0) return;
+  uint8_t* instrument = ThruInstrument(song);
+  const bool cut = gCutPending.load();
+  const uint16_t filter = GetU16(song + kThruFilterField);
   uint8_t cell[12];
   uint8_t port = 0;
   while (ReadInputEvent(kThruReader, cell, &port)) {
+    // What the filter blocks is neither recorded nor played.
+    if (Get32(cell) >= 0 && ThruFilterBlocks(filter, cell)) continue;
     // What lies in the record range is recorded, system exclusive data with
     // its continuation cells.
-    AppendRecordEvent(song, cell);
-    if (Get32(cell) < 0 || cell[0] == 0xF0) continue;  // system exclusive is not played through
+    if (!cut) AppendRecordEvent(song, cell);
+    if (Get32(cell) < 0 || cell[0] == 0xF0) {
+      if ((filter & kThruSysex) && !(filter & kThruOff)) ThruSysexCell(cell, instrument);
+      continue;
+    }
     NoteInputActivity(cell[0], cell[5], cell[4]);
-    if (!instrument) continue;
+    if (!instrument || (filter & kThruOff)) continue;
     Put32(cell + 6, static_cast<uint32_t>(kRecordEndCell));
     SendBudget() = kSendBudget;
     SendCellToObject(cell, instrument);

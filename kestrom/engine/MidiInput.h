@@ -17,7 +17,9 @@ void ResetInputRing();
 // A reader of the ring: the engine's thru reader, the recording reader and
 // the step-input reader. A reader that the writer lapped loses what was
 // overwritten and goes on at the oldest cell still in the ring.
-enum InputReader { kThruReader, kRecordReader, kStepReader, kInputReaders };
+// The remote reader serves the key commands' MIDI messages (user-interface
+// thread, from the engine poll).
+enum InputReader { kThruReader, kRecordReader, kStepReader, kRemoteReader, kInputReaders };
 // The next cell for a reader (6 bytes copied to `cell`, its port byte to
 // `port`); false when there is none.
 bool ReadInputEvent(InputReader reader, uint8_t cell[6], uint8_t* port);
@@ -36,7 +38,32 @@ void SetInputOffset(int32_t positions);
 // Held keys: 128 channel masks and the count of held notes.
 uint16_t HeldKeyChannels(int key);
 int HeldNotes();
+// Forgets every held key (a new start of the input).
+void ClearHeldKeys();
+
+// The song's thru filter (a 16-bit word at +302 in the song): bits 0..6
+// block the channel messages of status nibbles 8..14 (channel mode
+// messages pass), 0x100 turns playing through off (recording goes on),
+// 0x200 lets system exclusive data through. Read as a little-endian word
+// it is the byte-swapped form of one bit per status nibble, the two flags
+// in the bits of nibbles 0 and 1, which no status has.
+constexpr int kThruFilterField = 302;
+constexpr uint16_t kThruOff = 0x100;
+constexpr uint16_t kThruSysex = 0x200;
+// Whether the filter drops a received event cell.
+bool ThruFilterBlocks(uint16_t filter, const uint8_t* cell);
 
 // The engine's MIDI thru: every cell waiting for the thru reader played
 // through the song's thru instrument.
 void PlayInputThrough(uint8_t* song);
+// The song's thru instrument (null: none); a note-off through it for every
+// key and channel still held at the input (engine command 5).
+uint8_t* ThruInstrument(uint8_t* song);
+void ReleaseHeldInputNotes(uint8_t* song);
+
+// Cycle recording: at the end of a pass (engine thread) recording from the
+// input waits; once the pass's take is made, the cells read since are
+// recorded (user-interface thread, under the engine guard).
+void CutRecording();
+bool RecordingCutPending();
+void ReplayRecordingSinceCut(uint8_t* song);

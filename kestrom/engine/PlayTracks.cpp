@@ -16,6 +16,15 @@
 
 namespace {
 
+constexpr int kSoloState = 236;  // the song's active solo state
+
+// The note-offs of a preview, sent when it ends.
+constexpr int kPreviewNoteOffs = 256;
+PlayTrack gPreviewOffs[kPreviewNoteOffs];
+int gPreviewOffCount = 0;
+constexpr int kPreviewSteps = 1000;
+constexpr int32_t kPreviewEndLimit = 0x7EFFFF00;
+
 PlayTrack* gPool = nullptr;
 size_t gPoolSize = 0;
 PlayTrack* gFree = nullptr;
@@ -182,6 +191,8 @@ void StartLaunchTrack(uint8_t* song, uint8_t* launch, const PlayTrack* parent) {
   const int32_t object = GetU16(launch + 16) & 0x7FFC;
   if (sequence <= 0 || (sequence & 3)) return;
   if (object != 32 && object < 64) return;
+  // While solo is on, launches that solo silences do not play.
+  if (song[kSoloState] && (launch[4] & 0x02)) return;
   uint8_t* seq = SongTableEntryOrNullOf(song, kSeqTable, sequence);
   if (!seq || seq == NullObject(song)) return;
   // A sequence's events count from bar 1 of its own. Launch positions are
@@ -235,7 +246,21 @@ int ActivePlayTracks() {
 }
 
 bool AddTimedCall(void (*routine)(PlayTrack*), int32_t position, const uint8_t* event, int32_t user, uint8_t kind) {
-  if (position > 0x7EFFFF9C || PreviewRunning()) return false;
+  if (PreviewRunning()) {
+    // A preview schedules nothing; the note-offs of what it played are kept
+    // for its end, so that no note is left sounding.
+    if (kind != 3) return false;
+    PlayTrack* off = gPreviewOffCount < kPreviewNoteOffs ? &gPreviewOffs[gPreviewOffCount++] : nullptr;
+    PlayTrack now;
+    PlayTrack* t = off ? off : &now;
+    *t = PlayTrack{};
+    if (event) std::memcpy(t->stored, event, sizeof t->stored);
+    t->user = user;
+    t->routine = routine;
+    if (!off) routine(t);
+    return off != nullptr;
+  }
+  if (position > 0x7EFFFF9C) return false;
   PlayTrack* t = TakeTrack();
   if (!t) {
     if (kind == 3) {
@@ -550,4 +575,32 @@ void RunPendingNoteOffs() {
       prev = t;
     }
   }
+}
+
+void PreviewRange(uint8_t* song, int32_t start, int32_t length) {
+  if (!song || SongByte(song, EngineSongField::PlayFlag) || static_cast<int8_t>(SongBusy(song)) < 0 || length <= 0)
+    return;
+  const int64_t until = int64_t{start} + length;
+  const int32_t end = static_cast<int32_t>(until < kPreviewEndLimit ? until : kPreviewEndLimit);
+  ReleasePlayTracks(true);
+  const bool immediate = ImmediateOutput();
+  ImmediateOutput() = true;  // what the preview plays goes out at once
+  PreviewRunning() = true;
+  gPreviewOffCount = 0;
+  BuildPlayTracks(song, start);
+  gChaseOnly = true;
+  PlayTracksUpTo(song, start - 1);
+  gChaseOnly = false;
+  for (int step = 0; step < kPreviewSteps; ++step) {
+    const int32_t due = FirstDuePosition();
+    if (due >= end) break;
+    PlayTracksUpTo(song, due);
+  }
+  for (int i = 0; i < gPreviewOffCount; ++i) gPreviewOffs[i].routine(&gPreviewOffs[i]);
+  gPreviewOffCount = 0;
+  PreviewRunning() = false;
+  ReleasePlayTracks(false);
+  ImmediateOutput() = immediate;
+  // The tracks are built again at the song position at the next start.
+  if (static_cast<int8_t>(SongBusy(song)) > 0) SetSongBusy(song, 0);
 }

@@ -45,6 +45,11 @@ void NoteTempoEvent(uint8_t* song, const uint8_t* event);
 void ApplyTempoEvent(uint8_t* song, const uint8_t* event);
 // The send-ahead for a tempo from the audio latency.
 void UpdateSendAhead(int32_t tempo);
+// While stopped: plays the song's events from `start` for `length`
+// positions at once (at most 1000 steps; what lies before `start` is only
+// chased) and ends the notes it played; the tracks are then built again at
+// the song position. Engine thread (engine request 20).
+void PreviewRange(uint8_t* song, int32_t start, int32_t length);
 // Frees every track (pending note-offs first run when `flush`).
 void ReleasePlayTracks(bool flush);
 int ActivePlayTracks();

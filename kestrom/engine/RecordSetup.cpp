@@ -10,8 +10,11 @@
 #include "kestrom/engine/EngineOutput.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/EngineTimer.h"
+#include "kestrom/engine/MidiInput.h"
 #include "kestrom/engine/Transport.h"
+#include "kestrom/engine/TransportFields.h"
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/shell/EditorWindows.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/Recording.h"
 #include "kestrom/song/SongBlock.h"
@@ -133,8 +136,19 @@ int CreateRecordSequence(uint8_t* song, int32_t sequence, int32_t folder, int tr
   return 1;
 }
 
-void FinishMidiRecording(uint8_t* song) {
-  const int32_t stop = SongWord(song, EngineSongField::Position);
+// Whether a list's events stand in the order of their positions.
+bool InPositionOrder(uint8_t* seq) {
+  if (!seq) return true;
+  int32_t last = 0;
+  for (uint8_t* e = FirstHead(ObjectEvents(seq)); e; e = NextEvent(e)) {
+    const int32_t at = Get32(e) & ~0xFF;
+    if (at < last) return false;
+    last = at;
+  }
+  return true;
+}
+
+void FinishMidiRecording(uint8_t* song, int32_t stop) {
   {
     EngineGuard guard;
     SetSongByte(song, EngineSongField::MidiRecord, 0);
@@ -159,7 +173,16 @@ void FinishMidiRecording(uint8_t* song) {
   StructUnlockRecording();
   int32_t word = 0;
   const int32_t n = NextClaimedEntry(&word);
-  if (n > 0) CreateRecordSequence(song, n, folder, track, gRecordStart);
+  // The take holds its events in the order they came; the passes of a
+  // cycle recording that merge overlap, so its list is put in order.
+  if (n > 0) {
+    if (!InPositionOrder(GetSeq(n))) {
+      StructLock();
+      SortSeqEvents(n);
+      StructUnlock();
+    }
+    CreateRecordSequence(song, n, folder, track, gRecordStart);
+  }
   UpdateLocators();
 }
 
@@ -181,19 +204,64 @@ void UpdateLocators() {
   uint8_t* song = Song();
   if (!song) return;
   // The locators stay as they are set: a right locator before the left one
-  // is how the transport plays without the cycle.
-  if (!SongByte(song, EngineSongField::MidiRecord))
+  // is how the transport plays without the cycle. The drop positions are
+  // kept in order.
+  const int32_t a = SongWord(song, RecordField::DropIn), b = SongWord(song, RecordField::DropOut);
+  if (b < a) {
+    SetSongWord(song, RecordField::DropIn, b);
+    SetSongWord(song, RecordField::DropOut, a);
+  }
+  if (!SongByte(song, EngineSongField::MidiRecord)) {
     SetRange(song, kEndCell, 0);  // nothing is recorded
-  else
+  } else if (SongByte(song, EngineSongField::CycleSkip)) {
+    // Punch recording: the cycle's range with cycle on, else the drop range.
+    if (SongByte(song, EngineSongField::CycleActive))
+      SetRange(song, SongWord(song, EngineSongField::LeftLocator), SongWord(song, EngineSongField::RightLocator));
+    else
+      SetRange(song, SongWord(song, RecordField::DropIn), SongWord(song, RecordField::DropOut));
+  } else {
     SetRange(song, SongStart(), kRecordRangeEnd);
+  }
 }
 
-int ArmRecording() {
+int ArmRecordingAsking(bool ask);
+
+// The end of a cycle pass while recording: the pass becomes its take
+// (closed at the right locator), the next pass records on from the left
+// locator with the events received since the jump.
+static void RecordCyclePass(uint8_t* song) {
+  const int32_t left = SongWord(song, EngineSongField::LeftLocator);
+  const int32_t right = SongWord(song, EngineSongField::RightLocator);
+  FinishMidiRecording(song, right);
+  song[RecordField::CycleRecordPass] = static_cast<uint8_t>(song[RecordField::CycleRecordPass] + 1);
+  if (!ArmRecordingAsking(false)) {
+    EngineGuard guard;
+    ReplayRecordingSinceCut(song);  // nothing is recorded: the cut ends
+    return;
+  }
+  gRecordStart = left;
+  EngineGuard guard;
+  ReplayRecordingSinceCut(song);
+}
+
+int ArmRecording() { return ArmRecordingAsking(true); }
+
+int ArmRecordingAsking(bool ask) {
   uint8_t* song = Song();
   if (!song) return 0;
   if (SongByte(song, EngineSongField::MidiRecord)) return 1;
   const int32_t position = SongWord(song, EngineSongField::Position);
-  if (position > 0 && position < 0x7EFFFFFF) gRecordStart = position;
+  if (position > 0 && position < 0x7EFFFFFF) {
+    gRecordStart = position;
+    LastStartPosition() = position;
+  }
+  // Recording into a folder that the front arrange window does not show
+  // is asked about.
+  if (WindowClassRec* view = ask ? FrontView() : nullptr;
+      view && (view->classWord & kClassNumberMask) == kArrangeClass &&
+      view->sequence != Get16(song + SongField::RecordFolder) &&
+      AlertBox(1, "[2][Caution!|Top Window is NOT|the current recording folder!][Abort|Record]") != 2)
+    return 0;
   if (Get16(song + SongField::RecordFolder) <= 0 || Get16(song + SongField::RecordTrack) <= 0) {
     AlertBox(1, "[1][No Recording Track|specified][Cancel]");
     return 0;
@@ -203,6 +271,7 @@ int ArmRecording() {
   if (uint8_t* t = GetTrackEntry(Get16(song + SongField::RecordFolder), Get16(song + SongField::RecordTrack)))
     CurrentInstrumentNumber() = GetU16(t + 6) & 0x7FFC;
   gLost.store(0);
+  StartTempoRecording();
   SetSongByte(song, EngineSongField::MidiRecord, 1);
   UpdateLocators();
   return 1;
@@ -218,15 +287,35 @@ void StartWithPreroll(int32_t position) {
 int StartRecording(int fromToggle) {
   uint8_t* song = Song();
   if (!song) return 0;
-  if (SongByte(song, EngineSongField::MidiRecord) && !fromToggle) return 1;
   const bool playing = SongByte(song, EngineSongField::PlayFlag);
+  if (SongByte(song, EngineSongField::MidiRecord) && !fromToggle) {
+    // Record again while recording: the take so far is kept and recording
+    // starts over from the record start.
+    if (playing && !SongByte(song, EngineSongField::PauseFlag)) {
+      const int32_t start = gRecordStart;
+      StopRecording(0);
+      TransportStop(0);
+      Locate(start);
+      SetSongWord(song, EngineSongField::Position, start);
+      if (ArmRecording()) {
+        gRecordStart = start;
+        StartWithPreroll(start);
+      }
+    }
+    return 1;
+  }
   if (!ArmRecording()) return 0;
   if (fromToggle && playing) return 1;  // recording joins the playback
   int32_t start = SongWord(song, EngineSongField::Position);
+  const bool cycle = SongByte(song, EngineSongField::CycleActive) != 0;
   const int32_t left = SongWord(song, EngineSongField::LeftLocator);
-  if (SongByte(song, EngineSongField::CycleActive) && SongWord(song, EngineSongField::RightLocator) > left)
-    start = left;
+  if (cycle && SongWord(song, EngineSongField::RightLocator) > left) start = left;
+  // Punch recording without the cycle starts at the drop-in when the song
+  // stands at or after the drop-out.
+  if (!cycle && SongByte(song, EngineSongField::CycleSkip) && start >= SongWord(song, RecordField::DropOut))
+    start = SongWord(song, RecordField::DropIn);
   gRecordStart = start;
+  song[RecordField::CycleRecordPass] = cycle ? 1 : 0;
   if (!playing) StartWithPreroll(start);
   return 1;
 }
@@ -234,7 +323,15 @@ int StartRecording(int fromToggle) {
 void StopRecording(int) {
   uint8_t* song = Song();
   if (!song || !SongByte(song, EngineSongField::MidiRecord)) return;
-  FinishMidiRecording(song);
+  // A cycle pass that ended before the stop is its own take.
+  if (RecordingCutPending()) RecordCyclePass(song);
+  if (!SongByte(song, EngineSongField::MidiRecord)) return;
+  FinishMidiRecording(song, SongWord(song, EngineSongField::Position));
+}
+
+void ServiceCycleRecording() {
+  uint8_t* song = Song();
+  if (song && SongByte(song, EngineSongField::MidiRecord) && RecordingCutPending()) RecordCyclePass(song);
 }
 
 int RecordToggle(int flags) {

@@ -13,6 +13,8 @@ namespace RecordField {
 enum : int {
   RangeStart = 114,
   RangeEnd = 118,
+  DropIn = 266,
+  DropOut = 270,
   RecordOptions = 309,
   CycleRecordPass = 626,
 };
@@ -28,6 +30,10 @@ int StartRecording(int fromToggle);
 // Ends the take: the record flag clears, open notes end at the stop
 // position and the take becomes a sequence launched on the record track.
 void StopRecording(int argument);
+// Cycle recording: when the engine ended a pass, the pass becomes a take
+// ("#" and the pass number) and recording goes on (the engine poll calls
+// it). The record options' merge modes (bits 0 and 4) keep one take.
+void ServiceCycleRecording();
 // While recording: stop recording, else arm at the song position.
 int RecordToggle(int flags);
 int TransportRecord(int flags);

@@ -8,8 +8,10 @@
 #include "kestrom/engine/RecordSetup.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/EditorWindows.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/EventCells.h"
+#include "kestrom/song/Selection.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace {
@@ -270,6 +272,37 @@ int PlayOrStop(int flags) {
   return 0;
 }
 
+int ToggleSolo(int flags) {
+  if (flags & kCommandEnabled) return Song() ? 1 : 0;
+  uint8_t* s = Song();
+  if (flags & kCommandState) return s && s[kSoloSettingField] ? 1 : 0;
+  if (!s) return 0;
+  // A double click locks solo (3); otherwise solo toggles.
+  const uint8_t setting = ClickCount() == 2 ? 3 : (s[kSoloSettingField] & 1) ? 0 : 1;
+  s[kSoloSettingField] = setting;
+  const uint8_t active = setting == 3 ? 3 : setting & 1;
+  if (active == s[kSoloStateField]) return 0;
+  // Solo plays what is selected in the sequence the front window shows and
+  // silences the rest of the song's launches.
+  const int32_t root = Get32(s + SongField::RootFolder);
+  int32_t target = root;
+  if (WindowClassRec* view = FrontView(); view && view->sequence > 0 && GetSeq(view->sequence)) target = view->sequence;
+  if (target != root) SelectParentLaunch(target, 1);
+  {
+    EngineGuard guard;
+    s[kSoloStateField] = active;
+    if (active)
+      SetTreeSelection(target, target != root);
+    else
+      ClearSoloTree(root);
+    // A playing song takes the change at once: its tracks are built again.
+    if (static_cast<int8_t>(SongBusy(s)) > 0) SetSongBusy(s, 0);
+  }
+  KickEngine();
+  PostUpdateEx(269, nullptr, 0, nullptr, nullptr);
+  return 0;
+}
+
 int TransportFastRewind(int flags) { return TransportFastWind(flags & (kCommandState | kCommandEnabled)); }
 int TransportFastForward(int flags) { return TransportFastWind((flags & (kCommandState | kCommandEnabled)) | 1); }
 
@@ -293,7 +326,7 @@ const TransportMenuItem kMenu[] = {
     {GotoAndPlay, 0, 21, "\xB7Play from Beginning"},
     {TransportCommandUnavailable, 0, 15, "\xB7goto Position...|G"},
     {ToggleCycle, 0x0200, 17, "@coCycle"},
-    {TransportCommandUnavailable, 0x0200, 474, "Solo|S"},
+    {ToggleSolo, 0x0200, 474, "Solo|S"},
     {ToggleMetronome, 0x0200, 27, "MIDI/Monitor Metronome Click|K"},
     {SendResetControllers, 0, 29, "Send Reset Controllers|HELP"},
     {PanicCommand, 0, 479, "Send discrete Note Offs (Panic)|sHELP"},

@@ -27,6 +27,11 @@ int ToggleCycle(int flags);
 int SendResetControllers(int flags);
 int SelectSyncSource(int flags);
 int PlayOrStop(int flags);
+// Solo: plays only what is selected in the sequence the front window shows
+// (a double click locks it, 3).
+int ToggleSolo(int flags);
+constexpr int kSoloStateField = 236;
+constexpr int kSoloSettingField = 618;
 // The handler of the items whose commands are not there yet: disabled, no
 // state, does nothing.
 int TransportCommandUnavailable(int flags);

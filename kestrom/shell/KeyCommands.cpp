@@ -345,6 +345,36 @@ void LoadDefaultKeyCommands() {
   gLastFound.valid = false;
 }
 
+int MidiRemoteMessage(uint8_t status, uint8_t data1, uint8_t data2, bool learnHere) {
+  if (status < 0x80 || status >= 0xF0) return 0;
+  data1 &= 0x7F;
+  data2 &= 0x7F;
+  // A note-off, a note-on without velocity or a value of 0 is a release.
+  const bool press = (status & 0xF0) != 0x80 && data2 > 0;
+  if (learnHere && (gLearn.options & 0x04)) {
+    const auto& cats = KeyCommandCategories();
+    if (!press || gLearn.selectedCategory < 0 || gLearn.selectedCategory >= static_cast<int>(cats.size())) return 0;
+    const auto& commands = cats[static_cast<size_t>(gLearn.selectedCategory)].commands;
+    if (gLearn.selectedIndex < 0 || gLearn.selectedIndex >= static_cast<int>(commands.size())) return 0;
+    uint8_t* e = KeyAssignment(commands[static_cast<size_t>(gLearn.selectedIndex)].number);
+    e[KeyByte::MidiStatus] = status;
+    e[KeyByte::MidiData] = data1;
+    e[KeyByte::MidiValue] = 1;
+    PostUpdateEx(270, nullptr, -1, nullptr, nullptr);
+    return 1;
+  }
+  if (!press) return 0;
+  for (const Range& r : kRanges)
+    for (int n = r.top; n >= r.bottom; --n) {
+      const uint8_t* e = KeyAssignment(n);
+      if (e[KeyByte::MidiStatus] != status || e[KeyByte::MidiData] != data1) continue;
+      const KeyCommand* k = FindKeyCommand(n);
+      if (!k) continue;
+      return RunKeyCommand(*k, 1) == 0 ? 1 : 0;
+    }
+  return 0;
+}
+
 void SetMidiRemoteDefaults() {
   const int commands[] = {3, 5, 480, 10, 11, 7};
   for (int i = 0; i < 6; ++i) {

@@ -102,6 +102,16 @@ int32_t ImportKeyCommandsFrom(const char* path);
 // The open dialog, then ImportKeyCommandsFrom.
 int32_t ImportKeyCommands();
 
+// ---- MIDI remote control ------------------------------------------------------------------
+
+// A received channel message. A note-on with velocity or a message with a
+// value above 0 presses: the command assigned that status (with its channel)
+// and data byte runs, searched in the key ranges' order. While the
+// key-commands window is in front (`learnHere`) and learns MIDI messages
+// (option bit 2), the selected command takes the message instead. 1 when a
+// command ran or learned it.
+int MidiRemoteMessage(uint8_t status, uint8_t data1, uint8_t data2, bool learnHere);
+
 // ---- The key-commands window's learn step -------------------------------------------------
 
 struct KeyLearnState {

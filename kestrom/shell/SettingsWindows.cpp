@@ -144,8 +144,9 @@ int32_t ClickPreferences(intptr_t x, intptr_t y, intptr_t) {
 const BitRow kRecordRows[] = {{"Auto drop (c)", 309, 0x01},  {"Merge new takes (e)", 309, 0x02},
                               {"Merge cycles (m)", 309, 0x04}, {"No new tracks (n)", 309, 0x08},
                               {"Punch on the fly (p)", 309, 0x10}, {"Replace (r)", 309, 0x20}};
-const BitRow kMidiRows[] = {{"Input Filter: Notes", 302, 0x01}, {"Input Filter: Controllers", 302, 0x02},
-                            {"Input Filter: SysEx", 302, 0x04}};
+// The song's input filter word (+302): one bit per status nibble from 8 on
+// in its low byte.
+const BitRow kMidiRows[] = {{"Input Filter: Notes", 302, 0x03}, {"Input Filter: Controllers", 302, 0x08}};
 const BitRow kChaseRows[] = {{"Chase notes", 343, 0x08}, {"Chase program changes", 343, 0x02},
                              {"Chase controllers", 342, 0x10}};
 

@@ -12,9 +12,13 @@
 #include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/MidiInput.h"
 #include "kestrom/engine/RecordSetup.h"
+#include "kestrom/engine/RecordTrack.h"
 #include "kestrom/engine/SyncInput.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/engine/tests/EngineFixture.h"
+#include "kestrom/shell/KeyCommands.h"
+#include "kestrom/song/EventEditing.h"
+#include "kestrom/song/NewSong.h"
 #include "kestrom/song/Recording.h"
 
 namespace kestrom::testing {
@@ -30,6 +34,7 @@ class InputTest : public EngineTest {
     Song()[EngineSongField::SyncFlags] |= 1;  // no MIDI clock in these logs
     Song()[EngineSongField::SyncFlags] &= ~2;  // auto sync in (off in a new song)
     ResetInputRing();
+    ClearHeldKeys();
     Feed({0xF7});  // lets the reset take effect
     GetInputEvent(4711, nullptr, nullptr);
     ResetSyncState();
@@ -420,6 +425,386 @@ TEST_F(InputTest, RecordingStopsWhenSongMemoryRunsShort) {
             "[3][Recording has been finished|because of available memory!|You may empty the trash or|close and "
             "reopen songs][OK]");
   Put32(Song() + SongField::BlockEnd, blockEnd);
+}
+
+TEST_F(InputTest, PunchRecordingRecordsTheDropRangeOrTheCycle) {
+  RecordTrack();
+  Song()[EngineSongField::CycleSkip] = 1;
+  // Stored the wrong way round: the drop positions are put in order.
+  SetSongWord(Song(), RecordField::DropIn, kBar1 + 2 * kBar);
+  SetSongWord(Song(), RecordField::DropOut, kBar1 + kBar);
+  SetEnginePosition(Song(), kBar1 + 3 * kBar);  // after the drop-out
+  ASSERT_EQ(StartRecording(0), 1);
+  EXPECT_EQ(LastRecordStart(), kBar1 + kBar);  // starts at the drop-in
+  EXPECT_EQ(SongWord(Song(), RecordField::RangeStart), kBar1 + kBar);
+  EXPECT_EQ(SongWord(Song(), RecordField::RangeEnd), kBar1 + 2 * kBar);
+  struct Case {
+    int32_t position;
+    bool recorded;
+  };
+  const Case cases[] = {{kBar1 + kBar / 2, false}, {kBar1 + kBar, true}, {kBar1 + kBar + kBar / 2, true},
+                        {kBar1 + 2 * kBar, false}};
+  for (const Case& c : cases) {
+    uint8_t cell[6] = {};
+    Put32(cell, static_cast<uint32_t>(c.position) | 0xB0);
+    cell[5] = 7;
+    cell[4] = 64;
+    EXPECT_EQ(AppendRecordEvent(Song(), cell), c.recorded) << std::hex << c.position;
+  }
+  // With the cycle on the cycle's range is recorded.
+  SetSongWord(Song(), EngineSongField::LeftLocator, kBar1 + 4 * kBar);
+  SetSongWord(Song(), EngineSongField::RightLocator, kBar1 + 6 * kBar);
+  SetSongByte(Song(), EngineSongField::CycleActive, 1);
+  UpdateLocators();
+  EXPECT_EQ(SongWord(Song(), RecordField::RangeStart), kBar1 + 4 * kBar);
+  EXPECT_EQ(SongWord(Song(), RecordField::RangeEnd), kBar1 + 6 * kBar);
+  SetSongByte(Song(), EngineSongField::CycleActive, 0);
+  Song()[EngineSongField::CycleSkip] = 0;
+  UpdateLocators();
+  EXPECT_EQ(SongWord(Song(), RecordField::RangeStart), SongStart());
+}
+
+TEST_F(InputTest, RecordAgainWhileRecordingKeepsTheTakeAndStartsOver) {
+  RecordTrack();
+  ASSERT_EQ(StartRecording(0), 1);
+  RunFor(100);
+  Feed({0x90, 60, 100});
+  RunFor(100);
+  Feed({0x80, 60, 0});
+  RunFor(100);
+  ASSERT_EQ(StartRecording(0), 1);
+  const int32_t first = LastRecordedSequence();
+  ASSERT_GT(first, 0);
+  EXPECT_EQ(SeqName(first), "Piano*recorded");
+  EXPECT_EQ(SongByte(Song(), EngineSongField::MidiRecord), 1);
+  EXPECT_TRUE(Playing());
+  EXPECT_EQ(Position(), kBar1);
+  EXPECT_EQ(LastRecordStart(), kBar1);
+  TransportStop(1);
+}
+
+TEST_F(InputTest, EachCyclePassBecomesATakeUnlessThePassesMerge) {
+  struct Case {
+    uint8_t options;
+    std::vector<std::string> names;
+    std::vector<std::vector<int>> keys;
+  };
+  // Key 64 comes just after the jump, before the poll has made the first
+  // pass's take.
+  const Case cases[] = {{0, {"Piano*recorded#1", "Piano*recorded#2"}, {{60}, {64, 62}}},
+                        {0x01, {"Piano*recorded#1"}, {{64, 60, 62}}}};
+  // Where each key was played, in ticks from the left locator.
+  auto expectedTick = [](int key) { return key == 64 ? 18 : 958; };
+  std::vector<int32_t> seen;  // the takes of the cases before
+  for (const Case& c : cases) {
+    RecordTrack();
+    Song()[RecordField::RecordOptions] = c.options;
+    SetSongWord(Song(), EngineSongField::LeftLocator, kBar1);
+    SetSongWord(Song(), EngineSongField::RightLocator, kBar1 + kBar);  // 2 s at 120 BPM
+    SetSongByte(Song(), EngineSongField::CycleActive, 1);
+    SetEnginePosition(Song(), kBar1 + 3 * kBar);
+    ASSERT_EQ(StartRecording(0), 1);
+    RunFor(1);
+    const int64_t t0 = Now() - 1;
+    for (int64_t ms = 1; ms < 3500; ++ms) {
+      if (ms == 500) Feed({0x90, 60, 100});
+      if (ms == 700) Feed({0x80, 60, 0});
+      if (ms == 2010) Feed({0x90, 64, 100});
+      if (ms == 2020) Feed({0x80, 64, 0});
+      if (ms == 2500) Feed({0x90, 62, 100});  // the second pass, half a second in
+      if (ms == 2700) Feed({0x80, 62, 0});
+      RunFor(ms - (Now() - t0));
+      if (ms % 100 == 50) EnginePoll();
+    }
+    TransportStop(1);
+    // The takes, in the order they were made.
+    std::vector<int32_t> takes;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e; e = NextEvent(e))
+      if (e[0] == kStatusLaunch && SeqName(GetLaunchSeq(e)).find("*recorded") != std::string::npos &&
+          std::find(seen.begin(), seen.end(), GetLaunchSeq(e)) == seen.end())
+        takes.push_back(GetLaunchSeq(e));
+    std::sort(takes.begin(), takes.end());
+    ASSERT_EQ(takes.size(), c.names.size()) << int{c.options};
+    for (size_t i = 0; i < takes.size(); ++i) {
+      EXPECT_EQ(SeqName(takes[i]), c.names[i]);
+      std::vector<int> keys;
+      for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(takes[i]))); e; e = NextEvent(e)) {
+        keys.push_back(EventData1(e));
+        EXPECT_NEAR(((Get32(e) & ~0xFF) - kBar1) / kTick, expectedTick(EventData1(e)), 4) << EventData1(e);
+      }
+      EXPECT_EQ(keys, c.keys[i]) << int{c.options};
+    }
+    SetSongByte(Song(), EngineSongField::CycleActive, 0);
+    Song()[RecordField::RecordOptions] = 0;
+    seen.insert(seen.end(), takes.begin(), takes.end());
+  }
+}
+
+// ---- MIDI thru and the record track ----------------------------------------------
+
+// What the thru plays of a few received messages under a filter word.
+struct ThruCase {
+  uint16_t filter;
+  std::vector<std::string> out;
+};
+
+TEST_F(InputTest, TheThruFilterBlocksByStatusAndSwitchesThruAndSystemExclusive) {
+  Instrument(64, 0, 1);
+  SetThruObject(64);
+  const ThruCase cases[] = {
+      {0x0000, {"90 3C 64", "B0 07 5A", "B0 7B 00", "C0 05"}},
+      {0x0002, {"B0 07 5A", "B0 7B 00", "C0 05"}},  // note-ons blocked
+      {0x0008, {"90 3C 64", "B0 7B 00", "C0 05"}},  // controllers blocked, mode messages pass
+      {0x0010, {"90 3C 64", "B0 07 5A", "B0 7B 00"}},  // program changes blocked
+      {0x0100, {}},                                   // thru off
+      {0x0200, {"90 3C 64", "B0 07 5A", "B0 7B 00", "C0 05", "F0 7E 01 02 03 04 05 06 07 F7"}},
+  };
+  for (const ThruCase& c : cases) {
+    Put16(Song() + kThruFilterField, c.filter);
+    ResetLog();
+    Feed({0x90, 60, 100});
+    Feed({0xB0, 7, 90});
+    Feed({0xB0, 123, 0});
+    Feed({0xC0, 5});
+    Feed({0xF0, 0x7E, 1, 2, 3, 4, 5, 6, 7, 0xF7});
+    RunFor(2);
+    std::vector<std::string> got;
+    for (const Sent& s : Log()) {
+      EXPECT_EQ(s.port, 0);  // the log counts ports from 0
+      got.push_back(s.bytes);
+    }
+    EXPECT_EQ(got, c.out) << std::hex << c.filter;
+  }
+  Put16(Song() + kThruFilterField, 0);
+}
+
+TEST_F(InputTest, WithThruOffTheInputIsStillRecordedButBlockedEventsAreNot) {
+  RecordTrack();
+  SetThruObject(64);
+  Put16(Song() + kThruFilterField, kThruOff | 0x0004);  // key pressure blocked
+  ASSERT_EQ(StartRecording(0), 1);
+  RunFor(5);
+  ResetLog();
+  Feed({0xB0, 1, 33});
+  Feed({0xA0, 60, 10});
+  RunFor(5);
+  EXPECT_TRUE(Log().empty());
+  TransportStop(1);
+  const int32_t take = LastRecordedSequence();
+  ASSERT_GT(take, 0);
+  uint8_t* e = FirstHead(ObjectEvents(GetSeq(take)));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e[0], 0xB0);
+  EXPECT_EQ(EventData2(e), 33);
+  EXPECT_EQ(NextEvent(e), nullptr);
+  Put16(Song() + kThruFilterField, 0);
+}
+
+TEST_F(InputTest, TheThruObjectFollowsTheRecordTrackOrIsGivenByNumber) {
+  RecordTrack();  // track 1 plays through instrument 64
+  Instrument(72, 3, 2);
+  Put32(Song() + ThruField::CompareNumber, 72);
+  SetThruObject(72);
+  EXPECT_EQ(CurrentInstrumentNumber(), 72);
+  EXPECT_EQ(ThruInstrument(Song()), SongTableEntryOrNullOf(Song(), kEnvTable, 72));
+  EXPECT_TRUE(ThruIsCompareNumber());
+  EXPECT_EQ(GetU16(Song() + kThruFilterField), 0);  // the filter stays as it is
+  UpdateThruObject();  // the record track's instrument
+  EXPECT_EQ(CurrentInstrumentNumber(), 64);
+  EXPECT_EQ(ThruInstrument(Song()), SongTableEntryOrNullOf(Song(), kEnvTable, 64));
+  EXPECT_FALSE(ThruIsCompareNumber());
+  // Without a record track: entry 0, which plays nothing.
+  Put16(Song() + SongField::RecordTrack, 0);
+  UpdateThruObject();
+  EXPECT_EQ(CurrentInstrumentNumber(), 0);
+  EXPECT_EQ(ThruInstrument(Song()), nullptr);
+  ResetLog();
+  Feed({0x90, 60, 100});
+  RunFor(2);
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(InputTest, TrackInstrumentsAndChannels) {
+  RecordTrack();
+  uint8_t* port = NewEnvObject(1, -1, 80, 0);  // a port object: no channel of its own
+  ASSERT_NE(port, nullptr);
+  Put16(GetTrackEntry(kRootFolder, 2) + 6, 80);
+  const int tracks = GetTrackCount(kRootFolder);
+  struct Case {
+    int track;
+    int16_t instrument, channel;
+  };
+  const Case cases[] = {{1, 64, 0}, {2, 80, -2}, {tracks + 1, -4, -3}, {0, -4, -3}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(GetTrackInstrument(c.track, kRootFolder), c.instrument) << c.track;
+    EXPECT_EQ(GetTrackChannel(c.track, kRootFolder), c.channel) << c.track;
+  }
+  EXPECT_EQ(GetRecordTrackInstrument(), 64);
+  PlayListStale() = false;
+  EXPECT_EQ(SetTrackInstrument(kRootFolder, 3, 64), 0);
+  EXPECT_EQ(GetTrackInstrument(3, kRootFolder), 64);
+  EXPECT_TRUE(PlayListStale());
+  EXPECT_EQ(SetTrackInstrument(kRootFolder, tracks + 1, 64), -4);
+  EXPECT_EQ(SetTrackInstrument(kRootFolder, 3, 0x8040), -4);
+  EXPECT_EQ(SetTrackInstrument(0x8000, 0, 80), 0);  // the record track
+  EXPECT_EQ(GetRecordTrackInstrument(), 80);
+}
+
+TEST_F(InputTest, RecordIntoTrackClampsAndPostsTheTrackChanges) {
+  RecordTrack();
+  const int tracks = GetTrackCount(kRootFolder);
+  Updates();
+  RecordIntoTrack(tracks + 5, kRootFolder);
+  EXPECT_EQ(Get16(Song() + SongField::RecordTrack), tracks);
+  EXPECT_EQ(Get16(Song() + ThruField::SelectedTrack), tracks);
+  EXPECT_TRUE(Has(Updates(), 1045));
+  RecordIntoTrack(0, kRootFolder);
+  EXPECT_EQ(Get16(Song() + SongField::RecordTrack), 1);
+  Updates();
+  RecordIntoTrack(1, kRootFolder);  // no change
+  EXPECT_FALSE(Has(Updates(), 1045));
+}
+
+TEST_F(InputTest, ChangingTheRecordTrackWhileRecordingGoesOnInANewTake) {
+  RecordTrack();
+  Instrument(72, 1, 2);
+  uint8_t* organ = SongTableEntryOrNullOf(Song(), kEnvTable, 72);
+  std::memset(organ + EnvField::Name, 0, 32);
+  std::memcpy(organ + EnvField::Name, " Organ", 6);
+  Put16(GetTrackEntry(kRootFolder, 2) + 6, 72);
+  ASSERT_EQ(StartRecording(0), 1);
+  RunFor(100);
+  Feed({0x90, 60, 100});
+  RunFor(100);
+  Feed({0x80, 60, 0});
+  RunFor(100);
+  RecordIntoTrack(2, kRootFolder);
+  const int32_t first = LastRecordedSequence();
+  ASSERT_GT(first, 0);
+  EXPECT_EQ(SeqName(first), "Piano*recorded");
+  EXPECT_EQ(SongByte(Song(), EngineSongField::MidiRecord), 1);
+  EXPECT_TRUE(Playing());
+  Feed({0x90, 67, 90});
+  RunFor(100);
+  Feed({0x80, 67, 0});
+  RunFor(100);
+  TransportStop(1);
+  const int32_t second = LastRecordedSequence();
+  ASSERT_GT(second, 0);
+  ASSERT_NE(second, first);
+  EXPECT_EQ(SeqName(second), "Organ*recorded");
+  uint8_t* launch1 = FindLaunchEvent(ObjectEvents(GetSeq(kRootFolder)), first);
+  uint8_t* launch2 = FindLaunchEvent(ObjectEvents(GetSeq(kRootFolder)), second);
+  ASSERT_NE(launch1, nullptr);
+  ASSERT_NE(launch2, nullptr);
+  EXPECT_EQ(Get16(launch1 + 14), -1);
+  EXPECT_EQ(Get16(launch2 + 14), -2);
+  uint8_t* e = FirstHead(ObjectEvents(GetSeq(second)));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(EventData1(e), 67);
+  EXPECT_EQ(NextEvent(e), nullptr);
+}
+
+// The engine on its own timer, so that the thru change's idle wait is
+// answered.
+class TimedInputTest : public InputTest {
+ protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    CloseMidiPorts();
+    SetEngineClockReader(nullptr);
+    InitMidiPorts(true);
+    ResetLog();
+  }
+  // Waits (up to 5 s) until the log holds a message.
+  bool WaitFor(const Sent& want) {
+    for (int i = 0; i < 500; ++i) {
+      for (const Sent& s : Log())
+        if (s.port == want.port && s.bytes == want.bytes) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+};
+
+TEST_F(TimedInputTest, ChangingTheThruObjectEndsTheNotesHeldThroughTheOldOne) {
+  Instrument(64, 0, 1);
+  Instrument(72, 0, 2);
+  SetThruObject(64);
+  Feed({0x90, 60, 100});
+  ASSERT_TRUE(WaitFor({-1, 0, "90 3C 64"}));
+  SetThruObject(72);
+  // The held key ends on the old object's port before the change.
+  EXPECT_TRUE(WaitFor({-1, 0, "80 3C 00"}));
+  Feed({0x90, 62, 100});
+  EXPECT_TRUE(WaitFor({-1, 1, "90 3E 64"}));
+  Feed({0x80, 62, 0});
+  Feed({0x80, 60, 0});
+  EXPECT_TRUE(WaitFor({-1, 1, "80 3E 00"}));
+}
+
+// ---- MIDI remote control ------------------------------------------------------------
+
+TEST_F(InputTest, AssignedMidiMessagesRunTheirCommandsAndAreLearned) {
+  ResetSettings(2);          // no MIDI assignments
+  SetMidiRemoteDefaults();   // Stop on note 4, channel 1
+  Play();
+  RunFor(5);
+  ASSERT_TRUE(Playing());
+  struct Case {
+    std::vector<int> bytes;
+    bool stops;
+  };
+  const Case cases[] = {{{0x80, 4, 0}, false},     // a release
+                        {{0x90, 4, 0}, false},     // a note-on without velocity
+                        {{0x91, 4, 100}, false},   // another channel
+                        {{0x90, 60, 100}, false},  // another note
+                        {{0x90, 4, 100}, true}};
+  for (const Case& c : cases) {
+    for (int b : c.bytes) ParseMidiByte(static_cast<uint8_t>(b), 0);
+    EnginePoll();
+    EXPECT_EQ(!Playing(), c.stops) << c.bytes[0] << " " << c.bytes[1];
+  }
+  // Learning: the selected command takes the message that comes in.
+  int category = -1;
+  const KeyCommand* play = FindKeyCommand(4, &category);
+  ASSERT_NE(play, nullptr);
+  KeyLearn().selectedCategory = category;
+  KeyLearn().selectedIndex = static_cast<int>(play - KeyCommandCategories()[category].commands.data());
+  KeyLearn().options = 0x04;
+  EXPECT_EQ(MidiRemoteMessage(0xB2, 20, 127, true), 1);
+  KeyLearn().options = 0;
+  EXPECT_EQ(KeyAssignment(4)[KeyByte::MidiStatus], 0xB2);
+  EXPECT_EQ(KeyAssignment(4)[KeyByte::MidiData], 20);
+  EXPECT_FALSE(Playing());
+  Feed({0xB2, 20, 127});
+  EnginePoll();
+  EXPECT_TRUE(Playing());
+  ResetSettings(2);
+  KeyLearn() = KeyLearnState{};
+}
+
+// ---- The tick clock ------------------------------------------------------------------
+
+TEST_F(InputTest, TheTickClockPlaysInputThroughAndSlowsDownBehindMidiClock) {
+  Instrument(64, 0, 1);
+  SetThruObject(64);
+  SetEngineTempo(1200000, Song());
+  // Stopped: input is played through on the tick.
+  ResetLog();
+  Feed({0x90, 60, 100});
+  for (int ms = 0; ms < 4; ++ms) EngineTick();
+  EXPECT_EQ(Log().size(), 1u);
+  // Following MIDI clock with no clock coming: the position waits below
+  // the clock's limit and the tempo comes down.
+  Song()[EngineSongField::SyncSource] = kSyncMidiClock;
+  Play();
+  EngineClock().midiClockLimit = kBar1 + kMidiClockStep;
+  const int32_t tempo = SongWord(Song(), EngineSongField::Tempo);
+  for (int ms = 0; ms < 200; ++ms) EngineTick();
+  EXPECT_EQ(Position(), kBar1 + kMidiClockStep - 256);
+  EXPECT_LT(SongWord(Song(), EngineSongField::Tempo), tempo);
+  EXPECT_EQ(EngineClock().tempo, SongWord(Song(), EngineSongField::Tempo));
 }
 
 }  // namespace

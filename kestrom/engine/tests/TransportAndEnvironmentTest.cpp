@@ -1,8 +1,19 @@
 // Transport commands, environment objects and the MIDI port table.
+#include <algorithm>
 #include <fstream>
 
 #include "host/kernel/Profile.h"
+#include "kestrom/engine/RecordSetup.h"
+#include "kestrom/engine/SyncInput.h"
+#include "kestrom/engine/TimedOutput.h"
 #include "kestrom/engine/Transport.h"
+#include "kestrom/engine/TransportFields.h"
+#include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/ShellServices.h"
+#include "kestrom/song/Selection.h"
+#include "kestrom/song/TaskQueue.h"
+#include "kestrom/song/Tempo.h"
+#include "kestrom/song/UndoClipboard.h"
 #include "kestrom/engine/tests/EngineFixture.h"
 
 namespace kestrom::testing {
@@ -189,6 +200,154 @@ TEST_F(EngineTest, PortsThatCannotOpenAskWhatToDo) {
   WritePrivateProfileString(kPortProfileSection, "MidiOut_MIDI_File_2", "1", kPortProfileFile);
   CloseMidiPorts();
   setenv("HOST_MIDI_OUT", log_.c_str(), 1);
+}
+
+TEST_F(EngineTest, SoloPlaysOnlyTheSelectedLaunches) {
+  Instrument(64, 0, 1);
+  Instrument(72, 0, 2);
+  const int32_t a = Launch(kBar1, 1, 64);
+  const int32_t b = Launch(kBar1, 2, 72);
+  AddNote(a, kBar1 + 256 * 10, 60, 100, 256 * 100);
+  AddNote(b, kBar1 + 256 * 10, 62, 100, 256 * 100);
+  uint8_t* launchA = FindLaunchEvent(ObjectEvents(GetSeq(kRootFolder)), a);
+  ASSERT_NE(launchA, nullptr);
+  SelectEvent(kSeqTable, kRootFolder, launchA, 0, true);
+  ClickCount() = 1;
+  EXPECT_EQ(ToggleSolo(kCommandState), 0);
+  ToggleSolo(0);
+  EXPECT_EQ(ToggleSolo(kCommandState), 1);
+  EXPECT_EQ(Song()[kSoloStateField], 1);
+  auto played = [&]() {
+    ResetLog();
+    Play();
+    RunFor(200);
+    TransportStop(1);
+    RunFor(2);
+    std::vector<std::string> notes;
+    for (const Sent& m : Log())
+      if (m.bytes.rfind("90", 0) == 0) notes.push_back(std::to_string(m.port) + " " + m.bytes);
+    std::sort(notes.begin(), notes.end());
+    return notes;
+  };
+  EXPECT_EQ(played(), std::vector<std::string>{"0 90 3C 64"});
+  ToggleSolo(0);  // off: everything plays again
+  EXPECT_EQ(Song()[kSoloStateField], 0);
+  EXPECT_EQ(played(), (std::vector<std::string>{"0 90 3C 64", "1 90 3E 64"}));
+  // A double click locks solo.
+  ClickCount() = 2;
+  ToggleSolo(0);
+  ClickCount() = 1;
+  EXPECT_EQ(Song()[kSoloSettingField], 3);
+  EXPECT_EQ(Song()[kSoloStateField], 3);
+  EXPECT_EQ(played(), std::vector<std::string>{"0 90 3C 64"});
+}
+
+TEST_F(EngineTest, APreviewPlaysItsRangeAtOnceAndLeavesNoNoteSounding) {
+  Song()[EngineSongField::SyncFlags] |= 1;  // no MIDI clock in the log
+  Instrument(64, 0, 1);
+  const int32_t seq = Launch(kBar1, 1, 64);
+  AddEvent(seq, kBar1, 0xB0, 7, 90);                        // before the range: only chased
+  AddNote(seq, kBar1 + 256 * 10, 60, 100, 256 * 100);       // in it
+  AddNote(seq, kBar1 + 256 * 3840, 62, 100, 256 * 100);     // after it
+  ResetLog();
+  kestrom::PostTaskMessage(20, kBar1 + 256 * 5, 256 * 1000, 0);
+  RunFor(2);
+  std::vector<std::string> got;
+  for (const Sent& m : Log()) got.push_back(m.bytes);
+  EXPECT_EQ(got, (std::vector<std::string>{"90 3C 64", "80 3C 00"}));
+  EXPECT_FALSE(PreviewRunning());
+  EXPECT_EQ(ActivePlayTracks(), 0);
+  // Playing afterwards starts from the song position as usual.
+  ResetLog();
+  Play();
+  RunFor(30);
+  got.clear();
+  for (const Sent& m : Log()) got.push_back(m.bytes);
+  EXPECT_EQ(got, (std::vector<std::string>{"B0 07 5A", "90 3C 64"}));
+}
+
+// ---- Transport fields ------------------------------------------------------------
+
+int32_t TempoOfEvent(const uint8_t* e) { return static_cast<int32_t>(GetU32(e + 2 * kCellSize) & 0x7FFFFFFFu); }
+
+TEST_F(EngineTest, TheTempoFieldSetsTheTempoOrAsksAboutTheTempoList) {
+  uint8_t* s = Song();
+  ChangeTempo(1000000, kBar1);
+  EXPECT_EQ(SongWord(s, EngineSongField::Tempo), 1000000);
+  EXPECT_EQ(EngineClock().tempo, 1000000);
+  EXPECT_TRUE(Alerts().empty());
+  // With a second tempo in the list the user is pointed at the list.
+  InsertTempoChange(0, kBar1 + 0xF0000, 0, 900000, 0, true);
+  ChangeTempo(1100000, kBar1);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][Multiple Tempo!|Do you want to|open the Tempo List?][Cancel|Open]"});
+  EXPECT_EQ(EngineClock().tempo, 1100000);
+  // Captured tempo goes to the engine at once and holds the tempo list off.
+  TempoCaptureMode() = true;
+  ChangeTempo(1300000, kBar1);
+  TempoCaptureMode() = false;
+  EXPECT_TRUE(Alerts().empty());
+  EXPECT_EQ(EngineClock().tempo, 1300000);
+  EXPECT_TRUE(EngineClock().tempoHold);
+  ExpireTempoHold();  // 400 ticks have not passed
+  EXPECT_TRUE(EngineClock().tempoHold);
+  EngineClock().tempoHold = false;
+}
+
+TEST_F(EngineTest, TempoChangesWhileRecordingBecomeTempoEventsInOneUndoStep) {
+  uint8_t* s = Song();
+  Put16(s + SongField::RecordFolder, kRootFolder);
+  Put16(s + SongField::RecordTrack, 1);
+  SetTopSong(s);
+  RecordTempoChanges() = true;
+  ASSERT_EQ(ArmRecording(), 1);
+  UndoState() = UndoStateRec{};
+  ChangeTempo(1000000, kBar1 + 0xF0000);
+  EXPECT_EQ(UndoState().type, kUndoTempo);
+  EXPECT_STREQ(UndoLabel(), "Tempo Recording");
+  UndoState().type = kUndoNone;  // a second change opens no new step
+  ChangeTempo(1500000, kBar1 + 2 * 0xF0000);
+  EXPECT_EQ(UndoState().type, kUndoNone);
+  EXPECT_TRUE(Alerts().empty());
+  struct Case {
+    int32_t at, tempo;
+  };
+  const Case cases[] = {{kBar1 + 0xF0000, 1000000}, {kBar1 + 2 * 0xF0000, 1500000}};
+  for (const Case& c : cases) {
+    const uint8_t* e = GetTempoEventAt(c.at, s);
+    EXPECT_EQ(Get32(e) & ~0xFF, c.at);
+    EXPECT_EQ(TempoOfEvent(e), c.tempo);
+  }
+  RecordTempoChanges() = false;
+  SetSongByte(s, EngineSongField::MidiRecord, 0);
+}
+
+TEST_F(EngineTest, PositionLocatorAndLengthFields) {
+  uint8_t* s = Song();
+  SetPositionTicks(38400 + 960);
+  EXPECT_EQ(SongWord(s, EngineSongField::Position), kBar1 + 960 * 256);
+  SetPositionSmpte(PositionToSmpte(kBar1 + 5 * 0xF0000, s));
+  EXPECT_EQ(SongWord(s, EngineSongField::Position), kBar1 + 5 * 0xF0000);
+  SetPositionSmpte(-5);  // before the song's time code: its lowest position
+  EXPECT_EQ(SongWord(s, EngineSongField::Position), SmpteToPosition(0, s));
+  UpdateQueue().clear();
+  SetLocatorField(1, kBar1 + 4 * 0xF0000);
+  EXPECT_EQ(SongWord(s, EngineSongField::RightLocator), kBar1 + 4 * 0xF0000);
+  SetLocatorField(2, kBar1 + 3 * 0xF0000);
+  SetLocatorField(3, kBar1 + 0xF0000);  // before the drop-in: the two change places
+  EXPECT_EQ(SongWord(s, RecordField::DropIn), kBar1 + 0xF0000);
+  EXPECT_EQ(SongWord(s, RecordField::DropOut), kBar1 + 3 * 0xF0000);
+  std::vector<int> codes;
+  for (const UpdateMessage& m : UpdateQueue()) codes.push_back(m.code);
+  EXPECT_EQ(codes, (std::vector<int>{257, 267, 267}));
+  struct Case {
+    int32_t end, stored;
+  };
+  const Case cases[] = {{kBar1 + 100 * 0xF0000, kBar1 + 100 * 0xF0000}, {kBar1, kMinSongLength}};
+  for (const Case& c : cases) {
+    SetSongLength(c.end);
+    EXPECT_EQ(Get32(s + SongField::SongEnd), c.stored);
+    EXPECT_EQ(Get32(GetSeq(kRootFolder) + SeqField::Length), c.stored - kBar1);
+  }
 }
 
 }  // namespace

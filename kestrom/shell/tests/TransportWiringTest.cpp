@@ -46,6 +46,7 @@ struct Seen {
   bool playChecked = true, stopChecked = false;
   std::vector<int> greyed;  // command numbers of the grey items
   bool unavailableKeysLeft = false;
+  bool soloByKey = false;  // S switched solo on and off
   bool editKeptItsKey = false, unknownKeyLeft = false;
   bool playedByKey = false, clockStarted = false;
   bool stoppedByCommand = false, clockStopped = false, stopCheckedAfter = false;
@@ -190,12 +191,20 @@ void LookAtTheMenu(intptr_t, intptr_t, intptr_t) {
     if (GetMenuState(menu, TransportId(all[i].command), MF_BYCOMMAND) & MF_GRAYED) gSeen.greyed.push_back(all[i].command);
   // The keys of grey items run nothing and go on to the windows.
   gSeen.unavailableKeysLeft = true;
-  for (int vk : {static_cast<int>('G'), static_cast<int>('S')}) {
+  for (int vk : {static_cast<int>('G')}) {
     MSG k{};
     k.message = WM_KEYDOWN;
     k.wParam = static_cast<WPARAM>(vk);
     k.hwnd = Frame();
     gSeen.unavailableKeysLeft = gSeen.unavailableKeysLeft && !RunCommandKey(k);
+  }
+  {
+    MSG k{};
+    k.message = WM_KEYDOWN;
+    k.wParam = static_cast<WPARAM>('S');
+    k.hwnd = Frame();
+    const bool on = RunCommandKey(k) && ToggleSolo(kCommandState) == 1;
+    gSeen.soloByKey = on && RunCommandKey(k) && ToggleSolo(kCommandState) == 0;
   }
   gSeen.playChecked = Checked(4);
   gSeen.stopChecked = Checked(10);
@@ -280,8 +289,9 @@ TEST_F(TransportWiringTest, TheMenuAndTheKeysRunTheTransport) {
                                           "Send discrete Note Offs (Panic)\tShift+Help"};
   EXPECT_EQ(gSeen.items, items);
   // What is not built yet is grey, everything else can be chosen.
-  EXPECT_EQ(gSeen.greyed, (std::vector<int>{15, 474}));
+  EXPECT_EQ(gSeen.greyed, (std::vector<int>{15}));
   EXPECT_TRUE(gSeen.unavailableKeysLeft);
+  EXPECT_TRUE(gSeen.soloByKey);
   EXPECT_FALSE(gSeen.playChecked);
   EXPECT_TRUE(gSeen.stopChecked);
   EXPECT_TRUE(gSeen.editKeptItsKey);

@@ -15,6 +15,8 @@
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/editors/ArrangeWindow.h"
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/RecordSetup.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Documents.h"
@@ -173,6 +175,30 @@ TEST_F(WindowClassesTest, EditorsOnAFolderWithNothingSelectedAlert) {
   EXPECT_EQ(alerts_[1],
             "[3][Nothing selected to open|an Event Editor Window!|Please select or create|a sequence.][CANCEL]");
   EXPECT_EQ(FirstProgramWindow(), nullptr);
+}
+
+TEST_F(WindowClassesTest, RecordingIntoAFolderTheFrontArrangeDoesNotShowIsAsked) {
+  uint8_t* song = CurrentSong();
+  Put16(song + SongField::RecordTrack, 1);
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  ASSERT_EQ(FrontView(), WindowView(a));
+  const int16_t shown = static_cast<int16_t>(WindowView(a)->sequence);
+  // The record folder shown in front: no question.
+  Put16(song + SongField::RecordFolder, static_cast<uint16_t>(shown));
+  EXPECT_EQ(ArmRecording(), 1);
+  EXPECT_TRUE(alerts_.empty());
+  SetSongByte(song, EngineSongField::MidiRecord, 0);
+  // Another folder: "Abort" (the default) arms nothing.
+  Put16(song + SongField::RecordFolder, static_cast<uint16_t>(shown + 4));
+  EXPECT_EQ(ArmRecording(), 0);
+  EXPECT_EQ(alerts_, std::vector<std::string>{"[2][Caution!|Top Window is NOT|the current recording folder!][Abort|Record]"});
+  EXPECT_EQ(SongByte(song, EngineSongField::MidiRecord), 0);
+  // "Record" records all the same.
+  kestrom::test::SetAlertResponder([](const kestrom::test::AlertRecord&) { return 2; });
+  EXPECT_EQ(ArmRecording(), 1);
+  SetSongByte(song, EngineSongField::MidiRecord, 0);
 }
 
 TEST_F(WindowClassesTest, ArrangeWindowsOnOneSongGetNumberedTitles) {
