@@ -24,7 +24,9 @@
 #include "kestrom/platform/ValueLists.h"
 #include "kestrom/shell/ParamFields.h"
 #include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/song/Quantize.h"
 #include "kestrom/song/SongBlock.h"
+#include "kestrom/song/ValueChange.h"
 
 namespace {
 int32_t ModifiedHook(Handle document) { return SongModified(document); }
@@ -82,6 +84,11 @@ void AppStart() {
   // Keys go through the key-command table first, then the screenset digits.
   CommandKeyHook() = ScreensetKeyHandler;
   TransportKeysByTable() = true;
+  // A changed quantize value re-quantizes the sequence (a folder its tree).
+  QuantizeSeqHook() = [](int32_t sequence) {
+    uint8_t* s = GetSeq(sequence);
+    if (s) QuantizeTree(sequence, Get16(s + QuantizeField::Value), 1, 0);
+  };
   SetWatchCursor();
   AllocClassCountTable();
   SetLanguageBase();
