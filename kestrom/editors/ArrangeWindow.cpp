@@ -184,67 +184,6 @@ int32_t ClickArrange(WindowClassRec* view, WindowRec* window, int x, int y) {
   return changed ? 1 : 0;
 }
 
-// ---- Transport -----------------------------------------------------------------------
-
-struct TransportButton {
-  const char* label;
-  int (*command)(int flags);
-};
-const TransportButton kButtons[] = {
-    {"<<", TransportRewind}, {">>", TransportForward}, {"Stop", TransportStopCommand}, {"Play", TransportPlay},
-    {"Cycle", ToggleCycle},
-};
-constexpr int kButtonWidth = 46, kButtonHeight = 20, kButtonTop = 48;
-
-void DrawTransport(WindowClassRec* view, WindowRec* window) {
-  RECT client;
-  GetClientRect(window->window, &client);
-  Fill(0, 0, client.right, client.bottom, kFace);
-  uint8_t* song = CurrentSong();
-  const bool live = song && GetU32(song) == kSongMagic;
-  const int32_t position = live ? ShownPosition() : kBar1;
-  view->shownPosition = position;
-  char text[32];
-  // Position in bars and in time code, on sunken panels.
-  Fill(4, 4, 120, 18, kPanel);
-  FrameSunken(4, 4, 120, 18);
-  BarPositionText(text, position, 0);
-  for (char* p = text; *p; ++p)
-    if (static_cast<uint8_t>(*p) == kCellFill) *p = ' ';
-  Text(8, 6, text, RGB(0x60, 0xF0, 0x60), kPanel);
-  Fill(4, 26, 120, 18, kPanel);
-  FrameSunken(4, 26, 120, 18);
-  SmpteText(text, live ? PositionToSubframes(position) - PositionToSubframes(kBar1) : 0, 0);
-  for (char* p = text; *p; ++p)
-    if (static_cast<uint8_t>(*p) == kCellFill) *p = ' ';
-  Text(8, 28, text, RGB(0xF0, 0xD0, 0x60), kPanel);
-  // Tempo and the locators.
-  const int32_t tempo = live ? Get32(song + SongField::BaseTempo) : 1200000;
-  TempoText(text, tempo);
-  for (char* p = text; *p; ++p)
-    if (static_cast<uint8_t>(*p) == kCellFill) *p = ' ';
-  Text(132, 6, text, RGB(0, 0, 0), kFace);
-  Text(206, 6, "BPM", RGB(0x40, 0x40, 0x40), kFace);
-  if (live) {
-    const int32_t bar = BarOfPosition(Get32(song + SongField::LeftLocator), nullptr);
-    const int32_t right = BarOfPosition(Get32(song + SongField::RightLocator), nullptr);
-    std::snprintf(text, sizeof text, "L %d  R %d", static_cast<int>(bar), static_cast<int>(right));
-    Text(132, 28, text, RGB(0, 0, 0), kFace);
-  }
-  for (size_t i = 0; i < std::size(kButtons); ++i)
-    DrawShape(kButtons[i].label, 4 + static_cast<int>(i) * (kButtonWidth + 2), kButtonTop, kButtonWidth,
-              kButtonHeight, 0);
-}
-
-int32_t ClickTransport(WindowRec* window, int x, int y) {
-  if (y < kButtonTop || y >= kButtonTop + kButtonHeight) return 0;
-  const int i = (x - 4) / (kButtonWidth + 2);
-  if (x < 4 || i < 0 || i >= static_cast<int>(std::size(kButtons))) return 0;
-  kButtons[i].command(0);
-  InvalidateRect(window->window, nullptr, FALSE);
-  return 1;
-}
-
 }  // namespace
 
 int ArrangePositionX(const WindowClassRec* view, int32_t position) {
@@ -284,23 +223,6 @@ int32_t ArrangeClassHandler(int reason, WindowClassRec* view, WindowRec* window,
       }
       return 0;
     }
-    default: return 0;
-  }
-}
-
-int32_t TransportClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument) {
-  if (!view || !window) return 0;
-  switch (reason) {
-    case kReasonDraw: DrawTransport(view, window); return 0;
-    case kReasonClick:
-      return ClickTransport(window, static_cast<int16_t>(argument & 0xFFFF),
-                            static_cast<int16_t>((argument >> 16) & 0xFFFF));
-    case kReasonIdle:
-      if (ShownPosition() != view->shownPosition) {
-        RECT r{0, 0, 130, 46};
-        InvalidateRect(window->window, &r, FALSE);
-      }
-      return 0;
     default: return 0;
   }
 }

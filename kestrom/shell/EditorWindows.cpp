@@ -10,6 +10,7 @@
 #include "host/user/Window.h"
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/MidiMixer.h"
+#include "kestrom/editors/TransportWindow.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/DrawingPort.h"
