@@ -1,5 +1,7 @@
 #include "kestrom/editors/ArrangeWindow.h"
 
+#include "kestrom/editors/TrackInstruments.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -75,13 +77,7 @@ int RowY(const WindowClassRec* view, int track) {
 
 std::string TrackName(int32_t folder, int track) {
   uint8_t* entry = GetTrackEntry(folder, track);
-  if (!entry) return {};
-  uint8_t* env = GetEnvObject(GetU16(entry + 6));
-  const char* name = env ? GetObjectName(env) : nullptr;
-  std::string s = name ? name : "";
-  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
+  return entry ? InstrumentNameText(GetU16(entry + 6), kArrangeTrackWidth - 30) : std::string();
 }
 
 std::string SeqName(int32_t sequence) {

@@ -1,5 +1,7 @@
 #include "kestrom/editors/MidiMixer.h"
 
+#include "kestrom/editors/TrackInstruments.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -670,16 +672,17 @@ void DrawStrip(const MixerStrip& s, int x, int height, const MixerViewOptions& o
   FrameSunken(x, 0, w, height);
   uint8_t* o = ObjectOf(s.object);
   const char* name = o ? GetObjectName(o) : nullptr;
-  Text(x + 3, 3, Fitting(name ? name : "", w - 6), back);
+  std::string shown = name ? name : "";
+  while (!shown.empty() && shown.front() == ' ') shown.erase(shown.begin());
+  if (shown.empty() || shown[0] == '*') shown = InstrumentNameText(s.object, w);
+  Text(x + 3, 3, Fitting(shown, w - 6), back);
   char number[16];
-  std::snprintf(number, sizeof number, "%d", s.track);
-  Text(x + 3, 19, number, back, RGB(0x50, 0x50, 0x50));
   uint8_t* m = MixerBlockOf(o);
   if (!m) return;  // no MIDI rows: objects of other kinds and old objects that could not grow
   const int program = GetU32(m + MixerBlock::Program) & 0x7F;
-  const char* programName = kGmProgramNames[program];
   std::snprintf(number, sizeof number, "%d", program + 1);
-  Text(x + 20, 19, Fitting(std::string(number) + " " + (programName ? programName : ""), w - 22), back);
+  Text(x + 3, 19, Fitting(std::string(number) + " " + GetProgramNameTable(s.object), w - 6), back,
+       RGB(0x30, 0x30, 0x60));
   for (int row = 2; row < kMixerRows; ++row) {
     if (options.hiddenRows & (1 << row)) continue;
     const int y = kRowTop + (row - 2) * kRowHeight;
@@ -704,6 +707,8 @@ void DrawStrip(const MixerStrip& s, int x, int height, const MixerViewOptions& o
   PopPortForeColor();
   std::snprintf(number, sizeof number, "%d", volume);
   Text(x + 3, kStripFaderTop + kStripFaderHeight + 6, number, back);
+  std::snprintf(number, sizeof number, "%d", s.track);
+  Text(x + w - 3 - StringWidth(number), kStripFaderTop + kStripFaderHeight + 6, number, back, RGB(0x60, 0x60, 0x60));
 }
 
 void DrawGlobal(int height) {
@@ -732,8 +737,15 @@ void DrawMixer(WindowClassRec* view, WindowRec* window) {
   GetClientRect(window->window, &client);
   MixerWindowState& state = States()[view];
   state.strips = CollectMixerStrips(ShownFolder(view), state.options);
-  for (const MixerStrip& s : state.strips) UpgradeInstrumentMixer(s.object);
+  for (const MixerStrip& s : state.strips) {
+    // The strip's program is the instrument's own while the instrument has one.
+    uint8_t* o = UpgradeInstrumentMixer(s.object);
+    if (uint8_t* m = MixerBlockOf(o); m && !(GetU16(o + EnvBody::Program) & 0x80))
+      Put32(m + MixerBlock::Program,
+            (GetU32(m + MixerBlock::Program) & ~0x7Fu) | (GetU16(o + EnvBody::Program) & 0x7Fu));
+  }
   Fill(0, 0, client.right, client.bottom, kBack);
+  TextFont(0);
   const int height = std::min<int>(client.bottom, kStripFaderTop + kStripFaderHeight + 26);
   if (!state.options.hideGlobal) DrawGlobal(height);
   uint8_t* song = Song();
