@@ -112,6 +112,8 @@ std::string GetProgramNameTable(int32_t number) {
 
 std::string InstrumentNameText(int32_t number, int columnWidth) {
   if (number < 0) return "no instrument";
+  // A deleted object's tracks show entry 0.
+  if (CheckObjectSlot(number) == 2) number = 0;
   uint8_t* o = ObjectOf(number);
   if (!o) return "no instrument";
   const int type = TypeOf(o);
