@@ -607,6 +607,11 @@ std::vector<MixerStrip> CollectMixerStrips(int32_t folder, const MixerViewOption
   return strips;
 }
 
+void SendAllMixerStrips(int32_t folder, const MixerViewOptions& options) {
+  for (const MixerStrip& s : CollectMixerStrips(folder, options))
+    if (UpgradeInstrumentMixer(s.object)) SendInstrumentMixer(s.object, options.hiddenRows & 0x7C);
+}
+
 // ---- The window ----------------------------------------------------------------------
 
 namespace {

@@ -121,6 +121,9 @@ constexpr int kNarrowStripWidth = 40;
 constexpr int kGlobalSectionWidth = 60;
 std::vector<MixerStrip> CollectMixerStrips(int32_t folder, const MixerViewOptions& options);
 
+// SendInstrumentMixer for every strip of a folder, with the view's row mask.
+void SendAllMixerStrips(int32_t folder, const MixerViewOptions& options);
+
 // The window: its class handler and the menu command that opens it.
 int32_t MixerClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument);
 int MixerWindowCommand(int flags);
