@@ -12,9 +12,11 @@
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/shell/Frames.h"
+#include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/Positions.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/shell/ValueFormat.h"
@@ -32,8 +34,8 @@ constexpr COLORREF kGridLine = RGB(0xC0, 0xC0, 0xC0);
 constexpr COLORREF kBoxColour = RGB(0x50, 0x90, 0xD0);
 constexpr COLORREF kBoxSelected = RGB(0x10, 0x30, 0x70);
 constexpr COLORREF kPositionLine = RGB(0xE0, 0x10, 0x10);
-constexpr COLORREF kFace = RGB(0xD4, 0xD0, 0xC8);
-constexpr COLORREF kPanel = RGB(0x10, 0x20, 0x30);
+constexpr COLORREF kMuteLit = RGB(0xE0, 0x90, 0x20);
+constexpr COLORREF kRecordLit = RGB(0xD0, 0x30, 0x30);
 
 void Fill(int x, int y, int w, int h, COLORREF c) {
   if (w <= 0 || h <= 0) return;
@@ -75,9 +77,56 @@ int RowY(const WindowClassRec* view, int track) {
   return kArrangeRulerHeight + (track - 1) * kArrangeRowHeight - view->scrollOffset;
 }
 
+// The track list's columns: number, mute and record buttons, name.
+constexpr int kArrangeColumnFlags = 0x13;
+InstrumentColumns Columns() {
+  return InstrumentColumnLayout(kArrangeColumnFlags, 0, 0, std::max(1, StringWidth("0")), kArrangeTrackWidth - 1);
+}
+
 std::string TrackName(int32_t folder, int track) {
   uint8_t* entry = GetTrackEntry(folder, track);
-  return entry ? InstrumentNameText(GetU16(entry + 6), kArrangeTrackWidth - 30) : std::string();
+  return entry ? InstrumentNameText(GetU16(entry + 6), Columns().nameWidth) : std::string();
+}
+
+bool IsRecordTrack(int32_t folder, int track) {
+  uint8_t* song = CurrentSong();
+  return song && Get16(song + SongField::RecordFolder) == folder && Get16(song + SongField::RecordTrack) == track;
+}
+
+int TrackAtY(const WindowClassRec* view, int y) {
+  if (y < kArrangeRulerHeight) return 0;
+  return (y - kArrangeRulerHeight + view->scrollOffset) / kArrangeRowHeight + 1;
+}
+
+// A click in the track list: mute, record track and name, or a drag of the
+// track's number that moves it (copies it with Control) to the row where
+// the mouse is let go, or deletes it when let go left of the list.
+int32_t ClickTrackList(WindowClassRec* view, WindowRec* window, int x, int y) {
+  uint8_t* folder = Folder(view);
+  const int32_t folderNumber = view->sequence >= 0 ? view->sequence : kRootFolder;
+  const int track = TrackAtY(view, y);
+  if (!folder || track < 1 || track > TrackCount(folder)) return 0;
+  const InstrumentColumns c = Columns();
+  const int flags = ModifierFlags();
+  if (c.muteWidth && x >= c.muteX && x < c.muteX + c.muteWidth) {
+    ToggleTrackMute(flags, folderNumber, track);
+  } else if (c.numberWidth && x >= c.numberX && x < c.numberX + c.numberWidth) {
+    CaptureMouse(window->window);
+    while (StillDown()) RunPeriodicStep();
+    ReleaseMouse(nullptr);
+    const POINT at = Mouse().point;
+    if (at.x < 0) {
+      DeleteTrackChecked(folderNumber, track);
+    } else {
+      const int target = std::clamp(TrackAtY(view, at.y), 1, TrackCount(Folder(view)) + 1);
+      if (target != track) MoveTrack(folderNumber, track, target, (flags & kModControl) != 0);
+    }
+  } else {
+    SelectRecordTrack(track, folderNumber, flags);
+    if (!(flags & kModControl)) AuditionTrackInstrument(track, folderNumber);
+  }
+  InvalidateRect(window->window, nullptr, FALSE);
+  return 1;
 }
 
 std::string SeqName(int32_t sequence) {
@@ -122,10 +171,25 @@ void DrawArrange(WindowClassRec* view, WindowRec* window) {
     if (y + kArrangeRowHeight < kArrangeRulerHeight || y > h) continue;
     Fill(0, y, kArrangeTrackWidth - 1, kArrangeRowHeight - 1, kTrackBack);
     Fill(0, y + kArrangeRowHeight - 1, w, 1, kGridLine);
+    const InstrumentColumns c = Columns();
+    uint8_t* entry = GetTrackEntry(folderNumber, t);
+    const bool muted = entry && (entry[3] & 1);
     char number[8];
-    std::snprintf(number, sizeof number, "%d", t);
-    Text(4, y + 3, number, RGB(0x40, 0x40, 0x40), kTrackBack);
-    Text(26, y + 3, Fitting(TrackName(folderNumber, t), kArrangeTrackWidth - 30).c_str(), RGB(0, 0, 0), kTrackBack);
+    std::snprintf(number, sizeof number, "%d%s", t, muted && !c.muteWidth ? "*" : "");
+    if (c.numberWidth) Text(c.numberX + 3, y + 3, number, RGB(0x40, 0x40, 0x40), kTrackBack);
+    auto button = [&](int bx, const char* label, bool on, COLORREF lit) {
+      const COLORREF back = on ? lit : kTrackBack;
+      Fill(bx + 1, y + 3, 13, 13, back);
+      PushPortForeColor();
+      SetForeColor(RGB(0x60, 0x60, 0x60));
+      FrameRectOut(bx + 1, y + 3, 13, 13);
+      PopPortForeColor();
+      Text(bx + 4, y + 3, label, on ? RGB(255, 255, 255) : RGB(0x60, 0x60, 0x60), back);
+    };
+    if (c.muteWidth) button(c.muteX, "M", muted, kMuteLit);
+    if (c.recordWidth) button(c.recordX, "R", IsRecordTrack(folderNumber, t), kRecordLit);
+    Text(c.nameX, y + 3, Fitting(TrackName(folderNumber, t), c.nameWidth - 2).c_str(),
+         muted ? RGB(0x80, 0x80, 0x80) : RGB(0, 0, 0), kTrackBack);
   }
   Fill(kArrangeTrackWidth - 1, 0, 1, h, RGB(0x80, 0x80, 0x80));
   // The sequences as boxes on their tracks.
@@ -163,6 +227,7 @@ void InvalidateColumn(WindowRec* window, int x) {
 int32_t ClickArrange(WindowClassRec* view, WindowRec* window, int x, int y) {
   uint8_t* folder = Folder(view);
   if (!folder) return 0;
+  if (x < kArrangeTrackWidth && y >= kArrangeRulerHeight) return ClickTrackList(view, window, x, y);
   uint8_t* launch = ArrangeLaunchAt(view, x, y);
   bool changed = false;
   for (uint8_t* e = FirstHead(ObjectEvents(folder)); e; e = NextEvent(e)) {

@@ -143,6 +143,37 @@ void DrawInstrumentName(int x, int y, int32_t number, int columnWidth, Instrumen
   if (draw) draw(x, y, InstrumentNameText(number, columnWidth).c_str());
 }
 
+InstrumentColumns InstrumentColumnLayout(int flags, int option, int nameWidth, int cellWidth, int rowWidth) {
+  InstrumentColumns c;
+  int x = 0;
+  if (!(option & 8)) {
+    c.numberWidth = 3 * cellWidth + 5;
+    x += c.numberWidth;
+  }
+  if (flags & 1) {
+    c.muteX = x;
+    c.muteWidth = 15;
+    x += 15;
+  }
+  if (flags & 2) {
+    c.recordX = x;
+    c.recordWidth = 15;
+    x += 15;
+  }
+  x += 2;
+  if (flags & 8) {
+    c.iconX = x;
+    c.iconWidth = 30;
+    x += 30;
+  }
+  if (flags & 0x10) {
+    c.nameX = x;
+    c.nameWidth = (flags & 0x20) ? (nameWidth > 0 ? nameWidth : 80) : std::max(0, rowWidth - x);
+    c.activityBar = (flags & 0x20) != 0;
+  }
+  return c;
+}
+
 bool IsDarkColour(uint32_t red, uint32_t green) { return red + 3 * green < 190000; }
 
 void ToggleTrackMute(int flags, int32_t folder, int track) {

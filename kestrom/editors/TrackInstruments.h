@@ -24,6 +24,18 @@ void DrawInstrumentName(int x, int y, int32_t number, int columnWidth, Instrumen
 // A colour (16-bit components) too dark for dark text.
 bool IsDarkColour(uint32_t red, uint32_t green);
 
+// The columns of a track row from its left edge: the number (3 cells + 5,
+// unless bit 3 of the option byte), mute (flag bit 0) and record (bit 1)
+// buttons of 15, a gap of 2, the icon (bit 3) of 30 and the name (bit 4):
+// `nameWidth` (80 when 0) with bit 5, else the rest of the row. A width of
+// 0 is a column not shown.
+struct InstrumentColumns {
+  int numberX = 0, numberWidth = 0, muteX = 0, muteWidth = 0, recordX = 0, recordWidth = 0;
+  int iconX = 0, iconWidth = 0, nameX = 0, nameWidth = 0;
+  bool activityBar = false;  // a double line at the name's right end
+};
+InstrumentColumns InstrumentColumnLayout(int columnFlags, int optionByte, int nameWidth, int cellWidth, int rowWidth);
+
 // Mute: a plain click toggles the track; modifiers 0x20 | 8 set all tracks
 // of the same instrument, 0x20 all tracks of the folder, to the inverted state.
 void ToggleTrackMute(int flags, int32_t folder, int track);

@@ -84,7 +84,9 @@ void AppStart() {
   // Keys go through the key-command table first, then the screenset digits.
   CommandKeyHook() = ScreensetKeyHandler;
   TransportKeysByTable() = true;
-  // A changed quantize value re-quantizes the sequence (a folder its tree).
+  // A launched sequence takes the built-in templates and sequence grooves;
+  // a changed quantize value re-quantizes the sequence (a folder its tree).
+  QuantizeRange() = QuantizeRangeRec{-(kQuantizeTemplates - 1), 0x7FFF};
   QuantizeSeqHook() = [](int32_t sequence) {
     uint8_t* s = GetSeq(sequence);
     if (s) QuantizeTree(sequence, Get16(s + QuantizeField::Value), 1, 0);

@@ -101,6 +101,27 @@ TEST_F(TrackInstrumentsTest, InstrumentNames) {
   for (const Case& c : cases) EXPECT_EQ(InstrumentNameText(c.number, c.width), c.text) << c.number << " " << c.width;
 }
 
+TEST_F(TrackInstrumentsTest, ColumnLayout) {
+  struct Case {
+    int flags, option, nameWidth;
+    int numberW, muteX, recordX, iconX, nameX, nameW;
+  };
+  // Cells of 7 pixels in a row of 200.
+  const Case cases[] = {
+      {0x13, 0, 0, 26, 26, 41, 0, 58, 142},   // number, mute, record, name to the end
+      {0x1B, 0, 0, 26, 26, 41, 58, 88, 112},  // with the icon
+      {0x31, 0, 0, 26, 26, 0, 0, 43, 80},     // a fixed name of the default 80
+      {0x30, 8, 50, 0, 0, 0, 0, 2, 50},       // no number column
+  };
+  for (const Case& c : cases) {
+    const InstrumentColumns l = InstrumentColumnLayout(c.flags, c.option, c.nameWidth, 7, 200);
+    EXPECT_EQ((std::vector<int>{l.numberWidth, l.muteX, l.recordX, l.iconX, l.nameX, l.nameWidth}),
+              (std::vector<int>{c.numberW, c.muteX, c.recordX, c.iconX, c.nameX, c.nameW}))
+        << c.flags;
+    EXPECT_EQ(l.activityBar, (c.flags & 0x20) != 0);
+  }
+}
+
 TEST_F(TrackInstrumentsTest, DarkColours) {
   EXPECT_TRUE(IsDarkColour(0xC800, 0x1000));  // dark red
   EXPECT_FALSE(IsDarkColour(0xFFFF, 0xFFFF));
