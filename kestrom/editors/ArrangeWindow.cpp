@@ -10,6 +10,7 @@
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/Environment.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Mouse.h"
@@ -18,6 +19,7 @@
 #include "kestrom/shell/Frames.h"
 #include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/Positions.h"
+#include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/shell/ValueFormat.h"
 #include "kestrom/song/EnvironmentNames.h"
@@ -124,6 +126,28 @@ int32_t ClickTrackList(WindowClassRec* view, WindowRec* window, int x, int y) {
   } else {
     SelectRecordTrack(track, folderNumber, flags);
     if (!(flags & kModControl)) AuditionTrackInstrument(track, folderNumber);
+    // Held on the name: the instrument's programs to choose from.
+    uint8_t* entry = GetTrackEntry(folderNumber, track);
+    const int32_t instrument = entry ? GetU16(entry + 6) : -1;
+    if (x >= c.nameX && OffersProgramPopup(instrument)) {
+      const uint32_t start = SysTicks();
+      bool held = false;
+      while (StillDown()) {
+        if (SysTicks() - start > 50) {
+          held = true;
+          break;
+        }
+        RunPeriodicStep();
+      }
+      if (held) {
+        POINT at{x, y};
+        ClientToScreen(window->window, &at);
+        const int program = ProgramPopup(instrument, at.x, at.y);
+        if (program >= 0)
+          if (uint8_t* o = GetEnvObject(instrument))
+            SendObjectParamChange(instrument, kFieldProgram, (GetU16(o + EnvBody::Program) & 0x3F00) | program);
+      }
+    }
   }
   InvalidateRect(window->window, nullptr, FALSE);
   return 1;

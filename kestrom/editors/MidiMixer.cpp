@@ -104,6 +104,11 @@ void SendShort(int32_t number, const uint8_t* o, int status, int data1, int data
 void DefaultSender(int32_t number, const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return;
   if (bytes[0] != 0xF0) {
+    if ((bytes[0] & 0xE0) == 0xC0 && number >= 0) {
+      // Program and channel pressure keep their value in the event's second byte.
+      PlayEventOnObject(number, 0, nullptr, bytes[0], 0, bytes.size() > 1 ? bytes[1] : 0, 0);
+      return;
+    }
     if (number < 0) {
       PostTaskMessage(7, bytes[0], (bytes.size() > 1 ? bytes[1] : 0) | (bytes.size() > 2 ? bytes[2] : 0) << 8, 0);
       return;
@@ -114,7 +119,8 @@ void DefaultSender(int32_t number, const std::vector<uint8_t>& bytes) {
   }
   WaitEngineIdle();
   if (number < 0) {
-    PortLongOutput(0, bytes.data(), static_cast<int>(bytes.size()));
+    // The default output is every port.
+    for (int port = 1; port < PortCount(); ++port) PortLongOutput(port, bytes.data(), static_cast<int>(bytes.size()));
     return;
   }
   // F0 and the first two data bytes in the head, six bytes a continuation
@@ -803,6 +809,23 @@ int32_t ClickMixer(WindowClassRec* view, WindowRec* window, int x, int y) {
   MixerWindowState& state = States()[view];
   if (!state.options.hideGlobal && x < kGlobalSectionWidth) {
     uint8_t* r = GetMixerRecord();
+    // The effect fields of the mode: a click steps to the next choice.
+    const int mode = r ? r[MixerRecordField::Mode] : 0;
+    struct Field {
+      int field, offset, top;
+    };
+    const Field fields[] = {{kModuleReverbType, MixerRecordField::ReverbType, 4},
+                            {kModuleReverbTime, MixerRecordField::ReverbTime, 22},
+                            {kModuleChorusType, MixerRecordField::ChorusType, 40},
+                            {kModuleVariation, MixerRecordField::VariationType, 58}};
+    for (const Field& f : fields) {
+      if (!r || !mode || y < f.top || y >= f.top + 16 || (f.field == kModuleVariation && mode != 2)) continue;
+      const int count = f.field == kModuleReverbTime ? 128 : static_cast<int>(ModuleFieldItems(f.field, mode).size());
+      r[f.offset] = static_cast<uint8_t>((r[f.offset] + 1) % std::max(1, count));
+      SendModuleMessage(f.field, -1);
+      InvalidateRect(window->window, nullptr, FALSE);
+      return 1;
+    }
     if (r && y >= 195 && y < 213) {
       SetModuleMode((r[MixerRecordField::Mode] + 1) % 3);
     } else if (r && y >= 219 && y < 237) {
@@ -819,6 +842,15 @@ int32_t ClickMixer(WindowClassRec* view, WindowRec* window, int x, int y) {
     if (x < sx || x >= sx + s.width) continue;
     if (!MixerBlockOf(ObjectOf(s.object))) return 0;
     const int w = s.width - 2;
+    if (y >= 16 && y < 32) {
+      // The program field: the instrument's programs to choose from.
+      POINT at{x, y};
+      ClientToScreen(window->window, &at);
+      const int program = ProgramPopup(s.object, at.x, at.y);
+      if (program >= 0) ChangeMixerProgram(s.object, program, -1);
+      InvalidateRect(window->window, nullptr, FALSE);
+      return 1;
+    }
     if (y < kRowTop) {
       // The name area makes the strip's track the record track.
       if (uint8_t* song = Song()) Put16(song + SongField::RecordTrack, static_cast<uint16_t>(s.track));

@@ -317,8 +317,9 @@ void SendObjectParamChange(int32_t number, int field, int value) {
       Put16(o + EnvBody::Program, word);
       if (!(word & 0x80)) {
         const int bankBits = (word >> 8) & 0x3F;
-        PlayEventOnObject(number, 0, nullptr, 0xC0 | (o[EnvBody::Channel] & 15), word & 0x7F,
-                          bankBits > 0 ? bankBits - 1 : 0, 0);
+        // The program in the event's second byte, the bank in its first.
+        PlayEventOnObject(number, 0, nullptr, 0xC0 | (o[EnvBody::Channel] & 15), bankBits > 0 ? bankBits - 1 : 0,
+                          word & 0x7F, 0);
       }
       break;
     }
@@ -360,6 +361,30 @@ bool UpdateInstrumentsFromInput(int port, int channel, int program, int volume, 
     o[EnvBody::Pan] = p;
   }
   return changed;
+}
+
+bool OffersProgramPopup(int32_t number) {
+  uint8_t* o = ObjectOf(number);
+  const int type = TypeOf(o);
+  return o && number != kWavePlayerObject && (type == 0 || type == kMappedType) && !(o[EnvBody::Channel] & 0x80);
+}
+
+int ProgramPopup(int32_t number, int x, int y) {
+  uint8_t* o = ObjectOf(number);
+  if (!o) return -1;
+  const uint16_t word = GetU16(o + EnvBody::Program);
+  HMENU menu = CreatePopupMenu();
+  constexpr UINT kFirstId = 100;
+  for (int p = 0; p < 128; ++p) {
+    // Each program named as the instrument would name it.
+    Put16(o + EnvBody::Program, static_cast<uint16_t>((word & 0xFF00) | p));
+    const std::string text = std::to_string(p + 1) + " " + GetProgramNameTable(number);
+    AppendMenu(menu, MF_STRING | ((word & 0x7F) == p && !(word & 0x80) ? MF_CHECKED : 0), kFirstId + p, text.c_str());
+  }
+  Put16(o + EnvBody::Program, word);
+  const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, x, y, 0, FrameWindow(), nullptr));
+  DestroyMenu(menu);
+  return chosen >= kFirstId && chosen < kFirstId + 128 ? static_cast<int>(chosen - kFirstId) : -1;
 }
 
 // ---- Object menus --------------------------------------------------------------------

@@ -60,6 +60,13 @@ void SendObjectParamChange(int32_t number, int field, int value);
 // into the instruments of the arrange folder's tracks; true when one changed.
 bool UpdateInstrumentsFromInput(int port, int channel, int program, int volume, int pan);
 
+// The popup of an instrument's 128 programs at a point of the screen; the
+// chosen program, or -1.
+int ProgramPopup(int32_t number, int x, int y);
+// The instrument under a held click on a track's name: an instrument-like
+// object with a channel (not the wave player).
+bool OffersProgramPopup(int32_t number);
+
 // The popup of the song's objects: each entry with its submenu ("" at the
 // top level, "-" a separator), its text and its value (object number / 4).
 struct ObjectMenuItem {
