@@ -27,12 +27,13 @@ class MidiMixerTest : public kestrom::testing::SongTest {
  protected:
   void SetUp() override {
     SongTest::SetUp();
+    saved_ = MixerOutput();
     MixerOutput() = [this](int32_t object, const std::vector<uint8_t>& bytes) {
       sent_.push_back(std::to_string(object) + ": " + Hex(bytes));
     };
   }
   void TearDown() override {
-    MixerOutput() = nullptr;
+    MixerOutput() = saved_;
     SongTest::TearDown();
   }
   uint8_t* Instrument(int32_t number, int channel, int port = 0) {
@@ -49,6 +50,7 @@ class MidiMixerTest : public kestrom::testing::SongTest {
     return s;
   }
   std::vector<std::string> sent_;
+  MixerSender saved_;
 };
 
 TEST_F(MidiMixerTest, RowsAndRecordDefaults) {
