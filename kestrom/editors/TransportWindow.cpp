@@ -285,22 +285,14 @@ void ApplyLayout(WindowRec* window) {
   // own frame takes what it needs around the same content.
   const int frameW = (outer.right - outer.left) - inner.right, frameH = (outer.bottom - outer.top) - inner.bottom;
   const int width = size.width - 8 + frameW, height = size.height - 6 + frameH;
-  HWND parent = GetParent(window->window);
+  // A popup: it stands in screen coordinates. The first time it goes to
+  // the bottom of the screen's work area, centred.
   POINT at{outer.left, outer.top};
-  if (parent) ScreenToClient(parent, &at);
-  if (!gState.laidOut && parent) {
-    // The bottom of the area the windows share (above the status bar).
-    RECT frame;
-    GetClientRect(parent, &frame);
-    if (HWND mdi = MdiClientWindow(); mdi && mdi != parent) {
-      RECT area;
-      GetWindowRect(mdi, &area);
-      POINT corner{area.right, area.bottom};
-      ScreenToClient(parent, &corner);
-      frame.bottom = std::min<LONG>(frame.bottom, corner.y);
-    }
-    at.x = std::max<LONG>(0, (frame.right - width) / 2);
-    at.y = std::max<LONG>(0, frame.bottom - height);
+  if (!gState.laidOut) {
+    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
+    at.x = std::max<LONG>(area.left, area.left + (area.right - area.left - width) / 2);
+    at.y = std::max<LONG>(area.top, area.bottom - height);
     gState.laidOut = true;
   }
   SetWindowPos(window->window, nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
