@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/gdi/Text.h"
+#include "host/user/Menus.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/engine/EngineClock.h"
@@ -13,10 +14,12 @@
 #include "kestrom/engine/RecordSetup.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/shell/Frames.h"
 #include "kestrom/shell/Positions.h"
+#include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/ValueFormat.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SongBlock.h"
@@ -111,6 +114,9 @@ void CellOfFont(int font, int* w, int* h) {
   *h = std::max(ch, 12);
 }
 
+// On and off every quarter second.
+bool RecordBlinkPhase() { return (SysTicks() / 50) & 1; }
+
 // The state of a transport command (its lit button).
 bool RunTransportCommandState(int command) {
   int count = 0;
@@ -126,6 +132,8 @@ bool ButtonLit(int i) {
   if (!song) return false;
   if (kButtons[i].command) {
     if (i == 0 || i == 1) return false;
+    // The record button blinks while the song records.
+    if (i == 5 && SongByte(song, EngineSongField::MidiRecord)) return RecordBlinkPhase();
     return RunTransportCommandState(kButtons[i].command);
   }
   switch (i) {
@@ -307,7 +315,40 @@ WindowRec* OpenTransport() {
   return nullptr;
 }
 
+// The window's options, offered by the right button.
+void OptionsPopup(WindowRec* window, int x, int y) {
+  struct Option {
+    const char* text;
+    int code;
+  };
+  const Option options[] = {{"Smaller Text", 3},        {"Larger Text", 5},     {nullptr, 0},
+                            {"Show All", 11},           {"Hide All", 13},       {nullptr, 0},
+                            {"Large SMPTE Display", 0x20}, {"Large Bar Display", 0x40}, {nullptr, 0},
+                            {"Buttons", 1},             {"MIDI Activity Row", 2}, {"Tempo Section", 8},
+                            {"Activity Section", 0x10}};
+  HMENU menu = CreatePopupMenu();
+  constexpr UINT kFirstId = 100;
+  for (size_t i = 0; i < std::size(options); ++i) {
+    if (!options[i].text) {
+      AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
+    const bool on = TransportViewOption(gState, 0x200 | options[i].code) != 0;
+    AppendMenu(menu, MF_STRING | (on ? MF_CHECKED : 0), kFirstId + static_cast<UINT>(i), options[i].text);
+  }
+  POINT at{x, y};
+  ClientToScreen(window->window, &at);
+  const UINT chosen =
+      static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, window->window, nullptr));
+  DestroyMenu(menu);
+  if (chosen >= kFirstId && chosen < kFirstId + std::size(options)) TransportViewOption(gState, options[chosen - kFirstId].code);
+}
+
 int32_t ClickTransport(WindowRec* window, int x, int y) {
+  if (Mouse().buttons & kMouseRight) {
+    OptionsPopup(window, x, y);
+    return 1;
+  }
   if (gGeometry.large) return 0;
   const int i = TransportButtonAt(x, y);
   if (i < 0 || !kButtons[i].command) return 0;
@@ -331,6 +372,7 @@ uint32_t Shown() {
   }
   mix(PollActivity().in);
   mix(PollActivity().out);
+  if (song && SongByte(song, EngineSongField::MidiRecord)) mix(RecordBlinkPhase());
   return h;
 }
 
