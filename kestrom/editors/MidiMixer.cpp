@@ -858,13 +858,22 @@ int32_t ClickMixer(WindowClassRec* view, WindowRec* window, int x, int y) {
       InvalidateRect(window->window, nullptr, FALSE);
       return 1;
     }
+    // A double click with Alt puts a row back to its controller's reset value.
+    const bool reset = Mouse().clickKind == 2 && (ModifierFlags() & kModAlt);
+    auto resetRow = [&](int row) {
+      ChangeMixerRow(s.object, row, MixerRowResetValue(MixerRowController(row)));
+      InvalidateRect(window->window, nullptr, FALSE);
+      return 1;
+    };
     if (y >= kStripFaderTop - 6 && y < kStripFaderTop + kStripFaderHeight + 6) {
+      if (reset) return resetRow(0);
       DragFader(window, s.object, y);
       return 1;
     }
     for (int row = 2; row <= kMixerRows; ++row) {
       const int top = row < kMixerRows ? kRowTop + (row - 2) * kRowHeight : kPanTop;
       if (y >= top && y < top + kRowHeight) {
+        if (reset) return resetRow(row < kMixerRows ? row : 1);
         DragRow(window, s.object, row < kMixerRows ? row : 1, sx + 3, w - 6, x);
         return 1;
       }
