@@ -1,5 +1,7 @@
 #include "kestrom/editors/ArrangeWindow.h"
 
+#include "kestrom/editors/TrackInstruments.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -8,12 +10,16 @@
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/Environment.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/shell/Frames.h"
+#include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/Positions.h"
+#include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/shell/ValueFormat.h"
 #include "kestrom/song/EnvironmentNames.h"
@@ -30,8 +36,8 @@ constexpr COLORREF kGridLine = RGB(0xC0, 0xC0, 0xC0);
 constexpr COLORREF kBoxColour = RGB(0x50, 0x90, 0xD0);
 constexpr COLORREF kBoxSelected = RGB(0x10, 0x30, 0x70);
 constexpr COLORREF kPositionLine = RGB(0xE0, 0x10, 0x10);
-constexpr COLORREF kFace = RGB(0xD4, 0xD0, 0xC8);
-constexpr COLORREF kPanel = RGB(0x10, 0x20, 0x30);
+constexpr COLORREF kMuteLit = RGB(0xE0, 0x90, 0x20);
+constexpr COLORREF kRecordLit = RGB(0xD0, 0x30, 0x30);
 
 void Fill(int x, int y, int w, int h, COLORREF c) {
   if (w <= 0 || h <= 0) return;
@@ -73,15 +79,78 @@ int RowY(const WindowClassRec* view, int track) {
   return kArrangeRulerHeight + (track - 1) * kArrangeRowHeight - view->scrollOffset;
 }
 
+// The track list's columns: number, mute and record buttons, name.
+constexpr int kArrangeColumnFlags = 0x13;
+InstrumentColumns Columns() {
+  return InstrumentColumnLayout(kArrangeColumnFlags, 0, 0, std::max(1, StringWidth("0")), kArrangeTrackWidth - 1);
+}
+
 std::string TrackName(int32_t folder, int track) {
   uint8_t* entry = GetTrackEntry(folder, track);
-  if (!entry) return {};
-  uint8_t* env = GetEnvObject(GetU16(entry + 6));
-  const char* name = env ? GetObjectName(env) : nullptr;
-  std::string s = name ? name : "";
-  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
+  return entry ? InstrumentNameText(GetU16(entry + 6), Columns().nameWidth) : std::string();
+}
+
+bool IsRecordTrack(int32_t folder, int track) {
+  uint8_t* song = CurrentSong();
+  return song && Get16(song + SongField::RecordFolder) == folder && Get16(song + SongField::RecordTrack) == track;
+}
+
+int TrackAtY(const WindowClassRec* view, int y) {
+  if (y < kArrangeRulerHeight) return 0;
+  return (y - kArrangeRulerHeight + view->scrollOffset) / kArrangeRowHeight + 1;
+}
+
+// A click in the track list: mute, record track and name, or a drag of the
+// track's number that moves it (copies it with Control) to the row where
+// the mouse is let go, or deletes it when let go left of the list.
+int32_t ClickTrackList(WindowClassRec* view, WindowRec* window, int x, int y) {
+  uint8_t* folder = Folder(view);
+  const int32_t folderNumber = view->sequence >= 0 ? view->sequence : kRootFolder;
+  const int track = TrackAtY(view, y);
+  if (!folder || track < 1 || track > TrackCount(folder)) return 0;
+  const InstrumentColumns c = Columns();
+  const int flags = ModifierFlags();
+  if (c.muteWidth && x >= c.muteX && x < c.muteX + c.muteWidth) {
+    ToggleTrackMute(flags, folderNumber, track);
+  } else if (c.numberWidth && x >= c.numberX && x < c.numberX + c.numberWidth) {
+    CaptureMouse(window->window);
+    while (StillDown()) RunPeriodicStep();
+    ReleaseMouse(nullptr);
+    const POINT at = Mouse().point;
+    if (at.x < 0) {
+      DeleteTrackChecked(folderNumber, track);
+    } else {
+      const int target = std::clamp(TrackAtY(view, at.y), 1, TrackCount(Folder(view)) + 1);
+      if (target != track) MoveTrack(folderNumber, track, target, (flags & kModControl) != 0);
+    }
+  } else {
+    SelectRecordTrack(track, folderNumber, flags);
+    if (!(flags & kModControl)) AuditionTrackInstrument(track, folderNumber);
+    // Held on the name: the instrument's programs to choose from.
+    uint8_t* entry = GetTrackEntry(folderNumber, track);
+    const int32_t instrument = entry ? GetU16(entry + 6) : -1;
+    if (x >= c.nameX && OffersProgramPopup(instrument)) {
+      const uint32_t start = SysTicks();
+      bool held = false;
+      while (StillDown()) {
+        if (SysTicks() - start > 50) {
+          held = true;
+          break;
+        }
+        RunPeriodicStep();
+      }
+      if (held) {
+        POINT at{x, y};
+        ClientToScreen(window->window, &at);
+        const int program = ProgramPopup(instrument, at.x, at.y);
+        if (program >= 0)
+          if (uint8_t* o = GetEnvObject(instrument))
+            SendObjectParamChange(instrument, kFieldProgram, (GetU16(o + EnvBody::Program) & 0x3F00) | program);
+      }
+    }
+  }
+  InvalidateRect(window->window, nullptr, FALSE);
+  return 1;
 }
 
 std::string SeqName(int32_t sequence) {
@@ -126,10 +195,25 @@ void DrawArrange(WindowClassRec* view, WindowRec* window) {
     if (y + kArrangeRowHeight < kArrangeRulerHeight || y > h) continue;
     Fill(0, y, kArrangeTrackWidth - 1, kArrangeRowHeight - 1, kTrackBack);
     Fill(0, y + kArrangeRowHeight - 1, w, 1, kGridLine);
+    const InstrumentColumns c = Columns();
+    uint8_t* entry = GetTrackEntry(folderNumber, t);
+    const bool muted = entry && (entry[3] & 1);
     char number[8];
-    std::snprintf(number, sizeof number, "%d", t);
-    Text(4, y + 3, number, RGB(0x40, 0x40, 0x40), kTrackBack);
-    Text(26, y + 3, Fitting(TrackName(folderNumber, t), kArrangeTrackWidth - 30).c_str(), RGB(0, 0, 0), kTrackBack);
+    std::snprintf(number, sizeof number, "%d%s", t, muted && !c.muteWidth ? "*" : "");
+    if (c.numberWidth) Text(c.numberX + 3, y + 3, number, RGB(0x40, 0x40, 0x40), kTrackBack);
+    auto button = [&](int bx, const char* label, bool on, COLORREF lit) {
+      const COLORREF back = on ? lit : kTrackBack;
+      Fill(bx + 1, y + 3, 13, 13, back);
+      PushPortForeColor();
+      SetForeColor(RGB(0x60, 0x60, 0x60));
+      FrameRectOut(bx + 1, y + 3, 13, 13);
+      PopPortForeColor();
+      Text(bx + 4, y + 3, label, on ? RGB(255, 255, 255) : RGB(0x60, 0x60, 0x60), back);
+    };
+    if (c.muteWidth) button(c.muteX, "M", muted, kMuteLit);
+    if (c.recordWidth) button(c.recordX, "R", IsRecordTrack(folderNumber, t), kRecordLit);
+    Text(c.nameX, y + 3, Fitting(TrackName(folderNumber, t), c.nameWidth - 2).c_str(),
+         muted ? RGB(0x80, 0x80, 0x80) : RGB(0, 0, 0), kTrackBack);
   }
   Fill(kArrangeTrackWidth - 1, 0, 1, h, RGB(0x80, 0x80, 0x80));
   // The sequences as boxes on their tracks.
@@ -167,6 +251,7 @@ void InvalidateColumn(WindowRec* window, int x) {
 int32_t ClickArrange(WindowClassRec* view, WindowRec* window, int x, int y) {
   uint8_t* folder = Folder(view);
   if (!folder) return 0;
+  if (x < kArrangeTrackWidth && y >= kArrangeRulerHeight) return ClickTrackList(view, window, x, y);
   uint8_t* launch = ArrangeLaunchAt(view, x, y);
   bool changed = false;
   for (uint8_t* e = FirstHead(ObjectEvents(folder)); e; e = NextEvent(e)) {
@@ -182,67 +267,6 @@ int32_t ClickArrange(WindowClassRec* view, WindowRec* window, int x, int y) {
     InvalidateRect(window->window, nullptr, FALSE);
   }
   return changed ? 1 : 0;
-}
-
-// ---- Transport -----------------------------------------------------------------------
-
-struct TransportButton {
-  const char* label;
-  int (*command)(int flags);
-};
-const TransportButton kButtons[] = {
-    {"<<", TransportRewind}, {">>", TransportForward}, {"Stop", TransportStopCommand}, {"Play", TransportPlay},
-    {"Cycle", ToggleCycle},
-};
-constexpr int kButtonWidth = 46, kButtonHeight = 20, kButtonTop = 48;
-
-void DrawTransport(WindowClassRec* view, WindowRec* window) {
-  RECT client;
-  GetClientRect(window->window, &client);
-  Fill(0, 0, client.right, client.bottom, kFace);
-  uint8_t* song = CurrentSong();
-  const bool live = song && GetU32(song) == kSongMagic;
-  const int32_t position = live ? ShownPosition() : kBar1;
-  view->shownPosition = position;
-  char text[32];
-  // Position in bars and in time code, on sunken panels.
-  Fill(4, 4, 120, 18, kPanel);
-  FrameSunken(4, 4, 120, 18);
-  BarPositionText(text, position, 0);
-  for (char* p = text; *p; ++p)
-    if (static_cast<uint8_t>(*p) == kCellFill) *p = ' ';
-  Text(8, 6, text, RGB(0x60, 0xF0, 0x60), kPanel);
-  Fill(4, 26, 120, 18, kPanel);
-  FrameSunken(4, 26, 120, 18);
-  SmpteText(text, live ? PositionToSubframes(position) - PositionToSubframes(kBar1) : 0, 0);
-  for (char* p = text; *p; ++p)
-    if (static_cast<uint8_t>(*p) == kCellFill) *p = ' ';
-  Text(8, 28, text, RGB(0xF0, 0xD0, 0x60), kPanel);
-  // Tempo and the locators.
-  const int32_t tempo = live ? Get32(song + SongField::BaseTempo) : 1200000;
-  TempoText(text, tempo);
-  for (char* p = text; *p; ++p)
-    if (static_cast<uint8_t>(*p) == kCellFill) *p = ' ';
-  Text(132, 6, text, RGB(0, 0, 0), kFace);
-  Text(206, 6, "BPM", RGB(0x40, 0x40, 0x40), kFace);
-  if (live) {
-    const int32_t bar = BarOfPosition(Get32(song + SongField::LeftLocator), nullptr);
-    const int32_t right = BarOfPosition(Get32(song + SongField::RightLocator), nullptr);
-    std::snprintf(text, sizeof text, "L %d  R %d", static_cast<int>(bar), static_cast<int>(right));
-    Text(132, 28, text, RGB(0, 0, 0), kFace);
-  }
-  for (size_t i = 0; i < std::size(kButtons); ++i)
-    DrawShape(kButtons[i].label, 4 + static_cast<int>(i) * (kButtonWidth + 2), kButtonTop, kButtonWidth,
-              kButtonHeight, 0);
-}
-
-int32_t ClickTransport(WindowRec* window, int x, int y) {
-  if (y < kButtonTop || y >= kButtonTop + kButtonHeight) return 0;
-  const int i = (x - 4) / (kButtonWidth + 2);
-  if (x < 4 || i < 0 || i >= static_cast<int>(std::size(kButtons))) return 0;
-  kButtons[i].command(0);
-  InvalidateRect(window->window, nullptr, FALSE);
-  return 1;
 }
 
 }  // namespace
@@ -284,23 +308,6 @@ int32_t ArrangeClassHandler(int reason, WindowClassRec* view, WindowRec* window,
       }
       return 0;
     }
-    default: return 0;
-  }
-}
-
-int32_t TransportClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument) {
-  if (!view || !window) return 0;
-  switch (reason) {
-    case kReasonDraw: DrawTransport(view, window); return 0;
-    case kReasonClick:
-      return ClickTransport(window, static_cast<int16_t>(argument & 0xFFFF),
-                            static_cast<int16_t>((argument >> 16) & 0xFFFF));
-    case kReasonIdle:
-      if (ShownPosition() != view->shownPosition) {
-        RECT r{0, 0, 130, 46};
-        InvalidateRect(window->window, &r, FALSE);
-      }
-      return 0;
     default: return 0;
   }
 }

@@ -1,9 +1,7 @@
 // The arrange window of a song (class 9): the tracks of the folder it shows
 // as rows with their instruments, the folder's sequences as boxes at their
 // bars on a bar ruler, and the song position line that follows playback;
-// a click selects the sequence under the mouse. Beside it the transport
-// window (class 10), drawn from the song's position, tempo and locators
-// with its buttons.
+// a click selects the sequence under the mouse.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +10,6 @@ struct WindowClassRec;
 struct WindowRec;
 
 int32_t ArrangeClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument);
-int32_t TransportClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument);
 
 // The layout of the arrange view.
 constexpr int kArrangeRulerHeight = 20;

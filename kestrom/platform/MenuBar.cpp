@@ -7,6 +7,8 @@
 
 #include "host/user/Input.h"
 #include "host/user/Menus.h"
+#include "kestrom/editors/MidiMixer.h"
+#include "kestrom/editors/TransportWindow.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/ObjectMenus.h"
@@ -42,6 +44,8 @@ const CommandItem kWindowItems[] = {
     {"&Preferences...", "The program's settings", PreferencesCommand},
     {"&Song Settings...", "The settings of the song", SongSettingsCommand},
     {"MIDI C&lick...", "The metronome click", ClickWindowCommand},
+    {"MIDI &Mixer", "The channel strips of the song's instruments", MixerWindowCommand},
+    {"T&ransport", "The transport window", TransportWindowCommand},
 };
 
 // What the bar keeps of each command id.

@@ -25,7 +25,9 @@
 #include "kestrom/platform/ValueLists.h"
 #include "kestrom/shell/ParamFields.h"
 #include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/song/Quantize.h"
 #include "kestrom/song/SongBlock.h"
+#include "kestrom/song/ValueChange.h"
 
 namespace {
 int32_t ModifiedHook(Handle document) { return SongModified(document); }
@@ -83,6 +85,13 @@ void AppStart() {
   // Keys go through the key-command table first, then the screenset digits.
   CommandKeyHook() = ScreensetKeyHandler;
   TransportKeysByTable() = true;
+  // A launched sequence takes the built-in templates and sequence grooves;
+  // a changed quantize value re-quantizes the sequence (a folder its tree).
+  QuantizeRange() = QuantizeRangeRec{-(kQuantizeTemplates - 1), 0x7FFF};
+  QuantizeSeqHook() = [](int32_t sequence) {
+    uint8_t* s = GetSeq(sequence);
+    if (s) QuantizeTree(sequence, Get16(s + QuantizeField::Value), 1, 0);
+  };
   SetWatchCursor();
   AllocClassCountTable();
   SetLanguageBase();

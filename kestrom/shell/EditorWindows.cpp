@@ -9,6 +9,8 @@
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/editors/ArrangeWindow.h"
+#include "kestrom/editors/MidiMixer.h"
+#include "kestrom/editors/TransportWindow.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/DrawingPort.h"
@@ -55,7 +57,7 @@ const ClassTemplate kTemplates[] = {
     {28, 0x009C, 20, 60, 400, 400, "", nullptr, kKeepGeometry},
     {30, 0x001E, 10, 30, 600, 300, "WAVEPLAYER", nullptr, kKeepGeometry},
     {31, 0x001F, 60, 60, 429, 46, "", nullptr, kKeepGeometry},
-    {33, 0x2021, 10, 40, 1010, 550, "", nullptr, kKeepGeometry},
+    {33, 0x2021, 10, 40, 1010, 550, "", MixerClassHandler, kKeepGeometry},
     {34, 0x0022, 20, 270, 488, 300, "", nullptr, kKeepGeometry},
     {35, 0x0023, 20, 60, 100, 100, "", nullptr, kKeepGeometry},
 };

@@ -1,0 +1,133 @@
+// The MIDI mixer (window class 33): one channel strip for each distinct
+// environment object that the tracks of the shown folder play through, its
+// controller rows kept in the object's 50-byte mixer block, the messages a
+// moved control sends through the object (controllers, bank and program,
+// RPN/NRPN and XG part parameters), the song's mixer record with the sound
+// module's mode (General MIDI, GS, XG) and its effect settings, and the
+// window that draws the strips and lets their faders be dragged.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct WindowClassRec;
+struct WindowRec;
+
+constexpr uint16_t kMixerClassWord = 0x2021;
+constexpr int kMixerClass = 33;
+
+// The song header bytes that hold the controller numbers of the seven rows.
+constexpr int kMixerRowsField = 1860;
+constexpr int kMixerRows = 7;
+// The mixer record's entry in table 14 and its size.
+constexpr int32_t kMixerRecordEntry = 40;
+constexpr int32_t kMixerRecordSize = 192;
+
+// Fields of the mixer block (offsets inside the object's 50 bytes).
+namespace MixerBlock {
+enum : int {
+  Program = 8,    // int32: bits 0..6 program; bits 8..15 changed marks
+  BankMsb = 12,
+  BankLsb = 13,
+  Blink = 14,     // signed
+  Rows = 16,      // int16 each, value << 8
+  Changes = 46,   // int32: low half rows to redraw, 0x1000 << 16 blink running, 0x0800 << 16 blink done
+};
+}
+
+// Fields of the mixer record.
+namespace MixerRecordField {
+enum : int {
+  Volume = 2,      // 16 bytes, one a channel
+  Pan = 18,
+  Send1 = 34,
+  Send2 = 50,
+  FifthRow = 66,
+  Mode = 114,      // 0 GM, 1 GS, 2 XG
+  ReverbType = 116,
+  ReverbTime = 117,
+  ChorusType = 118,
+  XgByte161 = 161,
+  VariationType = 190,
+  RowControllers = 122,  // 122..125 and 127
+};
+}
+enum MixerModuleField { kModuleMode = 0, kModuleReverbType, kModuleReverbTime, kModuleChorusType, kModuleVariation };
+
+// The controller number of a row (0 volume, 1 panorama, 2..6 the others),
+// set to the defaults 7, 10, 91, 93, 74, 5, 71 for a song without them.
+int MixerRowController(int row);
+void SetMixerRowController(int row, int controller);
+// The name of a controller 0..134 (14 characters, named parameters above 120).
+std::string MixerControllerName(int controller);
+// The name of the XG EQ frequency value.
+std::string EqFrequencyName(int value);
+// Texts of the global fields: the mode and the effect types of a mode.
+std::vector<std::string> ModuleFieldItems(int field, int mode);
+
+uint8_t* GetMixerRecord();
+// The object with its mixer block (grown for an object written without
+// one); null when it has none and the song block cannot grow.
+uint8_t* UpgradeInstrumentMixer(int32_t number);
+// The mixer block of an instrument or mapped instrument, or null.
+uint8_t* MixerBlockOf(uint8_t* object);
+
+// Where the mixer's messages go: (object or -1 for the default output, the
+// message's bytes). By default through the object on the engine's queue.
+using MixerSender = std::function<void(int32_t object, const std::vector<uint8_t>& bytes)>;
+MixerSender& MixerOutput();
+
+void SendInstrumentMixer(int32_t number, int mask);
+void SendMixerControl(int32_t number, int status, int controller, int value, int32_t length);
+void SendNamedController(int32_t number, int status, int controller, int value);
+void SendNamedParameter(int32_t number, int status, int entry, int value14);
+// The GS or XG message of a global field, through the object or (-1) the
+// default output; nothing in General MIDI mode.
+void SendModuleMessage(int field, int32_t number);
+// Chooses the module mode: the effect fields take the mode's defaults and
+// the mode's reset is sent.
+void SetModuleMode(int mode);
+// The GS data set message of an address and one data byte.
+std::vector<uint8_t> GsMessage(uint8_t a1, uint8_t a2, uint8_t a3, uint8_t data);
+// After "Reset Mixer?": volume 100, panorama 64 and the other rows' reset
+// values on all 16 channels, each sent.
+void ResetMixer(uint8_t* record);
+
+// A moved row of a strip: stores and sends the value; volume and panorama
+// also become the object's own while the song is not recording.
+void ChangeMixerRow(int32_t number, int row, int value);
+// The value a reset click gives a controller.
+int MixerRowResetValue(int controller);
+// A new program (and bank, -1 none) from the strip's program field.
+void ChangeMixerProgram(int32_t number, int program, int bank);
+void DecayMixerBlinks(bool metersActive);
+
+// The strips of a folder, left to right.
+struct MixerStrip {
+  int32_t object;
+  int track;   // the first track that plays through it
+  int width;
+};
+struct MixerViewOptions {
+  bool hideMidi = false, hideAudio = false, hideOthers = false, showFolders = false, hideGlobal = false;
+  int hiddenRows = 0;  // bits 2..6
+  bool audioShown = true;  // the audio engine shows audio strips
+};
+constexpr int kMidiStripWidth = 64;
+constexpr int kAudioStripWidth = 64;
+constexpr int kNarrowStripWidth = 40;
+constexpr int kGlobalSectionWidth = 60;
+std::vector<MixerStrip> CollectMixerStrips(int32_t folder, const MixerViewOptions& options);
+
+// SendInstrumentMixer for every strip of a folder, with the view's row mask.
+void SendAllMixerStrips(int32_t folder, const MixerViewOptions& options);
+
+// The window: its class handler and the menu command that opens it.
+int32_t MixerClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument);
+int MixerWindowCommand(int flags);
+// Layout of a MIDI strip (offsets from the strip's top and left).
+constexpr int kStripFaderTop = 232;
+constexpr int kStripFaderHeight = 128;  // one pixel a value
+int MixerStripX(const WindowClassRec* view, int index);

@@ -1,0 +1,46 @@
+// The transport window (class 10): the song position in bars and time code,
+// the transport buttons with their states, the cycle, drop, replace, solo,
+// sync and click switches, tempo, signature, song end and the last MIDI
+// input and output. Its sections, its text size and its two large display
+// variants are options of the window; the buttons run the transport
+// commands, and the window follows the song position while playing.
+#pragma once
+
+#include <cstdint>
+
+struct WindowClassRec;
+struct WindowRec;
+
+struct TransportViewState {
+  int16_t showFlags = 0x03;   // 1, 2 rows of the wide layout; 8, 0x10 sections; 0x20 SMPTE only; 0x40 bars only
+  int16_t showFlags2 = 0;     // compact sections: 1 buttons, 2 locators, 4 more buttons, 8 positions
+  int16_t sizeIndex = 0;      // 0..2, 17..23
+  bool laidOut = false;       // placed once at the bottom of the frame
+};
+TransportViewState& TransportView();
+
+// A size index one step smaller or larger (3..16 are skipped).
+int TransportSizeStep(int index, bool larger);
+// Runs an option code on the state (a code with 0x200 only asks whether it
+// is on); the answer to a question, else 0.
+int TransportViewOption(TransportViewState& state, int code);
+// The window's size for a font cell (w x h pixels): the layout's width and
+// height plus the frame (8, 6).
+struct TransportSize {
+  int width, height;
+  bool compact;
+};
+TransportSize LayoutTransport(const TransportViewState& state, int cellWidth, int cellHeight);
+// The same for the font of the state's size index.
+TransportSize LayoutTransportForFont(const TransportViewState& state);
+// Sets the size index (a query with 0x200: whether it is the current one)
+// and lays the open window out again.
+int SetTransportSize(int index);
+
+int32_t TransportClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument);
+int TransportWindowCommand(int flags);
+
+// Where the transport buttons are in the window (for the handler and the
+// tests): the button of a point, -1 none. Buttons 0..5: rewind, forward,
+// stop, play, pause, record; 6..11: cycle, drop, replace, solo, sync, click.
+int TransportButtonAt(int x, int y);

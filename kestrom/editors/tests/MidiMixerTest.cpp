@@ -1,0 +1,266 @@
+// The MIDI mixer: rows and the mixer record's defaults, the messages of the
+// controls (controllers, bank and program, RPN/NRPN, XG part EQ, GS and XG
+// module messages), the strips of a folder and the mixer block upgrade.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "kestrom/editors/MidiMixer.h"
+#include "kestrom/engine/Environment.h"
+#include "kestrom/engine/EngineServices.h"
+#include "kestrom/song/NewSong.h"
+#include "kestrom/song/tests/SongFixture.h"
+
+namespace {
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  std::string s;
+  char b[4];
+  for (uint8_t v : bytes) {
+    std::snprintf(b, sizeof b, s.empty() ? "%02X" : " %02X", v);
+    s += b;
+  }
+  return s;
+}
+
+class MidiMixerTest : public kestrom::testing::SongTest {
+ protected:
+  void SetUp() override {
+    SongTest::SetUp();
+    saved_ = MixerOutput();
+    MixerOutput() = [this](int32_t object, const std::vector<uint8_t>& bytes) {
+      sent_.push_back(std::to_string(object) + ": " + Hex(bytes));
+    };
+  }
+  void TearDown() override {
+    MixerOutput() = saved_;
+    SongTest::TearDown();
+  }
+  uint8_t* Instrument(int32_t number, int channel, int port = 0) {
+    uint8_t* entry = NewEnvObject(0, -1, number, 0);
+    EXPECT_NE(entry, nullptr);
+    uint8_t* o = EnvObjectOf(entry);
+    o[EnvBody::Channel] = static_cast<uint8_t>(channel);
+    o[EnvBody::Port] = static_cast<uint8_t>(port);
+    return o;
+  }
+  std::vector<std::string> Sent() {
+    std::vector<std::string> s;
+    s.swap(sent_);
+    return s;
+  }
+  std::vector<std::string> sent_;
+  MixerSender saved_;
+};
+
+TEST_F(MidiMixerTest, RowsAndRecordDefaults) {
+  std::vector<int> rows;
+  for (int r = 0; r < kMixerRows; ++r) rows.push_back(MixerRowController(r));
+  EXPECT_EQ(rows, (std::vector<int>{7, 10, 91, 93, 74, 5, 71}));
+  uint8_t* r = GetMixerRecord();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r[MixerRecordField::Volume], 100);
+  EXPECT_EQ(r[MixerRecordField::Volume + 15], 100);
+  EXPECT_EQ(r[MixerRecordField::Pan + 7], 64);
+  EXPECT_EQ(r[MixerRecordField::FifthRow + 3], 64);
+  EXPECT_EQ(r[MixerRecordField::Mode], 0);
+  EXPECT_EQ((std::vector<int>{r[122], r[123], r[124], r[125], r[127]}), (std::vector<int>{74, 93, 91, 10, 32}));
+  // The same record the next time, with what was changed in it.
+  r[MixerRecordField::Mode] = 2;
+  EXPECT_EQ(GetMixerRecord()[MixerRecordField::Mode], 2);
+  // Names of rows: General MIDI names, numbered ones, named parameters.
+  EXPECT_EQ(MixerControllerName(7), "Volume        ");
+  EXPECT_EQ(MixerControllerName(3), "      Ctrl 3  ");
+  EXPECT_EQ(MixerControllerName(40), "(#08 LSB)     ");
+  EXPECT_EQ(MixerControllerName(122), " Bender Sens. ");
+  EXPECT_EQ(EqFrequencyName(2), " 32 Hz");
+  EXPECT_EQ(EqFrequencyName(34), "1.0 k ");
+  EXPECT_EQ(EqFrequencyName(90), "16.0 k");
+}
+
+TEST_F(MidiMixerTest, ModuleMessages) {
+  struct Case {
+    int mode, field;
+    int value;
+    const char* bytes;
+  };
+  const std::vector<Case> cases = {
+      {1, kModuleMode, 0, "F0 41 10 42 12 40 00 7F 00 41 F7"},
+      {1, kModuleReverbType, 4, "F0 41 10 42 12 40 01 30 04 0B F7"},
+      // 40 + 01 + 34 + 0B is 128: the checksum is 0, never 0x80.
+      {1, kModuleReverbTime, 11, "F0 41 10 42 12 40 01 34 0B 00 F7"},
+      {1, kModuleChorusType, 1, "F0 41 10 42 12 40 01 38 01 06 F7"},
+      {2, kModuleMode, 0, "F0 43 10 4C 00 00 7E 00 F7"},
+      {2, kModuleReverbType, 1, "F0 43 10 4C 02 01 00 01 00 F7"},
+      {2, kModuleReverbTime, 18, "F0 43 10 4C 02 01 02 12 F7"},
+      {2, kModuleChorusType, 1, "F0 43 10 4C 02 01 20 41 00 F7"},
+      {2, kModuleVariation, 42, "F0 43 10 4C 02 01 40 4E 00 F7"},
+  };
+  uint8_t* r = GetMixerRecord();
+  for (const Case& c : cases) {
+    r[MixerRecordField::Mode] = static_cast<uint8_t>(c.mode);
+    const int at[] = {0, MixerRecordField::ReverbType, MixerRecordField::ReverbTime, MixerRecordField::ChorusType,
+                      MixerRecordField::VariationType};
+    if (c.field) r[at[c.field]] = static_cast<uint8_t>(c.value);
+    SendModuleMessage(c.field, 64);
+    EXPECT_EQ(Sent(), (std::vector<std::string>{std::string("64: ") + c.bytes})) << c.mode << " " << c.field;
+  }
+  r[MixerRecordField::Mode] = 0;
+  SendModuleMessage(kModuleMode, -1);
+  EXPECT_TRUE(Sent().empty());  // General MIDI sends nothing
+}
+
+TEST_F(MidiMixerTest, ModeDefaults) {
+  SetModuleMode(1);
+  uint8_t* r = GetMixerRecord();
+  EXPECT_EQ((std::vector<int>{r[114], r[116], r[117], r[118]}), (std::vector<int>{1, 4, 64, 1}));
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"-1: F0 41 10 42 12 40 00 7F 00 41 F7"}));
+  SetModuleMode(2);
+  EXPECT_EQ((std::vector<int>{r[114], r[116], r[117], r[118], r[190], r[161]}),
+            (std::vector<int>{2, 1, 18, 1, 47, 47}));
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"-1: F0 43 10 4C 00 00 7E 00 F7"}));
+  // The stored variation type beyond the table sends the table's last entry.
+  SendModuleMessage(kModuleVariation, 64);
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"64: F0 43 10 4C 02 01 40 4E 00 F7"}));
+}
+
+TEST_F(MidiMixerTest, NamedParameters) {
+  Instrument(64, 2);
+  struct Case {
+    int controller, value;
+    std::vector<std::string> sent;
+  };
+  const std::vector<Case> cases = {
+      {122, 127, {"64: B2 64 00", "64: B2 65 00", "64: B2 26 7F", "64: B2 06 7F"}},
+      {124, 64, {"64: B2 62 08", "64: B2 63 01", "64: B2 26 00", "64: B2 06 40"}},
+      {132, 1, {"64: B2 62 24", "64: B2 63 01", "64: B2 26 00", "64: B2 06 01"}},
+      {130, 64, {"64: F0 43 10 4C 08 02 72 40 F7"}},
+      {134, 127, {"64: F0 43 10 4C 08 02 77 7F F7"}},
+      {91, 99, {"64: B2 5B 63"}},
+  };
+  for (const Case& c : cases) {
+    SendMixerControl(64, 0xB0, c.controller, c.value, 0);
+    EXPECT_EQ(Sent(), c.sent) << c.controller;
+  }
+}
+
+TEST_F(MidiMixerTest, InstrumentSettingsInOrder) {
+  uint8_t* o = Instrument(64, 3);
+  uint8_t* m = MixerBlockOf(o);
+  ASSERT_NE(m, nullptr);
+  m[MixerBlock::BankMsb] = 1;
+  m[MixerBlock::BankLsb] = 2;
+  Put32(m + MixerBlock::Program, 0x100 | 33);
+  SendInstrumentMixer(64, 0);
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"64: B3 20 02", "64: B3 00 01", "64: C3 21 00", "64: B3 07 64",
+                                              "64: B3 0A 40", "64: B3 5B 00", "64: B3 5D 00", "64: B3 4A 40",
+                                              "64: B3 05 00", "64: B3 47 00"}));
+  // Masks skip the bank, the program and rows.
+  SendInstrumentMixer(64, 0x400 | 0x800 | 0x7C);
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"64: B3 07 64", "64: B3 0A 40"}));
+  // An object without a channel sends nothing.
+  o[EnvBody::Channel] = 0x80;
+  SendInstrumentMixer(64, 0);
+  EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(MidiMixerTest, VolumeRowIsStoredOnlyWhenNotRecording) {
+  uint8_t* o = Instrument(64, 1);
+  ChangeMixerRow(64, 0, 90);
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"64: B1 07 5A"}));
+  EXPECT_EQ(o[EnvBody::Volume], 0x80 | 90);  // bit 7 kept
+  EXPECT_EQ(GetU16(MixerBlockOf(o) + MixerBlock::Rows) >> 8, 90);
+  ChangeMixerRow(64, 1, 20);
+  EXPECT_EQ(o[EnvBody::Pan], 0x80 | 20);
+  Song()[234] = 1;  // recording
+  ChangeMixerRow(64, 0, 30);
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"64: B1 0A 14", "64: B1 07 1E"}));
+  EXPECT_EQ(o[EnvBody::Volume], 0x80 | 90);
+  EXPECT_EQ(GetU16(MixerBlockOf(o) + MixerBlock::Rows) >> 8, 30);
+  Song()[234] = 0;
+  const std::vector<std::pair<int, int>> resets = {{7, 100}, {8, 64}, {10, 64}, {71, 64}, {74, 64}, {75, 0}, {91, 0}};
+  for (auto [controller, value] : resets) EXPECT_EQ(MixerRowResetValue(controller), value) << controller;
+}
+
+TEST_F(MidiMixerTest, ResetMixerAsksAndSends) {
+  uint8_t* r = GetMixerRecord();
+  r[MixerRecordField::Volume + 4] = 7;
+  Answer(1);  // Cancel
+  ResetMixer(r);
+  EXPECT_EQ(Alerts(), (std::vector<std::string>{"[1][Reset Mixer?][Cancel|OK]"}));
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(r[MixerRecordField::Volume + 4], 7);
+  Answer(2);
+  ResetMixer(r);
+  EXPECT_EQ(r[MixerRecordField::Volume + 4], 100);
+  const std::vector<std::string> sent = Sent();
+  ASSERT_EQ(sent.size(), 80u);
+  EXPECT_EQ(std::vector<std::string>(sent.begin() + 5, sent.begin() + 10),
+            (std::vector<std::string>{"-1: B1 0A 40", "-1: B1 07 64", "-1: B1 5B 00", "-1: B1 5D 00",
+                                      "-1: B1 4A 40"}));
+}
+
+TEST_F(MidiMixerTest, OneStripForEachObject) {
+  Instrument(64, 0);
+  Instrument(68, 1);
+  Instrument(72, 1);  // the same port and channel as 68
+  const int32_t folder = NewSequence();
+  GetSeq(folder)[SeqField::FolderFlags] |= kFolderBit;
+  int track = 0;
+  for (int32_t instrument : {64, 64, 64, 64, 68, 72, 68}) {
+    InsertTrack(folder, -1, instrument);
+    Put16(GetTrackEntry(folder, ++track) + 6, static_cast<uint16_t>(instrument));
+  }
+  std::vector<std::pair<int32_t, int>> got;
+  for (const MixerStrip& s : CollectMixerStrips(folder, MixerViewOptions{})) got.emplace_back(s.object, s.track);
+  EXPECT_EQ(got, (std::vector<std::pair<int32_t, int>>{{64, 1}, {68, 5}}));
+  MixerViewOptions hidden;
+  hidden.hideMidi = true;
+  EXPECT_TRUE(CollectMixerStrips(folder, hidden).empty());
+}
+
+TEST_F(MidiMixerTest, OldObjectsGetTheMixerBlock) {
+  // An instrument as older versions wrote it: its body ends at 82.
+  uint8_t* entry = NewEnvObject(0, -1, 64, 82);
+  ASSERT_NE(entry, nullptr);
+  uint8_t* o = EnvObjectOf(entry);
+  Put16(o + EnvBody::CableOffset, 82);
+  Put16(o + EnvBody::Program, 33);
+  o[EnvBody::Volume] = 0x80 | 90;
+  o[EnvBody::Pan] = 0x80 | 30;
+  EXPECT_EQ(MixerBlockOf(o), nullptr);
+  o = UpgradeInstrumentMixer(64);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(GetU16(o), 132);
+  EXPECT_EQ(GetU16(o + EnvBody::CableOffset), 132);
+  uint8_t* m = MixerBlockOf(o);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(GetU32(m + MixerBlock::Program), 33u);
+  EXPECT_EQ(GetU16(m + MixerBlock::Rows), 90 << 8);
+  EXPECT_EQ(GetU16(m + MixerBlock::Rows + 2), 30 << 8);
+  EXPECT_EQ(GetU16(m + 24), 0x4000);
+}
+
+TEST_F(MidiMixerTest, UpgradeFailsCleanlyOnAFullBlock) {
+  uint8_t* entry = NewEnvObject(0, -1, 64, 82);
+  ASSERT_NE(entry, nullptr);
+  uint8_t* o = EnvObjectOf(entry);
+  Put16(o + EnvBody::CableOffset, 82);
+  std::vector<uint8_t> before(o, o + 82);
+  const uint32_t used = GetU32(Song() + SongField::UsedEnd);
+  // Only a little room is left behind the used data.
+  const uint32_t blockEnd = GetU32(Song() + SongField::BlockEnd);
+  Put32(Song() + SongField::BlockEnd, used + kInsertReserve + 10);
+  EXPECT_EQ(UpgradeInstrumentMixer(64), nullptr);
+  Put32(Song() + SongField::BlockEnd, blockEnd);
+  o = GetEnvObject(64);
+  EXPECT_EQ(std::vector<uint8_t>(o, o + 82), before);
+  EXPECT_EQ(GetU32(Song() + SongField::UsedEnd), used);
+  EXPECT_EQ(MixerBlockOf(o), nullptr);
+  // Nothing is sent for the strip without the block.
+  SendInstrumentMixer(64, 0);
+  ChangeMixerRow(64, 0, 50);
+  EXPECT_TRUE(Sent().empty());
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The transport window's options, text sizes and layout sizes.
+#include <gtest/gtest.h>
+
+#include "kestrom/editors/TransportWindow.h"
+
+namespace {
+
+TEST(TransportWindowTest, TextSizeSteps) {
+  struct Case {
+    int from;
+    bool larger;
+    int to;
+  };
+  const Case cases[] = {{2, true, 17}, {17, false, 16}, {16, false, 2}, {0, false, 0}, {1, true, 2},
+                        {23, true, 23}, {22, true, 23}, {16, true, 17}, {2, false, 1}};
+  for (const Case& c : cases) EXPECT_EQ(TransportSizeStep(c.from, c.larger), c.to) << c.from << " " << c.larger;
+  TransportViewState s;
+  s.sizeIndex = 2;
+  TransportViewOption(s, 5);
+  EXPECT_EQ(s.sizeIndex, 17);
+  TransportViewOption(s, 3);
+  TransportViewOption(s, 3);
+  EXPECT_EQ(s.sizeIndex, 2);
+}
+
+TEST(TransportWindowTest, SectionOptions) {
+  TransportViewState s;
+  TransportViewOption(s, 11);
+  EXPECT_EQ(s.showFlags, 0x18);
+  EXPECT_EQ(s.showFlags2, 0x0F);
+  EXPECT_EQ(TransportViewOption(s, 0x200 | 0x10), 1);
+  TransportViewOption(s, 13);
+  EXPECT_EQ(s.showFlags, 0);
+  EXPECT_EQ(s.showFlags2, 0);
+  EXPECT_EQ(TransportViewOption(s, 0x200 | 0x10), 0);
+  // The SMPTE-only display, then the bar-only display: bars only remain.
+  TransportViewOption(s, 0x20);
+  EXPECT_EQ(s.showFlags, 0x20);
+  TransportViewOption(s, 0x40);
+  EXPECT_EQ(s.showFlags, 0x40);
+  // Another code leaves the large display and toggles its own bit.
+  TransportViewOption(s, 0x08);
+  EXPECT_EQ(s.showFlags, 0x08);
+  TransportViewOption(s, 0x08);
+  EXPECT_EQ(s.showFlags, 0);
+}
+
+TEST(TransportWindowTest, LayoutSizes) {
+  struct Case {
+    int16_t flags, flags2;
+    int w, h;
+    int width, height;
+    bool compact;
+  };
+  const Case cases[] = {
+      // Wide: 39w + 40 + 13h by 4h + 7, plus h for bit 1 and two button rows for bit 0.
+      {0, 0, 7, 12, 39 * 7 + 40 + 13 * 12 + 8, 4 * 12 + 7 + 6, false},
+      {2, 0, 7, 12, 39 * 7 + 40 + 13 * 12 + 8, 5 * 12 + 7 + 6, false},
+      {3, 0, 7, 12, 39 * 7 + 40 + 13 * 12 + 8, 5 * 12 + 7 + 2 * 18 - 1 + 6, false},
+      // A cell lower than 12 counts as 12.
+      {0, 0, 5, 9, 39 * 5 + 40 + 13 * 12 + 8, 4 * 12 + 7 + 6, false},
+      // Compact: h + 1 and each section's width, 2h + 4 high.
+      {0, 0x0F, 7, 12, 13 + (12 * 12 + 9) + (12 * 12 + 8) + 2 * (14 * 7 + 6) + 8, 2 * 12 + 4 + 6, true},
+      {0x18, 0, 7, 12, 13 + (15 * 7 + 6) + (10 * 7 + 15) + 8, 2 * 12 + 4 + 6, true},
+      {0x18, 0x0F, 8, 16,
+       17 + (12 * 16 + 9) + (12 * 16 + 8) + 2 * (14 * 8 + 6) + (15 * 8 + 6) + (10 * 8 + 15) + 8, 2 * 16 + 4 + 6, true},
+  };
+  for (const Case& c : cases) {
+    TransportViewState s;
+    s.showFlags = c.flags;
+    s.showFlags2 = c.flags2;
+    const TransportSize size = LayoutTransport(s, c.w, c.h);
+    EXPECT_EQ(size.width, c.width) << c.flags << " " << c.flags2;
+    EXPECT_EQ(size.height, c.height) << c.flags << " " << c.flags2;
+    EXPECT_EQ(size.compact, c.compact) << c.flags << " " << c.flags2;
+  }
+}
+
+TEST(TransportWindowTest, SizeIndexQueriesAndLimits) {
+  TransportView() = TransportViewState{};
+  EXPECT_EQ(SetTransportSize(0x200 | 0), 1);
+  EXPECT_EQ(SetTransportSize(18), 1);
+  EXPECT_EQ(SetTransportSize(0x200 | 18), 1);
+  EXPECT_EQ(SetTransportSize(0x200 | 0), 0);
+  EXPECT_EQ(SetTransportSize(5), 0);  // 3..16 are no sizes
+  EXPECT_EQ(TransportView().sizeIndex, 18);
+  TransportView() = TransportViewState{};
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# Opens a MIDI file written by mido in the sequencer under a virtual X
+# display (bare, or under openbox), opens the MIDI mixer and the transport
+# window from the Window menu, drags the volume fader of the first strip
+# (the file MIDI device's log must show controller 7 on that track's
+# channel and port, falling with the fader), then presses Play in the
+# transport window (the scale's notes come out half a second apart, the
+# position display moves) and Stop. Screenshots stay in $KESTROM_SHOTS when
+# that is set. Exits 77 (skipped) when Xvfb, xdotool, ImageMagick's import
+# or mido is missing.
+set -u
+program="$1"
+mode="${2:-bare}"
+source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
+command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
+python=""
+for p in python3 /usr/bin/python3; do
+  if "$p" -c 'import mido' >/dev/null 2>&1; then python="$p"; break; fi
+done
+[[ -n "$python" ]] || { echo "skipped: mido is not installed"; exit 77; }
+[[ "$mode" == openbox ]] && start_openbox
+
+export HOST_AUDIO=null HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
+
+# 120 BPM: a C major scale in quarters on channel 1, a bass line on channel 2.
+"$python" - "$work/scale.mid" <<'PY' || exit 1
+import sys, mido
+mid = mido.MidiFile(type=1, ticks_per_beat=480)
+tempo = mido.MidiTrack()
+tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
+scale = mido.MidiTrack()
+scale.append(mido.MetaMessage('track_name', name='Scale', time=0))
+for note in (60, 62, 64, 65, 67, 69, 71, 72):
+    scale.append(mido.Message('note_on', channel=0, note=note, velocity=90, time=0))
+    scale.append(mido.Message('note_off', channel=0, note=note, velocity=0, time=480))
+bass = mido.MidiTrack()
+bass.append(mido.MetaMessage('track_name', name='Bass', time=0))
+for note in (36, 43):
+    bass.append(mido.Message('note_on', channel=1, note=note, velocity=90, time=0))
+    bass.append(mido.Message('note_off', channel=1, note=note, velocity=0, time=960))
+mid.tracks += [tempo, scale, bass]
+mid.save(sys.argv[1])
+PY
+
+shot() {
+  import -window root -depth 8 "$work/$1.ppm" 2>/dev/null || return 1
+  [[ -n "${KESTROM_SHOTS:-}" ]] && { mkdir -p "$KESTROM_SHOTS"; convert "$work/$1.ppm" "$KESTROM_SHOTS/mixer-$mode-$1.png" 2>/dev/null; }
+  return 0
+}
+
+# What a screenshot shows: the fader knobs (the red line across each knob:
+# x of its centre and y), the lit Stop or Play button (its green bar: left,
+# right, y) and a checksum of the bar position panel.
+analyse() {
+  "$python" - "$work/$1.ppm" <<'PY'
+import sys, zlib
+data = open(sys.argv[1], 'rb').read()
+fields, pos = [], 0
+while len(fields) < 4:
+    while data[pos:pos + 1].isspace(): pos += 1
+    if data[pos:pos + 1] == b'#':
+        while data[pos:pos + 1] != b'\n': pos += 1
+        continue
+    start = pos
+    while not data[pos:pos + 1].isspace(): pos += 1
+    fields.append(data[start:pos])
+pos += 1
+w, h, maxval = int(fields[1]), int(fields[2]), int(fields[3])
+px = data[pos:]
+step = 6 if maxval > 255 else 3
+def at(x, y):
+    i = step * (y * w + x)
+    return (px[i], px[i + 2], px[i + 4]) if step == 6 else (px[i], px[i + 1], px[i + 2])
+def runs(colour, length):
+    found = []
+    for y in range(h):
+        x = 0
+        while x < w:
+            if at(x, y) == colour:
+                x2 = x
+                while x2 + 1 < w and at(x2 + 1, y) == colour: x2 += 1
+                if x2 - x + 1 >= length: found.append((x, x2, y))
+                x = x2 + 1
+            else:
+                x += 1
+    return found
+knobs = [r for r in runs((0xC0, 0x20, 0x20), 18) if r[1] - r[0] + 1 == 18]
+for x1, x2, y in sorted(knobs, key=lambda r: r[0]): print('knob %d %d' % ((x1 + x2) // 2, y))
+for x1, x2, y in runs((0x40, 0xC0, 0x40), 20): print('lit %d %d %d' % (x1, x2, y))
+# The bar position panel: the first run of the panel colour at least 60 wide.
+panel = runs((0x10, 0x20, 0x30), 60)
+if panel:
+    x1, x2, y = panel[0]
+    crc = 0
+    for yy in range(y, min(h, y + 12)):
+        crc = zlib.crc32(bytes(at(x, yy)[1] for x in range(x1, x2 + 1)), crc)
+    print('panel %d %d %d' % (x1, y, crc))
+PY
+}
+
+"$program" "$work/scale.mid" >"$work/log.txt" 2>&1 &
+seq_pid=$!
+fail() { echo "FAIL: $*"; kill "$seq_pid" 2>/dev/null; exit 1; }
+window=$(find_window "Kestrom")
+[[ -n "$window" ]] || { cat "$work/log.txt"; fail "no program window"; }
+sleep 2
+# The Window menu: MIDI Mixer, then Transport.
+xkey "$window" alt+w
+sleep 0.5
+xkey "$window" m
+sleep 1
+xkey "$window" alt+w
+sleep 0.5
+xkey "$window" r
+sleep 1.5
+shot opened || fail "no screenshot"
+analyse opened >"$work/opened.txt"
+read -r _ kx ky < <(grep '^knob ' "$work/opened.txt" | head -1)
+[[ -n "${kx:-}" ]] || { cat "$work/opened.txt"; fail "the mixer shows no volume fader"; }
+read -r _ lx1 lx2 ly < <(grep '^lit ' "$work/opened.txt" | head -1)
+[[ -n "${lx1:-}" ]] || { cat "$work/opened.txt"; fail "the transport window shows no lit Stop button"; }
+
+# Drag the first strip's volume fader down by 20 pixels (20 values).
+: >"$work/midi.txt"
+xdotool mousemove "$kx" "$ky" mousedown 1
+sleep 0.3
+for d in 5 10 15 20; do
+  xdotool mousemove "$kx" $((ky + d))
+  sleep 0.15
+done
+xdotool mouseup 1
+sleep 0.8
+shot dragged || fail "no screenshot"
+# Controller 7 on channel 1 (status B0) of port 0, the last value 20 below
+# the first.
+values=$(awk '$2 == 0 && $3 == "B0" && $4 == "07" {print $5}' "$work/midi.txt" | while read -r v; do echo $((16#$v)); done)
+[[ -n "$values" ]] || { cat "$work/midi.txt"; fail "the fader sent no controller 7 on channel 1, port 0"; }
+first=$(echo "$values" | head -1)
+last=$(echo "$values" | tail -1)
+(( first - last == 20 )) || { echo "$values"; fail "the volume went from $first to $last, expected 20 less"; }
+grep -q ' B[1-9A-F] 07 ' "$work/midi.txt" && fail "the fader sent controller 7 on another channel"
+read -r _ kx2 ky2 < <(analyse dragged | grep '^knob ' | head -1)
+(( ky2 == ky + 20 )) || fail "the fader knob is at $ky2, expected $((ky + 20))"
+echo "mixer: controller 7 on channel 1 port 0 went $first -> $last, the knob moved $ky -> $ky2"
+
+# Play in the transport window: the button right of Stop.
+bw=$((lx2 - lx1 + 1 + 7))
+play_x=$(( (lx1 + lx2) / 2 + bw ))
+play_y=$(( ly - 8 ))
+: >"$work/midi.txt"
+# The position panel's checksum now (a picture taken while the display
+# still presents a redraw may miss it: taken again then).
+panel_now() {
+  local name="$1" crc=""
+  for _ in 1 2 3 4 5; do
+    shot "$name" || break
+    crc=$(analyse "$name" | awk '/^panel/ {print $4}')
+    [[ -n "$crc" ]] && break
+    sleep 0.1
+  done
+  echo "$crc"
+}
+xdotool mousemove "$play_x" "$play_y" click 1
+sleep 0.8
+p1=$(panel_now playing1)
+sleep 0.8
+p2=$(panel_now playing2)
+sleep 1.5
+# Stop: the button left of Play.
+xdotool mousemove $((play_x - bw)) "$play_y" click 1
+sleep 0.5
+[[ -n "$p1" && "$p1" != "$p2" ]] || fail "the position display did not move while playing ($p1, $p2)"
+# The scale's notes (note-ons on channel 1) half a second apart.
+times=$(awk '$2 == 0 && $3 == "90" && $5 != "00" {print $1}' "$work/midi.txt")
+count=$(echo "$times" | grep -c .)
+(( count >= 4 )) || { cat "$work/midi.txt"; fail "only $count notes of the scale were played"; }
+"$python" - $times <<'PY' || fail "the notes were not played in time"
+import sys
+t = [int(v) for v in sys.argv[1:]]
+gaps = sorted(b - a for a, b in zip(t, t[1:]))
+median = gaps[len(gaps) // 2]
+print('note gaps (ms):', gaps)
+sys.exit(0 if 400 <= median <= 650 else 1)
+PY
+echo "transport: Play sent $count notes of the scale, the position display moved, Stop"
+
+# The transport window is a popup and keeps the keys: a click on the
+# mixer's strip name gives them back to the frame; then File, Quit.
+xdotool mousemove "$kx" $((ky - 240)) click 1
+sleep 0.5
+xkey "$window" alt+f
+sleep 0.5
+xkey "$window" q
+ends "$seq_pid" || exit 1
+exit 0
