@@ -9,6 +9,7 @@
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/ObjectMouse.h"
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/RangeState.h"
@@ -202,36 +203,67 @@ void ViewLButtonDown(ProjektInfo* project, LONG x, LONG y, UINT flags) {
     }
     return;
   }
-  if (TrackIndexAt(project, x, y) < 0) return;
-  if (RangesMode(project) && !(GetMouseMode(project) & 0x80)) RangeMouseDown(project, x, y, flags);
+  const LONG mode = GetMouseMode(project);
+  if (project->pi_Type == PROJECT_VIP && mode == 4096) {
+    CutModeClick(project, x, y, flags);
+    return;
+  }
+  if (mode == 512 && ZoomModeClick(project, x, y, flags, true)) return;
+  if (RangesMode(project)) {
+    if (TrackIndexAt(project, x, y) >= 0 && !(mode & 0x80)) RangeMouseDown(project, x, y, flags);
+    return;
+  }
+  if (ObjectMouseDown(project, x, y, flags) == OMD_RANGE) RangeMouseDown(project, x, y, flags);
 }
 
 void ViewMouseMove(ProjektInfo* project, LONG x, LONG y, bool shiftSeen, UINT flags, bool delayElapsed, bool moved) {
-  if (!project || !gRange.running || gRange.project != project) return;
+  if (!project) return;
+  if (!gRange.running || gRange.project != project) {
+    ObjectMouseDrag(project, x, y, flags, delayElapsed, moved);
+    return;
+  }
   if (!delayElapsed && !moved) return;
   DragRange(project, x, gRange.fromRuler ? -1 : y, shiftSeen || (flags & MK_SHIFT));
 }
 
-void ViewLButtonUp(ProjektInfo* project, LONG x, LONG y, UINT) {
+void ViewLButtonUp(ProjektInfo* project, LONG x, LONG y, UINT flags) {
   if (!project) return;
   if (gRange.running && gRange.project == project) {
     RangeMouseUp(project, x, y);
+    ObjectMouseUp(project, x, y, flags);
     return;
   }
-  gRange = RangeGesture{};
+  ViewButtonUpObjects(project, x, y, flags);
 }
 
 void ViewLButtonDblClk(ProjektInfo*, LONG, LONG) {}
-void ViewRButtonDown(ProjektInfo*, LONG, LONG, UINT) {}
-void ViewButtonUpObjects(ProjektInfo*, LONG, LONG, UINT) {}
+void ViewRButtonDown(ProjektInfo* project, LONG x, LONG y, UINT flags) {
+  if (!project || project->pi_Type != PROJECT_VIP) return;
+  gRange = RangeGesture{};
+  gRange.press = POINT{x, y};
+  ObjectMouseDown(project, x, y, flags | MK_RBUTTON);
+}
+
+void ViewButtonUpObjects(ProjektInfo* project, LONG x, LONG y, UINT flags) {
+  if (!project) return;
+  const POINT press = GetObjectDragState().od_Press;
+  if (ObjectMouseUp(project, x, y, flags) == OMD_RANGE) {
+    // A universal-mode press outside the grab zone is a range click.
+    gRange = RangeGesture{};
+    gRange.press = press;
+    RangeMouseDown(project, press.x, press.y, flags & ~static_cast<UINT>(MK_SHIFT));
+    if (gRange.running) RangeMouseUp(project, x, y);
+  }
+  gRange = RangeGesture{};
+}
 void ViewRButtonDblClk(ProjektInfo*, LONG, LONG, UINT) {}
 bool ZoomModeClick(ProjektInfo*, LONG, LONG, UINT, bool) { return false; }
 bool HeaderRightClick(ProjektInfo*, LONG, LONG) { return false; }
 
-// Objects are not dragged yet: no drag runs or leaves a window.
-bool IsObjectDragRunning() { return false; }
+// Object drags stay in the window they started in.
+bool IsObjectDragRunning() { return GetObjectDragState().od_Armed; }
 bool IsObjectDragLeaving() { return false; }
-ProjektInfo* GetObjectDragSource() { return nullptr; }
+ProjektInfo* GetObjectDragSource() { return GetObjectDragState().od_Project; }
 void ObjectDragOutOfWindow(LONG, LONG) {}
 bool IsRulerDragRunning() { return gRange.running && gRange.fromRuler; }
 bool IsRangeDragRunning() { return gRange.running; }
@@ -239,6 +271,7 @@ bool IsRangeDragRunning() { return gRange.running; }
 void ResetArrangeHover() {
   if (gRange.running && gRange.project) NormalizeRange(gRange.project->pi_RangeInfo);
   gRange = RangeGesture{};
+  CancelObjectDrag();
 }
 
 LONG TrackIndexAt(ProjektInfo* project, LONG x, LONG y) { return TrackIndexAtPoint(project, x, y); }
