@@ -257,7 +257,90 @@ void ViewButtonUpObjects(ProjektInfo* project, LONG x, LONG y, UINT flags) {
   gRange = RangeGesture{};
 }
 void ViewRButtonDblClk(ProjektInfo*, LONG, LONG, UINT) {}
-bool ZoomModeClick(ProjektInfo*, LONG, LONG, UINT, bool) { return false; }
+bool ZoomModeClick(ProjektInfo* project, LONG x, LONG y, UINT flags, bool zoomIn) {
+  if (!project) return false;
+  const LONG d = DisplayIndexAtPoint(project, x, y);
+  DisplayInfo* record = d >= 0 ? FirstRecord(project, d) : nullptr;
+  if (!record) return false;
+  SetActiveDisplay(project, d);
+  if (GetKeyState(VK_MENU) < 0) zoomIn = false;
+  LONG count = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) ++count;
+  LONG& first = project->pi_VisibleStartChannels[d];
+  LONG& end = project->pi_VisibleEndChannels[d];
+  if ((flags & MK_SHIFT) && project->pi_Type == PROJECT_VIP) {
+    // Track zoom: fewer or more tracks in the display.
+    const LONG n = end - first;
+    const LONG t = TrackIndexAtPoint(project, x, y);
+    if (zoomIn) {
+      if (n <= 1) return true;
+      const LONG keep = n <= 4 ? n - 1 : n / 2;
+      if (t >= first && t < end) {
+        first = std::max<LONG>(0, std::min({t, end - keep, count - keep}));
+        end = first + keep;
+      } else {
+        end -= n - keep;
+      }
+    } else {
+      if (first <= 0 && end >= count) return true;
+      end = std::min(count, end + std::max<LONG>(n / 2, 1));
+      first = std::max<LONG>(0, first - n / 2);
+    }
+    UpdateProjectViews(project, PV_VIEW);
+    return true;
+  }
+  if (flags & MK_SHIFT) {
+    // Value zoom of the display.
+    float top = record->di_TopValue, bottom = record->di_BottomValue;
+    if (zoomIn) {
+      const float e = (top - bottom) * 0.25f;
+      top -= e;
+      bottom += e;
+    } else {
+      const LONG h = static_cast<LONG>(top - bottom) / 2;
+      top += static_cast<float>(h);
+      bottom -= static_cast<float>(h);
+      const SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels);
+      if (si && project->pi_BytesPerSample <= 2) {
+        const float limit = project->pi_BytesPerSample == 1 ? 127.0f : 32767.0f;
+        top = std::min(top, limit);
+        bottom = std::max(bottom, -limit - 1.0f);
+      }
+    }
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
+      t->si_Displays[d].di_TopValue = top;
+      t->si_Displays[d].di_BottomValue = bottom;
+    }
+    UpdateProjectViews(project, PV_VIEW);
+    return true;
+  }
+  // Time zoom around the click.
+  LONG start = std::min(record->di_FirstSample, record->di_LastSample);
+  LONG stop = std::max(record->di_FirstSample, record->di_LastSample);
+  const LONG width = std::max<LONG>(1, record->di_Width);
+  const LONG c = static_cast<LONG>(start + static_cast<LONGLONG>(x - record->di_Left) * (stop - start) / width);
+  LONGLONG a = start, b = stop;
+  if (zoomIn) {
+    a += (c - start) / 2;
+    b -= (stop - c) / 2;
+  } else {
+    a = 2LL * start - c;
+    b = 2LL * stop - c;
+  }
+  if (a >= b) {
+    a -= 1;
+    b += 1;
+  }
+  a = std::max<LONGLONG>(0, a);
+  b = std::min<LONGLONG>(project->pi_Length, b);
+  if (a >= b) return true;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
+    t->si_Displays[d].di_FirstSample = static_cast<LONG>(a);
+    t->si_Displays[d].di_LastSample = static_cast<LONG>(b);
+  }
+  UpdateProjectViews(project, PV_VIEW);
+  return true;
+}
 bool HeaderRightClick(ProjektInfo*, LONG, LONG) { return false; }
 
 // Object drags stay in the window they started in.

@@ -450,3 +450,43 @@ TEST_F(ObjectMouseTest, TheLassoSelectsObjectsLeftToRightAndEnvelopePointsRightT
 }
 
 }  // namespace
+
+// ---- Zoom mouse mode -------------------------------------------------------------------------
+
+namespace {
+
+class ZoomModeTest : public ObjectMouseTest {
+ protected:
+  void Click(LONG x, LONG y, UINT flags, bool in = true) { EXPECT_TRUE(ZoomModeClick(vip_, x, y, flags, in)); }
+  const DisplayInfo& Section(int track) { return Track(vip_, track)->si_Displays[0]; }
+};
+
+TEST_F(ZoomModeTest, ShiftZoomsTheTracksFromTheClickedOneAndOneTrackStays) {
+  Click(X(1000), Mid(1), MK_SHIFT);
+  EXPECT_EQ(vip_->pi_VisibleStartChannels[0], 1);
+  EXPECT_EQ(vip_->pi_VisibleEndChannels[0], 3);
+  vip_->pi_VisibleStartChannels[0] = 2;
+  Click(X(1000), Mid(2), MK_SHIFT);
+  EXPECT_EQ(vip_->pi_VisibleStartChannels[0], 2);
+  EXPECT_EQ(vip_->pi_VisibleEndChannels[0], 3);
+  // Out again: one more below is not there, one above is.
+  Click(X(1000), Mid(2), MK_SHIFT, false);
+  EXPECT_EQ(vip_->pi_VisibleStartChannels[0], 2);
+  EXPECT_EQ(vip_->pi_VisibleEndChannels[0], 3);
+  EXPECT_FALSE(ZoomModeClick(vip_, X(1000), 5, MK_SHIFT, true)) << "no display under the click";
+}
+
+TEST_F(ZoomModeTest, TimeZoomHalvesAroundTheClickAndZoomOutStopsAtTheProjectStart) {
+  vip_->pi_Length = 1000000;
+  Click(X(40000), Mid(0), 0);
+  EXPECT_EQ(Section(0).di_FirstSample, 20000);
+  EXPECT_EQ(Section(0).di_LastSample, 70000);
+  EXPECT_EQ(Section(2).di_FirstSample, 20000) << "every track of the display";
+  // Pixel 500 of the new section is sample 45000: out from there the start
+  // would be 2 x 20000 - 45000.
+  Click(kLeft + 500, Mid(0), 0, false);
+  EXPECT_EQ(Section(0).di_FirstSample, 0);
+  EXPECT_EQ(Section(0).di_LastSample, 2 * 70000 - 45000);
+}
+
+}  // namespace
