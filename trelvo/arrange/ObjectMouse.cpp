@@ -580,6 +580,7 @@ int ObjectMouseDown(ProjektInfo* p, LONG x, LONG y, UINT flags) {
   PlayListEntry* g = gDrag.od_Grabbed;
   gDrag.od_PressLength = g->ple_EndZeit - g->ple_StartZeit;
   gDrag.od_PressRate = g->ple_RateFactor;
+  gDrag.od_Pitch = g->ple_Pitch;
   gDrag.od_Display = d;
   gDrag.od_PressTrack = trackIndex;
   gDrag.od_DisplayHeight = std::max<LONG>(1, di->di_Height);
@@ -791,8 +792,10 @@ void ObjectMouseDrag(ProjektInfo* p, LONG x, LONG y, UINT flags, bool delayElaps
       const LONG dy = gDrag.od_Last.y - y;
       const LONG h = gDrag.od_DisplayHeight;
       if (Stretching(p)) {
-        float pitch = g->ple_Pitch + static_cast<float>(dy) * (fine ? 0.75f : 12.0f) / h;
-        pitch = std::clamp(pitch, -6.0f, 6.0f);
+        // The drag keeps its own sum: a snap to 0 must not swallow the
+        // small steps of a slow drag.
+        gDrag.od_Pitch = std::clamp(gDrag.od_Pitch + static_cast<float>(dy) * (fine ? 0.75f : 12.0f) / h, -6.0f, 6.0f);
+        float pitch = gDrag.od_Pitch;
         const float snap = fine ? 0.01f : 48.0f / h;
         if (std::fabs(pitch) < snap && !alt) {
           pitch = 0.0f;

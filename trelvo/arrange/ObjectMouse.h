@@ -85,6 +85,7 @@ struct ObjectDragState {
   LONG od_DisplayHeight;  // the vertical scale of a volume drag
   LONG od_PressLength;    // the grabbed object's length at the press
   float od_PressRate;     // and its rate factor
+  float od_Pitch;         // a pitch drag's pitch before its snap to 0
   bool od_Modified;
   bool od_Copied;         // a Ctrl drag made its copies
   bool od_Toggle;         // pressed with the selection-toggle modifier

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/afx/Afx.h"
+#include "host/user/Scripted.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/arrange/ArrangeMouse.h"
@@ -353,6 +354,54 @@ TEST_F(ObjectMouseTest, WithMagneticSnapAMoveAcrossZeroStopsWhereItWas) {
   AddObject(Track(vip_, 1), 0, 10000);
   step(X(40000), X(40000) - 195);
   EXPECT_EQ(o->ple_StartZeit, 10000);
+}
+
+TEST_F(ObjectMouseTest, APitchDragNearZeroStaysAtExactlyZero) {
+  g_Settings.MouseMode = 10246;  // pitch shift and time stretch
+  PlayListEntry* o = AddObject(Track(vip_, 0), 20000, 60000, 1000, OF_SELECTED);
+  const LONG y = Low(0);  // the lower half: objects
+  ViewLButtonDown(vip_, X(40000), y, MK_LBUTTON);
+  ASSERT_TRUE(GetObjectDragState().od_Armed);
+  // As the volume handle's press arms it.
+  const_cast<ObjectDragState&>(GetObjectDragState()).od_Mode = ODM_VOLUME;
+  // 2 pixels of 70 are 0.34 semitones, within 48 / 70 of 0.
+  ViewMouseMove(vip_, X(40000), y - 2, false, MK_LBUTTON, true, true);
+  EXPECT_EQ(o->ple_Pitch, 0.0f);
+  // 3 more: 12 x 5 / 70.
+  ViewMouseMove(vip_, X(40000), y - 5, false, MK_LBUTTON, true, true);
+  EXPECT_FLOAT_EQ(o->ple_Pitch, 60.0f / 70.0f);
+  // Back to one pixel above the press: near 0 again, and exactly 0.
+  ViewMouseMove(vip_, X(40000), y - 1, false, MK_LBUTTON, true, true);
+  EXPECT_EQ(o->ple_Pitch, 0.0f);
+  ViewLButtonUp(vip_, X(40000), y - 1, 0);
+}
+
+TEST_F(ObjectMouseTest, WithShiftAnEdgeMovesOneSampleForEveryTen) {
+  PlayListEntry* o = AddObject(Track(vip_, 0), 20000, 60000, 1000, OF_SELECTED);
+  const RECT r = Handle(o, HK_END);
+  ASSERT_TRUE(IsHandlePresent(r));
+  const POINT at = Middle(r);
+  ViewLButtonDown(vip_, at.x, at.y, MK_LBUTTON | MK_SHIFT);
+  ViewMouseMove(vip_, at.x - 100, at.y, true, MK_LBUTTON | MK_SHIFT, true, true);
+  ViewLButtonUp(vip_, at.x - 100, at.y, MK_SHIFT);
+  EXPECT_EQ(o->ple_EndZeit, 60000 - 1000);
+}
+
+TEST_F(ObjectMouseTest, AStereoObjectIsNotMovedOntoAMonoTrack) {
+  SampleInfo* mono = Track(vip_, 1);
+  mono->si_Flags &= ~static_cast<DWORD>(SI_STEREO);
+  ASSERT_TRUE(source_->si_Flags & SI_STEREO);
+  PlayListEntry* o = AddObject(Track(vip_, 0), 20000, 60000, 1000, OF_SELECTED);
+  host::test::TakeMessageBoxRecords();
+  Drag(POINT{X(30000), Mid(0)}, POINT{X(30000), Mid(1)});
+  EXPECT_EQ(TrackIndexOfObject(vip_, o), 0);
+  EXPECT_EQ(StatusText(), "Move impossible! Conflict between stereo and mono tracks!");
+  const auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Cannot include Stereo object in VIP with Mono tracks!");
+  // Onto the stereo track below it goes.
+  Drag(POINT{X(30000), Mid(0)}, POINT{X(30000), Mid(2)});
+  EXPECT_EQ(TrackIndexOfObject(vip_, o), 2);
 }
 
 // ---- Linked movement -----------------------------------------------------------------------
