@@ -27,6 +27,7 @@
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/engine/TrackMix.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/arrange/SplitTrim.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -65,6 +66,26 @@ constexpr LONG kMouseLasso = 256;
 
 ObjectDragState gDrag{};
 LassoState gLasso{};
+
+// An envelope point dragged, or a curve drawn, between press and release.
+struct EnvelopeGesture {
+  bool running = false;
+  bool drawing = false;  // curve drawing (draw volume and panorama modes)
+  bool changed = false;
+  ProjektInfo* project = nullptr;
+  SampleInfo* track = nullptr;
+  LONG kind = 0;
+  RubberListEntry* point = nullptr;
+  LONG display = 0;
+  UINT flags = 0;
+};
+EnvelopeGesture gEnvelope;
+
+enum : UINT {
+  IDS_UNDO_EDIT_RUBBERBANDS = 597,
+  IDS_UNDO_DRAW_RUBBERBANDS = 598,
+};
+constexpr LONG kPointRadius = 4;
 
 // What a press remembers of every object: the drag compares with it and
 // scales from it.
@@ -398,6 +419,107 @@ bool StereoConflict(ProjektInfo* source, ProjektInfo* target, LONG trackOffset) 
   return conflict;
 }
 
+// The switched-on envelope point of the track within a few pixels of the
+// point, or null.
+RubberListEntry* EnvelopePointNear(SampleInfo* t, const DisplayInfo* di, LONG x, LONG y, LONG* kind) {
+  for (LONG k = 0; k < ENV_KINDS; ++k) {
+    if (!IsEnvelopeEnabled(t, k)) continue;
+    for (auto* r = FirstEntry<RubberListEntry>(&t->si_Envelopes[k].er_Points); r; r = NextEntry(r)) {
+      if (r->rle_Position < std::min(di->di_FirstSample, di->di_LastSample) ||
+          r->rle_Position > std::max(di->di_FirstSample, di->di_LastSample))
+        continue;
+      const LONG px = SampleToPixel(di, r->rle_Position);
+      const LONG py = ValueToPixel(di, static_cast<float>(r->rle_Value));
+      if (std::labs(px - x) <= kPointRadius && std::labs(py - y) <= kPointRadius) {
+        *kind = k;
+        return r;
+      }
+    }
+  }
+  return nullptr;
+}
+
+LONG EnvelopeValueAtPixel(const DisplayInfo* di, LONG y) {
+  return std::clamp<LONG>(static_cast<LONG>(PixelToValue(di, y)), -32768, 32767);
+}
+
+void DeselectEnvelopePoints(ProjektInfo* p) {
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t))
+    for (LONG k = 0; k < ENV_KINDS; ++k)
+      for (auto* r = FirstEntry<RubberListEntry>(&t->si_Envelopes[k].er_Points); r; r = NextEntry(r))
+        r->rle_Flags &= ~static_cast<DWORD>(RP_SELECTED);
+}
+
+// Curve drawing: the envelope is switched on and a point set at the mouse.
+void StartCurveDrawing(ProjektInfo* p, SampleInfo* t, const DisplayInfo* di, LONG x, LONG y, LONG mode) {
+  LONG kind = ENV_VOLUME;
+  if (mode == 64) {
+    // The switched-on envelope whose curve passes nearest to the press,
+    // panorama at least.
+    const LONG value = EnvelopeValueAtPixel(di, y), at = PixelToSample(di, x);
+    LONG best = -1;
+    kind = ENV_PANORAMA;
+    for (LONG k = ENV_PANORAMA; k < ENV_KINDS; ++k) {
+      if (!IsEnvelopeEnabled(t, k)) continue;
+      const LONG d = std::labs(EnvelopeValueAt(p, t, at, k) - value);
+      if (best < 0 || d < best) best = d, kind = k;
+    }
+  }
+  if (kind == ENV_VOLUME) t->si_TrackFlags |= TF_VOLUME_ENVELOPE;
+  if (kind == ENV_PANORAMA) t->si_TrackFlags |= TF_PAN_ENVELOPE;
+  gEnvelope = EnvelopeGesture{};
+  gEnvelope.running = gEnvelope.drawing = true;
+  gEnvelope.project = p;
+  gEnvelope.track = t;
+  gEnvelope.kind = kind;
+  gEnvelope.display = di->di_DisplayIndex;
+  InsertRubberPoint(t, PixelToSample(di, x), EnvelopeValueAtPixel(di, y), 0, kind, 1);
+  gEnvelope.changed = true;
+  MarkTrackChanged(p, t);
+  RedrawNow(p);
+}
+
+void EnvelopeStep(ProjektInfo* p, LONG x, LONG y, bool pastThreshold) {
+  SampleInfo* t = gEnvelope.track;
+  const DisplayInfo* di = &t->si_Displays[std::clamp<LONG>(gEnvelope.display, 0, 2)];
+  const LONG at = PixelToSample(di, x), value = EnvelopeValueAtPixel(di, y);
+  if (gEnvelope.drawing) {
+    InsertRubberPoint(t, at, value, 0, gEnvelope.kind, 1);
+  } else {
+    if (!pastThreshold && !AltHeld()) return;
+    RubberListEntry* r = gEnvelope.point;
+    if (r->rle_Position == at && r->rle_Value == value) return;
+    // The point stays between its neighbours.
+    const RubberListEntry* prev = PrevEntry(r);
+    const RubberListEntry* next = NextEntry(r);
+    LONG position = at;
+    if (prev) position = std::max(position, prev->rle_Position);
+    if (next) position = std::min(position, next->rle_Position);
+    r->rle_Position = position;
+    r->rle_Value = value;
+  }
+  gEnvelope.changed = true;
+  MarkTrackChanged(p, t);
+  RedrawNow(p);
+}
+
+void EndEnvelopeGesture(ProjektInfo* p, UINT flags) {
+  const EnvelopeGesture e = gEnvelope;
+  gEnvelope = EnvelopeGesture{};
+  if (e.drawing) {
+    MarkVipModified(p);
+    SaveUndoSnapshot(p, IDS_UNDO_DRAW_RUBBERBANDS, 0, 0);
+  } else if (e.changed) {
+    MarkVipModified(p);
+    SaveUndoSnapshot(p, IDS_UNDO_EDIT_RUBBERBANDS, 0, 0);
+  } else {
+    // A click: the point alone is selected (the modifiers add it).
+    if (!ToggleHeld(flags) && !(flags & MK_SHIFT)) DeselectEnvelopePoints(p);
+    e.point->rle_Flags |= RP_SELECTED;
+  }
+  RedrawNow(p);
+}
+
 UINT UndoTextOf(ObjectDragMode mode) {
   switch (mode) {
     case ODM_FADE_OUT:
@@ -501,6 +623,23 @@ int ObjectMouseDown(ProjektInfo* p, LONG x, LONG y, UINT flags) {
   const bool upperHalf = y < di->di_Top + di->di_Height / 2;
   const LONG sample = PixelToSample(di, x);
 
+  if (mode == MOUSE_DRAW_VOLUME || mode == MOUSE_DRAW_PANORAMA) {
+    StartCurveDrawing(p, track, di, x, y, mode);
+    return OMD_DONE;
+  }
+  if (mode == 0 || (mode & MOUSE_VOLUME) || (mode & MOUSE_SCRUB_BIT)) {
+    LONG kind = 0;
+    if (RubberListEntry* point = EnvelopePointNear(track, di, x, y, &kind)) {
+      gEnvelope = EnvelopeGesture{};
+      gEnvelope.running = true;
+      gEnvelope.project = p;
+      gEnvelope.track = track;
+      gEnvelope.kind = kind;
+      gEnvelope.point = point;
+      gEnvelope.display = d;
+      return OMD_DONE;
+    }
+  }
   PlayListEntry* hitObject = nullptr;
   LONG hit = OH_NONE;
   const bool editing = ((LegacyMode() ? mode == 0 : (flags & MK_RBUTTON) != 0) || (mode & kMouseObjects) ||
@@ -738,7 +877,10 @@ void ObjectMouseDrag(ProjektInfo* p, LONG x, LONG y, UINT flags, bool delayElaps
     LassoStep(p, x, y);
     return;
   }
-  (void)pastThreshold;
+  if (gEnvelope.running && gEnvelope.project == p) {
+    EnvelopeStep(p, x, y, pastThreshold);
+    return;
+  }
   if (!gDrag.od_Armed || p->pi_Type != PROJECT_VIP) return;
   ProjektInfo* source = gDrag.od_Project;
   const LONG trackUnder = TrackIndexAtPoint(p, x, y);
@@ -894,6 +1036,7 @@ int ObjectMouseUp(ProjektInfo* p, LONG x, LONG y, UINT flags) {
   int result = OMD_DONE;
   if (drag.od_RangeClick) result = OMD_RANGE;
   if (drag.od_StereoConflict) AfxMessageBox(LoadResString(IDS_STEREO_IN_MONO_VIP, nullptr), MB_OK | MB_ICONSTOP);
+  if (gEnvelope.running && gEnvelope.project == p) EndEnvelopeGesture(p, flags);
   if (gLasso.ls_Running && gLasso.ls_Project == p) EndLasso(p, flags);
   if (drag.od_Armed && drag.od_Mode == ODM_MOVE && drag.od_Linked) ClearLinkFlags(drag.od_Project, drag.od_Grabbed, 0);
   ProjektInfo* target = drag.od_Project ? drag.od_Project : p;
@@ -924,6 +1067,7 @@ int ObjectMouseUp(ProjektInfo* p, LONG x, LONG y, UINT flags) {
 }
 
 void CancelObjectDrag() {
+  gEnvelope = EnvelopeGesture{};
   if (gLasso.ls_Running && gLasso.ls_Project) DrawLassoFrame(gLasso.ls_Project);
   gLasso = LassoState{};
   gDrag = ObjectDragState{};

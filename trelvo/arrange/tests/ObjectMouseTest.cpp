@@ -20,6 +20,8 @@
 #include "trelvo/arrange/ObjectMouse.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/arrange/tests/ArrangeFixture.h"
+#include "trelvo/engine/TrackMix.h"
+#include "trelvo/store/ViewMapping.h"
 #include "trelvo/store/PlayListEntry.h"
 
 namespace {
@@ -465,6 +467,44 @@ TEST_F(ObjectMouseTest, ALinkedMarkerNeverGoesBelowZero) {
   MoveLinkedMarkers(vip_, -5000, 0);
   EXPECT_EQ(m->ple_StartZeit, 0);
   EXPECT_EQ(m->ple_EndZeit, 0);
+}
+
+// ---- Envelope points and curves ---------------------------------------------------------------
+
+TEST_F(ObjectMouseTest, AnEnvelopePointIsDraggedOrSelectedByAClick) {
+  g_Settings.MouseMode = MOUSE_OBJECTS | MOUSE_VOLUME;
+  SampleInfo* t = Track(vip_, 0);
+  t->si_TrackFlags |= TF_VOLUME_ENVELOPE;
+  RubberListEntry* p = InsertRubberPoint(t, 50000, 0, 0, ENV_VOLUME, 0);
+  RubberListEntry* other = InsertRubberPoint(t, 80000, 0, RP_SELECTED, ENV_VOLUME, 0);
+  ASSERT_TRUE(p && other);
+  PlayListEntry* o = AddObject(t, 20000, 90000, 1000, OF_SELECTED);
+  const LONG y = ValueToPixel(&t->si_Displays[0], 0.0f);
+  // A click on it: it alone is selected, the object under it stays.
+  ViewLButtonDown(vip_, X(50000) + 2, y - 2, MK_LBUTTON);
+  ViewLButtonUp(vip_, X(50000) + 2, y - 2, 0);
+  EXPECT_TRUE(p->rle_Flags & RP_SELECTED);
+  EXPECT_FALSE(other->rle_Flags & RP_SELECTED);
+  EXPECT_EQ(o->ple_StartZeit, 20000);
+  // Dragged: 10 pixels right and up, one undo step.
+  Drag(POINT{X(50000), y}, POINT{X(50000) + 10, y - 20});
+  EXPECT_EQ(p->rle_Position, 51000);
+  EXPECT_GT(p->rle_Value, 0);
+  EXPECT_EQ(o->ple_StartZeit, 20000);
+  EXPECT_EQ(NewestUndoName(vip_), "Edit Rubberbands");
+}
+
+TEST_F(ObjectMouseTest, DrawingAVolumeCurveSwitchesTheEnvelopeOnAndSetsPoints) {
+  g_Settings.MouseMode = MOUSE_DRAW_VOLUME;
+  SampleInfo* t = Track(vip_, 2);
+  ASSERT_FALSE(t->si_TrackFlags & TF_VOLUME_ENVELOPE);
+  Drag(POINT{X(10000), Mid(2) - 10}, POINT{X(30000), Mid(2) + 10});
+  EXPECT_TRUE(t->si_TrackFlags & TF_VOLUME_ENVELOPE);
+  std::vector<LONG> positions;
+  for (auto* r = FirstEntry<RubberListEntry>(&t->si_Envelopes[ENV_VOLUME].er_Points); r; r = NextEntry(r))
+    positions.push_back(r->rle_Position);
+  EXPECT_EQ(positions, (std::vector<LONG>{10000, 20000, 30000}));
+  EXPECT_EQ(NewestUndoName(vip_), "Draw rubberbands");
 }
 
 // ---- Lasso -------------------------------------------------------------------------------
