@@ -4,11 +4,14 @@
 # right, puts a reverb into the sine object's chain and plays the project
 # on the file device. The played mix must hold the noise from its new place
 # exactly (within one step of 16 bits), nothing of it at its old place, and
-# the sine's reverb tail after the sine's end. Exits 77 (skipped) when
-# Xvfb, xdotool, sox or numpy is missing.
+# the sine's reverb tail after the sine's end. The second argument
+# "openbox" runs it under that window manager, else on the bare server.
+# Exits 77 (skipped) when Xvfb, xdotool, sox or numpy is missing.
 set -u
 program="$1"
+wm="${2:-bare}"
 source "$(dirname "$0")/xvfb-display.sh"
+[[ "$wm" == openbox ]] && start_openbox
 py=/usr/bin/python3
 [[ -x "$py" ]] && "$py" -c "import numpy" 2>/dev/null || { echo "skipped: numpy is missing"; exit 77; }
 # Below full scale, so that the mix of the two never clips.
