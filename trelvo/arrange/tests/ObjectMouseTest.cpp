@@ -195,6 +195,18 @@ TEST_F(ObjectMouseTest, ACutModeClickSplitsTheObjectUnderItAndEmptySpaceSplitsNo
   EXPECT_EQ(Spans(t), (std::vector<std::pair<LONG, LONG>>{{10000, 25000}, {25000, 40000}}));
 }
 
+TEST_F(ObjectMouseTest, InUniversalModeTheUpperHalfMarksRangesAndTheLowerHalfMovesObjects) {
+  g_Settings.MouseMode = 2054;
+  PlayListEntry* o = AddObject(Track(vip_, 0), 10000, 60000);
+  const LONG upper = kTop + 10;
+  Drag(POINT{X(20000), upper}, POINT{X(40000), upper});
+  EXPECT_EQ(o->ple_StartZeit, 10000);
+  EXPECT_EQ(vip_->pi_RangeInfo.ri_Left, 20000);
+  EXPECT_EQ(vip_->pi_RangeInfo.ri_Right, 40000);
+  Drag(POINT{X(20000), Low(0)}, POINT{X(20000) + 30, Low(0)});
+  EXPECT_EQ(o->ple_StartZeit, 13000);
+}
+
 // ---- Drag and release ------------------------------------------------------------------
 
 TEST_F(ObjectMouseTest, EachDragChangesItsValueAndTheReleaseNamesTheUndoStep) {
