@@ -327,8 +327,11 @@ TEST_F(ObjectMouseTest, ACtrlDragCopiesOnlyOnceTheMouseLeftThePressPoint) {
   // A release without change after a Ctrl press toggled the selection.
   EXPECT_FALSE(o->ple_Flags & OF_SELECTED);
   o->ple_Flags |= OF_SELECTED;
-  Drag(POINT{X(30000), Mid(0)}, POINT{X(30000) + 100, Mid(0)}, MK_CONTROL);
-  EXPECT_EQ(Spans(t), (std::vector<std::pair<LONG, LONG>>{{20000, 60000}, {30000, 70000}}));
+  // One pixel more across: the copy is made and moves.
+  ViewLButtonDown(vip_, X(30000), Mid(0), MK_LBUTTON | MK_CONTROL);
+  ViewMouseMove(vip_, X(30000) + 6, Mid(0), false, MK_LBUTTON | MK_CONTROL, true, true);
+  ViewLButtonUp(vip_, X(30000) + 6, Mid(0), MK_CONTROL);
+  EXPECT_EQ(Spans(t), (std::vector<std::pair<LONG, LONG>>{{20000, 60000}, {20600, 60600}}));
   EXPECT_EQ(NewestUndoName(vip_), "Move Objects");
   EXPECT_FALSE(o->ple_Flags & OF_SELECTED) << "the copy carries the selection";
 }
@@ -463,6 +466,8 @@ TEST_F(ObjectMouseTest, ALinkedMoveSplitsTheEnvelopeAtTheLinkAndMovesOnlyThePoin
   for (auto* r = FirstEntry<RubberListEntry>(&t->si_Envelopes[0].er_Points); r; r = NextEntry(r))
     points.emplace_back(r->rle_Position, r->rle_Value);
   EXPECT_EQ(points, (std::vector<std::pair<LONG, LONG>>{{500, at501}, {2501, at501}, {3000, -10000}}));
+  for (auto* r = FirstEntry<RubberListEntry>(&t->si_Envelopes[0].er_Points); r; r = NextEntry(r))
+    EXPECT_FALSE(r->rle_Flags & RP_LINKED) << "the release clears the link marks";
 }
 
 TEST_F(ObjectMouseTest, ALinkedMarkerNeverGoesBelowZero) {
