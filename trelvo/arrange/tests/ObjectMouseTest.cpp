@@ -236,11 +236,6 @@ TEST_F(ObjectMouseTest, EachDragChangesItsValueAndTheReleaseNamesTheUndoStep) {
     POINT from{X(40000), Mid(0)};
     if (c.handle != HK_COUNT) {
       const RECT r = Handle(o, c.handle);
-      if (c.handle == HK_VOLUME && !IsHandlePresent(r)) {
-        // The volume handle is drawn by the project drawing when it has one;
-        // here the volume drag is started from the hit kind directly.
-        continue;
-      }
       ASSERT_TRUE(IsHandlePresent(r));
       from = Middle(r);
     }
@@ -280,20 +275,19 @@ TEST_F(ObjectMouseTest, AVolumeDragScalesTheSelectionAndNeverGoesBelowZero) {
   PlayListEntry* a = AddObject(t, 20000, 60000, 1000, OF_SELECTED);
   PlayListEntry* b = AddObject(Track(vip_, 1), 20000, 60000, 1000, OF_SELECTED);
   b->ple_Volume = 30000;
-  // A volume drag as the volume handle's press arms it.
-  ViewLButtonDown(vip_, X(40000), Mid(0), MK_LBUTTON);
-  ASSERT_TRUE(GetObjectDragState().od_Armed);
-  const_cast<ObjectDragState&>(GetObjectDragState()).od_Mode = ODM_VOLUME;
-  ViewMouseMove(vip_, X(40000), Mid(0) - 7, false, MK_LBUTTON, true, true);
+  const POINT at = Middle(Handle(a, HK_VOLUME));
+  ViewLButtonDown(vip_, at.x, at.y, MK_LBUTTON);
+  ASSERT_EQ(GetObjectDragState().od_Mode, ODM_VOLUME);
+  ViewMouseMove(vip_, at.x, at.y - 7, false, MK_LBUTTON, true, true);
   // 7 pixels up of 70: 65536 x 7 / 70 x 4 / 3 = 8737.
   EXPECT_EQ(a->ple_Volume, 65535 + 8737);
   EXPECT_EQ(b->ple_Volume, static_cast<LONG>(30000LL * (65535 + 8737) / 65535));
   // Far down (over the next track): the volume stops at 0.
-  ViewMouseMove(vip_, X(40000), Mid(0) + 30, false, MK_LBUTTON, true, true);
-  ViewMouseMove(vip_, X(40000), Mid(1), false, MK_LBUTTON, true, true);
+  ViewMouseMove(vip_, at.x, at.y + 30, false, MK_LBUTTON, true, true);
+  ViewMouseMove(vip_, at.x, at.y + 80, false, MK_LBUTTON, true, true);
   EXPECT_EQ(a->ple_Volume, 0);
   EXPECT_EQ(b->ple_Volume, 0);
-  ViewLButtonUp(vip_, X(40000), Mid(1), 0);
+  ViewLButtonUp(vip_, at.x, at.y + 80, 0);
   EXPECT_EQ(NewestUndoName(vip_), "Change Object Volume");
 }
 
@@ -376,21 +370,22 @@ TEST_F(ObjectMouseTest, WithMagneticSnapAMoveAcrossZeroStopsWhereItWas) {
 TEST_F(ObjectMouseTest, APitchDragNearZeroStaysAtExactlyZero) {
   g_Settings.MouseMode = 10246;  // pitch shift and time stretch
   PlayListEntry* o = AddObject(Track(vip_, 0), 20000, 60000, 1000, OF_SELECTED);
-  const LONG y = Low(0);  // the lower half: objects
-  ViewLButtonDown(vip_, X(40000), y, MK_LBUTTON);
-  ASSERT_TRUE(GetObjectDragState().od_Armed);
-  // As the volume handle's press arms it.
-  const_cast<ObjectDragState&>(GetObjectDragState()).od_Mode = ODM_VOLUME;
+  // The pitch handle, at the height of pitch 0.
+  const POINT at = Middle(Handle(o, HK_VOLUME));
+  ASSERT_NEAR(at.y, Mid(0), 6);
+  const LONG x = at.x, y = at.y;
+  ViewLButtonDown(vip_, x, y, MK_LBUTTON);
+  ASSERT_EQ(GetObjectDragState().od_Mode, ODM_VOLUME);
   // 2 pixels of 70 are 0.34 semitones, within 48 / 70 of 0.
-  ViewMouseMove(vip_, X(40000), y - 2, false, MK_LBUTTON, true, true);
+  ViewMouseMove(vip_, x, y - 2, false, MK_LBUTTON, true, true);
   EXPECT_EQ(o->ple_Pitch, 0.0f);
   // 3 more: 12 x 5 / 70.
-  ViewMouseMove(vip_, X(40000), y - 5, false, MK_LBUTTON, true, true);
+  ViewMouseMove(vip_, x, y - 5, false, MK_LBUTTON, true, true);
   EXPECT_FLOAT_EQ(o->ple_Pitch, 60.0f / 70.0f);
   // Back to one pixel above the press: near 0 again, and exactly 0.
-  ViewMouseMove(vip_, X(40000), y - 1, false, MK_LBUTTON, true, true);
+  ViewMouseMove(vip_, x, y - 1, false, MK_LBUTTON, true, true);
   EXPECT_EQ(o->ple_Pitch, 0.0f);
-  ViewLButtonUp(vip_, X(40000), y - 1, 0);
+  ViewLButtonUp(vip_, x, y - 1, 0);
 }
 
 TEST_F(ObjectMouseTest, WithShiftAnEdgeMovesOneSampleForEveryTen) {
