@@ -354,7 +354,7 @@ bool IsRangeDragRunning() { return gRange.running; }
 void ResetArrangeHover() {
   if (gRange.running && gRange.project) NormalizeRange(gRange.project->pi_RangeInfo);
   gRange = RangeGesture{};
-  CancelObjectDrag();
+  FinishObjectGestures();
 }
 
 LONG TrackIndexAt(ProjektInfo* project, LONG x, LONG y) { return TrackIndexAtPoint(project, x, y); }

@@ -1074,6 +1074,17 @@ void CancelObjectDrag() {
   gSnapshots.clear();
 }
 
+void FinishObjectGestures() {
+  if (gEnvelope.running && gEnvelope.project) EndEnvelopeGesture(gEnvelope.project, 0);
+  if (gLasso.ls_Running && gLasso.ls_Project) EndLasso(gLasso.ls_Project, 0);
+  if (gDrag.od_Project && (gDrag.od_Armed || gDrag.od_RangeClick)) {
+    // A range click has no range gesture left to finish.
+    gDrag.od_RangeClick = false;
+    ObjectMouseUp(gDrag.od_Project, gDrag.od_Last.x, gDrag.od_Last.y, 0);
+  }
+  CancelObjectDrag();
+}
+
 void CutModeClick(ProjektInfo* p, LONG x, LONG y, UINT) {
   if (!p) return;
   SampleInfo* track = nullptr;

@@ -119,8 +119,11 @@ enum : int {
 int ObjectMouseDown(ProjektInfo* project, LONG x, LONG y, UINT flags);
 void ObjectMouseDrag(ProjektInfo* project, LONG x, LONG y, UINT flags, bool delayElapsed, bool pastThreshold);
 int ObjectMouseUp(ProjektInfo* project, LONG x, LONG y, UINT flags);
-// Ends a drag without its release (capture lost).
+// Ends a drag without its release.
 void CancelObjectDrag();
+// The mouse capture went away before the release: a running drag, lasso or
+// envelope gesture ends as if released at the last mouse point.
+void FinishObjectGestures();
 
 // Cut mode: the objects of the pressed track under the press are split there.
 void CutModeClick(ProjektInfo* project, LONG x, LONG y, UINT flags);

@@ -416,6 +416,18 @@ TEST_F(ObjectMouseTest, AStereoObjectIsNotMovedOntoAMonoTrack) {
   EXPECT_EQ(TrackIndexOfObject(vip_, o), 2);
 }
 
+TEST_F(ObjectMouseTest, ARightButtonDragWhoseCaptureGoesFirstStillEndsWithItsUndoStep) {
+  PlayListEntry* o = AddObject(Track(vip_, 0), 20000, 60000);
+  ViewRButtonDown(vip_, X(30000), Mid(0), MK_RBUTTON);
+  ViewMouseMove(vip_, X(30000) + 40, Mid(0), false, MK_RBUTTON, true, true);
+  // The view lets the capture go before it hands on the release.
+  ResetArrangeHover();
+  ViewButtonUpObjects(vip_, X(30000) + 40, Mid(0), 0);
+  EXPECT_EQ(o->ple_StartZeit, 24000);
+  EXPECT_EQ(NewestUndoName(vip_), "Move Objects");
+  EXPECT_FALSE(IsObjectDragRunning());
+}
+
 // ---- Linked movement -----------------------------------------------------------------------
 
 TEST_F(ObjectMouseTest, LinkingModesCarryTheLaterObjectsOfTheTrackOrUntilTheFirstGap) {
