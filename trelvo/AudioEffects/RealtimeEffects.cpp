@@ -71,7 +71,18 @@ int CreateEffectChainArray(CAudioEffChain*** chains, LONG* count, const LONG* ty
 
 int CreateObjectFXChain(PlayListEntry* object, const LONG* typeIds, LONG typeCount) {
   if (!object) return 0;
-  return CreateEffectChainArray(&object->ple_FXChains, &object->ple_FXChainCount, typeIds, typeCount);
+  // Count -1: the default object list, every member off until the user
+  // switches it on (an object sounds as before); 0: an empty chain.
+  static const LONG kObjectList[] = {203, 101, 84, 171, 24, 46};
+  if (typeCount >= 0)
+    return CreateEffectChainArray(&object->ple_FXChains, &object->ple_FXChainCount, typeIds, typeCount);
+  const int built = CreateEffectChainArray(&object->ple_FXChains, &object->ple_FXChainCount, kObjectList, 6);
+  if (CAudioEffChain* chain = FirstChain(object->ple_FXChains, object->ple_FXChainCount)) {
+    chain->BeginIteration();
+    for (CAudioEffect* e = chain->FindFirstEff(4, 0); e; e = chain->FindNextEff(4, 0)) e->SwitchOn(0, 0, 0);
+    chain->EndIteration();
+  }
+  return built;
 }
 
 CAudioEffChain* FirstChain(CAudioEffChain** chains, LONG count) { return chains && count > 0 ? chains[0] : nullptr; }

@@ -50,6 +50,8 @@ LONG GetFXRackTypeId(LONG index, LONG mode);
 // types (noise types are placed in one compound effect). 1, or 0 when
 // nothing could be built (the owner then has no chain).
 int CreateEffectChainArray(CAudioEffChain*** chains, LONG* count, const LONG* typeIds, LONG typeCount);
+// For objects a count of -1 takes the default object list (203, 101, 84,
+// 171, 24, 46) with every member off, and 0 makes an empty chain.
 int CreateObjectFXChain(PlayListEntry* object, const LONG* typeIds, LONG typeCount);
 // Closes the chains of an array, frees it and clears the slot.
 void FreeEffectChainArray(CAudioEffChain*** chains, LONG* count);

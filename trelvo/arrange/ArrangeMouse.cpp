@@ -9,6 +9,7 @@
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/ObjectMouse.h"
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/RangeState.h"
@@ -202,36 +203,150 @@ void ViewLButtonDown(ProjektInfo* project, LONG x, LONG y, UINT flags) {
     }
     return;
   }
-  if (TrackIndexAt(project, x, y) < 0) return;
-  if (RangesMode(project) && !(GetMouseMode(project) & 0x80)) RangeMouseDown(project, x, y, flags);
+  const LONG mode = GetMouseMode(project);
+  if (project->pi_Type == PROJECT_VIP && mode == 4096) {
+    CutModeClick(project, x, y, flags);
+    return;
+  }
+  if (mode == 512 && ZoomModeClick(project, x, y, flags, true)) return;
+  if (RangesMode(project)) {
+    if (TrackIndexAt(project, x, y) >= 0 && !(mode & 0x80)) RangeMouseDown(project, x, y, flags);
+    return;
+  }
+  if (ObjectMouseDown(project, x, y, flags) == OMD_RANGE) RangeMouseDown(project, x, y, flags);
 }
 
 void ViewMouseMove(ProjektInfo* project, LONG x, LONG y, bool shiftSeen, UINT flags, bool delayElapsed, bool moved) {
-  if (!project || !gRange.running || gRange.project != project) return;
+  if (!project) return;
+  if (!gRange.running || gRange.project != project) {
+    ObjectMouseDrag(project, x, y, flags, delayElapsed, moved);
+    return;
+  }
   if (!delayElapsed && !moved) return;
   DragRange(project, x, gRange.fromRuler ? -1 : y, shiftSeen || (flags & MK_SHIFT));
 }
 
-void ViewLButtonUp(ProjektInfo* project, LONG x, LONG y, UINT) {
+void ViewLButtonUp(ProjektInfo* project, LONG x, LONG y, UINT flags) {
   if (!project) return;
   if (gRange.running && gRange.project == project) {
     RangeMouseUp(project, x, y);
+    ObjectMouseUp(project, x, y, flags);
     return;
   }
-  gRange = RangeGesture{};
+  ViewButtonUpObjects(project, x, y, flags);
 }
 
 void ViewLButtonDblClk(ProjektInfo*, LONG, LONG) {}
-void ViewRButtonDown(ProjektInfo*, LONG, LONG, UINT) {}
-void ViewButtonUpObjects(ProjektInfo*, LONG, LONG, UINT) {}
+void ViewRButtonDown(ProjektInfo* project, LONG x, LONG y, UINT flags) {
+  if (!project || project->pi_Type != PROJECT_VIP) return;
+  gRange = RangeGesture{};
+  gRange.press = POINT{x, y};
+  ObjectMouseDown(project, x, y, flags | MK_RBUTTON);
+}
+
+void ViewButtonUpObjects(ProjektInfo* project, LONG x, LONG y, UINT flags) {
+  if (!project) return;
+  const POINT press = GetObjectDragState().od_Press;
+  if (ObjectMouseUp(project, x, y, flags) == OMD_RANGE) {
+    // A universal-mode press outside the grab zone is a range click.
+    gRange = RangeGesture{};
+    gRange.press = press;
+    RangeMouseDown(project, press.x, press.y, flags & ~static_cast<UINT>(MK_SHIFT));
+    if (gRange.running) RangeMouseUp(project, x, y);
+  }
+  gRange = RangeGesture{};
+}
 void ViewRButtonDblClk(ProjektInfo*, LONG, LONG, UINT) {}
-bool ZoomModeClick(ProjektInfo*, LONG, LONG, UINT, bool) { return false; }
+bool ZoomModeClick(ProjektInfo* project, LONG x, LONG y, UINT flags, bool zoomIn) {
+  if (!project) return false;
+  const LONG d = DisplayIndexAtPoint(project, x, y);
+  DisplayInfo* record = d >= 0 ? FirstRecord(project, d) : nullptr;
+  if (!record) return false;
+  SetActiveDisplay(project, d);
+  if (GetKeyState(VK_MENU) < 0) zoomIn = false;
+  LONG count = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) ++count;
+  LONG& first = project->pi_VisibleStartChannels[d];
+  LONG& end = project->pi_VisibleEndChannels[d];
+  if ((flags & MK_SHIFT) && project->pi_Type == PROJECT_VIP) {
+    // Track zoom: fewer or more tracks in the display.
+    const LONG n = end - first;
+    const LONG t = TrackIndexAtPoint(project, x, y);
+    if (zoomIn) {
+      if (n <= 1) return true;
+      const LONG keep = n <= 4 ? n - 1 : n / 2;
+      if (t >= first && t < end) {
+        first = std::max<LONG>(0, std::min({t, end - keep, count - keep}));
+        end = first + keep;
+      } else {
+        end -= n - keep;
+      }
+    } else {
+      if (first <= 0 && end >= count) return true;
+      end = std::min(count, end + std::max<LONG>(n / 2, 1));
+      first = std::max<LONG>(0, first - n / 2);
+    }
+    UpdateProjectViews(project, PV_VIEW);
+    return true;
+  }
+  if (flags & MK_SHIFT) {
+    // Value zoom of the display.
+    float top = record->di_TopValue, bottom = record->di_BottomValue;
+    if (zoomIn) {
+      const float e = (top - bottom) * 0.25f;
+      top -= e;
+      bottom += e;
+    } else {
+      const LONG h = static_cast<LONG>(top - bottom) / 2;
+      top += static_cast<float>(h);
+      bottom -= static_cast<float>(h);
+      const SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels);
+      if (si && project->pi_BytesPerSample <= 2) {
+        const float limit = project->pi_BytesPerSample == 1 ? 127.0f : 32767.0f;
+        top = std::min(top, limit);
+        bottom = std::max(bottom, -limit - 1.0f);
+      }
+    }
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
+      t->si_Displays[d].di_TopValue = top;
+      t->si_Displays[d].di_BottomValue = bottom;
+    }
+    UpdateProjectViews(project, PV_VIEW);
+    return true;
+  }
+  // Time zoom around the click.
+  LONG start = std::min(record->di_FirstSample, record->di_LastSample);
+  LONG stop = std::max(record->di_FirstSample, record->di_LastSample);
+  const LONG width = std::max<LONG>(1, record->di_Width);
+  const LONG c = static_cast<LONG>(start + static_cast<LONGLONG>(x - record->di_Left) * (stop - start) / width);
+  LONGLONG a = start, b = stop;
+  if (zoomIn) {
+    a += (c - start) / 2;
+    b -= (stop - c) / 2;
+  } else {
+    a = 2LL * start - c;
+    b = 2LL * stop - c;
+  }
+  if (a >= b) {
+    a -= 1;
+    b += 1;
+  }
+  a = std::max<LONGLONG>(0, a);
+  b = std::min<LONGLONG>(project->pi_Length, b);
+  if (a >= b) return true;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
+    t->si_Displays[d].di_FirstSample = static_cast<LONG>(a);
+    t->si_Displays[d].di_LastSample = static_cast<LONG>(b);
+  }
+  UpdateProjectViews(project, PV_VIEW);
+  return true;
+}
 bool HeaderRightClick(ProjektInfo*, LONG, LONG) { return false; }
 
-// Objects are not dragged yet: no drag runs or leaves a window.
-bool IsObjectDragRunning() { return false; }
+// Object drags stay in the window they started in.
+bool IsObjectDragRunning() { return GetObjectDragState().od_Armed; }
 bool IsObjectDragLeaving() { return false; }
-ProjektInfo* GetObjectDragSource() { return nullptr; }
+ProjektInfo* GetObjectDragSource() { return GetObjectDragState().od_Project; }
 void ObjectDragOutOfWindow(LONG, LONG) {}
 bool IsRulerDragRunning() { return gRange.running && gRange.fromRuler; }
 bool IsRangeDragRunning() { return gRange.running; }
@@ -239,6 +354,7 @@ bool IsRangeDragRunning() { return gRange.running; }
 void ResetArrangeHover() {
   if (gRange.running && gRange.project) NormalizeRange(gRange.project->pi_RangeInfo);
   gRange = RangeGesture{};
+  FinishObjectGestures();
 }
 
 LONG TrackIndexAt(ProjektInfo* project, LONG x, LONG y) { return TrackIndexAtPoint(project, x, y); }

@@ -16,6 +16,7 @@
 #include "trelvo/arrange/RulerMarks.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/ViewMapping.h"
@@ -116,6 +117,28 @@ void ComputeObjectHandles(ProjektInfo* p, SampleInfo* track, PlayListEntry* o, c
       }
     }
     h[HK_FADE_OUT] = fo;
+  }
+  // The volume handle in the middle of the part between the fades (in the
+  // pitch and stretch mouse mode it stands at the height of the pitch).
+  {
+    const LONG Fs = std::max<LONG>(secStart, o->ple_StartZeit + o->ple_FadeInLength);
+    const LONGLONG mid = Fs + (static_cast<LONGLONG>(std::min(F, secEnd)) - Fs) / 2;
+    const LONG xm = SampleToPixel(di, mid);
+    const bool pitchMode = (GetMouseMode(p) & 0x2000) != 0;
+    const bool resample = (o->ple_Flags2 & OF2_PLAIN_RESAMPLING) != 0;
+    if (xm + s + 1 < R && !(pitchMode && resample)) {
+      const LONG w = pitchMode ? s + 1 : s;
+      RECT v{xm - w / 2 + 1, bandTop, xm + w / 2 + 2, bandBottom};
+      if (pitchMode) {
+        const LONG half = (bandBottom - bandTop) / 2;
+        const LONG T = di->di_Top, H = di->di_Height;
+        LONG top = T + static_cast<LONG>((1.0 - (o->ple_Pitch + 6.0) / 12.0) * H) - half + 1;
+        top = std::clamp(top, T, std::max(T, T + H - half));
+        v.bottom = top + (bandBottom - bandTop);
+        v.top = top;
+      }
+      h[HK_VOLUME] = v;
+    }
   }
   // Start and end handles at the bottom of the lane.
   if (b + s + 1 < R && o->ple_StartZeit >= secStart) h[HK_START] = RECT{b + 1, B - hh + 2, b + s + 1, B};

@@ -26,7 +26,7 @@
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 
-LONG g_EffectTailMillis = 0;
+LONG g_EffectTailMillis = 5000;
 LONG g_ObjectResampling = 1;
 
 LONG GetPlayBlockFrames() { return std::clamp<LONG>(g_Settings.StudioBuffer, 1, 0x400000); }

@@ -73,7 +73,8 @@ void AddBeatEntry(ObjectPullRecord* record, LONG position);
 // their place in the read, `target` frames of which were read before.
 void CopyBeatMarkers(ObjectPullRecord* record, ProjektInfo* source, LONGLONG from, LONG count, LONG target);
 
-// The effect tail after an object with active effects, in milliseconds.
+// The effect tail after an object with active effects, in milliseconds
+// (the options' reverb tail limit, 5000 by default).
 extern LONG g_EffectTailMillis;
 // The engine's object resampling: on (1) objects whose source has another
 // rate than the project are resampled to it; off (0) they play unresampled.

@@ -1,0 +1,232 @@
+// The running application on a real X display (run by
+// object-drag-end-to-end.sh under Xvfb): a virtual project of two tracks,
+// a sine on the first from 0 and pink noise on the second from 1 s. The
+// mouse (X events by xdotool) drags the noise object 100 pixels to the
+// right; the sine's object gets a reverb in its effect chain (what the
+// object editor's effect section will set); Shift+Space plays the project
+// on the file device; the project is saved, closed and opened again. What
+// the script's numpy check needs is written to $E2E_WORK/played.txt.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "host/afx/Afx.h"
+#include "host/base/Strings.h"
+#include "host/base/tests/TestFiles.h"
+#include "host/kernel/Modules.h"
+#include "host/user/MessageQueue.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
+#include "trelvo/app/tests/end-to-end/RunningApplication.h"
+#include "trelvo/AudioEffects/RealtimeEffects.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/MediaOpen.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectSave.h"
+#include "trelvo/app/ProjectView.h"
+#include "trelvo/app/Profile.h"
+#include "trelvo/app/Vex4App.h"
+#include "trelvo/app/ViewInput.h"
+#include "trelvo/arrange/ArrangeMouse.h"
+#include "trelvo/arrange/ObjectPositions.h"
+#include "trelvo/arrange/RangeState.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/EntryPools.h"
+#include "trelvo/store/ProjectList.h"
+#include "trelvo/store/OpenWaveProject.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+
+CVex4App gApp;
+
+namespace {
+
+constexpr LONG kReverb = 24;
+constexpr float kReverbMix = 0.35f;
+const LONG kObjectChain[] = {203, 101, 84, 171, 24, 46};
+
+struct XWindow {
+  std::string id;
+  POINT From(CVex4View* view, POINT client) const {
+    POINT screen = client;
+    ClientToScreen(view->m_hWnd, &screen);
+    RECT frame{};
+    GetWindowRect(AfxGetMainWnd()->m_hWnd, &frame);
+    return POINT{screen.x - frame.left, screen.y - frame.top};
+  }
+};
+
+std::string Move(const XWindow& w, POINT p) {
+  return "mousemove --window " + w.id + " " + std::to_string(p.x) + " " + std::to_string(p.y);
+}
+
+SampleInfo* Track(ProjektInfo* p, int i) {
+  SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels);
+  for (int k = 0; k < i && t; ++k) t = NextEntry(t);
+  return t;
+}
+
+PlayListEntry* Place(ProjektInfo* vip, int track, ProjektInfo* wave, LONG at) {
+  PlayListEntry* o = CreatePlayListEntry("E2E", __LINE__);
+  if (!o) return nullptr;
+  o->ple_PI = wave;
+  o->ple_SI = FirstEntry<SampleInfo>(&wave->pi_Channels);
+  o->ple_StartZeit = at;
+  o->ple_EndZeit = at + wave->pi_Length;
+  o->ple_SourceStart = 0;
+  o->ple_SourceEnd = wave->pi_Length;
+  o->ple_RightBorder = wave->pi_Length;
+  o->ple_TimeStamp = -1;
+  std::strcpy(o->ple_Name, track == 0 ? "a" : "b");
+  LockSample(o->ple_SI);
+  InsertObjectSorted(o, Track(vip, track));
+  UpdateObjectPositions(o, 51, OP_SOURCE_SAMPLES);
+  UpdateTrackOverlaps(vip, Track(vip, track));
+  return o;
+}
+
+CAudioEffect* ChainEffect(PlayListEntry* o, LONG type) {
+  CAudioEffChain* chain = o ? FirstChain(o->ple_FXChains, o->ple_FXChainCount) : nullptr;
+  if (!chain) return nullptr;
+  chain->BeginIteration();
+  CAudioEffect* found = nullptr;
+  for (CAudioEffect* e = chain->FindFirstEff(4, 0); e && !found; e = chain->FindNextEff(4, 0))
+    if (e->GetEffectType() == type) found = e;
+  chain->EndIteration();
+  return found;
+}
+
+bool PlayedOut(const std::string& out) {
+  static size_t last = 0;
+  if (IsPlaying()) return false;
+  const size_t now = host::test::ReadWholeFile(out).size();
+  const bool stable = now > 44 && now == last;
+  last = now;
+  return stable;
+}
+
+void Shot(const std::string& name) {
+  std::system(("import -window root '" + gWork + "/" + name + "' >/dev/null 2>&1").c_str());
+}
+
+void CloseUnchanged(ProjektInfo* p) {
+  p->pi_Changes = 0;
+  p->pi_Edited = 0;
+  if (CFrameWnd* frame = GetProjectFrame(p)) frame->SendMessage(WM_CLOSE, 0, 0);
+  host::test::TakeMessageBoxRecords();
+  Settle();
+}
+
+TEST(ObjectDragEndToEnd, ANoiseObjectDraggedByMouseMovesPlaysAtItsNewPlaceAndComesBackFromTheFile) {
+  const std::string out = gWork + "/out.wav", file = gWork + "/drag.vip";
+  ASSERT_TRUE(std::getenv("HOST_AUDIO_OUT"));
+  g_Settings.DitherFlags = 1;
+  ProjektInfo* a = LoadWaveProject((gWork + "/a.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ProjektInfo* b = LoadWaveProject((gWork + "/b.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_VIP;
+  params.pp_Channels = 2;
+  params.pp_Rate = 44100;
+  params.pp_Sample.sp_Length = 6 * 44100;
+  params.pp_Sample.sp_Bits = 16;
+  params.pp_TemplateIndex = 6;
+  std::strcpy(params.pp_Name, "drag.vip");
+  host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, gWork + "/");
+  ProjektInfo* vip = CreateProjekt(&params);
+  ASSERT_NE(vip, nullptr);
+  PlayListEntry* oa = Place(vip, 0, a, 0);
+  PlayListEntry* ob = Place(vip, 1, b, 44100);
+  ASSERT_TRUE(oa && ob);
+  ASSERT_NE(CreateProjectWindow(vip), nullptr);
+  CVex4View* view = GetProjectView(vip);
+  ASSERT_NE(view, nullptr);
+  view->SetFocus();
+  view->LayoutProjectView();
+  Settle();
+  XWindow w{Capture("xdotool search --name 'drag' | head -1")};
+  ASSERT_FALSE(w.id.empty()) << "no X window shows the project";
+  Xdo("windowactivate --sync " + w.id);
+  Settle();
+  Shot("before.png");
+
+  // 1. b's body grabbed in the middle of its lane and dragged 100 pixels
+  // to the right in steps, as a hand would.
+  const DisplayInfo& lane = Track(vip, 1)->si_Displays[0];
+  const LONG x0 = SampleToPixel(&lane, 2 * 44100), y0 = lane.di_Top + lane.di_Height / 2;
+  const double perPixel = static_cast<double>(lane.di_LastSample - lane.di_FirstSample) / lane.di_Width;
+  const POINT from = w.From(view, POINT{x0, y0});
+  ASSERT_TRUE(Xdo(Move(w, from) + " mousedown 1"));
+  Settle();
+  for (LONG dx : {25, 50, 75, 100}) {
+    ASSERT_TRUE(Xdo(Move(w, POINT{from.x + dx, from.y})));
+    Settle();
+  }
+  Shot("dragging.png");
+  ASSERT_TRUE(Xdo("mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return !IsObjectDragRunning(); }));
+  Settle();
+  // 100 pixels of the lane's scale (the pixel positions round by one
+  // sample at most).
+  EXPECT_NEAR(ob->ple_StartZeit - 44100, 100 * perPixel, 1.0);
+  const LONG expected = ob->ple_StartZeit;
+  EXPECT_EQ(oa->ple_StartZeit, 0) << "a stays where it was";
+  ProjektInfo* newest = FirstEntry<ProjektInfo>(&vip->pi_UndoSnapshots);
+  ASSERT_NE(newest, nullptr);
+  EXPECT_EQ(std::string(newest->pi_UndoText).rfind("Move Objects\t", 0), 0u) << newest->pi_UndoText;
+  Shot("moved.png");
+
+  // 2. A reverb in a's chain.
+  ASSERT_EQ(CreateObjectFXChain(oa, kObjectChain, 6), 1);
+  CAudioEffect* reverb = ChainEffect(oa, kReverb);
+  ASSERT_NE(reverb, nullptr);
+  // Only the reverb plays: the other members of the object list stay off.
+  CAudioEffChain* chain = FirstChain(oa->ple_FXChains, oa->ple_FXChainCount);
+  chain->BeginIteration();
+  for (CAudioEffect* e = chain->FindFirstEff(4, 0); e; e = chain->FindNextEff(4, 0)) e->SwitchOn(0, 0, 0);
+  chain->EndIteration();
+  reverb->SetParameterValue(2, kReverbMix, 1, 1);
+  reverb->SwitchOn(1, 0, 0);
+  ASSERT_TRUE(reverb->CheckActive());
+
+  // 3. Played from the start to the end on the file device.
+  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 0;
+  std::remove(out.c_str());
+  ASSERT_TRUE(Xdo("key --window " + w.id + " shift+space"));
+  ASSERT_TRUE(PumpUntil([&] { return PlayedOut(out); }, 60));
+  {
+    std::ofstream f(gWork + "/played.txt");
+    f << ob->ple_StartZeit << " " << 44100 << " " << a->pi_Length << "\n";
+  }
+
+  // 4. Saved, closed and opened again.
+  ASSERT_EQ(SaveProject(vip, 0, 0, 0, 0), 1);
+  CloseUnchanged(vip);
+  ASSERT_FALSE(IsValidVip(vip));
+  LONG code = 0;
+  ProjektInfo* back = OpenMediaFile(file.c_str(), 1, 1, nullptr, &code, 0);
+  ASSERT_NE(back, nullptr) << code;
+  Settle();
+  Shot("reopened.png");
+  PlayListEntry* ra = FirstEntry<PlayListEntry>(&Track(back, 0)->si_Objects);
+  PlayListEntry* rb = FirstEntry<PlayListEntry>(&Track(back, 1)->si_Objects);
+  ASSERT_TRUE(ra && rb);
+  EXPECT_EQ(ra->ple_StartZeit, 0);
+  EXPECT_EQ(rb->ple_StartZeit, expected);
+  CAudioEffect* again = ChainEffect(ra, kReverb);
+  ASSERT_NE(again, nullptr) << "a's chain came back";
+  EXPECT_TRUE(again->CheckOn(0));
+  EXPECT_FLOAT_EQ(again->GetParameterValue(2), kReverbMix);
+  EXPECT_EQ(ChainEffect(rb, kReverb), nullptr);
+  CloseUnchanged(back);
+}
+
+}  // namespace
