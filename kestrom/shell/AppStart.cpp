@@ -4,6 +4,7 @@
 
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/graphics/GraphicsEngine.h"
+#include "kestrom/platform/OutputFonts.h"
 #include "kestrom/platform/SampleEditorLink.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/MenuBar.h"
@@ -87,12 +88,15 @@ void AppStart() {
   SetLanguageBase();
   SetWatchCursor();
   CreateFrameWindow();
+  // The field fonts are measured on the frame's context and live until shut-down.
+  CreateFieldFonts();
   ResetDocumentList();
   SetCursorShort(16);
   EngineStart();
   InitCursor();
   MainMessageLoop();
   WritePrefsFile();
+  DisposeFieldFonts();
   InitCursor();
   GraphicsStop();
   if (TheApp().quitHook) TheApp().quitHook();
