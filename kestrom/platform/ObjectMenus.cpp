@@ -476,7 +476,8 @@ void SetMenuNumberTitle(HWND frame, bool screenSetFlag, int screenSet) {
   if (!gBar.bar || gBar.windowsMenu < 0) return;
   GlobalMenu& w = gBar.menus[static_cast<size_t>(gBar.windowsMenu)];
   std::string text = w.title->text;
-  if (text.size() < 3) return;
+  // Only a title that keeps room for the number ("  XXX") shows it.
+  if (text.size() < 3 || text.compare(text.size() - 3, 3, "XXX") != 0) return;
   text[text.size() - 3] = screenSetFlag ? '#' : ' ';
   text[text.size() - 2] = static_cast<char>('0' + std::clamp(screenSet, 0, 9));
   text.pop_back();

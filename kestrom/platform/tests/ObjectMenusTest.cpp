@@ -230,6 +230,11 @@ TEST_F(ObjectMenusTest, TheWindowsMenuIsTheOneWithTheNextWindowItem) {
   EXPECT_EQ(WindowMenuHandle(), GetSubMenu(bar_, 3));
   SetMenuNumberTitle(nullptr, true, 2);
   EXPECT_EQ(MenuText(bar_, 3), "&Fenster  #2");
+  // A Windows menu without room for the number keeps its title.
+  windowsTitle_.text = "&Window";
+  bar_ = BuildObjectMenuBar();
+  SetMenuNumberTitle(nullptr, true, 2);
+  EXPECT_EQ(MenuText(bar_, 3), "&Window");
   windows_.pop_back();
   MakeTitle(windowsTitle_, "&Windows  XXX", windows_);
   bar_ = BuildObjectMenuBar();
