@@ -249,7 +249,7 @@ TEST_F(DialogsTest, PropertySheetPagesAndClosing) {
   PropertySheetDialog* sheet = NewPropertySheet("Song Settings");
   EXPECT_EQ(SheetList(), sheet);
   for (Calls* c : {&first, &second}) {
-    TemplateDialog* page = NewTemplateDialog(0, 0, 240, 160, c == &first ? "General" : "Sync");
+    TemplateDialog* page = NewTemplateDialog(0, 0, 420, 320, c == &first ? "General" : "Sync");
     page->AddCheckBox(WS_VISIBLE, 8, 8, "Flag");
     page->AddEditText(WS_VISIBLE, 8, 30, 100);
     c->values[100] = 1;
@@ -268,6 +268,25 @@ TEST_F(DialogsTest, PropertySheetPagesAndClosing) {
   char label[32] = {};
   GetDlgItemText(w, IDCANCEL, label, sizeof label);
   EXPECT_STREQ(label, "Close");
+  // The page lies inside the tab's display area, the buttons below the tab.
+  HWND tab = GetDlgItem(w, ID_PSTABCONTROL);
+  RECT tabRect, pageRect, button;
+  GetWindowRect(tab, &tabRect);
+  GetWindowRect(page, &pageRect);
+  GetWindowRect(GetDlgItem(w, IDCANCEL), &button);
+  RECT display = tabRect;
+  SendMessage(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+  EXPECT_GE(pageRect.left, display.left);
+  EXPECT_LE(pageRect.right, display.right);
+  EXPECT_GE(pageRect.top, display.top);
+  EXPECT_LE(pageRect.bottom, display.bottom);
+  EXPECT_GE(button.top, tabRect.bottom);
+  RECT client;
+  GetClientRect(w, &client);
+  POINT corner{client.right, client.bottom};
+  ClientToScreen(w, &corner);
+  EXPECT_LE(button.right, corner.x);
+  EXPECT_LE(button.bottom, corner.y);
   EXPECT_EQ(FindOpenSheet(SameCalls, &first), w);
   EXPECT_EQ(FindOpenSheet(SameCalls, &second), nullptr);
 
