@@ -14,6 +14,7 @@
 #include "host/user/Window.h"
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Dialogs.h"
+#include "kestrom/platform/FieldCallbacks.h"
 #include "kestrom/platform/tests/PlatformFixture.h"
 
 namespace {
@@ -221,6 +222,44 @@ TEST_F(DialogsTest, ValuesThroughTheCallbackAndCancelDeletes) {
   EXPECT_EQ(calls.disposed, 1);
   EXPECT_EQ(ModelessDialogList(), nullptr);
   EXPECT_TRUE(IsWindowEnabled(frame_));
+}
+
+TEST_F(DialogsTest, OwnerDrawnButtonsAndListBoxesWorkThroughTheCallback) {
+  TemplateDialog* d = NewTemplateDialog(0, 0, 300, 200, "Drawn");
+  ASSERT_NE(d, nullptr);
+  d->AddCheckBox(WS_VISIBLE, 8, 8, "First");            // 100
+  d->AddOwnerDrawButton(WS_VISIBLE, 8, 30, 60, 20);     // 101
+  d->AddListBox(WS_VISIBLE, 8, 60, 120, 40);            // 102
+  Calls calls;
+  calls.values[101] = 0;
+  d->SetUserData(&calls)->SetItemCallback(Callback);
+  HWND w = d->ShowModeless();
+  ASSERT_NE(w, nullptr);
+  auto count = [&](int op, int id) {
+    int n = 0;
+    for (auto [o, i] : calls.ops) n += o == op && i == id;
+    return n;
+  };
+  // A click on the owner-drawn button inverts its value (asked, then told)
+  // and draws it again; the list box is drawn along.
+  calls.ops.clear();
+  SendMessage(w, WM_COMMAND, MAKEWPARAM(101, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(w, 101)));
+  EXPECT_EQ(calls.changed[101], 1);
+  EXPECT_GE(count(kItemGetValue, 101), 1);
+  EXPECT_GE(count(kItemDraw, 101), 1);
+  EXPECT_GE(count(kItemDraw, 102), 1);
+  // WM_DRAWITEM asks the callback to draw that control.
+  calls.ops.clear();
+  SendMessage(w, WM_DRAWITEM, 102, 0);
+  EXPECT_EQ(count(kItemDraw, 102), 1);
+  // The list box taking the focus is a click for the callback; with no field
+  // edit started by it, the pending field callback runs at once and is gone.
+  calls.ops.clear();
+  SendMessage(w, WM_COMMAND, MAKEWPARAM(102, LBN_SETFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(w, 102)));
+  EXPECT_EQ(count(kItemClicked, 102), 1);
+  EXPECT_EQ(kestrom::fields::PendingFieldCallback().proc, nullptr);
+  DestroyWindow(w);
+  EXPECT_EQ(calls.disposed, 1);
 }
 
 TEST_F(DialogsTest, TitleAndTemplateLimits) {
