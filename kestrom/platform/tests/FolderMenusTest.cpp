@@ -314,4 +314,34 @@ TEST_F(FolderMenuTest, CurrentNodeOnTopAndChoosingItIsNoChoice) {
   MenuNode::Delete(root);
 }
 
+TEST_F(FolderMenuTest, ATreeDeletedWhileItsPopupIsUpGoesWhenTheTrackingEnds) {
+  MenuNode* root = new MenuNode;
+  root->InitFolder("root", false);
+  MenuNode* item = new MenuNode;
+  item->Init("Only", false);
+  root->InsertSorted(item, nullptr);
+  static bool deletedInside;
+  deletedInside = false;
+  host::test::ResetScripts();
+  host::test::PushMenuAnswer(kMenuNodeFirstId);
+  MenuNode* chosen = root->TrackPopup(
+      0, 0,
+      [](MenuNode* r, MenuNode*) {
+        MenuNode::Delete(r);  // waits: the popup of r is still being tracked
+        deletedInside = r->firstChild != nullptr;
+      },
+      nullptr, nullptr, nullptr);
+  EXPECT_TRUE(deletedInside);  // still whole inside the callback
+  EXPECT_EQ(chosen, nullptr);
+  // A later tree tracks normally (the deferred one is gone, not deleted twice).
+  MenuNode* other = new MenuNode;
+  other->InitFolder("other", false);
+  MenuNode* x = new MenuNode;
+  x->Init("X", false);
+  other->InsertSorted(x, nullptr);
+  host::test::PushMenuAnswer(kMenuNodeFirstId);
+  EXPECT_EQ(other->TrackPopup(0, 0, nullptr, nullptr, nullptr, nullptr), x);
+  MenuNode::Delete(other);
+}
+
 }  // namespace
