@@ -1,0 +1,79 @@
+#include "kestrom/platform/Scrolling.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "host/gdi/Shapes.h"
+#include "kestrom/platform/DrawingPort.h"
+#include "kestrom/shell/ShellServices.h"
+
+namespace {
+
+AutoScrollState gAuto;
+MarqueeState gMarquee;
+
+void DrawFocus(const RECT& r) {
+  if (HDC dc = Port().dc) DrawFocusRect(dc, &r);
+}
+
+}  // namespace
+
+AutoScrollState& AutoScroll() { return gAuto; }
+MarqueeState& Marquee() { return gMarquee; }
+
+int AutoScrollSpeed(int distance) {
+  const int b = distance == 0 ? 1 : std::abs(distance);
+  const int sign = distance < 0 ? -1 : 1;
+  const uint32_t base = gAuto.timed ? gAuto.nextStep : SysTicks();
+  gAuto.timed = true;
+  if (b <= 4) {
+    gAuto.nextStep = base + static_cast<uint32_t>(96 / (b * (b / 2 + 1)));
+    return sign;
+  }
+  gAuto.nextStep = base + 8;
+  const int over = b - 4;
+  const int step = over > 15 ? std::min(b + 11, 150) : over * (over / 8 + 1) + 1;
+  return sign * step;
+}
+
+bool PinRect(int x, int y, int width, int height, const RECT* rect, RECT* out) {
+  RECT r = *rect;
+  bool whole = true;
+  const LONG left = x, top = y, right = x + width, bottom = y + height;
+  if (r.left < left) {
+    if (r.right <= left) r.left = r.right, whole = false;
+    else r.left = left;
+  }
+  if (r.top < top) {
+    if (r.bottom <= top) r.top = r.bottom, whole = false;
+    else r.top = top;
+  }
+  if (r.right > right) {
+    if (r.left >= right) r.right = r.left, whole = false;
+    else r.right = right;
+  }
+  if (r.bottom > bottom) {
+    if (r.top >= bottom) r.bottom = r.top, whole = false;
+    else r.bottom = bottom;
+  }
+  if (out) *out = r;
+  return whole;
+}
+
+void DrawMarquee() { DrawFocus(gMarquee.current); }
+
+void UpdateMarquee(int mode, int x, int y) {
+  if (mode == 1) {
+    gMarquee.anchor = POINT{x, y};
+    gMarquee.current = gMarquee.previous = RECT{x, y, x, y};
+    DrawMarquee();
+    gMarquee.shown = true;
+    return;
+  }
+  gMarquee.previous = gMarquee.current;
+  gMarquee.current = RECT{std::min<LONG>(gMarquee.anchor.x, x), std::min<LONG>(gMarquee.anchor.y, y),
+                          std::max<LONG>(gMarquee.anchor.x, x), std::max<LONG>(gMarquee.anchor.y, y)};
+  DrawMarquee();
+  if (mode == 0) DrawFocus(gMarquee.previous);
+  gMarquee.shown = true;
+}

@@ -1,0 +1,84 @@
+// Auto-scroll steps and their timing, rectangles pinned into bounds, and the
+// marquee drawn so that each new one erases the one before.
+#include <gtest/gtest.h>
+
+#include "host/gdi/Shapes.h"
+#include "host/user/Paint.h"
+#include "host/user/Window.h"
+#include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/Scrolling.h"
+#include "kestrom/platform/tests/PlatformFixture.h"
+
+namespace {
+
+TEST(AutoScrollSpeedTest, StepsAndTheirTimes) {
+  struct Case {
+    int distance, step;
+    uint32_t ticks;  // until the next step, 5 ms each
+  } cases[] = {
+      {0, 1, 96},   {1, 1, 96},    {-1, -1, 96}, {2, 1, 24},    {3, 1, 16},     {4, 1, 8},
+      {5, 2, 8},    {10, 7, 8},    {12, 17, 8},  {19, 31, 8},   {20, 31, 8},    {-20, -31, 8},
+      {139, 150, 8}, {200, 150, 8}, {-200, -150, 8},
+  };
+  for (const Case& c : cases) {
+    AutoScroll() = AutoScrollState{};
+    AutoScroll().timed = true;  // a base of 1000 instead of the clock
+    AutoScroll().nextStep = 1000;
+    EXPECT_EQ(AutoScrollSpeed(c.distance), c.step) << c.distance;
+    EXPECT_EQ(AutoScroll().nextStep, 1000 + c.ticks) << c.distance;
+  }
+  // The first call takes the clock as its base; later ones follow on.
+  AutoScroll() = AutoScrollState{};
+  AutoScrollSpeed(20);
+  EXPECT_TRUE(AutoScroll().timed);
+  const uint32_t first = AutoScroll().nextStep;
+  AutoScrollSpeed(20);
+  EXPECT_EQ(AutoScroll().nextStep, first + 8);
+}
+
+TEST(PinRectTest, ClampedIntoTheBounds) {
+  struct Case {
+    RECT in, out;
+    bool whole;
+  } cases[] = {
+      {{20, 20, 60, 60}, {20, 20, 60, 60}, true},       // inside
+      {{-10, 5, 50, 200}, {0, 5, 50, 100}, true},       // cut at left and bottom
+      {{-50, 10, -5, 20}, {-5, 10, -5, 20}, false},     // wholly left: collapses
+      {{10, 120, 20, 130}, {10, 120, 20, 120}, false},  // wholly below
+  };
+  for (const Case& c : cases) {
+    RECT out{};
+    EXPECT_EQ(PinRect(0, 0, 100, 100, &c.in, &out), c.whole);
+    EXPECT_EQ(out.left, c.out.left);
+    EXPECT_EQ(out.top, c.out.top);
+    EXPECT_EQ(out.right, c.out.right);
+    EXPECT_EQ(out.bottom, c.out.bottom);
+  }
+}
+
+TEST(MarqueeTest, EachNewRectangleErasesTheOneBefore) {
+  HWND window = kestrom::testing::MakeTestWindow("MarqueeWindow", "marquee", 0, 0, 200, 160);
+  HDC dc = GetDC(window);
+  SetPortDC(dc, window);
+  RECT all{0, 0, 150, 120};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  auto inked = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) n += (GetPixel(dc, x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return n;
+  };
+  UpdateMarquee(1, 10, 10);
+  UpdateMarquee(0, 50, 40);
+  EXPECT_GT(inked(10, 10, 49, 10), 0);  // the top edge
+  UpdateMarquee(0, 30, 70);
+  EXPECT_EQ(inked(40, 15, 50, 35), 0);  // the old right edge is gone
+  EXPECT_GT(inked(10, 69, 29, 69), 0);  // the new bottom edge shows
+  DrawMarquee();                         // drawn again: erased
+  EXPECT_EQ(inked(0, 0, 149, 119), 0);
+  SetPortDC(nullptr, nullptr);
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
+}
+
+}  // namespace
