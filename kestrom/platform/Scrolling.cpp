@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "host/gdi/GdiObjects.h"
+#include "host/gdi/RasterOps.h"
+#include "host/gdi/Regions.h"
 #include "host/gdi/Shapes.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/shell/ShellServices.h"
@@ -58,6 +61,22 @@ bool PinRect(int x, int y, int width, int height, const RECT* rect, RECT* out) {
   }
   if (out) *out = r;
   return whole;
+}
+
+int ScrollPortContents(const RECT& content, int dx, int dy) {
+  if (dx == 0 && dy == 0) return 0;
+  HDC dc = Port().dc;
+  if (!dc) return 1;
+  if (std::abs(dx) >= content.right - content.left || std::abs(dy) >= content.bottom - content.top) return 1;
+  HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
+  ScrollDC(dc, -dx, -dy, &content, &content, uncovered, nullptr);
+  SelectClipRgn(dc, uncovered);
+  DeleteObject(uncovered);
+  return 1;
+}
+
+void ClearPortClipRegion() {
+  if (HDC dc = Port().dc) SelectClipRgn(dc, nullptr);
 }
 
 void DrawMarquee() { DrawFocus(gMarquee.current); }

@@ -24,6 +24,14 @@ int AutoScrollSpeed(int distance);
 // a side had to collapse onto the opposite one.
 bool PinRect(int x, int y, int width, int height, const RECT* rect, RECT* out);
 
+// Moves the port's content rectangle by (-dx, -dy) with ScrollDC and makes
+// the uncovered part the clip region of the port's context, so that the
+// redraw that follows paints only that strip. A distance of the whole width
+// or height moves nothing (the caller redraws all). 0 when both are 0, else 1.
+int ScrollPortContents(const RECT& content, int dx, int dy);
+// Lets the port draw everywhere again after such a redraw.
+void ClearPortClipRegion();
+
 struct MarqueeState {
   RECT current{}, previous{};
   POINT anchor{};

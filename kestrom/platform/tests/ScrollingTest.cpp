@@ -2,6 +2,8 @@
 // marquee drawn so that each new one erases the one before.
 #include <gtest/gtest.h>
 
+#include "host/gdi/PensAndBrushes.h"
+#include "host/gdi/Regions.h"
 #include "host/gdi/Shapes.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
@@ -54,6 +56,46 @@ TEST(PinRectTest, ClampedIntoTheBounds) {
     EXPECT_EQ(out.right, c.out.right);
     EXPECT_EQ(out.bottom, c.out.bottom);
   }
+}
+
+TEST(ScrollPortContentsTest, MovesThePixelsAndLeavesTheUncoveredStripToDraw) {
+  HWND window = kestrom::testing::MakeTestWindow("ScrollContentsWindow", "scroll", 0, 0, 240, 200);
+  HDC dc = GetDC(window);
+  SetPortDC(dc, window);
+  const RECT content{10, 10, 110, 90};
+  RECT window0{0, 0, 240, 200};
+  FillRect(dc, &window0, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  // Rows of 10 pixels in colours that tell them apart.
+  for (int row = 0; row < 8; ++row) {
+    RECT r{content.left, content.top + row * 10, content.right, content.top + row * 10 + 10};
+    HBRUSH b = CreateSolidBrush(RGB(row * 30, 255 - row * 30, 100));
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+  }
+  const COLORREF row3 = GetPixel(dc, 50, 45) & 0xFFFFFF;
+  EXPECT_EQ(ScrollPortContents(content, 0, 0), 0);
+  // Down by 10 pixels: row 3 moves up to where row 2 was; the clip is the bottom strip.
+  EXPECT_EQ(ScrollPortContents(content, 0, 10), 1);
+  RECT clip{};
+  GetClipBox(dc, &clip);
+  EXPECT_EQ(clip.left, content.left);
+  EXPECT_EQ(clip.right, content.right);
+  EXPECT_EQ(clip.top, content.bottom - 10);
+  EXPECT_EQ(clip.bottom, content.bottom);
+  // Drawing now reaches only that strip.
+  RECT everything{0, 0, 240, 200};
+  FillRect(dc, &everything, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  ClearPortClipRegion();
+  EXPECT_EQ(GetPixel(dc, 50, 35) & 0xFFFFFF, row3);
+  EXPECT_EQ(GetPixel(dc, 50, 85) & 0xFFFFFF, 0u);
+  EXPECT_NE(GetPixel(dc, 5, 5) & 0xFFFFFF, 0u);  // outside the content: untouched
+  // A distance of the whole height moves nothing: the caller redraws.
+  const COLORREF before = GetPixel(dc, 50, 35) & 0xFFFFFF;
+  EXPECT_EQ(ScrollPortContents(content, 0, 80), 1);
+  EXPECT_EQ(GetPixel(dc, 50, 35) & 0xFFFFFF, before);
+  SetPortDC(nullptr, nullptr);
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
 }
 
 TEST(MarqueeTest, EachNewRectangleErasesTheOneBefore) {
