@@ -63,6 +63,59 @@ bool PinRect(int x, int y, int width, int height, const RECT* rect, RECT* out) {
   return whole;
 }
 
+namespace {
+ScrollBarMetrics Finish(int barLength, int thumb) {
+  ScrollBarMetrics m;
+  m.thumb = std::clamp(thumb, 16, 0x7FFF);
+  m.track = std::max(1, barLength - m.thumb);
+  return m;
+}
+}  // namespace
+
+ScrollBarMetrics HorizontalScrollMetrics(int barLength, int visible, int32_t content, int arrow) {
+  const int64_t d = std::max<int32_t>(1, content);
+  int64_t thumb = static_cast<int64_t>(barLength) * (visible - 2 * arrow) / d;
+  if (thumb > barLength || visible < 3) thumb = barLength;
+  ScrollBarMetrics m = Finish(barLength, static_cast<int>(std::clamp<int64_t>(thumb, -0x7FFF, 0x7FFF)));
+  m.maximum = static_cast<int32_t>(std::max<int64_t>(0, d - visible));
+  m.range = static_cast<int32_t>(std::max<int64_t>(1, d - visible));
+  return m;
+}
+
+ScrollBarMetrics VerticalScrollMetrics(int barLength, int visible, int32_t content, int arrow) {
+  const int64_t d = std::max<int32_t>(1, content);
+  const int64_t maximum = d - visible;
+  const int64_t divisor = std::max<int64_t>(1, visible + maximum);
+  int64_t thumb = static_cast<int64_t>(barLength) * (visible - 2 * arrow) / divisor;
+  if (thumb > barLength) thumb = barLength;
+  ScrollBarMetrics m = Finish(barLength, static_cast<int>(std::clamp<int64_t>(thumb, -0x7FFF, 0x7FFF)));
+  m.range = static_cast<int32_t>(std::max<int64_t>(1, maximum));
+  m.maximum = static_cast<int32_t>(std::max<int64_t>(0, maximum));
+  return m;
+}
+
+void ApplyHorizontalLimits(int mode, int32_t position, int32_t* minimum, int32_t* maximum) {
+  if (!(mode & 0xF0)) return;
+  if (mode == 144) {
+    *minimum = std::min(*minimum, position);
+    *maximum = std::max(*maximum, position);
+  } else {
+    *minimum = kUnlimitedMinimum;
+    *maximum = kUnlimitedMaximum;
+  }
+}
+
+void ApplyVerticalLimits(int mode, int32_t position, int32_t* minimum, int32_t* maximum) {
+  if (mode == 0) return;
+  if (mode == 2) {
+    *minimum = std::min(*minimum, position);
+    *maximum = std::max(*maximum, position);
+  } else {
+    *minimum = kUnlimitedMinimum;
+    *maximum = kUnlimitedMaximum;
+  }
+}
+
 int ScrollPortContents(const RECT& content, int dx, int dy) {
   if (dx == 0 && dy == 0) return 0;
   HDC dc = Port().dc;

@@ -24,6 +24,27 @@ int AutoScrollSpeed(int distance);
 // a side had to collapse onto the opposite one.
 bool PinRect(int x, int y, int width, int height, const RECT* rect, RECT* out);
 
+// A scroll bar's metrics from its length, the visible and the content size.
+struct ScrollBarMetrics {
+  int thumb = 16;       // 16 .. 0x7FFF
+  int track = 1;        // bar length less the thumb, at least 1
+  int32_t minimum = 0;
+  int32_t maximum = 0;  // content less visible, never negative
+  int32_t range = 1;    // at least 1
+};
+// Horizontal: thumb = bar x (visible - 2 arrows) / content (the whole bar
+// when that is longer or the visible part is under 3 pixels).
+ScrollBarMetrics HorizontalScrollMetrics(int barLength, int visible, int32_t content, int arrow);
+// Vertical: thumb = bar x (visible - 2 arrows) / (visible + maximum).
+ScrollBarMetrics VerticalScrollMetrics(int barLength, int visible, int32_t content, int arrow);
+// The editors' limits modes: horizontally (mode & 0xF0) 144 widens the
+// limits to the position, any other removes them; vertically any mode but 0
+// does, 2 widening.
+void ApplyHorizontalLimits(int mode, int32_t position, int32_t* minimum, int32_t* maximum);
+void ApplyVerticalLimits(int mode, int32_t position, int32_t* minimum, int32_t* maximum);
+constexpr int32_t kUnlimitedMinimum = static_cast<int32_t>(0x90000000u);
+constexpr int32_t kUnlimitedMaximum = 0x70000000;
+
 // Moves the port's content rectangle by (-dx, -dy) with ScrollDC and makes
 // the uncovered part the clip region of the port's context, so that the
 // redraw that follows paints only that strip. A distance of the whole width

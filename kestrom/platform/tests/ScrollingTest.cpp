@@ -38,6 +38,54 @@ TEST(AutoScrollSpeedTest, StepsAndTheirTimes) {
   EXPECT_EQ(AutoScroll().nextStep, first + 8);
 }
 
+TEST(ScrollBarMetricsTest, ThumbTrackAndRange) {
+  struct Case {
+    bool vertical;
+    int bar, visible;
+    int32_t content;
+    int thumb, track;
+    int32_t maximum, range;
+  } cases[] = {
+      {false, 400, 380, 1000, 400 * (380 - 32) / 1000, 400 - 139, 620, 620},
+      {false, 400, 380, 200, 400, 1, 0, 1},           // all visible: the whole bar, no range
+      {false, 400, 2, 1000, 400, 1, 998, 998},        // visible under 3 pixels
+      {false, 400, 380, 100000, 16, 384, 99620, 99620},  // never below 16
+      {true, 300, 280, 2800, 300 * (280 - 32) / 2800, 300 - 26, 2520, 2520},
+      {true, 300, 280, 100, 300, 1, 0, 1},
+      {false, 400, 380, 0, 400, 1, 0, 1},             // no content counts as 1
+  };
+  for (const Case& c : cases) {
+    ScrollBarMetrics m = c.vertical ? VerticalScrollMetrics(c.bar, c.visible, c.content, 16)
+                                    : HorizontalScrollMetrics(c.bar, c.visible, c.content, 16);
+    EXPECT_EQ(m.thumb, c.thumb) << c.content;
+    EXPECT_EQ(m.track, c.track) << c.content;
+    EXPECT_EQ(m.minimum, 0);
+    EXPECT_EQ(m.maximum, c.maximum) << c.content;
+    EXPECT_EQ(m.range, c.range) << c.content;
+  }
+}
+
+TEST(ScrollBarMetricsTest, LimitsModes) {
+  struct Case {
+    bool vertical;
+    int mode;
+    int32_t position, minimum, maximum;
+  } cases[] = {
+      {false, 0, -50, 0, 500},      {false, 8, -50, 0, 500},  // no limits mode
+      {false, 144, -50, -50, 500},  {false, 144, 900, 0, 900},  // widened to the position
+      {false, 0x20, 10, kUnlimitedMinimum, kUnlimitedMaximum},
+      {true, 0, -50, 0, 500},       {true, 2, 900, 0, 900},
+      {true, 1, 10, kUnlimitedMinimum, kUnlimitedMaximum},
+  };
+  for (const Case& c : cases) {
+    int32_t minimum = 0, maximum = 500;
+    if (c.vertical) ApplyVerticalLimits(c.mode, c.position, &minimum, &maximum);
+    else ApplyHorizontalLimits(c.mode, c.position, &minimum, &maximum);
+    EXPECT_EQ(minimum, c.minimum) << c.vertical << " " << c.mode;
+    EXPECT_EQ(maximum, c.maximum) << c.vertical << " " << c.mode;
+  }
+}
+
 TEST(PinRectTest, ClampedIntoTheBounds) {
   struct Case {
     RECT in, out;
