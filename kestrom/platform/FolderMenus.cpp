@@ -129,8 +129,10 @@ void MenuNode::LinkSorted(MenuNode* node) {
   auto greater = [&](const MenuNode* s) {
     return !s->IsSeparator() && !(s->flags & kMenuNodeUnsorted) && CompareNoCase(s->Text(), node->Text()) > 0;
   };
-  // Entries usually come in order: append without a walk when the last one is not greater.
-  if (!lastChild_ || !greater(lastChild_)) {
+  // Entries usually come in order: append without a walk when the last one
+  // takes part in sorting and is not greater.
+  const bool lastSorts = lastChild_ && !lastChild_->IsSeparator() && !(lastChild_->flags & kMenuNodeUnsorted);
+  if (!lastChild_ || (lastSorts && !greater(lastChild_))) {
     LinkAfter(lastChild_, node);
     return;
   }

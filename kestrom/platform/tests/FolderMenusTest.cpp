@@ -75,6 +75,25 @@ TEST(MenuNodeTree, SeparatorsPathsAndSorting) {
   EXPECT_EQ(longOne->Text(), text);
   root.InsertAt(longOne, kMenuNodeAtEnd, nullptr);
 
+  // Sorting passes over separators: a label goes before the first greater one.
+  MenuNode sorted;
+  sorted.InitFolder("sorted", false);
+  for (const char* l : {"b", "-", "a"}) {
+    MenuNode* n = new MenuNode;
+    n->Init(l, false);
+    if (n->IsSeparator()) sorted.InsertAt(n, kMenuNodeAtEnd, nullptr);  // b, then the separator at the end
+    else sorted.InsertSorted(n, nullptr);
+  }
+  EXPECT_STREQ(sorted.firstChild->Text(), "a");
+  EXPECT_STREQ(sorted.firstChild->next->Text(), "b");
+  EXPECT_TRUE(sorted.firstChild->next->next->IsSeparator());
+  for (MenuNode* c = sorted.firstChild; c;) {
+    MenuNode* n = c->next;
+    MenuNode::Delete(c);
+    c = n;
+  }
+  sorted.firstChild = nullptr;
+
   root.CollectItems();
   std::vector<std::string> order;
   for (MenuNode* n = root.FirstItem(); n; n = n->chain) order.push_back(n->Text());
