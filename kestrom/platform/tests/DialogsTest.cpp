@@ -16,6 +16,9 @@
 #include "kestrom/platform/Dialogs.h"
 #include "kestrom/platform/FieldCallbacks.h"
 #include "kestrom/platform/tests/PlatformFixture.h"
+#include "kestrom/shell/ShellServices.h"
+#include "host/gdi/Fonts.h"
+#include "host/gdi/GdiObjects.h"
 
 namespace {
 
@@ -142,6 +145,28 @@ TEST_F(DialogsTest, TemplateHeaderControlsAndSizes) {
   }
   EXPECT_EQ(layout.items[4].style & WS_TABSTOP, 0u);  // group box
   delete d;
+}
+
+TEST_F(DialogsTest, JapaneseDialogsTakeTheDefaultGuiFont) {
+  int8_t& language = PrefsLanguageByte();
+  const int8_t saved = language;
+  LOGFONT gui{};
+  ASSERT_TRUE(GetObject(GetStockObject(DEFAULT_GUI_FONT), sizeof gui, &gui));
+  struct Case {
+    int8_t language;
+    std::string face;
+    int points;
+  } cases[] = {{4, gui.lfFaceName, static_cast<WORD>(gui.lfHeight)}, {2, "Arial", 8}};
+  for (const Case& c : cases) {
+    language = c.language;
+    TemplateDialog* d = NewTemplateDialog(0, 0, 100, 60, "Font");
+    ASSERT_NE(d, nullptr);
+    host::user::DialogLayout layout = Layout(d);
+    EXPECT_EQ(layout.font, c.face) << int(c.language);
+    EXPECT_EQ(layout.pointSize, c.points) << int(c.language);
+    delete d;
+  }
+  language = saved;
 }
 
 TEST_F(DialogsTest, GroupsOfRadioButtonsAndTheListBoxFocusButton) {
