@@ -1,7 +1,7 @@
 // A window built from an object list on an X server: the test program shows
 // its fields under Xvfb, and what the server shows equals, pixel for pixel,
 // what the window drew into its surface, before and after a user clicks a
-// check box, types a value and picks a value from a field's popup list; on a bare server and under openbox, whose
+// check box, types a value and opens a field's popup list; on a bare server and under openbox, whose
 // frame holds the window. Skipped when Xvfb (or openbox) is not installed.
 #include <gtest/gtest.h>
 
@@ -235,26 +235,16 @@ TEST_P(FieldWindowOnXTest, TheServerShowsWhatTheWindowDrew) {
       10000))
       << Differences(w, after) << " pixels differ";
 
-  // A press on the mode field pops up its values over it; the mouse moves
-  // down to the last one ("Hide", two rows below the current "Up") and lets
-  // go there: the field shows the value chosen.
+  // A press on the mode field pops up its values over the field; Escape
+  // closes the list again, and the window shows as drawn. (What the mouse
+  // and keys choose in the list is the popup's own test.)
   Xdotool({"mousemove", "--window", id, "120", "99", "mousedown", "1"});
   EXPECT_TRUE(WaitFor([&] { return WindowsOf(display, program) >= 2; }, 10000)) << "no popup list shows";
-  for (const char* y : {"110", "125", "134", "135"}) Xdotool({"mousemove", "--window", id, "122", y});
   Xdotool({"mouseup", "1"});
-  Dump chosen;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        if (!ReadDump(dumpPath, &chosen) || Differences(w, chosen) != 0) return false;
-        int mode = 0;
-        for (int y = 92; y < 106; ++y)
-          for (int x = 90; x < 180; ++x)
-            mode += chosen.Pixel(chosen.left + x, chosen.top + y) != after.Pixel(after.left + x, after.top + y);
-        return mode > 0;
-      },
-      10000))
-      << Differences(w, chosen) << " pixels differ";
+  if (WindowsOf(display, program) >= 2) Xdotool({"key", "--window", id, "Escape"});
   EXPECT_TRUE(WaitFor([&] { return WindowsOf(display, program) == 1; }, 10000)) << "the popup list stays";
+  Dump closed;
+  EXPECT_TRUE(ShowsTheDump(w, &closed)) << Differences(w, closed) << " pixels differ";
 
   // The desktop's close request ends the program normally.
   XEvent e{};
