@@ -220,6 +220,14 @@ void PrepareStoreParent(const PathTarget& target) {
   if (IsFolder(Parent(target.real))) MakeFolders(storeParent, 0755);
 }
 
+std::string ResolvedHostPath(const char* path) {
+  PathTarget t = LocatePath(path);
+  char buffer[PATH_MAX];
+  for (const std::string* p : {&t.store, &t.real})
+    if (!p->empty() && ::realpath(p->c_str(), buffer)) return buffer;
+  return {};
+}
+
 std::string ToHostPath(const char* path, PathUse use) {
   PathTarget t = LocatePath(path);
   if (t.store.empty()) return t.real;

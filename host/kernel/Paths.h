@@ -52,6 +52,11 @@ void PrepareStoreParent(const PathTarget& target);
 FILETIME UnixToFileTime(int64_t seconds, long nanoseconds);
 void FileTimeToUnix(const FILETIME& ft, int64_t* seconds, long* nanoseconds);
 
+// The folder or file a path names with every symbolic link on the way
+// resolved (a Linux path), or empty when it does not exist; two paths that
+// reach one folder by different links give the same result.
+std::string ResolvedHostPath(const char* path);
+
 // The platform's error code for an errno value of a file operation.
 DWORD FileErrorFromErrno(int error);
 // ERROR_FILE_NOT_FOUND when the folder of a missing host path exists, else

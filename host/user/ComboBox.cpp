@@ -394,8 +394,13 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETTEXTLENGTH:
       if (d->edit) return SendMessage(d->edit, WM_GETTEXTLENGTH, 0, 0);
       return static_cast<LRESULT>(ItemText(*d, CurSel(*d)).size());
-    case WM_GETDLGCODE:
+    case WM_GETDLGCODE: {
+      // While the list is down, Enter and Escape close it instead of the dialog.
+      const MSG* m = reinterpret_cast<const MSG*>(lParam);
+      if (d->dropped && m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE))
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTMESSAGE;
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    }
     case WM_SETFOCUS:
       if (d->edit) {
         SetFocus(d->edit);

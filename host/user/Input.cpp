@@ -416,7 +416,8 @@ bool CookInput(const RawInput& raw, MSG* out, bool commit) {
       }
       hit = SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
       if (hit == HTTRANSPARENT && child) {
-        hwnd = GetParent(hwnd);
+        // Past a group box or label to the control under it, else its parent.
+        hwnd = WindowBelowTransparent(hwnd, pt);
         continue;
       }
       break;

@@ -408,6 +408,29 @@ INT_PTR PropertySheet(LPCPROPSHEETHEADER header) {
     ScreenToClient(sheet, &br);
     area = RECT{tl.x, tl.y, br.x, br.y};
     SendMessage(data->tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    // The tab's display area holds the largest page: the tab, the sheet and
+    // the buttons below it grow by what is missing.
+    RECT page{0, 0, cx, cy};
+    MapDialogRect(sheet, &page);
+    const int dx = std::max<int>(0, (page.right - page.left) - (area.right - area.left));
+    const int dy = std::max<int>(0, (page.bottom - page.top) - (area.bottom - area.top));
+    if (dx || dy) {
+      SetWindowPos(data->tab, nullptr, 0, 0, br.x - tl.x + dx, br.y - tl.y + dy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      for (HWND c = GetWindow(sheet, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (c == data->tab) continue;
+        RECT r;
+        GetWindowRect(c, &r);
+        POINT at{r.left, r.top};
+        ScreenToClient(sheet, &at);
+        SetWindowPos(c, nullptr, at.x + dx, at.y + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      RECT outer;
+      GetWindowRect(sheet, &outer);
+      SetWindowPos(sheet, nullptr, 0, 0, outer.right - outer.left + dx, outer.bottom - outer.top + dy,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      area.right += dx;
+      area.bottom += dy;
+    }
     for (size_t i = 0; i < data->pages.size(); ++i) {
       TCITEM item{TCIF_TEXT, 0, 0, const_cast<char*>(data->pages[i].title.c_str()), 0, -1, 0};
       SendMessage(data->tab, TCM_INSERTITEM, i, reinterpret_cast<LPARAM>(&item));

@@ -338,6 +338,26 @@ HWND DeepestChildAt(HWND parent, POINT screen) {
 }
 }  // namespace
 
+HWND WindowBelowTransparent(HWND child, POINT screen) {
+  HWND parent = GetParent(child);
+  if (!parent) return nullptr;
+  bool below = false;
+  for (HWND c : ChildWindows(parent)) {
+    if (c == child) {
+      below = true;
+      continue;
+    }
+    if (!below) continue;
+    std::shared_ptr<WindowRecord> cw = FindWindowRecord(c);
+    if (!cw || !cw->visible) continue;
+    RECT r = ScreenWindowRect(c);
+    if (!PtInRect(&r, screen)) continue;
+    RECT client = ScreenClientRect(c);
+    return PtInRect(&client, screen) ? DeepestChildAt(c, screen) : c;
+  }
+  return parent;
+}
+
 HWND WindowAtPoint(POINT screen) {
   for (HWND top : TopLevelWindows()) {
     std::shared_ptr<WindowRecord> w = FindWindowRecord(top);
@@ -999,7 +1019,7 @@ HWND WindowFromPoint(POINT point) {
     if (host::WindowThread(h) != GetCurrentThreadId()) break;
     LRESULT hit = SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y));
     if (hit != HTTRANSPARENT) break;
-    h = GetParent(h);
+    h = host::user::WindowBelowTransparent(h, point);
   }
   return h;
 }

@@ -159,6 +159,9 @@ void ZOrderWindow(HWND hwnd, HWND after);
 // The deepest visible window at a screen point (child windows included),
 // skipping those whose hit test is transparent when `hitTest` is set.
 HWND WindowAtPoint(POINT screen);
+// Where a point goes past a child whose hit test is transparent: the deepest
+// window under it among the siblings below that child, else the parent.
+HWND WindowBelowTransparent(HWND child, POINT screen);
 // Sends a message to the window and its descendants, parents first.
 void SendToTree(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

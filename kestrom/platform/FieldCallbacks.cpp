@@ -127,10 +127,17 @@ void DrawRow(const DRAWITEMSTRUCT* dis) {
   HDC portDC = Port().dc;
   HWND portWindow = Port().window;
   SetPortDC(dc, dis->hwndItem);
+  // The selected row's value in the highlight's text colour.
+  PushPortForeColor();
+  PushPortBackColor();
+  SetForeColor(GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  SetBackColor(GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   const int32_t kept = GetParamValue(field);
   SetParamValue(field, ValueAtIndex(field, static_cast<int>(dis->itemID)));
   DrawFieldObject(field, r.left + 2, r.top);
   SetParamValue(field, kept);
+  PopPortBackColor();
+  PopPortForeColor();
   SetPortDC(portDC, portWindow);
   SetBkMode(dc, oldMode);
   SetTextColor(dc, oldText);

@@ -14,6 +14,7 @@
 #include "kestrom/platform/Files.h"
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/platform/TextEdit.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ void ApplyCursor(bool force) {
   POINT p;
   if (!GetCursorPos(&p)) return;
   HWND under = WindowFromPoint(p);
-  if (!under || !WindowRecFromHwnd(under)) return;
+  // Over an edit field the field keeps its own cursor.
+  if (!under || !WindowRecFromHwnd(under) || IsEditField(under)) return;
   if (SendMessage(under, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)) != HTCLIENT) return;
   gApplied = gWanted;
   SetCursorId(gWanted);

@@ -11,6 +11,7 @@
 #include "host/user/Menus.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/song/UndoClipboard.h"
 
 namespace {
@@ -29,6 +30,8 @@ struct BarState {
   int windowsMenu = -1;  // position of the Windows menu among the global ones
   int editMenu = -1;
   int locals = 0;        // window menus inserted before the Windows menu
+  std::vector<std::pair<MenuObject*, HMENU>> localTitles;
+  HMENU windowMenu = nullptr;  // the menu holding the next-window item
   bool editReplaced = false;
   std::map<UINT, MenuObject*> globalIds, windowIds, popupIds;
   HMENU popup = nullptr;
@@ -85,6 +88,25 @@ void AppendItems(HMENU menu, MenuObject* title, UINT* nextId, std::map<UINT, Men
 }
 
 bool SameTitle(const std::string& a, const std::string& b) { return a == b; }
+
+// Whether a title's items (or its submenus') hold the next-window command.
+bool HoldsNextWindowItem(const MenuObject* title) {
+  for (const MenuObject* o : title->list) {
+    if (!o || o->type == 0) break;
+    if (IsSubmenu(o) ? HoldsNextWindowItem(o) : (o->type == kMenuItemObject && o->handler == NextWindowCommand))
+      return true;
+  }
+  return false;
+}
+
+// The bar's items whose command id has this item.
+std::vector<UINT> IdsOfItem(const MenuObject* item) {
+  std::vector<UINT> ids;
+  for (const auto* map : {&gBar.globalIds, &gBar.windowIds})
+    for (const auto& [id, o] : *map)
+      if (!item || o == item) ids.push_back(id);
+  return ids;
+}
 
 // Removes the items of a menu from position `keep` on.
 void TrimMenu(HMENU menu, int keep) {
@@ -216,7 +238,9 @@ HMENU BuildObjectMenuBar() {
   gBar.bar = CreateMenu();
   gBar.menus.clear();
   gBar.windowsMenu = gBar.editMenu = -1;
+  gBar.windowMenu = nullptr;
   gBar.locals = 0;
+  gBar.localTitles.clear();
   gBar.editReplaced = false;
   ForgetIds(gBar.globalIds);
   ForgetIds(gBar.windowIds);
@@ -229,7 +253,11 @@ HMENU BuildObjectMenuBar() {
     AppendItems(menu, title, &id, gBar.globalIds);
     AppendMenu(gBar.bar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(menu), MenuItemText(title).c_str());
     const int position = static_cast<int>(gBar.menus.size());
-    if (title->text.rfind("&Windows", 0) == 0) gBar.windowsMenu = position;
+    // The Windows menu is the one that holds the next-window item.
+    if (gBar.windowsMenu < 0 && HoldsNextWindowItem(title)) {
+      gBar.windowsMenu = position;
+      gBar.windowMenu = menu;
+    }
     if (title->text == " &Edit ") gBar.editMenu = position;
     gBar.menus.push_back(GlobalMenu{title, menu, GetMenuItemCount(menu), first, id - 1});
   }
@@ -241,6 +269,7 @@ void InstallWindowMenus(HWND frame, MenuObject* windowMenus) {
   // The menus of the window before go.
   const int windowsAt = gBar.windowsMenu >= 0 ? gBar.windowsMenu : static_cast<int>(gBar.menus.size());
   for (; gBar.locals > 0; --gBar.locals) DeleteMenu(gBar.bar, static_cast<UINT>(windowsAt), MF_BYPOSITION);
+  gBar.localTitles.clear();
   for (size_t i = 0; i < gBar.menus.size(); ++i) {
     GlobalMenu& g = gBar.menus[i];
     if (static_cast<int>(i) == gBar.editMenu && gBar.editReplaced) {
@@ -278,6 +307,7 @@ void InstallWindowMenus(HWND frame, MenuObject* windowMenus) {
         AppendItems(menu, title, &id, gBar.windowIds);
         InsertMenu(gBar.bar, static_cast<UINT>(windowsAt + gBar.locals), MF_BYPOSITION | MF_POPUP | MF_STRING,
                    reinterpret_cast<UINT_PTR>(menu), MenuItemText(title).c_str());
+        gBar.localTitles.emplace_back(title, menu);
         ++gBar.locals;
       }
     }
@@ -402,11 +432,52 @@ void MarkMenuItem(MenuObject* list, MenuItemHandler handler, int number, int mod
   MarkWalk(list, handler, number, mode ? 1 : 0);
 }
 
+HMENU WindowMenuHandle() { return gBar.windowMenu; }
+
+MenuObject* FindMenuTitleByMenu(HMENU submenu) {
+  if (!submenu) return nullptr;
+  for (const GlobalMenu& g : gBar.menus)
+    if (g.menu == submenu) return g.title;
+  for (const auto& [title, menu] : gBar.localTitles)
+    if (menu == submenu) return title;
+  return nullptr;
+}
+
+// The shown text of a command id's entry, keeping its state.
+static void ShowItemText(UINT id, const char* text) {
+  if (!gBar.bar) return;
+  const UINT state = GetMenuState(gBar.bar, id, MF_BYCOMMAND);
+  if (state == static_cast<UINT>(-1)) return;
+  ModifyMenu(gBar.bar, id, MF_BYCOMMAND | MF_STRING | (state & (MF_GRAYED | MF_CHECKED)), id, text);
+}
+
+void SetMenuItemText(const char* text, int position) {
+  if (!gBar.bar || gBar.editMenu < 0 || !text) return;
+  HMENU edit = gBar.menus[static_cast<size_t>(gBar.editMenu)].menu;
+  const UINT id = GetMenuItemID(edit, position);
+  if (id == static_cast<UINT>(-1) || id == 0) return;
+  const UINT state = GetMenuState(edit, static_cast<UINT>(position), MF_BYPOSITION);
+  ModifyMenu(edit, static_cast<UINT>(position), MF_BYPOSITION | MF_STRING | (state & (MF_GRAYED | MF_CHECKED)), id,
+             text);
+}
+
+void SetMenuItemTextById(UINT id, const char* text) {
+  if (text) ShowItemText(id, text);
+}
+
+void RefreshMenuItemText(MenuObject* item) {
+  for (UINT id : IdsOfItem(item)) {
+    MenuObject* o = FindMenuItemById(id);
+    if (o) ShowItemText(id, MenuItemText(o).c_str());
+  }
+}
+
 void SetMenuNumberTitle(HWND frame, bool screenSetFlag, int screenSet) {
   if (!gBar.bar || gBar.windowsMenu < 0) return;
   GlobalMenu& w = gBar.menus[static_cast<size_t>(gBar.windowsMenu)];
   std::string text = w.title->text;
-  if (text.size() < 3) return;
+  // Only a title that keeps room for the number ("  XXX") shows it.
+  if (text.size() < 3 || text.compare(text.size() - 3, 3, "XXX") != 0) return;
   text[text.size() - 3] = screenSetFlag ? '#' : ' ';
   text[text.size() - 2] = static_cast<char>('0' + std::clamp(screenSet, 0, 9));
   text.pop_back();

@@ -116,6 +116,17 @@ void MarkMenuItems(MenuObject* list, MenuItemHandler handler, int number, int op
 // handler and checks this one.
 void MarkMenuItem(MenuObject* list, MenuItemHandler handler, int number, int mode);
 
+// The menu that holds the next-window item (the Windows menu), or null.
+HMENU WindowMenuHandle();
+// The title object of a menu of the bar (global or the front window's).
+MenuObject* FindMenuTitleByMenu(HMENU submenu);
+// Shows another text for the Edit menu's item at a position, for a command
+// id's item, or the item's own text again (every item for null); the items'
+// states stay.
+void SetMenuItemText(const char* text, int position);
+void SetMenuItemTextById(UINT id, const char* text);
+void RefreshMenuItemText(MenuObject* item);
+
 // The Windows menu's title ends in three characters: a blank, '#' when the
 // screen-set flag is set (else a blank), and the screen-set digit.
 void SetMenuNumberTitle(HWND frame, bool screenSetFlag, int screenSet);

@@ -20,6 +20,7 @@
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Cursor.h"
+#include "kestrom/platform/Dialogs.h"
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/DroppedFiles.h"
 #include "kestrom/platform/DrawingPort.h"
@@ -157,6 +158,8 @@ void MainMessageLoop() {
     if (GetMessage(&msg, nullptr, 0, 0) <= 0) break;
     Mouse().screenPoint = msg.pt;
     RestoreBusyCursor();
+    // Keys typed into a modeless dialog or settings sheet belong to it.
+    if (IsModelessDialogMessage(&msg) || IsSheetMessage(&msg)) continue;
     if (msg.message == WM_KEYDOWN && !IsModifierKey(msg.wParam)) UpdateWindowMenus(FrontProgramWindow(false), -1);
     if (RunCommandKey(msg)) continue;
     if (MdiClientWindow() && TranslateMDISysAccel(MdiClientWindow(), &msg)) continue;

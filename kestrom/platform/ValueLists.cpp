@@ -144,6 +144,18 @@ int32_t PopupParamList(FieldObject* field, int x, int y, void* data) {
   return 0;
 }
 
+// A row of a framework field's list: the field drawn by the framework with
+// the row's value, in the field's own size.
+void DrawDescriptorField(FieldObject* field, int x, int y) {
+  PortState& port = ThePort();
+  const int16_t width = port.objectWidth, height = port.objectHeight;
+  port.objectWidth = field->width;
+  port.objectHeight = field->height;
+  DrawValueField(field->desc, x, y, field->data);
+  port.objectWidth = width;
+  port.objectHeight = height;
+}
+
 int PopupFieldList(::ParamDesc* desc, int x, int y, void* data) {
   // One field at a time: the popup keeps it until a choice is made.
   static FieldObject field;
@@ -152,6 +164,7 @@ int PopupFieldList(::ParamDesc* desc, int x, int y, void* data) {
   field.data = data;
   field.width = ThePort().objectWidth;
   field.height = ThePort().objectHeight;
+  field.draw = DrawDescriptorField;
   POINT p{x, y};
   if (WindowRec* w = CurrentWindow(); w && w->window) ClientToScreen(w->window, &p);
   PopupParamList(&field, p.x, p.y, data);

@@ -5,6 +5,7 @@
 
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/graphics/GraphicsEngine.h"
+#include "kestrom/platform/OutputFonts.h"
 #include "kestrom/platform/SampleEditorLink.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/MenuBar.h"
@@ -97,6 +98,8 @@ void AppStart() {
   SetLanguageBase();
   SetWatchCursor();
   CreateFrameWindow();
+  // The field fonts are measured on the frame's context and live until shut-down.
+  CreateFieldFonts();
   // The splash runs its animation to the end before the engine starts.
   OpenSplashWindow();
   while (!(SplashStep() & 1) && !SplashState().endFlag) {
@@ -108,6 +111,7 @@ void AppStart() {
   CloseSplash();
   MainMessageLoop();
   WritePrefsFile();
+  DisposeFieldFonts();
   InitCursor();
   GraphicsStop();
   if (TheApp().quitHook) TheApp().quitHook();

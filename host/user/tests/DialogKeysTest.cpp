@@ -265,6 +265,42 @@ TEST_F(DialogKeysTest, EscapeCancelsAndDisabledButtonsIgnoreTheirMnemonic) {
   EXPECT_EQ(commands, std::vector<WORD>{IDCANCEL});
 }
 
+TEST_F(DialogKeysTest, EnterAndEscapeCloseADroppedListBeforeTheDialog) {
+  TemplateBuilder b(WS_POPUP | WS_CAPTION | WS_VISIBLE, 200, 120, "Mode");
+  b.Item(0x0085, "", 20, CBS_DROPDOWNLIST | WS_TABSTOP, 5, 5, 100, 80);
+  b.Item(kButton, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 95, 70, 40, 14);
+  b.Item(kButton, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 140, 70, 40, 14);
+  HWND dialog = CreateDialogIndirectParam(nullptr, b.Get(), nullptr, FormProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  HWND combo = GetDlgItem(dialog, 20);
+  for (const char* t : {"Off", "On", "Auto"}) SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  SendMessage(combo, CB_SETCURSEL, 0, 0);
+  struct Case {
+    int key, ch;
+    LRESULT selection;
+  } cases[] = {{VK_RETURN, '\r', 2}, {VK_ESCAPE, 27, 2}};
+  for (const Case& c : cases) {
+    SetFocus(combo);
+    SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+    if (c.key == VK_RETURN) {
+      Press(VK_DOWN);
+      Press(VK_DOWN);
+    }
+    Press(c.key, c.ch);
+    PumpDialog(dialog);
+    EXPECT_FALSE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0)) << c.key;
+    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), c.selection) << c.key;
+    EXPECT_TRUE(commands.empty()) << c.key;  // neither OK nor Cancel
+    EXPECT_TRUE(IsWindow(dialog));
+  }
+  // With the list closed, Enter is the default button.
+  Press(VK_RETURN, '\r');
+  PumpDialog(dialog);
+  EXPECT_EQ(commands, std::vector<WORD>{IDOK});
+  DestroyWindow(dialog);
+}
+
 TEST_F(DialogKeysTest, DialogItemNumbersConvertWithTheirRules) {
   TemplateBuilder form = Form();
   HWND dialog = CreateDialogIndirectParam(nullptr, form.Get(), nullptr, FormProc, 0);

@@ -6,7 +6,9 @@
 
 #include "host/base/Errors.h"
 #include "host/kernel/Time.h"
+#include "host/user/Controls.h"
 #include "host/user/DisplayHook.h"
+#include "host/user/WindowRecord.h"
 #include "host/user/Input.h"
 #include "host/user/Paint.h"
 #include "host/user/tests/TestWindows.h"
@@ -128,6 +130,24 @@ TEST_F(WindowTest, ExtraBytesAndWindowLongsRefuseOutOfRange) {
   char name[32];
   EXPECT_EQ(GetClassName(w, name, sizeof name), 8);
   EXPECT_STREQ(name, "Recorder");
+}
+
+TEST_F(WindowTest, ClicksPassAGroupBoxToTheControlsUnderIt) {
+  // A group box made before the controls it frames lies above them; its
+  // transparent hit test hands the point to the control below, not to the parent.
+  HWND parent = Keep(Make(WS_POPUP | WS_VISIBLE, 100, 100, 300, 200));
+  HWND group = CreateWindow("BUTTON", "Frame", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 10, 10, 280, 150, parent,
+                            reinterpret_cast<HMENU>(1), nullptr, nullptr);
+  HWND check = CreateWindow("BUTTON", "Loop", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 30, 40, 120, 20, parent,
+                            reinterpret_cast<HMENU>(2), nullptr, nullptr);
+  ASSERT_TRUE(group && check);
+  EXPECT_EQ(WindowFromPoint(POINT{190, 150}), check);
+  EXPECT_EQ(WindowFromPoint(POINT{300, 200}), parent);  // inside the frame, over no control
+  host::user::MouseInput(WM_LBUTTONDOWN, POINT{190, 150}, 0, 0);
+  host::user::MouseInput(WM_LBUTTONUP, POINT{190, 150}, 0, 0);
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  EXPECT_EQ(SendMessage(check, BM_GETCHECK, 0, 0), BST_CHECKED);
 }
 
 TEST_F(WindowTest, ChildrenStackInCreationOrderAndHitTestsFollowTheStack) {

@@ -7,6 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "host/gdi/Bitmaps.h"
+#include "host/gdi/DeviceContext.h"
+#include "host/gdi/GdiObjects.h"
+#include "host/gdi/PensAndBrushes.h"
+#include "host/gdi/Shapes.h"
 #include "host/kernel/Time.h"
 #include "host/user/Controls.h"
 #include "host/user/Input.h"
@@ -361,3 +366,61 @@ TEST_F(FieldPopupTest, TheFrameworksFieldsUseThePopupOnTheirOwnRecord) {
   EXPECT_FALSE(PopupListOpen());
   EXPECT_EQ(shown, 8);
 }
+
+namespace {
+
+// What a row drawer puts into a small bitmap of the port.
+std::vector<COLORREF> RowPixels(FieldObject* field, bool asNumber) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 80, 16);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, 80, 16};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetPortDC(dc, nullptr);
+  FieldDrawer drawer = field->draw;
+  if (asNumber) field->draw = nullptr;
+  DrawFieldObject(field, 2, 0);
+  field->draw = drawer;
+  SetPortDC(nullptr, nullptr);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 80; ++x) pixels.push_back(GetPixel(dc, x, y) & 0xFFFFFF);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+// The rows of a framework field's list show the field as the framework
+// draws it (a list field: its value names), not the bare number.
+TEST_F(FieldPopupTest, TheFrameworksFieldsRowsShowTheFieldDrawnWithTheirValue) {
+  ::ParamDesc mode{.flags = kFieldList, .minimum = 0, .maximum = 3, .listText = "\0Auto\0Up\0Down\0Hide\0\x7F"};
+  uint8_t shown = 1;
+  ThePort().objectWidth = 70;
+  ThePort().objectHeight = 14;
+  PopupFieldList(&mode, 300, 300, &shown);
+  ASSERT_TRUE(PopupListOpen());
+  FieldObject* field = PopupList().field;
+  ASSERT_NE(field->draw, nullptr);
+  SetParamValue(field, 3);
+  const std::vector<COLORREF> row = RowPixels(field, false);
+  // The framework's own drawing of the field with that value.
+  std::vector<COLORREF> framework;
+  {
+    FieldObject plain = *field;
+    plain.draw = [](FieldObject* f, int x, int y) {
+      ThePort().objectWidth = f->width;
+      ThePort().objectHeight = f->height;
+      DrawValueField(f->desc, x, y, f->data);
+    };
+    framework = RowPixels(&plain, false);
+  }
+  EXPECT_EQ(row, framework);
+  EXPECT_NE(row, RowPixels(field, true));  // not the number "3"
+  SetParamValue(field, 1);
+  EXPECT_NE(RowPixels(field, false), row);
+}
+
+}  // namespace

@@ -9,6 +9,13 @@
 #include "kestrom/platform/tests/PlatformFixture.h"
 #include "kestrom/platform/KeyUtilities.h"
 #include "kestrom/platform/Mouse.h"
+#include "host/user/MessageQueue.h"
+#include "host/user/Window.h"
+#include "kestrom/platform/AppRecord.h"
+#include "kestrom/platform/Cursor.h"
+#include "kestrom/platform/Documents.h"
+#include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/platform/TextEdit.h"
 
 namespace {
 
@@ -82,6 +89,140 @@ TEST(XorVLineTest, ASecondLineErasesTheFirst) {
   SetPortDC(nullptr, nullptr);
   ReleaseDC(window, dc);
   DestroyWindow(window);
+}
+
+TEST(FrameVLineTest, OnePixelFrameDownOrUpInSlot48) {
+  HWND window = kestrom::testing::MakeTestWindow("FrameLineWindow", "lines", 0, 0, 100, 80);
+  HDC dc = GetDC(window);
+  SetPortDC(dc, window);
+  BackColorEntry(0);
+  EraseRect(0, 0, 80, 70);
+  const COLORREF slot = ColorTableValue(48) & 0xFFFFFF;
+  const COLORREF paper = GetPixel(dc, 50, 50) & 0xFFFFFF;
+  ASSERT_NE(slot, paper);
+  FrameVLine(10, 5, 20);   // rows 5 .. 24
+  FrameVLine(30, 40, -20);  // rows 20 .. 39
+  struct Case {
+    int x, y;
+    bool drawn;
+  } cases[] = {{10, 5, true},   {10, 24, true},  {10, 25, false}, {10, 4, false}, {11, 12, false},
+               {30, 20, true},  {30, 39, true},  {30, 40, false}, {30, 19, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ((GetPixel(dc, c.x, c.y) & 0xFFFFFF) == slot, c.drawn) << c.x << "," << c.y;
+  SetPortDC(nullptr, nullptr);
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
+}
+
+struct CaptionPress {
+  WPARAM hit = 0;
+  LPARAM at = 0;
+  int count = 0;
+};
+CaptionPress gPress;
+LRESULT CALLBACK PressRecorder(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCLBUTTONDOWN) {
+    gPress.hit = wParam;
+    gPress.at = lParam;
+    ++gPress.count;
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST(StartWindowDragTest, PressesThePortWindowsCaptionAtTheLastMousePoint) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = PressRecorder;
+  wc.lpszClassName = "CaptionPressWindow";
+  RegisterClass(&wc);
+  HWND window = CreateWindow("CaptionPressWindow", "drag", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                             nullptr, nullptr, nullptr);
+  gPress = CaptionPress{};
+  Port().window = nullptr;
+  StartWindowDrag();
+  EXPECT_EQ(gPress.count, 0);  // no port window: nothing
+  Port().window = window;
+  Mouse().screenPoint = POINT{123, 45};
+  StartWindowDrag();
+  EXPECT_EQ(gPress.count, 1);
+  EXPECT_EQ(gPress.hit, static_cast<WPARAM>(HTCAPTION));
+  EXPECT_EQ(LOWORD(gPress.at), 123);
+  EXPECT_EQ(HIWORD(gPress.at), 45);
+  Port().window = nullptr;
+  DestroyWindow(window);
+}
+
+class PlatformWindowTest : public kestrom::testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    RegisterWindowClasses();
+    if (TheApp().windowClassCount < 300) TheApp().windowClassCount = 300;
+    AllocClassCountTable();
+    frame_ = CreateFrameWindow();
+    ASSERT_NE(frame_, nullptr);
+    ShowWindow(frame_, SW_SHOW);
+  }
+  void TearDown() override {
+    if (window_) CloseProgramWindow(window_);
+    if (IsWindow(frame_)) DestroyWindow(frame_);
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+      if (m.message != WM_QUIT) DispatchMessage(&m);
+    kestrom::test::ForgetDocuments();
+  }
+  HWND frame_ = nullptr;
+  WindowRec* window_ = nullptr;
+};
+
+TEST_F(PlatformWindowTest, ApplyCursorOnlyOverAProgramWindowsClientOutsideEditFields) {
+  RECT r{20, 20, 320, 220};
+  window_ = CreateProgramWindow(0, &r, "cursor", 9, 0, 0);
+  ASSERT_NE(window_, nullptr);
+  HWND w = window_->window;
+  RECT client;
+  GetClientRect(w, &client);
+  POINT inside{client.right / 2, client.bottom / 2};
+  ClientToScreen(w, &inside);
+  Port().window = w;
+  RECT fieldRect{5, 5, 80, 25};
+  TEField field = TENewField(&fieldRect, nullptr, 0);
+  ASSERT_NE(field, nullptr);
+  Port().window = nullptr;
+  RECT fr;
+  GetWindowRect(field, &fr);
+  const CursorId busy = kWatchCursor, arrow = kArrowCursor;
+
+  SetCursorId(arrow);
+  WantedCursor() = busy;
+  SetCursorPos(fr.left + 3, fr.top + 3);  // over the edit field: left alone
+  ApplyCursor(true);
+  EXPECT_EQ(CurrentCursorId(), arrow);
+  SetCursorPos(inside.x, inside.y);
+  ApplyCursor(false);
+  EXPECT_EQ(CurrentCursorId(), busy);
+  // Unforced, the same wanted cursor is not set again.
+  SetCursorId(arrow);
+  ApplyCursor(false);
+  EXPECT_EQ(CurrentCursorId(), arrow);
+  ApplyCursor(true);
+  EXPECT_EQ(CurrentCursorId(), busy);
+  TEDispose(field);
+}
+
+TEST_F(PlatformWindowTest, SongFileSpecOfTheCurrentDocument) {
+  FileSpec spec{};
+  EXPECT_EQ(GetSongFileSpec(&spec), 0);
+  Handle doc = nullptr;
+  ASSERT_EQ(NewDocument(&doc), 0);
+  SetCurrentSong(doc);
+  std::strcpy(Doc(doc)->fileSpec.folder, "D:\\Songs\\");
+  std::strcpy(Doc(doc)->fileSpec.name, "Demo.MSP");
+  ASSERT_EQ(GetSongFileSpec(&spec), 1);
+  EXPECT_STREQ(spec.folder, "D:\\Songs\\");
+  EXPECT_STREQ(spec.name, "Demo.MSP");
+  EXPECT_EQ(spec.drive, 3);
+  DisposeDocument(doc);
 }
 
 }  // namespace

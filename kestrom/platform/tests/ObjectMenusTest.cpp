@@ -10,6 +10,7 @@
 #include "host/user/Menus.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/ObjectMenus.h"
+#include "kestrom/platform/ProgramWindows.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ class ObjectMenusTest : public ::testing::Test {
              Item("&Close", 3, Handler, kAskEnabled)};
     edit_ = {Item(" Undo|^Z", 1, Other), Item(" Cut", 2, Other)};
     options_ = {Item("Metronome", 1, Other)};
-    windows_ = {Item("Open &Arrange|^1", 1, Other)};
+    windows_ = {Item("Open &Arrange|^1", 1, Other), Item("&Next Window", 0, NextWindowCommand)};
     MakeTitle(fileTitle_, "&File", file_);
     MakeTitle(editTitle_, " &Edit ", edit_);
     MakeTitle(optionsTitle_, " &Options ", options_);
@@ -216,6 +217,59 @@ TEST_F(ObjectMenusTest, WindowsTitleShowsTheScreenSet) {
   EXPECT_EQ(MenuText(bar_, 3), "&Windows  #3");
   SetMenuNumberTitle(nullptr, false, 7);
   EXPECT_EQ(MenuText(bar_, 3), "&Windows   7");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ObjectMenusTest, TheWindowsMenuIsTheOneWithTheNextWindowItem) {
+  // Found by its item, not by its title.
+  windowsTitle_.text = "&Fenster  XXX";
+  bar_ = BuildObjectMenuBar();
+  EXPECT_EQ(WindowMenuHandle(), GetSubMenu(bar_, 3));
+  SetMenuNumberTitle(nullptr, true, 2);
+  EXPECT_EQ(MenuText(bar_, 3), "&Fenster  #2");
+  // A Windows menu without room for the number keeps its title.
+  windowsTitle_.text = "&Window";
+  bar_ = BuildObjectMenuBar();
+  SetMenuNumberTitle(nullptr, true, 2);
+  EXPECT_EQ(MenuText(bar_, 3), "&Window");
+  windows_.pop_back();
+  MakeTitle(windowsTitle_, "&Windows  XXX", windows_);
+  bar_ = BuildObjectMenuBar();
+  EXPECT_EQ(WindowMenuHandle(), nullptr);
+}
+
+TEST_F(ObjectMenusTest, ItemTextsChangeAndComeBackWithTheirStates) {
+  HMENU edit = GetSubMenu(bar_, 1);
+  EnableMenuItem(edit, 0, MF_BYPOSITION | MF_GRAYED);
+  SetMenuItemText("Undo Text Font", 0);
+  EXPECT_EQ(MenuText(edit, 0), "Undo Text Font");
+  EXPECT_TRUE(GetMenuState(edit, 0, MF_BYPOSITION) & MF_GRAYED);
+  const UINT cutId = GetMenuItemID(edit, 1);
+  SetMenuItemTextById(cutId, "Cut Events");
+  EXPECT_EQ(MenuText(edit, 1), "Cut Events");
+  EXPECT_EQ(GetMenuItemID(edit, 1), cutId);
+  // The item's own text again: one item, then all.
+  RefreshMenuItemText(&edit_[1]);
+  EXPECT_EQ(MenuText(edit, 1), "Cut");
+  EXPECT_EQ(MenuText(edit, 0), "Undo Text Font");
+  RefreshMenuItemText(nullptr);
+  EXPECT_EQ(MenuText(edit, 0), "Undo");
+
+  // Titles from their menus, the front window's included.
+  EXPECT_EQ(FindMenuTitleByMenu(edit), &editTitle_);
+  std::vector<MenuObject> functions = {Item("Quantize", 1, Other)};
+  MenuObject functionsTitle, windowBar;
+  MakeTitle(functionsTitle, "F&unctions", functions);
+  windowBar.type = kMenuBarObject;
+  windowBar.list = {&functionsTitle};
+  InstallWindowMenus(nullptr, &windowBar);
+  EXPECT_EQ(FindMenuTitleByMenu(GetSubMenu(bar_, 3)), &functionsTitle);
+  InstallWindowMenus(nullptr, nullptr);
+  EXPECT_EQ(FindMenuTitleByMenu(GetSubMenu(bar_, 3)), &windowsTitle_);
+  EXPECT_EQ(FindMenuTitleByMenu(nullptr), nullptr);
 }
 
 }  // namespace

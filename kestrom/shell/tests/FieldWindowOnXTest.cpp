@@ -1,7 +1,7 @@
 // A window built from an object list on an X server: the test program shows
 // its fields under Xvfb, and what the server shows equals, pixel for pixel,
 // what the window drew into its surface, before and after a user clicks a
-// check box and types a value; on a bare server and under openbox, whose
+// check box, types a value and opens a field's popup list; on a bare server and under openbox, whose
 // frame holds the window. Skipped when Xvfb (or openbox) is not installed.
 #include <gtest/gtest.h>
 
@@ -82,6 +82,35 @@ Window FindWindowBelow(Display* display, Window start, pid_t pid, Atom pidAtom) 
 // own): the test's error handler ignores their errors.
 Window FindWindowOf(Display* display, pid_t pid) {
   return FindWindowBelow(display, DefaultRootWindow(display), pid, XInternAtom(display, "_NET_WM_PID", False));
+}
+
+// The viewable windows of the program (its popups included).
+int CountWindowsOf(Display* display, Window start, pid_t pid, Atom pidAtom) {
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  int found = 0;
+  if (!XQueryTree(display, start, &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count; ++i) {
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data) {
+      XWindowAttributes a;
+      if (items == 1 && *reinterpret_cast<long*>(data) == pid && XGetWindowAttributes(display, children[i], &a) &&
+          a.map_state == IsViewable && a.width > 1)
+        ++found;
+      XFree(data);
+    }
+    found += CountWindowsOf(display, children[i], pid, pidAtom);
+  }
+  if (children) XFree(children);
+  return found;
+}
+int WindowsOf(Display* display, pid_t pid) {
+  return CountWindowsOf(display, DefaultRootWindow(display), pid, XInternAtom(display, "_NET_WM_PID", False));
 }
 
 // A window manager runs on the display: the root names a check window that
@@ -205,6 +234,17 @@ TEST_P(FieldWindowOnXTest, TheServerShowsWhatTheWindowDrew) {
       },
       10000))
       << Differences(w, after) << " pixels differ";
+
+  // A press on the mode field pops up its values over the field; Escape
+  // closes the list again, and the window shows as drawn. (What the mouse
+  // and keys choose in the list is the popup's own test.)
+  Xdotool({"mousemove", "--window", id, "120", "99", "mousedown", "1"});
+  EXPECT_TRUE(WaitFor([&] { return WindowsOf(display, program) >= 2; }, 10000)) << "no popup list shows";
+  Xdotool({"mouseup", "1"});
+  if (WindowsOf(display, program) >= 2) Xdotool({"key", "--window", id, "Escape"});
+  EXPECT_TRUE(WaitFor([&] { return WindowsOf(display, program) == 1; }, 10000)) << "the popup list stays";
+  Dump closed;
+  EXPECT_TRUE(ShowsTheDump(w, &closed)) << Differences(w, closed) << " pixels differ";
 
   // The desktop's close request ends the program normally.
   XEvent e{};

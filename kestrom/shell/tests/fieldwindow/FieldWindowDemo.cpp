@@ -20,9 +20,11 @@
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/platform/ValueLists.h"
 #include "kestrom/shell/Colors.h"
 #include "kestrom/shell/FieldInput.h"
 #include "kestrom/shell/FieldLookup.h"
+#include "kestrom/shell/JobRing.h"
 #include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/ObjectLists.h"
 #include "kestrom/shell/ParamFields.h"
@@ -51,6 +53,9 @@ ParamDesc gTempo{.flags = kFieldNumber | kFramed, .minimum = 300000, .maximum = 
                  .width = 31};
 ParamDesc gKey{.flags = kFieldNumber | kFramed, .minimum = 0, .maximum = 127, .format = 214};
 ParamDesc gMode{.flags = kFieldList | kFramed, .minimum = 0, .maximum = 3, .listText = "\0Auto\0Up\0Down\0Hide\0\x7F"};
+// The same values chosen from a popup list of them.
+ParamDesc gModeList{.flags = kFieldList | kFramed, .minimum = 0, .maximum = 3, .format = 0x10,
+                    .listText = "\0Auto\0Up\0Down\0Hide\0\x7F"};
 ParamDesc gSolo{.flags = kFieldBitFlag, .style = 0x40, .mask = 1, .picture = "Solo"};
 ParamDesc gLevel{.flags = kFieldVBar, .minimum = 0, .maximum = 127, .format = 0xFF, .barFlags = kBarUpward};
 ParamDesc gPan{.flags = kFieldHBar, .minimum = 0, .maximum = 100, .format = 0xFF, .barFlags = kBarAcross};
@@ -76,7 +81,7 @@ ObjectRec gItems[] = {
     LABEL("Key", 12, 72),
     FIELD(gKey, offsetof(Settings, key), 90, 72, 40),
     LABEL("Mode", 12, 92),
-    FIELD(gMode, offsetof(Settings, mode), 90, 92, 90),
+    FIELD(gModeList, offsetof(Settings, mode), 90, 92, 90),
     LABEL("Broken", 12, 112),
     FIELD(gMode, offsetof(Settings, broken), 90, 112, 130),
     ObjectRec{.flags = kPlacement, .child = &gSolo, .data = offsetof(Settings, flags), .x = 12, .y = 134, .width = 80,
@@ -148,6 +153,8 @@ int main() {
   InitScreenMetrics();
   StandardColorSets().standardBack = RGBColor{0xD800, 0xD800, 0xD800};
   TheApp().clipHook = PortWindowEntered;
+  // A press on the list fields pops up their values, as in the program.
+  Fields().popupParamList = kestrom::fields::PopupFieldList;
   PeriodicStep() = [] {
     MSG msg;
     while (PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessage(&msg);
@@ -172,6 +179,8 @@ int main() {
       TranslateMessage(&msg);
       DispatchMessage(&msg);
     }
+    // Work the program leaves to its jobs (a choice from a popup list).
+    RunJobs();
     if (msg.message == WM_PAINT || input) DumpSurface();
   }
   if (gWindow && IsWindow(gWindow->window)) DestroyWindow(gWindow->window);

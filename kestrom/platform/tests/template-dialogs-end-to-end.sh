@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# A dialog and a settings sheet built from templates in memory under a
+# virtual X display, bare or (with "openbox" as the second argument) under a
+# window manager: the check box is clicked, a mode picked from the popup with
+# the mouse and keys, the text field typed into, the push button pressed;
+# the dialog is closed with Escape and the sheet with its Close button. The
+# values the item callback stored are printed by the program at the end.
+# Usage: template-dialogs-end-to-end.sh HARNESS [bare|openbox]
+# Exits 77 (skipped) when Xvfb, xdotool, sox (or openbox) is missing.
+set -u
+program="$1"
+mode="${2:-bare}"
+source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
+[[ "$mode" == openbox ]] && start_openbox
+watch_drawing
+
+"$program" >"$work/out.txt" 2>>"$work/log.txt" &
+pid=$!
+fail() {
+  echo "FAIL ($mode): $*"
+  [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null
+  cat "$work/log.txt" "$work/out.txt"
+  shown_windows
+  kill "$pid" 2>/dev/null
+  exit 1
+}
+dialog=$(find_window "^Track Settings$")
+[[ -n "$dialog" ]] || fail "the dialog shows no window"
+sheet=$(find_window "^Song Settings$")
+[[ -n "$sheet" ]] || fail "the sheet shows no window"
+for _ in $(seq 50); do shows "$dialog" Edit "Bass" && shows "$sheet" Edit "120" && break; sleep 0.1; done
+drawn "$dialog" dialog || fail "the dialog is not drawn as the program drew it"
+drawn "$sheet" sheet || fail "the sheet is not drawn as the program drew it"
+shows "$dialog" Button "Loop playback" || fail "no check box in the dialog"
+shows "$sheet" SysTabControl32 "" || fail "no tabs in the sheet"
+
+# Edits one form (the dialog's own controls or the sheet's page): the check
+# box, the popup's third mode, the text, then the push button.
+edit_form() {
+  local window="$1" text="$2"
+  click_control "$window" 100 || fail "no check box to click"
+  sleep 0.2
+  click_control "$window" 101 || fail "no popup to open"
+  sleep 0.3
+  xkey "$window" Down Down Return
+  sleep 0.2
+  click_control "$window" 102 || fail "no text field to click"
+  sleep 0.2
+  xkey "$window" End BackSpace BackSpace BackSpace BackSpace BackSpace
+  xtype "$window" "$text"
+  sleep 0.2
+  click_control "$window" 103 || fail "no push button to press"
+  sleep 0.3
+}
+edit_form "$dialog" "Lead"
+for _ in $(seq 50); do shows "$dialog" Edit "Lead" && shows "$dialog" ComboBox "Auto" && break; sleep 0.1; done
+drawn "$dialog" dialog-edited || fail "the edited dialog is not drawn as the program drew it"
+xkey "$dialog" Escape
+edit_form "$sheet" "96"
+drawn "$sheet" sheet-edited || fail "the edited sheet is not drawn as the program drew it"
+click_control "$sheet" 2 || fail "no Close button on the sheet"
+
+ends "$pid" || fail "the program did not end after both were closed"
+grep -qx "dialog flag=1 mode=2 text=Lead pressed=1" "$work/out.txt" || fail "the dialog's values were not stored"
+grep -qx "sheet flag=1 mode=2 text=96 pressed=1" "$work/out.txt" || fail "the sheet's values were not stored"
+[[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null
+echo "ok ($mode)"
