@@ -22,9 +22,12 @@
 #include "trelvo/app/SampleProcessing.h"
 #include "trelvo/app/SmpteFields.h"
 #include "trelvo/app/TimeEditWindows.h"
+#include "trelvo/app/ViewInput.h"
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/arrange/ClipboardEdits.h"
 #include "trelvo/arrange/FadeCurves.h"
+#include "trelvo/arrange/KeyMoves.h"
+#include "trelvo/arrange/Navigation.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectOperations.h"
 #include "trelvo/arrange/ObjectPositions.h"
@@ -140,33 +143,12 @@ void CenterSection(ProjektInfo* p, LONG position) {
   const LONG w = SectionWidth(p);
   SetSection(p, position - w / 2, w, true);
 }
-LONG VipExtent(ProjektInfo* p) {
-  LONG end = p->pi_Length;
-  ForEachObject(p, [&](SampleInfo*, PlayListEntry* o, LONG) { end = std::max(end, o->ple_EndZeit); });
-  return end;
-}
 
 void OpSection(ProjektInfo* p, UINT id, LONG) {
   if (!p || !CurrentSection(p)) return;
   const LONG w = SectionWidth(p), s = SectionStart(p), len = std::max<LONG>(p->pi_Length, 1);
   switch (id) {
-    case 32775:
-      if (IsVip(p)) {
-        LONG lo = 0x7fffffff, hi = 0;
-        ForEachObject(p, [&](SampleInfo*, PlayListEntry* o, LONG) {
-          lo = std::min(lo, o->ple_StartZeit);
-          hi = std::max(hi, o->ple_EndZeit);
-        });
-        if (hi > lo) {
-          const LONG margin = (hi - lo) / 16;
-          lo = std::max<LONG>(lo - margin, 0);
-          hi = std::min(hi + margin, VipExtent(p));
-          SetSection(p, lo, hi - lo, false);
-          return;
-        }
-      }
-      SetSection(p, 0, len, false);
-      return;
+    case 32775: ShowAllSection(p, 1, 1); return;
     case 32769: SetSection(p, s - w, w, true); return;
     case 32768: SetSection(p, 0, w, true); return;
     case 32770: SetSection(p, s - w / 2, w, true); return;
@@ -176,26 +158,14 @@ void OpSection(ProjektInfo* p, UINT id, LONG) {
       else
         CenterSection(p, p->pi_RangeInfo.ri_Left);
       return;
-    case 32777: SetSection(p, s + w, w, IsWave(p)); return;
+    case 32777: SectionRightBy(p, w); return;
     case 32778: SetSection(p, len - w, w, true); return;
-    case 32776: SetSection(p, s + w / 2, w, IsWave(p)); return;
+    case 32776: SectionRightBy(p, w / 2); return;
     case 33872: CenterSection(p, RangeStart(p)); return;
     case 33873: CenterSection(p, RangeEnd(p)); return;
     case 32771: SetSection(p, s, std::max<LONG>(CurrentSection(p)->di_Width, 1), true); return;
-    case 32772: {
-      if (w / 2 < 8) return;
-      const LONG c = (p->pi_RangeInfo.ri_Left >= s && p->pi_RangeInfo.ri_Left <= s + w)
-                         ? (HasRange(p) ? (RangeStart(p) + RangeEnd(p)) / 2 : p->pi_RangeInfo.ri_Left)
-                         : s + w / 2;
-      SetSection(p, c - w / 4, w / 2, true);
-      return;
-    }
-    case 32774: {
-      LONG nw = static_cast<LONG>(std::min<LONGLONG>(2LL * w, kMaxWaveProjectLength));
-      if (IsWave(p)) nw = std::min(nw, len);
-      SetSection(p, s - (nw - w) / 2, nw, IsWave(p));
-      return;
-    }
+    case 32772: ZoomSectionStep(p, true); return;
+    case 32774: ZoomOutSection(p); return;
     case 33655: {
       LONG at = 0;
       if (IsPlaying()) {
@@ -240,8 +210,9 @@ void OpVertical(ProjektInfo* p, UINT id, LONG) {
       case 32790: a = 0; b = shown - 1; break;
       case 32799: case 32798: a = std::min<LONG>(a + (id == 32799 ? shown : std::max<LONG>(shown / 2, 1)), n - shown); a = std::max<LONG>(a, 0); b = a + shown - 1; break;
       case 32800: a = std::max<LONG>(n - shown, 0); b = n - 1; break;
-      case 32794: case 33181: if (shown > 1) b = a + shown / 2 - 1; break;
-      case 32796: case 33182: b = std::min<LONG>(a + shown * 2 - 1, n - 1); break;
+      case 32794: case 32796: ZoomTrackStep(p, id == 32794); return;
+      case 33181: if (shown > 1) b = a + shown / 2 - 1; break;
+      case 33182: b = std::min<LONG>(a + shown * 2 - 1, n - 1); break;
       default: break;
     }
   } else {
@@ -398,7 +369,10 @@ void OpPage(ProjektInfo* p, UINT id, LONG) { PageMove(p, id == 33067 ? -1 : 1, g
 void OpScrollMove(ProjektInfo* p, UINT id, LONG) {
   if (!p || !CurrentSection(p)) return;
   const LONG w = SectionWidth(p), step = std::max<LONG>(w / 12, 1) * (id == 32784 ? -1 : 1);
-  SetSection(p, SectionStart(p) + step, w, IsWave(p));
+  if (step > 0)
+    SectionRightBy(p, step);
+  else
+    SetSection(p, SectionStart(p) + step, w, IsWave(p));
   const LONG c = SectionStart(p) + SectionWidth(p) / 2;
   p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = c;
   Redraw(p);
@@ -1247,6 +1221,10 @@ void OpThreadLanguage(ProjektInfo*, UINT id, LONG) { g_ThreadLocale = id == 3323
 
 void OpNothing(ProjektInfo*, UINT, LONG) {}
 
+void OpKeyMove(ProjektInfo* p, UINT id, LONG) {
+  if (IsPlainVip(p)) RunKeyMoveCommand(p, id);
+}
+
 // --- rules ---------------------------------------------------------------------
 
 void Disabled(ProjektInfo*, CCmdUI* ui, LONG) { ui->Enable(FALSE); }
@@ -1255,6 +1233,7 @@ void RuleWaveData(ProjektInfo* p, CCmdUI* ui, LONG allow) { EnableForWaveData(p,
 void RuleSelected(ProjektInfo* p, CCmdUI* ui, LONG) { EnableForSelectedObjects(p, ui); }
 void RuleTrackRange(ProjektInfo* p, CCmdUI* ui, LONG orCurrent) { EnableForTrackRange(p, ui, static_cast<int>(orCurrent)); }
 void RuleClipTarget(ProjektInfo* p, CCmdUI* ui, LONG) { EnableForClipTarget(p, ui); }
+void RuleObjectMoves(ProjektInfo* p, CCmdUI* ui, LONG) { EnableForObjectMoves(p, ui); }
 
 void RuleCopy(ProjektInfo* p, CCmdUI* ui, LONG) {
   ui->Enable(p && !(p->pi_Flags & 0x20000000) && HasTrackRange(p));
@@ -1596,9 +1575,9 @@ const ProjectCommandRow kRows[] = {
     ROW(33687, 33687, RuleSelected, G, OpObjectsToCursor, 0),
     ROW(33144, 33144, NotBuilt, A, OpNothing, 0),
     ROW(33410, 33410, NotBuilt, A, OpNothing, 0),
-    ROW(33384, 33393, NotBuilt, A, OpNothing, 0),
-    ROW(33400, 33409, NotBuilt, A, OpNothing, 0),
-    ROW(33411, 33434, NotBuilt, A, OpNothing, 0),
+    ROW(33384, 33393, RuleObjectMoves, G, OpKeyMove, 0),
+    ROW(33400, 33409, RuleObjectMoves, G, OpKeyMove, 0),
+    ROW(33411, 33434, RuleObjectMoves, G, OpKeyMove, 0),
     ROW(33754, 33754, NotBuilt, A, OpNothing, 0),
     ROW(33757, 33757, NotBuilt, A, OpNothing, 0),
     ROW(33864, 33864, Disabled, A, OpNothing, 0),
