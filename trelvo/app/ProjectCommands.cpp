@@ -388,18 +388,15 @@ void OpJump(ProjektInfo* p, UINT, LONG arg) {
   if (kind >= 2 && !RequireVip(p)) return;
   const bool next = kind & 1;
   LONG from = HasRange(p) && !extend ? SectionStart(p) + SectionWidth(p) / 2 : (next && extend ? RangeEnd(p) : RangeStart(p));
-  std::vector<LONG> stops;
-  if (kind < 2) {
-    for (auto* m = FirstEntry<PlayListEntry>(&p->pi_Markers); m; m = NextEntry(m)) stops.push_back(m->ple_StartZeit);
-  } else {
-    ForEachObject(p, [&](SampleInfo*, PlayListEntry* o, LONG) {
-      stops.push_back(o->ple_StartZeit);
-      stops.push_back(o->ple_EndZeit);
-    });
-  }
   LONG best = -1;
-  for (LONG s : stops)
-    if (next ? (s > from && (best < 0 || s < best)) : (s < from && (best < 0 || s > best))) best = s;
+  if (kind < 2) {
+    for (auto* m = FirstEntry<PlayListEntry>(&p->pi_Markers); m; m = NextEntry(m)) {
+      const LONG s = m->ple_StartZeit;
+      if (next ? (s > from && (best < 0 || s < best)) : (s < from && (best < 0 || s > best))) best = s;
+    }
+  } else if (const LONG d = next ? NextObjectBorder(p, from) : PrevObjectBorder(p, from)) {
+    best = next ? from + d : from - d;
+  }
   if (best < 0) return;
   if (extend) {
     if (next)
@@ -914,56 +911,7 @@ void OpTrackSwitch(ProjektInfo* p, UINT id, LONG bit) {
   UpdateProjectViews(p, 1);
 }
 
-// New empty tracks like the first one: mode 24 below the range's last
-// track (the current track without a range of tracks), 25 above its first,
-// 26 at the end; 0x10000 and 0x20000 added make submix and AUX busses.
-int InsertTracks(ProjektInfo* p, LONG mode, LONG count) {
-  if (!IsVip(p) || count < 1) return 0;
-  SampleInfo* model = FirstTrack(p);
-  if (!model) return 0;
-  const LONG current = GetCurrentTrack(p);
-  LONG first = current, last = current;
-  if (p->pi_RangeInfo.ri_StartChannel >= 0) {
-    first = p->pi_RangeInfo.ri_StartChannel;
-    last = std::max(first, p->pi_RangeInfo.ri_EndChannel);
-  }
-  LONG index = p->pi_Mode;
-  switch (mode & 0xFF) {
-    case 24: index = std::min(last + 1, p->pi_Mode); break;
-    case 25: index = std::min(first, p->pi_Mode); break;
-    default: break;
-  }
-  const DWORD kind = (mode & 0x10000) ? 0x2 : (mode & 0x20000) ? 0x4 : 0;
-  const LONG oldCount = p->pi_Mode;
-  RemoveMixerStrips(p);
-  LONG made = 0;
-  for (; made < count; ++made) {
-    SampleInfo* t = CreateTrackLike(p, model, index + made);
-    if (!t) break;
-    t->si_TrackKind = (t->si_TrackKind & ~static_cast<DWORD>(ROUTE_TO_SUBMIX | ROUTE_IS_SUBMIX | ROUTE_IS_AUX)) | kind;
-    SampleInfo* at = FirstTrack(p);
-    for (LONG i = 0; at && i < index + made; ++i) at = NextEntry(at);
-    ListNode* after = at ? GetPrevListEntry(at) : ListLast(&p->pi_Channels);
-    InsertListEntry(&p->pi_Channels, t, after == ListFrontMarker(&p->pi_Channels) ? nullptr : after, &p->pi_Mode);
-    SetTrackDefaultName(p, t, index + made, 0);
-  }
-  // Tracks routed to a bus behind the new ones follow it.
-  if (made > 0) UpdateTrackRoutingIndices(p, index, index + made - 1, ROUTING_INSERTED);
-  LONG i = 0;
-  for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t), ++i) t->si_TrackIndex = i;
-  UpdateTrackPairs(p);
-  BuildMixerStrips(p);
-  if (made == 0) return 0;
-  // Displays that showed every track show the new ones too.
-  for (LONG d = 0; d < 3; ++d)
-    if (p->pi_VisibleEndChannels[d] - p->pi_VisibleStartChannels[d] >= oldCount) p->pi_VisibleEndChannels[d] = p->pi_Mode;
-  MarkVipModified(p);
-  SaveUndoSnapshot(p, 0, 0, 0);
-  UpdateProjectViews(p, 1);
-  return made;
-}
-
-void OpInsertTracks(ProjektInfo* p, UINT, LONG mode) { InsertTracks(p, mode, 1); }
+void OpInsertTracks(ProjektInfo* p, UINT, LONG mode) { ::InsertTracks(p, mode, 1); }
 
 // The partner of a track of a mono pair (left and right on consecutive tracks).
 SampleInfo* MonoPartner(SampleInfo* t) {
