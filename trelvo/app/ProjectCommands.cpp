@@ -1945,6 +1945,12 @@ const ProjectCommandKey* ProjectCommandKeys(size_t* count) {
       {FVIRTKEY | FSHIFT, 'N', 32873},          {FVIRTKEY, VK_DOWN, 33828},
       {FVIRTKEY, VK_UP, 33829},
   };
-  if (count) *count = std::size(keys);
-  return keys;
+  // The keyboard object moves follow.
+  static const std::vector<ProjectCommandKey> all = [] {
+    std::vector<ProjectCommandKey> v(std::begin(keys), std::end(keys));
+    for (const KeyMoveKey& k : KeyMoveKeys()) v.push_back({k.virt, k.key, k.cmd});
+    return v;
+  }();
+  if (count) *count = all.size();
+  return all.data();
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/user/Input.h"
+#include "host/user/Menus.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectFollow.h"
 #include "trelvo/arrange/ObjectOperations.h"
@@ -23,25 +24,30 @@ enum Operation { kMove, kStart, kEnd, kFadeIn, kFadeOut, kCrossfade, kVolume, kC
 // Which objects of the selection it changes.
 enum Side { kLeft = PAIR_LEFT, kRight = PAIR_RIGHT };
 
+// Modifiers of a command's key; the step-2 key adds Shift.
+enum Mods { kCtrl = 1, kAlt = 2, kCtrlAlt = 3 };
+
 struct KeyMove {
   UINT step1, step2;
   Operation op;
   Side side;
   int sign;  // the direction of the step; for volume 1 up, -1 down
+  Mods mods;
+  char digit;
 };
 
 constexpr KeyMove kKeyMoves[] = {
-    {33390, 33408, kMove, kLeft, -1},       {33391, 33409, kMove, kLeft, 1},
-    {33411, 33413, kMove, kRight, -1},      {33412, 33414, kMove, kRight, 1},
-    {33392, 33400, kStart, kRight, -1},     {33393, 33401, kStart, kRight, 1},
-    {33384, 33402, kEnd, kLeft, -1},        {33385, 33403, kEnd, kLeft, 1},
-    {33387, 33404, kFadeIn, kRight, -1},    {33386, 33405, kFadeIn, kRight, 1},
-    {33388, 33406, kFadeOut, kLeft, -1},    {33389, 33407, kFadeOut, kLeft, 1},
-    {33415, 33417, kCrossfade, kLeft, -1},  {33416, 33418, kCrossfade, kLeft, 1},
-    {33419, 33423, kVolume, kLeft, 1},      {33420, 33424, kVolume, kLeft, -1},
-    {33421, 33425, kVolume, kRight, 1},     {33422, 33426, kVolume, kRight, -1},
-    {33427, 33431, kContent, kLeft, -1},    {33428, 33432, kContent, kLeft, 1},
-    {33429, 33433, kContent, kRight, -1},   {33430, 33434, kContent, kRight, 1},
+    {33390, 33408, kMove, kLeft, -1, kCtrl, '1'},       {33391, 33409, kMove, kLeft, 1, kCtrl, '2'},
+    {33411, 33413, kMove, kRight, -1, kAlt, '1'},       {33412, 33414, kMove, kRight, 1, kAlt, '2'},
+    {33392, 33400, kStart, kRight, -1, kCtrl, '3'},     {33393, 33401, kStart, kRight, 1, kCtrl, '4'},
+    {33384, 33402, kEnd, kLeft, -1, kAlt, '3'},         {33385, 33403, kEnd, kLeft, 1, kAlt, '4'},
+    {33387, 33404, kFadeIn, kRight, -1, kCtrl, '5'},    {33386, 33405, kFadeIn, kRight, 1, kCtrl, '6'},
+    {33388, 33406, kFadeOut, kLeft, -1, kAlt, '5'},     {33389, 33407, kFadeOut, kLeft, 1, kAlt, '6'},
+    {33415, 33417, kCrossfade, kLeft, -1, kCtrlAlt, '3'}, {33416, 33418, kCrossfade, kLeft, 1, kCtrlAlt, '4'},
+    {33419, 33423, kVolume, kLeft, 1, kCtrl, '8'},      {33420, 33424, kVolume, kLeft, -1, kCtrl, '7'},
+    {33421, 33425, kVolume, kRight, 1, kAlt, '8'},      {33422, 33426, kVolume, kRight, -1, kAlt, '7'},
+    {33427, 33431, kContent, kLeft, -1, kCtrl, '9'},    {33428, 33432, kContent, kLeft, 1, kCtrl, '0'},
+    {33429, 33433, kContent, kRight, -1, kAlt, '9'},    {33430, 33434, kContent, kRight, 1, kAlt, '0'},
 };
 
 // Lock options of "Flags" beside "Disable Moving".
@@ -218,6 +224,18 @@ UINT UndoTextFor(Operation op) {
 bool IsPlainVip(const ProjektInfo* p) { return p && p->pi_Type == PROJECT_VIP; }
 
 }  // namespace
+
+std::vector<KeyMoveKey> KeyMoveKeys() {
+  std::vector<KeyMoveKey> keys;
+  for (const KeyMove& k : kKeyMoves) {
+    BYTE virt = FVIRTKEY;
+    if (k.mods & kCtrl) virt |= FCONTROL;
+    if (k.mods & kAlt) virt |= FALT;
+    keys.push_back({virt, static_cast<WORD>(k.digit), static_cast<WORD>(k.step1)});
+    keys.push_back({static_cast<BYTE>(virt | FSHIFT), static_cast<WORD>(k.digit), static_cast<WORD>(k.step2)});
+  }
+  return keys;
+}
 
 bool IsKeyMoveCommand(UINT id) {
   int step = 0;

@@ -5,9 +5,20 @@
 // of commands can shape the crossfade between two neighbours.
 #pragma once
 
+#include <vector>
+
 #include "host/base/Types.h"
 
 struct ProjektInfo;
+
+// The keys of the commands: Ctrl, Alt or Ctrl+Alt with a digit for step 1,
+// the same with Shift for step 2.
+struct KeyMoveKey {
+  BYTE virt;
+  WORD key;
+  WORD cmd;
+};
+std::vector<KeyMoveKey> KeyMoveKeys();
 
 // Whether the id is one of the keyboard move commands.
 bool IsKeyMoveCommand(UINT id);
