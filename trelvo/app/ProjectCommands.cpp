@@ -27,6 +27,7 @@
 #include "trelvo/arrange/ClipboardEdits.h"
 #include "trelvo/arrange/FadeCurves.h"
 #include "trelvo/arrange/KeyMoves.h"
+#include "trelvo/arrange/ObjectDialogs.h"
 #include "trelvo/arrange/Navigation.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectOperations.h"
@@ -1169,6 +1170,13 @@ void OpThreadLanguage(ProjektInfo*, UINT id, LONG) { g_ThreadLocale = id == 3323
 
 void OpNothing(ProjektInfo*, UINT, LONG) {}
 
+void OpObjectDialog(ProjektInfo* p, UINT id, LONG) {
+  if (!IsPlainVip(p)) return;
+  if (id == 32911) RenameSelectedObjects(p);
+  if (id == 33023) CopyObjectsMultiple(p);
+  if (id == 33144) MoveObjectsTo(p);
+}
+
 void OpKeyMove(ProjektInfo* p, UINT id, LONG) {
   if (IsPlainVip(p)) RunKeyMoveCommand(p, id);
 }
@@ -1511,17 +1519,17 @@ const ProjectCommandRow kRows[] = {
     ROW(33350, 33350, RuleMoveMode, A, OpMoveMode, 4),
     // The object dialogs, editor, manager, keyboard moves and new objects
     // are operations of the arrangement not built yet.
-    ROW(33023, 33023, NotBuilt, A, OpNothing, 0),
+    ROW(33023, 33023, RuleSelected, G, OpObjectDialog, 0),
     ROW(32973, 32973, NotBuilt, A, OpNothing, 0),
     ROW(32981, 32981, NotBuilt, A, OpNothing, 0),
-    ROW(32911, 32911, NotBuilt, A, OpNothing, 0),
+    ROW(32911, 32911, RuleSelected, G, OpObjectDialog, 0),
     ROW(32809, 32809, NotBuilt, A, OpNothing, 0),
     ROW(33682, 33682, NotBuilt, A, OpNothing, 0),
     ROW(33366, 33366, NotBuilt, A, OpNothing, 0),
     ROW(33394, 33395, NotBuilt, A, OpNothing, 0),
     ROW(33397, 33397, NotBuilt, A, OpNothing, 0),
     ROW(33687, 33687, RuleSelected, G, OpObjectsToCursor, 0),
-    ROW(33144, 33144, NotBuilt, A, OpNothing, 0),
+    ROW(33144, 33144, RuleObjectMoves, G, OpObjectDialog, 0),
     ROW(33410, 33410, NotBuilt, A, OpNothing, 0),
     ROW(33384, 33393, RuleObjectMoves, G, OpKeyMove, 0),
     ROW(33400, 33409, RuleObjectMoves, G, OpKeyMove, 0),
