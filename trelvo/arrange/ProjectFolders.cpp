@@ -20,7 +20,6 @@ namespace {
 char gFolder[MAX_PATH];
 std::string gProgramFolderOverride;
 
-std::string ProgramFolder() { return gProgramFolderOverride.empty() ? host::ProgramFolder() : gProgramFolderOverride; }
 
 // Record folders of VIPs, created when one is first kept; an entry counts
 // only for the project it was made for (same creation time and name).
@@ -78,6 +77,10 @@ void Store(char* setting, const char* folder) { host::CopyBounded(setting, MAX_P
 
 }  // namespace
 
+std::string ProgramFolderOfProjects() {
+  return gProgramFolderOverride.empty() ? host::ProgramFolder() : gProgramFolderOverride;
+}
+
 const char* GetVipRecordFolder(const ProjektInfo* vip) {
   const RecordFolder* r = vip ? FindRecordFolder(vip) : nullptr;
   return r ? r->folder.c_str() : "";
@@ -103,7 +106,7 @@ const char* GetProjectFolder(LONG kind, ProjektInfo* project, const char* fallba
   if (!result) result = ProgramFolderFor(kind, fallback);
   if (gFolder != result) host::CopyBounded(gFolder, sizeof gFolder, result);
   if (gFolder[0] && GetPathDriveType(gFolder) == DRIVE_CDROM) {
-    const std::string audio = ProgramFolder() + "/Audio/";
+    const std::string audio = ProgramFolderOfProjects() + "/Audio/";
     CreateDirectoryPath(audio.c_str());
     host::CopyBounded(gFolder, sizeof gFolder, audio.c_str());
   }

@@ -32,11 +32,15 @@ void SetProjectFolder(LONG kind, ProjektInfo* project, const char* folder);
 // A VIP's record folder; empty when none was kept.
 const char* GetVipRecordFolder(const ProjektInfo* vip);
 
+// The folder of the program file (where "Audio" and the new VIPs of the
+// start-up live).
+std::string ProgramFolderOfProjects();
+
 // The string number of the file filter for the project's kind.
 UINT GetProjectFileFilter(ProjektInfo* project);
 
 namespace trelvo::test {
-// Takes `folder` as the program's folder for the CD-ROM rule (empty: the
-// program's own again).
+// Takes `folder` as the program's folder of ProgramFolderOfProjects (empty:
+// the program's own again).
 void SetFoldersProgramFolder(const std::string& folder);
 }  // namespace trelvo::test

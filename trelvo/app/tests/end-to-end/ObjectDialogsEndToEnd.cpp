@@ -1,6 +1,7 @@
 // The running application on a real X display (run by
-// object-dialogs-end-to-end.sh under Xvfb): a virtual project of two tracks,
-// each playing the WAV. With the first track's object selected, the
+// object-dialogs-end-to-end.sh under Xvfb): File > New Virtual Project (its
+// key E) makes a virtual project of two tracks from its dialog; each track
+// gets an object of the WAV. With the first track's object selected, the
 // object name dialog, typed into with xdotool, renames it; the multiple
 // copy dialog makes three copies of it; Ctrl+2 moves the selection right by
 // the first step width and Alt+4 lengthens it; S saves the project. The
@@ -33,6 +34,7 @@
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/EntryPools.h"
+#include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/store/ProjectFile.h"
 #include "trelvo/store/ProjectList.h"
@@ -126,20 +128,46 @@ TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBac
   g_Settings.ssb_ObjectMoveTimeInSamples0 = 4410;
   ProjektInfo* wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
   ASSERT_NE(wave, nullptr);
-  ProjectParams params{};
-  params.pp_Kind = PROJECT_VIP;
-  params.pp_Channels = 2;
-  params.pp_Rate = 44100;
-  params.pp_Sample.sp_Length = 10 * 44100;
-  params.pp_Sample.sp_Bits = 16;
-  params.pp_TemplateIndex = 6;
-  std::strcpy(params.pp_Name, "dialogs.vip");
-  host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, gWork + "/");
-  ProjektInfo* vip = CreateProjekt(&params);
-  ASSERT_NE(vip, nullptr);
+  host::CopyBounded(g_Settings.NewVIPBaseDirectory, sizeof g_Settings.NewVIPBaseDirectory, gWork + "/");
+  g_Settings.NewVipFlags = 0x4;  // SMPTE, nothing else
+  // 0. File > New Virtual Project (key E): two tracks, the name typed.
+  const std::string frameWindow = Capture("xdotool search --name 'Quarn' | head -1");
+  ProjektInfo* vip = nullptr;
+  {
+    DialogUser user;
+    user.thread = std::thread([&user] {
+      for (int i = 0; i < 100 && user.window.empty(); ++i) {
+        user.window = Capture("xdotool search --name '^Setup for new Virtual Project' 2>/dev/null | head -1");
+        if (user.window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      if (user.window.empty()) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      Xdo("windowfocus --sync " + user.window);
+      Xdo("key ctrl+a");
+      Xdo("type dialogs");
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      Shot("new-vip-dialog.png");
+      Xdo("key Return");
+    });
+    g_Settings.Spurenzahl = 1;  // "2 Tracks" chosen last time
+    ASSERT_FALSE(frameWindow.empty());
+    Xdo("windowactivate --sync " + frameWindow);
+    Xdo("key --window " + frameWindow + " e");
+    ASSERT_TRUE(PumpUntil([&] {
+      for (auto* v = g_GlobalInfo ? FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_Vips) : nullptr; v; v = NextEntry(v))
+        if (std::strncmp(v->pi_Name, "dialogs", 7) == 0) vip = v;
+      return vip != nullptr;
+    }, 20)) << "no new VIP";
+    ASSERT_FALSE(user.window.empty()) << "the new VIP dialog did not show";
+  }
+  ASSERT_EQ(vip->pi_Mode, 2);
+  EXPECT_STREQ(vip->pi_Name, "dialogs.VIP");
+  EXPECT_EQ(std::string(vip->pi_Folder), gWork + "/dialogs/");
+  ASSERT_NE(GetProjectFrame(vip), nullptr);
+  EXPECT_FALSE(IsIconic(GetProjectFrame(vip)->m_hWnd)) << "the new VIP shows in its window";
+  EXPECT_EQ(vip->pi_UndoSnapshotCount, 1) << "the first undo step, New VIP";
   PlaceWave(vip, Track(vip, 0), wave, 0);
   PlaceWave(vip, Track(vip, 1), wave, 44100);
-  ASSERT_NE(CreateProjectWindow(vip), nullptr);
   // On a way out before the save the project counts as unchanged: no close
   // question waits for a user on the display.
   struct Unchanged {
@@ -217,7 +245,7 @@ TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBac
   // 5. S saves; the file opened again holds the same objects.
   Xdo("key --window " + main + " s");
   ASSERT_TRUE(PumpUntil([&] { return vip->pi_Changes == 0; })) << "the save did not end";
-  const std::string path = gWork + "/dialogs.vip";
+  const std::string path = gWork + "/dialogs/dialogs.VIP";
   vip->pi_Changes = 0;
   vip->pi_Edited = 0;
   unchanged.closed = true;
