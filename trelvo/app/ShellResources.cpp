@@ -12,7 +12,6 @@
 #include "trelvo/app/MediaOpen.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/TransportCommands.h"
-#include "trelvo/arrange/NewVip.h"
 #include "trelvo/engine/MixCommands.h"
 #include "trelvo/engine/MixerChannels.h"
 
@@ -79,7 +78,7 @@ void Register() {
   menu.id = IDR_MAINFRAME_MENU;
   menu.items = {
       Popup("&File",
-            {Item("&New", ID_FILE_NEW), Item("&New Virtual Project...\tE", ID_NEW_VIRTUAL_PROJECT), Item("&Open...", ID_FILE_OPEN), Item("&Wave (*.WAV)...\tw", ID_OPEN_WAVE_FILE),
+            {Item("&New", ID_FILE_NEW), Item("&Open...", ID_FILE_OPEN), Item("&Wave (*.WAV)...\tw", ID_OPEN_WAVE_FILE),
              Item("&RAM Wave (*.RAP)...", ID_LOAD_RAM_PROJECT), Item("&HD Wave (*.HDP)...", ID_LOAD_HD_PROJECT),
              Item("&Virtual Project (*.VIP)...\to", ID_LOAD_VIRTUAL_PROJECT), Item("Session (*.VEX)...", ID_LOAD_SESSION),
              Item("Object (*.OBJ)...", ID_LOAD_OBJECT_FILE), Item("&Import Audio...\tCtrl+i", ID_IMPORT_AUDIO),

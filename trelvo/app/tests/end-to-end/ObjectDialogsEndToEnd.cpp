@@ -1,5 +1,5 @@
 // The running application on a real X display (run by
-// object-dialogs-end-to-end.sh under Xvfb): File > New Virtual Project (its
+// object-dialogs-end-to-end.sh under Xvfb): New Virtual Project (its
 // key E) makes a virtual project of two tracks from its dialog; each track
 // gets an object of the WAV. With the first track's object selected, the
 // object name dialog, typed into with xdotool, renames it; the multiple
@@ -130,7 +130,7 @@ TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBac
   ASSERT_NE(wave, nullptr);
   host::CopyBounded(g_Settings.NewVIPBaseDirectory, sizeof g_Settings.NewVIPBaseDirectory, gWork + "/");
   g_Settings.NewVipFlags = 0x4;  // SMPTE, nothing else
-  // 0. File > New Virtual Project (key E): two tracks, the name typed.
+  // 0. New Virtual Project by its key E: two tracks, the name typed.
   const std::string frameWindow = Capture("xdotool search --name 'Quarn' | head -1");
   ProjektInfo* vip = nullptr;
   {
