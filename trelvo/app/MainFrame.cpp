@@ -48,6 +48,7 @@
 #include "trelvo/store/Progress.h"
 #include "trelvo/store/VPointer.h"
 #include "trelvo/store/VectorKernels.h"
+#include "trelvo/arrange/NewVip.h"
 
 DWORD g_MainThreadId = 0;
 CMainFrame* g_MainFrame = nullptr;
@@ -503,6 +504,7 @@ void CMainFrame::OnLoadSession() { LoadSession(); }
 // The new-project command builds what GlobalNewProjekt describes; a second
 // window onto an open project is never made.
 void CMainFrame::OnNewProjectCommand() { OnFileNewProject(); }
+void CMainFrame::OnNewVirtualProject() { NewVirtualProject(); }
 
 // The open and import commands without a project window: no target.
 void CMainFrame::OnMediaCommand(UINT id) { RunMediaCommand(id, nullptr, true); }
@@ -815,6 +817,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
   ON_WM_DROPFILES()
   ON_COMMAND(ID_STOP_PLAYBACK, OnStopPlayback)
   ON_COMMAND(ID_WINDOW_NEW, OnNewProjectCommand)
+  ON_COMMAND(ID_NEW_VIRTUAL_PROJECT, OnNewVirtualProject)
   ON_MESSAGE(WM_SYNC_DRIVER_KEY, OnSyncDriverKey)
   ON_MESSAGE(kTimecodeMessage, OnSyncTimecode)
   ON_MESSAGE(kTimecodeLostMessage, OnSyncTimecodeLost)

@@ -20,6 +20,7 @@ const host::StringEntry kStrings[] = {
 #include "trelvo/app/strings/Conversion.inc"
 #include "trelvo/app/strings/FilePaths.inc"
 #include "trelvo/app/strings/Edits.inc"
+#include "trelvo/app/strings/Arrangement.inc"
 };
 
 constexpr DWORD kRequesterStyle = host::kModalDialogStyle;

@@ -22,9 +22,13 @@
 #include "trelvo/app/SampleProcessing.h"
 #include "trelvo/app/SmpteFields.h"
 #include "trelvo/app/TimeEditWindows.h"
+#include "trelvo/app/ViewInput.h"
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/arrange/ClipboardEdits.h"
 #include "trelvo/arrange/FadeCurves.h"
+#include "trelvo/arrange/KeyMoves.h"
+#include "trelvo/arrange/ObjectDialogs.h"
+#include "trelvo/arrange/Navigation.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectOperations.h"
 #include "trelvo/arrange/ObjectPositions.h"
@@ -140,33 +144,12 @@ void CenterSection(ProjektInfo* p, LONG position) {
   const LONG w = SectionWidth(p);
   SetSection(p, position - w / 2, w, true);
 }
-LONG VipExtent(ProjektInfo* p) {
-  LONG end = p->pi_Length;
-  ForEachObject(p, [&](SampleInfo*, PlayListEntry* o, LONG) { end = std::max(end, o->ple_EndZeit); });
-  return end;
-}
 
 void OpSection(ProjektInfo* p, UINT id, LONG) {
   if (!p || !CurrentSection(p)) return;
   const LONG w = SectionWidth(p), s = SectionStart(p), len = std::max<LONG>(p->pi_Length, 1);
   switch (id) {
-    case 32775:
-      if (IsVip(p)) {
-        LONG lo = 0x7fffffff, hi = 0;
-        ForEachObject(p, [&](SampleInfo*, PlayListEntry* o, LONG) {
-          lo = std::min(lo, o->ple_StartZeit);
-          hi = std::max(hi, o->ple_EndZeit);
-        });
-        if (hi > lo) {
-          const LONG margin = (hi - lo) / 16;
-          lo = std::max<LONG>(lo - margin, 0);
-          hi = std::min(hi + margin, VipExtent(p));
-          SetSection(p, lo, hi - lo, false);
-          return;
-        }
-      }
-      SetSection(p, 0, len, false);
-      return;
+    case 32775: ShowAllSection(p, 1, 1); return;
     case 32769: SetSection(p, s - w, w, true); return;
     case 32768: SetSection(p, 0, w, true); return;
     case 32770: SetSection(p, s - w / 2, w, true); return;
@@ -176,26 +159,14 @@ void OpSection(ProjektInfo* p, UINT id, LONG) {
       else
         CenterSection(p, p->pi_RangeInfo.ri_Left);
       return;
-    case 32777: SetSection(p, s + w, w, IsWave(p)); return;
+    case 32777: SectionRightBy(p, w); return;
     case 32778: SetSection(p, len - w, w, true); return;
-    case 32776: SetSection(p, s + w / 2, w, IsWave(p)); return;
+    case 32776: SectionRightBy(p, w / 2); return;
     case 33872: CenterSection(p, RangeStart(p)); return;
     case 33873: CenterSection(p, RangeEnd(p)); return;
     case 32771: SetSection(p, s, std::max<LONG>(CurrentSection(p)->di_Width, 1), true); return;
-    case 32772: {
-      if (w / 2 < 8) return;
-      const LONG c = (p->pi_RangeInfo.ri_Left >= s && p->pi_RangeInfo.ri_Left <= s + w)
-                         ? (HasRange(p) ? (RangeStart(p) + RangeEnd(p)) / 2 : p->pi_RangeInfo.ri_Left)
-                         : s + w / 2;
-      SetSection(p, c - w / 4, w / 2, true);
-      return;
-    }
-    case 32774: {
-      LONG nw = static_cast<LONG>(std::min<LONGLONG>(2LL * w, kMaxWaveProjectLength));
-      if (IsWave(p)) nw = std::min(nw, len);
-      SetSection(p, s - (nw - w) / 2, nw, IsWave(p));
-      return;
-    }
+    case 32772: ZoomSectionStep(p, true); return;
+    case 32774: ZoomOutSection(p); return;
     case 33655: {
       LONG at = 0;
       if (IsPlaying()) {
@@ -240,8 +211,9 @@ void OpVertical(ProjektInfo* p, UINT id, LONG) {
       case 32790: a = 0; b = shown - 1; break;
       case 32799: case 32798: a = std::min<LONG>(a + (id == 32799 ? shown : std::max<LONG>(shown / 2, 1)), n - shown); a = std::max<LONG>(a, 0); b = a + shown - 1; break;
       case 32800: a = std::max<LONG>(n - shown, 0); b = n - 1; break;
-      case 32794: case 33181: if (shown > 1) b = a + shown / 2 - 1; break;
-      case 32796: case 33182: b = std::min<LONG>(a + shown * 2 - 1, n - 1); break;
+      case 32794: case 32796: ZoomTrackStep(p, id == 32794); return;
+      case 33181: if (shown > 1) b = a + shown / 2 - 1; break;
+      case 33182: b = std::min<LONG>(a + shown * 2 - 1, n - 1); break;
       default: break;
     }
   } else {
@@ -398,7 +370,10 @@ void OpPage(ProjektInfo* p, UINT id, LONG) { PageMove(p, id == 33067 ? -1 : 1, g
 void OpScrollMove(ProjektInfo* p, UINT id, LONG) {
   if (!p || !CurrentSection(p)) return;
   const LONG w = SectionWidth(p), step = std::max<LONG>(w / 12, 1) * (id == 32784 ? -1 : 1);
-  SetSection(p, SectionStart(p) + step, w, IsWave(p));
+  if (step > 0)
+    SectionRightBy(p, step);
+  else
+    SetSection(p, SectionStart(p) + step, w, IsWave(p));
   const LONG c = SectionStart(p) + SectionWidth(p) / 2;
   p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = c;
   Redraw(p);
@@ -414,18 +389,15 @@ void OpJump(ProjektInfo* p, UINT, LONG arg) {
   if (kind >= 2 && !RequireVip(p)) return;
   const bool next = kind & 1;
   LONG from = HasRange(p) && !extend ? SectionStart(p) + SectionWidth(p) / 2 : (next && extend ? RangeEnd(p) : RangeStart(p));
-  std::vector<LONG> stops;
-  if (kind < 2) {
-    for (auto* m = FirstEntry<PlayListEntry>(&p->pi_Markers); m; m = NextEntry(m)) stops.push_back(m->ple_StartZeit);
-  } else {
-    ForEachObject(p, [&](SampleInfo*, PlayListEntry* o, LONG) {
-      stops.push_back(o->ple_StartZeit);
-      stops.push_back(o->ple_EndZeit);
-    });
-  }
   LONG best = -1;
-  for (LONG s : stops)
-    if (next ? (s > from && (best < 0 || s < best)) : (s < from && (best < 0 || s > best))) best = s;
+  if (kind < 2) {
+    for (auto* m = FirstEntry<PlayListEntry>(&p->pi_Markers); m; m = NextEntry(m)) {
+      const LONG s = m->ple_StartZeit;
+      if (next ? (s > from && (best < 0 || s < best)) : (s < from && (best < 0 || s > best))) best = s;
+    }
+  } else if (const LONG d = next ? NextObjectBorder(p, from) : PrevObjectBorder(p, from)) {
+    best = next ? from + d : from - d;
+  }
   if (best < 0) return;
   if (extend) {
     if (next)
@@ -940,56 +912,7 @@ void OpTrackSwitch(ProjektInfo* p, UINT id, LONG bit) {
   UpdateProjectViews(p, 1);
 }
 
-// New empty tracks like the first one: mode 24 below the range's last
-// track (the current track without a range of tracks), 25 above its first,
-// 26 at the end; 0x10000 and 0x20000 added make submix and AUX busses.
-int InsertTracks(ProjektInfo* p, LONG mode, LONG count) {
-  if (!IsVip(p) || count < 1) return 0;
-  SampleInfo* model = FirstTrack(p);
-  if (!model) return 0;
-  const LONG current = GetCurrentTrack(p);
-  LONG first = current, last = current;
-  if (p->pi_RangeInfo.ri_StartChannel >= 0) {
-    first = p->pi_RangeInfo.ri_StartChannel;
-    last = std::max(first, p->pi_RangeInfo.ri_EndChannel);
-  }
-  LONG index = p->pi_Mode;
-  switch (mode & 0xFF) {
-    case 24: index = std::min(last + 1, p->pi_Mode); break;
-    case 25: index = std::min(first, p->pi_Mode); break;
-    default: break;
-  }
-  const DWORD kind = (mode & 0x10000) ? 0x2 : (mode & 0x20000) ? 0x4 : 0;
-  const LONG oldCount = p->pi_Mode;
-  RemoveMixerStrips(p);
-  LONG made = 0;
-  for (; made < count; ++made) {
-    SampleInfo* t = CreateTrackLike(p, model, index + made);
-    if (!t) break;
-    t->si_TrackKind = (t->si_TrackKind & ~static_cast<DWORD>(ROUTE_TO_SUBMIX | ROUTE_IS_SUBMIX | ROUTE_IS_AUX)) | kind;
-    SampleInfo* at = FirstTrack(p);
-    for (LONG i = 0; at && i < index + made; ++i) at = NextEntry(at);
-    ListNode* after = at ? GetPrevListEntry(at) : ListLast(&p->pi_Channels);
-    InsertListEntry(&p->pi_Channels, t, after == ListFrontMarker(&p->pi_Channels) ? nullptr : after, &p->pi_Mode);
-    SetTrackDefaultName(p, t, index + made, 0);
-  }
-  // Tracks routed to a bus behind the new ones follow it.
-  if (made > 0) UpdateTrackRoutingIndices(p, index, index + made - 1, ROUTING_INSERTED);
-  LONG i = 0;
-  for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t), ++i) t->si_TrackIndex = i;
-  UpdateTrackPairs(p);
-  BuildMixerStrips(p);
-  if (made == 0) return 0;
-  // Displays that showed every track show the new ones too.
-  for (LONG d = 0; d < 3; ++d)
-    if (p->pi_VisibleEndChannels[d] - p->pi_VisibleStartChannels[d] >= oldCount) p->pi_VisibleEndChannels[d] = p->pi_Mode;
-  MarkVipModified(p);
-  SaveUndoSnapshot(p, 0, 0, 0);
-  UpdateProjectViews(p, 1);
-  return made;
-}
-
-void OpInsertTracks(ProjektInfo* p, UINT, LONG mode) { InsertTracks(p, mode, 1); }
+void OpInsertTracks(ProjektInfo* p, UINT, LONG mode) { ::InsertTracks(p, mode, 1); }
 
 // The partner of a track of a mono pair (left and right on consecutive tracks).
 SampleInfo* MonoPartner(SampleInfo* t) {
@@ -1247,6 +1170,17 @@ void OpThreadLanguage(ProjektInfo*, UINT id, LONG) { g_ThreadLocale = id == 3323
 
 void OpNothing(ProjektInfo*, UINT, LONG) {}
 
+void OpObjectDialog(ProjektInfo* p, UINT id, LONG) {
+  if (!IsPlainVip(p)) return;
+  if (id == 32911) RenameSelectedObjects(p);
+  if (id == 33023) CopyObjectsMultiple(p);
+  if (id == 33144) MoveObjectsTo(p);
+}
+
+void OpKeyMove(ProjektInfo* p, UINT id, LONG) {
+  if (IsPlainVip(p)) RunKeyMoveCommand(p, id);
+}
+
 // --- rules ---------------------------------------------------------------------
 
 void Disabled(ProjektInfo*, CCmdUI* ui, LONG) { ui->Enable(FALSE); }
@@ -1255,6 +1189,7 @@ void RuleWaveData(ProjektInfo* p, CCmdUI* ui, LONG allow) { EnableForWaveData(p,
 void RuleSelected(ProjektInfo* p, CCmdUI* ui, LONG) { EnableForSelectedObjects(p, ui); }
 void RuleTrackRange(ProjektInfo* p, CCmdUI* ui, LONG orCurrent) { EnableForTrackRange(p, ui, static_cast<int>(orCurrent)); }
 void RuleClipTarget(ProjektInfo* p, CCmdUI* ui, LONG) { EnableForClipTarget(p, ui); }
+void RuleObjectMoves(ProjektInfo* p, CCmdUI* ui, LONG) { EnableForObjectMoves(p, ui); }
 
 void RuleCopy(ProjektInfo* p, CCmdUI* ui, LONG) {
   ui->Enable(p && !(p->pi_Flags & 0x20000000) && HasTrackRange(p));
@@ -1584,21 +1519,21 @@ const ProjectCommandRow kRows[] = {
     ROW(33350, 33350, RuleMoveMode, A, OpMoveMode, 4),
     // The object dialogs, editor, manager, keyboard moves and new objects
     // are operations of the arrangement not built yet.
-    ROW(33023, 33023, NotBuilt, A, OpNothing, 0),
+    ROW(33023, 33023, RuleSelected, G, OpObjectDialog, 0),
     ROW(32973, 32973, NotBuilt, A, OpNothing, 0),
     ROW(32981, 32981, NotBuilt, A, OpNothing, 0),
-    ROW(32911, 32911, NotBuilt, A, OpNothing, 0),
+    ROW(32911, 32911, RuleSelected, G, OpObjectDialog, 0),
     ROW(32809, 32809, NotBuilt, A, OpNothing, 0),
     ROW(33682, 33682, NotBuilt, A, OpNothing, 0),
     ROW(33366, 33366, NotBuilt, A, OpNothing, 0),
     ROW(33394, 33395, NotBuilt, A, OpNothing, 0),
     ROW(33397, 33397, NotBuilt, A, OpNothing, 0),
     ROW(33687, 33687, RuleSelected, G, OpObjectsToCursor, 0),
-    ROW(33144, 33144, NotBuilt, A, OpNothing, 0),
+    ROW(33144, 33144, RuleObjectMoves, G, OpObjectDialog, 0),
     ROW(33410, 33410, NotBuilt, A, OpNothing, 0),
-    ROW(33384, 33393, NotBuilt, A, OpNothing, 0),
-    ROW(33400, 33409, NotBuilt, A, OpNothing, 0),
-    ROW(33411, 33434, NotBuilt, A, OpNothing, 0),
+    ROW(33384, 33393, RuleObjectMoves, G, OpKeyMove, 0),
+    ROW(33400, 33409, RuleObjectMoves, G, OpKeyMove, 0),
+    ROW(33411, 33434, RuleObjectMoves, G, OpKeyMove, 0),
     ROW(33754, 33754, NotBuilt, A, OpNothing, 0),
     ROW(33757, 33757, NotBuilt, A, OpNothing, 0),
     ROW(33864, 33864, Disabled, A, OpNothing, 0),
@@ -2018,6 +1953,12 @@ const ProjectCommandKey* ProjectCommandKeys(size_t* count) {
       {FVIRTKEY | FSHIFT, 'N', 32873},          {FVIRTKEY, VK_DOWN, 33828},
       {FVIRTKEY, VK_UP, 33829},
   };
-  if (count) *count = std::size(keys);
-  return keys;
+  // The keyboard object moves follow.
+  static const std::vector<ProjectCommandKey> all = [] {
+    std::vector<ProjectCommandKey> v(std::begin(keys), std::end(keys));
+    for (const KeyMoveKey& k : KeyMoveKeys()) v.push_back({k.virt, k.key, k.cmd});
+    return v;
+  }();
+  if (count) *count = all.size();
+  return all.data();
 }

@@ -29,6 +29,7 @@
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/UndoSnapshots.h"
+#include "trelvo/arrange/NewVip.h"
 
 namespace {
 
@@ -365,6 +366,7 @@ void RegisterCommandKeys() {
       {FVIRTKEY | FCONTROL | FSHIFT, 'S', ID_SAVE_PROJECT_AS_KEY},
       {FVIRTKEY | FCONTROL, 'P', ID_ACTIVATE_PROJECT},
       {FVIRTKEY | FSHIFT, 'E', ID_EXPORT_WAVE},
+      {FVIRTKEY, 'E', ID_NEW_VIRTUAL_PROJECT},
       {FVIRTKEY, 'G', ID_SYNCHRONIZATION},
       {FVIRTKEY, 'W', ID_OPEN_WAVE_FILE},
       {FVIRTKEY, 'O', ID_LOAD_VIRTUAL_PROJECT},

@@ -609,12 +609,15 @@ TEST_F(ProjectCommandsTest, SectionCommandsOnTheCurrentDisplay) {
   p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 4000;
   RunProjectCommand(p, 32772);  // Zoom In about the cursor
   EXPECT_EQ(section(), std::make_pair(1500, 6500));
-  set(100, 114);
+  set(100, 107);
   RunProjectCommand(p, 32772);
-  EXPECT_EQ(section(), std::make_pair(100, 114)) << "no zoom in below 8 samples";
+  EXPECT_EQ(section(), std::make_pair(100, 107)) << "no zoom in below 8 samples";
   set(0, 60000);
-  RunProjectCommand(p, 32774);  // Zoom Out: at most the project
+  RunProjectCommand(p, 32774);  // Zoom Out: half the width on each side
+  EXPECT_EQ(section(), std::make_pair(0, 90000));
+  RunProjectCommand(p, 32774);  // at most the project
   EXPECT_EQ(section(), std::make_pair(0, 100000));
+  EXPECT_EQ(p->pi_Length, 100000);
   RunProjectCommand(p, 33145);  // 1 s
   EXPECT_EQ(di.di_LastSample - di.di_FirstSample, 44100);
   RunProjectCommand(p, 32775);
@@ -631,9 +634,15 @@ TEST_F(ProjectCommandsTest, SectionCommandsOnTheCurrentDisplay) {
   vd.di_FirstSample = 5000;
   vd.di_LastSample = 9000;
   vip->pi_CurrentDisplay = 0;
+  g_UndoFlags = kUndoFlagsDefault;
   RunProjectCommand(vip, 32777);
   EXPECT_EQ(vd.di_FirstSample, 9000);
   EXPECT_EQ(vd.di_LastSample, 13000);
+  // ... and the VIP grows to the section's end with an undo step.
+  EXPECT_EQ(vip->pi_Length, 13000);
+  ProjektInfo* step = FirstEntry<ProjektInfo>(&vip->pi_UndoSnapshots);
+  ASSERT_NE(step, nullptr);
+  EXPECT_EQ(std::string(step->pi_UndoText).substr(0, 17), "Change VIP length");
 }
 
 }  // namespace

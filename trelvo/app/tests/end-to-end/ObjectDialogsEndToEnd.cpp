@@ -1,0 +1,260 @@
+// The running application on a real X display (run by
+// object-dialogs-end-to-end.sh under Xvfb): New Virtual Project (its
+// key E) makes a virtual project of two tracks from its dialog; each track
+// gets an object of the WAV. With the first track's object selected, the
+// object name dialog, typed into with xdotool, renames it; the multiple
+// copy dialog makes three copies of it; Ctrl+2 moves the selection right by
+// the first step width and Alt+4 lengthens it; S saves the project. The
+// saved file, opened again, must hold the same objects at the same places.
+// Screenshots of the dialogs and of the arrangement go to $E2E_WORK.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "host/base/Strings.h"
+#include "host/kernel/Modules.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
+#include "trelvo/app/tests/end-to-end/RunningApplication.h"
+#include "trelvo/app/FileCommands.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectView.h"
+#include "trelvo/app/ViewInput.h"
+#include "trelvo/arrange/ObjectDialogs.h"
+#include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/arrange/ObjectPositions.h"
+#include "trelvo/arrange/RangeState.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/EntryPools.h"
+#include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/OpenWaveProject.h"
+#include "trelvo/store/ProjectFile.h"
+#include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+
+CVex4App gApp;
+
+namespace {
+
+SampleInfo* Track(ProjektInfo* p, int i) {
+  SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels);
+  for (int k = 0; k < i && t; ++k) t = NextEntry(t);
+  return t;
+}
+
+void PlaceWave(ProjektInfo* vip, SampleInfo* track, ProjektInfo* wave, LONG start) {
+  PlayListEntry* o = CreatePlayListEntry("E2E", __LINE__);
+  ASSERT_NE(o, nullptr);
+  o->ple_PI = wave;
+  o->ple_SI = FirstEntry<SampleInfo>(&wave->pi_Channels);
+  o->ple_StartZeit = start;
+  o->ple_EndZeit = start + wave->pi_Length;
+  o->ple_SourceStart = 0;
+  o->ple_SourceEnd = wave->pi_Length;
+  o->ple_RightBorder = wave->pi_Length;
+  o->ple_TimeStamp = -1;
+  std::strcpy(o->ple_Name, "in");
+  LockSample(o->ple_SI);
+  InsertObjectSorted(o, track);
+  UpdateObjectPositions(o, 51, OP_SOURCE_SAMPLES);
+  UpdateTrackOverlaps(vip, track);
+}
+
+struct Placed {
+  int track;
+  LONG start, end;
+  std::string name;
+  bool operator==(const Placed&) const = default;
+};
+void PrintTo(const Placed& p, std::ostream* os) {
+  *os << "track " << p.track << " " << p.start << ".." << p.end << " '" << p.name << "'";
+}
+
+std::vector<Placed> Layout(ProjektInfo* p) {
+  std::vector<Placed> v;
+  int i = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t), ++i)
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o))
+      v.push_back({i, o->ple_StartZeit, o->ple_EndZeit, o->ple_Name});
+  return v;
+}
+
+void Shot(const std::string& name) {
+  std::system(("import -window root '" + gWork + "/" + name + "' >/dev/null 2>&1").c_str());
+}
+
+// Runs a command as a menu entry does. A user (a thread of xdotool calls)
+// waits for its dialog, answers it step by step and takes a screenshot
+// before the last step, while this thread runs the dialog's modal loop.
+struct DialogUser {
+  std::thread thread;
+  std::string window;
+  ~DialogUser() {
+    if (thread.joinable()) thread.join();
+  }
+};
+void RunCommandAnswered(DialogUser& user, UINT id, const std::string& title, std::vector<std::string> steps,
+                        const std::string& shot) {
+  user.thread = std::thread([&user, title, steps, shot] {
+    for (int i = 0; i < 100 && user.window.empty(); ++i) {
+      user.window = Capture("xdotool search --name '" + title + "' 2>/dev/null | head -1");
+      if (user.window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (user.window.empty()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Xdo("windowfocus --sync " + user.window);
+    for (size_t i = 0; i < steps.size(); ++i) {
+      if (i + 1 == steps.size()) Shot(shot);
+      Xdo(steps[i]);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  AfxGetMainWnd()->PostMessage(WM_COMMAND, id, 0);
+}
+
+TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBack) {
+  const std::string wav = gWork + "/in.wav";
+  g_Settings.MouseMode = MOUSE_OBJECTS;
+  g_Settings.Flags |= 0x80;  // commands are enabled by their rules
+  g_Settings.ssb_ObjectMoveTimeInSamples0 = 4410;
+  ProjektInfo* wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(wave, nullptr);
+  host::CopyBounded(g_Settings.NewVIPBaseDirectory, sizeof g_Settings.NewVIPBaseDirectory, gWork + "/");
+  g_Settings.NewVipFlags = 0x4;  // SMPTE, nothing else
+  // 0. New Virtual Project by its key E: two tracks, the name typed.
+  const std::string frameWindow = Capture("xdotool search --name 'Quarn' | head -1");
+  ProjektInfo* vip = nullptr;
+  {
+    DialogUser user;
+    user.thread = std::thread([&user] {
+      for (int i = 0; i < 100 && user.window.empty(); ++i) {
+        user.window = Capture("xdotool search --name '^Setup for new Virtual Project' 2>/dev/null | head -1");
+        if (user.window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      if (user.window.empty()) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      Xdo("windowfocus --sync " + user.window);
+      Xdo("key ctrl+a");
+      Xdo("type dialogs");
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      Shot("new-vip-dialog.png");
+      Xdo("key Return");
+    });
+    g_Settings.Spurenzahl = 1;  // "2 Tracks" chosen last time
+    ASSERT_FALSE(frameWindow.empty());
+    Xdo("windowactivate --sync " + frameWindow);
+    Xdo("key --window " + frameWindow + " e");
+    ASSERT_TRUE(PumpUntil([&] {
+      for (auto* v = g_GlobalInfo ? FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_Vips) : nullptr; v; v = NextEntry(v))
+        if (std::strncmp(v->pi_Name, "dialogs", 7) == 0) vip = v;
+      return vip != nullptr;
+    }, 20)) << "no new VIP";
+    ASSERT_FALSE(user.window.empty()) << "the new VIP dialog did not show";
+  }
+  ASSERT_EQ(vip->pi_Mode, 2);
+  EXPECT_STREQ(vip->pi_Name, "dialogs.VIP");
+  EXPECT_EQ(std::string(vip->pi_Folder), gWork + "/dialogs/");
+  ASSERT_NE(GetProjectFrame(vip), nullptr);
+  EXPECT_FALSE(IsIconic(GetProjectFrame(vip)->m_hWnd)) << "the new VIP shows in its window";
+  EXPECT_EQ(vip->pi_UndoSnapshotCount, 1) << "the first undo step, New VIP";
+  PlaceWave(vip, Track(vip, 0), wave, 0);
+  PlaceWave(vip, Track(vip, 1), wave, 44100);
+  // On a way out before the save the project counts as unchanged: no close
+  // question waits for a user on the display.
+  struct Unchanged {
+    ProjektInfo* p;
+    bool closed = false;
+    ~Unchanged() {
+      if (closed) return;
+      p->pi_Changes = 0;
+      p->pi_Edited = 0;
+      if (CFrameWnd* frame = GetProjectFrame(p)) frame->SendMessage(WM_CLOSE, 0, 0);
+      host::test::TakeMessageBoxRecords();
+    }
+  } unchanged{vip};
+  CVex4View* view = GetProjectView(vip);
+  ASSERT_NE(view, nullptr);
+  view->SetFocus();
+  view->LayoutProjectView();
+  Settle();
+  const std::string main = Capture("xdotool search --name 'dialogs' | head -1");
+  ASSERT_FALSE(main.empty()) << "no X window shows the project";
+  Xdo("windowactivate --sync " + main);
+  Settle();
+
+  Shot("arrangement.png");
+  // 1. The first track's object is selected (selecting by a click is the
+  // mouse editing's, not built yet) and the view drawn again.
+  PlayListEntry* first = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects);
+  ASSERT_NE(first, nullptr);
+  first->ple_Flags |= OF_SELECTED;
+  view->Invalidate();
+  Settle();
+  Shot("selected.png");
+
+  // 2. Ob&jectname...: the dialog shows on the display; the name is typed.
+  {
+    DialogUser user;
+    RunCommandAnswered(user, 32911, "^Object Name$", {"key ctrl+a", "type Lead", "key Return"}, "name-dialog.png");
+    ASSERT_TRUE(PumpUntil([&] { return std::string(first->ple_Name) == "Lead"; }, 20)) << first->ple_Name;
+    ASSERT_FALSE(user.window.empty()) << "the object name dialog did not show";
+  }
+
+  // 3. Duplicate Objects multiple...: three copies, one after the other.
+  {
+    DialogUser user;
+    RunCommandAnswered(user, 33023, "^Multiple Object Copy$",
+                       {"key ctrl+a", "key BackSpace", "type 3", "key Tab", "key Return"}, "copy-dialog.png");
+    ASSERT_TRUE(PumpUntil([&] { return Track(vip, 0)->si_ObjectCount == 4; }, 20)) << Track(vip, 0)->si_ObjectCount;
+    ASSERT_FALSE(user.window.empty()) << "the multiple copy dialog did not show";
+  }
+  const LONG length = wave->pi_Length;
+  std::vector<Placed> want;
+  for (int k = 0; k < 4; ++k) want.push_back({0, k * length, (k + 1) * length, "Lead"});
+  want.push_back({1, 44100, 44100 + length, "in"});
+  EXPECT_EQ(Layout(vip), want);
+
+  // 4. Keys: Ctrl+2 moves the left objects of the selection right by the
+  // first step; Alt+3 moves the left objects' end left. The four grouped
+  // objects are selected and only the first has the smallest start: it is
+  // the one left object, the copies stay.
+  Xdo("windowactivate --sync " + main);
+  Settle();
+  view->SetFocus();
+  Settle();
+  Xdo("key --window " + main + " ctrl+2");
+  ASSERT_TRUE(PumpUntil([&] { return first->ple_StartZeit == 4410; })) << first->ple_StartZeit;
+  want[0].start += 4410;
+  want[0].end += 4410;
+  Xdo("key --window " + main + " alt+3");
+  ASSERT_TRUE(PumpUntil([&] { return first->ple_EndZeit == length; })) << first->ple_EndZeit;
+  want[0].end -= 4410;
+  EXPECT_EQ(Layout(vip), want);
+  Settle();
+  Shot("moved.png");
+
+  // 5. S saves; the file opened again holds the same objects.
+  Xdo("key --window " + main + " s");
+  ASSERT_TRUE(PumpUntil([&] { return vip->pi_Changes == 0; })) << "the save did not end";
+  const std::string path = gWork + "/dialogs/dialogs.VIP";
+  vip->pi_Changes = 0;
+  vip->pi_Edited = 0;
+  unchanged.closed = true;
+  if (CFrameWnd* f = GetProjectFrame(vip)) f->SendMessage(WM_CLOSE, 0, 0);
+  Settle();
+  host::test::TakeMessageBoxRecords();
+  ProjektInfo* again = OpenProject(path.c_str(), 0, 0, 1, 0);
+  ASSERT_NE(again, nullptr) << path;
+  EXPECT_EQ(Layout(again), want);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// New virtual projects: the free default name, the time unit and length
+// the remembered settings give, the device assignment over a multi-channel
+// card, the remembered settings applied to a new VIP, and the quick new
+// VIP of start-up.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/base/Types.h"
+
+struct ProjektInfo;
+
+// "NEW", or "NEW1", "NEW2", ... when the base folder already holds
+// NEW\NEW.VIP (NEW1\NEW1.VIP, ...).
+std::string NewVipDefaultName(const std::string& baseFolder);
+// The time format of the "NewVipFlags" word (7 when no unit bit is set).
+LONG NewVipTimeFormat(DWORD flags);
+// The length in frames of a length choice (0 "1 min", 1 "10 min", 2 "60 min",
+// 3 custom); the custom minutes are clamped to 1 .. what the length limit
+// allows at the rate (kept back in *minutes).
+LONG NewVipLength(LONG choice, LONG* minutes, LONG rate);
+// The run of devices whose names have the same length (the channels of one
+// multi-channel card): its first device and size; false when there is none.
+bool FindMultiIoRun(const std::vector<size_t>& nameLengths, LONG* first, LONG* size);
+// The tracks take the run's devices in turn, one per stereo track or mono
+// pair.
+void AssignRunDevices(ProjektInfo* project, LONG first, LONG size);
+// With "NewVipFlags" 0x1000 the play devices of the tracks go round the
+// wave-out run.
+void AssignMultiIODevices(ProjektInfo* project);
+// Grid, fix vertically, snap, auto crossfade, project flags and time unit
+// from "NewVipFlags".
+void ApplyNewVipFlags(ProjektInfo* project);
+// The window of a new VIP fills the width of the main frame's client area
+// and two thirds of its height.
+void PlaceNewVipWindow(ProjektInfo* project);
+// Arms the first track (and the second with "NewVipFlags" 0x2000).
+void ArmFirstTracks(ProjektInfo* project);
+// The command "&New Virtual Project...".
+constexpr UINT ID_NEW_VIRTUAL_PROJECT = 32907;
+enum : int {
+  IDD_NEW_VIP = 127,
+  IDC_NEW_VIP_TRACKS = 1000,     // five radio buttons from "1 Track"
+  IDC_NEW_VIP_CUSTOM_COUNT = 1005,
+  IDC_NEW_VIP_RATE = 1010,       // four radio buttons from "22050"
+  IDC_NEW_VIP_NAME = 1020,
+  IDC_NEW_VIP_PATH = 1021,
+};
+// The set-up dialog of a new VIP (tracks, sample rate, name) and the VIP
+// made from it in a folder of its name under "NewVIPBaseDirectory"; its
+// choices are kept for the next one. Null when cancelled or refused.
+ProjektInfo* NewVirtualProject();
+// A new VIP of the type without a dialog: "NEW.VIP" in Audio/NEW under the
+// program folder, 44100 Hz, 441000 frames. Null when it cannot be made.
+ProjektInfo* CreateQuickNewVip(LONG typeIndex);

@@ -1,0 +1,57 @@
+// The dialogs that act on the selected objects of a virtual project as a
+// whole: renaming, multiple copies and moving to a typed start, with the
+// operations they run and the name search of the object list.
+#pragma once
+
+#include "host/base/Types.h"
+
+struct PlayListEntry;
+struct ProjektInfo;
+
+enum : int {
+  IDD_OBJECT_NAME = 121,
+  IDD_MULTI_OBJECT = 162,
+  IDD_MOVE_OBJECTS = 1552,
+  IDC_OBJECT_NAME_EDIT = 101,
+  IDC_MULTI_COUNT = 263,
+  IDC_MULTI_GROUP = 264,
+  IDC_TIME_SAMPLES = 205,
+  IDC_TIME_MILLISECONDS = 206,
+  IDC_TIME_SMPTE = 207,
+  IDC_TIME_BARS = 689,
+  IDC_DURATION_SAMPLES = 213,
+  IDC_DURATION_MILLISECONDS = 214,
+  IDC_DURATION_SMPTE = 215,
+  IDC_DURATION_BARS = 688,
+};
+constexpr int kObjectNameChars = 29;
+
+// Every selected object takes the name; the undo step "Change Object Name".
+void RenameObjects(ProjektInfo* project, const char* name);
+// The name dialog, starting with the first selected object's name; OK
+// renames the selected objects. 0 when cancelled or not a VIP.
+int RenameSelectedObjects(ProjektInfo* project);
+
+// Each selected object gets `count` copies, copy k moved by k x delta;
+// with `group` the objects and their copies share a new group and are the
+// selection. The undo step "Copy multiple Objects". 0 when the object pool
+// ran out (the copies made stay).
+int CopyObjectsMultipleBy(ProjektInfo* project, LONG count, LONG delta, int group);
+// The span of the selection: its largest end minus its smallest start.
+LONG SelectionSpan(ProjektInfo* project);
+// The multiple copy dialog: number, grouping, delta and duration.
+int CopyObjectsMultiple(ProjektInfo* project);
+
+// Every selected object starts at `start` (within the project) and keeps
+// its length; no undo step.
+void MoveSelectedObjectsTo(ProjektInfo* project, LONG start);
+// The dialog of the new start; 0 when cancelled or nothing is selected.
+int MoveObjectsTo(ProjektInfo* project);
+
+// Selects the objects whose name holds the text (letters in any case) and
+// deselects the others; returns how many are selected.
+LONG SelectObjectsByName(ProjektInfo* project, const char* text);
+
+// Keeps an object's original time with its content: adds delta to a set
+// stamp (never below 0). 0 for an object without a stamp.
+int ShiftObjectTimeStamp(PlayListEntry* object, LONGLONG delta);

@@ -1,0 +1,18 @@
+// Remove unused Material: every open wave project is packed down to the
+// spans that objects of open VIPs play (with a margin of half a second at
+// 44.1 kHz on each side), and the objects are pointed at the packed
+// positions. No undo step is kept; the warning before says so.
+#pragma once
+
+#include "host/base/Types.h"
+
+struct ProjektInfo;
+
+// The margin kept before and after each used span, in source samples.
+constexpr LONG kUnusedMaterialMargin = 22050;
+
+// Asks the warning and packs every writable open wave project; 0 when
+// cancelled.
+int RemoveUnusedMaterialAll();
+// Packs one wave project; returns its new length.
+LONG RemoveUnusedMaterial(ProjektInfo* project);

@@ -1,0 +1,135 @@
+// The object name, multiple copy and move dialogs driven as a user does,
+// and the name search of the object list.
+#include "trelvo/arrange/ObjectDialogs.h"
+
+#include "host/user/Controls.h"
+#include "host/user/Dialog.h"
+#include "host/user/Messages.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
+#include "trelvo/arrange/tests/ArrangeFixture.h"
+
+namespace {
+
+class ObjectDialogsTest : public ArrangeFixture {
+ protected:
+  void SetUp() override {
+    ArrangeFixture::SetUp();
+    host::test::ResetScripts();
+    vip_ = MakeVip(3, 100000);
+    ASSERT_NE(vip_, nullptr);
+  }
+  void TearDown() override {
+    host::test::ResetScripts();
+    ArrangeFixture::TearDown();
+  }
+  PlayListEntry* Named(int track, LONG a, LONG b, const char* name, DWORD flags = OF_SELECTED) {
+    PlayListEntry* o = AddObject(Track(vip_, track), a, b, 1000, flags);
+    if (o) std::strcpy(o->ple_Name, name);
+    return o;
+  }
+  // Types into a field as a user does: the text, then the focus leaves it.
+  static void Type(HWND dialog, int id, const char* text) {
+    SetDlgItemText(dialog, id, text);
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+  }
+  static std::string Text(HWND dialog, int id) {
+    char buf[128] = "";
+    GetDlgItemText(dialog, id, buf, sizeof buf);
+    return buf;
+  }
+  ProjektInfo* vip_ = nullptr;
+};
+
+TEST_F(ObjectDialogsTest, TheNameDialogProposesTheFirstSelectedNameAndRenamesOnOk) {
+  PlayListEntry* bass = Named(0, 1000, 2000, "Bass");
+  PlayListEntry* drums = Named(1, 500, 900, "Drums");
+  std::string proposed;
+  host::test::PushDialogScript(IDD_OBJECT_NAME, [&](HWND d) {
+    proposed = Text(d, IDC_OBJECT_NAME_EDIT);
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(RenameSelectedObjects(vip_), 0);
+  EXPECT_EQ(proposed, "Bass") << "the first in track order";
+  EXPECT_STREQ(drums->ple_Name, "Drums");
+  host::test::PushDialogScript(IDD_OBJECT_NAME, [&](HWND d) {
+    SetDlgItemText(d, IDC_OBJECT_NAME_EDIT, "Lead Vocal");
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(RenameSelectedObjects(vip_), 1);
+  EXPECT_STREQ(bass->ple_Name, "Lead Vocal");
+  EXPECT_STREQ(drums->ple_Name, "Lead Vocal");
+  EXPECT_EQ(NewestUndoName(vip_), "Change Object Name");
+}
+
+TEST_F(ObjectDialogsTest, ThreeCopiesFollowTheObjectAsOneGroup) {
+  PlayListEntry* o = Named(0, 1000, 2000, "Loop");
+  PlayListEntry* other = Named(1, 30000, 31000, "Other", 0);
+  const LONG users = source_->si_Users;
+  std::string delta;
+  host::test::PushDialogScript(IDD_MULTI_OBJECT, [&](HWND d) {
+    delta = Text(d, IDC_TIME_SAMPLES);
+    Type(d, IDC_MULTI_COUNT, "3");
+    host::test::ClickButton(d, IDOK);
+  });
+  ASSERT_EQ(CopyObjectsMultiple(vip_), 1);
+  EXPECT_EQ(delta, "1.000") << "the delta starts as the span of the selection";
+  EXPECT_EQ(Spans(Track(vip_, 0)), (std::vector<std::pair<LONG, LONG>>{{1000, 2000}, {2000, 3000}, {3000, 4000}, {4000, 5000}}));
+  for (PlayListEntry* c : Objects(Track(vip_, 0))) {
+    EXPECT_NE(c->ple_Group, 0);
+    EXPECT_EQ(c->ple_Group, o->ple_Group);
+    EXPECT_TRUE(c->ple_Flags & OF_SELECTED);
+    EXPECT_STREQ(c->ple_Name, "Loop");
+  }
+  EXPECT_FALSE(other->ple_Flags & OF_SELECTED);
+  EXPECT_EQ(NewestUndoName(vip_), "Copy multiple Objects");
+  ClearUndoSnapshots(vip_, 1);  // snapshots hold their objects' sources too
+  EXPECT_EQ(source_->si_Users, users + 3) << "every copy holds its source";
+}
+
+TEST_F(ObjectDialogsTest, ADurationTypedGivesTheDeltaPerCopy) {
+  Named(0, 1000, 2000, "Loop");
+  std::string delta;
+  host::test::PushDialogScript(IDD_MULTI_OBJECT, [&](HWND d) {
+    Type(d, IDC_MULTI_COUNT, "3");
+    Type(d, IDC_DURATION_SAMPLES, "1000");
+    delta = Text(d, IDC_TIME_SAMPLES);
+    EXPECT_EQ(Text(d, IDC_DURATION_SAMPLES), "1.000");
+    CheckDlgButton(d, IDC_MULTI_GROUP, BST_UNCHECKED);
+    host::test::ClickButton(d, IDOK);
+  });
+  ASSERT_EQ(CopyObjectsMultiple(vip_), 1);
+  EXPECT_EQ(delta, "333");
+  EXPECT_EQ(Spans(Track(vip_, 0)), (std::vector<std::pair<LONG, LONG>>{{1000, 2000}, {1333, 2333}, {1666, 2666}, {1999, 2999}}));
+  for (PlayListEntry* c : Objects(Track(vip_, 0))) EXPECT_EQ(c->ple_Group, 0) << "not grouped";
+}
+
+TEST_F(ObjectDialogsTest, MoveObjectsPutsEverySelectedObjectAtTheStart) {
+  Named(0, 1000, 2000, "a");
+  Named(1, 8000, 9500, "b");
+  Named(2, 300, 400, "c");
+  host::test::PushDialogScript(IDD_MOVE_OBJECTS, [&](HWND d) {
+    Type(d, IDC_TIME_SAMPLES, "5000");
+    host::test::ClickButton(d, IDOK);
+  });
+  ASSERT_EQ(MoveObjectsTo(vip_), 1);
+  EXPECT_EQ(Spans(Track(vip_, 0)), (std::vector<std::pair<LONG, LONG>>{{5000, 6000}}));
+  EXPECT_EQ(Spans(Track(vip_, 1)), (std::vector<std::pair<LONG, LONG>>{{5000, 6500}}));
+  EXPECT_EQ(Spans(Track(vip_, 2)), (std::vector<std::pair<LONG, LONG>>{{5000, 5100}}));
+  ClearUndoSnapshots(vip_, 1);
+  MoveSelectedObjectsTo(vip_, 99500);
+  EXPECT_EQ(vip_->pi_Length, 101000) << "the project grows to the largest end";
+  EXPECT_EQ(vip_->pi_UndoSnapshotCount, 0) << "no undo step";
+}
+
+TEST_F(ObjectDialogsTest, TheSearchSelectsNamesInAnyCase) {
+  PlayListEntry* bass = Named(0, 0, 100, "Bass", 0);
+  PlayListEntry* di = Named(1, 0, 100, "BASS DI", 0);
+  PlayListEntry* drums = Named(2, 0, 100, "Drums");
+  EXPECT_EQ(SelectObjectsByName(vip_, "ass"), 2);
+  EXPECT_TRUE(bass->ple_Flags & OF_SELECTED);
+  EXPECT_TRUE(di->ple_Flags & OF_SELECTED);
+  EXPECT_FALSE(drums->ple_Flags & OF_SELECTED);
+}
+
+}  // namespace
