@@ -15,6 +15,7 @@
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/ViewCursors.h"
+#include "trelvo/app/ViewMenus.h"
 #include "trelvo/arrange/ArrangeMouse.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ObjectDrawing.h"
@@ -45,6 +46,8 @@ bool gCrossWindowDrag = false;
 bool gShiftSeen = false;
 bool gIgnoreNextClick = false;
 bool gRightButtonEditing = false;
+// A right press opened its menu: the release opens none.
+bool gPressMenuShown = false;
 LONG gSavedMouseMode = -1;
 bool gRestoreAtRelease = false;
 DragStartRecord gDragStart{};
@@ -687,13 +690,23 @@ void ViewRightDown(CVex4View* view, UINT flags, POINT point) {
   const POINT at = ArrangePoint(project, point);
   if (GetMouseMode(project) == MOUSE_ZOOM && ZoomModeClick(project, at.x, at.y, flags, false)) return;
   if (Vertical(project)) return;
-  // The menus themselves are not built yet; the arrangement gets the
-  // presses that are its own.
-  if (RightPressMenu(project, at.x, at.y) == ViewMenu::Arrange) ViewRButtonDown(project, at.x, at.y, flags);
+  const ViewMenu menu = RightPressMenu(project, at.x, at.y);
+  if (menu == ViewMenu::Arrange) {
+    ViewRButtonDown(project, at.x, at.y, flags);
+  } else if (menu != ViewMenu::None) {
+    // The menu's own loop takes the release; no release menu follows.
+    ReleaseCapture();
+    gPressMenuShown = true;
+    ShowViewMenu(project, menu, at, point);
+  }
 }
 
 void ViewRightUp(CVex4View* view, UINT flags, POINT point) {
   ReleaseCapture();
+  if (gPressMenuShown) {
+    gPressMenuShown = false;
+    return;
+  }
   POINT p = point;
   ProjektInfo* project = gCrossWindowDrag ? ProjectUnderMouse(view, &p) : view->GetProject();
   if (!project) return;
@@ -704,8 +717,12 @@ void ViewRightUp(CVex4View* view, UINT flags, POINT point) {
   }
   if (IsVip(project) && HeaderRightClick(project, at.x, at.y)) return;
   ViewButtonUpObjects(project, at.x, at.y, flags);
-  const LONG track = TrackIndexAt(project, at.x, at.y);
-  if (track >= 0 && RightReleaseMenu(project, at.x, at.y) == ViewMenu::Track) SelectTrack(project, track);
+  const ViewMenu menu = RightReleaseMenu(project, at.x, at.y);
+  if (menu == ViewMenu::TrackType || menu == ViewMenu::Track) {
+    const LONG track = menu == ViewMenu::Track ? TrackIndexAt(project, at.x, at.y) : TrackHeaderAt(project, at.x, at.y);
+    if (track >= 0) SelectTrack(project, track);
+  }
+  if (menu != ViewMenu::None) ShowViewMenu(project, menu, at, p);
 }
 
 void ViewLeftDoubleClick(CVex4View* view, UINT flags, POINT point) {

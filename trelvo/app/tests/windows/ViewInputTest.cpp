@@ -22,6 +22,10 @@
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/ViewCursors.h"
 #include "trelvo/app/ViewInput.h"
+#include "trelvo/app/ViewMenus.h"
+#include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/arrange/ObjectPositions.h"
+#include "host/user/Scripted.h"
 #include "trelvo/arrange/ArrangeMouse.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ObjectDrawing.h"
@@ -29,6 +33,7 @@
 #include "trelvo/engine/MixRender.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/PlayUnits.h"
+#include "trelvo/engine/PunchRecording.h"
 #include "trelvo/engine/ProjectPlayState.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/EntryPools.h"
@@ -487,6 +492,7 @@ TEST_F(ViewInputTest, TheRightButtonChoosesItsMenuByTheArea) {
   ASSERT_LT(TrackIndexAt(v, below.x, below.y), 0);
   EXPECT_EQ(RightReleaseMenu(v, below.x, below.y), ViewMenu::Project);
   // The release over a track makes it current.
+  host::test::PushMenuAnswer(0);
   Mouse(v, WM_RBUTTONDOWN, MK_RBUTTON, track);
   Mouse(v, WM_RBUTTONUP, 0, track);
   EXPECT_EQ(v->pi_CurrentTrack, 1);
@@ -540,6 +546,133 @@ TEST_F(ViewInputTest, TheCursorFollowsTheModeAndTheArea) {
   SetCursorPos(screen.x, screen.y);
   View(v)->SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(View(v)->m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
   EXPECT_EQ(GetCursor(), ViewCursor(408));
+}
+
+
+// The menu shown by the last right click: its resource's first items.
+std::vector<host::test::MenuItemRecord> LastMenu() {
+  std::vector<host::test::MenuRecord> shown = host::test::TakeMenuRecords();
+  return shown.empty() ? std::vector<host::test::MenuItemRecord>{} : shown.back().items;
+}
+bool Has(const std::vector<host::test::MenuItemRecord>& items, const char* text) {
+  for (const auto& i : items)
+    if (i.text == text) return true;
+  return false;
+}
+
+TEST_F(ViewInputTest, TheRightButtonOpensTheMenuOfTheAreaAndItsPickRunsTheCommand) {
+  ProjektInfo* w = Open(PROJECT_WAVE, "menu-source");
+  ProjektInfo* v = Open(PROJECT_VIP, "menu-vip");
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(v, nullptr);
+  g_Settings.MouseMode = MOUSE_OBJECTS;
+  SetSection(v, 0, 441000);
+  View(v)->LayoutProjectView();
+  // Two objects on track 2, the second starting inside the first.
+  SampleInfo* track = FirstEntry<SampleInfo>(&v->pi_Channels);
+  track = NextEntry(track);
+  PlayListEntry* objects[2]{};
+  const LONG spans[2][2] = {{0, 200000}, {150000, 400000}};
+  for (int i = 0; i < 2; ++i) {
+    PlayListEntry* o = CreatePlayListEntry(__FILE__, __LINE__);
+    ASSERT_NE(o, nullptr);
+    o->ple_SI = FirstEntry<SampleInfo>(&w->pi_Channels);
+    o->ple_PI = w;
+    o->ple_StartZeit = spans[i][0];
+    o->ple_EndZeit = spans[i][1];
+    o->ple_SourceEnd = spans[i][1] - spans[i][0];
+    o->ple_TimeStamp = -1;
+    LockSample(o->ple_SI);
+    InsertObjectSorted(o, track);
+    objects[i] = o;
+  }
+  host::test::TakeMenuRecords();
+
+  // Outside the tracks: the project menu of a VIP.
+  const POINT below{At(v, 0.5, 1).x, View(v)->Layout().displays[0].bottom - 2};
+  host::test::PushMenuAnswer(0);
+  Mouse(v, WM_RBUTTONDOWN, MK_RBUTTON, below);
+  Mouse(v, WM_RBUTTONUP, 0, below);
+  auto items = LastMenu();
+  EXPECT_TRUE(Has(items, "&Object Manager...")) << items.size();
+  EXPECT_TRUE(Has(items, "&View"));
+
+  // Over a track without a selected object: the track menu.
+  const POINT inSecond = At(v, 300000.0 / 441000.0, 1);
+  host::test::PushMenuAnswer(0);
+  Mouse(v, WM_RBUTTONDOWN, MK_RBUTTON, inSecond);
+  Mouse(v, WM_RBUTTONUP, 0, inSecond);
+  items = LastMenu();
+  EXPECT_TRUE(Has(items, "Copy to...\tShft+c"));
+  EXPECT_TRUE(Has(items, "&Range"));
+
+  // A selected object: the object menu; Lock from its Object submenu
+  // reaches the document and locks the selection.
+  objects[1]->ple_Flags |= OF_SELECTED;
+  host::test::PushMenuAnswer(32815);
+  Mouse(v, WM_RBUTTONDOWN, MK_RBUTTON, inSecond);
+  Mouse(v, WM_RBUTTONUP, 0, inSecond);
+  items = LastMenu();
+  EXPECT_TRUE(Has(items, "Mute Objects"));
+  EXPECT_TRUE(Has(items, "&Object"));
+  Pump();
+  EXPECT_TRUE(objects[1]->ple_Flags & OF_LOCKED);
+  EXPECT_FALSE(objects[0]->ple_Flags & OF_LOCKED);
+
+  // Inside the overlap of the two objects: the crossfade menu.
+  const POINT inFade = At(v, 175000.0 / 441000.0, 1);
+  EXPECT_TRUE(PointInCrossfade(v, inFade.x, inFade.y));
+  EXPECT_FALSE(PointInCrossfade(v, inSecond.x, inSecond.y));
+  EXPECT_STREQ(ViewMenuResource(v, ViewMenu::Object, inFade.x, inFade.y), "POPUP_CROSSFADE");
+  EXPECT_STREQ(ViewMenuResource(v, ViewMenu::Object, inSecond.x, inSecond.y), "POPUP_OBJECT");
+
+  // The wave project: its physical menu on a track and outside it; its
+  // ruler opens the physical horizontal menu on the press.
+  EXPECT_STREQ(ViewMenuResource(w, ViewMenu::Track, 0, 0), "POPUP_PHYSICAL");
+  EXPECT_STREQ(ViewMenuResource(w, ViewMenu::Project, 0, 0), "POPUP_PHYSICAL");
+  EXPECT_STREQ(ViewMenuResource(w, ViewMenu::General, 0, 0), "POPUP_PHYSICAL");
+  EXPECT_STREQ(ViewMenuResource(v, ViewMenu::General, 0, 0), "POPUPMENUV");
+  const RECT ruler = GetRulerRect(w, 0);
+  const POINT onRuler{(ruler.left + ruler.right) / 2, ruler.top + 3};
+  host::test::PushMenuAnswer(32775);  // Show All
+  Mouse(w, WM_RBUTTONDOWN, MK_RBUTTON, onRuler);
+  Mouse(w, WM_RBUTTONUP, 0, onRuler);
+  items = LastMenu();
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.front().text, "Section to Beginning");
+  EXPECT_FALSE(Has(items, "Objectborder Left"));
+  EXPECT_TRUE(host::test::TakeMenuRecords().empty());  // the release opened nothing
+
+  // The locator menu lists the markers, the punch markers by their kind.
+  PlayListEntry* m1 = NewCursorEntry(v, 44100, "Verse");
+  PlayListEntry* m2 = NewCursorEntry(v, 88200, "");
+  ASSERT_NE(m1, nullptr);
+  ASSERT_NE(m2, nullptr);
+  m2->ple_Flags |= MARKER_PUNCH_IN;
+  HMENU popup = CreatePopupMenu();
+  AppendMarkerItems(v, popup);
+  char text[128];
+  ASSERT_EQ(GetMenuItemCount(popup), 3);
+  GetMenuString(popup, 34300, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_NE(std::string(text).find("  Marker: Verse"), std::string::npos) << text;
+  GetMenuString(popup, 34301, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_NE(std::string(text).find("  Punch In Marker"), std::string::npos) << text;
+  DestroyMenu(popup);
+
+  // The VIP goes before its source.
+  v->pi_Edited = 0;
+  GetProjectFrame(v)->SendMessage(WM_CLOSE, 0, 0);
+  Pump();
+  vip_ = nullptr;
+}
+
+TEST(ViewMenus, TheTransportMenuChecksTheUnitsItem) {
+  const struct {
+    LONG unit;
+    UINT id;
+  } rows[] = {{1, 32884},  {2, 32885},  {6, 32889},  {7, 33152},  {9, 33505}, {10, 33586}, {11, 33587},
+              {17, 33673}, {12, 32886}, {14, 32886}, {16, 32886}, {3, 0},     {18, 0},     {0, 0}};
+  for (const auto& r : rows) EXPECT_EQ(TransportUnitCommand(r.unit), r.id) << r.unit;
 }
 
 }  // namespace
