@@ -23,6 +23,13 @@
 #include "trelvo/app/ViewCursors.h"
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/app/ViewMenus.h"
+#include "trelvo/app/ViewCommands.h"
+#include "trelvo/app/TimeEditWindows.h"
+#include "trelvo/app/SmpteEdit.h"
+#include "trelvo/app/TimeFormats.h"
+#include "trelvo/app/ProgramResources.h"
+#include "trelvo/arrange/RangeLists.h"
+#include "trelvo/store/MessageBoxes.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectPositions.h"
 #include "host/user/Scripted.h"
@@ -664,6 +671,103 @@ TEST_F(ViewInputTest, TheRightButtonOpensTheMenuOfTheAreaAndItsPickRunsTheComman
   GetProjectFrame(v)->SendMessage(WM_CLOSE, 0, 0);
   Pump();
   vip_ = nullptr;
+}
+
+
+TEST_F(ViewInputTest, AnEditedTimeFieldIsWrittenBackIntoTheRange) {
+  ProjektInfo* w = Open(PROJECT_WAVE, "time-fields");
+  ASSERT_NE(w, nullptr);
+  RangeInfo& r = w->pi_RangeInfo;
+  auto range = [&](LONG a, LONG b) {
+    r.ri_Left = a;
+    r.ri_Right = b;
+  };
+  const struct {
+    LONG left, right, kind, value, wantLeft, wantRight;
+  } rows[] = {
+      {1000, 1000, TIME_FIELD_START, 5000, 5000, 5000},    // a cursor moves
+      {1000, 3000, TIME_FIELD_START, 2000, 2000, 3000},    // the range's start
+      {1000, 3000, TIME_FIELD_START, 4000, 3000, 4000},    // past the end: the end stays a border
+      {1000, 3000, TIME_FIELD_START, -1, 3000, 3000},      // negative: the cursor at the end
+      {1000, 3000, TIME_FIELD_LENGTH, 500, 1000, 1500},    // the start is kept
+      {1000, 3000, TIME_FIELD_LENGTH, -500, 2500, 3000},   // negative: the end is kept
+      {1000, 3000, TIME_FIELD_END, 8000, 1000, 8000},
+      {1000, 3000, TIME_FIELD_END, 400, 400, 1000},
+      {1000, 3000, TIME_FIELD_END, -1, 1000, 1000},        // negative: the cursor at the start
+      {1000, 3000, 3, 9999, 1000, 3000},                   // the mouse position is not written
+  };
+  for (const auto& c : rows) {
+    range(c.left, c.right);
+    SetTimeFieldValue(w, c.kind, c.value);
+    EXPECT_EQ(std::min(r.ri_Left, r.ri_Right), c.wantLeft) << c.kind << " " << c.value;
+    EXPECT_EQ(std::max(r.ri_Left, r.ri_Right), c.wantRight) << c.kind << " " << c.value;
+  }
+
+  // Typed into the first field window (the start, in samples): Enter moves
+  // the cursor; Escape leaves it and shows the value again.
+  w->pi_TimeFormat = TF_SAMPLES;
+  range(100, 100);
+  View(w)->LayoutProjectView();
+  Pump();
+  CSmpteEdit* field = GetTimeEditWindow(View(w), 0, 0);
+  ASSERT_NE(field, nullptr);
+  ASSERT_EQ(TimeEditFieldKind(0, 0), TIME_FIELD_START);
+  UpdateTimeFields(w, 0, 0, TFU_FROM_KIND | TFU_EVERY_FIELD);
+  EXPECT_EQ(field->GetValue(), 100);
+  auto type = [&](const char* digits, UINT end) {
+    field->SetFocus();
+    field->SendMessage(EM_SETSEL, 0, -1);
+    for (const char* c = digits; *c; ++c) field->SendMessage(WM_CHAR, static_cast<WPARAM>(*c), 1);
+    field->SendMessage(WM_KEYDOWN, end, 1);
+    Pump();
+  };
+  type("4410", VK_RETURN);
+  EXPECT_EQ(r.ri_Left, 4410);
+  EXPECT_EQ(r.ri_Right, 4410);
+  EXPECT_NE(::GetFocus(), field->m_hWnd);
+  type("77", VK_ESCAPE);
+  EXPECT_EQ(r.ri_Left, 4410);
+  EXPECT_EQ(field->GetValue(), 4410);
+}
+
+TEST_F(ViewInputTest, TheViewsOwnCommandsSetMarkersSectionsAndDeleteMarkers) {
+  ProjektInfo* w = Open(PROJECT_WAVE, "view-commands");
+  ASSERT_NE(w, nullptr);
+  auto command = [&](UINT id) {
+    View(w)->SendMessage(WM_COMMAND, id, 0);
+    Pump();
+  };
+  // Marker 3 at the cursor; set again elsewhere it moves; Get Marker 3
+  // brings the cursor back to it; Auto Number takes the first free number.
+  w->pi_RangeInfo.ri_Left = w->pi_RangeInfo.ri_Right = 1000;
+  command(32845);
+  ASSERT_NE(FindNumberedMarker(w, 3), nullptr);
+  EXPECT_EQ(FindNumberedMarker(w, 3)->ple_StartZeit, 1000);
+  w->pi_RangeInfo.ri_Left = w->pi_RangeInfo.ri_Right = 2000;
+  command(32845);
+  EXPECT_EQ(FindNumberedMarker(w, 3)->ple_StartZeit, 2000);
+  EXPECT_EQ(FindMarkerAt(w, 1000), nullptr);
+  command(33562);
+  ASSERT_NE(FindNumberedMarker(w, 1), nullptr);
+  w->pi_RangeInfo.ri_Left = w->pi_RangeInfo.ri_Right = 5;
+  command(32855);
+  EXPECT_EQ(w->pi_RangeInfo.ri_Left, 2000);
+
+  // Sections: three displays, then one again.
+  command(32789);
+  EXPECT_EQ(w->pi_Displays, 3);
+  command(32787);
+  EXPECT_EQ(w->pi_Displays, 1);
+
+  // Delete all Markers asks; Cancel keeps them, Delete removes them.
+  g_Settings.Flags3 &= ~kFlags3NoMarkerDeleteQuestion;
+  host::test::PushDialogAnswer(IDD_TWO_BUTTON_REQUESTER_CHECK, {2, {}, {}});
+  command(33585);
+  EXPECT_NE(FirstEntry<PlayListEntry>(&w->pi_Markers), nullptr);
+  host::test::PushDialogAnswer(IDD_TWO_BUTTON_REQUESTER_CHECK, {1, {}, {}});
+  command(33585);
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&w->pi_Markers), nullptr);
+  w->pi_Edited = 0;
 }
 
 TEST(ViewMenus, TheTransportMenuChecksTheUnitsItem) {
