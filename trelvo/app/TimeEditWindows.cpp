@@ -9,6 +9,7 @@
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/SmpteEdit.h"
+#include "trelvo/app/TimeDisplay.h"
 #include "trelvo/arrange/RangeCommands.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PlayUnits.h"
@@ -174,6 +175,8 @@ LONG TimeFieldShownValue(ProjektInfo* project, LONG kind) {
 
 LONG UpdateTimeFields(ProjektInfo* project, LONG position, LONG kind, DWORD flags) {
   if (!project) return 0;
+  // The large time display follows the same values, cell by cell.
+  if (flags & TFU_FROM_KIND) RefreshTimeDisplayDigits(project, flags & (TFU_FROM_KIND | TFU_EVERY_FIELD));
   CVex4View* view = GetProjectView(project);
   ViewTimeEdits* edits = view ? Find(view, false) : nullptr;
   if (!edits) return kind;
@@ -195,6 +198,7 @@ LONG UpdateTimeFields(ProjektInfo* project, LONG position, LONG kind, DWORD flag
 }
 
 LONG UpdateTimeDisplays(ProjektInfo* project, LONG position, LONG kind, DWORD flags) {
+  if (project && !(flags & TFU_FROM_KIND)) SetTimeDisplayPosition(project, position, kind);
   return UpdateTimeFields(project, position, kind, flags);
 }
 

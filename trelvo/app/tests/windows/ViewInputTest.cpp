@@ -23,6 +23,8 @@
 #include "trelvo/app/ViewCursors.h"
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/app/ViewMenus.h"
+#include "trelvo/app/TimeDisplay.h"
+#include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ViewCommands.h"
 #include "trelvo/app/TimeEditWindows.h"
 #include "trelvo/app/SmpteEdit.h"
@@ -768,6 +770,47 @@ TEST_F(ViewInputTest, TheViewsOwnCommandsSetMarkersSectionsAndDeleteMarkers) {
   command(33585);
   EXPECT_EQ(FirstEntry<PlayListEntry>(&w->pi_Markers), nullptr);
   w->pi_Edited = 0;
+}
+
+
+TEST_F(ViewInputTest, TheLargeTimeDisplayRedrawsOnlyTheCellsThatChange) {
+  ProjektInfo* w = Open(PROJECT_WAVE, "time-display");
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(GetActiveProject(), w);
+  ShowTimeDisplay();
+  ASSERT_NE(GetTimeDisplayWindow(), nullptr);
+  struct Closer {
+    ~Closer() { CloseTimeDisplay(); }
+  } closer;
+  // The default layout: one row, the start, "St." at the left and an
+  // eleven-character text right-aligned in cells 5 to 15.
+  EXPECT_EQ(TimeDisplayRowCount(), 1);
+  DrawTimeDisplayField("00:00:00:00", 0, false);
+  EXPECT_EQ(TimeDisplayRowCells(0), "St.  00:00:00:00");
+  const long before = TimeDisplayCellDraws();
+  DrawTimeDisplayField("00:00:00:00", 0, false);
+  EXPECT_EQ(TimeDisplayCellDraws(), before) << "the same text drew cells again";
+  DrawTimeDisplayField("00:00:00:05", 0, false);
+  EXPECT_EQ(TimeDisplayCellDraws(), before + 1);
+  DrawTimeDisplayField("00:00:00:05", 0, true);
+  EXPECT_GT(TimeDisplayCellDraws(), before + 11) << "a forced write draws every cell";
+  // A shorter text clears the row first.
+  DrawTimeDisplayField("1.234.567", 0, false);
+  EXPECT_EQ(TimeDisplayRowCells(0), "St.    1.234.567");
+  // The project's writers: its start in its unit, milliseconds without " ms".
+  w->pi_TimeFormat = TF_MILLISECONDS;
+  w->pi_RangeInfo.ri_Left = w->pi_RangeInfo.ri_Right = 44100;
+  RefreshTimeDisplayDigits(w, 0);
+  EXPECT_EQ(TimeDisplayRowCells(0), "St.        1.000") << "[" << TimeDisplayRowCells(0) << "]";
+  // Kinds without a row are not drawn; the large display's labels.
+  const long drawn = TimeDisplayCellDraws();
+  DrawTimeDisplayField("99", 2, true);
+  EXPECT_EQ(TimeDisplayCellDraws(), drawn);
+  EXPECT_STREQ(TimeFieldLabel(10), "DP");
+  EXPECT_STREQ(TimeFieldLabel(11), "");
+  EXPECT_STREQ(TimeFieldName(3), "Mouse");
+  CloseTimeDisplay();
+  EXPECT_EQ(GetTimeDisplayWindow(), nullptr);
 }
 
 TEST(ViewMenus, TheTransportMenuChecksTheUnitsItem) {
