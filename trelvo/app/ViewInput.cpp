@@ -16,6 +16,7 @@
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/ViewCursors.h"
 #include "trelvo/app/ViewMenus.h"
+#include "trelvo/app/ViewTips.h"
 #include "trelvo/arrange/ArrangeMouse.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ObjectDrawing.h"
@@ -543,6 +544,7 @@ ProjektInfo* TargetProject(CVex4View* view, POINT* point) {
 }  // namespace
 
 void ViewLeftDown(CVex4View* view, UINT flags, POINT point) {
+  HideViewTip(view);
   gLeftDown = true;
   StartClick(point);
   gCrossWindowDrag = false;
@@ -576,6 +578,7 @@ void ViewLeftDown(CVex4View* view, UINT flags, POINT point) {
 
 void ViewMove(CVex4View* view, UINT flags, POINT point) {
   if (flags & MK_SHIFT) gShiftSeen = true;
+  RelayViewTipMove(view, flags, point);
   if (ScrollBarHeld()) {
     if (ProjektInfo* project = view->GetProject()) {
       const POINT at = ArrangePoint(project, point);
@@ -682,6 +685,7 @@ ViewMenu RightReleaseMenu(ProjektInfo* project, LONG x, LONG y) {
 }
 
 void ViewRightDown(CVex4View* view, UINT flags, POINT point) {
+  HideViewTip(view);
   StartClick(point);
   view->SetCapture();
   ProjektInfo* project = view->GetProject();

@@ -23,6 +23,9 @@
 #include "trelvo/app/ViewCursors.h"
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/app/ViewMenus.h"
+#include "trelvo/app/ViewTips.h"
+#include "trelvo/app/ToolTip.h"
+#include "trelvo/app/FrameCommands.h"
 #include "trelvo/app/TimeDisplay.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ViewCommands.h"
@@ -811,6 +814,93 @@ TEST_F(ViewInputTest, TheLargeTimeDisplayRedrawsOnlyTheCellsThatChange) {
   EXPECT_STREQ(TimeFieldName(3), "Mouse");
   CloseTimeDisplay();
   EXPECT_EQ(GetTimeDisplayWindow(), nullptr);
+}
+
+
+TEST(ViewTips, TheValuesOfTheTipTexts) {
+  const struct {
+    LONG volume;
+    double db;
+  } volumes[] = {{32768, -6.02}, {65536, 0.0}, {65600, 0.0}, {0, -90.0}, {-5, -90.0}};
+  for (const auto& v : volumes) EXPECT_NEAR(ObjectVolumeDb(v.volume), v.db, 0.01) << v.volume;
+  EXPECT_EQ(ObjectVolumeDb(65600), 0.0);  // within 0.1 dB of 0: shown as 0.0
+  const struct {
+    LONG value;
+    UINT text;
+    double level;
+  } pans[] = {{-32768, 663, -90.0}, {16384, 664, -6.02}, {-16384, 663, -6.02}, {0, 658, 0.0}, {20, 658, 0.0}};
+  for (const auto& pan : pans) {
+    double level = 1;
+    EXPECT_EQ(PanoramaPointText(pan.value, &level), pan.text) << pan.value;
+    EXPECT_NEAR(level, pan.level, 0.01) << pan.value;
+  }
+}
+
+TEST_F(ViewInputTest, TheViewsToolTipShowsHoverAndEditTexts) {
+  ProjektInfo* w = Open(PROJECT_WAVE, "tips-source");
+  ProjektInfo* v = Open(PROJECT_VIP, "tips-vip");
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(v, nullptr);
+  v->pi_TimeFormat = TF_SAMPLES;
+  SetSection(v, 0, 441000);
+  SampleInfo* track = FirstEntry<SampleInfo>(&v->pi_Channels);
+  PlayListEntry* o = CreatePlayListEntry(__FILE__, __LINE__);
+  ASSERT_NE(o, nullptr);
+  o->ple_SI = FirstEntry<SampleInfo>(&w->pi_Channels);
+  o->ple_PI = w;
+  o->ple_StartZeit = 100000;
+  o->ple_EndZeit = 300000;
+  o->ple_SourceEnd = 200000;
+  o->ple_TimeStamp = -1;
+  o->ple_Volume = 32768;
+  LockSample(o->ple_SI);
+  InsertObjectSorted(o, track);
+
+  // Over the object's body: its move text with the start.
+  std::string text;
+  const POINT body = At(v, 200000.0 / 441000.0, 0);
+  ASSERT_TRUE(GetHoverText(nullptr, v, body.x, body.y, &text));
+  EXPECT_NE(text.find("Changes the position of the object.  Current start time: 100.000"), std::string::npos)
+      << text;
+  EXPECT_EQ(ObjectHandleTipText(v, o, OTK_VOLUME), "Changes the object volume.  Actual Volume -6.0 dB");
+  EXPECT_EQ(ObjectHandleTipText(v, o, OTK_END),
+            "Changes the end time of the object.  Current end time: 300.000  Object Length: 200.000");
+  // A marker on the bar: its label; "Marker" itself is the label, another
+  // name follows "Marker: ".
+  const RECT ruler = GetRulerRect(v, 0);
+  const POINT onRuler{(ruler.left + ruler.right) / 2, ruler.top + 3};
+  PlayListEntry* m = NewCursorEntry(v, PixelToSample(&Display(v), onRuler.x), "marker");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(MarkerLabel(v, m).rfind("marker - Position: ", 0), 0u) << MarkerLabel(v, m);
+  std::strcpy(m->ple_Name, "Marker1");
+  EXPECT_EQ(MarkerLabel(v, m).rfind("Marker: Marker1 - Position: ", 0), 0u) << MarkerLabel(v, m);
+  ASSERT_TRUE(GetHoverText(nullptr, v, onRuler.x, onRuler.y, &text));
+  EXPECT_EQ(text.rfind("Marker: Marker1", 0), 0u) << text;
+
+  // The edit tip: the times go to the fields, the tip window shows the text.
+  CToolTip* tip = GetViewToolTip(View(v), true);
+  ASSERT_NE(tip, nullptr);
+  const POINT mouse = body;
+  POINT screen = mouse;
+  ClientToScreen(View(v)->m_hWnd, &screen);
+  SetCursorPos(screen.x, screen.y);
+  g_Settings.Flags2 &= ~kFlags2NoToolTips;
+  ShowObjectTip(v, o, OTK_START);
+  EXPECT_TRUE(tip->IsTipShown());
+  EXPECT_EQ(tip->GetTipText(), "Changes the start time of the object.  Current start time: 100.000");
+  EXPECT_TRUE(tip->GetStyleFlags() & TTF_FIRST_LINE_ONLY);
+  // Hidden by a press; with tool tips off nothing shows.
+  tip->HideTip();
+  EXPECT_FALSE(tip->IsTipShown());
+  g_Settings.Flags2 |= kFlags2NoToolTips;
+  tip->SetTipText("x");
+  EXPECT_FALSE(tip->IsTipShown());
+  g_Settings.Flags2 &= ~kFlags2NoToolTips;
+
+  v->pi_Edited = 0;
+  GetProjectFrame(v)->SendMessage(WM_CLOSE, 0, 0);
+  Pump();
+  vip_ = nullptr;
 }
 
 TEST(ViewMenus, TheTransportMenuChecksTheUnitsItem) {
