@@ -5,7 +5,8 @@
 // as $E2E_WORK/menu.png; its keys pick "&Lock Objects" from the "&Object"
 // submenu, which must lock the object. Then a click into the first time
 // edit window, digits typed and Enter must move the cursor there; the
-// window is captured as $E2E_WORK/typed.png.
+// window is captured as $E2E_WORK/typed.png. Before, the mouse resting on
+// the object brings up its tip, captured as $E2E_WORK/tip.png.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -30,6 +31,8 @@
 #include "trelvo/app/TimeEditWindows.h"
 #include "trelvo/app/TimeFormats.h"
 #include "trelvo/app/Vex4App.h"
+#include "trelvo/app/ToolTip.h"
+#include "trelvo/app/ViewTips.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectPositions.h"
@@ -106,6 +109,18 @@ TEST(ContextMenuEndToEnd, ARightClickOnAnObjectOpensItsMenuAndLockLocksIt) {
                                                (d.di_LastSample - d.di_FirstSample)),
                  d.di_Top + d.di_Height / 2};
   ClientToScreen(view->m_hWnd, &onObject);
+
+  // Resting on the object brings up its tip (the program's tool-tip window).
+  Xdo(At(POINT{onObject.x - 20, onObject.y}));
+  Settle();
+  Xdo(At(onObject));
+  EXPECT_TRUE(PumpUntil([&] {
+    CToolTip* tip = GetViewToolTip(view, false);
+    return tip && tip->IsTipShown();
+  })) << "no tip came up over the object";
+  Settle();
+  Shot("tip.png");
+  if (CToolTip* tip = GetViewToolTip(view, false)) std::ofstream(gWork + "/tip.txt") << tip->GetTipText() << "\n";
 
   // The menu runs its own loop on this thread; the user's side runs beside
   // it: the click, a look at the screen, the keys.
