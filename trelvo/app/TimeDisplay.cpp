@@ -85,6 +85,15 @@ class CTimeDisplay : public CDialog {
       n.left -= n.right - work.right;
       n.right = work.right;
     }
+    // Nor may it start off the desktop's left or top edge.
+    if (n.left < work.left) {
+      n.right += work.left - n.left;
+      n.left = work.left;
+    }
+    if (n.top < work.top) {
+      n.bottom += work.top - n.top;
+      n.top = work.top;
+    }
     gPlacement.showCmd = SW_SHOWNOACTIVATE;
     SetWindowPlacement(&gPlacement);
     Layout();

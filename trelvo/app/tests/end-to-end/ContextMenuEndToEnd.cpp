@@ -6,7 +6,8 @@
 // submenu, which must lock the object. Then a click into the first time
 // edit window, digits typed and Enter must move the cursor there; the
 // window is captured as $E2E_WORK/typed.png. Before, the mouse resting on
-// the object brings up its tip, captured as $E2E_WORK/tip.png.
+// the object brings up its tip, captured as $E2E_WORK/tip.png; after, the
+// large time display opens with the cursor, $E2E_WORK/timedisplay.png.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -32,6 +33,7 @@
 #include "trelvo/app/TimeFormats.h"
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/app/ToolTip.h"
+#include "trelvo/app/TimeDisplay.h"
 #include "trelvo/app/ViewTips.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ObjectFlags.h"
@@ -165,6 +167,24 @@ TEST(ContextMenuEndToEnd, ARightClickOnAnObjectOpensItsMenuAndLockLocksIt) {
   char shown[64] = "";
   field->GetWindowText(shown, sizeof shown);
   std::ofstream(gWork + "/field.txt") << shown << "\n";
+
+  // The large time display (Window menu command) shows the cursor too.
+  gApp.m_pMainWnd->SendMessage(WM_COMMAND, 33140, 0);
+  Settle();
+  ASSERT_NE(GetTimeDisplayWindow(), nullptr);
+  Settle();
+  Shot("timedisplay.png");
+  std::ofstream(gWork + "/display.txt") << TimeDisplayRowCells(0) << "\n";
+  {
+    CRect r;
+    GetTimeDisplayWindow()->GetWindowRect(&r);
+    std::ofstream(gWork + "/geometry.txt") << r.left << " " << r.top << " " << r.right << " " << r.bottom << "\n"
+                                           << Capture("xdotool search --name 'Range Time' getwindowgeometry 2>&1")
+                                           << "\n";
+  }
+  gApp.m_pMainWnd->SendMessage(WM_COMMAND, 33140, 0);
+  Settle();
+  EXPECT_EQ(GetTimeDisplayWindow(), nullptr);
 }
 
 }  // namespace

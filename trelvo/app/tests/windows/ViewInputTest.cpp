@@ -785,6 +785,14 @@ TEST_F(ViewInputTest, TheLargeTimeDisplayRedrawsOnlyTheCellsThatChange) {
   struct Closer {
     ~Closer() { CloseTimeDisplay(); }
   } closer;
+  // Placed where the settings say, kept on the desktop.
+  CRect placed;
+  GetTimeDisplayWindow()->GetWindowRect(&placed);
+  RECT work{};
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  const LONG* want = g_Settings.TimeWindowRect;
+  EXPECT_EQ(placed.right, std::min(want[2], work.right)) << want[0] << " " << want[2] << " " << work.right;
+  EXPECT_EQ(placed.top, want[1]);
   // The default layout: one row, the start, "St." at the left and an
   // eleven-character text right-aligned in cells 5 to 15.
   EXPECT_EQ(TimeDisplayRowCount(), 1);
