@@ -791,8 +791,12 @@ TEST_F(ViewInputTest, TheLargeTimeDisplayRedrawsOnlyTheCellsThatChange) {
   RECT work{};
   SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
   const LONG* want = g_Settings.TimeWindowRect;
-  EXPECT_EQ(placed.right, std::min(want[2], work.right)) << want[0] << " " << want[2] << " " << work.right;
-  EXPECT_EQ(placed.top, want[1]);
+  EXPECT_EQ(placed.Width(), want[2] - want[0]);
+  EXPECT_GE(placed.left, work.left) << want[0];
+  EXPECT_GE(placed.top, work.top) << want[1];
+  if (want[0] >= work.left && want[2] <= work.right) {
+    EXPECT_EQ(placed.left, want[0]);
+  }
   // The default layout: one row, the start, "St." at the left and an
   // eleven-character text right-aligned in cells 5 to 15.
   EXPECT_EQ(TimeDisplayRowCount(), 1);
@@ -822,6 +826,20 @@ TEST_F(ViewInputTest, TheLargeTimeDisplayRedrawsOnlyTheCellsThatChange) {
   EXPECT_STREQ(TimeFieldName(3), "Mouse");
   CloseTimeDisplay();
   EXPECT_EQ(GetTimeDisplayWindow(), nullptr);
+
+  // A field count of 0 lays out one row (no division by zero); the kinds
+  // 11 and 12 that the settings accept show as the start.
+  const LONG rows = g_Settings.TimeDisplayRows[3], kind = g_Settings.TimeEditMaps[3][0];
+  g_Settings.TimeDisplayRows[3] = 0;
+  g_Settings.TimeEditMaps[3][0] = 12;
+  ShowTimeDisplay();
+  ASSERT_NE(GetTimeDisplayWindow(), nullptr);
+  EXPECT_EQ(TimeDisplayRowCount(), 1);
+  DrawTimeDisplayField("5", 0, true);
+  EXPECT_EQ(TimeDisplayRowCells(0), "St.            5");
+  CloseTimeDisplay();
+  g_Settings.TimeDisplayRows[3] = rows;
+  g_Settings.TimeEditMaps[3][0] = kind;
 }
 
 
