@@ -23,6 +23,9 @@
 #include "trelvo/app/ViewCursors.h"
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/app/ViewMenus.h"
+#include "trelvo/app/TrackDevices.h"
+#include "trelvo/engine/OutputModes.h"
+#include "trelvo/engine/RecordControl.h"
 #include "trelvo/app/ViewTips.h"
 #include "trelvo/app/ToolTip.h"
 #include "trelvo/app/FrameCommands.h"
@@ -96,10 +99,10 @@ class ViewInputTest : public ::testing::Test {
 
   // A RAM wave project (one stereo channel) or a VIP with four tracks, in
   // a window of its own; its view laid out.
-  ProjektInfo* Open(LONG kind, const char* name) {
+  ProjektInfo* Open(LONG kind, const char* name, LONG channels = 0) {
     ProjectParams p{};
     p.pp_Kind = kind;
-    p.pp_Channels = kind == PROJECT_VIP ? 4 : 1;
+    p.pp_Channels = channels ? channels : kind == PROJECT_VIP ? 4 : 1;
     p.pp_Rate = 44100;
     p.pp_Sample.sp_Length = 441000;
     p.pp_Sample.sp_Bits = 16;
@@ -927,6 +930,63 @@ TEST_F(ViewInputTest, TheViewsToolTipShowsHoverAndEditTexts) {
   GetProjectFrame(v)->SendMessage(WM_CLOSE, 0, 0);
   Pump();
   vip_ = nullptr;
+}
+
+
+TEST(TrackDevices, TheRecordAndMuteButtonTexts) {
+  const struct {
+    LONG device, kind;
+    const char* text;
+  } rows[] = {{2, REC_INPUT_STEREO, " R3"}, {11, REC_INPUT_STEREO, "   12"}, {0, REC_INPUT_LEFT, " 1L"},
+              {0, REC_INPUT_RIGHT, " 1R"},  {4, 8, " 5M"},                  {9, REC_INPUT_LEFT, "   10L"}};
+  for (const auto& r : rows) EXPECT_EQ(RecordButtonText(r.device, r.kind), r.text) << r.device << " " << r.kind;
+  EXPECT_EQ(MuteButtonText(0, false), " M1");
+  EXPECT_EQ(MuteButtonText(11, false), " 12");
+  EXPECT_EQ(MuteButtonText(2, true), " B3");
+}
+
+TEST_F(ViewInputTest, TheMultiIoLimitsDisarmAndMoveTracks) {
+  ProjektInfo* v = Open(PROJECT_VIP, "limits", 10);
+  ASSERT_NE(v, nullptr);
+  std::vector<SampleInfo*> t;
+  for (SampleInfo* s = FirstEntry<SampleInfo>(&v->pi_Channels); s; s = NextEntry(s)) t.push_back(s);
+  ASSERT_EQ(t.size(), 10u);
+  auto arm = [&](size_t i, LONG kind) {
+    t[i]->si_TrackFlags |= TF_ARMED;
+    t[i]->si_RecInput = kind;
+  };
+  // Eight mono inputs fit; a ninth is disarmed with the message.
+  for (size_t i = 0; i < 8; ++i) arm(i, REC_INPUT_LEFT);
+  host::test::TakeMessageBoxRecords();
+  EXPECT_TRUE(CheckInputChannelLimit(v, t[7], true));
+  arm(8, REC_INPUT_LEFT);
+  EXPECT_FALSE(CheckInputChannelLimit(v, t[8], true));
+  EXPECT_FALSE(t[8]->si_TrackFlags & TF_ARMED);
+  EXPECT_TRUE(t[7]->si_TrackFlags & TF_ARMED);
+  auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("limited to 8 mono channels or 4 stereo channels"), std::string::npos);
+  // A fifth stereo input: four stereo tracks fill the eight channels.
+  for (SampleInfo* s : t) s->si_TrackFlags &= ~static_cast<DWORD>(TF_ARMED);
+  for (size_t i = 0; i < 5; ++i) arm(i, REC_INPUT_STEREO);
+  EXPECT_FALSE(CheckInputChannelLimit(v, t[4], false));
+  EXPECT_FALSE(t[4]->si_TrackFlags & TF_ARMED);
+  for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(t[i]->si_TrackFlags & TF_ARMED) << i;
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+
+  // Play devices: a fifth device goes to the first track's device.
+  const LONG devices[10] = {0, 1, 2, 3, 4, 4, 0, 1, 2, 3};
+  for (size_t i = 0; i < 10; ++i) GetTrackRouting(t[i])->tr_Target = devices[i];
+  EXPECT_FALSE(CheckOutputDeviceLimit(v));
+  EXPECT_EQ(GetTrackOutputDevice(t[4]), 0);
+  EXPECT_EQ(GetTrackOutputDevice(t[5]), 0);
+  EXPECT_EQ(GetTrackOutputDevice(t[3]), 3);
+  EXPECT_EQ(host::test::TakeMessageBoxRecords().size(), 1u);
+  EXPECT_TRUE(CheckOutputDeviceLimit(v));
+  for (SampleInfo* s : t) {
+    s->si_TrackFlags &= ~static_cast<DWORD>(TF_ARMED);
+    GetTrackRouting(s)->tr_Target = 0;
+  }
 }
 
 TEST(ViewMenus, TheTransportMenuChecksTheUnitsItem) {
