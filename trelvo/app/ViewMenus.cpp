@@ -1,5 +1,6 @@
 #include "trelvo/app/ViewMenus.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -16,7 +17,11 @@
 #include "trelvo/arrange/ArrangeMouse.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/RangeState.h"
+#include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PunchRecording.h"
+#include "trelvo/engine/RecordUnits.h"
+#include "trelvo/engine/WaveDevices.h"
+#include "trelvo/app/CurrentTrack.h"
 #include "trelvo/settings/MenuConfig.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/PlayListEntry.h"
@@ -25,6 +30,8 @@
 #include "trelvo/store/SampleInfo.h"
 
 LONG g_LocatorMenuMarker = 0;
+LONG g_RoutingTarget = -1;
+LONG g_RoutingDirection = -1;
 
 namespace {
 
@@ -219,6 +226,7 @@ void Register() {
   Menu("POPUP_CROSSFADE", {I("&Object Editor...\tr+l mouse", 32973), I("Cross&fade Editor...", 32921), Sep(),
                            I("Crossfade active", 33642)});
   Menu("POPUP_VERTICAL", VerticalItems());
+  Menu("POPUP_MIXMASTER", {I("Inactive", 33869), Sep()});
   Menu("POPUP_HORIZONTAL_PHYSICAL", HorizontalItems(false));
   Menu("POPUP_HORIZONTAL_VIRTUAL", HorizontalItems(true));
   Menu("POPUP_TRACKTYPE",
@@ -409,4 +417,89 @@ void AppendMarkerItems(ProjektInfo* project, HMENU popup) {
       std::snprintf(text, sizeof text, "%s  %s %s", position, "Marker:", m->ple_Name);
     ::AppendMenu(popup, MF_STRING, 34300 + n, text);
   }
+}
+
+void AppendPlayDeviceItems(HMENU menu, bool up) {
+  g_RoutingDirection = up ? 1 : -1;
+  const LONG count = std::min<LONG>(GetWaveOutDeviceCount(), kMaxWaveDevices);
+  for (LONG i = 0; i < count; ++i) {
+    char name[kDeviceNameLength] = "", text[kDeviceNameLength + 16];
+    GetWaveOutDeviceName(i, name, sizeof name);
+    std::snprintf(text, sizeof text, "%2ld.  %s", static_cast<long>(i + 1), name);
+    ::AppendMenu(menu, MF_STRING, 34000 + static_cast<UINT>(i), text);
+  }
+}
+
+HMENU BuildTrackRoutingMenu(ProjektInfo* project, LONG routingTarget) {
+  EnsureViewMenuResources();
+  g_RoutingTarget = routingTarget;
+  HMENU loaded = nullptr, popup = nullptr;
+  if (routingTarget >= 0) {
+    loaded = ::LoadMenu(nullptr, "POPUP_MIXMASTER");
+    // The loaded popup is detached from its bar so that it outlives it.
+    popup = loaded ? ::GetSubMenu(loaded, 0) : nullptr;
+    if (popup) ::RemoveMenu(loaded, 0, MF_BYPOSITION);
+    if (loaded) ::DestroyMenu(loaded);
+  } else {
+    popup = ::CreatePopupMenu();
+  }
+  if (!popup) return nullptr;
+  AppendPlayDeviceItems(popup, false);
+  if (IsVipProject(project) && routingTarget < 0) {
+    const LONG current = GetCurrentTrack(project);
+    LONG index = 0, bus = 0;
+    UINT id = 34800;
+    bool separated = false;
+    for (auto* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++index) {
+      if (!(t->si_TrackKind & ROUTE_IS_SUBMIX)) continue;
+      ++bus;
+      if (index <= current) continue;
+      if (!separated) {
+        ::AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+        separated = true;
+      }
+      char text[64];
+      if (t->si_Name[0])
+        std::snprintf(text, sizeof text, "%2ld: %s", static_cast<long>(index + 1), t->si_Name);
+      else
+        std::snprintf(text, sizeof text, "%2ld: (Submix Bus %ld)", static_cast<long>(index + 1), static_cast<long>(bus));
+      ::AppendMenu(popup, MF_STRING, id++, text);
+    }
+  }
+  return popup;
+}
+
+HMENU BuildRecordInputMenu() {
+  HMENU popup = ::CreatePopupMenu();
+  if (!popup) return nullptr;
+  const LONG count = std::min<LONG>(GetWaveInDeviceCount(), kMaxWaveDevices);
+  for (LONG i = 0; i < count; ++i) {
+    char name[kDeviceNameLength] = "", text[kDeviceNameLength + 16];
+    GetWaveInDeviceName(i, name, sizeof name);
+    std::snprintf(text, sizeof text, "%2ld.  %s", static_cast<long>(i + 1), name);
+    ::AppendMenu(popup, MF_STRING, 34100 + static_cast<UINT>(i), text);
+  }
+  ::AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+  ::AppendMenu(popup, MF_STRING, 33370, "Stereo");
+  ::AppendMenu(popup, MF_STRING, 33369, "Mono");
+  ::AppendMenu(popup, MF_STRING, 33371, "Left");
+  ::AppendMenu(popup, MF_STRING, 33372, "Right");
+  return popup;
+}
+
+void ShowTrackRoutingPopup(ProjektInfo* project, POINT screen, HWND window, LONG routingTarget) {
+  HMENU popup = BuildTrackRoutingMenu(project, routingTarget);
+  if (!popup) return;
+  ApplyMenuConfig(popup);
+  ::TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
+                   window && ::IsWindow(window) ? window : GetMainFrameWindow(), nullptr);
+  ::DestroyMenu(popup);
+}
+
+void ShowRecordInputPopup(ProjektInfo*, POINT screen, HWND window) {
+  HMENU popup = BuildRecordInputMenu();
+  if (!popup) return;
+  ::TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
+                   window && ::IsWindow(window) ? window : GetMainFrameWindow(), nullptr);
+  ::DestroyMenu(popup);
 }

@@ -40,3 +40,18 @@ void ShowTransportPopup(HWND window, LONG unit);
 void AppendMarkerItems(ProjektInfo* project, HMENU popup);
 // The marker index the locator menu was opened for.
 extern LONG g_LocatorMenuMarker;
+
+// The routing menu of a track: with a target of 0 or more "POPUP_MIXMASTER"
+// with the play devices ("%2d.  %s", 34000 + device, at most 64); with -1
+// (the track header) the devices alone, and for a virtual project the
+// submix busses after the current track ("%2d: %s", 34800 onward). The
+// menu is the caller's to destroy.
+extern LONG g_RoutingTarget;
+extern LONG g_RoutingDirection;
+HMENU BuildTrackRoutingMenu(ProjektInfo* project, LONG routingTarget);
+void AppendPlayDeviceItems(HMENU menu, bool up);
+// The record-input menu: the wave-in devices ("%2d.  %s", 34100 + device,
+// at most 64), then "Stereo", "Mono", "Left" and "Right".
+HMENU BuildRecordInputMenu();
+void ShowTrackRoutingPopup(ProjektInfo* project, POINT screen, HWND window, LONG routingTarget);
+void ShowRecordInputPopup(ProjektInfo* project, POINT screen, HWND window);

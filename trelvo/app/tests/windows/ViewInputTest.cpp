@@ -25,6 +25,7 @@
 #include "trelvo/app/ViewMenus.h"
 #include "trelvo/app/TrackDevices.h"
 #include "trelvo/engine/OutputModes.h"
+#include "trelvo/engine/WaveDevices.h"
 #include "trelvo/engine/RecordControl.h"
 #include "trelvo/app/ViewTips.h"
 #include "trelvo/app/ToolTip.h"
@@ -987,6 +988,60 @@ TEST_F(ViewInputTest, TheMultiIoLimitsDisarmAndMoveTracks) {
     s->si_TrackFlags &= ~static_cast<DWORD>(TF_ARMED);
     GetTrackRouting(s)->tr_Target = 0;
   }
+}
+
+
+TEST_F(ViewInputTest, TheRoutingAndRecordInputMenusListTheDevicesAndBusses) {
+  ProjektInfo* v = Open(PROJECT_VIP, "routing");
+  ASSERT_NE(v, nullptr);
+  auto texts = [](HMENU m) {
+    std::vector<std::string> r;
+    for (int i = 0; i < GetMenuItemCount(m); ++i) {
+      char t[160] = "";
+      GetMenuString(m, static_cast<UINT>(i), t, sizeof t, MF_BYPOSITION);
+      r.push_back(t);
+    }
+    return r;
+  };
+  ASSERT_GE(GetWaveOutDeviceCount(), 1);
+  HMENU mix = BuildTrackRoutingMenu(v, 1);
+  ASSERT_NE(mix, nullptr);
+  std::vector<std::string> items = texts(mix);
+  ASSERT_GE(items.size(), 3u);
+  EXPECT_EQ(items[0], "Inactive");
+  EXPECT_EQ(items[2].rfind(" 1.  ", 0), 0u) << items[2];
+  EXPECT_EQ(GetMenuItemID(mix, 2), 34000u);
+  EXPECT_EQ(g_RoutingTarget, 1);
+  DestroyMenu(mix);
+
+  // From the header: the devices, then the unnamed and named busses after
+  // the current track.
+  SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels);
+  SampleInfo* third = NextEntry(NextEntry(t));
+  SampleInfo* fourth = NextEntry(third);
+  third->si_TrackKind |= ROUTE_IS_SUBMIX;
+  fourth->si_TrackKind |= ROUTE_IS_SUBMIX;
+  third->si_Name[0] = 0;
+  std::strcpy(fourth->si_Name, "Drums");
+  v->pi_CurrentTrack = 0;
+  HMENU header = BuildTrackRoutingMenu(v, -1);
+  ASSERT_NE(header, nullptr);
+  items = texts(header);
+  ASSERT_GE(items.size(), 3u);
+  EXPECT_EQ(items[items.size() - 2], " 3: (Submix Bus 1)");
+  EXPECT_EQ(items.back(), " 4: Drums");
+  EXPECT_EQ(GetMenuItemID(header, GetMenuItemCount(header) - 1), 34801u);
+  DestroyMenu(header);
+  third->si_TrackKind &= ~static_cast<DWORD>(ROUTE_IS_SUBMIX);
+  fourth->si_TrackKind &= ~static_cast<DWORD>(ROUTE_IS_SUBMIX);
+
+  HMENU input = BuildRecordInputMenu();
+  ASSERT_NE(input, nullptr);
+  items = texts(input);
+  ASSERT_GE(items.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(items.end() - 4, items.end()),
+            (std::vector<std::string>{"Stereo", "Mono", "Left", "Right"}));
+  DestroyMenu(input);
 }
 
 TEST(ViewMenus, TheTransportMenuChecksTheUnitsItem) {
