@@ -910,13 +910,18 @@ TEST_F(ViewInputTest, TheViewsToolTipShowsHoverAndEditTexts) {
   // The edit tip: the times go to the fields, the tip window shows the text.
   CToolTip* tip = GetViewToolTip(View(v), true);
   ASSERT_NE(tip, nullptr);
-  const POINT mouse = body;
+  // The window is on top under the mouse, no button held.
+  GetProjectFrame(v)->ActivateFrame(SW_SHOWMAXIMIZED);
+  Pump();
+  View(v)->LayoutProjectView();
+  Pump();
+  const POINT mouse = At(v, 200000.0 / 441000.0, 0);
   POINT screen = mouse;
   ClientToScreen(View(v)->m_hWnd, &screen);
   SetCursorPos(screen.x, screen.y);
   g_Settings.Flags2 &= ~kFlags2NoToolTips;
   ShowObjectTip(v, o, OTK_START);
-  EXPECT_TRUE(tip->IsTipShown());
+  EXPECT_TRUE(tip->IsTipShown()) << std::hex << (void*)WindowFromPoint(screen) << " " << (void*)View(v)->m_hWnd;
   EXPECT_EQ(tip->GetTipText(), "Changes the start time of the object.  Current start time: 100.000");
   EXPECT_TRUE(tip->GetStyleFlags() & TTF_FIRST_LINE_ONLY);
   // Hidden by a press; with tool tips off nothing shows.
