@@ -17,6 +17,7 @@
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/TimeEditWindows.h"
 #include "trelvo/app/ViewCommands.h"
+#include "trelvo/app/LevelEditor.h"
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
@@ -60,6 +61,7 @@ END_MESSAGE_MAP()
 
 BOOL CVex4View::OnCommand(WPARAM wParam, LPARAM lParam) {
   if (HIWORD(wParam) == EN_CHANGE && TimeEditWindowChanged(this, LOWORD(wParam))) return TRUE;
+  if (HIWORD(wParam) == EN_CHANGE && LevelEditorChanged(this, LOWORD(wParam))) return TRUE;
   return CView::OnCommand(wParam, lParam);
 }
 

@@ -16,6 +16,7 @@
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/ViewCursors.h"
 #include "trelvo/app/ViewMenus.h"
+#include "trelvo/app/LevelEditor.h"
 #include "trelvo/app/ViewTips.h"
 #include "trelvo/arrange/ArrangeMouse.h"
 #include "trelvo/arrange/DisplayInfo.h"
@@ -545,6 +546,7 @@ ProjektInfo* TargetProject(CVex4View* view, POINT* point) {
 
 void ViewLeftDown(CVex4View* view, UINT flags, POINT point) {
   HideViewTip(view);
+  CloseTrackLevelEditor(true);
   gLeftDown = true;
   StartClick(point);
   gCrossWindowDrag = false;
@@ -686,6 +688,7 @@ ViewMenu RightReleaseMenu(ProjektInfo* project, LONG x, LONG y) {
 
 void ViewRightDown(CVex4View* view, UINT flags, POINT point) {
   HideViewTip(view);
+  CloseTrackLevelEditor(true);
   StartClick(point);
   view->SetCapture();
   ProjektInfo* project = view->GetProject();
@@ -732,6 +735,10 @@ void ViewRightUp(CVex4View* view, UINT flags, POINT point) {
 void ViewLeftDoubleClick(CVex4View* view, UINT flags, POINT point) {
   ProjektInfo* project = view->GetProject();
   if (!project) return;
+  // A track's volume or panorama value is typed in place.
+  LONG levelKind = 0;
+  const LONG levelTrack = LevelDisplayAt(view, point, &levelKind);
+  if (levelTrack >= 0 && OpenTrackLevelEditor(project, levelTrack, levelKind)) return;
   const POINT at = ArrangePoint(project, point);
   if (GetMouseMode(project) == MOUSE_ZOOM && ZoomModeClick(project, at.x, at.y, flags, true)) return;
   ViewLButtonDblClk(project, at.x, at.y);

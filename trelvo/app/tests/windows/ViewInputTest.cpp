@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "trelvo/app/ViewCursors.h"
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/app/ViewMenus.h"
+#include "trelvo/app/LevelEditor.h"
 #include "trelvo/app/TrackDevices.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/WaveDevices.h"
@@ -1047,6 +1049,64 @@ TEST_F(ViewInputTest, TheRoutingAndRecordInputMenusListTheDevicesAndBusses) {
   EXPECT_EQ(std::vector<std::string>(items.end() - 4, items.end()),
             (std::vector<std::string>{"Stereo", "Mono", "Left", "Right"}));
   DestroyMenu(input);
+}
+
+
+TEST(LevelEditor, DecibelsToFaderValues) {
+  const struct {
+    double db;
+    LONG volume;
+  } rows[] = {{0.0, 32767},
+              {-6.0, static_cast<LONG>(std::trunc(std::pow(10.0, -0.3) * 65535.0)) - 32768},
+              {6.0, static_cast<LONG>(std::trunc(std::pow(10.0, 0.3) * 65535.0)) - 32768},
+              {-200.0, -32768},
+              {100000.0, 98303},  // far above the fader: its top, not an overflow
+              {20.0, 98303}};
+  for (const auto& r : rows) EXPECT_EQ(VolumeFromDb(r.db), r.volume) << r.db;
+  EXPECT_EQ(PanoramaFromDb(0.0), 0);
+  EXPECT_EQ(PanoramaFromDb(-6.0), static_cast<LONG>(std::trunc(std::pow(10.0, -0.3) / 2 * 65535.0 - 32768)));
+  EXPECT_EQ(PanoramaFromDb(6.0), static_cast<LONG>(std::trunc((1 - std::pow(10.0, -0.3) / 2) * 65535.0 - 32768)));
+}
+
+TEST_F(ViewInputTest, TheLevelEditorAppliesAtOnceAndEscapeRestores) {
+  SetDrawFlags(DMF_HEADERS);
+  ProjektInfo* v = Open(PROJECT_VIP, "levels");
+  ASSERT_NE(v, nullptr);
+  const std::vector<TrackHeaderControls>& headers = View(v)->TrackHeaders();
+  ASSERT_FALSE(headers.empty());
+  const HeaderButton& value = headers[0].th_Controls[TC_VOLUME_VALUE];
+  ASSERT_GT(value.hb_Height, 0);
+  SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels);
+  t->si_Volume = 1000;
+  const POINT on{value.hb_X + value.hb_Width / 2, value.hb_Y + value.hb_Height / 2};
+  LONG kind = -1;
+  ASSERT_EQ(LevelDisplayAt(View(v), on, &kind), 0);
+  EXPECT_EQ(kind, LEVEL_VOLUME);
+  Mouse(v, WM_LBUTTONDBLCLK, MK_LBUTTON, on);
+  CWnd* edit = GetOpenLevelEditor();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(GetOpenLevelTrack(), t);
+  auto type = [&](const char* text) {
+    edit->SendMessage(EM_SETSEL, 0, -1);
+    for (const char* c = text; *c; ++c) edit->SendMessage(WM_CHAR, static_cast<WPARAM>(*c), 1);
+  };
+  type("0");
+  EXPECT_EQ(t->si_Volume, 32767);
+  type("-6");
+  EXPECT_EQ(t->si_Volume, VolumeFromDb(-6.0));
+  // Escape gives back the volume from before the editor opened.
+  edit->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+  Pump();
+  EXPECT_EQ(GetOpenLevelEditor(), nullptr);
+  EXPECT_EQ(t->si_Volume, 1000);
+  // Enter keeps the typed value.
+  ASSERT_TRUE(OpenTrackLevelEditor(v, 0, LEVEL_VOLUME));
+  edit = GetOpenLevelEditor();
+  type("0");
+  edit->SendMessage(WM_KEYDOWN, VK_RETURN, 1);
+  Pump();
+  EXPECT_EQ(GetOpenLevelEditor(), nullptr);
+  EXPECT_EQ(t->si_Volume, 32767);
 }
 
 TEST(ViewMenus, TheTransportMenuChecksTheUnitsItem) {
