@@ -702,6 +702,7 @@ TEST_F(ViewInputTest, AnEditedTimeFieldIsWrittenBackIntoTheRange) {
       {1000, 3000, TIME_FIELD_START, -1, 3000, 3000},      // negative: the cursor at the end
       {1000, 3000, TIME_FIELD_LENGTH, 500, 1000, 1500},    // the start is kept
       {1000, 3000, TIME_FIELD_LENGTH, -500, 2500, 3000},   // negative: the end is kept
+      {1000, 3000, TIME_FIELD_LENGTH, 0, 1000, 1000},      // none: a cursor at the start
       {1000, 3000, TIME_FIELD_END, 8000, 1000, 8000},
       {1000, 3000, TIME_FIELD_END, 400, 400, 1000},
       {1000, 3000, TIME_FIELD_END, -1, 1000, 1000},        // negative: the cursor at the start
