@@ -166,10 +166,13 @@ void CToolTip::Show(bool forced, const POINT* at) {
       ApplyText(LoadResString(t->textId, static_cast<const char*>(nullptr)));
     else if (!m_answers || !m_answers->GetTipForTool(this, t->value1, t->value2))
       return;
+    else
+      ApplyOwnersText();
   } else if (!forced) {
     POINT c = p;
     ::ScreenToClient(m_owner->m_hWnd, &c);
     if (!m_answers || !m_answers->GetTipForPoint(c.x, c.y, this)) return;
+    ApplyOwnersText();
   }
   CRect box;
   GetWindowRect(&box);
@@ -187,6 +190,13 @@ void CToolTip::Show(bool forced, const POINT* at) {
   ShowWindow(SW_SHOWNA);
   UpdateWindow();
   m_flags |= TTF_VISIBLE;
+}
+
+// The owner's queries set the window's text; the box takes it.
+void CToolTip::ApplyOwnersText() {
+  char text[512] = "";
+  GetWindowText(text, sizeof text);
+  if (m_text != text) ApplyText(text);
 }
 
 void CToolTip::SetTipText(const char* text) {

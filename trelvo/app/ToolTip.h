@@ -50,6 +50,9 @@ class CToolTip : public CWnd {
   DWORD GetStyleFlags() const { return m_flags; }
   const std::string& GetTipText() const { return m_text; }
   bool IsTipShown() const { return (m_flags & TTF_VISIBLE) != 0; }
+  size_t GetToolCount() const { return m_tools.size(); }
+  // The owner's mark of the tools it registered (to see when they changed).
+  LONG m_ownerStamp = 0;
 
   afx_msg void OnPaint();
   afx_msg void OnTimer(UINT_PTR id);
@@ -67,6 +70,7 @@ class CToolTip : public CWnd {
   bool OwnerUnderMouse() const;
   void Show(bool forced, const POINT* at);
   void ApplyText(const char* text);
+  void ApplyOwnersText();
   void StartTimer();
   void StopTimer();
   const Tool* CurrentTool() const;

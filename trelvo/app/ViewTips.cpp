@@ -21,7 +21,10 @@
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PunchRecording.h"
+#include "trelvo/engine/RecordUnits.h"
+#include "trelvo/engine/WaveDevices.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -46,6 +49,10 @@ std::string Fill(UINT id, A... args) {
   return text;
 }
 
+}  // namespace
+std::string HeaderTipText(ProjektInfo* p, UINT textId, LONG index);
+namespace {
+
 // The view's answers for its tool tip.
 class ViewTipOwner : public ToolTipOwner {
  public:
@@ -54,14 +61,18 @@ class ViewTipOwner : public ToolTipOwner {
     ProjektInfo* p = view_->GetProject();
     std::string text;
     if (!GetHoverText(tip, p, x, y, &text)) return false;
-    if (tip) {
-      const bool changed = tip->GetTipText() != text;
-      tip->SetWindowText(text.c_str());
-      if (changed) tip->SetTipTextAt(x, y, text.c_str());
-    }
+    if (tip) tip->SetWindowText(text.c_str());
     return true;
   }
-  bool GetTipForTool(CToolTip*, LONG, LONG) override { return false; }
+  // Header controls: their texts with the track's number, name and devices.
+  bool GetTipForTool(CToolTip* tip, LONG textId, LONG index) override {
+    ProjektInfo* p = view_->GetProject();
+    if (!p || !tip) return false;
+    const std::string text = HeaderTipText(p, static_cast<UINT>(textId), index);
+    if (text.empty()) return false;
+    tip->SetWindowText(text.c_str());
+    return true;
+  }
 
  private:
   CVex4View* view_;
@@ -104,7 +115,41 @@ CToolTip* GetViewToolTip(CVex4View* view, bool make) {
 void RelayViewTipMove(CVex4View* view, UINT flags, POINT point) {
   // While a button is held the tip stays where it is.
   if (flags & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) return;
-  if (CToolTip* tip = GetViewToolTip(view, true)) tip->RelayMouseMove(point.x, point.y, 0);
+  CToolTip* tip = GetViewToolTip(view, true);
+  if (!tip) return;
+  // The header controls' regions of the last layout are the tip's tools.
+  const std::vector<ViewTipRegion>& regions = view->TipRegions();
+  LONG stamp = static_cast<LONG>(regions.size());
+  for (const ViewTipRegion& r : regions) stamp = stamp * 31 + r.vt_Rect.left + 7 * r.vt_Rect.top + r.vt_Rect.bottom;
+  if (stamp != tip->m_ownerStamp || tip->GetToolCount() != regions.size()) {
+    tip->RemoveAllTools();
+    for (const ViewTipRegion& r : regions) tip->AddTool(r.vt_Rect, nullptr, 0, static_cast<LONG>(r.vt_TextId), r.vt_Index);
+    tip->m_ownerStamp = stamp;
+  }
+  tip->RelayMouseMove(point.x, point.y, 0);
+}
+
+std::string HeaderTipText(ProjektInfo* p, UINT textId, LONG index) {
+  SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels);
+  for (LONG i = 0; t && i < index; ++i) t = NextEntry(t);
+  const int number = static_cast<int>(index + 1);
+  char device[kDeviceNameLength] = "";
+  switch (textId) {
+    case 635: return Fill(635, number, t ? t->si_Name : "");
+    case 640:
+      if (t) GetWaveOutDeviceName(GetTrackOutputDevice(t), device, sizeof device);
+      return Fill(640, number, device);
+    case 641:
+      if (t) GetWaveInDeviceName(t->si_RecDevice, device, sizeof device);
+      return Fill(641, number, device);
+    case 636:
+    case 637:
+    case 638:
+    case 639:
+    case 644:
+    case 645: return Fill(textId, number);
+    default: return LoadResString(textId, static_cast<const char*>(nullptr));
+  }
 }
 
 void HideViewTip(CVex4View* view) {

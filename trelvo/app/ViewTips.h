@@ -20,6 +20,11 @@ CToolTip* GetViewToolTip(CVex4View* view, bool make);
 void RelayViewTipMove(CVex4View* view, UINT flags, POINT point);
 void HideViewTip(CVex4View* view);
 
+// The text of a track header control's tip: 635 with the track's number
+// and name, 640 and 641 with its play and record device, the others with
+// the number.
+std::string HeaderTipText(ProjektInfo* project, UINT textId, LONG index);
+
 // The hover text of a point of the view; false when there is none (and
 // always while playing). With a tip its text is set.
 bool GetHoverText(CToolTip* tip, ProjektInfo* project, LONG x, LONG y, std::string* text);

@@ -124,6 +124,21 @@ TEST(ContextMenuEndToEnd, ARightClickOnAnObjectOpensItsMenuAndLockLocksIt) {
   Shot("tip.png");
   if (CToolTip* tip = GetViewToolTip(view, false)) std::ofstream(gWork + "/tip.txt") << tip->GetTipText() << "\n";
 
+  // Resting on the first track's solo button names it.
+  const std::vector<TrackHeaderControls>& headers = view->TrackHeaders();
+  ASSERT_FALSE(headers.empty());
+  const HeaderButton& solo = headers[0].th_Controls[TC_SOLO];
+  POINT onSolo{solo.hb_X + solo.hb_Width / 2, solo.hb_Y + solo.hb_Height / 2};
+  ClientToScreen(view->m_hWnd, &onSolo);
+  Xdo(At(POINT{onSolo.x, onSolo.y + 1}));
+  Settle();
+  Xdo(At(onSolo));
+  EXPECT_TRUE(PumpUntil([&] {
+    CToolTip* tip = GetViewToolTip(view, false);
+    return tip && tip->IsTipShown() && tip->GetTipText() == "Track 1: Solo";
+  })) << "no tip over the solo button: " << GetViewToolTip(view, false)->GetTipText();
+  Shot("solo-tip.png");
+
   // The menu runs its own loop on this thread; the user's side runs beside
   // it: the click, a look at the screen, the keys.
   std::atomic<bool> done{false};

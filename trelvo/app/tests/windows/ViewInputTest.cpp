@@ -910,6 +910,12 @@ TEST_F(ViewInputTest, TheViewsToolTipShowsHoverAndEditTexts) {
   ASSERT_TRUE(GetHoverText(nullptr, v, onRuler.x, onRuler.y, &text));
   EXPECT_EQ(text.rfind("Marker: Marker1", 0), 0u) << text;
 
+  // The header controls' texts: the track's number, its name, its devices.
+  std::strcpy(track->si_Name, "Vocals");
+  EXPECT_EQ(HeaderTipText(v, 635, 0), "Track 1: Vocals (track properties)");
+  EXPECT_EQ(HeaderTipText(v, 636, 1), "Track 2: Solo");
+  EXPECT_EQ(HeaderTipText(v, 640, 0).rfind("Track 1: Mute (output: ", 0), 0u);
+
   // The edit tip: the times go to the fields, the tip window shows the text.
   CToolTip* tip = GetViewToolTip(View(v), true);
   ASSERT_NE(tip, nullptr);
