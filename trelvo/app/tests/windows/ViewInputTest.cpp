@@ -1077,8 +1077,13 @@ TEST(LevelEditor, DecibelsToFaderValues) {
 
 TEST_F(ViewInputTest, TheLevelEditorAppliesAtOnceAndEscapeRestores) {
   SetDrawFlags(DMF_HEADERS);
-  ProjektInfo* v = Open(PROJECT_VIP, "levels");
+  // One track in a maximised window: its header row has room for the values.
+  ProjektInfo* v = Open(PROJECT_VIP, "levels", 1);
   ASSERT_NE(v, nullptr);
+  GetProjectFrame(v)->ActivateFrame(SW_SHOWMAXIMIZED);
+  Pump();
+  View(v)->LayoutProjectView();
+  Pump();
   const std::vector<TrackHeaderControls>& headers = View(v)->TrackHeaders();
   ASSERT_FALSE(headers.empty());
   const HeaderButton& value = headers[0].th_Controls[TC_VOLUME_VALUE];
