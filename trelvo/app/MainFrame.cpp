@@ -1,4 +1,5 @@
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/FrameCommands.h"
 #include "trelvo/app/MediaOpen.h"
 #include "trelvo/app/NewProject.h"
 
@@ -543,7 +544,19 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI) && pExtra) static_cast<CCmdUI*>(pExtra)->Enable(FALSE);
     return TRUE;
   }
-  return CMDIFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+  // The view and its document come first; the frame's own modes follow.
+  if (CMDIFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  if (IsFrameCommand(nID)) {
+    if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI)) {
+      UpdateFrameCommand(static_cast<CCmdUI*>(pExtra));
+      return TRUE;
+    }
+    if (nCode == CN_COMMAND) {
+      if (!pHandlerInfo) RunFrameCommand(nID);
+      return TRUE;
+    }
+  }
+  return FALSE;
 }
 
 void CMainFrame::OnTimer(UINT_PTR id) {

@@ -16,6 +16,8 @@
 #include "trelvo/app/MediaOpen.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/TimeEditWindows.h"
+#include "trelvo/app/ViewCommands.h"
+#include "trelvo/app/LevelEditor.h"
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
@@ -56,6 +58,25 @@ BEGIN_MESSAGE_MAP(CVex4View, CView)
   ON_COMMAND_RANGE(ID_LOAD_RAM_PROJECT, ID_LOAD_HD_PROJECT, OnMediaCommand)
   ON_COMMAND_RANGE(ID_OPEN_WAVE_FILE, ID_OPEN_WAVE_FILE, OnMediaCommand)
 END_MESSAGE_MAP()
+
+BOOL CVex4View::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(wParam) == EN_CHANGE && TimeEditWindowChanged(this, LOWORD(wParam))) return TRUE;
+  if (HIWORD(wParam) == EN_CHANGE && LevelEditorChanged(this, LOWORD(wParam))) return TRUE;
+  return CView::OnCommand(wParam, lParam);
+}
+
+BOOL CVex4View::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (IsViewCommand(nID)) {
+    if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI)) {
+      if (UpdateViewCommand(this, static_cast<CCmdUI*>(pExtra))) return TRUE;
+    } else if (nCode == CN_COMMAND) {
+      if (pHandlerInfo) return TRUE;
+      RunViewCommand(this, nID);
+      return TRUE;
+    }
+  }
+  return CView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
 
 ProjektInfo* CVex4View::GetProject() const {
   auto* doc = dynamic_cast<CVex4Doc*>(GetDocument());

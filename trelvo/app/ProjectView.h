@@ -68,6 +68,9 @@ class CVex4View : public CView {
   void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
   void OnPrint(CDC* pDC, CPrintInfo* pInfo) override;
   void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+  // The time edit windows' notifications, then the command routing.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   // Recomputes the layout from the client rectangle.
   void LayoutProjectView();
   const DisplayLayout& Layout() const { return m_layout; }

@@ -1,4 +1,5 @@
 #include "trelvo/app/SmpteEdit.h"
+#include "trelvo/settings/MenuConfig.h"
 
 #include <algorithm>
 #include <cctype>
@@ -722,6 +723,7 @@ void CSmpteEdit::ShowEditMenu(CPoint point) {
   HMENU menu = ::LoadMenu(nullptr, "POPUP_SMPTEEDIT");
   if (!menu) return;
   HMENU popup = ::GetSubMenu(menu, 0);
+  ApplyMenuConfig(popup);
   const std::vector<LONG>& recent = Recent();
   const LONG shown = GetValue();
   const LONG rate = m_rate ? m_rate : (m_project && m_project->pi_Rate ? m_project->pi_Rate : 44100);

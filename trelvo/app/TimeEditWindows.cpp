@@ -9,6 +9,8 @@
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/SmpteEdit.h"
+#include "trelvo/app/TimeDisplay.h"
+#include "trelvo/arrange/RangeCommands.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackControl.h"
@@ -52,7 +54,10 @@ ViewTimeEdits* Find(CWnd* view, bool make) {
   return views.emplace(view->m_hWnd, std::make_unique<ViewTimeEdits>()).first->second.get();
 }
 
-DWORD FieldFlags(LONG kind) { return SEF_NO_BUTTON | (kind == kLengthField ? DWORD{SEF_DURATION} : DWORD{0}); }
+// The windows are typed into in place: Enter and Escape come to the view.
+DWORD FieldFlags(LONG kind) {
+  return SEF_NO_BUTTON | SEF_OWNER_KEYS | SEF_NOTIFY_KEYS | (kind == kLengthField ? DWORD{SEF_DURATION} : DWORD{0});
+}
 
 }  // namespace
 
@@ -170,6 +175,8 @@ LONG TimeFieldShownValue(ProjektInfo* project, LONG kind) {
 
 LONG UpdateTimeFields(ProjektInfo* project, LONG position, LONG kind, DWORD flags) {
   if (!project) return 0;
+  // The large time display follows the same values, cell by cell.
+  if (flags & TFU_FROM_KIND) RefreshTimeDisplayDigits(project, flags & (TFU_FROM_KIND | TFU_EVERY_FIELD));
   CVex4View* view = GetProjectView(project);
   ViewTimeEdits* edits = view ? Find(view, false) : nullptr;
   if (!edits) return kind;
@@ -191,5 +198,59 @@ LONG UpdateTimeFields(ProjektInfo* project, LONG position, LONG kind, DWORD flag
 }
 
 LONG UpdateTimeDisplays(ProjektInfo* project, LONG position, LONG kind, DWORD flags) {
+  if (project && !(flags & TFU_FROM_KIND)) SetTimeDisplayPosition(project, position, kind);
   return UpdateTimeFields(project, position, kind, flags);
+}
+
+void SetTimeFieldValue(ProjektInfo* project, LONG kind, LONG value) {
+  if (!project) return;
+  const LONG lo = TimeFieldValue(project, TIME_FIELD_START), hi = TimeFieldValue(project, TIME_FIELD_END);
+  switch (kind) {
+    case TIME_FIELD_START:
+      if (value < 0) {
+        SetRangeFromTo(project, hi, -1);
+      } else if (lo == hi) {
+        SetRangeFromTo(project, value, -1);
+        if (!IsPlaying()) FollowRange(project, true);
+      } else {
+        SetRangeFromTo(project, std::min(value, hi), std::max(value, hi));
+      }
+      break;
+    case TIME_FIELD_LENGTH:
+      if (value < 0)
+        SetRangeFromTo(project, hi + value, hi);
+      else
+        SetRangeFromTo(project, lo, lo + value);
+      break;
+    case TIME_FIELD_END:
+      if (value < 0)
+        SetRangeFromTo(project, lo, -1);
+      else
+        SetRangeFromTo(project, std::min(lo, value), std::max(lo, value));
+      break;
+    default:
+      break;
+  }
+}
+
+bool TimeEditWindowChanged(CWnd* view, UINT controlId) {
+  if (controlId < kTimeEditFirstId || controlId >= kTimeEditFirstId + kTimeEditDisplays * kMaxTimeEditWindows)
+    return false;
+  const LONG display = static_cast<LONG>(controlId - kTimeEditFirstId) / kMaxTimeEditWindows;
+  const LONG index = static_cast<LONG>(controlId - kTimeEditFirstId) % kMaxTimeEditWindows;
+  CSmpteEdit* w = GetTimeEditWindow(view, display, index);
+  auto* projectView = dynamic_cast<CVex4View*>(view);
+  ProjektInfo* project = projectView ? projectView->GetProject() : nullptr;
+  if (!w || !project) return true;
+  const DWORD flags = w->GetFlags();
+  if (!(flags & (SEF_ENTER_PRESSED | SEF_ESCAPE_PRESSED))) return true;
+  w->SetFlags(flags & ~static_cast<DWORD>(SEF_ENTER_PRESSED | SEF_ESCAPE_PRESSED));
+  const LONG kind = TimeEditFieldKind(display, index);
+  if (flags & SEF_ENTER_PRESSED) {
+    const LONG value = w->GetValue();
+    if (value != kSmpteUnknown) SetTimeFieldValue(project, kind, value);
+  }
+  view->SetFocus();
+  UpdateTimeFields(project, 0, 0, TFU_FROM_KIND | TFU_EVERY_FIELD);
+  return true;
 }

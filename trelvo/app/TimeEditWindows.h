@@ -51,6 +51,17 @@ LONG TimeFieldValue(const ProjektInfo* project, LONG kind);
 // cursor; -1 (an empty field) for the kinds without a value.
 LONG TimeFieldShownValue(ProjektInfo* project, LONG kind);
 
+// Writes an edited value of a field kind back into the range: the start
+// moves a cursor (the current display then shows it unless playback runs)
+// or the range's start; the length keeps the start (a negative length keeps
+// the end); the end keeps the start. A negative start puts the cursor at
+// the larger end, a negative end at the smaller one. Other kinds: nothing.
+void SetTimeFieldValue(ProjektInfo* project, LONG kind, LONG value);
+// A time edit window of the view reported a change (its EN_CHANGE): Enter
+// writes its value back, Escape shows the range's value again; both hand
+// the keyboard back to the view. False for a control that is not one.
+bool TimeEditWindowChanged(CWnd* view, UINT controlId);
+
 // Flags of UpdateTimeFields and UpdateTimeDisplays.
 enum : DWORD {
   TFU_NO_REDRAW = 0x1,     // set the texts without drawing them

@@ -15,6 +15,9 @@
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/ViewCursors.h"
+#include "trelvo/app/ViewMenus.h"
+#include "trelvo/app/LevelEditor.h"
+#include "trelvo/app/ViewTips.h"
 #include "trelvo/arrange/ArrangeMouse.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ObjectDrawing.h"
@@ -45,6 +48,8 @@ bool gCrossWindowDrag = false;
 bool gShiftSeen = false;
 bool gIgnoreNextClick = false;
 bool gRightButtonEditing = false;
+// A right press opened its menu: the release opens none.
+bool gPressMenuShown = false;
 LONG gSavedMouseMode = -1;
 bool gRestoreAtRelease = false;
 DragStartRecord gDragStart{};
@@ -540,6 +545,8 @@ ProjektInfo* TargetProject(CVex4View* view, POINT* point) {
 }  // namespace
 
 void ViewLeftDown(CVex4View* view, UINT flags, POINT point) {
+  HideViewTip(view);
+  CloseTrackLevelEditor(true);
   gLeftDown = true;
   StartClick(point);
   gCrossWindowDrag = false;
@@ -573,6 +580,7 @@ void ViewLeftDown(CVex4View* view, UINT flags, POINT point) {
 
 void ViewMove(CVex4View* view, UINT flags, POINT point) {
   if (flags & MK_SHIFT) gShiftSeen = true;
+  RelayViewTipMove(view, flags, point);
   if (ScrollBarHeld()) {
     if (ProjektInfo* project = view->GetProject()) {
       const POINT at = ArrangePoint(project, point);
@@ -679,6 +687,8 @@ ViewMenu RightReleaseMenu(ProjektInfo* project, LONG x, LONG y) {
 }
 
 void ViewRightDown(CVex4View* view, UINT flags, POINT point) {
+  HideViewTip(view);
+  CloseTrackLevelEditor(true);
   StartClick(point);
   view->SetCapture();
   ProjektInfo* project = view->GetProject();
@@ -687,13 +697,23 @@ void ViewRightDown(CVex4View* view, UINT flags, POINT point) {
   const POINT at = ArrangePoint(project, point);
   if (GetMouseMode(project) == MOUSE_ZOOM && ZoomModeClick(project, at.x, at.y, flags, false)) return;
   if (Vertical(project)) return;
-  // The menus themselves are not built yet; the arrangement gets the
-  // presses that are its own.
-  if (RightPressMenu(project, at.x, at.y) == ViewMenu::Arrange) ViewRButtonDown(project, at.x, at.y, flags);
+  const ViewMenu menu = RightPressMenu(project, at.x, at.y);
+  if (menu == ViewMenu::Arrange) {
+    ViewRButtonDown(project, at.x, at.y, flags);
+  } else if (menu != ViewMenu::None) {
+    // The menu's own loop takes the release; no release menu follows.
+    ReleaseCapture();
+    gPressMenuShown = true;
+    ShowViewMenu(project, menu, at, point);
+  }
 }
 
 void ViewRightUp(CVex4View* view, UINT flags, POINT point) {
   ReleaseCapture();
+  if (gPressMenuShown) {
+    gPressMenuShown = false;
+    return;
+  }
   POINT p = point;
   ProjektInfo* project = gCrossWindowDrag ? ProjectUnderMouse(view, &p) : view->GetProject();
   if (!project) return;
@@ -704,13 +724,21 @@ void ViewRightUp(CVex4View* view, UINT flags, POINT point) {
   }
   if (IsVip(project) && HeaderRightClick(project, at.x, at.y)) return;
   ViewButtonUpObjects(project, at.x, at.y, flags);
-  const LONG track = TrackIndexAt(project, at.x, at.y);
-  if (track >= 0 && RightReleaseMenu(project, at.x, at.y) == ViewMenu::Track) SelectTrack(project, track);
+  const ViewMenu menu = RightReleaseMenu(project, at.x, at.y);
+  if (menu == ViewMenu::TrackType || menu == ViewMenu::Track) {
+    const LONG track = menu == ViewMenu::Track ? TrackIndexAt(project, at.x, at.y) : TrackHeaderAt(project, at.x, at.y);
+    if (track >= 0) SelectTrack(project, track);
+  }
+  if (menu != ViewMenu::None) ShowViewMenu(project, menu, at, p);
 }
 
 void ViewLeftDoubleClick(CVex4View* view, UINT flags, POINT point) {
   ProjektInfo* project = view->GetProject();
   if (!project) return;
+  // A track's volume or panorama value is typed in place.
+  LONG levelKind = 0;
+  const LONG levelTrack = LevelDisplayAt(view, point, &levelKind);
+  if (levelTrack >= 0 && OpenTrackLevelEditor(project, levelTrack, levelKind)) return;
   const POINT at = ArrangePoint(project, point);
   if (GetMouseMode(project) == MOUSE_ZOOM && ZoomModeClick(project, at.x, at.y, flags, true)) return;
   ViewLButtonDblClk(project, at.x, at.y);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -22,6 +23,27 @@
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/ViewCursors.h"
 #include "trelvo/app/ViewInput.h"
+#include "trelvo/app/ViewMenus.h"
+#include "trelvo/app/LevelEditor.h"
+#include "trelvo/app/TrackDevices.h"
+#include "trelvo/engine/OutputModes.h"
+#include "trelvo/engine/WaveDevices.h"
+#include "trelvo/engine/RecordControl.h"
+#include "trelvo/app/ViewTips.h"
+#include "trelvo/app/ToolTip.h"
+#include "trelvo/app/FrameCommands.h"
+#include "trelvo/app/TimeDisplay.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ViewCommands.h"
+#include "trelvo/app/TimeEditWindows.h"
+#include "trelvo/app/SmpteEdit.h"
+#include "trelvo/app/TimeFormats.h"
+#include "trelvo/app/ProgramResources.h"
+#include "trelvo/arrange/RangeLists.h"
+#include "trelvo/store/MessageBoxes.h"
+#include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/arrange/ObjectPositions.h"
+#include "host/user/Scripted.h"
 #include "trelvo/arrange/ArrangeMouse.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ObjectDrawing.h"
@@ -29,6 +51,7 @@
 #include "trelvo/engine/MixRender.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/PlayUnits.h"
+#include "trelvo/engine/PunchRecording.h"
 #include "trelvo/engine/ProjectPlayState.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/EntryPools.h"
@@ -79,10 +102,10 @@ class ViewInputTest : public ::testing::Test {
 
   // A RAM wave project (one stereo channel) or a VIP with four tracks, in
   // a window of its own; its view laid out.
-  ProjektInfo* Open(LONG kind, const char* name) {
+  ProjektInfo* Open(LONG kind, const char* name, LONG channels = 0) {
     ProjectParams p{};
     p.pp_Kind = kind;
-    p.pp_Channels = kind == PROJECT_VIP ? 4 : 1;
+    p.pp_Channels = channels ? channels : kind == PROJECT_VIP ? 4 : 1;
     p.pp_Rate = 44100;
     p.pp_Sample.sp_Length = 441000;
     p.pp_Sample.sp_Bits = 16;
@@ -487,6 +510,7 @@ TEST_F(ViewInputTest, TheRightButtonChoosesItsMenuByTheArea) {
   ASSERT_LT(TrackIndexAt(v, below.x, below.y), 0);
   EXPECT_EQ(RightReleaseMenu(v, below.x, below.y), ViewMenu::Project);
   // The release over a track makes it current.
+  host::test::PushMenuAnswer(0);
   Mouse(v, WM_RBUTTONDOWN, MK_RBUTTON, track);
   Mouse(v, WM_RBUTTONUP, 0, track);
   EXPECT_EQ(v->pi_CurrentTrack, 1);
@@ -540,6 +564,570 @@ TEST_F(ViewInputTest, TheCursorFollowsTheModeAndTheArea) {
   SetCursorPos(screen.x, screen.y);
   View(v)->SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(View(v)->m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
   EXPECT_EQ(GetCursor(), ViewCursor(408));
+}
+
+
+// The menu shown by the last right click: its resource's first items.
+std::vector<host::test::MenuItemRecord> LastMenu() {
+  std::vector<host::test::MenuRecord> shown = host::test::TakeMenuRecords();
+  return shown.empty() ? std::vector<host::test::MenuItemRecord>{} : shown.back().items;
+}
+bool Has(const std::vector<host::test::MenuItemRecord>& items, const char* text) {
+  for (const auto& i : items)
+    if (i.text == text) return true;
+  return false;
+}
+
+TEST_F(ViewInputTest, TheRightButtonOpensTheMenuOfTheAreaAndItsPickRunsTheCommand) {
+  ProjektInfo* w = Open(PROJECT_WAVE, "menu-source");
+  ProjektInfo* v = Open(PROJECT_VIP, "menu-vip");
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(v, nullptr);
+  g_Settings.MouseMode = MOUSE_OBJECTS;
+  SetSection(v, 0, 441000);
+  View(v)->LayoutProjectView();
+  // Two objects on track 2, the second starting inside the first.
+  SampleInfo* track = FirstEntry<SampleInfo>(&v->pi_Channels);
+  track = NextEntry(track);
+  PlayListEntry* objects[2]{};
+  const LONG spans[2][2] = {{0, 200000}, {150000, 400000}};
+  for (int i = 0; i < 2; ++i) {
+    PlayListEntry* o = CreatePlayListEntry(__FILE__, __LINE__);
+    ASSERT_NE(o, nullptr);
+    o->ple_SI = FirstEntry<SampleInfo>(&w->pi_Channels);
+    o->ple_PI = w;
+    o->ple_StartZeit = spans[i][0];
+    o->ple_EndZeit = spans[i][1];
+    o->ple_SourceEnd = spans[i][1] - spans[i][0];
+    o->ple_TimeStamp = -1;
+    LockSample(o->ple_SI);
+    InsertObjectSorted(o, track);
+    objects[i] = o;
+  }
+  host::test::TakeMenuRecords();
+
+  // Outside the tracks: the project menu of a VIP.
+  const POINT below{At(v, 0.5, 1).x, View(v)->Layout().displays[0].bottom - 2};
+  host::test::PushMenuAnswer(0);
+  Mouse(v, WM_RBUTTONDOWN, MK_RBUTTON, below);
+  Mouse(v, WM_RBUTTONUP, 0, below);
+  auto items = LastMenu();
+  EXPECT_TRUE(Has(items, "&Object Manager...")) << items.size();
+  EXPECT_TRUE(Has(items, "&View"));
+
+  // Over a track without a selected object: the track menu.
+  const POINT inSecond = At(v, 300000.0 / 441000.0, 1);
+  host::test::PushMenuAnswer(0);
+  Mouse(v, WM_RBUTTONDOWN, MK_RBUTTON, inSecond);
+  Mouse(v, WM_RBUTTONUP, 0, inSecond);
+  items = LastMenu();
+  EXPECT_TRUE(Has(items, "Copy to...\tShft+c"));
+  EXPECT_TRUE(Has(items, "&Range"));
+
+  // A selected object: the object menu; Lock from its Object submenu
+  // reaches the document and locks the selection.
+  objects[1]->ple_Flags |= OF_SELECTED;
+  host::test::PushMenuAnswer(32815);
+  Mouse(v, WM_RBUTTONDOWN, MK_RBUTTON, inSecond);
+  Mouse(v, WM_RBUTTONUP, 0, inSecond);
+  items = LastMenu();
+  EXPECT_TRUE(Has(items, "Mute Objects"));
+  EXPECT_TRUE(Has(items, "&Object"));
+  Pump();
+  EXPECT_TRUE(objects[1]->ple_Flags & OF_LOCKED);
+  EXPECT_FALSE(objects[0]->ple_Flags & OF_LOCKED);
+
+  // Inside the overlap of the two objects: the crossfade menu.
+  const POINT inFade = At(v, 175000.0 / 441000.0, 1);
+  EXPECT_TRUE(PointInCrossfade(v, inFade.x, inFade.y));
+  EXPECT_FALSE(PointInCrossfade(v, inSecond.x, inSecond.y));
+  EXPECT_STREQ(ViewMenuResource(v, ViewMenu::Object, inFade.x, inFade.y), "POPUP_CROSSFADE");
+  EXPECT_STREQ(ViewMenuResource(v, ViewMenu::Object, inSecond.x, inSecond.y), "POPUP_OBJECT");
+
+  // The wave project: its physical menu on a track and outside it; its
+  // ruler opens the physical horizontal menu on the press.
+  EXPECT_STREQ(ViewMenuResource(w, ViewMenu::Track, 0, 0), "POPUP_PHYSICAL");
+  EXPECT_STREQ(ViewMenuResource(w, ViewMenu::Project, 0, 0), "POPUP_PHYSICAL");
+  EXPECT_STREQ(ViewMenuResource(w, ViewMenu::General, 0, 0), "POPUP_PHYSICAL");
+  EXPECT_STREQ(ViewMenuResource(v, ViewMenu::General, 0, 0), "POPUPMENUV");
+  const RECT ruler = GetRulerRect(w, 0);
+  const POINT onRuler{(ruler.left + ruler.right) / 2, ruler.top + 3};
+  host::test::PushMenuAnswer(32775);  // Show All
+  Mouse(w, WM_RBUTTONDOWN, MK_RBUTTON, onRuler);
+  Mouse(w, WM_RBUTTONUP, 0, onRuler);
+  items = LastMenu();
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.front().text, "Section to Beginning");
+  EXPECT_FALSE(Has(items, "Objectborder Left"));
+  EXPECT_TRUE(host::test::TakeMenuRecords().empty());  // the release opened nothing
+
+  // The locator menu lists the markers, the punch markers by their kind.
+  PlayListEntry* m1 = NewCursorEntry(v, 44100, "Verse");
+  PlayListEntry* m2 = NewCursorEntry(v, 88200, "");
+  ASSERT_NE(m1, nullptr);
+  ASSERT_NE(m2, nullptr);
+  m2->ple_Flags |= MARKER_PUNCH_IN;
+  HMENU popup = CreatePopupMenu();
+  AppendMarkerItems(v, popup);
+  char text[128];
+  ASSERT_EQ(GetMenuItemCount(popup), 3);
+  GetMenuString(popup, 34300, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_NE(std::string(text).find("  Marker: Verse"), std::string::npos) << text;
+  GetMenuString(popup, 34301, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_NE(std::string(text).find("  Punch In Marker"), std::string::npos) << text;
+  DestroyMenu(popup);
+
+  // The VIP goes before its source.
+  v->pi_Edited = 0;
+  GetProjectFrame(v)->SendMessage(WM_CLOSE, 0, 0);
+  Pump();
+  vip_ = nullptr;
+}
+
+
+TEST_F(ViewInputTest, AnEditedTimeFieldIsWrittenBackIntoTheRange) {
+  ProjektInfo* w = Open(PROJECT_WAVE, "time-fields");
+  ASSERT_NE(w, nullptr);
+  RangeInfo& r = w->pi_RangeInfo;
+  auto range = [&](LONG a, LONG b) {
+    r.ri_Left = a;
+    r.ri_Right = b;
+  };
+  const struct {
+    LONG left, right, kind, value, wantLeft, wantRight;
+  } rows[] = {
+      {1000, 1000, TIME_FIELD_START, 5000, 5000, 5000},    // a cursor moves
+      {1000, 3000, TIME_FIELD_START, 2000, 2000, 3000},    // the range's start
+      {1000, 3000, TIME_FIELD_START, 4000, 3000, 4000},    // past the end: the end stays a border
+      {1000, 3000, TIME_FIELD_START, -1, 3000, 3000},      // negative: the cursor at the end
+      {1000, 3000, TIME_FIELD_LENGTH, 500, 1000, 1500},    // the start is kept
+      {1000, 3000, TIME_FIELD_LENGTH, -500, 2500, 3000},   // negative: the end is kept
+      {1000, 3000, TIME_FIELD_LENGTH, 0, 1000, 1000},      // none: a cursor at the start
+      {1000, 3000, TIME_FIELD_END, 8000, 1000, 8000},
+      {1000, 3000, TIME_FIELD_END, 400, 400, 1000},
+      {1000, 3000, TIME_FIELD_END, -1, 1000, 1000},        // negative: the cursor at the start
+      {1000, 3000, 3, 9999, 1000, 3000},                   // the mouse position is not written
+  };
+  for (const auto& c : rows) {
+    range(c.left, c.right);
+    SetTimeFieldValue(w, c.kind, c.value);
+    EXPECT_EQ(std::min(r.ri_Left, r.ri_Right), c.wantLeft) << c.kind << " " << c.value;
+    EXPECT_EQ(std::max(r.ri_Left, r.ri_Right), c.wantRight) << c.kind << " " << c.value;
+  }
+
+  // Typed into the first field window (the start, in samples): Enter moves
+  // the cursor; Escape leaves it and shows the value again.
+  w->pi_TimeFormat = TF_SAMPLES;
+  range(100, 100);
+  View(w)->LayoutProjectView();
+  Pump();
+  CSmpteEdit* field = GetTimeEditWindow(View(w), 0, 0);
+  ASSERT_NE(field, nullptr);
+  ASSERT_EQ(TimeEditFieldKind(0, 0), TIME_FIELD_START);
+  UpdateTimeFields(w, 0, 0, TFU_FROM_KIND | TFU_EVERY_FIELD);
+  EXPECT_EQ(field->GetValue(), 100);
+  auto type = [&](const char* digits, UINT end) {
+    field->SetFocus();
+    field->SendMessage(EM_SETSEL, 0, -1);
+    for (const char* c = digits; *c; ++c) field->SendMessage(WM_CHAR, static_cast<WPARAM>(*c), 1);
+    field->SendMessage(WM_KEYDOWN, end, 1);
+    Pump();
+  };
+  type("4410", VK_RETURN);
+  EXPECT_EQ(r.ri_Left, 4410);
+  EXPECT_EQ(r.ri_Right, 4410);
+  EXPECT_NE(::GetFocus(), field->m_hWnd);
+  type("77", VK_ESCAPE);
+  EXPECT_EQ(r.ri_Left, 4410);
+  EXPECT_EQ(field->GetValue(), 4410);
+}
+
+TEST_F(ViewInputTest, TheViewsOwnCommandsSetMarkersSectionsAndDeleteMarkers) {
+  ProjektInfo* w = Open(PROJECT_WAVE, "view-commands");
+  ASSERT_NE(w, nullptr);
+  auto command = [&](UINT id) {
+    View(w)->SendMessage(WM_COMMAND, id, 0);
+    Pump();
+  };
+  // Marker 3 at the cursor; set again elsewhere it moves; Get Marker 3
+  // brings the cursor back to it; Auto Number takes the first free number.
+  w->pi_RangeInfo.ri_Left = w->pi_RangeInfo.ri_Right = 1000;
+  command(32845);
+  ASSERT_NE(FindNumberedMarker(w, 3), nullptr);
+  EXPECT_EQ(FindNumberedMarker(w, 3)->ple_StartZeit, 1000);
+  w->pi_RangeInfo.ri_Left = w->pi_RangeInfo.ri_Right = 2000;
+  command(32845);
+  EXPECT_EQ(FindNumberedMarker(w, 3)->ple_StartZeit, 2000);
+  EXPECT_EQ(FindMarkerAt(w, 1000), nullptr);
+  command(33562);
+  ASSERT_NE(FindNumberedMarker(w, 1), nullptr);
+  w->pi_RangeInfo.ri_Left = w->pi_RangeInfo.ri_Right = 5;
+  command(32855);
+  EXPECT_EQ(w->pi_RangeInfo.ri_Left, 2000);
+
+  // Sections: three displays, then one again.
+  command(32789);
+  EXPECT_EQ(w->pi_Displays, 3);
+  command(32787);
+  EXPECT_EQ(w->pi_Displays, 1);
+
+  // Delete all Markers asks; Cancel keeps them, Delete removes them.
+  g_Settings.Flags3 &= ~kFlags3NoMarkerDeleteQuestion;
+  host::test::PushDialogAnswer(IDD_TWO_BUTTON_REQUESTER_CHECK, {2, {}, {}});
+  command(33585);
+  EXPECT_NE(FirstEntry<PlayListEntry>(&w->pi_Markers), nullptr);
+  host::test::PushDialogAnswer(IDD_TWO_BUTTON_REQUESTER_CHECK, {1, {}, {}});
+  command(33585);
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&w->pi_Markers), nullptr);
+  w->pi_Edited = 0;
+}
+
+
+TEST_F(ViewInputTest, TheLargeTimeDisplayRedrawsOnlyTheCellsThatChange) {
+  ProjektInfo* w = Open(PROJECT_WAVE, "time-display");
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(GetActiveProject(), w);
+  ShowTimeDisplay();
+  ASSERT_NE(GetTimeDisplayWindow(), nullptr);
+  struct Closer {
+    ~Closer() { CloseTimeDisplay(); }
+  } closer;
+  // Placed where the settings say, kept on the desktop.
+  CRect placed;
+  GetTimeDisplayWindow()->GetWindowRect(&placed);
+  RECT work{};
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  const LONG* want = g_Settings.TimeWindowRect;
+  EXPECT_EQ(placed.Width(), want[2] - want[0]);
+  EXPECT_GE(placed.left, work.left) << want[0];
+  EXPECT_GE(placed.top, work.top) << want[1];
+  if (want[0] >= work.left && want[2] <= work.right) {
+    EXPECT_EQ(placed.left, want[0]);
+  }
+  // The default layout: one row, the start, "St." at the left and an
+  // eleven-character text right-aligned in cells 5 to 15.
+  EXPECT_EQ(TimeDisplayRowCount(), 1);
+  DrawTimeDisplayField("00:00:00:00", 0, false);
+  EXPECT_EQ(TimeDisplayRowCells(0), "St.  00:00:00:00");
+  const long before = TimeDisplayCellDraws();
+  DrawTimeDisplayField("00:00:00:00", 0, false);
+  EXPECT_EQ(TimeDisplayCellDraws(), before) << "the same text drew cells again";
+  DrawTimeDisplayField("00:00:00:05", 0, false);
+  EXPECT_EQ(TimeDisplayCellDraws(), before + 1);
+  DrawTimeDisplayField("00:00:00:05", 0, true);
+  EXPECT_GT(TimeDisplayCellDraws(), before + 11) << "a forced write draws every cell";
+  // A shorter text clears the row first.
+  DrawTimeDisplayField("1.234.567", 0, false);
+  EXPECT_EQ(TimeDisplayRowCells(0), "St.    1.234.567");
+  // The project's writers: its start in its unit, milliseconds without " ms".
+  w->pi_TimeFormat = TF_MILLISECONDS;
+  w->pi_RangeInfo.ri_Left = w->pi_RangeInfo.ri_Right = 44100;
+  RefreshTimeDisplayDigits(w, 0);
+  EXPECT_EQ(TimeDisplayRowCells(0), "St.        1.000") << "[" << TimeDisplayRowCells(0) << "]";
+  // Kinds without a row are not drawn; the large display's labels.
+  const long drawn = TimeDisplayCellDraws();
+  DrawTimeDisplayField("99", 2, true);
+  EXPECT_EQ(TimeDisplayCellDraws(), drawn);
+  EXPECT_STREQ(TimeFieldLabel(10), "DP");
+  EXPECT_STREQ(TimeFieldLabel(11), "");
+  EXPECT_STREQ(TimeFieldName(3), "Mouse");
+  CloseTimeDisplay();
+  EXPECT_EQ(GetTimeDisplayWindow(), nullptr);
+
+  // A field count of 0 lays out one row (no division by zero); the kinds
+  // 11 and 12 that the settings accept show as the start.
+  const LONG rows = g_Settings.TimeDisplayRows[3], kind = g_Settings.TimeEditMaps[3][0];
+  g_Settings.TimeDisplayRows[3] = 0;
+  g_Settings.TimeEditMaps[3][0] = 12;
+  ShowTimeDisplay();
+  ASSERT_NE(GetTimeDisplayWindow(), nullptr);
+  EXPECT_EQ(TimeDisplayRowCount(), 1);
+  DrawTimeDisplayField("5", 0, true);
+  EXPECT_EQ(TimeDisplayRowCells(0), "St.            5");
+  CloseTimeDisplay();
+  g_Settings.TimeDisplayRows[3] = rows;
+  g_Settings.TimeEditMaps[3][0] = kind;
+}
+
+
+TEST(ViewTips, TheValuesOfTheTipTexts) {
+  const struct {
+    LONG volume;
+    double db;
+  } volumes[] = {{32768, -6.02}, {65536, 0.0}, {65600, 0.0}, {0, -90.0}, {-5, -90.0}};
+  for (const auto& v : volumes) EXPECT_NEAR(ObjectVolumeDb(v.volume), v.db, 0.01) << v.volume;
+  EXPECT_EQ(ObjectVolumeDb(65600), 0.0);  // within 0.1 dB of 0: shown as 0.0
+  const struct {
+    LONG value;
+    UINT text;
+    double level;
+  } pans[] = {{-32768, 663, -90.0}, {16384, 664, -6.02}, {-16384, 663, -6.02}, {0, 658, 0.0}, {20, 658, 0.0}};
+  for (const auto& pan : pans) {
+    double level = 1;
+    EXPECT_EQ(PanoramaPointText(pan.value, &level), pan.text) << pan.value;
+    EXPECT_NEAR(level, pan.level, 0.01) << pan.value;
+  }
+}
+
+TEST_F(ViewInputTest, TheViewsToolTipShowsHoverAndEditTexts) {
+  ProjektInfo* w = Open(PROJECT_WAVE, "tips-source");
+  ProjektInfo* v = Open(PROJECT_VIP, "tips-vip");
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(v, nullptr);
+  v->pi_TimeFormat = TF_SAMPLES;
+  SetSection(v, 0, 441000);
+  SampleInfo* track = FirstEntry<SampleInfo>(&v->pi_Channels);
+  PlayListEntry* o = CreatePlayListEntry(__FILE__, __LINE__);
+  ASSERT_NE(o, nullptr);
+  o->ple_SI = FirstEntry<SampleInfo>(&w->pi_Channels);
+  o->ple_PI = w;
+  o->ple_StartZeit = 100000;
+  o->ple_EndZeit = 300000;
+  o->ple_SourceEnd = 200000;
+  o->ple_TimeStamp = -1;
+  o->ple_Volume = 32768;
+  LockSample(o->ple_SI);
+  InsertObjectSorted(o, track);
+
+  // Over the object's body: its move text with the start.
+  std::string text;
+  const POINT body = At(v, 200000.0 / 441000.0, 0);
+  ASSERT_TRUE(GetHoverText(nullptr, v, body.x, body.y, &text));
+  EXPECT_NE(text.find("Changes the position of the object.  Current start time: 100.000"), std::string::npos)
+      << text;
+  EXPECT_EQ(ObjectHandleTipText(v, o, OTK_VOLUME), "Changes the object volume.  Actual Volume -6.0 dB");
+  EXPECT_EQ(ObjectHandleTipText(v, o, OTK_END),
+            "Changes the end time of the object.  Current end time: 300.000  Object Length: 200.000");
+  // A marker on the bar: its label; "Marker" itself is the label, another
+  // name follows "Marker: ".
+  const RECT ruler = GetRulerRect(v, 0);
+  const POINT onRuler{(ruler.left + ruler.right) / 2, ruler.top + 3};
+  PlayListEntry* m = NewCursorEntry(v, PixelToSample(&Display(v), onRuler.x), "marker");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(MarkerLabel(v, m).rfind("marker - Position: ", 0), 0u) << MarkerLabel(v, m);
+  std::strcpy(m->ple_Name, "Marker1");
+  EXPECT_EQ(MarkerLabel(v, m).rfind("Marker: Marker1 - Position: ", 0), 0u) << MarkerLabel(v, m);
+  ASSERT_TRUE(GetHoverText(nullptr, v, onRuler.x, onRuler.y, &text));
+  EXPECT_EQ(text.rfind("Marker: Marker1", 0), 0u) << text;
+
+  // The header controls' texts: the track's number, its name, its devices.
+  std::strcpy(track->si_Name, "Vocals");
+  EXPECT_EQ(HeaderTipText(v, 635, 0), "Track 1: Vocals (track properties)");
+  EXPECT_EQ(HeaderTipText(v, 636, 1), "Track 2: Solo");
+  EXPECT_EQ(HeaderTipText(v, 640, 0).rfind("Track 1: Mute (output: ", 0), 0u);
+
+  // The edit tip: the times go to the fields, the tip window shows the text.
+  CToolTip* tip = GetViewToolTip(View(v), true);
+  ASSERT_NE(tip, nullptr);
+  // The window is on top under the mouse, no button held.
+  GetProjectFrame(v)->ActivateFrame(SW_SHOWMAXIMIZED);
+  Pump();
+  View(v)->LayoutProjectView();
+  Pump();
+  const POINT mouse = At(v, 200000.0 / 441000.0, 0);
+  POINT screen = mouse;
+  ClientToScreen(View(v)->m_hWnd, &screen);
+  SetCursorPos(screen.x, screen.y);
+  g_Settings.Flags2 &= ~kFlags2NoToolTips;
+  ShowObjectTip(v, o, OTK_START);
+  EXPECT_TRUE(tip->IsTipShown()) << std::hex << (void*)WindowFromPoint(screen) << " " << (void*)View(v)->m_hWnd;
+  EXPECT_EQ(tip->GetTipText(), "Changes the start time of the object.  Current start time: 100.000");
+  EXPECT_TRUE(tip->GetStyleFlags() & TTF_FIRST_LINE_ONLY);
+  // Hidden by a press; with tool tips off nothing shows.
+  tip->HideTip();
+  EXPECT_FALSE(tip->IsTipShown());
+  g_Settings.Flags2 |= kFlags2NoToolTips;
+  tip->SetTipText("x");
+  EXPECT_FALSE(tip->IsTipShown());
+  g_Settings.Flags2 &= ~kFlags2NoToolTips;
+
+  v->pi_Edited = 0;
+  GetProjectFrame(v)->SendMessage(WM_CLOSE, 0, 0);
+  Pump();
+  vip_ = nullptr;
+}
+
+
+TEST(TrackDevices, TheRecordAndMuteButtonTexts) {
+  const struct {
+    LONG device, kind;
+    const char* text;
+  } rows[] = {{2, REC_INPUT_STEREO, " R3"}, {11, REC_INPUT_STEREO, "   12"}, {0, REC_INPUT_LEFT, " 1L"},
+              {0, REC_INPUT_RIGHT, " 1R"},  {4, 8, " 5M"},                  {9, REC_INPUT_LEFT, "   10L"}};
+  for (const auto& r : rows) EXPECT_EQ(RecordButtonText(r.device, r.kind), r.text) << r.device << " " << r.kind;
+  EXPECT_EQ(MuteButtonText(0, false), " M1");
+  EXPECT_EQ(MuteButtonText(11, false), " 12");
+  EXPECT_EQ(MuteButtonText(2, true), " B3");
+}
+
+TEST_F(ViewInputTest, TheMultiIoLimitsDisarmAndMoveTracks) {
+  ProjektInfo* v = Open(PROJECT_VIP, "limits", 10);
+  ASSERT_NE(v, nullptr);
+  std::vector<SampleInfo*> t;
+  for (SampleInfo* s = FirstEntry<SampleInfo>(&v->pi_Channels); s; s = NextEntry(s)) t.push_back(s);
+  ASSERT_EQ(t.size(), 10u);
+  auto arm = [&](size_t i, LONG kind) {
+    t[i]->si_TrackFlags |= TF_ARMED;
+    t[i]->si_RecInput = kind;
+  };
+  // Eight mono inputs fit; a ninth is disarmed with the message.
+  for (size_t i = 0; i < 8; ++i) arm(i, REC_INPUT_LEFT);
+  host::test::TakeMessageBoxRecords();
+  EXPECT_TRUE(CheckInputChannelLimit(v, t[7], true));
+  arm(8, REC_INPUT_LEFT);
+  EXPECT_FALSE(CheckInputChannelLimit(v, t[8], true));
+  EXPECT_FALSE(t[8]->si_TrackFlags & TF_ARMED);
+  EXPECT_TRUE(t[7]->si_TrackFlags & TF_ARMED);
+  auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("limited to 8 mono channels or 4 stereo channels"), std::string::npos);
+  // A fifth stereo input: four stereo tracks fill the eight channels.
+  for (SampleInfo* s : t) s->si_TrackFlags &= ~static_cast<DWORD>(TF_ARMED);
+  for (size_t i = 0; i < 5; ++i) arm(i, REC_INPUT_STEREO);
+  EXPECT_FALSE(CheckInputChannelLimit(v, t[4], false));
+  EXPECT_FALSE(t[4]->si_TrackFlags & TF_ARMED);
+  for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(t[i]->si_TrackFlags & TF_ARMED) << i;
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+
+  // Play devices: a fifth device goes to the first track's device.
+  const LONG devices[10] = {0, 1, 2, 3, 4, 4, 0, 1, 2, 3};
+  for (size_t i = 0; i < 10; ++i) GetTrackRouting(t[i])->tr_Target = devices[i];
+  EXPECT_FALSE(CheckOutputDeviceLimit(v));
+  EXPECT_EQ(GetTrackOutputDevice(t[4]), 0);
+  EXPECT_EQ(GetTrackOutputDevice(t[5]), 0);
+  EXPECT_EQ(GetTrackOutputDevice(t[3]), 3);
+  EXPECT_EQ(host::test::TakeMessageBoxRecords().size(), 1u);
+  EXPECT_TRUE(CheckOutputDeviceLimit(v));
+  for (SampleInfo* s : t) {
+    s->si_TrackFlags &= ~static_cast<DWORD>(TF_ARMED);
+    GetTrackRouting(s)->tr_Target = 0;
+  }
+}
+
+
+TEST_F(ViewInputTest, TheRoutingAndRecordInputMenusListTheDevicesAndBusses) {
+  ProjektInfo* v = Open(PROJECT_VIP, "routing");
+  ASSERT_NE(v, nullptr);
+  auto texts = [](HMENU m) {
+    std::vector<std::string> r;
+    for (int i = 0; i < GetMenuItemCount(m); ++i) {
+      char t[160] = "";
+      GetMenuString(m, static_cast<UINT>(i), t, sizeof t, MF_BYPOSITION);
+      r.push_back(t);
+    }
+    return r;
+  };
+  ASSERT_GE(GetWaveOutDeviceCount(), 1);
+  HMENU mix = BuildTrackRoutingMenu(v, 1);
+  ASSERT_NE(mix, nullptr);
+  std::vector<std::string> items = texts(mix);
+  ASSERT_GE(items.size(), 3u);
+  EXPECT_EQ(items[0], "Inactive");
+  EXPECT_EQ(items[2].rfind(" 1.  ", 0), 0u) << items[2];
+  EXPECT_EQ(GetMenuItemID(mix, 2), 34000u);
+  EXPECT_EQ(g_RoutingTarget, 1);
+  DestroyMenu(mix);
+
+  // From the header: the devices, then the unnamed and named busses after
+  // the current track.
+  SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels);
+  SampleInfo* third = NextEntry(NextEntry(t));
+  SampleInfo* fourth = NextEntry(third);
+  third->si_TrackKind |= ROUTE_IS_SUBMIX;
+  fourth->si_TrackKind |= ROUTE_IS_SUBMIX;
+  third->si_Name[0] = 0;
+  std::strcpy(fourth->si_Name, "Drums");
+  v->pi_CurrentTrack = 0;
+  HMENU header = BuildTrackRoutingMenu(v, -1);
+  ASSERT_NE(header, nullptr);
+  items = texts(header);
+  ASSERT_GE(items.size(), 3u);
+  EXPECT_EQ(items[items.size() - 2], " 3: (Submix Bus 1)");
+  EXPECT_EQ(items.back(), " 4: Drums");
+  EXPECT_EQ(GetMenuItemID(header, GetMenuItemCount(header) - 1), 34801u);
+  DestroyMenu(header);
+  third->si_TrackKind &= ~static_cast<DWORD>(ROUTE_IS_SUBMIX);
+  fourth->si_TrackKind &= ~static_cast<DWORD>(ROUTE_IS_SUBMIX);
+
+  HMENU input = BuildRecordInputMenu();
+  ASSERT_NE(input, nullptr);
+  items = texts(input);
+  ASSERT_GE(items.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(items.end() - 4, items.end()),
+            (std::vector<std::string>{"Stereo", "Mono", "Left", "Right"}));
+  DestroyMenu(input);
+}
+
+
+TEST(LevelEditor, DecibelsToFaderValues) {
+  const struct {
+    double db;
+    LONG volume;
+  } rows[] = {{0.0, 32767},
+              {-6.0, static_cast<LONG>(std::trunc(std::pow(10.0, -0.3) * 65535.0)) - 32768},
+              {6.0, static_cast<LONG>(std::trunc(std::pow(10.0, 0.3) * 65535.0)) - 32768},
+              {-200.0, -32768},
+              {100000.0, 98303},  // far above the fader: its top, not an overflow
+              {20.0, 98303}};
+  for (const auto& r : rows) EXPECT_EQ(VolumeFromDb(r.db), r.volume) << r.db;
+  EXPECT_EQ(PanoramaFromDb(0.0), 0);
+  EXPECT_EQ(PanoramaFromDb(-6.0), static_cast<LONG>(std::trunc(std::pow(10.0, -0.3) / 2 * 65535.0 - 32768)));
+  EXPECT_EQ(PanoramaFromDb(6.0), static_cast<LONG>(std::trunc((1 - std::pow(10.0, -0.3) / 2) * 65535.0 - 32768)));
+}
+
+TEST_F(ViewInputTest, TheLevelEditorAppliesAtOnceAndEscapeRestores) {
+  SetDrawFlags(DMF_HEADERS);
+  // One track in a maximised window: its header row has room for the values.
+  ProjektInfo* v = Open(PROJECT_VIP, "levels", 1);
+  ASSERT_NE(v, nullptr);
+  GetProjectFrame(v)->ActivateFrame(SW_SHOWMAXIMIZED);
+  Pump();
+  View(v)->LayoutProjectView();
+  Pump();
+  const std::vector<TrackHeaderControls>& headers = View(v)->TrackHeaders();
+  ASSERT_FALSE(headers.empty());
+  const HeaderButton& value = headers[0].th_Controls[TC_VOLUME_VALUE];
+  ASSERT_GT(value.hb_Height, 0);
+  SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels);
+  t->si_Volume = 1000;
+  const POINT on{value.hb_X + value.hb_Width / 2, value.hb_Y + value.hb_Height / 2};
+  LONG kind = -1;
+  ASSERT_EQ(LevelDisplayAt(View(v), on, &kind), 0);
+  EXPECT_EQ(kind, LEVEL_VOLUME);
+  Mouse(v, WM_LBUTTONDBLCLK, MK_LBUTTON, on);
+  CWnd* edit = GetOpenLevelEditor();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(GetOpenLevelTrack(), t);
+  auto type = [&](const char* text) {
+    edit->SendMessage(EM_SETSEL, 0, -1);
+    for (const char* c = text; *c; ++c) edit->SendMessage(WM_CHAR, static_cast<WPARAM>(*c), 1);
+  };
+  type("0");
+  EXPECT_EQ(t->si_Volume, 32767);
+  type("-6");
+  EXPECT_EQ(t->si_Volume, VolumeFromDb(-6.0));
+  // Escape gives back the volume from before the editor opened.
+  edit->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+  Pump();
+  EXPECT_EQ(GetOpenLevelEditor(), nullptr);
+  EXPECT_EQ(t->si_Volume, 1000);
+  // Enter keeps the typed value.
+  ASSERT_TRUE(OpenTrackLevelEditor(v, 0, LEVEL_VOLUME));
+  edit = GetOpenLevelEditor();
+  type("0");
+  edit->SendMessage(WM_KEYDOWN, VK_RETURN, 1);
+  Pump();
+  EXPECT_EQ(GetOpenLevelEditor(), nullptr);
+  EXPECT_EQ(t->si_Volume, 32767);
+}
+
+TEST(ViewMenus, TheTransportMenuChecksTheUnitsItem) {
+  const struct {
+    LONG unit;
+    UINT id;
+  } rows[] = {{1, 32884},  {2, 32885},  {6, 32889},  {7, 33152},  {9, 33505}, {10, 33586}, {11, 33587},
+              {17, 33673}, {12, 32886}, {14, 32886}, {16, 32886}, {3, 0},     {18, 0},     {0, 0}};
+  for (const auto& r : rows) EXPECT_EQ(TransportUnitCommand(r.unit), r.id) << r.unit;
 }
 
 }  // namespace

@@ -1,0 +1,355 @@
+#include "trelvo/app/FrameCommands.h"
+
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectView.h"
+#include "trelvo/app/TimeDisplay.h"
+#include "trelvo/app/TimeEditWindows.h"
+#include "trelvo/app/ViewInput.h"
+#include "trelvo/arrange/ColourDialog.h"
+#include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/TimeGrid.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/Lists.h"
+#include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+
+LONG g_PreviousMouseMode = MOUSE_OBJECTS;
+bool g_OldMouseMode = false;
+LONG g_CurrentTimeDisplay = 3;
+LONG g_CurrentTimeField = 0;
+
+namespace {
+
+constexpr LONG kUniversalMode = 2054;
+constexpr LONG kPitchStretchMode = 10246;
+constexpr LONG kLassoMode = 256;
+constexpr LONG kRedrawObjectLimit = 40;
+
+bool Between(UINT id, UINT a, UINT b) { return id >= a && id <= b; }
+
+bool WaveLike(const ProjektInfo* p) {
+  return p && (p->pi_Type == PROJECT_WAVE || (p->pi_Status & PS_STANDS_FOR_WAVE));
+}
+
+// Redraws the active view after a mode change when the change shows in the
+// objects' drawing, and only while few objects are in sight.
+void RedrawForMode(LONG before, LONG after, bool always) {
+  ProjektInfo* p = GetActiveProject();
+  if (!p || !GetProjectView(p)) return;
+  const bool leaves = before == kUniversalMode && after != kUniversalMode;
+  const bool enters = after == kUniversalMode && before != kUniversalMode && before != MOUSE_ZOOM &&
+                      before != MOUSE_CUT && !(before & MOUSE_SCRUB_BIT);
+  if (!leaves && !enters) return;
+  if (always || CountObjectsInSight(p) < kRedrawObjectLimit) UpdateProjectViews(p, PV_VIEW);
+}
+
+void SetMode(LONG mode, bool alwaysRedraw = false) {
+  const LONG before = g_Settings.MouseMode;
+  g_Settings.MouseMode = mode;
+  g_OldMouseMode = false;
+  RedrawForMode(before, mode, alwaysRedraw);
+}
+
+// A toggled mode: selected again it gives back the mode it replaced. The
+// replaced mode is kept unless it is itself a passing one.
+void ToggleMode(LONG mode, bool drawMode) {
+  const LONG cur = g_Settings.MouseMode;
+  if (cur == mode) {
+    SetMode(g_PreviousMouseMode, drawMode);
+    return;
+  }
+  const bool passing = cur == MOUSE_CUT || cur == MOUSE_ZOOM || cur == MOUSE_DRAW_VOLUME ||
+                       cur == MOUSE_DRAW_PANORAMA || (cur & MOUSE_SCRUB_BIT) ||
+                       (!drawMode && (cur == MOUSE_TOOL_BIT || (cur & 0x2000)));
+  if (!passing) g_PreviousMouseMode = cur;
+  SetMode(mode, drawMode);
+}
+
+LONG ModeOf(UINT id) {
+  switch (id) {
+    case 33009: return 0;
+    case 33010: return MOUSE_RANGES;
+    case 33011: return MOUSE_OBJECTS;
+    case 33012: return MOUSE_VOLUME;
+    case 33013: return 6;
+    case 33351: return kUniversalMode;
+    case 33302: return MOUSE_ZOOM;
+    case 33198: return MOUSE_SCRUB_BIT;
+    case 33578: return MOUSE_CUT;
+    case 33758: return MOUSE_TOOL_BIT;
+    case 33740: return kPitchStretchMode;
+    case 33137: return MOUSE_DRAW_VOLUME;
+    case 33139: return MOUSE_DRAW_PANORAMA;
+    case 33307: return kLassoMode;
+    default: return -1;
+  }
+}
+
+void MouseModeCommand(UINT id) {
+  ProjektInfo* p = GetActiveProject();
+  switch (id) {
+    case 33009:
+      SetMode(0);
+      g_OldMouseMode = true;
+      return;
+    case 33010:
+      if (WaveLike(p)) {
+        g_Settings.MouseModeWave = 1;
+        SetMode(6);
+      } else {
+        SetMode(MOUSE_RANGES);
+      }
+      return;
+    case 33302:
+    case 33198:
+    case 33578:
+    case 33758:
+    case 33740:
+      if (id != 33578) g_Settings.MouseModeWave = 1;
+      if (id == 33198) {
+        // The scrub bit goes on and off over the mode it joins.
+        const LONG cur = g_Settings.MouseMode;
+        if (cur & MOUSE_SCRUB_BIT) {
+          SetMode(g_PreviousMouseMode);
+        } else {
+          if (cur != MOUSE_CUT && cur != MOUSE_ZOOM && cur != MOUSE_TOOL_BIT && !(cur & 0x2000))
+            g_PreviousMouseMode = cur;
+          SetMode(cur | MOUSE_SCRUB_BIT);
+        }
+        return;
+      }
+      ToggleMode(ModeOf(id), false);
+      return;
+    case 33137:
+      if (p && p->pi_Type == PROJECT_WAVE) {
+        g_Settings.MouseModeWave = g_Settings.MouseModeWave == 16 ? 1 : 16;
+        g_Settings.MouseMode &= ~static_cast<LONG>(0x280);
+        UpdateProjectViews(p, PV_VIEW);
+        return;
+      }
+      ToggleMode(MOUSE_DRAW_VOLUME, true);
+      return;
+    case 33139: ToggleMode(MOUSE_DRAW_PANORAMA, true); return;
+    case 33353:
+      g_OldMouseMode = !g_OldMouseMode;
+      g_Settings.MouseMode = g_OldMouseMode ? 0 : kUniversalMode;
+      if (p && GetProjectView(p)) UpdateProjectViews(p, PV_VIEW);
+      return;
+    case 33138: g_Settings.MouseModeWave = 1; return;
+    case 33135:
+      g_Settings.MouseModeWave = g_Settings.MouseModeWave == 8 ? 1 : 8;
+      g_Settings.MouseMode &= ~static_cast<LONG>(0x280);
+      if (p && (p->pi_Status & PS_STANDS_FOR_WAVE)) g_Settings.MouseMode = 6;
+      return;
+    case 33136: g_Settings.MouseModeWave = 16; return;
+    default: SetMode(ModeOf(id)); return;
+  }
+}
+
+bool IsMouseModeCommand(UINT id) { return ModeOf(id) >= 0 || id == 33353 || Between(id, 33135, 33138); }
+
+LONG ObjectModeOf(UINT id) {
+  switch (id) {
+    case 33358: return 1;
+    case 33359: return 2;
+    case 33360: return 4;
+    case 33361: return 8;
+    case 33670: return 16;
+    case 33672: return 32;
+    case 33080: return 64;
+    default: return 0;
+  }
+}
+
+LONG GridStyleOf(UINT id) {
+  switch (id) {
+    case 32892: return 0;
+    case 32893: return 1;
+    case 32894: return 2;
+    case 32896: return 3;
+    case 32895: return 4;
+    case 33363: return 5;
+    default: return -1;
+  }
+}
+
+void RedrawAllProjects() {
+  if (!g_GlobalInfo) return;
+  for (ListHeader* list : {&g_GlobalInfo->gi_WaveProjects, &g_GlobalInfo->gi_Vips})
+    for (ProjektInfo* p = FirstEntry<ProjektInfo>(list); p; p = NextEntry(p))
+      if (GetProjectView(p)) UpdateProjectViews(p, PV_VIEW);
+}
+
+LONG FieldKindOf(UINT id) {
+  switch (id) {
+    case 33785: return 0;
+    case 33786: return 1;
+    case 33787: return 2;
+    case 33788: return 3;
+    case 33789: return 4;
+    case 33790: return 5;
+    case 33791: return 6;
+    case 33792: return 7;
+    case 33794: return 8;
+    case 33810: return 9;
+    case 33811: return 10;
+    default: return -1;
+  }
+}
+
+LONG RowsOf(UINT id) { return id == 33793 ? 5 : Between(id, 33354, 33357) ? static_cast<LONG>(id - 33353) : 0; }
+
+void TimeFieldCommand(UINT id) {
+  const LONG d = g_CurrentTimeDisplay >= 0 && g_CurrentTimeDisplay <= 3 ? g_CurrentTimeDisplay : 3;
+  if (const LONG rows = RowsOf(id)) {
+    g_Settings.TimeDisplayRows[d] = rows;
+  } else {
+    const LONG row = g_CurrentTimeField >= 0 && g_CurrentTimeField < 5 ? g_CurrentTimeField : 0;
+    g_Settings.TimeEditMaps[d][row] = FieldKindOf(id);
+  }
+  if (d == 3) {
+    if (CWnd* w = GetTimeDisplayWindow()) {
+      CRect r;
+      w->GetClientRect(&r);
+      w->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.Width(), r.Height()));
+    }
+    if (ProjektInfo* p = GetActiveProject()) RefreshTimeDisplayDigits(p, 0);
+  } else if (ProjektInfo* p = GetActiveProject()) {
+    if (CVex4View* v = GetProjectView(p)) v->LayoutProjectView();
+    UpdateTimeFields(p, 0, 0, TFU_FROM_KIND | TFU_EVERY_FIELD);
+    UpdateProjectViews(p, PV_VIEW);
+  }
+}
+
+void EditTimeDisplayColour(COLORREF* colour) {
+  COLORREF c = *colour;
+  if (!ChooseObjectColour(GetMainFrameWindow(), &c) || c == *colour) return;
+  *colour = c;
+  if (CWnd* w = GetTimeDisplayWindow()) {
+    w->Invalidate(TRUE);
+    if (ProjektInfo* p = GetActiveProject()) RefreshTimeDisplayDigits(p, 0);
+  }
+}
+
+bool FlatToolbars() { return GetSharedFrameObjects().flatToolbars; }
+
+}  // namespace
+
+LONG CountObjectsInSight(ProjektInfo* p) {
+  if (!p) return 0;
+  const LONG display = p->pi_CurrentDisplay >= 0 && p->pi_CurrentDisplay < 3 ? p->pi_CurrentDisplay : 0;
+  const LONG first = p->pi_VisibleStartChannels[display], last = p->pi_VisibleEndChannels[display];
+  LONG n = 0, index = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t), ++index) {
+    if (index < first || (last >= first && index > last)) continue;
+    const DisplayInfo& di = t->si_Displays[display];
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o))
+      if (o->ple_StartZeit < di.di_LastSample && o->ple_EndZeit > di.di_FirstSample) ++n;
+  }
+  return n;
+}
+
+bool IsFrameCommand(UINT id) {
+  return IsMouseModeCommand(id) || ObjectModeOf(id) || GridStyleOf(id) >= 0 || Between(id, 33219, 33222) ||
+         id == 33140 || id == 33142 || id == 33143 || RowsOf(id) || FieldKindOf(id) >= 0 || id == 33512 ||
+         id == 33513 || id == 33515 || id == 33516 || id == 33520 || id == 33522 || id == 33523 || id == 33525 ||
+         id == 33526 || id == 33517 || id == 33274 || id == 33589 || id == 33553 || Between(id, 33550, 33552);
+}
+
+void RunFrameCommand(UINT id) {
+  if (IsMouseModeCommand(id)) return MouseModeCommand(id);
+  if (const LONG m = ObjectModeOf(id)) {
+    g_Settings.ObjectMode = m;
+    return;
+  }
+  if (const LONG s = GridStyleOf(id); s >= 0) {
+    g_GridLineStyle = s;
+    return RedrawAllProjects();
+  }
+  if (Between(id, 33219, 33222)) {
+    static const LONG heights[4] = {25, 50, 100, 200};
+    g_Settings.VideoHeight = heights[id - 33219];
+    return RedrawAllProjects();
+  }
+  if (RowsOf(id) || FieldKindOf(id) >= 0) return TimeFieldCommand(id);
+  switch (id) {
+    case 33140:
+      if (GetTimeDisplayWindow())
+        CloseTimeDisplay();
+      else
+        ShowTimeDisplay();
+      return;
+    case 33142: return EditTimeDisplayColour(&g_TimeDisplayBackColor);
+    case 33143: return EditTimeDisplayColour(&g_TimeDisplayTextColor);
+    case 33512:
+    case 33513:
+    case 33515:
+    case 33516:
+    case 33520:
+    case 33522:
+    case 33523:
+    case 33525:
+    case 33526:
+      // The button editors and resets belong to the flat bars.
+      if (!FlatToolbars()) MessageBoxId(358, MB_OK);
+      return;
+    case 33517:
+      if (MessageBoxId(359, MB_OKCANCEL) == IDOK) g_Settings.Flags2 ^= kFlags2FlatToolbars;
+      return;
+    case 33274: g_Settings.Flags ^= 0x4000000; return;
+    case 33589: g_Settings.Flags2 ^= 0x2000; return;
+    case 33553: g_Settings.Flags2 ^= kFlags2NoToolTips; return;
+    case 33550: g_Settings.Flags2 = (g_Settings.Flags2 | 0x100) & ~0x200u; return;
+    case 33551: g_Settings.Flags2 &= ~0x300u; return;
+    case 33552: g_Settings.Flags2 = (g_Settings.Flags2 | 0x200) & ~0x100u; return;
+    default: return;
+  }
+}
+
+void UpdateFrameCommand(CCmdUI* ui) {
+  if (!ui) return;
+  const UINT id = ui->m_nID;
+  ProjektInfo* p = GetActiveProject();
+  if (IsMouseModeCommand(id)) {
+    const LONG m = ModeOf(id);
+    if (Between(id, 33135, 33138)) {
+      const LONG wave = id == 33138 ? 1 : id == 33135 ? 8 : 16;
+      ui->SetCheck(g_Settings.MouseModeWave == wave);
+      return;
+    }
+    if (id == 33198)
+      ui->SetCheck((g_Settings.MouseMode & MOUSE_SCRUB_BIT) != 0);
+    else if (id == 33353)
+      ui->SetCheck(g_OldMouseMode);
+    else
+      ui->SetCheck(g_Settings.MouseMode == m && (id != 33009 || g_OldMouseMode));
+    // Ranges and draw volume serve wave projects too.
+    if (id != 33010 && id != 33137) ui->Enable(!WaveLike(p));
+    return;
+  }
+  if (const LONG m = ObjectModeOf(id)) return ui->SetCheck(g_Settings.ObjectMode == m);
+  if (const LONG s = GridStyleOf(id); s >= 0) return ui->SetCheck(g_GridLineStyle == s);
+  if (Between(id, 33219, 33222)) {
+    static const LONG heights[4] = {25, 50, 100, 200};
+    return ui->SetCheck(g_Settings.VideoHeight == heights[id - 33219]);
+  }
+  const LONG d = g_CurrentTimeDisplay >= 0 && g_CurrentTimeDisplay <= 3 ? g_CurrentTimeDisplay : 3;
+  if (const LONG rows = RowsOf(id)) return ui->SetCheck(g_Settings.TimeDisplayRows[d] == rows);
+  if (const LONG k = FieldKindOf(id); k >= 0) {
+    const LONG row = g_CurrentTimeField >= 0 && g_CurrentTimeField < 5 ? g_CurrentTimeField : 0;
+    return ui->SetCheck(g_Settings.TimeEditMaps[d][row] == k);
+  }
+  switch (id) {
+    case 33140: ui->SetCheck(GetTimeDisplayWindow() != nullptr); return;
+    case 33589: ui->SetCheck(!(g_Settings.Flags2 & 0x2000)); return;
+    case 33553: ui->SetCheck(!(g_Settings.Flags2 & kFlags2NoToolTips)); return;
+    case 33274: ui->SetCheck((g_Settings.Flags & 0x4000000) != 0); return;
+    default: return;
+  }
+}

@@ -1,0 +1,34 @@
+// Commands of the main frame that keep program-wide modes: the mouse
+// modes of virtual and wave projects (a toggled mode comes back to the mode
+// it replaced), the object modes, the grid line style, the video height,
+// the time display and its fields, the toolbar style, and a few option bits.
+// The framework offers a command to the active view and its document
+// first, so a document handler for the same id wins while a project is
+// active.
+#pragma once
+
+#include "host/afx/Afx.h"
+
+struct ProjektInfo;
+
+bool IsFrameCommand(UINT id);
+void RunFrameCommand(UINT id);
+void UpdateFrameCommand(CCmdUI* ui);
+
+// The mouse mode a toggled mode comes back to.
+extern LONG g_PreviousMouseMode;
+// The mouse handling of the program's version 4.
+extern bool g_OldMouseMode;
+// The time display and row that the field commands act on (3 is the large
+// display; 0 to 2 the displays of the project views).
+extern LONG g_CurrentTimeDisplay;
+extern LONG g_CurrentTimeField;
+
+// Objects in sight of the active display: on the visible tracks, starting
+// before the end of the visible span and ending after its start.
+LONG CountObjectsInSight(ProjektInfo* project);
+
+// Bit of "Flags2": the flat toolbar style (taken at the next start).
+constexpr DWORD kFlags2FlatToolbars = 0x8;
+// Bit of "Flags2": no tool tips in virtual projects.
+constexpr DWORD kFlags2NoToolTips = 0x400;

@@ -1,0 +1,30 @@
+// The play and record devices of the tracks of a virtual project: the
+// limits of the multi IO channels, and the texts of the record and mute
+// buttons in the track headers.
+#pragma once
+
+#include <string>
+
+#include "host/base/Types.h"
+
+struct ProjektInfo;
+struct SampleInfo;
+
+// The record button: the record device (from 1) and the input kind's
+// letter ("L", "R", "M", none for stereo): " R3" for stereo on device 3,
+// "   12" on device 12, " 1L" for the left channel of device 1.
+std::string RecordButtonText(LONG device, LONG inputKind);
+// The mute button: the play device (from 1), "B" with the track's own
+// output, else "M" for devices 1 to 9.
+std::string MuteButtonText(LONG device, bool ownOutput);
+
+// Armed tracks count 2 channels for stereo input and 1 otherwise; above 8
+// the given track is disarmed, then every armed track that would bring the
+// count above 8, and (when asked) message 1123 tells the limit. True when
+// nothing had to be disarmed.
+bool CheckInputChannelLimit(ProjektInfo* project, SampleInfo* track, bool showMessage);
+// At most four play devices: tracks on a fifth or later device go to the
+// first track's device (message 1123). True when nothing moved.
+bool CheckOutputDeviceLimit(ProjektInfo* project);
+// Clears the armed flag of the track.
+void DisarmTrack(ProjektInfo* project, SampleInfo* track);

@@ -1,0 +1,83 @@
+// The main frame's mode commands: toggled mouse modes come back to the
+// mode they replaced, object modes and grid styles are kept, and the
+// toolbar commands of the classic style refuse with the program's message.
+#include <gtest/gtest.h>
+
+#include "host/user/Scripted.h"
+#include "trelvo/app/FrameCommands.h"
+#include "trelvo/app/ViewInput.h"
+#include "trelvo/arrange/TimeGrid.h"
+#include "trelvo/settings/ProgramSettings.h"
+
+namespace {
+
+class FrameCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = g_Settings;
+    savedPrevious_ = g_PreviousMouseMode;
+    savedGrid_ = g_GridLineStyle;
+    host::test::TakeMessageBoxRecords();
+  }
+  void TearDown() override {
+    g_Settings = saved_;
+    g_PreviousMouseMode = savedPrevious_;
+    g_GridLineStyle = savedGrid_;
+  }
+  ProgramSettings saved_;
+  LONG savedPrevious_ = 0, savedGrid_ = 0;
+};
+
+TEST_F(FrameCommandsTest, AToggledMouseModeComesBackToTheModeItReplaced) {
+  const struct {
+    LONG start;
+    std::vector<UINT> commands;
+    LONG end;
+  } rows[] = {
+      {MOUSE_OBJECTS, {33302, 33302}, MOUSE_OBJECTS},          // zoom twice
+      {MOUSE_OBJECTS, {33302, 33578, 33578}, MOUSE_OBJECTS},   // zoom is never the previous mode
+      {MOUSE_RANGES, {33578, 33578}, MOUSE_RANGES},            // cut twice
+      {MOUSE_OBJECTS, {33137, 33137}, MOUSE_OBJECTS},          // draw volume
+      {MOUSE_OBJECTS, {33198}, MOUSE_OBJECTS | MOUSE_SCRUB_BIT},
+      {MOUSE_OBJECTS, {33198, 33198}, MOUSE_OBJECTS},          // the scrub bit off again
+      {MOUSE_OBJECTS, {33010}, MOUSE_RANGES},
+      {MOUSE_RANGES, {33351}, 2054},
+  };
+  for (const auto& r : rows) {
+    g_Settings.MouseMode = r.start;
+    for (UINT id : r.commands) RunFrameCommand(id);
+    EXPECT_EQ(g_Settings.MouseMode, r.end) << r.start << " after " << r.commands.size() << " commands";
+  }
+  // Zoom also sets the wave projects' range mode.
+  g_Settings.MouseModeWave = 16;
+  RunFrameCommand(33302);
+  EXPECT_EQ(g_Settings.MouseModeWave, 1);
+}
+
+TEST_F(FrameCommandsTest, ObjectModesGridStylesAndTheToolbarStyle) {
+  RunFrameCommand(33670);
+  EXPECT_EQ(g_Settings.ObjectMode, 16);
+  RunFrameCommand(32895);
+  EXPECT_EQ(g_GridLineStyle, 4);
+  RunFrameCommand(33363);
+  EXPECT_EQ(g_GridLineStyle, 5);
+
+  // Classic style: the button editor refuses with message 358.
+  RunFrameCommand(33512);
+  auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("only possible with the new flat toolbar style"), std::string::npos);
+  // Change Toolbar Style: Cancel keeps the bit, OK flips it.
+  const DWORD before = g_Settings.Flags2 & kFlags2FlatToolbars;
+  host::test::PushMessageBoxAnswer(IDCANCEL);
+  RunFrameCommand(33517);
+  EXPECT_EQ(g_Settings.Flags2 & kFlags2FlatToolbars, before);
+  host::test::PushMessageBoxAnswer(IDOK);
+  RunFrameCommand(33517);
+  EXPECT_NE(g_Settings.Flags2 & kFlags2FlatToolbars, before);
+  boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0].text.find("changes the toolbar style"), std::string::npos);
+}
+
+}  // namespace
