@@ -16,6 +16,7 @@
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/app/ViewInput.h"
+#include "trelvo/app/ViewTips.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/Envelopes.h"
 #include "trelvo/arrange/LinkedMoves.h"
@@ -870,6 +871,25 @@ LONG ApplyEdgeDragToSelection(ProjektInfo* p, LONG offset, PlayListEntry* grabbe
   return offset;
 }
 
+namespace {
+
+constexpr LONG kNoEditTip = 8;
+
+// The edit tip of a drag mode (a pitch drag has none of its own here).
+LONG EditTipKind(ObjectDragMode mode, bool stretching) {
+  switch (mode) {
+    case ODM_MOVE: return OTK_MOVE;
+    case ODM_START_EDGE: return OTK_START;
+    case ODM_END_EDGE: return OTK_END;
+    case ODM_FADE_IN: return OTK_FADE_IN;
+    case ODM_FADE_OUT: return OTK_FADE_OUT;
+    case ODM_VOLUME: return stretching ? kNoEditTip : OTK_VOLUME;
+    default: return kNoEditTip;
+  }
+}
+
+}  // namespace
+
 void ObjectMouseDrag(ProjektInfo* p, LONG x, LONG y, UINT flags, bool delayElapsed, bool pastThreshold) {
   if (!p) return;
   const bool alt = AltHeld();
@@ -1025,7 +1045,12 @@ void ObjectMouseDrag(ProjektInfo* p, LONG x, LONG y, UINT flags, bool delayElaps
   if (changed) gDrag.od_Modified = true;
   gDrag.od_LastSample = under;
   gDrag.od_Last = POINT{x, y};
-  if (changed) RedrawNow(p);
+  if (changed) {
+    RedrawNow(p);
+    // The edited value goes to the time fields and the edit tip.
+    const LONG tip = EditTipKind(mode, Stretching(p));
+    if (tip != kNoEditTip) ShowObjectTip(p, g, tip);
+  }
 }
 
 int ObjectMouseUp(ProjektInfo* p, LONG x, LONG y, UINT flags) {

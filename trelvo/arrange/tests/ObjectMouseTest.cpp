@@ -10,6 +10,8 @@
 #include "host/afx/Afx.h"
 #include "host/user/Scripted.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/TimeDisplay.h"
+#include "trelvo/app/TimeFormats.h"
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/arrange/ArrangeMouse.h"
 #include "trelvo/arrange/DisplayInfo.h"
@@ -268,6 +270,23 @@ TEST_F(ObjectMouseTest, EachDragChangesItsValueAndTheReleaseNamesTheUndoStep) {
         break;
     }
   }
+}
+
+TEST_F(ObjectMouseTest, AMoveDragPublishesTheObjectsStartToTheTimeDisplay) {
+  SampleInfo* t = Track(vip_, 0);
+  PlayListEntry* o = AddObject(t, 20000, 60000, 1000, OF_SELECTED);
+  UpdateTrackOverlaps(vip_, t);
+  vip_->pi_TimeFormat = TF_SAMPLES;
+  ProjektInfo* active = GetActiveProject();
+  SetActiveProject(vip_);
+  ShowTimeDisplay();
+  ASSERT_NE(GetTimeDisplayWindow(), nullptr);
+  Drag(POINT{X(40000), Mid(0)}, POINT{X(40000) + 100, Mid(0)});
+  EXPECT_EQ(o->ple_StartZeit, 30000);
+  const std::string row = TimeDisplayRowCells(0);
+  CloseTimeDisplay();
+  SetActiveProject(active);
+  EXPECT_EQ(row, "St.       30.000");  // samples, with the thousands point
 }
 
 TEST_F(ObjectMouseTest, AVolumeDragScalesTheSelectionAndNeverGoesBelowZero) {

@@ -615,8 +615,9 @@ TEST_F(ViewInputTest, TheRightButtonOpensTheMenuOfTheAreaAndItsPickRunsTheComman
   EXPECT_TRUE(Has(items, "&Object Manager...")) << items.size();
   EXPECT_TRUE(Has(items, "&View"));
 
-  // Over a track without a selected object: the track menu.
-  const POINT inSecond = At(v, 300000.0 / 441000.0, 1);
+  // Over a track's empty part, nothing selected: the track menu (a right
+  // press on an object selects it, which gives the object menu below).
+  const POINT inSecond = At(v, 430000.0 / 441000.0, 1);
   host::test::PushMenuAnswer(0);
   Mouse(v, WM_RBUTTONDOWN, MK_RBUTTON, inSecond);
   Mouse(v, WM_RBUTTONUP, 0, inSecond);
@@ -627,9 +628,10 @@ TEST_F(ViewInputTest, TheRightButtonOpensTheMenuOfTheAreaAndItsPickRunsTheComman
   // A selected object: the object menu; Lock from its Object submenu
   // reaches the document and locks the selection.
   objects[1]->ple_Flags |= OF_SELECTED;
+  const POINT onSecond = At(v, 300000.0 / 441000.0, 1);
   host::test::PushMenuAnswer(32815);
-  Mouse(v, WM_RBUTTONDOWN, MK_RBUTTON, inSecond);
-  Mouse(v, WM_RBUTTONUP, 0, inSecond);
+  Mouse(v, WM_RBUTTONDOWN, MK_RBUTTON, onSecond);
+  Mouse(v, WM_RBUTTONUP, 0, onSecond);
   items = LastMenu();
   EXPECT_TRUE(Has(items, "Mute Objects"));
   EXPECT_TRUE(Has(items, "&Object"));
@@ -640,9 +642,9 @@ TEST_F(ViewInputTest, TheRightButtonOpensTheMenuOfTheAreaAndItsPickRunsTheComman
   // Inside the overlap of the two objects: the crossfade menu.
   const POINT inFade = At(v, 175000.0 / 441000.0, 1);
   EXPECT_TRUE(PointInCrossfade(v, inFade.x, inFade.y));
-  EXPECT_FALSE(PointInCrossfade(v, inSecond.x, inSecond.y));
+  EXPECT_FALSE(PointInCrossfade(v, onSecond.x, onSecond.y));
   EXPECT_STREQ(ViewMenuResource(v, ViewMenu::Object, inFade.x, inFade.y), "POPUP_CROSSFADE");
-  EXPECT_STREQ(ViewMenuResource(v, ViewMenu::Object, inSecond.x, inSecond.y), "POPUP_OBJECT");
+  EXPECT_STREQ(ViewMenuResource(v, ViewMenu::Object, onSecond.x, onSecond.y), "POPUP_OBJECT");
 
   // The wave project: its physical menu on a track and outside it; its
   // ruler opens the physical horizontal menu on the press.
