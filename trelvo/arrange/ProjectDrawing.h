@@ -128,6 +128,9 @@ void OrientedVBar(const ProjektInfo* project, HDC dc, LONG x, LONG y1, LONG y2, 
 // The rectangle filled in one colour (pen and brush of that colour).
 void FillOrientedRect(const ProjektInfo* project, HDC dc, LONG left, LONG top, LONG right, LONG bottom,
                       COLORREF colour);
+// Rows top.. of one colour each between columns left..right (exclusive).
+void FillOrientedRows(const ProjektInfo* project, HDC dc, LONG left, LONG right, LONG top, const COLORREF* colours,
+                      LONG rows);
 
 // A device context of the project's window, taken for one drawing: of its
 // view when it has one (the layout's coordinates are the view's), else of

@@ -57,13 +57,15 @@ void PaintGradient(const ProjektInfo* p, HDC dc, LONG left, LONG right, LONG y, 
     FillOrientedRect(p, dc, left, y, right, y + rows, top);
     return;
   }
+  std::vector<COLORREF> colours(static_cast<size_t>(rows));
   for (LONG row = 0; row < rows; ++row) {
     const double f = std::clamp(f0 + row * df, 0.0, 1.0);
     auto mix = [&](int shift) {
       return Component(top, shift) + static_cast<LONG>((Component(bottom, shift) - Component(top, shift)) * f);
     };
-    FillOrientedRect(p, dc, left, y + row, right, y + row + 1, RGB(mix(0), mix(8), mix(16)));
+    colours[static_cast<size_t>(row)] = RGB(mix(0), mix(8), mix(16));
   }
+  FillOrientedRows(p, dc, left, right, y, colours.data(), rows);
 }
 
 // Reads stored samples in order, moving the pointer only when a jump is
