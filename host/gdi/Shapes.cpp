@@ -513,17 +513,31 @@ BOOL DrawPolylines(HDC dc, const POINT* points, const int* counts, int polylines
   if (!c.drawable()) return TRUE;
   PenPaint pen = ResolvePen(d, c);
   if (pen.none) return TRUE;
-  // A single level or upright segment of a plain thin pen is one rectangle
-  // (its last point left out): filled directly, the commonest line drawn.
-  if (polylines == 1 && counts[0] == 2 && pen.width == 1 && pen.dashes.empty()) {
-    const POINT a = ToPixel(d.state, c, points[0].x, points[0].y), b = ToPixel(d.state, c, points[1].x, points[1].y);
-    if (a.x == b.x || a.y == b.y) {
-      RECT r;
+  // A level or upright segment of a plain thin pen is one rectangle (its
+  // last point left out), filled directly: the commonest line drawn. So is
+  // a set of such segments where the result does not depend on what is
+  // there (overlaps then change nothing).
+  const uint8_t rop = Rop2ToRop3(d.state.rop2);
+  if (pen.width == 1 && pen.dashes.empty() && (polylines == 1 || !RopUsesDestination(rop))) {
+    std::vector<RECT> rects;
+    bool level = true;
+    for (int k = 0; k < polylines && level; ++k) {
+      if (counts[k] != 2) {
+        level = false;
+        break;
+      }
+      const POINT a = ToPixel(d.state, c, points[2 * k].x, points[2 * k].y);
+      const POINT b = ToPixel(d.state, c, points[2 * k + 1].x, points[2 * k + 1].y);
       if (a.x == b.x)
-        r = b.y >= a.y ? RECT{a.x, a.y, a.x + 1, b.y} : RECT{a.x, b.y + 1, a.x + 1, a.y + 1};
+        rects.push_back(b.y >= a.y ? RECT{a.x, a.y, a.x + 1, b.y} : RECT{a.x, b.y + 1, a.x + 1, a.y + 1});
+      else if (a.y == b.y)
+        rects.push_back(b.x >= a.x ? RECT{a.x, a.y, b.x, a.y + 1} : RECT{b.x + 1, a.y, a.x + 1, a.y + 1});
       else
-        r = b.x >= a.x ? RECT{a.x, a.y, b.x, a.y + 1} : RECT{b.x + 1, a.y, a.x + 1, a.y + 1};
-      if (!RectEmpty(r)) scope.Damage(FillRect(c, r, pen.paint, Rop2ToRop3(d.state.rop2)));
+        level = false;
+    }
+    if (level) {
+      for (const RECT& r : rects)
+        if (!RectEmpty(r)) scope.Damage(FillRect(c, r, pen.paint, rop));
       return TRUE;
     }
   }
@@ -535,7 +549,7 @@ BOOL DrawPolylines(HDC dc, const POINT* points, const int* counts, int polylines
     p += counts[k];
     PolylinePixels(pts, false, pen, outline, &gaps, Limit(c, pen.width));
   }
-  Paint2(scope, RowSet{}, Paint{}, outline, pen, &gaps, Rop2ToRop3(d.state.rop2));
+  Paint2(scope, RowSet{}, Paint{}, outline, pen, &gaps, rop);
   return TRUE;
 }
 

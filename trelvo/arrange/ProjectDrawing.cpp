@@ -270,6 +270,24 @@ void OrientedVBar(const ProjektInfo* project, HDC dc, LONG x, LONG y1, LONG y2, 
   FillSolid(dc, OrientedRect(project, x, y1, x + 1, y2 + 1), colour);
 }
 
+void FillOrientedVBars(const ProjektInfo* project, HDC dc, const std::vector<VBar>& bars, COLORREF colour) {
+  if (bars.empty()) return;
+  const bool vertical = IsVerticalLayout(project);
+  std::vector<POINT> points;
+  std::vector<DWORD> counts(bars.size(), 2);
+  points.reserve(bars.size() * 2);
+  for (const VBar& b : bars) {
+    const LONG y1 = std::min(b.vb_Y1, b.vb_Y2), y2 = std::max(b.vb_Y1, b.vb_Y2) + 1;
+    points.push_back(vertical ? POINT{y1, b.vb_X} : POINT{b.vb_X, y1});
+    points.push_back(vertical ? POINT{y2, b.vb_X} : POINT{b.vb_X, y2});
+  }
+  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  HGDIOBJ old = SelectObject(dc, pen);
+  PolyPolyline(dc, points.data(), counts.data(), static_cast<DWORD>(counts.size()));
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
 void FillOrientedRect(const ProjektInfo* project, HDC dc, LONG left, LONG top, LONG right, LONG bottom,
                       COLORREF colour) {
   if (right <= left || bottom <= top) return;

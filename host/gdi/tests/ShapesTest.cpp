@@ -78,13 +78,17 @@ TEST(Shapes, LevelAndUprightSegmentsInEveryDirection) {
 // A later polyline that runs leftwards along a row over an earlier one's
 // pixels: every pixel of both is drawn.
 TEST(Shapes, PolylinesRevisitingARowKeepAllTheirPixels) {
-  DibDC d(14, 6);
-  d.Fill(kWhite);
+  // Copied or inverted, overlapping segments count once.
   const POINT pts[] = {{5, 2}, {6, 2}, {10, 2}, {0, 2}};
   const DWORD counts[] = {2, 2};
-  ASSERT_TRUE(PolyPolyline(d.dc(), pts, counts, 2));
-  EXPECT_TRUE(SameRect(d.Ink(kWhite), RECT{1, 2, 11, 3}));
-  EXPECT_EQ(d.Count(0), 10);
+  DibDC d(14, 6);
+  for (int rop : {R2_COPYPEN, R2_NOT}) {
+    d.Fill(kWhite);
+    SetROP2(d.dc(), rop);
+    ASSERT_TRUE(PolyPolyline(d.dc(), pts, counts, 2));
+    EXPECT_TRUE(SameRect(d.Ink(kWhite), RECT{1, 2, 11, 3})) << rop;
+    EXPECT_EQ(d.Count(0), 10) << rop;
+  }
   // Inverting, a polyline that doubles back up over its own pixels inverts
   // each of them once.
   d.Fill(kWhite);
