@@ -346,9 +346,12 @@ TEST_F(ArrangeViewTest, TitleTextsByProjectKind) {
   char length[64], memory[64];
   FormatPosition(w, 44100, length, TFF_DURATION, 1);
   FormatSampleCount64(176400, memory);
-  const std::string name = GetProjectFileName(w);
   EXPECT_EQ(BuildProjectTitleText(w),
-            name + "  Stereo 16 Bit 44100 Hz L: " + length + " M: " + memory + " - destructive");
+            std::string("source  Stereo 16 Bit 44100 Hz L: ") + length + " M: " + memory + " - destructive");
+  // Only the file-name part of a project in a folder.
+  std::snprintf(w->pi_Folder, sizeof w->pi_Folder, "%s", "C:\\songs\\live");
+  std::snprintf(w->pi_Name, sizeof w->pi_Name, "%s", "take.HDP");
+  EXPECT_EQ(BuildProjectTitleText(w).rfind("take.HDP  Stereo 16 Bit", 0), 0u) << BuildProjectTitleText(w);
   w->pi_Changes = 1;
   EXPECT_NE(BuildProjectTitleText(w).find(std::string(memory) + " * - destructive"), std::string::npos);
 
