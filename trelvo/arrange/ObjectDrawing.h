@@ -35,6 +35,7 @@ enum : DWORD {
   DMF_HEADERS = 0x40,  // track headers are shown
   DMF_VERTICAL = 0x80,
   DMF_FIXED_WIDTH = 0x100,
+  DMF_PEAK_METERS = 0x200,  // peak meters in the track headers
   DMF_WIDE_GAPS = 0x1000,
   DMF_SEPARATE_STEREO = 0x2000,
   DMF_NO_PROPERTIES = 0x4000,  // "Object Properties" off

@@ -277,6 +277,40 @@ TEST_F(ArrangeViewTest, VolumeAndPanTexts) {
   EXPECT_EQ(FormatPanText(-16384), "-6.0");
 }
 
+// Header peak meters on a 60 dB scale: silence and -60 dB show nothing,
+// -6 dB nine tenths (yellow from there), full scale all of it in red.
+TEST_F(ArrangeViewTest, HeaderPeakMeters) {
+  struct Case {
+    LONG peak, length;
+    COLORREF last;  // the colour of the bar's last pixel
+  } cases[] = {{0, 0, 0}, {33, 0, 0}, {16423, 90, RGB(0, 200, 0)}, {23170, 95, RGB(255, 220, 0)},
+               {32767, 100, RGB(255, 0, 0)}, {40000, 100, RGB(255, 0, 0)}};
+  ProjektInfo* vip = MakeVip(1);
+  HeaderButton meter{};
+  meter.hb_X = 10;
+  meter.hb_Y = 2;
+  meter.hb_Width = 100;
+  meter.hb_Height = 4;
+  for (const Case& k : cases) {
+    EXPECT_EQ(PeakMeterLength(meter.hb_Width, k.peak), k.length) << k.peak;
+    gditest::DibDC c(130, 10);
+    White(c, 130, 10);
+    DrawHeaderPeakMeter(vip, c.dc(), meter, k.peak);
+    EXPECT_EQ(GetPixel(c.dc(), 10 + 99, 3), k.length == 100 ? k.last : RGB(0, 0, 0)) << k.peak;
+    if (k.length > 0) {
+      EXPECT_EQ(GetPixel(c.dc(), 10 + k.length - 1, 3), k.last) << k.peak;
+    }
+    EXPECT_EQ(GetPixel(c.dc(), 9, 3), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(c.dc(), 10, 6), RGB(255, 255, 255));
+  }
+  // An absent meter draws nothing.
+  gditest::DibDC c(130, 10);
+  White(c, 130, 10);
+  meter.hb_Height = 0;
+  DrawHeaderPeakMeter(vip, c.dc(), meter, 32767);
+  EXPECT_EQ(Inked(c, 0, 0, 130, 10), 0);
+}
+
 TEST_F(ArrangeViewTest, FaderClicksAndFineDrag) {
   HeaderButton f{};
   f.hb_X = 10;
