@@ -615,6 +615,94 @@ TEST_F(RangeCommandsTest, NudgeStepsAndSetRangeFromTo) {
   EXPECT_EQ(w->pi_RangeInfo.ri_Right, 20);
 }
 
+// The mouse setters on a display of 1000 pixels over 1000000 samples (1000
+// samples a pixel): a start at or after the end, and a cursor, move the
+// end along; an end at or before the start makes a cursor; a cursor takes
+// an end only after it; outside the displays nothing changes.
+TEST_F(RangeCommandsTest, RangeEndsAtTheMouse) {
+  ProjektInfo* w = Wave();
+  SampleInfo* t = FirstEntry<SampleInfo>(&w->pi_Channels);
+  DisplayInfo& di = t->si_Displays[0];
+  di.di_Left = 0;
+  di.di_Top = 0;
+  di.di_Width = 1000;
+  di.di_Height = 100;
+  di.di_FirstSample = 0;
+  di.di_LastSample = 1000000;
+  w->pi_VisibleStartChannels[0] = 0;
+  w->pi_VisibleEndChannels[0] = 1;
+  struct Case {
+    bool end;
+    LONG left, right, x;
+    LONG wantLeft, wantRight;
+  } cases[] = {
+      {false, 100000, 300000, 200, 200000, 300000},  // start inside
+      {false, 100000, 300000, 400, 400000, 400000},  // start past the end: a cursor
+      {false, 100000, 100000, 50, 50000, 50000},     // a cursor moves
+      {true, 100000, 300000, 500, 100000, 500000},   // end later
+      {true, 100000, 300000, 50, 50000, 50000},      // end before the start: a cursor
+      {true, 100000, 100000, 300, 100000, 300000},   // a cursor gets an end after it
+      {true, 100000, 100000, 50, 100000, 100000},    // ... and none before it
+      {false, 100000, 300000, 1500, 100000, 300000}, // outside the display
+  };
+  for (const Case& k : cases) {
+    Set(w, k.left, k.right);
+    g_RangeDragActive = true;
+    if (k.end)
+      SetRangeEndAtMouse(w, k.x, 50);
+    else
+      SetRangeStartAtMouse(w, k.x, 50);
+    EXPECT_EQ(w->pi_RangeInfo.ri_Left, k.wantLeft) << k.end << " " << k.x;
+    EXPECT_EQ(w->pi_RangeInfo.ri_Right, k.wantRight) << k.end << " " << k.x;
+    EXPECT_TRUE(g_RangeDragActive);  // restored
+  }
+  g_RangeDragActive = false;
+  // Not playing: the cursor stays, the newest history entry takes the range.
+  Set(w, 1234, 5678);
+  CursorToPlayPosition(w);
+  EXPECT_EQ(w->pi_RangeInfo.ri_Left, 1234);
+  EXPECT_EQ(w->pi_RangeHistory[0].ri_Left, 1234);
+  EXPECT_EQ(w->pi_RangeHistory[0].ri_Right, 5678);
+}
+
+// Markers at the cursor: a numbered one is made once and then moved (and
+// sorted anew); -1 makes a new one under the first free number; asking for
+// a name (-2) answers null, as does the play position while nothing plays.
+TEST_F(RangeCommandsTest, MarkersAtTheCursor) {
+  ProjektInfo* vip = MakeVip(1, 1000000);
+  ResetProjectView(vip);
+  Set(vip, 5000, 5000);
+  const LONG changes = vip->pi_Changes;
+  PlayListEntry* three = SetMarkerAtCursor(vip, 3, false);
+  ASSERT_NE(three, nullptr);
+  EXPECT_STREQ(three->ple_Name, "3");
+  EXPECT_EQ(three->ple_StartZeit, 5000);
+  EXPECT_EQ(vip->pi_Changes, changes + 1);
+  PlayListEntry* one = SetMarkerAtCursor(vip, -1, false);
+  ASSERT_NE(one, nullptr);
+  EXPECT_STREQ(one->ple_Name, "1");
+  Set(vip, 1000, 1000);
+  PlayListEntry* two = SetMarkerAtCursor(vip, -1, false);
+  ASSERT_NE(two, nullptr);
+  EXPECT_STREQ(two->ple_Name, "2");
+  EXPECT_EQ(vip->pi_MarkerCount, 3);
+  // "3" moves before the others and becomes the current marker.
+  Set(vip, 10, 10);
+  EXPECT_EQ(SetMarkerAtCursor(vip, 3, false), three);
+  EXPECT_EQ(vip->pi_MarkerCount, 3);
+  EXPECT_EQ(three->ple_StartZeit, 10);
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&vip->pi_Markers), three);
+  EXPECT_EQ(vip->pi_CurrentMarker, three);
+  // "1" (made by -1) is found by its number as well.
+  Set(vip, 20, 20);
+  EXPECT_EQ(SetMarkerAtCursor(vip, 1, false), one);
+  EXPECT_EQ(one->ple_StartZeit, 20);
+  EXPECT_EQ(vip->pi_MarkerCount, 3);
+  EXPECT_EQ(SetMarkerAtCursor(vip, -2, false), nullptr);
+  EXPECT_EQ(SetMarkerAtCursor(vip, 4, true), nullptr);
+  EXPECT_EQ(vip->pi_MarkerCount, 3);
+}
+
 // ---- Scrolling and zoom ----------------------------------------------------------------------
 
 TEST_F(ArrangeViewTest, NarrowThumbActsSixteenPixelsWithThreePixelEdges) {
