@@ -124,6 +124,10 @@ struct ObjectLabelPart {
 std::vector<ObjectLabelPart> ObjectLabelParts(const ProjektInfo* project, const PlayListEntry* object);
 // The parts that fit between the fade-in end and the right edge, in order;
 // none in a lane of 10 pixels or less. Returns the parts drawn.
+// The end mark of a red end-mark object: a white 12 x 12 square at its
+// top right corner (right: the object's right edge) holding a red disc of
+// 8 pixels outlined in black.
+void DrawRedEndMark(const ProjektInfo* project, HDC dc, LONG right, LONG top);
 int DrawObjectLabels(ProjektInfo* project, SampleInfo* track, const DisplayInfo* di, const PlayListEntry* object,
                      HDC dc, LONG right, BOOL labels);
 // The top line between the fades and the fade slopes, each cut at the

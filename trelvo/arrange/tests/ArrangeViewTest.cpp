@@ -12,6 +12,12 @@
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/NumberFormat.h"
 #include "trelvo/app/TimeFormats.h"
+#include "trelvo/AudioEffects/ObjectEffects.h"
+#include "trelvo/AudioEffects/RealtimeEffects.h"
+#include "trelvo/engine/ObjectRender.h"
+#include "trelvo/media/FilterGraphs.h"
+#include "trelvo/store/Memory.h"
+#include "trelvo/AudioEffects/EffectChain.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ObjectHandles.h"
@@ -169,6 +175,79 @@ TEST_F(ArrangeViewTest, LabelPartsInOrderAndOnlyInLanesHigherThanTenPixels) {
   EXPECT_EQ(DrawObjectLabels(vip, t, &di, o, c.dc(), 500, TRUE), 0);
   EXPECT_EQ(DrawLabelText(vip, c.dc(), 0, 0, "", 0, 0, 0, 0).cx, 0);
   EXPECT_EQ(DrawLabelText(vip, c.dc(), 0, 0, "Name", 0, 0, 0, 0).cx, 0);
+}
+
+// The property part names the object's working effects (by their short
+// names, bypassed and switched-off ones left out, none with the effects
+// disabled), a panorama away from neutral and a working plug-in chain.
+TEST_F(ArrangeViewTest, PropertyLabelsNameEffectsPanoramaAndPlugIns) {
+  UseDrawMode(0);
+  ProjektInfo* vip = MakeVip(1);
+  PlayListEntry* o = AddObject(Track(vip, 0), 0, 90000, 1000, 0);
+  EXPECT_TRUE(ObjectLabelParts(vip, o).empty());
+  static constexpr LONG kTypes[4] = {101, 81, 24, 192};
+  o->ple_FXChainCount = 1;
+  o->ple_FXChains = static_cast<CAudioEffChain**>(MyGlobalAlloc(sizeof(CAudioEffChain*), 27, 0));
+  ASSERT_NE(o->ple_FXChains, nullptr);
+  o->ple_FXChains[0] = CreateAudioEffChain(kTypes, 4);
+  ASSERT_NE(o->ple_FXChains[0], nullptr);
+  ASSERT_NE(o->ple_FXChains[0]->GetEffectAt(2), nullptr);
+  // EQ and compressor on, the compressor bypassed; the reverb stays off
+  // (as made), the volume stage has no short name.
+  o->ple_FXChains[0]->GetEffectAt(0)->SwitchOn(TRUE, FALSE, FALSE);
+  o->ple_FXChains[0]->GetEffectAt(1)->SwitchOn(TRUE, FALSE, FALSE);
+  o->ple_FXChains[0]->GetEffectAt(1)->SwitchBypass(TRUE, FALSE, FALSE);
+  auto properties = [&] {
+    const std::vector<ObjectLabelPart> parts = ObjectLabelParts(vip, o);
+    return parts.empty() ? std::string() : parts.back().text;
+  };
+  EXPECT_EQ(properties(), " EQ ");
+  ASSERT_TRUE(SetObjectPanorama(o, 0.5f, 0.0f));
+  EXPECT_EQ(properties(), " EQ Pan ");
+  // In the two-channel mode neutral is -1 and +1.
+  o->ple_Flags2 |= OBJ_CHANNEL_GAINS;
+  ASSERT_TRUE(SetObjectPanorama(o, -1.0f, 1.0f));
+  EXPECT_EQ(properties(), " EQ ");
+  ASSERT_TRUE(SetObjectPanorama(o, -0.5f, 1.0f));
+  EXPECT_EQ(properties(), " EQ Pan ");
+  ASSERT_TRUE(SetObjectPanorama(o, -1.0f, 1.0f));
+  FilterGraph graph;
+  o->ple_FilterGraph = &graph;
+  EXPECT_EQ(properties(), " EQ DirX ");
+  o->ple_Flags2 |= OBJ_PLUGINS_BYPASSED;
+  EXPECT_EQ(properties(), " EQ ");
+  o->ple_FilterGraph = nullptr;
+  o->ple_Flags |= OF_NO_EFFECTS;
+  EXPECT_EQ(properties(), " NoFX ");
+  FreeObjectFXChain(o);
+}
+
+// A red end-mark object: its right edge in red and, where there is room, a
+// white square at the top right corner holding a red disc.
+TEST_F(ArrangeViewTest, RedEndMarkObjects) {
+  UseDrawMode(0x1);
+  ProjektInfo* vip = MakeVip(1);
+  SampleInfo* t = Track(vip, 0);
+  PlayListEntry* o = AddObject(t, 0, 50000, 0, 0);
+  o->ple_KindFlags |= OV_RED_END_MARK;
+  gditest::DibDC c(200, 60);
+  White(c, 200, 60);
+  DisplayInfo di = Lane(0, 2, 200, 40, 0, 100000);
+  DrawObjectFrame(vip, t, &di, o, c.dc(), 0, 50000, 0, 32767);
+  DrawObjectLabels(vip, t, &di, o, c.dc(), 50000, FALSE);
+  const LONG xr = SampleToPixel(&di, 50000);
+  EXPECT_EQ(GetPixel(c.dc(), xr, di.di_Top + 20), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc(), xr - 6, di.di_Top + 6), RGB(255, 0, 0));  // the disc
+  EXPECT_EQ(GetPixel(c.dc(), xr - 11, di.di_Top + 1), RGB(255, 255, 255));
+  // The square needs more than 12 pixels besides the handle zones (two of
+  // 5 pixels and 6 more): 24 pixels are enough, 23 are not.
+  for (LONG pixels : {23, 24}) {
+    White(c, 200, 60);
+    PlayListEntry* narrow = AddObject(t, 60000, 60000 + pixels * 500, 0, 0);
+    narrow->ple_KindFlags |= OV_RED_END_MARK;
+    DrawObjectLabels(vip, t, &di, narrow, c.dc(), narrow->ple_EndZeit, FALSE);
+    EXPECT_EQ(Inked(c, 0, 0, 200, 60) > 0, pixels == 24) << pixels;
+  }
 }
 
 // ---- Handles and lock marks --------------------------------------------------------------------
