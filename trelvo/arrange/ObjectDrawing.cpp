@@ -15,6 +15,7 @@
 #include "host/gdi/Text.h"
 #include "trelvo/AudioEffects/EffectChain.h"
 #include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/FadeCurves.h"
 #include "trelvo/arrange/ObjectHandles.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectPositions.h"
@@ -524,8 +525,19 @@ void DrawObjectFades(ProjektInfo* project, SampleInfo* track, const DisplayInfo*
       OrientedLine(project, dc, x0, top, SampleToPixel(di, to), top);
     }
   }
-  if (object->ple_DrawFadeOut > 0) slope(fadeOutStart, top, drawEnd, bottom);
-  if (object->ple_DrawFadeIn > 0) slope(start, bottom, fadeInEnd, top);
+  // Shaped fades follow their curve, plain ones are straight slopes.
+  if (object->ple_DrawFadeOut > 0) {
+    if (object->ple_FadeOutShape != 0)
+      DrawFadeOutCurve(project, track, dc, object, di);
+    else
+      slope(fadeOutStart, top, drawEnd, bottom);
+  }
+  if (object->ple_DrawFadeIn > 0) {
+    if (object->ple_FadeInShape != 0)
+      DrawFadeInCurve(project, track, dc, object, di);
+    else
+      slope(start, bottom, fadeInEnd, top);
+  }
   SelectObject(dc, old);
   DeleteObject(pen);
   if ((object->ple_KindFlags & OV_RED_END_MARK) && drawEnd >= s && drawEnd <= e)

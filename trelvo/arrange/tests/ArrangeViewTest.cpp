@@ -250,6 +250,40 @@ TEST_F(ArrangeViewTest, RedEndMarkObjects) {
   }
 }
 
+// A shaped fade is drawn along its curve, a plain one as a straight slope:
+// the two pictures differ only over the fade.
+TEST_F(ArrangeViewTest, ShapedFadesFollowTheirCurve) {
+  UseDrawMode(0x1);
+  ProjektInfo* vip = MakeVip(1);
+  SampleInfo* t = Track(vip, 0);
+  PlayListEntry* o = AddObject(t, 0, 80000, 0, 0);
+  o->ple_FadeInLength = o->ple_DrawFadeIn = 40000;
+  DisplayInfo di = Lane(0, 2, 200, 40, 0, 100000);
+  auto draw = [&](SHORT shape) {
+    o->ple_FadeInShape = shape;
+    gditest::DibDC c(200, 60);
+    White(c, 200, 60);
+    DrawObjectFades(vip, t, &di, c.dc(), o);
+    std::vector<COLORREF> pixels;
+    for (LONG y = 0; y < 60; ++y)
+      for (LONG x = 0; x < 200; ++x) pixels.push_back(GetPixel(c.dc(), x, y));
+    return pixels;
+  };
+  const std::vector<COLORREF> plain = draw(0), shaped = draw(60);
+  const LONG fadeEnd = SampleToPixel(&di, 40000);
+  int differing = 0;
+  for (LONG y = 0; y < 60; ++y) {
+    for (LONG x = 0; x < 200; ++x) {
+      const bool differs = plain[static_cast<size_t>(y * 200 + x)] != shaped[static_cast<size_t>(y * 200 + x)];
+      if (x > fadeEnd + 1) {
+        EXPECT_FALSE(differs) << x << "," << y;
+      }
+      differing += differs;
+    }
+  }
+  EXPECT_GT(differing, 10);
+}
+
 // ---- Handles and lock marks --------------------------------------------------------------------
 
 TEST_F(ArrangeViewTest, HandleSizesFollowLargeObjectHandles) {
