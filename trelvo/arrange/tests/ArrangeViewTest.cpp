@@ -19,6 +19,7 @@
 #include "trelvo/store/Memory.h"
 #include "trelvo/AudioEffects/EffectChain.h"
 #include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/FadeCurves.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ObjectHandles.h"
 #include "trelvo/arrange/ProjectDrawing.h"
@@ -282,6 +283,25 @@ TEST_F(ArrangeViewTest, ShapedFadesFollowTheirCurve) {
     }
   }
   EXPECT_GT(differing, 10);
+  // The shaped picture holds the curve itself.
+  gditest::DibDC c(200, 60);
+  White(c, 200, 60);
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+  HGDIOBJ old = SelectObject(c.dc(), pen);
+  o->ple_FadeInShape = 60;
+  DrawFadeInCurve(vip, t, c.dc(), o, &di);
+  SelectObject(c.dc(), old);
+  DeleteObject(pen);
+  int curve = 0, missing = 0;
+  for (LONG y = 0; y < 60; ++y) {
+    for (LONG x = 0; x < 200; ++x) {
+      if (GetPixel(c.dc(), x, y) == RGB(255, 255, 255)) continue;
+      ++curve;
+      missing += shaped[static_cast<size_t>(y * 200 + x)] == RGB(255, 255, 255);
+    }
+  }
+  EXPECT_GT(curve, 10);
+  EXPECT_EQ(missing, 0);
 }
 
 // ---- Handles and lock marks --------------------------------------------------------------------
