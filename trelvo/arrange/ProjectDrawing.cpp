@@ -505,8 +505,13 @@ int DrawProject(ProjektInfo* project, HDC dc, const DisplayLayout& layout) {
   if (!project || !dc) return 0;
   int lanes = 0;
   for (LONG d = 0; d < layout.count; ++d) lanes += DrawProjectDisplay(project, dc, layout, d);
-  if (layout.headerWidth > 0)
-    if (CVex4View* view = GetProjectView(project)) DrawTrackHeaders(project, dc, *view);
+  if (CVex4View* view = GetProjectView(project)) {
+    if (layout.headerWidth > 0) {
+      DrawTrackHeaders(project, dc, *view);
+      DrawCornerPanel(project, dc, *view);
+    }
+    DrawDisplayCorners(project, dc, *view);
+  }
   return lanes;
 }
 

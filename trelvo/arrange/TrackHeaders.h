@@ -52,5 +52,11 @@ void DrawTrackButton(const ProjektInfo* project, HDC dc, const HeaderButton& con
 void DrawHeaderPeakMeter(const ProjektInfo* project, HDC dc, const HeaderButton& meter, LONG peak);
 // The bar's length in pixels for a peak word.
 LONG PeakMeterLength(LONG width, LONG peak);
+// The header strip's buttons above the header column (view and zoom
+// memories and the strip buttons) of a VIP with headers.
+int DrawCornerPanel(ProjektInfo* project, HDC dc, const CVex4View& view);
+// Each display's corner: its four zoom buttons (a plus or minus on each),
+// and display 1's channel buttons in a wave project.
+int DrawDisplayCorners(ProjektInfo* project, HDC dc, const CVex4View& view);
 // Every track header of the view's first display into dc.
 int DrawTrackHeaders(ProjektInfo* project, HDC dc, const CVex4View& view);

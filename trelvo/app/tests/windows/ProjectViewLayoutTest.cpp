@@ -404,6 +404,29 @@ TEST_F(ProjectViewLayoutTest, TrackNameStaysInsideTheNumberButton) {
   EXPECT_GT(inside, 20);  // the name is drawn
 }
 
+// The header strip's buttons and each display's zoom buttons are drawn
+// where the layout put them: a plus on zoom in, a minus on zoom out.
+TEST_F(ProjectViewLayoutTest, CornerPanelAndZoomButtonsAreDrawn) {
+  ProjektInfo* vip = Vip(2, 2);
+  ASSERT_NE(vip, nullptr);
+  CVex4View* v = View(vip);
+  ASSERT_NE(v, nullptr);
+  gditest::DibDC dib(800, 600);
+  dib.Fill(0x123456);
+  EXPECT_EQ(DrawCornerPanel(vip, dib.dc(), *v), static_cast<int>(v->ProjectButtons().size()));
+  const HeaderButton& strip = v->ProjectButtons().front();
+  EXPECT_EQ(dib.At(strip.hb_X + 2, strip.hb_Y + 2), 0xC0C0C0u);
+  EXPECT_EQ(DrawDisplayCorners(vip, dib.dc(), *v), 8);
+  for (int d = 0; d < 2; ++d) {
+    for (int i = 0; i < 4; ++i) {
+      const HeaderButton& b = v->DisplayControlsOf(d).dc_Zoom[i];
+      const LONG cx = b.hb_X + (b.hb_Width + 1) / 2, cy = b.hb_Y + (b.hb_Height + 1) / 2;
+      EXPECT_EQ(dib.At(cx + 2, cy), 0u) << d << " " << i;
+      EXPECT_EQ(dib.At(cx, cy - 2), i % 2 == 0 ? 0u : 0xC0C0C0u) << d << " " << i;
+    }
+  }
+}
+
 TEST_F(ProjectViewLayoutTest, AnEmptyDisplayEndsTheLayout) {
   ProjektInfo* vip = Vip(2, 2);
   ASSERT_NE(vip, nullptr);
