@@ -120,32 +120,35 @@ inline uint32_t Keep(const PixelBuffer& b, uint8_t rop) {
 
 // Paints one row piece [x, x + n) of row y (pixel coordinates, inside the
 // buffer) with a paint and an operation that does not use a source.
+// The value a solid paint leaves where the result does not depend on what
+// is there (rop 0xF0 or one that ignores the destination).
+uint32_t SolidResult(const PixelBuffer& b, const Paint& paint, uint8_t rop) {
+  if (rop == 0xF0) return paint.raw;
+  uint32_t v = paint.raw;
+  uint32_t d0 = 0;
+  kRops[rop](&d0, nullptr, &v, 1, ~0u);
+  v = d0;
+  if (b.bitCount == 32 && rop != 0xAA) v &= 0x00FFFFFFu;
+  return v;
+}
+
+bool IsSolidFill(const Paint& paint, uint8_t rop) {
+  return paint.solid && !paint.Masked() && (rop == 0xF0 || !RopUsesDestination(rop));
+}
+
 void PaintRow(const PixelBuffer& b, int x, int y, int n, const Paint& paint, uint8_t rop) {
+  bool direct32 = b.bitCount == 32;
+  if (direct32 && IsSolidFill(paint, rop)) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(b.Row(y)) + x;
+    std::fill(row, row + n, SolidResult(b, paint, rop));
+    return;
+  }
   Scratch& sc = ThreadScratch();
   sc.Reserve(n);
-  bool direct32 = b.bitCount == 32;
-  if (paint.solid && !paint.Masked()) {
-    if (direct32 && rop == 0xF0) {
-      uint32_t* row = reinterpret_cast<uint32_t*>(b.Row(y)) + x;
-      std::fill(row, row + n, paint.raw);
-      return;
-    }
-    if (rop == 0xF0 || !RopUsesDestination(rop)) {
-      // The result does not depend on what is there.
-      uint32_t v = paint.raw;
-      uint32_t d0 = 0;
-      kRops[rop](&d0, nullptr, &v, 1, ~0u);
-      v = d0;
-      if (direct32 && rop != 0xAA) v &= 0x00FFFFFFu;
-      if (direct32) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(b.Row(y)) + x;
-        std::fill(row, row + n, v);
-      } else {
-        std::fill(sc.d.begin(), sc.d.begin() + n, v);
-        StoreRaw(b, x, y, n, sc.d.data());
-      }
-      return;
-    }
+  if (IsSolidFill(paint, rop)) {
+    std::fill(sc.d.begin(), sc.d.begin() + n, SolidResult(b, paint, rop));
+    StoreRaw(b, x, y, n, sc.d.data());
+    return;
   }
   uint32_t* d = direct32 ? reinterpret_cast<uint32_t*>(b.Row(y)) + x : sc.d.data();
   if (paint.Masked()) {
@@ -169,6 +172,14 @@ void PaintRow(const PixelBuffer& b, int x, int y, int n, const Paint& paint, uin
 }
 
 void PaintClippedRect(const PixelBuffer& b, const RECT& r, const Paint& paint, uint8_t rop) {
+  if (b.bitCount == 32 && IsSolidFill(paint, rop)) {
+    const uint32_t v = SolidResult(b, paint, rop);
+    for (int y = r.top; y < r.bottom; ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(b.Row(y)) + r.left;
+      std::fill(row, row + (r.right - r.left), v);
+    }
+    return;
+  }
   for (int y = r.top; y < r.bottom; ++y) PaintRow(b, r.left, y, r.right - r.left, paint, rop);
 }
 
@@ -517,6 +528,13 @@ RECT RunStretched(const Blit& b) {
           int sy = ay.Map(y - b.to.top);
           if (sy < 0 || sy >= source.height) continue;
           FetchRaw(source, 0, sy, source.width, line.data());
+          if (ax.fromN == 1) {
+            // One source column stretched across: one value for the row.
+            const int sx = ax.from0;
+            std::fill(s, s + n, sx < 0 || sx >= source.width ? 0u : (*convert)(line[sx]));
+            FinishRow(b, r.left, y, n, s);
+            continue;
+          }
           // Pixels the source does not have read as 0.
           for (int i = 0; i < n; ++i) {
             int sx = ax.Map(i0 + i);

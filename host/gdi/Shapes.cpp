@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -20,34 +19,55 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Pixels gathered by rows, merged into spans when built.
+// Pixels gathered by rows, merged into spans when built. Kept as one flat
+// list: a line adds its pixels one by one, and a pixel that continues the
+// span added last (the usual case along a row) only widens that span.
 class RowSet {
  public:
   void Add(int y, int x0, int x1) {
-    if (x1 > x0) rows_[y].emplace_back(x0, x1);
+    if (x1 <= x0) return;
+    if (!entries_.empty()) {
+      Entry& last = entries_.back();
+      if (last.y == y && x0 <= last.x1 && x1 >= last.x0) {
+        if (x0 < last.x0 && entries_.size() > 1 && entries_[entries_.size() - 2].y == y) sorted_ = false;
+        last.x0 = std::min(last.x0, x0);
+        last.x1 = std::max(last.x1, x1);
+        return;
+      }
+      if (last.y > y || (last.y == y && last.x0 > x0)) sorted_ = false;
+    }
+    entries_.push_back(Entry{y, x0, x1});
   }
   void AddPixel(int x, int y) { Add(y, x, x + 1); }
-  bool empty() const { return rows_.empty(); }
+  bool empty() const { return entries_.empty(); }
   std::vector<Region::Row> Build() const {
+    std::vector<Entry> sortedCopy;
+    const std::vector<Entry>* list = &entries_;
+    if (!sorted_) {
+      sortedCopy = entries_;
+      std::sort(sortedCopy.begin(), sortedCopy.end(), [](const Entry& a, const Entry& b) {
+        return a.y != b.y ? a.y < b.y : (a.x0 != b.x0 ? a.x0 < b.x0 : a.x1 < b.x1);
+      });
+      list = &sortedCopy;
+    }
     std::vector<Region::Row> out;
-    out.reserve(rows_.size());
-    for (const auto& [y, spans] : rows_) {
-      std::vector<std::pair<int, int>> s = spans;
-      std::sort(s.begin(), s.end());
-      Region::Row row{y, {}};
-      for (auto& span : s) {
-        if (!row.spans.empty() && span.first <= row.spans.back().second)
-          row.spans.back().second = std::max(row.spans.back().second, span.second);
-        else
-          row.spans.push_back(span);
-      }
-      out.push_back(std::move(row));
+    for (const Entry& e : *list) {
+      if (out.empty() || out.back().y != e.y) out.push_back(Region::Row{e.y, {}});
+      Region::Row& row = out.back();
+      if (!row.spans.empty() && e.x0 <= row.spans.back().second)
+        row.spans.back().second = std::max(row.spans.back().second, e.x1);
+      else
+        row.spans.emplace_back(e.x0, e.x1);
     }
     return out;
   }
 
  private:
-  std::map<int, std::vector<std::pair<int, int>>> rows_;
+  struct Entry {
+    int y, x0, x1;
+  };
+  std::vector<Entry> entries_;
+  bool sorted_ = true;
 };
 
 // A pen for one canvas.
@@ -493,6 +513,34 @@ BOOL DrawPolylines(HDC dc, const POINT* points, const int* counts, int polylines
   if (!c.drawable()) return TRUE;
   PenPaint pen = ResolvePen(d, c);
   if (pen.none) return TRUE;
+  // A level or upright segment of a plain thin pen is one rectangle (its
+  // last point left out), filled directly: the commonest line drawn. So is
+  // a set of such segments where the result does not depend on what is
+  // there (overlaps then change nothing).
+  const uint8_t rop = Rop2ToRop3(d.state.rop2);
+  if (pen.width == 1 && pen.dashes.empty() && (polylines == 1 || !RopUsesDestination(rop))) {
+    std::vector<RECT> rects;
+    bool level = true;
+    for (int k = 0; k < polylines && level; ++k) {
+      if (counts[k] != 2) {
+        level = false;
+        break;
+      }
+      const POINT a = ToPixel(d.state, c, points[2 * k].x, points[2 * k].y);
+      const POINT b = ToPixel(d.state, c, points[2 * k + 1].x, points[2 * k + 1].y);
+      if (a.x == b.x)
+        rects.push_back(b.y >= a.y ? RECT{a.x, a.y, a.x + 1, b.y} : RECT{a.x, b.y + 1, a.x + 1, a.y + 1});
+      else if (a.y == b.y)
+        rects.push_back(b.x >= a.x ? RECT{a.x, a.y, b.x, a.y + 1} : RECT{b.x + 1, a.y, a.x + 1, a.y + 1});
+      else
+        level = false;
+    }
+    if (level) {
+      for (const RECT& r : rects)
+        if (!RectEmpty(r)) scope.Damage(FillRect(c, r, pen.paint, rop));
+      return TRUE;
+    }
+  }
   RowSet outline, gaps;
   const POINT* p = points;
   for (int k = 0; k < polylines; ++k) {
@@ -501,7 +549,7 @@ BOOL DrawPolylines(HDC dc, const POINT* points, const int* counts, int polylines
     p += counts[k];
     PolylinePixels(pts, false, pen, outline, &gaps, Limit(c, pen.width));
   }
-  Paint2(scope, RowSet{}, Paint{}, outline, pen, &gaps, Rop2ToRop3(d.state.rop2));
+  Paint2(scope, RowSet{}, Paint{}, outline, pen, &gaps, rop);
   return TRUE;
 }
 

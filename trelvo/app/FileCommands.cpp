@@ -19,6 +19,7 @@
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/TitleText.h"
 #include "trelvo/dsp/PlayBuffer.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/PlayUnits.h"
@@ -198,7 +199,10 @@ int ExportRenderedVip(ProjektInfo* vip, LONG bits, const char* path, LONG nameBi
 
 void UpdateProjectStatusText(ProjektInfo* project) {
   if (!project) return;
-  if (CVex4Doc* doc = FindProjectDocument(project)) doc->SetTitle(project->pi_Name);
+  if (CVex4Doc* doc = FindProjectDocument(project)) {
+    const std::string title = DocumentTitleText(project);
+    if (doc->GetTitle() != title.c_str()) doc->SetTitle(title.c_str());
+  }
   UpdateProjectViews(project, 0);
 }
 

@@ -21,6 +21,7 @@
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/TitleText.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/Synchronisation.h"
@@ -345,9 +346,12 @@ void CVex4View::OnDraw(CDC* pDC) {
   m_lanesDrawn = DrawProject(project, pDC->m_hDC, m_layout);
   // The time fields show the range, or the play position while it plays.
   UpdateTimeFields(project, 0, 0, TFU_FROM_KIND | TFU_EVERY_FIELD | TFU_SKIP_EQUAL);
-  // The title follows the project's name (set only when it changed, so the
-  // paint does not make the frame paint again).
-  if (CDocument* doc = GetDocument(); doc && doc->GetTitle() != project->pi_Name) doc->SetTitle(project->pi_Name);
+  // The title follows the project (set only when it changed, so the paint
+  // does not make the frame paint again).
+  if (CDocument* doc = GetDocument()) {
+    const std::string title = DocumentTitleText(project);
+    if (doc->GetTitle() != title.c_str()) doc->SetTitle(title.c_str());
+  }
   if (IsRecordingRunning()) project->pi_RecordingDrawn = 1;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,14 +11,19 @@
 #include "host/gdi/GdiObjects.h"
 #include "host/gdi/Fonts.h"
 #include "host/gdi/PensAndBrushes.h"
+#include "host/gdi/Shapes.h"
 #include "host/gdi/Text.h"
+#include "trelvo/AudioEffects/EffectChain.h"
 #include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/FadeCurves.h"
 #include "trelvo/arrange/ObjectHandles.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/arrange/WaveformPainter.h"
+#include "trelvo/engine/EffectModules.h"
+#include "trelvo/engine/ObjectRender.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/PlayListEntry.h"
@@ -384,6 +390,43 @@ bool DrawArrangementObject(ProjektInfo* project, SampleInfo* track, LONG index, 
   return true;
 }
 
+namespace {
+
+// Flag word B: the object's effect inserts are switched off.
+constexpr DWORD kEffectInsertsOff = 0x2000;
+
+// The short names of the switched-on, not bypassed effects of the object's
+// first chain, in chain order (effects without a short name left out).
+std::vector<std::string> ActiveEffectNames(const PlayListEntry* object) {
+  std::vector<std::string> names;
+  if (!object->ple_FXChains || object->ple_FXChainCount <= 0 || !object->ple_FXChains[0]) return names;
+  CAudioEffChain* chain = object->ple_FXChains[0];
+  chain->BeginIteration();
+  for (CAudioEffect* e = chain->FindFirstEff(4, 0); e; e = chain->FindNextEff(4, 0)) {
+    if (!e->CheckOn(FALSE) || e->CheckBypass(FALSE)) continue;
+    const char* name = ModuleShortName(e->GetEffectType());
+    if (name && std::strcmp(name, "?") != 0) names.push_back(name);
+  }
+  chain->EndIteration();
+  return names;
+}
+
+}  // namespace
+
+void DrawRedEndMark(const ProjektInfo* project, HDC dc, LONG right, LONG top) {
+  if (!dc) return;
+  FillOrientedRect(project, dc, right - 12, top, right, top + 12, RGB(255, 255, 255));
+  HPEN outline = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+  HBRUSH disc = CreateSolidBrush(RGB(255, 0, 0));
+  HGDIOBJ oldPen = SelectObject(dc, outline), oldBrush = SelectObject(dc, disc);
+  const RECT r = OrientedRect(project, right - 10, top + 2, right - 2, top + 10);
+  Ellipse(dc, r.left, r.top, r.right, r.bottom);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(disc);
+  DeleteObject(outline);
+}
+
 std::vector<ObjectLabelPart> ObjectLabelParts(const ProjektInfo* project, const PlayListEntry* object) {
   std::vector<ObjectLabelPart> parts;
   if (!project || !object) return parts;
@@ -397,9 +440,16 @@ std::vector<ObjectLabelPart> ObjectLabelParts(const ProjektInfo* project, const 
     const bool resampleMode = (object->ple_Flags2 & OF2_PLAIN_RESAMPLING) != 0;
     if (object->ple_Pitch != 0.0f && !resampleMode) props += "Pitch ";
     if (object->ple_RateFactor > 0.0f && object->ple_RateFactor != 1.0f) props += resampleMode ? "Resample " : "Stretching ";
+    if (!(object->ple_Flags & OF_NO_EFFECTS) && !(object->ple_Flags2 & kEffectInsertsOff))
+      for (const std::string& name : ActiveEffectNames(object)) props += name + " ";
     if (object->ple_Flags & OF_MUTE_LEFT) props += "MuL ";
     if (object->ple_Flags & OF_MUTE_RIGHT) props += "MuR ";
     if (object->ple_Flags & OF_SWAP_SIDES) props += "R-L ";
+    float first = 0.0f, second = 0.0f;
+    GetObjectPanorama(object, &first, &second);
+    const bool twoPosition = (object->ple_Flags2 & OBJ_CHANNEL_GAINS) != 0;
+    if (twoPosition ? (first != -1.0f || second != 1.0f) : (first != 0.0f || second != 0.0f)) props += "Pan ";
+    if (object->ple_FilterGraph && !(object->ple_Flags2 & OBJ_PLUGINS_BYPASSED)) props += "DirX ";
     if (object->ple_Flags & OF_NO_EFFECTS) props += "NoFX ";
     if (props.size() > 1) parts.push_back({props, kPropertyLabelColour, false, 0});
   }
@@ -413,7 +463,7 @@ std::vector<ObjectLabelPart> ObjectLabelParts(const ProjektInfo* project, const 
 
 int DrawObjectLabels(ProjektInfo* project, SampleInfo*, const DisplayInfo* di, const PlayListEntry* object, HDC dc,
                      LONG right, BOOL labels) {
-  if (!project || !di || !object || !dc || !labels) return 0;
+  if (!project || !di || !object || !dc) return 0;
   // Labels only in lanes high enough to hold them.
   if (di->di_Height <= 10) return 0;
   const DWORD flags = DrawModeFlags(project);
@@ -424,6 +474,9 @@ int DrawObjectLabels(ProjektInfo* project, SampleInfo*, const DisplayInfo* di, c
   if (IsVerticalLayout(project)) y += 2;
   LONG x = fadeInEnd + s + 1;
   const LONG limit = xr - s;
+  if ((object->ple_KindFlags & OV_RED_END_MARK) && xr - fadeInEnd > 10 && xr - (fadeInEnd + 1) - 5 - s > 12)
+    DrawRedEndMark(project, dc, xr, di->di_Top);
+  if (!labels) return 0;
   LabelFontIn font(dc, false);
   int drawn = 0;
   for (const ObjectLabelPart& part : ObjectLabelParts(project, object)) {
@@ -472,10 +525,23 @@ void DrawObjectFades(ProjektInfo* project, SampleInfo* track, const DisplayInfo*
       OrientedLine(project, dc, x0, top, SampleToPixel(di, to), top);
     }
   }
-  if (object->ple_DrawFadeOut > 0) slope(fadeOutStart, top, drawEnd, bottom);
-  if (object->ple_DrawFadeIn > 0) slope(start, bottom, fadeInEnd, top);
+  // Shaped fades follow their curve, plain ones are straight slopes.
+  if (object->ple_DrawFadeOut > 0) {
+    if (object->ple_FadeOutShape != 0)
+      DrawFadeOutCurve(project, track, dc, object, di);
+    else
+      slope(fadeOutStart, top, drawEnd, bottom);
+  }
+  if (object->ple_DrawFadeIn > 0) {
+    if (object->ple_FadeInShape != 0)
+      DrawFadeInCurve(project, track, dc, object, di);
+    else
+      slope(start, bottom, fadeInEnd, top);
+  }
   SelectObject(dc, old);
   DeleteObject(pen);
+  if ((object->ple_KindFlags & OV_RED_END_MARK) && drawEnd >= s && drawEnd <= e)
+    OrientedVBar(project, dc, SampleToPixel(di, drawEnd), top, bottom - 1, RGB(255, 0, 0));
 }
 
 void DrawObjectFrame(ProjektInfo* project, SampleInfo*, const DisplayInfo* di, const PlayListEntry* object, HDC dc,
@@ -501,8 +567,14 @@ void DrawObjectFrame(ProjektInfo* project, SampleInfo*, const DisplayInfo* di, c
   const PlayListEntry* following = NextEntry(const_cast<PlayListEntry*>(object));
   const bool sharedEnd = following && following->ple_StartZeit < object->ple_EndZeit && !(flags & 0x8000000u);
   if (right <= sectionEnd && !sharedEnd) {
+    HPEN red = (object->ple_KindFlags & OV_RED_END_MARK) ? CreatePen(PS_SOLID, 1, RGB(255, 0, 0)) : nullptr;
+    if (red) SelectObject(dc, red);
     OrientedMoveTo(project, dc, xb, top);
     OrientedLineTo(project, dc, xb, bottom);
+    if (red) {
+      SelectObject(dc, black);
+      DeleteObject(red);
+    }
   } else {
     OrientedMoveTo(project, dc, xb, bottom);
   }

@@ -35,6 +35,7 @@ enum : DWORD {
   DMF_HEADERS = 0x40,  // track headers are shown
   DMF_VERTICAL = 0x80,
   DMF_FIXED_WIDTH = 0x100,
+  DMF_PEAK_METERS = 0x200,  // peak meters in the track headers
   DMF_WIDE_GAPS = 0x1000,
   DMF_SEPARATE_STEREO = 0x2000,
   DMF_NO_PROPERTIES = 0x4000,  // "Object Properties" off
@@ -123,6 +124,10 @@ struct ObjectLabelPart {
 std::vector<ObjectLabelPart> ObjectLabelParts(const ProjektInfo* project, const PlayListEntry* object);
 // The parts that fit between the fade-in end and the right edge, in order;
 // none in a lane of 10 pixels or less. Returns the parts drawn.
+// The end mark of a red end-mark object: a white 12 x 12 square at its
+// top right corner (right: the object's right edge) holding a red disc of
+// 8 pixels outlined in black.
+void DrawRedEndMark(const ProjektInfo* project, HDC dc, LONG right, LONG top);
 int DrawObjectLabels(ProjektInfo* project, SampleInfo* track, const DisplayInfo* di, const PlayListEntry* object,
                      HDC dc, LONG right, BOOL labels);
 // The top line between the fades and the fade slopes, each cut at the

@@ -38,6 +38,8 @@ enum : DWORD {
   OV_OVERLAPPED_AT_START = 0x400,
   OV_OVERLAPPED_AT_END = 0x800,
 };
+// View bit of ple_KindFlags: the object's end is marked in red.
+constexpr DWORD OV_RED_END_MARK = 0x40;
 
 // si_TrackFlags of the arrangement: the track is locked; the track is
 // linked with the other member of its pair.

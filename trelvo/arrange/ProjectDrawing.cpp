@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "host/gdi/Bitmaps.h"
 #include "host/gdi/DeviceContext.h"
@@ -251,17 +252,51 @@ void OrientedLine(const ProjektInfo* project, HDC dc, LONG x1, LONG y1, LONG x2,
   OrientedLineTo(project, dc, x2, y2);
 }
 
+namespace {
+
+// A solid fill through the DC's own brush colour: no brush to make and
+// free (the project window draws thousands of these a paint). Nothing else
+// here draws with the DC brush, so its colour is left as set.
+void FillSolid(HDC dc, const RECT& r, COLORREF colour) {
+  static HBRUSH dcBrush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
+  SetDCBrushColor(dc, colour);
+  FillRect(dc, &r, dcBrush);
+}
+
+}  // namespace
+
 void OrientedVBar(const ProjektInfo* project, HDC dc, LONG x, LONG y1, LONG y2, COLORREF colour) {
   if (y2 < y1) std::swap(y1, y2);
-  const RECT r = OrientedRect(project, x, y1, x + 1, y2 + 1);
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
+  FillSolid(dc, OrientedRect(project, x, y1, x + 1, y2 + 1), colour);
+}
+
+void FillOrientedVBars(const ProjektInfo* project, HDC dc, const std::vector<VBar>& bars, COLORREF colour) {
+  if (bars.empty()) return;
+  const bool vertical = IsVerticalLayout(project);
+  std::vector<POINT> points;
+  std::vector<DWORD> counts(bars.size(), 2);
+  points.reserve(bars.size() * 2);
+  for (const VBar& b : bars) {
+    const LONG y1 = std::min(b.vb_Y1, b.vb_Y2), y2 = std::max(b.vb_Y1, b.vb_Y2) + 1;
+    points.push_back(vertical ? POINT{y1, b.vb_X} : POINT{b.vb_X, y1});
+    points.push_back(vertical ? POINT{y2, b.vb_X} : POINT{b.vb_X, y2});
+  }
+  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  HGDIOBJ old = SelectObject(dc, pen);
+  PolyPolyline(dc, points.data(), counts.data(), static_cast<DWORD>(counts.size()));
+  SelectObject(dc, old);
+  DeleteObject(pen);
 }
 
 void FillOrientedRect(const ProjektInfo* project, HDC dc, LONG left, LONG top, LONG right, LONG bottom,
                       COLORREF colour) {
   if (right <= left || bottom <= top) return;
+  // A rectangle whose pen and brush have one colour covers what a fill
+  // does; only another raster operation needs the rectangle itself.
+  if (GetROP2(dc) == R2_COPYPEN) {
+    FillSolid(dc, OrientedRect(project, left, top, right, bottom), colour);
+    return;
+  }
   HPEN pen = CreatePen(PS_SOLID, 1, colour);
   HBRUSH brush = CreateSolidBrush(colour);
   HGDIOBJ oldPen = SelectObject(dc, pen);
@@ -271,6 +306,33 @@ void FillOrientedRect(const ProjektInfo* project, HDC dc, LONG left, LONG top, L
   SelectObject(dc, oldPen);
   DeleteObject(brush);
   DeleteObject(pen);
+}
+
+void FillOrientedRows(const ProjektInfo* project, HDC dc, LONG left, LONG right, LONG top, const COLORREF* colours,
+                      LONG rows) {
+  if (right <= left || rows <= 0) return;
+  if (GetROP2(dc) != R2_COPYPEN) {
+    for (LONG row = 0; row < rows; ++row) FillOrientedRect(project, dc, left, top + row, right, top + row + 1, colours[row]);
+    return;
+  }
+  // One column of the row colours stretched across: a single blit.
+  const bool vertical = IsVerticalLayout(project);
+  std::vector<DWORD> bits(static_cast<size_t>(rows));
+  for (LONG row = 0; row < rows; ++row) {
+    const COLORREF c = colours[row];
+    bits[static_cast<size_t>(row)] = static_cast<DWORD>(GetRValue(c)) << 16 | static_cast<DWORD>(GetGValue(c)) << 8 |
+                                     GetBValue(c);
+  }
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = vertical ? rows : 1;
+  info.bmiHeader.biHeight = vertical ? -1 : -rows;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  const RECT r = OrientedRect(project, left, top, right, top + rows);
+  StretchDIBits(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, vertical ? rows : 1, vertical ? 1 : rows,
+                bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
 ScrollThumb ComputeScrollThumb(LONG barLeft, LONG barRight, LONG sectionStart, LONG sectionEnd, LONG length) {
@@ -443,8 +505,13 @@ int DrawProject(ProjektInfo* project, HDC dc, const DisplayLayout& layout) {
   if (!project || !dc) return 0;
   int lanes = 0;
   for (LONG d = 0; d < layout.count; ++d) lanes += DrawProjectDisplay(project, dc, layout, d);
-  if (layout.headerWidth > 0)
-    if (CVex4View* view = GetProjectView(project)) DrawTrackHeaders(project, dc, *view);
+  if (CVex4View* view = GetProjectView(project)) {
+    if (layout.headerWidth > 0) {
+      DrawTrackHeaders(project, dc, *view);
+      DrawCornerPanel(project, dc, *view);
+    }
+    DrawDisplayCorners(project, dc, *view);
+  }
   return lanes;
 }
 

@@ -5,6 +5,8 @@
 // drawing primitives that lay the same drawing out vertically.
 #pragma once
 
+#include <vector>
+
 #include "host/base/Types.h"
 
 struct DisplayInfo;
@@ -125,9 +127,18 @@ void OrientedTextOut(const ProjektInfo* project, HDC dc, LONG x, LONG y, const c
 void OrientedLine(const ProjektInfo* project, HDC dc, LONG x1, LONG y1, LONG x2, LONG y2);
 // A bar one pixel wide from y1 to y2 (both included) in one colour.
 void OrientedVBar(const ProjektInfo* project, HDC dc, LONG x, LONG y1, LONG y2, COLORREF colour);
+// Bars one pixel wide from y1 to y2 (both included), all in one colour,
+// drawn together (copy mode).
+struct VBar {
+  LONG vb_X, vb_Y1, vb_Y2;
+};
+void FillOrientedVBars(const ProjektInfo* project, HDC dc, const std::vector<VBar>& bars, COLORREF colour);
 // The rectangle filled in one colour (pen and brush of that colour).
 void FillOrientedRect(const ProjektInfo* project, HDC dc, LONG left, LONG top, LONG right, LONG bottom,
                       COLORREF colour);
+// Rows top.. of one colour each between columns left..right (exclusive).
+void FillOrientedRows(const ProjektInfo* project, HDC dc, LONG left, LONG right, LONG top, const COLORREF* colours,
+                      LONG rows);
 
 // A device context of the project's window, taken for one drawing: of its
 // view when it has one (the layout's coordinates are the view's), else of

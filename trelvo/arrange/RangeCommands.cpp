@@ -1,20 +1,31 @@
 #include "trelvo/arrange/RangeCommands.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "trelvo/app/CurrentTrack.h"
+#include "trelvo/app/FileCommands.h"
 #include "trelvo/app/TimeEditWindows.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/arrange/RulerMarks.h"
+#include "trelvo/engine/PlayPosition.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/UndoSnapshots.h"
 
 bool g_RangeDragActive = false;
+
+namespace {
+
+// "Define new Marker"
+constexpr UINT kDefineMarkerUndoText = 513;
+
+}  // namespace
 
 namespace {
 
@@ -283,4 +294,105 @@ void FollowRange(ProjektInfo* p, bool withMargin) {
   const LONG d = std::clamp<LONG>(p->pi_CurrentDisplay, 0, 2);
   SyncChannelSections(p, d);
   RedrawChangedSections(p);
+}
+
+void CursorToPlayPosition(ProjektInfo* p) {
+  if (!p) return;
+  const LONG at = GetPlayCursorPosition(p);
+  if (at != -1) {
+    RangeInfo next = p->pi_RangeInfo;
+    next.ri_Left = next.ri_Right = std::clamp<LONG>(at, 0, std::max<LONG>(0, p->pi_Length));
+    SetRange(p, &p->pi_RangeInfo, next, 1);
+    UpdateUndoSnapshotRange(p);
+  }
+  p->pi_RangeHistory[0] = p->pi_RangeInfo;
+}
+
+namespace {
+
+// The sample under a point of a display, -1 outside them.
+LONG PositionAtPoint(ProjektInfo* p, LONG x, LONG y) {
+  SampleInfo* track = nullptr;
+  const DisplayInfo* di = DisplayInfoAtPoint(p, x, y, &track);
+  if (!di) return -1;
+  return std::clamp<LONG>(PixelToSample(di, x), 0, std::max<LONG>(0, p->pi_Length));
+}
+
+// The range set from a mouse command, with the drag flag down meanwhile.
+void SetRangeFromMouse(ProjektInfo* p, const RangeInfo& next) {
+  const bool dragging = g_RangeDragActive;
+  g_RangeDragActive = false;
+  SetRange(p, &p->pi_RangeInfo, next, 1);
+  g_RangeDragActive = dragging;
+}
+
+}  // namespace
+
+void SetRangeStartAtMouse(ProjektInfo* p, LONG x, LONG y) {
+  if (!p || p->pi_Length <= 0) return;
+  const LONG at = PositionAtPoint(p, x, y);
+  if (at < 0) return;
+  RangeInfo next = p->pi_RangeInfo;
+  if (IsCursor(next) || at >= next.ri_Right) next.ri_Right = at;
+  next.ri_Left = at;
+  SetRangeFromMouse(p, next);
+}
+
+void SetRangeEndAtMouse(ProjektInfo* p, LONG x, LONG y) {
+  if (!p || p->pi_Length <= 0) return;
+  const LONG at = PositionAtPoint(p, x, y);
+  if (at < 0) return;
+  RangeInfo next = p->pi_RangeInfo;
+  if (!IsCursor(next)) {
+    next.ri_Right = at;
+    if (next.ri_Left >= at) next.ri_Left = at;
+  } else if (at > next.ri_Left) {
+    next.ri_Right = at;
+  } else {
+    return;
+  }
+  SetRangeFromMouse(p, next);
+}
+
+PlayListEntry* SetMarkerAtCursor(ProjektInfo* p, LONG n, bool atPlayPosition) {
+  if (!p || (n < 1 && n != -1)) return nullptr;
+  char name[32];
+  if (n >= 1) {
+    std::snprintf(name, sizeof name, "%ld", static_cast<long>(n));
+  } else {
+    for (LONG k = 1;; ++k) {
+      std::snprintf(name, sizeof name, "%d", static_cast<int>(k));
+      if (!FindMarkerByName(p, name)) break;
+    }
+  }
+  LONG at = p->pi_RangeInfo.ri_Left;
+  if (atPlayPosition) {
+    at = GetPlayCursorPosition(p);
+    if (at < 0) return nullptr;
+  }
+  at = std::clamp<LONG>(at, 0, std::max<LONG>(0, p->pi_Length));
+  PlayListEntry* marker = n >= 1 ? FindMarkerByName(p, name) : nullptr;
+  if (marker) {
+    marker->ple_StartZeit = marker->ple_EndZeit = at;
+    RemoveListEntry(marker, &p->pi_MarkerCount);
+    InsertCursorEntrySorted(p, marker);
+    p->pi_CurrentMarker = marker;
+  } else {
+    EntryDesc desc{};
+    desc.ed_Start = desc.ed_End = at;
+    desc.ed_Name = name;
+    desc.ed_AllowDuplicate = 1;
+    marker = NewCursorEntry(p, &desc);
+    if (!marker) return nullptr;
+  }
+  if (p->pi_Type == PROJECT_VIP && !(p->pi_Status & PS_STANDS_FOR_WAVE)) ++p->pi_Changes;
+  if (!atPlayPosition) {
+    UpdateTimeFields(p, 0, 0, TFU_FROM_KIND | TFU_EVERY_FIELD | TFU_SKIP_EQUAL);
+    RedrawTimeRulers(p);
+    SaveUndoSnapshot(p, kDefineMarkerUndoText, 0, 0);
+  } else {
+    RedrawTimeRulers(p);
+  }
+  UpdateProjectStatusText(p);
+  return marker;
 }

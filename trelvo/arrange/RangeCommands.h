@@ -6,6 +6,7 @@
 
 #include "host/base/Types.h"
 
+struct PlayListEntry;
 struct ProjektInfo;
 struct RangeInfo;
 
@@ -51,6 +52,23 @@ void FillRangeChannels(ProjektInfo* project, RangeInfo* range);
 // Scrolls the current display so that the range start is in view (a
 // twelfth of the span from the edges with the margin).
 void FollowRange(ProjektInfo* project, bool withMargin);
+
+// The range becomes a cursor at the play position (vertical extent and
+// channels kept) while one is known; the newest history entry then takes
+// the project's range in every case.
+void CursorToPlayPosition(ProjektInfo* project);
+// An end of the range at the position under the point of a display (none
+// outside the displays). The start: a cursor, or an end not after the
+// position, moves with it. The end: a real range's end goes there (a start
+// not before it comes along); a cursor becomes cursor .. position when the
+// position lies after it.
+void SetRangeStartAtMouse(ProjektInfo* project, LONG x, LONG y);
+void SetRangeEndAtMouse(ProjektInfo* project, LONG x, LONG y);
+// n >= 1: the marker named n moves to the cursor (or the play position),
+// or is made there; n = -1: a new marker named by the first free number.
+// Other n (a name asked for) answer null, as a cancel does. The marker
+// set or made, or null.
+PlayListEntry* SetMarkerAtCursor(ProjektInfo* project, LONG n, bool atPlayPosition);
 
 // Set by the mouse code while it drags the range: moves only keep the
 // history then.

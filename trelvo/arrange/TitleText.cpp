@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "trelvo/app/NumberFormat.h"
 #include "trelvo/app/TimeFormats.h"
@@ -25,6 +26,24 @@ LONG LastObjectEnd(const ProjektInfo* p) {
   return end;
 }
 
+// The file-name part of the project's file; a wave project's takes the
+// project's own extension (that of its name) unless the name-without-
+// extension bit is set.
+std::string TitleFileName(ProjektInfo* p) {
+  const char* path = GetProjectFileName(p);
+  std::string name = path && *path ? path : p->pi_Name;
+  const size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  if (p->pi_Type == PROJECT_WAVE && !(p->pi_Flags & kNameWithoutExtensionBit)) {
+    const char* own = std::strrchr(p->pi_Name, '.');
+    if (own && !std::strpbrk(own, "/\\")) {
+      const size_t dot = name.find_last_of('.');
+      name = (dot == std::string::npos ? name : name.substr(0, dot)) + own;
+    }
+  }
+  return name;
+}
+
 }  // namespace
 
 std::string ProjectMemoryText(const ProjektInfo* p) {
@@ -43,8 +62,8 @@ std::string BuildProjectTitleText(ProjektInfo* p) {
   const SampleInfo* first = FirstEntry<SampleInfo>(&p->pi_Channels);
   if (!first) return std::string();
   const char* modified = p->pi_Changes ? " *" : "";
-  const char* name = GetProjectFileName(p);
-  if (!name) name = p->pi_Name;
+  const std::string fileName = TitleFileName(p);
+  const char* name = fileName.c_str();
   char buffer[1024];
   char length[64];
   if (p->pi_Type == PROJECT_WAVE) {
@@ -70,4 +89,10 @@ std::string BuildProjectTitleText(ProjektInfo* p) {
   }
   std::snprintf(buffer, sizeof buffer, " %s ", p->pi_Name);
   return buffer;
+}
+
+std::string DocumentTitleText(ProjektInfo* p) {
+  if (!p) return std::string();
+  std::string title = BuildProjectTitleText(p);
+  return title.empty() ? std::string(p->pi_Name) : title;
 }

@@ -14,6 +14,7 @@
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ProjectDrawing.h"
+#include "trelvo/engine/MixRender.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/skin/ArrangementSkin.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -120,12 +121,33 @@ void DrawTrackButton(const ProjektInfo* project, HDC dc, const HeaderButton& c, 
                     pressed ? RGB(0, 0, 0) : RGB(0, 0, 0), LT_CENTRE);
 }
 
+LONG PeakMeterLength(LONG width, LONG peak) {
+  if (width <= 0 || peak <= 0) return 0;
+  const double db = 20.0 * std::log10(std::min<LONG>(peak, 32767) / 32767.0);
+  const double fraction = std::clamp((db + 60.0) / 60.0, 0.0, 1.0);
+  return static_cast<LONG>(std::lround(fraction * width));
+}
+
+void DrawHeaderPeakMeter(const ProjektInfo* project, HDC dc, const HeaderButton& m, LONG peak) {
+  if (!dc || m.hb_Height <= 0 || m.hb_Width <= 0) return;
+  const LONG length = PeakMeterLength(m.hb_Width, peak);
+  const LONG yellowAt = PeakMeterLength(m.hb_Width, 16423);  // -6 dB
+  FillOrientedRect(project, dc, m.hb_X, m.hb_Y, m.hb_X + m.hb_Width, m.hb_Y + m.hb_Height, RGB(0, 0, 0));
+  const LONG green = std::min(length, yellowAt);
+  FillOrientedRect(project, dc, m.hb_X, m.hb_Y, m.hb_X + green, m.hb_Y + m.hb_Height, RGB(0, 200, 0));
+  FillOrientedRect(project, dc, m.hb_X + green, m.hb_Y, m.hb_X + length, m.hb_Y + m.hb_Height,
+                   peak >= 32767 ? RGB(255, 0, 0) : RGB(255, 220, 0));
+}
+
 namespace {
 
-// The short labels of the buttons drawn from colours.
+// The number field at the left of the number button.
+constexpr LONG kNumberFieldWidth = 18;
+
+// The short labels of the buttons drawn from colours (the number button
+// shows the track number and name instead).
 const char* ButtonLabel(int slot) {
   switch (slot) {
-    case TC_PROPERTIES: return "i";
     case TC_MUTE: return "M";
     case TC_SOLO: return "S";
     case TC_RECORD: return "R";
@@ -207,15 +229,61 @@ int DrawTrackHeaders(ProjektInfo* project, HDC dc, const CVex4View& view) {
       DrawLabelText(project, dc, left + 3, top + 1, index, 18, RGB(0, 0, 0), LT_SMALL, 0);
       nameX = left + 20;
     } else {
-      DrawClippedText(project, dc, number.hb_X, number.hb_Y, index, number.hb_Width, number.hb_Height, RGB(0, 0, 0),
-                      LT_CENTRE);
-      nameX = number.hb_X + number.hb_Width + 4;
-      nameY = number.hb_Y;
+      // The number in the button's text field at its left, the name after
+      // it inside the button (the buttons right of it stay clear).
+      DrawClippedText(project, dc, number.hb_X + 1, number.hb_Y, index, kNumberFieldWidth, number.hb_Height,
+                      RGB(0, 0, 0), LT_CENTRE);
+      nameX = number.hb_X + 1 + kNumberFieldWidth + 2;
+      nameY = number.hb_Y + 1;
     }
-    DrawClippedText(project, dc, nameX, nameY, t->si_Name, left + headerWidth - 4 - nameX, -1, RGB(0, 0, 0), 0);
+    const LONG nameRight = number.hb_Height <= 0 ? left + headerWidth - 4 : number.hb_X + number.hb_Width - 2;
+    DrawClippedText(project, dc, nameX, nameY, t->si_Name, nameRight - nameX, -1, RGB(0, 0, 0), 0);
+    if (DrawModeFlags(project) & DMF_PEAK_METERS) {
+      LONG peakLeft = 0, peakRight = 0;
+      GetTrackPeaks(h.th_Index, &peakLeft, &peakRight);
+      DrawHeaderPeakMeter(project, dc, h.th_Controls[TC_NUMBER_UPPER], peakLeft);
+      DrawHeaderPeakMeter(project, dc, h.th_Controls[TC_NUMBER_LOWER], peakRight);
+    }
     DrawSlider(project, dc, h.th_Controls[TC_VOLUME], 32767, &h.th_Controls[TC_VOLUME_VALUE],
                FormatVolumeText(t->si_Volume));
     DrawSlider(project, dc, h.th_Controls[TC_PAN], 0, &h.th_Controls[TC_PAN_VALUE], FormatPanText(t->si_Pan));
+    ++drawn;
+  }
+  return drawn;
+}
+
+int DrawCornerPanel(ProjektInfo* project, HDC dc, const CVex4View& view) {
+  if (!project || !dc || project->pi_Type != PROJECT_VIP || !(DrawModeFlags(project) & DMF_HEADERS)) return 0;
+  int drawn = 0;
+  for (const HeaderButton& b : view.ProjectButtons()) {
+    if (b.hb_Height <= 0) continue;
+    DrawTrackButton(project, dc, b, "");
+    ++drawn;
+  }
+  return drawn;
+}
+
+int DrawDisplayCorners(ProjektInfo* project, HDC dc, const CVex4View& view) {
+  if (!project || !dc) return 0;
+  int drawn = 0;
+  const LONG displays = std::clamp<LONG>(project->pi_Displays, 1, 3);
+  for (LONG d = 0; d < displays; ++d) {
+    const DisplayControls& c = view.DisplayControlsOf(static_cast<int>(d));
+    for (int i = 0; i < 4; ++i) {
+      const HeaderButton& b = c.dc_Zoom[i];
+      if (b.hb_Height <= 0 || b.hb_Width <= 0) continue;
+      DrawTrackButton(project, dc, b, "");
+      // Zoom in (0, 2) shows a plus, zoom out (1, 3) a minus.
+      const LONG cx = b.hb_X + (b.hb_Width + 1) / 2, cy = b.hb_Y + (b.hb_Height + 1) / 2;
+      FillOrientedRect(project, dc, cx - 3, cy, cx + 4, cy + 1, RGB(0, 0, 0));
+      if (i % 2 == 0) FillOrientedRect(project, dc, cx, cy - 3, cx + 1, cy + 4, RGB(0, 0, 0));
+      ++drawn;
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    const HeaderButton& b = view.ChannelButton(i);
+    if (b.hb_Element == 0 || b.hb_Height <= 0) continue;
+    DrawTrackButton(project, dc, b, i == 0 ? "L" : "R");
     ++drawn;
   }
   return drawn;

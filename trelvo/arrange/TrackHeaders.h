@@ -46,5 +46,17 @@ void EndSliderDrag();
 // A button drawn from colours: raised when released, sunken when pressed,
 // its label only when it is more than 13 pixels high.
 void DrawTrackButton(const ProjektInfo* project, HDC dc, const HeaderButton& control, const char* label);
+// A header peak meter at a peak word (0 .. 32767 full scale): the bar's
+// length on a 60 dB scale, green, yellow from -6 dB, red at full scale,
+// on black.
+void DrawHeaderPeakMeter(const ProjektInfo* project, HDC dc, const HeaderButton& meter, LONG peak);
+// The bar's length in pixels for a peak word.
+LONG PeakMeterLength(LONG width, LONG peak);
+// The header strip's buttons above the header column (view and zoom
+// memories and the strip buttons) of a VIP with headers.
+int DrawCornerPanel(ProjektInfo* project, HDC dc, const CVex4View& view);
+// Each display's corner: its four zoom buttons (a plus or minus on each),
+// and display 1's channel buttons in a wave project.
+int DrawDisplayCorners(ProjektInfo* project, HDC dc, const CVex4View& view);
 // Every track header of the view's first display into dc.
 int DrawTrackHeaders(ProjektInfo* project, HDC dc, const CVex4View& view);

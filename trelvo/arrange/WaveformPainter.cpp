@@ -57,13 +57,15 @@ void PaintGradient(const ProjektInfo* p, HDC dc, LONG left, LONG right, LONG y, 
     FillOrientedRect(p, dc, left, y, right, y + rows, top);
     return;
   }
+  std::vector<COLORREF> colours(static_cast<size_t>(rows));
   for (LONG row = 0; row < rows; ++row) {
     const double f = std::clamp(f0 + row * df, 0.0, 1.0);
     auto mix = [&](int shift) {
       return Component(top, shift) + static_cast<LONG>((Component(bottom, shift) - Component(top, shift)) * f);
     };
-    FillOrientedRect(p, dc, left, y + row, right, y + row + 1, RGB(mix(0), mix(8), mix(16)));
+    colours[static_cast<size_t>(row)] = RGB(mix(0), mix(8), mix(16));
   }
+  FillOrientedRows(p, dc, left, right, y, colours.data(), rows);
 }
 
 // Reads stored samples in order, moving the pointer only when a jump is
@@ -403,6 +405,9 @@ PaintResult Paint(const PaintArgs& a, SampleInfo* si, DisplayInfo* di, HDC dc, L
           : nullptr;
   if (previous && (previous->ple_Flags & OF_LOOP)) previous = nullptr;
   const double rate = self && self->ple_RateFactor > 0.0f ? self->ple_RateFactor : 1.0;
+  // Copied bars go out in one call per colour; they never overlap.
+  const bool batchBars = bars && !merge && GetROP2(dc) == R2_COPYPEN;
+  std::vector<VBar> waveBars, litBars;
   for (LONG c = 0; c <= lane.width; ++c) {
     const Column& col = columns[static_cast<size_t>(c)];
     if (!col.any) continue;
@@ -431,6 +436,8 @@ PaintResult Paint(const PaintArgs& a, SampleInfo* si, DisplayInfo* di, HDC dc, L
       if (merge) {
         SelectObject(dc, lit ? highlightPen : wavePen);
         OrientedLine(project, dc, x, std::min(top, bottom), x, std::max(top, bottom) + 1);
+      } else if (batchBars) {
+        (lit ? litBars : waveBars).push_back(VBar{x, top, bottom});
       } else {
         OrientedVBar(project, dc, x, top, bottom, lit ? highlight : wave);
       }
@@ -438,6 +445,8 @@ PaintResult Paint(const PaintArgs& a, SampleInfo* si, DisplayInfo* di, HDC dc, L
     tops.push_back({x, std::min(top, bottom)});
     bottoms.push_back({x, std::max(top, bottom)});
   }
+  FillOrientedVBars(project, dc, waveBars, wave);
+  FillOrientedVBars(project, dc, litBars, highlight);
   if (merge) {
     SelectObject(dc, oldPen);
     SetROP2(dc, oldRop);
@@ -451,7 +460,15 @@ PaintResult Paint(const PaintArgs& a, SampleInfo* si, DisplayInfo* di, HDC dc, L
     for (const std::vector<POINT>* line : {&tops, &bottoms}) {
       if (line == &bottoms && !both) break;
       OrientedMoveTo(project, dc, (*line)[0].x, (*line)[0].y);
-      for (const POINT& pt : *line) OrientedLineTo(project, dc, pt.x, pt.y);
+      if (GetROP2(dc) == R2_COPYPEN) {
+        // Copied, the segments one by one cover what the polyline does.
+        std::vector<POINT> pts = *line;
+        if (IsVerticalLayout(project))
+          for (POINT& pt : pts) std::swap(pt.x, pt.y);
+        PolylineTo(dc, pts.data(), static_cast<DWORD>(pts.size()));
+      } else {
+        for (const POINT& pt : *line) OrientedLineTo(project, dc, pt.x, pt.y);
+      }
     }
     SelectObject(dc, old);
     DeleteObject(pen);

@@ -317,6 +317,16 @@ TEST(RasterOps, StretchBltScalesMirrorsAndCombines) {
   ASSERT_TRUE(StretchBlt(small.dc(), 0, 0, 2, 1, stripes.dc(), 0, 0, 4, 1, SRCCOPY));
   EXPECT_EQ(small.At(0, 0), 0xFFFFFFu);
   EXPECT_EQ(SetStretchBltMode(small.dc(), 0), 0);
+
+  // One source column across a row, plainly and mirrored: that column's
+  // value in every pixel of the row.
+  for (int width : {6, -6}) {
+    DibDC wide(6, 2);
+    wide.Fill(0xFFFFFF);
+    ASSERT_TRUE(StretchBlt(wide.dc(), width > 0 ? 0 : 5, 0, width, 2, source.dc(), 2, 0, 1, 2, SRCCOPY));
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 6; ++x) EXPECT_EQ(wide.At(x, y), source.At(2, y)) << width << ": " << x << "," << y;
+  }
 }
 
 TEST(RasterOps, BlitsWithinOneBitmapReadBeforeTheyWrite) {

@@ -39,6 +39,79 @@ TEST(Shapes, LinesLeaveOutTheirLastPoint) {
   EXPECT_FALSE(Polyline(d.dc(), pts, 1));
 }
 
+// Level and upright segments in each direction, copied and inverted: the
+// pixels from the first point up to the last, the last left out.
+TEST(Shapes, LevelAndUprightSegmentsInEveryDirection) {
+  struct Case {
+    POINT from, to;
+    RECT pixels;
+  };
+  const Case cases[] = {
+      {{3, 4}, {9, 4}, {3, 4, 9, 5}},   // right
+      {{9, 4}, {3, 4}, {4, 4, 10, 5}},  // left
+      {{5, 2}, {5, 8}, {5, 2, 6, 8}},   // down
+      {{5, 8}, {5, 2}, {5, 3, 6, 9}},   // up
+      {{5, 5}, {5, 5}, {0, 0, 0, 0}},   // no length: nothing
+  };
+  for (int rop : {R2_COPYPEN, R2_NOT}) {
+    for (const Case& c : cases) {
+      DibDC d(12, 12);
+      d.Fill(kWhite);
+      SetROP2(d.dc(), rop);
+      MoveToEx(d.dc(), c.from.x, c.from.y, nullptr);
+      ASSERT_TRUE(LineTo(d.dc(), c.to.x, c.to.y));
+      EXPECT_TRUE(SameRect(d.Ink(kWhite), c.pixels)) << c.from.x << "," << c.from.y << " -> " << c.to.x << "," << c.to.y;
+      EXPECT_EQ(d.Count(0), (c.pixels.right - c.pixels.left) * (c.pixels.bottom - c.pixels.top));
+    }
+  }
+  // Clipped to the DC's clip rectangle like every other line.
+  DibDC d(12, 12);
+  d.Fill(kWhite);
+  HRGN clip = CreateRectRgn(0, 0, 6, 12);
+  SelectClipRgn(d.dc(), clip);
+  DeleteObject(clip);
+  MoveToEx(d.dc(), 1, 3, nullptr);
+  LineTo(d.dc(), 11, 3);
+  EXPECT_TRUE(SameRect(d.Ink(kWhite), RECT{1, 3, 6, 4}));
+}
+
+// A later polyline that runs leftwards along a row over an earlier one's
+// pixels: every pixel of both is drawn.
+TEST(Shapes, PolylinesRevisitingARowKeepAllTheirPixels) {
+  // Copied or inverted, overlapping segments count once.
+  const POINT pts[] = {{5, 2}, {6, 2}, {10, 2}, {0, 2}};
+  const DWORD counts[] = {2, 2};
+  DibDC d(14, 6);
+  for (int rop : {R2_COPYPEN, R2_NOT}) {
+    d.Fill(kWhite);
+    SetROP2(d.dc(), rop);
+    ASSERT_TRUE(PolyPolyline(d.dc(), pts, counts, 2));
+    EXPECT_TRUE(SameRect(d.Ink(kWhite), RECT{1, 2, 11, 3})) << rop;
+    EXPECT_EQ(d.Count(0), 10) << rop;
+  }
+  // Inverting, a polyline that doubles back up over its own pixels inverts
+  // each of them once.
+  d.Fill(kWhite);
+  SetROP2(d.dc(), R2_NOT);
+  const POINT back[] = {{3, 0}, {3, 5}, {3, 1}};
+  ASSERT_TRUE(Polyline(d.dc(), back, 3));
+  EXPECT_TRUE(SameRect(d.Ink(kWhite), RECT{3, 0, 4, 6}));
+  EXPECT_EQ(d.Count(0), 6);
+  // A dotted line drawn leftwards: its dots come right to left along one row.
+  DibDC dots(24, 3);
+  dots.Fill(kWhite);
+  SetBkMode(dots.dc(), TRANSPARENT);
+  Selected pen(dots.dc(), CreatePen(PS_DOT, 1, 0));
+  MoveToEx(dots.dc(), 20, 1, nullptr);
+  ASSERT_TRUE(LineTo(dots.dc(), 0, 1));
+  for (int x : {20, 19, 18, 14, 13, 12, 8, 7, 6, 2, 1}) EXPECT_EQ(dots.At(x, 1), 0u) << x;
+  // ... and one ending in a single pixel.
+  MoveToEx(dots.dc(), 20, 2, nullptr);
+  ASSERT_TRUE(LineTo(dots.dc(), 13, 2));
+  for (int x : {20, 19, 18, 14}) EXPECT_EQ(dots.At(x, 2), 0u) << x;
+  EXPECT_EQ(dots.Count(0), 15);
+}
+
 TEST(Shapes, PensDashesAndWidths) {
   DibDC d(40, 10);
   d.Fill(kWhite);

@@ -12,7 +12,14 @@
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/NumberFormat.h"
 #include "trelvo/app/TimeFormats.h"
+#include "trelvo/AudioEffects/ObjectEffects.h"
+#include "trelvo/AudioEffects/RealtimeEffects.h"
+#include "trelvo/engine/ObjectRender.h"
+#include "trelvo/media/FilterGraphs.h"
+#include "trelvo/store/Memory.h"
+#include "trelvo/AudioEffects/EffectChain.h"
 #include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/FadeCurves.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ObjectHandles.h"
 #include "trelvo/arrange/ProjectDrawing.h"
@@ -171,6 +178,132 @@ TEST_F(ArrangeViewTest, LabelPartsInOrderAndOnlyInLanesHigherThanTenPixels) {
   EXPECT_EQ(DrawLabelText(vip, c.dc(), 0, 0, "Name", 0, 0, 0, 0).cx, 0);
 }
 
+// The property part names the object's working effects (by their short
+// names, bypassed and switched-off ones left out, none with the effects
+// disabled), a panorama away from neutral and a working plug-in chain.
+TEST_F(ArrangeViewTest, PropertyLabelsNameEffectsPanoramaAndPlugIns) {
+  UseDrawMode(0);
+  ProjektInfo* vip = MakeVip(1);
+  PlayListEntry* o = AddObject(Track(vip, 0), 0, 90000, 1000, 0);
+  EXPECT_TRUE(ObjectLabelParts(vip, o).empty());
+  static constexpr LONG kTypes[4] = {101, 81, 24, 192};
+  o->ple_FXChainCount = 1;
+  o->ple_FXChains = static_cast<CAudioEffChain**>(MyGlobalAlloc(sizeof(CAudioEffChain*), 27, 0));
+  ASSERT_NE(o->ple_FXChains, nullptr);
+  o->ple_FXChains[0] = CreateAudioEffChain(kTypes, 4);
+  ASSERT_NE(o->ple_FXChains[0], nullptr);
+  ASSERT_NE(o->ple_FXChains[0]->GetEffectAt(2), nullptr);
+  // EQ and compressor on, the compressor bypassed; the reverb stays off
+  // (as made), the volume stage has no short name.
+  o->ple_FXChains[0]->GetEffectAt(0)->SwitchOn(TRUE, FALSE, FALSE);
+  o->ple_FXChains[0]->GetEffectAt(1)->SwitchOn(TRUE, FALSE, FALSE);
+  o->ple_FXChains[0]->GetEffectAt(1)->SwitchBypass(TRUE, FALSE, FALSE);
+  auto properties = [&] {
+    const std::vector<ObjectLabelPart> parts = ObjectLabelParts(vip, o);
+    return parts.empty() ? std::string() : parts.back().text;
+  };
+  EXPECT_EQ(properties(), " EQ ");
+  ASSERT_TRUE(SetObjectPanorama(o, 0.5f, 0.0f));
+  EXPECT_EQ(properties(), " EQ Pan ");
+  // In the two-channel mode neutral is -1 and +1.
+  o->ple_Flags2 |= OBJ_CHANNEL_GAINS;
+  ASSERT_TRUE(SetObjectPanorama(o, -1.0f, 1.0f));
+  EXPECT_EQ(properties(), " EQ ");
+  ASSERT_TRUE(SetObjectPanorama(o, -0.5f, 1.0f));
+  EXPECT_EQ(properties(), " EQ Pan ");
+  ASSERT_TRUE(SetObjectPanorama(o, -1.0f, 1.0f));
+  FilterGraph graph;
+  o->ple_FilterGraph = &graph;
+  EXPECT_EQ(properties(), " EQ DirX ");
+  o->ple_Flags2 |= OBJ_PLUGINS_BYPASSED;
+  EXPECT_EQ(properties(), " EQ ");
+  o->ple_FilterGraph = nullptr;
+  o->ple_Flags |= OF_NO_EFFECTS;
+  EXPECT_EQ(properties(), " NoFX ");
+  FreeObjectFXChain(o);
+}
+
+// A red end-mark object: its right edge in red and, where there is room, a
+// white square at the top right corner holding a red disc.
+TEST_F(ArrangeViewTest, RedEndMarkObjects) {
+  UseDrawMode(0x1);
+  ProjektInfo* vip = MakeVip(1);
+  SampleInfo* t = Track(vip, 0);
+  PlayListEntry* o = AddObject(t, 0, 50000, 0, 0);
+  o->ple_KindFlags |= OV_RED_END_MARK;
+  gditest::DibDC c(200, 60);
+  White(c, 200, 60);
+  DisplayInfo di = Lane(0, 2, 200, 40, 0, 100000);
+  DrawObjectFrame(vip, t, &di, o, c.dc(), 0, 50000, 0, 32767);
+  DrawObjectLabels(vip, t, &di, o, c.dc(), 50000, FALSE);
+  const LONG xr = SampleToPixel(&di, 50000);
+  EXPECT_EQ(GetPixel(c.dc(), xr, di.di_Top + 20), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc(), xr - 6, di.di_Top + 6), RGB(255, 0, 0));  // the disc
+  EXPECT_EQ(GetPixel(c.dc(), xr - 11, di.di_Top + 1), RGB(255, 255, 255));
+  // The square needs more than 12 pixels besides the handle zones (two of
+  // 5 pixels and 6 more): 24 pixels are enough, 23 are not.
+  for (LONG pixels : {23, 24}) {
+    White(c, 200, 60);
+    PlayListEntry* narrow = AddObject(t, 60000, 60000 + pixels * 500, 0, 0);
+    narrow->ple_KindFlags |= OV_RED_END_MARK;
+    DrawObjectLabels(vip, t, &di, narrow, c.dc(), narrow->ple_EndZeit, FALSE);
+    EXPECT_EQ(Inked(c, 0, 0, 200, 60) > 0, pixels == 24) << pixels;
+  }
+}
+
+// A shaped fade is drawn along its curve, a plain one as a straight slope:
+// the two pictures differ only over the fade.
+TEST_F(ArrangeViewTest, ShapedFadesFollowTheirCurve) {
+  UseDrawMode(0x1);
+  ProjektInfo* vip = MakeVip(1);
+  SampleInfo* t = Track(vip, 0);
+  PlayListEntry* o = AddObject(t, 0, 80000, 0, 0);
+  o->ple_FadeInLength = o->ple_DrawFadeIn = 40000;
+  DisplayInfo di = Lane(0, 2, 200, 40, 0, 100000);
+  auto draw = [&](SHORT shape) {
+    o->ple_FadeInShape = shape;
+    gditest::DibDC c(200, 60);
+    White(c, 200, 60);
+    DrawObjectFades(vip, t, &di, c.dc(), o);
+    std::vector<COLORREF> pixels;
+    for (LONG y = 0; y < 60; ++y)
+      for (LONG x = 0; x < 200; ++x) pixels.push_back(GetPixel(c.dc(), x, y));
+    return pixels;
+  };
+  const std::vector<COLORREF> plain = draw(0), shaped = draw(60);
+  const LONG fadeEnd = SampleToPixel(&di, 40000);
+  int differing = 0;
+  for (LONG y = 0; y < 60; ++y) {
+    for (LONG x = 0; x < 200; ++x) {
+      const bool differs = plain[static_cast<size_t>(y * 200 + x)] != shaped[static_cast<size_t>(y * 200 + x)];
+      if (x > fadeEnd + 1) {
+        EXPECT_FALSE(differs) << x << "," << y;
+      }
+      differing += differs;
+    }
+  }
+  EXPECT_GT(differing, 10);
+  // The shaped picture holds the curve itself.
+  gditest::DibDC c(200, 60);
+  White(c, 200, 60);
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+  HGDIOBJ old = SelectObject(c.dc(), pen);
+  o->ple_FadeInShape = 60;
+  DrawFadeInCurve(vip, t, c.dc(), o, &di);
+  SelectObject(c.dc(), old);
+  DeleteObject(pen);
+  int curve = 0, missing = 0;
+  for (LONG y = 0; y < 60; ++y) {
+    for (LONG x = 0; x < 200; ++x) {
+      if (GetPixel(c.dc(), x, y) == RGB(255, 255, 255)) continue;
+      ++curve;
+      missing += shaped[static_cast<size_t>(y * 200 + x)] == RGB(255, 255, 255);
+    }
+  }
+  EXPECT_GT(curve, 10);
+  EXPECT_EQ(missing, 0);
+}
+
 // ---- Handles and lock marks --------------------------------------------------------------------
 
 TEST_F(ArrangeViewTest, HandleSizesFollowLargeObjectHandles) {
@@ -277,6 +410,40 @@ TEST_F(ArrangeViewTest, VolumeAndPanTexts) {
   EXPECT_EQ(FormatPanText(-16384), "-6.0");
 }
 
+// Header peak meters on a 60 dB scale: silence and -60 dB show nothing,
+// -6 dB nine tenths (yellow from there), full scale all of it in red.
+TEST_F(ArrangeViewTest, HeaderPeakMeters) {
+  struct Case {
+    LONG peak, length;
+    COLORREF last;  // the colour of the bar's last pixel
+  } cases[] = {{0, 0, 0}, {33, 0, 0}, {16423, 90, RGB(0, 200, 0)}, {23170, 95, RGB(255, 220, 0)},
+               {32767, 100, RGB(255, 0, 0)}, {40000, 100, RGB(255, 0, 0)}};
+  ProjektInfo* vip = MakeVip(1);
+  HeaderButton meter{};
+  meter.hb_X = 10;
+  meter.hb_Y = 2;
+  meter.hb_Width = 100;
+  meter.hb_Height = 4;
+  for (const Case& k : cases) {
+    EXPECT_EQ(PeakMeterLength(meter.hb_Width, k.peak), k.length) << k.peak;
+    gditest::DibDC c(130, 10);
+    White(c, 130, 10);
+    DrawHeaderPeakMeter(vip, c.dc(), meter, k.peak);
+    EXPECT_EQ(GetPixel(c.dc(), 10 + 99, 3), k.length == 100 ? k.last : RGB(0, 0, 0)) << k.peak;
+    if (k.length > 0) {
+      EXPECT_EQ(GetPixel(c.dc(), 10 + k.length - 1, 3), k.last) << k.peak;
+    }
+    EXPECT_EQ(GetPixel(c.dc(), 9, 3), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(c.dc(), 10, 6), RGB(255, 255, 255));
+  }
+  // An absent meter draws nothing.
+  gditest::DibDC c(130, 10);
+  White(c, 130, 10);
+  meter.hb_Height = 0;
+  DrawHeaderPeakMeter(vip, c.dc(), meter, 32767);
+  EXPECT_EQ(Inked(c, 0, 0, 130, 10), 0);
+}
+
 TEST_F(ArrangeViewTest, FaderClicksAndFineDrag) {
   HeaderButton f{};
   f.hb_X = 10;
@@ -346,9 +513,12 @@ TEST_F(ArrangeViewTest, TitleTextsByProjectKind) {
   char length[64], memory[64];
   FormatPosition(w, 44100, length, TFF_DURATION, 1);
   FormatSampleCount64(176400, memory);
-  const std::string name = GetProjectFileName(w);
   EXPECT_EQ(BuildProjectTitleText(w),
-            name + "  Stereo 16 Bit 44100 Hz L: " + length + " M: " + memory + " - destructive");
+            std::string("source  Stereo 16 Bit 44100 Hz L: ") + length + " M: " + memory + " - destructive");
+  // Only the file-name part of a project in a folder.
+  std::snprintf(w->pi_Folder, sizeof w->pi_Folder, "%s", "C:\\songs\\live");
+  std::snprintf(w->pi_Name, sizeof w->pi_Name, "%s", "take.HDP");
+  EXPECT_EQ(BuildProjectTitleText(w).rfind("take.HDP  Stereo 16 Bit", 0), 0u) << BuildProjectTitleText(w);
   w->pi_Changes = 1;
   EXPECT_NE(BuildProjectTitleText(w).find(std::string(memory) + " * - destructive"), std::string::npos);
 
@@ -576,6 +746,94 @@ TEST_F(RangeCommandsTest, NudgeStepsAndSetRangeFromTo) {
   SetRangeFromTo(w, -5, 20);
   EXPECT_EQ(w->pi_RangeInfo.ri_Left, 0);
   EXPECT_EQ(w->pi_RangeInfo.ri_Right, 20);
+}
+
+// The mouse setters on a display of 1000 pixels over 1000000 samples (1000
+// samples a pixel): a start at or after the end, and a cursor, move the
+// end along; an end at or before the start makes a cursor; a cursor takes
+// an end only after it; outside the displays nothing changes.
+TEST_F(RangeCommandsTest, RangeEndsAtTheMouse) {
+  ProjektInfo* w = Wave();
+  SampleInfo* t = FirstEntry<SampleInfo>(&w->pi_Channels);
+  DisplayInfo& di = t->si_Displays[0];
+  di.di_Left = 0;
+  di.di_Top = 0;
+  di.di_Width = 1000;
+  di.di_Height = 100;
+  di.di_FirstSample = 0;
+  di.di_LastSample = 1000000;
+  w->pi_VisibleStartChannels[0] = 0;
+  w->pi_VisibleEndChannels[0] = 1;
+  struct Case {
+    bool end;
+    LONG left, right, x;
+    LONG wantLeft, wantRight;
+  } cases[] = {
+      {false, 100000, 300000, 200, 200000, 300000},  // start inside
+      {false, 100000, 300000, 400, 400000, 400000},  // start past the end: a cursor
+      {false, 100000, 100000, 50, 50000, 50000},     // a cursor moves
+      {true, 100000, 300000, 500, 100000, 500000},   // end later
+      {true, 100000, 300000, 50, 50000, 50000},      // end before the start: a cursor
+      {true, 100000, 100000, 300, 100000, 300000},   // a cursor gets an end after it
+      {true, 100000, 100000, 50, 100000, 100000},    // ... and none before it
+      {false, 100000, 300000, 1500, 100000, 300000}, // outside the display
+  };
+  for (const Case& k : cases) {
+    Set(w, k.left, k.right);
+    g_RangeDragActive = true;
+    if (k.end)
+      SetRangeEndAtMouse(w, k.x, 50);
+    else
+      SetRangeStartAtMouse(w, k.x, 50);
+    EXPECT_EQ(w->pi_RangeInfo.ri_Left, k.wantLeft) << k.end << " " << k.x;
+    EXPECT_EQ(w->pi_RangeInfo.ri_Right, k.wantRight) << k.end << " " << k.x;
+    EXPECT_TRUE(g_RangeDragActive);  // restored
+  }
+  g_RangeDragActive = false;
+  // Not playing: the cursor stays, the newest history entry takes the range.
+  Set(w, 1234, 5678);
+  CursorToPlayPosition(w);
+  EXPECT_EQ(w->pi_RangeInfo.ri_Left, 1234);
+  EXPECT_EQ(w->pi_RangeHistory[0].ri_Left, 1234);
+  EXPECT_EQ(w->pi_RangeHistory[0].ri_Right, 5678);
+}
+
+// Markers at the cursor: a numbered one is made once and then moved (and
+// sorted anew); -1 makes a new one under the first free number; asking for
+// a name (-2) answers null, as does the play position while nothing plays.
+TEST_F(RangeCommandsTest, MarkersAtTheCursor) {
+  ProjektInfo* vip = MakeVip(1, 1000000);
+  ResetProjectView(vip);
+  Set(vip, 5000, 5000);
+  const LONG changes = vip->pi_Changes;
+  PlayListEntry* three = SetMarkerAtCursor(vip, 3, false);
+  ASSERT_NE(three, nullptr);
+  EXPECT_STREQ(three->ple_Name, "3");
+  EXPECT_EQ(three->ple_StartZeit, 5000);
+  EXPECT_EQ(vip->pi_Changes, changes + 1);
+  PlayListEntry* one = SetMarkerAtCursor(vip, -1, false);
+  ASSERT_NE(one, nullptr);
+  EXPECT_STREQ(one->ple_Name, "1");
+  Set(vip, 1000, 1000);
+  PlayListEntry* two = SetMarkerAtCursor(vip, -1, false);
+  ASSERT_NE(two, nullptr);
+  EXPECT_STREQ(two->ple_Name, "2");
+  EXPECT_EQ(vip->pi_MarkerCount, 3);
+  // "3" moves before the others and becomes the current marker.
+  Set(vip, 10, 10);
+  EXPECT_EQ(SetMarkerAtCursor(vip, 3, false), three);
+  EXPECT_EQ(vip->pi_MarkerCount, 3);
+  EXPECT_EQ(three->ple_StartZeit, 10);
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&vip->pi_Markers), three);
+  EXPECT_EQ(vip->pi_CurrentMarker, three);
+  // "1" (made by -1) is found by its number as well.
+  Set(vip, 20, 20);
+  EXPECT_EQ(SetMarkerAtCursor(vip, 1, false), one);
+  EXPECT_EQ(one->ple_StartZeit, 20);
+  EXPECT_EQ(vip->pi_MarkerCount, 3);
+  EXPECT_EQ(SetMarkerAtCursor(vip, -2, false), nullptr);
+  EXPECT_EQ(SetMarkerAtCursor(vip, 4, true), nullptr);
+  EXPECT_EQ(vip->pi_MarkerCount, 3);
 }
 
 // ---- Scrolling and zoom ----------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // printed page's origin.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/TrackHeaders.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -365,6 +367,64 @@ TEST_F(ProjectViewLayoutTest, HeaderControlsAreRegisteredWithTheirToolTipTexts) 
   EXPECT_EQ(View(wave)->ChannelButton(1).hb_Element, SKIN_BYPASS_RIGHT);
   EXPECT_EQ(View(wave)->ChannelButton(0).hb_Y + View(wave)->ChannelButton(0).hb_Height,
             View(wave)->Layout().displays[0].bottom);
+}
+
+// The number and the name of a track stay inside the number button: a long
+// name changes no pixel outside it (the type, input and output buttons to
+// its right stay clear).
+TEST_F(ProjectViewLayoutTest, TrackNameStaysInsideTheNumberButton) {
+  ProjektInfo* vip = Vip(2);
+  ASSERT_NE(vip, nullptr);
+  CVex4View* v = View(vip);
+  ASSERT_NE(v, nullptr);
+  ASSERT_FALSE(v->TrackHeaders().empty());
+  const HeaderButton number = v->TrackHeaders()[0].th_Controls[TC_PROPERTIES];
+  ASSERT_GT(number.hb_Height, 0);
+  SampleInfo* track = const_cast<SampleInfo*>(v->TrackHeaders()[0].th_Track);
+  auto draw = [&](const char* name) {
+    std::snprintf(track->si_Name, sizeof track->si_Name, "%s", name);
+    gditest::DibDC dib(800, 600);
+    dib.Fill(0x123456);
+    DrawTrackHeaders(vip, dib.dc(), *v);
+    return dib.Snapshot();
+  };
+  const std::vector<uint32_t> empty = draw(""), named = draw("WWWWWWWWWWWWWWWWWWWWWWWW");
+  int inside = 0;
+  for (LONG y = 0; y < 600; ++y) {
+    for (LONG x = 0; x < 800; ++x) {
+      const size_t i = static_cast<size_t>(y) * 800 + x;
+      const bool inButton =
+          x > number.hb_X && x < number.hb_X + number.hb_Width && y > number.hb_Y && y < number.hb_Y + number.hb_Height;
+      if (inButton)
+        inside += empty[i] != named[i];
+      else
+        ASSERT_EQ(empty[i], named[i]) << x << "," << y;
+    }
+  }
+  EXPECT_GT(inside, 20);  // the name is drawn
+}
+
+// The header strip's buttons and each display's zoom buttons are drawn
+// where the layout put them: a plus on zoom in, a minus on zoom out.
+TEST_F(ProjectViewLayoutTest, CornerPanelAndZoomButtonsAreDrawn) {
+  ProjektInfo* vip = Vip(2, 2);
+  ASSERT_NE(vip, nullptr);
+  CVex4View* v = View(vip);
+  ASSERT_NE(v, nullptr);
+  gditest::DibDC dib(800, 600);
+  dib.Fill(0x123456);
+  EXPECT_EQ(DrawCornerPanel(vip, dib.dc(), *v), static_cast<int>(v->ProjectButtons().size()));
+  const HeaderButton& strip = v->ProjectButtons().front();
+  EXPECT_EQ(dib.At(strip.hb_X + 2, strip.hb_Y + 2), 0xC0C0C0u);
+  EXPECT_EQ(DrawDisplayCorners(vip, dib.dc(), *v), 8);
+  for (int d = 0; d < 2; ++d) {
+    for (int i = 0; i < 4; ++i) {
+      const HeaderButton& b = v->DisplayControlsOf(d).dc_Zoom[i];
+      const LONG cx = b.hb_X + (b.hb_Width + 1) / 2, cy = b.hb_Y + (b.hb_Height + 1) / 2;
+      EXPECT_EQ(dib.At(cx + 2, cy), 0u) << d << " " << i;
+      EXPECT_EQ(dib.At(cx, cy - 2), i % 2 == 0 ? 0u : 0xC0C0C0u) << d << " " << i;
+    }
+  }
 }
 
 TEST_F(ProjectViewLayoutTest, AnEmptyDisplayEndsTheLayout) {

@@ -125,7 +125,9 @@ TEST(ProjectWindowTest, AWavOpensInAWindowShowsItsWaveformAndPlaysWithSpace) {
   CFrameWnd* frame = GetProjectFrame(project);
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(project->pi_Window, frame->m_hWnd);
-  EXPECT_STREQ(doc->GetTitle(), "take.HDP");
+  // Titled by the project's file name, format and length.
+  EXPECT_EQ(std::string(doc->GetTitle()).rfind("take.HDP  Stereo 16 Bit 44100 Hz L: ", 0), 0u) << doc->GetTitle();
+  EXPECT_NE(std::string(doc->GetTitle()).find(" - destructive"), std::string::npos);
   EXPECT_EQ(dynamic_cast<CVexMDIChildWnd*>(frame)->m_ready, 0);
   Pump();
   EXPECT_EQ(dynamic_cast<CVexMDIChildWnd*>(frame)->m_ready, 1);
