@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "trelvo/app/ViewTips.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/engine/ObjectRender.h"
@@ -217,13 +218,17 @@ LONG ResetProjectResamplers(ProjektInfo* project) {
 
 void ShiftSelectedObjectsPitch(ProjektInfo* project, double semitones) {
   if (!project || project->pi_Type != PROJECT_VIP) return;
+  PlayListEntry* first = nullptr;
   for (auto* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t))
     for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) {
       if (!(o->ple_Flags & OF_SELECTED) || (o->ple_Flags2 & OF2_PLAIN_RESAMPLING)) continue;
       o->ple_Pitch = static_cast<float>(o->ple_Pitch + semitones);
       UpdateObjectResampleMode(o);
       MarkTrackChanged(project, t);
+      if (!first) first = o;
     }
+  // The first changed object's pitch in the project's tip window, when open.
+  if (first) ShowObjectTip(project, first, OTK_PITCH);
   RedrawChangedTracks(project);
 }
 

@@ -23,6 +23,7 @@ enum : LONG {
   MOUSE_SCRUB_BIT = 0x80,
   MOUSE_ZOOM = 512,
   MOUSE_CUT = 4096,
+  MOUSE_PITCH_STRETCH = 0x2000,  // object volume handles change pitch, end handles stretch
   MOUSE_TOOL_BIT = 0x4000,
 };
 

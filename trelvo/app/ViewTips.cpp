@@ -15,6 +15,7 @@
 #include "trelvo/app/TimeFormats.h"
 #include "trelvo/app/ToolTip.h"
 #include "trelvo/app/ViewInput.h"
+#include "trelvo/store/ProjectList.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectHandles.h"
@@ -211,7 +212,12 @@ std::string ObjectHandleTipText(ProjektInfo* p, const PlayListEntry* o, LONG kin
                   Position(p, o->ple_EndZeit - o->ple_StartZeit, true).c_str());
     case OTK_FADE_IN: return Fill(651, Position(p, o->ple_FadeInLength, true).c_str());
     case OTK_FADE_OUT: return Fill(653, Position(p, o->ple_FadeOutLength, true).c_str());
-    case OTK_VOLUME: return Fill(654, ObjectVolumeDb(o->ple_Volume));
+    case OTK_VOLUME:
+      // In the pitch and stretch mouse mode the volume handle changes the pitch.
+      if (GetMouseMode(p) & MOUSE_PITCH_STRETCH) return ObjectHandleTipText(p, o, OTK_PITCH);
+      return Fill(654, ObjectVolumeDb(o->ple_Volume));
+    case OTK_PITCH:
+      return Fill(1069, std::exp2(o->ple_Pitch / 12.0), o->ple_Pitch > 0 ? "+" : "", static_cast<double>(o->ple_Pitch));
     case OTK_FADE_OFFSET_START: return Fill(750, o->ple_FadeInShare * 100.0);
     case OTK_FADE_OFFSET_END: return Fill(751, o->ple_FadeOutShare * 100.0);
     default: return {};
@@ -287,7 +293,7 @@ bool GetHoverText(CToolTip* tip, ProjektInfo* p, LONG x, LONG y, std::string* ou
 }
 
 void ShowObjectTip(ProjektInfo* p, PlayListEntry* o, LONG kind) {
-  if (!p || !o || kind == 8 || (p->pi_Type != PROJECT_WAVE && p->pi_Type != PROJECT_VIP)) return;
+  if (!p || !o || kind == OTK_NONE || (p->pi_Type != PROJECT_WAVE && p->pi_Type != PROJECT_VIP)) return;
   const LONG start = o->ple_StartZeit, end = o->ple_EndZeit, length = end - start;
   switch (kind) {
     case OTK_START:

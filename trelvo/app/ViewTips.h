@@ -46,6 +46,8 @@ enum : LONG {
   OTK_MOVE = 5,
   OTK_FADE_OFFSET_START = 6,
   OTK_FADE_OFFSET_END = 7,
+  OTK_NONE = 8,
+  OTK_PITCH = 9,  // the volume handle in the pitch and stretch mouse mode
 };
 std::string ObjectHandleTipText(ProjektInfo* project, const PlayListEntry* object, LONG kind);
 // While an object is edited: its times go to the time fields (start and

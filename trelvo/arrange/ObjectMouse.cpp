@@ -61,7 +61,6 @@ enum : UINT {
 };
 
 constexpr LONG kMouseUniversal = 0x800;
-constexpr LONG kMousePitchStretch = 0x2000;
 constexpr LONG kMouseObjects = 2;
 constexpr LONG kMouseLasso = 256;
 
@@ -345,7 +344,7 @@ bool Matches(const PlayListEntry* o, const PlayListEntry* g, ObjectDragMode mode
   }
 }
 
-bool Stretching(const ProjektInfo* p) { return (GetMouseMode(p) & kMousePitchStretch) != 0; }
+bool Stretching(const ProjektInfo* p) { return (GetMouseMode(p) & MOUSE_PITCH_STRETCH) != 0; }
 
 // The stretch of an end-edge drag now: snapped to the natural value within
 // 8 pixels of the active display.

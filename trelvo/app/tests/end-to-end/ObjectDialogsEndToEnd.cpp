@@ -117,6 +117,14 @@ void RunCommandAnswered(DialogUser& user, UINT id, const std::string& title, std
       Xdo(steps[i]);
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
+    // On a loaded server the closing key is now and then lost; a user
+    // presses it again while the dialog is still there.
+    for (int again = 0; again < 5; ++again) {
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      if (Capture("xdotool getwindowname " + user.window + " 2>/dev/null").empty()) break;
+      Xdo("windowfocus --sync " + user.window);
+      Xdo(steps.back());
+    }
   });
   AfxGetMainWnd()->PostMessage(WM_COMMAND, id, 0);
 }

@@ -18,6 +18,7 @@
 #include "host/user/Cursors.h"
 #include "host/user/Input.h"
 #include "host/user/Messages.h"
+#include "trelvo/AudioEffects/ObjectResampler.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
@@ -942,6 +943,20 @@ TEST_F(ViewInputTest, TheViewsToolTipShowsHoverAndEditTexts) {
   tip->SetTipText("x");
   EXPECT_FALSE(tip->IsTipShown());
   g_Settings.Flags2 &= ~kFlags2NoToolTips;
+  // A pitch step of the selection shows the first object's pitch; in the
+  // pitch and stretch mouse mode the volume handle's tip is that text too.
+  o->ple_Flags |= OF_SELECTED;
+  ShiftSelectedObjectsPitch(v, 0.01);
+  EXPECT_FLOAT_EQ(o->ple_Pitch, 0.01f);
+  EXPECT_TRUE(tip->IsTipShown());
+  EXPECT_EQ(tip->GetTipText(), "Changes the object pitch.  Pitch factor: 1.0006  Pitch: +0.01 semitones");
+  const LONG mouseMode = g_Settings.MouseMode;
+  g_Settings.MouseMode = MOUSE_OBJECTS | MOUSE_PITCH_STRETCH;
+  o->ple_Pitch = -12.0f;
+  EXPECT_EQ(ObjectHandleTipText(v, o, OTK_VOLUME), "Changes the object pitch.  Pitch factor: 0.5000  Pitch: -12.00 semitones");
+  g_Settings.MouseMode = mouseMode;
+  o->ple_Pitch = 0.0f;
+  tip->HideTip();
 
   v->pi_Edited = 0;
   GetProjectFrame(v)->SendMessage(WM_CLOSE, 0, 0);
