@@ -39,24 +39,10 @@ constexpr COLORREF kPositionLine = RGB(0xE0, 0x10, 0x10);
 constexpr COLORREF kMuteLit = RGB(0xE0, 0x90, 0x20);
 constexpr COLORREF kRecordLit = RGB(0xD0, 0x30, 0x30);
 
-void Fill(int x, int y, int w, int h, COLORREF c) {
-  if (w <= 0 || h <= 0) return;
-  PushPortForeColor();
-  SetForeColor(c);
-  PaintRect(x, y, w, h);
-  PopPortForeColor();
-}
+void Fill(int x, int y, int w, int h, COLORREF c) { PaintRectInColor(x, y, w, h, c); }
 
 // A text with its top at y, on the colour behind it.
-void Text(int x, int y, const char* text, COLORREF c, COLORREF back) {
-  PushPortForeColor();
-  PushPortBackColor();
-  SetForeColor(c);
-  SetBackColor(back);
-  DrawString(x, y, text);
-  PopPortBackColor();
-  PopPortForeColor();
-}
+void Text(int x, int y, const char* text, COLORREF c, COLORREF back) { DrawStringInColors(x, y, text, c, back); }
 
 // As much of a text as fits in a width.
 std::string Fitting(std::string text, int width) {

@@ -644,22 +644,10 @@ std::map<const WindowClassRec*, MixerWindowState>& States() {
 
 int32_t ShownFolder(const WindowClassRec* view) { return view->sequence >= 0 ? view->sequence : kRootFolder; }
 
-void Fill(int x, int y, int w, int h, COLORREF c) {
-  if (w <= 0 || h <= 0) return;
-  PushPortForeColor();
-  SetForeColor(c);
-  PaintRect(x, y, w, h);
-  PopPortForeColor();
-}
+void Fill(int x, int y, int w, int h, COLORREF c) { PaintRectInColor(x, y, w, h, c); }
 
 void Text(int x, int y, const std::string& text, COLORREF back, COLORREF c = RGB(0, 0, 0)) {
-  PushPortForeColor();
-  PushPortBackColor();
-  SetForeColor(c);
-  SetBackColor(back);
-  DrawString(x, y, text.c_str());
-  PopPortBackColor();
-  PopPortForeColor();
+  DrawStringInColors(x, y, text.c_str(), c, back);
 }
 
 std::string Fitting(std::string text, int width) {

@@ -69,23 +69,9 @@ int32_t ShownPosition() {
   return song ? ClockPositionNow(song) & kPositionMask : kBar1;
 }
 
-void Fill(int x, int y, int w, int h, COLORREF c) {
-  if (w <= 0 || h <= 0) return;
-  PushPortForeColor();
-  SetForeColor(c);
-  PaintRect(x, y, w, h);
-  PopPortForeColor();
-}
+void Fill(int x, int y, int w, int h, COLORREF c) { PaintRectInColor(x, y, w, h, c); }
 
-void Text(int x, int y, const char* text, COLORREF c, COLORREF back) {
-  PushPortForeColor();
-  PushPortBackColor();
-  SetForeColor(c);
-  SetBackColor(back);
-  DrawString(x, y, text);
-  PopPortBackColor();
-  PopPortForeColor();
-}
+void Text(int x, int y, const char* text, COLORREF c, COLORREF back) { DrawStringInColors(x, y, text, c, back); }
 
 // Cells filled with the empty-cell character show as blanks.
 std::string Cells(const char* text) {

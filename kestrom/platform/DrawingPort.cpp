@@ -1130,3 +1130,21 @@ void DeleteDrawingObjects() {
   if (gPalette) DeleteObject(gPalette);
   gPalette = nullptr;
 }
+
+void PaintRectInColor(int x, int y, int w, int h, COLORREF color) {
+  if (w <= 0 || h <= 0) return;
+  PushPortForeColor();
+  SetForeColor(color);
+  PaintRect(x, y, w, h);
+  PopPortForeColor();
+}
+
+void DrawStringInColors(int x, int y, const char* s, COLORREF fore, COLORREF back) {
+  PushPortForeColor();
+  PushPortBackColor();
+  SetForeColor(fore);
+  SetBackColor(back);
+  DrawString(x, y, s);
+  PopPortBackColor();
+  PopPortForeColor();
+}

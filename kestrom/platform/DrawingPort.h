@@ -163,6 +163,10 @@ void DrawPolyline(int n, const POINT* points);
 void FillPolygon(int n, const POINT* points);
 void FillEllipse(const RECT* rect);
 void EraseRect(int x, int y, int w, int h);
+// A rectangle painted in a colour, and a text drawn in fore and back
+// colours; the port's own colours are kept.
+void PaintRectInColor(int x, int y, int w, int h, COLORREF color);
+void DrawStringInColors(int x, int y, const char* s, COLORREF fore, COLORREF back);
 void PaintRect(int x, int y, int w, int h);
 void InvertRect(int x, int y, int w, int h);
 void GrayRect(int x, int y, int w, int h);

@@ -163,9 +163,13 @@ panel_now() {
 xdotool mousemove "$play_x" "$play_y" click 1
 sleep 0.8
 p1=$(panel_now playing1)
-sleep 0.8
-p2=$(panel_now playing2)
-sleep 1.5
+# A loaded machine may show the next position late: looked at again.
+for _ in 1 2 3 4 5 6; do
+  sleep 0.5
+  p2=$(panel_now playing2)
+  [[ -n "$p2" && "$p2" != "$p1" ]] && break
+done
+sleep 1
 # Stop: the button left of Play.
 xdotool mousemove $((play_x - bw)) "$play_y" click 1
 sleep 0.5

@@ -26,6 +26,7 @@
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
 #include "trelvo/app/tests/end-to-end/RunningApplication.h"
+#include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
@@ -48,27 +49,8 @@ CVex4App gApp;
 
 namespace {
 
-struct XWindow {
-  std::string id;
-  // A point of the view's client area in the X window's coordinates.
-  POINT From(CVex4View* view, POINT client) const {
-    POINT screen = client;
-    ClientToScreen(view->m_hWnd, &screen);
-    RECT frame{};
-    GetWindowRect(AfxGetMainWnd()->m_hWnd, &frame);
-    return POINT{screen.x - frame.left, screen.y - frame.top};
-  }
-};
 
-std::string Move(const XWindow& w, POINT p) {
-  return "mousemove --window " + w.id + " " + std::to_string(p.x) + " " + std::to_string(p.y);
-}
 
-SampleInfo* Track(ProjektInfo* p, int i) {
-  SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels);
-  for (int k = 0; k < i && t; ++k) t = NextEntry(t);
-  return t;
-}
 
 // The point of a track's display at a sample position, half-way down.
 POINT At(ProjektInfo* p, int track, LONG sample) {
@@ -95,16 +77,7 @@ TEST(ArrangeClipboardEndToEnd, ARangeCopiedByMouseIsPastedOnAnotherTrackAndPlaye
   // volume envelope.
   ProjektInfo* wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
   ASSERT_NE(wave, nullptr);
-  ProjectParams params{};
-  params.pp_Kind = PROJECT_VIP;
-  params.pp_Channels = 2;
-  params.pp_Rate = 44100;
-  params.pp_Sample.sp_Length = 3 * 44100;
-  params.pp_Sample.sp_Bits = 16;
-  params.pp_TemplateIndex = 6;
-  std::strcpy(params.pp_Name, "arrangement.vip");
-  host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, gWork + "/");
-  ProjektInfo* vip = CreateProjekt(&params);
+  ProjektInfo* vip = NewStereoVip("arrangement.vip", 3);
   ASSERT_NE(vip, nullptr);
   SampleInfo* first = Track(vip, 0);
   PlayListEntry* o = CreatePlayListEntry("E2E", __LINE__);

@@ -25,6 +25,7 @@
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
 #include "trelvo/app/tests/end-to-end/RunningApplication.h"
+#include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
@@ -49,17 +50,9 @@ CVex4App gApp;
 
 namespace {
 
-struct XWindow {
-  std::string id;
-};
 
 std::string Move(POINT p) { return "mousemove " + std::to_string(p.x) + " " + std::to_string(p.y); }
 
-SampleInfo* Track(ProjektInfo* p, int i) {
-  SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels);
-  for (int k = 0; k < i && t; ++k) t = NextEntry(t);
-  return t;
-}
 
 PlayListEntry* Place(ProjektInfo* wave, SampleInfo* track, LONG start, LONG end, LONG sourceStart, DWORD flags,
                      const char* name) {
@@ -85,16 +78,7 @@ TEST(ArrangeViewEndToEnd, AProjectWindowShowsItsPictureAndItsScrollBarScrolls) {
   ProjektInfo* wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
   ASSERT_NE(wave, nullptr);
   constexpr LONG kRate = 44100;
-  ProjectParams params{};
-  params.pp_Kind = PROJECT_VIP;
-  params.pp_Channels = 2;
-  params.pp_Rate = kRate;
-  params.pp_Sample.sp_Length = 8 * kRate;
-  params.pp_Sample.sp_Bits = 16;
-  params.pp_TemplateIndex = 6;
-  std::strcpy(params.pp_Name, "picture.vip");
-  host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, gWork + "/");
-  ProjektInfo* vip = CreateProjekt(&params);
+  ProjektInfo* vip = NewStereoVip("picture.vip", 8);
   ASSERT_NE(vip, nullptr);
   // Track 1: "Verse" crossfades into "Chorus" (selected); track 2: "Bass",
   // locked, in group 3, its left side muted.

@@ -24,6 +24,7 @@
 #include "host/user/MessageQueue.h"
 #include "host/user/Window.h"
 #include "trelvo/app/tests/end-to-end/RunningApplication.h"
+#include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/ProjectDoc.h"
@@ -60,16 +61,7 @@ TEST(ContextMenuEndToEnd, ARightClickOnAnObjectOpensItsMenuAndLockLocksIt) {
   ProjektInfo* wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
   ASSERT_NE(wave, nullptr);
   constexpr LONG kRate = 44100;
-  ProjectParams params{};
-  params.pp_Kind = PROJECT_VIP;
-  params.pp_Channels = 2;
-  params.pp_Rate = kRate;
-  params.pp_Sample.sp_Length = 8 * kRate;
-  params.pp_Sample.sp_Bits = 16;
-  params.pp_TemplateIndex = 6;
-  std::strcpy(params.pp_Name, "menus.vip");
-  host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, gWork + "/");
-  ProjektInfo* vip = CreateProjekt(&params);
+  ProjektInfo* vip = NewStereoVip("menus.vip", 8);
   ASSERT_NE(vip, nullptr);
   SampleInfo* track = FirstEntry<SampleInfo>(&vip->pi_Channels);
   PlayListEntry* o = CreatePlayListEntry("E2E", __LINE__);

@@ -23,6 +23,7 @@
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
 #include "trelvo/app/tests/end-to-end/RunningApplication.h"
+#include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectDoc.h"
@@ -45,11 +46,6 @@ CVex4App gApp;
 
 namespace {
 
-SampleInfo* Track(ProjektInfo* p, int i) {
-  SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels);
-  for (int k = 0; k < i && t; ++k) t = NextEntry(t);
-  return t;
-}
 
 void PlaceWave(ProjektInfo* vip, SampleInfo* track, ProjektInfo* wave, LONG start) {
   PlayListEntry* o = CreatePlayListEntry("E2E", __LINE__);

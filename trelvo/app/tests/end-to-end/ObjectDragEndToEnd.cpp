@@ -24,6 +24,7 @@
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
 #include "trelvo/app/tests/end-to-end/RunningApplication.h"
+#include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
 #include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/MediaOpen.h"
@@ -52,26 +53,8 @@ constexpr LONG kReverb = 24;
 constexpr float kReverbMix = 0.35f;
 const LONG kObjectChain[] = {203, 101, 84, 171, 24, 46};
 
-struct XWindow {
-  std::string id;
-  POINT From(CVex4View* view, POINT client) const {
-    POINT screen = client;
-    ClientToScreen(view->m_hWnd, &screen);
-    RECT frame{};
-    GetWindowRect(AfxGetMainWnd()->m_hWnd, &frame);
-    return POINT{screen.x - frame.left, screen.y - frame.top};
-  }
-};
 
-std::string Move(const XWindow& w, POINT p) {
-  return "mousemove --window " + w.id + " " + std::to_string(p.x) + " " + std::to_string(p.y);
-}
 
-SampleInfo* Track(ProjektInfo* p, int i) {
-  SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels);
-  for (int k = 0; k < i && t; ++k) t = NextEntry(t);
-  return t;
-}
 
 PlayListEntry* Place(ProjektInfo* vip, int track, ProjektInfo* wave, LONG at) {
   PlayListEntry* o = CreatePlayListEntry("E2E", __LINE__);
@@ -132,16 +115,7 @@ TEST(ObjectDragEndToEnd, ANoiseObjectDraggedByMouseMovesPlaysAtItsNewPlaceAndCom
   ProjektInfo* b = LoadWaveProject((gWork + "/b.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
-  ProjectParams params{};
-  params.pp_Kind = PROJECT_VIP;
-  params.pp_Channels = 2;
-  params.pp_Rate = 44100;
-  params.pp_Sample.sp_Length = 6 * 44100;
-  params.pp_Sample.sp_Bits = 16;
-  params.pp_TemplateIndex = 6;
-  std::strcpy(params.pp_Name, "drag.vip");
-  host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, gWork + "/");
-  ProjektInfo* vip = CreateProjekt(&params);
+  ProjektInfo* vip = NewStereoVip("drag.vip", 6);
   ASSERT_NE(vip, nullptr);
   PlayListEntry* oa = Place(vip, 0, a, 0);
   PlayListEntry* ob = Place(vip, 1, b, 44100);

@@ -1,0 +1,56 @@
+// What the end-to-end programs that work on a virtual project's arrangement
+// share: a new stereo VIP in the work folder, its tracks, and points of a
+// view as the X window of the main frame sees them. Included after
+// RunningApplication.h.
+#pragma once
+
+#include <cstring>
+#include <string>
+
+#include "host/base/Strings.h"
+#include "host/user/Window.h"
+#include "trelvo/app/ProjectView.h"
+#include "trelvo/store/Lists.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+
+namespace {
+
+// The X window of the main frame.
+struct XWindow {
+  std::string id;
+  // A point of the view's client area in the X window's coordinates.
+  POINT From(CVex4View* view, POINT client) const {
+    POINT screen = client;
+    ClientToScreen(view->m_hWnd, &screen);
+    RECT frame{};
+    GetWindowRect(AfxGetMainWnd()->m_hWnd, &frame);
+    return POINT{screen.x - frame.left, screen.y - frame.top};
+  }
+};
+
+inline std::string Move(const XWindow& w, POINT p) {
+  return "mousemove --window " + w.id + " " + std::to_string(p.x) + " " + std::to_string(p.y);
+}
+
+inline SampleInfo* Track(ProjektInfo* p, int i) {
+  SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels);
+  for (int k = 0; k < i && t; ++k) t = NextEntry(t);
+  return t;
+}
+
+// A stereo 16-bit VIP of `seconds` at 44.1 kHz, saved as `name` in the work folder.
+inline ProjektInfo* NewStereoVip(const char* name, LONG seconds) {
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_VIP;
+  params.pp_Channels = 2;
+  params.pp_Rate = 44100;
+  params.pp_Sample.sp_Length = seconds * 44100;
+  params.pp_Sample.sp_Bits = 16;
+  params.pp_TemplateIndex = 6;
+  std::strcpy(params.pp_Name, name);
+  host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, gWork + "/");
+  return CreateProjekt(&params);
+}
+
+}  // namespace
