@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/VipBenchSupport.h"
 #include "host/gdi/Bitmaps.h"
 #include "host/gdi/DeviceContext.h"
 #include "host/gdi/GdiObjects.h"
@@ -62,15 +63,7 @@ struct Dib {
 
 // Two stereo tracks, each covered by one-minute objects end to end.
 ProjektInfo* TwoHourVip(ProjektInfo* source) {
-  ProjectParams params{};
-  params.pp_Kind = PROJECT_VIP;
-  params.pp_Channels = 2;
-  params.pp_Rate = kRate;
-  params.pp_Sample.sp_Length = kProjectFrames;
-  params.pp_Sample.sp_Bits = 16;
-  params.pp_TemplateIndex = 6;
-  std::snprintf(params.pp_Name, sizeof params.pp_Name, "%s", "bench-arrange");
-  ProjektInfo* v = CreateProjekt(&params);
+  ProjektInfo* v = bench::NewVip(2, kProjectFrames, "bench-arrange");
   if (!v) return nullptr;
   SampleInfo* channel = FirstEntry<SampleInfo>(&source->pi_Channels);
   for (SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels); t; t = NextEntry(t)) {

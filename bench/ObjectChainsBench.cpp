@@ -36,8 +36,6 @@ using bench::Seconds;
 constexpr int kObjects = 32;
 constexpr double kSeconds = 60.0;
 
-int Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
 std::string TempFolder() {
   const char* t = std::getenv("TMPDIR");
   std::string dir = std::string(t && *t ? t : "/tmp") + "/bench_object_chains.XXXXXX";
@@ -64,8 +62,8 @@ int main() {
     files.push_back(dir + "object-" + std::to_string(i) + ".wav");
     const std::string wave =
         i % 8 == 7 ? std::string("pinknoise") : std::string(forms[i % 4]) + " " + std::to_string(97 + 53 * i);
-    if (Run("sox -n -b 16 -c 2 -r 44100 '" + files.back() + "' synth " + std::to_string(kSeconds) + " " + wave +
-            " gain -30") != 0)
+    if (!bench::Sh("sox -n -b 16 -c 2 -r 44100 '" + files.back() + "' synth " + std::to_string(kSeconds) + " " + wave +
+            " gain -30"))
       return done(1, "sox could not make the source files");
   }
   if (!InitGlobalInfo() || !CreateMainFrameWindow()) return done(1, "no data model root or main frame");
@@ -84,7 +82,7 @@ int main() {
   for (const std::string& f : files) command += " -v 1 '" + f + "'";
   command += " -b 16 '" + soxOut + "'";
   const auto soxStart = Clock::now();
-  if (Run(command) != 0) return done(1, "sox could not mix the files");
+  if (!bench::Sh(command)) return done(1, "sox could not mix the files");
   const double reference = Seconds(soxStart);
 
   const auto start = Clock::now();

@@ -118,8 +118,6 @@ inline uint32_t Keep(const PixelBuffer& b, uint8_t rop) {
   return b.bitCount != 32 || rop == 0xCC || rop == 0xAA ? ~0u : 0x00FFFFFFu;
 }
 
-// Paints one row piece [x, x + n) of row y (pixel coordinates, inside the
-// buffer) with a paint and an operation that does not use a source.
 // The value a solid paint leaves where the result does not depend on what
 // is there (rop 0xF0 or one that ignores the destination).
 uint32_t SolidResult(const PixelBuffer& b, const Paint& paint, uint8_t rop) {
@@ -136,6 +134,8 @@ bool IsSolidFill(const Paint& paint, uint8_t rop) {
   return paint.solid && !paint.Masked() && (rop == 0xF0 || !RopUsesDestination(rop));
 }
 
+// Paints one row piece [x, x + n) of row y (pixel coordinates, inside the
+// buffer) with a paint and an operation that does not use a source.
 void PaintRow(const PixelBuffer& b, int x, int y, int n, const Paint& paint, uint8_t rop) {
   bool direct32 = b.bitCount == 32;
   if (direct32 && IsSolidFill(paint, rop)) {
