@@ -104,12 +104,20 @@ struct FileObject : KernelObject {
 struct FindEntry {
   std::string name;  // as handed to the system (code page 1252)
   std::string path;  // host path
+  int dirFd = AT_FDCWD;  // with leaf: looked up relative to the open folder
+  std::string leaf;      // the host name inside that folder
 };
 
+// The folders stay open while the search runs, so that each entry is looked
+// up by its name in them instead of walking its whole path again.
 struct FindObject : KernelObject {
   FindObject() : KernelObject(Kind::FindFile) {}
+  ~FindObject() override {
+    for (DIR* d : folders) ::closedir(d);
+  }
   std::mutex mutex;
   std::vector<FindEntry> entries;
+  std::vector<DIR*> folders;
   size_t next = 0;
 };
 
@@ -130,10 +138,12 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool IsReadOnly(const std::string& path, const struct stat& st) {
+bool IsReadOnlyAt(int dirFd, const char* path, const struct stat& st) {
   if (!(st.st_mode & S_IWUSR)) return true;
-  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT;
+  return ::faccessat(dirFd, path, W_OK, AT_EACCESS) != 0 && errno != ENOENT;
 }
+
+bool IsReadOnly(const std::string& path, const struct stat& st) { return IsReadOnlyAt(AT_FDCWD, path.c_str(), st); }
 
 std::shared_ptr<FileObject> GetFile(HANDLE h) { return GetKernelObjectAs<FileObject>(h, KernelObject::Kind::File); }
 
@@ -390,34 +400,44 @@ bool MatchAt(const std::vector<PatternToken>& p, size_t pi, const std::string& n
   return r;
 }
 
+// "*" and "*.*" take every name.
+bool MatchesEverything(const std::vector<PatternToken>& p) {
+  if (p.size() == 1) return p[0].tok == Tok::Star;
+  return p.size() == 3 && p[0].tok == Tok::DosStar && p[1].tok == Tok::DosDot && p[2].tok == Tok::Star;
+}
+
 bool MatchesPattern(const std::vector<PatternToken>& p, const std::string& ansiName) {
+  if (MatchesEverything(p)) return true;
   std::string n = UpperString(ansiName);
   std::vector<int8_t> memo((p.size() + 1) * (n.size() + 1), -1);
   return MatchAt(p, 0, n, 0, n.find_last_of('.'), memo);
 }
 
-DWORD AttributesOf(const std::string& path, const struct stat& st) {
+DWORD AttributesOf(const std::string& path, const struct stat& st, int dirFd = AT_FDCWD, const char* rel = nullptr) {
   std::string leaf = Leaf(path);
   DWORD a = 0;
   if (S_ISDIR(st.st_mode)) {
     a = FILE_ATTRIBUTE_DIRECTORY;
   } else {
     a = FILE_ATTRIBUTE_ARCHIVE;
-    if (IsReadOnly(path, st)) a |= FILE_ATTRIBUTE_READONLY;
+    if (rel ? IsReadOnlyAt(dirFd, rel, st) : IsReadOnly(path, st)) a |= FILE_ATTRIBUTE_READONLY;
   }
   if (leaf.size() > 1 && leaf[0] == '.' && leaf != "..") a |= FILE_ATTRIBUTE_HIDDEN;
   return a;
 }
 
 bool FillFindData(const FindEntry& e, LPWIN32_FIND_DATA data) {
+  const bool relative = !e.leaf.empty();
+  const int at = relative ? e.dirFd : AT_FDCWD;
+  const char* name = relative ? e.leaf.c_str() : e.path.c_str();
   struct statx sx;
-  if (::statx(AT_FDCWD, e.path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0 &&
-      ::statx(AT_FDCWD, e.path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+  if (::statx(at, name, 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0 &&
+      ::statx(at, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
     return false;
   struct stat st {};
   st.st_mode = sx.stx_mode;
   std::memset(data, 0, sizeof *data);
-  data->dwFileAttributes = AttributesOf(e.path, st);
+  data->dwFileAttributes = AttributesOf(e.path, st, at, relative ? name : nullptr);
   if (e.name == "..") data->dwFileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN);
   data->ftCreationTime = BirthTime(sx);
   data->ftLastAccessTime = UnixToFileTime(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
@@ -1023,27 +1043,26 @@ HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATA data) {
 
   // Entries by their upper-case name; a store entry hides the program
   // folder's entry of the same name.
+  auto search = std::make_shared<host::FindObject>();
   std::map<std::string, host::FindEntry> found;
-  bool anyFolder = false;
   for (const std::string& dir : {t.real, t.store}) {
     if (dir.empty()) continue;
     DIR* d = ::opendir(dir.c_str());
     if (!d) continue;
-    anyFolder = true;
+    search->folders.push_back(d);
+    const int fd = ::dirfd(d);
     while (dirent* e = ::readdir(d)) {
       if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
       std::string ansi = host::Utf8ToAnsi(e->d_name);
       if (ansi.size() >= MAX_PATH || !host::MatchesPattern(tokens, ansi)) continue;
-      found[host::UpperString(ansi)] = host::FindEntry{ansi, dir + (dir == "/" ? "" : "/") + e->d_name};
+      found[host::UpperString(ansi)] = host::FindEntry{ansi, dir + (dir == "/" ? "" : "/") + e->d_name, fd, e->d_name};
     }
-    ::closedir(d);
   }
-  if (!anyFolder) return fail(ERROR_PATH_NOT_FOUND);
-  auto search = std::make_shared<host::FindObject>();
+  if (search->folders.empty()) return fail(ERROR_PATH_NOT_FOUND);
   if (!isRoot) {
     for (const char* dot : {".", ".."})
       if (host::MatchesPattern(tokens, dot))
-        search->entries.push_back(host::FindEntry{dot, std::string(dot) == "." ? t.real : host::Parent(t.real)});
+        search->entries.push_back(host::FindEntry{dot, std::string(dot) == "." ? t.real : host::Parent(t.real), AT_FDCWD, {}});
   }
   for (auto& [key, entry] : found) search->entries.push_back(std::move(entry));
   while (search->next < search->entries.size() && !host::FillFindData(search->entries[search->next], data)) ++search->next;

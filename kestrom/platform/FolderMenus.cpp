@@ -110,11 +110,13 @@ void MenuNode::InitFolder(const char* label, bool keepBlanks) {
   Init(label, keepBlanks);
   flags |= kMenuNodeSubmenu;
   firstChild = lastChild_ = nullptr;
+  mayHoldSubmenus_ = false;
 }
 
 // ---- Tree upkeep ----------------------------------------------------------------------
 
 void MenuNode::LinkAfter(MenuNode* previous, MenuNode* node) {
+  if (node->IsSubmenu()) mayHoldSubmenus_ = true;
   if (previous) {
     node->next = previous->next;
     previous->next = node;
@@ -208,6 +210,7 @@ void MenuNode::CollapseSingleSubmenus() {
     MenuNode* only = firstChild;
     firstChild = only->firstChild;
     lastChild_ = only->lastChild_;
+    mayHoldSubmenus_ = only->mayHoldSubmenus_;
     only->firstChild = only->lastChild_ = nullptr;
     delete only;
   }
@@ -411,6 +414,7 @@ MenuNode* MenuNode::TrackPopup(int x, int y, MenuSelectCallback callback, MenuNo
 // ---- Folders --------------------------------------------------------------------------
 
 bool MenuNode::FolderInTree(const std::string& real, const MenuNode* except) const {
+  if (!mayHoldSubmenus_) return false;
   for (const MenuNode* c = firstChild; c; c = c->next) {
     if (!c->IsSubmenu()) continue;
     if (c != except && c->IsFolderBuilt() && c->realFolder_ == real) return true;
@@ -463,6 +467,7 @@ MenuNode* MenuNode::BuildFromFolder(const FileSpec* fileSpec, const char* label,
       host::CopyBounded(subSpec.name, sizeof subSpec.name, name);
       subSpec.drive = fileSpec->drive;
       // Linked in while it is read, so that the loop guard sees it.
+      mayHoldSubmenus_ = true;
       LinkAfter(lastChild_, sub);
       sub->BuildFromFolder(&subSpec, name, patterns, passA, passB, filter, filterData, this);
       Unlink(sub);

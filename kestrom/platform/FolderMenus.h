@@ -113,6 +113,7 @@ struct MenuNode {
 
  private:
   MenuNode* lastChild_ = nullptr;  // the end of the children, for appending
+  bool mayHoldSubmenus_ = false;   // false: no child is a submenu (the loop guard skips the children)
   std::string realFolder_;         // the folder with links resolved, for the loop guard
   void LinkAfter(MenuNode* previous, MenuNode* node);
   void LinkSorted(MenuNode* node);

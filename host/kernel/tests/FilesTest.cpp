@@ -464,6 +464,29 @@ TEST_F(FilesTest, FindsWithThePlatformsWildcards) {
   EXPECT_FALSE(FindClose(h));
 }
 
+// Entries are looked up inside the folder being listed: a read-only file,
+// a file changed after the search began and a file removed meanwhile.
+TEST_F(FilesTest, FoundEntriesCarryTheirOwnAttributes) {
+  WriteWholeFile(P("attr/a.txt"), "1");
+  WriteWholeFile(P("attr/b.txt"), "22");
+  WriteWholeFile(P("attr/c.txt"), "333");
+  ASSERT_EQ(::chmod(P("attr/a.txt").c_str(), 0444), 0);
+  WIN32_FIND_DATA fd;
+  HANDLE h = FindFirstFile((dir_ + "/attr/*.txt").c_str(), &fd);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_STREQ(fd.cFileName, "a.txt");
+  EXPECT_EQ(fd.dwFileAttributes, (DWORD)(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY));
+  ::unlink(P("attr/b.txt").c_str());
+  WriteWholeFile(P("attr/c.txt"), "4444");
+  ASSERT_TRUE(FindNextFile(h, &fd));
+  EXPECT_STREQ(fd.cFileName, "c.txt");
+  EXPECT_EQ(fd.nFileSizeLow, 4u);
+  EXPECT_EQ(fd.dwFileAttributes, (DWORD)FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_FALSE(FindNextFile(h, &fd));
+  EXPECT_TRUE(FindClose(h));
+  ::chmod(P("attr/a.txt").c_str(), 0644);
+}
+
 TEST_F(FilesTest, FileTimes) {
   HANDLE h = Open("times.bin", GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
