@@ -21,10 +21,22 @@ namespace host {
 namespace {
 
 struct Module {
-  void* library;     // null for the program
-  std::string path;  // full path, UTF-8
+  void* library;     // null for the program and for libraries the host provides
+  std::string path;  // full path, UTF-8 (a provided library: its name)
   int count;
+  bool provided = false;
 };
+
+// Libraries of the system that the host itself provides (their classes and
+// functions are part of it): loading one only counts.
+std::vector<std::string>& ProvidedModules() {
+  static std::vector<std::string>* names = new std::vector<std::string>;
+  return *names;
+}
+std::mutex& ProvidedLock() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
 
 struct ModuleState {
   std::mutex lock;  // loading and freeing
@@ -36,7 +48,7 @@ struct ModuleState {
 ModuleState& State() {
   static ModuleState* state = [] {
     auto* s = new ModuleState;
-    s->program = s->table.Add(std::make_shared<Module>(Module{nullptr, ProgramPath(), 1}));
+    s->program = s->table.Add(std::make_shared<Module>(Module{nullptr, ProgramPath(), 1, false}));
     return s;
   }();
   return *state;
@@ -106,6 +118,13 @@ std::string ModuleStem(std::string name) {
   return name;
 }
 
+bool IsProvidedModule(const std::string& stem) {
+  std::lock_guard<std::mutex> lock(ProvidedLock());
+  for (const std::string& n : ProvidedModules())
+    if (EqualNoCase(n, stem)) return true;
+  return false;
+}
+
 std::shared_ptr<Module> Find(HMODULE module, uintptr_t* handle) {
   ModuleState& s = State();
   *handle = module ? reinterpret_cast<uintptr_t>(module) : s.program;
@@ -113,6 +132,13 @@ std::shared_ptr<Module> Find(HMODULE module, uintptr_t* handle) {
 }
 
 }  // namespace
+
+bool RegisterHostModule(const char* stem) {
+  std::lock_guard<std::mutex> lock(ProvidedLock());
+  ProvidedModules().push_back(stem);
+  return true;
+}
+
 }  // namespace host
 
 HMODULE LoadLibrary(LPCSTR fileName) {
@@ -126,6 +152,22 @@ HMODULE LoadLibrary(LPCSTR fileName) {
     if (c == '\\') c = '/';
   const size_t slash = name.find_last_of('/');
   const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (slash == std::string::npos && IsProvidedModule(ModuleStem(base))) {
+    ModuleState& s = State();
+    std::lock_guard<std::mutex> lock(s.lock);
+    const std::string stem = ModuleStem(base);
+    uintptr_t existing = 0;
+    s.table.ForEach([&](uintptr_t h, const std::shared_ptr<Module>& m) {
+      if (m->provided && EqualNoCase(ModuleStem(m->path), stem)) existing = h;
+    });
+    if (existing) {
+      ++s.table.Get(existing)->count;
+      return reinterpret_cast<HMODULE>(existing);
+    }
+    uintptr_t h = s.table.Add(std::make_shared<Module>(Module{nullptr, base, 1, true}));
+    if (!h) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return reinterpret_cast<HMODULE>(h);
+  }
 
   void* library = nullptr;
   std::string path;
@@ -179,10 +221,10 @@ BOOL FreeLibrary(HMODULE module) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (!m->library) return TRUE;  // the program stays
+  if (!m->library && !m->provided) return TRUE;  // the program stays
   if (--m->count > 0) return TRUE;
   s.table.Remove(h);
-  ::dlclose(m->library);
+  if (m->library) ::dlclose(m->library);
   return TRUE;
 }
 
@@ -195,6 +237,10 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
     return nullptr;
   }
   if (!procName || IS_INTRESOURCE(procName)) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  if (m->provided) {  // nothing is called by name in a provided library
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
@@ -215,7 +261,7 @@ HMODULE GetModuleHandle(LPCSTR moduleName) {
   if (EqualNoCase(wanted, ProgramName())) return reinterpret_cast<HMODULE>(s.program);
   uintptr_t found = 0;
   s.table.ForEach([&](uintptr_t h, const std::shared_ptr<Module>& m) {
-    if (found || !m->library) return;
+    if (found || (!m->library && !m->provided)) return;
     std::string stem = ModuleStem(m->path);
     if (EqualNoCase(stem, wanted) || (stem.size() > 3 && stem.compare(0, 3, "lib") == 0 &&
                                       EqualNoCase(std::string_view(stem).substr(3), wanted)))

@@ -30,3 +30,10 @@ HMODULE GetModuleHandle(LPCSTR moduleName);
 // not fit it is cut to size - 1 characters and terminated, and the result is
 // `size` with ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileName(HMODULE module, LPSTR fileName, DWORD size);
+
+namespace host {
+// Makes a system library name ("riched20") one the host provides itself:
+// LoadLibrary of it succeeds and counts without loading anything. Safe
+// during static initialisation.
+bool RegisterHostModule(const char* stem);
+}  // namespace host
