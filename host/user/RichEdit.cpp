@@ -193,6 +193,8 @@ void Layout(const Rich& r) {
   d.docHeight = top + 1;
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
+  // Lines wrap at the width: a horizontal bar has nothing to scroll.
+  if (r.style & WS_HSCROLL) SetScrollRange(r.hwnd, SB_HORZ, 0, 0, TRUE);
   if (r.style & WS_VSCROLL) {
     RECT rc;
     GetClientRect(r.hwnd, &rc);

@@ -403,6 +403,11 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       if (hdr && hdr->code == TTN_NEEDTEXT && to) return SendMessage(to, WM_NOTIFY, wParam, lParam);
       return 0;
     }
+    case WM_COMMAND: {
+      // Controls placed on the toolbar (combo boxes) notify its parent.
+      HWND to = NotifyWindow(hwnd, *d);
+      return to ? SendMessage(to, WM_COMMAND, wParam, lParam) : 0;
+    }
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:

@@ -14,6 +14,7 @@
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/KeyUtilities.h"
 #include "kestrom/platform/OutputFonts.h"
+#include "kestrom/platform/RichText.h"
 
 namespace {
 
@@ -99,14 +100,17 @@ void TEAdjustRect(RECT* rect, DWORD style) {
 TEField TECreate(const RECT* rect, DWORD style) {
   const DWORD extra = gExtraStyle;
   gExtraStyle = 0;
-  if (!(style & ES_AUTOHSCROLL)) {
-    // Rich text fields are not available: there is no rich text window.
-    return nullptr;
-  }
   RECT r = *rect;
   TEAdjustRect(&r, style);
   const DWORD full = style | extra | WS_CHILD | WS_VISIBLE;
   AdjustWindowRect(&r, full, FALSE);
+  if (!(style & ES_AUTOHSCROLL)) {
+    // A rich text field reaches down to the parent's client height plus its top.
+    HWND parent = Port().window;
+    RECT client{0, 0, 0, 0};
+    if (parent) GetClientRect(parent, &client);
+    return NewRichTextWindow(parent, r.left, r.top, r.right, client.bottom + r.top, TERichToolbarWanted() ? 1 : 0);
+  }
   TEField field = CreateWindowEx(0, "EDIT", "", full, r.left, r.top, r.right - r.left, r.bottom - r.top, Port().window,
                                  nullptr, nullptr, nullptr);
   if (!field) return nullptr;
@@ -130,10 +134,18 @@ TEField TENewField(const RECT* rect, const TEStyleRec* style, int alignment) {
 }
 
 void TEDispose(TEField field) {
+  if (IsRichTextWindow(field)) {
+    DisposeRichTextWindow(field);
+    return;
+  }
   if (field && IsWindow(field)) DestroyWindow(field);
 }
 
 void TESetText(const char* text, int32_t length, TEField field) {
+  if (IsRichTextWindow(field)) {
+    RichSetPlainText(field, text, length);
+    return;
+  }
   if (!IsPlain(field)) return;
   std::string t(text ? text : "", text ? static_cast<size_t>(std::max<int32_t>(0, length)) : 0);
   SetWindowText(field, t.c_str());
@@ -142,6 +154,10 @@ void TESetText(const char* text, int32_t length, TEField field) {
 char** TEGetText(TEField field, bool* cut) {
   if (cut) *cut = false;
   gText[0] = '\0';
+  if (IsRichTextWindow(field)) {
+    RichGetPlainText(field, gText, kTETextBuffer);
+    return &gTextHandle;
+  }
   if (!IsPlain(field)) return &gTextHandle;
   const int length = GetWindowTextLength(field);
   GetWindowText(field, gText, kTETextBuffer);
@@ -149,10 +165,27 @@ char** TEGetText(TEField field, bool* cut) {
   return &gTextHandle;
 }
 
-void TEDelete(TEField field) { SendMessage(field, WM_CLEAR, 0, 0); }
-void TECut(TEField field) { SendMessage(field, WM_CUT, 0, 0); }
-void TECopy(TEField field) { SendMessage(field, WM_COPY, 0, 0); }
-void TEPaste(TEField field) { SendMessage(field, WM_PASTE, 0, 0); }
+namespace {
+// The window that edits: the plain control or the rich window's edit control.
+HWND EditingWindow(TEField field) {
+  if (RichTextRecord* r = RichRecordOf(field)) return r->edit;
+  return field;
+}
+}  // namespace
+
+void TEDelete(TEField field) { SendMessage(EditingWindow(field), WM_CLEAR, 0, 0); }
+void TECut(TEField field) { SendMessage(EditingWindow(field), WM_CUT, 0, 0); }
+void TECopy(TEField field) { SendMessage(EditingWindow(field), WM_COPY, 0, 0); }
+void TEPaste(TEField field) { SendMessage(EditingWindow(field), WM_PASTE, 0, 0); }
+
+void TESetRichViewRect(const RECT* rect, TEField field) {
+  if (!rect || !IsRichTextWindow(field)) return;
+  RECT r = *rect;
+  RECT client{0, 0, 0, 0};
+  if (HWND parent = GetParent(field)) GetClientRect(parent, &client);
+  r.bottom = client.bottom + r.top;
+  LayoutRichText(field, &r, 0);
+}
 
 void TESetViewRect(const RECT* rect, TEField field) {
   if (!IsPlain(field)) return;
@@ -173,6 +206,17 @@ void TEGetStyle(TEStyleRec* style, int16_t* lineHeight, int16_t* ascent, TEField
   *style = TEStyleRec{};
   if (lineHeight) *lineHeight = kTELineHeight;
   if (ascent) *ascent = 0;
+  if (IsRichTextWindow(field)) {
+    RichFormat f;
+    RichGetFormat(field, &f);
+    style->font = static_cast<int16_t>(f.fontIndex);
+    style->face = static_cast<uint8_t>((f.bold ? 1 : 0) | (f.italic ? 2 : 0) | (f.underline ? 4 : 0));
+    style->size = static_cast<int16_t>(f.sizeIndex);
+    style->red = static_cast<uint16_t>((f.textColour & 0xFF) << 8);
+    style->green = static_cast<uint16_t>(((f.textColour >> 8) & 0xFF) << 8);
+    style->blue = static_cast<uint16_t>(((f.textColour >> 16) & 0xFF) << 8);
+    return;
+  }
   if (!IsPlain(field)) return;
   LOGFONT lf{};
   HFONT font = reinterpret_cast<HFONT>(SendMessage(field, WM_GETFONT, 0, 0));
@@ -187,6 +231,21 @@ void TEGetStyle(TEStyleRec* style, int16_t* lineHeight, int16_t* ascent, TEField
 }
 
 void TESetStyle(int mode, const TEStyleRec* style, TEField field) {
+  if (style && IsRichTextWindow(field)) {
+    RichFormat f;
+    RichGetFormat(field, &f);
+    f.fontIndex = style->font;
+    f.bold = (style->face & 1) ? 1 : 0;
+    f.italic = (style->face & 2) ? 1 : 0;
+    f.underline = (style->face & 4) ? 1 : 0;
+    f.sizeIndex = style->size;
+    // The colour as an RGB value with the palette flag in its top byte.
+    f.textColour = static_cast<int32_t>(0x02000000u | static_cast<uint32_t>(style->red >> 8) |
+                                        (static_cast<uint32_t>(style->green >> 8) << 8) |
+                                        (static_cast<uint32_t>(style->blue >> 8) << 16));
+    RichSetFormat(field, &f);
+    return;
+  }
   if (!style || !IsPlain(field)) return;
   if (style->font < 0) {
     SendMessage(field, WM_SETFONT, reinterpret_cast<WPARAM>(PortFont()), TRUE);
@@ -212,11 +271,22 @@ void TESetStyle(int mode, const TEStyleRec* style, TEField field) {
 
 void TESetSelect(int32_t start, int32_t end, TEField field) {
   SendMessage(field, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(end));
+  if (IsRichTextWindow(field)) RichSetSelection(field, start, end);
 }
 void TESelectAll(TEField field) { TESetSelect(0, -1, field); }
-void TEActivate(TEField field) { SetFocus(field); }
+void TEActivate(TEField field) {
+  if (IsRichTextWindow(field)) {
+    ActivateRichText(field);
+    return;
+  }
+  SetFocus(field);
+}
 
 void TEClick(POINT point, bool extend, TEField field) {
+  if (IsRichTextWindow(field)) {
+    ActivateRichText(field);
+    return;
+  }
   if (!IsPlain(field)) return;
   // The point is in the port window's coordinates.
   HWND parent = GetParent(field);
@@ -228,12 +298,35 @@ void TEClick(POINT point, bool extend, TEField field) {
   SendMessage(field, WM_LBUTTONUP, keys, at);
 }
 
-void TEStyleDataSize(TEField, int32_t* size, int32_t* kind) {
+void TEStyleDataSize(TEField field, int32_t* size, int32_t* kind) {
+  if (IsRichTextWindow(field)) {
+    if (kind) *kind = kTEStyleKindRich;
+    if (size) *size = RichGetStoredForm(field, nullptr, 0);
+    return;
+  }
   if (kind) *kind = kTEStyleKindPlain;
   if (size) *size = static_cast<int32_t>(sizeof(TEStyleRec));
 }
 
+int32_t TEGetStyleData(TEField field, char* buffer, int32_t size) {
+  if (!IsRichTextWindow(field)) return 0;
+  return RichGetStoredForm(field, buffer, size);
+}
+
+int32_t TESetStyleData(TEField field, const char* data, int32_t size) {
+  if (!IsRichTextWindow(field)) return 0;
+  return RichSetStoredForm(field, data, size);
+}
+
+bool& TERichToolbarWantedFlag() {
+  static bool wanted = true;
+  return wanted;
+}
+bool TERichToolbarWanted() { return TERichToolbarWantedFlag(); }
+
 bool IsEditField(HWND window) {
+  if (!window) return false;
+  if (IsRichTextWindow(GetParent(window))) return true;
   char name[100] = {};
-  return window && GetClassName(window, name, sizeof name) && host::EqualNoCase(name, "EDIT");
+  return GetClassName(window, name, sizeof name) && host::EqualNoCase(name, "EDIT");
 }

@@ -46,6 +46,8 @@ TEField TENew(const RECT* rect);
 TEField TENewField(const RECT* rect, const TEStyleRec* style, int alignment);
 void TEDispose(TEField field);
 void TESetText(const char* text, int32_t length, TEField field);
+// A field is a plain EDIT control when its style has ES_AUTOHSCROLL, else a
+// rich text window (its text and formats kept in the stored form).
 // The field's text in the shared buffer, reached through one more pointer.
 // A text longer than the buffer holds comes back cut to 10239 characters
 // with *cut set: it must not be taken as the field's text.
@@ -63,6 +65,16 @@ void TESelectAll(TEField field);
 void TEActivate(TEField field);
 void TEClick(POINT point, bool extend, TEField field);
 void TEStyleDataSize(TEField field, int32_t* size, int32_t* kind);
+// Rich fields only: the stored form out of the field (its size, as
+// TEStyleDataSize gives) or into it (the bytes read).
+int32_t TEGetStyleData(TEField field, char* buffer, int32_t size);
+int32_t TESetStyleData(TEField field, const char* data, int32_t size);
+// Rich fields only: laid out anew down to the parent's client height.
+void TESetRichViewRect(const RECT* rect, TEField field);
+// Whether a new rich field shows its toolbar: set false by a window whose
+// view has no toolbar (shown when there is no view).
+bool& TERichToolbarWantedFlag();
+bool TERichToolbarWanted();
 bool IsEditField(HWND window);
 int TEJustOf(DWORD style);
 // The rectangle widened for the control's alignment (centre 3 each side,

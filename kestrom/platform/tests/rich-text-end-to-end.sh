@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# A rich text field (the kind the song's text windows use) under a virtual X
+# display, bare or (with "openbox" as the second argument) under a window
+# manager: text is typed, its first word selected with the keys and made
+# bold with the toolbar's button; closing the frame prints the text and the
+# RTF of the field's stored form.
+# Usage: rich-text-end-to-end.sh HARNESS [bare|openbox]
+# Exits 77 (skipped) when Xvfb, xdotool, sox (or openbox) is missing.
+set -u
+program="$1"
+mode="${2:-bare}"
+source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
+[[ "$mode" == openbox ]] && start_openbox
+watch_drawing
+
+"$program" >"$work/out.txt" 2>>"$work/log.txt" &
+pid=$!
+fail() {
+  echo "FAIL ($mode): $*"
+  [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null
+  cat "$work/log.txt" "$work/out.txt"
+  kill "$pid" 2>/dev/null
+  exit 1
+}
+frame=$(find_window "^Song Notes$")
+[[ -n "$frame" ]] || fail "the frame shows no window"
+for _ in $(seq 50); do grep -q "^text " "$work/out.txt" && break; sleep 0.1; done
+read -r _ bx by < <(grep "^bold " "$work/out.txt")
+read -r _ tx ty < <(grep "^text " "$work/out.txt")
+[[ -n "${bx:-}" && -n "${tx:-}" ]] || fail "the harness told no places"
+
+xdotool mousemove --window "$frame" "$tx" "$ty" click 1
+sleep 0.2
+xtype "$frame" "Loud and soft"
+sleep 0.2
+xkey "$frame" Home shift+Right shift+Right shift+Right shift+Right
+sleep 0.2
+xdotool mousemove --window "$frame" "$bx" "$by" click 1
+sleep 0.3
+xkey "$frame" End
+xtype "$frame" " notes"
+sleep 0.3
+drawn "$frame" rich-text || fail "the field is not drawn as the program drew it"
+xkey "$frame" alt+F4
+ends "$pid" || fail "the program did not end when its frame was closed"
+grep -qx "text=Loud and soft notes" "$work/out.txt" || fail "the typed text is not the field's text"
+grep -qx "kind=22" "$work/out.txt" || fail "the field is no rich field"
+rtf=$(grep "^rtf=" "$work/out.txt")
+# The first word bold, the rest in a run without bold.
+bold_run='\\plain\\f0\\fs[0-9]+\\b(\\[a-z]+[0-9]*)* Loud\\plain'
+plain_run='\\plain\\f0\\fs[0-9]+(\\cf[0-9]+)?(\\highlight[0-9]+)?  and soft notes\\par'
+[[ "$rtf" =~ $bold_run ]] || fail "the first word is not bold: $rtf"
+[[ "$rtf" =~ $plain_run ]] || fail "the rest is not plain: $rtf"
+[[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null
+echo "ok ($mode)"
