@@ -51,18 +51,9 @@ void Geometry(const DEVMODE* mode, PrintJob& job) {
   int width = 2100, length = 2970;
   int dpiX = 300, dpiY = 300;
   bool landscape = false;
+  PaperSize(mode, &width, &length);
   if (mode && mode->dmSize >= offsetof(DEVMODE, dmFormName)) {
     DWORD f = mode->dmFields;
-    if (f & DM_PAPERSIZE) {
-      for (const Paper& p : kPapers) {
-        if (p.id == mode->dmPaperSize) {
-          width = p.width;
-          length = p.length;
-        }
-      }
-    }
-    if ((f & DM_PAPERWIDTH) && mode->dmPaperWidth > 0) width = std::clamp<int>(mode->dmPaperWidth, 100, 10000);
-    if ((f & DM_PAPERLENGTH) && mode->dmPaperLength > 0) length = std::clamp<int>(mode->dmPaperLength, 100, 10000);
     if (f & DM_PRINTQUALITY) dpiX = dpiY = Resolution(mode->dmPrintQuality);
     if ((f & DM_YRESOLUTION) && mode->dmYResolution > 0) dpiY = std::clamp<int>(mode->dmYResolution, 72, 600);
     if (f & DM_ORIENTATION) landscape = mode->dmOrientation == DMORIENT_LANDSCAPE;
@@ -175,6 +166,23 @@ void DiscardJob(PrintJob& job) {
   job.written.clear();
   job.inDoc = job.inPage = false;
   job.page.reset();
+}
+
+void PaperSize(const DEVMODE* mode, int* width, int* length) {
+  *width = 2100;
+  *length = 2970;
+  if (!mode || mode->dmSize < offsetof(DEVMODE, dmFormName)) return;
+  DWORD f = mode->dmFields;
+  if (f & DM_PAPERSIZE) {
+    for (const Paper& p : kPapers) {
+      if (p.id == mode->dmPaperSize) {
+        *width = p.width;
+        *length = p.length;
+      }
+    }
+  }
+  if ((f & DM_PAPERWIDTH) && mode->dmPaperWidth > 0) *width = std::clamp<int>(mode->dmPaperWidth, 100, 10000);
+  if ((f & DM_PAPERLENGTH) && mode->dmPaperLength > 0) *length = std::clamp<int>(mode->dmPaperLength, 100, 10000);
 }
 
 void DefaultDevMode(DEVMODE* mode) {

@@ -134,6 +134,9 @@ extern const char kPrinterName[];
 
 // The printer's default settings (A4 portrait, 300 dpi, colour, one copy).
 void DefaultDevMode(DEVMODE* mode);
+// The paper a DEVMODE chooses, portrait, in tenths of a millimetre (A4 when
+// it chooses none the printer knows).
+void PaperSize(const DEVMODE* mode, int* width, int* length);
 
 // A printer's page geometry and its job, kept by its DC.
 struct PrintJob {

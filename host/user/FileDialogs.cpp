@@ -683,3 +683,7 @@ BOOL Run(LPOPENFILENAME ofn, bool save) {
 BOOL GetOpenFileName(LPOPENFILENAME ofn) { return host::user::Run(ofn, false); }
 BOOL GetSaveFileName(LPOPENFILENAME ofn) { return host::user::Run(ofn, true); }
 DWORD CommDlgExtendedError() { return host::user::tExtendedError; }
+
+namespace host::user {
+void SetCommonDialogError(DWORD error) { tExtendedError = error; }
+}  // namespace host::user

@@ -113,3 +113,7 @@ BOOL GetOpenFileName(LPOPENFILENAME ofn);
 BOOL GetSaveFileName(LPOPENFILENAME ofn);
 // The reason the last dialog of the calling thread failed (0: cancelled).
 DWORD CommDlgExtendedError();
+namespace host::user {
+// What CommDlgExtendedError answers next (the other common dialogs set it).
+void SetCommonDialogError(DWORD error);
+}  // namespace host::user
