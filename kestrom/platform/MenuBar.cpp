@@ -8,6 +8,9 @@
 #include "host/user/Input.h"
 #include "host/user/Menus.h"
 #include "kestrom/editors/MidiMixer.h"
+#include "kestrom/editors/OnScreenKeyboard.h"
+#include "kestrom/editors/PositionWindow.h"
+#include "kestrom/editors/TimeMachine.h"
 #include "kestrom/editors/TransportWindow.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/platform/Documents.h"
@@ -46,6 +49,9 @@ const CommandItem kWindowItems[] = {
     {"MIDI C&lick...", "The metronome click", ClickWindowCommand},
     {"MIDI &Mixer", "The channel strips of the song's instruments", MixerWindowCommand},
     {"T&ransport", "The transport window", TransportWindowCommand},
+    {"Key&board", "The on-screen keyboard plays the current instrument", KeyboardWindowCommand},
+    {"T&ime Machine", "Tempo, length and transposition of audio", TimeMachineCommand},
+    {"Set Loc&ator...", "Sets the left and right locators", SetLocatorCommand},
 };
 
 // What the bar keeps of each command id.
