@@ -8,12 +8,15 @@
 #include "kestrom/shell/InlineEntry.h"
 #include "kestrom/shell/Frames.h"
 
+KeepPortFont::KeepPortFont() : font_(Port().fontNumber) {}
+KeepPortFont::~KeepPortFont() { TextFont(font_); }
+
 int DrawLabelRow(const char* label, int width, const std::string& value, int fieldWidth, int x, int y,
                  LabelRowPlace* place) {
   int cellW = 7, cellH = 12, ascent = 10;
   TextFontMeasure(Port().fontNumber, &cellW, &cellH, &ascent);
   if (fieldWidth < 0) fieldWidth = -fieldWidth * std::max(cellW, 4);
-  const int h = std::max(kLabelRowHeight, cellH + 4);
+  const int h = std::max(kLabelRowHeight, cellH + 2);
   PaintRectInColor(x, y, width, h, RGB(0xC8, 0xC8, 0xC8));
   FrameRaised(x, y, width, h);
   const int textY = y + (h - cellH) / 2;

@@ -12,6 +12,19 @@ struct LabelRowPlace {
 
 constexpr int kLabelRowHeight = 16;
 
+// Keeps the port's font across a window's drawing: the windows drawn after
+// it find the font they left.
+class KeepPortFont {
+ public:
+  KeepPortFont();
+  ~KeepPortFont();
+  KeepPortFont(const KeepPortFont&) = delete;
+  KeepPortFont& operator=(const KeepPortFont&) = delete;
+
+ private:
+  int font_;
+};
+
 // Draws a row at x, y `width` wide: a raised box, the label vertically
 // centred, the value right-aligned in a sunken field `fieldWidth` wide
 // (negative: that many character cells). The row's place goes to `place`;

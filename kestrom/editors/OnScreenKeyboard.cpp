@@ -5,6 +5,7 @@
 
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
+#include "kestrom/editors/LabelRows.h"
 #include "kestrom/engine/ByteStrings.h"
 #include "kestrom/engine/RecordTrack.h"
 #include "kestrom/platform/DrawingPort.h"
@@ -42,6 +43,7 @@ void SendNote(int note, int velocity) {
 int KeyboardWidth(int size) { return kLayouts[size].octaveWidth * kKeyboardOctaves + kLayouts[size].octaveWidth / 7; }
 
 void DrawKeyboard(WindowRec* window) {
+  KeepPortFont keep;
   RECT client;
   GetClientRect(window->window, &client);
   const KeyboardLayout& l = kLayouts[gSize];

@@ -23,8 +23,8 @@
 namespace {
 
 constexpr int kLabelWidth = 196;
-constexpr int kRowX = 8;
-constexpr int kFirstRowY = 22;
+constexpr int kRowX = 6;
+constexpr int kFirstRowY = 19;
 
 struct PositionWindowState {
   int kind = kGotoPosition;
@@ -87,11 +87,12 @@ void OpenEntry(int row) {
 }
 
 int32_t DrawPositionWindow(intptr_t, intptr_t, intptr_t) {
+  KeepPortFont keep;
   WindowRec* w = CurrentWindow();
   if (!w) return 0;
   RECT client;
   GetClientRect(w->window, &client);
-  TextFont(2);
+  TextFont(1);
   PaintRectInColor(0, 0, client.right, client.bottom, RGB(0xC8, 0xC8, 0xC8));
   char first[48], second[48];
   PositionRowTexts(gState.kind, first, second);
@@ -100,15 +101,15 @@ int32_t DrawPositionWindow(intptr_t, intptr_t, intptr_t) {
     // The current position, large, at the right of the title line.
     char now[48];
     BarPositionText(now, ClockPositionNow(song) & kPositionMask, 0);
-    TextFont(3);
-    const std::string shown = Blanked(now);
-    DrawStringInColors(client.right - StringWidth(shown.c_str()) - 8, 4, shown.c_str(), RGB(0x10, 0x20, 0x70),
-                       RGB(0xC8, 0xC8, 0xC8));
     TextFont(2);
+    const std::string shown = Blanked(now);
+    DrawStringInColors(client.right - StringWidth(shown.c_str()) - 8, 1, shown.c_str(), RGB(0x10, 0x20, 0x70),
+                       RGB(0xC8, 0xC8, 0xC8));
+    TextFont(1);
   }
   int y = kFirstRowY;
   for (int row = 0; row < 2; ++row)
-    y = DrawLabelRow(RowLabel(gState.kind, row), kLabelWidth + 24, row == 0 ? first : second, -14, kRowX, y,
+    y = DrawLabelRow(RowLabel(gState.kind, row), kLabelWidth + 28, row == 0 ? first : second, 112, kRowX, y,
                      &gState.rows[row]);
   if (gState.openEntry) {
     gState.openEntry = false;
@@ -205,6 +206,7 @@ WindowRec* OpenPositionWindow(int kind) {
   WindowRec* w = CreateProgramWindow(kWinThinFrame | kWinNoDocument, &rect,
                                      kind == kGotoPosition ? "Goto Position..." : "Set Locator", kPositionWindowClass, 0, 0);
   if (!w) return nullptr;
+  SizeProgramWindow(w, 236, 60, false);
   w->slots[kSlotDraw] = DrawPositionWindow;
   w->slots[kSlotMouseDown] = ClickPositionWindow;
   w->slots[kSlotClosed] = ClosedPositionWindow;

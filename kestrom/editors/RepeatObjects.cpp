@@ -149,6 +149,7 @@ void RedrawRepeatWindow() {
 }
 
 int32_t DrawRepeatWindow(intptr_t, intptr_t, intptr_t) {
+  KeepPortFont keep;
   WindowRec* w = CurrentWindow();
   if (!w) return 0;
   RECT client;

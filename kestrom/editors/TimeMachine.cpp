@@ -96,8 +96,6 @@ std::string RowText(int row) {
 void DrawPad() {
   int dx = 0, dy = 0;
   PadOffsets(gRec, kPadW, kPadH, &dx, &dy);
-  // Drawn off-screen and shown at once, so that a drag does not flicker.
-  const bool offscreen = BeginOffscreen();
   PaintRectInColor(kPadX, kPadY, kPadW, kPadH, RGB(0x20, 0x30, 0x48));
   PaintRectInColor(kPadX + kPadW / 2, kPadY, 1, kPadH, RGB(0x50, 0x68, 0x88));
   PaintRectInColor(kPadX, kPadY + kPadH / 2, kPadW, 1, RGB(0x50, 0x68, 0x88));
@@ -107,10 +105,10 @@ void DrawPad() {
   SetForeColor(RGB(0xFF, 0xDE, 0x32));
   FillEllipse(&puck);
   NormalForeColor();
-  if (offscreen) EndOffscreen();
 }
 
 void DrawTimeMachine(WindowRec* window) {
+  KeepPortFont keep;
   ComputeTimeMachine(gRec, kEditNothing, SongTempo());
   RECT client;
   GetClientRect(window->window, &client);
