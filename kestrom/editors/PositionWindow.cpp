@@ -195,7 +195,10 @@ WindowRec* OpenPositionWindow(int kind) {
   if (!LiveSong()) return nullptr;
   if (WindowRec* open = FindPositionWindow()) {
     if (gState.kind == kind) {
+      // Brought to the front, it takes the typing again.
       SelectProgramWindow(open);
+      gState.openEntry = true;
+      InvalidateRect(open->window, nullptr, FALSE);
       return open;
     }
     CloseProgramWindow(open);
