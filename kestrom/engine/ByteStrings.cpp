@@ -41,6 +41,14 @@ void Deliver(uint8_t* song, int32_t destination, uint8_t* cells, const uint8_t* 
   if (kind == kToEveryPort || kind == kToPortValue || kind == kToRealtimePort) {
     const int first = kind == kToEveryPort ? 1 : std::max(1, destination & 0xFFFF);
     const int last = kind == kToEveryPort ? OutputPortCount() : first;
+    // A system exclusive string without its closing byte gets it here.
+    std::vector<uint8_t> closed;
+    if (raw[0] == 0xF0 && raw[rawCount - 1] != 0xF7) {
+      closed.assign(raw, raw + rawCount);
+      closed.push_back(0xF7);
+      raw = closed.data();
+      rawCount = static_cast<int>(closed.size());
+    }
     for (int port = first; port <= last; ++port) {
       if (raw[0] == 0xF0 || rawCount > 3)
         PortLongOutput(port, raw, rawCount);
@@ -106,22 +114,24 @@ int SendByteString(int32_t destination, int32_t count, int32_t position, const u
   // count), an end cell.
   std::vector<uint8_t> cells(static_cast<size_t>(kCellSize) * (3 + (count + 5) / 6), 0);
   Put32(cells.data(), static_cast<uint32_t>(at) | bytes[0]);
+  // The closing 0xF7 is not stored: the port closes the message.
+  const int data = bytes[0] == 0xF0 && count > 1 && bytes[count - 1] == 0xF7 ? count - 1 : count;
   int i = 1;
-  if (i < count && !(bytes[i] & 0x80)) cells[5] = bytes[i++];
-  if (i < count && !(bytes[i] & 0x80)) cells[4] = bytes[i++];
+  if (i < data && !(bytes[i] & 0x80)) cells[5] = bytes[i++];
+  if (i < data && !(bytes[i] & 0x80)) cells[4] = bytes[i++];
   uint8_t* c = cells.data() + kCellSize;
-  while (i < count) {
-    const int n = std::min(6, count - i);
+  while (i < data) {
+    const int n = std::min(6, data - i);
     for (int k = 0; k < n; ++k) c[k] = bytes[i + k] & 0x7F;
     i += n;
     c[3] |= 0x80;
     if (n < 6) c[5] = static_cast<uint8_t>(0x80 | n);
-    if (i >= count) c[4] |= 0x80;
+    if (i >= data) c[4] |= 0x80;
     c += kCellSize;
   }
   Put32(c, static_cast<uint32_t>(kRecordEndCell));
   // A system exclusive string without its closing byte is sent as it is
-  // when the count is reached; the port adds the closing byte.
+  // when the count is reached, closed on its way out.
   Deliver(song, destination, cells.data(), bytes, count, at);
   return 0;
 }
