@@ -83,6 +83,8 @@ TEST_F(ByteStringsTest, AStringWithoutACountEndsAtTheNextStatusAndIsBounded) {
   EXPECT_EQ(OpenByteStringLength(two), 3);
   const uint8_t sysex[] = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7, 0x90};
   EXPECT_EQ(OpenByteStringLength(sysex), 6);  // the closing byte belongs to it
+  const uint8_t realtime[] = {0xF8, 0xFA};
+  EXPECT_EQ(OpenByteStringLength(realtime), 1);
   // A run of data bytes that nothing ends stops at the bound.
   std::vector<uint8_t> endless(kMaxOpenByteString + 100, 0x11);
   endless[0] = 0xF0;
