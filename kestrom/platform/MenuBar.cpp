@@ -7,9 +7,11 @@
 
 #include "host/user/Input.h"
 #include "host/user/Menus.h"
+#include "kestrom/editors/CopyEvents.h"
 #include "kestrom/editors/MidiMixer.h"
 #include "kestrom/editors/OnScreenKeyboard.h"
 #include "kestrom/editors/PositionWindow.h"
+#include "kestrom/editors/RepeatObjects.h"
 #include "kestrom/editors/TimeMachine.h"
 #include "kestrom/editors/TransportWindow.h"
 #include "kestrom/engine/Transport.h"
@@ -52,6 +54,8 @@ const CommandItem kWindowItems[] = {
     {"Key&board", "The on-screen keyboard plays the current instrument", KeyboardWindowCommand},
     {"T&ime Machine", "Tempo, length and transposition of audio", TimeMachineCommand},
     {"Set Loc&ator...", "Sets the left and right locators", SetLocatorCommand},
+    {"Repeat &Objects...", "Repeats the selected objects of the front window", RepeatObjectsCommand},
+    {"Cop&y Events...", "Copies or moves the events of the cycle range", CopyEventsWindowCommand},
 };
 
 // What the bar keeps of each command id.
