@@ -191,7 +191,11 @@ int CopyEventsCommand() {
 }
 
 int32_t FrontSeqNumber(bool alert) {
-  const int32_t seq = CurrentSong() ? GetWindowSeqNumber(FrontView()) : -1;
+  // The frontmost window that shows a sequence: the small windows in front
+  // of it show none.
+  int32_t seq = -1;
+  if (CurrentSong())
+    for (WindowRec* w = FirstProgramWindow(); w && seq < 0; w = NextProgramWindow(w)) seq = GetWindowSeqNumber(WindowView(w));
   if (seq < 0 || !Seq(seq)) {
     if (alert) AlertBox(1, "[1][Please open or|top a window which|contains a sequence or folder][ OK ]");
     return -1;
@@ -320,7 +324,7 @@ int OpenCopyEventsWindow() {
   RECT rect{120, 120, 120 + 262, 120 + 110};
   WindowRec* w = CreateProgramWindow(kWinThinFrame | kWinNoDocument, &rect, "Copy Events", kCopyEventsWindowClass, 0, 0);
   if (!w) return 0;
-  SizeProgramWindow(w, 262, 110, false);
+  SizeProgramWindow(w, 262, 110, true);
   w->slots[kSlotDraw] = DrawCopyWindow;
   w->slots[kSlotMouseDown] = ClickCopyWindow;
   InvalidateRect(w->window, nullptr, FALSE);

@@ -209,7 +209,7 @@ WindowRec* OpenPositionWindow(int kind) {
   WindowRec* w = CreateProgramWindow(kWinThinFrame | kWinNoDocument, &rect,
                                      kind == kGotoPosition ? "Goto Position..." : "Set Locator", kPositionWindowClass, 0, 0);
   if (!w) return nullptr;
-  SizeProgramWindow(w, 236, 60, false);
+  SizeProgramWindow(w, 236, 60, true);
   w->slots[kSlotDraw] = DrawPositionWindow;
   w->slots[kSlotMouseDown] = ClickPositionWindow;
   w->slots[kSlotClosed] = ClosedPositionWindow;

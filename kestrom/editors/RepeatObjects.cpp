@@ -8,6 +8,7 @@
 #include "host/user/MessageQueue.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
+#include "kestrom/editors/CopyEvents.h"
 #include "kestrom/editors/LabelRows.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/ProgramWindows.h"
@@ -154,7 +155,7 @@ int32_t DrawRepeatWindow(intptr_t, intptr_t, intptr_t) {
   if (!w) return 0;
   RECT client;
   GetClientRect(w->window, &client);
-  TextFont(2);
+  TextFont(1);
   const COLORREF face = RGB(0xC8, 0xC8, 0xC8);
   PaintRectInColor(0, 0, client.right, client.bottom, face);
   const RepeatSettings s = ReadRepeatSettings();
@@ -206,9 +207,7 @@ int32_t ClickRepeatWindow(intptr_t x, intptr_t y, intptr_t) {
 // The list the front editor works on: the tempo list, the global list, or
 // the sequence table with the editor's folder.
 bool FrontTarget(int* table, int32_t* entry) {
-  WindowClassRec* view = FrontView();
-  if (!view) view = CurrentView();
-  const int32_t sequence = GetWindowSeqNumber(view);
+  const int32_t sequence = FrontSeqNumber(false);
   if (sequence < 0) return false;
   *table = kSeqTable;
   *entry = sequence;
@@ -231,6 +230,7 @@ int32_t OpenRepeatDialog() {
   RECT rect{50, 50, 50 + 190, 50 + 130};
   WindowRec* w = CreateProgramWindow(kWinThinFrame | kWinNoDocument, &rect, "Repeat Objects", kRepeatWindowClass, 0, 0);
   if (!w) return -1;
+  SizeProgramWindow(w, 190, 130, true);
   w->slots[kSlotDraw] = DrawRepeatWindow;
   w->slots[kSlotMouseDown] = ClickRepeatWindow;
   InvalidateRect(w->window, nullptr, FALSE);

@@ -13,6 +13,9 @@
 #include "kestrom/engine/tests/EngineFixture.h"
 #include "kestrom/shell/Positions.h"
 #include "kestrom/song/EventEditing.h"
+#include "kestrom/song/SequenceAccess.h"
+#include "kestrom/song/SeqTree.h"
+#include "kestrom/engine/EngineServices.h"
 #include "kestrom/song/UndoClipboard.h"
 
 namespace {
@@ -314,6 +317,40 @@ TEST_F(RepeatTest, SettingsLiveInTheSong) {
   // A stored value out of range reads as the nearest one.
   Song()[kRepeatAdjustField] = 40;
   EXPECT_EQ(ReadRepeatSettings().adjustment, kAdjustQFrames);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RepeatTest, LaunchesRepeatByTheirSequenceLengthAsCopiesOrAliases) {
+  for (const bool aliases : {false, true}) {
+    const int32_t folder = NewSequence();
+    GetSeq(folder)[SeqField::FolderFlags] |= kFolderBit;
+    const int32_t seq = NewSequence();
+    AddNote(seq, kBar1, 60, 100, 480 * kTick);
+    SetSeqLength(seq, 7680 * kTick);  // two bars
+    uint8_t* launch = AddLaunch(folder, kBar1 + 100 * kTick, 1, seq);
+    Select(launch);
+    RepeatSettings s;
+    s.count = 1;
+    s.aliases = aliases;
+    // Auto with launches selected: no rounding, the distance is the length.
+    EXPECT_EQ(RepeatSelection(kSeqTable, folder, s), 2);
+    std::vector<std::pair<int32_t, int32_t>> launches;  // (ticks, sequence)
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(folder))); e; e = NextEvent(e))
+      if (e[0] == kStatusLaunch) launches.push_back({(static_cast<int32_t>(GetU32(e) & ~0xFFu) - kBar1) / kTick, GetLaunchSeq(e)});
+    ASSERT_EQ(launches.size(), 3u) << aliases;
+    EXPECT_EQ(launches[1].first, 7780);
+    EXPECT_EQ(launches[2].first, 15460);
+    for (size_t i = 1; i < 3; ++i) {
+      if (aliases)
+        EXPECT_EQ(launches[i].second, seq);
+      else
+        EXPECT_NE(launches[i].second, seq);
+      EXPECT_EQ(GetSeqLength(launches[i].second), 7680 * kTick);
+    }
+  }
 }
 
 }  // namespace
