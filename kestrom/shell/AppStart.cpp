@@ -1,4 +1,6 @@
 #include "kestrom/shell/AppStart.h"
+
+#include "kestrom/editors/ColourScheme.h"
 #include "kestrom/shell/Splash.h"
 
 #include <string>
@@ -119,6 +121,7 @@ void AppStart() {
 
 int16_t EngineStart() {
   InitScreenMetrics();
+  InitColourScheme();
   TextFont(2);
   InitSequencerEngine();
   InitExtEditorMessages();
