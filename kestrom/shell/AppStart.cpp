@@ -1,10 +1,9 @@
 #include "kestrom/shell/AppStart.h"
-
-#include "kestrom/editors/ColourScheme.h"
 #include "kestrom/shell/Splash.h"
 
 #include <string>
 
+#include "kestrom/editors/ColourScheme.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/graphics/GraphicsEngine.h"
 #include "kestrom/platform/OutputFonts.h"
