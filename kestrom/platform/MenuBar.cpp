@@ -12,6 +12,7 @@
 #include "kestrom/editors/OnScreenKeyboard.h"
 #include "kestrom/editors/PositionWindow.h"
 #include "kestrom/editors/RepeatObjects.h"
+#include "kestrom/editors/SyncWindow.h"
 #include "kestrom/editors/TimeMachine.h"
 #include "kestrom/editors/TransportWindow.h"
 #include "kestrom/engine/Transport.h"
@@ -56,6 +57,7 @@ const CommandItem kWindowItems[] = {
     {"Set Loc&ator...", "Sets the left and right locators", SetLocatorCommand},
     {"Repeat &Objects...", "Repeats the selected objects of the front window", RepeatObjectsCommand},
     {"Cop&y Events...", "Copies or moves the events of the cycle range", CopyEventsWindowCommand},
+    {"Sync&hronisation...", "The song's synchronisation and the MIDI interface", OpenSyncWindow},
 };
 
 // What the bar keeps of each command id.
