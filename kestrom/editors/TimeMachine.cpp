@@ -169,7 +169,8 @@ void Redraw(WindowRec* window) {
 }
 
 int32_t ConvertInAudioWindow(WindowClassRec*) {
-  // The conversion itself is the sample editor's; it runs there.
+  // The conversion job belongs to the sample editor, which has none yet:
+  // nothing is converted.
   return 0;
 }
 
