@@ -16,6 +16,8 @@
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/song/EventCells.h"
+#include "kestrom/song/EventEditing.h"
+#include "kestrom/song/EventTags.h"
 #include "kestrom/song/Recording.h"
 #include "kestrom/song/SongBlock.h"
 
@@ -181,6 +183,10 @@ void FinishMidiRecording(uint8_t* song, int32_t stop) {
       SortSeqEvents(n);
       StructUnlock();
     }
+    // Dense controller streams and doubled notes of the take are thinned.
+    StructLock();
+    if (ThinEvents(n)) CompactEvents(kSeqTable, n, false);
+    StructUnlock();
     CreateRecordSequence(song, n, folder, track, gRecordStart);
   }
   UpdateLocators();

@@ -308,11 +308,15 @@ int TransportFastForward(int flags) { return TransportFastWind((flags & (kComman
 
 int TransportCommandUnavailable(int) { return 0; }
 
+TransportHandler& GotoPositionHandler() {
+  static TransportHandler handler = nullptr;
+  return handler;
+}
+
+int TransportGotoPosition(int flags) { return GotoPositionHandler() ? GotoPositionHandler()(flags) : 0; }
+
 namespace {
 
-// The position dialog and solo come with the editors' position window and
-// solo playback; until then their items stay grey and their keys are left
-// to the windows.
 const TransportMenuItem kMenu[] = {
     {TransportRecord, 0x0200, 2, "Record|n*"},
     {TransportRecordToggle, 0, 3, "\xB7Record Toggle|SPACE"},
@@ -324,7 +328,7 @@ const TransportMenuItem kMenu[] = {
     {TransportFastRewind, 0, 13, "Fast Rewind|^aLEFT"},
     {TransportFastForward, 0, 14, "Fast Forward|^sRIGHT"},
     {GotoAndPlay, 0, 21, "\xB7Play from Beginning"},
-    {TransportCommandUnavailable, 0, 15, "\xB7goto Position...|G"},
+    {TransportGotoPosition, 0, 15, "\xB7goto Position...|G"},
     {ToggleCycle, 0x0200, 17, "@coCycle"},
     {ToggleSolo, 0x0200, 474, "Solo|S"},
     {ToggleMetronome, 0x0200, 27, "MIDI/Monitor Metronome Click|K"},

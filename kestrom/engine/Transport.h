@@ -35,6 +35,10 @@ constexpr int kSoloSettingField = 618;
 // The handler of the items whose commands are not there yet: disabled, no
 // state, does nothing.
 int TransportCommandUnavailable(int flags);
+// The goto-position item runs the position window of the editors, which
+// they hand in when they start; without it the item stays grey.
+TransportHandler& GotoPositionHandler();
+int TransportGotoPosition(int flags);
 
 // Moves the song position (and the engine) to a position.
 void Locate(int32_t position);

@@ -7,7 +7,13 @@
 
 #include "host/user/Input.h"
 #include "host/user/Menus.h"
+#include "kestrom/editors/CopyEvents.h"
 #include "kestrom/editors/MidiMixer.h"
+#include "kestrom/editors/OnScreenKeyboard.h"
+#include "kestrom/editors/PositionWindow.h"
+#include "kestrom/editors/RepeatObjects.h"
+#include "kestrom/editors/SyncWindow.h"
+#include "kestrom/editors/TimeMachine.h"
 #include "kestrom/editors/TransportWindow.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/platform/Documents.h"
@@ -46,6 +52,12 @@ const CommandItem kWindowItems[] = {
     {"MIDI C&lick...", "The metronome click", ClickWindowCommand},
     {"MIDI &Mixer", "The channel strips of the song's instruments", MixerWindowCommand},
     {"T&ransport", "The transport window", TransportWindowCommand},
+    {"Key&board", "The on-screen keyboard plays the current instrument", KeyboardWindowCommand},
+    {"T&ime Machine", "Tempo, length and transposition of audio", TimeMachineCommand},
+    {"Set Loc&ator...", "Sets the left and right locators", SetLocatorCommand},
+    {"Repeat &Objects...", "Repeats the selected objects of the front window", RepeatObjectsCommand},
+    {"Cop&y Events...", "Copies or moves the events of the cycle range", CopyEventsWindowCommand},
+    {"Sync&hronisation...", "The song's synchronisation and the MIDI interface", OpenSyncWindow},
 };
 
 // What the bar keeps of each command id.

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "kestrom/editors/ColourScheme.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/graphics/GraphicsEngine.h"
 #include "kestrom/platform/OutputFonts.h"
@@ -119,6 +120,7 @@ void AppStart() {
 
 int16_t EngineStart() {
   InitScreenMetrics();
+  InitColourScheme();
   TextFont(2);
   InitSequencerEngine();
   InitExtEditorMessages();

@@ -10,6 +10,8 @@
 #include "host/user/Window.h"
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/MidiMixer.h"
+#include "kestrom/editors/OnScreenKeyboard.h"
+#include "kestrom/editors/TimeMachine.h"
 #include "kestrom/editors/TransportWindow.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Documents.h"
@@ -50,13 +52,13 @@ const ClassTemplate kTemplates[] = {
     {10, kTransportClassWord, 5, 560, 250, 75, "", TransportClassHandler, kViewRememberGeometry},
     {11, 0x208B, 20, 270, 520, 300, "", nullptr, kKeepGeometry},
     {13, 0x000D, 60, 70, 230, 40, "", nullptr, kKeepGeometry},
-    {14, 0x000E, 30, 130, 630, 176, "", nullptr, kKeepGeometry},
+    {14, 0x000E, 30, 130, 630, 176, "Time Machine", TimeMachineClassHandler, kKeepGeometry},
     {21, 0x1015, 50, 60, 558, 360, "", nullptr, kKeepGeometry},
     {22, 0x1056, 20, 60, 600, 384, "", nullptr, kKeepGeometry},
     {25, 0x7059, 20, 60, 640, 350, "", nullptr, kKeepGeometry},
     {28, 0x009C, 20, 60, 400, 400, "", nullptr, kKeepGeometry},
     {30, 0x001E, 10, 30, 600, 300, "WAVEPLAYER", nullptr, kKeepGeometry},
-    {31, 0x001F, 60, 60, 429, 46, "", nullptr, kKeepGeometry},
+    {31, 0x001F, 60, 60, 429, 46, "Keyboard", KeyboardClassHandler, kKeepGeometry},
     {33, 0x2021, 10, 40, 1010, 550, "", MixerClassHandler, kKeepGeometry},
     {34, 0x0022, 20, 270, 488, 300, "", nullptr, kKeepGeometry},
     {35, 0x0023, 20, 60, 100, 100, "", nullptr, kKeepGeometry},

@@ -394,6 +394,38 @@ TEST_F(InputTest, ATakeLandsInTheSongWhereItWasPlayedAndPlaysBackThere) {
   EXPECT_EQ(got, want);
 }
 
+TEST_F(InputTest, ATakeIsThinnedOfDenseControllerValues) {
+  RecordTrack();
+  ASSERT_EQ(StartRecording(0), 1);
+  RunFor(1);
+  const int64_t t0 = Now() - 1;
+  auto at = [&](int64_t ms) { RunFor(ms - (Now() - t0)); };
+  // At 120 BPM a tick is 0.52 ms: modulation 20 ms (38 ticks) apart, then
+  // 50 ms (96 ticks) apart; the sustain pedal is never thinned.
+  at(500);
+  Feed({0xB0, 1, 10});
+  at(520);
+  Feed({0xB0, 1, 20});
+  at(1000);
+  Feed({0xB0, 1, 30});
+  at(1050);
+  Feed({0xB0, 1, 40});
+  at(1200);
+  Feed({0xB0, 64, 127});
+  at(1205);
+  Feed({0xB0, 64, 0});
+  at(1500);
+  TransportStop(1);
+  const int32_t take = LastRecordedSequence();
+  ASSERT_GT(take, 0);
+  std::vector<std::pair<int, int>> kept;  // controller, value
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(take))); e; e = NextEvent(e)) {
+    EXPECT_NE(e[0], 0) << "a thinned event is left in the take";
+    if (e[0] == 0xB0) kept.push_back({EventData1(e), EventData2(e)});
+  }
+  EXPECT_EQ(kept, (std::vector<std::pair<int, int>>{{1, 20}, {1, 30}, {1, 40}, {64, 127}, {64, 0}}));
+}
+
 TEST_F(InputTest, EventsWithoutRoomAreCountedAndReported) {
   RecordTrack();
   ASSERT_EQ(StartRecording(0), 1);

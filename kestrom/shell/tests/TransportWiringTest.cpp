@@ -18,6 +18,7 @@
 #include "host/user/Menus.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Window.h"
+#include "kestrom/editors/PositionWindow.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EnginePorts.h"
 #include "kestrom/engine/EngineServices.h"
@@ -45,7 +46,7 @@ struct Seen {
   std::vector<std::string> items;
   bool playChecked = true, stopChecked = false;
   std::vector<int> greyed;  // command numbers of the grey items
-  bool unavailableKeysLeft = false;
+  bool gotoByKey = false, gotoWindowOpened = false;
   bool soloByKey = false;  // S switched solo on and off
   bool editKeptItsKey = false, unknownKeyLeft = false;
   bool playedByKey = false, clockStarted = false;
@@ -189,14 +190,20 @@ void LookAtTheMenu(intptr_t, intptr_t, intptr_t) {
   const TransportMenuItem* all = TransportMenu(&count);
   for (int i = 0; i < count; ++i)
     if (GetMenuState(menu, TransportId(all[i].command), MF_BYCOMMAND) & MF_GRAYED) gSeen.greyed.push_back(all[i].command);
-  // The keys of grey items run nothing and go on to the windows.
-  gSeen.unavailableKeysLeft = true;
-  for (int vk : {static_cast<int>('G')}) {
+  // G opens the goto-position window; it is closed again so that the keys
+  // below go to the frame.
+  {
     MSG k{};
     k.message = WM_KEYDOWN;
-    k.wParam = static_cast<WPARAM>(vk);
+    k.wParam = static_cast<WPARAM>('G');
     k.hwnd = Frame();
-    gSeen.unavailableKeysLeft = gSeen.unavailableKeysLeft && !RunCommandKey(k);
+    gSeen.gotoByKey = RunCommandKey(k);
+    for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w))
+      if (w->classNumber == kPositionWindowClass) {
+        gSeen.gotoWindowOpened = true;
+        CloseProgramWindow(w);
+        break;
+      }
   }
   {
     MSG k{};
@@ -288,9 +295,10 @@ TEST_F(TransportWiringTest, TheMenuAndTheKeysRunTheTransport) {
                                           "Send Reset Controllers\tHelp",
                                           "Send discrete Note Offs (Panic)\tShift+Help"};
   EXPECT_EQ(gSeen.items, items);
-  // What is not built yet is grey, everything else can be chosen.
-  EXPECT_EQ(gSeen.greyed, (std::vector<int>{15}));
-  EXPECT_TRUE(gSeen.unavailableKeysLeft);
+  // Every item can be chosen.
+  EXPECT_EQ(gSeen.greyed, (std::vector<int>{}));
+  EXPECT_TRUE(gSeen.gotoByKey);
+  EXPECT_TRUE(gSeen.gotoWindowOpened);
   EXPECT_TRUE(gSeen.soloByKey);
   EXPECT_FALSE(gSeen.playChecked);
   EXPECT_TRUE(gSeen.stopChecked);

@@ -1,0 +1,284 @@
+#include "kestrom/editors/SyncWindow.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "host/user/Paint.h"
+#include "host/user/Window.h"
+#include "kestrom/editors/LabelRows.h"
+#include "kestrom/engine/ByteStrings.h"
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/MidiInput.h"
+#include "kestrom/engine/SyncInput.h"
+#include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/PageLayout.h"
+#include "kestrom/shell/ShellServices.h"
+#include "kestrom/song/SongBlock.h"
+#include "kestrom/song/TaskQueue.h"
+
+namespace {
+
+InterfaceScan gScan;
+int gSyncPort = 1;
+
+const uint8_t kVersionRequest[] = {0xF0, 0x00, 0x20, 0x31, 0x64, 0x0B, 0x00, 0x00, 0xF7};
+const uint8_t kVersionReply[] = {0xF0, 0x00, 0x20, 0x31, 0x64, 0x7B, 0x00, 0xFF};
+
+// The bytes of an input cell: the head's two data bytes, a continuation
+// cell's six (its count when it is the last).
+int CellBytes(const uint8_t* cell, uint8_t* out, bool* last) {
+  *last = false;
+  if (Get32(cell) >= 0) {
+    out[0] = cell[5] & 0x7F;
+    out[1] = cell[4] & 0x7F;
+    return 2;
+  }
+  const int count = (cell[5] & 0x80) ? (cell[5] & 7) : 6;
+  for (int i = 0; i < count; ++i) out[i] = cell[i] & 0x7F;
+  *last = (cell[4] & 0x80) || (cell[5] & 0x80);
+  return count;
+}
+
+}  // namespace
+
+InterfaceScan& ScannedInterface() { return gScan; }
+int& SyncPort() { return gSyncPort; }
+
+int NibbleValue(uint8_t high, uint8_t low) { return ((high & 0x0F) << 4) | (low & 0x0F); }
+
+bool WaitSysExReply(const uint8_t* pattern, int ticks, std::vector<uint8_t>* rest) {
+  // The wait ends when its time is up, however much other input arrives.
+  const uint32_t start = SysTicks();
+  int matched = -1;  // pattern bytes matched so far, -1: searching
+  bool complete = false;
+  std::vector<uint8_t> after;
+  while (static_cast<int32_t>(SysTicks() - start) <= ticks) {
+    uint8_t cell[6], port = 0;
+    if (!GetInputEvent(1, cell, &port)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    if (Get32(cell) >= 0) {
+      // A head: the status and the first two data bytes start the match.
+      matched = -1;
+      complete = false;
+      after.clear();
+      if ((GetU32(cell) & 0x800000F0u) == (pattern[0] & 0xF0u) && (cell[0] & 0x0F) == (pattern[0] & 0x0F) &&
+          (cell[5] & 0x7F) == pattern[1] && (cell[4] & 0x7F) == pattern[2])
+        matched = 3;
+      if (matched == 3 && pattern[3] == 0xFF) complete = true;
+      continue;
+    }
+    if (matched < 0) continue;
+    uint8_t bytes[6];
+    bool last = false;
+    const int n = CellBytes(cell, bytes, &last);
+    for (int i = 0; i < n; ++i) {
+      if (complete) {
+        after.push_back(bytes[i]);
+      } else if (bytes[i] == pattern[matched]) {
+        if (pattern[++matched] == 0xFF) complete = true;
+      } else {
+        matched = -1;  // another message: the search starts again
+        break;
+      }
+    }
+    if (matched >= 0 && complete && last) {
+      // The reply is taken; the interface gets a moment before the next request.
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (rest) *rest = after;
+      return true;
+    }
+    if (last) matched = -1;
+  }
+  return false;
+}
+
+int ReadInterfaceParam(int n) {
+  const uint8_t request[] = {0xF0, 0x00, 0x20, 0x31, 0x64, 0x14, 0x00, 0x00, 0x01, static_cast<uint8_t>(n & 0x7F), 0x00, 0xF7};
+  const uint8_t reply[] = {0xF0, 0x00, 0x20, 0x31, 0x64, 0x13, 0x00, 0x00, 0x01, static_cast<uint8_t>(n & 0x7F), 0x00, 0xFF};
+  GetInputEvent(4711, nullptr, nullptr);
+  if (SendByteString(ByteStringDestination(kToPortValue, gSyncPort), sizeof request, -1, request) < 0) return -1;
+  std::vector<uint8_t> rest;
+  if (!WaitSysExReply(reply, 8, &rest) || rest.size() < 2) return -1;
+  return NibbleValue(rest[0], rest[1]);
+}
+
+void ScanInterface() {
+  gScan.version.clear();
+  GetInputEvent(4711, nullptr, nullptr);
+  if (SendByteString(ByteStringDestination(kToPortValue, gSyncPort), sizeof kVersionRequest, -1, kVersionRequest) == 0) {
+    std::vector<uint8_t> rest;
+    if (WaitSysExReply(kVersionReply, 12, &rest) && rest.size() >= 4) {
+      gScan.model = rest[0];
+      gScan.version = std::string{static_cast<char>('0' + rest[1] % 10), '.', static_cast<char>('0' + rest[2] % 10), '.',
+                                  static_cast<char>('0' + rest[3] % 10)};
+    }
+  }
+  const int params[3] = {0x23, 0x20, 0x22};
+  for (int i = 0; i < 3; ++i) {
+    const int v = ReadInterfaceParam(params[i]);
+    if (v < 0) continue;
+    gScan.settings[i] = static_cast<uint8_t>(i == 0 ? (v & 0x02) : v);
+  }
+}
+
+std::string ScanValueText(int value) {
+  if (value > 5) return std::to_string(value);
+  return value == 5 ? "Scan " : " off";
+}
+
+std::string AllValueText(int value) { return value == 0x7F ? "All " : std::to_string(value); }
+
+int SyncStateCode(int status) {
+  switch (status & 0x0B) {
+    case 1: return 2;
+    case 2: return 3;
+    case 8: return 1;
+    default: return 0;
+  }
+}
+
+int SyncSourceOfEntry(int n) {
+  static const int kSources[4] = {0, 8, 1, 2};
+  return kSources[std::clamp(n, 0, 3)];
+}
+
+// ---- The window ----------------------------------------------------------------------
+
+namespace {
+
+struct SyncRow {
+  const char* label;
+  int field;     // the song's byte
+  uint8_t mask;  // 0: the byte's value steps through its choices
+};
+// General and MIDI pages: the song's sync option bits.
+const SyncRow kGeneralRows[] = {{"Sync Mode", EngineSongField::SyncSource, 0},
+                                {"Auto enable external Sync", EngineSongField::SyncFlags, 0x02},
+                                {"Frame Rate [fps]", EngineSongField::SmpteFormat, 0},
+                                {"Auto Detect format of MTC", EngineSongField::SyncFlags, 0x08}};
+const SyncRow kMidiRows[] = {{"Transmit MIDI Clock", EngineSongField::ClockOutPort, 0},
+                             {"Transmit MTC", EngineSongField::SyncFlags, 0x10},
+                             {"Listen to MMC Input", EngineSongField::SyncFlags, 0x80}};
+const char* const kFrameRates[6] = {"24", "25", "30 drop", "30", "29.97 drop", "29.97"};
+const std::vector<std::string> kPages = {"General", "Audio", "MIDI"};
+int gPage = 0;
+LabelRowPlace gRows[6];
+int gRowCount = 0;
+
+WindowRec* FindSyncWindow() {
+  for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w))
+    if (w->classNumber == kSyncWindowClass) return w;
+  return nullptr;
+}
+
+std::string RowValue(uint8_t* song, const SyncRow& r) {
+  const uint8_t v = song[r.field];
+  if (r.mask) return (v & r.mask) ? "On" : "Off";
+  if (r.field == EngineSongField::SyncSource) return v == 0 ? "Internal" : v == 1 ? "MIDI Clock" : v == 8 ? "MTC" : "Manual";
+  if (r.field == EngineSongField::SmpteFormat) return kFrameRates[std::min<int>(v, 5)];
+  return v ? "Port " + std::to_string(v) : "Off";
+}
+
+const SyncRow* PageRows(int* count) {
+  if (gPage == 2) {
+    *count = static_cast<int>(std::size(kMidiRows));
+    return kMidiRows;
+  }
+  if (gPage == 0) {
+    *count = static_cast<int>(std::size(kGeneralRows));
+    return kGeneralRows;
+  }
+  *count = 0;
+  return nullptr;
+}
+
+int32_t DrawSyncWindow(intptr_t, intptr_t, intptr_t) {
+  KeepPortFont keep;
+  WindowRec* w = CurrentWindow();
+  uint8_t* song = CurrentSong();
+  if (!w) return 0;
+  RECT client;
+  GetClientRect(w->window, &client);
+  TextFont(1);
+  const COLORREF face = RGB(0xC8, 0xC8, 0xC8);
+  PaintRectInColor(0, 0, client.right, client.bottom, face);
+  BeginTabPage(6, 4, client.right - 12, client.bottom - 10, kPages, 9, gPage);
+  int count = 0;
+  const SyncRow* rows = PageRows(&count);
+  int y = 36;
+  gRowCount = 0;
+  if (song)
+    for (int i = 0; i < count; ++i) y = DrawLabelRow(rows[i].label, 340, RowValue(song, rows[i]), 110, 18, y, &gRows[gRowCount++]);
+  if (gPage == 1) DrawStringInColors(18, y, "The audio synchronisation follows the audio engine.", RGB(0x30, 0x30, 0x30), face);
+  // What the scan of the interface found.
+  y += 12;
+  const InterfaceScan& scan = ScannedInterface();
+  const std::string version = scan.version.empty() ? "no interface answered" : "Interface " + scan.version;
+  DrawStringInColors(18, y, version.c_str(), RGB(0x30, 0x30, 0x30), face);
+  y += 16;
+  for (int i = 0; i < 3 && !scan.version.empty(); ++i, y += 14) {
+    const std::string t = std::string(i == 0 ? "Clock " : i == 1 ? "Port " : "Channel ") + ScanValueText(scan.settings[i]);
+    DrawStringInColors(18, y, t.c_str(), RGB(0x30, 0x30, 0x30), face);
+  }
+  return 0;
+}
+
+int32_t ClickSyncWindow(intptr_t x, intptr_t y, intptr_t) {
+  uint8_t* song = CurrentSong();
+  WindowRec* w = CurrentWindow();
+  if (!song || !w) return 0;
+  if (y < 30) {
+    TextFont(1);
+    const int tab = TabAt(static_cast<int>(x), 6, kPages, 9, 0, 2);
+    if (tab >= 0) gPage = tab;
+    InvalidateRect(w->window, nullptr, FALSE);
+    return 1;
+  }
+  int count = 0;
+  const SyncRow* rows = PageRows(&count);
+  for (int i = 0; i < count && i < gRowCount; ++i) {
+    if (!InLabelRowField(gRows[i], static_cast<int>(x), static_cast<int>(y))) continue;
+    const SyncRow& r = rows[i];
+    if (r.mask) {
+      song[r.field] ^= r.mask;
+    } else if (r.field == EngineSongField::SyncSource) {
+      const int v = song[r.field];
+      const int entry = v == 0 ? 0 : v == 8 ? 1 : v == 1 ? 2 : 3;
+      SetSyncSource(song, SyncSourceOfEntry((entry + 1) % 3));
+    } else if (r.field == EngineSongField::SmpteFormat) {
+      song[r.field] = static_cast<uint8_t>((song[r.field] + 1) % 6);
+    } else {
+      song[r.field] = static_cast<uint8_t>((song[r.field] + 1) % 5);
+    }
+    PostUpdateEx(0x118, nullptr, 0, nullptr, nullptr);
+    InvalidateRect(w->window, nullptr, FALSE);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int OpenSyncWindow(int flags) {
+  if (flags & 0x300) return CurrentSong() ? 1 : 0;
+  if (!CurrentSong()) return 0;
+  ScanInterface();
+  if (WindowRec* open = FindSyncWindow()) {
+    SelectProgramWindow(open);
+    InvalidateRect(open->window, nullptr, FALSE);
+    return 1;
+  }
+  RECT rect{100, 100, 100 + 380, 100 + 360};
+  WindowRec* w = CreateProgramWindow(kWinThinFrame | kWinNoDocument, &rect, "Synchronisation", kSyncWindowClass, 0, 0);
+  if (!w) return 0;
+  SizeProgramWindow(w, 380, 360, true);
+  w->slots[kSlotDraw] = DrawSyncWindow;
+  w->slots[kSlotMouseDown] = ClickSyncWindow;
+  InvalidateRect(w->window, nullptr, FALSE);
+  return 1;
+}

@@ -1,0 +1,76 @@
+// The wait for a system exclusive reply at the input, the interface's
+// parameter values and the sync window's value texts.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "kestrom/editors/SyncWindow.h"
+#include "kestrom/engine/MidiInput.h"
+#include "kestrom/engine/tests/EngineFixture.h"
+#include "kestrom/shell/ShellServices.h"
+
+namespace {
+
+using kestrom::testing::EngineTest;
+
+class SyncWindowTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ResetInputRing();
+    GetInputEvent(4711, nullptr, nullptr);
+  }
+  void Receive(const std::vector<uint8_t>& bytes) {
+    for (uint8_t b : bytes) ParseMidiByte(b, 0);
+  }
+};
+
+const uint8_t kParamReply[] = {0xF0, 0x00, 0x20, 0x31, 0x64, 0x13, 0x00, 0x00, 0x01, 0x22, 0x00, 0xFF};
+
+TEST_F(SyncWindowTest, TheReplyIsFoundAfterOtherInputAndItsValueRead) {
+  // A note, another device's message, then the reply: its value bytes 03 0C.
+  Receive({0x90, 0x3C, 0x40});
+  Receive({0xF0, 0x00, 0x20, 0x31, 0x64, 0x13, 0x00, 0x00, 0x01, 0x20, 0x00, 0x07, 0x07, 0xF7});
+  Receive({0xF0, 0x00, 0x20, 0x31, 0x64, 0x13, 0x00, 0x00, 0x01, 0x22, 0x00, 0x03, 0x0C, 0xF7});
+  std::vector<uint8_t> rest;
+  ASSERT_TRUE(WaitSysExReply(kParamReply, 40, &rest));
+  ASSERT_GE(rest.size(), 2u);
+  EXPECT_EQ(NibbleValue(rest[0], rest[1]), 0x3C);
+}
+
+TEST_F(SyncWindowTest, WithoutAReplyTheWaitEndsInTimeAndTheScanKeepsItsValues) {
+  const uint32_t start = SysTicks();
+  std::vector<uint8_t> rest;
+  EXPECT_FALSE(WaitSysExReply(kParamReply, 8, &rest));
+  EXPECT_LT(SysTicks() - start, 2000u);  // 8 ticks asked: a wait without end would not come back
+  // Input that keeps coming but never matches does not hold the wait.
+  for (int i = 0; i < 50; ++i) Receive({0xF0, 0x00, 0x20, 0x31, 0x64, 0x13, 0x00, 0x00, 0x01, 0x21, 0x00, 0x01, 0x01, 0xF7});
+  EXPECT_FALSE(WaitSysExReply(kParamReply, 8, &rest));
+
+  ScannedInterface().settings[1] = 9;
+  ScannedInterface().version = "1.2.3";
+  ScanInterface();
+  EXPECT_EQ(ScannedInterface().settings[1], 9);
+  EXPECT_TRUE(ScannedInterface().version.empty());  // the version is asked for again
+}
+
+TEST(SyncWindowTexts, ValueTextsAndCodes) {
+  EXPECT_EQ(ScanValueText(6), "6");
+  EXPECT_EQ(ScanValueText(5), "Scan ");
+  EXPECT_EQ(ScanValueText(0), " off");
+  EXPECT_EQ(AllValueText(0x7F), "All ");
+  EXPECT_EQ(AllValueText(12), "12");
+  struct Case {
+    int status, code;
+  };
+  for (const Case& c : {Case{1, 2}, Case{2, 3}, Case{8, 1}, Case{0, 0}, Case{0xF1, 2}, Case{3, 0}})
+    EXPECT_EQ(SyncStateCode(c.status), c.code) << c.status;
+  EXPECT_EQ(SyncSourceOfEntry(0), 0);
+  EXPECT_EQ(SyncSourceOfEntry(1), 8);
+  EXPECT_EQ(SyncSourceOfEntry(2), 1);
+  EXPECT_EQ(SyncSourceOfEntry(3), 2);
+  EXPECT_EQ(NibbleValue(0x03, 0x0C), 0x3C);
+  EXPECT_EQ(NibbleValue(0x7F, 0x7A), 0xFA);
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# Opens a MIDI file written by mido in the sequencer under a virtual X
+# display (bare, or under openbox) and uses the small windows as a user
+# does: the on-screen keyboard (a drag across its keys plays them on the
+# record track's instrument, one note-off for each note-on, in the file MIDI
+# device's log), the goto-position window (a typed bar position locates the
+# song: Play starts with the note there) and the tempo window (a typed song
+# tempo of 60 plays the scale a second per note). Screenshots stay in
+# $KESTROM_SHOTS when that is set. Exits 77 (skipped) when Xvfb, xdotool,
+# ImageMagick's import or mido is missing.
+set -u
+program="$1"
+mode="${2:-bare}"
+source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
+command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
+python=""
+for p in python3 /usr/bin/python3; do
+  if "$p" -c 'import mido' >/dev/null 2>&1; then python="$p"; break; fi
+done
+[[ -n "$python" ]] || { echo "skipped: mido is not installed"; exit 77; }
+[[ "$mode" == openbox ]] && start_openbox
+
+export HOST_AUDIO=null HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
+
+# 120 BPM: a C major scale in quarters on channel 1.
+"$python" - "$work/scale.mid" <<'PY' || exit 1
+import sys, mido
+mid = mido.MidiFile(type=1, ticks_per_beat=480)
+tempo = mido.MidiTrack()
+tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
+scale = mido.MidiTrack()
+scale.append(mido.MetaMessage('track_name', name='Scale', time=0))
+for note in (60, 62, 64, 65, 67, 69, 71, 72):
+    scale.append(mido.Message('note_on', channel=0, note=note, velocity=90, time=0))
+    scale.append(mido.Message('note_off', channel=0, note=note, velocity=0, time=480))
+mid.tracks += [tempo, scale]
+mid.save(sys.argv[1])
+PY
+
+shot() {
+  import -window root -depth 8 "$work/$1.png" 2>/dev/null || return 1
+  [[ -n "${KESTROM_SHOTS:-}" ]] && { mkdir -p "$KESTROM_SHOTS"; cp "$work/$1.png" "$KESTROM_SHOTS/small-windows-$mode-$1.png"; }
+  return 0
+}
+# The note-ons (velocity above 0) of channel 1 on port 0: "time note velocity".
+notes_on() { awk '$2 == 0 && $3 == "90" && $5 != "00" {print $1, $4, $5}' "$work/midi.txt"; }
+notes_off() { awk '$2 == 0 && (($3 == "90" && $5 == "00") || $3 == "80") {print $1, $4}' "$work/midi.txt"; }
+# Play (keypad 0) from where the song stands, for a while, then Stop.
+play_for() {
+  : >"$work/midi.txt"
+  xkey "$window" KP_0
+  sleep "$1"
+  xkey "$window" Return
+  sleep 0.5
+}
+
+"$program" "$work/scale.mid" >"$work/log.txt" 2>&1 &
+seq_pid=$!
+fail() { echo "FAIL: $*"; kill "$seq_pid" 2>/dev/null; exit 1; }
+window=$(find_window "Kestrom")
+[[ -n "$window" ]] || { cat "$work/log.txt"; fail "no program window"; }
+sleep 2
+# The start-up splash carries the program's name too: looked up again once
+# it is gone.
+window=$(find_window "Kestrom")
+
+# The record track: the R switch of the first track (its instrument is what
+# the keyboard plays).
+xdotool mousemove --window "$window" 64 97 click 1
+sleep 0.5
+xkey "$window" alt+w
+sleep 0.5
+xkey "$window" b
+sleep 1
+keyboard=$(find_window "Keyboard")
+[[ -n "$keyboard" ]] || fail "no keyboard window"
+shot keyboard || fail "no screenshot"
+
+# A press on G1 (x 50 of the smallest size, 25 of 40 pixels down:
+# velocity 79), dragged right over A1 and B1 to C2, released.
+: >"$work/midi.txt"
+xdotool mousemove --window "$keyboard" 50 25 mousedown 1
+sleep 0.3
+for x in 62 74 86; do
+  xdotool mousemove --window "$keyboard" "$x" 25
+  sleep 0.3
+done
+shot keyboard-held
+xdotool mouseup 1
+sleep 0.8
+on=$(notes_on | awk '{print $2, $3}' | tr '\n' ' ')
+[[ "$on" == "2B 4F 2D 4F 2F 4F 30 4F " ]] || { cat "$work/midi.txt"; fail "the keyboard played '$on', expected G1 A1 B1 C2 at velocity 79"; }
+off=$(notes_off | awk '{print $2}' | tr '\n' ' ')
+[[ "$off" == "2B 2D 2F 30 " ]] || { cat "$work/midi.txt"; fail "the keyboard's note-offs were '$off'"; }
+# Each note ends before the next one starts.
+"$python" - "$work/midi.txt" <<'PY' || fail "a keyboard note was not ended before the next began"
+import sys
+held = set()
+for line in open(sys.argv[1]):
+    f = line.split()
+    if len(f) < 5 or f[1] != '0' or f[2] not in ('80', '90'): continue
+    on = f[2] == '90' and f[4] != '00'
+    if on:
+        if held: sys.exit(1)
+        held.add(f[3])
+    else:
+        held.discard(f[3])
+sys.exit(1 if held else 0)
+PY
+echo "keyboard: G1 A1 B1 C2 played on channel 1, port 0, each ended before the next"
+
+# Goto Position (G): the position field takes the typing; bar 2 and Return.
+xdotool mousemove --window "$window" 400 440 click 1
+sleep 0.3
+xkey "$window" g
+sleep 1
+shot goto || fail "no screenshot"
+xtype "$window" "2 1 1 1"
+xkey "$window" Return
+sleep 0.8
+shot goto-entered
+play_for 1.5
+first=$(notes_on | head -1 | awk '{print $2}')
+[[ "$first" == "43" ]] || { cat "$work/midi.txt"; fail "Play after goto bar 2 began with note '$first', expected 43 (G of bar 2)"; }
+echo "goto position: bar 2 entered, Play began with G"
+
+# The tempo window: the song tempo row, 60 typed in.
+xkey "$window" alt+w
+sleep 0.5
+xkey "$window" i
+sleep 1
+shot tempo || fail "no screenshot"
+xdotool mousemove --window "$window" 316 305 click 1
+sleep 0.5
+xkey "$window" ctrl+a
+xtype "$window" "60"
+xkey "$window" Return
+sleep 0.8
+shot tempo-entered
+# Back to bar 1 through the position window (the arrange takes the key),
+# then Play.
+xdotool mousemove --window "$window" 400 440 click 1
+sleep 0.3
+xkey "$window" g
+sleep 1
+xtype "$window" "1 1 1 1"
+xkey "$window" Return
+sleep 0.8
+play_for 4
+times=$(notes_on | awk '{print $1}')
+count=$(echo "$times" | grep -c .)
+(( count >= 3 )) || { cat "$work/midi.txt"; fail "only $count notes were played at the new tempo"; }
+"$python" - $times <<'PY' || fail "the notes were not a second apart at tempo 60"
+import sys
+t = [int(v) for v in sys.argv[1:]]
+gaps = sorted(b - a for a, b in zip(t, t[1:]))
+median = gaps[len(gaps) // 2]
+print('note gaps at tempo 60 (ms):', gaps)
+sys.exit(0 if 850 <= median <= 1250 else 1)
+PY
+echo "tempo window: the song tempo 60 plays the scale a second per note"
+kill "$seq_pid" 2>/dev/null
+wait "$seq_pid" 2>/dev/null
+exit 0
