@@ -27,6 +27,7 @@
 #include "trelvo/arrange/ClipboardEdits.h"
 #include "trelvo/arrange/FadeCurves.h"
 #include "trelvo/arrange/KeyMoves.h"
+#include "trelvo/arrange/TrackInfo.h"
 #include "trelvo/arrange/ObjectDialogs.h"
 #include "trelvo/arrange/Navigation.h"
 #include "trelvo/arrange/ObjectFlags.h"
@@ -1177,6 +1178,14 @@ void OpObjectDialog(ProjektInfo* p, UINT id, LONG) {
   if (id == 33144) MoveObjectsTo(p);
 }
 
+void OpStepWidths(ProjektInfo* p, UINT, LONG) {
+  if (p) EditMoveStepWidths(p);
+}
+
+void OpTrackInfo(ProjektInfo* p, UINT, LONG) {
+  if (IsPlainVip(p)) ShowTrackInfo(p, GetCurrentTrack(p));
+}
+
 void OpKeyMove(ProjektInfo* p, UINT id, LONG) {
   if (IsPlainVip(p)) RunKeyMoveCommand(p, id);
 }
@@ -1530,7 +1539,7 @@ const ProjectCommandRow kRows[] = {
     ROW(33397, 33397, NotBuilt, A, OpNothing, 0),
     ROW(33687, 33687, RuleSelected, G, OpObjectsToCursor, 0),
     ROW(33144, 33144, RuleObjectMoves, G, OpObjectDialog, 0),
-    ROW(33410, 33410, NotBuilt, A, OpNothing, 0),
+    ROW(33410, 33410, RuleEnabled, A, OpStepWidths, 0),
     ROW(33384, 33393, RuleObjectMoves, G, OpKeyMove, 0),
     ROW(33400, 33409, RuleObjectMoves, G, OpKeyMove, 0),
     ROW(33411, 33434, RuleObjectMoves, G, OpKeyMove, 0),
@@ -1571,7 +1580,7 @@ const ProjectCommandRow kRows[] = {
     ROW(33633, 33633, NotBuilt, A, OpNothing, 0),
     ROW(33832, 33832, RuleNoWave, A, OpInsertTracks, 0x10018),
     ROW(33833, 33833, RuleNoWave, A, OpInsertTracks, 0x20018),
-    ROW(33352, 33352, NotBuilt, A, OpNothing, 0),
+    ROW(33352, 33352, RuleVip, G, OpTrackInfo, 1),
     ROW(33895, 33896, NotBuilt, A, OpNothing, 0),
     ROW(33437, 33437, Disabled, A, OpNothing, 0),
     ROW(34000, 34063, RuleOutput, A, OpOutput, 0),

@@ -21,7 +21,9 @@
 #include "trelvo/arrange/ObjectOperations.h"
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/TimeEdits.h"
 #include "trelvo/dsp/ProjectLength.h"
+#include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -89,6 +91,9 @@ constexpr TimeGroup kDeltaIds{{IDC_TIME_SAMPLES, IDC_TIME_MILLISECONDS, IDC_TIME
 constexpr TimeGroup kDurationIds{
     {IDC_DURATION_SAMPLES, IDC_DURATION_MILLISECONDS, IDC_DURATION_SMPTE, IDC_DURATION_BARS}, 0, false};
 
+constexpr TimeGroup kStep1Ids{{IDC_TIME_SAMPLES, IDC_TIME_MILLISECONDS, IDC_TIME_SMPTE, IDC_TIME_BARS}, 0, false};
+constexpr TimeGroup kStep2Ids{{IDC_STEP2_SAMPLES, IDC_STEP2_MILLISECONDS, IDC_STEP2_SMPTE, IDC_STEP2_BARS}, 0, false};
+
 void RegisterTemplates() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -119,6 +124,14 @@ void RegisterTemplates() {
     v.items.push_back({"BUTTON", "&OK", IDOK, 64, 78, 50, 14, BS_DEFPUSHBUTTON | button});
     v.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 126, 78, 50, 14, BS_PUSHBUTTON | button});
     host::RegisterDialog(nullptr, v);
+
+    host::DialogResource w = host::MakeDialogResource(IDD_MOVE_STEP_WIDTHS, "Step Width for Object Move Commands",
+                                                      host::kModalDialogStyle, 240, 164);
+    AddGroup(w, kStep1Ids, "Step Width 1", 6);
+    AddGroup(w, kStep2Ids, "Step Width 2", 72);
+    w.items.push_back({"BUTTON", "&OK", IDOK, 64, 142, 50, 14, BS_DEFPUSHBUTTON | button});
+    w.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 126, 142, 50, 14, BS_PUSHBUTTON | button});
+    host::RegisterDialog(nullptr, w);
   });
 }
 
@@ -247,6 +260,60 @@ INT_PTR CALLBACK MultiProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
   }
 }
 
+// --- the step widths of the keyboard moves
+
+struct StepContext {
+  ProjektInfo* project;
+  TimeGroup groups[2];
+  bool writing = false;
+};
+
+INT_PTR CALLBACK StepProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* c = reinterpret_cast<StepContext*>(GetWindowLongPtr(dialog, DWLP_USER));
+  switch (msg) {
+    case WM_INITDIALOG:
+      SetWindowLongPtr(dialog, DWLP_USER, lParam);
+      c = reinterpret_cast<StepContext*>(lParam);
+      c->writing = true;
+      for (TimeGroup& g : c->groups) {
+        WriteGroup(dialog, c->project, g);
+        g.edited = false;
+      }
+      c->writing = false;
+      return TRUE;
+    case WM_COMMAND: {
+      if (!c) return FALSE;
+      const int id = LOWORD(wParam), code = HIWORD(wParam);
+      for (TimeGroup& g : c->groups) {
+        if (!InGroup(g, id)) continue;
+        if (code == EN_CHANGE && !c->writing) g.edited = true;
+        if (code == EN_KILLFOCUS && g.edited) {
+          g.value = std::max<LONG>(0, ReadField(dialog, c->project, g, id));
+          g.edited = false;
+          c->writing = true;
+          WriteGroup(dialog, c->project, g);
+          c->writing = false;
+        }
+        return FALSE;
+      }
+      if (id == IDOK) {
+        HWND focus = GetFocus();
+        if (focus && GetParent(focus) == dialog)
+          SendMessage(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focus), EN_KILLFOCUS), reinterpret_cast<LPARAM>(focus));
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      if (id == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
 INT_PTR RunDialog(int id, DLGPROC proc, void* context) {
   RegisterTemplates();
   return DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(id), GetMainFrameWindow(), proc,
@@ -317,7 +384,14 @@ int CopyObjectsMultipleBy(ProjektInfo* project, LONG count, LONG delta, int grou
     }
   if (first != 0x7fffffff) {
     const LONGLONG end = first + (count + 2LL) * delta;
-    if (end > project->pi_Length) ChangeProjectLength(project, end, 0);
+    const LONG oldLength = project->pi_Length;
+    if (end > oldLength) {
+      ChangeProjectLength(project, end, 0);
+      // The lists follow the grown length as time added at the old end: the
+      // copies insert no time, so nothing inside the project moves.
+      if (project->pi_Length != oldLength)
+        AdjustPositionsForEdit(project, oldLength, oldLength, project->pi_Length, 2, 0, 1, 1);
+    }
   }
   MarkVipModified(project);
   SaveUndoSnapshot(project, 507, 0, 0);
@@ -383,5 +457,16 @@ LONG SelectObjectsByName(ProjektInfo* project, const char* text) {
 int ShiftObjectTimeStamp(PlayListEntry* object, LONGLONG delta) {
   if (!object || object->ple_TimeStamp < 0) return 0;
   object->ple_TimeStamp = std::max<LONGLONG>(0, object->ple_TimeStamp + delta);
+  return 1;
+}
+
+int EditMoveStepWidths(ProjektInfo* project) {
+  if (!project) return 0;
+  StepContext c{project, {kStep1Ids, kStep2Ids}};
+  c.groups[0].value = g_Settings.ssb_ObjectMoveTimeInSamples0;
+  c.groups[1].value = g_Settings.ssb_ObjectMoveTimeInSamples1;
+  if (RunDialog(IDD_MOVE_STEP_WIDTHS, StepProc, &c) != IDOK) return 0;
+  g_Settings.ssb_ObjectMoveTimeInSamples0 = c.groups[0].value;
+  g_Settings.ssb_ObjectMoveTimeInSamples1 = c.groups[1].value;
   return 1;
 }

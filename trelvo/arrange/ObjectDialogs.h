@@ -23,6 +23,11 @@ enum : int {
   IDC_DURATION_MILLISECONDS = 214,
   IDC_DURATION_SMPTE = 215,
   IDC_DURATION_BARS = 688,
+  IDD_MOVE_STEP_WIDTHS = 306,
+  IDC_STEP2_SAMPLES = 208,
+  IDC_STEP2_MILLISECONDS = 209,
+  IDC_STEP2_SMPTE = 210,
+  IDC_STEP2_BARS = 212,
 };
 constexpr int kObjectNameChars = 29;
 
@@ -55,3 +60,7 @@ LONG SelectObjectsByName(ProjektInfo* project, const char* text);
 // Keeps an object's original time with its content: adds delta to a set
 // stamp (never below 0). 0 for an object without a stamp.
 int ShiftObjectTimeStamp(PlayListEntry* object, LONGLONG delta);
+
+// The dialog of the two step widths of the keyboard moves, shown in the
+// project's time units; OK keeps both. 0 when cancelled.
+int EditMoveStepWidths(ProjektInfo* project);

@@ -7,6 +7,7 @@
 #include "host/user/Messages.h"
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
+#include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/tests/ArrangeFixture.h"
 
 namespace {
@@ -130,6 +131,55 @@ TEST_F(ObjectDialogsTest, TheSearchSelectsNamesInAnyCase) {
   EXPECT_TRUE(bass->ple_Flags & OF_SELECTED);
   EXPECT_TRUE(di->ple_Flags & OF_SELECTED);
   EXPECT_FALSE(drums->ple_Flags & OF_SELECTED);
+}
+
+TEST_F(ObjectDialogsTest, CopiesBeyondTheEndGrowTheProjectAndItsWholeSectionsButMoveNoMarker) {
+  Named(0, 1000, 2000, "Loop");
+  EntryDesc marker{};
+  marker.ed_Start = marker.ed_End = 50000;
+  marker.ed_Name = "Verse";
+  PlayListEntry* m = NewCursorEntry(vip_, &marker);
+  ASSERT_NE(m, nullptr);
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&vip_->pi_Channels); t; t = NextEntry(t)) {
+    t->si_Displays[0].di_FirstSample = 0;
+    t->si_Displays[0].di_LastSample = vip_->pi_Length;
+  }
+  Track(vip_, 1)->si_Displays[0].di_LastSample = 30000;  // a zoomed section stays
+  ASSERT_EQ(CopyObjectsMultipleBy(vip_, 3, 40000, 0), 1);
+  EXPECT_EQ(vip_->pi_Length, 1000 + 5 * 40000);
+  EXPECT_EQ(m->ple_StartZeit, 50000) << "the copies insert no time";
+  EXPECT_EQ(Track(vip_, 0)->si_Displays[0].di_LastSample, vip_->pi_Length);
+  EXPECT_EQ(Track(vip_, 1)->si_Displays[0].di_LastSample, 30000);
+}
+
+TEST_F(ObjectDialogsTest, TheStepWidthDialogShowsAndKeepsBothWidths) {
+  g_Settings.ssb_ObjectMoveTimeInSamples0 = 4410;
+  g_Settings.ssb_ObjectMoveTimeInSamples1 = 8820;
+  std::string step1, step2, step2After, step1After;
+  host::test::PushDialogScript(IDD_MOVE_STEP_WIDTHS, [&](HWND d) {
+    step1 = Text(d, IDC_TIME_SAMPLES);
+    step2 = Text(d, IDC_STEP2_SAMPLES);
+    Type(d, IDC_STEP2_MILLISECONDS, Text(d, IDC_TIME_MILLISECONDS).c_str());  // step 2 = step 1 in milliseconds
+    step2After = Text(d, IDC_STEP2_SAMPLES);
+    step1After = Text(d, IDC_TIME_SAMPLES);
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(EditMoveStepWidths(vip_), 0);
+  EXPECT_EQ(step1, "4.410");
+  EXPECT_EQ(step2, "8.820");
+  EXPECT_EQ(step2After, "4.410") << "the typed unit rewrites its group";
+  EXPECT_EQ(step1After, "4.410") << "and only its group";
+  EXPECT_EQ(g_Settings.ssb_ObjectMoveTimeInSamples1, 8820) << "Cancel keeps the widths";
+
+  host::test::PushDialogScript(IDD_MOVE_STEP_WIDTHS, [&](HWND d) {
+    Type(d, IDC_STEP2_SAMPLES, "22050");
+    SetDlgItemText(d, IDC_TIME_SAMPLES, "1000");  // still being typed when OK is pressed
+    SetFocus(GetDlgItem(d, IDC_TIME_SAMPLES));
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(EditMoveStepWidths(vip_), 1);
+  EXPECT_EQ(g_Settings.ssb_ObjectMoveTimeInSamples0, 1000);
+  EXPECT_EQ(g_Settings.ssb_ObjectMoveTimeInSamples1, 22050);
 }
 
 }  // namespace
