@@ -116,6 +116,10 @@ bool RecordsToRam(const SampleInfo* t) { return (t->si_TrackFlags & TRACK_RECORD
 // The record file field: the base name with ".RAP" for RAM recordings,
 // else ".WAV" while the stored name gets ".HDP".
 void ShowRecordFile(HWND d, SampleInfo* t) {
+  if (!t->si_TakeFile[0]) {
+    SetDlgItemText(d, IDC_TI_RECORD_FILE, "");
+    return;
+  }
   char shown[MAX_PATH];
   host::CopyBounded(shown, sizeof shown, t->si_TakeFile);
   if (RecordsToRam(t)) {
