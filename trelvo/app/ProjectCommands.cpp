@@ -27,6 +27,7 @@
 #include "trelvo/arrange/ClipboardEdits.h"
 #include "trelvo/arrange/FadeCurves.h"
 #include "trelvo/arrange/KeyMoves.h"
+#include "trelvo/arrange/ObjectManager.h"
 #include "trelvo/arrange/TrackInfo.h"
 #include "trelvo/arrange/ObjectDialogs.h"
 #include "trelvo/arrange/Navigation.h"
@@ -1176,7 +1177,11 @@ void OpObjectDialog(ProjektInfo* p, UINT id, LONG) {
   if (id == 32911) RenameSelectedObjects(p);
   if (id == 33023) CopyObjectsMultiple(p);
   if (id == 33144) MoveObjectsTo(p);
+  if (id == 32981) ShowObjectManager(p);
+  if (id == 33395) ObjectsToOriginalTime(p);
 }
+
+void OpLockOptions(ProjektInfo*, UINT, LONG) { EditLockOptions(); }
 
 void OpStepWidths(ProjektInfo* p, UINT, LONG) {
   if (p) EditMoveStepWidths(p);
@@ -1526,16 +1531,18 @@ const ProjectCommandRow kRows[] = {
     ROW(33348, 33348, RuleMoveMode, A, OpMoveMode, 1),
     ROW(33349, 33349, RuleMoveMode, A, OpMoveMode, 3),
     ROW(33350, 33350, RuleMoveMode, A, OpMoveMode, 4),
-    // The object dialogs, editor, manager, keyboard moves and new objects
-    // are operations of the arrangement not built yet.
+    // The object dialogs, manager and keyboard moves; the object editor,
+    // the take manager and new objects are not built yet.
     ROW(33023, 33023, RuleSelected, G, OpObjectDialog, 0),
     ROW(32973, 32973, NotBuilt, A, OpNothing, 0),
-    ROW(32981, 32981, NotBuilt, A, OpNothing, 0),
+    ROW(32981, 32981, RulePlainVipOnly, G, OpObjectDialog, 0),
     ROW(32911, 32911, RuleSelected, G, OpObjectDialog, 0),
     ROW(32809, 32809, NotBuilt, A, OpNothing, 0),
     ROW(33682, 33682, NotBuilt, A, OpNothing, 0),
     ROW(33366, 33366, NotBuilt, A, OpNothing, 0),
-    ROW(33394, 33395, NotBuilt, A, OpNothing, 0),
+    ROW(33394, 33394, NotBuilt, A, OpNothing, 0),
+    ROW(33395, 33395, RuleSelected, G, OpObjectDialog, 0),
+    ROW(33061, 33061, RuleEnabled, A, OpLockOptions, 0),
     ROW(33397, 33397, NotBuilt, A, OpNothing, 0),
     ROW(33687, 33687, RuleSelected, G, OpObjectsToCursor, 0),
     ROW(33144, 33144, RuleObjectMoves, G, OpObjectDialog, 0),
