@@ -6,7 +6,8 @@
 // copy dialog makes three copies of it; Ctrl+2 moves the selection right by
 // the first step width and Alt+3 shortens it; the step width dialog sets a
 // new first width, which Ctrl+2 then moves by; the track info dialog names
-// the first track; S saves the project. The saved file, opened again, must
+// the first track; the object manager shows and closes; the lock
+// definitions dialog sets "Disable Moving"; S saves the project. The saved file, opened again, must
 // hold the same objects at the same places and the track's name.
 // Screenshots of the dialogs and of the arrangement go to $E2E_WORK.
 #include <gtest/gtest.h>
@@ -276,6 +277,24 @@ TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBac
     ASSERT_FALSE(user.window.empty()) << "the track info dialog did not show";
   }
   EXPECT_EQ(Layout(vip), want);
+
+  // 4c. &Object Manager...: the list shows; OK closes it.
+  {
+    DialogUser user;
+    bool closed = false;
+    RunCommandAnswered(user, 32981, "^Object Manager$", {"key Return"}, "object-manager.png");
+    ASSERT_TRUE(PumpUntil([&] {
+      closed = !user.window.empty() && Capture("xdotool getwindowname " + user.window + " 2>/dev/null").empty();
+      return closed;
+    }, 20)) << "the object manager did not show or close";
+  }
+  // 4d. Lock &Definitions...: Space on the first box, "Disable Moving".
+  g_Settings.Flags &= ~0x8000u;
+  {
+    DialogUser user;
+    RunCommandAnswered(user, 33061, "^Object Lock Definition$", {"key space", "key Return"}, "lock-dialog.png");
+    ASSERT_TRUE(PumpUntil([&] { return (g_Settings.Flags & 0x8000u) != 0; }, 20)) << "Disable Moving not set";
+  }
   Xdo("windowactivate --sync " + main);
   view->SetFocus();
   Settle();
