@@ -136,7 +136,7 @@ TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBac
   ProjektInfo* wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
   ASSERT_NE(wave, nullptr);
   host::CopyBounded(g_Settings.NewVIPBaseDirectory, sizeof g_Settings.NewVIPBaseDirectory, gWork + "/");
-  g_Settings.NewVipFlags = 0x4;  // SMPTE, nothing else
+  g_Settings.NewVipFlags = 0x4 | 0x20000;  // SMPTE, the dialog opened widened
   // 0. New Virtual Project by its key E: two tracks, the name typed.
   const std::string frameWindow = Capture("xdotool search --name 'Quarn' | head -1");
   ProjektInfo* vip = nullptr;
