@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/base/Format.h"
 #include "host/base/Strings.h"
 #include "host/kernel/Modules.h"
 #include "host/kernel/Process.h"
@@ -16,7 +17,10 @@
 #include "trelvo/app/ProgramResources.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectSave.h"
+#include "trelvo/app/NumberFormat.h"
 #include "trelvo/app/ResourceStrings.h"
+#include "trelvo/arrange/DiskSpace.h"
+#include "trelvo/settings/DiskInfo.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/TitleText.h"
@@ -237,10 +241,28 @@ int SaveProjectWithFiles(ProjektInfo* project, const char* path) {
   MakePath(project->pi_Folder, project->pi_Name, own);
   SetExtHDP(own, 1);
   host::CopyBounded(target, sizeof target, path);
-  SetExtHDP(target, 1);
-  if (host::EqualNoCase(own, target)) {
-    ClearWaveProjectModified(project);
-    return 1;
+  for (;;) {
+    SetExtHDP(target, 1);
+    if (host::EqualNoCase(own, target)) {
+      ClearWaveProjectModified(project);
+      return 1;
+    }
+    // The copy needs room on the new name's drive; "Other Directory" lets
+    // the user name another place, which is checked again.
+    const ULONGLONG needed = GetProjectDiskSize(project), free = GetFreeDiskSpace(target);
+    if (free >= needed + 1000) break;
+    char freeText[64], needText[64], format[kResStringSize];
+    FormatSampleCount64(static_cast<LONGLONG>(free), freeText);
+    FormatSampleCount64(static_cast<LONGLONG>(needed), needText);
+    const char drive = target[0] && target[1] == ':' ? host::UpperChar(target[0]) : 'C';
+    const std::string text = host::Format(LoadResString(21407, format, sizeof format), drive, freeText, needText);
+    if (!TwoReq(text.c_str(), 120, 21368, nullptr)) return 0;
+    char folder[MAX_PATH], name[MAX_PATH], chosen[MAX_PATH];
+    SplitFolderAndFileName(target, folder, name);
+    if (!AskFileName(true, LoadResString(21271, "Choose name for Wave Project..."),
+                     "HD-Wave-Projects (*.hdp)|*.hdp;*.hmp|All Files (*.*)|*.*||", folder, name, false, chosen))
+      return 0;
+    host::CopyBounded(target, sizeof target, chosen);
   }
   // The samples go into a WAV file of the new name; a compressed source is
   // written out decoded, as there is no encoder here.

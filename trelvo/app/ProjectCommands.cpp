@@ -27,6 +27,8 @@
 #include "trelvo/arrange/ClipboardEdits.h"
 #include "trelvo/arrange/FadeCurves.h"
 #include "trelvo/arrange/KeyMoves.h"
+#include "trelvo/arrange/ObjectManager.h"
+#include "trelvo/arrange/TrackInfo.h"
 #include "trelvo/arrange/ObjectDialogs.h"
 #include "trelvo/arrange/Navigation.h"
 #include "trelvo/arrange/ObjectFlags.h"
@@ -1175,6 +1177,18 @@ void OpObjectDialog(ProjektInfo* p, UINT id, LONG) {
   if (id == 32911) RenameSelectedObjects(p);
   if (id == 33023) CopyObjectsMultiple(p);
   if (id == 33144) MoveObjectsTo(p);
+  if (id == 32981) ShowObjectManager(p);
+  if (id == 33395) ObjectsToOriginalTime(p);
+}
+
+void OpLockOptions(ProjektInfo*, UINT, LONG) { EditLockOptions(); }
+
+void OpStepWidths(ProjektInfo* p, UINT, LONG) {
+  if (p) EditMoveStepWidths(p);
+}
+
+void OpTrackInfo(ProjektInfo* p, UINT, LONG) {
+  if (IsPlainVip(p)) ShowTrackInfo(p, GetCurrentTrack(p));
 }
 
 void OpKeyMove(ProjektInfo* p, UINT id, LONG) {
@@ -1517,20 +1531,22 @@ const ProjectCommandRow kRows[] = {
     ROW(33348, 33348, RuleMoveMode, A, OpMoveMode, 1),
     ROW(33349, 33349, RuleMoveMode, A, OpMoveMode, 3),
     ROW(33350, 33350, RuleMoveMode, A, OpMoveMode, 4),
-    // The object dialogs, editor, manager, keyboard moves and new objects
-    // are operations of the arrangement not built yet.
+    // The object dialogs, manager and keyboard moves; the object editor,
+    // the take manager and new objects are not built yet.
     ROW(33023, 33023, RuleSelected, G, OpObjectDialog, 0),
     ROW(32973, 32973, NotBuilt, A, OpNothing, 0),
-    ROW(32981, 32981, NotBuilt, A, OpNothing, 0),
+    ROW(32981, 32981, RulePlainVipOnly, G, OpObjectDialog, 0),
     ROW(32911, 32911, RuleSelected, G, OpObjectDialog, 0),
     ROW(32809, 32809, NotBuilt, A, OpNothing, 0),
     ROW(33682, 33682, NotBuilt, A, OpNothing, 0),
     ROW(33366, 33366, NotBuilt, A, OpNothing, 0),
-    ROW(33394, 33395, NotBuilt, A, OpNothing, 0),
+    ROW(33394, 33394, NotBuilt, A, OpNothing, 0),
+    ROW(33395, 33395, RuleSelected, G, OpObjectDialog, 0),
+    ROW(33061, 33061, RuleEnabled, A, OpLockOptions, 0),
     ROW(33397, 33397, NotBuilt, A, OpNothing, 0),
     ROW(33687, 33687, RuleSelected, G, OpObjectsToCursor, 0),
     ROW(33144, 33144, RuleObjectMoves, G, OpObjectDialog, 0),
-    ROW(33410, 33410, NotBuilt, A, OpNothing, 0),
+    ROW(33410, 33410, RuleEnabled, A, OpStepWidths, 0),
     ROW(33384, 33393, RuleObjectMoves, G, OpKeyMove, 0),
     ROW(33400, 33409, RuleObjectMoves, G, OpKeyMove, 0),
     ROW(33411, 33434, RuleObjectMoves, G, OpKeyMove, 0),
@@ -1571,7 +1587,7 @@ const ProjectCommandRow kRows[] = {
     ROW(33633, 33633, NotBuilt, A, OpNothing, 0),
     ROW(33832, 33832, RuleNoWave, A, OpInsertTracks, 0x10018),
     ROW(33833, 33833, RuleNoWave, A, OpInsertTracks, 0x20018),
-    ROW(33352, 33352, NotBuilt, A, OpNothing, 0),
+    ROW(33352, 33352, RuleVip, G, OpTrackInfo, 1),
     ROW(33895, 33896, NotBuilt, A, OpNothing, 0),
     ROW(33437, 33437, Disabled, A, OpNothing, 0),
     ROW(34000, 34063, RuleOutput, A, OpOutput, 0),

@@ -1,4 +1,5 @@
-// The free-space check before new channels are written to disk.
+// The free-space check before new channels are written to disk, and the
+// estimate of the bytes a project takes on disk.
 #pragma once
 
 #include "host/base/Types.h"
@@ -6,5 +7,12 @@
 struct ProjektInfo;
 struct ProjectParams;
 
-// 0 refused, 2 choose another place, other values go on.
-int CheckDiskSpace(ProjektInfo* project, ProjectParams* params, int mode, int ask);
+// The bytes the project needs on disk: its samples (with the overviews of
+// a hard-disk project), markers, ranges and file headers; a VIP adds the
+// wave projects it plays to its own 51200; a project whose samples stay in
+// a compressed file takes that file's size.
+ULONGLONG GetProjectDiskSize(ProjektInfo* project);
+// The bytes the new channels of `params` need (times `multiplier`, at least
+// once) against the free space of their drive: 1 enough, 2 short (not
+// asked, or "Other Directory" chosen), 0 "Cancel".
+int CheckDiskSpace(ProjektInfo* project, ProjectParams* params, int multiplier, int ask);

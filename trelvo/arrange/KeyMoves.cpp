@@ -295,3 +295,31 @@ LONG MoveSelectedObjectsBy(ProjektInfo* project, LONG delta) {
   RedrawChangedTracks(project);
   return step;
 }
+
+LONG MoveCrossfade(ProjektInfo* project, LONG delta) {
+  if (!IsPlainVip(project)) return 0;
+  ClearTrackChangedMarks(project);
+  UpdatePairMarks(project);
+  if (!FindFirstSelectedObject(project)) return 0;
+  const LONG step = LimitStep(project, kCrossfade, PAIR_LEFT, delta);
+  if (step != 0) ApplyStep(project, kCrossfade, PAIR_LEFT, step, 1.0f);
+  return step;
+}
+
+LONG ChangeCrossfadeFades(ProjektInfo* project, LONG delta, int both) {
+  if (!IsPlainVip(project)) return 0;
+  ClearTrackChangedMarks(project);
+  UpdatePairMarks(project);
+  if (delta > 0)
+    ForEachSelected(project, [](SampleInfo*, PlayListEntry* o) {
+      if (o->ple_PairMarks & PAIR_RIGHT) o->ple_Flags |= OF_CROSSFADE;
+    });
+  // The fade-out of the left objects moves against the fade-in of the right.
+  LONG out = -delta;
+  if (both) out = LimitStep(project, kFadeOut, PAIR_LEFT, out);
+  const LONG in = LimitStep(project, kFadeIn, PAIR_RIGHT, -out);
+  if (!FindFirstSelectedObject(project)) return in;
+  if (both && in) ApplyStep(project, kFadeOut, PAIR_LEFT, -in, 1.0f);
+  if (in) ApplyStep(project, kFadeIn, PAIR_RIGHT, in, 1.0f);
+  return in;
+}

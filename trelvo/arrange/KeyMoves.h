@@ -35,3 +35,14 @@ void UpdatePairMarks(ProjektInfo* project);
 // Moves every selected object by delta (within the limits); no undo step.
 // Returns the step applied.
 LONG MoveSelectedObjectsBy(ProjektInfo* project, LONG delta);
+
+// The crossfade editor's moves of the selection's crossfade: the right
+// objects' starts and the left objects' ends by delta within their limits;
+// no undo step and no redraw (the editor does both). Returns the step
+// applied, 0 when nothing is selected.
+LONG MoveCrossfade(ProjektInfo* project, LONG delta);
+// The right objects' fade-ins change by delta and, with `both`, the left
+// objects' fade-outs by the opposite amount, limited so that every fade
+// stays valid; a lengthened fade-in marks the right objects as forming a
+// crossfade. Returns the fade-in change applied.
+LONG ChangeCrossfadeFades(ProjektInfo* project, LONG delta, int both);

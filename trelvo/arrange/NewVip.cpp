@@ -1,10 +1,12 @@
 #include "trelvo/arrange/NewVip.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "host/base/Strings.h"
@@ -14,17 +16,24 @@
 #include "host/user/Messages.h"
 #include "host/user/Resources.h"
 #include "host/user/Window.h"
+#include "trelvo/app/FileCommands.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/NewProject.h"
 #include "trelvo/app/ProjectCommands.h"
+#include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/ProjectFolders.h"
 #include "trelvo/arrange/ProjectTypes.h"
+#include "trelvo/arrange/RangeState.h"
 #include "trelvo/arrange/Tracks.h"
+#include "trelvo/engine/InputMonitoring.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/RecordControl.h"
+#include "trelvo/engine/TakeFiles.h"
 #include "trelvo/engine/WaveDevices.h"
+#include "trelvo/settings/FolderBrowser.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/ProjectFile.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -188,7 +197,10 @@ ProjektInfo* CreateQuickNewVip(LONG typeIndex) {
   vip->pi_CurrentDisplay = 0;
   ApplyNewVipFlags(vip);
   ArmFirstTracks(vip);
+  MarkActiveDisplay(vip);
+  ResetProjectView(vip);
   vip->pi_Changes = changes;
+  if (changes == 0) UpdateProjectStatusText(vip);
   return vip;
 }
 
@@ -196,30 +208,76 @@ namespace {
 
 constexpr LONG kRates[] = {22050, 32000, 44100, 48000};
 constexpr LONG kTrackTypes[] = {4, 5, 6, 7, 9};
+// The time unit buttons in dialog order and their "NewVipFlags" bits.
+constexpr DWORD kUnitBits[] = {0x1, 0x2, 0x4, 0x8000, 0x20, 0x800, 0x40000, 0x80000, 0x100000};
+constexpr DWORD kAllUnitBits = 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x8000 | 0x20 | 0x800 | 0x40000 | 0x80000 | 0x100000;
+// The check boxes and their bits.
+struct Check {
+  int id;
+  DWORD bit;
+};
+constexpr Check kChecks[] = {
+    {IDC_NEW_VIP_FIX_VERTICALLY, 0x80}, {IDC_NEW_VIP_MULTI_IO, 0x1000}, {IDC_NEW_VIP_MONO_WAVES, 0x2000},
+    {IDC_NEW_VIP_GRID, 0x40},           {IDC_NEW_VIP_SNAP, 0x100},      {IDC_NEW_VIP_AUTO_CROSSFADE, 0x10000},
+    {IDC_NEW_VIP_OUTPUT_MONO, 0x200},   {IDC_NEW_VIP_LOCK_RECORDED, 0x400}, {IDC_NEW_VIP_AUTO_SAVE, 0x4000},
+};
+constexpr DWORD kWidenedBit = 0x20000;
+constexpr short kNarrowWidth = 250, kWideWidth = 500;
+const char* const kNoBase = "  -----";
 
 void RegisterNewVipDialog() {
   static std::once_flag once;
   std::call_once(once, [] {
     const DWORD button = WS_TABSTOP | WS_VISIBLE;
-    host::DialogResource d =
-        host::MakeDialogResource(IDD_NEW_VIP, "Setup for new Virtual Project (VIP)", host::kModalDialogStyle, 250, 150);
-    d.items.push_back({"BUTTON", "Tracks", -1, 6, 4, 110, 98, BS_GROUPBOX | WS_VISIBLE});
+    host::DialogResource d = host::MakeDialogResource(IDD_NEW_VIP, "Setup for new Virtual Project (VIP)",
+                                                      host::kModalDialogStyle, kWideWidth, 206);
+    auto add = [&](const char* cls, const char* text, int id, short x, short y, short w, short h, DWORD style) {
+      d.items.push_back({cls, text, id, x, y, w, h, style});
+    };
+    auto radio = [&](int i) { return static_cast<DWORD>(BS_AUTORADIOBUTTON | button | (i == 0 ? DWORD{WS_GROUP} : DWORD{0})); };
+    add("BUTTON", "Tracks", -1, 6, 4, 110, 98, BS_GROUPBOX | WS_VISIBLE);
     const char* tracks[] = {"1 Track", "2 Tracks", "4 Tracks", "8 Tracks", "Custom:"};
-    for (int i = 0; i < 5; ++i)
-      d.items.push_back({"BUTTON", tracks[i], IDC_NEW_VIP_TRACKS + i, 12, static_cast<short>(16 + 16 * i), 56, 12,
-                         static_cast<DWORD>(BS_AUTORADIOBUTTON | button | (i == 0 ? DWORD{WS_GROUP} : DWORD{0}))});
-    d.items.push_back({"EDIT", "", IDC_NEW_VIP_CUSTOM_COUNT, 70, 80, 36, 12,
-                       ES_NUMBER | WS_BORDER | WS_TABSTOP | WS_VISIBLE | WS_GROUP});
-    d.items.push_back({"BUTTON", "Sample Rate", -1, 124, 4, 120, 82, BS_GROUPBOX | WS_VISIBLE});
+    for (int i = 0; i < 5; ++i) add("BUTTON", tracks[i], IDC_NEW_VIP_TRACKS + i, 12, static_cast<short>(16 + 16 * i), 56, 12, radio(i));
+    add("EDIT", "", IDC_NEW_VIP_CUSTOM_COUNT, 70, 80, 36, 12, ES_NUMBER | WS_BORDER | WS_TABSTOP | WS_VISIBLE | WS_GROUP);
+    add("BUTTON", "Sample Rate", -1, 124, 4, 120, 98, BS_GROUPBOX | WS_VISIBLE);
     const char* rates[] = {"22050", "32000", "44100", "48000"};
+    for (int i = 0; i < 4; ++i) add("BUTTON", rates[i], IDC_NEW_VIP_RATE + i, 130, static_cast<short>(16 + 16 * i), 60, 12, radio(i));
+    add("BUTTON", "Length", -1, 6, 104, 238, 28, BS_GROUPBOX | WS_VISIBLE);
+    const char* lengths[] = {"1 min", "10 min", "60 min", "Custom:"};
     for (int i = 0; i < 4; ++i)
-      d.items.push_back({"BUTTON", rates[i], IDC_NEW_VIP_RATE + i, 130, static_cast<short>(16 + 16 * i), 60, 12,
-                         static_cast<DWORD>(BS_AUTORADIOBUTTON | button | (i == 0 ? DWORD{WS_GROUP} : DWORD{0}))});
-    d.items.push_back({"STATIC", "Name:", -1, 8, 110, 30, 10, SS_LEFT | WS_VISIBLE | WS_GROUP});
-    d.items.push_back({"EDIT", "", IDC_NEW_VIP_NAME, 40, 108, 90, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE});
-    d.items.push_back({"STATIC", "", IDC_NEW_VIP_PATH, 8, 124, 236, 10, SS_LEFT | WS_VISIBLE});
-    d.items.push_back({"BUTTON", "&OK", IDOK, 136, 106, 50, 14, BS_DEFPUSHBUTTON | button});
-    d.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 192, 106, 50, 14, BS_PUSHBUTTON | button});
+      add("BUTTON", lengths[i], IDC_NEW_VIP_LENGTH + i, static_cast<short>(12 + 44 * i), 116, 42, 12, radio(i));
+    add("EDIT", "", IDC_NEW_VIP_MINUTES, 190, 115, 48, 12, ES_NUMBER | WS_BORDER | WS_TABSTOP | WS_VISIBLE | WS_GROUP);
+    add("STATIC", "Base Project:", -1, 8, 140, 50, 10, SS_LEFT | WS_VISIBLE | WS_GROUP);
+    add("COMBOBOX", "", IDC_NEW_VIP_BASE, 60, 138, 184, 80, CBS_DROPDOWNLIST | WS_VSCROLL | button);
+    add("STATIC", "Name:", -1, 8, 158, 30, 10, SS_LEFT | WS_VISIBLE);
+    add("EDIT", "", IDC_NEW_VIP_NAME, 40, 156, 180, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE);
+    add("BUTTON", "...", IDC_NEW_VIP_BROWSE, 224, 155, 20, 14, BS_PUSHBUTTON | button);
+    add("STATIC", "", IDC_NEW_VIP_PATH, 8, 172, 236, 10, SS_LEFT | WS_VISIBLE);
+    add("BUTTON", "&OK", IDOK, 80, 186, 50, 14, BS_DEFPUSHBUTTON | button);
+    add("BUTTON", "&Cancel", IDCANCEL, 136, 186, 50, 14, BS_PUSHBUTTON | button);
+    add("BUTTON", "&Advanced >>", IDC_NEW_VIP_ADVANCED, 192, 186, 52, 14, BS_PUSHBUTTON | button);
+    // The advanced part, beyond the narrow width.
+    const short x = kNarrowWidth + 6;
+    add("BUTTON", "Settings", -1, x, 4, 238, 62, BS_GROUPBOX | WS_VISIBLE);
+    add("BUTTON", "Show &Grid", IDC_NEW_VIP_GRID, x + 6, 16, 110, 10, BS_AUTOCHECKBOX | button);
+    add("BUTTON", "&Snap to Objects", IDC_NEW_VIP_SNAP, x + 120, 16, 110, 10, BS_AUTOCHECKBOX | button);
+    add("BUTTON", "Auto Crossfade Mode", IDC_NEW_VIP_AUTO_CROSSFADE, x + 6, 30, 110, 10, BS_AUTOCHECKBOX | button);
+    add("BUTTON", "&Lock recorded Objects", IDC_NEW_VIP_LOCK_RECORDED, x + 120, 30, 110, 10, BS_AUTOCHECKBOX | button);
+    add("BUTTON", "VIP Auto Save Mode", IDC_NEW_VIP_AUTO_SAVE, x + 6, 44, 110, 10, BS_AUTOCHECKBOX | button);
+    add("BUTTON", "&Fix vertically", IDC_NEW_VIP_FIX_VERTICALLY, x + 120, 44, 110, 10, BS_AUTOCHECKBOX | WS_TABSTOP);
+    add("BUTTON", "Output &Mono", IDC_NEW_VIP_OUTPUT_MONO, x + 120, 44, 110, 10, BS_AUTOCHECKBOX | WS_TABSTOP);
+    add("BUTTON", "Units of Measurement", -1, x, 70, 238, 76, BS_GROUPBOX | WS_VISIBLE);
+    const char* units[] = {"Samples",      "Milliseconds",         "SMPTE",
+                           "SMPTE/Milliseconds", "Bars/Beats",     "CD MSF",
+                           "Feet and Frames 16mm", "Feet and Frames 35mm", "Hours/Min/Sec"};
+    for (int i = 0; i < 9; ++i)
+      add("BUTTON", units[i], IDC_NEW_VIP_UNITS + i, static_cast<short>(x + 6 + 116 * (i % 2)),
+          static_cast<short>(82 + 12 * (i / 2)), 112, 11, radio(i));
+    add("BUTTON", "Device Settings", -1, x, 150, 238, 40, BS_GROUPBOX | WS_VISIBLE);
+    add("BUTTON", "Init Play/Record devices for Multi IO", IDC_NEW_VIP_MULTI_IO, x + 6, 162, 226, 10,
+        BS_AUTOCHECKBOX | button | WS_GROUP);
+    add("BUTTON", "Init Panorama and Play/Record devices for Mono Wave Projects", IDC_NEW_VIP_MONO_WAVES, x + 6, 176,
+        226, 10, BS_AUTOCHECKBOX | button);
     host::RegisterDialog(nullptr, d);
   });
 }
@@ -230,12 +288,125 @@ struct NewVipChoice {
   LONG tracks;  // 0..4, -1 none
   LONG custom;
   LONG rate;    // 0..3
+  LONG length;  // 0..3
+  LONG minutes;
+  DWORD flags;  // "NewVipFlags" as the dialog leaves it
+  std::string baseProject;  // empty: none
+  bool subFolder;           // the name gives the sub-folder (no folder browsed)
 };
+
+// The base projects: the ".vip" files of the base project folder, by name.
+std::string BaseProjectFolder() { return ProgramFolderOfProjects() + "/" + LoadResString(1079, "BaseProjects") + "/"; }
+
+std::vector<std::string> BaseProjectNames() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& e : std::filesystem::directory_iterator(BaseProjectFolder(), error)) {
+    const std::string file = e.path().filename().string();
+    if (file.size() > 4 && strcasecmp(file.c_str() + file.size() - 4, ".vip") == 0 && e.is_regular_file(error))
+      names.push_back(file.substr(0, file.size() - 4));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 void ShowPath(HWND dialog, const NewVipChoice& c) {
   char name[128] = "";
   GetDlgItemText(dialog, IDC_NEW_VIP_NAME, name, sizeof name);
-  SetDlgItemText(dialog, IDC_NEW_VIP_PATH, (WithSlash(c.base) + (*name ? name : "NEW") + "/ ").c_str());
+  const std::string path = c.subFolder ? WithSlash(c.base) + (*name ? name : "NEW") + "/ " : WithSlash(c.base) + " ";
+  SetDlgItemText(dialog, IDC_NEW_VIP_PATH, path.c_str());
+}
+
+// The dialog's width in pixels for a width in dialog units.
+LONG Pixels(HWND dialog, short units) {
+  RECT r{0, 0, units, 10};
+  MapDialogRect(dialog, &r);
+  return r.right - r.left;
+}
+
+void SetWidened(HWND dialog, bool wide) {
+  RECT window{}, client{};
+  GetWindowRect(dialog, &window);
+  GetClientRect(dialog, &client);
+  const LONG frame = (window.right - window.left) - (client.right - client.left);
+  SetWindowPos(dialog, nullptr, 0, 0, Pixels(dialog, wide ? kWideWidth : kNarrowWidth) + frame,
+               window.bottom - window.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EnableWindow(GetDlgItem(dialog, IDC_NEW_VIP_ADVANCED), !wide);
+}
+
+// A base project brings its own tracks, rate, length, settings and units.
+void EnableChoices(HWND dialog, bool on) {
+  for (int i = 0; i < 5; ++i) EnableWindow(GetDlgItem(dialog, IDC_NEW_VIP_TRACKS + i), on);
+  EnableWindow(GetDlgItem(dialog, IDC_NEW_VIP_CUSTOM_COUNT), on);
+  for (int i = 0; i < 4; ++i) EnableWindow(GetDlgItem(dialog, IDC_NEW_VIP_RATE + i), on);
+  for (int i = 0; i < 4; ++i) EnableWindow(GetDlgItem(dialog, IDC_NEW_VIP_LENGTH + i), on);
+  EnableWindow(GetDlgItem(dialog, IDC_NEW_VIP_MINUTES), on);
+  for (const Check& k : kChecks) EnableWindow(GetDlgItem(dialog, k.id), on);
+  for (int i = 0; i < 9; ++i) EnableWindow(GetDlgItem(dialog, IDC_NEW_VIP_UNITS + i), on);
+}
+
+int UnitButton(DWORD flags) {
+  if (flags & 0x2) return 1;
+  if (flags & (0x4 | 0x8 | 0x10)) return 2;
+  if (flags & 0x8000) return 3;
+  if (flags & 0x20) return 4;
+  if (flags & 0x800) return 5;
+  if (flags & 0x40000) return 6;
+  if (flags & 0x80000) return 7;
+  if (flags & 0x100000) return 8;
+  return 0;
+}
+
+void Init(HWND dialog, NewVipChoice* c) {
+  if (c->tracks >= 0 && c->tracks < 5) CheckDlgButton(dialog, IDC_NEW_VIP_TRACKS + c->tracks, BST_CHECKED);
+  CheckDlgButton(dialog, IDC_NEW_VIP_RATE + std::clamp<LONG>(c->rate, 0, 3), BST_CHECKED);
+  CheckDlgButton(dialog, IDC_NEW_VIP_LENGTH, BST_CHECKED);
+  for (int i = 1; i < 4; ++i) EnableWindow(GetDlgItem(dialog, IDC_NEW_VIP_LENGTH + i), FALSE);
+  EnableWindow(GetDlgItem(dialog, IDC_NEW_VIP_MINUTES), FALSE);
+  SetDlgItemInt(dialog, IDC_NEW_VIP_MINUTES, static_cast<UINT>(c->minutes), FALSE);
+  SetDlgItemInt(dialog, IDC_NEW_VIP_CUSTOM_COUNT, static_cast<UINT>(c->custom), FALSE);
+  CheckDlgButton(dialog, IDC_NEW_VIP_UNITS + UnitButton(c->flags), BST_CHECKED);
+  for (const Check& k : kChecks) CheckDlgButton(dialog, k.id, (c->flags & k.bit) ? BST_CHECKED : BST_UNCHECKED);
+  SendDlgItemMessage(dialog, IDC_NEW_VIP_BASE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kNoBase));
+  for (const std::string& n : BaseProjectNames())
+    SendDlgItemMessage(dialog, IDC_NEW_VIP_BASE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));
+  SendDlgItemMessage(dialog, IDC_NEW_VIP_BASE, CB_SETCURSEL, 0, 0);
+  SetDlgItemText(dialog, IDC_NEW_VIP_NAME, c->name.c_str());
+  c->subFolder = true;
+  ShowPath(dialog, *c);
+  SetWidened(dialog, (c->flags & (0x1000 | 0x2000 | kWidenedBit)) != 0);
+  SetFocus(GetDlgItem(dialog, IDC_NEW_VIP_NAME));
+}
+
+void TakeChoices(HWND dialog, NewVipChoice* c) {
+  c->tracks = -1;
+  for (int i = 0; i < 5; ++i)
+    if (IsDlgButtonChecked(dialog, IDC_NEW_VIP_TRACKS + i) == BST_CHECKED) c->tracks = i;
+  for (int i = 0; i < 4; ++i)
+    if (IsDlgButtonChecked(dialog, IDC_NEW_VIP_RATE + i) == BST_CHECKED) c->rate = i;
+  for (int i = 0; i < 4; ++i)
+    if (IsDlgButtonChecked(dialog, IDC_NEW_VIP_LENGTH + i) == BST_CHECKED) c->length = i;
+  c->minutes = static_cast<LONG>(std::min<UINT>(GetDlgItemInt(dialog, IDC_NEW_VIP_MINUTES, nullptr, FALSE), 0x7fffffff));
+  c->custom = static_cast<LONG>(std::min<UINT>(GetDlgItemInt(dialog, IDC_NEW_VIP_CUSTOM_COUNT, nullptr, FALSE), 1024));
+  // The chosen unit is the only unit bit (without a choice the old unit
+  // bits stay), each check box gives its bit, and of the other bits only
+  // the widened mark is kept.
+  DWORD flags = c->flags & (kWidenedBit | kAllUnitBits);
+  for (int i = 0; i < 9; ++i)
+    if (IsDlgButtonChecked(dialog, IDC_NEW_VIP_UNITS + i) == BST_CHECKED) flags = (flags & ~kAllUnitBits) | kUnitBits[i];
+  for (const Check& k : kChecks)
+    if (IsDlgButtonChecked(dialog, k.id) == BST_CHECKED) flags |= k.bit;
+  c->flags = flags;
+  char name[128] = "";
+  GetDlgItemText(dialog, IDC_NEW_VIP_NAME, name, sizeof name);
+  c->name = name;
+  const LRESULT base = SendDlgItemMessage(dialog, IDC_NEW_VIP_BASE, CB_GETCURSEL, 0, 0);
+  c->baseProject.clear();
+  if (base > 0) {
+    char text[MAX_PATH] = "";
+    SendDlgItemMessage(dialog, IDC_NEW_VIP_BASE, CB_GETLBTEXT, static_cast<WPARAM>(base), reinterpret_cast<LPARAM>(text));
+    c->baseProject = text;
+  }
 }
 
 INT_PTR CALLBACK NewVipProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -244,30 +415,40 @@ INT_PTR CALLBACK NewVipProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_INITDIALOG:
       SetWindowLongPtr(dialog, DWLP_USER, lParam);
       c = reinterpret_cast<NewVipChoice*>(lParam);
-      if (c->tracks >= 0 && c->tracks < 5) CheckDlgButton(dialog, IDC_NEW_VIP_TRACKS + c->tracks, BST_CHECKED);
-      CheckDlgButton(dialog, IDC_NEW_VIP_RATE + std::clamp<LONG>(c->rate, 0, 3), BST_CHECKED);
-      SetDlgItemInt(dialog, IDC_NEW_VIP_CUSTOM_COUNT, static_cast<UINT>(c->custom), FALSE);
-      SetDlgItemText(dialog, IDC_NEW_VIP_NAME, c->name.c_str());
-      ShowPath(dialog, *c);
-      SetFocus(GetDlgItem(dialog, IDC_NEW_VIP_NAME));
+      Init(dialog, c);
       return FALSE;
     case WM_COMMAND: {
-      const int id = LOWORD(wParam);
+      const int id = LOWORD(wParam), code = HIWORD(wParam);
       if (!c) return FALSE;
-      if (id == IDC_NEW_VIP_NAME && HIWORD(wParam) == EN_CHANGE) ShowPath(dialog, *c);
+      if (id == IDC_NEW_VIP_NAME && code == EN_CHANGE) {
+        c->subFolder = true;
+        ShowPath(dialog, *c);
+      }
       // Leaving the custom count field chooses "Custom:".
-      if (id == IDC_NEW_VIP_CUSTOM_COUNT && HIWORD(wParam) == EN_KILLFOCUS)
+      if (id == IDC_NEW_VIP_CUSTOM_COUNT && code == EN_KILLFOCUS)
         CheckRadioButton(dialog, IDC_NEW_VIP_TRACKS, IDC_NEW_VIP_TRACKS + 4, IDC_NEW_VIP_TRACKS + 4);
-      if (id == IDOK) {
-        c->tracks = -1;
-        for (int i = 0; i < 5; ++i)
-          if (IsDlgButtonChecked(dialog, IDC_NEW_VIP_TRACKS + i) == BST_CHECKED) c->tracks = i;
-        for (int i = 0; i < 4; ++i)
-          if (IsDlgButtonChecked(dialog, IDC_NEW_VIP_RATE + i) == BST_CHECKED) c->rate = i;
-        c->custom = static_cast<LONG>(std::min<UINT>(GetDlgItemInt(dialog, IDC_NEW_VIP_CUSTOM_COUNT, nullptr, FALSE), 1024));
+      if (id >= IDC_NEW_VIP_TRACKS && id < IDC_NEW_VIP_TRACKS + 5 && code == BN_CLICKED) {
         char name[128] = "";
         GetDlgItemText(dialog, IDC_NEW_VIP_NAME, name, sizeof name);
-        c->name = name;
+        if (strcasecmp(name, "NEW_LR.VIP") == 0) SetDlgItemText(dialog, IDC_NEW_VIP_NAME, "NEW.VIP");
+      }
+      if (id == IDC_NEW_VIP_BASE && code == CBN_SELCHANGE)
+        EnableChoices(dialog, SendDlgItemMessage(dialog, IDC_NEW_VIP_BASE, CB_GETCURSEL, 0, 0) <= 0);
+      if (id == IDC_NEW_VIP_ADVANCED && code == BN_CLICKED) SetWidened(dialog, true);
+      if (id == IDC_NEW_VIP_BROWSE && code == BN_CLICKED) {
+        char folder[MAX_PATH];
+        host::CopyBounded(folder, sizeof folder, c->base.c_str());
+        if (BrowseForFolder(21297, folder, 0, dialog)) {
+          c->base = folder;
+          // The folder browser ends the folder with a backslash.
+          while (!c->base.empty() && c->base.back() == '\\') c->base.pop_back();
+          c->base = WithSlash(c->base);
+          c->subFolder = false;
+          ShowPath(dialog, *c);
+        }
+      }
+      if (id == IDOK) {
+        TakeChoices(dialog, c);
         EndDialog(dialog, IDOK);
         return TRUE;
       }
@@ -282,6 +463,24 @@ INT_PTR CALLBACK NewVipProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
   }
 }
 
+// A base project opened under the new name in its own folder; its tracks'
+// take files follow the name.
+ProjektInfo* OpenBaseProject(const std::string& baseName, const std::string& folder, const std::string& fileName) {
+  const std::string path = BaseProjectFolder() + baseName + ".vip";
+  ProjektInfo* vip = OpenProject(path.c_str(), 1, 0, 1, 0);
+  if (!vip) return nullptr;
+  host::CopyBounded(vip->pi_Folder, sizeof vip->pi_Folder, folder.c_str());
+  host::CopyBounded(vip->pi_Name, sizeof vip->pi_Name, fileName.c_str());
+  std::string stem = fileName;
+  const size_t dot = stem.find_last_of('.');
+  if (dot != std::string::npos) stem.resize(dot);
+  LONG n = 1;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&vip->pi_Channels); t; t = NextEntry(t), ++n)
+    BuildTakeFileName(vip, stem.c_str(), t->si_TakeFile, n, 0, t->si_Channels == 2);
+  UpdateProjectStatusText(vip);
+  return vip;
+}
+
 }  // namespace
 
 ProjektInfo* NewVirtualProject() {
@@ -291,6 +490,10 @@ ProjektInfo* NewVirtualProject() {
   c.tracks = g_Settings.Spurenzahl < 0 ? -1 : g_Settings.Spurenzahl;
   c.custom = g_Settings.VariableSpurenAnzahl;
   c.rate = std::clamp<LONG>(g_Settings.NewVipSampleRateNumber, 0, 3);
+  c.length = 0;
+  c.minutes = g_Settings.DefaultVIPLength;
+  c.flags = g_Settings.NewVipFlags;
+  c.subFolder = true;
   RegisterNewVipDialog();
   if (DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_NEW_VIP), GetMainFrameWindow(), NewVipProc,
                      reinterpret_cast<LPARAM>(&c)) != IDOK)
@@ -299,32 +502,49 @@ ProjektInfo* NewVirtualProject() {
   // The name is a folder and a file name: no separators in it.
   for (char& ch : c.name)
     if (ch == '/' || ch == '\\') ch = '_';
+  std::string stem = c.name;
+  if (stem.size() > 4 && strcasecmp(stem.c_str() + stem.size() - 4, ".VIP") == 0) stem.resize(stem.size() - 4);
+  const LONG rate = kRates[c.rate];
+  const LONG frames = NewVipLength(c.length, &c.minutes, rate);
   g_Settings.VariableSpurenAnzahl = c.custom;
   g_Settings.Spurenzahl = c.tracks;
+  g_Settings.NewVipFlags = c.flags;
   g_Settings.NewVipSampleRateNumber = c.rate;
-  g_Settings.NewVipLengthNumber = 0;
-  if (c.tracks < 0) return nullptr;
-  const LONG type = kTrackTypes[c.tracks];
-  const LONG count = c.tracks == 4 ? c.custom : g_ProjectTypeTable[type].pt_Count;
-  if (count < 1 || !CheckVipTrackLimit(count)) return nullptr;
-  const LONG rate = kRates[c.rate];
-  const std::string folder = WithSlash(c.base) + c.name + "/";
-  CreateDirectoryPath(folder.c_str());
-  ProjectParams p{};
-  p.pp_Kind = PROJECT_VIP;
-  p.pp_Channels = count;
-  p.pp_Rate = rate;
-  p.pp_Sample.sp_Length = NewVipLength(0, nullptr, rate);
-  p.pp_Sample.sp_Bits = 16;
-  p.pp_TemplateIndex = type;
-  p.pp_Tempo = 120.0;
-  p.pp_Resolution = 384;
-  host::CopyBounded(p.pp_Name, sizeof p.pp_Name, (c.name + ".VIP").c_str());
-  host::CopyBounded(p.pp_Folder, sizeof p.pp_Folder, folder.c_str());
-  ProjektInfo* vip = CreateProjectThroughCommand(&p);
+  g_Settings.DefaultVIPLength = c.minutes;
+  g_Settings.NewVipLengthNumber = c.length;
+  const std::string folder = c.subFolder ? WithSlash(c.base) + stem + "/" : WithSlash(c.base);
+  const std::string fileName = stem + ".VIP";
+  ProjektInfo* vip = nullptr;
+  if (c.baseProject.empty()) {
+    if (c.tracks < 0) return nullptr;
+    const LONG type = kTrackTypes[c.tracks];
+    const LONG count = c.tracks == 4 ? c.custom : g_ProjectTypeTable[type].pt_Count;
+    if (count < 1 || !CheckVipTrackLimit(count)) return nullptr;
+    CreateDirectoryPath(folder.c_str());
+    ProjectParams p{};
+    p.pp_Kind = PROJECT_VIP;
+    p.pp_Channels = count;
+    p.pp_Rate = rate;
+    p.pp_Sample.sp_Length = frames;
+    p.pp_Sample.sp_Bits = 16;
+    p.pp_TemplateIndex = type;
+    p.pp_Tempo = 120.0;
+    p.pp_Resolution = 384;
+    host::CopyBounded(p.pp_Name, sizeof p.pp_Name, fileName.c_str());
+    host::CopyBounded(p.pp_Folder, sizeof p.pp_Folder, folder.c_str());
+    vip = CreateProjectThroughCommand(&p);
+  } else {
+    CreateDirectoryPath(folder.c_str());
+    vip = OpenBaseProject(c.baseProject, folder, fileName);
+  }
   if (!vip) return nullptr;
-  ArmFirstTracks(vip);
-  ApplyNewVipFlags(vip);
+  if (c.baseProject.empty()) {
+    ArmFirstTracks(vip);
+    ApplyNewVipFlags(vip);
+  }
+  MarkActiveDisplay(vip);
+  ResetProjectView(vip);
+  if (IsMonitoringSwitchedOn()) OpenInputMonitoring(vip, vip->pi_Rate);
   SaveUndoSnapshot(vip, 508, 0, 0);
   return vip;
 }

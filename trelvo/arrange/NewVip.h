@@ -46,9 +46,26 @@ enum : int {
   IDC_NEW_VIP_RATE = 1010,       // four radio buttons from "22050"
   IDC_NEW_VIP_NAME = 1020,
   IDC_NEW_VIP_PATH = 1021,
+  IDC_NEW_VIP_BASE = 1022,       // the base projects, "  -----" first
+  IDC_NEW_VIP_ADVANCED = 1023,
+  IDC_NEW_VIP_BROWSE = 114,
+  IDC_NEW_VIP_LENGTH = 1030,     // four radio buttons from "1 min"
+  IDC_NEW_VIP_MINUTES = 1034,
+  IDC_NEW_VIP_UNITS = 1040,      // nine radio buttons from "Samples"
+  IDC_NEW_VIP_FIX_VERTICALLY = 1050,
+  IDC_NEW_VIP_MULTI_IO = 1051,
+  IDC_NEW_VIP_MONO_WAVES = 1052,
+  IDC_NEW_VIP_GRID = 1053,
+  IDC_NEW_VIP_SNAP = 1054,
+  IDC_NEW_VIP_AUTO_CROSSFADE = 1055,
+  IDC_NEW_VIP_OUTPUT_MONO = 1056,
+  IDC_NEW_VIP_LOCK_RECORDED = 1057,
+  IDC_NEW_VIP_AUTO_SAVE = 1058,
 };
-// The set-up dialog of a new VIP (tracks, sample rate, name) and the VIP
-// made from it in a folder of its name under "NewVIPBaseDirectory"; its
+// The set-up dialog of a new VIP (tracks, sample rate, length, name, folder,
+// base project, settings, time unit and devices) and the VIP made from it,
+// in a folder of its name under "NewVIPBaseDirectory" (or in a folder
+// browsed to), or opened from a base project under the new name; its
 // choices are kept for the next one. Null when cancelled or refused.
 ProjektInfo* NewVirtualProject();
 // A new VIP of the type without a dialog: "NEW.VIP" in Audio/NEW under the

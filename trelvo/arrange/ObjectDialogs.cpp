@@ -20,8 +20,13 @@
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectOperations.h"
 #include "trelvo/arrange/ObjectPositions.h"
+#include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/RangeLists.h"
+#include "trelvo/app/DocCommands.h"
+#include "trelvo/arrange/TimeEdits.h"
 #include "trelvo/dsp/ProjectLength.h"
+#include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -56,11 +61,17 @@ struct TimeGroup {
   bool edited;
 };
 
+// The pause group shows CD time where the others show SMPTE.
+bool IsCdGroup(const TimeGroup& g) { return g.ids[2] == IDC_PAUSE_CD; }
+
 void WriteGroup(HWND dialog, ProjektInfo* p, const TimeGroup& g) {
   char text[64];
   SetDlgItemText(dialog, g.ids[0], FormatSampleCount(g.value, text));
   SetDlgItemText(dialog, g.ids[1], FormatMilliseconds(p, g.value, text, 1));
-  SetDlgItemText(dialog, g.ids[2], FormatSmpte(p, g.value, text, TFF_DURATION, p->pi_TimeFormat));
+  if (IsCdGroup(g))
+    SetDlgItemText(dialog, g.ids[2], FormatCdTimeOf(p, g.value, text));
+  else
+    SetDlgItemText(dialog, g.ids[2], FormatSmpte(p, g.value, text, TFF_DURATION, p->pi_TimeFormat));
   SetDlgItemText(dialog, g.ids[3], FormatBarsBeatsTicks(p, g.value, text, 1, p->pi_Rate));
 }
 
@@ -69,15 +80,16 @@ LONG ReadField(HWND dialog, ProjektInfo* p, const TimeGroup& g, int id) {
   GetDlgItemText(dialog, id, text, sizeof text);
   if (id == g.ids[0]) return ParseDigits(text);
   if (id == g.ids[1]) return ParseMilliseconds(p, text);
+  if (id == g.ids[2] && IsCdGroup(g)) return ParseCdTime(p, text, p->pi_Rate);
   if (id == g.ids[2]) return ParseTimeText(p, text, TFF_DURATION, p->pi_TimeFormat, p->pi_Rate);
   return ParseBarsBeatsTicks(p, text, 1, p->pi_Rate);
 }
 
 bool InGroup(const TimeGroup& g, int id) { return std::find(std::begin(g.ids), std::end(g.ids), id) != std::end(g.ids); }
 
-void AddGroup(host::DialogResource& r, const TimeGroup& g, const char* title, short y) {
-  r.items.push_back({"BUTTON", title, -1, 6, y, 228, 62, BS_GROUPBOX | WS_VISIBLE});
-  const char* labels[4] = {"Samples", "Millisec.", "SMPTE", "Bars/Beats"};
+void AddGroup(host::DialogResource& r, const TimeGroup& g, const char* title, short y, int groupId = -1) {
+  r.items.push_back({"BUTTON", title, groupId, 6, y, 228, 62, BS_GROUPBOX | WS_VISIBLE});
+  const char* labels[4] = {"Samples", "Millisec.", IsCdGroup(g) ? "CD MSF" : "SMPTE", "Bars/Beats"};
   for (int i = 0; i < 4; ++i) {
     r.items.push_back({"STATIC", labels[i], -1, 12, static_cast<short>(y + 12 + 12 * i), 60, 10, SS_LEFT | WS_VISIBLE});
     r.items.push_back({"EDIT", "", g.ids[i], 76, static_cast<short>(y + 10 + 12 * i), 150, 11,
@@ -88,6 +100,11 @@ void AddGroup(host::DialogResource& r, const TimeGroup& g, const char* title, sh
 constexpr TimeGroup kDeltaIds{{IDC_TIME_SAMPLES, IDC_TIME_MILLISECONDS, IDC_TIME_SMPTE, IDC_TIME_BARS}, 0, false};
 constexpr TimeGroup kDurationIds{
     {IDC_DURATION_SAMPLES, IDC_DURATION_MILLISECONDS, IDC_DURATION_SMPTE, IDC_DURATION_BARS}, 0, false};
+
+constexpr TimeGroup kStep1Ids{{IDC_TIME_SAMPLES, IDC_TIME_MILLISECONDS, IDC_TIME_SMPTE, IDC_TIME_BARS}, 0, false};
+constexpr TimeGroup kStep2Ids{{IDC_STEP2_SAMPLES, IDC_STEP2_MILLISECONDS, IDC_STEP2_SMPTE, IDC_STEP2_BARS}, 0, false};
+
+constexpr TimeGroup kPauseIds{{IDC_TIME_SAMPLES, IDC_TIME_MILLISECONDS, IDC_PAUSE_CD, IDC_TIME_BARS}, 0, false};
 
 void RegisterTemplates() {
   static std::once_flag once;
@@ -119,6 +136,30 @@ void RegisterTemplates() {
     v.items.push_back({"BUTTON", "&OK", IDOK, 64, 78, 50, 14, BS_DEFPUSHBUTTON | button});
     v.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 126, 78, 50, 14, BS_PUSHBUTTON | button});
     host::RegisterDialog(nullptr, v);
+
+    host::DialogResource w = host::MakeDialogResource(IDD_MOVE_STEP_WIDTHS, "Step Width for Object Move Commands",
+                                                      host::kModalDialogStyle, 240, 164);
+    AddGroup(w, kStep1Ids, "Step Width 1", 6);
+    AddGroup(w, kStep2Ids, "Step Width 2", 72);
+    w.items.push_back({"BUTTON", "&OK", IDOK, 64, 142, 50, 14, BS_DEFPUSHBUTTON | button});
+    w.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 126, 142, 50, 14, BS_PUSHBUTTON | button});
+    host::RegisterDialog(nullptr, w);
+
+    host::DialogResource l = host::MakeDialogResource(IDD_LOCK_OPTIONS, "Object Lock Definition", host::kModalDialogStyle, 180, 96);
+    const int lockIds[4] = {IDC_LOCK_MOVING, IDC_LOCK_VOLUME, IDC_LOCK_FADES, IDC_LOCK_LENGTH};
+    const char* lockTexts[4] = {"Disable Moving", "Disable Volume Changes", "Disable Fade-In/Out", "Disable Length Changes"};
+    for (int i = 0; i < 4; ++i)
+      l.items.push_back({"BUTTON", lockTexts[i], lockIds[i], 12, static_cast<short>(10 + 14 * i), 156, 10,
+                         BS_AUTOCHECKBOX | button});
+    l.items.push_back({"BUTTON", "&OK", IDOK, 30, 74, 50, 14, BS_DEFPUSHBUTTON | button});
+    l.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 96, 74, 50, 14, BS_PUSHBUTTON | button});
+    host::RegisterDialog(nullptr, l);
+
+    host::DialogResource q = host::MakeDialogResource(IDD_PAUSE_LENGTH, "Set length of pause...", host::kModalDialogStyle, 240, 100);
+    AddGroup(q, kPauseIds, "New length of Pause", 6, IDC_PAUSE_GROUP);
+    q.items.push_back({"BUTTON", "&OK", IDOK, 64, 78, 50, 14, BS_DEFPUSHBUTTON | button});
+    q.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 126, 78, 50, 14, BS_PUSHBUTTON | button});
+    host::RegisterDialog(nullptr, q);
   });
 }
 
@@ -247,6 +288,117 @@ INT_PTR CALLBACK MultiProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
   }
 }
 
+// --- the step widths of the keyboard moves
+
+struct StepContext {
+  ProjektInfo* project;
+  TimeGroup groups[2];
+  int count;          // groups in use
+  UINT title;         // a text for the window and group titles, or 0
+  bool writing;
+};
+
+INT_PTR CALLBACK StepProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* c = reinterpret_cast<StepContext*>(GetWindowLongPtr(dialog, DWLP_USER));
+  switch (msg) {
+    case WM_INITDIALOG:
+      SetWindowLongPtr(dialog, DWLP_USER, lParam);
+      c = reinterpret_cast<StepContext*>(lParam);
+      if (c->title) {
+        const char* text = LoadResString(c->title, "");
+        SetWindowText(dialog, text);
+        SetDlgItemText(dialog, IDC_PAUSE_GROUP, text);
+      }
+      c->writing = true;
+      for (int i = 0; i < c->count; ++i) {
+        WriteGroup(dialog, c->project, c->groups[i]);
+        c->groups[i].edited = false;
+      }
+      c->writing = false;
+      return TRUE;
+    case WM_COMMAND: {
+      if (!c) return FALSE;
+      const int id = LOWORD(wParam), code = HIWORD(wParam);
+      for (int i = 0; i < c->count; ++i) {
+        TimeGroup& g = c->groups[i];
+        if (!InGroup(g, id)) continue;
+        if (code == EN_CHANGE && !c->writing) g.edited = true;
+        if (code == EN_KILLFOCUS && g.edited) {
+          g.value = std::max<LONG>(0, ReadField(dialog, c->project, g, id));
+          g.edited = false;
+          c->writing = true;
+          WriteGroup(dialog, c->project, g);
+          c->writing = false;
+        }
+        return FALSE;
+      }
+      if (id == IDOK) {
+        HWND focus = GetFocus();
+        if (focus && GetParent(focus) == dialog)
+          SendMessage(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focus), EN_KILLFOCUS), reinterpret_cast<LPARAM>(focus));
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      if (id == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+// --- the lock definitions
+
+INT_PTR CALLBACK LockProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+  struct Lock {
+    int id;
+    DWORD bit;
+  };
+  static constexpr Lock kLocks[] = {{IDC_LOCK_MOVING, kLockMoving},
+                                    {IDC_LOCK_VOLUME, kLockVolume},
+                                    {IDC_LOCK_FADES, kLockFades},
+                                    {IDC_LOCK_LENGTH, kLockLength}};
+  switch (msg) {
+    case WM_INITDIALOG:
+      for (const Lock& l : kLocks) CheckDlgButton(dialog, l.id, (g_Settings.Flags & l.bit) ? BST_CHECKED : BST_UNCHECKED);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK) {
+        for (const Lock& l : kLocks) {
+          if (IsDlgButtonChecked(dialog, l.id) == BST_CHECKED)
+            g_Settings.Flags |= l.bit;
+          else
+            g_Settings.Flags &= ~l.bit;
+        }
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+// The current display's section is centred on the position.
+void CentreSectionOn(ProjektInfo* p, LONG position) {
+  SampleInfo* first = FirstEntry<SampleInfo>(&p->pi_Channels);
+  if (!first) return;
+  const LONG display = GetCurrentDisplay(p);
+  DisplayInfo* di = &first->si_Displays[display];
+  const LONG width = std::max<LONG>(di->di_LastSample - di->di_FirstSample, 1);
+  di->di_FirstSample = std::max<LONG>(0, position - width / 2);
+  di->di_LastSample = di->di_FirstSample + width;
+  SyncChannelSections(p, display);
+  RedrawChangedSections(p);
+}
+
 INT_PTR RunDialog(int id, DLGPROC proc, void* context) {
   RegisterTemplates();
   return DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(id), GetMainFrameWindow(), proc,
@@ -317,7 +469,14 @@ int CopyObjectsMultipleBy(ProjektInfo* project, LONG count, LONG delta, int grou
     }
   if (first != 0x7fffffff) {
     const LONGLONG end = first + (count + 2LL) * delta;
-    if (end > project->pi_Length) ChangeProjectLength(project, end, 0);
+    const LONG oldLength = project->pi_Length;
+    if (end > oldLength) {
+      ChangeProjectLength(project, end, 0);
+      // The lists follow the grown length as time added at the old end: the
+      // copies insert no time, so nothing inside the project moves.
+      if (project->pi_Length != oldLength)
+        AdjustPositionsForEdit(project, oldLength, oldLength, project->pi_Length, 2, 0, 1, 1);
+    }
   }
   MarkVipModified(project);
   SaveUndoSnapshot(project, 507, 0, 0);
@@ -383,5 +542,64 @@ LONG SelectObjectsByName(ProjektInfo* project, const char* text) {
 int ShiftObjectTimeStamp(PlayListEntry* object, LONGLONG delta) {
   if (!object || object->ple_TimeStamp < 0) return 0;
   object->ple_TimeStamp = std::max<LONGLONG>(0, object->ple_TimeStamp + delta);
+  return 1;
+}
+
+int EditMoveStepWidths(ProjektInfo* project) {
+  if (!project) return 0;
+  StepContext c{project, {kStep1Ids, kStep2Ids}, 2, 0, false};
+  c.groups[0].value = g_Settings.ssb_ObjectMoveTimeInSamples0;
+  c.groups[1].value = g_Settings.ssb_ObjectMoveTimeInSamples1;
+  if (RunDialog(IDD_MOVE_STEP_WIDTHS, StepProc, &c) != IDOK) return 0;
+  g_Settings.ssb_ObjectMoveTimeInSamples0 = c.groups[0].value;
+  g_Settings.ssb_ObjectMoveTimeInSamples1 = c.groups[1].value;
+  return 1;
+}
+
+int EditLockOptions() {
+  RegisterTemplates();
+  return DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_LOCK_OPTIONS), GetMainFrameWindow(), LockProc, 0) ==
+                 IDOK
+             ? 1
+             : 0;
+}
+
+LONG AskPauseLength(ProjektInfo* project, LONG length, UINT titleText) {
+  if (!project) return length;
+  StepContext c{project, {kPauseIds, kPauseIds}, 1, titleText, false};
+  c.groups[0].value = length;
+  if (RunDialog(IDD_PAUSE_LENGTH, StepProc, &c) != IDOK) return length;
+  return c.groups[0].value;
+}
+
+int ObjectsToOriginalTime(ProjektInfo* project) {
+  if (!IsPlainVip(project)) return 0;
+  bool moved = false;
+  LONG end = project->pi_Length, centre = -1;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
+    std::vector<PlayListEntry*> selected;
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o))
+      if (o->ple_Flags & OF_SELECTED) selected.push_back(o);
+    for (PlayListEntry* o : selected) {
+      const LONG target = o->ple_TimeStamp >= 0
+                              ? ClampedTimecodeOffset(o->ple_TimeStamp)
+                              : TakeTimeAt(o->ple_PI, GetObjectPosition(o, OP_START, OP_SOURCE_SAMPLES));
+      if (target < 0 || target == o->ple_StartZeit) continue;
+      MoveObjectOnTrack(o, target - o->ple_StartZeit);
+      Resort(t, o);
+      moved = true;
+      if (o->ple_EndZeit > end) {
+        end = o->ple_EndZeit;
+        centre = o->ple_StartZeit;
+      }
+    }
+    UpdateTrackOverlaps(project, t);
+  }
+  if (!moved) return 0;
+  if (end > project->pi_Length) ChangeProjectLength(project, end, 0);
+  if (centre >= 0) CentreSectionOn(project, centre);
+  MarkVipModified(project);
+  RedrawProject(project);
+  SaveUndoSnapshot(project, 571, 0, 0);
   return 1;
 }

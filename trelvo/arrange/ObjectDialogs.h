@@ -23,6 +23,27 @@ enum : int {
   IDC_DURATION_MILLISECONDS = 214,
   IDC_DURATION_SMPTE = 215,
   IDC_DURATION_BARS = 688,
+  IDD_MOVE_STEP_WIDTHS = 306,
+  IDC_STEP2_SAMPLES = 208,
+  IDC_STEP2_MILLISECONDS = 209,
+  IDC_STEP2_SMPTE = 210,
+  IDC_STEP2_BARS = 212,
+  IDD_LOCK_OPTIONS = 170,
+  IDC_LOCK_MOVING = 277,
+  IDC_LOCK_VOLUME = 278,
+  IDC_LOCK_FADES = 280,
+  IDC_LOCK_LENGTH = 281,
+  IDD_PAUSE_LENGTH = 1555,
+  IDC_PAUSE_GROUP = 606,
+  IDC_PAUSE_CD = 607,
+};
+
+// What a locked object refuses ("Flags").
+enum : DWORD {
+  kLockMoving = 0x8000,
+  kLockVolume = 0x10000,
+  kLockFades = 0x20000,
+  kLockLength = 0x40000,
 };
 constexpr int kObjectNameChars = 29;
 
@@ -55,3 +76,18 @@ LONG SelectObjectsByName(ProjektInfo* project, const char* text);
 // Keeps an object's original time with its content: adds delta to a set
 // stamp (never below 0). 0 for an object without a stamp.
 int ShiftObjectTimeStamp(PlayListEntry* object, LONGLONG delta);
+
+// The dialog of the two step widths of the keyboard moves, shown in the
+// project's time units; OK keeps both. 0 when cancelled.
+int EditMoveStepWidths(ProjektInfo* project);
+
+// The lock definitions dialog: the four refusals of locked objects. 0 when
+// cancelled.
+int EditLockOptions();
+// The pause length dialog (a given text replaces the window and group
+// titles): the length typed, or `length` when cancelled.
+LONG AskPauseLength(ProjektInfo* project, LONG length, UINT titleText);
+// Every selected object moves to its recording time: its stamp, else the
+// time of the take its source plays; the project grows when one ends
+// beyond it. The undo step "Object to Record Position"; 0 when none moved.
+int ObjectsToOriginalTime(ProjektInfo* project);

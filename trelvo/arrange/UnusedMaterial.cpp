@@ -179,3 +179,14 @@ int RemoveUnusedMaterialAll() {
     if (CheckProjectWritable(w, 1, 1)) RemoveUnusedMaterial(w);
   return 1;
 }
+
+bool HasFloatSourceInSpan(ProjektInfo* vip, LONG from, LONG to) {
+  if (!vip || vip->pi_Type != PROJECT_VIP) return false;
+  for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Channels); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) {
+      if (o->ple_StartZeit > to || o->ple_EndZeit < from || !o->ple_PI) continue;
+      const SampleInfo* first = FirstEntry<SampleInfo>(&o->ple_PI->pi_Channels);
+      if (first && first->si_Bits == 32) return true;
+    }
+  return false;
+}

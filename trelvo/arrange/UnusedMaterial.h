@@ -16,3 +16,7 @@ constexpr LONG kUnusedMaterialMargin = 22050;
 int RemoveUnusedMaterialAll();
 // Packs one wave project; returns its new length.
 LONG RemoveUnusedMaterial(ProjektInfo* project);
+
+// Whether an object reaching into from..to (start <= to, end >= from)
+// plays a wave project whose first channel holds 32-bit samples.
+bool HasFloatSourceInSpan(ProjektInfo* vip, LONG from, LONG to);

@@ -9,6 +9,8 @@
 namespace {
 
 std::atomic<UINT> gDriveTypeOverride{0};
+// The free space every query reports while set (all ones: ask the system).
+std::atomic<ULONGLONG> gFreeSpaceOverride{~0ULL};
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -41,6 +43,7 @@ UINT DriveTypeOf(const std::string& folder) {
 }  // namespace
 
 ULONGLONG GetFreeDiskSpace(const char* path) {
+  if (const ULONGLONG forced = gFreeSpaceOverride.load(); forced != ~0ULL) return forced;
   ULARGE_INTEGER freeToCaller{};
   if (!GetDiskFreeSpaceEx(QueryFolder(path).c_str(), &freeToCaller, nullptr, nullptr)) return 0;
   return freeToCaller.QuadPart;
@@ -61,4 +64,5 @@ BOOL IsCdDrive(int drive) {
 
 namespace trelvo::test {
 void SetDriveTypeOverride(UINT driveType) { gDriveTypeOverride.store(driveType); }
+void SetFreeSpaceOverride(ULONGLONG bytes) { gFreeSpaceOverride.store(bytes); }
 }  // namespace trelvo::test

@@ -18,4 +18,6 @@ namespace trelvo::test {
 // Makes every drive query above report `driveType` (a DRIVE_* value);
 // 0 asks the system again.
 void SetDriveTypeOverride(UINT driveType);
+// Makes GetFreeDiskSpace report `bytes`; all ones asks the system again.
+void SetFreeSpaceOverride(ULONGLONG bytes);
 }  // namespace trelvo::test

@@ -17,6 +17,8 @@
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/ProgramResources.h"
 #include "trelvo/app/ProjectDoc.h"
+#include "trelvo/arrange/DiskSpace.h"
+#include "trelvo/settings/DiskInfo.h"
 #include "trelvo/dsp/DitherNoise.h"
 #include "trelvo/store/ProjectRenaming.h"
 #include "trelvo/store/WaveOutput.h"
@@ -300,6 +302,42 @@ TEST_F(FileCommandsTest, SaveAsOfAHardDiskProjectWritesItsSamplesUnderTheNewName
   // Under its own name only its wave data is finished.
   EXPECT_EQ(SaveProjectWithFiles(p, (dir_ + "/SONG.wav").c_str()), 1);
   EXPECT_FALSE(Exists(dir_ + "/SONG.WAV"));
+}
+
+TEST_F(FileCommandsTest, AHardDiskProjectIsSavedUnderANewNameOnlyWhereItFits) {
+  ProjektInfo* p = Make(PROJECT_WAVE, "song.HDP", 16, 2);
+  ASSERT_NE(p, nullptr);
+  Fill(p, [](LONG i) { return static_cast<float>(i); });
+  const ULONGLONG needed = GetProjectDiskSize(p);
+  ASSERT_GT(needed, 8000u);
+  struct Restore {
+    ~Restore() { trelvo::test::SetFreeSpaceOverride(~0ULL); }
+  } restore;
+  // Short by one byte: the warning; Cancel writes nothing.
+  trelvo::test::SetFreeSpaceOverride(needed + 999);
+  std::string shown;
+  AnswerOverwrite(2, &shown);
+  EXPECT_EQ(SaveProjectWithFiles(p, (dir_ + "/full.hdp").c_str()), 0);
+  EXPECT_NE(shown.find("Bytes space on disk!"), std::string::npos) << shown;
+  EXPECT_FALSE(Exists(dir_ + "/full.WAV"));
+  // "Other Directory": the name chosen then is checked again and written.
+  std::filesystem::create_directories(dir_ + "/roomy");
+  AnswerOverwrite(1, &shown);
+  host::test::FileDialogAnswer answer;
+  answer.files = {dir_ + "/roomy/copy.hdp"};
+  answer.script = [&](HWND) { trelvo::test::SetFreeSpaceOverride(needed + 1000); };
+  host::test::PushFileDialogAnswer(answer);
+  host::test::TakeFileDialogRecords();
+  EXPECT_EQ(SaveProjectWithFiles(p, (dir_ + "/full.hdp").c_str()), 1);
+  const auto records = host::test::TakeFileDialogRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].title, "Choose name for Wave Project...");
+  EXPECT_NE(records[0].filter.find("*.hdp"), std::string::npos);
+  EXPECT_FALSE(Exists(dir_ + "/full.WAV"));
+  EXPECT_EQ(ReadWav(dir_ + "/roomy/copy.WAV").data.size(), 8000u);
+  // Enough room (exactly the need and the reserve): no question.
+  EXPECT_EQ(SaveProjectWithFiles(p, (dir_ + "/fits.hdp").c_str()), 1);
+  EXPECT_TRUE(Exists(dir_ + "/fits.WAV"));
 }
 
 TEST_F(FileCommandsTest, FloatProjectsExportToIntegerWavs) {

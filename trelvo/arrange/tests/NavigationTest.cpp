@@ -229,4 +229,49 @@ TEST_F(KeyMovesTest, FadeStepsChangeTheFadeLengths) {
   EXPECT_EQ(NewestUndoName(vip_), "Change Object FadeOut");
 }
 
+TEST_F(KeyMovesTest, TheCrossfadeEditorMovesTheEdgesWithoutAnUndoStep) {
+  PlayListEntry* a = AddObject(t0_, 10000, 20000, 1000, OF_SELECTED);
+  PlayListEntry* b = AddObject(t0_, 20000, 30000, 50000, OF_SELECTED);
+  ClearUndoSnapshots(vip_, 0);
+  EXPECT_EQ(MoveCrossfade(vip_, 3000), 3000);
+  EXPECT_EQ(a->ple_EndZeit, 23000);
+  EXPECT_EQ(b->ple_StartZeit, 23000);
+  EXPECT_EQ(b->ple_EndZeit, 30000);
+  EXPECT_EQ(MoveCrossfade(vip_, -1000), -1000);
+  EXPECT_EQ(a->ple_EndZeit, 22000);
+  EXPECT_EQ(b->ple_StartZeit, 22000);
+  // The right object's start cannot pass its end.
+  const LONG far = MoveCrossfade(vip_, 50000);
+  EXPECT_GT(far, 0);
+  EXPECT_LT(far, 50000);
+  EXPECT_LE(b->ple_StartZeit, b->ple_EndZeit);
+  EXPECT_EQ(a->ple_EndZeit, b->ple_StartZeit) << "both edges by the step held back";
+  EXPECT_EQ(vip_->pi_UndoSnapshotCount, 0);
+  a->ple_Flags &= ~static_cast<DWORD>(OF_SELECTED);
+  b->ple_Flags &= ~static_cast<DWORD>(OF_SELECTED);
+  EXPECT_EQ(MoveCrossfade(vip_, 1000), 0) << "nothing selected";
+}
+
+TEST_F(KeyMovesTest, TheCrossfadeFadesChangeTogether) {
+  PlayListEntry* a = AddObject(t0_, 10000, 20000, 1000, OF_SELECTED);
+  PlayListEntry* b = AddObject(t0_, 15000, 30000, 50000, OF_SELECTED);
+  EXPECT_EQ(ChangeCrossfadeFades(vip_, 2000, 1), 2000);
+  EXPECT_EQ(b->ple_FadeInLength, 2000);
+  EXPECT_EQ(a->ple_FadeOutLength, 2000);
+  EXPECT_TRUE(b->ple_Flags & OF_CROSSFADE) << "a lengthened fade-in forms a crossfade";
+  EXPECT_FALSE(a->ple_Flags & OF_CROSSFADE);
+  EXPECT_EQ(ChangeCrossfadeFades(vip_, -500, 1), -500);
+  EXPECT_EQ(b->ple_FadeInLength, 1500);
+  EXPECT_EQ(a->ple_FadeOutLength, 1500);
+  EXPECT_EQ(ChangeCrossfadeFades(vip_, 1000, 0), 1000);
+  EXPECT_EQ(b->ple_FadeInLength, 2500);
+  EXPECT_EQ(a->ple_FadeOutLength, 1500) << "without both only the fade-in";
+  // A fade-out cannot grow past its object: the fade-in is held to the same.
+  const LONG step = ChangeCrossfadeFades(vip_, 20000, 1);
+  EXPECT_GT(step, 0);
+  EXPECT_LT(step, 20000);
+  EXPECT_EQ(b->ple_FadeInLength, 2500 + step);
+  EXPECT_EQ(a->ple_FadeOutLength, 1500 + step);
+}
+
 }  // namespace

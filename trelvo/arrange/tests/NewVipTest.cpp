@@ -5,7 +5,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/base/Strings.h"
+#include "host/user/Controls.h"
+#include "host/user/Dialog.h"
+#include "host/user/Messages.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
 #include "trelvo/arrange/ProjectFolders.h"
+#include "trelvo/settings/FolderBrowser.h"
+#include "trelvo/store/ProjectFile.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/arrange/tests/ArrangeFixture.h"
 
@@ -108,6 +116,135 @@ TEST_F(NewVipTest, AQuickNewVipOfTypeFiveHasTwoTracks) {
   EXPECT_EQ(v->pi_Changes, 0) << "the settings do not count as a change";
   EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/Audio/NEW"));
   EXPECT_TRUE(FirstEntry<SampleInfo>(&v->pi_Channels)->si_TrackFlags & 0x100) << "the first track is armed";
+}
+
+class NewVipDialogTest : public NewVipTest {
+ protected:
+  void SetUp() override {
+    NewVipTest::SetUp();
+    host::test::ResetScripts();
+    trelvo::test::SetFoldersProgramFolder(dir_);
+    host::CopyBounded(g_Settings.NewVIPBaseDirectory, sizeof g_Settings.NewVIPBaseDirectory, (dir_ + "/base/").c_str());
+    g_Settings.Spurenzahl = 1;
+    g_Settings.NewVipSampleRateNumber = 2;
+  }
+  void TearDown() override {
+    host::test::ResetScripts();
+    NewVipTest::TearDown();
+  }
+  static void Click(HWND d, int id) { host::test::ClickButton(d, id); }
+  static bool Enabled(HWND d, int id) { return IsWindowEnabled(GetDlgItem(d, id)) != FALSE; }
+  static void ChooseBase(HWND d, LRESULT line) {
+    SendDlgItemMessage(d, IDC_NEW_VIP_BASE, CB_SETCURSEL, static_cast<WPARAM>(line), 0);
+    SendMessage(d, WM_COMMAND, MAKEWPARAM(IDC_NEW_VIP_BASE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(d, IDC_NEW_VIP_BASE)));
+  }
+  ProjektInfo* Run() {
+    ProjektInfo* v = NewVirtualProject();
+    if (v) projects_.push_back(v);
+    return v;
+  }
+};
+
+TEST_F(NewVipDialogTest, TheChosenUnitAndBoxesMakeTheNewFlagsWord) {
+  g_Settings.NewVipFlags = 0x8 | 0x10 | 0x1 | 0x20000 | 0x4000000 | 0x400;
+  std::vector<bool> lengthsEnabled;
+  bool minutesEnabled = true, lockShown = false;
+  host::test::PushDialogScript(IDD_NEW_VIP, [&](HWND d) {
+    for (int i = 0; i < 4; ++i) lengthsEnabled.push_back(Enabled(d, IDC_NEW_VIP_LENGTH + i));
+    minutesEnabled = Enabled(d, IDC_NEW_VIP_MINUTES);
+    lockShown = IsDlgButtonChecked(d, IDC_NEW_VIP_LOCK_RECORDED) == BST_CHECKED;
+    Click(d, IDC_NEW_VIP_UNITS + 2);  // SMPTE
+    Click(d, IDC_NEW_VIP_GRID);
+    Click(d, IDC_NEW_VIP_LOCK_RECORDED);  // off
+    Click(d, IDC_NEW_VIP_RATE + 3);
+    SetDlgItemText(d, IDC_NEW_VIP_NAME, "Song");
+    Click(d, IDOK);
+  });
+  ProjektInfo* v = Run();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(lengthsEnabled, (std::vector<bool>{true, false, false, false}));
+  EXPECT_FALSE(minutesEnabled);
+  EXPECT_TRUE(lockShown);
+  EXPECT_EQ(g_Settings.NewVipFlags, DWORD{0x4 | 0x40 | 0x20000});
+  EXPECT_STREQ(v->pi_Name, "Song.VIP");
+  EXPECT_EQ(std::string(v->pi_Folder), dir_ + "/base/Song/");
+  EXPECT_EQ(v->pi_Rate, 48000);
+  EXPECT_EQ(v->pi_Length, 48000 * 60) << "one minute";
+  EXPECT_EQ(v->pi_Mode, 2);
+  EXPECT_EQ(NewestUndoName(v), "New VIP");
+}
+
+TEST_F(NewVipDialogTest, CustomMinutesAreClampedAndKept) {
+  host::test::PushDialogScript(IDD_NEW_VIP, [&](HWND d) {
+    ChooseBase(d, 0);  // "  -----" makes every length choice available
+    Click(d, IDC_NEW_VIP_RATE + 3);
+    Click(d, IDC_NEW_VIP_LENGTH + 3);
+    SetDlgItemText(d, IDC_NEW_VIP_MINUTES, "100000");
+    SetDlgItemText(d, IDC_NEW_VIP_NAME, "Long");
+    Click(d, IDOK);
+  });
+  ProjektInfo* v = Run();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(g_Settings.DefaultVIPLength, 699);
+  EXPECT_EQ(g_Settings.NewVipLengthNumber, 3);
+  EXPECT_EQ(v->pi_Length, 48000 * 60 * 699);
+}
+
+TEST_F(NewVipDialogTest, ABrowsedFolderTakesTheProjectItself) {
+  std::filesystem::create_directories(dir_ + "/other");
+  std::string pathShown;
+  host::test::PushDialogScript(IDD_NEW_VIP, [&](HWND d) {
+    SetDlgItemText(d, IDC_NEW_VIP_NAME, "Song");
+    host::test::PushDialogScript(IDD_FOLDER_BROWSER, [&](HWND b) {
+      SetDlgItemText(b, IDC_FOLDER_PATH, (dir_ + "/other").c_str());
+      Click(b, IDOK);
+    });
+    Click(d, IDC_NEW_VIP_BROWSE);
+    char text[MAX_PATH] = "";
+    GetDlgItemText(d, IDC_NEW_VIP_PATH, text, sizeof text);
+    pathShown = text;
+    Click(d, IDOK);
+  });
+  ProjektInfo* v = Run();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(pathShown, dir_ + "/other/ ");
+  EXPECT_EQ(std::string(v->pi_Folder), dir_ + "/other/");
+  EXPECT_STREQ(v->pi_Name, "Song.VIP");
+}
+
+TEST_F(NewVipDialogTest, ABaseProjectBringsItsOwnChoices) {
+  std::filesystem::create_directories(dir_ + "/BaseProjects");
+  {
+    ProjektInfo* band = MakeVip(3, 200000, "Band.vip");
+    host::CopyBounded(band->pi_Folder, sizeof band->pi_Folder, (dir_ + "/BaseProjects/").c_str());
+    ASSERT_EQ(WriteProjectFile(band, (dir_ + "/BaseProjects/Band.vip").c_str(), 1, 0), 1);
+  }
+  std::vector<std::string> bases;
+  bool tracksWith = true, tracksWithout = false;
+  host::test::PushDialogScript(IDD_NEW_VIP, [&](HWND d) {
+    const LRESULT n = SendDlgItemMessage(d, IDC_NEW_VIP_BASE, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      char text[MAX_PATH] = "";
+      SendDlgItemMessage(d, IDC_NEW_VIP_BASE, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      bases.push_back(text);
+    }
+    ChooseBase(d, 1);
+    tracksWith = Enabled(d, IDC_NEW_VIP_TRACKS) || Enabled(d, IDC_NEW_VIP_UNITS) || Enabled(d, IDC_NEW_VIP_LENGTH);
+    ChooseBase(d, 0);
+    tracksWithout = Enabled(d, IDC_NEW_VIP_TRACKS) && Enabled(d, IDC_NEW_VIP_LENGTH + 2);
+    ChooseBase(d, 1);
+    SetDlgItemText(d, IDC_NEW_VIP_NAME, "Gig");
+    Click(d, IDOK);
+  });
+  ProjektInfo* v = Run();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(bases, (std::vector<std::string>{"  -----", "Band"}));
+  EXPECT_FALSE(tracksWith);
+  EXPECT_TRUE(tracksWithout);
+  EXPECT_EQ(v->pi_Mode, 3) << "the base project's tracks";
+  EXPECT_EQ(v->pi_Length, 200000);
+  EXPECT_STREQ(v->pi_Name, "Gig.VIP");
+  EXPECT_EQ(std::string(v->pi_Folder), dir_ + "/base/Gig/");
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include "host/user/Messages.h"
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
+#include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/tests/ArrangeFixture.h"
+#include "trelvo/engine/Synchronisation.h"
 
 namespace {
 
@@ -130,6 +132,143 @@ TEST_F(ObjectDialogsTest, TheSearchSelectsNamesInAnyCase) {
   EXPECT_TRUE(bass->ple_Flags & OF_SELECTED);
   EXPECT_TRUE(di->ple_Flags & OF_SELECTED);
   EXPECT_FALSE(drums->ple_Flags & OF_SELECTED);
+}
+
+TEST_F(ObjectDialogsTest, CopiesBeyondTheEndGrowTheProjectAndItsWholeSectionsButMoveNoMarker) {
+  Named(0, 1000, 2000, "Loop");
+  EntryDesc marker{};
+  marker.ed_Start = marker.ed_End = 50000;
+  marker.ed_Name = "Verse";
+  PlayListEntry* m = NewCursorEntry(vip_, &marker);
+  ASSERT_NE(m, nullptr);
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&vip_->pi_Channels); t; t = NextEntry(t)) {
+    t->si_Displays[0].di_FirstSample = 0;
+    t->si_Displays[0].di_LastSample = vip_->pi_Length;
+  }
+  Track(vip_, 1)->si_Displays[0].di_LastSample = 30000;  // a zoomed section stays
+  ASSERT_EQ(CopyObjectsMultipleBy(vip_, 3, 40000, 0), 1);
+  EXPECT_EQ(vip_->pi_Length, 1000 + 5 * 40000);
+  EXPECT_EQ(m->ple_StartZeit, 50000) << "the copies insert no time";
+  EXPECT_EQ(Track(vip_, 0)->si_Displays[0].di_LastSample, vip_->pi_Length);
+  EXPECT_EQ(Track(vip_, 1)->si_Displays[0].di_LastSample, 30000);
+}
+
+TEST_F(ObjectDialogsTest, TheStepWidthDialogShowsAndKeepsBothWidths) {
+  g_Settings.ssb_ObjectMoveTimeInSamples0 = 4410;
+  g_Settings.ssb_ObjectMoveTimeInSamples1 = 8820;
+  std::string step1, step2, step2After, step1After;
+  host::test::PushDialogScript(IDD_MOVE_STEP_WIDTHS, [&](HWND d) {
+    step1 = Text(d, IDC_TIME_SAMPLES);
+    step2 = Text(d, IDC_STEP2_SAMPLES);
+    Type(d, IDC_STEP2_MILLISECONDS, Text(d, IDC_TIME_MILLISECONDS).c_str());  // step 2 = step 1 in milliseconds
+    step2After = Text(d, IDC_STEP2_SAMPLES);
+    step1After = Text(d, IDC_TIME_SAMPLES);
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(EditMoveStepWidths(vip_), 0);
+  EXPECT_EQ(step1, "4.410");
+  EXPECT_EQ(step2, "8.820");
+  EXPECT_EQ(step2After, "4.410") << "the typed unit rewrites its group";
+  EXPECT_EQ(step1After, "4.410") << "and only its group";
+  EXPECT_EQ(g_Settings.ssb_ObjectMoveTimeInSamples1, 8820) << "Cancel keeps the widths";
+
+  host::test::PushDialogScript(IDD_MOVE_STEP_WIDTHS, [&](HWND d) {
+    Type(d, IDC_STEP2_SAMPLES, "22050");
+    SetDlgItemText(d, IDC_TIME_SAMPLES, "1000");  // still being typed when OK is pressed
+    SetFocus(GetDlgItem(d, IDC_TIME_SAMPLES));
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(EditMoveStepWidths(vip_), 1);
+  EXPECT_EQ(g_Settings.ssb_ObjectMoveTimeInSamples0, 1000);
+  EXPECT_EQ(g_Settings.ssb_ObjectMoveTimeInSamples1, 22050);
+}
+
+TEST_F(ObjectDialogsTest, TheLockDefinitionsShowAndSetTheFourRefusals) {
+  g_Settings.Flags = (g_Settings.Flags & ~(kLockMoving | kLockVolume | kLockFades | kLockLength)) | kLockFades | 0x1;
+  std::vector<bool> shown;
+  host::test::PushDialogScript(IDD_LOCK_OPTIONS, [&](HWND d) {
+    for (int id : {IDC_LOCK_MOVING, IDC_LOCK_VOLUME, IDC_LOCK_FADES, IDC_LOCK_LENGTH})
+      shown.push_back(IsDlgButtonChecked(d, id) == BST_CHECKED);
+    host::test::ClickButton(d, IDC_LOCK_MOVING);
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(EditLockOptions(), 0);
+  EXPECT_EQ(shown, (std::vector<bool>{false, false, true, false}));
+  EXPECT_FALSE(g_Settings.Flags & kLockMoving) << "Cancel keeps the definitions";
+  host::test::PushDialogScript(IDD_LOCK_OPTIONS, [&](HWND d) {
+    host::test::ClickButton(d, IDC_LOCK_MOVING);
+    host::test::ClickButton(d, IDC_LOCK_FADES);
+    host::test::ClickButton(d, IDC_LOCK_LENGTH);
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(EditLockOptions(), 1);
+  EXPECT_EQ(g_Settings.Flags & (kLockMoving | kLockVolume | kLockFades | kLockLength), kLockMoving | kLockLength);
+  EXPECT_TRUE(g_Settings.Flags & 0x1) << "other bits stay";
+}
+
+TEST_F(ObjectDialogsTest, ThePauseLengthIsTypedInAnyUnitAndKeptOnCancel) {
+  std::string caption, group, cd;
+  host::test::PushDialogScript(IDD_PAUSE_LENGTH, [&](HWND d) {
+    char text[128] = "";
+    GetWindowText(d, text, sizeof text);
+    caption = text;
+    group = Text(d, IDC_PAUSE_GROUP);
+    cd = Text(d, IDC_PAUSE_CD);
+    Type(d, IDC_TIME_SAMPLES, "44100");
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(AskPauseLength(vip_, 88200, 0), 88200);
+  EXPECT_EQ(caption, "Set length of pause...");
+  EXPECT_EQ(group, "New length of Pause");
+  EXPECT_FALSE(cd.empty());
+  std::string cdAfter;
+  host::test::PushDialogScript(IDD_PAUSE_LENGTH, [&](HWND d) {
+    Type(d, IDC_PAUSE_CD, cd.c_str());  // two seconds as CD time
+    cdAfter = Text(d, IDC_PAUSE_CD);
+    Type(d, IDC_TIME_MILLISECONDS, "500");
+    host::test::ClickButton(d, IDOK);
+  });
+  const LONG half = AskPauseLength(vip_, 88200, 0);
+  EXPECT_EQ(cdAfter, cd);
+  EXPECT_EQ(half, 22050);
+  // A title text replaces both titles.
+  host::test::PushDialogScript(IDD_PAUSE_LENGTH, [&](HWND d) {
+    char text[128] = "";
+    GetWindowText(d, text, sizeof text);
+    caption = text;
+    group = Text(d, IDC_PAUSE_GROUP);
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(AskPauseLength(vip_, 1000, 21322), 1000);
+  EXPECT_EQ(caption, "Object");
+  EXPECT_EQ(group, "Object");
+}
+
+TEST_F(ObjectDialogsTest, ObjectsGoToTheirRecordingTime) {
+  g_Sync.ss_OffsetSamples = 1000;
+  // A take over the source from 0 to 100000 recorded at time-code 1000 + 60 s.
+  EntryDesc d{0, 100000, 0, 0, "Take 1", 0};
+  PlayListEntry* take = NewRangeEntry(wave_, &d);
+  ASSERT_NE(take, nullptr);
+  take->ple_Flags2 = kTakeRangeFlag;
+  take->ple_TimeStamp = 1000 + 60 * 44100;
+  PlayListEntry* stamped = Named(0, 5000, 6000, "Stamped");
+  stamped->ple_TimeStamp = 1000 + 30000;
+  PlayListEntry* take1 = Named(1, 7000, 8000, "From take");  // plays the source from 1000
+  PlayListEntry* unselected = Named(2, 9000, 9500, "Other", 0);
+  unselected->ple_TimeStamp = 1000 + 70000;
+  ASSERT_EQ(ObjectsToOriginalTime(vip_), 1);
+  EXPECT_EQ(stamped->ple_StartZeit, 30000);
+  EXPECT_EQ(stamped->ple_EndZeit, 31000);
+  EXPECT_EQ(take1->ple_StartZeit, 60 * 44100 + 1000);
+  EXPECT_EQ(unselected->ple_StartZeit, 9000);
+  EXPECT_GE(vip_->pi_Length, take1->ple_EndZeit) << "the project grows to the moved object";
+  EXPECT_EQ(NewestUndoName(vip_), "Object to Record Position");
+  // Already there: nothing moves, no undo step.
+  const LONG steps = vip_->pi_UndoSnapshotCount;
+  EXPECT_EQ(ObjectsToOriginalTime(vip_), 0);
+  EXPECT_EQ(vip_->pi_UndoSnapshotCount, steps);
+  g_Sync.ss_OffsetSamples = 0;
 }
 
 }  // namespace

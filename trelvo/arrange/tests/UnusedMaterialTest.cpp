@@ -90,4 +90,21 @@ TEST_F(UnusedMaterialTest, TheCommandAsksFirstAndACancelChangesNothing) {
   host::test::ResetScripts();
 }
 
+TEST_F(UnusedMaterialTest, FloatSourcesAreFoundByTheSpanTheirObjectsReach) {
+  ProjektInfo* plain = Ramp(50000, "plain");
+  ProjektInfo* floats = Ramp(50000, "floats");
+  FirstEntry<SampleInfo>(&floats->pi_Channels)->si_Bits = 32;
+  ProjektInfo* vip = MakeVip(2);
+  ASSERT_NE(Place(vip, 0, plain, 0, 10000, 0), nullptr);
+  ASSERT_NE(Place(vip, 1, floats, 20000, 30000, 0), nullptr);
+  struct Case {
+    LONG from, to;
+    bool found;
+  };
+  for (const Case& c : {Case{0, 15000, false}, Case{0, 20000, true}, Case{30000, 40000, true},
+                        Case{30001, 40000, false}, Case{25000, 25000, true}})
+    EXPECT_EQ(HasFloatSourceInSpan(vip, c.from, c.to), c.found) << c.from << ".." << c.to;
+  EXPECT_FALSE(HasFloatSourceInSpan(plain, 0, 50000)) << "a wave project";
+}
+
 }  // namespace

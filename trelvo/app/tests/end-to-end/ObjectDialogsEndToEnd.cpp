@@ -4,8 +4,11 @@
 // gets an object of the WAV. With the first track's object selected, the
 // object name dialog, typed into with xdotool, renames it; the multiple
 // copy dialog makes three copies of it; Ctrl+2 moves the selection right by
-// the first step width and Alt+4 lengthens it; S saves the project. The
-// saved file, opened again, must hold the same objects at the same places.
+// the first step width and Alt+3 shortens it; the step width dialog sets a
+// new first width, which Ctrl+2 then moves by; the track info dialog names
+// the first track; the object manager shows and closes; the lock
+// definitions dialog sets "Disable Moving"; S saves the project. The saved file, opened again, must
+// hold the same objects at the same places and the track's name.
 // Screenshots of the dialogs and of the arrangement go to $E2E_WORK.
 #include <gtest/gtest.h>
 
@@ -133,7 +136,7 @@ TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBac
   ProjektInfo* wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
   ASSERT_NE(wave, nullptr);
   host::CopyBounded(g_Settings.NewVIPBaseDirectory, sizeof g_Settings.NewVIPBaseDirectory, gWork + "/");
-  g_Settings.NewVipFlags = 0x4;  // SMPTE, nothing else
+  g_Settings.NewVipFlags = 0x4 | 0x20000;  // SMPTE, the dialog opened widened
   // 0. New Virtual Project by its key E: two tracks, the name typed.
   const std::string frameWindow = Capture("xdotool search --name 'Quarn' | head -1");
   ProjektInfo* vip = nullptr;
@@ -246,6 +249,56 @@ TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBac
   Settle();
   Shot("moved.png");
 
+  // 4a. Object Move Step Settings...: the first width typed in samples.
+  {
+    DialogUser user;
+    RunCommandAnswered(user, 33410, "^Step Width for Object Move Commands$", {"key ctrl+a", "type 2205", "key Return"},
+                       "step-width-dialog.png");
+    ASSERT_TRUE(PumpUntil([&] { return g_Settings.ssb_ObjectMoveTimeInSamples0 == 2205; }, 20))
+        << g_Settings.ssb_ObjectMoveTimeInSamples0;
+    ASSERT_FALSE(user.window.empty()) << "the step width dialog did not show";
+  }
+  // The new width moves by keys at once.
+  Xdo("windowactivate --sync " + main);
+  view->SetFocus();
+  Settle();
+  Xdo("key --window " + main + " ctrl+2");
+  ASSERT_TRUE(PumpUntil([&] { return first->ple_StartZeit == 4410 + 2205; })) << first->ple_StartZeit;
+  want[0].start += 2205;
+  want[0].end += 2205;
+
+  // 4b. Track Information... of the current (first) track: its name typed.
+  {
+    DialogUser user;
+    RunCommandAnswered(user, 33352, "^Track Info - Mixer Track 1$", {"key ctrl+a", "type Drums", "key Return"},
+                       "track-info-dialog.png");
+    ASSERT_TRUE(PumpUntil([&] { return std::string(Track(vip, 0)->si_Name) == "Drums"; }, 20))
+        << Track(vip, 0)->si_Name;
+    ASSERT_FALSE(user.window.empty()) << "the track info dialog did not show";
+  }
+  EXPECT_EQ(Layout(vip), want);
+
+  // 4c. &Object Manager...: the list shows; OK closes it.
+  {
+    DialogUser user;
+    bool closed = false;
+    RunCommandAnswered(user, 32981, "^Object Manager$", {"key Return"}, "object-manager.png");
+    ASSERT_TRUE(PumpUntil([&] {
+      closed = !user.window.empty() && Capture("xdotool getwindowname " + user.window + " 2>/dev/null").empty();
+      return closed;
+    }, 20)) << "the object manager did not show or close";
+  }
+  // 4d. Lock &Definitions...: Space on the first box, "Disable Moving".
+  g_Settings.Flags &= ~0x8000u;
+  {
+    DialogUser user;
+    RunCommandAnswered(user, 33061, "^Object Lock Definition$", {"key space", "key Return"}, "lock-dialog.png");
+    ASSERT_TRUE(PumpUntil([&] { return (g_Settings.Flags & 0x8000u) != 0; }, 20)) << "Disable Moving not set";
+  }
+  Xdo("windowactivate --sync " + main);
+  view->SetFocus();
+  Settle();
+
   // 5. S saves; the file opened again holds the same objects.
   Xdo("key --window " + main + " s");
   ASSERT_TRUE(PumpUntil([&] { return vip->pi_Changes == 0; })) << "the save did not end";
@@ -259,6 +312,7 @@ TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBac
   ProjektInfo* again = OpenProject(path.c_str(), 0, 0, 1, 0);
   ASSERT_NE(again, nullptr) << path;
   EXPECT_EQ(Layout(again), want);
+  EXPECT_STREQ(Track(again, 0)->si_Name, "Drums");
 }
 
 }  // namespace
