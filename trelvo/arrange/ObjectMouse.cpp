@@ -20,6 +20,7 @@
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/Envelopes.h"
 #include "trelvo/arrange/LinkedMoves.h"
+#include "trelvo/arrange/SnapTargets.h"
 #include "trelvo/arrange/ObjectCopy.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ObjectFlags.h"
@@ -365,27 +366,6 @@ EndStretch CurrentStretch(ProjektInfo* p, const PlayListEntry* g, LONG offset) {
   return s;
 }
 
-// The nearest snap point of a magnetic snap: borders of the objects not
-// being moved and, during a move, the range ends.
-LONG MagneticSnapOffset(ProjektInfo* p, LONG position, bool move, LONGLONG* best) {
-  LONGLONG b = -1, distance = 0;
-  auto consider = [&](LONG x) {
-    const LONGLONG dd = std::llabs(static_cast<LONGLONG>(x) - position);
-    if (b < 0 || dd < distance) b = x, distance = dd;
-  };
-  ForEachObject(p, [&](SampleInfo*, LONG, PlayListEntry* o) {
-    if (o->ple_Flags & OF_SELECTED) return;
-    consider(o->ple_StartZeit);
-    consider(o->ple_EndZeit);
-  });
-  if (move) {
-    consider(p->pi_RangeInfo.ri_Left);
-    consider(p->pi_RangeInfo.ri_Right);
-  }
-  *best = b;
-  return b < 0 ? 0 : static_cast<LONG>(b - position);
-}
-
 // G: the reference position after snapping.
 LONG Snapped(ProjektInfo* p, PlayListEntry* g, const DisplayInfo* di, LONG reference, LONG underMouse) {
   const LONG kind = p->pi_SnapMode;
@@ -393,9 +373,13 @@ LONG Snapped(ProjektInfo* p, PlayListEntry* g, const DisplayInfo* di, LONG refer
   if (kind == 1) {
     // The fade-in anchor's place when the object starts at the reference.
     const LONG anchor = reference + (g->ple_LeftBorder - g->ple_SourceStart);
-    LONGLONG best = -1;
-    const LONG offset = MagneticSnapOffset(p, anchor, gDrag.od_Mode == ODM_MOVE, &best);
-    if (best < 0 || !di) return reference;
+    // Object edges and hotspots (of the objects not being moved), markers,
+    // source markers shown through objects, the project start and, during a
+    // move, the range ends.
+    const bool move = gDrag.od_Mode == ODM_MOVE;
+    const LONG offset = SnapDelta(p, di, anchor, OF_SELECTED, 0, move ? 1 : 0, anchor, g);
+    const LONGLONG best = static_cast<LONGLONG>(anchor) + offset;
+    if (!di) return reference;
     // Distances in pixels from the display's scale (positions outside the
     // section would be pinned to its edges).
     const LONGLONG span = std::max<LONGLONG>(1, std::llabs(static_cast<LONGLONG>(di->di_LastSample) - di->di_FirstSample));

@@ -384,6 +384,20 @@ TEST_F(ObjectMouseTest, WithMagneticSnapAMoveAcrossZeroStopsWhereItWas) {
   AddObject(Track(vip_, 1), 0, 10000);
   step(X(40000), X(40000) - 195);
   EXPECT_EQ(o->ple_StartZeit, 10000);
+  // Markers are snap points too, and during a move the range ends.
+  PlayListEntry* m = CreatePlayListEntry("TEST", __LINE__);
+  ASSERT_NE(m, nullptr);
+  m->ple_StartZeit = m->ple_EndZeit = 50000;
+  AddListTail(&vip_->pi_Markers, m, &vip_->pi_MarkerCount);
+  step(X(20000), X(20000) + 395);
+  EXPECT_EQ(o->ple_StartZeit, 50000);
+  vip_->pi_RangeInfo.ri_Left = 80000;
+  vip_->pi_RangeInfo.ri_Right = 90000;
+  step(X(60000), X(60000) + 295);
+  EXPECT_EQ(o->ple_StartZeit, 80000);
+  // Farther than 10 pixels from every snap point: where the mouse put it.
+  step(X(90000), X(90000) - 150);
+  EXPECT_EQ(o->ple_StartZeit, 65000);
 }
 
 TEST_F(ObjectMouseTest, APitchDragNearZeroStaysAtExactlyZero) {
