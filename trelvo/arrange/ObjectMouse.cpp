@@ -1046,9 +1046,11 @@ int ObjectMouseUp(ProjektInfo* p, LONG x, LONG y, UINT flags) {
   if (drag.od_StereoConflict) AfxMessageBox(LoadResString(IDS_STEREO_IN_MONO_VIP, nullptr), MB_OK | MB_ICONSTOP);
   if (gEnvelope.running && gEnvelope.project == p) EndEnvelopeGesture(p, flags);
   if (gLasso.ls_Running && gLasso.ls_Project == p) EndLasso(p, flags);
-  if (drag.od_Armed && drag.od_Mode == ODM_MOVE && drag.od_Linked) ClearLinkFlags(drag.od_Project, drag.od_Grabbed, 0);
+  if ((drag.od_Armed && drag.od_Mode == ODM_MOVE && drag.od_Linked) || HasAnyEnvelopeCarry())
+    ClearLinkFlags(drag.od_Project ? drag.od_Project : p, drag.od_Grabbed, 0);
   ProjektInfo* target = drag.od_Project ? drag.od_Project : p;
   if (drag.od_Armed && drag.od_Modified) {
+    MarkCrossfadeOverlaps(target);
     LONG longest = 0;
     ForEachObject(target, [&](SampleInfo* t, LONG, PlayListEntry* o) {
       longest = std::max(longest, o->ple_EndZeit);
@@ -1075,6 +1077,8 @@ int ObjectMouseUp(ProjektInfo* p, LONG x, LONG y, UINT flags) {
 }
 
 void CancelObjectDrag() {
+  // Envelopes taken up by the press go back under their objects.
+  if (HasAnyEnvelopeCarry() && gDrag.od_Project) ClearLinkFlags(gDrag.od_Project, gDrag.od_Grabbed, 0);
   gEnvelope = EnvelopeGesture{};
   if (gLasso.ls_Running && gLasso.ls_Project) DrawLassoFrame(gLasso.ls_Project);
   gLasso = LassoState{};

@@ -636,3 +636,67 @@ TEST_F(ZoomModeTest, TimeZoomHalvesAroundTheClickAndZoomOutStopsAtTheProjectStar
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<LONG, LONG>> Points(SampleInfo* t, LONG kind) {
+  std::vector<std::pair<LONG, LONG>> v;
+  for (auto* r = FirstEntry<RubberListEntry>(&t->si_Envelopes[kind].er_Points); r; r = NextEntry(r))
+    v.emplace_back(r->rle_Position, r->rle_Value);
+  return v;
+}
+
+}  // namespace
+
+TEST_F(ObjectMouseTest, LinkedCurvesTravelWithTheirObjectAlongTheTrackAndToAnotherTrack) {
+  g_Settings.ObjectMode = OM_LINK_CURVES;
+  SampleInfo* t0 = Track(vip_, 0);
+  SampleInfo* t1 = Track(vip_, 1);
+  t0->si_TrackFlags |= TF_VOLUME_ENVELOPE;
+  t1->si_TrackFlags &= ~static_cast<DWORD>(TF_VOLUME_ENVELOPE);
+  // A dip under the object (10000..30000) and a point outside it.
+  ASSERT_NE(InsertRubberPoint(t0, 15000, -20000, 0, ENV_VOLUME, 0), nullptr);
+  ASSERT_NE(InsertRubberPoint(t0, 25000, -20000, 0, ENV_VOLUME, 0), nullptr);
+  ASSERT_NE(InsertRubberPoint(t0, 60000, 1000, 0, ENV_VOLUME, 0), nullptr);
+  const LONG atStart = EnvelopeValueAt(vip_, t0, 10000, ENV_VOLUME);
+  const LONG atEnd = EnvelopeValueAt(vip_, t0, 30000, ENV_VOLUME);
+  PlayListEntry* o = AddObject(t0, 10000, 30000);
+  // 100 px right on its track: the dip goes along, bounded by the values
+  // at the object's old edges; the point outside stays.
+  Drag(POINT{X(20000), Mid(0)}, POINT{X(20000) + 100, Mid(0)});
+  ASSERT_EQ(o->ple_StartZeit, 20000);
+  EXPECT_EQ(Points(t0, ENV_VOLUME), (std::vector<std::pair<LONG, LONG>>{
+                                        {20000, atStart}, {25000, -20000}, {35000, -20000}, {40000, atEnd}, {60000, 1000}}));
+  EXPECT_FALSE(HasAnyEnvelopeCarry());
+  // Down a track: the next track's volume envelope is switched on and
+  // takes the dip; the origin track keeps only what lay outside.
+  Drag(POINT{X(30000), Mid(0)}, POINT{X(30000), Mid(1)});
+  ASSERT_EQ(TrackIndexOfObject(vip_, o), 1);
+  EXPECT_TRUE(IsEnvelopeEnabled(t1, ENV_VOLUME));
+  EXPECT_EQ(Points(t1, ENV_VOLUME), (std::vector<std::pair<LONG, LONG>>{
+                                        {20000, atStart}, {25000, -20000}, {35000, -20000}, {40000, atEnd}}));
+  EXPECT_EQ(Points(t0, ENV_VOLUME), (std::vector<std::pair<LONG, LONG>>{{60000, 1000}}));
+  // A press that is given up puts the points back where they were.
+  ViewLButtonDown(vip_, X(30000), Mid(1), MK_LBUTTON);
+  EXPECT_TRUE(HasEnvelopeCarry(o));
+  CancelObjectDrag();
+  EXPECT_EQ(Points(t1, ENV_VOLUME).size(), 4u);
+}
+
+TEST_F(ObjectMouseTest, WithAutomaticCrossfadesAMoveOntoTheNeighbourMakesACrossfade) {
+  SampleInfo* t = Track(vip_, 0);
+  PlayListEntry* a = AddObject(t, 0, 30000);
+  PlayListEntry* b = AddObject(t, 50000, 80000);
+  for (LONG automatic : {0, 1}) {
+    SCOPED_TRACE(automatic);
+    vip_->pi_AutoCrossfade = automatic;
+    b->ple_Flags &= ~static_cast<DWORD>(OF_CROSSFADE);
+    b->ple_StartZeit = 50000;
+    b->ple_EndZeit = 80000;
+    // b 300 px left: it starts 10000 before a ends.
+    Drag(POINT{X(60000), Mid(0)}, POINT{X(60000) - 300, Mid(0)});
+    ASSERT_EQ(b->ple_StartZeit, 20000);
+    EXPECT_EQ((b->ple_Flags & OF_CROSSFADE) != 0, automatic == 1);
+    EXPECT_FALSE(a->ple_Flags & OF_CROSSFADE);
+  }
+}
