@@ -26,6 +26,7 @@ namespace {
 using HandleBlock = std::array<RECT, HK_COUNT * 3>;
 constexpr RECT kAbsent{-1, -1, -1, -1};
 constexpr DWORD kLockButton = 0x20000;
+constexpr DWORD kOffsetRatioHandles = 0x8000000;
 constexpr LONG kLockIcon = 16;
 
 // The handle blocks, one per object on first use; recomputed before every
@@ -39,6 +40,11 @@ HandleBlock& BlockOf(const PlayListEntry* o) {
   auto [it, fresh] = Blocks().try_emplace(o);
   if (fresh) it->second.fill(kAbsent);
   return it->second;
+}
+
+// The frames of the object's source channel.
+LONGLONG SourceFrames(const PlayListEntry* o) {
+  return o->ple_SI ? o->ple_SI->si_Length / (o->ple_SI->si_Channels == 2 ? 2 : 1) : 0;
 }
 
 LONG SectionStart(const DisplayInfo* di) { return std::min(di->di_FirstSample, di->di_LastSample); }
@@ -140,6 +146,14 @@ void ComputeObjectHandles(ProjektInfo* p, SampleInfo* track, PlayListEntry* o, c
       h[HK_VOLUME] = v;
     }
   }
+  // The fade edge handles in the middle band, with "Handle for OffsetRatio".
+  if (DrawModeFlags(p) & kOffsetRatioHandles) {
+    const LONG y0 = ValueToPixel(di, 0.0f);
+    const LONG yb = y0 + hh + 1 < B ? y0 + hh + 1 : B;
+    if (b + s + 1 < R && o->ple_StartZeit >= secStart) h[HK_FADE_IN_EDGE] = RECT{b + 1, y0 + 1, b + s + 1, yb};
+    if (e - s > L && o->ple_DrawEnd <= secEnd && o->ple_DrawEnd == o->ple_EndZeit)
+      h[HK_FADE_OUT_EDGE] = RECT{e - s, y0 + 1, e, yb};
+  }
   // Start and end handles at the bottom of the lane.
   if (b + s + 1 < R && o->ple_StartZeit >= secStart) h[HK_START] = RECT{b + 1, B - hh + 2, b + s + 1, B};
   if (e - s > L && o->ple_DrawEnd <= secEnd && o->ple_DrawEnd == o->ple_EndZeit) h[HK_END] = RECT{e - s, B - hh + 2, e, B};
@@ -175,7 +189,7 @@ void DrawObjectHandles(ProjektInfo* p, SampleInfo* track, PlayListEntry* o, cons
   ComputeObjectHandles(p, track, o, di, d);
   const RECT* h = &BlockOf(o)[d * HK_COUNT];
   InvertHandle(p, dc, h[HK_FADE_IN_EDGE], o->ple_SourceStart == 0);
-  InvertHandle(p, dc, h[HK_FADE_OUT_EDGE], false);
+  InvertHandle(p, dc, h[HK_FADE_OUT_EDGE], o->ple_SI && static_cast<LONGLONG>(o->ple_SourceEnd) >= SourceFrames(o));
   InvertHandle(p, dc, h[HK_FADE_IN], o->ple_FadeInLength == 0);
   InvertHandle(p, dc, h[HK_FADE_OUT], o->ple_FadeOutLength == 0);
   InvertHandle(p, dc, h[HK_START], o->ple_SourceStart == 0);

@@ -20,7 +20,10 @@
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/Envelopes.h"
 #include "trelvo/arrange/LinkedMoves.h"
+#include "trelvo/arrange/RangeCommands.h"
 #include "trelvo/arrange/SnapTargets.h"
+#include "trelvo/dsp/PlayBuffer.h"
+#include "trelvo/store/GlobalInfo.h"
 #include "trelvo/arrange/ObjectCopy.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ObjectFlags.h"
@@ -539,6 +542,36 @@ void DuplicateForDrag(ProjektInfo* p) {
 
 }  // namespace
 
+void SelectObjectSource(ProjektInfo* source, PlayListEntry* o) {
+  if (!o) return;
+  if (!source) source = o->ple_PI;
+  if (!source || source->pi_Type != PROJECT_WAVE) return;
+  // The object's source span, wrapped into the loop for a looped object.
+  LONGLONG a = o->ple_SourceStart, b = o->ple_SourceEnd;
+  if ((o->ple_Flags & OF_LOOP) && o->ple_LoopEnd > o->ple_LoopStart) {
+    const LONGLONG start = o->ple_LoopStart, length = static_cast<LONGLONG>(o->ple_LoopEnd) - o->ple_LoopStart;
+    auto wrap = [&](LONGLONG x) { return x < start ? x : start + (x - start) % length; };
+    a = wrap(a);
+    b = wrap(b);
+  }
+  if (b < a) std::swap(a, b);
+  // In source samples.
+  const double f = o->ple_RateFactor > 0.0f ? o->ple_RateFactor : 1.0;
+  const LONGLONG limit = std::max<LONG>(source->pi_Length, 0);
+  RangeInfo r = source->pi_RangeInfo;
+  r.ri_Left = static_cast<LONG>(std::clamp<LONGLONG>(std::llround(a * f), 0, limit));
+  r.ri_Right = static_cast<LONG>(std::clamp<LONGLONG>(std::llround(b * f), 0, limit));
+  r.ri_StartChannel = r.ri_EndChannel = -1;
+  if (SampleInfo* first = FirstEntry<SampleInfo>(&source->pi_Channels)) {
+    const DisplayInfo& di = first->si_Displays[std::clamp<LONG>(source->pi_CurrentDisplay, 0, 2)];
+    r.ri_Top = di.di_TopValue;
+    r.ri_Bottom = di.di_BottomValue;
+  }
+  SetRange(source, &source->pi_RangeInfo, r, 1);
+  RestartPlayback(source, 1);
+  if (g_GlobalInfo) g_GlobalInfo->gi_CurrentWaveProject = source;
+}
+
 const ObjectDragState& GetObjectDragState() { return gDrag; }
 const LassoState& GetLassoState() { return gLasso; }
 
@@ -689,6 +722,8 @@ int ObjectMouseDown(ProjektInfo* p, LONG x, LONG y, UINT flags) {
     }
   }
   if (g_Settings.ObjectMode & OM_LINKING) DeselectAll(p);
+  // The source wave project shows the object's region.
+  if (p->pi_Type == PROJECT_VIP) SelectObjectSource(hitObject->ple_PI, hitObject);
   if (!toggle || LegacyMode()) {
     SelectWithGroup(p, hitObject);
     SetEditedObject(p, hitObject, 0);
@@ -823,8 +858,14 @@ LONG ApplyEdgeDragToSelection(ProjektInfo* p, LONG offset, PlayListEntry* grabbe
     const LONG off = trackRefuses(t) ? 0 : offset;
     if (trackRefuses(t)) gDrag.od_LockedHit = true;
     switch (mode) {
-      case ODM_START_EDGE: ShiftObjectPosition(o, off); break;
-      case ODM_END_EDGE: ExtendObjectEnd(o, off, stretch ? &es : nullptr); break;
+      case ODM_START_EDGE:
+        ShiftObjectPosition(o, off);
+        if (o == grabbed) SelectObjectSource(o->ple_PI, o);
+        break;
+      case ODM_END_EDGE:
+        ExtendObjectEnd(o, off, stretch ? &es : nullptr);
+        if (o == grabbed) SelectObjectSource(o->ple_PI, o);
+        break;
       case ODM_FADE_OUT: ChangeFadeOut(o, off, 0, 1); break;
       case ODM_FADE_IN: ChangeFadeIn(o, off, 0, 1); break;
       case ODM_FADE_IN_EDGE: MoveStartKeepingFadeInAnchor(o, off, o->ple_FadeInShare); break;

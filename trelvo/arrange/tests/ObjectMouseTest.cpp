@@ -700,3 +700,47 @@ TEST_F(ObjectMouseTest, WithAutomaticCrossfadesAMoveOntoTheNeighbourMakesACrossf
     EXPECT_FALSE(a->ple_Flags & OF_CROSSFADE);
   }
 }
+
+TEST_F(ObjectMouseTest, WithOffsetRatioHandlesTheFadeEdgeHandlesStandInTheMiddleBandAndGrabTheEdges) {
+  PlayListEntry* o = AddObject(Track(vip_, 0), 20000, 60000, 1000);
+  const DWORD saved = DrawModeFlags(vip_);
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on);
+    g_ObjectDefWords[ProjectDrawMode(vip_)] = on ? (saved | 0x8000000) : (saved & ~0x8000000u);
+    const RECT in = Handle(o, HK_FADE_IN_EDGE), out = Handle(o, HK_FADE_OUT_EDGE);
+    EXPECT_EQ(IsHandlePresent(in), on);
+    EXPECT_EQ(IsHandlePresent(out), on);
+    if (!on) continue;
+    // Just right of the start and just left of the end, from the zero line down.
+    EXPECT_EQ(in.left, X(20000) + 1);
+    EXPECT_EQ(out.right, X(60000));
+    EXPECT_NEAR(in.top, Mid(0), 1);
+    for (auto [r, mode] : {std::pair{in, ODM_FADE_IN_EDGE}, std::pair{out, ODM_FADE_OUT_EDGE}}) {
+      ViewLButtonDown(vip_, Middle(r).x, Middle(r).y, MK_LBUTTON);
+      EXPECT_EQ(GetObjectDragState().od_Mode, mode);
+      ViewLButtonUp(vip_, Middle(r).x, Middle(r).y, 0);
+    }
+  }
+  g_ObjectDefWords[ProjectDrawMode(vip_)] = saved;
+}
+
+TEST_F(ObjectMouseTest, APressedObjectShowsItsRegionInItsSourceWaveProject) {
+  ProjektInfo* source = wave_;
+  ASSERT_GE(source->pi_Length, 60000);
+  PlayListEntry* o = AddObject(Track(vip_, 0), 20000, 50000, 5000);
+  ViewLButtonDown(vip_, X(30000), Mid(0), MK_LBUTTON);
+  EXPECT_EQ(source->pi_RangeInfo.ri_Left, 5000);
+  EXPECT_EQ(source->pi_RangeInfo.ri_Right, 35000);
+  EXPECT_EQ(source->pi_RangeInfo.ri_StartChannel, -1);
+  EXPECT_EQ(g_GlobalInfo->gi_CurrentWaveProject, source);
+  ViewLButtonUp(vip_, X(30000), Mid(0), 0);
+  // A looped object's span is wrapped into the loop.
+  o->ple_Flags |= OF_LOOP;
+  o->ple_LoopStart = 10000;
+  o->ple_LoopEnd = 30000;
+  o->ple_SourceEnd = 45000;
+  ViewLButtonDown(vip_, X(30000), Mid(0), MK_LBUTTON);
+  EXPECT_EQ(source->pi_RangeInfo.ri_Left, 5000);
+  EXPECT_EQ(source->pi_RangeInfo.ri_Right, 25000);
+  ViewLButtonUp(vip_, X(30000), Mid(0), 0);
+}
