@@ -21,6 +21,7 @@
 #include "trelvo/arrange/ObjectHandles.h"
 #include "trelvo/arrange/ObjectMouse.h"
 #include "trelvo/arrange/RangeState.h"
+#include "trelvo/arrange/ScrollZoom.h"
 #include "trelvo/arrange/tests/ArrangeFixture.h"
 #include "trelvo/engine/TrackMix.h"
 #include "trelvo/store/ViewMapping.h"
@@ -743,4 +744,34 @@ TEST_F(ObjectMouseTest, APressedObjectShowsItsRegionInItsSourceWaveProject) {
   EXPECT_EQ(source->pi_RangeInfo.ri_Left, 5000);
   EXPECT_EQ(source->pi_RangeInfo.ri_Right, 25000);
   ViewLButtonUp(vip_, X(30000), Mid(0), 0);
+}
+
+TEST_F(ObjectMouseTest, ADragBeyondTheDisplaysEndScrollsItAndTheObjectFollows) {
+  vip_->pi_Length = 400000;
+  PlayListEntry* o = AddObject(Track(vip_, 0), 20000, 60000, 1000, OF_SELECTED);
+  const POINT right{kLeft + kWidth + 10, Mid(0)};
+  // Without a drag nothing scrolls.
+  EXPECT_EQ(AutoScrollWhileDragging(vip_, 0, right, false), 0);
+  ViewLButtonDown(vip_, X(40000), Mid(0), MK_LBUTTON);
+  ViewMouseMove(vip_, X(90000), Mid(0), false, MK_LBUTTON, true, true);
+  ASSERT_EQ(o->ple_StartZeit, 70000);
+  // Inside the display: nothing.
+  EXPECT_EQ(AutoScrollWhileDragging(vip_, 0, POINT{X(95000), Mid(0)}, false), 0);
+  // With border scrolling off in the draw mode: nothing.
+  const DWORD saved = DrawModeFlags(vip_);
+  g_ObjectDefWords[ProjectDrawMode(vip_)] = saved | 0x8000;
+  EXPECT_EQ(AutoScrollWhileDragging(vip_, 0, right, false), 0);
+  g_ObjectDefWords[ProjectDrawMode(vip_)] = saved;
+  // 10 pixels right of a 1000-pixel display of 100000 samples: 2000 a tick,
+  // on every track, and the object moves on to the display's last pixel.
+  EXPECT_EQ(AutoScrollWhileDragging(vip_, 0, right, false), 2000);
+  for (LONG t = 0; t < 3; ++t) EXPECT_EQ(Track(vip_, t)->si_Displays[0].di_FirstSample, 2000) << t;
+  EXPECT_EQ(o->ple_StartZeit, 70000 + (PixelToSample(&Track(vip_, 0)->si_Displays[0], kLeft + kWidth - 1) - 90000));
+  EXPECT_GT(o->ple_StartZeit, 80000);
+  // Ctrl pressed during the drag: the section widens by 1500 at each end.
+  EXPECT_EQ(AutoScrollWhileDragging(vip_, 0, right, true), 1500);
+  EXPECT_EQ(Track(vip_, 0)->si_Displays[0].di_FirstSample, 500);
+  EXPECT_EQ(Track(vip_, 0)->si_Displays[0].di_LastSample, 103500);
+  ViewLButtonUp(vip_, right.x, right.y, 0);
+  EXPECT_EQ(AutoScrollWhileDragging(vip_, 0, right, false), 0);
 }
