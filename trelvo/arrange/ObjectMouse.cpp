@@ -23,6 +23,7 @@
 #include "trelvo/arrange/RangeCommands.h"
 #include "trelvo/arrange/SnapTargets.h"
 #include "trelvo/dsp/PlayBuffer.h"
+#include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/arrange/ObjectCopy.h"
 #include "trelvo/arrange/ObjectDrawing.h"
@@ -152,6 +153,24 @@ bool InInclusive(const RECT& r, LONG x, LONG y) {
 }
 
 void ShowLocked() { SetStatusPaneText(LoadResString(IDS_OBJECTS_LOCKED, nullptr), 0, 0x20001); }
+
+// Whether a drag step repaints the changed tracks at once; otherwise only
+// the outlines of the selected objects follow the mouse until the release.
+bool LiveDrawing(const ProjektInfo* p) {
+  constexpr DWORD kNoDrawWhileMove = 0x80000000;
+  return (!IsPlaying() || NoUndo(p)) && !(DrawModeFlags(p) & kNoDrawWhileMove);
+}
+
+// Inverts the outlines of the selected objects (drawn twice they are gone).
+void InvertSelectedOutlines(ProjektInfo* p) {
+  ProjectWindowDC own(p);
+  if (!own.dc()) return;
+  ForEachObject(p, [&](SampleInfo* t, LONG, PlayListEntry* o) {
+    if (!(o->ple_Flags & OF_SELECTED)) return;
+    for (LONG d = 0; d < std::clamp<LONG>(p->pi_Displays, 1, 3); ++d)
+      if (IsTrackInDisplay(p, t, d)) DrawObjectDragOutline(p, t, &t->si_Displays[d], o, own.dc(), R2_NOT);
+  });
+}
 
 void RedrawNow(ProjektInfo* p) {
   static_cast<void (*)(ProjektInfo*)>(&DrawObjectSelection)(p);
@@ -1047,6 +1066,10 @@ void ObjectMouseDrag(ProjektInfo* p, LONG x, LONG y, UINT flags, bool delayElaps
     if ((g_ObjectLockDefinition & kind) && (mode != ODM_FADE_IN_EDGE && mode != ODM_FADE_OUT_EDGE)) refuse();
   }
 
+  // The outlines of the last step go before the objects move on.
+  const bool erased = gDrag.od_Outlined;
+  if (erased) InvertSelectedOutlines(source);
+  gDrag.od_Outlined = false;
   // Into another virtual project's window: its selection gives way.
   if (p != source) DeselectAll(p);
   if (mode == ODM_MOVE) {
@@ -1069,8 +1092,13 @@ void ObjectMouseDrag(ProjektInfo* p, LONG x, LONG y, UINT flags, bool delayElaps
   if (changed) gDrag.od_Modified = true;
   gDrag.od_LastSample = under;
   gDrag.od_Last = POINT{x, y};
-  if (changed) {
+  if (erased || (changed && !LiveDrawing(p))) {
+    InvertSelectedOutlines(p);
+    gDrag.od_Outlined = true;
+  } else if (changed) {
     RedrawNow(p);
+  }
+  if (changed) {
     // The edited value goes to the time fields and the edit tip.
     const LONG tip = EditTipKind(mode, Stretching(p));
     if (tip != kNoEditTip) ShowObjectTip(p, g, tip);
@@ -1081,6 +1109,9 @@ int ObjectMouseUp(ProjektInfo* p, LONG x, LONG y, UINT flags) {
   (void)x;
   (void)y;
   if (!p) return OMD_DONE;
+  // Outlines of a drag without live drawing go before the repaint.
+  if (gDrag.od_Outlined && gDrag.od_Project) InvertSelectedOutlines(gDrag.od_Project);
+  gDrag.od_Outlined = false;
   const ObjectDragState drag = gDrag;
   int result = OMD_DONE;
   if (drag.od_RangeClick) result = OMD_RANGE;
@@ -1118,6 +1149,7 @@ int ObjectMouseUp(ProjektInfo* p, LONG x, LONG y, UINT flags) {
 }
 
 void CancelObjectDrag() {
+  if (gDrag.od_Outlined && gDrag.od_Project) InvertSelectedOutlines(gDrag.od_Project);
   // Envelopes taken up by the press go back under their objects.
   if (HasAnyEnvelopeCarry() && gDrag.od_Project) ClearLinkFlags(gDrag.od_Project, gDrag.od_Grabbed, 0);
   gEnvelope = EnvelopeGesture{};

@@ -93,6 +93,7 @@ struct ObjectDragState {
   bool od_RangeClick;     // a universal-mode press the release hands to the range
   bool od_StereoConflict; // the release shows the stereo conflict box
   bool od_Linked;         // the move carries linked objects, points and markers
+  bool od_Outlined;       // the selected objects' outlines stand inverted in the window
 };
 const ObjectDragState& GetObjectDragState();
 
