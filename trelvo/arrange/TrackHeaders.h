@@ -54,7 +54,12 @@ void DrawHeaderPeakMeter(const ProjektInfo* project, HDC dc, const HeaderButton&
 LONG PeakMeterLength(LONG width, LONG peak);
 // The header strip's buttons above the header column (view and zoom
 // memories and the strip buttons) of a VIP with headers.
-int DrawCornerPanel(ProjektInfo* project, HDC dc, const CVex4View& view);
+// Mask bits leave groups to their own redraws: 0x40 the four view-memory
+// and four zoom-memory buttons, 0x4 the first strip button, 0x10 the next
+// five (and the sixth outside a single-object VIP), 0x20 the last.
+int DrawCornerPanel(ProjektInfo* project, HDC dc, const CVex4View& view, DWORD mask = 0);
+// The same on the project's window.
+int RedrawCornerPanel(ProjektInfo* project, DWORD mask);
 // Each display's corner: its four zoom buttons (a plus or minus on each),
 // and display 1's channel buttons in a wave project.
 int DrawDisplayCorners(ProjektInfo* project, HDC dc, const CVex4View& view);
