@@ -274,6 +274,26 @@ int DrawCornerPanel(ProjektInfo* project, HDC dc, const CVex4View& view, DWORD m
   return drawn;
 }
 
+int RedrawHeaderPeakMeters(ProjektInfo* project) {
+  if (!project || project->pi_Type != PROJECT_VIP) return 0;
+  const DWORD flags = DrawModeFlags(project);
+  if (!(flags & DMF_HEADERS) || !(flags & DMF_PEAK_METERS)) return 0;
+  const CVex4View* view = GetProjectView(project);
+  if (!view || view->HeaderWidth() <= 0) return 0;
+  ProjectWindowDC own(project);
+  if (!own.dc()) return 0;
+  int drawn = 0;
+  for (const TrackHeaderControls& h : view->TrackHeaders()) {
+    if (!h.th_Track) continue;
+    LONG left = 0, right = 0;
+    GetTrackPeaks(h.th_Index, &left, &right);
+    DrawHeaderPeakMeter(project, own.dc(), h.th_Controls[TC_NUMBER_UPPER], left);
+    DrawHeaderPeakMeter(project, own.dc(), h.th_Controls[TC_NUMBER_LOWER], right);
+    drawn += 2;
+  }
+  return drawn;
+}
+
 int RedrawCornerPanel(ProjektInfo* project, DWORD mask) {
   const CVex4View* view = GetProjectView(project);
   if (!view) return 0;

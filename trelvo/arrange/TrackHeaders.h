@@ -50,6 +50,10 @@ void DrawTrackButton(const ProjektInfo* project, HDC dc, const HeaderButton& con
 // length on a 60 dB scale, green, yellow from -6 dB, red at full scale,
 // on black.
 void DrawHeaderPeakMeter(const ProjektInfo* project, HDC dc, const HeaderButton& meter, LONG peak);
+// With "Peak Meters": every shown header's two meters drawn again from the
+// tracks' current peaks in the project's window (while playing, on every
+// position tick). The meters drawn.
+int RedrawHeaderPeakMeters(ProjektInfo* project);
 // The bar's length in pixels for a peak word.
 LONG PeakMeterLength(LONG width, LONG peak);
 // The header strip's buttons above the header column (view and zoom

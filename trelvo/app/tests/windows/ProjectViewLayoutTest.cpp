@@ -589,3 +589,23 @@ TEST_F(ProjectViewLayoutTest, DrawingMarksARecordingAndPrintingMovesTheOrigin) {
 }
 
 }  // namespace
+
+namespace {
+
+// With "Peak Meters" each shown header's two meters are drawn again in the
+// window (the playback's position tick calls this); without it none.
+TEST_F(ProjectViewLayoutTest, HeaderPeakMetersAreRedrawnOnlyWithPeakMeters) {
+  ProjektInfo* vip = Vip(2, 2);
+  ASSERT_NE(vip, nullptr);
+  CVex4View* v = View(vip);
+  ASSERT_NE(v, nullptr);
+  const size_t headers = v->TrackHeaders().size();
+  ASSERT_GT(headers, 0u);
+  for (DWORD& w : g_ObjectDefWords) w &= ~static_cast<DWORD>(DMF_PEAK_METERS);
+  EXPECT_EQ(RedrawHeaderPeakMeters(vip), 0);
+  for (DWORD& w : g_ObjectDefWords) w |= DMF_PEAK_METERS;
+  EXPECT_EQ(RedrawHeaderPeakMeters(vip), static_cast<int>(2 * headers));
+  EXPECT_EQ(RedrawHeaderPeakMeters(nullptr), 0);
+}
+
+}  // namespace
