@@ -80,14 +80,16 @@ void Outline(ProjektInfo* p, SampleInfo* track, const DisplayInfo* di, const Pla
   const LONG bottom = ValueToPixel(di, -32768.0f) + 1;
   const LONG s0 = SectionStart(di), s1 = SectionEnd(di);
   // A corner outside the section is cut at its edge, its y taken on the slope.
-  auto at = [&](LONG x0, LONG y0, LONG x1, LONG y1, LONG sample) {
+  // The slope from (x0, y0) to (x1, y1) at its end `atEnd` (else its start).
+  auto at = [&](LONG x0, LONG y0, LONG x1, LONG y1, bool atEnd) {
+    const LONG sample = atEnd ? x1 : x0;
     const LONG clamped = std::clamp(sample, s0, s1);
-    if (clamped == sample || x1 == x0) return POINT{SampleToPixel(di, clamped), sample == x0 ? y0 : y1};
+    if (clamped == sample || x1 == x0) return POINT{SampleToPixel(di, clamped), atEnd ? y1 : y0};
     const double t = static_cast<double>(clamped - x0) / (static_cast<double>(x1) - x0);
     return POINT{SampleToPixel(di, clamped), static_cast<LONG>(y0 + t * (y1 - y0))};
   };
-  const POINT left = at(start, bottom, a, top, start), right = at(c, top, end, bottom, end);
-  const POINT fadeIn = at(start, bottom, a, top, a), fadeOut = at(c, top, end, bottom, c);
+  const POINT left = at(start, bottom, a, top, false), fadeIn = at(start, bottom, a, top, true);
+  const POINT fadeOut = at(c, top, end, bottom, false), right = at(c, top, end, bottom, true);
   OrientedMoveTo(p, dc, SampleToPixel(di, std::clamp(start, s0, s1)), bottom);
   OrientedLineTo(p, dc, SampleToPixel(di, std::clamp(end, s0, s1)), bottom);
   OrientedLineTo(p, dc, right.x, right.y);

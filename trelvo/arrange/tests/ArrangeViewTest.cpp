@@ -949,6 +949,12 @@ TEST_F(GuideAndOutlineTest, TheFadeInAnchorHasADottedGuideAndTheDragOutlineFollo
   EXPECT_EQ(Inked(c, SampleToPixel(&di, 50000), top + 2, SampleToPixel(&di, 50000) + 1, bottom - 1), 0);
   DrawObjectDragOutline(vip, t, &di, o, c.dc(), R2_NOT);
   EXPECT_EQ(Inked(c, 0, 0, 400, 80), 0);
+  // Without fades the outline is a rectangle: the start's edge runs from
+  // the bottom line up to the top line.
+  o->ple_DrawFadeIn = 0;
+  DrawObjectDragOutline(vip, t, &di, o, c.dc(), R2_NOT);
+  const LONG xs = SampleToPixel(&di, 10000);
+  EXPECT_EQ(Inked(c, xs, top + 1, xs + 1, bottom), bottom - top - 1);
 }
 
 }  // namespace
