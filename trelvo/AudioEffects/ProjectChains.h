@@ -32,3 +32,26 @@ void RestoreAllProjectEffects(ProjektInfo* project);
 // The local play of every object chain, and of the master chain too.
 void StopLocalPlayOfObjectChains(ProjektInfo* project);
 void StopLocalPlayOfProjectChains(ProjektInfo* project);
+
+// Results of the offline run.
+enum : int {
+  OFFLINE_DONE = 1,         // the whole range was written
+  OFFLINE_NOTHING = 0,      // no range, no chain or no source data: nothing written
+  OFFLINE_PLAYING = -1,     // refused: playback runs a chain of the object
+  OFFLINE_ENDED_EARLY = -2, // the chain stopped delivering: the frames before are
+                            // written, the rest of the range is untouched
+  OFFLINE_NO_MEMORY = -3,   // no work buffer or sample pointer: nothing written
+};
+// Runs the object's effect chains offline over its source and writes the
+// result into `project` (every channel in turn): the whole project from 0
+// (reading from 0), or the object's range (reading from its source offset)
+// written at `start` (the read start when negative), cut to what the
+// object, its source and the project hold. The project is then counted as
+// changed, its overview rebuilt and its windows redrawn, also when the run
+// ended early.
+int ApplyObjectEffects(ProjektInfo* project, PlayListEntry* object, int wholeProject, LONGLONG start);
+// One block of the object's effects into `buffer` from arrangement position
+// `position`: bytes delivered, 0 for nothing to do, -1 when the source is not
+// a one-channel wave project, the object has no chain or the chain fails.
+int RenderObjectEffectsBlock(PlayListEntry* object, LONG position, LONG inputFormat, LONG outputFormat, void* buffer,
+                             DWORD bytes);

@@ -25,6 +25,7 @@
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/app/ShellResources.h"
 #include "trelvo/app/Vex4App.h"
+#include "trelvo/app/ViewInput.h"
 #include "trelvo/app/RemoteKeys.h"
 #include "trelvo/arrange/ScrollZoom.h"
 #include "trelvo/dsp/DitherNoise.h"
@@ -580,6 +581,8 @@ void CMainFrame::OnTimer(UINT_PTR id) {
   }
   // A press held beside a scroll bar's thumb repeats its scroll step.
   if (g_ScrollRepeat.kind) ScrollRepeatTick(GetActiveProject(), GetTickCount());
+  // A drag beyond a display's end scrolls it.
+  ViewAutoScrollTick();
   // The cursor follows the audible position; failed input monitoring is retried.
   UpdatePlayPositionTick();
   RetryInputMonitoring(GetActiveProject(), timeGetTime());

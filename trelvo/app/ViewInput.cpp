@@ -175,6 +175,20 @@ bool IsMouseModeRestorePending() { return gRestoreAtRelease; }
 void SetRightButtonEditing(bool on) { gRightButtonEditing = on; }
 bool IsRightButtonEditing() { return gRightButtonEditing; }
 const DragStartRecord& GetDragStart() { return gDragStart; }
+
+void ViewAutoScrollTick() {
+  CVex4View* view = gDragStart.view;
+  ProjektInfo* project = gDragStart.project;
+  if (!gLeftDown || !view || !view->m_hWnd || !project || !gDragStart.display) return;
+  ProjektInfo* dragged = IsObjectDragRunning() ? GetObjectDragSource() : project;
+  if (!dragged) return;
+  POINT at{};
+  if (!GetCursorPos(&at)) return;
+  ScreenToClient(view->m_hWnd, &at);
+  const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  const LONG display = static_cast<DisplayInfo*>(gDragStart.display)->di_DisplayIndex;
+  AutoScrollWhileDragging(dragged, display, ArrangePoint(dragged, at), ctrl && !(gDragStart.modifiers & 2));
+}
 bool IsKeyboardScrub() { return gKeyboardScrub; }
 void SetScrubDisplay(LONG display) { gScrubDisplay = std::clamp<LONG>(display, 0, 2); }
 bool LastMoveTimeExceeded() { return gTimeExceeded; }

@@ -91,6 +91,9 @@ struct DragStartRecord {
   BYTE modifiers;  // bit 0 Shift, bit 1 Ctrl
 };
 const DragStartRecord& GetDragStart();
+// The main frame's timer: while the left button drags, the mouse beyond a
+// display's end scrolls it (Ctrl pressed after the press widens it).
+void ViewAutoScrollTick();
 
 // ---- Mouse messages of the view ---------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "trelvo/arrange/LinkedMoves.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "trelvo/arrange/Envelopes.h"
@@ -18,6 +19,29 @@ bool g_TemporaryLinking = false;
 namespace {
 
 LONG gLinkPosition = -1;
+
+// The envelopes an object carries during a move: per kind its points
+// relative to the object's start, and where it came from.
+struct CarriedPoint {
+  LONG cp_Offset;
+  LONG cp_Value;
+  double cp_Factor;
+};
+struct EnvelopeCarry {
+  std::vector<CarriedPoint> ec_Points[ENV_KINDS];
+  bool ec_Used[ENV_KINDS] = {};
+  ProjektInfo* ec_Source = nullptr;
+  LONG ec_Track = -1;
+  bool ec_SourceEnabled[ENV_KINDS] = {};
+};
+std::unordered_map<const PlayListEntry*, EnvelopeCarry> gCarry;
+
+LONG IndexOf(ProjektInfo* project, const SampleInfo* track) {
+  LONG i = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++i)
+    if (t == track) return i;
+  return -1;
+}
 
 LONG Mode() { return g_Settings.ObjectMode; }
 
@@ -123,7 +147,10 @@ LONG PrepareLinkedMove(ProjektInfo* project, PlayListEntry* grabbed, LONG flags)
       o->ple_Flags &= ~OF_LINKED;
       if (!(o->ple_Flags & OF_SELECTED)) o->ple_Flags &= ~static_cast<DWORD>(OF_SELECTION_DRAWN);
     }
-  if (!LinkingActive()) return flags;
+  if (!LinkingActive()) {
+    if (Mode() & OM_LINK_CURVES) CollectEnvelopesOfAllTracks(project);
+    return flags;
+  }
   gLinkPosition = grabbed->ple_StartZeit;
   bool processed = false;
   for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
@@ -145,6 +172,13 @@ LONG PrepareLinkedMove(ProjektInfo* project, PlayListEntry* grabbed, LONG flags)
 
 void ClearLinkFlags(ProjektInfo* project, PlayListEntry*, int objectsOnly) {
   if (!project) return;
+  if (!LinkingActive()) {
+    // The carried envelopes land where their objects went.
+    if ((Mode() & OM_LINK_CURVES) && !objectsOnly && !gCarry.empty()) {
+      ProjektInfo* source = gCarry.begin()->second.ec_Source;
+      ReapplyEnvelopesOfObjects(project, source ? source : project, 0);
+    }
+  }
   for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
     for (PlayListEntry* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) {
       o->ple_Flags &= ~OF_LINKED;
@@ -157,4 +191,134 @@ void ClearLinkFlags(ProjektInfo* project, PlayListEntry*, int objectsOnly) {
   }
   if (!objectsOnly) MarkMarkersInSpan(project, -1, -1);
   gLinkPosition = -1;
+}
+
+// ---- Envelopes that travel with their objects ------------------------------------------------------
+
+void FreeObjectEnvelopeCarry(PlayListEntry* object) { gCarry.erase(object); }
+
+bool HasEnvelopeCarry(const PlayListEntry* object) { return gCarry.count(object) != 0; }
+bool HasAnyEnvelopeCarry() { return !gCarry.empty(); }
+
+void CollectEnvelopesOfObjects(ProjektInfo* project, SampleInfo* track) {
+  if (!project || !track) return;
+  const LONG index = IndexOf(project, track);
+  for (PlayListEntry* o = FirstEntry<PlayListEntry>(&track->si_Objects); o; o = NextEntry(o)) {
+    if (!(o->ple_Flags & OF_SELECTED)) continue;
+    EnvelopeCarry& c = gCarry[o];
+    c = EnvelopeCarry{};
+    c.ec_Source = project;
+    c.ec_Track = index;
+    const LONG b = o->ple_StartZeit, a = o->ple_EndZeit;
+    const PlayListEntry* previous = PrevEntry(o);
+    const PlayListEntry* next = NextEntry(o);
+    for (LONG kind = 0; kind < ENV_KINDS; ++kind) {
+      if (!IsEnvelopeEnabled(track, kind)) continue;
+      c.ec_Used[kind] = c.ec_SourceEnabled[kind] = true;
+      std::vector<CarriedPoint>& list = c.ec_Points[kind];
+      EnvelopeRecord& e = track->si_Envelopes[kind];
+      const LONG atStart = EnvelopeValueAt(project, track, b, kind);
+      const LONG atEnd = EnvelopeValueAt(project, track, a, kind);
+      bool any = false, atA = false;
+      for (auto* r = FirstEntry<RubberListEntry>(&e.er_Points); r;) {
+        auto* following = NextEntry(r);
+        const LONG at = r->rle_Position;
+        if (at >= b && at <= a) {
+          if (!any && at != b) list.push_back(CarriedPoint{0, atStart, 0.0});
+          any = true;
+          atA = atA || at == a;
+          list.push_back(CarriedPoint{at - b, r->rle_Value, r->rle_Factor});
+          // A point a neighbour stands on stays for it.
+          const bool shared = (previous && previous->ple_EndZeit >= at) || (next && next->ple_StartZeit <= at);
+          if (!shared) {
+            RemoveEnvelopePoint(&e, r);
+            MarkTrackChanged(project, track);
+          }
+        }
+        r = following;
+      }
+      if (!any) list.push_back(CarriedPoint{0, atStart, 0.0});
+      if (!atA) list.push_back(CarriedPoint{a - b, atEnd, 0.0});
+    }
+  }
+}
+
+void CollectEnvelopesOfAllTracks(ProjektInfo* project) {
+  if (!project) return;
+  gCarry.clear();
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t))
+    CollectEnvelopesOfObjects(project, t);
+}
+
+void EnableTrackEnvelope(ProjektInfo* project, SampleInfo* track, LONG kind) {
+  if (!track) return;
+  if (kind == ENV_VOLUME)
+    track->si_TrackFlags |= TF_VOLUME_ENVELOPE;
+  else if (kind == ENV_PANORAMA)
+    track->si_TrackFlags |= TF_PAN_ENVELOPE;
+  else
+    return;
+  if (project) MarkTrackChanged(project, track);
+}
+
+namespace {
+
+// The carried envelopes of one object at its place on track `t` (index
+// `index`) of `project`.
+void ReapplyCarry(ProjektInfo* project, SampleInfo* t, LONG index, PlayListEntry* o, const EnvelopeCarry& c) {
+  const bool moved = index != c.ec_Track || project != c.ec_Source;
+  for (LONG kind = 0; kind < ENV_KINDS; ++kind) {
+    if (!c.ec_Used[kind]) continue;
+    if (moved) {
+      // To another track or project only volume, panorama and kind 3 go.
+      if (kind == 2 || !c.ec_SourceEnabled[kind]) continue;
+      if (!IsEnvelopeEnabled(t, kind)) EnableTrackEnvelope(project, t, kind);
+    }
+    if (!IsEnvelopeEnabled(t, kind)) continue;
+    EnvelopeRecord& e = t->si_Envelopes[kind];
+    for (auto* r = FirstEntry<RubberListEntry>(&e.er_Points); r;) {
+      auto* following = NextEntry(r);
+      if (r->rle_Position >= o->ple_StartZeit && r->rle_Position <= o->ple_EndZeit) RemoveEnvelopePoint(&e, r);
+      r = following;
+    }
+    for (const CarriedPoint& cp : c.ec_Points[kind]) {
+      const LONG at = static_cast<LONG>(
+          std::min<LONGLONG>(static_cast<LONGLONG>(o->ple_StartZeit) + cp.cp_Offset, o->ple_EndZeit));
+      if (RubberListEntry* r = InsertRubberPoint(t, at, cp.cp_Value, 0, kind, 1))
+        r->rle_Factor = cp.cp_Factor != 0.0 ? cp.cp_Factor : EnvelopePointFactor(t, kind, cp.cp_Value);
+    }
+    MarkTrackChanged(project, t);
+  }
+}
+
+}  // namespace
+
+void ReapplyEnvelopesOfObjects(ProjektInfo* project, ProjektInfo* source, int keep) {
+  if (!project) return;
+  // Every object that carries envelopes takes them back, where it went or
+  // (not moved, or left behind by a copy) where it stands.
+  ProjektInfo* const projects[] = {project, source != project ? source : nullptr};
+  for (ProjektInfo* p : projects) {
+    if (!p) continue;
+    LONG index = 0;
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t), ++index)
+      for (PlayListEntry* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) {
+        auto found = gCarry.find(o);
+        if (found != gCarry.end()) ReapplyCarry(p, t, index, o, found->second);
+      }
+  }
+  if (!keep) gCarry.clear();
+}
+
+void ReapplyEnvelopesOfProject(ProjektInfo* project) { ReapplyEnvelopesOfObjects(project, project, 0); }
+
+void MarkCrossfadeOverlaps(ProjektInfo* project) {
+  if (!project || !project->pi_AutoCrossfade) return;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
+    PlayListEntry* previous = nullptr;
+    for (PlayListEntry* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; previous = o, o = NextEntry(o)) {
+      if (!previous || !(o->ple_Flags & OF_SELECTED) || (previous->ple_Flags & OF_SELECTED)) continue;
+      if (!(o->ple_Flags & OF_CROSSFADE) && o->ple_StartZeit < previous->ple_EndZeit) o->ple_Flags |= OF_CROSSFADE;
+    }
+  }
 }

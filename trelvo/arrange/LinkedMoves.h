@@ -44,3 +44,23 @@ void MoveLinkedMarkers(ProjektInfo* project, LONG offset, LONG lowerLimit);
 void MoveLinkedThings(ProjektInfo* project, LONG offset);
 // At the release: every mark is cleared (with objectsOnly, the objects').
 void ClearLinkFlags(ProjektInfo* project, PlayListEntry* grabbed, int objectsOnly);
+
+// "Link Curves to Objects": the part of each track's envelopes under a
+// selected object travels with it. At the press the points under every
+// selected object are collected (those no neighbour shares leave the
+// track); at the release they are written at the object's new place, also
+// on another track or in another project (volume and panorama only, where
+// the origin track had them on; the new track's envelope is switched on).
+void CollectEnvelopesOfObjects(ProjektInfo* project, SampleInfo* track);
+void CollectEnvelopesOfAllTracks(ProjektInfo* project);
+void ReapplyEnvelopesOfObjects(ProjektInfo* project, ProjektInfo* source, int keep);
+void ReapplyEnvelopesOfProject(ProjektInfo* project);
+void FreeObjectEnvelopeCarry(PlayListEntry* object);
+// Whether the object carries envelopes.
+bool HasEnvelopeCarry(const PlayListEntry* object);
+bool HasAnyEnvelopeCarry();
+// Switches on the volume (0) or panorama (1) envelope of the track.
+void EnableTrackEnvelope(ProjektInfo* project, SampleInfo* track, LONG kind);
+// With the project's automatic crossfades on: a selected object that
+// starts before its unselected predecessor ends crossfades with it.
+void MarkCrossfadeOverlaps(ProjektInfo* project);

@@ -1,6 +1,7 @@
 #include "trelvo/arrange/ObjectHandles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/RulerMarks.h"
 #include "trelvo/store/Lists.h"
@@ -26,6 +28,7 @@ namespace {
 using HandleBlock = std::array<RECT, HK_COUNT * 3>;
 constexpr RECT kAbsent{-1, -1, -1, -1};
 constexpr DWORD kLockButton = 0x20000;
+constexpr DWORD kOffsetRatioHandles = 0x8000000;
 constexpr LONG kLockIcon = 16;
 
 // The handle blocks, one per object on first use; recomputed before every
@@ -41,6 +44,11 @@ HandleBlock& BlockOf(const PlayListEntry* o) {
   return it->second;
 }
 
+// The frames of the object's source channel.
+LONGLONG SourceFrames(const PlayListEntry* o) {
+  return o->ple_SI ? o->ple_SI->si_Length / (o->ple_SI->si_Channels == 2 ? 2 : 1) : 0;
+}
+
 LONG SectionStart(const DisplayInfo* di) { return std::min(di->di_FirstSample, di->di_LastSample); }
 LONG SectionEnd(const DisplayInfo* di) { return std::max(di->di_FirstSample, di->di_LastSample); }
 
@@ -54,6 +62,40 @@ void InvertHandle(const ProjektInfo* p, HDC dc, const RECT& r, bool hollow) {
   OrientedInvertRect(p, dc, r);
   if (hollow && r.right - r.left > 2 && r.bottom - r.top > 2)
     OrientedInvertRect(p, dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1});
+}
+
+// A vertical line of `on` pixels drawn and `off` left out, from y1 to y2.
+void BrokenVLine(const ProjektInfo* p, HDC dc, LONG x, LONG y1, LONG y2, LONG on, LONG off) {
+  for (LONG y = y1; y < y2; y += on + off) {
+    OrientedMoveTo(p, dc, x, y);
+    OrientedLineTo(p, dc, x, std::min(y + on, y2));
+  }
+}
+
+// The outline from its corner samples: the fade-in ends at a, the
+// fade-out starts at c, the object runs from start to end.
+void Outline(ProjektInfo* p, SampleInfo* track, const DisplayInfo* di, const PlayListEntry* o, HDC dc, LONG start,
+             LONG a, LONG c, LONG end) {
+  const LONG top = GetObjectTopY(p, track, di, o);
+  const LONG bottom = ValueToPixel(di, -32768.0f) + 1;
+  const LONG s0 = SectionStart(di), s1 = SectionEnd(di);
+  // A corner outside the section is cut at its edge, its y taken on the slope.
+  // The slope from (x0, y0) to (x1, y1) at its end `atEnd` (else its start).
+  auto at = [&](LONG x0, LONG y0, LONG x1, LONG y1, bool atEnd) {
+    const LONG sample = atEnd ? x1 : x0;
+    const LONG clamped = std::clamp(sample, s0, s1);
+    if (clamped == sample || x1 == x0) return POINT{SampleToPixel(di, clamped), atEnd ? y1 : y0};
+    const double t = static_cast<double>(clamped - x0) / (static_cast<double>(x1) - x0);
+    return POINT{SampleToPixel(di, clamped), static_cast<LONG>(y0 + t * (y1 - y0))};
+  };
+  const POINT left = at(start, bottom, a, top, false), fadeIn = at(start, bottom, a, top, true);
+  const POINT fadeOut = at(c, top, end, bottom, false), right = at(c, top, end, bottom, true);
+  OrientedMoveTo(p, dc, SampleToPixel(di, std::clamp(start, s0, s1)), bottom);
+  OrientedLineTo(p, dc, SampleToPixel(di, std::clamp(end, s0, s1)), bottom);
+  OrientedLineTo(p, dc, right.x, right.y);
+  OrientedLineTo(p, dc, fadeOut.x, fadeOut.y);
+  OrientedLineTo(p, dc, fadeIn.x, fadeIn.y);
+  OrientedLineTo(p, dc, left.x, left.y);
 }
 
 }  // namespace
@@ -140,6 +182,14 @@ void ComputeObjectHandles(ProjektInfo* p, SampleInfo* track, PlayListEntry* o, c
       h[HK_VOLUME] = v;
     }
   }
+  // The fade edge handles in the middle band, with "Handle for OffsetRatio".
+  if (DrawModeFlags(p) & kOffsetRatioHandles) {
+    const LONG y0 = ValueToPixel(di, 0.0f);
+    const LONG yb = y0 + hh + 1 < B ? y0 + hh + 1 : B;
+    if (b + s + 1 < R && o->ple_StartZeit >= secStart) h[HK_FADE_IN_EDGE] = RECT{b + 1, y0 + 1, b + s + 1, yb};
+    if (e - s > L && o->ple_DrawEnd <= secEnd && o->ple_DrawEnd == o->ple_EndZeit)
+      h[HK_FADE_OUT_EDGE] = RECT{e - s, y0 + 1, e, yb};
+  }
   // Start and end handles at the bottom of the lane.
   if (b + s + 1 < R && o->ple_StartZeit >= secStart) h[HK_START] = RECT{b + 1, B - hh + 2, b + s + 1, B};
   if (e - s > L && o->ple_DrawEnd <= secEnd && o->ple_DrawEnd == o->ple_EndZeit) h[HK_END] = RECT{e - s, B - hh + 2, e, B};
@@ -173,15 +223,49 @@ void DrawObjectHandles(ProjektInfo* p, SampleInfo* track, PlayListEntry* o, cons
   const LONG d = std::clamp<LONG>(di->di_DisplayIndex, 0, 2);
   if (!IsTrackInDisplay(p, track, d) || (p->pi_Status & PS_STANDS_FOR_WAVE)) return;
   ComputeObjectHandles(p, track, o, di, d);
+  if (o->ple_DrawEnd == o->ple_StartZeit) return;
+  DrawObjectGuideMarks(p, track, o, di, dc);
   const RECT* h = &BlockOf(o)[d * HK_COUNT];
   InvertHandle(p, dc, h[HK_FADE_IN_EDGE], o->ple_SourceStart == 0);
-  InvertHandle(p, dc, h[HK_FADE_OUT_EDGE], false);
+  InvertHandle(p, dc, h[HK_FADE_OUT_EDGE], o->ple_SI && static_cast<LONGLONG>(o->ple_SourceEnd) >= SourceFrames(o));
   InvertHandle(p, dc, h[HK_FADE_IN], o->ple_FadeInLength == 0);
   InvertHandle(p, dc, h[HK_FADE_OUT], o->ple_FadeOutLength == 0);
   InvertHandle(p, dc, h[HK_START], o->ple_SourceStart == 0);
   InvertHandle(p, dc, h[HK_END], !(o->ple_Flags & OF_LOOP) && o->ple_SI &&
                                      static_cast<LONGLONG>(o->ple_SourceEnd) >= o->ple_SI->si_Length);
   InvertHandle(p, dc, h[HK_VOLUME], o->ple_Volume == 65535);
+}
+
+void DrawObjectGuideMarks(ProjektInfo* p, SampleInfo* track, PlayListEntry* o, const DisplayInfo* di, HDC dc) {
+  if (!p || !track || !o || !di || !dc) return;
+  const LONG top = GetObjectTopY(p, track, di, o), bottom = di->di_Top + di->di_Height;
+  const LONG inAnchor = GetObjectPosition(o, OP_LEFT_BORDER, OP_ARRANGEMENT);
+  const LONG outAnchor = GetObjectPosition(o, OP_RIGHT_BORDER, OP_ARRANGEMENT);
+  const double inPoint = o->ple_StartZeit + o->ple_DrawFadeIn * o->ple_FadeInShare;
+  const double outPoint = o->ple_DrawEnd - o->ple_DrawFadeOut * o->ple_FadeOutShare;
+  const int old = SetROP2(dc, R2_NOT);
+  if (inAnchor != o->ple_StartZeit && std::fabs(inAnchor - inPoint) < 20.0)
+    BrokenVLine(p, dc, SampleToPixel(di, inAnchor), top, bottom, 1, 1);
+  if (outAnchor != o->ple_EndZeit && std::fabs(outAnchor - outPoint) < 20.0)
+    BrokenVLine(p, dc, SampleToPixel(di, outAnchor), top, bottom, 4, 4);
+  SetROP2(dc, old);
+}
+
+void DrawObjectShapeOutline(ProjektInfo* p, SampleInfo* track, const DisplayInfo* di, PlayListEntry* o, HDC dc) {
+  if (!p || !track || !di || !o || !dc) return;
+  const int old = SetROP2(dc, R2_NOT);
+  Outline(p, track, di, o, dc, o->ple_StartZeit, o->ple_StartZeit + o->ple_FadeInLength,
+          o->ple_EndZeit - o->ple_FadeOutLength, o->ple_EndZeit);
+  SetROP2(dc, old);
+}
+
+void DrawObjectDragOutline(ProjektInfo* p, SampleInfo* track, const DisplayInfo* di, PlayListEntry* o, HDC dc,
+                           int rop) {
+  if (!p || !track || !di || !o || !dc) return;
+  const int old = SetROP2(dc, rop);
+  Outline(p, track, di, o, dc, o->ple_StartZeit, o->ple_StartZeit + o->ple_DrawFadeIn,
+          o->ple_DrawEnd - o->ple_DrawFadeOut, o->ple_DrawEnd);
+  SetROP2(dc, old);
 }
 
 void DrawObjectLockMark(ProjektInfo* p, SampleInfo* track, PlayListEntry* o, const DisplayInfo* di, HDC dc) {

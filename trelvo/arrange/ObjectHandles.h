@@ -44,6 +44,18 @@ void ComputeAllObjectHandles(ProjektInfo* project);
 // Inverts the object's present handles in the lane; a handle at its
 // neutral value (no fade, source start 0, ...) stays hollow.
 void DrawObjectHandles(ProjektInfo* project, SampleInfo* track, PlayListEntry* object, const DisplayInfo* di, HDC dc);
+// The fade anchors' guide lines (inverted): a dotted line at the fade-in
+// anchor and a dashed one at the fade-out anchor, where the anchor stands
+// away from the edge and within 20 samples of its fade's offset point.
+void DrawObjectGuideMarks(ProjektInfo* project, SampleInfo* track, PlayListEntry* object, const DisplayInfo* di, HDC dc);
+// The outline of an object while it is moved or trimmed without live
+// drawing: bottom line, fade-out slope, top line, fade-in slope. The shape
+// outline (inverted) takes the fade lengths and the end, the drag outline
+// (with the raster operation given) the drawn fades and the drawn end.
+void DrawObjectShapeOutline(ProjektInfo* project, SampleInfo* track, const DisplayInfo* di, PlayListEntry* object,
+                            HDC dc);
+void DrawObjectDragOutline(ProjektInfo* project, SampleInfo* track, const DisplayInfo* di, PlayListEntry* object,
+                           HDC dc, int rop);
 // A locked object's mark: the lock icon where it fits and the lock button
 // is on, else an inverted diagonal line over the object.
 void DrawObjectLockMark(ProjektInfo* project, SampleInfo* track, PlayListEntry* object, const DisplayInfo* di, HDC dc);

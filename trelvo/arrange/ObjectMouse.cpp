@@ -20,6 +20,11 @@
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/Envelopes.h"
 #include "trelvo/arrange/LinkedMoves.h"
+#include "trelvo/arrange/RangeCommands.h"
+#include "trelvo/arrange/SnapTargets.h"
+#include "trelvo/dsp/PlayBuffer.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/store/GlobalInfo.h"
 #include "trelvo/arrange/ObjectCopy.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ObjectFlags.h"
@@ -148,6 +153,24 @@ bool InInclusive(const RECT& r, LONG x, LONG y) {
 }
 
 void ShowLocked() { SetStatusPaneText(LoadResString(IDS_OBJECTS_LOCKED, nullptr), 0, 0x20001); }
+
+// Whether a drag step repaints the changed tracks at once; otherwise only
+// the outlines of the selected objects follow the mouse until the release.
+bool LiveDrawing(const ProjektInfo* p) {
+  constexpr DWORD kNoDrawWhileMove = 0x80000000;
+  return (!IsPlaying() || NoUndo(p)) && !(DrawModeFlags(p) & kNoDrawWhileMove);
+}
+
+// Inverts the outlines of the selected objects (drawn twice they are gone).
+void InvertSelectedOutlines(ProjektInfo* p) {
+  ProjectWindowDC own(p);
+  if (!own.dc()) return;
+  ForEachObject(p, [&](SampleInfo* t, LONG, PlayListEntry* o) {
+    if (!(o->ple_Flags & OF_SELECTED)) return;
+    for (LONG d = 0; d < std::clamp<LONG>(p->pi_Displays, 1, 3); ++d)
+      if (IsTrackInDisplay(p, t, d)) DrawObjectDragOutline(p, t, &t->si_Displays[d], o, own.dc(), R2_NOT);
+  });
+}
 
 void RedrawNow(ProjektInfo* p) {
   static_cast<void (*)(ProjektInfo*)>(&DrawObjectSelection)(p);
@@ -365,27 +388,6 @@ EndStretch CurrentStretch(ProjektInfo* p, const PlayListEntry* g, LONG offset) {
   return s;
 }
 
-// The nearest snap point of a magnetic snap: borders of the objects not
-// being moved and, during a move, the range ends.
-LONG MagneticSnapOffset(ProjektInfo* p, LONG position, bool move, LONGLONG* best) {
-  LONGLONG b = -1, distance = 0;
-  auto consider = [&](LONG x) {
-    const LONGLONG dd = std::llabs(static_cast<LONGLONG>(x) - position);
-    if (b < 0 || dd < distance) b = x, distance = dd;
-  };
-  ForEachObject(p, [&](SampleInfo*, LONG, PlayListEntry* o) {
-    if (o->ple_Flags & OF_SELECTED) return;
-    consider(o->ple_StartZeit);
-    consider(o->ple_EndZeit);
-  });
-  if (move) {
-    consider(p->pi_RangeInfo.ri_Left);
-    consider(p->pi_RangeInfo.ri_Right);
-  }
-  *best = b;
-  return b < 0 ? 0 : static_cast<LONG>(b - position);
-}
-
 // G: the reference position after snapping.
 LONG Snapped(ProjektInfo* p, PlayListEntry* g, const DisplayInfo* di, LONG reference, LONG underMouse) {
   const LONG kind = p->pi_SnapMode;
@@ -393,9 +395,13 @@ LONG Snapped(ProjektInfo* p, PlayListEntry* g, const DisplayInfo* di, LONG refer
   if (kind == 1) {
     // The fade-in anchor's place when the object starts at the reference.
     const LONG anchor = reference + (g->ple_LeftBorder - g->ple_SourceStart);
-    LONGLONG best = -1;
-    const LONG offset = MagneticSnapOffset(p, anchor, gDrag.od_Mode == ODM_MOVE, &best);
-    if (best < 0 || !di) return reference;
+    // Object edges and hotspots (of the objects not being moved), markers,
+    // source markers shown through objects, the project start and, during a
+    // move, the range ends.
+    const bool move = gDrag.od_Mode == ODM_MOVE;
+    const LONG offset = SnapDelta(p, di, anchor, OF_SELECTED, 0, move ? 1 : 0, anchor, g);
+    const LONGLONG best = static_cast<LONGLONG>(anchor) + offset;
+    if (!di) return reference;
     // Distances in pixels from the display's scale (positions outside the
     // section would be pinned to its edges).
     const LONGLONG span = std::max<LONGLONG>(1, std::llabs(static_cast<LONGLONG>(di->di_LastSample) - di->di_FirstSample));
@@ -555,6 +561,36 @@ void DuplicateForDrag(ProjektInfo* p) {
 
 }  // namespace
 
+void SelectObjectSource(ProjektInfo* source, PlayListEntry* o) {
+  if (!o) return;
+  if (!source) source = o->ple_PI;
+  if (!source || source->pi_Type != PROJECT_WAVE) return;
+  // The object's source span, wrapped into the loop for a looped object.
+  LONGLONG a = o->ple_SourceStart, b = o->ple_SourceEnd;
+  if ((o->ple_Flags & OF_LOOP) && o->ple_LoopEnd > o->ple_LoopStart) {
+    const LONGLONG start = o->ple_LoopStart, length = static_cast<LONGLONG>(o->ple_LoopEnd) - o->ple_LoopStart;
+    auto wrap = [&](LONGLONG x) { return x < start ? x : start + (x - start) % length; };
+    a = wrap(a);
+    b = wrap(b);
+  }
+  if (b < a) std::swap(a, b);
+  // In source samples.
+  const double f = o->ple_RateFactor > 0.0f ? o->ple_RateFactor : 1.0;
+  const LONGLONG limit = std::max<LONG>(source->pi_Length, 0);
+  RangeInfo r = source->pi_RangeInfo;
+  r.ri_Left = static_cast<LONG>(std::clamp<LONGLONG>(std::llround(a * f), 0, limit));
+  r.ri_Right = static_cast<LONG>(std::clamp<LONGLONG>(std::llround(b * f), 0, limit));
+  r.ri_StartChannel = r.ri_EndChannel = -1;
+  if (SampleInfo* first = FirstEntry<SampleInfo>(&source->pi_Channels)) {
+    const DisplayInfo& di = first->si_Displays[std::clamp<LONG>(source->pi_CurrentDisplay, 0, 2)];
+    r.ri_Top = di.di_TopValue;
+    r.ri_Bottom = di.di_BottomValue;
+  }
+  SetRange(source, &source->pi_RangeInfo, r, 1);
+  RestartPlayback(source, 1);
+  if (g_GlobalInfo) g_GlobalInfo->gi_CurrentWaveProject = source;
+}
+
 const ObjectDragState& GetObjectDragState() { return gDrag; }
 const LassoState& GetLassoState() { return gLasso; }
 
@@ -705,6 +741,8 @@ int ObjectMouseDown(ProjektInfo* p, LONG x, LONG y, UINT flags) {
     }
   }
   if (g_Settings.ObjectMode & OM_LINKING) DeselectAll(p);
+  // The source wave project shows the object's region.
+  if (p->pi_Type == PROJECT_VIP) SelectObjectSource(hitObject->ple_PI, hitObject);
   if (!toggle || LegacyMode()) {
     SelectWithGroup(p, hitObject);
     SetEditedObject(p, hitObject, 0);
@@ -839,8 +877,14 @@ LONG ApplyEdgeDragToSelection(ProjektInfo* p, LONG offset, PlayListEntry* grabbe
     const LONG off = trackRefuses(t) ? 0 : offset;
     if (trackRefuses(t)) gDrag.od_LockedHit = true;
     switch (mode) {
-      case ODM_START_EDGE: ShiftObjectPosition(o, off); break;
-      case ODM_END_EDGE: ExtendObjectEnd(o, off, stretch ? &es : nullptr); break;
+      case ODM_START_EDGE:
+        ShiftObjectPosition(o, off);
+        if (o == grabbed) SelectObjectSource(o->ple_PI, o);
+        break;
+      case ODM_END_EDGE:
+        ExtendObjectEnd(o, off, stretch ? &es : nullptr);
+        if (o == grabbed) SelectObjectSource(o->ple_PI, o);
+        break;
       case ODM_FADE_OUT: ChangeFadeOut(o, off, 0, 1); break;
       case ODM_FADE_IN: ChangeFadeIn(o, off, 0, 1); break;
       case ODM_FADE_IN_EDGE: MoveStartKeepingFadeInAnchor(o, off, o->ple_FadeInShare); break;
@@ -1022,6 +1066,10 @@ void ObjectMouseDrag(ProjektInfo* p, LONG x, LONG y, UINT flags, bool delayElaps
     if ((g_ObjectLockDefinition & kind) && (mode != ODM_FADE_IN_EDGE && mode != ODM_FADE_OUT_EDGE)) refuse();
   }
 
+  // The outlines of the last step go before the objects move on.
+  const bool erased = gDrag.od_Outlined;
+  if (erased) InvertSelectedOutlines(source);
+  gDrag.od_Outlined = false;
   // Into another virtual project's window: its selection gives way.
   if (p != source) DeselectAll(p);
   if (mode == ODM_MOVE) {
@@ -1044,8 +1092,13 @@ void ObjectMouseDrag(ProjektInfo* p, LONG x, LONG y, UINT flags, bool delayElaps
   if (changed) gDrag.od_Modified = true;
   gDrag.od_LastSample = under;
   gDrag.od_Last = POINT{x, y};
-  if (changed) {
+  if (erased || (changed && !LiveDrawing(p))) {
+    InvertSelectedOutlines(p);
+    gDrag.od_Outlined = true;
+  } else if (changed) {
     RedrawNow(p);
+  }
+  if (changed) {
     // The edited value goes to the time fields and the edit tip.
     const LONG tip = EditTipKind(mode, Stretching(p));
     if (tip != kNoEditTip) ShowObjectTip(p, g, tip);
@@ -1056,15 +1109,20 @@ int ObjectMouseUp(ProjektInfo* p, LONG x, LONG y, UINT flags) {
   (void)x;
   (void)y;
   if (!p) return OMD_DONE;
+  // Outlines of a drag without live drawing go before the repaint.
+  if (gDrag.od_Outlined && gDrag.od_Project) InvertSelectedOutlines(gDrag.od_Project);
+  gDrag.od_Outlined = false;
   const ObjectDragState drag = gDrag;
   int result = OMD_DONE;
   if (drag.od_RangeClick) result = OMD_RANGE;
   if (drag.od_StereoConflict) AfxMessageBox(LoadResString(IDS_STEREO_IN_MONO_VIP, nullptr), MB_OK | MB_ICONSTOP);
   if (gEnvelope.running && gEnvelope.project == p) EndEnvelopeGesture(p, flags);
   if (gLasso.ls_Running && gLasso.ls_Project == p) EndLasso(p, flags);
-  if (drag.od_Armed && drag.od_Mode == ODM_MOVE && drag.od_Linked) ClearLinkFlags(drag.od_Project, drag.od_Grabbed, 0);
+  if ((drag.od_Armed && drag.od_Mode == ODM_MOVE && drag.od_Linked) || HasAnyEnvelopeCarry())
+    ClearLinkFlags(drag.od_Project ? drag.od_Project : p, drag.od_Grabbed, 0);
   ProjektInfo* target = drag.od_Project ? drag.od_Project : p;
   if (drag.od_Armed && drag.od_Modified) {
+    MarkCrossfadeOverlaps(target);
     LONG longest = 0;
     ForEachObject(target, [&](SampleInfo* t, LONG, PlayListEntry* o) {
       longest = std::max(longest, o->ple_EndZeit);
@@ -1091,6 +1149,9 @@ int ObjectMouseUp(ProjektInfo* p, LONG x, LONG y, UINT flags) {
 }
 
 void CancelObjectDrag() {
+  if (gDrag.od_Outlined && gDrag.od_Project) InvertSelectedOutlines(gDrag.od_Project);
+  // Envelopes taken up by the press go back under their objects.
+  if (HasAnyEnvelopeCarry() && gDrag.od_Project) ClearLinkFlags(gDrag.od_Project, gDrag.od_Grabbed, 0);
   gEnvelope = EnvelopeGesture{};
   if (gLasso.ls_Running && gLasso.ls_Project) DrawLassoFrame(gLasso.ls_Project);
   gLasso = LassoState{};

@@ -93,6 +93,7 @@ struct ObjectDragState {
   bool od_RangeClick;     // a universal-mode press the release hands to the range
   bool od_StereoConflict; // the release shows the stereo conflict box
   bool od_Linked;         // the move carries linked objects, points and markers
+  bool od_Outlined;       // the selected objects' outlines stand inverted in the window
 };
 const ObjectDragState& GetObjectDragState();
 
@@ -138,3 +139,8 @@ bool IsObjectMoveLocked(const PlayListEntry* object);
 bool LockAllows(const PlayListEntry* object, DWORD kind);
 // The index of the track that holds the object, -1 when none.
 LONG TrackIndexOfObject(ProjektInfo* project, const PlayListEntry* object);
+// The source wave project (null: the object's own) shows the object's
+// region: its range becomes the object's source span in source samples
+// (wrapped into the loop of a looped object) over all channels, playback
+// restarts there and it becomes the current wave project.
+void SelectObjectSource(ProjektInfo* source, PlayListEntry* object);

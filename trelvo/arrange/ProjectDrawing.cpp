@@ -501,14 +501,14 @@ int DrawProjectDisplay(ProjektInfo* project, HDC dc, const DisplayLayout& given,
   return lanes;
 }
 
-int DrawProject(ProjektInfo* project, HDC dc, const DisplayLayout& layout) {
+int DrawProject(ProjektInfo* project, HDC dc, const DisplayLayout& layout, DWORD cornerMask) {
   if (!project || !dc) return 0;
   int lanes = 0;
   for (LONG d = 0; d < layout.count; ++d) lanes += DrawProjectDisplay(project, dc, layout, d);
   if (CVex4View* view = GetProjectView(project)) {
     if (layout.headerWidth > 0) {
       DrawTrackHeaders(project, dc, *view);
-      DrawCornerPanel(project, dc, *view);
+      DrawCornerPanel(project, dc, *view, cornerMask);
     }
     DrawDisplayCorners(project, dc, *view);
   }
@@ -649,6 +649,9 @@ int RedrawProjectSpan(ProjektInfo* project, LONG from, LONG to, HDC dc) {
   return lanes;
 }
 
+// The corner panel's buttons redraw themselves when they change.
+constexpr DWORD kRedrawCornerMask = 125;
+
 int RedrawProject(ProjektInfo* project, HDC dc, bool tracksOnly) {
   if (!project || !FirstEntry<SampleInfo>(&project->pi_Channels)) return 0;
   if (!project->pi_Window || !IsWindow(project->pi_Window)) return 0;
@@ -658,7 +661,7 @@ int RedrawProject(ProjektInfo* project, HDC dc, bool tracksOnly) {
   if (!dc) return 0;
   const DisplayLayout layout = WindowLayout(project);
   if (!tracksOnly) {
-    const int lanes = DrawProject(project, dc, layout);
+    const int lanes = DrawProject(project, dc, layout, kRedrawCornerMask);
     // The time fields show the range (or the play position) again.
     UpdateTimeFields(project, 0, 0, TFU_FROM_KIND | TFU_EVERY_FIELD | TFU_SKIP_EQUAL);
     return lanes;

@@ -62,7 +62,9 @@ void LayoutProjectDisplays(ProjektInfo* project, const DisplayLayout& layout);
 
 // Paints every display of the project into `dc` (client coordinates).
 // Returns the number of lanes painted.
-int DrawProject(ProjektInfo* project, HDC dc, const DisplayLayout& layout);
+// `cornerMask` leaves groups of the corner panel to their own redraws
+// (DrawCornerPanel); a window redraw passes 125, which leaves all.
+int DrawProject(ProjektInfo* project, HDC dc, const DisplayLayout& layout, DWORD cornerMask = 0);
 // Draws display d alone (ruler, tracks and scroll bar); returns its lanes.
 int DrawProjectDisplay(ProjektInfo* project, HDC dc, const DisplayLayout& layout, LONG d);
 // Redraws only the displays whose section or values changed since their

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "host/user/Messages.h"
+#include "trelvo/arrange/ArrangeMouse.h"
 #include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/ObjectDrawing.h"
+#include "trelvo/arrange/ObjectMouse.h"
+#include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/RangeLists.h"
@@ -219,6 +224,25 @@ LONG AutoScrollDisplay(ProjektInfo* p, LONG d, LONG x, bool widen) {
   step = dir < 0 ? std::min(step, s) : std::min<LONG>(step, std::max<LONG>(0, p->pi_Length - e));
   if (step < 1) return 0;
   ApplySection(p, d, s + dir * step, e + dir * step);
+  return step;
+}
+
+LONG AutoScrollWhileDragging(ProjektInfo* p, LONG d, POINT mouse, bool widen) {
+  constexpr DWORD kNoBorderScroll = 0x8000;
+  if (!p || d < 0 || d > 2 || IsPlaying() || (DrawModeFlags(p) & kNoBorderScroll)) return 0;
+  const LassoState& lasso = GetLassoState();
+  const bool objects = IsObjectDragRunning() && GetObjectDragState().od_Project == p;
+  const bool lassoing = lasso.ls_Running && lasso.ls_Project == p;
+  const DisplayInfo* di = FirstRecord(p, d);
+  if (!objects && !lassoing && !IsRangeDragRunning()) return 0;
+  if (!di || di->di_Width <= 0) return 0;
+  const LONG left = di->di_Left, right = di->di_Left + di->di_Width;
+  if (mouse.x >= left && mouse.x <= right) return 0;
+  const LONG step = AutoScrollDisplay(p, d, mouse.x, widen);
+  if (step < 1) return 0;
+  // What is dragged follows: a step at the display's edge, on the mouse's row.
+  const LONG x = mouse.x < left ? left + 1 : right - 1;
+  ViewMouseMove(p, x, mouse.y, false, MK_LBUTTON, true, true);
   return step;
 }
 

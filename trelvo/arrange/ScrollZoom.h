@@ -70,6 +70,13 @@ LONG AutoScrollStep(LONG dist, LONG span, LONG width, bool widen);
 // section moves (or widens) and is copied to the display's tracks. Returns
 // the samples moved.
 LONG AutoScrollDisplay(ProjektInfo* project, LONG d, LONG x, bool widen);
+// The timer tick of a drag: while an object drag, a lasso or a range drag
+// runs in the project and the mouse (view coordinates) stands beyond the
+// left or right end of the pressed display, its section scrolls (widens
+// with `widen`) and the drag is fed a mouse step at the display's edge, so
+// that what is dragged follows the scroll. Nothing while playing or with
+// the draw mode's border scroll off. Returns the samples moved.
+LONG AutoScrollWhileDragging(ProjektInfo* project, LONG display, POINT mouse, bool widen);
 
 // The left press on a display's horizontal scroll bar (client
 // coordinates); returns 1 when it was consumed. ScrollBarDrag follows the

@@ -11,6 +11,7 @@
 #include "host/gdi/Fonts.h"
 #include "host/gdi/Text.h"
 #include "trelvo/app/CurrentTrack.h"
+#include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ProjectDrawing.h"
@@ -252,15 +253,52 @@ int DrawTrackHeaders(ProjektInfo* project, HDC dc, const CVex4View& view) {
   return drawn;
 }
 
-int DrawCornerPanel(ProjektInfo* project, HDC dc, const CVex4View& view) {
+int DrawCornerPanel(ProjektInfo* project, HDC dc, const CVex4View& view, DWORD mask) {
   if (!project || !dc || project->pi_Type != PROJECT_VIP || !(DrawModeFlags(project) & DMF_HEADERS)) return 0;
   int drawn = 0;
-  for (const HeaderButton& b : view.ProjectButtons()) {
+  const std::vector<HeaderButton>& buttons = view.ProjectButtons();
+  const size_t last = buttons.empty() ? 0 : buttons.size() - 1;
+  const bool single = (project->pi_Status & PS_STANDS_FOR_WAVE) != 0;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    const HeaderButton& b = buttons[i];
     if (b.hb_Height <= 0) continue;
+    // The groups: memories (0-7), the first strip button, five more and a
+    // sixth, the last.
+    if (i < 8 && (mask & 0x40)) continue;
+    if (i == 8 && (mask & 0x4)) continue;
+    if (i > 8 && i < last && ((mask & 0x10) || (i == 14 && single))) continue;
+    if (i == last && i > 8 && (mask & 0x20)) continue;
     DrawTrackButton(project, dc, b, "");
     ++drawn;
   }
   return drawn;
+}
+
+int RedrawHeaderPeakMeters(ProjektInfo* project) {
+  if (!project || project->pi_Type != PROJECT_VIP) return 0;
+  const DWORD flags = DrawModeFlags(project);
+  if (!(flags & DMF_HEADERS) || !(flags & DMF_PEAK_METERS)) return 0;
+  const CVex4View* view = GetProjectView(project);
+  if (!view || view->HeaderWidth() <= 0) return 0;
+  ProjectWindowDC own(project);
+  if (!own.dc()) return 0;
+  int drawn = 0;
+  for (const TrackHeaderControls& h : view->TrackHeaders()) {
+    if (!h.th_Track) continue;
+    LONG left = 0, right = 0;
+    GetTrackPeaks(h.th_Index, &left, &right);
+    DrawHeaderPeakMeter(project, own.dc(), h.th_Controls[TC_NUMBER_UPPER], left);
+    DrawHeaderPeakMeter(project, own.dc(), h.th_Controls[TC_NUMBER_LOWER], right);
+    drawn += 2;
+  }
+  return drawn;
+}
+
+int RedrawCornerPanel(ProjektInfo* project, DWORD mask) {
+  const CVex4View* view = GetProjectView(project);
+  if (!view) return 0;
+  ProjectWindowDC own(project);
+  return own.dc() ? DrawCornerPanel(project, own.dc(), *view, mask) : 0;
 }
 
 int DrawDisplayCorners(ProjektInfo* project, HDC dc, const CVex4View& view) {

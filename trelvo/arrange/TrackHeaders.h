@@ -50,11 +50,20 @@ void DrawTrackButton(const ProjektInfo* project, HDC dc, const HeaderButton& con
 // length on a 60 dB scale, green, yellow from -6 dB, red at full scale,
 // on black.
 void DrawHeaderPeakMeter(const ProjektInfo* project, HDC dc, const HeaderButton& meter, LONG peak);
+// With "Peak Meters": every shown header's two meters drawn again from the
+// tracks' current peaks in the project's window (while playing, on every
+// position tick). The meters drawn.
+int RedrawHeaderPeakMeters(ProjektInfo* project);
 // The bar's length in pixels for a peak word.
 LONG PeakMeterLength(LONG width, LONG peak);
 // The header strip's buttons above the header column (view and zoom
 // memories and the strip buttons) of a VIP with headers.
-int DrawCornerPanel(ProjektInfo* project, HDC dc, const CVex4View& view);
+// Mask bits leave groups to their own redraws: 0x40 the four view-memory
+// and four zoom-memory buttons, 0x4 the first strip button, 0x10 the next
+// five (and the sixth outside a single-object VIP), 0x20 the last.
+int DrawCornerPanel(ProjektInfo* project, HDC dc, const CVex4View& view, DWORD mask = 0);
+// The same on the project's window.
+int RedrawCornerPanel(ProjektInfo* project, DWORD mask);
 // Each display's corner: its four zoom buttons (a plus or minus on each),
 // and display 1's channel buttons in a wave project.
 int DrawDisplayCorners(ProjektInfo* project, HDC dc, const CVex4View& view);

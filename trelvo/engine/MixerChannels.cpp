@@ -150,8 +150,13 @@ void ResetProjectMixer(ProjektInfo* project) {
   });
   MixerChannel* master = &project->pi_Master;
   ListNode links = *master;
+  // The master's effect chains belong to it, not to its settings: they stay.
+  CAudioEffChain** chains = master->mc_Chains;
+  const LONG chainCount = master->mc_ChainCount;
   *master = s_masterTemplate;
   static_cast<ListNode&>(*master) = links;
+  master->mc_Chains = chains;
+  master->mc_ChainCount = chainCount;
   master->mc_Device = g_Settings.PlayDevice;
   g_MixMasterChanged = 1;
   SampleInfo* first = FirstEntry<SampleInfo>(&project->pi_Channels);

@@ -12,6 +12,7 @@
 #include "trelvo/app/TimeFormats.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ProjectDrawing.h"
+#include "trelvo/arrange/TrackHeaders.h"
 #include "trelvo/dsp/PlayBuffer.h"
 #include "trelvo/engine/MixRender.h"
 #include "trelvo/engine/OutputModes.h"
@@ -180,6 +181,8 @@ void UpdatePlayPosition(AudioOutUnit* unit) {
   }
   // The meters of what became audible.
   if (p && TakeMeterEntriesWith(c, &FeedMeter, p) > 0 && active) DecayTrackMeters(p, 0);
+  // The header meters show the tracks' peaks as they play.
+  if (p && active) RedrawHeaderPeakMeters(p);
 }
 
 void UpdatePlayPositionTick() {

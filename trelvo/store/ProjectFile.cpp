@@ -170,6 +170,9 @@ int ReadTopList(ProjectLoad& load, const MMCKINFO& c) {
   if (type == kInfo) return ReadWavInfoList(p, *load.pl_In, c);
   if (type == kAufx) {
     MixerChannel* m = load.pl_Mixer;
+    // A VIP this load made has the default master chain of a new project:
+    // the stored chains take its place.
+    if (m && load.pl_VipCreated && !load.pl_ReadAufx && m == &load.pl_Created->pi_Master) FreeMixerChannelChains(m);
     if (m && ReadEffectChainList(*load.pl_In, c, &m->mc_Chains, &m->mc_ChainCount)) load.pl_ReadAufx = true;
     return 1;
   }

@@ -7,6 +7,7 @@
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
 #include "trelvo/AudioEffects/AudioEffect.h"
+#include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/arrange/DiskSpace.h"
 #include "trelvo/arrange/ProjectTypes.h"
@@ -258,6 +259,8 @@ ProjektInfo* CreateProjekt(ProjectParams* params) {
     }
   } else {
     ResetProjectMixer(p);
+    // Every VIP plays its output through the master chain.
+    InitMasterFXChain(p);
     LONG length = params->pp_Sample.sp_Length;
     p->pi_Length = length < 0 ? 0 : (length > 0x78000000 ? 0x78000000 : length);
     LONG i = 0;

@@ -900,3 +900,61 @@ TEST_F(ArrangeViewTest, CenterSpanAndAutoscrollSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+class GuideAndOutlineTest : public ArrangeViewTest {};
+
+TEST_F(GuideAndOutlineTest, TheFadeInAnchorHasADottedGuideAndTheDragOutlineFollowsTheFades) {
+  UseDrawMode(0);
+  ProjektInfo* vip = MakeVip(1);
+  SampleInfo* t = Track(vip, 0);
+  PlayListEntry* o = AddObject(t, 10000, 90000);
+  o->ple_FadeInLength = 20000;
+  o->ple_FadeInShare = 0.5;
+  UpdateTrackOverlaps(vip, t);
+  UpdateObjectPositions(o, 0x10, OP_ARRANGEMENT);
+  ASSERT_EQ(GetObjectPosition(o, OP_LEFT_BORDER, OP_ARRANGEMENT), 20000);
+  const DisplayInfo di = Lane(0, 0, 400, 80, 0, 100000);
+  gditest::DibDC c(400, 80);
+  White(c, 400, 80);
+  const LONG x = SampleToPixel(&di, 20000), top = GetObjectTopY(vip, t, &di, o);
+  DrawObjectGuideMarks(vip, t, o, &di, c.dc());
+  // Every second pixel of the anchor's column from the top line down.
+  EXPECT_NE(GetPixel(c.dc(), x, top), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(c.dc(), x, top + 1), RGB(255, 255, 255));
+  EXPECT_NE(GetPixel(c.dc(), x, top + 2), RGB(255, 255, 255));
+  EXPECT_EQ(Inked(c, x, top, x + 1, 80), (80 - top + 1) / 2);
+  EXPECT_EQ(Inked(c, 0, 0, x, 80) + Inked(c, x + 1, 0, 400, 80), 0);
+  // Drawn again it is gone.
+  DrawObjectGuideMarks(vip, t, o, &di, c.dc());
+  EXPECT_EQ(Inked(c, 0, 0, 400, 80), 0);
+  // Without a fade the anchor is the start: no guide.
+  o->ple_FadeInLength = 0;
+  UpdateObjectPositions(o, 0x10, OP_ARRANGEMENT);
+  DrawObjectGuideMarks(vip, t, o, &di, c.dc());
+  EXPECT_EQ(Inked(c, 0, 0, 400, 80), 0);
+
+  // The drag outline: the bottom line, the top line after the fade-in and
+  // the fade-in slope between them.
+  o->ple_DrawFadeIn = 20000;
+  o->ple_DrawFadeOut = 0;
+  o->ple_DrawEnd = 90000;
+  DrawObjectDragOutline(vip, t, &di, o, c.dc(), R2_NOT);
+  const LONG bottom = ValueToPixel(&di, -32768.0f) + 1;
+  EXPECT_NE(GetPixel(c.dc(), SampleToPixel(&di, 50000), bottom), RGB(255, 255, 255));
+  EXPECT_NE(GetPixel(c.dc(), SampleToPixel(&di, 50000), top), RGB(255, 255, 255));
+  const LONG xm = SampleToPixel(&di, 20000), ym = (top + bottom) / 2;
+  EXPECT_GT(Inked(c, xm, ym - 2, xm + 1, ym + 3), 0) << "the slope runs through the fade's middle";
+  EXPECT_EQ(Inked(c, SampleToPixel(&di, 50000), top + 2, SampleToPixel(&di, 50000) + 1, bottom - 1), 0);
+  DrawObjectDragOutline(vip, t, &di, o, c.dc(), R2_NOT);
+  EXPECT_EQ(Inked(c, 0, 0, 400, 80), 0);
+  // Without fades the outline is a rectangle: the start's edge runs from
+  // the bottom line up to the top line.
+  o->ple_DrawFadeIn = 0;
+  DrawObjectDragOutline(vip, t, &di, o, c.dc(), R2_NOT);
+  const LONG xs = SampleToPixel(&di, 10000);
+  EXPECT_EQ(Inked(c, xs, top + 1, xs + 1, bottom), bottom - top - 1);
+}
+
+}  // namespace

@@ -21,6 +21,7 @@
 #include "trelvo/arrange/ObjectHandles.h"
 #include "trelvo/arrange/ObjectMouse.h"
 #include "trelvo/arrange/RangeState.h"
+#include "trelvo/arrange/ScrollZoom.h"
 #include "trelvo/arrange/tests/ArrangeFixture.h"
 #include "trelvo/engine/TrackMix.h"
 #include "trelvo/store/ViewMapping.h"
@@ -384,6 +385,20 @@ TEST_F(ObjectMouseTest, WithMagneticSnapAMoveAcrossZeroStopsWhereItWas) {
   AddObject(Track(vip_, 1), 0, 10000);
   step(X(40000), X(40000) - 195);
   EXPECT_EQ(o->ple_StartZeit, 10000);
+  // Markers are snap points too, and during a move the range ends.
+  PlayListEntry* m = CreatePlayListEntry("TEST", __LINE__);
+  ASSERT_NE(m, nullptr);
+  m->ple_StartZeit = m->ple_EndZeit = 50000;
+  AddListTail(&vip_->pi_Markers, m, &vip_->pi_MarkerCount);
+  step(X(20000), X(20000) + 395);
+  EXPECT_EQ(o->ple_StartZeit, 50000);
+  vip_->pi_RangeInfo.ri_Left = 80000;
+  vip_->pi_RangeInfo.ri_Right = 90000;
+  step(X(60000), X(60000) + 295);
+  EXPECT_EQ(o->ple_StartZeit, 80000);
+  // Farther than 10 pixels from every snap point: where the mouse put it.
+  step(X(90000), X(90000) - 150);
+  EXPECT_EQ(o->ple_StartZeit, 65000);
 }
 
 TEST_F(ObjectMouseTest, APitchDragNearZeroStaysAtExactlyZero) {
@@ -622,3 +637,141 @@ TEST_F(ZoomModeTest, TimeZoomHalvesAroundTheClickAndZoomOutStopsAtTheProjectStar
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<LONG, LONG>> Points(SampleInfo* t, LONG kind) {
+  std::vector<std::pair<LONG, LONG>> v;
+  for (auto* r = FirstEntry<RubberListEntry>(&t->si_Envelopes[kind].er_Points); r; r = NextEntry(r))
+    v.emplace_back(r->rle_Position, r->rle_Value);
+  return v;
+}
+
+}  // namespace
+
+TEST_F(ObjectMouseTest, LinkedCurvesTravelWithTheirObjectAlongTheTrackAndToAnotherTrack) {
+  g_Settings.ObjectMode = OM_LINK_CURVES;
+  SampleInfo* t0 = Track(vip_, 0);
+  SampleInfo* t1 = Track(vip_, 1);
+  t0->si_TrackFlags |= TF_VOLUME_ENVELOPE;
+  t1->si_TrackFlags &= ~static_cast<DWORD>(TF_VOLUME_ENVELOPE);
+  // A dip under the object (10000..30000) and a point outside it.
+  ASSERT_NE(InsertRubberPoint(t0, 15000, -20000, 0, ENV_VOLUME, 0), nullptr);
+  ASSERT_NE(InsertRubberPoint(t0, 25000, -20000, 0, ENV_VOLUME, 0), nullptr);
+  ASSERT_NE(InsertRubberPoint(t0, 60000, 1000, 0, ENV_VOLUME, 0), nullptr);
+  const LONG atStart = EnvelopeValueAt(vip_, t0, 10000, ENV_VOLUME);
+  const LONG atEnd = EnvelopeValueAt(vip_, t0, 30000, ENV_VOLUME);
+  PlayListEntry* o = AddObject(t0, 10000, 30000);
+  // 100 px right on its track: the dip goes along, bounded by the values
+  // at the object's old edges; the point outside stays.
+  Drag(POINT{X(20000), Mid(0)}, POINT{X(20000) + 100, Mid(0)});
+  ASSERT_EQ(o->ple_StartZeit, 20000);
+  EXPECT_EQ(Points(t0, ENV_VOLUME), (std::vector<std::pair<LONG, LONG>>{
+                                        {20000, atStart}, {25000, -20000}, {35000, -20000}, {40000, atEnd}, {60000, 1000}}));
+  EXPECT_FALSE(HasAnyEnvelopeCarry());
+  // Down a track: the next track's volume envelope is switched on and
+  // takes the dip; the origin track keeps only what lay outside.
+  Drag(POINT{X(30000), Mid(0)}, POINT{X(30000), Mid(1)});
+  ASSERT_EQ(TrackIndexOfObject(vip_, o), 1);
+  EXPECT_TRUE(IsEnvelopeEnabled(t1, ENV_VOLUME));
+  EXPECT_EQ(Points(t1, ENV_VOLUME), (std::vector<std::pair<LONG, LONG>>{
+                                        {20000, atStart}, {25000, -20000}, {35000, -20000}, {40000, atEnd}}));
+  EXPECT_EQ(Points(t0, ENV_VOLUME), (std::vector<std::pair<LONG, LONG>>{{60000, 1000}}));
+  // A press that is given up puts the points back where they were.
+  ViewLButtonDown(vip_, X(30000), Mid(1), MK_LBUTTON);
+  EXPECT_TRUE(HasEnvelopeCarry(o));
+  CancelObjectDrag();
+  EXPECT_EQ(Points(t1, ENV_VOLUME).size(), 4u);
+}
+
+TEST_F(ObjectMouseTest, WithAutomaticCrossfadesAMoveOntoTheNeighbourMakesACrossfade) {
+  SampleInfo* t = Track(vip_, 0);
+  PlayListEntry* a = AddObject(t, 0, 30000);
+  PlayListEntry* b = AddObject(t, 50000, 80000);
+  for (LONG automatic : {0, 1}) {
+    SCOPED_TRACE(automatic);
+    vip_->pi_AutoCrossfade = automatic;
+    b->ple_Flags &= ~static_cast<DWORD>(OF_CROSSFADE);
+    b->ple_StartZeit = 50000;
+    b->ple_EndZeit = 80000;
+    // b 300 px left: it starts 10000 before a ends.
+    Drag(POINT{X(60000), Mid(0)}, POINT{X(60000) - 300, Mid(0)});
+    ASSERT_EQ(b->ple_StartZeit, 20000);
+    EXPECT_EQ((b->ple_Flags & OF_CROSSFADE) != 0, automatic == 1);
+    EXPECT_FALSE(a->ple_Flags & OF_CROSSFADE);
+  }
+}
+
+TEST_F(ObjectMouseTest, WithOffsetRatioHandlesTheFadeEdgeHandlesStandInTheMiddleBandAndGrabTheEdges) {
+  PlayListEntry* o = AddObject(Track(vip_, 0), 20000, 60000, 1000);
+  const DWORD saved = DrawModeFlags(vip_);
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on);
+    g_ObjectDefWords[ProjectDrawMode(vip_)] = on ? (saved | 0x8000000) : (saved & ~0x8000000u);
+    const RECT in = Handle(o, HK_FADE_IN_EDGE), out = Handle(o, HK_FADE_OUT_EDGE);
+    EXPECT_EQ(IsHandlePresent(in), on);
+    EXPECT_EQ(IsHandlePresent(out), on);
+    if (!on) continue;
+    // Just right of the start and just left of the end, from the zero line down.
+    EXPECT_EQ(in.left, X(20000) + 1);
+    EXPECT_EQ(out.right, X(60000));
+    EXPECT_NEAR(in.top, Mid(0), 1);
+    for (auto [r, mode] : {std::pair{in, ODM_FADE_IN_EDGE}, std::pair{out, ODM_FADE_OUT_EDGE}}) {
+      ViewLButtonDown(vip_, Middle(r).x, Middle(r).y, MK_LBUTTON);
+      EXPECT_EQ(GetObjectDragState().od_Mode, mode);
+      ViewLButtonUp(vip_, Middle(r).x, Middle(r).y, 0);
+    }
+  }
+  g_ObjectDefWords[ProjectDrawMode(vip_)] = saved;
+}
+
+TEST_F(ObjectMouseTest, APressedObjectShowsItsRegionInItsSourceWaveProject) {
+  ProjektInfo* source = wave_;
+  ASSERT_GE(source->pi_Length, 60000);
+  PlayListEntry* o = AddObject(Track(vip_, 0), 20000, 50000, 5000);
+  ViewLButtonDown(vip_, X(30000), Mid(0), MK_LBUTTON);
+  EXPECT_EQ(source->pi_RangeInfo.ri_Left, 5000);
+  EXPECT_EQ(source->pi_RangeInfo.ri_Right, 35000);
+  EXPECT_EQ(source->pi_RangeInfo.ri_StartChannel, -1);
+  EXPECT_EQ(g_GlobalInfo->gi_CurrentWaveProject, source);
+  ViewLButtonUp(vip_, X(30000), Mid(0), 0);
+  // A looped object's span is wrapped into the loop.
+  o->ple_Flags |= OF_LOOP;
+  o->ple_LoopStart = 10000;
+  o->ple_LoopEnd = 30000;
+  o->ple_SourceEnd = 45000;
+  ViewLButtonDown(vip_, X(30000), Mid(0), MK_LBUTTON);
+  EXPECT_EQ(source->pi_RangeInfo.ri_Left, 5000);
+  EXPECT_EQ(source->pi_RangeInfo.ri_Right, 25000);
+  ViewLButtonUp(vip_, X(30000), Mid(0), 0);
+}
+
+TEST_F(ObjectMouseTest, ADragBeyondTheDisplaysEndScrollsItAndTheObjectFollows) {
+  vip_->pi_Length = 400000;
+  PlayListEntry* o = AddObject(Track(vip_, 0), 20000, 60000, 1000, OF_SELECTED);
+  const POINT right{kLeft + kWidth + 10, Mid(0)};
+  // Without a drag nothing scrolls.
+  EXPECT_EQ(AutoScrollWhileDragging(vip_, 0, right, false), 0);
+  ViewLButtonDown(vip_, X(40000), Mid(0), MK_LBUTTON);
+  ViewMouseMove(vip_, X(90000), Mid(0), false, MK_LBUTTON, true, true);
+  ASSERT_EQ(o->ple_StartZeit, 70000);
+  // Inside the display: nothing.
+  EXPECT_EQ(AutoScrollWhileDragging(vip_, 0, POINT{X(95000), Mid(0)}, false), 0);
+  // With border scrolling off in the draw mode: nothing.
+  const DWORD saved = DrawModeFlags(vip_);
+  g_ObjectDefWords[ProjectDrawMode(vip_)] = saved | 0x8000;
+  EXPECT_EQ(AutoScrollWhileDragging(vip_, 0, right, false), 0);
+  g_ObjectDefWords[ProjectDrawMode(vip_)] = saved;
+  // 10 pixels right of a 1000-pixel display of 100000 samples: 2000 a tick,
+  // on every track, and the object moves on to the display's last pixel.
+  EXPECT_EQ(AutoScrollWhileDragging(vip_, 0, right, false), 2000);
+  for (LONG t = 0; t < 3; ++t) EXPECT_EQ(Track(vip_, t)->si_Displays[0].di_FirstSample, 2000) << t;
+  EXPECT_EQ(o->ple_StartZeit, 70000 + (PixelToSample(&Track(vip_, 0)->si_Displays[0], kLeft + kWidth - 1) - 90000));
+  EXPECT_GT(o->ple_StartZeit, 80000);
+  // Ctrl pressed during the drag: the section widens by 1500 at each end.
+  EXPECT_EQ(AutoScrollWhileDragging(vip_, 0, right, true), 1500);
+  EXPECT_EQ(Track(vip_, 0)->si_Displays[0].di_FirstSample, 500);
+  EXPECT_EQ(Track(vip_, 0)->si_Displays[0].di_LastSample, 103500);
+  ViewLButtonUp(vip_, right.x, right.y, 0);
+  EXPECT_EQ(AutoScrollWhileDragging(vip_, 0, right, false), 0);
+}

@@ -248,6 +248,8 @@ TEST_F(MixRenderTest, BackwardPlayReversesTheSpanBeforeThePosition) {
 TEST_F(MixRenderTest, VarispeedResamplesTheMixAndNearUnitySpeedDoesNot) {
   ProjektInfo* v = Vip(1, kLen);
   ASSERT_NE(v, nullptr);
+  // Without a master chain the unit resamples on its own.
+  FreeMasterFXChain(v);
   Object(TrackOf(v, 0), Ramp(kLen), 0, kLen);
   for (LONG resolution : {MIX_16BIT, MIX_FLOAT}) {
     g_MixResolution = resolution;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/dsp/MasterWorkBuffers.h"
 #include "trelvo/engine/SampleKernels.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -409,3 +410,15 @@ TEST_F(MixerChannelsTest, AChangeOfMasterFreesTheMasterWorkBuffers) {
 }
 
 }  // namespace
+TEST_F(MixerChannelsTest, ANewVipHasTheMasterChainAndAMixerResetKeepsIt) {
+  ProjektInfo* p = MakeVip(2);
+  CAudioEffChain* chain = FirstChain(p->pi_Master.mc_Chains, p->pi_Master.mc_ChainCount);
+  ASSERT_NE(chain, nullptr);
+  chain->BeginIteration();
+  CAudioEffect* resampler = chain->FindFirstEff(EFFECT_RESAMPLER, 0);
+  chain->EndIteration();
+  EXPECT_NE(resampler, nullptr);
+  ResetProjectMixer(p);
+  EXPECT_EQ(FirstChain(p->pi_Master.mc_Chains, p->pi_Master.mc_ChainCount), chain);
+  DeleteProjekt(p);
+}

@@ -2,7 +2,7 @@
 // object-drag-end-to-end.sh under Xvfb): a virtual project of two tracks,
 // a sine on the first from 0 and pink noise on the second from 1 s. The
 // mouse (X events by xdotool) drags the noise object 100 pixels to the
-// right; the sine's object gets a reverb in its effect chain (what the
+// right, then on beyond the lane's end, where the section scrolls; the sine's object gets a reverb in its effect chain (what the
 // object editor's effect section will set); Shift+Space plays the project
 // on the file device; the project is saved, closed and opened again. What
 // the script's numpy check needs is written to $E2E_WORK/played.txt.
@@ -151,12 +151,47 @@ TEST(ObjectDragEndToEnd, ANoiseObjectDraggedByMouseMovesPlaysAtItsNewPlaceAndCom
   // 100 pixels of the lane's scale (the pixel positions round by one
   // sample at most).
   EXPECT_NEAR(ob->ple_StartZeit - 44100, 100 * perPixel, 1.0);
-  const LONG expected = ob->ple_StartZeit;
   EXPECT_EQ(oa->ple_StartZeit, 0) << "a stays where it was";
   ProjektInfo* newest = FirstEntry<ProjektInfo>(&vip->pi_UndoSnapshots);
   ASSERT_NE(newest, nullptr);
   EXPECT_EQ(std::string(newest->pi_UndoText).rfind("Move Objects\t", 0), 0u) << newest->pi_UndoText;
   Shot("moved.png");
+
+  // 1b. Dragged on beyond the lane's right end and held there: the section
+  // scrolls on the frame's timer and b follows it, farther than the mouse
+  // could take it within the visible section.
+  {
+    // Zoomed in, so that the section has room to move.
+    ASSERT_TRUE(ZoomSectionStep(vip, true));
+    Settle();
+    ASSERT_LT(lane.di_LastSample - lane.di_FirstSample, vip->pi_Length);
+    const LONG firstBefore = lane.di_FirstSample, startBefore = ob->ple_StartZeit;
+    // Grabbed between its start and the section's end.
+    ASSERT_LT(ob->ple_StartZeit, lane.di_LastSample);
+    const LONG xs = SampleToPixel(&lane, ob->ple_StartZeit + (lane.di_LastSample - ob->ple_StartZeit) / 2);
+    const LONG reach = lane.di_LastSample - PixelToSample(&lane, xs);
+    const POINT grab = w.From(view, POINT{xs, y0});
+    const POINT beyond = w.From(view, POINT{lane.di_Left + lane.di_Width + 20, y0});
+    ASSERT_TRUE(Xdo(Move(w, grab) + " mousedown 1"));
+    Settle();
+    for (LONG step = 1; step <= 4; ++step) {
+      ASSERT_TRUE(Xdo(Move(w, POINT{grab.x + (beyond.x - grab.x) * step / 4, grab.y})));
+      Settle();
+    }
+    EXPECT_TRUE(PumpUntil([&] { return Track(vip, 1)->si_Displays[0].di_FirstSample > firstBefore + reach; }, 20))
+        << "the section did not scroll: " << Track(vip, 1)->si_Displays[0].di_FirstSample;
+    Shot("autoscroll.png");
+    ASSERT_TRUE(Xdo("mouseup 1"));
+    ASSERT_TRUE(PumpUntil([&] { return !IsObjectDragRunning(); }));
+    Settle();
+    EXPECT_GT(ob->ple_StartZeit, startBefore + reach) << "b followed the scroll";
+    EXPECT_EQ(Track(vip, 0)->si_Displays[0].di_FirstSample, Track(vip, 1)->si_Displays[0].di_FirstSample);
+    ProjektInfo* last = FirstEntry<ProjektInfo>(&vip->pi_UndoSnapshots);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(std::string(last->pi_UndoText).rfind("Move Objects\t", 0), 0u) << last->pi_UndoText;
+  }
+
+  const LONG expected = ob->ple_StartZeit;
 
   // 2. A reverb in a's chain.
   ASSERT_EQ(CreateObjectFXChain(oa, kObjectChain, 6), 1);

@@ -414,6 +414,14 @@ TEST_F(ProjectViewLayoutTest, CornerPanelAndZoomButtonsAreDrawn) {
   gditest::DibDC dib(800, 600);
   dib.Fill(0x123456);
   EXPECT_EQ(DrawCornerPanel(vip, dib.dc(), *v), static_cast<int>(v->ProjectButtons().size()));
+  // The redraw masks leave groups of buttons out: the eight memories, the
+  // first strip button, the next six, the last; a window redraw's 125 all.
+  ASSERT_EQ(v->ProjectButtons().size(), 16u);
+  struct Case {
+    DWORD mask;
+    int drawn;
+  } cases[] = {{0x40, 8}, {0x4, 15}, {0x10, 10}, {0x20, 15}, {125, 0}};
+  for (const Case& c : cases) EXPECT_EQ(DrawCornerPanel(vip, dib.dc(), *v, c.mask), c.drawn) << c.mask;
   const HeaderButton& strip = v->ProjectButtons().front();
   EXPECT_EQ(dib.At(strip.hb_X + 2, strip.hb_Y + 2), 0xC0C0C0u);
   EXPECT_EQ(DrawDisplayCorners(vip, dib.dc(), *v), 8);
@@ -578,6 +586,26 @@ TEST_F(ProjectViewLayoutTest, DrawingMarksARecordingAndPrintingMovesTheOrigin) {
   const size_t before = host::gdi::test::PrintedFiles().size();
   view->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
   EXPECT_EQ(host::gdi::test::PrintedFiles().size(), before + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// With "Peak Meters" each shown header's two meters are drawn again in the
+// window (the playback's position tick calls this); without it none.
+TEST_F(ProjectViewLayoutTest, HeaderPeakMetersAreRedrawnOnlyWithPeakMeters) {
+  ProjektInfo* vip = Vip(2, 2);
+  ASSERT_NE(vip, nullptr);
+  CVex4View* v = View(vip);
+  ASSERT_NE(v, nullptr);
+  const size_t headers = v->TrackHeaders().size();
+  ASSERT_GT(headers, 0u);
+  for (DWORD& w : g_ObjectDefWords) w &= ~static_cast<DWORD>(DMF_PEAK_METERS);
+  EXPECT_EQ(RedrawHeaderPeakMeters(vip), 0);
+  for (DWORD& w : g_ObjectDefWords) w |= DMF_PEAK_METERS;
+  EXPECT_EQ(RedrawHeaderPeakMeters(vip), static_cast<int>(2 * headers));
+  EXPECT_EQ(RedrawHeaderPeakMeters(nullptr), 0);
 }
 
 }  // namespace
