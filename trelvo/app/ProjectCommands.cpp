@@ -24,6 +24,7 @@
 #include "trelvo/app/TimeEditWindows.h"
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/app/Vex4App.h"
+#include "trelvo/arrange/ViewMemories.h"
 #include "trelvo/arrange/ClipboardEdits.h"
 #include "trelvo/arrange/FadeCurves.h"
 #include "trelvo/arrange/KeyMoves.h"
@@ -912,6 +913,9 @@ void OpTrackSwitch(ProjektInfo* p, UINT id, LONG bit) {
   UpdateProjectViews(p, 1);
 }
 
+// The view and zoom memories: store 1-4, store zoom 1-4, get 1-4, get zoom 1-4.
+void OpMemory(ProjektInfo* p, UINT id, LONG) { RunMemoryCommand(p, id); }
+
 void OpInsertTracks(ProjektInfo* p, UINT, LONG mode) { ::InsertTracks(p, mode, 1); }
 
 // The partner of a track of a mono pair (left and right on consecutive tracks).
@@ -1398,6 +1402,7 @@ const ProjectCommandRow kRows[] = {
     ROW(33655, 33655, nullptr, N, OpSection, 0),
     ROW(33872, 33873, nullptr, N, OpSection, 0),
     ROW(33145, 33145, nullptr, N, OpZoomSeconds, 1),
+    ROW(33611, 33626, nullptr, N, OpMemory, 0),
     ROW(33146, 33146, nullptr, N, OpZoomSeconds, 10),
     ROW(33147, 33147, nullptr, N, OpZoomSeconds, 60),
     ROW(33148, 33148, nullptr, N, OpZoomSeconds, 600),

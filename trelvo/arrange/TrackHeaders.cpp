@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "host/gdi/GdiObjects.h"
 #include "host/gdi/PensAndBrushes.h"
@@ -12,6 +13,7 @@
 #include "host/gdi/Text.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/ProjectView.h"
+#include "trelvo/arrange/HeaderControls.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/engine/MixRender.h"
@@ -212,6 +214,7 @@ int DrawTrackHeaders(ProjektInfo* project, HDC dc, const CVex4View& view) {
     FillOrientedRect(project, dc, left, top, left + headerWidth, top + 1, RGB(255, 255, 255));
     for (int slot = 0; slot <= TC_MENU; ++slot) {
       HeaderButton b = h.th_Controls[slot];
+      b.hb_State = TrackButtonState(t, slot);
       if (slot == TC_PROPERTIES) {
         // The number button is pressed for the current track of a project
         // with more than one track.
@@ -255,9 +258,14 @@ int DrawTrackHeaders(ProjektInfo* project, HDC dc, const CVex4View& view) {
 int DrawCornerPanel(ProjektInfo* project, HDC dc, const CVex4View& view) {
   if (!project || !dc || project->pi_Type != PROJECT_VIP || !(DrawModeFlags(project) & DMF_HEADERS)) return 0;
   int drawn = 0;
-  for (const HeaderButton& b : view.ProjectButtons()) {
-    if (b.hb_Height <= 0) continue;
-    DrawTrackButton(project, dc, b, "");
+  const std::vector<HeaderButton>& buttons = view.ProjectButtons();
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    if (buttons[i].hb_Height <= 0) continue;
+    HeaderButton b = buttons[i];
+    b.hb_State = StripButtonState(project, static_cast<int>(i));
+    // The memory buttons carry their number.
+    const char label[2] = {static_cast<char>(i < 8 ? '1' + i % 4 : 0), 0};
+    DrawTrackButton(project, dc, b, label);
     ++drawn;
   }
   return drawn;
