@@ -24,6 +24,7 @@
 #include "trelvo/app/TimeEditWindows.h"
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/app/Vex4App.h"
+#include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ViewMemories.h"
 #include "trelvo/arrange/ClipboardEdits.h"
 #include "trelvo/arrange/FadeCurves.h"
@@ -913,6 +914,9 @@ void OpTrackSwitch(ProjektInfo* p, UINT id, LONG bit) {
   UpdateProjectViews(p, 1);
 }
 
+// The object editor opens on the current track's selected object, or closes.
+void OpObjectEditor(ProjektInfo* p, UINT, LONG) { OpenObjectEditor(p, GetCurrentTrack(p), nullptr); }
+
 // The view and zoom memories: store 1-4, store zoom 1-4, get 1-4, get zoom 1-4.
 void OpMemory(ProjektInfo* p, UINT id, LONG) { RunMemoryCommand(p, id); }
 
@@ -1525,7 +1529,7 @@ const ProjectCommandRow kRows[] = {
     // The object dialogs, editor, manager, keyboard moves and new objects
     // are operations of the arrangement not built yet.
     ROW(33023, 33023, RuleSelected, G, OpObjectDialog, 0),
-    ROW(32973, 32973, NotBuilt, A, OpNothing, 0),
+    ROW(32973, 32973, RuleVip, G, OpObjectEditor, 0),
     ROW(32981, 32981, NotBuilt, A, OpNothing, 0),
     ROW(32911, 32911, RuleSelected, G, OpObjectDialog, 0),
     ROW(32809, 32809, NotBuilt, A, OpNothing, 0),

@@ -10,6 +10,7 @@
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/HeaderControls.h"
+#include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ObjectMouse.h"
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
@@ -259,7 +260,16 @@ void ViewLButtonUp(ProjektInfo* project, LONG x, LONG y, UINT flags) {
   ViewButtonUpObjects(project, x, y, flags);
 }
 
-void ViewLButtonDblClk(ProjektInfo*, LONG, LONG) {}
+void ViewLButtonDblClk(ProjektInfo* project, LONG x, LONG y) {
+  // A double click on an object opens the object editor on it.
+  if (!project || project->pi_Type != PROJECT_VIP) return;
+  LONG track = -1;
+  if (PlayListEntry* o = ObjectUnderPoint(project, x, y, &track)) {
+    if (GetObjectEditorObject() == o) return;
+    CloseObjectEditor(nullptr, false);
+    OpenObjectEditor(project, track, o);
+  }
+}
 void ViewRButtonDown(ProjektInfo* project, LONG x, LONG y, UINT flags) {
   if (!project || project->pi_Type != PROJECT_VIP) return;
   gRange = RangeGesture{};
