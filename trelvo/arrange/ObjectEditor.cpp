@@ -11,8 +11,10 @@
 #include "host/user/CommCtrl.h"
 #include "host/user/Dialog.h"
 #include "host/user/Input.h"
+#include "host/user/MessageBox.h"
 #include "host/user/Resources.h"
 #include "host/user/Window.h"
+#include "trelvo/AudioEffects/ObjectResampler.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/MainFrame.h"
@@ -149,6 +151,10 @@ void Refresh() {
   const double db = o->ple_Volume > 0 ? 20.0 * std::log10(o->ple_Volume / 65535.0) : -90.0;
   std::snprintf(text, sizeof text, "%.2f", db);
   SetText(IDC_OE_VOLUME_DB, text);
+  std::snprintf(text, sizeof text, "%0.2f", o->ple_Pitch);
+  SetText(IDC_OE_PITCH, text);
+  std::snprintf(text, sizeof text, "%.3f", std::pow(2.0, o->ple_Pitch / 12.0));
+  SetText(IDC_OE_PITCH_FACTOR, text);
   SendDlgItemMessage(gEditor.window, IDC_OE_VOLUME_FADER, TBM_SETPOS, TRUE,
                      std::max<LONG>(0, FaderPositionFromVolume(o->ple_Volume)));
   SetCheck(IDC_OE_LOCK, o->ple_Flags & 0x4);
@@ -270,6 +276,11 @@ void RegisterTemplate() {
     r.items.push_back({"EDIT", "", IDC_OE_FADE_OUT_OFFSET, 236, 70, 50, 12, edit});
     r.items.push_back({"BUTTON", "&Get", IDC_OE_FADE_GET, 236, 36, 24, 14, push});
     r.items.push_back({"BUTTON", "&Set", IDC_OE_FADE_SET, 262, 36, 24, 14, push});
+    r.items.push_back({"STATIC", "Pitch Shift (Halfsteps)", -1, 6, 148, 80, 10, label});
+    r.items.push_back({"EDIT", "", IDC_OE_PITCH, 6, 160, 40, 12, edit});
+    r.items.push_back({"STATIC", "Pitch &Factor:", -1, 52, 148, 50, 10, label});
+    r.items.push_back({"EDIT", "", IDC_OE_PITCH_FACTOR, 52, 160, 40, 12, edit});
+    r.items.push_back({"BUTTON", "Reset", IDC_OE_RESET_PITCH, 96, 159, 30, 14, push});
     r.items.push_back({"BUTTON", "Lock ", IDC_OE_LOCK, 112, 102, 50, 10, box});
     r.items.push_back({"BUTTON", "FX &Bypass", IDC_OE_FX_BYPASS, 170, 102, 60, 10, box});
     r.items.push_back({"BUTTON", "Mute Left", IDC_OE_MUTE_LEFT, 112, 116, 50, 10, box});
@@ -277,11 +288,11 @@ void RegisterTemplate() {
     r.items.push_back({"BUTTON", "Invert Left", IDC_OE_INVERT_LEFT, 112, 130, 50, 10, box});
     r.items.push_back({"BUTTON", "Invert Right", IDC_OE_INVERT_RIGHT, 170, 130, 60, 10, box});
     r.items.push_back({"BUTTON", "Enable asymmetric Crossfade", IDC_OE_ASYMMETRIC, 112, 144, 140, 10, box});
-    r.items.push_back({"BUTTON", "&Apply changes to all selected", IDC_OE_APPLY_ALL, 6, 160, 120, 14, push});
-    r.items.push_back({"BUTTON", "&<<", IDC_OE_PREVIOUS, 134, 160, 24, 14, push});
-    r.items.push_back({"BUTTON", "&>>", IDC_OE_NEXT, 162, 160, 24, 14, push});
-    r.items.push_back({"BUTTON", "&OK", IDOK, 186, 180, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
-    r.items.push_back({"BUTTON", "C&ancel", IDCANCEL, 242, 180, 50, 14, push});
+    r.items.push_back({"BUTTON", "&Apply changes to all selected", IDC_OE_APPLY_ALL, 6, 180, 120, 14, push});
+    r.items.push_back({"BUTTON", "&<<", IDC_OE_PREVIOUS, 134, 180, 24, 14, push});
+    r.items.push_back({"BUTTON", "&>>", IDC_OE_NEXT, 162, 180, 24, 14, push});
+    r.items.push_back({"BUTTON", "&OK", IDOK, 190, 180, 48, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "C&ancel", IDCANCEL, 244, 180, 48, 14, push});
     host::RegisterDialog(nullptr, r);
   });
 }
@@ -342,6 +353,17 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
         }
         return FALSE;
       }
+      if (code == EN_KILLFOCUS && (id == IDC_OE_PITCH || id == IDC_OE_PITCH_FACTOR) && !gEditor.updating) {
+        char text[64] = "";
+        GetDlgItemText(dialog, id, text, sizeof text);
+        if (!text[0]) return FALSE;
+        if (id == IDC_OE_PITCH)
+          ObjectEditorSetPitch(static_cast<float>(std::atof(text)));
+        else
+          ObjectEditorSetPitchFactor(static_cast<float>(std::atof(text)));
+        Refresh();
+        return FALSE;
+      }
       if (code == EN_KILLFOCUS && id == IDC_OE_VOLUME_DB && !gEditor.updating) {
         char text[64] = "";
         GetDlgItemText(dialog, IDC_OE_VOLUME_DB, text, sizeof text);
@@ -368,6 +390,10 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
           o->ple_Volume = 65535;
           Refresh();
           Changed();
+          break;
+        case IDC_OE_RESET_PITCH:
+          ObjectEditorSetPitch(0);
+          Refresh();
           break;
         case IDC_OE_APPLY_ALL: ObjectEditorApplyToSelected(); break;
         case IDC_OE_FADE_SET: ObjectEditorSetGlobalFades(); break;
@@ -551,6 +577,25 @@ LONG ObjectEditorSetFadeLength(bool fadeIn, LONG samples) {
   ++gEditor.project->pi_Changes;
   Changed();
   return fadeIn ? o->ple_FadeInLength : o->ple_FadeOutLength;
+}
+
+float ObjectEditorSetPitch(float s) {
+  PlayListEntry* o = gEditor.object;
+  if (!o) return 0;
+  // Outside the resample mode the time-stretch engine keeps to an octave.
+  if (!(o->ple_Flags2 & 0x20) && (s > 12 || s < -12)) {
+    MessageBeep(MB_OK);
+    s = std::clamp(s, -12.0f, 12.0f);
+  }
+  o->ple_Pitch = s;
+  UpdateObjectResampleMode(o);
+  Changed();
+  return o->ple_Pitch;
+}
+
+float ObjectEditorSetPitchFactor(float factor) {
+  if (!gEditor.object || factor <= 0) return gEditor.object ? gEditor.object->ple_Pitch : 0;
+  return ObjectEditorSetPitch(static_cast<float>(12.0 * std::log2(factor)));
 }
 
 void ObjectEditorSetFaderPosition(LONG position) {

@@ -21,6 +21,9 @@ enum : int {
   IDC_OE_FADE_OUT_LENGTH = 154,
   IDC_OE_NAME = 155,
   IDC_OE_FADE_IN_LENGTH = 156,
+  IDC_OE_RESET_PITCH = 202,
+  IDC_OE_PITCH = 218,
+  IDC_OE_PITCH_FACTOR = 219,
   IDC_OE_RESET_VOLUME = 200,
   IDC_OE_FADE_GET = 270,
   IDC_OE_FADE_SET = 271,
@@ -77,6 +80,10 @@ void ObjectEditorApplyToSelected();
 // A fade length typed (samples): the reachable part of the change is made;
 // the length the object got.
 LONG ObjectEditorSetFadeLength(bool fadeIn, LONG samples);
+// A pitch typed in semitones or as a factor (0 is ignored): outside the
+// resample mode held to -12 .. 12 with a beep. The pitch the object got.
+float ObjectEditorSetPitch(float semitones);
+float ObjectEditorSetPitchFactor(float factor);
 // Volume from the fader or the dB field.
 void ObjectEditorSetFaderPosition(LONG position);
 void ObjectEditorSetVolumeDb(double db);

@@ -206,6 +206,25 @@ TEST_F(ObjectEditorTest, GetAndSetCarryTheFadeInLengthAndGetKeepsItToTheObject) 
   g_GlobalCrossfade = GlobalCrossfade{0, 0, 10, 10, 0.0f, 0.0f};
 }
 
+TEST_F(ObjectEditorTest, PitchIsHeldToAnOctaveAndTheFactorGoesByTwelfthsOfIt) {
+  ASSERT_EQ(OpenObjectEditor(vip_, 0, a_), 1);
+  struct Case {
+    float typed;
+    bool factor;
+    float pitch;
+  } cases[] = {{13, false, 12}, {-30, false, -12}, {7, false, 7}, {2, true, 12}, {0.5f, true, -12},
+               {3, true, 12}, {1, true, 0}};
+  for (const Case& c : cases) {
+    const float got = c.factor ? ObjectEditorSetPitchFactor(c.typed) : ObjectEditorSetPitch(c.typed);
+    EXPECT_NEAR(got, c.pitch, 1e-4) << c.typed << (c.factor ? " as a factor" : "");
+    EXPECT_NEAR(a_->ple_Pitch, c.pitch, 1e-4);
+  }
+  ObjectEditorSetPitch(5);
+  EXPECT_NEAR(ObjectEditorSetPitchFactor(0), 5, 1e-6) << "a factor of 0 is ignored";
+  ObjectEditorOk();
+  EXPECT_NEAR(b_->ple_Pitch, 5, 1e-6) << "the pitch reaches the other selected object";
+}
+
 TEST(ObjectEditorKeys, TheEscapeReleaseWaitEndsEvenWhenTheKeyStaysDown) {
   SetEditorKeyState([](int) -> SHORT { return static_cast<SHORT>(0x8000); });
   EXPECT_FALSE(WaitForEscapeRelease(50));
