@@ -133,6 +133,16 @@ void SetCheck(int id, bool on) {
   if (gEditor.window && GetDlgItem(gEditor.window, id)) CheckDlgButton(gEditor.window, id, on ? BST_CHECKED : BST_UNCHECKED);
 }
 
+// The vertical fader has its top (position 110, the loudest) upwards.
+constexpr LONG kFaderTop = 110;
+void SetFader(LONG position) {
+  SendDlgItemMessage(gEditor.window, IDC_OE_VOLUME_FADER, TBM_SETPOS, TRUE,
+                     kFaderTop - std::clamp<LONG>(position, 0, kFaderTop));
+}
+LONG FaderPosition() {
+  return kFaderTop - static_cast<LONG>(SendDlgItemMessage(gEditor.window, IDC_OE_VOLUME_FADER, TBM_GETPOS, 0, 0));
+}
+
 // The fields from the object.
 void Refresh() {
   PlayListEntry* o = gEditor.object;
@@ -155,8 +165,7 @@ void Refresh() {
   SetText(IDC_OE_PITCH, text);
   std::snprintf(text, sizeof text, "%.3f", std::pow(2.0, o->ple_Pitch / 12.0));
   SetText(IDC_OE_PITCH_FACTOR, text);
-  SendDlgItemMessage(gEditor.window, IDC_OE_VOLUME_FADER, TBM_SETPOS, TRUE,
-                     std::max<LONG>(0, FaderPositionFromVolume(o->ple_Volume)));
+  SetFader(FaderPositionFromVolume(o->ple_Volume));
   SetCheck(IDC_OE_LOCK, o->ple_Flags & 0x4);
   SetCheck(IDC_OE_SWAP, o->ple_Flags & 0x40000);
   SetCheck(IDC_OE_INVERT_LEFT, o->ple_Flags & 0x80000);
@@ -276,11 +285,11 @@ void RegisterTemplate() {
     r.items.push_back({"EDIT", "", IDC_OE_FADE_OUT_OFFSET, 236, 70, 50, 12, edit});
     r.items.push_back({"BUTTON", "&Get", IDC_OE_FADE_GET, 236, 36, 24, 14, push});
     r.items.push_back({"BUTTON", "&Set", IDC_OE_FADE_SET, 262, 36, 24, 14, push});
-    r.items.push_back({"STATIC", "Pitch Shift (Halfsteps)", -1, 6, 148, 80, 10, label});
-    r.items.push_back({"EDIT", "", IDC_OE_PITCH, 6, 160, 40, 12, edit});
-    r.items.push_back({"STATIC", "Pitch &Factor:", -1, 52, 148, 50, 10, label});
-    r.items.push_back({"EDIT", "", IDC_OE_PITCH_FACTOR, 52, 160, 40, 12, edit});
-    r.items.push_back({"BUTTON", "Reset", IDC_OE_RESET_PITCH, 96, 159, 30, 14, push});
+    r.items.push_back({"STATIC", "Pitch Shift (Halfsteps)", -1, 6, 148, 100, 10, label});
+    r.items.push_back({"EDIT", "", IDC_OE_PITCH, 6, 160, 50, 12, edit});
+    r.items.push_back({"STATIC", "Pitch &Factor:", -1, 112, 162, 52, 10, label});
+    r.items.push_back({"EDIT", "", IDC_OE_PITCH_FACTOR, 166, 160, 44, 12, edit});
+    r.items.push_back({"BUTTON", "Reset", IDC_OE_RESET_PITCH, 216, 159, 36, 14, push});
     r.items.push_back({"BUTTON", "Lock ", IDC_OE_LOCK, 112, 102, 50, 10, box});
     r.items.push_back({"BUTTON", "FX &Bypass", IDC_OE_FX_BYPASS, 170, 102, 60, 10, box});
     r.items.push_back({"BUTTON", "Mute Left", IDC_OE_MUTE_LEFT, 112, 116, 50, 10, box});
@@ -313,11 +322,9 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
     case WM_VSCROLL:
     case WM_HSCROLL:
       if (gEditor.object && !gEditor.updating) {
-        ObjectEditorSetFaderPosition(
-            static_cast<LONG>(SendDlgItemMessage(dialog, IDC_OE_VOLUME_FADER, TBM_GETPOS, 0, 0)));
+        ObjectEditorSetFaderPosition(FaderPosition());
         char text[32];
-        std::snprintf(text, sizeof text, "%.1f",
-                      FaderPositionDb(static_cast<LONG>(SendDlgItemMessage(dialog, IDC_OE_VOLUME_FADER, TBM_GETPOS, 0, 0))));
+        std::snprintf(text, sizeof text, "%.1f", FaderPositionDb(FaderPosition()));
         gEditor.updating = true;
         SetText(IDC_OE_VOLUME_DB, text);
         gEditor.updating = false;
@@ -371,7 +378,7 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
         ObjectEditorSetVolumeDb(db);
         // The fader at the typed dB; the field at what the volume holds.
         gEditor.updating = true;
-        SendDlgItemMessage(dialog, IDC_OE_VOLUME_FADER, TBM_SETPOS, TRUE, std::max<LONG>(0, FaderPositionFromDb(db)));
+        SetFader(FaderPositionFromDb(db));
         std::snprintf(text, sizeof text, "%.2f", 20.0 * std::log10(o->ple_Volume / 65535.0));
         SetText(IDC_OE_VOLUME_DB, text);
         gEditor.updating = false;

@@ -38,6 +38,9 @@
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/Vex4App.h"
+#include "trelvo/AudioEffects/AudioEffect.h"
+#include "trelvo/AudioEffects/EffectEditDialog.h"
+#include "trelvo/AudioEffects/EffectFactory.h"
 #include "trelvo/arrange/HeaderControls.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ObjectEditor.h"
@@ -304,6 +307,43 @@ TEST(HeaderPencilEndToEnd, ThePencilZoomsInFirstThenDrawsWhatThenPlays) {
   Play(out, w);
   std::filesystem::copy_file(out, gWork + "/out-drawn.wav", std::filesystem::copy_options::overwrite_existing);
   CloseUnchanged(c);
+}
+
+TEST(HeaderPencilEndToEnd, TheGenericEffectDialogShowsAnEffectsParameterAndTakesATypedValue) {
+  CAudioEffect* compressor = CreateAudioEffect(81);
+  ASSERT_NE(compressor, nullptr);
+  // A user waits for the dialog, picks the first parameter with the keys,
+  // types a value beyond its range and leaves with the default button.
+  std::string window;
+  std::thread user([&window] {
+    for (int i = 0; i < 100 && window.empty(); ++i) {
+      window = Capture("xdotool search --name 'Audio Effect Edit' 2>/dev/null | head -1");
+      if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (window.empty()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Xdo("windowfocus --sync " + window);
+    Shot("effect-dialog.png");
+    Xdo("key Escape");  // closes the opened list
+    Xdo("key Down");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Xdo("key Tab");
+    Xdo("type 9");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shot("effect-typed.png");
+    for (int again = 0; again < 5; ++again) {
+      Xdo("key Return");
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      if (Capture("xdotool getwindowname " + window + " 2>/dev/null").empty()) break;
+      Xdo("windowfocus --sync " + window);
+    }
+  });
+  const INT_PTR result = EditAudioEffect(compressor, AfxGetMainWnd()->m_hWnd);
+  user.join();
+  EXPECT_EQ(result, IDOK);
+  ASSERT_FALSE(window.empty()) << "the dialog was shown";
+  EXPECT_FLOAT_EQ(compressor->GetParameterValue(0), 5.0f) << "ratio typed 9: its maximum 5";
+  compressor->CloseEffect();
 }
 
 }  // namespace
