@@ -161,6 +161,10 @@ void Refresh() {
   const double db = o->ple_Volume > 0 ? 20.0 * std::log10(o->ple_Volume / 65535.0) : -90.0;
   std::snprintf(text, sizeof text, "%.2f", db);
   SetText(IDC_OE_VOLUME_DB, text);
+  std::snprintf(text, sizeof text, "%d", o->ple_FadeInShape);
+  SetText(IDC_OE_FADE_IN_CURVE, text);
+  std::snprintf(text, sizeof text, "%d", o->ple_FadeOutShape);
+  SetText(IDC_OE_FADE_OUT_CURVE, text);
   std::snprintf(text, sizeof text, "%0.2f", o->ple_Pitch);
   SetText(IDC_OE_PITCH, text);
   std::snprintf(text, sizeof text, "%.3f", std::pow(2.0, o->ple_Pitch / 12.0));
@@ -265,7 +269,7 @@ void RegisterTemplate() {
     const DWORD box = BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, push = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
     const DWORD edit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE, label = SS_LEFT | WS_VISIBLE;
     host::DialogResource r = host::MakeDialogResource(IDD_OBJECT_EDITOR, "Object Editor",
-                                                      DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 300, 200);
+                                                      DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 300, 240);
     r.items.push_back({"STATIC", "Name:", -1, 8, 9, 30, 10, label});
     r.items.push_back({"EDIT", "", IDC_OE_NAME, 40, 7, 180, 12, edit});
     r.items.push_back({"BUTTON", "&Play / Stop", IDC_OE_PLAY, 228, 6, 64, 14, push});
@@ -275,33 +279,47 @@ void RegisterTemplate() {
     r.items.push_back({"STATIC", "dB", -1, 42, 48, 40, 10, label});
     r.items.push_back({"BUTTON", "Reset", IDC_OE_RESET_VOLUME, 42, 78, 56, 14, push});
     r.items.push_back({"BUTTON", "L<->R", IDC_OE_SWAP, 12, 124, 40, 10, box});
-    r.items.push_back({"BUTTON", "Fades", -1, 112, 26, 180, 70, BS_GROUPBOX | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "Fades", -1, 112, 26, 180, 110, BS_GROUPBOX | WS_VISIBLE});
+    // The curve buttons of each fade: linear, exponential, inverse
+    // exponential, cosine, sine.
+    const int curveIds[2][5] = {{142, 141, 145, 158, 157}, {148, 147, 151, 159, 153}};
+    const char* curveLabels[5] = {"L", "E", "I", "C", "S"};
+    for (int f = 0; f < 2; ++f)
+      for (int b = 0; b < 5; ++b)
+        r.items.push_back({"BUTTON", curveLabels[b], curveIds[f][b], static_cast<short>(180 + 56 * f + 11 * b), 118, 10,
+                           12, push});
     r.items.push_back({"STATIC", "Fade In (ms)", -1, 118, 40, 60, 10, label});
     r.items.push_back({"EDIT", "", IDC_OE_FADE_IN_LENGTH, 180, 38, 50, 12, edit});
     r.items.push_back({"STATIC", "Fade Out (ms)", -1, 118, 56, 60, 10, label});
     r.items.push_back({"EDIT", "", IDC_OE_FADE_OUT_LENGTH, 180, 54, 50, 12, edit});
+    r.items.push_back({"STATIC", "Curve", -1, 118, 88, 60, 10, label});
+    r.items.push_back({"EDIT", "", IDC_OE_FADE_IN_CURVE, 180, 86, 50, 12, edit});
+    r.items.push_back({"EDIT", "", IDC_OE_FADE_OUT_CURVE, 236, 86, 50, 12, edit});
+    r.items.push_back({"BUTTON", "Fade &inside", IDC_OE_FADE_INSIDE, 118, 102, 56, 12, push});
+    r.items.push_back({"BUTTON", "Fade s&ymmetric", IDC_OE_FADE_SYMMETRIC, 176, 102, 60, 12, push});
+    r.items.push_back({"BUTTON", "Fade outside", IDC_OE_FADE_OUTSIDE, 238, 102, 50, 12, push});
     r.items.push_back({"STATIC", "Fade offset (%)", -1, 118, 72, 60, 10, label});
     r.items.push_back({"EDIT", "", IDC_OE_FADE_IN_OFFSET, 180, 70, 50, 12, edit});
     r.items.push_back({"EDIT", "", IDC_OE_FADE_OUT_OFFSET, 236, 70, 50, 12, edit});
     r.items.push_back({"BUTTON", "&Get", IDC_OE_FADE_GET, 236, 36, 24, 14, push});
     r.items.push_back({"BUTTON", "&Set", IDC_OE_FADE_SET, 262, 36, 24, 14, push});
-    r.items.push_back({"STATIC", "Pitch Shift (Halfsteps)", -1, 6, 148, 100, 10, label});
-    r.items.push_back({"EDIT", "", IDC_OE_PITCH, 6, 160, 50, 12, edit});
-    r.items.push_back({"STATIC", "Pitch &Factor:", -1, 112, 162, 52, 10, label});
-    r.items.push_back({"EDIT", "", IDC_OE_PITCH_FACTOR, 166, 160, 44, 12, edit});
-    r.items.push_back({"BUTTON", "Reset", IDC_OE_RESET_PITCH, 216, 159, 36, 14, push});
-    r.items.push_back({"BUTTON", "Lock ", IDC_OE_LOCK, 112, 102, 50, 10, box});
-    r.items.push_back({"BUTTON", "FX &Bypass", IDC_OE_FX_BYPASS, 170, 102, 60, 10, box});
-    r.items.push_back({"BUTTON", "Mute Left", IDC_OE_MUTE_LEFT, 112, 116, 50, 10, box});
-    r.items.push_back({"BUTTON", "Mute Right", IDC_OE_MUTE_RIGHT, 170, 116, 60, 10, box});
-    r.items.push_back({"BUTTON", "Invert Left", IDC_OE_INVERT_LEFT, 112, 130, 50, 10, box});
-    r.items.push_back({"BUTTON", "Invert Right", IDC_OE_INVERT_RIGHT, 170, 130, 60, 10, box});
-    r.items.push_back({"BUTTON", "Enable asymmetric Crossfade", IDC_OE_ASYMMETRIC, 112, 144, 140, 10, box});
-    r.items.push_back({"BUTTON", "&Apply changes to all selected", IDC_OE_APPLY_ALL, 6, 180, 120, 14, push});
-    r.items.push_back({"BUTTON", "&<<", IDC_OE_PREVIOUS, 134, 180, 24, 14, push});
-    r.items.push_back({"BUTTON", "&>>", IDC_OE_NEXT, 162, 180, 24, 14, push});
-    r.items.push_back({"BUTTON", "&OK", IDOK, 190, 180, 48, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
-    r.items.push_back({"BUTTON", "C&ancel", IDCANCEL, 244, 180, 48, 14, push});
+    r.items.push_back({"STATIC", "Pitch Shift (Halfsteps)", -1, 6, 188, 100, 10, label});
+    r.items.push_back({"EDIT", "", IDC_OE_PITCH, 6, 200, 50, 12, edit});
+    r.items.push_back({"STATIC", "Pitch &Factor:", -1, 112, 202, 52, 10, label});
+    r.items.push_back({"EDIT", "", IDC_OE_PITCH_FACTOR, 166, 200, 44, 12, edit});
+    r.items.push_back({"BUTTON", "Reset", IDC_OE_RESET_PITCH, 216, 199, 36, 14, push});
+    r.items.push_back({"BUTTON", "Lock ", IDC_OE_LOCK, 112, 142, 50, 10, box});
+    r.items.push_back({"BUTTON", "FX &Bypass", IDC_OE_FX_BYPASS, 170, 142, 60, 10, box});
+    r.items.push_back({"BUTTON", "Mute Left", IDC_OE_MUTE_LEFT, 112, 156, 50, 10, box});
+    r.items.push_back({"BUTTON", "Mute Right", IDC_OE_MUTE_RIGHT, 170, 156, 60, 10, box});
+    r.items.push_back({"BUTTON", "Invert Left", IDC_OE_INVERT_LEFT, 112, 170, 50, 10, box});
+    r.items.push_back({"BUTTON", "Invert Right", IDC_OE_INVERT_RIGHT, 170, 170, 60, 10, box});
+    r.items.push_back({"BUTTON", "Enable asymmetric Crossfade", IDC_OE_ASYMMETRIC, 112, 184, 140, 10, box});
+    r.items.push_back({"BUTTON", "&Apply changes to all selected", IDC_OE_APPLY_ALL, 6, 220, 120, 14, push});
+    r.items.push_back({"BUTTON", "&<<", IDC_OE_PREVIOUS, 134, 220, 24, 14, push});
+    r.items.push_back({"BUTTON", "&>>", IDC_OE_NEXT, 162, 220, 24, 14, push});
+    r.items.push_back({"BUTTON", "&OK", IDOK, 190, 220, 48, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "C&ancel", IDCANCEL, 244, 220, 48, 14, push});
     host::RegisterDialog(nullptr, r);
   });
 }
@@ -355,6 +373,17 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
           Changed();
         } else if (id == IDC_OE_FADE_IN_LENGTH || id == IDC_OE_FADE_OUT_LENGTH) {
           TypedFadeLength(id == IDC_OE_FADE_IN_LENGTH);
+        } else if (id == IDC_OE_FADE_IN_CURVE || id == IDC_OE_FADE_OUT_CURVE) {
+          char text[32] = "";
+          GetDlgItemText(dialog, id, text, sizeof text);
+          const LONG typed = std::atol(text);
+          const LONG got = ObjectEditorSetFadeCurve(id == IDC_OE_FADE_IN_CURVE, typed);
+          if (got != typed) {
+            std::snprintf(text, sizeof text, "%ld", static_cast<long>(got));
+            gEditor.updating = true;
+            SetText(id, text);
+            gEditor.updating = false;
+          }
         } else if (id == IDC_OE_FADE_IN_OFFSET || id == IDC_OE_FADE_OUT_OFFSET) {
           TypedOffset(id == IDC_OE_FADE_IN_OFFSET);
         }
@@ -402,6 +431,16 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
           ObjectEditorSetPitch(0);
           Refresh();
           break;
+        case 142: case 141: case 145: case 158: case 157:
+        case 148: case 147: case 151: case 159: case 153: {
+          static const int kIn[5] = {142, 141, 145, 158, 157}, kOut[5] = {148, 147, 151, 159, 153};
+          for (int b = 0; b < 5; ++b)
+            if (id == kIn[b] || id == kOut[b]) ObjectEditorFadeCurveButton(id == kIn[b], static_cast<FadeCurveButton>(b));
+          break;
+        }
+        case IDC_OE_FADE_INSIDE: ObjectEditorSetFadeOffsets(0); break;
+        case IDC_OE_FADE_SYMMETRIC: ObjectEditorSetFadeOffsets(50); break;
+        case IDC_OE_FADE_OUTSIDE: ObjectEditorSetFadeOffsets(100); break;
         case IDC_OE_APPLY_ALL: ObjectEditorApplyToSelected(); break;
         case IDC_OE_FADE_SET: ObjectEditorSetGlobalFades(); break;
         case IDC_OE_FADE_GET: ObjectEditorGetGlobalFades(); break;
@@ -584,6 +623,40 @@ LONG ObjectEditorSetFadeLength(bool fadeIn, LONG samples) {
   ++gEditor.project->pi_Changes;
   Changed();
   return fadeIn ? o->ple_FadeInLength : o->ple_FadeOutLength;
+}
+
+LONG ObjectEditorSetFadeCurve(bool fadeIn, LONG value) {
+  PlayListEntry* o = gEditor.object;
+  if (!o) return 0;
+  const SHORT c = static_cast<SHORT>(std::clamp<LONG>(value, -100, 100));
+  (fadeIn ? o->ple_FadeInShape : o->ple_FadeOutShape) = c;
+  Changed();
+  return c;
+}
+
+void ObjectEditorFadeCurveButton(bool fadeIn, FadeCurveButton button) {
+  PlayListEntry* o = gEditor.object;
+  if (!o) return;
+  static const struct {
+    SHORT value;
+    bool sine;
+  } kCurves[] = {{0, false}, {100, false}, {-100, false}, {100, true}, {-100, true}};
+  const auto& c = kCurves[button];
+  const DWORD family = fadeIn ? 0x02000000u : 0x04000000u;
+  (fadeIn ? o->ple_FadeInShape : o->ple_FadeOutShape) = c.value;
+  o->ple_Flags = c.sine ? (o->ple_Flags | family) : (o->ple_Flags & ~family);
+  Refresh();
+  Changed();
+}
+
+void ObjectEditorSetFadeOffsets(float percent) {
+  PlayListEntry* o = gEditor.object;
+  if (!o) return;
+  gEditor.fadeInOffset = gEditor.fadeOutOffset = percent;
+  o->ple_FadeInShare = o->ple_FadeOutShare = percent * 0.01;
+  UpdateObjectPositions(o, 48, OP_ARRANGEMENT);
+  Refresh();
+  Changed();
 }
 
 float ObjectEditorSetPitch(float s) {

@@ -18,6 +18,8 @@ enum : int {
   IDC_OE_APPLY_ALL = 5,
   IDC_OE_PLAY = 101,
   IDC_OE_SWAP = 109,
+  IDC_OE_FADE_IN_CURVE = 143,
+  IDC_OE_FADE_OUT_CURVE = 149,
   IDC_OE_FADE_OUT_LENGTH = 154,
   IDC_OE_NAME = 155,
   IDC_OE_FADE_IN_LENGTH = 156,
@@ -37,6 +39,9 @@ enum : int {
   IDC_OE_ASYMMETRIC = 573,
   IDC_OE_FADE_IN_OFFSET = 580,
   IDC_OE_FADE_OUT_OFFSET = 581,
+  IDC_OE_FADE_OUTSIDE = 582,
+  IDC_OE_FADE_SYMMETRIC = 583,
+  IDC_OE_FADE_INSIDE = 584,
   IDC_OE_NEXT = 715,
   IDC_OE_PREVIOUS = 716,
   IDC_OE_VOLUME_DB = 1010,
@@ -84,6 +89,14 @@ LONG ObjectEditorSetFadeLength(bool fadeIn, LONG samples);
 // resample mode held to -12 .. 12 with a beep. The pitch the object got.
 float ObjectEditorSetPitch(float semitones);
 float ObjectEditorSetPitchFactor(float factor);
+// A fade curve value typed (limited to -100 .. 100; the family kept) and
+// the curve buttons (linear, exponential, inverse exponential, cosine,
+// sine); the curve value the object got.
+LONG ObjectEditorSetFadeCurve(bool fadeIn, LONG value);
+enum FadeCurveButton { FCB_LINEAR, FCB_EXPONENTIAL, FCB_INVERSE, FCB_COSINE, FCB_SINE };
+void ObjectEditorFadeCurveButton(bool fadeIn, FadeCurveButton button);
+// "Fade inside", "symmetric", "outside": both offsets 0, 50 or 100 %.
+void ObjectEditorSetFadeOffsets(float percent);
 // Volume from the fader or the dB field.
 void ObjectEditorSetFaderPosition(LONG position);
 void ObjectEditorSetVolumeDb(double db);

@@ -225,6 +225,29 @@ TEST_F(ObjectEditorTest, PitchIsHeldToAnOctaveAndTheFactorGoesByTwelfthsOfIt) {
   EXPECT_NEAR(b_->ple_Pitch, 5, 1e-6) << "the pitch reaches the other selected object";
 }
 
+TEST_F(ObjectEditorTest, FadeCurvesAreLimitedAndTheButtonsSetValueAndFamily) {
+  ASSERT_EQ(OpenObjectEditor(vip_, 0, a_), 1);
+  EXPECT_EQ(ObjectEditorSetFadeCurve(true, -20), -20);
+  EXPECT_EQ(ObjectEditorSetFadeCurve(true, -250), -100);
+  EXPECT_EQ(ObjectEditorSetFadeCurve(false, 300), 100);
+  EXPECT_EQ(a_->ple_FadeInShape, -100);
+  EXPECT_EQ(a_->ple_FadeOutShape, 100);
+  // Exponential, then cosine: the value stays 100, the family changes.
+  ObjectEditorFadeCurveButton(true, FCB_EXPONENTIAL);
+  EXPECT_EQ(a_->ple_FadeInShape, 100);
+  EXPECT_FALSE(a_->ple_Flags & 0x02000000u);
+  ObjectEditorFadeCurveButton(true, FCB_COSINE);
+  EXPECT_EQ(a_->ple_FadeInShape, 100);
+  EXPECT_TRUE(a_->ple_Flags & 0x02000000u);
+  EXPECT_FALSE(a_->ple_Flags & 0x04000000u) << "the fade-out keeps its family";
+  ObjectEditorFadeCurveButton(false, FCB_SINE);
+  EXPECT_EQ(a_->ple_FadeOutShape, -100);
+  EXPECT_TRUE(a_->ple_Flags & 0x04000000u);
+  ObjectEditorSetFadeOffsets(50);
+  EXPECT_DOUBLE_EQ(a_->ple_FadeInShare, 0.5);
+  EXPECT_DOUBLE_EQ(a_->ple_FadeOutShare, 0.5);
+}
+
 TEST(ObjectEditorKeys, TheEscapeReleaseWaitEndsEvenWhenTheKeyStaysDown) {
   SetEditorKeyState([](int) -> SHORT { return static_cast<SHORT>(0x8000); });
   EXPECT_FALSE(WaitForEscapeRelease(50));
