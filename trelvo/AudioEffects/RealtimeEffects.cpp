@@ -1,3 +1,4 @@
+#include "trelvo/AudioEffects/EffectEditDialog.h"
 #include "trelvo/AudioEffects/RealtimeEffects.h"
 
 #include <cstring>
@@ -180,7 +181,9 @@ int RunEffectEditor(CAudioEffect* effect, DWORD) {
   if (!effect) return EFFECT_NULL_ARGUMENT;
   const int a = effect->StartAnalysis();
   if (a != EFFECT_OK && a != EFFECT_NOT_SUPPORTED) return EFFECT_NOT_POSSIBLE;
-  const int r = effect->ShowEditor(nullptr);
+  int r = effect->ShowEditor(nullptr);
   effect->StopAnalysis();
+  // An effect without an editor of its own is edited in the generic dialog.
+  if (r == EFFECT_NOT_SUPPORTED) r = EditAudioEffect(effect, nullptr) == 1 ? 2 : 3;  // 1: OK
   return r;
 }

@@ -24,6 +24,8 @@
 #include "trelvo/app/TimeEditWindows.h"
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/app/Vex4App.h"
+#include "trelvo/arrange/ObjectEditor.h"
+#include "trelvo/arrange/ViewMemories.h"
 #include "trelvo/arrange/ClipboardEdits.h"
 #include "trelvo/arrange/FadeCurves.h"
 #include "trelvo/arrange/KeyMoves.h"
@@ -914,6 +916,12 @@ void OpTrackSwitch(ProjektInfo* p, UINT id, LONG bit) {
   UpdateProjectViews(p, 1);
 }
 
+// The object editor opens on the current track's selected object, or closes.
+void OpObjectEditor(ProjektInfo* p, UINT, LONG) { OpenObjectEditor(p, GetCurrentTrack(p), nullptr); }
+
+// The view and zoom memories: store 1-4, store zoom 1-4, get 1-4, get zoom 1-4.
+void OpMemory(ProjektInfo* p, UINT id, LONG) { RunMemoryCommand(p, id); }
+
 void OpInsertTracks(ProjektInfo* p, UINT, LONG mode) { ::InsertTracks(p, mode, 1); }
 
 // The partner of a track of a mono pair (left and right on consecutive tracks).
@@ -1412,6 +1420,7 @@ const ProjectCommandRow kRows[] = {
     ROW(33655, 33655, nullptr, N, OpSection, 0),
     ROW(33872, 33873, nullptr, N, OpSection, 0),
     ROW(33145, 33145, nullptr, N, OpZoomSeconds, 1),
+    ROW(33611, 33626, nullptr, N, OpMemory, 0),
     ROW(33146, 33146, nullptr, N, OpZoomSeconds, 10),
     ROW(33147, 33147, nullptr, N, OpZoomSeconds, 60),
     ROW(33148, 33148, nullptr, N, OpZoomSeconds, 600),
@@ -1531,10 +1540,10 @@ const ProjectCommandRow kRows[] = {
     ROW(33348, 33348, RuleMoveMode, A, OpMoveMode, 1),
     ROW(33349, 33349, RuleMoveMode, A, OpMoveMode, 3),
     ROW(33350, 33350, RuleMoveMode, A, OpMoveMode, 4),
-    // The object dialogs, manager and keyboard moves; the object editor,
-    // the take manager and new objects are not built yet.
+    // The object dialogs, editor, manager and keyboard moves; the take
+    // manager and new objects are not built yet.
     ROW(33023, 33023, RuleSelected, G, OpObjectDialog, 0),
-    ROW(32973, 32973, NotBuilt, A, OpNothing, 0),
+    ROW(32973, 32973, RuleVip, G, OpObjectEditor, 0),
     ROW(32981, 32981, RulePlainVipOnly, G, OpObjectDialog, 0),
     ROW(32911, 32911, RuleSelected, G, OpObjectDialog, 0),
     ROW(32809, 32809, NotBuilt, A, OpNothing, 0),

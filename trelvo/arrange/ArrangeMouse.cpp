@@ -9,10 +9,13 @@
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/HeaderControls.h"
+#include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ObjectMouse.h"
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/RangeState.h"
+#include "trelvo/arrange/WavePencil.h"
 #include "trelvo/dsp/PlayBuffer.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/ProjectList.h"
@@ -183,6 +186,7 @@ void ViewLButtonDown(ProjektInfo* project, LONG x, LONG y, UINT flags) {
   const LONG display = DisplayIndexAtPoint(project, x, y);
   if (display >= 0) SetActiveDisplay(project, display);
   if (flags & MK_RBUTTON) return;
+  if (TrackHeaderClick(project, x, y, flags)) return;
 
   // A marker on a ruler becomes the current marker (and the play position
   // while nothing plays, unless Shift is held).
@@ -203,6 +207,10 @@ void ViewLButtonDown(ProjektInfo* project, LONG x, LONG y, UINT flags) {
     }
     return;
   }
+  if (PencilTool(project)) {
+    PencilDown(project, x, y);
+    return;
+  }
   const LONG mode = GetMouseMode(project);
   if (project->pi_Type == PROJECT_VIP && mode == 4096) {
     CutModeClick(project, x, y, flags);
@@ -218,6 +226,14 @@ void ViewLButtonDown(ProjektInfo* project, LONG x, LONG y, UINT flags) {
 
 void ViewMouseMove(ProjektInfo* project, LONG x, LONG y, bool shiftSeen, UINT flags, bool delayElapsed, bool moved) {
   if (!project) return;
+  if (IsHeaderFaderDragging()) {
+    HeaderFaderDrag(project, x, flags);
+    return;
+  }
+  if (IsPencilDrawing()) {
+    PencilMove(project, x, y);
+    return;
+  }
   if (!gRange.running || gRange.project != project) {
     ObjectMouseDrag(project, x, y, flags, delayElapsed, moved);
     return;
@@ -228,6 +244,14 @@ void ViewMouseMove(ProjektInfo* project, LONG x, LONG y, bool shiftSeen, UINT fl
 
 void ViewLButtonUp(ProjektInfo* project, LONG x, LONG y, UINT flags) {
   if (!project) return;
+  if (IsHeaderFaderDragging()) {
+    EndHeaderFaderDrag(project);
+    return;
+  }
+  if (IsPencilDrawing()) {
+    PencilUp(project);
+    return;
+  }
   if (gRange.running && gRange.project == project) {
     RangeMouseUp(project, x, y);
     ObjectMouseUp(project, x, y, flags);
@@ -236,7 +260,16 @@ void ViewLButtonUp(ProjektInfo* project, LONG x, LONG y, UINT flags) {
   ViewButtonUpObjects(project, x, y, flags);
 }
 
-void ViewLButtonDblClk(ProjektInfo*, LONG, LONG) {}
+void ViewLButtonDblClk(ProjektInfo* project, LONG x, LONG y) {
+  // A double click on an object opens the object editor on it.
+  if (!project || project->pi_Type != PROJECT_VIP) return;
+  LONG track = -1;
+  if (PlayListEntry* o = ObjectUnderPoint(project, x, y, &track)) {
+    if (GetObjectEditorObject() == o) return;
+    CloseObjectEditor(nullptr, false);
+    OpenObjectEditor(project, track, o);
+  }
+}
 void ViewRButtonDown(ProjektInfo* project, LONG x, LONG y, UINT flags) {
   if (!project || project->pi_Type != PROJECT_VIP) return;
   gRange = RangeGesture{};
@@ -341,7 +374,7 @@ bool ZoomModeClick(ProjektInfo* project, LONG x, LONG y, UINT flags, bool zoomIn
   UpdateProjectViews(project, PV_VIEW);
   return true;
 }
-bool HeaderRightClick(ProjektInfo*, LONG, LONG) { return false; }
+bool HeaderRightClick(ProjektInfo* project, LONG x, LONG y) { return HeaderStripClick(project, x, y, 0) != 0; }
 
 // Object drags stay in the window they started in.
 bool IsObjectDragRunning() { return GetObjectDragState().od_Armed; }

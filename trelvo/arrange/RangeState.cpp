@@ -1,3 +1,4 @@
+#include "trelvo/arrange/ViewMemories.h"
 #include "trelvo/arrange/RangeState.h"
 
 #include <cmath>
@@ -61,6 +62,7 @@ void ResetProjectView(ProjektInfo* project) {
       di.di_LastSample = project->pi_Length;
     }
   }
+  ResetViewMemories(project);
 }
 
 void MarkActiveDisplay(ProjektInfo* project) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "host/gdi/GdiObjects.h"
 #include "host/gdi/PensAndBrushes.h"
@@ -13,6 +14,7 @@
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
+#include "trelvo/arrange/HeaderControls.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/engine/MixRender.h"
@@ -213,6 +215,7 @@ int DrawTrackHeaders(ProjektInfo* project, HDC dc, const CVex4View& view) {
     FillOrientedRect(project, dc, left, top, left + headerWidth, top + 1, RGB(255, 255, 255));
     for (int slot = 0; slot <= TC_MENU; ++slot) {
       HeaderButton b = h.th_Controls[slot];
+      b.hb_State = TrackButtonState(t, slot);
       if (slot == TC_PROPERTIES) {
         // The number button is pressed for the current track of a project
         // with more than one track.
@@ -260,15 +263,18 @@ int DrawCornerPanel(ProjektInfo* project, HDC dc, const CVex4View& view, DWORD m
   const size_t last = buttons.empty() ? 0 : buttons.size() - 1;
   const bool single = (project->pi_Status & PS_STANDS_FOR_WAVE) != 0;
   for (size_t i = 0; i < buttons.size(); ++i) {
-    const HeaderButton& b = buttons[i];
-    if (b.hb_Height <= 0) continue;
+    if (buttons[i].hb_Height <= 0) continue;
     // The groups: memories (0-7), the first strip button, five more and a
     // sixth, the last.
     if (i < 8 && (mask & 0x40)) continue;
     if (i == 8 && (mask & 0x4)) continue;
     if (i > 8 && i < last && ((mask & 0x10) || (i == 14 && single))) continue;
     if (i == last && i > 8 && (mask & 0x20)) continue;
-    DrawTrackButton(project, dc, b, "");
+    HeaderButton b = buttons[i];
+    b.hb_State = StripButtonState(project, static_cast<int>(i));
+    // The memory buttons carry their number.
+    const char label[2] = {static_cast<char>(i < 8 ? '1' + i % 4 : 0), 0};
+    DrawTrackButton(project, dc, b, label);
     ++drawn;
   }
   return drawn;

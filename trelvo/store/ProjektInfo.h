@@ -35,6 +35,14 @@ enum : DWORD {
   PO_WRITE_METADATA = 0x4000,
 };
 
+// One view or zoom memory: per display {vertical first, vertical second,
+// section start, section end (zoom: span, spare), valid}, and the number of
+// displays stored.
+struct ViewMemorySlot {
+  LONG vm_Records[3][5];
+  LONG vm_Displays;
+};
+
 struct ProjektInfo : ListNode {
   char pi_Name[260];
   char pi_FileExt[8];
@@ -124,6 +132,14 @@ struct ProjektInfo : ListNode {
   DWORD pi_VideoFlags;     // VIPs: 0x4 video open, 0x20 and 0x40 video shown in the window
   LONG pi_MinimizeBusses;  // VIPs: busses are shown at the minimum track height
   LONG pi_RecordingDrawn;  // the window was drawn while a recording ran
+  // The window's four view memories and four zoom memories, the states of
+  // their strip buttons (2 stored, 1 lit) and of the header strip's
+  // indicators and switches (StripButtonState).
+  ViewMemorySlot pi_ViewMemories[4];
+  ViewMemorySlot pi_ZoomMemories[4];
+  DWORD pi_ViewMemoryButtons[4];
+  DWORD pi_ZoomMemoryButtons[4];
+  DWORD pi_StripStates[4];
 };
 
 // pi_VideoFlags bits.

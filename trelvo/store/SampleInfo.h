@@ -98,6 +98,9 @@ struct SampleInfo : ListNode {
   LONG si_List3Count;
   LONG si_RecDevice;  // wave-in device index a VIP track records from
   LONG si_InputPeak[2];  // the input level (left, right) while the track's input is monitored
+  // Per view memory slot (0-3) and the mute and solo snapshots (4, 5):
+  // 1 muted, 2 soloed, 0x10 minimized.
+  LONG si_MemoryStates[6];
 };
 
 // Parameters of a new channel.

@@ -23,6 +23,8 @@
 DWORD g_UndoFlags = kUndoFlagsDefault;
 int (*g_UndoWaveProject)(ProjektInfo* project) = nullptr;
 int (*g_RedoWaveProject)(ProjektInfo* project) = nullptr;
+void (*g_SnapshotStepped)(ProjektInfo* project, ProjektInfo* snapshot, int direction) = nullptr;
+void (*g_SnapshotFreed)(ProjektInfo* snapshot) = nullptr;
 
 namespace {
 
@@ -206,6 +208,7 @@ void DeleteUndoProjekt(ProjektInfo* snapshot, ProjektInfo* project) {
     return;
   }
   if (project) RemoveListEntry(snapshot, &project->pi_UndoSnapshotCount);
+  if (g_SnapshotFreed) g_SnapshotFreed(snapshot);
   DeleteProjekt(snapshot);
 }
 
@@ -307,8 +310,11 @@ int UndoProject(ProjektInfo* project, int force) {
     MessageBoxId(kTextNoUndo, MB_OK);
     return 0;
   }
+  ProjektInfo* undone = SnapshotAt(project, project->pi_UndoPosition);
   ++project->pi_UndoPosition;
-  return RestoreUndoSnapshot(project);
+  const int result = RestoreUndoSnapshot(project);
+  if (g_SnapshotStepped && undone) g_SnapshotStepped(project, undone, 1);
+  return result;
 }
 
 int RedoProject(ProjektInfo* project) {
@@ -323,7 +329,11 @@ int RedoProject(ProjektInfo* project) {
     return 0;
   }
   --project->pi_UndoPosition;
-  return RestoreUndoSnapshot(project);
+  const int result = RestoreUndoSnapshot(project);
+  if (g_SnapshotStepped) {
+    if (ProjektInfo* redone = SnapshotAt(project, project->pi_UndoPosition)) g_SnapshotStepped(project, redone, 2);
+  }
+  return result;
 }
 
 void RefreshNewestSnapshotMixer(ProjektInfo* project) {

@@ -38,6 +38,12 @@ int RedoProject(ProjektInfo* project);
 // one a wave project's undo and redo do nothing.
 extern int (*g_UndoWaveProject)(ProjektInfo* project);
 extern int (*g_RedoWaveProject)(ProjektInfo* project);
+// Told after an undo (direction 1) or redo (2) of a virtual project stepped
+// over `snapshot` (the step taken back or made again), and before a
+// snapshot is freed: edits that keep data of their own beside a snapshot
+// (samples drawn in place) put it back or let it go.
+extern void (*g_SnapshotStepped)(ProjektInfo* project, ProjektInfo* snapshot, int direction);
+extern void (*g_SnapshotFreed)(ProjektInfo* snapshot);
 // After a mixer change: drops the redo snapshots and copies every track's
 // mixer settings into the newest snapshot.
 void RefreshNewestSnapshotMixer(ProjektInfo* project);

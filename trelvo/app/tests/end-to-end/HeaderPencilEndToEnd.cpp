@@ -1,0 +1,349 @@
+// The running application on a real X display (run by
+// header-pencil-end-to-end.sh under Xvfb), driven by X events as a user
+// works it:
+// 1. A virtual project of two tracks, a sine on the first and noise on the
+//    second. The second track's mute button is clicked in its header; a
+//    double click on the sine object opens the object editor, whose dB
+//    field is typed -6 into and OK pressed. The project plays on the file
+//    device (the script checks: the sine at -6 dB, no noise), is saved and
+//    opened again with the mute and the volume.
+// 2. A wave project: with "Draw Wave" chosen, a first click zooms in to 8
+//    samples per pixel, then a stroke along the top draws; the project
+//    plays on the file device (the script finds the drawn stretch).
+// What the script's numpy check needs goes to $E2E_WORK/played.txt and
+// $E2E_WORK/drawn.txt.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "host/afx/Afx.h"
+#include "host/base/Strings.h"
+#include "host/base/tests/TestFiles.h"
+#include "host/kernel/Modules.h"
+#include "host/user/MessageQueue.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
+#include "trelvo/app/tests/end-to-end/RunningApplication.h"
+#include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/MediaOpen.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectSave.h"
+#include "trelvo/app/ProjectView.h"
+#include "trelvo/app/Vex4App.h"
+#include "trelvo/AudioEffects/AudioEffect.h"
+#include "trelvo/AudioEffects/EffectEditDialog.h"
+#include "trelvo/AudioEffects/EffectFactory.h"
+#include "trelvo/arrange/HeaderControls.h"
+#include "trelvo/arrange/ObjectDrawing.h"
+#include "trelvo/arrange/ObjectEditor.h"
+#include "trelvo/arrange/ObjectPositions.h"
+#include "trelvo/arrange/RangeState.h"
+#include "trelvo/arrange/WavePencil.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/EntryPools.h"
+#include "trelvo/store/OpenWaveProject.h"
+#include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/VPointer.h"
+
+CVex4App gApp;
+
+namespace {
+
+PlayListEntry* Place(ProjektInfo* vip, int track, ProjektInfo* wave, LONG at, const char* name) {
+  PlayListEntry* o = CreatePlayListEntry("E2E", __LINE__);
+  if (!o) return nullptr;
+  o->ple_PI = wave;
+  o->ple_SI = FirstEntry<SampleInfo>(&wave->pi_Channels);
+  o->ple_StartZeit = at;
+  o->ple_EndZeit = at + wave->pi_Length;
+  o->ple_SourceStart = 0;
+  o->ple_SourceEnd = wave->pi_Length;
+  o->ple_RightBorder = wave->pi_Length;
+  o->ple_TimeStamp = -1;
+  std::strcpy(o->ple_Name, name);
+  LockSample(o->ple_SI);
+  InsertObjectSorted(o, Track(vip, track));
+  UpdateObjectPositions(o, 51, OP_SOURCE_SAMPLES);
+  UpdateTrackOverlaps(vip, Track(vip, track));
+  return o;
+}
+
+bool PlayedOut(const std::string& out) {
+  static size_t last = 0;
+  if (IsPlaying()) return false;
+  const size_t now = host::test::ReadWholeFile(out).size();
+  const bool stable = now > 44 && now == last;
+  last = now;
+  return stable;
+}
+
+void Shot(const std::string& name) {
+  std::system(("import -window root '" + gWork + "/" + name + "' >/dev/null 2>&1").c_str());
+}
+
+std::string NewestUndo(ProjektInfo* p) {
+  ProjektInfo* s = FirstEntry<ProjektInfo>(&p->pi_UndoSnapshots);
+  if (!s) return "";
+  const std::string t = s->pi_UndoText;
+  return t.substr(0, t.find('\t'));
+}
+LONG Snapshots(ProjektInfo* p) {
+  LONG n = 0;
+  for (auto* s = FirstEntry<ProjektInfo>(&p->pi_UndoSnapshots); s; s = NextEntry(s)) ++n;
+  return n;
+}
+
+POINT Centre(const HeaderButton& b) { return POINT{b.hb_X + b.hb_Width / 2, b.hb_Y + b.hb_Height / 2}; }
+
+// A point of a window's client area in the coordinates of the X window of
+// `top`, which shows the top-level window's client area with its menu bar.
+POINT InXWindow(HWND top, HWND window, POINT client) {
+  POINT screen = client, origin{0, 0};
+  ClientToScreen(window, &screen);
+  ClientToScreen(top, &origin);
+  if (GetMenu(top)) origin.y -= GetSystemMetrics(SM_CYMENU);
+  return POINT{screen.x - origin.x, screen.y - origin.y};
+}
+POINT FromView(CVex4View* view, POINT client) { return InXWindow(AfxGetMainWnd()->m_hWnd, view->m_hWnd, client); }
+// The middle of a dialog's control.
+POINT InDialog(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  RECT c{};
+  GetClientRect(control, &c);
+  return InXWindow(dialog, control, POINT{c.right / 2, c.bottom / 2});
+}
+
+void Play(const std::string& out, const XWindow& w) {
+  std::remove(out.c_str());
+  ASSERT_TRUE(Xdo("key --window " + w.id + " shift+space"));
+  ASSERT_TRUE(PumpUntil([&] { return PlayedOut(out); }, 60));
+}
+
+void CloseUnchanged(ProjektInfo* p) {
+  p->pi_Changes = 0;
+  p->pi_Edited = 0;
+  if (CFrameWnd* frame = GetProjectFrame(p)) frame->SendMessage(WM_CLOSE, 0, 0);
+  host::test::TakeMessageBoxRecords();
+  Settle();
+}
+
+TEST(HeaderPencilEndToEnd, AHeaderMuteAndTheObjectEditorsVolumeAreHeardAndSaved) {
+  const std::string out = gWork + "/out.wav", file = gWork + "/headers.vip";
+  ASSERT_TRUE(std::getenv("HOST_AUDIO_OUT"));
+  g_Settings.DitherFlags = 1;
+  ProjektInfo* a = LoadWaveProject((gWork + "/a.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ProjektInfo* b = LoadWaveProject((gWork + "/b.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_TRUE(a && b);
+  ProjektInfo* vip = NewStereoVip("headers.vip", 4);
+  ASSERT_NE(vip, nullptr);
+  PlayListEntry* oa = Place(vip, 0, a, 0, "sine");
+  PlayListEntry* ob = Place(vip, 1, b, 0, "noise");
+  ASSERT_TRUE(oa && ob);
+  ASSERT_NE(CreateProjectWindow(vip), nullptr);
+  CVex4View* view = GetProjectView(vip);
+  ASSERT_NE(view, nullptr);
+  view->SetFocus();
+  view->LayoutProjectView();
+  Settle();
+  XWindow w{Capture("xdotool search --name 'headers' | head -1")};
+  ASSERT_FALSE(w.id.empty()) << "no X window shows the project";
+  Xdo("windowactivate --sync " + w.id);
+  Settle();
+  Shot("headers.png");
+
+  // 1. The second track's mute button in its header.
+  ASSERT_GE(view->TrackHeaders().size(), 2u) << "the headers are laid out";
+  const POINT mute = FromView(view, Centre(view->TrackHeaders()[1].th_Controls[TC_MUTE]));
+  ASSERT_TRUE(Xdo(Move(w, mute) + " click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return (Track(vip, 1)->si_TrackFlags & HF_MUTED) != 0; }));
+  EXPECT_EQ(NewestUndo(vip), "Button/Fader");
+  EXPECT_EQ(StripButtonState(vip, 11), 1u) << "the any-mute indicator is lit";
+  Settle();
+  Shot("muted.png");
+
+  // 2. A double click on the sine object opens the object editor.
+  const DisplayInfo& lane = Track(vip, 0)->si_Displays[0];
+  const POINT body = FromView(view, POINT{SampleToPixel(&lane, 44100), lane.di_Top + lane.di_Height / 2});
+  ASSERT_TRUE(Xdo(Move(w, body) + " click --repeat 2 --delay 60 1"));
+  ASSERT_TRUE(PumpUntil([&] { return GetObjectEditorWindow() != nullptr; }));
+  EXPECT_EQ(GetObjectEditorObject(), oa);
+  Settle();
+  const std::string editor = Capture("xdotool search --name 'Object Editor' | head -1");
+  ASSERT_FALSE(editor.empty()) << "the editor is shown";
+  Shot("editor.png");
+  const LONG before = Snapshots(vip);
+  // -6 typed into the dB field, the field left, OK pressed.
+  HWND dialog = GetObjectEditorWindow();
+  // The field's text selected by a drag across it, then typed over.
+  const POINT db = InDialog(dialog, IDC_OE_VOLUME_DB);
+  RECT field{};
+  GetClientRect(GetDlgItem(dialog, IDC_OE_VOLUME_DB), &field);
+  const std::string y = std::to_string(db.y);
+  Xdo("windowfocus --sync " + editor);
+  ASSERT_TRUE(Xdo("mousemove --window " + editor + " " + std::to_string(db.x - field.right / 2 + 2) + " " + y +
+                  " mousedown 1"));
+  Settle();
+  ASSERT_TRUE(Xdo("mousemove --window " + editor + " " + std::to_string(db.x + field.right / 2 - 2) + " " + y +
+                  " mouseup 1"));
+  Settle();
+  ASSERT_TRUE(Xdo("type -- -6"));
+  Settle();
+  Shot("typed.png");
+  // Leaving the field (a click into the name field) applies it.
+  const POINT name = InDialog(dialog, IDC_OE_NAME);
+  ASSERT_TRUE(Xdo("mousemove --window " + editor + " " + std::to_string(name.x) + " " + std::to_string(name.y) +
+                  " click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return oa->ple_Volume == VolumeFromTypedDb(-6); }));
+  Settle();
+  Shot("edited.png");
+  const POINT ok = InDialog(dialog, IDOK);
+  ASSERT_TRUE(Xdo("mousemove --window " + editor + " " + std::to_string(ok.x) + " " + std::to_string(ok.y) +
+                  " click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return GetObjectEditorWindow() == nullptr; }));
+  EXPECT_EQ(Snapshots(vip), before + 1) << "OK gives exactly one undo step";
+  EXPECT_EQ(NewestUndo(vip), "Use Object Editor");
+
+  // 3. Played on the file device.
+  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 0;
+  view->SetFocus();
+  Play(out, w);
+  std::filesystem::copy_file(out, gWork + "/out-headers.wav", std::filesystem::copy_options::overwrite_existing);
+  {
+    std::ofstream f(gWork + "/played.txt");
+    f << a->pi_Length << "\n";
+  }
+
+  // 4. Saved, closed and opened again: the mute and the volume came back.
+  const LONG volume = oa->ple_Volume;
+  ASSERT_EQ(SaveProject(vip, 0, 0, 0, 0), 1);
+  CloseUnchanged(vip);
+  ASSERT_FALSE(IsValidVip(vip));
+  LONG code = 0;
+  ProjektInfo* back = OpenMediaFile(file.c_str(), 1, 1, nullptr, &code, 0);
+  ASSERT_NE(back, nullptr) << code;
+  Settle();
+  Shot("reopened.png");
+  EXPECT_TRUE(Track(back, 1)->si_TrackFlags & HF_MUTED);
+  PlayListEntry* ra = FirstEntry<PlayListEntry>(&Track(back, 0)->si_Objects);
+  ASSERT_NE(ra, nullptr);
+  EXPECT_EQ(ra->ple_Volume, volume);
+  CloseUnchanged(back);
+}
+
+TEST(HeaderPencilEndToEnd, ThePencilZoomsInFirstThenDrawsWhatThenPlays) {
+  const std::string out = gWork + "/out.wav";
+  ProjektInfo* c = LoadWaveProject((gWork + "/c.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(CreateProjectWindow(c), nullptr);
+  CVex4View* view = GetProjectView(c);
+  ASSERT_NE(view, nullptr);
+  view->SetFocus();
+  view->LayoutProjectView();
+  Settle();
+  XWindow w{Capture("xdotool search --name '^Quarn Trelvo' | head -1")};
+  ASSERT_FALSE(w.id.empty()) << "no X window shows the wave project";
+  Xdo("windowactivate --sync " + w.id);
+  // "Draw Wave" chosen as from its menu.
+  AfxGetMainWnd()->SendMessage(WM_COMMAND, 33135, 0);
+  ASSERT_EQ(PencilTool(c), kPencilDrawWave);
+  Settle();
+  SampleInfo* channel = FirstEntry<SampleInfo>(&c->pi_Channels);
+  const DisplayInfo& d = channel->si_Displays[0];
+  const LONG y = d.di_Top + d.di_Height / 10;
+
+  // 1. The first click only zooms in to 8 samples per pixel.
+  const POINT middle = FromView(view, POINT{d.di_Left + d.di_Width / 2, y});
+  ASSERT_TRUE(Xdo(Move(w, middle) + " click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return d.di_LastSample - d.di_FirstSample <= 8 * d.di_Width; }));
+  Settle();
+  Shot("zoomed.png");
+
+  // 2. A stroke along the upper tenth from a quarter to three quarters.
+  const LONG x0 = d.di_Left + d.di_Width / 4, x1 = d.di_Left + 3 * d.di_Width / 4;
+  const LONG from = PixelToSample(&d, x0), to = PixelToSample(&d, x1);
+  // With the stereo halves drawn apart the upper half is the first
+  // channel, on its own scale.
+  const bool halves = channel->si_Channels == 2 && (DrawModeFlags(c) & DMF_SEPARATE_STEREO);
+  DisplayInfo scale = d;
+  if (halves) scale.di_Height = d.di_Height / 2;
+  const LONG value = static_cast<LONG>(PixelToValue(&scale, y));
+  ASSERT_TRUE(Xdo(Move(w, FromView(view, POINT{x0, y})) + " mousedown 1"));
+  Settle();
+  for (int i = 1; i <= 8; ++i) {
+    ASSERT_TRUE(Xdo(Move(w, FromView(view, POINT{x0 + (x1 - x0) * i / 8, y}))));
+    Settle();
+  }
+  Shot("drawing.png");
+  ASSERT_TRUE(Xdo("mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return !IsPencilDrawing(); }));
+  Settle();
+  Shot("drawn.png");
+  // The value drawn: the one under the pointer's row (a pixel either way,
+  // as X places the pointer).
+  VPointer* r = CreatePointer(channel, static_cast<LONGLONG>((from + to) / 2) * channel->si_Channels, 0, __FILE__, __LINE__, 0);
+  ASSERT_NE(r, nullptr);
+  const LONG written = static_cast<LONG>(GetSample(r));
+  FreeVPointer(r, __FILE__, __LINE__);
+  const double pixel = (scale.di_TopValue - scale.di_BottomValue) / scale.di_Height;
+  EXPECT_NEAR(written, value, pixel + 1);
+  {
+    std::ofstream f(gWork + "/drawn.txt");
+    f << from << " " << to << " " << written << " " << (halves ? 1 : 0) << "\n";
+  }
+  // 3. Played from the start of the file.
+  c->pi_RangeInfo.ri_Left = c->pi_RangeInfo.ri_Right = 0;
+  view->SetFocus();
+  Play(out, w);
+  std::filesystem::copy_file(out, gWork + "/out-drawn.wav", std::filesystem::copy_options::overwrite_existing);
+  CloseUnchanged(c);
+}
+
+TEST(HeaderPencilEndToEnd, TheGenericEffectDialogShowsAnEffectsParameterAndTakesATypedValue) {
+  CAudioEffect* compressor = CreateAudioEffect(81);
+  ASSERT_NE(compressor, nullptr);
+  // A user waits for the dialog, picks the first parameter with the keys,
+  // types a value beyond its range and leaves with the default button.
+  std::string window;
+  std::thread user([&window] {
+    for (int i = 0; i < 100 && window.empty(); ++i) {
+      window = Capture("xdotool search --name 'Audio Effect Edit' 2>/dev/null | head -1");
+      if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (window.empty()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Xdo("windowfocus --sync " + window);
+    Shot("effect-dialog.png");
+    Xdo("key Escape");  // closes the opened list
+    Xdo("key Down");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Xdo("key Tab");
+    Xdo("type 9");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shot("effect-typed.png");
+    for (int again = 0; again < 5; ++again) {
+      Xdo("key Return");
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      if (Capture("xdotool getwindowname " + window + " 2>/dev/null").empty()) break;
+      Xdo("windowfocus --sync " + window);
+    }
+  });
+  const INT_PTR result = EditAudioEffect(compressor, AfxGetMainWnd()->m_hWnd);
+  user.join();
+  EXPECT_EQ(result, IDOK);
+  ASSERT_FALSE(window.empty()) << "the dialog was shown";
+  EXPECT_FLOAT_EQ(compressor->GetParameterValue(0), 5.0f) << "ratio typed 9: its maximum 5";
+  compressor->CloseEffect();
+}
+
+}  // namespace
