@@ -257,7 +257,7 @@ LONG CountObjectsInSight(ProjektInfo* p) {
 
 bool IsFrameCommand(UINT id) {
   return IsMouseModeCommand(id) || ObjectModeOf(id) || GridStyleOf(id) >= 0 || Between(id, 33219, 33222) ||
-         id == 33140 || id == 33142 || id == 33143 || RowsOf(id) || FieldKindOf(id) >= 0 || id == 33512 ||
+         id == 33140 || id == 33141 || id == 33142 || id == 33143 || RowsOf(id) || FieldKindOf(id) >= 0 || id == 33512 ||
          id == 33513 || id == 33515 || id == 33516 || id == 33520 || id == 33522 || id == 33523 || id == 33525 ||
          id == 33526 || id == 33517 || id == 33274 || id == 33589 || id == 33553 || Between(id, 33550, 33552);
 }
@@ -285,6 +285,7 @@ void RunFrameCommand(UINT id) {
       else
         ShowTimeDisplay();
       return;
+    case 33141: return OpenTimeDisplayFontDialog();
     case 33142: return EditTimeDisplayColour(&g_TimeDisplayBackColor);
     case 33143: return EditTimeDisplayColour(&g_TimeDisplayTextColor);
     case 33512:

@@ -14,7 +14,9 @@
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/NumberDialog.h"
 #include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/Profile.h"
 #include "host/kernel/Profile.h"
 #include "trelvo/app/ProjectView.h"
@@ -25,6 +27,7 @@
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/arrange/ClipboardEdits.h"
+#include "trelvo/arrange/Envelopes.h"
 #include "trelvo/arrange/FadeCurves.h"
 #include "trelvo/arrange/KeyMoves.h"
 #include "trelvo/arrange/ObjectDialogs.h"
@@ -37,6 +40,7 @@
 #include "trelvo/arrange/RangeDialogs.h"
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/RangeState.h"
+#include "trelvo/arrange/SampleMoves.h"
 #include "trelvo/arrange/SoloStates.h"
 #include "trelvo/arrange/Tracks.h"
 #include "trelvo/skin/MixerStrips.h"
@@ -45,17 +49,20 @@
 #include "trelvo/arrange/WaveRangeEdits.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/PlayBuffer.h"
+#include "trelvo/dsp/ProjectLength.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/RecordControl.h"
+#include "trelvo/store/BitConversion.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/TempProjects.h"
@@ -354,6 +361,14 @@ void MoveRange(ProjektInfo* p, LONG kind, LONG amount, int right) {
       break;
     }
     case 3: { const LONG at = right ? b : a; SetRangeTo(p, at, at); break; }
+    case 5: {
+      // The range flips over its own border: one length on, kept inside the project.
+      const LONG width = b - a;
+      if (width <= 0) return;
+      const LONG from = right ? std::min(b, std::max<LONG>(len - width, 0)) : std::max<LONG>(a - width, 0);
+      SetRangeTo(p, from, std::min(from + width, std::max<LONG>(len, 0)));
+      break;
+    }
     case 6: { const LONG at = right ? len : 0; SetRangeTo(p, at, at); break; }
     case 7:
       p->pi_RangeInfo.ri_StartChannel = p->pi_RangeInfo.ri_EndChannel = -1;
@@ -786,6 +801,12 @@ void OpMuteObjects(ProjektInfo* p, UINT, LONG) {
   if (RequireVip(p)) ToggleMuteSelectedObjects(p);
 }
 void OpMoveMode(ProjektInfo*, UINT, LONG mode) { g_ObjectMoveMode = mode; }
+// Delete Volume/Panorama Handle: the selected points of that envelope on every track.
+void OpDeleteCurvePoints(ProjektInfo* p, UINT, LONG kind) {
+  if (!RequireVip(p) || DeleteSelectedCurvePoints(p, kind) <= 0) return;
+  MarkVipModified(p);
+  Redraw(p);
+}
 
 // Split at markers: 33640 every marker but CD track and the special kinds,
 // 33755 only CD track markers; objects with more than 10000 samples to
@@ -913,6 +934,13 @@ void OpTrackSwitch(ProjektInfo* p, UINT id, LONG bit) {
 }
 
 void OpInsertTracks(ProjektInfo* p, UINT, LONG mode) { ::InsertTracks(p, mode, 1); }
+// Add several Tracks: 1 to 99 stereo tracks, as many as the user asks for.
+void OpAddTracks(ProjektInfo* p, UINT, LONG mode) {
+  if (!RequireVip(p)) return;
+  LONG count = 2;
+  if (!NumberDialog(753, 752, &count) || count < 1 || count > 99) return;
+  ::InsertTracks(p, mode, count);
+}
 
 // The partner of a track of a mono pair (left and right on consecutive tracks).
 SampleInfo* MonoPartner(SampleInfo* t) {
@@ -1107,6 +1135,62 @@ void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG) {
 }
 void OpOffline(ProjektInfo* p, UINT, LONG code) { RunOfflineEffect(p, code & 0xFFFF, 0, code >> 16); }
 
+// Get Noise Sample: the range's samples (of the first selected object's
+// source in a VIP) copied into the temporary wave project "NoiseSample"; an
+// aborted copy leaves no half-made project behind.
+void OpNoiseSample(ProjektInfo* p, UINT, LONG) {
+  if (!p) return;
+  if (!HasRange(p)) {
+    MsgNoRangeMarked();
+    return;
+  }
+  ProjektInfo* source = p;
+  LONG from = RangeStart(p), count = RangeEnd(p) - RangeStart(p);
+  if (IsVip(p)) {
+    if (IsWaveEditVip(p) && !PrepareVipRangeForEdit(p, 0, nullptr, nullptr, nullptr, nullptr, -1, -1)) return;
+    PlayListEntry* o = FindFirstSelectedObject(p);
+    if (!o || !o->ple_PI) {
+      MessageBoxText(LoadResString(21250, "No objects selected"), MB_OK);
+      return;
+    }
+    if (RangeStart(p) < o->ple_StartZeit || RangeEnd(p) > o->ple_EndZeit) {
+      MessageBoxText(LoadResString(262, "The marked range is outside the selected object!"), MB_OK);
+      return;
+    }
+    const double speed = o->ple_RateFactor > 0.0f ? o->ple_RateFactor : 1.0;
+    source = o->ple_PI;
+    count = static_cast<LONG>(count * speed);
+    from = static_cast<LONG>((o->ple_SourceStart + RangeStart(p) - o->ple_StartZeit) * speed);
+  }
+  if (!IsWave(source) || count <= 0) return;
+  AbortableAction action(true);
+  ProjektInfo* noise = CreateNoiseSampleProject(source, nullptr);
+  if (!noise) return;
+  bool ok = SetProjectLength(noise, count) != 0;
+  SampleInfo* to = FirstEntry<SampleInfo>(&noise->pi_Channels);
+  for (SampleInfo* si = FirstEntry<SampleInfo>(&source->pi_Channels); ok && si && to;
+       si = NextEntry(si), to = NextEntry(to)) {
+    const LONGLONG k = si->si_Channels > 1 ? si->si_Channels : 1;
+    ok = CopySampleData(si, to, from * k, 0, static_cast<LONGLONG>(count) * k, 263, 1) && ActionContinue;
+  }
+  if (!ok) {
+    CloseAndDeleteProject(noise);
+    return;
+  }
+  ResetProjectView(noise);
+  ClearWaveProjectModified(noise);
+  ActivateProject(p, 0);
+}
+
+// Bit resolution: the dialog of every resolution (32914), and the direct
+// conversions to 16-bit integer (arg 0) and 32-bit float (arg 1).
+void OpBitResolutionDialog(ProjektInfo* p, UINT, LONG) {
+  if (WaveGuard(p)) RunBitResolutionDialog(p);
+}
+void OpConvertBits(ProjektInfo* p, UINT, LONG choice) {
+  if (RequireWaveProjectKind(p) && IsWave(p)) ConvertProjectBits(p, choice, nullptr, nullptr, 1);
+}
+
 void OpProcessOnly(ProjektInfo* p, UINT id, LONG) {
   if (!p) return;
   const DWORD mine = id == 33834 ? PS_PROCESS_LEFT_ONLY : PS_PROCESS_RIGHT_ONLY;
@@ -1185,6 +1269,8 @@ void OpKeyMove(ProjektInfo* p, UINT id, LONG) {
 
 void Disabled(ProjektInfo*, CCmdUI* ui, LONG) { ui->Enable(FALSE); }
 void RuleVip(ProjektInfo* p, CCmdUI* ui, LONG plainOnly) { EnableForVip(p, ui, static_cast<int>(plainOnly)); }
+// Any VIP, whatever the row's argument.
+void RuleAnyVip(ProjektInfo* p, CCmdUI* ui, LONG) { EnableForVip(p, ui, 0); }
 void RuleWaveData(ProjektInfo* p, CCmdUI* ui, LONG allow) { EnableForWaveData(p, ui, static_cast<int>(allow)); }
 void RuleSelected(ProjektInfo* p, CCmdUI* ui, LONG) { EnableForSelectedObjects(p, ui); }
 void RuleTrackRange(ProjektInfo* p, CCmdUI* ui, LONG orCurrent) { EnableForTrackRange(p, ui, static_cast<int>(orCurrent)); }
@@ -1364,6 +1450,26 @@ void RuleStereoOffline(ProjektInfo* p, CCmdUI* ui, LONG code) {
   if (!OfflineEffectBuilt(code & 0xFFFF)) ui->Enable(FALSE);
   else if (EnablingRulesOn()) EnableForStereo(p, ui);
 }
+// A range in a wave project or wave-edit VIP, or in a VIP with selected
+// objects that are not MIDI.
+void RuleNoiseSample(ProjektInfo* p, CCmdUI* ui, LONG) {
+  bool on = p && p->pi_Length > 0 && HasRange(p);
+  if (on && IsVip(p) && !IsWaveEditVip(p)) {
+    const PlayListEntry* o = FindFirstSelectedObject(p);
+    on = o && o->ple_PI && o->ple_PI->pi_Type == PROJECT_WAVE;
+  }
+  ui->Enable(on);
+}
+// A wave project with a length whose samples have other bits than the
+// conversion makes (32914: any resolution but read-only hard-disk material).
+void RuleWaveBits(ProjektInfo* p, CCmdUI* ui, LONG) {
+  SampleInfo* first = IsWave(p) ? FirstEntry<SampleInfo>(&p->pi_Channels) : nullptr;
+  bool on = first && p->pi_Length > 0;
+  if (ui->m_nID == 33262) on = on && first->si_Bits == 32;
+  else if (ui->m_nID == 33263) on = on && first->si_Bits == 16;
+  else on = on && !(p->pi_Status & PS_READ_ONLY);
+  ui->Enable(on);
+}
 void RuleQuickNormalize(ProjektInfo* p, CCmdUI* ui, LONG) {
   ui->Enable(IsWave(p) && p->pi_Length > 0 && !(p->pi_Status & PS_READ_ONLY));
 }
@@ -1419,8 +1525,8 @@ const ProjectCommandRow kRows[] = {
     ROW(32783, 32783, RuleAtEnd, A, OpMoveRight, 6),
     ROW(33024, 33024, nullptr, N, OpMoveLeft, 3),
     ROW(33025, 33025, nullptr, N, OpMoveRight, 3),
-    // Flipping the range one length belongs to the arrangement's range commands.
-    ROW(32779, 32780, NotBuilt, A, OpNothing, 5),
+    ROW(32779, 32779, nullptr, N, OpMoveLeft, 5),
+    ROW(32780, 32780, nullptr, N, OpMoveRight, 5),
     ROW(33067, 33068, nullptr, N, OpPage, 0),
     ROW(32784, 32785, nullptr, N, OpScrollMove, 0),
     ROW(32978, 32978, RuleMarkers, G, OpJump, 0),
@@ -1483,8 +1589,8 @@ const ProjectCommandRow kRows[] = {
     ROW(33301, 33301, RuleTrackRange, G, OpVipPaste, CE_RIPPLE),
     ROW(33132, 33132, RuleEnabled, A, OpDuplicateSelection, 0),
     ROW(33133, 33133, RuleEnabled, A, OpDeleteWaveOrObjects, 0),
-    ROW(32993, 32993, NotBuilt, A, OpNothing, 0),
-    ROW(33273, 33273, NotBuilt, A, OpNothing, 0),
+    ROW(32993, 32993, RuleAnyVip, G, OpDeleteCurvePoints, ENV_VOLUME),
+    ROW(33273, 33273, RuleAnyVip, G, OpDeleteCurvePoints, ENV_PANORAMA),
     ROW(32921, 32921, RuleCrossfadeEditor, A, OpNothing, 0),
     ROW(33049, 33051, RuleAutoCrossfade, A, OpCrossfadeSwitch, 0),
     ROW(33597, 33597, RuleAsymmetric, A, OpCrossfadeToggle, 0),
@@ -1568,7 +1674,7 @@ const ProjectCommandRow kRows[] = {
     ROW(33283, 33283, RuleTrackRange, G, OpInsertTracks, 24),
     ROW(33320, 33320, RuleTrackRange, G, OpInsertTracks, 25),
     ROW(33321, 33321, RuleVip, G, OpInsertTracks, 26),
-    ROW(33633, 33633, NotBuilt, A, OpNothing, 0),
+    ROW(33633, 33633, RuleVip, G, OpAddTracks, 26),
     ROW(33832, 33832, RuleNoWave, A, OpInsertTracks, 0x10018),
     ROW(33833, 33833, RuleNoWave, A, OpInsertTracks, 0x20018),
     ROW(33352, 33352, NotBuilt, A, OpNothing, 0),
@@ -1618,10 +1724,13 @@ const ProjectCommandRow kRows[] = {
     ROW(32872, 32872, NotBuilt, A, OpNothing, 0),
     ROW(32936, 32936, NotBuilt, A, OpNothing, 0),
     ROW(32951, 32952, NotBuilt, A, OpNothing, 0),
-    ROW(32912, 32916, NotBuilt, A, OpNothing, 0),
-    ROW(33262, 33263, NotBuilt, A, OpNothing, 0),
+    ROW(32912, 32913, NotBuilt, A, OpNothing, 0),
+    ROW(32914, 32914, RuleWaveBits, G, OpBitResolutionDialog, 0),
+    ROW(32915, 32916, NotBuilt, A, OpNothing, 0),
+    ROW(33262, 33262, RuleWaveBits, A, OpConvertBits, 0),
+    ROW(33263, 33263, RuleWaveBits, A, OpConvertBits, 1),
     ROW(33538, 33538, NotBuilt, A, OpNothing, 0),
-    ROW(33234, 33234, NotBuilt, A, OpNothing, 0),
+    ROW(33234, 33234, RuleNoiseSample, G, OpNoiseSample, 0),
     ROW(33017, 33017, NotBuilt, A, OpNothing, 0),
     ROW(33172, 33172, NotBuilt, A, OpNothing, 0),
     ROW(33267, 33267, NotBuilt, A, OpNothing, 0),

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,15 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "host/user/Dialog.h"
 #include "host/user/Input.h"
 #include "host/user/Scripted.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
+#include "trelvo/app/NumberDialog.h"
 #include "trelvo/app/Profile.h"
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/SampleProcessing.h"
 #include "trelvo/app/SmpteFields.h"
 #include "trelvo/app/tests/MenuItemState.h"
+#include "trelvo/arrange/Envelopes.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/RangeDialogs.h"
 #include "trelvo/arrange/RangeLists.h"
@@ -31,6 +35,7 @@
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/TempProjects.h"
 #include "trelvo/store/UndoSnapshots.h"
 #include "trelvo/store/VPointer.h"
 #include "trelvo/store/tests/ProjectFileFixture.h"
@@ -143,7 +148,9 @@ TEST_F(ProjectCommandsTest, StatesOfChosenCommands) {
   const Case cases[] = {
       {57634, wave, true, -1},   {57635, wave, true, -1},   {32871, wave, true, -1},  {32871, vip, false, -1},
       {32873, wave, true, -1},   {32918, wave, false, -1},  {33368, wave, false, -1}, {33197, wave, true, -1},
-      {32872, wave, false, -1},  {33234, wave, false, -1},  {32812, vip, true, -1},   {32812, wave, false, -1},
+      {32872, wave, false, -1},  {33234, wave, true, -1},   {33234, vip, false, -1},  {33262, wave, false, -1},
+      {33263, wave, true, -1},   {32914, wave, true, -1},   {32993, vip, true, -1},   {32993, wave, false, -1},
+      {33273, vip, true, -1},    {33633, vip, true, -1},    {33633, wave, false, -1},  {32812, vip, true, -1},   {32812, wave, false, -1},
       {32886, wave, true, 1},    {32884, wave, true, 0},    {32968, wave, false, -1}, {32969, wave, false, -1},
       {33828, vip, true, -1},    {33829, vip, false, -1},   {33834, wave, true, 0},   {33752, wave, true, 0},
       {32994, vip, true, 0},     {32994, wave, false, 0},   {33817, wave, false, -1}, {32804, vip, true, -1},
@@ -701,6 +708,124 @@ TEST_F(ProjectCommandsTest, OutputsAndBusRoutingOfTheCurrentTrack) {
   EXPECT_EQ(Update(vip, 34004).checked, 0);
   ProjektInfo* wave = MakeRamWave("wave", 100, false);
   EXPECT_FALSE(Update(wave, 34800).enabled);
+}
+
+}  // namespace
+
+namespace {
+
+// Flip Range moves the range one length over its border, inside the project.
+TEST_F(ProjectCommandsTest, FlipRangeMovesOneLengthAndStaysInside) {
+  ProjektInfo* p = MakeRamWave("wave", 10000, false);
+  RangeInfo& r = p->pi_RangeInfo;
+  const struct {
+    UINT id;
+    LONG left, right, wantLeft, wantRight;
+  } cases[] = {{32780, 1000, 3000, 3000, 5000}, {32779, 3000, 5000, 1000, 3000}, {32779, 1000, 3000, 0, 2000},
+               {32780, 7000, 9000, 8000, 10000}, {32780, 5000, 5000, 5000, 5000}};
+  for (const auto& c : cases) {
+    r.ri_Left = c.left;
+    r.ri_Right = c.right;
+    RunProjectCommand(p, c.id);
+    EXPECT_EQ(std::min(r.ri_Left, r.ri_Right), c.wantLeft) << c.id << " from " << c.left;
+    EXPECT_EQ(std::max(r.ri_Left, r.ri_Right), c.wantRight) << c.id << " from " << c.left;
+  }
+}
+
+// Delete Volume/Panorama Handle: the selected points of that kind go, on
+// every track; unselected points and the other kind stay.
+TEST_F(ProjectCommandsTest, DeleteHandleRemovesTheSelectedPointsOfItsKind) {
+  ProjektInfo* vip = MakeVip(2, "arrangement", 10000);
+  auto count = [](SampleInfo* t, LONG kind) {
+    LONG n = 0;
+    for (auto* e = FirstEntry<RubberListEntry>(&t->si_Envelopes[kind].er_Points); e; e = NextEntry(e)) ++n;
+    return n;
+  };
+  for (LONG i = 0; i < 2; ++i) {
+    InsertRubberPoint(Track(vip, i), 100, 0, RP_SELECTED, ENV_VOLUME, 1);
+    InsertRubberPoint(Track(vip, i), 200, 0, 0, ENV_VOLUME, 1);
+    InsertRubberPoint(Track(vip, i), 300, 0, RP_SELECTED, ENV_PANORAMA, 1);
+  }
+  const LONG changes = vip->pi_Changes;
+  RunProjectCommand(vip, 32993);
+  for (LONG i = 0; i < 2; ++i) {
+    EXPECT_EQ(count(Track(vip, i), ENV_VOLUME), 1) << i;
+    EXPECT_EQ(count(Track(vip, i), ENV_PANORAMA), 1) << i;
+  }
+  EXPECT_GT(vip->pi_Changes, changes);
+  RunProjectCommand(vip, 33273);
+  EXPECT_EQ(count(Track(vip, 0), ENV_PANORAMA), 0);
+  EXPECT_EQ(count(Track(vip, 0), ENV_VOLUME), 1);
+}
+
+// Add several Tracks: the number typed, 1 to 99; other numbers and Cancel add none.
+TEST_F(ProjectCommandsTest, AddSeveralTracksTakesOneToNinetyNine) {
+  ProjektInfo* vip = MakeVip(1, "arrangement", 10000);
+  const struct {
+    const char* typed;
+    bool ok;
+    LONG added;
+  } cases[] = {{"3", true, 3}, {"0", true, 0}, {"100", true, 0}, {"4", false, 0}, {"", true, 2}};
+  std::string caption, prompt;
+  for (const auto& c : cases) {
+    const LONG before = vip->pi_Mode;
+    host::test::PushDialogScript(IDD_NUMBER_INPUT, [&](HWND d) {
+      char text[128] = "";
+      GetWindowText(d, text, sizeof text);
+      caption = text;
+      GetDlgItemText(d, IDC_NUMBER_PROMPT, text, sizeof text);
+      prompt = text;
+      if (c.typed[0]) SetDlgItemText(d, IDC_NUMBER_VALUE, c.typed);
+      host::test::ClickButton(d, c.ok ? IDOK : IDCANCEL);
+    });
+    RunProjectCommand(vip, 33633);
+    EXPECT_EQ(vip->pi_Mode - before, c.added) << "typed \"" << c.typed << "\"";
+  }
+  EXPECT_EQ(caption, "Add Tracks...");
+  EXPECT_EQ(prompt, "Number of tracks to be added:");
+}
+
+// Get Noise Sample: the range's samples in "NoiseSample"; in a VIP the
+// object's source from the range's place in it; refusals create nothing.
+TEST_F(ProjectCommandsTest, NoiseSampleCopiesTheRangeOrRefuses) {
+  ProjektInfo* wave = MakeRamWave("wave", 4000, false);
+  const std::vector<float> source = Samples(wave);
+  wave->pi_RangeInfo.ri_Left = 1000;
+  wave->pi_RangeInfo.ri_Right = 1500;
+  RunProjectCommand(wave, 33234);
+  ProjektInfo* noise = FindNoiseSampleProject();
+  ASSERT_NE(noise, nullptr);
+  Keep(noise);
+  ASSERT_EQ(noise->pi_Length, 500);
+  EXPECT_EQ(Samples(noise), std::vector<float>(source.begin() + 1000, source.begin() + 1500));
+
+  ProjektInfo* vip = MakeVip(1, "arrangement", 10000);
+  PlayListEntry* o = AddObject(Track(vip, 0), wave, 2000, 3000, 500);
+  o->ple_Flags |= OF_SELECTED;
+  vip->pi_RangeInfo.ri_Left = 2100;
+  vip->pi_RangeInfo.ri_Right = 2200;
+  RunProjectCommand(vip, 33234);
+  noise = FindNoiseSampleProject();
+  ASSERT_NE(noise, nullptr);
+  Keep(noise);
+  ASSERT_EQ(noise->pi_Length, 100);
+  EXPECT_EQ(Samples(noise), std::vector<float>(source.begin() + 600, source.begin() + 700));
+
+  host::test::TakeMessageBoxRecords();
+  vip->pi_RangeInfo.ri_Right = 3100;  // beyond the object
+  RunProjectCommand(vip, 33234);
+  o->ple_Flags &= ~DWORD{OF_SELECTED};
+  vip->pi_RangeInfo.ri_Right = 2200;
+  RunProjectCommand(vip, 33234);
+  vip->pi_RangeInfo.ri_Right = vip->pi_RangeInfo.ri_Left;
+  RunProjectCommand(vip, 33234);
+  const auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].text, "The marked range is outside the selected object!");
+  EXPECT_EQ(boxes[1].text, "No objects selected");
+  EXPECT_EQ(boxes[2].text, "No range marked!");
+  ASSERT_NE(FindNoiseSampleProject(), nullptr);
+  EXPECT_EQ(FindNoiseSampleProject()->pi_Length, 100) << "a refusal leaves the last noise sample as it was";
 }
 
 }  // namespace

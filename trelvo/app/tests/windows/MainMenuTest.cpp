@@ -96,9 +96,11 @@ TEST_F(MainMenuTest, EveryEntryReachesAHandlerWhileAProjectWindowIsActive) {
   std::vector<Entry> entries;
   CollectEntries(::GetMenu(frame_->m_hWnd), &entries);
   ASSERT_GT(entries.size(), 40u);
-  // The settings dialogs are not part of this program yet: their entries
-  // stay, disabled by the framework.
-  const std::set<UINT> notBuilt = {32808, 33816};
+  // The settings dialogs, the marker manager, the snap and grid dialog, the
+  // split range displays, the grid switch and the mixer and transport
+  // windows are not part of this program yet: their entries stay, disabled
+  // by the framework.
+  const std::set<UINT> notBuilt = {32808, 33816, 32923, 32966, 32890, 32882, 33271, 33158};
   for (const Entry& e : entries) {
     if (notBuilt.count(e.id)) {
       EXPECT_FALSE(HasHandler(frame_, e.id)) << e.text << " has a handler now: take it off the list";
@@ -110,8 +112,20 @@ TEST_F(MainMenuTest, EveryEntryReachesAHandlerWhileAProjectWindowIsActive) {
   std::set<std::string> texts;
   for (const Entry& e : entries) texts.insert(e.text);
   for (const char* t : {"&Save Project\tS", "Save Project &as...\tShift+S", "Close Project", "Recent File", "&About",
-                        "Play with &Preload\tShift+Space"})
+                        "Play with &Preload\tShift+Space", "&Cut\tx", "Paste / Insert Clip\tv", "&Undo\tCtrl+z",
+                        "Range &all", "Zoom In", "&Group Objects", "Reverse", "&Normalize ..."})
     EXPECT_TRUE(texts.count(t)) << t;
+  // The editing menus stand after "&File" on the bar.
+  std::vector<std::string> bar;
+  HMENU menu = ::GetMenu(frame_->m_hWnd);
+  for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+    char text[64] = "";
+    ::GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    bar.push_back(text);
+  }
+  ASSERT_GE(bar.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(bar.begin(), bar.begin() + 7),
+            (std::vector<std::string>{"&File", "&Edit", "&Range", "&Track", "&View", "&Object", "Effe&cts"}));
 }
 
 TEST_F(MainMenuTest, FileAndPlaybackCommandsHaveAnEntryOrAKey) {

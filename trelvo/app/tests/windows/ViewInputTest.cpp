@@ -25,6 +25,9 @@
 #include "trelvo/app/ViewCursors.h"
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/app/ViewMenus.h"
+#include "trelvo/store/ViewMapping.h"
+#include "trelvo/arrange/Envelopes.h"
+#include "trelvo/engine/MixerChannels.h"
 #include "trelvo/app/LevelEditor.h"
 #include "trelvo/app/TrackDevices.h"
 #include "trelvo/engine/OutputModes.h"
@@ -898,6 +901,28 @@ TEST_F(ViewInputTest, TheViewsToolTipShowsHoverAndEditTexts) {
   ASSERT_TRUE(GetHoverText(nullptr, v, body.x, body.y, &text));
   EXPECT_NE(text.find("Changes the position of the object.  Current start time: 100.000"), std::string::npos)
       << text;
+  // An envelope point over the body: its own text comes first, in every kind.
+  track->si_TrackFlags |= TF_VOLUME_ENVELOPE;
+  RubberListEntry* point = InsertRubberPoint(track, 150000, -16384, 0, ENV_VOLUME, 1);
+  ASSERT_NE(point, nullptr);
+  const DisplayInfo& shown = Display(v);
+  ASSERT_TRUE(GetHoverText(nullptr, v, SampleToPixel(&shown, 150000) + 2,
+                           ValueToPixel(&shown, -16384.0f) - 1, &text));
+  EXPECT_EQ(text, "Volume: -12.0 dB  Position: 150.000") << text;
+  DeleteEnvelopePoint(track, point, ENV_VOLUME, 0);
+  track->si_TrackFlags &= ~DWORD{TF_VOLUME_ENVELOPE};
+  ASSERT_TRUE(GetHoverText(nullptr, v, SampleToPixel(&shown, 150000) + 2, ValueToPixel(&shown, -16384.0f) - 1, &text));
+  EXPECT_EQ(text.find("Volume:"), std::string::npos) << text;
+  const struct {
+    LONG kind, value;
+    const char* text;
+  } points[] = {{ENV_VOLUME, -32768, "Volume: -90.0 dB  Position: 7"},
+                {ENV_VOLUME, 32767, "Volume: -0.0 dB  Position: 7"},
+                {ENV_PANORAMA, 0, "Panorama: Middle  Position: 7"},
+                {ENV_PANORAMA, -32768, "Panorama: Left -90.0 dB  Position: 7"},
+                {ENV_PANORAMA, 16384, "Panorama: Right -6.0 dB  Position: 7"},
+                {2, 0, "Value: 50.0 %  Position: 7"}};
+  for (const auto& c : points) EXPECT_EQ(EnvelopePointTipText(v, c.kind, c.value, 7), c.text) << c.kind << " " << c.value;
   EXPECT_EQ(ObjectHandleTipText(v, o, OTK_VOLUME), "Changes the object volume.  Actual Volume -6.0 dB");
   EXPECT_EQ(ObjectHandleTipText(v, o, OTK_END),
             "Changes the end time of the object.  Current end time: 300.000  Object Length: 200.000");
@@ -1055,10 +1080,25 @@ TEST_F(ViewInputTest, TheRoutingAndRecordInputMenusListTheDevicesAndBusses) {
   third->si_Name[0] = 0;
   std::strcpy(fourth->si_Name, "Drums");
   v->pi_CurrentTrack = 0;
+  // The device the master plays on is marked in the header's menu only.
+  MixerChannel* master = GetMixerChannel(v, 0);
+  ASSERT_NE(master, nullptr);
+  const LONG savedDevice = master->mc_Device;
+  master->mc_Device = 0;
   HMENU header = BuildTrackRoutingMenu(v, -1);
   ASSERT_NE(header, nullptr);
   items = texts(header);
   ASSERT_GE(items.size(), 3u);
+  const std::string stereoMaster = " \t(Stereo Master)";
+  ASSERT_GT(items[0].size(), stereoMaster.size());
+  EXPECT_EQ(items[0].substr(items[0].size() - stereoMaster.size()), stereoMaster) << items[0];
+  if (GetWaveOutDeviceCount() > 1) {
+    EXPECT_EQ(items[1].find("Stereo Master"), std::string::npos) << items[1];
+  }
+  mix = BuildTrackRoutingMenu(v, 1);
+  EXPECT_EQ(texts(mix)[2].find("Stereo Master"), std::string::npos) << texts(mix)[2];
+  DestroyMenu(mix);
+  master->mc_Device = savedDevice;
   EXPECT_EQ(items[items.size() - 2], " 3: (Submix Bus 1)");
   EXPECT_EQ(items.back(), " 4: Drums");
   EXPECT_EQ(GetMenuItemID(header, GetMenuItemCount(header) - 1), 34801u);
