@@ -116,6 +116,11 @@ bool CheckOutputDeviceLimit(ProjektInfo* project) {
   return !moved;
 }
 
+LONG NextDeviceIndex(LONG current, LONG count) {
+  if (count <= 0) return -1;
+  return current < 0 || current + 1 >= count ? 0 : current + 1;
+}
+
 bool StepTrackDevice(ProjektInfo* project, SampleInfo* track, bool record) {
   if (!project || !track) return false;
   SampleInfo* partner = MonoPartner(track);
@@ -123,7 +128,7 @@ bool StepTrackDevice(ProjektInfo* project, SampleInfo* track, bool record) {
     if (Armed(track) && IsRecordFlagSet()) return false;
     const LONG count = GetWaveInDeviceCount();
     if (count <= 0) return false;
-    const LONG next = track->si_RecDevice + 1 >= count || track->si_RecDevice < 0 ? 0 : track->si_RecDevice + 1;
+    const LONG next = NextDeviceIndex(track->si_RecDevice, count);
     track->si_RecDevice = next;
     if (partner) partner->si_RecDevice = next;
     if (Armed(track)) CheckInputChannelLimit(project, track, true);
@@ -131,8 +136,7 @@ bool StepTrackDevice(ProjektInfo* project, SampleInfo* track, bool record) {
   }
   const LONG count = GetWaveOutDeviceCount();
   if (count <= 0) return false;
-  const LONG current = GetTrackOutputDevice(track);
-  const LONG next = current + 1 >= count || current < 0 ? 0 : current + 1;
+  const LONG next = NextDeviceIndex(GetTrackOutputDevice(track), count);
   GetTrackRouting(track)->tr_Target = next;
   if (partner) GetTrackRouting(partner)->tr_Target = next;
   return true;

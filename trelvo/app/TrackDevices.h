@@ -36,3 +36,6 @@ void DisarmTrack(ProjektInfo* project, SampleInfo* track);
 // its partner along; an armed track is then checked against the input
 // limit. True when a device changed.
 bool StepTrackDevice(ProjektInfo* project, SampleInfo* track, bool record);
+// The device after `current` among `count`, 0 after the last (and for
+// none); -1 without devices.
+LONG NextDeviceIndex(LONG current, LONG count);

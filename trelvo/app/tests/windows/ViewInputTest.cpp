@@ -31,6 +31,7 @@
 #include "trelvo/app/LevelEditor.h"
 #include "trelvo/app/TrackDevices.h"
 #include "trelvo/engine/OutputModes.h"
+#include "trelvo/engine/RecordUnits.h"
 #include "trelvo/engine/WaveDevices.h"
 #include "trelvo/engine/RecordControl.h"
 #include "trelvo/app/ViewTips.h"
@@ -1185,6 +1186,49 @@ TEST(ViewMenus, TheTransportMenuChecksTheUnitsItem) {
   } rows[] = {{1, 32884},  {2, 32885},  {6, 32889},  {7, 33152},  {9, 33505}, {10, 33586}, {11, 33587},
               {17, 33673}, {12, 32886}, {14, 32886}, {16, 32886}, {3, 0},     {18, 0},     {0, 0}};
   for (const auto& r : rows) EXPECT_EQ(TransportUnitCommand(r.unit), r.id) << r.unit;
+}
+
+}  // namespace
+
+namespace {
+
+// A right double click on a track's record or mute button steps its record
+// or play device, wrapping after the last; elsewhere it changes neither.
+TEST_F(ViewInputTest, ARightDoubleClickOnTheHeaderButtonsStepsTheDevices) {
+  SetDrawFlags(DMF_HEADERS);
+  ProjektInfo* v = Open(PROJECT_VIP, "devices", 1);
+  ASSERT_NE(v, nullptr);
+  GetProjectFrame(v)->ActivateFrame(SW_SHOWMAXIMIZED);
+  Pump();
+  View(v)->LayoutProjectView();
+  Pump();
+  const std::vector<TrackHeaderControls>& headers = View(v)->TrackHeaders();
+  ASSERT_FALSE(headers.empty());
+  SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels);
+  auto centre = [&](int control) {
+    const HeaderButton& b = View(v)->TrackHeaders()[0].th_Controls[control];
+    return POINT{b.hb_X + b.hb_Width / 2, b.hb_Y + b.hb_Height / 2};
+  };
+  ASSERT_GT(headers[0].th_Controls[TC_RECORD].hb_Height, 0);
+  ASSERT_GT(headers[0].th_Controls[TC_MUTE].hb_Height, 0);
+  const LONG inputs = GetWaveInDeviceCount(), outputs = GetWaveOutDeviceCount();
+  ASSERT_GE(inputs, 1);
+  ASSERT_GE(outputs, 1);
+  t->si_RecDevice = inputs - 1;
+  Mouse(v, WM_RBUTTONDBLCLK, MK_RBUTTON, centre(TC_RECORD));
+  EXPECT_EQ(t->si_RecDevice, 0) << "past the last input device it wraps to the first";
+  GetTrackRouting(t)->tr_Target = 0;
+  Mouse(v, WM_RBUTTONDBLCLK, MK_RBUTTON, centre(TC_MUTE));
+  EXPECT_EQ(GetTrackOutputDevice(t), outputs > 1 ? 1 : 0);
+  EXPECT_EQ(t->si_RecDevice, 0) << "the mute button leaves the input alone";
+  const LONG output = GetTrackOutputDevice(t);
+  Mouse(v, WM_RBUTTONDBLCLK, MK_RBUTTON, At(v, 0.5));
+  EXPECT_EQ(GetTrackOutputDevice(t), output);
+  EXPECT_EQ(t->si_RecDevice, 0);
+  const struct {
+    LONG current, count, next;
+  } steps[] = {{0, 4, 1}, {2, 4, 3}, {3, 4, 0}, {7, 4, 0}, {-1, 4, 0}, {0, 1, 0}, {0, 0, -1}};
+  for (const auto& s : steps) EXPECT_EQ(NextDeviceIndex(s.current, s.count), s.next) << s.current << " of " << s.count;
 }
 
 }  // namespace
