@@ -829,3 +829,37 @@ TEST_F(ProjectCommandsTest, NoiseSampleCopiesTheRangeOrRefuses) {
 }
 
 }  // namespace
+
+namespace {
+
+// The processes over a project of many blocks: reverse puts the frames in
+// the opposite order (the two sides staying together), and normalising
+// brings the peak to full scale with every value rounded to nearest.
+TEST_F(ProjectCommandsTest, ProcessesRunOverEveryBlockOfALongProject) {
+  ProjektInfo* p = MakeRamWave("long", 300001, true, -30000);
+  SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+  LONG blocks = 0;
+  for (auto* b = FirstEntry<BlockEntry>(&si->si_Blocks); b; b = NextEntry(b)) ++blocks;
+  ASSERT_GT(blocks, 2) << "the fixture is meant to span several blocks";
+  const std::vector<float> before = Samples(p);
+  ASSERT_EQ(ReverseRange(p), 1);
+  const std::vector<float> reversed = Samples(p);
+  ASSERT_EQ(reversed.size(), before.size());
+  const size_t frames = before.size() / 2;
+  size_t wrong = 0;
+  for (size_t f = 0; f < frames; ++f)
+    for (size_t c = 0; c < 2; ++c) wrong += reversed[f * 2 + c] != before[(frames - 1 - f) * 2 + c];
+  EXPECT_EQ(wrong, 0u);
+
+  SetSamples(p, before);
+  ASSERT_EQ(NormalizeRange(p, 100.0), 1);
+  const std::vector<float> loud = Samples(p);
+  double peak = 0;
+  for (float v : before) peak = std::max(peak, std::fabs(static_cast<double>(v)));
+  const double gain = 32767.0 / peak;
+  wrong = 0;
+  for (size_t i = 0; i < before.size(); ++i) wrong += loud[i] != static_cast<float>(std::nearbyint(before[i] * gain));
+  EXPECT_EQ(wrong, 0u);
+}
+
+}  // namespace
