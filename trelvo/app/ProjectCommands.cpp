@@ -573,9 +573,9 @@ void OpAudioMarker(ProjektInfo* p, UINT, LONG) {
 
 // --- edit and clipboard --------------------------------------------------------
 
-void CopyWaveRange(ProjektInfo* p) {
+int CopyWaveRange(ProjektInfo* p) {
   AbortableAction action(true);
-  CopyRangeToClip(p);
+  return CopyRangeToClip(p);
 }
 
 void OpCopy(ProjektInfo* p, UINT, LONG) {
@@ -645,8 +645,9 @@ void OpCopySilence(ProjektInfo* p, UINT, LONG) {
   if (IsVip(p)) {
     CutTrackRangeToClip(p, 0, CE_UNDO);
   } else if (RequireWaveProject(p, 0)) {
-    CopyWaveRange(p);
-    SetSilence(p);
+    // Silence only what reached the clip: a refused or failed copy (no
+    // range marked) leaves the samples as they are.
+    if (CopyWaveRange(p)) SetSilence(p);
   }
 }
 void OpVipDelete(ProjektInfo* p, UINT, LONG) { DeleteTrackRange(p, 0, 0x12); }

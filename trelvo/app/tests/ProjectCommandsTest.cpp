@@ -863,3 +863,27 @@ TEST_F(ProjectCommandsTest, ProcessesRunOverEveryBlockOfALongProject) {
 }
 
 }  // namespace
+
+namespace {
+
+// Copy + Silence without a range copies nothing and so silences nothing;
+// with a range the range goes to the clip and becomes silence.
+TEST_F(ProjectCommandsTest, CopyAndSilenceSilencesOnlyWhatWasCopied) {
+  ProjektInfo* p = MakeRamWave("wave", 2000, false, 100);
+  const std::vector<float> before = Samples(p);
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 500;
+  host::test::TakeMessageBoxRecords();
+  RunProjectCommand(p, 33297);
+  const auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "No range marked!");
+  EXPECT_EQ(Samples(p), before) << "a copy that did not happen must not silence the project";
+  p->pi_RangeInfo.ri_Right = 600;
+  RunProjectCommand(p, 33297);
+  const std::vector<float> after = Samples(p);
+  for (size_t i = 0; i < after.size(); ++i)
+    EXPECT_EQ(after[i], i >= 500 && i < 600 ? 0.0f : before[i]) << i;
+  Keep(FindClipProject(PROJECT_WAVE));
+}
+
+}  // namespace
