@@ -10,6 +10,7 @@
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/TimeGrid.h"
+#include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/Lists.h"
@@ -239,6 +240,30 @@ void EditTimeDisplayColour(COLORREF* colour) {
 
 bool FlatToolbars() { return GetSharedFrameObjects().flatToolbars; }
 
+// The display colours the colour commands edit.
+COLORREF* DisplayColourOf(UINT id) {
+  switch (id) {
+    case 32930: return &g_Colors.ForeGround;
+    case 32965: return &g_Colors.Grid;
+    case 32992: return &g_Colors.RubberBands;
+    case 33233: return &g_Colors.PanoramaRubberBands;
+    case 33002: return &g_Colors.BackGround;
+    case 33707: return &g_Colors.Envelopes;
+    case 33591: return &g_Colors.VipBackground;
+    case 33594: return &g_Colors.VipBackgroundTransparent;
+    default: return nullptr;
+  }
+}
+
+// The colour dialog on the current colour; a different colour confirmed is
+// kept and every project redrawn.
+void EditDisplayColour(COLORREF* colour) {
+  COLORREF c = *colour;
+  if (!ChooseObjectColour(GetMainFrameWindow(), &c) || c == *colour) return;
+  *colour = c;
+  RedrawAllProjects();
+}
+
 }  // namespace
 
 LONG CountObjectsInSight(ProjektInfo* p) {
@@ -257,7 +282,7 @@ LONG CountObjectsInSight(ProjektInfo* p) {
 
 bool IsFrameCommand(UINT id) {
   return IsMouseModeCommand(id) || ObjectModeOf(id) || GridStyleOf(id) >= 0 || Between(id, 33219, 33222) ||
-         id == 33140 || id == 33141 || id == 33142 || id == 33143 || RowsOf(id) || FieldKindOf(id) >= 0 || id == 33512 ||
+         DisplayColourOf(id) || id == 33140 || id == 33141 || id == 33142 || id == 33143 || RowsOf(id) || FieldKindOf(id) >= 0 || id == 33512 ||
          id == 33513 || id == 33515 || id == 33516 || id == 33520 || id == 33522 || id == 33523 || id == 33525 ||
          id == 33526 || id == 33517 || id == 33274 || id == 33589 || id == 33553 || Between(id, 33550, 33552);
 }
@@ -278,6 +303,7 @@ void RunFrameCommand(UINT id) {
     return RedrawAllProjects();
   }
   if (RowsOf(id) || FieldKindOf(id) >= 0) return TimeFieldCommand(id);
+  if (COLORREF* colour = DisplayColourOf(id)) return EditDisplayColour(colour);
   switch (id) {
     case 33140:
       if (GetTimeDisplayWindow())
