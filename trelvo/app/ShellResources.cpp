@@ -82,7 +82,7 @@ void Register() {
             {Item("&New", ID_FILE_NEW), Item("&Open...", ID_FILE_OPEN), Item("&Wave (*.WAV)...\tw", ID_OPEN_WAVE_FILE),
              Item("&RAM Wave (*.RAP)...", ID_LOAD_RAM_PROJECT), Item("&HD Wave (*.HDP)...", ID_LOAD_HD_PROJECT),
              Item("&Virtual Project (*.VIP)...\to", ID_LOAD_VIRTUAL_PROJECT), Item("Session (*.VEX)...", ID_LOAD_SESSION),
-             Item("Object (*.OBJ)...", ID_LOAD_OBJECT_FILE), Item("&Import Audio...\tCtrl+i", ID_IMPORT_AUDIO),
+             Item("Object (*.OBJ)...", ID_LOAD_OBJECT_FILE), Item("Edit Decision List (*.EDL)...", 33504), Item("&Import Audio...\tCtrl+i", ID_IMPORT_AUDIO),
              Separator(), Item("&Save Project\tS", ID_SAVE_PROJECT), Item("Save Project &as...\tShift+S", ID_SAVE_PROJECT_AS),
              Item("Save Project as Template..", ID_SAVE_AS_TEMPLATE), Item("Save complete &VIP in...", ID_SAVE_VIP_IN_FOLDER),
              Item("Save Object...", ID_SAVE_OBJECT_FILE), Item("R&ename Project...", ID_RENAME_PROJECT),
@@ -90,7 +90,8 @@ void Register() {
              Popup("E&xport Audio", {Item("&Wave...\tShift+E", ID_EXPORT_WAVE),
                                      Item("Float as 16 Bit Wave...", ID_EXPORT_FLOAT_16),
                                      Item("Float as 20 Bit Wave...", ID_EXPORT_FLOAT_20),
-                                     Item("Float as 24 Bit Wave...", ID_EXPORT_FLOAT_24)}),
+                                     Item("Float as 24 Bit Wave...", ID_EXPORT_FLOAT_24),
+                                     Item("Edit Decision List (*.EDL)...", ID_EXPORT_EDL)}),
              Separator(), Item("Recent File", ID_FILE_MRU_FILE1), Separator(), Item("E&xit", ID_APP_EXIT)}),
       Popup("&Playback",
             {Item("Play with &Preload\tShift+Space", ID_PLAY_WITH_PRELOAD), Item("Restart Pla&y\tBackspace", ID_RESTART_PLAY),
@@ -113,7 +114,7 @@ void Register() {
              Popup("&Project Properties", {Item("Destructive Wave Edit Mode", ID_DESTRUCTIVE_WAVE_EDIT_MODE)})}),
       Popup("&Tools", {Item("Start External Program &1...", ID_EXTERNAL_PROGRAM_1),
                        Item("Start External Program &2...", ID_EXTERNAL_PROGRAM_2)}),
-      Popup("&Window", {Item("&New Window", ID_WINDOW_NEW), Item("&Tile", ID_WINDOW_TILE_HORZ),
+      Popup("&Window", {Item("&New Window", ID_WINDOW_NEW), Item("&Tile", ID_WINDOW_TILE_HORZ), Item("&Untile", 33021),
                         Item("&Cascade", ID_WINDOW_CASCADE)}),
       Popup("&Help", {Item("&About", ID_APP_ABOUT)})};
   {

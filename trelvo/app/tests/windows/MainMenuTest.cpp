@@ -15,6 +15,7 @@
 #include "host/user/Menus.h"
 #include "host/user/Messages.h"
 #include "host/user/Scripted.h"
+#include "trelvo/app/FrameCommands.h"
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/MediaOpen.h"
@@ -219,6 +220,44 @@ TEST_F(MainMenuTest, AboutOpensTheAboutBox) {
   const auto records = host::test::TakeDialogRecords();
   ASSERT_FALSE(records.empty());
   EXPECT_EQ(records.back().id, IDD_ABOUT);
+}
+
+}  // namespace
+
+namespace {
+
+// Tile remembers where the project windows stood; Untile puts them back,
+// and only after a tile.
+TEST_F(MainMenuTest, UntileGivesTheWindowsTheirPlacesBeforeTheTile) {
+  ASSERT_NE(OpenWave("first.wav"), nullptr);
+  CMDIChildWnd* window = frame_->MDIGetActive();
+  ASSERT_NE(window, nullptr);
+  ProjektInfo* first = project_;
+  window->ShowWindow(SW_SHOWNORMAL);
+  window->MoveWindow(37, 41, 300, 200);
+  host::test::PumpUntilIdle();
+  auto place = [&] {
+    RECT r{};
+    ::GetWindowRect(window->m_hWnd, &r);
+    ::MapWindowPoints(nullptr, frame_->m_hWndMDIClient, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  const RECT before = place();
+  frame_->SendMessage(WM_COMMAND, 33021, 0);  // not tiled: nothing moves
+  host::test::PumpUntilIdle();
+  const RECT unmoved = place();
+  EXPECT_TRUE(::EqualRect(&before, &unmoved));
+  frame_->SendMessage(WM_COMMAND, ID_WINDOW_TILE_HORZ, 0);
+  host::test::PumpUntilIdle();
+  EXPECT_TRUE(ProjectWindowsTiled());
+  const RECT tiled = place();
+  EXPECT_FALSE(::EqualRect(&before, &tiled)) << "the tile moved nothing";
+  frame_->SendMessage(WM_COMMAND, 33021, 0);
+  host::test::PumpUntilIdle();
+  const RECT after = place();
+  EXPECT_TRUE(::EqualRect(&before, &after)) << after.left << "," << after.top << " " << after.right << "," << after.bottom;
+  EXPECT_FALSE(ProjectWindowsTiled());
+  project_ = first;
 }
 
 }  // namespace
