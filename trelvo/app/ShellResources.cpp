@@ -114,7 +114,7 @@ void Register() {
              Popup("&Project Properties", {Item("Destructive Wave Edit Mode", ID_DESTRUCTIVE_WAVE_EDIT_MODE)})}),
       Popup("&Tools", {Item("Start External Program &1...", ID_EXTERNAL_PROGRAM_1),
                        Item("Start External Program &2...", ID_EXTERNAL_PROGRAM_2)}),
-      Popup("&Window", {Item("&New Window", ID_WINDOW_NEW), Item("&Tile", ID_WINDOW_TILE_HORZ), Item("&Untile", 33021),
+      Popup("&Window", {Item("&New Window", ID_WINDOW_NEW), Item("&Tile", ID_WINDOW_TILE_HORZ), Item("&Untile", 33021), Item("Time Displa&y", 33140),
                         Item("&Cascade", ID_WINDOW_CASCADE)}),
       Popup("&Help", {Item("&About", ID_APP_ABOUT)})};
   {

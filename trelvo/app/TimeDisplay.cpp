@@ -452,6 +452,8 @@ void OpenTimeDisplayFontDialog() {
   if (!GetTimeDisplayWindow()) ShowTimeDisplay();
   if (!GetTimeDisplayWindow()) return;
   gDisplay->ChooseDisplayFont();
+  // The emptied cells show the project's times again at once.
+  if (ProjektInfo* p = GetActiveProject()) RefreshTimeDisplayDigits(p, 0);
 }
 
 LOGFONT TimeDisplayFont() { return gDisplay && gDisplay->m_hWnd ? gDisplay->fontDesc : LOGFONT{}; }

@@ -24,6 +24,7 @@
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/ViewCursors.h"
 #include "trelvo/app/ViewInput.h"
+#include "host/user/FontDialogs.h"
 #include "trelvo/app/ViewMenus.h"
 #include "trelvo/store/ViewMapping.h"
 #include "trelvo/arrange/Envelopes.h"
@@ -1229,6 +1230,43 @@ TEST_F(ViewInputTest, ARightDoubleClickOnTheHeaderButtonsStepsTheDevices) {
     LONG current, count, next;
   } steps[] = {{0, 4, 1}, {2, 4, 3}, {3, 4, 0}, {7, 4, 0}, {-1, 4, 0}, {0, 1, 0}, {0, 0, -1}};
   for (const auto& s : steps) EXPECT_EQ(NextDeviceIndex(s.current, s.count), s.next) << s.current << " of " << s.count;
+}
+
+}  // namespace
+
+namespace {
+
+// "Font for Time Display...": the display opens, the face confirmed in the
+// font dialog becomes its font at 1.4 times the row height and the
+// setting's face; Cancel keeps the font.
+TEST_F(ViewInputTest, TheTimeDisplayTakesTheFontChosenInTheFontDialog) {
+  CloseTimeDisplay();
+  const ProgramSettings saved = g_Settings;
+  std::string chosen;
+  host::test::PushDialogScript(IDD_CHOOSE_FONT, [&](HWND d) {
+    HWND list = GetDlgItem(d, IDC_FONT_FACES);
+    const LRESULT at = SendMessage(list, LB_GETCURSEL, 0, 0);
+    const WPARAM other = at == 0 ? 1 : 0;
+    char face[64] = "";
+    SendMessage(list, LB_GETTEXT, other, reinterpret_cast<LPARAM>(face));
+    chosen = face;
+    SendMessage(list, LB_SETCURSEL, other, 0);
+    host::test::ClickButton(d, IDOK);
+  });
+  RunFrameCommand(33141);
+  CWnd* display = GetTimeDisplayWindow();
+  ASSERT_NE(display, nullptr) << "the command opens the display first";
+  ASSERT_FALSE(chosen.empty());
+  EXPECT_STREQ(TimeDisplayFont().lfFaceName, chosen.c_str());
+  EXPECT_STREQ(g_Settings.TimeWindowFontName, chosen.c_str());
+  CRect c;
+  display->GetClientRect(&c);
+  EXPECT_EQ(TimeDisplayFont().lfHeight, static_cast<LONG>(c.Height() * 1.4 / TimeDisplayRowCount()));
+  host::test::PushDialogScript(IDD_CHOOSE_FONT, [](HWND d) { host::test::ClickButton(d, IDCANCEL); });
+  RunFrameCommand(33141);
+  EXPECT_STREQ(TimeDisplayFont().lfFaceName, chosen.c_str());
+  CloseTimeDisplay();
+  g_Settings = saved;
 }
 
 }  // namespace
