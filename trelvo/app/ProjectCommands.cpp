@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "host/user/Input.h"
@@ -32,6 +34,7 @@
 #include "trelvo/arrange/KeyMoves.h"
 #include "trelvo/arrange/ObjectDialogs.h"
 #include "trelvo/arrange/Navigation.h"
+#include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectOperations.h"
 #include "trelvo/arrange/ObjectPositions.h"
@@ -846,6 +849,44 @@ void OpSplitAtMarkers(ProjektInfo* p, UINT id, LONG) {
   SaveUndoSnapshot(p, IDS_UNDO_SPLIT_OBJECTS, 0, 0);
 }
 
+// Whether the VIP shows the markers of its objects' sources.
+bool ShowsSourceMarkers(ProjektInfo* p) {
+  return IsVip(p) && (((p->pi_Flags & 0x100000) && GetCurrentDisplay(p) != 0) || (DrawModeExtras(p) & 0x1));
+}
+
+// Split at audio markers: every selected object is split at each marker of
+// its source that lies strictly inside the span it plays, the new part named
+// after the marker (or after the object); splitting goes on in that part.
+void OpSplitAtAudioMarkers(ProjektInfo* p, UINT, LONG) {
+  if (!RequireVip(p)) return;
+  bool any = false;
+  for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t)) {
+    std::vector<PlayListEntry*> chosen;
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o))
+      if ((o->ple_Flags & OF_SELECTED) && o->ple_PI && o->ple_PI->pi_Type == PROJECT_WAVE) chosen.push_back(o);
+    for (PlayListEntry* o : chosen) {
+      const double speed = o->ple_RateFactor > 0.0f ? o->ple_RateFactor : 1.0;
+      std::vector<std::pair<LONG, std::string>> cuts;
+      for (auto* m = FirstEntry<PlayListEntry>(&o->ple_PI->pi_Markers); m; m = NextEntry(m)) {
+        const LONG at = o->ple_StartZeit + static_cast<LONG>((m->ple_StartZeit - o->ple_SourceStart) / speed);
+        if (at > o->ple_StartZeit && at < o->ple_EndZeit) cuts.emplace_back(at, m->ple_Name[0] ? m->ple_Name : o->ple_Name);
+      }
+      std::sort(cuts.begin(), cuts.end());
+      for (const auto& [at, name] : cuts) {
+        SplitObjectsAtPosition(p, t, at);
+        for (auto* q = FirstEntry<PlayListEntry>(&t->si_Objects); q; q = NextEntry(q))
+          if (q->ple_StartZeit == at && q->ple_PI == o->ple_PI) {
+            std::snprintf(q->ple_Name, sizeof q->ple_Name, "%s", name.c_str());
+            any = true;
+          }
+      }
+    }
+  }
+  if (!any) return;
+  Redraw(p);
+  SaveUndoSnapshot(p, IDS_UNDO_SPLIT_OBJECTS, 0, 0);
+}
+
 // --- loops ---------------------------------------------------------------------
 
 void OpPhysicalLoop(ProjektInfo* p, UINT, LONG) { BuildPhysicalLoop(p); }
@@ -1350,6 +1391,15 @@ void RuleMarkerEntry(ProjektInfo* p, CCmdUI* ui, LONG) {
   for (UINT i = 34300; m && i < ui->m_nID; ++i) m = NextEntry(m);
   ui->SetCheck(m && p && m->ple_StartZeit == RangeStart(p));
 }
+// Selected objects, and source markers the VIP shows.
+void RuleSplitAudioMarkers(ProjektInfo* p, CCmdUI* ui, LONG) {
+  bool markers = false;
+  if (ShowsSourceMarkers(p))
+    for (SampleInfo* t = FirstTrack(p); t && !markers; t = NextEntry(t))
+      for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o && !markers; o = NextEntry(o))
+        markers = o->ple_PI && o->ple_PI->pi_MarkerCount > 0;
+  ui->Enable(markers && (!EnablingRulesOn() || SelectedCount(p) > 0));
+}
 void RuleAudioMarker(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(!AudioMarkerObjects(p).empty()); }
 void RuleLasso(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(IsPlainVip(p) && !g_ObjectLassoArmed); }
 void RuleSnapOff(ProjektInfo* p, CCmdUI* ui, LONG) { ui->SetCheck(p && p->pi_SnapMode == 0); }
@@ -1631,7 +1681,7 @@ const ProjectCommandRow kRows[] = {
     ROW(32981, 32981, NotBuilt, A, OpNothing, 0),
     ROW(32911, 32911, RuleSelected, G, OpObjectDialog, 0),
     ROW(32809, 32809, NotBuilt, A, OpNothing, 0),
-    ROW(33682, 33682, NotBuilt, A, OpNothing, 0),
+    ROW(33682, 33682, RuleSplitAudioMarkers, A, OpSplitAtAudioMarkers, 0),
     ROW(33366, 33366, NotBuilt, A, OpNothing, 0),
     ROW(33394, 33395, NotBuilt, A, OpNothing, 0),
     ROW(33397, 33397, NotBuilt, A, OpNothing, 0),

@@ -9,8 +9,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/user/Dialog.h"
@@ -28,10 +30,12 @@
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/RangeDialogs.h"
 #include "trelvo/arrange/RangeLists.h"
+#include "trelvo/arrange/SplitTrim.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/arrange/tests/WavFiles.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/MarkerEntries.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -884,6 +888,39 @@ TEST_F(ProjectCommandsTest, CopyAndSilenceSilencesOnlyWhatWasCopied) {
   for (size_t i = 0; i < after.size(); ++i)
     EXPECT_EQ(after[i], i >= 500 && i < 600 ? 0.0f : before[i]) << i;
   Keep(FindClipProject(PROJECT_WAVE));
+}
+
+}  // namespace
+
+namespace {
+
+// Split at audio markers: each source marker inside the span an object
+// plays splits it there, the new part named after the marker (or after the
+// object for a marker without a name); markers outside the span do not.
+TEST_F(ProjectCommandsTest, SplitAtAudioMarkersCutsAtTheSourceMarkers) {
+  ProjektInfo* source = MakeRamWave("source", 20000, false);
+  ProjektInfo* vip = MakeVip(1, "arrangement", 30000);
+  PlayListEntry* o = AddObject(Track(vip, 0), source, 1000, 5000, 200);
+  ASSERT_NE(o, nullptr);
+  o->ple_Flags |= OF_SELECTED;
+  std::strcpy(o->ple_Name, "Take");
+  ASSERT_NE(NewCursorEntry(source, 1700, "Verse"), nullptr);  // 1000 + 1700 - 200 = 2500
+  ASSERT_NE(NewCursorEntry(source, 3200, ""), nullptr);       // 4000
+  ASSERT_NE(NewCursorEntry(source, 100, "Before"), nullptr);  // before the span
+  ASSERT_NE(NewCursorEntry(source, 9000, "After"), nullptr);  // after it
+  Rules(true);
+  EXPECT_FALSE(Update(vip, 33682).enabled) << "the VIP does not show its source markers";
+  vip->pi_Flags |= 0x100000;
+  vip->pi_CurrentDisplay = 1;
+  EXPECT_TRUE(Update(vip, 33682).enabled);
+  UpdateTrackOverlaps(vip, Track(vip, 0));  // as placing an object in the view leaves them
+  RunProjectCommand(vip, 33682);
+  std::vector<std::tuple<LONG, LONG, std::string>> parts;
+  for (auto* q = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects); q; q = NextEntry(q))
+    parts.emplace_back(q->ple_StartZeit, q->ple_EndZeit, q->ple_Name);
+  const std::vector<std::tuple<LONG, LONG, std::string>> want = {
+      {1000, 2500, "Take"}, {2500, 4000, "Verse"}, {4000, 5000, "Take"}};
+  EXPECT_EQ(parts, want);
 }
 
 }  // namespace
