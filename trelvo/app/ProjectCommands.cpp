@@ -1065,6 +1065,39 @@ void OpObjectsToCursor(ProjektInfo* p, UINT, LONG) {
   SaveUndoSnapshot(p, 571, 0, 0);
 }
 
+// Set Original Time Position (arg 0): the selected objects keep where they
+// start now as their original time position; Object to Original Time
+// Position (arg 1): they move back there (objects without one stay).
+void OpOriginalTime(ProjektInfo* p, UINT, LONG back) {
+  if (!RequireVip(p)) return;
+  bool changed = false;
+  for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t)) {
+    std::vector<PlayListEntry*> mine;
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o))
+      if (o->ple_Flags & OF_SELECTED) mine.push_back(o);
+    bool moved = false;
+    for (PlayListEntry* o : mine) {
+      if (!back) {
+        o->ple_TimeStamp = o->ple_StartZeit;
+        changed = true;
+        continue;
+      }
+      if (o->ple_TimeStamp < 0 || o->ple_TimeStamp > kMaxWaveProjectLength || o->ple_TimeStamp == o->ple_StartZeit)
+        continue;
+      MoveObjectOnTrack(o, static_cast<LONG>(o->ple_TimeStamp - o->ple_StartZeit));
+      RemoveListEntry(o, &t->si_ObjectCount);
+      InsertObjectSorted(o, t);
+      moved = changed = true;
+    }
+    if (moved) UpdateTrackOverlaps(p, t);
+  }
+  if (!changed) return;
+  MarkVipModified(p);
+  if (!back) return;
+  Redraw(p);
+  SaveUndoSnapshot(p, 510, 0, 0);
+}
+
 // Zero crossings of the first channel: mode 0 the end to the next one, 1
 // the start to the next, 2 the end to the previous, 3 the start to the
 // previous.
@@ -1683,8 +1716,9 @@ const ProjectCommandRow kRows[] = {
     ROW(32809, 32809, NotBuilt, A, OpNothing, 0),
     ROW(33682, 33682, RuleSplitAudioMarkers, A, OpSplitAtAudioMarkers, 0),
     ROW(33366, 33366, NotBuilt, A, OpNothing, 0),
-    ROW(33394, 33395, NotBuilt, A, OpNothing, 0),
-    ROW(33397, 33397, NotBuilt, A, OpNothing, 0),
+    ROW(33394, 33394, NotBuilt, A, OpNothing, 0),
+    ROW(33395, 33395, RuleSelected, G, OpOriginalTime, 1),
+    ROW(33397, 33397, RuleSelected, G, OpOriginalTime, 0),
     ROW(33687, 33687, RuleSelected, G, OpObjectsToCursor, 0),
     ROW(33144, 33144, RuleObjectMoves, G, OpObjectDialog, 0),
     ROW(33410, 33410, NotBuilt, A, OpNothing, 0),

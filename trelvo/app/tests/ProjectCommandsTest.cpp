@@ -924,3 +924,34 @@ TEST_F(ProjectCommandsTest, SplitAtAudioMarkersCutsAtTheSourceMarkers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Set Original Time Position keeps where the selected objects start;
+// Object to Original Time Position brings them back there, and leaves
+// objects without one where they are.
+TEST_F(ProjectCommandsTest, ObjectsGoBackToTheirOriginalTimePosition) {
+  ProjektInfo* source = MakeRamWave("source", 20000, false);
+  ProjektInfo* vip = MakeVip(1, "arrangement", 30000);
+  PlayListEntry* a = AddObject(Track(vip, 0), source, 1000, 2000, 0);
+  PlayListEntry* b = AddObject(Track(vip, 0), source, 5000, 6000, 0);
+  PlayListEntry* c = AddObject(Track(vip, 0), source, 8000, 9000, 0);
+  a->ple_Flags |= OF_SELECTED;
+  b->ple_Flags |= OF_SELECTED;
+  c->ple_TimeStamp = -1;
+  RunProjectCommand(vip, 33397);
+  EXPECT_EQ(a->ple_TimeStamp, 1000);
+  EXPECT_EQ(b->ple_TimeStamp, 5000);
+  EXPECT_EQ(c->ple_TimeStamp, -1) << "not selected";
+  a->ple_StartZeit = 3000;  // moved away since
+  a->ple_EndZeit = 4000;
+  c->ple_Flags |= OF_SELECTED;
+  RunProjectCommand(vip, 33395);
+  EXPECT_EQ(a->ple_StartZeit, 1000);
+  EXPECT_EQ(a->ple_EndZeit, 2000);
+  EXPECT_EQ(b->ple_StartZeit, 5000);
+  EXPECT_EQ(c->ple_StartZeit, 8000) << "an object without an original position stays";
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects), a) << "the track stays in time order";
+}
+
+}  // namespace
