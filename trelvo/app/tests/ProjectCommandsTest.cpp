@@ -814,6 +814,18 @@ TEST_F(ProjectCommandsTest, NoiseSampleCopiesTheRangeOrRefuses) {
   Keep(noise);
   ASSERT_EQ(noise->pi_Length, 100);
   EXPECT_EQ(Samples(noise), std::vector<float>(source.begin() + 600, source.begin() + 700));
+  // The whole object is within it.
+  vip->pi_RangeInfo.ri_Left = 2000;
+  vip->pi_RangeInfo.ri_Right = 3000;
+  RunProjectCommand(vip, 33234);
+  noise = FindNoiseSampleProject();
+  ASSERT_NE(noise, nullptr);
+  Keep(noise);
+  EXPECT_EQ(noise->pi_Length, 1000);
+  vip->pi_RangeInfo.ri_Left = 2100;
+  vip->pi_RangeInfo.ri_Right = 2200;
+  RunProjectCommand(vip, 33234);
+  Keep(FindNoiseSampleProject());
 
   host::test::TakeMessageBoxRecords();
   vip->pi_RangeInfo.ri_Right = 3100;  // beyond the object
