@@ -1,7 +1,9 @@
 #include "trelvo/app/FileCommands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -342,6 +344,96 @@ int SaveProjectAs(ProjektInfo* project, LONG, int addToRecent, const char* prese
   return 1;
 }
 
+namespace {
+
+// The fixed columns of an object line's quoted texts and fade-out numbers.
+void PadTo(std::string& line, size_t column) {
+  if (line.size() < column) line.append(column - line.size(), ' ');
+  else line += ' ';
+}
+
+std::string EdlObjectLine(LONG source, LONG track, const PlayListEntry* o) {
+  const double gain = o->ple_Volume > 0 ? 20.0 * std::log10(o->ple_Volume / 65535.0) : -96.0;
+  const bool muted = (o->ple_Flags & 0x200080) == 0x200080;
+  char head[160];
+  std::snprintf(head, sizeof head, "%ld %ld %ld 0 %ld %ld %.4f %d %d %ld %d", static_cast<long>(source),
+                static_cast<long>(track), static_cast<long>(o->ple_StartZeit), static_cast<long>(o->ple_SourceStart),
+                static_cast<long>(o->ple_SourceStart + (o->ple_EndZeit - o->ple_StartZeit)), gain, muted ? 1 : 0,
+                (o->ple_Flags & 0x4) ? 1 : 0, static_cast<long>(o->ple_FadeInLength), o->ple_FadeInShape);
+  std::string line = head;
+  PadTo(line, 96);
+  line += (o->ple_Flags & 0x2000000) ? "\"*default2\"" : "\"*default\"";
+  PadTo(line, 129);
+  std::snprintf(head, sizeof head, "%ld %d", static_cast<long>(o->ple_FadeOutLength), o->ple_FadeOutShape);
+  line += head;
+  PadTo(line, 148);
+  line += (o->ple_Flags & 0x4000000) ? "\"*default2\"" : "\"*default\"";
+  PadTo(line, 181);
+  // A quote would end the name early: it becomes an apostrophe.
+  std::string name = o->ple_Name;
+  for (char& c : name)
+    if (c == '"' || c == '\r' || c == '\n') c = '\'';
+  line += "\"" + name + "\"";
+  return line;
+}
+
+}  // namespace
+
+int ExportVipAsEdl(ProjektInfo* vip, const char* path) {
+  EnsureFileCommandStrings();
+  if (!vip || vip->pi_Type != PROJECT_VIP || IsWaveEditVip(vip)) return 0;
+  char target[MAX_PATH];
+  if (path && *path) {
+    host::CopyBounded(target, sizeof target, path);
+  } else {
+    char start[MAX_PATH];
+    host::CopyBounded(start, sizeof start, vip->pi_Name);
+    SetExtEDL(start, 1);
+    if (!AskFileName(true, "Save EDL...", LoadResString(351, "EDL Files  (*.edl)|*.edl|All Files (*.*)|*.*||"),
+                     vip->pi_Folder, start, false, target))
+      return 0;
+    SetExtEDL(target, 0);
+    if (FileExists(target) && !AskOverwrite(target)) return 0;
+  }
+  // The sources in the order of their first object; numbered from 1.
+  std::vector<ProjektInfo*> sources;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&vip->pi_Channels); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o))
+      if (o->ple_PI && o->ple_PI->pi_Type == PROJECT_WAVE &&
+          std::find(sources.begin(), sources.end(), o->ple_PI) == sources.end())
+        sources.push_back(o->ple_PI);
+  std::string text = "QUIB EDL File Format Version 1.30\r\n";
+  text += "Sample Rate: " + std::to_string(vip->pi_Rate) + "\r\n";
+  text += "Source Table Entries: " + std::to_string(sources.size()) + "\r\n";
+  for (size_t i = 0; i < sources.size(); ++i) {
+    // A WAV file the project reads is the source itself; else its project file.
+    char file[MAX_PATH];
+    GetProjectFilePath(sources[i], file);
+    SampleInfo* first = FirstEntry<SampleInfo>(&sources[i]->pi_Channels);
+    const char* own = first && first->si_Extension ? first->si_Extension->sf_Name : "";
+    const size_t n = std::strlen(own);
+    if (n > 4 && host::EqualNoCase(own + n - 4, ".wav")) host::CopyBounded(file, sizeof file, own);
+    text += "   " + std::to_string(i + 1) + " \"" + file + "\"\r\n";
+  }
+  LONG index = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&vip->pi_Channels); t; t = NextEntry(t)) {
+    ++index;
+    std::string name = t->si_Name;
+    for (char& c : name)
+      if (c == '"') c = '\'';
+    text += "Track " + std::to_string(index) + ": \"" + name + "\" Solo " + ((t->si_TrackFlags & 0x4) ? "1" : "0") +
+            " Mute " + ((t->si_TrackFlags & 0x1) ? "1" : "0") + "\r\n";
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) {
+      const auto at = std::find(sources.begin(), sources.end(), o->ple_PI);
+      if (at == sources.end()) continue;  // MIDI and other objects have no source file
+      text += EdlObjectLine(static_cast<LONG>(at - sources.begin()) + 1, index, o) + "\r\n";
+    }
+  }
+  return WriteFileReplacing(target, 1, [&](HMMIO file, const char*) {
+    return mmioWrite(file, text.data(), static_cast<LONG>(text.size())) == static_cast<LONG>(text.size()) ? 1 : 0;
+  });
+}
+
 int SaveObjectFile(ProjektInfo* vip, const char* path) {
   EnsureFileCommandStrings();
   if (!vip || vip->pi_Type != PROJECT_VIP || !FindFirstSelectedObject(vip)) return 0;
@@ -482,7 +574,8 @@ bool IsFileCommand(UINT id) {
     case ID_EXTERNAL_PROGRAM_2:
     case ID_OPEN_HD_FOLDER:
     case ID_OPEN_RAM_FOLDER:
-    case ID_CLOSE_PROJECT: return true;
+    case ID_CLOSE_PROJECT:
+    case ID_EXPORT_EDL: return true;
     default: return false;
   }
 }
@@ -522,6 +615,7 @@ bool FileCommand(ProjektInfo* project, UINT id) {
     // The window's close request asks the close questions; the document
     // may be gone afterwards.
     case ID_CLOSE_PROJECT: CloseProject(project); return true;
+    case ID_EXPORT_EDL: ExportVipAsEdl(project, nullptr); return true;
     default: return false;
   }
 }
@@ -536,7 +630,8 @@ bool UpdateFileCommand(ProjektInfo* project, CCmdUI* ui) {
     case ID_OPEN_RAM_FOLDER: ui->Enable(TRUE); return true;
     case ID_EXTERNAL_PROGRAM_1:
     case ID_EXTERNAL_PROGRAM_2: EnableForWaveData(project, ui, 0); return true;
-    case ID_SAVE_AS_TEMPLATE: ui->Enable(vip && !IsWaveEditVip(project)); return true;
+    case ID_SAVE_AS_TEMPLATE:
+    case ID_EXPORT_EDL: ui->Enable(vip && !IsWaveEditVip(project)); return true;
     case ID_SAVE_OBJECT_FILE: ui->Enable(vip && FindFirstSelectedObject(project) != nullptr); return true;
     case ID_INTERNET_CONNECTION: ui->Enable(FALSE); return true;
     case ID_RENAME_PROJECT: EnableUnlessReadOnly(project, ui); return true;

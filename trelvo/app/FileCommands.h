@@ -28,6 +28,7 @@ enum : UINT {
   ID_OPEN_HD_FOLDER = 33375,
   ID_OPEN_RAM_FOLDER = 33376,
   ID_CLOSE_PROJECT = 33206,
+  ID_EXPORT_EDL = 33503,
 };
 
 // pi_Status bit: a wave project loaded from a WAV file, which is saved back
@@ -61,6 +62,12 @@ int CommitWaveEditVip(ProjektInfo* vip);
 // files they play, then one object list each) that "Object (*.OBJ)..."
 // reads back. Path null asks for the file. 1 on success.
 int SaveObjectFile(ProjektInfo* vip, const char* path);
+
+// The VIP as an edit decision list text that the EDL import reads back:
+// the rate, the source files, then per track its name, solo and mute and
+// its objects (source, track, position, source span, gain, mute, fades and
+// name). Path null asks for the file. 1 on success.
+int ExportVipAsEdl(ProjektInfo* vip, const char* path);
 
 // The template folder: the program's folder, "BaseProjects" and a
 // backslash.

@@ -1,5 +1,7 @@
 #include "trelvo/app/FrameCommands.h"
 
+#include <map>
+
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
@@ -10,6 +12,10 @@
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/TimeGrid.h"
+#include "host/base/Strings.h"
+#include "trelvo/settings/Colors.h"
+#include "trelvo/store/EdlImport.h"
+#include "trelvo/store/FileDialogs.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/Lists.h"
@@ -239,7 +245,71 @@ void EditTimeDisplayColour(COLORREF* colour) {
 
 bool FlatToolbars() { return GetSharedFrameObjects().flatToolbars; }
 
+// The placements the project windows had when they were tiled, by frame
+// window; empty while they are not tiled.
+std::map<HWND, WINDOWPLACEMENT>& TiledPlacements() {
+  static std::map<HWND, WINDOWPLACEMENT> placements;
+  return placements;
+}
+bool gTiled = false;
+
+template <typename F>
+void ForEachProjectFrame(F f) {
+  if (!g_GlobalInfo) return;
+  for (ListHeader* list : {&g_GlobalInfo->gi_WaveProjects, &g_GlobalInfo->gi_Vips})
+    for (auto* p = FirstEntry<ProjektInfo>(list); p; p = NextEntry(p))
+      if (CFrameWnd* frame = GetProjectFrame(p))
+        if (frame->m_hWnd && ::IsWindow(frame->m_hWnd)) f(frame->m_hWnd);
+}
+
+// The display colours the colour commands edit.
+COLORREF* DisplayColourOf(UINT id) {
+  switch (id) {
+    case 32930: return &g_Colors.ForeGround;
+    case 32965: return &g_Colors.Grid;
+    case 32992: return &g_Colors.RubberBands;
+    case 33233: return &g_Colors.PanoramaRubberBands;
+    case 33002: return &g_Colors.BackGround;
+    case 33707: return &g_Colors.Envelopes;
+    case 33591: return &g_Colors.VipBackground;
+    case 33594: return &g_Colors.VipBackgroundTransparent;
+    default: return nullptr;
+  }
+}
+
+// The colour dialog on the current colour; a different colour confirmed is
+// kept and every project redrawn.
+void EditDisplayColour(COLORREF* colour) {
+  COLORREF c = *colour;
+  if (!ChooseObjectColour(GetMainFrameWindow(), &c) || c == *colour) return;
+  *colour = c;
+  RedrawAllProjects();
+}
+
 }  // namespace
+
+void TileProjectWindows(CMDIFrameWnd* frame) {
+  TiledPlacements().clear();
+  ForEachProjectFrame([](HWND w) {
+    WINDOWPLACEMENT place{};
+    place.length = sizeof place;
+    if (::GetWindowPlacement(w, &place)) TiledPlacements()[w] = place;
+  });
+  gTiled = true;
+  if (frame) frame->MDITile(MDITILE_HORIZONTAL);
+}
+
+void UntileProjectWindows() {
+  if (!gTiled) return;
+  ForEachProjectFrame([](HWND w) {
+    const auto it = TiledPlacements().find(w);
+    if (it != TiledPlacements().end()) ::SetWindowPlacement(w, &it->second);
+  });
+  TiledPlacements().clear();
+  gTiled = false;
+}
+
+bool ProjectWindowsTiled() { return gTiled; }
 
 LONG CountObjectsInSight(ProjektInfo* p) {
   if (!p) return 0;
@@ -257,7 +327,7 @@ LONG CountObjectsInSight(ProjektInfo* p) {
 
 bool IsFrameCommand(UINT id) {
   return IsMouseModeCommand(id) || ObjectModeOf(id) || GridStyleOf(id) >= 0 || Between(id, 33219, 33222) ||
-         id == 33140 || id == 33142 || id == 33143 || RowsOf(id) || FieldKindOf(id) >= 0 || id == 33512 ||
+         DisplayColourOf(id) || id == 32909 || id == 33504 || id == 33021 || id == 33140 || id == 33141 || id == 33142 || id == 33143 || RowsOf(id) || FieldKindOf(id) >= 0 || id == 33512 ||
          id == 33513 || id == 33515 || id == 33516 || id == 33520 || id == 33522 || id == 33523 || id == 33525 ||
          id == 33526 || id == 33517 || id == 33274 || id == 33589 || id == 33553 || Between(id, 33550, 33552);
 }
@@ -278,13 +348,24 @@ void RunFrameCommand(UINT id) {
     return RedrawAllProjects();
   }
   if (RowsOf(id) || FieldKindOf(id) >= 0) return TimeFieldCommand(id);
+  if (COLORREF* colour = DisplayColourOf(id)) return EditDisplayColour(colour);
   switch (id) {
+    case 32909: {
+      // The wave projects of the hard-disk folder, chosen and deleted with their files.
+      char folder[MAX_PATH];
+      host::CopyBounded(folder, sizeof folder, g_Settings.HDDirectory);
+      DeleteProjectFilesDialog(21261, folder, 21262);
+      return;
+    }
+    case 33504: ImportEdlCommand(); return;
+    case 33021: UntileProjectWindows(); return;
     case 33140:
       if (GetTimeDisplayWindow())
         CloseTimeDisplay();
       else
         ShowTimeDisplay();
       return;
+    case 33141: return OpenTimeDisplayFontDialog();
     case 33142: return EditTimeDisplayColour(&g_TimeDisplayBackColor);
     case 33143: return EditTimeDisplayColour(&g_TimeDisplayTextColor);
     case 33512:

@@ -32,3 +32,9 @@ LONG CountObjectsInSight(ProjektInfo* project);
 constexpr DWORD kFlags2FlatToolbars = 0x8;
 // Bit of "Flags2": no tool tips in virtual projects.
 constexpr DWORD kFlags2NoToolTips = 0x400;
+
+// Tile remembers where every project window stood and tiles them; Untile
+// (33021), only after a tile, puts them back there.
+void TileProjectWindows(CMDIFrameWnd* frame);
+void UntileProjectWindows();
+bool ProjectWindowsTiled();

@@ -540,6 +540,8 @@ LRESULT CMainFrame::OnFrameCommand(WPARAM wParam, LPARAM) {
   }
 }
 
+void CMainFrame::OnTileWindows() { TileProjectWindows(this); }
+
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
   if (IsRecordingRunning() && IsRefusedWhileRecording(nID)) {
     if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI) && pExtra) static_cast<CCmdUI*>(pExtra)->Enable(FALSE);
@@ -833,6 +835,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
   ON_WM_DROPFILES()
   ON_COMMAND(ID_STOP_PLAYBACK, OnStopPlayback)
   ON_COMMAND(ID_WINDOW_NEW, OnNewProjectCommand)
+  ON_COMMAND(ID_WINDOW_TILE_HORZ, OnTileWindows)
   ON_COMMAND(ID_NEW_VIRTUAL_PROJECT, OnNewVirtualProject)
   ON_MESSAGE(WM_SYNC_DRIVER_KEY, OnSyncDriverKey)
   ON_MESSAGE(kTimecodeMessage, OnSyncTimecode)

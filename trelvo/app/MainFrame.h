@@ -161,6 +161,7 @@ class CMainFrame : public CMDIFrameWnd {
   afx_msg void OnLoadSession();
   // 57648: the new-project command.
   afx_msg void OnNewProjectCommand();
+  afx_msg void OnTileWindows();
   afx_msg void OnNewVirtualProject();
   afx_msg void OnMediaCommand(UINT id);
   afx_msg void OnDitherOptions();

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "host/user/Input.h"
@@ -14,7 +16,9 @@
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/NumberDialog.h"
 #include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/Profile.h"
 #include "host/kernel/Profile.h"
 #include "trelvo/app/ProjectView.h"
@@ -27,12 +31,14 @@
 #include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ViewMemories.h"
 #include "trelvo/arrange/ClipboardEdits.h"
+#include "trelvo/arrange/Envelopes.h"
 #include "trelvo/arrange/FadeCurves.h"
 #include "trelvo/arrange/KeyMoves.h"
 #include "trelvo/arrange/ObjectManager.h"
 #include "trelvo/arrange/TrackInfo.h"
 #include "trelvo/arrange/ObjectDialogs.h"
 #include "trelvo/arrange/Navigation.h"
+#include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectOperations.h"
 #include "trelvo/arrange/ObjectPositions.h"
@@ -41,6 +47,7 @@
 #include "trelvo/arrange/RangeDialogs.h"
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/RangeState.h"
+#include "trelvo/arrange/SampleMoves.h"
 #include "trelvo/arrange/SoloStates.h"
 #include "trelvo/arrange/Tracks.h"
 #include "trelvo/skin/MixerStrips.h"
@@ -49,17 +56,20 @@
 #include "trelvo/arrange/WaveRangeEdits.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/PlayBuffer.h"
+#include "trelvo/dsp/ProjectLength.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/RecordControl.h"
+#include "trelvo/store/BitConversion.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/TempProjects.h"
@@ -358,6 +368,14 @@ void MoveRange(ProjektInfo* p, LONG kind, LONG amount, int right) {
       break;
     }
     case 3: { const LONG at = right ? b : a; SetRangeTo(p, at, at); break; }
+    case 5: {
+      // The range flips over its own border: one length on, kept inside the project.
+      const LONG width = b - a;
+      if (width <= 0) return;
+      const LONG from = right ? std::min(b, std::max<LONG>(len - width, 0)) : std::max<LONG>(a - width, 0);
+      SetRangeTo(p, from, std::min(from + width, std::max<LONG>(len, 0)));
+      break;
+    }
     case 6: { const LONG at = right ? len : 0; SetRangeTo(p, at, at); break; }
     case 7:
       p->pi_RangeInfo.ri_StartChannel = p->pi_RangeInfo.ri_EndChannel = -1;
@@ -562,9 +580,9 @@ void OpAudioMarker(ProjektInfo* p, UINT, LONG) {
 
 // --- edit and clipboard --------------------------------------------------------
 
-void CopyWaveRange(ProjektInfo* p) {
+int CopyWaveRange(ProjektInfo* p) {
   AbortableAction action(true);
-  CopyRangeToClip(p);
+  return CopyRangeToClip(p);
 }
 
 void OpCopy(ProjektInfo* p, UINT, LONG) {
@@ -634,8 +652,9 @@ void OpCopySilence(ProjektInfo* p, UINT, LONG) {
   if (IsVip(p)) {
     CutTrackRangeToClip(p, 0, CE_UNDO);
   } else if (RequireWaveProject(p, 0)) {
-    CopyWaveRange(p);
-    SetSilence(p);
+    // Silence only what reached the clip: a refused or failed copy (no
+    // range marked) leaves the samples as they are.
+    if (CopyWaveRange(p)) SetSilence(p);
   }
 }
 void OpVipDelete(ProjektInfo* p, UINT, LONG) { DeleteTrackRange(p, 0, 0x12); }
@@ -790,6 +809,12 @@ void OpMuteObjects(ProjektInfo* p, UINT, LONG) {
   if (RequireVip(p)) ToggleMuteSelectedObjects(p);
 }
 void OpMoveMode(ProjektInfo*, UINT, LONG mode) { g_ObjectMoveMode = mode; }
+// Delete Volume/Panorama Handle: the selected points of that envelope on every track.
+void OpDeleteCurvePoints(ProjektInfo* p, UINT, LONG kind) {
+  if (!RequireVip(p) || DeleteSelectedCurvePoints(p, kind) <= 0) return;
+  MarkVipModified(p);
+  Redraw(p);
+}
 
 // Split at markers: 33640 every marker but CD track and the special kinds,
 // 33755 only CD track markers; objects with more than 10000 samples to
@@ -820,6 +845,44 @@ void OpSplitAtMarkers(ProjektInfo* p, UINT id, LONG) {
         }
         any = true;
         break;
+      }
+    }
+  }
+  if (!any) return;
+  Redraw(p);
+  SaveUndoSnapshot(p, IDS_UNDO_SPLIT_OBJECTS, 0, 0);
+}
+
+// Whether the VIP shows the markers of its objects' sources.
+bool ShowsSourceMarkers(ProjektInfo* p) {
+  return IsVip(p) && (((p->pi_Flags & 0x100000) && GetCurrentDisplay(p) != 0) || (DrawModeExtras(p) & 0x1));
+}
+
+// Split at audio markers: every selected object is split at each marker of
+// its source that lies strictly inside the span it plays, the new part named
+// after the marker (or after the object); splitting goes on in that part.
+void OpSplitAtAudioMarkers(ProjektInfo* p, UINT, LONG) {
+  if (!RequireVip(p)) return;
+  bool any = false;
+  for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t)) {
+    std::vector<PlayListEntry*> chosen;
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o))
+      if ((o->ple_Flags & OF_SELECTED) && o->ple_PI && o->ple_PI->pi_Type == PROJECT_WAVE) chosen.push_back(o);
+    for (PlayListEntry* o : chosen) {
+      const double speed = o->ple_RateFactor > 0.0f ? o->ple_RateFactor : 1.0;
+      std::vector<std::pair<LONG, std::string>> cuts;
+      for (auto* m = FirstEntry<PlayListEntry>(&o->ple_PI->pi_Markers); m; m = NextEntry(m)) {
+        const LONG at = o->ple_StartZeit + static_cast<LONG>((m->ple_StartZeit - o->ple_SourceStart) / speed);
+        if (at > o->ple_StartZeit && at < o->ple_EndZeit) cuts.emplace_back(at, m->ple_Name[0] ? m->ple_Name : o->ple_Name);
+      }
+      std::sort(cuts.begin(), cuts.end());
+      for (const auto& [at, name] : cuts) {
+        SplitObjectsAtPosition(p, t, at);
+        for (auto* q = FirstEntry<PlayListEntry>(&t->si_Objects); q; q = NextEntry(q))
+          if (q->ple_StartZeit == at && q->ple_PI == o->ple_PI) {
+            std::snprintf(q->ple_Name, sizeof q->ple_Name, "%s", name.c_str());
+            any = true;
+          }
       }
     }
   }
@@ -923,6 +986,13 @@ void OpObjectEditor(ProjektInfo* p, UINT, LONG) { OpenObjectEditor(p, GetCurrent
 void OpMemory(ProjektInfo* p, UINT id, LONG) { RunMemoryCommand(p, id); }
 
 void OpInsertTracks(ProjektInfo* p, UINT, LONG mode) { ::InsertTracks(p, mode, 1); }
+// Add several Tracks: 1 to 99 stereo tracks, as many as the user asks for.
+void OpAddTracks(ProjektInfo* p, UINT, LONG mode) {
+  if (!RequireVip(p)) return;
+  LONG count = 2;
+  if (!NumberDialog(753, 752, &count) || count < 1 || count > 99) return;
+  ::InsertTracks(p, mode, count);
+}
 
 // The partner of a track of a mono pair (left and right on consecutive tracks).
 SampleInfo* MonoPartner(SampleInfo* t) {
@@ -1117,6 +1187,62 @@ void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG) {
 }
 void OpOffline(ProjektInfo* p, UINT, LONG code) { RunOfflineEffect(p, code & 0xFFFF, 0, code >> 16); }
 
+// Get Noise Sample: the range's samples (of the first selected object's
+// source in a VIP) copied into the temporary wave project "NoiseSample"; an
+// aborted copy leaves no half-made project behind.
+void OpNoiseSample(ProjektInfo* p, UINT, LONG) {
+  if (!p) return;
+  if (!HasRange(p)) {
+    MsgNoRangeMarked();
+    return;
+  }
+  ProjektInfo* source = p;
+  LONG from = RangeStart(p), count = RangeEnd(p) - RangeStart(p);
+  if (IsVip(p)) {
+    if (IsWaveEditVip(p) && !PrepareVipRangeForEdit(p, 0, nullptr, nullptr, nullptr, nullptr, -1, -1)) return;
+    PlayListEntry* o = FindFirstSelectedObject(p);
+    if (!o || !o->ple_PI) {
+      MessageBoxText(LoadResString(21250, "No objects selected"), MB_OK);
+      return;
+    }
+    if (RangeStart(p) < o->ple_StartZeit || RangeEnd(p) > o->ple_EndZeit) {
+      MessageBoxText(LoadResString(262, "The marked range is outside the selected object!"), MB_OK);
+      return;
+    }
+    const double speed = o->ple_RateFactor > 0.0f ? o->ple_RateFactor : 1.0;
+    source = o->ple_PI;
+    count = static_cast<LONG>(count * speed);
+    from = static_cast<LONG>((o->ple_SourceStart + RangeStart(p) - o->ple_StartZeit) * speed);
+  }
+  if (!IsWave(source) || count <= 0) return;
+  AbortableAction action(true);
+  ProjektInfo* noise = CreateNoiseSampleProject(source, nullptr);
+  if (!noise) return;
+  bool ok = SetProjectLength(noise, count) != 0;
+  SampleInfo* to = FirstEntry<SampleInfo>(&noise->pi_Channels);
+  for (SampleInfo* si = FirstEntry<SampleInfo>(&source->pi_Channels); ok && si && to;
+       si = NextEntry(si), to = NextEntry(to)) {
+    const LONGLONG k = si->si_Channels > 1 ? si->si_Channels : 1;
+    ok = CopySampleData(si, to, from * k, 0, static_cast<LONGLONG>(count) * k, 263, 1) && ActionContinue;
+  }
+  if (!ok) {
+    CloseAndDeleteProject(noise);
+    return;
+  }
+  ResetProjectView(noise);
+  ClearWaveProjectModified(noise);
+  ActivateProject(p, 0);
+}
+
+// Bit resolution: the dialog of every resolution (32914), and the direct
+// conversions to 16-bit integer (arg 0) and 32-bit float (arg 1).
+void OpBitResolutionDialog(ProjektInfo* p, UINT, LONG) {
+  if (WaveGuard(p)) RunBitResolutionDialog(p);
+}
+void OpConvertBits(ProjektInfo* p, UINT, LONG choice) {
+  if (RequireWaveProjectKind(p) && IsWave(p)) ConvertProjectBits(p, choice, nullptr, nullptr, 1);
+}
+
 void OpProcessOnly(ProjektInfo* p, UINT id, LONG) {
   if (!p) return;
   const DWORD mine = id == 33834 ? PS_PROCESS_LEFT_ONLY : PS_PROCESS_RIGHT_ONLY;
@@ -1207,6 +1333,8 @@ void OpKeyMove(ProjektInfo* p, UINT id, LONG) {
 
 void Disabled(ProjektInfo*, CCmdUI* ui, LONG) { ui->Enable(FALSE); }
 void RuleVip(ProjektInfo* p, CCmdUI* ui, LONG plainOnly) { EnableForVip(p, ui, static_cast<int>(plainOnly)); }
+// Any VIP, whatever the row's argument.
+void RuleAnyVip(ProjektInfo* p, CCmdUI* ui, LONG) { EnableForVip(p, ui, 0); }
 void RuleWaveData(ProjektInfo* p, CCmdUI* ui, LONG allow) { EnableForWaveData(p, ui, static_cast<int>(allow)); }
 void RuleSelected(ProjektInfo* p, CCmdUI* ui, LONG) { EnableForSelectedObjects(p, ui); }
 void RuleTrackRange(ProjektInfo* p, CCmdUI* ui, LONG orCurrent) { EnableForTrackRange(p, ui, static_cast<int>(orCurrent)); }
@@ -1284,6 +1412,15 @@ void RuleMarkerEntry(ProjektInfo* p, CCmdUI* ui, LONG) {
   PlayListEntry* m = p ? FirstEntry<PlayListEntry>(&p->pi_Markers) : nullptr;
   for (UINT i = 34300; m && i < ui->m_nID; ++i) m = NextEntry(m);
   ui->SetCheck(m && p && m->ple_StartZeit == RangeStart(p));
+}
+// Selected objects, and source markers the VIP shows.
+void RuleSplitAudioMarkers(ProjektInfo* p, CCmdUI* ui, LONG) {
+  bool markers = false;
+  if (ShowsSourceMarkers(p))
+    for (SampleInfo* t = FirstTrack(p); t && !markers; t = NextEntry(t))
+      for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o && !markers; o = NextEntry(o))
+        markers = o->ple_PI && o->ple_PI->pi_MarkerCount > 0;
+  ui->Enable(markers && (!EnablingRulesOn() || SelectedCount(p) > 0));
 }
 void RuleAudioMarker(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(!AudioMarkerObjects(p).empty()); }
 void RuleLasso(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(IsPlainVip(p) && !g_ObjectLassoArmed); }
@@ -1386,6 +1523,26 @@ void RuleStereoOffline(ProjektInfo* p, CCmdUI* ui, LONG code) {
   if (!OfflineEffectBuilt(code & 0xFFFF)) ui->Enable(FALSE);
   else if (EnablingRulesOn()) EnableForStereo(p, ui);
 }
+// A range in a wave project or wave-edit VIP, or in a VIP with selected
+// objects that are not MIDI.
+void RuleNoiseSample(ProjektInfo* p, CCmdUI* ui, LONG) {
+  bool on = p && p->pi_Length > 0 && HasRange(p);
+  if (on && IsVip(p) && !IsWaveEditVip(p)) {
+    const PlayListEntry* o = FindFirstSelectedObject(p);
+    on = o && o->ple_PI && o->ple_PI->pi_Type == PROJECT_WAVE;
+  }
+  ui->Enable(on);
+}
+// A wave project with a length whose samples have other bits than the
+// conversion makes (32914: any resolution but read-only hard-disk material).
+void RuleWaveBits(ProjektInfo* p, CCmdUI* ui, LONG) {
+  SampleInfo* first = IsWave(p) ? FirstEntry<SampleInfo>(&p->pi_Channels) : nullptr;
+  bool on = first && p->pi_Length > 0;
+  if (ui->m_nID == 33262) on = on && first->si_Bits == 32;
+  else if (ui->m_nID == 33263) on = on && first->si_Bits == 16;
+  else on = on && !(p->pi_Status & PS_READ_ONLY);
+  ui->Enable(on);
+}
 void RuleQuickNormalize(ProjektInfo* p, CCmdUI* ui, LONG) {
   ui->Enable(IsWave(p) && p->pi_Length > 0 && !(p->pi_Status & PS_READ_ONLY));
 }
@@ -1442,8 +1599,8 @@ const ProjectCommandRow kRows[] = {
     ROW(32783, 32783, RuleAtEnd, A, OpMoveRight, 6),
     ROW(33024, 33024, nullptr, N, OpMoveLeft, 3),
     ROW(33025, 33025, nullptr, N, OpMoveRight, 3),
-    // Flipping the range one length belongs to the arrangement's range commands.
-    ROW(32779, 32780, NotBuilt, A, OpNothing, 5),
+    ROW(32779, 32779, nullptr, N, OpMoveLeft, 5),
+    ROW(32780, 32780, nullptr, N, OpMoveRight, 5),
     ROW(33067, 33068, nullptr, N, OpPage, 0),
     ROW(32784, 32785, nullptr, N, OpScrollMove, 0),
     ROW(32978, 32978, RuleMarkers, G, OpJump, 0),
@@ -1506,8 +1663,8 @@ const ProjectCommandRow kRows[] = {
     ROW(33301, 33301, RuleTrackRange, G, OpVipPaste, CE_RIPPLE),
     ROW(33132, 33132, RuleEnabled, A, OpDuplicateSelection, 0),
     ROW(33133, 33133, RuleEnabled, A, OpDeleteWaveOrObjects, 0),
-    ROW(32993, 32993, NotBuilt, A, OpNothing, 0),
-    ROW(33273, 33273, NotBuilt, A, OpNothing, 0),
+    ROW(32993, 32993, RuleAnyVip, G, OpDeleteCurvePoints, ENV_VOLUME),
+    ROW(33273, 33273, RuleAnyVip, G, OpDeleteCurvePoints, ENV_PANORAMA),
     ROW(32921, 32921, RuleCrossfadeEditor, A, OpNothing, 0),
     ROW(33049, 33051, RuleAutoCrossfade, A, OpCrossfadeSwitch, 0),
     ROW(33597, 33597, RuleAsymmetric, A, OpCrossfadeToggle, 0),
@@ -1547,7 +1704,7 @@ const ProjectCommandRow kRows[] = {
     ROW(32981, 32981, RulePlainVipOnly, G, OpObjectDialog, 0),
     ROW(32911, 32911, RuleSelected, G, OpObjectDialog, 0),
     ROW(32809, 32809, NotBuilt, A, OpNothing, 0),
-    ROW(33682, 33682, NotBuilt, A, OpNothing, 0),
+    ROW(33682, 33682, RuleSplitAudioMarkers, A, OpSplitAtAudioMarkers, 0),
     ROW(33366, 33366, NotBuilt, A, OpNothing, 0),
     ROW(33394, 33394, NotBuilt, A, OpNothing, 0),
     ROW(33395, 33395, RuleSelected, G, OpObjectDialog, 0),
@@ -1593,7 +1750,7 @@ const ProjectCommandRow kRows[] = {
     ROW(33283, 33283, RuleTrackRange, G, OpInsertTracks, 24),
     ROW(33320, 33320, RuleTrackRange, G, OpInsertTracks, 25),
     ROW(33321, 33321, RuleVip, G, OpInsertTracks, 26),
-    ROW(33633, 33633, NotBuilt, A, OpNothing, 0),
+    ROW(33633, 33633, RuleVip, G, OpAddTracks, 26),
     ROW(33832, 33832, RuleNoWave, A, OpInsertTracks, 0x10018),
     ROW(33833, 33833, RuleNoWave, A, OpInsertTracks, 0x20018),
     ROW(33352, 33352, RuleVip, G, OpTrackInfo, 1),
@@ -1643,10 +1800,13 @@ const ProjectCommandRow kRows[] = {
     ROW(32872, 32872, NotBuilt, A, OpNothing, 0),
     ROW(32936, 32936, NotBuilt, A, OpNothing, 0),
     ROW(32951, 32952, NotBuilt, A, OpNothing, 0),
-    ROW(32912, 32916, NotBuilt, A, OpNothing, 0),
-    ROW(33262, 33263, NotBuilt, A, OpNothing, 0),
+    ROW(32912, 32913, NotBuilt, A, OpNothing, 0),
+    ROW(32914, 32914, RuleWaveBits, G, OpBitResolutionDialog, 0),
+    ROW(32915, 32916, NotBuilt, A, OpNothing, 0),
+    ROW(33262, 33262, RuleWaveBits, A, OpConvertBits, 0),
+    ROW(33263, 33263, RuleWaveBits, A, OpConvertBits, 1),
     ROW(33538, 33538, NotBuilt, A, OpNothing, 0),
-    ROW(33234, 33234, NotBuilt, A, OpNothing, 0),
+    ROW(33234, 33234, RuleNoiseSample, G, OpNoiseSample, 0),
     ROW(33017, 33017, NotBuilt, A, OpNothing, 0),
     ROW(33172, 33172, NotBuilt, A, OpNothing, 0),
     ROW(33267, 33267, NotBuilt, A, OpNothing, 0),

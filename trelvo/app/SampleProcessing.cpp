@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "trelvo/arrange/ProjectViews.h"
@@ -59,24 +60,103 @@ double FullScale(const SampleInfo* si) {
 }
 bool IsInteger(const SampleInfo* si) { return si->si_Bits <= 16; }
 
+// Round to nearest, ties to even (as nearbyint in the default rounding
+// mode), for |v| below 2^51: adding and taking away 1.5 * 2^52 leaves no
+// fraction bits.
+inline double RoundEven(double v) {
+  constexpr double kShift = 6755399441055744.0;
+  return std::fabs(v) < 2251799813685248.0 ? (v + kShift) - kShift : v;
+}
+
 // A value in the record's own scale, rounded for integer records.
 float Stored(const SampleInfo* si, double v) {
-  return IsInteger(si) ? static_cast<float>(std::nearbyint(v)) : static_cast<float>(v);
+  return IsInteger(si) ? static_cast<float>(RoundEven(v)) : static_cast<float>(v);
+}
+
+// The values the pointer's block holds from where it stands, or 0 when it
+// stands on nothing it can run over (a failed block, the end of the data).
+LONGLONG RunLength(const VPointer* p) {
+  if (p->vp_Failed || p->vp_Type <= 0 || p->vp_Current >= p->vp_BlockEnd) return 0;
+  return (p->vp_BlockEnd - p->vp_Current) / p->vp_Type;
+}
+
+// Reads n values as float a block run at a time (what ReadSample does one
+// by one, without the per-value type switch and block test).
+void ReadRun(VPointer* r, float* out, LONGLONG n) {
+  while (n > 0) {
+    const LONGLONG m = std::min(n, RunLength(r));
+    if (m <= 0) {
+      *out++ = ReadSample(r);
+      --n;
+      continue;
+    }
+    switch (r->vp_Type) {
+      case 1: {
+        const auto* v = reinterpret_cast<const signed char*>(r->vp_Current);
+        for (LONGLONG i = 0; i < m; ++i) out[i] = static_cast<float>(v[i]);
+        break;
+      }
+      case 2: {
+        const auto* v = reinterpret_cast<const SHORT*>(r->vp_Current);
+        for (LONGLONG i = 0; i < m; ++i) out[i] = static_cast<float>(v[i]);
+        break;
+      }
+      default: std::memcpy(out, r->vp_Current, static_cast<size_t>(m) * sizeof(float)); break;
+    }
+    r->vp_Current += m * r->vp_Type;
+    out += m;
+    n -= m;
+    if (r->vp_Current >= r->vp_BlockEnd) NextPage(r);
+  }
+}
+
+// Writes n values a block run at a time, clipped as WriteSample clips them.
+void WriteRun(VPointer* w, const float* in, LONGLONG n) {
+  while (n > 0) {
+    const LONGLONG m = std::min(n, RunLength(w));
+    if (m <= 0) {
+      WriteSample(w, *in++);
+      --n;
+      continue;
+    }
+    switch (w->vp_Type) {
+      case 1: {
+        auto* v = reinterpret_cast<signed char*>(w->vp_Current);
+        for (LONGLONG i = 0; i < m; ++i)
+          v[i] = static_cast<signed char>(vpointer_detail::ClipTruncate(in[i], -128.0f, 127.0f));
+        break;
+      }
+      case 2: {
+        auto* v = reinterpret_cast<SHORT*>(w->vp_Current);
+        for (LONGLONG i = 0; i < m; ++i)
+          v[i] = static_cast<SHORT>(vpointer_detail::ClipTruncate(in[i], -32768.0f, 32767.0f));
+        break;
+      }
+      default: std::memcpy(w->vp_Current, in, static_cast<size_t>(m) * sizeof(float)); break;
+    }
+    w->vp_Current += m * w->vp_Type;
+    in += m;
+    n -= m;
+    if (w->vp_Current >= w->vp_BlockEnd) NextPage(w);
+  }
 }
 
 void ReadFrames(SampleInfo* si, LONGLONG frame, LONGLONG n, std::vector<float>& buf) {
   const LONGLONG k = K(si);
-  buf.assign(static_cast<size_t>(n * k), 0.0f);
+  buf.resize(static_cast<size_t>(n * k));
   VPointer* r = CreatePointer(si, frame * k, 0, __FILE__, __LINE__, 0);
-  if (!r) return;
-  for (float& v : buf) v = ReadSample(r);
+  if (!r) {
+    std::fill(buf.begin(), buf.end(), 0.0f);
+    return;
+  }
+  ReadRun(r, buf.data(), n * k);
   FreeVPointer(r, __FILE__, __LINE__);
 }
 
 void WriteFrames(SampleInfo* si, LONGLONG frame, const std::vector<float>& buf) {
   VPointer* w = CreatePointer(si, frame * K(si), VP_WRITE | VP_OVERVIEW, __FILE__, __LINE__, 0);
   if (!w) return;
-  for (float v : buf) WriteSample(w, v);
+  WriteRun(w, buf.data(), static_cast<LONGLONG>(buf.size()));
   FreeVPointer(w, __FILE__, __LINE__);
 }
 
@@ -206,18 +286,29 @@ int NormalizeRange(ProjektInfo* project, double percent) {
   Process p(project, CODE_NORMALIZE);
   if (!p.ok()) return 0;
   const int mask = ProcessedChannels(project, AllChannels(project));
-  // The peak over every processed side, as a fraction of its full scale.
+  // The peak over every processed side, as a fraction of its full scale;
+  // each record is read once for all its sides.
   double peak = 0.0;
   std::vector<float> buf;
-  for (const Side& s : SidesOf(project)) {
-    if (!(mask & (1 << s.logical))) continue;
-    const double scale = FullScale(s.si);
+  const std::vector<Side> sides = SidesOf(project);
+  for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si)) {
+    std::vector<LONG> mine;
+    for (const Side& s : sides)
+      if (s.si == si && (mask & (1 << s.logical))) mine.push_back(s.index);
+    if (mine.empty()) continue;
+    const LONGLONG k = K(si);
+    float top = 0.0f;
     for (LONGLONG f0 = p.a(); f0 < p.b(); f0 += kChunkFrames) {
       const LONGLONG n = std::min<LONGLONG>(kChunkFrames, p.b() - f0);
-      ReadFrames(s.si, f0, n, buf);
-      for (LONGLONG i = 0; i < n; ++i)
-        peak = std::max(peak, std::fabs(static_cast<double>(buf[static_cast<size_t>(i * s.interleave + s.index)])) / scale);
+      ReadFrames(si, f0, n, buf);
+      if (static_cast<LONGLONG>(mine.size()) == k) {
+        for (float v : buf) top = std::max(top, std::fabs(v));
+      } else {
+        for (LONG index : mine)
+          for (LONGLONG i = 0; i < n; ++i) top = std::max(top, std::fabs(buf[static_cast<size_t>(i * k + index)]));
+      }
     }
+    peak = std::max(peak, static_cast<double>(top) / FullScale(si));
   }
   if (peak <= 0.0) return p.Done();
   const double gain = percent / 100.0 / peak;

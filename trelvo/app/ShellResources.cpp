@@ -12,6 +12,7 @@
 #include "trelvo/app/MediaOpen.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/TransportCommands.h"
+#include "trelvo/app/ViewMenus.h"
 #include "trelvo/engine/MixCommands.h"
 #include "trelvo/engine/MixerChannels.h"
 
@@ -72,7 +73,7 @@ void RegisterToolbar(UINT id, const std::vector<WORD>& commands, COLORREF glyph)
 
 void Register() {
   // The main menu: every command the program carries, with the keys of its
-  // accelerator table shown after the tab. Entries of project commands are
+  // accelerator table shown after the tab; the editing menus follow "&File". Entries of project commands are
   // disabled while no project window is active (they have no handler then).
   host::MenuResource menu;
   menu.id = IDR_MAINFRAME_MENU;
@@ -81,7 +82,7 @@ void Register() {
             {Item("&New", ID_FILE_NEW), Item("&Open...", ID_FILE_OPEN), Item("&Wave (*.WAV)...\tw", ID_OPEN_WAVE_FILE),
              Item("&RAM Wave (*.RAP)...", ID_LOAD_RAM_PROJECT), Item("&HD Wave (*.HDP)...", ID_LOAD_HD_PROJECT),
              Item("&Virtual Project (*.VIP)...\to", ID_LOAD_VIRTUAL_PROJECT), Item("Session (*.VEX)...", ID_LOAD_SESSION),
-             Item("Object (*.OBJ)...", ID_LOAD_OBJECT_FILE), Item("&Import Audio...\tCtrl+i", ID_IMPORT_AUDIO),
+             Item("Object (*.OBJ)...", ID_LOAD_OBJECT_FILE), Item("Edit Decision List (*.EDL)...", 33504), Item("&Import Audio...\tCtrl+i", ID_IMPORT_AUDIO),
              Separator(), Item("&Save Project\tS", ID_SAVE_PROJECT), Item("Save Project &as...\tShift+S", ID_SAVE_PROJECT_AS),
              Item("Save Project as Template..", ID_SAVE_AS_TEMPLATE), Item("Save complete &VIP in...", ID_SAVE_VIP_IN_FOLDER),
              Item("Save Object...", ID_SAVE_OBJECT_FILE), Item("R&ename Project...", ID_RENAME_PROJECT),
@@ -89,7 +90,8 @@ void Register() {
              Popup("E&xport Audio", {Item("&Wave...\tShift+E", ID_EXPORT_WAVE),
                                      Item("Float as 16 Bit Wave...", ID_EXPORT_FLOAT_16),
                                      Item("Float as 20 Bit Wave...", ID_EXPORT_FLOAT_20),
-                                     Item("Float as 24 Bit Wave...", ID_EXPORT_FLOAT_24)}),
+                                     Item("Float as 24 Bit Wave...", ID_EXPORT_FLOAT_24),
+                                     Item("Edit Decision List (*.EDL)...", ID_EXPORT_EDL)}),
              Separator(), Item("Recent File", ID_FILE_MRU_FILE1), Separator(), Item("E&xit", ID_APP_EXIT)}),
       Popup("&Playback",
             {Item("Play with &Preload\tShift+Space", ID_PLAY_WITH_PRELOAD), Item("Restart Pla&y\tBackspace", ID_RESTART_PLAY),
@@ -104,9 +106,6 @@ void Register() {
              Popup("New VipType", {Item("Single Card", ID_PLAY_DEVICE_SINGLE), Item("Multi IO", ID_PLAY_DEVICE_MULTI)}),
              Item("Multiple Soundcards for VIP-Playback", ID_PLAY_DEVICE_TOGGLE),
              Item("Close Audio Devices", ID_CLOSE_AUDIO_DEVICES), Item("&Synchronization...\tG", ID_SYNCHRONIZATION)}),
-      Popup("&Track", {Item("Copy Track Effekt Settings", ID_COPY_TRACK_EFFECTS),
-                       Item("Paste Track Effect Settings", ID_PASTE_TRACK_EFFECTS),
-                       Item("Reset Track Effect Settings", ID_RESET_TRACK_EFFECTS)}),
       Popup("&Options",
             {Item("General/Directories...", 32808), Item("System/Audio...", 33816), Separator(),
              Item("16 Bit Integer Processing", ID_MIX_RESOLUTION_16BIT),
@@ -115,15 +114,25 @@ void Register() {
              Popup("&Project Properties", {Item("Destructive Wave Edit Mode", ID_DESTRUCTIVE_WAVE_EDIT_MODE)})}),
       Popup("&Tools", {Item("Start External Program &1...", ID_EXTERNAL_PROGRAM_1),
                        Item("Start External Program &2...", ID_EXTERNAL_PROGRAM_2)}),
-      Popup("&Window", {Item("&New Window", ID_WINDOW_NEW), Item("&Tile", ID_WINDOW_TILE_HORZ),
+      Popup("&Window", {Item("&New Window", ID_WINDOW_NEW), Item("&Tile", ID_WINDOW_TILE_HORZ), Item("&Untile", 33021), Item("Time Displa&y", 33140),
                         Item("&Cascade", ID_WINDOW_CASCADE)}),
       Popup("&Help", {Item("&About", ID_APP_ABOUT)})};
+  {
+    std::vector<host::MenuItemResource> editing = MainMenuEditingPopups();
+    menu.items.insert(menu.items.begin() + 1, editing.begin(), editing.end());
+  }
   host::RegisterMenu(nullptr, menu);
 
-  RegisterToolbar(IDR_TOOLS, {ID_FILE_NEW, ID_FILE_OPEN, 0, 32983, 32803}, RGB(0, 0, 128));
-  RegisterToolbar(IDR_POSITION, {32958, 33014}, RGB(0, 96, 0));
-  RegisterToolbar(IDR_RANGE, {33512, 33513}, RGB(128, 0, 0));
-  RegisterToolbar(IDR_MOUSEMODE, {33515, 33516, 33517}, RGB(96, 0, 96));
+  // The default buttons of the four toolbars: files and editing; sections,
+  // zoom and playback; the range; the mouse modes.
+  RegisterToolbar(IDR_TOOLS,
+                  {ID_FILE_NEW, ID_FILE_OPEN, 0, 32983, 32803, ID_SAVE_PROJECT, 0, 57635, 57634, 57637, 32804, 0,
+                   32968, 32969, 0, 32873, 32871},
+                  RGB(0, 0, 128));
+  RegisterToolbar(IDR_POSITION,
+                  {32768, 32769, 32777, 32778, 0, 32772, 32774, 32775, 0, 32958, 33014}, RGB(0, 96, 0));
+  RegisterToolbar(IDR_RANGE, {32781, 33024, 33025, 32779, 32780, 32876, 33063}, RGB(128, 0, 0));
+  RegisterToolbar(IDR_MOUSEMODE, {33011, 33010, 33012, 33013, 33137, 33139, 33198, 33578, 33302}, RGB(96, 0, 96));
 
   // The shared bitmaps and images: small gradients, each its own tint;
   // 254 is the tile of the MDI background.

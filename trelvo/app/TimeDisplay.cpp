@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "host/base/Strings.h"
+#include "host/user/FontDialogs.h"
 #include "host/user/Menus.h"
 #include "host/user/Resources.h"
 #include "trelvo/app/MainFrame.h"
@@ -153,6 +154,34 @@ class CTimeDisplay : public CDialog {
       font.Attach(made.Detach());
       fontDesc = lf;
       SetFont(&font, FALSE);
+    }
+    for (Row& row : rows) std::memset(row.cells, 0, sizeof row.cells);
+    Invalidate(TRUE);
+    UpdateWindow();
+  }
+
+  // The font dialog on the current font; a confirmed face is made at the
+  // window's size (1.4 times the row height) and kept in the settings.
+  void ChooseDisplayFont() {
+    LOGFONT lf = fontDesc;
+    CHOOSEFONT cf{};
+    cf.lStructSize = sizeof cf;
+    cf.hwndOwner = m_hWnd;
+    cf.lpLogFont = &lf;
+    cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
+    if (::ChooseFont(&cf)) {
+      CRect c;
+      GetClientRect(&c);
+      lf.lfHeight = static_cast<LONG>(c.Height() * 1.4 / RowCount());
+      lf.lfWidth = static_cast<LONG>(c.Width() * 0.052083333);
+      CFont made;
+      if (lf.lfHeight > 0 && made.CreateFontIndirect(&lf)) {
+        font.DeleteObject();
+        font.Attach(made.Detach());
+        fontDesc = lf;
+        SetFont(&font, FALSE);
+        host::CopyBounded(g_Settings.TimeWindowFontName, sizeof g_Settings.TimeWindowFontName, lf.lfFaceName);
+      }
     }
     for (Row& row : rows) std::memset(row.cells, 0, sizeof row.cells);
     Invalidate(TRUE);
@@ -418,6 +447,16 @@ bool UpdateTimeDisplayWindow(bool save) {
   }
   return true;
 }
+
+void OpenTimeDisplayFontDialog() {
+  if (!GetTimeDisplayWindow()) ShowTimeDisplay();
+  if (!GetTimeDisplayWindow()) return;
+  gDisplay->ChooseDisplayFont();
+  // The emptied cells show the project's times again at once.
+  if (ProjektInfo* p = GetActiveProject()) RefreshTimeDisplayDigits(p, 0);
+}
+
+LOGFONT TimeDisplayFont() { return gDisplay && gDisplay->m_hWnd ? gDisplay->fontDesc : LOGFONT{}; }
 
 CWnd* GetTimeDisplayWindow() { return gDisplay && gDisplay->m_hWnd ? gDisplay : nullptr; }
 

@@ -34,6 +34,11 @@ void CloseTimeDisplay();
 // Whether it is open; with `save` its placement goes into the settings.
 bool UpdateTimeDisplayWindow(bool save);
 CWnd* GetTimeDisplayWindow();
+// "Font for Time Display...": opens the display when closed, then the font
+// dialog on its font; a confirmed face becomes the display's font.
+void OpenTimeDisplayFontDialog();
+// The description of the display's font (zeros while closed).
+LOGFONT TimeDisplayFont();
 void SetTimeDisplayCaption(bool object);
 
 // The writers: only while the display is open and for the current project.

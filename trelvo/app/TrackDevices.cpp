@@ -6,6 +6,8 @@
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/RecordControl.h"
+#include "trelvo/engine/RecordUnits.h"
+#include "trelvo/engine/WaveDevices.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -24,6 +26,14 @@ void ShowLimit() {
 
 bool Armed(const SampleInfo* t) { return (t->si_TrackFlags & TF_ARMED) != 0; }
 LONG Channels(const SampleInfo* t) { return t->si_RecInput == REC_INPUT_STEREO ? 2 : 1; }
+
+// The other half of a mono pair (left and right on consecutive tracks).
+SampleInfo* MonoPartner(SampleInfo* t) {
+  if (!t || t->si_Channels == 2) return nullptr;
+  if (t->si_Flags & SI_LEFT) return NextEntry(t);
+  if (t->si_Flags & SI_RIGHT) return PrevEntry(t);
+  return nullptr;
+}
 
 }  // namespace
 
@@ -104,4 +114,30 @@ bool CheckOutputDeviceLimit(ProjektInfo* project) {
   }
   if (moved) ShowLimit();
   return !moved;
+}
+
+LONG NextDeviceIndex(LONG current, LONG count) {
+  if (count <= 0) return -1;
+  return current < 0 || current + 1 >= count ? 0 : current + 1;
+}
+
+bool StepTrackDevice(ProjektInfo* project, SampleInfo* track, bool record) {
+  if (!project || !track) return false;
+  SampleInfo* partner = MonoPartner(track);
+  if (record) {
+    if (Armed(track) && IsRecordFlagSet()) return false;
+    const LONG count = GetWaveInDeviceCount();
+    if (count <= 0) return false;
+    const LONG next = NextDeviceIndex(track->si_RecDevice, count);
+    track->si_RecDevice = next;
+    if (partner) partner->si_RecDevice = next;
+    if (Armed(track)) CheckInputChannelLimit(project, track, true);
+    return true;
+  }
+  const LONG count = GetWaveOutDeviceCount();
+  if (count <= 0) return false;
+  const LONG next = NextDeviceIndex(GetTrackOutputDevice(track), count);
+  GetTrackRouting(track)->tr_Target = next;
+  if (partner) GetTrackRouting(partner)->tr_Target = next;
+  return true;
 }

@@ -28,3 +28,14 @@ bool CheckInputChannelLimit(ProjektInfo* project, SampleInfo* track, bool showMe
 bool CheckOutputDeviceLimit(ProjektInfo* project);
 // Clears the armed flag of the track.
 void DisarmTrack(ProjektInfo* project, SampleInfo* track);
+
+// The device stepping of a right double click on a track's header buttons:
+// `record` steps the record device to the next wave-in device (not while
+// the track is armed and a recording runs), else the play device through
+// the wave-out devices; both wrap to 0 after the last. A mono track takes
+// its partner along; an armed track is then checked against the input
+// limit. True when a device changed.
+bool StepTrackDevice(ProjektInfo* project, SampleInfo* track, bool record);
+// The device after `current` among `count`, 0 after the last (and for
+// none); -1 without devices.
+LONG NextDeviceIndex(LONG current, LONG count);

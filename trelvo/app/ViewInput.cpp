@@ -1,4 +1,5 @@
 #include "trelvo/app/ViewInput.h"
+#include "trelvo/app/TrackDevices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -761,6 +762,18 @@ void ViewLeftDoubleClick(CVex4View* view, UINT flags, POINT point) {
 void ViewRightDoubleClick(CVex4View* view, UINT flags, POINT point) {
   ProjektInfo* project = view->GetProject();
   if (!project) return;
+  // Over a track's record or mute button the track's device steps on.
+  for (const TrackHeaderControls& h : view->TrackHeaders()) {
+    for (const int control : {TC_RECORD, TC_MUTE}) {
+      const HeaderButton& b = h.th_Controls[control];
+      if (b.hb_Height <= 0 || point.x < b.hb_X || point.x >= b.hb_X + b.hb_Width || point.y < b.hb_Y ||
+          point.y >= b.hb_Y + b.hb_Height)
+        continue;
+      if (StepTrackDevice(project, const_cast<SampleInfo*>(h.th_Track), control == TC_RECORD))
+        UpdateProjectViews(project, 1);
+      return;
+    }
+  }
   const POINT at = ArrangePoint(project, point);
   if (GetMouseMode(project) == MOUSE_ZOOM && ZoomModeClick(project, at.x, at.y, flags, false)) return;
   if (gRightButtonEditing && GetMouseMode(project) == 0) ViewRButtonDblClk(project, at.x, at.y, flags);

@@ -17,6 +17,7 @@
 #include "trelvo/arrange/ArrangeMouse.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/RangeState.h"
+#include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PunchRecording.h"
 #include "trelvo/engine/RecordUnits.h"
@@ -183,6 +184,19 @@ Items ExportSubmenu() {
           I("Float as 20 Bit Wave...", 33510),   I("Float as 24 Bit Wave...", 33511),
           I("&Bouncing (internal Mixdown)", 33172), I("&Track Bouncing...", 32960)};
 }
+
+}  // namespace
+
+std::vector<host::MenuItemResource> MainMenuEditingPopups() {
+  return {Sub("&Edit", Join({{I("&Undo\tCtrl+z", 32968), I("&Redo\tCtrl+a", 32969), Sep()}, EditSubmenu()})),
+          Sub("&Range", RangeSubmenu()),
+          Sub("&Track", TrackSubmenu()),
+          Sub("&View", ViewSubmenu(true)),
+          Sub("&Object", ObjectSubmenu()),
+          Sub("Effe&cts", EffectsSubmenu())};
+}
+
+namespace {
 
 void Menu(const char* name, Items items) {
   host::MenuResource m;
@@ -419,13 +433,15 @@ void AppendMarkerItems(ProjektInfo* project, HMENU popup) {
   }
 }
 
-void AppendPlayDeviceItems(HMENU menu, bool up) {
+void AppendPlayDeviceItems(HMENU menu, bool up, ProjektInfo* markMaster) {
   g_RoutingDirection = up ? 1 : -1;
   const LONG count = std::min<LONG>(GetWaveOutDeviceCount(), kMaxWaveDevices);
+  const MixerChannel* master = IsVipProject(markMaster) ? GetMixerChannel(markMaster, 0) : nullptr;
   for (LONG i = 0; i < count; ++i) {
-    char name[kDeviceNameLength] = "", text[kDeviceNameLength + 16];
+    char name[kDeviceNameLength] = "", text[kDeviceNameLength + 40];
     GetWaveOutDeviceName(i, name, sizeof name);
-    std::snprintf(text, sizeof text, "%2ld.  %s", static_cast<long>(i + 1), name);
+    std::snprintf(text, sizeof text, "%2ld.  %s%s", static_cast<long>(i + 1), name,
+                  master && master->mc_Device == i ? " \t(Stereo Master)" : "");
     ::AppendMenu(menu, MF_STRING, 34000 + static_cast<UINT>(i), text);
   }
 }
@@ -444,7 +460,7 @@ HMENU BuildTrackRoutingMenu(ProjektInfo* project, LONG routingTarget) {
     popup = ::CreatePopupMenu();
   }
   if (!popup) return nullptr;
-  AppendPlayDeviceItems(popup, false);
+  AppendPlayDeviceItems(popup, false, routingTarget < 0 ? project : nullptr);
   if (IsVipProject(project) && routingTarget < 0) {
     const LONG current = GetCurrentTrack(project);
     LONG index = 0, bus = 0;

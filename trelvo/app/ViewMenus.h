@@ -5,13 +5,21 @@
 // from there to the view and the document as any menu command.
 #pragma once
 
+#include <vector>
+
 #include "host/afx/Afx.h"
+#include "host/user/Resources.h"
 #include "trelvo/app/ViewInput.h"
 
 struct ProjektInfo;
 
 // Registers the context menu resources (once).
 void EnsureViewMenuResources();
+
+// The main menu's "&Edit", "&Range", "&Track", "&View", "&Object" and
+// "Effe&cts" menus: the same items as the context menus' submenus of those
+// names.
+std::vector<host::MenuItemResource> MainMenuEditingPopups();
 
 // Loads a menu resource, applies the user's hidden items and opens its
 // first submenu with right-button tracking at a screen point, owned by
@@ -49,7 +57,9 @@ extern LONG g_LocatorMenuMarker;
 extern LONG g_RoutingTarget;
 extern LONG g_RoutingDirection;
 HMENU BuildTrackRoutingMenu(ProjektInfo* project, LONG routingTarget);
-void AppendPlayDeviceItems(HMENU menu, bool up);
+// With `markMaster` (a virtual project) the device its master output plays
+// on reads " \t(Stereo Master)" after its name.
+void AppendPlayDeviceItems(HMENU menu, bool up, ProjektInfo* markMaster = nullptr);
 // The record-input menu: the wave-in devices ("%2d.  %s", 34100 + device,
 // at most 64), then "Stereo", "Mono", "Left" and "Right".
 HMENU BuildRecordInputMenu();

@@ -1,5 +1,6 @@
 #include "trelvo/app/ViewTips.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/Envelopes.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectHandles.h"
 #include "trelvo/arrange/RangeLists.h"
@@ -30,6 +32,7 @@
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/ViewMapping.h"
 
 namespace {
 
@@ -174,6 +177,20 @@ UINT PanoramaPointText(LONG v, double* level) {
   return v < 1 ? 663 : 664;
 }
 
+std::string EnvelopePointTipText(ProjektInfo* p, LONG kind, LONG v, LONG position) {
+  const std::string at = Position(p, position, false);
+  if (kind == 0) {
+    const double db = v <= -32768 ? -90.0 : 20.0 * std::log10((v + 32768.0) / 65536.0);
+    return Fill(657, db, at.c_str());
+  }
+  if (kind == 1) {
+    double level = 0.0;
+    const UINT id = PanoramaPointText(v, &level);
+    return id == 658 ? Fill(658, at.c_str()) : Fill(id, level, at.c_str());
+  }
+  return Fill(660, (v + 32768.0) * 100.0 / 65536.0, at.c_str());
+}
+
 std::string MarkerLabel(ProjektInfo* p, const PlayListEntry* m) {
   std::string label;
   const std::string name = m->ple_Name;
@@ -238,6 +255,21 @@ bool GetHoverText(CToolTip* tip, ProjektInfo* p, LONG x, LONG y, std::string* ou
     LONG d = 0;
     while (d < 2 && di != &track->si_Displays[d]) ++d;
     const LONG sample = PixelToSample(di, x);
+    // A switched-on envelope point within a few pixels comes first.
+    constexpr LONG kPointRadius = 4;
+    for (LONG k = 0; k < ENV_KINDS && text.empty(); ++k) {
+      if (!IsEnvelopeEnabled(track, k)) continue;
+      for (auto* r = FirstEntry<RubberListEntry>(&track->si_Envelopes[k].er_Points); r; r = NextEntry(r)) {
+        if (r->rle_Position < std::min(di->di_FirstSample, di->di_LastSample) ||
+            r->rle_Position > std::max(di->di_FirstSample, di->di_LastSample))
+          continue;
+        if (std::labs(SampleToPixel(di, r->rle_Position) - x) <= kPointRadius &&
+            std::labs(ValueToPixel(di, static_cast<float>(r->rle_Value)) - y) <= kPointRadius) {
+          text = EnvelopePointTipText(p, k, r->rle_Value, r->rle_Position);
+          break;
+        }
+      }
+    }
     static const struct {
       int handle;
       LONG kind;

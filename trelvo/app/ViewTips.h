@@ -35,6 +35,9 @@ double ObjectVolumeDb(LONG volume);  // 65536 = 0 dB
 // the level shown.
 UINT PanoramaPointText(LONG value, double* level);
 std::string MarkerLabel(ProjektInfo* project, const PlayListEntry* marker);
+// The tip of an envelope point of the kind (0 volume, 1 panorama, the others
+// in percent) with value v (-32768..32767) at the position.
+std::string EnvelopePointTipText(ProjektInfo* project, LONG kind, LONG value, LONG position);
 
 // Handle kinds of the object texts.
 enum : LONG {

@@ -224,13 +224,19 @@ void RemoveRedundantMiddlePoint(SampleInfo* track, RubberListEntry* point, LONG 
 
 LONG DeleteSelectedEnvelopePoints(ProjektInfo* project) {
   LONG removed = 0;
+  for (LONG k = 0; k < ENV_KINDS; ++k) removed += DeleteSelectedCurvePoints(project, k);
+  return removed;
+}
+
+LONG DeleteSelectedCurvePoints(ProjektInfo* project, LONG kind) {
+  LONG removed = 0;
+  if (!ValidKind(kind)) return 0;
   for (SampleInfo* t : Tracks(project))
-    for (LONG k = 0; k < ENV_KINDS; ++k)
-      RemovePointsIf(Envelope(t, k), [&](RubberListEntry* p) {
-        const bool selected = (p->rle_Flags & RP_SELECTED) != 0;
-        removed += selected;
-        return selected;
-      });
+    RemovePointsIf(Envelope(t, kind), [&](RubberListEntry* p) {
+      const bool selected = (p->rle_Flags & RP_SELECTED) != 0;
+      removed += selected;
+      return selected;
+    });
   return removed;
 }
 

@@ -65,6 +65,8 @@ void DeletePointsInSpan(ProjektInfo* project, SampleInfo* track, LONG from, LONG
 void RemoveRedundantMiddlePoint(SampleInfo* track, RubberListEntry* point, LONG kind);
 // The selected points of every kind and track; how many went.
 LONG DeleteSelectedEnvelopePoints(ProjektInfo* project);
+// The selected points of one kind on every track; how many went.
+LONG DeleteSelectedCurvePoints(ProjektInfo* project, LONG kind);
 
 // The points with from <= position <= to of `count` track pairs from the
 // given first tracks, into the target at position - from (appended with

@@ -6,7 +6,9 @@
 #include "host/user/Scripted.h"
 #include "trelvo/app/FrameCommands.h"
 #include "trelvo/app/ViewInput.h"
+#include "trelvo/arrange/ColourDialog.h"
 #include "trelvo/arrange/TimeGrid.h"
+#include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
 
 namespace {
@@ -78,6 +80,39 @@ TEST_F(FrameCommandsTest, ObjectModesGridStylesAndTheToolbarStyle) {
   boxes = host::test::TakeMessageBoxRecords();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_NE(boxes[0].text.find("changes the toolbar style"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The colour commands edit their display colour; Cancel or the same colour
+// leaves it.
+TEST_F(FrameCommandsTest, TheColourCommandsKeepTheConfirmedColour) {
+  const DisplayColors saved = g_Colors;
+  const struct {
+    UINT id;
+    COLORREF DisplayColors::*field;
+  } rows[] = {{32930, &DisplayColors::ForeGround},       {32965, &DisplayColors::Grid},
+              {32992, &DisplayColors::RubberBands},      {33233, &DisplayColors::PanoramaRubberBands},
+              {33002, &DisplayColors::BackGround},       {33707, &DisplayColors::Envelopes},
+              {33591, &DisplayColors::VipBackground},    {33594, &DisplayColors::VipBackgroundTransparent}};
+  for (const auto& r : rows) {
+    ASSERT_TRUE(IsFrameCommand(r.id)) << r.id;
+    g_Colors.*r.field = RGB(1, 2, 3);
+    host::test::DialogAnswer cancel;
+    cancel.button = IDCANCEL;
+    cancel.texts = {{IDC_COLOUR_RED, "200"}};
+    host::test::PushDialogAnswer(0, cancel);
+    RunFrameCommand(r.id);
+    EXPECT_EQ(g_Colors.*r.field, RGB(1, 2, 3)) << r.id << " cancelled";
+    host::test::DialogAnswer ok;
+    ok.texts = {{IDC_COLOUR_RED, "10"}, {IDC_COLOUR_GREEN, "20"}, {IDC_COLOUR_BLUE, "30"}};
+    host::test::PushDialogAnswer(0, ok);
+    RunFrameCommand(r.id);
+    EXPECT_EQ(g_Colors.*r.field, RGB(10, 20, 30)) << r.id;
+  }
+  g_Colors = saved;
 }
 
 }  // namespace

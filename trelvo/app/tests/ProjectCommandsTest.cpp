@@ -5,32 +5,41 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "host/user/Dialog.h"
 #include "host/user/Input.h"
 #include "host/user/Scripted.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
+#include "trelvo/app/NumberDialog.h"
 #include "trelvo/app/Profile.h"
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/SampleProcessing.h"
 #include "trelvo/app/SmpteFields.h"
 #include "trelvo/app/tests/MenuItemState.h"
+#include "trelvo/arrange/Envelopes.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/RangeDialogs.h"
 #include "trelvo/arrange/RangeLists.h"
+#include "trelvo/arrange/SplitTrim.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/arrange/tests/WavFiles.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/MarkerEntries.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/TempProjects.h"
 #include "trelvo/store/UndoSnapshots.h"
 #include "trelvo/store/VPointer.h"
 #include "trelvo/store/tests/ProjectFileFixture.h"
@@ -143,7 +152,9 @@ TEST_F(ProjectCommandsTest, StatesOfChosenCommands) {
   const Case cases[] = {
       {57634, wave, true, -1},   {57635, wave, true, -1},   {32871, wave, true, -1},  {32871, vip, false, -1},
       {32873, wave, true, -1},   {32918, wave, false, -1},  {33368, wave, false, -1}, {33197, wave, true, -1},
-      {32872, wave, false, -1},  {33234, wave, false, -1},  {32812, vip, true, -1},   {32812, wave, false, -1},
+      {32872, wave, false, -1},  {33234, wave, true, -1},   {33234, vip, false, -1},  {33262, wave, false, -1},
+      {33263, wave, true, -1},   {32914, wave, true, -1},   {32993, vip, true, -1},   {32993, wave, false, -1},
+      {33273, vip, true, -1},    {33633, vip, true, -1},    {33633, wave, false, -1},  {32812, vip, true, -1},   {32812, wave, false, -1},
       {32886, wave, true, 1},    {32884, wave, true, 0},    {32968, wave, false, -1}, {32969, wave, false, -1},
       {33828, vip, true, -1},    {33829, vip, false, -1},   {33834, wave, true, 0},   {33752, wave, true, 0},
       {32994, vip, true, 0},     {32994, wave, false, 0},   {33817, wave, false, -1}, {32804, vip, true, -1},
@@ -701,6 +712,255 @@ TEST_F(ProjectCommandsTest, OutputsAndBusRoutingOfTheCurrentTrack) {
   EXPECT_EQ(Update(vip, 34004).checked, 0);
   ProjektInfo* wave = MakeRamWave("wave", 100, false);
   EXPECT_FALSE(Update(wave, 34800).enabled);
+}
+
+}  // namespace
+
+namespace {
+
+// Flip Range moves the range one length over its border, inside the project.
+TEST_F(ProjectCommandsTest, FlipRangeMovesOneLengthAndStaysInside) {
+  ProjektInfo* p = MakeRamWave("wave", 10000, false);
+  RangeInfo& r = p->pi_RangeInfo;
+  const struct {
+    UINT id;
+    LONG left, right, wantLeft, wantRight;
+  } cases[] = {{32780, 1000, 3000, 3000, 5000}, {32779, 3000, 5000, 1000, 3000}, {32779, 1000, 3000, 0, 2000},
+               {32780, 7000, 9000, 8000, 10000}, {32780, 5000, 5000, 5000, 5000}};
+  for (const auto& c : cases) {
+    r.ri_Left = c.left;
+    r.ri_Right = c.right;
+    RunProjectCommand(p, c.id);
+    EXPECT_EQ(std::min(r.ri_Left, r.ri_Right), c.wantLeft) << c.id << " from " << c.left;
+    EXPECT_EQ(std::max(r.ri_Left, r.ri_Right), c.wantRight) << c.id << " from " << c.left;
+  }
+}
+
+// Delete Volume/Panorama Handle: the selected points of that kind go, on
+// every track; unselected points and the other kind stay.
+TEST_F(ProjectCommandsTest, DeleteHandleRemovesTheSelectedPointsOfItsKind) {
+  ProjektInfo* vip = MakeVip(2, "arrangement", 10000);
+  auto count = [](SampleInfo* t, LONG kind) {
+    LONG n = 0;
+    for (auto* e = FirstEntry<RubberListEntry>(&t->si_Envelopes[kind].er_Points); e; e = NextEntry(e)) ++n;
+    return n;
+  };
+  for (LONG i = 0; i < 2; ++i) {
+    InsertRubberPoint(Track(vip, i), 100, 0, RP_SELECTED, ENV_VOLUME, 1);
+    InsertRubberPoint(Track(vip, i), 200, 0, 0, ENV_VOLUME, 1);
+    InsertRubberPoint(Track(vip, i), 300, 0, RP_SELECTED, ENV_PANORAMA, 1);
+  }
+  const LONG changes = vip->pi_Changes;
+  RunProjectCommand(vip, 32993);
+  for (LONG i = 0; i < 2; ++i) {
+    EXPECT_EQ(count(Track(vip, i), ENV_VOLUME), 1) << i;
+    EXPECT_EQ(count(Track(vip, i), ENV_PANORAMA), 1) << i;
+  }
+  EXPECT_GT(vip->pi_Changes, changes);
+  RunProjectCommand(vip, 33273);
+  EXPECT_EQ(count(Track(vip, 0), ENV_PANORAMA), 0);
+  EXPECT_EQ(count(Track(vip, 0), ENV_VOLUME), 1);
+}
+
+// Add several Tracks: the number typed, 1 to 99; other numbers and Cancel add none.
+TEST_F(ProjectCommandsTest, AddSeveralTracksTakesOneToNinetyNine) {
+  ProjektInfo* vip = MakeVip(1, "arrangement", 10000);
+  const struct {
+    const char* typed;
+    bool ok;
+    LONG added;
+  } cases[] = {{"3", true, 3}, {"0", true, 0}, {"100", true, 0}, {"4", false, 0}, {"", true, 2}};
+  std::string caption, prompt;
+  for (const auto& c : cases) {
+    const LONG before = vip->pi_Mode;
+    host::test::PushDialogScript(IDD_NUMBER_INPUT, [&](HWND d) {
+      char text[128] = "";
+      GetWindowText(d, text, sizeof text);
+      caption = text;
+      GetDlgItemText(d, IDC_NUMBER_PROMPT, text, sizeof text);
+      prompt = text;
+      if (c.typed[0]) SetDlgItemText(d, IDC_NUMBER_VALUE, c.typed);
+      host::test::ClickButton(d, c.ok ? IDOK : IDCANCEL);
+    });
+    RunProjectCommand(vip, 33633);
+    EXPECT_EQ(vip->pi_Mode - before, c.added) << "typed \"" << c.typed << "\"";
+  }
+  EXPECT_EQ(caption, "Add Tracks...");
+  EXPECT_EQ(prompt, "Number of tracks to be added:");
+}
+
+// Get Noise Sample: the range's samples in "NoiseSample"; in a VIP the
+// object's source from the range's place in it; refusals create nothing.
+TEST_F(ProjectCommandsTest, NoiseSampleCopiesTheRangeOrRefuses) {
+  ProjektInfo* wave = MakeRamWave("wave", 4000, false);
+  const std::vector<float> source = Samples(wave);
+  wave->pi_RangeInfo.ri_Left = 1000;
+  wave->pi_RangeInfo.ri_Right = 1500;
+  RunProjectCommand(wave, 33234);
+  ProjektInfo* noise = FindNoiseSampleProject();
+  ASSERT_NE(noise, nullptr);
+  Keep(noise);
+  ASSERT_EQ(noise->pi_Length, 500);
+  EXPECT_EQ(Samples(noise), std::vector<float>(source.begin() + 1000, source.begin() + 1500));
+
+  ProjektInfo* vip = MakeVip(1, "arrangement", 10000);
+  PlayListEntry* o = AddObject(Track(vip, 0), wave, 2000, 3000, 500);
+  o->ple_Flags |= OF_SELECTED;
+  vip->pi_RangeInfo.ri_Left = 2100;
+  vip->pi_RangeInfo.ri_Right = 2200;
+  RunProjectCommand(vip, 33234);
+  noise = FindNoiseSampleProject();
+  ASSERT_NE(noise, nullptr);
+  Keep(noise);
+  ASSERT_EQ(noise->pi_Length, 100);
+  EXPECT_EQ(Samples(noise), std::vector<float>(source.begin() + 600, source.begin() + 700));
+  // The whole object is within it.
+  vip->pi_RangeInfo.ri_Left = 2000;
+  vip->pi_RangeInfo.ri_Right = 3000;
+  RunProjectCommand(vip, 33234);
+  noise = FindNoiseSampleProject();
+  ASSERT_NE(noise, nullptr);
+  Keep(noise);
+  EXPECT_EQ(noise->pi_Length, 1000);
+  vip->pi_RangeInfo.ri_Left = 2100;
+  vip->pi_RangeInfo.ri_Right = 2200;
+  RunProjectCommand(vip, 33234);
+  Keep(FindNoiseSampleProject());
+
+  host::test::TakeMessageBoxRecords();
+  vip->pi_RangeInfo.ri_Right = 3100;  // beyond the object
+  RunProjectCommand(vip, 33234);
+  o->ple_Flags &= ~DWORD{OF_SELECTED};
+  vip->pi_RangeInfo.ri_Right = 2200;
+  RunProjectCommand(vip, 33234);
+  vip->pi_RangeInfo.ri_Right = vip->pi_RangeInfo.ri_Left;
+  RunProjectCommand(vip, 33234);
+  const auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].text, "The marked range is outside the selected object!");
+  EXPECT_EQ(boxes[1].text, "No objects selected");
+  EXPECT_EQ(boxes[2].text, "No range marked!");
+  ASSERT_NE(FindNoiseSampleProject(), nullptr);
+  EXPECT_EQ(FindNoiseSampleProject()->pi_Length, 100) << "a refusal leaves the last noise sample as it was";
+}
+
+}  // namespace
+
+namespace {
+
+// The processes over a project of many blocks: reverse puts the frames in
+// the opposite order (the two sides staying together), and normalising
+// brings the peak to full scale with every value rounded to nearest.
+TEST_F(ProjectCommandsTest, ProcessesRunOverEveryBlockOfALongProject) {
+  ProjektInfo* p = MakeRamWave("long", 300001, true, -30000);
+  SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+  LONG blocks = 0;
+  for (auto* b = FirstEntry<BlockEntry>(&si->si_Blocks); b; b = NextEntry(b)) ++blocks;
+  ASSERT_GT(blocks, 2) << "the fixture is meant to span several blocks";
+  const std::vector<float> before = Samples(p);
+  ASSERT_EQ(ReverseRange(p), 1);
+  const std::vector<float> reversed = Samples(p);
+  ASSERT_EQ(reversed.size(), before.size());
+  const size_t frames = before.size() / 2;
+  size_t wrong = 0;
+  for (size_t f = 0; f < frames; ++f)
+    for (size_t c = 0; c < 2; ++c) wrong += reversed[f * 2 + c] != before[(frames - 1 - f) * 2 + c];
+  EXPECT_EQ(wrong, 0u);
+
+  SetSamples(p, before);
+  ASSERT_EQ(NormalizeRange(p, 100.0), 1);
+  const std::vector<float> loud = Samples(p);
+  double peak = 0;
+  for (float v : before) peak = std::max(peak, std::fabs(static_cast<double>(v)));
+  const double gain = 32767.0 / peak;
+  wrong = 0;
+  for (size_t i = 0; i < before.size(); ++i) wrong += loud[i] != static_cast<float>(std::nearbyint(before[i] * gain));
+  EXPECT_EQ(wrong, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Copy + Silence without a range copies nothing and so silences nothing;
+// with a range the range goes to the clip and becomes silence.
+TEST_F(ProjectCommandsTest, CopyAndSilenceSilencesOnlyWhatWasCopied) {
+  ProjektInfo* p = MakeRamWave("wave", 2000, false, 100);
+  const std::vector<float> before = Samples(p);
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 500;
+  host::test::TakeMessageBoxRecords();
+  RunProjectCommand(p, 33297);
+  const auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "No range marked!");
+  EXPECT_EQ(Samples(p), before) << "a copy that did not happen must not silence the project";
+  p->pi_RangeInfo.ri_Right = 600;
+  RunProjectCommand(p, 33297);
+  const std::vector<float> after = Samples(p);
+  for (size_t i = 0; i < after.size(); ++i)
+    EXPECT_EQ(after[i], i >= 500 && i < 600 ? 0.0f : before[i]) << i;
+  Keep(FindClipProject(PROJECT_WAVE));
+}
+
+}  // namespace
+
+namespace {
+
+// Split at audio markers: each source marker inside the span an object
+// plays splits it there, the new part named after the marker (or after the
+// object for a marker without a name); markers outside the span do not.
+TEST_F(ProjectCommandsTest, SplitAtAudioMarkersCutsAtTheSourceMarkers) {
+  ProjektInfo* source = MakeRamWave("source", 20000, false);
+  ProjektInfo* vip = MakeVip(1, "arrangement", 30000);
+  PlayListEntry* o = AddObject(Track(vip, 0), source, 1000, 5000, 200);
+  ASSERT_NE(o, nullptr);
+  o->ple_Flags |= OF_SELECTED;
+  std::strcpy(o->ple_Name, "Take");
+  ASSERT_NE(NewCursorEntry(source, 1700, "Verse"), nullptr);  // 1000 + 1700 - 200 = 2500
+  ASSERT_NE(NewCursorEntry(source, 3200, ""), nullptr);       // 4000
+  ASSERT_NE(NewCursorEntry(source, 100, "Before"), nullptr);  // before the span
+  ASSERT_NE(NewCursorEntry(source, 9000, "After"), nullptr);  // after it
+  Rules(true);
+  EXPECT_FALSE(Update(vip, 33682).enabled) << "the VIP does not show its source markers";
+  vip->pi_Flags |= 0x100000;
+  vip->pi_CurrentDisplay = 1;
+  EXPECT_TRUE(Update(vip, 33682).enabled);
+  UpdateTrackOverlaps(vip, Track(vip, 0));  // as placing an object in the view leaves them
+  RunProjectCommand(vip, 33682);
+  std::vector<std::tuple<LONG, LONG, std::string>> parts;
+  for (auto* q = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects); q; q = NextEntry(q))
+    parts.emplace_back(q->ple_StartZeit, q->ple_EndZeit, q->ple_Name);
+  const std::vector<std::tuple<LONG, LONG, std::string>> want = {
+      {1000, 2500, "Take"}, {2500, 4000, "Verse"}, {4000, 5000, "Take"}};
+  EXPECT_EQ(parts, want);
+}
+
+}  // namespace
+
+namespace {
+
+// Object to Original Time Position brings the selected objects back to
+// their recording time, and leaves objects without one where they are.
+TEST_F(ProjectCommandsTest, ObjectsGoBackToTheirOriginalTimePosition) {
+  ProjektInfo* source = MakeRamWave("source", 20000, false);
+  ProjektInfo* vip = MakeVip(1, "arrangement", 30000);
+  PlayListEntry* a = AddObject(Track(vip, 0), source, 1000, 2000, 0);
+  PlayListEntry* b = AddObject(Track(vip, 0), source, 5000, 6000, 0);
+  PlayListEntry* c = AddObject(Track(vip, 0), source, 8000, 9000, 0);
+  a->ple_Flags |= OF_SELECTED;
+  b->ple_Flags |= OF_SELECTED;
+  a->ple_TimeStamp = 1000;
+  b->ple_TimeStamp = 5000;
+  c->ple_TimeStamp = -1;
+  a->ple_StartZeit = 3000;  // moved away since
+  a->ple_EndZeit = 4000;
+  c->ple_Flags |= OF_SELECTED;
+  RunProjectCommand(vip, 33395);
+  EXPECT_EQ(a->ple_StartZeit, 1000);
+  EXPECT_EQ(a->ple_EndZeit, 2000);
+  EXPECT_EQ(b->ple_StartZeit, 5000);
+  EXPECT_EQ(c->ple_StartZeit, 8000) << "an object without an original position stays";
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects), a) << "the track stays in time order";
 }
 
 }  // namespace

@@ -5,15 +5,23 @@
 // virtual project.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "host/base/Strings.h"
 #include "host/base/tests/TestFiles.h"
 #include "trelvo/app/FileCommands.h"
+#include "trelvo/app/MediaOpen.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/dsp/DitherNoise.h"
+#include "trelvo/store/EdlImport.h"
+#include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/OpenWaveProject.h"
+#include "trelvo/store/PartFiles.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectFile.h"
 #include "trelvo/engine/tests/MixFixture.h"
@@ -179,6 +187,60 @@ TEST_F(VipExportTest, SelectedObjectsSavedAsAnObjectFileAreReadBackIntoAnotherVi
   EXPECT_EQ(o->ple_PI, source);
   EXPECT_EQ(o->ple_StartZeit, 300);
   EXPECT_EQ(o->ple_EndZeit, 1300);
+}
+
+}  // namespace
+
+namespace {
+
+// A VIP written as an edit decision list comes back through the list's
+// import: the same tracks, names, mute and the objects at their places with
+// their source spans, fades and names.
+TEST_F(VipExportTest, AnEdlExportIsReadBackByTheEdlImport) {
+  const std::string wav = dir_ + "/source.wav";
+  ASSERT_EQ(std::system(("sox -n -b 16 -r 44100 -c 2 '" + wav + "' synth 1 sine 440 >/dev/null 2>&1").c_str()), 0);
+  ProjektInfo* source = OpenMediaFile(wav.c_str(), 0, 1, nullptr, nullptr, 0);
+  ASSERT_NE(source, nullptr);
+  ProjektInfo* v = Vip(2, 100000);
+  ASSERT_NE(v, nullptr);
+  PlayListEntry* o = Object(TrackOf(v, 0), source, 1000, 2000, 500);
+  ASSERT_NE(o, nullptr);
+  std::strcpy(o->ple_Name, "Take \"one\"");
+  o->ple_FadeInLength = 100;
+  o->ple_Volume = 32768;
+  std::strcpy(TrackOf(v, 1)->si_Name, "Bass");
+  TrackOf(v, 1)->si_TrackFlags |= 0x1;
+  const std::string edl = dir_ + "/song.edl";
+  ASSERT_EQ(ExportVipAsEdl(v, edl.c_str()), 1);
+  const std::string text = host::test::ReadWholeFile(edl);
+  EXPECT_EQ(text.rfind("QUIB EDL File Format Version 1.30\r\nSample Rate: 44100\r\n", 0), 0u) << text;
+  EXPECT_NE(text.find("source.wav\""), std::string::npos) << text;
+
+  std::vector<ProjektInfo*> before;
+  for (auto* p = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_Vips); p; p = NextEntry(p)) before.push_back(p);
+  char path[MAX_PATH];
+  host::CopyBounded(path, sizeof path, edl.c_str());
+  HMMIO file = MyMmioOpen(path, MMIO_READ, 1);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ImportEdl(file, "song.edl", path, 0), 1);
+  MyMmioClose(file);
+  ProjektInfo* back = nullptr;
+  for (auto* p = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_Vips); p; p = NextEntry(p))
+    if (std::find(before.begin(), before.end(), p) == before.end()) back = p;
+  ASSERT_NE(back, nullptr) << text;
+  ASSERT_EQ(back->pi_Mode, 2);
+  EXPECT_STREQ(TrackOf(back, 1)->si_Name, "Bass");
+  EXPECT_TRUE(TrackOf(back, 1)->si_TrackFlags & 0x1);
+  SampleInfo* t = TrackOf(back, 0);
+  ASSERT_EQ(t->si_ObjectCount, 1) << text;
+  auto* r = FirstEntry<PlayListEntry>(&t->si_Objects);
+  EXPECT_EQ(r->ple_StartZeit, 1000);
+  EXPECT_EQ(r->ple_EndZeit, 2000);
+  EXPECT_EQ(r->ple_SourceStart, 500);
+  EXPECT_EQ(r->ple_FadeInLength, 100);
+  EXPECT_NEAR(r->ple_Volume, 32768, 2);
+  EXPECT_STREQ(r->ple_Name, "Take 'one'");
+  EXPECT_EQ(ExportVipAsEdl(source, (dir_ + "/wave.edl").c_str()), 0) << "only a VIP is a list of objects";
 }
 
 }  // namespace

@@ -20,8 +20,17 @@ mkdir -p "$work/home" "$work/tmp"
 sox -n -b 16 -r 44100 -c 2 "$work/in.wav" synth 1 sine 440 sine 660 gain -3 || exit 1
 cp "$work/in.wav" "$work/reference.wav"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
+# XVFB_DISPLAY names the number to use instead (for a run by hand that
+# must keep to numbers of its own).
+if [[ -n "${XVFB_DISPLAY:-}" ]]; then
+  Xvfb ":$XVFB_DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do [[ -e "/tmp/.X11-unix/X$XVFB_DISPLAY" ]] && break; sleep 0.1; done
+  kill -0 "$xvfb" 2>/dev/null && echo "$XVFB_DISPLAY" >"$work/display"
+else
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb=$!
+fi
 display=""
 for _ in $(seq 100); do
   # The number is whole once its line ends.

@@ -15,6 +15,7 @@
 #include "host/user/Menus.h"
 #include "host/user/Messages.h"
 #include "host/user/Scripted.h"
+#include "trelvo/app/FrameCommands.h"
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/MediaOpen.h"
@@ -96,9 +97,11 @@ TEST_F(MainMenuTest, EveryEntryReachesAHandlerWhileAProjectWindowIsActive) {
   std::vector<Entry> entries;
   CollectEntries(::GetMenu(frame_->m_hWnd), &entries);
   ASSERT_GT(entries.size(), 40u);
-  // The settings dialogs are not part of this program yet: their entries
-  // stay, disabled by the framework.
-  const std::set<UINT> notBuilt = {32808, 33816};
+  // The settings dialogs, the marker manager, the snap and grid dialog, the
+  // split range displays, the grid switch and the mixer and transport
+  // windows are not part of this program yet: their entries stay, disabled
+  // by the framework.
+  const std::set<UINT> notBuilt = {32808, 33816, 32923, 32966, 32890, 32882, 33271, 33158};
   for (const Entry& e : entries) {
     if (notBuilt.count(e.id)) {
       EXPECT_FALSE(HasHandler(frame_, e.id)) << e.text << " has a handler now: take it off the list";
@@ -110,8 +113,20 @@ TEST_F(MainMenuTest, EveryEntryReachesAHandlerWhileAProjectWindowIsActive) {
   std::set<std::string> texts;
   for (const Entry& e : entries) texts.insert(e.text);
   for (const char* t : {"&Save Project\tS", "Save Project &as...\tShift+S", "Close Project", "Recent File", "&About",
-                        "Play with &Preload\tShift+Space"})
+                        "Play with &Preload\tShift+Space", "&Cut\tx", "Paste / Insert Clip\tv", "&Undo\tCtrl+z",
+                        "Range &all", "Zoom In", "&Group Objects", "Reverse", "&Normalize ..."})
     EXPECT_TRUE(texts.count(t)) << t;
+  // The editing menus stand after "&File" on the bar.
+  std::vector<std::string> bar;
+  HMENU menu = ::GetMenu(frame_->m_hWnd);
+  for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+    char text[64] = "";
+    ::GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    bar.push_back(text);
+  }
+  ASSERT_GE(bar.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(bar.begin(), bar.begin() + 7),
+            (std::vector<std::string>{"&File", "&Edit", "&Range", "&Track", "&View", "&Object", "Effe&cts"}));
 }
 
 TEST_F(MainMenuTest, FileAndPlaybackCommandsHaveAnEntryOrAKey) {
@@ -205,6 +220,44 @@ TEST_F(MainMenuTest, AboutOpensTheAboutBox) {
   const auto records = host::test::TakeDialogRecords();
   ASSERT_FALSE(records.empty());
   EXPECT_EQ(records.back().id, IDD_ABOUT);
+}
+
+}  // namespace
+
+namespace {
+
+// Tile remembers where the project windows stood; Untile puts them back,
+// and only after a tile.
+TEST_F(MainMenuTest, UntileGivesTheWindowsTheirPlacesBeforeTheTile) {
+  ASSERT_NE(OpenWave("first.wav"), nullptr);
+  CMDIChildWnd* window = frame_->MDIGetActive();
+  ASSERT_NE(window, nullptr);
+  ProjektInfo* first = project_;
+  window->ShowWindow(SW_SHOWNORMAL);
+  window->MoveWindow(37, 41, 300, 200);
+  host::test::PumpUntilIdle();
+  auto place = [&] {
+    RECT r{};
+    ::GetWindowRect(window->m_hWnd, &r);
+    ::MapWindowPoints(nullptr, frame_->m_hWndMDIClient, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  const RECT before = place();
+  frame_->SendMessage(WM_COMMAND, 33021, 0);  // not tiled: nothing moves
+  host::test::PumpUntilIdle();
+  const RECT unmoved = place();
+  EXPECT_TRUE(::EqualRect(&before, &unmoved));
+  frame_->SendMessage(WM_COMMAND, ID_WINDOW_TILE_HORZ, 0);
+  host::test::PumpUntilIdle();
+  EXPECT_TRUE(ProjectWindowsTiled());
+  const RECT tiled = place();
+  EXPECT_FALSE(::EqualRect(&before, &tiled)) << "the tile moved nothing";
+  frame_->SendMessage(WM_COMMAND, 33021, 0);
+  host::test::PumpUntilIdle();
+  const RECT after = place();
+  EXPECT_TRUE(::EqualRect(&before, &after)) << after.left << "," << after.top << " " << after.right << "," << after.bottom;
+  EXPECT_FALSE(ProjectWindowsTiled());
+  project_ = first;
 }
 
 }  // namespace

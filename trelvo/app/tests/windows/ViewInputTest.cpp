@@ -24,10 +24,15 @@
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/ViewCursors.h"
 #include "trelvo/app/ViewInput.h"
+#include "host/user/FontDialogs.h"
 #include "trelvo/app/ViewMenus.h"
+#include "trelvo/store/ViewMapping.h"
+#include "trelvo/arrange/Envelopes.h"
+#include "trelvo/engine/MixerChannels.h"
 #include "trelvo/app/LevelEditor.h"
 #include "trelvo/app/TrackDevices.h"
 #include "trelvo/engine/OutputModes.h"
+#include "trelvo/engine/RecordUnits.h"
 #include "trelvo/engine/WaveDevices.h"
 #include "trelvo/engine/RecordControl.h"
 #include "trelvo/app/ViewTips.h"
@@ -898,6 +903,28 @@ TEST_F(ViewInputTest, TheViewsToolTipShowsHoverAndEditTexts) {
   ASSERT_TRUE(GetHoverText(nullptr, v, body.x, body.y, &text));
   EXPECT_NE(text.find("Changes the position of the object.  Current start time: 100.000"), std::string::npos)
       << text;
+  // An envelope point over the body: its own text comes first, in every kind.
+  track->si_TrackFlags |= TF_VOLUME_ENVELOPE;
+  RubberListEntry* point = InsertRubberPoint(track, 150000, -16384, 0, ENV_VOLUME, 1);
+  ASSERT_NE(point, nullptr);
+  const DisplayInfo& shown = Display(v);
+  ASSERT_TRUE(GetHoverText(nullptr, v, SampleToPixel(&shown, 150000) + 2,
+                           ValueToPixel(&shown, -16384.0f) - 1, &text));
+  EXPECT_EQ(text, "Volume: -12.0 dB  Position: 150.000") << text;
+  DeleteEnvelopePoint(track, point, ENV_VOLUME, 0);
+  track->si_TrackFlags &= ~DWORD{TF_VOLUME_ENVELOPE};
+  ASSERT_TRUE(GetHoverText(nullptr, v, SampleToPixel(&shown, 150000) + 2, ValueToPixel(&shown, -16384.0f) - 1, &text));
+  EXPECT_EQ(text.find("Volume:"), std::string::npos) << text;
+  const struct {
+    LONG kind, value;
+    const char* text;
+  } points[] = {{ENV_VOLUME, -32768, "Volume: -90.0 dB  Position: 7"},
+                {ENV_VOLUME, 32767, "Volume: -0.0 dB  Position: 7"},
+                {ENV_PANORAMA, 0, "Panorama: Middle  Position: 7"},
+                {ENV_PANORAMA, -32768, "Panorama: Left -90.0 dB  Position: 7"},
+                {ENV_PANORAMA, 16384, "Panorama: Right -6.0 dB  Position: 7"},
+                {2, 0, "Value: 50.0 %  Position: 7"}};
+  for (const auto& c : points) EXPECT_EQ(EnvelopePointTipText(v, c.kind, c.value, 7), c.text) << c.kind << " " << c.value;
   EXPECT_EQ(ObjectHandleTipText(v, o, OTK_VOLUME), "Changes the object volume.  Actual Volume -6.0 dB");
   EXPECT_EQ(ObjectHandleTipText(v, o, OTK_END),
             "Changes the end time of the object.  Current end time: 300.000  Object Length: 200.000");
@@ -1055,10 +1082,25 @@ TEST_F(ViewInputTest, TheRoutingAndRecordInputMenusListTheDevicesAndBusses) {
   third->si_Name[0] = 0;
   std::strcpy(fourth->si_Name, "Drums");
   v->pi_CurrentTrack = 0;
+  // The device the master plays on is marked in the header's menu only.
+  MixerChannel* master = GetMixerChannel(v, 0);
+  ASSERT_NE(master, nullptr);
+  const LONG savedDevice = master->mc_Device;
+  master->mc_Device = 0;
   HMENU header = BuildTrackRoutingMenu(v, -1);
   ASSERT_NE(header, nullptr);
   items = texts(header);
   ASSERT_GE(items.size(), 3u);
+  const std::string stereoMaster = " \t(Stereo Master)";
+  ASSERT_GT(items[0].size(), stereoMaster.size());
+  EXPECT_EQ(items[0].substr(items[0].size() - stereoMaster.size()), stereoMaster) << items[0];
+  if (GetWaveOutDeviceCount() > 1) {
+    EXPECT_EQ(items[1].find("Stereo Master"), std::string::npos) << items[1];
+  }
+  mix = BuildTrackRoutingMenu(v, 1);
+  EXPECT_EQ(texts(mix)[2].find("Stereo Master"), std::string::npos) << texts(mix)[2];
+  DestroyMenu(mix);
+  master->mc_Device = savedDevice;
   EXPECT_EQ(items[items.size() - 2], " 3: (Submix Bus 1)");
   EXPECT_EQ(items.back(), " 4: Drums");
   EXPECT_EQ(GetMenuItemID(header, GetMenuItemCount(header) - 1), 34801u);
@@ -1145,6 +1187,86 @@ TEST(ViewMenus, TheTransportMenuChecksTheUnitsItem) {
   } rows[] = {{1, 32884},  {2, 32885},  {6, 32889},  {7, 33152},  {9, 33505}, {10, 33586}, {11, 33587},
               {17, 33673}, {12, 32886}, {14, 32886}, {16, 32886}, {3, 0},     {18, 0},     {0, 0}};
   for (const auto& r : rows) EXPECT_EQ(TransportUnitCommand(r.unit), r.id) << r.unit;
+}
+
+}  // namespace
+
+namespace {
+
+// A right double click on a track's record or mute button steps its record
+// or play device, wrapping after the last; elsewhere it changes neither.
+TEST_F(ViewInputTest, ARightDoubleClickOnTheHeaderButtonsStepsTheDevices) {
+  SetDrawFlags(DMF_HEADERS);
+  ProjektInfo* v = Open(PROJECT_VIP, "devices", 1);
+  ASSERT_NE(v, nullptr);
+  GetProjectFrame(v)->ActivateFrame(SW_SHOWMAXIMIZED);
+  Pump();
+  View(v)->LayoutProjectView();
+  Pump();
+  const std::vector<TrackHeaderControls>& headers = View(v)->TrackHeaders();
+  ASSERT_FALSE(headers.empty());
+  SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels);
+  auto centre = [&](int control) {
+    const HeaderButton& b = View(v)->TrackHeaders()[0].th_Controls[control];
+    return POINT{b.hb_X + b.hb_Width / 2, b.hb_Y + b.hb_Height / 2};
+  };
+  ASSERT_GT(headers[0].th_Controls[TC_RECORD].hb_Height, 0);
+  ASSERT_GT(headers[0].th_Controls[TC_MUTE].hb_Height, 0);
+  const LONG inputs = GetWaveInDeviceCount(), outputs = GetWaveOutDeviceCount();
+  ASSERT_GE(inputs, 1);
+  ASSERT_GE(outputs, 1);
+  t->si_RecDevice = inputs - 1;
+  Mouse(v, WM_RBUTTONDBLCLK, MK_RBUTTON, centre(TC_RECORD));
+  EXPECT_EQ(t->si_RecDevice, 0) << "past the last input device it wraps to the first";
+  GetTrackRouting(t)->tr_Target = 0;
+  Mouse(v, WM_RBUTTONDBLCLK, MK_RBUTTON, centre(TC_MUTE));
+  EXPECT_EQ(GetTrackOutputDevice(t), outputs > 1 ? 1 : 0);
+  EXPECT_EQ(t->si_RecDevice, 0) << "the mute button leaves the input alone";
+  const LONG output = GetTrackOutputDevice(t);
+  Mouse(v, WM_RBUTTONDBLCLK, MK_RBUTTON, At(v, 0.5));
+  EXPECT_EQ(GetTrackOutputDevice(t), output);
+  EXPECT_EQ(t->si_RecDevice, 0);
+  const struct {
+    LONG current, count, next;
+  } steps[] = {{0, 4, 1}, {2, 4, 3}, {3, 4, 0}, {7, 4, 0}, {-1, 4, 0}, {0, 1, 0}, {0, 0, -1}};
+  for (const auto& s : steps) EXPECT_EQ(NextDeviceIndex(s.current, s.count), s.next) << s.current << " of " << s.count;
+}
+
+}  // namespace
+
+namespace {
+
+// "Font for Time Display...": the display opens, the face confirmed in the
+// font dialog becomes its font at 1.4 times the row height and the
+// setting's face; Cancel keeps the font.
+TEST_F(ViewInputTest, TheTimeDisplayTakesTheFontChosenInTheFontDialog) {
+  CloseTimeDisplay();
+  const ProgramSettings saved = g_Settings;
+  std::string chosen;
+  host::test::PushDialogScript(IDD_CHOOSE_FONT, [&](HWND d) {
+    HWND list = GetDlgItem(d, IDC_FONT_FACES);
+    const LRESULT at = SendMessage(list, LB_GETCURSEL, 0, 0);
+    const WPARAM other = at == 0 ? 1 : 0;
+    char face[64] = "";
+    SendMessage(list, LB_GETTEXT, other, reinterpret_cast<LPARAM>(face));
+    chosen = face;
+    SendMessage(list, LB_SETCURSEL, other, 0);
+    host::test::ClickButton(d, IDOK);
+  });
+  RunFrameCommand(33141);
+  CWnd* display = GetTimeDisplayWindow();
+  ASSERT_NE(display, nullptr) << "the command opens the display first";
+  ASSERT_FALSE(chosen.empty());
+  EXPECT_STREQ(TimeDisplayFont().lfFaceName, chosen.c_str());
+  EXPECT_STREQ(g_Settings.TimeWindowFontName, chosen.c_str());
+  CRect c;
+  display->GetClientRect(&c);
+  EXPECT_EQ(TimeDisplayFont().lfHeight, static_cast<LONG>(c.Height() * 1.4 / TimeDisplayRowCount()));
+  host::test::PushDialogScript(IDD_CHOOSE_FONT, [](HWND d) { host::test::ClickButton(d, IDCANCEL); });
+  RunFrameCommand(33141);
+  EXPECT_STREQ(TimeDisplayFont().lfFaceName, chosen.c_str());
+  CloseTimeDisplay();
+  g_Settings = saved;
 }
 
 }  // namespace

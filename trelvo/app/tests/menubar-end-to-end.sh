@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The main menu bar under a virtual X display, bare or with openbox (second
+# argument "openbox"): a range of a WAV is marked with the mouse, "Reverse"
+# is picked from the bar's "Effects" menu with the mouse and "Save Project"
+# from "File" by its key; then "Undo" from "Edit" by its key and the project
+# is saved again. The first save must hold the range reversed frame for
+# frame and nothing else changed, the second the original.
+# Exits 77 (skipped) when Xvfb, xdotool or sox is missing.
+set -u
+program="$1"
+wm="${2:-none}"
+source "$(dirname "$0")/xvfb-display.sh"
+[[ "$wm" == openbox ]] && start_openbox
+
+sox -n -b 16 -r 44100 -c 2 "$work/in.wav" synth 1 whitenoise gain -6 || exit 1
+cp "$work/in.wav" "$work/reference.wav"
+shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
+keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
+
+"$program" "$work/in.wav" >>"$work/log.txt" 2>&1 &
+editor=$!
+fail() { echo "FAIL: $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
+window=$(find_window "in.HDP")
+[[ -n "$window" ]] || { echo "FAIL: no window shows the file"; cat "$work/log.txt"; kill "$editor"; exit 1; }
+frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
+[[ -n "$frame" ]] || { echo "FAIL: no main window"; kill "$editor"; exit 1; }
+sleep 0.5
+# The frame's client origin on the screen (a window manager's decoration
+# stands outside it).
+fx=$(xwininfo -id "$frame" | awk '/Absolute upper-left X/ {print $4}')
+fy=$(xwininfo -id "$frame" | awk '/Absolute upper-left Y/ {print $4}')
+[[ -n "$fx" && -n "$fy" ]] || fail "the main window has no place on the screen"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+# The menu bar's titles from the frame's client origin (our menu font), and
+# a popup's item: 17 pixels a text item, 9 a separator, under the bar.
+bar_y=$((fy + 9))
+item_y() { echo $((fy + 20 + 3 + $1 * 17 + $2 * 9 + 8)); }
+saved_after() {
+  local before
+  before=$(stat -c %.9Y "$work/in.wav")
+  "$@"
+  for _ in $(seq 50); do
+    [[ "$(stat -c %.9Y "$work/in.wav")" != "$before" ]] && { sleep 0.3; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+menu_key() {  # TITLE_X KEY: opens a bar menu with the mouse and picks an item by its key
+  xdotool mousemove $((fx + $1)) $bar_y click 1
+  sleep 0.6
+  xdotool key "$2"
+}
+
+y=$((Y + 167))
+xdotool mousemove $((X + 96)) $y mousedown 1 mousemove $((X + 146)) $y mousemove $((X + 196)) $y mouseup 1
+sleep 0.5
+# Effects: twelve entries, a separator, "Remove DC Offset", "Switch
+# Channels", then "Reverse".
+xdotool mousemove $((fx + 258)) $bar_y click 1
+sleep 0.6
+shot effects
+xdotool mousemove $((fx + 276)) "$(item_y 14 1)"
+sleep 0.3
+shot reverse
+xdotool click 1
+sleep 0.8
+shot reversed
+saved_after menu_key 15 s || fail "Save Project from the File menu did not write the WAV"
+cp "$work/in.wav" "$work/reversed.wav"
+menu_key 46 u
+sleep 0.8
+shot undone
+saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
+cp "$work/in.wav" "$work/undone.wav"
+keep
+xkey "$window" alt+F4
+ends "$editor"
+
+python3 - "$work/reference.wav" "$work/reversed.wav" "$work/undone.wav" <<'PY' || exit 1
+import sys, wave
+def frames(name):
+    w = wave.open(name)
+    assert w.getnchannels() == 2 and w.getsampwidth() == 2
+    data = w.readframes(w.getnframes())
+    return [data[i:i + 4] for i in range(0, len(data), 4)]
+ref, rev, undone = (frames(n) for n in sys.argv[1:])
+if len(rev) != len(ref):
+    sys.exit("FAIL: the reversed save has %d frames, the original %d" % (len(rev), len(ref)))
+diff = [i for i in range(len(ref)) if ref[i] != rev[i]]
+if not diff:
+    sys.exit("FAIL: the saved WAV is the original: nothing was reversed")
+a, b = diff[0], diff[-1] + 1
+if rev[a:b] != ref[a:b][::-1]:
+    sys.exit("FAIL: frames %d..%d of the save are not the original's reversed" % (a, b))
+# 100 pixels of a window showing the second in about 555 pixels.
+if not 7500 <= b - a <= 8400:
+    sys.exit("FAIL: %d frames were reversed for a 100-pixel drag" % (b - a))
+if undone != ref:
+    bad = next((i for i in range(len(ref)) if ref[i] != undone[i]), len(ref))
+    sys.exit("FAIL: after Undo the saved WAV differs from the original at frame %d" % bad)
+print("reversed %d frames at %d from the menu bar, saved; undone and saved the original" % (b - a, a))
+PY
