@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kestrom/engine/EngineServices.h"
+#include "kestrom/engine/SongDispatch.h"
 #include "kestrom/graphics/GraphicsEngine.h"
 #include "kestrom/platform/OutputFonts.h"
 #include "kestrom/platform/SampleEditorLink.h"
@@ -44,6 +45,8 @@ void WindowPass(const updates::UpdateMessage*, int) {
 void InstallUpdateDispatch() {
   updates::CurrentSongSource() = [] { return static_cast<const void*>(CurrentSong()); };
   updates::WindowDispatchPass() = WindowPass;
+  // Song-level reactions (modified flag, thru object) before the windows.
+  InstallSongDispatch();
   // The value fields' popup lists of the platform layer.
   Fields().popupParamList = kestrom::fields::PopupFieldList;
 }

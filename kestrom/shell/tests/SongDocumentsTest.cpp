@@ -9,6 +9,8 @@
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/Memory.h"
+#include "kestrom/engine/SongDispatch.h"
+#include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/shell/SongDocuments.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/SongFile.h"
@@ -98,6 +100,54 @@ TEST_F(SongDocumentsTest, ActivateTakesOnlyLiveSongsAndCloseUnbuilds) {
   // An unbuilt block is never made current again.
   EXPECT_EQ(SongActivate(0), -1);
   EXPECT_EQ(CurrentSong(), nullptr);
+}
+
+TEST_F(SongDocumentsTest, TheDispatchMarksTheSongOfAChangeButNotOfASelection) {
+  Handle doc = NewSongDoc();
+  uint8_t* song = reinterpret_cast<uint8_t*>(Doc(doc)->data->data);
+  struct Case {
+    int16_t code;
+    bool marks;
+  };
+  // Bits 0x80 and 0x400 stand for changes; the event selection (1075) and
+  // 1033 do not; 771, the final message of a tempo drag, does; transport
+  // and position messages do not. A drag counts as its final message.
+  for (const Case& c : {Case{129, true}, Case{130, true}, Case{1029, true}, Case{1038, true},
+                        Case{129 | updates::kContinuous, true}, Case{771, true},
+                        Case{259 | updates::kContinuous, true}, Case{281 | updates::kContinuous, false},
+                        Case{1075, false},
+                        Case{1033, false}, Case{281, false}, Case{260, false}, Case{259, false},
+                        Case{updates::kVoided, false}}) {
+    SCOPED_TRACE(c.code);
+    song[SongField::Modified] = 0;
+    updates::UpdateMessage m;
+    m.code = c.code;
+    m.song = song;
+    SongDispatchPass(&m, 1);
+    EXPECT_EQ(song[SongField::Modified] & 3, c.marks ? 3 : 0);
+    EXPECT_EQ(SongModified(doc), c.marks ? 1 : 0);
+  }
+  // Saving clears bit 0 only.
+  song[SongField::Modified] = 3;
+  ClearSongModified(song);
+  EXPECT_EQ(song[SongField::Modified] & 3, 2);
+  EXPECT_EQ(SongModified(doc), 0);
+
+  // A message whose song is no open document's block (a stale pointer, a
+  // block an import worked in) writes nowhere; nor does an unbuilt song.
+  uint8_t stray[kSongHeaderSize] = {};
+  Put32(stray, kSongMagic);
+  updates::UpdateMessage m;
+  m.code = 129;
+  m.song = stray;
+  SongDispatchPass(&m, 1);
+  EXPECT_EQ(stray[SongField::Modified], 0);
+  song[SongField::Modified] = 0;
+  Put32(song, kClosedSongMagic);
+  m.song = song;
+  SongDispatchPass(&m, 1);
+  EXPECT_EQ(song[SongField::Modified], 0);
+  Put32(song, kSongMagic);
 }
 
 }  // namespace
