@@ -9,6 +9,9 @@
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/Memory.h"
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/EngineServices.h"
+#include "kestrom/engine/RecordTrack.h"
 #include "kestrom/engine/SongDispatch.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/shell/SongDocuments.h"
@@ -148,6 +151,57 @@ TEST_F(SongDocumentsTest, TheDispatchMarksTheSongOfAChangeButNotOfASelection) {
   SongDispatchPass(&m, 1);
   EXPECT_EQ(song[SongField::Modified], 0);
   Put32(song, kSongMagic);
+}
+
+TEST_F(SongDocumentsTest, TheDispatchMovesTheThruObjectWithTheRecordTrackAndRestoresTheSyncAfterAStop) {
+  Handle doc = NewSongDoc();
+  uint8_t* song = reinterpret_cast<uint8_t*>(Doc(doc)->data->data);
+  Put16(song + SongField::RecordFolder, kRootFolder);
+  Put16(song + SongField::RecordTrack, 2);
+  const int16_t instrument = GetRecordTrackInstrument();
+  ASSERT_GT(instrument, 0);
+  struct Case {
+    int16_t code;
+    int32_t folder;
+    int track;
+    bool follows;
+  };
+  // The record track of the record folder (or any folder: -1) moves the thru
+  // object to its instrument; another track or folder does not.
+  for (const Case& c : {Case{1045, kRootFolder, 2, true}, Case{1045, -1, 2, true}, Case{1074, kRootFolder, 2, true},
+                        Case{1045, kRootFolder, 3, false}, Case{1045, kRootFolder + 4, 2, false},
+                        Case{135, kRootFolder, 0, true}}) {
+    SCOPED_TRACE(testing::Message() << c.code << " " << c.folder << " " << c.track);
+    CurrentInstrumentNumber() = -99;
+    updates::UpdateMessage m;
+    m.code = c.code;
+    m.song = song;
+    m.number = c.folder;
+    m.object = reinterpret_cast<const void*>(static_cast<intptr_t>(c.track));
+    SongDispatchPass(&m, 1);
+    EXPECT_EQ(CurrentInstrumentNumber(), c.follows ? instrument : -99);
+  }
+
+  struct Sync {
+    uint8_t flags, playing;
+    uint8_t flagsAfter, sourceAfter;
+  };
+  // Stopped with bit 6: it clears, and with bit 1 the remembered source (8)
+  // comes back; while playing nothing changes.
+  for (const Sync& c : {Sync{0x42, 0, 0x02, 8}, Sync{0x40, 0, 0x00, 1}, Sync{0x42, 1, 0x42, 1}, Sync{0x02, 0, 0x02, 1}}) {
+    SCOPED_TRACE(testing::Message() << int(c.flags) << " " << int(c.playing));
+    song[EngineSongField::SyncFlags] = c.flags;
+    song[EngineSongField::PlayFlag] = c.playing;
+    song[EngineSongField::SyncSource] = 1;
+    song[EngineSongField::SyncBefore] = 8;
+    updates::UpdateMessage m;
+    m.code = 260;
+    m.song = song;
+    SongDispatchPass(&m, 1);
+    EXPECT_EQ(song[EngineSongField::SyncFlags], c.flagsAfter);
+    EXPECT_EQ(song[EngineSongField::SyncSource], c.sourceAfter);
+  }
+  song[EngineSongField::PlayFlag] = 0;
 }
 
 }  // namespace
