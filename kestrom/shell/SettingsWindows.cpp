@@ -141,9 +141,18 @@ int32_t ClickPreferences(intptr_t x, intptr_t y, intptr_t) {
 
 // ---- Song Settings ----------------------------------------------------------------
 
-const BitRow kRecordRows[] = {{"Auto drop (c)", 309, 0x01},  {"Merge new takes (e)", 309, 0x02},
-                              {"Merge cycles (m)", 309, 0x04}, {"No new tracks (n)", 309, 0x08},
-                              {"Punch on the fly (p)", 309, 0x10}, {"Replace (r)", 309, 0x20}};
+// The song's record options (+309): bits 0 and 4 merge what is recorded
+// (the cycle passes, the takes already in the record folder), bit 2 keeps
+// the pass number in a cycle take's name, bit 6 keeps the record folder's
+// order, bit 1 restarts a take as a punch; a new song has 0x05 (merged
+// passes with their numbers). Replace is the song's replace setting (+617),
+// which records over what is there and so excludes the merges. In the
+// order of the page's keys "c", "e", "m", "n", "p", "r".
+constexpr uint8_t kMergeOptions = 0x11;
+constexpr int kReplaceSetting = 617;
+const BitRow kRecordRows[] = {{"Cycle pass names (c)", 309, 0x04},    {"Merge with the folder's takes (e)", 309, 0x10},
+                              {"Merge cycle passes (m)", 309, 0x01},  {"Keep the folder's order (n)", 309, 0x40},
+                              {"Punch on restart (p)", 309, 0x02},    {"Replace (r)", kReplaceSetting, 0x01}};
 // The song's input filter word (+302): one bit per status nibble from 8 on
 // in its low byte.
 const BitRow kMidiRows[] = {{"Input Filter: Notes", 302, 0x03}, {"Input Filter: Controllers", 302, 0x08}};
@@ -163,7 +172,11 @@ int SongPage() {
 
 void ToggleSongRow(uint8_t* song, const BitRow& row) {
   song[row.field] ^= row.mask;
-  if (row.field == 309) {
+  // Replace and the merges switch each other off.
+  if (row.field == kReplaceSetting && (song[row.field] & row.mask)) song[309] &= static_cast<uint8_t>(~kMergeOptions);
+  if (row.field == 309 && (row.mask & kMergeOptions) && (song[309] & row.mask))
+    song[kReplaceSetting] &= static_cast<uint8_t>(~0x01);
+  if (row.field == 309 || row.field == kReplaceSetting) {
     Put16(song + 688, song[309]);
     PostUpdateEx(280, nullptr, -1, nullptr, nullptr);
   }

@@ -474,12 +474,25 @@ namespace {
 
 TEST_F(ScreensetTest, TheSongSettingsKeysToggleTheRecordingOptions) {
   Song()[305] = 0;
-  const uint8_t before = Song()[309];
-  EXPECT_EQ(SongSettingsKey('r'), 0);
-  EXPECT_EQ(Song()[309], before ^ 0x20);
+  // A new song merges its cycle passes and numbers them.
+  ASSERT_EQ(Song()[309], 0x05);
+  Song()[617] = 0;
+  EXPECT_EQ(SongSettingsKey('C'), 0);  // the pass names
+  EXPECT_EQ(Song()[309], 0x01);
   EXPECT_EQ(GetU16(Song() + 688), Song()[309]);
-  EXPECT_EQ(SongSettingsKey('C'), 0);
-  EXPECT_EQ(Song()[309], before ^ 0x21);
+  EXPECT_EQ(SongSettingsKey('e'), 0);  // the second merge
+  EXPECT_EQ(Song()[309], 0x11);
+  // Replace switches the merges off, and a merge switches replace off.
+  EXPECT_EQ(SongSettingsKey('r'), 0);
+  EXPECT_EQ(Song()[617] & 1, 1);
+  EXPECT_EQ(Song()[309], 0x00);
+  EXPECT_EQ(GetU16(Song() + 688), 0);
+  EXPECT_EQ(SongSettingsKey('m'), 0);
+  EXPECT_EQ(Song()[309], 0x01);
+  EXPECT_EQ(Song()[617] & 1, 0);
+  EXPECT_EQ(SongSettingsKey('n'), 0);
+  EXPECT_EQ(SongSettingsKey('p'), 0);
+  EXPECT_EQ(Song()[309], 0x43);
   EXPECT_EQ(SongSettingsKey('x'), -2);
   Song()[305] = 1;  // only on the first page
   EXPECT_EQ(SongSettingsKey('r'), -2);
