@@ -15,6 +15,7 @@
 #include "kestrom/engine/TransportFields.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/EditorWindows.h"
+#include "kestrom/shell/Positions.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/Recording.h"
 #include "kestrom/song/SongBlock.h"
@@ -278,8 +279,12 @@ int ArmRecordingAsking(bool ask) {
 }
 
 void StartWithPreroll(int32_t position) {
-  int32_t start = position - PrerollPositions(gPreroll);
+  // The low seven bits count the pre-roll; the start goes to the nearest
+  // bar, or with bit 7 down to the beat.
+  int32_t start = position - PrerollPositions(gPreroll & 0x7F);
   if (start < kLowestClockPosition) start = kLowestClockPosition;
+  start = QuantizePosition(start, SongStart(), (gPreroll & 0x80) ? 0x202 : 1);
+  LastStartPosition() = start;
   Locate(start);
   SongStartPlayback();
 }

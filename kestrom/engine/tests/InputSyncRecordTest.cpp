@@ -323,14 +323,28 @@ TEST_F(InputTest, PrerollPositions) {
   const Case cases[] = {{0, 0}, {1, kBar}, {6, 6 * kBar}, {7, 30 * 16384}, {10, 75 * 16384}};
   for (const Case& c : cases) EXPECT_EQ(PrerollPositions(c.setting), c.positions) << c.setting;
   // Recording from bar 3 with one bar of pre-roll starts playback at bar 2
-  // and records from bar 3.
-  RecordTrack();
-  PrerollSetting() = 1;
-  SetEnginePosition(Song(), kBar1 + 2 * kBar);
-  ASSERT_EQ(StartRecording(0), 1);
-  EXPECT_TRUE(Playing());
-  EXPECT_EQ(Position(), kBar1 + kBar);
-  EXPECT_EQ(LastRecordStart(), kBar1 + 2 * kBar);
+  // and records from bar 3; the playback start goes to the nearest bar, or
+  // with bit 7 of the setting down to the beat.
+  constexpr int32_t kBeat = kBar / 4;
+  struct Start {
+    int setting;
+    int32_t from, playsFrom;
+  };
+  for (const Start& c : {Start{1, kBar1 + 2 * kBar, kBar1 + kBar}, Start{1, kBar1 + 2 * kBar + kBeat, kBar1 + kBar},
+                         Start{0, kBar1 + 2 * kBar + 3 * kBeat, kBar1 + 3 * kBar},
+                         Start{0x80 | 1, kBar1 + 2 * kBar + kBeat + kBeat / 2, kBar1 + kBar + kBeat}}) {
+    SCOPED_TRACE(c.from);
+    RecordTrack();
+    PrerollSetting() = c.setting;
+    SetEnginePosition(Song(), c.from);
+    SetSongWord(Song(), EngineSongField::Position, c.from);
+    ASSERT_EQ(StartRecording(0), 1);
+    EXPECT_TRUE(Playing());
+    EXPECT_EQ(Position(), c.playsFrom);
+    EXPECT_EQ(LastRecordStart(), c.from);
+    TransportStop(1);
+    TransportStop(1);
+  }
 }
 
 TEST_F(InputTest, ATakeLandsInTheSongWhereItWasPlayedAndPlaysBackThere) {
