@@ -234,6 +234,9 @@ bool SendCellToObject(uint8_t* cell, uint8_t* o) {
     case 9:  // the click object: its notes carry their own channel
       PortObjectHandler(cell, o);
       break;
+    case 14:
+      SequencerInputEvent(EngineSong(), cell);
+      break;
     default:
       break;
   }
