@@ -23,7 +23,10 @@
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Memory.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "host/user/Controls.h"
+#include "host/user/Input.h"
 #include "kestrom/shell/EditorWindows.h"
+#include "kestrom/shell/KeyCommands.h"
 #include "kestrom/shell/FloatingWindow.h"
 #include "kestrom/shell/InlineEntry.h"
 #include "kestrom/shell/ParamFields.h"
@@ -494,4 +497,25 @@ TEST_F(WindowClassesTest, TypedEntriesGoThroughOneInlineEdit) {
   EXPECT_EQ(gTypedValue, 124);
   EXPECT_EQ(InlineEdit().edit, nullptr);
   EXPECT_EQ(CloseInlineEdit(), 0);  // none open
+}
+
+TEST_F(WindowClassesTest, BackspaceInAWindowClearsTheOpenEdit) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  gTypedValue = 100;
+  ASSERT_EQ(CallWindowFunction(a, TypeIntoField, 0, 0), 1);
+  ASSERT_NE(InlineEdit().edit, nullptr);
+  SendMessage(InlineEdit().edit, EM_SETSEL, 0, -1);
+  ASSERT_EQ(FrontProgramWindow(false), a);
+  // Backspace with a modifier is no edit command.
+  EXPECT_EQ(KeyCommandLookup(VK_BACK, kModShift, false), -2);
+  char shown[32] = {0};
+  GetWindowText(InlineEdit().edit, shown, sizeof shown);
+  EXPECT_EQ(std::string(shown), "+12");
+  EXPECT_EQ(KeyCommandLookup(VK_BACK, 0, false), 0);
+  GetWindowText(InlineEdit().edit, shown, sizeof shown);
+  EXPECT_EQ(std::string(shown), "");
+  // The empty entry changes nothing.
+  EXPECT_EQ(CloseInlineEdit(), 1);
+  EXPECT_EQ(gTypedValue, 100);
 }
