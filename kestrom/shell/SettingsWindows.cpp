@@ -9,10 +9,13 @@
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/engine/ClickObject.h"
+#include "kestrom/engine/EnginePorts.h"
+#include "kestrom/engine/EngineTimer.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/JobRing.h"
 #include "kestrom/shell/KeyCommands.h"
 #include "kestrom/shell/PageLayout.h"
 #include "kestrom/shell/PrefsDefaults.h"
@@ -27,6 +30,8 @@ int gPrefsPage = 0;
 int gKeyScroll = 0;
 int32_t gColorWord = 0;
 bool gMidiRestartPending = false;
+// The program's languages, numbered from 1.
+constexpr int kProgramLanguages = 10;
 bool gCleared336 = false;
 
 const std::vector<std::string> kPrefsTabs = {"Global", "Display", "Score", "Reset Messages", "Audio", "Audio Driver"};
@@ -126,9 +131,8 @@ int32_t ClickPreferences(intptr_t x, intptr_t y, intptr_t) {
     const int top = PrefsRowTop(static_cast<int>(i)) - 6;
     if (y < top || y >= top + Page().spacing) continue;
     PrefsBlock()[rows[i].field] ^= rows[i].mask;
-    // A change of the MIDI settings reopens the ports; any change but of
-    // byte 336 clears its bit 7 once a run.
-    if (rows[i].field >= 326 && rows[i].field <= 336) gMidiRestartPending = true;
+    PrefsFieldChanged(rows[i].field);
+    // Any change but of byte 336 clears its bit 7 once a run.
     if (rows[i].field != 336 && !gCleared336) {
       PrefsBlock()[336] &= 0x7F;
       gCleared336 = true;
@@ -136,7 +140,19 @@ int32_t ClickPreferences(intptr_t x, intptr_t y, intptr_t) {
     if (rows[i].field == 339) RedrawAfterOption();
     Redraw(w);
   }
+  // The language row below the switches of the Display page.
+  const int languageTop = PrefsRowTop(static_cast<int>(rows.size())) - 6;
+  if (gPrefsPage == 1 && y >= languageTop && y < languageTop + Page().spacing) {
+    StepLanguage();
+    Redraw(w);
+  }
   return 0;
+}
+
+// The MIDI side stopped by a settings change opens again.
+void ReopenMidiPortsJob(intptr_t timer, intptr_t, intptr_t) {
+  gMidiRestartPending = false;
+  InitMidiPorts(timer != 0);
 }
 
 // ---- Song Settings ----------------------------------------------------------------
@@ -354,6 +370,22 @@ int32_t ClickColors(intptr_t x, intptr_t y, intptr_t) {
 }
 
 }  // namespace
+
+void PrefsFieldChanged(int field) {
+  if (field < 326 || field > 336 || gMidiRestartPending) return;
+  if (!MidiPortsOpen()) return;
+  gMidiRestartPending = true;
+  const bool timer = EngineTimerRunning();
+  CloseMidiPorts();
+  // A job posted now runs at the next idle step, two ticks on.
+  PostJob(ReopenMidiPortsJob, timer ? 1 : 0, 0, 0);
+}
+
+void StepLanguage() {
+  const int next = CurrentLanguage() % kProgramLanguages + 1;
+  PrefsLanguageByte() = static_cast<int8_t>(next);
+  LanguageChanged(next);
+}
 
 int SongSettingsKey(int character) {
   uint8_t* song = CurrentSong();

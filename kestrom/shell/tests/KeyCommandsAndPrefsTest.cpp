@@ -3,6 +3,12 @@
 // and the screensets.
 #include <gtest/gtest.h>
 
+#include "kestrom/shell/JobRing.h"
+
+#include "kestrom/engine/EngineTimer.h"
+
+#include "kestrom/engine/EnginePorts.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -448,6 +454,32 @@ TEST_F(ScreensetTest, ALockedScreensetKeepsItsWindows) {
 }  // namespace
 
 namespace {
+
+TEST_F(KeyCommandsTest, AMidiSettingReopensThePortsAndTheLanguageSteps) {
+  // The MIDI ports on the loopback, without the engine timer.
+  InitMidiPorts(false);
+  ASSERT_TRUE(MidiPortsOpen());
+  PrefsFieldChanged(337);  // no MIDI setting
+  EXPECT_TRUE(MidiPortsOpen());
+  PrefsFieldChanged(330);
+  EXPECT_FALSE(MidiPortsOpen());  // stopped at once
+  PrefsFieldChanged(326);         // a second change waits for the same reopening
+  IdleTasks();
+  EXPECT_TRUE(MidiPortsOpen());
+  EXPECT_FALSE(EngineTimerRunning());
+  CloseMidiPorts();
+
+  // The language choice: 1 .. 10, then 1 again, each with its alert.
+  PrefsLanguageByte() = 9;
+  StepLanguage();
+  EXPECT_EQ(CurrentLanguage(), 10);
+  StepLanguage();
+  EXPECT_EQ(CurrentLanguage(), 1);
+  const auto alerts = kestrom::test::TakeAlertRecords();
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_NE(alerts[0].text.find("requires a specific 2 byte font"), std::string::npos);
+  EXPECT_NE(alerts[1].text.find("|to activate new language.][OK]"), std::string::npos);
+}
 
 TEST_F(KeyCommandsTest, SettingsWindowsNeedASongAndLanguagesTheirAlert) {
   ASSERT_EQ(CurrentSong(), nullptr);
