@@ -27,6 +27,7 @@
 #include "host/user/Input.h"
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/shell/KeyCommands.h"
+#include "kestrom/shell/Screensets.h"
 #include "kestrom/shell/FloatingWindow.h"
 #include "kestrom/shell/InlineEntry.h"
 #include "kestrom/shell/ParamFields.h"
@@ -497,6 +498,37 @@ TEST_F(WindowClassesTest, TypedEntriesGoThroughOneInlineEdit) {
   EXPECT_EQ(gTypedValue, 124);
   EXPECT_EQ(InlineEdit().edit, nullptr);
   EXPECT_EQ(CloseInlineEdit(), 0);  // none open
+}
+
+TEST_F(WindowClassesTest, AScreensetBringsBackTheViewOfItsWindows) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  WindowClassRec* view = WindowView(a);
+  ASSERT_NE(view, nullptr);
+  view->ticksPerPixel = 48;
+  view->scrollOffset = 40;
+  view->scrollOrigin = 0x3C000;
+  view->firstTrack = 3;
+  view->zoom = 300;  // kept as 255
+  const int32_t sequence = view->sequence;
+  SetCurrentScreenset(3);
+  StoreScreenset();
+  // Another view of the window, then the screenset again.
+  view->ticksPerPixel = 96;
+  view->scrollOffset = 0;
+  ASSERT_GT(RecallScreenset(3) & 0xFFFF, 0);
+  WindowRec* back = nullptr;
+  for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w))
+    if (WindowClassWord(w) == kArrangeClassWord) back = w;
+  ASSERT_NE(back, nullptr);
+  const WindowClassRec* shown = WindowView(back);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->ticksPerPixel, 48);
+  EXPECT_EQ(shown->scrollOffset, 40);
+  EXPECT_EQ(shown->scrollOrigin, 0x3C000);
+  EXPECT_EQ(shown->firstTrack, 3);
+  EXPECT_EQ(shown->zoom, 255);
+  EXPECT_EQ(shown->sequence, sequence);
 }
 
 TEST_F(WindowClassesTest, BackspaceInAWindowClearsTheOpenEdit) {
