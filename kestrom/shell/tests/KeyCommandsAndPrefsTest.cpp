@@ -372,6 +372,7 @@ class ScreensetTest : public kestrom::testing::SongTest {
   void SetUp() override {
     kestrom::testing::SongTest::SetUp();
     opened_.clear();
+    savedOpener_ = ScreensetOpener();
     ScreensetOpener() = [this](uint16_t classWord, int32_t) -> WindowRec* {
       opened_.push_back(classWord);
       static WindowRec made;
@@ -379,7 +380,7 @@ class ScreensetTest : public kestrom::testing::SongTest {
     };
   }
   void TearDown() override {
-    ScreensetOpener() = nullptr;
+    ScreensetOpener() = savedOpener_;
     kestrom::testing::SongTest::TearDown();
   }
   uint8_t* Record(int number, int index, uint16_t classWord, uint8_t complete = 1) {
@@ -397,6 +398,7 @@ class ScreensetTest : public kestrom::testing::SongTest {
     return o;
   }
   std::vector<uint16_t> opened_;
+  ScreensetOpenFunction savedOpener_;
 };
 
 TEST_F(ScreensetTest, EmptyRecallsOpenTheDefaultWindows) {
