@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/user/Menus.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/engine/ClickObject.h"
@@ -385,6 +386,24 @@ void StepLanguage() {
   const int next = CurrentLanguage() % kProgramLanguages + 1;
   PrefsLanguageByte() = static_cast<int8_t>(next);
   LanguageChanged(next);
+}
+
+int RecordOptionsPopup(int x, int y) {
+  uint8_t* song = CurrentSong();
+  if (!song) return 0;
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return 0;
+  constexpr UINT kFirstId = 100;
+  for (size_t i = 0; i < std::size(kRecordRows); ++i) {
+    const BitRow& r = kRecordRows[i];
+    AppendMenu(menu, MF_STRING | ((song[r.field] & r.mask) ? MF_CHECKED : 0), kFirstId + static_cast<UINT>(i), r.label);
+  }
+  const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, x, y, 0, FrameWindow(), nullptr));
+  DestroyMenu(menu);
+  if (chosen < kFirstId || chosen >= kFirstId + std::size(kRecordRows)) return 0;
+  ToggleSongRow(song, kRecordRows[chosen - kFirstId]);
+  Redraw(FindWindowOfClass(kSongSettingsClass));
+  return 1;
 }
 
 int SongSettingsKey(int character) {

@@ -3,12 +3,6 @@
 // and the screensets.
 #include <gtest/gtest.h>
 
-#include "kestrom/shell/JobRing.h"
-
-#include "kestrom/engine/EngineTimer.h"
-
-#include "kestrom/engine/EnginePorts.h"
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +13,8 @@
 #include "host/base/tests/TestFiles.h"
 #include "host/kernel/Paths.h"
 #include "host/user/Input.h"
+#include "kestrom/engine/EnginePorts.h"
+#include "kestrom/engine/EngineTimer.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/DrawingPort.h"
@@ -27,6 +23,7 @@
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/platform/tests/PlatformFixture.h"
 #include "kestrom/shell/EditorWindows.h"
+#include "kestrom/shell/JobRing.h"
 #include "kestrom/shell/KeyCommands.h"
 #include "kestrom/shell/PageLayout.h"
 #include "kestrom/shell/PrefsDefaults.h"

@@ -27,6 +27,8 @@
 #include "host/user/Input.h"
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/shell/KeyCommands.h"
+#include "kestrom/shell/SettingsWindows.h"
+#include "host/user/Scripted.h"
 #include "kestrom/shell/Screensets.h"
 #include "kestrom/shell/FloatingWindow.h"
 #include "kestrom/shell/InlineEntry.h"
@@ -529,6 +531,29 @@ TEST_F(WindowClassesTest, AScreensetBringsBackTheViewOfItsWindows) {
   EXPECT_EQ(shown->firstTrack, 3);
   EXPECT_EQ(shown->zoom, 255);
   EXPECT_EQ(shown->sequence, sequence);
+}
+
+TEST_F(WindowClassesTest, TheRecordButtonHeldOffersTheRecordingOptions) {
+  uint8_t* song = CurrentSong();
+  ASSERT_NE(song, nullptr);
+  song[617] = 0;
+  song[309] = 0x05;
+  // Held: the popup, whose last item (Replace) is chosen; nothing records.
+  HeldAlready() = true;
+  host::test::ResetScripts();
+  host::test::PushMenuAnswer(105);
+  EXPECT_EQ(TransportRecord(0), 0);
+  HeldAlready() = false;
+  EXPECT_EQ(song[617] & 1, 1);
+  EXPECT_EQ(song[309], 0x04);  // Replace switches the merges off
+  EXPECT_EQ(SongByte(song, EngineSongField::MidiRecord), 0);
+  const auto records = host::test::TakeMenuRecords();
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_EQ(records[0].items.size(), 6u);
+  EXPECT_EQ(records[0].items[2].text, "Merge cycle passes (m)");
+  // Closed without a choice: nothing changes.
+  EXPECT_EQ(RecordOptionsPopup(0, 0), 0);
+  EXPECT_EQ(song[617] & 1, 1);
 }
 
 TEST_F(WindowClassesTest, BackspaceInAWindowClearsTheOpenEdit) {
