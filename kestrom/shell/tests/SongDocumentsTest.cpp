@@ -13,6 +13,7 @@
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/RecordTrack.h"
 #include "kestrom/engine/SongDispatch.h"
+#include "kestrom/shell/Screensets.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/shell/SongDocuments.h"
 #include "kestrom/song/SongBlock.h"
@@ -202,6 +203,33 @@ TEST_F(SongDocumentsTest, TheDispatchMovesTheThruObjectWithTheRecordTrackAndRest
     EXPECT_EQ(song[EngineSongField::SyncSource], c.sourceAfter);
   }
   song[EngineSongField::PlayFlag] = 0;
+}
+
+TEST_F(SongDocumentsTest, AScreensetThePlayedSongAsksForIsRecalledAfterTheDispatch) {
+  NewSongDoc();
+  const ScreensetOpenFunction saved = ScreensetOpener();
+  int opened = 0;  // an empty screenset opens its default windows
+  ScreensetOpener() = [&opened](uint16_t, int32_t) -> WindowRec* {
+    ++opened;
+    return nullptr;
+  };
+  SetCurrentScreenset(2);
+  struct Case {
+    int32_t asked, current;
+    bool recalled;
+  };
+  // 1..99 other than the current one are recalled; the request is taken once.
+  for (const Case& c : {Case{5, 5, true}, Case{5, 5, false}, Case{0, 5, false}, Case{100, 5, false},
+                        Case{99, 99, false}, Case{3, 3, true}}) {
+    SCOPED_TRACE(c.asked);
+    opened = 0;
+    RequestScreensetFromEngine(c.asked);
+    AfterDispatchStep();
+    EXPECT_EQ(CurrentScreenset(), c.current);
+    EXPECT_EQ(opened > 0, c.recalled);
+    EXPECT_EQ(PendingScreensetRequest(), 0);
+  }
+  ScreensetOpener() = saved;
 }
 
 }  // namespace
