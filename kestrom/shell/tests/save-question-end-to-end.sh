@@ -6,10 +6,13 @@
 # quitting: "Don't save" leaves the file as it was. Muted again and closed,
 # it asks before closing: "Save" writes the song, which, opened once more,
 # asks nothing when quit and plays the clock without the muted track's notes.
-# Exits 77 (skipped) when Xvfb, xdotool, sox or mido is missing.
+# Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick or mido is missing.
 set -u
 program="$1"
 source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
+for tool in import convert; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
 watch_drawing
 
 python=""
@@ -78,10 +81,24 @@ file_menu() {
   xkey "$frame" "$1"
 }
 
-# The M button of track 1 in the arrange window, in the frame's coordinates.
+# The M button of track 1 in the arrange window, in the frame's
+# coordinates; clicked again (a loaded server may lose a click) until it
+# shows lit (orange) in a picture of the frame.
+mute_lit() {
+  import -window "$frame" "$work/mute.png" 2>/dev/null || return 1
+  convert "$work/mute.png" -crop 13x13+46+91 +repage -format '%c' histogram:info:- 2>/dev/null |
+    grep -qi '#E09020'
+}
 mute_track_1() {
-  xdotool mousemove --window "$frame" 53 97 click 1
-  sleep 0.5
+  local try
+  for try in 1 2 3 4 5; do
+    xdotool mousemove --window "$frame" 53 97 click 1
+    for _ in $(seq 10); do
+      mute_lit && return 0
+      sleep 0.2
+    done
+  done
+  fail "track 1 shows no mute after five clicks"
 }
 
 # Plays for 2.5 s (the file lasts 2 s) and stops.
