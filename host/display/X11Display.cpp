@@ -414,7 +414,11 @@ struct X11Display::Impl {
     w.transient = info.transient;
     unsigned width = static_cast<unsigned>(std::max<LONG>(1, g.right - g.left));
     unsigned height = static_cast<unsigned>(std::max<LONG>(1, g.bottom - g.top));
-    w.xwin = XCreateWindow(dpy, root, g.left, g.top, width, height, 0, depth, InputOutput, visual,
+    // A window manager puts its frame where the window is asked for: the
+    // window itself goes where the program asked, inside that frame.
+    const POINT frame = !info.transient && info.decorated ? ExpectedFrame() : POINT{0, 0};
+    const RECT placed{g.left - frame.x, g.top - frame.y, g.right - frame.x, g.bottom - frame.y};
+    w.xwin = XCreateWindow(dpy, root, placed.left, placed.top, width, height, 0, depth, InputOutput, visual,
                            CWBackPixel | CWColormap | CWOverrideRedirect | CWBitGravity | CWEventMask, &a);
     byX[w.xwin] = w.hwnd;
     w.geometry = g;
@@ -448,7 +452,7 @@ struct X11Display::Impl {
       XSetWMHints(dpy, w.xwin, wm);
       XFree(wm);
     }
-    SetSizeHints(w, info, g);
+    SetSizeHints(w, info, placed);
     HintOwner(w, info);
     Atom type = info.transient ? (info.className == "tooltips_class32" ? typeTooltip
                                   : host::EqualNoCase(info.className, "ComboLBox") ? typeCombo
@@ -525,10 +529,73 @@ struct X11Display::Impl {
       return;
     bool sized = (g.right - g.left) != (w.geometry.right - w.geometry.left) || (g.bottom - g.top) != (w.geometry.bottom - w.geometry.top);
     w.geometry = g;
-    if (sized) SetSizeHints(w, info, g);
-    XMoveResizeWindow(dpy, w.xwin, g.left, g.top, static_cast<unsigned>(std::max<LONG>(1, g.right - g.left)),
+    // A window manager places its frame where a move asks for the window,
+    // so the window itself would end up lower and further right by the
+    // frame's border; the positions the program reads are the window's own.
+    const POINT frame = w.transient || !info.decorated ? POINT{0, 0} : FrameOffset(w.xwin);
+    const RECT placed{g.left - frame.x, g.top - frame.y, g.right - frame.x, g.bottom - frame.y};
+    if (sized) SetSizeHints(w, info, placed);
+    XMoveResizeWindow(dpy, w.xwin, placed.left, placed.top,
+                      static_cast<unsigned>(std::max<LONG>(1, g.right - g.left)),
                       static_cast<unsigned>(std::max<LONG>(1, g.bottom - g.top)));
     if (sized) MakeImage(w, g.right - g.left, g.bottom - g.top);
+  }
+
+  // The left and top frame extents the window manager published for a
+  // window; false when it has published none.
+  bool FrameExtents(Window xwin, POINT* offset) {
+    std::string data;
+    Atom type = 0;
+    if (!ReadWindowProperty(xwin, A("_NET_FRAME_EXTENTS"), XA_CARDINAL, &data, &type) ||
+        data.size() < 4 * sizeof(long))
+      return false;
+    const unsigned long* extents = reinterpret_cast<const unsigned long*>(data.data());
+    offset->x = static_cast<LONG>(std::min<unsigned long>(extents[0], 1000));
+    offset->y = static_cast<LONG>(std::min<unsigned long>(extents[2], 1000));
+    return true;
+  }
+
+  // The frame a window not framed yet will get: that of a framed window of
+  // ours (the manager frames them alike), else none.
+  POINT ExpectedFrame() {
+    POINT offset{0, 0};
+    if (!windowManager) return offset;
+    for (auto& [hwnd, other] : wins)
+      if (other.xwin && other.mapped && !other.transient && FrameExtents(other.xwin, &offset)) return offset;
+    return POINT{0, 0};
+  }
+
+  // Where a window lies inside the frame its window manager gave it: the
+  // extents the manager publishes, else measured from the frame window's
+  // outer corner; a window not framed yet expects the frame of the others.
+  POINT FrameOffset(Window xwin) {
+    POINT offset{0, 0};
+    if (!windowManager) return offset;
+    if (FrameExtents(xwin, &offset)) return offset;
+    Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, xwin, &rootReturn, &parent, &children, &count)) return offset;
+    if (children) XFree(children);
+    if (!parent || parent == root) return ExpectedFrame();
+    // The frame is the outermost ancestor below the root.
+    Window frame = parent;
+    for (;;) {
+      Window up = 0;
+      children = nullptr;
+      if (!XQueryTree(dpy, frame, &rootReturn, &up, &children, &count)) break;
+      if (children) XFree(children);
+      if (!up || up == root) break;
+      frame = up;
+    }
+    int wx = 0, wy = 0, fx = 0, fy = 0, gx = 0, gy = 0;
+    unsigned gw = 0, gh = 0, border = 0, depthReturn = 0;
+    Window child;
+    XTranslateCoordinates(dpy, xwin, root, 0, 0, &wx, &wy, &child);
+    XTranslateCoordinates(dpy, frame, root, 0, 0, &fx, &fy, &child);
+    XGetGeometry(dpy, frame, &rootReturn, &gx, &gy, &gw, &gh, &border, &depthReturn);
+    offset.x = wx - fx + static_cast<LONG>(border);
+    offset.y = wy - fy + static_cast<LONG>(border);
+    return offset;
   }
 
   void Retitle(HWND hwnd) {

@@ -1,4 +1,5 @@
 #include "kestrom/engine/EngineOutput.h"
+#include "kestrom/engine/SongDispatch.h"
 
 #include <cstring>
 
@@ -233,6 +234,9 @@ bool SendCellToObject(uint8_t* cell, uint8_t* o) {
     case 9:  // the click object: its notes carry their own channel
       PortObjectHandler(cell, o);
       break;
+    case 14:
+      SequencerInputEvent(EngineSong(), cell);
+      break;
     default:
       break;
   }
@@ -263,7 +267,12 @@ void OutputEvent(uint8_t* song, uint8_t* cell, int32_t object, PlayTrack* track,
         SetSongByte(song, EngineSongField::PlayFlag, 0);
         return;
       }
-      if ((cell[5] & 0x7F) == 49 || (cell[5] & 0x7F) == 51 || (cell[5] & 0x7F) == 53) return;
+      if ((cell[5] & 0x7F) == 49) {
+        // A screenset change for the user interface's next step.
+        RequestScreensetFromEngine(cell[4] & 0x7F);
+        return;
+      }
+      if ((cell[5] & 0x7F) == 51 || (cell[5] & 0x7F) == 53) return;
       if ((cell[5] & 0x7F) == 50) {
         SendBytes(object, 0xF3, static_cast<uint8_t>(cell[4] & 0x7F), 0);
         return;

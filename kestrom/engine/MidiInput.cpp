@@ -357,6 +357,27 @@ void ReleaseHeldInputNotes(uint8_t* song) {
   }
 }
 
+void SequencerInputEvent(uint8_t* song, const uint8_t* cell) {
+  static bool inside = false;
+  if (inside || !song || !cell || Get32(cell) < 0) return;
+  if ((cell[0] & 0xF0) == 0x60 && (cell[5] & 0x7F) == 0x7F) return;  // a tempo event
+  inside = true;
+  AppendRecordEvent(song, cell);
+  uint8_t* instrument = ThruInstrument(song);
+  const uint16_t filter = GetU16(song + kThruFilterField);
+  if (instrument && !(filter & kThruOff) && cell[0] != 0xF0) {
+    // The event goes on as it came: a note keeps its length cell.
+    uint8_t copy[12];
+    std::memcpy(copy, cell, 6);
+    if (Get32(cell + 6) < 0 && (cell[0] & 0xE0) == 0x80)
+      std::memcpy(copy + 6, cell + 6, 6);
+    else
+      Put32(copy + 6, static_cast<uint32_t>(kRecordEndCell));
+    SendCellToObject(copy, instrument);
+  }
+  inside = false;
+}
+
 namespace {
 
 // A cycle pass ended: what the thru reader reads from here on is played but

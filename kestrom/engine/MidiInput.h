@@ -60,6 +60,11 @@ void PlayInputThrough(uint8_t* song);
 // key and channel still held at the input (engine command 5).
 uint8_t* ThruInstrument(uint8_t* song);
 void ReleaseHeldInputNotes(uint8_t* song);
+// The sequencer input object (environment type 14) taking an event that
+// another object sends it: recorded when it lies in the record range and
+// played through the thru instrument, a tempo event neither. A call from
+// inside (an object chain that leads back here) returns at once.
+void SequencerInputEvent(uint8_t* song, const uint8_t* cell);
 
 // Cycle recording: at the end of a pass (engine thread) recording from the
 // input waits; once the pass's take is made, the cells read since are

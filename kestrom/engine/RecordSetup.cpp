@@ -1,5 +1,7 @@
 #include "kestrom/engine/RecordSetup.h"
 
+#include "host/user/Input.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,9 @@
 #include "kestrom/engine/TransportFields.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/EditorWindows.h"
+#include "kestrom/shell/MouseTracking.h"
+#include "kestrom/shell/Positions.h"
+#include "kestrom/shell/SettingsWindows.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/EventTags.h"
@@ -284,8 +289,12 @@ int ArmRecordingAsking(bool ask) {
 }
 
 void StartWithPreroll(int32_t position) {
-  int32_t start = position - PrerollPositions(gPreroll);
+  // The low seven bits count the pre-roll; the start goes to the nearest
+  // bar, or with bit 7 down to the beat.
+  int32_t start = position - PrerollPositions(gPreroll & 0x7F);
   if (start < kLowestClockPosition) start = kLowestClockPosition;
+  start = QuantizePosition(start, SongStart(), (gPreroll & 0x80) ? 0x202 : 1);
+  LastStartPosition() = start;
   Locate(start);
   SongStartPlayback();
 }
@@ -357,6 +366,13 @@ int TransportRecord(int flags) {
   uint8_t* song = Song();
   if (flags & kCommandEnabled) return song ? 1 : 0;
   if (flags & kCommandState) return song && SongByte(song, EngineSongField::MidiRecord) ? 1 : 0;
+  // The button held down offers the recording options below the mouse.
+  if (HeldDown()) {
+    POINT at{0, 0};
+    GetCursorPos(&at);
+    RecordOptionsPopup(at.x, at.y + 4);
+    return 0;
+  }
   StartRecording(0);
   return 0;
 }

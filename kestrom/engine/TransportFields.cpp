@@ -7,6 +7,7 @@
 #include "kestrom/engine/SyncInput.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/shell/EditorWindows.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SequenceAccess.h"
@@ -26,12 +27,18 @@ constexpr int32_t kLowestTempo = 50000, kHighestTempo = 9999000;
 
 uint8_t* Song() { return EngineSong() ? EngineSong() : CurrentSong(); }
 
+// The tempo list is the event list of the second kind.
+constexpr uint16_t kTempoListClassWord = 0x208B;
+std::function<void()> gTempoListOpener = [] { OpenWindowByClass(kTempoListClassWord, -1); };
+
 void TakeTempo(uint8_t* song, int32_t tempo) {
   SetSongWord(song, EngineSongField::Tempo, tempo);
   SetEngineTempo(tempo, song);
 }
 
 }  // namespace
+
+std::function<void()>& TempoListOpener() { return gTempoListOpener; }
 
 bool& TempoCaptureMode() { return gCapture; }
 bool& RecordTempoChanges() { return gRecordTempo; }
@@ -67,8 +74,9 @@ void ChangeTempo(int32_t tempo, int32_t position) {
   }
   // With one tempo the song takes the new one; with a tempo list the user
   // is pointed at it.
-  if (SetFixedTempo(tempo, true) == 1)
-    AlertBox(1, "[1][Multiple Tempo!|Do you want to|open the Tempo List?][Cancel|Open]");
+  if (SetFixedTempo(tempo, true) == 1 &&
+      AlertBox(1, "[1][Multiple Tempo!|Do you want to|open the Tempo List?][Cancel|Open]") == 2 && gTempoListOpener)
+    gTempoListOpener();
   TakeTempo(song, tempo);
 }
 

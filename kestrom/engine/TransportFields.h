@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 // Set while the transport captures tempo (tapped or dragged): each change
 // goes to the engine at once and the tempo list is held off for 400 ticks.
@@ -11,6 +12,9 @@ bool& TempoCaptureMode();
 bool& RecordTempoChanges();
 // A new tempo (1/10000 BPM) from the tempo field, at a position.
 void ChangeTempo(int32_t tempo, int32_t position);
+// What the "Open" answer about a song of several tempi opens: the tempo
+// list window (a test replaces it).
+std::function<void()>& TempoListOpener();
 // Clears the hold of the tempo list once its 400 ticks have passed (the
 // engine poll calls it).
 void ExpireTempoHold();

@@ -5,6 +5,7 @@
 
 #include "kestrom/editors/ColourScheme.h"
 #include "kestrom/engine/EngineServices.h"
+#include "kestrom/engine/SongDispatch.h"
 #include "kestrom/graphics/GraphicsEngine.h"
 #include "kestrom/platform/OutputFonts.h"
 #include "kestrom/platform/SampleEditorLink.h"
@@ -45,6 +46,8 @@ void WindowPass(const updates::UpdateMessage*, int) {
 void InstallUpdateDispatch() {
   updates::CurrentSongSource() = [] { return static_cast<const void*>(CurrentSong()); };
   updates::WindowDispatchPass() = WindowPass;
+  // Song-level reactions (modified flag, thru object) before the windows.
+  InstallSongDispatch();
   // The value fields' popup lists of the platform layer.
   Fields().popupParamList = kestrom::fields::PopupFieldList;
 }

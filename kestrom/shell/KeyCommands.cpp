@@ -15,10 +15,13 @@
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/platform/Scrap.h"
+#include "kestrom/platform/DrawingPort.h"
 #include "kestrom/shell/AlertFormat.h"
+#include "kestrom/shell/InlineEntry.h"
 #include "kestrom/shell/PrefsDefaults.h"
 #include "kestrom/shell/SettingsWindows.h"
 #include "kestrom/shell/ShellServices.h"
+#include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace {
@@ -270,8 +273,29 @@ int RunKeyCommand(const KeyCommand& command, int mode) {
   }
 }
 
+int RunEditCommand(int n) {
+  if (n < 0 || n > 127) return 0;
+  int ran = 0;
+  if (InlineEdit().edit) {
+    PushPortForeColor();
+    PushPortBackColor();
+    SetForeColor(RGB(0, 0, 0));
+    SetBackColor(RGB(255, 255, 255));
+    ran = InlineEditCommand(n, 0);
+    PopPortBackColor();
+    PopPortForeColor();
+  }
+  updates::uperiodic();
+  return ran;
+}
+
 int MatchKeyCommand(const KeyPress& key, uint16_t classWord, int mode, bool windowCurrent, int categoryOnly) {
   if (key.key == 0) return -2;
+  // Backspace in a window clears: edit command 4.
+  if (key.key == VK_BACK && !(key.modifiers & 0x3C) && mode == 1 && classWord && categoryOnly < 0) {
+    RunEditCommand(4);
+    return 0;
+  }
   const auto& cats = KeyCommandCategories();
   auto findIn = [&](int number) -> const KeyCommand* {
     for (size_t c = 0; c < cats.size(); ++c) {

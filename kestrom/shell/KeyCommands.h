@@ -70,6 +70,10 @@ int MatchKeyCommand(const KeyPress& key, uint16_t classWord, int mode, bool wind
 int RunKeyCommand(const KeyCommand& command, int mode);
 // The key step of a key-down: 0 handled, -2 not a command.
 int KeyCommandLookup(int vk, int modifiers, bool keypad);
+// Edit command n (0 undo, 1 cut, 2 copy, 3 paste, 4 clear, 5 select all):
+// on the open inline edit when there is one; the user-interface step runs
+// afterwards. 1 when a command ran.
+int RunEditCommand(int n);
 // The commands that run without a song.
 bool RunsWithoutSong(int number);
 // The last command a key ran (tests and the identify alert).

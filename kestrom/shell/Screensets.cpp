@@ -1,9 +1,12 @@
 #include "kestrom/shell/Screensets.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <vector>
 
 #include "host/user/Input.h"
+#include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Cursor.h"
@@ -95,6 +98,37 @@ WindowPlacementRec GetPlacement(const uint8_t* o) {
   return p;
 }
 
+// What a record keeps of a window's view, field by field: the sequence it
+// shows, its scroll origin and offset, its scale and first track, and the
+// zoom (at most 255).
+namespace ViewStateField {
+enum : int {
+  Sequence = ScreensetField::ViewState + 4,
+  ScrollOrigin = ScreensetField::ViewState + 8,
+  ScrollOffset = ScreensetField::ViewState + 12,
+  TicksPerPixel = ScreensetField::ViewState + 14,
+  FirstTrack = ScreensetField::ViewState + 18,
+};
+}  // namespace ViewStateField
+
+void PutViewState(uint8_t* o, const WindowClassRec& view) {
+  Put32(o + ViewStateField::Sequence, static_cast<uint32_t>(view.sequence));
+  Put32(o + ViewStateField::ScrollOrigin, static_cast<uint32_t>(view.scrollOrigin));
+  Put16(o + ViewStateField::ScrollOffset, static_cast<uint16_t>(view.scrollOffset));
+  Put32(o + ViewStateField::TicksPerPixel, static_cast<uint32_t>(view.ticksPerPixel));
+  Put16(o + ViewStateField::FirstTrack, static_cast<uint16_t>(view.firstTrack));
+  Put16(o + ScreensetField::Zoom, static_cast<uint16_t>(std::clamp<int>(view.zoom, 0, 255)));
+}
+
+void ApplyViewState(const uint8_t* o, WindowClassRec* view) {
+  view->scrollOrigin = Get32(o + ViewStateField::ScrollOrigin);
+  view->scrollOffset = static_cast<int16_t>(std::max<int16_t>(0, Get16(o + ViewStateField::ScrollOffset)));
+  // A record written without a view keeps the class's scale.
+  if (const int32_t scale = Get32(o + ViewStateField::TicksPerPixel); scale > 0) view->ticksPerPixel = scale;
+  view->firstTrack = static_cast<int16_t>(std::max<int16_t>(0, Get16(o + ViewStateField::FirstTrack)));
+  view->zoom = static_cast<int16_t>(std::clamp<int>(Get16(o + ScreensetField::Zoom), 0, 255));
+}
+
 // The store-window step; false stops the visit.
 bool StoreWindow(WindowRec* w, int number, int& counter) {
   Handle doc = CurrentDocument();
@@ -113,6 +147,7 @@ bool StoreWindow(WindowRec* w, int number, int& counter) {
   o[ScreensetField::Index] = static_cast<uint8_t>(counter++);
   Put16(o + ScreensetField::ViewState, classWord);
   Put32(o + ScreensetField::ViewState + 4, static_cast<uint32_t>(-1));
+  if (const WindowClassRec* view = w ? WindowView(w) : nullptr) PutViewState(o, *view);
   WindowPlacementRec p;
   GetWindowPlacementRec(w, &p);
   if (w && w->window) {
@@ -217,6 +252,10 @@ int RecallScreensetEntry(int index) {
   const int32_t sequence = Get32(o + ScreensetField::ViewState + 4);
   WindowRec* w = gOpener ? gOpener(classWord, sequence) : nullptr;
   if (!w) return 0;
+  if (WindowClassRec* view = WindowView(w)) {
+    ApplyViewState(o, view);
+    if (w->window) InvalidateRect(w->window, nullptr, FALSE);
+  }
   if (w->window && p.width > 0 && p.height > 0) {
     MoveWindow(w->window, p.left, p.top, p.width, p.height, TRUE);
     if (p.showState == SW_SHOWMAXIMIZED || p.showState == SW_SHOWMINIMIZED) SetWindowPlacementRec(w, &p);

@@ -6,13 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "host/user/Menus.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/engine/ClickObject.h"
+#include "kestrom/engine/EnginePorts.h"
+#include "kestrom/engine/EngineTimer.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/JobRing.h"
 #include "kestrom/shell/KeyCommands.h"
 #include "kestrom/shell/PageLayout.h"
 #include "kestrom/shell/PrefsDefaults.h"
@@ -27,6 +31,8 @@ int gPrefsPage = 0;
 int gKeyScroll = 0;
 int32_t gColorWord = 0;
 bool gMidiRestartPending = false;
+// The program's languages, numbered from 1.
+constexpr int kProgramLanguages = 10;
 bool gCleared336 = false;
 
 const std::vector<std::string> kPrefsTabs = {"Global", "Display", "Score", "Reset Messages", "Audio", "Audio Driver"};
@@ -126,9 +132,8 @@ int32_t ClickPreferences(intptr_t x, intptr_t y, intptr_t) {
     const int top = PrefsRowTop(static_cast<int>(i)) - 6;
     if (y < top || y >= top + Page().spacing) continue;
     PrefsBlock()[rows[i].field] ^= rows[i].mask;
-    // A change of the MIDI settings reopens the ports; any change but of
-    // byte 336 clears its bit 7 once a run.
-    if (rows[i].field >= 326 && rows[i].field <= 336) gMidiRestartPending = true;
+    PrefsFieldChanged(rows[i].field);
+    // Any change but of byte 336 clears its bit 7 once a run.
     if (rows[i].field != 336 && !gCleared336) {
       PrefsBlock()[336] &= 0x7F;
       gCleared336 = true;
@@ -136,14 +141,35 @@ int32_t ClickPreferences(intptr_t x, intptr_t y, intptr_t) {
     if (rows[i].field == 339) RedrawAfterOption();
     Redraw(w);
   }
+  // The language row below the switches of the Display page.
+  const int languageTop = PrefsRowTop(static_cast<int>(rows.size())) - 6;
+  if (gPrefsPage == 1 && y >= languageTop && y < languageTop + Page().spacing) {
+    StepLanguage();
+    Redraw(w);
+  }
   return 0;
+}
+
+// The MIDI side stopped by a settings change opens again.
+void ReopenMidiPortsJob(intptr_t timer, intptr_t, intptr_t) {
+  gMidiRestartPending = false;
+  InitMidiPorts(timer != 0);
 }
 
 // ---- Song Settings ----------------------------------------------------------------
 
-const BitRow kRecordRows[] = {{"Auto drop (c)", 309, 0x01},  {"Merge new takes (e)", 309, 0x02},
-                              {"Merge cycles (m)", 309, 0x04}, {"No new tracks (n)", 309, 0x08},
-                              {"Punch on the fly (p)", 309, 0x10}, {"Replace (r)", 309, 0x20}};
+// The song's record options (+309): bits 0 and 4 merge what is recorded
+// (the cycle passes, the takes already in the record folder), bit 2 keeps
+// the pass number in a cycle take's name, bit 6 keeps the record folder's
+// order, bit 1 restarts a take as a punch; a new song has 0x05 (merged
+// passes with their numbers). Replace is the song's replace setting (+617),
+// which records over what is there and so excludes the merges. In the
+// order of the page's keys "c", "e", "m", "n", "p", "r".
+constexpr uint8_t kMergeOptions = 0x11;
+constexpr int kReplaceSetting = 617;
+const BitRow kRecordRows[] = {{"Cycle pass names (c)", 309, 0x04},    {"Merge with the folder's takes (e)", 309, 0x10},
+                              {"Merge cycle passes (m)", 309, 0x01},  {"Keep the folder's order (n)", 309, 0x40},
+                              {"Punch on restart (p)", 309, 0x02},    {"Replace (r)", kReplaceSetting, 0x01}};
 // The song's input filter word (+302): one bit per status nibble from 8 on
 // in its low byte.
 const BitRow kMidiRows[] = {{"Input Filter: Notes", 302, 0x03}, {"Input Filter: Controllers", 302, 0x08}};
@@ -163,7 +189,11 @@ int SongPage() {
 
 void ToggleSongRow(uint8_t* song, const BitRow& row) {
   song[row.field] ^= row.mask;
-  if (row.field == 309) {
+  // Replace and the merges switch each other off.
+  if (row.field == kReplaceSetting && (song[row.field] & row.mask)) song[309] &= static_cast<uint8_t>(~kMergeOptions);
+  if (row.field == 309 && (row.mask & kMergeOptions) && (song[309] & row.mask))
+    song[kReplaceSetting] &= static_cast<uint8_t>(~0x01);
+  if (row.field == 309 || row.field == kReplaceSetting) {
     Put16(song + 688, song[309]);
     PostUpdateEx(280, nullptr, -1, nullptr, nullptr);
   }
@@ -341,6 +371,40 @@ int32_t ClickColors(intptr_t x, intptr_t y, intptr_t) {
 }
 
 }  // namespace
+
+void PrefsFieldChanged(int field) {
+  if (field < 326 || field > 336 || gMidiRestartPending) return;
+  if (!MidiPortsOpen()) return;
+  gMidiRestartPending = true;
+  const bool timer = EngineTimerRunning();
+  CloseMidiPorts();
+  // A job posted now runs at the next idle step, two ticks on.
+  PostJob(ReopenMidiPortsJob, timer ? 1 : 0, 0, 0);
+}
+
+void StepLanguage() {
+  const int next = CurrentLanguage() % kProgramLanguages + 1;
+  PrefsLanguageByte() = static_cast<int8_t>(next);
+  LanguageChanged(next);
+}
+
+int RecordOptionsPopup(int x, int y) {
+  uint8_t* song = CurrentSong();
+  if (!song) return 0;
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return 0;
+  constexpr UINT kFirstId = 100;
+  for (size_t i = 0; i < std::size(kRecordRows); ++i) {
+    const BitRow& r = kRecordRows[i];
+    AppendMenu(menu, MF_STRING | ((song[r.field] & r.mask) ? MF_CHECKED : 0), kFirstId + static_cast<UINT>(i), r.label);
+  }
+  const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, x, y, 0, FrameWindow(), nullptr));
+  DestroyMenu(menu);
+  if (chosen < kFirstId || chosen >= kFirstId + std::size(kRecordRows)) return 0;
+  ToggleSongRow(song, kRecordRows[chosen - kFirstId]);
+  Redraw(FindWindowOfClass(kSongSettingsClass));
+  return 1;
+}
 
 int SongSettingsKey(int character) {
   uint8_t* song = CurrentSong();

@@ -41,6 +41,17 @@ int ImportKeyCommandsCommand(int flags);
 // The keys of the Song Settings' first page ("c", "e", "m", "n", "p", "r"
 // toggle a recording option each): 0 when one was taken, else -2.
 int SongSettingsKey(int character);
+// The recording options (the Song Settings' first page) as a popup menu at
+// a screen point, each checked as it is set; the chosen one switches. 1 when
+// one was chosen.
+int RecordOptionsPopup(int x, int y);
+// What follows a change of a preferences field: a MIDI setting (offsets 326
+// to 336) stops the engine's MIDI side at once and opens the ports again two
+// ticks later, from the job ring.
+void PrefsFieldChanged(int field);
+// The Display page's language choice: the next program language (after the
+// last the first), with the alert that a restart takes it.
+void StepLanguage();
 
 // The key-commands window's rows: the first shown and how many fit.
 int& KeyCommandsScroll();

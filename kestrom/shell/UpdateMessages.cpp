@@ -194,6 +194,15 @@ const UpdateMessage* PostedMessages(int* count) {
 }
 int PostedBytes() { return gFill; }
 
+void DropPostedAfter(int bytes) {
+  Buffer& b = Posting();
+  while (b.count > 0 && gFill > bytes) {
+    gFill -= b.records[b.count - 1].length;
+    --b.count;
+  }
+  if (gFill < 0) gFill = 0;
+}
+
 DispatchHandler& SongDispatchPass() { return gSongPass; }
 DispatchHandler& WindowDispatchPass() { return gWindowPass; }
 std::function<void()>& AfterDispatchStep() { return gAfter; }

@@ -67,6 +67,9 @@ void VoidSongMessages(const void* song);
 // The messages waiting in the posting buffer, oldest first, and their count.
 const UpdateMessage* PostedMessages(int* count);
 int PostedBytes();
+// Takes back the messages posted after the posting buffer held `bytes`
+// (an import drops what a failed or finished attempt posted).
+void DropPostedAfter(int bytes);
 
 // What the dispatch of `uperiodic` calls with the messages it hands out: the
 // song-level pass, the window pass and the step after it. Each handler walks

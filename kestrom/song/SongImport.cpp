@@ -1,4 +1,5 @@
 #include "kestrom/song/SongImport.h"
+#include "kestrom/shell/UpdateMessages.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -91,6 +92,7 @@ int RunSongImport(Handle* newHandle, Handle file, bool midi, bool kalvid) {
   const uint32_t savedSongSize = savedSong ? SongBlockSize(savedSong) : 0;
   const int16_t savedQuiet = QuietWord();
   const size_t savedFill = UpdateQueue().size();
+  const int savedPosted = updates::PostedBytes();
   const uint8_t* data = file ? reinterpret_cast<const uint8_t*>(file->data) : nullptr;
   const int64_t size = file ? GetHandleSize(file) : 0;
   ImportKind kind = midi ? ImportKind::kMidiFile : kalvid ? ImportKind::kKalvid : ClassifyImportFile(data, size);
@@ -105,6 +107,7 @@ int RunSongImport(Handle* newHandle, Handle file, bool midi, bool kalvid) {
     ++QuietWord();
     FailedOperationWord() = 0;
     if (UpdateQueue().size() > savedFill) UpdateQueue().resize(savedFill);
+    updates::DropPostedAfter(savedPosted);
     if (blockSize > kMaxImportBlock || SetScrapHandleSize(h, static_cast<int32_t>(blockSize)) != 0) {
       failure = "[1][Not enough memory|to create Song!][Abort]";
       break;
@@ -114,6 +117,7 @@ int RunSongImport(Handle* newHandle, Handle file, bool midi, bool kalvid) {
     InitImportSong(ImportDefaultTracks(kind));
     const int result = RunImporter(kind, data, size);
     if (UpdateQueue().size() > savedFill) UpdateQueue().resize(savedFill);
+    updates::DropPostedAfter(savedPosted);
     if (result >= 0) return 0;
     if (result == kSmfNoMemory) {
       blockSize *= 2;

@@ -323,14 +323,28 @@ TEST_F(InputTest, PrerollPositions) {
   const Case cases[] = {{0, 0}, {1, kBar}, {6, 6 * kBar}, {7, 30 * 16384}, {10, 75 * 16384}};
   for (const Case& c : cases) EXPECT_EQ(PrerollPositions(c.setting), c.positions) << c.setting;
   // Recording from bar 3 with one bar of pre-roll starts playback at bar 2
-  // and records from bar 3.
-  RecordTrack();
-  PrerollSetting() = 1;
-  SetEnginePosition(Song(), kBar1 + 2 * kBar);
-  ASSERT_EQ(StartRecording(0), 1);
-  EXPECT_TRUE(Playing());
-  EXPECT_EQ(Position(), kBar1 + kBar);
-  EXPECT_EQ(LastRecordStart(), kBar1 + 2 * kBar);
+  // and records from bar 3; the playback start goes to the nearest bar, or
+  // with bit 7 of the setting down to the beat.
+  constexpr int32_t kBeat = kBar / 4;
+  struct Start {
+    int setting;
+    int32_t from, playsFrom;
+  };
+  for (const Start& c : {Start{1, kBar1 + 2 * kBar, kBar1 + kBar}, Start{1, kBar1 + 2 * kBar + kBeat, kBar1 + kBar},
+                         Start{0, kBar1 + 2 * kBar + 3 * kBeat, kBar1 + 3 * kBar},
+                         Start{0x80 | 1, kBar1 + 2 * kBar + kBeat + kBeat / 2, kBar1 + kBar + kBeat}}) {
+    SCOPED_TRACE(c.from);
+    RecordTrack();
+    PrerollSetting() = c.setting;
+    SetEnginePosition(Song(), c.from);
+    SetSongWord(Song(), EngineSongField::Position, c.from);
+    ASSERT_EQ(StartRecording(0), 1);
+    EXPECT_TRUE(Playing());
+    EXPECT_EQ(Position(), c.playsFrom);
+    EXPECT_EQ(LastRecordStart(), c.from);
+    TransportStop(1);
+    TransportStop(1);
+  }
 }
 
 TEST_F(InputTest, ATakeLandsInTheSongWhereItWasPlayedAndPlaysBackThere) {
@@ -630,6 +644,48 @@ TEST_F(InputTest, WithThruOffTheInputIsStillRecordedButBlockedEventsAreNot) {
   EXPECT_EQ(EventData2(e), 33);
   EXPECT_EQ(NextEvent(e), nullptr);
   Put16(Song() + kThruFilterField, 0);
+}
+
+TEST_F(InputTest, EventsSentToTheSequencerInputAreRecordedAndPlayedThrough) {
+  RecordTrack();
+  SetThruObject(64);
+  ASSERT_NE(NewEnvObject(14, -1, 20, 0), nullptr);  // the song's sequencer input
+  uint8_t* input = SongTableEntryOrNullOf(Song(), kEnvTable, 20);
+  ASSERT_NE(input, nullptr);
+  ASSERT_EQ(input[EnvField::Type] & 0x1F, 14);
+  ASSERT_EQ(StartRecording(0), 1);
+  RunFor(5);
+  ResetLog();
+  // A note with its length, a controller and a tempo event, as an object
+  // sends them on.
+  auto send = [&](uint8_t status, uint8_t data1, uint8_t data2) {
+    uint8_t cell[12] = {};
+    Put32(cell, (static_cast<uint32_t>(Position()) & ~0xFFu) | status);
+    cell[0] = status;
+    cell[5] = data1;
+    cell[4] = data2;
+    Put32(cell + 6, static_cast<uint32_t>(kRecordEndCell));
+    SendBudget() = kSendBudget;
+    EXPECT_TRUE(SendToObject(cell, 20));
+  };
+  send(0x90, 60, 100);
+  send(0xB0, 7, 90);
+  send(0x60, 0x7F, 0);
+  std::vector<std::string> got;
+  for (const Sent& m : Log()) got.push_back(m.bytes);
+  EXPECT_EQ(got, (std::vector<std::string>{"90 3C 64", "B0 07 5A"}));
+  // A thru object that leads back to the input plays nothing more.
+  SetThruObject(20);
+  ResetLog();
+  send(0x90, 62, 100);
+  EXPECT_TRUE(Log().empty());
+  SetThruObject(64);
+  TransportStop(1);
+  const int32_t take = LastRecordedSequence();
+  ASSERT_GT(take, 0);
+  std::vector<int> recorded;
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(take))); e; e = NextEvent(e)) recorded.push_back(e[0]);
+  EXPECT_EQ(recorded, (std::vector<int>{0x90, 0xB0, 0x90}));
 }
 
 TEST_F(InputTest, TheThruObjectFollowsTheRecordTrackOrIsGivenByNumber) {

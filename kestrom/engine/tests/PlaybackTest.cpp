@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "kestrom/engine/SongDispatch.h"
 #include "kestrom/engine/tests/EngineFixture.h"
 #include "kestrom/song/SeqTree.h"
 #include "kestrom/song/Tempo.h"
@@ -85,6 +86,19 @@ TEST_F(EngineTest, SixteenTracksPlayAtTheirTimesThroughTempoChanges) {
 // launch made from its content, the root then fitted to what it holds
 // (which moves the root's start and its launches). The notes play at their
 // song times, from the start, on the instrument's port alone.
+TEST_F(EngineTest, APlayedScreensetEventAsksTheUserInterfaceForItsScreenset) {
+  Song()[EngineSongField::SyncFlags] |= 1;
+  Instrument(64, 0, 1);
+  const int32_t seq = Launch(kBar1, 1, 64);
+  // Meta event 0x70 with first data byte 49: screenset 7.
+  ASSERT_NE(AddEvent(seq, kBar1 + kQuarter, 0x70, 49, 7), nullptr);
+  RequestScreensetFromEngine(0);
+  Play();
+  RunFor(700);
+  EXPECT_EQ(PendingScreensetRequest(), 7);
+  RequestScreensetFromEngine(0);
+}
+
 TEST_F(EngineTest, ALaunchMadeFromItsContentPlaysItAtItsSongTimes) {
   Song()[EngineSongField::SyncFlags] |= 1;
   Instrument(64, 0, 2);

@@ -281,6 +281,18 @@ TEST_F(EngineTest, TheTempoFieldSetsTheTempoOrAsksAboutTheTempoList) {
   ChangeTempo(1100000, kBar1);
   EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][Multiple Tempo!|Do you want to|open the Tempo List?][Cancel|Open]"});
   EXPECT_EQ(EngineClock().tempo, 1100000);
+  // "Open" opens the tempo list; the tempo is taken either way.
+  int opened = 0;
+  const std::function<void()> opener = TempoListOpener();
+  TempoListOpener() = [&] { ++opened; };
+  ChangeTempo(1150000, kBar1);
+  EXPECT_EQ(opened, 0);
+  Answer(2);
+  ChangeTempo(1200000, kBar1);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(EngineClock().tempo, 1200000);
+  TempoListOpener() = opener;
+  EXPECT_EQ(Alerts().size(), 2u);
   // Captured tempo goes to the engine at once and holds the tempo list off.
   TempoCaptureMode() = true;
   ChangeTempo(1300000, kBar1);

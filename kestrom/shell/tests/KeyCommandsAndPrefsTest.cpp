@@ -13,6 +13,8 @@
 #include "host/base/tests/TestFiles.h"
 #include "host/kernel/Paths.h"
 #include "host/user/Input.h"
+#include "kestrom/engine/EnginePorts.h"
+#include "kestrom/engine/EngineTimer.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/DrawingPort.h"
@@ -21,6 +23,7 @@
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/platform/tests/PlatformFixture.h"
 #include "kestrom/shell/EditorWindows.h"
+#include "kestrom/shell/JobRing.h"
 #include "kestrom/shell/KeyCommands.h"
 #include "kestrom/shell/PageLayout.h"
 #include "kestrom/shell/PrefsDefaults.h"
@@ -366,6 +369,7 @@ class ScreensetTest : public kestrom::testing::SongTest {
   void SetUp() override {
     kestrom::testing::SongTest::SetUp();
     opened_.clear();
+    savedOpener_ = ScreensetOpener();
     ScreensetOpener() = [this](uint16_t classWord, int32_t) -> WindowRec* {
       opened_.push_back(classWord);
       static WindowRec made;
@@ -373,7 +377,7 @@ class ScreensetTest : public kestrom::testing::SongTest {
     };
   }
   void TearDown() override {
-    ScreensetOpener() = nullptr;
+    ScreensetOpener() = savedOpener_;
     kestrom::testing::SongTest::TearDown();
   }
   uint8_t* Record(int number, int index, uint16_t classWord, uint8_t complete = 1) {
@@ -391,6 +395,7 @@ class ScreensetTest : public kestrom::testing::SongTest {
     return o;
   }
   std::vector<uint16_t> opened_;
+  ScreensetOpenFunction savedOpener_;
 };
 
 TEST_F(ScreensetTest, EmptyRecallsOpenTheDefaultWindows) {
@@ -449,6 +454,32 @@ TEST_F(ScreensetTest, ALockedScreensetKeepsItsWindows) {
 
 namespace {
 
+TEST_F(KeyCommandsTest, AMidiSettingReopensThePortsAndTheLanguageSteps) {
+  // The MIDI ports on the loopback, without the engine timer.
+  InitMidiPorts(false);
+  ASSERT_TRUE(MidiPortsOpen());
+  PrefsFieldChanged(337);  // no MIDI setting
+  EXPECT_TRUE(MidiPortsOpen());
+  PrefsFieldChanged(330);
+  EXPECT_FALSE(MidiPortsOpen());  // stopped at once
+  PrefsFieldChanged(326);         // a second change waits for the same reopening
+  IdleTasks();
+  EXPECT_TRUE(MidiPortsOpen());
+  EXPECT_FALSE(EngineTimerRunning());
+  CloseMidiPorts();
+
+  // The language choice: 1 .. 10, then 1 again, each with its alert.
+  PrefsLanguageByte() = 9;
+  StepLanguage();
+  EXPECT_EQ(CurrentLanguage(), 10);
+  StepLanguage();
+  EXPECT_EQ(CurrentLanguage(), 1);
+  const auto alerts = kestrom::test::TakeAlertRecords();
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_NE(alerts[0].text.find("requires a specific 2 byte font"), std::string::npos);
+  EXPECT_NE(alerts[1].text.find("|to activate new language.][OK]"), std::string::npos);
+}
+
 TEST_F(KeyCommandsTest, SettingsWindowsNeedASongAndLanguagesTheirAlert) {
   ASSERT_EQ(CurrentSong(), nullptr);
   EXPECT_EQ(OpenSongSettings(0x100), 0);
@@ -474,12 +505,25 @@ namespace {
 
 TEST_F(ScreensetTest, TheSongSettingsKeysToggleTheRecordingOptions) {
   Song()[305] = 0;
-  const uint8_t before = Song()[309];
-  EXPECT_EQ(SongSettingsKey('r'), 0);
-  EXPECT_EQ(Song()[309], before ^ 0x20);
+  // A new song merges its cycle passes and numbers them.
+  ASSERT_EQ(Song()[309], 0x05);
+  Song()[617] = 0;
+  EXPECT_EQ(SongSettingsKey('C'), 0);  // the pass names
+  EXPECT_EQ(Song()[309], 0x01);
   EXPECT_EQ(GetU16(Song() + 688), Song()[309]);
-  EXPECT_EQ(SongSettingsKey('C'), 0);
-  EXPECT_EQ(Song()[309], before ^ 0x21);
+  EXPECT_EQ(SongSettingsKey('e'), 0);  // the second merge
+  EXPECT_EQ(Song()[309], 0x11);
+  // Replace switches the merges off, and a merge switches replace off.
+  EXPECT_EQ(SongSettingsKey('r'), 0);
+  EXPECT_EQ(Song()[617] & 1, 1);
+  EXPECT_EQ(Song()[309], 0x00);
+  EXPECT_EQ(GetU16(Song() + 688), 0);
+  EXPECT_EQ(SongSettingsKey('m'), 0);
+  EXPECT_EQ(Song()[309], 0x01);
+  EXPECT_EQ(Song()[617] & 1, 0);
+  EXPECT_EQ(SongSettingsKey('n'), 0);
+  EXPECT_EQ(SongSettingsKey('p'), 0);
+  EXPECT_EQ(Song()[309], 0x43);
   EXPECT_EQ(SongSettingsKey('x'), -2);
   Song()[305] = 1;  // only on the first page
   EXPECT_EQ(SongSettingsKey('r'), -2);

@@ -9,6 +9,12 @@
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/Memory.h"
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/EngineServices.h"
+#include "kestrom/engine/RecordTrack.h"
+#include "kestrom/engine/SongDispatch.h"
+#include "kestrom/shell/Screensets.h"
+#include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/shell/SongDocuments.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/SongFile.h"
@@ -98,6 +104,132 @@ TEST_F(SongDocumentsTest, ActivateTakesOnlyLiveSongsAndCloseUnbuilds) {
   // An unbuilt block is never made current again.
   EXPECT_EQ(SongActivate(0), -1);
   EXPECT_EQ(CurrentSong(), nullptr);
+}
+
+TEST_F(SongDocumentsTest, TheDispatchMarksTheSongOfAChangeButNotOfASelection) {
+  Handle doc = NewSongDoc();
+  uint8_t* song = reinterpret_cast<uint8_t*>(Doc(doc)->data->data);
+  struct Case {
+    int16_t code;
+    bool marks;
+  };
+  // Bits 0x80 and 0x400 stand for changes; the event selection (1075) and
+  // 1033 do not; 771, the final message of a tempo drag, does; transport
+  // and position messages do not. A drag counts as its final message.
+  for (const Case& c : {Case{129, true}, Case{130, true}, Case{1029, true}, Case{1038, true},
+                        Case{129 | updates::kContinuous, true}, Case{771, true},
+                        Case{259 | updates::kContinuous, true}, Case{281 | updates::kContinuous, false},
+                        Case{1075, false},
+                        Case{1033, false}, Case{281, false}, Case{260, false}, Case{259, false},
+                        Case{updates::kVoided, false}}) {
+    SCOPED_TRACE(c.code);
+    song[SongField::Modified] = 0;
+    updates::UpdateMessage m;
+    m.code = c.code;
+    m.song = song;
+    SongDispatchPass(&m, 1);
+    EXPECT_EQ(song[SongField::Modified] & 3, c.marks ? 3 : 0);
+    EXPECT_EQ(SongModified(doc), c.marks ? 1 : 0);
+  }
+  // Saving clears bit 0 only.
+  song[SongField::Modified] = 3;
+  ClearSongModified(song);
+  EXPECT_EQ(song[SongField::Modified] & 3, 2);
+  EXPECT_EQ(SongModified(doc), 0);
+
+  // A message whose song is no open document's block (a stale pointer, a
+  // block an import worked in) writes nowhere; nor does an unbuilt song.
+  uint8_t stray[kSongHeaderSize] = {};
+  Put32(stray, kSongMagic);
+  updates::UpdateMessage m;
+  m.code = 129;
+  m.song = stray;
+  SongDispatchPass(&m, 1);
+  EXPECT_EQ(stray[SongField::Modified], 0);
+  song[SongField::Modified] = 0;
+  Put32(song, kClosedSongMagic);
+  m.song = song;
+  SongDispatchPass(&m, 1);
+  EXPECT_EQ(song[SongField::Modified], 0);
+  Put32(song, kSongMagic);
+}
+
+TEST_F(SongDocumentsTest, TheDispatchMovesTheThruObjectWithTheRecordTrackAndRestoresTheSyncAfterAStop) {
+  Handle doc = NewSongDoc();
+  uint8_t* song = reinterpret_cast<uint8_t*>(Doc(doc)->data->data);
+  Put16(song + SongField::RecordFolder, kRootFolder);
+  Put16(song + SongField::RecordTrack, 2);
+  const int16_t instrument = GetRecordTrackInstrument();
+  ASSERT_GT(instrument, 0);
+  struct Case {
+    int16_t code;
+    int32_t folder;
+    int track;
+    bool follows;
+  };
+  // The record track of the record folder (or any folder: -1) moves the thru
+  // object to its instrument; another track or folder does not.
+  for (const Case& c : {Case{1045, kRootFolder, 2, true}, Case{1045, -1, 2, true}, Case{1074, kRootFolder, 2, true},
+                        Case{1045, kRootFolder, 3, false}, Case{1045, kRootFolder + 4, 2, false},
+                        Case{135, kRootFolder, 0, true}}) {
+    SCOPED_TRACE(testing::Message() << c.code << " " << c.folder << " " << c.track);
+    CurrentInstrumentNumber() = -99;
+    updates::UpdateMessage m;
+    m.code = c.code;
+    m.song = song;
+    m.number = c.folder;
+    m.object = reinterpret_cast<const void*>(static_cast<intptr_t>(c.track));
+    SongDispatchPass(&m, 1);
+    EXPECT_EQ(CurrentInstrumentNumber(), c.follows ? instrument : -99);
+  }
+
+  struct Sync {
+    uint8_t flags, playing;
+    uint8_t flagsAfter, sourceAfter;
+  };
+  // Stopped with bit 6: it clears, and with bit 1 the remembered source (8)
+  // comes back; while playing nothing changes.
+  for (const Sync& c : {Sync{0x42, 0, 0x02, 8}, Sync{0x40, 0, 0x00, 1}, Sync{0x42, 1, 0x42, 1}, Sync{0x02, 0, 0x02, 1}}) {
+    SCOPED_TRACE(testing::Message() << int(c.flags) << " " << int(c.playing));
+    song[EngineSongField::SyncFlags] = c.flags;
+    song[EngineSongField::PlayFlag] = c.playing;
+    song[EngineSongField::SyncSource] = 1;
+    song[EngineSongField::SyncBefore] = 8;
+    updates::UpdateMessage m;
+    m.code = 260;
+    m.song = song;
+    SongDispatchPass(&m, 1);
+    EXPECT_EQ(song[EngineSongField::SyncFlags], c.flagsAfter);
+    EXPECT_EQ(song[EngineSongField::SyncSource], c.sourceAfter);
+  }
+  song[EngineSongField::PlayFlag] = 0;
+}
+
+TEST_F(SongDocumentsTest, AScreensetThePlayedSongAsksForIsRecalledAfterTheDispatch) {
+  NewSongDoc();
+  const ScreensetOpenFunction saved = ScreensetOpener();
+  int opened = 0;  // an empty screenset opens its default windows
+  ScreensetOpener() = [&opened](uint16_t, int32_t) -> WindowRec* {
+    ++opened;
+    return nullptr;
+  };
+  SetCurrentScreenset(2);
+  struct Case {
+    int32_t asked, current;
+    bool recalled;
+  };
+  // 1..99 other than the current one are recalled; the request is taken once.
+  for (const Case& c : {Case{5, 5, true}, Case{5, 5, false}, Case{0, 5, false}, Case{100, 5, false},
+                        Case{99, 99, false}, Case{3, 3, true}}) {
+    SCOPED_TRACE(c.asked);
+    opened = 0;
+    RequestScreensetFromEngine(c.asked);
+    AfterDispatchStep();
+    EXPECT_EQ(CurrentScreenset(), c.current);
+    EXPECT_EQ(opened > 0, c.recalled);
+    EXPECT_EQ(PendingScreensetRequest(), 0);
+  }
+  ScreensetOpener() = saved;
 }
 
 }  // namespace

@@ -23,7 +23,13 @@
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Memory.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "host/user/Controls.h"
+#include "host/user/Input.h"
 #include "kestrom/shell/EditorWindows.h"
+#include "kestrom/shell/KeyCommands.h"
+#include "kestrom/shell/SettingsWindows.h"
+#include "host/user/Scripted.h"
+#include "kestrom/shell/Screensets.h"
 #include "kestrom/shell/FloatingWindow.h"
 #include "kestrom/shell/InlineEntry.h"
 #include "kestrom/shell/ParamFields.h"
@@ -494,4 +500,79 @@ TEST_F(WindowClassesTest, TypedEntriesGoThroughOneInlineEdit) {
   EXPECT_EQ(gTypedValue, 124);
   EXPECT_EQ(InlineEdit().edit, nullptr);
   EXPECT_EQ(CloseInlineEdit(), 0);  // none open
+}
+
+TEST_F(WindowClassesTest, AScreensetBringsBackTheViewOfItsWindows) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  WindowClassRec* view = WindowView(a);
+  ASSERT_NE(view, nullptr);
+  view->ticksPerPixel = 48;
+  view->scrollOffset = 40;
+  view->scrollOrigin = 0x3C000;
+  view->firstTrack = 3;
+  view->zoom = 300;  // kept as 255
+  const int32_t sequence = view->sequence;
+  SetCurrentScreenset(3);
+  StoreScreenset();
+  // Another view of the window, then the screenset again.
+  view->ticksPerPixel = 96;
+  view->scrollOffset = 0;
+  ASSERT_GT(RecallScreenset(3) & 0xFFFF, 0);
+  WindowRec* back = nullptr;
+  for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w))
+    if (WindowClassWord(w) == kArrangeClassWord) back = w;
+  ASSERT_NE(back, nullptr);
+  const WindowClassRec* shown = WindowView(back);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->ticksPerPixel, 48);
+  EXPECT_EQ(shown->scrollOffset, 40);
+  EXPECT_EQ(shown->scrollOrigin, 0x3C000);
+  EXPECT_EQ(shown->firstTrack, 3);
+  EXPECT_EQ(shown->zoom, 255);
+  EXPECT_EQ(shown->sequence, sequence);
+}
+
+TEST_F(WindowClassesTest, TheRecordButtonHeldOffersTheRecordingOptions) {
+  uint8_t* song = CurrentSong();
+  ASSERT_NE(song, nullptr);
+  song[617] = 0;
+  song[309] = 0x05;
+  // Held: the popup, whose last item (Replace) is chosen; nothing records.
+  HeldAlready() = true;
+  host::test::ResetScripts();
+  host::test::PushMenuAnswer(105);
+  EXPECT_EQ(TransportRecord(0), 0);
+  HeldAlready() = false;
+  EXPECT_EQ(song[617] & 1, 1);
+  EXPECT_EQ(song[309], 0x04);  // Replace switches the merges off
+  EXPECT_EQ(SongByte(song, EngineSongField::MidiRecord), 0);
+  const auto records = host::test::TakeMenuRecords();
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_EQ(records[0].items.size(), 6u);
+  EXPECT_EQ(records[0].items[2].text, "Merge cycle passes (m)");
+  // Closed without a choice: nothing changes.
+  EXPECT_EQ(RecordOptionsPopup(0, 0), 0);
+  EXPECT_EQ(song[617] & 1, 1);
+}
+
+TEST_F(WindowClassesTest, BackspaceInAWindowClearsTheOpenEdit) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  gTypedValue = 100;
+  ASSERT_EQ(CallWindowFunction(a, TypeIntoField, 0, 0), 1);
+  ASSERT_NE(InlineEdit().edit, nullptr);
+  SendMessage(InlineEdit().edit, EM_SETSEL, 0, -1);
+  ASSERT_EQ(FrontProgramWindow(false), a);
+  // Backspace with a modifier is no edit command.
+  EXPECT_EQ(KeyCommandLookup(VK_BACK, kModShift, false), -2);
+  char shown[32] = {0};
+  GetWindowText(InlineEdit().edit, shown, sizeof shown);
+  EXPECT_EQ(std::string(shown), "+12");
+  EXPECT_EQ(KeyCommandLookup(VK_BACK, 0, false), 0);
+  GetWindowText(InlineEdit().edit, shown, sizeof shown);
+  EXPECT_EQ(std::string(shown), "");
+  // The empty entry changes nothing.
+  EXPECT_EQ(CloseInlineEdit(), 1);
+  EXPECT_EQ(gTypedValue, 100);
 }

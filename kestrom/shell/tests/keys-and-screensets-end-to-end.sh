@@ -34,21 +34,15 @@ click() { xdotool mousemove --window "$frame" "$1" "$2" click 1; sleep 0.4; }
 shot() {
   xdotool mousemove --window "$frame" 600 690
   sleep 0.3
-  import -window "$frame" "$work/$1.png"
+  import -window root "$work/$1.png"
   [[ -n "${SHOTS_DIR:-}" ]] && cp "$work/$1.png" "$SHOTS_DIR/$mode-$1.png"
   return 0
 }
-# Pixels that differ between two pictures. Under a window manager only the
-# program windows inside the frame count: the transport window, a top-level
-# window the manager frames, comes back lower by its frame there.
+# Pixels that differ between two pictures of the whole screen: under a
+# window manager too, the transport window (a top-level window the manager
+# frames) comes back where it was.
 differ() {
-  local a="$work/$1.png" b="$work/$2.png"
-  if [[ "$mode" == openbox ]]; then
-    convert "$a" -crop 2000x470+0+0 +repage "$work/a-crop.png"
-    convert "$b" -crop 2000x470+0+0 +repage "$work/b-crop.png"
-    a="$work/a-crop.png" b="$work/b-crop.png"
-  fi
-  compare -metric AE "$a" "$b" null: 2>&1
+  compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1
 }
 window_menu() { click 120 9; xkey "$frame" "$1"; sleep 0.8; }
 

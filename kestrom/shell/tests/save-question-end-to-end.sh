@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# An edited song asks before it goes, on a virtual X display. A MIDI file
+# written by mido is opened, played (its notes are in the MIDI file device's
+# log) and saved as a song; opening and quitting asks nothing. The song
+# opened again with track 1 muted (a click on its M button) asks before
+# quitting: "Don't save" leaves the file as it was. Muted again and closed,
+# it asks before closing: "Save" writes the song, which, opened once more,
+# asks nothing when quit and plays the clock without the muted track's notes.
+# Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick or mido is missing.
+set -u
+program="$1"
+source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
+for tool in import convert; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+watch_drawing
+
+python=""
+for p in python3 /usr/bin/python3; do
+  if "$p" -c 'import mido' >/dev/null 2>&1; then python="$p"; break; fi
+done
+[[ -n "$python" ]] || { echo "skipped: mido is not installed"; exit 77; }
+
+# The program's own copy, writing where it is told to (the save dialog starts
+# in the folder of the MIDI file).
+unset HOST_VIRTUAL_STORE
+mkdir -p "$work/bin"
+cp "$program" "$work/bin/kestrom" || exit 1
+export HOST_AUDIO=null HOST_MIDI=file
+
+# Eight eighth notes on channel 1 of track 1, 120 BPM.
+"$python" - "$work/eighths.mid" <<'PY' || exit 1
+import sys, mido
+mid = mido.MidiFile(type=1, ticks_per_beat=480)
+tempo = mido.MidiTrack()
+tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
+notes = mido.MidiTrack()
+notes.append(mido.MetaMessage('track_name', name='Eighths', time=0))
+for i in range(8):
+    notes.append(mido.Message('note_on', channel=0, note=60 + i, velocity=90, time=0))
+    notes.append(mido.Message('note_off', channel=0, note=60 + i, velocity=0, time=240))
+mid.tracks += [tempo, notes]
+mid.save(sys.argv[1])
+PY
+
+pid=""
+fail() {
+  echo "FAIL: $*"
+  cat "$work/log.txt"
+  shown_windows
+  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
+  exit 1
+}
+
+# Starts the program on a file with its MIDI log in $work/NAME.txt and sets
+# $frame.
+start() {
+  rm -f "$work/$2.txt"
+  HOST_MIDI_OUT="$work/$2.txt" "$work/bin/kestrom" "$1" >>"$work/log.txt" 2>&1 &
+  pid=$!
+  frame=$(find_window "^Quarn Kestrom 7 DEMO$")
+  [[ -n "$frame" ]] || fail "the sequencer shows no window"
+  sleep 1
+}
+
+# The window titled like the frame that is not the frame (a question),
+# waiting up to 5 s; none prints nothing.
+question() {
+  local w
+  for _ in $(seq 50); do
+    for w in $(xdotool search --name "^Quarn Kestrom 7 DEMO$" 2>/dev/null); do
+      [[ "$w" != "$frame" ]] && xwininfo -id "$w" 2>/dev/null | grep -q IsViewable && { echo "$w"; return 0; }
+    done
+    sleep 0.1
+  done
+}
+
+file_menu() {
+  xdotool mousemove --window "$frame" 15 9 click 1
+  sleep 0.3
+  xkey "$frame" "$1"
+}
+
+# The M button of track 1 in the arrange window, in the frame's
+# coordinates; clicked again (a loaded server may lose a click) until it
+# shows lit (orange) in a picture of the frame.
+mute_lit() {
+  import -window "$frame" "$work/mute.png" 2>/dev/null || return 1
+  convert "$work/mute.png" -crop 13x13+46+91 +repage -format '%c' histogram:info:- 2>/dev/null |
+    grep -qi '#E09020'
+}
+mute_track_1() {
+  local try
+  for try in 1 2 3 4 5; do
+    xdotool mousemove --window "$frame" 53 97 click 1
+    for _ in $(seq 10); do
+      mute_lit && return 0
+      sleep 0.2
+    done
+  done
+  fail "track 1 shows no mute after five clicks"
+}
+
+# Plays for 2.5 s (the file lasts 2 s) and stops.
+play() {
+  xkey "$frame" KP_0
+  sleep 2.5
+  xkey "$frame" Return
+  sleep 0.3
+}
+
+# Run 1: the imported file plays its notes and is saved as song1.MSP; a
+# song just saved asks nothing when quit.
+start "$work/eighths.mid" first
+play
+grep -qE '^[0-9]+ 0 90 3C 5A$' "$work/first.txt" || fail "the MIDI file did not play its first note"
+song="$work/song1.MSP"
+file_menu a
+dialog=$(find_window "Save Document as:")
+[[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
+click_control "$dialog" 1152 || fail "the save dialog has no name field"
+sleep 0.3
+xkey "$dialog" alt+n
+xtype "$dialog" "song1"
+for _ in $(seq 50); do shows "$dialog" Edit "song1" && break; sleep 0.1; done
+click_control "$dialog" 1 || fail "the save dialog has no Save button"
+for _ in $(seq 50); do [[ -s "$song" ]] && break; sleep 0.1; done
+[[ -s "$song" ]] || fail "no $song: $(find "$work" -name 'song1*')"
+[[ "$(head -c 4 "$song" | od -An -tx1 | tr -d ' ')" == "1347c0ab" ]] || fail "Save As wrote no song to $song"
+sleep 0.5
+file_menu q
+ends "$pid" || fail "a song just saved did not quit at once"
+cp "$song" "$work/saved.MSP"
+
+# Run 2: opened and quit at once, nothing is asked.
+start "$song" second
+xkey "$frame" alt+F4
+ends "$pid" || fail "an unchanged song did not quit at once"
+
+# Run 3: muted, quit: the question; "Don't save" leaves the file alone.
+start "$song" third
+mute_track_1
+xkey "$frame" alt+F4
+box=$(question)
+[[ -n "$box" ]] || fail "quitting an edited song asked nothing"
+for _ in $(seq 50); do shows "$box" Static ".*quitting\?" && break; sleep 0.1; done
+shows "$box" Static 'Save Changes to "song1\.MSP".*' && shows "$box" Static ".*quitting\?" ||
+  fail "the question does not name the song: $(cat "$HOST_DISPLAY_DUMP/$box.txt")"
+click_control "$box" 101 || fail "the question has no Don't save button"
+ends "$pid" || fail "Don't save did not end the program"
+cmp -s "$song" "$work/saved.MSP" || fail "Don't save changed $song"
+
+# Run 4: muted, closed: the question; "Save" writes the song, then quitting
+# asks nothing.
+start "$song" fourth
+mute_track_1
+file_menu c
+box=$(question)
+[[ -n "$box" ]] || fail "closing an edited song asked nothing"
+for _ in $(seq 50); do shows "$box" Static ".*closing\?" && break; sleep 0.1; done
+shows "$box" Static 'Save Changes to "song1\.MSP".*' && shows "$box" Static ".*closing\?" || fail "the question is not the closing one: $(cat "$HOST_DISPLAY_DUMP/$box.txt")"
+click_control "$box" 103 || fail "the question has no Save button"
+for _ in $(seq 50); do cmp -s "$song" "$work/saved.MSP" || break; sleep 0.1; done
+cmp -s "$song" "$work/saved.MSP" && fail "Save did not write $song"
+[[ "$(head -c 4 "$song" | od -An -tx1 | tr -d ' ')" == "1347c0ab" ]] || fail "Save wrote no song to $song"
+sleep 0.5
+file_menu q
+[[ -n "$(question)" ]] && fail "quitting after the save asked again"
+ends "$pid" || fail "the program did not end after the save"
+
+# Run 5: the saved song asks nothing and plays without track 1's notes.
+start "$song" fifth
+play
+grep -q ' F8$' "$work/fifth.txt" || fail "the saved song does not play (no MIDI clock)"
+grep -qE '^[0-9]+ 0 9. 3. ..$' "$work/fifth.txt" && fail "the muted track still plays: $(grep -E ' 9. 3. ..$' "$work/fifth.txt" | head -3)"
+xkey "$frame" alt+F4
+[[ -n "$(question)" ]] && fail "the saved song asked to be saved again"
+ends "$pid" || fail "the saved song did not quit"
+echo "ok: an edited song asks before it goes; Don't save keeps the file, Save writes it"
