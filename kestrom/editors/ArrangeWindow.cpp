@@ -3,6 +3,7 @@
 #include "kestrom/editors/TrackInstruments.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -26,6 +27,7 @@
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/SongBlock.h"
+#include "kestrom/song/SongPosition.h"
 
 namespace {
 
@@ -152,7 +154,11 @@ std::string SeqName(int32_t sequence) {
 
 int32_t ShownPosition() {
   uint8_t* song = CurrentSong();
-  return song ? ClockPositionNow(song) & kPositionMask : kBar1;
+  if (!song) return kBar1;
+  // The clock runs on while the song stands: then the position word holds.
+  const int32_t now = SongByte(song, EngineSongField::PlayFlag) ? ClockPositionNow(song)
+                                                                 : SongWord(song, EngineSongField::Position);
+  return now & kPositionMask;
 }
 
 void DrawArrange(WindowClassRec* view, WindowRec* window) {
@@ -234,10 +240,34 @@ void InvalidateColumn(WindowRec* window, int x) {
   InvalidateRect(window->window, &r, FALSE);
 }
 
+// Drags the song position line with the mouse: the song locates to the
+// position under the mouse until the button is let go.
+int32_t DragSongPosition(WindowClassRec* view, WindowRec* window) {
+  CaptureMouse(window->window);
+  int32_t last = ShownPosition();
+  do {
+    const int32_t at = ArrangePositionAt(view, Mouse().point.x);
+    if (at != last) {
+      Locate(at);
+      InvalidateColumn(window, ArrangePositionX(view, last));
+      InvalidateColumn(window, ArrangePositionX(view, at));
+      view->shownPosition = at;
+      last = at;
+      UpdateWindow(window->window);
+    }
+    RunPeriodicStep();
+  } while (StillDown());
+  ReleaseMouse(nullptr);
+  return 1;
+}
+
 int32_t ClickArrange(WindowClassRec* view, WindowRec* window, int x, int y) {
   uint8_t* folder = Folder(view);
   if (!folder) return 0;
   if (x < kArrangeTrackWidth && y >= kArrangeRulerHeight) return ClickTrackList(view, window, x, y);
+  // Within 2 pixels of the position line the line is dragged.
+  if (x >= kArrangeTrackWidth && std::abs(x - ArrangePositionX(view, ShownPosition())) <= 2)
+    return DragSongPosition(view, window);
   uint8_t* launch = ArrangeLaunchAt(view, x, y);
   bool changed = false;
   for (uint8_t* e = FirstHead(ObjectEvents(folder)); e; e = NextEvent(e)) {
@@ -260,6 +290,11 @@ int32_t ClickArrange(WindowClassRec* view, WindowRec* window, int x, int y) {
 int ArrangePositionX(const WindowClassRec* view, int32_t position) {
   const int64_t ticks = (int64_t{position & kPositionMask} - kBar1) >> 8;
   return kArrangeTrackWidth + static_cast<int>(ticks / TicksPerPixel(view));
+}
+
+int32_t ArrangePositionAt(const WindowClassRec* view, int x) {
+  const int64_t ticks = int64_t{std::max(0, x - kArrangeTrackWidth)} * TicksPerPixel(view);
+  return static_cast<int32_t>(std::min<int64_t>(kBar1 + (ticks << 8), kMaxSongPosition));
 }
 
 uint8_t* ArrangeLaunchAt(const WindowClassRec* view, int x, int y) {

@@ -20,3 +20,5 @@ constexpr int kArrangeRowHeight = 20;
 // point (null: none).
 int ArrangePositionX(const WindowClassRec* view, int32_t position);
 uint8_t* ArrangeLaunchAt(const WindowClassRec* view, int x, int y);
+// The song position under an x of the view (bar 1 left of the lanes).
+int32_t ArrangePositionAt(const WindowClassRec* view, int x);

@@ -22,6 +22,7 @@
 #include "kestrom/platform/Texts.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/EventCells.h"
+#include "kestrom/song/EventEditing.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace {
@@ -464,4 +465,71 @@ void RememberClassGeometry(WindowClassRec* view, WindowRec* window) {
   const POINT origin = WindowClientOrigin(window);
   record->object.x = static_cast<int16_t>(origin.x - 8 * gCascade);
   record->object.y = static_cast<int16_t>(origin.y - 8 * gCascade);
+}
+
+WindowRec* RefreshAfterChange(bool open, int16_t flags) {
+  // The audio play list is rebuilt from the changed arrangement.
+  PlayListStale() = true;
+  if (open) return OpenWindowByClass(kArrangeClassWord, -1);
+  RedrawAllWindows();
+  updates::PostUpdateMessage(129, nullptr, kRootFolder, flags, nullptr, nullptr, 0);
+  return nullptr;
+}
+
+namespace {
+// The class record's number fields at their offsets in the record's byte
+// image; the title and handler (pointers) are not part of it.
+struct ClassByteField {
+  int offset, width;
+  void* (*field)(WindowClassRec*);
+};
+template <typename T, T WindowClassRec::*M>
+void* Member(WindowClassRec* r) { return &(r->*M); }
+template <int16_t ObjectRec::*M>
+void* ObjectMember(WindowClassRec* r) { return &(r->object.*M); }
+const ClassByteField kClassByteFields[] = {
+    {0, 2, [](WindowClassRec* r) -> void* { return &r->object.flags; }},
+    {10, 2, ObjectMember<&ObjectRec::x>},
+    {12, 2, ObjectMember<&ObjectRec::y>},
+    {14, 2, ObjectMember<&ObjectRec::width>},
+    {16, 2, ObjectMember<&ObjectRec::height>},
+    {26, 4, Member<int32_t, &WindowClassRec::scrollOrigin>},
+    {36, 2, Member<int16_t, &WindowClassRec::scrollOffset>},
+    {40, 4, Member<int32_t, &WindowClassRec::viewFlags>},
+    {68, 2, Member<int16_t, &WindowClassRec::rulerLimit>},
+    {92, 2, Member<uint16_t, &WindowClassRec::classWord>},
+    {94, 4, Member<int32_t, &WindowClassRec::screensetOffset>},
+    {104, 2, Member<int16_t, &WindowClassRec::subViewKind>},
+    {107, 1, Member<uint8_t, &WindowClassRec::byte107>},
+    {109, 1, Member<uint8_t, &WindowClassRec::byte109>},
+    {126, 2, Member<int16_t, &WindowClassRec::word126>},
+    {568, 4, Member<int32_t, &WindowClassRec::instance>},
+};
+constexpr int kClassRecordBytes = 580;
+}  // namespace
+
+int SetWindowClassBytes(int classNumber, int offset, const void* source, int length) {
+  MakeTable();
+  const int n = classNumber & kClassNumberMask;
+  if (n >= kWindowClassCount || !gTable[n]) return 0;
+  if (offset < 0 || length <= 0 || offset >= kClassRecordBytes) return 0;
+  length = std::min(length, kClassRecordBytes - offset);
+  WindowClassRec* r = gTable[n];
+  // The record as bytes (little-endian numbers), the block changed, and
+  // every number field that the block touches read back.
+  uint8_t image[kClassRecordBytes] = {};
+  for (const ClassByteField& f : kClassByteFields) std::memcpy(image + f.offset, f.field(r), f.width);
+  const int32_t shown = r->sequence;
+  const int16_t seq16 = static_cast<int16_t>(shown);
+  std::memcpy(image + 98, &seq16, 2);
+  if (source) std::memcpy(image + offset, source, length);
+  else std::memset(image + offset, 0, length);
+  for (const ClassByteField& f : kClassByteFields)
+    if (f.offset < offset + length && f.offset + f.width > offset) std::memcpy(f.field(r), image + f.offset, f.width);
+  if (98 < offset + length && 100 > offset) {
+    int16_t s;
+    std::memcpy(&s, image + 98, 2);
+    r->sequence = s;
+  }
+  return 1;
 }

@@ -86,6 +86,17 @@ int32_t GetWindowSeqNumber(const WindowClassRec* view);
 void MakeWindowTitleUnique(char* title, int size);
 // The class record takes over the view's geometry on close (see the rules).
 void RememberClassGeometry(WindowClassRec* view, WindowRec* window);
+// Copies length bytes into the class record from offset on (a null source
+// clears them): the record's x, y, width, height (10..16), scroll origin
+// (26) and offset (36), view flags (40), ruler limit (68), class word (92),
+// screenset offset (94), sequence (98), sub-view kind (104), bytes 107 and
+// 109, word 126 and instance (568); 0 when the class does not exist.
+int SetWindowClassBytes(int classNumber, int offset, const void* source, int length);
+// After a change of the song's arrangement: the audio play list is marked
+// for rebuilding; with open a window of the arrange class opens (returned),
+// else every window redraws and the root folder's change is posted with
+// the flags.
+WindowRec* RefreshAfterChange(bool open, int16_t flags);
 // Windows cascaded so far (the platform's cascade step is 8 pixels each).
 int& CascadeCount();
 // Set while a screenset is recalled: no geometry is remembered.

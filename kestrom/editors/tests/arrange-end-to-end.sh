@@ -2,8 +2,9 @@
 # Opens a MIDI file written by mido in the sequencer under a virtual X
 # display (bare, or under openbox) and looks at the screen: the arrange
 # window shows the file's tracks as rows and their sequences as boxes, the
-# song position line moves while the song plays, and a click on a sequence
-# selects it (its box takes the selection colour). Screenshots stay in
+# song position line moves while the song plays, a click on a sequence
+# selects it (its box takes the selection colour), and the position line
+# dragged with the mouse stays where it was let go. Screenshots stay in
 # $KESTROM_SHOTS when that is set.
 # Exits 77 (skipped) when Xvfb, xdotool, ImageMagick's import or mido is
 # missing.
@@ -154,7 +155,20 @@ analyse clicked >"$work/clicked.txt"
 selected() { awk -v top="$1" '$1 == "box" && $3 == top {print $6; exit}' "$work/clicked.txt"; }
 [[ "$(selected "$t2")" == 1 ]] || { cat "$work/clicked.txt"; fail "the clicked sequence is not selected"; }
 [[ "$(selected "$t1")" == 0 ]] || { cat "$work/clicked.txt"; fail "the other sequence stays selected"; }
-echo "arrange window: $boxes sequences on their rows, the position line moved $line0 -> $line1 -> $line2, a click selected"
+
+# The position line dragged with the mouse: pressed on the line below the
+# rows, let go 120 pixels to the right, the line stands there.
+stopped=$(line_now stopped)
+(( stopped >= 0 )) || fail "no song position line after stopping"
+drag_y=$(( b2 + 40 ))
+target=$(( stopped + 120 ))
+xdotool mousemove "$(( stopped + 1 ))" "$drag_y" mousedown 1
+for step in 30 60 90 120; do xdotool mousemove "$(( stopped + 1 + step ))" "$drag_y"; sleep 0.1; done
+xdotool mousemove "$(( target ))" "$drag_y" mouseup 1
+sleep 0.7
+dragged=$(line_now dragged)
+(( dragged >= target - 3 && dragged <= target + 3 )) || fail "the dragged position line is at $dragged, expected $target"
+echo "arrange window: $boxes sequences on their rows, the position line moved $line0 -> $line1 -> $line2, a click selected, the line dragged $stopped -> $dragged"
 
 xkey "$window" alt+F4
 ends "$seq_pid" || exit 1

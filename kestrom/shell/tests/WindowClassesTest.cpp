@@ -5,6 +5,7 @@
 // the name search; frames, icons and the press helpers.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,9 @@
 #include "kestrom/shell/ObjectLists.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/SongDocuments.h"
+#include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/EventCells.h"
+#include "kestrom/song/EventEditing.h"
 #include "kestrom/song/SeqTree.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/SongFile.h"
@@ -495,3 +498,89 @@ TEST_F(WindowClassesTest, TypedEntriesGoThroughOneInlineEdit) {
   EXPECT_EQ(InlineEdit().edit, nullptr);
   EXPECT_EQ(CloseInlineEdit(), 0);  // none open
 }
+
+namespace {
+
+TEST_F(WindowClassesTest, ClassBytesWriteTheRecordFields) {
+  WindowClassRec* r = GetWindowClass(31);
+  ASSERT_NE(r, nullptr);
+  const WindowClassRec saved = *r;
+  // Width and height of the small tool windows, set before their class opens.
+  const int16_t size[2] = {94, 175};
+  EXPECT_EQ(SetWindowClassBytes(31, 14, size, 4), 1);
+  EXPECT_EQ(r->object.width, 94);
+  EXPECT_EQ(r->object.height, 175);
+  EXPECT_EQ(r->object.x, saved.object.x);
+  // A null source clears: the scroll state from 26 to 39; the view flags at 40 stay.
+  r->scrollOrigin = 77;
+  r->scrollOffset = 5;
+  EXPECT_EQ(SetWindowClassBytes(31, 26, nullptr, 14), 1);
+  EXPECT_EQ(r->scrollOrigin, 0);
+  EXPECT_EQ(r->scrollOffset, 0);
+  EXPECT_EQ(r->viewFlags, saved.viewFlags);
+  // One byte of a field changes only that byte; the handler is never written.
+  const uint8_t one = 0x44;
+  EXPECT_EQ(SetWindowClassBytes(31, 107, &one, 1), 1);
+  EXPECT_EQ(r->byte107, 0x44);
+  const int16_t seq = 8;
+  EXPECT_EQ(SetWindowClassBytes(31, 98, &seq, 2), 1);
+  EXPECT_EQ(r->sequence, 8);
+  uint8_t junk[8];
+  std::memset(junk, 0xAB, sizeof junk);
+  EXPECT_EQ(SetWindowClassBytes(31, 72, junk, 8), 1);
+  EXPECT_EQ(r->handler, saved.handler);
+  // Each number field at its offset, written as a whole little-endian value.
+  const struct {
+    int offset, width;
+    int64_t (*read)(const WindowClassRec&);
+  } fields[] = {
+      {0, 2, [](const WindowClassRec& c) -> int64_t { return c.object.flags; }},
+      {10, 2, [](const WindowClassRec& c) -> int64_t { return c.object.x; }},
+      {12, 2, [](const WindowClassRec& c) -> int64_t { return c.object.y; }},
+      {26, 4, [](const WindowClassRec& c) -> int64_t { return c.scrollOrigin; }},
+      {36, 2, [](const WindowClassRec& c) -> int64_t { return c.scrollOffset; }},
+      {40, 4, [](const WindowClassRec& c) -> int64_t { return c.viewFlags; }},
+      {68, 2, [](const WindowClassRec& c) -> int64_t { return c.rulerLimit; }},
+      {92, 2, [](const WindowClassRec& c) -> int64_t { return c.classWord; }},
+      {94, 4, [](const WindowClassRec& c) -> int64_t { return c.screensetOffset; }},
+      {104, 2, [](const WindowClassRec& c) -> int64_t { return c.subViewKind; }},
+      {109, 1, [](const WindowClassRec& c) -> int64_t { return c.byte109; }},
+      {126, 2, [](const WindowClassRec& c) -> int64_t { return c.word126; }},
+      {568, 4, [](const WindowClassRec& c) -> int64_t { return c.instance; }},
+  };
+  for (const auto& f : fields) {
+    const uint8_t value[4] = {0x12, 0x34, 0x56, 0x07};
+    EXPECT_EQ(SetWindowClassBytes(31, f.offset, value, f.width), 1);
+    const int64_t want = f.width == 1 ? 0x12 : f.width == 2 ? 0x3412 : 0x07563412;
+    EXPECT_EQ(f.read(*r), want) << f.offset;
+  }
+  *r = saved;
+  // No such class, or a block outside the record.
+  EXPECT_EQ(SetWindowClassBytes(15, 14, size, 4), 0);
+  EXPECT_EQ(SetWindowClassBytes(31, 580, size, 4), 0);
+  *r = saved;
+}
+
+TEST_F(WindowClassesTest, RefreshAfterChangeOpensTheArrangeOrRedrawsAndPosts) {
+  PlayListStale() = false;
+  WindowRec* a = RefreshAfterChange(true, 0);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->classNumber, kArrangeClass);
+  EXPECT_TRUE(PlayListStale());
+  Pump();
+  PlayListStale() = false;
+  int before = 0;
+  updates::PostedMessages(&before);
+  EXPECT_EQ(RefreshAfterChange(false, 0x21), nullptr);
+  EXPECT_TRUE(PlayListStale());
+  int count = 0;
+  const updates::UpdateMessage* m = updates::PostedMessages(&count);
+  ASSERT_EQ(count, before + 1);
+  EXPECT_EQ(m[count - 1].code, 129);
+  EXPECT_EQ(m[count - 1].number, kRootFolder);
+  EXPECT_EQ(m[count - 1].value, 0x21);
+  RECT dirty;
+  EXPECT_TRUE(GetUpdateRect(a->window, &dirty, FALSE));
+}
+
+}  // namespace
