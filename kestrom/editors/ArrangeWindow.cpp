@@ -67,8 +67,8 @@ int RowY(const WindowClassRec* view, int track) {
   return kArrangeRulerHeight + (track - 1) * kArrangeRowHeight - view->scrollOffset;
 }
 
-// The track list's columns: number, mute and record buttons, name.
-constexpr int kArrangeColumnFlags = 0x13;
+// The track list's columns: number, mute and record buttons, icon, name.
+constexpr int kArrangeColumnFlags = 0x1B;
 InstrumentColumns Columns() {
   return InstrumentColumnLayout(kArrangeColumnFlags, 0, 0, std::max(1, StringWidth("0")), kArrangeTrackWidth - 1);
 }
@@ -204,6 +204,19 @@ void DrawArrange(WindowClassRec* view, WindowRec* window) {
     };
     if (c.muteWidth) button(c.muteX, "M", muted, kMuteLit);
     if (c.recordWidth) button(c.recordX, "R", IsRecordTrack(folderNumber, t), kRecordLit);
+    if (c.iconWidth && entry) {
+      // The instrument's icon, centred in rows taller than 17 pixels.
+      if (uint8_t* o = GetEnvObject(GetU16(entry + 6))) {
+        const int icon = GetU16(o + EnvBody::Icon);
+        if (TypeIconStored(icon)) {
+          PushPortForeColor();
+          SetForeColor(RGB(0x30, 0x30, 0x30));
+          DrawTypeIcon(c.iconX + (c.iconWidth - kTypeIconWidth) / 2, y + (kArrangeRowHeight - 1 - kTypeIconHeight) / 2,
+                       icon, true);
+          PopPortForeColor();
+        }
+      }
+    }
     Text(c.nameX, y + 3, Fitting(TrackName(folderNumber, t), c.nameWidth - 2).c_str(),
          muted ? RGB(0x80, 0x80, 0x80) : RGB(0, 0, 0), kTrackBack);
   }

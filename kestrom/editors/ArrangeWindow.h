@@ -13,7 +13,7 @@ int32_t ArrangeClassHandler(int reason, WindowClassRec* view, WindowRec* window,
 
 // The layout of the arrange view.
 constexpr int kArrangeRulerHeight = 20;
-constexpr int kArrangeTrackWidth = 150;
+constexpr int kArrangeTrackWidth = 180;
 constexpr int kArrangeRowHeight = 20;
 
 // The x of a song position in an arrange view, and the launch under a

@@ -278,6 +278,8 @@ TEST_F(WindowClassesTest, TheArrangeWindowShowsSequencesAndAClickSelectsOne) {
   EXPECT_EQ(Pixel(a->window, x, y), 0x5090D0u);
   EXPECT_NE(Pixel(a->window, ArrangePositionX(v, kBar1 + 0xF0000) + 1, y), 0x5090D0u);
   EXPECT_EQ(Pixel(a->window, ArrangePositionX(v, kBar1), y), 0xE01010u);
+  // The track list shows each track's instrument icon beside its name.
+  EXPECT_GT(CountPixels(a->window, 0x303030), 16 * 40);
   uint8_t* folder = GetSeq(kRootFolder);
   uint8_t* e = FindFirstLaunch(ObjectEvents(folder));
   ASSERT_NE(e, nullptr);
