@@ -17,7 +17,9 @@
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/EditorWindows.h"
+#include "kestrom/shell/FloatingWindow.h"
 #include "kestrom/shell/Frames.h"
+#include "kestrom/platform/Cursor.h"
 #include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/Positions.h"
 #include "kestrom/shell/ShellServices.h"
@@ -88,6 +90,55 @@ int TrackAtY(const WindowClassRec* view, int y) {
   return (y - kArrangeRulerHeight + view->scrollOffset) / kArrangeRowHeight + 1;
 }
 
+// While a track's number is dragged: a one-row XOR frame at the row under
+// the mouse, the list scrolled when the mouse leaves it above or below, and
+// the delete cursor left of the name column.
+void DragTrackFeedback(WindowClassRec* view, WindowRec* window, const InstrumentColumns& c) {
+  CaptureMouse(window->window);
+  DrawingContext saved;
+  SaveDrawingContext(&saved);
+  MakeWindowCurrent(window);
+  HDC dc = Port().dc;
+  int framed = 0;
+  auto frame = [&](int track) {
+    if (track > 0) XorFrameRect(0, RowY(view, track), kArrangeTrackWidth - 1, kArrangeRowHeight);
+  };
+  while (StillDown()) {
+    const POINT at = Mouse().point;
+    RECT client;
+    GetClientRect(window->window, &client);
+    const int tracks = TrackCount(Folder(view));
+    // Past the top or bottom edge the list scrolls one row at a time.
+    const int maxScroll = std::max(0, tracks * kArrangeRowHeight - (client.bottom - kArrangeRulerHeight));
+    const int scroll = at.y < kArrangeRulerHeight ? std::max(0, view->scrollOffset - kArrangeRowHeight)
+                       : at.y >= client.bottom    ? std::min(maxScroll, view->scrollOffset + kArrangeRowHeight)
+                                                  : view->scrollOffset;
+    if (scroll != view->scrollOffset) {
+      frame(framed);
+      framed = 0;
+      view->scrollOffset = static_cast<int16_t>(scroll);
+      InvalidateRect(window->window, nullptr, FALSE);
+      UpdateWindow(window->window);
+      // The repaint may have left the port on its own context.
+      if (Port().dc != dc) SetPortDC(dc, window->window);
+    }
+    const int track = at.x < 0 ? 0 : std::clamp(TrackAtY(view, std::max<int>(at.y, kArrangeRulerHeight)), 1, tracks);
+    if (track != framed) {
+      frame(framed);
+      frame(track);
+      framed = track;
+    }
+    if (at.x < c.nameX) SetCursorShort(3);
+    else SetCursor18();
+    RunPeriodicStep();
+  }
+  frame(framed);
+  RestoreDrawingContext(&saved);
+  if (dc && dc != saved.dc) ReleaseDC(window->window, dc);
+  ReleaseMouse(nullptr);
+  InitCursor();
+}
+
 // A click in the track list: mute, record track and name, or a drag of the
 // track's number that moves it (copies it with Control) to the row where
 // the mouse is let go, or deletes it when let go left of the list.
@@ -101,9 +152,7 @@ int32_t ClickTrackList(WindowClassRec* view, WindowRec* window, int x, int y) {
   if (c.muteWidth && x >= c.muteX && x < c.muteX + c.muteWidth) {
     ToggleTrackMute(flags, folderNumber, track);
   } else if (c.numberWidth && x >= c.numberX && x < c.numberX + c.numberWidth) {
-    CaptureMouse(window->window);
-    while (StillDown()) RunPeriodicStep();
-    ReleaseMouse(nullptr);
+    DragTrackFeedback(view, window, c);
     const POINT at = Mouse().point;
     if (at.x < 0) {
       DeleteTrackChecked(folderNumber, track);

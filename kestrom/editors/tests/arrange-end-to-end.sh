@@ -4,7 +4,8 @@
 # window shows the file's tracks as rows and their sequences as boxes, the
 # song position line moves while the song plays, a click on a sequence
 # selects it (its box takes the selection colour), and the position line
-# dragged with the mouse stays where it was let go. Screenshots stay in
+# dragged with the mouse stays where it was let go, and a track dragged by
+# its number moves with its sequence. Screenshots stay in
 # $KESTROM_SHOTS when that is set.
 # Exits 77 (skipped) when Xvfb, xdotool, ImageMagick's import or mido is
 # missing.
@@ -168,7 +169,23 @@ xdotool mousemove "$(( target ))" "$drag_y" mouseup 1
 sleep 0.7
 dragged=$(line_now dragged)
 (( dragged >= target - 3 && dragged <= target + 3 )) || fail "the dragged position line is at $dragged, expected $target"
-echo "arrange window: $boxes sequences on their rows, the position line moved $line0 -> $line1 -> $line2, a click selected, the line dragged $stopped -> $dragged"
+
+# Track 2 (the bass) dragged by its number onto track 4: the track goes in
+# before track 4 and the gap closes, so the bass sequence is one row down.
+row_h=$(( t2 - t1 ))
+number_x=$(( l1 - 180 + 8 ))
+xdotool mousemove "$number_x" "$(( (t2 + b2) / 2 ))" mousedown 1
+for d in 10 20 30 $(( 2 * row_h )); do xdotool mousemove "$number_x" "$(( (t2 + b2) / 2 + d ))"; sleep 0.15; done
+shot track-drag || fail "no screenshot"
+xdotool mouseup 1
+sleep 0.8
+shot track-moved || fail "no screenshot"
+analyse track-moved >"$work/moved.txt"
+moved_top=$(awk -v l="$l2" '$1 == "box" && $2 >= l - 2 && $2 <= l + 2 {print $3; exit}' "$work/moved.txt")
+[[ -n "$moved_top" ]] || { cat "$work/moved.txt"; fail "the bass sequence is gone after the track move"; }
+(( moved_top >= t2 + row_h - 3 && moved_top <= t2 + row_h + 3 )) ||
+  { cat "$work/moved.txt"; fail "the bass sequence is at $moved_top after the move, expected $(( t2 + row_h ))"; }
+echo "arrange window: $boxes sequences on their rows, the position line moved $line0 -> $line1 -> $line2, a click selected, the line dragged $stopped -> $dragged, track 2 moved before track 4"
 
 xkey "$window" alt+F4
 ends "$seq_pid" || exit 1
