@@ -1,4 +1,5 @@
 #include "kestrom/editors/MidiMixer.h"
+#include "kestrom/engine/EnginePoll.h"
 
 #include "kestrom/editors/TrackInstruments.h"
 
@@ -893,6 +894,17 @@ uint32_t MixerSignature(const WindowClassRec* view, const MixerWindowState& stat
 
 }  // namespace
 
+void MixerPollStep() {
+  bool shown = false;
+  for (WindowRec* w = FirstProgramWindow(); w && !shown; w = NextProgramWindow(w)) shown = w->classNumber == kMixerClass;
+  if (!shown) {
+    WindowPollStep() = nullptr;
+    return;
+  }
+  // The mixer has no level meters of its own: each poll counts the blinks on.
+  DecayMixerBlinks(true);
+}
+
 int MixerStripX(const WindowClassRec* view, int index) {
   auto it = States().find(view);
   if (it == States().end()) return -1;
@@ -910,6 +922,8 @@ int32_t MixerClassHandler(int reason, WindowClassRec* view, WindowRec* window, i
                         static_cast<int16_t>((argument >> 16) & 0xFFFF));
     case kReasonLostView: States().erase(view); return 0;
     case kReasonIdle: {
+      // While a mixer is shown each engine poll runs down its change blinks.
+      WindowPollStep() = MixerPollStep;
       // Redrawn when the strips or a value they show changed.
       MixerWindowState& state = States()[view];
       const uint32_t now = MixerSignature(view, state);

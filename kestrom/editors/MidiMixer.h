@@ -103,6 +103,9 @@ int MixerRowResetValue(int controller);
 // A new program (and bank, -1 none) from the strip's program field.
 void ChangeMixerProgram(int32_t number, int program, int bank);
 void DecayMixerBlinks(bool metersActive);
+// The engine poll's step while a mixer window is shown (it removes itself
+// when none is).
+void MixerPollStep();
 
 // The strips of a folder, left to right.
 struct MixerStrip {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "kestrom/editors/MidiMixer.h"
+#include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/Environment.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/song/NewSong.h"
@@ -261,6 +262,45 @@ TEST_F(MidiMixerTest, UpgradeFailsCleanlyOnAFullBlock) {
   SendInstrumentMixer(64, 0);
   ChangeMixerRow(64, 0, 50);
   EXPECT_TRUE(Sent().empty());
+}
+
+}  // namespace
+
+namespace {
+
+int gPollSteps = 0;
+
+TEST_F(MidiMixerTest, TheEnginePollRunsDownTheChangeBlinks) {
+  uint8_t* o = Instrument(64, 1);
+  uint8_t* m = MixerBlockOf(o);
+  ASSERT_NE(m, nullptr);
+  // The engine sent a program change: the blink starts at 4, then counts
+  // down with each poll and marks itself finished at 1.
+  m[MixerBlock::Blink] = 0xFF;
+  Put32(m + MixerBlock::Program, 0x100 | 5);
+  Put32(m + MixerBlock::Changes, 0x0003);
+  DecayMixerBlinks(true);
+  EXPECT_EQ(m[MixerBlock::Blink], 4);
+  EXPECT_EQ(GetU32(m + MixerBlock::Changes), 0x1000u << 16);
+  EXPECT_EQ(UpdateQueue().back().code, 1039);
+  for (int i = 0; i < 3; ++i) DecayMixerBlinks(true);
+  EXPECT_EQ(m[MixerBlock::Blink], 1);
+  EXPECT_EQ(GetU32(m + MixerBlock::Changes) & (0x0800u << 16), 0x0800u << 16);
+  // Without meters the count stands.
+  m[MixerBlock::Blink] = 3;
+  DecayMixerBlinks(false);
+  EXPECT_EQ(m[MixerBlock::Blink], 3);
+  // The poll calls the step of the windows shown; the mixer's step goes
+  // away when no mixer window is shown.
+  SetEngineSong(Song());
+  gPollSteps = 0;
+  WindowPollStep() = [] { ++gPollSteps; };
+  EnginePoll();
+  EXPECT_EQ(gPollSteps, 1);
+  WindowPollStep() = MixerPollStep;
+  EnginePoll();
+  EXPECT_EQ(WindowPollStep(), nullptr);
+  SetEngineSong(nullptr);
 }
 
 }  // namespace

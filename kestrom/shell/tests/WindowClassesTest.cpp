@@ -16,6 +16,8 @@
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/editors/ArrangeWindow.h"
+#include "kestrom/editors/MidiMixer.h"
+#include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/RecordSetup.h"
 #include "kestrom/platform/Alerts.h"
@@ -583,6 +585,22 @@ TEST_F(WindowClassesTest, RefreshAfterChangeOpensTheArrangeOrRedrawsAndPosts) {
   EXPECT_EQ(m[count - 1].value, 0x21);
   RECT dirty;
   EXPECT_TRUE(GetUpdateRect(a->window, &dirty, FALSE));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowClassesTest, AShownMixerAddsItsStepToTheEnginePoll) {
+  WindowPollStep() = nullptr;
+  WindowRec* m = OpenWindowByClass(kMixerClassWord, -1);
+  ASSERT_NE(m, nullptr);
+  Pump();
+  EXPECT_EQ(WindowPollStep(), &MixerPollStep);
+  ASSERT_EQ(CloseProgramWindow(m), 1);
+  Pump();
+  MixerPollStep();
+  EXPECT_EQ(WindowPollStep(), nullptr);
 }
 
 }  // namespace
