@@ -304,3 +304,29 @@ TEST_F(MidiMixerTest, TheEnginePollRunsDownTheChangeBlinks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MidiMixerTest, AFollowingMixerShowsTheFolderOfTheNamedSequence) {
+  const int32_t folder = NewSequence();
+  GetSeq(folder)[SeqField::FolderFlags] |= kFolderBit;
+  Put32(GetSeq(folder) + SeqField::Parent, kRootFolder);
+  const int32_t inside = NewSequence();
+  Put32(GetSeq(inside) + SeqField::Parent, static_cast<uint32_t>(folder));
+  const int32_t loose = NewSequence();
+  Put32(GetSeq(loose) + SeqField::Parent, 0);
+  const struct {
+    int code;
+    int32_t sequence, shown;
+  } cases[] = {
+      {1034, folder, folder}, {1075, inside, folder}, {1076, kRootFolder, kRootFolder},
+      {1034, 0, -1},            // the trash
+      {1034, loose, -1},        // a sequence outside every folder
+      {1034, inside + 400, -1}, // no such sequence
+      {1034, inside + 1, -1},   // no sequence number
+      {1039, folder, -1},       // another message
+  };
+  for (const auto& c : cases) EXPECT_EQ(MixerFollowFolder(c.code, c.sequence), c.shown) << c.code << " " << c.sequence;
+}
+
+}  // namespace

@@ -26,6 +26,7 @@
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Memory.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/AppStart.h"
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/shell/FloatingWindow.h"
 #include "kestrom/shell/InlineEntry.h"
@@ -601,6 +602,32 @@ TEST_F(WindowClassesTest, AShownMixerAddsItsStepToTheEnginePoll) {
   Pump();
   MixerPollStep();
   EXPECT_EQ(WindowPollStep(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowClassesTest, TheMixerFollowsTheFolderAnEditorSwitchesTo) {
+  InstallUpdateDispatch();
+  WindowRec* m = OpenWindowByClass(kMixerClassWord, -1);
+  ASSERT_NE(m, nullptr);
+  Pump();
+  StructLock();
+  uint8_t* slot = NewSeqSlot();
+  ASSERT_NE(slot, nullptr);
+  const int32_t folder = FindTableEntry(kSeqTable, EntryObject(CurrentSong(), slot));
+  StructUnlock();
+  GetSeq(folder)[SeqField::FolderFlags] |= kFolderBit;
+  Put32(GetSeq(folder) + SeqField::Parent, kRootFolder);
+  updates::PostUpdateMessage(1034, nullptr, folder, 0, nullptr, nullptr, 0);
+  updates::uperiodic();
+  EXPECT_EQ(WindowView(m)->sequence, folder);
+  // The trash is never followed.
+  updates::PostUpdateMessage(1034, nullptr, 0, 0, nullptr, nullptr, 0);
+  updates::uperiodic();
+  EXPECT_EQ(WindowView(m)->sequence, folder);
+  updates::WindowDispatchPass() = nullptr;
 }
 
 }  // namespace
