@@ -631,3 +631,53 @@ TEST_F(WindowClassesTest, TheMixerFollowsTheFolderAnEditorSwitchesTo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs a function with a window current.
+int32_t InWindow(WindowRec* w, int32_t (*function)(intptr_t, intptr_t)) {
+  return CallWindowHandler(w, kNoSlot, reinterpret_cast<intptr_t>(function), 0, 0);
+}
+
+TEST_F(WindowClassesTest, TheCurrentWindowIsRedrawnResizedAndClicked) {
+  WindowRec* f = OpenProgramWindow("Tool", &gToolList, nullptr, 200, 150, 120, 40, 0);
+  ASSERT_NE(f, nullptr);
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  // The entry request names the floating window open now; it lives until
+  // that window is redrawn.
+  static int data = 0;
+  SetEntryFieldRequest(&gLabel, &data, 1);
+  EXPECT_EQ(EntryFieldRequestWindow(), f);
+  EXPECT_TRUE(InlineEdit().closeWindowAfter);
+  EXPECT_EQ(InWindow(a, [](intptr_t, intptr_t) -> int32_t { return RedrawCurrentWindow(); }), 1);
+  EXPECT_EQ(EntryFieldRequestWindow(), f);
+  EXPECT_EQ(InWindow(f, [](intptr_t, intptr_t) -> int32_t { return RedrawCurrentWindow(); }), 1);
+  EXPECT_EQ(EntryFieldRequestWindow(), nullptr);
+  InlineEdit().closeWindowAfter = false;
+  // Resized to a client size and painted at once.
+  EXPECT_EQ(InWindow(a, [](intptr_t, intptr_t) -> int32_t { return SizeAndRedrawWindow(500, 260); }), 1);
+  RECT client;
+  GetClientRect(a->window, &client);
+  EXPECT_EQ(client.right, 500);
+  EXPECT_EQ(client.bottom, 260);
+  RECT dirty;
+  EXPECT_FALSE(GetUpdateRect(a->window, &dirty, FALSE));
+  // A click while the song's structure is still changing is refused.
+  StructLock();
+  EXPECT_EQ(InWindow(a, [](intptr_t, intptr_t) -> int32_t {
+              const int r = ClickCurrentWindow();
+              StructUnlock();
+              return r;
+            }),
+            0);
+  EXPECT_EQ(alerts_.back(), "[1][Internal Job-Conflict|Please restart program][EXIT]");
+  // Without a built song nothing is drawn.
+  const uint32_t magic = GetU32(CurrentSong());
+  Put32(CurrentSong(), 0);
+  EXPECT_EQ(InWindow(a, [](intptr_t, intptr_t) -> int32_t { return RedrawCurrentWindow(); }), 0);
+  Put32(CurrentSong(), magic);
+}
+
+}  // namespace
