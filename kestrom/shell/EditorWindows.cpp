@@ -452,6 +452,8 @@ void RememberClassGeometry(WindowClassRec* view, WindowRec* window) {
   record->scrollOffset = view->scrollOffset;
   record->sequence = view->sequence;
   record->zoom = view->zoom;
+  record->rowHeight = view->rowHeight;
+  record->listWidth = view->listWidth;
   record->ticksPerPixel = view->ticksPerPixel;
   record->byte107 = static_cast<uint8_t>(view->byte107 & ~0x40);
   if (view->classWord == 10) record->word126 = static_cast<int16_t>(view->word126 & 0x87);

@@ -61,6 +61,8 @@ struct WindowClassRec {
   int32_t shownPosition = -1;
   int32_t ticksPerPixel = 96;
   int16_t firstTrack = 0;
+  int16_t rowHeight = 0;  // track rows (0: the editor's default)
+  int16_t listWidth = 0;  // the track list's width (0: the editor's default)
 };
 
 // The class record of a class word (none above 294 or without a record);

@@ -5,7 +5,8 @@
 # song position line moves while the song plays, a click on a sequence
 # selects it (its box takes the selection colour), and the position line
 # dragged with the mouse stays where it was let go, and a track dragged by
-# its number moves with its sequence. Screenshots stay in
+# its number moves with its sequence, and the list's handle widens the list
+# and makes its rows taller. Screenshots stay in
 # $KESTROM_SHOTS when that is set.
 # Exits 77 (skipped) when Xvfb, xdotool, ImageMagick's import or mido is
 # missing.
@@ -98,6 +99,14 @@ for y in range(0, h, 2):
             for yy in range(y, y2 + 1):
                 for xx in range(x, x2 + 1): seen.add((xx, yy))
 lines = [x for x in range(w) if sum(at(x, y) == line for y in range(0, h, 4)) > 20]
+# The list handle: a 6 x 6 square of its grey.
+handle = (0x50, 0x50, 0x50)
+for y in range(h - 6):
+    row = [x for x in range(w - 6) if at(x, y) == handle and at(x + 5, y) == handle and at(x, y + 5) == handle
+           and at(x - 1, y) != handle and at(x, y - 1) != handle]
+    if row:
+        print('handle %d %d' % (row[0], y))
+        break
 print('boxes', len(boxes))
 for b in boxes: print('box %d %d %d %d %d' % b)
 print('line', lines[0] if lines else -1)
@@ -109,8 +118,13 @@ seq_pid=$!
 window=$(find_window "Kestrom")
 [[ -n "$window" ]] || { echo "FAIL: no program window"; cat "$work/log.txt"; kill "$seq_pid"; exit 1; }
 sleep 2
-shot opened || { echo "FAIL: no screenshot"; kill "$seq_pid"; exit 1; }
-analyse opened >"$work/opened.txt"
+# A program started cold may still be drawing: looked at again for a while.
+for _ in $(seq 10); do
+  shot opened || { echo "FAIL: no screenshot"; kill "$seq_pid"; exit 1; }
+  analyse opened >"$work/opened.txt"
+  [[ $(awk '/^boxes/ {print $2}' "$work/opened.txt") -ge 2 ]] && break
+  sleep 0.5
+done
 cat "$work/opened.txt"
 fail() { echo "FAIL: $*"; kill "$seq_pid" 2>/dev/null; exit 1; }
 boxes=$(awk '/^boxes/ {print $2}' "$work/opened.txt")
@@ -158,8 +172,17 @@ selected() { awk -v top="$1" '$1 == "box" && $3 == top {print $6; exit}' "$work/
 [[ "$(selected "$t1")" == 0 ]] || { cat "$work/clicked.txt"; fail "the other sequence stays selected"; }
 
 # The position line dragged with the mouse: pressed on the line below the
-# rows, let go 120 pixels to the right, the line stands there.
+# rows, let go 120 pixels to the right, the line stands there. (A stop that
+# reached the program twice goes to the song start, left of bar 1: two bars
+# forward bring the line back into the lanes.)
 stopped=$(line_now stopped)
+if (( stopped < 0 )); then
+  xkey "$window" ctrl+Right
+  sleep 0.3
+  xkey "$window" ctrl+Right
+  sleep 0.5
+  stopped=$(line_now stopped2)
+fi
 (( stopped >= 0 )) || fail "no song position line after stopping"
 drag_y=$(( b2 + 40 ))
 target=$(( stopped + 120 ))
@@ -185,7 +208,23 @@ moved_top=$(awk -v l="$l2" '$1 == "box" && $2 >= l - 2 && $2 <= l + 2 {print $3;
 [[ -n "$moved_top" ]] || { cat "$work/moved.txt"; fail "the bass sequence is gone after the track move"; }
 (( moved_top >= t2 + row_h - 3 && moved_top <= t2 + row_h + 3 )) ||
   { cat "$work/moved.txt"; fail "the bass sequence is at $moved_top after the move, expected $(( t2 + row_h ))"; }
-echo "arrange window: $boxes sequences on their rows, the position line moved $line0 -> $line1 -> $line2, a click selected, the line dragged $stopped -> $dragged, track 2 moved before track 4"
+
+# The handle at the bottom right of the track list: 40 pixels right widens
+# the list (the lanes start 40 pixels later), 60 pixels down makes the rows
+# taller (the moved bass sequence lies lower).
+read -r _ hx hy < <(grep '^handle ' "$work/moved.txt")
+[[ -n "${hx:-}" ]] || { cat "$work/moved.txt"; fail "the track list shows no handle"; }
+xdotool mousemove "$(( hx + 3 ))" "$(( hy + 3 ))" mousedown 1
+for d in 10 20 30 40; do xdotool mousemove "$(( hx + 3 + d ))" "$(( hy + 3 + d * 3 / 2 ))"; sleep 0.1; done
+xdotool mouseup 1
+sleep 0.8
+shot resized || fail "no screenshot"
+analyse resized >"$work/resized.txt"
+read -r _ nl1 nt1 _ _ _ < <(grep '^box ' "$work/resized.txt" | sort -k3n | sed -n 1p)
+read -r _ nl2 nt2 _ _ _ < <(grep '^box ' "$work/resized.txt" | sort -k3n | sed -n 2p)
+(( nl1 >= l1 + 37 && nl1 <= l1 + 43 )) || { cat "$work/resized.txt"; fail "the lanes start at $nl1 after widening the list, expected $(( l1 + 40 ))"; }
+(( nt2 - nt1 > moved_top - t1 )) || { cat "$work/resized.txt"; fail "the rows did not grow ($(( moved_top - t1 )) -> $(( nt2 - nt1 )))"; }
+echo "arrange window: $boxes sequences on their rows, the position line moved $line0 -> $line1 -> $line2, a click selected, the line dragged $stopped -> $dragged, track 2 moved before track 4, the list widened and its rows grew"
 
 xkey "$window" alt+F4
 ends "$seq_pid" || exit 1
