@@ -16,6 +16,8 @@
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/FloatingWindow.h"
+#include "kestrom/shell/PageLayout.h"
+#include "kestrom/shell/PortState.h"
 #include "kestrom/shell/InlineEntry.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/SongDocuments.h"
@@ -377,9 +379,24 @@ WindowRec* CreateEditorWindow(WindowClassRec* record, const char* title, int cla
   return w;
 }
 
+namespace {
+// The one-call filter on byte 107 of the views OpenOrRaiseWindow looks at.
+struct ViewFilter {
+  bool set = false;
+  uint8_t mask = 0, value = 0;
+};
+ViewFilter gViewFilter;
+}  // namespace
+
+void SetOpenViewFilter(uint8_t mask, uint8_t value) { gViewFilter = ViewFilter{true, mask, value}; }
+
 WindowRec* OpenOrRaiseWindow(int classNumber, int32_t sequence, uint32_t flags) {
+  const ViewFilter filter = gViewFilter;
+  gViewFilter = ViewFilter{};
   MakeTable();
   if (classNumber < 0 || classNumber >= kWindowClassCount || !gTable[classNumber]) return nullptr;
+  DrawingContext saved;
+  SaveDrawingContext(&saved);
   const uint16_t word = gTable[classNumber]->classWord;
   const Handle doc = CurrentDocument();
   for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w)) {
@@ -387,12 +404,33 @@ WindowRec* OpenOrRaiseWindow(int classNumber, int32_t sequence, uint32_t flags) 
     if (!v || v->classWord != word) continue;
     if (!(flags & 0x100) && w->document != doc) continue;
     if ((flags & 0x10) && (flags & 0x80) && v->sequence != sequence) continue;
+    if (filter.set && (v->byte107 & filter.mask) != filter.value) continue;
+    // The sub-kind bits of byte 109, unless the caller names the window.
+    const bool named = (flags & 0x10) || ((flags & 0x80) && v->sequence == sequence) ||
+                       ((flags & 0x400) && v->word126 == static_cast<int16_t>(sequence));
+    if (!named && (flags & 2) && !(v->byte109 & 0x06)) continue;
+    if (!named && (flags & 0x200) && !(v->byte109 & 0x01)) continue;
     if ((v->byte107 & 0x04) && !(flags & 0x40)) continue;
-    if (flags & 1) SelectProgramWindow(w);
-    if (!(flags & 1) && (flags & 0x10)) CloseCurrentWindowLater(w);
+    bool front = false;
+    if (flags & 1) {
+      SelectProgramWindow(w);
+      front = FrontProgramWindow((w->flags & kWinFloating) != 0) == w;
+    }
+    if (!front && (flags & 0x10)) CloseCurrentWindowLater(w);
+    RestoreDrawingContext(&saved);
     return w;
   }
-  if (flags & 4) OpenWindowByClass(word, (flags & 0x400) ? -1 : sequence);
+  if (flags & 4) {
+    if (flags & 8) {
+      // The opening animation from the current field to the corner.
+      const PortState& p = ThePort();
+      ZoomRect(Rect4{p.fieldX, p.fieldY, p.objectWidth, p.objectHeight}, Rect4{10, 10, 10, 10}, 2);
+    }
+    WindowRec* opened = OpenWindowByClass(word, (flags & 0x400) ? -1 : sequence);
+    if (WindowClassRec* v = opened ? WindowView(opened) : nullptr; v && word == 0x1010 && !(flags & 0x400))
+      v->word126 = 999;
+  }
+  RestoreDrawingContext(&saved);
   return nullptr;
 }
 

@@ -74,7 +74,14 @@ WindowRec* CreateEditorWindow(WindowClassRec* record, const char* title, int cla
 // The window found, or none (also when a new one was opened). Flags: 1 bring
 // to the front, 4 open when none is found, 0x100 of any document, 0x10 with
 // 0x80 the same sequence.
+// 0x10 with 0x80 the same sequence, 0x40 floating event lists too, 2 and
+// 0x200 only views with the sub-kind bits 0x06 or 0x01 of byte 109 (unless
+// 0x10, 0x80 with the same sequence, or 0x400 with `sequence` as the value
+// at 126), 8 the opening animation.
 WindowRec* OpenOrRaiseWindow(int classNumber, int32_t sequence, uint32_t flags);
+// For the next OpenOrRaiseWindow only: views whose byte 107 masked equals
+// the value.
+void SetOpenViewFilter(uint8_t mask, uint8_t value);
 // Runs a function in the front window when its view has the class word (or
 // -1); otherwise "[1][Wrong type of topped window!][Cancel]".
 int32_t CallInFrontWindow(int32_t classWord, int32_t (*function)(WindowClassRec* view));

@@ -681,3 +681,33 @@ TEST_F(WindowClassesTest, TheCurrentWindowIsRedrawnResizedAndClicked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowClassesTest, OpenOrRaiseFiltersBySubKindBitsAndByte107) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  WindowRec* b = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_TRUE(a && b);
+  WindowView(a)->byte109 = 0x01;
+  WindowView(b)->byte109 = 0x04;
+  WindowView(b)->word126 = 77;
+  // Flag 2: only views with bit 0x02 or 0x04 of byte 109; flag 0x200: 0x01.
+  EXPECT_EQ(OpenOrRaiseWindow(kArrangeClass, -1, 2), b);
+  EXPECT_EQ(OpenOrRaiseWindow(kArrangeClass, -1, 0x200), a);
+  WindowView(b)->byte109 = 0;
+  EXPECT_EQ(OpenOrRaiseWindow(kArrangeClass, -1, 2), nullptr);
+  // A window named by its value at 126 passes without the bits.
+  EXPECT_EQ(OpenOrRaiseWindow(kArrangeClass, 77, 0x402), b);
+  // The one-call filter on byte 107.
+  WindowView(a)->byte107 = 0x20;
+  SetOpenViewFilter(0x20, 0x20);
+  EXPECT_EQ(OpenOrRaiseWindow(kArrangeClass, -1, 0), a);
+  SetOpenViewFilter(0x20, 0x00);
+  EXPECT_EQ(OpenOrRaiseWindow(kArrangeClass, -1, 0), b);
+  // It holds for one call only.
+  SetOpenViewFilter(0x40, 0x40);
+  EXPECT_EQ(OpenOrRaiseWindow(kArrangeClass, -1, 0), nullptr);
+  EXPECT_NE(OpenOrRaiseWindow(kArrangeClass, -1, 0), nullptr);
+}
+
+}  // namespace
