@@ -325,6 +325,32 @@ WindowRec* OpenWindowByClass(uint16_t classWord, int32_t sequence) {
   return CreateEditorWindow(record, record->title, n, record->object.x, record->object.y, style, sequence);
 }
 
+void MoveRectOntoScreen(RECT* r) {
+  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  const RECT monitors{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                      GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                      GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  auto inside = [&](const RECT& area) {
+    return r->left >= area.left && r->top >= area.top && r->right <= area.right && r->bottom <= area.bottom;
+  };
+  if (inside(work) || (monitors.right > monitors.left && inside(monitors))) return;
+  // The bottom and right edges into the work area, then the top and left
+  // (a window larger than the area is shortened there).
+  if (r->bottom > work.bottom) OffsetRect(r, 0, work.bottom - r->bottom);
+  if (r->right > work.right) OffsetRect(r, work.right - r->right, 0);
+  if (r->top < work.top) {
+    const int h = r->bottom - r->top;
+    r->top = work.top;
+    r->bottom = std::min<LONG>(work.bottom, work.top + h);
+  }
+  if (r->left < work.left) {
+    const int w = r->right - r->left;
+    r->left = work.left;
+    r->right = std::min<LONG>(work.right, work.left + w);
+  }
+}
+
 WindowRec* CreateEditorWindow(WindowClassRec* record, const char* title, int classNumber, int x, int y,
                               uint32_t style, int32_t sequence) {
   if (!record) return nullptr;
@@ -343,6 +369,7 @@ WindowRec* CreateEditorWindow(WindowClassRec* record, const char* title, int cla
     y += 8 * gCascade;
   }
   RECT rect{x, y, x + record->object.width, y + record->object.height};
+  if (style & 0x2100000) MoveRectOntoScreen(&rect);
   if ((record->viewFlags & kViewAdjustRect) && record->handler)
     record->handler(kReasonAdjustRect, record, nullptr, reinterpret_cast<intptr_t>(&rect));
   // The style word is the platform's window flags word.

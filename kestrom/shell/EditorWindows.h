@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "host/base/Types.h"
 #include "kestrom/shell/ObjectLists.h"
 
 struct WindowRec;
@@ -69,6 +70,9 @@ struct WindowClassRec {
 // each lookup counts the instance number up.
 WindowClassRec* GetWindowClass(uint16_t classWord);
 WindowRec* OpenWindowByClass(uint16_t classWord, int32_t sequence);
+// A rectangle lying partly off the work area (and off the monitors) is
+// moved, and shortened if need be, so that it lies inside the work area.
+void MoveRectOntoScreen(RECT* rect);
 WindowRec* CreateEditorWindow(WindowClassRec* record, const char* title, int classNumber, int x, int y,
                               uint32_t style, int32_t sequence);
 // The window found, or none (also when a new one was opened). Flags: 1 bring

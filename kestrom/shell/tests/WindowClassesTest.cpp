@@ -711,3 +711,30 @@ TEST_F(WindowClassesTest, OpenOrRaiseFiltersBySubKindBitsAndByte107) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowClassesTest, AWindowOffTheScreenIsMovedOntoIt) {
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0));
+  const LONG W = work.right, H = work.bottom;
+  const struct {
+    RECT in, out;
+  } cases[] = {
+      {{10, 10, 110, 60}, {10, 10, 110, 60}},                      // inside: left as it is
+      {{W - 50, 10, W + 50, 60}, {W - 100, 10, W, 60}},            // past the right edge
+      {{10, H - 20, 110, H + 30}, {10, H - 50, 110, H}},           // past the bottom
+      {{-30, -20, 70, 30}, {0, 0, 100, 50}},                       // above and left
+      {{-10, 10, W + 10, 60}, {work.left, 10, W, 60}},             // wider than the area: shortened
+  };
+  for (const auto& c : cases) {
+    RECT r = c.in;
+    MoveRectOntoScreen(&r);
+    EXPECT_EQ(r.left, c.out.left) << c.in.left << "," << c.in.top;
+    EXPECT_EQ(r.top, c.out.top) << c.in.left << "," << c.in.top;
+    EXPECT_EQ(r.right, c.out.right) << c.in.left << "," << c.in.top;
+    EXPECT_EQ(r.bottom, c.out.bottom) << c.in.left << "," << c.in.top;
+  }
+}
+
+}  // namespace
