@@ -23,6 +23,7 @@
 #include "kestrom/shell/SongDocuments.h"
 #include "kestrom/platform/Texts.h"
 #include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/platform/Mouse.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/SongBlock.h"
@@ -599,4 +600,42 @@ int SetWindowClassBytes(int classNumber, int offset, const void* source, int len
     r->sequence = s;
   }
   return 1;
+}
+
+int32_t EditorSequenceForClass(uint16_t classWord) {
+  if (!(classWord & kShowsSequence) || !CurrentSong()) return -1;
+  WindowRec* front = FrontProgramWindow(false);
+  WindowClassRec* view = front ? WindowView(front) : nullptr;
+  int32_t seq = view && (view->classWord & kShowsSequence) && front->document == CurrentDocument() ? view->sequence : -1;
+  const int32_t shown = seq;
+  // A selected launch of the shown sequence stands for its own sequence.
+  if (seq >= 0 && classWord != 0x2006) {
+    uint8_t* object = GetSeq(seq);
+    if (object && object != NullObject(CurrentSong()))
+      for (uint8_t* e = FirstHead(ObjectEvents(object)); e; e = NextEvent(e))
+        if (e[0] == kStatusLaunch && IsSelected(e)) {
+          seq = GetU16(e + 12);
+          break;
+        }
+  }
+  if (classWord == kMixerClassWord && seq >= 0 && !IsFolder(seq)) {
+    // The mixer shows folders: the window's own, else the one holding it.
+    seq = shown;
+    if (seq >= 0 && !IsFolder(seq)) {
+      const int32_t parent = static_cast<int32_t>(Get32(GetSeq(seq) + SeqField::Parent));
+      seq = parent >= kRootFolder && IsFolder(parent) ? parent : RootFolder();
+    }
+  }
+  return seq;
+}
+
+WindowRec* OpenEditorOnSelection(int classNumber) {
+  WindowClassRec* record = GetWindowClass(static_cast<uint16_t>(classNumber));
+  if (!record) return OpenWindowByClass(static_cast<uint16_t>(classNumber), -1);
+  --record->instance;  // looked up here only
+  uint16_t word = record->classWord;
+  const int32_t seq = EditorSequenceForClass(word);
+  // Control opens the other transport.
+  if ((word & kClassNumberMask) == kTransportClass && (ModifierFlags() & kModControl)) word = 4;
+  return OpenWindowByClass(word, seq);
 }

@@ -86,6 +86,14 @@ WindowRec* OpenOrRaiseWindow(int classNumber, int32_t sequence, uint32_t flags);
 // For the next OpenOrRaiseWindow only: views whose byte 107 masked equals
 // the value.
 void SetOpenViewFilter(uint8_t mask, uint8_t value);
+// The sequence an editor of a class opens on: the front window's (of the
+// current document), or its selected launch's; the mixer takes folders only
+// (the front window's own, else the folder holding it). -1 for classes that
+// show no sequence.
+int32_t EditorSequenceForClass(uint16_t classWord);
+// Opens an editor of the class on what the front window shows or has
+// selected (Control: the transport becomes class 4).
+WindowRec* OpenEditorOnSelection(int classNumber);
 // Runs a function in the front window when its view has the class word (or
 // -1); otherwise "[1][Wrong type of topped window!][Cancel]".
 int32_t CallInFrontWindow(int32_t classWord, int32_t (*function)(WindowClassRec* view));

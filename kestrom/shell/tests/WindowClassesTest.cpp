@@ -738,3 +738,43 @@ TEST_F(WindowClassesTest, AWindowOffTheScreenIsMovedOntoIt) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t NewSeqNumber() {
+  StructLock();
+  uint8_t* slot = NewSeqSlot();
+  const int32_t n = slot ? FindTableEntry(kSeqTable, EntryObject(CurrentSong(), slot)) : -1;
+  StructUnlock();
+  return n;
+}
+
+TEST_F(WindowClassesTest, AnEditorOpensOnTheFrontWindowsSelection) {
+  const int32_t plain = NewSeqNumber();
+  const int32_t folder = NewSeqNumber();
+  ASSERT_TRUE(plain > 0 && folder > 0);
+  GetSeq(folder)[SeqField::FolderFlags] |= kFolderBit;
+  Put32(GetSeq(folder) + SeqField::Parent, kRootFolder);
+  uint8_t* l1 = CreateLaunchForSeq(kRootFolder, plain, 1, kBar1, 0xF0000, false, 0);
+  ASSERT_NE(l1, nullptr);
+  l1[5] |= 0x80;
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  // A selected plain sequence: the mixer stays on the folder shown.
+  EXPECT_EQ(EditorSequenceForClass(kMixerClassWord), kRootFolder);
+  // Other editors take the selected launch's sequence.
+  EXPECT_EQ(EditorSequenceForClass(0x2081), plain);
+  EXPECT_EQ(EditorSequenceForClass(kTransportClassWord), -1);
+  // A selected folder: the mixer opens on it.
+  l1 = FindFirstLaunch(ObjectEvents(GetSeq(kRootFolder)));
+  l1[5] &= 0x7F;
+  uint8_t* l2 = CreateLaunchForSeq(kRootFolder, folder, 2, kBar1, 0xF0000, false, 0);
+  ASSERT_NE(l2, nullptr);
+  l2[5] |= 0x80;
+  WindowRec* m = OpenEditorOnSelection(kMixerClass);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(WindowView(m)->sequence, folder);
+}
+
+}  // namespace
