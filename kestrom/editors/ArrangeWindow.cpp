@@ -216,11 +216,7 @@ std::string SeqName(int32_t sequence) {
 
 int32_t ShownPosition() {
   uint8_t* song = CurrentSong();
-  if (!song) return kBar1;
-  // The clock runs on while the song stands: then the position word holds.
-  const int32_t now = SongByte(song, EngineSongField::PlayFlag) ? ClockPositionNow(song)
-                                                                 : SongWord(song, EngineSongField::Position);
-  return now & kPositionMask;
+  return song ? ClockPositionNow(song) & kPositionMask : kBar1;
 }
 
 void DrawArrange(WindowClassRec* view, WindowRec* window) {

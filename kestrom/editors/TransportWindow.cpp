@@ -67,11 +67,7 @@ uint8_t* LiveSong() {
 
 int32_t ShownPosition() {
   uint8_t* song = LiveSong();
-  if (!song) return kBar1;
-  // The clock runs on while the song stands: then the position word holds.
-  const int32_t now = SongByte(song, EngineSongField::PlayFlag) ? ClockPositionNow(song)
-                                                                 : SongWord(song, EngineSongField::Position);
-  return now & kPositionMask;
+  return song ? ClockPositionNow(song) & kPositionMask : kBar1;
 }
 
 void Fill(int x, int y, int w, int h, COLORREF c) { PaintRectInColor(x, y, w, h, c); }
