@@ -3,6 +3,7 @@
 #include "kestrom/editors/TrackInstruments.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -16,7 +17,9 @@
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/EditorWindows.h"
+#include "kestrom/shell/FloatingWindow.h"
 #include "kestrom/shell/Frames.h"
+#include "kestrom/platform/Cursor.h"
 #include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/Positions.h"
 #include "kestrom/shell/ShellServices.h"
@@ -26,6 +29,7 @@
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/SongBlock.h"
+#include "kestrom/song/SongPosition.h"
 
 namespace {
 
@@ -61,19 +65,32 @@ int TrackCount(const uint8_t* folder) { return folder ? Get16(folder + SeqField:
 
 int TicksPerPixel(const WindowClassRec* view) { return std::max<int>(1, view->ticksPerPixel); }
 
+// The row height and the track list's width of a view (0: the defaults).
+int RowH(const WindowClassRec* view) { return view->rowHeight > 0 ? view->rowHeight : kArrangeRowHeight; }
+int ListW(const WindowClassRec* view) { return view->listWidth > 0 ? view->listWidth : kArrangeTrackWidth; }
+
 int RowY(const WindowClassRec* view, int track) {
-  return kArrangeRulerHeight + (track - 1) * kArrangeRowHeight - view->scrollOffset;
+  return kArrangeRulerHeight + (track - 1) * RowH(view) - view->scrollOffset;
 }
 
-// The track list's columns: number, mute and record buttons, name.
-constexpr int kArrangeColumnFlags = 0x13;
-InstrumentColumns Columns() {
-  return InstrumentColumnLayout(kArrangeColumnFlags, 0, 0, std::max(1, StringWidth("0")), kArrangeTrackWidth - 1);
+// The handle at the bottom right of the name column (below the last row)
+// that sets the list's width and the row height.
+constexpr int kHandleSize = 6;
+RECT ListHandle(const WindowClassRec* view, int tracks) {
+  const int bottom = RowY(view, std::max(1, tracks)) + RowH(view) - 1;
+  const int right = ListW(view) - 2;
+  return RECT{right - kHandleSize, bottom - kHandleSize, right, bottom};
 }
 
-std::string TrackName(int32_t folder, int track) {
+// The track list's columns: number, mute and record buttons, icon, name.
+constexpr int kArrangeColumnFlags = 0x1B;
+InstrumentColumns Columns(const WindowClassRec* view) {
+  return InstrumentColumnLayout(kArrangeColumnFlags, 0, 0, std::max(1, StringWidth("0")), ListW(view) - 1);
+}
+
+std::string TrackName(const WindowClassRec* view, int32_t folder, int track) {
   uint8_t* entry = GetTrackEntry(folder, track);
-  return entry ? InstrumentNameText(GetU16(entry + 6), Columns().nameWidth) : std::string();
+  return entry ? InstrumentNameText(GetU16(entry + 6), Columns(view).nameWidth) : std::string();
 }
 
 bool IsRecordTrack(int32_t folder, int track) {
@@ -83,7 +100,56 @@ bool IsRecordTrack(int32_t folder, int track) {
 
 int TrackAtY(const WindowClassRec* view, int y) {
   if (y < kArrangeRulerHeight) return 0;
-  return (y - kArrangeRulerHeight + view->scrollOffset) / kArrangeRowHeight + 1;
+  return (y - kArrangeRulerHeight + view->scrollOffset) / RowH(view) + 1;
+}
+
+// While a track's number is dragged: a one-row XOR frame at the row under
+// the mouse, the list scrolled when the mouse leaves it above or below, and
+// the delete cursor left of the name column.
+void DragTrackFeedback(WindowClassRec* view, WindowRec* window, const InstrumentColumns& c) {
+  CaptureMouse(window->window);
+  DrawingContext saved;
+  SaveDrawingContext(&saved);
+  MakeWindowCurrent(window);
+  HDC dc = Port().dc;
+  int framed = 0;
+  auto frame = [&](int track) {
+    if (track > 0) XorFrameRect(0, RowY(view, track), ListW(view) - 1, RowH(view));
+  };
+  while (StillDown()) {
+    const POINT at = Mouse().point;
+    RECT client;
+    GetClientRect(window->window, &client);
+    const int tracks = TrackCount(Folder(view));
+    // Past the top or bottom edge the list scrolls one row at a time.
+    const int maxScroll = std::max(0, tracks * RowH(view) - (client.bottom - kArrangeRulerHeight));
+    const int scroll = at.y < kArrangeRulerHeight ? std::max(0, view->scrollOffset - RowH(view))
+                       : at.y >= client.bottom    ? std::min(maxScroll, view->scrollOffset + RowH(view))
+                                                  : view->scrollOffset;
+    if (scroll != view->scrollOffset) {
+      frame(framed);
+      framed = 0;
+      view->scrollOffset = static_cast<int16_t>(scroll);
+      InvalidateRect(window->window, nullptr, FALSE);
+      UpdateWindow(window->window);
+      // The repaint may have left the port on its own context.
+      if (Port().dc != dc) SetPortDC(dc, window->window);
+    }
+    const int track = at.x < 0 ? 0 : std::clamp(TrackAtY(view, std::max<int>(at.y, kArrangeRulerHeight)), 1, tracks);
+    if (track != framed) {
+      frame(framed);
+      frame(track);
+      framed = track;
+    }
+    if (at.x < c.nameX) SetCursorShort(3);
+    else SetCursor18();
+    RunPeriodicStep();
+  }
+  frame(framed);
+  RestoreDrawingContext(&saved);
+  if (dc && dc != saved.dc) ReleaseDC(window->window, dc);
+  ReleaseMouse(nullptr);
+  InitCursor();
 }
 
 // A click in the track list: mute, record track and name, or a drag of the
@@ -94,14 +160,12 @@ int32_t ClickTrackList(WindowClassRec* view, WindowRec* window, int x, int y) {
   const int32_t folderNumber = view->sequence >= 0 ? view->sequence : kRootFolder;
   const int track = TrackAtY(view, y);
   if (!folder || track < 1 || track > TrackCount(folder)) return 0;
-  const InstrumentColumns c = Columns();
+  const InstrumentColumns c = Columns(view);
   const int flags = ModifierFlags();
   if (c.muteWidth && x >= c.muteX && x < c.muteX + c.muteWidth) {
     ToggleTrackMute(flags, folderNumber, track);
   } else if (c.numberWidth && x >= c.numberX && x < c.numberX + c.numberWidth) {
-    CaptureMouse(window->window);
-    while (StillDown()) RunPeriodicStep();
-    ReleaseMouse(nullptr);
+    DragTrackFeedback(view, window, c);
     const POINT at = Mouse().point;
     if (at.x < 0) {
       DeleteTrackChecked(folderNumber, track);
@@ -166,7 +230,7 @@ void DrawArrange(WindowClassRec* view, WindowRec* window) {
   Fill(0, kArrangeRulerHeight - 1, w, 1, RGB(0x80, 0x80, 0x80));
   const int barPixels = std::max(1, 3840 / TicksPerPixel(view));
   const int every = std::max(1, 30 / barPixels);
-  for (int bar = 1, x = kArrangeTrackWidth; x < w; ++bar, x += barPixels) {
+  for (int bar = 1, x = ListW(view); x < w; ++bar, x += barPixels) {
     Fill(x, kArrangeRulerHeight, 1, h - kArrangeRulerHeight, kGridLine);
     if ((bar - 1) % every == 0) {
       Fill(x, kArrangeRulerHeight - 6, 1, 6, RGB(0, 0, 0));
@@ -178,10 +242,10 @@ void DrawArrange(WindowClassRec* view, WindowRec* window) {
   const int32_t folderNumber = view->sequence >= 0 ? view->sequence : kRootFolder;
   for (int t = 1; t <= tracks; ++t) {
     const int y = RowY(view, t);
-    if (y + kArrangeRowHeight < kArrangeRulerHeight || y > h) continue;
-    Fill(0, y, kArrangeTrackWidth - 1, kArrangeRowHeight - 1, kTrackBack);
-    Fill(0, y + kArrangeRowHeight - 1, w, 1, kGridLine);
-    const InstrumentColumns c = Columns();
+    if (y + RowH(view) < kArrangeRulerHeight || y > h) continue;
+    Fill(0, y, ListW(view) - 1, RowH(view) - 1, kTrackBack);
+    Fill(0, y + RowH(view) - 1, w, 1, kGridLine);
+    const InstrumentColumns c = Columns(view);
     uint8_t* entry = GetTrackEntry(folderNumber, t);
     const bool muted = entry && (entry[3] & 1);
     char number[8];
@@ -198,10 +262,27 @@ void DrawArrange(WindowClassRec* view, WindowRec* window) {
     };
     if (c.muteWidth) button(c.muteX, "M", muted, kMuteLit);
     if (c.recordWidth) button(c.recordX, "R", IsRecordTrack(folderNumber, t), kRecordLit);
-    Text(c.nameX, y + 3, Fitting(TrackName(folderNumber, t), c.nameWidth - 2).c_str(),
+    if (c.iconWidth && entry) {
+      // The instrument's icon, centred in rows taller than 17 pixels.
+      if (uint8_t* o = GetEnvObject(GetU16(entry + 6))) {
+        const int icon = GetU16(o + EnvBody::Icon);
+        if (TypeIconStored(icon)) {
+          PushPortForeColor();
+          SetForeColor(RGB(0x30, 0x30, 0x30));
+          DrawTypeIcon(c.iconX + (c.iconWidth - kTypeIconWidth) / 2, y + (RowH(view) - 1 - kTypeIconHeight) / 2,
+                       icon, true);
+          PopPortForeColor();
+        }
+      }
+    }
+    Text(c.nameX, y + 3, Fitting(TrackName(view, folderNumber, t), c.nameWidth - 2).c_str(),
          muted ? RGB(0x80, 0x80, 0x80) : RGB(0, 0, 0), kTrackBack);
   }
-  Fill(kArrangeTrackWidth - 1, 0, 1, h, RGB(0x80, 0x80, 0x80));
+  if (tracks > 0) {
+    const RECT handle = ListHandle(view, tracks);
+    Fill(handle.left, handle.top, kHandleSize, kHandleSize, RGB(0x50, 0x50, 0x50));
+  }
+  Fill(ListW(view) - 1, 0, 1, h, RGB(0x80, 0x80, 0x80));
   // The sequences as boxes on their tracks.
   if (folder) {
     for (uint8_t* e = FirstHead(ObjectEvents(folder)); e; e = NextEvent(e)) {
@@ -213,12 +294,12 @@ void DrawArrange(WindowClassRec* view, WindowRec* window) {
       const int32_t length = std::max(GetSeqLength(seq) >> 8, 240);
       const int bw = std::max(4, length / TicksPerPixel(view));
       const int y = RowY(view, track) + 1;
-      if (y + kArrangeRowHeight < kArrangeRulerHeight || x > w || x + bw < kArrangeTrackWidth) continue;
+      if (y + RowH(view) < kArrangeRulerHeight || x > w || x + bw < ListW(view)) continue;
       const bool selected = IsSelected(e);
-      Fill(x, y, bw, kArrangeRowHeight - 3, selected ? kBoxSelected : kBoxColour);
+      Fill(x, y, bw, RowH(view) - 3, selected ? kBoxSelected : kBoxColour);
       PushPortForeColor();
       SetForeColor(RGB(0, 0, 0));
-      FrameRectOut(x, y, bw, kArrangeRowHeight - 3);
+      FrameRectOut(x, y, bw, RowH(view) - 3);
       PopPortForeColor();
       Text(x + 3, y + 2, Fitting(SeqName(seq), bw - 6).c_str(), RGB(255, 255, 255), selected ? kBoxSelected : kBoxColour);
     }
@@ -226,7 +307,7 @@ void DrawArrange(WindowClassRec* view, WindowRec* window) {
   // The song position.
   view->shownPosition = ShownPosition();
   const int px = ArrangePositionX(view, view->shownPosition);
-  if (px >= kArrangeTrackWidth && px < w) Fill(px, 0, 2, h, kPositionLine);
+  if (px >= ListW(view) && px < w) Fill(px, 0, 2, h, kPositionLine);
 }
 
 void InvalidateColumn(WindowRec* window, int x) {
@@ -234,10 +315,65 @@ void InvalidateColumn(WindowRec* window, int x) {
   InvalidateRect(window->window, &r, FALSE);
 }
 
+// Drags the song position line with the mouse: the song locates to the
+// position under the mouse until the button is let go.
+int32_t DragSongPosition(WindowClassRec* view, WindowRec* window) {
+  CaptureMouse(window->window);
+  int32_t last = ShownPosition();
+  do {
+    const int32_t at = ArrangePositionAt(view, Mouse().point.x);
+    if (at != last) {
+      Locate(at);
+      InvalidateColumn(window, ArrangePositionX(view, last));
+      InvalidateColumn(window, ArrangePositionX(view, at));
+      view->shownPosition = at;
+      last = at;
+      UpdateWindow(window->window);
+    }
+    RunPeriodicStep();
+  } while (StillDown());
+  ReleaseMouse(nullptr);
+  return 1;
+}
+
+// Dragging the list handle: the list's width follows the mouse (the name
+// column at least 16 pixels wide), and so does the bottom of the last row
+// (every row at least 8 pixels high).
+int32_t DragListHandle(WindowClassRec* view, WindowRec* window) {
+  const int tracks = std::max(1, TrackCount(Folder(view)));
+  const int minWidth = InstrumentColumnLayout(kArrangeColumnFlags, 0, 0, std::max(1, StringWidth("0")), 0).nameX + 16 + 1;
+  // Where the handle was taken: the list's edge and the rows' bottom keep
+  // their distance to the mouse.
+  const POINT grab = Mouse().point;
+  const int edgeX = ListW(view) - grab.x;
+  const int bottomY = RowY(view, tracks) + RowH(view) - grab.y;
+  CaptureMouse(window->window);
+  do {
+    const POINT at = Mouse().point;
+    const int width = std::clamp<int>(at.x + edgeX, minWidth, 2000);
+    const int height = std::clamp<int>((at.y + bottomY - kArrangeRulerHeight + view->scrollOffset) / tracks, 8, 255);
+    if (width != ListW(view) || height != RowH(view)) {
+      view->listWidth = static_cast<int16_t>(width);
+      view->rowHeight = static_cast<int16_t>(height);
+      InvalidateRect(window->window, nullptr, FALSE);
+      UpdateWindow(window->window);
+    }
+    RunPeriodicStep();
+  } while (StillDown());
+  ReleaseMouse(nullptr);
+  return 1;
+}
+
 int32_t ClickArrange(WindowClassRec* view, WindowRec* window, int x, int y) {
   uint8_t* folder = Folder(view);
   if (!folder) return 0;
-  if (x < kArrangeTrackWidth && y >= kArrangeRulerHeight) return ClickTrackList(view, window, x, y);
+  if (const RECT handle = ListHandle(view, TrackCount(folder));
+      TrackCount(folder) > 0 && x >= handle.left - 1 && x <= handle.right && y >= handle.top - 1 && y <= handle.bottom)
+    return DragListHandle(view, window);
+  if (x < ListW(view) && y >= kArrangeRulerHeight) return ClickTrackList(view, window, x, y);
+  // Within 2 pixels of the position line the line is dragged.
+  if (x >= ListW(view) && std::abs(x - ArrangePositionX(view, ShownPosition())) <= 2)
+    return DragSongPosition(view, window);
   uint8_t* launch = ArrangeLaunchAt(view, x, y);
   bool changed = false;
   for (uint8_t* e = FirstHead(ObjectEvents(folder)); e; e = NextEvent(e)) {
@@ -259,12 +395,17 @@ int32_t ClickArrange(WindowClassRec* view, WindowRec* window, int x, int y) {
 
 int ArrangePositionX(const WindowClassRec* view, int32_t position) {
   const int64_t ticks = (int64_t{position & kPositionMask} - kBar1) >> 8;
-  return kArrangeTrackWidth + static_cast<int>(ticks / TicksPerPixel(view));
+  return ListW(view) + static_cast<int>(ticks / TicksPerPixel(view));
+}
+
+int32_t ArrangePositionAt(const WindowClassRec* view, int x) {
+  const int64_t ticks = int64_t{std::max(0, x - ListW(view))} * TicksPerPixel(view);
+  return static_cast<int32_t>(std::min<int64_t>(kBar1 + (ticks << 8), kMaxSongPosition));
 }
 
 uint8_t* ArrangeLaunchAt(const WindowClassRec* view, int x, int y) {
   uint8_t* folder = Folder(view);
-  if (!folder || x < kArrangeTrackWidth || y < kArrangeRulerHeight) return nullptr;
+  if (!folder || x < ListW(view) || y < kArrangeRulerHeight) return nullptr;
   for (uint8_t* e = FirstHead(ObjectEvents(folder)); e; e = NextEvent(e)) {
     if (e[0] != kStatusLaunch) continue;
     const int track = -Get16(e + 14);
@@ -272,7 +413,7 @@ uint8_t* ArrangeLaunchAt(const WindowClassRec* view, int x, int y) {
     const int32_t length = std::max(GetSeqLength(GetU16(e + 12)) >> 8, 240);
     const int bw = std::max(4, length / TicksPerPixel(view));
     const int by = RowY(view, track);
-    if (x >= bx && x < bx + bw && y >= by && y < by + kArrangeRowHeight) return e;
+    if (x >= bx && x < bx + bw && y >= by && y < by + RowH(view)) return e;
   }
   return nullptr;
 }

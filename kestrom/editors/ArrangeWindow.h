@@ -13,10 +13,12 @@ int32_t ArrangeClassHandler(int reason, WindowClassRec* view, WindowRec* window,
 
 // The layout of the arrange view.
 constexpr int kArrangeRulerHeight = 20;
-constexpr int kArrangeTrackWidth = 150;
+constexpr int kArrangeTrackWidth = 180;
 constexpr int kArrangeRowHeight = 20;
 
 // The x of a song position in an arrange view, and the launch under a
 // point (null: none).
 int ArrangePositionX(const WindowClassRec* view, int32_t position);
 uint8_t* ArrangeLaunchAt(const WindowClassRec* view, int x, int y);
+// The song position under an x of the view (bar 1 left of the lanes).
+int32_t ArrangePositionAt(const WindowClassRec* view, int x);

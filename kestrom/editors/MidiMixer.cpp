@@ -1,4 +1,6 @@
 #include "kestrom/editors/MidiMixer.h"
+#include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/engine/EnginePoll.h"
 
 #include "kestrom/editors/TrackInstruments.h"
 
@@ -893,6 +895,34 @@ uint32_t MixerSignature(const WindowClassRec* view, const MixerWindowState& stat
 
 }  // namespace
 
+namespace {
+bool SequenceExists(int32_t sequence) {
+  uint8_t* song = Song();
+  uint8_t* seq = song && sequence >= 0 && sequence % 4 == 0 ? GetSeq(sequence) : nullptr;
+  return seq && seq != NullObject(song);
+}
+}  // namespace
+
+int32_t MixerFollowFolder(int code, int32_t sequence) {
+  if (code != 1034 && code != 1075 && code != 1076) return -1;
+  // The trash (0) and numbers that name no sequence leave the mixer as it is.
+  if (sequence < kRootFolder || !SequenceExists(sequence)) return -1;
+  if (IsFolder(sequence)) return sequence;
+  const int32_t parent = static_cast<int32_t>(Get32(GetSeq(sequence) + SeqField::Parent));
+  return parent >= kRootFolder && SequenceExists(parent) && IsFolder(parent) ? parent : -1;
+}
+
+void MixerPollStep() {
+  bool shown = false;
+  for (WindowRec* w = FirstProgramWindow(); w && !shown; w = NextProgramWindow(w)) shown = w->classNumber == kMixerClass;
+  if (!shown) {
+    WindowPollStep() = nullptr;
+    return;
+  }
+  // The mixer has no level meters of its own: each poll counts the blinks on.
+  DecayMixerBlinks(true);
+}
+
 int MixerStripX(const WindowClassRec* view, int index) {
   auto it = States().find(view);
   if (it == States().end()) return -1;
@@ -910,8 +940,21 @@ int32_t MixerClassHandler(int reason, WindowClassRec* view, WindowRec* window, i
                         static_cast<int16_t>((argument >> 16) & 0xFFFF));
     case kReasonLostView: States().erase(view); return 0;
     case kReasonIdle: {
+      // While a mixer is shown each engine poll runs down its change blinks.
+      WindowPollStep() = MixerPollStep;
       // Redrawn when the strips or a value they show changed.
       MixerWindowState& state = States()[view];
+      int count = 0;
+      const updates::UpdateMessage* m = updates::DispatchedMessages(&count);
+      for (int i = 0; state.options.followFolder && m && i < count; ++i) {
+        if (m[i].song != Song()) continue;
+        const int32_t folder = MixerFollowFolder(m[i].code, m[i].number);
+        if (folder >= 0 && folder != ShownFolder(view)) {
+          view->sequence = folder;
+          view->scrollOrigin = 0;
+          view->scrollOffset = 0;
+        }
+      }
       const uint32_t now = MixerSignature(view, state);
       if (now != state.signature) {
         state.signature = now;

@@ -103,6 +103,9 @@ int MixerRowResetValue(int controller);
 // A new program (and bank, -1 none) from the strip's program field.
 void ChangeMixerProgram(int32_t number, int program, int bank);
 void DecayMixerBlinks(bool metersActive);
+// The engine poll's step while a mixer window is shown (it removes itself
+// when none is).
+void MixerPollStep();
 
 // The strips of a folder, left to right.
 struct MixerStrip {
@@ -114,7 +117,12 @@ struct MixerViewOptions {
   bool hideMidi = false, hideAudio = false, hideOthers = false, showFolders = false, hideGlobal = false;
   int hiddenRows = 0;  // bits 2..6
   bool audioShown = true;  // the audio engine shows audio strips
+  bool followFolder = true;  // shows the folder that editors switch to
 };
+// The folder a mixer following the selected folder shows after a folder or
+// locate message (1034, 1075, 1076) about a sequence: the sequence itself
+// when it is a folder, else the folder that holds it; -1 for no change.
+int32_t MixerFollowFolder(int code, int32_t sequence);
 constexpr int kMidiStripWidth = 64;
 constexpr int kAudioStripWidth = 64;
 constexpr int kNarrowStripWidth = 40;

@@ -23,6 +23,7 @@
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/StudioDevices.h"
 #include "kestrom/song/TaskQueue.h"
+#include "kestrom/song/UndoClipboard.h"
 
 namespace {
 
@@ -285,6 +286,9 @@ bool DeleteTrackChecked(int32_t folder, int track) {
     AlertBox(1, "[1][You cannot delete|the 'No Output' and|the Waveplayer track.][Cancel]");
     return false;
   }
+  // The folder with its track list and launches is the undo step.
+  SetUndoLabel("Delete Track");
+  if (MakeUndoOne(kUndoSeq, folder) != 0) return false;
   if (DeleteTrack(folder, track) < 0) return false;
   // The object goes with its last track.
   if (TrackEntryOp(-1, 2, object, 0) == 0 && CheckObjectSlot(object) == 0) {

@@ -20,6 +20,7 @@
 #include "kestrom/shell/Frames.h"
 #include "kestrom/shell/Positions.h"
 #include "kestrom/shell/ShellServices.h"
+#include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/shell/ValueFormat.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SongBlock.h"
@@ -123,8 +124,9 @@ bool ButtonLit(int i) {
     return RunTransportCommandState(kButtons[i].command);
   }
   switch (i) {
-    case 8: return SongByte(song, 235) != 0;  // replace
-    case 9: return SongByte(song, 236) != 0;  // solo
+    case 7: return SongByte(song, EngineSongField::CycleSkip) != 0;  // drop (skip) mode
+    case 8: return SongByte(song, kReplaceModeField) != 0;
+    case 9: return SongByte(song, kSoloStateField) != 0;
     case 10: return SongByte(song, EngineSongField::SyncSource) != 0;
     default: return false;
   }
@@ -330,6 +332,43 @@ void OptionsPopup(WindowRec* window, int x, int y) {
   if (chosen >= kFirstId && chosen < kFirstId + std::size(options)) TransportViewOption(gState, options[chosen - kFirstId].code);
 }
 
+}  // namespace
+
+int TransportSwitch(int i) {
+  uint8_t* song = LiveSong();
+  if (!song) return 0;
+  switch (i) {
+    case 7:
+      // Drop: the skip setting, taken over as the song's skip mode.
+      song[EngineSongField::CycleSkipSetting] = song[EngineSongField::CycleSkipSetting] ? 0 : 1;
+      SetSongByte(song, EngineSongField::CycleSkip, song[EngineSongField::CycleSkipSetting]);
+      break;
+    case 8:
+      // Replace: the setting, copied to the song's replace mode.
+      song[kReplaceSettingField] = song[kReplaceSettingField] ? 0 : 1;
+      SetSongByte(song, kReplaceModeField, song[kReplaceSettingField]);
+      break;
+    case 9: return RunTransportCommand(kSoloCommand) ? 1 : 0;
+    case 10: {
+      // Sync: internal, or back to the source used before (SMPTE when none).
+      const uint8_t source = SongByte(song, EngineSongField::SyncSource);
+      if (source) {
+        song[EngineSongField::SyncBefore] = source;
+        SetSongByte(song, EngineSongField::SyncSource, 0);
+      } else {
+        const uint8_t before = song[EngineSongField::SyncBefore];
+        SelectSyncSource(before ? before : kSmpteSyncSource);
+      }
+      break;
+    }
+    default: return 0;
+  }
+  updates::PostSongMessage(269);
+  return 1;
+}
+
+namespace {
+
 int32_t ClickTransport(WindowRec* window, int x, int y) {
   if (Mouse().buttons & kMouseRight) {
     OptionsPopup(window, x, y);
@@ -337,8 +376,11 @@ int32_t ClickTransport(WindowRec* window, int x, int y) {
   }
   if (gGeometry.large) return 0;
   const int i = TransportButtonAt(x, y);
-  if (i < 0 || !kButtons[i].command) return 0;
-  RunTransportCommand(kButtons[i].command);
+  if (i < 0) return 0;
+  if (kButtons[i].command)
+    RunTransportCommand(kButtons[i].command);
+  else if (!TransportSwitch(i))
+    return 0;
   InvalidateRect(window->window, nullptr, FALSE);
   return 1;
 }
@@ -350,7 +392,8 @@ uint32_t Shown() {
   auto mix = [&](uint32_t v) { h = (h ^ v) * 16777619u; };
   if (song) {
     for (int f : {int{EngineSongField::PlayFlag}, int{EngineSongField::PauseFlag}, int{EngineSongField::MidiRecord},
-                  int{EngineSongField::CycleActive}, 235, 236})
+                  int{EngineSongField::CycleActive}, int{EngineSongField::CycleSkip}, int{EngineSongField::SyncSource},
+                  int{kReplaceModeField}, int{kSoloStateField}})
       mix(SongByte(song, f));
     mix(static_cast<uint32_t>(Get32(song + SongField::BaseTempo)));
     mix(static_cast<uint32_t>(Get32(song + SongField::LeftLocator)));

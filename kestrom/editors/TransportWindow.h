@@ -44,3 +44,11 @@ int TransportWindowCommand(int flags);
 // tests): the button of a point, -1 none. Buttons 0..5: rewind, forward,
 // stop, play, pause, record; 6..11: cycle, drop, replace, solo, sync, click.
 int TransportButtonAt(int x, int y);
+// The switches of buttons 7..10: Drop toggles the skip (drop) mode, Replace
+// the replace mode, Solo runs the solo command, Sync switches between
+// internal sync and the source used before (SMPTE when none). 1 when done.
+int TransportSwitch(int button);
+constexpr int kReplaceModeField = 235;
+constexpr int kReplaceSettingField = 617;
+constexpr int kSoloCommand = 474;
+constexpr uint8_t kSmpteSyncSource = 8;

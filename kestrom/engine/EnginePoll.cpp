@@ -195,6 +195,12 @@ void ShowEngineAlerts() {
   ReportMidiInError();
 }
 
+namespace {
+PollStep gWindowStep = nullptr;
+}  // namespace
+
+PollStep& WindowPollStep() { return gWindowStep; }
+
 void EnginePoll() {
   uint8_t* song = EngineSong();
   if (!song) return;
@@ -228,4 +234,5 @@ void EnginePoll() {
   Activity(gInActivity, gShown.in, gShown.inHold, changed);
   Activity(gOutActivity, gShown.out, gShown.outHold, changed);
   if (changed) PostUpdateEx(273, nullptr, 0, nullptr, nullptr);
+  if (gWindowStep) gWindowStep();
 }

@@ -18,6 +18,10 @@ int PendingMmcCommands();
 void ClearMmcCommands();
 
 void EnginePoll();
+// A step that windows shown at the time add to each poll (the mixer's
+// change blinks); null: none.
+using PollStep = void (*)();
+PollStep& WindowPollStep();
 // Shows and clears the engine's pending alerts (the timed output queue's
 // warnings, the MIDI input error).
 void ShowEngineAlerts();

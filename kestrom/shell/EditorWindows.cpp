@@ -18,12 +18,16 @@
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/FloatingWindow.h"
+#include "kestrom/shell/PageLayout.h"
+#include "kestrom/shell/PortState.h"
 #include "kestrom/shell/InlineEntry.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/SongDocuments.h"
 #include "kestrom/platform/Texts.h"
 #include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/platform/Mouse.h"
 #include "kestrom/song/EventCells.h"
+#include "kestrom/song/EventEditing.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace {
@@ -324,6 +328,32 @@ WindowRec* OpenWindowByClass(uint16_t classWord, int32_t sequence) {
   return CreateEditorWindow(record, record->title, n, record->object.x, record->object.y, style, sequence);
 }
 
+void MoveRectOntoScreen(RECT* r) {
+  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  const RECT monitors{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                      GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                      GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  auto inside = [&](const RECT& area) {
+    return r->left >= area.left && r->top >= area.top && r->right <= area.right && r->bottom <= area.bottom;
+  };
+  if (inside(work) || (monitors.right > monitors.left && inside(monitors))) return;
+  // The bottom and right edges into the work area, then the top and left
+  // (a window larger than the area is shortened there).
+  if (r->bottom > work.bottom) OffsetRect(r, 0, work.bottom - r->bottom);
+  if (r->right > work.right) OffsetRect(r, work.right - r->right, 0);
+  if (r->top < work.top) {
+    const int h = r->bottom - r->top;
+    r->top = work.top;
+    r->bottom = std::min<LONG>(work.bottom, work.top + h);
+  }
+  if (r->left < work.left) {
+    const int w = r->right - r->left;
+    r->left = work.left;
+    r->right = std::min<LONG>(work.right, work.left + w);
+  }
+}
+
 WindowRec* CreateEditorWindow(WindowClassRec* record, const char* title, int classNumber, int x, int y,
                               uint32_t style, int32_t sequence) {
   if (!record) return nullptr;
@@ -342,6 +372,7 @@ WindowRec* CreateEditorWindow(WindowClassRec* record, const char* title, int cla
     y += 8 * gCascade;
   }
   RECT rect{x, y, x + record->object.width, y + record->object.height};
+  if (style & 0x2100000) MoveRectOntoScreen(&rect);
   if ((record->viewFlags & kViewAdjustRect) && record->handler)
     record->handler(kReasonAdjustRect, record, nullptr, reinterpret_cast<intptr_t>(&rect));
   // The style word is the platform's window flags word.
@@ -378,9 +409,24 @@ WindowRec* CreateEditorWindow(WindowClassRec* record, const char* title, int cla
   return w;
 }
 
+namespace {
+// The one-call filter on byte 107 of the views OpenOrRaiseWindow looks at.
+struct ViewFilter {
+  bool set = false;
+  uint8_t mask = 0, value = 0;
+};
+ViewFilter gViewFilter;
+}  // namespace
+
+void SetOpenViewFilter(uint8_t mask, uint8_t value) { gViewFilter = ViewFilter{true, mask, value}; }
+
 WindowRec* OpenOrRaiseWindow(int classNumber, int32_t sequence, uint32_t flags) {
+  const ViewFilter filter = gViewFilter;
+  gViewFilter = ViewFilter{};
   MakeTable();
   if (classNumber < 0 || classNumber >= kWindowClassCount || !gTable[classNumber]) return nullptr;
+  DrawingContext saved;
+  SaveDrawingContext(&saved);
   const uint16_t word = gTable[classNumber]->classWord;
   const Handle doc = CurrentDocument();
   for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w)) {
@@ -388,12 +434,33 @@ WindowRec* OpenOrRaiseWindow(int classNumber, int32_t sequence, uint32_t flags) 
     if (!v || v->classWord != word) continue;
     if (!(flags & 0x100) && w->document != doc) continue;
     if ((flags & 0x10) && (flags & 0x80) && v->sequence != sequence) continue;
+    if (filter.set && (v->byte107 & filter.mask) != filter.value) continue;
+    // The sub-kind bits of byte 109, unless the caller names the window.
+    const bool named = (flags & 0x10) || ((flags & 0x80) && v->sequence == sequence) ||
+                       ((flags & 0x400) && v->word126 == static_cast<int16_t>(sequence));
+    if (!named && (flags & 2) && !(v->byte109 & 0x06)) continue;
+    if (!named && (flags & 0x200) && !(v->byte109 & 0x01)) continue;
     if ((v->byte107 & 0x04) && !(flags & 0x40)) continue;
-    if (flags & 1) SelectProgramWindow(w);
-    if (!(flags & 1) && (flags & 0x10)) CloseCurrentWindowLater(w);
+    bool front = false;
+    if (flags & 1) {
+      SelectProgramWindow(w);
+      front = FrontProgramWindow((w->flags & kWinFloating) != 0) == w;
+    }
+    if (!front && (flags & 0x10)) CloseCurrentWindowLater(w);
+    RestoreDrawingContext(&saved);
     return w;
   }
-  if (flags & 4) OpenWindowByClass(word, (flags & 0x400) ? -1 : sequence);
+  if (flags & 4) {
+    if (flags & 8) {
+      // The opening animation from the current field to the corner.
+      const PortState& p = ThePort();
+      ZoomRect(Rect4{p.fieldX, p.fieldY, p.objectWidth, p.objectHeight}, Rect4{10, 10, 10, 10}, 2);
+    }
+    WindowRec* opened = OpenWindowByClass(word, (flags & 0x400) ? -1 : sequence);
+    if (WindowClassRec* v = opened ? WindowView(opened) : nullptr; v && word == 0x1010 && !(flags & 0x400))
+      v->word126 = 999;
+  }
+  RestoreDrawingContext(&saved);
   return nullptr;
 }
 
@@ -453,6 +520,8 @@ void RememberClassGeometry(WindowClassRec* view, WindowRec* window) {
   record->scrollOffset = view->scrollOffset;
   record->sequence = view->sequence;
   record->zoom = view->zoom;
+  record->rowHeight = view->rowHeight;
+  record->listWidth = view->listWidth;
   record->ticksPerPixel = view->ticksPerPixel;
   record->byte107 = static_cast<uint8_t>(view->byte107 & ~0x40);
   if (view->classWord == 10) record->word126 = static_cast<int16_t>(view->word126 & 0x87);
@@ -466,4 +535,109 @@ void RememberClassGeometry(WindowClassRec* view, WindowRec* window) {
   const POINT origin = WindowClientOrigin(window);
   record->object.x = static_cast<int16_t>(origin.x - 8 * gCascade);
   record->object.y = static_cast<int16_t>(origin.y - 8 * gCascade);
+}
+
+WindowRec* RefreshAfterChange(bool open, int16_t flags) {
+  // The audio play list is rebuilt from the changed arrangement.
+  PlayListStale() = true;
+  if (open) return OpenWindowByClass(kArrangeClassWord, -1);
+  RedrawAllWindows();
+  updates::PostUpdateMessage(129, nullptr, kRootFolder, flags, nullptr, nullptr, 0);
+  return nullptr;
+}
+
+namespace {
+// The class record's number fields at their offsets in the record's byte
+// image; the title and handler (pointers) are not part of it.
+struct ClassByteField {
+  int offset, width;
+  void* (*field)(WindowClassRec*);
+};
+template <typename T, T WindowClassRec::*M>
+void* Member(WindowClassRec* r) { return &(r->*M); }
+template <int16_t ObjectRec::*M>
+void* ObjectMember(WindowClassRec* r) { return &(r->object.*M); }
+const ClassByteField kClassByteFields[] = {
+    {0, 2, [](WindowClassRec* r) -> void* { return &r->object.flags; }},
+    {10, 2, ObjectMember<&ObjectRec::x>},
+    {12, 2, ObjectMember<&ObjectRec::y>},
+    {14, 2, ObjectMember<&ObjectRec::width>},
+    {16, 2, ObjectMember<&ObjectRec::height>},
+    {26, 4, Member<int32_t, &WindowClassRec::scrollOrigin>},
+    {36, 2, Member<int16_t, &WindowClassRec::scrollOffset>},
+    {40, 4, Member<int32_t, &WindowClassRec::viewFlags>},
+    {68, 2, Member<int16_t, &WindowClassRec::rulerLimit>},
+    {92, 2, Member<uint16_t, &WindowClassRec::classWord>},
+    {94, 4, Member<int32_t, &WindowClassRec::screensetOffset>},
+    {104, 2, Member<int16_t, &WindowClassRec::subViewKind>},
+    {107, 1, Member<uint8_t, &WindowClassRec::byte107>},
+    {109, 1, Member<uint8_t, &WindowClassRec::byte109>},
+    {126, 2, Member<int16_t, &WindowClassRec::word126>},
+    {568, 4, Member<int32_t, &WindowClassRec::instance>},
+};
+constexpr int kClassRecordBytes = 580;
+}  // namespace
+
+int SetWindowClassBytes(int classNumber, int offset, const void* source, int length) {
+  MakeTable();
+  const int n = classNumber & kClassNumberMask;
+  if (n >= kWindowClassCount || !gTable[n]) return 0;
+  if (offset < 0 || length <= 0 || offset >= kClassRecordBytes) return 0;
+  length = std::min(length, kClassRecordBytes - offset);
+  WindowClassRec* r = gTable[n];
+  // The record as bytes (little-endian numbers), the block changed, and
+  // every number field that the block touches read back.
+  uint8_t image[kClassRecordBytes] = {};
+  for (const ClassByteField& f : kClassByteFields) std::memcpy(image + f.offset, f.field(r), f.width);
+  const int32_t shown = r->sequence;
+  const int16_t seq16 = static_cast<int16_t>(shown);
+  std::memcpy(image + 98, &seq16, 2);
+  if (source) std::memcpy(image + offset, source, length);
+  else std::memset(image + offset, 0, length);
+  for (const ClassByteField& f : kClassByteFields)
+    if (f.offset < offset + length && f.offset + f.width > offset) std::memcpy(f.field(r), image + f.offset, f.width);
+  if (98 < offset + length && 100 > offset) {
+    int16_t s;
+    std::memcpy(&s, image + 98, 2);
+    r->sequence = s;
+  }
+  return 1;
+}
+
+int32_t EditorSequenceForClass(uint16_t classWord) {
+  if (!(classWord & kShowsSequence) || !CurrentSong()) return -1;
+  WindowRec* front = FrontProgramWindow(false);
+  WindowClassRec* view = front ? WindowView(front) : nullptr;
+  int32_t seq = view && (view->classWord & kShowsSequence) && front->document == CurrentDocument() ? view->sequence : -1;
+  const int32_t shown = seq;
+  // A selected launch of the shown sequence stands for its own sequence.
+  if (seq >= 0 && classWord != 0x2006) {
+    uint8_t* object = GetSeq(seq);
+    if (object && object != NullObject(CurrentSong()))
+      for (uint8_t* e = FirstHead(ObjectEvents(object)); e; e = NextEvent(e))
+        if (e[0] == kStatusLaunch && IsSelected(e)) {
+          seq = GetU16(e + 12);
+          break;
+        }
+  }
+  if (classWord == kMixerClassWord && seq >= 0 && !IsFolder(seq)) {
+    // The mixer shows folders: the window's own, else the one holding it.
+    seq = shown;
+    if (seq >= 0 && !IsFolder(seq)) {
+      const int32_t parent = static_cast<int32_t>(Get32(GetSeq(seq) + SeqField::Parent));
+      seq = parent >= kRootFolder && IsFolder(parent) ? parent : RootFolder();
+    }
+  }
+  return seq;
+}
+
+WindowRec* OpenEditorOnSelection(int classNumber) {
+  WindowClassRec* record = GetWindowClass(static_cast<uint16_t>(classNumber));
+  if (!record) return OpenWindowByClass(static_cast<uint16_t>(classNumber), -1);
+  --record->instance;  // looked up here only
+  uint16_t word = record->classWord;
+  const int32_t seq = EditorSequenceForClass(word);
+  // Control opens the other transport.
+  if ((word & kClassNumberMask) == kTransportClass && (ModifierFlags() & kModControl)) word = 4;
+  return OpenWindowByClass(word, seq);
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "host/base/Types.h"
 #include "kestrom/shell/ObjectLists.h"
 
 struct WindowRec;
@@ -61,18 +62,38 @@ struct WindowClassRec {
   int32_t shownPosition = -1;
   int32_t ticksPerPixel = 96;
   int16_t firstTrack = 0;
+  int16_t rowHeight = 0;  // track rows (0: the editor's default)
+  int16_t listWidth = 0;  // the track list's width (0: the editor's default)
 };
 
 // The class record of a class word (none above 294 or without a record);
 // each lookup counts the instance number up.
 WindowClassRec* GetWindowClass(uint16_t classWord);
 WindowRec* OpenWindowByClass(uint16_t classWord, int32_t sequence);
+// A rectangle lying partly off the work area (and off the monitors) is
+// moved, and shortened if need be, so that it lies inside the work area.
+void MoveRectOntoScreen(RECT* rect);
 WindowRec* CreateEditorWindow(WindowClassRec* record, const char* title, int classNumber, int x, int y,
                               uint32_t style, int32_t sequence);
 // The window found, or none (also when a new one was opened). Flags: 1 bring
 // to the front, 4 open when none is found, 0x100 of any document, 0x10 with
 // 0x80 the same sequence.
+// 0x10 with 0x80 the same sequence, 0x40 floating event lists too, 2 and
+// 0x200 only views with the sub-kind bits 0x06 or 0x01 of byte 109 (unless
+// 0x10, 0x80 with the same sequence, or 0x400 with `sequence` as the value
+// at 126), 8 the opening animation.
 WindowRec* OpenOrRaiseWindow(int classNumber, int32_t sequence, uint32_t flags);
+// For the next OpenOrRaiseWindow only: views whose byte 107 masked equals
+// the value.
+void SetOpenViewFilter(uint8_t mask, uint8_t value);
+// The sequence an editor of a class opens on: the front window's (of the
+// current document), or its selected launch's; the mixer takes folders only
+// (the front window's own, else the folder holding it). -1 for classes that
+// show no sequence.
+int32_t EditorSequenceForClass(uint16_t classWord);
+// Opens an editor of the class on what the front window shows or has
+// selected (Control: the transport becomes class 4).
+WindowRec* OpenEditorOnSelection(int classNumber);
 // Runs a function in the front window when its view has the class word (or
 // -1); otherwise "[1][Wrong type of topped window!][Cancel]".
 int32_t CallInFrontWindow(int32_t classWord, int32_t (*function)(WindowClassRec* view));
@@ -86,6 +107,17 @@ int32_t GetWindowSeqNumber(const WindowClassRec* view);
 void MakeWindowTitleUnique(char* title, int size);
 // The class record takes over the view's geometry on close (see the rules).
 void RememberClassGeometry(WindowClassRec* view, WindowRec* window);
+// Copies length bytes into the class record from offset on (a null source
+// clears them): the record's x, y, width, height (10..16), scroll origin
+// (26) and offset (36), view flags (40), ruler limit (68), class word (92),
+// screenset offset (94), sequence (98), sub-view kind (104), bytes 107 and
+// 109, word 126 and instance (568); 0 when the class does not exist.
+int SetWindowClassBytes(int classNumber, int offset, const void* source, int length);
+// After a change of the song's arrangement: the audio play list is marked
+// for rebuilding; with open a window of the arrange class opens (returned),
+// else every window redraws and the root folder's change is posted with
+// the flags.
+WindowRec* RefreshAfterChange(bool open, int16_t flags);
 // Windows cascaded so far (the platform's cascade step is 8 pixels each).
 int& CascadeCount();
 // Set while a screenset is recalled: no geometry is remembered.

@@ -18,6 +18,9 @@
 #include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/ObjectLists.h"
 #include "kestrom/shell/ShellServices.h"
+#include "kestrom/platform/Alerts.h"
+#include "kestrom/shell/Colors.h"
+#include "kestrom/song/SongBlock.h"
 
 namespace {
 
@@ -341,3 +344,66 @@ void DropTargetActivate() {
 WindowClassRec* DropTargetView() { return WindowView(gDropTarget); }
 WindowRec* DropTargetWindow() { return gDropTarget; }
 WindowRec* DropSourceWindow() { return gDropSource; }
+
+namespace {
+struct EntryFieldRequest {
+  WindowRec* window = nullptr;
+  void* field = nullptr;
+  void* data = nullptr;
+};
+EntryFieldRequest gEntryRequest;
+}  // namespace
+
+void SetEntryFieldRequest(void* field, void* data, int closeAfter) {
+  gEntryRequest.window = FloatingWindow();
+  gEntryRequest.field = field;
+  gEntryRequest.data = data;
+  InlineEdit().closeWindowAfter = closeAfter > 0;
+}
+
+WindowRec* EntryFieldRequestWindow() { return gEntryRequest.window; }
+
+int RedrawCurrentWindow() {
+  WindowRec* w = CurrentWindow();
+  uint8_t* song = CurrentSong();
+  if (!w || !song || GetU32(song) != kSongMagic) return 0;
+  PortState saved;
+  GetPortState(&saved);
+  ThePort().objectList = w->objects.objectList;
+  RedrawWindowObjects();
+  // Typing starts in the field asked for once its window is drawn.
+  if (gEntryRequest.window && gEntryRequest.window == w) {
+    gEntryRequest.window = nullptr;
+    StartFieldEntryAt(gEntryRequest.field, gEntryRequest.data);
+  }
+  SetPortState(&saved);
+  return 1;
+}
+
+int ClickCurrentWindow() {
+  WindowRec* w = CurrentWindow();
+  if (!w) return 0;
+  ThePort().objectList = w->objects.objectList;
+  // A press outside an open edit ends it first; in a window behind, that
+  // press is all.
+  if (CloseInlineEdit() && w != FrontProgramWindow((w->flags & kWinFloating) != 0)) return 0;
+  ClipToWindow();
+  ContentClick();
+  if (StructLevel() > 0) {
+    AlertBox(1, "[1][Internal Job-Conflict|Please restart program][EXIT]");
+    return 0;
+  }
+  return 1;
+}
+
+int SizeAndRedrawWindow(int width, int height) {
+  WindowRec* w = CurrentWindow();
+  if (!w) return 0;
+  const uint8_t lock = ColorLock();
+  ColorLock() = 0;
+  SizeProgramWindow(w, width, height, false);
+  InvalidateRect(w->window, nullptr, TRUE);
+  const BOOL painted = UpdateWindow(w->window);
+  ColorLock() = lock;
+  return painted ? 1 : 0;
+}

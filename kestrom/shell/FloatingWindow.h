@@ -49,6 +49,22 @@ void* FrontShownObjectList();
 POINT WindowClientOrigin(WindowRec* window);
 void CloseFrontWindow();
 
+// Names the value field (and its data) in which typing starts when the
+// floating window open now is next drawn; closeAfter above 0 closes the
+// window once that entry is done.
+void SetEntryFieldRequest(void* field, void* data, int closeAfter);
+WindowRec* EntryFieldRequestWindow();
+// Redraws the current window's views (a built song needed) and starts the
+// requested field entry when the request names this window; 1 when drawn.
+int RedrawCurrentWindow();
+// The mouse press of the current window: an open edit is ended first (in a
+// window behind the front one that is all), then the content click; 1 when
+// the click ran.
+int ClickCurrentWindow();
+// Resizes the current window to a client size and repaints it at once,
+// colours applied meanwhile; the repaint's result.
+int SizeAndRedrawWindow(int width, int height);
+
 // Everything a nested pass changes: the current window, the device context,
 // the capture, the port state.
 struct DrawingContext {

@@ -1,4 +1,5 @@
 #include "kestrom/shell/InlineEntry.h"
+#include "kestrom/shell/FieldLookup.h"
 
 #include <algorithm>
 #include <cctype>
@@ -375,4 +376,9 @@ int InlineEditCommand(int command, int flags) {
   else if (command == 5)
     SendMessage(gEdit.edit, EM_SETSEL, 0, -1);
   return 1;
+}
+
+int StartFieldEntryAt(void* field, void* data) {
+  if (!field || !FindFieldByData(field, data)) return 0;
+  return StartFieldEntry();
 }

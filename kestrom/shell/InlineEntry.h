@@ -68,6 +68,9 @@ int CloseInlineEdit();
 // 1 when an edit was opened.
 int StartFieldEntry();
 void FieldEntryDone();
+// Makes a field (with its data) of the current window's list current and
+// starts typing into it; 0 when the field is not found there.
+int StartFieldEntryAt(void* field, void* data);
 // Edit commands on the open edit: 0 undo, 1 cut, 2 copy, 3 paste, 4 clear,
 // 5 select all; with 0x100 in the flags only whether it can run.
 int InlineEditCommand(int command, int flags);

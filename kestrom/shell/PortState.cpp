@@ -109,6 +109,26 @@ void SetPortState(const PortState* in) {
 
 WindowRec* PortWindow() { return CurrentWindow(); }
 
+namespace {
+// The area a scroll uncovered: every clip is cut down to it while it is set.
+HRGN gExtraClip = nullptr;
+}  // namespace
+
+void SetClipRegion(HRGN region) {
+  if (gExtraClip) DeleteObject(gExtraClip);
+  gExtraClip = nullptr;
+  if (region) {
+    gExtraClip = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(gExtraClip, region, nullptr, RGN_COPY);
+  }
+  ApplyClip();
+}
+
+void ClearClipRegion() {
+  if (gExtraClip) DeleteObject(gExtraClip);
+  gExtraClip = nullptr;
+}
+
 void ApplyClip() {
   WindowRec* w = PortWindow();
   HDC dc = Port().dc;
@@ -116,7 +136,7 @@ void ApplyClip() {
   if (gPort.clipLeft == 0 && gPort.clipTop == 0 && gPort.clipRight == kWholeWindowClip &&
       gPort.clipBottom == kWholeWindowClip) {
     // The whole window: its own region, none here.
-    SelectClipRgn(dc, nullptr);
+    SelectClipRgn(dc, gExtraClip);
     Port().clip = RECT{0, 0, kWholeWindowClip, kWholeWindowClip};
     return;
   }
@@ -124,6 +144,7 @@ void ApplyClip() {
   if (gPort.clipRight < gPort.clipLeft) gPort.clipRight = gPort.clipLeft;
   if (gPort.clipBottom < gPort.clipTop) gPort.clipBottom = gPort.clipTop;
   HRGN region = CreateRectRgn(gPort.clipLeft, gPort.clipTop, gPort.clipRight, gPort.clipBottom);
+  if (gExtraClip) CombineRgn(region, region, gExtraClip, RGN_AND);
   SelectClipRgn(dc, region);
   DeleteObject(region);
   Port().clip = PortClipRect();

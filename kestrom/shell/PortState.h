@@ -91,6 +91,10 @@ void SetPortState(const PortState* in);
 // The device clip of the current window becomes the port clip (within the
 // window's region when it has one).
 void ApplyClip();
+// An extra region (the area a scroll uncovered) that every clip is cut down
+// to until it is cleared; the clip is applied at once.
+void SetClipRegion(HRGN region);
+void ClearClipRegion();
 void ClipToWindow();
 // Intersects the port clip with [x, x + w) x [y, y + h) and applies it; 0 when
 // the rectangle lies wholly outside (the clip is then empty on that edge).

@@ -76,16 +76,21 @@ void ColorTableEntry(const uint8_t* block, int entry, uint16_t rgb[3]) {
   for (int i = 0; i < 3; ++i) rgb[i] = GetU16(e + 2 * i);
 }
 
+void DisplayDefaults() {
+  uint8_t* b = PrefsBlock();
+  b[PrefsField::Version] = 1;
+  b[PrefsField::Byte326] = 1;
+  b[PrefsField::Byte338] = 1;
+  Put16(b + PrefsField::Word328, 1);
+  Put16(b + PrefsField::Word332, 1);
+  b[PrefsField::Options336] |= 0x01;
+}
+
 void PrefsDefaults() {
   uint8_t* b = PrefsBlock();
   uint8_t& version = b[PrefsField::Version];
   if (version == 0) {
-    version = 1;
-    b[PrefsField::Byte326] = 1;
-    b[PrefsField::Byte338] = 1;
-    Put16(b + PrefsField::Word328, 1);
-    Put16(b + PrefsField::Word332, 1);
-    b[PrefsField::Options336] |= 0x01;
+    DisplayDefaults();
     LoadDefaultKeyCommands();
   } else if (b[PrefsField::Keys + 6 * 7] == 0) {
     std::memcpy(b + PrefsField::Keys + 6 * 7, b + PrefsField::Keys, 6);

@@ -34,6 +34,9 @@ constexpr int kColorEntries = 128;
 
 // Completes and upgrades the preferences block.
 void PrefsDefaults();
+// The values of a new block: version 1, the display fields 326, 328, 332
+// and 338 set to 1 and bit 0 of byte 336.
+void DisplayDefaults();
 // The version the block had reached before the key table moved (the
 // engine's copy).
 int PrefsVersionSeen();

@@ -213,6 +213,16 @@ bool& DispatchBusy() { return gBusy; }
 bool BlinkPhase() { return gBlink; }
 bool UperiodicRunning() { return gRunning; }
 
+namespace {
+const UpdateMessage* gDispatching = nullptr;
+int gDispatchCount = 0;
+}  // namespace
+
+const UpdateMessage* DispatchedMessages(int* count) {
+  if (count) *count = gDispatchCount;
+  return gDispatching;
+}
+
 void uperiodic() {
   if (gSkip > 0) {
     --gSkip;
@@ -246,7 +256,11 @@ void uperiodic() {
     gPosting ^= 1;
     EmptyPosting();
     if (gSongPass) gSongPass(dispatch.records, dispatch.count);
+    gDispatching = dispatch.records;
+    gDispatchCount = dispatch.count;
     if (gWindowPass) gWindowPass(dispatch.records, dispatch.count);
+    gDispatching = nullptr;
+    gDispatchCount = 0;
     if (gAfter) gAfter();
     dispatch.count = 0;
   } else {
@@ -255,7 +269,11 @@ void uperiodic() {
       Buffer& dispatch = gBuffers[gPosting];
       gPosting ^= 1;
       EmptyPosting();
+      gDispatching = dispatch.records;
+      gDispatchCount = dispatch.count;
       if (gWindowPass) gWindowPass(dispatch.records, dispatch.count);
+      gDispatching = nullptr;
+      gDispatchCount = 0;
       dispatch.count = 0;
     }
   }

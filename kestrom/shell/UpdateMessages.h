@@ -78,6 +78,9 @@ using DispatchHandler = std::function<void(const UpdateMessage* messages, int co
 DispatchHandler& SongDispatchPass();
 DispatchHandler& WindowDispatchPass();
 std::function<void()>& AfterDispatchStep();
+// During the window pass: the messages handed out (null and 0 otherwise),
+// for the windows' idle slots to read.
+const UpdateMessage* DispatchedMessages(int* count);
 // The engine's periodic step (the MIDI recording pass), every 30 ms; unset,
 // the step reports a MIDI input error.
 std::function<void()>& EnginePoll();

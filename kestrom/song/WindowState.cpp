@@ -1,6 +1,7 @@
 #include "kestrom/song/WindowState.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "kestrom/engine/EngineServices.h"
@@ -777,4 +778,22 @@ int ArrangeClick(EditorWindow& window, const ArrangeMouse& m, MarqueeDescription
   if (m.clickCount > 1) return WindowGoUp(window) ? kClickWentUp : kClickNothing;
   if (marquee) MarqueeSelect(*marquee, nullptr, m.modifiers);
   return kClickMarquee;
+}
+
+namespace {
+std::string gGraphicsVersion = "Graphics engine 1.0";
+std::string gEffectsVersion = "Effects library 1.0";
+}  // namespace
+
+std::string& GraphicsVersionText() { return gGraphicsVersion; }
+std::string& EffectsVersionText() { return gEffectsVersion; }
+
+int16_t ShowAboutAlert() {
+  char text[256];
+  std::snprintf(text, sizeof text, "[0][^P|by Quarn|Sequencer build %d, Score build %d, Audio build %d|^0|^1][OK]",
+                kSequencerBuild, kScoreBuild, kAudioBuild);
+  SetAlertParams(gGraphicsVersion.c_str(), gEffectsVersion.c_str(), nullptr, nullptr);
+  const int16_t answer = AlertBox(1, text);
+  SetAlertParams(nullptr, nullptr, nullptr, nullptr);
+  return answer;
 }

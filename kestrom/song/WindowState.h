@@ -260,3 +260,14 @@ constexpr int kToolOwnHandler = 7;
 struct MarqueeDescription;
 // A click in the arrange content.
 int ArrangeClick(EditorWindow& window, const ArrangeMouse& mouse, MarqueeDescription* marquee);
+
+// ---- About ---------------------------------------------------------------------------
+
+constexpr int kSequencerBuild = 1;
+constexpr int kScoreBuild = 1;
+constexpr int kAudioBuild = 1;
+// The version texts of the graphics engine and the effects library.
+std::string& GraphicsVersionText();
+std::string& EffectsVersionText();
+// The product, its maker, the build counters and the two version texts.
+int16_t ShowAboutAlert();

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "kestrom/editors/MidiMixer.h"
+#include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/Environment.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/song/NewSong.h"
@@ -261,6 +262,71 @@ TEST_F(MidiMixerTest, UpgradeFailsCleanlyOnAFullBlock) {
   SendInstrumentMixer(64, 0);
   ChangeMixerRow(64, 0, 50);
   EXPECT_TRUE(Sent().empty());
+}
+
+}  // namespace
+
+namespace {
+
+int gPollSteps = 0;
+
+TEST_F(MidiMixerTest, TheEnginePollRunsDownTheChangeBlinks) {
+  uint8_t* o = Instrument(64, 1);
+  uint8_t* m = MixerBlockOf(o);
+  ASSERT_NE(m, nullptr);
+  // The engine sent a program change: the blink starts at 4, then counts
+  // down with each poll and marks itself finished at 1.
+  m[MixerBlock::Blink] = 0xFF;
+  Put32(m + MixerBlock::Program, 0x100 | 5);
+  Put32(m + MixerBlock::Changes, 0x0003);
+  DecayMixerBlinks(true);
+  EXPECT_EQ(m[MixerBlock::Blink], 4);
+  EXPECT_EQ(GetU32(m + MixerBlock::Changes), 0x1000u << 16);
+  EXPECT_EQ(UpdateQueue().back().code, 1039);
+  for (int i = 0; i < 3; ++i) DecayMixerBlinks(true);
+  EXPECT_EQ(m[MixerBlock::Blink], 1);
+  EXPECT_EQ(GetU32(m + MixerBlock::Changes) & (0x0800u << 16), 0x0800u << 16);
+  // Without meters the count stands.
+  m[MixerBlock::Blink] = 3;
+  DecayMixerBlinks(false);
+  EXPECT_EQ(m[MixerBlock::Blink], 3);
+  // The poll calls the step of the windows shown; the mixer's step goes
+  // away when no mixer window is shown.
+  SetEngineSong(Song());
+  gPollSteps = 0;
+  WindowPollStep() = [] { ++gPollSteps; };
+  EnginePoll();
+  EXPECT_EQ(gPollSteps, 1);
+  WindowPollStep() = MixerPollStep;
+  EnginePoll();
+  EXPECT_EQ(WindowPollStep(), nullptr);
+  SetEngineSong(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MidiMixerTest, AFollowingMixerShowsTheFolderOfTheNamedSequence) {
+  const int32_t folder = NewSequence();
+  GetSeq(folder)[SeqField::FolderFlags] |= kFolderBit;
+  Put32(GetSeq(folder) + SeqField::Parent, kRootFolder);
+  const int32_t inside = NewSequence();
+  Put32(GetSeq(inside) + SeqField::Parent, static_cast<uint32_t>(folder));
+  const int32_t loose = NewSequence();
+  Put32(GetSeq(loose) + SeqField::Parent, 0);
+  const struct {
+    int code;
+    int32_t sequence, shown;
+  } cases[] = {
+      {1034, folder, folder}, {1075, inside, folder}, {1076, kRootFolder, kRootFolder},
+      {1034, 0, -1},            // the trash
+      {1034, loose, -1},        // a sequence outside every folder
+      {1034, inside + 400, -1}, // no such sequence
+      {1034, inside + 1, -1},   // no sequence number
+      {1039, folder, -1},       // another message
+  };
+  for (const auto& c : cases) EXPECT_EQ(MixerFollowFolder(c.code, c.sequence), c.shown) << c.code << " " << c.sequence;
 }
 
 }  // namespace

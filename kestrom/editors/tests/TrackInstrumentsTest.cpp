@@ -10,6 +10,7 @@
 #include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/song/NewSong.h"
 #include "kestrom/song/ProgramNames.h"
+#include "kestrom/song/UndoClipboard.h"
 #include "kestrom/song/tests/SongFixture.h"
 
 namespace {
@@ -196,6 +197,14 @@ TEST_F(TrackInstrumentsTest, DeleteTracks) {
   EXPECT_NE(CheckObjectSlot(404), 0);
   ASSERT_TRUE(DeleteTrackChecked(f, 2));
   EXPECT_EQ(CheckObjectSlot(400), 0);
+  // Each deletion is one undo step that brings the track back.
+  EXPECT_STREQ(UndoLabel(), "Delete Track");
+  EXPECT_EQ(UndoState().type, kUndoSeq);
+  NoUndoConfirmation() = true;
+  PerformUndo();
+  NoUndoConfirmation() = false;
+  EXPECT_EQ(TrackObjects(f), (std::vector<int32_t>{0, 400, 32, 400}));
+  ASSERT_TRUE(DeleteTrackChecked(f, 2));
   // The last track of a folder stays.
   const int32_t single = Folder({400});
   EXPECT_FALSE(DeleteTrackChecked(single, 1));

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "kestrom/editors/TransportWindow.h"
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/Transport.h"
+#include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/song/tests/SongFixture.h"
 
 namespace {
 
@@ -85,6 +89,55 @@ TEST(TransportWindowTest, SizeIndexQueriesAndLimits) {
   EXPECT_EQ(SetTransportSize(5), 0);  // 3..16 are no sizes
   EXPECT_EQ(TransportView().sizeIndex, 18);
   TransportView() = TransportViewState{};
+}
+
+}  // namespace
+
+namespace {
+
+class TransportSwitchTest : public kestrom::testing::SongTest {};
+
+TEST_F(TransportSwitchTest, TheSwitchRowActs) {
+  uint8_t* s = Song();
+  int before = 0;
+  // Drop: the skip setting, taken over as the skip mode; twice is off again.
+  ASSERT_EQ(TransportSwitch(7), 1);
+  EXPECT_EQ(s[EngineSongField::CycleSkipSetting], 1);
+  EXPECT_EQ(SongByte(s, EngineSongField::CycleSkip), 1);
+  TransportSwitch(7);
+  EXPECT_EQ(SongByte(s, EngineSongField::CycleSkip), 0);
+  // Replace: the setting, copied to the replace mode.
+  updates::PostedMessages(&before);
+  ASSERT_EQ(TransportSwitch(8), 1);
+  EXPECT_EQ(s[kReplaceSettingField], 1);
+  EXPECT_EQ(SongByte(s, kReplaceModeField), 1);
+  int count = 0;
+  const updates::UpdateMessage* m = updates::PostedMessages(&count);
+  ASSERT_GT(count, before);
+  EXPECT_EQ(m[count - 1].code, 269);
+  // Solo: the solo command (its state follows the setting).
+  ASSERT_EQ(TransportSwitch(9), 1);
+  EXPECT_EQ(s[kSoloSettingField], 1);
+  EXPECT_EQ(s[kSoloStateField], 1);
+  TransportSwitch(9);
+  EXPECT_EQ(s[kSoloStateField], 0);
+  // Sync: from internal to SMPTE when nothing was used before (with its
+  // alert without auto sync), back to internal, then to the source before.
+  SetSongByte(s, EngineSongField::SyncSource, 0);
+  s[EngineSongField::SyncBefore] = 0;
+  s[EngineSongField::SyncFlags] &= ~2;
+  ASSERT_EQ(TransportSwitch(10), 1);
+  EXPECT_EQ(SongByte(s, EngineSongField::SyncSource), kSmpteSyncSource);
+  EXPECT_EQ(Alerts().size(), 1u);
+  TransportSwitch(10);
+  EXPECT_EQ(SongByte(s, EngineSongField::SyncSource), 0);
+  EXPECT_EQ(s[EngineSongField::SyncBefore], kSmpteSyncSource);
+  s[EngineSongField::SyncBefore] = 1;
+  TransportSwitch(10);
+  EXPECT_EQ(SongByte(s, EngineSongField::SyncSource), 1);
+  // Buttons that are no switches.
+  EXPECT_EQ(TransportSwitch(3), 0);
+  EXPECT_EQ(TransportSwitch(11), 0);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 # Opens a MIDI file written by mido in the sequencer under a virtual X
 # display (bare, or under openbox) and looks at the screen: the arrange
 # window shows the file's tracks as rows and their sequences as boxes, the
-# song position line moves while the song plays, and a click on a sequence
-# selects it (its box takes the selection colour). Screenshots stay in
+# song position line moves while the song plays, a click on a sequence
+# selects it (its box takes the selection colour), and the position line
+# dragged with the mouse stays where it was let go, and a track dragged by
+# its number moves with its sequence, and the list's handle widens the list
+# and makes its rows taller. Screenshots stay in
 # $KESTROM_SHOTS when that is set.
 # Exits 77 (skipped) when Xvfb, xdotool, ImageMagick's import or mido is
 # missing.
@@ -96,6 +99,14 @@ for y in range(0, h, 2):
             for yy in range(y, y2 + 1):
                 for xx in range(x, x2 + 1): seen.add((xx, yy))
 lines = [x for x in range(w) if sum(at(x, y) == line for y in range(0, h, 4)) > 20]
+# The list handle: a 6 x 6 square of its grey.
+handle = (0x50, 0x50, 0x50)
+for y in range(h - 6):
+    row = [x for x in range(w - 6) if at(x, y) == handle and at(x + 5, y) == handle and at(x, y + 5) == handle
+           and at(x - 1, y) != handle and at(x, y - 1) != handle]
+    if row:
+        print('handle %d %d' % (row[0], y))
+        break
 print('boxes', len(boxes))
 for b in boxes: print('box %d %d %d %d %d' % b)
 print('line', lines[0] if lines else -1)
@@ -107,8 +118,13 @@ seq_pid=$!
 window=$(find_window "Kestrom")
 [[ -n "$window" ]] || { echo "FAIL: no program window"; cat "$work/log.txt"; kill "$seq_pid"; exit 1; }
 sleep 2
-shot opened || { echo "FAIL: no screenshot"; kill "$seq_pid"; exit 1; }
-analyse opened >"$work/opened.txt"
+# A program started cold may still be drawing: looked at again for a while.
+for _ in $(seq 10); do
+  shot opened || { echo "FAIL: no screenshot"; kill "$seq_pid"; exit 1; }
+  analyse opened >"$work/opened.txt"
+  [[ $(awk '/^boxes/ {print $2}' "$work/opened.txt") -ge 2 ]] && break
+  sleep 0.5
+done
 cat "$work/opened.txt"
 fail() { echo "FAIL: $*"; kill "$seq_pid" 2>/dev/null; exit 1; }
 boxes=$(awk '/^boxes/ {print $2}' "$work/opened.txt")
@@ -154,7 +170,61 @@ analyse clicked >"$work/clicked.txt"
 selected() { awk -v top="$1" '$1 == "box" && $3 == top {print $6; exit}' "$work/clicked.txt"; }
 [[ "$(selected "$t2")" == 1 ]] || { cat "$work/clicked.txt"; fail "the clicked sequence is not selected"; }
 [[ "$(selected "$t1")" == 0 ]] || { cat "$work/clicked.txt"; fail "the other sequence stays selected"; }
-echo "arrange window: $boxes sequences on their rows, the position line moved $line0 -> $line1 -> $line2, a click selected"
+
+# The position line dragged with the mouse: pressed on the line below the
+# rows, let go 120 pixels to the right, the line stands there. (A stop that
+# reached the program twice goes to the song start, left of bar 1: two bars
+# forward bring the line back into the lanes.)
+stopped=$(line_now stopped)
+if (( stopped < 0 )); then
+  xkey "$window" ctrl+Right
+  sleep 0.3
+  xkey "$window" ctrl+Right
+  sleep 0.5
+  stopped=$(line_now stopped2)
+fi
+(( stopped >= 0 )) || fail "no song position line after stopping"
+drag_y=$(( b2 + 40 ))
+target=$(( stopped + 120 ))
+xdotool mousemove "$(( stopped + 1 ))" "$drag_y" mousedown 1
+for step in 30 60 90 120; do xdotool mousemove "$(( stopped + 1 + step ))" "$drag_y"; sleep 0.1; done
+xdotool mousemove "$(( target ))" "$drag_y" mouseup 1
+sleep 0.7
+dragged=$(line_now dragged)
+(( dragged >= target - 3 && dragged <= target + 3 )) || fail "the dragged position line is at $dragged, expected $target"
+
+# Track 2 (the bass) dragged by its number onto track 4: the track goes in
+# before track 4 and the gap closes, so the bass sequence is one row down.
+row_h=$(( t2 - t1 ))
+number_x=$(( l1 - 180 + 8 ))
+xdotool mousemove "$number_x" "$(( (t2 + b2) / 2 ))" mousedown 1
+for d in 10 20 30 $(( 2 * row_h )); do xdotool mousemove "$number_x" "$(( (t2 + b2) / 2 + d ))"; sleep 0.15; done
+shot track-drag || fail "no screenshot"
+xdotool mouseup 1
+sleep 0.8
+shot track-moved || fail "no screenshot"
+analyse track-moved >"$work/moved.txt"
+moved_top=$(awk -v l="$l2" '$1 == "box" && $2 >= l - 2 && $2 <= l + 2 {print $3; exit}' "$work/moved.txt")
+[[ -n "$moved_top" ]] || { cat "$work/moved.txt"; fail "the bass sequence is gone after the track move"; }
+(( moved_top >= t2 + row_h - 3 && moved_top <= t2 + row_h + 3 )) ||
+  { cat "$work/moved.txt"; fail "the bass sequence is at $moved_top after the move, expected $(( t2 + row_h ))"; }
+
+# The handle at the bottom right of the track list: 40 pixels right widens
+# the list (the lanes start 40 pixels later), 60 pixels down makes the rows
+# taller (the moved bass sequence lies lower).
+read -r _ hx hy < <(grep '^handle ' "$work/moved.txt")
+[[ -n "${hx:-}" ]] || { cat "$work/moved.txt"; fail "the track list shows no handle"; }
+xdotool mousemove "$(( hx + 3 ))" "$(( hy + 3 ))" mousedown 1
+for d in 10 20 30 40; do xdotool mousemove "$(( hx + 3 + d ))" "$(( hy + 3 + d * 3 / 2 ))"; sleep 0.1; done
+xdotool mouseup 1
+sleep 0.8
+shot resized || fail "no screenshot"
+analyse resized >"$work/resized.txt"
+read -r _ nl1 nt1 _ _ _ < <(grep '^box ' "$work/resized.txt" | sort -k3n | sed -n 1p)
+read -r _ nl2 nt2 _ _ _ < <(grep '^box ' "$work/resized.txt" | sort -k3n | sed -n 2p)
+(( nl1 >= l1 + 37 && nl1 <= l1 + 43 )) || { cat "$work/resized.txt"; fail "the lanes start at $nl1 after widening the list, expected $(( l1 + 40 ))"; }
+(( nt2 - nt1 > moved_top - t1 )) || { cat "$work/resized.txt"; fail "the rows did not grow ($(( moved_top - t1 )) -> $(( nt2 - nt1 )))"; }
+echo "arrange window: $boxes sequences on their rows, the position line moved $line0 -> $line1 -> $line2, a click selected, the line dragged $stopped -> $dragged, track 2 moved before track 4, the list widened and its rows grew"
 
 xkey "$window" alt+F4
 ends "$seq_pid" || exit 1

@@ -5,7 +5,8 @@
 # (the file MIDI device's log must show controller 7 on that track's
 # channel and port, falling with the fader), then presses Play in the
 # transport window (the scale's notes come out half a second apart, the
-# position display moves) and Stop. Screenshots stay in $KESTROM_SHOTS when
+# position display moves) and Stop, and switches Replace on and off (its
+# light follows). Screenshots stay in $KESTROM_SHOTS when
 # that is set. Exits 77 (skipped) when Xvfb, xdotool, ImageMagick's import
 # or mido is missing.
 set -u
@@ -187,6 +188,31 @@ print('note gaps (ms):', gaps)
 sys.exit(0 if 400 <= median <= 650 else 1)
 PY
 echo "transport: Play sent $count notes of the scale, the position display moved, Stop"
+
+# Replace in the switch row (the button under Stop): its green bar lights;
+# a second click puts it out again.
+lit_under_stop() {
+  local name="$1" found=""
+  for _ in 1 2 3 4 5; do
+    shot "$name" || break
+    found=$(analyse "$name" | awk -v x="$lx1" -v y="$ly" '$1 == "lit" && $2 == x && $4 > y + 8 && $4 < y + 32 {print $4; exit}')
+    [[ -n "$found" ]] && break
+    sleep 0.2
+  done
+  echo "$found"
+}
+[[ -z "$(analyse dragged | awk -v x="$lx1" -v y="$ly" '$1 == "lit" && $2 == x && $4 > y + 8 && $4 < y + 32')" ]] ||
+  fail "Replace is lit before it was pressed"
+xdotool mousemove "$(( (lx1 + lx2) / 2 ))" "$(( ly + 12 ))" click 1
+sleep 0.6
+replace_y=$(lit_under_stop replace)
+[[ -n "$replace_y" ]] || fail "Replace did not light when pressed"
+xdotool mousemove "$(( (lx1 + lx2) / 2 ))" "$(( ly + 12 ))" click 1
+sleep 0.6
+shot replace-off || fail "no screenshot"
+[[ -z "$(analyse replace-off | awk -v x="$lx1" -v y="$ly" '$1 == "lit" && $2 == x && $4 > y + 8 && $4 < y + 32')" ]] ||
+  fail "Replace stayed lit after the second press"
+echo "transport: Replace lit when pressed (bar at $replace_y) and went out again"
 
 # The transport window is a popup and keeps the keys: a click on the
 # mixer's strip name gives them back to the frame; then File, Quit.

@@ -530,3 +530,23 @@ TEST_F(ScreensetTest, TheSongSettingsKeysToggleTheRecordingOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KeyCommandsTest, DisplayDefaultsSetTheNewBlockFieldsAndKeepTheOtherOptionBits) {
+  PrefsBlock()[PrefsField::Options336] = 0x84;
+  Put16(PrefsBlock() + PrefsField::Word332, 7);
+  DisplayDefaults();
+  EXPECT_EQ(PrefsBlock()[PrefsField::Version], 1);
+  EXPECT_EQ(PrefsBlock()[PrefsField::Byte326], 1);
+  EXPECT_EQ(PrefsBlock()[PrefsField::Byte338], 1);
+  EXPECT_EQ(GetU16(PrefsBlock() + PrefsField::Word328), 1);
+  EXPECT_EQ(GetU16(PrefsBlock() + PrefsField::Word332), 1);
+  EXPECT_EQ(PrefsBlock()[PrefsField::Options336], 0x85);
+  // Only a block without a version gets them from the defaults.
+  Put16(PrefsBlock() + PrefsField::Word332, 9);
+  PrefsDefaults();
+  EXPECT_EQ(GetU16(PrefsBlock() + PrefsField::Word332), 9);
+}
+
+}  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/gdi/Regions.h"
+#include "host/gdi/GdiObjects.h"
 #include "kestrom/shell/tests/FieldWindow.h"
 
 namespace {
@@ -297,6 +299,40 @@ TEST(ColorTest, DarknessAndColourSets) {
   EXPECT_EQ(ThePort().foreColor, &StandardColorSets().valueFieldBack);
   DefaultColorsEx(1);
   EXPECT_EQ(ThePort().foreColor, &kValueFieldFore);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FieldWindowTest, AnExtraClipRegionCutsEveryClip) {
+  In([&] {
+    SetClip(0, 0, kWholeWindowClip, kWholeWindowClip);
+    ApplyClip();
+    SetForeRGB(&kWhiteRgb);
+    PaintRect(0, 0, kWidth, kHeight);
+    // The area a scroll uncovered: the whole-window clip and a clip
+    // rectangle both paint only inside it.
+    HRGN uncovered = CreateRectRgn(0, 0, 60, 30);
+    SetClipRegion(uncovered);
+    DeleteObject(uncovered);
+    SetForeRGB(&kRed);
+    PaintRect(0, 0, kWidth, kHeight);
+    ClipRect(40, 10, 100, 100);
+    SetForeRGB(&kBlue);
+    PaintRect(0, 0, kWidth, kHeight);
+    // Cleared, the clip is the port's own again.
+    ClearClipRegion();
+    SetClip(0, 0, kWholeWindowClip, kWholeWindowClip);
+    ApplyClip();
+    PaintRect(200, 100, 10, 10);
+  });
+  EXPECT_EQ(Pixel(5, 5), 0xFF0000u);
+  EXPECT_EQ(Pixel(59, 29), 0x0000FFu);
+  EXPECT_EQ(Pixel(45, 5), 0xFF0000u);
+  EXPECT_EQ(Pixel(61, 5), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(5, 31), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(205, 105), 0x0000FFu);
 }
 
 }  // namespace

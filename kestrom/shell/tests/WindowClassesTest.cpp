@@ -5,6 +5,7 @@
 // the name search; frames, icons and the press helpers.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/editors/ArrangeWindow.h"
+#include "kestrom/editors/MidiMixer.h"
+#include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/RecordSetup.h"
 #include "kestrom/platform/Alerts.h"
@@ -25,6 +28,7 @@
 #include "kestrom/platform/ProgramWindows.h"
 #include "host/user/Controls.h"
 #include "host/user/Input.h"
+#include "kestrom/shell/AppStart.h"
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/shell/KeyCommands.h"
 #include "kestrom/shell/SettingsWindows.h"
@@ -39,7 +43,9 @@
 #include "kestrom/shell/ObjectLists.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/SongDocuments.h"
+#include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/EventCells.h"
+#include "kestrom/song/EventEditing.h"
 #include "kestrom/song/SeqTree.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/SongFile.h"
@@ -281,6 +287,8 @@ TEST_F(WindowClassesTest, TheArrangeWindowShowsSequencesAndAClickSelectsOne) {
   EXPECT_EQ(Pixel(a->window, x, y), 0x5090D0u);
   EXPECT_NE(Pixel(a->window, ArrangePositionX(v, kBar1 + 0xF0000) + 1, y), 0x5090D0u);
   EXPECT_EQ(Pixel(a->window, ArrangePositionX(v, kBar1), y), 0xE01010u);
+  // The track list shows each track's instrument icon beside its name.
+  EXPECT_GT(CountPixels(a->window, 0x303030), 16 * 40);
   uint8_t* folder = GetSeq(kRootFolder);
   uint8_t* e = FindFirstLaunch(ObjectEvents(folder));
   ASSERT_NE(e, nullptr);
@@ -576,3 +584,277 @@ TEST_F(WindowClassesTest, BackspaceInAWindowClearsTheOpenEdit) {
   EXPECT_EQ(CloseInlineEdit(), 1);
   EXPECT_EQ(gTypedValue, 100);
 }
+namespace {
+
+TEST_F(WindowClassesTest, ClassBytesWriteTheRecordFields) {
+  WindowClassRec* r = GetWindowClass(31);
+  ASSERT_NE(r, nullptr);
+  const WindowClassRec saved = *r;
+  // Width and height of the small tool windows, set before their class opens.
+  const int16_t size[2] = {94, 175};
+  EXPECT_EQ(SetWindowClassBytes(31, 14, size, 4), 1);
+  EXPECT_EQ(r->object.width, 94);
+  EXPECT_EQ(r->object.height, 175);
+  EXPECT_EQ(r->object.x, saved.object.x);
+  // A null source clears: the scroll state from 26 to 39; the view flags at 40 stay.
+  r->scrollOrigin = 77;
+  r->scrollOffset = 5;
+  EXPECT_EQ(SetWindowClassBytes(31, 26, nullptr, 14), 1);
+  EXPECT_EQ(r->scrollOrigin, 0);
+  EXPECT_EQ(r->scrollOffset, 0);
+  EXPECT_EQ(r->viewFlags, saved.viewFlags);
+  // One byte of a field changes only that byte; the handler is never written.
+  const uint8_t one = 0x44;
+  EXPECT_EQ(SetWindowClassBytes(31, 107, &one, 1), 1);
+  EXPECT_EQ(r->byte107, 0x44);
+  const int16_t seq = 8;
+  EXPECT_EQ(SetWindowClassBytes(31, 98, &seq, 2), 1);
+  EXPECT_EQ(r->sequence, 8);
+  uint8_t junk[8];
+  std::memset(junk, 0xAB, sizeof junk);
+  EXPECT_EQ(SetWindowClassBytes(31, 72, junk, 8), 1);
+  EXPECT_EQ(r->handler, saved.handler);
+  // Each number field at its offset, written as a whole little-endian value.
+  const struct {
+    int offset, width;
+    int64_t (*read)(const WindowClassRec&);
+  } fields[] = {
+      {0, 2, [](const WindowClassRec& c) -> int64_t { return c.object.flags; }},
+      {10, 2, [](const WindowClassRec& c) -> int64_t { return c.object.x; }},
+      {12, 2, [](const WindowClassRec& c) -> int64_t { return c.object.y; }},
+      {26, 4, [](const WindowClassRec& c) -> int64_t { return c.scrollOrigin; }},
+      {36, 2, [](const WindowClassRec& c) -> int64_t { return c.scrollOffset; }},
+      {40, 4, [](const WindowClassRec& c) -> int64_t { return c.viewFlags; }},
+      {68, 2, [](const WindowClassRec& c) -> int64_t { return c.rulerLimit; }},
+      {92, 2, [](const WindowClassRec& c) -> int64_t { return c.classWord; }},
+      {94, 4, [](const WindowClassRec& c) -> int64_t { return c.screensetOffset; }},
+      {104, 2, [](const WindowClassRec& c) -> int64_t { return c.subViewKind; }},
+      {109, 1, [](const WindowClassRec& c) -> int64_t { return c.byte109; }},
+      {126, 2, [](const WindowClassRec& c) -> int64_t { return c.word126; }},
+      {568, 4, [](const WindowClassRec& c) -> int64_t { return c.instance; }},
+  };
+  for (const auto& f : fields) {
+    const uint8_t value[4] = {0x12, 0x34, 0x56, 0x07};
+    EXPECT_EQ(SetWindowClassBytes(31, f.offset, value, f.width), 1);
+    const int64_t want = f.width == 1 ? 0x12 : f.width == 2 ? 0x3412 : 0x07563412;
+    EXPECT_EQ(f.read(*r), want) << f.offset;
+  }
+  *r = saved;
+  // No such class, or a block outside the record.
+  EXPECT_EQ(SetWindowClassBytes(15, 14, size, 4), 0);
+  EXPECT_EQ(SetWindowClassBytes(31, 580, size, 4), 0);
+  *r = saved;
+}
+
+TEST_F(WindowClassesTest, RefreshAfterChangeOpensTheArrangeOrRedrawsAndPosts) {
+  PlayListStale() = false;
+  WindowRec* a = RefreshAfterChange(true, 0);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->classNumber, kArrangeClass);
+  EXPECT_TRUE(PlayListStale());
+  Pump();
+  PlayListStale() = false;
+  int before = 0;
+  updates::PostedMessages(&before);
+  EXPECT_EQ(RefreshAfterChange(false, 0x21), nullptr);
+  EXPECT_TRUE(PlayListStale());
+  int count = 0;
+  const updates::UpdateMessage* m = updates::PostedMessages(&count);
+  ASSERT_EQ(count, before + 1);
+  EXPECT_EQ(m[count - 1].code, 129);
+  EXPECT_EQ(m[count - 1].number, kRootFolder);
+  EXPECT_EQ(m[count - 1].value, 0x21);
+  RECT dirty;
+  EXPECT_TRUE(GetUpdateRect(a->window, &dirty, FALSE));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowClassesTest, AShownMixerAddsItsStepToTheEnginePoll) {
+  WindowPollStep() = nullptr;
+  WindowRec* m = OpenWindowByClass(kMixerClassWord, -1);
+  ASSERT_NE(m, nullptr);
+  Pump();
+  EXPECT_EQ(WindowPollStep(), &MixerPollStep);
+  ASSERT_EQ(CloseProgramWindow(m), 1);
+  Pump();
+  MixerPollStep();
+  EXPECT_EQ(WindowPollStep(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowClassesTest, TheMixerFollowsTheFolderAnEditorSwitchesTo) {
+  InstallUpdateDispatch();
+  WindowRec* m = OpenWindowByClass(kMixerClassWord, -1);
+  ASSERT_NE(m, nullptr);
+  Pump();
+  StructLock();
+  uint8_t* slot = NewSeqSlot();
+  ASSERT_NE(slot, nullptr);
+  const int32_t folder = FindTableEntry(kSeqTable, EntryObject(CurrentSong(), slot));
+  StructUnlock();
+  GetSeq(folder)[SeqField::FolderFlags] |= kFolderBit;
+  Put32(GetSeq(folder) + SeqField::Parent, kRootFolder);
+  updates::PostUpdateMessage(1034, nullptr, folder, 0, nullptr, nullptr, 0);
+  updates::uperiodic();
+  EXPECT_EQ(WindowView(m)->sequence, folder);
+  // The trash is never followed.
+  updates::PostUpdateMessage(1034, nullptr, 0, 0, nullptr, nullptr, 0);
+  updates::uperiodic();
+  EXPECT_EQ(WindowView(m)->sequence, folder);
+  updates::WindowDispatchPass() = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a function with a window current.
+int32_t InWindow(WindowRec* w, int32_t (*function)(intptr_t, intptr_t)) {
+  return CallWindowHandler(w, kNoSlot, reinterpret_cast<intptr_t>(function), 0, 0);
+}
+
+TEST_F(WindowClassesTest, TheCurrentWindowIsRedrawnResizedAndClicked) {
+  WindowRec* f = OpenProgramWindow("Tool", &gToolList, nullptr, 200, 150, 120, 40, 0);
+  ASSERT_NE(f, nullptr);
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  // The entry request names the floating window open now; it lives until
+  // that window is redrawn.
+  static int data = 0;
+  SetEntryFieldRequest(&gLabel, &data, 1);
+  EXPECT_EQ(EntryFieldRequestWindow(), f);
+  EXPECT_TRUE(InlineEdit().closeWindowAfter);
+  EXPECT_EQ(InWindow(a, [](intptr_t, intptr_t) -> int32_t { return RedrawCurrentWindow(); }), 1);
+  EXPECT_EQ(EntryFieldRequestWindow(), f);
+  EXPECT_EQ(InWindow(f, [](intptr_t, intptr_t) -> int32_t { return RedrawCurrentWindow(); }), 1);
+  EXPECT_EQ(EntryFieldRequestWindow(), nullptr);
+  InlineEdit().closeWindowAfter = false;
+  // Resized to a client size and painted at once.
+  EXPECT_EQ(InWindow(a, [](intptr_t, intptr_t) -> int32_t { return SizeAndRedrawWindow(500, 260); }), 1);
+  RECT client;
+  GetClientRect(a->window, &client);
+  EXPECT_EQ(client.right, 500);
+  EXPECT_EQ(client.bottom, 260);
+  RECT dirty;
+  EXPECT_FALSE(GetUpdateRect(a->window, &dirty, FALSE));
+  // A click while the song's structure is still changing is refused.
+  StructLock();
+  EXPECT_EQ(InWindow(a, [](intptr_t, intptr_t) -> int32_t {
+              const int r = ClickCurrentWindow();
+              StructUnlock();
+              return r;
+            }),
+            0);
+  EXPECT_EQ(alerts_.back(), "[1][Internal Job-Conflict|Please restart program][EXIT]");
+  // Without a built song nothing is drawn.
+  const uint32_t magic = GetU32(CurrentSong());
+  Put32(CurrentSong(), 0);
+  EXPECT_EQ(InWindow(a, [](intptr_t, intptr_t) -> int32_t { return RedrawCurrentWindow(); }), 0);
+  Put32(CurrentSong(), magic);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowClassesTest, OpenOrRaiseFiltersBySubKindBitsAndByte107) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  WindowRec* b = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_TRUE(a && b);
+  WindowView(a)->byte109 = 0x01;
+  WindowView(b)->byte109 = 0x04;
+  WindowView(b)->word126 = 77;
+  // Flag 2: only views with bit 0x02 or 0x04 of byte 109; flag 0x200: 0x01.
+  EXPECT_EQ(OpenOrRaiseWindow(kArrangeClass, -1, 2), b);
+  EXPECT_EQ(OpenOrRaiseWindow(kArrangeClass, -1, 0x200), a);
+  WindowView(b)->byte109 = 0;
+  EXPECT_EQ(OpenOrRaiseWindow(kArrangeClass, -1, 2), nullptr);
+  // A window named by its value at 126 passes without the bits.
+  EXPECT_EQ(OpenOrRaiseWindow(kArrangeClass, 77, 0x402), b);
+  // The one-call filter on byte 107.
+  WindowView(a)->byte107 = 0x20;
+  SetOpenViewFilter(0x20, 0x20);
+  EXPECT_EQ(OpenOrRaiseWindow(kArrangeClass, -1, 0), a);
+  SetOpenViewFilter(0x20, 0x00);
+  EXPECT_EQ(OpenOrRaiseWindow(kArrangeClass, -1, 0), b);
+  // It holds for one call only.
+  SetOpenViewFilter(0x40, 0x40);
+  EXPECT_EQ(OpenOrRaiseWindow(kArrangeClass, -1, 0), nullptr);
+  EXPECT_NE(OpenOrRaiseWindow(kArrangeClass, -1, 0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowClassesTest, AWindowOffTheScreenIsMovedOntoIt) {
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0));
+  const LONG W = work.right, H = work.bottom;
+  const struct {
+    RECT in, out;
+  } cases[] = {
+      {{10, 10, 110, 60}, {10, 10, 110, 60}},                      // inside: left as it is
+      {{W - 50, 10, W + 50, 60}, {W - 100, 10, W, 60}},            // past the right edge
+      {{10, H - 20, 110, H + 30}, {10, H - 50, 110, H}},           // past the bottom
+      {{-30, -20, 70, 30}, {0, 0, 100, 50}},                       // above and left
+      {{-10, 10, W + 10, 60}, {work.left, 10, W, 60}},             // wider than the area: shortened
+  };
+  for (const auto& c : cases) {
+    RECT r = c.in;
+    MoveRectOntoScreen(&r);
+    EXPECT_EQ(r.left, c.out.left) << c.in.left << "," << c.in.top;
+    EXPECT_EQ(r.top, c.out.top) << c.in.left << "," << c.in.top;
+    EXPECT_EQ(r.right, c.out.right) << c.in.left << "," << c.in.top;
+    EXPECT_EQ(r.bottom, c.out.bottom) << c.in.left << "," << c.in.top;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int32_t NewSeqNumber() {
+  StructLock();
+  uint8_t* slot = NewSeqSlot();
+  const int32_t n = slot ? FindTableEntry(kSeqTable, EntryObject(CurrentSong(), slot)) : -1;
+  StructUnlock();
+  return n;
+}
+
+TEST_F(WindowClassesTest, AnEditorOpensOnTheFrontWindowsSelection) {
+  const int32_t plain = NewSeqNumber();
+  const int32_t folder = NewSeqNumber();
+  ASSERT_TRUE(plain > 0 && folder > 0);
+  GetSeq(folder)[SeqField::FolderFlags] |= kFolderBit;
+  Put32(GetSeq(folder) + SeqField::Parent, kRootFolder);
+  uint8_t* l1 = CreateLaunchForSeq(kRootFolder, plain, 1, kBar1, 0xF0000, false, 0);
+  ASSERT_NE(l1, nullptr);
+  l1[5] |= 0x80;
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  // A selected plain sequence: the mixer stays on the folder shown.
+  EXPECT_EQ(EditorSequenceForClass(kMixerClassWord), kRootFolder);
+  // Other editors take the selected launch's sequence.
+  EXPECT_EQ(EditorSequenceForClass(0x2081), plain);
+  EXPECT_EQ(EditorSequenceForClass(kTransportClassWord), -1);
+  // A selected folder: the mixer opens on it.
+  l1 = FindFirstLaunch(ObjectEvents(GetSeq(kRootFolder)));
+  l1[5] &= 0x7F;
+  uint8_t* l2 = CreateLaunchForSeq(kRootFolder, folder, 2, kBar1, 0xF0000, false, 0);
+  ASSERT_NE(l2, nullptr);
+  l2[5] |= 0x80;
+  WindowRec* m = OpenEditorOnSelection(kMixerClass);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(WindowView(m)->sequence, folder);
+}
+
+}  // namespace

@@ -565,3 +565,20 @@ TEST_F(WindowStateTest, GoingUpALevel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowStateTest, TheAboutAlertNamesTheProductBuildsAndVersions) {
+  GraphicsVersionText() = "Gfx 2.5";
+  EXPECT_EQ(ShowAboutAlert(), 1);
+  GraphicsVersionText() = "Graphics engine 1.0";
+  const std::vector<std::string> shown = Alerts();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], std::string("[0][") + kProductTitle +
+                          "|by Quarn|Sequencer build 1, Score build 1, Audio build 1|Gfx 2.5|Effects library 1.0][OK]");
+  // The parameter texts do not stay for the next alert.
+  AlertBox(1, "[1][^0^1][OK]");
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][][OK]"});
+}
+
+}  // namespace
