@@ -113,6 +113,7 @@ print('line', lines[0] if lines else -1)
 PY
 }
 
+watch_drawing  # the save question at the end is answered by its button
 "$program" "$work/scale.mid" >"$work/log.txt" 2>&1 &
 seq_pid=$!
 window=$(find_window "Kestrom")
@@ -226,6 +227,11 @@ read -r _ nl2 nt2 _ _ _ < <(grep '^box ' "$work/resized.txt" | sort -k3n | sed -
 (( nt2 - nt1 > moved_top - t1 )) || { cat "$work/resized.txt"; fail "the rows did not grow ($(( moved_top - t1 )) -> $(( nt2 - nt1 )))"; }
 echo "arrange window: $boxes sequences on their rows, the position line moved $line0 -> $line1 -> $line2, a click selected, the line dragged $stopped -> $dragged, track 2 moved before track 4, the list widened and its rows grew"
 
+# The song was edited (a track moved): quitting asks to save it first, and
+# the test keeps the file as it was.
 xkey "$window" alt+F4
+box=$(second_window "$window")
+[[ -n "$box" ]] || fail "quitting after the track move asked nothing"
+click_control "$box" 101 || fail "the question has no Don't save button"
 ends "$seq_pid" || exit 1
 exit 0

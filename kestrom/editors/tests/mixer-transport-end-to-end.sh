@@ -99,6 +99,7 @@ if panel:
 PY
 }
 
+watch_drawing  # the save question at the end is answered by its button
 "$program" "$work/scale.mid" >"$work/log.txt" 2>&1 &
 seq_pid=$!
 fail() { echo "FAIL: $*"; kill "$seq_pid" 2>/dev/null; exit 1; }
@@ -221,5 +222,9 @@ sleep 0.5
 xkey "$window" alt+f
 sleep 0.5
 xkey "$window" q
+# The mixer's change is a change of the song: quitting asks to save it.
+box=$(second_window "$window")
+[[ -n "$box" ]] || fail "quitting after the fader move asked nothing"
+click_control "$box" 101 || fail "the question has no Don't save button"
 ends "$seq_pid" || exit 1
 exit 0

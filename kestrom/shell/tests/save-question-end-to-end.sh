@@ -63,17 +63,8 @@ start() {
   sleep 1
 }
 
-# The window titled like the frame that is not the frame (a question),
-# waiting up to 5 s; none prints nothing.
-question() {
-  local w
-  for _ in $(seq 50); do
-    for w in $(xdotool search --name "^Quarn Kestrom 7 DEMO$" 2>/dev/null); do
-      [[ "$w" != "$frame" ]] && xwininfo -id "$w" 2>/dev/null | grep -q IsViewable && { echo "$w"; return 0; }
-    done
-    sleep 0.1
-  done
-}
+# The question the sequencer asks, titled like its frame.
+question() { second_window "$frame"; }
 
 file_menu() {
   xdotool mousemove --window "$frame" 15 9 click 1

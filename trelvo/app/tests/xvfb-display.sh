@@ -160,6 +160,20 @@ shown_windows() {
   done
 }
 
+# Prints a shown window with the same title as WINDOW that is not WINDOW (a
+# question the program asks, titled like its frame), waiting up to 5 s;
+# prints nothing when none shows.
+second_window() {
+  local frame="$1" name w
+  name=$(xdotool getwindowname "$frame" 2>/dev/null) || return 0
+  for _ in $(seq 50); do
+    for w in $(xdotool search --name "^${name}\$" 2>/dev/null); do
+      [[ "$w" != "$frame" ]] && xwininfo -id "$w" 2>/dev/null | grep -q IsViewable && { echo "$w"; return 0; }
+    done
+    sleep 0.1
+  done
+}
+
 # Clicks the middle of the control with id ID of WINDOW.
 click_control() {
   local xy
