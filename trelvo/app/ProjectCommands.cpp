@@ -25,6 +25,8 @@
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/arrange/ClipboardEdits.h"
+#include "trelvo/arrange/CrossfadeEditor.h"
+#include "trelvo/arrange/EnvelopeEditing.h"
 #include "trelvo/arrange/FadeCurves.h"
 #include "trelvo/arrange/KeyMoves.h"
 #include "trelvo/arrange/ObjectDialogs.h"
@@ -1136,6 +1138,15 @@ void OpDeleteUndoLevels(ProjektInfo* p, UINT, LONG) {
 void OpUndoHistory(ProjektInfo* p, UINT, LONG) {
   if (RequireVip(p)) ShowUndoHistory(p);
 }
+
+// --- envelope handles, crossfade editor, managers, silence, takes ---------
+
+void OpDeleteEnvelopeHandles(ProjektInfo* p, UINT, LONG kind) {
+  if (RequireVip(p)) DeleteSelectedEnvelopePoints(p, kind);
+}
+void OpCrossfadeEditor(ProjektInfo* p, UINT, LONG) {
+  if (RequireVip(p)) OpenCrossfadeEditor(p);
+}
 void OpPopupList(ProjektInfo* p, UINT id, LONG) {
   if (!p) return;
   if (g_PopupListMode != 1 && g_PopupListMode != 2) return;
@@ -1217,7 +1228,7 @@ void RuleCopySilence(ProjektInfo* p, CCmdUI* ui, LONG) {
   else
     EnableForWaveData(p, ui, 0);
 }
-void RuleCrossfadeEditor(ProjektInfo*, CCmdUI* ui, LONG) { ui->Enable(FALSE); }
+void RuleCrossfadeEditor(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(IsVip(p)); }
 void RuleAutoCrossfade(ProjektInfo* p, CCmdUI* ui, LONG) {
   if (EnablingRulesOn()) ui->Enable(IsVip(p));
   const bool on = InCrossfadeMode(p);
@@ -1483,9 +1494,9 @@ const ProjectCommandRow kRows[] = {
     ROW(33301, 33301, RuleTrackRange, G, OpVipPaste, CE_RIPPLE),
     ROW(33132, 33132, RuleEnabled, A, OpDuplicateSelection, 0),
     ROW(33133, 33133, RuleEnabled, A, OpDeleteWaveOrObjects, 0),
-    ROW(32993, 32993, NotBuilt, A, OpNothing, 0),
-    ROW(33273, 33273, NotBuilt, A, OpNothing, 0),
-    ROW(32921, 32921, RuleCrossfadeEditor, A, OpNothing, 0),
+    ROW(32993, 32993, RuleVip, G, OpDeleteEnvelopeHandles, 0),
+    ROW(33273, 33273, RuleVip, G, OpDeleteEnvelopeHandles, 1),
+    ROW(32921, 32921, RuleCrossfadeEditor, A, OpCrossfadeEditor, 0),
     ROW(33049, 33051, RuleAutoCrossfade, A, OpCrossfadeSwitch, 0),
     ROW(33597, 33597, RuleAsymmetric, A, OpCrossfadeToggle, 0),
     ROW(33642, 33642, RuleCrossfadeActive, A, OpCrossfadeToggle, 0),

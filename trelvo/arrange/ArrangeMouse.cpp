@@ -9,6 +9,7 @@
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/EnvelopeEditing.h"
 #include "trelvo/arrange/ObjectMouse.h"
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
@@ -236,7 +237,19 @@ void ViewLButtonUp(ProjektInfo* project, LONG x, LONG y, UINT flags) {
   ViewButtonUpObjects(project, x, y, flags);
 }
 
-void ViewLButtonDblClk(ProjektInfo*, LONG, LONG) {}
+// A double click on an envelope of a VIP track: on a point it removes the
+// point, on a curve it sets a new one there.
+void ViewLButtonDblClk(ProjektInfo* project, LONG x, LONG y) {
+  if (!project || project->pi_Type != PROJECT_VIP) return;
+  SampleInfo* track = nullptr;
+  DisplayInfo* di = DisplayInfoAtPoint(project, x, y, &track);
+  if (!di || !track) return;
+  LONG kind = -1;
+  if (HitTestEnvelopePoint(project, track, di, x, y, &kind))
+    AddOrRemoveEnvelopePoint(project, track, di, x, y, kind);
+  else
+    ClickOnEnvelopeLine(project, track, di, x, y);
+}
 void ViewRButtonDown(ProjektInfo* project, LONG x, LONG y, UINT flags) {
   if (!project || project->pi_Type != PROJECT_VIP) return;
   gRange = RangeGesture{};
