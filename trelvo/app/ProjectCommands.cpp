@@ -26,6 +26,7 @@
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/arrange/ClipboardEdits.h"
 #include "trelvo/arrange/CrossfadeEditor.h"
+#include "trelvo/arrange/DrawModeSetup.h"
 #include "trelvo/arrange/EnvelopeEditing.h"
 #include "trelvo/arrange/FadeCurves.h"
 #include "trelvo/arrange/KeyMoves.h"
@@ -39,6 +40,7 @@
 #include "trelvo/arrange/RangeDialogs.h"
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/RangeState.h"
+#include "trelvo/arrange/SilenceMarkers.h"
 #include "trelvo/arrange/SoloStates.h"
 #include "trelvo/arrange/Tracks.h"
 #include "trelvo/skin/MixerStrips.h"
@@ -1147,6 +1149,11 @@ void OpDeleteEnvelopeHandles(ProjektInfo* p, UINT, LONG kind) {
 void OpCrossfadeEditor(ProjektInfo* p, UINT, LONG) {
   if (RequireVip(p)) OpenCrossfadeEditor(p);
 }
+void OpMarkersOnSilence(ProjektInfo* p, UINT, LONG cdMode) {
+  if (p) OpenMarkersOnSilence(p, cdMode);
+}
+void OpDrawSetup(ProjektInfo* p, UINT, LONG) { EditDrawModes(p); }
+void OpColorSetup(ProjektInfo*, UINT, LONG) { EditColorSetup(); }
 void OpPopupList(ProjektInfo* p, UINT id, LONG) {
   if (!p) return;
   if (g_PopupListMode != 1 && g_PopupListMode != 2) return;
@@ -1458,8 +1465,8 @@ const ProjectCommandRow kRows[] = {
     ROW(32879, 32879, RuleZeroCrossing, A, OpZeroCrossing, 3),
     ROW(32880, 32880, RuleZeroCrossing, A, OpZeroCrossing, 2),
     ROW(33078, 33078, RuleWaveLengthKind, G, OpZeroCrossing, -1),
-    ROW(33070, 33070, NotBuilt, A, OpNothing, 0),
-    ROW(33537, 33537, NotBuilt, A, OpNothing, 0),
+    ROW(33070, 33070, RuleEnabled, A, OpMarkersOnSilence, 0),
+    ROW(33537, 33537, RuleEnabled, A, OpMarkersOnSilence, 1),
     ROW(33795, 33795, RuleRangeOverSelection, A, OpRangeOverSelection, 0),
     ROW(33063, 33063, RuleHasRange, G, OpBorderMarkers, 0),
     ROW(33026, 33035, nullptr, N, OpStoreMarker, 1),
@@ -1661,6 +1668,8 @@ const ProjectCommandRow kRows[] = {
     ROW(32886, 32888, RuleTimeUnit, A, OpTimeUnit, 3),
     ROW(33706, 33706, RuleTrackTimeBase, A, OpTrackTimeBase, 0),
     ROW(33817, 33817, RuleWaveEditVip, A, OpSaveBeside, 0),
+    ROW(32948, 32948, RuleEnabled, A, OpDrawSetup, 0),
+    ROW(33815, 33815, RuleEnabled, A, OpColorSetup, 0),
     ROW(33239, 33240, RuleEnabled, A, OpThreadLanguage, 0),
 };
 
