@@ -30,6 +30,7 @@
 #include "trelvo/arrange/EnvelopeEditing.h"
 #include "trelvo/arrange/FadeCurves.h"
 #include "trelvo/arrange/KeyMoves.h"
+#include "trelvo/arrange/ManagerDialogs.h"
 #include "trelvo/arrange/ObjectDialogs.h"
 #include "trelvo/arrange/Navigation.h"
 #include "trelvo/arrange/ObjectFlags.h"
@@ -1153,6 +1154,13 @@ void OpMarkersOnSilence(ProjektInfo* p, UINT, LONG cdMode) {
   if (p) OpenMarkersOnSilence(p, cdMode);
 }
 void OpDrawSetup(ProjektInfo* p, UINT, LONG) { EditDrawModes(p); }
+void OpRangeManager(ProjektInfo* p, UINT, LONG) { OpenRangeManager(p); }
+void OpMarkerManager(ProjektInfo* p, UINT id, LONG) {
+  if (id == 33644)
+    OpenMarkerManagerForSelection(p);
+  else
+    OpenMarkerManager(p, nullptr, nullptr);
+}
 void OpColorSetup(ProjektInfo*, UINT, LONG) { EditColorSetup(); }
 void OpPopupList(ProjektInfo* p, UINT id, LONG) {
   if (!p) return;
@@ -1474,7 +1482,10 @@ const ProjectCommandRow kRows[] = {
     ROW(33161, 33170, nullptr, N, OpRecallRange, 0),
     ROW(34300, 34399, RuleMarkerEntry, A, OpMarkerJump, 0),
     ROW(33705, 33705, RuleAudioMarker, A, OpAudioMarker, 0),
-    ROW(33382, 33382, NotBuilt, A, OpNothing, 0),
+    ROW(33382, 33382, RuleEnabled, A, OpMarkerManager, 0),
+    ROW(32923, 32923, RuleEnabled, A, OpMarkerManager, 0),
+    ROW(33644, 33644, RuleEnabled, A, OpMarkerManager, 0),
+    ROW(32924, 32924, RuleEnabled, A, OpRangeManager, 0),
     ROW(33041, 33041, RuleLasso, A, OpLasso, 0),
     ROW(32944, 32944, RuleSnapOff, A, OpSnap, 0),
     ROW(33047, 33047, RuleSnapOn, A, OpSnap, 0),
