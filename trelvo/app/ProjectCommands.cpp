@@ -46,6 +46,7 @@
 #include "trelvo/arrange/Tracks.h"
 #include "trelvo/skin/MixerStrips.h"
 #include "trelvo/arrange/SplitTrim.h"
+#include "trelvo/arrange/TakeManager.h"
 #include "trelvo/arrange/UndoDialogs.h"
 #include "trelvo/arrange/WaveRangeEdits.h"
 #include "trelvo/arrange/WaveUndo.h"
@@ -1155,6 +1156,9 @@ void OpMarkersOnSilence(ProjektInfo* p, UINT, LONG cdMode) {
 }
 void OpDrawSetup(ProjektInfo* p, UINT, LONG) { EditDrawModes(p); }
 void OpRangeManager(ProjektInfo* p, UINT, LONG) { OpenRangeManager(p); }
+void OpTakeManager(ProjektInfo* p, UINT, LONG) {
+  if (RequireVip(p)) ShowTakeManager(p);
+}
 void OpMarkerManager(ProjektInfo* p, UINT id, LONG) {
   if (id == 33644)
     OpenMarkerManagerForSelection(p);
@@ -1555,7 +1559,8 @@ const ProjectCommandRow kRows[] = {
     ROW(32809, 32809, NotBuilt, A, OpNothing, 0),
     ROW(33682, 33682, NotBuilt, A, OpNothing, 0),
     ROW(33366, 33366, NotBuilt, A, OpNothing, 0),
-    ROW(33394, 33395, NotBuilt, A, OpNothing, 0),
+    ROW(33394, 33394, RuleSelected, G, OpTakeManager, 0),
+    ROW(33395, 33395, NotBuilt, A, OpNothing, 0),
     ROW(33397, 33397, NotBuilt, A, OpNothing, 0),
     ROW(33687, 33687, RuleSelected, G, OpObjectsToCursor, 0),
     ROW(33144, 33144, RuleObjectMoves, G, OpObjectDialog, 0),
