@@ -375,7 +375,7 @@ void RegisterTemplate() {
     const DWORD v = WS_VISIBLE, b = WS_TABSTOP | WS_VISIBLE;
     const DWORD edit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE;
     host::DialogResource d =
-        host::MakeDialogResource(IDD_CROSSFADE_EDITOR, "Crossfade Editor", host::kModalDialogStyle, 336, 214);
+        host::MakeDialogResource(IDD_CROSSFADE_EDITOR, "Crossfade Editor", host::kModalDialogStyle, 336, 232);
     auto curveGroup = [&](short x, const char* title, int shape, int fader, int lin, int exp, int log, int cosine,
                           int sincos, int check) {
       d.items.push_back({"BUTTON", title, -1, x, 4, 160, 80, BS_GROUPBOX | v});
@@ -406,25 +406,25 @@ void RegisterTemplate() {
     d.items.push_back({"BUTTON", "+", IDC_XF_LENGTH_SMALL_UP, 48, 158, 20, 12, BS_PUSHBUTTON | b});
     d.items.push_back({"BUTTON", "++", IDC_XF_LENGTH_LARGE_UP, 70, 158, 20, 12, BS_PUSHBUTTON | b});
     d.items.push_back({"BUTTON", "Get marked Range", IDC_XF_GET_RANGE, 96, 158, 68, 12, BS_PUSHBUTTON | b});
-    d.items.push_back({"STATIC", "Move Crossfade Position", -1, 172, 160, 80, 10, SS_LEFT | v});
-    d.items.push_back({"BUTTON", "- -", IDC_XF_MOVE_LARGE_LEFT, 254, 158, 18, 12, BS_PUSHBUTTON | b});
-    d.items.push_back({"BUTTON", "-", IDC_XF_MOVE_SMALL_LEFT, 274, 158, 18, 12, BS_PUSHBUTTON | b});
-    d.items.push_back({"BUTTON", "+", IDC_XF_MOVE_SMALL_RIGHT, 294, 158, 18, 12, BS_PUSHBUTTON | b});
-    d.items.push_back({"BUTTON", "++", IDC_XF_MOVE_LARGE_RIGHT, 314, 158, 18, 12, BS_PUSHBUTTON | b});
+    d.items.push_back({"STATIC", "Move Crossfade Position", -1, 172, 160, 92, 10, SS_LEFT | v});
+    d.items.push_back({"BUTTON", "- -", IDC_XF_MOVE_LARGE_LEFT, 266, 158, 16, 12, BS_PUSHBUTTON | b});
+    d.items.push_back({"BUTTON", "-", IDC_XF_MOVE_SMALL_LEFT, 283, 158, 16, 12, BS_PUSHBUTTON | b});
+    d.items.push_back({"BUTTON", "+", IDC_XF_MOVE_SMALL_RIGHT, 300, 158, 16, 12, BS_PUSHBUTTON | b});
+    d.items.push_back({"BUTTON", "++", IDC_XF_MOVE_LARGE_RIGHT, 317, 158, 16, 12, BS_PUSHBUTTON | b});
     d.items.push_back({"BUTTON", "Enable asymmetric Crossfade", IDC_XF_ASYMMETRIC, 4, 176, 110, 10,
                        BS_AUTOCHECKBOX | b});
     d.items.push_back({"EDIT", "", IDC_XF_IN_OFFSET, 118, 175, 40, 11, edit});
     d.items.push_back({"EDIT", "", IDC_XF_OUT_OFFSET, 162, 175, 40, 11, edit});
-    d.items.push_back({"BUTTON", "Fade outside object borders", IDC_XF_OUTSIDE, 206, 174, 42, 12, BS_PUSHBUTTON | b});
-    d.items.push_back({"BUTTON", "Fade symmetric to object borders", IDC_XF_SYMMETRIC, 250, 174, 42, 12,
+    d.items.push_back({"BUTTON", "Fade outside object borders", IDC_XF_OUTSIDE, 4, 192, 108, 12, BS_PUSHBUTTON | b});
+    d.items.push_back({"BUTTON", "Fade symmetric to object borders", IDC_XF_SYMMETRIC, 114, 192, 114, 12,
                        BS_PUSHBUTTON | b});
-    d.items.push_back({"BUTTON", "Fade inside object borders", IDC_XF_INSIDE, 294, 174, 38, 12, BS_PUSHBUTTON | b});
-    d.items.push_back({"BUTTON", "Crossfade o&ff", IDC_XF_OFF, 4, 196, 60, 14, BS_PUSHBUTTON | b});
-    d.items.push_back({"BUTTON", "Set", IDC_XF_SET, 68, 196, 30, 14, BS_PUSHBUTTON | b});
-    d.items.push_back({"BUTTON", "Get", IDC_XF_GET, 100, 196, 30, 14, BS_PUSHBUTTON | b});
-    d.items.push_back({"BUTTON", "Play / Stop", IDC_XF_PLAY, 134, 196, 56, 14, BS_PUSHBUTTON | b});
-    d.items.push_back({"BUTTON", "&OK", IDOK, 222, 196, 52, 14, BS_DEFPUSHBUTTON | b});
-    d.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 280, 196, 52, 14, BS_PUSHBUTTON | b});
+    d.items.push_back({"BUTTON", "Fade inside object borders", IDC_XF_INSIDE, 230, 192, 102, 12, BS_PUSHBUTTON | b});
+    d.items.push_back({"BUTTON", "Crossfade o&ff", IDC_XF_OFF, 4, 214, 60, 14, BS_PUSHBUTTON | b});
+    d.items.push_back({"BUTTON", "Set", IDC_XF_SET, 68, 214, 30, 14, BS_PUSHBUTTON | b});
+    d.items.push_back({"BUTTON", "Get", IDC_XF_GET, 100, 214, 30, 14, BS_PUSHBUTTON | b});
+    d.items.push_back({"BUTTON", "Play / Stop", IDC_XF_PLAY, 134, 214, 56, 14, BS_PUSHBUTTON | b});
+    d.items.push_back({"BUTTON", "&OK", IDOK, 222, 214, 52, 14, BS_DEFPUSHBUTTON | b});
+    d.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 280, 214, 52, 14, BS_PUSHBUTTON | b});
     host::RegisterDialog(nullptr, d);
   });
 }

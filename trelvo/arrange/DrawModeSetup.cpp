@@ -62,7 +62,7 @@ void AddPageButtons(host::DialogResource& d) {
   short y = 6;
   for (const PageButton& p : kPages) {
     if (p.hidden) continue;
-    d.items.push_back({"BUTTON", p.label, p.id, 4, y, 56, 22, BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_MULTILINE | WS_TABSTOP | WS_VISIBLE});
+    d.items.push_back({"BUTTON", p.label, p.id, 2, y, 64, 22, BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_MULTILINE | WS_TABSTOP | WS_VISIBLE});
     y = static_cast<short>(y + 26);
   }
 }

@@ -28,6 +28,9 @@
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/arrange/CrossfadeEditor.h"
+#include "trelvo/arrange/Envelopes.h"
+#include "trelvo/arrange/RangeLists.h"
+#include "trelvo/engine/TrackMix.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/arrange/SilenceMarkers.h"
@@ -206,6 +209,84 @@ TEST(CrossfadeSilenceEndToEnd, TheCrossfadeEditorAndTheSilenceMarkersAreUsedAsAU
   }
   Settle();
   Shot("markers.png");
+  vip->pi_Changes = 0;
+  vip->pi_Edited = 0;
+  if (CFrameWnd* frame = GetProjectFrame(vip)) frame->SendMessage(WM_CLOSE, 0, 0);
+  host::test::TakeMessageBoxRecords();
+  Settle();
+}
+
+// The other dialogs of the arrangement, each opened by its command, seen on
+// the display and closed with OK; the arrangement shows a volume envelope.
+TEST(CrossfadeSilenceEndToEnd, TheManagersAndSetupPagesShowOnTheDisplay) {
+  g_Settings.Flags |= 0x80;
+  ProjektInfo* a = LoadWaveProject((gWork + "/a.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(a, nullptr);
+  ProjektInfo* vip = NewStereoVip("dialogs.vip", 6);
+  ASSERT_NE(vip, nullptr);
+  PlayListEntry* o = Place(vip, 0, a, 0, "take1");
+  ASSERT_NE(o, nullptr);
+  o->ple_Flags |= OF_SELECTED;
+  // A volume envelope on the first track: down to a third and back.
+  SampleInfo* t = Track(vip, 0);
+  t->si_TrackFlags |= TF_VOLUME_ENVELOPE;
+  InsertRubberPoint(t, 44100, 30000, 0, ENV_VOLUME, 1);
+  InsertRubberPoint(t, 88200, 10000, 0, ENV_VOLUME, 1);
+  InsertRubberPoint(t, 132300, 30000, 0, ENV_VOLUME, 1);
+  EntryDesc marker{};
+  marker.ed_Start = marker.ed_End = 44100;
+  marker.ed_Name = "Verse";
+  NewCursorEntry(vip, &marker);
+  EntryDesc take{};
+  take.ed_Start = 0;
+  take.ed_End = a->pi_Length;
+  take.ed_Name = "Take 1";
+  NewRangeEntry(a, &take);
+  ASSERT_NE(CreateProjectWindow(vip), nullptr);
+  CVex4View* view = GetProjectView(vip);
+  ASSERT_NE(view, nullptr);
+  view->SetFocus();
+  view->LayoutProjectView();
+  Settle();
+  const std::string main = XWindowNamed("dialogs.vip");
+  ASSERT_FALSE(main.empty());
+  Xdo("windowactivate --sync " + main);
+  Settle();
+  Shot("envelope.png");
+  const struct {
+    UINT command;
+    const char* caption;
+    const char* shot;
+  } dialogs[] = {
+      {32924, "Range Manager", "range-manager.png"},
+      {32923, "Marker Manager", "marker-manager.png"},
+      {33394, "Take Manager", "take-manager.png"},
+      {32948, "Draw Mode / Properties in Virtual Projects", "draw-mode.png"},
+      {33815, "Colors", "colors.png"},
+  };
+  for (const auto& d : dialogs) {
+    bool shown = false;
+    std::thread user([&] {
+      HWND dialog = DialogNamed(d.caption);
+      const std::string x = dialog ? XWindowNamed(std::string("^") + d.caption + "$") : "";
+      if (!dialog || x.empty()) return;
+      shown = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      Shot(d.shot);
+      for (int again = 0; again < 5 && IsWindow(dialog); ++again) {
+        Xdo(ClickControl(x, dialog, IDOK));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+      }
+    });
+    Xdo("windowactivate --sync " + main);
+    view->SetFocus();
+    Settle();
+    AfxGetMainWnd()->PostMessage(WM_COMMAND, d.command, 0);
+    const bool closed = PumpUntil([&] { return shown && !FindWindow(nullptr, d.caption); }, 30);
+    user.join();
+    EXPECT_TRUE(shown) << d.caption << " did not show";
+    EXPECT_TRUE(closed) << d.caption << " did not close";
+  }
   vip->pi_Changes = 0;
   vip->pi_Edited = 0;
   if (CFrameWnd* frame = GetProjectFrame(vip)) frame->SendMessage(WM_CLOSE, 0, 0);
