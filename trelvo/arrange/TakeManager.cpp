@@ -16,6 +16,7 @@
 #include "host/user/Resources.h"
 #include "host/user/Window.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/TimeFormats.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectPositions.h"
@@ -310,7 +311,8 @@ INT_PTR CALLBACK TakeProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
           return TRUE;
         case IDC_TAKE_STATISTIC_VERBOSE:
         case IDC_TAKE_STATISTIC_BRIEF:
-          BuildTakeStatistic(c->vip, c->items, id == IDC_TAKE_STATISTIC_BRIEF);
+          if (ProjektInfo* s = BuildTakeStatistic(c->vip, c->items, id == IDC_TAKE_STATISTIC_BRIEF))
+            CreateProjectWindow(s);
           return TRUE;
         case IDC_TAKE_PLAY: MySpace(c->vip, 0); return TRUE;
         case IDOK:
