@@ -15,6 +15,7 @@
 #include "host/user/Scripted.h"
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/tests/WaveEditFixture.h"
+#include "trelvo/store/Overview.h"
 #include "trelvo/store/PlayListEntry.h"
 
 namespace {
@@ -111,9 +112,10 @@ TEST_F(SilenceMarkersTest, ASilenceShorterThanTheMinimumSetsNoMarker) {
 }
 
 TEST_F(SilenceMarkersTest, AMarkerFollowedByTooLittleSoundGoesAndItsNumberIsUsedAgain) {
-  // 0.1 s of sound after the first silence: when the second silence ends
-  // the first marker is removed, and the second one takes its name.
-  const std::string wav = Passages("blip.wav", {"synth 0.1 sine 440 gain -6 pad 1 0", "synth 1 sine 440 gain -6 pad 1 0"});
+  // 0.226 s of sound after the first silence (just under a quarter second):
+  // when the second silence ends the first marker is removed, and the
+  // second one takes its name.
+  const std::string wav = Passages("blip.wav", {"synth 0.226 sine 440 gain -6 pad 1 0", "synth 1 sine 440 gain -6 pad 1 0"});
   const std::vector<LONG> onsets = NumpyOnsets(wav, -40, 500);
   ASSERT_EQ(onsets.size(), 2u);
   ProjektInfo* p = OpenWav(wav, "blip-scan.wav");
@@ -123,6 +125,38 @@ TEST_F(SilenceMarkersTest, AMarkerFollowedByTooLittleSoundGoesAndItsNumberIsUsed
   ASSERT_EQ(markers.size(), 1u);
   EXPECT_EQ(markers[0].first, "Track1");
   EXPECT_NEAR(markers[0].second, onsets[1] - kStereoWalkBack, 128);
+}
+
+TEST_F(SilenceMarkersTest, ASecondMarkerNeedsMoreThanTheDistanceLimitAfterTheFirst) {
+  // Stereo blocks of 128 frames; an overview value per block and side. The
+  // first sound starts at block 400 (value 800); the second one D values
+  // later (block 400 + 5167, right side only: value 800 + 10335) is too
+  // close, one value further (block 400 + 5168, both sides) it is set, and
+  // the first marker then goes.
+  constexpr LONG kBlock = 128, kFirst = 400;
+  const struct {
+    LONG block;
+    bool rightOnly;
+    LONG markerBlock;
+  } cases[] = {{kFirst + 5167, true, kFirst}, {kFirst + 5168, false, kFirst + 5168}};
+  for (const auto& c : cases) {
+    std::vector<int16_t> v(static_cast<size_t>((c.block + 600) * kBlock * 2), 0);
+    auto sound = [&](LONG from, LONG blocks, bool rightOnly) {
+      for (LONG f = from * kBlock; f < (from + blocks) * kBlock; ++f) {
+        if (!rightOnly) v[static_cast<size_t>(2 * f)] = 10000;
+        v[static_cast<size_t>(2 * f + 1)] = 10000;
+      }
+    };
+    sound(kFirst, 400, false);
+    sound(c.block, 400, c.rightOnly);
+    ProjektInfo* p = RamWave(v, 2, "distance");
+    ASSERT_NE(p, nullptr);
+    BuildProjectSubSamples(p, 0, p->pi_Length);
+    RunSilenceMarkers(p, 0, 0);
+    const auto markers = Markers(p);
+    ASSERT_EQ(markers.size(), 1u) << c.block;
+    EXPECT_EQ(markers[0].second, c.markerBlock * kBlock - kStereoWalkBack) << c.block;
+  }
 }
 
 TEST_F(SilenceMarkersTest, TheObjectsOfAVipAreSplitAtTheMarkers) {
