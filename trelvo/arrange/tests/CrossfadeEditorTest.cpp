@@ -94,6 +94,22 @@ TEST_F(CrossfadeEditorTest, WithoutRangeOrFadesInViewTheSelectionDecides) {
   EXPECT_FALSE(left_->ple_CrossfadeMarks & XF_WAS_SELECTED);
 }
 
+TEST_F(CrossfadeEditorTest, WithoutRangeTheVisibleSectionFindsTheCrossfade) {
+  // The section shows the overlap and nothing of the other fades.
+  ShowSection(3000, 9000);
+  PlayListEntry *in = nullptr, *out = nullptr;
+  EXPECT_EQ(FindCrossfade(vip_, &in, &out), 2);
+  EXPECT_EQ(in, right_);
+  EXPECT_EQ(out, left_);
+  // A locked track takes no part in the search (and nothing is selected
+  // for the selection to decide).
+  left_->ple_Flags &= ~static_cast<DWORD>(OF_SELECTED);
+  right_->ple_Flags &= ~static_cast<DWORD>(OF_SELECTED);
+  track_->si_TrackFlags |= TF_TRACK_LOCKED;
+  EXPECT_EQ(FindCrossfade(vip_, &in, &out), 0);
+  EXPECT_EQ(in, nullptr);
+}
+
 TEST_F(CrossfadeEditorTest, CrossfadeOffButtsBothObjectsAtTheCentre) {
   MarkRange(5200, 5800);
   host::test::PushDialogScript(IDD_CROSSFADE_EDITOR, [&](HWND d) {
