@@ -21,6 +21,7 @@ const host::StringEntry kStrings[] = {
 #include "trelvo/app/strings/FilePaths.inc"
 #include "trelvo/app/strings/Edits.inc"
 #include "trelvo/app/strings/Arrangement.inc"
+#include "trelvo/app/strings/Periphery.inc"
 };
 
 constexpr DWORD kRequesterStyle = host::kModalDialogStyle;

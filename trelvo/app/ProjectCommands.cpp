@@ -31,9 +31,13 @@
 #include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ViewMemories.h"
 #include "trelvo/arrange/ClipboardEdits.h"
+#include "trelvo/arrange/CrossfadeEditor.h"
+#include "trelvo/arrange/DrawModeSetup.h"
+#include "trelvo/arrange/EnvelopeEditing.h"
 #include "trelvo/arrange/Envelopes.h"
 #include "trelvo/arrange/FadeCurves.h"
 #include "trelvo/arrange/KeyMoves.h"
+#include "trelvo/arrange/ManagerDialogs.h"
 #include "trelvo/arrange/ObjectManager.h"
 #include "trelvo/arrange/TrackInfo.h"
 #include "trelvo/arrange/ObjectDialogs.h"
@@ -48,10 +52,12 @@
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/arrange/SampleMoves.h"
+#include "trelvo/arrange/SilenceMarkers.h"
 #include "trelvo/arrange/SoloStates.h"
 #include "trelvo/arrange/Tracks.h"
 #include "trelvo/skin/MixerStrips.h"
 #include "trelvo/arrange/SplitTrim.h"
+#include "trelvo/arrange/TakeManager.h"
 #include "trelvo/arrange/UndoDialogs.h"
 #include "trelvo/arrange/WaveRangeEdits.h"
 #include "trelvo/arrange/WaveUndo.h"
@@ -809,12 +815,6 @@ void OpMuteObjects(ProjektInfo* p, UINT, LONG) {
   if (RequireVip(p)) ToggleMuteSelectedObjects(p);
 }
 void OpMoveMode(ProjektInfo*, UINT, LONG mode) { g_ObjectMoveMode = mode; }
-// Delete Volume/Panorama Handle: the selected points of that envelope on every track.
-void OpDeleteCurvePoints(ProjektInfo* p, UINT, LONG kind) {
-  if (!RequireVip(p) || DeleteSelectedCurvePoints(p, kind) <= 0) return;
-  MarkVipModified(p);
-  Redraw(p);
-}
 
 // Split at markers: 33640 every marker but CD track and the special kinds,
 // 33755 only CD track markers; objects with more than 10000 samples to
@@ -1272,6 +1272,30 @@ void OpDeleteUndoLevels(ProjektInfo* p, UINT, LONG) {
 void OpUndoHistory(ProjektInfo* p, UINT, LONG) {
   if (RequireVip(p)) ShowUndoHistory(p);
 }
+
+// --- envelope handles, crossfade editor, managers, silence, takes ---------
+
+void OpDeleteEnvelopeHandles(ProjektInfo* p, UINT, LONG kind) {
+  if (RequireVip(p)) DeleteSelectedEnvelopePoints(p, kind);
+}
+void OpCrossfadeEditor(ProjektInfo* p, UINT, LONG) {
+  if (RequireVip(p)) OpenCrossfadeEditor(p);
+}
+void OpMarkersOnSilence(ProjektInfo* p, UINT, LONG cdMode) {
+  if (p) OpenMarkersOnSilence(p, cdMode);
+}
+void OpDrawSetup(ProjektInfo* p, UINT, LONG) { EditDrawModes(p); }
+void OpRangeManager(ProjektInfo* p, UINT, LONG) { OpenRangeManager(p); }
+void OpTakeManager(ProjektInfo* p, UINT, LONG) {
+  if (RequireVip(p)) ShowTakeManager(p);
+}
+void OpMarkerManager(ProjektInfo* p, UINT id, LONG) {
+  if (id == 33644)
+    OpenMarkerManagerForSelection(p);
+  else
+    OpenMarkerManager(p, nullptr, nullptr);
+}
+void OpColorSetup(ProjektInfo*, UINT, LONG) { EditColorSetup(); }
 void OpPopupList(ProjektInfo* p, UINT id, LONG) {
   if (!p) return;
   if (g_PopupListMode != 1 && g_PopupListMode != 2) return;
@@ -1367,7 +1391,7 @@ void RuleCopySilence(ProjektInfo* p, CCmdUI* ui, LONG) {
   else
     EnableForWaveData(p, ui, 0);
 }
-void RuleCrossfadeEditor(ProjektInfo*, CCmdUI* ui, LONG) { ui->Enable(FALSE); }
+void RuleCrossfadeEditor(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(IsVip(p)); }
 void RuleAutoCrossfade(ProjektInfo* p, CCmdUI* ui, LONG) {
   if (EnablingRulesOn()) ui->Enable(IsVip(p));
   const bool on = InCrossfadeMode(p);
@@ -1627,8 +1651,8 @@ const ProjectCommandRow kRows[] = {
     ROW(32879, 32879, RuleZeroCrossing, A, OpZeroCrossing, 3),
     ROW(32880, 32880, RuleZeroCrossing, A, OpZeroCrossing, 2),
     ROW(33078, 33078, RuleWaveLengthKind, G, OpZeroCrossing, -1),
-    ROW(33070, 33070, NotBuilt, A, OpNothing, 0),
-    ROW(33537, 33537, NotBuilt, A, OpNothing, 0),
+    ROW(33070, 33070, RuleEnabled, A, OpMarkersOnSilence, 0),
+    ROW(33537, 33537, RuleEnabled, A, OpMarkersOnSilence, 1),
     ROW(33795, 33795, RuleRangeOverSelection, A, OpRangeOverSelection, 0),
     ROW(33063, 33063, RuleHasRange, G, OpBorderMarkers, 0),
     ROW(33026, 33035, nullptr, N, OpStoreMarker, 1),
@@ -1636,7 +1660,10 @@ const ProjectCommandRow kRows[] = {
     ROW(33161, 33170, nullptr, N, OpRecallRange, 0),
     ROW(34300, 34399, RuleMarkerEntry, A, OpMarkerJump, 0),
     ROW(33705, 33705, RuleAudioMarker, A, OpAudioMarker, 0),
-    ROW(33382, 33382, NotBuilt, A, OpNothing, 0),
+    ROW(33382, 33382, RuleEnabled, A, OpMarkerManager, 0),
+    ROW(32923, 32923, RuleEnabled, A, OpMarkerManager, 0),
+    ROW(33644, 33644, RuleEnabled, A, OpMarkerManager, 0),
+    ROW(32924, 32924, RuleEnabled, A, OpRangeManager, 0),
     ROW(33041, 33041, RuleLasso, A, OpLasso, 0),
     ROW(32944, 32944, RuleSnapOff, A, OpSnap, 0),
     ROW(33047, 33047, RuleSnapOn, A, OpSnap, 0),
@@ -1663,9 +1690,9 @@ const ProjectCommandRow kRows[] = {
     ROW(33301, 33301, RuleTrackRange, G, OpVipPaste, CE_RIPPLE),
     ROW(33132, 33132, RuleEnabled, A, OpDuplicateSelection, 0),
     ROW(33133, 33133, RuleEnabled, A, OpDeleteWaveOrObjects, 0),
-    ROW(32993, 32993, RuleAnyVip, G, OpDeleteCurvePoints, ENV_VOLUME),
-    ROW(33273, 33273, RuleAnyVip, G, OpDeleteCurvePoints, ENV_PANORAMA),
-    ROW(32921, 32921, RuleCrossfadeEditor, A, OpNothing, 0),
+    ROW(32993, 32993, RuleAnyVip, G, OpDeleteEnvelopeHandles, ENV_VOLUME),
+    ROW(33273, 33273, RuleAnyVip, G, OpDeleteEnvelopeHandles, ENV_PANORAMA),
+    ROW(32921, 32921, RuleCrossfadeEditor, A, OpCrossfadeEditor, 0),
     ROW(33049, 33051, RuleAutoCrossfade, A, OpCrossfadeSwitch, 0),
     ROW(33597, 33597, RuleAsymmetric, A, OpCrossfadeToggle, 0),
     ROW(33642, 33642, RuleCrossfadeActive, A, OpCrossfadeToggle, 0),
@@ -1697,8 +1724,8 @@ const ProjectCommandRow kRows[] = {
     ROW(33348, 33348, RuleMoveMode, A, OpMoveMode, 1),
     ROW(33349, 33349, RuleMoveMode, A, OpMoveMode, 3),
     ROW(33350, 33350, RuleMoveMode, A, OpMoveMode, 4),
-    // The object dialogs, editor, manager and keyboard moves; the take
-    // manager and new objects are not built yet.
+    // The object dialogs, editor, manager, take manager and keyboard moves;
+    // new objects are not built yet.
     ROW(33023, 33023, RuleSelected, G, OpObjectDialog, 0),
     ROW(32973, 32973, RuleVip, G, OpObjectEditor, 0),
     ROW(32981, 32981, RulePlainVipOnly, G, OpObjectDialog, 0),
@@ -1706,7 +1733,7 @@ const ProjectCommandRow kRows[] = {
     ROW(32809, 32809, NotBuilt, A, OpNothing, 0),
     ROW(33682, 33682, RuleSplitAudioMarkers, A, OpSplitAtAudioMarkers, 0),
     ROW(33366, 33366, NotBuilt, A, OpNothing, 0),
-    ROW(33394, 33394, NotBuilt, A, OpNothing, 0),
+    ROW(33394, 33394, RuleSelected, G, OpTakeManager, 0),
     ROW(33395, 33395, RuleSelected, G, OpObjectDialog, 0),
     ROW(33061, 33061, RuleEnabled, A, OpLockOptions, 0),
     ROW(33397, 33397, NotBuilt, A, OpNothing, 0),
@@ -1835,6 +1862,8 @@ const ProjectCommandRow kRows[] = {
     ROW(32886, 32888, RuleTimeUnit, A, OpTimeUnit, 3),
     ROW(33706, 33706, RuleTrackTimeBase, A, OpTrackTimeBase, 0),
     ROW(33817, 33817, RuleWaveEditVip, A, OpSaveBeside, 0),
+    ROW(32948, 32948, RuleEnabled, A, OpDrawSetup, 0),
+    ROW(33815, 33815, RuleEnabled, A, OpColorSetup, 0),
     ROW(33239, 33240, RuleEnabled, A, OpThreadLanguage, 0),
 };
 

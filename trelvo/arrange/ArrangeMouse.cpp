@@ -9,6 +9,7 @@
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/EnvelopeEditing.h"
 #include "trelvo/arrange/HeaderControls.h"
 #include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ObjectMouse.h"
@@ -260,9 +261,20 @@ void ViewLButtonUp(ProjektInfo* project, LONG x, LONG y, UINT flags) {
   ViewButtonUpObjects(project, x, y, flags);
 }
 
+// A double click on an envelope of a VIP track: on a point it removes the
+// point, on a curve it sets a new one there; elsewhere on an object it opens
+// the object editor on it.
 void ViewLButtonDblClk(ProjektInfo* project, LONG x, LONG y) {
-  // A double click on an object opens the object editor on it.
   if (!project || project->pi_Type != PROJECT_VIP) return;
+  SampleInfo* onTrack = nullptr;
+  if (DisplayInfo* di = DisplayInfoAtPoint(project, x, y, &onTrack); di && onTrack) {
+    LONG kind = -1;
+    if (HitTestEnvelopePoint(project, onTrack, di, x, y, &kind)) {
+      AddOrRemoveEnvelopePoint(project, onTrack, di, x, y, kind);
+      return;
+    }
+    if (ClickOnEnvelopeLine(project, onTrack, di, x, y)) return;
+  }
   LONG track = -1;
   if (PlayListEntry* o = ObjectUnderPoint(project, x, y, &track)) {
     if (GetObjectEditorObject() == o) return;

@@ -10,6 +10,7 @@
 #include "host/gdi/PensAndBrushes.h"
 #include "host/gdi/RasterOps.h"
 #include "host/gdi/Shapes.h"
+#include "trelvo/arrange/EnvelopeEditing.h"
 #include "host/gdi/Text.h"
 #include "trelvo/arrange/FadeCurves.h"
 #include "trelvo/arrange/ObjectDrawing.h"
@@ -245,6 +246,7 @@ PaintResult Paint(const PaintArgs& a, SampleInfo* si, DisplayInfo* di, HDC dc, L
                     g_Colors.BackGround, LT_SHADOW_LIGHTER, 0);
     }
     result.objects = DrawTrackObjects(project, a.track, di, dc, FALSE, a.labels, a.marks, a.request);
+    DrawEnvelopes(project, a.track, di, dc);
     if (lane.height >= 21 && areas) {
       HPEN pen = CreatePen(PS_SOLID, 1, RGB(160, 160, 160));
       HGDIOBJ old = SelectObject(dc, pen);

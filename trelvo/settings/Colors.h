@@ -31,6 +31,8 @@ struct DisplayColors {
   COLORREF OsciPeakColor1;
   COLORREF OsciPeakColor2;
   COLORREF Further;
+  COLORREF Window;        // written to scheme files, never read from them
+  COLORREF OsciRmsColor;  // read from scheme files, never written
 };
 
 extern DisplayColors g_Colors;
@@ -39,5 +41,10 @@ extern DisplayColors g_Colors;
 // from the program's profile when none is given, each with its current value
 // as the default.
 void LoadColorScheme(DisplayColors* colors, const char* file);
+// Writes the scheme keys in their order, each as a signed decimal: into the
+// file, or without one into the program's profile, there only the keys whose
+// value differs from `previous` (all without `previous`). False when a key
+// could not be written.
+bool SaveColorScheme(const DisplayColors* colors, const DisplayColors* previous, const char* file);
 // The program's profile file: "<program>.ini" beside the program.
 const char* GetProfilePath();

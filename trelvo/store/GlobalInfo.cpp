@@ -203,6 +203,8 @@ void ResetColorDefaults() {
   c.OsciPeakColor1 = RGB(240, 202, 84);
   c.OsciPeakColor2 = RGB(240, 54, 11);
   c.Further = RGB(192, 192, 192);
+  c.Window = RGB(192, 192, 192);
+  c.OsciRmsColor = RGB(255, 255, 255);
   g_Settings.Flags2 &= ~0x2000u;
   // The skin's colours win over the built-in ones.
   LoadSkinColors();

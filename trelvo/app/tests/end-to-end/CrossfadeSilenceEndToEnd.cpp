@@ -1,0 +1,297 @@
+// The running application on a real X display (run by
+// crossfade-silence-end-to-end.sh under Xvfb). A VIP holds two objects of
+// a.wav that overlap by a 4410-sample crossfade on track 1, and sil.wav
+// (tones after long silences) on track 2. The crossfade editor, opened by
+// its command, is used with the mouse as a user does: "Play / Stop" plays
+// the project on the file device and stops it, "Crossfade off" butts the
+// two objects at the crossfade's centre, OK closes it. Then "Set Markers on
+// Silence..." runs on the selected sil.wav object: the prefix is typed and
+// OK pressed. The script checks the played WAV and the markers (written to
+// $E2E_WORK/markers.txt) against numpy. Screenshots go to $E2E_WORK.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "host/base/tests/TestFiles.h"
+#include "host/kernel/Modules.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
+#include "trelvo/app/tests/end-to-end/RunningApplication.h"
+#include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectView.h"
+#include "trelvo/arrange/CrossfadeEditor.h"
+#include "trelvo/arrange/Envelopes.h"
+#include "trelvo/arrange/RangeLists.h"
+#include "trelvo/engine/TrackMix.h"
+#include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/arrange/ObjectPositions.h"
+#include "trelvo/arrange/SilenceMarkers.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/EntryPools.h"
+#include "trelvo/store/OpenWaveProject.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjectList.h"
+
+CVex4App gApp;
+
+namespace {
+
+PlayListEntry* Place(ProjektInfo* vip, int track, ProjektInfo* wave, LONG at, const char* name) {
+  PlayListEntry* o = CreatePlayListEntry("E2E", __LINE__);
+  if (!o) return nullptr;
+  o->ple_PI = wave;
+  o->ple_SI = FirstEntry<SampleInfo>(&wave->pi_Channels);
+  o->ple_StartZeit = at;
+  o->ple_EndZeit = at + wave->pi_Length;
+  o->ple_SourceStart = 0;
+  o->ple_SourceEnd = wave->pi_Length;
+  o->ple_RightBorder = wave->pi_Length;
+  o->ple_TimeStamp = -1;
+  std::strcpy(o->ple_Name, name);
+  LockSample(o->ple_SI);
+  InsertObjectSorted(o, Track(vip, track));
+  UpdateObjectPositions(o, 51, OP_SOURCE_SAMPLES);
+  UpdateTrackOverlaps(vip, Track(vip, track));
+  return o;
+}
+
+void Shot(const std::string& name) {
+  std::system(("import -window root '" + gWork + "/" + name + "' >/dev/null 2>&1").c_str());
+}
+
+// A control of a dialog as xdotool clicks it: the X window shows the
+// dialog's client area; the control's centre in its coordinates.
+std::string ClickControl(const std::string& xwindow, HWND dialog, int id) {
+  POINT origin{0, 0};
+  ClientToScreen(dialog, &origin);
+  RECT control{};
+  GetWindowRect(GetDlgItem(dialog, id), &control);
+  const LONG x = (control.left + control.right) / 2 - origin.x, y = (control.top + control.bottom) / 2 - origin.y;
+  const std::string command =
+      "mousemove --window " + xwindow + " " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+  std::fprintf(stderr, "user: %s\n", command.c_str());
+  return command;
+}
+
+HWND DialogNamed(const char* caption) {
+  HWND found = nullptr;
+  for (int i = 0; i < 100 && !found; ++i) {
+    found = FindWindow(nullptr, caption);
+    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return found;
+}
+
+std::string XWindowNamed(const std::string& pattern) {
+  std::string w;
+  for (int i = 0; i < 100 && w.empty(); ++i) {
+    w = Capture("xdotool search --name '" + pattern + "' 2>/dev/null | head -1");
+    if (w.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return w;
+}
+
+TEST(CrossfadeSilenceEndToEnd, TheCrossfadeEditorAndTheSilenceMarkersAreUsedAsAUserDoes) {
+  const std::string out = gWork + "/out.wav";
+  ASSERT_TRUE(std::getenv("HOST_AUDIO_OUT"));
+  g_Settings.Flags |= 0x80;  // commands are enabled by their rules
+  ProjektInfo* a = LoadWaveProject((gWork + "/a.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ProjektInfo* sil =
+      LoadWaveProject((gWork + "/sil.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_TRUE(a && sil);
+  ProjektInfo* vip = NewStereoVip("periphery.vip", 40);
+  ASSERT_NE(vip, nullptr);
+  // Two objects of a.wav overlapping by 4410 samples: a crossfade.
+  const LONG overlap = 4410, second = a->pi_Length - overlap;
+  PlayListEntry* left = Place(vip, 0, a, 0, "left");
+  PlayListEntry* right = Place(vip, 0, a, second, "right");
+  PlayListEntry* take = Place(vip, 1, sil, 0, "sil");
+  ASSERT_TRUE(left && right && take);
+  left->ple_FadeOutLength = overlap;
+  right->ple_FadeInLength = overlap;
+  right->ple_Flags |= OF_CROSSFADE | OF_SELECTED;
+  UpdateTrackOverlaps(vip, Track(vip, 0));
+  ASSERT_NE(CreateProjectWindow(vip), nullptr);
+  CVex4View* view = GetProjectView(vip);
+  ASSERT_NE(view, nullptr);
+  view->SetFocus();
+  view->LayoutProjectView();
+  Settle();
+  const std::string main = XWindowNamed("periphery");
+  ASSERT_FALSE(main.empty()) << "no X window shows the project";
+  Xdo("windowactivate --sync " + main);
+  Settle();
+  Shot("arrangement.png");
+
+  // 1. The crossfade editor: Play / Stop, Crossfade off, OK, by mouse.
+  std::remove(out.c_str());
+  bool editorShown = false;
+  std::thread user([&] {
+    HWND dialog = DialogNamed("Crossfade Editor");
+    const std::string x = XWindowNamed("^Crossfade Editor$");
+    if (!dialog || x.empty()) return;
+    editorShown = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Shot("crossfade-editor.png");
+    Xdo(ClickControl(x, dialog, IDC_XF_PLAY));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Xdo(ClickControl(x, dialog, IDC_XF_PLAY));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Xdo(ClickControl(x, dialog, IDC_XF_OFF));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Shot("crossfade-off.png");
+    for (int again = 0; again < 5 && IsWindow(dialog); ++again) {
+      Xdo(ClickControl(x, dialog, IDOK));
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+  });
+  AfxGetMainWnd()->PostMessage(WM_COMMAND, 32921, 0);
+  const LONG centre = second + overlap / 2;
+  const bool butted = PumpUntil([&] {
+    PlayListEntry* l = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects);
+    PlayListEntry* r = l ? NextEntry(l) : nullptr;
+    return r && l->ple_EndZeit == centre && r->ple_StartZeit == centre && !FindWindow(nullptr, "Crossfade Editor");
+  }, 40);
+  user.join();
+  ASSERT_TRUE(editorShown) << "the crossfade editor did not show";
+  ASSERT_TRUE(butted) << "Crossfade off did not butt the objects at " << centre;
+  ASSERT_TRUE(PumpUntil([&] { return !IsPlaying(); }, 20));
+  const std::string played = host::test::ReadWholeFile(out);
+  EXPECT_GT(played.size(), 44u + 4 * 4410) << "the preview played nothing on the file device";
+  Settle();
+  Shot("after-crossfade.png");
+
+  // 2. Markers on silence for the selected sil.wav object.
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&vip->pi_Channels); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) o->ple_Flags &= ~OF_SELECTED;
+  take = FirstEntry<PlayListEntry>(&Track(vip, 1)->si_Objects);
+  take->ple_Flags |= OF_SELECTED;
+  g_SilenceSettings.ss_ThresholdDb = -40;
+  g_SilenceSettings.ss_MinTimeMs = 500;
+  g_SilenceSettings.ss_StartNumber = 1;
+  bool silenceShown = false;
+  std::thread silenceUser([&] {
+    HWND dialog = DialogNamed("Set Markers on Silence...");
+    const std::string x = XWindowNamed("^Set Markers on Silence");
+    if (!dialog || x.empty()) return;
+    silenceShown = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Xdo(ClickControl(x, dialog, IDC_SILENCE_PREFIX));
+    Xdo("key --window " + x + " ctrl+a");
+    Xdo("type --window " + x + " Take");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shot("silence-dialog.png");
+    for (int again = 0; again < 5 && IsWindow(dialog); ++again) {
+      Xdo(ClickControl(x, dialog, IDOK));
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+  });
+  AfxGetMainWnd()->PostMessage(WM_COMMAND, 33070, 0);
+  const bool marked = PumpUntil([&] {
+    return FirstEntry<PlayListEntry>(&vip->pi_Markers) != nullptr && !FindWindow(nullptr, "Set Markers on Silence...");
+  }, 40);
+  silenceUser.join();
+  ASSERT_TRUE(silenceShown) << "the silence dialog did not show";
+  ASSERT_TRUE(marked) << "no markers were set";
+  {
+    std::ofstream f(gWork + "/markers.txt");
+    for (auto* m = FirstEntry<PlayListEntry>(&vip->pi_Markers); m; m = NextEntry(m))
+      f << m->ple_Name << " " << m->ple_StartZeit << "\n";
+  }
+  Settle();
+  Shot("markers.png");
+  vip->pi_Changes = 0;
+  vip->pi_Edited = 0;
+  if (CFrameWnd* frame = GetProjectFrame(vip)) frame->SendMessage(WM_CLOSE, 0, 0);
+  host::test::TakeMessageBoxRecords();
+  Settle();
+}
+
+// The other dialogs of the arrangement, each opened by its command, seen on
+// the display and closed with OK; the arrangement shows a volume envelope.
+TEST(CrossfadeSilenceEndToEnd, TheManagersAndSetupPagesShowOnTheDisplay) {
+  g_Settings.Flags |= 0x80;
+  ProjektInfo* a = LoadWaveProject((gWork + "/a.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(a, nullptr);
+  ProjektInfo* vip = NewStereoVip("dialogs.vip", 6);
+  ASSERT_NE(vip, nullptr);
+  PlayListEntry* o = Place(vip, 0, a, 0, "take1");
+  ASSERT_NE(o, nullptr);
+  o->ple_Flags |= OF_SELECTED;
+  // A volume envelope on the first track: down to a third and back.
+  SampleInfo* t = Track(vip, 0);
+  t->si_TrackFlags |= TF_VOLUME_ENVELOPE;
+  InsertRubberPoint(t, 44100, 30000, 0, ENV_VOLUME, 1);
+  InsertRubberPoint(t, 88200, 10000, 0, ENV_VOLUME, 1);
+  InsertRubberPoint(t, 132300, 30000, 0, ENV_VOLUME, 1);
+  EntryDesc marker{};
+  marker.ed_Start = marker.ed_End = 44100;
+  marker.ed_Name = "Verse";
+  NewCursorEntry(vip, &marker);
+  EntryDesc take{};
+  take.ed_Start = 0;
+  take.ed_End = a->pi_Length;
+  take.ed_Name = "Take 1";
+  NewRangeEntry(a, &take);
+  ASSERT_NE(CreateProjectWindow(vip), nullptr);
+  CVex4View* view = GetProjectView(vip);
+  ASSERT_NE(view, nullptr);
+  view->SetFocus();
+  view->LayoutProjectView();
+  Settle();
+  const std::string main = XWindowNamed("dialogs.vip");
+  ASSERT_FALSE(main.empty());
+  Xdo("windowactivate --sync " + main);
+  Settle();
+  Shot("envelope.png");
+  const struct {
+    UINT command;
+    const char* caption;
+    const char* shot;
+  } dialogs[] = {
+      {32924, "Range Manager", "range-manager.png"},
+      {32923, "Marker Manager", "marker-manager.png"},
+      {33394, "Take Manager", "take-manager.png"},
+      {32948, "Draw Mode / Properties in Virtual Projects", "draw-mode.png"},
+      {33815, "Colors", "colors.png"},
+  };
+  for (const auto& d : dialogs) {
+    bool shown = false;
+    std::thread user([&] {
+      HWND dialog = DialogNamed(d.caption);
+      const std::string x = dialog ? XWindowNamed(std::string("^") + d.caption + "$") : "";
+      if (!dialog || x.empty()) return;
+      shown = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      Shot(d.shot);
+      for (int again = 0; again < 5 && IsWindow(dialog); ++again) {
+        Xdo(ClickControl(x, dialog, IDOK));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+      }
+    });
+    Xdo("windowactivate --sync " + main);
+    view->SetFocus();
+    Settle();
+    AfxGetMainWnd()->PostMessage(WM_COMMAND, d.command, 0);
+    const bool closed = PumpUntil([&] { return shown && !FindWindow(nullptr, d.caption); }, 30);
+    user.join();
+    EXPECT_TRUE(shown) << d.caption << " did not show";
+    EXPECT_TRUE(closed) << d.caption << " did not close";
+  }
+  vip->pi_Changes = 0;
+  vip->pi_Edited = 0;
+  if (CFrameWnd* frame = GetProjectFrame(vip)) frame->SendMessage(WM_CLOSE, 0, 0);
+  host::test::TakeMessageBoxRecords();
+  Settle();
+}
+
+}  // namespace
