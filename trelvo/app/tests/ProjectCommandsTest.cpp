@@ -737,7 +737,7 @@ TEST_F(ProjectCommandsTest, FlipRangeMovesOneLengthAndStaysInside) {
 }
 
 // Delete Volume/Panorama Handle: the selected points of that kind go, on
-// every track; unselected points and the other kind stay.
+// every track with that kind on; unselected points and the other kind stay.
 TEST_F(ProjectCommandsTest, DeleteHandleRemovesTheSelectedPointsOfItsKind) {
   ProjektInfo* vip = MakeVip(2, "arrangement", 10000);
   auto count = [](SampleInfo* t, LONG kind) {
@@ -746,6 +746,7 @@ TEST_F(ProjectCommandsTest, DeleteHandleRemovesTheSelectedPointsOfItsKind) {
     return n;
   };
   for (LONG i = 0; i < 2; ++i) {
+    Track(vip, i)->si_TrackFlags |= TF_VOLUME_ENVELOPE | TF_PAN_ENVELOPE;
     InsertRubberPoint(Track(vip, i), 100, 0, RP_SELECTED, ENV_VOLUME, 1);
     InsertRubberPoint(Track(vip, i), 200, 0, 0, ENV_VOLUME, 1);
     InsertRubberPoint(Track(vip, i), 300, 0, RP_SELECTED, ENV_PANORAMA, 1);

@@ -51,20 +51,10 @@ namespace {
 
 
 
-
 // The point of a track's display at a sample position, half-way down.
 POINT At(ProjektInfo* p, int track, LONG sample) {
   const DisplayInfo& d = Track(p, track)->si_Displays[0];
   return POINT{SampleToPixel(&d, sample), d.di_Top + d.di_Height / 2};
-}
-
-bool PlayedOut(const std::string& out) {
-  static size_t last = 0;
-  if (IsPlaying()) return false;
-  const size_t now = host::test::ReadWholeFile(out).size();
-  const bool stable = now > 44 && now == last;
-  last = now;
-  return stable;
 }
 
 TEST(ArrangeClipboardEndToEnd, ARangeCopiedByMouseIsPastedOnAnotherTrackAndPlayed) {

@@ -1,15 +1,18 @@
 // What the end-to-end programs that work on a virtual project's arrangement
-// share: a new stereo VIP in the work folder, its tracks, and points of a
-// view as the X window of the main frame sees them. Included after
-// RunningApplication.h.
+// share: a new stereo VIP in the work folder, its tracks, points of a view as
+// the X window of the main frame sees them, screenshots and the end of a
+// playback on the file device. Included after RunningApplication.h.
 #pragma once
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "host/base/Strings.h"
+#include "host/base/tests/TestFiles.h"
 #include "host/user/Window.h"
 #include "trelvo/app/ProjectView.h"
+#include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -51,6 +54,22 @@ inline ProjektInfo* NewStereoVip(const char* name, LONG seconds) {
   std::strcpy(params.pp_Name, name);
   host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, gWork + "/");
   return CreateProjekt(&params);
+}
+
+// A screenshot of the whole display into the work folder.
+inline void Shot(const std::string& name) {
+  std::system(("import -window root '" + gWork + "/" + name + "' >/dev/null 2>&1").c_str());
+}
+
+// True once playback has stopped and the file device's WAV at `out` has
+// stopped growing (asked again and again while waiting).
+inline bool PlayedOut(const std::string& out) {
+  static size_t last = 0;
+  if (IsPlaying()) return false;
+  const size_t now = host::test::ReadWholeFile(out).size();
+  const bool stable = now > 44 && now == last;
+  last = now;
+  return stable;
 }
 
 }  // namespace

@@ -52,10 +52,6 @@ namespace {
 
 std::string At(POINT p) { return "mousemove " + std::to_string(p.x) + " " + std::to_string(p.y); }
 
-void Shot(const char* name) {
-  std::system(("import -window root '" + gWork + "/" + name + "' >/dev/null 2>&1").c_str());
-}
-
 TEST(ContextMenuEndToEnd, ARightClickOnAnObjectOpensItsMenuAndLockLocksIt) {
   const std::string wav = gWork + "/in.wav";
   ProjektInfo* wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);

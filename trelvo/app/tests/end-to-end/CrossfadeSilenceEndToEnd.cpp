@@ -64,10 +64,6 @@ PlayListEntry* Place(ProjektInfo* vip, int track, ProjektInfo* wave, LONG at, co
   return o;
 }
 
-void Shot(const std::string& name) {
-  std::system(("import -window root '" + gWork + "/" + name + "' >/dev/null 2>&1").c_str());
-}
-
 // A control of a dialog as xdotool clicks it: the X window shows the
 // dialog's client area; the control's centre in its coordinates.
 std::string ClickControl(const std::string& xwindow, HWND dialog, int id) {

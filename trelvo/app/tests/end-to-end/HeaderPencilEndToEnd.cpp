@@ -79,19 +79,6 @@ PlayListEntry* Place(ProjektInfo* vip, int track, ProjektInfo* wave, LONG at, co
   return o;
 }
 
-bool PlayedOut(const std::string& out) {
-  static size_t last = 0;
-  if (IsPlaying()) return false;
-  const size_t now = host::test::ReadWholeFile(out).size();
-  const bool stable = now > 44 && now == last;
-  last = now;
-  return stable;
-}
-
-void Shot(const std::string& name) {
-  std::system(("import -window root '" + gWork + "/" + name + "' >/dev/null 2>&1").c_str());
-}
-
 std::string NewestUndo(ProjektInfo* p) {
   ProjektInfo* s = FirstEntry<ProjektInfo>(&p->pi_UndoSnapshots);
   if (!s) return "";

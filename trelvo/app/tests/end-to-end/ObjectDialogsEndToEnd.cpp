@@ -49,7 +49,6 @@ CVex4App gApp;
 
 namespace {
 
-
 void PlaceWave(ProjektInfo* vip, SampleInfo* track, ProjektInfo* wave, LONG start) {
   PlayListEntry* o = CreatePlayListEntry("E2E", __LINE__);
   ASSERT_NE(o, nullptr);
@@ -85,10 +84,6 @@ std::vector<Placed> Layout(ProjektInfo* p) {
     for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o))
       v.push_back({i, o->ple_StartZeit, o->ple_EndZeit, o->ple_Name});
   return v;
-}
-
-void Shot(const std::string& name) {
-  std::system(("import -window root '" + gWork + "/" + name + "' >/dev/null 2>&1").c_str());
 }
 
 // Runs a command as a menu entry does. A user (a thread of xdotool calls)

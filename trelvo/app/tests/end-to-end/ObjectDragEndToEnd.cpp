@@ -54,8 +54,6 @@ constexpr float kReverbMix = 0.35f;
 const LONG kObjectChain[] = {203, 101, 84, 171, 24, 46};
 
 
-
-
 PlayListEntry* Place(ProjektInfo* vip, int track, ProjektInfo* wave, LONG at) {
   PlayListEntry* o = CreatePlayListEntry("E2E", __LINE__);
   if (!o) return nullptr;
@@ -84,19 +82,6 @@ CAudioEffect* ChainEffect(PlayListEntry* o, LONG type) {
     if (e->GetEffectType() == type) found = e;
   chain->EndIteration();
   return found;
-}
-
-bool PlayedOut(const std::string& out) {
-  static size_t last = 0;
-  if (IsPlaying()) return false;
-  const size_t now = host::test::ReadWholeFile(out).size();
-  const bool stable = now > 44 && now == last;
-  last = now;
-  return stable;
-}
-
-void Shot(const std::string& name) {
-  std::system(("import -window root '" + gWork + "/" + name + "' >/dev/null 2>&1").c_str());
 }
 
 void CloseUnchanged(ProjektInfo* p) {
