@@ -86,6 +86,30 @@ bool UnknownPrinter(HGLOBAL names) {
   return names && !EqualNoCase(device, host::gdi::kPrinterName);
 }
 
+// The checks both dialogs start with: the record's size, a request for the
+// default printer (refused while the caller holds settings), and settings
+// that name a printer the host does not have.
+enum class Start { Failed, Default, Dialog };
+Start Begin(bool sizeOk, bool returnDefault, HGLOBAL mode, HGLOBAL names) {
+  SetCommonDialogError(0);
+  if (!sizeOk) {
+    SetCommonDialogError(CDERR_STRUCTSIZE);
+    return Start::Failed;
+  }
+  if (returnDefault) {
+    if (mode || names) {
+      SetCommonDialogError(PDERR_RETDEFFAILURE);
+      return Start::Failed;
+    }
+    return Start::Default;
+  }
+  if (UnknownPrinter(names)) {
+    SetCommonDialogError(PDERR_PRINTERNOTFOUND);
+    return Start::Failed;
+  }
+  return Start::Dialog;
+}
+
 void AddItem(DialogLayout* s, const char* cls, const char* text, int id, short x, short y, short cx, short cy,
              DWORD style) {
   s->items.push_back({cls, text, id, x, y, cx, cy, static_cast<DWORD>(style | WS_VISIBLE), 0, nullptr});
@@ -252,23 +276,15 @@ BOOL FinishSetup(PAGESETUPDLG* psd, const DEVMODE& mode) {
 using namespace host::user;
 
 BOOL PrintDlg(LPPRINTDLG pd) {
-  SetCommonDialogError(0);
-  if (!pd || pd->lStructSize != sizeof(PRINTDLG)) {
-    SetCommonDialogError(CDERR_STRUCTSIZE);
-    return FALSE;
-  }
-  if (pd->Flags & PD_RETURNDEFAULT) {
-    if (pd->hDevMode || pd->hDevNames) {
-      SetCommonDialogError(PDERR_RETDEFFAILURE);
-      return FALSE;
+  switch (pd ? Begin(pd->lStructSize == sizeof(PRINTDLG), pd->Flags & PD_RETURNDEFAULT, pd->hDevMode, pd->hDevNames)
+             : Begin(false, false, nullptr, nullptr)) {
+    case Start::Failed: return FALSE;
+    case Start::Default: {
+      DEVMODE mode;
+      host::gdi::DefaultDevMode(&mode);
+      return FinishPrint(pd, mode);
     }
-    DEVMODE mode;
-    host::gdi::DefaultDevMode(&mode);
-    return FinishPrint(pd, mode);
-  }
-  if (UnknownPrinter(pd->hDevNames)) {
-    SetCommonDialogError(PDERR_PRINTERNOTFOUND);
-    return FALSE;
+    case Start::Dialog: break;
   }
   DEVMODE mode = ReadDevMode(pd->hDevMode);
   PrintState st{pd};
@@ -337,23 +353,16 @@ BOOL PrintDlg(LPPRINTDLG pd) {
 }
 
 BOOL PageSetupDlg(LPPAGESETUPDLG psd) {
-  SetCommonDialogError(0);
-  if (!psd || psd->lStructSize != sizeof(PAGESETUPDLG)) {
-    SetCommonDialogError(CDERR_STRUCTSIZE);
-    return FALSE;
-  }
-  if (psd->Flags & PSD_RETURNDEFAULT) {
-    if (psd->hDevMode || psd->hDevNames) {
-      SetCommonDialogError(PDERR_RETDEFFAILURE);
-      return FALSE;
+  switch (psd ? Begin(psd->lStructSize == sizeof(PAGESETUPDLG), psd->Flags & PSD_RETURNDEFAULT, psd->hDevMode,
+                      psd->hDevNames)
+              : Begin(false, false, nullptr, nullptr)) {
+    case Start::Failed: return FALSE;
+    case Start::Default: {
+      DEVMODE mode;
+      host::gdi::DefaultDevMode(&mode);
+      return FinishSetup(psd, mode);
     }
-    DEVMODE mode;
-    host::gdi::DefaultDevMode(&mode);
-    return FinishSetup(psd, mode);
-  }
-  if (UnknownPrinter(psd->hDevNames)) {
-    SetCommonDialogError(PDERR_PRINTERNOTFOUND);
-    return FALSE;
+    case Start::Dialog: break;
   }
   SetupState st{psd, ReadDevMode(psd->hDevMode)};
   DialogLayout s = BaseLayout(PAGESETUPDLGORD, "Page Setup", 220, 110);

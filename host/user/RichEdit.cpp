@@ -393,8 +393,9 @@ void ReplaceSelection(const Rich& r, const std::string& text, bool typed) {
   Changed(r);
 }
 
-void Restore(const Rich& r, std::vector<Snapshot>* from, std::vector<Snapshot>* to) {
-  if (from->empty()) return;
+// One step back (undo into redo) or forward; false when there is none.
+bool Restore(const Rich& r, std::vector<Snapshot>* from, std::vector<Snapshot>* to) {
+  if (from->empty()) return false;
   to->push_back({r.d->doc, r.d->anchor, r.d->caret});
   Snapshot s = std::move(from->back());
   from->pop_back();
@@ -404,6 +405,7 @@ void Restore(const Rich& r, std::vector<Snapshot>* from, std::vector<Snapshot>* 
   r.d->typing = false;
   r.d->insertSet = false;
   Changed(r);
+  return true;
 }
 
 std::string PlainText(const Document& doc, int from, int to) {
@@ -773,8 +775,12 @@ void KeyDown(const Rich& r, WPARAM vk) {
       if (d.anchor != d.caret) ReplaceSelection(r, "", false);
       return;
     case 'V': return Paste(r);
-    case 'Z': return Restore(r, &d.undo, &d.redo);
-    case 'Y': return Restore(r, &d.redo, &d.undo);
+    case 'Z':
+      Restore(r, &d.undo, &d.redo);
+      return;
+    case 'Y':
+      Restore(r, &d.redo, &d.undo);
+      return;
     default: return;
   }
 }
@@ -934,18 +940,12 @@ LRESULT CALLBACK RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     case WM_UNDO:
-    case EM_UNDO: {
-      bool could = !d.undo.empty();
-      Restore(r, &d.undo, &d.redo);
-      return could ? TRUE : FALSE;
-    }
+    case EM_UNDO:
+      return Restore(r, &d.undo, &d.redo) ? TRUE : FALSE;
     case EM_CANUNDO:
       return d.undo.empty() ? FALSE : TRUE;
-    case EM_REDO: {
-      bool could = !d.redo.empty();
-      Restore(r, &d.redo, &d.undo);
-      return could ? TRUE : FALSE;
-    }
+    case EM_REDO:
+      return Restore(r, &d.redo, &d.undo) ? TRUE : FALSE;
     case EM_CANREDO:
       return d.redo.empty() ? FALSE : TRUE;
     case EM_EMPTYUNDOBUFFER:
