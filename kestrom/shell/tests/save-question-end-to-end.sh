@@ -92,9 +92,11 @@ mute_track_1() {
   fail "track 1 shows no mute after five clicks"
 }
 
-# Plays for 2.5 s (the file lasts 2 s) and stops.
+# Plays until the first note is in the MIDI log LOG (at most 10 s, on a
+# loaded machine), then 2.5 s more (the file lasts 2 s), and stops.
 play() {
   xkey "$frame" KP_0
+  for _ in $(seq 100); do grep -qE ' 9[0-9A-F] ' "$work/$1.txt" 2>/dev/null && break; sleep 0.1; done
   sleep 2.5
   xkey "$frame" Return
   sleep 0.3
@@ -103,7 +105,7 @@ play() {
 # Run 1: the imported file plays its notes and is saved as song1.MSP; a
 # song just saved asks nothing when quit.
 start "$work/eighths.mid" first
-play
+play first
 grep -qE '^[0-9]+ 0 90 3C 5A$' "$work/first.txt" || fail "the MIDI file did not play its first note"
 song="$work/song1.MSP"
 file_menu a
@@ -161,7 +163,7 @@ ends "$pid" || fail "the program did not end after the save"
 
 # Run 5: the saved song asks nothing and plays without track 1's notes.
 start "$song" fifth
-play
+play fifth
 grep -q ' F8$' "$work/fifth.txt" || fail "the saved song does not play (no MIDI clock)"
 grep -qE '^[0-9]+ 0 9. 3. ..$' "$work/fifth.txt" && fail "the muted track still plays: $(grep -E ' 9. 3. ..$' "$work/fifth.txt" | head -3)"
 xkey "$frame" alt+F4
