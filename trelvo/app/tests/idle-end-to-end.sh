@@ -39,13 +39,18 @@ measure() {
 
 failed=0
 idle_check() {
-  local name="$1" pid="$2" window="$3" percent=""
+  local name="$1" pid="$2" title="$3" window percent=""
+  window=$(find_window "$title")
   [[ -n "$window" ]] || { echo "FAIL: no $name window"; cat "$work/log.txt"; kill "$pid"; failed=1; return; }
   # Start-up (reading the file, building the peaks, the first paints) settles first.
   sleep 3
   for attempt in 1 2 3; do
     if percent=$(measure "$pid"); then
       echo "$name idle: $percent % of a core over $seconds s"
+      # Found again now that start-up is over: on a loaded machine the
+      # start-up splash, titled like the frame, may have been the window
+      # found first, and it is gone by now.
+      window=$(find_window "$title")
       # Alt+F4 closes the active window: a palette first, then the program.
       for _ in 1 2 3; do
         xkey "$window" alt+F4
@@ -65,10 +70,10 @@ idle_check() {
 
 "$trelvo" "$work/in.wav" >"$work/log.txt" 2>&1 &
 editor=$!
-idle_check trelvo "$editor" "$(find_window 'Quarn Trelvo - ')"
+idle_check trelvo "$editor" 'Quarn Trelvo - '
 
 "$kestrom" >"$work/log.txt" 2>&1 &
 sequencer=$!
-idle_check kestrom "$sequencer" "$(find_window 'Quarn Kestrom')"
+idle_check kestrom "$sequencer" 'Quarn Kestrom'
 
 exit $failed
