@@ -66,13 +66,16 @@ xkey() {
 # Prints the id of a window whose name matches NAME, waiting up to 10 s;
 # prints nothing when none shows. A window that is shown and still shown a
 # moment later is preferred: a start-up splash carries the program's title
-# too and is gone again at once. Without such a window, the first match.
+# too and is gone again at once. On a loaded machine the splash may stay
+# for seconds, so a window without a frame (the splash asks for none) is
+# taken only after 5 s of looking. Without such a window, the first match.
 find_window() {
-  local name="$1" w first=""
-  for _ in $(seq 100); do
+  local name="$1" w first="" i
+  for i in $(seq 100); do
     for w in $(xdotool search --name "$name" 2>/dev/null); do
       [[ -z "$first" ]] && first="$w"
       if xwininfo -id "$w" 2>/dev/null | grep -q IsViewable; then
+        ((i < 50)) && xprop -id "$w" _MOTIF_WM_HINTS 2>/dev/null | grep -q '= 0x2, 0x0' && continue
         sleep 0.3
         if xwininfo -id "$w" 2>/dev/null | grep -q IsViewable; then
           echo "$w"
