@@ -389,8 +389,10 @@ TEST(CrossfadeSilenceEndToEnd, AVolumeEnvelopeDrawnWithTheMouseIsSavedWithThePro
     drawn.emplace_back(r->rle_Position, r->rle_Value);
   ASSERT_GE(drawn.size(), 5u) << "a point per mouse step";
   const double perPixel = static_cast<double>(lane.di_LastSample - lane.di_FirstSample) / lane.di_Width;
-  EXPECT_NEAR(drawn.front().first, 22050, 2 * perPixel);
-  EXPECT_NEAR(drawn.back().first, 66150, 2 * perPixel);
+  // Where the press lands within a few pixels (the X window's origin), and
+  // the path's length to a pixel or two.
+  EXPECT_NEAR(drawn.front().first, 22050, 6 * perPixel);
+  EXPECT_NEAR(drawn.back().first - drawn.front().first, 66150 - 22050, 2 * perPixel);
   for (size_t i = 1; i < drawn.size(); ++i) {
     EXPECT_GT(drawn[i].first, drawn[i - 1].first) << "in the order drawn";
     EXPECT_LT(drawn[i].second, drawn[i - 1].second) << "falling with the mouse";
