@@ -303,7 +303,8 @@ BOOL CVex4App::InitInstance() {
   // 25. The projects of the start-up file.
   RestoreWindowState(StartupFilePath().c_str(), 1, 0);
   // 26. The command line; 27. the new VIP to record into, when asked for.
-  StartWithRecording(ProcessCommandLine(m_lpCmdLine ? m_lpCmdLine : "", m_args));
+  const char* line = m_lpCmdLine ? m_lpCmdLine : "";
+  StartWithRecording(ProcessCommandLine(line, m_args), line[std::strspn(line, " ")] == '\0');
   // 28.
   SetStatusPaneText("", 0, 0);
   return TRUE;

@@ -258,15 +258,16 @@ ProjektInfo* CreateQuickNewVip(LONG typeIndex) {
   return vip;
 }
 
-bool StartsWithRecording(bool projectOpened) {
-  char stored[32] = "";
-  GetIniString("Factors", "Flags", "", stored, sizeof stored);
-  if (!stored[0]) g_Settings.Flags &= ~kFlagsStartWithRecording;
+bool StartsWithRecording(bool projectOpened, bool emptyCommandLine) {
+  // An empty command line shows the start wizard unless the user switched
+  // it off ("StartUp"); the wizard, not built here, settles the option: its
+  // "Close" clears it. Switched off, the option stands as stored.
+  if (emptyCommandLine && GetIniInt("Tip", "StartUp", 0) == 0) g_Settings.Flags &= ~kFlagsStartWithRecording;
   return !projectOpened && g_Link.ls_PeerCount == 0 && (g_Settings.Flags & kFlagsStartWithRecording);
 }
 
-ProjektInfo* StartWithRecording(bool projectOpened) {
-  if (!StartsWithRecording(projectOpened)) return nullptr;
+ProjektInfo* StartWithRecording(bool projectOpened, bool emptyCommandLine) {
+  if (!StartsWithRecording(projectOpened, emptyCommandLine)) return nullptr;
   ProjektInfo* vip = CreateQuickNewVip(6);
   if (vip) OpenRecordWindow(vip);
   return vip;

@@ -84,10 +84,10 @@ ProjektInfo* CreateQuickNewVip(LONG typeIndex);
 constexpr DWORD kFlagsStartWithRecording = 0x2000;
 // The start-up's new VIP: when no project came from the command line, no
 // peer of the sequencer link is there and "Flags" asks for it, a quick new
-// VIP of four tracks opens with its record window. The option counts as
-// asked for only when the profile holds it: the default word carries the
-// bit for the start wizard to settle, and without a wizard a first start
-// settles it as "no" (the bit is cleared). The VIP, or null.
-ProjektInfo* StartWithRecording(bool projectOpened);
-// The decision alone (clearing the bit on a first start).
-bool StartsWithRecording(bool projectOpened);
+// VIP of four tracks opens with its record window. An empty command line
+// is where the start wizard would settle the option; with the wizard shown
+// at start ("StartUp" 0 in section "Tip") and not built here, its "Close"
+// is taken: the bit is cleared. The VIP, or null.
+ProjektInfo* StartWithRecording(bool projectOpened, bool emptyCommandLine);
+// The decision alone (clearing the bit as above).
+bool StartsWithRecording(bool projectOpened, bool emptyCommandLine);

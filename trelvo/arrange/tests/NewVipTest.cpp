@@ -163,27 +163,27 @@ TEST_F(NewVipTest, AQuickNewVipOfTypeFiveHasTwoTracks) {
   EXPECT_TRUE(FirstEntry<SampleInfo>(&v->pi_Channels)->si_TrackFlags & 0x100) << "the first track is armed";
 }
 
-TEST_F(NewVipTest, AStartMakesAVipToRecordIntoOnlyWhenTheProfileAsksForIt) {
+TEST_F(NewVipTest, AStartMakesAVipToRecordIntoOnlyWhenTheOptionStandsUnsettledByTheWizard) {
   const std::string savedProfile = ProfilePath();
   host::CopyBounded(ProfilePath(), kProfilePathSize, (dir_ + "/trelvo.ini").c_str());
   const DWORD savedFlags = g_Settings.Flags;
-  // A first start: the default word's bit is settled as "no".
+  // The wizard shows at start (the default): its "Close" clears the bit.
   g_Settings.Flags |= kFlagsStartWithRecording;
-  EXPECT_FALSE(StartsWithRecording(false));
+  EXPECT_FALSE(StartsWithRecording(false, true));
   EXPECT_FALSE(g_Settings.Flags & kFlagsStartWithRecording);
-  EXPECT_EQ(StartWithRecording(false), nullptr);
-  // The profile holds the option.
+  EXPECT_EQ(StartWithRecording(false, true), nullptr);
+  // Files named on the command line skip the wizard: the bit stands.
   g_Settings.Flags |= kFlagsStartWithRecording;
-  WriteIniInt("Factors", "Flags", static_cast<LONG>(g_Settings.Flags));
-  EXPECT_TRUE(StartsWithRecording(false));
-  EXPECT_FALSE(StartsWithRecording(true)) << "a project came from the command line";
+  EXPECT_TRUE(StartsWithRecording(false, false)) << "nothing could be opened";
+  EXPECT_FALSE(StartsWithRecording(true, false)) << "a project came from the command line";
+  // The wizard switched off: the option stands as stored.
+  WriteIniInt("Tip", "StartUp", 1);
+  EXPECT_TRUE(StartsWithRecording(false, true));
   g_Link.ls_PeerCount = 1;
-  EXPECT_FALSE(StartsWithRecording(false)) << "the sequencer is linked";
+  EXPECT_FALSE(StartsWithRecording(false, true)) << "the sequencer is linked";
   g_Link.ls_PeerCount = 0;
-  // Stored without the bit: nothing.
   g_Settings.Flags &= ~kFlagsStartWithRecording;
-  WriteIniInt("Factors", "Flags", static_cast<LONG>(g_Settings.Flags));
-  EXPECT_FALSE(StartsWithRecording(false));
+  EXPECT_FALSE(StartsWithRecording(false, true));
   g_Settings.Flags = savedFlags;
   host::CopyBounded(ProfilePath(), kProfilePathSize, savedProfile.c_str());
   // The VIP of the start: four tracks.
