@@ -26,6 +26,7 @@
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/TitleText.h"
+#include "trelvo/arrange/UnusedMaterial.h"
 #include "trelvo/dsp/PlayBuffer.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/PlayUnits.h"
@@ -36,6 +37,7 @@
 #include "trelvo/store/FileNames.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/store/PageMemory.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectFile.h"
@@ -237,7 +239,28 @@ int SaveProjectInPlace(ProjektInfo* project, int addToRecent) {
   return 1;
 }
 
-int SaveProjectWithFiles(ProjektInfo* project, const char* path) {
+namespace {
+
+// The objects of open VIPs that play the project go over to its copy just
+// written, after the user agreed. The copy stays open only while objects
+// play it.
+void MoveObjectsToSavedCopy(ProjektInfo* project, const char* wav) {
+  bool used = false;
+  for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si))
+    if (si->si_Users > 0) used = true;
+  if (!used) return;
+  ProjektInfo* copy = LoadWaveProject(wav, nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  if (!copy || copy == project) {
+    MessageBoxText("Could not open new project", MB_OK);
+    return;
+  }
+  ReplaceObjectSource(project, copy, 0, 1);
+  CloseProject(copy);
+}
+
+}  // namespace
+
+int SaveProjectWithFiles(ProjektInfo* project, const char* path, int moveObjects) {
   if (!project || !IsHardDiskWave(project) || !path || !*path) return 0;
   char own[MAX_PATH], target[MAX_PATH];
   MakePath(project->pi_Folder, project->pi_Name, own);
@@ -281,6 +304,7 @@ int SaveProjectWithFiles(ProjektInfo* project, const char* path) {
   host::CopyBounded(newAsc, sizeof newAsc, target);
   SetExtASC(newAsc, 1);
   CopyFileOver(oldAsc, newAsc);
+  if (moveObjects) MoveObjectsToSavedCopy(project, wav);
   return 1;
 }
 
@@ -318,7 +342,7 @@ int SaveProjectAs(ProjektInfo* project, LONG, int addToRecent, const char* prese
   if (!host::EqualNoCase(samples, path) && FileExists(samples) && !AskOverwrite(samples)) return 0;
 
   if (IsWaveEditVip(project)) return SaveWaveEditVip(project, path);
-  if (IsHardDiskWave(project)) return SaveProjectWithFiles(project, path);
+  if (IsHardDiskWave(project)) return SaveProjectWithFiles(project, path, 1);
 
   char newFolder[MAX_PATH], newName[MAX_PATH];
   SplitFolderAndFileName(path, newFolder, newName);

@@ -49,8 +49,10 @@ int SaveProjectAs(ProjektInfo* project, LONG reserved, int addToRecent, const ch
 // WAV file of the new name (".WAV" beside the ".HDP" name) gets every
 // sample, the markers, ranges and texts; its ".ASC" file follows. The
 // project itself stays as it is. Under its own name only its wave data is
-// finished. 1 on success.
-int SaveProjectWithFiles(ProjektInfo* project, const char* path);
+// finished. With `moveObjects` the objects of open VIPs that play the
+// project then play the new file (asked first, as they move for good).
+// 1 on success.
+int SaveProjectWithFiles(ProjektInfo* project, const char* path, int moveObjects = 0);
 // The wave file behind a wave-edit VIP (saved under `newPath` when given)
 // and the VIP's companion; 1 on success.
 int SaveWaveEditVip(ProjektInfo* vip, const char* newPath);

@@ -41,6 +41,7 @@
 #include "trelvo/arrange/ObjectManager.h"
 #include "trelvo/arrange/TrackInfo.h"
 #include "trelvo/arrange/ObjectDialogs.h"
+#include "trelvo/arrange/UnusedMaterial.h"
 #include "trelvo/arrange/Navigation.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ObjectFlags.h"
@@ -1337,9 +1338,15 @@ void OpObjectDialog(ProjektInfo* p, UINT id, LONG) {
   if (id == 33144) MoveObjectsTo(p);
   if (id == 32981) ShowObjectManager(p);
   if (id == 33395) ObjectsToOriginalTime(p);
+  if (id == 33397) SetObjectsOriginalTime(p);
 }
 
 void OpLockOptions(ProjektInfo*, UINT, LONG) { EditLockOptions(); }
+
+// Divide samples on a VIP: the wave projects it plays must all be writable.
+void OpHalveVip(ProjektInfo* p, UINT, LONG) {
+  if (IsPlainVip(p) && CheckVipSourcesWritable(p)) HalveVip(p);
+}
 
 void OpStepWidths(ProjektInfo* p, UINT, LONG) {
   if (p) EditMoveStepWidths(p);
@@ -1736,7 +1743,7 @@ const ProjectCommandRow kRows[] = {
     ROW(33394, 33394, RuleSelected, G, OpTakeManager, 0),
     ROW(33395, 33395, RuleSelected, G, OpObjectDialog, 0),
     ROW(33061, 33061, RuleEnabled, A, OpLockOptions, 0),
-    ROW(33397, 33397, NotBuilt, A, OpNothing, 0),
+    ROW(33397, 33397, RuleSelected, G, OpObjectDialog, 0),
     ROW(33687, 33687, RuleSelected, G, OpObjectsToCursor, 0),
     ROW(33144, 33144, RuleObjectMoves, G, OpObjectDialog, 0),
     ROW(33410, 33410, RuleEnabled, A, OpStepWidths, 0),
@@ -1826,7 +1833,10 @@ const ProjectCommandRow kRows[] = {
     // store that are not built yet.
     ROW(32872, 32872, NotBuilt, A, OpNothing, 0),
     ROW(32936, 32936, NotBuilt, A, OpNothing, 0),
-    ROW(32951, 32952, NotBuilt, A, OpNothing, 0),
+    ROW(32951, 32951, NotBuilt, A, OpNothing, 0),
+    // Divide samples: built for virtual projects; a wave project alone waits
+    // for the sample operations.
+    ROW(32952, 32952, RulePlainVipOnly, A, OpHalveVip, 0),
     ROW(32912, 32913, NotBuilt, A, OpNothing, 0),
     ROW(32914, 32914, RuleWaveBits, G, OpBitResolutionDialog, 0),
     ROW(32915, 32916, NotBuilt, A, OpNothing, 0),

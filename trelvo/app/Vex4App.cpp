@@ -23,6 +23,7 @@
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/MediaOpen.h"
 #include "trelvo/app/ProjectDoc.h"
+#include "trelvo/arrange/NewVip.h"
 #include "trelvo/arrange/UndoDialogs.h"
 #include "trelvo/engine/DiskCache.h"
 #include "trelvo/engine/MixCommands.h"
@@ -301,8 +302,9 @@ BOOL CVex4App::InitInstance() {
   BuildDitherNoiseTable();
   // 25. The projects of the start-up file.
   RestoreWindowState(StartupFilePath().c_str(), 1, 0);
-  // 26. The command line.
-  ProcessCommandLine(m_lpCmdLine ? m_lpCmdLine : "", m_args);
+  // 26. The command line; 27. the new VIP to record into, when asked for.
+  const char* line = m_lpCmdLine ? m_lpCmdLine : "";
+  StartWithRecording(ProcessCommandLine(line, m_args), line[std::strspn(line, " ")] == '\0');
   // 28.
   SetStatusPaneText("", 0, 0);
   return TRUE;

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "host/base/Format.h"
 #include "host/base/Strings.h"
 #include "host/kernel/Modules.h"
 #include "host/user/Controls.h"
@@ -15,7 +19,9 @@
 #include "host/user/Messages.h"
 #include "host/user/Resources.h"
 #include "host/user/Window.h"
+#include "trelvo/app/DocCommands.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/SmpteEdit.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/app/TimeFormats.h"
 #include "trelvo/app/ViewCommands.h"
@@ -41,6 +47,7 @@ namespace {
 
 constexpr UINT IDS_NO_ACTIVE_PROJECT = 21236;
 constexpr UINT IDS_REMOVE_MARKER_TEXT = 573;
+constexpr UINT IDS_CREATE_MARKER_TEXT = 574;
 constexpr LONG kRangeNameChars = 29;
 constexpr LONG kMarkerNameChars = 127;
 
@@ -77,8 +84,25 @@ void RegisterTemplates() {
     m.items.push_back({"BUTTON", "&Play Marker", IDC_MARKER_PLAY, 182, 66, 72, 14, BS_PUSHBUTTON | kButton});
     m.items.push_back({"BUTTON", "Play &Loop", IDC_MARKER_PLAY_LOOP, 182, 84, 72, 14, BS_PUSHBUTTON | kButton});
     m.items.push_back({"BUTTON", "&Stop", IDC_MARKER_STOP, 182, 102, 72, 14, BS_PUSHBUTTON | kButton});
+    m.items.push_back({"BUTTON", "Marker L&ist...", IDC_MARKER_LIST_INPUT, 182, 126, 72, 14, BS_PUSHBUTTON | kButton});
     m.items.push_back({"BUTTON", "&OK", IDOK, 182, 180, 72, 14, BS_DEFPUSHBUTTON | kButton});
     host::RegisterDialog(nullptr, m);
+
+    host::DialogResource l =
+        host::MakeDialogResource(IDD_MARKER_LIST_INPUT, "Marker List Input", host::kModalDialogStyle, 230, 118);
+    l.items.push_back({"BUTTON", "Generate Marker Name", IDC_MLI_GENERATE, 6, 6, 120, 10, BS_AUTOCHECKBOX | kButton});
+    l.items.push_back({"STATIC", "Prefix:", -1, 6, 22, 40, 10, SS_LEFT | kVisible});
+    l.items.push_back({"EDIT", "", IDC_MLI_PREFIX, 50, 20, 100, 12, kEdit});
+    l.items.push_back({"STATIC", "Number:", -1, 156, 22, 30, 10, SS_LEFT | kVisible});
+    l.items.push_back({"EDIT", "", IDC_MLI_NUMBER, 188, 20, 36, 12, kEdit | ES_NUMBER});
+    l.items.push_back({"STATIC", "Name:", -1, 6, 40, 40, 10, SS_LEFT | kVisible});
+    l.items.push_back({"EDIT", "", IDC_MLI_NAME, 50, 38, 174, 12, kEdit});
+    l.items.push_back({"STATIC", "Position:", -1, 6, 60, 40, 10, SS_LEFT | kVisible});
+    l.items.push_back({"EDIT", "", IDC_MLI_TIME, 50, 56, 174, 16, ES_RIGHT | kEdit});
+    l.items.push_back({"BUTTON", "Next Marker (Enter)", IDC_MLI_NEXT, 6, 96, 90, 14, BS_DEFPUSHBUTTON | kButton});
+    l.items.push_back({"BUTTON", "&OK", IDOK, 118, 96, 50, 14, BS_PUSHBUTTON | kButton});
+    l.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 174, 96, 50, 14, BS_PUSHBUTTON | kButton});
+    host::RegisterDialog(nullptr, l);
   });
 }
 
@@ -208,6 +232,9 @@ INT_PTR CALLBACK RangeProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
 }
 
 // --- marker manager ---------------------------------------------------------
+
+// A key of the table that the manager's controls hand over (wParam).
+constexpr UINT WM_MARKER_KEY = WM_USER + 139;
 
 struct MarkerManager {
   ProjektInfo* project;
@@ -342,11 +369,210 @@ void DeleteSelectedMarkerLine(HWND dialog, MarkerManager& c) {
   RedrawHolder(c);
 }
 
+// The current display shows the position in its middle; with `onlyOutside`
+// only when the position lies outside its section.
+void CentreDisplayOn(ProjektInfo* p, LONG position, bool onlyOutside) {
+  SampleInfo* first = FirstEntry<SampleInfo>(&p->pi_Channels);
+  if (!first) return;
+  const LONG display = GetCurrentDisplay(p);
+  DisplayInfo* di = &first->si_Displays[display];
+  if (onlyOutside && position >= di->di_FirstSample && position <= di->di_LastSample) return;
+  const LONG width = std::max<LONG>(di->di_LastSample - di->di_FirstSample, 1);
+  di->di_FirstSample = std::max<LONG>(0, position - width / 2);
+  di->di_LastSample = di->di_FirstSample + width;
+  SyncChannelSections(p, display);
+  RedrawChangedSections(p);
+}
+
+// The line's marker becomes the current one and is shown.
+void GoToLine(HWND dialog, MarkerManager& c, bool centre) {
+  PlayListEntry* m = SelectedMarker(dialog, c);
+  if (!m) return;
+  c.project->pi_CurrentMarker = m;
+  c.lastPosition = m->ple_StartZeit;
+  CentreDisplayOn(c.project, m->ple_StartZeit, !centre);
+  ShowMarker(dialog, c, m);
+  RedrawTimeRulers(c.project);
+}
+
+void TakeIsrc(HWND dialog, MarkerManager& c) {
+  PlayListEntry* m = SelectedMarker(dialog, c);
+  if (!m) return;
+  const std::string isrc = ItemText(dialog, IDC_MARKER_ISRC).substr(0, 15);
+  if (isrc == m->ple_Isrc) return;
+  host::CopyBounded(m->ple_Isrc, sizeof m->ple_Isrc, isrc);
+  MarkModified(c);
+}
+
 void PlayFrom(ProjektInfo* p, LONG from, LONG to) {
   if (IsPlaying()) StopPlayback(1);
   p->pi_RangeInfo.ri_Left = from;
   p->pi_RangeInfo.ri_Right = to;
   MySpace(p, 0);
+}
+
+
+// --- marker list input ------------------------------------------------------
+
+// The prefix stays for the program run.
+std::string g_MarkerPrefix;
+
+struct MarkerListInput {
+  ProjektInfo* project;
+  LONG offset;
+  HWND manager;
+  PlayListEntry* marker;  // the marker being entered
+  LONG lastPosition;
+  std::unique_ptr<CSmpteEdit> time;
+};
+
+void PrepareMarker(HWND dialog, MarkerListInput& c) {
+  BOOL ok = FALSE;
+  const UINT typed = GetDlgItemInt(dialog, IDC_MLI_NUMBER, &ok, FALSE);
+  const LONG number = static_cast<LONG>(ok ? typed : 0) + 1;
+  SetDlgItemInt(dialog, IDC_MLI_NUMBER, static_cast<UINT>(number), FALSE);
+  if (IsDlgButtonChecked(dialog, IDC_MLI_GENERATE) == BST_CHECKED) {
+    const std::string prefix = ItemText(dialog, IDC_MLI_PREFIX);
+    const std::string name = prefix.empty() ? host::Format("%d", static_cast<int>(number))
+                                            : host::Format("%s%02d", prefix.c_str(), static_cast<int>(number));
+    SetDlgItemText(dialog, IDC_MLI_NAME, name.c_str());
+  }
+  c.marker = SetMarkerAtCursor(c.project, -1, false);
+  if (c.time && c.time->GetSafeHwnd()) c.time->SetValue(0);
+  SetFocus(GetDlgItem(dialog, IDC_MLI_TIME));
+}
+
+// The marker being entered takes the time and name typed. False when the
+// time lies beyond a wave project (the input stays on the marker).
+bool CommitMarker(HWND dialog, MarkerListInput& c) {
+  ProjektInfo* p = c.project;
+  PlayListEntry* m = c.marker;
+  if (!m || !IsValidCursorEntry(p, m)) return false;
+  LONG entered = c.time && c.time->GetSafeHwnd() ? c.time->GetValue() : 0;
+  if (entered == kSmpteUnknown) entered = 0;
+  LONG position = std::max<LONG>(0, entered - c.offset);
+  bool beyond = false;
+  if (position > p->pi_Length) {
+    if (p->pi_Type == PROJECT_VIP)
+      ChangeProjectLength(p, static_cast<LONGLONG>(position) + p->pi_Rate, 1);
+    else
+      beyond = true;
+  }
+  position = std::min(position, p->pi_Length);
+  m->ple_StartZeit = m->ple_EndZeit = position;
+  host::CopyBounded(m->ple_Name, sizeof m->ple_Name, ItemText(dialog, IDC_MLI_NAME).substr(0, kMarkerNameChars));
+  RemoveListEntry(m, &p->pi_MarkerCount);
+  InsertCursorEntrySorted(p, m);
+  MarkVipModified(p);
+  RedrawTimeRulers(p);
+  c.lastPosition = position;
+  if (c.manager) SendMessage(c.manager, WM_MARKER_LIST_CHANGED, 0, 0);
+  if (beyond) {
+    MessageBeep(0);
+    MessageBoxText("Number larger than project", MB_OK);
+    if (c.time && c.time->GetSafeHwnd()) c.time->SetValue(c.offset + position);
+    SetFocus(GetDlgItem(dialog, IDC_MLI_TIME));
+    return false;
+  }
+  return true;
+}
+
+INT_PTR CALLBACK MarkerListProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* c = reinterpret_cast<MarkerListInput*>(GetWindowLongPtr(dialog, DWLP_USER));
+  switch (msg) {
+    case WM_INITDIALOG:
+      SetWindowLongPtr(dialog, DWLP_USER, lParam);
+      c = reinterpret_cast<MarkerListInput*>(lParam);
+      CheckDlgButton(dialog, IDC_MLI_GENERATE, BST_CHECKED);
+      SendDlgItemMessage(dialog, IDC_MLI_PREFIX, EM_LIMITTEXT, 63, 0);
+      SendDlgItemMessage(dialog, IDC_MLI_NAME, EM_LIMITTEXT, kMarkerNameChars, 0);
+      SetDlgItemText(dialog, IDC_MLI_PREFIX, g_MarkerPrefix.c_str());
+      SetDlgItemInt(dialog, IDC_MLI_NUMBER, 0, FALSE);
+      c->time = std::make_unique<CSmpteEdit>();
+      if (c->time->SubclassWindow(GetDlgItem(dialog, IDC_MLI_TIME)))
+        c->time->Setup(c->project, 0, SEF_OWNER_KEYS, nullptr);
+      PrepareMarker(dialog, *c);
+      return FALSE;
+    case WM_COMMAND: {
+      if (!c) return FALSE;
+      const int id = LOWORD(wParam), code = HIWORD(wParam);
+      // Leaving the time or the name keeps what was typed on the marker;
+      // the next marker comes only with "Next Marker (Enter)".
+      if ((id == IDC_MLI_TIME || id == IDC_MLI_NAME) && code == EN_KILLFOCUS) {
+        CommitMarker(dialog, *c);
+        return TRUE;
+      }
+      if (code != BN_CLICKED) return FALSE;
+      switch (id) {
+        case IDC_MLI_NEXT:
+          if (CommitMarker(dialog, *c)) PrepareMarker(dialog, *c);
+          return TRUE;
+        case IDOK:
+          CommitMarker(dialog, *c);
+          g_MarkerPrefix = ItemText(dialog, IDC_MLI_PREFIX).substr(0, 63);
+          EndDialog(dialog, IDOK);
+          return TRUE;
+        case IDCANCEL:
+          if (c->marker && IsValidCursorEntry(c->project, c->marker)) DeleteMarkerEntry(c->project, c->marker);
+          c->marker = nullptr;
+          EndDialog(dialog, IDCANCEL);
+          return TRUE;
+        default: return FALSE;
+      }
+    }
+    case WM_DESTROY:
+      if (c && c->time && c->time->GetSafeHwnd()) c->time->UnsubclassWindow();
+      return FALSE;
+    default: return FALSE;
+  }
+}
+
+// --- marker manager keys ------------------------------------------------------
+
+// The controls of the open marker manager, each with its own procedure:
+// Delete, Space and the arrow keys are the manager's where the table of
+// keys says so.
+std::map<HWND, WNDPROC> g_ManagerControlProcs;
+
+LRESULT CALLBACK ManagerControlProc(HWND control, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const auto it = g_ManagerControlProcs.find(control);
+  if (it == g_ManagerControlProcs.end()) return DefWindowProc(control, msg, wParam, lParam);
+  const WNDPROC original = it->second;
+  const int id = GetDlgCtrlID(control);
+  const bool nameOrIsrc = id == IDC_MANAGER_NAME || id == IDC_MARKER_ISRC;
+  HWND dialog = GetParent(control);
+  if (msg == WM_KEYDOWN) {
+    if (wParam == VK_DELETE && !nameOrIsrc && id != IDC_MARKER_TIME) {
+      SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_MARKER_DELETE, BN_CLICKED), 0);
+      return 0;
+    }
+    if (wParam == VK_SPACE && !nameOrIsrc) {
+      SendMessage(dialog, WM_MARKER_KEY, VK_SPACE, 0);
+      return 0;
+    }
+    if ((wParam == VK_UP || wParam == VK_DOWN) && nameOrIsrc) {
+      SendMessage(dialog, WM_MARKER_KEY, wParam, 0);
+      return 0;
+    }
+  }
+  // A Space handled above is not typed or clicked as well.
+  if ((msg == WM_CHAR || msg == WM_KEYUP) && wParam == VK_SPACE && !nameOrIsrc) return 0;
+  if (msg == WM_NCDESTROY) {
+    g_ManagerControlProcs.erase(it);
+    SetWindowLongPtr(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+  }
+  return CallWindowProc(original, control, msg, wParam, lParam);
+}
+
+void TakeOverControls(HWND dialog) {
+  for (int id : std::initializer_list<int>{IDC_MANAGER_LIST, IDC_MANAGER_NAME, IDC_MARKER_TIME, IDC_MARKER_ISRC, IDC_MARKER_DELETE,
+                 IDC_MARKER_DELETE_ALL, IDC_MARKER_SET, IDC_MARKER_PLAY, IDC_MARKER_PLAY_LOOP, IDC_MARKER_STOP,
+                 IDC_MARKER_LIST_INPUT, IDOK}) {
+    HWND control = GetDlgItem(dialog, id);
+    if (!control || g_ManagerControlProcs.count(control)) continue;
+    g_ManagerControlProcs[control] = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ManagerControlProc)));
+  }
 }
 
 INT_PTR CALLBACK MarkerProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -366,18 +592,33 @@ INT_PTR CALLBACK MarkerProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         ShowWindow(GetDlgItem(dialog, IDC_MARKER_AUDIO_POSITION), SW_SHOW);
       }
       FillMarkers(dialog, *c);
+      TakeOverControls(dialog);
       return TRUE;
+    case WM_MARKER_LIST_CHANGED:
+      if (c) FillMarkers(dialog, *c);
+      return TRUE;
+    case WM_MARKER_KEY: {
+      if (!c) return TRUE;
+      if (wParam == VK_SPACE) {
+        MySpace(c->project, 0);
+        return TRUE;
+      }
+      TakeIsrc(dialog, *c);
+      const LRESULT sel = SendDlgItemMessage(dialog, IDC_MANAGER_LIST, LB_GETCURSEL, 0, 0);
+      const LRESULT count = SendDlgItemMessage(dialog, IDC_MANAGER_LIST, LB_GETCOUNT, 0, 0);
+      const LRESULT next = wParam == VK_UP ? sel - 1 : sel + 1;
+      if (next >= 0 && next < count) {
+        SendDlgItemMessage(dialog, IDC_MANAGER_LIST, LB_SETCURSEL, static_cast<WPARAM>(next), 0);
+        GoToLine(dialog, *c, false);
+      }
+      return TRUE;
+    }
     case WM_COMMAND: {
       if (!c) return FALSE;
       const int id = LOWORD(wParam), code = HIWORD(wParam);
       ProjektInfo* p = c->project;
       if (id == IDC_MANAGER_LIST && (code == LBN_SELCHANGE || code == LBN_DBLCLK)) {
-        if (PlayListEntry* m = SelectedMarker(dialog, *c)) {
-          p->pi_CurrentMarker = m;
-          c->lastPosition = m->ple_StartZeit;
-          ShowMarker(dialog, *c, m);
-          RedrawTimeRulers(p);
-        }
+        GoToLine(dialog, *c, code == LBN_DBLCLK);
         return TRUE;
       }
       if (id == IDC_MANAGER_NAME && code == EN_CHANGE) {
@@ -394,13 +635,7 @@ INT_PTR CALLBACK MarkerProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         return TRUE;
       }
       if (id == IDC_MARKER_ISRC && code == EN_KILLFOCUS) {
-        if (PlayListEntry* m = SelectedMarker(dialog, *c)) {
-          const std::string isrc = ItemText(dialog, IDC_MARKER_ISRC).substr(0, 15);
-          if (isrc != m->ple_Isrc) {
-            host::CopyBounded(m->ple_Isrc, sizeof m->ple_Isrc, isrc);
-            MarkModified(*c);
-          }
-        }
+        TakeIsrc(dialog, *c);
         return TRUE;
       }
       if (code != BN_CLICKED) return FALSE;
@@ -438,6 +673,12 @@ INT_PTR CALLBACK MarkerProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
           return TRUE;
         }
         case IDC_MARKER_STOP: StopPlayback(1); return TRUE;
+        case IDC_MARKER_LIST_INPUT:
+          RunMarkerListInput(p, c->offset, dialog);
+          SaveUndoSnapshot(p, IDS_CREATE_MARKER_TEXT, 0, 0);
+          FillMarkers(dialog, *c);
+          if (c->vip) RedrawProject(c->vip);
+          return TRUE;
         case IDOK:
         case IDCANCEL: EndDialog(dialog, IDOK); return TRUE;
         default: return FALSE;
@@ -486,6 +727,15 @@ int OpenMarkerManager(ProjektInfo* p, ProjektInfo* vip, PlayListEntry* object) {
                  reinterpret_cast<LPARAM>(&c));
   SaveUndoSnapshot(p, 0, 0, 0);
   return IDOK;
+}
+
+int RunMarkerListInput(ProjektInfo* p, LONG offset, HWND manager) {
+  if (!p) return IDCANCEL;
+  RegisterTemplates();
+  MarkerListInput c{p, offset, manager, nullptr, 0, nullptr};
+  return static_cast<int>(DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_MARKER_LIST_INPUT),
+                                         manager ? manager : GetMainFrameWindow(), MarkerListProc,
+                                         reinterpret_cast<LPARAM>(&c)));
 }
 
 int OpenMarkerManagerForSelection(ProjektInfo* p) {

@@ -27,7 +27,19 @@ enum : int {
   IDC_MARKER_PLAY_LOOP = 174,
   IDC_MARKER_STOP = 92,
   IDC_MARKER_AUDIO_POSITION = 651,
+  IDC_MARKER_LIST_INPUT = 620,
+  // The marker list input.
+  IDD_MARKER_LIST_INPUT = 479,
+  IDC_MLI_GENERATE = 637,
+  IDC_MLI_PREFIX = 288,
+  IDC_MLI_NUMBER = 305,
+  IDC_MLI_NAME = 252,
+  IDC_MLI_TIME = 302,
+  IDC_MLI_NEXT = 621,
 };
+
+// The message that has the marker manager rebuild its list.
+constexpr UINT WM_MARKER_LIST_CHANGED = 1139;
 
 // The range manager: the range history is the same after it as before.
 // IDOK, or 0 without a project ("No active project!").
@@ -40,3 +52,8 @@ int OpenMarkerManager(ProjektInfo* project, ProjektInfo* vip, PlayListEntry* obj
 // The marker manager for the first selected object of a VIP (nothing
 // without one), or for a wave project alone.
 int OpenMarkerManagerForSelection(ProjektInfo* project);
+// The marker list input: markers typed in one after another, each at the
+// time entered (less `offset`) with a name made of the prefix and a running
+// number. `manager` (may be null) hears of each one. "&Cancel" removes the
+// marker being entered. IDOK or IDCANCEL.
+int RunMarkerListInput(ProjektInfo* project, LONG offset, HWND manager);

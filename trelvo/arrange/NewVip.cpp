@@ -26,7 +26,11 @@
 #include "trelvo/arrange/ProjectTypes.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/arrange/Tracks.h"
+#include "trelvo/app/Profile.h"
 #include "trelvo/engine/InputMonitoring.h"
+#include "trelvo/engine/RecordDialogs.h"
+#include "trelvo/engine/SequencerLink.h"
+#include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/RecordControl.h"
 #include "trelvo/engine/TakeFiles.h"
@@ -123,21 +127,69 @@ void AssignRunDevices(ProjektInfo* project, LONG first, LONG size) {
   project->pi_PlayDeviceMode = 2;
 }
 
-void AssignMultiIODevices(ProjektInfo* project) {
-  if (!project || !(g_Settings.NewVipFlags & 0x1000)) return;
-  std::vector<size_t> lengths;
-  for (LONG i = 0; i < GetWaveOutDeviceCount(); ++i) {
-    char name[256] = "";
-    GetWaveOutDeviceName(i, name, sizeof name);
-    lengths.push_back(std::strlen(name));
+void AssignRecordRunDevices(ProjektInfo* project, LONG first, LONG size) {
+  if (!project || size <= 0) return;
+  const bool monoWaves = (g_Settings.NewVipFlags & 0x2000) != 0;
+  LONG e = first, index = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++index) {
+    t->si_RecDevice = first + (e - first) % size;
+    if (monoWaves) {
+      // Two mono tracks share a device: left on the even, right on the odd.
+      t->si_RecInput = index % 2 == 1 ? 2 : 1;
+      if (index % 2 == 1) ++e;
+    } else if (t->si_Flags & SI_STEREO) {
+      ++e;
+    }
   }
-  LONG first = 0, size = 0;
-  if (FindMultiIoRun(lengths, &first, &size)) AssignRunDevices(project, first, size);
+}
+
+void SetupNewProjectMixer(ProjektInfo* project, bool monoWaves) {
+  if (!project) return;
+  ResetProjectMixer(project);
+  if (!monoWaves) return;
+  // Mono wave projects: the strips go hard left and right in turn.
+  LONG index = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++index)
+    t->si_Effects.te_Pan = index % 2 == 1 ? 2.0f : 0.0f;
+}
+
+void AssignMultiIODevices(ProjektInfo* project) {
+  if (!project) return;
+  const DWORD flags = g_Settings.NewVipFlags;
+  if (flags & 0x1000) {
+    std::vector<size_t> lengths;
+    for (LONG i = 0; i < GetWaveOutDeviceCount(); ++i) {
+      char name[256] = "";
+      GetWaveOutDeviceName(i, name, sizeof name);
+      lengths.push_back(std::strlen(name));
+    }
+    LONG first = 0, size = 0;
+    if (FindMultiIoRun(lengths, &first, &size)) AssignRunDevices(project, first, size);
+    lengths.clear();
+    for (LONG i = 0; i < InstalledDeviceCount(DEVICE_KIND_IN); ++i) {
+      char name[256] = "";
+      InstalledDeviceName(DEVICE_KIND_IN, i, name, sizeof name);
+      lengths.push_back(std::strlen(name));
+    }
+    if (FindMultiIoRun(lengths, &first, &size)) AssignRecordRunDevices(project, first, size);
+  }
+  if (flags & 0x2000) {
+    LONG index = 0;
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++index) {
+      t->si_Pan = index % 2 == 1 ? 32767 : -32768;
+      t->si_RecInput = index % 2 == 1 ? 2 : 1;
+    }
+  }
+  // The mixer follows the tracks; setting up a new project is no change.
+  const LONG changes = project->pi_Changes;
+  SetupNewProjectMixer(project, (flags & 0x2000) != 0);
+  project->pi_Changes = changes;
 }
 
 void ApplyNewVipFlags(ProjektInfo* project) {
   if (!project || project->pi_Type != PROJECT_VIP) return;
   const DWORD f = g_Settings.NewVipFlags;
+  project->pi_GridShown = (f & 0x40) ? 1 : 0;
   if (f & 0x80)
     project->pi_RangeInfo.ri_Flags |= 0x1;
   else
@@ -195,12 +247,29 @@ ProjektInfo* CreateQuickNewVip(LONG typeIndex) {
   const LONG changes = vip->pi_Changes;
   vip->pi_Displays = 1;
   vip->pi_CurrentDisplay = 0;
+  vip->pi_FileState = 0;
   ApplyNewVipFlags(vip);
   ArmFirstTracks(vip);
   MarkActiveDisplay(vip);
   ResetProjectView(vip);
+  SetupNewProjectMixer(vip, (g_Settings.NewVipFlags & 0x2000) != 0);
   vip->pi_Changes = changes;
   if (changes == 0) UpdateProjectStatusText(vip);
+  return vip;
+}
+
+bool StartsWithRecording(bool projectOpened, bool emptyCommandLine) {
+  // An empty command line shows the start wizard unless the user switched
+  // it off ("StartUp"); the wizard, not built here, settles the option: its
+  // "Close" clears it. Switched off, the option stands as stored.
+  if (emptyCommandLine && GetIniInt("Tip", "StartUp", 0) == 0) g_Settings.Flags &= ~kFlagsStartWithRecording;
+  return !projectOpened && g_Link.ls_PeerCount == 0 && (g_Settings.Flags & kFlagsStartWithRecording);
+}
+
+ProjektInfo* StartWithRecording(bool projectOpened, bool emptyCommandLine) {
+  if (!StartsWithRecording(projectOpened, emptyCommandLine)) return nullptr;
+  ProjektInfo* vip = CreateQuickNewVip(6);
+  if (vip) OpenRecordWindow(vip);
   return vip;
 }
 
@@ -487,6 +556,7 @@ ProjektInfo* NewVirtualProject() {
   NewVipChoice c;
   c.base = g_Settings.NewVIPBaseDirectory[0] ? g_Settings.NewVIPBaseDirectory : ProgramFolderOfProjects() + "/Audio/";
   c.name = NewVipDefaultName(c.base);
+  const std::string proposed = c.name + ".VIP";
   c.tracks = g_Settings.Spurenzahl < 0 ? -1 : g_Settings.Spurenzahl;
   c.custom = g_Settings.VariableSpurenAnzahl;
   c.rate = std::clamp<LONG>(g_Settings.NewVipSampleRateNumber, 0, 3);
@@ -538,6 +608,12 @@ ProjektInfo* NewVirtualProject() {
     vip = OpenBaseProject(c.baseProject, folder, fileName);
   }
   if (!vip) return nullptr;
+  // A name of the user's own that no file has yet: the project's file is
+  // still to be written under it.
+  vip->pi_FileState = 0;
+  if (!host::EqualNoCase(fileName.c_str(), proposed.c_str()) &&
+      !Exists(folder + fileName))
+    vip->pi_FileState = 1;
   if (c.baseProject.empty()) {
     ArmFirstTracks(vip);
     ApplyNewVipFlags(vip);

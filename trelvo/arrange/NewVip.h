@@ -26,8 +26,16 @@ bool FindMultiIoRun(const std::vector<size_t>& nameLengths, LONG* first, LONG* s
 // The tracks take the run's devices in turn, one per stereo track or mono
 // pair.
 void AssignRunDevices(ProjektInfo* project, LONG first, LONG size);
-// With "NewVipFlags" 0x1000 the play devices of the tracks go round the
-// wave-out run.
+// The tracks take the wave-in run's devices in turn: one per stereo track,
+// or (with "NewVipFlags" 0x2000) one per pair of mono tracks, left and right.
+void AssignRecordRunDevices(ProjektInfo* project, LONG first, LONG size);
+// The mixer of a new project reset; for mono wave projects (monoWaves) its
+// strips are panned hard left and right in turn.
+void SetupNewProjectMixer(ProjektInfo* project, bool monoWaves);
+// With "NewVipFlags" 0x1000 the play and record devices of the tracks go
+// round the runs of the wave-out and wave-in devices; with 0x2000 the tracks
+// are panned and recorded left and right in turn. Then the mixer is set up,
+// which does not count as a change.
 void AssignMultiIODevices(ProjektInfo* project);
 // Grid, fix vertically, snap, auto crossfade, project flags and time unit
 // from "NewVipFlags".
@@ -71,3 +79,15 @@ ProjektInfo* NewVirtualProject();
 // A new VIP of the type without a dialog: "NEW.VIP" in Audio/NEW under the
 // program folder, 44100 Hz, 441000 frames. Null when it cannot be made.
 ProjektInfo* CreateQuickNewVip(LONG typeIndex);
+
+// "Flags" bit: start with a new VIP and its record window.
+constexpr DWORD kFlagsStartWithRecording = 0x2000;
+// The start-up's new VIP: when no project came from the command line, no
+// peer of the sequencer link is there and "Flags" asks for it, a quick new
+// VIP of four tracks opens with its record window. An empty command line
+// is where the start wizard would settle the option; with the wizard shown
+// at start ("StartUp" 0 in section "Tip") and not built here, its "Close"
+// is taken: the bit is cleared. The VIP, or null.
+ProjektInfo* StartWithRecording(bool projectOpened, bool emptyCommandLine);
+// The decision alone (clearing the bit as above).
+bool StartsWithRecording(bool projectOpened, bool emptyCommandLine);

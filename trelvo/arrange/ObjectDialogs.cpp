@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/base/Format.h"
 #include "host/base/Strings.h"
 #include "host/kernel/Modules.h"
 #include "host/user/Controls.h"
@@ -22,10 +23,12 @@
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/RangeDialogs.h"
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/arrange/TimeEdits.h"
 #include "trelvo/dsp/ProjectLength.h"
+#include "trelvo/engine/Synchronisation.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -598,6 +601,33 @@ int ObjectsToOriginalTime(ProjektInfo* project) {
   if (!moved) return 0;
   if (end > project->pi_Length) ChangeProjectLength(project, end, 0);
   if (centre >= 0) CentreSectionOn(project, centre);
+  MarkVipModified(project);
+  RedrawProject(project);
+  SaveUndoSnapshot(project, 571, 0, 0);
+  return 1;
+}
+
+int SetObjectsOriginalTime(ProjektInfo* project) {
+  if (!IsPlainVip(project)) return 0;
+  int set = 0;
+  bool cancelled = false;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t && !cancelled; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) {
+      if (!(o->ple_Flags & OF_SELECTED)) continue;
+      char name[128];
+      host::CopyBounded(name, sizeof name, o->ple_Name);
+      const std::string caption =
+          host::Format(LoadResString(1050, "Set Original Time Position of object \"%s\""), name);
+      const LONG value = AskTimeValue(project, o->ple_StartZeit, caption.c_str());
+      if (value < 0) {
+        cancelled = true;
+        break;
+      }
+      o->ple_TimeStamp = static_cast<LONGLONG>(value) + g_Sync.ss_OffsetSamples;
+      o->ple_TakeTrack = t->si_TrackIndex;
+      ++set;
+    }
+  if (!set) return 0;
   MarkVipModified(project);
   RedrawProject(project);
   SaveUndoSnapshot(project, 571, 0, 0);

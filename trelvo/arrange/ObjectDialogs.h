@@ -91,3 +91,8 @@ LONG AskPauseLength(ProjektInfo* project, LONG length, UINT titleText);
 // time of the take its source plays; the project grows when one ends
 // beyond it. The undo step "Object to Record Position"; 0 when none moved.
 int ObjectsToOriginalTime(ProjektInfo* project);
+// Asks each selected object's recording time in turn (the time entry shows
+// its start) and keeps it as the object's stamp, with its track as the take
+// track. Cancel ends the questions; those answered stay. The undo step
+// "Object to Record Position"; 0 when none was set.
+int SetObjectsOriginalTime(ProjektInfo* project);

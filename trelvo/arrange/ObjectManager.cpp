@@ -22,6 +22,7 @@
 #include "trelvo/arrange/RangeCommands.h"
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/ProjectPlayState.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/FileNames.h"
 #include "trelvo/store/MessageBoxes.h"
@@ -32,12 +33,15 @@
 namespace {
 
 constexpr size_t kSearchChars = 30;
-constexpr DWORD kPlayNextObject = 0x80000000u;  // "Flags": play the manager's objects one after the other
+constexpr DWORD kPlayNextObject = 0x80000000u;
+constexpr UINT_PTR kFollowTimer = 1;
+constexpr DWORD kPlayOnce = 8;  // "Flags": play the manager's objects one after the other
 
 HWND gOpenManager = nullptr;
 
 struct Context {
   ProjektInfo* project;
+  bool startedPlay = false;  // the manager's span is playing
 };
 
 PlayListEntry* LineObject(HWND d, LRESULT line) {
@@ -145,10 +149,26 @@ void Play(HWND d, Context* c) {
     range.ri_Right = to;
     range.ri_StartChannel = range.ri_EndChannel = -1;  // every track
     SetRange(p, &p->pi_RangeInfo, range, 1);
-  } else if (g_Settings.Flags & kPlayNextObject) {
-    SelectNext(d, c);
+    // The span plays once, so that its end is seen and the next object
+    // can follow.
+    SetProjectPlayFlags(p, kPlayOnce);
+    c->startedPlay = true;
+  } else {
+    // Stopped by the user: nothing follows.
+    c->startedPlay = false;
+    if (g_Settings.Flags & kPlayNextObject) SelectNext(d, c);
   }
   MySpace(p, 0);
+}
+
+// The span the manager started has ended: with "Flags" bit 31 the next
+// line is selected and played.
+void PlaybackEnded(HWND d, Context* c) {
+  if (!c->startedPlay || IsPlaying()) return;
+  c->startedPlay = false;
+  if (!(g_Settings.Flags & kPlayNextObject)) return;
+  SelectNext(d, c);
+  if (AnySelected(d)) Play(d, c);
 }
 
 void Search(HWND d, Context* c) {
@@ -184,12 +204,17 @@ INT_PTR CALLBACK ManagerProc(HWND d, UINT msg, WPARAM wParam, LPARAM lParam) {
       SendDlgItemMessage(d, IDC_OM_LIST, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops));
       SendDlgItemMessage(d, IDC_OM_SEARCH_TEXT, EM_LIMITTEXT, kSearchChars, 0);
       if (c->project) Fill(d, c->project);
+      SetTimer(d, kFollowTimer, 50, nullptr);
       const bool any = c->project && AnySelected(d);
       EnableWindow(GetDlgItem(d, IDC_OM_PLAY), any);
       EnableWindow(GetDlgItem(d, IDC_OM_GOTO), any);
       return TRUE;
     }
+    case WM_TIMER:
+      if (wParam == kFollowTimer && c && c->project) PlaybackEnded(d, c);
+      return TRUE;
     case WM_DESTROY:
+      KillTimer(d, kFollowTimer);
       if (gOpenManager == d) gOpenManager = nullptr;
       return FALSE;
     case WM_COMMAND: {

@@ -341,5 +341,5 @@ void DrawTimeGrid(ProjektInfo* project, const DisplayInfo* di, HDC dc, BOOL with
 }
 
 bool ShowsTimeGrid(const ProjektInfo* project) {
-  return project && project->pi_SnapMode >= 2 && project->pi_SnapMode <= 4;
+  return project && (project->pi_GridShown || (project->pi_SnapMode >= 2 && project->pi_SnapMode <= 4));
 }

@@ -54,5 +54,5 @@ enum : DWORD { TG_RULER = 0x1, TG_NO_LEVELS = 0x2 };
 void DrawTimeGrid(ProjektInfo* project, const DisplayInfo* di, HDC dc, BOOL withLines, DWORD flags);
 
 // Whether the lanes show the grid lines: while the project snaps to its
-// grid.
+// grid, or when it was made to show its grid.
 bool ShowsTimeGrid(const ProjektInfo* project);

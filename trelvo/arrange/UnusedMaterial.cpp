@@ -5,12 +5,19 @@
 
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/FileCommands.h"
+#include "host/base/Format.h"
+#include "host/base/Strings.h"
+#include "trelvo/arrange/Envelopes.h"
 #include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/arrange/ObjectOperations.h"
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/SampleMoves.h"
+#include "trelvo/arrange/TimeEdits.h"
+#include "trelvo/engine/OutputModes.h"
 #include "trelvo/dsp/ProjectLength.h"
 #include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/HalveSamples.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/PlayListEntry.h"
@@ -166,12 +173,117 @@ LONG RemoveUnusedMaterial(ProjektInfo* project) {
   return static_cast<LONG>(newLength);
 }
 
+namespace {
+
+// The warning before the operations that change every wave project a VIP
+// plays and keep no undo step.
+bool WarnAboutPhysicalChanges() {
+  return TwoReq("This operation changes all physical projects and may take a long time!\n"
+                "If multiple VIPs access the same physical projects all VIPs must be opened to avoid data loss!\n"
+                "Undo is not available after this operation. ",
+                21247, 21248, nullptr) != 0;
+}
+
+std::vector<SampleInfo*> ChannelList(ProjektInfo* p) {
+  std::vector<SampleInfo*> v;
+  for (SampleInfo* c = FirstEntry<SampleInfo>(&p->pi_Channels); c; c = NextEntry(c)) v.push_back(c);
+  return v;
+}
+
+// Every object of every open VIP that plays the wave project.
+std::vector<User> ObjectsPlaying(const ProjektInfo* wave) {
+  std::vector<User> users;
+  if (!g_GlobalInfo) return users;
+  for (auto* v = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_Vips); v; v = NextEntry(v))
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels); t; t = NextEntry(t))
+      for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o))
+        if (o->ple_PI == wave) users.push_back({v, o});
+  return users;
+}
+
+}  // namespace
+
+LONG ReplaceObjectSource(ProjektInfo* oldProject, ProjektInfo* newProject, LONG offset, int ask) {
+  if (!oldProject || !newProject || oldProject == newProject) return 0;
+  bool used = false;
+  for (SampleInfo* c = FirstEntry<SampleInfo>(&oldProject->pi_Channels); c; c = NextEntry(c))
+    if (c->si_Users > 0) used = true;
+  if (!used) return 0;
+  if (ask) {
+    const std::string text = host::Format("Project '%s' is used by virtual projects!\nChange objects to new project?",
+                                          oldProject->pi_Name);
+    if (!TwoReq(text.c_str(), 21458, 21459, nullptr)) return 0;
+  }
+  const std::vector<SampleInfo*> from = ChannelList(oldProject), to = ChannelList(newProject);
+  std::vector<ProjektInfo*> changed;
+  LONG moved = 0;
+  for (const User& u : ObjectsPlaying(oldProject)) {
+    PlayListEntry* o = u.object;
+    const size_t at = static_cast<size_t>(std::find(from.begin(), from.end(), o->ple_SI) - from.begin());
+    if (at >= from.size() || at >= to.size()) {
+      MessageBoxText("Trouble while Changing Objects", MB_OK);
+      continue;
+    }
+    UnLockSample(o->ple_SI);
+    o->ple_SI = to[at];
+    o->ple_PI = newProject;
+    LockSample(o->ple_SI);
+    o->ple_SourceStart += offset;
+    o->ple_SourceEnd += offset;
+    o->ple_LeftBorder += offset;
+    o->ple_RightBorder += offset;
+    UpdateObjectPositions(o, 48, OP_SOURCE_SAMPLES);
+    if (o->ple_TimeStamp >= 0) o->ple_TimeStamp += offset;
+    o->ple_LoopStart += offset;
+    o->ple_LoopEnd += offset;
+    changed.push_back(u.vip);
+    ++moved;
+  }
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  for (ProjektInfo* v : changed) ++v->pi_Changes;
+  return moved;
+}
+
+int HalveVip(ProjektInfo* vip) {
+  if (!vip || vip->pi_Type != PROJECT_VIP) return 0;
+  if (!WarnAboutPhysicalChanges()) return 0;
+  std::vector<ProjektInfo*> waves;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&vip->pi_Channels); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o))
+      if (o->ple_PI && std::find(waves.begin(), waves.end(), o->ple_PI) == waves.end()) waves.push_back(o->ple_PI);
+  std::vector<ProjektInfo*> vips;
+  for (ProjektInfo* w : waves) {
+    const LONG oldLength = w->pi_Length;
+    if (!HalveWaveSamples(w)) continue;
+    // The wave project's own sections, ranges and markers stay on their
+    // material.
+    AdjustPositionsForEdit(w, oldLength, 0, 0, EDIT_HALVED, 0.5, 0, 1);
+    for (const User& u : ObjectsPlaying(w)) {
+      PlayListEntry* o = u.object;
+      for (LONG* v : {&o->ple_SourceStart, &o->ple_SourceEnd, &o->ple_StartZeit, &o->ple_EndZeit, &o->ple_DrawEnd,
+                      &o->ple_Hotspot, &o->ple_FadeInLength, &o->ple_FadeOutLength, &o->ple_LoopStart,
+                      &o->ple_LoopEnd, &o->ple_LeftBorder, &o->ple_RightBorder})
+        *v /= 2;
+      UpdateObjectPositions(o, 51, OP_SOURCE_SAMPLES);
+      vips.push_back(u.vip);
+    }
+  }
+  Forget(vips);
+  for (ProjektInfo* v : vips)
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels); t; t = NextEntry(t)) UpdateTrackOverlaps(v, t);
+  const LONG oldLength = vip->pi_Length;
+  vip->pi_Length = oldLength / 2;
+  SetProjectSampleRate(vip, std::max<LONG>(1, vip->pi_Rate / 2));
+  AdjustPositionsForEdit(vip, 0, 0, 0, EDIT_HALVED, 0.5, 1, 1);
+  HalveEnvelopePositions(vip);
+  ++vip->pi_Changes;
+  RedrawProject(vip);
+  return 1;
+}
+
 int RemoveUnusedMaterialAll() {
-  if (!TwoReq("This operation changes all physical projects and may take a long time!\n"
-              "If multiple VIPs access the same physical projects all VIPs must be opened to avoid data loss!\n"
-              "Undo is not available after this operation. ",
-              21247, 21248, nullptr))
-    return 0;
+  if (!WarnAboutPhysicalChanges()) return 0;
   if (!g_GlobalInfo) return 1;
   std::vector<ProjektInfo*> waves;
   for (auto* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w)) waves.push_back(w);

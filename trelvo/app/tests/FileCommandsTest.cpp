@@ -3,6 +3,7 @@
 // companion file, a failed save that keeps the old name, folder, counter
 // and file), WAV-loaded and hard-disk projects, templates, renaming, the
 // WAV exports, the folder entries and the external programs.
+#include <strings.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -302,6 +303,42 @@ TEST_F(FileCommandsTest, SaveAsOfAHardDiskProjectWritesItsSamplesUnderTheNewName
   // Under its own name only its wave data is finished.
   EXPECT_EQ(SaveProjectWithFiles(p, (dir_ + "/SONG.wav").c_str()), 1);
   EXPECT_FALSE(Exists(dir_ + "/SONG.WAV"));
+}
+
+TEST_F(FileCommandsTest, SaveAsMovesTheObjectsThatPlayTheProjectToTheNewFileWhenAgreed) {
+  ProjektInfo* p = Make(PROJECT_WAVE, "song.HDP", 16, 2);
+  ProjektInfo* vip = Make(PROJECT_VIP, "mix.VIP");
+  ASSERT_TRUE(p && vip);
+  Fill(p, [](LONG i) { return static_cast<float>(i * 3); });
+  SampleInfo* channel = FirstEntry<SampleInfo>(&p->pi_Channels);
+  PlayListEntry* o = PlaceObject(FirstEntry<SampleInfo>(&vip->pi_Channels), p, channel, 0, 1000, 500);
+  ASSERT_NE(o, nullptr);
+  // "Don't change": the copy is written, the object stays on the old project.
+  std::string shown;
+  Choose(dir_ + "/kept.hdp");
+  AnswerOverwrite(2, &shown);
+  EXPECT_EQ(SaveProjectAs(p, 0, 0, nullptr), 1);
+  EXPECT_NE(shown.find("Project 'song.HDP' is used by virtual projects!"), std::string::npos) << shown;
+  EXPECT_TRUE(Exists(dir_ + "/kept.WAV"));
+  EXPECT_EQ(o->ple_PI, p);
+  // "Change": the object plays the new file from the same place.
+  Choose(dir_ + "/moved.hdp");
+  AnswerOverwrite(1, &shown);
+  const LONG changes = vip->pi_Changes;
+  EXPECT_EQ(SaveProjectAs(p, 0, 0, nullptr), 1);
+  ProjektInfo* copy = o->ple_PI;
+  ASSERT_NE(copy, p);
+  ASSERT_TRUE(IsValidWaveProject(copy)) << "the new project stays open while the object plays it";
+  made_.push_back(copy);
+  EXPECT_EQ(strcasecmp(copy->pi_Name, "moved.HDP"), 0) << copy->pi_Name;
+  EXPECT_EQ(o->ple_SI, FirstEntry<SampleInfo>(&copy->pi_Channels));
+  EXPECT_EQ(o->ple_SourceStart, 500);
+  EXPECT_EQ(channel->si_Users, 0) << "the old channel lost its user";
+  EXPECT_EQ(vip->pi_Changes, changes + 1);
+  EXPECT_TRUE(IsValidWaveProject(p)) << "the old project stays open";
+  // The VIP drops its object before the projects go.
+  RemoveListEntry(o, &FirstEntry<SampleInfo>(&vip->pi_Channels)->si_ObjectCount);
+  UnLockSample(o->ple_SI);
 }
 
 TEST_F(FileCommandsTest, AHardDiskProjectIsSavedUnderANewNameOnlyWhereItFits) {

@@ -22,8 +22,8 @@ done
 sox "$work/part1.wav" "$work/part2.wav" "$work/sil.wav" || exit 1
 export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work"
 "$program" >"$work/log.txt" 2>&1 || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
-for shot in arrangement crossfade-editor crossfade-off after-crossfade silence-dialog markers envelope \
-    range-manager marker-manager take-manager draw-mode colors; do
+for shot in arrangement crossfade-editor crossfade-off after-crossfade silence-dialog markers envelope envelope-drawn \
+    envelope-reopened range-manager marker-manager marker-list-input take-manager draw-mode colors; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$work"/out.wav "$work"/markers.txt "$E2E_KEEP"/

@@ -148,4 +148,99 @@ TEST_F(ManagerDialogsTest, AMarkerMovedByItsTimeFieldIsSortedInAndDeletingSelect
   EXPECT_EQ(wave_->pi_CurrentMarker, third);
 }
 
+TEST_F(ManagerDialogsTest, TheManagersKeysDeleteOnlyOutsideTheEditsAndTheArrowsStepFromTheEdits) {
+  Marker(wave_, 1000, "A");
+  PlayListEntry* b = Marker(wave_, 2000, "B");
+  PlayListEntry* c = Marker(wave_, 3000, "C");
+  std::vector<std::string> afterEditDelete, afterListDelete;
+  std::string nameAfterDown;
+  host::test::PushDialogScript(IDD_MARKER_MANAGER, [&](HWND d) {
+    auto key = [&](int id, WPARAM vk) { SendMessage(GetDlgItem(d, id), WM_KEYDOWN, vk, 0); };
+    Choose(d, 0);
+    key(IDC_MANAGER_NAME, VK_DELETE);  // the edit's own Delete
+    key(IDC_MARKER_ISRC, VK_DELETE);
+    afterEditDelete = Lines(d);
+    // Down from the ISRC edit: the ISRC typed stays with A, B is gone to.
+    SetDlgItemText(d, IDC_MARKER_ISRC, "DEABC1234567");
+    key(IDC_MARKER_ISRC, VK_DOWN);
+    char name[64] = "";
+    GetDlgItemText(d, IDC_MANAGER_NAME, name, sizeof name);
+    nameAfterDown = name;
+    key(IDC_MANAGER_NAME, VK_DOWN);  // to C
+    key(IDC_MANAGER_NAME, VK_UP);    // back to B
+    key(IDC_MANAGER_LIST, VK_DELETE);
+    afterListDelete = Lines(d);
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(OpenMarkerManager(wave_, nullptr, nullptr), IDOK);
+  EXPECT_EQ(afterEditDelete.size(), 3u) << "Delete in an edit deletes no marker";
+  EXPECT_STREQ(FirstEntry<PlayListEntry>(&wave_->pi_Markers)->ple_Isrc, "DEABC1234567");
+  EXPECT_EQ(nameAfterDown, "B");
+  ASSERT_EQ(afterListDelete.size(), 2u);
+  EXPECT_EQ(afterListDelete[1].substr(0, 1), "C") << "B went";
+  EXPECT_EQ(wave_->pi_CurrentMarker, c);
+  (void)b;
+}
+
+TEST_F(ManagerDialogsTest, TheMarkerListInputNamesMarkersByNumberAndPrefix) {
+  wave_->pi_TimeFormat = 1;  // samples
+  const LONG length = wave_->pi_Length;
+  LONG beyondAt = -1;
+  std::string numberAfterBeyond, nextName;
+  auto enter = [](HWND l, const char* time) {
+    SetDlgItemText(l, IDC_MLI_TIME, time);
+    host::test::ClickButton(l, IDC_MLI_NEXT);
+  };
+  host::test::PushDialogScript(IDD_MARKER_MANAGER, [&](HWND d) {
+    host::test::PushDialogScript(IDD_MARKER_LIST_INPUT, [&](HWND l) {
+      enter(l, "1000");
+      enter(l, "5000");
+      // Beyond the wave project: the marker stops at the end, the input stays.
+      host::test::PushMessageBoxAnswer(IDOK);
+      enter(l, std::to_string(length + 500).c_str());
+      for (auto* m = FirstEntry<PlayListEntry>(&wave_->pi_Markers); m; m = NextEntry(m))
+        if (std::string(m->ple_Name) == "3") beyondAt = m->ple_StartZeit;
+      char number[16] = "";
+      GetDlgItemText(l, IDC_MLI_NUMBER, number, sizeof number);
+      numberAfterBeyond = number;
+      SetDlgItemText(l, IDC_MLI_PREFIX, "Song");
+      enter(l, "3000");
+      char name[64] = "";
+      GetDlgItemText(l, IDC_MLI_NAME, name, sizeof name);
+      nextName = name;
+      host::test::ClickButton(l, IDCANCEL);  // the marker being entered goes
+    });
+    host::test::ClickButton(d, IDC_MARKER_LIST_INPUT);
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(OpenMarkerManager(wave_, nullptr, nullptr), IDOK);
+  std::vector<std::pair<std::string, LONG>> markers;
+  for (auto* m = FirstEntry<PlayListEntry>(&wave_->pi_Markers); m; m = NextEntry(m))
+    markers.emplace_back(m->ple_Name, m->ple_StartZeit);
+  EXPECT_EQ(markers, (std::vector<std::pair<std::string, LONG>>{{"1", 1000}, {"3", 3000}, {"2", 5000}}))
+      << "the third stopped at the end first and took the next time entered; Cancel dropped the fourth";
+  EXPECT_EQ(numberAfterBeyond, "3");
+  EXPECT_EQ(nextName, "Song04");
+  // The input's step, then the manager's own when it closed.
+  ProjektInfo* newest = FirstEntry<ProjektInfo>(&wave_->pi_UndoSnapshots);
+  ASSERT_TRUE(newest && NextEntry(newest));
+  EXPECT_EQ(std::string(NextEntry(newest)->pi_UndoText).rfind("Create Marker\t", 0), 0u);
+  // OK keeps the prefix for the next input.
+  std::string firstName;
+  host::test::PushDialogScript(IDD_MARKER_LIST_INPUT, [&](HWND l) {
+    SetDlgItemText(l, IDC_MLI_PREFIX, "Take");
+    host::test::ClickButton(l, IDOK);
+  });
+  EXPECT_EQ(RunMarkerListInput(wave_, 0, nullptr), IDOK);
+  host::test::PushDialogScript(IDD_MARKER_LIST_INPUT, [&](HWND l) {
+    char name[64] = "";
+    GetDlgItemText(l, IDC_MLI_NAME, name, sizeof name);
+    firstName = name;
+    host::test::ClickButton(l, IDCANCEL);
+  });
+  EXPECT_EQ(RunMarkerListInput(wave_, 0, nullptr), IDCANCEL);
+  EXPECT_EQ(firstName, "Take01");
+  EXPECT_EQ(beyondAt, length);
+}
+
 }  // namespace

@@ -11,7 +11,10 @@
 #include "host/user/Messages.h"
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
+#include "trelvo/app/Profile.h"
 #include "trelvo/arrange/ProjectFolders.h"
+#include "trelvo/engine/SequencerLink.h"
+#include "trelvo/arrange/TimeGrid.h"
 #include "trelvo/settings/FolderBrowser.h"
 #include "trelvo/store/ProjectFile.h"
 #include "trelvo/engine/OutputModes.h"
@@ -86,6 +89,48 @@ TEST_F(NewVipTest, AMultiIoCardsDevicesGoRoundTheTracks) {
   EXPECT_EQ(v->pi_PlayDeviceMode, 2);
 }
 
+TEST_F(NewVipTest, MonoWaveProjectsGetTracksPannedAndRecordedLeftAndRight) {
+  ProjektInfo* v = MakeVip(4);
+  v->pi_Changes = 3;
+  g_Settings.NewVipFlags = 0x2000;
+  AssignMultiIODevices(v);
+  std::vector<LONG> pans, inputs;
+  std::vector<float> strips;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels); t; t = NextEntry(t)) {
+    pans.push_back(t->si_Pan);
+    inputs.push_back(t->si_RecInput);
+    strips.push_back(t->si_Effects.te_Pan);
+  }
+  EXPECT_EQ(pans, (std::vector<LONG>{-32768, 32767, -32768, 32767}));
+  EXPECT_EQ(inputs, (std::vector<LONG>{1, 2, 1, 2}));
+  EXPECT_EQ(strips, (std::vector<float>{0.0f, 2.0f, 0.0f, 2.0f})) << "the mixer strips follow";
+  EXPECT_EQ(v->pi_Changes, 3) << "the mixer set-up is no change";
+  // Without the bit the strips of stereo tracks sit in the middle.
+  g_Settings.NewVipFlags = 0;
+  AssignMultiIODevices(v);
+  EXPECT_FLOAT_EQ(FirstEntry<SampleInfo>(&v->pi_Channels)->si_Effects.te_Pan, 1.0f);
+  // A wave-in run: a device per stereo track, or per pair of mono tracks.
+  struct Case {
+    DWORD flags;
+    std::vector<LONG> devices, inputs;
+  };
+  for (const Case& c : {Case{0, {2, 3, 4, 2}, {1, 2, 1, 2}}, Case{0x2000, {2, 2, 3, 3}, {1, 2, 1, 2}}}) {
+    g_Settings.NewVipFlags = c.flags;
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels); t; t = NextEntry(t)) t->si_Flags |= SI_STEREO;
+    AssignRecordRunDevices(v, 2, 3);
+    std::vector<LONG> devices;
+    inputs.clear();
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels); t; t = NextEntry(t)) {
+      devices.push_back(t->si_RecDevice);
+      inputs.push_back(t->si_RecInput);
+    }
+    EXPECT_EQ(devices, c.devices) << c.flags;
+    if (c.flags) {
+      EXPECT_EQ(inputs, c.inputs);
+    }
+  }
+}
+
 TEST_F(NewVipTest, TheRememberedSettingsAreApplied) {
   ProjektInfo* v = MakeVip(2);
   g_Settings.NewVipFlags = 82052;  // SMPTE, fix vertically, auto save, auto crossfade
@@ -116,6 +161,37 @@ TEST_F(NewVipTest, AQuickNewVipOfTypeFiveHasTwoTracks) {
   EXPECT_EQ(v->pi_Changes, 0) << "the settings do not count as a change";
   EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/Audio/NEW"));
   EXPECT_TRUE(FirstEntry<SampleInfo>(&v->pi_Channels)->si_TrackFlags & 0x100) << "the first track is armed";
+}
+
+TEST_F(NewVipTest, AStartMakesAVipToRecordIntoOnlyWhenTheOptionStandsUnsettledByTheWizard) {
+  const std::string savedProfile = ProfilePath();
+  host::CopyBounded(ProfilePath(), kProfilePathSize, (dir_ + "/trelvo.ini").c_str());
+  const DWORD savedFlags = g_Settings.Flags;
+  // The wizard shows at start (the default): its "Close" clears the bit.
+  g_Settings.Flags |= kFlagsStartWithRecording;
+  EXPECT_FALSE(StartsWithRecording(false, true));
+  EXPECT_FALSE(g_Settings.Flags & kFlagsStartWithRecording);
+  EXPECT_EQ(StartWithRecording(false, true), nullptr);
+  // Files named on the command line skip the wizard: the bit stands.
+  g_Settings.Flags |= kFlagsStartWithRecording;
+  EXPECT_TRUE(StartsWithRecording(false, false)) << "nothing could be opened";
+  EXPECT_FALSE(StartsWithRecording(true, false)) << "a project came from the command line";
+  // The wizard switched off: the option stands as stored.
+  WriteIniInt("Tip", "StartUp", 1);
+  EXPECT_TRUE(StartsWithRecording(false, true));
+  g_Link.ls_PeerCount = 1;
+  EXPECT_FALSE(StartsWithRecording(false, true)) << "the sequencer is linked";
+  g_Link.ls_PeerCount = 0;
+  g_Settings.Flags &= ~kFlagsStartWithRecording;
+  EXPECT_FALSE(StartsWithRecording(false, true));
+  g_Settings.Flags = savedFlags;
+  host::CopyBounded(ProfilePath(), kProfilePathSize, savedProfile.c_str());
+  // The VIP of the start: four tracks.
+  trelvo::test::SetFoldersProgramFolder(dir_);
+  ProjektInfo* v = CreateQuickNewVip(6);
+  ASSERT_NE(v, nullptr);
+  projects_.push_back(v);
+  EXPECT_EQ(v->pi_Mode, 4);
 }
 
 class NewVipDialogTest : public NewVipTest {
@@ -172,6 +248,30 @@ TEST_F(NewVipDialogTest, TheChosenUnitAndBoxesMakeTheNewFlagsWord) {
   EXPECT_EQ(v->pi_Length, 48000 * 60) << "one minute";
   EXPECT_EQ(v->pi_Mode, 2);
   EXPECT_EQ(NewestUndoName(v), "New VIP");
+  EXPECT_EQ(v->pi_GridShown, 1) << "\"Show Grid\" was ticked";
+  EXPECT_TRUE(ShowsTimeGrid(v));
+  EXPECT_EQ(v->pi_FileState, 1) << "a name of the user's own, no file yet";
+}
+
+TEST_F(NewVipDialogTest, OnlyANewNameOfTheUsersOwnSetsTheFileState) {
+  std::filesystem::create_directories(dir_ + "/base/Taken");
+  std::ofstream(dir_ + "/base/Taken/Taken.VIP") << "x";
+  struct Case {
+    const char* name;  // null: the proposed one
+    LONG state;
+  };
+  for (const Case& c : {Case{nullptr, 0}, Case{"new", 0}, Case{"Taken", 0}, Case{"Fresh", 1}}) {
+    host::test::PushDialogScript(IDD_NEW_VIP, [&](HWND d) {
+      if (c.name) SetDlgItemText(d, IDC_NEW_VIP_NAME, c.name);
+      Click(d, IDOK);
+    });
+    ProjektInfo* v = Run();
+    ASSERT_NE(v, nullptr) << (c.name ? c.name : "proposed");
+    EXPECT_EQ(v->pi_FileState, c.state) << (c.name ? c.name : "proposed");
+    EXPECT_FALSE(ShowsTimeGrid(v)) << "no grid unless asked";
+    DeleteProjekt(v);
+    projects_.pop_back();
+  }
 }
 
 TEST_F(NewVipDialogTest, CustomMinutesAreClampedAndKept) {

@@ -7,6 +7,7 @@
 #include "host/user/Messages.h"
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
+#include "trelvo/arrange/RangeDialogs.h"
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/tests/ArrangeFixture.h"
 #include "trelvo/engine/Synchronisation.h"
@@ -267,6 +268,56 @@ TEST_F(ObjectDialogsTest, ObjectsGoToTheirRecordingTime) {
   // Already there: nothing moves, no undo step.
   const LONG steps = vip_->pi_UndoSnapshotCount;
   EXPECT_EQ(ObjectsToOriginalTime(vip_), 0);
+  EXPECT_EQ(vip_->pi_UndoSnapshotCount, steps);
+  g_Sync.ss_OffsetSamples = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ObjectDialogsTest, EachSelectedObjectIsAskedItsRecordingTimeUntilCancel) {
+  g_Sync.ss_OffsetSamples = 500;
+  vip_->pi_TimeFormat = 1;  // samples
+  PlayListEntry* bass = Named(0, 1000, 2000, "Bass");
+  PlayListEntry* other = Named(1, 3000, 4000, "Other", 0);
+  PlayListEntry* drums = Named(1, 5000, 6000, "Drums");
+  PlayListEntry* keys = Named(2, 7000, 8000, "Keys");
+  std::vector<std::string> captions, shown;
+  auto answer = [&](const char* value, int button) {
+    host::test::PushDialogScript(IDD_VALUE_INPUT, [&, value, button](HWND d) {
+      char caption[256] = "";
+      GetWindowText(d, caption, sizeof caption);
+      captions.push_back(caption);
+      shown.push_back(Text(d, IDC_VALUE_TIME));
+      if (value) SetDlgItemText(d, IDC_VALUE_TIME, value);
+      host::test::ClickButton(d, button);
+    });
+  };
+  answer("44100", IDOK);
+  answer("88200", IDOK);
+  answer(nullptr, IDCANCEL);
+  ASSERT_EQ(SetObjectsOriginalTime(vip_), 1);
+  ASSERT_EQ(captions.size(), 3u) << "one question per selected object, in track order";
+  EXPECT_EQ(captions[0], "Set Original Time Position of object \"Bass\"");
+  EXPECT_EQ(captions[1], "Set Original Time Position of object \"Drums\"");
+  EXPECT_NE(shown[0].find("1"), std::string::npos) << "the time entry starts at the object's start: " << shown[0];
+  EXPECT_EQ(bass->ple_TimeStamp, 44100 + 500) << "the entered time plus the time-code origin";
+  EXPECT_EQ(bass->ple_TakeTrack, 0);
+  EXPECT_EQ(drums->ple_TimeStamp, 88200 + 500);
+  EXPECT_EQ(drums->ple_TakeTrack, 1);
+  EXPECT_LT(keys->ple_TimeStamp, 0) << "cancelled: no stamp";
+  EXPECT_LT(other->ple_TimeStamp, 0) << "not selected";
+  EXPECT_EQ(NewestUndoName(vip_), "Object to Record Position");
+  // The stamps are where the objects go back to.
+  keys->ple_Flags &= ~OF_SELECTED;
+  ASSERT_EQ(ObjectsToOriginalTime(vip_), 1);
+  EXPECT_EQ(bass->ple_StartZeit, 44100);
+  EXPECT_EQ(drums->ple_StartZeit, 88200);
+  // Cancel at the first question: nothing set, no undo step.
+  const LONG steps = vip_->pi_UndoSnapshotCount;
+  answer(nullptr, IDCANCEL);
+  EXPECT_EQ(SetObjectsOriginalTime(vip_), 0);
   EXPECT_EQ(vip_->pi_UndoSnapshotCount, steps);
   g_Sync.ss_OffsetSamples = 0;
 }

@@ -9,6 +9,8 @@
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
 #include "trelvo/arrange/tests/ArrangeFixture.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/settings/ProgramSettings.h"
 
 namespace {
 
@@ -131,6 +133,39 @@ TEST_F(ObjectManagerTest, GotoPutsTheCursorAtTheObjectAndTheNextObjectFollows) {
   EXPECT_FALSE(two->ple_Flags & OF_SELECTED);
   EXPECT_FALSE(three->ple_Flags & OF_SELECTED);
   ObjectManagerSelectNext();  // no manager open: nothing
+}
+
+TEST_F(ObjectManagerTest, WhenThePlayedObjectEndsTheNextOneFollowsOnlyWithTheOption) {
+  Named(1, 0, 1000, "One");
+  Named(1, 3000, 4000, "Two");
+  const DWORD saved = g_Settings.Flags;
+  struct Case {
+    bool option;
+    std::vector<int> after;
+    LONG left, right;
+  };
+  for (const Case& c : {Case{true, {4}, 3000, 4000}, Case{false, {3}, 0, 1000}}) {
+    g_Settings.Flags = c.option ? (saved | 0x80000000u) : (saved & ~0x80000000u);
+    std::vector<int> after;
+    LONG left = -1, right = -1;
+    host::test::PushDialogScript(IDD_OBJECT_MANAGER, [&](HWND d) {
+      Select(d, {3});  // One
+      host::test::ClickButton(d, IDC_OM_PLAY);
+      // The span played once and ended.
+      StopPlayback(1);
+      SendMessage(d, WM_TIMER, 1, 0);
+      after = SelectedLines(d);
+      left = vip_->pi_RangeInfo.ri_Left;
+      right = vip_->pi_RangeInfo.ri_Right;
+      StopPlayback(1);
+      host::test::ClickButton(d, IDOK);
+    });
+    ASSERT_EQ(ShowObjectManager(vip_), 1);
+    EXPECT_EQ(after, c.after) << c.option;
+    EXPECT_EQ(left, c.left) << "the range is the object that plays";
+    EXPECT_EQ(right, c.right);
+  }
+  g_Settings.Flags = saved;
 }
 
 TEST_F(ObjectManagerTest, WithoutAProjectTheListStaysEmpty) {

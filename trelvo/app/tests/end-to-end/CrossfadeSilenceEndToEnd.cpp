@@ -17,6 +17,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "host/base/tests/TestFiles.h"
 #include "host/kernel/Modules.h"
@@ -29,7 +31,13 @@
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/arrange/CrossfadeEditor.h"
 #include "trelvo/arrange/Envelopes.h"
+#include "trelvo/arrange/ManagerDialogs.h"
+#include "trelvo/app/MediaOpen.h"
+#include "trelvo/app/ProjectSave.h"
+#include "trelvo/app/ViewInput.h"
+#include "trelvo/store/ProjectList.h"
 #include "trelvo/arrange/RangeLists.h"
+#include "trelvo/arrange/RangeState.h"
 #include "trelvo/engine/TrackMix.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectPositions.h"
@@ -256,11 +264,13 @@ TEST(CrossfadeSilenceEndToEnd, TheManagersAndSetupPagesShowOnTheDisplay) {
   } dialogs[] = {
       {32924, "Range Manager", "range-manager.png"},
       {32923, "Marker Manager", "marker-manager.png"},
+      {0, "Marker List Input", "marker-list-input.png"},
       {33394, "Take Manager", "take-manager.png"},
       {32948, "Draw Mode / Properties in Virtual Projects", "draw-mode.png"},
       {33815, "Colors", "colors.png"},
   };
   for (const auto& d : dialogs) {
+    if (!d.command) continue;  // opened from the marker manager below
     bool shown = false;
     std::thread user([&] {
       HWND dialog = DialogNamed(d.caption);
@@ -283,9 +293,135 @@ TEST(CrossfadeSilenceEndToEnd, TheManagersAndSetupPagesShowOnTheDisplay) {
     EXPECT_TRUE(shown) << d.caption << " did not show";
     EXPECT_TRUE(closed) << d.caption << " did not close";
   }
+  // The marker list input, from its button in the marker manager: one
+  // marker typed in and kept with OK.
+  {
+    bool shown = false;
+    std::thread user([&] {
+      HWND manager = DialogNamed("Marker Manager");
+      const std::string mx = manager ? XWindowNamed("^Marker Manager$") : "";
+      if (!manager || mx.empty()) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      Xdo(ClickControl(mx, manager, IDC_MARKER_LIST_INPUT));
+      HWND input = DialogNamed("Marker List Input");
+      const std::string ix = input ? XWindowNamed("^Marker List Input$") : "";
+      if (input && !ix.empty()) {
+        shown = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        Xdo(ClickControl(ix, input, IDC_MLI_PREFIX) + " type Song");
+        Xdo(ClickControl(ix, input, IDC_MLI_NEXT));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        Shot("marker-list-input.png");
+        for (int again = 0; again < 5 && IsWindow(input); ++again) {
+          Xdo(ClickControl(ix, input, IDOK));
+          std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+      }
+      for (int again = 0; again < 5 && IsWindow(manager); ++again) {
+        Xdo(ClickControl(mx, manager, IDOK));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+      }
+    });
+    Xdo("windowactivate --sync " + main);
+    view->SetFocus();
+    Settle();
+    const LONG before = vip->pi_MarkerCount;
+    AfxGetMainWnd()->PostMessage(WM_COMMAND, 32923, 0);
+    const bool closed = PumpUntil([&] { return shown && !FindWindow(nullptr, "Marker Manager"); }, 40);
+    user.join();
+    EXPECT_TRUE(shown) << "the marker list input did not show";
+    EXPECT_TRUE(closed);
+    bool named = false;
+    for (auto* m = FirstEntry<PlayListEntry>(&vip->pi_Markers); m; m = NextEntry(m))
+      if (std::string(m->ple_Name) == "Song02") named = true;
+    EXPECT_EQ(vip->pi_MarkerCount, before + 2) << "the first marker by Next, the second by OK";
+    EXPECT_TRUE(named) << "the prefix typed names the next marker";
+  }
   vip->pi_Changes = 0;
   vip->pi_Edited = 0;
   if (CFrameWnd* frame = GetProjectFrame(vip)) frame->SendMessage(WM_CLOSE, 0, 0);
+  host::test::TakeMessageBoxRecords();
+  Settle();
+}
+
+// A volume envelope drawn with the mouse in the curve-drawing mode: a drag
+// across the object from high to low leaves points along the path, which
+// the saved project brings back.
+TEST(CrossfadeSilenceEndToEnd, AVolumeEnvelopeDrawnWithTheMouseIsSavedWithTheProject) {
+  g_Settings.Flags |= 0x80;
+  ProjektInfo* a = LoadWaveProject((gWork + "/a.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(a, nullptr);
+  ProjektInfo* vip = NewStereoVip("drawn.vip", 4);
+  ASSERT_NE(vip, nullptr);
+  ASSERT_NE(Place(vip, 0, a, 0, "take1"), nullptr);
+  ASSERT_NE(CreateProjectWindow(vip), nullptr);
+  CVex4View* view = GetProjectView(vip);
+  ASSERT_NE(view, nullptr);
+  view->SetFocus();
+  view->LayoutProjectView();
+  Settle();
+  XWindow w{XWindowNamed("drawn.vip")};
+  ASSERT_FALSE(w.id.empty());
+  Xdo("windowactivate --sync " + w.id);
+  Settle();
+  // The curve-drawing mode for volume, as its toolbar button sets it.
+  AfxGetMainWnd()->SendMessage(WM_COMMAND, 33137, 0);
+  Settle();
+  ASSERT_EQ(GetMouseMode(vip), MOUSE_DRAW_VOLUME);
+  SampleInfo* t = Track(vip, 0);
+  const DisplayInfo& lane = t->si_Displays[0];
+  const LONG x0 = SampleToPixel(&lane, 22050), x1 = SampleToPixel(&lane, 66150);
+  const LONG y0 = lane.di_Top + lane.di_Height / 5, y1 = lane.di_Top + lane.di_Height * 4 / 5;
+  const POINT from = w.From(view, POINT{x0, y0});
+  ASSERT_TRUE(Xdo(Move(w, from) + " mousedown 1"));
+  Settle();
+  for (LONG step = 1; step <= 8; ++step) {
+    const POINT at = w.From(view, POINT{x0 + (x1 - x0) * step / 8, y0 + (y1 - y0) * step / 8});
+    ASSERT_TRUE(Xdo(Move(w, at)));
+    Settle();
+  }
+  ASSERT_TRUE(Xdo("mouseup 1"));
+  Settle();
+  Shot("envelope-drawn.png");
+  EXPECT_TRUE(t->si_TrackFlags & TF_VOLUME_ENVELOPE) << "drawing switches the envelope on";
+  std::vector<std::pair<LONG, LONG>> drawn;
+  for (auto* r = FirstEntry<RubberListEntry>(&t->si_Envelopes[ENV_VOLUME].er_Points); r; r = NextEntry(r))
+    drawn.emplace_back(r->rle_Position, r->rle_Value);
+  ASSERT_GE(drawn.size(), 5u) << "a point per mouse step";
+  const double perPixel = static_cast<double>(lane.di_LastSample - lane.di_FirstSample) / lane.di_Width;
+  // Where the press lands within a few pixels (the X window's origin), and
+  // the path's length to a pixel or two.
+  EXPECT_NEAR(drawn.front().first, 22050, 6 * perPixel);
+  EXPECT_NEAR(drawn.back().first - drawn.front().first, 66150 - 22050, 2 * perPixel);
+  for (size_t i = 1; i < drawn.size(); ++i) {
+    EXPECT_GT(drawn[i].first, drawn[i - 1].first) << "in the order drawn";
+    EXPECT_LT(drawn[i].second, drawn[i - 1].second) << "falling with the mouse";
+  }
+  ProjektInfo* newest = FirstEntry<ProjektInfo>(&vip->pi_UndoSnapshots);
+  ASSERT_NE(newest, nullptr);
+  EXPECT_EQ(std::string(newest->pi_UndoText).rfind("Draw rubberbands\t", 0), 0u) << newest->pi_UndoText;
+  // Saved, closed and opened again: the same points.
+  AfxGetMainWnd()->SendMessage(WM_COMMAND, 33137, 0);  // back to the normal mode
+  ASSERT_EQ(SaveProject(vip, 0, 0, 0, 0), 1);
+  vip->pi_Changes = 0;
+  vip->pi_Edited = 0;
+  if (CFrameWnd* frame = GetProjectFrame(vip)) frame->SendMessage(WM_CLOSE, 0, 0);
+  host::test::TakeMessageBoxRecords();
+  Settle();
+  LONG code = 0;
+  ProjektInfo* back = OpenMediaFile((gWork + "/drawn.vip").c_str(), 1, 1, nullptr, &code, 0);
+  ASSERT_NE(back, nullptr) << code;
+  Settle();
+  Shot("envelope-reopened.png");
+  std::vector<std::pair<LONG, LONG>> reopened;
+  SampleInfo* rt = Track(back, 0);
+  for (auto* r = FirstEntry<RubberListEntry>(&rt->si_Envelopes[ENV_VOLUME].er_Points); r; r = NextEntry(r))
+    reopened.emplace_back(r->rle_Position, r->rle_Value);
+  EXPECT_EQ(reopened, drawn);
+  EXPECT_TRUE(rt->si_TrackFlags & TF_VOLUME_ENVELOPE);
+  back->pi_Changes = 0;
+  back->pi_Edited = 0;
+  if (CFrameWnd* frame = GetProjectFrame(back)) frame->SendMessage(WM_CLOSE, 0, 0);
   host::test::TakeMessageBoxRecords();
   Settle();
 }
