@@ -164,6 +164,8 @@ void OpenFully(HWND dialog, ColorChoice* c, bool full) {
   const int frameX = (window.right - window.left) - client.right;
   const int frameY = (window.bottom - window.top) - client.bottom;
   SetWindowPos(dialog, nullptr, 0, 0, units.right + frameX, units.bottom + frameY, SWP_NOMOVE | SWP_NOZORDER);
+  // The new size is a new surface: every control paints again.
+  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void DrawCell(const DRAWITEMSTRUCT* d, const ColorChoice* c) {
