@@ -228,4 +228,40 @@ TEST_F(ParamDialogsTest, APageHoldsAtMost256Controls) {
   EXPECT_FALSE(IsWindow(GetDlgItem(page, kFirstControlId + 256)));
 }
 
+TEST_F(ParamDialogsTest, GroupsHideOrDisableTheirContentsUntilTheirFlagsChange) {
+  int32_t a = 0, b = 0;
+  ParamField hiddenFlag, greyFlag, hidden, grey;
+  hiddenFlag.kind = greyFlag.kind = kParamFlag;
+  hiddenFlag.text = "Hidden";
+  hiddenFlag.value = &a;
+  greyFlag.text = "Grey";
+  greyFlag.value = &b;
+  hiddenFlag.x = greyFlag.x = 10;
+  hiddenFlag.y = 10;
+  greyFlag.y = 30;
+  hidden.kind = grey.kind = kParamGroup;
+  hidden.flags = kParamGroupHidden;
+  hidden.children = {&hiddenFlag};
+  grey.flags = kParamGroupDisable;
+  grey.children = {&greyFlag};
+  ParamList list;
+  list.pageNames = {"Groups"};
+  list.fields = {&hidden, &grey};
+  HWND sheet = OpenParamDialog("Groups", &list, 0, 0, 200, 100, 0);
+  Pump();
+  HWND page = Page(sheet);
+  HWND h = GetDlgItem(page, IdOf(page, "Hidden")), g = GetDlgItem(page, IdOf(page, "Grey"));
+  ASSERT_NE(h, nullptr);
+  ASSERT_NE(g, nullptr);
+  EXPECT_FALSE(IsWindowVisible(h));
+  EXPECT_TRUE(IsWindowVisible(g));
+  EXPECT_FALSE(IsWindowEnabled(g));
+  EXPECT_TRUE(IsWindowEnabled(h));
+  hidden.flags = 0;
+  grey.flags = 0x4000;  // one of the two bits is not enough
+  RefreshParamDialog();
+  EXPECT_TRUE(IsWindowVisible(h));
+  EXPECT_TRUE(IsWindowEnabled(g));
+}
+
 }  // namespace
