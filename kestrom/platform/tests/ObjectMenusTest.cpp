@@ -295,6 +295,7 @@ TEST_F(ObjectMenusTest, OpenWindowItemsGoIntoTheClassCountTable) {
   AllocClassCountTable();
   OpenWindowMenuHandler = OpenWindow;
   windows_ = {Item("Open &Arrange|^1", 9, OpenWindow), Item("Open &Transport", 102, OpenWindow),
+              Item("Open &Score", 100, OpenWindow),     Item("Not a window", 5, Other),
               Item("&Next Window", 0, NextWindowCommand)};
   MakeTitle(windowsTitle_, "&Windows  XXX", windows_);
   bar_ = BuildObjectMenuBar();
@@ -310,6 +311,8 @@ TEST_F(ObjectMenusTest, OpenWindowItemsGoIntoTheClassCountTable) {
   EXPECT_EQ(static_cast<UINT>(transport->command), GetMenuItemID(windows, 1));
   EXPECT_EQ(transport->singleWindow, 1);
   EXPECT_EQ(ClassCount(102)->command, 0);
+  EXPECT_EQ(ClassCount(0)->singleWindow, 1);  // class 100 is single-window too
+  EXPECT_EQ(ClassCount(5)->command, 0);       // another handler records nothing
 }
 
 TEST_F(ObjectMenusTest, KeyCommandsLinkToTheirItemsAtTheFirstBuildOnly) {
@@ -318,12 +321,19 @@ TEST_F(ObjectMenusTest, KeyCommandsLinkToTheirItemsAtTheFirstBuildOnly) {
   const uint8_t saved[kKeyAssignmentSize] = {keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]};
   keys[KeyByte::Key] = 'K';
   keys[KeyByte::Modifiers] = kModControl | kModShift;
-  std::vector<MenuObject> items = {Item("&Key Commands...", 0, KeyCommandsWindowCommand), Item("Plain", 1, Other)};
+  uint8_t* none = KeyAssignment(752);
+  const uint8_t savedNone = none[KeyByte::Key];
+  none[KeyByte::Key] = 0;
+  std::vector<MenuObject> items = {Item("&Key Commands...", 0, KeyCommandsWindowCommand), Item("Plain", 1, Other),
+                                   Item("&Preferences...", 0, PreferencesCommand)};
   MakeTitle(windowsTitle_, "&Windows  XXX", items);
   MenuBuildCounter() = 0;
   bar_ = BuildObjectMenuBar();
   EXPECT_GE(MenuBuildCounter(), 12);
-  EXPECT_EQ(Texts(GetSubMenu(bar_, 3)), (std::vector<std::string>{"&Key Commands...\tCtrl+Shift+K", "Plain"}));
+  // A command without a key shows none.
+  EXPECT_EQ(Texts(GetSubMenu(bar_, 3)),
+            (std::vector<std::string>{"&Key Commands...\tCtrl+Shift+K", "Plain", "&Preferences..."}));
+  none[KeyByte::Key] = savedNone;
   // Later builds leave items without a key alone.
   std::vector<MenuObject> later = {Item("&Key Commands...", 0, KeyCommandsWindowCommand)};
   MakeTitle(windowsTitle_, "&Windows  XXX", later);
