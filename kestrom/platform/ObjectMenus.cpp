@@ -15,6 +15,7 @@
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/JobRing.h"
 #include "kestrom/shell/KeyCommands.h"
 #include "kestrom/song/UndoClipboard.h"
 
@@ -363,8 +364,28 @@ void InstallWindowMenus(HWND frame, MenuObject* windowMenus) {
   if (frame) DrawMenuBar(frame);
 }
 
+bool& MenuWorkDeferred() {
+  static bool deferred = false;
+  return deferred;
+}
+
+void RebuildMenusJob(intptr_t frame, intptr_t, intptr_t) {
+  if (MenuWorkDeferred()) {
+    PostJob(RebuildMenusJob, frame, 0, 0);  // still waiting
+    return;
+  }
+  WindowRec* front = FrontProgramWindow(false);
+  FrontWindowMenus(reinterpret_cast<HWND>(frame), front ? front->window : nullptr);
+}
+
 void FrontWindowMenus(HWND frame, HWND window) {
-  if (!gBar.bar || window == gBar.window) return;
+  if (!gBar.bar) return;
+  if (MenuWorkDeferred()) {
+    if (!HasPendingJob(RebuildMenusJob, reinterpret_cast<intptr_t>(frame)))
+      PostJob(RebuildMenusJob, reinterpret_cast<intptr_t>(frame), 0, 0);
+    return;
+  }
+  if (window == gBar.window) return;
   MenuObject* menus = window && WindowMenuListHook ? WindowMenuListHook(window) : nullptr;
   InstallWindowMenus(frame, menus);
   gBar.window = window;
@@ -475,6 +496,9 @@ bool RunPopupCommand(UINT id) {
 
 void UpdateMenuForOpen(HMENU menu) {
   if (!menu) return;
+  // A window's own menu: its hooks first.
+  for (const auto& [title, local] : gBar.localTitles)
+    if (local == menu) UpdateMenuHooks(title);
   for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
     const UINT id = GetMenuItemID(menu, i);
     MenuObject* item = FindMenuItemById(id);

@@ -89,6 +89,11 @@ extern MenuObject* (*WindowMenuListHook)(HWND window);
 void FrontWindowMenus(HWND frame, HWND window);
 // The window whose menus the bar holds.
 HWND MenuWindow();
+// Set by the framework while menu work must wait: a front-window change
+// then posts one rebuild job, which takes the menus of the window in front
+// when it runs.
+bool& MenuWorkDeferred();
+void RebuildMenusJob(intptr_t frame, intptr_t, intptr_t);
 // The shell's open-window command (the window class number in the low 7
 // bits of the item number): its items are recorded in the class-count
 // table while the bar is built.

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/gdi/Bitmaps.h"
 #include "host/gdi/DeviceContext.h"
+#include "host/gdi/RasterOps.h"
 #include "host/gdi/Fonts.h"
 #include "host/gdi/PensAndBrushes.h"
 #include "host/gdi/Regions.h"
@@ -16,6 +18,7 @@
 #include "host/user/Input.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Window.h"
+#include "kestrom/platform/Cursor.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/OutputFonts.h"
@@ -496,4 +499,145 @@ RECT TrackMarquee(View* v, MarqueeChanged changed, void* data) {
   DrawMarquee();  // erased
   m.shown = false;
   return m.current;
+}
+
+// ---- Hand scrolling -------------------------------------------------------------------------
+
+namespace {
+
+// The hand's icon for the directions it can scroll: arrows drawn white on
+// black (an XOR with the inverted source draws it and a second drawing takes
+// it away).
+HBITMAP HandIcon(bool horizontal, bool vertical) {
+  static HBITMAP icons[3] = {};
+  const int which = horizontal && vertical ? 0 : horizontal ? 1 : 2;
+  if (icons[which]) return icons[which];
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, kHandIconSize, kHandIconSize);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  const RECT all{0, 0, kHandIconSize, kHandIconSize};
+  FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HPEN pen = CreatePen(PS_SOLID, 2, RGB(0, 0, 0));
+  HGDIOBJ oldPen = SelectObject(memory, pen);
+  const int c = kHandIconSize / 2;
+  auto line = [&](int x1, int y1, int x2, int y2) {
+    MoveToEx(memory, x1, y1, nullptr);
+    LineTo(memory, x2, y2);
+  };
+  if (horizontal) {
+    line(3, c, kHandIconSize - 3, c);
+    line(3, c, 8, c - 5), line(3, c, 8, c + 5);
+    line(kHandIconSize - 3, c, kHandIconSize - 8, c - 5), line(kHandIconSize - 3, c, kHandIconSize - 8, c + 5);
+  }
+  if (vertical) {
+    line(c, 3, c, kHandIconSize - 3);
+    line(c, 3, c - 5, 8), line(c, 3, c + 5, 8);
+    line(c, kHandIconSize - 3, c - 5, kHandIconSize - 8), line(c, kHandIconSize - 3, c + 5, kHandIconSize - 8);
+  }
+  SelectObject(memory, oldPen);
+  DeleteObject(pen);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  icons[which] = bitmap;
+  return bitmap;
+}
+
+void DrawHandIcon(const HandScrollState& s) {
+  HDC dc = Port().dc;
+  if (!dc) return;
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(memory, HandIcon(s.horizontal, s.vertical));
+  BitBlt(dc, s.start.x - kHandIconSize / 2, s.start.y - kHandIconSize / 2, kHandIconSize, kHandIconSize, memory, 0, 0,
+         kHandIconRop);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+}
+
+int DirectionCursor(int dx, int dy, const HandScrollState& s) {
+  if (dx == 0 && dy == 0)
+    return s.horizontal && s.vertical ? kHandCursorBoth : s.horizontal ? kHandCursorHorizontal : kHandCursorVertical;
+  const int ax = std::abs(dx), ay = std::abs(dy);
+  const bool diagonal = ax < 2 * ay && ay < 2 * ax;
+  if (diagonal) {
+    if (dy < 0) return dx > 0 ? 304 : 310;
+    return dx > 0 ? 306 : 308;
+  }
+  if (ax > ay) return dx > 0 ? 305 : 309;
+  return dy < 0 ? 303 : 307;
+}
+
+}  // namespace
+
+bool StartHandScroll(View* v, POINT mouse, bool push, HandScrollState* s) {
+  if (!v || !s) return false;
+  if (gBars.view != v) RefreshScrollMetrics(v);
+  *s = HandScrollState{};
+  s->horizontal = Has(v, kViewHBar) && v->hRange > 1;
+  s->vertical = Has(v, kViewVBar) && v->vRange > 1;
+  if (!s->horizontal && !s->vertical) return false;
+  s->start = s->last = mouse;
+  s->push = push;
+  s->cursor = DirectionCursor(0, 0, *s);
+  SetCursorId(s->cursor);
+  return true;
+}
+
+POINT HandScrollStep(View* v, HandScrollState* s, POINT mouse) {
+  int dx, dy;
+  if (s->push) {
+    dx = (mouse.x - s->start.x) / 2;
+    dy = (mouse.y - s->start.y) / 2;
+  } else {
+    dx = mouse.x - s->last.x;
+    dy = mouse.y - s->last.y;
+    const int hDivisor = v->width - v->hThumb - 16, vDivisor = v->height - v->vThumb - 32;
+    if (hDivisor > 0 && hDivisor < v->hRange) dx = static_cast<int>(int64_t{dx} * v->hRange / hDivisor);
+    if (vDivisor > 0 && vDivisor < v->vRange) dy = static_cast<int>(int64_t{dy} * v->vRange / vDivisor);
+  }
+  s->last = mouse;
+  if (!s->horizontal) dx = 0;
+  if (!s->vertical) dy = 0;
+  // Within what is left of each range.
+  dx = std::clamp(dx, gBars.hMinimum - v->hPosition, std::max(gBars.hMinimum, gBars.hMaximum) - v->hPosition);
+  dy = std::clamp(dy, gBars.vMinimum - v->vPosition, std::max(gBars.vMinimum, gBars.vMaximum) - v->vPosition);
+  const int cursor = DirectionCursor(dx, dy, *s);
+  if (cursor != s->cursor) {
+    s->cursor = cursor;
+    SetCursorId(cursor);
+  }
+  POINT moved{0, 0};
+  if (std::abs(dx) > 1 || std::abs(dy) > 1) {
+    if (s->push) DrawHandIcon(*s);
+    const int32_t h = v->hPosition, vv = v->vPosition;
+    if (dx) SetHScroll(v, true, dx);
+    if (dy) SetVScroll(v, true, dy);
+    moved = POINT{v->hPosition - h, v->vPosition - vv};
+    if (s->push) DrawHandIcon(*s);
+    s->moved = true;
+  }
+  return moved;
+}
+
+void HandScroll(View* v) {
+  HWND window = MousePortWindow();
+  const bool leftDown = (StillDown() & kMouseLeft) != 0;
+  HandScrollState s;
+  if (!StartHandScroll(v, Mouse().point, !leftDown || (ModifierFlags() & kModShift), &s)) return;
+  CaptureMouse(window);
+  if (s.push) DrawHandIcon(s);
+  bool wasDown = leftDown;
+  for (;;) {
+    const bool down = (StillDown() & kMouseLeft) != 0;
+    if (wasDown && !down && s.moved) break;  // released after a move
+    if (!wasDown && down) break;             // the next click
+    if (!window || !IsWindow(window) || EscapeDown()) break;
+    wasDown = down;
+    HandScrollStep(v, &s, Mouse().point);
+    Sleep(10);
+  }
+  ReleaseMouse(window);
+  if (s.push) DrawHandIcon(s);
+  SetCursorId(kArrowCursor);
 }

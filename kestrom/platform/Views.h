@@ -125,3 +125,28 @@ void ResetAutoScroll();
 // client coordinates (of the content as it lies at the end).
 typedef void (*MarqueeChanged)(const RECT& marquee, void* data);
 RECT TrackMarquee(View* view, MarqueeChanged changed, void* data);
+
+// Scrolling by dragging the content with the hand. In push mode (the left
+// button not down at the start, or Shift held) each step moves by half the
+// distance from the start point, with the hand's icon drawn there; in grab
+// mode by the mouse's movement since the last step, scaled to the range.
+// Cursors 300 (horizontal), 301 (vertical), 302 (both) while idle and 303
+// to 310 for the directions up, up-right, right, down-right, down,
+// down-left, left and up-left.
+struct HandScrollState {
+  POINT start{0, 0}, last{0, 0};
+  bool push = false;
+  bool horizontal = false, vertical = false;
+  bool moved = false;
+  int cursor = 0;
+};
+constexpr int kHandCursorHorizontal = 300, kHandCursorVertical = 301, kHandCursorBoth = 302;
+constexpr int kHandIconSize = 28;
+constexpr DWORD kHandIconRop = 0x00990066;
+// False when the view has nothing to scroll.
+bool StartHandScroll(View* view, POINT mouse, bool push, HandScrollState* state);
+// One step with the mouse at `mouse`: the positions moved (within the
+// ranges), the cursor by direction; the distances scrolled.
+POINT HandScrollStep(View* view, HandScrollState* state, POINT mouse);
+// The whole drag with the mouse until it ends (see above).
+void HandScroll(View* view);

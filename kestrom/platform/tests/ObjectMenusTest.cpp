@@ -25,6 +25,7 @@
 #include "host/user/Paint.h"
 #include "host/user/Scripted.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/JobRing.h"
 #include "kestrom/shell/KeyCommands.h"
 #include "kestrom/shell/SettingsWindows.h"
 
@@ -387,6 +388,22 @@ TEST(FrontWindowMenusTest, TheBarTakesTheMenusOfTheFrontWindow) {
   SelectProgramWindow(arrange);
   pump();
   EXPECT_EQ(Texts(bar), merged);
+  // While the framework defers menu work one job does it later, for the
+  // window in front when it runs.
+  MenuWorkDeferred() = true;
+  SelectProgramWindow(other);
+  pump();
+  EXPECT_EQ(Texts(bar), merged);
+  EXPECT_EQ(PendingJobs(), 1);
+  RunJobs();
+  EXPECT_EQ(Texts(bar), merged);
+  MenuWorkDeferred() = false;
+  RunJobs();
+  EXPECT_EQ(Texts(bar), plain);
+  EXPECT_EQ(PendingJobs(), 0);
+  SelectProgramWindow(arrange);
+  pump();
+  EXPECT_EQ(Texts(bar), merged);
   CloseProgramWindow(arrange);
   pump();
   EXPECT_EQ(Texts(bar), plain);
@@ -544,6 +561,18 @@ TEST_F(ObjectMenusTest, AParameterMenuRunsItsHooksAroundThePopup) {
             (std::vector<std::string>{"score bar", "undo texts", "bar 0 " + std::to_string(kMenuBarRegions), "ended"}));
   EXPECT_FALSE(bar.pressed);
   host::test::TakeMenuRecords();
+  // A window's own menu runs the hooks when it opens; a global one does not.
+  gHookCalls.clear();
+  gViewId = 1;
+  MenuObject windowBar;
+  windowBar.type = kMenuBarObject;
+  windowBar.list = {&button};
+  InstallWindowMenus(nullptr, &windowBar);
+  UpdateMenuForOpen(GetSubMenu(bar_, 0));
+  EXPECT_TRUE(gHookCalls.empty());
+  UpdateMenuForOpen(GetSubMenu(bar_, 3));
+  EXPECT_EQ(gHookCalls, std::vector<std::string>{"score Functions"});
+  InstallWindowMenus(nullptr, nullptr);
   h = MenuFrameworkHooks{};
   DestroyWindow(owner);
 }

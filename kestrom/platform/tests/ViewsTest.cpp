@@ -13,6 +13,7 @@
 #include "host/gdi/Shapes.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
+#include "kestrom/platform/Cursor.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/OutputFonts.h"
 #include "kestrom/platform/Scrolling.h"
@@ -252,6 +253,64 @@ TEST_F(ViewScrollTest, AutoScrollWaitsForTheMouseToComeNearAndSpeedsUp) {
   ResetAutoScroll();
   EXPECT_EQ(AutoScrollSpeed(20), 31);
   EXPECT_EQ(AutoScrollSpeed(-200), -150);
+}
+
+TEST_F(ViewScrollTest, TheHandMovesThePositionsAndShowsTheDirection) {
+  HandScrollState s;
+  View still;
+  still.width = 100;
+  still.height = 100;
+  EXPECT_FALSE(StartHandScroll(&still, POINT{10, 10}, false, &s));  // no bars: nothing to scroll
+  SetHScroll(&view_, false, 100);
+  SetVScroll(&view_, false, 1000);
+  ASSERT_TRUE(StartHandScroll(&view_, POINT{150, 100}, true, &s));
+  EXPECT_EQ(CurrentCursorId(), kHandCursorBoth);
+  // Push mode: half the distance from the start point each step, the
+  // cursor by direction.
+  const struct {
+    POINT mouse;
+    int dx, dy, cursor;
+  } steps[] = {
+      {{150, 60}, 0, -20, 303}, {{190, 60}, 20, -20, 304}, {{190, 100}, 20, 0, 305}, {{190, 140}, 20, 20, 306},
+      {{150, 140}, 0, 20, 307}, {{110, 140}, -20, 20, 308}, {{110, 100}, -20, 0, 309}, {{110, 60}, -20, -20, 310},
+      {{150, 100}, 0, 0, kHandCursorBoth},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.cursor);
+    const int32_t h = view_.hPosition, v = view_.vPosition;
+    const POINT moved = HandScrollStep(&view_, &s, step.mouse);
+    EXPECT_EQ(moved.x, step.dx);
+    EXPECT_EQ(moved.y, step.dy);
+    EXPECT_EQ(view_.hPosition, h + step.dx);
+    EXPECT_EQ(view_.vPosition, v + step.dy);
+    EXPECT_EQ(CurrentCursorId(), step.cursor);
+  }
+  // Grab mode: the mouse's movement scaled to the range; never past the end.
+  ASSERT_TRUE(StartHandScroll(&view_, POINT{150, 100}, false, &s));
+  const int32_t v = view_.vPosition;
+  const POINT moved = HandScrollStep(&view_, &s, POINT{150, 110});
+  const int divisor = view_.height - view_.vThumb - 32;
+  EXPECT_EQ(moved.y, static_cast<int>(int64_t{10} * view_.vRange / divisor));
+  EXPECT_EQ(view_.vPosition, v + moved.y);
+  HandScrollStep(&view_, &s, POINT{150, 100000});
+  EXPECT_EQ(view_.vPosition, ScrollBars().vMaximum);
+  EXPECT_EQ(HandScrollStep(&view_, &s, POINT{150, 100010}).y, 0);
+  SetCursorId(kArrowCursor);
+}
+
+TEST_F(ViewScrollTest, TheHandsIconDrawsAndErasesItself) {
+  SetVScroll(&view_, false, 1000);
+  HandScrollState s;
+  ASSERT_TRUE(StartHandScroll(&view_, POINT{150, 100}, true, &s));
+  const RECT icon{150 - kHandIconSize / 2, 100 - kHandIconSize / 2, 150 + kHandIconSize / 2, 100 + kHandIconSize / 2};
+  // A step that scrolls erases the icon, scrolls and draws it again: at the
+  // start point the icon is over the scrolled content.
+  HandScrollStep(&view_, &s, POINT{150, 140});
+  const std::vector<COLORREF> withIcon = Pixels(icon);
+  DrawListWindow(&view_, kRegionsFull, nullptr);
+  const std::vector<COLORREF> without = Pixels(icon);
+  EXPECT_NE(withIcon, without);
+  SetCursorId(kArrowCursor);
 }
 
 }  // namespace
