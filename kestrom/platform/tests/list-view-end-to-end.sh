@@ -3,7 +3,8 @@
 # (with "openbox" as the second argument) under a window manager: Down and
 # Page Down scroll the first pane with only the uncovered strip drawn; a
 # marquee dragged below the pane scrolls it, and brought back into the
-# content it ends on the rows it was drawn over.
+# content it ends on the rows it was drawn over; the hand (with Control)
+# drags the content.
 # Usage: list-view-end-to-end.sh HARNESS [bare|openbox]
 # Exits 77 (skipped) when Xvfb, xdotool (or openbox) is missing.
 set -u
@@ -76,6 +77,20 @@ after=${after#v=}
 (( mb == bottom - 30 )) || fail "the marquee did not end where the mouse came back: $mb"
 sleep 0.3
 pictured "$frame" list-view-marquee || fail "the view is not drawn as the program drew it after the marquee"
+
+# The hand with Control: the content dragged up moves the view up.
+xdotool keydown ctrl
+xdotool mousemove --window "$frame" $((x1 + 40)) $((y1 + 120)) mousedown 1
+for d in 10 20 30 40; do xdotool mousemove --window "$frame" $((x1 + 40)) $((y1 + 120 - d)); sleep 0.15; done
+xdotool mouseup 1
+xdotool keyup ctrl
+for _ in $(seq 50); do grep -q "^handed " "$work/out.txt" && break; sleep 0.1; done
+read -r _ _ handed _ < <(grep "^handed " "$work/out.txt")
+handed=${handed#v=}
+[[ -n "${handed:-}" ]] || fail "the hand told no position"
+(( handed < after )) || fail "the hand did not move the view up ($after -> $handed)"
+sleep 0.3
+pictured "$frame" list-view-hand || fail "the view is not drawn as the program drew it after the hand"
 xkey "$frame" alt+F4
 ends "$pid" || fail "the program did not end when its frame was closed"
 [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null

@@ -2,7 +2,7 @@
 // line, a header row, a left column of row numbers, 10 000 rows of content
 // and both scroll bars), for the end-to-end test. Down, Page Down and Right
 // scroll it; a drag in the content draws a marquee that scrolls the view
-// when the mouse leaves it. It prints where the content is (in the frame's
+// when the mouse leaves it, and with Control held the hand drags it. It prints where the content is (in the frame's
 // client coordinates), after each scroll the position and the height of
 // the strip the content drawer was asked to paint, after a marquee its
 // rectangle on the content, and when closed the positions.
@@ -147,6 +147,12 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       UpdateMouseState(hwnd, msg, wParam, lParam, true);
       MousePortWindow() = hwnd;
       gStrip = 0;
+      if (wParam & MK_CONTROL) {
+        // With Control the hand grabs the content.
+        WithPort(hwnd, [](HWND) { HandScroll(&gView); });
+        Report("handed");
+        return 0;
+      }
       WithPort(hwnd, [](HWND) {
         const RECT m = TrackMarquee(&gView, nullptr, nullptr);
         std::printf("marquee %ld %ld %ld %ld\n", static_cast<long>(m.left), static_cast<long>(m.top),
