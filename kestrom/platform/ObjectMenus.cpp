@@ -26,6 +26,7 @@ struct GlobalMenu {
   HMENU menu = nullptr;
   int count = 0;   // items at the first installation
   UINT firstId = 0, lastId = 0;
+  int merged = 0;  // items of the front window's menu merged in (with their separator)
 };
 
 struct BarState {
@@ -327,9 +328,21 @@ void InstallWindowMenus(HWND frame, MenuObject* windowMenus) {
       UINT id = g.firstId;
       AppendItems(g.menu, g.title, &id, gBar.globalIds);
       gBar.editReplaced = false;
-    } else {
-      TrimMenu(g.menu, g.count);
+    } else if (g.merged > 0) {
+      // Exactly the merged items go: they start with the separator before
+      // the first window-menu item (other items may have been added since).
+      int first = -1;
+      for (int p = 0, n = GetMenuItemCount(g.menu); p < n && first < 0; ++p) {
+        const UINT id = GetMenuItemID(g.menu, p);
+        if (id >= kWindowMenuIds && id < kPopupMenuIds) first = p;
+      }
+      if (first > 0) {
+        for (int k = 0; k < g.merged; ++k) DeleteMenu(g.menu, static_cast<UINT>(first - 1), MF_BYPOSITION);
+      } else {
+        TrimMenu(g.menu, g.count);
+      }
     }
+    g.merged = 0;
   }
   ForgetIds(gBar.windowIds);
   if (windowMenus) {
@@ -350,7 +363,10 @@ void InstallWindowMenus(HWND frame, MenuObject* windowMenus) {
         } else {
           AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
         }
+        const int before = GetMenuItemCount(menu);
         AppendItems(menu, title, &id, gBar.windowIds);
+        if (match != gBar.editMenu)
+          gBar.menus[static_cast<size_t>(match)].merged += GetMenuItemCount(menu) - before + 1;
       } else {
         HMENU menu = CreatePopupMenu();
         AppendItems(menu, title, &id, gBar.windowIds);
@@ -387,7 +403,10 @@ void FrontWindowMenus(HWND frame, HWND window) {
   }
   if (window == gBar.window) return;
   MenuObject* menus = window && WindowMenuListHook ? WindowMenuListHook(window) : nullptr;
-  InstallWindowMenus(frame, menus);
+  bool merged = gBar.locals > 0 || gBar.editReplaced;
+  for (const GlobalMenu& g : gBar.menus) merged = merged || g.merged > 0;
+  // Nothing in and nothing to bring: the bar stays as it is.
+  if (menus || merged) InstallWindowMenus(frame, menus);
   gBar.window = window;
 }
 

@@ -180,7 +180,13 @@ TEST_F(ObjectMenusTest, WindowMenusMergeAndLeave) {
   // And in again: the same merge.
   InstallWindowMenus(nullptr, &menus);
   EXPECT_EQ(Texts(GetSubMenu(bar_, 2)), (std::vector<std::string>{"Metronome", "-", "Grid", "Snap"}));
+  // Items the program puts into a global menu meanwhile (a song in the
+  // Windows menu) stay when the merged ones go.
+  HMENU options = GetSubMenu(bar_, 2);
+  InsertMenu(options, 0, MF_BYPOSITION | MF_STRING, 50, "First");
+  AppendMenu(options, MF_STRING, 51, "Song.MSP");
   InstallWindowMenus(nullptr, nullptr);
+  EXPECT_EQ(Texts(options), (std::vector<std::string>{"First", "Metronome", "Song.MSP"}));
 }
 
 TEST_F(ObjectMenusTest, PopupIdsAndSubmenus) {

@@ -101,8 +101,8 @@ TEST_F(OutputFontsTest, FieldFontsWithoutInstalledFaceLoseTheirFace) {
 }
 
 TEST_F(OutputFontsTest, FieldFontMetricsStandForThePortsFontUntilItMakesItsOwn) {
-  // Font 7 (16 pixels from the field fonts) is one no other test draws with,
-  // so the port has not made it yet.
+  // The port starts without fonts of its own; field font 7 is 16 pixels high.
+  DeleteFonts();
   CreateFieldFonts();
   const FieldFontRec* f = FieldFont(7);
   ASSERT_NE(f, nullptr);
