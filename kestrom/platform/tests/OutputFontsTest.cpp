@@ -234,6 +234,20 @@ TEST_F(OutputFontsTest, TextFontStartsFromTheCurrentTextAndGivesTheChoiceToTheSe
 }
 
 TEST_F(OutputFontsTest, TextFontChangesNothingOnCancelARefusedUndoOrAFaceNotInTheList) {
+  // Without a score the command asks nothing.
+  host::test::ResetScripts();
+  EXPECT_FALSE(ChooseTextFont());
+  EXPECT_TRUE(host::test::TakeDialogRecords().empty());
+  FakeScore::Install();
+  // The smallest size is 4 points.
+  ASSERT_NE(FindOrCreateOutputFont(FakeScore::style), nullptr);
+  host::test::PushDialogScript(IDD_CHOOSE_FONT, [](HWND d) {
+    SetDlgItemText(d, IDC_FONT_SIZE, "2");
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_TRUE(ChooseTextFont());
+  ASSERT_EQ(FakeScore::applied.size(), 1u);
+  EXPECT_EQ(FakeScore::applied[0].size, 4);
   FakeScore::Install();
   host::test::PushDialogScript(IDD_CHOOSE_FONT, [](HWND d) { host::test::ClickButton(d, IDCANCEL); });
   EXPECT_FALSE(ChooseTextFont());
