@@ -1,7 +1,7 @@
-// Times 1000 one-pixel scrolls of a 10 000-row view: each step moves the
-// pixels with ScrollDC and redraws only the uncovered strip, against a full
-// redraw of the visible rows per step, in one run. A step that leaves more
-// than one strip to redraw fails the benchmark.
+// Times 1000 one-pixel scrolls of a 10 000-row editor view: each step sets
+// the view's position, which moves the pixels with ScrollDC and redraws only
+// the uncovered strip, against a full redraw of the view per step, in one
+// run. A step that leaves more than one strip to redraw fails the benchmark.
 #include <algorithm>
 #include <cstdio>
 
@@ -14,7 +14,7 @@
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/platform/DrawingPort.h"
-#include "kestrom/platform/Scrolling.h"
+#include "kestrom/platform/Views.h"
 
 namespace {
 
@@ -24,21 +24,25 @@ constexpr int kSteps = 1000;
 constexpr int kRounds = 3;
 const RECT kContent{0, 0, 600, 400};
 
-// Draws the rows of the view that meet the DC's clip box, the view scrolled
-// down by `position` pixels.
-void DrawRows(HDC dc, int position) {
+long gLargestStrip = 0;
+
+// The view's content drawer: the rows that meet the DC's clip box, the
+// content's origin at (x, y).
+void DrawRows(View*, int x, int y, void*) {
+  HDC dc = Port().dc;
   RECT box{};
   if (GetClipBox(dc, &box) == NULLREGION) return;
   box.top = std::max(box.top, kContent.top);
   box.bottom = std::min(box.bottom, kContent.bottom);
-  const int first = std::max(0, (position + box.top) / kRowHeight);
-  const int last = std::min(kRows - 1, (position + box.bottom - 1) / kRowHeight);
+  gLargestStrip = std::max<long>(gLargestStrip, static_cast<long>(box.right - box.left) * (box.bottom - box.top));
+  const int first = std::max(0, (static_cast<int>(box.top) - y) / kRowHeight);
+  const int last = std::min(kRows - 1, (static_cast<int>(box.bottom) - 1 - y) / kRowHeight);
   char text[32];
   for (int row = first; row <= last; ++row) {
-    RECT r{kContent.left, row * kRowHeight - position, kContent.right, (row + 1) * kRowHeight - position};
+    RECT r{kContent.left, y + row * kRowHeight, kContent.right, y + (row + 1) * kRowHeight};
     FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(row % 2 ? LTGRAY_BRUSH : WHITE_BRUSH)));
     const int n = std::snprintf(text, sizeof text, "Event %d", row);
-    TextOut(dc, 4, r.top + 1, text, n);
+    TextOut(dc, x + 4, r.top + 1, text, n);
   }
 }
 
@@ -57,22 +61,27 @@ int main() {
     return 1;
   }
   SetPortDC(dc, window);
+  View view;
+  view.width = static_cast<int16_t>(kContent.right);
+  view.height = static_cast<int16_t>(kContent.bottom);
+  view.contentWidth = kContent.right;
+  view.contentHeight = kRows * kRowHeight;
+  view.content = DrawRows;
   double ours = 1e30, reference = 1e30;
   long largestStrip = 0;
   for (int round = 0; round < kRounds; ++round) {
-    DrawRows(dc, 0);
+    SetVScroll(&view, false, 0);
+    DrawListWindow(&view, kRegionsFull, nullptr);
+    gLargestStrip = 0;
     auto t = bench::Clock::now();
-    for (int step = 1; step <= kSteps; ++step) {
-      ScrollPortContents(kContent, 0, 1);
-      RECT box{};
-      GetClipBox(dc, &box);
-      largestStrip = std::max<long>(largestStrip, static_cast<long>(box.right - box.left) * (box.bottom - box.top));
-      DrawRows(dc, step);
-      ClearPortClipRegion();
-    }
+    for (int step = 1; step <= kSteps; ++step) SetVScroll(&view, true, 1);
     ours = std::min(ours, bench::Seconds(t));
+    largestStrip = std::max(largestStrip, gLargestStrip);
     t = bench::Clock::now();
-    for (int step = 1; step <= kSteps; ++step) DrawRows(dc, step);
+    for (int step = 1; step <= kSteps; ++step) {
+      view.vPosition = step;
+      DrawListWindow(&view, kRegionsFull, nullptr);
+    }
     reference = std::min(reference, bench::Seconds(t));
   }
   SetPortDC(nullptr, nullptr);

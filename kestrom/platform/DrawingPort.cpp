@@ -348,7 +348,9 @@ void TextFontMeasure(int n, int* cellWidth, int* cellHeight, int* ascent) {
   int m = MapFontNumber(n < 0 ? 0 : n);
   int w = gScoreCell[0], h = gScoreCell[1], a = gScoreCell[2];
   if (n != 99 && m >= 0 && m < 24) {
-    FontRecord& plain = FontFor(m, 0);
+    // Metrics given for a font the port has not made yet answer without
+    // making it; the port's own measurement replaces them once it does.
+    FontRecord& plain = gFonts[m][0].font || !gFonts[m][0].measured ? FontFor(m, 0) : gFonts[m][0];
     w = plain.cellWidth;
     h = plain.cellHeight;
     a = plain.ascent;
@@ -374,6 +376,17 @@ void RestoreTextFont() { TextFont(gSavedFont < 0 ? 0 : gSavedFont); }
 int SetSmallFontMetrics() {
   TextFont(2);
   return gPort.cellHeight;
+}
+
+void SetFontNumberMetrics(int n, int cellWidth, int cellHeight, int ascent) {
+  const int m = MapFontNumber(n < 0 ? 0 : n);
+  if (n == 99 || m < 0 || m >= 24) return;
+  FontRecord& plain = gFonts[m][0];
+  if (plain.font) return;  // the port measured its own font already
+  plain.cellWidth = plain.digitWidth = cellWidth;
+  plain.cellHeight = cellHeight;
+  plain.ascent = ascent;
+  plain.measured = true;
 }
 
 void SetScoreFontMetrics(int cellWidth, int cellHeight, int ascent) {

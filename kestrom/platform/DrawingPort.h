@@ -91,6 +91,9 @@ void TextFontReset(int n);
 void SetSmallFont();
 void RestoreTextFont();
 int SetSmallFontMetrics();
+// Cell metrics of a font number measured on another font (the field fonts),
+// kept until the port makes that font itself.
+void SetFontNumberMetrics(int n, int cellWidth, int cellHeight, int ascent);
 // Cell metrics of the score font that font number 99 stands for.
 void SetScoreFontMetrics(int cellWidth, int cellHeight, int ascent);
 

@@ -5,13 +5,18 @@
 #include <map>
 
 #include "host/gdi/DeviceContext.h"
+#include "host/gdi/Fonts.h"
 #include "host/gdi/PensAndBrushes.h"
 #include "host/gdi/Shapes.h"
+#include "host/gdi/SystemColors.h"
+#include "host/gdi/Text.h"
 #include "host/user/Input.h"
 #include "host/user/Menus.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/JobRing.h"
+#include "kestrom/shell/KeyCommands.h"
 #include "kestrom/song/UndoClipboard.h"
 
 namespace {
@@ -21,6 +26,7 @@ struct GlobalMenu {
   HMENU menu = nullptr;
   int count = 0;   // items at the first installation
   UINT firstId = 0, lastId = 0;
+  int merged = 0;  // items of the front window's menu merged in (with their separator)
 };
 
 struct BarState {
@@ -35,8 +41,43 @@ struct BarState {
   bool editReplaced = false;
   std::map<UINT, MenuObject*> globalIds, windowIds, popupIds;
   HMENU popup = nullptr;
+  HWND window = nullptr;        // whose menus are merged
+  int builds = 0;
 };
 BarState gBar;
+
+// The keys of key commands 751 to 776 as their items show them.
+constexpr int kFirstLinkedCommand = 751, kLastLinkedCommand = 776;
+MenuKeyCommand gLinkedKeys[kLastLinkedCommand - kFirstLinkedCommand + 1];
+
+// During the first build an item whose handler and number are those of a
+// key command 751..776 shows that command's assigned key.
+void LinkKeyCommand(MenuObject* item) {
+  if (gBar.builds >= 10 || !item->handler || item->key) return;
+  for (int n = kFirstLinkedCommand; n <= kLastLinkedCommand; ++n) {
+    const KeyCommand* k = FindKeyCommand(n);
+    if (!k || reinterpret_cast<MenuItemHandler>(k->handler) != item->handler || (k->flags & 0x7F) != item->number)
+      continue;
+    const uint8_t* a = KeyAssignment(n);
+    if (!a || !a[KeyByte::Key]) return;
+    MenuKeyCommand& key = gLinkedKeys[n - kFirstLinkedCommand];
+    key.key = a[KeyByte::Key];
+    key.modifiers = a[KeyByte::Modifiers] & (kModShift | kModControl | kModAlt);
+    item->key = &key;
+    return;
+  }
+}
+
+// An open-window item goes into the class-count table under its class.
+void RecordWindowItem(const MenuObject* item, UINT id) {
+  if (!OpenWindowMenuHandler || item->handler != OpenWindowMenuHandler) return;
+  const int classNumber = item->number & 0x7F;
+  ClassCountEntry* entry = ClassCount(classNumber % 100);
+  if (!entry) return;
+  entry->command = static_cast<int16_t>(id);
+  entry->title = item->text.c_str();
+  entry->singleWindow = classNumber >= 100 ? 1 : 0;
+}
 
 bool IsSeparatorText(const std::string& t) {
   const size_t start = (!t.empty() && (static_cast<unsigned char>(t[0]) == kCheckBlank ||
@@ -83,6 +124,8 @@ void AppendItems(HMENU menu, MenuObject* title, UINT* nextId, std::map<UINT, Men
       continue;
     }
     ids[id] = o;
+    LinkKeyCommand(o);
+    RecordWindowItem(o, id);
     AppendMenu(menu, ItemFlags(o), id, MenuItemText(o).c_str());
   }
 }
@@ -229,6 +272,11 @@ std::string MenuItemText(const MenuObject* item) {
 
 // ---- The bar --------------------------------------------------------------------------
 
+MenuObject* (*WindowMenuListHook)(HWND window) = nullptr;
+MenuItemHandler OpenWindowMenuHandler = nullptr;
+int& MenuBuildCounter() { return gBar.builds; }
+HWND MenuWindow() { return gBar.window; }
+
 void SetGlobalMenuList(MenuObject* bar) { gBar.global = bar; }
 HMENU ObjectMenuBar() { return gBar.bar; }
 int MenuBarCount() { return static_cast<int>(gBar.menus.size()); }
@@ -261,6 +309,8 @@ HMENU BuildObjectMenuBar() {
     if (title->text == " &Edit ") gBar.editMenu = position;
     gBar.menus.push_back(GlobalMenu{title, menu, GetMenuItemCount(menu), first, id - 1});
   }
+  if (gBar.builds < 12) gBar.builds = 12;
+  gBar.window = nullptr;
   return gBar.bar;
 }
 
@@ -278,9 +328,21 @@ void InstallWindowMenus(HWND frame, MenuObject* windowMenus) {
       UINT id = g.firstId;
       AppendItems(g.menu, g.title, &id, gBar.globalIds);
       gBar.editReplaced = false;
-    } else {
-      TrimMenu(g.menu, g.count);
+    } else if (g.merged > 0) {
+      // Exactly the merged items go: they start with the separator before
+      // the first window-menu item (other items may have been added since).
+      int first = -1;
+      for (int p = 0, n = GetMenuItemCount(g.menu); p < n && first < 0; ++p) {
+        const UINT id = GetMenuItemID(g.menu, p);
+        if (id >= kWindowMenuIds && id < kPopupMenuIds) first = p;
+      }
+      if (first > 0) {
+        for (int k = 0; k < g.merged; ++k) DeleteMenu(g.menu, static_cast<UINT>(first - 1), MF_BYPOSITION);
+      } else {
+        TrimMenu(g.menu, g.count);
+      }
     }
+    g.merged = 0;
   }
   ForgetIds(gBar.windowIds);
   if (windowMenus) {
@@ -301,7 +363,10 @@ void InstallWindowMenus(HWND frame, MenuObject* windowMenus) {
         } else {
           AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
         }
+        const int before = GetMenuItemCount(menu);
         AppendItems(menu, title, &id, gBar.windowIds);
+        if (match != gBar.editMenu)
+          gBar.menus[static_cast<size_t>(match)].merged += GetMenuItemCount(menu) - before + 1;
       } else {
         HMENU menu = CreatePopupMenu();
         AppendItems(menu, title, &id, gBar.windowIds);
@@ -313,6 +378,36 @@ void InstallWindowMenus(HWND frame, MenuObject* windowMenus) {
     }
   }
   if (frame) DrawMenuBar(frame);
+}
+
+bool& MenuWorkDeferred() {
+  static bool deferred = false;
+  return deferred;
+}
+
+void RebuildMenusJob(intptr_t frame, intptr_t, intptr_t) {
+  if (MenuWorkDeferred()) {
+    PostJob(RebuildMenusJob, frame, 0, 0);  // still waiting
+    return;
+  }
+  WindowRec* front = FrontProgramWindow(false);
+  FrontWindowMenus(reinterpret_cast<HWND>(frame), front ? front->window : nullptr);
+}
+
+void FrontWindowMenus(HWND frame, HWND window) {
+  if (!gBar.bar) return;
+  if (MenuWorkDeferred()) {
+    if (!HasPendingJob(RebuildMenusJob, reinterpret_cast<intptr_t>(frame)))
+      PostJob(RebuildMenusJob, reinterpret_cast<intptr_t>(frame), 0, 0);
+    return;
+  }
+  if (window == gBar.window) return;
+  MenuObject* menus = window && WindowMenuListHook ? WindowMenuListHook(window) : nullptr;
+  bool merged = gBar.locals > 0 || gBar.editReplaced;
+  for (const GlobalMenu& g : gBar.menus) merged = merged || g.merged > 0;
+  // Nothing in and nothing to bring: the bar stays as it is.
+  if (menus || merged) InstallWindowMenus(frame, menus);
+  gBar.window = window;
 }
 
 void BuildSystemMenu(HWND window, MenuObject* windowMenus) {
@@ -348,6 +443,35 @@ void TrackObjectMenu(MenuObject* list, HWND owner, int x, int y) {
 }
 
 HMENU LastPopupMenu() { return gBar.popup; }
+
+MenuFrameworkHooks& MenuHooks() {
+  static MenuFrameworkHooks hooks;
+  return hooks;
+}
+
+void UpdateMenuHooks(MenuObject* list) {
+  const MenuFrameworkHooks& h = MenuHooks();
+  if (h.scoreMenus) h.scoreMenus(list);
+  if (h.currentViewId && h.sampleEditorUndoTexts && h.currentViewId() == kSampleEditorView) h.sampleEditorUndoTexts();
+}
+
+void RedrawMenuButton(MenuObject* opener) {
+  if (!opener) return;
+  const MenuFrameworkHooks& h = MenuHooks();
+  if (opener->type != kMenuBarObject) {
+    if (h.redrawPressed) h.redrawPressed(opener);
+    return;
+  }
+  opener->pressed = false;
+  if (h.redrawBar) h.redrawBar(opener, kMenuBarRegions);
+}
+
+void PopupParamMenu(MenuObject* list, HWND owner, int x, int y) {
+  UpdateMenuHooks(list);
+  TrackObjectMenu(list, owner, x, y);
+  RedrawMenuButton(list);
+  if (MenuHooks().menuEnded) MenuHooks().menuEnded();
+}
 
 // ---- Commands and states ------------------------------------------------------------
 
@@ -391,6 +515,9 @@ bool RunPopupCommand(UINT id) {
 
 void UpdateMenuForOpen(HMENU menu) {
   if (!menu) return;
+  // A window's own menu: its hooks first.
+  for (const auto& [title, local] : gBar.localTitles)
+    if (local == menu) UpdateMenuHooks(title);
   for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
     const UINT id = GetMenuItemID(menu, i);
     MenuObject* item = FindMenuItemById(id);
@@ -503,4 +630,141 @@ void DrawPopupArrow(int x, int y, int width, int height, bool down) {
     p[2] = POINT{cx - half / 2 + half, cy};
   }
   Polygon(dc, p, 3);
+}
+
+namespace {
+
+// The text an entry shows inside a window: without its key.
+std::string ShownText(const MenuObject* o) {
+  std::string t = MenuItemText(o);
+  if (size_t tab = t.find('\t'); tab != std::string::npos) t.resize(tab);
+  std::string out;
+  for (size_t i = 0; i < t.size(); ++i)
+    if (t[i] != '&' || (i + 1 < t.size() && t[i + 1] == '&')) out += t[i];
+  return out;
+}
+
+int TextWidth(HDC dc, const std::string& text) {
+  SIZE size{0, 0};
+  if (dc && !text.empty()) GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  return size.cx;
+}
+
+void DrawEntryText(HDC dc, const MenuObject* o, const RECT& box) {
+  const std::string text = ShownText(o);
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldColour = SetTextColor(dc, o->greyed ? GetSysColor(COLOR_GRAYTEXT) : RGB(0, 0, 0));
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  const int h = tm.tmHeight;
+  TextOut(dc, box.left + 6, box.top + (box.bottom - box.top - h) / 2, text.c_str(), static_cast<int>(text.size()));
+  SetTextColor(dc, oldColour);
+  SetBkMode(dc, oldMode);
+}
+
+void FrameBox(HDC dc, const RECT& r) {
+  HBRUSH frame = CreateSolidBrush(RGB(0, 0, 0));
+  FrameRect(dc, &r, frame);
+  DeleteObject(frame);
+}
+
+}  // namespace
+
+SIZE DrawItemColumn(const MenuObject* list, int x, int y, bool draw, std::vector<RECT>* boxes) {
+  SIZE size{0, 0};
+  if (boxes) boxes->clear();
+  if (!list) return size;
+  HDC dc = Port().dc;
+  const int cell = std::max(Port().cellHeight, 13);
+  std::vector<std::pair<const MenuObject*, RECT>> laid;
+  int top = y, rowRight = x;
+  for (const MenuObject* o : list->list) {
+    if (!o || o->type == 0) break;
+    RECT box{};
+    if (IsSeparatorText(o->text)) {
+      box = RECT{x, top, x, top + 5};
+      top += 5;
+      rowRight = x;
+    } else if ((o->flags & kContinueRow) && !laid.empty() && !IsSeparatorText(laid.back().first->text)) {
+      const RECT& before = laid.back().second;
+      box = RECT{before.right, before.top, before.right + TextWidth(dc, ShownText(o)) + 12, before.bottom};
+    } else {
+      box = RECT{x, top, x + TextWidth(dc, ShownText(o)) + 12, top + cell};
+      top += cell;
+    }
+    rowRight = std::max(rowRight, static_cast<int>(box.right));
+    size.cx = std::max<LONG>(size.cx, rowRight - x);
+    laid.emplace_back(o, box);
+  }
+  size.cy = top - y;
+  // Separators span the column.
+  for (auto& [o, box] : laid)
+    if (IsSeparatorText(o->text)) box.right = x + size.cx;
+  if (draw && dc) {
+    for (const auto& [o, box] : laid) {
+      if (IsSeparatorText(o->text)) {
+        HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+        HGDIOBJ old = SelectObject(dc, pen);
+        MoveToEx(dc, box.left + 2, box.top + 2, nullptr);
+        LineTo(dc, box.right - 2, box.top + 2);
+        SelectObject(dc, old);
+        DeleteObject(pen);
+      } else {
+        DrawEntryText(dc, o, box);
+      }
+    }
+    FrameBox(dc, RECT{x - 1, y - 1, x + size.cx + 1, y + size.cy + 1});
+  }
+  if (boxes)
+    for (const auto& e : laid) boxes->push_back(e.second);
+  return size;
+}
+
+SIZE DrawItemRow(const MenuObject* bar, int x, int y, int height, bool top, bool draw, std::vector<RECT>* boxes) {
+  SIZE size{0, std::max(height, 0)};
+  if (boxes) boxes->clear();
+  if (!bar) return size;
+  HDC dc = Port().dc;
+  TEXTMETRIC tm{};
+  if (dc) GetTextMetrics(dc, &tm);
+  const int textHeight = std::max<int>(tm.tmHeight, 1);
+  if (size.cy < textHeight) size.cy = textHeight;
+  const int offset = top ? 0 : (size.cy - textHeight) / 2;
+  std::vector<std::pair<const MenuObject*, RECT>> laid;
+  int left = x;
+  for (const MenuObject* o : bar->list) {
+    if (!o || o->type == 0) break;
+    if (o->type != kMenuTitleObject) continue;
+    const RECT box{left, y + offset, left + TextWidth(dc, ShownText(o)) + 12, y + offset + textHeight};
+    left = box.right;
+    laid.emplace_back(o, box);
+  }
+  size.cx = left - x + 1;  // the separator line at the right end
+  if (draw && dc) {
+    if (size.cy > textHeight) {
+      // A ramp from the top colour to the bottom one, line by line.
+      for (int row = 0; row < size.cy; ++row) {
+        const int t = size.cy > 1 ? row * 255 / (size.cy - 1) : 0;
+        auto mix = [t](int a, int b) { return a + (b - a) * t / 255; };
+        const COLORREF c = RGB(mix(GetRValue(kItemRowTop), GetRValue(kItemRowBottom)),
+                               mix(GetGValue(kItemRowTop), GetGValue(kItemRowBottom)),
+                               mix(GetBValue(kItemRowTop), GetBValue(kItemRowBottom)));
+        HBRUSH b = CreateSolidBrush(c);
+        const RECT line{x, y + row, x + size.cx, y + row + 1};
+        FillRect(dc, &line, b);
+        DeleteObject(b);
+      }
+    }
+    for (const auto& [o, box] : laid) DrawEntryText(dc, o, box);
+    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, x + size.cx - 1, y, nullptr);
+    LineTo(dc, x + size.cx - 1, y + size.cy);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+    FrameBox(dc, RECT{x - 1, y - 1, x + size.cx + 1, y + size.cy + 1});
+  }
+  if (boxes)
+    for (const auto& e : laid) boxes->push_back(e.second);
+  return size;
 }

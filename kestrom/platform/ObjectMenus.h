@@ -56,6 +56,7 @@ struct MenuObject {
   uint8_t number = 0;
   std::vector<MenuObject*> list;  // a bar's titles, a title's items
   const MenuKeyCommand* key = nullptr;
+  bool pressed = false;  // a menu bar or button drawn pressed while its popup is open
 };
 
 // ---- Texts ---------------------------------------------------------------------------
@@ -80,6 +81,26 @@ HMENU ObjectMenuBar();
 // menu's take the place of the global ones); others stand before the
 // Windows menu. `frame` gets its bar redrawn.
 void InstallWindowMenus(HWND frame, MenuObject* windowMenus);
+// The menus a program window brings while it is in front (its main view's
+// menu bar object; null for none), given by the framework.
+extern MenuObject* (*WindowMenuListHook)(HWND window);
+// Called where the front program window changes (null: none is in front):
+// the bar takes that window's menus.
+void FrontWindowMenus(HWND frame, HWND window);
+// The window whose menus the bar holds.
+HWND MenuWindow();
+// Set by the framework while menu work must wait: a front-window change
+// then posts one rebuild job, which takes the menus of the window in front
+// when it runs.
+bool& MenuWorkDeferred();
+void RebuildMenusJob(intptr_t frame, intptr_t, intptr_t);
+// The shell's open-window command (the window class number in the low 7
+// bits of the item number): its items are recorded in the class-count
+// table while the bar is built.
+extern MenuItemHandler OpenWindowMenuHandler;
+// The number of bar builds so far; key commands 751 to 776 are linked to
+// their items during the first one only.
+int& MenuBuildCounter();
 // A separator and the window's menus at the top of its system menu.
 void BuildSystemMenu(HWND window, MenuObject* windowMenus);
 // The number of global menus and where the window's menus begin.
@@ -91,6 +112,30 @@ int MdiMenuOffset();
 // A popup of the list at a screen point, owned by `owner`; the choice comes
 // later as WM_COMMAND with an id from kPopupMenuIds.
 void TrackObjectMenu(MenuObject* list, HWND owner, int x, int y);
+// What popups of parameter menus need of the framework: the score
+// editor's hook for its own menu list, the current view's id (the sample
+// editor's view 4182 has its Undo and Redo texts set), the pressed-state
+// redraw of the button that opened a popup, the redraw of a menu bar
+// object by regions, and the word that the menu has ended.
+struct MenuFrameworkHooks {
+  void (*scoreMenus)(MenuObject* list) = nullptr;
+  int (*currentViewId)() = nullptr;
+  void (*sampleEditorUndoTexts)() = nullptr;
+  void (*redrawPressed)(MenuObject* opener) = nullptr;
+  void (*redrawBar)(MenuObject* bar, int regions) = nullptr;
+  void (*menuEnded)() = nullptr;
+};
+MenuFrameworkHooks& MenuHooks();
+constexpr int kSampleEditorView = 4182;
+constexpr int kMenuBarRegions = 0x3000;
+// The hooks before a menu of the list opens.
+void UpdateMenuHooks(MenuObject* list);
+// The object that opened a popup drawn again as released.
+void RedrawMenuButton(MenuObject* opener);
+// A popup of a parameter menu list at a screen point of the owner: hooks,
+// the popup, the opener redrawn, the framework told that the menu ended.
+void PopupParamMenu(MenuObject* list, HWND owner, int x, int y);
+
 // The popup built last (until the next one), for its command.
 HMENU LastPopupMenu();
 
@@ -130,6 +175,20 @@ void RefreshMenuItemText(MenuObject* item);
 // The Windows menu's title ends in three characters: a blank, '#' when the
 // screen-set flag is set (else a blank), and the screen-set digit.
 void SetMenuNumberTitle(HWND frame, bool screenSetFlag, int screenSet);
+
+// Menu lists drawn inside windows, in the port's current font. A column
+// (type 148) stacks its items: separators 5 pixels high, text items one
+// cell (at least 13 pixels); an item flagged kContinueRow stands beside the
+// one before it, its text + 12 wide. A row (type 147) puts its titles side
+// by side, each as wide as its text, centred in `height` unless `top`; its
+// background is a ramp between the bar colours when there is spare height,
+// with a separator line at its right end. Both are framed when drawn; with
+// `draw` false they only measure. The size taken, and each entry's box.
+SIZE DrawItemColumn(const MenuObject* list, int x, int y, bool draw, std::vector<RECT>* boxes = nullptr);
+SIZE DrawItemRow(const MenuObject* bar, int x, int y, int height, bool top, bool draw,
+                 std::vector<RECT>* boxes = nullptr);
+// The two colours of the bar's ramp, top and bottom.
+constexpr COLORREF kItemRowTop = RGB(255, 255, 255), kItemRowBottom = RGB(192, 192, 192);
 
 // A triangle pointing down or right inside a box of the port.
 void DrawPopupArrow(int x, int y, int width, int height, bool down);

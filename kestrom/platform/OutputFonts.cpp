@@ -9,6 +9,8 @@
 #include "host/gdi/RasterOps.h"
 #include "host/gdi/Regions.h"
 #include "host/gdi/Text.h"
+#include "host/kernel/System.h"
+#include "host/user/FontDialogs.h"
 #include "host/user/Messages.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
@@ -156,6 +158,7 @@ void CreateFieldFonts() {
     f.cellWidth = size.cx / 8;
     f.cellHeight = size.cy;
     std::fill(std::begin(f.charWidths), std::end(f.charWidths), static_cast<int16_t>(f.cellWidth));
+    SetFontNumberMetrics(n, f.cellWidth, f.cellHeight, f.metrics.tmAscent);
   }
   SelectObject(dc, original);
   ReleaseDC(frame, dc);
@@ -298,3 +301,42 @@ void DrawOutputText(int x, int y, const char* text, const OutputFontKey& key) {
 }
 
 DWORD& PortBlitRop() { return gBlitRop; }
+
+ScoreTextFontHooks& ScoreTextFonts() {
+  static ScoreTextFontHooks hooks;
+  return hooks;
+}
+
+bool ChooseTextFont() {
+  const ScoreTextFontHooks& score = ScoreTextFonts();
+  if (!score.fontNumberOfFace || !score.applyStyle) return false;
+  OutputFontKey current{};
+  const bool hasStyle = score.currentStyle && score.currentStyle(&current);
+  LOGFONT lf{};
+  CHOOSEFONT cf{};
+  cf.lStructSize = sizeof cf;
+  cf.hwndOwner = TheApp().frame;
+  cf.lpLogFont = &lf;
+  cf.Flags = CF_SCREENFONTS | CF_PRINTERFONTS | CF_LIMITSIZE;
+  cf.nSizeMin = 4;
+  cf.nSizeMax = 40;
+  if (hasStyle) {
+    if (const OutputFontRec* rec = FindOutputFont(current)) {
+      lf = rec->logFont;
+      lf.lfHeight = MulDiv(current.size, GetDeviceCaps(MeasureDC(), LOGPIXELSY), 72);
+      cf.Flags |= CF_INITTOLOGFONTSTRUCT;
+    }
+  }
+  if (!ChooseFont(&cf)) return false;
+  lf.lfHeight = cf.iPointSize / -10;
+  OutputFontKey key = current;
+  key.fontNumber = static_cast<int16_t>(score.fontNumberOfFace(lf.lfFaceName));
+  if (key.fontNumber < 0) return false;
+  key.size = static_cast<int16_t>(-lf.lfHeight);
+  key.face = static_cast<int16_t>((lf.lfWeight > 500 ? kFaceBold : 0) | (lf.lfItalic ? kFaceItalic : 0) |
+                                  (lf.lfUnderline ? kFaceUnderline : 0));
+  if (score.beginUndo && score.beginUndo("Text Font") == 1) return false;
+  score.applyStyle(key);
+  if (score.updateView) score.updateView(kTextFontUpdate);
+  return true;
+}

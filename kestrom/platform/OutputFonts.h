@@ -91,3 +91,25 @@ HFONT CreateCheckedFont(HDC dc, const LOGFONT* logFont, bool check);
 // The raster operation the port draws bitmaps and output texts with
 // (normally SRCCOPY; 0x00990066 draws them inverting).
 DWORD& PortBlitRop();
+
+// ---- The "Text Font" command ----------------------------------------------------------
+
+// What the command needs of the score editor: the style of its current
+// text (false: none), the number of a face in its font name list (-1: not
+// there), an undo step by name (1: refused, nothing may change), the style
+// given to the selected text objects, and the view told of the change
+// (update 1051). Unset entries mean no score: the command does nothing.
+struct ScoreTextFontHooks {
+  bool (*currentStyle)(OutputFontKey* key) = nullptr;
+  int (*fontNumberOfFace)(const char* face) = nullptr;
+  int (*beginUndo)(const char* label) = nullptr;
+  void (*applyStyle)(const OutputFontKey& key) = nullptr;
+  void (*updateView)(int message) = nullptr;
+};
+ScoreTextFontHooks& ScoreTextFonts();
+constexpr int kTextFontUpdate = 1051;
+
+// Asks for a font (4 to 40 points) starting from the current text's font
+// when the cache has it, and gives it to the selected texts under the undo
+// step "Text Font". True when a font was applied.
+bool ChooseTextFont();

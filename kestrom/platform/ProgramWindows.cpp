@@ -26,6 +26,7 @@
 #include "host/user/Window.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/AppRecord.h"
+#include "kestrom/platform/ObjectMenus.h"
 #include "kestrom/platform/Cursor.h"
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/DrawingPort.h"
@@ -748,7 +749,10 @@ int ActivateProgramWindow(WindowRec* window, int activate) {
   if (!window || !gLive.count(window)) return 0;
   if (!activate) {
     CallWindowHandler(window, kSlotDeactivate, 0, 0, 0);
-    if (gFront == window) gFront = nullptr;
+    if (gFront == window) {
+      gFront = nullptr;
+      FrontWindowMenus(gFrame, nullptr);
+    }
     if (gFrontFloating == window) gFrontFloating = nullptr;
     return 0;
   }
@@ -759,6 +763,7 @@ int ActivateProgramWindow(WindowRec* window, int activate) {
   }
   if (gFront == window) return 0;
   gFront = window;
+  FrontWindowMenus(gFrame, window->window);
   CallWindowHandler(window, kSlotActivate, 0, 0, 0);
   if (!(window->flags & (kWinNoDocument | kWinModal))) {
     SetCurrentSong(window->document);

@@ -10,6 +10,7 @@
 #include "host/gdi/Bitmaps.h"
 #include "host/gdi/Fonts.h"
 #include "host/kernel/Modules.h"
+#include "host/user/ColorDialogs.h"
 #include "host/user/CommCtrl.h"
 #include "host/user/Controls.h"
 #include "host/user/Cursors.h"
@@ -253,6 +254,42 @@ void RichSetAlignment(RichTextRecord* r, WORD alignment, int command) {
   SendMessage(r->edit, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
 }
 
+// The colour button: with Shift the selection's background (and the whole
+// control's), without it the selection's text colour, from the colour
+// dialog started on the current one; cancel changes nothing.
+void RichChooseColour(RichTextRecord* r) {
+  static COLORREF custom[kCustomColorCount] = {};
+  const bool background = GetAsyncKeyState(VK_SHIFT) < 0;
+  DWORD mask = 0;
+  const CHARFORMAT2A now = SelectionFormat(r, &mask);
+  CHOOSECOLOR cc{};
+  cc.lStructSize = sizeof cc;
+  cc.hwndOwner = r->container;
+  cc.lpCustColors = custom;
+  cc.Flags = CC_SOLIDCOLOR;
+  if (background) {
+    if (!(now.dwEffects & CFE_AUTOBACKCOLOR)) {
+      cc.rgbResult = now.crBackColor;
+      cc.Flags |= CC_RGBINIT;
+    }
+  } else {
+    cc.rgbResult = now.crTextColor;
+    cc.Flags |= CC_RGBINIT;
+  }
+  if (!ChooseColor(&cc)) return;
+  CHARFORMAT2A cf{};
+  if (background) {
+    cf.dwMask = CFM_BACKCOLOR;
+    cf.crBackColor = cc.rgbResult;
+    SetSelectionFormat(r, cf);
+    SendMessage(r->edit, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(cc.rgbResult));
+  } else {
+    cf.dwMask = CFM_COLOR;
+    cf.crTextColor = cc.rgbResult;
+    SetSelectionFormat(r, cf);
+  }
+}
+
 std::string ComboText(HWND combo, int index) {
   LRESULT len = SendMessage(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
   if (len < 0) return {};
@@ -303,6 +340,8 @@ LRESULT CALLBACK RichTextProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       } else if (id >= kRichCmdLeft && id <= kRichCmdRight && code == BN_CLICKED) {
         const WORD aligns[3] = {PFA_LEFT, PFA_CENTER, PFA_RIGHT};
         RichSetAlignment(r, aligns[id - kRichCmdLeft], id);
+      } else if (id == kRichCmdColour && code == BN_CLICKED) {
+        RichChooseColour(r);
       } else if (id == kRichFontComboId && code == CBN_SELCHANGE) {
         int sel = static_cast<int>(SendMessage(r->fontCombo, CB_GETCURSEL, 0, 0));
         if (sel >= 0) {

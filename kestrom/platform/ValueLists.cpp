@@ -8,6 +8,8 @@
 #include "kestrom/platform/DrawingPort.h"
 #include "host/user/Window.h"
 #include "kestrom/platform/FieldCallbacks.h"
+#include "kestrom/platform/Mouse.h"
+#include "host/gdi/Shapes.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/ObjectLists.h"
 #include "kestrom/shell/PortState.h"
@@ -131,6 +133,53 @@ void DrawValueList(const ValueListObject* list, int x, int y) {
     DrawFieldObject(field, x + 2, y);
   }
   SetParamValue(field, kept);
+}
+
+ValueRowTracking& ValueRowTrack() {
+  static ValueRowTracking tracking;
+  return tracking;
+}
+
+bool TrackValueListRow(const ValueListObject* list, int x, int y, POINT mouse, int mouseFlags, bool buttonDown) {
+  ValueRowTracking& t = ValueRowTrack();
+  HDC dc = Port().dc;
+  if (!list || !list->field) return false;
+  t.pressMode = mouseFlags & 6;
+  const int step = list->rowHeight + ((list->field->type & kFieldRowGap) ? 1 : 0);
+  int index = -1;
+  if (step > 0 && mouse.x >= x - 2 && mouse.x < x + list->rowWidth && mouse.y >= y) {
+    const int row = (mouse.y - y) / step;
+    if (row < ValueListCount(list->field) && mouse.y - y - row * step < list->rowHeight) index = row;
+  }
+  if (index != t.index || !t.highlighted) {
+    if (t.highlighted && dc) InvertRect(dc, &t.row);
+    t.highlighted = false;
+    t.index = -1;
+    if (index >= 0) {
+      t.row = RECT{x - 2, y + index * step, x + list->rowWidth, y + index * step + list->rowHeight};
+      if (dc) InvertRect(dc, &t.row);
+      t.highlighted = true;
+      t.index = index;
+    }
+  }
+  const bool chosenNow = (t.pressMode & 4) ? !buttonDown : (t.pressMode & 2) ? buttonDown : false;
+  return chosenNow && !(ModifierFlags() & 4);
+}
+
+int32_t FinishValueListRow(const ValueListObject* list) {
+  ValueRowTracking& t = ValueRowTrack();
+  const bool chosen = t.highlighted && list && list->field;
+  const int index = t.index;
+  if (t.highlighted && Port().dc) InvertRect(Port().dc, &t.row);
+  t = ValueRowTracking{};
+  if (!chosen) return 0;
+  const FieldPort saved = gFieldPort;
+  gFieldPort.field = list->field;
+  const int32_t value = ValueAtIndex(list->field, index);
+  const int32_t result =
+      gFieldPort.stepFlag ? EditParamValueEx(kStepMode, value - GetParamValue(list->field)) : EditParamValueEx(0, value);
+  gFieldPort.field = saved.field;
+  return result;
 }
 
 int32_t PopupParamList(FieldObject* field, int x, int y, void* data) {

@@ -38,6 +38,26 @@ struct ValueListObject {
 };
 void DrawValueList(const ValueListObject* list, int x, int y);
 
+// The row of a drawn value list under the mouse, shown inverted.
+struct ValueRowTracking {
+  RECT row{0, 0, 0, 0};
+  bool highlighted = false;
+  int index = -1;
+  int pressMode = 0;  // 4: chosen on release, 2: chosen on press
+};
+ValueRowTracking& ValueRowTrack();
+// While the mouse moves over a value list drawn at (x, y): the row under it
+// (from 2 pixels left of the list to its right edge, one row high) is
+// inverted and the one before inverted back; no row under the mouse takes
+// the highlight away. True when the button is in the state the mouse flags
+// choose by (bit 2 released, bit 1 pressed) and Shift is not held: the list
+// ends.
+bool TrackValueListRow(const ValueListObject* list, int x, int y, POINT mouse, int mouseFlags, bool buttonDown);
+// Ends tracking: a highlighted row's value goes into the port's current
+// field through the framework's edit (as a step with the step flag), which
+// is returned; 0 without a highlighted row.
+int32_t FinishValueListRow(const ValueListObject* list);
+
 // Runs the popup list for the field at (x, y) (screen coordinates) and
 // applies a chosen value; 0, or the value the field has after the choice.
 int32_t PopupParamList(FieldObject* field, int x, int y, void* data);

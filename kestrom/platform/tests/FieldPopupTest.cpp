@@ -19,6 +19,8 @@
 #include "host/user/Window.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/FieldCallbacks.h"
+#include "kestrom/platform/Mouse.h"
+#include "kestrom/platform/tests/PlatformFixture.h"
 #include "kestrom/platform/ValueLists.h"
 #include "kestrom/shell/JobRing.h"
 #include "kestrom/shell/PortState.h"
@@ -171,6 +173,50 @@ TEST_F(FieldPopupTest, ValueListDrawsTheRowsInTheClip) {
   ASSERT_FALSE(gDrawn.empty());
   EXPECT_EQ(gDrawn.front(), std::make_pair(2, 22007));
   Port().clip = saved;
+}
+
+TEST_F(FieldPopupTest, TrackingInvertsTheRowUnderTheMouseAndAppliesItAtTheEnd) {
+  HWND window = kestrom::testing::MakeTestWindow("TrackRowWindow", "rows", 10, 10, 200, 120);
+  HDC dc = GetDC(window);
+  SetPortDC(dc, window);
+  RECT all{0, 0, 200, 120};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  auto black = [&](int x, int y) { return (GetPixel(dc, x, y) & 0xFFFFFF) == 0; };
+  // Values 3, 4, 5 in rows of 10 pixels at (20, 10), 50 wide.
+  ValueListObject list{&field_, 0, 50, 10};
+  const int release = 4, press = 2;
+  EXPECT_FALSE(TrackValueListRow(&list, 20, 10, POINT{30, 25}, release, true));
+  EXPECT_TRUE(black(18, 20));   // row 1 from 2 pixels left of the list
+  EXPECT_TRUE(black(69, 29));   // to its right edge
+  EXPECT_FALSE(black(70, 25));
+  EXPECT_FALSE(black(30, 15));  // row 0 untouched
+  EXPECT_FALSE(TrackValueListRow(&list, 20, 10, POINT{30, 35}, release, true));
+  EXPECT_FALSE(black(30, 25));  // row 1 back
+  EXPECT_TRUE(black(30, 35));
+  EXPECT_EQ(ValueRowTrack().index, 2);
+  // Off the rows: the highlight goes; a release there applies nothing.
+  EXPECT_TRUE(TrackValueListRow(&list, 20, 10, POINT{120, 35}, release, false));
+  EXPECT_FALSE(black(30, 35));
+  EXPECT_EQ(FinishValueListRow(&list), 0);
+  EXPECT_EQ(value_, 4);
+  // With Shift the release does not end the list; in press mode a press does.
+  ModifierFlags() = 4;
+  EXPECT_FALSE(TrackValueListRow(&list, 20, 10, POINT{30, 15}, release, false));
+  ModifierFlags() = 0;
+  EXPECT_FALSE(TrackValueListRow(&list, 20, 10, POINT{30, 15}, press, false));
+  EXPECT_TRUE(TrackValueListRow(&list, 20, 10, POINT{30, 15}, press, true));
+  EXPECT_EQ(FinishValueListRow(&list), 3);
+  EXPECT_EQ(value_, 3);
+  EXPECT_FALSE(black(30, 15));  // the highlight is taken back
+  EXPECT_FALSE(ValueRowTrack().highlighted);
+  // With the step flag the choice still lands on the row's value.
+  CurrentFieldPort().stepFlag = true;
+  TrackValueListRow(&list, 20, 10, POINT{30, 35}, release, false);
+  EXPECT_EQ(FinishValueListRow(&list), 5);
+  EXPECT_EQ(value_, 5);
+  SetPortDC(nullptr, nullptr);
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
 }
 
 TEST_F(FieldPopupTest, OpensWithTheCurrentRowOverTheField) {

@@ -3,14 +3,31 @@
 // marks, and the Windows menu's screen-set title.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/user/Input.h"
 #include "host/user/Menus.h"
+#include "host/user/MessageQueue.h"
+#include "host/user/Window.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/ObjectMenus.h"
+#include "kestrom/platform/AppRecord.h"
+#include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/tests/PlatformFixture.h"
+#include "host/gdi/DeviceContext.h"
+#include "host/gdi/Fonts.h"
+#include "host/gdi/Shapes.h"
+#include "host/gdi/SystemColors.h"
+#include "host/gdi/Text.h"
+#include "host/user/Paint.h"
+#include "host/user/Scripted.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/JobRing.h"
+#include "kestrom/shell/KeyCommands.h"
+#include "kestrom/shell/SettingsWindows.h"
 
 namespace {
 
@@ -163,7 +180,13 @@ TEST_F(ObjectMenusTest, WindowMenusMergeAndLeave) {
   // And in again: the same merge.
   InstallWindowMenus(nullptr, &menus);
   EXPECT_EQ(Texts(GetSubMenu(bar_, 2)), (std::vector<std::string>{"Metronome", "-", "Grid", "Snap"}));
+  // Items the program puts into a global menu meanwhile (a song in the
+  // Windows menu) stay when the merged ones go.
+  HMENU options = GetSubMenu(bar_, 2);
+  InsertMenu(options, 0, MF_BYPOSITION | MF_STRING, 50, "First");
+  AppendMenu(options, MF_STRING, 51, "Song.MSP");
   InstallWindowMenus(nullptr, nullptr);
+  EXPECT_EQ(Texts(options), (std::vector<std::string>{"First", "Metronome", "Song.MSP"}));
 }
 
 TEST_F(ObjectMenusTest, PopupIdsAndSubmenus) {
@@ -270,6 +293,294 @@ TEST_F(ObjectMenusTest, ItemTextsChangeAndComeBackWithTheirStates) {
   InstallWindowMenus(nullptr, nullptr);
   EXPECT_EQ(FindMenuTitleByMenu(GetSubMenu(bar_, 3)), &windowsTitle_);
   EXPECT_EQ(FindMenuTitleByMenu(nullptr), nullptr);
+}
+
+int32_t OpenWindow(int n) { return n < 0x100 ? 0 : 1; }
+
+TEST_F(ObjectMenusTest, OpenWindowItemsGoIntoTheClassCountTable) {
+  if (TheApp().windowClassCount < 300) TheApp().windowClassCount = 300;
+  AllocClassCountTable();
+  OpenWindowMenuHandler = OpenWindow;
+  windows_ = {Item("Open &Arrange|^1", 9, OpenWindow), Item("Open &Transport", 102, OpenWindow),
+              Item("Open &Score", 100, OpenWindow),     Item("Not a window", 5, Other),
+              Item("&Next Window", 0, NextWindowCommand)};
+  MakeTitle(windowsTitle_, "&Windows  XXX", windows_);
+  bar_ = BuildObjectMenuBar();
+  OpenWindowMenuHandler = nullptr;
+  HMENU windows = GetSubMenu(bar_, 3);
+  const ClassCountEntry* arrange = ClassCount(9);
+  ASSERT_NE(arrange, nullptr);
+  EXPECT_EQ(static_cast<UINT>(arrange->command), GetMenuItemID(windows, 0));
+  EXPECT_STREQ(arrange->title, "Open &Arrange|^1");
+  EXPECT_EQ(arrange->singleWindow, 0);
+  // Class 102 is recorded at 2 as a single-window class.
+  const ClassCountEntry* transport = ClassCount(2);
+  EXPECT_EQ(static_cast<UINT>(transport->command), GetMenuItemID(windows, 1));
+  EXPECT_EQ(transport->singleWindow, 1);
+  EXPECT_EQ(ClassCount(102)->command, 0);
+  EXPECT_EQ(ClassCount(0)->singleWindow, 1);  // class 100 is single-window too
+  EXPECT_EQ(ClassCount(5)->command, 0);       // another handler records nothing
+}
+
+TEST_F(ObjectMenusTest, KeyCommandsLinkToTheirItemsAtTheFirstBuildOnly) {
+  uint8_t* keys = KeyAssignment(751);
+  ASSERT_NE(keys, nullptr);
+  const uint8_t saved[kKeyAssignmentSize] = {keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]};
+  keys[KeyByte::Key] = 'K';
+  keys[KeyByte::Modifiers] = kModControl | kModShift;
+  uint8_t* none = KeyAssignment(752);
+  const uint8_t savedNone = none[KeyByte::Key];
+  none[KeyByte::Key] = 0;
+  std::vector<MenuObject> items = {Item("&Key Commands...", 0, KeyCommandsWindowCommand), Item("Plain", 1, Other),
+                                   Item("&Preferences...", 0, PreferencesCommand)};
+  MakeTitle(windowsTitle_, "&Windows  XXX", items);
+  MenuBuildCounter() = 0;
+  bar_ = BuildObjectMenuBar();
+  EXPECT_GE(MenuBuildCounter(), 12);
+  // A command without a key shows none.
+  EXPECT_EQ(Texts(GetSubMenu(bar_, 3)),
+            (std::vector<std::string>{"&Key Commands...\tCtrl+Shift+K", "Plain", "&Preferences..."}));
+  none[KeyByte::Key] = savedNone;
+  // Later builds leave items without a key alone.
+  std::vector<MenuObject> later = {Item("&Key Commands...", 0, KeyCommandsWindowCommand)};
+  MakeTitle(windowsTitle_, "&Windows  XXX", later);
+  bar_ = BuildObjectMenuBar();
+  EXPECT_EQ(Texts(GetSubMenu(bar_, 3)), (std::vector<std::string>{"&Key Commands..."}));
+  std::copy(std::begin(saved), std::end(saved), keys);
+}
+
+// The bar follows the front program window: its menus come in while it is
+// in front and go when another window (without menus) comes in front.
+MenuObject* gArrangeMenus = nullptr;
+
+TEST(FrontWindowMenusTest, TheBarTakesTheMenusOfTheFrontWindow) {
+  RegisterWindowClasses();
+  if (TheApp().windowClassCount < 300) TheApp().windowClassCount = 300;
+  AllocClassCountTable();
+  HWND frame = CreateFrameWindow();
+  ASSERT_NE(frame, nullptr);
+  ShowWindow(frame, SW_SHOW);
+  std::vector<MenuObject> functions = {Item("Quantize", 1, Other)};
+  MenuObject title, menus;
+  title.type = kMenuTitleObject;
+  title.text = "F&unctions";
+  title.list = {&functions[0]};
+  menus.type = kMenuBarObject;
+  menus.list = {&title};
+  gArrangeMenus = &menus;
+  WindowMenuListHook = [](HWND w) -> MenuObject* {
+    char text[64] = "";
+    GetWindowText(w, text, sizeof text);
+    return std::string(text) == "Arrange" ? gArrangeMenus : nullptr;
+  };
+  auto pump = [] {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  };
+  HMENU bar = GetMenu(frame);
+  const std::vector<std::string> plain = Texts(bar);
+  RECT r{20, 20, 320, 220};
+  WindowRec* arrange = CreateProgramWindow(0, &r, "Arrange", 9, 0, 0);
+  ASSERT_NE(arrange, nullptr);
+  pump();
+  std::vector<std::string> merged = plain;
+  merged.insert(merged.end() - 1, "F&unctions");  // before the Windows menu
+  EXPECT_EQ(Texts(bar), merged);
+  EXPECT_EQ(MenuWindow(), arrange->window);
+  WindowRec* other = CreateProgramWindow(0, &r, "Other", 4, 0, 0);
+  ASSERT_NE(other, nullptr);
+  pump();
+  EXPECT_EQ(Texts(bar), plain);
+  SelectProgramWindow(arrange);
+  pump();
+  EXPECT_EQ(Texts(bar), merged);
+  // While the framework defers menu work one job does it later, for the
+  // window in front when it runs.
+  MenuWorkDeferred() = true;
+  SelectProgramWindow(other);
+  pump();
+  EXPECT_EQ(Texts(bar), merged);
+  EXPECT_EQ(PendingJobs(), 1);
+  RunJobs();
+  EXPECT_EQ(Texts(bar), merged);
+  MenuWorkDeferred() = false;
+  RunJobs();
+  EXPECT_EQ(Texts(bar), plain);
+  EXPECT_EQ(PendingJobs(), 0);
+  SelectProgramWindow(arrange);
+  pump();
+  EXPECT_EQ(Texts(bar), merged);
+  CloseProgramWindow(arrange);
+  pump();
+  EXPECT_EQ(Texts(bar), plain);
+  CloseProgramWindow(other);
+  pump();
+  EXPECT_EQ(Texts(bar), plain);
+  WindowMenuListHook = nullptr;
+  DestroyWindow(frame);
+  pump();
+}
+
+// Menu lists drawn in a window: the boxes of a column and a row, and what
+// lands on the pixels.
+class ItemDrawersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = kestrom::testing::MakeTestWindow("ItemDrawerWindow", "items", 10, 10, 400, 240);
+    ASSERT_NE(window_, nullptr);
+    dc_ = GetDC(window_);
+    SetPortDC(dc_, window_);
+    TextFont(0);
+    RECT all{0, 0, 400, 240};
+    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  void TearDown() override {
+    SetPortDC(nullptr, nullptr);
+    ReleaseDC(window_, dc_);
+    DestroyWindow(window_);
+  }
+  int Width(const char* text) {
+    SIZE size{0, 0};
+    GetTextExtentPoint32(dc_, text, static_cast<int>(strlen(text)), &size);
+    return size.cx;
+  }
+  // Whether text left dark pixels in the box.
+  bool Inked(const RECT& r) {
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (GetRValue(GetPixel(dc_, x, y)) < 100) return true;
+    return false;
+  }
+  HWND window_ = nullptr;
+  HDC dc_ = nullptr;
+};
+
+TEST_F(ItemDrawersTest, AColumnStacksItemsAndSeparatorsAndContinuesARow) {
+  std::vector<MenuObject> items = {Item("&One", 1), Item("-", 0), Item("Two", 2), Item("Three", 3, Handler, kContinueRow),
+                                   Item("Four", 4)};
+  MenuObject column;
+  column.type = kItemColumnObject;
+  for (MenuObject& i : items) column.list.push_back(&i);
+  std::vector<RECT> boxes;
+  const SIZE measured = DrawItemColumn(&column, 20, 10, false, &boxes);
+  ASSERT_EQ(boxes.size(), 5u);
+  const int cell = std::max(Port().cellHeight, 13);
+  EXPECT_EQ(boxes[0].top, 10);
+  EXPECT_EQ(boxes[0].bottom, 10 + cell);
+  EXPECT_EQ(boxes[0].right - boxes[0].left, Width("One") + 12);  // the mnemonic's '&' is not shown
+  EXPECT_EQ(boxes[1].bottom - boxes[1].top, 5);
+  EXPECT_EQ(boxes[2].top, 10 + cell + 5);
+  // "Three" beside "Two", as wide as its text + 12.
+  EXPECT_EQ(boxes[3].left, boxes[2].right);
+  EXPECT_EQ(boxes[3].top, boxes[2].top);
+  EXPECT_EQ(boxes[3].right - boxes[3].left, Width("Three") + 12);
+  EXPECT_EQ(boxes[4].top, boxes[2].bottom);
+  EXPECT_EQ(measured.cy, 3 * cell + 5);
+  EXPECT_EQ(measured.cx, boxes[3].right - 20);
+  EXPECT_EQ(boxes[1].right, 20 + measured.cx);  // a separator spans the column
+  // Measuring draws nothing; drawing puts the texts in their boxes and a frame round.
+  EXPECT_FALSE(Inked(RECT{0, 0, 400, 240}));
+  const SIZE drawn = DrawItemColumn(&column, 20, 10, true);
+  EXPECT_EQ(drawn.cx, measured.cx);
+  for (size_t i : {0u, 2u, 3u, 4u}) EXPECT_TRUE(Inked(RECT{boxes[i].left + 1, boxes[i].top + 1, boxes[i].right - 1,
+                                                            boxes[i].bottom - 1}))
+                                        << i;
+  EXPECT_EQ(GetPixel(dc_, 19, 9) & 0xFFFFFF, 0u);
+  EXPECT_EQ(GetPixel(dc_, 20 + measured.cx, 10 + measured.cy) & 0xFFFFFF, 0u);
+}
+
+TEST_F(ItemDrawersTest, ARowPutsTitlesSideBySideCentredOnARamp) {
+  std::vector<MenuObject> a = {Item("x", 1)}, b = {Item("y", 2)};
+  MenuObject file, edit, bar;
+  file.type = edit.type = kMenuTitleObject;
+  file.text = "&File";
+  file.list = {&a[0]};
+  edit.text = " &Edit ";
+  edit.list = {&b[0]};
+  bar.type = kMenuBarObject;
+  bar.list = {&file, &edit};
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc_, &tm);
+  std::vector<RECT> boxes;
+  const SIZE size = DrawItemRow(&bar, 10, 20, 40, false, false, &boxes);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].right - boxes[0].left, Width("File") + 12);
+  EXPECT_EQ(boxes[1].left, boxes[0].right);
+  EXPECT_EQ(boxes[1].right - boxes[1].left, Width("Edit") + 12);
+  EXPECT_EQ(boxes[0].top, 20 + (40 - tm.tmHeight) / 2);
+  EXPECT_EQ(size.cy, 40);
+  DrawItemRow(&bar, 10, 20, 40, true, false, &boxes);
+  EXPECT_EQ(boxes[0].top, 20);  // at the top with the framework's flag
+  DrawItemRow(&bar, 10, 20, 40, false, true);
+  // The ramp: lighter at the top than at the bottom; the separator line at the right end.
+  const COLORREF topColour = GetPixel(dc_, 12, 21) & 0xFFFFFF, bottomColour = GetPixel(dc_, 12, 59) & 0xFFFFFF;
+  EXPECT_GT(GetRValue(topColour), GetRValue(bottomColour));
+  EXPECT_EQ(bottomColour, RGB(192, 192, 192) & 0xFFFFFF) << std::hex << bottomColour;
+  EXPECT_EQ(GetPixel(dc_, 10 + size.cx - 1, 30) & 0xFFFFFF, GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFF);
+  EXPECT_TRUE(Inked(RECT{boxes[0].left + 1, 21, boxes[0].right, 59}));
+}
+
+// A parameter menu's popup: the hooks before it, the menu shown and its
+// choice, the opener drawn released again and the end told.
+std::vector<std::string> gHookCalls;
+int gViewId = 0;
+
+TEST_F(ObjectMenusTest, AParameterMenuRunsItsHooksAroundThePopup) {
+  gHookCalls.clear();
+  MenuFrameworkHooks& h = MenuHooks();
+  h.scoreMenus = [](MenuObject* list) { gHookCalls.push_back("score " + list->text); };
+  h.currentViewId = [] { return gViewId; };
+  h.sampleEditorUndoTexts = [] { gHookCalls.push_back("undo texts"); };
+  h.redrawPressed = [](MenuObject* o) { gHookCalls.push_back("pressed " + o->text); };
+  h.redrawBar = [](MenuObject* o, int regions) {
+    gHookCalls.push_back("bar " + std::to_string(o->pressed) + " " + std::to_string(regions));
+  };
+  h.menuEnded = [] { gHookCalls.push_back("ended"); };
+  std::vector<MenuObject> items = {Item("Quantize", 4, Other), Item("Legato", 5, Other)};
+  MenuObject button;
+  MakeTitle(button, "Functions", items);
+  gViewId = 1;
+  host::test::ResetScripts();
+  HWND owner = kestrom::testing::MakeTestWindow("ParamMenuOwner", "owner", 10, 10, 200, 100);
+  host::test::PushMenuAnswer(kPopupMenuIds + 1);
+  PopupParamMenu(&button, owner, 10, 10);
+  const auto menus = host::test::TakeMenuRecords();
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0].items.size(), 2u);
+  EXPECT_EQ(gHookCalls, (std::vector<std::string>{"score Functions", "pressed Functions", "ended"}));
+  // The choice arrives as a command of the popup.
+  EXPECT_TRUE(RunPopupCommand(kPopupMenuIds + 1));
+  EXPECT_EQ(gRan, (std::vector<int>{105}));
+
+  // From a menu bar object in the sample editor's view: its Undo texts are
+  // set and the bar is drawn released over its regions.
+  gHookCalls.clear();
+  MenuObject bar;
+  bar.type = kMenuBarObject;
+  bar.text = "bar";
+  bar.pressed = true;
+  bar.list = {&button};
+  gViewId = kSampleEditorView;
+  host::test::PushMenuAnswer(0);
+  PopupParamMenu(&bar, owner, 10, 10);
+  EXPECT_EQ(gHookCalls,
+            (std::vector<std::string>{"score bar", "undo texts", "bar 0 " + std::to_string(kMenuBarRegions), "ended"}));
+  EXPECT_FALSE(bar.pressed);
+  host::test::TakeMenuRecords();
+  // A window's own menu runs the hooks when it opens; a global one does not.
+  gHookCalls.clear();
+  gViewId = 1;
+  MenuObject windowBar;
+  windowBar.type = kMenuBarObject;
+  windowBar.list = {&button};
+  InstallWindowMenus(nullptr, &windowBar);
+  UpdateMenuForOpen(GetSubMenu(bar_, 0));
+  EXPECT_TRUE(gHookCalls.empty());
+  UpdateMenuForOpen(GetSubMenu(bar_, 3));
+  EXPECT_EQ(gHookCalls, std::vector<std::string>{"score Functions"});
+  InstallWindowMenus(nullptr, nullptr);
+  h = MenuFrameworkHooks{};
+  DestroyWindow(owner);
 }
 
 }  // namespace

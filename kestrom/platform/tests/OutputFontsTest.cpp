@@ -4,10 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
 
 #include "host/gdi/DeviceContext.h"
 #include "host/gdi/GdiObjects.h"
 #include "host/gdi/Text.h"
+#include "host/user/Controls.h"
+#include "host/user/Dialog.h"
+#include "host/user/Window.h"
+#include "host/user/FontDialogs.h"
+#include "host/user/Scripted.h"
 #include "host/user/Paint.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/OutputFonts.h"
@@ -92,6 +100,30 @@ TEST_F(OutputFontsTest, FieldFontsWithoutInstalledFaceLoseTheirFace) {
   EXPECT_LT(FieldFont(1)->cellHeight, FieldFont(2)->cellHeight);
 }
 
+TEST_F(OutputFontsTest, FieldFontMetricsStandForThePortsFontUntilItMakesItsOwn) {
+  // The port starts without fonts of its own; field font 7 is 16 pixels high.
+  DeleteFonts();
+  CreateFieldFonts();
+  const FieldFontRec* f = FieldFont(7);
+  ASSERT_NE(f, nullptr);
+  int w = 0, h = 0, a = 0;
+  TextFontMeasure(7, &w, &h, &a);
+  EXPECT_EQ(w, f->cellWidth);
+  EXPECT_EQ(h, f->cellHeight);
+  EXPECT_EQ(a, f->metrics.tmAscent);
+  // The port's own font 7 is 7 pixels high: its metrics replace the entry.
+  TextFont(7);
+  const int ownHeight = Port().cellHeight;
+  EXPECT_LT(ownHeight, f->cellHeight);
+  TextFontMeasure(7, &w, &h, &a);
+  EXPECT_EQ(h, ownHeight);
+  // Field fonts made again do not undo the port's measurement.
+  DisposeFieldFonts();
+  CreateFieldFonts();
+  TextFontMeasure(7, &w, &h, &a);
+  EXPECT_EQ(h, ownHeight);
+}
+
 TEST_F(OutputFontsTest, CheckedFontRefusesASubstitute) {
   HDC dc = GetDC(nullptr);
   LOGFONT lf{};
@@ -128,6 +160,119 @@ TEST_F(OutputFontsTest, SwitchesMakeNoObjectsAfterWarmUp) {
   SetPortDC(nullptr, nullptr);
   ReleaseDC(window, dc);
   DestroyWindow(window);
+}
+
+// A score with two faces in its font name list, one text style and a
+// record of what the "Text Font" command did to it.
+struct FakeScore {
+  static inline OutputFontKey style{1, 2, 12, 0};
+  static inline std::vector<std::string> undo;
+  static inline std::vector<OutputFontKey> applied;
+  static inline std::vector<int> updates;
+  static inline int undoAnswer = 0;
+  static const char* Name(int n) { return n == 0 ? "DejaVu Sans" : n == 1 ? "DejaVu Serif" : nullptr; }
+  static int NumberOf(const char* face) {
+    for (int n = 0; n < 2; ++n)
+      if (strcasecmp(face, Name(n)) == 0) return n;
+    return -1;
+  }
+  static void Install() {
+    undo.clear();
+    applied.clear();
+    updates.clear();
+    undoAnswer = 0;
+    OutputFontNameHook = Name;
+    ScoreTextFontHooks& h = ScoreTextFonts();
+    h.currentStyle = [](OutputFontKey* k) {
+      *k = style;
+      return true;
+    };
+    h.fontNumberOfFace = NumberOf;
+    h.beginUndo = [](const char* label) {
+      undo.push_back(label);
+      return undoAnswer;
+    };
+    h.applyStyle = [](const OutputFontKey& k) { applied.push_back(k); };
+    h.updateView = [](int m) { updates.push_back(m); };
+  }
+  static void Remove() {
+    ScoreTextFonts() = ScoreTextFontHooks{};
+    OutputFontNameHook = nullptr;
+    host::test::ResetScripts();
+  }
+};
+
+TEST_F(OutputFontsTest, TextFontStartsFromTheCurrentTextAndGivesTheChoiceToTheSelection) {
+  FakeScore::Install();
+  ASSERT_NE(FindOrCreateOutputFont(FakeScore::style), nullptr);
+  std::string shownFace, shownSize;
+  host::test::PushDialogScript(IDD_CHOOSE_FONT, [&](HWND d) {
+    char text[64] = "";
+    HWND list = GetDlgItem(d, IDC_FONT_FACES);
+    const LRESULT at = SendMessage(list, LB_GETCURSEL, 0, 0);
+    SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
+    shownFace = text;
+    GetDlgItemText(d, IDC_FONT_SIZE, text, sizeof text);
+    shownSize = text;
+    const LRESULT sans = SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                     reinterpret_cast<LPARAM>("DejaVu Sans"));
+    SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(sans), 0);
+    SetDlgItemText(d, IDC_FONT_SIZE, "72");  // beyond the 40 points allowed
+    CheckDlgButton(d, IDC_FONT_BOLD, BST_CHECKED);
+    CheckDlgButton(d, IDC_FONT_ITALIC, BST_CHECKED);
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_TRUE(ChooseTextFont());
+  EXPECT_EQ(shownFace, "DejaVu Serif");
+  EXPECT_EQ(shownSize, "12");
+  ASSERT_EQ(FakeScore::applied.size(), 1u);
+  const OutputFontKey want{0, 2, 40, kFaceBold | kFaceItalic};
+  EXPECT_EQ(FakeScore::applied[0], want);
+  EXPECT_EQ(FakeScore::undo, std::vector<std::string>{"Text Font"});
+  EXPECT_EQ(FakeScore::updates, std::vector<int>{kTextFontUpdate});
+  FakeScore::Remove();
+}
+
+TEST_F(OutputFontsTest, TextFontChangesNothingOnCancelARefusedUndoOrAFaceNotInTheList) {
+  // Without a score the command asks nothing.
+  host::test::ResetScripts();
+  EXPECT_FALSE(ChooseTextFont());
+  EXPECT_TRUE(host::test::TakeDialogRecords().empty());
+  FakeScore::Install();
+  // The smallest size is 4 points.
+  ASSERT_NE(FindOrCreateOutputFont(FakeScore::style), nullptr);
+  host::test::PushDialogScript(IDD_CHOOSE_FONT, [](HWND d) {
+    SetDlgItemText(d, IDC_FONT_SIZE, "2");
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_TRUE(ChooseTextFont());
+  ASSERT_EQ(FakeScore::applied.size(), 1u);
+  EXPECT_EQ(FakeScore::applied[0].size, 4);
+  FakeScore::Install();
+  host::test::PushDialogScript(IDD_CHOOSE_FONT, [](HWND d) { host::test::ClickButton(d, IDCANCEL); });
+  EXPECT_FALSE(ChooseTextFont());
+  EXPECT_TRUE(FakeScore::undo.empty());
+
+  FakeScore::undoAnswer = 1;
+  host::test::PushDialogScript(IDD_CHOOSE_FONT, [](HWND d) { host::test::ClickButton(d, IDOK); });
+  ASSERT_NE(FindOrCreateOutputFont(FakeScore::style), nullptr);
+  EXPECT_FALSE(ChooseTextFont());
+  EXPECT_EQ(FakeScore::undo.size(), 1u);
+
+  FakeScore::undoAnswer = 0;
+  host::test::PushDialogScript(IDD_CHOOSE_FONT, [](HWND d) {
+    HWND list = GetDlgItem(d, IDC_FONT_FACES);
+    const LRESULT other = SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                      reinterpret_cast<LPARAM>("DejaVu Sans Mono"));
+    ASSERT_GE(other, 0);
+    SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(other), 0);
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_FALSE(ChooseTextFont());
+  EXPECT_EQ(FakeScore::undo.size(), 1u);
+  EXPECT_TRUE(FakeScore::applied.empty());
+  EXPECT_TRUE(FakeScore::updates.empty());
+  FakeScore::Remove();
 }
 
 }  // namespace

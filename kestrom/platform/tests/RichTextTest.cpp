@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "host/user/ColorDialogs.h"
 #include "host/user/CommCtrl.h"
 #include "host/user/Controls.h"
 #include "host/user/Input.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/RichEdit.h"
+#include "host/user/Scripted.h"
 #include "host/user/Window.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/RichText.h"
@@ -176,6 +178,41 @@ TEST_F(RichTextTest, FormatsGoInAndOutAndRefuseAWrongRecord) {
   wrong.size = 64;
   EXPECT_EQ(RichGetFormat(rich_, &wrong), 0);
   EXPECT_EQ(RichSetFormat(rich_, &wrong), 0);
+}
+
+TEST_F(RichTextTest, TheColourButtonColoursTheTextOrWithShiftTheBackground) {
+  SetText("one two");
+  RichSetSelection(rich_, 4, 7);
+  host::test::ResetScripts();
+  auto colourButton = [&](int cell, int button) {
+    host::test::PushDialogScript(IDD_CHOOSE_COLOR, [=](HWND d) {
+      host::test::ClickButton(d, IDC_COLOR_BASIC + cell);
+      host::test::ClickButton(d, button);
+    });
+    SendMessage(rich_, WM_COMMAND, MAKEWPARAM(kRichCmdColour, BN_CLICKED), 0);
+  };
+  colourButton(8, IDOK);  // red
+  RichFormat f;
+  RichGetFormat(rich_, &f);
+  EXPECT_EQ(static_cast<COLORREF>(f.textColour) & 0xFFFFFF, RGB(255, 0, 0));
+  colourButton(28, IDCANCEL);  // blue, cancelled
+  RichGetFormat(rich_, &f);
+  EXPECT_EQ(static_cast<COLORREF>(f.textColour) & 0xFFFFFF, RGB(255, 0, 0));
+  // With Shift: the background of the selection and of the whole control.
+  host::SetKeyState(VK_SHIFT, true);
+  colourButton(9, IDOK);  // yellow
+  host::SetKeyState(VK_SHIFT, false);
+  RichGetFormat(rich_, &f);
+  EXPECT_EQ(static_cast<COLORREF>(f.backColour) & 0xFFFFFF, RGB(255, 255, 0));
+  EXPECT_EQ(static_cast<COLORREF>(f.textColour) & 0xFFFFFF, RGB(255, 0, 0));
+  RichTextRecord* r = RichRecordOf(rich_);
+  const LRESULT previous = SendMessage(r->edit, EM_SETBKGNDCOLOR, 0, RGB(1, 2, 3));
+  EXPECT_EQ(static_cast<COLORREF>(previous) & 0xFFFFFF, RGB(255, 255, 0));
+  // The first word kept its colour.
+  RichSetSelection(rich_, 0, 3);
+  RichGetFormat(rich_, &f);
+  EXPECT_NE(static_cast<COLORREF>(f.textColour) & 0xFFFFFF, RGB(255, 0, 0));
+  host::test::ResetScripts();
 }
 
 TEST_F(RichTextTest, ToolbarCommandsChangeTheSelection) {

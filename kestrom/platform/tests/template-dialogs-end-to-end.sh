@@ -3,7 +3,9 @@
 # virtual X display, bare or (with "openbox" as the second argument) under a
 # window manager: the check box is clicked, a mode picked from the popup with
 # the mouse and keys, the text field typed into, the push button pressed;
-# the dialog is closed with Escape and the sheet with its Close button. The
+# the dialog is closed with Escape and the sheet with its Close button; a
+# settings page built from a field list is edited the same way and its
+# switched group shows its other alternative. The
 # values the item callback stored are printed by the program at the end.
 # Usage: template-dialogs-end-to-end.sh HARNESS [bare|openbox]
 # Exits 77 (skipped) when Xvfb, xdotool, sox (or openbox) is missing.
@@ -60,8 +62,38 @@ edit_form "$sheet" "96"
 drawn "$sheet" sheet-edited || fail "the edited sheet is not drawn as the program drew it"
 click_control "$sheet" 2 || fail "no Close button on the sheet"
 
-ends "$pid" || fail "the program did not end after both were closed"
+# The settings page of fields: the flag, the second output, a name, then
+# the mode whose other alternative (an owner-drawn button) shows and is
+# clicked.
+params=$(find_window "^Metronome Settings$")
+[[ -n "$params" ]] || fail "the settings page of fields shows no window"
+for _ in $(seq 50); do shows "$params" Edit "Click" && break; sleep 0.1; done
+drawn "$params" params || fail "the settings page of fields is not drawn as the program drew it"
+shows "$params" Button "Quarter" || fail "the beat's radio buttons are not there"
+click_control "$params" 100 || fail "no flag to click"
+sleep 0.2
+click_control "$params" 101 || fail "no output popup to open"
+sleep 0.3
+xkey "$params" Down Return
+sleep 0.2
+click_control "$params" 102 || fail "no name field to click"
+sleep 0.2
+xkey "$params" End BackSpace BackSpace BackSpace BackSpace BackSpace
+xtype "$params" "Tick"
+sleep 0.2
+click_control "$params" 103 || fail "no mode popup to open"
+sleep 0.3
+xkey "$params" Down Return
+sleep 0.5
+click_control "$params" 106 || fail "no accent button to click"
+sleep 0.3
+drawn "$params" params-edited || fail "the edited settings page is not drawn as the program drew it"
+click_control "$params" 2 || fail "no Close button on the settings page"
+
+ends "$pid" || fail "the program did not end after all three were closed"
 grep -qx "dialog flag=1 mode=2 text=Lead pressed=1" "$work/out.txt" || fail "the dialog's values were not stored"
 grep -qx "sheet flag=1 mode=2 text=96 pressed=1" "$work/out.txt" || fail "the sheet's values were not stored"
+grep -qx "params click=1 port=2 name=Tick mode=1 beat=0 accent=1" "$work/out.txt" ||
+  fail "the settings page's fields were not stored"
 [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null
 echo "ok ($mode)"

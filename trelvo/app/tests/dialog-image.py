@@ -10,6 +10,9 @@ the controls of its dialogs ("<id>.txt", lines "control <id> <class> <style>
       server's image of WINDOW (XGetImage, through libX11 itself) equals the
       dump, then checks that every control that shows something holds more
       than one colour; exit status 0 when both hold.
+  dialog-image.py picture WINDOW FOLDER   the same for a window the program
+      draws itself, without controls: the image must equal the dump and
+      hold more than one colour.
   dialog-image.py where WINDOW FOLDER ID   prints the middle of control ID
       in window coordinates ("x y"), for xdotool's mousemove --window.
 
@@ -141,7 +144,7 @@ def colours(pixels, width, height, rect):
     return seen
 
 
-def check(window, folder):
+def check(window, folder, need_controls=True):
     lib, display = open_x()
     deadline = time.time() + 10
     last = "no dump of the window"
@@ -160,7 +163,12 @@ def check(window, folder):
                 last = "%d of %d pixels on the X server differ from what the program drew" % (diff, width * height)
             else:
                 blank = [c for c in controls if shows_something(c) and len(colours(pixels, width, height, c["rect"])) < 2]
-                if not controls:
+                if not need_controls:
+                    if len(colours(pixels, width, height, (0, 0, width, height))) > 1:
+                        print("window %d: %dx%d as drawn" % (window, width, height))
+                        return 0
+                    last = "the window is drawn in one colour"
+                elif not controls:
                     last = "the window has no controls"
                 elif blank:
                     last = "controls drawn in one colour: " + ", ".join(
@@ -190,6 +198,8 @@ def where(window, folder, control_id):
 def main():
     if len(sys.argv) >= 4 and sys.argv[1] == "check":
         return check(int(sys.argv[2], 0), sys.argv[3])
+    if len(sys.argv) >= 4 and sys.argv[1] == "picture":
+        return check(int(sys.argv[2], 0), sys.argv[3], need_controls=False)
     if len(sys.argv) >= 5 and sys.argv[1] == "where":
         return where(int(sys.argv[2], 0), sys.argv[3], int(sys.argv[4], 0))
     print(__doc__)

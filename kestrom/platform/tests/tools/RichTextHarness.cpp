@@ -1,6 +1,6 @@
 // A frame window holding one rich text field (the kind the song's text
 // windows use), for the end-to-end test: it prints where the field's text
-// and its Bold button are (in the frame's client coordinates) and, when the
+// and its Bold and colour buttons are (in the frame's client coordinates) and, when the
 // frame is closed, the field's text and the RTF of its stored form.
 #include <algorithm>
 #include <cstdio>
@@ -30,13 +30,17 @@ POINT InFrame(HWND frame, HWND child, POINT p) {
 
 void PrintPlaces(HWND frame) {
   RichTextRecord* r = RichRecordOf(gField);
-  RECT button{};
-  LRESULT index = SendMessage(r->toolbar, TB_COMMANDTOINDEX, kRichCmdBold, 0);
-  SendMessage(r->toolbar, TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&button));
-  POINT bold = InFrame(frame, r->toolbar, POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+  auto buttonAt = [&](int command) {
+    RECT button{};
+    LRESULT index = SendMessage(r->toolbar, TB_COMMANDTOINDEX, static_cast<WPARAM>(command), 0);
+    SendMessage(r->toolbar, TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&button));
+    return InFrame(frame, r->toolbar, POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+  };
+  const POINT bold = buttonAt(kRichCmdBold), colour = buttonAt(kRichCmdColour);
   POINT text = InFrame(frame, r->edit, POINT{40, 20});
-  std::printf("bold %ld %ld\ntext %ld %ld\n", static_cast<long>(bold.x), static_cast<long>(bold.y),
-              static_cast<long>(text.x), static_cast<long>(text.y));
+  std::printf("bold %ld %ld\ncolour %ld %ld\ntext %ld %ld\n", static_cast<long>(bold.x), static_cast<long>(bold.y),
+              static_cast<long>(colour.x), static_cast<long>(colour.y), static_cast<long>(text.x),
+              static_cast<long>(text.y));
   std::fflush(stdout);
 }
 

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# An editor view split into two panes under a virtual X display, bare or
+# (with "openbox" as the second argument) under a window manager: Down and
+# Page Down scroll the first pane with only the uncovered strip drawn; a
+# marquee dragged below the pane scrolls it, and brought back into the
+# content it ends on the rows it was drawn over; the hand (with Control)
+# drags the content.
+# Usage: list-view-end-to-end.sh HARNESS [bare|openbox]
+# Exits 77 (skipped) when Xvfb, xdotool (or openbox) is missing.
+set -u
+program="$1"
+mode="${2:-bare}"
+source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
+[[ "$mode" == openbox ]] && start_openbox
+watch_drawing
+# The view draws itself (no controls): its picture as the program drew it.
+pictured() {
+  command -v import >/dev/null 2>&1 && import -window root "$work/$2.png" 2>/dev/null
+  python3 "$xvfb_helpers/dialog-image.py" picture "$1" "$HOST_DISPLAY_DUMP"
+}
+
+"$program" >"$work/out.txt" 2>>"$work/log.txt" &
+pid=$!
+fail() {
+  echo "FAIL ($mode): $*"
+  [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null
+  cat "$work/log.txt" "$work/out.txt"
+  kill "$pid" 2>/dev/null
+  exit 1
+}
+frame=$(find_window "^Event List$")
+[[ -n "$frame" ]] || fail "the frame shows no window"
+for _ in $(seq 50); do grep -q "^content " "$work/out.txt" && break; sleep 0.1; done
+read -r _ left top right bottom < <(grep "^content " "$work/out.txt")
+[[ -n "${bottom:-}" ]] || fail "the harness told no places"
+sleep 0.3
+pictured "$frame" list-view || fail "the view is not drawn as the program drew it"
+
+# One row down, three times: each scroll paints a strip one row high.
+for n in 1 2 3; do
+  xkey "$frame" Down
+  for _ in $(seq 30); do [[ $(grep -c "^scrolled " "$work/out.txt") -ge $n ]] && break; sleep 0.1; done
+done
+[[ $(grep -c "^scrolled h=0 v=[0-9]* strip=16$" "$work/out.txt") -eq 3 ]] ||
+  fail "the rows did not scroll by one strip each: $(grep '^scrolled' "$work/out.txt")"
+grep -q "^scrolled h=0 v=48 strip=16$" "$work/out.txt" || fail "three rows down is not at 48"
+xkey "$frame" Next
+for _ in $(seq 30); do [[ $(grep -c "^scrolled " "$work/out.txt") -ge 4 ]] && break; sleep 0.1; done
+read -r _ _ page strip < <(grep "^scrolled " "$work/out.txt" | tail -1)
+[[ "$page" =~ ^v=([0-9]+)$ ]] && (( BASH_REMATCH[1] > 48 )) || fail "Page Down did not scroll: $page"
+sleep 0.3
+pictured "$frame" list-view-scrolled || fail "the scrolled view is not drawn as the program drew it"
+before=${page#v=}
+
+# A marquee from the content out below the first pane (it scrolls) and back.
+x1=$((left + 40)); y1=$((top + 30))
+xdotool mousemove --window "$frame" "$x1" "$y1" mousedown 1
+sleep 0.2
+xdotool mousemove --window "$frame" $((x1 + 80)) $((y1 + 60))
+sleep 0.2
+xdotool mousemove --window "$frame" $((x1 + 120)) $((bottom + 12))
+sleep 1.5
+xdotool mousemove --window "$frame" $((x1 + 120)) $((bottom - 30))
+sleep 0.3
+xdotool mousemove --window "$frame" $((x1 + 121)) $((bottom - 30))
+sleep 0.3
+xdotool mouseup 1
+for _ in $(seq 50); do grep -q "^dragged " "$work/out.txt" && break; sleep 0.1; done
+read -r _ ml mt mr mb < <(grep "^marquee " "$work/out.txt")
+read -r _ _ after _ < <(grep "^dragged " "$work/out.txt")
+after=${after#v=}
+[[ -n "${mb:-}" && -n "${after:-}" ]] || fail "the drag told no marquee"
+(( after > before )) || fail "the marquee below the pane did not scroll the view ($before -> $after)"
+# Its corner moved up by what was scrolled; it ends where the mouse came back.
+(( ml == x1 && mr == x1 + 121 )) || fail "the marquee is not between the press and the release: $ml $mr"
+(( mt == y1 - (after - before) )) || fail "the marquee did not keep its place on the content: $mt ($before -> $after)"
+(( mb == bottom - 30 )) || fail "the marquee did not end where the mouse came back: $mb"
+sleep 0.3
+pictured "$frame" list-view-marquee || fail "the view is not drawn as the program drew it after the marquee"
+
+# The hand with Control: the content dragged up moves the view up.
+xdotool keydown ctrl
+xdotool mousemove --window "$frame" $((x1 + 40)) $((y1 + 120)) mousedown 1
+for d in 10 20 30 40; do xdotool mousemove --window "$frame" $((x1 + 40)) $((y1 + 120 - d)); sleep 0.15; done
+xdotool mouseup 1
+xdotool keyup ctrl
+for _ in $(seq 50); do grep -q "^handed " "$work/out.txt" && break; sleep 0.1; done
+read -r _ _ handed _ < <(grep "^handed " "$work/out.txt")
+handed=${handed#v=}
+[[ -n "${handed:-}" ]] || fail "the hand told no position"
+(( handed < after )) || fail "the hand did not move the view up ($after -> $handed)"
+sleep 0.3
+pictured "$frame" list-view-hand || fail "the view is not drawn as the program drew it after the hand"
+xkey "$frame" alt+F4
+ends "$pid" || fail "the program did not end when its frame was closed"
+[[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null
+echo "ok ($mode)"
