@@ -20,6 +20,7 @@
 #include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/RecordSetup.h"
+#include "kestrom/engine/SongDispatch.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Documents.h"
@@ -855,6 +856,62 @@ TEST_F(WindowClassesTest, AnEditorOpensOnTheFrontWindowsSelection) {
   WindowRec* m = OpenEditorOnSelection(kMixerClass);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(WindowView(m)->sequence, folder);
+}
+
+// The song's windows carry the modified mark while it holds changes not
+// written: a change puts it on every window of the song, saving takes it
+// off; another song's window is left alone.
+TEST_F(WindowClassesTest, TheSongsWindowTitlesShowWhetherItHoldsChangesNotWritten) {
+  uint8_t* song = reinterpret_cast<uint8_t*>(Doc(doc_)->data->data);
+  WindowRec* arrange = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(arrange, nullptr);
+  char text[256] = {};
+  GetWindowTitle(arrange, text);
+  const std::string title = text;
+  ASSERT_FALSE(title.empty());
+  WindowRec* other = OpenProgramWindow("Tool", &gToolList, nullptr, 200, 150, 120, 40, 0);
+  ASSERT_NE(other, nullptr);
+  other->document = nullptr;
+  auto titleOf = [](WindowRec* w) {
+    char t[256] = {};
+    GetWindowTitle(w, t);
+    return std::string(t);
+  };
+  song[SongField::Modified] = 0;
+  updates::UpdateMessage m;
+  m.code = 129;
+  m.song = song;
+  SongDispatchPass(&m, 1);
+  EXPECT_EQ(titleOf(arrange), title + " *");
+  EXPECT_EQ(titleOf(other), "Tool");
+  SongDispatchPass(&m, 1);  // marked once
+  EXPECT_EQ(titleOf(arrange), title + " *");
+  ClearSongModified(song);
+  EXPECT_EQ(titleOf(arrange), title);
+}
+
+// A played meta event asks for the record window: value 2 opens the song's
+// recording settings after the dispatch; other values are dropped, and a
+// request waiting keeps out a second one.
+TEST_F(WindowClassesTest, ARecordWindowRequestOfThePlayedSongOpensTheRecordingSettings) {
+  auto settingsOpen = [] {
+    for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w)) {
+      char t[256] = {};
+      GetWindowTitle(w, t);
+      if (std::string(t) == "Song Settings") return true;
+    }
+    return false;
+  };
+  RequestRecordWindow(3);
+  RequestRecordWindow(2);  // ignored: one is waiting
+  EXPECT_EQ(PendingRecordWindowRequest(), 3);
+  AfterDispatchStep();
+  EXPECT_EQ(PendingRecordWindowRequest(), 0);
+  EXPECT_FALSE(settingsOpen());
+  RequestRecordWindow(2);
+  AfterDispatchStep();
+  EXPECT_EQ(PendingRecordWindowRequest(), 0);
+  EXPECT_TRUE(settingsOpen());
 }
 
 }  // namespace
