@@ -12,6 +12,7 @@
 #include "host/base/Config.h"
 #include "host/base/tests/TestFiles.h"
 #include "host/user/DisplayHook.h"
+#include "host/user/Menus.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
@@ -26,6 +27,7 @@
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Memory.h"
+#include "kestrom/platform/MenuBar.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "host/user/Controls.h"
 #include "host/user/Input.h"
@@ -912,6 +914,41 @@ TEST_F(WindowClassesTest, ARecordWindowRequestOfThePlayedSongOpensTheRecordingSe
   AfterDispatchStep();
   EXPECT_EQ(PendingRecordWindowRequest(), 0);
   EXPECT_TRUE(settingsOpen());
+}
+
+// The Transport menu shows the keys that the key-command table assigns: a
+// learned key, a key with modifiers, none; a reset brings back the
+// defaults' marks.
+TEST_F(WindowClassesTest, TheTransportMenuShowsTheKeysTheTableAssigns) {
+  HMENU menu = MenuBar().transportMenu;
+  ASSERT_NE(menu, nullptr);
+  auto itemText = [menu](const std::string& name) {
+    char text[128];
+    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+      GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+      const std::string t = text;
+      if (t.substr(0, t.find('\t')) == name) return t;
+    }
+    return std::string("(none)");
+  };
+  auto assign = [](int number, uint8_t key, uint8_t modifiers, uint8_t flags) {
+    uint8_t* e = KeyAssignment(number);
+    e[KeyByte::Key] = key;
+    e[KeyByte::Modifiers] = modifiers;
+    e[KeyByte::Flags] = flags;
+  };
+  assign(4, 'p', 0, 0);                                         // Play
+  assign(10, VK_F5, kModControl | kModShift, kKeyFlagVirtual);  // Stop
+  assign(2, 0, 0, 0);                                           // Record
+  RebuildMenuKeyMarks();
+  EXPECT_EQ(itemText("Play"), "Play\tP");
+  EXPECT_EQ(itemText("Stop"), "Stop\tCtrl+Shift+F5");
+  EXPECT_EQ(itemText("Record"), "Record");
+  ResetSettings(1);
+  EXPECT_NE(AssignedKeyText(4), "P");
+  EXPECT_EQ(itemText("Play"), AssignedKeyText(4).empty() ? "Play" : "Play\t" + AssignedKeyText(4));
+  EXPECT_EQ(itemText("Stop"), "Stop\t" + AssignedKeyText(10));
+  EXPECT_FALSE(AssignedKeyText(10).empty());
 }
 
 }  // namespace
