@@ -58,7 +58,9 @@ void AfterStopSyncRestore(uint8_t* song) {
 // A sequence's content changed: the launch parameters shown are gathered
 // again from it.
 void SequenceChanged(const updates::UpdateMessage& m) {
-  if (m.number > 0 && LiveSong(m.song) && GetSeq(m.number)) CollectLaunchParams(m.number, nullptr);
+  // Sequence numbers are looked up in the current song.
+  uint8_t* song = LiveSong(m.song);
+  if (m.number > 0 && song && song == CurrentSong() && GetSeq(m.number)) CollectLaunchParams(m.number, nullptr);
 }
 
 // A sequence was located: it is remembered and handled as a change of it.

@@ -263,7 +263,9 @@ TEST_F(SongDocumentsTest, TheDispatchKeepsTheBlinkBitsCountsDownAndRemembersTheL
   pass(1047);
   EXPECT_EQ(SharedBlinkBits().bits, 0u);
 
-  // 1025 is posted again with one less while the count is above 0.
+  // 1025 is posted again with one less while the count is above 0 (what
+  // the countdown posts is taken back afterwards).
+  const int postedBytes = updates::PostedBytes();
   struct Count {
     int32_t count;
     bool reposted;
@@ -281,6 +283,7 @@ TEST_F(SongDocumentsTest, TheDispatchKeepsTheBlinkBitsCountsDownAndRemembersTheL
       EXPECT_EQ(posted[after - 1].number, c.count - 1);
     }
   }
+  updates::DropPostedAfter(postedBytes);
 
   // A located sequence is remembered; a number that is no sequence number
   // becomes 4.
