@@ -272,7 +272,11 @@ void OutputEvent(uint8_t* song, uint8_t* cell, int32_t object, PlayTrack* track,
         RequestScreensetFromEngine(cell[4] & 0x7F);
         return;
       }
-      if ((cell[5] & 0x7F) == 51 || (cell[5] & 0x7F) == 53) return;
+      if ((cell[5] & 0x7F) == 53) {
+        RequestRecordWindow((cell[4] & 0x7F) + 1);
+        return;
+      }
+      if ((cell[5] & 0x7F) == 51) return;
       if ((cell[5] & 0x7F) == 50) {
         SendBytes(object, 0xF3, static_cast<uint8_t>(cell[4] & 0x7F), 0);
         return;
@@ -328,6 +332,17 @@ void OutputEvent(uint8_t* song, uint8_t* cell, int32_t object, PlayTrack* track,
       (void)p;
       return;
     }
+  }
+}
+
+void RebuildControllerStateTable(uint8_t* song) {
+  if (!song) return;
+  EngineGuard guard;
+  for (int i = 0; i < kObjects; ++i) {
+    ControllerMasks& m = gControllers[i];
+    if (!(m.bend | m.pressure | m.modulation | m.sustain)) continue;
+    uint8_t* o = SongTableEntryOrNullOf(song, kEnvTable, i * 4);
+    if (i > 0 && (!o || o == NullObject(song))) m = ControllerMasks{};
   }
 }
 

@@ -49,6 +49,10 @@ struct ControllerMasks {
   uint16_t bend, pressure, modulation, sustain;
 };
 ControllerMasks& ControllerState(int32_t object);
+// After the environment changed: the entries of object numbers that hold no
+// object now are cleared, so that a later reset sends nothing to them.
+// User-interface thread (takes the engine guard).
+void RebuildControllerStateTable(uint8_t* song);
 
 // The activity ring of notes and events sent from play tracks.
 struct ActivityEntry {

@@ -2,11 +2,13 @@
 
 #include "host/user/Input.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineOutput.h"
@@ -20,6 +22,7 @@
 #include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/Positions.h"
 #include "kestrom/shell/SettingsWindows.h"
+#include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/EventTags.h"
@@ -155,6 +158,34 @@ bool InPositionOrder(uint8_t* seq) {
   return true;
 }
 
+// Replace mode: the events that the record track's sequences hold between
+// the record start and the stop (within the record range) are removed, so
+// that the take stands in their place. A note that began before the range
+// keeps sounding into it. True when anything was removed.
+bool ReplaceRecordedRange(uint8_t* song, int32_t folder, int track, int32_t from, int32_t to) {
+  from = std::max(from, SongWord(song, RecordField::RangeStart));
+  to = std::min(to, SongWord(song, RecordField::RangeEnd));
+  uint8_t* folderSeq = GetSeq(folder);
+  if (to <= from || !folderSeq) return false;
+  const int32_t origin = Get32(song + SongField::FolderOrigin);
+  const int32_t folderStart = Get32(folderSeq + SeqField::StartOffset);
+  // The launches are gathered first: removing events moves the lists.
+  std::vector<std::pair<int32_t, int32_t>> launched;  // sequence, launch offset
+  for (uint8_t* e = FirstHead(ObjectEvents(folderSeq)); e; e = NextEvent(e))
+    if (e[0] == kStatusLaunch && -Get16(e + 14) == track && Get16(e + 12) > 0)
+      launched.push_back({Get16(e + 12), (Get32(e) & ~0xFF) - origin});
+  bool removed = false;
+  for (const auto& [sequence, offset] : launched) {
+    KillClearedAny() = false;
+    KillEventsInRange(kSeqTable, sequence, from - folderStart - offset, to - folderStart - offset, 1);
+    if (KillClearedAny()) {
+      removed = true;
+      PostUpdateEx(129, nullptr, sequence, nullptr, nullptr);
+    }
+  }
+  return removed;
+}
+
 void FinishMidiRecording(uint8_t* song, int32_t stop) {
   {
     EngineGuard guard;
@@ -168,6 +199,8 @@ void FinishMidiRecording(uint8_t* song, int32_t stop) {
     AlertBox(1, "[3][No Recording Folder|specified!][ABORT]");
     return;
   }
+  if (SongByte(song, RecordField::ReplaceMode) && ReplaceRecordedRange(song, folder, track, gRecordStart, stop))
+    PostUpdateEx(129, nullptr, folder, nullptr, nullptr);
   int32_t length = stop - gRecordStart;
   if (length < 0x3C000) length = 0x3C000;
   // Only the take's own sequence becomes a launch.

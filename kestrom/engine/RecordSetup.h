@@ -15,6 +15,7 @@ enum : int {
   RangeEnd = 118,
   DropIn = 266,
   DropOut = 270,
+  ReplaceMode = 235,  // a take replaces what its track held in its range
   RecordOptions = 309,
   CycleRecordPass = 626,
 };

@@ -28,5 +28,27 @@ void AfterDispatchStep();
 void RequestScreensetFromEngine(int32_t number);
 int32_t PendingScreensetRequest();
 
+// The record-window request of a played meta event: the value (data byte
+// + 1) is kept unless one is pending; the step after the dispatch opens the
+// song's recording settings for value 2 and clears it. Engine thread.
+void RequestRecordWindow(int32_t value);
+int32_t PendingRecordWindowRequest();
+int32_t TakeRecordWindowRequest();
+
+// The blink bits that blinking windows read: 262 toggles the bits of the
+// mask, the end of each dispatch moves the mask one bit on (0 starts again
+// at 1).
+struct BlinkBitsRec {
+  uint32_t mask = 1;
+  uint32_t bits = 0;
+};
+BlinkBitsRec& SharedBlinkBits();
+
+// The mark that the titles of a song's windows carry while the song holds
+// changes not written.
+constexpr const char* kModifiedMark = " *";
+// Puts the mark on or takes it off the titles of the song's windows.
+void RefreshSongTitles(uint8_t* song);
+
 // Installs both steps in the update dispatch.
 void InstallSongDispatch();

@@ -7,6 +7,7 @@
 #include "kestrom/engine/SyncInput.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/shell/Positions.h"
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/EventCells.h"
@@ -111,4 +112,22 @@ void SetSongLength(int32_t end) {
   Put32(song + SongField::SongEnd, static_cast<uint32_t>(end));
   SetSeqLength(Get32(song + SongField::RootFolder), end - kBar1);
   UpdateLocators();
+}
+
+namespace {
+SmpteLockRec gSmpteLock;
+}  // namespace
+
+const SmpteLockRec& SmpteLock() { return gSmpteLock; }
+
+int LockSmptePosition(int32_t position) {
+  uint8_t* song = EngineSong() ? EngineSong() : CurrentSong();
+  if (!song) return 0;
+  if (SongByte(song, EngineSongField::PlayFlag)) {
+    AlertBox(1, "[1][You should stop the|sequencer to get a precise|Position][Cancel]");
+    return 0;
+  }
+  const int32_t at = QuantizePosition(position, SongStart(), 1);
+  gSmpteLock = SmpteLockRec{song, at, PositionToSmpte(at, song)};
+  return 1;
 }

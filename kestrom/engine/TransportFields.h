@@ -32,3 +32,15 @@ void SetLocatorField(int which, int32_t position);
 // follows it.
 void SetSongLength(int32_t end);
 constexpr int32_t kMinSongLength = 0xB40000;
+
+// The song's SMPTE lock: a position (quantized to the bar) and the SMPTE
+// time (1/80 frame units) it stands at, kept for the song the engine plays.
+struct SmpteLockRec {
+  uint8_t* song = nullptr;
+  int32_t position = 0;
+  int32_t units = 0;
+};
+const SmpteLockRec& SmpteLock();
+// Locks the SMPTE time of a position: refused while the song plays (the
+// time would not be precise), else stored. 1 when it was stored.
+int LockSmptePosition(int32_t position);

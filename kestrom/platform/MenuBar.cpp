@@ -274,6 +274,27 @@ HMENU BuildMenuBar() {
   return gLayout.bar;
 }
 
+void SetTransportMenuKeyTexts(const std::function<std::string(int command)>& keyText) {
+  HMENU menu = gLayout.transportMenu;
+  if (!menu) return;
+  int count = 0;
+  const TransportMenuItem* items = TransportMenu(&count);
+  // The items stand in the menu in the order of the table.
+  for (int i = 0, n = GetMenuItemCount(menu), t = 0; i < n && t < count; ++i) {
+    const UINT id = GetMenuItemID(menu, static_cast<UINT>(i));
+    const CommandEntry* e = EntryFor(id);
+    if (!e || !e->routine) continue;
+    const TransportMenuItem& item = items[t++];
+    char text[128];
+    MenuTextAndKey(item.text, text, sizeof text, nullptr);
+    std::string shown = text;
+    if (size_t tab = shown.find('\t'); tab != std::string::npos) shown.resize(tab);
+    const std::string key = keyText(item.command);
+    if (!key.empty()) shown += "\t" + key;
+    ModifyMenu(menu, static_cast<UINT>(i), MF_BYPOSITION | MF_STRING, id, shown.c_str());
+  }
+}
+
 MenuCommandRoutine MenuCommandFor(UINT id) {
   const CommandEntry* e = EntryFor(id);
   return e ? e->routine : nullptr;

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "host/base/Types.h"
 
@@ -61,5 +63,8 @@ bool RunMenuKey(int vk, int modifiers, bool keypad);
 // Set while the key-command table assigns the keys of the Transport menu's
 // commands: their menu keys are then left to the table.
 bool& TransportKeysByTable();
+// The key marks of the Transport menu's items: each item shows the text
+// that `keyText` gives for its command number after a tab ("" shows none).
+void SetTransportMenuKeyTexts(const std::function<std::string(int command)>& keyText);
 // The command id of the menu item with a key (0 for none).
 UINT MenuCommandForKey(int vk, int modifiers, bool keypad);

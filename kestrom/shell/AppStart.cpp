@@ -11,6 +11,7 @@
 #include "kestrom/platform/SampleEditorLink.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/MenuBar.h"
+#include "kestrom/shell/KeyCommands.h"
 #include "kestrom/shell/PrefsDefaults.h"
 #include "kestrom/shell/Screensets.h"
 #include "kestrom/platform/AppRecord.h"
@@ -102,6 +103,8 @@ void AppStart() {
   SetLanguageBase();
   SetWatchCursor();
   CreateFrameWindow();
+  // The Transport menu shows the keys the table assigns.
+  RebuildMenuKeyMarks();
   // The field fonts are measured on the frame's context and live until shut-down.
   CreateFieldFonts();
   // The splash runs its animation to the end before the engine starts.

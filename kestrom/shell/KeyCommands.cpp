@@ -409,6 +409,20 @@ void SetMidiRemoteDefaults() {
   }
 }
 
+std::string AssignedKeyText(int number) {
+  const uint8_t* e = KeyAssignment(number);
+  if (!e || e[KeyByte::Key] == 0) return "";
+  const std::string name = KeyName(e[KeyByte::Key], e[KeyByte::Flags]);
+  if (name == " ") return "";
+  std::string text;
+  if (e[KeyByte::Modifiers] & kModControl) text += "Ctrl+";
+  if (e[KeyByte::Modifiers] & kModAlt) text += "Alt+";
+  if (e[KeyByte::Modifiers] & kModShift) text += "Shift+";
+  return text + name;
+}
+
+void RebuildMenuKeyMarks() { SetTransportMenuKeyTexts(AssignedKeyText); }
+
 void ResetSettings(int kind) {
   uint8_t* block = PrefsBlock();
   switch (kind) {
@@ -428,6 +442,7 @@ void ResetSettings(int kind) {
         e[KeyByte::Key] = e[KeyByte::Modifiers] = e[KeyByte::Flags] = 0;
       }
       LoadDefaultKeyCommands();
+      RebuildMenuKeyMarks();
       break;
     case 2:
       for (int n = 0; n < kKeyAssignments; ++n) {
@@ -525,6 +540,7 @@ int32_t ImportKeyCommandsFrom(const char* path) {
   if (!read) return 1;
   std::memcpy(PrefsBlock() + kPrefsKeys, keys.data(), keys.size());
   gLastFound.valid = false;
+  RebuildMenuKeyMarks();
   int32_t result = 0;
   const char* current = PrefsFilePath();
   if (current && *current && PrefsValid()) {
@@ -596,6 +612,7 @@ int KeyCommandsWindowKey(const KeyPress& key) {
     }
     gLastFound.valid = false;
     PostUpdateEx(270, nullptr, -1, nullptr, nullptr);
+    if (learnKeys) RebuildMenuKeyMarks();
     if (e[KeyByte::Key]) {
       // Which command of the category already has the key: shown in the
       // window's row, no alert while learning.

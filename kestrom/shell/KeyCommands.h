@@ -79,6 +79,13 @@ bool RunsWithoutSong(int number);
 // The last command a key ran (tests and the identify alert).
 int LastKeyCommand();
 
+// The key assigned to a command as the menus show it ("Ctrl+Shift+Left"),
+// "" when it has none.
+std::string AssignedKeyText(int number);
+// The key marks of the menus follow the table: each Transport item shows
+// the key assigned to its command.
+void RebuildMenuKeyMarks();
+
 // ---- Defaults, reset, export and import -------------------------------------------------
 
 void LoadDefaultKeyCommands();

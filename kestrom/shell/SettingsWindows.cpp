@@ -194,6 +194,9 @@ void ToggleSongRow(uint8_t* song, const BitRow& row) {
   if (row.field == 309 && (row.mask & kMergeOptions) && (song[309] & row.mask))
     song[kReplaceSetting] &= static_cast<uint8_t>(~0x01);
   if (row.field == 309 || row.field == kReplaceSetting) {
+    // The replace setting becomes the song's replace mode, as the
+    // transport's Replace button makes it.
+    song[235] = static_cast<uint8_t>(song[kReplaceSetting] & 0x01);
     Put16(song + 688, song[309]);
     PostUpdateEx(280, nullptr, -1, nullptr, nullptr);
   }

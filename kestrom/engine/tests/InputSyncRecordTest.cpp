@@ -408,6 +408,69 @@ TEST_F(InputTest, ATakeLandsInTheSongWhereItWasPlayedAndPlaysBackThere) {
   EXPECT_EQ(got, want);
 }
 
+// Track 1 holds notes at 250 ms, 1000 ms and 2000 ms (120 BPM), track 2 (on
+// channel 2) notes at the same times; a take of one note (500 ms to 750 ms)
+// is recorded on track 1 from the start to 1500 ms in or out of replace
+// mode, and the song played again: its note messages in the MIDI log.
+class ReplaceRecordTest : public InputTest {
+ protected:
+  void RecordOverTrack1(bool replace);
+};
+
+void ReplaceRecordTest::RecordOverTrack1(bool replace) {
+  RecordTrack();
+  const int32_t old = Launch(kBar1, 1, 64);
+  Instrument(68, 1, 1);
+  const int32_t other = Launch(kBar1, 2, 68);
+  for (const auto& [seq, keys] :
+       {std::pair{old, std::vector<int>{64, 65, 67}}, std::pair{other, std::vector<int>{71, 71, 72}}}) {
+    AddNote(seq, kBar1 + 480 * kTick, static_cast<uint8_t>(keys[0]), 80, 480 * kTick);
+    AddNote(seq, kBar1 + 1920 * kTick, static_cast<uint8_t>(keys[1]), 80, 480 * kTick);
+    AddNote(seq, kBar1 + 3840 * kTick, static_cast<uint8_t>(keys[2]), 80, 480 * kTick);
+  }
+  SetSongByte(Song(), RecordField::ReplaceMode, replace ? 1 : 0);
+  ASSERT_EQ(StartRecording(0), 1);
+  RunFor(1);
+  const int64_t t0 = Now() - 1;
+  auto at = [&](int64_t ms) { RunFor(ms - (Now() - t0)); };
+  at(500);
+  Feed({0x90, 60, 100});
+  at(750);
+  Feed({0x80, 60, 0});
+  at(1500);
+  TransportStop(1);
+  TransportStop(1);
+  EXPECT_TRUE(Alerts().empty());
+  ASSERT_GT(LastRecordedSequence(), 0);
+  EXPECT_EQ(Has(Updates(), 129), replace);
+  RunFor(5);
+  ResetLog();
+  Play();
+  RunFor(1);
+  const int64_t p0 = Now() - 1;
+  RunFor(2400);
+  std::vector<std::pair<int64_t, std::string>> got;
+  for (const Sent& s : Log())
+    if (s.bytes[0] == '8' || s.bytes[0] == '9') got.push_back({s.ms - p0, s.bytes});
+  // Track 2 and the note after the stop always play; track 1's notes at
+  // 250 and 1000 ms only without replace mode. The take sounds where it was
+  // played, less a cable's 1.33 ms; the order within a millisecond is the
+  // tracks' own.
+  std::vector<std::pair<int64_t, std::string>> want = {
+      {250, "91 47 50"},  {499, "90 3C 64"},  {500, "81 47 00"},  {749, "80 3C 00"},  {1000, "91 47 50"},
+      {1250, "81 47 00"}, {2000, "90 43 50"}, {2000, "91 48 50"}, {2250, "80 43 00"}, {2250, "81 48 00"}};
+  if (!replace)
+    want.insert(want.end(), {{250, "90 40 50"}, {500, "80 40 00"}, {1000, "90 41 50"}, {1250, "80 41 00"}});
+  std::sort(got.begin(), got.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(got, want);
+  TransportStop(1);
+  SetSongByte(Song(), RecordField::ReplaceMode, 0);
+}
+
+TEST_F(ReplaceRecordTest, InReplaceModeTheTakeReplacesItsTracksEventsInTheRecordedRange) { RecordOverTrack1(true); }
+TEST_F(ReplaceRecordTest, WithoutReplaceModeTheTakePlaysBesideThem) { RecordOverTrack1(false); }
+
 TEST_F(InputTest, ATakeIsThinnedOfDenseControllerValues) {
   RecordTrack();
   ASSERT_EQ(StartRecording(0), 1);

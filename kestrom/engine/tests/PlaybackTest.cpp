@@ -86,16 +86,22 @@ TEST_F(EngineTest, SixteenTracksPlayAtTheirTimesThroughTempoChanges) {
 // launch made from its content, the root then fitted to what it holds
 // (which moves the root's start and its launches). The notes play at their
 // song times, from the start, on the instrument's port alone.
-TEST_F(EngineTest, APlayedScreensetEventAsksTheUserInterfaceForItsScreenset) {
+TEST_F(EngineTest, APlayedScreensetOrRecordWindowEventAsksTheUserInterface) {
   Song()[EngineSongField::SyncFlags] |= 1;
   Instrument(64, 0, 1);
   const int32_t seq = Launch(kBar1, 1, 64);
-  // Meta event 0x70 with first data byte 49: screenset 7.
+  // Meta event 0x70 with first data byte 49: screenset 7; with 53 the
+  // record window (its second byte + 1), the first one kept while it waits.
   ASSERT_NE(AddEvent(seq, kBar1 + kQuarter, 0x70, 49, 7), nullptr);
+  ASSERT_NE(AddEvent(seq, kBar1 + kQuarter, 0x70, 53, 1), nullptr);
+  ASSERT_NE(AddEvent(seq, kBar1 + 2 * kQuarter, 0x70, 53, 5), nullptr);
   RequestScreensetFromEngine(0);
+  TakeRecordWindowRequest();
   Play();
-  RunFor(700);
+  RunFor(1200);
   EXPECT_EQ(PendingScreensetRequest(), 7);
+  EXPECT_EQ(TakeRecordWindowRequest(), 2);
+  EXPECT_TRUE(Log().empty());  // neither goes out to a port
   RequestScreensetFromEngine(0);
 }
 

@@ -364,3 +364,33 @@ TEST_F(EngineTest, PositionLocatorAndLengthFields) {
 
 }  // namespace
 }  // namespace kestrom::testing
+
+namespace kestrom::testing {
+namespace {
+
+// The SMPTE lock takes the time at the bar nearest the position while the
+// song stands; while it plays it is refused with its message and the lock
+// stays as it was.
+TEST_F(EngineTest, TheSmpteLockIsTakenAtTheNearestBarOnlyWhileStopped) {
+  constexpr int32_t kBarLength = 3840 * 256;
+  ASSERT_EQ(LockSmptePosition(kBar1 + kBarLength / 8), 1);
+  EXPECT_EQ(SmpteLock().position, kBar1);
+  const int32_t bar1 = SmpteLock().units;
+  ASSERT_EQ(LockSmptePosition(kBar1 + kBarLength - kBarLength / 8), 1);
+  EXPECT_EQ(SmpteLock().position, kBar1 + kBarLength);
+  // One bar of 4/4 at 120 BPM is two seconds: 2 x frames x 80 units.
+  const int fps[] = {24, 25, 30, 30, 30, 30};
+  const int format = Song()[EngineSongField::SmpteFormat];
+  ASSERT_GE(format, 0);
+  ASSERT_LT(format, 6);
+  EXPECT_NEAR(SmpteLock().units - bar1, 2 * fps[format] * 80, 8);
+  EXPECT_TRUE(Alerts().empty());
+  Play();
+  RunFor(5);
+  EXPECT_EQ(LockSmptePosition(kBar1 + 2 * kBarLength), 0);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][You should stop the|sequencer to get a precise|Position][Cancel]"});
+  EXPECT_EQ(SmpteLock().position, kBar1 + kBarLength);
+}
+
+}  // namespace
+}  // namespace kestrom::testing

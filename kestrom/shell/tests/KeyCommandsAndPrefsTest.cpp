@@ -516,11 +516,13 @@ TEST_F(ScreensetTest, TheSongSettingsKeysToggleTheRecordingOptions) {
   // Replace switches the merges off, and a merge switches replace off.
   EXPECT_EQ(SongSettingsKey('r'), 0);
   EXPECT_EQ(Song()[617] & 1, 1);
+  EXPECT_EQ(Song()[235], 1);  // the replace mode that recording reads
   EXPECT_EQ(Song()[309], 0x00);
   EXPECT_EQ(GetU16(Song() + 688), 0);
   EXPECT_EQ(SongSettingsKey('m'), 0);
   EXPECT_EQ(Song()[309], 0x01);
   EXPECT_EQ(Song()[617] & 1, 0);
+  EXPECT_EQ(Song()[235], 0);
   EXPECT_EQ(SongSettingsKey('n'), 0);
   EXPECT_EQ(SongSettingsKey('p'), 0);
   EXPECT_EQ(Song()[309], 0x43);

@@ -10,7 +10,9 @@
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/Memory.h"
 #include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/EngineOutput.h"
 #include "kestrom/engine/EngineServices.h"
+#include "kestrom/engine/Environment.h"
 #include "kestrom/engine/RecordTrack.h"
 #include "kestrom/engine/SongDispatch.h"
 #include "kestrom/shell/Screensets.h"
@@ -230,6 +232,76 @@ TEST_F(SongDocumentsTest, AScreensetThePlayedSongAsksForIsRecalledAfterTheDispat
     EXPECT_EQ(PendingScreensetRequest(), 0);
   }
   ScreensetOpener() = saved;
+}
+
+// The rest of the song-level dispatch: the blink bits, a countdown, a
+// located sequence, and an environment change that forgets the controllers
+// of objects that are gone.
+TEST_F(SongDocumentsTest, TheDispatchKeepsTheBlinkBitsCountsDownAndRemembersTheLocatedSequence) {
+  Handle doc = NewSongDoc();
+  uint8_t* song = reinterpret_cast<uint8_t*>(Doc(doc)->data->data);
+  MakeDocumentCurrent(doc);
+  auto pass = [song](int16_t code, int32_t number = 0, const void* object = nullptr) {
+    updates::UpdateMessage m;
+    m.code = code;
+    m.song = song;
+    m.number = number;
+    m.object = object;
+    SongDispatchPass(&m, 1);
+  };
+  // 262 toggles the bits of the mask; each pass ends by moving the mask on,
+  // from bit 31 back to bit 0; 1047 clears the bits.
+  SharedBlinkBits() = BlinkBitsRec{};
+  pass(262);
+  EXPECT_EQ(SharedBlinkBits().bits, 1u);
+  EXPECT_EQ(SharedBlinkBits().mask, 2u);
+  pass(262);
+  EXPECT_EQ(SharedBlinkBits().bits, 3u);
+  SharedBlinkBits().mask = 0x80000000u;
+  pass(281);
+  EXPECT_EQ(SharedBlinkBits().mask, 1u);
+  pass(1047);
+  EXPECT_EQ(SharedBlinkBits().bits, 0u);
+
+  // 1025 is posted again with one less while the count is above 0 (what
+  // the countdown posts is taken back afterwards).
+  const int postedBytes = updates::PostedBytes();
+  struct Count {
+    int32_t count;
+    bool reposted;
+  };
+  for (const Count& c : {Count{3, true}, Count{1, true}, Count{0, false}, Count{-2, false}}) {
+    SCOPED_TRACE(c.count);
+    int before = 0;
+    updates::PostedMessages(&before);
+    pass(1025, c.count);
+    int after = 0;
+    const updates::UpdateMessage* posted = updates::PostedMessages(&after);
+    ASSERT_EQ(after, before + (c.reposted ? 1 : 0));
+    if (c.reposted) {
+      EXPECT_EQ(posted[after - 1].code, 1025);
+      EXPECT_EQ(posted[after - 1].number, c.count - 1);
+    }
+  }
+  updates::DropPostedAfter(postedBytes);
+
+  // A located sequence is remembered; a number that is no sequence number
+  // becomes 4.
+  for (const auto& [number, kept] : {std::pair{8, 8}, std::pair{-4, 4}, std::pair{40000, 4}, std::pair{6, 4}}) {
+    pass(1075, number);
+    EXPECT_EQ(Get32(song + SongField::RememberedSeq1), kept) << number;
+  }
+
+  // Held controllers of an object that is gone are forgotten, those of a
+  // live object kept.
+  const int32_t live = 64, gone = 0x7F00;
+  ASSERT_NE(NewEnvObject(0, -1, live, 0), nullptr);
+  ControllerState(live).sustain = 1;
+  ControllerState(gone).sustain = 1;
+  pass(1038);
+  EXPECT_EQ(ControllerState(live).sustain, 1);
+  EXPECT_EQ(ControllerState(gone).sustain, 0);
+  ControllerState(live) = ControllerMasks{};
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "host/base/Config.h"
 #include "host/base/tests/TestFiles.h"
 #include "host/user/DisplayHook.h"
+#include "host/user/Menus.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
@@ -20,11 +21,13 @@
 #include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/RecordSetup.h"
+#include "kestrom/engine/SongDispatch.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Memory.h"
+#include "kestrom/platform/MenuBar.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "host/user/Controls.h"
 #include "host/user/Input.h"
@@ -855,6 +858,97 @@ TEST_F(WindowClassesTest, AnEditorOpensOnTheFrontWindowsSelection) {
   WindowRec* m = OpenEditorOnSelection(kMixerClass);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(WindowView(m)->sequence, folder);
+}
+
+// The song's windows carry the modified mark while it holds changes not
+// written: a change puts it on every window of the song, saving takes it
+// off; another song's window is left alone.
+TEST_F(WindowClassesTest, TheSongsWindowTitlesShowWhetherItHoldsChangesNotWritten) {
+  uint8_t* song = reinterpret_cast<uint8_t*>(Doc(doc_)->data->data);
+  WindowRec* arrange = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(arrange, nullptr);
+  char text[256] = {};
+  GetWindowTitle(arrange, text);
+  const std::string title = text;
+  ASSERT_FALSE(title.empty());
+  WindowRec* other = OpenProgramWindow("Tool", &gToolList, nullptr, 200, 150, 120, 40, 0);
+  ASSERT_NE(other, nullptr);
+  other->document = nullptr;
+  auto titleOf = [](WindowRec* w) {
+    char t[256] = {};
+    GetWindowTitle(w, t);
+    return std::string(t);
+  };
+  song[SongField::Modified] = 0;
+  updates::UpdateMessage m;
+  m.code = 129;
+  m.song = song;
+  SongDispatchPass(&m, 1);
+  EXPECT_EQ(titleOf(arrange), title + " *");
+  EXPECT_EQ(titleOf(other), "Tool");
+  SongDispatchPass(&m, 1);  // marked once
+  EXPECT_EQ(titleOf(arrange), title + " *");
+  ClearSongModified(song);
+  EXPECT_EQ(titleOf(arrange), title);
+}
+
+// A played meta event asks for the record window: value 2 opens the song's
+// recording settings after the dispatch; other values are dropped, and a
+// request waiting keeps out a second one.
+TEST_F(WindowClassesTest, ARecordWindowRequestOfThePlayedSongOpensTheRecordingSettings) {
+  auto settingsOpen = [] {
+    for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w)) {
+      char t[256] = {};
+      GetWindowTitle(w, t);
+      if (std::string(t) == "Song Settings") return true;
+    }
+    return false;
+  };
+  RequestRecordWindow(3);
+  RequestRecordWindow(2);  // ignored: one is waiting
+  EXPECT_EQ(PendingRecordWindowRequest(), 3);
+  AfterDispatchStep();
+  EXPECT_EQ(PendingRecordWindowRequest(), 0);
+  EXPECT_FALSE(settingsOpen());
+  RequestRecordWindow(2);
+  AfterDispatchStep();
+  EXPECT_EQ(PendingRecordWindowRequest(), 0);
+  EXPECT_TRUE(settingsOpen());
+}
+
+// The Transport menu shows the keys that the key-command table assigns: a
+// learned key, a key with modifiers, none; a reset brings back the
+// defaults' marks.
+TEST_F(WindowClassesTest, TheTransportMenuShowsTheKeysTheTableAssigns) {
+  HMENU menu = MenuBar().transportMenu;
+  ASSERT_NE(menu, nullptr);
+  auto itemText = [menu](const std::string& name) {
+    char text[128];
+    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+      GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+      const std::string t = text;
+      if (t.substr(0, t.find('\t')) == name) return t;
+    }
+    return std::string("(none)");
+  };
+  auto assign = [](int number, uint8_t key, uint8_t modifiers, uint8_t flags) {
+    uint8_t* e = KeyAssignment(number);
+    e[KeyByte::Key] = key;
+    e[KeyByte::Modifiers] = modifiers;
+    e[KeyByte::Flags] = flags;
+  };
+  assign(4, 'p', 0, 0);                                         // Play
+  assign(10, VK_F5, kModControl | kModShift, kKeyFlagVirtual);  // Stop
+  assign(2, 0, 0, 0);                                           // Record
+  RebuildMenuKeyMarks();
+  EXPECT_EQ(itemText("Play"), "Play\tP");
+  EXPECT_EQ(itemText("Stop"), "Stop\tCtrl+Shift+F5");
+  EXPECT_EQ(itemText("Record"), "Record");
+  ResetSettings(1);
+  EXPECT_NE(AssignedKeyText(4), "P");
+  EXPECT_EQ(itemText("Play"), AssignedKeyText(4).empty() ? "Play" : "Play\t" + AssignedKeyText(4));
+  EXPECT_EQ(itemText("Stop"), "Stop\t" + AssignedKeyText(10));
+  EXPECT_FALSE(AssignedKeyText(10).empty());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 # Key commands and screensets on a virtual X display, bare or (with
 # "openbox" as the second argument) under a window manager. Window > Key
 # Commands opens the list; with "Learn by Key Label" on, a click on Play and
-# F5 give Play the key F5, which then starts the song (the MIDI file device
+# F5 give Play the key F5, which the Transport menu then shows and which starts the song (the MIDI file device
 # logs the start and the clock) with the metronome that K switched on. Window > Tile moves the windows; the digit
 # 2 stores screenset 1 and recalls the empty screenset 2, the digit 1 brings
 # the tiled windows back exactly as they were.
@@ -46,6 +46,43 @@ differ() {
 }
 window_menu() { click 120 9; xkey "$frame" "$1"; sleep 0.8; }
 
+# A picture of the key column of the Transport menu's Play row (the menu
+# drops below its title at the frame's top left). The title is clicked
+# again while no menu shows (a loaded server may lose a click), and the
+# menu is closed before going on.
+play_key_shot() {
+  local x y try
+  x=$(xwininfo -id "$frame" | sed -n 's/.*Absolute upper-left X: *//p')
+  y=$(xwininfo -id "$frame" | sed -n 's/.*Absolute upper-left Y: *//p')
+  # Where the menu shows (under a window manager the frame's own title
+  # changes as it gains the focus).
+  local area="280x250+$((x + 40))+$((y + 22))"
+  menu_area() { import -window root "$work/$1-full.png" && convert "$work/$1-full.png" -crop "$area" +repage "$work/$1.png"; }
+  menu_area menu-closed
+  for try in 1 2 3; do
+    click 65 9
+    for _ in $(seq 10); do
+      menu_area menu
+      [[ $(differ menu-closed menu) -gt 2000 ]] && break 2
+      sleep 0.2
+    done
+  done
+  convert "$work/menu-full.png" -crop "90x14+$((x + 220))+$((y + 61))" +repage "$work/$1.png"
+  [[ -n "${SHOTS_DIR:-}" ]] && cp "$work/menu-full.png" "$SHOTS_DIR/$mode-$1-menu.png"
+  # A click on the status bar closes the menu.
+  for try in 1 2 3 4 5; do
+    click 300 538
+    for _ in $(seq 10); do
+      menu_area menu-gone
+      [[ $(differ menu-closed menu-gone) -lt 2000 ]] && return 0
+      sleep 0.1
+    done
+  done
+  [[ -n "${SHOTS_DIR:-}" ]] && cp "$work/menu-gone-full.png" "$SHOTS_DIR/$mode-menu-gone.png"
+  fail "the Transport menu did not close"
+}
+play_key_shot play-key-before
+
 # The key commands window, over the arrange window.
 shot before
 window_menu k
@@ -61,6 +98,9 @@ sleep 0.3
 click 38 112
 click 700 200
 grep -q ' FB$' "$work/midi.txt" 2>/dev/null && fail "the song played before its key was pressed"
+# The Transport menu shows the learned key beside Play.
+play_key_shot play-key-after
+[[ $(differ play-key-before play-key-after) -gt 10 ]] || fail "the Transport menu does not show Play's new key"
 # K switches the metronome on: bar clicks (note 37, velocity 112) and beat
 # clicks (velocity 88) on the click's port, the first output port.
 xkey "$frame" k

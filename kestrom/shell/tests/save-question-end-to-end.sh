@@ -130,9 +130,29 @@ start "$song" second
 xkey "$frame" alt+F4
 ends "$pid" || fail "an unchanged song did not quit at once"
 
+# The width of the text in the arrange window's caption (dark blue) in a
+# picture of the frame: the modified mark makes it wider.
+caption_width() {
+  import -window "$frame" "$work/caption.png" 2>/dev/null || return 1
+  convert "$work/caption.png" -crop 200x14+30+50 +repage -bordercolor '#0A246A' -border 1 -fuzz 10% -trim \
+    -format '%w' info: 2>/dev/null
+}
+
 # Run 3: muted, quit: the question; "Don't save" leaves the file alone.
+# The edit puts the modified mark on the song's window titles.
 start "$song" third
+plain=$(caption_width)
+[[ -n "$plain" ]] || fail "no picture of the arrange window's caption"
 mute_track_1
+marked=""
+for _ in $(seq 50); do
+  marked=$(caption_width)
+  [[ -n "$marked" && "$marked" -ge $((plain + 4)) ]] && break
+  sleep 0.1
+done
+[[ -n "$marked" && "$marked" -ge $((plain + 4)) ]] ||
+  fail "the edited song's arrange window shows no modified mark (caption text $plain, then $marked pixels wide)"
+cp "$work/caption.png" "$work/marked.png"
 xkey "$frame" alt+F4
 box=$(question)
 [[ -n "$box" ]] || fail "quitting an edited song asked nothing"
@@ -169,4 +189,4 @@ grep -qE '^[0-9]+ 0 9. 3. ..$' "$work/fifth.txt" && fail "the muted track still 
 xkey "$frame" alt+F4
 [[ -n "$(question)" ]] && fail "the saved song asked to be saved again"
 ends "$pid" || fail "the saved song did not quit"
-echo "ok: an edited song asks before it goes; Don't save keeps the file, Save writes it"
+echo "ok: an edited song shows the mark and asks before it goes; Don't save keeps the file, Save writes it"
