@@ -28,6 +28,7 @@
 #include "trelvo/app/TimeEditWindows.h"
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/app/Vex4App.h"
+#include "trelvo/arrange/Bounce.h"
 #include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ViewMemories.h"
 #include "trelvo/arrange/ClipboardEdits.h"
@@ -75,6 +76,7 @@
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjectRenaming.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -1243,6 +1245,55 @@ void OpConvertBits(ProjektInfo* p, UINT, LONG choice) {
   if (RequireWaveProjectKind(p) && IsWave(p)) ConvertProjectBits(p, choice, nullptr, nullptr, 1);
 }
 
+// Mono and stereo conversions of wave projects. A project the linked
+// sequencer opened keeps its channels: the sequencer refers to them.
+bool RefuseSequencerProject(const ProjektInfo* p) {
+  if (!p || !(p->pi_Options & PO_FOR_SEQUENCER)) return false;
+  MessageBoxText(LoadResString(116, ""), MB_OK | MB_ICONEXCLAMATION);
+  return true;
+}
+void OpSplitLrWave(ProjektInfo* p, UINT, LONG) {
+  if (!p || RefuseSequencerProject(p) || !CheckProjectWritable(p, 1, 0)) return;
+  if (IsVip(p)) {
+    if (SplitStereoProjectsOfVip(p)) UpdateProjectViews(p, 0);
+  } else if (RequireWaveProject(p, 0) && SplitStereoProject(p)) {
+    UpdateProjectViews(p, 0);
+  }
+}
+void OpMonoToLr(ProjektInfo* p, UINT, LONG) {
+  if (RequireWaveProject(p, 0) && ConvertToStereo(p)) UpdateProjectViews(p, 0);
+}
+void OpLrToMono(ProjektInfo* p, UINT, LONG) {
+  if (RequireWaveProject(p, 0) && !RefuseSequencerProject(p) && ConvertToMono(p)) UpdateProjectViews(p, 0);
+}
+ProjektInfo* gJoinFirst = nullptr;
+bool JoinCandidate(const ProjektInfo* p) {
+  return IsWave(p) && p->pi_Length > 0 && p->pi_Mode == 1 && !(p->pi_Flags & SI_STEREO) &&
+         !(p->pi_Status & PS_READ_ONLY);
+}
+void OpJoinMono(ProjektInfo* p, UINT, LONG) {
+  if (!RequireWaveProject(p, 0) || RefuseSequencerProject(p)) return;
+  if (gJoinFirst && gJoinFirst != p) {
+    CompleteMonoJoin(p);
+    return;
+  }
+  ArmMonoJoin(p);
+}
+
+// Bouncing: the range mixed onto the current track (16-bit or float), and
+// the track bouncing dialog.
+void OpBounce(ProjektInfo* p, UINT id, LONG floatSamples) {
+  if (id == 33172 && !RequireVip(p)) return;
+  if (!IsPlainVip(p)) return;
+  StopPlayback(1);
+  if (BounceRange(p, static_cast<int>(floatSamples))) ActivateProject(p, 0x1);
+}
+void OpTrackBouncing(ProjektInfo* p, UINT, LONG) {
+  if (!RequireVip(p) || !IsPlainVip(p)) return;
+  StopPlayback(1);
+  TrackBouncingDialog(p);
+}
+
 void OpProcessOnly(ProjektInfo* p, UINT id, LONG) {
   if (!p) return;
   const DWORD mine = id == 33834 ? PS_PROCESS_LEFT_ONLY : PS_PROCESS_RIGHT_ONLY;
@@ -1587,6 +1638,31 @@ void RuleTimeUnit(ProjektInfo* p, CCmdUI* ui, LONG code) {
 }
 void RuleTrackTimeBase(ProjektInfo*, CCmdUI* ui, LONG) { ui->SetCheck((g_Settings.Flags3 & 0x4000) != 0); }
 void RuleWaveEditVip(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(IsWaveEditVip(p)); }
+// A wave project with a length that is not read-only hard-disk material,
+// with two channel records (32912, 32915) or one mono record (32913,
+// 32916); 32912 also for a VIP whose first selected object plays a source
+// of two channel records.
+void RuleChannels(ProjektInfo* p, CCmdUI* ui, LONG channels) {
+  if (ui->m_nID == 32912 && IsVip(p)) {
+    PlayListEntry* o = FindFirstSelectedObject(p);
+    ui->Enable(o && o->ple_PI && o->ple_PI->pi_Mode == 2);
+    return;
+  }
+  bool on = IsWave(p) && p->pi_Length > 0 && !(p->pi_Status & PS_READ_ONLY) && p->pi_Mode == channels;
+  if (channels == 1) on = on && !(p->pi_Flags & SI_STEREO);
+  ui->Enable(on);
+}
+// 33172 and 32960 are off while a recording runs, whatever the option says.
+void RuleBounce(ProjektInfo* p, CCmdUI* ui, LONG) {
+  if ((ui->m_nID == 33172 || ui->m_nID == 32960) && IsRecordingRunning()) {
+    ui->Enable(FALSE);
+    return;
+  }
+  if (ui->m_nID == 32960)
+    ui->Enable(IsPlainVip(p));
+  else
+    EnableForVip(p, ui, 1);
+}
 
 // The commands whose operation is not built yet: shown, never silent.
 void NotBuilt(ProjektInfo*, CCmdUI* ui, LONG) { ui->Enable(FALSE); }
@@ -1827,17 +1903,19 @@ const ProjectCommandRow kRows[] = {
     ROW(32872, 32872, NotBuilt, A, OpNothing, 0),
     ROW(32936, 32936, NotBuilt, A, OpNothing, 0),
     ROW(32951, 32952, NotBuilt, A, OpNothing, 0),
-    ROW(32912, 32913, NotBuilt, A, OpNothing, 0),
+    ROW(32912, 32912, RuleChannels, G, OpSplitLrWave, 2),
+    ROW(32913, 32913, RuleChannels, G, OpJoinMono, 1),
     ROW(32914, 32914, RuleWaveBits, G, OpBitResolutionDialog, 0),
-    ROW(32915, 32916, NotBuilt, A, OpNothing, 0),
+    ROW(32915, 32915, RuleChannels, G, OpLrToMono, 2),
+    ROW(32916, 32916, RuleChannels, G, OpMonoToLr, 1),
     ROW(33262, 33262, RuleWaveBits, A, OpConvertBits, 0),
     ROW(33263, 33263, RuleWaveBits, A, OpConvertBits, 1),
     ROW(33538, 33538, NotBuilt, A, OpNothing, 0),
     ROW(33234, 33234, RuleNoiseSample, G, OpNoiseSample, 0),
     ROW(33017, 33017, NotBuilt, A, OpNothing, 0),
-    ROW(33172, 33172, NotBuilt, A, OpNothing, 0),
-    ROW(33267, 33267, NotBuilt, A, OpNothing, 0),
-    ROW(32960, 32960, NotBuilt, A, OpNothing, 0),
+    ROW(33172, 33172, RuleBounce, A, OpBounce, 0),
+    ROW(33267, 33267, RuleBounce, A, OpBounce, 1),
+    ROW(32960, 32960, RuleBounce, A, OpTrackBouncing, 0),
     ROW(33209, 33209, NotBuilt, A, OpNothing, 0),
     ROW(33279, 33279, NotBuilt, A, OpNothing, 0),
     ROW(33636, 33636, NotBuilt, A, OpNothing, 0),
@@ -2175,4 +2253,26 @@ const ProjectCommandKey* ProjectCommandKeys(size_t* count) {
   }();
   if (count) *count = all.size();
   return all.data();
+}
+
+void ArmMonoJoin(ProjektInfo* first) { gJoinFirst = first; }
+bool IsMonoJoinPending() { return gJoinFirst != nullptr; }
+
+void NoteActivationForJoin(ProjektInfo* project) {
+  if (!gJoinFirst || project == gJoinFirst) return;
+  if (!IsValidWaveProject(gJoinFirst) || !JoinCandidate(project)) {
+    gJoinFirst = nullptr;
+    return;
+  }
+  // The join closes the second project: it runs once its activation is over.
+  if (HWND frame = GetMainFrameWindow()) PostMessage(frame, WM_COMMAND, 32913, 0);
+}
+
+int CompleteMonoJoin(ProjektInfo* second) {
+  ProjektInfo* first = gJoinFirst;
+  gJoinFirst = nullptr;
+  if (!first || first == second || !IsValidWaveProject(first) || !JoinCandidate(first) || !JoinCandidate(second)) return 0;
+  if (!LinkProjectsToStereo(second, first)) return 0;
+  UpdateProjectViews(first, 0);
+  return 1;
 }

@@ -86,3 +86,14 @@ void RemoveObjectLoop(PlayListEntry* object);
 void AdjustSelectedStretch(ProjektInfo* project, float delta);
 // Definable zoom level n (1..4): with Shift the width is stored.
 void DefinableZoom(ProjektInfo* project, int n);
+
+// "2 Mono -> Stereo-/LR-Wave": the join waits for a second project window
+// to be activated; the first project becomes the left side.
+void ArmMonoJoin(ProjektInfo* first);
+bool IsMonoJoinPending();
+// Called when a project window is activated: another mono wave project
+// completes the join (through the command, after the activation), anything
+// else ends the wait.
+void NoteActivationForJoin(ProjektInfo* project);
+// Joins the armed first project (left) with `second` (right): 1 or 0.
+int CompleteMonoJoin(ProjektInfo* second);
