@@ -109,7 +109,7 @@ ProjektInfo* NewBounceProject(ProjektInfo* vip, int floatSamples, const char* na
   params.pp_Rate = vip->pi_Rate > 0 ? vip->pi_Rate : 44100;
   params.pp_Sample.sp_Length = 0;
   params.pp_Sample.sp_Bits = floatSamples ? 32 : 16;
-  params.pp_Sample.sp_CreationFlags = (file ? SI_FILE : SI_RAM) | SI_STEREO;
+  params.pp_Sample.sp_CreationFlags = (file ? SI_FILE | SI_WAV_FILE : SI_RAM) | SI_STEREO;
   params.pp_Tempo = vip->pi_Tempo > 0.0 ? vip->pi_Tempo : 120.0;
   params.pp_Resolution = vip->pi_Resolution > 0 ? vip->pi_Resolution : 384;
   const std::string n = FreeBounceName(file ? folder : nullptr, name && *name ? name : vip->pi_Name);

@@ -158,12 +158,25 @@ TEST_F(ProjectCommandsTest, StatesOfChosenCommands) {
       {32886, wave, true, 1},    {32884, wave, true, 0},    {32968, wave, false, -1}, {32969, wave, false, -1},
       {33828, vip, true, -1},    {33829, vip, false, -1},   {33834, wave, true, 0},   {33752, wave, true, 0},
       {32994, vip, true, 0},     {32994, wave, false, 0},   {33817, wave, false, -1}, {32804, vip, true, -1},
+      {33172, vip, true, -1},    {33172, wave, false, -1},  {33267, vip, true, -1},   {32960, vip, true, -1},
+      {32960, wave, false, -1},  {32916, wave, false, -1},  {32913, wave, false, -1}, {32915, wave, false, -1},
+      {32912, wave, false, -1},  {32912, vip, false, -1},
   };
   for (const Case& c : cases) {
     const ItemState s = Update(c.project, c.id);
     EXPECT_EQ(s.enabled, c.enabled) << c.id << (c.project == wave ? " wave" : " vip");
     EXPECT_EQ(s.checked, c.checked) << c.id;
   }
+  // One mono channel record converts to LR and joins; a wave-edit VIP
+  // bounces nothing.
+  ProjektInfo* mono = MakeRamWave("mono", 2000, false);
+  EXPECT_TRUE(Update(mono, 32916).enabled);
+  EXPECT_TRUE(Update(mono, 32913).enabled);
+  EXPECT_FALSE(Update(mono, 32915).enabled);
+  vip->pi_Status |= PS_STANDS_FOR_WAVE;
+  EXPECT_FALSE(Update(vip, 32960).enabled);
+  EXPECT_FALSE(Update(vip, 33172).enabled);
+  vip->pi_Status &= ~static_cast<DWORD>(PS_STANDS_FOR_WAVE);
   // A compressed-file project cannot be copied, but cut.
   wave->pi_Flags |= 0x20000000;
   EXPECT_FALSE(Update(wave, 57634).enabled);

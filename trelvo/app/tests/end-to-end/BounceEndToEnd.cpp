@@ -1,0 +1,122 @@
+// The running application on a real X display (run by
+// bounce-end-to-end.sh under Xvfb): a VIP of two tracks, a.wav on the
+// first and b.wav on the second, with a range marked. Track Bouncing from
+// its dialog (OK with the current track chosen) renders the first track
+// over the range into a new object; then Bouncing (internal Mixdown) mixes
+// both tracks over the range onto the first. The files of the two renders
+// go to $E2E_WORK/bounces.txt for sox to check; screenshots of the dialog
+// and of the arrangement go to $E2E_WORK.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "host/kernel/Modules.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
+#include "trelvo/app/tests/end-to-end/RunningApplication.h"
+#include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
+#include "trelvo/app/CurrentTrack.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/arrange/ObjectPositions.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/EntryPools.h"
+#include "trelvo/store/OpenWaveProject.h"
+#include "trelvo/store/PartFiles.h"
+#include "trelvo/store/SampleFiles.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjectWindows.h"
+
+CVex4App gApp;
+
+namespace {
+
+PlayListEntry* Place(ProjektInfo* vip, int track, ProjektInfo* wave, LONG start) {
+  PlayListEntry* o = CreatePlayListEntry("E2E", __LINE__);
+  if (!o) return nullptr;
+  o->ple_PI = wave;
+  o->ple_SI = FirstEntry<SampleInfo>(&wave->pi_Channels);
+  o->ple_StartZeit = start;
+  o->ple_EndZeit = start + wave->pi_Length;
+  o->ple_SourceEnd = wave->pi_Length;
+  o->ple_RightBorder = wave->pi_Length;
+  o->ple_TimeStamp = -1;
+  std::strcpy(o->ple_Name, track ? "b" : "a");
+  LockSample(o->ple_SI);
+  InsertObjectSorted(o, Track(vip, track));
+  UpdateObjectPositions(o, 51, OP_SOURCE_SAMPLES);
+  UpdateTrackOverlaps(vip, Track(vip, track));
+  return o;
+}
+
+// The render an object of the track plays, when one plays a bounce.
+ProjektInfo* BounceOn(ProjektInfo* vip, int track, ProjektInfo* other) {
+  for (auto* o = FirstEntry<PlayListEntry>(&Track(vip, track)->si_Objects); o; o = NextEntry(o))
+    if (o->ple_PI && o->ple_PI != other && std::strstr(o->ple_PI->pi_Name, "_Bounce")) return o->ple_PI;
+  return nullptr;
+}
+
+std::string FileOf(ProjektInfo* w) {
+  SampleInfo* ch = FirstEntry<SampleInfo>(&w->pi_Channels);
+  return ch && ch->si_Extension ? ch->si_Extension->sf_Name : "";
+}
+
+TEST(BounceEndToEnd, TracksAreBouncedFromTheDialogAndMixedDownFromTheCommand) {
+  g_Settings.Flags |= 0x80;  // commands are enabled by their rules
+  host::CopyBounded(g_Settings.RecordDirectory, sizeof g_Settings.RecordDirectory, (gWork + "/").c_str());
+  ProjektInfo* a = LoadWaveProject((gWork + "/a.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ProjektInfo* b = LoadWaveProject((gWork + "/b.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_TRUE(a && b);
+  ProjektInfo* vip = NewStereoVip("bounce.vip", 3);
+  ASSERT_NE(vip, nullptr);
+  ASSERT_TRUE(Place(vip, 0, a, 0) && Place(vip, 1, b, 0));
+  ASSERT_NE(CreateProjectWindow(vip), nullptr);
+  vip->pi_RangeInfo.ri_Left = 22050;
+  vip->pi_RangeInfo.ri_Right = 66150;
+  SelectTrack(vip, 0);
+  Settle();
+  Shot("arrangement.png");
+
+  // Track Bouncing: the dialog shows with the current track chosen; OK.
+  std::string dialog;
+  std::thread user([&dialog] {
+    for (int i = 0; i < 100 && dialog.empty(); ++i) {
+      dialog = Capture("xdotool search --name '^Track Bouncing' 2>/dev/null | head -1");
+      if (dialog.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (dialog.empty()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("track-bouncing.png");
+    Xdo("windowfocus --sync " + dialog);
+    for (int again = 0; again < 5; ++again) {
+      Xdo("key --window " + dialog + " Return");
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      if (Capture("xdotool getwindowname " + dialog + " 2>/dev/null").empty()) break;
+    }
+  });
+  AfxGetMainWnd()->PostMessage(WM_COMMAND, 32960, 0);
+  const bool bounced = PumpUntil([&] { return BounceOn(vip, 0, nullptr) != nullptr; }, 30);
+  user.join();
+  ASSERT_FALSE(dialog.empty()) << "the track bouncing dialog did not show";
+  ASSERT_TRUE(bounced) << "no track bounce on the first track";
+  ProjektInfo* track = BounceOn(vip, 0, nullptr);
+  Settle();
+  Shot("track-bounced.png");
+
+  // Bouncing (internal Mixdown) of both tracks onto the first.
+  AfxGetMainWnd()->PostMessage(WM_COMMAND, 33172, 0);
+  ASSERT_TRUE(PumpUntil([&] { return BounceOn(vip, 0, track) != nullptr; }, 30)) << "no mixdown on the first track";
+  ProjektInfo* mix = BounceOn(vip, 0, track);
+  Settle();
+  Shot("mixed-down.png");
+  std::ofstream(gWork + "/bounces.txt") << FileOf(track) << "\n" << FileOf(mix) << "\n";
+  // The project counts as unchanged: no close question waits on the display.
+  vip->pi_Changes = 0;
+  vip->pi_Edited = 0;
+}
+
+}  // namespace
