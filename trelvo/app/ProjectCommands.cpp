@@ -12,6 +12,8 @@
 #include "host/user/Input.h"
 #include "host/user/Menus.h"
 #include "host/user/Paint.h"
+#include "trelvo/AudioEffects/EffectEditDialog.h"
+#include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/FileCommands.h"
@@ -64,6 +66,7 @@
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/PlayBuffer.h"
 #include "trelvo/dsp/ProjectLength.h"
+#include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/settings/Colors.h"
@@ -1245,6 +1248,41 @@ void OpConvertBits(ProjektInfo* p, UINT, LONG choice) {
   if (RequireWaveProjectKind(p) && IsWave(p)) ConvertProjectBits(p, choice, nullptr, nullptr, 1);
 }
 
+// New object: the current wave project's range (all of it for a cursor)
+// as objects from the range's first track at the range start.
+void OpNewObject(ProjektInfo* p, UINT, LONG) {
+  if (!RequireVip(p)) return;
+  ProjektInfo* source = g_GlobalInfo ? g_GlobalInfo->gi_CurrentWaveProject : nullptr;
+  if (!IsWave(source) || !source->pi_Window) return;
+  if (source->pi_RangeInfo.ri_Left == source->pi_RangeInfo.ri_Right) {
+    source->pi_RangeInfo.ri_Left = 0;
+    source->pi_RangeInfo.ri_Right = source->pi_Length;
+    Redraw(source);
+  }
+  if (!InsertWaveObjects(p, RangeStart(p), GetRangeFirstTrack(p), kDefaultObjectColour2, kDefaultObjectColour1, 0,
+                         nullptr, 1, nullptr, 0))
+    return;
+  SaveUndoSnapshot(p, 542, 0, 0);
+  Redraw(p);
+}
+
+// The effect chain editor of the first selected object (its default chain
+// made first when it has none) and of the master.
+void OpObjectChain(ProjektInfo* p, UINT, LONG) {
+  PlayListEntry* o = IsVip(p) ? FindFirstSelectedObject(p) : nullptr;
+  if (!o) return;
+  if (!FirstChain(o->ple_FXChains, o->ple_FXChainCount) && !CreateObjectFXChain(o, nullptr, -1)) return;
+  EditChainsTogether(o->ple_FXChains, o->ple_FXChainCount);
+  Redraw(p);
+}
+void OpMasterChain(ProjektInfo* p, UINT, LONG) {
+  LONG* count = nullptr;
+  CAudioEffChain*** chains = IsVip(p) ? GetChannelEffectChains(p, 0, &count) : nullptr;
+  if (!chains || !count) return;
+  if (!FirstChain(*chains, *count) && !InitMasterFXChain(p)) return;
+  EditChainsTogether(*chains, *count);
+}
+
 // Mono and stereo conversions of wave projects. A project the linked
 // sequencer opened keeps its channels: the sequencer refers to them.
 bool RefuseSequencerProject(const ProjektInfo* p) {
@@ -1642,6 +1680,14 @@ void RuleWaveEditVip(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(IsWaveEditVi
 // with two channel records (32912, 32915) or one mono record (32913,
 // 32916); 32912 also for a VIP whose first selected object plays a source
 // of two channel records.
+void RuleNewObject(ProjektInfo* p, CCmdUI* ui, LONG) {
+  ProjektInfo* source = g_GlobalInfo ? g_GlobalInfo->gi_CurrentWaveProject : nullptr;
+  if (!IsWave(source)) {
+    ui->Enable(FALSE);
+    return;
+  }
+  EnableForVip(p, ui, 1);
+}
 void RuleChannels(ProjektInfo* p, CCmdUI* ui, LONG channels) {
   if (ui->m_nID == 32912 && IsVip(p)) {
     PlayListEntry* o = FindFirstSelectedObject(p);
@@ -1806,7 +1852,7 @@ const ProjectCommandRow kRows[] = {
     ROW(32973, 32973, RuleVip, G, OpObjectEditor, 0),
     ROW(32981, 32981, RulePlainVipOnly, G, OpObjectDialog, 0),
     ROW(32911, 32911, RuleSelected, G, OpObjectDialog, 0),
-    ROW(32809, 32809, NotBuilt, A, OpNothing, 0),
+    ROW(32809, 32809, RuleNewObject, A, OpNewObject, 0),
     ROW(33682, 33682, RuleSplitAudioMarkers, A, OpSplitAtAudioMarkers, 0),
     ROW(33366, 33366, NotBuilt, A, OpNothing, 0),
     ROW(33394, 33394, RuleSelected, G, OpTakeManager, 0),
@@ -1819,8 +1865,8 @@ const ProjectCommandRow kRows[] = {
     ROW(33384, 33393, RuleObjectMoves, G, OpKeyMove, 0),
     ROW(33400, 33409, RuleObjectMoves, G, OpKeyMove, 0),
     ROW(33411, 33434, RuleObjectMoves, G, OpKeyMove, 0),
-    ROW(33754, 33754, NotBuilt, A, OpNothing, 0),
-    ROW(33757, 33757, NotBuilt, A, OpNothing, 0),
+    ROW(33754, 33754, RuleEnabled, A, OpObjectChain, 0),
+    ROW(33757, 33757, RuleEnabled, A, OpMasterChain, 0),
     ROW(33864, 33864, Disabled, A, OpNothing, 0),
     // Loops.
     ROW(32967, 32967, RuleWaveData, G, OpPhysicalLoop, 1),

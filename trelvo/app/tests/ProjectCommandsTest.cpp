@@ -18,6 +18,7 @@
 #include "host/user/Dialog.h"
 #include "host/user/Input.h"
 #include "host/user/Scripted.h"
+#include "host/user/Window.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/NumberDialog.h"
@@ -35,6 +36,7 @@
 #include "trelvo/arrange/tests/WavFiles.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MarkerEntries.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -975,6 +977,47 @@ TEST_F(ProjectCommandsTest, ObjectsGoBackToTheirOriginalTimePosition) {
   EXPECT_EQ(b->ple_StartZeit, 5000);
   EXPECT_EQ(c->ple_StartZeit, 8000) << "an object without an original position stays";
   EXPECT_EQ(FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects), a) << "the track stays in time order";
+}
+
+}  // namespace
+
+namespace {
+
+// New Object puts the current wave project's range (all of it for a
+// cursor) on the range's first track at the range start, as one undo step;
+// without a current wave project shown in a window nothing happens.
+TEST_F(ProjectCommandsTest, NewObjectPlacesTheCurrentWaveProject) {
+  ProjektInfo* wave = MakeRamWave("take", 3000, true);
+  ProjektInfo* vip = MakeVip(3, "arrangement", 20000);
+  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 5000;
+  vip->pi_RangeInfo.ri_StartChannel = vip->pi_RangeInfo.ri_EndChannel = 1;
+  Rules(true);
+  g_GlobalInfo->gi_CurrentWaveProject = nullptr;
+  EXPECT_FALSE(Update(vip, 32809).enabled);
+  g_GlobalInfo->gi_CurrentWaveProject = wave;
+  EXPECT_TRUE(Update(vip, 32809).enabled);
+  EXPECT_FALSE(Update(wave, 32809).enabled);
+  // Not shown in a window: nothing.
+  RunProjectCommand(vip, 32809);
+  EXPECT_EQ(Track(vip, 1)->si_ObjectCount, 0);
+  HWND window = CreateWindowEx(0, "STATIC", "take", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  wave->pi_Window = window;
+  const DWORD undo = g_UndoFlags;
+  g_UndoFlags |= UF_SNAPSHOT_UNDO;
+  const LONG snapshots = vip->pi_UndoSnapshotCount;
+  RunProjectCommand(vip, 32809);
+  g_UndoFlags = undo;
+  wave->pi_Window = nullptr;
+  DestroyWindow(window);
+  g_GlobalInfo->gi_CurrentWaveProject = nullptr;
+  ASSERT_EQ(Track(vip, 1)->si_ObjectCount, 1);
+  EXPECT_EQ(Track(vip, 0)->si_ObjectCount, 0);
+  PlayListEntry* o = FirstEntry<PlayListEntry>(&Track(vip, 1)->si_Objects);
+  EXPECT_EQ(o->ple_PI, wave);
+  EXPECT_EQ(o->ple_StartZeit, 5000);
+  EXPECT_EQ(o->ple_EndZeit, 8000);
+  EXPECT_EQ(vip->pi_UndoSnapshotCount, snapshots + 1);
 }
 
 }  // namespace

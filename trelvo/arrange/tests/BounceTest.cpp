@@ -22,6 +22,7 @@
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/PartFiles.h"
 #include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/UndoSnapshots.h"
 #include "host/base/Strings.h"
 
 namespace {
@@ -111,7 +112,12 @@ TEST_F(BounceTest, BouncesWhatIsAudibleOntoTheCurrentTrack) {
     TrackOf(v, 0)->si_TrackFlags |= c.track0Flags;
     TrackOf(v, 1)->si_TrackFlags |= c.track1Flags;
     UpdateTrackSoloStates(v);
+    const DWORD undo = g_UndoFlags;
+    g_UndoFlags |= UF_SNAPSHOT_UNDO;
+    const LONG snapshots = v->pi_UndoSnapshotCount;
     ProjektInfo* w = Keep(BounceRange(v, c.floatSamples));
+    g_UndoFlags = undo;
+    EXPECT_EQ(v->pi_UndoSnapshotCount, snapshots + 1);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->pi_Length, 3000);
     EXPECT_EQ(FirstEntry<SampleInfo>(&w->pi_Channels)->si_BytesPerSample, c.floatSamples ? 4 : 2);
@@ -134,7 +140,7 @@ TEST_F(BounceTest, BouncesWhatIsAudibleOntoTheCurrentTrack) {
         EXPECT_EQ(o->ple_EndZeit, 5000);
       }
     EXPECT_TRUE(found);
-    // The render counts as one undo step and leaves no work bits behind.
+    // The render leaves no work bits behind.
     EXPECT_EQ(TrackOf(v, 0)->si_Flags2 & (BOUNCE_RECEIVES | BOUNCE_LEFT_OUT | BOUNCE_TO_OUTPUT), 0u);
     EXPECT_EQ(TrackOf(v, 1)->si_Flags2 & (BOUNCE_RECEIVES | BOUNCE_LEFT_OUT | BOUNCE_TO_OUTPUT), 0u);
   }
