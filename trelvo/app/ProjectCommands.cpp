@@ -1157,6 +1157,9 @@ void OpReverse(ProjektInfo* p, UINT, LONG) {
 void OpInvert(ProjektInfo* p, UINT, LONG mask) {
   if (WaveGuard(p)) InvertPhase(p, static_cast<int>(mask));
 }
+void OpFade(ProjektInfo* p, UINT, LONG) {
+  if (WaveGuard(p)) FadeDialog(p);
+}
 void OpSetZero(ProjektInfo* p, UINT, LONG) {
   if (RequireWaveProject(p, 1)) SetSilence(p);
 }
@@ -1946,7 +1949,7 @@ const ProjectCommandRow kRows[] = {
     ROW(33834, 33835, RuleProcessOnly, A, OpProcessOnly, 0),
     // Dialog processes and conversions of the sample operations and the
     // store that are not built yet.
-    ROW(32872, 32872, NotBuilt, A, OpNothing, 0),
+    ROW(32872, 32872, RuleWaveData, G, OpFade, 1),
     ROW(32936, 32936, NotBuilt, A, OpNothing, 0),
     ROW(32951, 32952, NotBuilt, A, OpNothing, 0),
     ROW(32912, 32912, RuleChannels, G, OpSplitLrWave, 2),

@@ -28,6 +28,7 @@ enum : LONG {
   CODE_SCALE = 64,
   CODE_DIFFERENTIATE = 65,
   CODE_RESCALE = 66,
+  CODE_FADE = 67,
 };
 
 constexpr LONGLONG kChunkFrames = 1 << 16;
@@ -322,6 +323,20 @@ int ScaleAmplitude(ProjektInfo* project, int direction) {
   const double gain = direction > 0 ? 2.0 : 0.5;
   p.Map(ProcessedChannels(project, AllChannels(project)),
         [gain](float v, const Side& s) { return Stored(s.si, static_cast<double>(v) * gain); });
+  return p.Done();
+}
+
+int FadeRange(ProjektInfo* project, int fadeOut) {
+  Process p(project, CODE_FADE);
+  if (!p.ok()) return 0;
+  const double last = static_cast<double>(p.b() - p.a() - 1);
+  // Each side runs through the span in order: its own frame counter.
+  LONGLONG at[2] = {0, 0};
+  p.Map(ProcessedChannels(project, AllChannels(project)), [&](float v, const Side& s) {
+    const double x = last > 0.0 ? static_cast<double>(at[s.logical & 1]++) / last : 0.0;
+    const double gain = fadeOut ? 1.0 - x : x;
+    return Stored(s.si, static_cast<double>(v) * gain);
+  });
   return p.Done();
 }
 

@@ -22,6 +22,11 @@ int NormalizeRange(ProjektInfo* project, double percent);
 // 1 doubles, -1 halves the amplitude.
 int ScaleAmplitude(ProjektInfo* project, int direction);
 int DifferentiateRange(ProjektInfo* project);
+// A linear fade over the span: in from silence to the full level, or out
+// from the full level to silence (the last frame silent).
+int FadeRange(ProjektInfo* project, int fadeOut);
+// The fade dialog: in or out, then the fade. 1 when it ran.
+int FadeDialog(ProjektInfo* project);
 int RemoveDcOffset(ProjektInfo* project);
 int SwitchChannels(ProjektInfo* project);
 // Every sample of a 24-bit or 32-bit project times 1/8388607; other formats stay.

@@ -154,7 +154,7 @@ TEST_F(ProjectCommandsTest, StatesOfChosenCommands) {
   const Case cases[] = {
       {57634, wave, true, -1},   {57635, wave, true, -1},   {32871, wave, true, -1},  {32871, vip, false, -1},
       {32873, wave, true, -1},   {32918, wave, false, -1},  {33368, wave, false, -1}, {33197, wave, true, -1},
-      {32872, wave, false, -1},  {33234, wave, true, -1},   {33234, vip, false, -1},  {33262, wave, false, -1},
+      {32872, wave, true, -1},   {33234, wave, true, -1},   {33234, vip, false, -1},  {33262, wave, false, -1},
       {33263, wave, true, -1},   {32914, wave, true, -1},   {32993, vip, true, -1},   {32993, wave, false, -1},
       {33273, vip, true, -1},    {33633, vip, true, -1},    {33633, wave, false, -1},  {32812, vip, true, -1},   {32812, wave, false, -1},
       {32886, wave, true, 1},    {32884, wave, true, 0},    {32968, wave, false, -1}, {32969, wave, false, -1},
@@ -1018,6 +1018,43 @@ TEST_F(ProjectCommandsTest, NewObjectPlacesTheCurrentWaveProject) {
   EXPECT_EQ(o->ple_StartZeit, 5000);
   EXPECT_EQ(o->ple_EndZeit, 8000);
   EXPECT_EQ(vip->pi_UndoSnapshotCount, snapshots + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A linear fade over the range: in from silence, out to silence, on the
+// channels the process-only switches leave; outside the range nothing
+// changes.
+TEST_F(ProjectCommandsTest, FadeRunsLinearlyOverTheRange) {
+  struct Case {
+    int fadeOut;
+    DWORD only;
+    // Expected left and right at range frames 0, 500 and 999.
+    float left[3], right[3];
+  } cases[] = {
+      {0, 0, {0, 5005, 10000}, {0, 5005, 10000}},
+      {1, 0, {10000, 4995, 0}, {10000, 4995, 0}},
+      {1, PS_PROCESS_LEFT_ONLY, {10000, 4995, 0}, {10000, 10000, 10000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fadeOut);
+    ProjektInfo* wave = MakeRamWave("fade", 2000, true);
+    SetSamples(wave, std::vector<float>(4000, 10000.0f));
+    wave->pi_RangeInfo.ri_Left = 1100;
+    wave->pi_RangeInfo.ri_Right = 100;
+    wave->pi_Status |= c.only;
+    ASSERT_EQ(FadeRange(wave, c.fadeOut), 1);
+    const std::vector<float> v = Samples(wave);
+    const size_t at[3] = {100, 600, 1099};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(v[2 * at[i]], c.left[i]) << at[i];
+      EXPECT_EQ(v[2 * at[i] + 1], c.right[i]) << at[i];
+    }
+    EXPECT_EQ(v[2 * 99], 10000.0f);
+    EXPECT_EQ(v[2 * 1100 + 1], 10000.0f);
+  }
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 # track of a two-track VIP over the range [22050, 66150) from the Track
 # Bouncing dialog and then mixes both tracks down onto it. sox reads the two
 # rendered files: the track bounce must be a.wav's frames of the range, the
-# mixdown the sum of a.wav and b.wav there, each within one step.
+# mixdown the sum of a.wav and b.wav there, each within one step. Then the
+# Fade In/Out dialog runs a fade out over the first second of b.wav.
 # Exits 77 (skipped) when Xvfb, xdotool or sox is missing.
 set -u
 program="$1"
@@ -15,7 +16,7 @@ sox -n -r 44100 -c 2 -b 16 "$work/a.wav" synth 2 sine 440 gain -8 || exit 1
 sox -n -r 44100 -c 2 -b 16 "$work/b.wav" synth 2 sine 660 gain -10 || exit 1
 export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work"
 "$program" >"$work/log.txt" 2>&1 || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
-for shot in arrangement track-bouncing track-bounced mixed-down; do
+for shot in arrangement track-bouncing track-bounced mixed-down fade-dialog; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$E2E_KEEP"/

@@ -21,6 +21,7 @@
 #include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -114,6 +115,35 @@ TEST(BounceEndToEnd, TracksAreBouncedFromTheDialogAndMixedDownFromTheCommand) {
   Settle();
   Shot("mixed-down.png");
   std::ofstream(gWork + "/bounces.txt") << FileOf(track) << "\n" << FileOf(mix) << "\n";
+
+  // Fade In/Out on b.wav: the dialog, Fade Out picked by its key, OK.
+  b->pi_RangeInfo.ri_Left = 0;
+  b->pi_RangeInfo.ri_Right = 44100;
+  const LONG changes = b->pi_Changes;
+  std::string fade;
+  std::thread fader([&fade] {
+    for (int i = 0; i < 100 && fade.empty(); ++i) {
+      fade = Capture("xdotool search --name '^Fade In/Out' 2>/dev/null | head -1");
+      if (fade.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (fade.empty()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Xdo("windowfocus --sync " + fade);
+    Xdo("key --window " + fade + " alt+o");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shot("fade-dialog.png");
+    for (int again = 0; again < 5; ++again) {
+      Xdo("key --window " + fade + " Return");
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      if (Capture("xdotool getwindowname " + fade + " 2>/dev/null").empty()) break;
+    }
+  });
+  RunProjectCommand(b, 32872);
+  fader.join();
+  ASSERT_FALSE(fade.empty()) << "the fade dialog did not show";
+  EXPECT_EQ(b->pi_Changes, changes + 1) << "the fade did not run";
+  b->pi_Changes = 0;
+  b->pi_Edited = 0;
   // The project counts as unchanged: no close question waits on the display.
   vip->pi_Changes = 0;
   vip->pi_Edited = 0;
