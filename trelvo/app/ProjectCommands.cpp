@@ -59,6 +59,7 @@
 #include "trelvo/arrange/SoloStates.h"
 #include "trelvo/arrange/Tracks.h"
 #include "trelvo/skin/MixerStrips.h"
+#include "trelvo/skin/TrackSettings.h"
 #include "trelvo/arrange/SplitTrim.h"
 #include "trelvo/arrange/TakeManager.h"
 #include "trelvo/arrange/UndoDialogs.h"
@@ -1286,6 +1287,24 @@ void OpMasterChain(ProjektInfo* p, UINT, LONG) {
   EditChainsTogether(*chains, *count);
 }
 
+// The mixer commands act on the current track, the channel a mixer shows
+// selected. Inactive: the track plays on no output until one is chosen.
+void OpInactive(ProjektInfo* p, UINT, LONG) {
+  SampleInfo* t = IsPlainVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  if (!t) return;
+  GetTrackRouting(t)->tr_Target = kTrackInactive;
+  t->si_TrackKind &= ~static_cast<DWORD>(ROUTE_TO_SUBMIX);
+  if (SampleInfo* partner = MonoPartner(t)) GetTrackRouting(partner)->tr_Target = kTrackInactive;
+  UpdateProjectViews(p, 1);
+}
+void OpResetAuxSends(ProjektInfo* p, UINT, LONG) {
+  SampleInfo* t = IsVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  if (!t || !t->si_Effects.te_Sends) return;
+  FreeSendTable(&t->si_Effects.te_Sends);
+  ++p->pi_Changes;
+  UpdateProjectViews(p, 1);
+}
+
 // Mono and stereo conversions of wave projects. A project the linked
 // sequencer opened keeps its channels: the sequencer refers to them.
 bool RefuseSequencerProject(const ProjektInfo* p) {
@@ -1683,6 +1702,11 @@ void RuleWaveEditVip(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(IsWaveEditVi
 // with two channel records (32912, 32915) or one mono record (32913,
 // 32916); 32912 also for a VIP whose first selected object plays a source
 // of two channel records.
+void RuleInactive(ProjektInfo* p, CCmdUI* ui, LONG) {
+  SampleInfo* t = IsPlainVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  ui->Enable(t != nullptr);
+  ui->SetCheck(t && !(t->si_TrackKind & ROUTE_TO_SUBMIX) && GetTrackRouting(t)->tr_Target < -1);
+}
 void RuleNewObject(ProjektInfo* p, CCmdUI* ui, LONG) {
   ProjektInfo* source = g_GlobalInfo ? g_GlobalInfo->gi_CurrentWaveProject : nullptr;
   if (!IsWave(source)) {
@@ -1911,8 +1935,9 @@ const ProjectCommandRow kRows[] = {
     ROW(34000, 34063, RuleOutput, A, OpOutput, 0),
     ROW(34800, 34863, RuleBusRouting, A, OpBusRouting, 0),
     ROW(33876, 33878, NotBuilt, A, OpNothing, 0),
-    ROW(33885, 33885, NotBuilt, A, OpNothing, 0),
-    ROW(33869, 33870, NotBuilt, A, OpNothing, 0),
+    ROW(33885, 33885, nullptr, N, OpResetAuxSends, 0),
+    ROW(33869, 33869, RuleInactive, A, OpInactive, 0),
+    ROW(33870, 33870, NotBuilt, A, OpNothing, 0),
     ROW(33874, 33874, NotBuilt, A, OpNothing, 0),
     // Processing and conversion.
     ROW(32873, 32873, RuleOffline, A, OpOffline, 1),

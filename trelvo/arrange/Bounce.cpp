@@ -27,6 +27,7 @@
 #include "trelvo/dsp/PlayBuffer.h"
 #include "trelvo/engine/MixRender.h"
 #include "trelvo/engine/MixerChannels.h"
+#include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/SampleKernels.h"
@@ -294,6 +295,8 @@ ProjektInfo* BounceRange(ProjektInfo* vip, int floatSamples) {
     if (solo && !(t->si_TrackFlags & TF_SOLO)) continue;
     if ((t->si_TrackFlags & TF_MUTED) && !(t->si_TrackFlags & TF_SOLO)) continue;
     if (t->si_Flags2 & BOUNCE_LEFT_OUT) continue;
+    // An inactive track plays on no output: it was not heard either.
+    if (!(t->si_TrackKind & ROUTE_TO_SUBMIX) && GetTrackRouting(t)->tr_Target <= kTrackInactive) continue;
     DeleteTimeFromTrack(vip, t, left, right, 0);
   }
   // 6. The render goes back as one object, without automatic crossfades.

@@ -727,6 +727,16 @@ TEST_F(ProjectCommandsTest, OutputsAndBusRoutingOfTheCurrentTrack) {
   EXPECT_EQ(Update(vip, 34004).checked, 0);
   ProjektInfo* wave = MakeRamWave("wave", 100, false);
   EXPECT_FALSE(Update(wave, 34800).enabled);
+  // Inactive: no output until one is chosen again; a bus routing goes.
+  t->si_TrackKind |= 0x1;
+  EXPECT_EQ(Update(vip, 33869).checked, 0);
+  RunProjectCommand(vip, 33869);
+  EXPECT_EQ(GetTrackRouting(t)->tr_Target, kTrackInactive);
+  EXPECT_FALSE(t->si_TrackKind & 0x1);
+  EXPECT_EQ(Update(vip, 33869).checked, 1);
+  RunProjectCommand(vip, 34002);
+  EXPECT_EQ(Update(vip, 33869).checked, 0);
+  EXPECT_FALSE(Update(wave, 33869).enabled);
 }
 
 }  // namespace

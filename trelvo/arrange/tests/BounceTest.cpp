@@ -18,6 +18,7 @@
 #include "trelvo/arrange/SoloStates.h"
 #include "trelvo/arrange/SplitTrim.h"
 #include "trelvo/engine/tests/MixFixture.h"
+#include "trelvo/engine/OutputModes.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/PartFiles.h"
@@ -92,6 +93,7 @@ class BounceTest : public MixFixture {
 struct Expect {
   const char* name;
   DWORD track0Flags, track1Flags;
+  LONG track1Target;  // 0, or kTrackInactive
   int floatSamples;
   double left, right;      // the rendered frames
   size_t track0, track1;   // objects left on each track afterwards
@@ -99,18 +101,20 @@ struct Expect {
 
 TEST_F(BounceTest, BouncesWhatIsAudibleOntoTheCurrentTrack) {
   const Expect cases[] = {
-      {"both tracks", 0, 0, 0, 1300, -800, 3, 2},
-      {"float samples", 0, 0, 1, 1300, -800, 3, 2},
-      // A muted track is not heard and keeps its objects.
-      {"second muted", 0, TF_MUTED, 0, 1000, -1000, 3, 1},
+      {"both tracks", 0, 0, 0, 0, 1300, -800, 3, 2},
+      {"float samples", 0, 0, 0, 1, 1300, -800, 3, 2},
+      // A muted or inactive track is not heard and keeps its objects.
+      {"second muted", 0, TF_MUTED, 0, 0, 1000, -1000, 3, 1},
+      {"second inactive", 0, 0, kTrackInactive, 0, 1000, -1000, 3, 1},
       // With a solo track only that one is heard and cleared.
-      {"second solo", 0, TF_SOLO, 0, 300, 200, 2, 2},
+      {"second solo", 0, TF_SOLO, 0, 0, 300, 200, 2, 2},
   };
   for (const Expect& c : cases) {
     SCOPED_TRACE(c.name);
     ProjektInfo* v = TwoTracks();
     TrackOf(v, 0)->si_TrackFlags |= c.track0Flags;
     TrackOf(v, 1)->si_TrackFlags |= c.track1Flags;
+    if (c.track1Target) GetTrackRouting(TrackOf(v, 1))->tr_Target = c.track1Target;
     UpdateTrackSoloStates(v);
     const DWORD undo = g_UndoFlags;
     g_UndoFlags |= UF_SNAPSHOT_UNDO;
