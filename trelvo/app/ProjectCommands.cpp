@@ -1158,6 +1158,14 @@ void OpReverse(ProjektInfo* p, UINT, LONG) {
 void OpInvert(ProjektInfo* p, UINT, LONG mask) {
   if (WaveGuard(p)) InvertPhase(p, static_cast<int>(mask));
 }
+// Stereo to mono: a wave-edit VIP's format conversion belongs to the
+// bouncing dialog's conversion mode, not built; wave projects and a VIP's
+// selected object split into two mono projects.
+void OpStereoToMono(ProjektInfo* p, UINT, LONG) {
+  if (!p || IsWaveEditVip(p)) return;
+  AbortableAction action;
+  if (SplitStereoToMono(p, RangeStart(p), RangeEnd(p), nullptr, nullptr)) UpdateProjectViews(p, 0);
+}
 void OpFade(ProjektInfo* p, UINT, LONG) {
   if (WaveGuard(p)) FadeDialog(p);
 }
@@ -1702,6 +1710,16 @@ void RuleWaveEditVip(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(IsWaveEditVi
 // with two channel records (32912, 32915) or one mono record (32913,
 // 32916); 32912 also for a VIP whose first selected object plays a source
 // of two channel records.
+// A wave project with a length, not read-only, whose first channel record
+// is stereo; a plain VIP whose first selected object plays such a record.
+void RuleStereoMaterial(ProjektInfo* p, CCmdUI* ui, LONG) {
+  SampleInfo* c = nullptr;
+  if (IsWave(p) && p->pi_Length > 0 && !(p->pi_Status & PS_READ_ONLY))
+    c = FirstEntry<SampleInfo>(&p->pi_Channels);
+  else if (IsPlainVip(p))
+    if (PlayListEntry* o = FindFirstSelectedObject(p)) c = o->ple_SI;
+  ui->Enable(c && c->si_Channels == 2);
+}
 void RuleInactive(ProjektInfo* p, CCmdUI* ui, LONG) {
   SampleInfo* t = IsPlainVip(p) ? GetCurrentTrackRecord(p) : nullptr;
   ui->Enable(t != nullptr);
@@ -1984,7 +2002,7 @@ const ProjectCommandRow kRows[] = {
     ROW(32916, 32916, RuleChannels, G, OpMonoToLr, 1),
     ROW(33262, 33262, RuleWaveBits, A, OpConvertBits, 0),
     ROW(33263, 33263, RuleWaveBits, A, OpConvertBits, 1),
-    ROW(33538, 33538, NotBuilt, A, OpNothing, 0),
+    ROW(33538, 33538, RuleStereoMaterial, G, OpStereoToMono, 0),
     ROW(33234, 33234, RuleNoiseSample, G, OpNoiseSample, 0),
     ROW(33017, 33017, NotBuilt, A, OpNothing, 0),
     ROW(33172, 33172, RuleBounce, A, OpBounce, 0),

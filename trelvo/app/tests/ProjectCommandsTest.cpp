@@ -162,7 +162,7 @@ TEST_F(ProjectCommandsTest, StatesOfChosenCommands) {
       {32994, vip, true, 0},     {32994, wave, false, 0},   {33817, wave, false, -1}, {32804, vip, true, -1},
       {33172, vip, true, -1},    {33172, wave, false, -1},  {33267, vip, true, -1},   {32960, vip, true, -1},
       {32960, wave, false, -1},  {32916, wave, false, -1},  {32913, wave, false, -1}, {32915, wave, false, -1},
-      {32912, wave, false, -1},  {32912, vip, false, -1},
+      {32912, wave, false, -1},  {32912, vip, false, -1},   {33538, wave, true, -1},  {33538, vip, true, -1},
   };
   for (const Case& c : cases) {
     const ItemState s = Update(c.project, c.id);
@@ -1065,6 +1065,66 @@ TEST_F(ProjectCommandsTest, FadeRunsLinearlyOverTheRange) {
     EXPECT_EQ(v[2 * 99], 10000.0f);
     EXPECT_EQ(v[2 * 1100 + 1], 10000.0f);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Stereo to mono: the range of an interleaved stereo project into two mono
+// projects, sample for sample; mono material is refused; in a VIP the
+// selected object becomes one object per side on its track and the next.
+TEST_F(ProjectCommandsTest, StereoToMonoSplitsTheRangeIntoTwoMonoProjects) {
+  ProjektInfo* wave = MakeRamWave("pair", 2000, true);
+  std::vector<float> v(4000);
+  for (size_t i = 0; i < 2000; ++i) {
+    v[2 * i] = static_cast<float>(i);
+    v[2 * i + 1] = -static_cast<float>(i);
+  }
+  SetSamples(wave, v);
+  ProjektInfo *left = nullptr, *right = nullptr;
+  ASSERT_EQ(SplitStereoToMono(wave, 100, 600, &left, &right), 1);
+  ASSERT_TRUE(left && right);
+  EXPECT_NE(std::string(left->pi_Name).find("pair_Left"), std::string::npos) << left->pi_Name;
+  EXPECT_NE(std::string(right->pi_Name).find("pair_Right"), std::string::npos) << right->pi_Name;
+  const std::vector<float> l = Samples(left), r = Samples(right);
+  ASSERT_EQ(l.size(), 500u);
+  ASSERT_EQ(r.size(), 500u);
+  for (size_t k = 0; k < 500; k += 99) {
+    EXPECT_EQ(l[k], static_cast<float>(100 + k));
+    EXPECT_EQ(r[k], -static_cast<float>(100 + k));
+  }
+  EXPECT_EQ(Samples(wave), v) << "the source stays as it was";
+  // Mono material: the program's message, no new project.
+  ProjektInfo* mono = MakeRamWave("single", 100, false);
+  host::test::TakeMessageBoxRecords();
+  EXPECT_EQ(SplitStereoToMono(mono, 0, 100, &left, &right), 0);
+  const auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Cannot split Channels in a mono project!");
+
+  ProjektInfo* vip = MakeVip(2, "arrangement", 10000);
+  PlayListEntry* o = AddObject(Track(vip, 0), wave, 3000, 3500, 200);
+  o->ple_Flags |= OF_SELECTED;
+  std::strcpy(o->ple_Name, "take.wav");
+  ASSERT_EQ(SplitStereoToMono(vip, 0, 0, nullptr, nullptr), 1);
+  PlayListEntry* a = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects);
+  PlayListEntry* b = FirstEntry<PlayListEntry>(&Track(vip, 1)->si_Objects);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(Track(vip, 0)->si_ObjectCount, 1);
+  EXPECT_STREQ(a->ple_Name, "take_Left");
+  EXPECT_STREQ(b->ple_Name, "take_Right");
+  EXPECT_EQ(a->ple_StartZeit, 3000);
+  EXPECT_EQ(a->ple_EndZeit, 3500);
+  EXPECT_EQ(b->ple_StartZeit, 3000);
+  EXPECT_EQ(a->ple_Group, b->ple_Group);
+  EXPECT_NE(a->ple_Group, 0);
+  const std::vector<float> sideL = Samples(a->ple_PI), sideR = Samples(b->ple_PI);
+  ASSERT_EQ(sideL.size(), 500u);
+  EXPECT_EQ(sideL[0], 200.0f);
+  EXPECT_EQ(sideR[499], -699.0f);
+  EXPECT_EQ(a->ple_SourceStart, 0);
+  EXPECT_EQ(a->ple_SourceEnd, 500);
 }
 
 }  // namespace
