@@ -1166,6 +1166,19 @@ void OpStereoToMono(ProjektInfo* p, UINT, LONG) {
   AbortableAction action;
   if (SplitStereoToMono(p, RangeStart(p), RangeEnd(p), nullptr, nullptr)) UpdateProjectViews(p, 0);
 }
+// Doubling and halving the samples of a wave project. A project a VIP
+// plays is not halved: its objects would point past the new end.
+void OpDoubleSamples(ProjektInfo* p, UINT, LONG) {
+  if (RequireWaveProject(p, 0) && IsWave(p)) ChangeSampleCount(p, 1);
+}
+void OpHalveSamples(ProjektInfo* p, UINT, LONG) {
+  if (!IsWave(p) || !CheckProjectWritable(p, 1, 0)) return;
+  if (FindVipUsingProject(p)) {
+    MessageBoxText(LoadResString(21257, "This project is used by a virtual project and cannot be cut!"), MB_OK);
+    return;
+  }
+  ChangeSampleCount(p, 0);
+}
 void OpFade(ProjektInfo* p, UINT, LONG) {
   if (WaveGuard(p)) FadeDialog(p);
 }
@@ -1994,7 +2007,8 @@ const ProjectCommandRow kRows[] = {
     // store that are not built yet.
     ROW(32872, 32872, RuleWaveData, G, OpFade, 1),
     ROW(32936, 32936, NotBuilt, A, OpNothing, 0),
-    ROW(32951, 32952, NotBuilt, A, OpNothing, 0),
+    ROW(32951, 32951, RuleWaveData, G, OpDoubleSamples, 0),
+    ROW(32952, 32952, RuleWaveData, G, OpHalveSamples, 0),
     ROW(32912, 32912, RuleChannels, G, OpSplitLrWave, 2),
     ROW(32913, 32913, RuleChannels, G, OpJoinMono, 1),
     ROW(32914, 32914, RuleWaveBits, G, OpBitResolutionDialog, 0),

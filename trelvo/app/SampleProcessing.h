@@ -31,6 +31,11 @@ int FadeRange(ProjektInfo* project, int fadeOut);
 // is split and the object replaced by one object per side on its track and
 // the next. 1 done, 0 refused or failed (nothing is left behind then).
 int SplitStereoToMono(ProjektInfo* project, LONG start, LONG end, ProjektInfo** outLeft, ProjektInfo** outRight);
+// "Double samples by interpolating" (twice): every frame followed by the
+// mean of it and the next; "Divide samples": every two frames become their
+// mean. The whole project, with its undo step; the sample rate follows, so
+// the material keeps its duration and pitch. 1 done, 0 refused.
+int ChangeSampleCount(ProjektInfo* project, int twice);
 // The fade dialog: in or out, then the fade. 1 when it ran.
 int FadeDialog(ProjektInfo* project);
 int RemoveDcOffset(ProjektInfo* project);

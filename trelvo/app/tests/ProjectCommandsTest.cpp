@@ -1128,3 +1128,51 @@ TEST_F(ProjectCommandsTest, StereoToMonoSplitsTheRangeIntoTwoMonoProjects) {
 }
 
 }  // namespace
+
+namespace {
+
+// Doubling interpolates between neighbours, halving takes the mean of each
+// pair; the rate follows and the undo brings the samples back. A project a
+// VIP plays is not halved.
+TEST_F(ProjectCommandsTest, DoublingAndHalvingTheSamples) {
+  const DWORD undo = g_UndoFlags;
+  g_UndoFlags = kUndoFlagsDefault;
+  ProjektInfo* wave = MakeRamWave("rate", 4, false);
+  wave->pi_Rate = 22050;
+  SetSamples(wave, {0, 10, 20, 40});
+  ASSERT_EQ(ChangeSampleCount(wave, 1), 1);
+  EXPECT_EQ(Samples(wave), (std::vector<float>{0, 5, 10, 15, 20, 30, 40, 40}));
+  EXPECT_EQ(wave->pi_Length, 8);
+  EXPECT_EQ(wave->pi_Rate, 44100);
+  ASSERT_EQ(wave->pi_UndoStepCount, 1);
+  RunProjectCommand(wave, 32968);
+  EXPECT_EQ(Samples(wave), (std::vector<float>{0, 10, 20, 40}));
+  RunProjectCommand(wave, 32969);
+  EXPECT_EQ(Samples(wave), (std::vector<float>{0, 5, 10, 15, 20, 30, 40, 40}));
+  ASSERT_EQ(ChangeSampleCount(wave, 0), 1);
+  EXPECT_EQ(Samples(wave), (std::vector<float>{2, 12, 25, 40})) << "means, rounded half to even";
+  EXPECT_EQ(wave->pi_Rate, 22050);
+  // A long stereo project in several chunks keeps its frames in order.
+  ProjektInfo* big = MakeRamWave("big", 150000, true);
+  std::vector<float> v(300000);
+  for (size_t i = 0; i < 150000; ++i) v[2 * i] = v[2 * i + 1] = static_cast<float>(i % 1000);
+  SetSamples(big, v);
+  ASSERT_EQ(ChangeSampleCount(big, 1), 1);
+  const std::vector<float> d = Samples(big);
+  ASSERT_EQ(d.size(), 600000u);
+  for (size_t f : {0u, 131072u, 299998u}) EXPECT_EQ(d[2 * f], static_cast<float>((f / 2) % 1000)) << f;
+  // The frame before a chunk's first output is interpolated with the next
+  // chunk's first input: (535 + 536) / 2, rounded to even.
+  EXPECT_EQ(d[2 * 131071], 536.0f);
+  EXPECT_EQ(d[2 * 131071 + 1], 536.0f);
+  // Used in a VIP: refused with the program's message.
+  ProjektInfo* vip = MakeVip(1, "arrangement", 10000);
+  AddObject(Track(vip, 0), wave, 0, 4, 0);
+  host::test::TakeMessageBoxRecords();
+  RunProjectCommand(wave, 32952);
+  EXPECT_EQ(wave->pi_Length, 4);
+  EXPECT_EQ(host::test::TakeMessageBoxRecords().size(), 1u);
+  g_UndoFlags = undo;
+}
+
+}  // namespace
