@@ -42,6 +42,7 @@
 #include "trelvo/arrange/KeyMoves.h"
 #include "trelvo/arrange/ManagerDialogs.h"
 #include "trelvo/arrange/ObjectManager.h"
+#include "trelvo/arrange/ObjectMouse.h"
 #include "trelvo/arrange/TrackInfo.h"
 #include "trelvo/arrange/ObjectDialogs.h"
 #include "trelvo/arrange/Navigation.h"
@@ -1158,6 +1159,52 @@ void OpReverse(ProjektInfo* p, UINT, LONG) {
 void OpInvert(ProjektInfo* p, UINT, LONG mask) {
   if (WaveGuard(p)) InvertPhase(p, static_cast<int>(mask));
 }
+// Wave editing of an object: its source opens for destructive editing with
+// the VIP's range mapped into it when the range lies within the object,
+// else with the object's region as its range.
+PlayListEntry* ObjectForWaveEditing(ProjektInfo* p) {
+  const LONG current = GetCurrentTrack(p);
+  PlayListEntry* before = nullptr;
+  LONG i = 0;
+  for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t), ++i)
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) {
+      if (!(o->ple_Flags & OF_SELECTED) || !o->ple_PI) continue;
+      if (i == current) return o;
+      if (i < current) before = o;
+    }
+  return before;
+}
+void OpWaveEditing(ProjektInfo* p, UINT, LONG) {
+  if (!IsVip(p)) return;
+  StopPlayback(1);
+  PlayListEntry* o = ObjectForWaveEditing(p);
+  if (!o || !IsWave(o->ple_PI)) return;
+  ProjektInfo* wave = o->ple_PI;
+  if (IsRecordingRunning() && (wave->pi_Flags & 0x200)) return;
+  LONG a = 0, b = 0;
+  const bool mapped = MapVipRangeToSource(p, o, &a, &b);
+  ProjektInfo* shown = FindVipOfWaveProject(wave);
+  if (!shown) {
+    shown = wave;
+    wave->pi_Status &= ~static_cast<DWORD>(PS_STANDS_FOR_WAVE);
+    if (!GetProjectFrame(wave)) CreateProjectWindow(wave);
+  }
+  // The range once the window is there (a new window starts on the whole project).
+  if (mapped) {
+    wave->pi_RangeInfo.ri_Left = a;
+    wave->pi_RangeInfo.ri_Right = b;
+    wave->pi_RangeInfo.ri_StartChannel = wave->pi_RangeInfo.ri_EndChannel = -1;
+  } else {
+    SelectObjectSource(wave, o);
+  }
+  if (CFrameWnd* frame = GetProjectFrame(shown)) {
+    frame->ShowWindow(SW_SHOW);
+    frame->ActivateFrame();
+  }
+  ActivateProject(shown, 0x1);
+  Redraw(shown);
+}
+
 // Stereo to mono: a wave-edit VIP's format conversion belongs to the
 // bouncing dialog's conversion mode, not built; wave projects and a VIP's
 // selected object split into two mono projects.
@@ -1912,7 +1959,7 @@ const ProjectCommandRow kRows[] = {
     ROW(32911, 32911, RuleSelected, G, OpObjectDialog, 0),
     ROW(32809, 32809, RuleNewObject, A, OpNewObject, 0),
     ROW(33682, 33682, RuleSplitAudioMarkers, A, OpSplitAtAudioMarkers, 0),
-    ROW(33366, 33366, NotBuilt, A, OpNothing, 0),
+    ROW(33366, 33366, RuleSelected, G, OpWaveEditing, 0),
     ROW(33394, 33394, RuleSelected, G, OpTakeManager, 0),
     ROW(33395, 33395, RuleSelected, G, OpObjectDialog, 0),
     ROW(33061, 33061, RuleEnabled, A, OpLockOptions, 0),
@@ -2381,4 +2428,36 @@ int CompleteMonoJoin(ProjektInfo* second) {
   if (!LinkProjectsToStereo(second, first)) return 0;
   UpdateProjectViews(first, 0);
   return 1;
+}
+
+bool MapVipRangeToSource(ProjektInfo* vip, const PlayListEntry* o, LONG* start, LONG* end) {
+  if (!IsVip(vip) || !o || !o->ple_PI) return false;
+  const RangeInfo& r = vip->pi_RangeInfo;
+  const LONG left = std::min(r.ri_Left, r.ri_Right), right = std::max(r.ri_Left, r.ri_Right);
+  if (left == right || left < o->ple_StartZeit || right > o->ple_EndZeit) return false;
+  // With a track range, the range must cover the object's track.
+  if (r.ri_StartChannel >= 0) {
+    LONG index = 0;
+    bool found = false;
+    for (SampleInfo* t = FirstTrack(vip); t && !found; t = NextEntry(t), ++index)
+      for (auto* x = FirstEntry<PlayListEntry>(&t->si_Objects); x && !found; x = NextEntry(x)) found = x == o;
+    --index;
+    const LONG lo = std::min(r.ri_StartChannel, r.ri_EndChannel), hi = std::max(r.ri_StartChannel, r.ri_EndChannel);
+    if (index < lo || index > hi) return false;
+  }
+  LONGLONG sourceStart = o->ple_SourceStart, sourceEnd = o->ple_SourceEnd;
+  // A loop object's span folded into its loop first.
+  if ((o->ple_Flags & OF_LOOP) && o->ple_LoopEnd > o->ple_LoopStart) {
+    const LONGLONG loop = static_cast<LONGLONG>(o->ple_LoopEnd) - o->ple_LoopStart;
+    auto fold = [&](LONGLONG x) { return x < o->ple_LoopStart ? x : o->ple_LoopStart + (x - o->ple_LoopStart) % loop; };
+    sourceStart = fold(sourceStart);
+    sourceEnd = fold(sourceEnd);
+  }
+  (void)sourceEnd;
+  const double speed = o->ple_RateFactor > 0.0f ? o->ple_RateFactor : 1.0;
+  const LONGLONG a = sourceStart + (left - o->ple_StartZeit);
+  const LONGLONG length = static_cast<LONGLONG>(o->ple_PI->pi_Length);
+  *start = static_cast<LONG>(std::clamp<LONGLONG>(std::llround(a * speed), 0, length));
+  *end = static_cast<LONG>(std::clamp<LONGLONG>(std::llround((a + (right - left)) * speed), 0, length));
+  return true;
 }

@@ -97,3 +97,8 @@ bool IsMonoJoinPending();
 void NoteActivationForJoin(ProjektInfo* project);
 // Joins the armed first project (left) with `second` (right): 1 or 0.
 int CompleteMonoJoin(ProjektInfo* second);
+
+// The VIP's range in the object's source (scaled by its speed factor, the
+// end within the source) when the range lies within the object and, with a
+// track range, covers its track; false otherwise.
+bool MapVipRangeToSource(ProjektInfo* vip, const PlayListEntry* object, LONG* start, LONG* end);

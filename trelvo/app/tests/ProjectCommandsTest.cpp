@@ -1176,3 +1176,45 @@ TEST_F(ProjectCommandsTest, DoublingAndHalvingTheSamples) {
 }
 
 }  // namespace
+
+namespace {
+
+// The VIP's range in the source of the object to be edited: only when the
+// range lies within the object (and covers its track, for a track range),
+// scaled by the speed factor, the end within the source.
+TEST_F(ProjectCommandsTest, TheRangeOfAWaveEditingMapsIntoTheSource) {
+  ProjektInfo* wave = MakeRamWave("source", 4000, false);
+  ProjektInfo* vip = MakeVip(2, "arrangement", 10000);
+  PlayListEntry* o = AddObject(Track(vip, 1), wave, 1000, 3000, 500);
+  struct Case {
+    const char* name;
+    LONG left, right, firstTrack, lastTrack;
+    float speed;
+    bool mapped;
+    LONG start, end;
+  } cases[] = {
+      {"inside", 2000, 1500, -1, -1, 1.0f, true, 1000, 1500},
+      {"the whole object", 1000, 3000, -1, -1, 1.0f, true, 500, 2500},
+      {"twice as fast, the end within the source", 1500, 3000, -1, -1, 2.0f, true, 2000, 4000},
+      {"beyond the object", 900, 1500, -1, -1, 1.0f, false, 0, 0},
+      {"a cursor", 1500, 1500, -1, -1, 1.0f, false, 0, 0},
+      {"a track range with the track", 1500, 2000, 0, 1, 1.0f, true, 1000, 1500},
+      {"a track range without it", 1500, 2000, 0, 0, 1.0f, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vip->pi_RangeInfo.ri_Left = c.left;
+    vip->pi_RangeInfo.ri_Right = c.right;
+    vip->pi_RangeInfo.ri_StartChannel = c.firstTrack;
+    vip->pi_RangeInfo.ri_EndChannel = c.lastTrack;
+    o->ple_RateFactor = c.speed;
+    LONG a = -1, b = -1;
+    EXPECT_EQ(MapVipRangeToSource(vip, o, &a, &b), c.mapped);
+    if (c.mapped) {
+      EXPECT_EQ(a, c.start);
+      EXPECT_EQ(b, c.end);
+    }
+  }
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 // and of the arrangement go to $E2E_WORK.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/ProjectDoc.h"
+#include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/EntryPools.h"
@@ -115,6 +117,20 @@ TEST(BounceEndToEnd, TracksAreBouncedFromTheDialogAndMixedDownFromTheCommand) {
   Settle();
   Shot("mixed-down.png");
   std::ofstream(gWork + "/bounces.txt") << FileOf(track) << "\n" << FileOf(mix) << "\n";
+
+  // Wave Editing of b's first object on the second track: b.wav opens in
+  // its own window with the object's region as its range.
+  PlayListEntry* part = FirstEntry<PlayListEntry>(&Track(vip, 1)->si_Objects);
+  ASSERT_NE(part, nullptr);
+  part->ple_Flags |= OF_SELECTED;
+  SelectTrack(vip, 1);
+  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 0;
+  RunProjectCommand(vip, 33366);
+  Settle();
+  ASSERT_NE(GetProjectFrame(b), nullptr) << "b.wav got no window";
+  EXPECT_EQ(std::min(b->pi_RangeInfo.ri_Left, b->pi_RangeInfo.ri_Right), part->ple_SourceStart);
+  EXPECT_EQ(std::max(b->pi_RangeInfo.ri_Left, b->pi_RangeInfo.ri_Right), part->ple_SourceEnd);
+  Shot("wave-editing.png");
 
   // Fade In/Out on b.wav: the dialog, Fade Out picked by its key, OK.
   b->pi_RangeInfo.ri_Left = 0;
