@@ -17,6 +17,7 @@
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/FileCommands.h"
+#include "trelvo/app/LevelEditor.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/NumberDialog.h"
 #include "trelvo/app/ProjectDoc.h"
@@ -1159,6 +1160,12 @@ void OpReverse(ProjektInfo* p, UINT, LONG) {
 void OpInvert(ProjektInfo* p, UINT, LONG mask) {
   if (WaveGuard(p)) InvertPhase(p, static_cast<int>(mask));
 }
+// The in-place editor of the current track's volume (33895) or panorama
+// (33896) value.
+void OpLevelEditor(ProjektInfo* p, UINT id, LONG) {
+  if (IsVip(p)) OpenTrackLevelEditor(p, GetCurrentTrack(p), id == 33895 ? LEVEL_VOLUME : LEVEL_PANORAMA);
+}
+
 // Wave editing of an object: its source opens for destructive editing with
 // the VIP's range mapped into it when the range lies within the object,
 // else with the object's region as its range.
@@ -2008,7 +2015,7 @@ const ProjectCommandRow kRows[] = {
     ROW(33832, 33832, RuleNoWave, A, OpInsertTracks, 0x10018),
     ROW(33833, 33833, RuleNoWave, A, OpInsertTracks, 0x20018),
     ROW(33352, 33352, RuleVip, G, OpTrackInfo, 1),
-    ROW(33895, 33896, NotBuilt, A, OpNothing, 0),
+    ROW(33895, 33896, RuleVip, G, OpLevelEditor, 0),
     ROW(33437, 33437, Disabled, A, OpNothing, 0),
     ROW(34000, 34063, RuleOutput, A, OpOutput, 0),
     ROW(34800, 34863, RuleBusRouting, A, OpBusRouting, 0),
