@@ -31,6 +31,7 @@
 #include "trelvo/app/TimeEditWindows.h"
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/app/Vex4App.h"
+#include "trelvo/app/WaveformGenerator.h"
 #include "trelvo/arrange/Bounce.h"
 #include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ViewMemories.h"
@@ -1160,6 +1161,8 @@ void OpReverse(ProjektInfo* p, UINT, LONG) {
 void OpInvert(ProjektInfo* p, UINT, LONG mask) {
   if (WaveGuard(p)) InvertPhase(p, static_cast<int>(mask));
 }
+void OpWaveformGenerator(ProjektInfo*, UINT, LONG) { WaveformGeneratorDialog(); }
+
 // The in-place editor of the current track's volume (33895) or panorama
 // (33896) value.
 void OpLevelEditor(ProjektInfo* p, UINT id, LONG) {
@@ -2077,7 +2080,7 @@ const ProjectCommandRow kRows[] = {
     ROW(33267, 33267, RuleBounce, A, OpBounce, 1),
     ROW(32960, 32960, RuleBounce, A, OpTrackBouncing, 0),
     ROW(33209, 33209, NotBuilt, A, OpNothing, 0),
-    ROW(33279, 33279, NotBuilt, A, OpNothing, 0),
+    ROW(33279, 33279, RuleEnabled, A, OpWaveformGenerator, 0),
     ROW(33636, 33636, NotBuilt, A, OpNothing, 0),
     ROW(33310, 33310, NotBuilt, A, OpNothing, 0),
     ROW(1559, 1559, NotBuilt, A, OpNothing, 0),

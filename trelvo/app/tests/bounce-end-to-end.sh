@@ -7,7 +7,8 @@
 # mixdown the sum of a.wav and b.wav there, each within one step. Then the
 # second track's object is opened for wave editing (b.wav in its window
 # with the object's region marked) and the Fade In/Out dialog runs a fade
-# out over the first second of b.wav.
+# out over the first second of b.wav; the Waveform Generator makes a new
+# project from its dialog.
 # Exits 77 (skipped) when Xvfb, xdotool or sox is missing.
 set -u
 program="$1"
@@ -20,7 +21,7 @@ sox -n -r 44100 -c 2 -b 16 "$work/b.wav" synth 2 sine 660 gain -10 || exit 1
 sox "$work/a.wav" -t raw "$work/a.raw" && sox "$work/b.wav" -t raw "$work/b.raw" || exit 1
 export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work"
 "$program" >"$work/log.txt" 2>&1 || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
-for shot in arrangement track-bouncing track-bounced mixed-down wave-editing fade-dialog; do
+for shot in arrangement track-bouncing track-bounced mixed-down wave-editing fade-dialog waveform-generator generated; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$E2E_KEEP"/

@@ -28,6 +28,7 @@
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/EntryPools.h"
+#include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/store/PartFiles.h"
 #include "trelvo/store/SampleFiles.h"
@@ -160,6 +161,38 @@ TEST(BounceEndToEnd, TracksAreBouncedFromTheDialogAndMixedDownFromTheCommand) {
   EXPECT_EQ(b->pi_Changes, changes + 1) << "the fade did not run";
   b->pi_Changes = 0;
   b->pi_Edited = 0;
+
+  // The waveform generator: its dialog with the defaults, OK; a new
+  // project in its own window.
+  std::string generator;
+  std::thread maker([&generator] {
+    for (int i = 0; i < 100 && generator.empty(); ++i) {
+      generator = Capture("xdotool search --name '^Waveform Generator' 2>/dev/null | head -1");
+      if (generator.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (generator.empty()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("waveform-generator.png");
+    Xdo("windowfocus --sync " + generator);
+    for (int again = 0; again < 5; ++again) {
+      Xdo("key --window " + generator + " Return");
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      if (Capture("xdotool getwindowname " + generator + " 2>/dev/null").empty()) break;
+    }
+  });
+  RunProjectCommand(vip, 33279);
+  maker.join();
+  ASSERT_FALSE(generator.empty()) << "the waveform generator did not show";
+  ProjektInfo* made = nullptr;
+  for (auto* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w))
+    if (std::strncmp(w->pi_Name, "Generator", 9) == 0) made = w;
+  ASSERT_NE(made, nullptr) << "no generated project";
+  EXPECT_NE(GetProjectFrame(made), nullptr);
+  EXPECT_EQ(made->pi_Length, 44100);
+  Settle();
+  Shot("generated.png");
+  made->pi_Changes = 0;
+  made->pi_Edited = 0;
   // The project counts as unchanged: no close question waits on the display.
   vip->pi_Changes = 0;
   vip->pi_Edited = 0;
