@@ -2007,9 +2007,8 @@ const ProjectCommandRow kRows[] = {
     ROW(33823, 33823, RuleTrackSwitch, A, OpTrackSwitch, kTrackVolumeCurve),
     ROW(33822, 33822, RuleTrackSwitch, A, OpTrackSwitch, kTrackPanCurve),
     ROW(33886, 33886, nullptr, N, OpNothing, 0),
-    // New tracks and busses, outputs and bus routing, the surround and mixer
-    // entries, track information and the level editors need the track
-    // insertion and mixer operations, not built yet; DirectX plug-ins do not
+    // The surround switches, the bus state, the mixer setup and hiding the
+    // busses need the mixer window, not built yet; DirectX plug-ins do not
     // exist on this platform.
     ROW(33283, 33283, RuleTrackRange, G, OpInsertTracks, 24),
     ROW(33320, 33320, RuleTrackRange, G, OpInsertTracks, 25),
@@ -2060,8 +2059,8 @@ const ProjectCommandRow kRows[] = {
     ROW(33238, 33238, RuleEnabled, A, OpDifferentiate, 0),
     ROW(33367, 33367, RuleEnabled, A, OpRescale, 0),
     ROW(33834, 33835, RuleProcessOnly, A, OpProcessOnly, 0),
-    // Dialog processes and conversions of the sample operations and the
-    // store that are not built yet.
+    // The filter, remove-silence, SMPTE generator, sample rate and test
+    // dialogs and the removal of unused samples are not built yet.
     ROW(32872, 32872, RuleWaveData, G, OpFade, 1),
     ROW(32936, 32936, NotBuilt, A, OpNothing, 0),
     ROW(32951, 32951, RuleWaveData, G, OpDoubleSamples, 0),
