@@ -1270,3 +1270,31 @@ TEST_F(ProjectCommandsTest, TheWaveformGeneratorMakesTheShapeAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+// Joining two mono projects: the first arms the join, the second (its
+// command run once its window is active) completes it, the first becoming
+// the left side; a project the sequencer opened refuses.
+TEST_F(ProjectCommandsTest, TwoMonoProjectsJoinIntoOne) {
+  ProjektInfo* left = MakeRamWave("left", 1000, false);
+  ProjektInfo* right = MakeRamWave("right", 1000, false);
+  right->pi_Options |= PO_FOR_SEQUENCER;
+  host::test::TakeMessageBoxRecords();
+  RunProjectCommand(right, 32913);
+  EXPECT_FALSE(IsMonoJoinPending());
+  EXPECT_EQ(host::test::TakeMessageBoxRecords().size(), 1u);
+  right->pi_Options &= ~static_cast<DWORD>(PO_FOR_SEQUENCER);
+  RunProjectCommand(left, 32913);
+  EXPECT_TRUE(IsMonoJoinPending());
+  // Activating a project that cannot be joined ends the wait.
+  ProjektInfo* stereo = MakeRamWave("stereo", 1000, true);
+  NoteActivationForJoin(stereo);
+  EXPECT_FALSE(IsMonoJoinPending());
+  RunProjectCommand(left, 32913);
+  RunProjectCommand(right, 32913);
+  EXPECT_FALSE(IsMonoJoinPending());
+  EXPECT_EQ(left->pi_Mode, 2) << "the right project's channel is the left project's second";
+}
+
+}  // namespace
