@@ -273,6 +273,17 @@ COLORREF* DisplayColourOf(UINT id) {
     case 33707: return &g_Colors.Envelopes;
     case 33591: return &g_Colors.VipBackground;
     case 33594: return &g_Colors.VipBackgroundTransparent;
+    // The further display colours: the arrangement in crossfade mode, the
+    // selected objects' two colours, the second wave background, the second
+    // arrangement background, the track header background and the
+    // highlighted crossfade.
+    case 33595: return &g_Colors.VipBackgroundCrossFade;
+    case 33720: return &g_Colors.SelectedObjectColor;
+    case 33721: return &g_Colors.SelectedObjectColor2;
+    case 33722: return &g_Colors.BackGround2;
+    case 33723: return &g_Colors.VipBackground2;
+    case 33741: return &g_Colors.DlgBackGround;
+    case 33742: return &g_Colors.HighlightCrossFadeBackGround;
     default: return nullptr;
   }
 }
@@ -286,7 +297,35 @@ void EditDisplayColour(COLORREF* colour) {
   RedrawAllProjects();
 }
 
+// "Reset all colors to default": the colour table's defaults; objects that
+// had the old default colours take the new ones; everything is redrawn.
+void ResetAllColours() {
+  const COLORREF oldFore = g_Colors.ForeGround, oldBack = g_Colors.BackGround;
+  ResetColorDefaults();
+  ApplyObjectColours(oldFore, oldBack);
+  g_TimeDisplayTextColor = g_Colors.TimeWindowFont;
+  g_TimeDisplayBackColor = g_Colors.TimeWindowBack;
+  RedrawAllProjects();
+  if (CWnd* w = GetTimeDisplayWindow()) {
+    w->Invalidate(TRUE);
+    if (ProjektInfo* p = GetActiveProject()) RefreshTimeDisplayDigits(p, 0);
+  }
+}
+
 }  // namespace
+
+void ApplyObjectColours(COLORREF oldFore, COLORREF oldBack) {
+  if (!g_GlobalInfo) return;
+  const COLORREF fore = g_Colors.ForeGround, back = g_Colors.BackGround;
+  const bool all = oldFore == static_cast<COLORREF>(-1);
+  if (!all && fore == oldFore && back == oldBack) return;
+  for (auto* v = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_Vips); v; v = NextEntry(v))
+    for (auto* t = FirstEntry<SampleInfo>(&v->pi_Channels); t; t = NextEntry(t))
+      for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) {
+        if (all || o->ple_ForeColor == oldFore) o->ple_ForeColor = fore;
+        if (all || o->ple_BackColor == oldBack) o->ple_BackColor = back;
+      }
+}
 
 void TileProjectWindows(CMDIFrameWnd* frame) {
   TiledPlacements().clear();
@@ -327,7 +366,7 @@ LONG CountObjectsInSight(ProjektInfo* p) {
 
 bool IsFrameCommand(UINT id) {
   return IsMouseModeCommand(id) || ObjectModeOf(id) || GridStyleOf(id) >= 0 || Between(id, 33219, 33222) ||
-         DisplayColourOf(id) || id == 32909 || id == 33504 || id == 33021 || id == 33140 || id == 33141 || id == 33142 || id == 33143 || RowsOf(id) || FieldKindOf(id) >= 0 || id == 33512 ||
+         DisplayColourOf(id) || id == 32909 || id == 33504 || id == 33021 || id == 33140 || id == 33141 || id == 33142 || id == 33143 || id == 33588 || RowsOf(id) || FieldKindOf(id) >= 0 || id == 33512 ||
          id == 33513 || id == 33515 || id == 33516 || id == 33520 || id == 33522 || id == 33523 || id == 33525 ||
          id == 33526 || id == 33517 || id == 33274 || id == 33589 || id == 33553 || Between(id, 33550, 33552);
 }
@@ -367,6 +406,7 @@ void RunFrameCommand(UINT id) {
       return;
     case 33141: return OpenTimeDisplayFontDialog();
     case 33142: return EditTimeDisplayColour(&g_TimeDisplayBackColor);
+    case 33588: return ResetAllColours();
     case 33143: return EditTimeDisplayColour(&g_TimeDisplayTextColor);
     case 33512:
     case 33513:

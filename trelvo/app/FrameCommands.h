@@ -38,3 +38,8 @@ constexpr DWORD kFlags2NoToolTips = 0x400;
 void TileProjectWindows(CMDIFrameWnd* frame);
 void UntileProjectWindows();
 bool ProjectWindowsTiled();
+
+// When the default object colours changed from these (-1: in any case),
+// every object of every open VIP with the old foreground takes the new
+// default foreground, and likewise for the background.
+void ApplyObjectColours(COLORREF oldFore, COLORREF oldBack);

@@ -1,4 +1,5 @@
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/FrameCommands.h"
 #include "trelvo/app/MediaOpen.h"
 #include "trelvo/app/NewProject.h"
@@ -599,7 +600,7 @@ void CMainFrame::OnTimer(UINT_PTR id) {
     }
   }
   // Blinking and expiry of the status texts.
-  status_.Tick(now, false, LoadResString(kSecondWindowText, static_cast<const char*>(nullptr)),
+  status_.Tick(now, IsMonoJoinPending(), LoadResString(kSecondWindowText, static_cast<const char*>(nullptr)),
                [this](int pane, const char* text) { ShowInControl(pane, text, false); });
 }
 

@@ -12,9 +12,12 @@
 #include "host/user/Input.h"
 #include "host/user/Menus.h"
 #include "host/user/Paint.h"
+#include "trelvo/AudioEffects/EffectEditDialog.h"
+#include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/FileCommands.h"
+#include "trelvo/app/LevelEditor.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/NumberDialog.h"
 #include "trelvo/app/ProjectDoc.h"
@@ -28,6 +31,8 @@
 #include "trelvo/app/TimeEditWindows.h"
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/app/Vex4App.h"
+#include "trelvo/app/WaveformGenerator.h"
+#include "trelvo/arrange/Bounce.h"
 #include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ViewMemories.h"
 #include "trelvo/arrange/ClipboardEdits.h"
@@ -39,6 +44,7 @@
 #include "trelvo/arrange/KeyMoves.h"
 #include "trelvo/arrange/ManagerDialogs.h"
 #include "trelvo/arrange/ObjectManager.h"
+#include "trelvo/arrange/ObjectMouse.h"
 #include "trelvo/arrange/TrackInfo.h"
 #include "trelvo/arrange/ObjectDialogs.h"
 #include "trelvo/arrange/UnusedMaterial.h"
@@ -57,6 +63,7 @@
 #include "trelvo/arrange/SoloStates.h"
 #include "trelvo/arrange/Tracks.h"
 #include "trelvo/skin/MixerStrips.h"
+#include "trelvo/skin/TrackSettings.h"
 #include "trelvo/arrange/SplitTrim.h"
 #include "trelvo/arrange/TakeManager.h"
 #include "trelvo/arrange/UndoDialogs.h"
@@ -64,6 +71,7 @@
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/PlayBuffer.h"
 #include "trelvo/dsp/ProjectLength.h"
+#include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/settings/Colors.h"
@@ -76,6 +84,7 @@
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjectRenaming.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -1153,6 +1162,89 @@ void OpReverse(ProjektInfo* p, UINT, LONG) {
 void OpInvert(ProjektInfo* p, UINT, LONG mask) {
   if (WaveGuard(p)) InvertPhase(p, static_cast<int>(mask));
 }
+void OpWaveformGenerator(ProjektInfo*, UINT, LONG) { WaveformGeneratorDialog(); }
+
+// The in-place editor of the current track's volume (33895) or panorama
+// (33896) value.
+void OpLevelEditor(ProjektInfo* p, UINT id, LONG) {
+  if (IsVip(p)) OpenTrackLevelEditor(p, GetCurrentTrack(p), id == 33895 ? LEVEL_VOLUME : LEVEL_PANORAMA);
+}
+
+// Wave editing of an object: its source opens for destructive editing with
+// the VIP's range mapped into it when the range lies within the object,
+// else with the object's region as its range.
+PlayListEntry* ObjectForWaveEditing(ProjektInfo* p) {
+  const LONG current = GetCurrentTrack(p);
+  PlayListEntry* before = nullptr;
+  LONG i = 0;
+  for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t), ++i)
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) {
+      if (!(o->ple_Flags & OF_SELECTED) || !o->ple_PI) continue;
+      if (i == current) return o;
+      if (i < current) before = o;
+    }
+  return before;
+}
+void OpWaveEditing(ProjektInfo* p, UINT, LONG) {
+  if (!IsVip(p)) return;
+  StopPlayback(1);
+  PlayListEntry* o = ObjectForWaveEditing(p);
+  if (!o || !IsWave(o->ple_PI)) return;
+  ProjektInfo* wave = o->ple_PI;
+  if (IsRecordingRunning() && (wave->pi_Flags & 0x200)) return;
+  LONG a = 0, b = 0;
+  const bool mapped = MapVipRangeToSource(p, o, &a, &b);
+  ProjektInfo* shown = FindVipOfWaveProject(wave);
+  if (!shown) {
+    shown = wave;
+    wave->pi_Status &= ~static_cast<DWORD>(PS_STANDS_FOR_WAVE);
+    if (!GetProjectFrame(wave)) CreateProjectWindow(wave);
+  }
+  // The range once the window is there (a new window starts on the whole project).
+  if (mapped) {
+    wave->pi_RangeInfo.ri_Left = a;
+    wave->pi_RangeInfo.ri_Right = b;
+    wave->pi_RangeInfo.ri_StartChannel = wave->pi_RangeInfo.ri_EndChannel = -1;
+  } else {
+    SelectObjectSource(wave, o);
+  }
+  if (CFrameWnd* frame = GetProjectFrame(shown)) {
+    frame->ShowWindow(SW_SHOW);
+    frame->ActivateFrame();
+  }
+  ActivateProject(shown, 0x1);
+  Redraw(shown);
+}
+
+// Stereo to mono: a wave-edit VIP's format conversion belongs to the
+// bouncing dialog's conversion mode, not built; wave projects and a VIP's
+// selected object split into two mono projects.
+void OpStereoToMono(ProjektInfo* p, UINT, LONG) {
+  if (!p || IsWaveEditVip(p)) return;
+  AbortableAction action;
+  if (SplitStereoToMono(p, RangeStart(p), RangeEnd(p), nullptr, nullptr)) UpdateProjectViews(p, 0);
+}
+// Doubling and halving the samples of a wave project. A project a VIP
+// plays is not halved: its objects would point past the new end.
+void OpDoubleSamples(ProjektInfo* p, UINT, LONG) {
+  if (RequireWaveProject(p, 0) && IsWave(p)) ChangeSampleCount(p, 1);
+}
+void OpHalveVip(ProjektInfo* p, UINT, LONG);
+void OpHalveSamples(ProjektInfo* p, UINT, LONG) {
+  if (IsPlainVip(p)) {
+    OpHalveVip(p, 0, 0);
+    return;
+  }
+  if (!IsWave(p) || !CheckProjectWritable(p, 1, 0)) return;
+  if (FindVipUsingProject(p)) {
+    MessageBoxText(LoadResString(21257, "This project is used by a virtual project and cannot be cut!"), MB_OK);
+    return;
+  }
+  ChangeSampleCount(p, 0);
+}
+void OpFade(ProjektInfo* p, UINT, LONG) {
+  if (WaveGuard(p)) FadeDialog(p);
+}
 void OpSetZero(ProjektInfo* p, UINT, LONG) {
   if (RequireWaveProject(p, 1)) SetSilence(p);
 }
@@ -1242,6 +1334,108 @@ void OpBitResolutionDialog(ProjektInfo* p, UINT, LONG) {
 }
 void OpConvertBits(ProjektInfo* p, UINT, LONG choice) {
   if (RequireWaveProjectKind(p) && IsWave(p)) ConvertProjectBits(p, choice, nullptr, nullptr, 1);
+}
+
+// New object: the current wave project's range (all of it for a cursor)
+// as objects from the range's first track at the range start.
+void OpNewObject(ProjektInfo* p, UINT, LONG) {
+  if (!RequireVip(p)) return;
+  ProjektInfo* source = g_GlobalInfo ? g_GlobalInfo->gi_CurrentWaveProject : nullptr;
+  if (!IsWave(source) || !source->pi_Window) return;
+  if (source->pi_RangeInfo.ri_Left == source->pi_RangeInfo.ri_Right) {
+    source->pi_RangeInfo.ri_Left = 0;
+    source->pi_RangeInfo.ri_Right = source->pi_Length;
+    Redraw(source);
+  }
+  if (!InsertWaveObjects(p, RangeStart(p), GetRangeFirstTrack(p), kDefaultObjectColour2, kDefaultObjectColour1, 0,
+                         nullptr, 1, nullptr, 0))
+    return;
+  SaveUndoSnapshot(p, 542, 0, 0);
+  Redraw(p);
+}
+
+// The effect chain editor of the first selected object (its default chain
+// made first when it has none) and of the master.
+void OpObjectChain(ProjektInfo* p, UINT, LONG) {
+  PlayListEntry* o = IsVip(p) ? FindFirstSelectedObject(p) : nullptr;
+  if (!o) return;
+  if (!FirstChain(o->ple_FXChains, o->ple_FXChainCount) && !CreateObjectFXChain(o, nullptr, -1)) return;
+  EditChainsTogether(o->ple_FXChains, o->ple_FXChainCount);
+  Redraw(p);
+}
+void OpMasterChain(ProjektInfo* p, UINT, LONG) {
+  LONG* count = nullptr;
+  CAudioEffChain*** chains = IsVip(p) ? GetChannelEffectChains(p, 0, &count) : nullptr;
+  if (!chains || !count) return;
+  if (!FirstChain(*chains, *count) && !InitMasterFXChain(p)) return;
+  EditChainsTogether(*chains, *count);
+}
+
+// The mixer commands act on the current track, the channel a mixer shows
+// selected. Inactive: the track plays on no output until one is chosen.
+void OpInactive(ProjektInfo* p, UINT, LONG) {
+  SampleInfo* t = IsPlainVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  if (!t) return;
+  GetTrackRouting(t)->tr_Target = kTrackInactive;
+  t->si_TrackKind &= ~static_cast<DWORD>(ROUTE_TO_SUBMIX);
+  if (SampleInfo* partner = MonoPartner(t)) GetTrackRouting(partner)->tr_Target = kTrackInactive;
+  UpdateProjectViews(p, 1);
+}
+void OpResetAuxSends(ProjektInfo* p, UINT, LONG) {
+  SampleInfo* t = IsVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  if (!t || !t->si_Effects.te_Sends) return;
+  FreeSendTable(&t->si_Effects.te_Sends);
+  ++p->pi_Changes;
+  UpdateProjectViews(p, 1);
+}
+
+// Mono and stereo conversions of wave projects. A project the linked
+// sequencer opened keeps its channels: the sequencer refers to them.
+bool RefuseSequencerProject(const ProjektInfo* p) {
+  if (!p || !(p->pi_Options & PO_FOR_SEQUENCER)) return false;
+  MessageBoxText(LoadResString(116, ""), MB_OK | MB_ICONEXCLAMATION);
+  return true;
+}
+void OpSplitLrWave(ProjektInfo* p, UINT, LONG) {
+  if (!p || RefuseSequencerProject(p) || !CheckProjectWritable(p, 1, 0)) return;
+  if (IsVip(p)) {
+    if (SplitStereoProjectsOfVip(p)) UpdateProjectViews(p, 0);
+  } else if (RequireWaveProject(p, 0) && SplitStereoProject(p)) {
+    UpdateProjectViews(p, 0);
+  }
+}
+void OpMonoToLr(ProjektInfo* p, UINT, LONG) {
+  if (RequireWaveProject(p, 0) && ConvertToStereo(p)) UpdateProjectViews(p, 0);
+}
+void OpLrToMono(ProjektInfo* p, UINT, LONG) {
+  if (RequireWaveProject(p, 0) && !RefuseSequencerProject(p) && ConvertToMono(p)) UpdateProjectViews(p, 0);
+}
+ProjektInfo* gJoinFirst = nullptr;
+bool JoinCandidate(const ProjektInfo* p) {
+  return IsWave(p) && p->pi_Length > 0 && p->pi_Mode == 1 && !(p->pi_Flags & SI_STEREO) &&
+         !(p->pi_Status & PS_READ_ONLY);
+}
+void OpJoinMono(ProjektInfo* p, UINT, LONG) {
+  if (!RequireWaveProject(p, 0) || RefuseSequencerProject(p)) return;
+  if (gJoinFirst && gJoinFirst != p) {
+    CompleteMonoJoin(p);
+    return;
+  }
+  ArmMonoJoin(p);
+}
+
+// Bouncing: the range mixed onto the current track (16-bit or float), and
+// the track bouncing dialog.
+void OpBounce(ProjektInfo* p, UINT id, LONG floatSamples) {
+  if (id == 33172 && !RequireVip(p)) return;
+  if (!IsPlainVip(p)) return;
+  StopPlayback(1);
+  if (BounceRange(p, static_cast<int>(floatSamples))) ActivateProject(p, 0x1);
+}
+void OpTrackBouncing(ProjektInfo* p, UINT, LONG) {
+  if (!RequireVip(p) || !IsPlainVip(p)) return;
+  StopPlayback(1);
+  TrackBouncingDialog(p);
 }
 
 void OpProcessOnly(ProjektInfo* p, UINT id, LONG) {
@@ -1461,6 +1655,12 @@ void RuleSnapOn(ProjektInfo* p, CCmdUI* ui, LONG) { ui->SetCheck(p && p->pi_Snap
 void RuleColourTarget(ProjektInfo*, CCmdUI* ui, LONG) { ui->SetCheck(g_ColoursToForeground); }
 void RuleInsertObjects(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(IsVip(p) && FindClipProject(PROJECT_VIP)); }
 void RulePlainVipOnly(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(IsPlainVip(p)); }
+void RuleHalveSamples(ProjektInfo* p, CCmdUI* ui, LONG) {
+  if (IsPlainVip(p))
+    ui->Enable(TRUE);
+  else
+    RuleWaveData(p, ui, 0);
+}
 void RuleSplit(ProjektInfo* p, CCmdUI* ui, LONG) {
   ui->Enable(IsPlainVip(p) && !InCrossfadeMode(p) && (HasRange(p) || SelectedCount(p) > 0));
 }
@@ -1594,6 +1794,54 @@ void RuleTimeUnit(ProjektInfo* p, CCmdUI* ui, LONG code) {
 }
 void RuleTrackTimeBase(ProjektInfo*, CCmdUI* ui, LONG) { ui->SetCheck((g_Settings.Flags3 & 0x4000) != 0); }
 void RuleWaveEditVip(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(IsWaveEditVip(p)); }
+// A wave project with a length that is not read-only hard-disk material,
+// with two channel records (32912, 32915) or one mono record (32913,
+// 32916); 32912 also for a VIP whose first selected object plays a source
+// of two channel records.
+// A wave project with a length, not read-only, whose first channel record
+// is stereo; a plain VIP whose first selected object plays such a record.
+void RuleStereoMaterial(ProjektInfo* p, CCmdUI* ui, LONG) {
+  SampleInfo* c = nullptr;
+  if (IsWave(p) && p->pi_Length > 0 && !(p->pi_Status & PS_READ_ONLY))
+    c = FirstEntry<SampleInfo>(&p->pi_Channels);
+  else if (IsPlainVip(p))
+    if (PlayListEntry* o = FindFirstSelectedObject(p)) c = o->ple_SI;
+  ui->Enable(c && c->si_Channels == 2);
+}
+void RuleInactive(ProjektInfo* p, CCmdUI* ui, LONG) {
+  SampleInfo* t = IsPlainVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  ui->Enable(t != nullptr);
+  ui->SetCheck(t && !(t->si_TrackKind & ROUTE_TO_SUBMIX) && GetTrackRouting(t)->tr_Target < -1);
+}
+void RuleNewObject(ProjektInfo* p, CCmdUI* ui, LONG) {
+  ProjektInfo* source = g_GlobalInfo ? g_GlobalInfo->gi_CurrentWaveProject : nullptr;
+  if (!IsWave(source)) {
+    ui->Enable(FALSE);
+    return;
+  }
+  EnableForVip(p, ui, 1);
+}
+void RuleChannels(ProjektInfo* p, CCmdUI* ui, LONG channels) {
+  if (ui->m_nID == 32912 && IsVip(p)) {
+    PlayListEntry* o = FindFirstSelectedObject(p);
+    ui->Enable(o && o->ple_PI && o->ple_PI->pi_Mode == 2);
+    return;
+  }
+  bool on = IsWave(p) && p->pi_Length > 0 && !(p->pi_Status & PS_READ_ONLY) && p->pi_Mode == channels;
+  if (channels == 1) on = on && !(p->pi_Flags & SI_STEREO);
+  ui->Enable(on);
+}
+// 33172 and 32960 are off while a recording runs, whatever the option says.
+void RuleBounce(ProjektInfo* p, CCmdUI* ui, LONG) {
+  if ((ui->m_nID == 33172 || ui->m_nID == 32960) && IsRecordingRunning()) {
+    ui->Enable(FALSE);
+    return;
+  }
+  if (ui->m_nID == 32960)
+    ui->Enable(IsPlainVip(p));
+  else
+    EnableForVip(p, ui, 1);
+}
 
 // The commands whose operation is not built yet: shown, never silent.
 void NotBuilt(ProjektInfo*, CCmdUI* ui, LONG) { ui->Enable(FALSE); }
@@ -1737,9 +1985,9 @@ const ProjectCommandRow kRows[] = {
     ROW(32973, 32973, RuleVip, G, OpObjectEditor, 0),
     ROW(32981, 32981, RulePlainVipOnly, G, OpObjectDialog, 0),
     ROW(32911, 32911, RuleSelected, G, OpObjectDialog, 0),
-    ROW(32809, 32809, NotBuilt, A, OpNothing, 0),
+    ROW(32809, 32809, RuleNewObject, A, OpNewObject, 0),
     ROW(33682, 33682, RuleSplitAudioMarkers, A, OpSplitAtAudioMarkers, 0),
-    ROW(33366, 33366, NotBuilt, A, OpNothing, 0),
+    ROW(33366, 33366, RuleSelected, G, OpWaveEditing, 0),
     ROW(33394, 33394, RuleSelected, G, OpTakeManager, 0),
     ROW(33395, 33395, RuleSelected, G, OpObjectDialog, 0),
     ROW(33061, 33061, RuleEnabled, A, OpLockOptions, 0),
@@ -1750,8 +1998,8 @@ const ProjectCommandRow kRows[] = {
     ROW(33384, 33393, RuleObjectMoves, G, OpKeyMove, 0),
     ROW(33400, 33409, RuleObjectMoves, G, OpKeyMove, 0),
     ROW(33411, 33434, RuleObjectMoves, G, OpKeyMove, 0),
-    ROW(33754, 33754, NotBuilt, A, OpNothing, 0),
-    ROW(33757, 33757, NotBuilt, A, OpNothing, 0),
+    ROW(33754, 33754, RuleEnabled, A, OpObjectChain, 0),
+    ROW(33757, 33757, RuleEnabled, A, OpMasterChain, 0),
     ROW(33864, 33864, Disabled, A, OpNothing, 0),
     // Loops.
     ROW(32967, 32967, RuleWaveData, G, OpPhysicalLoop, 1),
@@ -1777,9 +2025,8 @@ const ProjectCommandRow kRows[] = {
     ROW(33823, 33823, RuleTrackSwitch, A, OpTrackSwitch, kTrackVolumeCurve),
     ROW(33822, 33822, RuleTrackSwitch, A, OpTrackSwitch, kTrackPanCurve),
     ROW(33886, 33886, nullptr, N, OpNothing, 0),
-    // New tracks and busses, outputs and bus routing, the surround and mixer
-    // entries, track information and the level editors need the track
-    // insertion and mixer operations, not built yet; DirectX plug-ins do not
+    // The surround switches, the bus state, the mixer setup and hiding the
+    // busses need the mixer window, not built yet; DirectX plug-ins do not
     // exist on this platform.
     ROW(33283, 33283, RuleTrackRange, G, OpInsertTracks, 24),
     ROW(33320, 33320, RuleTrackRange, G, OpInsertTracks, 25),
@@ -1788,13 +2035,14 @@ const ProjectCommandRow kRows[] = {
     ROW(33832, 33832, RuleNoWave, A, OpInsertTracks, 0x10018),
     ROW(33833, 33833, RuleNoWave, A, OpInsertTracks, 0x20018),
     ROW(33352, 33352, RuleVip, G, OpTrackInfo, 1),
-    ROW(33895, 33896, NotBuilt, A, OpNothing, 0),
+    ROW(33895, 33896, RuleVip, G, OpLevelEditor, 0),
     ROW(33437, 33437, Disabled, A, OpNothing, 0),
     ROW(34000, 34063, RuleOutput, A, OpOutput, 0),
     ROW(34800, 34863, RuleBusRouting, A, OpBusRouting, 0),
     ROW(33876, 33878, NotBuilt, A, OpNothing, 0),
-    ROW(33885, 33885, NotBuilt, A, OpNothing, 0),
-    ROW(33869, 33870, NotBuilt, A, OpNothing, 0),
+    ROW(33885, 33885, nullptr, N, OpResetAuxSends, 0),
+    ROW(33869, 33869, RuleInactive, A, OpInactive, 0),
+    ROW(33870, 33870, NotBuilt, A, OpNothing, 0),
     ROW(33874, 33874, NotBuilt, A, OpNothing, 0),
     // Processing and conversion.
     ROW(32873, 32873, RuleOffline, A, OpOffline, 1),
@@ -1829,27 +2077,29 @@ const ProjectCommandRow kRows[] = {
     ROW(33238, 33238, RuleEnabled, A, OpDifferentiate, 0),
     ROW(33367, 33367, RuleEnabled, A, OpRescale, 0),
     ROW(33834, 33835, RuleProcessOnly, A, OpProcessOnly, 0),
-    // Dialog processes and conversions of the sample operations and the
-    // store that are not built yet.
-    ROW(32872, 32872, NotBuilt, A, OpNothing, 0),
+    // The filter, remove-silence, SMPTE generator, sample rate and test
+    // dialogs and the removal of unused samples are not built yet.
+    ROW(32872, 32872, RuleWaveData, G, OpFade, 1),
     ROW(32936, 32936, NotBuilt, A, OpNothing, 0),
-    ROW(32951, 32951, NotBuilt, A, OpNothing, 0),
-    // Divide samples: built for virtual projects; a wave project alone waits
-    // for the sample operations.
-    ROW(32952, 32952, RulePlainVipOnly, A, OpHalveVip, 0),
-    ROW(32912, 32913, NotBuilt, A, OpNothing, 0),
+    ROW(32951, 32951, RuleWaveData, G, OpDoubleSamples, 0),
+    // Divide samples: a wave project halves its samples, a virtual project
+    // every wave project it plays with its objects.
+    ROW(32952, 32952, RuleHalveSamples, G, OpHalveSamples, 0),
+    ROW(32912, 32912, RuleChannels, G, OpSplitLrWave, 2),
+    ROW(32913, 32913, RuleChannels, G, OpJoinMono, 1),
     ROW(32914, 32914, RuleWaveBits, G, OpBitResolutionDialog, 0),
-    ROW(32915, 32916, NotBuilt, A, OpNothing, 0),
+    ROW(32915, 32915, RuleChannels, G, OpLrToMono, 2),
+    ROW(32916, 32916, RuleChannels, G, OpMonoToLr, 1),
     ROW(33262, 33262, RuleWaveBits, A, OpConvertBits, 0),
     ROW(33263, 33263, RuleWaveBits, A, OpConvertBits, 1),
-    ROW(33538, 33538, NotBuilt, A, OpNothing, 0),
+    ROW(33538, 33538, RuleStereoMaterial, G, OpStereoToMono, 0),
     ROW(33234, 33234, RuleNoiseSample, G, OpNoiseSample, 0),
     ROW(33017, 33017, NotBuilt, A, OpNothing, 0),
-    ROW(33172, 33172, NotBuilt, A, OpNothing, 0),
-    ROW(33267, 33267, NotBuilt, A, OpNothing, 0),
-    ROW(32960, 32960, NotBuilt, A, OpNothing, 0),
+    ROW(33172, 33172, RuleBounce, A, OpBounce, 0),
+    ROW(33267, 33267, RuleBounce, A, OpBounce, 1),
+    ROW(32960, 32960, RuleBounce, A, OpTrackBouncing, 0),
     ROW(33209, 33209, NotBuilt, A, OpNothing, 0),
-    ROW(33279, 33279, NotBuilt, A, OpNothing, 0),
+    ROW(33279, 33279, RuleEnabled, A, OpWaveformGenerator, 0),
     ROW(33636, 33636, NotBuilt, A, OpNothing, 0),
     ROW(33310, 33310, NotBuilt, A, OpNothing, 0),
     ROW(1559, 1559, NotBuilt, A, OpNothing, 0),
@@ -2185,4 +2435,58 @@ const ProjectCommandKey* ProjectCommandKeys(size_t* count) {
   }();
   if (count) *count = all.size();
   return all.data();
+}
+
+void ArmMonoJoin(ProjektInfo* first) { gJoinFirst = first; }
+bool IsMonoJoinPending() { return gJoinFirst != nullptr; }
+
+void NoteActivationForJoin(ProjektInfo* project) {
+  if (!gJoinFirst || project == gJoinFirst) return;
+  if (!IsValidWaveProject(gJoinFirst) || !JoinCandidate(project)) {
+    gJoinFirst = nullptr;
+    return;
+  }
+  // The join closes the second project: it runs once its activation is over.
+  if (HWND frame = GetMainFrameWindow()) PostMessage(frame, WM_COMMAND, 32913, 0);
+}
+
+int CompleteMonoJoin(ProjektInfo* second) {
+  ProjektInfo* first = gJoinFirst;
+  gJoinFirst = nullptr;
+  if (!first || first == second || !IsValidWaveProject(first) || !JoinCandidate(first) || !JoinCandidate(second)) return 0;
+  if (!LinkProjectsToStereo(second, first)) return 0;
+  UpdateProjectViews(first, 0);
+  return 1;
+}
+
+bool MapVipRangeToSource(ProjektInfo* vip, const PlayListEntry* o, LONG* start, LONG* end) {
+  if (!IsVip(vip) || !o || !o->ple_PI) return false;
+  const RangeInfo& r = vip->pi_RangeInfo;
+  const LONG left = std::min(r.ri_Left, r.ri_Right), right = std::max(r.ri_Left, r.ri_Right);
+  if (left == right || left < o->ple_StartZeit || right > o->ple_EndZeit) return false;
+  // With a track range, the range must cover the object's track.
+  if (r.ri_StartChannel >= 0) {
+    LONG index = 0;
+    bool found = false;
+    for (SampleInfo* t = FirstTrack(vip); t && !found; t = NextEntry(t), ++index)
+      for (auto* x = FirstEntry<PlayListEntry>(&t->si_Objects); x && !found; x = NextEntry(x)) found = x == o;
+    --index;
+    const LONG lo = std::min(r.ri_StartChannel, r.ri_EndChannel), hi = std::max(r.ri_StartChannel, r.ri_EndChannel);
+    if (index < lo || index > hi) return false;
+  }
+  LONGLONG sourceStart = o->ple_SourceStart, sourceEnd = o->ple_SourceEnd;
+  // A loop object's span folded into its loop first.
+  if ((o->ple_Flags & OF_LOOP) && o->ple_LoopEnd > o->ple_LoopStart) {
+    const LONGLONG loop = static_cast<LONGLONG>(o->ple_LoopEnd) - o->ple_LoopStart;
+    auto fold = [&](LONGLONG x) { return x < o->ple_LoopStart ? x : o->ple_LoopStart + (x - o->ple_LoopStart) % loop; };
+    sourceStart = fold(sourceStart);
+    sourceEnd = fold(sourceEnd);
+  }
+  (void)sourceEnd;
+  const double speed = o->ple_RateFactor > 0.0f ? o->ple_RateFactor : 1.0;
+  const LONGLONG a = sourceStart + (left - o->ple_StartZeit);
+  const LONGLONG length = static_cast<LONGLONG>(o->ple_PI->pi_Length);
+  *start = static_cast<LONG>(std::clamp<LONGLONG>(std::llround(a * speed), 0, length));
+  *end = static_cast<LONG>(std::clamp<LONGLONG>(std::llround((a + (right - left)) * speed), 0, length));
+  return true;
 }

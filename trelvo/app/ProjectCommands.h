@@ -86,3 +86,19 @@ void RemoveObjectLoop(PlayListEntry* object);
 void AdjustSelectedStretch(ProjektInfo* project, float delta);
 // Definable zoom level n (1..4): with Shift the width is stored.
 void DefinableZoom(ProjektInfo* project, int n);
+
+// "2 Mono -> Stereo-/LR-Wave": the join waits for a second project window
+// to be activated; the first project becomes the left side.
+void ArmMonoJoin(ProjektInfo* first);
+bool IsMonoJoinPending();
+// Called when a project window is activated: another mono wave project
+// completes the join (through the command, after the activation), anything
+// else ends the wait.
+void NoteActivationForJoin(ProjektInfo* project);
+// Joins the armed first project (left) with `second` (right): 1 or 0.
+int CompleteMonoJoin(ProjektInfo* second);
+
+// The VIP's range in the object's source (scaled by its speed factor, the
+// end within the source) when the range lies within the object and, with a
+// track range, covers its track; false otherwise.
+bool MapVipRangeToSource(ProjektInfo* vip, const PlayListEntry* object, LONG* start, LONG* end);

@@ -28,6 +28,9 @@ enum : LONG {
   CODE_SCALE = 64,
   CODE_DIFFERENTIATE = 65,
   CODE_RESCALE = 66,
+  CODE_FADE = 67,
+  CODE_DOUBLE = 68,
+  CODE_HALVE = 70,  // 69 is the distortion effect's
 };
 
 constexpr LONGLONG kChunkFrames = 1 << 16;
@@ -323,6 +326,81 @@ int ScaleAmplitude(ProjektInfo* project, int direction) {
   p.Map(ProcessedChannels(project, AllChannels(project)),
         [gain](float v, const Side& s) { return Stored(s.si, static_cast<double>(v) * gain); });
   return p.Done();
+}
+
+int FadeRange(ProjektInfo* project, int fadeOut) {
+  Process p(project, CODE_FADE);
+  if (!p.ok()) return 0;
+  const double last = static_cast<double>(p.b() - p.a() - 1);
+  // Each side runs through the span in order: its own frame counter.
+  LONGLONG at[2] = {0, 0};
+  p.Map(ProcessedChannels(project, AllChannels(project)), [&](float v, const Side& s) {
+    const double x = last > 0.0 ? static_cast<double>(at[s.logical & 1]++) / last : 0.0;
+    const double gain = fadeOut ? 1.0 - x : x;
+    return Stored(s.si, static_cast<double>(v) * gain);
+  });
+  return p.Done();
+}
+
+int ChangeSampleCount(ProjektInfo* project, int twice) {
+  if (!project || !IsValidWaveProject(project) || project->pi_Length < (twice ? 1 : 2)) return 0;
+  const LONGLONG n = project->pi_Length;
+  const LONGLONG m = twice ? 2 * n : n / 2;
+  if (m > 0x78000000LL) return 0;
+  g_KeepRunning = 1;
+  AddUndoStep(project, 0, static_cast<LONG>(n), 0, static_cast<LONG>(m), UNDO_REPLACE, twice ? CODE_DOUBLE : CODE_HALVE, 1);
+  if (!g_KeepRunning.load()) {
+    g_KeepRunning = 1;
+    return 0;
+  }
+  for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si)) {
+    const LONGLONG k = K(si);
+    std::vector<float> in, out;
+    if (twice) {
+      // Backwards in chunks: each output frame lies at or behind the input
+      // frames still to be read.
+      if (!SetSampleSize(si, m * k, 0, 0)) return 0;
+      for (LONGLONG end = n; end > 0;) {
+        const LONGLONG start = std::max<LONGLONG>(0, end - kChunkFrames);
+        const LONGLONG count = end - start, extra = end < n ? 1 : 0;
+        ReadFrames(si, start, count + extra, in);
+        out.resize(static_cast<size_t>(2 * count * k));
+        for (LONGLONG f = 0; f < count; ++f)
+          for (LONGLONG c = 0; c < k; ++c) {
+            const float a = in[static_cast<size_t>(f * k + c)];
+            const float b = f + 1 < count + extra ? in[static_cast<size_t>((f + 1) * k + c)] : a;
+            out[static_cast<size_t>(2 * f * k + c)] = a;
+            out[static_cast<size_t>((2 * f + 1) * k + c)] = Stored(si, (static_cast<double>(a) + b) * 0.5);
+          }
+        WriteFrames(si, 2 * start, out);
+        end = start;
+      }
+    } else {
+      // Forwards: each pair of frames becomes its mean.
+      for (LONGLONG start = 0; start < m; start += kChunkFrames) {
+        const LONGLONG count = std::min<LONGLONG>(kChunkFrames, m - start);
+        ReadFrames(si, 2 * start, 2 * count, in);
+        out.resize(static_cast<size_t>(count * k));
+        for (LONGLONG f = 0; f < count; ++f)
+          for (LONGLONG c = 0; c < k; ++c)
+            out[static_cast<size_t>(f * k + c)] = Stored(
+                si, (static_cast<double>(in[static_cast<size_t>(2 * f * k + c)]) + in[static_cast<size_t>((2 * f + 1) * k + c)]) * 0.5);
+        WriteFrames(si, start, out);
+      }
+      if (!SetSampleSize(si, m * k, 0, 0)) return 0;
+    }
+    si->si_Rate = twice ? si->si_Rate * 2 : si->si_Rate / 2;
+  }
+  // The rate follows: the material keeps its duration and pitch.
+  project->pi_Rate = twice ? project->pi_Rate * 2 : project->pi_Rate / 2;
+  project->pi_Length = static_cast<LONG>(m);
+  project->pi_RangeInfo.ri_Left = project->pi_RangeInfo.ri_Right = 0;
+  ++project->pi_Changes;
+  project->pi_Edited = 1;
+  BuildProjectSubSamples(project, 0, project->pi_Length);
+  RedrawProject(project);
+  RedrawVipsUsingProject(project, 0);
+  return 1;
 }
 
 int DifferentiateRange(ProjektInfo* project) {

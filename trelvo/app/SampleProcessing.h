@@ -22,6 +22,22 @@ int NormalizeRange(ProjektInfo* project, double percent);
 // 1 doubles, -1 halves the amplitude.
 int ScaleAmplitude(ProjektInfo* project, int direction);
 int DifferentiateRange(ProjektInfo* project);
+// A linear fade over the span: in from silence to the full level, or out
+// from the full level to silence (the last frame silent).
+int FadeRange(ProjektInfo* project, int fadeOut);
+// Splits the span of a stereo wave project (all of it when empty) into two
+// new mono wave projects "<name>_Left" and "<name>_Right" beside it (RAM
+// projects for a RAM project); for a VIP the first selected object's source
+// is split and the object replaced by one object per side on its track and
+// the next. 1 done, 0 refused or failed (nothing is left behind then).
+int SplitStereoToMono(ProjektInfo* project, LONG start, LONG end, ProjektInfo** outLeft, ProjektInfo** outRight);
+// "Double samples by interpolating" (twice): every frame followed by the
+// mean of it and the next; "Divide samples": every two frames become their
+// mean. The whole project, with its undo step; the sample rate follows, so
+// the material keeps its duration and pitch. 1 done, 0 refused.
+int ChangeSampleCount(ProjektInfo* project, int twice);
+// The fade dialog: in or out, then the fade. 1 when it ran.
+int FadeDialog(ProjektInfo* project);
 int RemoveDcOffset(ProjektInfo* project);
 int SwitchChannels(ProjektInfo* project);
 // Every sample of a 24-bit or 32-bit project times 1/8388607; other formats stay.

@@ -1,4 +1,5 @@
 #include "trelvo/app/ViewActivation.h"
+#include "trelvo/app/ProjectCommands.h"
 
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/MainFrame.h"
@@ -59,6 +60,7 @@ void ActivateProjectView(CWnd* view, ProjektInfo* project) {
     if (frame && frame->GetWindowPlacement(&placement)) UpdateProjectStatusText(project);
   }
   ProjektInfo* before = GetActiveProject();
+  NoteActivationForJoin(project);
   StopOtherPlayback(project, before);
   // Leaving a virtual project closes its live input.
   if (before && before != project && IsValidVip(before) && IsMonitoringSwitchedOn()) CloseInputMonitoring(before);

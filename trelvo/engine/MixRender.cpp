@@ -108,8 +108,12 @@ bool IsRightMember(const SampleInfo* t) { return IsMember(t) && (t->si_Flags & S
 int SideOf(const SampleInfo* t) { return IsRightMember(t) ? 1 : 0; }
 
 bool TrackMuted(const SampleInfo* t) { return (t->si_TrackFlags & TF_MUTED) && !(t->si_TrackFlags & TF_SOLO); }
+bool TrackInactive(const SampleInfo* t) {
+  return !(t->si_TrackKind & ROUTE_TO_SUBMIX) &&
+         GetTrackRouting(const_cast<SampleInfo*>(t))->tr_Target <= kTrackInactive;
+}
 bool TrackOff(const SampleInfo* t) {
-  return TrackMuted(t) || (t->si_TrackFlags & TF_SILENCED) || (t->si_Flags2 & SF2_SWITCHED_OFF);
+  return TrackMuted(t) || (t->si_TrackFlags & TF_SILENCED) || (t->si_Flags2 & SF2_SWITCHED_OFF) || TrackInactive(t);
 }
 
 bool RoutedToSubmix(const SampleInfo* t) {

@@ -84,6 +84,15 @@ TrackRouting* GetTrackRouting(SampleInfo* track) {
   return &it->second;
 }
 
+void ForgetTrackRouting(const SampleInfo* track) {
+  if (!track) return;
+  std::lock_guard<std::mutex> lock(gRoutingMutex);
+  auto it = Routings().find(track);
+  if (it == Routings().end()) return;
+  if (it->second.tr_ReceiveBuffer) MyGlobalFree(it->second.tr_ReceiveBuffer, it->second.tr_ReceiveBytes, kUnitBufferClass);
+  Routings().erase(it);
+}
+
 LONG GetAudioOutMode() { return __atomic_load_n(&gAudioOutMode, __ATOMIC_ACQUIRE); }
 void SetAudioOutMode(LONG mode) { __atomic_store_n(&gAudioOutMode, mode, __ATOMIC_RELEASE); }
 

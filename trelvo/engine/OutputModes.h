@@ -55,6 +55,11 @@ struct TrackRouting {
   LONG tr_SenderBound;
 };
 TrackRouting* GetTrackRouting(SampleInfo* track);
+// A deleted track's routing goes with it: a track made later at the same
+// address starts on the default output, not on what the old one had.
+void ForgetTrackRouting(const SampleInfo* track);
+// The target of a track switched inactive: it plays on no output.
+constexpr LONG kTrackInactive = -2;
 
 // The auxiliary devices of the settings ("AuxDevice1", "AuxDevice2").
 extern LONG g_AuxDevice1;

@@ -1,4 +1,5 @@
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/engine/OutputModes.h"
 
 #include <cstring>
 
@@ -256,6 +257,7 @@ void DeleteOneSample(ProjektInfo* project, SampleInfo* si) {
   SampleInfo* second = first ? first->si_Overview : nullptr;
   if (second) DeleteSample(project, second);
   if (first) DeleteSample(project, first);
+  ForgetTrackRouting(si);
   DeleteSample(project, si);
 }
 

@@ -10,6 +10,15 @@
 #include "trelvo/arrange/TimeGrid.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/app/TimeDisplay.h"
+#include "trelvo/store/EntryPools.h"
+#include "trelvo/store/Lists.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/tests/StoreFixture.h"
+
+#include <cstring>
 
 namespace {
 
@@ -96,7 +105,11 @@ TEST_F(FrameCommandsTest, TheColourCommandsKeepTheConfirmedColour) {
   } rows[] = {{32930, &DisplayColors::ForeGround},       {32965, &DisplayColors::Grid},
               {32992, &DisplayColors::RubberBands},      {33233, &DisplayColors::PanoramaRubberBands},
               {33002, &DisplayColors::BackGround},       {33707, &DisplayColors::Envelopes},
-              {33591, &DisplayColors::VipBackground},    {33594, &DisplayColors::VipBackgroundTransparent}};
+              {33591, &DisplayColors::VipBackground},    {33594, &DisplayColors::VipBackgroundTransparent},
+              {33595, &DisplayColors::VipBackgroundCrossFade}, {33720, &DisplayColors::SelectedObjectColor},
+              {33721, &DisplayColors::SelectedObjectColor2}, {33722, &DisplayColors::BackGround2},
+              {33723, &DisplayColors::VipBackground2},   {33741, &DisplayColors::DlgBackGround},
+              {33742, &DisplayColors::HighlightCrossFadeBackGround}};
   for (const auto& r : rows) {
     ASSERT_TRUE(IsFrameCommand(r.id)) << r.id;
     g_Colors.*r.field = RGB(1, 2, 3);
@@ -113,6 +126,52 @@ TEST_F(FrameCommandsTest, TheColourCommandsKeepTheConfirmedColour) {
     EXPECT_EQ(g_Colors.*r.field, RGB(10, 20, 30)) << r.id;
   }
   g_Colors = saved;
+}
+
+// Reset all colours: the table's defaults, and objects in the old default
+// colours take the new ones while objects of their own colours keep them.
+class ResetColoursTest : public StoreFixture {};
+
+TEST_F(ResetColoursTest, DefaultColouredObjectsTakeTheNewDefaults) {
+  const DisplayColors saved = g_Colors;
+  const COLORREF savedText = g_TimeDisplayTextColor;
+  ResetColorDefaults();
+  const DisplayColors defaults = g_Colors;
+  g_Colors.ForeGround = RGB(1, 1, 1);
+  g_Colors.BackGround = RGB(2, 2, 2);
+  g_Colors.Grid = RGB(3, 3, 3);
+  g_TimeDisplayTextColor = RGB(4, 4, 4);
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_VIP;
+  params.pp_Channels = 1;
+  params.pp_Rate = 44100;
+  params.pp_Sample.sp_Length = 1000;
+  params.pp_Sample.sp_Bits = 16;
+  params.pp_TemplateIndex = 6;
+  std::strcpy(params.pp_Name, "colours");
+  ProjektInfo* vip = CreateProjekt(&params);
+  ASSERT_NE(vip, nullptr);
+  SampleInfo* t = FirstEntry<SampleInfo>(&vip->pi_Channels);
+  PlayListEntry* plain = CreatePlayListEntry("TEST", __LINE__);
+  PlayListEntry* own = CreatePlayListEntry("TEST", __LINE__);
+  plain->ple_ForeColor = RGB(1, 1, 1);
+  plain->ple_BackColor = RGB(2, 2, 2);
+  own->ple_ForeColor = RGB(9, 9, 9);
+  own->ple_BackColor = RGB(2, 2, 2);
+  own->ple_StartZeit = 500;
+  AddListTail(&t->si_Objects, plain, &t->si_ObjectCount);
+  AddListTail(&t->si_Objects, own, &t->si_ObjectCount);
+  ASSERT_TRUE(IsFrameCommand(33588));
+  RunFrameCommand(33588);
+  EXPECT_EQ(g_Colors.Grid, defaults.Grid);
+  EXPECT_EQ(g_TimeDisplayTextColor, defaults.TimeWindowFont);
+  EXPECT_EQ(plain->ple_ForeColor, defaults.ForeGround);
+  EXPECT_EQ(plain->ple_BackColor, defaults.BackGround);
+  EXPECT_EQ(own->ple_ForeColor, RGB(9, 9, 9));
+  EXPECT_EQ(own->ple_BackColor, defaults.BackGround);
+  DeleteProjekt(vip);
+  g_Colors = saved;
+  g_TimeDisplayTextColor = savedText;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "host/user/Dialog.h"
 #include "host/user/Input.h"
 #include "host/user/Scripted.h"
+#include "host/user/Window.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/NumberDialog.h"
@@ -25,6 +26,7 @@
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/SampleProcessing.h"
 #include "trelvo/app/SmpteFields.h"
+#include "trelvo/app/WaveformGenerator.h"
 #include "trelvo/app/tests/MenuItemState.h"
 #include "trelvo/arrange/Envelopes.h"
 #include "trelvo/arrange/ObjectFlags.h"
@@ -35,6 +37,7 @@
 #include "trelvo/arrange/tests/WavFiles.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MarkerEntries.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -152,18 +155,31 @@ TEST_F(ProjectCommandsTest, StatesOfChosenCommands) {
   const Case cases[] = {
       {57634, wave, true, -1},   {57635, wave, true, -1},   {32871, wave, true, -1},  {32871, vip, false, -1},
       {32873, wave, true, -1},   {32918, wave, false, -1},  {33368, wave, false, -1}, {33197, wave, true, -1},
-      {32872, wave, false, -1},  {33234, wave, true, -1},   {33234, vip, false, -1},  {33262, wave, false, -1},
+      {32872, wave, true, -1},   {33234, wave, true, -1},   {33234, vip, false, -1},  {33262, wave, false, -1},
       {33263, wave, true, -1},   {32914, wave, true, -1},   {32993, vip, true, -1},   {32993, wave, false, -1},
       {33273, vip, true, -1},    {33633, vip, true, -1},    {33633, wave, false, -1},  {32812, vip, true, -1},   {32812, wave, false, -1},
       {32886, wave, true, 1},    {32884, wave, true, 0},    {32968, wave, false, -1}, {32969, wave, false, -1},
       {33828, vip, true, -1},    {33829, vip, false, -1},   {33834, wave, true, 0},   {33752, wave, true, 0},
       {32994, vip, true, 0},     {32994, wave, false, 0},   {33817, wave, false, -1}, {32804, vip, true, -1},
+      {33172, vip, true, -1},    {33172, wave, false, -1},  {33267, vip, true, -1},   {32960, vip, true, -1},
+      {32960, wave, false, -1},  {32916, wave, false, -1},  {32913, wave, false, -1}, {32915, wave, false, -1},
+      {32912, wave, false, -1},  {32912, vip, false, -1},   {33538, wave, true, -1},  {33538, vip, true, -1},
   };
   for (const Case& c : cases) {
     const ItemState s = Update(c.project, c.id);
     EXPECT_EQ(s.enabled, c.enabled) << c.id << (c.project == wave ? " wave" : " vip");
     EXPECT_EQ(s.checked, c.checked) << c.id;
   }
+  // One mono channel record converts to LR and joins; a wave-edit VIP
+  // bounces nothing.
+  ProjektInfo* mono = MakeRamWave("mono", 2000, false);
+  EXPECT_TRUE(Update(mono, 32916).enabled);
+  EXPECT_TRUE(Update(mono, 32913).enabled);
+  EXPECT_FALSE(Update(mono, 32915).enabled);
+  vip->pi_Status |= PS_STANDS_FOR_WAVE;
+  EXPECT_FALSE(Update(vip, 32960).enabled);
+  EXPECT_FALSE(Update(vip, 33172).enabled);
+  vip->pi_Status &= ~static_cast<DWORD>(PS_STANDS_FOR_WAVE);
   // A compressed-file project cannot be copied, but cut.
   wave->pi_Flags |= 0x20000000;
   EXPECT_FALSE(Update(wave, 57634).enabled);
@@ -712,6 +728,16 @@ TEST_F(ProjectCommandsTest, OutputsAndBusRoutingOfTheCurrentTrack) {
   EXPECT_EQ(Update(vip, 34004).checked, 0);
   ProjektInfo* wave = MakeRamWave("wave", 100, false);
   EXPECT_FALSE(Update(wave, 34800).enabled);
+  // Inactive: no output until one is chosen again; a bus routing goes.
+  t->si_TrackKind |= 0x1;
+  EXPECT_EQ(Update(vip, 33869).checked, 0);
+  RunProjectCommand(vip, 33869);
+  EXPECT_EQ(GetTrackRouting(t)->tr_Target, kTrackInactive);
+  EXPECT_FALSE(t->si_TrackKind & 0x1);
+  EXPECT_EQ(Update(vip, 33869).checked, 1);
+  RunProjectCommand(vip, 34002);
+  EXPECT_EQ(Update(vip, 33869).checked, 0);
+  EXPECT_FALSE(Update(wave, 33869).enabled);
 }
 
 }  // namespace
@@ -962,6 +988,313 @@ TEST_F(ProjectCommandsTest, ObjectsGoBackToTheirOriginalTimePosition) {
   EXPECT_EQ(b->ple_StartZeit, 5000);
   EXPECT_EQ(c->ple_StartZeit, 8000) << "an object without an original position stays";
   EXPECT_EQ(FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects), a) << "the track stays in time order";
+}
+
+}  // namespace
+
+namespace {
+
+// New Object puts the current wave project's range (all of it for a
+// cursor) on the range's first track at the range start, as one undo step;
+// without a current wave project shown in a window nothing happens.
+TEST_F(ProjectCommandsTest, NewObjectPlacesTheCurrentWaveProject) {
+  ProjektInfo* wave = MakeRamWave("take", 3000, true);
+  ProjektInfo* vip = MakeVip(3, "arrangement", 20000);
+  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 5000;
+  vip->pi_RangeInfo.ri_StartChannel = vip->pi_RangeInfo.ri_EndChannel = 1;
+  Rules(true);
+  g_GlobalInfo->gi_CurrentWaveProject = nullptr;
+  EXPECT_FALSE(Update(vip, 32809).enabled);
+  g_GlobalInfo->gi_CurrentWaveProject = wave;
+  EXPECT_TRUE(Update(vip, 32809).enabled);
+  EXPECT_FALSE(Update(wave, 32809).enabled);
+  // Not shown in a window: nothing.
+  RunProjectCommand(vip, 32809);
+  EXPECT_EQ(Track(vip, 1)->si_ObjectCount, 0);
+  HWND window = CreateWindowEx(0, "STATIC", "take", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  wave->pi_Window = window;
+  const DWORD undo = g_UndoFlags;
+  g_UndoFlags |= UF_SNAPSHOT_UNDO;
+  const LONG snapshots = vip->pi_UndoSnapshotCount;
+  RunProjectCommand(vip, 32809);
+  g_UndoFlags = undo;
+  wave->pi_Window = nullptr;
+  DestroyWindow(window);
+  g_GlobalInfo->gi_CurrentWaveProject = nullptr;
+  ASSERT_EQ(Track(vip, 1)->si_ObjectCount, 1);
+  EXPECT_EQ(Track(vip, 0)->si_ObjectCount, 0);
+  PlayListEntry* o = FirstEntry<PlayListEntry>(&Track(vip, 1)->si_Objects);
+  EXPECT_EQ(o->ple_PI, wave);
+  EXPECT_EQ(o->ple_StartZeit, 5000);
+  EXPECT_EQ(o->ple_EndZeit, 8000);
+  EXPECT_EQ(vip->pi_UndoSnapshotCount, snapshots + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A linear fade over the range: in from silence, out to silence, on the
+// channels the process-only switches leave; outside the range nothing
+// changes.
+TEST_F(ProjectCommandsTest, FadeRunsLinearlyOverTheRange) {
+  struct Case {
+    int fadeOut;
+    DWORD only;
+    // Expected left and right at range frames 0, 500 and 999.
+    float left[3], right[3];
+  } cases[] = {
+      {0, 0, {0, 5005, 10000}, {0, 5005, 10000}},
+      {1, 0, {10000, 4995, 0}, {10000, 4995, 0}},
+      {1, PS_PROCESS_LEFT_ONLY, {10000, 4995, 0}, {10000, 10000, 10000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fadeOut);
+    ProjektInfo* wave = MakeRamWave("fade", 2000, true);
+    SetSamples(wave, std::vector<float>(4000, 10000.0f));
+    wave->pi_RangeInfo.ri_Left = 1100;
+    wave->pi_RangeInfo.ri_Right = 100;
+    wave->pi_Status |= c.only;
+    ASSERT_EQ(FadeRange(wave, c.fadeOut), 1);
+    const std::vector<float> v = Samples(wave);
+    const size_t at[3] = {100, 600, 1099};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(v[2 * at[i]], c.left[i]) << at[i];
+      EXPECT_EQ(v[2 * at[i] + 1], c.right[i]) << at[i];
+    }
+    EXPECT_EQ(v[2 * 99], 10000.0f);
+    EXPECT_EQ(v[2 * 1100 + 1], 10000.0f);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Stereo to mono: the range of an interleaved stereo project into two mono
+// projects, sample for sample; mono material is refused; in a VIP the
+// selected object becomes one object per side on its track and the next.
+TEST_F(ProjectCommandsTest, StereoToMonoSplitsTheRangeIntoTwoMonoProjects) {
+  ProjektInfo* wave = MakeRamWave("pair", 2000, true);
+  std::vector<float> v(4000);
+  for (size_t i = 0; i < 2000; ++i) {
+    v[2 * i] = static_cast<float>(i);
+    v[2 * i + 1] = -static_cast<float>(i);
+  }
+  SetSamples(wave, v);
+  ProjektInfo *left = nullptr, *right = nullptr;
+  ASSERT_EQ(SplitStereoToMono(wave, 100, 600, &left, &right), 1);
+  ASSERT_TRUE(left && right);
+  EXPECT_NE(std::string(left->pi_Name).find("pair_Left"), std::string::npos) << left->pi_Name;
+  EXPECT_NE(std::string(right->pi_Name).find("pair_Right"), std::string::npos) << right->pi_Name;
+  const std::vector<float> l = Samples(left), r = Samples(right);
+  ASSERT_EQ(l.size(), 500u);
+  ASSERT_EQ(r.size(), 500u);
+  for (size_t k = 0; k < 500; k += 99) {
+    EXPECT_EQ(l[k], static_cast<float>(100 + k));
+    EXPECT_EQ(r[k], -static_cast<float>(100 + k));
+  }
+  EXPECT_EQ(Samples(wave), v) << "the source stays as it was";
+  // Mono material: the program's message, no new project.
+  ProjektInfo* mono = MakeRamWave("single", 100, false);
+  host::test::TakeMessageBoxRecords();
+  EXPECT_EQ(SplitStereoToMono(mono, 0, 100, &left, &right), 0);
+  const auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Cannot split Channels in a mono project!");
+
+  ProjektInfo* vip = MakeVip(2, "arrangement", 10000);
+  PlayListEntry* o = AddObject(Track(vip, 0), wave, 3000, 3500, 200);
+  o->ple_Flags |= OF_SELECTED;
+  std::strcpy(o->ple_Name, "take.wav");
+  ASSERT_EQ(SplitStereoToMono(vip, 0, 0, nullptr, nullptr), 1);
+  PlayListEntry* a = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects);
+  PlayListEntry* b = FirstEntry<PlayListEntry>(&Track(vip, 1)->si_Objects);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(Track(vip, 0)->si_ObjectCount, 1);
+  EXPECT_STREQ(a->ple_Name, "take_Left");
+  EXPECT_STREQ(b->ple_Name, "take_Right");
+  EXPECT_EQ(a->ple_StartZeit, 3000);
+  EXPECT_EQ(a->ple_EndZeit, 3500);
+  EXPECT_EQ(b->ple_StartZeit, 3000);
+  EXPECT_EQ(a->ple_Group, b->ple_Group);
+  EXPECT_NE(a->ple_Group, 0);
+  const std::vector<float> sideL = Samples(a->ple_PI), sideR = Samples(b->ple_PI);
+  ASSERT_EQ(sideL.size(), 500u);
+  EXPECT_EQ(sideL[0], 200.0f);
+  EXPECT_EQ(sideR[499], -699.0f);
+  EXPECT_EQ(a->ple_SourceStart, 0);
+  EXPECT_EQ(a->ple_SourceEnd, 500);
+}
+
+}  // namespace
+
+namespace {
+
+// Doubling interpolates between neighbours, halving takes the mean of each
+// pair; the rate follows and the undo brings the samples back. A project a
+// VIP plays is not halved.
+TEST_F(ProjectCommandsTest, DoublingAndHalvingTheSamples) {
+  const DWORD undo = g_UndoFlags;
+  g_UndoFlags = kUndoFlagsDefault;
+  ProjektInfo* wave = MakeRamWave("rate", 4, false);
+  wave->pi_Rate = 22050;
+  SetSamples(wave, {0, 10, 20, 40});
+  ASSERT_EQ(ChangeSampleCount(wave, 1), 1);
+  EXPECT_EQ(Samples(wave), (std::vector<float>{0, 5, 10, 15, 20, 30, 40, 40}));
+  EXPECT_EQ(wave->pi_Length, 8);
+  EXPECT_EQ(wave->pi_Rate, 44100);
+  ASSERT_EQ(wave->pi_UndoStepCount, 1);
+  RunProjectCommand(wave, 32968);
+  EXPECT_EQ(Samples(wave), (std::vector<float>{0, 10, 20, 40}));
+  RunProjectCommand(wave, 32969);
+  EXPECT_EQ(Samples(wave), (std::vector<float>{0, 5, 10, 15, 20, 30, 40, 40}));
+  ASSERT_EQ(ChangeSampleCount(wave, 0), 1);
+  EXPECT_EQ(Samples(wave), (std::vector<float>{2, 12, 25, 40})) << "means, rounded half to even";
+  EXPECT_EQ(wave->pi_Rate, 22050);
+  // A long stereo project in several chunks keeps its frames in order.
+  ProjektInfo* big = MakeRamWave("big", 150000, true);
+  std::vector<float> v(300000);
+  for (size_t i = 0; i < 150000; ++i) v[2 * i] = v[2 * i + 1] = static_cast<float>(i % 1000);
+  SetSamples(big, v);
+  ASSERT_EQ(ChangeSampleCount(big, 1), 1);
+  const std::vector<float> d = Samples(big);
+  ASSERT_EQ(d.size(), 600000u);
+  for (size_t f : {0u, 131072u, 299998u}) EXPECT_EQ(d[2 * f], static_cast<float>((f / 2) % 1000)) << f;
+  // The frame before a chunk's first output is interpolated with the next
+  // chunk's first input: (535 + 536) / 2, rounded to even.
+  EXPECT_EQ(d[2 * 131071], 536.0f);
+  EXPECT_EQ(d[2 * 131071 + 1], 536.0f);
+  // Used in a VIP: refused with the program's message.
+  ProjektInfo* vip = MakeVip(1, "arrangement", 10000);
+  AddObject(Track(vip, 0), wave, 0, 4, 0);
+  host::test::TakeMessageBoxRecords();
+  RunProjectCommand(wave, 32952);
+  EXPECT_EQ(wave->pi_Length, 4);
+  EXPECT_EQ(host::test::TakeMessageBoxRecords().size(), 1u);
+  g_UndoFlags = undo;
+}
+
+}  // namespace
+
+namespace {
+
+// The VIP's range in the source of the object to be edited: only when the
+// range lies within the object (and covers its track, for a track range),
+// scaled by the speed factor, the end within the source.
+TEST_F(ProjectCommandsTest, TheRangeOfAWaveEditingMapsIntoTheSource) {
+  ProjektInfo* wave = MakeRamWave("source", 4000, false);
+  ProjektInfo* vip = MakeVip(2, "arrangement", 10000);
+  PlayListEntry* o = AddObject(Track(vip, 1), wave, 1000, 3000, 500);
+  struct Case {
+    const char* name;
+    LONG left, right, firstTrack, lastTrack;
+    float speed;
+    bool mapped;
+    LONG start, end;
+  } cases[] = {
+      {"inside", 2000, 1500, -1, -1, 1.0f, true, 1000, 1500},
+      {"the whole object", 1000, 3000, -1, -1, 1.0f, true, 500, 2500},
+      {"twice as fast, the end within the source", 1500, 3000, -1, -1, 2.0f, true, 2000, 4000},
+      {"beyond the object", 900, 1500, -1, -1, 1.0f, false, 0, 0},
+      {"a cursor", 1500, 1500, -1, -1, 1.0f, false, 0, 0},
+      {"a track range with the track", 1500, 2000, 0, 1, 1.0f, true, 1000, 1500},
+      {"a track range without it", 1500, 2000, 0, 0, 1.0f, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vip->pi_RangeInfo.ri_Left = c.left;
+    vip->pi_RangeInfo.ri_Right = c.right;
+    vip->pi_RangeInfo.ri_StartChannel = c.firstTrack;
+    vip->pi_RangeInfo.ri_EndChannel = c.lastTrack;
+    o->ple_RateFactor = c.speed;
+    LONG a = -1, b = -1;
+    EXPECT_EQ(MapVipRangeToSource(vip, o, &a, &b), c.mapped);
+    if (c.mapped) {
+      EXPECT_EQ(a, c.start);
+      EXPECT_EQ(b, c.end);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The waveform generator's shapes at known phases, both channels alike; a
+// request out of range makes nothing.
+TEST_F(ProjectCommandsTest, TheWaveformGeneratorMakesTheShapeAsked) {
+  struct Case {
+    LONG shape;
+    float at[4];  // frames 0, 2, 4, 6 of 1000 Hz at 8000 Hz, 50 %
+  } cases[] = {
+      {WAVEFORM_SINE, {0, 16384, 0, -16384}},
+      {WAVEFORM_SQUARE, {16384, 16384, -16384, -16384}},
+      {WAVEFORM_SAWTOOTH, {-16384, -8192, 0, 8192}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    WaveformRequest r;
+    r.wr_Shape = c.shape;
+    r.wr_Frequency = 1000;
+    r.wr_Millis = 100;
+    r.wr_Percent = 50;
+    r.wr_Rate = 8000;
+    ProjektInfo* p = GenerateWaveform(r);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->pi_Length, 800);
+    EXPECT_EQ(p->pi_Rate, 8000);
+    const std::vector<float> v = Samples(p);
+    ASSERT_EQ(v.size(), 1600u);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(v[4 * k], c.at[k]) << k;
+      EXPECT_EQ(v[4 * k + 1], c.at[k]) << k;
+    }
+    CloseAndDeleteProject(p);
+  }
+  WaveformRequest noise;
+  noise.wr_Shape = WAVEFORM_NOISE;
+  ProjektInfo* p = GenerateWaveform(noise);
+  ASSERT_NE(p, nullptr);
+  const std::vector<float> v = Samples(p);
+  EXPECT_LE(*std::max_element(v.begin(), v.end()), 16384.0f);
+  EXPECT_NE(v[0], v[2]);
+  CloseAndDeleteProject(p);
+  for (auto bad : {+[](WaveformRequest& r) { r.wr_Frequency = 30000; }, +[](WaveformRequest& r) { r.wr_Millis = 0; },
+                   +[](WaveformRequest& r) { r.wr_Percent = 101; }}) {
+    WaveformRequest r;
+    bad(r);
+    EXPECT_EQ(GenerateWaveform(r), nullptr);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Joining two mono projects: the first arms the join, the second (its
+// command run once its window is active) completes it, the first becoming
+// the left side; a project the sequencer opened refuses.
+TEST_F(ProjectCommandsTest, TwoMonoProjectsJoinIntoOne) {
+  ProjektInfo* left = MakeRamWave("left", 1000, false);
+  ProjektInfo* right = MakeRamWave("right", 1000, false);
+  right->pi_Options |= PO_FOR_SEQUENCER;
+  host::test::TakeMessageBoxRecords();
+  RunProjectCommand(right, 32913);
+  EXPECT_FALSE(IsMonoJoinPending());
+  EXPECT_EQ(host::test::TakeMessageBoxRecords().size(), 1u);
+  right->pi_Options &= ~static_cast<DWORD>(PO_FOR_SEQUENCER);
+  RunProjectCommand(left, 32913);
+  EXPECT_TRUE(IsMonoJoinPending());
+  // Activating a project that cannot be joined ends the wait.
+  ProjektInfo* stereo = MakeRamWave("stereo", 1000, true);
+  NoteActivationForJoin(stereo);
+  EXPECT_FALSE(IsMonoJoinPending());
+  RunProjectCommand(left, 32913);
+  RunProjectCommand(right, 32913);
+  EXPECT_FALSE(IsMonoJoinPending());
+  EXPECT_EQ(left->pi_Mode, 2) << "the right project's channel is the left project's second";
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "trelvo/arrange/Envelopes.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/app/LevelEditor.h"
+#include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/TrackDevices.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/RecordUnits.h"
@@ -1178,6 +1179,13 @@ TEST_F(ViewInputTest, TheLevelEditorAppliesAtOnceAndEscapeRestores) {
   Pump();
   EXPECT_EQ(GetOpenLevelEditor(), nullptr);
   EXPECT_EQ(t->si_Volume, 32767);
+  // The command opens the editor over the current track's panorama.
+  RunProjectCommand(v, 33896);
+  ASSERT_NE(GetOpenLevelEditor(), nullptr);
+  EXPECT_EQ(GetOpenLevelTrack(), t);
+  GetOpenLevelEditor()->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+  Pump();
+  EXPECT_EQ(GetOpenLevelEditor(), nullptr);
 }
 
 TEST(ViewMenus, TheTransportMenuChecksTheUnitsItem) {

@@ -1,0 +1,205 @@
+// "Stereo-Wave -> Mono": the span of an interleaved stereo wave project
+// split into two new mono wave projects, "<name>_Left" and "<name>_Right";
+// in a VIP the first selected object's source is split and the object
+// replaced by one object for each side on its track and the next.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/base/Strings.h"
+#include "host/kernel/Files.h"
+#include "host/user/MessageBox.h"
+#include "trelvo/app/ProjectSave.h"
+#include "trelvo/app/SampleProcessing.h"
+#include "trelvo/arrange/ObjectCopy.h"
+#include "trelvo/arrange/ObjectOperations.h"
+#include "trelvo/arrange/ObjectPositions.h"
+#include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/store/FileNames.h"
+#include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/Lists.h"
+#include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/Overview.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjectWindows.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/TempProjects.h"
+#include "trelvo/store/UndoSnapshots.h"
+#include "trelvo/store/VPointer.h"
+#include "trelvo/store/VipLinks.h"
+
+namespace {
+
+constexpr UINT kSplitObjectsUndo = 552;
+
+// "<base>_<side>" with the first number that neither an open wave project
+// nor a file of the folder has (no number first).
+std::string FreeSideName(const char* folder, const std::string& base, const char* side, bool ram) {
+  for (int n = 0; n < 10000; ++n) {
+    std::string name = base + "_" + side + (n ? std::to_string(n) : "");
+    if (FindProject(name.c_str(), FIND_WAVE, 0, folder[0] ? folder : nullptr)) continue;
+    bool taken = false;
+    if (folder[0])
+      for (const char* ext : {".WAV", ".wav", ".HDP", ".hdp", ".RAP", ".rap"}) {
+        char path[MAX_PATH];
+        MakePath(folder, (name + ext).c_str(), path);
+        if (GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES) taken = true;
+      }
+    if (!taken) return name + (ram ? ".RAP" : "");
+  }
+  return base + "_" + side;
+}
+
+ProjektInfo* NewMonoProject(ProjektInfo* source, SampleInfo* channel, const std::string& name, LONG length, bool ram) {
+  ProjectParams p{};
+  p.pp_Kind = PROJECT_WAVE;
+  p.pp_Channels = 1;
+  p.pp_Rate = source->pi_Rate;
+  p.pp_Tempo = source->pi_Tempo;
+  p.pp_Resolution = source->pi_Resolution;
+  p.pp_Sample.sp_Length = length;
+  p.pp_Sample.sp_Bits = channel->si_Bits;
+  p.pp_Sample.sp_CreationFlags = (channel->si_Flags & ~static_cast<DWORD>(0x183 | SI_STORAGE_MASK | SI_CREATE_EXISTING)) |
+                                 SI_ONE_CHANNEL | (ram ? DWORD{SI_RAM} : DWORD{SI_FILE | SI_WAV_FILE});
+  host::CopyBounded(p.pp_Name, sizeof p.pp_Name, name.c_str());
+  if (!ram) host::CopyBounded(p.pp_Folder, sizeof p.pp_Folder, source->pi_Folder);
+  ProjektInfo* w = CreateProjekt(&p);
+  if (w) w->pi_Rate = source->pi_Rate;
+  return w;
+}
+
+// The frames [start, end) of the interleaved record into the two mono records.
+bool Deinterleave(SampleInfo* stereo, SampleInfo* left, SampleInfo* right, LONG start, LONG end) {
+  VPointer* r = CreatePointer(stereo, static_cast<LONGLONG>(start) * 2, 0, __FILE__, __LINE__, 0);
+  VPointer* wl = CreatePointer(left, 0, VP_WRITE | VP_OVERVIEW, __FILE__, __LINE__, 0);
+  VPointer* wr = CreatePointer(right, 0, VP_WRITE | VP_OVERVIEW, __FILE__, __LINE__, 0);
+  const bool ok = r && wl && wr;
+  for (LONG i = start; ok && i < end; ++i) {
+    WriteSample(wl, ReadSample(r));
+    WriteSample(wr, ReadSample(r));
+  }
+  for (VPointer* v : {r, wl, wr})
+    if (v) FreeVPointer(v, __FILE__, __LINE__);
+  return ok;
+}
+
+int SplitWave(ProjektInfo* project, LONG start, LONG end, ProjektInfo** outLeft, ProjektInfo** outRight) {
+  SampleInfo* first = FirstEntry<SampleInfo>(&project->pi_Channels);
+  if (!first || !IsValidWaveProject(project)) return 0;
+  start = std::max<LONG>(0, start);
+  end = std::min(end, project->pi_Length);
+  if (end <= start) return 0;
+  if (first->si_Channels != 2) {
+    MessageBoxText("Cannot split Channels in a mono project!", MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+  }
+  const bool ram = !(first->si_Flags & SI_FILE);
+  char stem[MAX_PATH];
+  GetFileNamePart(project->pi_Name, stem);
+  *const_cast<char*>(FindExtension(stem)) = '\0';
+  const char* folder = ram ? "" : project->pi_Folder;
+  ProjektInfo* left = NewMonoProject(project, first, FreeSideName(folder, stem, "Left", ram), end - start, ram);
+  ProjektInfo* right = left ? NewMonoProject(project, first, FreeSideName(folder, stem, "Right", ram), end - start, ram)
+                            : nullptr;
+  SampleInfo* l = left ? FirstEntry<SampleInfo>(&left->pi_Channels) : nullptr;
+  SampleInfo* r = right ? FirstEntry<SampleInfo>(&right->pi_Channels) : nullptr;
+  bool ok = l && r && Deinterleave(first, l, r, start, end);
+  for (ProjektInfo* w : {left, right})
+    if (ok && w) {
+      w->pi_Length = end - start;
+      ++w->pi_Changes;
+      if (w->pi_Flags & SI_FILE) ok = ok && SaveProject(w, 0, 0, 0, 0) != 0;
+      BuildProjectSubSamples(w, 0, w->pi_Length);
+    }
+  if (!ok) {
+    for (ProjektInfo* w : {left, right})
+      if (w) CloseAndDeleteProject(w);
+    return 0;
+  }
+  if (outLeft) *outLeft = left;
+  if (outRight) *outRight = right;
+  return 1;
+}
+
+// An object for the side on the track at the old object's place, with the
+// old object's settings.
+PlayListEntry* SideObject(ProjektInfo* vip, PlayListEntry* old, ProjektInfo* side, LONG track, const char* suffix,
+                          WORD group) {
+  if (g_GlobalInfo) g_GlobalInfo->gi_CurrentWaveProject = side;
+  side->pi_SelectedRange = nullptr;
+  side->pi_RangeInfo.ri_Left = 0;
+  side->pi_RangeInfo.ri_Right = side->pi_Length;
+  side->pi_RangeInfo.ri_Top = side->pi_RangeInfo.ri_Bottom = 0;
+  SampleInfo* t = nullptr;
+  PlayListEntry* o = InsertWaveObjects(vip, old->ple_StartZeit, track, kDefaultObjectColour1, kDefaultObjectColour2,
+                                       0, nullptr, 0, &t, 1);
+  side->pi_RangeInfo.ri_Left = side->pi_RangeInfo.ri_Right = 0;
+  if (!o) return nullptr;
+  // The old object's settings, with the new object's place in its list and
+  // its own source.
+  const LONG s = o->ple_SourceStart, e = o->ple_SourceEnd;
+  CopyObjectSettings(vip, o, old);
+  o->ple_SourceStart = s;
+  o->ple_SourceEnd = e;
+  o->ple_LeftBorder = s;
+  o->ple_RightBorder = e;
+  o->ple_EndZeit = o->ple_StartZeit + (e - s);
+  o->ple_Group = group;
+  char name[128];
+  std::snprintf(name, sizeof name, "%s", old->ple_Name);
+  *const_cast<char*>(FindExtension(name)) = '\0';
+  std::string n = std::string(name) + suffix;
+  if (n.size() > 127) n.resize(127);
+  host::CopyBounded(o->ple_Name, sizeof o->ple_Name, n.c_str());
+  UpdateObjectPositions(o, 51, 0x20000);
+  return o;
+}
+
+int SplitObject(ProjektInfo* vip) {
+  SampleInfo* track = nullptr;
+  LONG index = 0;
+  PlayListEntry* old = nullptr;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&vip->pi_Channels); t && !old; t = NextEntry(t), ++index)
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o))
+      if ((o->ple_Flags & 0x1) && o->ple_PI) {
+        old = o;
+        track = t;
+        break;
+      }
+  if (!old) return 0;
+  --index;
+  if (index + 1 >= vip->pi_Mode) return 0;  // the right side needs the next track
+  ProjektInfo *left = nullptr, *right = nullptr;
+  if (!SplitWave(old->ple_PI, old->ple_SourceStart, old->ple_SourceEnd, &left, &right)) return 0;
+  // The new projects start where the object's source span started.
+  const LONG start = old->ple_SourceStart;
+  old->ple_SourceStart -= start;
+  old->ple_SourceEnd -= start;
+  const WORD group = static_cast<WORD>(GetFreeGroupNumber());
+  PlayListEntry* a = SideObject(vip, old, left, index, "_Left", group);
+  PlayListEntry* b = a ? SideObject(vip, old, right, index + 1, "_Right", group) : nullptr;
+  old->ple_SourceStart += start;
+  old->ple_SourceEnd += start;
+  if (!a || !b) return 0;
+  DeleteTrackObject(track, old);
+  SaveUndoSnapshot(vip, kSplitObjectsUndo, 0, 0);
+  ActivateProject(vip, 0);
+  RedrawProject(vip);
+  return 1;
+}
+
+}  // namespace
+
+int SplitStereoToMono(ProjektInfo* project, LONG start, LONG end, ProjektInfo** outLeft, ProjektInfo** outRight) {
+  if (!project) return 0;
+  if (project->pi_Type == PROJECT_VIP) return SplitObject(project);
+  if (start >= end) {
+    start = 0;
+    end = project->pi_Length;
+  }
+  return SplitWave(project, start, end, outLeft, outRight);
+}

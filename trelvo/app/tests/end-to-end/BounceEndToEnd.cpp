@@ -1,0 +1,201 @@
+// The running application on a real X display (run by
+// bounce-end-to-end.sh under Xvfb): a VIP of two tracks, a.wav on the
+// first and b.wav on the second, with a range marked. Track Bouncing from
+// its dialog (OK with the current track chosen) renders the first track
+// over the range into a new object; then Bouncing (internal Mixdown) mixes
+// both tracks over the range onto the first. The files of the two renders
+// go to $E2E_WORK/bounces.txt for sox to check; screenshots of the dialog
+// and of the arrangement go to $E2E_WORK.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "host/kernel/Modules.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
+#include "trelvo/app/tests/end-to-end/RunningApplication.h"
+#include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
+#include "trelvo/app/CurrentTrack.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectCommands.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/arrange/ObjectPositions.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/EntryPools.h"
+#include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/OpenWaveProject.h"
+#include "trelvo/store/PartFiles.h"
+#include "trelvo/store/SampleFiles.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjectWindows.h"
+
+CVex4App gApp;
+
+namespace {
+
+PlayListEntry* Place(ProjektInfo* vip, int track, ProjektInfo* wave, LONG start) {
+  PlayListEntry* o = CreatePlayListEntry("E2E", __LINE__);
+  if (!o) return nullptr;
+  o->ple_PI = wave;
+  o->ple_SI = FirstEntry<SampleInfo>(&wave->pi_Channels);
+  o->ple_StartZeit = start;
+  o->ple_EndZeit = start + wave->pi_Length;
+  o->ple_SourceEnd = wave->pi_Length;
+  o->ple_RightBorder = wave->pi_Length;
+  o->ple_TimeStamp = -1;
+  std::strcpy(o->ple_Name, track ? "b" : "a");
+  LockSample(o->ple_SI);
+  InsertObjectSorted(o, Track(vip, track));
+  UpdateObjectPositions(o, 51, OP_SOURCE_SAMPLES);
+  UpdateTrackOverlaps(vip, Track(vip, track));
+  return o;
+}
+
+// The render an object of the track plays, when one plays a bounce.
+ProjektInfo* BounceOn(ProjektInfo* vip, int track, ProjektInfo* other) {
+  for (auto* o = FirstEntry<PlayListEntry>(&Track(vip, track)->si_Objects); o; o = NextEntry(o))
+    if (o->ple_PI && o->ple_PI != other && std::strstr(o->ple_PI->pi_Name, "_Bounce")) return o->ple_PI;
+  return nullptr;
+}
+
+std::string FileOf(ProjektInfo* w) {
+  SampleInfo* ch = FirstEntry<SampleInfo>(&w->pi_Channels);
+  return ch && ch->si_Extension ? ch->si_Extension->sf_Name : "";
+}
+
+TEST(BounceEndToEnd, TracksAreBouncedFromTheDialogAndMixedDownFromTheCommand) {
+  g_Settings.Flags |= 0x80;  // commands are enabled by their rules
+  host::CopyBounded(g_Settings.RecordDirectory, sizeof g_Settings.RecordDirectory, (gWork + "/").c_str());
+  ProjektInfo* a = LoadWaveProject((gWork + "/a.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ProjektInfo* b = LoadWaveProject((gWork + "/b.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_TRUE(a && b);
+  ProjektInfo* vip = NewStereoVip("bounce.vip", 3);
+  ASSERT_NE(vip, nullptr);
+  ASSERT_TRUE(Place(vip, 0, a, 0) && Place(vip, 1, b, 0));
+  ASSERT_NE(CreateProjectWindow(vip), nullptr);
+  vip->pi_RangeInfo.ri_Left = 22050;
+  vip->pi_RangeInfo.ri_Right = 66150;
+  SelectTrack(vip, 0);
+  Settle();
+  Shot("arrangement.png");
+
+  // Track Bouncing: the dialog shows with the current track chosen; OK.
+  std::string dialog;
+  std::thread user([&dialog] {
+    for (int i = 0; i < 100 && dialog.empty(); ++i) {
+      dialog = Capture("xdotool search --name '^Track Bouncing' 2>/dev/null | head -1");
+      if (dialog.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (dialog.empty()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("track-bouncing.png");
+    Xdo("windowfocus --sync " + dialog);
+    for (int again = 0; again < 5; ++again) {
+      Xdo("key --window " + dialog + " Return");
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      if (Capture("xdotool getwindowname " + dialog + " 2>/dev/null").empty()) break;
+    }
+  });
+  AfxGetMainWnd()->PostMessage(WM_COMMAND, 32960, 0);
+  const bool bounced = PumpUntil([&] { return BounceOn(vip, 0, nullptr) != nullptr; }, 30);
+  user.join();
+  ASSERT_FALSE(dialog.empty()) << "the track bouncing dialog did not show";
+  ASSERT_TRUE(bounced) << "no track bounce on the first track";
+  ProjektInfo* track = BounceOn(vip, 0, nullptr);
+  Settle();
+  Shot("track-bounced.png");
+
+  // Bouncing (internal Mixdown) of both tracks onto the first.
+  AfxGetMainWnd()->PostMessage(WM_COMMAND, 33172, 0);
+  ASSERT_TRUE(PumpUntil([&] { return BounceOn(vip, 0, track) != nullptr; }, 30)) << "no mixdown on the first track";
+  ProjektInfo* mix = BounceOn(vip, 0, track);
+  Settle();
+  Shot("mixed-down.png");
+  std::ofstream(gWork + "/bounces.txt") << FileOf(track) << "\n" << FileOf(mix) << "\n";
+
+  // Wave Editing of b's first object on the second track: b.wav opens in
+  // its own window with the object's region as its range.
+  PlayListEntry* part = FirstEntry<PlayListEntry>(&Track(vip, 1)->si_Objects);
+  ASSERT_NE(part, nullptr);
+  part->ple_Flags |= OF_SELECTED;
+  SelectTrack(vip, 1);
+  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 0;
+  RunProjectCommand(vip, 33366);
+  Settle();
+  ASSERT_NE(GetProjectFrame(b), nullptr) << "b.wav got no window";
+  EXPECT_EQ(std::min(b->pi_RangeInfo.ri_Left, b->pi_RangeInfo.ri_Right), part->ple_SourceStart);
+  EXPECT_EQ(std::max(b->pi_RangeInfo.ri_Left, b->pi_RangeInfo.ri_Right), part->ple_SourceEnd);
+  Shot("wave-editing.png");
+
+  // Fade In/Out on b.wav: the dialog, Fade Out picked by its key, OK.
+  b->pi_RangeInfo.ri_Left = 0;
+  b->pi_RangeInfo.ri_Right = 44100;
+  const LONG changes = b->pi_Changes;
+  std::string fade;
+  std::thread fader([&fade] {
+    for (int i = 0; i < 100 && fade.empty(); ++i) {
+      fade = Capture("xdotool search --name '^Fade In/Out' 2>/dev/null | head -1");
+      if (fade.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (fade.empty()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Xdo("windowfocus --sync " + fade);
+    Xdo("key --window " + fade + " alt+o");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shot("fade-dialog.png");
+    for (int again = 0; again < 5; ++again) {
+      Xdo("key --window " + fade + " Return");
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      if (Capture("xdotool getwindowname " + fade + " 2>/dev/null").empty()) break;
+    }
+  });
+  RunProjectCommand(b, 32872);
+  fader.join();
+  ASSERT_FALSE(fade.empty()) << "the fade dialog did not show";
+  EXPECT_EQ(b->pi_Changes, changes + 1) << "the fade did not run";
+  b->pi_Changes = 0;
+  b->pi_Edited = 0;
+
+  // The waveform generator: its dialog with the defaults, OK; a new
+  // project in its own window.
+  std::string generator;
+  std::thread maker([&generator] {
+    for (int i = 0; i < 100 && generator.empty(); ++i) {
+      generator = Capture("xdotool search --name '^Waveform Generator' 2>/dev/null | head -1");
+      if (generator.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (generator.empty()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("waveform-generator.png");
+    Xdo("windowfocus --sync " + generator);
+    for (int again = 0; again < 5; ++again) {
+      Xdo("key --window " + generator + " Return");
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      if (Capture("xdotool getwindowname " + generator + " 2>/dev/null").empty()) break;
+    }
+  });
+  RunProjectCommand(vip, 33279);
+  maker.join();
+  ASSERT_FALSE(generator.empty()) << "the waveform generator did not show";
+  ProjektInfo* made = nullptr;
+  for (auto* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w))
+    if (std::strncmp(w->pi_Name, "Generator", 9) == 0) made = w;
+  ASSERT_NE(made, nullptr) << "no generated project";
+  EXPECT_NE(GetProjectFrame(made), nullptr);
+  EXPECT_EQ(made->pi_Length, 44100);
+  Settle();
+  Shot("generated.png");
+  made->pi_Changes = 0;
+  made->pi_Edited = 0;
+  // The project counts as unchanged: no close question waits on the display.
+  vip->pi_Changes = 0;
+  vip->pi_Edited = 0;
+}
+
+}  // namespace

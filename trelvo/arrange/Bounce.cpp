@@ -1,0 +1,495 @@
+#include "trelvo/arrange/Bounce.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/base/Strings.h"
+#include "host/kernel/Files.h"
+#include "host/kernel/Modules.h"
+#include "host/user/Controls.h"
+#include "host/user/Dialog.h"
+#include "host/user/Messages.h"
+#include "host/user/Resources.h"
+#include "host/user/Window.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/CurrentTrack.h"
+#include "trelvo/app/ProjectSave.h"
+#include "trelvo/app/TransportCommands.h"
+#include "trelvo/arrange/ObjectCopy.h"
+#include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/SplitTrim.h"
+#include "trelvo/dsp/PlayBuffer.h"
+#include "trelvo/engine/MixRender.h"
+#include "trelvo/engine/MixerChannels.h"
+#include "trelvo/engine/OutputModes.h"
+#include "trelvo/engine/PlayUnits.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/SampleKernels.h"
+#include "trelvo/engine/TakeFiles.h"
+#include "trelvo/engine/TrackMix.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/FileNames.h"
+#include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/Lists.h"
+#include "trelvo/store/Overview.h"
+#include "trelvo/store/ProjectList.h"
+#include "trelvo/store/PartFiles.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/TempProjects.h"
+#include "trelvo/store/UndoSnapshots.h"
+#include "trelvo/store/VipLinks.h"
+
+namespace {
+
+LONG TrackCount(const ProjektInfo* vip) { return vip ? vip->pi_Mode : 0; }
+
+std::vector<SampleInfo*> TracksOf(ProjektInfo* vip) {
+  std::vector<SampleInfo*> tracks;
+  for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Channels); t; t = NextEntry(t)) tracks.push_back(t);
+  return tracks;
+}
+
+// The work bits a render sets, saved per track and put back afterwards so
+// that a track the user switched off stays off.
+struct SavedWorkBits {
+  std::vector<std::pair<SampleInfo*, DWORD>> bits;
+  explicit SavedWorkBits(ProjektInfo* vip) {
+    for (SampleInfo* t : TracksOf(vip))
+      bits.emplace_back(t, t->si_Flags2 & (BOUNCE_RECEIVES | BOUNCE_LEFT_OUT | BOUNCE_TO_OUTPUT));
+  }
+  ~SavedWorkBits() {
+    for (auto& [t, b] : bits)
+      t->si_Flags2 = (t->si_Flags2 & ~static_cast<DWORD>(BOUNCE_RECEIVES | BOUNCE_LEFT_OUT | BOUNCE_TO_OUTPUT)) | b;
+  }
+};
+
+// A name for the rendered project that neither an open project nor a file
+// of the folder has: "<base>_Bounce<n>".
+std::string FreeBounceName(const char* folder, const char* base) {
+  char stem[64];
+  host::CopyBounded(stem, sizeof stem, base && *base ? base : "Bounce");
+  *const_cast<char*>(FindExtension(stem)) = '\0';
+  for (char& c : stem)
+    if (c == '\\' || c == '/' || c == ':') c = '_';
+  for (int n = 1; n < 10000; ++n) {
+    char name[96];
+    std::snprintf(name, sizeof name, "%s_Bounce%d", stem, n);
+    if (FindProject(name, FIND_WAVE, 0, folder && *folder ? folder : nullptr)) continue;
+    if (folder && *folder) {
+      bool taken = false;
+      for (const char* ext : {".WAV", ".wav", ".HDP", ".hdp", ".H0", ".h0"}) {
+        char path[MAX_PATH];
+        MakePath(folder, (std::string(name) + ext).c_str(), path);
+        if (GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES) taken = true;
+      }
+      if (taken) continue;
+    }
+    return name;
+  }
+  return "Bounce";
+}
+
+// A new empty stereo wave project for the render.
+ProjektInfo* NewBounceProject(ProjektInfo* vip, int floatSamples, const char* name) {
+  char folder[MAX_PATH] = "";
+  GetRecordFolder(vip, folder);
+  auto exists = [](const char* f) { return f[0] && GetFileAttributes(f) != INVALID_FILE_ATTRIBUTES; };
+  if (!exists(folder)) host::CopyBounded(folder, sizeof folder, vip->pi_Folder);
+  const bool file = exists(folder);
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_WAVE;
+  params.pp_Channels = 1;
+  params.pp_Rate = vip->pi_Rate > 0 ? vip->pi_Rate : 44100;
+  params.pp_Sample.sp_Length = 0;
+  params.pp_Sample.sp_Bits = floatSamples ? 32 : 16;
+  params.pp_Sample.sp_CreationFlags = (file ? SI_FILE | SI_WAV_FILE : SI_RAM) | SI_STEREO;
+  params.pp_Tempo = vip->pi_Tempo > 0.0 ? vip->pi_Tempo : 120.0;
+  params.pp_Resolution = vip->pi_Resolution > 0 ? vip->pi_Resolution : 384;
+  const std::string n = FreeBounceName(file ? folder : nullptr, name && *name ? name : vip->pi_Name);
+  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, n.c_str());
+  if (file) host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, folder);
+  ProjektInfo* w = CreateProjekt(&params);
+  if (w) w->pi_Rate = params.pp_Rate;
+  return w;
+}
+
+// Appends stereo frames (samples of the channel's size) to the channel.
+bool AppendFrames(ProjektInfo* w, const BYTE* data, LONG frames) {
+  SampleInfo* ch = FirstEntry<SampleInfo>(&w->pi_Channels);
+  if (!ch || ch->si_Channels != 2) return false;
+  const LONG size = ch->si_BytesPerSample;
+  const LONGLONG old = ch->si_Length;
+  const LONG samples = frames * 2;
+  if (!SetSampleSize(ch, old + samples, 0, 0)) return false;
+  if (ch->si_Flags & SI_FILE) {
+    if (WriteSampleData(ch, data, old * size, samples * size, 0) != samples * size) return false;
+  } else {
+    LONGLONG pos = old;
+    LONG done = 0;
+    auto* be = FirstEntry<BlockEntry>(&ch->si_Blocks);
+    while (be && be->be_End <= pos) be = NextEntry(be);
+    while (done < samples) {
+      if (!be || !be->be_Memory) return false;
+      const LONG n = static_cast<LONG>(std::min<LONGLONG>(samples - done, be->be_End - pos));
+      std::memcpy(be->be_Memory + (pos - be->be_First) * size, data + static_cast<size_t>(done) * size,
+                  static_cast<size_t>(n) * size);
+      done += n;
+      pos += n;
+      be = NextEntry(be);
+    }
+  }
+  w->pi_Length = static_cast<LONG>(ch->si_Length / 2);
+  return true;
+}
+
+// Float mix samples (full scale 1.0) to 16 bits, rounded and clipped: a
+// source played at unity gain comes back sample for sample.
+void ToInt16(const float* in, SHORT* out, LONG count) {
+  for (LONG i = 0; i < count; ++i) {
+    const double v = std::nearbyint(static_cast<double>(in[i]) * 32768.0);
+    out[i] = static_cast<SHORT>(std::clamp(v, -32768.0, 32767.0));
+  }
+}
+
+// The render state the engine reads, set for an offline pass and put back.
+struct OfflinePass {
+  LONG resolution = g_MixResolution;
+  LONG offline = g_OfflineRenderActive;
+  LONG playAll = g_PlayAll;
+  RangeInfo range;
+  ProjektInfo* vip;
+  OfflinePass(ProjektInfo* v, LONG from, LONG to) : range(v->pi_RangeInfo), vip(v) {
+    g_MixResolution = MIX_FLOAT;
+    g_OfflineRenderActive = 1;
+    g_PlayAll = 0;
+    v->pi_RangeInfo.ri_Left = from;
+    v->pi_RangeInfo.ri_Right = to;
+  }
+  ~OfflinePass() {
+    CloseAllAudioOutUnits();
+    g_MixResolution = resolution;
+    g_OfflineRenderActive = offline;
+    g_PlayAll = playAll;
+    vip->pi_RangeInfo = range;
+  }
+};
+
+void DropProject(ProjektInfo* w) {
+  if (w) CloseAndDeleteProject(w);
+}
+
+bool HasSolo(ProjektInfo* vip) {
+  for (SampleInfo* t : TracksOf(vip))
+    if (t->si_TrackFlags & TF_SOLO) return true;
+  return false;
+}
+
+// Makes the rendered project the insertion source over its span [left,
+// right) and inserts it as one object at `position` on the track.
+PlayListEntry* InsertRender(ProjektInfo* vip, ProjektInfo* w, LONG left, LONG right, LONG position, LONG track,
+                            LONG crossfade, DWORD objectFlags) {
+  const LONG savedCrossfade = vip->pi_AutoCrossfade;
+  vip->pi_AutoCrossfade = crossfade;
+  if (g_GlobalInfo) g_GlobalInfo->gi_CurrentWaveProject = w;
+  w->pi_SelectedRange = nullptr;
+  w->pi_RangeInfo.ri_Left = left;
+  w->pi_RangeInfo.ri_Right = right;
+  w->pi_RangeInfo.ri_Top = w->pi_RangeInfo.ri_Bottom = 0;
+  PlayListEntry* o = InsertWaveObjects(vip, position, track, kDefaultObjectColour1, kDefaultObjectColour2, objectFlags,
+                                       nullptr, 0, nullptr, crossfade ? 0 : 1);
+  vip->pi_AutoCrossfade = savedCrossfade;
+  w->pi_RangeInfo.ri_Left = w->pi_RangeInfo.ri_Right = 0;
+  return o;
+}
+
+void RangeOf(const ProjektInfo* vip, LONG* left, LONG* right) {
+  *left = std::min(vip->pi_RangeInfo.ri_Left, vip->pi_RangeInfo.ri_Right);
+  *right = std::max(vip->pi_RangeInfo.ri_Left, vip->pi_RangeInfo.ri_Right);
+}
+
+}  // namespace
+
+ProjektInfo* RenderVipSpan(ProjektInfo* vip, LONG from, LONG to, int floatSamples, const char* name) {
+  if (!vip || vip->pi_Type != PROJECT_VIP || IsPlaying()) return nullptr;
+  from = std::max<LONG>(from, 0);
+  to = std::min(to, vip->pi_Length);
+  if (to <= from) return nullptr;
+  ProjektInfo* w = NewBounceProject(vip, floatSamples, name);
+  if (!w) return nullptr;
+  bool ok = true;
+  {
+    OfflinePass pass(vip, from, to);
+    CloseAllAudioOutUnits();
+    SelectMixProject(vip);
+    AudioOutUnit* unit = &g_AudioOutUnits[0];
+    unit->pu_SyncUnit = 1;
+    ok = OpenAudioOutUnit(unit, vip, -1, nullptr) == 1;
+    if (ok) {
+      // A plain pass over the span, whatever loop or play mode the user has.
+      unit->pu_PlayFlags = 0;
+      unit->pu_ReadPosition = unit->pu_StartPosition = from;
+      unit->pu_PlayedOffset = 0;
+    }
+    std::vector<SHORT> pcm;
+    for (LONG done = 0; ok && done < to - from;) {
+      unit->pu_CurrentBuffer = 0;
+      if (!FillPlayBuffer(unit, 1, 0, nullptr) || unit->pu_Frames <= 0 || !unit->pu_MixBuffer) {
+        ok = false;
+        break;
+      }
+      const LONG frames = std::min(unit->pu_Frames, to - from - done);
+      const float* mix = unit->pu_MixBuffer;
+      if (floatSamples) {
+        ok = AppendFrames(w, reinterpret_cast<const BYTE*>(mix), frames);
+      } else {
+        pcm.resize(static_cast<size_t>(frames) * 2);
+        ToInt16(mix, pcm.data(), frames * 2);
+        ok = AppendFrames(w, reinterpret_cast<const BYTE*>(pcm.data()), frames);
+      }
+      done += frames;
+    }
+  }
+  if (ok && (w->pi_Flags & SI_FILE)) ok = SaveProject(w, 0, 0, 0, 0) != 0;
+  if (!ok) {
+    DropProject(w);
+    return nullptr;
+  }
+  w->pi_RangeInfo.ri_Left = w->pi_RangeInfo.ri_Right = 0;
+  BuildProjectSubSamples(w, 0, w->pi_Length);
+  return w;
+}
+
+ProjektInfo* BounceRange(ProjektInfo* vip, int floatSamples) {
+  if (!vip || vip->pi_Type != PROJECT_VIP || TrackCount(vip) < 1) return nullptr;
+  // 1. Live input monitoring would play into the render.
+  if (g_Settings.Flags & FLAGS_LIVE_INPUT) SetLiveInputMode(vip, false);
+  // 2. A cursor bounces the whole project.
+  LONG left, right;
+  RangeOf(vip, &left, &right);
+  if (left == right) {
+    left = 0;
+    right = vip->pi_Length;
+  }
+  const LONG track = std::clamp<LONG>(GetCurrentTrack(vip), 0, TrackCount(vip) - 1);
+  SampleInfo* target = GetVipTrack(vip, track);
+  if (!target) return nullptr;
+  // 3.-4. The render, with the current track receiving it.
+  ProjektInfo* w = nullptr;
+  {
+    SavedWorkBits saved(vip);
+    target->si_Flags2 |= BOUNCE_RECEIVES;
+    w = RenderVipSpan(vip, left, right, floatSamples, nullptr);
+  }
+  if (!w) return nullptr;
+  // 5. What was heard leaves the tracks that played it.
+  const bool solo = HasSolo(vip);
+  for (SampleInfo* t : TracksOf(vip)) {
+    if (solo && !(t->si_TrackFlags & TF_SOLO)) continue;
+    if ((t->si_TrackFlags & TF_MUTED) && !(t->si_TrackFlags & TF_SOLO)) continue;
+    if (t->si_Flags2 & BOUNCE_LEFT_OUT) continue;
+    // An inactive track plays on no output: it was not heard either.
+    if (!(t->si_TrackKind & ROUTE_TO_SUBMIX) && GetTrackRouting(t)->tr_Target <= kTrackInactive) continue;
+    DeleteTimeFromTrack(vip, t, left, right, 0);
+  }
+  // 6. The render goes back as one object, without automatic crossfades.
+  InsertRender(vip, w, 0, w->pi_Length, left, track, 0, 0);
+  // 7.
+  SaveUndoSnapshot(vip, kBouncingUndoText, 0, 0);
+  ++vip->pi_Changes;
+  RedrawProject(vip);
+  return w;
+}
+
+PlayListEntry* RenderTrackRangeToObject(ProjektInfo* vip, LONG trackIndex, const char* name, int floatSamples,
+                                        DWORD options) {
+  if (!vip || vip->pi_Type != PROJECT_VIP || trackIndex < 0 || trackIndex >= TrackCount(vip)) return nullptr;
+  SampleInfo* target = GetVipTrack(vip, trackIndex);
+  if (!target) return nullptr;
+  LONG left, right;
+  RangeOf(vip, &left, &right);
+  if (right <= left) return nullptr;
+  // 2. The crossfade margin around the range.
+  LONG from = left, to = right;
+  if (options & BOUNCE_CROSSFADE_MARGIN) {
+    const LONG margin =
+        static_cast<LONG>(static_cast<double>(vip->pi_Rate) * static_cast<double>(g_AutoFadePresets[0].afp_FadeInMs) * 0.001);
+    from = std::max<LONG>(0, left - margin);
+    to = std::min(vip->pi_Length, right + margin);
+  }
+  const LONG pre = left - from, post = to - right;
+  // 1., 3. Only the target plays, on its output, with its own stages left
+  // for playback.
+  ProjektInfo* w = nullptr;
+  {
+    SavedWorkBits saved(vip);
+    for (SampleInfo* t : TracksOf(vip))
+      if (t != target) t->si_Flags2 |= BOUNCE_LEFT_OUT;
+    target->si_Flags2 |= BOUNCE_RECEIVES | BOUNCE_TO_OUTPUT;
+    w = RenderVipSpan(vip, from, to, floatSamples, name);
+  }
+  if (!w) return nullptr;
+  // 4.
+  DeleteTimeFromTrack(vip, target, left, right, 0);
+  // 5. The render overlaps what stays by half the margin on each side.
+  const LONG n = w->pi_Length;
+  LONG sourceLeft = n - (pre / 2 + post + (right - left));
+  if (sourceLeft < 1) sourceLeft = 0;
+  const LONG sourceRight = n - post / 2;
+  const DWORD flags = (options & BOUNCE_KEEP_SELECTION) ? 0 : DWORD{OF_SELECTED};
+  return InsertRender(vip, w, sourceLeft, sourceRight, left - pre / 2, trackIndex,
+                      (options & BOUNCE_CROSSFADE_MARGIN) ? 1 : 0, flags);
+}
+
+bool IsTrackSpanFree(ProjektInfo* vip, LONG trackIndex, LONG position, LONG length, SampleInfo** trackOut) {
+  if (trackOut) *trackOut = nullptr;
+  if (!vip || TrackCount(vip) < 1) return false;
+  SampleInfo* t = GetVipTrack(vip, std::clamp<LONG>(trackIndex, 0, TrackCount(vip) - 1));
+  if (trackOut) *trackOut = t;
+  if (!t) return false;
+  for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o))
+    if (o->ple_StartZeit < position + length && o->ple_EndZeit > position) return false;
+  return true;
+}
+
+LONG FindFreeTrack(ProjektInfo* vip, LONG position, LONG length) {
+  if (!vip || TrackCount(vip) < 1) return 0;
+  const LONG first = GetRangeFirstTrack(vip);
+  if (IsTrackSpanFree(vip, first, position, length, nullptr)) return first;
+  for (LONG i = TrackCount(vip) - 1; i >= 0; --i)
+    if (!IsTrackSpanFree(vip, i, position, length, nullptr)) return i + 1 >= TrackCount(vip) ? -1 : i + 1;
+  return 0;
+}
+
+int BounceTracks(ProjektInfo* vip, const LONG* tracks, LONG count, int floatSamples, DWORD options) {
+  if (!vip || !tracks || count < 1) return 0;
+  // A cursor bounces the whole project.
+  const RangeInfo saved = vip->pi_RangeInfo;
+  if (vip->pi_RangeInfo.ri_Left == vip->pi_RangeInfo.ri_Right) {
+    vip->pi_RangeInfo.ri_Left = 0;
+    vip->pi_RangeInfo.ri_Right = vip->pi_Length;
+  }
+  int done = 0;
+  for (LONG i = 0; i < count; ++i) {
+    SampleInfo* t = GetVipTrack(vip, tracks[i]);
+    if (!t) continue;
+    char name[64];
+    host::CopyBounded(name, sizeof name, t->si_Name[0] ? t->si_Name : vip->pi_Name);
+    if (RenderTrackRangeToObject(vip, tracks[i], name, floatSamples, options)) ++done;
+  }
+  vip->pi_RangeInfo = saved;
+  if (done) {
+    SaveUndoSnapshot(vip, kBouncingUndoText, 0, 0);
+    ++vip->pi_Changes;
+  }
+  RedrawProject(vip);
+  return done;
+}
+
+// --- the track bouncing dialog ---------------------------------------------------
+
+namespace {
+
+enum : int {
+  IDD_TRACK_BOUNCING = 2171,
+  IDC_BOUNCE_TRACKS = 1000,
+  IDC_BOUNCE_16BIT = 1001,
+  IDC_BOUNCE_FLOAT = 1002,
+  IDC_BOUNCE_CROSSFADE = 1003,
+  IDC_BOUNCE_PROMPT = 1004,
+};
+
+void RegisterBouncingTemplate() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const DWORD visible = WS_VISIBLE, tab = WS_TABSTOP | WS_VISIBLE;
+    host::DialogResource d =
+        host::MakeDialogResource(IDD_TRACK_BOUNCING, "Track Bouncing", host::kModalDialogStyle, 220, 176);
+    d.items.push_back({"STATIC", "Tracks to bounce over the range:", IDC_BOUNCE_PROMPT, 8, 8, 204, 10, SS_LEFT | visible});
+    d.items.push_back({"LISTBOX", "", IDC_BOUNCE_TRACKS, 8, 20, 204, 80,
+                       LBS_MULTIPLESEL | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | tab});
+    d.items.push_back({"BUTTON", "16 Bit (&Integer)", IDC_BOUNCE_16BIT, 8, 106, 100, 12,
+                       BS_AUTORADIOBUTTON | WS_GROUP | tab});
+    d.items.push_back({"BUTTON", "24 Bit (&Float)", IDC_BOUNCE_FLOAT, 112, 106, 100, 12, BS_AUTORADIOBUTTON | tab});
+    d.items.push_back({"BUTTON", "&Crossfade with the material around the range", IDC_BOUNCE_CROSSFADE, 8, 124, 204,
+                       12, BS_AUTOCHECKBOX | WS_GROUP | tab});
+    d.items.push_back({"BUTTON", "&OK", IDOK, 50, 152, 56, 14, BS_DEFPUSHBUTTON | tab});
+    d.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 114, 152, 56, 14, BS_PUSHBUTTON | tab});
+    host::RegisterDialog(nullptr, d);
+  });
+}
+
+struct BouncingChoice {
+  ProjektInfo* vip;
+  std::vector<LONG> tracks;
+  int floatSamples = 0;
+  DWORD options = 0;
+};
+
+// The choice the dialog starts with (and the last one, within a run).
+BouncingChoice gLastChoice{nullptr, {}, 0, 0};
+
+INT_PTR CALLBACK BouncingProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_INITDIALOG: {
+      SetWindowLongPtr(dialog, DWLP_USER, lParam);
+      auto* c = reinterpret_cast<BouncingChoice*>(lParam);
+      HWND list = GetDlgItem(dialog, IDC_BOUNCE_TRACKS);
+      const LONG current = GetCurrentTrack(c->vip);
+      LONG i = 0;
+      for (SampleInfo* t : TracksOf(c->vip)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%ld: %s", static_cast<long>(i + 1), t->si_Name);
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        if (i == current) SendMessage(list, LB_SETSEL, TRUE, i);
+        ++i;
+      }
+      CheckDlgButton(dialog, c->floatSamples ? IDC_BOUNCE_FLOAT : IDC_BOUNCE_16BIT, BST_CHECKED);
+      CheckDlgButton(dialog, IDC_BOUNCE_CROSSFADE, (c->options & BOUNCE_CROSSFADE_MARGIN) ? BST_CHECKED : BST_UNCHECKED);
+      SetFocus(list);
+      return FALSE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK) {
+        auto* c = reinterpret_cast<BouncingChoice*>(GetWindowLongPtr(dialog, DWLP_USER));
+        HWND list = GetDlgItem(dialog, IDC_BOUNCE_TRACKS);
+        c->tracks.clear();
+        const LONG n = static_cast<LONG>(SendMessage(list, LB_GETCOUNT, 0, 0));
+        for (LONG i = 0; i < n; ++i)
+          if (SendMessage(list, LB_GETSEL, i, 0) > 0) c->tracks.push_back(i);
+        c->floatSamples = IsDlgButtonChecked(dialog, IDC_BOUNCE_FLOAT) == BST_CHECKED ? 1 : 0;
+        c->options = IsDlgButtonChecked(dialog, IDC_BOUNCE_CROSSFADE) == BST_CHECKED ? DWORD{BOUNCE_CROSSFADE_MARGIN} : 0;
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+int TrackBouncingDialog(ProjektInfo* vip) {
+  if (!vip || vip->pi_Type != PROJECT_VIP || TrackCount(vip) < 1) return 0;
+  RegisterBouncingTemplate();
+  BouncingChoice c{vip, {}, gLastChoice.floatSamples, gLastChoice.options};
+  if (DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_TRACK_BOUNCING), GetMainFrameWindow(), BouncingProc,
+                     reinterpret_cast<LPARAM>(&c)) != IDOK)
+    return 0;
+  gLastChoice.floatSamples = c.floatSamples;
+  gLastChoice.options = c.options;
+  if (c.tracks.empty()) return 0;
+  return BounceTracks(vip, c.tracks.data(), static_cast<LONG>(c.tracks.size()), c.floatSamples, c.options);
+}
