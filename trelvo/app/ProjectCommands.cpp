@@ -12,6 +12,7 @@
 #include "host/user/Input.h"
 #include "host/user/Menus.h"
 #include "host/user/Paint.h"
+#include "trelvo/AudioEffects/ModuleChains.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/FileCommands.h"
@@ -1175,10 +1176,11 @@ void OpReverbNothing(ProjektInfo* p, UINT, LONG) { RequireWaveProject(p, 0); }
 
 // Offline effects by number (module for effect 200); those built here run,
 // the others are not offered (their entries are disabled).
-bool OfflineEffectBuilt(LONG effect) { return effect == 1 || effect == 8 || effect == 9; }
-void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG) {
+bool OfflineEffectBuilt(LONG effect) { return effect == 1 || effect == 8 || effect == 9 || effect == 200; }
+void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
   if (!IsWave(p) || !OfflineEffectBuilt(effect)) return;
   switch (effect) {
+    case 200: RunModuleChainOffline(p, module); break;
     case 1: NormalizeRange(p, quick ? g_QuickNormalizeLevel : g_NormalizeLevel); break;
     case 8: RemoveDcOffset(p); break;
     case 9: SwitchChannels(p); break;

@@ -25,6 +25,7 @@
 #include "trelvo/arrange/tests/ArrangeFixture.h"
 #include "trelvo/engine/TrackMix.h"
 #include "trelvo/store/ViewMapping.h"
+#include "trelvo/store/VipLinks.h"
 #include "trelvo/store/PlayListEntry.h"
 
 namespace {
@@ -743,6 +744,20 @@ TEST_F(ObjectMouseTest, APressedObjectShowsItsRegionInItsSourceWaveProject) {
   ViewLButtonDown(vip_, X(30000), Mid(0), MK_LBUTTON);
   EXPECT_EQ(source->pi_RangeInfo.ri_Left, 5000);
   EXPECT_EQ(source->pi_RangeInfo.ri_Right, 25000);
+  ViewLButtonUp(vip_, X(30000), Mid(0), 0);
+  // A source shown through a VIP of its own: that VIP shows the region,
+  // the source keeps its range and stays the current wave project.
+  o->ple_Flags &= ~OF_LOOP;
+  o->ple_SourceEnd = 35000;
+  source->pi_RangeInfo.ri_Left = source->pi_RangeInfo.ri_Right = 0;
+  ProjektInfo* shown = CreateVipFromWaveProject(source, 0);
+  ASSERT_NE(shown, nullptr);
+  projects_.push_back(shown);
+  ViewLButtonDown(vip_, X(30000), Mid(0), MK_LBUTTON);
+  EXPECT_EQ(shown->pi_RangeInfo.ri_Left, 5000);
+  EXPECT_EQ(shown->pi_RangeInfo.ri_Right, 35000);
+  EXPECT_EQ(source->pi_RangeInfo.ri_Left, source->pi_RangeInfo.ri_Right);
+  EXPECT_EQ(g_GlobalInfo->gi_CurrentWaveProject, source);
   ViewLButtonUp(vip_, X(30000), Mid(0), 0);
 }
 
