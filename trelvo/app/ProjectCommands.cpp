@@ -275,6 +275,13 @@ void OpFixVertically(ProjektInfo* p, UINT, LONG) {
   if (p) p->pi_RangeInfo.ri_Flags ^= 0x1;
 }
 
+// The lanes' volume scale of a VIP, switched per project.
+void OpVolumeScale(ProjektInfo* p, UINT, LONG) {
+  if (!IsVip(p) || IsWaveEditVip(p)) return;
+  p->pi_VolumeScale = p->pi_VolumeScale ? 0 : 1;
+  RedrawProject(p);
+}
+
 void OpRebuildOverview(ProjektInfo* p, UINT, LONG) {
   if (!p) return;
   StopPlayback(1);
@@ -1409,6 +1416,10 @@ void RuleCrossfadeActive(ProjektInfo* p, CCmdUI* ui, LONG) {
   ui->SetCheck(o && (o->ple_Flags & OF_CROSSFADE));
 }
 
+void RuleVolumeScale(ProjektInfo* p, CCmdUI* ui, LONG) {
+  ui->Enable(IsVip(p) && !IsWaveEditVip(p));
+  ui->SetCheck(p && p->pi_VolumeScale != 0);
+}
 void RuleFixVertically(ProjektInfo* p, CCmdUI* ui, LONG) { ui->SetCheck(p && (p->pi_RangeInfo.ri_Flags & 0x1)); }
 void RuleRangeToSection(ProjektInfo* p, CCmdUI* ui, LONG) {
   if (IsWave(p) && (p->pi_RangeInfo.ri_Flags & 0x1)) ui->Enable(FALSE);
@@ -1615,6 +1626,7 @@ const ProjectCommandRow kRows[] = {
     ROW(33181, 33182, nullptr, N, OpVertical, 0),
     ROW(33752, 33753, RuleNextSection, A, OpNextSection, 0),
     ROW(32881, 32881, RuleFixVertically, A, OpFixVertically, 0),
+    ROW(kVolumeScaleCommand, kVolumeScaleCommand, RuleVolumeScale, A, OpVolumeScale, 0),
     ROW(32934, 32934, RuleRebuild, G, OpRebuildOverview, 0),
     ROW(32831, 32831, nullptr, N, OpSelectF1, 0),
     ROW(33040, 33040, RuleEnabled, A, OpAllWaveWindows, 0),

@@ -140,6 +140,7 @@ struct ProjektInfo : ListNode {
   DWORD pi_ViewMemoryButtons[4];
   DWORD pi_ZoomMemoryButtons[4];
   DWORD pi_StripStates[4];
+  LONG pi_VolumeScale;  // VIPs: the lanes show a volume scale in dB beside each track
 };
 
 // pi_VideoFlags bits.

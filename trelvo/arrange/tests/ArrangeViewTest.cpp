@@ -656,6 +656,65 @@ TEST_F(ArrangeViewTest, LevelLinesAndVolumeScale) {
   EXPECT_EQ(VolumeScaleLabel(-32768), "");
 }
 
+TEST_F(ArrangeViewTest, TheVolumeScaleLabelsAVipsLaneByItsHeight) {
+  ProjektInfo* vip = MakeVip(1);
+  ASSERT_NE(vip, nullptr);
+  vip->pi_VolumeScale = 1;
+  constexpr LONG kWidth = 300, kBox = kWidth - 4 - 30;
+  // Ink only in the label box at the lane's right end, at each label's
+  // height: 1/2 always, 1/4 and 3/4 above 50 pixels, the eighths above 100.
+  const struct {
+    LONG height;
+    std::vector<double> labelled, free;  // shares of the height from the top
+  } cases[] = {
+      {30, {}, {0.5}},
+      {31, {0.5}, {}},
+      {40, {0.5}, {0.0, 0.9}},
+      {50, {0.5}, {0.2}},
+      {51, {0.25, 0.5, 0.75}, {}},
+      {80, {0.25, 0.5, 0.75}, {0.0}},
+      {100, {0.25, 0.5, 0.75}, {0.1}},
+      {101, {0.125, 0.25, 0.5, 0.875}, {}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.height);
+    const DisplayInfo di = Lane(0, 0, kWidth, k.height, 0, 1000);
+    gditest::DibDC c(kWidth, k.height);
+    White(c, kWidth, k.height);
+    DrawTimeGrid(vip, &di, c.dc(), FALSE, 0);
+    EXPECT_EQ(Inked(c, 0, 0, kBox, k.height), 0);
+    EXPECT_EQ(Inked(c, kWidth - 4, 0, kWidth, k.height), 0);
+    for (double share : k.labelled) {
+      const LONG y = static_cast<LONG>(share * k.height);
+      EXPECT_GT(Inked(c, kBox, std::max<LONG>(0, y - 8), kWidth - 4, std::min(k.height, y + 4)), 0) << share;
+    }
+    for (double share : k.free) {
+      const LONG y = static_cast<LONG>(share * k.height);
+      EXPECT_EQ(Inked(c, kBox, y, kWidth, std::min(k.height, y + 2)), 0) << share;
+    }
+    if (k.labelled.empty()) {
+      EXPECT_EQ(Inked(c, 0, 0, kWidth, k.height), 0);
+    }
+  }
+  // Switched off, without levels, in the ruler, or in a VIP standing for
+  // a wave project: no labels.
+  const DisplayInfo di = Lane(0, 0, kWidth, 80, 0, 1000);
+  const struct {
+    LONG scale;
+    DWORD status, flags;
+  } off[] = {{0, 0, 0}, {1, 0, TG_NO_LEVELS}, {1, PS_STANDS_FOR_WAVE, 0}};
+  for (const auto& k : off) {
+    vip->pi_VolumeScale = k.scale;
+    const DWORD status = vip->pi_Status;
+    vip->pi_Status |= k.status;
+    gditest::DibDC c(kWidth, 80);
+    White(c, kWidth, 80);
+    DrawTimeGrid(vip, &di, c.dc(), FALSE, k.flags);
+    EXPECT_EQ(Inked(c, 0, 0, kWidth, 80), 0) << k.scale << " " << k.status << " " << k.flags;
+    vip->pi_Status = status;
+  }
+}
+
 TEST_F(ArrangeViewTest, RounderLabelsScoreLower) {
   ProjektInfo* w = MakeWave(1000);
   w->pi_TimeFormat = TF_SAMPLES;
