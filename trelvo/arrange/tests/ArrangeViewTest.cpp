@@ -225,6 +225,26 @@ TEST_F(ArrangeViewTest, PropertyLabelsNameEffectsPanoramaAndPlugIns) {
 
 // A red end-mark object: its right edge in red and, where there is room, a
 // white square at the top right corner holding a red disc.
+TEST_F(ArrangeViewTest, InTheRatioHandlesModeAnOverlappedObjectKeepsItsRightEdge) {
+  UseDrawMode(0);
+  ProjektInfo* vip = MakeVip(1);
+  SampleInfo* t = Track(vip, 0);
+  PlayListEntry* a = AddObject(t, 0, 60000);
+  AddObject(t, 40000, 100000);
+  UpdateTrackOverlaps(vip, t);
+  const DisplayInfo di = Lane(0, 0, 400, 80, 0, 100000);
+  const LONG xb = SampleToPixel(&di, 60000);
+  for (bool ratio : {false, true}) {
+    SCOPED_TRACE(ratio);
+    t->si_TrackFlags = ratio ? (t->si_TrackFlags | TF_RATIO_HANDLES) : (t->si_TrackFlags & ~TF_RATIO_HANDLES);
+    gditest::DibDC c(400, 80);
+    White(c, 400, 80);
+    DrawObjectFrame(vip, t, &di, a, c.dc(), 0, 60000, 0, 32767);
+    // The right edge's column between the top and bottom lines.
+    EXPECT_EQ(GetPixel(c.dc(), xb, 40) == RGB(0, 0, 0), ratio);
+  }
+}
+
 TEST_F(ArrangeViewTest, RedEndMarkObjects) {
   UseDrawMode(0x1);
   ProjektInfo* vip = MakeVip(1);

@@ -706,9 +706,13 @@ TEST_F(ObjectMouseTest, WithAutomaticCrossfadesAMoveOntoTheNeighbourMakesACrossf
 TEST_F(ObjectMouseTest, WithOffsetRatioHandlesTheFadeEdgeHandlesStandInTheMiddleBandAndGrabTheEdges) {
   PlayListEntry* o = AddObject(Track(vip_, 0), 20000, 60000, 1000);
   const DWORD saved = DrawModeFlags(vip_);
-  for (bool on : {false, true}) {
-    SCOPED_TRACE(on);
-    g_ObjectDefWords[ProjectDrawMode(vip_)] = on ? (saved | 0x8000000) : (saved & ~0x8000000u);
+  // Neither, "Handle for OffsetRatio", or the track in the ratio-handles mode.
+  for (int mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    const bool on = mode != 0;
+    g_ObjectDefWords[ProjectDrawMode(vip_)] = mode == 1 ? (saved | 0x8000000) : (saved & ~0x8000000u);
+    Track(vip_, 0)->si_TrackFlags = mode == 2 ? (Track(vip_, 0)->si_TrackFlags | TF_RATIO_HANDLES)
+                                              : (Track(vip_, 0)->si_TrackFlags & ~TF_RATIO_HANDLES);
     const RECT in = Handle(o, HK_FADE_IN_EDGE), out = Handle(o, HK_FADE_OUT_EDGE);
     EXPECT_EQ(IsHandlePresent(in), on);
     EXPECT_EQ(IsHandlePresent(out), on);
