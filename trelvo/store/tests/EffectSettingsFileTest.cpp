@@ -13,6 +13,7 @@
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/StoredEffects.h"
+#include "trelvo/store/WaveProjectChunks.h"
 #include "trelvo/store/tests/ProjectFileFixture.h"
 
 namespace {
@@ -161,6 +162,26 @@ TEST_F(EffectSettingsFileTest, BuiltInEffectsKeepTheirSettingsThroughASaveAndReo
   while (at < third.size() && at < fourth.size() && third[at] == fourth[at]) ++at;
   EXPECT_EQ(fourth.size(), third.size());
   EXPECT_TRUE(at == third.size() && at == fourth.size()) << "the fourth save differs at byte " << at;
+}
+
+TEST_F(EffectSettingsFileTest, AnOlderFilesMasterDistortionFlagBringsItsWrapperIntoTheChain) {
+  // The master distortion of an older file is switched by its flag alone;
+  // its wrapper joins the chain so the setting keeps acting, and it is
+  // not added twice. Without the flag the chain stays the master list.
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on);
+    ProjektInfo* vip = MakeVip(1, on ? "on.vip" : "off.vip");
+    ASSERT_NE(vip, nullptr);
+    MixerChannel& m = vip->pi_Master;
+    if (on) m.mc_Flags |= MC_DISTORTION_ON;
+    ConvertOldMasterSettings(vip);
+    ConvertOldMasterSettings(vip);
+    CAudioEffChain* chain = FirstChain(m.mc_Chains, m.mc_ChainCount);
+    ASSERT_NE(chain, nullptr);
+    LONG wrappers = 0;
+    for (LONG i = 0; i < chain->GetEffectCount(); ++i) wrappers += chain->GetEffectAt(i)->GetEffectType() == 303;
+    EXPECT_EQ(wrappers, on ? 1 : 0);
+  }
 }
 
 TEST_F(EffectSettingsFileTest, ASourceAtAnotherRateIsResampledAgainAfterAReopen) {
