@@ -23,10 +23,14 @@
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 
-const LONG kMasterChainTypes[] = {EFFECT_RESAMPLER,     EFFECT_MB_ENHANCER,       EFFECT_NOISE_COMPOUND,
-                                  EFFECT_MASTER_DX_PRE, EFFECT_MASTER_EQ,         EFFECT_MASTER_DISTORTION,
-                                  EFFECT_OLD_DYNAMICS,  EFFECT_MASTER_VOLUME,     EFFECT_MASTER_DX_POST};
-const LONG kMasterChainTypeCount = 9;
+// The master list: the multiband enhancer, the spectral compound, the
+// plug-ins before the master stages, the master EQ, the dynamics, the master
+// volume and last the varispeed resampler, so the master stages run at the
+// project rate. The distortion (303) and the plug-ins after (306) act only
+// when such a wrapper was added to a chain (a stored chain keeps them).
+const LONG kMasterChainTypes[] = {EFFECT_MB_ENHANCER, EFFECT_NOISE_COMPOUND, EFFECT_MASTER_DX_PRE, EFFECT_MASTER_EQ,
+                                  EFFECT_OLD_DYNAMICS, EFFECT_MASTER_VOLUME,  EFFECT_RESAMPLER};
+const LONG kMasterChainTypeCount = 7;
 const LONG kObjectChainTypes[] = {203, 101, 84, 171, 24, 46};
 const LONG kObjectChainTypeCount = 6;
 

@@ -1,5 +1,6 @@
 #include "trelvo/AudioEffects/EffectEditDialog.h"
 #include "trelvo/AudioEffects/RealtimeEffects.h"
+#include "trelvo/AudioEffects/ProjectChains.h"
 
 #include <cstring>
 
@@ -145,14 +146,8 @@ int RunOutputEffect(CAudioEffect* effect, void* buffer, DWORD bytes, EffectPull*
 
 int InitMasterFXChain(ProjektInfo* project) {
   if (!project) return 0;
-  // The varispeed resampler first: the master stages run at the output rate.
-  // Then the multiband enhancer, the spectral compound and the dynamics
-  // (switched off until the user turns them on) among the master stages.
-  static const LONG kStages[] = {EFFECT_RESAMPLER,     EFFECT_MB_ENHANCER,       EFFECT_NOISE_COMPOUND,
-                                 EFFECT_MASTER_DX_PRE, EFFECT_MASTER_EQ,         EFFECT_MASTER_DISTORTION,
-                                 EFFECT_OLD_DYNAMICS,  EFFECT_MASTER_VOLUME,     EFFECT_MASTER_DX_POST};
   MixerChannel& m = project->pi_Master;
-  const int built = CreateEffectChainArray(&m.mc_Chains, &m.mc_ChainCount, kStages, 9);
+  const int built = CreateEffectChainArray(&m.mc_Chains, &m.mc_ChainCount, kMasterChainTypes, kMasterChainTypeCount);
   // The chain array switches every member on; these three (the compound:
   // its members) start off.
   if (CAudioEffChain* chain = FirstChain(m.mc_Chains, m.mc_ChainCount)) {

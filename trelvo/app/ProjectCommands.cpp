@@ -13,6 +13,7 @@
 #include "host/user/Menus.h"
 #include "host/user/Paint.h"
 #include "trelvo/AudioEffects/EffectEditDialog.h"
+#include "trelvo/AudioEffects/ModuleChains.h"
 #include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
@@ -282,6 +283,13 @@ void OpNextSection(ProjektInfo* p, UINT id, LONG) {
 
 void OpFixVertically(ProjektInfo* p, UINT, LONG) {
   if (p) p->pi_RangeInfo.ri_Flags ^= 0x1;
+}
+
+// The lanes' volume scale of a VIP, switched per project.
+void OpVolumeScale(ProjektInfo* p, UINT, LONG) {
+  if (!IsVip(p) || IsWaveEditVip(p)) return;
+  p->pi_VolumeScale = p->pi_VolumeScale ? 0 : 1;
+  RedrawProject(p);
 }
 
 void OpRebuildOverview(ProjektInfo* p, UINT, LONG) {
@@ -1268,10 +1276,11 @@ void OpReverbNothing(ProjektInfo* p, UINT, LONG) { RequireWaveProject(p, 0); }
 
 // Offline effects by number (module for effect 200); those built here run,
 // the others are not offered (their entries are disabled).
-bool OfflineEffectBuilt(LONG effect) { return effect == 1 || effect == 8 || effect == 9; }
-void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG) {
+bool OfflineEffectBuilt(LONG effect) { return effect == 1 || effect == 8 || effect == 9 || effect == 200; }
+void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
   if (!IsWave(p) || !OfflineEffectBuilt(effect)) return;
   switch (effect) {
+    case 200: RunModuleChainOffline(p, module); break;
     case 1: NormalizeRange(p, quick ? g_QuickNormalizeLevel : g_NormalizeLevel); break;
     case 8: RemoveDcOffset(p); break;
     case 9: SwitchChannels(p); break;
@@ -1608,6 +1617,10 @@ void RuleCrossfadeActive(ProjektInfo* p, CCmdUI* ui, LONG) {
   ui->SetCheck(o && (o->ple_Flags & OF_CROSSFADE));
 }
 
+void RuleVolumeScale(ProjektInfo* p, CCmdUI* ui, LONG) {
+  ui->Enable(IsVip(p) && !IsWaveEditVip(p));
+  ui->SetCheck(p && p->pi_VolumeScale != 0);
+}
 void RuleFixVertically(ProjektInfo* p, CCmdUI* ui, LONG) { ui->SetCheck(p && (p->pi_RangeInfo.ri_Flags & 0x1)); }
 void RuleRangeToSection(ProjektInfo* p, CCmdUI* ui, LONG) {
   if (IsWave(p) && (p->pi_RangeInfo.ri_Flags & 0x1)) ui->Enable(FALSE);
@@ -1868,6 +1881,7 @@ const ProjectCommandRow kRows[] = {
     ROW(33181, 33182, nullptr, N, OpVertical, 0),
     ROW(33752, 33753, RuleNextSection, A, OpNextSection, 0),
     ROW(32881, 32881, RuleFixVertically, A, OpFixVertically, 0),
+    ROW(kVolumeScaleCommand, kVolumeScaleCommand, RuleVolumeScale, A, OpVolumeScale, 0),
     ROW(32934, 32934, RuleRebuild, G, OpRebuildOverview, 0),
     ROW(32831, 32831, nullptr, N, OpSelectF1, 0),
     ROW(33040, 33040, RuleEnabled, A, OpAllWaveWindows, 0),

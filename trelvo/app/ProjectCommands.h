@@ -13,6 +13,9 @@
 struct ProjektInfo;
 struct PlayListEntry;
 
+// View "Volume Scale": a VIP's lanes show the volume scale.
+constexpr UINT kVolumeScaleCommand = 33900;
+
 // How a row's rule applies.
 enum class RuleGate : unsigned char {
   kGated,   // only while the enabling rules are on

@@ -11,6 +11,7 @@
 #include "host/user/Resources.h"
 #include "host/user/Window.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/TimeFormats.h"
@@ -93,7 +94,8 @@ Items ViewSubmenu(bool virtualProject) {
                 I("Section to Range Start", 33872), I("Section to Range End", 33873), Sep(),
                 I("&Fix vertically", 32881), I("Rebuild Graphic Data", 32934), Sep()},
                {Sub("Units of &Measurement", Units())},
-               {Sep(), I("Sh&ow Grid\t#", 32882), I("Sn&ap to grid\tCtrl+r", 33048),
+               {Sep(), I("Sh&ow Grid\t#", 32882), I("&Volume Scale", kVolumeScaleCommand),
+                I("Sn&ap to grid\tCtrl+r", 33048),
                 I("Sna&p and Grid Setup...\tShft+r", 32966), Sep(), I("Iconise all Wave Pro&jects", 33040),
                 I("Hide all Wave Projects", 33237), I("Close &all Windows\th", 32980), Sep(), I("&Mixer", 33271),
                 I("Transport Co&ntrol", 33158)}});

@@ -227,6 +227,12 @@ bool DrawArrangementObject(ProjektInfo* project, SampleInfo* track, LONG index, 
   request->dr_HighlightFrom = 0;
   request->dr_HighlightTo = -1;
   request->dr_GreyHighlight = false;
+  // In the ratio-handles mode the whole source span shows in grey.
+  if (track->si_TrackFlags & TF_RATIO_HANDLES) {
+    request->dr_HighlightFrom = object->ple_SourceStart;
+    request->dr_HighlightTo = object->ple_SourceEnd;
+    request->dr_GreyHighlight = true;
+  }
   request->dr_Looped = false;
   request->dr_LoopOffset = 0;
   for (int b = 0; b < 2; ++b) request->dr_LastTop[b] = request->dr_LastBottom[b] = -1;
@@ -544,7 +550,7 @@ void DrawObjectFades(ProjektInfo* project, SampleInfo* track, const DisplayInfo*
     OrientedVBar(project, dc, SampleToPixel(di, drawEnd), top, bottom - 1, RGB(255, 0, 0));
 }
 
-void DrawObjectFrame(ProjektInfo* project, SampleInfo*, const DisplayInfo* di, const PlayListEntry* object, HDC dc,
+void DrawObjectFrame(ProjektInfo* project, SampleInfo* track, const DisplayInfo* di, const PlayListEntry* object, HDC dc,
                      LONG start, LONG right, LONG anchor, LONG level) {
   if (!project || !di || !object || !dc) return;
   const DWORD flags = DrawModeFlags(project);
@@ -565,7 +571,9 @@ void DrawObjectFrame(ProjektInfo* project, SampleInfo*, const DisplayInfo* di, c
   OrientedLineTo(project, dc, xb, top);
   SelectObject(dc, black);
   const PlayListEntry* following = NextEntry(const_cast<PlayListEntry*>(object));
-  const bool sharedEnd = following && following->ple_StartZeit < object->ple_EndZeit && !(flags & 0x8000000u);
+  const bool ratio = track && (track->si_TrackFlags & TF_RATIO_HANDLES);
+  const bool sharedEnd =
+      following && following->ple_StartZeit < object->ple_EndZeit && !(flags & 0x8000000u) && !ratio;
   if (right <= sectionEnd && !sharedEnd) {
     HPEN red = (object->ple_KindFlags & OV_RED_END_MARK) ? CreatePen(PS_SOLID, 1, RGB(255, 0, 0)) : nullptr;
     if (red) SelectObject(dc, red);
@@ -584,4 +592,5 @@ void DrawObjectFrame(ProjektInfo* project, SampleInfo*, const DisplayInfo* di, c
   DeleteObject(white);
   if (anchor > 0 && anchor >= sectionStart && anchor <= sectionEnd)
     DottedLine(project, dc, SampleToPixel(di, anchor), top, bottom, RGB(192, 192, 192));
+  if (ratio) DrawObjectGuideMarks(project, track, const_cast<PlayListEntry*>(object), di, dc);
 }

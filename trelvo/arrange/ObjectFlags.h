@@ -42,11 +42,14 @@ enum : DWORD {
 constexpr DWORD OV_RED_END_MARK = 0x40;
 
 // si_TrackFlags of the arrangement: the track is locked; the track is
-// linked with the other member of its pair.
+// linked with the other member of its pair; the track shows its objects'
+// fade edge handles and source spans for ratio editing.
 enum : DWORD {
   TF_TRACK_LOCKED = 0x40,
   TF_LINKED_PAIR = 0x8000,
+  TF_RATIO_HANDLES = 0x100000,
 };
+
 
 // The highest group number; 0 means not grouped.
 constexpr LONG kMaxGroupNumber = 59999;

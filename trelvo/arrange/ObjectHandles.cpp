@@ -182,8 +182,9 @@ void ComputeObjectHandles(ProjektInfo* p, SampleInfo* track, PlayListEntry* o, c
       h[HK_VOLUME] = v;
     }
   }
-  // The fade edge handles in the middle band, with "Handle for OffsetRatio".
-  if (DrawModeFlags(p) & kOffsetRatioHandles) {
+  // The fade edge handles in the middle band, with "Handle for OffsetRatio"
+  // or on a track in the ratio-handles mode.
+  if ((DrawModeFlags(p) & kOffsetRatioHandles) || (track->si_TrackFlags & TF_RATIO_HANDLES)) {
     const LONG y0 = ValueToPixel(di, 0.0f);
     const LONG yb = y0 + hh + 1 < B ? y0 + hh + 1 : B;
     if (b + s + 1 < R && o->ple_StartZeit >= secStart) h[HK_FADE_IN_EDGE] = RECT{b + 1, y0 + 1, b + s + 1, yb};
@@ -224,7 +225,8 @@ void DrawObjectHandles(ProjektInfo* p, SampleInfo* track, PlayListEntry* o, cons
   if (!IsTrackInDisplay(p, track, d) || (p->pi_Status & PS_STANDS_FOR_WAVE)) return;
   ComputeObjectHandles(p, track, o, di, d);
   if (o->ple_DrawEnd == o->ple_StartZeit) return;
-  DrawObjectGuideMarks(p, track, o, di, dc);
+  // In the ratio-handles mode the object's frame draws the guide marks.
+  if (!(track->si_TrackFlags & TF_RATIO_HANDLES)) DrawObjectGuideMarks(p, track, o, di, dc);
   const RECT* h = &BlockOf(o)[d * HK_COUNT];
   InvertHandle(p, dc, h[HK_FADE_IN_EDGE], o->ple_SourceStart == 0);
   InvertHandle(p, dc, h[HK_FADE_OUT_EDGE], o->ple_SI && static_cast<LONGLONG>(o->ple_SourceEnd) >= SourceFrames(o));

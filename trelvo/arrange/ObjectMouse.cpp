@@ -574,6 +574,11 @@ void SelectObjectSource(ProjektInfo* source, PlayListEntry* o) {
     b = wrap(b);
   }
   if (b < a) std::swap(a, b);
+  // A wave project shown through a VIP of its own (one object over all of
+  // it, from 0) shows the region in that VIP; it stays the current wave
+  // project.
+  ProjektInfo* const wave = source;
+  if (ProjektInfo* shown = FindVipOfWaveProject(wave); shown && (shown->pi_Status & PS_STANDS_FOR_WAVE)) source = shown;
   // In source samples.
   const double f = o->ple_RateFactor > 0.0f ? o->ple_RateFactor : 1.0;
   const LONGLONG limit = std::max<LONG>(source->pi_Length, 0);
@@ -588,7 +593,7 @@ void SelectObjectSource(ProjektInfo* source, PlayListEntry* o) {
   }
   SetRange(source, &source->pi_RangeInfo, r, 1);
   RestartPlayback(source, 1);
-  if (g_GlobalInfo) g_GlobalInfo->gi_CurrentWaveProject = source;
+  if (g_GlobalInfo) g_GlobalInfo->gi_CurrentWaveProject = wave;
 }
 
 const ObjectDragState& GetObjectDragState() { return gDrag; }

@@ -208,8 +208,10 @@ void PaintLane(ProjektInfo* project, SampleInfo* track, DisplayInfo* di, HDC dc,
                       scale, track, request, labels, marks);
   }
   // The time grid over the lane (objects paint on scratch projects and
-  // leave it to their track).
-  if (!request && di->di_Height > 3 && ShowsTimeGrid(project)) DrawTimeGrid(project, di, dc, TRUE, 0);
+  // leave it to their track), and a VIP's volume scale (which shows
+  // without the grid too).
+  if (!request && di->di_Height > 3 && (ShowsTimeGrid(project) || ShowsVolumeScale(project)))
+    DrawTimeGrid(project, di, dc, ShowsTimeGrid(project), 0);
 }
 
 }  // namespace

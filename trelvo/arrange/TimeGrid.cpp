@@ -337,7 +337,31 @@ void DrawTimeGrid(ProjektInfo* project, const DisplayInfo* di, HDC dc, BOOL with
   }
   SelectObject(dc, oldPen);
   DeleteObject(pen);
+  // The volume scale of a VIP's lane: more labels as the lane grows.
+  if (ShowsVolumeScale(project) && !(flags & (TG_NO_LEVELS | TG_RULER)) && di->di_Height > 30) {
+    const double top = di->di_TopValue, bottom = di->di_BottomValue;
+    std::vector<double> shares = {0.5};
+    if (di->di_Height > 50) shares.insert(shares.end(), {0.25, 0.75});
+    if (di->di_Height > 100) shares.insert(shares.end(), {0.125, 0.375, 0.625, 0.875});
+    for (double k : shares) DrawVolumeScaleLabel(di, bottom + k * (top - bottom), project, dc, TRUE);
+  }
   SetBkMode(dc, oldMode);
+}
+
+void DrawVolumeScaleLabel(const DisplayInfo* di, double value, ProjektInfo* project, HDC dc, BOOL withLabel) {
+  if (!di || !project || !dc || !withLabel) return;
+  const std::string text = VolumeScaleLabel(value);
+  const double top = di->di_TopValue, bottom = di->di_BottomValue;
+  if (text.empty() || top == bottom) return;
+  const LONG y = static_cast<LONG>((top - value) * di->di_Height / (top - bottom)) + di->di_Top;
+  // Right-aligned in a 30-pixel box that ends 4 pixels inside the lane.
+  const LONG right = di->di_Left + di->di_Width - 4;
+  DrawClippedText(project, dc, right - 30, y - 8, text.c_str(), 30, 0, g_Colors.Grid, LT_RIGHT);
+}
+
+bool ShowsVolumeScale(const ProjektInfo* project) {
+  return project && project->pi_Type == PROJECT_VIP && !(project->pi_Status & PS_STANDS_FOR_WAVE) &&
+         project->pi_VolumeScale != 0;
 }
 
 bool ShowsTimeGrid(const ProjektInfo* project) {

@@ -52,6 +52,11 @@ enum : DWORD { TG_RULER = 0x1, TG_NO_LEVELS = 0x2 };
 // without it the grid lines through the display; the level lines and the
 // volume scale unless TG_NO_LEVELS.
 void DrawTimeGrid(ProjektInfo* project, const DisplayInfo* di, HDC dc, BOOL withLines, DWORD flags);
+// The volume scale's label of track value `value` at its height, right of
+// the lane's content (nothing without `withLabel` or below -32767).
+void DrawVolumeScaleLabel(const DisplayInfo* di, double value, ProjektInfo* project, HDC dc, BOOL withLabel);
+// Whether a VIP's lanes show the volume scale (switched per project).
+bool ShowsVolumeScale(const ProjektInfo* project);
 
 // Whether the lanes show the grid lines: while the project snaps to its
 // grid, or when it was made to show its grid.

@@ -13,6 +13,7 @@
 #include "host/kernel/Threads.h"
 #include "host/user/FileDialogs.h"
 #include "host/user/MessageBox.h"
+#include "trelvo/AudioEffects/ProjectChains.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/NewProject.h"
 #include "trelvo/app/ResourceStrings.h"
@@ -265,6 +266,11 @@ void FinishLoad(ProjectLoad& load) {
         if (!(t->si_TrackKind & ROUTE_TO_SUBMIX)) GetTrackRouting(t)->tr_Target = device;
     }
     if (!load.pl_ReadAufx) ConvertOldMasterSettings(p);
+    // A project file of an older version gets the master effects it lacks;
+    // the stored ones keep their settings and order, and the project is not
+    // marked changed for it (a save writes the completed chain). A mixer
+    // setup keeps the chain it holds.
+    if (!mixerOnly) UpdateMasterFXChain(p);
     SwitchOnMasterWrappers(p);
     if (flags & RPF_SLOT_RECALL) {
       for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t)) t->si_TrackFlags &= ~0x10u;

@@ -144,6 +144,7 @@ struct ProjektInfo : ListNode {
   // New VIPs: 1 when the user named the project and no file of that name
   // existed yet, 0 for the proposed name.
   LONG pi_FileState;
+  LONG pi_VolumeScale;  // VIPs: the lanes show a volume scale in dB beside each track
 };
 
 // pi_VideoFlags bits.

@@ -22,6 +22,7 @@
 #include "trelvo/store/FileNames.h"
 #include "trelvo/store/FileType.h"
 #include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/Locks.h"
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/PartFiles.h"
@@ -694,7 +695,18 @@ void ConvertOldMasterSettings(ProjektInfo* project) {
   // neither in slots that hold only the stored form of a chain.
   if (!project || project->pi_MixerChannelCount < 1 || !project->pi_Master.mc_Chains) return;
   MixerChannel& m = project->pi_Master;
-  if (!FirstChain(m.mc_Chains, m.mc_ChainCount)) return;
+  CAudioEffChain* master = FirstChain(m.mc_Chains, m.mc_ChainCount);
+  if (!master) return;
+  // Older files switch the master distortion and the plug-ins after the
+  // master stages by flags alone: their wrappers join the chain so those
+  // settings keep acting.
+  auto addWrapper = [&](LONG type) {
+    if (FindMasterEffect(project, type)) return;
+    CEffectLock lock;
+    if (CAudioEffect* e = CreateAudioEffect(type); e && master->AddEffect(e) != EFFECT_OK) e->CloseEffect();
+  };
+  if (m.mc_Flags & MC_DISTORTION_ON) addWrapper(EFFECT_MASTER_DISTORTION);
+  if (m.mc_DxPost) addWrapper(EFFECT_MASTER_DX_POST);
   static const BYTE kOrder[] = {37, 36, 35, 32, 70, 69, 2, 4, 76, 71, 38, 0};
   ApplyMasterFxOrder(project, kOrder);
   const DWORD f = m.mc_Flags;

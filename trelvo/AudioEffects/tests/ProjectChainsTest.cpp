@@ -42,7 +42,9 @@ CAudioEffect* Member(CAudioEffChain* chain, LONG type) {
   return found;
 }
 
-const std::vector<LONG> kMaster(kMasterChainTypes, kMasterChainTypes + kMasterChainTypeCount);
+// The master list: enhancer, spectral compound, plug-ins before, EQ,
+// dynamics, volume and last the resampler.
+const std::vector<LONG> kMaster = {235, 203, 305, 302, 236, 304, 147};
 
 TEST(ProjectChains, CompletingAMasterChainAppendsWhatIsMissingAndKeepsTheRest) {
   auto project = std::make_unique<ProjektInfo>();
@@ -50,6 +52,13 @@ TEST(ProjectChains, CompletingAMasterChainAppendsWhatIsMissingAndKeepsTheRest) {
   // Without a chain: the whole master list.
   ASSERT_EQ(UpdateMasterFXChain(project.get()), 1);
   EXPECT_EQ(Types(FirstChain(m.mc_Chains, m.mc_ChainCount)), kMaster);
+  FreeMasterFXChain(project.get());
+  // A new project's master chain is the same list, with the enhancer, the
+  // compound and the dynamics waiting switched off.
+  ASSERT_EQ(InitMasterFXChain(project.get()), 1);
+  EXPECT_EQ(Types(FirstChain(m.mc_Chains, m.mc_ChainCount)), kMaster);
+  EXPECT_EQ(OnStates(FirstChain(m.mc_Chains, m.mc_ChainCount)),
+            (std::vector<bool>{false, false, true, true, false, true, true}));
   FreeMasterFXChain(project.get());
   // A chain of an older file without the resampler: it comes last, the
   // others keep their order and settings.

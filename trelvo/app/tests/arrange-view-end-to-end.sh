@@ -30,6 +30,12 @@ for colour in FFFFE1 F0F0FF FFFFC0; do
     failed=1
   fi
 done
+# The volume scale's labels stand at the lanes' right ends: the capture
+# with the scale differs from the one without it.
+if cmp -s <(convert "$work/view.png" rgb:-) <(convert "$work/volume.png" rgb:-); then
+  echo "FAIL: the window looks the same with the volume scale"
+  failed=1
+fi
 if cmp -s <(convert "$work/view.png" rgb:-) <(convert "$work/scrolled.png" rgb:-); then
   echo "FAIL: the scrolled window looks as before"
   failed=1

@@ -225,6 +225,26 @@ TEST_F(ArrangeViewTest, PropertyLabelsNameEffectsPanoramaAndPlugIns) {
 
 // A red end-mark object: its right edge in red and, where there is room, a
 // white square at the top right corner holding a red disc.
+TEST_F(ArrangeViewTest, InTheRatioHandlesModeAnOverlappedObjectKeepsItsRightEdge) {
+  UseDrawMode(0);
+  ProjektInfo* vip = MakeVip(1);
+  SampleInfo* t = Track(vip, 0);
+  PlayListEntry* a = AddObject(t, 0, 60000);
+  AddObject(t, 40000, 100000);
+  UpdateTrackOverlaps(vip, t);
+  const DisplayInfo di = Lane(0, 0, 400, 80, 0, 100000);
+  const LONG xb = SampleToPixel(&di, 60000);
+  for (bool ratio : {false, true}) {
+    SCOPED_TRACE(ratio);
+    t->si_TrackFlags = ratio ? (t->si_TrackFlags | TF_RATIO_HANDLES) : (t->si_TrackFlags & ~TF_RATIO_HANDLES);
+    gditest::DibDC c(400, 80);
+    White(c, 400, 80);
+    DrawObjectFrame(vip, t, &di, a, c.dc(), 0, 60000, 0, 32767);
+    // The right edge's column between the top and bottom lines.
+    EXPECT_EQ(GetPixel(c.dc(), xb, 40) == RGB(0, 0, 0), ratio);
+  }
+}
+
 TEST_F(ArrangeViewTest, RedEndMarkObjects) {
   UseDrawMode(0x1);
   ProjektInfo* vip = MakeVip(1);
@@ -654,6 +674,65 @@ TEST_F(ArrangeViewTest, LevelLinesAndVolumeScale) {
   EXPECT_EQ(VolumeScaleLabel(0), "-  6");
   EXPECT_EQ(VolumeScaleLabel(32767), "   0");
   EXPECT_EQ(VolumeScaleLabel(-32768), "");
+}
+
+TEST_F(ArrangeViewTest, TheVolumeScaleLabelsAVipsLaneByItsHeight) {
+  ProjektInfo* vip = MakeVip(1);
+  ASSERT_NE(vip, nullptr);
+  vip->pi_VolumeScale = 1;
+  constexpr LONG kWidth = 300, kBox = kWidth - 4 - 30;
+  // Ink only in the label box at the lane's right end, at each label's
+  // height: 1/2 always, 1/4 and 3/4 above 50 pixels, the eighths above 100.
+  const struct {
+    LONG height;
+    std::vector<double> labelled, free;  // shares of the height from the top
+  } cases[] = {
+      {30, {}, {0.5}},
+      {31, {0.5}, {}},
+      {40, {0.5}, {0.0, 0.9}},
+      {50, {0.5}, {0.2}},
+      {51, {0.25, 0.5, 0.75}, {}},
+      {80, {0.25, 0.5, 0.75}, {0.0}},
+      {100, {0.25, 0.5, 0.75}, {0.1}},
+      {101, {0.125, 0.25, 0.5, 0.875}, {}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.height);
+    const DisplayInfo di = Lane(0, 0, kWidth, k.height, 0, 1000);
+    gditest::DibDC c(kWidth, k.height);
+    White(c, kWidth, k.height);
+    DrawTimeGrid(vip, &di, c.dc(), FALSE, 0);
+    EXPECT_EQ(Inked(c, 0, 0, kBox, k.height), 0);
+    EXPECT_EQ(Inked(c, kWidth - 4, 0, kWidth, k.height), 0);
+    for (double share : k.labelled) {
+      const LONG y = static_cast<LONG>(share * k.height);
+      EXPECT_GT(Inked(c, kBox, std::max<LONG>(0, y - 8), kWidth - 4, std::min(k.height, y + 4)), 0) << share;
+    }
+    for (double share : k.free) {
+      const LONG y = static_cast<LONG>(share * k.height);
+      EXPECT_EQ(Inked(c, kBox, y, kWidth, std::min(k.height, y + 2)), 0) << share;
+    }
+    if (k.labelled.empty()) {
+      EXPECT_EQ(Inked(c, 0, 0, kWidth, k.height), 0);
+    }
+  }
+  // Switched off, without levels, in the ruler, or in a VIP standing for
+  // a wave project: no labels.
+  const DisplayInfo di = Lane(0, 0, kWidth, 80, 0, 1000);
+  const struct {
+    LONG scale;
+    DWORD status, flags;
+  } off[] = {{0, 0, 0}, {1, 0, TG_NO_LEVELS}, {1, PS_STANDS_FOR_WAVE, 0}};
+  for (const auto& k : off) {
+    vip->pi_VolumeScale = k.scale;
+    const DWORD status = vip->pi_Status;
+    vip->pi_Status |= k.status;
+    gditest::DibDC c(kWidth, 80);
+    White(c, kWidth, 80);
+    DrawTimeGrid(vip, &di, c.dc(), FALSE, k.flags);
+    EXPECT_EQ(Inked(c, 0, 0, kWidth, 80), 0) << k.scale << " " << k.status << " " << k.flags;
+    vip->pi_Status = status;
+  }
 }
 
 TEST_F(ArrangeViewTest, RounderLabelsScoreLower) {

@@ -25,6 +25,7 @@
 #include "trelvo/arrange/tests/ArrangeFixture.h"
 #include "trelvo/engine/TrackMix.h"
 #include "trelvo/store/ViewMapping.h"
+#include "trelvo/store/VipLinks.h"
 #include "trelvo/store/PlayListEntry.h"
 
 namespace {
@@ -705,9 +706,13 @@ TEST_F(ObjectMouseTest, WithAutomaticCrossfadesAMoveOntoTheNeighbourMakesACrossf
 TEST_F(ObjectMouseTest, WithOffsetRatioHandlesTheFadeEdgeHandlesStandInTheMiddleBandAndGrabTheEdges) {
   PlayListEntry* o = AddObject(Track(vip_, 0), 20000, 60000, 1000);
   const DWORD saved = DrawModeFlags(vip_);
-  for (bool on : {false, true}) {
-    SCOPED_TRACE(on);
-    g_ObjectDefWords[ProjectDrawMode(vip_)] = on ? (saved | 0x8000000) : (saved & ~0x8000000u);
+  // Neither, "Handle for OffsetRatio", or the track in the ratio-handles mode.
+  for (int mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    const bool on = mode != 0;
+    g_ObjectDefWords[ProjectDrawMode(vip_)] = mode == 1 ? (saved | 0x8000000) : (saved & ~0x8000000u);
+    Track(vip_, 0)->si_TrackFlags = mode == 2 ? (Track(vip_, 0)->si_TrackFlags | TF_RATIO_HANDLES)
+                                              : (Track(vip_, 0)->si_TrackFlags & ~TF_RATIO_HANDLES);
     const RECT in = Handle(o, HK_FADE_IN_EDGE), out = Handle(o, HK_FADE_OUT_EDGE);
     EXPECT_EQ(IsHandlePresent(in), on);
     EXPECT_EQ(IsHandlePresent(out), on);
@@ -743,6 +748,20 @@ TEST_F(ObjectMouseTest, APressedObjectShowsItsRegionInItsSourceWaveProject) {
   ViewLButtonDown(vip_, X(30000), Mid(0), MK_LBUTTON);
   EXPECT_EQ(source->pi_RangeInfo.ri_Left, 5000);
   EXPECT_EQ(source->pi_RangeInfo.ri_Right, 25000);
+  ViewLButtonUp(vip_, X(30000), Mid(0), 0);
+  // A source shown through a VIP of its own: that VIP shows the region,
+  // the source keeps its range and stays the current wave project.
+  o->ple_Flags &= ~OF_LOOP;
+  o->ple_SourceEnd = 35000;
+  source->pi_RangeInfo.ri_Left = source->pi_RangeInfo.ri_Right = 0;
+  ProjektInfo* shown = CreateVipFromWaveProject(source, 0);
+  ASSERT_NE(shown, nullptr);
+  projects_.push_back(shown);
+  ViewLButtonDown(vip_, X(30000), Mid(0), MK_LBUTTON);
+  EXPECT_EQ(shown->pi_RangeInfo.ri_Left, 5000);
+  EXPECT_EQ(shown->pi_RangeInfo.ri_Right, 35000);
+  EXPECT_EQ(source->pi_RangeInfo.ri_Left, source->pi_RangeInfo.ri_Right);
+  EXPECT_EQ(g_GlobalInfo->gi_CurrentWaveProject, source);
   ViewLButtonUp(vip_, X(30000), Mid(0), 0);
 }
 

@@ -13,6 +13,7 @@
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/StoredEffects.h"
+#include "trelvo/store/WaveProjectChunks.h"
 #include "trelvo/store/tests/ProjectFileFixture.h"
 
 namespace {
@@ -131,21 +132,56 @@ TEST_F(EffectSettingsFileTest, BuiltInEffectsKeepTheirSettingsThroughASaveAndReo
     EXPECT_EQ(objectAfter[i].state, objectBefore[i].state);
     EXPECT_EQ(objectAfter[i].values, objectBefore[i].values);
   }
-  // The master chain comes back with what a reader adds to older files
-  // behind what it held.
-  ASSERT_GE(masterAfter.size(), masterBefore.size());
+  // The master chain comes back as it was stored, followed by the master
+  // effects it lacked, in the master list's order.
+  const std::vector<LONG> completed = {101, 24, 84, 235, 203, 305, 302, 236, 304, 147};
+  ASSERT_EQ(masterAfter.size(), completed.size());
+  for (size_t i = 0; i < completed.size(); ++i) EXPECT_EQ(masterAfter[i].type, completed[i]) << i;
   for (size_t i = 0; i < masterBefore.size(); ++i) {
     SCOPED_TRACE(masterBefore[i].type);
-    EXPECT_EQ(masterAfter[i].type, masterBefore[i].type);
     EXPECT_EQ(masterAfter[i].state, masterBefore[i].state);
     EXPECT_EQ(masterAfter[i].values, masterBefore[i].values);
   }
   EXPECT_FLOAT_EQ(masterAfter[0].values[9].second, 5.2f);  // "Hifi", band 9
-  const std::string second = Save(loaded, "effects.vip");
+  // Reading did not count as a change, and the file on disk is as saved.
+  EXPECT_EQ(ReadFile(Path("effects.vip")), first);
+  // A save writes the completed chain; reading that adds nothing more, and
+  // from then on a reopen and save gives the same file.
+  Save(loaded, "effects.vip");
+  ProjektInfo* again = Read(Path("effects.vip"));
+  ASSERT_NE(again, nullptr);
+  ASSERT_GE(again->pi_Master.mc_ChainCount, 1);
+  const std::vector<Settings> masterAgain = SettingsOf(again->pi_Master.mc_Chains[0]);
+  ASSERT_EQ(masterAgain.size(), completed.size());
+  for (size_t i = 0; i < completed.size(); ++i) EXPECT_EQ(masterAgain[i].type, completed[i]) << i;
+  const std::string third = Save(again, "effects.vip");
+  ProjektInfo* last = Read(Path("effects.vip"));
+  ASSERT_NE(last, nullptr);
+  const std::string fourth = Save(last, "effects.vip");
   size_t at = 0;
-  while (at < first.size() && at < second.size() && first[at] == second[at]) ++at;
-  EXPECT_EQ(second.size(), first.size());
-  EXPECT_TRUE(at == first.size() && at == second.size()) << "the second save differs at byte " << at;
+  while (at < third.size() && at < fourth.size() && third[at] == fourth[at]) ++at;
+  EXPECT_EQ(fourth.size(), third.size());
+  EXPECT_TRUE(at == third.size() && at == fourth.size()) << "the fourth save differs at byte " << at;
+}
+
+TEST_F(EffectSettingsFileTest, AnOlderFilesMasterDistortionFlagBringsItsWrapperIntoTheChain) {
+  // The master distortion of an older file is switched by its flag alone;
+  // its wrapper joins the chain so the setting keeps acting, and it is
+  // not added twice. Without the flag the chain stays the master list.
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on);
+    ProjektInfo* vip = MakeVip(1, on ? "on.vip" : "off.vip");
+    ASSERT_NE(vip, nullptr);
+    MixerChannel& m = vip->pi_Master;
+    if (on) m.mc_Flags |= MC_DISTORTION_ON;
+    ConvertOldMasterSettings(vip);
+    ConvertOldMasterSettings(vip);
+    CAudioEffChain* chain = FirstChain(m.mc_Chains, m.mc_ChainCount);
+    ASSERT_NE(chain, nullptr);
+    LONG wrappers = 0;
+    for (LONG i = 0; i < chain->GetEffectCount(); ++i) wrappers += chain->GetEffectAt(i)->GetEffectType() == 303;
+    EXPECT_EQ(wrappers, on ? 1 : 0);
+  }
 }
 
 TEST_F(EffectSettingsFileTest, ASourceAtAnotherRateIsResampledAgainAfterAReopen) {

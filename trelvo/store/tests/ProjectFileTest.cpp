@@ -206,8 +206,24 @@ TEST_F(ProjectFileTest, AVirtualProjectSavedLoadedAndSavedAgainIsTheSameFile) {
   ASSERT_NE(loaded, nullptr);
   ASSERT_NE(loaded, vip);
   std::string second = Save(loaded, "one.vip");
-  EXPECT_EQ(first.size(), second.size());
-  EXPECT_EQ(FirstDifference(first, second), "");
+  // Reading completed the master's first chain with the master effects it
+  // lacked; every other chunk comes back as it was.
+  auto leaves = [](const std::string& file) {
+    std::vector<std::string> v;
+    std::function<void(const std::vector<Node>&)> walk = [&](const std::vector<Node>& nodes) {
+      for (const Node& n : nodes) {
+        if (n.id == "LIST:AUFX") continue;
+        if (n.id == "RIFF:QUIB" || !n.children.empty())
+          walk(n.children);
+        else
+          v.push_back(n.id + ":" + file.substr(n.data, n.size));
+      }
+    };
+    walk(Parse(file, 0, file.size()));
+    return v;
+  };
+  EXPECT_TRUE(leaves(first) == leaves(second));
+  EXPECT_GT(second.size(), first.size());
 
   // The loaded project equals the first.
   EXPECT_EQ(loaded->pi_Mode, 3);
@@ -243,10 +259,13 @@ TEST_F(ProjectFileTest, AVirtualProjectSavedLoadedAndSavedAgainIsTheSameFile) {
   ASSERT_EQ(mc.mc_ChainCount, kEffectChainSlots);
   ASSERT_NE(mc.mc_Chains[0], nullptr);
   ASSERT_NE(mc.mc_Chains[1], nullptr);
-  ASSERT_EQ(mc.mc_Chains[0]->GetEffectCount(), 2);
+  // The stored two first, as they were, then what the master list adds.
+  ASSERT_EQ(mc.mc_Chains[0]->GetEffectCount(), 8);
   EXPECT_EQ(mc.mc_Chains[0]->GetEffectAt(0)->GetParameterValue(1), 3.25f);
   EXPECT_EQ(mc.mc_Chains[0]->GetEffectAt(1)->GetEffectType(), 147);
   EXPECT_EQ(mc.mc_Chains[0]->GetEffectAt(1)->GetParameterValue(0), 1.5f);
+  const LONG added[] = {235, 203, 305, 302, 236, 304};
+  for (LONG i = 0; i < 6; ++i) EXPECT_EQ(mc.mc_Chains[0]->GetEffectAt(i + 2)->GetEffectType(), added[i]) << i;
   ASSERT_EQ(mc.mc_Chains[1]->GetEffectCount(), 1);
   EXPECT_TRUE(mc.mc_Chains[1]->GetEffectAt(0)->CheckBypass(0));
   auto* graph = dynamic_cast<StoredFilterGraph*>(o3->ple_FilterGraph);

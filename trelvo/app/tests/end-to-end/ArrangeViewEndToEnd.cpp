@@ -27,6 +27,7 @@
 #include "trelvo/app/tests/end-to-end/RunningApplication.h"
 #include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/Profile.h"
@@ -126,6 +127,14 @@ TEST(ArrangeViewEndToEnd, AProjectWindowShowsItsPictureAndItsScrollBarScrolls) {
   view->Invalidate(FALSE);
   Settle();
   std::system(("import -window root '" + gWork + "/view.png' >/dev/null 2>&1").c_str());
+  // View "Volume Scale" labels the lanes in dB; picked again it goes.
+  view->SendMessage(WM_COMMAND, kVolumeScaleCommand, 0);
+  ASSERT_EQ(vip->pi_VolumeScale, 1);
+  Settle();
+  std::system(("import -window root '" + gWork + "/volume.png' >/dev/null 2>&1").c_str());
+  view->SendMessage(WM_COMMAND, kVolumeScaleCommand, 0);
+  ASSERT_EQ(vip->pi_VolumeScale, 0);
+  Settle();
 
   // Zoom in so that the thumb can move, then drag it to the right by 100
   // pixels: the section follows.

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# A real-time module run offline on a WAV under a virtual X display, bare
+# or with openbox (second argument "openbox"): with no range marked,
+# "Equalizer..." is picked from the bar's "Effects" menu, the module's
+# editor (the graphic EQ) comes up, band 4 (800 Hz) is dragged to the top
+# and Enter confirms; File "Save Project" writes the WAV. The saved file
+# must hold the 800 Hz sine boosted over its whole length (read with
+# sox), nothing else; Undo from Edit and another save give the original
+# back. Exits 77 (skipped) when Xvfb, xdotool, sox or python3 (or openbox)
+# is missing.
+set -u
+program="$1"
+wm="${2:-none}"
+source "$(dirname "$0")/xvfb-display.sh"
+[[ "$wm" == openbox ]] && start_openbox
+watch_drawing
+
+# An 800 Hz sine at -20 dB: the band's boost can lift it without clipping.
+sox -n -b 16 -r 44100 -c 2 "$work/in.wav" synth 2 sine 800 gain -20 || exit 1
+cp "$work/in.wav" "$work/reference.wav"
+shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
+keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
+
+"$program" "$work/in.wav" >>"$work/log.txt" 2>&1 &
+editor=$!
+fail() { echo "FAIL ($wm): $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
+window=$(find_window "in.HDP")
+[[ -n "$window" ]] || fail "no window shows the file"
+frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
+[[ -n "$frame" ]] || fail "no main window"
+sleep 0.5
+fx=$(xwininfo -id "$frame" | awk '/Absolute upper-left X/ {print $4}')
+fy=$(xwininfo -id "$frame" | awk '/Absolute upper-left Y/ {print $4}')
+[[ -n "$fx" && -n "$fy" ]] || fail "the main window has no place on the screen"
+bar_y=$((fy + 9))
+saved_after() {
+  local before
+  before=$(stat -c %.9Y "$work/in.wav")
+  "$@"
+  for _ in $(seq 50); do
+    [[ "$(stat -c %.9Y "$work/in.wav")" != "$before" ]] && { sleep 0.3; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+menu_key() {  # TITLE_X KEY: opens a bar menu with the mouse and picks an item by its key
+  xdotool mousemove $((fx + $1)) $bar_y click 1
+  sleep 0.6
+  xdotool key "$2"
+}
+
+# Effects, then "&Equalizer..." by its key.
+menu_key 258 e
+eq=$(find_window "^Graphic EQ$")
+[[ -n "$eq" ]] || fail "Equalizer... shows no editor"
+sleep 0.8
+shot editor
+# Band 4 from the middle to above the top of the curve: +12.5 dB.
+xdotool mousemove --window "$eq" 147 100 mousedown 1 sleep 0.2 mousemove --window "$eq" 147 60 sleep 0.2 \
+  mousemove --window "$eq" 147 -20 sleep 0.2 mouseup 1 || fail "xdotool"
+for _ in $(seq 50); do shows "$eq" '[A-Za-z]+' '800 Hz: \+12\.5 dB' && break; sleep 0.1; done
+shows "$eq" '[A-Za-z]+' '800 Hz: \+12\.5 dB' || fail "the editor does not show band 4 at 12.5 dB"
+shot dragged
+xkey "$eq" Return
+for _ in $(seq 50); do xdotool search --name "^Graphic EQ$" >/dev/null 2>&1 || break; sleep 0.1; done
+sleep 1
+shot processed
+saved_after menu_key 15 s || fail "Save Project did not write the WAV after the module ran"
+cp "$work/in.wav" "$work/processed.wav"
+menu_key 46 u
+sleep 0.8
+saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
+cp "$work/in.wav" "$work/undone.wav"
+keep
+xkey "$window" alt+F4
+ends "$editor"
+
+# Levels as sox measures them (RMS of the first and last half second).
+rms() { sox "$1" -n trim "$2" 0.5 stat 2>&1 | awk '/RMS +amplitude/ {print $3}'; }
+ref_a=$(rms "$work/reference.wav" 0.1)
+out_a=$(rms "$work/processed.wav" 0.1)
+out_b=$(rms "$work/processed.wav" 1.4)
+python3 - "$ref_a" "$out_a" "$out_b" "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" <<'PY' || exit 1
+import sys, wave
+ref_a, out_a, out_b = (float(v) for v in sys.argv[1:4])
+def frames(name):
+    w = wave.open(name)
+    return w.getnframes(), w.readframes(w.getnframes())
+(n_ref, ref), (n_out, out), (n_undo, undone) = (frames(n) for n in sys.argv[4:7])
+if n_out != n_ref:
+    sys.exit("FAIL: the processed WAV has %d frames, the original %d" % (n_out, n_ref))
+# +12.5 dB at the band's own frequency is about 4.2 times; the graphic EQ's
+# neighbouring bands flatten it somewhat.
+for name, level in (("start", out_a), ("end", out_b)):
+    if not 2.0 * ref_a < level < 5.0 * ref_a:
+        sys.exit("FAIL: at the %s the RMS is %.4f against %.4f before: no band boost over the whole file" % (name, level, ref_a))
+if undone != ref:
+    sys.exit("FAIL: after the undo the saved WAV is not the original")
+print("equalizer module ran over the whole file: RMS %.4f -> %.4f / %.4f; undone to the original" % (ref_a, out_a, out_b))
+PY
