@@ -139,7 +139,7 @@ struct ProjektInfo : ListNode {
   ViewMemorySlot pi_ZoomMemories[4];
   DWORD pi_ViewMemoryButtons[4];
   DWORD pi_ZoomMemoryButtons[4];
-  DWORD pi_StripStates[4];
+  DWORD pi_StripStates[5];
 };
 
 // pi_VideoFlags bits.
