@@ -131,22 +131,22 @@ void PositionGroup(Page& p, int x, int y) {
 }
 
 void PitchGroup(Page& p, int x, int y) {
-  p.Group("Pitchshifting/Timestretching", x, y, 150, 128);
+  p.Group("Pitchshifting/Timestretching", x, y, 150, 140);
   p.Label("Pitch Shift (Halfsteps)", x + 6, y + 12, 80);
   p.Edit(IDC_OE_PITCH, x + 92, y + 10, 50);
   p.Knob(IDC_OE_PITCH_KNOB, x + 6, y + 24, 136);
   p.Label("Pitch &Factor:", x + 6, y + 42, 80);
   p.Edit(IDC_OE_PITCH_FACTOR, x + 92, y + 40, 50);
-  p.Add("BUTTON", "&Time Stretching", IDC_OE_MODE_STRETCH, x + 6, y + 56, 70, 10,
+  p.Add("BUTTON", "&Time Stretching", IDC_OE_MODE_STRETCH, x + 6, y + 56, 100, 10,
         BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE);
-  p.Add("BUTTON", "Beat Marker Mode", IDC_OE_MODE_BEATS, x + 76, y + 56, 70, 10, BS_AUTORADIOBUTTON | WS_VISIBLE);
-  p.Add("BUTTON", "Resample", IDC_OE_MODE_RESAMPLE, x + 6, y + 68, 70, 10, BS_AUTORADIOBUTTON | WS_VISIBLE);
-  p.Label("Stretch Length:", x + 6, y + 82, 60);
-  p.Edit(IDC_OE_STRETCH_LENGTH, x + 70, y + 80, 72);
-  p.Label("Stretch Factor:", x + 6, y + 96, 60);
-  p.Edit(IDC_OE_STRETCH_FACTOR, x + 70, y + 94, 40);
-  p.Push("Reset", IDC_OE_RESET_PITCH, x + 112, y + 93, 30);
-  p.Knob(IDC_OE_STRETCH_KNOB, x + 6, y + 110, 136);
+  p.Add("BUTTON", "Beat Marker Mode", IDC_OE_MODE_BEATS, x + 6, y + 67, 100, 10, BS_AUTORADIOBUTTON | WS_VISIBLE);
+  p.Add("BUTTON", "Resample", IDC_OE_MODE_RESAMPLE, x + 6, y + 78, 100, 10, BS_AUTORADIOBUTTON | WS_VISIBLE);
+  p.Label("Stretch Length:", x + 6, y + 94, 60);
+  p.Edit(IDC_OE_STRETCH_LENGTH, x + 70, y + 92, 72);
+  p.Label("Stretch Factor:", x + 6, y + 108, 60);
+  p.Edit(IDC_OE_STRETCH_FACTOR, x + 70, y + 106, 40);
+  p.Push("Reset", IDC_OE_RESET_PITCH, x + 112, y + 105, 30);
+  p.Knob(IDC_OE_STRETCH_KNOB, x + 6, y + 122, 136);
 }
 
 void VolumeGroup(Page& p, int x, int y, int h, bool width) {
@@ -193,11 +193,12 @@ void FadesGroups(Page& p, int x, int y) {
   p.Push("Fade outside", IDC_OE_FADE_OUTSIDE, x + 140, y + 116, 64, 13);
 }
 
-void CrossfadeGroup(Page& p, int x, int y) {
-  p.Group("Global Crossf.", x, y, 80, 44);
-  p.Push("&Get", IDC_OE_FADE_GET, x + 6, y + 12, 32);
-  p.Push("&Set", IDC_OE_FADE_SET, x + 42, y + 12, 32);
-  p.Box("Enable asymmetric Crossfade", IDC_OE_ASYMMETRIC, x + 6, y + 30, 70);
+// The global crossfade buttons; the asymmetric crossfade box at (bx, by).
+void CrossfadeGroup(Page& p, int x, int y, int bx, int by) {
+  p.Group("Global Crossf.", x, y, 80, 30);
+  p.Push("&Get", IDC_OE_FADE_GET, x + 6, y + 11, 32);
+  p.Push("&Set", IDC_OE_FADE_SET, x + 42, y + 11, 32);
+  p.Box("Enable asymmetric Crossfade", IDC_OE_ASYMMETRIC, bx, by, 120);
 }
 
 void InsertGroup(Page& p, int x, int y, int slots) {
@@ -237,9 +238,9 @@ void ColourGroup(Page& p, int x, int y, bool narrow = false) {
     p.Push("Background", IDC_OE_BACK_COLOUR, x + 4, y + 26, 52, 13);
     return;
   }
-  p.Group("Color", x, y, 80, 30);
-  p.Push("Sample", IDC_OE_SAMPLE_COLOUR, x + 6, y + 11, 32, 13);
-  p.Push("Background", IDC_OE_BACK_COLOUR, x + 40, y + 11, 36, 13);
+  p.Group("Color", x, y, 96, 30);
+  p.Push("Sample", IDC_OE_SAMPLE_COLOUR, x + 4, y + 11, 36, 13);
+  p.Push("Background", IDC_OE_BACK_COLOUR, x + 42, y + 11, 50, 13);
 }
 
 void ChannelGroup(Page& p, int x, int y) {
@@ -262,7 +263,7 @@ void BottomRow(Page& p, int y, int width) {
 
 void Effects() {
   const int w = 356;
-  Page p(IDD_OE_EFFECTS, "Object Editor", w, 230);
+  Page p(IDD_OE_EFFECTS, "Object Editor", w, 270);
   PageRow(p, w);
   NameRow(p, 20, w);
   PositionGroup(p, 6, 36);
@@ -273,22 +274,22 @@ void Effects() {
   p.Push("Copy FX", IDC_OE_FX_COPY, 250, 106, 40);
   p.Push("Paste FX", IDC_OE_FX_PASTE, 294, 106, 40);
   ColourGroup(p, 160, 170);
-  BottomRow(p, 200, w);
+  BottomRow(p, 240, w);
   p.Finish();
 }
 
 void Fades() {
   const int w = 356;
-  Page p(IDD_OE_FADES, "Object Editor", w, 300);
+  Page p(IDD_OE_FADES, "Object Editor", w, 268);
   PageRow(p, w);
   NameRow(p, 20, w);
   PositionGroup(p, 6, 36);
   ColourGroup(p, 160, 36);
-  CrossfadeGroup(p, 246, 36);
+  CrossfadeGroup(p, 264, 36, 216, 200);
   FadesGroups(p, 6, 96);
   // The preview's rectangle.
   p.Add("BUTTON", "Fade graphics", IDC_OE_FADE_PREVIEW, 216, 96, 134, 100, BS_PUSHBUTTON);
-  BottomRow(p, 270, w);
+  BottomRow(p, 238, w);
   p.Finish();
 }
 
@@ -319,9 +320,10 @@ void Mini() {
   PlugInGroup(p, 6, 66, 2);
   InsertGroup(p, 6, 132, 2);
   p.Box("Dyn.", IDC_OE_DYN_ON, 6, 200, 30);
-  p.Push("Edit...", IDC_OE_DYN_EDIT, 40, 198, 30);
+  // The EQ and compressor dialogs of an object are not built yet.
+  p.Add("BUTTON", "Edit...", IDC_OE_DYN_EDIT, 40, 198, 30, 14, kPush | WS_DISABLED);
   p.Box("EQ", IDC_OE_EQ_ON, 6, 216, 30);
-  p.Push("Edit...", IDC_OE_EQ_EDIT, 40, 214, 30);
+  p.Add("BUTTON", "Edit...", IDC_OE_EQ_EDIT, 40, 214, 30, 14, kPush | WS_DISABLED);
   p.Label("Pan", 76, 200, 20);
   p.Push("Edit...", IDC_OE_PAN_EDIT, 96, 198, 30);
   p.Add(TRACKBAR_CLASS, "", IDC_OE_VOLUME_FADER, 6, 232, 120, 14, kKnob);
@@ -362,18 +364,18 @@ void Maxi() {
     p.Label("", 202, 48 + 14 * b, 28, eqLabels[b]);
   }
   p.Box("ON", IDC_OE_EQ_ON, 136, 108, 24);
-  p.Push("Edit...", IDC_OE_EQ_EDIT, 176, 106, 32);
+  p.Add("BUTTON", "Edit...", IDC_OE_EQ_EDIT, 176, 106, 32, 14, kPush | WS_DISABLED);
   p.Group("Dynamic (Comp.)", 132, 130, 100, 44);
   p.Knob(IDC_OE_DYN_RATIO, 136, 142, 60);
   p.Label("", 198, 144, 30, IDC_OE_DYN_RATIO_LABEL);
   p.Box("ON", IDC_OE_DYN_ON, 136, 160, 24);
-  p.Push("Edit...", IDC_OE_DYN_EDIT, 176, 158, 32);
-  p.Group("Pan", 132, 176, 100, 52);
+  p.Add("BUTTON", "Edit...", IDC_OE_DYN_EDIT, 176, 158, 32, 14, kPush | WS_DISABLED);
+  p.Group("Pan", 132, 176, 100, 54);
   p.Knob(IDC_OE_PAN_KNOB, 136, 188, 56);
   p.Label("", 194, 190, 36, IDC_OE_PAN_LABEL);
   p.Knob(IDC_OE_WIDTH_KNOB, 136, 204, 56);
   p.Label("", 194, 206, 36, IDC_OE_WIDTH_LABEL);
-  p.Push("Edit...", IDC_OE_PAN_EDIT, 136, 218, 32, 9);
+  p.Push("Edit...", IDC_OE_PAN_EDIT, 196, 216, 32, 11);
   ChannelGroup(p, 132, 232);
   p.Box("L<->R", IDC_OE_SWAP, 132, 274, 40);
   p.Group("Vol.", 238, 36, 60, 130);
@@ -386,9 +388,9 @@ void Maxi() {
   ColourGroup(p, 238, 188, true);
   // Position, fades and time.
   PositionGroup(p, 304, 36);
-  CrossfadeGroup(p, 304, 94);
-  p.Add("BUTTON", "Fade graphics", IDC_OE_FADE_PREVIEW, 390, 94, 124, 44, BS_PUSHBUTTON);
-  FadesGroups(p, 304, 140);
+  CrossfadeGroup(p, 304, 94, 390, 138);
+  p.Add("BUTTON", "Fade graphics", IDC_OE_FADE_PREVIEW, 390, 94, 120, 42, BS_PUSHBUTTON);
+  FadesGroups(p, 304, 152);
   PitchGroup(p, 514, 36);
   BottomRow(p, 300, w);
   p.Finish();

@@ -260,18 +260,19 @@ TEST(HeaderPencilEndToEnd, AHeaderMuteAndTheObjectEditorsVolumeAreHeardAndSaved)
     f << a->pi_Length << "\n";
   }
 
-  // 4. The sine's track dragged by its name (with Shift) onto the last
-  //    track: it moves there, the others close up.
+  // 4. The sine's track dragged by its name (with Shift) onto the noise's
+  //    track below: the two change places.
   const POINT name0 = FromView(view, Centre(view->TrackHeaders()[0].th_Controls[TC_PROPERTIES]));
-  const DisplayInfo& last = Track(vip, 3)->si_Displays[0];
+  const DisplayInfo& last = Track(vip, 1)->si_Displays[0];
   const POINT onto = FromView(view, POINT{last.di_Left + 40, last.di_Top + last.di_Height / 2});
   ASSERT_TRUE(Xdo(Move(w, name0) + " keydown shift mousedown 1"));
   Settle();
   ASSERT_TRUE(Xdo(Move(w, onto)));
   Settle();
   ASSERT_TRUE(Xdo("mouseup 1 keyup shift"));
-  ASSERT_TRUE(PumpUntil([&] { return FirstEntry<PlayListEntry>(&Track(vip, 3)->si_Objects) == oa; }));
-  EXPECT_EQ(FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects), ob) << "the others closed up";
+  ASSERT_TRUE(PumpUntil([&] { return FirstEntry<PlayListEntry>(&Track(vip, 1)->si_Objects) == oa; }));
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects), ob);
+  EXPECT_TRUE(Track(vip, 0)->si_TrackFlags & HF_MUTED) << "the mute went with its track";
   EXPECT_EQ(NewestUndo(vip), "Add/Copy Tracks");
   Settle();
   Shot("moved.png");
@@ -288,8 +289,8 @@ TEST(HeaderPencilEndToEnd, AHeaderMuteAndTheObjectEditorsVolumeAreHeardAndSaved)
   Settle();
   Shot("reopened.png");
   EXPECT_TRUE(Track(back, 0)->si_TrackFlags & HF_MUTED) << "the noise's track, now the first";
-  PlayListEntry* ra = FirstEntry<PlayListEntry>(&Track(back, 3)->si_Objects);
-  ASSERT_NE(ra, nullptr) << "the sine on the last track";
+  PlayListEntry* ra = FirstEntry<PlayListEntry>(&Track(back, 1)->si_Objects);
+  ASSERT_NE(ra, nullptr) << "the sine on the second track";
   EXPECT_EQ(ra->ple_Volume, volume);
   EXPECT_EQ(ra->ple_Pan, 1.0f);
   EXPECT_STREQ(ra->ple_Name, "sin2");
