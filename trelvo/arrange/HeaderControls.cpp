@@ -124,6 +124,7 @@ DWORD TrackButtonState(const SampleInfo* t, int slot) {
     case TC_LOCK: return (f & HF_LOCKED) ? 0x1 : 0;
     case TC_VOLUME_CURVE: return (f & HF_VOLUME_CURVE) ? 0x1 : 0;
     case TC_PAN_CURVE: return (f & HF_PAN_CURVE) ? 0x1 : 0;
+    case TC_LINK: return (f & HF_LINKED) ? 0x1 : 0;
     default: return 0;
   }
 }
@@ -422,6 +423,8 @@ int TrackHeaderClick(ProjektInfo* project, LONG x, LONG y, UINT flags) {
     auto hit = [&](int slot) { return PtInControl(h.th_Controls[slot], x, y); };
     if (hit(TC_LOCK)) {
       LockButtonClick(project, n, shift);
+    } else if (hit(TC_LINK) && PairPartner(t)) {
+      LinkButtonClick(project, n);
     } else if (hit(TC_VOLUME_CURVE)) {
       VolumeCurveButtonClick(project, n);
     } else if (hit(TC_PAN_CURVE) && t->si_Channels == 2) {

@@ -18,7 +18,7 @@ sox -n -r 44100 -c 2 -b 16 "$work/b.wav" synth 3 pinknoise gain -8 || exit 1
 sox -n -r 44100 -c 2 -b 16 "$work/c.wav" synth 2 sine 220 gain -10 || exit 1
 export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work"
 "$program" >"$work/log.txt" 2>&1 || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
-for shot in headers muted editor edited page-fades page-time-pitch page-mini page-maxi moved reopened zoomed drawing drawn effect-dialog effect-typed; do
+for shot in headers muted editor edited page-fades page-time-pitch page-mini page-maxi moved reopened linked zoomed drawing drawn effect-dialog effect-typed; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$work"/*.wav "$work"/*.txt "$E2E_KEEP"/

@@ -170,6 +170,7 @@ TEST_F(HeaderControlsTest, CurveButtonsAndTheLinkSwitchKeepThePairInStep) {
   LinkButtonClick(vip_, 0);
   EXPECT_TRUE(Flags(0) & HF_LINKED);
   EXPECT_TRUE(Flags(1) & HF_LINKED);
+  EXPECT_EQ(TrackButtonState(Track(vip_, 0), TC_LINK), 1u) << "the link button shows lit";
   VolumeCurveButtonClick(vip_, 0);
   EXPECT_TRUE(Flags(1) & HF_VOLUME_CURVE);
   EXPECT_EQ(TrackButtonState(Track(vip_, 1), TC_VOLUME_CURVE), 1u);
@@ -177,6 +178,7 @@ TEST_F(HeaderControlsTest, CurveButtonsAndTheLinkSwitchKeepThePairInStep) {
   EXPECT_TRUE(Flags(1) & HF_PAN_CURVE);
   LinkButtonClick(vip_, 0);
   EXPECT_FALSE(Flags(1) & HF_LINKED);
+  EXPECT_EQ(TrackButtonState(Track(vip_, 0), TC_LINK), 0u);
   VolumeCurveButtonClick(vip_, 0);
   EXPECT_FALSE(Flags(0) & HF_VOLUME_CURVE);
   EXPECT_TRUE(Flags(1) & HF_VOLUME_CURVE) << "unlinked, the partner keeps its curve";

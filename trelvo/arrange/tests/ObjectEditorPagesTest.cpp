@@ -12,6 +12,7 @@
 #include "host/user/MessageQueue.h"
 #include "host/user/Window.h"
 #include "trelvo/arrange/ObjectChanges.h"
+#include "trelvo/arrange/ObjectCopy.h"
 #include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ObjectEditorPages.h"
 #include "trelvo/arrange/ObjectPanSettings.h"
@@ -133,6 +134,15 @@ TEST_F(ObjectEditorPagesTest, PanKnobsChangeTheObjectAndReachTheOtherSelectedObj
   ObjectEditorOk();
   EXPECT_FLOAT_EQ(b_->ple_Pan, -0.5f);
   EXPECT_NEAR(b_->ple_Width, 0.2f, 1e-6);
+  // A copy of the object (as an undo snapshot or a duplicate takes it)
+  // keeps pan and width.
+  PlayListEntry* copy = CreatePlayListEntry(__FILE__, __LINE__);
+  ASSERT_NE(copy, nullptr);
+  CopyObjectData(vip_, copy, a_, 0);
+  EXPECT_FLOAT_EQ(copy->ple_Pan, -0.5f);
+  EXPECT_NEAR(copy->ple_Width, 0.2f, 1e-6);
+  ClearPlayListEntry(copy);
+  FreePlayListEntry(copy);
 }
 
 TEST_F(ObjectEditorPagesTest, StretchIsHeldOutsideResampleModeAndResetUnstretches) {

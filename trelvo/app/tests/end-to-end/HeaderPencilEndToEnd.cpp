@@ -297,6 +297,36 @@ TEST(HeaderPencilEndToEnd, AHeaderMuteAndTheObjectEditorsVolumeAreHeardAndSaved)
   CloseUnchanged(back);
 }
 
+TEST(HeaderPencilEndToEnd, TheLinkButtonOfAPairOfMonoTracksLinksBoth) {
+  ProjektInfo* vip = NewStereoVip("linked.vip", 2);
+  ASSERT_NE(vip, nullptr);
+  // The two tracks made a pair of mono tracks, left and right.
+  for (int i = 0; i < 2; ++i) {
+    SampleInfo* t = Track(vip, i);
+    t->si_Channels = 1;
+    t->si_Flags = (t->si_Flags & ~static_cast<DWORD>(SI_STEREO)) | (i == 0 ? SI_LEFT : SI_RIGHT);
+  }
+  ASSERT_NE(CreateProjectWindow(vip), nullptr);
+  CVex4View* view = GetProjectView(vip);
+  ASSERT_NE(view, nullptr);
+  view->LayoutProjectView();
+  Settle();
+  XWindow w{Capture("xdotool search --name 'linked' | head -1")};
+  ASSERT_FALSE(w.id.empty());
+  Xdo("windowactivate --sync " + w.id);
+  Settle();
+  ASSERT_GE(view->TrackHeaders().size(), 2u);
+  const HeaderButton& link = view->TrackHeaders()[0].th_Controls[TC_LINK];
+  ASSERT_GT(link.hb_Height, 0) << "a track of a pair has a link button";
+  ASSERT_TRUE(Xdo(Move(w, FromView(view, Centre(link))) + " click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return (Track(vip, 1)->si_TrackFlags & HF_LINKED) != 0; }));
+  EXPECT_TRUE(Track(vip, 0)->si_TrackFlags & HF_LINKED);
+  EXPECT_EQ(NewestUndo(vip), "Button/Fader");
+  Settle();
+  Shot("linked.png");
+  CloseUnchanged(vip);
+}
+
 TEST(HeaderPencilEndToEnd, ThePencilZoomsInFirstThenDrawsWhatThenPlays) {
   const std::string out = gWork + "/out.wav";
   ProjektInfo* c = LoadWaveProject((gWork + "/c.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
