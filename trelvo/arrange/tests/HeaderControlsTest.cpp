@@ -246,7 +246,11 @@ TEST_F(HeaderControlsTest, HidingEndsEveryDisplayAfterTheLastTrackWithObjects) {
   EXPECT_EQ(IsTrackHidingOn(v), 0);
   // Every track empty: the last one; wave projects never hide.
   EXPECT_EQ(LastShownTrack(vip_), 3);
+  AddObject(Track(vip_, 0), 0, 1000);
+  EXPECT_EQ(LastShownTrack(vip_), 0) << "only the first track used";
+  const LONG waveEnd = wave_->pi_VisibleEndChannels[0] = 2;
   EXPECT_EQ(SetTrackHiding(wave_, true), 1);
+  EXPECT_EQ(wave_->pi_VisibleEndChannels[0], waveEnd);
   EXPECT_EQ(IsTrackHidingOn(wave_), 0);
   EXPECT_EQ(LastShownTrack(wave_), 0);
 }

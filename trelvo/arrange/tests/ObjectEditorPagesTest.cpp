@@ -109,7 +109,7 @@ TEST(ObjectPanLabels, TheLabelsFollowTheModeAndTheKnobPosition) {
   } cases[] = {
       {-1.0f, PM_BALANCE, false, "R off"}, {-0.5f, PM_BALANCE, false, "R -6.0"}, {0.0f, PM_BALANCE, false, "Pan"},
       {1.0f, PM_BALANCE, false, "L off"},  {0.5f, PM_LAW, false, "L -10.5"},     {0.0f, PM_VOLUME, false, "Vol L"},
-      {-0.5f, PM_VOLUME, false, "L -6.0dB"}, {0.0f, PM_BALANCE, true, "Stereo"}, {-1.0f, PM_BALANCE, true, "Mono"},
+      {-0.5f, PM_VOLUME, false, "L -6.0dB"}, {-1.0f, PM_VOLUME, false, "L off"}, {0.0f, PM_BALANCE, true, "Stereo"}, {-1.0f, PM_BALANCE, true, "Mono"},
       {1.0f, PM_BALANCE, true, "Enhan."},  {0.2f, PM_BALANCE, true, "120"},      {0.5f, PM_PANORAMA, true, "L -10.5"},
       {0.0f, PM_PANORAMA, true, "Stereo"}, {0.0f, PM_VOLUME, true, "Vol R"},     {-1.0f, PM_VOLUME, true, "R off"},
   };
