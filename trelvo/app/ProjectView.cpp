@@ -265,6 +265,14 @@ void CVex4View::LayoutHeaderControls(ProjektInfo* project) {
     SetFader(&pan, 0, 32767, 10, 1000, t->si_Pan);
     PlaceTrackButton(&h.th_Controls[TC_PAN_VALUE], SKIN_PAN_FADERVALUE, m_client.left, top + kPanFaderOffset, bottom);
     AddTipRegion(&pan, 645, index);
+    // The skin has no link button: a track of a pair of mono tracks gets
+    // one of the panorama curve button's size right of it.
+    if (t->si_Channels != 2 && (t->si_Flags & (SI_LEFT | SI_RIGHT)) && h.th_Controls[TC_PAN_CURVE].hb_Height > 0) {
+      HeaderButton& link = h.th_Controls[TC_LINK];
+      link = h.th_Controls[TC_PAN_CURVE];
+      link.hb_X += link.hb_Width + 2;
+      link.hb_State = 0;
+    }
     if (numberField && bottom - top >= numberField->se_Position.bottom) {
       PlaceTrackButton(&h.th_Controls[TC_NUMBER_UPPER], SKIN_PEAKMETER_UPPER, m_client.left, top, bottom);
       PlaceTrackButton(&h.th_Controls[TC_NUMBER_LOWER], SKIN_PEAKMETER_LOWER, m_client.left, top, bottom);

@@ -34,7 +34,7 @@ struct ViewTipRegion {
 // The header controls of one track, in the order they are placed.
 enum : int {
   TC_PROPERTIES, TC_MUTE, TC_SOLO, TC_RECORD, TC_LOCK, TC_VOLUME_CURVE, TC_PAN_CURVE, TC_INPUT, TC_OUTPUT, TC_MENU,
-  TC_VOLUME, TC_VOLUME_VALUE, TC_PAN, TC_PAN_VALUE, TC_NUMBER_UPPER, TC_NUMBER_LOWER, TC_COUNT
+  TC_VOLUME, TC_VOLUME_VALUE, TC_PAN, TC_PAN_VALUE, TC_NUMBER_UPPER, TC_NUMBER_LOWER, TC_LINK, TC_COUNT
 };
 struct TrackHeaderControls {
   const SampleInfo* th_Track;

@@ -24,6 +24,7 @@
 #include "trelvo/app/MediaOpen.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/arrange/NewVip.h"
+#include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/UndoDialogs.h"
 #include "trelvo/engine/DiskCache.h"
 #include "trelvo/engine/MixCommands.h"
@@ -399,6 +400,9 @@ BOOL CVex4App::PreTranslateMessage(MSG* pMsg) {
     g_KeyHeld = false;
     g_KeyRepeat = false;
   }
+  // The object editor's fields take their own keys (End, BackSpace, ...)
+  // before the main frame's shortcuts see them.
+  if (ObjectEditorPreTranslate(pMsg)) return TRUE;
   if (!translate) return FALSE;
   return CWinApp::PreTranslateMessage(pMsg);
 }

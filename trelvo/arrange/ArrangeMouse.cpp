@@ -249,6 +249,8 @@ void ViewLButtonUp(ProjektInfo* project, LONG x, LONG y, UINT flags) {
     EndHeaderFaderDrag(project);
     return;
   }
+  // A track picked up by its name lands on the track under the release.
+  if (EndTrackDrag(project, x, y)) return;
   if (IsPencilDrawing()) {
     PencilUp(project);
     return;

@@ -9,9 +9,14 @@
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
+#include "trelvo/app/SmpteEdit.h"
+#include "trelvo/app/TimeEditWindows.h"
 #include "trelvo/app/TrackDevices.h"
 #include "trelvo/app/ViewMenus.h"
+#include "trelvo/arrange/Envelopes.h"
 #include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/RangeState.h"
+#include "trelvo/engine/OutputModes.h"
 #include "trelvo/arrange/TrackHeaders.h"
 #include "trelvo/arrange/ViewMemories.h"
 #include "trelvo/engine/InputMonitoring.h"
@@ -19,6 +24,7 @@
 #include "trelvo/engine/RecordControl.h"
 #include "trelvo/skin/MixerStrips.h"
 #include "trelvo/store/Lists.h"
+#include "trelvo/store/Locks.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/UndoSnapshots.h"
@@ -26,6 +32,7 @@
 namespace {
 
 constexpr UINT kButtonFaderUndo = 584;   // "Button/Fader"
+constexpr UINT kAddCopyTracksUndo = 503;  // "Add/Copy Tracks"
 constexpr LONG kVolumeMaximum = 98303;   // the volume fader's top
 constexpr UINT kTrackInfoCommand = 33352;
 constexpr UINT kLeftChannelCommand = 33834;
@@ -40,10 +47,11 @@ enum : int {
   SB_GRID_MENU = 10,
   SB_ANY_MUTE = 11,
   SB_ANY_SOLO = 12,
+  SB_HIDE = 14,
   SB_MARKER_LOCK = 15,
 };
 // pi_StripStates entries.
-enum : int { SS_ANY_MUTE = 0, SS_ANY_SOLO = 1, SS_MARKER_LOCK = 2, SS_MIXER_MODE = 3 };
+enum : int { SS_ANY_MUTE = 0, SS_ANY_SOLO = 1, SS_MARKER_LOCK = 2, SS_MIXER_MODE = 3, SS_HIDE_TRACKS = 4 };
 constexpr DWORD kMarkersLockedFlag = 0x400;
 
 bool IsVip(const ProjektInfo* p) { return p && p->pi_Type == PROJECT_VIP; }
@@ -116,6 +124,7 @@ DWORD TrackButtonState(const SampleInfo* t, int slot) {
     case TC_LOCK: return (f & HF_LOCKED) ? 0x1 : 0;
     case TC_VOLUME_CURVE: return (f & HF_VOLUME_CURVE) ? 0x1 : 0;
     case TC_PAN_CURVE: return (f & HF_PAN_CURVE) ? 0x1 : 0;
+    case TC_LINK: return (f & HF_LINKED) ? 0x1 : 0;
     default: return 0;
   }
 }
@@ -131,15 +140,18 @@ DWORD StripButtonState(const ProjektInfo* p, int index) {
     case SB_ANY_SOLO: return p->pi_StripStates[SS_ANY_SOLO] ? 0x1 : 0;
     case SB_MARKER_LOCK: return p->pi_StripStates[SS_MARKER_LOCK] ? 0x1 : 0;
     case SB_MIXER_MODE: return p->pi_StripStates[SS_MIXER_MODE] ? 0x1 : 0;
+    case SB_HIDE: return IsTrackHidingOn(p) ? 0x1 : 0;
     default: return 0;
   }
 }
 
-void SetHeaderVolume(ProjektInfo* project, LONG n, LONG value) {
+void SetHeaderVolume(ProjektInfo* project, LONG n, LONG value, bool rescale) {
   SampleInfo* t = TrackAt(project, n);
   if (!t) return;
   const LONG old = t->si_Volume;
   t->si_Volume = value;
+  // A fader step takes the track's volume envelope along.
+  if (rescale && value != old) RescaleRubberBand(t, old, value, ENV_VOLUME);
   if (value != old && project->pi_Changes == 0) project->pi_Changes = 1;
   UpdateMixerStrip(project, t);
   if (t->si_TrackFlags & HF_LINKED) {
@@ -147,17 +159,20 @@ void SetHeaderVolume(ProjektInfo* project, LONG n, LONG value) {
       // The partner keeps its distance in level: scaled by the same ratio.
       const double ratio = (static_cast<double>(value) + 32768.0) / std::max(static_cast<double>(old) + 32768.0, 1.0);
       const double scaled = ratio * (static_cast<double>(partner->si_Volume) + 32768.0) - 32768.0;
+      const LONG before = partner->si_Volume;
       partner->si_Volume = static_cast<LONG>(std::clamp(scaled, -32767.0, static_cast<double>(kVolumeMaximum)));
+      if (rescale && partner->si_Volume != before) RescaleRubberBand(partner, before, partner->si_Volume, ENV_VOLUME);
       UpdateMixerStrip(project, partner);
     }
   }
   ButtonChanged(project);
 }
 
-void SetHeaderPan(ProjektInfo* project, LONG n, LONG value) {
+void SetHeaderPan(ProjektInfo* project, LONG n, LONG value, bool rescale) {
   SampleInfo* t = TrackAt(project, n);
   if (!t) return;
   if (value != t->si_Pan && project->pi_Changes == 0) project->pi_Changes = 1;
+  if (rescale && value != t->si_Pan) RescaleRubberBand(t, t->si_Pan, value, ENV_PANORAMA);
   t->si_Pan = value;
   UpdateMixerStrip(project, t);
   ButtonChanged(project);
@@ -398,9 +413,9 @@ int TrackHeaderClick(ProjektInfo* project, LONG x, LONG y, UINT flags) {
         gFader = FaderDrag{fader, project, n, volume};
         g_SliderDrag = SliderDrag{&gFader.fader, x};
       } else if (volume) {
-        SetHeaderVolume(project, n, fader.hb_Value);
+        SetHeaderVolume(project, n, fader.hb_Value, true);
       } else {
-        SetHeaderPan(project, n, fader.hb_Value);
+        SetHeaderPan(project, n, fader.hb_Value, true);
       }
       return 1;
     }
@@ -408,13 +423,21 @@ int TrackHeaderClick(ProjektInfo* project, LONG x, LONG y, UINT flags) {
     auto hit = [&](int slot) { return PtInControl(h.th_Controls[slot], x, y); };
     if (hit(TC_LOCK)) {
       LockButtonClick(project, n, shift);
+    } else if (hit(TC_LINK) && PairPartner(t)) {
+      LinkButtonClick(project, n);
     } else if (hit(TC_VOLUME_CURVE)) {
       VolumeCurveButtonClick(project, n);
     } else if (hit(TC_PAN_CURVE) && t->si_Channels == 2) {
       PanCurveButtonClick(project, n);
     } else if (hit(TC_PROPERTIES)) {
-      SelectTrack(project, n);
-      if (!shift) PostToMainFrame(kTrackInfoCommand);
+      if (shift) {
+        // Shift on the name picks the track up to move it.
+        SetTrackDragSource(project, n);
+        SetCursor(LoadCursor(nullptr, IDC_SIZENS));
+      } else {
+        SelectTrack(project, n);
+        PostToMainFrame(kTrackInfoCommand);
+      }
       ButtonChanged(project);
     } else if (hit(TC_MUTE)) {
       MuteViaMixer(project, n, shift);
@@ -437,6 +460,11 @@ int TrackHeaderClick(ProjektInfo* project, LONG x, LONG y, UINT flags) {
     }
     return 1;
   }
+  const std::vector<HeaderButton>& strip = view->ProjectButtons();
+  if (SB_HIDE < static_cast<int>(strip.size()) && PtInControl(strip[SB_HIDE], x, y)) {
+    SetTrackHiding(project, !IsTrackHidingOn(project));
+    return 1;
+  }
   return 0;
 }
 
@@ -446,9 +474,9 @@ void HeaderFaderDrag(ProjektInfo* project, LONG x, UINT flags) {
   if (!IsHeaderFaderDragging() || project != gFader.project) return;
   MoveSliderTo(&gFader.fader, x, (flags & MK_SHIFT) ? kFineKey : 0);
   if (gFader.volume)
-    SetHeaderVolume(project, gFader.track, gFader.fader.hb_Value);
+    SetHeaderVolume(project, gFader.track, gFader.fader.hb_Value, false);
   else
-    SetHeaderPan(project, gFader.track, gFader.fader.hb_Value);
+    SetHeaderPan(project, gFader.track, gFader.fader.hb_Value, false);
 }
 
 void EndHeaderFaderDrag(ProjektInfo* project) {
@@ -456,4 +484,165 @@ void EndHeaderFaderDrag(ProjektInfo* project) {
   if (project == gFader.project) Snapshot(project);
   EndSliderDrag();
   gFader = FaderDrag{};
+}
+
+// ---- Track hiding -------------------------------------------------------------------------------
+
+namespace {
+// The program-wide drag of a track by its name.
+struct TrackDrag {
+  ProjektInfo* project = nullptr;
+  LONG track = -1;
+};
+TrackDrag gTrackDrag;
+
+bool WaveLike(const ProjektInfo* p) {
+  return !p || p->pi_Type == PROJECT_WAVE || (p->pi_Status & PS_STANDS_FOR_WAVE);
+}
+}  // namespace
+
+bool TrackCarriesHideMark(const SampleInfo* t) { return t && t->si_ObjectCount <= 0; }
+
+int IsTrackHidingOn(const ProjektInfo* project) {
+  if (WaveLike(project)) return 0;
+  return project->pi_StripStates[SS_HIDE_TRACKS] ? 1 : 0;
+}
+
+LONG LastShownTrack(ProjektInfo* project) {
+  if (WaveLike(project)) return 0;
+  LONG last = -1, index = 0, count = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++index, ++count)
+    if (!TrackCarriesHideMark(t)) last = index;
+  if (last >= 0) return last;
+  return count > 0 ? count - 1 : 0;
+}
+
+int SetTrackHiding(ProjektInfo* project, bool on) {
+  if (!project || project->pi_Type == PROJECT_WAVE) return 1;
+  project->pi_StripStates[SS_HIDE_TRACKS] = on ? 1 : 0;
+  if (on) {
+    const LONG end = LastShownTrack(project) + 1;
+    for (int d = 0; d < 3; ++d) {
+      if (project->pi_VisibleEndChannels[d] > end) project->pi_VisibleEndChannels[d] = end;
+      if (project->pi_VisibleStartChannels[d] >= end) project->pi_VisibleStartChannels[d] = 0;
+    }
+  }
+  UpdateProjectViews(project, PV_VIEW | PV_HEADERS);
+  return 1;
+}
+
+// ---- Track order --------------------------------------------------------------------------------
+
+void SetTrackDragSource(ProjektInfo* project, LONG track) { gTrackDrag = TrackDrag{project, track}; }
+void ClearTrackDragSource() { gTrackDrag = TrackDrag{}; }
+LONG GetTrackDragSource(const ProjektInfo* project) {
+  return project && project == gTrackDrag.project ? gTrackDrag.track : -1;
+}
+
+int MoveTrack(ProjektInfo* project, LONG from, LONG to, bool insert) {
+  if (!IsVip(project) || from == to) return 0;
+  if (!insert && from > to) std::swap(from, to);
+  SampleInfo* a = TrackAt(project, from);
+  SampleInfo* b = TrackAt(project, to);
+  if (!a || !b) return 0;
+  // Submix targets and sends name tracks by number: a move that breaks one
+  // asks first.
+  if (!UpdateTrackRoutingIndices(project, from, to, ROUTING_CHECK_ONLY | ROUTING_MOVED)) return 0;
+  if (!insert && to - from > 1 &&
+      !UpdateTrackRoutingIndices(project, to - 1, from, ROUTING_CHECK_ONLY | ROUTING_MOVED))
+    return 0;
+  const LONG current = GetCurrentTrack(project);
+  {
+    CListLock lock;
+    ListHeader* list = &project->pi_Channels;
+    LONG* count = &project->pi_Mode;
+    if (insert) {
+      // The track goes to the other place; those between close up.
+      RemoveListEntry(a, count);
+      SampleInfo* after = to == 0 ? nullptr : (from < to ? b : TrackAt(project, to - 1));
+      InsertListEntry(list, a, after, count);
+    } else {
+      // The two swap places.
+      SampleInfo* beforeB = PrevEntry(b);
+      RemoveListEntry(b, count);
+      SampleInfo* beforeA = PrevEntry(a);
+      RemoveListEntry(a, count);
+      InsertListEntry(list, b, beforeA, count);
+      InsertListEntry(list, a, beforeB == a ? b : beforeB, count);
+    }
+  }
+  UpdateTrackRoutingIndices(project, from, to, ROUTING_MOVED);
+  if (!insert && to - from > 1) UpdateTrackRoutingIndices(project, to - 1, from, ROUTING_MOVED);
+  LONG i = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++i) t->si_TrackIndex = i;
+  UpdateMixer(project);
+  // The current track follows the moved track (or its swap partner).
+  if (current == from)
+    SelectTrack(project, to);
+  else if (current == to)
+    SelectTrack(project, insert ? (from < to ? to - 1 : to + 1) : from);
+  else if (insert && from < current && current < to)
+    SelectTrack(project, current - 1);
+  else if (insert && to < current && current < from)
+    SelectTrack(project, current + 1);
+  SaveUndoSnapshot(project, kAddCopyTracksUndo, 0, 0);
+  UpdateProjectViews(project, PV_VIEW | PV_HEADERS);
+  return 1;
+}
+
+int EndTrackDrag(ProjektInfo* project, LONG x, LONG y) {
+  const LONG from = GetTrackDragSource(project);
+  ClearTrackDragSource();
+  if (from < 0) return 0;
+  SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  const LONG to = TrackIndexAtPoint(project, x, y);
+  if (to < 0 || to == from) return 1;
+  MoveTrack(project, from, to, true);
+  return 1;
+}
+
+// ---- Hit functions for tool-tips and cursors -------------------------------------------------------
+
+namespace {
+const TrackHeaderControls* HeaderAt(ProjektInfo* project, LONG x, LONG y, std::initializer_list<int> slots) {
+  const CVex4View* view = IsVip(project) && !WaveLike(project) ? GetProjectView(project) : nullptr;
+  if (!view) return nullptr;
+  for (const TrackHeaderControls& h : view->TrackHeaders())
+    for (int slot : slots)
+      if (PtInControl(h.th_Controls[slot], x, y)) return &h;
+  return nullptr;
+}
+}  // namespace
+
+LONG TrackMuteSoloRoutingAtPoint(ProjektInfo* project, LONG x, LONG y) {
+  const TrackHeaderControls* h = HeaderAt(project, x, y, {TC_MUTE, TC_SOLO, TC_OUTPUT});
+  return h ? h->th_Index : -1;
+}
+LONG TrackRecordInputAtPoint(ProjektInfo* project, LONG x, LONG y) {
+  const TrackHeaderControls* h = HeaderAt(project, x, y, {TC_RECORD, TC_INPUT});
+  return h ? h->th_Index : -1;
+}
+LONG TrackTypeButtonAtPoint(ProjektInfo* project, LONG x, LONG y) {
+  const TrackHeaderControls* h = HeaderAt(project, x, y, {TC_MENU});
+  return h ? h->th_Index : -1;
+}
+
+int TimeFieldAtPoint(ProjektInfo* project, LONG x, LONG y, LONG* row, LONG* column) {
+  const CVex4View* view = project ? GetProjectView(project) : nullptr;
+  if (!view) return 0;
+  const LONG rows = std::clamp<LONG>(project->pi_Displays, 1, 3);
+  for (LONG r = 0; r < rows; ++r)
+    for (LONG c = 0; c < std::min<LONG>(kTimeFieldsPerRow, TimeEditWindowCount(r)); ++c) {
+      CSmpteEdit* e = GetTimeEditWindow(const_cast<CVex4View*>(view), r, c);
+      if (!e || !e->m_hWnd || !IsWindowVisible(e->m_hWnd)) continue;
+      RECT f;
+      GetWindowRect(e->m_hWnd, &f);
+      MapWindowPoints(nullptr, view->m_hWnd, reinterpret_cast<POINT*>(&f), 2);
+      if (x >= f.left && x < f.right && y >= f.top && y < f.bottom) {
+        if (row) *row = r;
+        if (column) *column = c;
+        return 1;
+      }
+    }
+  return 0;
 }

@@ -51,8 +51,10 @@ int HeaderStripClick(ProjektInfo* project, LONG x, LONG y, UINT flags);
 
 // The track volume set from a header fader: the track takes `value`; a
 // linked partner is scaled by the same ratio of (value + 32768).
-void SetHeaderVolume(ProjektInfo* project, LONG track, LONG value);
-void SetHeaderPan(ProjektInfo* project, LONG track, LONG value);
+// A fader step (rescale) takes the track's envelope along; a knob drag
+// leaves it.
+void SetHeaderVolume(ProjektInfo* project, LONG track, LONG value, bool rescale = false);
+void SetHeaderPan(ProjektInfo* project, LONG track, LONG value, bool rescale = false);
 
 void LockButtonClick(ProjektInfo* project, LONG track, bool toAll);
 void LinkButtonClick(ProjektInfo* project, LONG track);
@@ -81,3 +83,32 @@ void ToggleMuteSoloIndicator(ProjektInfo* project, int which);
 // The other track of a stereo pair made of two mono tracks, or null.
 SampleInfo* PairPartner(SampleInfo* track);
 SampleInfo* TrackAt(ProjektInfo* project, LONG index);
+
+// Track hiding: tracks without objects carry the hide mark. While hiding
+// is on, every display ends after the last shown track. Wave projects (and
+// virtual projects standing for one) never hide.
+bool TrackCarriesHideMark(const SampleInfo* track);
+int IsTrackHidingOn(const ProjektInfo* project);
+LONG LastShownTrack(ProjektInfo* project);
+int SetTrackHiding(ProjektInfo* project, bool on);
+
+// Moving tracks: Shift on a track's name picks it up, the release over
+// another track moves it there. insert: the track moves and those between
+// close up; else the two swap places. Refused (0) when a routing check is
+// cancelled. One undo step "Add/Copy Tracks".
+void SetTrackDragSource(ProjektInfo* project, LONG track);
+void ClearTrackDragSource();
+LONG GetTrackDragSource(const ProjektInfo* project);
+int MoveTrack(ProjektInfo* project, LONG from, LONG to, bool insert);
+// The release of a track drag: 1 when a drag was running.
+int EndTrackDrag(ProjektInfo* project, LONG x, LONG y);
+
+// Tool-tip and cursor hits of the header column (display 1 of a virtual
+// project with headers): the track index or -1.
+LONG TrackMuteSoloRoutingAtPoint(ProjektInfo* project, LONG x, LONG y);
+LONG TrackRecordInputAtPoint(ProjektInfo* project, LONG x, LONG y);
+LONG TrackTypeButtonAtPoint(ProjektInfo* project, LONG x, LONG y);
+// The time fields above the displays: a row per display, at most five per
+// row; 1 when one is hit.
+constexpr LONG kTimeFieldsPerRow = 5;
+int TimeFieldAtPoint(ProjektInfo* project, LONG x, LONG y, LONG* row, LONG* column);

@@ -54,6 +54,7 @@ bool ObjectDiffersFromBackup(ProjektInfo*, const PlayListEntry* o, const PlayLis
   for (int i = 0; i < 4; ++i)
     if (BandDiffers(o->ple_Eq[i], b->ple_Eq[i])) return true;
   if (DynamicsDiffer(o->ple_Dynamics, b->ple_Dynamics)) return true;
+  if (o->ple_Pan != b->ple_Pan || o->ple_Width != b->ple_Width) return true;
   if (o->ple_Pitch != b->ple_Pitch || o->ple_RateFactor != b->ple_RateFactor) return true;
   if (((o->ple_Flags ^ b->ple_Flags) & kEditorFlagMask) || ((o->ple_Flags2 ^ b->ple_Flags2) & kEditorFlags2Mask))
     return true;
@@ -110,6 +111,8 @@ void ApplyObjectChangesToSelected(ProjektInfo* project, PlayListEntry* o, const 
       }
       for (int i = 0; i < 4; ++i) set(target->ple_Eq[i], o->ple_Eq[i], BandDiffers(o->ple_Eq[i], b->ple_Eq[i]));
       set(target->ple_Dynamics, o->ple_Dynamics, DynamicsDiffer(o->ple_Dynamics, b->ple_Dynamics));
+      set(target->ple_Pan, o->ple_Pan, o->ple_Pan != b->ple_Pan);
+      set(target->ple_Width, o->ple_Width, o->ple_Width != b->ple_Width);
       // Only the bits that changed.
       const DWORD d1 = (b->ple_Flags ^ o->ple_Flags) & kEditorFlagMask;
       const DWORD d2 = (b->ple_Flags2 ^ o->ple_Flags2) & kEditorFlags2Mask;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/base/Types.h"
+#include "host/user/MessageQueue.h"
 
 struct PlayListEntry;
 struct ProjektInfo;
@@ -45,6 +46,97 @@ enum : int {
   IDC_OE_NEXT = 715,
   IDC_OE_PREVIOUS = 716,
   IDC_OE_VOLUME_DB = 1010,
+  // Colours, fade resets, curve faders and the preview area.
+  IDC_OE_SAMPLE_COLOUR = 3,
+  IDC_OE_BACK_COLOUR = 4,
+  IDC_OE_FADE_IN_RESET = 199,
+  IDC_OE_FADE_OUT_RESET = 197,
+  IDC_OE_FADE_IN_FADER = 1837,
+  IDC_OE_FADE_OUT_FADER = 1838,
+  IDC_OE_FADE_PREVIEW = 606,
+  // Pages.
+  IDC_OE_PAGE_EFFECTS = 962,
+  IDC_OE_PAGE_FADES = 963,
+  IDC_OE_PAGE_TIME_PITCH = 964,
+  IDC_OE_MINI = 1173,
+  IDC_OE_MAXI = 1174,
+  // Pan.
+  IDC_OE_PAN_KNOB = 1024,
+  IDC_OE_WIDTH_KNOB = 1025,
+  IDC_OE_PAN_LABEL = 485,
+  IDC_OE_WIDTH_LABEL = 486,
+  IDC_OE_PAN_EDIT = 203,
+  IDC_PAN_MODE_BALANCE = 160,
+  IDC_PAN_MODE_LAW = 161,
+  IDC_PAN_MODE_PANORAMA = 162,
+  IDC_PAN_MODE_VOLUME = 163,
+  IDC_PAN_RESET = 1071,
+  // Position, pitch and stretch.
+  IDC_OE_START = 681,
+  IDC_OE_LENGTH = 682,
+  IDC_OE_END = 683,
+  IDC_OE_PITCH_KNOB = 1121,
+  IDC_OE_STRETCH_KNOB = 1122,
+  IDC_OE_MODE_STRETCH = 679,
+  IDC_OE_MODE_BEATS = 680,
+  IDC_OE_MODE_RESAMPLE = 690,
+  IDC_OE_STRETCH_LENGTH = 216,
+  IDC_OE_STRETCH_FACTOR = 217,
+  // Volume, gain and AUX.
+  IDC_OE_NORMALIZE = 201,
+  IDC_OE_GAIN_FADER = 425,
+  IDC_OE_GAIN_DB = 1011,
+  IDC_OE_AUX1_FADER = 1080,
+  IDC_OE_AUX2_FADER = 1081,
+  IDC_OE_AUX1_FIELD = 1082,
+  IDC_OE_AUX2_FIELD = 1085,
+  IDC_OE_AUX1_LABEL = 1083,
+  IDC_OE_AUX2_LABEL = 1084,
+  IDC_OE_AUX_EDIT = 212,
+  IDC_OE_ROUTING = 855,
+  // EQ and dynamics.
+  IDC_OE_EQ_LOW = 472,
+  IDC_OE_EQ_MF1 = 473,
+  IDC_OE_EQ_HIGH = 474,
+  IDC_OE_EQ_MF2 = 475,
+  IDC_OE_EQ_LOW_LABEL = 357,
+  IDC_OE_EQ_MF1_LABEL = 358,
+  IDC_OE_EQ_HIGH_LABEL = 359,
+  IDC_OE_EQ_MF2_LABEL = 232,
+  IDC_OE_EQ_ON = 1835,
+  IDC_OE_EQ_EDIT = 233,
+  IDC_OE_DYN_RATIO = 470,
+  IDC_OE_DYN_THRESHOLD = 471,
+  IDC_OE_DYN_RATIO_LABEL = 360,
+  IDC_OE_DYN_THRESHOLD_LABEL = 361,
+  IDC_OE_DYN_ON = 1834,
+  IDC_OE_DYN_EDIT = 204,
+  // Effect inserts.
+  IDC_OE_FX_ON = 3804,
+  IDC_OE_SOUND_FX = 209,
+  IDC_OE_FX_RESET = 3805,
+  IDC_OE_CLEAN_FX = 210,
+  IDC_OE_FX_SLOT1 = 1075,
+  IDC_OE_FX_SLOT2 = 1078,
+  IDC_OE_FX_SLOT3 = 1079,
+  IDC_OE_FX_SLOT1_ON = 1831,
+  IDC_OE_FX_SLOT1_EDIT = 222,
+  IDC_OE_FX_SLOT2_EDIT = 224,
+  IDC_OE_FX_SLOT3_EDIT = 226,
+  // DirectX plug-ins.
+  IDC_OE_DX_ON = 512,
+  IDC_OE_DX_EDIT = 208,
+  IDC_OE_DX_RESET = 3806,
+  IDC_OE_DX_SLOT1 = 1012,
+  IDC_OE_DX_SLOT2 = 1076,
+  IDC_OE_DX_SLOT3 = 1077,
+  IDC_OE_DX_SLOT1_ON = 1828,
+  IDC_OE_DX_SLOT1_EDIT = 228,
+  IDC_OE_DX_SLOT2_EDIT = 230,
+  IDC_OE_DX_SLOT3_EDIT = 231,
+  // Effect settings clipboard.
+  IDC_OE_FX_COPY = 517,
+  IDC_OE_FX_PASTE = 518,
 };
 
 // The undo step of the editor, "Use Object Editor".
@@ -110,6 +202,57 @@ struct GlobalCrossfade {
 extern GlobalCrossfade g_GlobalCrossfade;
 void ObjectEditorSetGlobalFades();
 void ObjectEditorGetGlobalFades();
+
+// Pages: the template in use (kept over closing) and a switch by one of
+// the page buttons or the Mini and Max boxes; the backup of the first
+// opening stays.
+int GetObjectEditorTemplate();
+void ObjectEditorSwitchPage(int button);
+
+// A fade offset typed in percent (limited to 0 .. 100) and the dialog's
+// offset now.
+void ObjectEditorTypeFadeOffset(bool fadeIn, double percent);
+float ObjectEditorFadeOffset(bool fadeIn);
+// A curve fader at a position (0 .. 200, 100 straight); the curve value.
+LONG ObjectEditorSetCurveFader(bool fadeIn, LONG position);
+// Pan or width knob at a position 0 .. 200.
+void ObjectEditorSetPanKnob(bool width, LONG position);
+// Pitch and stretch knobs, the stretch factor (0 ignored) and the stretch
+// length (arrangement samples over the unstretched length); outside the
+// resample mode held to 0.5 .. 2 with a beep. The factor the object got.
+void ObjectEditorSetPitchKnob(LONG position);
+void ObjectEditorSetStretchKnob(LONG position);
+double ObjectEditorSetStretchFactor(double factor);
+double ObjectEditorSetStretchLength(LONG samples);
+// 0 time stretching, 1 beat marker mode, 2 resample.
+void ObjectEditorSetStretchMode(int mode);
+// "Reset": no pitch, unstretched.
+void ObjectEditorResetPitchStretch();
+// The start field: the selected objects move (one undo step of their
+// own, kept by Cancel); the move made. The length field: the length the
+// object got.
+LONG ObjectEditorSetStart(LONG start);
+LONG ObjectEditorSetLength(LONG length);
+// EQ knobs (bands Low, MF1, High, MF2; positions 0 .. 400, 200 = 0 dB) and
+// the dynamics ratio or threshold knob.
+void ObjectEditorSetEqKnob(int band, LONG position);
+void ObjectEditorSetDynamicsKnob(bool ratio, LONG position);
+// "FX Bypass" and the inserts' "ON" (without chains it opens the rack).
+void ObjectEditorSetFxBypass(bool on);
+void ObjectEditorInsertsOn(bool on);
+// Insert slots: the type in slot n, a type chosen for it (0 "No Effect"
+// removes the effect), the slot's "ON".
+LONG ObjectEditorInsertSlotType(int slot);
+void ObjectEditorSetInsertSlot(int slot, LONG type, bool edit);
+void ObjectEditorToggleInsertSlot(int slot);
+// The effect settings clipboard: chains, EQ, dynamics and their switches.
+void ObjectEditorCopyEffects();
+void ObjectEditorPasteEffects();
+bool ObjectEditorClipboardFull();
+
+// The editor's keys, before the main frame's accelerators: true when it
+// took the message (space plays, keys typed into a field reach the field).
+bool ObjectEditorPreTranslate(MSG* message);
 
 // Waits until Escape is up (so that the Escape that cancelled does not
 // reach the window below), at most `timeout` ms; false when it timed out.

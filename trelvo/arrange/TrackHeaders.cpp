@@ -223,6 +223,10 @@ int DrawTrackHeaders(ProjektInfo* project, HDC dc, const CVex4View& view) {
       }
       DrawTrackButton(project, dc, b, ButtonLabel(slot));
     }
+    // The link button (drawn here: the skin has none).
+    HeaderButton link = h.th_Controls[TC_LINK];
+    link.hb_State = TrackButtonState(t, TC_LINK);
+    DrawTrackButton(project, dc, link, "Lk");
     // Number and name right of the number button (or at the header's top).
     const HeaderButton& number = h.th_Controls[TC_PROPERTIES];
     char index[16];

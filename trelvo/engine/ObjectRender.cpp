@@ -280,21 +280,14 @@ bool Covers(const PlayListEntry* o, LONG s, LONG e) {
 // ---- Object values ----------------------------------------------------------------------------
 
 void GetObjectPanorama(const PlayListEntry* object, float* first, float* second) {
-  float a = 0.0f, b = 0.0f;
-  if (object && object->ple_Extra && object->ple_Extra->oe_Bytes >= static_cast<LONG>(sizeof(ObjectExtraData))) {
-    const auto* x = reinterpret_cast<const ObjectExtraData*>(object->ple_Extra);
-    std::memcpy(&a, &x->oed_Words[0], sizeof a);
-    std::memcpy(&b, &x->oed_Words[1], sizeof b);
-  }
-  if (first) *first = a;
-  if (second) *second = b;
+  if (first) *first = object ? object->ple_Pan : 0.0f;
+  if (second) *second = object ? object->ple_Width : 0.0f;
 }
 
 int SetObjectPanorama(PlayListEntry* object, float first, float second) {
-  ObjectExtraData* x = GetObjectExtraData(object);
-  if (!x) return 0;
-  std::memcpy(&x->oed_Words[0], &first, sizeof first);
-  std::memcpy(&x->oed_Words[1], &second, sizeof second);
+  if (!object) return 0;
+  object->ple_Pan = first;
+  object->ple_Width = second;
   return 1;
 }
 

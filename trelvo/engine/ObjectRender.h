@@ -84,7 +84,7 @@ extern LONG g_ObjectResampling;
 LONG GetPlayBlockFrames();
 
 void GetObjectPanorama(const PlayListEntry* object, float* first, float* second);
-// Stores the values, making the extra record when needed: 1, 0 without memory.
+// Stores the object's pan and stereo width: 1, 0 without an object.
 int SetObjectPanorama(PlayListEntry* object, float first, float second);
 
 // Renders the object over [position, position + frames) into the track

@@ -85,6 +85,10 @@ struct PlayListEntry : ListNode {
   LONG ple_Volume;  // 0..65535, 65535 = unity; starts at 0xFFFF
   float ple_Pitch;  // semitones, played by the time-stretch engine
   float ple_StretchFactor;  // the stretch last applied by an end-edge stretch
+  // Panorama and stereo width (-1 .. +1; 0 centre, normal stereo), read by
+  // the mix under the object's pan mode bits.
+  float ple_Pan;
+  float ple_Width;
   // The part of the rate factor that the source's own sample rate gives
   // (source rate / project rate; 1.0 when they are equal): the rest is the
   // stretch the user chose. Starts at 1.0.

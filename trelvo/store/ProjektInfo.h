@@ -139,7 +139,7 @@ struct ProjektInfo : ListNode {
   ViewMemorySlot pi_ZoomMemories[4];
   DWORD pi_ViewMemoryButtons[4];
   DWORD pi_ZoomMemoryButtons[4];
-  DWORD pi_StripStates[4];
+  DWORD pi_StripStates[5];
   LONG pi_GridShown;  // VIPs: the lanes show the time grid
   // New VIPs: 1 when the user named the project and no file of that name
   // existed yet, 0 for the proposed name.

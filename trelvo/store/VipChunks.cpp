@@ -1,6 +1,7 @@
 #include "trelvo/store/VipChunks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -199,6 +200,9 @@ void EncodeObjectRecord(const SampleInfo* track, const PlayListEntry* o, LONG ch
   PutLe32(r + 92, static_cast<DWORD>(o->ple_ObjectId));
   PutLe32(r + 96, static_cast<DWORD>(o->ple_LeftBorder));
   PutLe32(r + 100, static_cast<DWORD>(o->ple_RightBorder));
+  // Pan and stereo width in two words older files leave 0 (centre, stereo).
+  PutFloat(r + 104, o->ple_Pan);
+  PutFloat(r + 108, o->ple_Width);
   PutLe32(r + 112, static_cast<DWORD>(static_cast<LONG>(o->ple_FadeInShape)));
   PutLe32(r + 116, static_cast<DWORD>(static_cast<LONG>(o->ple_FadeOutShape)));
   PutText(r + 120, 30, o->ple_Name);
@@ -804,6 +808,9 @@ PlayListEntry* CreateObjectFromRecord(ProjektInfo* project, SampleInfo* track, c
   LONG left = GetLe32s(r + 340), right = GetLe32s(r + 344);
   o->ple_LeftBorder = left == -1 ? GetLe32s(r + 96) : left;
   o->ple_RightBorder = right == -1 ? GetLe32s(r + 100) : right;
+  auto unit = [](float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; };
+  o->ple_Pan = unit(GetFloat(r + 104));
+  o->ple_Width = unit(GetFloat(r + 108));
   o->ple_FadeInShape = static_cast<SHORT>(GetLe32s(r + 112));
   o->ple_FadeOutShape = static_cast<SHORT>(GetLe32s(r + 116));
   GetText(r + 120, 30, o->ple_Name, sizeof o->ple_Name);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "trelvo/app/ProjectView.h"
+#include "trelvo/app/CurrentTrack.h"
+#include "trelvo/arrange/Envelopes.h"
 #include "trelvo/arrange/HeaderControls.h"
 #include "trelvo/arrange/tests/ArrangeFixture.h"
 #include "trelvo/engine/RecordControl.h"
@@ -168,6 +170,7 @@ TEST_F(HeaderControlsTest, CurveButtonsAndTheLinkSwitchKeepThePairInStep) {
   LinkButtonClick(vip_, 0);
   EXPECT_TRUE(Flags(0) & HF_LINKED);
   EXPECT_TRUE(Flags(1) & HF_LINKED);
+  EXPECT_EQ(TrackButtonState(Track(vip_, 0), TC_LINK), 1u) << "the link button shows lit";
   VolumeCurveButtonClick(vip_, 0);
   EXPECT_TRUE(Flags(1) & HF_VOLUME_CURVE);
   EXPECT_EQ(TrackButtonState(Track(vip_, 1), TC_VOLUME_CURVE), 1u);
@@ -175,6 +178,7 @@ TEST_F(HeaderControlsTest, CurveButtonsAndTheLinkSwitchKeepThePairInStep) {
   EXPECT_TRUE(Flags(1) & HF_PAN_CURVE);
   LinkButtonClick(vip_, 0);
   EXPECT_FALSE(Flags(1) & HF_LINKED);
+  EXPECT_EQ(TrackButtonState(Track(vip_, 0), TC_LINK), 0u);
   VolumeCurveButtonClick(vip_, 0);
   EXPECT_FALSE(Flags(0) & HF_VOLUME_CURVE);
   EXPECT_TRUE(Flags(1) & HF_VOLUME_CURVE) << "unlinked, the partner keeps its curve";
@@ -183,6 +187,90 @@ TEST_F(HeaderControlsTest, CurveButtonsAndTheLinkSwitchKeepThePairInStep) {
   const DWORD before = Flags(2);
   LinkButtonClick(vip_, 2);
   EXPECT_EQ(Flags(2), before);
+}
+
+TEST_F(HeaderControlsTest, MovingATrackReordersTheListAndTheCurrentTrackFollows) {
+  const char* names[4] = {"a", "b", "c", "d"};
+  auto order = [&] {
+    std::string o;
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&vip_->pi_Channels); t; t = NextEntry(t)) o += t->si_Name;
+    return o;
+  };
+  struct Case {
+    LONG from, to;
+    bool insert;
+    const char* order;
+    LONG current;  // the current track after the move, from track 0 current
+  } cases[] = {
+      {0, 2, true, "bcad", 2},   // the track moves down, those between close up
+      {3, 0, true, "dabc", 1},   // and up
+      {0, 3, false, "dbca", 3},  // two swap places
+      {2, 1, false, "acbd", 0},  // swapped in either order
+      {1, 1, true, "abcd", 0},   // onto itself: nothing
+  };
+  for (const Case& c : cases) {
+    LONG i = 0;
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&vip_->pi_Channels); t; t = NextEntry(t)) std::strcpy(t->si_Name, names[i++]);
+    SelectTrack(vip_, 0);
+    MoveTrack(vip_, c.from, c.to, c.insert);
+    EXPECT_EQ(order(), c.order) << c.from << " -> " << c.to << (c.insert ? " insert" : " swap");
+    EXPECT_EQ(GetCurrentTrack(vip_), c.current) << c.from << " -> " << c.to;
+    EXPECT_EQ(vip_->pi_Mode, 4);
+  }
+  EXPECT_EQ(NewestUndoName(vip_), "Add/Copy Tracks");
+  EXPECT_EQ(MoveTrack(vip_, 0, 9, true), 0) << "a track that does not exist";
+  // Shift on a name picks the track up; the release lands it.
+  SetTrackDragSource(vip_, 2);
+  EXPECT_EQ(GetTrackDragSource(vip_), 2);
+  EXPECT_EQ(GetTrackDragSource(nullptr), -1);
+  ClearTrackDragSource();
+  EXPECT_EQ(GetTrackDragSource(vip_), -1);
+}
+
+TEST_F(HeaderControlsTest, HidingEndsEveryDisplayAfterTheLastTrackWithObjects) {
+  ProjektInfo* v = MakeVip(5);
+  AddObject(Track(v, 2), 0, 1000);
+  for (int d = 0; d < 3; ++d) {
+    v->pi_VisibleStartChannels[d] = d == 2 ? 4 : 0;
+    v->pi_VisibleEndChannels[d] = 5;
+  }
+  EXPECT_EQ(LastShownTrack(v), 2);
+  EXPECT_EQ(IsTrackHidingOn(v), 0);
+  SetTrackHiding(v, true);
+  EXPECT_EQ(IsTrackHidingOn(v), 1);
+  for (int d = 0; d < 3; ++d) {
+    EXPECT_EQ(v->pi_VisibleEndChannels[d], 3) << d;
+    EXPECT_EQ(v->pi_VisibleStartChannels[d], 0) << "a first track past the end goes to 0";
+  }
+  SetTrackHiding(v, false);
+  EXPECT_EQ(IsTrackHidingOn(v), 0);
+  // Every track empty: the last one; wave projects never hide.
+  EXPECT_EQ(LastShownTrack(vip_), 3);
+  AddObject(Track(vip_, 0), 0, 1000);
+  EXPECT_EQ(LastShownTrack(vip_), 0) << "only the first track used";
+  const LONG waveEnd = wave_->pi_VisibleEndChannels[0] = 2;
+  EXPECT_EQ(SetTrackHiding(wave_, true), 1);
+  EXPECT_EQ(wave_->pi_VisibleEndChannels[0], waveEnd);
+  EXPECT_EQ(IsTrackHidingOn(wave_), 0);
+  EXPECT_EQ(LastShownTrack(wave_), 0);
+}
+
+TEST_F(HeaderControlsTest, AFaderStepTakesTheVolumeEnvelopeAlongAndADragDoesNot) {
+  SampleInfo* t = Track(vip_, 0);
+  t->si_TrackFlags |= HF_VOLUME_CURVE | HF_PAN_CURVE;
+  t->si_Volume = 0;
+  RubberListEntry* p = InsertRubberPoint(t, 100, 0, 0, ENV_VOLUME, 0);
+  ASSERT_NE(p, nullptr);
+  SetHeaderVolume(vip_, 0, 32767, true);
+  EXPECT_NEAR(p->rle_Value, 32767, 1) << "the point keeps its distance to the track level";
+  const LONG after = p->rle_Value;
+  SetHeaderVolume(vip_, 0, 0, false);
+  EXPECT_EQ(p->rle_Value, after);
+  t->si_Pan = 0;
+  RubberListEntry* q = InsertRubberPoint(t, 100, 500, 0, ENV_PANORAMA, 0);
+  ASSERT_NE(q, nullptr);
+  SetHeaderPan(vip_, 0, 1000, true);
+  EXPECT_EQ(q->rle_Value, static_cast<LONG>(q->rle_Factor - 1000));
 }
 
 }  // namespace

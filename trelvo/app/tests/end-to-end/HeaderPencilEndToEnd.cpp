@@ -4,9 +4,12 @@
 // 1. A virtual project of two tracks, a sine on the first and noise on the
 //    second. The second track's mute button is clicked in its header; a
 //    double click on the sine object opens the object editor, whose dB
-//    field is typed -6 into and OK pressed. The project plays on the file
-//    device (the script checks: the sine at -6 dB, no noise), is saved and
-//    opened again with the mute and the volume.
+//    field is typed -6 into, whose name field is edited with End and
+//    BackSpace, whose pan knob goes to its end, and OK pressed. The
+//    project plays on the file device (the script checks: the sine at
+//    -6 dB on the right only, no noise); the sine's track is dragged by
+//    its name below the others; the project is saved and opened again
+//    with the mute, the volume, the pan, the name and the new order.
 // 2. A wave project: with "Draw Wave" chosen, a first click zooms in to 8
 //    samples per pixel, then a stroke along the top draws; the project
 //    plays on the file device (the script finds the drawn stretch).
@@ -193,9 +196,55 @@ TEST(HeaderPencilEndToEnd, AHeaderMuteAndTheObjectEditorsVolumeAreHeardAndSaved)
                   " click 1"));
   ASSERT_TRUE(PumpUntil([&] { return oa->ple_Volume == VolumeFromTypedDb(-6); }));
   Settle();
+  // End and BackSpace typed in the name field edit the name (the main
+  // frame's shortcuts for them must not take them).
+  ASSERT_TRUE(Xdo("key End"));
+  ASSERT_TRUE(Xdo("type Q"));
+  ASSERT_TRUE(PumpUntil([&] { return std::strcmp(oa->ple_Name, "sineQ") == 0; })) << oa->ple_Name;
+  ASSERT_TRUE(Xdo("key BackSpace"));
+  ASSERT_TRUE(Xdo("key BackSpace"));
+  ASSERT_TRUE(Xdo("type 2"));
+  ASSERT_TRUE(PumpUntil([&] { return std::strcmp(oa->ple_Name, "sin2") == 0; })) << oa->ple_Name;
+  EXPECT_FALSE(IsPlaying()) << "BackSpace did not start playback";
+  // The pan knob taken to its right end: the left side goes silent.
+  const POINT pan = InDialog(dialog, IDC_OE_PAN_KNOB);
+  ASSERT_TRUE(Xdo("mousemove --window " + editor + " " + std::to_string(pan.x) + " " + std::to_string(pan.y) +
+                  " click 1"));
+  Settle();
+  ASSERT_TRUE(Xdo("key End"));
+  ASSERT_TRUE(PumpUntil([&] { return oa->ple_Pan == 1.0f; })) << oa->ple_Pan;
+  Settle();
   Shot("edited.png");
+  // Every page by its button, and back: the editor reopens on the object
+  // with the changes kept.
+  std::string shown = editor;
+  auto page = [&](int button, int expected, const char* shot) {
+    const POINT at = InDialog(dialog, button);
+    ASSERT_TRUE(Xdo("mousemove --window " + shown + " " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                    " click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return GetObjectEditorTemplate() == expected && GetObjectEditorWindow(); }));
+    dialog = GetObjectEditorWindow();
+    Settle();
+    char caption[128] = "";
+    GetWindowText(dialog, caption, sizeof caption);
+    const std::string title = std::string(caption).substr(0, std::string(caption).find(' '));
+    shown = Capture("xdotool search --name '^" + title + "' | tail -1");
+    ASSERT_FALSE(shown.empty()) << caption;
+    Xdo("windowfocus --sync " + shown);
+    Settle();
+    if (shot) Shot(shot);
+  };
+  page(IDC_OE_PAGE_FADES, 2152, "page-fades.png");
+  page(IDC_OE_PAGE_TIME_PITCH, 2153, "page-time-pitch.png");
+  page(IDC_OE_MINI, 2164, "page-mini.png");
+  page(IDC_OE_MINI, 2151, nullptr);
+  page(IDC_OE_MAXI, 2165, "page-maxi.png");
+  page(IDC_OE_MAXI, 2151, nullptr);
+  EXPECT_EQ(GetObjectEditorObject(), oa);
+  EXPECT_EQ(oa->ple_Pan, 1.0f);
+  EXPECT_STREQ(oa->ple_Name, "sin2");
   const POINT ok = InDialog(dialog, IDOK);
-  ASSERT_TRUE(Xdo("mousemove --window " + editor + " " + std::to_string(ok.x) + " " + std::to_string(ok.y) +
+  ASSERT_TRUE(Xdo("mousemove --window " + shown + " " + std::to_string(ok.x) + " " + std::to_string(ok.y) +
                   " click 1"));
   ASSERT_TRUE(PumpUntil([&] { return GetObjectEditorWindow() == nullptr; }));
   EXPECT_EQ(Snapshots(vip), before + 1) << "OK gives exactly one undo step";
@@ -211,7 +260,25 @@ TEST(HeaderPencilEndToEnd, AHeaderMuteAndTheObjectEditorsVolumeAreHeardAndSaved)
     f << a->pi_Length << "\n";
   }
 
-  // 4. Saved, closed and opened again: the mute and the volume came back.
+  // 4. The sine's track dragged by its name (with Shift) onto the noise's
+  //    track below: the two change places.
+  const POINT name0 = FromView(view, Centre(view->TrackHeaders()[0].th_Controls[TC_PROPERTIES]));
+  const DisplayInfo& last = Track(vip, 1)->si_Displays[0];
+  const POINT onto = FromView(view, POINT{last.di_Left + 40, last.di_Top + last.di_Height / 2});
+  ASSERT_TRUE(Xdo(Move(w, name0) + " keydown shift mousedown 1"));
+  Settle();
+  ASSERT_TRUE(Xdo(Move(w, onto)));
+  Settle();
+  ASSERT_TRUE(Xdo("mouseup 1 keyup shift"));
+  ASSERT_TRUE(PumpUntil([&] { return FirstEntry<PlayListEntry>(&Track(vip, 1)->si_Objects) == oa; }));
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects), ob);
+  EXPECT_TRUE(Track(vip, 0)->si_TrackFlags & HF_MUTED) << "the mute went with its track";
+  EXPECT_EQ(NewestUndo(vip), "Add/Copy Tracks");
+  Settle();
+  Shot("moved.png");
+
+  // 5. Saved, closed and opened again: the mute, the volume, the pan, the
+  //    name and the order came back.
   const LONG volume = oa->ple_Volume;
   ASSERT_EQ(SaveProject(vip, 0, 0, 0, 0), 1);
   CloseUnchanged(vip);
@@ -221,11 +288,43 @@ TEST(HeaderPencilEndToEnd, AHeaderMuteAndTheObjectEditorsVolumeAreHeardAndSaved)
   ASSERT_NE(back, nullptr) << code;
   Settle();
   Shot("reopened.png");
-  EXPECT_TRUE(Track(back, 1)->si_TrackFlags & HF_MUTED);
-  PlayListEntry* ra = FirstEntry<PlayListEntry>(&Track(back, 0)->si_Objects);
-  ASSERT_NE(ra, nullptr);
+  EXPECT_TRUE(Track(back, 0)->si_TrackFlags & HF_MUTED) << "the noise's track, now the first";
+  PlayListEntry* ra = FirstEntry<PlayListEntry>(&Track(back, 1)->si_Objects);
+  ASSERT_NE(ra, nullptr) << "the sine on the second track";
   EXPECT_EQ(ra->ple_Volume, volume);
+  EXPECT_EQ(ra->ple_Pan, 1.0f);
+  EXPECT_STREQ(ra->ple_Name, "sin2");
   CloseUnchanged(back);
+}
+
+TEST(HeaderPencilEndToEnd, TheLinkButtonOfAPairOfMonoTracksLinksBoth) {
+  ProjektInfo* vip = NewStereoVip("linked.vip", 2);
+  ASSERT_NE(vip, nullptr);
+  // The two tracks made a pair of mono tracks, left and right.
+  for (int i = 0; i < 2; ++i) {
+    SampleInfo* t = Track(vip, i);
+    t->si_Channels = 1;
+    t->si_Flags = (t->si_Flags & ~static_cast<DWORD>(SI_STEREO)) | (i == 0 ? SI_LEFT : SI_RIGHT);
+  }
+  ASSERT_NE(CreateProjectWindow(vip), nullptr);
+  CVex4View* view = GetProjectView(vip);
+  ASSERT_NE(view, nullptr);
+  view->LayoutProjectView();
+  Settle();
+  XWindow w{Capture("xdotool search --name 'linked' | head -1")};
+  ASSERT_FALSE(w.id.empty());
+  Xdo("windowactivate --sync " + w.id);
+  Settle();
+  ASSERT_GE(view->TrackHeaders().size(), 2u);
+  const HeaderButton& link = view->TrackHeaders()[0].th_Controls[TC_LINK];
+  ASSERT_GT(link.hb_Height, 0) << "a track of a pair has a link button";
+  ASSERT_TRUE(Xdo(Move(w, FromView(view, Centre(link))) + " click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return (Track(vip, 1)->si_TrackFlags & HF_LINKED) != 0; }));
+  EXPECT_TRUE(Track(vip, 0)->si_TrackFlags & HF_LINKED);
+  EXPECT_EQ(NewestUndo(vip), "Button/Fader");
+  Settle();
+  Shot("linked.png");
+  CloseUnchanged(vip);
 }
 
 TEST(HeaderPencilEndToEnd, ThePencilZoomsInFirstThenDrawsWhatThenPlays) {
