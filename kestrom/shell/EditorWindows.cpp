@@ -11,6 +11,7 @@
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/MidiMixer.h"
 #include "kestrom/editors/OnScreenKeyboard.h"
+#include "kestrom/editors/ParamBoxView.h"
 #include "kestrom/editors/TimeMachine.h"
 #include "kestrom/editors/TransportWindow.h"
 #include "kestrom/platform/Alerts.h"
@@ -43,28 +44,29 @@ struct ClassTemplate {
 
 constexpr int32_t kKeepGeometry = kViewRememberGeometry | kViewKeepWidth | kViewKeepHeight;
 
-// The 20 classes of the program. The editors that are not built yet open
-// their windows with an empty view.
+// The 20 classes of the program. The sequence editors whose content is not
+// built yet show their parameter box; the other classes open with an empty
+// view.
 const ClassTemplate kTemplates[] = {
-    {1, 0x2081, 20, 30, 488, 320, "", nullptr, kKeepGeometry},
-    {2, 0x7042, 10, 40, 900, 500, "", nullptr, kKeepGeometry},
-    {3, 0x7043, 20, 60, 640, 350, "", nullptr, kKeepGeometry},
+    {1, 0x2081, 20, 30, 488, 320, "", SequenceEditorClassHandler, kKeepGeometry},
+    {2, 0x7042, 10, 40, 900, 500, "", SequenceEditorClassHandler, kKeepGeometry},
+    {3, 0x7043, 20, 60, 640, 350, "", SequenceEditorClassHandler, kKeepGeometry},
     {4, 0x0004, 400, 200, 180, 220, "", nullptr, kKeepGeometry},
     {5, 0x0005, 20, 60, 600, 400, "Key Commands", nullptr, kKeepGeometry},
-    {8, 0x7048, 50, 30, 540, 240, "", nullptr, kKeepGeometry},
+    {8, 0x7048, 50, 30, 540, 240, "", SequenceEditorClassHandler, kKeepGeometry},
     {9, kArrangeClassWord, 10, 44, 800, 440, "", ArrangeClassHandler, kKeepGeometry},
     {10, kTransportClassWord, 5, 560, 250, 75, "", TransportClassHandler, kViewRememberGeometry},
-    {11, 0x208B, 20, 270, 520, 300, "", nullptr, kKeepGeometry},
+    {11, 0x208B, 20, 270, 520, 300, "", SequenceEditorClassHandler, kKeepGeometry},
     {13, 0x000D, 60, 70, 230, 40, "", nullptr, kKeepGeometry},
     {14, 0x000E, 30, 130, 630, 176, "Time Machine", TimeMachineClassHandler, kKeepGeometry},
     {21, 0x1015, 50, 60, 558, 360, "", nullptr, kKeepGeometry},
     {22, 0x1056, 20, 60, 600, 384, "", nullptr, kKeepGeometry},
-    {25, 0x7059, 20, 60, 640, 350, "", nullptr, kKeepGeometry},
+    {25, 0x7059, 20, 60, 640, 350, "", SequenceEditorClassHandler, kKeepGeometry},
     {28, 0x009C, 20, 60, 400, 400, "", nullptr, kKeepGeometry},
     {30, 0x001E, 10, 30, 600, 300, "WAVEPLAYER", nullptr, kKeepGeometry},
     {31, 0x001F, 60, 60, 429, 46, "Keyboard", KeyboardClassHandler, kKeepGeometry},
     {33, 0x2021, 10, 40, 1010, 550, "", MixerClassHandler, kKeepGeometry},
-    {34, 0x0022, 20, 270, 488, 300, "", nullptr, kKeepGeometry},
+    {34, 0x0022, 20, 270, 488, 300, "", SequenceEditorClassHandler, kKeepGeometry},
     {35, 0x0023, 20, 60, 100, 100, "", nullptr, kKeepGeometry},
 };
 

@@ -64,6 +64,7 @@ struct WindowClassRec {
   int16_t firstTrack = 0;
   int16_t rowHeight = 0;  // track rows (0: the editor's default)
   int16_t listWidth = 0;  // the track list's width (0: the editor's default)
+  uint8_t tool = 0;       // the mouse tool of the view (0: the pointer)
 };
 
 // The class record of a class word (none above 294 or without a record);

@@ -17,6 +17,8 @@
 #include "host/user/Window.h"
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/MidiMixer.h"
+#include "kestrom/editors/ParamBoxView.h"
+#include "kestrom/editors/TrackInstruments.h"
 #include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/RecordSetup.h"
@@ -49,6 +51,13 @@
 #include "kestrom/song/SeqTree.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/SongFile.h"
+#include "kestrom/song/ListChooser.h"
+#include "kestrom/song/NewSong.h"
+#include "kestrom/song/ParamBox.h"
+#include "kestrom/song/Quantize.h"
+#include "kestrom/song/UndoClipboard.h"
+#include "kestrom/song/WindowState.h"
+#include "kestrom/shell/Positions.h"
 
 namespace {
 
@@ -301,6 +310,179 @@ TEST_F(WindowClassesTest, TheArrangeWindowShowsSequencesAndAClickSelectsOne) {
   // A click on empty lane clears the selection.
   CallWindowHandler(a, kSlotMouseDown, x - 30, y, 1);
   EXPECT_FALSE(IsSelected(e));
+}
+
+// A new sequence launched on a track of the root folder (selected or not).
+uint8_t* LaunchNewSeq(int track, int32_t position, bool selected, int32_t* number) {
+  StructLock();
+  uint8_t* seq = NewSeqSlot();
+  if (!seq) {
+    StructUnlock();
+    return nullptr;
+  }
+  *number = FindTableEntry(kSeqTable, EntryObject(CurrentSong(), seq));
+  StructUnlock();
+  uint8_t* launch = CreateLaunchForSeq(kRootFolder, *number, track, position, 0xF0000, false, 0);
+  if (launch && selected) launch[5] |= 0x80;
+  return launch;
+}
+
+uint8_t* LaunchOn(int track) {
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e; e = NextEvent(e))
+    if (e[0] == kStatusLaunch && -Get16(e + 14) == track) return e;
+  return nullptr;
+}
+
+TEST_F(WindowClassesTest, TheInsertToolLaunchesANewSequenceWhereItClicks) {
+  ASSERT_GE(GetTrackCount(kRootFolder), 3);
+  int32_t first = 0;
+  uint8_t* old = LaunchNewSeq(1, kBar1, true, &first);
+  ASSERT_NE(old, nullptr);
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  WindowClassRec* v = WindowView(a);
+  const int laneY = kArrangeRulerHeight + kArrangeRowHeight + 8;  // track 2
+  const int laneX = ArrangePositionX(v, kBar1 + 2 * 0xF0000) + 30;
+  // With the pointer a click on an empty lane inserts nothing.
+  CallWindowHandler(a, kSlotMouseDown, laneX, laneY, 1);
+  EXPECT_EQ(LaunchOn(2), nullptr);
+  // The insert tool's button is lit once chosen.
+  const ArrangeToolButton insert = ArrangeToolButtonAt(1);
+  EXPECT_EQ(insert.tool, kInsertTool);
+  UpdateWindow(a->window);
+  const int buttonX = kParamBoxWidth + insert.x + 1;
+  EXPECT_NE(Pixel(a->window, buttonX, 4), 0x307030u);
+  EXPECT_EQ(Pixel(a->window, kParamBoxWidth + ArrangeToolButtonAt(0).x + 1, 4), 0x307030u);
+  CallWindowHandler(a, kSlotMouseDown, kParamBoxWidth + insert.x + 3, 8, 1);
+  EXPECT_EQ(v->tool, kInsertTool);
+  UpdateWindow(a->window);
+  EXPECT_EQ(Pixel(a->window, buttonX, 4), 0x307030u);
+  // A click in bar 3 of track 2: a sequence launched at the bar's start,
+  // selected alone, named as created, with its undo step.
+  CallWindowHandler(a, kSlotMouseDown, laneX, laneY, 1);
+  uint8_t* made = LaunchOn(2);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(Get32(made) & kPositionMask, kBar1 + 2 * 0xF0000);
+  EXPECT_TRUE(IsSelected(made));
+  EXPECT_FALSE(IsSelected(LaunchOn(1)));
+  const char* name = reinterpret_cast<const char*>(GetSeq(Get16(made + 12)) + SeqField::Name);
+  // Named as the track list names the track's instrument.
+  std::string shown = InstrumentNameText(GetU16(GetTrackEntry(kRootFolder, 2) + 6), 200);
+  shown.erase(0, shown.find_first_not_of(' '));
+  shown.erase(shown.find_last_not_of(' ') + 1);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(std::string(name, strnlen(name, kSeqNameLength)), shown + "*created");
+  EXPECT_STREQ(UndoLabel(), "Insert");
+  UpdateWindow(a->window);
+  EXPECT_EQ(Pixel(a->window, ArrangePositionX(v, kBar1 + 2 * 0xF0000) + 2, laneY + 4), 0x103070u);
+  // Below the last track nothing is inserted.
+  const int launches = [] {
+    int n = 0;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e; e = NextEvent(e)) n += e[0] == kStatusLaunch;
+    return n;
+  }();
+  CallWindowHandler(a, kSlotMouseDown, laneX, kArrangeRulerHeight + (GetTrackCount(kRootFolder) + 1) * kArrangeRowHeight + 5, 1);
+  int after = 0;
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e; e = NextEvent(e)) after += e[0] == kStatusLaunch;
+  EXPECT_EQ(after, launches);
+  // The pointer again: a click selects, never inserts.
+  CallWindowHandler(a, kSlotMouseDown, kParamBoxWidth + ArrangeToolButtonAt(0).x + 3, 8, 1);
+  EXPECT_EQ(v->tool, 0);
+}
+
+TEST(ListChooserLayoutTest, TwoColumnsForMoreThanFourItems) {
+  const struct {
+    int count, columns, rows;
+  } cases[] = {{1, 1, 1}, {4, 1, 4}, {5, 2, 3}, {9, 2, 5}, {35, 2, 18}};
+  for (const auto& c : cases) {
+    const ListChooserLayout l = ChooserLayout(std::vector<std::string>(c.count, "+12"));
+    EXPECT_EQ(l.columns, c.columns) << c.count;
+    EXPECT_EQ(l.rows, c.rows) << c.count;
+    // Items run down the first column, then the second.
+    EXPECT_EQ(ChooserItemAt(l, c.count, 1, 1), 0);
+    EXPECT_EQ(ChooserItemAt(l, c.count, 1, (c.rows - 1) * kChooserRowHeight + 15), c.rows - 1);
+    EXPECT_EQ(ChooserItemAt(l, c.count, l.columns * l.columnWidth + 1, 1), -1);
+    EXPECT_EQ(ChooserItemAt(l, c.count, 1, c.rows * kChooserRowHeight), -1);
+    if (c.columns == 2) {
+      EXPECT_EQ(ChooserItemAt(l, c.count, l.columnWidth + 1, 1), c.rows);
+      // An odd count leaves the last place of the second column empty.
+      EXPECT_EQ(ChooserItemAt(l, c.count, l.columnWidth + 1, (c.rows - 1) * kChooserRowHeight + 2),
+                2 * c.rows - 1 < c.count ? 2 * c.rows - 1 : -1);
+    }
+  }
+}
+
+TEST_F(WindowClassesTest, TheArrangeParamBoxChangesTheSelectedSequences) {
+  int32_t number = 0;
+  ASSERT_NE(LaunchNewSeq(1, kBar1, true, &number), nullptr);
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  UpdateWindow(a->window);
+  // The box is drawn at the window's left, its header band above the rows.
+  EXPECT_EQ(Pixel(a->window, kParamBoxWidth - 4, 4), 0x606880u);
+  EXPECT_GT(CountPixels(a->window, 0xD8D8E0), (kParamBoxWidth - 1) * 200);
+  auto rowY = [](int row) { return kParamBoxRowHeight + 4 + row * kParamBoxRowHeight + 4; };
+  const int valueX = kParamBoxValueX + 4;
+  // Loop toggles.
+  CallWindowHandler(a, kSlotMouseDown, valueX, rowY(1), 1);
+  EXPECT_TRUE(CollectLaunchParams(kRootFolder, nullptr)->Loop());
+  // A label is not a value: nothing changes.
+  CallWindowHandler(a, kSlotMouseDown, 6, rowY(1), 1);
+  EXPECT_TRUE(CollectLaunchParams(kRootFolder, nullptr)->Loop());
+  CallWindowHandler(a, kSlotMouseDown, valueX, rowY(1), 1);
+  EXPECT_FALSE(CollectLaunchParams(kRootFolder, nullptr)->Loop());
+  // Transpose opens the chooser of octave steps in two columns; its fourth
+  // item is +12.
+  EXPECT_EQ(OpenChooserWindow(), nullptr);
+  CallWindowHandler(a, kSlotMouseDown, valueX, rowY(2), 1);
+  WindowRec* chooser = OpenChooserWindow();
+  ASSERT_NE(chooser, nullptr);
+  RECT r;
+  GetClientRect(chooser->window, &r);
+  EXPECT_EQ(r.bottom, 5 * kChooserRowHeight);
+  UpdateWindow(chooser->window);
+  EXPECT_GT(CountPixels(chooser->window, 0x305090), 10 * kChooserRowHeight);  // the current item (0) marked
+  CallWindowHandler(chooser, kSlotMouseDown, 5, 3 * kChooserRowHeight + 4, 1);
+  EXPECT_EQ(OpenChooserWindow(), nullptr);
+  EXPECT_EQ(CollectLaunchParams(kRootFolder, nullptr)->Transpose(), 12);
+  EXPECT_STREQ(UndoLabel(), "Parameter Change");
+  // Qua chooses among the quantize values.
+  CallWindowHandler(a, kSlotMouseDown, valueX, rowY(0), 1);
+  ASSERT_NE(OpenChooserWindow(), nullptr);
+  const std::vector<int32_t> values = QuantizePopupValues();
+  ASSERT_GT(values.size(), 3u);
+  EXPECT_TRUE(ChooseListItem(3));
+  EXPECT_EQ(CollectLaunchParams(kRootFolder, nullptr)->quantize, values[3]);
+  EXPECT_FALSE(ChooseListItem(0));  // closed with the choice
+}
+
+TEST_F(WindowClassesTest, SequenceEditorsShowTheLongParamList) {
+  int32_t number = 0;
+  ASSERT_NE(LaunchNewSeq(1, kBar1, false, &number), nullptr);
+  WindowRec* w = OpenWindowByClass(0x2081, number);  // an event list of the sequence
+  ASSERT_NE(w, nullptr);
+  Pump();
+  UpdateWindow(w->window);
+  EXPECT_EQ(Pixel(w->window, kParamBoxWidth - 4, 4), 0x606880u);
+  // Thirteen rows: the last row's label is drawn in black on the box.
+  const int lastRow = kParamBoxRowHeight + 4 + 12 * kParamBoxRowHeight;
+  int ink = 0;
+  for (int y = lastRow; y < lastRow + kParamBoxRowHeight; ++y)
+    for (int x = 4; x < 60; ++x) ink += Pixel(w->window, x, y) == 0;
+  EXPECT_GT(ink, 10);
+  EXPECT_STREQ(LongParamRowLabel(7), "Q-Mod 1");
+  // The sequence's own launch is what its rows change.
+  CallWindowHandler(w, kSlotMouseDown, kParamBoxValueX + 4, kParamBoxRowHeight + 4 + kParamBoxRowHeight + 4, 1);
+  uint8_t* launch = LaunchOn(1);
+  ASSERT_NE(launch, nullptr);
+  BoxRecord box;
+  CopyLaunchParams(box, launch, 0);
+  EXPECT_TRUE(box.Loop());
+  // An extended row is shown only.
+  CallWindowHandler(w, kSlotMouseDown, kParamBoxValueX + 4, kParamBoxRowHeight + 4 + 8 * kParamBoxRowHeight + 4, 1);
+  EXPECT_EQ(OpenChooserWindow(), nullptr);
 }
 
 TEST_F(WindowClassesTest, ForAllWindowsVisitsEveryViewWithItsWindowCurrent) {
