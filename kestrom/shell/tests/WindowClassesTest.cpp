@@ -364,6 +364,8 @@ TEST_F(WindowClassesTest, TheInsertToolLaunchesANewSequenceWhereItClicks) {
   uint8_t* made = LaunchOn(2);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(Get32(made) & kPositionMask, kBar1 + 2 * 0xF0000);
+  const int32_t madeSeq = Get16(made + 12);
+  EXPECT_NE(madeSeq, first);
   EXPECT_TRUE(IsSelected(made));
   EXPECT_FALSE(IsSelected(LaunchOn(1)));
   const char* name = reinterpret_cast<const char*>(GetSeq(Get16(made + 12)) + SeqField::Name);
@@ -386,6 +388,11 @@ TEST_F(WindowClassesTest, TheInsertToolLaunchesANewSequenceWhereItClicks) {
   int after = 0;
   for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e; e = NextEvent(e)) after += e[0] == kStatusLaunch;
   EXPECT_EQ(after, launches);
+  // The last track takes one.
+  const int last = GetTrackCount(kRootFolder);
+  CallWindowHandler(a, kSlotMouseDown, laneX, kArrangeRulerHeight + (last - 1) * kArrangeRowHeight + 5, 1);
+  ASSERT_NE(LaunchOn(last), nullptr);
+  EXPECT_NE(Get16(LaunchOn(last) + 12), madeSeq);
   // The pointer again: a click selects, never inserts.
   CallWindowHandler(a, kSlotMouseDown, kParamBoxWidth + ArrangeToolButtonAt(0).x + 3, 8, 1);
   EXPECT_EQ(v->tool, 0);
