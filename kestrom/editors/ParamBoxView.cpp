@@ -1,6 +1,8 @@
 #include "kestrom/editors/ParamBoxView.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/EditorWindows.h"
+#include "kestrom/shell/InlineEntry.h"
 #include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/ListChooser.h"
@@ -67,6 +70,80 @@ void Edit(HWND hwnd, int32_t sequence, int rows, int row, int32_t value, bool ab
   Redraw(hwnd);
 }
 
+int RowTop(int row) { return kParamBoxRowHeight + 4 + row * kParamBoxRowHeight; }
+
+// The typed entry of a row's value.
+struct BoxEntry {
+  HWND window = nullptr;
+  int32_t sequence = -1;
+  int rows = 0;
+  int row = -1;
+  char text[24] = {};
+};
+BoxEntry gEntry;
+
+int OpenBoxEntry(WindowRec* window, int32_t sequence, int rows, int row);
+
+void BoxEntryDone() {
+  const BoxEntry e = gEntry;
+  const char* s = e.text;
+  while (*s == ' ' || static_cast<uint8_t>(*s) == 0xA0) ++s;
+  if (!*s || *s == '!' || !Shown(e.sequence) || e.row < 0 || e.row >= kParamRowCount) return;
+  CollectLaunchParams(e.sequence, nullptr);
+  const int32_t old = ParamRowValue(ParamBox(), e.row);
+  if (e.row == kQua) {
+    int32_t v = 0;
+    if (QuantizeValueOfText(s, &v)) Edit(e.window, e.sequence, e.rows, e.row, v, true);
+    return;
+  }
+  if (e.row == kLoop) {
+    const char c0 = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+    const char c1 = static_cast<char>(std::toupper(static_cast<unsigned char>(s[1])));
+    const int32_t on = c0 == 'O' ? (c1 == 'N' ? 1 : 0) : (ParseNumber(s, 20, false) != 0 ? 1 : 0);
+    Edit(e.window, e.sequence, e.rows, e.row, on, true);
+    return;
+  }
+  // "+" adds to each selected launch's value; "-" subtracts where the row
+  // has no negative values, else it is a negative value.
+  const bool noNegatives = e.row == 4 || e.row == 5;
+  const bool relative = *s == '+' || (*s == '-' && noNegatives);
+  int32_t typed = ParseNumber(relative ? s + 1 : s, 20, false);
+  if (relative && *s == '-') typed = -typed;
+  const int32_t shownOld = e.row == kDelay ? old / 10 : old;
+  const int32_t shown = relative ? shownOld + typed : typed;
+  Edit(e.window, e.sequence, e.rows, e.row, e.row == kDelay ? DelayFieldToStored(shown) : shown, !relative);
+}
+
+void BoxEntryMove(int code) {
+  const BoxEntry e = gEntry;
+  int row = e.row;
+  if (code == kEntryMoveNext || code == kEntryMoveDown) ++row;
+  else if (code == kEntryMovePrevious || code == kEntryMoveUp) --row;
+  else return;
+  WindowRec* w = e.window ? WindowRecFromHwnd(e.window) : nullptr;
+  if (w && row >= 0 && row < kParamRowCount) OpenBoxEntry(w, e.sequence, e.rows, row);
+}
+
+int32_t OpenEntryInWindow(intptr_t sequence, intptr_t rowAndRows) {
+  WindowRec* w = CurrentWindow();
+  const int row = static_cast<int>(rowAndRows & 0xFF), rows = static_cast<int>(rowAndRows >> 8);
+  CollectLaunchParams(static_cast<int32_t>(sequence), nullptr);
+  gEntry.window = w->window;
+  gEntry.sequence = static_cast<int32_t>(sequence);
+  gEntry.rows = rows;
+  gEntry.row = row;
+  std::snprintf(gEntry.text, sizeof gEntry.text, "%s", LongParamRowText(ParamBox(), ExtendedParamBox(), row).c_str());
+  RECT r{kParamBoxValueX - 3, RowTop(row) - 1, kParamBoxWidth - 4, RowTop(row) + kParamBoxRowHeight + 1};
+  if (!OpenInlineEdit(gEntry.text, 20, &r)) return 0;
+  InlineEdit().completion = BoxEntryDone;
+  InlineEdit().moves = BoxEntryMove;
+  return 1;
+}
+
+int OpenBoxEntry(WindowRec* window, int32_t sequence, int rows, int row) {
+  return CallWindowFunction(window, OpenEntryInWindow, sequence, (static_cast<intptr_t>(rows) << 8) | row);
+}
+
 }  // namespace
 
 void DrawParamBoxView(WindowRec* window, int32_t sequence, int rows, int height) {
@@ -86,8 +163,10 @@ void DrawParamBoxView(WindowRec* window, int32_t sequence, int rows, int height)
     const bool flagged = row < kParamRowCount && (box.differs & kRowDiffers[row]);
     DrawStringInColors(4, y, LongParamRowLabel(row), RGB(0, 0, 0), kBoxBack);
     std::string value = LongParamRowText(box, ExtendedParamBox(), row);
-    while (!value.empty() && StringWidth(value.c_str()) > kParamBoxWidth - kParamBoxValueX - 3) value.pop_back();
+    while (!value.empty() && StringWidth(value.c_str()) > kParamBoxWidth - kParamBoxValueX - 2) value.pop_back();
     DrawStringInColors(kParamBoxValueX, y, value.c_str(), flagged ? kFlagged : RGB(0, 0, 0x60), kBoxBack);
+    // The rows that choose from a list have the entry button beside them.
+    if (row == kQua || row == kTranspose) DrawEntryButton(kParamBoxButtonX, y + 2, 10, 11);
   }
 }
 
@@ -101,16 +180,22 @@ int ParamBoxRowAt(int y, int rows) {
 int32_t ClickParamBoxView(WindowRec* window, int32_t sequence, int rows, int x, int y) {
   const int row = ParamBoxRowAt(y, rows);
   // The extended rows are shown only.
-  if (!window || row < 0 || row >= kParamRowCount || x < kParamBoxValueX - 4 || !Shown(sequence)) return 0;
+  const int valueLeft = row == kQua || row == kTranspose ? kParamBoxButtonX - 2 : kParamBoxValueX - 4;
+  if (!window || row < 0 || row >= kParamRowCount || x < valueLeft || !Shown(sequence)) return 0;
   CollectLaunchParams(sequence, nullptr);
   const int32_t value = ParamRowValue(ParamBox(), row);
   HWND hwnd = window->window;
   POINT at{x, y};
   ClientToScreen(hwnd, &at);
+  // A double click types the value.
+  if (ClickCount() > 1) return OpenBoxEntry(window, sequence, rows, row);
   if (row == kLoop) {
     Edit(hwnd, sequence, rows, row, value ? 0 : 1, true);
     return 1;
   }
+  // The list rows choose from their button; their value is typed.
+  const bool onButton = x < kParamBoxValueX - 1;
+  if ((row == kTranspose || row == kQua) && !onButton) return 0;
   if (row == kTranspose) {
     std::vector<std::string> items;
     int current = -1;

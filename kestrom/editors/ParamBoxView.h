@@ -2,17 +2,20 @@
 // the header line (" MIDI THRU", the sequence's name or "nn selected"),
 // then the rows with their labels and values (seven in the arrange window,
 // the long list of thirteen in the other editors). A click on a row's value
-// changes it: Loop toggles, Transpose and Qua open the popup chooser, the
-// other rows follow the mouse up and down.
+// changes it: Loop toggles, the button beside Transpose and Qua opens the
+// popup chooser, the other rows follow the mouse up and down; a double
+// click types the value (Tab, Up, Down and the arrows at the text's ends
+// move the typing to the row above or below).
 #pragma once
 
 #include <cstdint>
 
 struct WindowRec;
 
-constexpr int kParamBoxWidth = 150;
+constexpr int kParamBoxWidth = 160;
 constexpr int kParamBoxRowHeight = 16;
-constexpr int kParamBoxValueX = 78;
+constexpr int kParamBoxValueX = 86;
+constexpr int kParamBoxButtonX = kParamBoxValueX - 12;
 
 // Refills the box for what a window shows (a folder's selected launches, or
 // a plain sequence's own launch) and draws it at the window's left edge.

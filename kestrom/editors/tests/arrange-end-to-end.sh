@@ -228,16 +228,16 @@ read -r _ nl2 nt2 _ _ _ < <(grep '^box ' "$work/resized.txt" | sort -k3n | sed -
 (( nt2 - nt1 > moved_top - t1 )) || { cat "$work/resized.txt"; fail "the rows did not grow ($(( moved_top - t1 )) -> $(( nt2 - nt1 )))"; }
 echo "arrange window: $boxes sequences on their rows, the position line moved $line0 -> $line1 -> $line2, a click selected, the line dragged $stopped -> $dragged, track 2 moved before track 4, the list widened and its rows grew"
 
-# The window's client corner: the parameter box (150 pixels) and the track
+# The window's client corner: the parameter box (160 pixels) and the track
 # list (180 before it was widened) lie left of bar 1, the ruler (20) above
 # the first row.
-cx=$(( l1 - 330 )); cy=$(( t1 - 21 ))
+cx=$(( l1 - 340 )); cy=$(( t1 - 21 ))
 nboxes=$(awk '/^boxes/ {print $2}' "$work/resized.txt")
 # The insert tool (the second button above the list) launches a new
 # sequence with a click on the emptied track 2, at bar 6: one box more, the
 # only one selected.
 row_h2=$(( (nt2 - nt1) / 2 ))
-xdotool mousemove "$(( cx + 150 + 75 ))" "$(( cy + 10 ))" click 1
+xdotool mousemove "$(( cx + 160 + 75 ))" "$(( cy + 10 ))" click 1
 sleep 0.5
 xdotool mousemove "$(( nl1 + 5 * 40 + 10 ))" "$(( nt1 + row_h2 + row_h2 / 2 ))" click 1
 sleep 0.8
@@ -253,11 +253,11 @@ read -r _ il it _ _ isel < <(awk '$1 == "box" && $6 == 1' "$work/inserted.txt" |
 # Back to the pointer, the scale sequence selected alone; the parameter
 # box's Transpose row opens the chooser of octave steps, +12 is chosen (the
 # fourth item of its first column), and the scale plays an octave higher.
-xdotool mousemove "$(( cx + 150 + 10 ))" "$(( cy + 10 ))" click 1
+xdotool mousemove "$(( cx + 160 + 10 ))" "$(( cy + 10 ))" click 1
 sleep 0.3
 xdotool mousemove "$(( nl1 + 20 ))" "$(( nt1 + 5 ))" click 1
 sleep 0.5
-mx=$(( cx + 84 )); my=$(( cy + 20 + 2 * 16 + 8 ))
+mx=$(( cx + 78 )); my=$(( cy + 20 + 2 * 16 + 8 ))
 xdotool mousemove "$mx" "$my" click 1
 sleep 0.8
 shot chooser || fail "no screenshot"
@@ -279,7 +279,31 @@ xkey "$window" Return
 sleep 0.5
 played | grep -qE ' 90 48 [1-9A-F]' || { played | grep ' 90 ' | head; fail "the transposed scale did not start on note 72"; }
 if played | grep -qE ' 90 3C [1-9A-F]'; then fail "the scale still plays note 60 after +12"; fi
-echo "the insert tool launched a sequence at bar 6 of track 2; Transpose +12 from the chooser moved the scale up an octave"
+
+# Typed: a double click on the Transpose value opens its entry, "-7" is
+# typed, Down takes the entry to Velocity where "+10" is typed, Return
+# enters it; the scale then starts a fifth lower than written, 10 louder.
+xdotool mousemove "$(( cx + 92 ))" "$my" click --repeat 2 --delay 80 1
+sleep 0.6
+xdotool type --delay 60 -- "-7"
+xdotool key Down
+sleep 0.4
+xdotool type --delay 60 -- "+10"
+shot typed || fail "no screenshot"
+xdotool key Return
+sleep 0.6
+xkey "$window" Return
+sleep 0.3
+xkey "$window" Return
+sleep 0.5
+before=$(wc -l <"$work/midi.txt")
+xkey "$window" KP_0
+for _ in $(seq 25); do played | grep -qE ' 90 [0-9A-F]{2} [1-9A-F]' && break; sleep 0.2; done
+sleep 1.5
+xkey "$window" Return
+sleep 0.5
+played | grep -qE ' 90 35 64' || { played | grep ' 90 ' | head; fail "the typed entries did not give note 53 at velocity 100"; }
+echo "the insert tool launched a sequence at bar 6 of track 2; Transpose +12 from the chooser moved the scale up an octave; -7 and +10 typed into Transpose and Velocity"
 
 # The song was edited (a track moved): quitting asks to save it first, and
 # the test keeps the file as it was.

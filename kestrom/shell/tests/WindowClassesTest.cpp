@@ -443,7 +443,10 @@ TEST_F(WindowClassesTest, TheArrangeParamBoxChangesTheSelectedSequences) {
   // Transpose opens the chooser of octave steps in two columns; its fourth
   // item is +12.
   EXPECT_EQ(OpenChooserWindow(), nullptr);
-  CallWindowHandler(a, kSlotMouseDown, valueX, rowY(2), 1);
+  CallWindowHandler(a, kSlotMouseDown, valueX, rowY(2), 1);  // the value itself is typed, not chosen
+  EXPECT_EQ(OpenChooserWindow(), nullptr);
+  const int buttonX = kParamBoxButtonX + 4;
+  CallWindowHandler(a, kSlotMouseDown, buttonX, rowY(2), 1);
   WindowRec* chooser = OpenChooserWindow();
   ASSERT_NE(chooser, nullptr);
   RECT r;
@@ -456,13 +459,109 @@ TEST_F(WindowClassesTest, TheArrangeParamBoxChangesTheSelectedSequences) {
   EXPECT_EQ(CollectLaunchParams(kRootFolder, nullptr)->Transpose(), 12);
   EXPECT_STREQ(UndoLabel(), "Parameter Change");
   // Qua chooses among the quantize values.
-  CallWindowHandler(a, kSlotMouseDown, valueX, rowY(0), 1);
+  CallWindowHandler(a, kSlotMouseDown, buttonX, rowY(0), 1);
   ASSERT_NE(OpenChooserWindow(), nullptr);
   const std::vector<int32_t> values = QuantizePopupValues();
   ASSERT_GT(values.size(), 3u);
   EXPECT_TRUE(ChooseListItem(3));
   EXPECT_EQ(CollectLaunchParams(kRootFolder, nullptr)->quantize, values[3]);
   EXPECT_FALSE(ChooseListItem(0));  // closed with the choice
+}
+
+TEST_F(WindowClassesTest, TypedBoxValuesMoveWithTheKeys) {
+  int32_t number = 0;
+  ASSERT_NE(LaunchNewSeq(1, kBar1, true, &number), nullptr);
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  auto rowY = [](int row) { return kParamBoxRowHeight + 4 + row * kParamBoxRowHeight + 4; };
+  auto box = [] { return *CollectLaunchParams(kRootFolder, nullptr); };
+  auto type = [](const char* text, int caret) {
+    SetWindowText(InlineEdit().edit, text);
+    const int at = caret < 0 ? static_cast<int>(std::strlen(text)) : caret;
+    SendMessage(InlineEdit().edit, EM_SETSEL, static_cast<WPARAM>(at), static_cast<LPARAM>(at));
+  };
+  auto key = [](int vk) { SendMessage(InlineEdit().edit, WM_KEYDOWN, static_cast<WPARAM>(vk), 0); };
+  auto shownText = [] {
+    char t[32] = {};
+    GetWindowText(InlineEdit().edit, t, sizeof t);
+    return std::string(t);
+  };
+  // A double click on the Transpose value opens its entry with the value.
+  ClickCount() = 2;
+  CallWindowHandler(a, kSlotMouseDown, kParamBoxValueX + 6, rowY(2), 2);
+  ClickCount() = 1;
+  ASSERT_NE(InlineEdit().edit, nullptr);
+  EXPECT_EQ(shownText(), "0");
+  // "-7" in a row with negative values is a value; Down enters it and types
+  // the row below.
+  type("-7", -1);
+  key(VK_DOWN);
+  EXPECT_EQ(box().Transpose(), -7);
+  ASSERT_NE(InlineEdit().edit, nullptr);
+  EXPECT_EQ(shownText(), "0");  // Velocity's
+  // Right with the caret inside the text stays in the edit; at its end it
+  // enters the text and moves on.
+  type("+10", 1);
+  HWND edit = InlineEdit().edit;
+  key(VK_RIGHT);
+  EXPECT_EQ(InlineEdit().edit, edit);
+  EXPECT_EQ(box().Velocity(), 0);
+  type("+10", -1);
+  key(VK_RIGHT);
+  EXPECT_EQ(box().Velocity(), 10);
+  EXPECT_EQ(shownText(), "0");  // Dynamics'
+  // "-" subtracts in a row without negative values; Left at the start goes
+  // back up, Up too, and Tab down.
+  type("8", -1);
+  key(VK_TAB);  // Dynamics 8, on to Gate Time
+  EXPECT_EQ(box().Dynamics(), 8);
+  key(VK_UP);  // back to Dynamics
+  type("-3", 0);
+  key(VK_LEFT);
+  EXPECT_EQ(box().Dynamics(), 5);
+  EXPECT_EQ(shownText(), "+10");  // Velocity's again
+  // "!" keeps the value; Return only enters, closing the edit.
+  type("!5", -1);
+  key(VK_RETURN);
+  EXPECT_EQ(InlineEdit().edit, nullptr);
+  EXPECT_EQ(box().Velocity(), 10);
+  // The first row goes no higher; Escape enters and closes.
+  ClickCount() = 2;
+  CallWindowHandler(a, kSlotMouseDown, kParamBoxValueX + 6, rowY(1), 2);
+  ClickCount() = 1;
+  type("on", -1);
+  key(VK_UP);
+  EXPECT_TRUE(box().Loop());
+  ASSERT_NE(InlineEdit().edit, nullptr);  // Qua
+  key(VK_UP);
+  EXPECT_EQ(InlineEdit().edit, nullptr);
+  ClickCount() = 2;
+  CallWindowHandler(a, kSlotMouseDown, kParamBoxValueX + 6, rowY(6), 2);
+  ClickCount() = 1;
+  type("3", -1);
+  key(VK_ESCAPE);
+  EXPECT_EQ(InlineEdit().edit, nullptr);
+  EXPECT_EQ(ParamRowValue(box(), 6), 30);  // the delay kept in tenths
+}
+
+TEST_F(WindowClassesTest, AnEntryStartsAtACellAsADoubleClickThere) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  static POINT clicked;
+  static int16_t count;
+  a->slots[kSlotMouseDown] = [](intptr_t x, intptr_t y, intptr_t) -> int32_t {
+    clicked = POINT{static_cast<LONG>(x), static_cast<LONG>(y)};
+    count = ClickCount();
+    return 1;
+  };
+  ClickCount() = 1;
+  CallWindowFunction(a, [](intptr_t, intptr_t) -> int32_t { return OpenEntryAtCell(33, 4, 10); }, 0, 0);
+  EXPECT_EQ(clicked.x, 10 + 4 * std::max(1, static_cast<int>(Port().cellWidth)));
+  EXPECT_EQ(clicked.y, 33);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(ClickCount(), 1);
 }
 
 TEST_F(WindowClassesTest, SequenceEditorsShowTheLongParamList) {
