@@ -517,8 +517,13 @@ TEST_F(WindowClassesTest, TypedBoxValuesMoveWithTheKeys) {
   key(VK_TAB);  // Dynamics 8, on to Gate Time
   EXPECT_EQ(box().Dynamics(), 8);
   key(VK_UP);  // back to Dynamics
+  EXPECT_EQ(InlineEditKey('3'), 1);  // other keys go to the edit
   type("-3", 0);
-  key(VK_LEFT);
+  SendMessage(InlineEdit().edit, EM_SETSEL, 0, 2);
+  EXPECT_EQ(InlineEditKey(VK_LEFT), 1);  // a selection from the start stays
+  EXPECT_EQ(box().Dynamics(), 8);
+  SendMessage(InlineEdit().edit, EM_SETSEL, 0, 0);
+  EXPECT_EQ(InlineEditKey(VK_LEFT), 0);
   EXPECT_EQ(box().Dynamics(), 5);
   EXPECT_EQ(shownText(), "+10");  // Velocity's again
   // "!" keeps the value; Return only enters, closing the edit.
