@@ -384,7 +384,10 @@ TEST(ValueKindTest, TempoStepsInItsDisplayMode) {
   // A mouse drag rounds the frames per click to eighths.
   t = 1200000;
   DragValueKind(tempo, &t, 2, 1, 0);  // the first zone: 10 frames
-  EXPECT_EQ(TempoToFramesPerClick(t) / 1250 * 1250, 220000);
+  EXPECT_EQ(t, 1440000000LL * 100 / 220000);
+  t = 1200000;
+  DragValueKind(tempo, &t, 2, 1, 1000);  // the last zone: 1/10000 frame, then eighths
+  EXPECT_EQ(t, 1200000);
   // Set directly in any mode.
   EXPECT_EQ(DragValueKind(tempo, &t, 0, 1000000, 0), 1);
   EXPECT_EQ(t, 1000000);
@@ -404,6 +407,10 @@ TEST(ValueKindTest, APlacementDragsToTheNextGridLine) {
   p = kBar1 + (100 << 8);
   EXPECT_EQ(DragValueKind(kind, &p, 2, 1, 0), 1);
   EXPECT_EQ(p, kBar1 + kBar);
+  // In the tick cells: one tick.
+  p = kBar1 + (100 << 8);
+  EXPECT_EQ(DragValueKind(kind, &p, 2, -1, 1000), 1);
+  EXPECT_EQ(p, kBar1 + (99 << 8));
 }
 
 }  // namespace
