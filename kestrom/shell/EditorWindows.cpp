@@ -18,7 +18,9 @@
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/FieldInput.h"
 #include "kestrom/shell/FloatingWindow.h"
+#include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/PageLayout.h"
 #include "kestrom/shell/PortState.h"
 #include "kestrom/shell/InlineEntry.h"
@@ -30,6 +32,8 @@
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/SongBlock.h"
+#include "kestrom/song/EnvironmentNames.h"
+#include "kestrom/engine/EngineServices.h"
 
 namespace {
 
@@ -77,6 +81,9 @@ int gCascade = 0;
 bool gScreensetRecall = false;
 bool gFloatingRequest = false;
 bool gExactPlacement = false;
+bool gDropRuler = false;
+bool NoSampleRegion() { return false; }
+bool (*gSampleRegionValid)() = NoSampleRegion;
 
 // The window's object list: the list header whose child is the window's
 // copy of its class record.
@@ -172,7 +179,9 @@ int32_t EditorClosing(intptr_t, intptr_t, intptr_t) {
   WindowClassRec* view = &list->view;
   if ((view->viewFlags & kViewAdjustRect) && view->handler) view->handler(kReasonGotView, view, w, 0);
   if (IsFloatingWindow(w)) FloatingWindowClosed(w);
-  RememberClassGeometry(view, w);
+  // A floating event list came from its own template: the event list's
+  // class keeps its geometry.
+  if (!(view->byte107 & 0x04)) RememberClassGeometry(view, w);
   if ((view->viewFlags & kViewAdjustRect) && view->handler) view->handler(kReasonLostView, view, w, 0);
   w->objects.mainView = nullptr;
   delete list;
@@ -201,9 +210,17 @@ int32_t Clicked(intptr_t x, intptr_t y, intptr_t clicks) {
   return list->view.handler(kReasonClick, &list->view, w, packed);
 }
 
-int32_t EditorKey(intptr_t, intptr_t, intptr_t) {
-  // Keys go on to the program's key commands; an open edit keeps them.
-  return 1;
+int32_t EditorKey(intptr_t key, intptr_t, intptr_t) {
+  // An open edit keeps its keys; otherwise the value fields of the window
+  // may take the key, and what they leave goes on to the key commands.
+  if (InlineEdit().edit) return 1;
+  WindowRec* w = CurrentWindow();
+  if (!w) return 1;
+  const Handle document = CurrentDocument();
+  ThePort().objectList = w->objects.objectList;
+  const int used = FieldKey(static_cast<int>(key));
+  if (CurrentDocument() == document) RunPeriodicStep();
+  return used == -2 ? 1 : 0;
 }
 
 int32_t Draw(intptr_t, intptr_t, intptr_t) {
@@ -258,6 +275,8 @@ int& CascadeCount() { return gCascade; }
 bool& ScreensetRecall() { return gScreensetRecall; }
 bool& FloatingWindowRequest() { return gFloatingRequest; }
 bool& ExactPlacementRequest() { return gExactPlacement; }
+bool& DropRulerRequest() { return gDropRuler; }
+bool (*&SampleRegionValid())() { return gSampleRegionValid; }
 
 WindowClassRec* GetWindowClass(uint16_t classWord) {
   MakeTable();
@@ -265,6 +284,34 @@ WindowClassRec* GetWindowClass(uint16_t classWord) {
   if (n >= kWindowClassCount || !gTable[n]) return nullptr;
   ++gTable[n]->instance;
   return gTable[n];
+}
+
+// The floating event list: the event list's class made from its own
+// template (47 cells wide and high at font 1, without the
+// scroll and size flags), the class record restored afterwards; the
+// sequence's selected event is announced.
+WindowRec* OpenFloatingEventList(WindowClassRec* record, int32_t sequence) {
+  const WindowClassRec saved = *record;
+  int cell = 0, height = 0, ascent = 0;
+  TextFontMeasure(1, &cell, &height, &ascent);
+  cell = std::max(1, cell);
+  record->object.width = static_cast<int16_t>(47 * cell + 8);
+  record->object.height = static_cast<int16_t>(47 * cell + 18);
+  record->viewFlags &= ~0x47F;
+  record->byte107 |= 0x04;
+  gFloatingRequest = true;
+  WindowRec* w = CreateEditorWindow(record, record->title, 1, record->object.x, record->object.y, 0x1F0800, sequence);
+  gFloatingRequest = false;
+  *record = saved;
+  if (w) {
+    uint8_t* seq = GetSeq(sequence);
+    uint8_t* selected = nullptr;
+    if (seq && seq != NullObject(CurrentSong()))
+      for (uint8_t* e = FirstHead(ObjectEvents(seq)); e && !selected; e = NextEvent(e))
+        if (IsSelected(e)) selected = e;
+    PostUpdateEx(1075, nullptr, sequence, selected, nullptr);
+  }
+  return w;
 }
 
 WindowRec* OpenWindowByClass(uint16_t classWord, int32_t sequence) {
@@ -296,6 +343,7 @@ WindowRec* OpenWindowByClass(uint16_t classWord, int32_t sequence) {
         sequence = inner;
       }
       if (n == 2) record->subViewKind = 0x7042;
+      if (n == 1 && ((record->byte107 & 0x04) || gFloatingRequest)) return OpenFloatingEventList(record, sequence);
       break;
     }
     case 3: {
@@ -317,7 +365,26 @@ WindowRec* OpenWindowByClass(uint16_t classWord, int32_t sequence) {
       break;
     case kTransportClass: sequence = kRootFolder, style = 0x805F0808; break;
     case 11: style = 0x20880008; break;
-    case 13: style = 0xA0170800; break;
+    case 13: style = record->byte118 ? 0x20070000 : 0xA0170800; break;
+    case 22:
+      if (!gSampleRegionValid || !gSampleRegionValid()) return nullptr;
+      break;
+    case 28: record->byte118 &= static_cast<uint8_t>(~1); break;
+    case 30: {
+      // The wave player's key map is of a wave player object (type 21),
+      // titled with its name.
+      uint8_t* object = sequence >= 0 && CurrentSong() ? GetEnvObject(sequence) : nullptr;
+      if (!object || object[EnvField::Type] != 21) return nullptr;
+      std::string name = GetObjectName(object);
+      name.erase(0, name.find_first_not_of(' '));
+      static std::string title;
+      title = name;
+      const char* saved = record->title;
+      record->title = title.c_str();
+      WindowRec* w = CreateEditorWindow(record, record->title, n, record->object.x, record->object.y, style, sequence);
+      record->title = saved;
+      return w;
+    }
     case 31: style = 0x20170800; break;
     case 35: style = 0x200F0000; break;
     default: break;
@@ -377,6 +444,17 @@ WindowRec* CreateEditorWindow(WindowClassRec* record, const char* title, int cla
   if (style & 0x2100000) MoveRectOntoScreen(&rect);
   if ((record->viewFlags & kViewAdjustRect) && record->handler)
     record->handler(kReasonAdjustRect, record, nullptr, reinterpret_cast<intptr_t>(&rect));
+  // A one-shot request drops the horizontal ruler: the view scrolls by the
+  // height it gave up, and a window tall enough loses the ruler's width.
+  if (gDropRuler && (record->viewFlags & 8)) {
+    const int height = rect.bottom - rect.top;
+    record->scrollOffset = static_cast<int16_t>(record->scrollOffset + std::max(0, record->object.height - height));
+    if ((record->viewFlags & 0x1000) && height >= record->rulerLimit) {
+      record->viewFlags &= ~8;
+      rect.right -= kRulerWidth;
+    }
+  }
+  gDropRuler = false;
   // The style word is the platform's window flags word.
   WindowRec* w = CreateProgramWindow(style, &rect, text, classNumber, 0, 0);
   gExactPlacement = false;
@@ -574,6 +652,7 @@ const ClassByteField kClassByteFields[] = {
     {104, 2, Member<int16_t, &WindowClassRec::subViewKind>},
     {107, 1, Member<uint8_t, &WindowClassRec::byte107>},
     {109, 1, Member<uint8_t, &WindowClassRec::byte109>},
+    {118, 1, Member<uint8_t, &WindowClassRec::byte118>},
     {126, 2, Member<int16_t, &WindowClassRec::word126>},
     {568, 4, Member<int32_t, &WindowClassRec::instance>},
 };

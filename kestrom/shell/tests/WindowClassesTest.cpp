@@ -52,6 +52,8 @@
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/SongFile.h"
 #include "kestrom/song/ListChooser.h"
+#include "kestrom/song/EnvironmentNames.h"
+#include "kestrom/engine/EngineServices.h"
 #include "kestrom/song/NewSong.h"
 #include "kestrom/song/ParamBox.h"
 #include "kestrom/song/Quantize.h"
@@ -567,6 +569,115 @@ TEST_F(WindowClassesTest, AnEntryStartsAtACellAsADoubleClickThere) {
   EXPECT_EQ(clicked.y, 33);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(ClickCount(), 1);
+}
+
+TEST_F(WindowClassesTest, ClassRulesOfTheSampleEditorPlugInTextAndWavePlayerWindows) {
+  // The sample editor needs a valid audio region.
+  EXPECT_EQ(OpenWindowByClass(0x1056, -1), nullptr);
+  SampleRegionValid() = [] { return true; };
+  EXPECT_NE(OpenWindowByClass(0x1056, -1), nullptr);
+  SampleRegionValid() = [] { return false; };
+  // The plug-in window opens docked with byte 118 set.
+  const uint8_t docked = 1;
+  ASSERT_EQ(SetWindowClassBytes(13, 118, &docked, 1), 1);
+  WindowRec* plugin = OpenWindowByClass(0x000D, -1);
+  ASSERT_NE(plugin, nullptr);
+  EXPECT_EQ(plugin->flags, 0x20070000u);
+  SetWindowClassBytes(13, 118, nullptr, 1);
+  plugin = OpenWindowByClass(0x000D, -1);
+  ASSERT_NE(plugin, nullptr);
+  EXPECT_EQ(plugin->flags, 0xA0170800u);
+  // The text window clears bit 0 of byte 118.
+  const uint8_t both = 3;
+  SetWindowClassBytes(28, 118, &both, 1);
+  ASSERT_NE(OpenWindowByClass(0x009C, -1), nullptr);
+  EXPECT_EQ(GetWindowClass(0x009C)->byte118, 2);
+  // The wave player's key map: only of a wave player object, titled with
+  // its name.
+  int32_t player = -1, other = -1;
+  for (int32_t n = 0; n < 4000 && (player < 0 || other < 0); ++n) {
+    uint8_t* o = GetEnvObject(n);
+    if (!o) continue;
+    if (o[EnvField::Type] == 21 && player < 0) player = n;
+    if (o[EnvField::Type] == 0 && other < 0) other = n;
+  }
+  ASSERT_GE(player, 0);
+  ASSERT_GE(other, 0);
+  EXPECT_EQ(OpenWindowByClass(0x001E, other), nullptr);
+  WindowRec* keys = OpenWindowByClass(0x001E, player);
+  ASSERT_NE(keys, nullptr);
+  std::string name = GetObjectName(GetEnvObject(player));
+  name.erase(0, name.find_first_not_of(' '));
+  name.erase(name.find_last_not_of(' ') + 1);
+  EXPECT_EQ(Title(keys), name);
+  EXPECT_STREQ(GetWindowClass(0x001E)->title, "WAVEPLAYER");  // the class keeps its own title
+}
+
+TEST_F(WindowClassesTest, AFloatingEventListComesFromItsOwnTemplate) {
+  int32_t number = 0;
+  ASSERT_NE(LaunchNewSeq(1, kBar1, false, &number), nullptr);
+  const WindowClassRec before = *GetWindowClass(0x2081);
+  FloatingWindowRequest() = true;
+  WindowRec* w = OpenWindowByClass(0x2081, number);
+  ASSERT_NE(w, nullptr);
+  EXPECT_NE(w->flags & kWinFloating, 0u);
+  EXPECT_FALSE(FloatingWindowRequest());
+  // 47 cells of font 1 and 8 pixels wide, not the class's 488.
+  RECT r;
+  GetWindowRect(w->window, &r);
+  EXPECT_LT(r.right - r.left, 488 - 47);
+  EXPECT_GT(r.right - r.left, 47 * 4);
+  EXPECT_EQ(WindowView(w)->byte107 & 0x04, 0x04);
+  // The class template is as it was.
+  const WindowClassRec* after = GetWindowClass(0x2081);
+  EXPECT_EQ(after->object.width, before.object.width);
+  EXPECT_EQ(after->object.height, before.object.height);
+  EXPECT_EQ(after->viewFlags, before.viewFlags);
+  EXPECT_EQ(after->byte107, before.byte107);
+  // Closing it leaves the class's geometry alone.
+  CloseProgramWindow(w);
+  EXPECT_EQ(GetWindowClass(0x2081)->object.width, before.object.width);
+  EXPECT_EQ(GetWindowClass(0x2081)->object.height, before.object.height);
+}
+
+TEST_F(WindowClassesTest, AViewDropsItsRulerOnRequest) {
+  const int32_t flags = kViewKeepWidth | kViewKeepHeight | 8 | 0x1000;
+  ASSERT_EQ(SetWindowClassBytes(kArrangeClass, 40, &flags, 4), 1);
+  const int16_t width = 400, wide = 800;
+  SetWindowClassBytes(kArrangeClass, 14, &width, 2);
+  DropRulerRequest() = true;
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  EXPECT_FALSE(DropRulerRequest());
+  EXPECT_EQ(WindowView(a)->viewFlags & 8, 0);
+  RECT r;
+  GetWindowRect(a->window, &r);
+  const int dropped = r.right - r.left;
+  // Without the request the ruler stays.
+  SetWindowClassBytes(kArrangeClass, 40, &flags, 4);
+  WindowRec* b = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(WindowView(b)->viewFlags & 8, 8);
+  GetWindowRect(b->window, &r);
+  EXPECT_EQ(r.right - r.left - dropped, kRulerWidth);
+  SetWindowClassBytes(kArrangeClass, 14, &wide, 2);
+  const int32_t plain = kViewRememberGeometry | kViewKeepWidth | kViewKeepHeight;
+  SetWindowClassBytes(kArrangeClass, 40, &plain, 4);
+}
+
+TEST_F(WindowClassesTest, KeysOfAnEditorWindowGoOnUnlessAnEditHasThem) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  // No value field takes a plain letter: it goes on to the key commands.
+  EXPECT_EQ(CallWindowHandler(a, kSlotKey, 'Q', 0, 0), 1);
+  static char text[8] = "12";
+  CallWindowFunction(a, [](intptr_t, intptr_t) -> int32_t {
+    RECT r{2, 2, 60, 18};
+    return OpenInlineEdit(text, 4, &r);
+  }, 0, 0);
+  ASSERT_NE(InlineEdit().edit, nullptr);
+  EXPECT_EQ(CallWindowHandler(a, kSlotKey, 'Q', 0, 0), 1);
+  CloseInlineEdit();
 }
 
 TEST_F(WindowClassesTest, SequenceEditorsShowTheLongParamList) {
