@@ -828,6 +828,61 @@ TEST_F(WindowClassesTest, FramesIconsAndShapes) {
   ReleaseDC(a->window, dc);
 }
 
+TEST_F(WindowClassesTest, SliderKnobKeyAndPanelImages) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  HDC dc = GetDC(a->window);
+  SetPortDC(dc, a->window);
+  Port().clip = RECT{0, 0, 800, 440};
+  SetBackColor(RGB(0xFF, 0xFF, 0xFF));
+  EraseRect(0, 0, 400, 300);
+  // The thumb stands at value x (width - 22) / maximum + 3: half of a
+  // 122-pixel track is 50 + 3 in.
+  const struct {
+    int value, maximum, x;
+  } thumbs[] = {{0, 100, 13}, {50, 100, 63}, {100, 100, 113}, {200, 100, 113}, {5, 0, 13}};
+  for (const auto& t : thumbs) EXPECT_EQ(SliderThumbX(10, 122, t.value, t.maximum), t.x) << t.value;
+  DrawSliderThumb(10, 20, 122, 50, 100);
+  EXPECT_EQ(Pixel(a->window, 63 + 7, 25), 0x000000u);   // the thumb's groove
+  EXPECT_EQ(Pixel(a->window, 30, 27), 0x808080u);       // the track before it
+  EXPECT_EQ(Pixel(a->window, 100, 27), 0xFFFFFFu);      // and after it
+  // The knob's pointer: 64 positions, value / 2.
+  EXPECT_EQ(KnobPointerPosition(0), 0);
+  EXPECT_EQ(KnobPointerPosition(127), 63);
+  EXPECT_EQ(KnobPointerPosition(300), 63);
+  DrawKnob(200, 20, 0, 0);
+  // At 0 the pointer runs to the lower left, at the top value to the lower right.
+  EXPECT_EQ(Pixel(a->window, 200 + 8, 20 + 19), 0x000000u);
+  EXPECT_NE(Pixel(a->window, 200 + 16, 20 + 19), 0x000000u);
+  DrawKnob(200, 20, 127, 0);
+  EXPECT_EQ(Pixel(a->window, 200 + 16, 20 + 19), 0x000000u);
+  EXPECT_NE(Pixel(a->window, 200 + 8, 20 + 19), 0x000000u);
+  // Keys are 19 pixels high.
+  EraseRect(0, 0, 400, 300);
+  DrawKeyImage(10, 60, 12, 1);
+  EXPECT_EQ(Pixel(a->window, 15, 60 + 18 - 1), 0x101010u);
+  EXPECT_EQ(Pixel(a->window, 15, 60 + 19 + 1), 0xFFFFFFu);
+  // Octave lines of the remembered keyboard, only inside the clip.
+  SetKeyboardGeometry(10, 100, 4, 101);
+  EXPECT_EQ(CurrentKeyboardGeometry().octaveHeight, 70);
+  EXPECT_EQ(CurrentKeyboardGeometry().keyHeight, 10);
+  EXPECT_EQ(DrawKeyboardLines(40, 0, 440), 3);
+  EXPECT_EQ(Pixel(a->window, 20, 170), 0x000000u);
+  EXPECT_EQ(DrawKeyboardLines(40, 200, 260), 1);  // only the line at 240
+  SetKeyboardGeometry(0, 0, 2, 4);
+  EXPECT_EQ(CurrentKeyboardGeometry().octaveHeight, 28);
+  // A framed panel: four shades, the panel 2 pixels in.
+  DrawPanelImageFramed(100, 200, 40, 30, RGB(0x20, 0x60, 0x20));
+  EXPECT_EQ(Pixel(a->window, 110, 200), 0xF0F0F0u);
+  EXPECT_EQ(Pixel(a->window, 110, 201), 0xC0C0C0u);
+  EXPECT_EQ(Pixel(a->window, 110, 229), 0x404040u);
+  EXPECT_EQ(Pixel(a->window, 110, 228), 0x808080u);
+  EXPECT_EQ(Pixel(a->window, 102, 202), 0x206020u);
+  SetPortDC(nullptr, nullptr);
+  ReleaseDC(a->window, dc);
+}
+
 TEST(PressHelpersTest, TimingRulesOfClicks) {
   ClickTime() = SysTicks() - 41;
   EXPECT_TRUE(RepeatDelayElapsed());
