@@ -1,6 +1,7 @@
 #include "kestrom/editors/ArrangeWindow.h"
 
 #include "kestrom/editors/TrackInstruments.h"
+#include "kestrom/editors/ParamBoxView.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,6 +31,10 @@
 #include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/SongPosition.h"
+#include "kestrom/song/SeqTree.h"
+#include "kestrom/song/EventEditing.h"
+#include "kestrom/song/ParamBox.h"
+#include "kestrom/song/WindowState.h"
 
 namespace {
 
@@ -42,6 +47,7 @@ constexpr COLORREF kBoxSelected = RGB(0x10, 0x30, 0x70);
 constexpr COLORREF kPositionLine = RGB(0xE0, 0x10, 0x10);
 constexpr COLORREF kMuteLit = RGB(0xE0, 0x90, 0x20);
 constexpr COLORREF kRecordLit = RGB(0xD0, 0x30, 0x30);
+constexpr COLORREF kToolLit = RGB(0x30, 0x70, 0x30);
 
 void Fill(int x, int y, int w, int h, COLORREF c) { PaintRectInColor(x, y, w, h, c); }
 
@@ -68,6 +74,10 @@ int TicksPerPixel(const WindowClassRec* view) { return std::max<int>(1, view->ti
 // The row height and the track list's width of a view (0: the defaults).
 int RowH(const WindowClassRec* view) { return view->rowHeight > 0 ? view->rowHeight : kArrangeRowHeight; }
 int ListW(const WindowClassRec* view) { return view->listWidth > 0 ? view->listWidth : kArrangeTrackWidth; }
+// The track list starts right of the parameter box; the lanes right of the list.
+constexpr int kListLeft = kParamBoxWidth;
+int LanesX(const WindowClassRec* view) { return kListLeft + ListW(view); }
+int32_t FolderNumber(const WindowClassRec* view) { return view->sequence >= 0 ? view->sequence : kRootFolder; }
 
 int RowY(const WindowClassRec* view, int track) {
   return kArrangeRulerHeight + (track - 1) * RowH(view) - view->scrollOffset;
@@ -78,14 +88,17 @@ int RowY(const WindowClassRec* view, int track) {
 constexpr int kHandleSize = 6;
 RECT ListHandle(const WindowClassRec* view, int tracks) {
   const int bottom = RowY(view, std::max(1, tracks)) + RowH(view) - 1;
-  const int right = ListW(view) - 2;
+  const int right = LanesX(view) - 2;
   return RECT{right - kHandleSize, bottom - kHandleSize, right, bottom};
 }
 
 // The track list's columns: number, mute and record buttons, icon, name.
 constexpr int kArrangeColumnFlags = 0x1B;
 InstrumentColumns Columns(const WindowClassRec* view) {
-  return InstrumentColumnLayout(kArrangeColumnFlags, 0, 0, std::max(1, StringWidth("0")), ListW(view) - 1);
+  InstrumentColumns c =
+      InstrumentColumnLayout(kArrangeColumnFlags, 0, 0, std::max(1, StringWidth("0")), ListW(view) - 1);
+  for (int* x : {&c.numberX, &c.muteX, &c.recordX, &c.iconX, &c.nameX}) *x += kListLeft;
+  return c;
 }
 
 std::string TrackName(const WindowClassRec* view, int32_t folder, int track) {
@@ -114,7 +127,7 @@ void DragTrackFeedback(WindowClassRec* view, WindowRec* window, const Instrument
   HDC dc = Port().dc;
   int framed = 0;
   auto frame = [&](int track) {
-    if (track > 0) XorFrameRect(0, RowY(view, track), ListW(view) - 1, RowH(view));
+    if (track > 0) XorFrameRect(kListLeft, RowY(view, track), ListW(view) - 1, RowH(view));
   };
   while (StillDown()) {
     const POINT at = Mouse().point;
@@ -135,7 +148,7 @@ void DragTrackFeedback(WindowClassRec* view, WindowRec* window, const Instrument
       // The repaint may have left the port on its own context.
       if (Port().dc != dc) SetPortDC(dc, window->window);
     }
-    const int track = at.x < 0 ? 0 : std::clamp(TrackAtY(view, std::max<int>(at.y, kArrangeRulerHeight)), 1, tracks);
+    const int track = at.x < kListLeft ? 0 : std::clamp(TrackAtY(view, std::max<int>(at.y, kArrangeRulerHeight)), 1, tracks);
     if (track != framed) {
       frame(framed);
       frame(track);
@@ -167,7 +180,7 @@ int32_t ClickTrackList(WindowClassRec* view, WindowRec* window, int x, int y) {
   } else if (c.numberWidth && x >= c.numberX && x < c.numberX + c.numberWidth) {
     DragTrackFeedback(view, window, c);
     const POINT at = Mouse().point;
-    if (at.x < 0) {
+    if (at.x < kListLeft) {
       DeleteTrackChecked(folderNumber, track);
     } else {
       const int target = std::clamp(TrackAtY(view, at.y), 1, TrackCount(Folder(view)) + 1);
@@ -230,12 +243,27 @@ void DrawArrange(WindowClassRec* view, WindowRec* window) {
   Fill(0, kArrangeRulerHeight - 1, w, 1, RGB(0x80, 0x80, 0x80));
   const int barPixels = std::max(1, 3840 / TicksPerPixel(view));
   const int every = std::max(1, 30 / barPixels);
-  for (int bar = 1, x = ListW(view); x < w; ++bar, x += barPixels) {
+  for (int bar = 1, x = LanesX(view); x < w; ++bar, x += barPixels) {
     Fill(x, kArrangeRulerHeight, 1, h - kArrangeRulerHeight, kGridLine);
     if ((bar - 1) % every == 0) {
       Fill(x, kArrangeRulerHeight - 6, 1, 6, RGB(0, 0, 0));
       Text(x + 2, 3, std::to_string(bar).c_str(), RGB(0, 0, 0), kRulerBack);
     }
+  }
+  // The tool buttons above the track list, the chosen one lit.
+  Fill(kListLeft, 0, ListW(view) - 1, kArrangeRulerHeight - 1, kRulerBack);
+  for (int i = 0; i < kArrangeToolCount; ++i) {
+    const ArrangeToolButton b = ArrangeToolButtonAt(i);
+    if (kListLeft + b.x + b.width > LanesX(view) - 2) break;
+    const bool on = view->tool == b.tool;
+    const COLORREF back = on ? kToolLit : kRulerBack;
+    const int bx = kListLeft + b.x;
+    Fill(bx, 2, b.width, kArrangeRulerHeight - 5, back);
+    PushPortForeColor();
+    SetForeColor(RGB(0x40, 0x40, 0x40));
+    FrameRectOut(bx, 2, b.width, kArrangeRulerHeight - 5);
+    PopPortForeColor();
+    Text(bx + 4, 3, b.label, on ? RGB(255, 255, 255) : RGB(0, 0, 0), back);
   }
   // The track rows.
   const int tracks = TrackCount(folder);
@@ -243,8 +271,8 @@ void DrawArrange(WindowClassRec* view, WindowRec* window) {
   for (int t = 1; t <= tracks; ++t) {
     const int y = RowY(view, t);
     if (y + RowH(view) < kArrangeRulerHeight || y > h) continue;
-    Fill(0, y, ListW(view) - 1, RowH(view) - 1, kTrackBack);
-    Fill(0, y + RowH(view) - 1, w, 1, kGridLine);
+    Fill(kListLeft, y, ListW(view) - 1, RowH(view) - 1, kTrackBack);
+    Fill(kListLeft, y + RowH(view) - 1, w - kListLeft, 1, kGridLine);
     const InstrumentColumns c = Columns(view);
     uint8_t* entry = GetTrackEntry(folderNumber, t);
     const bool muted = entry && (entry[3] & 1);
@@ -282,7 +310,7 @@ void DrawArrange(WindowClassRec* view, WindowRec* window) {
     const RECT handle = ListHandle(view, tracks);
     Fill(handle.left, handle.top, kHandleSize, kHandleSize, RGB(0x50, 0x50, 0x50));
   }
-  Fill(ListW(view) - 1, 0, 1, h, RGB(0x80, 0x80, 0x80));
+  Fill(LanesX(view) - 1, 0, 1, h, RGB(0x80, 0x80, 0x80));
   // The sequences as boxes on their tracks.
   if (folder) {
     for (uint8_t* e = FirstHead(ObjectEvents(folder)); e; e = NextEvent(e)) {
@@ -294,7 +322,7 @@ void DrawArrange(WindowClassRec* view, WindowRec* window) {
       const int32_t length = std::max(GetSeqLength(seq) >> 8, 240);
       const int bw = std::max(4, length / TicksPerPixel(view));
       const int y = RowY(view, track) + 1;
-      if (y + RowH(view) < kArrangeRulerHeight || x > w || x + bw < ListW(view)) continue;
+      if (y + RowH(view) < kArrangeRulerHeight || x > w || x + bw < LanesX(view)) continue;
       const bool selected = IsSelected(e);
       Fill(x, y, bw, RowH(view) - 3, selected ? kBoxSelected : kBoxColour);
       PushPortForeColor();
@@ -307,7 +335,9 @@ void DrawArrange(WindowClassRec* view, WindowRec* window) {
   // The song position.
   view->shownPosition = ShownPosition();
   const int px = ArrangePositionX(view, view->shownPosition);
-  if (px >= ListW(view) && px < w) Fill(px, 0, 2, h, kPositionLine);
+  if (px >= LanesX(view) && px < w) Fill(px, 0, 2, h, kPositionLine);
+  // The parameter box of the folder's selected sequences.
+  DrawParamBoxView(window, FolderNumber(view), kParamRowCount, h);
 }
 
 void InvalidateColumn(WindowRec* window, int x) {
@@ -345,12 +375,12 @@ int32_t DragListHandle(WindowClassRec* view, WindowRec* window) {
   // Where the handle was taken: the list's edge and the rows' bottom keep
   // their distance to the mouse.
   const POINT grab = Mouse().point;
-  const int edgeX = ListW(view) - grab.x;
+  const int edgeX = LanesX(view) - grab.x;
   const int bottomY = RowY(view, tracks) + RowH(view) - grab.y;
   CaptureMouse(window->window);
   do {
     const POINT at = Mouse().point;
-    const int width = std::clamp<int>(at.x + edgeX, minWidth, 2000);
+    const int width = std::clamp<int>(at.x + edgeX - kListLeft, minWidth, 2000);
     const int height = std::clamp<int>((at.y + bottomY - kArrangeRulerHeight + view->scrollOffset) / tracks, 8, 255);
     if (width != ListW(view) || height != RowH(view)) {
       view->listWidth = static_cast<int16_t>(width);
@@ -364,15 +394,86 @@ int32_t DragListHandle(WindowClassRec* view, WindowRec* window) {
   return 1;
 }
 
+// The launch of a sequence in a folder (null: none).
+uint8_t* LaunchOf(int32_t folder, int32_t sequence) {
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(folder))); e; e = NextEvent(e))
+    if (e[0] == kStatusLaunch && GetU16(e + 12) == sequence) return e;
+  return nullptr;
+}
+
+// The insert tool: a new sequence launched at the bar under the mouse on the
+// track under it; while the button is held it follows the mouse from bar to
+// bar (never before bar 1).
+int32_t InsertByClick(WindowClassRec* view, WindowRec* window, int x, int y) {
+  const int32_t folderNumber = view->sequence >= 0 ? view->sequence : kRootFolder;
+  const int tracks = TrackCount(Folder(view));
+  const int track = TrackAtY(view, y);
+  if (tracks < 1 || track < 1 || track > tracks) return 0;
+  const int32_t grabbed = ArrangePositionAt(view, x);
+  int32_t at = QuantizeToGrid(grabbed, 0);
+  uint8_t* launch = InsertLaunchByClick(folderNumber, track, at);
+  if (!launch) return 0;
+  const int32_t sequence = GetU16(launch + 12);
+  // Named as the track list shows the instrument (an instrument whose own
+  // name is a placeholder shows its program's name).
+  std::string shown = TrackName(view, folderNumber, -Get16(launch + 14));
+  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  while (!shown.empty() && shown.front() == ' ') shown.erase(shown.begin());
+  if (!shown.empty()) {
+    char name[kSeqNameLength + 1] = {};
+    std::memcpy(name, shown.data(), std::min<size_t>(shown.size(), kSeqNameLength));
+    AppendSuffixOnce(name, "*created");
+    uint8_t* s = GetSeq(sequence);
+    std::memset(s + SeqField::Name, 0, kSeqNameLength);
+    std::memcpy(s + SeqField::Name, name, strnlen(name, kSeqNameLength));
+  }
+  updates::PostSongMessage(1075);
+  InvalidateRect(window->window, nullptr, FALSE);
+  UpdateWindow(window->window);
+  CaptureMouse(window->window);
+  while (StillDown()) {
+    const int64_t moved = int64_t{Mouse().point.x - x} * TicksPerPixel(view) * 256;
+    const int32_t want =
+        QuantizeToGrid(static_cast<int32_t>(std::clamp<int64_t>(grabbed + moved, kBar1, kMaxSongPosition)), 0);
+    uint8_t* e = LaunchOf(folderNumber, sequence);
+    if (e && want != at) {
+      // The launch and the start of its sequence move together.
+      ShiftEventPosition(e, want - at);
+      if (uint8_t* s = GetSeq(sequence))
+        Put32(s + SeqField::StartOffset, static_cast<uint32_t>(Get32(s + SeqField::StartOffset) + (want - at)));
+      SortSeqEvents(folderNumber);
+      at = want;
+      InvalidateRect(window->window, nullptr, FALSE);
+      UpdateWindow(window->window);
+    }
+    RunPeriodicStep();
+  }
+  ReleaseMouse(nullptr);
+  return 1;
+}
+
 int32_t ClickArrange(WindowClassRec* view, WindowRec* window, int x, int y) {
   uint8_t* folder = Folder(view);
   if (!folder) return 0;
   if (const RECT handle = ListHandle(view, TrackCount(folder));
       TrackCount(folder) > 0 && x >= handle.left - 1 && x <= handle.right && y >= handle.top - 1 && y <= handle.bottom)
     return DragListHandle(view, window);
-  if (x < ListW(view) && y >= kArrangeRulerHeight) return ClickTrackList(view, window, x, y);
+  if (x < kListLeft) {
+    const int32_t changed = ClickParamBoxView(window, FolderNumber(view), kParamRowCount, x, y);
+    if (changed) InvalidateRect(window->window, nullptr, FALSE);
+    return changed;
+  }
+  if (x < LanesX(view) && y >= kArrangeRulerHeight) return ClickTrackList(view, window, x, y);
+  if (x < LanesX(view)) {
+    const int i = ArrangeToolAt(x - kListLeft, y);
+    if (i < 0 || view->tool == ArrangeToolButtonAt(i).tool) return 0;
+    view->tool = static_cast<uint8_t>(ArrangeToolButtonAt(i).tool);
+    InvalidateRect(window->window, nullptr, FALSE);
+    return 1;
+  }
+  if (view->tool == kInsertTool && y >= kArrangeRulerHeight) return InsertByClick(view, window, x, y);
   // Within 2 pixels of the position line the line is dragged.
-  if (x >= ListW(view) && std::abs(x - ArrangePositionX(view, ShownPosition())) <= 2)
+  if (x >= LanesX(view) && std::abs(x - ArrangePositionX(view, ShownPosition())) <= 2)
     return DragSongPosition(view, window);
   uint8_t* launch = ArrangeLaunchAt(view, x, y);
   bool changed = false;
@@ -393,19 +494,41 @@ int32_t ClickArrange(WindowClassRec* view, WindowRec* window, int x, int y) {
 
 }  // namespace
 
+ArrangeToolButton ArrangeToolButtonAt(int index) {
+  static const struct {
+    int tool;
+    const char* label;
+  } kTools[kArrangeToolCount] = {{0, "Pointer"}, {kInsertTool, "Insert"}};
+  int x = 2;
+  for (int i = 0;; ++i) {
+    const int width = StringWidth(kTools[i].label) + 8;
+    if (i == index || i == kArrangeToolCount - 1) return {kTools[i].tool, kTools[i].label, x, width};
+    x += width + 3;
+  }
+}
+
+int ArrangeToolAt(int x, int y) {
+  if (y < 2 || y >= kArrangeRulerHeight - 3) return -1;
+  for (int i = 0; i < kArrangeToolCount; ++i) {
+    const ArrangeToolButton b = ArrangeToolButtonAt(i);
+    if (x >= b.x && x < b.x + b.width) return i;
+  }
+  return -1;
+}
+
 int ArrangePositionX(const WindowClassRec* view, int32_t position) {
   const int64_t ticks = (int64_t{position & kPositionMask} - kBar1) >> 8;
-  return ListW(view) + static_cast<int>(ticks / TicksPerPixel(view));
+  return LanesX(view) + static_cast<int>(ticks / TicksPerPixel(view));
 }
 
 int32_t ArrangePositionAt(const WindowClassRec* view, int x) {
-  const int64_t ticks = int64_t{std::max(0, x - ListW(view))} * TicksPerPixel(view);
+  const int64_t ticks = int64_t{std::max(0, x - LanesX(view))} * TicksPerPixel(view);
   return static_cast<int32_t>(std::min<int64_t>(kBar1 + (ticks << 8), kMaxSongPosition));
 }
 
 uint8_t* ArrangeLaunchAt(const WindowClassRec* view, int x, int y) {
   uint8_t* folder = Folder(view);
-  if (!folder || x < ListW(view) || y < kArrangeRulerHeight) return nullptr;
+  if (!folder || x < LanesX(view) || y < kArrangeRulerHeight) return nullptr;
   for (uint8_t* e = FirstHead(ObjectEvents(folder)); e; e = NextEvent(e)) {
     if (e[0] != kStatusLaunch) continue;
     const int track = -Get16(e + 14);

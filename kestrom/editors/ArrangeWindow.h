@@ -16,6 +16,18 @@ constexpr int kArrangeRulerHeight = 20;
 constexpr int kArrangeTrackWidth = 180;
 constexpr int kArrangeRowHeight = 20;
 
+// The tool buttons in the ruler above the track list: the pointer (tool 0)
+// and the insert tool (14) that launches a new sequence where it clicks.
+constexpr int kArrangeToolCount = 2;
+struct ArrangeToolButton {
+  int tool;
+  const char* label;
+  int x, width;
+};
+ArrangeToolButton ArrangeToolButtonAt(int index);
+// The tool button under a point of the view, or -1.
+int ArrangeToolAt(int x, int y);
+
 // The x of a song position in an arrange view, and the launch under a
 // point (null: none).
 int ArrangePositionX(const WindowClassRec* view, int32_t position);

@@ -11,13 +11,16 @@
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/MidiMixer.h"
 #include "kestrom/editors/OnScreenKeyboard.h"
+#include "kestrom/editors/ParamBoxView.h"
 #include "kestrom/editors/TimeMachine.h"
 #include "kestrom/editors/TransportWindow.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/FieldInput.h"
 #include "kestrom/shell/FloatingWindow.h"
+#include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/PageLayout.h"
 #include "kestrom/shell/PortState.h"
 #include "kestrom/shell/InlineEntry.h"
@@ -29,6 +32,8 @@
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/SongBlock.h"
+#include "kestrom/song/EnvironmentNames.h"
+#include "kestrom/engine/EngineServices.h"
 
 namespace {
 
@@ -43,28 +48,29 @@ struct ClassTemplate {
 
 constexpr int32_t kKeepGeometry = kViewRememberGeometry | kViewKeepWidth | kViewKeepHeight;
 
-// The 20 classes of the program. The editors that are not built yet open
-// their windows with an empty view.
+// The 20 classes of the program. The sequence editors whose content is not
+// built yet show their parameter box; the other classes open with an empty
+// view.
 const ClassTemplate kTemplates[] = {
-    {1, 0x2081, 20, 30, 488, 320, "", nullptr, kKeepGeometry},
-    {2, 0x7042, 10, 40, 900, 500, "", nullptr, kKeepGeometry},
-    {3, 0x7043, 20, 60, 640, 350, "", nullptr, kKeepGeometry},
+    {1, 0x2081, 20, 30, 488, 320, "", SequenceEditorClassHandler, kKeepGeometry},
+    {2, 0x7042, 10, 40, 900, 500, "", SequenceEditorClassHandler, kKeepGeometry},
+    {3, 0x7043, 20, 60, 640, 350, "", SequenceEditorClassHandler, kKeepGeometry},
     {4, 0x0004, 400, 200, 180, 220, "", nullptr, kKeepGeometry},
     {5, 0x0005, 20, 60, 600, 400, "Key Commands", nullptr, kKeepGeometry},
-    {8, 0x7048, 50, 30, 540, 240, "", nullptr, kKeepGeometry},
+    {8, 0x7048, 50, 30, 540, 240, "", SequenceEditorClassHandler, kKeepGeometry},
     {9, kArrangeClassWord, 10, 44, 800, 440, "", ArrangeClassHandler, kKeepGeometry},
     {10, kTransportClassWord, 5, 560, 250, 75, "", TransportClassHandler, kViewRememberGeometry},
-    {11, 0x208B, 20, 270, 520, 300, "", nullptr, kKeepGeometry},
+    {11, 0x208B, 20, 270, 520, 300, "", SequenceEditorClassHandler, kKeepGeometry},
     {13, 0x000D, 60, 70, 230, 40, "", nullptr, kKeepGeometry},
     {14, 0x000E, 30, 130, 630, 176, "Time Machine", TimeMachineClassHandler, kKeepGeometry},
     {21, 0x1015, 50, 60, 558, 360, "", nullptr, kKeepGeometry},
     {22, 0x1056, 20, 60, 600, 384, "", nullptr, kKeepGeometry},
-    {25, 0x7059, 20, 60, 640, 350, "", nullptr, kKeepGeometry},
+    {25, 0x7059, 20, 60, 640, 350, "", SequenceEditorClassHandler, kKeepGeometry},
     {28, 0x009C, 20, 60, 400, 400, "", nullptr, kKeepGeometry},
     {30, 0x001E, 10, 30, 600, 300, "WAVEPLAYER", nullptr, kKeepGeometry},
     {31, 0x001F, 60, 60, 429, 46, "Keyboard", KeyboardClassHandler, kKeepGeometry},
     {33, 0x2021, 10, 40, 1010, 550, "", MixerClassHandler, kKeepGeometry},
-    {34, 0x0022, 20, 270, 488, 300, "", nullptr, kKeepGeometry},
+    {34, 0x0022, 20, 270, 488, 300, "", SequenceEditorClassHandler, kKeepGeometry},
     {35, 0x0023, 20, 60, 100, 100, "", nullptr, kKeepGeometry},
 };
 
@@ -75,6 +81,9 @@ int gCascade = 0;
 bool gScreensetRecall = false;
 bool gFloatingRequest = false;
 bool gExactPlacement = false;
+bool gDropRuler = false;
+bool NoSampleRegion() { return false; }
+bool (*gSampleRegionValid)() = NoSampleRegion;
 
 // The window's object list: the list header whose child is the window's
 // copy of its class record.
@@ -170,7 +179,9 @@ int32_t EditorClosing(intptr_t, intptr_t, intptr_t) {
   WindowClassRec* view = &list->view;
   if ((view->viewFlags & kViewAdjustRect) && view->handler) view->handler(kReasonGotView, view, w, 0);
   if (IsFloatingWindow(w)) FloatingWindowClosed(w);
-  RememberClassGeometry(view, w);
+  // A floating event list came from its own template: the event list's
+  // class keeps its geometry.
+  if (!(view->byte107 & 0x04)) RememberClassGeometry(view, w);
   if ((view->viewFlags & kViewAdjustRect) && view->handler) view->handler(kReasonLostView, view, w, 0);
   w->objects.mainView = nullptr;
   delete list;
@@ -199,9 +210,17 @@ int32_t Clicked(intptr_t x, intptr_t y, intptr_t clicks) {
   return list->view.handler(kReasonClick, &list->view, w, packed);
 }
 
-int32_t EditorKey(intptr_t, intptr_t, intptr_t) {
-  // Keys go on to the program's key commands; an open edit keeps them.
-  return 1;
+int32_t EditorKey(intptr_t key, intptr_t, intptr_t) {
+  // An open edit keeps its keys; otherwise the value fields of the window
+  // may take the key, and what they leave goes on to the key commands.
+  if (InlineEdit().edit) return 1;
+  WindowRec* w = CurrentWindow();
+  if (!w) return 1;
+  const Handle document = CurrentDocument();
+  ThePort().objectList = w->objects.objectList;
+  const int used = FieldKey(static_cast<int>(key));
+  if (CurrentDocument() == document) RunPeriodicStep();
+  return used == -2 ? 1 : 0;
 }
 
 int32_t Draw(intptr_t, intptr_t, intptr_t) {
@@ -256,6 +275,8 @@ int& CascadeCount() { return gCascade; }
 bool& ScreensetRecall() { return gScreensetRecall; }
 bool& FloatingWindowRequest() { return gFloatingRequest; }
 bool& ExactPlacementRequest() { return gExactPlacement; }
+bool& DropRulerRequest() { return gDropRuler; }
+bool (*&SampleRegionValid())() { return gSampleRegionValid; }
 
 WindowClassRec* GetWindowClass(uint16_t classWord) {
   MakeTable();
@@ -263,6 +284,34 @@ WindowClassRec* GetWindowClass(uint16_t classWord) {
   if (n >= kWindowClassCount || !gTable[n]) return nullptr;
   ++gTable[n]->instance;
   return gTable[n];
+}
+
+// The floating event list: the event list's class made from its own
+// template (47 cells wide and high at font 1, without the
+// scroll and size flags), the class record restored afterwards; the
+// sequence's selected event is announced.
+WindowRec* OpenFloatingEventList(WindowClassRec* record, int32_t sequence) {
+  const WindowClassRec saved = *record;
+  int cell = 0, height = 0, ascent = 0;
+  TextFontMeasure(1, &cell, &height, &ascent);
+  cell = std::max(1, cell);
+  record->object.width = static_cast<int16_t>(47 * cell + 8);
+  record->object.height = static_cast<int16_t>(47 * cell + 18);
+  record->viewFlags &= ~0x47F;
+  record->byte107 |= 0x04;
+  gFloatingRequest = true;
+  WindowRec* w = CreateEditorWindow(record, record->title, 1, record->object.x, record->object.y, 0x1F0800, sequence);
+  gFloatingRequest = false;
+  *record = saved;
+  if (w) {
+    uint8_t* seq = GetSeq(sequence);
+    uint8_t* selected = nullptr;
+    if (seq && seq != NullObject(CurrentSong()))
+      for (uint8_t* e = FirstHead(ObjectEvents(seq)); e && !selected; e = NextEvent(e))
+        if (IsSelected(e)) selected = e;
+    PostUpdateEx(1075, nullptr, sequence, selected, nullptr);
+  }
+  return w;
 }
 
 WindowRec* OpenWindowByClass(uint16_t classWord, int32_t sequence) {
@@ -294,6 +343,7 @@ WindowRec* OpenWindowByClass(uint16_t classWord, int32_t sequence) {
         sequence = inner;
       }
       if (n == 2) record->subViewKind = 0x7042;
+      if (n == 1 && ((record->byte107 & 0x04) || gFloatingRequest)) return OpenFloatingEventList(record, sequence);
       break;
     }
     case 3: {
@@ -315,7 +365,26 @@ WindowRec* OpenWindowByClass(uint16_t classWord, int32_t sequence) {
       break;
     case kTransportClass: sequence = kRootFolder, style = 0x805F0808; break;
     case 11: style = 0x20880008; break;
-    case 13: style = 0xA0170800; break;
+    case 13: style = record->byte118 ? 0x20070000 : 0xA0170800; break;
+    case 22:
+      if (!gSampleRegionValid || !gSampleRegionValid()) return nullptr;
+      break;
+    case 28: record->byte118 &= static_cast<uint8_t>(~1); break;
+    case 30: {
+      // The wave player's key map is of a wave player object (type 21),
+      // titled with its name.
+      uint8_t* object = sequence >= 0 && CurrentSong() ? GetEnvObject(sequence) : nullptr;
+      if (!object || object[EnvField::Type] != 21) return nullptr;
+      std::string name = GetObjectName(object);
+      name.erase(0, name.find_first_not_of(' '));
+      static std::string title;
+      title = name;
+      const char* saved = record->title;
+      record->title = title.c_str();
+      WindowRec* w = CreateEditorWindow(record, record->title, n, record->object.x, record->object.y, style, sequence);
+      record->title = saved;
+      return w;
+    }
     case 31: style = 0x20170800; break;
     case 35: style = 0x200F0000; break;
     default: break;
@@ -375,6 +444,17 @@ WindowRec* CreateEditorWindow(WindowClassRec* record, const char* title, int cla
   if (style & 0x2100000) MoveRectOntoScreen(&rect);
   if ((record->viewFlags & kViewAdjustRect) && record->handler)
     record->handler(kReasonAdjustRect, record, nullptr, reinterpret_cast<intptr_t>(&rect));
+  // A one-shot request drops the horizontal ruler: the view scrolls by the
+  // height it gave up, and a window tall enough loses the ruler's width.
+  if (gDropRuler && (record->viewFlags & 8)) {
+    const int height = rect.bottom - rect.top;
+    record->scrollOffset = static_cast<int16_t>(record->scrollOffset + std::max(0, record->object.height - height));
+    if ((record->viewFlags & 0x1000) && height >= record->rulerLimit) {
+      record->viewFlags &= ~8;
+      rect.right -= kRulerWidth;
+    }
+  }
+  gDropRuler = false;
   // The style word is the platform's window flags word.
   WindowRec* w = CreateProgramWindow(style, &rect, text, classNumber, 0, 0);
   gExactPlacement = false;
@@ -572,6 +652,7 @@ const ClassByteField kClassByteFields[] = {
     {104, 2, Member<int16_t, &WindowClassRec::subViewKind>},
     {107, 1, Member<uint8_t, &WindowClassRec::byte107>},
     {109, 1, Member<uint8_t, &WindowClassRec::byte109>},
+    {118, 1, Member<uint8_t, &WindowClassRec::byte118>},
     {126, 2, Member<int16_t, &WindowClassRec::word126>},
     {568, 4, Member<int32_t, &WindowClassRec::instance>},
 };

@@ -56,6 +56,7 @@ struct WindowClassRec {
   int16_t zoom = 0;
   uint8_t byte107 = 0;
   uint8_t byte109 = 0;
+  uint8_t byte118 = 0;  // plug-in window: opened docked; text window: bit 0 cleared on open
   int16_t word126 = 0;
   int32_t instance = 0;
   // The window's own state kept by its class handler.
@@ -64,6 +65,7 @@ struct WindowClassRec {
   int16_t firstTrack = 0;
   int16_t rowHeight = 0;  // track rows (0: the editor's default)
   int16_t listWidth = 0;  // the track list's width (0: the editor's default)
+  uint8_t tool = 0;       // the mouse tool of the view (0: the pointer)
 };
 
 // The class record of a class word (none above 294 or without a record);
@@ -122,6 +124,13 @@ WindowRec* RefreshAfterChange(bool open, int16_t flags);
 int& CascadeCount();
 // Set while a screenset is recalled: no geometry is remembered.
 bool& ScreensetRecall();
+// Whether the sample editor's audio region is valid (the audio engine's;
+// none while there is no audio engine).
+bool (*&SampleRegionValid())();
+// Set for the next CreateEditorWindow: a view with a horizontal ruler
+// (view flag 8) drops it.
+bool& DropRulerRequest();
+constexpr int kRulerWidth = 16;
 // Set for the next CreateEditorWindow: the window is made floating.
 bool& FloatingWindowRequest();
 // Set by the floating program window: the window goes exactly to x, y.

@@ -1,6 +1,7 @@
 #include "kestrom/shell/Frames.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "host/gdi/Text.h"
@@ -256,4 +257,102 @@ void DrawKeyboard(int x, int y, int octaves, int keyHeight, bool names) {
     }
   }
   FrameRectOut(x, y, width, octaves * 12 * keyHeight);
+}
+
+// ---- Control images ------------------------------------------------------------------
+
+int SliderThumbX(int x, int width, int value, int maximum) {
+  if (maximum <= 0) return x + 3;
+  return x + std::clamp(value, 0, maximum) * (width - 22) / maximum + 3;
+}
+
+void DrawSliderThumb(int x, int y, int width, int value, int maximum) {
+  const int thumb = SliderThumbX(x, width, value, maximum);
+  // The track: the part before the thumb filled, the rest empty.
+  Fill(x, y + 6, thumb - x, 4, kShadow);
+  Fill(thumb, y + 6, x + width - thumb, 4, kLight);
+  FrameSunken(x + 1, y + 6, width - 2, 4);
+  Fill(thumb, y, 15, 16, kFace);
+  FrameRaised(thumb + 1, y + 1, 13, 14);
+  Fill(thumb + 7, y + 3, 1, 10, RGB(0, 0, 0));
+}
+
+int KnobPointerPosition(int value) { return std::clamp(value / 2, 0, 63); }
+
+void DrawKnob(int x, int y, int value, int frameFlags) {
+  (void)frameFlags;
+  const int r = kKnobSize / 2 - 1, cx = x + kKnobSize / 2, cy = y + kKnobSize / 2;
+  Fill(x, y, kKnobSize, kKnobSize, kFace);
+  // The body: a disc drawn by rows.
+  for (int dy = -r; dy <= r; ++dy) {
+    int half = 0;
+    while ((half + 1) * (half + 1) + dy * dy <= r * r) ++half;
+    Fill(cx - half, cy + dy, 2 * half + 1, 1, dy < 0 ? kLight : kShadow);
+  }
+  Fill(x + 4, y + 4, kKnobSize - 8, kKnobSize - 8, RGB(0xA0, 0xA0, 0xA0));
+  // The pointer from the centre: 64 positions over 300 degrees, from the
+  // lower left round to the lower right.
+  const double angle = (240.0 - 300.0 * KnobPointerPosition(value) / 63.0) * 3.14159265358979 / 180.0;
+  for (int step = 0; step <= r - 2; ++step) {
+    const int px = cx + static_cast<int>(std::lround(step * std::cos(angle)));
+    const int py = cy - static_cast<int>(std::lround(step * std::sin(angle)));
+    Fill(px, py, 2, 2, RGB(0, 0, 0));
+  }
+}
+
+void DrawKeyImage(int x, int y, int width, int kind) {
+  const COLORREF face = kind == 1 ? RGB(0x10, 0x10, 0x10) : kind == 2 ? RGB(0xE0, 0x40, 0x40) : kLight;
+  Fill(x, y, width, kKeyImageHeight, face);
+  PushPortForeColor();
+  SetForeColor(RGB(0, 0, 0));
+  FrameRectOut(x, y, width, kKeyImageHeight);
+  PopPortForeColor();
+}
+
+namespace {
+KeyboardGeometry gKeyboard;
+}
+
+void SetKeyboardGeometry(int x, int y, int octaves, int sizeClass) {
+  gKeyboard.x = x;
+  gKeyboard.y = y;
+  gKeyboard.octaves = std::max(0, octaves);
+  // An octave is seven white keys: size class x 7, or 56, 70 and 112 for
+  // the classes 100, 101 and 102.
+  switch (sizeClass) {
+    case 100: gKeyboard.octaveHeight = 56; break;
+    case 101: gKeyboard.octaveHeight = 70; break;
+    case 102: gKeyboard.octaveHeight = 112; break;
+    default: gKeyboard.octaveHeight = std::max(1, sizeClass) * 7; break;
+  }
+  gKeyboard.keyHeight = gKeyboard.octaveHeight / 7;
+}
+
+const KeyboardGeometry& CurrentKeyboardGeometry() { return gKeyboard; }
+
+int DrawKeyboardLines(int width, int clipTop, int clipBottom) {
+  int drawn = 0;
+  for (int o = 1; o < gKeyboard.octaves; ++o) {
+    const int y = gKeyboard.y + o * gKeyboard.octaveHeight;
+    if (y < clipTop || y >= clipBottom) continue;
+    Fill(gKeyboard.x, y, width, 1, RGB(0, 0, 0));
+    ++drawn;
+  }
+  return drawn;
+}
+
+void DrawPanelImageFramed(int x, int y, int w, int h, COLORREF panel) {
+  static const COLORREF kShades[4] = {RGB(0x40, 0x40, 0x40), RGB(0x80, 0x80, 0x80), RGB(0xC0, 0xC0, 0xC0),
+                                      RGB(0xF0, 0xF0, 0xF0)};
+  // Outer shades dark to light: the left and top edges, then the right and
+  // bottom in the reverse order.
+  Fill(x, y, w, 1, kShades[3]);
+  Fill(x, y, 1, h, kShades[3]);
+  Fill(x + 1, y + 1, w - 2, 1, kShades[2]);
+  Fill(x + 1, y + 1, 1, h - 2, kShades[2]);
+  Fill(x, y + h - 1, w, 1, kShades[0]);
+  Fill(x + w - 1, y, 1, h, kShades[0]);
+  Fill(x + 1, y + h - 2, w - 2, 1, kShades[1]);
+  Fill(x + w - 2, y + 1, 1, h - 2, kShades[1]);
+  Fill(x + 2, y + 2, w - 4, h - 4, panel);
 }

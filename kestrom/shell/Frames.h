@@ -5,6 +5,8 @@
 // piano keyboard. Rectangles are x, y, width, height.
 #pragma once
 
+#include "host/base/Types.h"
+
 #include <cstdint>
 
 // Frame styles (bits 12-15 of a style word).
@@ -58,3 +60,31 @@ void DrawIconNumber(int x, int y, int number, int frame);
 // A vertical piano keyboard of `octaves` octaves with `keyHeight` pixels a
 // key, the C keys labelled from the top octave down.
 void DrawKeyboard(int x, int y, int octaves, int keyHeight, bool names);
+
+// ---- Control images ------------------------------------------------------------------
+
+// A 16-pixel high slider track in two parts (filled left of the thumb) and
+// a 15-pixel thumb at value x (width - 22) / maximum + 3.
+void DrawSliderThumb(int x, int y, int width, int value, int maximum);
+int SliderThumbX(int x, int width, int value, int maximum);
+// A rotary knob of 64 pointer positions (value / 2), 24 x 24 pixels.
+constexpr int kKnobSize = 24;
+void DrawKnob(int x, int y, int value, int frameFlags);
+int KnobPointerPosition(int value);
+// A 19-pixel high key image: kind 0 a white key, 1 a black key, 2 a marked
+// key.
+constexpr int kKeyImageHeight = 19;
+void DrawKeyImage(int x, int y, int width, int kind);
+// The keyboard that DrawKeyboardLines separates into octaves: its x, octave
+// count, octave height (size class x 7, or 56, 70, 112 for the classes 100,
+// 101 and 102) and white-key height.
+struct KeyboardGeometry {
+  int x = 0, y = 0, octaves = 0, keyHeight = 0, octaveHeight = 0;
+};
+void SetKeyboardGeometry(int x, int y, int octaves, int sizeClass);
+const KeyboardGeometry& CurrentKeyboardGeometry();
+// The octave lines of the remembered keyboard inside the clip; the number
+// of lines drawn.
+int DrawKeyboardLines(int width, int clipTop, int clipBottom);
+// A frame of four shades around a panel, the panel 2 pixels in.
+void DrawPanelImageFramed(int x, int y, int w, int h, COLORREF panel);

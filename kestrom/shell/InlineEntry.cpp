@@ -12,6 +12,7 @@
 #include "host/user/Window.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/Frames.h"
 #include "kestrom/shell/ParamFields.h"
 #include "kestrom/shell/Positions.h"
 #include "kestrom/shell/UpdateMessages.h"
@@ -27,6 +28,16 @@ char gEntry[21];
 PortState gSavedPort;
 
 bool Blank(uint8_t c) { return c == ' ' || c == kCellFill; }
+
+WNDPROC gEditClassProc = nullptr;
+
+// The open edit's keys go through InlineEditKey first.
+LRESULT CALLBACK EntryEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_KEYDOWN && hwnd == gEdit.edit && InlineEditKey(static_cast<int>(wParam)) == 0) return 0;
+  // The characters of keys taken above never reach the text.
+  if (msg == WM_CHAR && (wParam == '\r' || wParam == '\t' || wParam == 27)) return 0;
+  return CallWindowProc(gEditClassProc, hwnd, msg, wParam, lParam);
+}
 
 int NotePitch(char c) {
   switch (c) {
@@ -275,6 +286,10 @@ int OpenInlineEdit(char* buffer, int maximum, const RECT* rect) {
                            r.right - r.left, r.bottom - r.top, w->window, nullptr, nullptr, nullptr);
   if (!edit) return 0;
   gEdit.edit = edit;
+  gEdit.moves = nullptr;
+  WNDPROC previous =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EntryEditProc)));
+  if (!gEditClassProc) gEditClassProc = previous;
   gEdit.buffer = buffer;
   gEdit.maximum = maximum;
   gEdit.rect = r;
@@ -376,6 +391,61 @@ int InlineEditCommand(int command, int flags) {
   else if (command == 5)
     SendMessage(gEdit.edit, EM_SETSEL, 0, -1);
   return 1;
+}
+
+int InlineEditKey(int key) {
+  if (!gEdit.edit) return 1;
+  if (key == VK_RETURN) {
+    CloseInlineEdit();
+    return 0;
+  }
+  if (!gEdit.moves) return 1;
+  DWORD from = 0, to = 0;
+  SendMessage(gEdit.edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  const DWORD length = static_cast<DWORD>(GetWindowTextLength(gEdit.edit));
+  int code = -1;
+  switch (key) {
+    case VK_TAB: code = kEntryMoveNext; break;
+    case VK_ESCAPE: code = kEntryMoveDuplicate; break;
+    case VK_UP: code = kEntryMoveUp; break;
+    case VK_DOWN: code = kEntryMoveDown; break;
+    case VK_RIGHT:
+      if (from == to && to >= length) code = kEntryMoveNext;
+      break;
+    case VK_LEFT:
+      if (from == to && from == 0) code = kEntryMovePrevious;
+      break;
+    default: break;
+  }
+  if (code < 0) return 1;
+  FieldEntryMove(code);
+  return 0;
+}
+
+int FieldEntryMove(int code) {
+  EntryMoveHandler moves = gEdit.moves;
+  CloseInlineEdit();
+  if (!moves) return 0;
+  moves(code);
+  return 1;
+}
+
+int OpenEntryAtCell(int y, int column, int pixelOffset) {
+  WindowRec* w = CurrentWindow();
+  if (!w) return 0;
+  const int x = pixelOffset + column * std::max(1, static_cast<int>(Port().cellWidth));
+  const int16_t clicks = ClickCount();
+  ClickCount() = 2;
+  const int32_t taken = CallWindowHandler(w, kSlotMouseDown, x, y, 2);
+  ClickCount() = clicks;
+  return taken ? 1 : 0;
+}
+
+void DrawEntryButton(int x, int y, int width, int height) {
+  FrameRaised(x, y, width, height);
+  // A small arrow pointing down, centred.
+  const int cx = x + width / 2, cy = y + height / 2 - 1;
+  for (int row = 0; row < 3; ++row) PaintRectInColor(cx - 2 + row, cy + row, 5 - 2 * row, 1, RGB(0, 0, 0));
 }
 
 int StartFieldEntryAt(void* field, void* data) {

@@ -40,6 +40,17 @@ int ApplyFieldEntry(const char* entry, ParamDesc* desc, void* data);
 // ---- The inline edit -------------------------------------------------------------------
 
 typedef void (*EntryCompletion)();
+// Where a move key takes the entry: the view whose field is typed into
+// installs a handler on the open edit; it runs after the edit is committed.
+enum EntryMove : int {
+  kEntryMoveFirst = 0,      // the first field of the selected line
+  kEntryMoveNext = 1,       // Tab, or Right with the caret at the end
+  kEntryMovePrevious = 2,   // Left with the caret at the start
+  kEntryMoveUp = 3,         // the same field one line up
+  kEntryMoveDown = 4,       // the same field one line down
+  kEntryMoveDuplicate = 5,  // Escape: the line duplicated, its first field
+};
+typedef void (*EntryMoveHandler)(int code);
 struct InlineEditState {
   HWND edit = nullptr;
   char* buffer = nullptr;
@@ -50,6 +61,7 @@ struct InlineEditState {
   int selectWord = 0;
   bool lastWord = false;
   bool closeWindowAfter = false;
+  EntryMoveHandler moves = nullptr;  // set by the view after the edit opened
   // The field being edited.
   ParamDesc* field = nullptr;
   void* fieldData = nullptr;
@@ -71,6 +83,20 @@ void FieldEntryDone();
 // Makes a field (with its data) of the current window's list current and
 // starts typing into it; 0 when the field is not found there.
 int StartFieldEntryAt(void* field, void* data);
+// A key pressed in the open edit: Return commits it; with a move handler
+// Tab, Escape, Up and Down, and Right (Left) with the caret at the end
+// (start) of the text and nothing selected, commit and move the entry.
+// 0 when the key was taken, 1 when it goes to the edit.
+int InlineEditKey(int virtualKey);
+// Commits the open edit (keeping its move handler) and hands the move to
+// it; 1 when a handler took it.
+int FieldEntryMove(int code);
+// A click at a column of a line of the current window (x = the pixel offset
+// + the column's cells, y = the line), as a double click that starts the
+// entry of the field there; 1 when the window took it.
+int OpenEntryAtCell(int y, int column, int pixelOffset);
+// The small button beside value fields with its arrow centred.
+void DrawEntryButton(int x, int y, int width, int height);
 // Edit commands on the open edit: 0 undo, 1 cut, 2 copy, 3 paste, 4 clear,
 // 5 select all; with 0x100 in the flags only whether it can run.
 int InlineEditCommand(int command, int flags);

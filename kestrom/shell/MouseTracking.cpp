@@ -8,6 +8,7 @@
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/shell/FieldInput.h"
 #include "kestrom/shell/FieldLookup.h"
+#include "kestrom/shell/ParamFields.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -67,6 +68,8 @@ namespace {
 POINT gDragPosition{0, 0};
 int gDragFlags = 0, gVerticalLimit = 0, gHorizontalLimit = 0;
 uint32_t gIdleStamp = 0, gNextStep = 0;
+int16_t gFieldState = 1;
+bool gRedrawPending = false;
 bool gStepFlag = false;
 
 HWND CaptureWindow() { return PortWindow() ? PortWindow()->window : MousePortWindow(); }
@@ -149,10 +152,19 @@ void IdlePeriodic() {
   gIdleStamp = now;
   gStepFlag = static_cast<int32_t>(now - gNextStep) >= 0;
   if (gStepFlag) gNextStep = now + 6;
-  Button();
-  Button();
+  const int buttons = Button() | Button();
   RunPeriodicStep();
+  if (!buttons) gFieldState = 1;
+  if (gRedrawPending) {
+    gRedrawPending = false;
+    HideFieldCursor();
+    if (WindowRec* w = CurrentWindow()) ThePort().objectList = w->objects.objectList;
+    if (ThePort().currentField) DrawCurrentObject();
+  }
 }
+
+int16_t& FieldClickState() { return gFieldState; }
+bool& FieldRedrawPending() { return gRedrawPending; }
 
 void ContentClick() {
   if (GetMouseButtons() & kMouseMiddle) return;  // the menu button: the window's context menu
@@ -161,6 +173,7 @@ void ContentClick() {
   gClickTime = SysTicks();
   if (!FieldUnderMouse()) return;
   FieldClick();
+  if (gFieldState == 99) gFieldState = 1;
   if (!GetMouseButtons()) return;
   CaptureMouse(CaptureWindow());
   while (StillDown()) {

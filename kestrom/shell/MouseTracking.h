@@ -56,6 +56,13 @@ uint32_t& IdleStamp();
 bool& IdleStepFlag();
 uint32_t SetIdleDeadline(int ticks);
 void IdlePeriodic();
+// The field state: 1 at rest; a field whose click is still running leaves
+// 99, set back to 1 when the click ends and by the idle step while no
+// button is down.
+int16_t& FieldClickState();
+// A field redraw asked for: the idle step redraws the current field of the
+// current window (the field cursor hidden first).
+bool& FieldRedrawPending();
 // The content click: count and time stamped, the field under the mouse
 // clicked, auto-repeated while held past 50 ticks.
 void ContentClick();

@@ -1,6 +1,7 @@
 #include "kestrom/shell/Positions.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -398,6 +399,7 @@ struct KindInfo {
 };
 
 int32_t ReadInt(ParamDesc* d, void* data);
+int KindOf(const ParamDesc* d);
 void WriteInt(ParamDesc* d, void* data, int32_t value);
 void DrawKind(ParamDesc* d, int x, int y, void* data);
 
@@ -558,6 +560,83 @@ int32_t TempoKindText(int mode, char* buffer, ParamDesc* d, void* data, int32_t*
   return 1;
 }
 
+// ---- Event data kinds --------------------------------------------------------------
+
+// Data 1 is the low 7 bits of the cell's byte 5 (its high bit the selection),
+// data 2 is byte 4.
+uint8_t* EventOf(void* data) { return static_cast<uint8_t*>(data); }
+bool IsNoteEvent(const uint8_t* e) { return e[0] >= 0x80 && e[0] <= 0xAF; }
+bool IsSysEx(const uint8_t* e) { return e[0] == 0xF0; }
+// Meta-like events (0x70 .. 0x7F) with data 1 of 0x2F carry an 8-bit value.
+bool WideValue(const uint8_t* e) { return (e[0] & 0xF0) == 0x70 && (e[5] & 0x7F) == 0x2F; }
+
+int32_t NotePairKindText(int mode, char* buffer, ParamDesc*, void* data, int32_t* value) {
+  uint8_t* e = EventOf(data);
+  if (mode == 0) {
+    const std::string a = NoteName(e[5] & 0x7F), b = NoteName(e[4] & 0x7F);
+    std::snprintf(buffer, 16, "%-4.4s%s", a.c_str(), b.c_str());
+    for (char* p = buffer; *p; ++p)
+      if (static_cast<uint8_t>(*p) == kCellFill) *p = ' ';
+    return 9;
+  }
+  // Two notes (names or numbers), each for its own byte.
+  ParsePosition() = 0;
+  const int32_t first = ParseNextNumber(buffer);
+  const bool more = buffer[ParsePosition()] != 0;
+  const int32_t second = more ? ParseNextNumber(buffer) : (e[4] & 0x7F);
+  *value = std::clamp(first, 0, 127) | (std::clamp(second, 0, 127) << 8);
+  return more ? 2 : 1;
+}
+
+int32_t TwoBytesKindText(int mode, char* buffer, ParamDesc* d, void* data, int32_t* value) {
+  uint8_t* e = EventOf(data);
+  const bool fourteen = KindOf(d) == kKindFourteenBit;
+  if (mode == 0) {
+    const int first = e[5] & 0x7F, second = fourteen ? (e[5] & 0x7F) * 256 + e[4] : e[4];
+    std::snprintf(buffer, 16, "%3d %d", first, second);
+    return 9;
+  }
+  ParsePosition() = 0;
+  const int32_t first = ParseNextNumber(buffer);
+  const bool more = buffer[ParsePosition()] != 0;
+  int32_t second = more ? ParseNextNumber(buffer) : e[4];
+  if (fourteen && more) second &= 0xFF;  // typed as the combined value: its low byte
+  *value = std::clamp(first, 0, 127) | (std::clamp(second, 0, 127) << 8);
+  return more ? 2 : 1;
+}
+
+int32_t VelocityKindText(int mode, char* buffer, ParamDesc*, void* data, int32_t* value) {
+  uint8_t* e = EventOf(data);
+  if (mode == 0) {
+    if (IsNoteEvent(e) && (e[0] & 0xF0) == 0x90 && e[4] == 0) {
+      std::strcpy(buffer, " OFF");
+    } else if (IsSysEx(e) && HexDisplay()) {
+      *HexByteText(buffer, e[4], 0) = 0;
+    } else {
+      std::snprintf(buffer, 16, "%3d", WideValue(e) ? e[4] : e[4] & 0x7F);
+    }
+    return 4;
+  }
+  *value = ParseNumber(buffer, 20, false);
+  return 1;
+}
+
+int32_t DivisionTicksKindText(int mode, char* buffer, ParamDesc* d, void* data, int32_t* value) {
+  BarOfPosition(kBar1, nullptr);
+  const int32_t perDivision = std::max(1, gGrid.ticksPerDivision);
+  if (mode == 0) {
+    const int32_t v = ReadInt(d, data);
+    std::snprintf(buffer, 16, "%3d %3d", static_cast<int>(v / perDivision), static_cast<int>(v % perDivision));
+    return 8;
+  }
+  int32_t n[2] = {0, 0};
+  const int count = ReadNumbers(buffer, n, 2);
+  // One number is ticks; two are divisions and ticks.
+  const int64_t t = count >= 2 ? int64_t{n[0]} * perDivision + n[1] : n[0];
+  *value = static_cast<int32_t>(std::clamp<int64_t>(t, mode == 2 ? -999999 : 0, 999999));
+  return count;
+}
+
 const KindInfo kKinds[kValueKindCount] = {
     {0, 207360000, 64, TimeCodeKindText},     {0, 207360000, 64, TimeCodeKindText},
     {500, 99990000, 212, TempoKindText},      {-90000, 990000, 222, FixedKindText},
@@ -566,6 +645,10 @@ const KindInfo kKinds[kValueKindCount] = {
     {0, 127, 11, NoteKindText},               {0, 0x7F000000, 0, BarPositionKindText},
     {-0x7F000000, 0x7F000000, 0, BarPositionKindText}, {1, 8284672, 0, LengthKindText},
     {-999999, 999999, 0, LengthKindText},
+    // The pair kinds keep both bytes (0 .. 127 each) in one value.
+    {0, 0x7F7F, 11, NotePairKindText},        {0, 0x7F7F, 11, TwoBytesKindText},
+    {0, 0x7F7F, 11, TwoBytesKindText},        {0, 127, 232, VelocityKindText},
+    {0, 999999, 2, DivisionTicksKindText},
 };
 
 ParamDesc gKindDescs[kValueKindCount];
@@ -576,9 +659,14 @@ int KindOf(const ParamDesc* d) {
   return static_cast<int>(d - gKindDescs);
 }
 
+bool PairKind(int k) { return k == kKindNotePair || k == kKindTwoBytes || k == kKindFourteenBit; }
+
 int32_t ReadInt(ParamDesc* d, void* data) {
   if (!data) return 0;
-  if (KindOf(d) == kKindNote) return *static_cast<uint8_t*>(data) & 0x7F;
+  const int k = KindOf(d);
+  if (k == kKindNote) return *static_cast<uint8_t*>(data) & 0x7F;
+  if (PairKind(k)) return (EventOf(data)[5] & 0x7F) | ((EventOf(data)[4] & 0x7F) << 8);
+  if (k == kKindVelocityOff) return WideValue(EventOf(data)) ? EventOf(data)[4] : EventOf(data)[4] & 0x7F;
   int32_t v;
   std::memcpy(&v, data, 4);
   return v;
@@ -586,6 +674,17 @@ int32_t ReadInt(ParamDesc* d, void* data) {
 
 void WriteInt(ParamDesc* d, void* data, int32_t value) {
   if (!data) return;
+  const int k = KindOf(d);
+  if (PairKind(k)) {
+    uint8_t* e = EventOf(data);
+    e[5] = static_cast<uint8_t>((e[5] & 0x80) | (value & 0x7F));
+    e[4] = static_cast<uint8_t>((value >> 8) & 0x7F);
+    return;
+  }
+  if (k == kKindVelocityOff) {
+    EventOf(data)[4] = static_cast<uint8_t>(value & (WideValue(EventOf(data)) ? 0xFF : 0x7F));
+    return;
+  }
   if (KindOf(d) == kKindNote) {
     *static_cast<uint8_t*>(data) = static_cast<uint8_t>(value & 0x7F);
     return;
@@ -606,7 +705,16 @@ void DrawKind(ParamDesc* d, int x, int y, void* data) {
     PushPortForeColor();
     ForeColorIndex(k <= kKindTimeCodeLength ? 2 : 11);
   }
-  DrawStringCells(x, y, text);
+  if (k == kKindFourteenBit && (EventOf(data)[5] & 0x7F) * 256 + EventOf(data)[4] >= 1000) {
+    // The combined value of four or five digits in the small font.
+    text[3] = 0;
+    DrawStringCells(x, y, text);
+    SetSmallFont();
+    DrawStringCells(x + 4 * std::max<int>(1, FontCellWidth()), y, text + 4);
+    RestoreTextFont();
+  } else {
+    DrawStringCells(x, y, text);
+  }
   if (colour) PopPortForeColor();
 }
 
@@ -658,11 +766,68 @@ int DragValueKind(ParamDesc* desc, void* data, int mode, int32_t amount, int mou
       step = ZoneStep(mouseX, kTimeZones, steps, cell);
     }
   }
-  if (mode == 0)
-    v = amount;
-  else
+  if (PairKind(k)) {
+    // The byte under the mouse: the first four cells the first byte.
+    const int cell = std::max<int>(1, FontCellWidth());
+    const bool second = mode == 2 && mouseX >= 4 * cell;
+    int first = old & 0x7F, other = (old >> 8) & 0x7F;
+    if (mode == 0) {
+      first = amount & 0x7F, other = (amount >> 8) & 0x7F;
+    } else if (second) {
+      other = std::clamp(other + amount, 0, 127);
+    } else {
+      first = std::clamp(first + amount, 0, 127);
+    }
+    const int32_t now = first | (other << 8);
+    if (now == old) return 0;
+    WriteInt(desc, data, now);
+    return 1;
+  }
+  if (k == kKindTempo && mode != 0) {
+    const int pref = TempoDisplayPreference();
+    if (mode == 2) {
+      // Tempo zones: one cell, four cells, then 5, 6 and 7 cells and a ".".
+      const int cell = std::max<int>(1, FontCellWidth());
+      const int dot = std::max(1, StringWidth("."));
+      const uint8_t zones[] = {211, 214, static_cast<uint8_t>(std::min(209, 5 * cell + dot)),
+                               static_cast<uint8_t>(std::min(209, 6 * cell + dot)),
+                               static_cast<uint8_t>(std::min(209, 7 * cell + dot)), 0};
+      static const int32_t kTempoSteps[] = {100000, 10000, 1000, 100, 10, 1};
+      step = ZoneStep(mouseX, zones, kTempoSteps, cell);
+    }
+    if (pref == 2 || pref == 3) {
+      // The step moves the frames per click (eighths while dragging).
+      int64_t fpc = TempoToFramesPerClick(old) + int64_t{amount} * step;
+      if (mode == 2) fpc = (fpc + 625) / 1250 * 1250;
+      v = fpc > 0 ? 1440000000LL * 100 / fpc : kKinds[k].maximum;
+    } else {
+      v += int64_t{amount} * step;
+      if (pref == 1) v = (v + 5000) / 10000 * 10000;
+    }
+  } else if (k == kKindPlacement && mode != 0 && amount != 0) {
+    // To the next or previous line of the grid under the mouse (bar, beat,
+    // division), at least one tick.
+    const int zone = mode == 2 ? LastZoneIndex() : 2;
+    const int code = zone <= 0 ? 1 : zone == 1 ? 2 : zone == 2 ? 3 : 0;
+    if (code == 0) {
+      v += amount > 0 ? 256 : -256;
+    } else {
+      const int32_t from = static_cast<int32_t>(std::clamp<int64_t>(old + (amount > 0 ? 256 : -256), 0, 0x7F000000));
+      v = QuantizePosition(from, 0, code | (amount > 0 ? 0x800 : 0x200));
+    }
+  } else if (k == kKindVelocityOff && mode != 0) {
+    // A sounding note-on keeps at least 1.
+    const uint8_t* e = EventOf(data);
     v += int64_t{amount} * step;
+    const bool sounding = (e[0] & 0xF0) == 0x90 && old > 0;
+    v = std::clamp<int64_t>(v, sounding ? 1 : 0, WideValue(e) ? 255 : 127);
+  } else if (mode == 0) {
+    v = amount;
+  } else {
+    v += int64_t{amount} * step;
+  }
   int64_t lo = kKinds[k].minimum, hi = kKinds[k].maximum;
+  if (k == kKindVelocityOff && WideValue(EventOf(data))) hi = 255;
   if (k == kKindBarPosition) lo = 0, hi = int64_t{0x7F0000} << 8;
   v = std::clamp<int64_t>(v, lo, hi);
   if (v == old) return 0;

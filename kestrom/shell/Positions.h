@@ -129,6 +129,12 @@ enum ValueKind : int {
   kKindPlacement,      // a placement position, " Extension   " when negative
   kKindLength,         // a length in ticks
   kKindSignedLength,
+  // Kinds of event data (the field's data is the event's first cell).
+  kKindNotePair,       // two note bytes (data 1 and data 2) side by side
+  kKindTwoBytes,       // data 1 in 3 cells, then data 2
+  kKindFourteenBit,    // data 1 in 3 cells, then data 1 x 256 + data 2
+  kKindVelocityOff,    // data 2; a note-on of velocity 0 shows " OFF"
+  kKindDivisionTicks,  // a tick count (int32) as divisions and ticks
   kValueKindCount
 };
 // The descriptor of a kind: a 'T' field whose getter and setter read and

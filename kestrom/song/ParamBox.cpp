@@ -1,5 +1,7 @@
 #include "kestrom/song/ParamBox.h"
 
+#include "kestrom/song/Quantize.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -359,6 +361,11 @@ std::string ParamRowText(const BoxRecord& b, int row, bool) {
   const int32_t v = ParamRowValue(b, row);
   char text[16] = "";
   switch (row) {
+    case kRowQua: {
+      std::string t = QuantizeFieldText(v);
+      while (!t.empty() && t.back() == ' ') t.pop_back();
+      return t;
+    }
     case kRowLoop: return v ? "On" : "Off";
     case kRowTranspose:
     case kRowVelocity:
@@ -386,6 +393,47 @@ void DrawParamList(int x, int y, const BoxRecord& b) {
     DrawString(valueX, rowY, ParamRowText(b, row, false).c_str());
   }
 }
+
+void DrawLongParamList(int x, int y, const BoxRecord& b, const ExtendedBox& extended) {
+  const int valueX = x + 10 * std::max(1, Port().cellWidth);
+  for (int row = 0; row < kLongParamRowCount; ++row) {
+    const int rowY = y + row * gPlace.rowHeight;
+    DrawString(x, rowY, LongParamRowLabel(row));
+    DrawString(valueX, rowY, LongParamRowText(b, extended, row).c_str());
+  }
+}
+
+const char* LongParamRowLabel(int row) {
+  static const char* const kExtendedLabels[kLongParamRowCount - kParamRowCount] = {
+      "Q-Mod 1", "Q-Mod 2", "Q-Mod 3", "Q-Mod 4", "Q-Mod 5", "Q-Mod 6"};
+  if (row < kParamRowCount) return ParamRowAt(row).label;
+  return kExtendedLabels[std::min(row, kLongParamRowCount - 1) - kParamRowCount];
+}
+
+int32_t ExtendedRowValue(const ExtendedBox& x, int row) {
+  switch (row - kParamRowCount) {
+    case 0: return x.short94;
+    case 1: return x.int102;
+    case 2: return x.short90;
+    case 3: return x.short116;
+    case 4: return x.byte106;
+    case 5: return x.byte107;
+    default: return 0;
+  }
+}
+
+std::string LongParamRowText(const BoxRecord& b, const ExtendedBox& extended, int row) {
+  if (row < kParamRowCount) return ParamRowText(b, row, false);
+  return std::to_string(ExtendedRowValue(extended, row));
+}
+
+std::string TransposeItemText(int item) {
+  const int32_t v = TransposeItemChoice(item);
+  return v > 0 ? "+" + std::to_string(v) : std::to_string(v);
+}
+
+// Item 0 is the top of the list (+48); the middle item transposes nothing.
+int32_t TransposeItemChoice(int item) { return TransposeItemValue(std::clamp(item, 0, kTransposeItems - 1) - 4); }
 
 void RedrawParamBox(int flags) {
   DrawBoxHeader(gPlace.x, gPlace.y, gBox);

@@ -97,11 +97,25 @@ int CurrentParamRow(const EditorWindow& window);
 int32_t TransposeItemValue(int item);
 int32_t DelayFieldToStored(int32_t shown);
 
+// The long row list of the editor windows other than the arrange: the seven
+// rows, then the six extended parameters of the shown sequence (shown, not
+// edited here).
+constexpr int kLongParamRowCount = 13;
+const char* LongParamRowLabel(int row);
+int32_t ExtendedRowValue(const ExtendedBox& box, int row);
+std::string LongParamRowText(const BoxRecord& box, const ExtendedBox& extended, int row);
+// The transposition popup's items (octave steps from +48 down to -48) and
+// the value of an item.
+constexpr int kTransposeItems = 9;
+std::string TransposeItemText(int item);
+int32_t TransposeItemChoice(int item);
+
 // Drawing through the port.
 std::string BoxHeaderText(const BoxRecord& box);
 std::string ParamRowText(const BoxRecord& box, int row, bool fractions);
 void DrawBoxHeader(int x, int y, const BoxRecord& box);
 void DrawParamList(int x, int y, const BoxRecord& box);
+void DrawLongParamList(int x, int y, const BoxRecord& box, const ExtendedBox& extended);
 // Where the box is drawn, and its redraw (flags bit 0: the header only).
 struct ParamBoxPlace {
   int x = 0, y = 0, rowHeight = 16;

@@ -736,6 +736,30 @@ uint8_t* LaunchAtMouse(EditorWindow& window, int32_t folder, const ArrangeMouse&
   return launch;
 }
 
+uint8_t* InsertLaunchByClick(int32_t folder, int track, int32_t position) {
+  if (!Song() || !SeqExists(folder)) return nullptr;
+  SetUndoLabel("Insert");
+  if (MakeUndoOne(kUndoAudioAndLaunches, folder) != 0) return nullptr;
+  DeselectEvents(ObjectEvents(GetSeq(folder)));
+  uint8_t* launch = InsertNewLaunch(folder, position, -1, track, true);
+  if (!launch) return nullptr;
+  const int32_t seq = Get16(launch + 12);
+  // The new sequence is named after the track's instrument.
+  char name[kSeqNameLength + 1] = {};
+  if (uint8_t* t = GetTrackEntry(folder, -Get16(launch + 14))) {
+    uint8_t* env = GetEnvObject(GetU16(t + 6));
+    if (env && GetU16(env + EnvField::Size) >= EnvField::Name + 31)
+      std::memcpy(name, env + EnvField::Name, strnlen(reinterpret_cast<char*>(env + EnvField::Name), 31));
+  }
+  TrimTrailingBlanks(kSeqNameLength, name);
+  AppendSuffixOnce(name, "*created");
+  uint8_t* s = GetSeq(seq);
+  std::memset(s + SeqField::Name, 0, kSeqNameLength);
+  std::memcpy(s + SeqField::Name, name, strnlen(name, kSeqNameLength));
+  launch[5] |= 0x80;
+  return launch;
+}
+
 int ArrangeClick(EditorWindow& window, const ArrangeMouse& m, MarqueeDescription* marquee) {
   uint8_t* song = Song();
   const int32_t folder = window.Seq();
@@ -749,28 +773,9 @@ int ArrangeClick(EditorWindow& window, const ArrangeMouse& m, MarqueeDescription
       if (marquee) MarqueeSelect(*marquee, nullptr, m.modifiers & ~kMarqueeModifier);
       return kClickMarquee;
     }
-    SetUndoLabel("Insert");
-    if (MakeUndoOne(kUndoAudioAndLaunches, folder) != 0) return kClickNothing;
-    DeselectEvents(ObjectEvents(GetSeq(folder)));
     const int track = TrackAtY(window, m.y);
     const int32_t position = QuantizeToGrid(PositionAtX(window, m.x), 0);
-    uint8_t* launch = InsertNewLaunch(folder, position, -1, track, true);
-    if (!launch) return kClickNothing;
-    const int32_t seq = Get16(launch + 12);
-    // The new sequence is named after the track's instrument.
-    char name[kSeqNameLength + 1] = {};
-    if (uint8_t* t = GetTrackEntry(folder, track)) {
-      uint8_t* env = GetEnvObject(GetU16(t + 6));
-      if (env && GetU16(env + EnvField::Size) >= EnvField::Name + 31)
-        std::memcpy(name, env + EnvField::Name, strnlen(reinterpret_cast<char*>(env + EnvField::Name), 31));
-    }
-    TrimTrailingBlanks(kSeqNameLength, name);
-    AppendSuffixOnce(name, "*created");
-    uint8_t* s = GetSeq(seq);
-    std::memset(s + SeqField::Name, 0, kSeqNameLength);
-    std::memcpy(s + SeqField::Name, name, strnlen(name, kSeqNameLength));
-    launch[5] |= 0x80;
-    return kClickInserted;
+    return InsertLaunchByClick(folder, track, position) ? kClickInserted : kClickNothing;
   }
   const bool zoom = (m.modifiers & kMarqueeModifier) || tool == kZoomTool;
   uint8_t* hit = zoom ? nullptr : LaunchAtMouse(window, folder, m);

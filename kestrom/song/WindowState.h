@@ -257,6 +257,11 @@ enum ArrangeClickResult : int {
 };
 constexpr int kInsertTool = 14;
 constexpr int kToolOwnHandler = 7;
+// The insert tool's click: with undo ("Insert") the folder's launches are
+// deselected and a new sequence, named after the track's instrument and
+// marked "*created", is launched at the position on the track and
+// selected; null when nothing was inserted.
+uint8_t* InsertLaunchByClick(int32_t folder, int track, int32_t position);
 struct MarqueeDescription;
 // A click in the arrange content.
 int ArrangeClick(EditorWindow& window, const ArrangeMouse& mouse, MarqueeDescription* marquee);

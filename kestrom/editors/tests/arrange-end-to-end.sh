@@ -6,7 +6,8 @@
 # selects it (its box takes the selection colour), and the position line
 # dragged with the mouse stays where it was let go, and a track dragged by
 # its number moves with its sequence, and the list's handle widens the list
-# and makes its rows taller. Screenshots stay in
+# and makes its rows taller; the insert tool launches a new sequence, and
+# the parameter box's chooser transposes the scale. Screenshots stay in
 # $KESTROM_SHOTS when that is set.
 # Exits 77 (skipped) when Xvfb, xdotool, ImageMagick's import or mido is
 # missing.
@@ -226,6 +227,83 @@ read -r _ nl2 nt2 _ _ _ < <(grep '^box ' "$work/resized.txt" | sort -k3n | sed -
 (( nl1 >= l1 + 37 && nl1 <= l1 + 43 )) || { cat "$work/resized.txt"; fail "the lanes start at $nl1 after widening the list, expected $(( l1 + 40 ))"; }
 (( nt2 - nt1 > moved_top - t1 )) || { cat "$work/resized.txt"; fail "the rows did not grow ($(( moved_top - t1 )) -> $(( nt2 - nt1 )))"; }
 echo "arrange window: $boxes sequences on their rows, the position line moved $line0 -> $line1 -> $line2, a click selected, the line dragged $stopped -> $dragged, track 2 moved before track 4, the list widened and its rows grew"
+
+# The window's client corner: the parameter box (160 pixels) and the track
+# list (180 before it was widened) lie left of bar 1, the ruler (20) above
+# the first row.
+cx=$(( l1 - 340 )); cy=$(( t1 - 21 ))
+nboxes=$(awk '/^boxes/ {print $2}' "$work/resized.txt")
+# The insert tool (the second button above the list) launches a new
+# sequence with a click on the emptied track 2, at bar 6: one box more, the
+# only one selected.
+row_h2=$(( (nt2 - nt1) / 2 ))
+xdotool mousemove "$(( cx + 160 + 75 ))" "$(( cy + 10 ))" click 1
+sleep 0.5
+xdotool mousemove "$(( nl1 + 5 * 40 + 10 ))" "$(( nt1 + row_h2 + row_h2 / 2 ))" click 1
+sleep 0.8
+shot inserted || fail "no screenshot"
+analyse inserted >"$work/inserted.txt"
+[[ $(awk '/^boxes/ {print $2}' "$work/inserted.txt") -eq $(( nboxes + 1 )) ]] ||
+  { cat "$work/inserted.txt"; fail "the insert tool added no sequence"; }
+read -r _ il it _ _ isel < <(awk '$1 == "box" && $6 == 1' "$work/inserted.txt" | head -1)
+[[ -n "${il:-}" ]] || { cat "$work/inserted.txt"; fail "the new sequence is not selected"; }
+(( il >= nl1 + 5 * 40 - 3 && il <= nl1 + 5 * 40 + 3 && it > nt1 + 3 && it < nt2 - 3 )) ||
+  { cat "$work/inserted.txt"; fail "the new sequence is at $il $it, expected bar 6 of track 2"; }
+
+# Back to the pointer, the scale sequence selected alone; the parameter
+# box's Transpose row opens the chooser of octave steps, +12 is chosen (the
+# fourth item of its first column), and the scale plays an octave higher.
+xdotool mousemove "$(( cx + 160 + 10 ))" "$(( cy + 10 ))" click 1
+sleep 0.3
+xdotool mousemove "$(( nl1 + 20 ))" "$(( nt1 + 5 ))" click 1
+sleep 0.5
+mx=$(( cx + 78 )); my=$(( cy + 20 + 2 * 16 + 8 ))
+xdotool mousemove "$mx" "$my" click 1
+sleep 0.8
+shot chooser || fail "no screenshot"
+xdotool mousemove "$(( mx + 8 ))" "$(( my + 56 ))" click 1
+sleep 0.8
+shot transposed || fail "no screenshot"
+# Played from the song start (a stop while stopped goes there); only what the
+# log gets from now on counts.
+xkey "$window" Return
+sleep 0.3
+xkey "$window" Return
+sleep 0.5
+before=$(wc -l <"$work/midi.txt")
+played() { tail -n +"$(( before + 1 ))" "$work/midi.txt"; }
+xkey "$window" KP_0
+for _ in $(seq 25); do played | grep -qE ' 90 [0-9A-F]{2} [1-9A-F]' && break; sleep 0.2; done
+sleep 1.5
+xkey "$window" Return
+sleep 0.5
+played | grep -qE ' 90 48 [1-9A-F]' || { played | grep ' 90 ' | head; fail "the transposed scale did not start on note 72"; }
+if played | grep -qE ' 90 3C [1-9A-F]'; then fail "the scale still plays note 60 after +12"; fi
+
+# Typed: a double click on the Transpose value opens its entry, "-7" is
+# typed, Down takes the entry to Velocity where "+10" is typed, Return
+# enters it; the scale then starts a fifth lower than written, 10 louder.
+xdotool mousemove "$(( cx + 92 ))" "$my" click --repeat 2 --delay 80 1
+sleep 0.6
+xdotool type --delay 60 -- "-7"
+xdotool key Down
+sleep 0.4
+xdotool type --delay 60 -- "+10"
+shot typed || fail "no screenshot"
+xdotool key Return
+sleep 0.6
+xkey "$window" Return
+sleep 0.3
+xkey "$window" Return
+sleep 0.5
+before=$(wc -l <"$work/midi.txt")
+xkey "$window" KP_0
+for _ in $(seq 25); do played | grep -qE ' 90 [0-9A-F]{2} [1-9A-F]' && break; sleep 0.2; done
+sleep 1.5
+xkey "$window" Return
+sleep 0.5
+played | grep -qE ' 90 35 64' || { played | grep ' 90 ' | head; fail "the typed entries did not give note 53 at velocity 100"; }
+echo "the insert tool launched a sequence at bar 6 of track 2; Transpose +12 from the chooser moved the scale up an octave; -7 and +10 typed into Transpose and Velocity"
 
 # The song was edited (a track moved): quitting asks to save it first, and
 # the test keeps the file as it was.

@@ -66,7 +66,7 @@ window=$(find_window "Kestrom")
 
 # The record track: the R switch of the first track (its instrument is what
 # the keyboard plays).
-xdotool mousemove --window "$window" 64 97 click 1
+xdotool mousemove --window "$window" 224 97 click 1
 sleep 0.5
 xkey "$window" alt+w
 sleep 0.5

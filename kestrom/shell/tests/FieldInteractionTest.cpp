@@ -475,3 +475,29 @@ TEST_F(InteractionTest, SlidersScaleByTheRangeUnlessFine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InteractionTest, TheIdleStepRedrawsAFieldAskedForAndResetsTheFieldState) {
+  In([&] {
+    MouseAt(20, 15);
+    ASSERT_EQ(FieldUnderMouse(), 1);
+    record[0] = 42;
+    std::vector<std::string> drawn;
+    kestrom::test::SetTextRecorder([&](int, int, const char* text) { drawn.emplace_back(text); });
+    // Nothing asked for: nothing drawn.
+    IdlePeriodic();
+    EXPECT_TRUE(drawn.empty());
+    FieldRedrawPending() = true;
+    FieldClickState() = 99;
+    IdlePeriodic();
+    kestrom::test::SetTextRecorder(nullptr);
+    EXPECT_FALSE(FieldRedrawPending());
+    EXPECT_EQ(FieldClickState(), 1);  // no button down
+    bool shown = false;
+    for (const std::string& t : drawn) shown |= t.find("42") != std::string::npos;
+    EXPECT_TRUE(shown);
+  });
+}
+
+}  // namespace

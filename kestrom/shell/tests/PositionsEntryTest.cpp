@@ -289,4 +289,128 @@ TEST(ValueKindTest, DragsStepByTheZoneAndClamp) {
   EXPECT_EQ(n, 61);
 }
 
+TEST(ValueKindTest, EventDataKindsShowAndTypeTheirBytes) {
+  NoteNamingPreference() = 0;
+  HexDisplay() = false;
+  char b[32];
+  // A selected note-on of note 60, velocity 100.
+  uint8_t e[6] = {0x90, 0, 0, 0, 100, 0x80 | 60};
+  ParamDesc* pair = ValueKindDescriptor(kKindNotePair);
+  EXPECT_GT(FieldEntryText(pair, e, b), 0);
+  EXPECT_EQ(std::string(b), "  C3  E6");
+  ApplyFieldEntry("D3 F3", pair, e);
+  EXPECT_EQ(e[5], 0x80 | 62);  // the selection is kept
+  EXPECT_EQ(e[4], 65);
+  // Dragged: the byte under the mouse, the first four cells the first.
+  EXPECT_EQ(DragValueKind(pair, e, 2, 1, 0), 1);
+  EXPECT_EQ(e[5] & 0x7F, 63);
+  EXPECT_EQ(DragValueKind(pair, e, 2, -1, 200), 1);
+  EXPECT_EQ(e[4], 64);
+  ParamDesc* two = ValueKindDescriptor(kKindTwoBytes);
+  FieldEntryText(two, e, b);
+  EXPECT_EQ(std::string(b), " 63 64");
+  ApplyFieldEntry("1 2", two, e);
+  EXPECT_EQ(e[5] & 0x7F, 1);
+  EXPECT_EQ(e[4], 2);
+  ParamDesc* fourteen = ValueKindDescriptor(kKindFourteenBit);
+  e[5] = 3, e[4] = 100;
+  FieldEntryText(fourteen, e, b);
+  EXPECT_EQ(std::string(b), "  3 868");  // 3 x 256 + 100
+}
+
+TEST(ValueKindTest, VelocitiesShowOffAndKeepSoundingNotesSounding) {
+  HexDisplay() = false;
+  char b[32];
+  ParamDesc* velocity = ValueKindDescriptor(kKindVelocityOff);
+  const struct {
+    uint8_t status, data1, value;
+    bool hex;
+    const char* text;
+  } shown[] = {{0x90, 60, 0, false, " OFF"},   {0x90, 60, 64, false, " 64"}, {0x80, 60, 0, false, "  0"},
+               {0x72, 0x2F, 200, false, "200"}, {0xF0, 0, 0x7F, true, "$7F"},  {0xF0, 0, 0x7F, false, "127"}};
+  for (const auto& c : shown) {
+    uint8_t e[6] = {c.status, 0, 0, 0, c.value, c.data1};
+    HexDisplay() = c.hex;
+    FieldEntryText(velocity, e, b);
+    EXPECT_EQ(std::string(b), c.text) << int{c.status} << " " << int{c.value};
+  }
+  HexDisplay() = false;
+  uint8_t on[6] = {0x91, 0, 0, 0, 3, 60};
+  EXPECT_EQ(DragValueKind(velocity, on, 1, -5, 0), 1);
+  EXPECT_EQ(on[4], 1);  // still sounding
+  uint8_t off[6] = {0x81, 0, 0, 0, 3, 60};
+  DragValueKind(velocity, off, 1, -5, 0);
+  EXPECT_EQ(off[4], 0);
+  uint8_t wide[6] = {0x72, 0, 0, 0, 200, 0x2F};
+  DragValueKind(velocity, wide, 1, 100, 0);
+  EXPECT_EQ(wide[4], 255);
+  uint8_t narrow[6] = {0x72, 0, 0, 0, 100, 0x20};
+  DragValueKind(velocity, narrow, 1, 100, 0);
+  EXPECT_EQ(narrow[4], 127);
+}
+
+TEST(ValueKindTest, DivisionsAndTicks) {
+  BarDisplayFlags() = 0;
+  DivisionSetting() = 7;  // a division of 240 ticks
+  ParamDesc* kind = ValueKindDescriptor(kKindDivisionTicks);
+  int32_t ticks = 1000;
+  char b[32];
+  FieldEntryText(kind, &ticks, b);
+  EXPECT_EQ(std::string(b), "  4  40");
+  const struct {
+    const char* entry;
+    int32_t ticks;
+  } cases[] = {{"2 10", 490}, {"7", 7}, {"+1 0", 247}, {"5000 0", 999999}};
+  for (const auto& c : cases) {
+    ApplyFieldEntry(c.entry, kind, &ticks);
+    EXPECT_EQ(ticks, c.ticks) << c.entry;
+  }
+}
+
+TEST(ValueKindTest, TempoStepsInItsDisplayMode) {
+  ParamDesc* tempo = ValueKindDescriptor(kKindTempo);
+  const uint8_t saved = TempoDisplayPreference();
+  int32_t t = 1200000;  // 120 beats per minute
+  TempoDisplayPreference() = 1;  // whole beats per minute
+  EXPECT_EQ(DragValueKind(tempo, &t, 1, 4000, 0), 0);  // rounds back to 120
+  EXPECT_EQ(DragValueKind(tempo, &t, 1, 6000, 0), 1);
+  EXPECT_EQ(t, 1210000);
+  // Frames per click: 120 beats per minute is 12 frames a click; one more
+  // frame a click is a slower tempo.
+  TempoDisplayPreference() = 3;
+  t = 1200000;
+  EXPECT_EQ(DragValueKind(tempo, &t, 1, 10000, 0), 1);
+  EXPECT_EQ(t, 1107692);
+  // A mouse drag rounds the frames per click to eighths.
+  t = 1200000;
+  DragValueKind(tempo, &t, 2, 1, 0);  // the first zone: 10 frames
+  EXPECT_EQ(t, 1440000000LL * 100 / 220000);
+  t = 1200000;
+  DragValueKind(tempo, &t, 2, 1, 1000);  // the last zone: 1/10000 frame, then eighths
+  EXPECT_EQ(t, 1200000);
+  // Set directly in any mode.
+  EXPECT_EQ(DragValueKind(tempo, &t, 0, 1000000, 0), 1);
+  EXPECT_EQ(t, 1000000);
+  TempoDisplayPreference() = saved;
+}
+
+TEST(ValueKindTest, APlacementDragsToTheNextGridLine) {
+  BarDisplayFlags() = 0;
+  DivisionSetting() = 7;
+  ParamDesc* kind = ValueKindDescriptor(kKindPlacement);
+  int32_t p = kBar1 + (100 << 8);
+  EXPECT_EQ(DragValueKind(kind, &p, 1, 1, 0), 1);  // a step: the next division
+  EXPECT_EQ(p, kBar1 + (240 << 8));
+  EXPECT_EQ(DragValueKind(kind, &p, 1, -1, 0), 1);  // on a line: the one before
+  EXPECT_EQ(p, kBar1);
+  // Dragged in the bar cells: the next bar.
+  p = kBar1 + (100 << 8);
+  EXPECT_EQ(DragValueKind(kind, &p, 2, 1, 0), 1);
+  EXPECT_EQ(p, kBar1 + kBar);
+  // In the tick cells: one tick.
+  p = kBar1 + (100 << 8);
+  EXPECT_EQ(DragValueKind(kind, &p, 2, -1, 1000), 1);
+  EXPECT_EQ(p, kBar1 + (99 << 8));
+}
+
 }  // namespace

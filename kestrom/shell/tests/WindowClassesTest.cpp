@@ -18,6 +18,8 @@
 #include "host/user/Window.h"
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/MidiMixer.h"
+#include "kestrom/editors/ParamBoxView.h"
+#include "kestrom/editors/TrackInstruments.h"
 #include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/RecordSetup.h"
@@ -52,6 +54,15 @@
 #include "kestrom/song/SeqTree.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/SongFile.h"
+#include "kestrom/song/ListChooser.h"
+#include "kestrom/song/EnvironmentNames.h"
+#include "kestrom/engine/EngineServices.h"
+#include "kestrom/song/NewSong.h"
+#include "kestrom/song/ParamBox.h"
+#include "kestrom/song/Quantize.h"
+#include "kestrom/song/UndoClipboard.h"
+#include "kestrom/song/WindowState.h"
+#include "kestrom/shell/Positions.h"
 
 namespace {
 
@@ -306,6 +317,399 @@ TEST_F(WindowClassesTest, TheArrangeWindowShowsSequencesAndAClickSelectsOne) {
   EXPECT_FALSE(IsSelected(e));
 }
 
+// A new sequence launched on a track of the root folder (selected or not).
+uint8_t* LaunchNewSeq(int track, int32_t position, bool selected, int32_t* number) {
+  StructLock();
+  uint8_t* seq = NewSeqSlot();
+  if (!seq) {
+    StructUnlock();
+    return nullptr;
+  }
+  *number = FindTableEntry(kSeqTable, EntryObject(CurrentSong(), seq));
+  StructUnlock();
+  uint8_t* launch = CreateLaunchForSeq(kRootFolder, *number, track, position, 0xF0000, false, 0);
+  if (launch && selected) launch[5] |= 0x80;
+  return launch;
+}
+
+uint8_t* LaunchOn(int track) {
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e; e = NextEvent(e))
+    if (e[0] == kStatusLaunch && -Get16(e + 14) == track) return e;
+  return nullptr;
+}
+
+TEST_F(WindowClassesTest, TheInsertToolLaunchesANewSequenceWhereItClicks) {
+  ASSERT_GE(GetTrackCount(kRootFolder), 3);
+  int32_t first = 0;
+  uint8_t* old = LaunchNewSeq(1, kBar1, true, &first);
+  ASSERT_NE(old, nullptr);
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  WindowClassRec* v = WindowView(a);
+  const int laneY = kArrangeRulerHeight + kArrangeRowHeight + 8;  // track 2
+  const int laneX = ArrangePositionX(v, kBar1 + 2 * 0xF0000) + 30;
+  // With the pointer a click on an empty lane inserts nothing.
+  CallWindowHandler(a, kSlotMouseDown, laneX, laneY, 1);
+  EXPECT_EQ(LaunchOn(2), nullptr);
+  // The insert tool's button is lit once chosen.
+  const ArrangeToolButton insert = ArrangeToolButtonAt(1);
+  EXPECT_EQ(insert.tool, kInsertTool);
+  UpdateWindow(a->window);
+  const int buttonX = kParamBoxWidth + insert.x + 1;
+  EXPECT_NE(Pixel(a->window, buttonX, 4), 0x307030u);
+  EXPECT_EQ(Pixel(a->window, kParamBoxWidth + ArrangeToolButtonAt(0).x + 1, 4), 0x307030u);
+  CallWindowHandler(a, kSlotMouseDown, kParamBoxWidth + insert.x + 3, 8, 1);
+  EXPECT_EQ(v->tool, kInsertTool);
+  UpdateWindow(a->window);
+  EXPECT_EQ(Pixel(a->window, buttonX, 4), 0x307030u);
+  // A click in bar 3 of track 2: a sequence launched at the bar's start,
+  // selected alone, named as created, with its undo step.
+  CallWindowHandler(a, kSlotMouseDown, laneX, laneY, 1);
+  uint8_t* made = LaunchOn(2);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(Get32(made) & kPositionMask, kBar1 + 2 * 0xF0000);
+  const int32_t madeSeq = Get16(made + 12);
+  EXPECT_NE(madeSeq, first);
+  EXPECT_TRUE(IsSelected(made));
+  EXPECT_FALSE(IsSelected(LaunchOn(1)));
+  const char* name = reinterpret_cast<const char*>(GetSeq(Get16(made + 12)) + SeqField::Name);
+  // Named as the track list names the track's instrument.
+  std::string shown = InstrumentNameText(GetU16(GetTrackEntry(kRootFolder, 2) + 6), 200);
+  shown.erase(0, shown.find_first_not_of(' '));
+  shown.erase(shown.find_last_not_of(' ') + 1);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(std::string(name, strnlen(name, kSeqNameLength)), shown + "*created");
+  EXPECT_STREQ(UndoLabel(), "Insert");
+  UpdateWindow(a->window);
+  EXPECT_EQ(Pixel(a->window, ArrangePositionX(v, kBar1 + 2 * 0xF0000) + 2, laneY + 4), 0x103070u);
+  // Below the last track nothing is inserted.
+  const int launches = [] {
+    int n = 0;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e; e = NextEvent(e)) n += e[0] == kStatusLaunch;
+    return n;
+  }();
+  CallWindowHandler(a, kSlotMouseDown, laneX, kArrangeRulerHeight + (GetTrackCount(kRootFolder) + 1) * kArrangeRowHeight + 5, 1);
+  int after = 0;
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e; e = NextEvent(e)) after += e[0] == kStatusLaunch;
+  EXPECT_EQ(after, launches);
+  // The last track takes one.
+  const int last = GetTrackCount(kRootFolder);
+  CallWindowHandler(a, kSlotMouseDown, laneX, kArrangeRulerHeight + (last - 1) * kArrangeRowHeight + 5, 1);
+  ASSERT_NE(LaunchOn(last), nullptr);
+  EXPECT_NE(Get16(LaunchOn(last) + 12), madeSeq);
+  // The pointer again: a click selects, never inserts.
+  CallWindowHandler(a, kSlotMouseDown, kParamBoxWidth + ArrangeToolButtonAt(0).x + 3, 8, 1);
+  EXPECT_EQ(v->tool, 0);
+}
+
+TEST(ListChooserLayoutTest, TwoColumnsForMoreThanFourItems) {
+  const struct {
+    int count, columns, rows;
+  } cases[] = {{1, 1, 1}, {4, 1, 4}, {5, 2, 3}, {9, 2, 5}, {35, 2, 18}};
+  for (const auto& c : cases) {
+    const ListChooserLayout l = ChooserLayout(std::vector<std::string>(c.count, "+12"));
+    EXPECT_EQ(l.columns, c.columns) << c.count;
+    EXPECT_EQ(l.rows, c.rows) << c.count;
+    // Items run down the first column, then the second.
+    EXPECT_EQ(ChooserItemAt(l, c.count, 1, 1), 0);
+    EXPECT_EQ(ChooserItemAt(l, c.count, 1, (c.rows - 1) * kChooserRowHeight + 15), c.rows - 1);
+    EXPECT_EQ(ChooserItemAt(l, c.count, l.columns * l.columnWidth + 1, 1), -1);
+    EXPECT_EQ(ChooserItemAt(l, c.count, 1, c.rows * kChooserRowHeight), -1);
+    if (c.columns == 2) {
+      EXPECT_EQ(ChooserItemAt(l, c.count, l.columnWidth + 1, 1), c.rows);
+      // An odd count leaves the last place of the second column empty.
+      EXPECT_EQ(ChooserItemAt(l, c.count, l.columnWidth + 1, (c.rows - 1) * kChooserRowHeight + 2),
+                2 * c.rows - 1 < c.count ? 2 * c.rows - 1 : -1);
+    }
+  }
+}
+
+TEST_F(WindowClassesTest, TheArrangeParamBoxChangesTheSelectedSequences) {
+  int32_t number = 0;
+  ASSERT_NE(LaunchNewSeq(1, kBar1, true, &number), nullptr);
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  UpdateWindow(a->window);
+  // The box is drawn at the window's left, its header band above the rows.
+  EXPECT_EQ(Pixel(a->window, kParamBoxWidth - 4, 4), 0x606880u);
+  EXPECT_GT(CountPixels(a->window, 0xD8D8E0), (kParamBoxWidth - 1) * 200);
+  auto rowY = [](int row) { return kParamBoxRowHeight + 4 + row * kParamBoxRowHeight + 4; };
+  const int valueX = kParamBoxValueX + 4;
+  // Loop toggles.
+  CallWindowHandler(a, kSlotMouseDown, valueX, rowY(1), 1);
+  EXPECT_TRUE(CollectLaunchParams(kRootFolder, nullptr)->Loop());
+  // A label is not a value: nothing changes.
+  CallWindowHandler(a, kSlotMouseDown, 6, rowY(1), 1);
+  EXPECT_TRUE(CollectLaunchParams(kRootFolder, nullptr)->Loop());
+  CallWindowHandler(a, kSlotMouseDown, valueX, rowY(1), 1);
+  EXPECT_FALSE(CollectLaunchParams(kRootFolder, nullptr)->Loop());
+  // Transpose opens the chooser of octave steps in two columns; its fourth
+  // item is +12.
+  EXPECT_EQ(OpenChooserWindow(), nullptr);
+  CallWindowHandler(a, kSlotMouseDown, valueX, rowY(2), 1);  // the value itself is typed, not chosen
+  EXPECT_EQ(OpenChooserWindow(), nullptr);
+  const int buttonX = kParamBoxButtonX + 4;
+  CallWindowHandler(a, kSlotMouseDown, buttonX, rowY(2), 1);
+  WindowRec* chooser = OpenChooserWindow();
+  ASSERT_NE(chooser, nullptr);
+  RECT r;
+  GetClientRect(chooser->window, &r);
+  EXPECT_EQ(r.bottom, 5 * kChooserRowHeight);
+  UpdateWindow(chooser->window);
+  EXPECT_GT(CountPixels(chooser->window, 0x305090), 10 * kChooserRowHeight);  // the current item (0) marked
+  CallWindowHandler(chooser, kSlotMouseDown, 5, 3 * kChooserRowHeight + 4, 1);
+  EXPECT_EQ(OpenChooserWindow(), nullptr);
+  EXPECT_EQ(CollectLaunchParams(kRootFolder, nullptr)->Transpose(), 12);
+  EXPECT_STREQ(UndoLabel(), "Parameter Change");
+  // Qua chooses among the quantize values.
+  CallWindowHandler(a, kSlotMouseDown, buttonX, rowY(0), 1);
+  ASSERT_NE(OpenChooserWindow(), nullptr);
+  const std::vector<int32_t> values = QuantizePopupValues();
+  ASSERT_GT(values.size(), 3u);
+  EXPECT_TRUE(ChooseListItem(3));
+  EXPECT_EQ(CollectLaunchParams(kRootFolder, nullptr)->quantize, values[3]);
+  EXPECT_FALSE(ChooseListItem(0));  // closed with the choice
+}
+
+TEST_F(WindowClassesTest, TypedBoxValuesMoveWithTheKeys) {
+  int32_t number = 0;
+  ASSERT_NE(LaunchNewSeq(1, kBar1, true, &number), nullptr);
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  auto rowY = [](int row) { return kParamBoxRowHeight + 4 + row * kParamBoxRowHeight + 4; };
+  auto box = [] { return *CollectLaunchParams(kRootFolder, nullptr); };
+  auto type = [](const char* text, int caret) {
+    SetWindowText(InlineEdit().edit, text);
+    const int at = caret < 0 ? static_cast<int>(std::strlen(text)) : caret;
+    SendMessage(InlineEdit().edit, EM_SETSEL, static_cast<WPARAM>(at), static_cast<LPARAM>(at));
+  };
+  auto key = [](int vk) { SendMessage(InlineEdit().edit, WM_KEYDOWN, static_cast<WPARAM>(vk), 0); };
+  auto shownText = [] {
+    char t[32] = {};
+    GetWindowText(InlineEdit().edit, t, sizeof t);
+    return std::string(t);
+  };
+  // A double click on the Transpose value opens its entry with the value.
+  ClickCount() = 2;
+  CallWindowHandler(a, kSlotMouseDown, kParamBoxValueX + 6, rowY(2), 2);
+  ClickCount() = 1;
+  ASSERT_NE(InlineEdit().edit, nullptr);
+  EXPECT_EQ(shownText(), "0");
+  // "-7" in a row with negative values is a value; Down enters it and types
+  // the row below.
+  type("-7", -1);
+  key(VK_DOWN);
+  EXPECT_EQ(box().Transpose(), -7);
+  ASSERT_NE(InlineEdit().edit, nullptr);
+  EXPECT_EQ(shownText(), "0");  // Velocity's
+  // Right with the caret inside the text stays in the edit; at its end it
+  // enters the text and moves on.
+  type("+10", 1);
+  HWND edit = InlineEdit().edit;
+  key(VK_RIGHT);
+  EXPECT_EQ(InlineEdit().edit, edit);
+  EXPECT_EQ(box().Velocity(), 0);
+  type("+10", -1);
+  key(VK_RIGHT);
+  EXPECT_EQ(box().Velocity(), 10);
+  EXPECT_EQ(shownText(), "0");  // Dynamics'
+  // "-" subtracts in a row without negative values; Left at the start goes
+  // back up, Up too, and Tab down.
+  type("8", -1);
+  key(VK_TAB);  // Dynamics 8, on to Gate Time
+  EXPECT_EQ(box().Dynamics(), 8);
+  key(VK_UP);  // back to Dynamics
+  EXPECT_EQ(InlineEditKey('3'), 1);  // other keys go to the edit
+  type("-3", 0);
+  SendMessage(InlineEdit().edit, EM_SETSEL, 0, 2);
+  EXPECT_EQ(InlineEditKey(VK_LEFT), 1);  // a selection from the start stays
+  EXPECT_EQ(box().Dynamics(), 8);
+  SendMessage(InlineEdit().edit, EM_SETSEL, 0, 0);
+  EXPECT_EQ(InlineEditKey(VK_LEFT), 0);
+  EXPECT_EQ(box().Dynamics(), 5);
+  EXPECT_EQ(shownText(), "+10");  // Velocity's again
+  // "!" keeps the value; Return only enters, closing the edit.
+  type("!5", -1);
+  key(VK_RETURN);
+  EXPECT_EQ(InlineEdit().edit, nullptr);
+  EXPECT_EQ(box().Velocity(), 10);
+  // The first row goes no higher; Escape enters and closes.
+  ClickCount() = 2;
+  CallWindowHandler(a, kSlotMouseDown, kParamBoxValueX + 6, rowY(1), 2);
+  ClickCount() = 1;
+  type("on", -1);
+  key(VK_UP);
+  EXPECT_TRUE(box().Loop());
+  ASSERT_NE(InlineEdit().edit, nullptr);  // Qua
+  key(VK_UP);
+  EXPECT_EQ(InlineEdit().edit, nullptr);
+  ClickCount() = 2;
+  CallWindowHandler(a, kSlotMouseDown, kParamBoxValueX + 6, rowY(6), 2);
+  ClickCount() = 1;
+  type("3", -1);
+  key(VK_ESCAPE);
+  EXPECT_EQ(InlineEdit().edit, nullptr);
+  EXPECT_EQ(ParamRowValue(box(), 6), 30);  // the delay kept in tenths
+}
+
+TEST_F(WindowClassesTest, AnEntryStartsAtACellAsADoubleClickThere) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  static POINT clicked;
+  static int16_t count;
+  a->slots[kSlotMouseDown] = [](intptr_t x, intptr_t y, intptr_t) -> int32_t {
+    clicked = POINT{static_cast<LONG>(x), static_cast<LONG>(y)};
+    count = ClickCount();
+    return 1;
+  };
+  ClickCount() = 1;
+  CallWindowFunction(a, [](intptr_t, intptr_t) -> int32_t { return OpenEntryAtCell(33, 4, 10); }, 0, 0);
+  EXPECT_EQ(clicked.x, 10 + 4 * std::max(1, static_cast<int>(Port().cellWidth)));
+  EXPECT_EQ(clicked.y, 33);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(ClickCount(), 1);
+}
+
+TEST_F(WindowClassesTest, ClassRulesOfTheSampleEditorPlugInTextAndWavePlayerWindows) {
+  // The sample editor needs a valid audio region.
+  EXPECT_EQ(OpenWindowByClass(0x1056, -1), nullptr);
+  SampleRegionValid() = [] { return true; };
+  EXPECT_NE(OpenWindowByClass(0x1056, -1), nullptr);
+  SampleRegionValid() = [] { return false; };
+  // The plug-in window opens docked with byte 118 set.
+  const uint8_t docked = 1;
+  ASSERT_EQ(SetWindowClassBytes(13, 118, &docked, 1), 1);
+  WindowRec* plugin = OpenWindowByClass(0x000D, -1);
+  ASSERT_NE(plugin, nullptr);
+  EXPECT_EQ(plugin->flags, 0x20070000u);
+  SetWindowClassBytes(13, 118, nullptr, 1);
+  plugin = OpenWindowByClass(0x000D, -1);
+  ASSERT_NE(plugin, nullptr);
+  EXPECT_EQ(plugin->flags, 0xA0170800u);
+  // The text window clears bit 0 of byte 118.
+  const uint8_t both = 3;
+  SetWindowClassBytes(28, 118, &both, 1);
+  ASSERT_NE(OpenWindowByClass(0x009C, -1), nullptr);
+  EXPECT_EQ(GetWindowClass(0x009C)->byte118, 2);
+  // The wave player's key map: only of a wave player object, titled with
+  // its name.
+  int32_t player = -1, other = -1;
+  for (int32_t n = 0; n < 4000 && (player < 0 || other < 0); ++n) {
+    uint8_t* o = GetEnvObject(n);
+    if (!o) continue;
+    if (o[EnvField::Type] == 21 && player < 0) player = n;
+    if (o[EnvField::Type] == 0 && other < 0) other = n;
+  }
+  ASSERT_GE(player, 0);
+  ASSERT_GE(other, 0);
+  EXPECT_EQ(OpenWindowByClass(0x001E, other), nullptr);
+  WindowRec* keys = OpenWindowByClass(0x001E, player);
+  ASSERT_NE(keys, nullptr);
+  std::string name = GetObjectName(GetEnvObject(player));
+  name.erase(0, name.find_first_not_of(' '));
+  name.erase(name.find_last_not_of(' ') + 1);
+  EXPECT_EQ(Title(keys), name);
+  EXPECT_STREQ(GetWindowClass(0x001E)->title, "WAVEPLAYER");  // the class keeps its own title
+}
+
+TEST_F(WindowClassesTest, AFloatingEventListComesFromItsOwnTemplate) {
+  int32_t number = 0;
+  ASSERT_NE(LaunchNewSeq(1, kBar1, false, &number), nullptr);
+  const WindowClassRec before = *GetWindowClass(0x2081);
+  FloatingWindowRequest() = true;
+  WindowRec* w = OpenWindowByClass(0x2081, number);
+  ASSERT_NE(w, nullptr);
+  EXPECT_NE(w->flags & kWinFloating, 0u);
+  EXPECT_FALSE(FloatingWindowRequest());
+  // 47 cells of font 1 and 8 pixels wide, not the class's 488.
+  RECT r;
+  GetWindowRect(w->window, &r);
+  EXPECT_LT(r.right - r.left, 488 - 47);
+  EXPECT_GT(r.right - r.left, 47 * 4);
+  EXPECT_EQ(WindowView(w)->byte107 & 0x04, 0x04);
+  // The class template is as it was.
+  const WindowClassRec* after = GetWindowClass(0x2081);
+  EXPECT_EQ(after->object.width, before.object.width);
+  EXPECT_EQ(after->object.height, before.object.height);
+  EXPECT_EQ(after->viewFlags, before.viewFlags);
+  EXPECT_EQ(after->byte107, before.byte107);
+  // Closing it leaves the class's geometry alone.
+  CloseProgramWindow(w);
+  EXPECT_EQ(GetWindowClass(0x2081)->object.width, before.object.width);
+  EXPECT_EQ(GetWindowClass(0x2081)->object.height, before.object.height);
+}
+
+TEST_F(WindowClassesTest, AViewDropsItsRulerOnRequest) {
+  const int32_t flags = kViewKeepWidth | kViewKeepHeight | 8 | 0x1000;
+  ASSERT_EQ(SetWindowClassBytes(kArrangeClass, 40, &flags, 4), 1);
+  const int16_t width = 400, wide = 800;
+  SetWindowClassBytes(kArrangeClass, 14, &width, 2);
+  DropRulerRequest() = true;
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  EXPECT_FALSE(DropRulerRequest());
+  EXPECT_EQ(WindowView(a)->viewFlags & 8, 0);
+  RECT r;
+  GetWindowRect(a->window, &r);
+  const int dropped = r.right - r.left;
+  // Without the request the ruler stays.
+  SetWindowClassBytes(kArrangeClass, 40, &flags, 4);
+  WindowRec* b = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(WindowView(b)->viewFlags & 8, 8);
+  GetWindowRect(b->window, &r);
+  EXPECT_EQ(r.right - r.left - dropped, kRulerWidth);
+  SetWindowClassBytes(kArrangeClass, 14, &wide, 2);
+  const int32_t plain = kViewRememberGeometry | kViewKeepWidth | kViewKeepHeight;
+  SetWindowClassBytes(kArrangeClass, 40, &plain, 4);
+}
+
+TEST_F(WindowClassesTest, KeysOfAnEditorWindowGoOnUnlessAnEditHasThem) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  // No value field takes a plain letter: it goes on to the key commands.
+  EXPECT_EQ(CallWindowHandler(a, kSlotKey, 'Q', 0, 0), 1);
+  static char text[8] = "12";
+  CallWindowFunction(a, [](intptr_t, intptr_t) -> int32_t {
+    RECT r{2, 2, 60, 18};
+    return OpenInlineEdit(text, 4, &r);
+  }, 0, 0);
+  ASSERT_NE(InlineEdit().edit, nullptr);
+  EXPECT_EQ(CallWindowHandler(a, kSlotKey, 'Q', 0, 0), 1);
+  CloseInlineEdit();
+}
+
+TEST_F(WindowClassesTest, SequenceEditorsShowTheLongParamList) {
+  int32_t number = 0;
+  ASSERT_NE(LaunchNewSeq(1, kBar1, false, &number), nullptr);
+  WindowRec* w = OpenWindowByClass(0x2081, number);  // an event list of the sequence
+  ASSERT_NE(w, nullptr);
+  Pump();
+  UpdateWindow(w->window);
+  EXPECT_EQ(Pixel(w->window, kParamBoxWidth - 4, 4), 0x606880u);
+  // Thirteen rows: the last row's label is drawn in black on the box.
+  const int lastRow = kParamBoxRowHeight + 4 + 12 * kParamBoxRowHeight;
+  int ink = 0;
+  for (int y = lastRow; y < lastRow + kParamBoxRowHeight; ++y)
+    for (int x = 4; x < 60; ++x) ink += Pixel(w->window, x, y) == 0;
+  EXPECT_GT(ink, 10);
+  EXPECT_STREQ(LongParamRowLabel(7), "Q-Mod 1");
+  // The sequence's own launch is what its rows change.
+  CallWindowHandler(w, kSlotMouseDown, kParamBoxValueX + 4, kParamBoxRowHeight + 4 + kParamBoxRowHeight + 4, 1);
+  uint8_t* launch = LaunchOn(1);
+  ASSERT_NE(launch, nullptr);
+  BoxRecord box;
+  CopyLaunchParams(box, launch, 0);
+  EXPECT_TRUE(box.Loop());
+  // An extended row is shown only.
+  CallWindowHandler(w, kSlotMouseDown, kParamBoxValueX + 4, kParamBoxRowHeight + 4 + 8 * kParamBoxRowHeight + 4, 1);
+  EXPECT_EQ(OpenChooserWindow(), nullptr);
+}
+
 TEST_F(WindowClassesTest, ForAllWindowsVisitsEveryViewWithItsWindowCurrent) {
   WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
   OpenOrRaiseWindow(kTransportClass, -1, 0x104);
@@ -423,6 +827,61 @@ TEST_F(WindowClassesTest, FramesIconsAndShapes) {
   EXPECT_EQ(Pixel(a->window, 15, 15), 0xFFFFFFu);
   DrawIconNumber(10, 10, 37, 0);
   EXPECT_NE(Pixel(a->window, 15, 15), 0xFFFFFFu);
+  SetPortDC(nullptr, nullptr);
+  ReleaseDC(a->window, dc);
+}
+
+TEST_F(WindowClassesTest, SliderKnobKeyAndPanelImages) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  HDC dc = GetDC(a->window);
+  SetPortDC(dc, a->window);
+  Port().clip = RECT{0, 0, 800, 440};
+  SetBackColor(RGB(0xFF, 0xFF, 0xFF));
+  EraseRect(0, 0, 400, 300);
+  // The thumb stands at value x (width - 22) / maximum + 3: half of a
+  // 122-pixel track is 50 + 3 in.
+  const struct {
+    int value, maximum, x;
+  } thumbs[] = {{0, 100, 13}, {50, 100, 63}, {100, 100, 113}, {200, 100, 113}, {5, 0, 13}};
+  for (const auto& t : thumbs) EXPECT_EQ(SliderThumbX(10, 122, t.value, t.maximum), t.x) << t.value;
+  DrawSliderThumb(10, 20, 122, 50, 100);
+  EXPECT_EQ(Pixel(a->window, 63 + 7, 25), 0x000000u);   // the thumb's groove
+  EXPECT_EQ(Pixel(a->window, 30, 27), 0x808080u);       // the track before it
+  EXPECT_EQ(Pixel(a->window, 100, 27), 0xFFFFFFu);      // and after it
+  // The knob's pointer: 64 positions, value / 2.
+  EXPECT_EQ(KnobPointerPosition(0), 0);
+  EXPECT_EQ(KnobPointerPosition(127), 63);
+  EXPECT_EQ(KnobPointerPosition(300), 63);
+  DrawKnob(200, 20, 0, 0);
+  // At 0 the pointer runs to the lower left, at the top value to the lower right.
+  EXPECT_EQ(Pixel(a->window, 200 + 8, 20 + 19), 0x000000u);
+  EXPECT_NE(Pixel(a->window, 200 + 16, 20 + 19), 0x000000u);
+  DrawKnob(200, 20, 127, 0);
+  EXPECT_EQ(Pixel(a->window, 200 + 16, 20 + 19), 0x000000u);
+  EXPECT_NE(Pixel(a->window, 200 + 8, 20 + 19), 0x000000u);
+  // Keys are 19 pixels high.
+  EraseRect(0, 0, 400, 300);
+  DrawKeyImage(10, 60, 12, 1);
+  EXPECT_EQ(Pixel(a->window, 15, 60 + 18 - 1), 0x101010u);
+  EXPECT_EQ(Pixel(a->window, 15, 60 + 19 + 1), 0xFFFFFFu);
+  // Octave lines of the remembered keyboard, only inside the clip.
+  SetKeyboardGeometry(10, 100, 4, 101);
+  EXPECT_EQ(CurrentKeyboardGeometry().octaveHeight, 70);
+  EXPECT_EQ(CurrentKeyboardGeometry().keyHeight, 10);
+  EXPECT_EQ(DrawKeyboardLines(40, 0, 440), 3);
+  EXPECT_EQ(Pixel(a->window, 20, 170), 0x000000u);
+  EXPECT_EQ(DrawKeyboardLines(40, 200, 260), 1);  // only the line at 240
+  SetKeyboardGeometry(0, 0, 2, 4);
+  EXPECT_EQ(CurrentKeyboardGeometry().octaveHeight, 28);
+  // A framed panel: four shades, the panel 2 pixels in.
+  DrawPanelImageFramed(100, 200, 40, 30, RGB(0x20, 0x60, 0x20));
+  EXPECT_EQ(Pixel(a->window, 110, 200), 0xF0F0F0u);
+  EXPECT_EQ(Pixel(a->window, 110, 201), 0xC0C0C0u);
+  EXPECT_EQ(Pixel(a->window, 110, 229), 0x404040u);
+  EXPECT_EQ(Pixel(a->window, 110, 228), 0x808080u);
+  EXPECT_EQ(Pixel(a->window, 102, 202), 0x206020u);
   SetPortDC(nullptr, nullptr);
   ReleaseDC(a->window, dc);
 }

@@ -266,6 +266,38 @@ TEST_F(ParamBoxTest, RowHooksAndTheCurrentRow) {
   EXPECT_EQ(window_.state[WinField::RowByte], 0x80 | kVelocity);  // the high bit is kept
 }
 
+TEST_F(ParamBoxTest, TheTransposePopupStepsByOctaves) {
+  const struct {
+    int item;
+    int32_t value;
+    const char* text;
+  } cases[] = {{0, 48, "+48"}, {3, 12, "+12"}, {4, 0, "0"}, {5, -12, "-12"}, {8, -48, "-48"}, {12, -48, "-48"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(TransposeItemChoice(c.item), c.value) << c.item;
+    EXPECT_EQ(TransposeItemText(c.item), c.text) << c.item;
+  }
+}
+
+TEST_F(ParamBoxTest, TheLongListAddsTheExtendedValuesOfTheSequence) {
+  uint8_t* seq = GetSeq(seqs_[0]);
+  Put16(seq + 94, 7);
+  Put32(seq + 102, 100000);
+  Put16(seq + 90, 5000);  // out of its range: shown as 0
+  Put16(seq + 116, -3);
+  seq[106] = 1;
+  seq[107] = 2;
+  Select(0);
+  CollectLaunchParams(kRootFolder, nullptr);
+  const char* expected[] = {"7", "100000", "0", "-3", "1", "2"};
+  for (int row = kParamRowCount; row < kLongParamRowCount; ++row) {
+    EXPECT_EQ(LongParamRowText(ParamBox(), ExtendedParamBox(), row), expected[row - kParamRowCount]) << row;
+    EXPECT_EQ(std::string(LongParamRowLabel(row)), "Q-Mod " + std::to_string(row - kParamRowCount + 1));
+  }
+  // The first seven rows are the box's own.
+  EXPECT_EQ(LongParamRowText(ParamBox(), ExtendedParamBox(), kLoop), "Off");
+  EXPECT_STREQ(LongParamRowLabel(kDelay), "Delay");
+}
+
 TEST_F(ParamBoxTest, TheBoxIsDrawnThroughThePort) {
   HWND window = kestrom::testing::MakeTestWindow("ParamBoxWindow", "box", 0, 0, 400, 300);
   HDC dc = GetDC(window);
@@ -292,7 +324,7 @@ TEST_F(ParamBoxTest, TheBoxIsDrawnThroughThePort) {
   ReleaseDC(window, dc);
   DestroyWindow(window);
   EXPECT_EQ(lines[0], " 2  selected");
-  EXPECT_EQ(lines[16 * 1], "Qua       0");
+  EXPECT_EQ(lines[16 * 1], "Qua       off (3840)");
   EXPECT_EQ(lines[16 * 2], "Loop      Off");
   EXPECT_EQ(lines[16 * 3], "Transpose +12");
   EXPECT_EQ(lines[16 * 7], "Delay     25");  // kept in tenths
