@@ -1,6 +1,8 @@
 #include "kestrom/editors/ArrangeWindow.h"
 
+#include "kestrom/editors/InstrumentBox.h"
 #include "kestrom/editors/TrackInstruments.h"
+#include "kestrom/editors/TrackMeters.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -88,6 +90,14 @@ InstrumentColumns Columns(const WindowClassRec* view) {
   return InstrumentColumnLayout(kArrangeColumnFlags, 0, 0, std::max(1, StringWidth("0")), ListW(view) - 1);
 }
 
+// The activity meters at the right end of the name column, in rows taller
+// than 9 pixels with room beside the name; 0 when none is shown.
+int MeterColumnX(const WindowClassRec* view) {
+  const InstrumentColumns c = Columns(view);
+  if (RowH(view) <= 9 || c.nameWidth < kMeterWidth + 24) return 0;
+  return c.nameX + c.nameWidth - kMeterWidth - 2;
+}
+
 std::string TrackName(const WindowClassRec* view, int32_t folder, int track) {
   uint8_t* entry = GetTrackEntry(folder, track);
   return entry ? InstrumentNameText(GetU16(entry + 6), Columns(view).nameWidth) : std::string();
@@ -173,6 +183,13 @@ int32_t ClickTrackList(WindowClassRec* view, WindowRec* window, int x, int y) {
       const int target = std::clamp(TrackAtY(view, at.y), 1, TrackCount(Folder(view)) + 1);
       if (target != track) MoveTrack(folderNumber, track, target, (flags & kModControl) != 0);
     }
+  } else if (x >= c.nameX && Mouse().clickKind == 2) {
+    // A double click on the name: the instrument's window or parameters.
+    uint8_t* entry = GetTrackEntry(folderNumber, track);
+    POINT at{x, y};
+    ClientToScreen(window->window, &at);
+    if (entry) TrackNameDoubleClick(GetU16(entry + 6), flags & (kModShift | kModControl | kModAlt), at.x, at.y);
+    return 1;
   } else {
     SelectRecordTrack(track, folderNumber, flags);
     if (!(flags & kModControl)) AuditionTrackInstrument(track, folderNumber);
@@ -275,8 +292,14 @@ void DrawArrange(WindowClassRec* view, WindowRec* window) {
         }
       }
     }
-    Text(c.nameX, y + 3, Fitting(TrackName(view, folderNumber, t), c.nameWidth - 2).c_str(),
+    const int meterX = MeterColumnX(view);
+    Text(c.nameX, y + 3, Fitting(TrackName(view, folderNumber, t), (meterX ? meterX - c.nameX : c.nameWidth) - 2).c_str(),
          muted ? RGB(0x80, 0x80, 0x80) : RGB(0, 0, 0), kTrackBack);
+    if (meterX) {
+      auto level = ArrangeMeters(view).levels.find(t);
+      DrawMeter(meterX, y + 1, kMeterWidth, RowH(view) - 3,
+                level == ArrangeMeters(view).levels.end() ? 0 : level->second, IsRecordTrack(folderNumber, t));
+    }
   }
   if (tracks > 0) {
     const RECT handle = ListHandle(view, tracks);
@@ -425,7 +448,16 @@ int32_t ArrangeClassHandler(int reason, WindowClassRec* view, WindowRec* window,
     case kReasonClick:
       return ClickArrange(view, window, static_cast<int16_t>(argument & 0xFFFF),
                           static_cast<int16_t>((argument >> 16) & 0xFFFF));
+    case kReasonLostView: ForgetArrangeMeters(view); return 0;
     case kReasonIdle: {
+      // Changes posted this pass (repeats, copies, moved tracks) show at once.
+      if (ArrangeUpdateNeedsRedraw()) InvalidateRect(window->window, nullptr, FALSE);
+      // The meters take in what played and decay.
+      if (ArrangeMetersStep(view, view->sequence >= 0 ? view->sequence : kRootFolder))
+        if (const int mx = MeterColumnX(view)) {
+          RECT r{mx, kArrangeRulerHeight, mx + kMeterWidth, 32000};
+          InvalidateRect(window->window, &r, FALSE);
+        }
       // The position line follows the song position.
       const int32_t now = ShownPosition();
       if (now != view->shownPosition && view->shownPosition >= 0) {

@@ -54,6 +54,7 @@ ControllerMasks& ControllerState(int32_t object);
 struct ActivityEntry {
   int32_t key;
   uint8_t status, data1, data2, spare;
+  int32_t sequence = -1;  // the sequence the track plays (-1: none), for the arrange's meters
 };
 constexpr int kActivityEntries = 256;
 const ActivityEntry* ActivityRing();

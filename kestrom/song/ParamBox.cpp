@@ -1,4 +1,5 @@
 #include "kestrom/song/ParamBox.h"
+#include "kestrom/song/Quantize.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -359,6 +360,7 @@ std::string ParamRowText(const BoxRecord& b, int row, bool) {
   const int32_t v = ParamRowValue(b, row);
   char text[16] = "";
   switch (row) {
+    case kRowQua: return QuantizeFieldText(v);
     case kRowLoop: return v ? "On" : "Off";
     case kRowTranspose:
     case kRowVelocity:
