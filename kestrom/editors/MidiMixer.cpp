@@ -1011,9 +1011,7 @@ int32_t MixerClassHandler(int reason, WindowClassRec* view, WindowRec* window, i
         }
       }
       // The meters take in what the objects played and decay.
-      const bool metered = !state.meters.levels.empty();
-      if (ReadActivity(state.meters, -1) || metered) {
-        DecayActivity(state.meters);
+      if (StepActivity(state.meters, -1, SysTicks())) {
         for (size_t i = 0; i < state.strips.size(); ++i) {
           const RECT r = StripMeterRect(MixerStripX(view, static_cast<int>(i)), state.strips[i]);
           InvalidateRect(window->window, &r, FALSE);

@@ -6,6 +6,7 @@
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SeqTree.h"
+#include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/SongBlock.h"
 
@@ -83,6 +84,20 @@ bool DecayActivity(ActivityMeters& m) {
   return !m.levels.empty();
 }
 
+bool StepActivity(ActivityMeters& m, int32_t folder, uint32_t now) {
+  const bool had = !m.levels.empty();
+  const bool changed = ReadActivity(m, folder);
+  if (!had) m.lastDecay = now;
+  const uint32_t steps = (now - m.lastDecay) / kTicksPerDecayStep;
+  if (steps) m.lastDecay += steps * kTicksPerDecayStep;
+  bool decayed = false;
+  for (uint32_t i = 0; i < std::min<uint32_t>(steps, 200) && !m.levels.empty(); ++i) {
+    DecayActivity(m);
+    decayed = true;
+  }
+  return changed || (had && decayed);
+}
+
 MeterBar MeterBarOf(int level, int rowHeight) {
   MeterBar bar;
   if (level > 64) {
@@ -119,12 +134,7 @@ ActivityMeters& ArrangeMeters(const WindowClassRec* view) { return ArrangeMeterM
 void ForgetArrangeMeters(const WindowClassRec* view) { ArrangeMeterMap().erase(view); }
 
 bool ArrangeMetersStep(const WindowClassRec* view, int32_t folder) {
-  ActivityMeters& m = ArrangeMeters(view);
-  const bool had = !m.levels.empty();
-  const bool changed = ReadActivity(m, folder);
-  if (!had && !changed) return false;
-  DecayActivity(m);
-  return true;
+  return StepActivity(ArrangeMeters(view), folder, SysTicks());
 }
 
 bool ArrangeUpdateNeedsRedraw() {

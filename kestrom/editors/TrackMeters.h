@@ -21,7 +21,10 @@ int ActivityLevel(uint8_t status, uint8_t data1, uint8_t data2);
 struct ActivityMeters {
   int readPointer = -1;          // -1: the ring has not been looked at yet
   std::map<int32_t, int> levels;  // by track (arrange) or object (mixer)
+  uint32_t lastDecay = 0;         // the system tick of the last decay step
 };
+// A meter's step: one decay step every 10 ms.
+constexpr uint32_t kTicksPerDecayStep = 2;
 
 // The track of folder `folder` whose row shows a sequence: the track of its
 // launch in the folder, else of its parent's, up to 5 folders up; 0 none.
@@ -32,6 +35,9 @@ int TrackShowingSequence(int32_t folder, int32_t sequence);
 bool ReadActivity(ActivityMeters& meters, int32_t folder);
 // One draw's decay of every level; true when any is left.
 bool DecayActivity(ActivityMeters& meters);
+// Takes in the new entries and decays the levels by the steps due since the
+// last call (system ticks `now`); true when the meters need drawing.
+bool StepActivity(ActivityMeters& meters, int32_t folder, uint32_t now);
 
 // The bar a level shows in a row of a height: its height in pixels (0 none)
 // and whether it is a peak mark.

@@ -39,8 +39,10 @@ int ViewModeOfKind(const WindowClassRec* view) {
   return kind < 17 ? kModeOfKind[kind] : 0;
 }
 
-int ToggleViewMode(int cmd) {
-  WindowClassRec* view = CurrentView();
+int ToggleViewMode(int cmd) { return ToggleViewModeOf(CurrentView(), cmd); }
+int ToggleViewOption(int cmd) { return ToggleViewOptionOf(CurrentView(), cmd); }
+
+int ToggleViewModeOf(WindowClassRec* view, int cmd) {
   if (cmd & kEnabledQuery) return view ? 1 : 0;
   if (cmd & kCheckedQuery) return view && view->viewMode > 11 ? 1 : 0;
   if (!view) return 0;
@@ -52,8 +54,7 @@ int ToggleViewMode(int cmd) {
   return 1;
 }
 
-int ToggleViewOption(int cmd) {
-  WindowClassRec* view = CurrentView();
+int ToggleViewOptionOf(WindowClassRec* view, int cmd) {
   if (cmd & kEnabledQuery) return view ? 1 : 0;
   if (cmd & kCheckedQuery) return view && !(view->optionByte & 4) ? 1 : 0;
   if (!view) return 0;

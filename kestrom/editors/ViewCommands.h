@@ -17,6 +17,9 @@ constexpr int kSyncSavedFlagsField = 1846;
 int ViewModeOfKind(const WindowClassRec* view);
 int ToggleViewMode(int cmd);
 int ToggleViewOption(int cmd);
+// The same on a given view (the commands take the current one).
+int ToggleViewModeOf(WindowClassRec* view, int cmd);
+int ToggleViewOptionOf(WindowClassRec* view, int cmd);
 int ToggleSongSyncFlag(int cmd);
 // A global flag of the screensets, toggled with the current screenset
 // stored first and set again after.
