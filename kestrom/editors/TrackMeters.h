@@ -23,8 +23,9 @@ struct ActivityMeters {
   std::map<int32_t, int> levels;  // by track (arrange) or object (mixer)
   uint32_t lastDecay = 0;         // the system tick of the last decay step
 };
-// A meter's step: one decay step every 10 ms.
-constexpr uint32_t kTicksPerDecayStep = 2;
+// A meter's step: one decay step every 20 ms (a full bar falls in about a
+// second).
+constexpr uint32_t kTicksPerDecayStep = 4;
 
 // The track of folder `folder` whose row shows a sequence: the track of its
 // launch in the folder, else of its parent's, up to 5 folders up; 0 none.

@@ -92,10 +92,11 @@ TEST_F(TrackMetersTest, LevelsDecayInTime) {
   Play(a, 64, 0x90, 60, 19);  // -10
   EXPECT_TRUE(StepActivity(m, kRootFolder, 1000));
   EXPECT_EQ(m.levels[1], -10);
-  // One step every 10 ms (two ticks): 3 ticks give one step.
-  EXPECT_TRUE(StepActivity(m, kRootFolder, 1003));
+  // One step every kTicksPerDecayStep ticks: a tick short of two steps gives one.
+  const uint32_t oneStep = 1000 + 2 * kTicksPerDecayStep - 1;
+  EXPECT_TRUE(StepActivity(m, kRootFolder, oneStep));
   EXPECT_EQ(m.levels[1], -9);
-  EXPECT_FALSE(StepActivity(m, kRootFolder, 1003));  // nothing due: nothing to draw
+  EXPECT_FALSE(StepActivity(m, kRootFolder, oneStep));  // nothing due: nothing to draw
   EXPECT_TRUE(StepActivity(m, kRootFolder, 1100));
   EXPECT_TRUE(m.levels.empty());
   EXPECT_FALSE(StepActivity(m, kRootFolder, 1200));
@@ -103,7 +104,7 @@ TEST_F(TrackMetersTest, LevelsDecayInTime) {
   Play(a, 64, 0x80, 60, 0);
   StepActivity(m, kRootFolder, 1300);
   EXPECT_EQ(m.levels[1], kReleaseMark);
-  StepActivity(m, kRootFolder, 1300 + 2 * (kReleaseMark - 64));
+  StepActivity(m, kRootFolder, 1300 + kTicksPerDecayStep * (kReleaseMark - 64));
   EXPECT_EQ(m.levels[1], 64);
 }
 
