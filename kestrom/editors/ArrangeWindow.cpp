@@ -1,6 +1,7 @@
 #include "kestrom/editors/ArrangeWindow.h"
 
 #include "kestrom/editors/InstrumentBox.h"
+#include "kestrom/editors/LabelRows.h"
 #include "kestrom/editors/TrackInstruments.h"
 #include "kestrom/editors/TrackMeters.h"
 
@@ -35,6 +36,7 @@
 
 namespace {
 
+constexpr int kArrangeFont = 2;  // the program's text font
 constexpr COLORREF kRulerBack = RGB(0xC8, 0xC8, 0xC8);
 constexpr COLORREF kTrackBack = RGB(0xE0, 0xE0, 0xE0);
 constexpr COLORREF kLaneBack = RGB(0xF4, 0xF4, 0xF4);
@@ -237,6 +239,9 @@ int32_t ShownPosition() {
 }
 
 void DrawArrange(WindowClassRec* view, WindowRec* window) {
+  // Its own font, whatever another window's drawing or an entry left.
+  KeepPortFont keep;
+  TextFont(kArrangeFont);
   RECT client;
   GetClientRect(window->window, &client);
   const int w = client.right, h = client.bottom;

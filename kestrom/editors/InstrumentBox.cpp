@@ -280,7 +280,9 @@ int32_t DrawBoxWindow(intptr_t, intptr_t, intptr_t) {
   for (const InstrumentBoxRow& r : gBox.rows)
     rows.push_back(BoxRow{r.label, 0, -18, 0, RowText});
   // Each row's data is its field code: the value text comes from the object.
-  std::string title = " " + InstrumentFieldText(gBox.object, kFieldName);
+  // The title names the object as the track list does ("*" names show
+  // their program).
+  std::string title = " " + Trimmed(InstrumentNameText(gBox.object, kBoxWidth).c_str());
   title[0] = static_cast<char>(0xFF);  // no row selected
   gBox.places.clear();
   // Rows read their field code through the data pointer's offset.
@@ -331,8 +333,12 @@ int OpenObjectBox(int32_t number, int screenX, int screenY, int entryRow) {
   gBox.object = number;
   gBox.rows = InstrumentBoxRows(number);
   gBoxObject = number;
-  const int height = kTitleHeight + 18 * static_cast<int>(gBox.rows.size()) + 24;
-  RECT rect{screenX, screenY, screenX + kBoxWidth, screenY + height};
+  const int height = kTitleHeight + 16 * static_cast<int>(gBox.rows.size()) + 22;
+  // Windows are placed in the frame's client area: the box's corner goes
+  // to the mouse.
+  POINT at{screenX, screenY};
+  if (HWND client = MdiClientWindow()) ScreenToClient(client, &at);
+  RECT rect{at.x, at.y, at.x + kBoxWidth, at.y + height};
   MoveRectOntoScreen(&rect);
   WindowRec* w = CreateProgramWindow(kWinThinFrame | kWinNoDocument, &rect, "Parameters", kObjectBoxClass, 0, 0);
   if (!w) return 0;
