@@ -212,7 +212,9 @@ int CopyEventsIn(int32_t seq, int nested) {
   if (own) {
     std::memcpy(params, own + 18, sizeof params);
     track = std::max(1, -Get16(own + 14));
-    shift = static_cast<int32_t>(GetU32(own) & ~0xFFu) - Get32(song + SongField::FolderOrigin);
+    // The new sequence's events play at the parent's start plus their
+    // place: the copies keep the song positions they have in the source.
+    shift = S - GetSeqStart(parent);
     if (uint8_t* t = Seq(temp)) DeselectEvents(ObjectEvents(t));
     target = CopyEvents(nullptr, kSeqTable, temp, kSeqTable, -1, 0, kCopyCreateEmpty);
     if (target < 0) {
