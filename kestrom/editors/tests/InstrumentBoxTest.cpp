@@ -75,6 +75,18 @@ TEST_F(InstrumentBoxTest, TypedValuesAndTheirTexts) {
       EXPECT_EQ(value, c.value) << c.field << " " << c.text;
     }
   }
+  // A program typed alone keeps the bank; a bank out of range is refused.
+  uint8_t* banked = Object(0, 68, "Banked", 0, 1);
+  Put16(banked + EnvBody::Program, (2 << 8) | 5);
+  int32_t value = 0;
+  ASSERT_TRUE(InstrumentValueOfText(68, kFieldProgram, "7", &value));
+  EXPECT_EQ(value, (2 << 8) | 6);
+  EXPECT_FALSE(InstrumentValueOfText(68, kFieldProgram, "63 1", &value));
+  EXPECT_FALSE(InstrumentValueOfText(68, kFieldProgram, "-1 1", &value));
+  ASSERT_TRUE(InstrumentValueOfText(68, kFieldProgram, "0 5", &value));
+  EXPECT_EQ(value, (1 << 8) | 4);
+  ASSERT_TRUE(InstrumentValueOfText(68, kFieldProgram, "62 1", &value));
+  EXPECT_EQ(value, 63 << 8);
   EXPECT_EQ(InstrumentFieldText(64, kFieldChannel), "3");
   EXPECT_EQ(InstrumentFieldText(64, kFieldVolume), "100");
   EXPECT_EQ(InstrumentFieldText(64, kFieldBank), "-");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "kestrom/editors/TrackMeters.h"
 #include "kestrom/engine/EngineOutput.h"
@@ -83,6 +84,17 @@ TEST_F(TrackMetersTest, EventsLandOnTheRowThatShowsTheirSequence) {
   EXPECT_EQ(byObject.levels, (std::map<int32_t, int>{{64, -45}, {72, 0xB0 / 16 - 127}}));
   EXPECT_EQ(TrackShowingSequence(root, inner), 3);
   EXPECT_EQ(TrackShowingSequence(root, loose), 0);
+}
+
+TEST_F(TrackMetersTest, TheRowIsSearchedUpToFiveFoldersUp) {
+  // A chain of folders under the root's track 4, each inside the one before.
+  int32_t outer = Launched(kRootFolder, 4);
+  std::vector<int32_t> chain = {outer};
+  for (int i = 0; i < 6; ++i) chain.push_back(outer = Launched(outer, 1));
+  // chain[k] lies k folders below the launch on track 4.
+  EXPECT_EQ(TrackShowingSequence(kRootFolder, chain[5]), 4);
+  EXPECT_EQ(TrackShowingSequence(kRootFolder, chain[6]), 0);
+  EXPECT_EQ(TrackShowingSequence(-1, chain[0]), 0);
 }
 
 TEST_F(TrackMetersTest, LevelsDecayInTime) {

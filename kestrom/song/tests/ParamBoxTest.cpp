@@ -292,7 +292,7 @@ TEST_F(ParamBoxTest, TheBoxIsDrawnThroughThePort) {
   ReleaseDC(window, dc);
   DestroyWindow(window);
   EXPECT_EQ(lines[0], " 2  selected");
-  EXPECT_EQ(lines[16 * 1], "Qua       0");
+  EXPECT_EQ(lines[16 * 1], "Qua       off (3840) ");  // the quantize template's title
   EXPECT_EQ(lines[16 * 2], "Loop      Off");
   EXPECT_EQ(lines[16 * 3], "Transpose +12");
   EXPECT_EQ(lines[16 * 7], "Delay     25");  // kept in tenths
