@@ -239,9 +239,6 @@ int32_t ShownPosition() {
 }
 
 void DrawArrange(WindowClassRec* view, WindowRec* window) {
-  // Its own font, whatever another window's drawing or an entry left.
-  KeepPortFont keep;
-  TextFont(kArrangeFont);
   RECT client;
   GetClientRect(window->window, &client);
   const int w = client.right, h = client.bottom;
@@ -448,6 +445,10 @@ uint8_t* ArrangeLaunchAt(const WindowClassRec* view, int x, int y) {
 
 int32_t ArrangeClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument) {
   if (!view || !window) return 0;
+  // Its own font, whatever another window's drawing or an entry left: the
+  // columns it draws and the ones its clicks find are measured alike.
+  KeepPortFont keep;
+  TextFont(kArrangeFont);
   switch (reason) {
     case kReasonDraw: DrawArrange(view, window); return 0;
     case kReasonClick:
