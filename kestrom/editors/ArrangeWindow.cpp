@@ -1,7 +1,10 @@
 #include "kestrom/editors/ArrangeWindow.h"
 
+#include "kestrom/editors/InstrumentBox.h"
+#include "kestrom/editors/LabelRows.h"
 #include "kestrom/editors/TrackInstruments.h"
 #include "kestrom/editors/ParamBoxView.h"
+#include "kestrom/editors/TrackMeters.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -38,6 +41,7 @@
 
 namespace {
 
+constexpr int kArrangeFont = 2;  // the program's text font
 constexpr COLORREF kRulerBack = RGB(0xC8, 0xC8, 0xC8);
 constexpr COLORREF kTrackBack = RGB(0xE0, 0xE0, 0xE0);
 constexpr COLORREF kLaneBack = RGB(0xF4, 0xF4, 0xF4);
@@ -99,6 +103,14 @@ InstrumentColumns Columns(const WindowClassRec* view) {
       InstrumentColumnLayout(kArrangeColumnFlags, 0, 0, std::max(1, StringWidth("0")), ListW(view) - 1);
   for (int* x : {&c.numberX, &c.muteX, &c.recordX, &c.iconX, &c.nameX}) *x += kListLeft;
   return c;
+}
+
+// The activity meters at the right end of the name column, in rows taller
+// than 9 pixels with room beside the name; 0 when none is shown.
+int MeterColumnX(const WindowClassRec* view) {
+  const InstrumentColumns c = Columns(view);
+  if (RowH(view) <= 9 || c.nameWidth < kMeterWidth + 24) return 0;
+  return c.nameX + c.nameWidth - kMeterWidth - 2;
 }
 
 std::string TrackName(const WindowClassRec* view, int32_t folder, int track) {
@@ -186,6 +198,13 @@ int32_t ClickTrackList(WindowClassRec* view, WindowRec* window, int x, int y) {
       const int target = std::clamp(TrackAtY(view, at.y), 1, TrackCount(Folder(view)) + 1);
       if (target != track) MoveTrack(folderNumber, track, target, (flags & kModControl) != 0);
     }
+  } else if (x >= c.nameX && Mouse().clickKind == 2) {
+    // A double click on the name: the instrument's window or parameters.
+    uint8_t* entry = GetTrackEntry(folderNumber, track);
+    POINT at{x, y};
+    ClientToScreen(window->window, &at);
+    if (entry) TrackNameDoubleClick(GetU16(entry + 6), flags & (kModShift | kModControl | kModAlt), at.x, at.y);
+    return 1;
   } else {
     SelectRecordTrack(track, folderNumber, flags);
     if (!(flags & kModControl)) AuditionTrackInstrument(track, folderNumber);
@@ -303,8 +322,14 @@ void DrawArrange(WindowClassRec* view, WindowRec* window) {
         }
       }
     }
-    Text(c.nameX, y + 3, Fitting(TrackName(view, folderNumber, t), c.nameWidth - 2).c_str(),
+    const int meterX = MeterColumnX(view);
+    Text(c.nameX, y + 3, Fitting(TrackName(view, folderNumber, t), (meterX ? meterX - c.nameX : c.nameWidth) - 2).c_str(),
          muted ? RGB(0x80, 0x80, 0x80) : RGB(0, 0, 0), kTrackBack);
+    if (meterX) {
+      auto level = ArrangeMeters(view).levels.find(t);
+      DrawMeter(meterX, y + 1, kMeterWidth, RowH(view) - 3,
+                level == ArrangeMeters(view).levels.end() ? 0 : level->second, IsRecordTrack(folderNumber, t));
+    }
   }
   if (tracks > 0) {
     const RECT handle = ListHandle(view, tracks);
@@ -543,12 +568,25 @@ uint8_t* ArrangeLaunchAt(const WindowClassRec* view, int x, int y) {
 
 int32_t ArrangeClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument) {
   if (!view || !window) return 0;
+  // Its own font, whatever another window's drawing or an entry left: the
+  // columns it draws and the ones its clicks find are measured alike.
+  KeepPortFont keep;
+  TextFont(kArrangeFont);
   switch (reason) {
     case kReasonDraw: DrawArrange(view, window); return 0;
     case kReasonClick:
       return ClickArrange(view, window, static_cast<int16_t>(argument & 0xFFFF),
                           static_cast<int16_t>((argument >> 16) & 0xFFFF));
+    case kReasonLostView: ForgetArrangeMeters(view); return 0;
     case kReasonIdle: {
+      // Changes posted this pass (repeats, copies, moved tracks) show at once.
+      if (ArrangeUpdateNeedsRedraw()) InvalidateRect(window->window, nullptr, FALSE);
+      // The meters take in what played and decay.
+      if (ArrangeMetersStep(view, view->sequence >= 0 ? view->sequence : kRootFolder))
+        if (const int mx = MeterColumnX(view)) {
+          RECT r{mx, kArrangeRulerHeight, mx + kMeterWidth, 32000};
+          InvalidateRect(window->window, &r, FALSE);
+        }
       // The position line follows the song position.
       const int32_t now = ShownPosition();
       if (now != view->shownPosition && view->shownPosition >= 0) {

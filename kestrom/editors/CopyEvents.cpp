@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/user/MessageQueue.h"
 #include "host/user/Paint.h"
@@ -26,6 +28,7 @@
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/UndoClipboard.h"
 #include "kestrom/song/ValueChange.h"
+#include "kestrom/song/SequenceAccess.h"
 
 const char* const kCopyModeNames[kCopyModeCount] = {"Copy Merge",   "Copy Replace", "Copy Insert",
                                                     "Move Merge",   "Move Replace", "Move Insert",
@@ -63,6 +66,29 @@ int SelectRange(int32_t seq, int32_t from, int32_t to) {
 
 void DeleteRange(int32_t seq, int32_t from, int32_t to) {
   if (SelectRange(seq, from, to) > 0) DeleteEvents(kSeqTable, seq, 0);
+}
+
+// A track of a folder the command leaves out: its entry's byte 2 bit 5
+// (the flag a new copy of an entry starts without).
+bool TrackExcluded(int32_t folder, int track) {
+  uint8_t* entry = GetTrackEntry(folder, track);
+  return entry && (entry[2] & 0x20);
+}
+
+// The launch of a sequence in its parent folder, or null.
+uint8_t* ParentLaunch(int32_t seq, int32_t* parent) {
+  *parent = GetParentSeq(seq);
+  uint8_t* p = *parent > 0 ? Seq(*parent) : nullptr;
+  if (!p) return nullptr;
+  for (uint8_t* e = FirstHead(ObjectEvents(p)); e; e = NextEvent(e))
+    if (e[0] == kStatusLaunch && GetLaunchSeq(e) == seq) return e;
+  return nullptr;
+}
+
+std::vector<int32_t> gTouched;
+
+void Touch(int32_t seq) {
+  if (std::find(gTouched.begin(), gTouched.end(), seq) == gTouched.end()) gTouched.push_back(seq);
 }
 
 int32_t Locator(uint8_t* song, int which) { return SongWord(song, which ? EngineSongField::RightLocator : EngineSongField::LeftLocator); }
@@ -112,6 +138,7 @@ int CopyEventsIn(int32_t seq, int nested) {
     // is searched again after each, as the copy may have moved its events.
     for (uint8_t* e = FirstHead(ObjectEvents(o)); e; e = NextEvent(e)) {
       if (e[0] != kStatusLaunch || !(nested || IsSelected(e))) continue;
+      if (TrackExcluded(seq, -Get16(e + 14))) continue;
       const int32_t launched = GetLaunchSeq(e);
       const int32_t at = static_cast<int32_t>(e - ObjectEvents(o));
       if (launched > 0 && launched != seq && CopyEventsIn(launched, 1) < 0) return -1;
@@ -134,9 +161,20 @@ int CopyEventsIn(int32_t seq, int nested) {
   const int32_t L = high - low;
   if (L <= 0) return 0;
   const int32_t O = s.destination - low;
+  const bool asLaunch = (s.option & 1) != 0;
+  int32_t parent = -1;
+  // A sequence starting after the destination's bar 1 cannot hold events
+  // there: its launch moves earlier and its events later by the same, so
+  // that everything keeps its place in the song.
+  if (s.mode != kRemoveCycle && !asLaunch) {
+    const int32_t start = GetSeqStart(seq);
+    if (start > s.destination - kBar1)
+      if (uint8_t* own = ParentLaunch(seq, &parent)) ShiftLaunchContent(own, s.destination - kBar1 - start, false);
+  }
   // Song positions in the sequence's own: its events play at their position
   // plus its start offset.
   const int32_t S = GetSeqStart(seq);
+  Touch(seq);
   const int32_t c = low - S, e = high - S, d = s.destination - S;
   const int32_t end = kEndCell - 1;
   const int copies = (s.mode == kMoveRotate || s.mode == kDirectSwap) ? 1 : s.repeat + 1;
@@ -164,16 +202,46 @@ int CopyEventsIn(int32_t seq, int nested) {
     case kDirectSwap: ShiftEventsRange(seq, d, d + L, -O); break;
     default: break;
   }
+  // With the launch option the copies go into a new sequence launched in
+  // the parent at the destination (plus the launch offset); its events are
+  // placed so that they play where the copies would in the source.
+  int32_t target = seq, shift = 0;
+  uint8_t* own = asLaunch ? ParentLaunch(seq, &parent) : nullptr;
+  uint8_t params[4] = {};
+  int track = 1;
+  if (own) {
+    std::memcpy(params, own + 18, sizeof params);
+    track = std::max(1, -Get16(own + 14));
+    // The new sequence's events play at the parent's start plus their
+    // place: the copies keep the song positions they have in the source.
+    shift = S - GetSeqStart(parent);
+    if (uint8_t* t = Seq(temp)) DeselectEvents(ObjectEvents(t));
+    target = CopyEvents(nullptr, kSeqTable, temp, kSeqTable, -1, 0, kCopyCreateEmpty);
+    if (target < 0) {
+      seqdelete(kSeqTable, temp);
+      return -1;
+    }
+  }
   int result = 0;
   for (int i = 0; i < copies; ++i) {
-    const int32_t offset = i * L + (O < 0 ? O : 0);
-    if (uint8_t* target = Seq(seq)) DeselectEvents(ObjectEvents(target));
-    if (CopyEvents(nullptr, kSeqTable, temp, kSeqTable, seq, offset, kCopyAll | kCopyDeep) < 0) {
+    const int32_t offset = i * L + (O < 0 ? O : 0) + shift;
+    if (uint8_t* t = Seq(target)) DeselectEvents(ObjectEvents(t));
+    if (CopyEvents(nullptr, kSeqTable, temp, kSeqTable, target, offset, kCopyAll | kCopyDeep) < 0) {
       result = -1;
       break;
     }
   }
   seqdelete(kSeqTable, temp);
+  if (own && result == 0) {
+    const int32_t at = s.destination + s.launchOffset - kBar1 - GetSeqStart(parent) + Get32(song + SongField::FolderOrigin);
+    if (uint8_t* launch = CreateLaunchForSeq(parent, target, track, at, 0, false, 0)) {
+      // The new launch plays the copies as the source's launch plays them.
+      std::memcpy(launch + 18, params, sizeof params);
+      launch[5] &= 0x7F;
+    }
+    Touch(target);
+    Touch(parent);
+  }
   FitSeqLength(seq);
   return result;
 }
@@ -185,7 +253,10 @@ int CopyEventsCommand() {
   s.destination = s.entered;
   StoreCopySettings(s);
   if (MakeUndoOne(kUndoAudioAndLaunches, s.source) < 0) return 0;
+  gTouched.clear();
   CopyEventsIn(s.source, 0);
+  // Every sequence the copy changed is marked so that its windows redraw.
+  for (int32_t seq : gTouched) PostUpdateEx(1029, nullptr, seq, nullptr, nullptr);
   PostUpdateEx(0x81, nullptr, s.source, nullptr, nullptr);
   return 1;
 }

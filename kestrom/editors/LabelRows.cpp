@@ -89,13 +89,55 @@ void ListOutdent(ListCursor& c) {
 namespace {
 
 BoxState gBox;
+BoxColours gColours;
 constexpr COLORREF kBoxBack = RGB(0xC8, 0xC8, 0xC8);
-constexpr COLORREF kSelectionBack = RGB(0x0A, 0x20, 0x75);
-constexpr COLORREF kSelectionText = RGB(0xFF, 0xFF, 0xFF);
 
 }  // namespace
 
 BoxState& ParamBoxState() { return gBox; }
+BoxColours& CurrentBoxColours() { return gColours; }
+
+void SetBoxColorPhase(int phase) {
+  BoxColours& c = gColours;
+  switch (phase) {
+    case 0:
+      c.savedFore = c.fore;
+      c.savedBack = c.back;
+      c.back = c.selectionBack;
+      c.fore = c.frame;
+      break;
+    case 2:
+      c.savedFore = c.fore;
+      c.savedBack = c.back;
+      c.fore = c.selectionText;
+      c.back = c.frame;
+      break;
+    case 6:
+      c.fore = c.selectionText;
+      c.back = c.frame;
+      break;
+    case 1:
+    case 3:
+      c.fore = c.savedFore;
+      c.back = c.savedBack;
+      break;
+    case 4:
+      c.savedText = c.fore;
+      c.fore = c.selectionText;
+      break;
+    case 5: c.fore = c.savedText; break;
+    default: break;
+  }
+}
+
+int HitParamRow(const std::vector<BoxRowPlace>& places, int x, int y) {
+  for (size_t i = 0; i < places.size(); ++i) {
+    const BoxRowPlace& p = places[i];
+    if (p.y >= 0 && x >= p.valueX && x < p.valueX + p.valueWidth && y >= p.y && y < p.y + p.height)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
 
 int DrawParamRows(BoxRow* rows, int count, int x, int y, int width, const void* data, const void* data2, int selected,
                   uint32_t mixed, std::vector<BoxRowPlace>* places) {
@@ -121,8 +163,15 @@ int DrawParamRows(BoxRow* rows, int count, int x, int y, int width, const void* 
     // A joined row stands left of the value before it.
     const int valueX = joined ? lastValueX - valueWidth - 2 : x + width - valueWidth - 1;
     const bool isSelected = i == selected;
-    const COLORREF back = isSelected ? kSelectionBack : kBoxBack;
-    const COLORREF text = isSelected ? kSelectionText : RGB(0, 0, 0);
+    // The label in the selection colours around the selected row.
+    gColours.back = kBoxBack;
+    gColours.fore = RGB(0, 0, 0);
+    if (isSelected) SetBoxColorPhase(0);
+    const COLORREF back = gColours.back;
+    if (isSelected) SetBoxColorPhase(1);
+    if (isSelected) SetBoxColorPhase(4);
+    const COLORREF text = gColours.fore;
+    if (isSelected) SetBoxColorPhase(5);
     if (!joined) PaintRectInColor(x, lineY, width, rowH, back);
     BoxRowPlace place;
     place.y = lineY;
@@ -138,7 +187,9 @@ int DrawParamRows(BoxRow* rows, int count, int x, int y, int width, const void* 
         DrawStringInColors(x + 1, lineY + (rowH - cellH) / 2, r.label, text, back);
       const uint8_t* base = static_cast<const uint8_t*>((r.flags & kRowSecondData) ? data2 : data);
       if (base) {
-        if (mixed & bit) {
+        if ((mixed & bit) && !gBox.fullPass && gBox.fieldArray && gBox.fieldArray[i]) {
+          place.shown = gBox.fieldArray[i](base + r.offset);
+        } else if (mixed & bit) {
           place.shown = (r.flags & 0x0FFF) == kRowMixedFour ? "* * * *" : "*";
         } else if (r.value) {
           place.shown = r.value(base + r.offset);

@@ -67,11 +67,33 @@ struct BoxRowPlace {
   std::string shown;  // the value's text, "*" marks, or "" when erased
   bool selected = false;
 };
+using RowValueFn = std::string (*)(const void* data);
 struct BoxState {
   int rowsHeight = 0;
   uint32_t hiddenValues = 0;  // rows whose bit is set show neither label nor value
+  // Outside a full pass a mixed row shows the value of its entry in the
+  // field array (when one is given) instead of its marks.
+  bool fullPass = true;
+  const RowValueFn* fieldArray = nullptr;
 };
 BoxState& ParamBoxState();
+// The row of a box under a point: the row's whole value area counts, also
+// beside its text; -1 none.
+int HitParamRow(const std::vector<BoxRowPlace>& places, int x, int y);
+
+// The box colours: the text and back colours in use and the selection's
+// records (selection back, selection text, frame).
+struct BoxColours {
+  uint32_t fore = 0x000000, back = 0xC8C8C8;
+  uint32_t selectionBack = 0x75200A, selectionText = 0xFFFFFF, frame = 0x404040;  // COLORREF (0x00BBGGRR)
+  uint32_t savedFore = 0, savedBack = 0, savedText = 0;
+};
+BoxColours& CurrentBoxColours();
+// The colour changes around the selected row: 0 saves the colours and sets
+// the selection back and frame; 2 saves and sets the selection text and
+// frame; 6 sets them without saving; 1 and 3 restore; 4 saves the text
+// colour and sets the selection text; 5 restores it.
+void SetBoxColorPhase(int phase);
 // Draws the rows at x, y in a box `width` wide; the row `selected` in the
 // selection colours; rows whose bit is in `mixed` show "*" marks. The rows'
 // total height is kept in the box state; returns it.

@@ -3,6 +3,7 @@
 #include "kestrom/engine/EnginePoll.h"
 
 #include "kestrom/editors/TrackInstruments.h"
+#include "kestrom/editors/TrackMeters.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -638,6 +639,7 @@ struct MixerWindowState {
   MixerViewOptions options;
   std::vector<MixerStrip> strips;
   uint32_t signature = 0;
+  ActivityMeters meters;  // by object
 };
 std::map<const WindowClassRec*, MixerWindowState>& States() {
   static std::map<const WindowClassRec*, MixerWindowState> states;
@@ -666,7 +668,13 @@ void DrawValueBar(int x, int y, int w, int value) {
   Fill(x + 1, y + 1, (w - 2) * value / 127, 4, kValueBar);
 }
 
-void DrawStrip(const MixerStrip& s, int x, int height, const MixerViewOptions& options, bool selected) {
+// The strip's activity meter beside its volume fader.
+RECT StripMeterRect(int x, const MixerStrip& s) {
+  const int left = x + s.width - 2 - kMeterWidth - 3;
+  return RECT{left, kStripFaderTop, left + kMeterWidth, kStripFaderTop + kStripFaderHeight};
+}
+
+void DrawStrip(const MixerStrip& s, int x, int height, const MixerViewOptions& options, bool selected, int level) {
   const int w = s.width - 2;
   const COLORREF back = selected ? kStripSelected : kStripBack;
   Fill(x, 0, w, height, back);
@@ -706,6 +714,8 @@ void DrawStrip(const MixerStrip& s, int x, int height, const MixerViewOptions& o
   FrameRectOut(cx - 10, ky - 4, 20, 8);
   Fill(cx - 9, ky, 18, 1, RGB(0xC0, 0x20, 0x20));
   PopPortForeColor();
+  const RECT meter = StripMeterRect(x, s);
+  DrawMeter(meter.left, meter.top, kMeterWidth, kStripFaderHeight, level, selected);
   std::snprintf(number, sizeof number, "%d", volume);
   Text(x + 3, kStripFaderTop + kStripFaderHeight + 6, number, back);
   std::snprintf(number, sizeof number, "%d", s.track);
@@ -745,17 +755,26 @@ void DrawMixer(WindowClassRec* view, WindowRec* window) {
       Put32(m + MixerBlock::Program,
             (GetU32(m + MixerBlock::Program) & ~0x7Fu) | (GetU16(o + EnvBody::Program) & 0x7Fu));
   }
+  // The scroll offset stays within the strips.
+  int total = 0;
+  for (const MixerStrip& s : state.strips) total += s.width;
+  const int room = client.right - (state.options.hideGlobal ? 0 : kGlobalSectionWidth);
+  view->scrollOffset = static_cast<int16_t>(std::clamp<int>(view->scrollOffset, 0, std::max(0, total - room)));
   Fill(0, 0, client.right, client.bottom, kBack);
   TextFont(0);
   const int height = std::min<int>(client.bottom, kStripFaderTop + kStripFaderHeight + 26);
-  if (!state.options.hideGlobal) DrawGlobal(height);
   uint8_t* song = Song();
   const int recordTrack = song ? Get16(song + SongField::RecordTrack) : -1;
   for (size_t i = 0; i < state.strips.size(); ++i) {
     const int x = MixerStripX(view, static_cast<int>(i));
     if (x > client.right) break;
-    DrawStrip(state.strips[i], x, height, state.options, state.strips[i].track == recordTrack);
+    if (x + state.strips[i].width < 0) continue;
+    auto level = state.meters.levels.find(state.strips[i].object);
+    DrawStrip(state.strips[i], x, height, state.options, state.strips[i].track == recordTrack,
+              level == state.meters.levels.end() ? 0 : level->second);
   }
+  // The global section stays at the left over strips scrolled behind it.
+  if (!state.options.hideGlobal) DrawGlobal(height);
 }
 
 // Drags the volume fader of a strip; each new value is sent at once.
@@ -926,9 +945,30 @@ void MixerPollStep() {
 int MixerStripX(const WindowClassRec* view, int index) {
   auto it = States().find(view);
   if (it == States().end()) return -1;
-  int x = it->second.options.hideGlobal ? 0 : kGlobalSectionWidth;
+  int x = (it->second.options.hideGlobal ? 0 : kGlobalSectionWidth) - view->scrollOffset;
   for (int i = 0; i < index && i < static_cast<int>(it->second.strips.size()); ++i) x += it->second.strips[i].width;
   return x;
+}
+
+int ScrollToStrip(const std::vector<MixerStrip>& strips, int index, int scroll, int width, bool global) {
+  if (index < 0 || index >= static_cast<int>(strips.size())) return scroll;
+  int left = 0;
+  for (int i = 0; i < index; ++i) left += strips[static_cast<size_t>(i)].width;
+  const int right = left + strips[static_cast<size_t>(index)].width;
+  const int room = width - (global ? kGlobalSectionWidth : 0);
+  if (left < scroll) return left;
+  if (right > scroll + room) return std::max(0, std::min(left, right - room));
+  return scroll;
+}
+
+int RecordTrackStrip(const std::vector<MixerStrip>& strips, int32_t folder, int track) {
+  for (size_t i = 0; i < strips.size(); ++i)
+    if (strips[i].track == track) return static_cast<int>(i);
+  uint8_t* e = GetTrackEntry(folder, track);
+  const int32_t object = e ? GetU16(e + 6) : -1;
+  for (size_t i = 0; i < strips.size(); ++i)
+    if (strips[i].object == object) return static_cast<int>(i);
+  return -1;
 }
 
 int32_t MixerClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument) {
@@ -953,6 +993,28 @@ int32_t MixerClassHandler(int reason, WindowClassRec* view, WindowRec* window, i
           view->sequence = folder;
           view->scrollOrigin = 0;
           view->scrollOffset = 0;
+        }
+      }
+      for (int i = 0; m && i < count; ++i) {
+        if (m[i].song != Song() || m[i].target == window || (m[i].code != 1045 && m[i].code != 1074)) continue;
+        // The record track changed elsewhere: its strip is scrolled into view.
+        uint8_t* song = Song();
+        if (!state.options.followRecord || !song || Get16(song + SongField::RecordFolder) != ShownFolder(view)) continue;
+        RECT client;
+        GetClientRect(window->window, &client);
+        const int index = RecordTrackStrip(state.strips, ShownFolder(view), Get16(song + SongField::RecordTrack));
+        if (index < 0) continue;
+        const int scroll = ScrollToStrip(state.strips, index, view->scrollOffset, client.right, !state.options.hideGlobal);
+        if (scroll != view->scrollOffset) {
+          view->scrollOffset = static_cast<int16_t>(scroll);
+          InvalidateRect(window->window, nullptr, FALSE);
+        }
+      }
+      // The meters take in what the objects played and decay.
+      if (StepActivity(state.meters, -1, SysTicks())) {
+        for (size_t i = 0; i < state.strips.size(); ++i) {
+          const RECT r = StripMeterRect(MixerStripX(view, static_cast<int>(i)), state.strips[i]);
+          InvalidateRect(window->window, &r, FALSE);
         }
       }
       const uint32_t now = MixerSignature(view, state);

@@ -118,6 +118,7 @@ struct MixerViewOptions {
   int hiddenRows = 0;  // bits 2..6
   bool audioShown = true;  // the audio engine shows audio strips
   bool followFolder = true;  // shows the folder that editors switch to
+  bool followRecord = true;  // scrolls the record track's strip into view
 };
 // The folder a mixer following the selected folder shows after a folder or
 // locate message (1034, 1075, 1076) about a sequence: the sequence itself
@@ -138,4 +139,11 @@ int MixerWindowCommand(int flags);
 // Layout of a MIDI strip (offsets from the strip's top and left).
 constexpr int kStripFaderTop = 232;
 constexpr int kStripFaderHeight = 128;  // one pixel a value
+// The x of a strip in the window: the strips scroll by the view's scroll
+// offset behind the global section.
 int MixerStripX(const WindowClassRec* view, int index);
+// The scroll offset that shows strip `index` whole in a window `width`
+// wide, starting from `scroll` (unchanged when it is shown already).
+int ScrollToStrip(const std::vector<MixerStrip>& strips, int index, int scroll, int width, bool global);
+// The strip of the record track: by track, else by the track's object; -1.
+int RecordTrackStrip(const std::vector<MixerStrip>& strips, int32_t folder, int track);

@@ -1,6 +1,8 @@
 #include "kestrom/editors/SyncWindow.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -16,6 +18,10 @@
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/PageLayout.h"
 #include "kestrom/shell/ShellServices.h"
+#include "kestrom/shell/InlineEntry.h"
+#include "kestrom/shell/Positions.h"
+#include "kestrom/shell/ValueFormat.h"
+#include "kestrom/song/EventCells.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/TaskQueue.h"
 
@@ -151,23 +157,34 @@ int SyncSourceOfEntry(int n) {
 
 namespace {
 
+// Rows that take a typed value: the reference's position and time code,
+// the time code's delay.
+enum RowKind { kByteRow, kReferencePosition, kReferenceSmpte, kMtcDelay };
 struct SyncRow {
   const char* label;
   int field;     // the song's byte
   uint8_t mask;  // 0: the byte's value steps through its choices
+  int kind = kByteRow;
 };
 // General and MIDI pages: the song's sync option bits.
 const SyncRow kGeneralRows[] = {{"Sync Mode", EngineSongField::SyncSource, 0},
                                 {"Auto enable external Sync", EngineSongField::SyncFlags, 0x02},
+                                {"External Stop ends Record Mode", EngineSongField::SyncFlags, kExternalStopEndsRecord},
                                 {"Frame Rate [fps]", EngineSongField::SmpteFormat, 0},
-                                {"Auto Detect format of MTC", EngineSongField::SyncFlags, 0x08}};
+                                {"Auto Detect format of MTC", EngineSongField::SyncFlags, 0x08},
+                                {"Bar Position", 0, 0, kReferencePosition},
+                                {"plays at SMPTE", 0, 0, kReferenceSmpte}};
 const SyncRow kMidiRows[] = {{"Transmit MIDI Clock", EngineSongField::ClockOutPort, 0},
                              {"Transmit MTC", EngineSongField::SyncFlags, 0x10},
+                             {"Transmit MTC Delay", 0, 0, kMtcDelay},
                              {"Listen to MMC Input", EngineSongField::SyncFlags, 0x80}};
+int gMtcDelay = 0;
+int gEntryRow = -1;
+char gEntry[48] = {};
 const char* const kFrameRates[6] = {"24", "25", "30 drop", "30", "29.97 drop", "29.97"};
 const std::vector<std::string> kPages = {"General", "Audio", "MIDI"};
 int gPage = 0;
-LabelRowPlace gRows[6];
+LabelRowPlace gRows[8];
 int gRowCount = 0;
 
 WindowRec* FindSyncWindow() {
@@ -176,7 +193,24 @@ WindowRec* FindSyncWindow() {
   return nullptr;
 }
 
+std::string Blanked(const char* text) {
+  std::string t = text;
+  for (char& c : t)
+    if (static_cast<uint8_t>(c) == kCellFill) c = ' ';
+  while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+  return t;
+}
+
 std::string RowValue(uint8_t* song, const SyncRow& r) {
+  if (r.kind != kByteRow) {
+    char text[48];
+    int32_t position = 0, smpte = 0;
+    if (r.kind == kMtcDelay) return std::to_string(gMtcDelay);
+    if (!SyncReference(&position, &smpte)) return "-";
+    if (r.kind == kReferencePosition) BarPositionText(text, position, 0);
+    else SmpteText(text, smpte, 0);
+    return Blanked(text);
+  }
   const uint8_t v = song[r.field];
   if (r.mask) return (v & r.mask) ? "On" : "Off";
   if (r.field == EngineSongField::SyncSource) return v == 0 ? "Internal" : v == 1 ? "MIDI Clock" : v == 8 ? "MTC" : "Manual";
@@ -228,6 +262,29 @@ int32_t DrawSyncWindow(intptr_t, intptr_t, intptr_t) {
   return 0;
 }
 
+// A typed value for a row: a position, a time code or frames.
+void EntryDone() {
+  int count = 0;
+  const SyncRow* rows = PageRows(&count);
+  const int row = gEntryRow;
+  gEntryRow = -1;
+  if (row < 0 || row >= count) return;
+  const SyncRow& r = rows[row];
+  int32_t unused = 0, value = 0;
+  if (r.kind == kMtcDelay) {
+    char* end = nullptr;
+    const long frames = std::strtol(gEntry, &end, 10);
+    if (end != gEntry && frames >= -99 && frames <= 99) gMtcDelay = static_cast<int>(frames);
+  } else {
+    ParamDesc* desc = ValueKindDescriptor(r.kind == kReferencePosition ? kKindBarPosition : kKindTimeCode);
+    if (ValueKindText(desc)(1, gEntry, desc, &unused, &value) > 0) {
+      if (r.kind == kReferencePosition) SetSyncReferencePosition(value);
+      else SetSyncReferenceSmpte(value);
+    }
+  }
+  if (WindowRec* w = FindSyncWindow()) InvalidateRect(w->window, nullptr, FALSE);
+}
+
 int32_t ClickSyncWindow(intptr_t x, intptr_t y, intptr_t) {
   uint8_t* song = CurrentSong();
   WindowRec* w = CurrentWindow();
@@ -244,6 +301,11 @@ int32_t ClickSyncWindow(intptr_t x, intptr_t y, intptr_t) {
   for (int i = 0; i < count && i < gRowCount; ++i) {
     if (!InLabelRowField(gRows[i], static_cast<int>(x), static_cast<int>(y))) continue;
     const SyncRow& r = rows[i];
+    if (r.kind != kByteRow) {
+      std::snprintf(gEntry, sizeof gEntry, "%s", RowValue(song, r).c_str());
+      if (OpenRowEntry(gRows[i], gEntry, static_cast<int>(sizeof gEntry) - 1, EntryDone)) gEntryRow = i;
+      return 1;
+    }
     if (r.mask) {
       song[r.field] ^= r.mask;
     } else if (r.field == EngineSongField::SyncSource) {
@@ -263,6 +325,47 @@ int32_t ClickSyncWindow(intptr_t x, intptr_t y, intptr_t) {
 }
 
 }  // namespace
+
+namespace {
+uint8_t* ReferenceEvent() {
+  uint8_t* song = CurrentSong();
+  uint8_t* list = song ? SongTableEntryOrNullOf(song, kTempoTable, 0) : nullptr;
+  if (!list || list == NullObject(song)) return nullptr;
+  uint8_t* e = FirstHead(ObjectEvents(list));
+  // The first event is the reference when it is a tempo event with its
+  // continuation cells.
+  return e && (e[0] & 0xF0) == kStatusTempo && (e[5] & 0x7F) == 0x7F && Get32(e + kCellSize) < 0 ? e : nullptr;
+}
+}  // namespace
+
+int& MtcDelayFrames() { return gMtcDelay; }
+
+bool SyncReference(int32_t* position, int32_t* smpte) {
+  uint8_t* e = ReferenceEvent();
+  if (!e) return false;
+  *position = static_cast<int32_t>(GetU32(e) & 0x7FFFFF00u);
+  *smpte = static_cast<int32_t>(GetU32(e + kCellSize) & 0x7FFFFFFEu);
+  return true;
+}
+
+int SetSyncReferencePosition(int32_t position) {
+  uint8_t* e = ReferenceEvent();
+  if (!e || position < 0) return 0;
+  Put32(e, (static_cast<uint32_t>(position) & 0x7FFFFF00u) | e[0]);
+  uint8_t* song = CurrentSong();
+  SortEvents(ObjectEvents(SongTableEntryOrNullOf(song, kTempoTable, 0)), nullptr);
+  PostUpdateEx(0x474, nullptr, 0, nullptr, nullptr);
+  return 1;
+}
+
+int SetSyncReferenceSmpte(int32_t units) {
+  uint8_t* e = ReferenceEvent();
+  if (!e || units < 0) return 0;
+  // The continuation mark (bit 31) stays; bit 0 is not part of the time.
+  Put32(e + kCellSize, 0x80000000u | (static_cast<uint32_t>(units) & 0x7FFFFFFEu) | (GetU32(e + kCellSize) & 1u));
+  PostUpdateEx(0x474, nullptr, 0, nullptr, nullptr);
+  return 1;
+}
 
 int OpenSyncWindow(int flags) {
   if (flags & 0x300) return CurrentSong() ? 1 : 0;

@@ -39,4 +39,17 @@ int SyncStateCode(int status);
 // The sync source of a table entry (0, 8, 1, 2).
 int SyncSourceOfEntry(int n);
 
+// The sync reference: the song's first tempo event, its position and the
+// time code (subframe units) it plays at; false without one.
+bool SyncReference(int32_t* position, int32_t* smpte);
+// Moves the reference event to a position (the tempo list kept in order),
+// or stores the time code it plays at; 1 when done.
+int SetSyncReferencePosition(int32_t position);
+int SetSyncReferenceSmpte(int32_t units);
+// The delay of the transmitted time code in frames (a program setting).
+int& MtcDelayFrames();
+// The song's sync option bit: a stop received from the sync source ends
+// record mode.
+constexpr uint8_t kExternalStopEndsRecord = 0x04;
+
 int OpenSyncWindow(int flags);

@@ -335,6 +335,14 @@ void SendObjectParamChange(int32_t number, int field, int value) {
                         value & 0x7F, 0);
       break;
     }
+    case 7: {
+      // The channel (bit 7: off, kept).
+      uint8_t& channel = o[EnvBody::Channel];
+      channel = static_cast<uint8_t>((channel & 0x80) | (value & 15));
+      break;
+    }
+    case 12: o[EnvBody::Transpose] = static_cast<uint8_t>(value); break;
+    case 13: o[EnvBody::VelocityOffset] = static_cast<uint8_t>(value); break;
     default: break;
   }
   (void)kClickType;

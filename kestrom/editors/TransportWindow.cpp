@@ -49,6 +49,11 @@ const Button kButtons[12] = {
 };
 
 TransportViewState gState;
+TransportFieldPlace gCompact[kCompactFields];
+bool gLayoutReady = false;
+bool gFollowsSong = true;
+bool gSyncTimeOut = false;
+const uint8_t* gShownSong = nullptr;  // the song the window was drawn for
 
 // The geometry that drawing and clicking share, from the last layout.
 struct Geometry {
@@ -127,7 +132,7 @@ bool ButtonLit(int i) {
     case 7: return SongByte(song, EngineSongField::CycleSkip) != 0;  // drop (skip) mode
     case 8: return SongByte(song, kReplaceModeField) != 0;
     case 9: return SongByte(song, kSoloStateField) != 0;
-    case 10: return SongByte(song, EngineSongField::SyncSource) != 0;
+    case 10: return SyncSwitchLit();
     default: return false;
   }
 }
@@ -193,16 +198,19 @@ void DrawTransport(WindowClassRec* view, WindowRec* window) {
     };
     if (gState.showFlags2 & 4) buttons(6, 6, 12 * h + 9);
     if (gState.showFlags2 & 1) buttons(0, 6, 12 * h + 8);
+    if (!gLayoutReady) InitTransportLayout();
+    // The compact fields: the locators at rows 2 and 3, the positions at 0 and 1.
+    const TransportFieldPlace* f = gCompact;
     if (gState.showFlags2 & 2) {
       const int32_t left = song ? Get32(song + SongField::LeftLocator) : kBar1;
       const int32_t right = song ? Get32(song + SongField::RightLocator) : kBar1;
-      Text(x + 3, 2, BarText(left).c_str(), RGB(0, 0, 0), kFace);
-      Text(x + 3, 2 + h + 1, BarText(right).c_str(), RGB(0, 0, 0), kFace);
+      Text(x + f[2].x + 3, f[2].y + 1, BarText(left).c_str(), RGB(0, 0, 0), kFace);
+      Text(x + f[3].x + 3, f[3].y, BarText(right).c_str(), RGB(0, 0, 0), kFace);
       x += 14 * w + 6;
     }
     if (gState.showFlags2 & 8) {
-      DrawPositionPanel(x + 2, 1, 14 * w + 2, h + 1, BarText(position), kBarText);
-      DrawPositionPanel(x + 2, h + 3, 14 * w + 2, h + 1, SmpteTextOf(position), kSmpteText);
+      DrawPositionPanel(x + 2 + f[0].x, f[0].y, 14 * w + 2, f[0].height, BarText(position), kBarText);
+      DrawPositionPanel(x + 2 + f[1].x, f[1].y, 14 * w + 2, f[1].height, SmpteTextOf(position), kSmpteText);
       x += 14 * w + 6;
     }
     if (gState.showFlags & 8) {
@@ -402,12 +410,55 @@ uint32_t Shown() {
   mix(PollActivity().in);
   mix(PollActivity().out);
   if (song && SongByte(song, EngineSongField::MidiRecord)) mix(RecordBlinkPhase());
+  mix(SyncSwitchLit());
   return h;
 }
 
 }  // namespace
 
 TransportViewState& TransportView() { return gState; }
+
+bool& TransportFollowsSong() { return gFollowsSong; }
+bool& SyncTimeOutSetting() { return gSyncTimeOut; }
+
+bool SyncSwitchLit() {
+  uint8_t* song = LiveSong();
+  if (!song) return false;
+  const uint8_t source = SongByte(song, EngineSongField::SyncSource);
+  // Waiting for time code: the switch blinks with the record button's phase.
+  if (gSyncTimeOut && source == kSmpteSyncSource) return RecordBlinkPhase();
+  return source != 0;
+}
+
+void InitTransportLayout() {
+  int w = 7, h = 12;
+  CellOfFont(gState.sizeIndex, &w, &h);
+  // Two rows of fields a line apart; the second copy is one cell narrower.
+  for (int copy = 0; copy < 2; ++copy)
+    for (int row = 0; row < 4; ++row) {
+      TransportFieldPlace& p = gCompact[copy * 4 + row];
+      p.width = (copy ? 7 : 8) * w;
+      p.height = h + 1;
+      p.x = 0;
+      p.y = 1 + (row % 2) * (h + 2);
+    }
+  gLayoutReady = true;
+}
+
+const TransportFieldPlace* CompactTransportFields() { return gCompact; }
+bool TransportLayoutReady() { return gLayoutReady; }
+
+bool TransportIdle(WindowRec* window) {
+  uint8_t* song = LiveSong();
+  if (!window || !song) return false;
+  // Only while the engine's song is the current one: the window shows the
+  // song that plays.
+  if (song != EngineSong() || song == gShownSong) return false;
+  if (!gFollowsSong && gShownSong) return false;
+  gShownSong = song;
+  InvalidateRect(window->window, nullptr, FALSE);
+  return true;
+}
 
 int TransportSizeStep(int index, bool larger) {
   if (larger) {
@@ -546,6 +597,7 @@ int32_t TransportClassHandler(int reason, WindowClassRec* view, WindowRec* windo
                             static_cast<int16_t>((argument >> 16) & 0xFFFF));
     case kReasonIdle: {
       if (!gState.laidOut) ApplyLayout(window);
+      if (TransportIdle(window)) return 0;
       const uint32_t now = Shown();
       if (static_cast<int16_t>(now) != view->word126 || ShownPosition() != view->shownPosition) {
         view->word126 = static_cast<int16_t>(now);

@@ -37,6 +37,30 @@ TransportSize LayoutTransportForFont(const TransportViewState& state);
 // and lays the open window out again.
 int SetTransportSize(int index);
 
+// The compact display's field list, placed once at engine start: the four
+// position rows (bar position, SMPTE position, left and right locator) 8
+// cells wide, then the same rows 7 cells wide, each a font line high; the
+// bar and SMPTE fields take the first two places.
+struct TransportFieldPlace {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+constexpr int kCompactFields = 8;
+const TransportFieldPlace* CompactTransportFields();
+void InitTransportLayout();
+bool TransportLayoutReady();
+
+// The window's idle slot: with the engine's song current, a window that
+// still shows another song is drawn anew for it (unless the follow setting
+// is off); pending fields are redrawn. True when it asked for a redraw.
+bool TransportIdle(WindowRec* window);
+// The transport window follows the song the engine plays (on by default).
+bool& TransportFollowsSong();
+// The sync time-out setting (off by default): while it is on and the song
+// syncs to time code (source 8), the Sync switch blinks until time code runs.
+bool& SyncTimeOutSetting();
+// Whether the Sync switch shows lit now.
+bool SyncSwitchLit();
+
 int32_t TransportClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument);
 int TransportWindowCommand(int flags);
 

@@ -28,7 +28,7 @@ int32_t CellPosition(const uint8_t* cell) { return Get32(cell) & ~0xFF; }
 void Activity(const PlayTrack* track, const uint8_t* cell) {
   ActivityEntry& e = gActivity[gActivityWrite];
   e = ActivityEntry{track ? track->object : 0, cell[0], static_cast<uint8_t>(cell[5] & 0x7F),
-                    static_cast<uint8_t>(cell[4] & 0x7F), 0};
+                    static_cast<uint8_t>(cell[4] & 0x7F), 0, track ? track->sequence : -1};
   gActivityWrite = (gActivityWrite + 1) % kActivityEntries;
 }
 

@@ -58,6 +58,7 @@ void RebuildControllerStateTable(uint8_t* song);
 struct ActivityEntry {
   int32_t key;
   uint8_t status, data1, data2, spare;
+  int32_t sequence = -1;  // the sequence the track plays (-1: none), for the arrange's meters
 };
 constexpr int kActivityEntries = 256;
 const ActivityEntry* ActivityRing();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kestrom/editors/ColourScheme.h"
+#include "kestrom/editors/TransportWindow.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/SongDispatch.h"
 #include "kestrom/graphics/GraphicsEngine.h"
@@ -130,6 +131,7 @@ int16_t EngineStart() {
   TextFont(2);
   InitSequencerEngine();
   InitExtEditorMessages();
+  InitTransportLayout();
   return 0;
 }
 

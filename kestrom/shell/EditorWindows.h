@@ -66,6 +66,11 @@ struct WindowClassRec {
   int16_t rowHeight = 0;  // track rows (0: the editor's default)
   int16_t listWidth = 0;  // the track list's width (0: the editor's default)
   uint8_t tool = 0;       // the mouse tool of the view (0: the pointer)
+  // The view's display mode, its second mode word and its option byte, as
+  // the view commands toggle them.
+  int16_t viewMode = 0;
+  int16_t secondMode = -1;
+  uint8_t optionByte = 0;
 };
 
 // The class record of a class word (none above 294 or without a record);

@@ -1,4 +1,5 @@
 #include "kestrom/song/ParamBox.h"
+#include "kestrom/song/Quantize.h"
 
 #include "kestrom/song/Quantize.h"
 

@@ -8,6 +8,7 @@
 
 #include "kestrom/editors/CopyEvents.h"
 #include "kestrom/engine/EngineClock.h"
+#include "kestrom/song/SeqTree.h"
 #include "kestrom/song/UndoClipboard.h"
 #include "kestrom/song/tests/SongFixture.h"
 
@@ -102,6 +103,99 @@ TEST_F(CopyEventsTest, NoFrontSequenceAsksForAWindow) {
   EXPECT_TRUE(Alerts().empty());
   EXPECT_EQ(FrontSeqNumber(true), -1);
   EXPECT_EQ(Alerts(), (std::vector<std::string>{"[1][Please open or|top a window which|contains a sequence or folder][ OK ]"}));
+}
+
+}  // namespace
+
+namespace {
+
+class CopyEventsLaunchTest : public CopyEventsTest {
+ protected:
+  // The sequence launched in the root folder on a track at a bar.
+  uint8_t* LaunchInRoot(int32_t seq, int track, int bar) {
+    uint8_t* e = AddLaunch(kRootFolder, kBar1 + (bar - 1) * kBarTicks * kTick, track, seq);
+    Put32(GetSeq(seq) + SeqField::Parent, static_cast<uint32_t>(kRootFolder));
+    return e;
+  }
+  std::vector<int32_t> RootLaunches() {
+    std::vector<int32_t> out;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e; e = NextEvent(e))
+      if (e[0] == kStatusLaunch) out.push_back(GetU16(e + 12));
+    return out;
+  }
+  // Song positions (ticks from bar 1) of a sequence's notes as they play.
+  Notes Playing(int32_t seq) {
+    Notes out;
+    for (auto [ticks, key] : NotesOf(seq)) out.push_back({ticks + static_cast<int32_t>(GetSeqStart(seq) / kTick), key});
+    return out;
+  }
+};
+
+TEST_F(CopyEventsLaunchTest, TheLaunchOptionPutsTheCopiesIntoANewLaunch) {
+  const int32_t seq = MakeSong();
+  LaunchInRoot(seq, 1, 1);
+  const Notes before = NotesOf(seq);
+  CopySettings s;
+  s.source = seq;
+  s.entered = kBar1 + 3 * kBarTicks * kTick;  // bar 4
+  s.option = 1;
+  s.repeat = 1;
+  StoreCopySettings(s);
+  ASSERT_EQ(CopyEventsCommand(), 1);
+  EXPECT_EQ(NotesOf(seq), before);  // the source keeps its events
+  const std::vector<int32_t> launches = RootLaunches();
+  ASSERT_EQ(launches.size(), 2u);
+  const int32_t copy = launches[0] == seq ? launches[1] : launches[0];
+  // Two copies of the cycle (bar 2) play at bars 4 and 5.
+  EXPECT_EQ(Playing(copy), (Notes{{11520, 61}, {12480, 62}, {15360, 61}, {16320, 62}}));
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e; e = NextEvent(e))
+    if (e[0] == kStatusLaunch && GetU16(e + 12) == copy) {
+      EXPECT_FALSE(e[5] & 0x80);  // not selected
+    }
+}
+
+TEST_F(CopyEventsLaunchTest, ADestinationBeforeTheSequenceStartMovesItsStart) {
+  const int32_t seq = MakeSong();
+  // The sequence's bar 1 plays at bar 3 of the song.
+  LaunchInRoot(seq, 1, 3);
+  Put32(GetSeq(seq) + SeqField::StartOffset, static_cast<uint32_t>(2 * kBarTicks * kTick));
+  const Notes before = Playing(seq);
+  CopySettings s;
+  s.source = seq;
+  s.entered = kBar1 + kBarTicks * kTick;  // song bar 2: before the sequence's start
+  s.mode = kCopyMerge;
+  StoreCopySettings(s);
+  // The cycle: song bars 4 to 5 (the sequence's bar 2).
+  SetSongWord(Song(), EngineSongField::LeftLocator, kBar1 + 3 * kBarTicks * kTick);
+  SetSongWord(Song(), EngineSongField::RightLocator, kBar1 + 4 * kBarTicks * kTick);
+  ASSERT_EQ(CopyEventsCommand(), 1);
+  // Its start moved to the destination's bar; every event plays where it
+  // did, and the copy lands at song bar 2.
+  EXPECT_LE(GetSeqStart(seq), kBarTicks * kTick);
+  Notes expected = before;
+  expected.push_back({3840, 61});
+  expected.push_back({4800, 62});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Playing(seq), expected);
+}
+
+TEST_F(CopyEventsLaunchTest, ExcludedTracksAreLeftOut) {
+  const int32_t a = MakeSong();
+  const int32_t b = MakeSong();
+  uint8_t* la = LaunchInRoot(a, 1, 1);
+  la[5] |= 0x80;
+  uint8_t* lb = LaunchInRoot(b, 2, 1);
+  lb[5] |= 0x80;
+  GetSeq(kRootFolder)[SeqField::FolderFlags] |= kFolderBit;
+  ASSERT_NE(GetTrackEntry(kRootFolder, 2), nullptr);
+  GetTrackEntry(kRootFolder, 2)[2] |= 0x20;  // track 2 is excluded
+  CopySettings s;
+  s.source = kRootFolder;
+  s.entered = kBar1 + 3 * kBarTicks * kTick;
+  StoreCopySettings(s);
+  ASSERT_EQ(CopyEventsCommand(), 1);
+  EXPECT_EQ(NotesOf(a).size(), 7u);  // two copied
+  EXPECT_EQ(NotesOf(b).size(), 5u);  // untouched
 }
 
 }  // namespace

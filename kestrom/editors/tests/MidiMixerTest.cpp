@@ -330,3 +330,29 @@ TEST_F(MidiMixerTest, AFollowingMixerShowsTheFolderOfTheNamedSequence) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MixerScrollTest, TheRecordTracksStripIsScrolledIntoView) {
+  const std::vector<MixerStrip> strips = {{64, 1, 64}, {68, 2, 64}, {72, 4, 40}, {76, 5, 64}};
+  // A window with room for two strips beside the global section.
+  const int width = kGlobalSectionWidth + 128;
+  EXPECT_EQ(ScrollToStrip(strips, 1, 0, width, true), 0);     // shown already
+  EXPECT_EQ(ScrollToStrip(strips, 3, 0, width, true), 104);   // its right edge at the window's
+  EXPECT_EQ(ScrollToStrip(strips, 0, 104, width, true), 0);   // left of the view: its left edge
+  EXPECT_EQ(ScrollToStrip(strips, 2, 0, 40, false), 128);
+  EXPECT_EQ(ScrollToStrip(strips, 9, 50, width, true), 50);   // no such strip
+}
+
+TEST_F(MidiMixerTest, TheRecordTracksStripByTrackThenByObject) {
+  const std::vector<MixerStrip> strips = {{64, 1, 64}, {68, 3, 64}};
+  EXPECT_EQ(RecordTrackStrip(strips, kRootFolder, 3), 1);
+  // Track 2 plays the object of the first strip (whose track is 1).
+  ASSERT_NE(GetTrackEntry(kRootFolder, 2), nullptr);
+  Put16(GetTrackEntry(kRootFolder, 2) + 6, 64);
+  EXPECT_EQ(RecordTrackStrip(strips, kRootFolder, 2), 0);
+  Put16(GetTrackEntry(kRootFolder, 2) + 6, 96);
+  EXPECT_EQ(RecordTrackStrip(strips, kRootFolder, 2), -1);
+}
+
+}  // namespace

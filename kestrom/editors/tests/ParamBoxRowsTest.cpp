@@ -97,3 +97,56 @@ TEST_F(ParamBoxRowsTest, ABoxSelectsByItsTitleAndReturnsTheYBelowIt) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Doubled(const void* at) { return std::to_string(2 * *static_cast<const uint8_t*>(at)); }
+
+TEST_F(ParamBoxRowsTest, RowsAreFoundBesideTheirTextAndMixedRowsTakeTheFieldArray) {
+  const uint8_t data[2] = {7, 8};
+  BoxRow rows[] = {{"A", 0, 60, 0, Number}, {"B", 1, 60, 0, Number}};
+  In([&] { DrawParamRows(rows, 2, 10, 10, 160, data, nullptr, -1, 0, &places_); });
+  // Anywhere in a row's value area, also left of its text.
+  EXPECT_EQ(HitParamRow(places_, places_[1].valueX + 1, places_[1].y + 2), 1);
+  EXPECT_EQ(HitParamRow(places_, places_[0].valueX + places_[0].valueWidth - 1, places_[0].y), 0);
+  EXPECT_EQ(HitParamRow(places_, places_[0].valueX - 2, places_[0].y + 2), -1);  // on the label
+  EXPECT_EQ(HitParamRow(places_, places_[1].valueX + 1, places_[1].y + places_[1].height), -1);
+  // A mixed row: marks in a full pass, the field array's value otherwise.
+  const RowValueFn array[2] = {nullptr, Doubled};
+  ParamBoxState().fieldArray = array;
+  In([&] { DrawParamRows(rows, 2, 10, 10, 160, data, nullptr, -1, 3u, &places_); });
+  EXPECT_EQ(places_[1].shown, "*");
+  ParamBoxState().fullPass = false;
+  In([&] { DrawParamRows(rows, 2, 10, 10, 160, data, nullptr, -1, 3u, &places_); });
+  EXPECT_EQ(places_[0].shown, "*");  // no entry for it
+  EXPECT_EQ(places_[1].shown, "16");
+}
+
+TEST(BoxColorPhaseTest, PhasesSaveSetAndRestore) {
+  BoxColours& c = CurrentBoxColours();
+  const BoxColours kept = c;
+  c.fore = 0x111111;
+  c.back = 0x222222;
+  SetBoxColorPhase(0);
+  EXPECT_EQ(c.back, c.selectionBack);
+  EXPECT_EQ(c.fore, c.frame);
+  SetBoxColorPhase(1);
+  EXPECT_EQ(c.fore, 0x111111u);
+  EXPECT_EQ(c.back, 0x222222u);
+  SetBoxColorPhase(2);
+  EXPECT_EQ(c.fore, c.selectionText);
+  EXPECT_EQ(c.back, c.frame);
+  SetBoxColorPhase(3);
+  EXPECT_EQ(c.fore, 0x111111u);
+  SetBoxColorPhase(6);  // set without saving: 3 goes back to what 2 saved
+  SetBoxColorPhase(3);
+  EXPECT_EQ(c.back, 0x222222u);
+  SetBoxColorPhase(4);
+  EXPECT_EQ(c.fore, c.selectionText);
+  EXPECT_EQ(c.back, 0x222222u);
+  SetBoxColorPhase(5);
+  EXPECT_EQ(c.fore, 0x111111u);
+  c = kept;
+}
+
+}  // namespace

@@ -7,7 +7,11 @@
 #include "kestrom/editors/SyncWindow.h"
 #include "kestrom/engine/MidiInput.h"
 #include "kestrom/engine/tests/EngineFixture.h"
+#include "kestrom/engine/SyncInput.h"
 #include "kestrom/shell/ShellServices.h"
+#include "kestrom/song/EventCells.h"
+#include "kestrom/song/SongBlock.h"
+#include "kestrom/song/Tempo.h"
 
 namespace {
 
@@ -71,6 +75,34 @@ TEST(SyncWindowTexts, ValueTextsAndCodes) {
   EXPECT_EQ(SyncSourceOfEntry(3), 2);
   EXPECT_EQ(NibbleValue(0x03, 0x0C), 0x3C);
   EXPECT_EQ(NibbleValue(0x7F, 0x7A), 0xFA);
+}
+
+}  // namespace
+
+namespace {
+
+// The sync reference rows: the first tempo event's position and the time
+// code it plays at, read and changed.
+TEST_F(SyncWindowTest, TheReferenceIsTheFirstTempoEvent) {
+  EnsureDefaultTempo();
+  int32_t position = 0, smpte = 0;
+  ASSERT_TRUE(SyncReference(&position, &smpte));
+  EXPECT_EQ(position, kBar1);
+  // A new time code: the position there plays at it.
+  ASSERT_EQ(SetSyncReferenceSmpte(3600 * 25 * 80), 1);
+  ASSERT_TRUE(SyncReference(&position, &smpte));
+  EXPECT_EQ(smpte, 3600 * 25 * 80);
+  EXPECT_EQ(PositionToSmpte(kBar1, Song()), 3600 * 25 * 80);
+  // Moved past a later tempo change, the list stays in order.
+  InsertTempoChange(0, kBar1 + 2 * 3840 * 256, 0, 1400000, 1, false);
+  ASSERT_EQ(SetSyncReferencePosition(kBar1 + 4 * 3840 * 256), 1);
+  int32_t last = 0;
+  for (uint8_t* e = FirstHead(ObjectEvents(SeqTableEntry(kTempoTable, 0))); e; e = NextEvent(e)) {
+    EXPECT_GE(static_cast<int32_t>(GetU32(e) & ~0xFFu), last);
+    last = static_cast<int32_t>(GetU32(e) & ~0xFFu);
+  }
+  EXPECT_EQ(SetSyncReferencePosition(-256), 0);
+  EXPECT_EQ(SetSyncReferenceSmpte(-1), 0);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // The transport window's options, text sizes and layout sizes.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "kestrom/editors/TransportWindow.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/song/tests/SongFixture.h"
 
 namespace {
@@ -138,6 +142,54 @@ TEST_F(TransportSwitchTest, TheSwitchRowActs) {
   // Buttons that are no switches.
   EXPECT_EQ(TransportSwitch(3), 0);
   EXPECT_EQ(TransportSwitch(11), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TransportLayoutTest, TheCompactFieldsArePlacedOnce) {
+  InitTransportLayout();
+  ASSERT_TRUE(TransportLayoutReady());
+  const TransportFieldPlace* f = CompactTransportFields();
+  // Two rows a line apart; the second copy of the four is a cell narrower.
+  EXPECT_EQ(f[0].y, f[2].y);
+  EXPECT_EQ(f[1].y, f[3].y);
+  EXPECT_EQ(f[1].y - f[0].y, f[0].height + 1);
+  EXPECT_EQ(f[0].width * 7, f[4].width * 8);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(f[i].height, f[i + 4].height);
+}
+
+class TransportFollowTest : public kestrom::testing::SongTest {};
+
+TEST_F(TransportFollowTest, TheWindowFollowsTheEnginesSong) {
+  WindowRec window{};
+  SetEngineSong(nullptr);
+  EXPECT_FALSE(TransportIdle(&window));  // another song plays
+  SetEngineSong(Song());
+  EXPECT_TRUE(TransportIdle(&window));   // drawn anew for it, once
+  EXPECT_FALSE(TransportIdle(&window));
+  EXPECT_FALSE(TransportIdle(nullptr));
+}
+
+TEST_F(TransportFollowTest, TheSyncSwitchBlinksWhileWaitingForTimeCode) {
+  uint8_t* s = Song();
+  SyncTimeOutSetting() = false;
+  SetSongByte(s, EngineSongField::SyncSource, 0);
+  EXPECT_FALSE(SyncSwitchLit());
+  SetSongByte(s, EngineSongField::SyncSource, kSmpteSyncSource);
+  EXPECT_TRUE(SyncSwitchLit());
+  // With the time-out setting it goes on and off (looked at for a while).
+  SyncTimeOutSetting() = true;
+  bool on = false, off = false;
+  for (int i = 0; i < 60 && !(on && off); ++i) {
+    (SyncSwitchLit() ? on : off) = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  EXPECT_TRUE(on && off);
+  SetSongByte(s, EngineSongField::SyncSource, 1);  // MIDI clock: steady
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(SyncSwitchLit());
+  SyncTimeOutSetting() = false;
 }
 
 }  // namespace

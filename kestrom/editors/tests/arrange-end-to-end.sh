@@ -93,8 +93,13 @@ for y in range(0, h, 2):
         # The run of box pixels to the right and down from here.
         x2 = x
         while x2 + 1 < w and at(x2 + 1, y) == c: x2 += 1
-        y2 = y
-        while y2 + 1 < h and at(x, y2 + 1) == c: y2 += 1
+        # Down the columns of the run: the box's name may cover the first
+        # columns (when the position line hides its left edge).
+        def down(xx):
+            yy = y
+            while yy + 1 < h and at(xx, yy + 1) == c: yy += 1
+            return yy
+        y2 = max(down(xx) for xx in range(x, min(x2, x + 60) + 1))
         if x2 - x >= 6 and y2 - y >= 8:
             boxes.append((x, y, x2, y2, c == chosen))
             for yy in range(y, y2 + 1):
@@ -152,16 +157,63 @@ line_now() {
   echo "$x"
 }
 
-# Play: the position line moves right.
+# The track meters while the scale plays: the pixels of their bars (the
+# meter green, or the record colour on the record track) rise with each
+# note and fall again, so the shots taken in a row show different bars.
+meters() {
+  "$python" - "$work/$1.ppm" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+fields, pos = [], 0
+while len(fields) < 4:
+    while data[pos:pos + 1].isspace(): pos += 1
+    if data[pos:pos + 1] == b'#':
+        while data[pos:pos + 1] != b'\n': pos += 1
+        continue
+    start = pos
+    while not data[pos:pos + 1].isspace(): pos += 1
+    fields.append(data[start:pos])
+pos += 1
+w, h, maxval = int(fields[1]), int(fields[2]), int(fields[3])
+px = data[pos:]
+step = 6 if maxval > 255 else 3
+colours = {(0x30, 0xE0, 0x30), (0xF0, 0x30, 0x30)}
+count = 0
+for i in range(0, w * h * step, step):
+    c = (px[i], px[i + 2], px[i + 4]) if step == 6 else (px[i], px[i + 1], px[i + 2])
+    if c in colours: count += 1
+print(count)
+PY
+}
+# Play: the position line moves right. Five shots in quick succession,
+# looked at afterwards (the song is short): the line and the meters.
 xkey "$window" KP_0
-sleep 1.5
-line1=$(line_now playing)
+sleep 0.4
+for i in 1 2 3 4 5; do
+  shot "meter$i" || break
+  sleep 0.15
+done
+# The line in the first and the last shot that shows it (a shot taken while
+# the display presents a redraw may miss it).
+line1=-1 line2=-1
+for i in 1 2 3 4 5; do
+  x=$(analyse "meter$i" | awk '/^line/ {print $2}')
+  (( x < 0 )) && continue
+  (( line1 < 0 )) && line1=$x
+  line2=$x
+done
 (( line1 > line0 )) || fail "the position line did not move while playing ($line0, $line1)"
-sleep 0.7
-line2=$(line_now playing2)
 (( line2 > line1 )) || fail "the position line stopped while playing ($line1, $line2)"
 xkey "$window" Return
 sleep 0.5
+counts=""
+for i in 1 2 3 4 5; do counts+="$(meters "meter$i") "; done
+"$python" - $counts <<'PY' || fail "the track meters did not move while playing (bar pixels: $counts)"
+import sys
+c = [int(v) for v in sys.argv[1:]]
+sys.exit(0 if max(c) > 0 and len(set(c)) >= 2 else 1)
+PY
+echo "track meters while playing: bar pixels $counts"
 
 # A click on the bass sequence selects it.
 xdotool mousemove $(( (l2 + r2) / 2 )) $(( (t2 + b2) / 2 )) click 1

@@ -5,7 +5,7 @@
 # (the file MIDI device's log must show controller 7 on that track's
 # channel and port, falling with the fader), then presses Play in the
 # transport window (the scale's notes come out half a second apart, the
-# position display moves) and Stop, and switches Replace on and off (its
+# position display moves, the strips' meters move) and Stop, and switches Replace on and off (its
 # light follows). Screenshots stay in $KESTROM_SHOTS when
 # that is set. Exits 77 (skipped) when Xvfb, xdotool, ImageMagick's import
 # or mido is missing.
@@ -162,9 +162,44 @@ panel_now() {
   done
   echo "$crc"
 }
+# The strips' meters while the song plays: the pixels of their bars (the
+# meter green, or the record colour on the record track's strip) rise with
+# each note and fall again, so shots taken in a row differ.
+meters() {
+  "$python" - "$work/$1.ppm" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+fields, pos = [], 0
+while len(fields) < 4:
+    while data[pos:pos + 1].isspace(): pos += 1
+    if data[pos:pos + 1] == b'#':
+        while data[pos:pos + 1] != b'\n': pos += 1
+        continue
+    start = pos
+    while not data[pos:pos + 1].isspace(): pos += 1
+    fields.append(data[start:pos])
+pos += 1
+w, h, maxval = int(fields[1]), int(fields[2]), int(fields[3])
+px = data[pos:]
+step = 6 if maxval > 255 else 3
+colours = {(0x30, 0xE0, 0x30), (0xF0, 0x30, 0x30)}
+count = 0
+for i in range(0, w * h * step, step):
+    c = (px[i], px[i + 2], px[i + 4]) if step == 6 else (px[i], px[i + 1], px[i + 2])
+    if c in colours: count += 1
+print(count)
+PY
+}
 xdotool mousemove "$play_x" "$play_y" click 1
-sleep 0.8
-p1=$(panel_now playing1)
+sleep 0.3
+for i in 1 2 3 4; do
+  shot "meter$i" || break
+  sleep 0.1
+done
+# The position display in the first of them (looked at again when the shot
+# caught a redraw).
+p1=$(analyse meter1 | awk '/^panel/ {print $4}')
+[[ -n "$p1" ]] || p1=$(panel_now playing1)
 # A loaded machine may show the next position late: looked at again.
 for _ in 1 2 3 4 5 6; do
   sleep 0.5
@@ -176,6 +211,14 @@ sleep 1
 xdotool mousemove $((play_x - bw)) "$play_y" click 1
 sleep 0.5
 [[ -n "$p1" && "$p1" != "$p2" ]] || fail "the position display did not move while playing ($p1, $p2)"
+counts=""
+for i in 1 2 3 4; do counts+="$(meters "meter$i") "; done
+"$python" - $counts <<'PY' || fail "the strip meters did not move while playing (bar pixels: $counts)"
+import sys
+c = [int(v) for v in sys.argv[1:]]
+sys.exit(0 if max(c) > 0 and len(set(c)) >= 2 else 1)
+PY
+echo "mixer meters while playing: bar pixels $counts"
 # The scale's notes (note-ons on channel 1) half a second apart.
 times=$(awk '$2 == 0 && $3 == "90" && $5 != "00" {print $1}' "$work/midi.txt")
 count=$(echo "$times" | grep -c .)

@@ -5,7 +5,8 @@
 # record track's instrument, one note-off for each note-on, in the file MIDI
 # device's log), the goto-position window (a typed bar position locates the
 # song: Play starts with the note there) and the tempo window (a typed song
-# tempo of 60 plays the scale a second per note). Screenshots stay in
+# tempo of 60 plays the scale a second per note), and the parameter box of
+# a track's instrument (a volume typed into it is sent at once). Screenshots stay in
 # $KESTROM_SHOTS when that is set. Exits 77 (skipped) when Xvfb, xdotool,
 # ImageMagick's import or mido is missing.
 set -u
@@ -159,6 +160,24 @@ print('note gaps at tempo 60 (ms):', gaps)
 sys.exit(0 if 850 <= median <= 1250 else 1)
 PY
 echo "tempo window: the song tempo 60 plays the scale a second per note"
+
+# A double click (with Shift) on the first track's name opens its
+# instrument's parameter box at the mouse; 90 typed into its Vol row is sent
+# at once: controller 7 with 90 on channel 1, port 0.
+xdotool mousemove --window "$window" 130 97 keydown shift click --repeat 2 --delay 60 1 keyup shift
+sleep 1
+shot parameters || fail "no screenshot"
+: >"$work/midi.txt"
+xdotool mousemove --window "$window" 300 208 click 1
+sleep 0.5
+xkey "$window" ctrl+a
+xtype "$window" "90"
+xkey "$window" Return
+sleep 0.8
+shot parameters-entered
+grep -q ' 0 B0 07 5A$' "$work/midi.txt" || { cat "$work/midi.txt"; fail "typing 90 into the parameter box's Vol row sent no controller 7 of 90 on channel 1, port 0"; }
+grep -q ' B[1-9A-F] 07 ' "$work/midi.txt" && fail "the volume went out on another channel"
+echo "parameter box: Vol 90 typed, controller 7 of 90 sent on channel 1, port 0"
 kill "$seq_pid" 2>/dev/null
 wait "$seq_pid" 2>/dev/null
 exit 0
