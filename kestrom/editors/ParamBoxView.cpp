@@ -243,6 +243,9 @@ int32_t SequenceEditorClassHandler(int reason, WindowClassRec* view, WindowRec* 
   GetClientRect(window->window, &client);
   switch (reason) {
     case kReasonDraw:
+      // The box draws in the program's text font, as in the arrange window,
+      // whatever font the port was left with.
+      TextFont(2);
       PaintRectInColor(kParamBoxWidth, 0, std::max<int>(0, client.right - kParamBoxWidth), client.bottom,
                        RGB(0xFF, 0xFF, 0xFF));
       DrawParamBoxView(window, sequence, kLongParamRowCount, client.bottom);

@@ -121,35 +121,6 @@ ProjektInfo* NewBounceProject(ProjektInfo* vip, int floatSamples, const char* na
   return w;
 }
 
-// Appends stereo frames (samples of the channel's size) to the channel.
-bool AppendFrames(ProjektInfo* w, const BYTE* data, LONG frames) {
-  SampleInfo* ch = FirstEntry<SampleInfo>(&w->pi_Channels);
-  if (!ch || ch->si_Channels != 2) return false;
-  const LONG size = ch->si_BytesPerSample;
-  const LONGLONG old = ch->si_Length;
-  const LONG samples = frames * 2;
-  if (!SetSampleSize(ch, old + samples, 0, 0)) return false;
-  if (ch->si_Flags & SI_FILE) {
-    if (WriteSampleData(ch, data, old * size, samples * size, 0) != samples * size) return false;
-  } else {
-    LONGLONG pos = old;
-    LONG done = 0;
-    auto* be = FirstEntry<BlockEntry>(&ch->si_Blocks);
-    while (be && be->be_End <= pos) be = NextEntry(be);
-    while (done < samples) {
-      if (!be || !be->be_Memory) return false;
-      const LONG n = static_cast<LONG>(std::min<LONGLONG>(samples - done, be->be_End - pos));
-      std::memcpy(be->be_Memory + (pos - be->be_First) * size, data + static_cast<size_t>(done) * size,
-                  static_cast<size_t>(n) * size);
-      done += n;
-      pos += n;
-      be = NextEntry(be);
-    }
-  }
-  w->pi_Length = static_cast<LONG>(ch->si_Length / 2);
-  return true;
-}
-
 // Float mix samples (full scale 1.0) to 16 bits, rounded and clipped: a
 // source played at unity gain comes back sample for sample.
 void ToInt16(const float* in, SHORT* out, LONG count) {
@@ -248,11 +219,11 @@ ProjektInfo* RenderVipSpan(ProjektInfo* vip, LONG from, LONG to, int floatSample
       const LONG frames = std::min(unit->pu_Frames, to - from - done);
       const float* mix = unit->pu_MixBuffer;
       if (floatSamples) {
-        ok = AppendFrames(w, reinterpret_cast<const BYTE*>(mix), frames);
+        ok = AppendStereoFrames(w, reinterpret_cast<const BYTE*>(mix), frames);
       } else {
         pcm.resize(static_cast<size_t>(frames) * 2);
         ToInt16(mix, pcm.data(), frames * 2);
-        ok = AppendFrames(w, reinterpret_cast<const BYTE*>(pcm.data()), frames);
+        ok = AppendStereoFrames(w, reinterpret_cast<const BYTE*>(pcm.data()), frames);
       }
       done += frames;
     }

@@ -221,15 +221,15 @@ bool IsVarispeed(double q) {
   return a < 0.99999 || a > 1.00001;
 }
 
-// Appends the mix to the end of the recording target's first channel.
-bool AppendToTake(ProjektInfo* take, const void* mix, LONG frames) {
-  SampleInfo* ch = take ? FirstEntry<SampleInfo>(&take->pi_Channels) : nullptr;
-  const LONG size = g_MixResolution == MIX_16BIT ? 2 : 4;
-  if (!ch || ch->si_BytesPerSample != size || ch->si_Channels != 2) return false;
+}  // namespace
+
+bool AppendStereoFrames(ProjektInfo* w, const BYTE* data, LONG frames) {
+  SampleInfo* ch = w ? FirstEntry<SampleInfo>(&w->pi_Channels) : nullptr;
+  if (!ch || ch->si_Channels != 2) return false;
+  const LONG size = ch->si_BytesPerSample;
   const LONGLONG old = ch->si_Length;
   const LONG samples = frames * 2;
   if (!SetSampleSize(ch, old + samples, 0, 0)) return false;
-  const BYTE* data = static_cast<const BYTE*>(mix);
   if (ch->si_Flags & SI_FILE) {
     if (WriteSampleData(ch, data, old * size, samples * size, 0) != samples * size) return false;
   } else {
@@ -247,8 +247,18 @@ bool AppendToTake(ProjektInfo* take, const void* mix, LONG frames) {
       be = NextEntry(be);
     }
   }
-  take->pi_Length = static_cast<LONG>(ch->si_Length / 2);
+  w->pi_Length = static_cast<LONG>(ch->si_Length / 2);
   return true;
+}
+
+namespace {
+
+// Appends the mix to the end of the recording target's first channel.
+bool AppendToTake(ProjektInfo* take, const void* mix, LONG frames) {
+  SampleInfo* ch = take ? FirstEntry<SampleInfo>(&take->pi_Channels) : nullptr;
+  const LONG size = g_MixResolution == MIX_16BIT ? 2 : 4;
+  if (!ch || ch->si_BytesPerSample != size) return false;
+  return AppendStereoFrames(take, static_cast<const BYTE*>(mix), frames);
 }
 
 }  // namespace

@@ -103,6 +103,10 @@ extern float g_MasterPeakHoldDb[2];
 extern LONG g_PlayFadeHappened;
 
 // The project's mix headroom in bits (0 to 31; 0 without a record).
+// Appends FRAMES stereo frames in the first channel's own sample size to the
+// end of project W (memory or file); false when it cannot grow.
+bool AppendStereoFrames(ProjektInfo* w, const BYTE* data, LONG frames);
+
 LONG GetProjectMixHeadroom(const ProjektInfo* project);
 void SetProjectMixHeadroom(const ProjektInfo* project, LONG bits);
 

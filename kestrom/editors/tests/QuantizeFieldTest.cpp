@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "kestrom/editors/QuantizeField.h"
 #include "kestrom/shell/ParamFields.h"
@@ -17,7 +18,10 @@ class QuantizeFieldTest : public kestrom::testing::SongTest {};
 TEST_F(QuantizeFieldTest, TheBoxShowsTheTemplatesTitle) {
   BoxRecord box;
   box.quantize = -6;
-  EXPECT_EQ(ParamRowText(box, 0, false), QuantizeFieldText(-6));
+  // The template's title without the padding it carries in the field.
+  std::string title = QuantizeFieldText(-6);
+  while (!title.empty() && title.back() == ' ') title.pop_back();
+  EXPECT_EQ(ParamRowText(box, 0, false), title);
   EXPECT_EQ(ParamRowText(box, 0, false).substr(0, 9), "1/16-Note");
   box.quantize = -50;  // below the last template
   EXPECT_EQ(ParamRowText(box, 0, false).substr(0, 10), "1/192-Note");

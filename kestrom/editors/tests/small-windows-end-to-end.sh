@@ -164,11 +164,11 @@ echo "tempo window: the song tempo 60 plays the scale a second per note"
 # A double click (with Shift) on the first track's name opens its
 # instrument's parameter box at the mouse; 90 typed into its Vol row is sent
 # at once: controller 7 with 90 on channel 1, port 0.
-xdotool mousemove --window "$window" 130 97 keydown shift click --repeat 2 --delay 60 1 keyup shift
+xdotool mousemove --window "$window" 290 97 keydown shift click --repeat 2 --delay 60 1 keyup shift
 sleep 1
 shot parameters || fail "no screenshot"
 : >"$work/midi.txt"
-xdotool mousemove --window "$window" 300 208 click 1
+xdotool mousemove --window "$window" 460 208 click 1
 sleep 0.5
 xkey "$window" ctrl+a
 xtype "$window" "90"
