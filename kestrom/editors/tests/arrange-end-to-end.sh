@@ -185,18 +185,21 @@ for i in range(0, w * h * step, step):
 print(count)
 PY
 }
-# Play: the position line moves right. Five shots in quick succession,
-# looked at afterwards (the song is short): the line and the meters.
+# Play: the position line moves right. Ten shots in quick succession,
+# looked at afterwards (the song is short): the line and the meters. On a
+# loaded machine several shots may come while the display presents a
+# redraw and miss the line, so there are enough to find it twice.
+shots="1 2 3 4 5 6 7 8 9 10"
 xkey "$window" KP_0
 sleep 0.4
-for i in 1 2 3 4 5; do
+for i in $shots; do
   shot "meter$i" || break
   sleep 0.15
 done
 # The line in the first and the last shot that shows it (a shot taken while
 # the display presents a redraw may miss it).
 line1=-1 line2=-1
-for i in 1 2 3 4 5; do
+for i in $shots; do
   x=$(analyse "meter$i" | awk '/^line/ {print $2}')
   (( x < 0 )) && continue
   (( line1 < 0 )) && line1=$x
@@ -207,7 +210,7 @@ done
 xkey "$window" Return
 sleep 0.5
 counts=""
-for i in 1 2 3 4 5; do counts+="$(meters "meter$i") "; done
+for i in $shots; do counts+="$(meters "meter$i") "; done
 "$python" - $counts <<'PY' || fail "the track meters did not move while playing (bar pixels: $counts)"
 import sys
 c = [int(v) for v in sys.argv[1:]]

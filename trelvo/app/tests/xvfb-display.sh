@@ -42,6 +42,12 @@ for _ in $(seq 100); do
 done
 [[ -n "$display" ]] || { echo "skipped: Xvfb did not start"; exit 77; }
 display=":$display"
+# The server answers before anything is started on it (a client refused on
+# a loaded machine would leave the program without its windows).
+for _ in $(seq 50); do
+  DISPLAY="$display" xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.1
+done
 export DISPLAY="$display" HOST_DISPLAY=x11 HOST_AUDIO=file HOST_AUDIO_CLOCK=fast
 export HOST_MIDI=loopback HOST_CONFIG_HOME="$work/home" TMPDIR="$work/tmp" HOST_VIRTUAL_STORE=always
 
