@@ -16,6 +16,8 @@ program="$1"
 mode="${2:-bare}"
 source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
 command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
+# The folder of this script (its PPM reader).
+tests="$(cd "$(dirname "$0")" && pwd)"
 python=""
 for p in python3 /usr/bin/python3; do
   if "$p" -c 'import mido' >/dev/null 2>&1; then python="$p"; break; fi
@@ -58,31 +60,12 @@ shot() {
 # What a screenshot shows: the boxes of the sequence colours (left top right
 # bottom and whether selected) and the x of the position line.
 analyse() {
-  "$python" - "$work/$1.ppm" <<'PY'
+  "$python" - "$work/$1.ppm" "$tests" <<'PY'
 import sys
-data = open(sys.argv[1], 'rb').read()
-# A binary PPM: magic, width, height, maximum, then the pixels.
-fields, pos = [], 0
-while len(fields) < 4:
-    while data[pos:pos + 1].isspace(): pos += 1
-    if data[pos:pos + 1] == b'#':
-        while data[pos:pos + 1] != b'\n': pos += 1
-        continue
-    start = pos
-    while not data[pos:pos + 1].isspace(): pos += 1
-    fields.append(data[start:pos])
-pos += 1
-w, h, maxval = int(fields[1]), int(fields[2]), int(fields[3])
-px = data[pos:]
-if maxval > 255:
-    # Two bytes a sample, the high byte first.
-    def at(x, y):
-        i = 6 * (y * w + x)
-        return px[i], px[i + 2], px[i + 4]
-else:
-    def at(x, y):
-        i = 3 * (y * w + x)
-        return px[i], px[i + 1], px[i + 2]
+sys.path.insert(0, sys.argv[2])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+w, h, at = img.w, img.h, img.at
 box, chosen, line = (0x50, 0x90, 0xD0), (0x10, 0x30, 0x70), (0xE0, 0x10, 0x10)
 seen = set()
 boxes = []
@@ -161,28 +144,13 @@ line_now() {
 # meter green, or the record colour on the record track) rise with each
 # note and fall again, so the shots taken in a row show different bars.
 meters() {
-  "$python" - "$work/$1.ppm" <<'PY'
+  "$python" - "$work/$1.ppm" "$tests" <<'PY'
 import sys
-data = open(sys.argv[1], 'rb').read()
-fields, pos = [], 0
-while len(fields) < 4:
-    while data[pos:pos + 1].isspace(): pos += 1
-    if data[pos:pos + 1] == b'#':
-        while data[pos:pos + 1] != b'\n': pos += 1
-        continue
-    start = pos
-    while not data[pos:pos + 1].isspace(): pos += 1
-    fields.append(data[start:pos])
-pos += 1
-w, h, maxval = int(fields[1]), int(fields[2]), int(fields[3])
-px = data[pos:]
-step = 6 if maxval > 255 else 3
+sys.path.insert(0, sys.argv[2])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
 colours = {(0x30, 0xE0, 0x30), (0xF0, 0x30, 0x30)}
-count = 0
-for i in range(0, w * h * step, step):
-    c = (px[i], px[i + 2], px[i + 4]) if step == 6 else (px[i], px[i + 1], px[i + 2])
-    if c in colours: count += 1
-print(count)
+print(sum(1 for c in img.pixels() if c in colours))
 PY
 }
 # Play: the position line moves right. Ten shots in quick succession,

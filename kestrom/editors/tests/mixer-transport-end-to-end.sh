@@ -14,6 +14,8 @@ program="$1"
 mode="${2:-bare}"
 source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
 command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
+# The folder of this script (its PPM reader).
+tests="$(cd "$(dirname "$0")" && pwd)"
 python=""
 for p in python3 /usr/bin/python3; do
   if "$p" -c 'import mido' >/dev/null 2>&1; then python="$p"; break; fi
@@ -53,25 +55,12 @@ shot() {
 # x of its centre and y), the lit Stop or Play button (its green bar: left,
 # right, y) and a checksum of the bar position panel.
 analyse() {
-  "$python" - "$work/$1.ppm" <<'PY'
+  "$python" - "$work/$1.ppm" "$tests" <<'PY'
 import sys, zlib
-data = open(sys.argv[1], 'rb').read()
-fields, pos = [], 0
-while len(fields) < 4:
-    while data[pos:pos + 1].isspace(): pos += 1
-    if data[pos:pos + 1] == b'#':
-        while data[pos:pos + 1] != b'\n': pos += 1
-        continue
-    start = pos
-    while not data[pos:pos + 1].isspace(): pos += 1
-    fields.append(data[start:pos])
-pos += 1
-w, h, maxval = int(fields[1]), int(fields[2]), int(fields[3])
-px = data[pos:]
-step = 6 if maxval > 255 else 3
-def at(x, y):
-    i = step * (y * w + x)
-    return (px[i], px[i + 2], px[i + 4]) if step == 6 else (px[i], px[i + 1], px[i + 2])
+sys.path.insert(0, sys.argv[2])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+w, h, at = img.w, img.h, img.at
 def runs(colour, length):
     found = []
     for y in range(h):
@@ -166,28 +155,13 @@ panel_now() {
 # meter green, or the record colour on the record track's strip) rise with
 # each note and fall again, so shots taken in a row differ.
 meters() {
-  "$python" - "$work/$1.ppm" <<'PY'
+  "$python" - "$work/$1.ppm" "$tests" <<'PY'
 import sys
-data = open(sys.argv[1], 'rb').read()
-fields, pos = [], 0
-while len(fields) < 4:
-    while data[pos:pos + 1].isspace(): pos += 1
-    if data[pos:pos + 1] == b'#':
-        while data[pos:pos + 1] != b'\n': pos += 1
-        continue
-    start = pos
-    while not data[pos:pos + 1].isspace(): pos += 1
-    fields.append(data[start:pos])
-pos += 1
-w, h, maxval = int(fields[1]), int(fields[2]), int(fields[3])
-px = data[pos:]
-step = 6 if maxval > 255 else 3
+sys.path.insert(0, sys.argv[2])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
 colours = {(0x30, 0xE0, 0x30), (0xF0, 0x30, 0x30)}
-count = 0
-for i in range(0, w * h * step, step):
-    c = (px[i], px[i + 2], px[i + 4]) if step == 6 else (px[i], px[i + 1], px[i + 2])
-    if c in colours: count += 1
-print(count)
+print(sum(1 for c in img.pixels() if c in colours))
 PY
 }
 xdotool mousemove "$play_x" "$play_y" click 1
