@@ -390,6 +390,8 @@ void Refresh() {
   const bool alone = CountSelectedObjects(gEditor.project, 0) == 1;
   Enable(IDC_OE_PREVIOUS, alone && PrevEntry(o));
   Enable(IDC_OE_NEXT, alone && NextEntry(o));
+  // Normalising an object is not built yet: its button stays greyed.
+  Enable(IDC_OE_NORMALIZE, false);
   gEditor.updating = false;
   UpdateCaption();
 }
