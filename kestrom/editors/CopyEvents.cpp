@@ -285,11 +285,7 @@ struct CopyWindowState {
 };
 CopyWindowState gWindow;
 
-WindowRec* FindCopyWindow() {
-  for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w))
-    if (w->classNumber == kCopyEventsWindowClass) return w;
-  return nullptr;
-}
+WindowRec* FindCopyWindow() { return FindProgramWindowOfClass(kCopyEventsWindowClass); }
 
 void Redraw() {
   if (WindowRec* w = FindCopyWindow()) InvalidateRect(w->window, nullptr, FALSE);

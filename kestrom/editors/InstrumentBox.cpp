@@ -230,11 +230,7 @@ struct BoxWindowState {
 };
 BoxWindowState gBox;
 
-WindowRec* FindBoxWindow() {
-  for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w))
-    if (w->classNumber == kObjectBoxClass) return w;
-  return nullptr;
-}
+WindowRec* FindBoxWindow() { return FindProgramWindowOfClass(kObjectBoxClass); }
 
 std::string RowText(const void* data) {
   const int field = static_cast<int>(reinterpret_cast<intptr_t>(data));

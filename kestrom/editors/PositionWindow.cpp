@@ -49,11 +49,7 @@ std::string Blanked(const char* text) {
   return s;
 }
 
-WindowRec* FindPositionWindow() {
-  for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w))
-    if (w->classNumber == kPositionWindowClass) return w;
-  return nullptr;
-}
+WindowRec* FindPositionWindow() { return FindProgramWindowOfClass(kPositionWindowClass); }
 
 int32_t PositionFromText(const char* text, int32_t* position) {
   ParamDesc* desc = ValueKindDescriptor(kKindBarPosition);

@@ -139,11 +139,7 @@ int RepeatSelection(int table, int32_t entry, const RepeatSettings& settings) {
 
 namespace {
 
-WindowRec* FindRepeatWindow() {
-  for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w))
-    if (w->classNumber == kRepeatWindowClass) return w;
-  return nullptr;
-}
+WindowRec* FindRepeatWindow() { return FindProgramWindowOfClass(kRepeatWindowClass); }
 
 void RedrawRepeatWindow() {
   if (WindowRec* w = FindRepeatWindow()) InvalidateRect(w->window, nullptr, FALSE);

@@ -187,11 +187,7 @@ int gPage = 0;
 LabelRowPlace gRows[8];
 int gRowCount = 0;
 
-WindowRec* FindSyncWindow() {
-  for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w))
-    if (w->classNumber == kSyncWindowClass) return w;
-  return nullptr;
-}
+WindowRec* FindSyncWindow() { return FindProgramWindowOfClass(kSyncWindowClass); }
 
 std::string Blanked(const char* text) {
   std::string t = text;

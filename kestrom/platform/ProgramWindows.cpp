@@ -861,6 +861,12 @@ WindowRec* NextProgramWindow(WindowRec* window) {
   return *it;
 }
 
+WindowRec* FindProgramWindowOfClass(int classNumber) {
+  for (WindowRec* w : WindowsInOrder())
+    if (w->classNumber == classNumber) return w;
+  return nullptr;
+}
+
 WindowRec* FrontProgramWindow(bool floating) {
   for (WindowRec* w : WindowsInOrder())
     if (((w->flags & kWinFloating) != 0) == floating) return w;

@@ -119,6 +119,8 @@ WindowRec* WindowRecFromHwnd(HWND hwnd);
 WindowRec* ActiveChildWindow();
 WindowRec* FirstProgramWindow();
 WindowRec* NextProgramWindow(WindowRec* window);
+// The first program window (in window order) of a class; null for none.
+WindowRec* FindProgramWindowOfClass(int classNumber);
 WindowRec* FrontProgramWindow(bool floating);
 WindowRec* CurrentWindow();
 typedef int32_t (*WindowEnumFunction)(intptr_t window, intptr_t argument);

@@ -41,15 +41,9 @@ constexpr int kPrefsTabCells = 7;
 constexpr int kSongTabCells = 17;
 constexpr int kTabY = 4;
 
-WindowRec* FindWindowOfClass(int classNumber) {
-  for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w))
-    if (w->classNumber == classNumber) return w;
-  return nullptr;
-}
-
 WindowRec* OpenSettingsWindow(int classNumber, const char* title, int x, int y, int w, int h, WindowSlot draw,
                               WindowSlot mouse, uint32_t extraFlags = 0) {
-  if (WindowRec* open = FindWindowOfClass(classNumber)) {
+  if (WindowRec* open = FindProgramWindowOfClass(classNumber)) {
     SelectProgramWindow(open);
     InvalidateRect(open->window, nullptr, FALSE);
     return open;
@@ -405,7 +399,7 @@ int RecordOptionsPopup(int x, int y) {
   DestroyMenu(menu);
   if (chosen < kFirstId || chosen >= kFirstId + std::size(kRecordRows)) return 0;
   ToggleSongRow(song, kRecordRows[chosen - kFirstId]);
-  Redraw(FindWindowOfClass(kSongSettingsClass));
+  Redraw(FindProgramWindowOfClass(kSongSettingsClass));
   return 1;
 }
 
@@ -416,7 +410,7 @@ int SongSettingsKey(int character) {
   const char* at = character ? std::strchr(kKeys, std::tolower(character)) : nullptr;
   if (!at) return -2;
   ToggleSongRow(song, kRecordRows[at - kKeys]);
-  Redraw(FindWindowOfClass(kSongSettingsClass));
+  Redraw(FindProgramWindowOfClass(kSongSettingsClass));
   return 0;
 }
 
