@@ -26,6 +26,7 @@
 #include "kestrom/platform/Cursor.h"
 #include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/Positions.h"
+#include "kestrom/shell/PrefsDefaults.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/shell/ValueFormat.h"
@@ -54,6 +55,9 @@ constexpr COLORREF kRecordLit = RGB(0xD0, 0x30, 0x30);
 constexpr COLORREF kToolLit = RGB(0x30, 0x70, 0x30);
 
 void Fill(int x, int y, int w, int h, COLORREF c) { PaintRectInColor(x, y, w, h, c); }
+
+bool IsDarkColour(COLORREF c) { return 325 * GetRValue(c) + 625 * GetGValue(c) + 150 * GetBValue(c) < 128000; }
+
 
 // A text with its top at y, on the colour behind it.
 void Text(int x, int y, const char* text, COLORREF c, COLORREF back) { DrawStringInColors(x, y, text, c, back); }
@@ -348,13 +352,14 @@ void DrawArrange(WindowClassRec* view, WindowRec* window) {
       const int bw = std::max(4, length / TicksPerPixel(view));
       const int y = RowY(view, track) + 1;
       if (y + RowH(view) < kArrangeRulerHeight || x > w || x + bw < LanesX(view)) continue;
-      const bool selected = IsSelected(e);
-      Fill(x, y, bw, RowH(view) - 3, selected ? kBoxSelected : kBoxColour);
+      const COLORREF back = ArrangeBoxColour(seq, IsSelected(e));
+      Fill(x, y, bw, RowH(view) - 3, back);
       PushPortForeColor();
       SetForeColor(RGB(0, 0, 0));
       FrameRectOut(x, y, bw, RowH(view) - 3);
       PopPortForeColor();
-      Text(x + 3, y + 2, Fitting(SeqName(seq), bw - 6).c_str(), RGB(255, 255, 255), selected ? kBoxSelected : kBoxColour);
+      Text(x + 3, y + 2, Fitting(SeqName(seq), bw - 6).c_str(), IsDarkColour(back) ? RGB(255, 255, 255) : RGB(0, 0, 0),
+           back);
     }
   }
   // The song position.
@@ -518,6 +523,15 @@ int32_t ClickArrange(WindowClassRec* view, WindowRec* window, int x, int y) {
 }
 
 }  // namespace
+
+COLORREF ArrangeBoxColour(int32_t sequence, bool selected) {
+  int32_t word = SeqColorWord(sequence);
+  if (word < 0) word = SongDefaultColorWord();
+  if (word < 0) return selected ? kBoxSelected : kBoxColour;
+  const COLORREF c = ColorWordRgb(word);
+  if (!selected) return c;
+  return RGB(GetRValue(c) / 2, GetGValue(c) / 2, GetBValue(c) / 2);
+}
 
 ArrangeToolButton ArrangeToolButtonAt(int index) {
   static const struct {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "host/base/Types.h"
+
 struct WindowClassRec;
 struct WindowRec;
 
@@ -32,5 +34,8 @@ int ArrangeToolAt(int x, int y);
 // point (null: none).
 int ArrangePositionX(const WindowClassRec* view, int32_t position);
 uint8_t* ArrangeLaunchAt(const WindowClassRec* view, int x, int y);
+// The fill of a sequence's box: its own colour, else the song's default
+// colour, else the plain box colour; a selected box at half brightness.
+COLORREF ArrangeBoxColour(int32_t sequence, bool selected);
 // The song position under an x of the view (bar 1 left of the lanes).
 int32_t ArrangePositionAt(const WindowClassRec* view, int x);

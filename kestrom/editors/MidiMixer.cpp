@@ -708,7 +708,8 @@ void DrawStrip(const MixerStrip& s, int x, int height, const MixerViewOptions& o
   Fill(cx - 2, kStripFaderTop, 4, kStripFaderHeight, kSlot);
   const int volume = RowValue(m, 0);
   const int ky = kStripFaderTop + 127 - volume;
-  Fill(cx - 10, ky - 4, 20, 8, kKnob);
+  // The cap's shade follows the value (four cap images).
+  DrawFaderCap(cx - 10, ky - 4, 8, volume, 0);
   PushPortForeColor();
   SetForeColor(RGB(0, 0, 0));
   FrameRectOut(cx - 10, ky - 4, 20, 8);

@@ -147,6 +147,7 @@ bool ArrangeUpdateNeedsRedraw() {
       case 135:   // tracks moved, added or removed
       case 1029:  // a folder's content
       case 1030:  // a window's sequence
+      case 1032:  // everything (colours of sequences)
       case 1034:
       case 1038:  // instruments
       case 1075:

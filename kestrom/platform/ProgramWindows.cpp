@@ -875,6 +875,11 @@ WindowRec* FrontProgramWindow(bool floating) {
 
 WindowRec* CurrentWindow() { return gCurrent; }
 
+void RestoreCurrentWindow(WindowRec* window) {
+  gCurrent = window && gLive.count(window) ? window : nullptr;
+  if (gCurrent) gColorDepth = gCurrent->colorDepth;
+}
+
 int32_t EnumAppWindows(WindowFunction function, Handle document, int mode) {
   for (WindowRec* w : WindowsInOrder()) {
     if (!gLive.count(w)) continue;

@@ -123,6 +123,9 @@ WindowRec* NextProgramWindow(WindowRec* window);
 WindowRec* FindProgramWindowOfClass(int classNumber);
 WindowRec* FrontProgramWindow(bool floating);
 WindowRec* CurrentWindow();
+// Makes a window current again with its colour depth (a saved drawing
+// context put back); a window that is gone, or none, leaves none current.
+void RestoreCurrentWindow(WindowRec* window);
 typedef int32_t (*WindowEnumFunction)(intptr_t window, intptr_t argument);
 int32_t EnumAppWindows(WindowFunction function, Handle document, int mode);
 int32_t FindProgramWindow(int32_t (*test)(WindowRec*, intptr_t), intptr_t argument);

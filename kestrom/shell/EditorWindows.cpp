@@ -1,14 +1,18 @@
 #include "kestrom/shell/EditorWindows.h"
 
+#include <map>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
 
 #include "host/user/Input.h"
+#include "host/user/Menus.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/editors/ArrangeWindow.h"
+#include "kestrom/editors/EventListView.h"
 #include "kestrom/editors/MidiMixer.h"
 #include "kestrom/editors/OnScreenKeyboard.h"
 #include "kestrom/editors/ParamBoxView.h"
@@ -24,6 +28,8 @@
 #include "kestrom/shell/PageLayout.h"
 #include "kestrom/shell/PortState.h"
 #include "kestrom/shell/InlineEntry.h"
+#include "kestrom/shell/JobRing.h"
+#include "kestrom/shell/Screensets.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/SongDocuments.h"
 #include "kestrom/platform/Texts.h"
@@ -48,15 +54,17 @@ struct ClassTemplate {
 
 constexpr int32_t kKeepGeometry = kViewRememberGeometry | kViewKeepWidth | kViewKeepHeight;
 
-// The 20 classes of the program. The sequence editors whose content is not
+// The 21 classes of the program (class 7, the window of a mapped
+// instrument, has no view of its own yet). The sequence editors whose content is not
 // built yet show their parameter box; the other classes open with an empty
 // view.
 const ClassTemplate kTemplates[] = {
-    {1, 0x2081, 20, 30, 488, 320, "", SequenceEditorClassHandler, kKeepGeometry},
+    {1, 0x2081, 20, 30, 488, 320, "", EventListClassHandler, kKeepGeometry},
     {2, 0x7042, 10, 40, 900, 500, "", SequenceEditorClassHandler, kKeepGeometry},
     {3, 0x7043, 20, 60, 640, 350, "", SequenceEditorClassHandler, kKeepGeometry},
     {4, 0x0004, 400, 200, 180, 220, "", nullptr, kKeepGeometry},
     {5, 0x0005, 20, 60, 600, 400, "Key Commands", nullptr, kKeepGeometry},
+    {7, 0x0007, 30, 60, 400, 300, "", nullptr, kKeepGeometry},
     {8, 0x7048, 50, 30, 540, 240, "", SequenceEditorClassHandler, kKeepGeometry},
     {9, kArrangeClassWord, 10, 44, 800, 440, "", ArrangeClassHandler, kKeepGeometry},
     {10, kTransportClassWord, 5, 560, 250, 75, "", TransportClassHandler, kViewRememberGeometry},
@@ -218,8 +226,20 @@ int32_t EditorKey(intptr_t key, intptr_t, intptr_t) {
   if (!w) return 1;
   const Handle document = CurrentDocument();
   ThePort().objectList = w->objects.objectList;
+  RememberFrontWindow();
   const int used = FieldKey(static_cast<int>(key));
-  if (CurrentDocument() == document) RunPeriodicStep();
+  if (CurrentDocument() == document) {
+    // A key that switched windows runs the idle tasks; while keys repeat
+    // only a full queue is dispatched, so that the editors keep up.
+    if (CurrentWindow() != w) {
+      IdleTasks();
+    } else if (KeysRepeating()) {
+      updates::CompactUpdateQueue();
+      updates::FlushUpdates();
+    } else {
+      RunPeriodicStep();
+    }
+  }
   return used == -2 ? 1 : 0;
 }
 
@@ -356,6 +376,24 @@ WindowRec* OpenWindowByClass(uint16_t classWord, int32_t sequence) {
       break;
     }
     case 4: sequence = kRootFolder, style = 0x20070000; break;
+    case 7: {
+      // A mapped instrument's window: titled by the instrument (type 5, 20
+      // or 21), or " Mapped Instrument" for none.
+      static std::string title;
+      if (sequence < 0) {
+        title = " Mapped Instrument";
+      } else {
+        uint8_t* object = CurrentSong() ? GetEnvObject(sequence) : nullptr;
+        const int type = object ? object[EnvField::Type] : -1;
+        if (type != 5 && type != 20 && type != 21) return nullptr;
+        title = GetObjectName(object);
+      }
+      const char* saved = record->title;
+      record->title = title.c_str();
+      WindowRec* w = CreateEditorWindow(record, record->title, n, record->object.x, record->object.y, 0x20080008, sequence);
+      record->title = saved;
+      return w;
+    }
     case kArrangeClass:
       // A sequence that is no folder shows its parent folder.
       if (sequence >= 0 && !IsFolder(sequence)) {
@@ -721,4 +759,70 @@ WindowRec* OpenEditorOnSelection(int classNumber) {
   // Control opens the other transport.
   if ((word & kClassNumberMask) == kTransportClass && (ModifierFlags() & kModControl)) word = 4;
   return OpenWindowByClass(word, seq);
+}
+
+// ---- Display modes ----------------------------------------------------------------
+
+namespace {
+std::map<uint16_t, std::vector<std::string>>& ModeLists() {
+  static std::map<uint16_t, std::vector<std::string>> lists;
+  return lists;
+}
+std::map<const WindowClassRec*, int16_t>& PreviousModes() {
+  static std::map<const WindowClassRec*, int16_t> previous;
+  return previous;
+}
+}  // namespace
+
+void SetWindowModeNames(uint16_t classWord, const std::vector<std::string>& names) {
+  if (names.empty())
+    ModeLists().erase(classWord);
+  else
+    ModeLists()[classWord] = names;
+}
+
+const std::vector<std::string>* WindowModeNames(uint16_t classWord) {
+  auto it = ModeLists().find(classWord);
+  return it == ModeLists().end() ? nullptr : &it->second;
+}
+
+int16_t PreviousWindowMode(const WindowClassRec* view) {
+  auto it = PreviousModes().find(view);
+  return it == PreviousModes().end() ? view->viewMode : it->second;
+}
+
+int CycleWindowMode(int code) {
+  WindowRec* front = FrontProgramWindow(false);
+  WindowClassRec* view = front ? WindowView(front) : nullptr;
+  const std::vector<std::string>* names = view ? WindowModeNames(view->classWord) : nullptr;
+  if (!names) return 0;
+  const int count = static_cast<int>(names->size());
+  const int current = std::clamp<int>(view->viewMode, 0, count - 1);
+  int next = current;
+  if (code == 0) {
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return 0;
+    for (int i = 0; i < count; ++i)
+      AppendMenu(menu, MF_STRING | (i == current ? MF_CHECKED : 0), static_cast<UINT>(100 + i), (*names)[i].c_str());
+    POINT at{0, 0};
+    GetCursorPos(&at);
+    const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, FrameWindow(), nullptr);
+    DestroyMenu(menu);
+    if (chosen < 100 || chosen >= 100 + count) return 1;
+    next = chosen - 100;
+  } else if (code == 1) {
+    next = (current + 1) % count;
+  } else if (code == 2) {
+    next = (current + count - 1) % count;
+  } else {
+    const int m = code - 3;
+    if (m < 0 || m >= count) return 1;
+    next = m == current ? std::clamp<int>(PreviousWindowMode(view), 0, count - 1) : m;
+  }
+  if (next != current) {
+    PreviousModes()[view] = static_cast<int16_t>(current);
+    view->viewMode = static_cast<int16_t>(next);
+  }
+  InvalidateRect(front->window, nullptr, FALSE);
+  return 1;
 }

@@ -7,6 +7,9 @@
 // when its window closes, and the small accessors of a window's view.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <cstdint>
 
 #include "host/base/Types.h"
@@ -106,6 +109,18 @@ WindowRec* OpenEditorOnSelection(int classNumber);
 int32_t CallInFrontWindow(int32_t classWord, int32_t (*function)(WindowClassRec* view));
 
 WindowClassRec* WindowView(WindowRec* window);
+
+// The display modes of the window kinds that carry a list of them (by class
+// word); a view's mode is its viewMode, an index into that list.
+void SetWindowModeNames(uint16_t classWord, const std::vector<std::string>& names);
+const std::vector<std::string>* WindowModeNames(uint16_t classWord);
+// The front editor window's display mode: 0 the popup of the modes, 1 the
+// next (after the last the first), 2 the previous, 3 + m mode m (selecting
+// the current one goes back to the mode selected before); the window is
+// redrawn. 0 without a front editor window with modes, else 1.
+int CycleWindowMode(int code);
+// The mode a view had before its last change.
+int16_t PreviousWindowMode(const WindowClassRec* view);
 WindowClassRec* CurrentView();
 WindowClassRec* FrontView();
 int32_t GetWindowSeqNumber(const WindowClassRec* view);

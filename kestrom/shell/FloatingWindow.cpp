@@ -1,13 +1,17 @@
 #include "kestrom/shell/FloatingWindow.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "host/gdi/DeviceContext.h"
 #include "host/user/Input.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Messages.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/platform/Texts.h"
 #include "kestrom/shell/EditorWindows.h"
@@ -17,6 +21,8 @@
 #include "kestrom/shell/JobRing.h"
 #include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/ObjectLists.h"
+#include "kestrom/shell/PageLayout.h"
+#include "kestrom/shell/PortState.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/Colors.h"
@@ -216,34 +222,92 @@ void CloseFrontWindow() {
 
 // ---- Drawing contexts ---------------------------------------------------------------
 
+namespace {
+// The device contexts MakeWindowCurrent took (with their windows), and the
+// last ones given back, so that a saved context that held one of those
+// takes a new one.
+struct TakenDC {
+  HDC dc;
+  HWND window;
+};
+std::vector<TakenDC> gTaken;
+std::vector<HDC> gGivenBack;
+
+HDC TakeDC(HWND window) {
+  HDC dc = window ? GetDC(window) : CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  if (dc) gTaken.push_back({dc, window});
+  std::erase(gGivenBack, dc);
+  return dc;
+}
+
+void GiveBackTakenDC(HDC dc) {
+  for (size_t i = 0; i < gTaken.size(); ++i) {
+    if (gTaken[i].dc != dc) continue;
+    if (gTaken[i].window)
+      ReleaseDC(gTaken[i].window, dc);
+    else
+      DeleteDC(dc);
+    gTaken.erase(gTaken.begin() + static_cast<std::ptrdiff_t>(i));
+    gGivenBack.push_back(dc);
+    if (gGivenBack.size() > 16) gGivenBack.erase(gGivenBack.begin());
+    return;
+  }
+}
+
+bool WasGivenBack(HDC dc) { return dc && std::find(gGivenBack.begin(), gGivenBack.end(), dc) != gGivenBack.end(); }
+}  // namespace
+
 void SaveDrawingContext(DrawingContext* c) {
   c->window = CurrentWindow();
   c->dc = Port().dc;
   c->dcWindow = Port().window;
   c->tookDC = Port().dc != nullptr;
-  c->capture = GetCapture();
+  c->capture = GetMouseButtons() ? GetCapture() : nullptr;
+  c->screenBounds = ScreenBounds();
   GetPortState(&c->port);
   c->textFont = Port().fontNumber;
+  c->onBar = OnBarFlag();
+  c->characterField = CharacterFieldFlag();
 }
 
 void RestoreDrawingContext(const DrawingContext* c) {
-  SetPortDC(c->dc, c->dcWindow);
+  // A device context that MakeWindowCurrent took in between is given back
+  // (a window's released, a screen context deleted); when the saved one was
+  // given back meanwhile, one is taken again.
+  HDC dc = c->dc;
+  if (Port().dc && Port().dc != c->dc) GiveBackTakenDC(Port().dc);
+  if (c->tookDC && WasGivenBack(c->dc)) dc = TakeDC(c->dcWindow);
+  SetPortDC(dc, c->dcWindow);
+  // The mouse capture as it was: the window that held it holds it again.
+  if (c->capture) {
+    if (GetCapture() != c->capture) SetCapture(c->capture);
+  } else if (GetCapture() && !GetMouseButtons()) {
+    ReleaseCapture();
+  }
+  RestoreCurrentWindow(c->window);
+  SetScreenBounds(c->screenBounds);
   SetPortState(&c->port);
+  OnBarFlag() = c->onBar;
+  CharacterFieldFlag() = c->characterField;
+  ApplyClip();
   if (c->textFont >= 0) TextFont(c->textFont);
   UpdateMouseXY();
 }
 
 void MakeWindowCurrent(WindowRec* window) {
   if (!window) {
-    SetPortDC(nullptr, nullptr);
+    SetPortDC(TakeDC(nullptr), nullptr);
+    SetScreenBounds(RECT{0, 0, kWholeWindowClip, kWholeWindowClip});
     ThePort().clipLeft = ThePort().clipTop = 0;
     ThePort().clipRight = ThePort().clipBottom = kWholeWindowClip;
     return;
   }
-  HDC dc = GetDC(window->window);
-  SetPortDC(dc, window->window);
+  SetPortDC(TakeDC(window->window), window->window);
+  RestoreCurrentWindow(window);
   RECT r;
   GetClientRect(window->window, &r);
+  SetScreenBounds(r);
+  if (GetMouseButtons()) SetCapture(window->window);
   ThePort().clipLeft = r.left;
   ThePort().clipTop = r.top;
   ThePort().clipRight = r.right;

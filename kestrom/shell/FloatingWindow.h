@@ -73,8 +73,10 @@ struct DrawingContext {
   HWND dcWindow = nullptr;
   bool tookDC = false;
   HWND capture = nullptr;
+  RECT screenBounds{0, 0, 0, 0};
   PortState port;
   int16_t textFont = 0;
+  bool onBar = false, characterField = false;
 };
 void SaveDrawingContext(DrawingContext* context);
 void RestoreDrawingContext(const DrawingContext* context);

@@ -280,16 +280,17 @@ void DrawSliderThumb(int x, int y, int width, int value, int maximum) {
 int KnobPointerPosition(int value) { return std::clamp(value / 2, 0, 63); }
 
 void DrawKnob(int x, int y, int value, int frameFlags) {
-  (void)frameFlags;
   const int r = kKnobSize / 2 - 1, cx = x + kKnobSize / 2, cy = y + kKnobSize / 2;
   Fill(x, y, kKnobSize, kKnobSize, kFace);
+  DrawStyledFrame(x, y, kKnobSize, kKnobSize, frameFlags);
   // The body: a disc drawn by rows.
   for (int dy = -r; dy <= r; ++dy) {
     int half = 0;
     while ((half + 1) * (half + 1) + dy * dy <= r * r) ++half;
     Fill(cx - half, cy + dy, 2 * half + 1, 1, dy < 0 ? kLight : kShadow);
   }
-  Fill(x + 4, y + 4, kKnobSize - 8, kKnobSize - 8, RGB(0xA0, 0xA0, 0xA0));
+  Fill(x + 4, y + 4, kKnobSize - 8, kKnobSize - 8,
+       (frameFlags & kKnobPressed) ? RGB(0x60, 0x60, 0x60) : RGB(0xA0, 0xA0, 0xA0));
   // The pointer from the centre: 64 positions over 300 degrees, from the
   // lower left round to the lower right.
   const double angle = (240.0 - 300.0 * KnobPointerPosition(value) / 63.0) * 3.14159265358979 / 180.0;
@@ -355,4 +356,293 @@ void DrawPanelImageFramed(int x, int y, int w, int h, COLORREF panel) {
   Fill(x + 1, y + h - 2, w - 2, 1, kShades[1]);
   Fill(x + w - 2, y + 1, 1, h - 2, kShades[1]);
   Fill(x + 2, y + 2, w - 4, h - 4, panel);
+}
+
+void DrawPanelImage(int x, int y, int w, int h, int colorIndex) {
+  if (w < 4 || h < 4) return;
+  PushPortForeColor();
+  ForeColorIndex2(colorIndex << 8);
+  HLine(x, y, w);
+  HLine(x, y + h - 1, w);
+  VLine(x, y, h);
+  VLine(x + w - 1, y, h);
+  HLine(x + 1, y + 1, w - 2);
+  HLine(x + 1, y + h - 2, w - 2);
+  VLine(x + 1, y + 1, h - 2);
+  VLine(x + w - 2, y + 1, h - 2);
+  PopPortForeColor();
+  const RECT inside{x + 2, y + 2, x + w - 2, y + h - 2};
+  DrawImageClipped(x + 2, y + 2, w - 4, h - 4, inside);
+}
+
+// ---- Packed images -------------------------------------------------------------------
+
+namespace {
+
+std::vector<LoadedImage>& Images() {
+  static std::vector<LoadedImage> images;
+  return images;
+}
+
+int32_t Get32At(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+void Put32At(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
+
+// Pixels of one row drawn in runs of one colour, inside the clip.
+struct PixelRun {
+  int y, x0;
+  int length = 0;
+  COLORREF colour = 0;
+};
+void FlushRun(PixelRun& run) {
+  if (run.length > 0) Fill(run.x0, run.y, run.length, 1, run.colour);
+  run.length = 0;
+}
+void PutPixel(PixelRun& run, int x, int y, COLORREF c) {
+  if (run.length > 0 && run.y == y && run.x0 + run.length == x && run.colour == c) {
+    ++run.length;
+    return;
+  }
+  FlushRun(run);
+  run.y = y;
+  run.x0 = x;
+  run.length = 1;
+  run.colour = c;
+}
+
+// The source coordinate of a target offset on one axis: the first margin
+// once, the last margin at the end, the middle repeated in between.
+int SourceOffset(int t, int target, int source, int first, int last, bool stretch) {
+  if (!stretch || target == source) return std::min(t, source - 1);
+  first = std::clamp(first, 0, source);
+  last = std::clamp(last, 0, source - first);
+  const int middle = source - first - last;
+  if (t < first) return t;
+  if (t >= target - last) return source - (target - t);
+  if (middle <= 0) return std::min(first, source - 1);
+  return first + (t - first) % middle;
+}
+
+// The built-in descriptors, their images made on first use.
+struct BuiltIn {
+  uint8_t background[kPackedImageSize];
+  uint8_t second[kSecondImageCount][kPackedImageSize];
+  uint8_t caps[4][kPackedImageSize];
+  uint8_t body[kPackedImageSize], foot[kPackedImageSize];
+  uint8_t rows[kPackedImageSize];
+  uint8_t sliders[5][kPackedImageSize];
+};
+
+LoadedImage Solid(int w, int h, COLORREF c) {
+  LoadedImage i;
+  i.width = w;
+  i.height = h;
+  i.pixels.assign(static_cast<size_t>(w * h), c);
+  return i;
+}
+
+// A raised box picture: light top and left edge, dark bottom and right.
+LoadedImage RaisedBox(int w, int h, COLORREF face) {
+  LoadedImage i = Solid(w, h, face);
+  for (int yy = 0; yy < h; ++yy)
+    for (int xx = 0; xx < w; ++xx) {
+      COLORREF& p = i.pixels[static_cast<size_t>(yy * w + xx)];
+      if (yy == 0 || xx == 0) p = kLight;
+      if (yy == h - 1 || xx == w - 1) p = RGB(0x40, 0x40, 0x40);
+    }
+  return i;
+}
+
+const BuiltIn& Built() {
+  static BuiltIn* b = [] {
+    auto* t = new BuiltIn{};
+    // The background: a fine two-tone grid of 8 x 8.
+    LoadedImage tile = Solid(kBackgroundTile, kBackgroundTile, RGB(0xB8, 0xB8, 0xB0));
+    for (int i = 0; i < kBackgroundTile; ++i) {
+      tile.pixels[static_cast<size_t>(i)] = RGB(0xA8, 0xA8, 0xA0);
+      tile.pixels[static_cast<size_t>(i * kBackgroundTile)] = RGB(0xA8, 0xA8, 0xA0);
+    }
+    MakePackedImage(t->background, 0, kBackgroundTile, kBackgroundTile, LoadImagePixels(tile));
+    // The panel pieces: raised bars of four faces, 10 high, stretched
+    // across with 2-pixel ends.
+    static const COLORREF kFaces[kSecondImageCount] = {RGB(0xC0, 0xC0, 0xC0), RGB(0x90, 0xA8, 0xC8),
+                                                      RGB(0xC8, 0xA8, 0x90), RGB(0x98, 0xC0, 0x98)};
+    for (int i = 0; i < kSecondImageCount; ++i)
+      MakePackedImage(t->second[i], kImageStretchH, 16, 10, LoadImagePixels(RaisedBox(16, 10, kFaces[i])), 0, 2, 2);
+    // Fader caps: four shades from dark (low values) to light, stretched
+    // in height with 2-pixel ends.
+    static const COLORREF kCaps[4] = {RGB(0x50, 0x50, 0x50), RGB(0x80, 0x80, 0x80), RGB(0xB0, 0xB0, 0xB0),
+                                      RGB(0xE8, 0xE8, 0xE8)};
+    for (int i = 0; i < 4; ++i) {
+      LoadedImage cap = RaisedBox(kFaderCapWidth, kFaderCapHeight, kCaps[i]);
+      for (int xx = 2; xx < kFaderCapWidth - 2; ++xx)
+        cap.pixels[static_cast<size_t>((kFaderCapHeight / 2) * kFaderCapWidth + xx)] = RGB(0, 0, 0);
+      MakePackedImage(t->caps[i], kImageStretchV, kFaderCapWidth, kFaderCapHeight, LoadImagePixels(cap), 0, 0, 0, 2, 2);
+    }
+    // The two-part image: a body of two frames stacked (normal, pressed)
+    // stretched in height, and its foot.
+    LoadedImage body = Solid(24, 32, RGB(0xA0, 0xA0, 0xA0));
+    for (int yy = 16; yy < 32; ++yy)
+      for (int xx = 0; xx < 24; ++xx) body.pixels[static_cast<size_t>(yy * 24 + xx)] = RGB(0x70, 0x70, 0x70);
+    MakePackedImage(t->body, kImageStacked | kImageStretchV | kImageStretchH, 24, 16, LoadImagePixels(body), 0, 2, 2,
+                    2, 2);
+    MakePackedImage(t->foot, kImageStretchH, 24, kFootHeight, LoadImagePixels(RaisedBox(24, kFootHeight, RGB(0x60, 0x60, 0x68))),
+                    0, 3, 3);
+    // The row image: 14 wide, one band of colour every 4 rows, two frames
+    // side by side.
+    LoadedImage rows = Solid(2 * kImageRowsWidth, 64, RGB(0x30, 0x30, 0x30));
+    for (int yy = 0; yy < 64; ++yy)
+      for (int xx = 0; xx < 2 * kImageRowsWidth; ++xx)
+        if ((yy / 4) % 2) rows.pixels[static_cast<size_t>(yy * 2 * kImageRowsWidth + xx)] =
+                              xx < kImageRowsWidth ? RGB(0x30, 0xC0, 0x30) : RGB(0xC0, 0x30, 0x30);
+    MakePackedImage(t->rows, kImageSideBySide, kImageRowsWidth, 64, LoadImagePixels(rows));
+    // Slider images of the five kinds, masked so that only the grip shows.
+    for (int k = 0; k < 5; ++k) {
+      const SliderImageSize sz = SliderImageKind(k);
+      const int w = k == 4 ? sz.length : sz.width, h = k == 4 ? sz.width : sz.length;
+      LoadedImage grip = RaisedBox(w, h, RGB(0xE0, 0xE0, 0xD8));
+      LoadedImage mask = Solid(w, h, RGB(255, 255, 255));
+      MakePackedImage(t->sliders[k], kImageMasked, w, h, LoadImagePixels(grip), LoadImagePixels(mask));
+    }
+    return t;
+  }();
+  return *b;
+}
+
+}  // namespace
+
+int32_t LoadImagePixels(LoadedImage image) {
+  Images().push_back(std::move(image));
+  return static_cast<int32_t>(Images().size());
+}
+
+const LoadedImage* LoadedImageByNumber(int32_t number) {
+  if (number < 1 || number > static_cast<int32_t>(Images().size())) return nullptr;
+  return &Images()[static_cast<size_t>(number - 1)];
+}
+
+void MakePackedImage(uint8_t* d, uint16_t flags, int width, int height, int32_t image, int32_t mask, int marginLeft,
+                     int marginRight, int marginTop, int marginBottom) {
+  std::memset(d, 0, kPackedImageSize);
+  std::memcpy(d + PackedImageField::Flags, &flags, 2);
+  Put32At(d + PackedImageField::Width, width);
+  Put32At(d + PackedImageField::Height, height);
+  Put32At(d + PackedImageField::MarginLeft, marginLeft);
+  Put32At(d + PackedImageField::MarginRight, marginRight);
+  Put32At(d + PackedImageField::MarginTop, marginTop);
+  Put32At(d + PackedImageField::MarginBottom, marginBottom);
+  Put32At(d + PackedImageField::Image, image);
+  Put32At(d + PackedImageField::Mask, mask);
+}
+
+void DrawPackedImage(int x, int y, int w, int h, const RECT* clip, const uint8_t* d, int frame) {
+  if (!d) return;
+  uint16_t flags;
+  std::memcpy(&flags, d + PackedImageField::Flags, 2);
+  const int iw = Get32At(d + PackedImageField::Width), ih = Get32At(d + PackedImageField::Height);
+  const LoadedImage* image = LoadedImageByNumber(Get32At(d + PackedImageField::Image));
+  const LoadedImage* mask = (flags & kImageMasked) ? LoadedImageByNumber(Get32At(d + PackedImageField::Mask)) : nullptr;
+  if (!image || iw <= 0 || ih <= 0) return;
+  if (w == -1) w = iw;
+  if (h == -1) h = ih;
+  if (w <= 0 || h <= 0) return;
+  frame = std::max(0, frame);
+  const int fx = (flags & kImageSideBySide) ? frame * iw : 0;
+  const int fy = (flags & kImageStacked) ? frame * ih : 0;
+  if (fx + iw > image->width || fy + ih > image->height) return;  // no such frame
+  int left = Get32At(d + PackedImageField::MarginLeft), right = Get32At(d + PackedImageField::MarginRight);
+  int top = Get32At(d + PackedImageField::MarginTop), bottom = Get32At(d + PackedImageField::MarginBottom);
+  if (flags & kImageSameMarginH) right = left;
+  if (flags & kImageSameMarginV) bottom = top;
+  RECT area{x, y, x + w, y + h};
+  if (clip) {
+    area.left = std::max(area.left, clip->left);
+    area.top = std::max(area.top, clip->top);
+    area.right = std::min(area.right, clip->right);
+    area.bottom = std::min(area.bottom, clip->bottom);
+  }
+  PixelRun run{};
+  for (int py = area.top; py < area.bottom; ++py) {
+    const int sy = fy + SourceOffset(py - y, h, ih, top, bottom, (flags & kImageStretchV) != 0);
+    for (int px = area.left; px < area.right; ++px) {
+      const int sx = fx + SourceOffset(px - x, w, iw, left, right, (flags & kImageStretchH) != 0);
+      const size_t at = static_cast<size_t>(sy * image->width + sx);
+      if (mask && (at >= mask->pixels.size() || mask->pixels[at] == RGB(0, 0, 0))) {
+        FlushRun(run);
+        continue;
+      }
+      PutPixel(run, px, py, image->pixels[at]);
+    }
+    FlushRun(run);
+  }
+}
+
+COLORREF BackgroundImagePixel(int x, int y) {
+  const LoadedImage* tile = LoadedImageByNumber(Get32At(Built().background + PackedImageField::Image));
+  const int tx = ((x % kBackgroundTile) + kBackgroundTile) % kBackgroundTile;
+  const int ty = ((y % kBackgroundTile) + kBackgroundTile) % kBackgroundTile;
+  return tile->pixels[static_cast<size_t>(ty * kBackgroundTile + tx)];
+}
+
+void DrawImageClipped(int x, int y, int w, int h, const RECT& clip) {
+  const int x0 = std::max(x, static_cast<int>(clip.left)), x1 = std::min(x + w, static_cast<int>(clip.right));
+  const int y0 = std::max(y, static_cast<int>(clip.top)), y1 = std::min(y + h, static_cast<int>(clip.bottom));
+  PixelRun run{};
+  for (int py = y0; py < y1; ++py) {
+    for (int px = x0; px < x1; ++px) PutPixel(run, px, py, BackgroundImagePixel(px, py));
+    FlushRun(run);
+  }
+}
+
+bool DrawImageByIndex(int x, int y, int width, int index) {
+  if (index < 0 || index >= kSecondImageCount) return false;
+  DrawPackedImage(x, y, width, -1, nullptr, Built().second[index], 0);
+  return true;
+}
+
+int FaderCapKind(int value) { return value < 20 ? 0 : value <= 37 ? 1 : value < 57 ? 2 : 3; }
+
+void DrawFaderCap(int x, int y, int height, int value, int frame) {
+  DrawPackedImage(x, y, kFaderCapWidth, height, nullptr, Built().caps[FaderCapKind(value)], frame);
+}
+
+void DrawTwoPartImage(int x, int y, int width, int height, int frame, bool screenContext) {
+  // Both parts draw through the port; a screen context changes nothing here,
+  // the images being program memory rather than device bitmaps.
+  (void)screenContext;
+  const int body = height - kFootHeight;
+  if (body > 0) DrawPackedImage(x, y, width, body, nullptr, Built().body, frame);
+  const RECT clip{x, y, x + width, y + height};
+  DrawPackedImage(x, y + std::max(0, body), width, kFootHeight, &clip, Built().foot, 0);
+}
+
+void DrawImageRows(int x, int y, int height, int clipTop, int clipHeight, int frame) {
+  const RECT clip{x, y + clipTop, x + kImageRowsWidth, y + clipTop + clipHeight};
+  DrawPackedImage(x, y, kImageRowsWidth, height, &clip, Built().rows, frame);
+}
+
+SliderImageSize SliderImageKind(int kind) {
+  static const SliderImageSize kKinds[5] = {{12, 18}, {2, 18}, {12, 5}, {2, 5}, {12, 18}};
+  return kKinds[std::clamp(kind, 0, 4)];
+}
+
+int SliderImageOffset(int value, int maximum, int extent) {
+  const int room = kSliderTrack - extent;
+  if (maximum <= 0 || room <= 0) return 0;
+  return std::clamp(value, 0, maximum) * room / maximum;
+}
+
+void DrawSliderImage(int x, int y, int value, int maximum, int kind, bool vertical) {
+  kind = std::clamp(kind, 0, 4);
+  const SliderImageSize size = SliderImageKind(kind);
+  // The image stands across a vertical track; kind 4 lies along it.
+  const int w = kind == 4 ? size.length : size.width, h = kind == 4 ? size.width : size.length;
+  const uint8_t* d = Built().sliders[kind];
+  if (vertical)
+    DrawPackedImage(x, y + SliderImageOffset(value, maximum, h), -1, -1, nullptr, d, 0);
+  else
+    DrawPackedImage(x + SliderImageOffset(value, maximum, w), y, -1, -1, nullptr, d, 0);
 }

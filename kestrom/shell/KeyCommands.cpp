@@ -328,7 +328,26 @@ int MatchKeyCommand(const KeyPress& key, uint16_t classWord, int mode, bool wind
   return -2;
 }
 
+namespace {
+bool gKeyRepeat = false;
+uint32_t gLastKeyTick = 0;
+bool gKeySeen = false;
+}  // namespace
+
+void NoteKeyTime(uint32_t now) {
+  gKeyRepeat = gKeySeen && now - gLastKeyTick <= 150;
+  gLastKeyTick = now;
+  gKeySeen = true;
+}
+
+bool KeysRepeating(uint32_t now) {
+  if (gKeyRepeat && now - gLastKeyTick > 150) gKeyRepeat = false;
+  return gKeyRepeat;
+}
+bool KeysRepeating() { return KeysRepeating(SysTicks()); }
+
 int KeyCommandLookup(int vk, int modifiers, bool keypad) {
+  NoteKeyTime(SysTicks());
   const KeyPress key = KeyPressOf(vk, modifiers, keypad);
   WindowRec* front = FrontProgramWindow(false);
   if (front && front->classNumber == kKeyCommandsClass) {

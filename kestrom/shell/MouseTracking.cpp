@@ -9,6 +9,8 @@
 #include "kestrom/shell/FieldInput.h"
 #include "kestrom/shell/FieldLookup.h"
 #include "kestrom/shell/ParamFields.h"
+#include "kestrom/shell/EditorWindows.h"
+#include "kestrom/shell/ObjectLists.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -71,6 +73,9 @@ uint32_t gIdleStamp = 0, gNextStep = 0;
 int16_t gFieldState = 1;
 bool gRedrawPending = false;
 bool gStepFlag = false;
+int16_t gCloseRequest = 0;
+void* gLastClosingSwitch = nullptr;
+void (*gOwnClick)() = nullptr;
 
 HWND CaptureWindow() { return PortWindow() ? PortWindow()->window : MousePortWindow(); }
 
@@ -166,19 +171,44 @@ void IdlePeriodic() {
 int16_t& FieldClickState() { return gFieldState; }
 bool& FieldRedrawPending() { return gRedrawPending; }
 
+int16_t& ContentCloseRequest() { return gCloseRequest; }
+void*& LastClosingSwitch() { return gLastClosingSwitch; }
+void (*&WindowOwnClick())() { return gOwnClick; }
+
 void ContentClick() {
+  // A mode switch under the mouse steps the window's display mode.
+  if (const ObjectRec* view = static_cast<const ObjectRec*>(ThePort().currentView);
+      view && view->text && view->text[0] == '-') {
+    CycleWindowMode(1);
+    return;
+  }
   if (GetMouseButtons() & kMouseMiddle) return;  // the menu button: the window's context menu
   ClickCount() = 1;
   gPresses = 1;
   gClickTime = SysTicks();
-  if (!FieldUnderMouse()) return;
-  FieldClick();
-  if (gFieldState == 99) gFieldState = 1;
-  if (!GetMouseButtons()) return;
-  CaptureMouse(CaptureWindow());
-  while (StillDown()) {
-    if (SysTicks() - gClickTime > 50 && FieldUnderMouse()) FieldClick();
-    RunPeriodicStep();
+  HideFieldCursor();
+  if (FieldUnderMouse()) {
+    FieldClick();
+    if (gFieldState == 99) gFieldState = 1;
+    if (GetMouseButtons()) {
+      CaptureMouse(CaptureWindow());
+      while (StillDown()) {
+        if (SysTicks() - gClickTime > 50 && FieldUnderMouse()) FieldClick();
+        RunPeriodicStep();
+      }
+      ReleaseMouse(nullptr);
+    }
   }
-  ReleaseMouse(nullptr);
+  // A field that asked to close its window (an OK button): the window
+  // closes from the job ring once, and the switch that asked is kept.
+  WindowRec* window = CurrentWindow();
+  if (gCloseRequest > 0 && window && !CloseWindowLaterPending(window)) {
+    gCloseRequest = -1;
+    gLastClosingSwitch = ThePort().currentSwitch;
+    CloseCurrentWindowLater(window);
+  } else if (gOwnClick) {
+    gOwnClick();
+  }
+  RunPeriodicStep();
+  HideFieldCursor();
 }

@@ -63,6 +63,15 @@ int16_t& FieldClickState();
 // A field redraw asked for: the idle step redraws the current field of the
 // current window (the field cursor hidden first).
 bool& FieldRedrawPending();
-// The content click: count and time stamped, the field under the mouse
-// clicked, auto-repeated while held past 50 ticks.
+// The content click: a mode switch under the mouse (a view whose text
+// starts with "-") steps the window's display mode; otherwise count and time
+// stamped, the field under the mouse clicked, auto-repeated while held past
+// 50 ticks; then the window closes when a field asked for it (once: no
+// second close job), or the window's own click handler runs.
 void ContentClick();
+// Set above 0 by a field whose click closes its window; -1 once done.
+int16_t& ContentCloseRequest();
+// The switch that was current when a click closed its window.
+void*& LastClosingSwitch();
+// The window's own click handler that a content click runs after its fields.
+void (*&WindowOwnClick())();

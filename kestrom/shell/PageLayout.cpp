@@ -31,12 +31,33 @@ void Measure(int font) {
   Spacing();
 }
 
+// The page-preview field draw: a field shows as its white box in a black
+// frame, whatever it holds, so that a page prints in black and white.
+void PreviewField(PageFieldDraw, int x, int y, int w, int h, void*) {
+  PaintRectInColor(x, y, w, h, RGB(255, 255, 255));
+  PaintRectInColor(x - 1, y - 1, w + 2, 1, RGB(0, 0, 0));
+  PaintRectInColor(x - 1, y + h, w + 2, 1, RGB(0, 0, 0));
+  PaintRectInColor(x - 1, y, 1, h, RGB(0, 0, 0));
+  PaintRectInColor(x + w, y, 1, h, RGB(0, 0, 0));
+}
+
+void OwnField(PageFieldDraw field, int x, int y, int w, int h, void* data) {
+  if (field) field(x, y, w, h, data);
+}
+
+PageFieldHook gFieldHook = OwnField;
+struct SubstituteState {
+  bool active = false;
+  PageFieldHook savedHook = OwnField;
+  bool savedOffscreen = false;
+} gSubstitute;
+
 void FieldBox(int x, int y, int w, int h, PageFieldDraw field, void* data, bool framed) {
-  if (framed) {
+  if (framed && !gSubstitute.active) {
     EraseRect(x, y, w, h);
     FrameRectOut(x - 1, y - 1, w + 2, h + 2);
   }
-  if (field) field(x, y, w, h, data);
+  gFieldHook(field, x, y, w, h, data);
 }
 
 void CheckBox(int x, int y, int w, int h, void* data) {
@@ -50,6 +71,33 @@ void CheckBox(int x, int y, int w, int h, void* data) {
 }  // namespace
 
 PageLayout& Page() { return gPage; }
+
+PageFieldHook& PageFieldDrawHook() { return gFieldHook; }
+
+void BeginSubstituteDraw() {
+  if (gSubstitute.active) return;
+  gSubstitute.active = true;
+  gSubstitute.savedHook = gFieldHook;
+  gSubstitute.savedOffscreen = Port().offscreenOption;
+  gFieldHook = PreviewField;
+  Port().offscreenOption = true;
+}
+
+void EndSubstituteDraw() {
+  if (!gSubstitute.active) return;
+  gFieldHook = gSubstitute.savedHook;
+  Port().offscreenOption = gSubstitute.savedOffscreen;
+  gSubstitute.active = false;
+}
+
+bool SubstituteDrawing() { return gSubstitute.active; }
+
+void DrawPagePreview(void (*page)(void* data), void* data) {
+  if (!page) return;
+  BeginSubstituteDraw();
+  page(data);
+  EndSubstituteDraw();
+}
 
 void BeginPage(int x, int y, int width, int height, int marginX, int marginY, int labelWidth, int font, bool erase) {
   gPage.erase = erase;
@@ -93,7 +141,15 @@ static void Advance(int by) {
 static void Row(const char* label, int fieldWidth, PageFieldDraw field, void* data, bool framed) {
   gPage.fieldWidth = fieldWidth < 0 ? -fieldWidth * gPage.cellWidth : fieldWidth;
   if (gPage.labelWidth == 0) gPage.labelWidth = std::max(gPage.fieldWidth, gPage.minLabelWidth) + 6;
-  if (label) DrawString(gPage.x + 1, gPage.rowY + (gPage.lineHeight - Port().cellHeight) / 2, label);
+  if (label) {
+    // A preview draws its labels in black.
+    if (gSubstitute.active) {
+      PushPortForeColor();
+      SetForeColor(RGB(0, 0, 0));
+    }
+    DrawString(gPage.x + 1, gPage.rowY + (gPage.lineHeight - Port().cellHeight) / 2, label);
+    if (gSubstitute.active) PopPortForeColor();
+  }
   const int fx = gPage.x + gPage.labelWidth;
   FieldBox(fx, gPage.rowY, gPage.fieldWidth, gPage.lineHeight, field, data, framed);
   Advance(gPage.spacing);

@@ -24,6 +24,19 @@ PageLayout& Page();
 // What a row draws in its field box (x, y, width, height, data).
 typedef void (*PageFieldDraw)(int x, int y, int w, int h, void* data);
 
+// Every row's field is drawn through the page's field-draw callback: the
+// field's own draw, or while a page preview is drawn the page-preview one
+// (each field a white box in a black frame).
+typedef void (*PageFieldHook)(PageFieldDraw field, int x, int y, int w, int h, void* data);
+PageFieldHook& PageFieldDrawHook();
+// The page-preview callbacks in place of the field draws, off-screen
+// drawing forced; End puts everything back.
+void BeginSubstituteDraw();
+void EndSubstituteDraw();
+bool SubstituteDrawing();
+// Draws a page (a settings page's draw) as its print preview.
+void DrawPagePreview(void (*page)(void* data), void* data);
+
 // A negative label width counts cells; a y of -9999 continues below the last page.
 void BeginPage(int x, int y, int width, int height, int marginX, int marginY, int labelWidth, int font, bool erase);
 void BeginDefaultPage();

@@ -76,6 +76,17 @@ void ColorTableEntry(const uint8_t* block, int entry, uint16_t rgb[3]) {
   for (int i = 0; i < 3; ++i) rgb[i] = GetU16(e + 2 * i);
 }
 
+void SetColorTableEntry(uint8_t* block, int entry, const uint16_t rgb[3]) {
+  uint8_t* e = block + PrefsField::ColorTable + 6 * (entry & 0x7F);
+  for (int i = 0; i < 3; ++i) Put16(e + 2 * i, rgb[i]);
+}
+
+COLORREF ColorWordRgb(int32_t word) {
+  uint16_t rgb[3];
+  ColorTableEntry(PrefsBlock(), (word >> 8) & 0x7F, rgb);
+  return RGB(rgb[0] >> 8, rgb[1] >> 8, rgb[2] >> 8);
+}
+
 void DisplayDefaults() {
   uint8_t* b = PrefsBlock();
   b[PrefsField::Version] = 1;

@@ -3,6 +3,8 @@
 // table; the language byte and the option bits that other parts read.
 #pragma once
 
+#include "host/base/Types.h"
+
 #include <cstdint>
 #include <string>
 
@@ -47,6 +49,9 @@ bool ColorTableValid(const uint8_t* block);
 void BuildColorTable(uint8_t* block);
 // Entry i of the table: red, green, blue.
 void ColorTableEntry(const uint8_t* block, int entry, uint16_t rgb[3]);
+void SetColorTableEntry(uint8_t* block, int entry, const uint16_t rgb[3]);
+// The table entry of a colour word as a screen colour (8 bits a channel).
+COLORREF ColorWordRgb(int32_t colorWord);
 // The port's fore or back colour from entry (word >> 8) & 0x7F.
 void ForeColorPalette(int32_t colorWord);
 void BackColorPalette(int32_t colorWord);

@@ -348,7 +348,15 @@ void ForEachScreensetWindow(uint16_t classWord, const std::function<void(uint8_t
   }
 }
 
+namespace {
+bool gEditorInFront = false;
+}
+
+void RememberFrontWindow() { gEditorInFront = FrontView() != nullptr; }
+bool EditorWasInFront() { return gEditorInFront; }
+
 int ScreensetKeyHandler(int vk, int modifiers, bool keypad) {
+  RememberFrontWindow();
   if (KeyCommandLookup(vk, modifiers, keypad) == 0) return 0;
   if (keypad || vk < '0' || vk > '9') return -2;
   const int digit = vk - '0';

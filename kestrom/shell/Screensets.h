@@ -68,3 +68,8 @@ uint16_t WindowClassWord(const WindowRec* window);
 // The sequencer's key step: key commands first, then the digits recall
 // screensets (1 .. 9; with Alt two digits make the number). 0 when taken.
 int ScreensetKeyHandler(int vk, int modifiers, bool keypad);
+
+// Notes whether an editor window (a window with a view) is in front when a
+// key comes.
+void RememberFrontWindow();
+bool EditorWasInFront();

@@ -1,11 +1,13 @@
 #include "kestrom/shell/SettingsWindows.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "host/user/ColorDialogs.h"
 #include "host/user/Menus.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
@@ -23,7 +25,12 @@
 #include "kestrom/shell/Screensets.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/ValueFormat.h"
+#include "kestrom/engine/SongDispatch.h"
+#include "kestrom/shell/EditorWindows.h"
+#include "kestrom/song/EventCells.h"
+#include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/SongBlock.h"
+#include "kestrom/song/ValueChange.h"
 
 namespace {
 
@@ -346,6 +353,32 @@ int32_t MouseClick(intptr_t x, intptr_t y, intptr_t) {
 
 // ---- Colour window ----------------------------------------------------------------
 
+// The colour box under a point of the colour window, or -1.
+int ColorBoxAt(int x, int y) {
+  if (x < 5 || y < 5) return -1;
+  const int col = (x - 5) / 23, row = (y - 5) / 18;
+  if (col >= 25 || (x - 5) % 23 >= 18 || (y - 5) % 18 >= 13) return -1;
+  const int i = row * 25 + col;
+  return i <= 0x60 ? i : -1;
+}
+
+// The system colour dialog on a table entry; the colour chosen replaces it.
+bool ChooseTableColor(int entry) {
+  static COLORREF custom[16] = {};
+  CHOOSECOLOR cc{};
+  cc.lStructSize = sizeof cc;
+  cc.hwndOwner = FrameWindow();
+  cc.rgbResult = ColorWordRgb(entry << 8);
+  cc.lpCustColors = custom;
+  cc.Flags = CC_RGBINIT | CC_FULLOPEN;
+  if (!ChooseColor(&cc)) return false;
+  const uint16_t rgb[3] = {static_cast<uint16_t>(GetRValue(cc.rgbResult) * 257),
+                           static_cast<uint16_t>(GetGValue(cc.rgbResult) * 257),
+                           static_cast<uint16_t>(GetBValue(cc.rgbResult) * 257)};
+  SetColorTableEntry(PrefsBlock(), entry, rgb);
+  return true;
+}
+
 int32_t DrawColors(intptr_t, intptr_t, intptr_t) {
   Clear();
   for (int i = 0; i <= 0x60; ++i) {
@@ -359,15 +392,117 @@ int32_t DrawColors(intptr_t, intptr_t, intptr_t) {
 }
 
 int32_t ClickColors(intptr_t x, intptr_t y, intptr_t) {
-  const int col = static_cast<int>(x - 5) / 23, row = static_cast<int>(y - 5) / 18;
-  const int i = row * 25 + col;
-  if (x < 5 || y < 5 || col >= 25 || i > 0x60) return 0;
+  const int i = ColorBoxAt(static_cast<int>(x), static_cast<int>(y));
+  if (i < 0) return 0;
+  if (ClickCount() > 1 && !ChooseTableColor(i)) return 0;
   gColorWord = i << 8;
-  PostUpdateEx(1038, nullptr, -1, nullptr, nullptr);
+  ApplyColorToSelection(gColorWord);
+  Redraw(CurrentWindow());
+  return 0;
+}
+
+// ---- Help ------------------------------------------------------------------------
+
+// The help window shows the text of one help file, line by line from the
+// first shown; a click in its upper half pages back, in the lower half on.
+std::vector<std::string> gHelpLines;
+int gHelpTop = 0;
+constexpr int kHelpLineHeight = 14;
+constexpr size_t kHelpFileLimit = 1 << 20;
+
+int HelpRowsShown() {
+  WindowRec* w = FindProgramWindowOfClass(kHelpClass);
+  if (!w) return 1;
+  RECT r;
+  GetClientRect(w->window, &r);
+  return std::max(1, static_cast<int>(r.bottom - 8) / kHelpLineHeight);
+}
+
+int32_t DrawHelp(intptr_t, intptr_t, intptr_t) {
+  Clear();
+  WindowRec* w = CurrentWindow();
+  RECT r;
+  GetClientRect(w->window, &r);
+  TextFont(0);
+  for (int row = 0, i = gHelpTop; i < static_cast<int>(gHelpLines.size()); ++row, ++i) {
+    const int y = 4 + row * kHelpLineHeight;
+    if (y + kHelpLineHeight > r.bottom) break;
+    DrawString(6, y, gHelpLines[static_cast<size_t>(i)].c_str());
+  }
+  return 0;
+}
+
+int32_t ClickHelp(intptr_t, intptr_t y, intptr_t) {
+  const int rows = HelpRowsShown();
+  RECT r;
+  GetClientRect(CurrentWindow()->window, &r);
+  const int last = std::max(0, static_cast<int>(gHelpLines.size()) - rows);
+  gHelpTop = std::clamp(gHelpTop + (y < r.bottom / 2 ? -rows : rows), 0, last);
+  Redraw(CurrentWindow());
   return 0;
 }
 
 }  // namespace
+
+std::vector<HelpMenuLine> DrawHelpList() {
+  std::vector<HelpMenuLine> lines;
+  for (int i = 0; i < HelpFileCount(); ++i)
+    if (const HelpFileEntry* e = GetHelpFile(i)) lines.push_back(HelpMenuLine{std::string(e->title) + " Help", i});
+  return lines;
+}
+
+bool ReadHelpText(const char* path, std::vector<std::string>* lines) {
+  lines->clear();
+  FILE* f = path && *path ? std::fopen(path, "rb") : nullptr;
+  if (!f) return false;
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < kHelpFileLimit) text.append(buffer, n);
+  std::fclose(f);
+  if (text.size() > kHelpFileLimit) text.resize(kHelpFileLimit);
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      lines->push_back(line);
+      line.clear();
+    } else if (c == '\t') {
+      line += "    ";
+    } else if (c != '\r') {
+      // Control characters of another format show as blanks.
+      line += (static_cast<unsigned char>(c) < 0x20) ? ' ' : c;
+    }
+  }
+  if (!line.empty()) lines->push_back(line);
+  return true;
+}
+
+WindowRec* OpenHelpWindow(int index) {
+  const HelpFileEntry* entry = GetHelpFile(index);
+  if (!entry) {
+    AlertBox(1, "[1][No help file found][OK]");
+    return nullptr;
+  }
+  if (!ReadHelpText(entry->path, &gHelpLines)) {
+    AlertBox(1, "[1][The help file cannot be read][OK]");
+    return nullptr;
+  }
+  gHelpTop = 0;
+  WindowRec* w = OpenSettingsWindow(kHelpClass, "Help", 60, 40, 520, 420, DrawHelp, ClickHelp);
+  if (w) {
+    SetWindowTitle(w, (std::string(entry->title) + " Help").c_str());
+    Redraw(w);
+  }
+  return w;
+}
+
+int HelpMenuCommand(int flags) {
+  if (flags & 0x100) return GetHelpFile(flags & 0xFF) != nullptr;
+  return OpenHelpWindow(flags & 0xFF) != nullptr;
+}
+
+const std::vector<std::string>& HelpWindowLines() { return gHelpLines; }
+int HelpWindowTop() { return gHelpTop; }
 
 void PrefsFieldChanged(int field) {
   if (field < 326 || field > 336 || gMidiRestartPending) return;
@@ -424,6 +559,31 @@ int& KeyCommandsScroll() { return gKeyScroll; }
 int PreferencesPage() { return gPrefsPage; }
 int SongSettingsPage() { return SongPage(); }
 int32_t& ChosenColorWord() { return gColorWord; }
+
+int ApplyColorToSelection(int32_t word) {
+  uint8_t* song = CurrentSong();
+  if (!song) return 0;
+  WindowRec* front = FrontProgramWindow(false);
+  if (!front || front->classNumber != kArrangeClass) return 0;
+  WindowClassRec* view = WindowView(front);
+  const int32_t folder = view && view->sequence >= 0 ? view->sequence : kRootFolder;
+  int selected = 0;
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(folder))); e; e = NextEvent(e))
+    if (e[0] == kStatusLaunch && IsSelected(e)) ++selected;
+  if (selected) {
+    ValueChange(kSeqTable, folder, word, kVcColor | kValueAbsolute);
+    MarkSongModified(song);
+    PostUpdateEx(1032, nullptr, -1, nullptr, nullptr);
+    InvalidateRect(front->window, nullptr, FALSE);
+    return 1;
+  }
+  // Nothing selected: the song's default colour.
+  SetSeqColorWord(kRootFolder, word);
+  MarkSongModified(song);
+  PostUpdateEx(1038, nullptr, -1, nullptr, nullptr);
+  InvalidateRect(front->window, nullptr, FALSE);
+  return 2;
+}
 
 bool KeyCommandsRowAt(int row, int* category, int* index) {
   const std::vector<RowRef> rows = KeyRows();

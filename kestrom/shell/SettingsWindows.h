@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct WindowRec;
 
@@ -13,6 +15,7 @@ constexpr int kPreferencesClass = 40;
 constexpr int kSongSettingsClass = 41;
 constexpr int kClickClass = 42;
 constexpr int kColorClass = 43;
+constexpr int kHelpClass = 44;
 
 // The class word the key commands look at for a window.
 uint16_t FrontClassWord(const WindowRec* window);
@@ -28,6 +31,10 @@ int PreferencesPage();
 int SongSettingsPage();
 // The colour word the colour window chose last.
 int32_t& ChosenColorWord();
+// What a click in the colour window does with its colour word: with the
+// arrange window in front, its selected sequences take it (1); with none
+// selected it becomes the song's default colour (2); 0 otherwise.
+int ApplyColorToSelection(int32_t colorWord);
 
 // Command handlers (0x100: enabled query).
 int KeyCommandsWindowCommand(int flags);
@@ -59,3 +66,23 @@ constexpr int kKeyRowHeight = 16;
 constexpr int kKeyListTop = 24;
 // The category and index of a visible row (false past the list).
 bool KeyCommandsRowAt(int row, int* category, int* index);
+
+// ---- Help ----------------------------------------------------------------------------
+
+// The lines of the Help menu: one a help file, its menu text and the index
+// HelpMenuCommand takes (the item's number).
+struct HelpMenuLine {
+  std::string text;
+  int index;
+};
+std::vector<HelpMenuLine> DrawHelpList();
+// A Help menu item: opens the help window on help file (flags & 0xFF); with
+// 0x100 whether that file exists.
+int HelpMenuCommand(int flags);
+// The help window ("Help", titled by the file's menu text): the file's text
+// line by line (read as plain text, at most 1 MB); null after an alert when
+// there is no such file or it cannot be read.
+WindowRec* OpenHelpWindow(int index);
+bool ReadHelpText(const char* path, std::vector<std::string>* lines);
+const std::vector<std::string>& HelpWindowLines();
+int HelpWindowTop();

@@ -50,6 +50,10 @@ void CloseCurrentWindowLater(WindowRec* window) {
   if (window) PostJob(CloseWindowJob, reinterpret_cast<intptr_t>(window->window), 0, 0);
 }
 
+bool CloseWindowLaterPending(WindowRec* window) {
+  return window && HasPendingJob(CloseWindowJob, reinterpret_cast<intptr_t>(window->window));
+}
+
 int32_t TicksPerBar(int32_t) { return 3840; }
 
 uint32_t SysTicks() { return GetTickCount() / 5; }

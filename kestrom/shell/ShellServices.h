@@ -29,6 +29,8 @@ POINT GetMousePos();
 int32_t FrontViewFlags();
 // Posts a job that closes a window outside its handlers.
 void CloseCurrentWindowLater(WindowRec* window);
+// Whether a job closing the window is waiting.
+bool CloseWindowLaterPending(WindowRec* window);
 
 // The bar length in ticks at a position: 4/4, 3840 ticks, while songs keep
 // no time signatures of their own.
@@ -58,3 +60,9 @@ UpdateMessage* PostUpdateEx(int16_t code, void* window, int32_t sequence, const 
 std::vector<UpdateMessage>& UpdateQueue();
 // Moves the waiting messages into the update-message queue.
 void MoveUpdatesToQueue();
+
+// The key-repeat flag: set by a key that came at most 150 ticks (750 ms)
+// after the one before, and clear once 150 ticks passed without a key.
+void NoteKeyTime(uint32_t nowTicks);
+bool KeysRepeating(uint32_t nowTicks);
+bool KeysRepeating();

@@ -132,6 +132,34 @@ uint8_t* CurrentWindowEvents(const WindowTableView* front) {
   return EmptyList();
 }
 
+uint8_t SeqColorByte(int32_t colorWord) {
+  return colorWord < 0 ? 0 : static_cast<uint8_t>(0x80 | ((colorWord >> 8) & 0x7F));
+}
+
+namespace {
+// A sequence of the current song, not the null object free entries share.
+uint8_t* ColoredSeq(int32_t number) {
+  uint8_t* song = CurrentSong();
+  uint8_t* seq = song ? GetSeq(number) : nullptr;
+  return seq && seq != NullObject(song) ? seq : nullptr;
+}
+}  // namespace
+
+int32_t SeqColorWord(int32_t number) {
+  const uint8_t* seq = ColoredSeq(number);
+  if (!seq || !(seq[kSeqColorByte] & 0x80)) return -1;
+  return (seq[kSeqColorByte] & 0x7F) << 8;
+}
+
+bool SetSeqColorWord(int32_t number, int32_t colorWord) {
+  uint8_t* seq = ColoredSeq(number);
+  if (!seq) return false;
+  seq[kSeqColorByte] = SeqColorByte(colorWord);
+  return true;
+}
+
+int32_t SongDefaultColorWord() { return SeqColorWord(kRootFolder); }
+
 int32_t GetSeqLength(int32_t number) {
   uint8_t* seq = GetSeq(number);
   if (!seq) return kMinSeqLength;

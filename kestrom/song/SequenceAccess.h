@@ -49,6 +49,18 @@ int GetWindowTable(const WindowTableView& window);
 uint8_t* WindowEvents(const WindowTableView& window);
 uint8_t* CurrentWindowEvents(const WindowTableView* frontWindow);
 
+// The colour of a sequence, kept in header byte 12 as 0x80 | colour table
+// index; 0, as every song written before it had, is no colour of its own.
+// Colour words carry the index in bits 8..14; -1 stands for no colour.
+constexpr int kSeqColorByte = 12;
+uint8_t SeqColorByte(int32_t colorWord);
+int32_t SeqColorWord(int32_t number);
+// Sets or (-1) clears the sequence's colour; false without such a sequence.
+bool SetSeqColorWord(int32_t number, int32_t colorWord);
+// The song's default colour, that of its root folder: what a sequence
+// without a colour of its own is drawn in (-1: none).
+int32_t SongDefaultColorWord();
+
 int32_t GetSeqLength(int32_t number);
 void SetSeqLength(int32_t number, int32_t length);
 bool IsLengthEvent(const uint8_t* event);

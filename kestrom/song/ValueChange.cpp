@@ -278,6 +278,13 @@ int Step(uint8_t* e, int64_t amount) {
       if (status == kStatusRegionLaunch) PlayListStale() = true;
       return 0;
     }
+    case kVcColor: {
+      // The launched sequence takes the colour word (absolute only).
+      if (status != kStatusLaunch || !gState.absolute) return 0;
+      if (!WellFormedLaunch(e)) break;
+      if (uint8_t* seq = LaunchedSeq(e)) seq[kSeqColorByte] = SeqColorByte(static_cast<int32_t>(amount));
+      return 0;
+    }
     case kVcMoveStart:
       if (launch && !WellFormedLaunch(e)) break;
       return MoveStartStep(e, amount);

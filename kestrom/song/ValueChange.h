@@ -40,6 +40,7 @@ enum ValueCode : int {
   kVcPositionScale = 57,
   kVcSeqFlag3 = 58,
   kVcPitchBend = 59,
+  kVcColor = 60,
   kVcCycleByte1 = 101,
   kVcCycleByte2 = 102,
 };

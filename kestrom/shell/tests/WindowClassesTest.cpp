@@ -5,7 +5,9 @@
 // the name search; frames, icons and the press helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,15 @@
 #include "kestrom/song/UndoClipboard.h"
 #include "kestrom/song/WindowState.h"
 #include "kestrom/shell/Positions.h"
+#include "kestrom/shell/PageLayout.h"
+#include "kestrom/shell/PrefsDefaults.h"
+#include "kestrom/platform/Preferences.h"
+#include "kestrom/shell/ValueFormat.h"
+#include "kestrom/shell/FieldInput.h"
+#include "kestrom/engine/ClickObject.h"
+#include "kestrom/editors/EventListView.h"
+#include "kestrom/song/SequenceAccess.h"
+#include "host/user/ColorDialogs.h"
 
 namespace {
 
@@ -1411,3 +1422,670 @@ TEST_F(WindowClassesTest, TheTransportMenuShowsTheKeysTheTableAssigns) {
 }
 
 }  // namespace
+
+// ---- Colours of sequences ------------------------------------------------------------
+
+// An arrange window at a known size whatever geometry the class remembers
+// from the tests before.
+WindowRec* SizedArrange() {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  if (!a) return nullptr;
+  SetWindowPos(a->window, nullptr, 0, 0, 820, 480, SWP_NOZORDER | SWP_NOACTIVATE);
+  // The root folder from its first track, rows and list as they start.
+  WindowClassRec* v = WindowView(a);
+  v->sequence = kRootFolder;
+  v->firstTrack = 0;
+  v->scrollOffset = 0;
+  v->rowHeight = 0;
+  v->listWidth = 0;
+  InvalidateRect(a->window, nullptr, FALSE);
+  Pump();
+  UpdateWindow(a->window);
+  return a;
+}
+
+TEST_F(WindowClassesTest, TheColourWindowColoursTheSelectedSequencesOrTheSong) {
+  BuildColorTable(PrefsBlock());
+  int32_t chosen = 0, other = 0;
+  ASSERT_NE(LaunchNewSeq(1, kBar1 + 2 * 0xF0000, true, &chosen), nullptr);
+  ASSERT_NE(LaunchNewSeq(2, kBar1 + 2 * 0xF0000, false, &other), nullptr);
+  WindowRec* arrange = SizedArrange();
+  ASSERT_NE(arrange, nullptr);
+  WindowRec* colours = OpenColorWindow();
+  ASSERT_NE(colours, nullptr);
+  // Out of the way of the boxes looked at.
+  SetWindowPos(colours->window, nullptr, 300, 500, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
+  WindowClassRec* v = WindowView(arrange);
+  const int x = ArrangePositionX(v, kBar1 + 2 * 0xF0000) + 1;
+  // The lowest rows of the two boxes (below their names), whatever row
+  // height the class remembers.
+  auto boxBottom = [&](int track) {
+    int last = -1;
+    for (int yy = kArrangeRulerHeight; yy < 400; ++yy)
+      if (ArrangeLaunchAt(v, x, yy) == LaunchOn(track)) last = yy;
+    return last - 2;
+  };
+  const int y1 = boxBottom(1), y2 = boxBottom(2);
+  ASSERT_GT(y1, kArrangeRulerHeight);
+  ASSERT_GT(y2, y1);
+  // The colour boxes are 18 x 13, 23 apart: box n at 5 + 23 n.
+  auto clickBox = [&](int n, int clicks) {
+    ClickCount() = static_cast<int16_t>(clicks);
+    CallWindowHandler(colours, kSlotMouseDown, 5 + 23 * n + 4, 5 + 4, clicks);
+    ClickCount() = 1;
+    Pump();
+    UpdateWindow(arrange->window);
+  };
+  UpdateWindow(arrange->window);
+  CurrentSong()[SongField::Modified] = 0;
+  // Entry 1 (red) on the selected sequence: its box shows it at half
+  // brightness while selected, the other box keeps the plain colour.
+  clickBox(1, 1);
+  EXPECT_EQ(SeqColorWord(chosen), 0x100);
+  EXPECT_EQ(SeqColorWord(other), -1);
+  EXPECT_EQ(SongDefaultColorWord(), -1);
+  EXPECT_NE(CurrentSong()[SongField::Modified] & 1, 0);
+  EXPECT_EQ(Pixel(arrange->window, x, y1), 0x7F0000u);
+  EXPECT_EQ(Pixel(arrange->window, x, y2), 0x5090D0u);
+  // Nothing selected: entry 9 becomes the song's colour, which the sequence
+  // without a colour of its own takes; the red one stays red.
+  CallWindowHandler(arrange, kSlotMouseDown, x - 30, y1, 1);
+  clickBox(9, 1);
+  EXPECT_EQ(SongDefaultColorWord(), 0x900);
+  EXPECT_EQ(SeqColorWord(chosen), 0x100);
+  const COLORREF nine = ColorWordRgb(0x900);
+  EXPECT_EQ(Pixel(arrange->window, x, y2),
+            (uint32_t{GetRValue(nine)} << 16) | (uint32_t{GetGValue(nine)} << 8) | GetBValue(nine));
+  EXPECT_EQ(Pixel(arrange->window, x, y1), 0xFF0000u);
+  // Between the boxes nothing happens.
+  const int32_t before = SongDefaultColorWord();
+  ClickCount() = 1;
+  CallWindowHandler(colours, kSlotMouseDown, 5 + 18 + 2, 5 + 4, 1);
+  EXPECT_EQ(SongDefaultColorWord(), before);
+  // A double click asks the system colour dialog first: its colour takes
+  // the table entry's place; cancelled, nothing changes.
+  host::test::PushDialogScript(IDD_CHOOSE_COLOR, [](HWND d) {
+    host::test::ClickButton(d, IDC_COLOR_BASIC + 28);
+    host::test::ClickButton(d, IDOK);
+  });
+  clickBox(3, 2);
+  EXPECT_EQ(ColorWordRgb(0x300), RGB(0, 0, 255));
+  EXPECT_EQ(SongDefaultColorWord(), 0x300);
+  EXPECT_EQ(Pixel(arrange->window, x, y2), 0x0000FFu);
+  host::test::PushDialogScript(IDD_CHOOSE_COLOR, [](HWND d) {
+    host::test::ClickButton(d, IDC_COLOR_BASIC + 2);
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  clickBox(4, 2);
+  EXPECT_EQ(SongDefaultColorWord(), 0x300);
+  host::test::ResetScripts();
+}
+
+TEST_F(WindowClassesTest, ASequencesColourIsKeptInTheSongFile) {
+  int32_t coloured = 0, plain = 0;
+  ASSERT_NE(LaunchNewSeq(1, kBar1, false, &coloured), nullptr);
+  ASSERT_NE(LaunchNewSeq(2, kBar1, false, &plain), nullptr);
+  ASSERT_TRUE(SetSeqColorWord(coloured, 0x2A00));
+  EXPECT_FALSE(SetSeqColorWord(4000, 0x100));
+  uint8_t* song = CurrentSong();
+  const std::string bytes(reinterpret_cast<char*>(song), static_cast<size_t>(GetTrueSongSize(song)));
+  // Read back into a block of its own; a song written before the field
+  // existed (the byte 0) reads as no colour.
+  Handle h = NewHandleClear(kNewSongBlockSize);
+  uint8_t* block = reinterpret_cast<uint8_t*>(h->data);
+  std::memcpy(block, bytes.data(), bytes.size());
+  SongLoad(block, static_cast<int32_t>(bytes.size()), false, kNewSongBlockSize);
+  ASSERT_EQ(CurrentSong(), block);
+  EXPECT_EQ(SeqColorWord(coloured), 0x2A00);
+  EXPECT_EQ(SeqColorWord(plain), -1);
+  EXPECT_EQ(GetSeq(plain)[kSeqColorByte], 0);
+  ASSERT_TRUE(SetSeqColorWord(coloured, -1));
+  EXPECT_EQ(SeqColorWord(coloured), -1);
+  ClearCurrentSong();
+  DisposeHandle(h);
+  MakeDocumentCurrent(doc_);
+}
+
+// ---- Display modes, content clicks, drawing contexts --------------------------------
+
+// The platform's mouse state (its header's modifier names clash with the
+// key commands' ones).
+void UpdateMouseState(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool force);
+
+TEST_F(WindowClassesTest, TheModeSwitchStepsTheFrontWindowsDisplayMode) {
+  EXPECT_EQ(CycleWindowMode(1), 0);  // no front editor window
+  WindowRec* a = SizedArrange();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(CycleWindowMode(1), 0);  // a window kind without modes
+  SetWindowModeNames(kArrangeClassWord, {"Lanes", "Names", "Notes"});
+  WindowClassRec* v = WindowView(a);
+  v->viewMode = 0;
+  // Next and previous wrap; 3 + m selects m, and m again the mode before.
+  const struct {
+    int code, mode;
+  } steps[] = {{1, 1}, {1, 2}, {1, 0}, {2, 2}, {3 + 0, 0}, {3 + 0, 2}, {3 + 1, 1}, {3 + 7, 1}};
+  for (const auto& s : steps) {
+    EXPECT_EQ(CycleWindowMode(s.code), 1) << s.code;
+    EXPECT_EQ(v->viewMode, s.mode) << s.code;
+  }
+  // A click on a mode switch (a view whose text starts with "-") steps the
+  // mode and goes no further.
+  static ObjectRec modeSwitch;
+  modeSwitch.text = "-Mode";
+  static int ownClicks;
+  ownClicks = 0;
+  WindowOwnClick() = [] { ++ownClicks; };
+  CallWindowFunction(a, [](intptr_t, intptr_t) -> int32_t {
+    ThePort().currentView = &modeSwitch;
+    ContentClick();
+    ThePort().currentView = nullptr;
+    return 0;
+  }, 0, 0);
+  EXPECT_EQ(v->viewMode, 2);
+  EXPECT_EQ(ownClicks, 0);
+  WindowOwnClick() = nullptr;
+  SetWindowModeNames(kArrangeClassWord, {});
+}
+
+TEST_F(WindowClassesTest, AClickThatAsksToCloseItsWindowClosesItOnce) {
+  WindowRec* w = SizedArrange();
+  ASSERT_NE(w, nullptr);
+  static int ownClicks;
+  ownClicks = 0;
+  WindowOwnClick() = [] { ++ownClicks; };
+  auto click = [&](int16_t request) {
+    ContentCloseRequest() = request;
+    CallWindowFunction(w, [](intptr_t, intptr_t) -> int32_t {
+      ContentClick();
+      return 0;
+    }, 0, 0);
+  };
+  // A plain click runs the window's own handler.
+  click(0);
+  EXPECT_EQ(ownClicks, 1);
+  EXPECT_EQ(PendingJobs(), 0);
+  // A field asked to close: one close job, the request done.
+  click(1);
+  EXPECT_EQ(ownClicks, 1);
+  EXPECT_EQ(PendingJobs(), 1);
+  EXPECT_EQ(ContentCloseRequest(), -1);
+  // Asked again while that job waits: no second job.
+  click(1);
+  EXPECT_EQ(PendingJobs(), 1);
+  WindowOwnClick() = nullptr;
+  ContentCloseRequest() = 0;
+  Pump();
+  EXPECT_EQ(FindProgramWindowOfClass(kArrangeClass), nullptr);
+}
+
+TEST_F(WindowClassesTest, ADrawingContextBringsBackTheWindowTheCaptureAndTheFieldFlags) {
+  WindowRec* a = SizedArrange();
+  WindowRec* t = OpenWindowByClass(kTransportClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(t, nullptr);
+  static WindowRec* other;
+  static struct {
+    WindowRec *during, *after;
+    HWND portDuring, portAfter, captureDuring, captureAfter;
+    RECT boundsBefore, boundsAfter;
+    bool onBarAfter;
+  } seen;
+  other = t;
+  seen = {};
+  // The left button held over the arrange window, which holds the capture.
+  UpdateMouseState(a->window, WM_LBUTTONDOWN, MK_LBUTTON, 0, true);
+  SetCapture(a->window);
+  CallWindowFunction(a, [](intptr_t, intptr_t) -> int32_t {
+    OnBarFlag() = true;
+    seen.boundsBefore = ScreenBounds();
+    DrawingContext saved;
+    SaveDrawingContext(&saved);
+    MakeWindowCurrent(other);
+    seen.during = CurrentWindow();
+    seen.portDuring = Port().window;
+    seen.captureDuring = GetCapture();
+    OnBarFlag() = false;
+    RestoreDrawingContext(&saved);
+    seen.after = CurrentWindow();
+    seen.portAfter = Port().window;
+    seen.captureAfter = GetCapture();
+    seen.boundsAfter = ScreenBounds();
+    seen.onBarAfter = OnBarFlag();
+    return 0;
+  }, 0, 0);
+  UpdateMouseState(a->window, WM_LBUTTONUP, 0, 0, true);
+  ReleaseCapture();
+  EXPECT_EQ(seen.during, t);
+  EXPECT_EQ(seen.portDuring, t->window);
+  EXPECT_EQ(seen.captureDuring, t->window);
+  EXPECT_EQ(seen.after, a);
+  EXPECT_EQ(seen.portAfter, a->window);
+  EXPECT_EQ(seen.captureAfter, a->window);
+  EXPECT_EQ(std::memcmp(&seen.boundsAfter, &seen.boundsBefore, sizeof(RECT)), 0);
+  EXPECT_TRUE(seen.onBarAfter);
+  OnBarFlag() = false;
+}
+
+TEST_F(WindowClassesTest, TheMappedInstrumentWindowIsTitledByItsInstrument) {
+  WindowRec* none = OpenWindowByClass(0x0007, -1);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(Title(none), " Mapped Instrument");
+  int32_t mapped = -1, plain = -1;
+  for (int32_t n = 0; n < 4000 && (mapped < 0 || plain < 0); ++n) {
+    uint8_t* o = GetEnvObject(n);
+    if (!o) continue;
+    if ((o[EnvField::Type] == 5 || o[EnvField::Type] == 20 || o[EnvField::Type] == 21) && mapped < 0) mapped = n;
+    if (o[EnvField::Type] == 0 && plain < 0) plain = n;
+  }
+  ASSERT_GE(mapped, 0);
+  ASSERT_GE(plain, 0);
+  EXPECT_EQ(OpenWindowByClass(0x0007, plain), nullptr);
+  WindowRec* w = OpenWindowByClass(0x0007, mapped);
+  ASSERT_NE(w, nullptr);
+  std::string name = GetObjectName(GetEnvObject(mapped));
+  name.erase(name.find_last_not_of(' ') + 1);
+  EXPECT_EQ(Title(w), name);
+}
+
+TEST_F(WindowClassesTest, KeysThatRepeatOnlyDispatchAFullQueue) {
+  // The repeat flag: a key at most 150 ticks after the one before.
+  const struct {
+    uint32_t at;
+    bool repeating;
+  } keys[] = {{1000, false}, {1100, true}, {1250, true}, {1401, false}, {1450, true}};
+  for (const auto& k : keys) {
+    NoteKeyTime(k.at);
+    EXPECT_EQ(KeysRepeating(k.at), k.repeating) << k.at;
+  }
+  EXPECT_FALSE(KeysRepeating(1450 + 151));
+  WindowRec* a = SizedArrange();
+  ASSERT_NE(a, nullptr);
+  static int periodic;
+  periodic = 0;
+  auto saved = PeriodicStep();
+  PeriodicStep() = [] { ++periodic; };
+  // Keys repeating: no periodic step; the editor in front is noted.
+  NoteKeyTime(SysTicks());
+  NoteKeyTime(SysTicks());
+  CallWindowHandler(a, kSlotKey, 'Q', 0, 0);
+  EXPECT_EQ(periodic, 0);
+  EXPECT_TRUE(EditorWasInFront());
+  // Once the keys stopped, the periodic step runs again.
+  NoteKeyTime(SysTicks() - 400);
+  NoteKeyTime(SysTicks() - 200);
+  CallWindowHandler(a, kSlotKey, 'Q', 0, 0);
+  EXPECT_EQ(periodic, 1);
+  PeriodicStep() = saved;
+}
+
+// ---- Packed images ------------------------------------------------------------------
+
+uint32_t Rgb(COLORREF c) { return (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c); }
+
+TEST_F(WindowClassesTest, PackedImagesDrawTheirFramesMarginsClipsAndMasks) {
+  WindowRec* a = SizedArrange();
+  ASSERT_NE(a, nullptr);
+  Pump();
+  HDC dc = GetDC(a->window);
+  SetPortDC(dc, a->window);
+  Port().clip = RECT{0, 0, 800, 440};
+  SetBackColor(RGB(0xFF, 0xFF, 0xFF));
+  EraseRect(0, 0, 600, 400);
+  // A strip of five colours A..E, two frames stacked (the second darker).
+  const COLORREF kA = RGB(200, 0, 0), kB = RGB(0, 200, 0), kC = RGB(0, 0, 200), kD = RGB(200, 200, 0),
+                 kE = RGB(0, 200, 200), kDark = RGB(40, 40, 40);
+  LoadedImage strip;
+  strip.width = 5;
+  strip.height = 2;
+  strip.pixels = {kA, kB, kC, kD, kE, kDark, kDark, kDark, kDark, kDark};
+  const int32_t image = LoadImagePixels(strip);
+  uint8_t d[kPackedImageSize];
+  // Own size (-1), frame 0, then frame 1 one height down in the image.
+  MakePackedImage(d, kImageStacked, 5, 1, image);
+  DrawPackedImage(10, 10, -1, -1, nullptr, d, 0);
+  EXPECT_EQ(Pixel(a->window, 10, 10), Rgb(kA));
+  EXPECT_EQ(Pixel(a->window, 14, 10), Rgb(kE));
+  EXPECT_EQ(Pixel(a->window, 15, 10), 0xFFFFFFu);
+  DrawPackedImage(10, 12, -1, -1, nullptr, d, 1);
+  EXPECT_EQ(Pixel(a->window, 12, 12), Rgb(kDark));
+  DrawPackedImage(10, 14, -1, -1, nullptr, d, 2);  // no third frame
+  EXPECT_EQ(Pixel(a->window, 12, 14), 0xFFFFFFu);
+  // Stretched across 11 pixels with margins of 1: A once, the middle B C D
+  // repeated, E last.
+  MakePackedImage(d, kImageStacked | kImageStretchH, 5, 1, image, 0, 1, 1);
+  DrawPackedImage(20, 20, 11, 1, nullptr, d, 0);
+  const COLORREF want[11] = {kA, kB, kC, kD, kB, kC, kD, kB, kC, kD, kE};
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(Pixel(a->window, 20 + i, 20), Rgb(want[i])) << i;
+  // The same margin on both sides (bit 0x01) and the clip rectangle.
+  MakePackedImage(d, kImageStretchH | kImageSameMarginH, 5, 1, image, 0, 2, 0);
+  // Eight pixels from 28: A B, the middle C four times, D E; the clip
+  // takes 30 .. 34.
+  const RECT clip{30, 0, 35, 100};
+  DrawPackedImage(28, 24, 8, 1, &clip, d, 0);
+  EXPECT_EQ(Pixel(a->window, 29, 24), 0xFFFFFFu);  // left of the clip
+  EXPECT_EQ(Pixel(a->window, 30, 24), Rgb(kC));
+  EXPECT_EQ(Pixel(a->window, 33, 24), Rgb(kC));
+  EXPECT_EQ(Pixel(a->window, 34, 24), Rgb(kD));    // the right margin begins
+  EXPECT_EQ(Pixel(a->window, 35, 24), 0xFFFFFFu);  // right of the clip
+  // A mask: black pixels of the mask leave the background.
+  LoadedImage mask;
+  mask.width = 5;
+  mask.height = 1;
+  mask.pixels = {RGB(255, 255, 255), RGB(0, 0, 0), RGB(255, 255, 255), RGB(0, 0, 0), RGB(255, 255, 255)};
+  MakePackedImage(d, kImageMasked, 5, 1, image, LoadImagePixels(mask));
+  DrawPackedImage(40, 26, -1, -1, nullptr, d, 0);
+  EXPECT_EQ(Pixel(a->window, 40, 26), Rgb(kA));
+  EXPECT_EQ(Pixel(a->window, 41, 26), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(a->window, 42, 26), Rgb(kC));
+  EXPECT_EQ(Pixel(a->window, 43, 26), 0xFFFFFFu);
+  // Vertical stretching with margins of 2: the middle rows repeat.
+  LoadedImage column;
+  column.width = 1;
+  column.height = 6;
+  column.pixels = {kA, kA, kB, kC, kE, kE};
+  MakePackedImage(d, kImageStretchV, 1, 6, LoadImagePixels(column), 0, 0, 0, 2, 2);
+  DrawPackedImage(50, 30, 1, 10, nullptr, d, 0);
+  const COLORREF down[10] = {kA, kA, kB, kC, kB, kC, kB, kC, kE, kE};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Pixel(a->window, 50, 30 + i), Rgb(down[i])) << i;
+  SetPortDC(nullptr, nullptr);
+  ReleaseDC(a->window, dc);
+}
+
+TEST_F(WindowClassesTest, ControlImagesOfTheProgram) {
+  WindowRec* a = SizedArrange();
+  ASSERT_NE(a, nullptr);
+  Pump();
+  HDC dc = GetDC(a->window);
+  SetPortDC(dc, a->window);
+  Port().clip = RECT{0, 0, 800, 440};
+  SetBackColor(RGB(0xFF, 0xFF, 0xFF));
+  EraseRect(0, 0, 600, 400);
+  // The background tiles from the plane's origin, inside the clip only.
+  DrawImageClipped(0, 0, 100, 40, RECT{20, 5, 60, 30});
+  EXPECT_EQ(Pixel(a->window, 24, 8), Rgb(BackgroundImagePixel(0, 0)));
+  EXPECT_EQ(Pixel(a->window, 25, 9), Rgb(BackgroundImagePixel(1, 1)));
+  EXPECT_NE(BackgroundImagePixel(0, 0), BackgroundImagePixel(1, 1));
+  EXPECT_EQ(Pixel(a->window, 19, 8), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(a->window, 30, 30), 0xFFFFFFu);
+  // The second table: four pieces; past it nothing.
+  EXPECT_TRUE(DrawImageByIndex(100, 10, 60, 1));
+  EXPECT_NE(Pixel(a->window, 130, 15), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(a->window, 161, 15), 0xFFFFFFu);  // 60 wide
+  EXPECT_FALSE(DrawImageByIndex(100, 30, 60, kSecondImageCount));
+  EXPECT_EQ(Pixel(a->window, 130, 35), 0xFFFFFFu);
+  // Fader caps by value.
+  const struct {
+    int value, kind;
+  } caps[] = {{0, 0}, {19, 0}, {20, 1}, {37, 1}, {38, 2}, {56, 2}, {57, 3}, {127, 3}};
+  for (const auto& c : caps) EXPECT_EQ(FaderCapKind(c.value), c.kind) << c.value;
+  std::vector<uint32_t> faces;
+  for (int v : {0, 30, 50, 100}) {
+    DrawFaderCap(200, 10, -1, v, 0);
+    faces.push_back(Pixel(a->window, 205, 13));
+  }
+  for (size_t i = 1; i < faces.size(); ++i) EXPECT_GT(faces[i] & 0xFF, faces[i - 1] & 0xFF) << i;  // lighter
+  // The two-part image: its 19-pixel foot under the stretched body; the
+  // pressed frame darker than the plain one.
+  DrawTwoPartImage(300, 10, 24, 60, 0, false);
+  const uint32_t body = Pixel(a->window, 310, 30), foot = Pixel(a->window, 310, 10 + 60 - 10);
+  EXPECT_NE(body, foot);
+  EXPECT_EQ(Pixel(a->window, 310, 10 + 60), 0xFFFFFFu);
+  DrawTwoPartImage(340, 10, 24, 60, 1, false);
+  EXPECT_LT(Pixel(a->window, 350, 30) & 0xFF, body & 0xFF);
+  // Rows: only the clipped rows of the 14-pixel strip.
+  DrawImageRows(400, 10, 64, 8, 8, 0);
+  EXPECT_EQ(Pixel(a->window, 405, 10 + 7), 0xFFFFFFu);
+  EXPECT_NE(Pixel(a->window, 405, 10 + 8), 0xFFFFFFu);
+  EXPECT_NE(Pixel(a->window, 413, 10 + 15), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(a->window, 414, 10 + 12), 0xFFFFFFu);  // 14 wide
+  EXPECT_EQ(Pixel(a->window, 405, 10 + 16), 0xFFFFFFu);
+  // Sliders along the 141-pixel track: the grip at value x room / maximum.
+  EXPECT_EQ(SliderImageOffset(0, 100, 12), 0);
+  EXPECT_EQ(SliderImageOffset(100, 100, 12), 141 - 12);
+  EXPECT_EQ(SliderImageOffset(50, 100, 5), 68);
+  EXPECT_EQ(SliderImageOffset(50, 0, 5), 0);
+  EraseRect(0, 100, 600, 200);
+  DrawSliderImage(10, 100, 100, 100, 0, false);  // 12 x 18, at the right end
+  EXPECT_EQ(Pixel(a->window, 10 + 129 + 5, 108), 0xE0E0D8u);
+  EXPECT_EQ(Pixel(a->window, 10 + 128, 108), 0xFFFFFFu);
+  DrawSliderImage(200, 100, 50, 100, 3, true);  // 2 x 5 down the track
+  EXPECT_EQ(Pixel(a->window, 201, 100 + 68 + 2), 0x404040u);  // its dark right edge
+  EXPECT_EQ(Pixel(a->window, 201, 100 + 67), 0xFFFFFFu);
+  // The plain panel: a frame in one colour of the second bank, the
+  // background image 2 pixels in.
+  EraseRect(0, 0, 600, 400);
+  DrawPanelImage(100, 200, 40, 30, 4);
+  PushPortForeColor();
+  ForeColorIndex2(4 << 8);
+  const COLORREF bank4 = CurrentForeColor();
+  PopPortForeColor();
+  EXPECT_EQ(Pixel(a->window, 110, 200), Rgb(bank4));
+  EXPECT_EQ(Pixel(a->window, 111, 201), Rgb(bank4));
+  EXPECT_EQ(Pixel(a->window, 104, 204), Rgb(BackgroundImagePixel(104, 204)));
+  // The knob's frame flags: a style drawn around it, the pressed face (on
+  // a black ground, where the frame's light edge shows).
+  SetBackColor(RGB(0, 0, 0));
+  EraseRect(0, 0, 600, 400);
+  DrawKnob(300, 300, 64, kFrameRaised);
+  EXPECT_EQ(Pixel(a->window, 299 + 5, 299), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(a->window, 300 + 5, 300 + kKnobSize), 0x808080u);
+  EXPECT_EQ(Pixel(a->window, 300 + 6, 300 + 6), 0xA0A0A0u);
+  EraseRect(0, 0, 600, 400);
+  DrawKnob(300, 300, 64, kKnobPressed);
+  EXPECT_EQ(Pixel(a->window, 300 + 6, 300 + 6), 0x606060u);
+  EXPECT_EQ(Pixel(a->window, 299 + 5, 299), 0x000000u);  // no frame
+  SetBackColor(RGB(0xFF, 0xFF, 0xFF));
+  SetPortDC(nullptr, nullptr);
+  ReleaseDC(a->window, dc);
+}
+
+// ---- Help, page previews -------------------------------------------------------------
+
+TEST_F(WindowClassesTest, TheHelpMenuListsTheHelpFilesAndTheWindowShowsTheirText) {
+  const std::string help = folder_ + "/help/";
+  std::filesystem::create_directories(help);
+  host::test::WriteWholeFile(help + "kestrom 7 English.HLP", "Getting started\r\n\tPress Play.\nLast line");
+  host::test::WriteWholeFile(help + "Score English.HLP", "Notes");
+  ResetHelpFiles(help);
+  std::vector<HelpMenuLine> lines = DrawHelpList();
+  ASSERT_EQ(lines.size(), 2u);
+  std::vector<std::string> texts;
+  for (const HelpMenuLine& l : lines) texts.push_back(l.text);
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"Score Help", "kestrom 7 Help"}));
+  // The item's number names its file; the window shows that file's lines.
+  int main = -1;
+  for (const HelpMenuLine& l : lines)
+    if (l.text == "kestrom 7 Help") main = l.index;
+  ASSERT_GE(main, 0);
+  EXPECT_EQ(HelpMenuCommand(0x100 | main), 1);
+  EXPECT_EQ(HelpMenuCommand(0x100 | 7), 0);
+  EXPECT_EQ(HelpMenuCommand(main), 1);
+  WindowRec* w = FindProgramWindowOfClass(kHelpClass);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(Title(w), "kestrom 7 Help");
+  EXPECT_EQ(HelpWindowLines(), (std::vector<std::string>{"Getting started", "    Press Play.", "Last line"}));
+  Pump();
+  UpdateWindow(w->window);
+  // The text is drawn (smoothed: dark pixels in the lines' rows).
+  POINT o;
+  auto surface = host::test::WindowSurface(SurfaceWindow(w->window, &o));
+  ASSERT_TRUE(surface);
+  int dark = 0;
+  for (int yy = 0; yy < 3 * 14 + 4; ++yy)
+    for (int xx = 0; xx < 200; ++xx) dark += (surface->Pixel(xx + o.x, yy + o.y) & 0xFF) < 0x60;
+  EXPECT_GT(dark, 50);
+  // A file gone meanwhile: an alert, no window.
+  std::filesystem::remove(help + "Score English.HLP");
+  const int score = lines[0].index == main ? lines[1].index : lines[0].index;
+  alerts_.clear();
+  EXPECT_EQ(OpenHelpWindow(score), nullptr);
+  EXPECT_EQ(alerts_.size(), 1u);
+  ResetHelpFiles();
+}
+
+int32_t gPreviewFieldCalls = 0;
+void RedField(int x, int y, int w, int h, void*) {
+  ++gPreviewFieldCalls;
+  PaintRectInColor(x, y, w, h, RGB(0xE0, 0x20, 0x20));
+}
+void RedPage(void*) {
+  BeginPage(0, 0, 300, 200, 10, 10, 80, 2, true);
+  PageRow("Tempo", 60, RedField, nullptr);
+  PageRow("Length", 60, RedField, nullptr);
+}
+
+TEST_F(WindowClassesTest, APagePreviewDrawsItsFieldsInBlackAndWhite) {
+  WindowRec* a = SizedArrange();
+  ASSERT_NE(a, nullptr);
+  Pump();
+  HDC dc = GetDC(a->window);
+  SetPortDC(dc, a->window);
+  Port().clip = RECT{0, 0, 800, 440};
+  SetBackColor(RGB(0xFF, 0xFF, 0xFF));
+  const bool offscreen = Port().offscreenOption;
+  // Drawn as it is: the fields are red.
+  gPreviewFieldCalls = 0;
+  RedPage(nullptr);
+  EXPECT_EQ(gPreviewFieldCalls, 2);
+  EXPECT_EQ(Pixel(a->window, 10 + 80 + 5, 10 + 4), 0xE02020u);
+  // As a preview the fields' own draws do not run: each is a white box in
+  // a black frame; afterwards everything is as before.
+  EraseRect(0, 0, 400, 300);
+  gPreviewFieldCalls = 0;
+  DrawPagePreview(RedPage, nullptr);
+  EXPECT_EQ(gPreviewFieldCalls, 0);
+  EXPECT_EQ(Pixel(a->window, 10 + 80 + 5, 10 + 4), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(a->window, 10 + 80 - 1, 10 + 4), 0x000000u);
+  EXPECT_EQ(CountPixels(a->window, 0xE02020), 0);
+  EXPECT_FALSE(SubstituteDrawing());
+  EXPECT_EQ(Port().offscreenOption, offscreen);
+  gPreviewFieldCalls = 0;
+  RedPage(nullptr);
+  EXPECT_EQ(gPreviewFieldCalls, 2);
+  SetPortDC(nullptr, nullptr);
+  ReleaseDC(a->window, dc);
+}
+
+// ---- The event list's lines ----------------------------------------------------------
+
+// A sequence of three notes a beat apart from bar 1 (60, 62, 64, velocity 90).
+int32_t ThreeNoteSequence() {
+  int32_t number = 0;
+  if (!LaunchNewSeq(1, kBar1, false, &number)) return -1;
+  StructLock();
+  for (int i = 0; i < 3; ++i) {
+    uint8_t* e = InsertEventCells(GetSeq(number), 2, (kBar1 + i * 0x3C000) | 0x90, 0);
+    e[0] = 0x90;
+    e[4] = 90;
+    e[5] = static_cast<uint8_t>(60 + 2 * i);
+    Put32(e + 6, kDefaultNoteLengthCell);
+  }
+  StructUnlock();
+  return number;
+}
+
+// Runs a function with the window current (the keys of the edit come with
+// no window current: both must work).
+template <typename F>
+void InWindow(WindowRec* w, F f) {
+  static F* held;
+  held = &f;
+  CallWindowFunction(w, [](intptr_t, intptr_t) -> int32_t {
+    (*held)();
+    return 0;
+  }, 0, 0);
+}
+
+TEST_F(WindowClassesTest, TheEventListsEntryMovesThroughFieldsAndLines) {
+  const int32_t seq = ThreeNoteSequence();
+  ASSERT_GE(seq, 0);
+  WindowRec* w = OpenWindowByClass(0x2081, seq);
+  ASSERT_NE(w, nullptr);
+  Pump();
+  UpdateWindow(w->window);
+  std::vector<uint8_t*> lines = EventListLines(seq);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(EventFieldText(lines[1], kEventNumber), NoteName(62));
+  EXPECT_EQ(EventFieldText(lines[1], kEventValue), "90");
+  EXPECT_EQ(EventFieldWords(EventFieldText(lines[0], kEventPosition)).size(), 4u);
+  auto typeInto = [&](const char* text, int key) {
+    ASSERT_NE(InlineEdit().edit, nullptr);
+    SetWindowText(InlineEdit().edit, text);
+    SendMessage(InlineEdit().edit, EM_SETSEL, 0, 0);
+    // Keys come to the edit control itself, as typed.
+    SendMessage(InlineEdit().edit, WM_KEYDOWN, static_cast<WPARAM>(key), 0);
+  };
+  // A double click at the value column of line 0 opens its entry there.
+  InWindow(w, [] {
+    TextFont(kEventListFont);
+    OpenEntryAtCell(kEventListTop + 4, EventColumnOf(kEventValue).firstCell + 1, kEventListLeft);
+  });
+  EXPECT_EQ(EventEntry().line, 0);
+  EXPECT_EQ(EventEntry().field, kEventValue);
+  EXPECT_TRUE(IsSelected(lines[0]));
+  // Down: 77 entered, the same field one line down.
+  typeInto("77", VK_DOWN);
+  lines = EventListLines(seq);
+  EXPECT_EQ(lines[0][4] & 0x7F, 77);
+  EXPECT_EQ(EventEntry().line, 1);
+  EXPECT_EQ(EventEntry().field, kEventValue);
+  EXPECT_TRUE(IsSelected(lines[1]));
+  EXPECT_FALSE(IsSelected(lines[0]));
+  // Tab: the next field (length), Left at the text's start the one before.
+  typeInto("90", VK_TAB);
+  EXPECT_EQ(EventEntry().field, kEventLength);
+  EXPECT_EQ(EventEntry().word, 0);
+  typeInto("", VK_LEFT);  // an empty entry changes nothing
+  EXPECT_EQ(EventEntry().field, kEventValue);
+  EXPECT_NE(EventListLines(seq)[1][6], 0);
+  // Previous field from the number: the channel, shown and typed from 1.
+  typeInto("90", VK_LEFT);
+  EXPECT_EQ(EventEntry().field, kEventNumber);
+  typeInto(NoteName(62).c_str(), VK_LEFT);
+  EXPECT_EQ(EventEntry().field, kEventChannel);
+  // Channel 3; the kind left of it takes no typing: the line's first column.
+  typeInto("3", VK_LEFT);
+  lines = EventListLines(seq);
+  EXPECT_EQ(lines[1][0], 0x92);
+  EXPECT_EQ(EventEntry().line, 1);
+  EXPECT_EQ(EventEntry().field, kEventPosition);
+  EXPECT_EQ(EventEntry().word, 0);
+  // Up on the first line stays there; a word of the position moves on to
+  // the next word with Tab.
+  InWindow(w, [] {
+    TextFont(kEventListFont);
+    OpenEntryAtCell(kEventListTop + 4, 0, kEventListLeft);
+  });
+  EXPECT_EQ(EventEntry().line, 0);
+  EXPECT_EQ(EventEntry().word, 0);
+  typeInto("1 1 1 1", VK_UP);
+  EXPECT_EQ(EventEntry().line, 0);
+  typeInto("1 1 1 1", VK_TAB);
+  EXPECT_EQ(EventEntry().field, kEventPosition);
+  EXPECT_EQ(EventEntry().word, 1);
+  // Escape: the line duplicated, the copy selected, its first field open.
+  typeInto("1 1 1 1", VK_ESCAPE);
+  lines = EventListLines(seq);
+  ASSERT_EQ(lines.size(), 4u);
+  int selected = 0;
+  for (uint8_t* e : lines) selected += IsSelected(e);
+  EXPECT_EQ(selected, 1);
+  EXPECT_EQ(EventEntry().field, kEventPosition);
+  EXPECT_TRUE(IsSelected(lines[static_cast<size_t>(EventEntry().line)]));
+  EXPECT_EQ(lines[static_cast<size_t>(EventEntry().line)][5] & 0x7F, 60);
+  EXPECT_STREQ(UndoLabel(), "Duplicate");
+  // Return commits the position typed: the note moves to bar 2.
+  typeInto("2 1 1 1", VK_RETURN);
+  EXPECT_EQ(InlineEdit().edit, nullptr);
+  bool atBar2 = false;
+  for (uint8_t* e : EventListLines(seq)) atBar2 |= (Get32(e) & kPositionMask) == kBar1 + 0xF0000;
+  EXPECT_TRUE(atBar2);
+  // Nothing selected: the duplicate command makes a note at bar 1.
+  for (uint8_t* e : EventListLines(seq)) e[5] &= 0x7F;
+  EXPECT_EQ(DuplicateEvents(seq), 1);
+  EXPECT_EQ(EventListLines(seq).size(), 5u);
+  UpdateWindow(w->window);
+  EXPECT_GT(CountPixels(w->window, 0xB0C8F0), 100);  // the selected line
+}
