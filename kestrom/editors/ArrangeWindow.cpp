@@ -353,12 +353,14 @@ void DrawArrange(WindowClassRec* view, WindowRec* window) {
       const int y = RowY(view, track) + 1;
       if (y + RowH(view) < kArrangeRulerHeight || x > w || x + bw < LanesX(view)) continue;
       const COLORREF back = ArrangeBoxColour(seq, IsSelected(e));
+      // Names stay white on the plain box colours, black on light colours.
+      const bool coloured = SeqColorWord(seq) >= 0 || SongDefaultColorWord() >= 0;
       Fill(x, y, bw, RowH(view) - 3, back);
       PushPortForeColor();
       SetForeColor(RGB(0, 0, 0));
       FrameRectOut(x, y, bw, RowH(view) - 3);
       PopPortForeColor();
-      Text(x + 3, y + 2, Fitting(SeqName(seq), bw - 6).c_str(), IsDarkColour(back) ? RGB(255, 255, 255) : RGB(0, 0, 0),
+      Text(x + 3, y + 2, Fitting(SeqName(seq), bw - 6).c_str(), !coloured || IsDarkColour(back) ? RGB(255, 255, 255) : RGB(0, 0, 0),
            back);
     }
   }

@@ -58,7 +58,7 @@ const CommandItem kWindowItems[] = {
     {"Repeat &Objects...", "Repeats the selected objects of the front window", RepeatObjectsCommand},
     {"Cop&y Events...", "Copies or moves the events of the cycle range", CopyEventsWindowCommand},
     {"Sync&hronisation...", "The song's synchronisation and the MIDI interface", OpenSyncWindow},
-    {"Color...", "Colours the selected sequences, or the song", ColorWindowCommand},
+    {"Color &Window...", "Colours the selected sequences, or the song", ColorWindowCommand},
 };
 
 // What the bar keeps of each command id.

@@ -1480,8 +1480,15 @@ TEST_F(WindowClassesTest, TheColourWindowColoursTheSelectedSequencesOrTheSong) {
   UpdateWindow(arrange->window);
   CurrentSong()[SongField::Modified] = 0;
   // Entry 1 (red) on the selected sequence: its box shows it at half
-  // brightness while selected, the other box keeps the plain colour.
+  // brightness while selected, the other box keeps the plain colour. A
+  // single click asks no dialog (the one waiting here stays unused).
+  host::test::PushDialogScript(IDD_CHOOSE_COLOR, [](HWND d) {
+    host::test::ClickButton(d, IDC_COLOR_BASIC + 28);
+    host::test::ClickButton(d, IDOK);
+  });
   clickBox(1, 1);
+  host::test::ResetScripts();
+  EXPECT_EQ(ColorWordRgb(0x100), RGB(255, 0, 0));
   EXPECT_EQ(SeqColorWord(chosen), 0x100);
   EXPECT_EQ(SeqColorWord(other), -1);
   EXPECT_EQ(SongDefaultColorWord(), -1);
@@ -1520,6 +1527,15 @@ TEST_F(WindowClassesTest, TheColourWindowColoursTheSelectedSequencesOrTheSong) {
   clickBox(4, 2);
   EXPECT_EQ(SongDefaultColorWord(), 0x300);
   host::test::ResetScripts();
+  // The first box is a colour too; left of it and below the last nothing.
+  clickBox(0, 1);
+  EXPECT_EQ(SongDefaultColorWord(), 0);
+  ClickCount() = 1;
+  CallWindowHandler(colours, kSlotMouseDown, 3, 9, 1);
+  CallWindowHandler(colours, kSlotMouseDown, 5 + 23 * 22 + 4, 5 + 18 * 3 + 4, 1);  // box 97 does not exist
+  EXPECT_EQ(SongDefaultColorWord(), 0);
+  CallWindowHandler(colours, kSlotMouseDown, 5 + 23 * 21 + 4, 5 + 18 * 3 + 4, 1);  // box 96, the last
+  EXPECT_EQ(SongDefaultColorWord(), 0x6000);
 }
 
 TEST_F(WindowClassesTest, ASequencesColourIsKeptInTheSongFile) {
@@ -1540,8 +1556,12 @@ TEST_F(WindowClassesTest, ASequencesColourIsKeptInTheSongFile) {
   EXPECT_EQ(SeqColorWord(coloured), 0x2A00);
   EXPECT_EQ(SeqColorWord(plain), -1);
   EXPECT_EQ(GetSeq(plain)[kSeqColorByte], 0);
+  // Cleared, the byte is 0 again; entry 0 is a colour like the others.
   ASSERT_TRUE(SetSeqColorWord(coloured, -1));
   EXPECT_EQ(SeqColorWord(coloured), -1);
+  EXPECT_EQ(GetSeq(coloured)[kSeqColorByte], 0);
+  ASSERT_TRUE(SetSeqColorWord(plain, 0));
+  EXPECT_EQ(SeqColorWord(plain), 0);
   ClearCurrentSong();
   DisposeHandle(h);
   MakeDocumentCurrent(doc_);

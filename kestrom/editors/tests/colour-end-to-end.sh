@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# The colour of a sequence on a virtual X display, bare or (with "openbox"
+# as the second argument) under a window manager: a MIDI file written by
+# mido is opened, a click selects its bass sequence, Window > Color Window opens
+# the colour boxes and a click on the red one colours the sequence (its box
+# half bright while selected, red once the selection is cleared). Saved as a
+# song and opened again, the box is still red and the other one is not.
+# Screenshots stay in $KESTROM_SHOTS when that is set.
+# Exits 77 (skipped) when Xvfb, xdotool, ImageMagick or mido is missing.
+set -u
+program="$1"
+mode="${2:-bare}"
+source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
+command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
+tests="$(cd "$(dirname "$0")" && pwd)"
+python=""
+for p in python3 /usr/bin/python3; do
+  if "$p" -c 'import mido' >/dev/null 2>&1; then python="$p"; break; fi
+done
+[[ -n "$python" ]] || { echo "skipped: mido is not installed"; exit 77; }
+[[ "$mode" == openbox ]] && start_openbox
+
+# The program's own copy, writing where it is told to (the save dialog
+# starts in the folder of the MIDI file).
+unset HOST_VIRTUAL_STORE
+mkdir -p "$work/bin"
+cp "$program" "$work/bin/kestrom" || exit 1
+export HOST_AUDIO=null HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
+
+# A scale on track 1 from bar 1, a bass line on track 2 from bar 3.
+"$python" - "$work/scale.mid" <<'PY' || exit 1
+import sys, mido
+mid = mido.MidiFile(type=1, ticks_per_beat=480)
+tempo = mido.MidiTrack()
+tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
+scale = mido.MidiTrack()
+scale.append(mido.MetaMessage('track_name', name='Scale', time=0))
+for note in (60, 62, 64, 65):
+    scale.append(mido.Message('note_on', channel=0, note=note, velocity=90, time=0))
+    scale.append(mido.Message('note_off', channel=0, note=note, velocity=0, time=480))
+bass = mido.MidiTrack()
+bass.append(mido.MetaMessage('track_name', name='Bass', time=0))
+bass.append(mido.Message('note_on', channel=1, note=36, velocity=90, time=3840))
+bass.append(mido.Message('note_off', channel=1, note=36, velocity=0, time=960))
+mid.tracks += [tempo, scale, bass]
+mid.save(sys.argv[1])
+PY
+
+pid=""
+fail() {
+  echo "FAIL ($mode): $*"
+  cat "$work/log.txt"
+  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
+  exit 1
+}
+start() {
+  "$work/bin/kestrom" "$1" >>"$work/log.txt" 2>&1 &
+  pid=$!
+  frame=$(find_window "^Quarn Kestrom 7 DEMO$")
+  [[ -n "$frame" ]] || fail "the sequencer shows no window"
+  sleep 1.5
+}
+shot() {
+  import -window root -depth 8 "$work/$1.ppm" 2>/dev/null || return 1
+  [[ -n "${KESTROM_SHOTS:-}" ]] && { mkdir -p "$KESTROM_SHOTS"; convert "$work/$1.ppm" "$KESTROM_SHOTS/colour-$mode-$1.png" 2>/dev/null; }
+  return 0
+}
+# The boxes of one colour (RRGGBB) at least 20 x 10 pixels: "box LEFT TOP
+# RIGHT BOTTOM" each; with "palette" the 18 x 13 boxes of the colour window.
+boxes() {
+  "$python" - "$work/$1.ppm" "$tests" "$2" "${3:-}" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+want = tuple(int(sys.argv[3][i:i + 2], 16) for i in (0, 2, 4))
+palette = sys.argv[4] == 'palette'
+seen = set()
+for y in range(0, img.h, 2):
+    for x in range(0, img.w, 2):
+        if (x, y) in seen or img.at(x, y) != want: continue
+        x1 = x
+        while x1 > 0 and img.at(x1 - 1, y) == want: x1 -= 1
+        y1 = y
+        while y1 > 0 and img.at(x, y1 - 1) == want: y1 -= 1
+        x2 = x
+        while x2 + 1 < img.w and img.at(x2 + 1, y) == want: x2 += 1
+        y2 = y
+        while y2 + 1 < img.h and img.at(x, y2 + 1) == want: y2 += 1
+        for yy in range(y1, y2 + 1):
+            for xx in range(x1, x2 + 1): seen.add((xx, yy))
+        w, h = x2 - x1 + 1, y2 - y1 + 1
+        if (palette and 14 <= w <= 19 and 9 <= h <= 14) or (not palette and w >= 20 and h >= 10):
+            print('box %d %d %d %d' % (x1, y1, x2, y2))
+PY
+}
+
+watch_drawing
+start "$work/scale.mid"
+# The two sequences in the plain or the selected box colour (an imported
+# file opens with its sequences selected; looked at again while a cold
+# start still draws).
+for _ in $(seq 10); do
+  shot opened || fail "no screenshot"
+  { boxes opened 5090D0; boxes opened 103070; } >"$work/opened.txt"
+  [[ $(wc -l <"$work/opened.txt") -ge 2 ]] && break
+  sleep 0.5
+done
+[[ $(wc -l <"$work/opened.txt") -ge 2 ]] || { cat "$work/opened.txt"; fail "the arrange window shows no two sequences"; }
+# The bass box: the lower one.
+read -r _ bl bt br bb < <(sort -k3n "$work/opened.txt" | tail -1)
+read -r _ sl st sr sb < <(sort -k3n "$work/opened.txt" | head -1)
+xdotool mousemove $(( (bl + br) / 2 )) $(( bb - 3 )) click 1
+sleep 0.8
+
+# Window > Color Window (its key W).
+opened_palette=0
+for try in 1 2 3; do
+  xdotool mousemove --window "$frame" 120 9 click 1
+  sleep 0.5
+  xkey "$frame" w
+  sleep 1
+  shot palette || fail "no screenshot"
+  boxes palette FF0000 palette >"$work/palette.txt"
+  [[ -s "$work/palette.txt" ]] && { opened_palette=1; break; }
+  xkey "$frame" Escape
+done
+(( opened_palette )) || fail "Window > Color Window showed no colour boxes"
+read -r _ pl pt pr pb < <(head -1 "$work/palette.txt")
+xdotool mousemove $(( (pl + pr) / 2 )) $(( (pt + pb) / 2 )) click 1
+sleep 1
+# Selected, the bass box is red at half brightness.
+shot coloured || fail "no screenshot"
+boxes coloured 7F0000 >"$work/dim.txt"
+[[ -s "$work/dim.txt" ]] || fail "the selected sequence did not take the colour"
+read -r _ dl dt dr db < <(head -1 "$work/dim.txt")
+(( dt >= bt - 3 && dt <= bt + 3 )) || fail "the coloured box is at $dt, the bass sequence at $bt"
+
+# The selection cleared with a click on an empty lane below the boxes: red.
+xdotool mousemove $(( (bl + br) / 2 )) $(( bb + 60 )) click 1
+sleep 0.8
+shot deselected || fail "no screenshot"
+boxes deselected FF0000 | awk -v t="$bt" '$3 >= t - 3 && $3 <= t + 3' | grep -q . ||
+  fail "the unselected sequence is not red"
+
+# Saved as a song.
+song="$work/coloured.MSP"
+xdotool mousemove --window "$frame" 15 9 click 1
+sleep 0.3
+xkey "$frame" a
+dialog=$(find_window "Save Document as:")
+[[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
+click_control "$dialog" 1152 || fail "the save dialog has no name field"
+sleep 0.3
+xkey "$dialog" alt+n
+xtype "$dialog" "coloured"
+for _ in $(seq 50); do shows "$dialog" Edit "coloured" && break; sleep 0.1; done
+click_control "$dialog" 1 || fail "the save dialog has no Save button"
+for _ in $(seq 50); do [[ -s "$song" ]] && break; sleep 0.1; done
+[[ -s "$song" ]] || fail "no $song"
+sleep 0.5
+xkey "$frame" alt+F4
+ends "$pid" || fail "the saved song did not quit at once"
+
+# Opened again: the bass box is red, the scale box is not.
+start "$song"
+for _ in $(seq 10); do
+  shot reopened || fail "no screenshot"
+  boxes reopened FF0000 >"$work/reopened.txt"
+  [[ -s "$work/reopened.txt" ]] && break
+  sleep 0.5
+done
+[[ -s "$work/reopened.txt" ]] || fail "the song read back shows no red sequence"
+boxes reopened 5090D0 >"$work/plain.txt"
+[[ -s "$work/plain.txt" ]] || fail "the song read back shows no sequence in the plain colour"
+read -r _ rl rt rr rb < <(head -1 "$work/reopened.txt")
+read -r _ ql qt qr qb < <(head -1 "$work/plain.txt")
+(( rt > qt )) || fail "the red box ($rt) is not below the plain one ($qt)"
+xkey "$frame" alt+F4
+ends "$pid" || exit 1
+echo "ok ($mode): the bass sequence coloured red from the colour window, kept in the song file"
