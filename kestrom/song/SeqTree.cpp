@@ -246,12 +246,16 @@ void FitSeqLengthEx(int32_t sequence, int mode, bool post) {
   for (int level = 0; level < 40 && n >= 0; ++level) {
     uint8_t* o = SeqObject(n);
     if (!o) return;
-    // Event starts only.
+    // Event starts only (note lengths do not count), except that a launch
+    // reaches to the end of its sequence: a folder ending where its last
+    // sequence starts would cut that sequence off.
     int32_t last = kBar1, first = kEndCell;
     for (uint8_t* e = FirstHead(ObjectEvents(o)); e; e = NextEvent(e)) {
       if (mode == 2 && level == 0 && !IsSelected(e)) continue;
       const int32_t pos = Get32(e) & ~0xFF;
-      last = std::max(last, pos);
+      int64_t reach = pos;
+      if (IsLaunchEvent(e) && Get16(e + 12) >= 0) reach += std::max(GetSeqLength(Get16(e + 12)), 0) - 1;
+      last = static_cast<int32_t>(std::max<int64_t>(last, std::min<int64_t>(reach, kEndCell - 1)));
       first = std::min(first, pos);
     }
     const int32_t length = GetSeqLength(n);
