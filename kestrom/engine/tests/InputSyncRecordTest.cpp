@@ -471,6 +471,67 @@ void ReplaceRecordTest::RecordOverTrack1(bool replace) {
 TEST_F(ReplaceRecordTest, InReplaceModeTheTakeReplacesItsTracksEventsInTheRecordedRange) { RecordOverTrack1(true); }
 TEST_F(ReplaceRecordTest, WithoutReplaceModeTheTakePlaysBesideThem) { RecordOverTrack1(false); }
 
+// Recording while following MIDI clock: a clock stop ends the take when
+// the song's option says so; otherwise the song stays in record mode and
+// records on when the clock continues.
+TEST_F(InputTest, AnExternalStopEndsRecordModeOnlyWithTheOption) {
+  for (const bool ends : {true, false}) {
+    SCOPED_TRACE(ends ? "the option on" : "the option off");
+    RecordTrack();
+    uint8_t& flags = Song()[EngineSongField::SyncFlags];
+    flags = static_cast<uint8_t>(ends ? flags | kExternalStopEndsRecord : flags & ~kExternalStopEndsRecord);
+    // The takes are the launches on the record track.
+    auto takes = [] {
+      int n = 0;
+      for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e; e = NextEvent(e))
+        n += e[0] == kStatusLaunch && Get16(e + 14) == -1;
+      return n;
+    };
+    const int before = takes();
+    ASSERT_EQ(ArmRecording(), 1);
+    Feed({0xFA});
+    ASSERT_TRUE(Playing());
+    for (int i = 0; i < 12; ++i) {
+      Feed({0xF8});
+      RunFor(20);
+      if (i == 2) Feed({0x90, 60, 100});
+      if (i == 8) Feed({0x80, 60, 0});
+    }
+    Feed({0xFC});
+    EXPECT_FALSE(Playing());
+    EnginePoll();
+    EXPECT_EQ(SongByte(Song(), EngineSongField::MidiRecord), ends ? 0 : 1);
+    if (ends) {
+      ASSERT_EQ(takes(), before + 1);
+      uint8_t* e = FirstHead(ObjectEvents(GetSeq(LastRecordedSequence())));
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(EventData1(e), 60);
+    } else {
+      EXPECT_EQ(takes(), before);
+      // Still armed: the continued clock records the next note into the same take.
+      Feed({0xFB});
+      ASSERT_TRUE(Playing());
+      Feed({0xF8});
+      RunFor(20);
+      Feed({0x90, 62, 100});
+      Feed({0xF8});
+      RunFor(20);
+      Feed({0x80, 62, 0});
+      Feed({0xFC});
+      EnginePoll();
+      EXPECT_EQ(SongByte(Song(), EngineSongField::MidiRecord), 1);
+      StopRecording(0);
+      ASSERT_EQ(takes(), before + 1);
+      std::vector<int> keys;
+      for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(LastRecordedSequence()))); e; e = NextEvent(e))
+        keys.push_back(EventData1(e));
+      EXPECT_EQ(keys, (std::vector<int>{60, 62}));
+    }
+    Song()[EngineSongField::SyncSource] = 0;
+    ResetSyncState();
+  }
+}
+
 TEST_F(InputTest, ATakeIsThinnedOfDenseControllerValues) {
   RecordTrack();
   ASSERT_EQ(StartRecording(0), 1);

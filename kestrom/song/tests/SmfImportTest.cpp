@@ -536,7 +536,11 @@ TEST_F(SmfImportTest, TheSongEndsAfterTheLastTracksNotes) {
     if ((e[0] & 0xF0) == 0x90) lastNoteEnd = std::max(lastNoteEnd, at + GetEventLength(e));
   });
   // The last note ends with bar 5; the song and its root folder reach it.
+  // (The root folder begins a bar before bar 1, where the import's first
+  // launch stands, and its length counts from there: at most a bar more.)
   EXPECT_EQ(lastNoteEnd, kBar1 + 5 * 0xF0000);
-  EXPECT_GE(Get32(Song() + SongField::SongEnd), lastNoteEnd);
-  EXPECT_GE(GetSeqLength(Root()), lastNoteEnd - kBar1);
+  const int32_t end = Get32(Song() + SongField::SongEnd);
+  EXPECT_GE(end, lastNoteEnd);
+  EXPECT_LE(end, lastNoteEnd + 0xF0000);
+  EXPECT_EQ(GetSeqLength(Root()), end - kBar1);
 }
