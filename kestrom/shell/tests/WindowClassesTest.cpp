@@ -1410,4 +1410,56 @@ TEST_F(WindowClassesTest, TheTransportMenuShowsTheKeysTheTableAssigns) {
   EXPECT_FALSE(AssignedKeyText(10).empty());
 }
 
+// The view and window commands from the key table: a key assigned to the
+// floating event list opens it with the opening reason 2 (and again closes
+// it), the transport's row opens the transport window, and the view mode's
+// row switches the front arrange window's display mode.
+TEST_F(WindowClassesTest, TheViewAndWindowCommandsRunFromTheKeyTable) {
+  auto assign = [](int number, uint8_t key) {
+    uint8_t* e = KeyAssignment(number);
+    e[KeyByte::Key] = key;
+    e[KeyByte::Modifiers] = kModControl;
+    e[KeyByte::Flags] = 0;
+  };
+  auto open = [](int classNumber) -> WindowRec* {
+    for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w))
+      if (w->classNumber == classNumber) return w;
+    return nullptr;
+  };
+  assign(963, 'E');
+  assign(970, 'T');
+  assign(975, 'M');
+  for (const int number : {963, 970, 975}) {
+    int category = -1;
+    ASSERT_NE(FindKeyCommand(number, &category), nullptr) << number;
+    EXPECT_EQ(category, number == 975 ? 2 : 0);
+  }
+  // The event list opens on the selected sequence.
+  int32_t sequence = 0;
+  ASSERT_NE(LaunchNewSeq(1, kBar1, true, &sequence), nullptr);
+  ASSERT_EQ(open(1), nullptr);
+  EXPECT_EQ(KeyCommandLookup('E', kModControl, false), 0);
+  Pump();
+  WindowRec* list = open(1);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(WindowView(list), nullptr);
+  EXPECT_EQ(WindowView(list)->openingReason, 2);
+  // The reason is given to that one opening only.
+  EXPECT_EQ(KeyCommandLookup('T', kModControl, false), 0);
+  Pump();
+  ASSERT_NE(open(kTransportClass), nullptr);
+  EXPECT_EQ(WindowView(open(kTransportClass))->openingReason, 0);
+  OpenOrRaiseWindow(kArrangeClass, -1, 5);
+  Pump();
+  WindowRec* arrange = open(kArrangeClass);
+  ASSERT_NE(arrange, nullptr);
+  SelectProgramWindow(arrange);
+  Pump();
+  // The key reaches the commands from the window it was typed into.
+  EXPECT_EQ(CallWindowFunction(arrange, [](intptr_t, intptr_t) -> int32_t {
+    return KeyCommandLookup('M', kModControl, false);
+  }, 0, 0), 0);
+  EXPECT_EQ(WindowView(arrange)->viewMode, 0x60);
+}
+
 }  // namespace
