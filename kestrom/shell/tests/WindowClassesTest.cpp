@@ -23,6 +23,7 @@
 #include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/RecordSetup.h"
+#include "kestrom/engine/RecordTrack.h"
 #include "kestrom/engine/SongDispatch.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/AppRecord.h"
@@ -1460,6 +1461,36 @@ TEST_F(WindowClassesTest, TheViewAndWindowCommandsRunFromTheKeyTable) {
     return KeyCommandLookup('M', kModControl, false);
   }, 0, 0), 0);
   EXPECT_EQ(WindowView(arrange)->viewMode, 0x60);
+}
+
+// The record button of a track row arms the track (filled red) and makes
+// it the record track; a second click disarms it. The record track's
+// button unarmed is drawn in red on the row's grey.
+TEST_F(WindowClassesTest, TheRecordButtonArmsItsTrack) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  WindowClassRec* v = WindowView(a);
+  const int bx = ArrangeRecordButtonX(v);
+  ASSERT_GE(bx, 0);
+  const int x = bx + 7, y = kArrangeRulerHeight + kArrangeRowHeight + 9;  // track 2's button
+  const int fillX = bx + 2, fillY = kArrangeRulerHeight + kArrangeRowHeight + 5;  // inside, left of the label
+  ASSERT_FALSE(IsTrackArmed(kRootFolder, 2));
+  CallWindowHandler(a, kSlotMouseDown, x, y, 1);
+  EXPECT_TRUE(IsTrackArmed(kRootFolder, 2));
+  EXPECT_FALSE(IsTrackArmed(kRootFolder, 1));
+  EXPECT_EQ(Get16(CurrentSong() + SongField::RecordTrack), 2);
+  UpdateWindow(a->window);
+  Pump();
+  EXPECT_EQ(Pixel(a->window, fillX, fillY), 0xD03030u);
+  CallWindowHandler(a, kSlotMouseDown, x, y, 1);
+  EXPECT_FALSE(IsTrackArmed(kRootFolder, 2));
+  EXPECT_EQ(Get16(CurrentSong() + SongField::RecordTrack), 2);
+  UpdateWindow(a->window);
+  Pump();
+  EXPECT_NE(Pixel(a->window, fillX, fillY), 0xD03030u);
+  // Its frame is drawn in the record colour.
+  EXPECT_EQ(Pixel(a->window, bx, fillY + 4), 0xD03030u);
 }
 
 }  // namespace
