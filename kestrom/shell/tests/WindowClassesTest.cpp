@@ -1473,19 +1473,24 @@ TEST_F(WindowClassesTest, TheRecordButtonArmsItsTrack) {
   WindowClassRec* v = WindowView(a);
   const int bx = ArrangeRecordButtonX(v);
   ASSERT_GE(bx, 0);
-  const int x = bx + 7, y = kArrangeRulerHeight + kArrangeRowHeight + 9;  // track 2's button
-  const int fillX = bx + 2, fillY = kArrangeRulerHeight + kArrangeRowHeight + 5;  // inside, left of the label
-  ASSERT_FALSE(IsTrackArmed(kRootFolder, 2));
+  // The button of the second track row shown (the list may stand
+  // scrolled to the record track).
+  const int rowH = v->rowHeight > 0 ? v->rowHeight : kArrangeRowHeight;
+  const int track = v->scrollOffset / rowH + 2;
+  const int top = kArrangeRulerHeight + (track - 1) * rowH - v->scrollOffset;
+  const int x = bx + 7, y = top + 9;
+  const int fillX = bx + 2, fillY = top + 5;  // inside, left of the label
+  ASSERT_FALSE(IsTrackArmed(kRootFolder, track));
   CallWindowHandler(a, kSlotMouseDown, x, y, 1);
-  EXPECT_TRUE(IsTrackArmed(kRootFolder, 2));
-  EXPECT_FALSE(IsTrackArmed(kRootFolder, 1));
-  EXPECT_EQ(Get16(CurrentSong() + SongField::RecordTrack), 2);
+  EXPECT_TRUE(IsTrackArmed(kRootFolder, track));
+  EXPECT_FALSE(IsTrackArmed(kRootFolder, track - 1));
+  EXPECT_EQ(Get16(CurrentSong() + SongField::RecordTrack), track);
   UpdateWindow(a->window);
   Pump();
   EXPECT_EQ(Pixel(a->window, fillX, fillY), 0xD03030u);
   CallWindowHandler(a, kSlotMouseDown, x, y, 1);
-  EXPECT_FALSE(IsTrackArmed(kRootFolder, 2));
-  EXPECT_EQ(Get16(CurrentSong() + SongField::RecordTrack), 2);
+  EXPECT_FALSE(IsTrackArmed(kRootFolder, track));
+  EXPECT_EQ(Get16(CurrentSong() + SongField::RecordTrack), track);
   UpdateWindow(a->window);
   Pump();
   EXPECT_NE(Pixel(a->window, fillX, fillY), 0xD03030u);
