@@ -16,6 +16,7 @@
 #include "host/user/Window.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/Environment.h"
+#include "kestrom/engine/RecordTrack.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Mouse.h"
@@ -193,6 +194,10 @@ int32_t ClickTrackList(WindowClassRec* view, WindowRec* window, int x, int y) {
   const int flags = ModifierFlags();
   if (c.muteWidth && x >= c.muteX && x < c.muteX + c.muteWidth) {
     ToggleTrackMute(flags, folderNumber, track);
+  } else if (c.recordWidth && x >= c.recordX && x < c.recordX + c.recordWidth) {
+    // The record button arms the track; an armed track records.
+    ToggleTrackArm(folderNumber, track);
+    InvalidateRect(window->window, nullptr, FALSE);
   } else if (c.numberWidth && x >= c.numberX && x < c.numberX + c.numberWidth) {
     DragTrackFeedback(view, window, c);
     const POINT at = Mouse().point;
@@ -302,17 +307,21 @@ void DrawArrange(WindowClassRec* view, WindowRec* window) {
     char number[8];
     std::snprintf(number, sizeof number, "%d%s", t, muted && !c.muteWidth ? "*" : "");
     if (c.numberWidth) Text(c.numberX + 3, y + 3, number, RGB(0x40, 0x40, 0x40), kTrackBack);
-    auto button = [&](int bx, const char* label, bool on, COLORREF lit) {
+    // A button on is filled with its colour; a highlighted one (the record
+    // track's record button) is drawn in it.
+    auto button = [&](int bx, const char* label, bool on, COLORREF lit, bool highlighted = false) {
       const COLORREF back = on ? lit : kTrackBack;
+      const COLORREF ink = highlighted ? lit : RGB(0x60, 0x60, 0x60);
       Fill(bx + 1, y + 3, 13, 13, back);
       PushPortForeColor();
-      SetForeColor(RGB(0x60, 0x60, 0x60));
+      SetForeColor(ink);
       FrameRectOut(bx + 1, y + 3, 13, 13);
       PopPortForeColor();
-      Text(bx + 4, y + 3, label, on ? RGB(255, 255, 255) : RGB(0x60, 0x60, 0x60), back);
+      Text(bx + 4, y + 3, label, on ? RGB(255, 255, 255) : ink, back);
     };
     if (c.muteWidth) button(c.muteX, "M", muted, kMuteLit);
-    if (c.recordWidth) button(c.recordX, "R", IsRecordTrack(folderNumber, t), kRecordLit);
+    if (c.recordWidth)
+      button(c.recordX, "R", IsTrackArmed(folderNumber, t), kRecordLit, IsRecordTrack(folderNumber, t));
     if (c.iconWidth && entry) {
       // The instrument's icon, centred in rows taller than 17 pixels.
       if (uint8_t* o = GetEnvObject(GetU16(entry + 6))) {
@@ -555,6 +564,11 @@ int ArrangeToolAt(int x, int y) {
     if (x >= b.x && x < b.x + b.width) return i;
   }
   return -1;
+}
+
+int ArrangeRecordButtonX(const WindowClassRec* view) {
+  const InstrumentColumns c = Columns(view);
+  return c.recordWidth ? c.recordX : -1;
 }
 
 int ArrangePositionX(const WindowClassRec* view, int32_t position) {

@@ -39,3 +39,5 @@ uint8_t* ArrangeLaunchAt(const WindowClassRec* view, int x, int y);
 COLORREF ArrangeBoxColour(int32_t sequence, bool selected);
 // The song position under an x of the view (bar 1 left of the lanes).
 int32_t ArrangePositionAt(const WindowClassRec* view, int x);
+// The left x of the track list's record buttons (-1: the list shows none).
+int ArrangeRecordButtonX(const WindowClassRec* view);

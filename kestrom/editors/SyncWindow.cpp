@@ -178,7 +178,6 @@ const SyncRow kMidiRows[] = {{"Transmit MIDI Clock", EngineSongField::ClockOutPo
                              {"Transmit MTC", EngineSongField::SyncFlags, 0x10},
                              {"Transmit MTC Delay", 0, 0, kMtcDelay},
                              {"Listen to MMC Input", EngineSongField::SyncFlags, 0x80}};
-int gMtcDelay = 0;
 int gEntryRow = -1;
 char gEntry[48] = {};
 const char* const kFrameRates[6] = {"24", "25", "30 drop", "30", "29.97 drop", "29.97"};
@@ -201,7 +200,7 @@ std::string RowValue(uint8_t* song, const SyncRow& r) {
   if (r.kind != kByteRow) {
     char text[48];
     int32_t position = 0, smpte = 0;
-    if (r.kind == kMtcDelay) return std::to_string(gMtcDelay);
+    if (r.kind == kMtcDelay) return std::to_string(MtcDelayFrames());
     if (!SyncReference(&position, &smpte)) return "-";
     if (r.kind == kReferencePosition) BarPositionText(text, position, 0);
     else SmpteText(text, smpte, 0);
@@ -270,7 +269,7 @@ void EntryDone() {
   if (r.kind == kMtcDelay) {
     char* end = nullptr;
     const long frames = std::strtol(gEntry, &end, 10);
-    if (end != gEntry && frames >= -99 && frames <= 99) gMtcDelay = static_cast<int>(frames);
+    if (end != gEntry && frames >= -99 && frames <= 99) SetMtcDelayFrames(static_cast<int>(frames));
   } else {
     ParamDesc* desc = ValueKindDescriptor(r.kind == kReferencePosition ? kKindBarPosition : kKindTimeCode);
     if (ValueKindText(desc)(1, gEntry, desc, &unused, &value) > 0) {
@@ -334,7 +333,9 @@ uint8_t* ReferenceEvent() {
 }
 }  // namespace
 
-int& MtcDelayFrames() { return gMtcDelay; }
+// The engine's time code offset counts in units, 80 to a frame.
+int MtcDelayFrames() { return MtcOffsetPreference() / 80; }
+void SetMtcDelayFrames(int frames) { MtcOffsetPreference() = static_cast<int16_t>(std::clamp(frames, -99, 99) * 80); }
 
 bool SyncReference(int32_t* position, int32_t* smpte) {
   uint8_t* e = ReferenceEvent();

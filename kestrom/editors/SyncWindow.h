@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "kestrom/engine/SyncInput.h"
+
 constexpr int kSyncWindowClass = 47;
 
 struct InterfaceScan {
@@ -46,10 +48,9 @@ bool SyncReference(int32_t* position, int32_t* smpte);
 // or stores the time code it plays at; 1 when done.
 int SetSyncReferencePosition(int32_t position);
 int SetSyncReferenceSmpte(int32_t units);
-// The delay of the transmitted time code in frames (a program setting).
-int& MtcDelayFrames();
-// The song's sync option bit: a stop received from the sync source ends
-// record mode.
-constexpr uint8_t kExternalStopEndsRecord = 0x04;
+// The delay of the transmitted time code in frames (a program setting, the
+// engine's time code offset): the time sent is the song's time plus it.
+int MtcDelayFrames();
+void SetMtcDelayFrames(int frames);
 
 int OpenSyncWindow(int flags);

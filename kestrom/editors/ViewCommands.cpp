@@ -101,6 +101,7 @@ int ToggleWindow2081(int cmd) {
   if (cmd & kEnabledQuery) return LiveSong() ? 1 : 0;
   if (cmd & kCheckedQuery) return ClassWindowOpen(classNumber) ? 1 : 0;
   if (!LiveSong()) return 0;
+  SetOpeningReason(2);
   OpenOrRaiseWindow(classNumber, -1, 0x54);
   return 1;
 }

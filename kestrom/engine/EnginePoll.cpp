@@ -32,6 +32,7 @@ MmcEntry gMmc[kMmcEntries];
 std::atomic<int> gMmcWrite{0}, gMmcRead{0};
 
 std::atomic<uint32_t> gInActivity{0}, gOutActivity{0};
+std::atomic<bool> gRecordEnd{false};
 ShownActivity gShown;
 
 struct Shadows {
@@ -159,6 +160,8 @@ int PendingMmcCommands() {
 
 void ClearMmcCommands() { gMmcRead.store(gMmcWrite.load()); }
 
+void RequestRecordEnd() { gRecordEnd.store(true); }
+
 void NoteInputActivity(uint8_t status, uint8_t data1, uint8_t data2) {
   gInActivity.store(Pack(status, data1, data2), std::memory_order_release);
 }
@@ -173,6 +176,7 @@ void ResetEnginePoll() {
   gShown = ShownActivity{};
   gInActivity.store(0);
   gOutActivity.store(0);
+  gRecordEnd.store(false);
   ClearMmcCommands();
 }
 
@@ -215,6 +219,9 @@ void EnginePoll() {
   }
   RemoteMessages();
   ServiceCycleRecording();
+  if (gRecordEnd.exchange(false) && SongByte(song, EngineSongField::MidiRecord) &&
+      (song[EngineSongField::SyncFlags] & kExternalStopEndsRecord))
+    StopRecording(0);
   // Recording stops before the song block runs out of room.
   if (SongByte(song, EngineSongField::MidiRecord) && RecordMemoryLow()) {
     StopRecording(0);

@@ -18,6 +18,10 @@ int PendingMmcCommands();
 void ClearMmcCommands();
 
 void EnginePoll();
+// The engine asks the poll to end recording (a stop of the sync source):
+// the take ends when the song's option says so; otherwise the song stays in
+// record mode. Any thread.
+void RequestRecordEnd();
 // A step that windows shown at the time add to each poll (the mixer's
 // change blinks); null: none.
 using PollStep = void (*)();

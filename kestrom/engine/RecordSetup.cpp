@@ -15,6 +15,7 @@
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/EngineTimer.h"
 #include "kestrom/engine/MidiInput.h"
+#include "kestrom/engine/RecordTrack.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/engine/TransportFields.h"
 #include "kestrom/platform/Alerts.h"
@@ -26,7 +27,9 @@
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/EventTags.h"
+#include "kestrom/song/NewSong.h"
 #include "kestrom/song/Recording.h"
+#include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace {
@@ -186,6 +189,63 @@ bool ReplaceRecordedRange(uint8_t* song, int32_t folder, int track, int32_t from
   return removed;
 }
 
+bool IsChannelEvent(const uint8_t* e) { return e[0] >= 0x80 && e[0] < 0xF0; }
+
+// Moves the channel events of a take on one channel into a new sequence of
+// the same length; -1 when the take has none (or no sequence is free).
+int32_t SplitChannel(int32_t take, int channel) {
+  int32_t cells = 0;
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(take))); e; e = NextEvent(e))
+    if (IsChannelEvent(e) && (e[0] & 15) == channel) cells += GetEventCellCount(e);
+  if (cells == 0) return -1;
+  StructLock();
+  uint8_t* entry = NewSeqSlot();
+  if (!entry) {
+    StructUnlock();
+    return -1;
+  }
+  const int32_t part = FindTableEntry(kSeqTable, EntryObject(CurrentSong(), entry));
+  if (part <= 0 || InsertCells(ObjectEvents(GetSeq(part)), cells) != 0) {
+    if (part > 0) DeleteSeq(part);
+    StructUnlock();
+    return -1;
+  }
+  uint8_t* w = ObjectEvents(GetSeq(part));
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(take))); e; e = NextEvent(e)) {
+    if (!IsChannelEvent(e) || (e[0] & 15) != channel) continue;
+    const int n = GetEventCellCount(e);
+    std::memcpy(w, e, static_cast<size_t>(n) * kCellSize);
+    w += static_cast<size_t>(n) * kCellSize;
+    e[0] = 0;  // deleted from the take
+  }
+  CompactEvents(kSeqTable, take, false);
+  SetSeqLength(part, GetSeqLength(take));
+  StructUnlock();
+  return part;
+}
+
+// The take of a recording into several armed tracks: every armed track of
+// the folder other than the record track takes the events of its
+// instrument's channel (unless the record track plays that channel, or an
+// earlier armed track took it); each part becomes a take of its own track.
+// The record track keeps the rest. (track, sequence) of each part.
+std::vector<std::pair<int, int32_t>> ShareOutTake(int32_t take, int32_t folder, int recordTrack) {
+  std::vector<std::pair<int, int32_t>> parts;
+  bool taken[16] = {};
+  const int own = GetTrackChannel(recordTrack, folder);
+  if (own >= 0 && own < 16) taken[own] = true;
+  const int count = GetTrackCount(folder);
+  for (int t = 1; t <= count; ++t) {
+    if (t == recordTrack || !IsTrackArmed(folder, t)) continue;
+    const int channel = GetTrackChannel(t, folder);
+    if (channel < 0 || channel >= 16 || taken[channel]) continue;
+    taken[channel] = true;
+    const int32_t part = SplitChannel(take, channel);
+    if (part > 0) parts.push_back({t, part});
+  }
+  return parts;
+}
+
 void FinishMidiRecording(uint8_t* song, int32_t stop) {
   {
     EngineGuard guard;
@@ -199,8 +259,6 @@ void FinishMidiRecording(uint8_t* song, int32_t stop) {
     AlertBox(1, "[3][No Recording Folder|specified!][ABORT]");
     return;
   }
-  if (SongByte(song, RecordField::ReplaceMode) && ReplaceRecordedRange(song, folder, track, gRecordStart, stop))
-    PostUpdateEx(129, nullptr, folder, nullptr, nullptr);
   int32_t length = stop - gRecordStart;
   if (length < 0x3C000) length = 0x3C000;
   // Only the take's own sequence becomes a launch.
@@ -225,7 +283,20 @@ void FinishMidiRecording(uint8_t* song, int32_t stop) {
     StructLock();
     if (ThinEvents(n)) CompactEvents(kSeqTable, n, false);
     StructUnlock();
-    CreateRecordSequence(song, n, folder, track, gRecordStart);
+    std::vector<std::pair<int, int32_t>> takes = ShareOutTake(n, folder, track);
+    // The record track's part, unless the armed tracks took everything.
+    if (takes.empty() || FirstHead(ObjectEvents(GetSeq(n))))
+      takes.insert(takes.begin(), {track, n});
+    else
+      DeleteSeq(n);
+    for (const auto& [t, sequence] : takes) {
+      if (SongByte(song, RecordField::ReplaceMode) && ReplaceRecordedRange(song, folder, t, gRecordStart, stop))
+        PostUpdateEx(129, nullptr, folder, nullptr, nullptr);
+      CreateRecordSequence(song, sequence, folder, t, gRecordStart);
+    }
+  } else if (SongByte(song, RecordField::ReplaceMode) &&
+             ReplaceRecordedRange(song, folder, track, gRecordStart, stop)) {
+    PostUpdateEx(129, nullptr, folder, nullptr, nullptr);
   }
   UpdateLocators();
 }

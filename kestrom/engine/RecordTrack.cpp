@@ -115,6 +115,26 @@ void SetThruObject(int32_t number) {
   gThruIsCompareNumber = number == Get32(song + ThruField::CompareNumber);
 }
 
+bool IsTrackArmed(int32_t folder, int track) {
+  const uint8_t* t = GetTrackEntry(folder, track);
+  return t && (t[3] & kTrackArmed);
+}
+
+void SetTrackArmed(int32_t folder, int track, bool armed) {
+  uint8_t* t = GetTrackEntry(folder, track);
+  if (!t) return;
+  t[3] = static_cast<uint8_t>(armed ? t[3] | kTrackArmed : t[3] & ~kTrackArmed);
+  PostTrackUpdate(folder, track);
+}
+
+bool ToggleTrackArm(int32_t folder, int track) {
+  if (!GetTrackEntry(folder, track)) return false;
+  const bool armed = !IsTrackArmed(folder, track);
+  SetTrackArmed(folder, track, armed);
+  if (armed) RecordIntoTrack(track, folder);
+  return armed;
+}
+
 void RecordIntoTrack(int track, int32_t folder) {
   uint8_t* song = Song();
   if (!song || !GetSeq(folder)) return;

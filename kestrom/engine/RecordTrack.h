@@ -18,6 +18,17 @@ enum : int {
 // the record track. While recording, the take so far ends on the old track
 // and recording goes on into the new one.
 void RecordIntoTrack(int track, int32_t folder);
+
+// Tracks armed for recording (bit 1 of the track entry's byte 3, kept with
+// the song). While tracks other than the record track are armed, a take is
+// shared out: each such track gets the events of its instrument's channel,
+// the record track what is left.
+constexpr uint8_t kTrackArmed = 0x02;
+bool IsTrackArmed(int32_t folder, int track);
+void SetTrackArmed(int32_t folder, int track, bool armed);
+// The track list's record button: toggles the track's arm, and an armed
+// track becomes the record track. The new state.
+bool ToggleTrackArm(int32_t folder, int track);
 // The instrument (environment object number) of a folder's track; -4 when
 // the track does not exist.
 int16_t GetTrackInstrument(int track, int32_t folder);

@@ -177,6 +177,7 @@ void CompleteTime(uint8_t* song, int32_t units, uint64_t now) {
 
 void StopFromSync(uint8_t* song) {
   SetPlay(song, false);
+  if (SongByte(song, EngineSongField::MidiRecord)) RequestRecordEnd();
   ResetSyncState();
   KickEngine();
 }
@@ -471,6 +472,7 @@ void WatchTimeCode(uint8_t* song) {
   const int64_t quiet = static_cast<int64_t>(ReadEngineClock() - gMtcIn.lastQuarterFrame);
   if (quiet < kTimeCodeTimeoutUs) return;
   SetPlay(song, false);
+  if (SongByte(song, EngineSongField::MidiRecord)) RequestRecordEnd();
   gMtcIn.lockState = 0;
   gMtcIn.lastComplete = -1;
 }

@@ -12,6 +12,10 @@
 constexpr int kSyncInternal = 0;
 constexpr int kSyncMidiClock = 1;
 constexpr int kSyncSmpte = 8;
+// The song's sync option bit (+308): a stop of the sync source (a MIDI
+// clock stop, time code that ends) ends record mode; without it the song
+// stays armed and records on when the source starts again.
+constexpr uint8_t kExternalStopEndsRecord = 0x20;
 
 // Song positions and SMPTE positions (1/80 frame) through the song's tempo
 // map; SMPTE positions count from the time of the first tempo event.

@@ -534,13 +534,18 @@ struct ViewFilter {
   uint8_t mask = 0, value = 0;
 };
 ViewFilter gViewFilter;
+int16_t gOpeningReason = 0;
 }  // namespace
 
 void SetOpenViewFilter(uint8_t mask, uint8_t value) { gViewFilter = ViewFilter{true, mask, value}; }
 
+void SetOpeningReason(int16_t reason) { gOpeningReason = reason; }
+
 WindowRec* OpenOrRaiseWindow(int classNumber, int32_t sequence, uint32_t flags) {
   const ViewFilter filter = gViewFilter;
   gViewFilter = ViewFilter{};
+  const int16_t reason = gOpeningReason;
+  gOpeningReason = 0;
   MakeTable();
   if (classNumber < 0 || classNumber >= kWindowClassCount || !gTable[classNumber]) return nullptr;
   DrawingContext saved;
@@ -575,8 +580,10 @@ WindowRec* OpenOrRaiseWindow(int classNumber, int32_t sequence, uint32_t flags) 
       ZoomRect(Rect4{p.fieldX, p.fieldY, p.objectWidth, p.objectHeight}, Rect4{10, 10, 10, 10}, 2);
     }
     WindowRec* opened = OpenWindowByClass(word, (flags & 0x400) ? -1 : sequence);
-    if (WindowClassRec* v = opened ? WindowView(opened) : nullptr; v && word == 0x1010 && !(flags & 0x400))
-      v->word126 = 999;
+    if (WindowClassRec* v = opened ? WindowView(opened) : nullptr) {
+      v->openingReason = reason;
+      if (word == 0x1010 && !(flags & 0x400)) v->word126 = 999;
+    }
   }
   RestoreDrawingContext(&saved);
   return nullptr;

@@ -74,6 +74,8 @@ struct WindowClassRec {
   int16_t viewMode = 0;
   int16_t secondMode = -1;
   uint8_t optionByte = 0;
+  // Why the window was opened (0: no reason given), for its class handler.
+  int16_t openingReason = 0;
 };
 
 // The class record of a class word (none above 294 or without a record);
@@ -96,6 +98,9 @@ WindowRec* OpenOrRaiseWindow(int classNumber, int32_t sequence, uint32_t flags);
 // For the next OpenOrRaiseWindow only: views whose byte 107 masked equals
 // the value.
 void SetOpenViewFilter(uint8_t mask, uint8_t value);
+// For the next OpenOrRaiseWindow only: the opening reason a window it opens
+// keeps in its view.
+void SetOpeningReason(int16_t reason);
 // The sequence an editor of a class opens on: the front window's (of the
 // current document), or its selected launch's; the mixer takes folders only
 // (the front window's own, else the folder holding it). -1 for classes that

@@ -9,6 +9,8 @@
 #include "host/user/FileDialogs.h"
 #include "host/user/Input.h"
 #include "host/user/Paint.h"
+#include "kestrom/editors/SyncWindow.h"
+#include "kestrom/editors/ViewCommands.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/MenuBar.h"
@@ -77,6 +79,30 @@ std::vector<KeyCommandCategory> BuildCategories() {
       {44, "Cascade Windows", CascadeCommand, 0x100},
   };
   for (const KeyCommand& k : windows) c[1].commands.push_back(k);
+  // The view, song-flag and window commands (numbers 960..979): the low
+  // seven bits of an editor or window row name its class.
+  const KeyCommand views[] = {
+      {960, "Sync Flag", ToggleSongSyncFlag, 0x300},
+      {961, "Screenset Flag", ToggleScreensetFlag, 0x300},
+      {962, "Key Commands Window", OpenWindowClass5, 0x300},
+      {963, "Floating Event List", ToggleWindow2081, 0x300},
+      {964, "Open Arrange", OpenEditorCommand, 0x100 | 9},
+      {965, "Open Matrix Edit", OpenEditorCommand, 0x100 | 2},
+      {966, "Open Score", OpenEditorCommand, 0x100 | 8},
+      {967, "Open Hyper Edit", OpenEditorCommand, 0x100 | 25},
+      {968, "Open Event List", OpenEditorCommand, 0x100 | 34},
+      {969, "Open MIDI Mixer", OpenEditorCommand, 0x100 | 33},
+      {970, "Transport Window", ToggleWindowOfClass, 0x300 | 10},
+      {971, "Keyboard Window", ToggleWindowOfClass, 0x300 | 31},
+      {972, "Time Machine Window", ToggleWindowOfClass, 0x300 | 14},
+      {973, "Synchronisation...", OpenSyncWindow, 0x100},
+  };
+  for (const KeyCommand& k : views) c[0].commands.push_back(k);
+  const KeyCommand editorViews[] = {
+      {975, "View Mode", ToggleViewMode, 0x300},
+      {976, "View Option", ToggleViewOption, 0x300},
+  };
+  for (const KeyCommand& k : editorViews) c[2].commands.push_back(k);
   return c;
 }
 

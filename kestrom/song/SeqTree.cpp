@@ -246,12 +246,20 @@ void FitSeqLengthEx(int32_t sequence, int mode, bool post) {
   for (int level = 0; level < 40 && n >= 0; ++level) {
     uint8_t* o = SeqObject(n);
     if (!o) return;
-    // Event starts only.
+    // Event starts only (note lengths do not count), except that a launch
+    // reaches to the end of its sequence: a folder ending where its last
+    // sequence starts would cut that sequence off. A launch's position
+    // counts from the folder origin, which stands for the folder's bar 1;
+    // the root folder's bar 1 lies at its start offset from the song's.
+    const int32_t origin = Get32(song + SongField::FolderOrigin) - (n == root ? Get32(o + SeqField::StartOffset) : 0);
     int32_t last = kBar1, first = kEndCell;
     for (uint8_t* e = FirstHead(ObjectEvents(o)); e; e = NextEvent(e)) {
       if (mode == 2 && level == 0 && !IsSelected(e)) continue;
       const int32_t pos = Get32(e) & ~0xFF;
-      last = std::max(last, pos);
+      int64_t reach = pos;
+      if (IsLaunchEvent(e) && Get16(e + 12) >= 0)
+        reach += int64_t{kBar1} - origin + std::max(GetSeqLength(Get16(e + 12)), 1) - 1;
+      last = static_cast<int32_t>(std::max<int64_t>(last, std::min<int64_t>(reach, kEndCell - 1)));
       first = std::min(first, pos);
     }
     const int32_t length = GetSeqLength(n);

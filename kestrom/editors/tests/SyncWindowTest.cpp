@@ -105,4 +105,36 @@ TEST_F(SyncWindowTest, TheReferenceIsTheFirstTempoEvent) {
   EXPECT_EQ(SetSyncReferenceSmpte(-1), 0);
 }
 
+// The delay typed into the window moves the transmitted time code: the
+// time sent at 00:01:01:03 (rounded down and four frames ahead, 00:01:01:07)
+// plus the delay.
+TEST_F(SyncWindowTest, TheMtcDelayMovesTheTransmittedTime) {
+  struct Case {
+    int delay, shown;
+    int frames;  // the time sent, in frames from 00:00:00:00
+  } cases[] = {{0, 0, 61 * 25 + 7},
+               {2, 2, 61 * 25 + 9},
+               {-3, -3, 61 * 25 + 4},
+               {500, 99, 61 * 25 + 7 + 99},  // 99 frames at most either way
+               {-500, -99, 61 * 25 + 7 - 99}};
+  uint8_t* s = Song();
+  s[EngineSongField::SyncFlags] |= 0x10 | 1;
+  s[EngineSongField::SmpteFormat] = 1;  // 25 fps
+  s[EngineSongField::MtcOutPort] = 3;
+  for (const Case& c : cases) {
+    SetMtcDelayFrames(c.delay);
+    EXPECT_EQ(MtcDelayFrames(), c.shown);
+    ResetLog();
+    EngineClock().smpte = 80 * 25 * 61 + 80 * 3;
+    SetUpMtcOutput(s);
+    for (int i = 0; i < 8; ++i) SendNextQuarterFrame(s);
+    std::vector<int> n;
+    for (const auto& m : Log()) n.push_back(std::stoi(m.bytes.substr(3), nullptr, 16) & 15);
+    ASSERT_EQ(n.size(), 8u);
+    const int frames = n[0] | n[1] << 4, seconds = n[2] | n[3] << 4, minutes = n[4] | n[5] << 4;
+    EXPECT_EQ((minutes * 60 + seconds) * 25 + frames, c.frames) << c.delay;
+  }
+  SetMtcDelayFrames(0);
+}
+
 }  // namespace

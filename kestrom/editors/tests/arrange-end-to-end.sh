@@ -7,7 +7,8 @@
 # dragged with the mouse stays where it was let go, and a track dragged by
 # its number moves with its sequence, and the list's handle widens the list
 # and makes its rows taller; the insert tool launches a new sequence, and
-# the parameter box's chooser transposes the scale. Screenshots stay in
+# the parameter box's chooser transposes the scale; played from the start,
+# the song goes on to the bass line after the scale. Screenshots stay in
 # $KESTROM_SHOTS when that is set.
 # Exits 77 (skipped) when Xvfb, xdotool, ImageMagick's import or mido is
 # missing.
@@ -327,6 +328,22 @@ xkey "$window" Return
 sleep 0.5
 played | grep -qE ' 90 35 64' || { played | grep ' 90 ' | head; fail "the typed entries did not give note 53 at velocity 100"; }
 echo "the insert tool launched a sequence at bar 6 of track 2; Transpose +12 from the chooser moved the scale up an octave; -7 and +10 typed into Transpose and Velocity"
+
+# The bass line begins at bar 3, where the scale has ended: played from the
+# song start, the song goes on past the scale and the bass notes (channel 2,
+# keys 36 and 43) sound.
+xkey "$window" Return
+sleep 0.3
+xkey "$window" Return
+sleep 0.5
+before=$(wc -l <"$work/midi.txt")
+xkey "$window" KP_0
+for _ in $(seq 75); do played | grep -qE ' 91 2B [1-9A-F]' && break; sleep 0.2; done
+xkey "$window" Return
+sleep 0.5
+played | grep -qE ' 91 24 [1-9A-F]' && played | grep -qE ' 91 2B [1-9A-F]' ||
+  { played | grep -E ' 9[01] ' | tail -5; fail "the bass line of bars 3 and 4 did not play"; }
+echo "the song played on past the scale: the bass line of bar 3 sounded"
 
 # The song was edited (a track moved): quitting asks to save it first, and
 # the test keeps the file as it was.

@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "kestrom/engine/EnginePoll.h"
@@ -471,6 +472,67 @@ void ReplaceRecordTest::RecordOverTrack1(bool replace) {
 TEST_F(ReplaceRecordTest, InReplaceModeTheTakeReplacesItsTracksEventsInTheRecordedRange) { RecordOverTrack1(true); }
 TEST_F(ReplaceRecordTest, WithoutReplaceModeTheTakePlaysBesideThem) { RecordOverTrack1(false); }
 
+// Recording while following MIDI clock: a clock stop ends the take when
+// the song's option says so; otherwise the song stays in record mode and
+// records on when the clock continues.
+TEST_F(InputTest, AnExternalStopEndsRecordModeOnlyWithTheOption) {
+  for (const bool ends : {true, false}) {
+    SCOPED_TRACE(ends ? "the option on" : "the option off");
+    RecordTrack();
+    uint8_t& flags = Song()[EngineSongField::SyncFlags];
+    flags = static_cast<uint8_t>(ends ? flags | kExternalStopEndsRecord : flags & ~kExternalStopEndsRecord);
+    // The takes are the launches on the record track.
+    auto takes = [] {
+      int n = 0;
+      for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e; e = NextEvent(e))
+        n += e[0] == kStatusLaunch && Get16(e + 14) == -1;
+      return n;
+    };
+    const int before = takes();
+    ASSERT_EQ(ArmRecording(), 1);
+    Feed({0xFA});
+    ASSERT_TRUE(Playing());
+    for (int i = 0; i < 12; ++i) {
+      Feed({0xF8});
+      RunFor(20);
+      if (i == 2) Feed({0x90, 60, 100});
+      if (i == 8) Feed({0x80, 60, 0});
+    }
+    Feed({0xFC});
+    EXPECT_FALSE(Playing());
+    EnginePoll();
+    EXPECT_EQ(SongByte(Song(), EngineSongField::MidiRecord), ends ? 0 : 1);
+    if (ends) {
+      ASSERT_EQ(takes(), before + 1);
+      uint8_t* e = FirstHead(ObjectEvents(GetSeq(LastRecordedSequence())));
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(EventData1(e), 60);
+    } else {
+      EXPECT_EQ(takes(), before);
+      // Still armed: the continued clock records the next note into the same take.
+      Feed({0xFB});
+      ASSERT_TRUE(Playing());
+      Feed({0xF8});
+      RunFor(20);
+      Feed({0x90, 62, 100});
+      Feed({0xF8});
+      RunFor(20);
+      Feed({0x80, 62, 0});
+      Feed({0xFC});
+      EnginePoll();
+      EXPECT_EQ(SongByte(Song(), EngineSongField::MidiRecord), 1);
+      StopRecording(0);
+      ASSERT_EQ(takes(), before + 1);
+      std::vector<int> keys;
+      for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(LastRecordedSequence()))); e; e = NextEvent(e))
+        keys.push_back(EventData1(e));
+      EXPECT_EQ(keys, (std::vector<int>{60, 62}));
+    }
+    Song()[EngineSongField::SyncSource] = 0;
+    ResetSyncState();
+  }
+}
+
 TEST_F(InputTest, ATakeIsThinnedOfDenseControllerValues) {
   RecordTrack();
   ASSERT_EQ(StartRecording(0), 1);
@@ -854,6 +916,85 @@ TEST_F(InputTest, ChangingTheRecordTrackWhileRecordingGoesOnInANewTake) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(EventData1(e), 67);
   EXPECT_EQ(NextEvent(e), nullptr);
+}
+
+// Tracks armed beside the record track: each takes the recorded events of
+// its instrument's channel; the record track keeps the rest (here channel
+// 3, whose track is not armed). An armed track that took everything leaves
+// no empty take on the record track.
+TEST_F(InputTest, ArmedTracksEachTakeTheEventsOfTheirChannel) {
+  RecordTrack();  // track 1: Piano on channel 1
+  const char* names[] = {" Bass", " Pad"};
+  for (int i = 0; i < 2; ++i) {
+    Instrument(68 + 4 * i, 1 + i, 1);
+    uint8_t* o = SongTableEntryOrNullOf(Song(), kEnvTable, 68 + 4 * i);
+    std::memset(o + EnvField::Name, 0, 32);
+    std::memcpy(o + EnvField::Name, names[i], std::strlen(names[i]));
+    Put16(GetTrackEntry(kRootFolder, 2 + i) + 6, static_cast<uint16_t>(68 + 4 * i));
+  }
+  // Tracks 4 and 5, armed, play the record track's and the bass's
+  // channels: those stay with the record track and the first armed track.
+  Instrument(76, 0, 1);
+  Instrument(80, 1, 1);
+  Put16(GetTrackEntry(kRootFolder, 4) + 6, 76);
+  Put16(GetTrackEntry(kRootFolder, 5) + 6, 80);
+  for (int t : {1, 2, 4, 5}) SetTrackArmed(kRootFolder, t, true);
+  EXPECT_TRUE(IsTrackArmed(kRootFolder, 2));
+  EXPECT_FALSE(IsTrackArmed(kRootFolder, 3));
+  // The takes on a track: their events as (status, key) at song positions.
+  auto takeOn = [this](int track) {
+    std::vector<std::tuple<int, int, int32_t>> events;
+    for (uint8_t* l = FirstHead(ObjectEvents(GetSeq(kRootFolder))); l; l = NextEvent(l)) {
+      if (l[0] != kStatusLaunch || -Get16(l + 14) != track || SeqName(Get16(l + 12)).find("*recorded") == std::string::npos)
+        continue;
+      for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(Get16(l + 12)))); e; e = NextEvent(e))
+        events.emplace_back(e[0], EventData1(e), (Get32(e) & ~0xFF) + (Get32(l) & ~0xFF) - Get32(Song() + SongField::FolderOrigin));
+    }
+    return events;
+  };
+  ASSERT_EQ(StartRecording(0), 1);
+  RunFor(1);
+  const int64_t t0 = Now() - 1;
+  auto at = [&](int64_t ms) { RunFor(ms - (Now() - t0)); };
+  at(500);
+  Feed({0x90, 60, 100});
+  Feed({0x91, 40, 90});
+  at(750);
+  Feed({0x80, 60, 0});
+  Feed({0x81, 40, 0});
+  Feed({0xB1, 7, 100});
+  Feed({0x92, 70, 80});
+  at(1000);
+  Feed({0x82, 70, 0});
+  at(1250);
+  TransportStop(1);
+  EXPECT_TRUE(Alerts().empty());
+  // 500 ms at 120 BPM: 960 ticks, less the cable's 2.
+  const int32_t p500 = kBar1 + 958 * kTick, p750 = kBar1 + 1438 * kTick;
+  using Events = std::vector<std::tuple<int, int, int32_t>>;
+  EXPECT_EQ(takeOn(1), (Events{{0x90, 60, p500}, {0x92, 70, p750}}));
+  EXPECT_EQ(takeOn(2), (Events{{0x91, 40, p500}, {0xB1, 7, p750}}));
+  EXPECT_TRUE(takeOn(3).empty());
+  EXPECT_TRUE(takeOn(4).empty());
+  EXPECT_TRUE(takeOn(5).empty());
+  uint8_t* bass = nullptr;
+  for (uint8_t* l = FirstHead(ObjectEvents(GetSeq(kRootFolder))); l; l = NextEvent(l))
+    if (l[0] == kStatusLaunch && -Get16(l + 14) == 2) bass = l;
+  ASSERT_NE(bass, nullptr);
+  EXPECT_EQ(SeqName(Get16(bass + 12)), "Bass*recorded");
+
+  // Everything on the bass's channel: one take, on the bass's track.
+  const size_t takes1 = takeOn(1).size();
+  ASSERT_EQ(StartRecording(0), 1);
+  RunFor(100);
+  Feed({0x91, 43, 90});
+  RunFor(100);
+  Feed({0x81, 43, 0});
+  RunFor(100);
+  TransportStop(1);
+  EXPECT_EQ(takeOn(1).size(), takes1);
+  EXPECT_EQ(takeOn(2).size(), 3u);
+  for (int t : {1, 2, 4, 5}) SetTrackArmed(kRootFolder, t, false);
 }
 
 // The engine on its own timer, so that the thru change's idle wait is

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,10 +20,13 @@
 #include "host/mm/Midi.h"
 #include "kestrom/engine/MidiInput.h"
 #include "kestrom/engine/RecordSetup.h"
+#include "kestrom/engine/RecordTrack.h"
 #include "kestrom/engine/SyncInput.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/engine/tests/EngineFixture.h"
 #include "kestrom/song/Recording.h"
+#include "kestrom/song/SongFile.h"
+#include "host/base/tests/TestFiles.h"
 
 namespace kestrom::testing {
 namespace {
@@ -219,6 +225,119 @@ TEST_F(RecordRealTimeTest, ATakeRecordedWhileSixteenTracksPlayHoldsWhatWasSentWh
   EXPECT_TRUE(fault.empty()) << fault;
 }
 
+
+// Two tracks armed at once, on channels 1 and 2: the notes played into the
+// loopback on both channels land each on its own track, at the times they
+// were sent, and stay there in the song written to a file and read again.
+TEST_F(RecordRealTimeTest, TwoArmedTracksRecordTheirChannelsIntoTheSavedSong) {
+  const std::string folder = host::test::MakeTempFolder("kestrom-multirecord");
+  const std::string path = folder + "/take.song";
+  std::string fault;
+  for (int run = 0; run < 5; ++run) {
+    if (run > 0) {
+      TearDown();
+      SetUp();
+    }
+    fault.clear();
+    for (int k = 0; k < 2; ++k) {
+      uint8_t* o = EnvObjectOf(NewEnvObject(0, -1, 64 + 4 * k, 0));
+      ASSERT_NE(o, nullptr);
+      o[EnvBody::Port] = 2;
+      o[EnvBody::Channel] = static_cast<uint8_t>(k);
+      Put16(GetTrackEntry(kRootFolder, k + 1) + 6, static_cast<uint16_t>(64 + 4 * k));
+      SetTrackArmed(kRootFolder, k + 1, true);
+    }
+    Put16(Song() + SongField::RecordFolder, kRootFolder);
+    Put16(Song() + SongField::RecordTrack, 1);
+    Put32(Song() + SongField::CurrentInstrument, 0);  // no thru
+    {
+      std::lock_guard<std::mutex> lock(gMutex);
+      gArrivals.clear();
+    }
+    // The clock's start byte on port 2 tells when playback began.
+    Song()[EngineSongField::ClockOutPort] = 2;
+    Song()[EngineSongField::SyncFlags] &= ~1;
+    SetEnginePosition(Song(), kBar1);
+    ASSERT_EQ(StartRecording(0), 1);
+    int64_t start = 0;
+    for (int i = 0; i < 500 && !start; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::lock_guard<std::mutex> lock(gMutex);
+      for (const Arrival& a : gArrivals)
+        if ((a.message & 0xFF) == 0xFB) start = a.ns;
+    }
+    ASSERT_NE(start, 0);
+    // Eight notes, alternately on channels 1 and 2, 100 ms apart.
+    struct SentNote {
+      int64_t ns;
+      int channel, key;
+    };
+    std::vector<SentNote> sent;
+    for (int i = 0; i < 8; ++i) {
+      const int64_t due = start + 200000000 + i * 100000000LL;
+      while (host::MonotonicNanoseconds() < due) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      const int channel = i % 2, key = 60 + i;
+      sent.push_back({host::MonotonicNanoseconds(), channel, key});
+      midiOutShortMsg(out_, static_cast<DWORD>(0x90 | channel | key << 8 | 90 << 16));
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      midiOutShortMsg(out_, static_cast<DWORD>(0x80 | channel | key << 8));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    TransportStop(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(Alerts().empty());
+    // The song written to a file and read into a block of its own.
+    {
+      std::ofstream out(path, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(Song()), GetTrueSongSize(Song()));
+      ASSERT_TRUE(out.good());
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), 0u);
+    uint8_t* const own = Song();
+    const uint32_t ownSize = SongBlockSize(own);
+    SetEngineSong(nullptr);
+    Handle reloaded = NewHandleClear(kBlockSize);
+    std::memcpy(reloaded->data, bytes.data(), bytes.size());
+    SongLoad(reinterpret_cast<uint8_t*>(reloaded->data), static_cast<int32_t>(bytes.size()), false, kBlockSize);
+    // The notes of each track's takes at their song positions (ticks from bar 1).
+    std::vector<std::vector<std::pair<int, int64_t>>> onTrack(3);
+    uint8_t* song = CurrentSong();
+    for (uint8_t* l = FirstHead(ObjectEvents(GetSeq(kRootFolder))); l; l = NextEvent(l)) {
+      if (l[0] != kStatusLaunch) continue;
+      const int track = -Get16(l + 14);
+      if (track < 1 || track > 2) continue;
+      const int32_t shift = (Get32(l) & ~0xFF) - Get32(song + SongField::FolderOrigin);
+      for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(Get16(l + 12)))); e; e = NextEvent(e)) {
+        EXPECT_EQ(e[0] & 0x0F, track - 1);
+        onTrack[static_cast<size_t>(track)].push_back({EventData1(e), ((Get32(e) & ~0xFF) + shift - kBar1) / kTick});
+      }
+    }
+    const bool armedKept = IsTrackArmed(kRootFolder, 1) && IsTrackArmed(kRootFolder, 2);
+    AttachSongBlock(own, ownSize);
+    SetEngineSong(own);
+    DisposeHandle(reloaded);
+    EXPECT_TRUE(armedKept);
+    ASSERT_EQ(onTrack[1].size(), 4u);
+    ASSERT_EQ(onTrack[2].size(), 4u);
+    // Sent times against recorded ones, from the first note on.
+    const int64_t t0 = onTrack[1][0].second;
+    double worst = 0;
+    for (size_t i = 0; i < sent.size(); ++i) {
+      const auto& [key, ticks] = onTrack[1 + i % 2][i / 2];
+      EXPECT_EQ(key, sent[i].key);
+      const double recordedMs = static_cast<double>(TicksToNs(ticks - t0)) / 1e6;
+      const double sentMs = static_cast<double>(sent[i].ns - sent[0].ns) / 1e6;
+      worst = std::max(worst, std::fabs(recordedMs - sentMs));
+    }
+    if (worst > 2.0) fault = "a recorded time is off by " + std::to_string(worst) + " ms";
+    if (fault.empty()) break;
+    std::fprintf(stderr, "run %d: %s; recording again\n", run + 1, fault.c_str());
+  }
+  EXPECT_TRUE(fault.empty()) << fault;
+  std::filesystem::remove_all(folder);
+}
 
 // Sends one short message at a time from now on the player's port.
 void SendAt(HMIDIOUT out, int64_t due, DWORD message) {

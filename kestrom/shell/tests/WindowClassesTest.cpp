@@ -25,6 +25,7 @@
 #include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/RecordSetup.h"
+#include "kestrom/engine/RecordTrack.h"
 #include "kestrom/engine/SongDispatch.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/AppRecord.h"
@@ -1419,6 +1420,93 @@ TEST_F(WindowClassesTest, TheTransportMenuShowsTheKeysTheTableAssigns) {
   EXPECT_EQ(itemText("Play"), AssignedKeyText(4).empty() ? "Play" : "Play\t" + AssignedKeyText(4));
   EXPECT_EQ(itemText("Stop"), "Stop\t" + AssignedKeyText(10));
   EXPECT_FALSE(AssignedKeyText(10).empty());
+}
+
+// The view and window commands from the key table: a key assigned to the
+// floating event list opens it with the opening reason 2 (and again closes
+// it), the transport's row opens the transport window, and the view mode's
+// row switches the front arrange window's display mode.
+TEST_F(WindowClassesTest, TheViewAndWindowCommandsRunFromTheKeyTable) {
+  auto assign = [](int number, uint8_t key) {
+    uint8_t* e = KeyAssignment(number);
+    e[KeyByte::Key] = key;
+    e[KeyByte::Modifiers] = kModControl;
+    e[KeyByte::Flags] = 0;
+  };
+  auto open = [](int classNumber) -> WindowRec* {
+    for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w))
+      if (w->classNumber == classNumber) return w;
+    return nullptr;
+  };
+  assign(963, 'E');
+  assign(970, 'T');
+  assign(975, 'M');
+  for (const int number : {963, 970, 975}) {
+    int category = -1;
+    ASSERT_NE(FindKeyCommand(number, &category), nullptr) << number;
+    EXPECT_EQ(category, number == 975 ? 2 : 0);
+  }
+  // The event list opens on the selected sequence.
+  int32_t sequence = 0;
+  ASSERT_NE(LaunchNewSeq(1, kBar1, true, &sequence), nullptr);
+  ASSERT_EQ(open(1), nullptr);
+  EXPECT_EQ(KeyCommandLookup('E', kModControl, false), 0);
+  Pump();
+  WindowRec* list = open(1);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(WindowView(list), nullptr);
+  EXPECT_EQ(WindowView(list)->openingReason, 2);
+  // The reason is given to that one opening only.
+  EXPECT_EQ(KeyCommandLookup('T', kModControl, false), 0);
+  Pump();
+  ASSERT_NE(open(kTransportClass), nullptr);
+  EXPECT_EQ(WindowView(open(kTransportClass))->openingReason, 0);
+  OpenOrRaiseWindow(kArrangeClass, -1, 5);
+  Pump();
+  WindowRec* arrange = open(kArrangeClass);
+  ASSERT_NE(arrange, nullptr);
+  SelectProgramWindow(arrange);
+  Pump();
+  // The key reaches the commands from the window it was typed into.
+  EXPECT_EQ(CallWindowFunction(arrange, [](intptr_t, intptr_t) -> int32_t {
+    return KeyCommandLookup('M', kModControl, false);
+  }, 0, 0), 0);
+  EXPECT_EQ(WindowView(arrange)->viewMode, 0x60);
+}
+
+// The record button of a track row arms the track (filled red) and makes
+// it the record track; a second click disarms it. The record track's
+// button unarmed is drawn in red on the row's grey.
+TEST_F(WindowClassesTest, TheRecordButtonArmsItsTrack) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  WindowClassRec* v = WindowView(a);
+  const int bx = ArrangeRecordButtonX(v);
+  ASSERT_GE(bx, 0);
+  // The button of the second track row shown (the list may stand
+  // scrolled to the record track).
+  const int rowH = v->rowHeight > 0 ? v->rowHeight : kArrangeRowHeight;
+  const int track = v->scrollOffset / rowH + 2;
+  const int top = kArrangeRulerHeight + (track - 1) * rowH - v->scrollOffset;
+  const int x = bx + 7, y = top + 9;
+  const int fillX = bx + 2, fillY = top + 5;  // inside, left of the label
+  ASSERT_FALSE(IsTrackArmed(kRootFolder, track));
+  CallWindowHandler(a, kSlotMouseDown, x, y, 1);
+  EXPECT_TRUE(IsTrackArmed(kRootFolder, track));
+  EXPECT_FALSE(IsTrackArmed(kRootFolder, track - 1));
+  EXPECT_EQ(Get16(CurrentSong() + SongField::RecordTrack), track);
+  UpdateWindow(a->window);
+  Pump();
+  EXPECT_EQ(Pixel(a->window, fillX, fillY), 0xD03030u);
+  CallWindowHandler(a, kSlotMouseDown, x, y, 1);
+  EXPECT_FALSE(IsTrackArmed(kRootFolder, track));
+  EXPECT_EQ(Get16(CurrentSong() + SongField::RecordTrack), track);
+  UpdateWindow(a->window);
+  Pump();
+  EXPECT_NE(Pixel(a->window, fillX, fillY), 0xD03030u);
+  // Its frame is drawn in the record colour.
+  EXPECT_EQ(Pixel(a->window, bx, fillY + 4), 0xD03030u);
 }
 
 }  // namespace

@@ -515,3 +515,32 @@ TEST(SmfText, PackScoreText) {
 }
 
 }  // namespace
+
+// A song whose last track begins after the first one ends: the song ends
+// after the last notes of every track (here the bass line of bars 3 and 4,
+// which starts two bars after the scale), so that playback does not stop
+// before them.
+TEST_F(SmfImportTest, TheSongEndsAfterTheLastTracksNotes) {
+  // 96 ticks a quarter: the scale fills bars 1 and 2 of channel 1, the bass
+  // two half notes from bar 3 on channel 2 and a last whole note in bar 5.
+  Bytes scale, bass;
+  for (int i = 0; i < 8; ++i) scale = Cat({scale, {0x00, 0x90, static_cast<uint8_t>(60 + i), 90, 0x60, 0x80,
+                                                    static_cast<uint8_t>(60 + i), 0}});
+  bass = Cat({{0x86, 0x00, 0x91, 36, 90, 0x81, 0x40, 0x81, 36, 0},  // bar 3 (768 ticks later)
+              {0x00, 0x91, 43, 90, 0x81, 0x40, 0x81, 43, 0},
+              {0x83, 0x00, 0x91, 36, 90, 0x83, 0x00, 0x81, 36, 0}});  // bar 5, a whole note
+  ASSERT_EQ(Import(File(1, {Cat({scale, kEnd}), Cat({bass, kEnd})})), 0);
+  ASSERT_EQ(Launches().size(), 2u);
+  int32_t lastNoteEnd = 0;
+  ForEachEvent([&](int, int32_t, uint8_t* e, int32_t at) {
+    if ((e[0] & 0xF0) == 0x90) lastNoteEnd = std::max(lastNoteEnd, at + GetEventLength(e));
+  });
+  // The last note ends with bar 5; the song and its root folder reach it.
+  // (The root folder begins a bar before bar 1, where the import's first
+  // launch stands, and its length counts from there: at most a bar more.)
+  EXPECT_EQ(lastNoteEnd, kBar1 + 5 * 0xF0000);
+  const int32_t end = Get32(Song() + SongField::SongEnd);
+  EXPECT_GE(end, lastNoteEnd);
+  EXPECT_LE(end, lastNoteEnd + 0xF0000);
+  EXPECT_EQ(GetSeqLength(Root()), end - kBar1);
+}
