@@ -1171,6 +1171,7 @@ void OpInvert(ProjektInfo* p, UINT, LONG mask) {
   if (WaveGuard(p)) InvertPhase(p, static_cast<int>(mask));
 }
 void OpWaveformGenerator(ProjektInfo*, UINT, LONG) { WaveformGeneratorDialog(); }
+void OpRemoveSilence(ProjektInfo* p, UINT, LONG) { RemoveSilenceDialog(p); }
 
 // The in-place editor of the current track's volume (33895) or panorama
 // (33896) value.
@@ -2112,7 +2113,7 @@ const ProjectCommandRow kRows[] = {
     ROW(33172, 33172, RuleBounce, A, OpBounce, 0),
     ROW(33267, 33267, RuleBounce, A, OpBounce, 1),
     ROW(32960, 32960, RuleBounce, A, OpTrackBouncing, 0),
-    ROW(33209, 33209, NotBuilt, A, OpNothing, 0),
+    ROW(33209, 33209, RuleEnabled, A, OpRemoveSilence, 0),
     ROW(33279, 33279, RuleEnabled, A, OpWaveformGenerator, 0),
     ROW(33636, 33636, NotBuilt, A, OpNothing, 0),
     ROW(33310, 33310, NotBuilt, A, OpNothing, 0),

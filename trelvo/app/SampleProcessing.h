@@ -38,6 +38,13 @@ int SplitStereoToMono(ProjektInfo* project, LONG start, LONG end, ProjektInfo** 
 int ChangeSampleCount(ProjektInfo* project, int twice);
 // The fade dialog: in or out, then the fade. 1 when it ran.
 int FadeDialog(ProjektInfo* project);
+// Marks every stretch of silence in the range (more than 5000 values below
+// 1000 of 16-bit full scale, in blocks of 1000) with a marker "S" at its
+// start and "E" where the sound comes back, with an undo step; "No range
+// marked!" without a range. 1 when it ran.
+int MarkSilence(ProjektInfo* project);
+// The confirmation dialog, then MarkSilence.
+int RemoveSilenceDialog(ProjektInfo* project);
 int RemoveDcOffset(ProjektInfo* project);
 int SwitchChannels(ProjektInfo* project);
 // Every sample of a 24-bit or 32-bit project times 1/8388607; other formats stay.
