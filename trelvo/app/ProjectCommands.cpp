@@ -20,6 +20,7 @@
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/LevelEditor.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/MixerSetup.h"
 #include "trelvo/app/NumberDialog.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectSave.h"
@@ -1391,6 +1392,29 @@ void OpInactive(ProjektInfo* p, UINT, LONG) {
   if (SampleInfo* partner = MonoPartner(t)) GetTrackRouting(partner)->tr_Target = kTrackInactive;
   UpdateProjectViews(p, 1);
 }
+// The surround switches of the current track: the 5.1 master (no bits) or
+// the LFE alone; either takes the track off a bus onto the current output.
+void OpSurround(ProjektInfo* p, UINT id, LONG) {
+  SampleInfo* t = IsPlainVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  if (!t) return;
+  TrackRouting* r = GetTrackRouting(t);
+  r->tr_Surround = id == 33877 ? kSurroundLfe : 0;
+  if (t->si_TrackKind & ROUTE_TO_SUBMIX) {
+    t->si_TrackKind &= ~static_cast<DWORD>(ROUTE_TO_SUBMIX);
+    r->tr_Target = std::max<LONG>(0, GetCurrentWaveOutDevice());
+  }
+  ++p->pi_Changes;
+  UpdateProjectViews(p, 1);
+}
+void OpBusState(ProjektInfo* p, UINT, LONG) { ToggleMixerBusState(p); }
+// Hiding the busses shows them at the minimum track height.
+void OpHideBusses(ProjektInfo* p, UINT, LONG) {
+  if (!IsPlainVip(p) || CountBusTracks(p) == 0) return;
+  p->pi_MinimizeBusses = p->pi_MinimizeBusses ? 0 : 1;
+  UpdateProjectViews(p, 1);
+}
+void OpMixerSetup(ProjektInfo* p, UINT, LONG) { RunMixerSetup(p); }
+
 void OpResetAuxSends(ProjektInfo* p, UINT, LONG) {
   SampleInfo* t = IsVip(p) ? GetCurrentTrackRecord(p) : nullptr;
   if (!t || !t->si_Effects.te_Sends) return;
@@ -1822,6 +1846,21 @@ void RuleStereoMaterial(ProjektInfo* p, CCmdUI* ui, LONG) {
     if (PlayListEntry* o = FindFirstSelectedObject(p)) c = o->ple_SI;
   ui->Enable(c && c->si_Channels == 2);
 }
+void RuleSurround(ProjektInfo* p, CCmdUI* ui, LONG) {
+  SampleInfo* t = IsPlainVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  const DWORD bits = t ? GetTrackRouting(t)->tr_Surround : 0;
+  ui->SetCheck(t && (ui->m_nID == 33876 ? bits == 0 : (bits & kSurroundLfe) != 0));
+}
+void RuleBusState(ProjektInfo* p, CCmdUI* ui, LONG) {
+  SampleInfo* bus = SelectedMixerBus(p);
+  ui->Enable(bus != nullptr);
+  ui->SetCheck(bus && (GetTrackRouting(bus)->tr_BusState & 0x2));
+}
+void RuleHideBusses(ProjektInfo* p, CCmdUI* ui, LONG) {
+  const bool busses = IsPlainVip(p) && CountBusTracks(p) > 0;
+  ui->Enable(busses);
+  ui->SetCheck(busses && p->pi_MinimizeBusses);
+}
 void RuleInactive(ProjektInfo* p, CCmdUI* ui, LONG) {
   SampleInfo* t = IsPlainVip(p) ? GetCurrentTrackRecord(p) : nullptr;
   ui->Enable(t != nullptr);
@@ -2040,9 +2079,8 @@ const ProjectCommandRow kRows[] = {
     ROW(33823, 33823, RuleTrackSwitch, A, OpTrackSwitch, kTrackVolumeCurve),
     ROW(33822, 33822, RuleTrackSwitch, A, OpTrackSwitch, kTrackPanCurve),
     ROW(33886, 33886, nullptr, N, OpNothing, 0),
-    // The surround switches, the bus state, the mixer setup and hiding the
-    // busses need the mixer window, not built yet; DirectX plug-ins do not
-    // exist on this platform.
+    // The mixer commands act on the current track, the strip a mixer shows
+    // selected; DirectX plug-ins do not exist on this platform.
     ROW(33283, 33283, RuleTrackRange, G, OpInsertTracks, 24),
     ROW(33320, 33320, RuleTrackRange, G, OpInsertTracks, 25),
     ROW(33321, 33321, RuleVip, G, OpInsertTracks, 26),
@@ -2054,11 +2092,12 @@ const ProjectCommandRow kRows[] = {
     ROW(33437, 33437, Disabled, A, OpNothing, 0),
     ROW(34000, 34063, RuleOutput, A, OpOutput, 0),
     ROW(34800, 34863, RuleBusRouting, A, OpBusRouting, 0),
-    ROW(33876, 33878, NotBuilt, A, OpNothing, 0),
+    ROW(33876, 33877, RuleSurround, A, OpSurround, 0),
+    ROW(33878, 33878, RuleBusState, A, OpBusState, 0),
     ROW(33885, 33885, nullptr, N, OpResetAuxSends, 0),
     ROW(33869, 33869, RuleInactive, A, OpInactive, 0),
-    ROW(33870, 33870, NotBuilt, A, OpNothing, 0),
-    ROW(33874, 33874, NotBuilt, A, OpNothing, 0),
+    ROW(33870, 33870, RuleNoWave, A, OpMixerSetup, 0),
+    ROW(33874, 33874, RuleHideBusses, A, OpHideBusses, 0),
     // Processing and conversion.
     ROW(32873, 32873, RuleOffline, A, OpOffline, 1),
     ROW(33266, 33266, RuleQuickNormalize, A, OpQuickNormalize, 0),

@@ -13,10 +13,15 @@
 #include "host/user/Dialog.h"
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
+#include "trelvo/app/CurrentTrack.h"
+#include "trelvo/app/MixerSetup.h"
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/SampleProcessing.h"
 #include "trelvo/app/tests/MenuItemState.h"
+#include "trelvo/arrange/ProjectFolders.h"
 #include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/engine/OutputModes.h"
+#include "trelvo/engine/WaveDevices.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -33,8 +38,11 @@ class DocDialogsTest : public ProjectFileFixture {
     ProjectFileFixture::SetUp();
     savedFlags_ = g_Settings.Flags;
     host::test::ResetScripts();
+    // Presets go to this test's own program folder.
+    trelvo::test::SetFoldersProgramFolder(Path("program"));
   }
   void TearDown() override {
+    trelvo::test::SetFoldersProgramFolder("");
     g_Settings.Flags = savedFlags_;
     host::test::ResetScripts();
     ProjectFileFixture::TearDown();
@@ -159,6 +167,229 @@ TEST_F(DocDialogsTest, RemoveSilenceAsksFirst) {
     EXPECT_EQ(Markers(wave).size(), button == IDOK ? 2u : 0u);
   }
   EXPECT_EQ(caption, "Dialog");
+}
+
+// The preset file: written as key lines, read back with its routing table;
+// the reading rules of the keys and entries.
+TEST_F(DocDialogsTest, MixerPresetFilesWriteAndRead) {
+  MixerSetupPreset v;
+  v.keepTracks = 0;
+  v.tracks = 6;
+  v.auxBusses = 2;
+  v.masterMode = 0;
+  v.deviceMode = 3;
+  std::vector<MixerRoutingEntry> table(2);
+  table[0].mre_Output = 1;
+  table[0].mre_Input = 0;
+  table[1].mre_Flags = MRE_AUX | MRE_2BUS;
+  const std::string path = MixerPresetFile("studio");
+  ASSERT_EQ(WriteMixerSetupFile(path, v, table), 1);
+  EXPECT_EQ(ReadFile(path),
+            "MixerSetup=1\nDeviceMode=3\nKeepTracks=0\nKeepBusses=1\nKeepAuxes=1\nTracks=6\nSubmixBusses=0\n"
+            "AuxBusses=2\nKeepMasters=1\nMasterMode=0\n\n"
+            "Track=0\nBus=0\nAux=0\n2Bus=0\n2Surround=0\nOutput=1\nInput=0\n\n"
+            "Track=1\nBus=0\nAux=1\n2Bus=1\n2Surround=0\nOutput=-1\nInput=-1\n\n");
+  EXPECT_EQ(ListMixerPresets(), std::vector<std::string>{"studio"});
+  MixerSetupPreset read;
+  ASSERT_EQ(ReadMixerSetupFile(nullptr, "studio", &read, 0x3), 1);
+  EXPECT_EQ(read.keepTracks, 0);
+  EXPECT_EQ(read.tracks, 6);
+  EXPECT_EQ(read.auxBusses, 2);
+  EXPECT_EQ(read.masterMode, 0);
+  EXPECT_EQ(read.deviceMode, 3);
+  ASSERT_EQ(read.routing.size(), kPresetRoutingEntries);
+  EXPECT_EQ(read.routing[0].mre_Output, 1);
+  EXPECT_EQ(read.routing[1].mre_Flags, DWORD{MRE_AUX | MRE_2BUS});
+  EXPECT_EQ(read.routing[2].mre_Output, -1);
+
+  struct Case {
+    const char* name;
+    const char* text;
+    LONG tracks;       // expected "Tracks" (5 before the read)
+    LONG output7;      // expected output of entry 7
+  } cases[] = {
+      {"lines before the start are ignored", "Tracks=9\nMixerSetup=1\nAuxBusses=1\n", 5, -1},
+      {"a start of 2 ignores the file", "MixerSetup=2\nTracks=9\n", 5, -1},
+      {"a blank before = is no key", "MixerSetup=1\nTracks =3\n", 5, -1},
+      {"an empty value is no key", "MixerSetup=1\nTracks=\n", 5, -1},
+      {"comments and the key", "# x\n;Tracks=1\nMixerSetup=1\nTracks=3\n", 3, -1},
+      {"entry 7", "MixerSetup=1\nTrack=7\nOutput=2\n", 5, 2},
+      {"routing before a Track line", "MixerSetup=1\nOutput=2\nTrack=7\n", 5, -1},
+      {"entry 1000 is outside", "MixerSetup=1\nTrack=1000\nOutput=2\nTrack=-1\nOutput=3\n", 5, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Path("case.mis");
+    WriteFile(file, c.text);
+    MixerSetupPreset p;
+    p.tracks = 5;
+    ASSERT_EQ(ReadMixerSetupFile(nullptr, file.c_str(), &p, 0), 1);
+    EXPECT_EQ(p.tracks, c.tracks);
+    if (p.routing.size() == kPresetRoutingEntries) {
+      EXPECT_EQ(p.routing[7].mre_Output, c.output7);
+    }
+  }
+  MixerSetupPreset none;
+  EXPECT_EQ(ReadMixerSetupFile(nullptr, Path("missing.mis").c_str(), &none, 0), 0);
+  // A preset name cannot leave the preset folder.
+  EXPECT_EQ(MixerPresetFile("../../etc/studio"), MixerPresetFile("studio"));
+}
+
+// Applying: tracks and busses are added up to the numbers, never removed;
+// the master and the outputs follow the modes.
+TEST_F(DocDialogsTest, MixerSetupAddsTracksAndAssignsDevices) {
+  ProjektInfo* vip = MakeVip(4, "mixer", 20000);
+  LONG tracks = 0, busses = 0, auxes = 0;
+  CountMixerTracks(vip, &tracks, &busses, &auxes);
+  ASSERT_EQ(tracks, 4);
+  MixerSetupPreset fewer;
+  fewer.keepTracks = 0;
+  fewer.tracks = 3;
+  ASSERT_EQ(ApplyMixerSetup(vip, &fewer), 1);
+  EXPECT_EQ(vip->pi_Mode, 4);
+
+  MixerSetupPreset more;
+  more.keepTracks = 0;
+  more.tracks = 5;
+  more.keepAuxes = 0;
+  more.auxBusses = 1;
+  more.keepMasters = 0;
+  more.masterMode = 0;
+  more.deviceMode = 2;
+  ASSERT_EQ(ApplyMixerSetup(vip, &more), 1);
+  CountMixerTracks(vip, &tracks, &busses, &auxes);
+  EXPECT_EQ(tracks, 5);
+  EXPECT_EQ(auxes, 1);
+  EXPECT_EQ(vip->pi_Master.mc_Device, kTrackInactive);
+  const LONG devices = GetWaveOutDeviceCount();
+  const LONG fallback = std::max<LONG>(0, GetCurrentWaveOutDevice());
+  for (LONG i = 0; i < vip->pi_Mode; ++i)
+    EXPECT_EQ(GetTrackRouting(Track(vip, i))->tr_Target, i < devices ? i : fallback) << i;
+
+  // Mode 3 takes the preset's outputs, except for bus-routed entries and
+  // tracks; a device beyond the machine's goes to the default.
+  MixerSetupPreset routed;
+  routed.deviceMode = 3;
+  routed.keepMasters = 0;
+  routed.masterMode = 1;
+  routed.routing.assign(kPresetRoutingEntries, MixerRoutingEntry{});
+  routed.routing[0].mre_Output = 0;
+  routed.routing[1].mre_Output = devices + 5;
+  routed.routing[2].mre_Output = 0;
+  routed.routing[2].mre_Flags = MRE_2BUS;
+  GetTrackRouting(Track(vip, 2))->tr_Target = 7;
+  GetTrackRouting(Track(vip, 3))->tr_Target = 8;
+  Track(vip, 3)->si_TrackKind |= ROUTE_TO_SUBMIX;
+  routed.routing[3].mre_Output = 0;
+  ASSERT_EQ(ApplyMixerSetup(vip, &routed), 1);
+  EXPECT_EQ(vip->pi_Master.mc_Device, fallback);
+  EXPECT_EQ(GetTrackRouting(Track(vip, 0))->tr_Target, 0);
+  EXPECT_EQ(GetTrackRouting(Track(vip, 1))->tr_Target, fallback);
+  EXPECT_EQ(GetTrackRouting(Track(vip, 2))->tr_Target, 7);
+  EXPECT_EQ(GetTrackRouting(Track(vip, 3))->tr_Target, 8);
+  EXPECT_EQ(ApplyMixerSetup(MakeRamWave("wave", 100, false), &routed), 0);
+}
+
+// The dialog: its values start from the project; "+" adds a track and
+// clears "keep"; OK applies, Cancel does not; Save writes a preset that the
+// combo box then lists and loads.
+TEST_F(DocDialogsTest, MixerSetupDialogAppliesOnOk) {
+  ProjektInfo* vip = MakeVip(2, "dialog", 20000);
+  g_Settings.Flags |= 0x80;
+  EXPECT_FALSE(Update(MakeRamWave("wave", 100, false), 33870).enabled);
+  EXPECT_TRUE(Update(vip, 33870).enabled);
+  for (int button : {IDCANCEL, IDOK}) {
+    host::test::PushDialogScript(2143, [&](HWND d) {
+      char text[64] = "";
+      GetWindowText(d, text, sizeof text);
+      EXPECT_STREQ(text, "Project Mixer Setup");
+      EXPECT_EQ(GetDlgItemInt(d, 768, nullptr, FALSE), 2u);
+      EXPECT_EQ(IsDlgButtonChecked(d, 1094), BST_CHECKED);
+      host::test::ClickButton(d, 124);
+      host::test::ClickButton(d, 124);
+      EXPECT_EQ(GetDlgItemInt(d, 768, nullptr, FALSE), 4u);
+      EXPECT_EQ(IsDlgButtonChecked(d, 1094), BST_UNCHECKED);
+      host::test::ClickButton(d, 123);
+      host::test::ClickButton(d, button);
+    });
+    RunProjectCommand(vip, 33870);
+    EXPECT_EQ(vip->pi_Mode, button == IDOK ? 3 : 2);
+  }
+  // Save a preset of 5 tracks, then choose it from the list in a new dialog.
+  host::test::FileDialogAnswer save;
+  save.files = {MixerPresetFolder() + "five"};
+  host::test::PushFileDialogAnswer(save);
+  host::test::PushDialogScript(2143, [&](HWND d) {
+    SetDlgItemInt(d, 768, 5, FALSE);
+    CheckDlgButton(d, 1094, BST_UNCHECKED);
+    host::test::ClickButton(d, 191);
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  RunProjectCommand(vip, 33870);
+  ASSERT_EQ(ListMixerPresets(), std::vector<std::string>{"five"});
+  host::test::PushDialogScript(2143, [&](HWND d) {
+    HWND combo = GetDlgItem(d, 483);
+    ASSERT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), 1);
+    SendMessage(combo, CB_SETCURSEL, 0, 0);
+    SendMessage(d, WM_COMMAND, MAKEWPARAM(483, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    EXPECT_EQ(GetDlgItemInt(d, 768, nullptr, FALSE), 5u);
+    host::test::ClickButton(d, IDOK);
+  });
+  RunProjectCommand(vip, 33870);
+  EXPECT_EQ(vip->pi_Mode, 5);
+}
+
+// The bus and surround switches and hiding the busses.
+TEST_F(DocDialogsTest, BusAndSurroundSwitches) {
+  ProjektInfo* vip = MakeVip(2, "busses", 20000);
+  g_Settings.Flags |= 0x80;
+  // Without busses there is nothing to hide and no bus selected.
+  EXPECT_FALSE(Update(vip, 33874).enabled);
+  RunProjectCommand(vip, 33874);
+  EXPECT_EQ(vip->pi_MinimizeBusses, 0);
+  SelectTrack(vip, 0);
+  EXPECT_FALSE(Update(vip, 33878).enabled);
+  EXPECT_EQ(ToggleMixerBusState(vip), -1);
+  SelectTrack(vip, 1);
+  RunProjectCommand(vip, 33833);  // New AUX Bus, after the current track
+  ASSERT_EQ(vip->pi_Mode, 3);
+  const ItemState hide = Update(vip, 33874);
+  EXPECT_TRUE(hide.enabled);
+  EXPECT_FALSE(hide.checked);
+  RunProjectCommand(vip, 33874);
+  EXPECT_EQ(vip->pi_MinimizeBusses, 1);
+  EXPECT_TRUE(Update(vip, 33874).checked);
+  RunProjectCommand(vip, 33874);
+  EXPECT_EQ(vip->pi_MinimizeBusses, 0);
+  // The bus state of the selected bus.
+  SelectTrack(vip, 2);
+  EXPECT_TRUE(Update(vip, 33878).enabled);
+  EXPECT_FALSE(Update(vip, 33878).checked);
+  RunProjectCommand(vip, 33878);
+  EXPECT_TRUE(Update(vip, 33878).checked);
+  RunProjectCommand(vip, 33878);
+  EXPECT_FALSE(Update(vip, 33878).checked);
+  // Surround: the 5.1 master at first; LFE only takes the track off its bus.
+  SelectTrack(vip, 0);
+  SampleInfo* t = Track(vip, 0);
+  t->si_TrackKind |= ROUTE_TO_SUBMIX;
+  GetTrackRouting(t)->tr_Target = 2;
+  EXPECT_TRUE(Update(vip, 33876).checked);
+  EXPECT_FALSE(Update(vip, 33877).checked);
+  RunProjectCommand(vip, 33877);
+  EXPECT_FALSE(Update(vip, 33876).checked);
+  EXPECT_TRUE(Update(vip, 33877).checked);
+  EXPECT_EQ(GetTrackRouting(t)->tr_Surround, DWORD{kSurroundLfe});
+  EXPECT_FALSE(t->si_TrackKind & ROUTE_TO_SUBMIX);
+  EXPECT_EQ(GetTrackRouting(t)->tr_Target, std::max<LONG>(0, GetCurrentWaveOutDevice()));
+  GetTrackRouting(t)->tr_Surround |= 0x6;
+  RunProjectCommand(vip, 33876);
+  EXPECT_EQ(GetTrackRouting(t)->tr_Surround, 0u);
+  EXPECT_TRUE(Update(vip, 33876).checked);
+  // A wave project has no busses to hide or select.
+  ProjektInfo* wave = MakeRamWave("wave", 100, false);
+  EXPECT_FALSE(Update(wave, 33874).enabled);
+  EXPECT_FALSE(Update(wave, 33878).enabled);
 }
 
 }  // namespace
