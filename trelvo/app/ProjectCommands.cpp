@@ -1173,6 +1173,21 @@ void OpInvert(ProjektInfo* p, UINT, LONG mask) {
 }
 void OpWaveformGenerator(ProjektInfo*, UINT, LONG) { WaveformGeneratorDialog(); }
 void OpRemoveSilence(ProjektInfo* p, UINT, LONG) { RemoveSilenceDialog(p); }
+// Remove unused Samples: a wave project loses what no VIP plays; a VIP does
+// that for its sources after asking, and must be saved then.
+void OpRemoveUnused(ProjektInfo* p, UINT, LONG) {
+  if (!p || !CheckProjectWritable(p, 1, 0)) return;
+  if (IsWave(p)) {
+    RemoveUnusedSamples(p);
+    return;
+  }
+  if (!IsVip(p) || !RemoveUnusedSamplesOfVip(p)) return;
+  ++p->pi_Changes;
+  UpdateProjectStatusText(p);
+  MessageBoxText(
+      LoadResString(676, "Please save your project first !\nAll previous copies of these project are invalid."),
+      MB_OK);
+}
 
 // The in-place editor of the current track's volume (33895) or panorama
 // (33896) value.
@@ -1846,6 +1861,7 @@ void RuleStereoMaterial(ProjektInfo* p, CCmdUI* ui, LONG) {
     if (PlayListEntry* o = FindFirstSelectedObject(p)) c = o->ple_SI;
   ui->Enable(c && c->si_Channels == 2);
 }
+void RuleNotRecording(ProjektInfo*, CCmdUI* ui, LONG) { ui->Enable(!IsRecordFlagSet()); }
 void RuleSurround(ProjektInfo* p, CCmdUI* ui, LONG) {
   SampleInfo* t = IsPlainVip(p) ? GetCurrentTrackRecord(p) : nullptr;
   const DWORD bits = t ? GetTrackRouting(t)->tr_Surround : 0;
@@ -2148,7 +2164,7 @@ const ProjectCommandRow kRows[] = {
     ROW(33263, 33263, RuleWaveBits, A, OpConvertBits, 1),
     ROW(33538, 33538, RuleStereoMaterial, G, OpStereoToMono, 0),
     ROW(33234, 33234, RuleNoiseSample, G, OpNoiseSample, 0),
-    ROW(33017, 33017, NotBuilt, A, OpNothing, 0),
+    ROW(33017, 33017, RuleNotRecording, A, OpRemoveUnused, 0),
     ROW(33172, 33172, RuleBounce, A, OpBounce, 0),
     ROW(33267, 33267, RuleBounce, A, OpBounce, 1),
     ROW(32960, 32960, RuleBounce, A, OpTrackBouncing, 0),

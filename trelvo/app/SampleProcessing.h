@@ -52,3 +52,11 @@ int RescaleFloatSamples(ProjektInfo* project);
 
 // The channel mask the project's "process only" switches leave of `mask`.
 int ProcessedChannels(const ProjektInfo* project, int mask);
+
+// Cuts every span of the wave project that no object of an open VIP plays
+// (the objects follow); a project no VIP plays is left alone. The frames
+// removed.
+LONG RemoveUnusedSamples(ProjektInfo* wave);
+// After asking, the same for every writable wave project the VIP plays. 1
+// when done.
+int RemoveUnusedSamplesOfVip(ProjektInfo* vip);

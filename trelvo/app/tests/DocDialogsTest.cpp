@@ -392,4 +392,54 @@ TEST_F(DocDialogsTest, BusAndSurroundSwitches) {
   EXPECT_FALSE(Update(wave, 33878).enabled);
 }
 
+// Remove unused Samples: what no object plays goes, the objects follow
+// and still play the same samples; a project no VIP plays keeps all.
+TEST_F(DocDialogsTest, RemoveUnusedSamplesKeepsWhatObjectsPlay) {
+  ProjektInfo* wave = MakeRamWave("used", 10000, false);
+  ProjektInfo* alone = MakeRamWave("alone", 3000, false);
+  ProjektInfo* vip = MakeVip(2, "uses", 50000);
+  PlayListEntry* a = AddObject(Track(vip, 0), wave, 0, 1000, 1000);
+  PlayListEntry* b = AddObject(Track(vip, 1), wave, 20000, 21500, 5000);
+  PlayListEntry* c = AddObject(Track(vip, 0), wave, 30000, 30500, 5200);  // inside b's span
+  ASSERT_TRUE(a && b && c);
+  auto valueAt = [](ProjektInfo* p, LONG frame) {
+    VPointer* r = CreatePointer(FirstEntry<SampleInfo>(&p->pi_Channels), frame, 0, __FILE__, __LINE__, 0);
+    const float v = ReadSample(r);
+    FreeVPointer(r, __FILE__, __LINE__);
+    return v;
+  };
+  const float aFirst = valueAt(wave, 1000), bFirst = valueAt(wave, 5000), cFirst = valueAt(wave, 5200);
+  g_Settings.Flags |= 0x80;
+  EXPECT_TRUE(Update(wave, 33017).enabled);
+  RunProjectCommand(wave, 33017);
+  EXPECT_EQ(wave->pi_Length, 1000 + 1500);
+  EXPECT_EQ(a->ple_SourceStart, 0);
+  EXPECT_EQ(b->ple_SourceStart, 1000);
+  EXPECT_EQ(c->ple_SourceStart, 1200);
+  EXPECT_EQ(valueAt(wave, a->ple_SourceStart), aFirst);
+  EXPECT_EQ(valueAt(wave, b->ple_SourceStart), bFirst);
+  EXPECT_EQ(valueAt(wave, c->ple_SourceStart), cFirst);
+  EXPECT_EQ(b->ple_StartZeit, 20000);
+  RunProjectCommand(alone, 33017);
+  EXPECT_EQ(alone->pi_Length, 3000);
+
+  // From the VIP: after the question, its sources; then it asks to be saved.
+  ProjektInfo* other = MakeRamWave("other", 8000, false);
+  AddObject(Track(vip, 1), other, 40000, 41000, 0);
+  const LONG changes = vip->pi_Changes;
+  host::test::TakeMessageBoxRecords();
+  host::test::DialogAnswer no;
+  no.button = 2;
+  host::test::PushDialogAnswer(0, no);
+  RunProjectCommand(vip, 33017);
+  EXPECT_EQ(other->pi_Length, 8000);
+  host::test::PushDialogAnswer(0, host::test::DialogAnswer{});
+  RunProjectCommand(vip, 33017);
+  EXPECT_EQ(other->pi_Length, 1000);
+  EXPECT_EQ(vip->pi_Changes, changes + 1);
+  const auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, "Please save your project first !\nAll previous copies of these project are invalid.");
+}
+
 }  // namespace
