@@ -65,23 +65,26 @@ bool ConvertChannel(const RateConversion& c, int64_t inputFrames, const FrameRea
     // The pass band ends at the lower of the two Nyquist frequencies.
     h = DesignResamplerFilter(static_cast<int>(n), c.outputRate <= c.inputRate ? 1.0 / M : 1.0 / L);
   }
+  const int64_t k = std::max(1, c.channels);
   std::vector<float> in, out;
   for (int64_t m0 = 0; m0 < outputFrames; m0 += kBlockFrames) {
     if (keepGoing && !keepGoing()) return false;
     const int64_t m1 = std::min(outputFrames, m0 + kBlockFrames);
-    out.assign(static_cast<size_t>(m1 - m0), 0.0f);
+    out.assign(static_cast<size_t>((m1 - m0) * k), 0.0f);
     if (N == 0) {
       // Linear interpolation between the two input frames around m / ratio.
       const int64_t first = static_cast<int64_t>(std::floor(m0 * M / static_cast<double>(L)));
       const int64_t last = (m1 - 1) * M / L + 2;
-      in.assign(static_cast<size_t>(last - first), 0.0f);
+      in.assign(static_cast<size_t>((last - first) * k), 0.0f);
       read(first, last - first, in.data());
       for (int64_t m = m0; m < m1; ++m) {
         const int64_t t = m * M;
         const int64_t i = t / L - first;
         const double f = static_cast<double>(t % L) / L;
-        const size_t k = static_cast<size_t>(i);
-        out[static_cast<size_t>(m - m0)] = static_cast<float>(in[k] * (1.0 - f) + in[k + 1] * f);
+        for (int64_t ch = 0; ch < k; ++ch) {
+          const float a = in[static_cast<size_t>(i * k + ch)], b = in[static_cast<size_t>((i + 1) * k + ch)];
+          out[static_cast<size_t>((m - m0) * k + ch)] = static_cast<float>(a * (1.0 - f) + b * f);
+        }
       }
     } else {
       // y[m] = L x sum_j h[p + jL] x[q - j], with T = mM + n/2 on the
@@ -89,14 +92,17 @@ bool ConvertChannel(const RateConversion& c, int64_t inputFrames, const FrameRea
       // falls on the output frame, so the output is not delayed.
       const int64_t tFirst = m0 * M + n / 2, tLast = (m1 - 1) * M + n / 2;
       const int64_t first = tFirst / L - (N - 1), last = tLast / L + 1;
-      in.assign(static_cast<size_t>(last - first), 0.0f);
+      in.assign(static_cast<size_t>((last - first) * k), 0.0f);
       read(first, last - first, in.data());
       for (int64_t m = m0; m < m1; ++m) {
         const int64_t T = m * M + n / 2;
         const int64_t q = T / L - first, p = T % L;
-        double sum = 0.0;
-        for (int64_t j = 0, s = p; j < N && s < n; ++j, s += L) sum += static_cast<double>(h[static_cast<size_t>(s)]) * in[static_cast<size_t>(q - j)];
-        out[static_cast<size_t>(m - m0)] = static_cast<float>(sum * L);
+        for (int64_t ch = 0; ch < k; ++ch) {
+          double sum = 0.0;
+          for (int64_t j = 0, s = p; j < N && s < n; ++j, s += L)
+            sum += static_cast<double>(h[static_cast<size_t>(s)]) * in[static_cast<size_t>((q - j) * k + ch)];
+          out[static_cast<size_t>((m - m0) * k + ch)] = static_cast<float>(sum * L);
+        }
       }
     }
     write(m0, m1 - m0, out.data());

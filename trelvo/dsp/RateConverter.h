@@ -17,8 +17,8 @@ int64_t Lcm64(int64_t a, int64_t b);
 // that the taps add up to 0.9999.
 std::vector<float> DesignResamplerFilter(int length, double fc);
 
-// Reads `count` frames of one channel from `first` (frames outside the
-// source read as silence) into `out`.
+// Reads `count` frames (interleaved when there are several channels) from
+// `first` into `out`; frames outside the source read as silence.
 using FrameReader = std::function<void(int64_t first, int64_t count, float* out)>;
 // Takes `count` converted frames for output frames from `first`.
 using FrameWriter = std::function<void(int64_t first, int64_t count, const float* in)>;
@@ -27,6 +27,7 @@ struct RateConversion {
   int inputRate = 0;
   int outputRate = 0;
   int tapsPerPhase = 64;  // 0: linear interpolation
+  int channels = 1;       // interleaved in the reader's and writer's frames
 };
 
 // The up and down factors of the conversion; false when the rates are not

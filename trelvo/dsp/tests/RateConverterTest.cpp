@@ -39,37 +39,43 @@ TEST(RateConverterTest, RationalFactorsAndFilter) {
 // trunc(frames x ratio), and no delay.
 TEST(RateConverterTest, SinesKeepTheirPitchAndPlace) {
   struct Case {
-    int in, out, taps;
+    int in, out, taps, channels;
     double tolerance;
   } cases[] = {
-      {44100, 48000, 64, 1e-3}, {48000, 44100, 64, 1e-3}, {44100, 22050, 256, 1e-3},
-      {22050, 44100, 32, 2e-3}, {44100, 48000, 0, 3e-2},  {44100, 32000, 0, 3e-2},
+      {44100, 48000, 64, 1, 1e-3}, {48000, 44100, 64, 2, 1e-3}, {44100, 22050, 256, 1, 1e-3},
+      {22050, 44100, 32, 1, 2e-3}, {44100, 48000, 0, 2, 3e-2},  {44100, 32000, 0, 1, 3e-2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.in) + "->" + std::to_string(c.out) + " taps " + std::to_string(c.taps));
     const int64_t frames = 150000;  // more than two blocks
     auto sine = [](double t) { return 0.5 * std::sin(2.0 * 3.14159265358979323846 * 1000.0 * t); };
     std::vector<float> written;
-    RateConversion conv{c.in, c.out, c.taps};
+    // A second channel carries the sine inverted.
+    RateConversion conv{c.in, c.out, c.taps, c.channels};
     const bool ok = ConvertChannel(
         conv, frames,
         [&](int64_t first, int64_t count, float* out) {
           for (int64_t i = 0; i < count; ++i) {
             const int64_t k = first + i;
-            out[i] = k < 0 || k >= frames ? 0.0f : static_cast<float>(sine(static_cast<double>(k) / c.in));
+            const float v = k < 0 || k >= frames ? 0.0f : static_cast<float>(sine(static_cast<double>(k) / c.in));
+            for (int ch = 0; ch < c.channels; ++ch) out[i * c.channels + ch] = ch ? -v : v;
           }
         },
         [&](int64_t first, int64_t count, const float* in) {
-          ASSERT_EQ(static_cast<int64_t>(written.size()), first);
-          written.insert(written.end(), in, in + count);
+          ASSERT_EQ(static_cast<int64_t>(written.size()) / c.channels, first);
+          written.insert(written.end(), in, in + count * c.channels);
         },
         nullptr);
     ASSERT_TRUE(ok);
-    ASSERT_EQ(static_cast<int64_t>(written.size()), static_cast<int64_t>(frames * (static_cast<double>(c.out) / c.in)));
+    const size_t made = written.size() / static_cast<size_t>(c.channels);
+    ASSERT_EQ(static_cast<int64_t>(made), static_cast<int64_t>(frames * (static_cast<double>(c.out) / c.in)));
     double worst = 0.0;
     // Away from both ends, where the filter reaches beyond the material.
-    for (size_t m = 2000; m + 2000 < written.size(); ++m)
-      worst = std::max(worst, std::fabs(written[m] - sine(static_cast<double>(m) / c.out)));
+    for (size_t m = 2000; m + 2000 < made; ++m)
+      for (int ch = 0; ch < c.channels; ++ch) {
+        const double want = sine(static_cast<double>(m) / c.out) * (ch ? -1.0 : 1.0);
+        worst = std::max(worst, std::fabs(written[m * static_cast<size_t>(c.channels) + static_cast<size_t>(ch)] - want));
+      }
     EXPECT_LT(worst, c.tolerance);
   }
 }
