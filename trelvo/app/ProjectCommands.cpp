@@ -1173,6 +1173,12 @@ void OpInvert(ProjektInfo* p, UINT, LONG mask) {
 }
 void OpWaveformGenerator(ProjektInfo*, UINT, LONG) { WaveformGeneratorDialog(); }
 void OpRemoveSilence(ProjektInfo* p, UINT, LONG) { RemoveSilenceDialog(p); }
+// Change Sample Rate: a wave project, or the wave project a VIP stands for,
+// into a new project at the chosen rate.
+void OpChangeSampleRate(ProjektInfo* p, UINT, LONG) {
+  if (IsWaveEditVip(p)) p = GetVipWaveProject(p);
+  if (IsWave(p) && CheckProjectWritable(p, 1, 0)) ChangeSampleRate(p);
+}
 // Remove unused Samples: a wave project loses what no VIP plays; a VIP does
 // that for its sources after asking, and must be saved then.
 void OpRemoveUnused(ProjektInfo* p, UINT, LONG) {
@@ -2171,9 +2177,10 @@ const ProjectCommandRow kRows[] = {
     ROW(33209, 33209, RuleEnabled, A, OpRemoveSilence, 0),
     ROW(33279, 33279, RuleEnabled, A, OpWaveformGenerator, 0),
     ROW(33636, 33636, NotBuilt, A, OpNothing, 0),
-    ROW(33310, 33310, NotBuilt, A, OpNothing, 0),
+    ROW(33310, 33310, RuleWaveData, G, OpChangeSampleRate, 1),
     ROW(1559, 1559, NotBuilt, A, OpNothing, 0),
-    ROW(1562, 1563, NotBuilt, A, OpNothing, 0),
+    ROW(1562, 1562, NotBuilt, A, OpNothing, 0),
+    ROW(1563, 1563, RuleEnabled, A, OpChangeSampleRate, 0),
     // Undo.
     ROW(32968, 32968, RuleUndo, G, OpUndo, 0),
     ROW(32969, 32969, RuleRedo, G, OpRedo, 0),

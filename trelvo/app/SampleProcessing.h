@@ -60,3 +60,16 @@ LONG RemoveUnusedSamples(ProjektInfo* wave);
 // After asking, the same for every writable wave project the VIP plays. 1
 // when done.
 int RemoveUnusedSamplesOfVip(ProjektInfo* vip);
+
+// A copy of the wave project at another sample rate in a new project of the
+// same storage ("name" in "folder" for a hard-disk project): taps 0
+// interpolates linearly, other counts filter with that many taps a phase.
+// Ranges and markers follow the new time scale. Null for the same rate, on
+// Escape (the half-made project is deleted) or when no project can be made.
+ProjektInfo* ConvertProjectSampleRate(ProjektInfo* source, LONG newRate, int taps, const char* name, const char* folder);
+// The "Change Sample Rate" dialog: the new rate (1000..192000) and the
+// quality (1..5). 1 on OK.
+int ChangeSampleRateDialog(ProjektInfo* project, int* quality, LONG* newRate);
+// The command: the dialog, the name of the new project, the conversion and
+// its window. 1 when a project was made.
+int ChangeSampleRate(ProjektInfo* project);

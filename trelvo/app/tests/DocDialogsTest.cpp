@@ -26,6 +26,8 @@
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/TempProjects.h"
+#include "trelvo/store/MarkerEntries.h"
 #include "trelvo/store/UndoSnapshots.h"
 #include "trelvo/store/VPointer.h"
 #include "trelvo/store/tests/ProjectFileFixture.h"
@@ -440,6 +442,101 @@ TEST_F(DocDialogsTest, RemoveUnusedSamplesKeepsWhatObjectsPlay) {
   const auto boxes = host::test::TakeMessageBoxRecords();
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back().text, "Please save your project first !\nAll previous copies of these project are invalid.");
+}
+
+// The sample rate: 44100 to 22050 halves the frames, the linear quality
+// keeps every second frame, markers and ranges follow, the rate is set;
+// the same rate makes nothing.
+TEST_F(DocDialogsTest, SampleRateConversionIntoANewProject) {
+  ProjektInfo* wave = MakeRamWave("rate", 10000, true);
+  NewCursorEntry(wave, 4000, "M");
+  ProjektInfo* half = Keep(ConvertProjectSampleRate(wave, 22050, 0, "rate_22KHz", ""));
+  ASSERT_NE(half, nullptr);
+  EXPECT_EQ(half->pi_Length, 5000);
+  EXPECT_EQ(half->pi_Rate, 22050);
+  EXPECT_EQ(FirstEntry<SampleInfo>(&half->pi_Channels)->si_Rate, 22050);
+  EXPECT_EQ(Markers(half), (MarkerList{{"M", 2000}}));
+  EXPECT_EQ(wave->pi_Length, 10000);
+  auto values = [](ProjektInfo* p, LONG count) {
+    std::vector<float> v(static_cast<size_t>(count));
+    VPointer* r = CreatePointer(FirstEntry<SampleInfo>(&p->pi_Channels), 0, 0, __FILE__, __LINE__, 0);
+    for (float& x : v) x = ReadSample(r);
+    FreeVPointer(r, __FILE__, __LINE__);
+    return v;
+  };
+  const std::vector<float> source = values(wave, 400), made = values(half, 200);
+  for (size_t m = 0; m < 100; ++m) {
+    EXPECT_EQ(made[2 * m], source[4 * m]) << m;
+    EXPECT_EQ(made[2 * m + 1], source[4 * m + 1]) << m;
+  }
+  // The sinc quality: up to 48000 the length follows the ratio.
+  ProjektInfo* up = Keep(ConvertProjectSampleRate(wave, 48000, 64, "rate_48KHz", ""));
+  ASSERT_NE(up, nullptr);
+  EXPECT_EQ(up->pi_Length, static_cast<LONG>(10000 * (48000.0 / 44100.0)));
+  EXPECT_EQ(ConvertProjectSampleRate(wave, 44100, 64, "same", ""), nullptr);
+  EXPECT_EQ(FindProject("same", FIND_WAVE, 0, nullptr), nullptr);
+}
+
+// The dialog: a typed rate whose factors are too fine for the sinc
+// qualities falls back to "High" and greys them; a rate with small factors
+// offers them again; the rate is held within 1000..192000.
+TEST_F(DocDialogsTest, SampleRateDialogOffersTheQualitiesTheRateAllows) {
+  ProjektInfo* wave = MakeRamWave("dialog", 1000, false);
+  struct Case {
+    const char* typed;
+    int clickQuality;  // 0: none
+    bool sincOffered;
+    int quality;
+    LONG rate;
+  } cases[] = {
+      {"44101", 0, false, 2, 44101},
+      {"48000", 0, true, 3, 48000},
+      {"200000", 0, false, 2, 192000},
+      {"500", 0, true, 3, 1000},
+      {"44101", 471, false, 1, 44101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    bool offered = false;
+    host::test::PushDialogScript(1563, [&](HWND d) {
+      char text[64] = "";
+      GetWindowText(d, text, sizeof text);
+      EXPECT_STREQ(text, "Change Sample Rate");
+      if (c.clickQuality) host::test::ClickButton(d, c.clickQuality);
+      SetDlgItemText(d, 475, c.typed);
+      offered = IsWindowEnabled(GetDlgItem(d, 473)) != FALSE;
+      host::test::ClickButton(d, IDOK);
+    });
+    int quality = 0;
+    LONG rate = 0;
+    ASSERT_EQ(ChangeSampleRateDialog(wave, &quality, &rate), 1);
+    EXPECT_EQ(offered, c.sincOffered);
+    EXPECT_EQ(quality, c.quality);
+    EXPECT_EQ(rate, c.rate);
+    if (c.clickQuality) {
+      // Back to "Very high" for the next cases.
+      host::test::PushDialogScript(1563, [](HWND d) {
+        SetDlgItemText(d, 475, "48000");
+        host::test::ClickButton(d, 473);
+        host::test::ClickButton(d, IDOK);
+      });
+      ChangeSampleRateDialog(wave, &quality, &rate);
+    }
+  }
+  // A rate radio writes its rate; Cancel gives nothing.
+  host::test::PushDialogScript(1563, [](HWND d) {
+    host::test::ClickButton(d, 480);
+    EXPECT_EQ(GetDlgItemInt(d, 475, nullptr, FALSE), 22050u);
+    EXPECT_EQ(IsDlgButtonChecked(d, 480), BST_CHECKED);
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  int quality = 0;
+  LONG rate = 0;
+  EXPECT_EQ(ChangeSampleRateDialog(wave, &quality, &rate), 0);
+  // Both entries are enabled for a wave project.
+  g_Settings.Flags |= 0x80;
+  EXPECT_TRUE(Update(wave, 33310).enabled);
+  EXPECT_TRUE(Update(wave, 1563).enabled);
 }
 
 }  // namespace
