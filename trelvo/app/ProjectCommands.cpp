@@ -22,6 +22,7 @@
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/MixerSetup.h"
 #include "trelvo/app/NumberDialog.h"
+#include "trelvo/app/SmpteGenerator.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/Profile.h"
@@ -1173,6 +1174,7 @@ void OpInvert(ProjektInfo* p, UINT, LONG mask) {
 }
 void OpWaveformGenerator(ProjektInfo*, UINT, LONG) { WaveformGeneratorDialog(); }
 void OpRemoveSilence(ProjektInfo* p, UINT, LONG) { RemoveSilenceDialog(p); }
+void OpSmpteGenerator(ProjektInfo* p, UINT, LONG) { SmpteGeneratorDialog(p); }
 // Change Sample Rate: a wave project, or the wave project a VIP stands for,
 // into a new project at the chosen rate.
 void OpChangeSampleRate(ProjektInfo* p, UINT, LONG) {
@@ -2176,7 +2178,7 @@ const ProjectCommandRow kRows[] = {
     ROW(32960, 32960, RuleBounce, A, OpTrackBouncing, 0),
     ROW(33209, 33209, RuleEnabled, A, OpRemoveSilence, 0),
     ROW(33279, 33279, RuleEnabled, A, OpWaveformGenerator, 0),
-    ROW(33636, 33636, NotBuilt, A, OpNothing, 0),
+    ROW(33636, 33636, nullptr, N, OpSmpteGenerator, 0),
     ROW(33310, 33310, RuleWaveData, G, OpChangeSampleRate, 1),
     ROW(1559, 1559, NotBuilt, A, OpNothing, 0),
     ROW(1562, 1562, NotBuilt, A, OpNothing, 0),

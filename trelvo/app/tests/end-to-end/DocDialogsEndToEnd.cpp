@@ -4,10 +4,12 @@
 // quiet second with "S" and "E"; the project saved then holds the markers
 // as the WAV's cue points. Mixer Setup on a two-track virtual project,
 // with four tracks typed into its dialog, leaves the project with four
-// tracks. Screenshots of both dialogs go to $E2E_WORK.
+// tracks. The SMPTE generator, with a length typed into its dialog, writes
+// a new project of time code. Screenshots of the dialogs go to $E2E_WORK.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -26,6 +28,7 @@
 #include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/TempProjects.h"
 
 CVex4App gApp;
 
@@ -116,6 +119,31 @@ TEST(DocDialogsEndToEnd, SilenceMarkersAndTheMixerSetupFromTheirDialogs) {
   }
   Settle();
   Shot("mixer-tracks.png");
+
+  // The SMPTE generator: 96000 samples typed into its length, the offered
+  // name taken; the new project is written beside the other audio.
+  {
+    std::thread user;
+    std::string window, named;
+    AnswerDialog(&user, &window, "^Dialog$", {"key ctrl+a", "type 96000", "key Return"},
+                 "smpte-generator.png");
+    std::thread namer;
+    AnswerDialog(&namer, &named, "Filename for new Project", {"key Return"}, "smpte-name.png");
+    GetProjectFrame(vip)->PostMessage(WM_COMMAND, 33636, 0);
+    ProjektInfo* made = nullptr;
+    PumpUntil([&] {
+      made = FindProject("SMPTEGENERATOR.HDP", FIND_WAVE, 0, nullptr);
+      return made != nullptr && GetProjectFrame(made) != nullptr;
+    }, 30);
+    user.join();
+    namer.join();
+    ASSERT_FALSE(window.empty()) << "the SMPTE generator showed no dialog";
+    ASSERT_NE(made, nullptr) << "no SMPTE project";
+    EXPECT_EQ(made->pi_Length, 96000);
+    Settle();
+    Shot("smpte-project.png");
+    std::ofstream(gWork + "/smpte-path.txt") << made->pi_Folder << "\n";
+  }
   vip->pi_Changes = 0;
   vip->pi_Edited = 0;
   if (CFrameWnd* frame = GetProjectFrame(vip)) frame->SendMessage(WM_CLOSE, 0, 0);
