@@ -1174,6 +1174,9 @@ void OpInvert(ProjektInfo* p, UINT, LONG mask) {
 }
 void OpWaveformGenerator(ProjektInfo*, UINT, LONG) { WaveformGeneratorDialog(); }
 void OpRemoveSilence(ProjektInfo* p, UINT, LONG) { RemoveSilenceDialog(p); }
+void OpFilter(ProjektInfo* p, UINT, LONG) {
+  if (RequireWaveProject(p, 0)) FilterDialog(p);
+}
 void OpSmpteGenerator(ProjektInfo* p, UINT, LONG) { SmpteGeneratorDialog(p); }
 // Change Sample Rate: a wave project, or the wave project a VIP stands for,
 // into a new project at the chosen rate.
@@ -2158,7 +2161,7 @@ const ProjectCommandRow kRows[] = {
     // The filter, remove-silence, SMPTE generator, sample rate and test
     // dialogs and the removal of unused samples are not built yet.
     ROW(32872, 32872, RuleWaveData, G, OpFade, 1),
-    ROW(32936, 32936, NotBuilt, A, OpNothing, 0),
+    ROW(32936, 32936, RuleWaveData, G, OpFilter, 0),
     ROW(32951, 32951, RuleWaveData, G, OpDoubleSamples, 0),
     // Divide samples: a wave project halves its samples, a virtual project
     // every wave project it plays with its objects.

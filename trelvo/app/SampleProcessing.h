@@ -73,3 +73,10 @@ int ChangeSampleRateDialog(ProjektInfo* project, int* quality, LONG* newRate);
 // The command: the dialog, the name of the new project, the conversion and
 // its window. 1 when a project was made.
 int ChangeSampleRate(ProjektInfo* project);
+
+// The filters of the "Filter" dialog over the range (select: 1 low-pass, 2
+// band-pass resonator, 4 high-pass; frequencies in Hz), with an undo step;
+// "No range marked!" without a range. 1 when it ran.
+int FilterRange(ProjektInfo* project, LONG select, LONG high, LONG band, LONG width, LONG low);
+// The dialog with the program's filter settings, then FilterRange.
+int FilterDialog(ProjektInfo* project);

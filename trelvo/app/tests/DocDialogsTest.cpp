@@ -539,4 +539,115 @@ TEST_F(DocDialogsTest, SampleRateDialogOffersTheQualitiesTheRateAllows) {
   EXPECT_TRUE(Update(wave, 1563).enabled);
 }
 
+// The filters: the high-pass lets a step die away, the resonator passes
+// its centre and damps what lies far from it; a stereo record's sides keep
+// their own states; no filter changes nothing.
+TEST_F(DocDialogsTest, FiltersShapeTheRangeAndKeepTheSidesApart) {
+  auto samples = [](ProjektInfo* p) {
+    SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+    std::vector<float> v(static_cast<size_t>(si->si_Length));
+    VPointer* r = CreatePointer(si, 0, 0, __FILE__, __LINE__, 0);
+    for (float& x : v) x = ReadSample(r);
+    FreeVPointer(r, __FILE__, __LINE__);
+    return v;
+  };
+  auto sine = [](double hz, LONG frames, int k) {
+    std::vector<float> v;
+    for (LONG i = 0; i < frames; ++i)
+      for (int c = 0; c < k; ++c) v.push_back(static_cast<float>(std::round(10000.0 * std::sin(2 * M_PI * hz * i / 44100.0))));
+    return v;
+  };
+  auto peak = [](const std::vector<float>& v, size_t from) {
+    float m = 0;
+    for (size_t i = from; i < v.size(); ++i) m = std::max(m, std::fabs(v[i]));
+    return m;
+  };
+  // A step (DC) through the high-pass dies away.
+  ProjektInfo* dc = MakeRamWave("dc", 20000, false);
+  SetSamples(dc, std::vector<float>(20000, 8000.0f));
+  dc->pi_RangeInfo.ri_Left = 0;
+  dc->pi_RangeInfo.ri_Right = 20000;
+  ASSERT_EQ(FilterRange(dc, 4, 1000, 0, 0, 0), 1);
+  std::vector<float> v = samples(dc);
+  EXPECT_GT(v[0], 5000.0f);
+  EXPECT_LT(std::fabs(v[19999]), 2.0f);
+  // The resonator at 2000 Hz, 200 Hz wide: 2000 Hz rises (its coefficients
+  // give the centre a gain of about 8), 5000 Hz is damped.
+  for (const auto& [hz, passes] : {std::pair{2000.0, true}, std::pair{5000.0, false}}) {
+    ProjektInfo* w = MakeRamWave("band", 20000, false);
+    SetSamples(w, sine(hz, 20000, 1));
+    w->pi_RangeInfo.ri_Left = 0;
+    w->pi_RangeInfo.ri_Right = 20000;
+    ASSERT_EQ(FilterRange(w, 2, 0, 2000, 200, 0), 1);
+    const float out = peak(samples(w), 10000);
+    if (passes)
+      EXPECT_GT(out, 30000.0f) << hz;
+    else
+      EXPECT_LT(out, 2500.0f) << hz;
+  }
+  // Stereo: a silent right side stays silent beside a loud left one.
+  ProjektInfo* stereo = MakeRamWave("stereo", 5000, true);
+  std::vector<float> lr;
+  for (int i = 0; i < 5000; ++i) {
+    lr.push_back(i % 7 ? 9000.0f : -9000.0f);
+    lr.push_back(0.0f);
+  }
+  SetSamples(stereo, lr);
+  stereo->pi_RangeInfo.ri_Left = 0;
+  stereo->pi_RangeInfo.ri_Right = 5000;
+  ASSERT_EQ(FilterRange(stereo, 7, 1000, 2000, 500, 4000), 1);
+  v = samples(stereo);
+  float right = 0, left = 0;
+  for (size_t i = 0; i < v.size(); i += 2) {
+    left = std::max(left, std::fabs(v[i]));
+    right = std::max(right, std::fabs(v[i + 1]));
+  }
+  EXPECT_GT(left, 0.0f);
+  EXPECT_EQ(right, 0.0f);
+  // No filter chosen: the samples stay, the undo step is still taken.
+  ProjektInfo* none = MakeRamWave("none", 3000, false);
+  const std::vector<float> before = samples(none);
+  none->pi_RangeInfo.ri_Left = 100;
+  none->pi_RangeInfo.ri_Right = 2000;
+  g_UndoFlags = kUndoFlagsDefault;
+  ASSERT_EQ(FilterRange(none, 0, 1000, 2000, 1000, 4000), 1);
+  EXPECT_EQ(samples(none), before);
+  EXPECT_EQ(UndoWaveProject(none), 1);
+}
+
+// The dialog: the settings shown and taken back on OK; a typed frequency
+// beyond the bars' 20000 is kept, the bar at its top; without a range only
+// the message.
+TEST_F(DocDialogsTest, FilterDialogTakesItsSettings) {
+  ProjektInfo* wave = MakeRamWave("dialog", 3000, false);
+  const ProgramSettings saved = g_Settings;
+  g_Settings.HighPassCenter = 1000;
+  g_Settings.PassSelect = 0;
+  host::test::TakeMessageBoxRecords();
+  RunProjectCommand(wave, 32936);
+  auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, "No range marked!");
+  wave->pi_RangeInfo.ri_Left = 0;
+  wave->pi_RangeInfo.ri_Right = 3000;
+  int barTop = -1;
+  host::test::PushDialogScript(118, [&](HWND d) {
+    char text[32] = "";
+    GetWindowText(d, text, sizeof text);
+    EXPECT_STREQ(text, "Filter");
+    EXPECT_EQ(GetDlgItemInt(d, 210, nullptr, FALSE), 1000u);
+    EXPECT_EQ(GetScrollPos(GetDlgItem(d, 207), SB_CTL), 19000);
+    SetDlgItemText(d, 210, "30000");
+    barTop = GetScrollPos(GetDlgItem(d, 207), SB_CTL);
+    host::test::ClickButton(d, 214);
+    host::test::ClickButton(d, 216);
+    host::test::ClickButton(d, IDOK);
+  });
+  RunProjectCommand(wave, 32936);
+  EXPECT_EQ(barTop, 0);
+  EXPECT_EQ(g_Settings.HighPassCenter, 30000);
+  EXPECT_EQ(g_Settings.PassSelect, 5);
+  g_Settings = saved;
+}
+
 }  // namespace

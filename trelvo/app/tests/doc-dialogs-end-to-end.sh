@@ -2,8 +2,9 @@
 # Remove Silence and Mixer Setup from their dialogs under a virtual X
 # display, bare or with openbox (second argument "openbox"): the end-to-end
 # program (its first argument) marks the quiet second of a WAV and saves it,
-# and grows a virtual project to four tracks. The saved WAV must hold two
-# cue points at the quiet second's ends. Exits 77 (skipped) when Xvfb,
+# grows a virtual project to four tracks, writes SMPTE time code and filters
+# the WAV. The saved WAV must hold two cue points at the quiet second's
+# ends, the time code WAV only the two levels of biphase-mark runs. Exits 77 (skipped) when Xvfb,
 # xdotool or sox is missing.
 set -u
 program="$1"
@@ -19,7 +20,7 @@ export E2E_WORK="$work" HOST_AUDIO_OUT="$work/out.wav"
 status=$?
 [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null
 [[ $status == 0 ]] || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
-python3 - "$work/quiet.wav" "$work/reference.wav" <<'PY' || exit 1
+python3 - "$work/marked.wav" "$work/reference.wav" <<'PY' || exit 1
 import sys, struct
 def chunks(name):
     data = open(name, "rb").read()

@@ -5,10 +5,11 @@
 // as the WAV's cue points. Mixer Setup on a two-track virtual project,
 // with four tracks typed into its dialog, leaves the project with four
 // tracks. The SMPTE generator, with a length typed into its dialog, writes
-// a new project of time code. Screenshots of the dialogs go to $E2E_WORK.
+// a new project of time code; the filter dialog filters the WAV. Screenshots of the dialogs go to $E2E_WORK.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <cstring>
 #include <string>
@@ -98,6 +99,9 @@ TEST(DocDialogsEndToEnd, SilenceMarkersAndTheMixerSetupFromTheirDialogs) {
   // The markers go into the WAV as its cue points.
   wave->pi_Options |= PO_WRITE_METADATA;
   ASSERT_TRUE(SaveProject(wave, 0, 0, 0, 0));
+  // The save as it stands now, for the script to read (the filter below
+  // changes the file again).
+  std::filesystem::copy_file(wav, gWork + "/marked.wav", std::filesystem::copy_options::overwrite_existing);
 
   // Mixer Setup on a VIP of two tracks: Tab to the number of tracks, 4
   // typed, Return.
@@ -143,6 +147,26 @@ TEST(DocDialogsEndToEnd, SilenceMarkersAndTheMixerSetupFromTheirDialogs) {
     Settle();
     Shot("smpte-project.png");
     std::ofstream(gWork + "/smpte-path.txt") << made->pi_Folder << "\n";
+  }
+
+  // The filter dialog on the marked WAV with its high-pass switched on:
+  // Return applies it.
+  {
+    g_Settings.PassSelect = 4;
+    g_Settings.HighPassCenter = 5000;
+    const LONG changes = wave->pi_Changes;
+    std::thread user;
+    std::string window;
+    AnswerDialog(&user, &window, "^Filter$", {"key Return"}, "filter.png");
+    GetProjectFrame(wave)->PostMessage(WM_COMMAND, 32936, 0);
+    const bool filtered = PumpUntil([&] { return wave->pi_Changes > changes; }, 20);
+    user.join();
+    ASSERT_FALSE(window.empty()) << "the filter showed no dialog";
+    EXPECT_TRUE(filtered) << "the filter changed nothing";
+    Settle();
+    Shot("filtered.png");
+    wave->pi_Changes = 0;
+    wave->pi_Edited = 0;
   }
   vip->pi_Changes = 0;
   vip->pi_Edited = 0;
