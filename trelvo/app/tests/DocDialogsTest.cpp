@@ -229,6 +229,9 @@ TEST_F(DocDialogsTest, MixerPresetFilesWriteAndRead) {
     EXPECT_EQ(p.tracks, c.tracks);
     if (p.routing.size() == kPresetRoutingEntries) {
       EXPECT_EQ(p.routing[7].mre_Output, c.output7);
+      // No other entry took an output.
+      const auto set = std::count_if(p.routing.begin(), p.routing.end(), [](const auto& e) { return e.mre_Output != -1; });
+      EXPECT_EQ(set, c.output7 != -1 ? 1 : 0);
     }
   }
   MixerSetupPreset none;
