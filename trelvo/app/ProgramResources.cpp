@@ -22,6 +22,7 @@ const host::StringEntry kStrings[] = {
 #include "trelvo/app/strings/Edits.inc"
 #include "trelvo/app/strings/Arrangement.inc"
 #include "trelvo/app/strings/Periphery.inc"
+#include "trelvo/app/strings/DocDialogs.inc"
 };
 
 constexpr DWORD kRequesterStyle = host::kModalDialogStyle;

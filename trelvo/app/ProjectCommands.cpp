@@ -20,7 +20,9 @@
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/LevelEditor.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/MixerSetup.h"
 #include "trelvo/app/NumberDialog.h"
+#include "trelvo/app/SmpteGenerator.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/Profile.h"
@@ -1171,6 +1173,32 @@ void OpInvert(ProjektInfo* p, UINT, LONG mask) {
   if (WaveGuard(p)) InvertPhase(p, static_cast<int>(mask));
 }
 void OpWaveformGenerator(ProjektInfo*, UINT, LONG) { WaveformGeneratorDialog(); }
+void OpRemoveSilence(ProjektInfo* p, UINT, LONG) { RemoveSilenceDialog(p); }
+void OpFilter(ProjektInfo* p, UINT, LONG) {
+  if (RequireWaveProject(p, 0)) FilterDialog(p);
+}
+void OpSmpteGenerator(ProjektInfo* p, UINT, LONG) { SmpteGeneratorDialog(p); }
+// Change Sample Rate: a wave project, or the wave project a VIP stands for,
+// into a new project at the chosen rate.
+void OpChangeSampleRate(ProjektInfo* p, UINT, LONG) {
+  if (IsWaveEditVip(p)) p = GetVipWaveProject(p);
+  if (IsWave(p) && CheckProjectWritable(p, 1, 0)) ChangeSampleRate(p);
+}
+// Remove unused Samples: a wave project loses what no VIP plays; a VIP does
+// that for its sources after asking, and must be saved then.
+void OpRemoveUnused(ProjektInfo* p, UINT, LONG) {
+  if (!p || !CheckProjectWritable(p, 1, 0)) return;
+  if (IsWave(p)) {
+    RemoveUnusedSamples(p);
+    return;
+  }
+  if (!IsVip(p) || !RemoveUnusedSamplesOfVip(p)) return;
+  ++p->pi_Changes;
+  UpdateProjectStatusText(p);
+  MessageBoxText(
+      LoadResString(676, "Please save your project first !\nAll previous copies of these project are invalid."),
+      MB_OK);
+}
 
 // The in-place editor of the current track's volume (33895) or panorama
 // (33896) value.
@@ -1390,6 +1418,29 @@ void OpInactive(ProjektInfo* p, UINT, LONG) {
   if (SampleInfo* partner = MonoPartner(t)) GetTrackRouting(partner)->tr_Target = kTrackInactive;
   UpdateProjectViews(p, 1);
 }
+// The surround switches of the current track: the 5.1 master (no bits) or
+// the LFE alone; either takes the track off a bus onto the current output.
+void OpSurround(ProjektInfo* p, UINT id, LONG) {
+  SampleInfo* t = IsPlainVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  if (!t) return;
+  TrackRouting* r = GetTrackRouting(t);
+  r->tr_Surround = id == 33877 ? kSurroundLfe : 0;
+  if (t->si_TrackKind & ROUTE_TO_SUBMIX) {
+    t->si_TrackKind &= ~static_cast<DWORD>(ROUTE_TO_SUBMIX);
+    r->tr_Target = std::max<LONG>(0, GetCurrentWaveOutDevice());
+  }
+  ++p->pi_Changes;
+  UpdateProjectViews(p, 1);
+}
+void OpBusState(ProjektInfo* p, UINT, LONG) { ToggleMixerBusState(p); }
+// Hiding the busses shows them at the minimum track height.
+void OpHideBusses(ProjektInfo* p, UINT, LONG) {
+  if (!IsPlainVip(p) || CountBusTracks(p) == 0) return;
+  p->pi_MinimizeBusses = p->pi_MinimizeBusses ? 0 : 1;
+  UpdateProjectViews(p, 1);
+}
+void OpMixerSetup(ProjektInfo* p, UINT, LONG) { RunMixerSetup(p); }
+
 void OpResetAuxSends(ProjektInfo* p, UINT, LONG) {
   SampleInfo* t = IsVip(p) ? GetCurrentTrackRecord(p) : nullptr;
   if (!t || !t->si_Effects.te_Sends) return;
@@ -1821,6 +1872,22 @@ void RuleStereoMaterial(ProjektInfo* p, CCmdUI* ui, LONG) {
     if (PlayListEntry* o = FindFirstSelectedObject(p)) c = o->ple_SI;
   ui->Enable(c && c->si_Channels == 2);
 }
+void RuleNotRecording(ProjektInfo*, CCmdUI* ui, LONG) { ui->Enable(!IsRecordFlagSet()); }
+void RuleSurround(ProjektInfo* p, CCmdUI* ui, LONG) {
+  SampleInfo* t = IsPlainVip(p) ? GetCurrentTrackRecord(p) : nullptr;
+  const DWORD bits = t ? GetTrackRouting(t)->tr_Surround : 0;
+  ui->SetCheck(t && (ui->m_nID == 33876 ? bits == 0 : (bits & kSurroundLfe) != 0));
+}
+void RuleBusState(ProjektInfo* p, CCmdUI* ui, LONG) {
+  SampleInfo* bus = SelectedMixerBus(p);
+  ui->Enable(bus != nullptr);
+  ui->SetCheck(bus && (GetTrackRouting(bus)->tr_BusState & 0x2));
+}
+void RuleHideBusses(ProjektInfo* p, CCmdUI* ui, LONG) {
+  const bool busses = IsPlainVip(p) && CountBusTracks(p) > 0;
+  ui->Enable(busses);
+  ui->SetCheck(busses && p->pi_MinimizeBusses);
+}
 void RuleInactive(ProjektInfo* p, CCmdUI* ui, LONG) {
   SampleInfo* t = IsPlainVip(p) ? GetCurrentTrackRecord(p) : nullptr;
   ui->Enable(t != nullptr);
@@ -2039,9 +2106,8 @@ const ProjectCommandRow kRows[] = {
     ROW(33823, 33823, RuleTrackSwitch, A, OpTrackSwitch, kTrackVolumeCurve),
     ROW(33822, 33822, RuleTrackSwitch, A, OpTrackSwitch, kTrackPanCurve),
     ROW(33886, 33886, nullptr, N, OpNothing, 0),
-    // The surround switches, the bus state, the mixer setup and hiding the
-    // busses need the mixer window, not built yet; DirectX plug-ins do not
-    // exist on this platform.
+    // The mixer commands act on the current track, the strip a mixer shows
+    // selected; DirectX plug-ins do not exist on this platform.
     ROW(33283, 33283, RuleTrackRange, G, OpInsertTracks, 24),
     ROW(33320, 33320, RuleTrackRange, G, OpInsertTracks, 25),
     ROW(33321, 33321, RuleVip, G, OpInsertTracks, 26),
@@ -2053,11 +2119,12 @@ const ProjectCommandRow kRows[] = {
     ROW(33437, 33437, Disabled, A, OpNothing, 0),
     ROW(34000, 34063, RuleOutput, A, OpOutput, 0),
     ROW(34800, 34863, RuleBusRouting, A, OpBusRouting, 0),
-    ROW(33876, 33878, NotBuilt, A, OpNothing, 0),
+    ROW(33876, 33877, RuleSurround, A, OpSurround, 0),
+    ROW(33878, 33878, RuleBusState, A, OpBusState, 0),
     ROW(33885, 33885, nullptr, N, OpResetAuxSends, 0),
     ROW(33869, 33869, RuleInactive, A, OpInactive, 0),
-    ROW(33870, 33870, NotBuilt, A, OpNothing, 0),
-    ROW(33874, 33874, NotBuilt, A, OpNothing, 0),
+    ROW(33870, 33870, RuleNoWave, A, OpMixerSetup, 0),
+    ROW(33874, 33874, RuleHideBusses, A, OpHideBusses, 0),
     // Processing and conversion.
     ROW(32873, 32873, RuleOffline, A, OpOffline, 1),
     ROW(33266, 33266, RuleQuickNormalize, A, OpQuickNormalize, 0),
@@ -2094,7 +2161,7 @@ const ProjectCommandRow kRows[] = {
     // The filter, remove-silence, SMPTE generator, sample rate and test
     // dialogs and the removal of unused samples are not built yet.
     ROW(32872, 32872, RuleWaveData, G, OpFade, 1),
-    ROW(32936, 32936, NotBuilt, A, OpNothing, 0),
+    ROW(32936, 32936, RuleWaveData, G, OpFilter, 0),
     ROW(32951, 32951, RuleWaveData, G, OpDoubleSamples, 0),
     // Divide samples: a wave project halves its samples, a virtual project
     // every wave project it plays with its objects.
@@ -2108,16 +2175,17 @@ const ProjectCommandRow kRows[] = {
     ROW(33263, 33263, RuleWaveBits, A, OpConvertBits, 1),
     ROW(33538, 33538, RuleStereoMaterial, G, OpStereoToMono, 0),
     ROW(33234, 33234, RuleNoiseSample, G, OpNoiseSample, 0),
-    ROW(33017, 33017, NotBuilt, A, OpNothing, 0),
+    ROW(33017, 33017, RuleNotRecording, A, OpRemoveUnused, 0),
     ROW(33172, 33172, RuleBounce, A, OpBounce, 0),
     ROW(33267, 33267, RuleBounce, A, OpBounce, 1),
     ROW(32960, 32960, RuleBounce, A, OpTrackBouncing, 0),
-    ROW(33209, 33209, NotBuilt, A, OpNothing, 0),
+    ROW(33209, 33209, RuleEnabled, A, OpRemoveSilence, 0),
     ROW(33279, 33279, RuleEnabled, A, OpWaveformGenerator, 0),
-    ROW(33636, 33636, NotBuilt, A, OpNothing, 0),
-    ROW(33310, 33310, NotBuilt, A, OpNothing, 0),
+    ROW(33636, 33636, nullptr, N, OpSmpteGenerator, 0),
+    ROW(33310, 33310, RuleWaveData, G, OpChangeSampleRate, 1),
     ROW(1559, 1559, NotBuilt, A, OpNothing, 0),
-    ROW(1562, 1563, NotBuilt, A, OpNothing, 0),
+    ROW(1562, 1562, NotBuilt, A, OpNothing, 0),
+    ROW(1563, 1563, RuleEnabled, A, OpChangeSampleRate, 0),
     // Undo.
     ROW(32968, 32968, RuleUndo, G, OpUndo, 0),
     ROW(32969, 32969, RuleRedo, G, OpRedo, 0),

@@ -38,6 +38,13 @@ int SplitStereoToMono(ProjektInfo* project, LONG start, LONG end, ProjektInfo** 
 int ChangeSampleCount(ProjektInfo* project, int twice);
 // The fade dialog: in or out, then the fade. 1 when it ran.
 int FadeDialog(ProjektInfo* project);
+// Marks every stretch of silence in the range (more than 5000 values below
+// 1000 of 16-bit full scale, in blocks of 1000) with a marker "S" at its
+// start and "E" where the sound comes back, with an undo step; "No range
+// marked!" without a range. 1 when it ran.
+int MarkSilence(ProjektInfo* project);
+// The confirmation dialog, then MarkSilence.
+int RemoveSilenceDialog(ProjektInfo* project);
 int RemoveDcOffset(ProjektInfo* project);
 int SwitchChannels(ProjektInfo* project);
 // Every sample of a 24-bit or 32-bit project times 1/8388607; other formats stay.
@@ -45,3 +52,31 @@ int RescaleFloatSamples(ProjektInfo* project);
 
 // The channel mask the project's "process only" switches leave of `mask`.
 int ProcessedChannels(const ProjektInfo* project, int mask);
+
+// Cuts every span of the wave project that no object of an open VIP plays
+// (the objects follow); a project no VIP plays is left alone. The frames
+// removed.
+LONG RemoveUnusedSamples(ProjektInfo* wave);
+// After asking, the same for every writable wave project the VIP plays. 1
+// when done.
+int RemoveUnusedSamplesOfVip(ProjektInfo* vip);
+
+// A copy of the wave project at another sample rate in a new project of the
+// same storage ("name" in "folder" for a hard-disk project): taps 0
+// interpolates linearly, other counts filter with that many taps a phase.
+// Ranges and markers follow the new time scale. Null for the same rate, on
+// Escape (the half-made project is deleted) or when no project can be made.
+ProjektInfo* ConvertProjectSampleRate(ProjektInfo* source, LONG newRate, int taps, const char* name, const char* folder);
+// The "Change Sample Rate" dialog: the new rate (1000..192000) and the
+// quality (1..5). 1 on OK.
+int ChangeSampleRateDialog(ProjektInfo* project, int* quality, LONG* newRate);
+// The command: the dialog, the name of the new project, the conversion and
+// its window. 1 when a project was made.
+int ChangeSampleRate(ProjektInfo* project);
+
+// The filters of the "Filter" dialog over the range (select: 1 low-pass, 2
+// band-pass resonator, 4 high-pass; frequencies in Hz), with an undo step;
+// "No range marked!" without a range. 1 when it ran.
+int FilterRange(ProjektInfo* project, LONG select, LONG high, LONG band, LONG width, LONG low);
+// The dialog with the program's filter settings, then FilterRange.
+int FilterDialog(ProjektInfo* project);

@@ -80,7 +80,7 @@ TrackRouting* GetTrackRouting(SampleInfo* track) {
   if (!track) return nullptr;
   std::lock_guard<std::mutex> lock(gRoutingMutex);
   auto it = Routings().find(track);
-  if (it == Routings().end()) it = Routings().emplace(track, TrackRouting{g_Settings.PlayDevice, nullptr, 0, 0x7FFFFFFF}).first;
+  if (it == Routings().end()) it = Routings().emplace(track, TrackRouting{g_Settings.PlayDevice, nullptr, 0, 0x7FFFFFFF, 0, 0}).first;
   return &it->second;
 }
 

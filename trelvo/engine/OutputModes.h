@@ -53,7 +53,13 @@ struct TrackRouting {
   // A receiving track takes sends only from tracks with a lower index; the
   // render sets it to the track's own index for every buffer.
   LONG tr_SenderBound;
+  // The mixer's surround routing of the track (bit 0 LFE, bits 1 to 3 the
+  // other surround channels; none: the 5.1 surround master) and the state
+  // bits of a bus strip.
+  DWORD tr_Surround;
+  DWORD tr_BusState;
 };
+constexpr DWORD kSurroundLfe = 0x1;
 TrackRouting* GetTrackRouting(SampleInfo* track);
 // A deleted track's routing goes with it: a track made later at the same
 // address starts on the default output, not on what the old one had.

@@ -4,7 +4,10 @@
 # is picked from the bar's "Effects" menu with the mouse and "Save Project"
 # from "File" by its key; then "Undo" from "Edit" by its key and the project
 # is saved again. The first save must hold the range reversed frame for
-# frame and nothing else changed, the second the original.
+# frame and nothing else changed, the second the original. Then "Change
+# Sample Rate..." from "Effects" by its key, 22050 typed into its dialog and
+# the offered name taken, must write a new project whose WAV sox reads as
+# the same second at 22050 Hz.
 # Exits 77 (skipped) when Xvfb, xdotool or sox is missing.
 set -u
 program="$1"
@@ -72,9 +75,50 @@ sleep 0.8
 shot undone
 saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
 cp "$work/in.wav" "$work/undone.wav"
+# Effects > Change Sample Rate... by its key; the rate typed; the new
+# project's name as offered.
+menu_key 258 a
+rate=$(find_window "^Change Sample Rate$")
+[[ -n "$rate" ]] || fail "Effects > Change Sample Rate showed no dialog"
+sleep 0.3
+shot rate-dialog
+xkey "$rate" ctrl+a
+xtype "$rate" 22050
+sleep 0.3
+shot rate-typed
+xkey "$rate" Return
+named=$(find_window "Filename for new Project")
+[[ -n "$named" ]] || fail "the sample rate change asked for no file name"
+sleep 0.3
+shot rate-name
+xkey "$named" Return
+for _ in $(seq 100); do [[ -s "$work/in_22KHz.WAV" ]] && find_window "in_22KHz" >/dev/null && break; sleep 0.1; done
+[[ -s "$work/in_22KHz.WAV" ]] || fail "the new project at 22050 Hz wrote no WAV"
+sleep 0.5
+shot rate-project
 keep
 xkey "$window" alt+F4
 ends "$editor"
+[[ "$(soxi -r "$work/in_22KHz.WAV")" == 22050 && "$(soxi -s "$work/in_22KHz.WAV")" == 22050 ]] ||
+  { echo "FAIL: the new project's WAV is $(soxi -r "$work/in_22KHz.WAV") Hz, $(soxi -s "$work/in_22KHz.WAV") frames"; exit 1; }
+# The same second through sox's own rate change: the two agree.
+sox "$work/reference.wav" -r 22050 "$work/sox22.wav" rate -v
+python3 - "$work/in_22KHz.WAV" "$work/sox22.wav" <<'PY' || exit 1
+import sys, wave, struct, math
+def samples(name):
+    w = wave.open(name)
+    data = w.readframes(w.getnframes())
+    return struct.unpack("<%dh" % (len(data) // 2), data)
+ours, theirs = samples(sys.argv[1]), samples(sys.argv[2])
+n = min(len(ours), len(theirs))
+# Away from the ends, where the two filters see the edges differently.
+a, b = 2000, n - 2000
+dot = sum(ours[i] * theirs[i] for i in range(a, b))
+norm = math.sqrt(sum(ours[i] ** 2 for i in range(a, b)) * sum(theirs[i] ** 2 for i in range(a, b)))
+if norm == 0 or dot / norm < 0.98:
+    sys.exit("FAIL: the 22050 Hz project is not sox's rate change of the same second (correlation %.3f)" % (dot / norm if norm else 0))
+print("resampled to 22050 Hz from the Effects menu: correlation %.4f with sox" % (dot / norm))
+PY
 
 python3 - "$work/reference.wav" "$work/reversed.wav" "$work/undone.wav" <<'PY' || exit 1
 import sys, wave

@@ -1,0 +1,656 @@
+// The document's dialog commands and mixer commands: silence markers, the
+// mixer setup and its preset files, the bus and surround switches, the
+// removal of unused samples and the generators and converters.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/user/Dialog.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
+#include "trelvo/app/CurrentTrack.h"
+#include "trelvo/app/MixerSetup.h"
+#include "trelvo/app/ProjectCommands.h"
+#include "trelvo/app/SampleProcessing.h"
+#include "trelvo/app/tests/MenuItemState.h"
+#include "trelvo/arrange/ProjectFolders.h"
+#include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/engine/OutputModes.h"
+#include "trelvo/engine/WaveDevices.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/TempProjects.h"
+#include "trelvo/store/MarkerEntries.h"
+#include "trelvo/store/UndoSnapshots.h"
+#include "trelvo/store/VPointer.h"
+#include "trelvo/store/tests/ProjectFileFixture.h"
+
+namespace {
+
+class DocDialogsTest : public ProjectFileFixture {
+ protected:
+  void SetUp() override {
+    ProjectFileFixture::SetUp();
+    savedFlags_ = g_Settings.Flags;
+    host::test::ResetScripts();
+    // Presets go to this test's own program folder.
+    trelvo::test::SetFoldersProgramFolder(Path("program"));
+  }
+  void TearDown() override {
+    trelvo::test::SetFoldersProgramFolder("");
+    g_Settings.Flags = savedFlags_;
+    host::test::ResetScripts();
+    ProjectFileFixture::TearDown();
+  }
+  static ItemState Update(ProjektInfo* p, UINT id) {
+    ItemState item(id);
+    EXPECT_TRUE(UpdateProjectCommand(p, &item)) << id;
+    return item;
+  }
+  // Writes the values (interleaved for a stereo record) over the record.
+  static void SetSamples(ProjektInfo* p, const std::vector<float>& v, int record = 0) {
+    SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+    for (int i = 0; i < record; ++i) si = NextEntry(si);
+    VPointer* w = CreatePointer(si, 0, VP_WRITE, __FILE__, __LINE__, 0);
+    for (float x : v) WriteSample(w, x);
+    FreeVPointer(w, __FILE__, __LINE__);
+  }
+  static std::vector<std::pair<std::string, LONG>> Markers(ProjektInfo* p) {
+    std::vector<std::pair<std::string, LONG>> out;
+    for (auto* m = FirstEntry<PlayListEntry>(&p->pi_Markers); m; m = NextEntry(m))
+      out.emplace_back(m->ple_Name, m->ple_StartZeit);
+    return out;
+  }
+  DWORD savedFlags_ = 0;
+};
+
+using MarkerList = std::vector<std::pair<std::string, LONG>>;
+
+// Loud (5000) and quiet (10) stretches, given as frame counts.
+std::vector<float> Stretches(std::initializer_list<std::pair<LONG, float>> parts) {
+  std::vector<float> v;
+  for (const auto& [count, level] : parts)
+    for (LONG i = 0; i < count; ++i) v.push_back(i % 2 ? -level : level);
+  return v;
+}
+
+// Silence markers: a long quiet stretch between loud parts gets "S" after
+// the first quiet block and "E" where the sound comes back; a short one
+// gets none; every record of a two-record project is scanned.
+TEST_F(DocDialogsTest, SilenceMarkersPairTheLongQuietStretches) {
+  struct Case {
+    const char* name;
+    LONG quiet;
+    MarkerList expected;
+  } cases[] = {
+      {"20000 quiet frames", 20000, {{"S", 11001}, {"E", 29001}}},
+      {"4000 quiet frames", 4000, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjektInfo* wave = MakeRamWave("silence", 10000 + c.quiet + 10000, false);
+    SetSamples(wave, Stretches({{10000, 5000.0f}, {c.quiet, 10.0f}, {10000, 5000.0f}}));
+    wave->pi_RangeInfo.ri_Left = 0;
+    wave->pi_RangeInfo.ri_Right = wave->pi_Length;
+    ASSERT_EQ(MarkSilence(wave), 1);
+    EXPECT_EQ(Markers(wave), c.expected);
+  }
+  // A stereo record counts interleaved values: the markers are frames.
+  ProjektInfo* stereo = MakeRamWave("stereo", 30000, true);
+  SetSamples(stereo, Stretches({{20000, 5000.0f}, {20000, 10.0f}, {20000, 5000.0f}}));
+  stereo->pi_RangeInfo.ri_Left = 30000;
+  stereo->pi_RangeInfo.ri_Right = 0;
+  ASSERT_EQ(MarkSilence(stereo), 1);
+  EXPECT_EQ(Markers(stereo), (MarkerList{{"S", 10500}, {"E", 19500}}));
+}
+
+TEST_F(DocDialogsTest, SilenceMarkersOfEveryRecordAndTheirUndo) {
+  // Two mono records: the quiet stretch of each is marked.
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_WAVE;
+  params.pp_Channels = 2;
+  params.pp_Rate = 44100;
+  params.pp_Sample.sp_Length = 40000;
+  params.pp_Sample.sp_Bits = 16;
+  params.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
+  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, "two");
+  host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, Path("").c_str());
+  ProjektInfo* wave = Keep(CreateProjekt(&params));
+  ASSERT_NE(wave, nullptr);
+  SetSamples(wave, Stretches({{10000, 5000.0f}, {20000, 0.0f}, {10000, 5000.0f}}), 0);
+  SetSamples(wave, Stretches({{2000, 5000.0f}, {10000, 0.0f}, {28000, 5000.0f}}), 1);
+  wave->pi_RangeInfo.ri_Left = 0;
+  wave->pi_RangeInfo.ri_Right = 40000;
+  const LONG changes = wave->pi_Changes;
+  g_UndoFlags = kUndoFlagsDefault;
+  ASSERT_EQ(MarkSilence(wave), 1);
+  EXPECT_EQ(Markers(wave), (MarkerList{{"S", 3001}, {"E", 11001}, {"S", 11001}, {"E", 29001}}));
+  EXPECT_EQ(wave->pi_Changes, changes + 1);
+  // The undo step takes the markers back.
+  ASSERT_EQ(UndoWaveProject(wave), 1);
+  EXPECT_TRUE(Markers(wave).empty());
+  // Without a range nothing is marked.
+  ProjektInfo* quiet = MakeRamWave("cursor", 1000, false);
+  quiet->pi_RangeInfo.ri_Left = quiet->pi_RangeInfo.ri_Right = 300;
+  EXPECT_EQ(MarkSilence(quiet), 0);
+  const std::vector<host::test::MessageBoxRecord> boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, "No range marked!");
+  EXPECT_TRUE(Markers(quiet).empty());
+}
+
+// The command asks first: Cancel marks nothing, OK marks; the entry is
+// always enabled.
+TEST_F(DocDialogsTest, RemoveSilenceAsksFirst) {
+  ProjektInfo* wave = MakeRamWave("ask", 30000, false);
+  SetSamples(wave, Stretches({{5000, 5000.0f}, {20000, 0.0f}, {5000, 5000.0f}}));
+  wave->pi_RangeInfo.ri_Left = 0;
+  wave->pi_RangeInfo.ri_Right = 30000;
+  g_Settings.Flags |= 0x80;
+  EXPECT_TRUE(Update(wave, 33209).enabled);
+  std::string caption;
+  for (int button : {IDCANCEL, IDOK}) {
+    host::test::PushDialogScript(209, [&](HWND d) {
+      char text[64] = "";
+      GetWindowText(d, text, sizeof text);
+      caption = text;
+      EXPECT_NE(GetDlgItem(d, 301), nullptr);
+      EXPECT_NE(GetDlgItem(d, 302), nullptr);
+      host::test::ClickButton(d, button);
+    });
+    RunProjectCommand(wave, 33209);
+    EXPECT_EQ(Markers(wave).size(), button == IDOK ? 2u : 0u);
+  }
+  EXPECT_EQ(caption, "Dialog");
+}
+
+// The preset file: written as key lines, read back with its routing table;
+// the reading rules of the keys and entries.
+TEST_F(DocDialogsTest, MixerPresetFilesWriteAndRead) {
+  MixerSetupPreset v;
+  v.keepTracks = 0;
+  v.tracks = 6;
+  v.auxBusses = 2;
+  v.masterMode = 0;
+  v.deviceMode = 3;
+  std::vector<MixerRoutingEntry> table(2);
+  table[0].mre_Output = 1;
+  table[0].mre_Input = 0;
+  table[1].mre_Flags = MRE_AUX | MRE_2BUS;
+  const std::string path = MixerPresetFile("studio");
+  ASSERT_EQ(WriteMixerSetupFile(path, v, table), 1);
+  EXPECT_EQ(ReadFile(path),
+            "MixerSetup=1\nDeviceMode=3\nKeepTracks=0\nKeepBusses=1\nKeepAuxes=1\nTracks=6\nSubmixBusses=0\n"
+            "AuxBusses=2\nKeepMasters=1\nMasterMode=0\n\n"
+            "Track=0\nBus=0\nAux=0\n2Bus=0\n2Surround=0\nOutput=1\nInput=0\n\n"
+            "Track=1\nBus=0\nAux=1\n2Bus=1\n2Surround=0\nOutput=-1\nInput=-1\n\n");
+  EXPECT_EQ(ListMixerPresets(), std::vector<std::string>{"studio"});
+  MixerSetupPreset read;
+  ASSERT_EQ(ReadMixerSetupFile(nullptr, "studio", &read, 0x3), 1);
+  EXPECT_EQ(read.keepTracks, 0);
+  EXPECT_EQ(read.tracks, 6);
+  EXPECT_EQ(read.auxBusses, 2);
+  EXPECT_EQ(read.masterMode, 0);
+  EXPECT_EQ(read.deviceMode, 3);
+  ASSERT_EQ(read.routing.size(), kPresetRoutingEntries);
+  EXPECT_EQ(read.routing[0].mre_Output, 1);
+  EXPECT_EQ(read.routing[1].mre_Flags, DWORD{MRE_AUX | MRE_2BUS});
+  EXPECT_EQ(read.routing[2].mre_Output, -1);
+
+  struct Case {
+    const char* name;
+    const char* text;
+    LONG tracks;       // expected "Tracks" (5 before the read)
+    LONG output7;      // expected output of entry 7
+  } cases[] = {
+      {"lines before the start are ignored", "Tracks=9\nMixerSetup=1\nAuxBusses=1\n", 5, -1},
+      {"a start of 2 ignores the file", "MixerSetup=2\nTracks=9\n", 5, -1},
+      {"a blank before = is no key", "MixerSetup=1\nTracks =3\n", 5, -1},
+      {"an empty value is no key", "MixerSetup=1\nTracks=\n", 5, -1},
+      {"comments and the key", "# x\n;Tracks=1\nMixerSetup=1\nTracks=3\n", 3, -1},
+      {"entry 7", "MixerSetup=1\nTrack=7\nOutput=2\n", 5, 2},
+      {"routing before a Track line", "MixerSetup=1\nOutput=2\nTrack=7\n", 5, -1},
+      {"entry 1000 is outside", "MixerSetup=1\nTrack=1000\nOutput=2\nTrack=-1\nOutput=3\n", 5, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Path("case.mis");
+    WriteFile(file, c.text);
+    MixerSetupPreset p;
+    p.tracks = 5;
+    ASSERT_EQ(ReadMixerSetupFile(nullptr, file.c_str(), &p, 0), 1);
+    EXPECT_EQ(p.tracks, c.tracks);
+    if (p.routing.size() == kPresetRoutingEntries) {
+      EXPECT_EQ(p.routing[7].mre_Output, c.output7);
+      // No other entry took an output.
+      const auto set = std::count_if(p.routing.begin(), p.routing.end(), [](const auto& e) { return e.mre_Output != -1; });
+      EXPECT_EQ(set, c.output7 != -1 ? 1 : 0);
+    }
+  }
+  MixerSetupPreset none;
+  EXPECT_EQ(ReadMixerSetupFile(nullptr, Path("missing.mis").c_str(), &none, 0), 0);
+  // A preset name cannot leave the preset folder.
+  EXPECT_EQ(MixerPresetFile("../../etc/studio"), MixerPresetFile("studio"));
+}
+
+// Applying: tracks and busses are added up to the numbers, never removed;
+// the master and the outputs follow the modes.
+TEST_F(DocDialogsTest, MixerSetupAddsTracksAndAssignsDevices) {
+  ProjektInfo* vip = MakeVip(4, "mixer", 20000);
+  LONG tracks = 0, busses = 0, auxes = 0;
+  CountMixerTracks(vip, &tracks, &busses, &auxes);
+  ASSERT_EQ(tracks, 4);
+  MixerSetupPreset fewer;
+  fewer.keepTracks = 0;
+  fewer.tracks = 3;
+  ASSERT_EQ(ApplyMixerSetup(vip, &fewer), 1);
+  EXPECT_EQ(vip->pi_Mode, 4);
+
+  MixerSetupPreset more;
+  more.keepTracks = 0;
+  more.tracks = 5;
+  more.keepAuxes = 0;
+  more.auxBusses = 1;
+  more.keepMasters = 0;
+  more.masterMode = 0;
+  more.deviceMode = 2;
+  ASSERT_EQ(ApplyMixerSetup(vip, &more), 1);
+  CountMixerTracks(vip, &tracks, &busses, &auxes);
+  EXPECT_EQ(tracks, 5);
+  EXPECT_EQ(auxes, 1);
+  EXPECT_EQ(vip->pi_Master.mc_Device, kTrackInactive);
+  const LONG devices = GetWaveOutDeviceCount();
+  const LONG fallback = std::max<LONG>(0, GetCurrentWaveOutDevice());
+  for (LONG i = 0; i < vip->pi_Mode; ++i)
+    EXPECT_EQ(GetTrackRouting(Track(vip, i))->tr_Target, i < devices ? i : fallback) << i;
+
+  // Mode 3 takes the preset's outputs, except for bus-routed entries and
+  // tracks; a device beyond the machine's goes to the default.
+  MixerSetupPreset routed;
+  routed.deviceMode = 3;
+  routed.keepMasters = 0;
+  routed.masterMode = 1;
+  routed.routing.assign(kPresetRoutingEntries, MixerRoutingEntry{});
+  routed.routing[0].mre_Output = 0;
+  routed.routing[1].mre_Output = devices + 5;
+  routed.routing[2].mre_Output = 0;
+  routed.routing[2].mre_Flags = MRE_2BUS;
+  GetTrackRouting(Track(vip, 2))->tr_Target = 7;
+  GetTrackRouting(Track(vip, 3))->tr_Target = 8;
+  Track(vip, 3)->si_TrackKind |= ROUTE_TO_SUBMIX;
+  routed.routing[3].mre_Output = 0;
+  ASSERT_EQ(ApplyMixerSetup(vip, &routed), 1);
+  EXPECT_EQ(vip->pi_Master.mc_Device, fallback);
+  EXPECT_EQ(GetTrackRouting(Track(vip, 0))->tr_Target, 0);
+  EXPECT_EQ(GetTrackRouting(Track(vip, 1))->tr_Target, fallback);
+  EXPECT_EQ(GetTrackRouting(Track(vip, 2))->tr_Target, 7);
+  EXPECT_EQ(GetTrackRouting(Track(vip, 3))->tr_Target, 8);
+  EXPECT_EQ(ApplyMixerSetup(MakeRamWave("wave", 100, false), &routed), 0);
+}
+
+// The dialog: its values start from the project; "+" adds a track and
+// clears "keep"; OK applies, Cancel does not; Save writes a preset that the
+// combo box then lists and loads.
+TEST_F(DocDialogsTest, MixerSetupDialogAppliesOnOk) {
+  ProjektInfo* vip = MakeVip(2, "dialog", 20000);
+  g_Settings.Flags |= 0x80;
+  EXPECT_FALSE(Update(MakeRamWave("wave", 100, false), 33870).enabled);
+  EXPECT_TRUE(Update(vip, 33870).enabled);
+  for (int button : {IDCANCEL, IDOK}) {
+    host::test::PushDialogScript(2143, [&](HWND d) {
+      char text[64] = "";
+      GetWindowText(d, text, sizeof text);
+      EXPECT_STREQ(text, "Project Mixer Setup");
+      EXPECT_EQ(GetDlgItemInt(d, 768, nullptr, FALSE), 2u);
+      EXPECT_EQ(IsDlgButtonChecked(d, 1094), BST_CHECKED);
+      host::test::ClickButton(d, 124);
+      host::test::ClickButton(d, 124);
+      EXPECT_EQ(GetDlgItemInt(d, 768, nullptr, FALSE), 4u);
+      EXPECT_EQ(IsDlgButtonChecked(d, 1094), BST_UNCHECKED);
+      host::test::ClickButton(d, 123);
+      host::test::ClickButton(d, button);
+    });
+    RunProjectCommand(vip, 33870);
+    EXPECT_EQ(vip->pi_Mode, button == IDOK ? 3 : 2);
+  }
+  // Save a preset of 5 tracks, then choose it from the list in a new dialog.
+  host::test::FileDialogAnswer save;
+  save.files = {MixerPresetFolder() + "five"};
+  host::test::PushFileDialogAnswer(save);
+  host::test::PushDialogScript(2143, [&](HWND d) {
+    SetDlgItemInt(d, 768, 5, FALSE);
+    CheckDlgButton(d, 1094, BST_UNCHECKED);
+    host::test::ClickButton(d, 191);
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  RunProjectCommand(vip, 33870);
+  ASSERT_EQ(ListMixerPresets(), std::vector<std::string>{"five"});
+  host::test::PushDialogScript(2143, [&](HWND d) {
+    HWND combo = GetDlgItem(d, 483);
+    ASSERT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), 1);
+    SendMessage(combo, CB_SETCURSEL, 0, 0);
+    SendMessage(d, WM_COMMAND, MAKEWPARAM(483, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    EXPECT_EQ(GetDlgItemInt(d, 768, nullptr, FALSE), 5u);
+    host::test::ClickButton(d, IDOK);
+  });
+  RunProjectCommand(vip, 33870);
+  EXPECT_EQ(vip->pi_Mode, 5);
+}
+
+// The bus and surround switches and hiding the busses.
+TEST_F(DocDialogsTest, BusAndSurroundSwitches) {
+  ProjektInfo* vip = MakeVip(2, "busses", 20000);
+  g_Settings.Flags |= 0x80;
+  // Without busses there is nothing to hide and no bus selected.
+  EXPECT_FALSE(Update(vip, 33874).enabled);
+  RunProjectCommand(vip, 33874);
+  EXPECT_EQ(vip->pi_MinimizeBusses, 0);
+  SelectTrack(vip, 0);
+  EXPECT_FALSE(Update(vip, 33878).enabled);
+  EXPECT_EQ(ToggleMixerBusState(vip), -1);
+  SelectTrack(vip, 1);
+  RunProjectCommand(vip, 33833);  // New AUX Bus, after the current track
+  ASSERT_EQ(vip->pi_Mode, 3);
+  const ItemState hide = Update(vip, 33874);
+  EXPECT_TRUE(hide.enabled);
+  EXPECT_FALSE(hide.checked);
+  RunProjectCommand(vip, 33874);
+  EXPECT_EQ(vip->pi_MinimizeBusses, 1);
+  EXPECT_TRUE(Update(vip, 33874).checked);
+  RunProjectCommand(vip, 33874);
+  EXPECT_EQ(vip->pi_MinimizeBusses, 0);
+  // The bus state of the selected bus.
+  SelectTrack(vip, 2);
+  EXPECT_TRUE(Update(vip, 33878).enabled);
+  EXPECT_FALSE(Update(vip, 33878).checked);
+  RunProjectCommand(vip, 33878);
+  EXPECT_TRUE(Update(vip, 33878).checked);
+  RunProjectCommand(vip, 33878);
+  EXPECT_FALSE(Update(vip, 33878).checked);
+  // Surround: the 5.1 master at first; LFE only takes the track off its bus.
+  SelectTrack(vip, 0);
+  SampleInfo* t = Track(vip, 0);
+  t->si_TrackKind |= ROUTE_TO_SUBMIX;
+  GetTrackRouting(t)->tr_Target = 2;
+  EXPECT_TRUE(Update(vip, 33876).checked);
+  EXPECT_FALSE(Update(vip, 33877).checked);
+  RunProjectCommand(vip, 33877);
+  EXPECT_FALSE(Update(vip, 33876).checked);
+  EXPECT_TRUE(Update(vip, 33877).checked);
+  EXPECT_EQ(GetTrackRouting(t)->tr_Surround, DWORD{kSurroundLfe});
+  EXPECT_FALSE(t->si_TrackKind & ROUTE_TO_SUBMIX);
+  EXPECT_EQ(GetTrackRouting(t)->tr_Target, std::max<LONG>(0, GetCurrentWaveOutDevice()));
+  GetTrackRouting(t)->tr_Surround |= 0x6;
+  RunProjectCommand(vip, 33876);
+  EXPECT_EQ(GetTrackRouting(t)->tr_Surround, 0u);
+  EXPECT_TRUE(Update(vip, 33876).checked);
+  // A wave project has no busses to hide or select.
+  ProjektInfo* wave = MakeRamWave("wave", 100, false);
+  EXPECT_FALSE(Update(wave, 33874).enabled);
+  EXPECT_FALSE(Update(wave, 33878).enabled);
+}
+
+// Remove unused Samples: what no object plays goes, the objects follow
+// and still play the same samples; a project no VIP plays keeps all.
+TEST_F(DocDialogsTest, RemoveUnusedSamplesKeepsWhatObjectsPlay) {
+  ProjektInfo* wave = MakeRamWave("used", 10000, false);
+  ProjektInfo* alone = MakeRamWave("alone", 3000, false);
+  ProjektInfo* vip = MakeVip(2, "uses", 50000);
+  PlayListEntry* a = AddObject(Track(vip, 0), wave, 0, 1000, 1000);
+  PlayListEntry* b = AddObject(Track(vip, 1), wave, 20000, 21500, 5000);
+  PlayListEntry* c = AddObject(Track(vip, 0), wave, 30000, 30500, 5200);  // inside b's span
+  ASSERT_TRUE(a && b && c);
+  auto valueAt = [](ProjektInfo* p, LONG frame) {
+    VPointer* r = CreatePointer(FirstEntry<SampleInfo>(&p->pi_Channels), frame, 0, __FILE__, __LINE__, 0);
+    const float v = ReadSample(r);
+    FreeVPointer(r, __FILE__, __LINE__);
+    return v;
+  };
+  const float aFirst = valueAt(wave, 1000), bFirst = valueAt(wave, 5000), cFirst = valueAt(wave, 5200);
+  g_Settings.Flags |= 0x80;
+  EXPECT_TRUE(Update(wave, 33017).enabled);
+  RunProjectCommand(wave, 33017);
+  EXPECT_EQ(wave->pi_Length, 1000 + 1500);
+  EXPECT_EQ(a->ple_SourceStart, 0);
+  EXPECT_EQ(b->ple_SourceStart, 1000);
+  EXPECT_EQ(c->ple_SourceStart, 1200);
+  EXPECT_EQ(valueAt(wave, a->ple_SourceStart), aFirst);
+  EXPECT_EQ(valueAt(wave, b->ple_SourceStart), bFirst);
+  EXPECT_EQ(valueAt(wave, c->ple_SourceStart), cFirst);
+  EXPECT_EQ(b->ple_StartZeit, 20000);
+  RunProjectCommand(alone, 33017);
+  EXPECT_EQ(alone->pi_Length, 3000);
+
+  // From the VIP: after the question, its sources; then it asks to be saved.
+  ProjektInfo* other = MakeRamWave("other", 8000, false);
+  AddObject(Track(vip, 1), other, 40000, 41000, 0);
+  const LONG changes = vip->pi_Changes;
+  host::test::TakeMessageBoxRecords();
+  host::test::DialogAnswer no;
+  no.button = 2;
+  host::test::PushDialogAnswer(0, no);
+  RunProjectCommand(vip, 33017);
+  EXPECT_EQ(other->pi_Length, 8000);
+  host::test::PushDialogAnswer(0, host::test::DialogAnswer{});
+  RunProjectCommand(vip, 33017);
+  EXPECT_EQ(other->pi_Length, 1000);
+  EXPECT_EQ(vip->pi_Changes, changes + 1);
+  const auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, "Please save your project first !\nAll previous copies of these project are invalid.");
+}
+
+// The sample rate: 44100 to 22050 halves the frames, the linear quality
+// keeps every second frame, markers and ranges follow, the rate is set;
+// the same rate makes nothing.
+TEST_F(DocDialogsTest, SampleRateConversionIntoANewProject) {
+  ProjektInfo* wave = MakeRamWave("rate", 10000, true);
+  NewCursorEntry(wave, 4000, "M");
+  ProjektInfo* half = Keep(ConvertProjectSampleRate(wave, 22050, 0, "rate_22KHz", ""));
+  ASSERT_NE(half, nullptr);
+  EXPECT_EQ(half->pi_Length, 5000);
+  EXPECT_EQ(half->pi_Rate, 22050);
+  EXPECT_EQ(FirstEntry<SampleInfo>(&half->pi_Channels)->si_Rate, 22050);
+  EXPECT_EQ(Markers(half), (MarkerList{{"M", 2000}}));
+  EXPECT_EQ(wave->pi_Length, 10000);
+  auto values = [](ProjektInfo* p, LONG count) {
+    std::vector<float> v(static_cast<size_t>(count));
+    VPointer* r = CreatePointer(FirstEntry<SampleInfo>(&p->pi_Channels), 0, 0, __FILE__, __LINE__, 0);
+    for (float& x : v) x = ReadSample(r);
+    FreeVPointer(r, __FILE__, __LINE__);
+    return v;
+  };
+  const std::vector<float> source = values(wave, 400), made = values(half, 200);
+  for (size_t m = 0; m < 100; ++m) {
+    EXPECT_EQ(made[2 * m], source[4 * m]) << m;
+    EXPECT_EQ(made[2 * m + 1], source[4 * m + 1]) << m;
+  }
+  // The sinc quality: up to 48000 the length follows the ratio.
+  ProjektInfo* up = Keep(ConvertProjectSampleRate(wave, 48000, 64, "rate_48KHz", ""));
+  ASSERT_NE(up, nullptr);
+  EXPECT_EQ(up->pi_Length, static_cast<LONG>(10000 * (48000.0 / 44100.0)));
+  EXPECT_EQ(ConvertProjectSampleRate(wave, 44100, 64, "same", ""), nullptr);
+  EXPECT_EQ(FindProject("same", FIND_WAVE, 0, nullptr), nullptr);
+}
+
+// The dialog: a typed rate whose factors are too fine for the sinc
+// qualities falls back to "High" and greys them; a rate with small factors
+// offers them again; the rate is held within 1000..192000.
+TEST_F(DocDialogsTest, SampleRateDialogOffersTheQualitiesTheRateAllows) {
+  ProjektInfo* wave = MakeRamWave("dialog", 1000, false);
+  struct Case {
+    const char* typed;
+    int clickQuality;  // 0: none
+    bool sincOffered;
+    int quality;
+    LONG rate;
+  } cases[] = {
+      {"44101", 0, false, 2, 44101},
+      {"48000", 0, true, 3, 48000},
+      {"200000", 0, false, 2, 192000},
+      {"500", 0, true, 3, 1000},
+      {"44101", 471, false, 1, 44101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    bool offered = false;
+    host::test::PushDialogScript(1563, [&](HWND d) {
+      char text[64] = "";
+      GetWindowText(d, text, sizeof text);
+      EXPECT_STREQ(text, "Change Sample Rate");
+      if (c.clickQuality) host::test::ClickButton(d, c.clickQuality);
+      SetDlgItemText(d, 475, c.typed);
+      offered = IsWindowEnabled(GetDlgItem(d, 473)) != FALSE;
+      host::test::ClickButton(d, IDOK);
+    });
+    int quality = 0;
+    LONG rate = 0;
+    ASSERT_EQ(ChangeSampleRateDialog(wave, &quality, &rate), 1);
+    EXPECT_EQ(offered, c.sincOffered);
+    EXPECT_EQ(quality, c.quality);
+    EXPECT_EQ(rate, c.rate);
+    if (c.clickQuality) {
+      // Back to "Very high" for the next cases.
+      host::test::PushDialogScript(1563, [](HWND d) {
+        SetDlgItemText(d, 475, "48000");
+        host::test::ClickButton(d, 473);
+        host::test::ClickButton(d, IDOK);
+      });
+      ChangeSampleRateDialog(wave, &quality, &rate);
+    }
+  }
+  // A rate radio writes its rate; Cancel gives nothing.
+  host::test::PushDialogScript(1563, [](HWND d) {
+    host::test::ClickButton(d, 480);
+    EXPECT_EQ(GetDlgItemInt(d, 475, nullptr, FALSE), 22050u);
+    EXPECT_EQ(IsDlgButtonChecked(d, 480), BST_CHECKED);
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  int quality = 0;
+  LONG rate = 0;
+  EXPECT_EQ(ChangeSampleRateDialog(wave, &quality, &rate), 0);
+  // Both entries are enabled for a wave project.
+  g_Settings.Flags |= 0x80;
+  EXPECT_TRUE(Update(wave, 33310).enabled);
+  EXPECT_TRUE(Update(wave, 1563).enabled);
+}
+
+// The filters: the high-pass lets a step die away, the resonator passes
+// its centre and damps what lies far from it; a stereo record's sides keep
+// their own states; no filter changes nothing.
+TEST_F(DocDialogsTest, FiltersShapeTheRangeAndKeepTheSidesApart) {
+  auto samples = [](ProjektInfo* p) {
+    SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+    std::vector<float> v(static_cast<size_t>(si->si_Length));
+    VPointer* r = CreatePointer(si, 0, 0, __FILE__, __LINE__, 0);
+    for (float& x : v) x = ReadSample(r);
+    FreeVPointer(r, __FILE__, __LINE__);
+    return v;
+  };
+  auto sine = [](double hz, LONG frames, int k) {
+    std::vector<float> v;
+    for (LONG i = 0; i < frames; ++i)
+      for (int c = 0; c < k; ++c) v.push_back(static_cast<float>(std::round(10000.0 * std::sin(2 * M_PI * hz * i / 44100.0))));
+    return v;
+  };
+  auto peak = [](const std::vector<float>& v, size_t from) {
+    float m = 0;
+    for (size_t i = from; i < v.size(); ++i) m = std::max(m, std::fabs(v[i]));
+    return m;
+  };
+  // A step (DC) through the high-pass dies away.
+  ProjektInfo* dc = MakeRamWave("dc", 20000, false);
+  SetSamples(dc, std::vector<float>(20000, 8000.0f));
+  dc->pi_RangeInfo.ri_Left = 0;
+  dc->pi_RangeInfo.ri_Right = 20000;
+  ASSERT_EQ(FilterRange(dc, 4, 1000, 0, 0, 0), 1);
+  std::vector<float> v = samples(dc);
+  EXPECT_GT(v[0], 5000.0f);
+  EXPECT_LT(std::fabs(v[19999]), 2.0f);
+  // The resonator at 2000 Hz, 200 Hz wide: 2000 Hz rises (its coefficients
+  // give the centre a gain of about 8), 5000 Hz is damped.
+  for (const auto& [hz, passes] : {std::pair{2000.0, true}, std::pair{5000.0, false}}) {
+    ProjektInfo* w = MakeRamWave("band", 20000, false);
+    SetSamples(w, sine(hz, 20000, 1));
+    w->pi_RangeInfo.ri_Left = 0;
+    w->pi_RangeInfo.ri_Right = 20000;
+    ASSERT_EQ(FilterRange(w, 2, 0, 2000, 200, 0), 1);
+    const float out = peak(samples(w), 10000);
+    if (passes)
+      EXPECT_GT(out, 30000.0f) << hz;
+    else
+      EXPECT_LT(out, 2500.0f) << hz;
+  }
+  // Stereo: a silent right side stays silent beside a loud left one.
+  ProjektInfo* stereo = MakeRamWave("stereo", 5000, true);
+  std::vector<float> lr;
+  for (int i = 0; i < 5000; ++i) {
+    lr.push_back(i % 7 ? 9000.0f : -9000.0f);
+    lr.push_back(0.0f);
+  }
+  SetSamples(stereo, lr);
+  stereo->pi_RangeInfo.ri_Left = 0;
+  stereo->pi_RangeInfo.ri_Right = 5000;
+  ASSERT_EQ(FilterRange(stereo, 7, 1000, 2000, 500, 4000), 1);
+  v = samples(stereo);
+  float right = 0, left = 0;
+  for (size_t i = 0; i < v.size(); i += 2) {
+    left = std::max(left, std::fabs(v[i]));
+    right = std::max(right, std::fabs(v[i + 1]));
+  }
+  EXPECT_GT(left, 0.0f);
+  EXPECT_EQ(right, 0.0f);
+  // No filter chosen: the samples stay, the undo step is still taken.
+  ProjektInfo* none = MakeRamWave("none", 3000, false);
+  const std::vector<float> before = samples(none);
+  none->pi_RangeInfo.ri_Left = 100;
+  none->pi_RangeInfo.ri_Right = 2000;
+  g_UndoFlags = kUndoFlagsDefault;
+  ASSERT_EQ(FilterRange(none, 0, 1000, 2000, 1000, 4000), 1);
+  EXPECT_EQ(samples(none), before);
+  EXPECT_EQ(UndoWaveProject(none), 1);
+}
+
+// The dialog: the settings shown and taken back on OK; a typed frequency
+// beyond the bars' 20000 is kept, the bar at its top; without a range only
+// the message.
+TEST_F(DocDialogsTest, FilterDialogTakesItsSettings) {
+  ProjektInfo* wave = MakeRamWave("dialog", 3000, false);
+  const ProgramSettings saved = g_Settings;
+  g_Settings.HighPassCenter = 1000;
+  g_Settings.PassSelect = 0;
+  host::test::TakeMessageBoxRecords();
+  RunProjectCommand(wave, 32936);
+  auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, "No range marked!");
+  wave->pi_RangeInfo.ri_Left = 0;
+  wave->pi_RangeInfo.ri_Right = 3000;
+  int barTop = -1;
+  host::test::PushDialogScript(118, [&](HWND d) {
+    char text[32] = "";
+    GetWindowText(d, text, sizeof text);
+    EXPECT_STREQ(text, "Filter");
+    EXPECT_EQ(GetDlgItemInt(d, 210, nullptr, FALSE), 1000u);
+    EXPECT_EQ(GetScrollPos(GetDlgItem(d, 207), SB_CTL), 19000);
+    SetDlgItemText(d, 210, "30000");
+    barTop = GetScrollPos(GetDlgItem(d, 207), SB_CTL);
+    host::test::ClickButton(d, 214);
+    host::test::ClickButton(d, 216);
+    host::test::ClickButton(d, IDOK);
+  });
+  RunProjectCommand(wave, 32936);
+  EXPECT_EQ(barTop, 0);
+  EXPECT_EQ(g_Settings.HighPassCenter, 30000);
+  EXPECT_EQ(g_Settings.PassSelect, 5);
+  g_Settings = saved;
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// The running application on a real X display (run by
+// doc-dialogs-end-to-end.sh under Xvfb): Remove Silence on a WAV with a
+// quiet second between two loud ones, confirmed with Return, marks the
+// quiet second with "S" and "E"; the project saved then holds the markers
+// as the WAV's cue points. Mixer Setup on a two-track virtual project,
+// with four tracks typed into its dialog, leaves the project with four
+// tracks. The SMPTE generator, with a length typed into its dialog, writes
+// a new project of time code; the filter dialog filters the WAV. Screenshots of the dialogs go to $E2E_WORK.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/base/Strings.h"
+#include "host/kernel/Modules.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
+#include "trelvo/app/tests/end-to-end/RunningApplication.h"
+#include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectSave.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/OpenWaveProject.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/TempProjects.h"
+
+CVex4App gApp;
+
+namespace {
+
+// A user answering a dialog: waits for its window, types the steps and
+// takes a screenshot before the last one, while the main thread runs the
+// dialog's modal loop for the posted command.
+void AnswerDialog(std::thread* user, std::string* window, const std::string& title, std::vector<std::string> steps,
+                  const std::string& shot) {
+  *user = std::thread([window, title, steps, shot] {
+    for (int i = 0; i < 100 && window->empty(); ++i) {
+      *window = Capture("xdotool search --name '" + title + "' 2>/dev/null | head -1");
+      if (window->empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (window->empty()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Xdo("windowfocus --sync " + *window);
+    for (size_t i = 0; i < steps.size(); ++i) {
+      if (i + 1 == steps.size()) Shot(shot);
+      Xdo(steps[i]);
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    // A closing key lost on a loaded server is pressed again.
+    for (int again = 0; again < 5; ++again) {
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      if (Capture("xdotool getwindowname " + *window + " 2>/dev/null").empty()) break;
+      Xdo("windowfocus --sync " + *window);
+      Xdo(steps.back());
+    }
+  });
+}
+
+TEST(DocDialogsEndToEnd, SilenceMarkersAndTheMixerSetupFromTheirDialogs) {
+  g_Settings.Flags |= 0x80;
+  const std::string wav = gWork + "/quiet.wav";
+  ProjektInfo* wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(wave, nullptr);
+  if (!GetProjectFrame(wave)) CreateProjectWindow(wave);
+  ASSERT_NE(GetProjectFrame(wave), nullptr);
+  Settle();
+  wave->pi_RangeInfo.ri_Left = 0;
+  wave->pi_RangeInfo.ri_Right = wave->pi_Length;
+  {
+    std::thread user;
+    std::string window;
+    AnswerDialog(&user, &window, "^Dialog$", {"key Return"}, "remove-silence.png");
+    GetProjectFrame(wave)->PostMessage(WM_COMMAND, 33209, 0);
+    const bool marked = PumpUntil([&] { return wave->pi_MarkerCount >= 2; }, 20);
+    user.join();
+    ASSERT_FALSE(window.empty()) << "Remove Silence showed no dialog";
+    ASSERT_TRUE(marked) << "no markers after Remove Silence";
+  }
+  std::vector<std::pair<std::string, LONG>> markers;
+  for (auto* m = FirstEntry<PlayListEntry>(&wave->pi_Markers); m; m = NextEntry(m))
+    markers.emplace_back(m->ple_Name, m->ple_StartZeit);
+  ASSERT_EQ(markers.size(), 2u);
+  EXPECT_EQ(markers[0].first, "S");
+  EXPECT_EQ(markers[1].first, "E");
+  // The quiet second lies at 1 s .. 2 s; the markers within a block of it.
+  EXPECT_GE(markers[0].second, 44100);
+  EXPECT_LE(markers[0].second, 44100 + 2000);
+  EXPECT_GE(markers[1].second, 88200 - 2000);
+  EXPECT_LE(markers[1].second, 88200);
+  Settle();
+  Shot("silence-markers.png");
+  // The markers go into the WAV as its cue points.
+  wave->pi_Options |= PO_WRITE_METADATA;
+  ASSERT_TRUE(SaveProject(wave, 0, 0, 0, 0));
+  // The save as it stands now, for the script to read (the filter below
+  // changes the file again).
+  std::filesystem::copy_file(wav, gWork + "/marked.wav", std::filesystem::copy_options::overwrite_existing);
+
+  // Mixer Setup on a VIP of two tracks: Tab to the number of tracks, 4
+  // typed, Return.
+  ProjektInfo* vip = NewStereoVip("mixer.VIP", 4);
+  ASSERT_NE(vip, nullptr);
+  ASSERT_NE(CreateProjectWindow(vip), nullptr);
+  Settle();
+  ASSERT_EQ(vip->pi_Mode, 2);
+  {
+    std::thread user;
+    std::string window;
+    AnswerDialog(&user, &window, "^Project Mixer Setup$",
+                 {"key Tab Tab Tab Tab Tab Tab", "key ctrl+a", "type 4", "key Return"}, "mixer-setup.png");
+    GetProjectFrame(vip)->PostMessage(WM_COMMAND, 33870, 0);
+    const bool grown = PumpUntil([&] { return vip->pi_Mode == 4; }, 20);
+    user.join();
+    ASSERT_FALSE(window.empty()) << "Mixer Setup showed no dialog";
+    EXPECT_TRUE(grown) << "the VIP has " << vip->pi_Mode << " tracks after the mixer setup";
+  }
+  Settle();
+  Shot("mixer-tracks.png");
+
+  // The SMPTE generator: 96000 samples typed into its length, the offered
+  // name taken; the new project is written beside the other audio.
+  {
+    std::thread user;
+    std::string window, named;
+    AnswerDialog(&user, &window, "^Dialog$", {"key ctrl+a", "type 96000", "key Return"},
+                 "smpte-generator.png");
+    std::thread namer;
+    AnswerDialog(&namer, &named, "Filename for new Project", {"key Return"}, "smpte-name.png");
+    GetProjectFrame(vip)->PostMessage(WM_COMMAND, 33636, 0);
+    ProjektInfo* made = nullptr;
+    PumpUntil([&] {
+      made = FindProject("SMPTEGENERATOR.HDP", FIND_WAVE, 0, nullptr);
+      return made != nullptr && GetProjectFrame(made) != nullptr;
+    }, 30);
+    user.join();
+    namer.join();
+    ASSERT_FALSE(window.empty()) << "the SMPTE generator showed no dialog";
+    ASSERT_NE(made, nullptr) << "no SMPTE project";
+    EXPECT_EQ(made->pi_Length, 96000);
+    Settle();
+    Shot("smpte-project.png");
+    std::ofstream(gWork + "/smpte-path.txt") << made->pi_Folder << "\n";
+  }
+
+  // The filter dialog on the marked WAV with its high-pass switched on:
+  // Return applies it.
+  {
+    g_Settings.PassSelect = 4;
+    g_Settings.HighPassCenter = 5000;
+    const LONG changes = wave->pi_Changes;
+    std::thread user;
+    std::string window;
+    AnswerDialog(&user, &window, "^Filter$", {"key Return"}, "filter.png");
+    GetProjectFrame(wave)->PostMessage(WM_COMMAND, 32936, 0);
+    const bool filtered = PumpUntil([&] { return wave->pi_Changes > changes; }, 20);
+    user.join();
+    ASSERT_FALSE(window.empty()) << "the filter showed no dialog";
+    EXPECT_TRUE(filtered) << "the filter changed nothing";
+    Settle();
+    Shot("filtered.png");
+    wave->pi_Changes = 0;
+    wave->pi_Edited = 0;
+  }
+  vip->pi_Changes = 0;
+  vip->pi_Edited = 0;
+  if (CFrameWnd* frame = GetProjectFrame(vip)) frame->SendMessage(WM_CLOSE, 0, 0);
+  Settle();
+}
+
+}  // namespace
