@@ -1,8 +1,15 @@
 #include "trelvo/app/FrameCommands.h"
 
 #include <map>
+#include <string>
 
+#include "trelvo/app/DeleteVipDialog.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/StartWizard.h"
+#include "trelvo/arrange/NewVip.h"
+#include "trelvo/engine/RecordDialogs.h"
+#include "trelvo/settings/AboutDialog.h"
+#include "trelvo/app/Vex4App.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/TimeDisplay.h"
@@ -13,6 +20,8 @@
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/TimeGrid.h"
 #include "host/base/Strings.h"
+#include "host/kernel/Files.h"
+#include "trelvo/app/ResourceStrings.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/store/EdlImport.h"
 #include "trelvo/store/FileDialogs.h"
@@ -312,6 +321,64 @@ void ResetAllColours() {
   }
 }
 
+// The help and tutorial commands. No help file format is read here: the
+// help entries open the program's own help window, "About Help..." the
+// about box.
+bool IsHelpCommand(UINT id) {
+  return id == 57670 || id == 57666 || id == 57671 || id == 57668 || id == 57669 || id == 33572 || id == 33232 ||
+         id == 33783 || id == 33784 || Between(id, 34400, 34404) || id == 33903;
+}
+
+std::string TextVideoPath(UINT textId) {
+  char text[kResStringSize];
+  LoadResString(textId, text, sizeof text);
+  return ProgramFolder() + text;
+}
+
+// The four tutorial videos of 34400-34403, beside the program.
+std::string TutorialVideoPath(UINT id) {
+  static const char* const kVideos[4] = {"tutorialvideos/QuickStart_D.avi", "tutorialvideos/QuickStart_E.avi",
+                                         "tutorialvideos/New_Features_D.avi", "tutorialvideos/New_Features_E.avi"};
+  return id >= 34400 && id <= 34403 ? ProgramFolder() + kVideos[id - 34400] : std::string();
+}
+
+bool FileThere(const std::string& path) {
+  const DWORD a = ::GetFileAttributes(path.c_str());
+  return !path.empty() && a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void HelpCommand(UINT id) {
+  switch (id) {
+    case 57668: ShowAbout(); return;
+    case 33232:
+      StartWizardChoice = -1;
+      if (!ShowStartWizard(true)) return;
+      CarryOutWizardChoice(StartWizardChoice, false);
+      // Chosen here, the recording VIP opens at once.
+      if (g_Settings.Flags & kFlagsStartWithRecording)
+        if (ProjektInfo* vip = CreateQuickNewVip(6)) OpenRecordWindow(vip);
+      return;
+    case 33783:
+    case 33784: PlayVideoFile(TextVideoPath(id == 33783 ? 1567 : 1568).c_str()); return;
+    case 33903: return;
+    default:
+      if (Between(id, 34400, 34404)) {
+        if (id != 34404) PlayVideoFile(TutorialVideoPath(id).c_str());
+        return;
+      }
+      ShowProgramHelp();
+      return;
+  }
+}
+
+void UpdateHelpCommand(CCmdUI* ui) {
+  const UINT id = ui->m_nID;
+  if (id == 33783 || id == 33784) ui->Enable(FileThere(TextVideoPath(id == 33783 ? 1567 : 1568)));
+  else if (Between(id, 34400, 34403)) ui->Enable(FileThere(TutorialVideoPath(id)));
+  // There is no web publishing service to open.
+  else if (id == 33903) ui->Enable(FALSE);
+}
+
 }  // namespace
 
 void ApplyObjectColours(COLORREF oldFore, COLORREF oldBack) {
@@ -366,9 +433,9 @@ LONG CountObjectsInSight(ProjektInfo* p) {
 
 bool IsFrameCommand(UINT id) {
   return IsMouseModeCommand(id) || ObjectModeOf(id) || GridStyleOf(id) >= 0 || Between(id, 33219, 33222) ||
-         DisplayColourOf(id) || id == 32909 || id == 33504 || id == 33021 || id == 33140 || id == 33141 || id == 33142 || id == 33143 || id == 33588 || RowsOf(id) || FieldKindOf(id) >= 0 || id == 33512 ||
+         DisplayColourOf(id) || id == 32909 || id == 33782 || id == 33504 || id == 33021 || id == 33140 || id == 33141 || id == 33142 || id == 33143 || id == 33588 || RowsOf(id) || FieldKindOf(id) >= 0 || id == 33512 ||
          id == 33513 || id == 33515 || id == 33516 || id == 33520 || id == 33522 || id == 33523 || id == 33525 ||
-         id == 33526 || id == 33517 || id == 33274 || id == 33589 || id == 33553 || Between(id, 33550, 33552);
+         id == 33526 || id == 33517 || IsHelpCommand(id) || id == 33274 || id == 33589 || id == 33553 || Between(id, 33550, 33552);
 }
 
 void RunFrameCommand(UINT id) {
@@ -388,6 +455,7 @@ void RunFrameCommand(UINT id) {
   }
   if (RowsOf(id) || FieldKindOf(id) >= 0) return TimeFieldCommand(id);
   if (COLORREF* colour = DisplayColourOf(id)) return EditDisplayColour(colour);
+  if (IsHelpCommand(id)) return HelpCommand(id);
   switch (id) {
     case 32909: {
       // The wave projects of the hard-disk folder, chosen and deleted with their files.
@@ -397,6 +465,12 @@ void RunFrameCommand(UINT id) {
       return;
     }
     case 33504: ImportEdlCommand(); return;
+    case 33782: {
+      // Without a project window every VIP file may be chosen.
+      const EnterModalState modal;
+      DeleteVipDialog(nullptr);
+      return;
+    }
     case 33021: UntileProjectWindows(); return;
     case 33140:
       if (GetTimeDisplayWindow())
@@ -466,6 +540,7 @@ void UpdateFrameCommand(CCmdUI* ui) {
     const LONG row = g_CurrentTimeField >= 0 && g_CurrentTimeField < 5 ? g_CurrentTimeField : 0;
     return ui->SetCheck(g_Settings.TimeEditMaps[d][row] == k);
   }
+  if (IsHelpCommand(id)) return UpdateHelpCommand(ui);
   switch (id) {
     case 33140: ui->SetCheck(GetTimeDisplayWindow() != nullptr); return;
     case 33589: ui->SetCheck(!(g_Settings.Flags2 & 0x2000)); return;

@@ -37,6 +37,7 @@
 #include "trelvo/app/ProgramResources.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/app/ShellResources.h"
+#include "trelvo/app/StartWizard.h"
 #include "trelvo/dsp/DitherNoise.h"
 #include "trelvo/settings/AboutDialog.h"
 #include "trelvo/settings/CrashGuard.h"
@@ -304,8 +305,17 @@ BOOL CVex4App::InitInstance() {
   // 25. The projects of the start-up file.
   RestoreWindowState(StartupFilePath().c_str(), 1, 0);
   // 26. The command line; 27. the new VIP to record into, when asked for.
+  // An empty command line shows the start wizard (unless switched off),
+  // whose choice may ask for the recording VIP.
   const char* line = m_lpCmdLine ? m_lpCmdLine : "";
-  StartWithRecording(ProcessCommandLine(line, m_args), line[std::strspn(line, " ")] == '\0');
+  bool opened = false;
+  if (line[std::strspn(line, " ")] == '\0') {
+    StartWizardChoice = -1;
+    if (ShowStartWizard(false)) CarryOutWizardChoice(StartWizardChoice, true);
+  } else {
+    opened = ProcessCommandLine(line, m_args);
+  }
+  StartWithRecording(opened, false);
   // 28.
   SetStatusPaneText("", 0, 0);
   return TRUE;

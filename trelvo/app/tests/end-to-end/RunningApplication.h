@@ -31,6 +31,8 @@ class RunningApplication : public ::testing::Environment {
     ASSERT_NE(work, nullptr) << "E2E_WORK is not set";
     gWork = work;
     host::CopyBounded(ProfilePath(), kProfilePathSize, (gWork + "/trelvo.ini").c_str());
+    // These runs open their projects themselves: no start wizard.
+    WriteIniInt("Tip", "StartUp", 1);
     ASSERT_TRUE(AfxWinInit(GetModuleHandle(nullptr), nullptr, const_cast<char*>(""), SW_SHOWNORMAL));
     ASSERT_TRUE(gApp.InitInstance());
   }
