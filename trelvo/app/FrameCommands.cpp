@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "trelvo/app/DeleteVipDialog.h"
 #include "trelvo/app/MainFrame.h"
@@ -21,8 +22,11 @@
 #include "trelvo/arrange/TimeGrid.h"
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
+#include "host/user/Menus.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/settings/Colors.h"
+#include "trelvo/settings/Shortcuts.h"
+#include "trelvo/settings/Workspaces.h"
 #include "trelvo/store/EdlImport.h"
 #include "trelvo/store/FileDialogs.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -379,6 +383,53 @@ void UpdateHelpCommand(CCmdUI* ui) {
   else if (id == 33903) ui->Enable(FALSE);
 }
 
+// The workspace commands and the shortcut texts of the menus.
+bool IsWorkspaceCommand(UINT id) {
+  return id == 33312 || id == 33812 || id == 33824 || id == 33813 || id == 33891 || id == 33892;
+}
+
+void RebuildAccelerators() {
+  auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+  if (!frame || !frame->m_hAccelTable) return;
+  // A table of the frame's own, copied from the one in use.
+  const int n = ::CopyAcceleratorTable(frame->m_hAccelTable, nullptr, 0);
+  if (n > 0) {
+    std::vector<ACCEL> entries(static_cast<size_t>(n));
+    ::CopyAcceleratorTable(frame->m_hAccelTable, entries.data(), n);
+    if (HACCEL copy = ::CreateAcceleratorTable(entries.data(), n)) frame->m_hAccelTable = copy;
+  }
+  if (HMENU menu = ::GetMenu(frame->m_hWnd)) {
+    SetMenuShortcutTexts(menu, frame->m_hAccelTable);
+    frame->DrawMenuBar();
+  }
+}
+
+void WorkspaceCommand(UINT id) {
+  switch (id) {
+    case 33312: RebuildAccelerators(); return;
+    case 33812: NewWorkspace(); return;
+    case 33824: RenameWorkspace(); return;
+    case 33813: DeleteWorkspace(GetActiveWorkspaceId()); return;
+    case 33891: ToggleWorkspaceKind(WS_FOR_VIPS); return;
+    case 33892: ToggleWorkspaceKind(WS_FOR_WAVES); return;
+    default: return;
+  }
+}
+
+void UpdateWorkspaceCommand(CCmdUI* ui) {
+  switch (ui->m_nID) {
+    case 33813: ui->Enable(CanDeleteWorkspace(GetActiveWorkspaceId())); return;
+    case 33891:
+    case 33892: {
+      const Workspace* w = FindWorkspace(GetActiveWorkspaceId());
+      ui->Enable(CanToggleWorkspaceKind());
+      ui->SetCheck(w && (w->flags & (ui->m_nID == 33891 ? WS_FOR_VIPS : WS_FOR_WAVES)) ? 1 : 0);
+      return;
+    }
+    default: return;
+  }
+}
+
 }  // namespace
 
 void ApplyObjectColours(COLORREF oldFore, COLORREF oldBack) {
@@ -435,7 +486,7 @@ bool IsFrameCommand(UINT id) {
   return IsMouseModeCommand(id) || ObjectModeOf(id) || GridStyleOf(id) >= 0 || Between(id, 33219, 33222) ||
          DisplayColourOf(id) || id == 32909 || id == 33782 || id == 33504 || id == 33021 || id == 33140 || id == 33141 || id == 33142 || id == 33143 || id == 33588 || RowsOf(id) || FieldKindOf(id) >= 0 || id == 33512 ||
          id == 33513 || id == 33515 || id == 33516 || id == 33520 || id == 33522 || id == 33523 || id == 33525 ||
-         id == 33526 || id == 33517 || IsHelpCommand(id) || id == 33274 || id == 33589 || id == 33553 || Between(id, 33550, 33552);
+         id == 33526 || id == 33517 || IsHelpCommand(id) || IsWorkspaceCommand(id) || id == 33274 || id == 33589 || id == 33553 || Between(id, 33550, 33552);
 }
 
 void RunFrameCommand(UINT id) {
@@ -456,6 +507,7 @@ void RunFrameCommand(UINT id) {
   if (RowsOf(id) || FieldKindOf(id) >= 0) return TimeFieldCommand(id);
   if (COLORREF* colour = DisplayColourOf(id)) return EditDisplayColour(colour);
   if (IsHelpCommand(id)) return HelpCommand(id);
+  if (IsWorkspaceCommand(id)) return WorkspaceCommand(id);
   switch (id) {
     case 32909: {
       // The wave projects of the hard-disk folder, chosen and deleted with their files.
@@ -541,6 +593,7 @@ void UpdateFrameCommand(CCmdUI* ui) {
     return ui->SetCheck(g_Settings.TimeEditMaps[d][row] == k);
   }
   if (IsHelpCommand(id)) return UpdateHelpCommand(ui);
+  if (IsWorkspaceCommand(id)) return UpdateWorkspaceCommand(ui);
   switch (id) {
     case 33140: ui->SetCheck(GetTimeDisplayWindow() != nullptr); return;
     case 33589: ui->SetCheck(!(g_Settings.Flags2 & 0x2000)); return;

@@ -45,6 +45,7 @@
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/settings/SettingsFile.h"
 #include "trelvo/settings/WindowPlacement.h"
+#include "trelvo/settings/Workspaces.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectList.h"
@@ -266,6 +267,8 @@ BOOL CVex4App::InitInstance() {
   m_smallFont = CreateFontIndirect(&small);
   // 11. The recent-file list.
   LoadStdProfileSettings(8);
+  // The workspaces, from the toolbar and workspace file.
+  LoadWorkspaces(ToolbarProfilePath(ProfilePath()).c_str());
   // 12. The one document template of every project window; files named
   // on the command line, in the recent-file list or dropped open through
   // the media road.
@@ -356,7 +359,10 @@ int CVex4App::ExitInstance() {
   // The sync ports and the timer.
   CloseMidiSync();
   // 4, 5. Settings and the recent-file list.
-  if (g_GlobalInfo) SaveSettings("Font", &m_userFontDesc, &m_savedFontDesc);
+  if (g_GlobalInfo) {
+    SaveSettings("Font", &m_userFontDesc, &m_savedFontDesc);
+    SaveWorkspaces(ToolbarProfilePath(ProfilePath()).c_str());
+  }
   // 6. The resource library.
   FreeResourceLibrary();
   // 8. The data model.
