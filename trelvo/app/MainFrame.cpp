@@ -1,4 +1,5 @@
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/skin/OsciWindows.h"
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/FrameCommands.h"
 #include "trelvo/app/MediaOpen.h"
@@ -721,6 +722,8 @@ void CMainFrame::OnClose() {
     SaveToolbarState("W0");
   }
   SaveWindowPlacement(m_hWnd, "Main");
+  // The visualisation windows, with which of them are open, while they are.
+  SaveOsciSettings();
   CMDIFrameWnd::OnClose();
 }
 

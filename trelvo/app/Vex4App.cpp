@@ -46,6 +46,7 @@
 #include "trelvo/settings/SettingsFile.h"
 #include "trelvo/settings/WindowPlacement.h"
 #include "trelvo/settings/Workspaces.h"
+#include "trelvo/skin/OsciWindows.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectList.h"
@@ -302,6 +303,9 @@ BOOL CVex4App::InitInstance() {
   GetModuleFileName(nullptr, program, MAX_PATH);
   if (!GetShortPathName(program, shortPath, MAX_PATH)) host::CopyBounded(shortPath, MAX_PATH, program);
   for (UINT id : {3u, 39u, 40u}) RegisterShellDocumentType(LoadResString(id, static_cast<const char*>(nullptr)), shortPath);
+  // 22. The visualisation windows that were open.
+  LoadOsciSettings();
+  if (::GetIniInt("Factors", "VisualisationEnabled", 1)) ReopenVisualisationWindows(true, false);
   // 23.
   frame->SetFocus();
   BuildDitherNoiseTable();
