@@ -121,7 +121,9 @@ void ListMenu(HMENU menu, const std::string& path, std::string* out) {
 INT_PTR CALLBACK HelpProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
   if (msg == WM_INITDIALOG) {
     SetDlgItemText(dialog, IDC_HELP_TEXT, ProgramHelpText().c_str());
-    return TRUE;
+    SendDlgItemMessage(dialog, IDC_HELP_TEXT, EM_SETSEL, 0, 0);
+    SetFocus(GetDlgItem(dialog, IDOK));
+    return FALSE;
   }
   if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
     EndDialog(dialog, IDOK);
@@ -174,7 +176,9 @@ INT_PTR CALLBACK WizardProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
       EnableWindow(GetDlgItem(dialog, IDC_WIZARD_VIDEO_2), FileExists(VideoPath(kVideo2Text)));
       CheckDlgButton(dialog, IDC_WIZARD_SHOW_AT_START, GetIniInt("Tip", "StartUp", 0) == 0 ? BST_CHECKED : BST_UNCHECKED);
       FillRecent(dialog);
-      return TRUE;
+      // Enter closes the wizard as its default button does.
+      SetFocus(GetDlgItem(dialog, IDOK));
+      return FALSE;
     }
     case WM_COMMAND:
       switch (LOWORD(wParam)) {

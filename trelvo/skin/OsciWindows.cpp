@@ -337,6 +337,7 @@ OsciSettings DefaultOsciSettings(int record) {
   const int full = ::GetSystemMetrics(SM_CYFULLSCREEN);
   RECT desk{};
   ::GetWindowRect(::GetDesktopWindow(), &desk);
+  if (desk.right <= 0) desk.right = ::GetSystemMetrics(SM_CXSCREEN);
   s.Left = 0;
   s.Top = full - 132;
   s.Right = desk.right - 470;
