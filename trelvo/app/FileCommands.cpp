@@ -14,7 +14,11 @@
 #include "host/kernel/Process.h"
 #include "host/user/FileDialogs.h"
 #include "host/user/Resources.h"
+#include "trelvo/app/DeleteVipDialog.h"
 #include "trelvo/app/DocCommands.h"
+#include "trelvo/app/ProjectInformation.h"
+#include "trelvo/app/Vex4App.h"
+#include "trelvo/dsp/ProjectComment.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProgramResources.h"
 #include "trelvo/app/ProjectDoc.h"
@@ -599,7 +603,10 @@ bool IsFileCommand(UINT id) {
     case ID_OPEN_HD_FOLDER:
     case ID_OPEN_RAM_FOLDER:
     case ID_CLOSE_PROJECT:
-    case ID_EXPORT_EDL: return true;
+    case ID_EXPORT_EDL:
+    case ID_PROJECT_INFORMATION:
+    case ID_TEXT_COMMENTS:
+    case ID_DELETE_VIP: return true;
     default: return false;
   }
 }
@@ -640,6 +647,17 @@ bool FileCommand(ProjektInfo* project, UINT id) {
     // may be gone afterwards.
     case ID_CLOSE_PROJECT: CloseProject(project); return true;
     case ID_EXPORT_EDL: ExportVipAsEdl(project, nullptr); return true;
+    case ID_PROJECT_INFORMATION:
+      if (project && RunProjectInformation(project) == IDOK) UpdateProjectStatusText(project);
+      return true;
+    case ID_TEXT_COMMENTS:
+      if (project) RunProjectComment(project);
+      return true;
+    case ID_DELETE_VIP: {
+      const EnterModalState modal;
+      DeleteVipDialog(project);
+      return true;
+    }
     default: return false;
   }
 }
@@ -650,6 +668,8 @@ bool UpdateFileCommand(ProjektInfo* project, CCmdUI* ui) {
   switch (ui->m_nID) {
     case ID_SAVE_PROJECT_AS:
     case ID_LOAD_OBJECT_FILE:
+    case ID_PROJECT_INFORMATION:
+    case ID_TEXT_COMMENTS:
     case ID_OPEN_HD_FOLDER:
     case ID_OPEN_RAM_FOLDER: ui->Enable(TRUE); return true;
     case ID_EXTERNAL_PROGRAM_1:

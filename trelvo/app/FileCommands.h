@@ -29,6 +29,9 @@ enum : UINT {
   ID_OPEN_RAM_FOLDER = 33376,
   ID_CLOSE_PROJECT = 33206,
   ID_EXPORT_EDL = 33503,
+  ID_PROJECT_INFORMATION = 33019,
+  ID_TEXT_COMMENTS = 33000,
+  ID_DELETE_VIP = 33782,
 };
 
 // pi_Status bit: a wave project loaded from a WAV file, which is saved back

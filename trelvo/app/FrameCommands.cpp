@@ -1,8 +1,17 @@
 #include "trelvo/app/FrameCommands.h"
 
+#include <algorithm>
 #include <map>
+#include <string>
+#include <vector>
 
+#include "trelvo/app/DeleteVipDialog.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/StartWizard.h"
+#include "trelvo/arrange/NewVip.h"
+#include "trelvo/engine/RecordDialogs.h"
+#include "trelvo/settings/AboutDialog.h"
+#include "trelvo/app/Vex4App.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/TimeDisplay.h"
@@ -13,7 +22,15 @@
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/TimeGrid.h"
 #include "host/base/Strings.h"
+#include "host/kernel/Files.h"
+#include "host/user/Menus.h"
+#include "trelvo/app/ResourceStrings.h"
 #include "trelvo/settings/Colors.h"
+#include "trelvo/skin/OsciWindows.h"
+#include "trelvo/app/NumberDialog.h"
+#include "trelvo/store/ProjectFile.h"
+#include "trelvo/settings/Shortcuts.h"
+#include "trelvo/settings/Workspaces.h"
 #include "trelvo/store/EdlImport.h"
 #include "trelvo/store/FileDialogs.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -312,6 +329,308 @@ void ResetAllColours() {
   }
 }
 
+// The help and tutorial commands. No help file format is read here: the
+// help entries open the program's own help window, "About Help..." the
+// about box.
+bool IsHelpCommand(UINT id) {
+  return id == 57670 || id == 57666 || id == 57671 || id == 57668 || id == 57669 || id == 33572 || id == 33232 ||
+         id == 33783 || id == 33784 || Between(id, 34400, 34404) || id == 33903;
+}
+
+std::string TextVideoPath(UINT textId) {
+  char text[kResStringSize];
+  LoadResString(textId, text, sizeof text);
+  return ProgramFolder() + text;
+}
+
+// The four tutorial videos of 34400-34403, beside the program.
+std::string TutorialVideoPath(UINT id) {
+  static const char* const kVideos[4] = {"tutorialvideos/QuickStart_D.avi", "tutorialvideos/QuickStart_E.avi",
+                                         "tutorialvideos/New_Features_D.avi", "tutorialvideos/New_Features_E.avi"};
+  return id >= 34400 && id <= 34403 ? ProgramFolder() + kVideos[id - 34400] : std::string();
+}
+
+bool FileThere(const std::string& path) {
+  const DWORD a = ::GetFileAttributes(path.c_str());
+  return !path.empty() && a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void HelpCommand(UINT id) {
+  switch (id) {
+    case 57668: ShowAbout(); return;
+    case 33232:
+      StartWizardChoice = -1;
+      if (!ShowStartWizard(true)) return;
+      CarryOutWizardChoice(StartWizardChoice, false);
+      // Chosen here, the recording VIP opens at once.
+      if (g_Settings.Flags & kFlagsStartWithRecording)
+        if (ProjektInfo* vip = CreateQuickNewVip(6)) OpenRecordWindow(vip);
+      return;
+    case 33783:
+    case 33784: PlayVideoFile(TextVideoPath(id == 33783 ? 1567 : 1568).c_str()); return;
+    case 33903: return;
+    default:
+      if (Between(id, 34400, 34404)) {
+        if (id != 34404) PlayVideoFile(TutorialVideoPath(id).c_str());
+        return;
+      }
+      ShowProgramHelp();
+      return;
+  }
+}
+
+void UpdateHelpCommand(CCmdUI* ui) {
+  const UINT id = ui->m_nID;
+  if (id == 33783 || id == 33784) ui->Enable(FileThere(TextVideoPath(id == 33783 ? 1567 : 1568)));
+  else if (Between(id, 34400, 34403)) ui->Enable(FileThere(TutorialVideoPath(id)));
+  // There is no web publishing service to open.
+  else if (id == 33903) ui->Enable(FALSE);
+}
+
+// The workspace commands and the shortcut texts of the menus.
+bool IsWorkspaceCommand(UINT id) {
+  return id == 33312 || id == 33812 || id == 33824 || id == 33813 || id == 33891 || id == 33892;
+}
+
+void RebuildAccelerators() {
+  auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+  if (!frame || !frame->m_hAccelTable) return;
+  // A table of the frame's own, copied from the one in use.
+  const int n = ::CopyAcceleratorTable(frame->m_hAccelTable, nullptr, 0);
+  if (n > 0) {
+    std::vector<ACCEL> entries(static_cast<size_t>(n));
+    ::CopyAcceleratorTable(frame->m_hAccelTable, entries.data(), n);
+    if (HACCEL copy = ::CreateAcceleratorTable(entries.data(), n)) frame->m_hAccelTable = copy;
+  }
+  if (HMENU menu = ::GetMenu(frame->m_hWnd)) {
+    SetMenuShortcutTexts(menu, frame->m_hAccelTable);
+    frame->DrawMenuBar();
+  }
+}
+
+void WorkspaceCommand(UINT id) {
+  switch (id) {
+    case 33312: RebuildAccelerators(); return;
+    case 33812: NewWorkspace(); return;
+    case 33824: RenameWorkspace(); return;
+    case 33813: DeleteWorkspace(GetActiveWorkspaceId()); return;
+    case 33891: ToggleWorkspaceKind(WS_FOR_VIPS); return;
+    case 33892: ToggleWorkspaceKind(WS_FOR_WAVES); return;
+    default: return;
+  }
+}
+
+void UpdateWorkspaceCommand(CCmdUI* ui) {
+  switch (ui->m_nID) {
+    case 33813: ui->Enable(CanDeleteWorkspace(GetActiveWorkspaceId())); return;
+    case 33891:
+    case 33892: {
+      const Workspace* w = FindWorkspace(GetActiveWorkspaceId());
+      ui->Enable(CanToggleWorkspaceKind());
+      ui->SetCheck(w && (w->flags & (ui->m_nID == 33891 ? WS_FOR_VIPS : WS_FOR_WAVES)) ? 1 : 0);
+      return;
+    }
+    default: return;
+  }
+}
+
+// The visualisation window commands: the window menu's entry and the
+// settings of the window active last.
+bool IsOsciCommand(UINT id) {
+  switch (id) {
+    case 33275: case 33708: case 33709: case 33710: case 33711: case 33719: case 33712: case 33713: case 33731:
+    case 33735: case 33727: case 33728: case 33729: case 33736: case 33737: case 33738: case 33739: case 33718:
+    case 33714: case 33884: case 33715: case 33716: case 33717: case 33836: case 33839: case 33841: case 33840:
+    case 33848: case 33843: case 33850: case 33851: case 33854: case 33853: case 33732: case 33733: case 33734:
+    case 33862: case 33863: case 33855: case 33837: case 33838: case 33868: case 32995: case 32996: case 32997:
+    case 33856: case 33857: case 33858: case 33894: case 33859: case 33860: return true;
+    default: return false;
+  }
+}
+
+LONG OsciKindOf(UINT id) {
+  switch (id) {
+    case 33708: return 0;
+    case 33709: return 1;
+    case 33710: return 2;
+    case 33711: return 3;
+    case 33719: return 4;
+    default: return -1;
+  }
+}
+LONG OsciToggleBit(UINT id) {
+  switch (id) {
+    case 33712: return OSCI_FLAG_BOLD;
+    case 33713: return OSCI_FLAG_GRID;
+    case 33731: return OSCI_FLAG_GRADIENT;
+    case 33735: return OSCI_FLAG_LOG_FREQ;
+    case 33836: return OSCI_FLAG_VALUES;
+    case 33839: return OSCI_FLAG_NO_HOLD;
+    case 33855: return OSCI_FLAG_RMS;
+    default: return 0;
+  }
+}
+LONG OsciChannelOf(UINT id) {
+  switch (id) {
+    case 33736: return 0x100;
+    case 33737: return 0x200;
+    case 33738: return 0;
+    case 33739: return 0x300;
+    default: return -1;
+  }
+}
+LONG OsciMinOf(UINT id) {
+  switch (id) {
+    case 33884: return -10;
+    case 33715: return -30;
+    case 33716: return -60;
+    case 33717: return -90;
+    default: return 1;
+  }
+}
+LONG OsciHoldOf(UINT id) { return id == 33841 ? 500 : id == 33840 ? 10000 : id == 33848 ? -1 : 0; }
+LONG OsciDecayOf(UINT id) { return id == 33850 ? 434 : id == 33851 ? 868 : id == 33854 ? 1736 : 0; }
+LONG OsciIntervalOf(UINT id) { return id == 33732 ? 100 : id == 33733 ? 333 : id == 33734 ? 1000 : 0; }
+COLORREF* OsciColourOf(OsciSettings* s, UINT id) {
+  switch (id) {
+    case 32995: return &s->OsciGridColor;
+    case 32996: return &s->OsciBackColor;
+    case 32997: return &s->OsciWaveColor;
+    case 33856: return &s->OsciPeakColor2;
+    case 33857: return &s->OsciPeakColor1;
+    case 33858: return &s->OsciPeakColor0;
+    case 33894: return &s->OsciRmsColor;
+    default: return nullptr;
+  }
+}
+
+// The decay stays above the update interval.
+void KeepDecayAboveInterval(OsciSettings* s) {
+  if (s->OsciPeakHoldDownDecay <= s->OsciPeakDecay) s->OsciPeakHoldDownDecay = s->OsciPeakDecay + 100;
+}
+
+// The setup files: "fx-preset" beside the program, ".vis" forced.
+bool AskOsciSetupFile(bool save, char* out) {
+  std::string folder = ProgramFolder() + "fx-preset";
+  if (save) CreateDirectoryPath(folder.c_str());
+  char title[kResStringSize], filter[kResStringSize];
+  LoadResString(save ? 20013 : 20011, title, sizeof title);
+  if (!title[0]) host::CopyBounded(title, sizeof title, save ? "Save Visualization Setup..." : "Load Visualization Setup...");
+  LoadResString(20012, filter, sizeof filter);
+  if (!filter[0]) host::CopyBounded(filter, sizeof filter, "Visualization Setups (*.vis)|*.vis|All Files (*.*)|*.*||");
+  if (!AskFileName(save, title, filter, folder.c_str(), "preset.vis", save, out)) return false;
+  std::string path = out;
+  const size_t dot = path.find_last_of('.'), slash = path.find_last_of("\\/");
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.resize(dot);
+  path += ".vis";
+  host::CopyBounded(out, MAX_PATH, path.c_str());
+  return true;
+}
+
+void OsciCommand(UINT id) {
+  if (id == 33275) {
+    if (!ActivateLastOsci()) {
+      ReopenVisualisationWindows(true, true);
+    } else {
+      ReopenOsciWindows();
+      CloseFloatingWindows();
+    }
+    return;
+  }
+  if (id == 33868) return SetVisualisationOutput(true);
+  if (id == 33838) {
+    OpenNewOsciWindow();
+    return;
+  }
+  OsciSettings* s = GetLastOsciSettings();
+  if (!s) return;
+  if (const LONG kind = OsciKindOf(id); kind >= 0) return SetOsciDisplayKind(kind);
+  if (const LONG bit = OsciToggleBit(id)) s->OsciFlags ^= bit;
+  else if (id == 33727) s->OsciFlags &= ~(OSCI_FLAG_AVERAGE | OSCI_FLAG_POWER);
+  else if (id == 33728) s->OsciFlags = (s->OsciFlags & ~OSCI_FLAG_POWER) | OSCI_FLAG_AVERAGE;
+  else if (id == 33729) s->OsciFlags = (s->OsciFlags & ~OSCI_FLAG_AVERAGE) | OSCI_FLAG_POWER;
+  else if (const LONG ch = OsciChannelOf(id); ch >= 0) s->OsciFlags = (s->OsciFlags & ~OSCI_CHANNEL_MASK) | ch;
+  else if (id == 33718 || id == 33714) s->OsciPeakMax = id == 33714 ? 6 : 0;
+  else if (const LONG min = OsciMinOf(id); min <= 0) s->OsciPeakMin = min;
+  else if (const LONG hold = OsciHoldOf(id)) s->OsciPeakHold = hold;
+  else if (const LONG decay = OsciDecayOf(id)) {
+    s->OsciPeakHoldDownDecay = decay;
+    if (s->OsciPeakDecay >= decay) s->OsciPeakHoldDownDecay = s->OsciPeakDecay + 100;
+  } else if (const LONG interval = OsciIntervalOf(id)) {
+    s->OsciPeakDecay = interval;
+    KeepDecayAboveInterval(s);
+  } else if (id == 33843) {
+    LONG v = s->OsciPeakHold < 0 ? 0 : s->OsciPeakHold;
+    if (!NumberDialog(1700, 1701, &v)) return;
+    s->OsciPeakHold = v <= 0 ? -1 : v;
+  } else if (id == 33853 || id == 33862) {
+    LONG& field = id == 33853 ? s->OsciPeakHoldDownDecay : s->OsciPeakDecay;
+    LONG v = static_cast<LONG>(field * 1.152 + 0.5);
+    if (!NumberDialog(id == 33853 ? 1702 : 1704, id == 33853 ? 1703 : 1705, &v)) return;
+    field = std::max<LONG>(1, static_cast<LONG>(v * 0.868 + 0.5));
+    KeepDecayAboveInterval(s);
+  } else if (id == 33863) {
+    LONG v = s->OsciAnalyzerBands;
+    if (!NumberDialog(1706, 1707, &v)) return;
+    s->OsciAnalyzerBands = std::clamp<LONG>(v, 5, 500);
+  } else if (id == 33837) {
+    return ResetOsciSettings();
+  } else if (COLORREF* c = OsciColourOf(s, id)) {
+    COLORREF v = *c;
+    if (!ChooseObjectColour(GetMainFrameWindow(), &v) || v == *c) return;
+    *c = v;
+  } else if (id == 33859 || id == 33860) {
+    char path[MAX_PATH];
+    if (!AskOsciSetupFile(id == 33860, path)) return;
+    if (id == 33860) {
+      if (!SaveOsciSetup(path, *s)) MessageBoxText("The setup could not be written.", MB_OK | MB_ICONSTOP);
+      return;
+    }
+    if (!LoadOsciSetup(path, s)) return;
+  }
+  RefreshOsciWindows();
+}
+
+void UpdateOsciCommand(CCmdUI* ui) {
+  const UINT id = ui->m_nID;
+  if (id == 33275) return ui->SetCheck(HasActiveOsciWindow() ? 1 : 0);
+  if (id == 33868) return ui->SetCheck(IsVisualisationOnMaster() ? 1 : 0);
+  OsciSettings* s = GetLastOsciSettings();
+  if (!s) {
+    ui->Enable(id == 33838);
+    return;
+  }
+  const LONG kind = s->OsciType, f = s->OsciFlags;
+  const bool spectra = kind == 3 || kind == 4;
+  if (const LONG k = OsciKindOf(id); k >= 0) return ui->SetRadio(kind == k);
+  if (const LONG bit = OsciToggleBit(id)) {
+    if (id == 33735) ui->Enable(spectra);
+    if (id == 33836 || id == 33855) ui->Enable(kind == 2);
+    return ui->SetCheck(id == 33839 ? !(f & bit) : (f & bit) != 0);
+  }
+  if (id == 33727 || id == 33728 || id == 33729) {
+    ui->Enable(spectra && (f & OSCI_FLAG_LOG_FREQ));
+    const LONG mode = f & (OSCI_FLAG_AVERAGE | OSCI_FLAG_POWER);
+    return ui->SetRadio(id == 33727 ? mode == 0 : id == 33728 ? mode == OSCI_FLAG_AVERAGE : mode == OSCI_FLAG_POWER);
+  }
+  if (const LONG ch = OsciChannelOf(id); ch >= 0) {
+    ui->Enable(spectra);
+    return ui->SetRadio((f & OSCI_CHANNEL_MASK) == ch);
+  }
+  if (id == 33718 || id == 33714) return ui->SetRadio(s->OsciPeakMax == (id == 33714 ? 6 : 0));
+  if (const LONG min = OsciMinOf(id); min <= 0) return ui->SetRadio(s->OsciPeakMin == min);
+  if (const LONG hold = OsciHoldOf(id)) {
+    ui->Enable(kind == 2 || kind == 3);
+    return ui->SetRadio(s->OsciPeakHold == hold);
+  }
+  if (id == 33843) return ui->Enable(kind == 2 || kind == 3);
+  if (const LONG decay = OsciDecayOf(id)) return ui->SetRadio(s->OsciPeakHoldDownDecay == decay);
+  if (const LONG interval = OsciIntervalOf(id)) return ui->SetRadio(s->OsciPeakDecay == interval);
+  if (id == 32997) return ui->Enable(kind == 0 || kind == 1);
+  if (id == 33856 || id == 33857 || id == 33858) return ui->Enable(kind >= 2);
+  if (id == 33894) return ui->Enable(kind == 2);
+}
+
 }  // namespace
 
 void ApplyObjectColours(COLORREF oldFore, COLORREF oldBack) {
@@ -366,9 +685,9 @@ LONG CountObjectsInSight(ProjektInfo* p) {
 
 bool IsFrameCommand(UINT id) {
   return IsMouseModeCommand(id) || ObjectModeOf(id) || GridStyleOf(id) >= 0 || Between(id, 33219, 33222) ||
-         DisplayColourOf(id) || id == 32909 || id == 33504 || id == 33021 || id == 33140 || id == 33141 || id == 33142 || id == 33143 || id == 33588 || RowsOf(id) || FieldKindOf(id) >= 0 || id == 33512 ||
+         DisplayColourOf(id) || id == 32909 || id == 33782 || id == 33504 || id == 33021 || id == 33140 || id == 33141 || id == 33142 || id == 33143 || id == 33588 || RowsOf(id) || FieldKindOf(id) >= 0 || id == 33512 ||
          id == 33513 || id == 33515 || id == 33516 || id == 33520 || id == 33522 || id == 33523 || id == 33525 ||
-         id == 33526 || id == 33517 || id == 33274 || id == 33589 || id == 33553 || Between(id, 33550, 33552);
+         id == 33526 || id == 33517 || IsHelpCommand(id) || IsWorkspaceCommand(id) || IsOsciCommand(id) || id == 33274 || id == 33589 || id == 33553 || Between(id, 33550, 33552);
 }
 
 void RunFrameCommand(UINT id) {
@@ -388,6 +707,9 @@ void RunFrameCommand(UINT id) {
   }
   if (RowsOf(id) || FieldKindOf(id) >= 0) return TimeFieldCommand(id);
   if (COLORREF* colour = DisplayColourOf(id)) return EditDisplayColour(colour);
+  if (IsHelpCommand(id)) return HelpCommand(id);
+  if (IsWorkspaceCommand(id)) return WorkspaceCommand(id);
+  if (IsOsciCommand(id)) return OsciCommand(id);
   switch (id) {
     case 32909: {
       // The wave projects of the hard-disk folder, chosen and deleted with their files.
@@ -397,6 +719,12 @@ void RunFrameCommand(UINT id) {
       return;
     }
     case 33504: ImportEdlCommand(); return;
+    case 33782: {
+      // Without a project window every VIP file may be chosen.
+      const EnterModalState modal;
+      DeleteVipDialog(nullptr);
+      return;
+    }
     case 33021: UntileProjectWindows(); return;
     case 33140:
       if (GetTimeDisplayWindow())
@@ -466,6 +794,9 @@ void UpdateFrameCommand(CCmdUI* ui) {
     const LONG row = g_CurrentTimeField >= 0 && g_CurrentTimeField < 5 ? g_CurrentTimeField : 0;
     return ui->SetCheck(g_Settings.TimeEditMaps[d][row] == k);
   }
+  if (IsHelpCommand(id)) return UpdateHelpCommand(ui);
+  if (IsWorkspaceCommand(id)) return UpdateWorkspaceCommand(ui);
+  if (IsOsciCommand(id)) return UpdateOsciCommand(ui);
   switch (id) {
     case 33140: ui->SetCheck(GetTimeDisplayWindow() != nullptr); return;
     case 33589: ui->SetCheck(!(g_Settings.Flags2 & 0x2000)); return;

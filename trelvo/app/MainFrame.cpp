@@ -1,4 +1,12 @@
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/skin/OsciWindows.h"
+#include "trelvo/arrange/ObjectEditor.h"
+#include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/Tracks.h"
+#include "trelvo/store/ProjectList.h"
+#include "trelvo/skin/ArrangementSkin.h"
+#include "trelvo/skin/SkinFiles.h"
+#include "trelvo/skin/TrackSettings.h"
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/FrameCommands.h"
 #include "trelvo/app/MediaOpen.h"
@@ -243,7 +251,73 @@ LRESULT CMainFrame::OnShowMessageBox(WPARAM wParam, LPARAM) {
   return 0;
 }
 
-LRESULT CMainFrame::OnWorkerRequest(WPARAM, LPARAM) { return 1; }
+namespace {
+
+// The VIP that the mixer shows: without a mixer window of its own, the
+// active VIP stands for it.
+ProjektInfo* MixerVip() {
+  ProjektInfo* p = GetActiveProject();
+  return p && IsValidVip(p) ? p : nullptr;
+}
+
+// The track (by number) that holds the object; the object is only compared,
+// never read, until it is found.
+LONG TrackOfObject(ProjektInfo* vip, const void* object, PlayListEntry** found) {
+  LONG index = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&vip->pi_Channels); t; t = NextEntry(t), ++index)
+    for (PlayListEntry* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o))
+      if (o == object) {
+        *found = o;
+        return index;
+      }
+  return -1;
+}
+
+// Whether a track sends to a track number the VIP does not have.
+bool SendsToMissingBus(ProjektInfo* vip) {
+  const LONG tracks = vip->pi_Mode;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&vip->pi_Channels); t; t = NextEntry(t)) {
+    const auto* table = static_cast<const BYTE*>(t->si_Effects.te_Sends);
+    const LONG count = SendTableCount(table);
+    for (LONG i = 0; i < count; ++i) {
+      const BYTE* e = table + 4 + i * kSendEntryBytes;
+      const LONG target = static_cast<LONG>(e[4] | (e[5] << 8) | (e[6] << 16) | (static_cast<DWORD>(e[7]) << 24));
+      if (target >= tracks) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+LRESULT CMainFrame::OnShowObjectRequest(WPARAM wParam, LPARAM lParam) {
+  ProjektInfo* vip = MixerVip();
+  PlayListEntry* object = nullptr;
+  const LONG track = vip && lParam ? TrackOfObject(vip, reinterpret_cast<const void*>(lParam), &object) : -1;
+  if (wParam && track >= 0) OpenObjectEditor(vip, track, object);
+  return 1;
+}
+
+LRESULT CMainFrame::OnReloadSkinRequest(WPARAM wParam, LPARAM) {
+  // The arrangement's skin is read again and every project redrawn; the
+  // mixer and transport skins have no windows here.
+  if (wParam == 0) {
+    FreeArrangementSkin();
+    LoadDefaultArrangementSkin();
+    LoadSkinColors();
+    if (g_GlobalInfo)
+      for (ListHeader* list : {&g_GlobalInfo->gi_WaveProjects, &g_GlobalInfo->gi_Vips})
+        for (ProjektInfo* p = FirstEntry<ProjektInfo>(list); p; p = NextEntry(p))
+          if (GetProjectView(p)) UpdateProjectViews(p, PV_VIEW);
+  }
+  return 1;
+}
+
+LRESULT CMainFrame::OnAddAuxBusRequest(WPARAM, LPARAM) {
+  ProjektInfo* vip = MixerVip();
+  if (vip && SendsToMissingBus(vip)) InsertTracks(vip, IT_AUX | IT_APPEND | IT_UPDATE, 1);
+  return 1;
+}
 
 void CMainFrame::StartStatusProgress(UINT textId) {
   char text[kResStringSize];
@@ -465,10 +539,16 @@ void CMainFrame::OpenDroppedFile(const char* path) {
       if (OpenFileByName(path))
         if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(path);
       break;
-    default:
-      // Object files are ignored; Windows Media files and plug-in libraries
-      // wait for the media subsystem.
+    case FK_OBJECT: break;  // object files belong to a VIP's tracks
+    default: {
+      // Windows Media files have no reader here, and a file of any other
+      // kind is never taken for a plug-in library to load: both are
+      // refused with the file's name.
+      char text[MAX_PATH + 128];
+      std::snprintf(text, sizeof text, "%s\n\n%s", path, LoadResString(21270, "Wrong file format!"));
+      MessageBoxText(text, MB_OK | MB_ICONEXCLAMATION);
       break;
+    }
   }
 }
 
@@ -721,6 +801,8 @@ void CMainFrame::OnClose() {
     SaveToolbarState("W0");
   }
   SaveWindowPlacement(m_hWnd, "Main");
+  // The visualisation windows, with which of them are open, while they are.
+  SaveOsciSettings();
   CMDIFrameWnd::OnClose();
 }
 
@@ -855,9 +937,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
   ON_MESSAGE(WM_FRAME_STATUSTEXT, OnStatusText)
   ON_MESSAGE(WM_FRAME_MESSAGEBOX, OnShowMessageBox)
   ON_MESSAGE(WM_FRAME_PROGRESS, OnProgressMessage)
-  ON_MESSAGE(WM_FRAME_SHOWOBJECT, OnWorkerRequest)
-  ON_MESSAGE(WM_FRAME_RELOADSKIN, OnWorkerRequest)
-  ON_MESSAGE(WM_FRAME_ADDAUXBUS, OnWorkerRequest)
+  ON_MESSAGE(WM_FRAME_SHOWOBJECT, OnShowObjectRequest)
+  ON_MESSAGE(WM_FRAME_RELOADSKIN, OnReloadSkinRequest)
+  ON_MESSAGE(WM_FRAME_ADDAUXBUS, OnAddAuxBusRequest)
   ON_MESSAGE(MM_WOM_DONE, OnWomDone)
   ON_MESSAGE(MM_WIM_DATA, OnWimData)
 END_MESSAGE_MAP()

@@ -131,7 +131,9 @@ class CMainFrame : public CMDIFrameWnd {
   LRESULT OnWomDone(WPARAM wParam, LPARAM lParam);
   // 960: a filled wave-in buffer (device handle, wave header) for its take.
   LRESULT OnWimData(WPARAM wParam, LPARAM lParam);
-  LRESULT OnWorkerRequest(WPARAM wParam, LPARAM lParam);
+  LRESULT OnShowObjectRequest(WPARAM wParam, LPARAM lParam);
+  LRESULT OnReloadSkinRequest(WPARAM wParam, LPARAM lParam);
+  LRESULT OnAddAuxBusRequest(WPARAM wParam, LPARAM lParam);
   // Commands: 32958 "Stop playback", 33261 the dithering options.
   LRESULT OnFrameCommand(WPARAM wParam, LPARAM lParam);
   afx_msg void OnTimer(UINT_PTR id);

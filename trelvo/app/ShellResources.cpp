@@ -86,7 +86,7 @@ void Register() {
              Separator(), Item("&Save Project\tS", ID_SAVE_PROJECT), Item("Save Project &as...\tShift+S", ID_SAVE_PROJECT_AS),
              Item("Save Project as Template..", ID_SAVE_AS_TEMPLATE), Item("Save complete &VIP in...", ID_SAVE_VIP_IN_FOLDER),
              Item("Save Object...", ID_SAVE_OBJECT_FILE), Item("R&ename Project...", ID_RENAME_PROJECT),
-             Item("Close Project", ID_CLOSE_PROJECT), Separator(),
+             Item("Close Project", ID_CLOSE_PROJECT), Item("Delete Virtual Project (VIP)...", ID_DELETE_VIP), Separator(),
              Popup("E&xport Audio", {Item("&Wave...\tShift+E", ID_EXPORT_WAVE),
                                      Item("Float as 16 Bit Wave...", ID_EXPORT_FLOAT_16),
                                      Item("Float as 20 Bit Wave...", ID_EXPORT_FLOAT_20),
@@ -112,12 +112,21 @@ void Register() {
              Item("16 Bit Integer Processing", ID_MIX_RESOLUTION_16BIT),
              Item("32 Bit Float Processing", ID_MIX_RESOLUTION_FLOAT), Item("Dither Options...", ID_DITHER_OPTIONS),
              Item("Disk Cache Settings...", ID_CACHE_SETTINGS), Separator(),
-             Popup("&Project Properties", {Item("Destructive Wave Edit Mode", ID_DESTRUCTIVE_WAVE_EDIT_MODE)})}),
+             Item("&Project &Information...", ID_PROJECT_INFORMATION),
+             Popup("&Workspaces", {Item("New Workspace", 33812), Item("Rename Workspace", 33824),
+                                   Item("Delete Workspace", 33813), Separator(), Item("VIP Workspace", 33891),
+                                   Item("Wave Project Workspace", 33892), Separator(), Item("Load Accel", 33312)}),
+             Popup("&Project Properties", {Item("Destructive Wave Edit Mode", ID_DESTRUCTIVE_WAVE_EDIT_MODE),
+                                           Item("&Text Comments...", ID_TEXT_COMMENTS)})}),
       Popup("&Tools", {Item("Start External Program &1...", ID_EXTERNAL_PROGRAM_1),
                        Item("Start External Program &2...", ID_EXTERNAL_PROGRAM_2)}),
-      Popup("&Window", {Item("&New Window", ID_WINDOW_NEW), Item("&Tile", ID_WINDOW_TILE_HORZ), Item("&Untile", 33021), Item("Time Displa&y", 33140),
+      Popup("&Window", {Item("&New Window", ID_WINDOW_NEW), Item("&Tile", ID_WINDOW_TILE_HORZ), Item("&Untile", 33021), Item("Time Displa&y", 33140), Item("&Visualization", 33275),
                         Item("&Cascade", ID_WINDOW_CASCADE)}),
-      Popup("&Help", {Item("&About", ID_APP_ABOUT)})};
+      Popup("&Help", {Item("&Help\tF1", 57670), Item("Help Inde&x...", 57666), Item("&Using Help", 57671),
+                      Item("Co&ntext Help...\tShft+F1", 57669), Item("A&bout Help...", 57668), Separator(),
+                      Item("Start Wizard/ &Tip of the day", 33232), Item("&Tutorial", 33572),
+                      Item("Introduction Video", 33783), Item("Tutorial Video", 33784), Separator(),
+                      Item("&About", ID_APP_ABOUT)})};
   {
     std::vector<host::MenuItemResource> editing = MainMenuEditingPopups();
     menu.items.insert(menu.items.begin() + 1, editing.begin(), editing.end());

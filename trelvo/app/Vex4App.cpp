@@ -37,6 +37,7 @@
 #include "trelvo/app/ProgramResources.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/app/ShellResources.h"
+#include "trelvo/app/StartWizard.h"
 #include "trelvo/dsp/DitherNoise.h"
 #include "trelvo/settings/AboutDialog.h"
 #include "trelvo/settings/CrashGuard.h"
@@ -44,6 +45,8 @@
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/settings/SettingsFile.h"
 #include "trelvo/settings/WindowPlacement.h"
+#include "trelvo/settings/Workspaces.h"
+#include "trelvo/skin/OsciWindows.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectList.h"
@@ -265,6 +268,8 @@ BOOL CVex4App::InitInstance() {
   m_smallFont = CreateFontIndirect(&small);
   // 11. The recent-file list.
   LoadStdProfileSettings(8);
+  // The workspaces, from the toolbar and workspace file.
+  LoadWorkspaces(ToolbarProfilePath(ProfilePath()).c_str());
   // 12. The one document template of every project window; files named
   // on the command line, in the recent-file list or dropped open through
   // the media road.
@@ -298,14 +303,26 @@ BOOL CVex4App::InitInstance() {
   GetModuleFileName(nullptr, program, MAX_PATH);
   if (!GetShortPathName(program, shortPath, MAX_PATH)) host::CopyBounded(shortPath, MAX_PATH, program);
   for (UINT id : {3u, 39u, 40u}) RegisterShellDocumentType(LoadResString(id, static_cast<const char*>(nullptr)), shortPath);
+  // 22. The visualisation windows that were open.
+  LoadOsciSettings();
+  if (::GetIniInt("Factors", "VisualisationEnabled", 1)) ReopenVisualisationWindows(true, false);
   // 23.
   frame->SetFocus();
   BuildDitherNoiseTable();
   // 25. The projects of the start-up file.
   RestoreWindowState(StartupFilePath().c_str(), 1, 0);
   // 26. The command line; 27. the new VIP to record into, when asked for.
+  // An empty command line shows the start wizard (unless switched off),
+  // whose choice may ask for the recording VIP.
   const char* line = m_lpCmdLine ? m_lpCmdLine : "";
-  StartWithRecording(ProcessCommandLine(line, m_args), line[std::strspn(line, " ")] == '\0');
+  bool opened = false;
+  if (line[std::strspn(line, " ")] == '\0') {
+    StartWizardChoice = -1;
+    if (ShowStartWizard(false)) CarryOutWizardChoice(StartWizardChoice, true);
+  } else {
+    opened = ProcessCommandLine(line, m_args);
+  }
+  StartWithRecording(opened, false);
   // 28.
   SetStatusPaneText("", 0, 0);
   return TRUE;
@@ -346,7 +363,10 @@ int CVex4App::ExitInstance() {
   // The sync ports and the timer.
   CloseMidiSync();
   // 4, 5. Settings and the recent-file list.
-  if (g_GlobalInfo) SaveSettings("Font", &m_userFontDesc, &m_savedFontDesc);
+  if (g_GlobalInfo) {
+    SaveSettings("Font", &m_userFontDesc, &m_savedFontDesc);
+    SaveWorkspaces(ToolbarProfilePath(ProfilePath()).c_str());
+  }
   // 6. The resource library.
   FreeResourceLibrary();
   // 8. The data model.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -342,8 +343,21 @@ TEST_F(ProgramTest, StartsShowsItsFrameAndShutsDownWritingItsSettings) {
       gOpenedPaths.push_back(path);
       return gProject;
     });
+    host::test::TakeMessageBoxRecords();
     frame->OpenDroppedFile((dir_ + "/drop.wav").c_str());
     frame->OpenDroppedFile((dir_ + "/notes.txt").c_str());
+    // A file of no known kind is refused by name, never loaded as a
+    // plug-in library; so is a Windows Media file, which has no reader.
+    std::vector<std::string> refused = {dir_ + "/notes.txt"};
+    const std::string wma = dir_ + "/clip.wma";
+    const std::string make = "ffmpeg -loglevel quiet -f lavfi -i sine=frequency=440:duration=0.2 -c:a wmav2 '" + wma + "'";
+    if (std::system(make.c_str()) == 0) {
+      frame->OpenDroppedFile(wma.c_str());
+      refused.push_back(wma);
+    }
+    const auto boxes = host::test::TakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), refused.size());
+    for (size_t i = 0; i < refused.size(); ++i) EXPECT_EQ(boxes[i].text, refused[i] + "\n\nWrong file format!");
     ASSERT_EQ(gOpenedPaths.size(), 1u);
     EXPECT_EQ(gOpenedPaths[0], dir_ + "/drop.wav");
     ASSERT_NE(gApp.m_pRecentFileList, nullptr);

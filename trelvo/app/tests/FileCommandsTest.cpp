@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,7 +17,11 @@
 #include "host/base/tests/TestFiles.h"
 #include "host/kernel/Paths.h"
 #include "host/user/Scripted.h"
+#include "trelvo/app/DeleteVipDialog.h"
 #include "trelvo/app/FileCommands.h"
+#include "trelvo/app/ProjectInformation.h"
+#include "trelvo/app/tests/MenuItemState.h"
+#include "trelvo/dsp/ProjectComment.h"
 #include "trelvo/app/ProgramResources.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/arrange/DiskSpace.h"
@@ -600,6 +606,119 @@ TEST_F(FileCommandsTest, AnExternalProgramGetsTheClosedProjectsSampleFile) {
   for (int i = 0; i < 300 && !Exists(out); ++i) Sleep(10);
   EXPECT_EQ(host::test::ReadWholeFile(out), file + "\n");
   std::snprintf(g_Settings.ExternalProgramName1, sizeof g_Settings.ExternalProgramName1, "%s", saved.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A VIP file as the project writer leaves it, reduced to what the delete
+// dialog reads: "file" records (folder, name, full path) in a "phys" list.
+std::string VipFileWith(const std::vector<std::array<std::string, 3>>& records) {
+  auto le32 = [](size_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+  };
+  std::string phys = "phys";
+  for (const auto& r : records) {
+    std::string rec(520, '\0');
+    rec.replace(0, r[0].size(), r[0]);
+    rec.replace(130, r[1].size(), r[1]);
+    rec.replace(260, r[2].size(), r[2]);
+    phys += "file" + le32(rec.size()) + rec;
+  }
+  const std::string list = "LIST" + le32(phys.size()) + phys;
+  const std::string form = "QUIB" + list;
+  return "RIFF" + le32(form.size()) + form;
+}
+
+TEST_F(FileCommandsTest, ProjectInformationLiftsTheReadOnlyFlagAndTextCommentsOpenTheCommentDialog) {
+  ProjektInfo* p = Make(PROJECT_WAVE, "info.RAP");
+  ASSERT_NE(p, nullptr);
+  p->pi_Status |= PS_READ_ONLY;
+  std::string kind, length;
+  host::test::PushDialogScript(IDD_PROJECT_INFORMATION, [&](HWND d) {
+    char buf[256];
+    GetDlgItemText(d, IDC_INFO_KIND, buf, sizeof buf);
+    kind = buf;
+    GetDlgItemText(d, IDC_INFO_LENGTH, buf, sizeof buf);
+    length = buf;
+    EXPECT_EQ(IsDlgButtonChecked(d, IDC_INFO_READ_ONLY), BST_CHECKED);
+    CheckDlgButton(d, IDC_INFO_READ_ONLY, BST_UNCHECKED);
+    host::test::ClickButton(d, IDOK);
+  });
+  Press(p, ID_PROJECT_INFORMATION);
+  EXPECT_EQ(kind, "RAM wave project");
+  EXPECT_EQ(length.rfind("4000 samples", 0), 0u) << length;
+  EXPECT_FALSE(p->pi_Status & PS_READ_ONLY) << "OK takes the box into the project";
+  // Cancel changes nothing.
+  host::test::PushDialogScript(IDD_PROJECT_INFORMATION, [](HWND d) {
+    CheckDlgButton(d, IDC_INFO_READ_ONLY, BST_CHECKED);
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  Press(p, ID_PROJECT_INFORMATION);
+  EXPECT_FALSE(p->pi_Status & PS_READ_ONLY);
+  bool comment = false;
+  host::test::PushDialogScript(IDD_PROJECT_COMMENT, [&](HWND d) {
+    comment = true;
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  Press(p, ID_TEXT_COMMENTS);
+  EXPECT_TRUE(comment);
+  // Both entries are always enabled.
+  for (UINT id : {ID_PROJECT_INFORMATION, ID_TEXT_COMMENTS}) {
+    doc_.m_project = p;
+    ItemState ui(id);
+    ui.enabled = false;
+    doc_.OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+    EXPECT_TRUE(ui.touched() && ui.enabled) << id;
+  }
+}
+
+TEST_F(FileCommandsTest, DeletingAVipListsItsOwnFolderFirstAndDeletesOnlyTheMarkedFiles) {
+  const std::string own = dir_ + "/vip", other = dir_ + "/elsewhere";
+  std::filesystem::create_directories(own);
+  std::filesystem::create_directories(other);
+  ASSERT_TRUE(WriteText(own + "/take1.WAV", "aaaa"));
+  ASSERT_TRUE(WriteText(own + "/take1.HDP", "p"));
+  ASSERT_TRUE(WriteText(own + "/take1.H0", "o"));
+  ASSERT_TRUE(WriteText(other + "/loop.wav", "bbbbbbbb"));
+  ASSERT_TRUE(WriteText(own + "/moved.wav", "cc"));
+  const std::string vip = own + "/song.VIP";
+  const std::string bytes = VipFileWith({{other + "/", "loop.wav", ""},
+                                         {own, "take1.HDP", ""},
+                                         {dir_ + "/gone", "moved.wav", ""},
+                                         {"", "", dir_ + "/missing.wav"}});
+  {
+    std::FILE* f = std::fopen(vip.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  ASSERT_TRUE(WriteText(own + "/song_bak.VIP", "backup"));
+  std::vector<VipAudioFile> files = ListVipAudioFiles(vip.c_str());
+  ASSERT_EQ(files.size(), 3u);
+  // The hard-disk project is listed by its WAV; a file of a moved folder is
+  // found beside the VIP; both lie in its folder and come first, marked.
+  auto name = [](const VipAudioFile& f) { return std::filesystem::path(f.path).filename().string(); };
+  EXPECT_EQ(name(files[0]), "take1.WAV");
+  EXPECT_TRUE(files[0].marked);
+  EXPECT_EQ(files[0].bytes, 4u);
+  EXPECT_EQ(name(files[1]), "moved.wav");
+  EXPECT_TRUE(files[1].marked);
+  EXPECT_EQ(name(files[2]), "loop.wav");
+  EXPECT_FALSE(files[2].marked) << "files elsewhere are offered unmarked";
+  files[1].marked = false;
+  DeleteVipWithFiles(vip.c_str(), files);
+  EXPECT_FALSE(Exists(vip));
+  EXPECT_FALSE(Exists(own + "/song_bak.VIP"));
+  for (const char* gone : {"/take1.WAV", "/take1.HDP", "/take1.H0"}) EXPECT_FALSE(Exists(own + gone)) << gone;
+  EXPECT_TRUE(Exists(own + "/moved.wav")) << "an unmarked file stays";
+  EXPECT_TRUE(Exists(other + "/loop.wav"));
+  // A file that is not a VIP lists nothing.
+  ASSERT_TRUE(WriteText(own + "/text.VIP", "not a project"));
+  EXPECT_TRUE(ListVipAudioFiles((own + "/text.VIP").c_str()).empty());
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include "host/afx/Afx.h"
 #include "host/base/Strings.h"
 #include "host/user/MessageQueue.h"
+#include "host/user/Scripted.h"
 #include "trelvo/app/Profile.h"
+#include "trelvo/app/StartWizard.h"
 #include "trelvo/app/Vex4App.h"
 
 extern CVex4App gApp;
@@ -31,6 +33,9 @@ class RunningApplication : public ::testing::Environment {
     ASSERT_NE(work, nullptr) << "E2E_WORK is not set";
     gWork = work;
     host::CopyBounded(ProfilePath(), kProfilePathSize, (gWork + "/trelvo.ini").c_str());
+    // These runs open their projects themselves: the start wizard that an
+    // empty command line shows is closed as a user closes it.
+    host::test::PushDialogScript(IDD_START_WIZARD, [](HWND d) { host::test::ClickButton(d, IDOK); });
     ASSERT_TRUE(AfxWinInit(GetModuleHandle(nullptr), nullptr, const_cast<char*>(""), SW_SHOWNORMAL));
     ASSERT_TRUE(gApp.InitInstance());
   }
