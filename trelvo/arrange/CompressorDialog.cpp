@@ -74,35 +74,35 @@ void RegisterTemplate() {
     const DWORD edit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE;
     host::DialogResource r = host::MakeDialogResource(IDD_COMPRESSOR, "Compressor / Expander / Noise Gate / Limiter",
                                                       DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                                                      360, 196);
+                                                      384, 196);
     // The curve's square sits at this hidden group.
-    r.items.push_back({"BUTTON", "Compressor Graph (dB In/ dB Out)", IDC_COMP_GRAPH, 10, 8, 134, 134, BS_GROUPBOX});
+    r.items.push_back({"BUTTON", "Compressor Graph (dB In/ dB Out)", IDC_COMP_GRAPH, 22, 8, 128, 128, BS_GROUPBOX});
     static const char* const kLabels[5] = {"Ratio", "Thresh.", "Attack", "Release", "Gain"};
     static const char* const kBoxLabels[5] = {"Ratio", "Thresh. dB", "Attack ms", "Release ms", "Output (dB)"};
     // The three section headings over the faders.
-    r.items.push_back({"STATIC", "Comp./Expander", 934, 158, 4, 78, 9, label});
-    r.items.push_back({"STATIC", "Envelope", 963, 238, 4, 78, 9, label});
-    r.items.push_back({"STATIC", "Gain", 930, 318, 4, 36, 9, label});
+    r.items.push_back({"STATIC", "Comp./Expander", 934, 182, 4, 78, 9, label});
+    r.items.push_back({"STATIC", "Envelope", 963, 262, 4, 78, 9, label});
+    r.items.push_back({"STATIC", "Gain", 930, 342, 4, 36, 9, label});
     for (int i = 0; i < 5; ++i) {
-      const short x = static_cast<short>(160 + i * 40);
+      const short x = static_cast<short>(184 + i * 40);
       r.items.push_back({"STATIC", kLabels[i], -1, x, 16, 38, 10, label});
       r.items.push_back({TRACKBAR_CLASS, "", kFaders[i].fader, x, 26, 20, 80, fader});
       r.items.push_back({"STATIC", kBoxLabels[i], -1, x, 108, 38, 10, label});
       r.items.push_back({"EDIT", "", kFaders[i].box, x, 118, 34, 12, edit});
     }
-    r.items.push_back({"STATIC", "Gate-Fader", -1, 160, 136, 40, 10, label});
-    r.items.push_back({TRACKBAR_CLASS, "", IDC_COMP_GATE_FADER, 200, 134, 100, 14,
+    r.items.push_back({"STATIC", "Gate-Fader", -1, 184, 138, 40, 10, label});
+    r.items.push_back({TRACKBAR_CLASS, "", IDC_COMP_GATE_FADER, 224, 136, 96, 14,
                        TBS_HORZ | TBS_NOTICKS | WS_TABSTOP | WS_VISIBLE});
-    r.items.push_back({"STATIC", "Level dB", -1, 302, 126, 40, 10, label});
-    r.items.push_back({"EDIT", "", IDC_COMP_GATE, 302, 136, 34, 12, edit});
+    r.items.push_back({"EDIT", "", IDC_COMP_GATE, 322, 136, 28, 12, edit});
+    r.items.push_back({"STATIC", "Level dB", -1, 352, 138, 30, 10, label});
     r.items.push_back({"STATIC", "Mode:", -1, 10, 152, 24, 10, label});
     r.items.push_back({"COMBOBOX", "", IDC_COMP_MODE, 36, 150, 70, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE});
     r.items.push_back({"BUTTON", "Linear", IDC_COMP_LINEAR, 110, 150, 40, 14, push});
-    r.items.push_back({"BUTTON", "Bypass", IDC_COMP_BYPASS, 160, 154, 40, 10, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
-    r.items.push_back({"BUTTON", "Play / S&top", IDC_COMP_PLAY, 204, 152, 56, 14, push});
-    r.items.push_back({"BUTTON", "&OK", IDOK, 196, 176, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
-    r.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 250, 176, 50, 14, push});
-    r.items.push_back({"BUTTON", "&Help", IDHELP, 304, 176, 50, 14, push | WS_DISABLED});
+    r.items.push_back({"BUTTON", "Bypass", IDC_COMP_BYPASS, 184, 154, 40, 10, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "Play / S&top", IDC_COMP_PLAY, 228, 152, 56, 14, push});
+    r.items.push_back({"BUTTON", "&OK", IDOK, 220, 176, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 274, 176, 50, 14, push});
+    r.items.push_back({"BUTTON", "&Help", IDHELP, 328, 176, 50, 14, push | WS_DISABLED});
     host::RegisterDialog(nullptr, r);
   });
 }
@@ -184,11 +184,12 @@ void DrawCurve(HWND dialog, CompDialog* d) {
     LineTo(dc, x, sq.bottom);
     char text[8];
     std::snprintf(text, sizeof text, "%3d", -20 * i);
-    TextOut(dc, sq.right + 2, y - 6, text, static_cast<int>(std::string(text).size()));
+    // Rows labelled left of the square from the top, columns under it from the right.
+    TextOut(dc, sq.left - 24, y - 6, text, static_cast<int>(std::string(text).size()));
     TextOut(dc, x - 8, sq.bottom + 2, text, static_cast<int>(std::string(text).size()));
   }
-  TextOut(dc, sq.right + 24, sq.top - 4, "Out [dB]", 8);
-  TextOut(dc, sq.right + 24, sq.bottom - 10, "In", 2);
+  TextOut(dc, sq.right + 2, sq.top, "Out [dB]", 8);
+  TextOut(dc, sq.right + 2, sq.bottom - 12, "In", 2);
   MoveToEx(dc, sq.left, sq.bottom, nullptr);
   LineTo(dc, sq.right, sq.top);
   POINT points[6];

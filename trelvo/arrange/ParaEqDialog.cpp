@@ -55,11 +55,11 @@ void RegisterTemplate() {
     const DWORD edit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE;
     const DWORD radio = BS_AUTORADIOBUTTON | WS_TABSTOP | WS_VISIBLE;
     host::DialogResource r = host::MakeDialogResource(
-        IDD_PARA_EQ, "Parametric Equalizer", DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 324, 176);
+        IDD_PARA_EQ, "Parametric Equalizer", DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 324, 192);
     for (int c = 0; c < 4; ++c) {
       const ParaEqColumn& k = kParaEqColumns[c];
       const short x = static_cast<short>(6 + c * 79);
-      r.items.push_back({"BUTTON", "", -1, x, 4, 76, 136, BS_GROUPBOX | WS_VISIBLE});
+      r.items.push_back({"BUTTON", "", -1, x, 4, 76, 150, BS_GROUPBOX | WS_VISIBLE});
       r.items.push_back({"STATIC", k.label, k.caption, static_cast<short>(x + 4), 12, 30, 9, label});
       r.items.push_back({"STATIC", "Gain dB", -1, static_cast<short>(x + 4), 26, 30, 10, label});
       r.items.push_back({"EDIT", "", k.gainBox, static_cast<short>(x + 36), 24, 36, 12, edit});
@@ -71,21 +71,25 @@ void RegisterTemplate() {
       r.items.push_back({"EDIT", "", k.qBox, static_cast<short>(x + 36), 84, 36, 12, edit});
       r.items.push_back({TRACKBAR_CLASS, "", k.qKnob, static_cast<short>(x + 4), 98, 68, 14, knob});
     }
-    // The functions of EQ1 and EQ4.
-    r.items.push_back({"STATIC", "Type", -1, 10, 114, 30, 10, label});
-    r.items.push_back({"BUTTON", "Peak", IDC_PEQ_EQ1_PEAK, 10, 124, 22, 10, radio | WS_GROUP});
-    r.items.push_back({"BUTTON", "Shelf", IDC_PEQ_EQ1_LOW_SHELF, 33, 124, 24, 10, radio});
-    r.items.push_back({"BUTTON", "HP", IDC_PEQ_EQ1_HIGH_PASS, 58, 124, 22, 10, radio});
-    r.items.push_back({"STATIC", "Type", -1, 247, 114, 30, 10, label});
-    r.items.push_back({"BUTTON", "Peak", IDC_PEQ_EQ4_PEAK, 247, 124, 22, 10, radio | WS_GROUP});
-    r.items.push_back({"BUTTON", "Shelf", IDC_PEQ_EQ4_HIGH_SHELF, 270, 124, 24, 10, radio});
-    r.items.push_back({"BUTTON", "LP", IDC_PEQ_EQ4_LOW_PASS, 295, 124, 22, 10, radio});
-    r.items.push_back({"BUTTON", "&Bypass", IDC_PEQ_BYPASS, 6, 146, 44, 10, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE | WS_GROUP});
-    r.items.push_back({"BUTTON", "Reset", IDC_PEQ_RESET, 54, 144, 40, 14, push});
-    r.items.push_back({"BUTTON", "&Play / Stop", IDC_PEQ_PLAY, 98, 144, 56, 14, push});
-    r.items.push_back({"BUTTON", "&OK", IDOK, 162, 158, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
-    r.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 216, 158, 50, 14, push});
-    r.items.push_back({"BUTTON", "&Help", IDHELP, 270, 158, 50, 14, push | WS_DISABLED});
+    // The functions of EQ1 and EQ4, one above the other.
+    const char* const eq1[3] = {"Peak", "Low Shelf", "High-Pass"};
+    const char* const eq4[3] = {"Peak", "High Shelf", "Low-Pass"};
+    const int eq1Ids[3] = {IDC_PEQ_EQ1_PEAK, IDC_PEQ_EQ1_LOW_SHELF, IDC_PEQ_EQ1_HIGH_PASS};
+    const int eq4Ids[3] = {IDC_PEQ_EQ4_PEAK, IDC_PEQ_EQ4_HIGH_SHELF, IDC_PEQ_EQ4_LOW_PASS};
+    r.items.push_back({"STATIC", "Type", -1, 10, 118, 22, 10, label});
+    r.items.push_back({"STATIC", "Type", -1, 247, 118, 22, 10, label});
+    for (int i = 0; i < 3; ++i) {
+      const short y = static_cast<short>(116 + 12 * i);
+      const DWORD first = i == 0 ? WS_GROUP : 0;
+      r.items.push_back({"BUTTON", eq1[i], eq1Ids[i], 32, y, 48, 10, radio | first});
+      r.items.push_back({"BUTTON", eq4[i], eq4Ids[i], 269, y, 50, 10, radio | first});
+    }
+    r.items.push_back({"BUTTON", "&Bypass", IDC_PEQ_BYPASS, 6, 162, 44, 10, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE | WS_GROUP});
+    r.items.push_back({"BUTTON", "Reset", IDC_PEQ_RESET, 54, 160, 40, 14, push});
+    r.items.push_back({"BUTTON", "&Play / Stop", IDC_PEQ_PLAY, 98, 160, 56, 14, push});
+    r.items.push_back({"BUTTON", "&OK", IDOK, 162, 174, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 216, 174, 50, 14, push});
+    r.items.push_back({"BUTTON", "&Help", IDHELP, 270, 174, 50, 14, push | WS_DISABLED});
     host::RegisterDialog(nullptr, r);
   });
 }
@@ -168,7 +172,8 @@ void Knob(HWND dialog, EqDialog* d, HWND bar) {
 void BoxLeft(HWND dialog, EqDialog* d, int id) {
   int q = 0;
   const ParaEqColumn* k = ColumnOf(id, &q);
-  if (!k || d->loading) return;
+  // Only the boxes hold text: a knob (the focus at OK, say) is no box.
+  if (!k || d->loading || (id != k->gainBox && id != k->freqBox && id != k->qBox)) return;
   char text[11] = "";
   GetDlgItemText(dialog, id, text, sizeof text);
   EqBand& b = d->object->ple_Eq[k->band];

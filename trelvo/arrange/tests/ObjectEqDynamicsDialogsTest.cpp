@@ -203,6 +203,8 @@ TEST_F(ObjectEqDynamicsDialogsTest, TheEqDialogEditsTheBandsLiveAndCancelPutsThe
     host::test::ClickButton(d, IDC_PEQ_EQ1_HIGH_PASS);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1002))) << "the high-pass has no gain";
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1001))) << "nor a Q";
+    // OK with the focus on a knob: a knob is no box to read.
+    SetFocus(GetDlgItem(d, 799));
     host::test::ClickButton(d, IDOK);
   });
   EXPECT_EQ(ObjectEditorEditEq(), 1);

@@ -88,6 +88,10 @@ TEST_F(ObjectEqDynamicsRenderTest, ABandChangedAfterTheDesignIsDesignedAgain) {
   // A paste or an undo puts bands in without designing them.
   o->ple_Eq[1].eb_Gain = -6.0f;
   EXPECT_NEAR(Db(Level().first, dry), -6.0, 1.0);
+  // Filters designed for another rate are designed again for the mix's.
+  UpdateObjectEqFilters(o, 22050);
+  EXPECT_NEAR(Db(Level().first, dry), -6.0, 1.0);
+  EXPECT_EQ(o->ple_EqDesignRate, 44100);
 }
 
 TEST_F(ObjectEqDynamicsRenderTest, TheObjectDynamicsAreHeardWhileOnByTheirMode) {
