@@ -390,11 +390,12 @@ bool ZoomModeClick(ProjektInfo* project, LONG x, LONG y, UINT flags, bool zoomIn
 }
 bool HeaderRightClick(ProjektInfo* project, LONG x, LONG y) { return HeaderStripClick(project, x, y, 0) != 0; }
 
-// Object drags stay in the window they started in.
+// A move of objects that leaves its window goes on in the project window
+// under the mouse (ObjectMouse); over no project window it has no target.
 bool IsObjectDragRunning() { return GetObjectDragState().od_Armed; }
-bool IsObjectDragLeaving() { return false; }
+bool IsObjectDragLeaving() { return ObjectDragLeftWindow(); }
 ProjektInfo* GetObjectDragSource() { return GetObjectDragState().od_Project; }
-void ObjectDragOutOfWindow(LONG, LONG) {}
+void ObjectDragOutOfWindow(LONG, LONG) { ObjectDragOverNothing(); }
 bool IsRulerDragRunning() { return gRange.running && gRange.fromRuler; }
 bool IsRangeDragRunning() { return gRange.running; }
 

@@ -30,6 +30,12 @@
 #include "trelvo/arrange/ObjectEditorPages.h"
 #include "trelvo/media/FilterGraphs.h"
 #include "trelvo/arrange/ObjectPanSettings.h"
+#include "trelvo/arrange/CompressorDialog.h"
+#include "trelvo/arrange/DialogColours.h"
+#include "trelvo/arrange/ObjectNormalize.h"
+#include "trelvo/arrange/ParaEqDialog.h"
+#include "trelvo/dsp/EqDesign.h"
+#include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/engine/EffectModules.h"
 #include "trelvo/settings/WindowPlacement.h"
 #include "trelvo/app/DocCommands.h"
@@ -390,8 +396,6 @@ void Refresh() {
   const bool alone = CountSelectedObjects(gEditor.project, 0) == 1;
   Enable(IDC_OE_PREVIOUS, alone && PrevEntry(o));
   Enable(IDC_OE_NEXT, alone && NextEntry(o));
-  // Normalising an object is not built yet: its button stays greyed.
-  Enable(IDC_OE_NORMALIZE, false);
   gEditor.updating = false;
   UpdateCaption();
 }
@@ -571,6 +575,15 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_HSCROLL:
       Scrolled(reinterpret_cast<HWND>(lParam));
       return TRUE;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+      return AnswerDialogColour(msg, wParam, lParam,
+                                msg == WM_CTLCOLORSTATIC && IsObjectEditorCaption(GetDlgCtrlID(reinterpret_cast<HWND>(lParam))));
     case WM_CLOSE:
       ObjectEditorCancel();
       return TRUE;
@@ -736,6 +749,9 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
           RefreshEqDynamics();
           Changed();
           break;
+        case IDC_OE_EQ_EDIT: ObjectEditorEditEq(); break;
+        case IDC_OE_DYN_EDIT: ObjectEditorEditDynamics(); break;
+        case IDC_OE_NORMALIZE: ObjectEditorNormalize(); break;
         case IDC_OE_FX_ON: ObjectEditorInsertsOn(Checked(id)); break;
         case IDC_OE_SOUND_FX:
         case IDC_OE_CLEAN_FX: {
@@ -1306,6 +1322,7 @@ void ObjectEditorSetEqKnob(int band, LONG position) {
   PlayListEntry* o = gEditor.object;
   if (!o || band < 0 || band > 3) return;
   o->ple_Eq[band].eb_Gain = static_cast<float>((std::clamp<LONG>(position, 0, 400) - 200) * 0.1);
+  UpdateObjectEqFilters(o, gEditor.project ? gEditor.project->pi_Rate : 0);
   RefreshEqDynamics();
   Changed();
 }
@@ -1320,6 +1337,52 @@ void ObjectEditorSetDynamicsKnob(bool ratio, LONG position) {
   PrepareDynamicsState(&o->ple_Dynamics);
   RefreshEqDynamics();
   Changed();
+}
+
+int ObjectEditorEditEq() {
+  PlayListEntry* o = gEditor.object;
+  if (!o || !gEditor.project) return 0;
+  o->ple_Flags2 |= OBJECT_EQ_ON;
+  // The bands and their filters aside; the first filter's marker word tells
+  // the render that the equalizer dialog is open.
+  EqBand bands[4];
+  EqFilterState filters[4];
+  std::memcpy(bands, o->ple_Eq, sizeof bands);
+  std::memcpy(filters, o->ple_EqFilter, sizeof filters);
+  o->ple_EqFilter[0].efs_Flag = 1;
+  const INT_PTR result = RunParaEqOnObject(gEditor.window, gEditor.project, o);
+  o->ple_EqFilter[0].efs_Flag = 0;
+  if (result != IDOK) {
+    CEffectLock lock;
+    std::memcpy(o->ple_Eq, bands, sizeof bands);
+    std::memcpy(o->ple_EqFilter, filters, sizeof filters);
+    o->ple_EqFilter[0].efs_Flag = 0;
+  }
+  RefreshEqDynamics();
+  Changed();
+  return result == IDOK ? 1 : 0;
+}
+
+int ObjectEditorEditDynamics() {
+  PlayListEntry* o = gEditor.object;
+  if (!o) return 0;
+  o->ple_Flags2 |= OBJECT_DYNAMICS_ON;
+  const int ok = EditMixCompressor(gEditor.window, gEditor.project, &o->ple_Dynamics, nullptr, 2, -1, o);
+  RefreshEqDynamics();
+  Changed();
+  return ok;
+}
+
+int ObjectEditorNormalize() {
+  PlayListEntry* o = gEditor.object;
+  if (!o || !gEditor.project) return 0;
+  const double level = (g_Settings.NormFaktor > 0 ? g_Settings.NormFaktor : 100.0) * 0.01;
+  const int changed = NormalizeToLevel(gEditor.project, o, 0, level, 0);
+  // The new volume is an undo step of its own: Cancel keeps it.
+  if (gBackup) gBackup->ple_Volume = o->ple_Volume;
+  Refresh();
+  Changed();
+  return changed;
 }
 
 void ObjectEditorSetFxBypass(bool on) {

@@ -235,6 +235,14 @@ LONG ObjectEditorSetStart(LONG start);
 LONG ObjectEditorSetLength(LONG length);
 // EQ knobs (bands Low, MF1, High, MF2; positions 0 .. 400, 200 = 0 dB) and
 // the dynamics ratio or threshold knob.
+// "Edit..." of the EQ and of the dynamics: the section is switched on and
+// its dialog runs modally on the object; 1 when it ended with OK (else the
+// section's settings are as before).
+int ObjectEditorEditEq();
+int ObjectEditorEditDynamics();
+// "Norm.": the object's volume set so that its peak reaches the normalise
+// level ("NormFaktor" percent), as its own undo step. The objects changed.
+int ObjectEditorNormalize();
 void ObjectEditorSetEqKnob(int band, LONG position);
 void ObjectEditorSetDynamicsKnob(bool ratio, LONG position);
 // "FX Bypass" and the inserts' "ON" (without chains it opens the rack).

@@ -7,6 +7,7 @@
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
 #include "host/user/Resources.h"
+#include "trelvo/arrange/DialogColours.h"
 #include "trelvo/arrange/ObjectEditor.h"
 
 namespace {
@@ -83,7 +84,15 @@ struct Page {
   void Edit(int id, int x, int y, int w) { Add("EDIT", "", id, x, y, w, 12, kEdit); }
   void Push(const char* text, int id, int x, int y, int w, int h = 14) { Add("BUTTON", text, id, x, y, w, h, kPush); }
   void Box(const char* text, int id, int x, int y, int w) { Add("BUTTON", text, id, x, y, w, 10, kBox); }
-  void Group(const char* text, int x, int y, int w, int h) { Add("BUTTON", text, -1, x, y, w, h, kGroup); }
+  // A section: its frame and, over the frame's top, its caption strip (the
+  // caption ids the dialog draws in the caption colours, in order).
+  void Group(const char* text, int x, int y, int w, int h) {
+    Add("BUTTON", "", -1, x, y + 2, w, h - 2, kGroup);
+    if (!text || !*text) return;
+    while (nextCaption <= 1836 && !IsObjectEditorCaption(nextCaption)) ++nextCaption;
+    Add("STATIC", text, nextCaption <= 1836 ? nextCaption++ : -1, x + 1, y, w - 2, 9, kLabel);
+  }
+  int nextCaption = 1810;
   void Knob(int id, int x, int y, int w = 50) { Add(TRACKBAR_CLASS, "", id, x, y, w, 14, kKnob); }
   void Fader(int id, int x, int y, int h) { Add(TRACKBAR_CLASS, "", id, x, y, 20, h, kFader); }
   void Slot(int id, int x, int y, int w) { Add("COMBOBOX", "", id, x, y, w, 80, kSlot); }
@@ -320,10 +329,9 @@ void Mini() {
   PlugInGroup(p, 6, 66, 2);
   InsertGroup(p, 6, 132, 2);
   p.Box("Dyn.", IDC_OE_DYN_ON, 6, 200, 30);
-  // The EQ and compressor dialogs of an object are not built yet.
-  p.Add("BUTTON", "Edit...", IDC_OE_DYN_EDIT, 40, 198, 30, 14, kPush | WS_DISABLED);
+  p.Push("Edit...", IDC_OE_DYN_EDIT, 40, 198, 30);
   p.Box("EQ", IDC_OE_EQ_ON, 6, 216, 30);
-  p.Add("BUTTON", "Edit...", IDC_OE_EQ_EDIT, 40, 214, 30, 14, kPush | WS_DISABLED);
+  p.Push("Edit...", IDC_OE_EQ_EDIT, 40, 214, 30);
   p.Label("Pan", 76, 200, 20);
   p.Push("Edit...", IDC_OE_PAN_EDIT, 96, 198, 30);
   p.Add(TRACKBAR_CLASS, "", IDC_OE_VOLUME_FADER, 6, 232, 120, 14, kKnob);
@@ -364,12 +372,12 @@ void Maxi() {
     p.Label("", 202, 48 + 14 * b, 28, eqLabels[b]);
   }
   p.Box("ON", IDC_OE_EQ_ON, 136, 108, 24);
-  p.Add("BUTTON", "Edit...", IDC_OE_EQ_EDIT, 176, 106, 32, 14, kPush | WS_DISABLED);
+  p.Push("Edit...", IDC_OE_EQ_EDIT, 176, 106, 32);
   p.Group("Dynamic (Comp.)", 132, 130, 100, 44);
   p.Knob(IDC_OE_DYN_RATIO, 136, 142, 60);
   p.Label("", 198, 144, 30, IDC_OE_DYN_RATIO_LABEL);
   p.Box("ON", IDC_OE_DYN_ON, 136, 160, 24);
-  p.Add("BUTTON", "Edit...", IDC_OE_DYN_EDIT, 176, 158, 32, 14, kPush | WS_DISABLED);
+  p.Push("Edit...", IDC_OE_DYN_EDIT, 176, 158, 32);
   p.Group("Pan", 132, 176, 100, 54);
   p.Knob(IDC_OE_PAN_KNOB, 136, 188, 56);
   p.Label("", 194, 190, 36, IDC_OE_PAN_LABEL);

@@ -14,10 +14,13 @@
 #include "trelvo/AudioEffects/ObjectResampler.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectView.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/app/ViewTips.h"
 #include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/DropFeedback.h"
 #include "trelvo/arrange/Envelopes.h"
 #include "trelvo/arrange/LinkedMoves.h"
 #include "trelvo/arrange/RangeCommands.h"
@@ -597,6 +600,12 @@ void SelectObjectSource(ProjektInfo* source, PlayListEntry* o) {
 }
 
 const ObjectDragState& GetObjectDragState() { return gDrag; }
+
+bool ObjectDragLeftWindow() { return gDrag.od_Armed && gDrag.od_Mode == ODM_MOVE && IsCrossWindowDrag(); }
+
+void ObjectDragOverNothing() {
+  if (ObjectDragLeftWindow()) UpdateDropFeedback(gDrag.od_Origin, nullptr, 0, 0);
+}
 const LassoState& GetLassoState() { return gLasso; }
 
 bool LockAllows(const PlayListEntry* o, DWORD kind) {
@@ -644,7 +653,7 @@ int ObjectMouseDown(ProjektInfo* p, LONG x, LONG y, UINT flags) {
   if (!p) return OMD_DONE;
   ClearTrackChangedMarks(p);
   gDrag = ObjectDragState{};
-  gDrag.od_Project = p;
+  gDrag.od_Project = gDrag.od_Origin = p;
   gDrag.od_Press = gDrag.od_Last = POINT{x, y};
   const bool toggle = ToggleHeld(flags);
   gDrag.od_Toggle = toggle;
@@ -949,7 +958,25 @@ void ObjectMouseDrag(ProjektInfo* p, LONG x, LONG y, UINT flags, bool delayElaps
     EnvelopeStep(p, x, y, pastThreshold);
     return;
   }
-  if (!gDrag.od_Armed || p->pi_Type != PROJECT_VIP) return;
+  if (!gDrag.od_Armed) return;
+  if (gDrag.od_Mode == ODM_MOVE) {
+    if (!IsCrossWindowDrag()) {
+      // Leaving the window: the drag goes on in the project window under the mouse.
+      RECT client{};
+      const CVex4View* view = GetProjectView(p);
+      HWND window = view && view->m_hWnd ? view->m_hWnd : p->pi_Window;
+      if (p == gDrag.od_Project && window && GetClientRect(window, &client) &&
+          (x < client.left || y < client.top || x >= client.right || y >= client.bottom)) {
+        SetCrossWindowDrag(true);
+        return;
+      }
+    } else if (p == gDrag.od_Origin) {
+      if (GetDropFeedback().target) EndDropFeedback();
+    } else if (!UpdateDropFeedback(gDrag.od_Origin, p, x, y)) {
+      return;  // no drop here: the objects stay where they are
+    }
+  }
+  if (p->pi_Type != PROJECT_VIP) return;
   ProjektInfo* source = gDrag.od_Project;
   const LONG trackUnder = TrackIndexAtPoint(p, x, y);
   if (trackUnder < 0) return;
@@ -1148,6 +1175,10 @@ int ObjectMouseUp(ProjektInfo* p, LONG x, LONG y, UINT flags) {
     if (PlayListEntry* edited = GetEditedObject()) SetEditedObject(target, edited, 0);
     RedrawNow(target);
   }
+  if (drag.od_Armed && drag.od_Mode == ODM_MOVE) {
+    EndDropFeedback();
+    SetCrossWindowDrag(false);
+  }
   gDrag = ObjectDragState{};
   gSnapshots.clear();
   return result;
@@ -1155,6 +1186,10 @@ int ObjectMouseUp(ProjektInfo* p, LONG x, LONG y, UINT flags) {
 
 void CancelObjectDrag() {
   if (gDrag.od_Outlined && gDrag.od_Project) InvertSelectedOutlines(gDrag.od_Project);
+  if (gDrag.od_Armed && gDrag.od_Mode == ODM_MOVE) {
+    EndDropFeedback();
+    SetCrossWindowDrag(false);
+  }
   // Envelopes taken up by the press go back under their objects.
   if (HasAnyEnvelopeCarry() && gDrag.od_Project) ClearLinkFlags(gDrag.od_Project, gDrag.od_Grabbed, 0);
   gEnvelope = EnvelopeGesture{};

@@ -73,7 +73,8 @@ extern LONG g_ObjectGrabZone;
 // Autoscroll and the cursor read it; only this module writes it.
 struct ObjectDragState {
   bool od_Armed;
-  ProjektInfo* od_Project;  // the project the drag started in
+  ProjektInfo* od_Project;  // the project the dragged objects are in
+  ProjektInfo* od_Origin;   // the project the drag started in
   ObjectDragMode od_Mode;
   PlayListEntry* od_Grabbed;
   LONG od_Display;        // the pressed display
@@ -96,6 +97,11 @@ struct ObjectDragState {
   bool od_Outlined;       // the selected objects' outlines stand inverted in the window
 };
 const ObjectDragState& GetObjectDragState();
+// A move drag whose mouse left the window it started in: it goes on in the
+// project window under the mouse, with the drop feedback over other projects.
+bool ObjectDragLeftWindow();
+// The mouse of such a drag over no project window: no drop there.
+void ObjectDragOverNothing();
 
 // The lasso of a virtual project: running, and its corners.
 struct LassoState {

@@ -19,6 +19,7 @@
 #include "trelvo/app/TimeEditWindows.h"
 #include "trelvo/app/TimeFormats.h"
 #include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/DropFeedback.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/arrange/RulerMarks.h"
@@ -492,6 +493,7 @@ int DrawProjectDisplay(ProjektInfo* project, HDC dc, const DisplayLayout& given,
     PaintLane(project, t, di, mem, g_Colors.ForeGround, TrackBackgroundColour(project), TRUE, TRUE, 1.0, nullptr);
     DrawPlayMark(project, mem, di);
     DrawRangeMarks(project, mem, di);
+    RedrawDropFeedback(project, t, mem, di);
     ++lanes;
   }
   DrawRuler(project, mem, RECT{ox, oy, ox + w, oy + kRulerHeight}, firstLane);
@@ -615,6 +617,7 @@ int DrawTrack(ProjektInfo* project, SampleInfo* track, DisplayInfo* di, BOOL, CO
   PaintLane(project, track, di, off.dc(), wave, background, marks, labels, scale, request);
   DrawPlayMark(project, off.dc(), di);
   DrawRangeMarks(project, off.dc(), di);
+  RedrawDropFeedback(project, track, off.dc(), di);
   off.Blit();
   return 1;
 }

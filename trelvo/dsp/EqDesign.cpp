@@ -1,6 +1,10 @@
 #include "trelvo/dsp/EqDesign.h"
 
 #include <cmath>
+#include <cstring>
+
+#include "trelvo/engine/MixerChannels.h"
+#include "trelvo/store/PlayListEntry.h"
 
 namespace {
 
@@ -157,4 +161,24 @@ void DesignEqBand(const EqBand* band, EqFilterState* state, LONG rate) {
 
 void DesignEqBands(const EqBand* bands, EqFilterState* states, int n, LONG rate) {
   for (int i = 0; i < n; ++i) DesignEqBand(&bands[i], &states[i], rate);
+}
+
+void UpdateObjectEqFilters(PlayListEntry* object, LONG rate) {
+  if (!object) return;
+  if (rate <= 0) rate = static_cast<LONG>(MixProjectRate());
+  if (rate <= 0) rate = 44100;
+  DesignEqBands(object->ple_Eq, object->ple_EqFilter, 4, rate);
+  std::memcpy(object->ple_EqDesigned, object->ple_Eq, sizeof object->ple_Eq);
+  object->ple_EqDesignRate = rate;
+}
+
+bool EnsureObjectEqFilters(PlayListEntry* object, LONG rate) {
+  if (!object) return false;
+  if (rate <= 0) rate = static_cast<LONG>(MixProjectRate());
+  if (rate <= 0) rate = 44100;
+  if (object->ple_EqDesignRate == rate &&
+      std::memcmp(object->ple_EqDesigned, object->ple_Eq, sizeof object->ple_Eq) == 0)
+    return false;
+  UpdateObjectEqFilters(object, rate);
+  return true;
 }

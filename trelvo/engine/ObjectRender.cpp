@@ -11,7 +11,9 @@
 #include "trelvo/arrange/FadeCurves.h"
 #include "trelvo/arrange/ObjectCopy.h"
 #include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/dsp/EqDesign.h"
 #include "trelvo/engine/DiskCache.h"
+#include "trelvo/engine/EffectModules.h"
 #include "trelvo/engine/FloatOutput.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/ProjectPlayState.h"
@@ -33,9 +35,12 @@ LONG GetPlayBlockFrames() { return std::clamp<LONG>(g_Settings.StudioBuffer, 1, 
 
 namespace {
 
-// The order of the object's own stages after its render; only the channel
-// stage "K" and the plug-in stage "F" act here.
+// The order of the object's own stages after its render: the channel stage
+// "K", its dynamics (0x04), its equalizer (0x02) and its plug-ins "F".
 constexpr char kObjectCodes[] = {'K', 0x04, 'E', 0x02, 'F', 'G', 'I', 0};
+// The highest object volume (65535 = unity) that a file or the editor
+// stores; above unity the samples are boosted (and saturate).
+constexpr LONG kMaxObjectVolume = 0x7FFF0000;
 
 // The temporary buffer of float samples read for the 16-bit engine and of
 // packed 24-bit samples (class 12), kept between reads.
@@ -128,7 +133,7 @@ int RunResampler(ObjectPullRecord* r, void* out, LONG frames, LONG format) {
 
 // The object volume (65535 unity) over stereo frames.
 void ScaleByVolume(void* buffer, const PlayListEntry* o, LONG frames) {
-  const LONG v = std::clamp<LONG>(o->ple_Volume, 0, 65535);
+  const LONG v = std::clamp<LONG>(o->ple_Volume, 0, kMaxObjectVolume);
   if (v == 65535 || frames < 1) return;
   if (g_MixResolution == MIX_16BIT)
     ScaleVolume16(static_cast<SHORT*>(buffer), frames * 2, static_cast<DWORD>((static_cast<uint64_t>(v) << 16) / 65535));
@@ -541,7 +546,7 @@ int RenderObjectSpan(AudioOutUnit* unit, RenderRequest* request, PlayListEntry* 
 
 void ApplyObjectFadeIn(void* buffer, const PlayListEntry* o, LONG fadeLength, LONG fadePosition, LONG frames) {
   if (!buffer || !o || fadeLength < 1 || frames < 1) return;
-  const double g = std::clamp<LONG>(o->ple_Volume, 0, 65535);
+  const double g = std::clamp<LONG>(o->ple_Volume, 0, kMaxObjectVolume);
   const LONG k = std::clamp<LONG>(o->ple_FadeInShape, -100, 100);
   const double l2 = 2.0 * fadeLength, t0 = 2.0 * fadePosition;
   if (o->ple_Flags & OF_FADE_IN_COSINE) {
@@ -558,7 +563,7 @@ void ApplyObjectFadeIn(void* buffer, const PlayListEntry* o, LONG fadeLength, LO
 
 void ApplyObjectFadeOut(void* buffer, const PlayListEntry* o, LONG fadeLength, LONG fadePosition, LONG frames) {
   if (!buffer || !o || fadeLength < 1 || frames < 1) return;
-  const double g = std::clamp<LONG>(o->ple_Volume, 0, 65535);
+  const double g = std::clamp<LONG>(o->ple_Volume, 0, kMaxObjectVolume);
   const LONG k = std::clamp<LONG>(o->ple_FadeOutShape, -100, 100);
   const double l2 = 2.0 * fadeLength, t0 = 2.0 * fadePosition;
   if (o->ple_Flags & OF_FADE_OUT_COSINE) {
@@ -575,7 +580,29 @@ void ApplyObjectFadeOut(void* buffer, const PlayListEntry* o, LONG fadeLength, L
 
 void ApplyObjectCodes(PlayListEntry* o, void* buffer, LONG frames, LONG channels, const char* codes) {
   if (!o || !buffer || frames < 1 || !codes) return;
+  const bool isFloat = g_MixResolution == MIX_FLOAT;
   for (const char* c = codes; *c; ++c) {
+    if (*c == MIX_DYNAMICS) {
+      // The object's own dynamics, while switched on and set to change the signal.
+      DynamicsBlock* d = &o->ple_Dynamics;
+      if (channels != 2 || !(o->ple_Flags2 & OBJECT_DYNAMICS_ON) || !IsDynamicsActive(d, 0)) continue;
+      if (d->db_WindowLength < 1) PrepareDynamicsState(d);
+      if (isFloat)
+        ProcessDynamicsFloatStereo(d, static_cast<float*>(buffer), frames);
+      else
+        ProcessDynamics16Stereo(d, static_cast<SHORT*>(buffer), frames);
+      continue;
+    }
+    if (*c == MIX_EQ) {
+      // The object's own four-band equalizer while switched on.
+      if (channels != 2 || !(o->ple_Flags2 & OBJECT_EQ_ON)) continue;
+      EnsureObjectEqFilters(o, 0);
+      if (isFloat)
+        ProcessEqFloat(o->ple_Eq, o->ple_EqFilter, static_cast<float*>(buffer), frames, 2);
+      else
+        ProcessEq16(o->ple_Eq, o->ple_EqFilter, static_cast<SHORT*>(buffer), frames, 2);
+      continue;
+    }
     if (*c == 'F') {
       // The object's plug-in chain: no plug-in graph can be built on this
       // system, so an object never holds one to run.

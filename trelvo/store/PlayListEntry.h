@@ -110,6 +110,12 @@ struct PlayListEntry : ListNode {
   // The object's equalizer and dynamics.
   EqBand ple_Eq[4];
   DynamicsBlock ple_Dynamics;  // copied from g_ObjectDynamicsDefaults
+  // Derived from the bands (UpdateObjectEqFilters): the band filters, and the
+  // bands and rate they were designed from. The render designs them again
+  // when these no longer match (after loading, undo, a paste).
+  EqFilterState ple_EqFilter[4];
+  EqBand ple_EqDesigned[4];
+  LONG ple_EqDesignRate;
 };
 
 struct RubberListEntry : ListNode {

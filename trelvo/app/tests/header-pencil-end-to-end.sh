@@ -2,8 +2,9 @@
 # Track header buttons, the object editor and the waveform pencil worked by
 # X events under a virtual X display (the end-to-end program is the first
 # argument; "openbox" as the second runs it under that window manager).
-# The played mixes must hold: the sine at -6 dB on the right only (the
-# object panned to its right end) and none of the muted noise;
+# The played mixes must hold: the sine at 0 dB (-6 dB of object volume, +6
+# dB of object EQ at its frequency) on the right only (the object panned to
+# its right end) and none of the muted noise;
 # in the wave project, the drawn stretch at the drawn value.
 # Exits 77 (skipped) when Xvfb, xdotool, sox or numpy is missing.
 set -u
@@ -18,7 +19,7 @@ sox -n -r 44100 -c 2 -b 16 "$work/b.wav" synth 3 pinknoise gain -8 || exit 1
 sox -n -r 44100 -c 2 -b 16 "$work/c.wav" synth 2 sine 220 gain -10 || exit 1
 export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work"
 "$program" >"$work/log.txt" 2>&1 || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
-for shot in headers muted editor edited page-fades page-time-pitch page-mini page-maxi moved reopened linked zoomed drawing drawn effect-dialog effect-typed; do
+for shot in headers muted editor edited page-fades page-time-pitch page-mini page-maxi eq-dialog compressor-dialog maxi-after-dialogs moved reopened linked zoomed drawing drawn effect-dialog effect-typed; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$work"/*.wav "$work"/*.txt "$E2E_KEEP"/
@@ -44,8 +45,9 @@ a = a[:n]
 gain = float(np.sum(y[:, 1] * a[:, 1]) / np.sum(a[:, 1] * a[:, 1]))
 noise = corr(y[:, 1] - gain * a[:, 1], b[:n, 1])
 left = float(np.sqrt(np.mean(y[:, 0] ** 2)))
-if abs(gain - 10 ** (-6 / 20)) > 0.01:
-    sys.exit("FAIL: the sine plays on the right at a gain of %.4f, not -6 dB" % gain)
+# -6 dB of object volume and the object EQ's +6 dB peak at the sine's 440 Hz.
+if abs(20 * np.log10(max(gain, 1e-9))) > 0.5:
+    sys.exit("FAIL: the sine plays on the right at a gain of %.4f, not 0 dB (-6 dB volume, +6 dB EQ)" % gain)
 if left > 2:
     sys.exit("FAIL: the left side is not silent under the pan (rms %.1f)" % left)
 if abs(noise) > 0.05 or abs(corr(y[:, 1], b[:n, 1])) > 0.05:

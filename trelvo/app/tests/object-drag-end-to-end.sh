@@ -19,7 +19,7 @@ sox -n -r 44100 -c 2 -b 16 "$work/a.wav" synth 3 sine 440 gain -8 || exit 1
 sox -n -r 44100 -c 2 -b 16 "$work/b.wav" synth 3 pinknoise gain -8 || exit 1
 export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work"
 "$program" >"$work/log.txt" 2>&1 || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
-for shot in before dragging autoscroll moved reopened; do
+for shot in before dragging autoscroll moved reopened two-windows drop-feedback dropped; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$work"/*.wav "$work"/played.txt "$E2E_KEEP"/

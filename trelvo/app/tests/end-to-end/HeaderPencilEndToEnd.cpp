@@ -5,11 +5,13 @@
 //    second. The second track's mute button is clicked in its header; a
 //    double click on the sine object opens the object editor, whose dB
 //    field is typed -6 into, whose name field is edited with End and
-//    BackSpace, whose pan knob goes to its end, and OK pressed. The
-//    project plays on the file device (the script checks: the sine at
-//    -6 dB on the right only, no noise); the sine's track is dragged by
-//    its name below the others; the project is saved and opened again
-//    with the mute, the volume, the pan, the name and the new order.
+//    BackSpace, whose pan knob goes to its end, whose EQ dialog makes EQ1
+//    a +6 dB peak at the sine's frequency, and OK pressed. The project
+//    plays on the file device (the script checks: the sine at 0 dB, -6 dB
+//    of volume and +6 dB of EQ, on the right only, no noise); the sine's
+//    track is dragged by its name below the others; the project is saved
+//    and opened again with the mute, the volume, the pan, the name, the
+//    EQ and the new order.
 // 2. A wave project: with "Draw Wave" chosen, a first click zooms in to 8
 //    samples per pixel, then a stroke along the top draws; the project
 //    plays on the file device (the script finds the drawn stretch).
@@ -17,6 +19,7 @@
 // $E2E_WORK/drawn.txt.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/afx/Afx.h"
 #include "host/base/Strings.h"
@@ -51,6 +55,7 @@
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/arrange/WavePencil.h"
 #include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/TrackEffectState.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/EntryPools.h"
 #include "trelvo/store/OpenWaveProject.h"
@@ -239,6 +244,56 @@ TEST(HeaderPencilEndToEnd, AHeaderMuteAndTheObjectEditorsVolumeAreHeardAndSaved)
   page(IDC_OE_MINI, 2164, "page-mini.png");
   page(IDC_OE_MINI, 2151, nullptr);
   page(IDC_OE_MAXI, 2165, "page-maxi.png");
+  // The Maxi page's EQ "Edit...": EQ1 becomes a +6 dB peak at the sine's
+  // 440 Hz (typed, each box left by Tab), OK. Then the dynamics "Edit...",
+  // looked at and cancelled.
+  auto modal = [&](int button, const char* title, std::vector<std::string> keys, const char* shot) {
+    std::atomic<bool> done{false};
+    std::thread user([title, keys, shot, &done] {
+      struct Done {
+        std::atomic<bool>& d;
+        ~Done() { d = true; }
+      } mark{done};
+      std::string w;
+      for (int i = 0; i < 100 && w.empty(); ++i) {
+        w = Capture(std::string("xdotool search --name '^") + title + "' 2>/dev/null | head -1");
+        if (w.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      if (w.empty()) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      Xdo("windowfocus --sync " + w);
+      for (size_t i = 0; i + 1 < keys.size(); ++i) {
+        Xdo(keys[i]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      Shot(shot);
+      // On a loaded server the closing key is now and then lost.
+      for (int again = 0; again < 5; ++again) {
+        Xdo("windowfocus --sync " + w);
+        Xdo(keys.back());
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        if (Capture("xdotool getwindowname " + w + " 2>/dev/null").empty()) break;
+      }
+    });
+    const POINT at = InDialog(dialog, button);
+    Xdo("mousemove --window " + shown + " " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+    // The click's modal loop runs inside this pump until the user closed the dialog.
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 60)) << title;
+    user.join();
+    Settle();
+  };
+  const DynamicsBlock dynamics = oa->ple_Dynamics;
+  modal(IDC_OE_EQ_EDIT, "Parametric Equalizer",
+        {"key ctrl+a", "type 6", "key Tab", "key Tab", "key ctrl+a", "type 440", "key Tab", "key Return"},
+        "eq-dialog.png");
+  EXPECT_FLOAT_EQ(oa->ple_Eq[0].eb_Gain, 6.0f);
+  EXPECT_FLOAT_EQ(oa->ple_Eq[0].eb_Frequency, 440.0f);
+  EXPECT_TRUE(oa->ple_Flags2 & 0x0400) << "the EQ is on";
+  modal(IDC_OE_DYN_EDIT, "Compressor", {"key Escape"}, "compressor-dialog.png");
+  EXPECT_FLOAT_EQ(oa->ple_Dynamics.db_Ratio, dynamics.db_Ratio) << "cancelled";
+  EXPECT_FALSE(oa->ple_Flags2 & 0x1000 && dynamics.db_Ratio != 1.0f) << "the dynamics stay inaudible";
+  Shot("maxi-after-dialogs.png");
   page(IDC_OE_MAXI, 2151, nullptr);
   EXPECT_EQ(GetObjectEditorObject(), oa);
   EXPECT_EQ(oa->ple_Pan, 1.0f);
@@ -294,6 +349,8 @@ TEST(HeaderPencilEndToEnd, AHeaderMuteAndTheObjectEditorsVolumeAreHeardAndSaved)
   EXPECT_EQ(ra->ple_Volume, volume);
   EXPECT_EQ(ra->ple_Pan, 1.0f);
   EXPECT_STREQ(ra->ple_Name, "sin2");
+  EXPECT_FLOAT_EQ(ra->ple_Eq[0].eb_Gain, 6.0f);
+  EXPECT_FLOAT_EQ(ra->ple_Eq[0].eb_Frequency, 440.0f);
   CloseUnchanged(back);
 }
 

@@ -5,7 +5,9 @@
 // right, then on beyond the lane's end, where the section scrolls; the sine's object gets a reverb in its effect chain (what the
 // object editor's effect section will set); Shift+Space plays the project
 // on the file device; the project is saved, closed and opened again. What
-// the script's numpy check needs is written to $E2E_WORK/played.txt.
+// the script's numpy check needs is written to $E2E_WORK/played.txt. Then,
+// with two project windows side by side, an object is dragged from one
+// into the other, which shows the drop marks and takes the object.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -35,6 +37,7 @@
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/arrange/ArrangeMouse.h"
+#include "trelvo/arrange/DropFeedback.h"
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/engine/PlaybackControl.h"
@@ -221,6 +224,67 @@ TEST(ObjectDragEndToEnd, ANoiseObjectDraggedByMouseMovesPlaysAtItsNewPlaceAndCom
   EXPECT_FLOAT_EQ(again->GetParameterValue(2), kReverbMix);
   EXPECT_EQ(ChainEffect(rb, kReverb), nullptr);
   CloseUnchanged(back);
+}
+
+// Two project windows side by side: the noise object grabbed in the first
+// and dragged across into the second shows the drop marks there, and the
+// release leaves it on the second project's track under the mouse.
+TEST(ObjectDragEndToEnd, AnObjectDraggedOntoAnotherProjectsWindowShowsItsDropAndMovesThere) {
+  ProjektInfo* b = LoadWaveProject((gWork + "/b.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(b, nullptr);
+  ProjektInfo* one = NewStereoVip("one.vip", 6);
+  ProjektInfo* two = NewStereoVip("two.vip", 6);
+  ASSERT_TRUE(one && two);
+  PlayListEntry* o = Place(one, 1, b, 0);
+  ASSERT_NE(o, nullptr);
+  ASSERT_NE(CreateProjectWindow(one), nullptr);
+  ASSERT_NE(CreateProjectWindow(two), nullptr);
+  CVex4View* v1 = GetProjectView(one);
+  CVex4View* v2 = GetProjectView(two);
+  ASSERT_TRUE(v1 && v2);
+  RECT area{};
+  GetClientRect(GetParent(GetProjectFrame(one)->m_hWnd), &area);
+  const int half = (area.right - area.left) / 2;
+  GetProjectFrame(one)->MoveWindow(0, 0, half - 4, area.bottom);
+  GetProjectFrame(two)->MoveWindow(half + 4, 0, half - 4, area.bottom);
+  v1->LayoutProjectView();
+  v2->LayoutProjectView();
+  Settle();
+  XWindow w{Capture("xdotool search --name 'Quarn' | head -1")};
+  ASSERT_FALSE(w.id.empty());
+  Xdo("windowactivate --sync " + w.id);
+  Settle();
+  Shot("two-windows.png");
+
+  const DisplayInfo& from = Track(one, 1)->si_Displays[0];
+  const DisplayInfo& onto = Track(two, 0)->si_Displays[0];
+  const POINT grab = w.From(v1, POINT{SampleToPixel(&from, 44100), from.di_Top + from.di_Height / 2});
+  const POINT drop = w.From(v2, POINT{SampleToPixel(&onto, 44100), onto.di_Top + onto.di_Height / 2});
+  ASSERT_TRUE(Xdo(Move(w, grab) + " mousedown 1"));
+  Settle();
+  // Within the first window first (the drag arms), then across.
+  ASSERT_TRUE(Xdo(Move(w, POINT{grab.x + 10, grab.y})));
+  Settle();
+  for (int step = 1; step <= 6; ++step) {
+    ASSERT_TRUE(Xdo(Move(w, POINT{grab.x + 10 + (drop.x - grab.x - 10) * step / 6, grab.y + (drop.y - grab.y) * step / 6})));
+    Settle();
+  }
+  EXPECT_TRUE(PumpUntil([&] { return GetDropFeedback().target == two; })) << "no drop marks over the second window";
+  Shot("drop-feedback.png");
+  ASSERT_TRUE(Xdo("mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return !IsObjectDragRunning(); }));
+  Settle();
+  Shot("dropped.png");
+  EXPECT_EQ(GetDropFeedback().target, nullptr) << "the marks went with the release";
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&Track(one, 1)->si_Objects), nullptr) << "the object left the first project";
+  PlayListEntry* moved = FirstEntry<PlayListEntry>(&Track(two, 0)->si_Objects);
+  ASSERT_NE(moved, nullptr) << "the object is on the second project's first track";
+  EXPECT_STREQ(moved->ple_Name, "b");
+  ProjektInfo* newest = FirstEntry<ProjektInfo>(&two->pi_UndoSnapshots);
+  ASSERT_NE(newest, nullptr);
+  EXPECT_EQ(std::string(newest->pi_UndoText).rfind("Move Objects\t", 0), 0u) << newest->pi_UndoText;
+  CloseUnchanged(one);
+  CloseUnchanged(two);
 }
 
 }  // namespace

@@ -1,0 +1,492 @@
+#include "trelvo/arrange/CompressorDialog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "host/gdi/DeviceContext.h"
+#include "host/gdi/GdiObjects.h"
+#include "host/gdi/PensAndBrushes.h"
+#include "host/gdi/Shapes.h"
+#include "host/gdi/Text.h"
+#include "host/user/CommCtrl.h"
+#include "host/user/Controls.h"
+#include "host/user/Dialog.h"
+#include "host/user/Paint.h"
+#include "host/user/Resources.h"
+#include "trelvo/app/ResourceStrings.h"
+#include "trelvo/arrange/DialogColours.h"
+#include "trelvo/engine/EffectModules.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/TrackEffectState.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjektInfo.h"
+
+namespace {
+
+// The mode list in its order and the mode each item stands for.
+const char* const kModeNames[6] = {"Compr. Max", "Compressor", "Expander", "Gate", "Limiter 100", "Limiter"};
+const LONG kModeTypes[6] = {DYN_COMP_MAX, DYN_COMPRESSOR, DYN_EXPANDER, DYN_GATE, DYN_LIMITER_100, DYN_LIMITER};
+// Threshold, ratio, gate, attack, release of each item.
+const float kModeValues[6][5] = {
+    {-6.0f, 2.0f, -100.0f, 20.0f, 100.0f}, {-20.0f, 2.0f, -100.0f, 20.0f, 100.0f},
+    {-10.0f, 4.0f, -100.0f, 20.0f, 100.0f}, {0.0f, 1.0f, -40.0f, 50.0f, 50.0f},
+    {-12.0f, 100.0f, -100.0f, 20.0f, 100.0f}, {-0.2f, 10.0f, -100.0f, 2.0f, 6.0f},
+};
+constexpr UINT kContextTexts[3] = {876, 877, 878};
+const char* const kContextNames[3] = {"Object Editor", "Mixer Track", "Mixer Master"};
+
+struct Fader {
+  int fader, box;
+  LONG top;
+  bool vertical;
+};
+const Fader kFaders[6] = {
+    {IDC_COMP_RATIO_FADER, IDC_COMP_RATIO, 90, true},     {IDC_COMP_THRESHOLD_FADER, IDC_COMP_THRESHOLD, 600, true},
+    {IDC_COMP_ATTACK_FADER, IDC_COMP_ATTACK, 500, true},  {IDC_COMP_RELEASE_FADER, IDC_COMP_RELEASE, 500, true},
+    {IDC_COMP_GAIN_FADER, IDC_COMP_GAIN, 400, true},      {IDC_COMP_GATE_FADER, IDC_COMP_GATE, 100, false},
+};
+
+struct CompDialog {
+  ProjektInfo* project;
+  DynamicsBlock* block;
+  DynamicsBlock* partner;
+  PlayListEntry* object;
+  LONG context, index;
+  DynamicsSettings s;
+  bool loading;
+};
+
+std::string Format(const char* format, double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+void RegisterTemplate() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const DWORD push = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, label = SS_LEFT | WS_VISIBLE;
+    const DWORD fader = TBS_VERT | TBS_NOTICKS | WS_TABSTOP | WS_VISIBLE;
+    const DWORD edit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE;
+    host::DialogResource r = host::MakeDialogResource(IDD_COMPRESSOR, "Compressor / Expander / Noise Gate / Limiter",
+                                                      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                                                      384, 196);
+    // The curve's square sits at this hidden group.
+    r.items.push_back({"BUTTON", "Compressor Graph (dB In/ dB Out)", IDC_COMP_GRAPH, 22, 8, 128, 128, BS_GROUPBOX});
+    static const char* const kLabels[5] = {"Ratio", "Thresh.", "Attack", "Release", "Gain"};
+    static const char* const kBoxLabels[5] = {"Ratio", "Thresh. dB", "Attack ms", "Release ms", "Output (dB)"};
+    // The three section headings over the faders.
+    r.items.push_back({"STATIC", "Comp./Expander", 934, 182, 4, 78, 9, label});
+    r.items.push_back({"STATIC", "Envelope", 963, 262, 4, 78, 9, label});
+    r.items.push_back({"STATIC", "Gain", 930, 342, 4, 36, 9, label});
+    for (int i = 0; i < 5; ++i) {
+      const short x = static_cast<short>(184 + i * 40);
+      r.items.push_back({"STATIC", kLabels[i], -1, x, 16, 38, 10, label});
+      r.items.push_back({TRACKBAR_CLASS, "", kFaders[i].fader, x, 26, 20, 80, fader});
+      r.items.push_back({"STATIC", kBoxLabels[i], -1, x, 108, 38, 10, label});
+      r.items.push_back({"EDIT", "", kFaders[i].box, x, 118, 34, 12, edit});
+    }
+    r.items.push_back({"STATIC", "Gate-Fader", -1, 184, 138, 40, 10, label});
+    r.items.push_back({TRACKBAR_CLASS, "", IDC_COMP_GATE_FADER, 224, 136, 96, 14,
+                       TBS_HORZ | TBS_NOTICKS | WS_TABSTOP | WS_VISIBLE});
+    r.items.push_back({"EDIT", "", IDC_COMP_GATE, 322, 136, 28, 12, edit});
+    r.items.push_back({"STATIC", "Level dB", -1, 352, 138, 30, 10, label});
+    r.items.push_back({"STATIC", "Mode:", -1, 10, 152, 24, 10, label});
+    r.items.push_back({"COMBOBOX", "", IDC_COMP_MODE, 36, 150, 70, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "Linear", IDC_COMP_LINEAR, 110, 150, 40, 14, push});
+    r.items.push_back({"BUTTON", "Bypass", IDC_COMP_BYPASS, 184, 154, 40, 10, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "Play / S&top", IDC_COMP_PLAY, 228, 152, 56, 14, push});
+    r.items.push_back({"BUTTON", "&OK", IDOK, 220, 176, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 274, 176, 50, 14, push});
+    r.items.push_back({"BUTTON", "&Help", IDHELP, 328, 176, 50, 14, push | WS_DISABLED});
+    host::RegisterDialog(nullptr, r);
+  });
+}
+
+// Trackbar positions count from the top; the faders count from the bottom.
+void SetFaderPos(HWND dialog, const Fader& f, LONG position) {
+  position = std::clamp<LONG>(position, 0, f.top);
+  SendDlgItemMessage(dialog, f.fader, TBM_SETPOS, TRUE, f.vertical ? f.top - position : position);
+}
+LONG FaderPos(HWND bar, const Fader& f) {
+  const LONG p = static_cast<LONG>(SendMessage(bar, TBM_GETPOS, 0, 0));
+  return f.vertical ? f.top - p : p;
+}
+
+LONG ModeItem(LONG type) {
+  for (int i = 0; i < 6; ++i)
+    if (kModeTypes[i] == type) return i;
+  return 0;
+}
+
+void Enable(HWND dialog, int id, bool on) {
+  if (HWND c = GetDlgItem(dialog, id)) EnableWindow(c, on);
+}
+
+// The record into the live block (and its partner), derived again.
+void WriteBlock(CompDialog* d) {
+  DynamicsBlock* b = d->block;
+  b->db_Attack = d->s.ds_Attack;
+  b->db_Release = d->s.ds_Release;
+  b->db_Threshold = d->s.ds_Threshold;
+  b->db_Ratio = d->s.ds_Ratio;
+  b->db_Gate = d->s.ds_Gate;
+  b->db_Mode = d->s.ds_Type;
+  b->db_OutputGain = d->s.ds_Gain;
+  PrepareDynamicsState(b);
+  if (d->partner && d->partner != b) {
+    SHORT* curve = d->partner->db_Curve;
+    *d->partner = *b;
+    // The partner keeps its own curve table; none is shared.
+    d->partner->db_Curve = curve;
+    PrepareDynamicsState(d->partner);
+  }
+}
+
+RECT GraphRect(HWND dialog) {
+  RECT r{10, 10, 210, 210};
+  if (HWND g = GetDlgItem(dialog, IDC_COMP_GRAPH)) {
+    GetWindowRect(g, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  }
+  const LONG left = r.left, top = r.top - 3 < 0 ? 0 : r.top - 3;
+  return RECT{left, top, left + 200, top + 200};
+}
+
+void DrawCurve(HWND dialog, CompDialog* d) {
+  WriteBlock(d);
+  const LONG t = d->s.ds_Type;
+  const bool ratio = t == DYN_COMP_MAX || t == DYN_EXPANDER || t == DYN_COMPRESSOR;
+  Enable(dialog, IDC_COMP_THRESHOLD, t != DYN_GATE);
+  Enable(dialog, IDC_COMP_THRESHOLD_FADER, t != DYN_GATE);
+  Enable(dialog, IDC_COMP_RATIO, ratio);
+  Enable(dialog, IDC_COMP_RATIO_FADER, ratio);
+  HDC dc = GetDC(dialog);
+  if (!dc) return;
+  const RECT sq = GraphRect(dialog);
+  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+  FillRect(dc, &sq, black);
+  DeleteObject(black);
+  HPEN grid = CreatePen(PS_SOLID, 1, RGB(0, 128, 0)), curve = CreatePen(PS_SOLID, 1, RGB(0, 255, 0));
+  HGDIOBJ oldPen = SelectObject(dc, grid);
+  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  for (int i = 0; i < 5; ++i) {
+    const LONG y = sq.top + i * 50, x = sq.right - i * 50;
+    MoveToEx(dc, sq.left, y, nullptr);
+    LineTo(dc, sq.right, y);
+    MoveToEx(dc, x, sq.top, nullptr);
+    LineTo(dc, x, sq.bottom);
+    char text[8];
+    std::snprintf(text, sizeof text, "%3d", -20 * i);
+    // Rows labelled left of the square from the top, columns under it from the right.
+    TextOut(dc, sq.left - 24, y - 6, text, static_cast<int>(std::string(text).size()));
+    TextOut(dc, x - 8, sq.bottom + 2, text, static_cast<int>(std::string(text).size()));
+  }
+  TextOut(dc, sq.right + 2, sq.top, "Out [dB]", 8);
+  TextOut(dc, sq.right + 2, sq.bottom - 12, "In", 2);
+  MoveToEx(dc, sq.left, sq.bottom, nullptr);
+  LineTo(dc, sq.right, sq.top);
+  POINT points[6];
+  const int n = DynamicsCurvePoints(d->s, sq.left, sq.top, points);
+  SelectObject(dc, curve);
+  Polyline(dc, points, n);
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldPen);
+  DeleteObject(grid);
+  DeleteObject(curve);
+  ReleaseDC(dialog, dc);
+}
+
+void WriteBoxes(HWND dialog, const DynamicsSettings& s) {
+  SetDlgItemText(dialog, IDC_COMP_RATIO, Format("%.2f", s.ds_Ratio).c_str());
+  SetDlgItemText(dialog, IDC_COMP_THRESHOLD, Format("%.1f", s.ds_Threshold).c_str());
+  SetDlgItemText(dialog, IDC_COMP_ATTACK, Format("%.1f", s.ds_Attack).c_str());
+  SetDlgItemText(dialog, IDC_COMP_RELEASE, Format("%.1f", s.ds_Release).c_str());
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(s.ds_Gate));
+  SetDlgItemText(dialog, IDC_COMP_GATE, text);
+  SetDlgItemText(dialog, IDC_COMP_GAIN, Format("%.1f", s.ds_Gain).c_str());
+}
+
+void SetFaders(HWND dialog, const DynamicsSettings& s) {
+  SetFaderPos(dialog, kFaders[0], DynamicsFaderFromRatio(std::fabs(s.ds_Ratio), s.ds_Type));
+  SetFaderPos(dialog, kFaders[1], static_cast<LONG>(10 * s.ds_Threshold + 600));
+  SetFaderPos(dialog, kFaders[2], DynamicsFaderFromTime(s.ds_Attack));
+  SetFaderPos(dialog, kFaders[3], DynamicsFaderFromTime(s.ds_Release));
+  SetFaderPos(dialog, kFaders[4], static_cast<LONG>(10 * s.ds_Gain + 200));
+  SetFaderPos(dialog, kFaders[5], static_cast<LONG>(s.ds_Gate + 100));
+}
+
+// Limits, faders, boxes and the curve after a change of several values.
+void Revalidate(HWND dialog, CompDialog* d) {
+  ValidateDynamicsSettings(&d->s);
+  d->loading = true;
+  SetFaders(dialog, d->s);
+  WriteBoxes(dialog, d->s);
+  SendDlgItemMessage(dialog, IDC_COMP_MODE, CB_SETCURSEL, static_cast<WPARAM>(ModeItem(d->s.ds_Type)), 0);
+  d->loading = false;
+  DrawCurve(dialog, d);
+}
+
+void Moved(HWND dialog, CompDialog* d, HWND bar) {
+  if (d->loading || !bar) return;
+  const int id = GetDlgCtrlID(bar);
+  for (int i = 0; i < 6; ++i) {
+    const Fader& f = kFaders[i];
+    if (f.fader != id) continue;
+    const LONG p = FaderPos(bar, f);
+    DynamicsSettings& s = d->s;
+    const char* format = "%.1f";
+    float* value = nullptr;
+    switch (i) {
+      case 0: s.ds_Ratio = static_cast<float>(DynamicsRatioFromFader(p, s.ds_Type)); value = &s.ds_Ratio; format = "%.2f"; break;
+      case 1: s.ds_Threshold = static_cast<float>((p - 600) / 10.0); value = &s.ds_Threshold; break;
+      case 2: s.ds_Attack = static_cast<float>(DynamicsTimeFromFader(p)); value = &s.ds_Attack; break;
+      case 3: s.ds_Release = static_cast<float>(DynamicsTimeFromFader(p)); value = &s.ds_Release; break;
+      case 4: s.ds_Gain = static_cast<float>((p - 200) / 10.0); value = &s.ds_Gain; format = "%.2f"; break;
+      default: s.ds_Gate = static_cast<float>(p - 100); value = &s.ds_Gate; format = "%.0f"; break;
+    }
+    d->loading = true;
+    SetDlgItemText(dialog, f.box, Format(format, *value).c_str());
+    d->loading = false;
+    DrawCurve(dialog, d);
+    return;
+  }
+}
+
+void BoxLeft(HWND dialog, CompDialog* d, int id) {
+  if (d->loading) return;
+  char text[32] = "";
+  GetDlgItemText(dialog, id, text, sizeof text);
+  const float v = static_cast<float>(std::atof(text));
+  DynamicsSettings& s = d->s;
+  switch (id) {
+    case IDC_COMP_RATIO:
+      if (!text[0]) return;  // an empty ratio box is ignored
+      s.ds_Ratio = v;
+      break;
+    case IDC_COMP_THRESHOLD: s.ds_Threshold = v; break;
+    case IDC_COMP_ATTACK: s.ds_Attack = v; break;
+    case IDC_COMP_RELEASE: s.ds_Release = v; break;
+    case IDC_COMP_GATE: s.ds_Gate = static_cast<float>(std::atol(text)); break;
+    case IDC_COMP_GAIN: s.ds_Gain = v; break;
+    default: return;
+  }
+  Revalidate(dialog, d);
+}
+
+INT_PTR CALLBACK CompProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* d = reinterpret_cast<CompDialog*>(GetWindowLongPtr(dialog, DWLP_USER));
+  switch (msg) {
+    case WM_INITDIALOG: {
+      SetWindowLongPtr(dialog, DWLP_USER, lParam);
+      d = reinterpret_cast<CompDialog*>(lParam);
+      if (d->context >= 2 && d->context <= 4) {
+        std::string caption = "Compressor / Expander / Noise Gate / Limiter - ";
+        caption += LoadResString(kContextTexts[d->context - 2], kContextNames[d->context - 2]);
+        if (d->context == 3 && d->index >= 0) caption += " " + std::to_string(d->index + 1);
+        SetWindowText(dialog, caption.c_str());
+      }
+      for (const Fader& f : kFaders) SendDlgItemMessage(dialog, f.fader, TBM_SETRANGE, TRUE, MAKELPARAM(0, f.top));
+      for (const char* name : kModeNames)
+        SendDlgItemMessage(dialog, IDC_COMP_MODE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+      if (d->object)
+        CheckDlgButton(dialog, IDC_COMP_BYPASS, (d->object->ple_Flags2 & OBJECT_DYNAMICS_ON) ? BST_UNCHECKED : BST_CHECKED);
+      Revalidate(dialog, d);
+      return TRUE;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(dialog, &ps);
+      EndPaint(dialog, &ps);
+      if (d) DrawCurve(dialog, d);
+      return TRUE;
+    }
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+      if (d) Moved(dialog, d, reinterpret_cast<HWND>(lParam));
+      return TRUE;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+      const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+      const bool caption = msg == WM_CTLCOLORSTATIC && (id == 802 || id == 803 || id == 930 || id == 934 || id == 963);
+      return AnswerDialogColour(msg, wParam, lParam, caption);
+    }
+    case WM_COMMAND: {
+      if (!d) return FALSE;
+      const int id = LOWORD(wParam), code = HIWORD(wParam);
+      if (code == EN_KILLFOCUS) {
+        BoxLeft(dialog, d, id);
+        return TRUE;
+      }
+      if (id == IDC_COMP_MODE && code == CBN_SELENDOK) {
+        const LRESULT item = SendDlgItemMessage(dialog, id, CB_GETCURSEL, 0, 0);
+        if (item >= 0 && item < 6) LoadDynamicsMode(&d->s, static_cast<int>(item));
+        Revalidate(dialog, d);
+        return TRUE;
+      }
+      if (code != BN_CLICKED) return FALSE;
+      switch (id) {
+        case IDOK:
+          BoxLeft(dialog, d, GetDlgCtrlID(GetFocus()));
+          EndDialog(dialog, IDOK);
+          return TRUE;
+        case IDCANCEL:
+          EndDialog(dialog, IDCANCEL);
+          return TRUE;
+        case IDC_COMP_LINEAR:
+          d->s.ds_Ratio = 1.0f;
+          d->s.ds_Gain = 0.0f;
+          Revalidate(dialog, d);
+          return TRUE;
+        case IDC_COMP_BYPASS:
+          if (d->object)
+            QueryChannelModuleState(d->object, 4, IsDlgButtonChecked(dialog, id) == BST_CHECKED ? MODULE_OFF : MODULE_ON);
+          return TRUE;
+        case IDC_COMP_PLAY:
+          if (d->project) MySpace(d->project, 0);
+          return TRUE;
+        default:
+          return FALSE;
+      }
+    }
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+void ValidateDynamicsSettings(DynamicsSettings* s) {
+  if (!s) return;
+  auto hold = [](float v, float lo, float hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : lo; };
+  s->ds_Attack = hold(s->ds_Attack, 0.1f, 10000.0f);
+  s->ds_Release = hold(s->ds_Release, 0.1f, 10000.0f);
+  s->ds_Threshold = hold(s->ds_Threshold, -60.0f, 0.0f);
+  s->ds_Gain = std::isfinite(s->ds_Gain) ? std::clamp(s->ds_Gain, -20.0f, 20.0f) : 0.0f;
+  s->ds_Gate = hold(s->ds_Gate, -100.0f, 0.0f);
+  const float top = s->ds_Type == DYN_LIMITER ? 20.0f : 10.0f;
+  const float magnitude = std::isfinite(s->ds_Ratio) ? std::clamp(std::fabs(s->ds_Ratio), 1.0f, top) : 1.0f;
+  s->ds_Ratio = s->ds_Ratio < 0 ? -magnitude : magnitude;
+}
+
+void LoadDynamicsMode(DynamicsSettings* s, int item) {
+  if (!s || item < 0 || item > 5) return;
+  s->ds_Type = kModeTypes[item];
+  s->ds_Threshold = kModeValues[item][0];
+  s->ds_Ratio = kModeValues[item][1];
+  s->ds_Gate = kModeValues[item][2];
+  s->ds_Attack = kModeValues[item][3];
+  s->ds_Release = kModeValues[item][4];
+}
+
+double DynamicsRatioFromFader(LONG p, LONG type) {
+  return type == DYN_LIMITER ? (p + 5.00001) / 5.0 : (p + 10.00001) / 10.0;
+}
+LONG DynamicsFaderFromRatio(double ratio, LONG type) {
+  return type == DYN_LIMITER ? static_cast<LONG>(5 * ratio) - 5 : static_cast<LONG>(10 * ratio) - 10;
+}
+double DynamicsTimeFromFader(LONG p) { return std::max(0.1, std::pow(10.0, p / 100.0) / 10.0); }
+LONG DynamicsFaderFromTime(double ms) { return ms > 0 ? static_cast<LONG>(100 * std::log10(10 * ms)) : 0; }
+
+int DynamicsCurvePoints(const DynamicsSettings& s, LONG L, LONG T, POINT* p) {
+  const LONG R = L + 200, B = T + 200;
+  const double lr = s.ds_Ratio != 0 ? std::log10(std::fabs(s.ds_Ratio)) : 0.0;
+  const LONG t = static_cast<LONG>(-2.5 * s.ds_Threshold);
+  const LONG r = static_cast<LONG>(50 * lr);
+  const LONG g = static_cast<LONG>(200 + 2.5 * s.ds_Gate);
+  const LONG e = static_cast<LONG>(0.76 * t * lr);
+  const bool gate = s.ds_Gate >= -79;
+  int n = 0;
+  auto add = [&](LONG x, LONG y) { p[n++] = POINT{x, y}; };
+  // The gate's step: along the floor to the gate level, then up to y.
+  auto step = [&](LONG y) {
+    add(L, B);
+    add(L + g, B);
+    add(L + g, y);
+  };
+  switch (s.ds_Type) {
+    case DYN_COMP_MAX: {
+      if (!gate) { add(L, B - r); add(R - r - t, T + t); add(R, T); break; }
+      const LONG y = std::max(B - r - g, T);
+      step(y);
+      if (T + t < y) add(R - r - t, T + t);
+      add(R, T);
+      break;
+    }
+    case DYN_COMPRESSOR: {
+      if (!gate) { add(L, B); add(R - t, T + t); add(R, T + e); break; }
+      const LONG y = std::max(B - g, T + t);
+      step(y);
+      if (T + t < y) add(R - t, T + t);
+      add(R, T + e);
+      break;
+    }
+    case DYN_EXPANDER: {
+      if (!gate || r >= g) { add(L + r, B); add(R - t, T + r + t); add(R, T); break; }
+      const LONG w = std::clamp(B + r - g, T, B);
+      step(w);
+      if (T + r + t < w) add(R - t, T + r + t);
+      add(R, T);
+      break;
+    }
+    case DYN_LIMITER_100:
+      if (!gate) { add(L, B - t); add(R - t, T); add(R, T); break; }
+      step(std::max(B - t - g, T));
+      add(R - t, T);
+      add(R, T);
+      break;
+    case DYN_GATE:
+      if (!gate) { add(L, B); add(R, T); break; }
+      step(B - g);
+      add(R, T);
+      break;
+    default: {  // the limiter
+      if (!gate) { add(L, B); add(R - t, T + t); add(R, T + t); break; }
+      const LONG y = std::max(B - g, T + t);
+      step(y);
+      if (T + t < y) add(R - t, T + t);
+      add(R, T + t);
+      break;
+    }
+  }
+  return n;
+}
+
+int EditMixCompressor(HWND owner, ProjektInfo* project, DynamicsBlock* block, DynamicsBlock* partner, LONG context,
+                      LONG index, PlayListEntry* object) {
+  if (!block) return 0;
+  RegisterTemplate();
+  const DynamicsBlock before = *block;
+  const DynamicsBlock partnerBefore = partner ? *partner : DynamicsBlock{};
+  CompDialog d{project, block, partner, object, context, index, {}, false};
+  d.s = DynamicsSettings{block->db_Attack, block->db_Release, block->db_Threshold, block->db_Ratio,
+                         block->db_Gate,   block->db_OutputGain, block->db_Mode};
+  if (ModeItem(d.s.ds_Type) == 0 && d.s.ds_Type != DYN_COMP_MAX) d.s.ds_Type = DYN_COMP_MAX;
+  const INT_PTR result =
+      DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_COMPRESSOR), owner, CompProc, reinterpret_cast<LPARAM>(&d));
+  if (result == IDOK) return 1;
+  // The settings as they were; the curve table stays the block's own.
+  SHORT* curve = block->db_Curve;
+  *block = before;
+  block->db_Curve = curve;
+  PrepareDynamicsState(block);
+  if (partner && partner != block) {
+    SHORT* pc = partner->db_Curve;
+    *partner = partnerBefore;
+    partner->db_Curve = pc;
+    PrepareDynamicsState(partner);
+  }
+  return 0;
+}

@@ -1,0 +1,64 @@
+// The dynamics dialog ("Compressor / Expander / Noise Gate / Limiter") on a
+// dynamics block: ratio, threshold, attack, release, output gain and gate
+// as faders and boxes, the mode list with each mode's start values,
+// "Linear", Bypass, Play / Stop and the transfer curve of the mode. Every
+// change is written into the live block and its run-time values derived at
+// once, so playback hears it; Cancel puts the block's settings back.
+#pragma once
+
+#include "host/base/Types.h"
+#include "host/user/Window.h"
+
+struct DynamicsBlock;
+struct PlayListEntry;
+struct ProjektInfo;
+
+enum : int {
+  IDD_COMPRESSOR = 169,
+  IDC_COMP_RATIO_FADER = 940,
+  IDC_COMP_THRESHOLD_FADER = 941,
+  IDC_COMP_ATTACK_FADER = 964,
+  IDC_COMP_RELEASE_FADER = 943,
+  IDC_COMP_GAIN_FADER = 944,
+  IDC_COMP_GATE_FADER = 932,
+  IDC_COMP_RATIO = 274,
+  IDC_COMP_THRESHOLD = 271,
+  IDC_COMP_ATTACK = 283,
+  IDC_COMP_RELEASE = 286,
+  IDC_COMP_GATE = 277,
+  IDC_COMP_GAIN = 289,
+  IDC_COMP_MODE = 935,
+  IDC_COMP_LINEAR = 142,
+  IDC_COMP_BYPASS = 301,
+  IDC_COMP_PLAY = 189,
+  IDC_COMP_GRAPH = 508,
+};
+
+// The settings the dialog edits.
+struct DynamicsSettings {
+  float ds_Attack, ds_Release, ds_Threshold, ds_Ratio, ds_Gate, ds_Gain;
+  LONG ds_Type;  // DYN_* mode
+};
+
+// Limits of the settings: attack and release 0.1 .. 10000 ms, threshold
+// -60 .. 0 dB, gain -20 .. 20 dB, gate -100 .. 0 dB, the ratio's magnitude
+// 1 .. 10 (20 for the limiter) with its sign kept.
+void ValidateDynamicsSettings(DynamicsSettings* settings);
+// The start values of the n-th mode of the list ("Compr. Max",
+// "Compressor", "Expander", "Gate", "Limiter 100", "Limiter").
+void LoadDynamicsMode(DynamicsSettings* settings, int item);
+// The fader mappings.
+double DynamicsRatioFromFader(LONG position, LONG type);
+LONG DynamicsFaderFromRatio(double ratio, LONG type);
+double DynamicsTimeFromFader(LONG position);
+LONG DynamicsFaderFromTime(double ms);
+// The transfer curve's corner points in a 200 x 200 square at (left, top),
+// by the mode of the settings. Returns the number of points (at most 6).
+int DynamicsCurvePoints(const DynamicsSettings& settings, LONG left, LONG top, POINT* points);
+
+// The dialog on the block (edit context 2 object, 3 mixer track, 4 mixer
+// master); `partner` (or null) is kept a copy of the block, `object` (or
+// null) is the object whose dynamics switch Bypass sets. 1 on OK; on
+// Cancel the block's settings are as before and 0 is returned.
+int EditMixCompressor(HWND owner, ProjektInfo* project, DynamicsBlock* block, DynamicsBlock* partner, LONG context,
+                      LONG index, PlayListEntry* object);

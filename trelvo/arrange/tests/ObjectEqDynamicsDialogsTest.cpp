@@ -1,0 +1,304 @@
+// The object editor's EQ and dynamics dialogs and its "Norm." button: the
+// value mappings and limits of both dialogs, the editor's "Edit..." buttons
+// (live changes, Cancel restores, one undo step with the editor's OK), the
+// dynamics modes and the transfer curve, and normalising the object's
+// volume to the normalise level.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "host/user/CommCtrl.h"
+#include "host/user/Controls.h"
+#include "host/user/Dialog.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
+#include "trelvo/arrange/CompressorDialog.h"
+#include "trelvo/arrange/ObjectEditor.h"
+#include "trelvo/arrange/ObjectEditorPages.h"
+#include "trelvo/arrange/ObjectNormalize.h"
+#include "trelvo/arrange/ParaEqDialog.h"
+#include "trelvo/arrange/tests/ArrangeFixture.h"
+#include "trelvo/engine/EffectModules.h"
+#include "trelvo/engine/SampleKernels.h"
+#include "trelvo/settings/ProgramSettings.h"
+
+namespace {
+
+double FullScale() { return g_MixResolution == MIX_16BIT ? 32767.0 : 1.0; }
+
+std::string Text(HWND d, int id) {
+  char text[64] = "";
+  GetDlgItemText(d, id, text, sizeof text);
+  return text;
+}
+// A value typed into a box, then the box left.
+void Type(HWND d, int id, const char* text) {
+  SetDlgItemText(d, id, text);
+  SendMessage(d, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(d, id)));
+}
+// A trackbar moved by the user to a raw position.
+void Move(HWND d, int id, LONG raw, UINT message = WM_HSCROLL) {
+  HWND bar = GetDlgItem(d, id);
+  SendMessage(bar, TBM_SETPOS, TRUE, raw);
+  SendMessage(d, message, MAKEWPARAM(TB_THUMBTRACK, raw), reinterpret_cast<LPARAM>(bar));
+}
+
+TEST(ParaEqMappings, KnobsAndBoxesFollowTheirScales) {
+  EXPECT_EQ(ParaEqFrequencyKnobTop(44100), static_cast<LONG>((std::log10(22050.0) - 1) * 235.29411764705884));
+  EXPECT_EQ(ParaEqFrequencyKnobTop(0), 800) << "without a project";
+  struct Case {
+    double frequency;
+    LONG knob;
+  } frequencies[] = {{10, 0}, {100, 235}, {1000, 470}, {10000, 705}};
+  for (const Case& c : frequencies) {
+    EXPECT_EQ(ParaEqKnobFromFrequency(c.frequency), c.knob) << c.frequency;
+    EXPECT_NEAR(ParaEqFrequencyFromKnob(c.knob), c.frequency, c.frequency * 0.01) << c.frequency;
+  }
+  EXPECT_NEAR(ParaEqQFromKnob(100), 1.0, 1e-9);
+  EXPECT_NEAR(ParaEqQFromKnob(200), 10.0, 1e-9);
+  EXPECT_EQ(ParaEqKnobFromQ(0.1), 0);
+  EXPECT_EQ(ParaEqKnobFromQ(1.0), 100);
+  EXPECT_NEAR(ParaEqGainFromKnob(250), 5.0, 1e-9);
+  for (double g : {-20.0, -0.3, 0.0, 2.5, 20.0}) EXPECT_NEAR(ParaEqGainFromKnob(ParaEqKnobFromGain(g)), g, 1e-9) << g;
+  // Typed values are held to the limits; text that is no number reads 0.
+  EXPECT_DOUBLE_EQ(ParaEqLimitFrequency("30000", 44100), 22050.0);
+  EXPECT_DOUBLE_EQ(ParaEqLimitFrequency("abc", 44100), 1.0);
+  EXPECT_DOUBLE_EQ(ParaEqLimitQ("0"), 0.1);
+  EXPECT_DOUBLE_EQ(ParaEqLimitQ("25"), 10.0);
+  EXPECT_DOUBLE_EQ(ParaEqLimitGain("-30"), -20.0);
+  EXPECT_DOUBLE_EQ(ParaEqLimitGain("x"), 0.0);
+}
+
+TEST(DynamicsSettingsRules, LimitsModesAndFaders) {
+  struct Case {
+    float ratio;
+    LONG type;
+    float expect;
+  } ratios[] = {{0.5f, DYN_COMP_MAX, 1.0f}, {-3.0f, DYN_COMP_MAX, -3.0f}, {15.0f, DYN_COMP_MAX, 10.0f},
+                {15.0f, DYN_LIMITER, 15.0f}, {30.0f, DYN_LIMITER, 20.0f}};
+  for (const Case& c : ratios) {
+    DynamicsSettings s{20, 100, -6, c.ratio, -100, 0, c.type};
+    ValidateDynamicsSettings(&s);
+    EXPECT_FLOAT_EQ(s.ds_Ratio, c.expect) << c.ratio << " " << c.type;
+  }
+  DynamicsSettings s{0.0f, 20000.0f, -80.0f, 2.0f, 10.0f, 30.0f, DYN_COMP_MAX};
+  ValidateDynamicsSettings(&s);
+  EXPECT_FLOAT_EQ(s.ds_Attack, 0.1f);
+  EXPECT_FLOAT_EQ(s.ds_Release, 10000.0f);
+  EXPECT_FLOAT_EQ(s.ds_Threshold, -60.0f);
+  EXPECT_FLOAT_EQ(s.ds_Gate, 0.0f);
+  EXPECT_FLOAT_EQ(s.ds_Gain, 20.0f);
+  s.ds_Gain = -30.0f;
+  ValidateDynamicsSettings(&s);
+  EXPECT_FLOAT_EQ(s.ds_Gain, -20.0f);
+  LoadDynamicsMode(&s, 3);
+  EXPECT_EQ(s.ds_Type, DYN_GATE);
+  EXPECT_FLOAT_EQ(s.ds_Gate, -40.0f);
+  LoadDynamicsMode(&s, 5);
+  EXPECT_EQ(s.ds_Type, DYN_LIMITER);
+  EXPECT_FLOAT_EQ(s.ds_Threshold, -0.2f);
+  EXPECT_FLOAT_EQ(s.ds_Attack, 2.0f);
+  // Faders: the limiter's ratio has twice the steps.
+  EXPECT_NEAR(DynamicsRatioFromFader(10, DYN_COMP_MAX), 2.0, 1e-4);
+  EXPECT_NEAR(DynamicsRatioFromFader(10, DYN_LIMITER), 3.0, 1e-4);
+  EXPECT_EQ(DynamicsFaderFromRatio(2.0, DYN_COMP_MAX), 10);
+  EXPECT_EQ(DynamicsFaderFromRatio(3.0, DYN_LIMITER), 10);
+  EXPECT_NEAR(DynamicsTimeFromFader(230), 19.95, 0.01);
+  EXPECT_EQ(DynamicsFaderFromTime(100.0), 300);
+  EXPECT_DOUBLE_EQ(DynamicsTimeFromFader(0), 0.1);
+}
+
+TEST(DynamicsCurve, EachModeBendsAtItsThresholdAndGate) {
+  struct Case {
+    const char* what;
+    DynamicsSettings s;
+    std::vector<POINT> points;
+  } cases[] = {
+      // t = 50 (-20 dB), r = trunc(50 log10 4) = 30.
+      {"compr. max", {20, 100, -20, 4, -100, 0, DYN_COMP_MAX}, {{0, 170}, {120, 50}, {200, 0}}},
+      {"limiter", {2, 6, -20, 10, -100, 0, DYN_LIMITER}, {{0, 200}, {150, 50}, {200, 50}}},
+      {"gate off", {50, 50, 0, 1, -100, 0, DYN_GATE}, {{0, 200}, {200, 0}}},
+      // g = 200 - 100 = 100 for a gate at -40 dB.
+      {"gate at -40", {50, 50, 0, 1, -40, 0, DYN_GATE}, {{0, 200}, {100, 200}, {100, 100}, {200, 0}}},
+      {"expander", {20, 100, -20, 4, -100, 0, DYN_EXPANDER}, {{30, 200}, {150, 80}, {200, 0}}},
+  };
+  for (const Case& c : cases) {
+    POINT p[6];
+    const int n = DynamicsCurvePoints(c.s, 0, 0, p);
+    ASSERT_EQ(n, static_cast<int>(c.points.size())) << c.what;
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(p[i].x, c.points[i].x) << c.what << " " << i;
+      EXPECT_EQ(p[i].y, c.points[i].y) << c.what << " " << i;
+    }
+  }
+}
+
+class ObjectEqDynamicsDialogsTest : public ArrangeFixture {
+ protected:
+  void SetUp() override {
+    ArrangeFixture::SetUp();
+    vip_ = MakeVip(2);
+    ASSERT_NE(vip_, nullptr);
+    SaveUndoSnapshot(vip_, 503, 1, 0);
+    a_ = AddObject(Track(vip_, 0), 0, 40000, 1000, OF_SELECTED);
+    ASSERT_NE(a_, nullptr);
+    savedNorm_ = g_Settings.NormFaktor;
+  }
+  void TearDown() override {
+    g_Settings.NormFaktor = savedNorm_;
+    CloseObjectEditor(nullptr, true);
+    if (GetObjectEditorTemplate() != IDD_OE_EFFECTS && OpenObjectEditor(vip_, 0, a_)) {
+      ObjectEditorSwitchPage(IDC_OE_PAGE_EFFECTS);
+      CloseObjectEditor(nullptr, true);
+    }
+    host::test::ResetScripts();
+    ArrangeFixture::TearDown();
+  }
+  LONG Snapshots() {
+    LONG n = 0;
+    for (auto* s = FirstEntry<ProjektInfo>(&vip_->pi_UndoSnapshots); s; s = NextEntry(s)) ++n;
+    return n;
+  }
+  // The source under the object holds a constant value from `from` on.
+  void FillSource(SHORT value) {
+    for (auto* be = FirstEntry<BlockEntry>(&source_->si_Blocks); be; be = NextEntry(be))
+      for (LONG i = be->be_First; i < be->be_End; ++i)
+        reinterpret_cast<SHORT*>(be->be_Memory)[i - be->be_First] = value;
+  }
+  ProjektInfo* vip_ = nullptr;
+  PlayListEntry* a_ = nullptr;
+  float savedNorm_ = 100.0f;
+};
+
+TEST_F(ObjectEqDynamicsDialogsTest, TheEqDialogEditsTheBandsLiveAndCancelPutsThemBack) {
+  SaveUndoSnapshot(vip_, 503, 1, 0);  // the object as it was placed
+  ASSERT_EQ(OpenObjectEditor(vip_, 0, a_), 1);
+  ObjectEditorSwitchPage(IDC_OE_MAXI);
+  HWND editor = GetObjectEditorWindow();
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(editor, IDC_OE_EQ_EDIT)));
+  const EqBand before = a_->ple_Eq[1];
+  // Cancelled: the bands come back.
+  host::test::PushDialogScript(IDD_PARA_EQ, [&](HWND d) {
+    char caption[128] = "";
+    GetWindowText(d, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Parametric Equalizer - Object Editor");
+    EXPECT_EQ(Text(d, 1003), "1000.0");
+    EXPECT_EQ(a_->ple_EqFilter[0].efs_Flag, 1u) << "the open-dialog marker";
+    Type(d, 1005, "7.5");
+    EXPECT_FLOAT_EQ(a_->ple_Eq[1].eb_Gain, 7.5f) << "written at once";
+    EXPECT_EQ(a_->ple_EqDesignRate, 44100) << "and designed";
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(ObjectEditorEditEq(), 0);
+  EXPECT_FLOAT_EQ(a_->ple_Eq[1].eb_Gain, before.eb_Gain);
+  EXPECT_EQ(a_->ple_EqFilter[0].efs_Flag, 0u);
+  EXPECT_TRUE(a_->ple_Flags2 & OBJECT_EQ_ON) << "Edit switches the EQ on";
+  // OK: the knob, a typed frequency past the limit, the high-pass of EQ1.
+  host::test::PushDialogScript(IDD_PARA_EQ, [&](HWND d) {
+    Move(d, 798, 260);  // EQ2's gain knob
+    EXPECT_EQ(Text(d, 1005), "6.0");
+    Type(d, 1006, "99999");  // EQ4's frequency
+    EXPECT_EQ(Text(d, 1006), "22050.0");
+    host::test::ClickButton(d, IDC_PEQ_EQ1_HIGH_PASS);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1002))) << "the high-pass has no gain";
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1001))) << "nor a Q";
+    // OK with the focus on a knob: a knob is no box to read.
+    SetFocus(GetDlgItem(d, 799));
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(ObjectEditorEditEq(), 1);
+  EXPECT_NEAR(a_->ple_Eq[1].eb_Gain, 6.0f, 1e-5);
+  EXPECT_FLOAT_EQ(a_->ple_Eq[2].eb_Frequency, 22050.0f);
+  EXPECT_EQ(a_->ple_Eq[0].eb_Type, EQ_HIGH_PASS);
+  char label[16] = "";
+  GetDlgItemText(editor, IDC_OE_EQ_MF1_LABEL, label, sizeof label);
+  EXPECT_STREQ(label, "6.0") << "the editor's knob label follows";
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(editor, IDC_OE_EQ_LOW))) << "the low knob greys for a high-pass";
+  // The editor's OK makes it one undo step; undo gives the old bands.
+  const LONG snapshots = Snapshots();
+  ObjectEditorOk();
+  EXPECT_EQ(Snapshots(), snapshots + 1);
+  const LONG position = vip_->pi_UndoPosition;
+  UndoProject(vip_, 1);
+  ASSERT_EQ(vip_->pi_UndoPosition, position + 1);
+  PlayListEntry* restored = FirstEntry<PlayListEntry>(&Track(vip_, 0)->si_Objects);
+  ASSERT_NE(restored, nullptr);
+  EXPECT_FLOAT_EQ(restored->ple_Eq[1].eb_Gain, before.eb_Gain);
+  EXPECT_EQ(restored->ple_Eq[0].eb_Type, EQ_PEAK);
+}
+
+TEST_F(ObjectEqDynamicsDialogsTest, TheCompressorDialogEditsTheBlockLiveAndCancelPutsItBack) {
+  ASSERT_EQ(OpenObjectEditor(vip_, 0, a_), 1);
+  ObjectEditorSwitchPage(IDC_OE_MAXI);
+  const DynamicsBlock before = a_->ple_Dynamics;
+  host::test::PushDialogScript(IDD_COMPRESSOR, [&](HWND d) {
+    Type(d, IDC_COMP_THRESHOLD, "-30");
+    EXPECT_FLOAT_EQ(a_->ple_Dynamics.db_Threshold, -30.0f) << "written at once";
+    EXPECT_NEAR(a_->ple_Dynamics.db_ThresholdLevel / FullScale(), std::pow(10.0, -1.5), 1e-4) << "and derived";
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(ObjectEditorEditDynamics(), 0);
+  EXPECT_FLOAT_EQ(a_->ple_Dynamics.db_Threshold, before.db_Threshold);
+  EXPECT_NEAR(a_->ple_Dynamics.db_ThresholdLevel / FullScale(), std::pow(10.0, before.db_Threshold / 20), 1e-4)
+      << "derived from the restored threshold";
+  EXPECT_TRUE(a_->ple_Flags2 & OBJECT_DYNAMICS_ON) << "Edit switches the dynamics on";
+  host::test::PushDialogScript(IDD_COMPRESSOR, [&](HWND d) {
+    // "Gate": its values, threshold and ratio greyed.
+    SendDlgItemMessage(d, IDC_COMP_MODE, CB_SETCURSEL, 3, 0);
+    SendMessage(d, WM_COMMAND, MAKEWPARAM(IDC_COMP_MODE, CBN_SELENDOK), 0);
+    EXPECT_EQ(a_->ple_Dynamics.db_Mode, DYN_GATE);
+    EXPECT_FLOAT_EQ(a_->ple_Dynamics.db_Gate, -40.0f);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_COMP_THRESHOLD)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_COMP_RATIO_FADER)));
+    // Back to "Compr. Max"; the ratio fader (counted from the bottom) and a typed gain.
+    SendDlgItemMessage(d, IDC_COMP_MODE, CB_SETCURSEL, 0, 0);
+    SendMessage(d, WM_COMMAND, MAKEWPARAM(IDC_COMP_MODE, CBN_SELENDOK), 0);
+    Move(d, IDC_COMP_RATIO_FADER, 90 - 30, WM_VSCROLL);
+    EXPECT_EQ(Text(d, IDC_COMP_RATIO), "4.00");
+    Type(d, IDC_COMP_GAIN, "30");
+    EXPECT_EQ(Text(d, IDC_COMP_GAIN), "20.0");
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(ObjectEditorEditDynamics(), 1);
+  EXPECT_EQ(a_->ple_Dynamics.db_Mode, DYN_COMP_MAX);
+  EXPECT_NEAR(a_->ple_Dynamics.db_Ratio, 4.0f, 1e-4);
+  EXPECT_FLOAT_EQ(a_->ple_Dynamics.db_OutputGain, 20.0f);
+  EXPECT_FLOAT_EQ(a_->ple_Dynamics.db_Threshold, -6.0f);
+  char label[16] = "";
+  GetDlgItemText(GetObjectEditorWindow(), IDC_OE_DYN_RATIO_LABEL, label, sizeof label);
+  EXPECT_STREQ(label, "4.0");
+}
+
+TEST_F(ObjectEqDynamicsDialogsTest, NormSetsTheVolumeSoThatThePeakReachesTheLevel) {
+  FillSource(8192);
+  ASSERT_EQ(OpenObjectEditor(vip_, 0, a_), 1);
+  HWND editor = GetObjectEditorWindow();
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(editor, IDC_OE_NORMALIZE)));
+  EXPECT_NEAR(MeasureObjectPeak(a_), 8192 / 32767.0, 1e-6);
+  const LONG snapshots = Snapshots();
+  g_Settings.NormFaktor = 100.0f;
+  EXPECT_EQ(ObjectEditorNormalize(), 1);
+  EXPECT_EQ(a_->ple_Volume, static_cast<LONG>(32767.0 / 8192 * 65535));
+  EXPECT_EQ(Snapshots(), snapshots + 1);
+  EXPECT_EQ(NewestUndoName(vip_), "Normalize Objects");
+  char text[32] = "";
+  GetDlgItemText(editor, IDC_OE_VOLUME_DB, text, sizeof text);
+  EXPECT_STREQ(text, "12.04");
+  // Half the level from there halves the volume; Cancel keeps it (its own step).
+  g_Settings.NormFaktor = 50.0f;
+  ObjectEditorNormalize();
+  EXPECT_NEAR(a_->ple_Volume, 32767.0 / 8192 * 65535 / 2, 2);
+  const LONG kept = a_->ple_Volume;
+  ObjectEditorCancel();
+  EXPECT_EQ(a_->ple_Volume, kept);
+  // A silent object keeps its volume; a volume past the limit is held to it.
+  for (SHORT value : {SHORT{0}, SHORT{1}}) {
+    FillSource(value);
+    a_->ple_Volume = 30;
+    NormalizeToLevel(vip_, a_, 0, 2.0, 0);
+    EXPECT_EQ(a_->ple_Volume, value == 0 ? 30 : 0x7FFF0000) << value;
+  }
+}
+
+}  // namespace
