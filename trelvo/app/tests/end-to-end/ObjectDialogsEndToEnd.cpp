@@ -53,11 +53,17 @@ namespace {
 // Drops `file` on a point of the view as a file manager does: the drag-and-
 // drop protocol run by the drop tool against the main frame's X window,
 // while this thread pumps the messages that answer it. True once `done()`.
+// The X window shows the frame's client area, so the point is taken from
+// the client area's origin.
 template <typename F>
 bool DropFile(const XWindow& w, CVex4View* view, POINT client, const std::string& file, F done) {
   const char* tool = std::getenv("E2E_XDND_DROP");
   if (!tool) return false;
-  const POINT at = w.From(view, client);
+  POINT at = client, origin{0, 0};
+  ClientToScreen(view->m_hWnd, &at);
+  ClientToScreen(AfxGetMainWnd()->m_hWnd, &origin);
+  at.x -= origin.x;
+  at.y -= origin.y;
   int status = -1;
   std::thread user([&] {
     status = std::system((std::string("'") + tool + "' " + w.id + " " + std::to_string(at.x) + " " +
@@ -210,11 +216,10 @@ TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBac
   EXPECT_EQ(wave->pi_Length, 44100) << "the one-second WAV";
   EXPECT_EQ(dropped[1]->ple_PI, wave) << "both drops play the one wave project";
   for (int k = 0; k < 2; ++k) {
-    // Where the pointer was, within the few pixels between the frame's
-    // rectangle and its X window's origin; as long as the WAV.
+    // Where the pointer was, to a pixel; as long as the WAV.
     const DisplayInfo& lane = Track(vip, k)->si_Displays[0];
     const double perPixel = static_cast<double>(lane.di_LastSample - lane.di_FirstSample) / lane.di_Width;
-    EXPECT_NEAR(dropped[k]->ple_StartZeit, dropAt[k], 6 * perPixel) << "track " << k + 1;
+    EXPECT_NEAR(dropped[k]->ple_StartZeit, dropAt[k], perPixel) << "track " << k + 1;
     EXPECT_EQ(dropped[k]->ple_EndZeit - dropped[k]->ple_StartZeit, wave->pi_Length) << "track " << k + 1;
   }
   ProjektInfo* newest = FirstEntry<ProjektInfo>(&vip->pi_UndoSnapshots);
