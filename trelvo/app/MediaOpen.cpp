@@ -224,6 +224,12 @@ ProjektInfo* OpenMediaFile(const char* name, int visible, int reportErrors, Proj
       ShowProjectWindow(open, 1);
       return open;
     }
+    // A wave project that objects play stays open: closing it would leave
+    // them on freed channels. It is taken as it is.
+    if (open->pi_Type == PROJECT_WAVE && IsProjectInUse(open)) {
+      ShowWithWindow(open, visible);
+      return open;
+    }
     // Opened again from the file: unsaved changes are asked about first.
     if (!AskSaveBeforeClose(open)) return nullptr;
     CloseDocumentOf(open);

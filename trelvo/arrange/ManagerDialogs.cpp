@@ -424,6 +424,7 @@ struct MarkerListInput {
   PlayListEntry* marker;  // the marker being entered
   LONG lastPosition;
   std::unique_ptr<CSmpteEdit> time;
+  CFont font;  // the time entry's 12-point Arial, kept while the dialog is open
 };
 
 void PrepareMarker(HWND dialog, MarkerListInput& c) {
@@ -489,8 +490,9 @@ INT_PTR CALLBACK MarkerListProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPa
       SetDlgItemText(dialog, IDC_MLI_PREFIX, g_MarkerPrefix.c_str());
       SetDlgItemInt(dialog, IDC_MLI_NUMBER, 0, FALSE);
       c->time = std::make_unique<CSmpteEdit>();
+      c->font.CreatePointFont(120, "Arial");
       if (c->time->SubclassWindow(GetDlgItem(dialog, IDC_MLI_TIME)))
-        c->time->Setup(c->project, 0, SEF_OWNER_KEYS, nullptr);
+        c->time->Setup(c->project, 0, SEF_OWNER_KEYS, c->font.GetSafeHandle() ? &c->font : nullptr);
       PrepareMarker(dialog, *c);
       return FALSE;
     case WM_COMMAND: {
@@ -732,7 +734,7 @@ int OpenMarkerManager(ProjektInfo* p, ProjektInfo* vip, PlayListEntry* object) {
 int RunMarkerListInput(ProjektInfo* p, LONG offset, HWND manager) {
   if (!p) return IDCANCEL;
   RegisterTemplates();
-  MarkerListInput c{p, offset, manager, nullptr, 0, nullptr};
+  MarkerListInput c{p, offset, manager, nullptr, 0, nullptr, {}};
   return static_cast<int>(DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_MARKER_LIST_INPUT),
                                          manager ? manager : GetMainFrameWindow(), MarkerListProc,
                                          reinterpret_cast<LPARAM>(&c)));

@@ -10,6 +10,7 @@
 #include <array>
 #include <vector>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,7 @@
 #include "trelvo/app/ProgramResources.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/arrange/DiskSpace.h"
+#include "trelvo/arrange/UnusedMaterial.h"
 #include "trelvo/settings/DiskInfo.h"
 #include "trelvo/dsp/DitherNoise.h"
 #include "trelvo/store/ProjectRenaming.h"
@@ -48,14 +50,14 @@ class FileCommandsTest : public ProjectFixture {
     for (ProjektInfo* p : made_) DeleteProjekt(p);
     ProjectFixture::TearDown();
   }
-  // A project of 4000 samples; wave projects in memory unless `creation`
-  // says otherwise.
-  ProjektInfo* Make(LONG kind, const char* name, LONG bits = 16, DWORD creation = 0) {
+  // A project of `length` samples; wave projects in memory unless
+  // `creation` says otherwise.
+  ProjektInfo* Make(LONG kind, const char* name, LONG bits = 16, DWORD creation = 0, LONG length = 4000) {
     ProjectParams params{};
     params.pp_Kind = kind;
     params.pp_Channels = 1;
     params.pp_Rate = 44100;
-    params.pp_Sample.sp_Length = 4000;
+    params.pp_Sample.sp_Length = length;
     params.pp_Sample.sp_Bits = bits;
     params.pp_Sample.sp_CreationFlags = creation ? creation : kind == PROJECT_WAVE ? 1 : 0;
     std::snprintf(params.pp_Name, sizeof params.pp_Name, "%s", name);
@@ -343,6 +345,46 @@ TEST_F(FileCommandsTest, SaveAsMovesTheObjectsThatPlayTheProjectToTheNewFileWhen
   EXPECT_EQ(vip->pi_Changes, changes + 1);
   EXPECT_TRUE(IsValidWaveProject(p)) << "the old project stays open";
   // The VIP drops its object before the projects go.
+  RemoveListEntry(o, &FirstEntry<SampleInfo>(&vip->pi_Channels)->si_ObjectCount);
+  UnLockSample(o->ple_SI);
+}
+
+// Packed down to what an object plays, a hard-disk project saved with its
+// files under a new name: sox reads the new WAV, which holds the packed
+// samples, and the object still plays the old project from the packed place.
+TEST_F(FileCommandsTest, APackedHardDiskProjectIsSavedWithItsFilesUnderANewName) {
+  if (std::system("sox --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is missing";
+  ProjektInfo* p = Make(PROJECT_WAVE, "long.HDP", 16, 2, 100000);
+  ProjektInfo* vip = Make(PROJECT_VIP, "pack.VIP");
+  ASSERT_TRUE(p && vip);
+  auto value = [](LONG i) { return static_cast<LONG>(i * 3 % 30000 - 15000); };
+  Fill(p, [&](LONG i) { return static_cast<float>(value(i)); });
+  PlayListEntry* o = PlaceObject(FirstEntry<SampleInfo>(&vip->pi_Channels), p, FirstEntry<SampleInfo>(&p->pi_Channels),
+                                 0, 1000, 50000);
+  ASSERT_NE(o, nullptr);
+  const LONG packed = 1000 + 2 * kUnusedMaterialMargin;
+  ASSERT_EQ(RemoveUnusedMaterial(p), packed);
+  EXPECT_EQ(o->ple_SourceStart, kUnusedMaterialMargin);
+  ASSERT_EQ(SaveProjectWithFiles(p, (dir_ + "/packed.hdp").c_str()), 1);
+  const std::string wav = dir_ + "/packed.WAV";
+  auto soxi = [&](const char* option) {
+    std::string out;
+    if (FILE* f = popen(("sox --i " + std::string(option) + " '" + wav + "' 2>/dev/null").c_str(), "r")) {
+      char line[64] = "";
+      if (std::fgets(line, sizeof line, f)) out = line;
+      pclose(f);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+  };
+  EXPECT_EQ(soxi("-s"), std::to_string(packed));
+  EXPECT_EQ(soxi("-c"), "1");
+  EXPECT_EQ(soxi("-r"), "44100");
+  const Wav w = ReadWav(wav);
+  ASSERT_EQ(w.data.size(), 2u * packed);
+  for (LONG k : {LONG{0}, kUnusedMaterialMargin, packed - 1})
+    EXPECT_EQ(Sample16(w.data, static_cast<size_t>(k)), value(50000 - kUnusedMaterialMargin + k)) << k;
+  EXPECT_EQ(o->ple_PI, p) << "without asking, the object stays on the open project";
   RemoveListEntry(o, &FirstEntry<SampleInfo>(&vip->pi_Channels)->si_ObjectCount);
   UnLockSample(o->ple_SI);
 }

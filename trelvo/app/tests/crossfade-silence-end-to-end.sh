@@ -6,8 +6,11 @@
 # an object of sil.wav. The played WAV must hold the two tones, and the
 # markers must lie one walk-back block (129 x 64 frames) before the onsets
 # numpy finds in sil.wav (the first one goes when the second is set on a
-# wave project, but on an object it stays). Exits 77 (skipped) when Xvfb,
-# xdotool, sox or numpy is missing.
+# wave project, but on an object it stays). A volume envelope drawn with the
+# mouse over a.wav is played after the project is saved and reopened: the
+# played WAV must equal a.wav through that envelope (the points the
+# reopened project holds) within one step of 16 bits. Exits 77 (skipped)
+# when Xvfb, xdotool, sox or numpy is missing.
 set -u
 program="$1"
 wm="${2:-bare}"
@@ -26,8 +29,8 @@ for shot in arrangement crossfade-editor crossfade-off after-crossfade silence-d
     envelope-reopened range-manager marker-manager marker-list-input take-manager draw-mode colors; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
-[[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$work"/out.wav "$work"/markers.txt "$E2E_KEEP"/
-"$py" - "$work/sil.wav" "$work/out.wav" "$work/markers.txt" <<'PY' || exit 1
+[[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$work"/*.wav "$work"/*.txt "$E2E_KEEP"/
+"$py" - "$work/sil.wav" "$work/preview.wav" "$work/markers.txt" <<'PY' || exit 1
 import sys, wave
 import numpy as np
 
@@ -50,4 +53,38 @@ for (name, pos), onset, n in zip(markers, onsets, range(1, 10)):
     if name != "Take%d" % n or abs(int(pos) - want) > 128:
         sys.exit("FAIL: marker %s at %s, expected Take%d at %d (onset %d)" % (name, pos, n, want, onset))
 print("preview played (peak %d); markers %s at the onsets %s" % (np.abs(out).max(), markers, onsets))
+PY
+"$py" - "$work/a.wav" "$work/out.wav" "$work/envelope.txt" <<'PY' || exit 1
+import sys, wave
+import numpy as np
+
+def read(path):
+    w = wave.open(path)
+    if (w.getnchannels(), w.getsampwidth(), w.getframerate()) != (2, 2, 44100):
+        sys.exit("FAIL: %s is not 16-bit stereo at 44100 Hz" % path)
+    return np.frombuffer(w.readframes(w.getnframes()), "<i2").reshape(-1, 2).astype(np.float64)
+
+x, y = read(sys.argv[1]), read(sys.argv[2])
+lines = [l for l in open(sys.argv[3]).read().split("\n") if l.strip()]
+length, start = map(int, lines[0].split())
+points = [tuple(map(int, l.split())) for l in lines[1:]]
+if len(points) < 2:
+    sys.exit("FAIL: %d envelope points" % len(points))
+# The object of a.wav from 0 through the envelope: a polyline from (0, fader)
+# through the points to (length, fader); gain (value + 32768) / 65535.
+pos = [0] + [p[0] for p in points] + [length]
+val = [32767] + [p[1] for p in points] + [32767]
+gain = (np.interp(np.arange(len(x)), pos, val) + 32768.0) / 65535.0
+mix = np.zeros((length, 2))
+mix[: len(x)] = x * gain[:, None]
+mix = mix[start:]
+n = len(mix)
+if len(y) < n:
+    sys.exit("FAIL: %d frames played, %d expected" % (len(y), n))
+error = np.abs(y[:n] - mix)
+worst = error.max()
+if worst > 1.0:
+    at = int(error.max(1).argmax())
+    sys.exit("FAIL: the played envelope differs by %.2f at frame %d (played %s, model %s)" % (worst, at + start, y[at], mix[at]))
+print("drawn envelope of %d points played from %d: the output matches the model within %.2f" % (len(points), start, worst))
 PY

@@ -3,6 +3,7 @@
 // the free-track searches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "trelvo/app/CurrentTrack.h"
+#include "trelvo/app/FileCommands.h"
 #include "trelvo/arrange/Bounce.h"
 #include "trelvo/arrange/ObjectCopy.h"
 #include "trelvo/arrange/ObjectFlags.h"
@@ -22,6 +24,7 @@
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/PartFiles.h"
+#include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/UndoSnapshots.h"
 #include "host/base/Strings.h"
@@ -250,6 +253,57 @@ TEST_F(BounceTest, TheRenderIsAFileInTheRecordFolderWithAFreeName) {
   EXPECT_EQ(frames[1500].first, 1300);
   EXPECT_EQ(frames[1500].second, -800);
   host::CopyBounded(g_Settings.RecordDirectory, sizeof g_Settings.RecordDirectory, savedRecord.c_str());
+}
+
+// The bounce of a whole project is its mix: the same frames as the VIP's
+// WAV export, in a file that sox reads as 16-bit stereo of that length.
+TEST_F(BounceTest, TheBounceOfAProjectEqualsItsMixRenderAndSoxReadsIt) {
+  if (std::system("sox --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is missing";
+  ProjektInfo* v = Vip(2, 6000);
+  Object(TrackOf(v, 0), Source(6000, 2, 16, [](LONG i, int c) { return (i * 7 % 4000 - 2000) * (c ? -1 : 1); }), 0, 6000);
+  Object(TrackOf(v, 1), Source(3000, 2, 16, [](LONG i, int c) { return c ? 300 + i % 50 : -(i % 900); }), 1500, 4500);
+  for (LONG t = 0; t < 2; ++t) UpdateTrackOverlaps(v, TrackOf(v, t));
+  host::CopyBounded(v->pi_Folder, sizeof v->pi_Folder, dir_.c_str());
+  std::strcpy(v->pi_Name, "Mix.VIP");
+  const std::string savedRecord = g_Settings.RecordDirectory;
+  g_Settings.RecordDirectory[0] = '\0';
+  const std::string exported = dir_ + "/export.wav";
+  ASSERT_EQ(ExportProjectAsWave(v, exported.c_str()), 1);
+  v->pi_RangeInfo.ri_Left = v->pi_RangeInfo.ri_Right = 0;
+  ProjektInfo* w = Keep(BounceRange(v, 0));
+  host::CopyBounded(g_Settings.RecordDirectory, sizeof g_Settings.RecordDirectory, savedRecord.c_str());
+  ASSERT_NE(w, nullptr);
+  SampleInfo* ch = FirstEntry<SampleInfo>(&w->pi_Channels);
+  ASSERT_TRUE(ch->si_Extension);
+  // The program's own path, with its separators as the system names them.
+  std::string bounced = ch->si_Extension->sf_Name;
+  std::replace(bounced.begin(), bounced.end(), '\\', '/');
+  // sox reads both; the raw samples are compared as sox decodes them.
+  auto soxi = [](const std::string& option, const std::string& f) {
+    std::string out;
+    if (FILE* p = popen(("sox --i " + option + " '" + f + "' 2>/dev/null").c_str(), "r")) {
+      char line[64] = "";
+      if (std::fgets(line, sizeof line, p)) out = line;
+      pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+  };
+  EXPECT_EQ(soxi("-s", bounced), "6000");
+  EXPECT_EQ(soxi("-c", bounced), "2");
+  EXPECT_EQ(soxi("-b", bounced), "16");
+  auto raw = [&](const std::string& f) {
+    const std::string r = f + ".raw";
+    EXPECT_EQ(std::system(("sox '" + f + "' -t raw -e signed -b 16 '" + r + "'").c_str()), 0) << f;
+    std::ifstream in(r, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string mix = raw(exported), bounce = raw(bounced);
+  ASSERT_EQ(mix.size(), 6000u * 4);
+  EXPECT_TRUE(mix == bounce) << "the bounce differs from the mix render";
+  const auto frames = Frames(w);
+  ASSERT_EQ(frames.size(), 6000u);
+  EXPECT_EQ(frames[2000].first, (2000 * 7 % 4000 - 2000) + -(500 % 900)) << "both tracks are in it";
 }
 
 TEST_F(BounceTest, FreeTrackSearches) {

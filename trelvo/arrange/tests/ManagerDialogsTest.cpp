@@ -182,6 +182,23 @@ TEST_F(ManagerDialogsTest, TheManagersKeysDeleteOnlyOutsideTheEditsAndTheArrowsS
   (void)b;
 }
 
+// The time entry of the marker list input shows its value in 12-point Arial.
+TEST_F(ManagerDialogsTest, TheMarkerListInputTimeEntryUsesTwelvePointArial) {
+  LOGFONT lf{};
+  LONG pixelsPerInch = 0;
+  host::test::PushDialogScript(IDD_MARKER_LIST_INPUT, [&](HWND l) {
+    const auto font = reinterpret_cast<HFONT>(SendDlgItemMessage(l, IDC_MLI_TIME, WM_GETFONT, 0, 0));
+    if (font) GetObject(font, sizeof lf, &lf);
+    HDC dc = GetDC(l);
+    pixelsPerInch = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(l, dc);
+    host::test::ClickButton(l, IDCANCEL);
+  });
+  EXPECT_EQ(RunMarkerListInput(wave_, 0, nullptr), IDCANCEL);
+  EXPECT_STREQ(lf.lfFaceName, "Arial");
+  EXPECT_EQ(std::abs(lf.lfHeight), (12 * pixelsPerInch + 36) / 72) << "12 points";
+}
+
 TEST_F(ManagerDialogsTest, TheMarkerListInputNamesMarkersByNumberAndPrefix) {
   wave_->pi_TimeFormat = 1;  // samples
   const LONG length = wave_->pi_Length;

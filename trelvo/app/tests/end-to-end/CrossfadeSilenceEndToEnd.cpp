@@ -171,6 +171,8 @@ TEST(CrossfadeSilenceEndToEnd, TheCrossfadeEditorAndTheSilenceMarkersAreUsedAsAU
   ASSERT_TRUE(PumpUntil([&] { return !IsPlaying(); }, 20));
   const std::string played = host::test::ReadWholeFile(out);
   EXPECT_GT(played.size(), 44u + 4 * 4410) << "the preview played nothing on the file device";
+  // Kept for the script: the file device writes out.wav again on the next playback.
+  host::test::WriteWholeFile(gWork + "/preview.wav", played);
   Settle();
   Shot("after-crossfade.png");
 
@@ -346,7 +348,8 @@ TEST(CrossfadeSilenceEndToEnd, TheManagersAndSetupPagesShowOnTheDisplay) {
 
 // A volume envelope drawn with the mouse in the curve-drawing mode: a drag
 // across the object from high to low leaves points along the path, which
-// the saved project brings back.
+// the saved project brings back; the reopened project is played on the
+// file device and its points written to $E2E_WORK/envelope.txt.
 TEST(CrossfadeSilenceEndToEnd, AVolumeEnvelopeDrawnWithTheMouseIsSavedWithTheProject) {
   g_Settings.Flags |= 0x80;
   ProjektInfo* a = LoadWaveProject((gWork + "/a.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
@@ -419,6 +422,27 @@ TEST(CrossfadeSilenceEndToEnd, AVolumeEnvelopeDrawnWithTheMouseIsSavedWithThePro
     reopened.emplace_back(r->rle_Position, r->rle_Value);
   EXPECT_EQ(reopened, drawn);
   EXPECT_TRUE(rt->si_TrackFlags & TF_VOLUME_ENVELOPE);
+  // Played from the start on the file device: the script checks the WAV
+  // against the envelope read back here.
+  CVex4View* backView = GetProjectView(back);
+  ASSERT_NE(backView, nullptr);
+  XWindow bw{XWindowNamed("drawn.vip")};
+  ASSERT_FALSE(bw.id.empty());
+  Xdo("windowactivate --sync " + bw.id);
+  backView->SetFocus();
+  Settle();
+  ASSERT_EQ(back->pi_RangeInfo.ri_Left, back->pi_RangeInfo.ri_Right) << "a cursor, no range";
+  const LONG playFrom = back->pi_RangeInfo.ri_Left;
+  const std::string out = gWork + "/out.wav";
+  std::remove(out.c_str());
+  g_Settings.DitherFlags = 1;  // rounded output without dither noise: the model is exact
+  ASSERT_TRUE(Xdo("key --window " + bw.id + " shift+space"));
+  ASSERT_TRUE(PumpUntil([&] { return PlayedOut(out); }, 60)) << "nothing played";
+  {
+    std::ofstream f(gWork + "/envelope.txt");
+    f << back->pi_Length << " " << playFrom << "\n";
+    for (const auto& [position, value] : reopened) f << position << " " << value << "\n";
+  }
   back->pi_Changes = 0;
   back->pi_Edited = 0;
   if (CFrameWnd* frame = GetProjectFrame(back)) frame->SendMessage(WM_CLOSE, 0, 0);

@@ -1,7 +1,8 @@
 // The running application on a real X display (run by
 // object-dialogs-end-to-end.sh under Xvfb): New Virtual Project (its
-// key E) makes a virtual project of two tracks from its dialog; each track
-// gets an object of the WAV. With the first track's object selected, the
+// key E) makes a virtual project of two tracks from its dialog; the WAV is
+// dropped on each track as a file manager drops it (the drag-and-drop tool
+// named by $E2E_XDND_DROP), which makes an object of it there. With the first track's object selected, the
 // object name dialog, typed into with xdotool, renames it; the multiple
 // copy dialog makes three copies of it; Ctrl+2 moves the selection right by
 // the first step width and Alt+3 shortens it; the step width dialog sets a
@@ -49,22 +50,29 @@ CVex4App gApp;
 
 namespace {
 
-void PlaceWave(ProjektInfo* vip, SampleInfo* track, ProjektInfo* wave, LONG start) {
-  PlayListEntry* o = CreatePlayListEntry("E2E", __LINE__);
-  ASSERT_NE(o, nullptr);
-  o->ple_PI = wave;
-  o->ple_SI = FirstEntry<SampleInfo>(&wave->pi_Channels);
-  o->ple_StartZeit = start;
-  o->ple_EndZeit = start + wave->pi_Length;
-  o->ple_SourceStart = 0;
-  o->ple_SourceEnd = wave->pi_Length;
-  o->ple_RightBorder = wave->pi_Length;
-  o->ple_TimeStamp = -1;
-  std::strcpy(o->ple_Name, "in");
-  LockSample(o->ple_SI);
-  InsertObjectSorted(o, track);
-  UpdateObjectPositions(o, 51, OP_SOURCE_SAMPLES);
-  UpdateTrackOverlaps(vip, track);
+// Drops `file` on a point of the view as a file manager does: the drag-and-
+// drop protocol run by the drop tool against the main frame's X window,
+// while this thread pumps the messages that answer it. True once `done()`.
+// The X window shows the frame's client area, so the point is taken from
+// the client area's origin.
+template <typename F>
+bool DropFile(const XWindow& w, CVex4View* view, POINT client, const std::string& file, F done) {
+  const char* tool = std::getenv("E2E_XDND_DROP");
+  if (!tool) return false;
+  POINT at = client, origin{0, 0};
+  ClientToScreen(view->m_hWnd, &at);
+  ClientToScreen(AfxGetMainWnd()->m_hWnd, &origin);
+  at.x -= origin.x;
+  at.y -= origin.y;
+  int status = -1;
+  std::thread user([&] {
+    status = std::system((std::string("'") + tool + "' " + w.id + " " + std::to_string(at.x) + " " +
+                          std::to_string(at.y) + " '" + file + "'").c_str());
+  });
+  const bool dropped = PumpUntil([&] { return status != -1 && done(); }, 20);
+  user.join();
+  EXPECT_EQ(status, 0) << "the drop was refused";
+  return dropped;
 }
 
 struct Placed {
@@ -128,8 +136,6 @@ TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBac
   g_Settings.MouseMode = MOUSE_OBJECTS;
   g_Settings.Flags |= 0x80;  // commands are enabled by their rules
   g_Settings.ssb_ObjectMoveTimeInSamples0 = 4410;
-  ProjektInfo* wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
-  ASSERT_NE(wave, nullptr);
   host::CopyBounded(g_Settings.NewVIPBaseDirectory, sizeof g_Settings.NewVIPBaseDirectory, gWork + "/");
   g_Settings.NewVipFlags = 0x4 | 0x20000;  // SMPTE, the dialog opened widened
   // 0. New Virtual Project by its key E: two tracks, the name typed.
@@ -168,8 +174,6 @@ TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBac
   ASSERT_NE(GetProjectFrame(vip), nullptr);
   EXPECT_FALSE(IsIconic(GetProjectFrame(vip)->m_hWnd)) << "the new VIP shows in its window";
   EXPECT_EQ(vip->pi_UndoSnapshotCount, 1) << "the first undo step, New VIP";
-  PlaceWave(vip, Track(vip, 0), wave, 0);
-  PlaceWave(vip, Track(vip, 1), wave, 44100);
   // On a way out before the save the project counts as unchanged: no close
   // question waits for a user on the display.
   struct Unchanged {
@@ -193,6 +197,39 @@ TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBac
   Xdo("windowactivate --sync " + main);
   Settle();
 
+  // 0a. The WAV dropped on each track from outside: on the first at its
+  // start, on the second at one second. Each drop makes one object there.
+  const XWindow xw{main};
+  const LONG dropAt[2] = {0, 44100};
+  for (int k = 0; k < 2; ++k) {
+    const DisplayInfo& lane = Track(vip, k)->si_Displays[0];
+    const POINT client{SampleToPixel(&lane, dropAt[k]), lane.di_Top + lane.di_Height / 2};
+    ASSERT_TRUE(DropFile(xw, view, client, wav, [&] { return Track(vip, k)->si_ObjectCount == 1; }))
+        << "the WAV dropped on track " << k + 1 << " made no object";
+    Settle();
+  }
+  PlayListEntry* dropped[2] = {FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects),
+                               FirstEntry<PlayListEntry>(&Track(vip, 1)->si_Objects)};
+  ASSERT_TRUE(dropped[0] && dropped[1]);
+  ProjektInfo* wave = dropped[0]->ple_PI;
+  ASSERT_NE(wave, nullptr);
+  EXPECT_EQ(wave->pi_Length, 44100) << "the one-second WAV";
+  EXPECT_EQ(dropped[1]->ple_PI, wave) << "both drops play the one wave project";
+  for (int k = 0; k < 2; ++k) {
+    // Where the pointer was, to a pixel; as long as the WAV.
+    const DisplayInfo& lane = Track(vip, k)->si_Displays[0];
+    const double perPixel = static_cast<double>(lane.di_LastSample - lane.di_FirstSample) / lane.di_Width;
+    EXPECT_NEAR(dropped[k]->ple_StartZeit, dropAt[k], perPixel) << "track " << k + 1;
+    EXPECT_EQ(dropped[k]->ple_EndZeit - dropped[k]->ple_StartZeit, wave->pi_Length) << "track " << k + 1;
+  }
+  ProjektInfo* newest = FirstEntry<ProjektInfo>(&vip->pi_UndoSnapshots);
+  ASSERT_NE(newest, nullptr);
+  EXPECT_EQ(std::string(newest->pi_UndoText).rfind("Drag and Drop", 0), 0u) << newest->pi_UndoText;
+  EXPECT_EQ(vip->pi_UndoSnapshotCount, 3) << "New VIP and one step per drop";
+  const LONG start0 = dropped[0]->ple_StartZeit, start1 = dropped[1]->ple_StartZeit;
+  const std::string dropName = dropped[1]->ple_Name;
+  Xdo("windowactivate --sync " + main);
+  Settle();
   Shot("arrangement.png");
   // 1. The first track's object is selected (selecting by a click is the
   // mouse editing's, not built yet) and the view drawn again.
@@ -221,8 +258,8 @@ TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBac
   }
   const LONG length = wave->pi_Length;
   std::vector<Placed> want;
-  for (int k = 0; k < 4; ++k) want.push_back({0, k * length, (k + 1) * length, "Lead"});
-  want.push_back({1, 44100, 44100 + length, "in"});
+  for (int k = 0; k < 4; ++k) want.push_back({0, start0 + k * length, start0 + (k + 1) * length, "Lead"});
+  want.push_back({1, start1, start1 + length, dropName});
   EXPECT_EQ(Layout(vip), want);
 
   // 4. Keys: Ctrl+2 moves the left objects of the selection right by the
@@ -234,11 +271,11 @@ TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBac
   view->SetFocus();
   Settle();
   Xdo("key --window " + main + " ctrl+2");
-  ASSERT_TRUE(PumpUntil([&] { return first->ple_StartZeit == 4410; })) << first->ple_StartZeit;
+  ASSERT_TRUE(PumpUntil([&] { return first->ple_StartZeit == start0 + 4410; })) << first->ple_StartZeit;
   want[0].start += 4410;
   want[0].end += 4410;
   Xdo("key --window " + main + " alt+3");
-  ASSERT_TRUE(PumpUntil([&] { return first->ple_EndZeit == length; })) << first->ple_EndZeit;
+  ASSERT_TRUE(PumpUntil([&] { return first->ple_EndZeit == start0 + length; })) << first->ple_EndZeit;
   want[0].end -= 4410;
   EXPECT_EQ(Layout(vip), want);
   Settle();
@@ -258,7 +295,7 @@ TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBac
   view->SetFocus();
   Settle();
   Xdo("key --window " + main + " ctrl+2");
-  ASSERT_TRUE(PumpUntil([&] { return first->ple_StartZeit == 4410 + 2205; })) << first->ple_StartZeit;
+  ASSERT_TRUE(PumpUntil([&] { return first->ple_StartZeit == start0 + 4410 + 2205; })) << first->ple_StartZeit;
   want[0].start += 2205;
   want[0].end += 2205;
 

@@ -304,6 +304,27 @@ TEST_F(MediaCommandsTest, MonoFilesDroppedOnATrackFollowEachOther) {
   EXPECT_EQ(std::string(newest->pi_UndoText).rfind("Drag and Drop", 0), 0u);
 }
 
+// A file dropped again while objects play it: the open project is taken
+// as it is, and the objects made by the first drop keep their channel.
+TEST_F(MediaCommandsTest, AFileDroppedAgainKeepsTheObjectsOfTheFirstDrop) {
+  ProjektInfo* vip = Vip("again.vip", 8, 4);
+  ASSERT_NE(vip, nullptr);
+  const std::string wav = MonoWav("again.wav");
+  ASSERT_FALSE(wav.empty());
+  for (LONG t : {0, 1}) {
+    LONG p = 0;
+    ASSERT_TRUE(host::test::DropFiles(GetProjectView(vip)->m_hWnd, PointOnTrack(vip, t, &p), {wav}));
+    host::test::PumpUntilIdle();
+    ASSERT_EQ(Objects(Track(vip, t)).size(), 1u) << t;
+  }
+  PlayListEntry* first = Objects(Track(vip, 0))[0];
+  PlayListEntry* second = Objects(Track(vip, 1))[0];
+  EXPECT_EQ(first->ple_PI, second->ple_PI);
+  EXPECT_EQ(FindSampleInfoNum(first->ple_PI, first->ple_SI), 0) << "the first object lost its channel";
+  EXPECT_EQ(FindSampleInfoNum(second->ple_PI, second->ple_SI), 0);
+  EXPECT_EQ(FindProjectDocument(first->ple_PI), nullptr) << "no window of its own";
+}
+
 TEST_F(MediaCommandsTest, ATwoChannelProjectTakesTwoTracksAndStereoOnMonoTracksOpensItsOwnWindow) {
   // Two channel records (a left and a right one) on consecutive tracks.
   ProjectParams p{};
