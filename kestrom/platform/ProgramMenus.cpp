@@ -272,8 +272,12 @@ MenuObject* ProgramWindowMenus(int classNumber) {
 }
 
 MenuObject* ProgramMenusOfWindow(HWND window) {
-  WindowClassRec* view = WindowView(WindowRecFromHwnd(window));
-  return view ? ProgramWindowMenus(view->classWord & kClassNumberMask) : nullptr;
+  WindowRec* rec = WindowRecFromHwnd(window);
+  if (!rec) return nullptr;
+  // A window comes to the front before its view is attached: its class
+  // number is known from the start.
+  const WindowClassRec* view = WindowView(rec);
+  return ProgramWindowMenus((view ? view->classWord : static_cast<uint16_t>(rec->classNumber)) & kClassNumberMask);
 }
 
 int32_t UndoCommand(int flags) {
