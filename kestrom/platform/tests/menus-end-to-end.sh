@@ -7,14 +7,17 @@
 # window once: opening the MIDI mixer adds one row, changing the front
 # window adds none. The arrange window brings its Functions menu, which
 # goes while the mixer is in front and comes back with the arrange window.
+# The transport window's options popup, opened with the right button, hides
+# the window's sections.
 # Usage: menus-end-to-end.sh KESTROM [bare|openbox]
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick (or openbox) is missing.
 set -u
 program="$1"
 mode="${2:-bare}"
 source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
-command -v import >/dev/null 2>&1 || { echo "skipped: import is not installed"; exit 77; }
-command -v xwininfo >/dev/null 2>&1 || { echo "skipped: xwininfo is not installed"; exit 77; }
+for tool in import compare xwininfo; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
 [[ "$mode" == openbox ]] && start_openbox
 export HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
 
@@ -122,6 +125,28 @@ close_menu
 [[ -n "$(open_menu u)" ]] || fail "the arrange window in front brought no Functions menu"
 shot functions-menu
 close_menu
+
+# The transport window's options popup (the right button) is built from
+# menu objects: Hide All, its fifth row, changes the window.
+transport=""
+for w in $(xdotool search --onlyvisible --class Kestrom 2>/dev/null); do
+  h=$(xwininfo -id "$w" 2>/dev/null | awk '/Height:/{print $NF}')
+  [[ "$w" != "$frame" && -n "$h" && "$h" -gt 60 && "$h" -lt 150 ]] && { transport="$w"; break; }
+done
+[[ -n "$transport" ]] || fail "no transport window shows"
+shot transport-before
+before=$(top_windows)
+xdotool mousemove --window "$transport" 40 30 click 3
+read -r _ _ px py < <(dropped "$before")
+[[ -n "${px:-}" ]] || fail "the right button opened no options popup on the transport window"
+shot transport-options
+xdotool mousemove $((px + 30)) $((py + 71))
+sleep 0.3
+xdotool click 1
+sleep 1
+shot transport-hidden
+changed=$(compare -metric AE "$work/transport-before.png" "$work/transport-hidden.png" null: 2>&1)
+(( ${changed%%.*} > 2000 )) || fail "Hide All of the options popup changed nothing ($changed pixels)"
 
 xkey "$frame" alt+F4
 sleep 1
