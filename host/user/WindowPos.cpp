@@ -156,7 +156,12 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       w->style &= ~static_cast<DWORD>(WS_VISIBLE);
     }
   }
-  if (!(flags & SWP_NOZORDER)) host::user::ZOrderWindow(hwnd, wp.hwndInsertAfter);
+  bool restacked = false;
+  if (!(flags & SWP_NOZORDER)) {
+    const HWND above = GetWindow(hwnd, GW_HWNDPREV), below = GetWindow(hwnd, GW_HWNDNEXT);
+    host::user::ZOrderWindow(hwnd, wp.hwndInsertAfter);
+    restacked = GetWindow(hwnd, GW_HWNDPREV) != above || GetWindow(hwnd, GW_HWNDNEXT) != below;
+  }
   if (sized || (flags & SWP_FRAMECHANGED)) host::user::UpdateSurface(w);
   RECT newClient;
   GetClientRect(hwnd, &newClient);
@@ -168,6 +173,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (child) {
       HWND parent = GetParent(hwnd);
       if ((moved || sized || hidden) && wasVisible) host::user::InvalidateUncovered(parent, old);
+      // A child raised or lowered among its siblings: their common area is
+      // painted again in the new order.
+      else if (restacked && wasVisible) host::user::InvalidateUncovered(parent, old);
       if ((moved || sized || shown || (flags & SWP_FRAMECHANGED)) && (wasVisible || shown))
         RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     } else {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/gdi/Text.h"
 #include "host/user/Menus.h"
@@ -15,6 +16,7 @@
 #include "kestrom/engine/Transport.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Mouse.h"
+#include "kestrom/platform/ObjectMenus.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/shell/Frames.h"
@@ -311,33 +313,46 @@ WindowRec* OpenTransport() {
   return nullptr;
 }
 
-// The window's options, offered by the right button.
+// An item of the options popup: the number is the option's code; it asks
+// the window's state whether it is shown (checked).
+int32_t OptionItem(int number) {
+  if (number & 0x200) return TransportViewOption(gState, 0x200 | (number & 0xFF));
+  if (number & 0x100) return 1;
+  return TransportViewOption(gState, number & 0xFF);
+}
+
+// The window's options, offered by the right button as a popup of menu
+// objects; the choice comes back to the frame as a command.
 void OptionsPopup(WindowRec* window, int x, int y) {
   struct Option {
     const char* text;
     int code;
   };
-  const Option options[] = {{"Smaller Text", 3},        {"Larger Text", 5},     {nullptr, 0},
-                            {"Show All", 11},           {"Hide All", 13},       {nullptr, 0},
-                            {"Large SMPTE Display", 0x20}, {"Large Bar Display", 0x40}, {nullptr, 0},
-                            {"Buttons", 1},             {"MIDI Activity Row", 2}, {"Tempo Section", 8},
-                            {"Activity Section", 0x10}};
-  HMENU menu = CreatePopupMenu();
-  constexpr UINT kFirstId = 100;
-  for (size_t i = 0; i < std::size(options); ++i) {
-    if (!options[i].text) {
-      AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
-      continue;
+  static const Option options[] = {{" Smaller Text", 3},        {" Larger Text", 5},     {"-", 0},
+                                   {" Show All", 11},           {" Hide All", 13},       {"-", 0},
+                                   {" Large SMPTE Display", 0x20}, {" Large Bar Display", 0x40}, {"-", 0},
+                                   {" Buttons", 1},             {" MIDI Activity Row", 2}, {" Tempo Section", 8},
+                                   {" Activity Section", 0x10}};
+  static std::vector<MenuObject> items;
+  static MenuObject title;
+  if (items.empty()) {
+    for (const Option& o : options) {
+      MenuObject item;
+      item.type = kMenuItemObject;
+      item.text = o.text;
+      if (o.code) {
+        item.handler = OptionItem;
+        item.number = static_cast<uint8_t>(o.code);
+        item.flags = kAskEnabled | kAskChecked;
+      }
+      items.push_back(item);
     }
-    const bool on = TransportViewOption(gState, 0x200 | options[i].code) != 0;
-    AppendMenu(menu, MF_STRING | (on ? MF_CHECKED : 0), kFirstId + static_cast<UINT>(i), options[i].text);
+    title.type = kMenuTitleObject;
+    for (MenuObject& i : items) title.list.push_back(&i);
   }
   POINT at{x, y};
   ClientToScreen(window->window, &at);
-  const UINT chosen =
-      static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, window->window, nullptr));
-  DestroyMenu(menu);
-  if (chosen >= kFirstId && chosen < kFirstId + std::size(options)) TransportViewOption(gState, options[chosen - kFirstId].code);
+  TrackObjectMenu(&title, FrameWindow(), at.x, at.y);
 }
 
 }  // namespace

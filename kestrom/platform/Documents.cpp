@@ -829,10 +829,8 @@ void MenuCommand(WindowRec* front, int id) {
     SelectDocumentFromMenu(FindDocumentByMenuId(id));
   } else if (id >= kFirstRecentFileId && id < kFirstRecentFileId + kRecentFileCount) {
     OpenRecentFile(id - kFirstRecentFileId);
-  } else if (id >= kFirstGlobalCommand && id < static_cast<int>(kWindowMenuIds)) {
-    RunMenuCommand(static_cast<UINT>(id), 0, nullptr);
-  } else if (id >= static_cast<int>(kWindowMenuIds)) {
-    // A window's own menus and the popups of object lists.
+  } else if (id >= kFirstGlobalCommand) {
+    // The global menus, a window's own menus and the popups of object lists.
     RunMenuCommand(static_cast<UINT>(id));
   }
   (void)front;

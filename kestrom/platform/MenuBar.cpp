@@ -7,77 +7,18 @@
 
 #include "host/user/Input.h"
 #include "host/user/Menus.h"
-#include "kestrom/editors/CopyEvents.h"
-#include "kestrom/editors/MidiMixer.h"
-#include "kestrom/editors/OnScreenKeyboard.h"
-#include "kestrom/editors/PositionWindow.h"
-#include "kestrom/editors/RepeatObjects.h"
-#include "kestrom/editors/SyncWindow.h"
-#include "kestrom/editors/TimeMachine.h"
-#include "kestrom/editors/TransportWindow.h"
+#include "kestrom/editors/ViewCommands.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/ObjectMenus.h"
+#include "kestrom/platform/ProgramMenus.h"
 #include "kestrom/platform/ProgramWindows.h"
-#include "kestrom/shell/SettingsWindows.h"
+#include "kestrom/shell/Screensets.h"
 
 namespace {
 
 MenuBarLayout gLayout;
-
-struct CommandItem {
-  const char* text;  // the item as shown, with its key after a tab
-  const char* help;  // the status-bar text while the item is chosen
-  MenuCommandRoutine routine;
-};
-
-// The items in the order the ids are given out.
-const CommandItem kFileItems[] = {
-    {"&New", "Creates a new song", CmdNew},
-    {"&Open...", "Opens a song", CmdOpen},
-    {"&Close", "Closes the song or its front window", CloseFrontDocumentWindow},
-    {"&Save", "Saves the song", SaveCommand},
-    {"Save &As...", "Saves the song under a new name", SaveAsCommand},
-    {"&Revert to Saved", "Reads the song again from its file", RevertCommand},
-    {"&Quit", "Ends the program", QuitApplication},
-};
-const CommandItem kWindowItems[] = {
-    {"&Cascade", "Arranges the windows one behind the other", CascadeCommand},
-    {"&Tile", "Arranges the windows side by side", TileCommand},
-    {"&Next Window", "Activates the next window", NextWindowCommand},
-    {"&Zoom", "Enlarges the front window", ZoomCommand},
-    {"&Key Commands...", "Assigns keys to the commands", KeyCommandsWindowCommand},
-    {"&Preferences...", "The program's settings", PreferencesCommand},
-    {"&Song Settings...", "The settings of the song", SongSettingsCommand},
-    {"MIDI C&lick...", "The metronome click", ClickWindowCommand},
-    {"MIDI &Mixer", "The channel strips of the song's instruments", MixerWindowCommand},
-    {"T&ransport", "The transport window", TransportWindowCommand},
-    {"Key&board", "The on-screen keyboard plays the current instrument", KeyboardWindowCommand},
-    {"T&ime Machine", "Tempo, length and transposition of audio", TimeMachineCommand},
-    {"Set Loc&ator...", "Sets the left and right locators", SetLocatorCommand},
-    {"Repeat &Objects...", "Repeats the selected objects of the front window", RepeatObjectsCommand},
-    {"Cop&y Events...", "Copies or moves the events of the cycle range", CopyEventsWindowCommand},
-    {"Sync&hronisation...", "The song's synchronisation and the MIDI interface", OpenSyncWindow},
-    {"Color &Window...", "Colours the selected sequences, or the song", ColorWindowCommand},
-};
-
-// What the bar keeps of each command id.
-struct CommandEntry {
-  MenuCommandRoutine routine;
-  const char* help;
-  int argument;    // passed to the routine when it runs
-  bool showsState; // the routine answers 0x200 with the check mark
-  MenuKey key;
-  bool transport = false;  // an item of the Transport menu
-};
-std::vector<CommandEntry> gCommands;
 bool gTransportKeysByTable = false;
-
-const CommandEntry* EntryFor(UINT id) {
-  if (id < static_cast<UINT>(kFirstGlobalCommand)) return nullptr;
-  size_t i = id - static_cast<UINT>(kFirstGlobalCommand);
-  return i < gCommands.size() ? &gCommands[i] : nullptr;
-}
 
 // Named keys of the command texts, with the names shown in the menu.
 struct NamedKey {
@@ -89,7 +30,8 @@ const NamedKey kNamedKeys[] = {
     {"ENTER", VK_RETURN, "Enter"}, {"SPACE", VK_SPACE, "Space"}, {"LEFT", VK_LEFT, "Left"},
     {"RIGHT", VK_RIGHT, "Right"},  {"UP", VK_UP, "Up"},          {"DOWN", VK_DOWN, "Down"},
     {"HELP", VK_HELP, "Help"},     {"TAB", VK_TAB, "Tab"},       {"HOME", VK_HOME, "Home"},
-    {"END", VK_END, "End"},        {"DEL", VK_DELETE, "Del"},
+    {"END", VK_END, "End"},        {"DEL", VK_DELETE, "Del"},     {"BS", VK_BACK, "Backspace"},
+    {"ESC", VK_ESCAPE, "Esc"},
 };
 
 // The virtual key of a character key; keypad keys have their own.
@@ -166,112 +108,58 @@ bool& TransportKeysByTable() { return gTransportKeysByTable; }
 
 namespace {
 
-// The bar's menus as object lists: items with their routines as handlers and
-// the routines' arguments as item numbers.
-struct BarObjects {
-  std::vector<MenuObject> file, transport, window;
-  std::vector<MenuKeyCommand> keys;
-  std::vector<const char*> help;  // by item, in walk order
-  MenuObject fileTitle, transportTitle, windowTitle, bar;
-};
-BarObjects gObjects;
-
-MenuObject ItemObject(const std::string& text, MenuCommandRoutine routine, int number) {
-  MenuObject o;
-  o.type = kMenuItemObject;
-  o.text = text;
-  o.handler = routine;
-  o.number = static_cast<uint8_t>(number);
-  return o;
+// The position of a menu in the bar (-1: not there).
+int PositionOf(HMENU bar, HMENU menu) {
+  for (int i = 0, n = GetMenuItemCount(bar); i < n; ++i)
+    if (GetSubMenu(bar, i) == menu) return i;
+  return -1;
 }
 
-MenuObject TitleObject(const char* text, std::vector<MenuObject>& items) {
-  MenuObject t;
-  t.type = kMenuTitleObject;
-  t.text = text;
-  for (MenuObject& i : items) t.list.push_back(&i);
-  return t;
+HMENU MenuOfTitle(HMENU bar, const char* text) {
+  int i = 0;
+  for (MenuObject* t : ProgramGlobalMenus()->list) {
+    if (t->text == text) return GetSubMenu(bar, i);
+    ++i;
+  }
+  return nullptr;
+}
+
+bool IsTransportItem(const MenuObject* item) {
+  for (const MenuObject* o : TransportMenuTitle()->list)
+    if (o == item) return true;
+  return false;
+}
+
+MenuKey KeyOf(const MenuKeyCommand& k) {
+  MenuKey key;
+  key.vk = k.key;
+  key.modifiers = k.modifiers;
+  key.keypad = k.key >= VK_NUMPAD0 && k.key <= VK_DIVIDE;
+  return key;
 }
 
 }  // namespace
 
 HMENU BuildMenuBar() {
-  gCommands.clear();
   gLayout = MenuBarLayout{};
-  gObjects.file.clear();
-  gObjects.transport.clear();
-  gObjects.window.clear();
-  gObjects.keys.clear();
-  int count = 0;
-  const TransportMenuItem* transport = TransportMenu(&count);
-  // The items point at their keys: room for all of them first.
-  gObjects.keys.reserve(static_cast<size_t>(count));
-  for (const CommandItem& item : kFileItems) {
-    gObjects.file.push_back(ItemObject(item.text, item.routine, 0));
-    if (item.routine == RevertCommand) gObjects.file.push_back(ItemObject("-", nullptr, 0));
-  }
-  std::vector<bool> showsState;
-  for (int i = 0; i < count; ++i) {
-    char text[128];
-    MenuKey key;
-    MenuTextAndKey(transport[i].text, text, sizeof text, &key);
-    std::string name = text;
-    if (size_t tab = name.find('\t'); tab != std::string::npos) name.resize(tab);
-    MenuObject o = ItemObject(name, transport[i].handler, transport[i].flags & 0x7F);
-    if (key.vk) {
-      gObjects.keys.push_back(MenuKeyCommand{key.modifiers, key.vk});
-      o.key = &gObjects.keys.back();
-    }
-    gObjects.transport.push_back(o);
-    showsState.push_back((transport[i].flags & kCommandState) != 0);
-  }
-  for (const CommandItem& item : kWindowItems) {
-    if (item.routine == KeyCommandsWindowCommand) gObjects.window.push_back(ItemObject("-", nullptr, 0));
-    gObjects.window.push_back(ItemObject(item.text, item.routine, 0));
-  }
-  gObjects.fileTitle = TitleObject("&File", gObjects.file);
-  gObjects.transportTitle = TitleObject("&Transport", gObjects.transport);
-  gObjects.windowTitle = TitleObject("&Window", gObjects.window);
-  gObjects.bar = MenuObject{};
-  gObjects.bar.type = kMenuBarObject;
-  gObjects.bar.list = {&gObjects.fileTitle, &gObjects.transportTitle, &gObjects.windowTitle};
-  SetGlobalMenuList(&gObjects.bar);
+  // The open-window items are recorded while the bar is built; the front
+  // window's menus are merged in as windows change.
+  OpenWindowMenuHandler = OpenEditorCommand;
+  WindowMenuListHook = ProgramMenusOfWindow;
+  SetGlobalMenuList(ProgramGlobalMenus());
   gLayout.bar = BuildObjectMenuBar();
-  gLayout.fileMenu = GetSubMenu(gLayout.bar, 0);
-  gLayout.transportMenu = GetSubMenu(gLayout.bar, 1);
-  gLayout.windowMenu = GetSubMenu(gLayout.bar, 2);
-
-  // What each command id runs, in the ids the walk gave out (a separator
-  // takes one too and runs nothing).
-  auto record = [&](HMENU menu, const std::vector<MenuObject>& items, const CommandItem* table, size_t tableSize) {
-    size_t t = 0;
-    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
-      const UINT id = GetMenuItemID(menu, i);
-      const size_t at = id - static_cast<UINT>(kFirstGlobalCommand);
-      if (gCommands.size() <= at) gCommands.resize(at + 1, CommandEntry{nullptr, nullptr, 0, false, MenuKey{}});
-      MenuObject* item = FindMenuItemById(id);
-      if (!item || !item->handler) continue;
-      CommandEntry& e = gCommands[at];
-      e.routine = item->handler;
-      e.argument = item->number;
-      if (table && t < tableSize) e.help = table[t++].help;
-      if (item->key) {
-        e.key.vk = item->key->key;
-        e.key.modifiers = item->key->modifiers;
-        e.key.keypad = item->key->key >= VK_NUMPAD0 && item->key->key <= VK_DIVIDE;
-      }
-      const size_t index = static_cast<size_t>(item - items.data());
-      if (!table && index < showsState.size()) e.showsState = showsState[index];
-      e.transport = menu == gLayout.transportMenu;
-      if (item->handler == QuitApplication) gLayout.recentAnchor = id;
-    }
-  };
-  record(gLayout.fileMenu, gObjects.file, kFileItems, std::size(kFileItems));
-  record(gLayout.transportMenu, gObjects.transport, nullptr, 0);
-  record(gLayout.windowMenu, gObjects.window, kWindowItems, std::size(kWindowItems));
+  gLayout.fileMenu = MenuOfTitle(gLayout.bar, "&File");
+  gLayout.transportMenu = MenuOfTitle(gLayout.bar, "&Transport");
+  gLayout.windowMenu = WindowMenuHandle();
+  gLayout.windowMenuPosition = PositionOf(gLayout.bar, gLayout.windowMenu);
+  // The recent files stand before Quit.
+  for (int i = 0, n = GetMenuItemCount(gLayout.fileMenu); i < n; ++i) {
+    const UINT id = GetMenuItemID(gLayout.fileMenu, i);
+    if (const MenuObject* item = FindMenuItemById(id); item && item->handler == QuitApplication) gLayout.recentAnchor = id;
+  }
   gLayout.firstDocumentMenu = 0;
   gLayout.lastDocumentMenu = 0;
-  gLayout.windowMenuPosition = 2;
+  SetMenuNumberTitle(nullptr, CurrentScreensetLocked(), CurrentScreenset() % 10);
   return gLayout.bar;
 }
 
@@ -280,51 +168,41 @@ void SetTransportMenuKeyTexts(const std::function<std::string(int command)>& key
   if (!menu) return;
   int count = 0;
   const TransportMenuItem* items = TransportMenu(&count);
-  // The items stand in the menu in the order of the table.
-  for (int i = 0, n = GetMenuItemCount(menu), t = 0; i < n && t < count; ++i) {
+  const std::vector<MenuObject*>& objects = TransportMenuTitle()->list;
+  for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
     const UINT id = GetMenuItemID(menu, static_cast<UINT>(i));
-    const CommandEntry* e = EntryFor(id);
-    if (!e || !e->routine) continue;
-    const TransportMenuItem& item = items[t++];
-    char text[128];
-    MenuTextAndKey(item.text, text, sizeof text, nullptr);
-    std::string shown = text;
+    const MenuObject* item = FindMenuItemById(id);
+    // The first items stand in the order of the table.
+    int t = -1;
+    for (int k = 0; k < count && k < static_cast<int>(objects.size()); ++k)
+      if (objects[static_cast<size_t>(k)] == item) t = k;
+    if (t < 0) continue;
+    std::string shown = MenuItemText(item);
     if (size_t tab = shown.find('\t'); tab != std::string::npos) shown.resize(tab);
-    const std::string key = keyText(item.command);
+    const std::string key = keyText(items[t].command);
     if (!key.empty()) shown += "\t" + key;
-    ModifyMenu(menu, static_cast<UINT>(i), MF_BYPOSITION | MF_STRING, id, shown.c_str());
+    const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+    ModifyMenu(menu, static_cast<UINT>(i), MF_BYPOSITION | MF_STRING | (state & (MF_GRAYED | MF_CHECKED)), id,
+               shown.c_str());
   }
 }
 
 MenuCommandRoutine MenuCommandFor(UINT id) {
-  const CommandEntry* e = EntryFor(id);
-  return e ? e->routine : nullptr;
+  const MenuObject* item = FindMenuItemById(id);
+  return item ? item->handler : nullptr;
 }
 
-const char* MenuItemHelp(UINT id) {
-  const CommandEntry* e = EntryFor(id);
-  return e ? e->help : nullptr;
-}
+const char* MenuItemHelp(UINT id) { return MenuItemHelpText(FindMenuItemById(id)); }
 
 bool RunMenuCommand(UINT id, int flags, int32_t* result) {
-  const CommandEntry* e = EntryFor(id);
-  if (!e || !e->routine) return false;
-  int32_t v = e->routine(flags | e->argument);
+  const MenuObject* item = FindMenuItemById(id);
+  if (!item || !item->handler) return false;
+  int32_t v = item->handler(flags | item->number);
   if (result) *result = v;
   return true;
 }
 
-void UpdateMenuItems(HMENU popup) {
-  for (int i = 0, n = GetMenuItemCount(popup); i < n; ++i) {
-    const CommandEntry* e = EntryFor(GetMenuItemID(popup, i));
-    if (!e || !e->routine) continue;
-    const UINT at = MF_BYPOSITION;
-    EnableMenuItem(popup, static_cast<UINT>(i), at | (e->routine(kQueryCommand | e->argument) ? MF_ENABLED : MF_GRAYED));
-    if (e->showsState)
-      CheckMenuItem(popup, static_cast<UINT>(i),
-                    at | (e->routine(kCommandState | e->argument) ? MF_CHECKED : MF_UNCHECKED));
-  }
-}
+void UpdateMenuItems(HMENU popup) { UpdateMenuForOpen(popup); }
 
 void MenuTextAndKey(const char* text, char* out, size_t size, MenuKey* key) {
   if (key) *key = MenuKey{};
@@ -340,8 +218,11 @@ void MenuTextAndKey(const char* text, char* out, size_t size, MenuKey* key) {
   const char* bar = std::strchr(p, '|');
   std::string shown(p, bar ? static_cast<size_t>(bar - p) : std::strlen(p));
   if (bar) {
+    // The key ends at a further bar (the help text follows it).
+    const char* end = std::strchr(bar + 1, '|');
+    const std::string code(bar + 1, end ? static_cast<size_t>(end - bar - 1) : std::strlen(bar + 1));
     std::string keyText;
-    MenuKey parsed = ParseKey(bar + 1, &keyText);
+    MenuKey parsed = ParseKey(code.c_str(), &keyText);
     if (parsed.vk) {
       shown += '\t';
       shown += keyText;
@@ -353,15 +234,16 @@ void MenuTextAndKey(const char* text, char* out, size_t size, MenuKey* key) {
 }
 
 UINT MenuCommandForKey(int vk, int modifiers, bool keypad) {
-  for (size_t i = 0; i < gCommands.size(); ++i)
-    if (!(gTransportKeysByTable && gCommands[i].transport) && KeyMatches(gCommands[i].key, vk, modifiers, keypad))
-      return static_cast<UINT>(kFirstGlobalCommand + i);
+  for (const auto& [id, item] : BarMenuItems()) {
+    if (!item->key || (gTransportKeysByTable && IsTransportItem(item))) continue;
+    if (KeyMatches(KeyOf(*item->key), vk, modifiers, keypad)) return id;
+  }
   return 0;
 }
 
 bool RunMenuKey(int vk, int modifiers, bool keypad) {
   const UINT id = MenuCommandForKey(vk, modifiers, keypad);
-  const CommandEntry* e = EntryFor(id);
-  if (!e || !e->routine || !e->routine(kQueryCommand | e->argument)) return false;
-  return RunMenuCommand(id, 0, nullptr);
+  const MenuObject* item = FindMenuItemById(id);
+  if (!item || !item->handler || !item->handler(kQueryCommand | item->number)) return false;
+  return RunMenuCommand(id);
 }

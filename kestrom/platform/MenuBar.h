@@ -1,7 +1,7 @@
-// The menu bar of the frame: the File menu (with the recent files before
-// its anchor item), the Transport menu and the Window menu (the MDI client's window list and the
-// songs), their command ids from 2000 upward, and the table that turns a
-// command id into its command routine.
+// The menu bar of the frame, built from the program's menu objects: where
+// its File, Transport and Windows menus stand, the recent files before the
+// File menu's Quit, and the commands and keys of its items (global menus
+// from id 2000, the front window's from 6000).
 #pragma once
 
 #include <cstddef>

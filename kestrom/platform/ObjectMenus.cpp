@@ -491,6 +491,12 @@ MenuObject* FindMenuItemByText(const char* text) {
   return nullptr;
 }
 
+std::vector<std::pair<UINT, MenuObject*>> BarMenuItems() {
+  std::vector<std::pair<UINT, MenuObject*>> items(gBar.windowIds.begin(), gBar.windowIds.end());
+  items.insert(items.end(), gBar.globalIds.begin(), gBar.globalIds.end());
+  return items;
+}
+
 void RunMenuItem(MenuObject* item) {
   if (!item || !item->handler) return;
   SetUndoLabel(MenuItemText(item).c_str());

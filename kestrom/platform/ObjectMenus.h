@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/base/Types.h"
@@ -144,6 +145,9 @@ HMENU LastPopupMenu();
 // The item of a command id of the bar, the window menus or the last popup.
 MenuObject* FindMenuItemById(UINT id);
 MenuObject* FindMenuItemByText(const char* text);
+// The items of the bar with their command ids: the front window's first,
+// then the global ones, each in id order.
+std::vector<std::pair<UINT, MenuObject*>> BarMenuItems();
 // Runs the item of a command id (the undo step is named after the item);
 // false when the id has none.
 bool RunMenuCommand(UINT id);

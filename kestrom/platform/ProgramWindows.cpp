@@ -582,8 +582,14 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_INITMENUPOPUP: {
       HMENU popup = reinterpret_cast<HMENU>(wParam);
       HMENU bar = GetMenu(hwnd);
+      bool ofBar = false;
       for (int i = 0, n = GetMenuItemCount(bar); i < n; ++i)
-        if (GetSubMenu(bar, i) == popup && i >= MenuBar().firstDocumentMenu) UpdateWindowMenus(gFront, i);
+        if (GetSubMenu(bar, i) == popup && i >= MenuBar().firstDocumentMenu) {
+          UpdateWindowMenus(gFront, i);
+          ofBar = true;
+        }
+      // A submenu, or a popup of an object list, shows its items' states too.
+      if (!ofBar) UpdateMenuItems(popup);
       break;
     }
     case WM_MENUSELECT:

@@ -241,3 +241,31 @@ TEST_F(PaintTimerTest, UpdateWindowPaintsAtOnceAndLockedWindowsDrawNothing) {
 }
 
 }  // namespace
+
+// A child raised over an overlapping sibling, or lowered under it, shows
+// the new order: the area they share is painted again.
+TEST_F(PaintTimerTest, ARestackedChildIsPaintedAgainInItsNewPlace) {
+  HWND parent = Keep(Make(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 300, 300));
+  HWND lower = Make(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 10, 10, 150, 150, parent, 1);
+  HWND upper = Make(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 60, 60, 150, 150, parent, 2);
+  SetWindowPos(upper, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  Pump();
+  TheLog().all.clear();
+  TheLog().filter = [](UINT m) { return m == WM_PAINT; };
+  SetWindowPos(lower, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_TRUE(GetUpdateRect(lower, nullptr, FALSE));
+  Pump();
+  EXPECT_EQ(TheLog().Count(WM_PAINT, lower), 1);
+  // Lowered again: the other one comes out on top.
+  TheLog().all.clear();
+  SetWindowPos(lower, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_TRUE(GetUpdateRect(upper, nullptr, FALSE));
+  Pump();
+  EXPECT_EQ(TheLog().Count(WM_PAINT, upper), 1);
+  // Staying where it is paints nothing.
+  TheLog().all.clear();
+  SetWindowPos(upper, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetWindowPos(lower, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
+  EXPECT_EQ(TheLog().Count(WM_PAINT), 0);
+}

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The colour of a sequence on a virtual X display, bare or (with "openbox"
 # as the second argument) under a window manager: a MIDI file written by
-# mido is opened, a click selects its bass sequence, Window > Color Window opens
+# mido is opened, a click selects its bass sequence, Options > Color opens
 # the colour boxes and a click on the red one colours the sequence (its box
 # half bright while selected, red once the selection is cleared). Saved as a
 # song and opened again, the box is still red and the other one is not.
@@ -113,19 +113,19 @@ read -r _ sl st sr sb < <(sort -k3n "$work/opened.txt" | head -1)
 xdotool mousemove $(( (bl + br) / 2 )) $(( bb - 3 )) click 1
 sleep 0.8
 
-# Window > Color Window (its key W).
+# Options > Color (Alt+O, then its key O).
 opened_palette=0
 for try in 1 2 3; do
-  xdotool mousemove --window "$frame" 120 9 click 1
+  xkey "$frame" alt+o
   sleep 0.5
-  xkey "$frame" w
+  xkey "$frame" o
   sleep 1
   shot palette || fail "no screenshot"
   boxes palette FF0000 palette >"$work/palette.txt"
   [[ -s "$work/palette.txt" ]] && { opened_palette=1; break; }
   xkey "$frame" Escape
 done
-(( opened_palette )) || fail "Window > Color Window showed no colour boxes"
+(( opened_palette )) || fail "Options > Color showed no colour boxes"
 read -r _ pl pt pr pb < <(head -1 "$work/palette.txt")
 xdotool mousemove $(( (pl + pr) / 2 )) $(( (pt + pb) / 2 )) click 1
 sleep 1

@@ -125,10 +125,14 @@ first=$(notes_on | head -1 | awk '{print $2}')
 [[ "$first" == "43" ]] || { cat "$work/midi.txt"; fail "Play after goto bar 2 began with note '$first', expected 43 (G of bar 2)"; }
 echo "goto position: bar 2 entered, Play began with G"
 
-# The tempo window: the song tempo row, 60 typed in.
-xkey "$window" alt+w
+# The tempo window (Audio > Time Machine; the Audio title has no letter of
+# its own: Options is opened, Left goes to Audio): the song tempo row, 60
+# typed in.
+xkey "$window" alt+o
 sleep 0.5
-xkey "$window" i
+xkey "$window" Left
+sleep 0.3
+xkey "$window" m
 sleep 1
 shot tempo || fail "no screenshot"
 xdotool mousemove --window "$window" 316 305 click 1

@@ -33,6 +33,10 @@ TEST(MenuBarTest, CommandTextsGiveTheItemTextAndItsKey) {
        kMenuKeyShift, false},
       {"Solo|S", "Solo\tS", 'S', 0, false},
       {"\xB7Record Toggle|SPACE", "Record Toggle\tSpace", VK_SPACE, 0, false},
+      // The help text after a second bar is no part of the key.
+      {"&New|^N|Creates a new song", "&New\tCtrl+N", 'N', kMenuKeyControl, false},
+      {" Clear|BS|Deletes the selection", " Clear\tBackspace", VK_BACK, 0, false},
+      {"&Close||Closes the song", "&Close", 0, 0, false},
       // Marker bytes without a key, and key codes that name no key.
       {"\xB7Play from Beginning", "Play from Beginning", 0, 0, false},
       {"@coCycle", "Cycle", 0, 0, false},
@@ -57,11 +61,12 @@ TEST(MenuBarTest, CommandTextsGiveTheItemTextAndItsKey) {
 TEST(MenuBarTest, TheTransportPopupAndItsKeys) {
   BuildMenuBar();
   ASSERT_NE(MenuBar().transportMenu, nullptr);
-  EXPECT_EQ(GetSubMenu(MenuBar().bar, 1), MenuBar().transportMenu);
+  EXPECT_EQ(GetSubMenu(MenuBar().bar, 4), MenuBar().transportMenu);
   EXPECT_EQ(GetSubMenu(MenuBar().bar, MenuBar().windowMenuPosition), MenuBar().windowMenu);
   int count = 0;
   const TransportMenuItem* items = TransportMenu(&count);
-  ASSERT_EQ(GetMenuItemCount(MenuBar().transportMenu), count);
+  // The table's items, then a separator and the locator dialog.
+  ASSERT_EQ(GetMenuItemCount(MenuBar().transportMenu), count + 2);
   auto idOf = [&](int command) -> UINT {
     for (int i = 0; i < count; ++i)
       if (items[i].command == command) return GetMenuItemID(MenuBar().transportMenu, i);

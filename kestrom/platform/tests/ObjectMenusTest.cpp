@@ -13,6 +13,7 @@
 #include "host/user/MessageQueue.h"
 #include "host/user/Window.h"
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/MenuBar.h"
 #include "kestrom/platform/ObjectMenus.h"
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/DrawingPort.h"
@@ -62,8 +63,11 @@ std::string MenuText(HMENU menu, UINT position) {
 std::vector<std::string> Texts(HMENU menu) {
   std::vector<std::string> out;
   for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i)
-    out.push_back((GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) ? "-"
-                                                                                            : MenuText(menu, static_cast<UINT>(i)));
+  {
+    // A popup's state holds its item count in the high byte.
+    const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+    out.push_back(!(state & MF_POPUP) && (state & MF_SEPARATOR) ? "-" : MenuText(menu, static_cast<UINT>(i)));
+  }
   return out;
 }
 
@@ -384,7 +388,7 @@ TEST(FrontWindowMenusTest, TheBarTakesTheMenusOfTheFrontWindow) {
   ASSERT_NE(arrange, nullptr);
   pump();
   std::vector<std::string> merged = plain;
-  merged.insert(merged.end() - 1, "F&unctions");  // before the Windows menu
+  merged.insert(merged.begin() + MenuBar().windowMenuPosition, "F&unctions");  // before the Windows menu
   EXPECT_EQ(Texts(bar), merged);
   EXPECT_EQ(MenuWindow(), arrange->window);
   WindowRec* other = CreateProgramWindow(0, &r, "Other", 4, 0, 0);

@@ -293,7 +293,10 @@ TEST_F(TransportWiringTest, TheMenuAndTheKeysRunTheTransport) {
                                           "Solo\tS",
                                           "MIDI/Monitor Metronome Click\tK",
                                           "Send Reset Controllers\tHelp",
-                                          "Send discrete Note Offs (Panic)\tShift+Help"};
+                                          "Send discrete Note Offs (Panic)\tShift+Help",
+                                          // After a separator, the locators' dialog.
+                                          "",
+                                          "Set Loc&ator..."};
   EXPECT_EQ(gSeen.items, items);
   // Every item can be chosen.
   EXPECT_EQ(gSeen.greyed, (std::vector<int>{}));

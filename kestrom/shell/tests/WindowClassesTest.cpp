@@ -33,6 +33,8 @@
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Memory.h"
 #include "kestrom/platform/MenuBar.h"
+#include "kestrom/platform/ObjectMenus.h"
+#include "kestrom/platform/ProgramMenus.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "host/user/Controls.h"
 #include "host/user/Input.h"
@@ -2196,4 +2198,92 @@ TEST_F(WindowClassesTest, TheEventListsEntryMovesThroughFieldsAndLines) {
   EXPECT_EQ(EventListLines(seq).size(), 5u);
   UpdateWindow(w->window);
   EXPECT_GT(CountPixels(w->window, 0xB0C8F0), 100);  // the selected line
+}
+
+namespace {
+
+std::string MenuItemString(HMENU menu, int position) {
+  char text[160] = {};
+  GetMenuString(menu, static_cast<UINT>(position), text, sizeof text, MF_BYPOSITION);
+  return text;
+}
+
+// The bar's titles as shown.
+std::vector<std::string> BarTitles(HMENU bar) {
+  std::vector<std::string> titles;
+  for (int i = 0, n = GetMenuItemCount(bar); i < n; ++i) titles.push_back(MenuItemString(bar, i));
+  return titles;
+}
+
+bool HasTitle(HMENU bar, const std::string& title) {
+  const std::vector<std::string> t = BarTitles(bar);
+  return std::find(t.begin(), t.end(), title) != t.end();
+}
+
+// The id of the item shown as `name` (without its key) in a menu or its submenus.
+UINT ItemId(HMENU menu, const std::string& name) {
+  for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+    if (HMENU sub = GetSubMenu(menu, i))
+      if (UINT id = ItemId(sub, name)) return id;
+    const std::string t = MenuItemString(menu, i);
+    if (t.substr(0, t.find('\t')) == name) return GetMenuItemID(menu, i);
+  }
+  return 0;
+}
+
+}  // namespace
+
+// The arrange window in front brings its menus; its Edit items act on the
+// folder it shows and Undo takes back an insert; the score window in front
+// brings Text Font, which only it enables.
+TEST_F(WindowClassesTest, TheFrontWindowBringsItsMenusAndTheirCommandsActOnIt) {
+  int32_t first = 0, second = 0;
+  ASSERT_NE(LaunchNewSeq(1, kBar1, false, &first), nullptr);
+  ASSERT_NE(LaunchNewSeq(2, kBar1, false, &second), nullptr);
+  HMENU bar = GetMenu(frame_);
+  EXPECT_FALSE(HasTitle(bar, "F&unctions"));
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  EXPECT_TRUE(HasTitle(bar, "F&unctions"));
+  EXPECT_TRUE(HasTitle(bar, "&View"));
+  EXPECT_EQ(TextFontCommand(kAskEnabled), 0);
+
+  // Select All and Toggle Selection of the arrange window's Edit menu.
+  const UINT all = ItemId(bar, "Select &All"), toggle = ItemId(bar, "Toggle Selection");
+  ASSERT_GE(all, kWindowMenuIds);
+  ASSERT_GE(toggle, kWindowMenuIds);
+  SendMessage(frame_, WM_COMMAND, all, 0);
+  EXPECT_TRUE(IsSelected(LaunchOn(1)));
+  EXPECT_TRUE(IsSelected(LaunchOn(2)));
+  SendMessage(frame_, WM_COMMAND, toggle, 0);
+  EXPECT_FALSE(IsSelected(LaunchOn(1)));
+  EXPECT_FALSE(IsSelected(LaunchOn(2)));
+
+  // Undo: nothing to take back at first; an insert then is taken back.
+  MakeUndo(kUndoInvalid, 0, 0);
+  EXPECT_EQ(UndoCommand(kAskEnabled), 0);
+  ASSERT_NE(InsertLaunchByClick(kRootFolder, 3, kBar1), nullptr);
+  ASSERT_NE(LaunchOn(3), nullptr);
+  EXPECT_EQ(UndoCommand(kAskEnabled), 1);
+  NoUndoConfirmation() = true;
+  SendMessage(frame_, WM_COMMAND, ItemId(bar, "Undo"), 0);
+  NoUndoConfirmation() = false;
+  EXPECT_EQ(LaunchOn(3), nullptr);
+  EXPECT_NE(LaunchOn(1), nullptr);
+
+  // The score window on the selected sequence: its Options items join the
+  // global Options menu; the arrange window's menus go.
+  LaunchOn(1)[5] |= 0x80;
+  WindowRec* score = OpenEditorOnSelection(8);
+  ASSERT_NE(score, nullptr);
+  Pump();
+  EXPECT_FALSE(HasTitle(bar, "F&unctions"));
+  EXPECT_NE(ItemId(bar, "Text &Font..."), 0u);
+  EXPECT_EQ(TextFontCommand(kAskEnabled), 1);
+  // Back to the arrange window: its menus again, Text Font gone.
+  SelectProgramWindow(a);
+  Pump();
+  EXPECT_TRUE(HasTitle(bar, "F&unctions"));
+  EXPECT_EQ(ItemId(bar, "Text &Font..."), 0u);
 }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Key commands and screensets on a virtual X display, bare or (with
-# "openbox" as the second argument) under a window manager. Window > Key
+# "openbox" as the second argument) under a window manager. Options > Key
 # Commands opens the list; with "Learn by Key Label" on, a click on Play and
 # F5 give Play the key F5, which the Transport menu then shows and which starts the song (the MIDI file device
-# logs the start and the clock) with the metronome that K switched on. Window > Tile moves the windows; the digit
+# logs the start and the clock) with the metronome that K switched on. Windows > Tile moves the windows; the digit
 # 2 stores screenset 1 and recalls the empty screenset 2, the digit 1 brings
 # the tiled windows back exactly as they were.
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick (or openbox) is missing.
@@ -44,7 +44,9 @@ shot() {
 differ() {
   compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1
 }
-window_menu() { click 120 9; xkey "$frame" "$1"; sleep 0.8; }
+# A menu of the bar opened with Alt and its letter, and an item of it
+# chosen with its letter.
+bar_menu() { xkey "$frame" "alt+$1"; sleep 0.3; xkey "$frame" "$2"; sleep 0.8; }
 
 # A picture of the key column of the Transport menu's Play row (the menu
 # drops below its title at the frame's top left). The title is clicked
@@ -56,18 +58,18 @@ play_key_shot() {
   y=$(xwininfo -id "$frame" | sed -n 's/.*Absolute upper-left Y: *//p')
   # Where the menu shows (under a window manager the frame's own title
   # changes as it gains the focus).
-  local area="280x250+$((x + 40))+$((y + 22))"
+  local area="300x250+$((x + 150))+$((y + 22))"
   menu_area() { import -window root "$work/$1-full.png" && convert "$work/$1-full.png" -crop "$area" +repage "$work/$1.png"; }
   menu_area menu-closed
   for try in 1 2 3; do
-    click 65 9
+    click 186 9
     for _ in $(seq 10); do
       menu_area menu
       [[ $(differ menu-closed menu) -gt 2000 ]] && break 2
       sleep 0.2
     done
   done
-  convert "$work/menu-full.png" -crop "90x14+$((x + 220))+$((y + 61))" +repage "$work/$1.png"
+  convert "$work/menu-full.png" -crop "90x14+$((x + 340))+$((y + 61))" +repage "$work/$1.png"
   [[ -n "${SHOTS_DIR:-}" ]] && cp "$work/menu-full.png" "$SHOTS_DIR/$mode-$1-menu.png"
   # A click on the status bar closes the menu.
   for try in 1 2 3 4 5; do
@@ -85,9 +87,9 @@ play_key_shot play-key-before
 
 # The key commands window, over the arrange window.
 shot before
-window_menu k
+bar_menu o k
 shot keys
-[[ $(differ before keys) -gt 2000 ]] || fail "Window > Key Commands showed no list"
+[[ $(differ before keys) -gt 2000 ]] || fail "Options > Key Commands showed no list"
 
 # Learn: the switch, the Play row, F5; the switch off again; the arrange
 # window in front.
@@ -114,9 +116,9 @@ xkey "$frame" Return
 sleep 0.5
 
 # Screensets: the tiled windows are stored and recalled.
-window_menu t
+bar_menu w t
 shot tiled
-[[ $(differ keys tiled) -gt 2000 ]] || fail "Window > Tile moved nothing"
+[[ $(differ keys tiled) -gt 2000 ]] || fail "Windows > Tile moved nothing"
 xkey "$frame" 2
 sleep 1
 shot second

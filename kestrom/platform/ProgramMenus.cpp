@@ -1,0 +1,316 @@
+#include "kestrom/platform/ProgramMenus.h"
+
+#include <cctype>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "kestrom/editors/CopyEvents.h"
+#include "kestrom/editors/MidiMixer.h"
+#include "kestrom/editors/OnScreenKeyboard.h"
+#include "kestrom/editors/PositionWindow.h"
+#include "kestrom/editors/RepeatObjects.h"
+#include "kestrom/editors/SyncWindow.h"
+#include "kestrom/editors/TimeMachine.h"
+#include "kestrom/editors/TransportWindow.h"
+#include "kestrom/editors/ViewCommands.h"
+#include "kestrom/engine/Transport.h"
+#include "kestrom/platform/Documents.h"
+#include "kestrom/platform/MenuBar.h"
+#include "kestrom/platform/OutputFonts.h"
+#include "kestrom/platform/Printing.h"
+#include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/score/ScoreTextStyle.h"
+#include "kestrom/shell/EditorWindows.h"
+#include "kestrom/shell/SettingsWindows.h"
+#include "kestrom/song/Selection.h"
+#include "kestrom/song/SequenceAccess.h"
+#include "kestrom/song/SongBlock.h"
+#include "kestrom/song/UndoClipboard.h"
+#include "kestrom/song/WindowState.h"
+
+namespace {
+
+// Objects keep their addresses: the lists point at them and the bar's ids
+// map to them.
+std::deque<MenuObject> gObjects;
+std::deque<MenuKeyCommand> gKeys;
+
+constexpr int kScoreClass = 8;
+
+// Part of an item text between the first and second "|" (the key), or
+// after the second (the help).
+std::string TextPart(const std::string& text, int part) {
+  size_t start = 0;
+  for (int p = 0; p < part; ++p) {
+    start = text.find('|', start);
+    if (start == std::string::npos) return {};
+    ++start;
+  }
+  const size_t end = part < 2 ? text.find('|', start) : std::string::npos;
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+MenuObject* NewObject(int16_t type, const std::string& text) {
+  MenuObject& o = gObjects.emplace_back();
+  o.type = type;
+  o.text = text;
+  return &o;
+}
+
+// An item; its key part becomes its key command. Every item with a handler
+// asks it whether it can run; `checks` items also whether they are checked.
+MenuObject* Item(const std::string& text, MenuItemHandler handler, int number = 0, bool checks = false) {
+  MenuObject* o = NewObject(kMenuItemObject, text);
+  o->handler = handler;
+  o->number = static_cast<uint8_t>(number & 0x7F);
+  if (handler) o->flags = static_cast<uint16_t>(kAskEnabled | (checks ? kAskChecked : 0));
+  MenuKeyCommand key;
+  if (ParseMenuKeyText(TextPart(text, 1).c_str(), &key)) o->key = &gKeys.emplace_back(key);
+  return o;
+}
+
+MenuObject* Separator() { return NewObject(kMenuItemObject, "-"); }
+
+MenuObject* Title(const char* text, std::initializer_list<MenuObject*> items, bool submenu = false) {
+  MenuObject* t = NewObject(kMenuTitleObject, text);
+  if (submenu) t->flags = kSubmenuTitle;
+  t->list.assign(items.begin(), items.end());
+  return t;
+}
+
+MenuObject* Bar(std::initializer_list<MenuObject*> titles) {
+  MenuObject* b = NewObject(kMenuBarObject, "");
+  b->list.assign(titles.begin(), titles.end());
+  return b;
+}
+
+MenuObject* gGlobal = nullptr;
+MenuObject* gTransport = nullptr;
+MenuObject* gArrange = nullptr;
+MenuObject* gScore = nullptr;
+
+// The transport table's items, their marker bytes dropped, in its order.
+MenuObject* TransportTitle() {
+  MenuObject* t = Title("&Transport", {});
+  int count = 0;
+  const TransportMenuItem* items = TransportMenu(&count);
+  for (int i = 0; i < count; ++i) {
+    const char* text = items[i].text;
+    if (static_cast<unsigned char>(*text) == 0xB7) ++text;
+    if (*text == '@')
+      for (++text; std::islower(static_cast<unsigned char>(*text));) ++text;
+    t->list.push_back(
+        Item(std::string(" ") + text, items[i].handler, items[i].flags & 0x7F, (items[i].flags & kCommandState) != 0));
+  }
+  t->list.push_back(Separator());
+  t->list.push_back(Item(" Set Loc&ator...||Sets the left and right locators", SetLocatorCommand));
+  return t;
+}
+
+void MakeGlobalMenus() {
+  InstallScoreTextStyle();
+  MenuObject* file = Title("&File", {
+      Item(" &New|^N|Creates a new song", CmdNew),
+      Item(" &Open...|^O|Opens a song", CmdOpen),
+      Item(" &Close||Closes the song or its front window", CloseFrontDocumentWindow),
+      Item(" &Save|^S|Saves the song", SaveCommand),
+      Item(" Save &As...||Saves the song under a new name", SaveAsCommand),
+      Item(" &Revert to Saved||Reads the song again from its file", RevertCommand),
+      Separator(),
+      Item(" Page Set&up...||Sets up the printed pages", PageSetupCommand),
+      Item(" &Print...|^P|Prints the score", PrintCommand),
+      Separator(),
+      Item(" &Quit|^Q|Ends the program", QuitApplication),
+  });
+  MenuObject* edit = Title(" &Edit ", {
+      Item(" Undo|^Z|Undoes the last action", UndoCommand),
+      Separator(),
+      Item(" Select &All|^A|Selects all Objects or text", SelectAllCommand),
+      Item(" Toggle Selection", ToggleSelectionCommand),
+      Item(" Select Inside Locators", SelectInsideLocatorsCommand),
+  });
+  MenuObject* audio = Title(" Audio ", {
+      Item(" Time &Machine...||Tempo, length and transposition of audio", TimeMachineCommand),
+  });
+  MenuObject* options = Title(" &Options ", {
+      Item(" &Key Commands...||Assigns keys to the commands", KeyCommandsWindowCommand),
+      Item(" &Preferences...||The program's settings", PreferencesCommand),
+      Item(" &Song Settings...||The settings of the song", SongSettingsCommand),
+      Item(" MIDI C&lick...||The metronome click", ClickWindowCommand),
+      Item(" C&olor...||Colours the selected sequences, or the song", ColorWindowCommand),
+      Item(" Sync&hronisation...||The song's synchronisation and the MIDI interface", OpenSyncWindow),
+      Separator(),
+      Item(" &Export Key Commands||Writes the key commands to a file", ExportKeyCommandsCommand),
+      Item(" &Import Key Commands...||Reads key commands from a file", ImportKeyCommandsCommand),
+  });
+  gTransport = TransportTitle();
+  MenuObject* windows = Title("&Windows  XXX", {
+      Item(" &Cascade||Arranges the windows one behind the other", CascadeCommand),
+      Item(" &Tile||Arranges the windows side by side", TileCommand),
+      Item(" &Next Window||Activates the next window", NextWindowCommand),
+      Item(" &Zoom||Enlarges the front window", ZoomCommand),
+      Separator(),
+      Item(" Open &Arrange|^1|Opens the arrange window of the song", OpenEditorCommand, kArrangeClass),
+      Item(" Open Event &List|^2|Opens the event list of the selected sequence", OpenEditorCommand, 1),
+      Item(" Open Matri&x|^3|Opens the matrix editor of the selected sequence", OpenEditorCommand, 2),
+      Item(" Open &Score|^4|Opens the score of the selected sequence", OpenEditorCommand, kScoreClass),
+      Item(" Open Hyper &Edit|^5|Opens the hyper editor of the selected sequence", OpenEditorCommand, 3),
+      Separator(),
+      Item(" MIDI &Mixer||The channel strips of the song's instruments", MixerWindowCommand),
+      Item(" T&ransport||The transport window", TransportWindowCommand),
+      Item(" Key&board||The on-screen keyboard plays the current instrument", KeyboardWindowCommand),
+      Item(" Cop&y Events...||Copies or moves the events of the cycle range", CopyEventsWindowCommand),
+  });
+  MenuObject* help = Title("&Help", {
+      Item(" &About ^0...||The program's version", AboutCommand),
+  });
+  gGlobal = Bar({file, edit, audio, options, gTransport, windows, help});
+
+  // The editors' common Edit menu, with the selection in a submenu.
+  auto editorEdit = [] {
+    return Title(" &Edit ", {
+        Item(" Undo|^Z|Undoes the last action", UndoCommand),
+        Separator(),
+        Title("Select", {
+            Item(" Select &All|^A|Selects all Objects or text", SelectAllCommand),
+            Item(" Select Inside Locators", SelectInsideLocatorsCommand),
+            Item(" Toggle Selection", ToggleSelectionCommand),
+        }, true),
+    });
+  };
+  gArrange = Bar({
+      editorEdit(),
+      Title(" F&unctions ", {
+          Title("Object", {
+              Item(" Repeat Objects...||Repeats the selected objects", RepeatObjectsCommand),
+          }, true),
+      }),
+      Title(" &View ", {
+          Item(" Ob&ject Colors...||The colours of the windows", ColorWindowCommand),
+      }),
+  });
+  gScore = Bar({
+      editorEdit(),
+      Title(" &Options ", {
+          Item(" Text &Font...||The font of the score's texts", TextFontCommand),
+      }),
+  });
+}
+
+void MakeMenus() {
+  if (!gGlobal) MakeGlobalMenus();
+}
+
+// The sequence of the front editor window (-1: none).
+int32_t FrontSequence() {
+  return CurrentSong() ? GetWindowSeqNumber(FrontView()) : -1;
+}
+
+// Runs a selection operation on the front window's sequence, which is made
+// the current sequence for the call.
+template <typename F>
+int32_t OnFrontSequence(int flags, F operation) {
+  const int32_t sequence = FrontSequence();
+  if (flags & kAskEnabled) return sequence >= 0 ? 1 : 0;
+  if (flags & kAskChecked) return 0;
+  if (sequence < 0) return 0;
+  CurrentSequenceState& current = CurrentSequence();
+  const CurrentSequenceState saved = current;
+  current.number = sequence;
+  operation();
+  current = saved;
+  return 1;
+}
+
+}  // namespace
+
+bool ParseMenuKeyText(const char* code, MenuKeyCommand* key) {
+  if (key) *key = MenuKeyCommand{};
+  if (!code || !*code || std::strchr(code, '|')) return false;
+  char shown[64];
+  MenuKey parsed;
+  MenuTextAndKey(("x|" + std::string(code)).c_str(), shown, sizeof shown, &parsed);
+  if (!parsed.vk) return false;
+  if (key) *key = MenuKeyCommand{parsed.modifiers, parsed.vk};
+  return true;
+}
+
+const char* MenuItemHelpText(const MenuObject* item) {
+  if (!item) return nullptr;
+  const size_t first = item->text.find('|');
+  if (first == std::string::npos) return nullptr;
+  const size_t second = item->text.find('|', first + 1);
+  if (second == std::string::npos || second + 1 >= item->text.size()) return nullptr;
+  return item->text.c_str() + second + 1;
+}
+
+MenuObject* ProgramGlobalMenus() {
+  MakeMenus();
+  return gGlobal;
+}
+
+MenuObject* ProgramMenuTitle(const char* text) {
+  MakeMenus();
+  for (MenuObject* t : gGlobal->list)
+    if (text && t->text == text) return t;
+  return nullptr;
+}
+
+MenuObject* TransportMenuTitle() {
+  MakeMenus();
+  return gTransport;
+}
+
+MenuObject* ProgramWindowMenus(int classNumber) {
+  MakeMenus();
+  switch (classNumber) {
+    case kArrangeClass: return gArrange;
+    case kScoreClass: return gScore;
+    default: return nullptr;
+  }
+}
+
+MenuObject* ProgramMenusOfWindow(HWND window) {
+  WindowRec* rec = WindowRecFromHwnd(window);
+  if (!rec) return nullptr;
+  // A window comes to the front before its view is attached: its class
+  // number is known from the start.
+  const WindowClassRec* view = WindowView(rec);
+  return ProgramWindowMenus((view ? view->classWord : static_cast<uint16_t>(rec->classNumber)) & kClassNumberMask);
+}
+
+int32_t UndoCommand(int flags) {
+  if (flags & kAskChecked) return 0;
+  const bool something = CurrentSong() && UndoState().type >= kUndoSeq;
+  if (flags & kAskEnabled) return something ? 1 : 0;
+  if (!something) return 0;
+  PerformUndo();
+  return 1;
+}
+
+int32_t SelectAllCommand(int flags) {
+  return OnFrontSequence(flags, [] { SelectAllInWindow(); });
+}
+
+int32_t ToggleSelectionCommand(int flags) {
+  return OnFrontSequence(flags, [] { FlipSelectionInWindow(); });
+}
+
+int32_t SelectInsideLocatorsCommand(int flags) {
+  return OnFrontSequence(flags, [] { SelectInCycle(0); });
+}
+
+int32_t TextFontCommand(int flags) {
+  const WindowClassRec* front = FrontView();
+  const bool score = front && (front->classWord & kClassNumberMask) == kScoreClass;
+  if (flags & kAskChecked) return 0;
+  if (flags & kAskEnabled) return score ? 1 : 0;
+  return score && ChooseTextFont() ? 1 : 0;
+}
+
+int32_t AboutCommand(int flags) {
+  if (flags & (kAskEnabled | kAskChecked)) return (flags & kAskEnabled) ? 1 : 0;
+  ShowAboutAlert();
+  return 1;
+}
