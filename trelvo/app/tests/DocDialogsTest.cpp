@@ -136,6 +136,23 @@ TEST_F(DocDialogsTest, SilenceMarkersOfEveryRecordAndTheirUndo) {
   // The undo step takes the markers back.
   ASSERT_EQ(UndoWaveProject(wave), 1);
   EXPECT_TRUE(Markers(wave).empty());
+  // A float record (full scale 1.0) compares the same fraction of full
+  // scale as a 16-bit one: its loud parts are not taken for silence.
+  ProjectParams floats{};
+  floats.pp_Kind = PROJECT_WAVE;
+  floats.pp_Channels = 1;
+  floats.pp_Rate = 44100;
+  floats.pp_Sample.sp_Length = 40000;
+  floats.pp_Sample.sp_Bits = 32;
+  floats.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
+  host::CopyBounded(floats.pp_Name, sizeof floats.pp_Name, "float");
+  ProjektInfo* loud = Keep(CreateProjekt(&floats));
+  ASSERT_NE(loud, nullptr);
+  SetSamples(loud, Stretches({{10000, 0.5f}, {20000, 0.001f}, {10000, 0.5f}}));
+  loud->pi_RangeInfo.ri_Left = 0;
+  loud->pi_RangeInfo.ri_Right = 40000;
+  ASSERT_EQ(MarkSilence(loud), 1);
+  EXPECT_EQ(Markers(loud), (MarkerList{{"S", 11001}, {"E", 29001}}));
   // Without a range nothing is marked.
   ProjektInfo* quiet = MakeRamWave("cursor", 1000, false);
   quiet->pi_RangeInfo.ri_Left = quiet->pi_RangeInfo.ri_Right = 300;
