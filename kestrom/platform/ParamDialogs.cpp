@@ -420,9 +420,15 @@ INT_PTR ParamItemCallback(int operation, void* data, int id, INT_PTR value) {
         // The click at the mouse, in the control's cell.
         HWND control = GetDlgItem(page->window, id);
         POINT at{};
+        RECT cell{};
         GetCursorPos(&at);
-        if (control) ScreenToClient(control, &at);
-        f->click(f, at, operation == kItemDoubleClick ? 2 : 1, page->list->data);
+        if (control) {
+          ScreenToClient(control, &at);
+          GetClientRect(control, &cell);
+          cell.right = std::max(cell.left, cell.right - 3);
+          cell.bottom = std::max(cell.top, cell.bottom - 3);
+        }
+        f->click(f, at, cell, operation == kItemDoubleClick ? 2 : 1, page->list->data);
         changed = true;
       }
       break;

@@ -80,9 +80,9 @@ struct ParamField {
   ParamField* inner = nullptr;               // the field a value field wraps
   // Fields that draw themselves (into the control's cell, greyed when
   // disabled) and edit themselves on a click (at the point in the cell, 1 or
-  // 2 clicks).
+  // 2 clicks); the cell is the control less 3 pixels each way.
   void (*draw)(const ParamField* field, HDC dc, const RECT& cell, bool disabled) = nullptr;
-  void (*click)(ParamField* field, POINT at, int clicks, void* data) = nullptr;
+  void (*click)(ParamField* field, POINT at, const RECT& cell, int clicks, void* data) = nullptr;
 };
 
 // The settings list: the pages from first to last with their names, the

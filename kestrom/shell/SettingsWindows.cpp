@@ -16,6 +16,7 @@
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/ClickSheet.h"
 #include "kestrom/shell/JobRing.h"
 #include "kestrom/shell/KeyCommands.h"
 #include "kestrom/shell/PageLayout.h"
@@ -314,36 +315,6 @@ int32_t ClickKeyCommands(intptr_t x, intptr_t y, intptr_t) {
   return 0;
 }
 
-// ---- Click window -----------------------------------------------------------------
-
-int32_t DrawClick(intptr_t, intptr_t, intptr_t) {
-  Clear();
-  TextFont(2);
-  uint8_t* click = SongClickObject(CurrentSong());
-  if (!click) return 0;
-  const char* names[3] = {"Bar", "Beat", "Division"};
-  const int fields[3] = {ClickField::Bar, ClickField::Beat, ClickField::Division};
-  int line = 0;
-  for (int i = 0; i < 3; ++i) {
-    const ClickNote n = ReadClickNote(click, fields[i]);
-    char text[40];
-    std::snprintf(text, sizeof text, "%s: %s", names[i], n.Off() ? "off" : "on");
-    DrawString(8, 4 + 16 * line++, text);
-    std::snprintf(text, sizeof text, "  Note %s", NoteName(n.note).c_str());
-    DrawString(8, 4 + 16 * line++, text);
-    std::snprintf(text, sizeof text, "  Velocity %d", n.velocity);
-    DrawString(8, 4 + 16 * line++, text);
-  }
-  FrameRectOut(25, 180, 80, 20);
-  DrawString(55, 183, "OK");
-  return 0;
-}
-
-int32_t MouseClick(intptr_t x, intptr_t y, intptr_t) {
-  if (x >= 25 && x < 105 && y >= 180 && y < 200) CloseCurrentWindowLater(CurrentWindow());
-  return 0;
-}
-
 // ---- Colour window ----------------------------------------------------------------
 
 int32_t DrawColors(intptr_t, intptr_t, intptr_t) {
@@ -459,14 +430,12 @@ WindowRec* OpenColorWindow() {
   return OpenSettingsWindow(kColorClass, "Color", 50, 50, 580, 77, DrawColors, ClickColors, kWinFloating);
 }
 
-WindowRec* ClickWindow() {
-  WindowRec* w = OpenSettingsWindow(kClickClass, "MIDI Click", 90, 90, 130, 220, DrawClick, MouseClick);
+HWND ClickWindow() {
   if (!SongClickObject(CurrentSong())) {
     AlertBox(1, "[1][No Click Object found!|Please Open Song first][Exit]");
-    if (w) CloseCurrentWindowLater(w);
     return nullptr;
   }
-  return w;
+  return OpenClickSheet(CurrentSong());
 }
 
 int KeyCommandsWindowCommand(int flags) {

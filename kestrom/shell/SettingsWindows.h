@@ -1,10 +1,12 @@
 // The settings windows: Preferences (the preferences block by pages), Song
 // Settings (the current song), the key-commands window with its learn mode,
-// the MIDI click window and the colour window; and the handlers of their
+// the MIDI click sheet and the colour window; and the handlers of their
 // commands.
 #pragma once
 
 #include <cstdint>
+
+#include "host/base/Types.h"
 
 struct WindowRec;
 
@@ -23,7 +25,8 @@ WindowRec* OpenPreferences(int page);
 // page (stored in the song).
 int OpenSongSettings(int page);
 WindowRec* OpenColorWindow();
-WindowRec* ClickWindow();
+// The click's settings sheet (null without the song's click object).
+HWND ClickWindow();
 int PreferencesPage();
 int SongSettingsPage();
 // The colour word the colour window chose last.

@@ -347,7 +347,7 @@ void DrawLevel(const ParamField*, HDC dc, const RECT& cell, bool) {
   RECT bar{cell.left, cell.top, cell.left + (cell.right - cell.left) * gLevel / 127, cell.bottom};
   FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
-void ClickLevel(ParamField*, POINT at, int clicks, void*) { gLevel = clicks == 2 ? 127 : at.x; }
+void ClickLevel(ParamField*, POINT at, const RECT&, int clicks, void*) { gLevel = clicks == 2 ? 127 : at.x; }
 
 TEST_F(ParamDialogsTest, WrappedAndSelfDrawingFieldsMakeTheirControls) {
   int32_t on = 0;
