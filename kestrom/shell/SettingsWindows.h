@@ -56,9 +56,11 @@ void PrefsFieldChanged(int field);
 // last the first), with the alert that a restart takes it.
 void StepLanguage();
 
-// The key-commands window's rows: the first shown and how many fit.
+// The key-commands window's list: a view below the column heads with its
+// scroll position in pixels, one row of 16 pixels per command and title.
 int& KeyCommandsScroll();
 constexpr int kKeyRowHeight = 16;
 constexpr int kKeyListTop = 24;
-// The category and index of a visible row (false past the list).
-bool KeyCommandsRowAt(int row, int* category, int* index);
+// The category and index of the command row at y in the window (false on a
+// title, above the list or past it).
+bool KeyCommandsRowAt(int y, int* category, int* index);

@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# The sequencer's MIDI click settings as a sheet under a virtual X display,
-# bare or (with "openbox" as the second argument) under a window manager:
-# opened from the Window menu of a new song, "Click while playing" and the
-# division's "Sounds" switched on with the mouse, the beat's note stepped up
-# two with the popup and its keys, the division's velocity set by a click on
-# its bar; the sheet is closed, the song saved with File > Save As, and the
-# saved song holds the new click notes and settings.
-# Usage: click-sheet-end-to-end.sh KESTROM [bare|openbox]
-# Exits 77 (skipped) when Xvfb, xdotool or sox (or openbox) is missing.
+# The sequencer's settings under a virtual X display, bare or (with
+# "openbox" as the second argument) under a window manager. The MIDI click
+# settings as a sheet: opened from the Window menu of a new song, "Click
+# while playing" and the division's "Sounds" switched on with the mouse, the
+# beat's note stepped up two with the popup and its keys, the division's
+# velocity set by a click on its bar; the sheet is closed, the song saved
+# with File > Save As, and the saved song holds the new click notes and
+# settings. The key commands' list scrolls with its bar: the down arrow and
+# the track below the thumb move the rows up, drawn as the program drew them.
+# Usage: settings-end-to-end.sh KESTROM [bare|openbox]
+# Exits 77 (skipped) when Xvfb, xdotool, sox or ImageMagick (or openbox) is
+# missing.
 set -u
 program="$1"
 mode="${2:-bare}"
 source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
+for tool in import compare; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
 [[ "$mode" == openbox ]] && start_openbox
 watch_drawing
 # The program's own copy, writing where it is told to.
@@ -78,7 +84,27 @@ click_control "$dialog" 1 || fail "the save dialog has no Save button"
 for _ in $(seq 50); do [[ -s "$song" ]] && break; sleep 0.1; done
 [[ -s "$song" ]] || fail "Save As wrote no $song"
 sleep 0.5
-menu 15 q
+
+# The key commands' list (its window at 20, 60 in the frame's client, 600 x
+# 400): the down arrow at its bar's foot three times, then a click on the
+# track above it; each changes the rows shown.
+menu 118 k
+sleep 0.8
+list() { import -window "$frame" "$work/$1-frame.png" && convert "$work/$1-frame.png" -crop 560x300+30+150 +repage "$work/$1.png"; }
+differ() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | cut -d' ' -f1; }
+list keys-top || fail "no picture of the key commands"
+for _ in 1 2 3; do xdotool mousemove --window "$frame" 612 458 click 1; sleep 0.3; done
+list keys-stepped
+(( $(differ keys-top keys-stepped) > 2000 )) || fail "the down arrow did not scroll the key commands"
+xdotool mousemove --window "$frame" 612 427 click 1
+sleep 0.5
+list keys-paged
+(( $(differ keys-stepped keys-paged) > 2000 )) || fail "a click on the track did not page the key commands"
+pictured() { python3 "$xvfb_helpers/dialog-image.py" picture "$1" "$HOST_DISPLAY_DUMP"; }
+pictured "$frame" || fail "the scrolled key commands are not drawn as the program drew them"
+[[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/keys-paged-frame.png" "$KEEP_SHOTS/keys-$mode.png"
+
+xkey "$frame" alt+F4
 ends "$pid" || fail "the saved song did not quit at once"
 
 # The click object (named "MIDI Click" at offset 23) holds the three notes
