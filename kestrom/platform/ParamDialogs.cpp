@@ -110,6 +110,15 @@ bool Room(const Building& b, int more = 1) {
 
 void BuildControls(Building& b, const std::vector<ParamField*>& fields);
 
+}  // namespace
+
+const ParamField* ControlField(const ParamField* f) {
+  for (int step = 0; f && f->kind == kParamValueField && f->inner && step < 16; ++step) f = f->inner;
+  return f;
+}
+
+namespace {
+
 void BuildControl(Building& b, ParamField* f) {
   if (f->page >= 0 && f->page != b.page->page) return;
   ControlPlace here{b.around};
@@ -129,8 +138,10 @@ void BuildControl(Building& b, ParamField* f) {
     return;
   }
   if (f->kind == kParamValueField) {
-    // The wrapped field decides (a chain of wrappers ends somewhere).
-    if (f->inner && f->inner != f) BuildControl(b, f->inner);
+    // The wrapped field decides; a chain of wrappers that comes back to
+    // itself makes nothing.
+    const ParamField* inner = ControlField(f);
+    if (inner && inner->kind != kParamValueField) BuildControl(b, const_cast<ParamField*>(inner));
     return;
   }
   if (f->kind == kParamFrame) {
@@ -259,11 +270,6 @@ bool IsSameParamDialog(const ParamPage* page, const ParamObject* procedure) {
     p = static_cast<const ParamWrapper*>(p)->procedure;
   }
   return false;
-}
-
-const ParamField* ControlField(const ParamField* f) {
-  for (int step = 0; f && f->kind == kParamValueField && f->inner && step < 16; ++step) f = f->inner;
-  return f;
 }
 
 PropertySheetDialog* ParamSheetOf(const ParamList* list) {

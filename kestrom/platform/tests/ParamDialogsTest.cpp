@@ -288,7 +288,12 @@ TEST_F(ParamDialogsTest, BoxesAndLabelsGetTheirFrameStylesAndAFrameTakesItsTitle
       {kParamBox, 0, kParamAlignLeft, 15, SS_BLACKRECT},
       {kParamBox, 0, kParamAlignLeft, 0x21, SS_WHITERECT},  // low five bits 1
       {kParamBox, 0, kParamAlignLeft, 0x2400, SS_WHITEFRAME},
+      {kParamBox, 0, kParamAlignLeft, 0x2000, SS_WHITEFRAME},
+      {kParamBox, 0, kParamAlignLeft, 0x2FE0, SS_WHITEFRAME},
+      {kParamBox, 0, kParamAlignLeft, 0x1FE0, SS_LEFT},
+      {kParamBox, 0, kParamAlignLeft, 0x3000, SS_LEFT},
       {kParamBox, 0, kParamAlignLeft, -0x7100, SS_BLACKFRAME},
+      {kParamBox, 0, kParamAlignLeft, -0x7000, SS_LEFT},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kind << " " << c.flags << " " << int{c.align} << " " << c.frameCode);
@@ -367,9 +372,13 @@ TEST_F(ParamDialogsTest, WrappedAndSelfDrawingFieldsMakeTheirControls) {
   meter.x = 10, meter.y = 70, meter.width = 127, meter.height = 14;
   ParamField nothing;  // neither draws nor clicks: no control
   nothing.kind = kParamCustom;
+  ParamField loopA, loopB;  // wrappers that lead to each other: nothing
+  loopA.kind = loopB.kind = kParamValueField;
+  loopA.inner = &loopB;
+  loopB.inner = &loopA;
   ParamList list;
   list.pageNames = {"Custom"};
-  list.fields = {&wrapper, &nothing, &level, &meter};
+  list.fields = {&wrapper, &nothing, &loopA, &level, &meter};
   gLevel = 64;
   gDrawn = 0;
   HWND sheet = OpenParamDialog("Custom", &list, 0, 0, 220, 120, 0);

@@ -503,6 +503,7 @@ TEST_F(ViewScrollTest, AnOriginMovesNoPixelsAndTheBarsFollowTheContent) {
   // Shorter content: the position comes back into the range.
   view_.contentHeight = 50 * kRow;
   UpdateScrollBars(&view_);
+  EXPECT_EQ(view_.hPosition, 15);  // still in its range
   EXPECT_EQ(view_.vPosition, 50 * kRow - (content.bottom - content.top));
   EXPECT_EQ(ScrollBars().vMaximum, view_.vPosition);
   // Not measured yet: nothing.
@@ -686,6 +687,8 @@ TEST(ViewDividerTest, TheDividerIsTheFourPixelsAboveTheFirstPanesBottom) {
   EXPECT_FALSE(OnPaneDivider(&v, POINT{300 - VBar() / 2, bottom - 2}));  // the bar's arrow
   v.paneFlag = 0;
   EXPECT_FALSE(OnPaneDivider(&v, POINT{50, bottom - 2}));
+  ViewPanes(&v, panes);
+  EXPECT_FALSE(OnPaneDivider(&v, POINT{50, panes[0].bottom - 2}));  // one pane: no divider
   EXPECT_FALSE(TrackPaneDivider(&v, POINT{50, bottom - 2}, nullptr));
 }
 
