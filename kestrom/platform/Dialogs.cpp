@@ -256,8 +256,12 @@ int TemplateDialog::AddPopup(DWORD style, int x, int y, int width) {
 }
 
 int TemplateDialog::AddGroupBox(DWORD style, int x, int y, int width, int height) {
+  return AddGroupBox(style, x, y, width, height, "");
+}
+
+int TemplateDialog::AddGroupBox(DWORD style, int x, int y, int width, int height, const char* title) {
   AddControl(kButtonClass, style | BS_GROUPBOX, PixelsToDialogX(x - 2), PixelsToDialogY(y - 5),
-             PixelsToDialogX(width + 3), PixelsToDialogY(height + 6), kGroupBoxId, "", false);
+             PixelsToDialogX(width + 3), PixelsToDialogY(height + 6), kGroupBoxId, title ? title : "", false);
   return kGroupBoxId;
 }
 

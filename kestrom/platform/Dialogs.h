@@ -71,6 +71,8 @@ class TemplateDialog : public DialogBuilder {
   int AddOwnerDrawButton(DWORD style, int x, int y, int width, int height) override;
   int AddPopup(DWORD style, int x, int y, int width) override;
   int AddGroupBox(DWORD style, int x, int y, int width, int height) override;
+  // A group box with its title.
+  int AddGroupBox(DWORD style, int x, int y, int width, int height, const char* title);
   int AddListBox(DWORD style, int x, int y, int width, int height) override;
   int AddStaticText(DWORD style, int x, int y, int width, int height, const char* text) override;
   int AddEditText(DWORD style, int x, int y, int width) override;

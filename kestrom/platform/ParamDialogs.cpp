@@ -1,7 +1,9 @@
 #include "kestrom/platform/ParamDialogs.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "host/base/Strings.h"
@@ -14,6 +16,7 @@
 #include "host/user/Draw.h"
 #include "host/user/Input.h"
 #include "host/user/OwnerDraw.h"
+#include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/platform/Dialogs.h"
 #include "kestrom/platform/OutputFonts.h"
@@ -35,6 +38,7 @@ struct OpenSheet {
   PropertySheetDialog* sheet = nullptr;
   ParamList* list = nullptr;
   std::vector<ParamPage*> pages;
+  std::shared_ptr<ParamWrapper> wrapper;  // with the wrap option
 };
 std::vector<OpenSheet> gSheets;
 bool gRefreshing = false;
@@ -63,10 +67,33 @@ struct Building {
   ParamPage* page;
   PageExtra* extra;
   std::vector<std::pair<const ParamField*, int>> around;
+  const ParamField* frame = nullptr;  // the last frame that takes a title
 };
 
+// The static styles of a label's flags.
+DWORD LabelStyle(const ParamField* f) {
+  DWORD style = 0;
+  if (f->flags & kParamLabelWhite) style |= SS_WHITERECT;
+  if (f->flags & kParamLabelFrame) style |= SS_BLACKFRAME;
+  return style;
+}
+
+// A box's alignment and the static style of its frame code.
+DWORD BoxStyle(const ParamField* f) {
+  DWORD style = f->align == kParamAlignLeft ? SS_LEFT : f->align == kParamAlignRight ? SS_RIGHT : SS_CENTER;
+  switch (f->frameCode & 0x1F) {
+    case 1: style |= SS_WHITERECT; break;
+    case 8: style |= SS_GRAYRECT; break;
+    case 15: style |= SS_BLACKRECT; break;
+    default: break;
+  }
+  if (f->frameCode >= 0x2000 && f->frameCode <= 0x2FFF) style |= SS_WHITEFRAME;
+  if (f->frameCode < -0x7000) style |= SS_BLACKFRAME;
+  return style | LabelStyle(f);
+}
+
 void Record(Building& b, int id, ParamField* f, int16_t radio = 0) {
-  if (id < kFirstControlId) return;
+  if (id < kFirstControlId || id - kFirstControlId >= kParamControlsPerPage) return;
   const int at = id - kFirstControlId;
   b.page->fields[at] = f;
   b.page->xs[at] = f->x;
@@ -82,6 +109,15 @@ bool Room(const Building& b, int more = 1) {
 }
 
 void BuildControls(Building& b, const std::vector<ParamField*>& fields);
+
+}  // namespace
+
+const ParamField* ControlField(const ParamField* f) {
+  for (int step = 0; f && f->kind == kParamValueField && f->inner && step < 16; ++step) f = f->inner;
+  return f;
+}
+
+namespace {
 
 void BuildControl(Building& b, ParamField* f) {
   if (f->page >= 0 && f->page != b.page->page) return;
@@ -101,14 +137,45 @@ void BuildControl(Building& b, ParamField* f) {
     }
     return;
   }
+  if (f->kind == kParamValueField) {
+    // The wrapped field decides; a chain of wrappers that comes back to
+    // itself makes nothing.
+    const ParamField* inner = ControlField(f);
+    if (inner && inner->kind != kParamValueField) BuildControl(b, const_cast<ParamField*>(inner));
+    return;
+  }
+  if (f->kind == kParamFrame) {
+    if (f->flags & kParamFrameTitled) b.frame = f;
+    return;
+  }
   if (f->kind == kParamPageObject) return;
+  if (f->kind == kParamText && b.frame && f->x >= b.frame->x && f->x < b.frame->x + b.frame->width &&
+      std::abs(b.frame->y - f->y) < LineHeight()) {
+    // A text on the top edge of a frame is the title of a group box around it.
+    const ParamField* frame = b.frame;
+    b.frame = nullptr;
+    if (!Room(b)) {
+      ++b.page->refused;
+      return;
+    }
+    d->AddGroupBox(style, frame->x, frame->y - b.page->list->pageTop, frame->width, frame->height,
+                   f->text ? f->text : "");
+    return;
+  }
+  if (f->kind == kParamCustom && !f->click && !f->draw) return;
   if (!Room(b, f->kind == kParamRadio ? static_cast<int>(f->names.size()) : 1)) {
     ++b.page->refused;
     return;
   }
   int id = 0;
   switch (f->kind) {
-    case kParamLabel: id = d->AddStaticText(style, x, y, w, h, f->text ? f->text : ""); break;
+    case kParamLabel: id = d->AddStaticText(style | LabelStyle(f), x, y, w, h, f->text ? f->text : ""); break;
+    case kParamBox: id = d->AddStaticText(style | BoxStyle(f), x, y, w, h, f->text ? f->text : ""); break;
+    case kParamCustom:
+      // A field that edits on a click is a list box, one that only shows
+      // itself a static; both painted by the field.
+      id = f->click ? d->AddListBox(style, x, y, w, h) : d->AddStaticText(style | SS_OWNERDRAW, x, y, w, h, "");
+      break;
     case kParamText: id = d->AddStaticText(style, x, y, 200, LineHeight(), f->text ? f->text : ""); break;
     case kParamButton:
       id = d->AddButton(style | (f->defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), x, y, w, h,
@@ -165,7 +232,45 @@ void DrawOwnerFlag(HWND dialog, int id, const ParamField* f) {
   ReleaseDC(control, dc);
 }
 
+// Paints a self-drawing field into its control: cleared first (greyed when
+// disabled), the cell the control less 3 pixels each way.
+void DrawCustom(HWND dialog, int id, const ParamField* f, bool disabled) {
+  HWND control = GetDlgItem(dialog, id);
+  if (!control || !f->draw) return;
+  HDC dc = GetDC(control);
+  RECT r{};
+  GetClientRect(control, &r);
+  FillRect(dc, &r, GetSysColorBrush(disabled ? COLOR_BTNFACE : COLOR_WINDOW));
+  const COLORREF colour = SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
+  const int mode = SetBkMode(dc, TRANSPARENT);
+  const RECT cell{r.left, r.top, std::max(r.left, r.right - 3), std::max(r.top, r.bottom - 3)};
+  f->draw(f, dc, cell, disabled);
+  SetBkMode(dc, mode);
+  SetTextColor(dc, colour);
+  ReleaseDC(control, dc);
+}
+
 }  // namespace
+
+void MakeCallObject(ParamCallObject* record, const char* text, void (*procedure)(int32_t, void*), int32_t value) {
+  if (!record) return;
+  record->type = kParamCallType;
+  record->text = text;
+  record->procedure = procedure;
+  record->value = value;
+}
+
+bool IsSameParamDialog(const ParamPage* page, const ParamObject* procedure) {
+  if (!page || !procedure) return false;
+  const ParamObject* p = page->record.procedure;
+  // Only wrappers lead on; a few steps are all any sheet has.
+  for (int step = 0; p && step < 16; ++step) {
+    if (p == procedure) return true;
+    if (p->type != kParamWrapperType) return false;
+    p = static_cast<const ParamWrapper*>(p)->procedure;
+  }
+  return false;
+}
 
 PropertySheetDialog* ParamSheetOf(const ParamList* list) {
   for (OpenSheet& s : gSheets)
@@ -177,7 +282,7 @@ HWND OpenParamDialog(const char* title, ParamList* list, int x, int y, int width
   if (!list) return nullptr;
   if (options & kParamSingleSheet) {
     for (OpenSheet& s : gSheets)
-      if (s.list == list && s.sheet && IsWindow(s.sheet->Window())) {
+      if (!s.pages.empty() && IsSameParamDialog(s.pages.front(), list) && s.sheet && IsWindow(s.sheet->Window())) {
         HWND w = s.sheet->Window();
         SetActiveWindow(w);
         SendMessage(w, PSM_SETCURSEL, static_cast<WPARAM>(list->currentPage - list->firstPage), 0);
@@ -201,7 +306,17 @@ HWND OpenParamDialog(const char* title, ParamList* list, int x, int y, int width
   }
   PropertySheetDialog* sheet = NewPropertySheet(title);
   if (!sheet) return nullptr;
-  OpenSheet open{sheet, list, {}};
+  OpenSheet open{sheet, list, {}, nullptr};
+  ParamProcRecord record;
+  record.procedure = list;
+  record.data = list->data;
+  record.width = static_cast<int16_t>(width);
+  record.height = static_cast<int16_t>(height);
+  if (options & kParamWrap) {
+    open.wrapper = std::make_shared<ParamWrapper>();
+    open.wrapper->procedure = list;
+    record.procedure = open.wrapper.get();
+  }
   const int16_t current = list->currentPage;
   for (int16_t n = list->firstPage; n <= list->lastPage; ++n) {
     const size_t at = static_cast<size_t>(n - list->firstPage);
@@ -214,6 +329,7 @@ HWND OpenParamDialog(const char* title, ParamList* list, int x, int y, int width
     page->page = n;
     page->list = list;
     page->dialog = d;
+    page->record = record;
     d->SetUserData(page)->SetItemCallback(ParamItemCallback);
     list->currentPage = n;
     Building b{page, extra, {}};
@@ -293,17 +409,38 @@ INT_PTR ParamItemCallback(int operation, void* data, int id, INT_PTR value) {
       break;
     case kItemDraw:
       if (IsOwnerDrawnFlag(f)) DrawOwnerFlag(reinterpret_cast<HWND>(value), id, f);
+      if (f->kind == kParamCustom) {
+        const PageExtra* extra = ExtraOf(page);
+        DrawCustom(reinterpret_cast<HWND>(value), id, f, extra && Disabled(extra->places[at]));
+      }
       return 0;
     case kItemClicked:
     case kItemDoubleClick:
-      if (f->kind == kParamButton && f->run) {
+      if (f->kind == kParamButton && f->call && f->call->procedure) {
+        f->call->procedure(f->call->value, page->list->data);
+        answer = 1;
+      } else if (f->kind == kParamButton && f->run) {
         f->run(f, page->list->data);
         answer = 1;
+      } else if (f->kind == kParamCustom && f->click && page->window) {
+        // The click at the mouse, in the control's cell.
+        HWND control = GetDlgItem(page->window, id);
+        POINT at{};
+        RECT cell{};
+        GetCursorPos(&at);
+        if (control) {
+          ScreenToClient(control, &at);
+          GetClientRect(control, &cell);
+          cell.right = std::max(cell.left, cell.right - 3);
+          cell.bottom = std::max(cell.top, cell.bottom - 3);
+        }
+        f->click(f, at, cell, operation == kItemDoubleClick ? 2 : 1, page->list->data);
+        changed = true;
       }
       break;
     default: return 0;
   }
-  if (changed && f->run && f->kind != kParamButton) f->run(f, page->list->data);
+  if (changed && f->run && f->kind != kParamButton && f->kind != kParamCustom) f->run(f, page->list->data);
   if (changed || answer) RefreshParamDialog();
   return answer;
 }
@@ -325,6 +462,7 @@ void RefreshParamDialog() {
         const bool hidden = Hidden(place);
         if ((IsWindowVisible(control) != 0) == hidden) ShowWindow(control, hidden ? SW_HIDE : SW_SHOW);
         EnableWindow(control, !Disabled(place));
+        if (f->kind == kParamCustom) InvalidateRect(control, nullptr, TRUE);
         if (f->kind == kParamFlag || f->kind == kParamRadio || f->kind == kParamNamed) {
           const INT_PTR want = ParamItemCallback(kItemGetValue, page, id, 0);
           if (IsOwnerDrawnFlag(f))

@@ -65,6 +65,8 @@ struct WindowObjectState {
   int32_t (*keyHook)(void* view) = nullptr;  // asked first: -1 refused, 0 used, else not taken
 };
 
+struct View;
+
 struct WindowRec {
   HWND window = nullptr;
   Handle document = nullptr;
@@ -81,6 +83,9 @@ struct WindowRec {
   int32_t spare2 = 0;
   int16_t colorDepth = 0;
   WindowObjectState objects;
+  // The info line a view of the window gave up to the window's status line.
+  void (*statusLine)(View* view, int x, int y, void* data) = nullptr;
+  View* statusView = nullptr;
 };
 
 // One entry per window class number.

@@ -22,6 +22,7 @@
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/OutputFonts.h"
+#include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/platform/Scrolling.h"
 #include "kestrom/shell/ShellServices.h"
 
@@ -29,6 +30,9 @@ namespace {
 
 ScrollBarState gBars;
 int gAutoDirection = 0;  // of the last step; -1 after a new click
+int gRegionMode = kRegionsFull;
+View* gCurrentView = nullptr;
+ViewDrawer gAlternative = nullptr;
 
 int VBarWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
 int HBarHeight() { return GetSystemMetrics(SM_CYHSCROLL); }
@@ -68,17 +72,128 @@ void Fill(HDC dc, const RECT& r, int sysColour) { FillRect(dc, &r, GetSysColorBr
 
 void Frame(HDC dc, const RECT& r, int sysColour) { FrameRect(dc, &r, GetSysColorBrush(sysColour)); }
 
-// A bar: its background, the thumb at its place on the track.
-void DrawBar(HDC dc, const RECT& bar, bool vertical, int thumb, int32_t position, int32_t maximum) {
-  Fill(dc, bar, COLOR_SCROLLBAR);
-  Frame(dc, bar, COLOR_BTNSHADOW);
+int ArrowLength(bool vertical) { return GetSystemMetrics(vertical ? SM_CYVSCROLL : SM_CXHSCROLL); }
+
+// The places of a bar's parts: the two arrows, the track between them and
+// the thumb on it.
+struct BarParts {
+  RECT first{}, second{}, track{}, thumb{};
+  int room = 0;  // the track less the thumb
+};
+
+BarParts MeasureBar(const RECT& bar, bool vertical, int thumb, int32_t position, int32_t maximum) {
+  BarParts p;
   const int length = vertical ? bar.bottom - bar.top : bar.right - bar.left;
-  const int room = std::max(0, length - thumb);
-  const int at = maximum > 0 ? static_cast<int>(int64_t{room} * std::clamp(position, 0, maximum) / maximum) : 0;
-  RECT t = vertical ? RECT{bar.left + 1, bar.top + at, bar.right - 1, bar.top + at + std::min(thumb, length)}
-                    : RECT{bar.left + at, bar.top + 1, bar.left + at + std::min(thumb, length), bar.bottom - 1};
-  Fill(dc, t, COLOR_BTNFACE);
-  Frame(dc, t, COLOR_BTNSHADOW);
+  const int arrow = std::min(ArrowLength(vertical), length / 2);
+  const int track = std::max(0, length - 2 * arrow);
+  const int t = std::min(thumb, track);
+  p.room = std::max(0, track - t);
+  const int at = maximum > 0 ? static_cast<int>(int64_t{p.room} * std::clamp(position, 0, maximum) / maximum) : 0;
+  if (vertical) {
+    p.first = RECT{bar.left, bar.top, bar.right, bar.top + arrow};
+    p.second = RECT{bar.left, bar.bottom - arrow, bar.right, bar.bottom};
+    p.track = RECT{bar.left, bar.top + arrow, bar.right, bar.bottom - arrow};
+    p.thumb = RECT{bar.left + 1, p.track.top + at, bar.right - 1, p.track.top + at + t};
+  } else {
+    p.first = RECT{bar.left, bar.top, bar.left + arrow, bar.bottom};
+    p.second = RECT{bar.right - arrow, bar.top, bar.right, bar.bottom};
+    p.track = RECT{bar.left + arrow, bar.top, bar.right - arrow, bar.bottom};
+    p.thumb = RECT{p.track.left + at, bar.top + 1, p.track.left + at + t, bar.bottom - 1};
+  }
+  return p;
+}
+
+// An arrow box with its triangle pointing away from the track.
+void DrawArrow(HDC dc, const RECT& r, bool vertical, bool first) {
+  Fill(dc, r, COLOR_BTNFACE);
+  Frame(dc, r, COLOR_BTNSHADOW);
+  const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  const int s = std::max(2, std::min(r.right - r.left, r.bottom - r.top) / 4);
+  POINT t[3];
+  if (vertical) {
+    const int d = first ? -s : s;
+    t[0] = POINT{cx, cy + d}, t[1] = POINT{cx - s, cy - d / 2}, t[2] = POINT{cx + s, cy - d / 2};
+  } else {
+    const int d = first ? -s : s;
+    t[0] = POINT{cx + d, cy}, t[1] = POINT{cx - d / 2, cy - s}, t[2] = POINT{cx - d / 2, cy + s};
+  }
+  HGDIOBJ oldBrush = SelectObject(dc, GetSysColorBrush(COLOR_BTNTEXT));
+  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+  Polygon(dc, t, 3);
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+}
+
+// A bar: its arrows, the track and the thumb at its place on it.
+void DrawBar(HDC dc, const RECT& bar, bool vertical, int thumb, int32_t position, int32_t maximum) {
+  const BarParts p = MeasureBar(bar, vertical, thumb, position, maximum);
+  Fill(dc, p.track, COLOR_SCROLLBAR);
+  Frame(dc, p.track, COLOR_BTNSHADOW);
+  DrawArrow(dc, p.first, vertical, true);
+  DrawArrow(dc, p.second, vertical, false);
+  if (p.thumb.right > p.thumb.left && p.thumb.bottom > p.thumb.top) {
+    Fill(dc, p.thumb, COLOR_BTNFACE);
+    Frame(dc, p.thumb, COLOR_BTNSHADOW);
+  }
+}
+
+// Where the view's bars lie (empty without them).
+RECT VBarRect(View* v) {
+  if (!(v->flags & kViewVBar)) return RECT{};
+  RECT panes[2];
+  const int count = ViewPanes(v, panes);
+  const int right = v->left + v->width - GetSystemMetrics(SM_CXVSCROLL);
+  return RECT{right, panes[0].top, v->left + v->width,
+              panes[0].bottom - (count == 1 && (v->flags & kViewVZoom) ? kZoomControl : 0)};
+}
+
+RECT HBarRect(const View* v) {
+  if (!(v->flags & kViewHBar)) return RECT{};
+  const int barTop = v->top + v->height - GetSystemMetrics(SM_CYHSCROLL);
+  const int barLeft = v->left + ((v->flags & kViewBarBox) ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+  const int right = v->left + v->width - ((v->flags & kViewVBar) ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+  return RECT{barLeft, barTop, right - ((v->flags & kViewHZoom) ? kZoomControl : 0), v->top + v->height};
+}
+
+// 8 x 8 background patterns, one byte a row (set bits grey).
+constexpr uint8_t kPatternRows[kViewPatterns][8] = {
+    {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},
+    {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55},
+    {0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00},
+    {0xFF, 0x80, 0x80, 0x80, 0xFF, 0x80, 0x80, 0x80},
+};
+
+HBRUSH PatternBrush(int pattern) {
+  static HBRUSH brushes[kViewPatterns] = {};
+  if (pattern < 1 || pattern > kViewPatterns) return nullptr;
+  HBRUSH& brush = brushes[pattern - 1];
+  if (brush) return brush;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      SetPixel(memory, x, y, (kPatternRows[pattern - 1][y] & (0x80 >> x)) ? RGB(192, 192, 192) : RGB(255, 255, 255));
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  brush = CreatePatternBrush(bitmap);
+  return brush;
+}
+
+// The content's background: the view's pattern fixed to the scrolled
+// content (its origin moves with the positions), else the window colour.
+void FillBackground(HDC dc, const View* v, const RECT& r, int originX, int originY) {
+  HBRUSH brush = PatternBrush(v->pattern);
+  if (!brush) {
+    Fill(dc, r, COLOR_WINDOW);
+    return;
+  }
+  POINT old{};
+  SetBrushOrgEx(dc, ((originX % 8) + 8) % 8, ((originY % 8) + 8) % 8, &old);
+  FillRect(dc, &r, brush);
+  SetBrushOrgEx(dc, old.x, old.y, nullptr);
 }
 
 void DrawTitleLine(HDC dc, const View* v) {
@@ -175,6 +290,34 @@ int ViewPanes(View* v, RECT panes[2]) {
   return 2;
 }
 
+bool OnPaneDivider(View* v, POINT p) {
+  if (!v || !v->paneFlag) return false;
+  RECT panes[2];
+  ViewPanes(v, panes);
+  // Beside the vertical bar, whose arrow lies there.
+  return p.x >= panes[0].left && p.x < panes[0].right && p.y >= panes[0].bottom - kPaneGrip && p.y < panes[0].bottom;
+}
+
+bool TrackPaneDivider(View* v, POINT mouse, void* data) {
+  if (!OnPaneDivider(v, mouse)) return false;
+  HWND window = MousePortWindow();
+  const int startHeight = v->paneHeights[0];
+  CaptureMouse(window);
+  // Follows the mouse while the button is down, and once more for the point
+  // of the release.
+  auto follow = [&] {
+    const int wanted = startHeight + Mouse().point.y - mouse.y;
+    if (wanted != v->paneHeights[0]) DragPaneDivider(v, wanted - v->paneHeights[0], data);
+  };
+  while (StillDown() & kMouseLeft) {
+    follow();
+    Sleep(5);
+  }
+  follow();
+  ReleaseMouse(window);
+  return true;
+}
+
 void DragPaneDivider(View* v, int dy, void* data) {
   if (!v->paneFlag) return;
   v->paneHeights[0] = static_cast<int16_t>(v->paneHeights[0] + dy);
@@ -187,7 +330,19 @@ void DragPaneDivider(View* v, int dy, void* data) {
 void DrawListWindow(View* v, int regions, void* data) {
   HDC dc = Port().dc;
   if (!dc || !v) return;
-  if (regions == kRegionsFull) v->flags |= kViewDrawn;
+  gCurrentView = v;
+  if (regions == kRegionsFull && !Has(v, kViewDrawn)) {
+    if (Has(v, kViewPrepare) && v->handler) v->handler(v, kViewOpPrepare, data);
+    v->flags |= kViewDrawn;
+  }
+  if (Has(v, kViewOwnInsets) && v->handler) {
+    // The view draws itself within its rectangle.
+    HRGN saved = SaveClip(dc);
+    NarrowClip(dc, RECT{v->left, v->top, v->left + v->width, v->top + v->height});
+    v->handler(v, kViewOpDraw, data);
+    RestoreClip(dc, saved);
+    return;
+  }
   HRGN saved = SaveClip(dc);
   int y = v->top;
   if (Has(v, kViewTitle)) {
@@ -234,7 +389,7 @@ void DrawListWindow(View* v, int regions, void* data) {
       SelectClipRgn(dc, saved);
       NarrowClip(dc, content);
       if (Visible(dc, content)) {
-        Fill(dc, content, COLOR_WINDOW);
+        FillBackground(dc, v, content, content.left - v->hPosition, scrolledTop);
         Run(v->content, v, content.left - v->hPosition, scrolledTop, data);
       }
     }
@@ -256,9 +411,7 @@ void DrawListWindow(View* v, int regions, void* data) {
     RefreshScrollMetrics(v);
     if (Has(v, kViewVBar)) {
       // The first pane's bar (the whole height without panes).
-      const RECT bar{right, panes[0].top, v->left + v->width,
-                     panes[0].bottom - (count == 1 && Has(v, kViewVZoom) ? kZoomControl : 0)};
-      DrawBar(dc, bar, true, v->vThumb, v->vPosition, gBars.vMaximum);
+      DrawBar(dc, VBarRect(v), true, v->vThumb, v->vPosition, gBars.vMaximum);
       if (count == 2) Fill(dc, RECT{right, panes[1].top + 1, v->left + v->width, panes[1].bottom}, COLOR_BTNFACE);
     }
     if (Has(v, kViewHBar)) {
@@ -268,9 +421,7 @@ void DrawListWindow(View* v, int regions, void* data) {
         Fill(dc, RECT{barLeft, barTop, barLeft + VBarWidth(), v->top + v->height}, COLOR_BTNFACE);
         barLeft += VBarWidth();
       }
-      const int barRight = right - (Has(v, kViewHZoom) ? kZoomControl : 0);
-      DrawBar(dc, RECT{barLeft, barTop, barRight, v->top + v->height}, false, v->hThumb, v->hPosition,
-              gBars.hMaximum);
+      DrawBar(dc, HBarRect(v), false, v->hThumb, v->hPosition, gBars.hMaximum);
     }
     if (Has(v, kViewSizeBox) || (Has(v, kViewHBar) && Has(v, kViewVBar)))
       Fill(dc, RECT{right, v->top + v->height - HBarHeight(), v->left + v->width, v->top + v->height},
@@ -336,26 +487,32 @@ void ScrollMoved(View* v, int dx, int dy, void* data) {
   }
   HRGN saved = SaveClip(dc);
   ScrollPortContents(area, dx, dy);
-  DrawListWindow(v, dx ? kRegionsHScroll : kRegionsVScroll, data);
+  gRegionMode = dx ? kRegionsHScroll : kRegionsVScroll;
+  RedrawViewInMode(v, data);
+  gRegionMode = kRegionsFull;
   ClearPortClipRegion();
   RestoreClip(dc, saved);
   // The bars show the new positions.
   DrawListWindow(v, kRegionBars | kRegionNoContent, data);
 }
 
+// The position a value comes to on a bar (clamped to its limits).
+int32_t Clamped(const View* v, bool horizontal, bool relative, int32_t value) {
+  if (horizontal && !Has(v, kViewHBar)) return 0;
+  const int32_t position = horizontal ? v->hPosition : v->vPosition;
+  const int64_t wanted = relative ? int64_t{position} + value : value;
+  const int32_t lo = horizontal ? gBars.hMinimum : gBars.vMinimum;
+  const int32_t hi = horizontal ? gBars.hMaximum : gBars.vMaximum;
+  return static_cast<int32_t>(std::clamp<int64_t>(wanted, lo, std::max(lo, hi)));
+}
+
 void SetScroll(View* v, bool horizontal, bool relative, int32_t value, void* data) {
   if (!v) return;
+  gCurrentView = v;
   if (gBars.view != v) RefreshScrollMetrics(v);
   int32_t& position = horizontal ? v->hPosition : v->vPosition;
   const int32_t before = position;
-  if (horizontal && !Has(v, kViewHBar)) {
-    position = 0;
-  } else {
-    const int64_t wanted = relative ? int64_t{position} + value : value;
-    const int32_t lo = horizontal ? gBars.hMinimum : gBars.vMinimum;
-    const int32_t hi = horizontal ? gBars.hMaximum : gBars.vMaximum;
-    position = static_cast<int32_t>(std::clamp<int64_t>(wanted, lo, std::max(lo, hi)));
-  }
+  position = Clamped(v, horizontal, relative, value);
   const int moved = position - before;
   if (moved) ScrollMoved(v, horizontal ? moved : 0, horizontal ? 0 : moved, data);
 }
@@ -366,7 +523,11 @@ void SetHScroll(View* v, bool relative, int32_t value, void* data) { SetScroll(v
 void SetVScroll(View* v, bool relative, int32_t value, void* data) { SetScroll(v, false, relative, value, data); }
 
 void ScrollCommand(View* v, int code) {
-  if (!v) return;
+  if (!v || code < 0 || code > 11) return;
+  // The vertical commands let the window follow the song again as it
+  // wants; the others stop it following while playing.
+  if (code <= 3 && v->verticalFollow) v->verticalFollow(v);
+  if (code > 3 && v->stopFollow) v->stopFollow(v);
   const RECT c = GetContentRect(v, 0);
   int e = c.bottom - c.top, f = c.right - c.left;
   if (v->paneFlag) {
@@ -440,7 +601,7 @@ int AutoScrollCheck(View* v, int mode, POINT mouse) {
   return direction;
 }
 
-int AutoScrollStep(View* v, int* dx, int* dy) {
+int AutoScrollStep(View* v, int* dx, int* dy, bool keepFollow) {
   AutoScrollState& a = AutoScroll();
   int movedH = 0, movedV = 0;
   const bool any = a.pendingH || a.pendingV;
@@ -460,6 +621,8 @@ int AutoScrollStep(View* v, int* dx, int* dy) {
   }
   if (dx) *dx = movedH;
   if (dy) *dy = movedV;
+  // The window scrolled away from the song position no longer follows it.
+  if ((movedH || movedV) && !keepFollow) v->follow = false;
   return any ? 1 : 0;
 }
 
@@ -469,25 +632,49 @@ RECT TrackMarquee(View* v, MarqueeChanged changed, void* data) {
   MarqueeState& m = Marquee();
   HWND window = MousePortWindow();
   ResetAutoScroll();
+  const bool follow = v->follow;
+  const uint32_t start = SysTicks();
+  bool followStopped = false;
   POINT mouse = Mouse().point;
   UpdateMarquee(1, mouse.x, mouse.y);
   CaptureMouse(window);
   POINT last = mouse;
+  // Moves the marquee's points with the content scrolled by (dx, dy).
+  auto offset = [&](int dx, int dy) {
+    m.anchor.x -= dx;
+    m.anchor.y -= dy;
+    OffsetRect(&m.current, -dx, -dy);
+  };
   while (StillDown() & kMouseLeft) {
     mouse = Mouse().point;
+    if (!followStopped && ((v->byteFlags & kViewMarqueeStopsFollow) || SysTicks() - start > 40)) {
+      v->follow = false;
+      followStopped = true;
+    }
     if (AutoScrollCheck(v, 1, mouse)) {
       DrawMarquee();  // erased
       int dx = 0, dy = 0;
       AutoScrollStep(v, &dx, &dy);
       // The marquee keeps its place on the content.
-      m.anchor.x -= dx;
-      m.anchor.y -= dy;
-      OffsetRect(&m.current, -dx, -dy);
+      offset(dx, dy);
       UpdateMarquee(2, mouse.x, mouse.y);
       if (changed) changed(m.current, data);
     } else if (mouse.x == last.x && mouse.y == last.y) {
-      MSG msg;
-      if (PeekMessage(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) DispatchMessage(&msg);
+      // The periodic step while the mouse rests; it may scroll the view
+      // (follow mode), and the marquee goes with the content.
+      const int32_t h = v->hPosition, vv = v->vPosition;
+      if (v->periodic) {
+        v->periodic(v, data);
+      } else {
+        MSG msg;
+        if (PeekMessage(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) DispatchMessage(&msg);
+      }
+      if (v->hPosition != h || v->vPosition != vv) {
+        DrawMarquee();
+        offset(v->hPosition - h, v->vPosition - vv);
+        UpdateMarquee(2, mouse.x, mouse.y);
+        if (changed) changed(m.current, data);
+      }
       Sleep(5);
     } else {
       UpdateMarquee(0, mouse.x, mouse.y);
@@ -498,6 +685,7 @@ RECT TrackMarquee(View* v, MarqueeChanged changed, void* data) {
   ReleaseMouse(window);
   DrawMarquee();  // erased
   m.shown = false;
+  v->follow = follow;
   return m.current;
 }
 
@@ -640,4 +828,221 @@ void HandScroll(View* v) {
   ReleaseMouse(window);
   if (s.push) DrawHandIcon(s);
   SetCursorId(kArrowCursor);
+}
+
+// ---- Redraws in a mode and drawing into the current view -----------------------------------
+
+int& ViewRegionMode() { return gRegionMode; }
+
+void RedrawViewInMode(View* v, void* data) {
+  if (!v) return;
+  if (Has(v, kViewHandlerFrame) && v->handler) {
+    v->handler(v, kViewOpFrame, data);
+    return;
+  }
+  NormalForeColor();
+  NormalBackColor();
+  PenNormal();
+  DrawListWindow(v, gRegionMode, data);
+}
+
+View*& CurrentListView() { return gCurrentView; }
+ViewDrawer& AlternativeDrawer() { return gAlternative; }
+
+namespace {
+
+// Runs a routine clipped to `area` at (x, y) with the alternative drawer set.
+void RunClipped(View* v, const RECT& area, int x, int y, ViewDrawer routine, void* data, ViewDrawer alternative) {
+  HDC dc = Port().dc;
+  if (!dc || !routine || area.right <= area.left || area.bottom <= area.top) return;
+  HRGN saved = SaveClip(dc);
+  NarrowClip(dc, area);
+  const ViewDrawer before = gAlternative;
+  gAlternative = alternative;
+  if (Visible(dc, area)) routine(v, x, y, data);
+  gAlternative = before;
+  RestoreClip(dc, saved);
+}
+
+}  // namespace
+
+void DrawObjectList(ViewDrawer routine, void* data) { DrawObjectListAt(routine, data, nullptr); }
+
+void DrawObjectListAt(ViewDrawer routine, void* data, ViewDrawer alternative) {
+  View* v = gCurrentView;
+  if (!v) return;
+  if (v->paneFlag) {
+    DrawObjectListPane(routine, data, alternative, 0);
+    return;
+  }
+  const RECT c = GetContentRect(v, 0);
+  RunClipped(v, c, c.left - v->hPosition, c.top - v->vPosition, routine, data, alternative);
+}
+
+void DrawObjectListPane(ViewDrawer routine, void* data, ViewDrawer alternative, int pane) {
+  View* v = gCurrentView;
+  if (!v) return;
+  RECT panes[2];
+  const int count = ViewPanes(v, panes);
+  if (pane < 0 || pane >= count) return;
+  const int column = Has(v, kViewHeaderColumn) ? v->leftColumn : 0;
+  RECT c = panes[pane];
+  c.left += column;
+  // The bar scrolls the first pane; the second shows the start.
+  const int top = c.top - (pane == 0 ? v->vPosition : 0);
+  RunClipped(v, c, c.left - v->hPosition, top, routine, data, alternative);
+}
+
+void DrawLeftColumn(ViewDrawer routine, void* data, ViewDrawer alternative) {
+  View* v = gCurrentView;
+  if (!v || !Has(v, kViewHeaderColumn) || v->leftColumn <= 0) return;
+  const RECT c = GetContentRect(v, kContentKeepLeftColumn);
+  const RECT strip{c.left, c.top, c.left + v->leftColumn - 1, c.bottom};
+  RunClipped(v, strip, c.left, c.top - v->vPosition, routine, data, alternative);
+}
+
+void TakeInfoLine(WindowRec* window, View* v) {
+  if (!window || !v || !Has(v, kViewInfoLine)) return;
+  window->statusLine = v->info;
+  window->statusView = v;
+  v->info = nullptr;
+  v->flags &= ~kViewInfoLine;
+}
+
+// ---- Origins, drags and changed content ------------------------------------------------------
+
+void SetScrollOrigin(View* v, bool relative, int32_t h, int32_t vv, void* data) {
+  if (!v) return;
+  gCurrentView = v;
+  if (gBars.view != v) RefreshScrollMetrics(v);
+  v->hPosition = Clamped(v, true, relative, h);
+  v->vPosition = Clamped(v, false, relative, vv);
+  gRegionMode = kRegionsOrigin;
+  RedrawViewInMode(v, data);
+  gRegionMode = kRegionsFull;
+}
+
+void SetHScrollDuringDrag(View* v, bool relative, int32_t value, void* data) {
+  // A drag keeps the metrics of the bars it works on.
+  const bool dragging = Mouse().buttons != 0;
+  const ScrollBarState saved = gBars;
+  SetHScroll(v, relative, value, data);
+  if (dragging) gBars = saved;
+}
+
+void UpdateScrollBars(View* v, void* data) {
+  if (!v || !v->hThumb || !v->vThumb) return;
+  RefreshScrollMetrics(v);
+  SetHScroll(v, false, v->hPosition, data);
+  SetVScroll(v, false, v->vPosition, data);
+  if (Port().dc) DrawListWindow(v, kRegionBars | kRegionNoContent, data);
+}
+
+bool CheckScrollMetrics(View* v, ViewObject current) {
+  if (!v || current == kViewOtherObject || gBars.view == v) return false;
+  RefreshScrollMetrics(v);
+  return true;
+}
+
+bool RunViewAction(View* v, bool objectCurrent, void* data) {
+  if (!v || !Has(v, kViewHasAction) || !objectCurrent || !v->action) return false;
+  for (int16_t id : kViewIdsWithoutAction)
+    if (v->id == id) return false;
+  v->action(v, data);
+  return true;
+}
+
+// ---- Clicks on the bars -----------------------------------------------------------------------
+
+namespace {
+
+bool In(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+}  // namespace
+
+ViewBarPart ViewBarPartAt(View* v, POINT p) {
+  if (!v) return kBarNone;
+  if (gBars.view != v) RefreshScrollMetrics(v);
+  const RECT vb = VBarRect(v), hb = HBarRect(v);
+  if (Has(v, kViewVBar) && In(vb, p)) {
+    const BarParts b = MeasureBar(vb, true, v->vThumb, v->vPosition, gBars.vMaximum);
+    if (In(b.first, p)) return kBarLineUp;
+    if (In(b.second, p)) return kBarLineDown;
+    if (p.y < b.thumb.top) return kBarPageUp;
+    if (p.y >= b.thumb.bottom) return kBarPageDown;
+    return kBarThumbV;
+  }
+  if (Has(v, kViewHBar) && In(hb, p)) {
+    const BarParts b = MeasureBar(hb, false, v->hThumb, v->hPosition, gBars.hMaximum);
+    if (In(b.first, p)) return kBarLineLeft;
+    if (In(b.second, p)) return kBarLineRight;
+    if (p.x < b.thumb.left) return kBarPageLeft;
+    if (p.x >= b.thumb.right) return kBarPageRight;
+    return kBarThumbH;
+  }
+  return kBarNone;
+}
+
+namespace {
+
+// One step of a click held on an arrow or the track.
+void BarStep(View* v, ViewBarPart part, void* data) {
+  switch (part) {
+    case kBarLineUp: SetVScroll(v, true, -kBarLineStep, data); break;
+    case kBarLineDown: SetVScroll(v, true, kBarLineStep, data); break;
+    case kBarPageUp: ScrollCommand(v, 0); break;
+    case kBarPageDown: ScrollCommand(v, 1); break;
+    case kBarLineLeft: SetHScroll(v, true, -kBarLineStep, data); break;
+    case kBarLineRight: SetHScroll(v, true, kBarLineStep, data); break;
+    case kBarPageLeft: ScrollCommand(v, 4); break;
+    case kBarPageRight: ScrollCommand(v, 5); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+bool TrackViewBar(View* v, POINT mouse, void* data) {
+  const ViewBarPart part = ViewBarPartAt(v, mouse);
+  if (part == kBarNone) return false;
+  HWND window = MousePortWindow();
+  CaptureMouse(window);
+  if (part == kBarThumbV || part == kBarThumbH) {
+    // The thumb follows the mouse along the track.
+    const bool vertical = part == kBarThumbV;
+    const BarParts b = vertical ? MeasureBar(VBarRect(v), true, v->vThumb, v->vPosition, gBars.vMaximum)
+                                : MeasureBar(HBarRect(v), false, v->hThumb, v->hPosition, gBars.hMaximum);
+    const int32_t from = vertical ? v->vPosition : v->hPosition;
+    const int32_t maximum = vertical ? gBars.vMaximum : gBars.hMaximum;
+    auto follow = [&] {
+      const POINT now = Mouse().point;
+      const int moved = vertical ? now.y - mouse.y : now.x - mouse.x;
+      const int32_t to = b.room > 0 ? from + static_cast<int32_t>(int64_t{moved} * maximum / b.room) : from;
+      if (vertical)
+        SetVScroll(v, false, to, data);
+      else
+        SetHScrollDuringDrag(v, false, to, data);
+    };
+    while (StillDown() & kMouseLeft) {
+      follow();
+      Sleep(5);
+    }
+    follow();  // where it was let go
+  } else {
+    // A step at once, then after a pause repeated while the mouse stays on
+    // the part.
+    BarStep(v, part, data);
+    const uint32_t start = SysTicks();
+    uint32_t next = start + 60;  // 300 ms
+    while (StillDown() & kMouseLeft) {
+      const uint32_t now = SysTicks();
+      if (static_cast<int32_t>(now - next) >= 0) {
+        if (ViewBarPartAt(v, Mouse().point) == part) BarStep(v, part, data);
+        next = now + 10;  // every 50 ms
+      }
+      Sleep(5);
+    }
+  }
+  ReleaseMouse(window);
+  return true;
 }

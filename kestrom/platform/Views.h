@@ -18,13 +18,22 @@ constexpr int32_t kViewSizeBox = 0x2;
 constexpr int32_t kViewHBar = 0x4;
 constexpr int32_t kViewVBar = 0x8;
 constexpr int32_t kViewInfoLine = 0x10;
+constexpr int32_t kViewHasAction = 0x40;
 constexpr int32_t kViewBarBox = 0x400;
 constexpr int32_t kViewHeaderColumn = 0x800;
 constexpr int32_t kViewFixedSize = 0x1000;
 constexpr int32_t kViewOwnInsets = 0x2000;
+constexpr int32_t kViewHandlerFrame = 0x10000;  // the handler redraws the frame (operation 5)
 constexpr int32_t kViewHZoom = 0x20000;
 constexpr int32_t kViewVZoom = 0x40000;
+constexpr int32_t kViewPrepare = 0x80000;       // the handler's operation 51 before the first drawing
 constexpr int32_t kViewDrawn = 0x40000000;
+// Byte flag: a marquee stops follow mode at once.
+constexpr uint8_t kViewMarqueeStopsFollow = 0x40;
+// Handler operations: draw (self-drawn views), prepare, redraw the frame.
+constexpr int kViewOpDraw = 0, kViewOpPrepare = 51, kViewOpFrame = 5;
+// Views whose own action never runs.
+constexpr int16_t kViewIdsWithoutAction[2] = {4182, 4117};
 
 // Regions to draw.
 constexpr int kRegionLeftColumn = 0x100;
@@ -37,6 +46,7 @@ constexpr int kRegionsFull = 0x3B05;
 constexpr int kRegionsHScroll = 0x205;
 constexpr int kRegionsVScroll = 0x105;
 constexpr int kRegionsPaneDrag = 0x3105;
+constexpr int kRegionsOrigin = 0x301;
 
 constexpr int kTitleLineHeight = 17;  // 16 drawn
 constexpr int kZoomControl = 40;
@@ -63,7 +73,23 @@ struct View {
   int16_t infoHeight = 0;                         // the info line's cell height
   ViewDrawer content = nullptr, leftColumnDrawer = nullptr, header = nullptr, corner = nullptr;
   ViewDrawer info = nullptr;
+  int16_t id = 0;
+  int16_t pattern = 0;   // the content's background pattern (kViewPatterns), 0 none
+  uint8_t byteFlags = 0;
+  bool follow = false;   // the window follows the song position
+  // The view's handler (prepare, self-drawing, frame) and the routines of
+  // its window class: follow mode for the vertical scroll commands and its
+  // end for the others, the periodic step of the user interface, the view's
+  // own action.
+  int (*handler)(View* view, int operation, void* data) = nullptr;
+  void (*verticalFollow)(View* view) = nullptr;
+  void (*stopFollow)(View* view) = nullptr;
+  void (*periodic)(View* view, void* data) = nullptr;
+  void (*action)(View* view, void* data) = nullptr;
 };
+// Background patterns 1 to 4: dots, half grey, lines, grid (8 x 8, grey on
+// white).
+constexpr int kViewPatterns = 4;
 
 int ContentLeftInset(const View* view);
 int ContentTopInset(const View* view);
@@ -84,10 +110,42 @@ int ViewPanes(View* view, RECT panes[2]);
 // height cleared) and redraws the view.
 void DragPaneDivider(View* view, int dy, void* data);
 
+// Whether a point lies on the divider below the first of two panes (within
+// 4 pixels above its bottom edge, left of the vertical bar).
+bool OnPaneDivider(View* view, POINT point);
+// Drags that divider with the mouse while the button is down, redrawing as
+// it goes; false when the point is not on it.
+bool TrackPaneDivider(View* view, POINT mouse, void* data);
+
 // Draws the regions of the view into the port (the current DC): title line,
 // corner, header row, each pane's content and left column, scroll bars and
-// size box, by `regions`.
+// size box, by `regions`. A view with its own insets and a handler is drawn
+// by the handler; the first full drawing runs the handler's prepare step
+// when the view asks for it.
 void DrawListWindow(View* view, int regions, void* data);
+// The region mode a redraw uses, and the redraw of the view with it in the
+// standard colours and pen (a view whose handler draws its frame gets its
+// handler's operation 5 instead).
+int& ViewRegionMode();
+void RedrawViewInMode(View* view, void* data = nullptr);
+
+// The view drawn last or scrolled: the one the routines below draw into.
+View*& CurrentListView();
+// The alternative drawer a routine run below may use (null outside them).
+ViewDrawer& AlternativeDrawer();
+// Runs a routine over the current view's content, the port clipped to it,
+// at the content's scrolled origin (pane 0 or 1 of a split view: its own
+// part); the left-column form over that strip (one pixel narrower than the
+// column), scrolled vertically only.
+void DrawObjectList(ViewDrawer routine, void* data);
+void DrawObjectListAt(ViewDrawer routine, void* data, ViewDrawer alternative);
+void DrawObjectListPane(ViewDrawer routine, void* data, ViewDrawer alternative, int pane);
+void DrawLeftColumn(ViewDrawer routine, void* data, ViewDrawer alternative);
+
+struct WindowRec;
+// A new editor window made with a view that has an info line takes that
+// line into its status line; the view loses the flag.
+void TakeInfoLine(WindowRec* window, View* view);
 
 // The shared metrics of the bar being edited.
 struct ScrollBarState {
@@ -105,6 +163,36 @@ void RefreshScrollMetrics(View* view);
 // horizontal bar stays at position 0.
 void SetHScroll(View* view, bool relative, int32_t value, void* data = nullptr);
 void SetVScroll(View* view, bool relative, int32_t value, void* data = nullptr);
+// Both positions set without moving the pixels, then the header row, left
+// column and content redrawn.
+void SetScrollOrigin(View* view, bool relative, int32_t h, int32_t v, void* data = nullptr);
+// SetHScroll during a mouse operation: the bar state of the view being
+// dragged is kept.
+void SetHScrollDuringDrag(View* view, bool relative, int32_t value, void* data = nullptr);
+// After a change of the content: the metrics again, both positions clamped
+// to the new ranges (moving the content when they change) and the bars
+// redrawn; nothing before the bars were first measured.
+void UpdateScrollBars(View* view, void* data = nullptr);
+// The bar objects a click may be on; the metrics recomputed when the bar's
+// view is not the one they are of. True when they were.
+enum ViewObject { kViewOtherObject, kViewHBarObject, kViewVBarObject };
+bool CheckScrollMetrics(View* view, ViewObject current);
+// The view's own action, when it has one (flag 0x40, an object is current,
+// not views 4182 and 4117). True when it ran.
+bool RunViewAction(View* view, bool objectCurrent, void* data = nullptr);
+
+// The parts of a view's bars (the arrows, the track either side of the
+// thumb, the thumb) and a click on them: arrows step 16 pixels and repeat
+// while held, the track pages, the thumb drags the position.
+enum ViewBarPart {
+  kBarNone,
+  kBarLineUp, kBarLineDown, kBarPageUp, kBarPageDown, kBarThumbV,
+  kBarLineLeft, kBarLineRight, kBarPageLeft, kBarPageRight, kBarThumbH,
+};
+constexpr int kBarLineStep = 16;
+ViewBarPart ViewBarPartAt(View* view, POINT point);
+// False when the point is on no bar.
+bool TrackViewBar(View* view, POINT mouse, void* data = nullptr);
 // Pages, ends and steps of the view (codes 0 to 11).
 void ScrollCommand(View* view, int code);
 
@@ -115,14 +203,18 @@ void ScrollCommand(View* view, int code);
 int AutoScrollCheck(View* view, int mode, POINT mouse);
 // One step of the pending distances; 1 when it scrolled. `dx`, `dy` get the
 // distance moved.
-int AutoScrollStep(View* view, int* dx = nullptr, int* dy = nullptr);
+// A step that scrolls ends the window's follow mode unless `keepFollow`.
+int AutoScrollStep(View* view, int* dx = nullptr, int* dy = nullptr, bool keepFollow = false);
 // A new click: automatic scrolling starts afresh.
 void ResetAutoScroll();
 
 // Drags a marquee from the mouse while the button is down, scrolling the
 // view when the mouse leaves its content (the marquee keeps its place on
 // the content). `changed` runs after each change. The final rectangle in
-// client coordinates (of the content as it lies at the end).
+// client coordinates (of the content as it lies at the end). While the
+// mouse rests the view's periodic step runs, and when it scrolled the view
+// the marquee moves with the content. Follow mode stops once the view asks
+// for it at once or after 200 ms, and is back as it was at the end.
 typedef void (*MarqueeChanged)(const RECT& marquee, void* data);
 RECT TrackMarquee(View* view, MarqueeChanged changed, void* data);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/user/ColorDialogs.h"
+#include "host/gdi/Regions.h"
 #include "host/user/Menus.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
@@ -18,6 +19,8 @@
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/platform/Views.h"
+#include "kestrom/shell/ClickSheet.h"
 #include "kestrom/shell/JobRing.h"
 #include "kestrom/shell/KeyCommands.h"
 #include "kestrom/shell/PageLayout.h"
@@ -35,7 +38,6 @@
 namespace {
 
 int gPrefsPage = 0;
-int gKeyScroll = 0;
 int32_t gColorWord = 0;
 bool gMidiRestartPending = false;
 // The program's languages, numbered from 1.
@@ -253,15 +255,75 @@ std::vector<RowRef> KeyRows() {
   return rows;
 }
 
+// The list below the column heads: a view with a vertical bar, one row of
+// 16 pixels per command and category title.
+View gKeyView;
+
+void PlaceKeyView(WindowRec* w) {
+  RECT client{0, 0, 600, 400};
+  if (w && w->window) GetClientRect(w->window, &client);
+  gKeyView.flags = kViewVBar;
+  gKeyView.left = 0;
+  gKeyView.top = kKeyListTop;
+  gKeyView.width = static_cast<int16_t>(client.right);
+  // The window's size grip keeps the lower right corner: the list ends
+  // above it.
+  gKeyView.height = static_cast<int16_t>(std::max<LONG>(0, client.bottom - kKeyListTop - GetSystemMetrics(SM_CYHSCROLL)));
+  gKeyView.contentWidth = gKeyView.width;
+  gKeyView.contentHeight = static_cast<int32_t>(KeyRows().size()) * kKeyRowHeight;
+}
+
+// The rows the port's clip shows, the list's top at y.
+void DrawKeyRows(View*, int, int y, void*) {
+  RECT clip{};
+  GetClipBox(Port().dc, &clip);
+  KeyLearnState& learn = KeyLearn();
+  const std::vector<RowRef> rows = KeyRows();
+  const auto& cats = KeyCommandCategories();
+  const int first = std::max(0, static_cast<int>(clip.top - y) / kKeyRowHeight);
+  for (int r = first; r < static_cast<int>(rows.size()); ++r) {
+    const int top = y + r * kKeyRowHeight;
+    if (top >= clip.bottom) break;
+    const RowRef& ref = rows[static_cast<size_t>(r)];
+    const KeyCommandCategory& cat = cats[static_cast<size_t>(ref.category)];
+    if (ref.index < 0) {
+      DrawString(8, top + 1, (std::string("-- ") + cat.title).c_str());
+      continue;
+    }
+    const KeyCommand& k = cat.commands[static_cast<size_t>(ref.index)];
+    const uint8_t* e = KeyAssignment(k.number);
+    const bool selected = ref.category == learn.selectedCategory && ref.index == learn.selectedIndex;
+    if (selected) {
+      const RGBColor sel{0xB000, 0xC800, 0xFFFF};
+      RGBBackColor(&sel);
+      EraseRect(0, top, gKeyView.width, kKeyRowHeight);
+    }
+    if (e[KeyByte::Modifiers] & 0x3C) DrawString(150, top + 1, ModifierMarks(e[KeyByte::Modifiers]).c_str());
+    DrawString(220, top + 1, KeyName(e[KeyByte::Key], e[KeyByte::Flags]).c_str());
+    if (e[KeyByte::MidiStatus]) {
+      char midi[24];
+      std::snprintf(midi, sizeof midi, "%02X %d", e[KeyByte::MidiStatus], e[KeyByte::MidiData]);
+      DrawString(340, top + 1, midi);
+    }
+    DrawString(400, top + 1, KeyCommandName(k).c_str());
+    if (selected) NormalBackColor();
+  }
+}
+
 int32_t DrawKeyCommands(intptr_t, intptr_t, intptr_t) {
   Clear();
   TextFont(2);
+  PlaceKeyView(CurrentWindow());
   KeyLearnState& learn = KeyLearn();
   if (learn.scrollTo >= 0) {
+    // The selected row is brought into the list when it lies outside.
     const std::vector<RowRef> rows = KeyRows();
     for (size_t r = 0; r < rows.size(); ++r)
       if (rows[r].category == learn.selectedCategory && rows[r].index == learn.selectedIndex) {
-        if (static_cast<int>(r) < gKeyScroll || static_cast<int>(r) >= gKeyScroll + 22) gKeyScroll = static_cast<int>(r);
+        const int top = static_cast<int>(r) * kKeyRowHeight;
+        const int shown = gKeyView.height - kKeyRowHeight;
+        if (top < gKeyView.vPosition || top >= gKeyView.vPosition + shown)
+          gKeyView.vPosition = std::max(0, std::min(top, gKeyView.contentHeight - gKeyView.height));
       }
     learn.scrollTo = -1;
   }
@@ -273,47 +335,27 @@ int32_t DrawKeyCommands(intptr_t, intptr_t, intptr_t) {
   DrawString(340, 5, "MIDI");
   DrawString(400, 5, "Command");
   HLine(0, kKeyListTop - 2, 600);
-  const std::vector<RowRef> rows = KeyRows();
-  const auto& cats = KeyCommandCategories();
-  for (int r = gKeyScroll, line = 0; r < static_cast<int>(rows.size()) && line < 23; ++r, ++line) {
-    const int y = kKeyListTop + line * kKeyRowHeight;
-    const RowRef& ref = rows[static_cast<size_t>(r)];
-    const KeyCommandCategory& cat = cats[static_cast<size_t>(ref.category)];
-    if (ref.index < 0) {
-      DrawString(8, y + 1, (std::string("-- ") + cat.title).c_str());
-      continue;
-    }
-    const KeyCommand& k = cat.commands[static_cast<size_t>(ref.index)];
-    const uint8_t* e = KeyAssignment(k.number);
-    const bool selected = ref.category == learn.selectedCategory && ref.index == learn.selectedIndex;
-    if (selected) {
-      const RGBColor sel{0xB000, 0xC800, 0xFFFF};
-      RGBBackColor(&sel);
-      EraseRect(0, y, 600, kKeyRowHeight);
-    }
-    if (e[KeyByte::Modifiers] & 0x3C) DrawString(150, y + 1, ModifierMarks(e[KeyByte::Modifiers]).c_str());
-    DrawString(220, y + 1, KeyName(e[KeyByte::Key], e[KeyByte::Flags]).c_str());
-    if (e[KeyByte::MidiStatus]) {
-      char midi[24];
-      std::snprintf(midi, sizeof midi, "%02X %d", e[KeyByte::MidiStatus], e[KeyByte::MidiData]);
-      DrawString(340, y + 1, midi);
-    }
-    DrawString(400, y + 1, KeyCommandName(k).c_str());
-    if (selected) NormalBackColor();
-  }
+  gKeyView.content = DrawKeyRows;
+  DrawListWindow(&gKeyView, kRegionsFull, nullptr);
   return 0;
 }
 
 int32_t ClickKeyCommands(intptr_t x, intptr_t y, intptr_t) {
   KeyLearnState& learn = KeyLearn();
   WindowRec* w = CurrentWindow();
+  PlaceKeyView(w);
+  const POINT at{static_cast<int>(x), static_cast<int>(y)};
+  if (ViewBarPartAt(&gKeyView, at) != kBarNone) {
+    TrackViewBar(&gKeyView, at);
+    return 0;
+  }
   if (y < kKeyListTop) {
     if (x < 200) learn.options ^= 0x02;
     Redraw(w);
     return 0;
   }
   int category = -1, index = -1;
-  if (KeyCommandsRowAt(static_cast<int>((y - kKeyListTop) / kKeyRowHeight), &category, &index)) {
+  if (KeyCommandsRowAt(static_cast<int>(y), &category, &index)) {
     learn.selectedCategory = category;
     learn.selectedIndex = index;
   }
@@ -321,33 +363,11 @@ int32_t ClickKeyCommands(intptr_t x, intptr_t y, intptr_t) {
   return 0;
 }
 
-// ---- Click window -----------------------------------------------------------------
-
-int32_t DrawClick(intptr_t, intptr_t, intptr_t) {
-  Clear();
-  TextFont(2);
-  uint8_t* click = SongClickObject(CurrentSong());
-  if (!click) return 0;
-  const char* names[3] = {"Bar", "Beat", "Division"};
-  const int fields[3] = {ClickField::Bar, ClickField::Beat, ClickField::Division};
-  int line = 0;
-  for (int i = 0; i < 3; ++i) {
-    const ClickNote n = ReadClickNote(click, fields[i]);
-    char text[40];
-    std::snprintf(text, sizeof text, "%s: %s", names[i], n.Off() ? "off" : "on");
-    DrawString(8, 4 + 16 * line++, text);
-    std::snprintf(text, sizeof text, "  Note %s", NoteName(n.note).c_str());
-    DrawString(8, 4 + 16 * line++, text);
-    std::snprintf(text, sizeof text, "  Velocity %d", n.velocity);
-    DrawString(8, 4 + 16 * line++, text);
-  }
-  FrameRectOut(25, 180, 80, 20);
-  DrawString(55, 183, "OK");
-  return 0;
-}
-
-int32_t MouseClick(intptr_t x, intptr_t y, intptr_t) {
-  if (x >= 25 && x < 105 && y >= 180 && y < 200) CloseCurrentWindowLater(CurrentWindow());
+// The wheel scrolls the list by its lines.
+int32_t WheelKeyCommands(intptr_t delta, intptr_t lines, intptr_t) {
+  PlaceKeyView(CurrentWindow());
+  const int steps = static_cast<int>(delta) / 120 * static_cast<int>(lines > 0 ? lines : 3);
+  SetVScroll(&gKeyView, true, -steps * kKeyRowHeight);
   return 0;
 }
 
@@ -555,7 +575,7 @@ uint16_t FrontClassWord(const WindowRec* w) {
   return WindowClassWord(w);
 }
 
-int& KeyCommandsScroll() { return gKeyScroll; }
+int& KeyCommandsScroll() { return gKeyView.vPosition; }
 int PreferencesPage() { return gPrefsPage; }
 int SongSettingsPage() { return SongPage(); }
 int32_t& ChosenColorWord() { return gColorWord; }
@@ -585,17 +605,20 @@ int ApplyColorToSelection(int32_t word) {
   return 2;
 }
 
-bool KeyCommandsRowAt(int row, int* category, int* index) {
+bool KeyCommandsRowAt(int y, int* category, int* index) {
   const std::vector<RowRef> rows = KeyRows();
-  const int r = gKeyScroll + row;
-  if (row < 0 || r >= static_cast<int>(rows.size()) || rows[static_cast<size_t>(r)].index < 0) return false;
+  const int r = (y - kKeyListTop + gKeyView.vPosition) / kKeyRowHeight;
+  if (y < kKeyListTop || r >= static_cast<int>(rows.size()) || rows[static_cast<size_t>(r)].index < 0) return false;
   *category = rows[static_cast<size_t>(r)].category;
   *index = rows[static_cast<size_t>(r)].index;
   return true;
 }
 
 WindowRec* OpenKeyCommandsWindow() {
-  return OpenSettingsWindow(kKeyCommandsClass, "Key Commands", 20, 60, 600, 400, DrawKeyCommands, ClickKeyCommands);
+  WindowRec* w =
+      OpenSettingsWindow(kKeyCommandsClass, "Key Commands", 20, 60, 600, 400, DrawKeyCommands, ClickKeyCommands);
+  if (w) w->slots[kSlotWheel] = WheelKeyCommands;
+  return w;
 }
 
 WindowRec* OpenPreferences(int page) {
@@ -619,14 +642,12 @@ WindowRec* OpenColorWindow() {
   return OpenSettingsWindow(kColorClass, "Color", 50, 50, 580, 77, DrawColors, ClickColors, kWinFloating);
 }
 
-WindowRec* ClickWindow() {
-  WindowRec* w = OpenSettingsWindow(kClickClass, "MIDI Click", 90, 90, 130, 220, DrawClick, MouseClick);
+HWND ClickWindow() {
   if (!SongClickObject(CurrentSong())) {
     AlertBox(1, "[1][No Click Object found!|Please Open Song first][Exit]");
-    if (w) CloseCurrentWindowLater(w);
     return nullptr;
   }
-  return w;
+  return OpenClickSheet(CurrentSong());
 }
 
 int KeyCommandsWindowCommand(int flags) {

@@ -1,12 +1,14 @@
 // The settings windows: Preferences (the preferences block by pages), Song
 // Settings (the current song), the key-commands window with its learn mode,
-// the MIDI click window and the colour window; and the handlers of their
+// the MIDI click sheet and the colour window; and the handlers of their
 // commands.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "host/base/Types.h"
 
 struct WindowRec;
 
@@ -26,7 +28,8 @@ WindowRec* OpenPreferences(int page);
 // page (stored in the song).
 int OpenSongSettings(int page);
 WindowRec* OpenColorWindow();
-WindowRec* ClickWindow();
+// The click's settings sheet (null without the song's click object).
+HWND ClickWindow();
 int PreferencesPage();
 int SongSettingsPage();
 // The colour word the colour window chose last.
@@ -60,12 +63,14 @@ void PrefsFieldChanged(int field);
 // last the first), with the alert that a restart takes it.
 void StepLanguage();
 
-// The key-commands window's rows: the first shown and how many fit.
+// The key-commands window's list: a view below the column heads with its
+// scroll position in pixels, one row of 16 pixels per command and title.
 int& KeyCommandsScroll();
 constexpr int kKeyRowHeight = 16;
 constexpr int kKeyListTop = 24;
-// The category and index of a visible row (false past the list).
-bool KeyCommandsRowAt(int row, int* category, int* index);
+// The category and index of the command row at y in the window (false on a
+// title, above the list or past it).
+bool KeyCommandsRowAt(int y, int* category, int* index);
 
 // ---- Help ----------------------------------------------------------------------------
 

@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "host/gdi/PensAndBrushes.h"
+#include "host/gdi/Shapes.h"
 #include "host/user/CommCtrl.h"
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
+#include "host/user/Input.h"
 #include "host/user/MessageQueue.h"
+#include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Dialogs.h"
@@ -262,6 +266,203 @@ TEST_F(ParamDialogsTest, GroupsHideOrDisableTheirContentsUntilTheirFlagsChange) 
   RefreshParamDialog();
   EXPECT_TRUE(IsWindowVisible(h));
   EXPECT_TRUE(IsWindowEnabled(g));
+}
+
+// Static styles of labels and boxes, and a frame whose text on its top edge
+// becomes a group box.
+TEST_F(ParamDialogsTest, BoxesAndLabelsGetTheirFrameStylesAndAFrameTakesItsTitle) {
+  const struct {
+    ParamFieldKind kind;
+    uint16_t flags;
+    uint8_t align;
+    int16_t frameCode;
+    DWORD type;  // the static type bits
+  } cases[] = {
+      {kParamLabel, 0, 0, 0, SS_LEFT},
+      {kParamLabel, kParamLabelWhite, 0, 0, SS_WHITERECT},
+      {kParamLabel, kParamLabelFrame, 0, 0, SS_BLACKFRAME},
+      {kParamBox, 0, 0, 0, SS_CENTER},
+      {kParamBox, 0, kParamAlignLeft, 0, SS_LEFT},
+      {kParamBox, 0, kParamAlignRight, 0, SS_RIGHT},
+      {kParamBox, 0, kParamAlignLeft, 8, SS_GRAYRECT},
+      {kParamBox, 0, kParamAlignLeft, 15, SS_BLACKRECT},
+      {kParamBox, 0, kParamAlignLeft, 0x21, SS_WHITERECT},  // low five bits 1
+      {kParamBox, 0, kParamAlignLeft, 0x2400, SS_WHITEFRAME},
+      {kParamBox, 0, kParamAlignLeft, 0x2000, SS_WHITEFRAME},
+      {kParamBox, 0, kParamAlignLeft, 0x2FE0, SS_WHITEFRAME},
+      {kParamBox, 0, kParamAlignLeft, 0x1FE0, SS_LEFT},
+      {kParamBox, 0, kParamAlignLeft, 0x3000, SS_LEFT},
+      {kParamBox, 0, kParamAlignLeft, -0x7100, SS_BLACKFRAME},
+      {kParamBox, 0, kParamAlignLeft, -0x7000, SS_LEFT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " " << c.flags << " " << int{c.align} << " " << c.frameCode);
+    ParamField f;
+    f.kind = c.kind;
+    f.text = "Box";
+    f.flags = c.flags;
+    f.align = c.align;
+    f.frameCode = c.frameCode;
+    f.x = 10, f.y = 10, f.width = 60, f.height = 14;
+    ParamList list;
+    list.pageNames = {"Boxes"};
+    list.fields = {&f};
+    HWND sheet = OpenParamDialog("Boxes", &list, 0, 0, 200, 100, 0);
+    Pump();
+    HWND control = GetDlgItem(Page(sheet), kFirstControlId);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLong(control, GWL_STYLE)) & SS_TYPEMASK, c.type);
+    CloseAllSheets();
+    Pump();
+  }
+  // A titled frame and a text on its top edge: one group box with the text.
+  ParamField frame, title, inside, below;
+  frame.kind = kParamFrame;
+  frame.flags = kParamFrameTitled;
+  frame.x = 10, frame.y = 20, frame.width = 150, frame.height = 60;
+  title.kind = inside.kind = below.kind = kParamText;
+  title.text = "Click Notes";
+  title.x = 16, title.y = 18;
+  below.text = "Far below";
+  below.x = 16, below.y = 120;
+  ParamList list;
+  list.pageNames = {"Frames"};
+  list.fields = {&frame, &title, &below};
+  HWND sheet = OpenParamDialog("Frames", &list, 0, 0, 220, 160, 0);
+  Pump();
+  HWND page = Page(sheet);
+  HWND group = nullptr;
+  for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if ((GetWindowLong(c, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX) group = c;
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(GetWindowLong(group, GWL_STYLE) & BS_TYPEMASK, BS_GROUPBOX);
+  char text[32] = "";
+  GetWindowText(group, text, sizeof text);
+  EXPECT_STREQ(text, "Click Notes");
+  EXPECT_EQ(IdOf(page, "Click Notes"), 0);  // no static text of its own
+  EXPECT_NE(IdOf(page, "Far below"), 0);    // the frame was used up
+}
+
+// A value field stands for the field it wraps; a self-drawing field is an
+// owner-drawn list box that edits on a click, or a static that only shows.
+int32_t gLevel = 64;
+int gDrawn = 0;
+void DrawLevel(const ParamField*, HDC dc, const RECT& cell, bool) {
+  ++gDrawn;
+  RECT bar{cell.left, cell.top, cell.left + (cell.right - cell.left) * gLevel / 127, cell.bottom};
+  FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+}
+void ClickLevel(ParamField*, POINT at, const RECT&, int clicks, void*) { gLevel = clicks == 2 ? 127 : at.x; }
+
+TEST_F(ParamDialogsTest, WrappedAndSelfDrawingFieldsMakeTheirControls) {
+  int32_t on = 0;
+  ParamField flag, wrapper, level, meter;
+  flag.kind = kParamFlag;
+  flag.text = "Wrapped";
+  flag.value = &on;
+  flag.x = 10, flag.y = 10, flag.width = 80, flag.height = 12;
+  wrapper.kind = kParamValueField;
+  wrapper.inner = &flag;
+  level.kind = kParamCustom;
+  level.draw = DrawLevel;
+  level.click = ClickLevel;
+  level.x = 10, level.y = 40, level.width = 127, level.height = 14;
+  meter.kind = kParamCustom;
+  meter.draw = DrawLevel;
+  meter.x = 10, meter.y = 70, meter.width = 127, meter.height = 14;
+  ParamField nothing;  // neither draws nor clicks: no control
+  nothing.kind = kParamCustom;
+  ParamField loopA, loopB;  // wrappers that lead to each other: nothing
+  loopA.kind = loopB.kind = kParamValueField;
+  loopA.inner = &loopB;
+  loopB.inner = &loopA;
+  ParamList list;
+  list.pageNames = {"Custom"};
+  list.fields = {&wrapper, &nothing, &loopA, &level, &meter};
+  gLevel = 64;
+  gDrawn = 0;
+  HWND sheet = OpenParamDialog("Custom", &list, 0, 0, 220, 120, 0);
+  Pump();
+  HWND page = Page(sheet);
+  const int wrapped = IdOf(page, "Wrapped");
+  ASSERT_EQ(wrapped, kFirstControlId);
+  SendDlgItemMessage(page, wrapped, BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_EQ(on, 1);
+  char name[32] = "";
+  HWND box = GetDlgItem(page, kFirstControlId + 1);
+  ASSERT_NE(box, nullptr);
+  GetClassName(box, name, sizeof name);
+  EXPECT_STREQ(name, "ListBox");
+  HWND shown = GetDlgItem(page, kFirstControlId + 2);
+  ASSERT_NE(shown, nullptr);
+  GetClassName(shown, name, sizeof name);
+  EXPECT_STREQ(name, "Static");
+  EXPECT_EQ(GetWindowLong(shown, GWL_STYLE) & SS_TYPEMASK, SS_OWNERDRAW);
+  EXPECT_FALSE(IsWindow(GetDlgItem(page, kFirstControlId + 3)));
+  // The fields painted their controls; a click at x 20 of the list box sets
+  // the level there, a double click to the top; both repaint.
+  UpdateWindow(page);
+  Pump();
+  EXPECT_GT(gDrawn, 0);
+  POINT at{20, 5};
+  ClientToScreen(box, &at);
+  SetCursorPos(at.x, at.y);
+  gDrawn = 0;
+  auto* pageRecord = static_cast<ParamPage*>(ParamSheetOf(&list)->Page(0)->GetUserData());
+  ASSERT_NE(pageRecord, nullptr);
+  ParamItemCallback(kItemClicked, pageRecord, kFirstControlId + 1, reinterpret_cast<INT_PTR>(page));
+  EXPECT_EQ(gLevel, 20);
+  ParamItemCallback(kItemDoubleClick, pageRecord, kFirstControlId + 1, reinterpret_cast<INT_PTR>(page));
+  EXPECT_EQ(gLevel, 127);
+  UpdateWindow(page);
+  Pump();
+  EXPECT_GT(gDrawn, 0);
+}
+
+// Buttons run call objects; the wrap option puts a wrapper between the sheet
+// and its list, through which the single-sheet test still finds it.
+int32_t gCalled = 0;
+TEST_F(ParamDialogsTest, CallObjectsRunAndWrappersLeadToTheList) {
+  ParamCallObject call;
+  MakeCallObject(&call, "Reset", [](int32_t value, void*) { gCalled = value; }, 42);
+  EXPECT_EQ(call.type, kParamCallType);
+  EXPECT_STREQ(call.text, "Reset");
+  ParamField button;
+  button.kind = kParamButton;
+  button.text = "Reset";
+  button.call = &call;
+  button.x = 10, button.y = 10, button.width = 60, button.height = 14;
+  ParamList list;
+  list.pageNames = {"Calls"};
+  list.fields = {&button};
+  gCalled = 0;
+  HWND sheet = OpenParamDialog("Calls", &list, 0, 0, 200, 100, kParamWrap | kParamSingleSheet);
+  ASSERT_NE(sheet, nullptr);
+  Pump();
+  HWND page = Page(sheet);
+  SendDlgItemMessage(page, IdOf(page, "Reset"), BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_EQ(gCalled, 42);
+  auto* record = static_cast<ParamPage*>(ParamSheetOf(&list)->Page(0)->GetUserData());
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->record.type, kParamProcRecordType);
+  ASSERT_NE(record->record.procedure, nullptr);
+  EXPECT_EQ(record->record.procedure->type, kParamWrapperType);
+  EXPECT_EQ(record->record.width, 200);
+  EXPECT_TRUE(IsSameParamDialog(record, &list));
+  ParamList other;
+  EXPECT_FALSE(IsSameParamDialog(record, &other));
+  // A wrapper chain leads on; anything but a wrapper stops it.
+  ParamWrapper outer;
+  outer.procedure = record->record.procedure;
+  ParamPage chained;
+  chained.record.procedure = &outer;
+  EXPECT_TRUE(IsSameParamDialog(&chained, &list));
+  chained.record.procedure = &other;
+  EXPECT_FALSE(IsSameParamDialog(&chained, &list));
+  // Opened again with the option: the wrapped sheet is found, not doubled.
+  EXPECT_EQ(OpenParamDialog("Calls", &list, 0, 0, 200, 100, kParamWrap | kParamSingleSheet), sheet);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 # Page Down scroll the first pane with only the uncovered strip drawn; a
 # marquee dragged below the pane scrolls it, and brought back into the
 # content it ends on the rows it was drawn over; the hand (with Control)
-# drags the content.
+# drags the content; a click on the bars' arrows steps (a strip of one row
+# drawn), on the track pages and the thumb dragged moves the view; the
+# divider dragged down makes the first pane taller.
 # Usage: list-view-end-to-end.sh HARNESS [bare|openbox]
 # Exits 77 (skipped) when Xvfb, xdotool (or openbox) is missing.
 set -u
@@ -41,9 +43,9 @@ for n in 1 2 3; do
   xkey "$frame" Down
   for _ in $(seq 30); do [[ $(grep -c "^scrolled " "$work/out.txt") -ge $n ]] && break; sleep 0.1; done
 done
-[[ $(grep -c "^scrolled h=0 v=[0-9]* strip=16$" "$work/out.txt") -eq 3 ]] ||
+[[ $(grep -cE "^scrolled h=0 v=[0-9]* strip=16 thumb=-?[0-9]+$" "$work/out.txt") -eq 3 ]] ||
   fail "the rows did not scroll by one strip each: $(grep '^scrolled' "$work/out.txt")"
-grep -q "^scrolled h=0 v=48 strip=16$" "$work/out.txt" || fail "three rows down is not at 48"
+grep -qE "^scrolled h=0 v=48 strip=16 thumb=" "$work/out.txt" || fail "three rows down is not at 48"
 xkey "$frame" Next
 for _ in $(seq 30); do [[ $(grep -c "^scrolled " "$work/out.txt") -ge 4 ]] && break; sleep 0.1; done
 read -r _ _ page strip < <(grep "^scrolled " "$work/out.txt" | tail -1)
@@ -91,6 +93,52 @@ handed=${handed#v=}
 (( handed < after )) || fail "the hand did not move the view up ($after -> $handed)"
 sleep 0.3
 pictured "$frame" list-view-hand || fail "the view is not drawn as the program drew it after the hand"
+# The bars. A click waits for its report: LINE gets it.
+read -r _ vx vtop vbottom < <(grep "^vbar " "$work/out.txt")
+read -r _ _ hright hy < <(grep "^hbar " "$work/out.txt")
+[[ -n "${vbottom:-}" && -n "${hy:-}" ]] || fail "the harness told no bars"
+reported() {
+  local n="$1"
+  for _ in $(seq 50); do [[ $(grep -c "^barred " "$work/out.txt") -ge $n ]] && break; sleep 0.1; done
+  line=$(grep "^barred " "$work/out.txt" | sed -n "${n}p")
+  [[ -n "$line" ]] || fail "no report of bar click $n"
+}
+field() { sed -E "s/.* $1=(-?[0-9]+).*/\1/" <<<"$line"; }
+xdotool mousemove --window "$frame" "$vx" $((vbottom - 3)) click 1
+reported 1
+[[ $(field v) -eq $((handed + 16)) && $(field strip) -eq 16 ]] ||
+  fail "the down arrow did not step one row with one strip drawn: $line (from $handed)"
+stepped=$(field v)
+xdotool mousemove --window "$frame" "$vx" $((vbottom - 30)) click 1
+reported 2
+(( $(field v) > stepped + 100 )) || fail "a click on the track below the thumb did not page: $line (from $stepped)"
+paged=$(field v)
+thumb=$(field thumb)
+(( thumb > vtop && thumb < vbottom )) || fail "the harness found no thumb: $line"
+xdotool mousemove --window "$frame" "$vx" "$thumb" mousedown 1
+for d in 10 20 30 40; do xdotool mousemove --window "$frame" "$vx" $((thumb + d)); sleep 0.15; done
+sleep 0.3
+xdotool mouseup 1
+reported 3
+(( $(field v) > paged + 10000 && $(field thumb) > thumb + 20 )) ||
+  fail "the thumb dragged 40 pixels down did not move the view down with it: $line (from $paged, thumb $thumb)"
+xdotool mousemove --window "$frame" $((hright - 3)) "$hy" click 1
+reported 4
+[[ $(field h) -eq 16 ]] || fail "the right arrow did not step 16 pixels: $line"
+sleep 0.3
+pictured "$frame" list-view-bars || fail "the view is not drawn as the program drew it after the bars"
+
+# The divider 2 pixels above the first pane's bottom, dragged 30 down.
+xdotool mousemove --window "$frame" $((left + 100)) $((bottom - 2)) mousedown 1
+for d in 10 20 30; do xdotool mousemove --window "$frame" $((left + 100)) $((bottom - 2 + d)); sleep 0.15; done
+sleep 0.3
+xdotool mouseup 1
+for _ in $(seq 50); do grep -q "^divided first=" "$work/out.txt" && break; sleep 0.1; done
+read -r _ first < <(grep "^divided first=" "$work/out.txt")
+[[ "${first:-}" == "first=$((bottom - top + 30))" ]] ||
+  fail "the divider dragged 30 down did not make the first pane 30 taller: ${first:-none} (was $((bottom - top)))"
+sleep 0.3
+pictured "$frame" list-view-divider || fail "the view is not drawn as the program drew it after the divider"
 xkey "$frame" alt+F4
 ends "$pid" || fail "the program did not end when its frame was closed"
 [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null

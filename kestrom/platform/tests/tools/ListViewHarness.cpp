@@ -1,11 +1,15 @@
 // A frame window holding one editor view split into two panes (a title
 // line, a header row, a left column of row numbers, 10 000 rows of content
-// and both scroll bars), for the end-to-end test. Down, Page Down and Right
-// scroll it; a drag in the content draws a marquee that scrolls the view
-// when the mouse leaves it, and with Control held the hand drags it. It prints where the content is (in the frame's
-// client coordinates), after each scroll the position and the height of
-// the strip the content drawer was asked to paint, after a marquee its
-// rectangle on the content, and when closed the positions.
+// on a dotted background and both scroll bars), for the end-to-end test.
+// Down, Page Down and Right scroll it; a click on a bar steps, pages or
+// drags the thumb; a drag on the divider moves it; a drag in the content
+// draws a marquee that scrolls the view when the mouse leaves it, and with
+// Control held the hand drags it. It prints where the content and the bars
+// are (in the frame's client coordinates), after each scroll the position,
+// the height of the strip the content drawer was asked to paint and where
+// the vertical thumb is, after a marquee its rectangle on the content,
+// after a divider drag the first pane's height, and when closed the
+// positions.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -43,10 +47,13 @@ void Rows(View*, int x, int y, void*) {
   SetBkMode(dc, TRANSPARENT);
   for (int row = first; row <= last; ++row) {
     const int top = y + row * kRowHeight;
-    const RECT band{clip.left, top, clip.right, top + kRowHeight};
-    HBRUSH brush = CreateSolidBrush(row % 2 ? RGB(236, 242, 255) : RGB(255, 255, 255));
-    FillRect(dc, &band, brush);
-    DeleteObject(brush);
+    // Every other row shows the view's background.
+    if (row % 2) {
+      const RECT band{clip.left, top, clip.right, top + kRowHeight};
+      HBRUSH brush = CreateSolidBrush(RGB(236, 242, 255));
+      FillRect(dc, &band, brush);
+      DeleteObject(brush);
+    }
     char text[64];
     std::snprintf(text, sizeof text, "Note C%d  velocity %d", row % 8 + 1, (row * 7) % 128);
     Text(dc, x + 8, top + 1, text);
@@ -96,11 +103,29 @@ void PrintPlaces() {
   ViewPanes(&gView, panes);
   std::printf("content %ld %ld %ld %ld\n", static_cast<long>(c.left), static_cast<long>(c.top),
               static_cast<long>(c.right), static_cast<long>(panes[0].bottom));
+  // The vertical bar beside the first pane, the horizontal one below.
+  std::printf("vbar %d %ld %ld\n", gView.width - GetSystemMetrics(SM_CXVSCROLL) / 2, static_cast<long>(panes[0].top),
+              static_cast<long>(panes[0].bottom));
+  std::printf("hbar %d %ld %d\n", 0, static_cast<long>(c.right), gView.height - GetSystemMetrics(SM_CYHSCROLL) / 2);
   std::fflush(stdout);
 }
 
+// The middle of the vertical thumb, as a click finds it.
+int ThumbMiddle() {
+  RECT panes[2];
+  ViewPanes(&gView, panes);
+  const POINT at{gView.width - GetSystemMetrics(SM_CXVSCROLL) / 2, 0};
+  int first = -1, last = -1;
+  for (int y = panes[0].top; y < panes[0].bottom; ++y)
+    if (ViewBarPartAt(&gView, POINT{at.x, y}) == kBarThumbV) {
+      if (first < 0) first = y;
+      last = y;
+    }
+  return first < 0 ? -1 : (first + last) / 2;
+}
+
 void Report(const char* what) {
-  std::printf("%s h=%d v=%d strip=%d\n", what, gView.hPosition, gView.vPosition, gStrip);
+  std::printf("%s h=%d v=%d strip=%d thumb=%d\n", what, gView.hPosition, gView.vPosition, gStrip, ThumbMiddle());
   std::fflush(stdout);
   gStrip = 0;
 }
@@ -147,6 +172,19 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       UpdateMouseState(hwnd, msg, wParam, lParam, true);
       MousePortWindow() = hwnd;
       gStrip = 0;
+      static POINT click;
+      click = POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+      if (OnPaneDivider(&gView, click)) {
+        WithPort(hwnd, [](HWND) { TrackPaneDivider(&gView, click, nullptr); });
+        std::printf("divided first=%d\n", gView.paneHeights[0]);
+        Report("divided");
+        return 0;
+      }
+      if (ViewBarPartAt(&gView, click) != kBarNone) {
+        WithPort(hwnd, [](HWND) { TrackViewBar(&gView, click, nullptr); });
+        Report("barred");
+        return 0;
+      }
       if (wParam & MK_CONTROL) {
         // With Control the hand grabs the content.
         WithPort(hwnd, [](HWND) { HandScroll(&gView); });
@@ -193,6 +231,7 @@ int main() {
   gView.leftColumnDrawer = RowNumbers;
   gView.header = Header;
   gView.corner = Corner;
+  gView.pattern = 1;
   HWND frame = CreateWindow("ListFrame", "Event List", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 560, 420, nullptr,
                             nullptr, nullptr, nullptr);
   if (!frame) return 1;
