@@ -40,8 +40,10 @@ fail() {
 frame=$(find_window "^Quarn Kestrom 7 DEMO$")
 [[ -n "$frame" ]] || fail "the sequencer shows no window"
 sleep 1
-# A menu by its title's key, then an item by its key.
+# A menu by its title's key, then an item by its key (the frame takes the
+# keyboard first: the program may start with no window focused).
 menu() {
+  xdotool windowfocus --sync "$frame" 2>/dev/null
   xkey "$frame" "alt+$1"
   sleep 0.3
   xkey "$frame" "$2"
