@@ -24,12 +24,12 @@
 namespace {
 
 const EventColumn kColumns[kEventFieldCount] = {
-    {0, 13, true},   // position: bar, beat, division, tick
-    {14, 5, false},  // the event's kind
-    {20, 3, true},   // channel 1 .. 16
-    {24, 5, true},   // number (a note name for notes)
-    {30, 4, true},   // value (velocity)
-    {35, 12, true},  // length of notes
+    {0, 12, true},   // position: bar, beat, division, tick
+    {13, 5, false},  // the event's kind
+    {18, 2, true},   // channel 1 .. 16
+    {21, 4, true},   // number (a note name for notes)
+    {26, 3, true},   // value (velocity)
+    {30, 12, true},  // length of notes
 };
 const int kValueCodes[kEventFieldCount] = {kVcPosition, -1, kVcChannel, kVcNumber, kVcValue, kVcLength};
 
