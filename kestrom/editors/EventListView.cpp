@@ -24,12 +24,12 @@
 namespace {
 
 const EventColumn kColumns[kEventFieldCount] = {
-    {0, 13, true},   // position: bar, beat, division, tick
-    {14, 5, false},  // the event's kind
-    {20, 3, true},   // channel 1 .. 16
-    {24, 5, true},   // number (a note name for notes)
-    {30, 4, true},   // value (velocity)
-    {35, 12, true},  // length of notes
+    {0, 14, true},   // position: bar (4 cells), beat, division (3 each), tick (4)
+    {15, 5, false},  // the event's kind
+    {20, 2, true},   // channel 1 .. 16
+    {23, 4, true},   // number (a note name for notes)
+    {28, 3, true},   // value (velocity)
+    {32, 12, true},  // length of notes
 };
 const int kValueCodes[kEventFieldCount] = {kVcPosition, -1, kVcChannel, kVcNumber, kVcValue, kVcLength};
 
@@ -167,13 +167,23 @@ void MoveEntry(int code) {
     case kEntryMoveNext: {
       const std::vector<uint8_t*> lines = EventListLines(sequence);
       const int words = line < count ? static_cast<int>(EventFieldWords(EventFieldText(lines[static_cast<size_t>(line)], at.field)).size()) : 0;
-      if (at.word + 1 < words)
+      if (at.word + 1 < words) {
         OpenAtCell(line, WordCell(sequence, line, at.field, at.word + 1));
-      else
-        OpenAtCell(line, kColumns[at.field].firstCell + kColumns[at.field].cells + 1);
+        break;
+      }
+      // One cell right of the field's end, past fields that take no typing.
+      int next = at.field + 1;
+      while (next < kEventFieldCount && !kColumns[next].typed) ++next;
+      OpenAtCell(line, next < kEventFieldCount ? kColumns[next].firstCell : 0);
       break;
     }
-    case kEntryMovePrevious: OpenAtCell(line, std::max(0, kColumns[at.field].firstCell - 2)); break;
+    case kEntryMovePrevious: {
+      // One cell left of the field's start: the end of the typed field before.
+      int before = at.field - 1;
+      while (before >= 0 && !kColumns[before].typed) --before;
+      OpenAtCell(line, before >= 0 ? kColumns[before].firstCell + kColumns[before].cells - 1 : 0);
+      break;
+    }
     case kEntryMoveUp:
     case kEntryMoveDown: {
       const int target = std::clamp(line + (code == kEntryMoveUp ? -1 : 1), 0, std::max(0, count - 1));

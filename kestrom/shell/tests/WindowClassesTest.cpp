@@ -1617,6 +1617,15 @@ TEST_F(WindowClassesTest, TheColourWindowColoursTheSelectedSequencesOrTheSong) {
   clickBox(4, 2);
   EXPECT_EQ(SongDefaultColorWord(), 0x300);
   host::test::ResetScripts();
+  // A box ends after 18 pixels: its last column takes the click, the gap
+  // after it none.
+  ClickCount() = 1;
+  CallWindowHandler(colours, kSlotMouseDown, 5 + 23 * 5 + 18, 5 + 4, 1);
+  EXPECT_EQ(SongDefaultColorWord(), 0x300);
+  CallWindowHandler(colours, kSlotMouseDown, 5 + 23 * 5 + 17, 5 + 12, 1);
+  EXPECT_EQ(SongDefaultColorWord(), 0x500);
+  CallWindowHandler(colours, kSlotMouseDown, 5 + 23 * 6 + 4, 5 + 13, 1);  // below the first row
+  EXPECT_EQ(SongDefaultColorWord(), 0x500);
   // The first box is a colour too; left of it and below the last nothing.
   clickBox(0, 1);
   EXPECT_EQ(SongDefaultColorWord(), 0);
@@ -2155,13 +2164,16 @@ TEST_F(WindowClassesTest, TheEventListsEntryMovesThroughFieldsAndLines) {
   EXPECT_EQ(EventEntry().field, kEventNumber);
   typeInto(NoteName(62).c_str(), VK_LEFT);
   EXPECT_EQ(EventEntry().field, kEventChannel);
-  // Channel 3; the kind left of it takes no typing: the line's first column.
+  // Channel 3; the kind left of it takes no typing: the position's last word.
   typeInto("3", VK_LEFT);
   lines = EventListLines(seq);
   EXPECT_EQ(lines[1][0], 0x92);
   EXPECT_EQ(EventEntry().line, 1);
   EXPECT_EQ(EventEntry().field, kEventPosition);
-  EXPECT_EQ(EventEntry().word, 0);
+  EXPECT_EQ(EventEntry().word, 3);
+  // Tab from there passes the kind to the channel.
+  typeInto("1 2 1 1", VK_TAB);
+  EXPECT_EQ(EventEntry().field, kEventChannel);
   // Up on the first line stays there; a word of the position moves on to
   // the next word with Tab.
   InWindow(w, [] {
@@ -2172,9 +2184,12 @@ TEST_F(WindowClassesTest, TheEventListsEntryMovesThroughFieldsAndLines) {
   EXPECT_EQ(EventEntry().word, 0);
   typeInto("1 1 1 1", VK_UP);
   EXPECT_EQ(EventEntry().line, 0);
-  typeInto("1 1 1 1", VK_TAB);
-  EXPECT_EQ(EventEntry().field, kEventPosition);
-  EXPECT_EQ(EventEntry().word, 1);
+  // Tab goes word by word through the position.
+  for (int word = 1; word <= 3; ++word) {
+    typeInto("1 1 1 1", VK_TAB);
+    EXPECT_EQ(EventEntry().field, kEventPosition);
+    EXPECT_EQ(EventEntry().word, word);
+  }
   // Escape: the line duplicated, the copy selected, its first field open.
   typeInto("1 1 1 1", VK_ESCAPE);
   lines = EventListLines(seq);
