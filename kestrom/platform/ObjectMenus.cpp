@@ -12,6 +12,7 @@
 #include "host/gdi/Text.h"
 #include "host/user/Input.h"
 #include "host/user/Menus.h"
+#include "host/user/Window.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/ProgramWindows.h"
@@ -40,6 +41,7 @@ struct BarState {
   HMENU windowMenu = nullptr;  // the menu holding the next-window item
   bool editReplaced = false;
   std::map<UINT, MenuObject*> globalIds, windowIds, popupIds;
+  std::map<HWND, std::map<UINT, MenuObject*>> systemIds;  // per window
   HMENU popup = nullptr;
   HWND window = nullptr;        // whose menus are merged
   int builds = 0;
@@ -412,15 +414,21 @@ void FrontWindowMenus(HWND frame, HWND window) {
 
 void BuildSystemMenu(HWND window, MenuObject* windowMenus) {
   if (!window || !windowMenus) return;
+  // Windows gone since leave their ids behind; a window's menus go in once.
+  for (auto it = gBar.systemIds.begin(); it != gBar.systemIds.end();)
+    it = IsWindow(it->first) ? std::next(it) : gBar.systemIds.erase(it);
+  if (gBar.systemIds.count(window)) return;
   HMENU system = GetSystemMenu(window, FALSE);
   if (!system) return;
-  UINT id = kWindowMenuIds;
+  // Its own id range: the bar's window-menu ids belong to the front window.
+  UINT id = kSystemMenuIds;
+  std::map<UINT, MenuObject*>& ids = gBar.systemIds[window];
   InsertMenu(system, 0, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
   int at = 0;
   for (MenuObject* title : windowMenus->list) {
     if (!title || title->type != kMenuTitleObject) continue;
     HMENU menu = CreatePopupMenu();
-    AppendItems(menu, title, &id, gBar.windowIds);
+    AppendItems(menu, title, &id, ids);
     InsertMenu(system, static_cast<UINT>(at++), MF_BYPOSITION | MF_POPUP | MF_STRING,
                reinterpret_cast<UINT_PTR>(menu), MenuItemText(title).c_str());
   }
@@ -504,10 +512,20 @@ void RunMenuItem(MenuObject* item) {
 }
 
 bool RunMenuCommand(UINT id) {
+  if (id >= kSystemMenuIds) return false;  // a window's system menu
   if (id >= kPopupMenuIds) return RunPopupCommand(id);
   auto& ids = id >= kWindowMenuIds ? gBar.windowIds : gBar.globalIds;
   auto it = ids.find(id);
   if (it == ids.end()) return false;
+  RunMenuItem(it->second);
+  return true;
+}
+
+bool RunSystemMenuCommand(HWND window, UINT id) {
+  auto w = gBar.systemIds.find(window);
+  if (w == gBar.systemIds.end()) return false;
+  auto it = w->second.find(id);
+  if (it == w->second.end()) return false;
   RunMenuItem(it->second);
   return true;
 }

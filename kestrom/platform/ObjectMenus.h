@@ -36,6 +36,9 @@ constexpr unsigned char kCheckOn = 251;
 constexpr UINT kGlobalMenuIds = 2000;
 constexpr UINT kWindowMenuIds = 6000;
 constexpr UINT kPopupMenuIds = 7000;
+// The window menus copied into a window's system menu, counted per window;
+// a chosen one arrives as WM_SYSCOMMAND (RunSystemMenuCommand).
+constexpr UINT kSystemMenuIds = 9000;
 
 // Handlers answer 0x100 + number (enabled?) and 0x200 + number (checked?);
 // with the number alone they run.
@@ -104,6 +107,9 @@ extern MenuItemHandler OpenWindowMenuHandler;
 int& MenuBuildCounter();
 // A separator and the window's menus at the top of its system menu.
 void BuildSystemMenu(HWND window, MenuObject* windowMenus);
+// Runs the item of `window`'s system menu with that id (false when it is
+// none of them).
+bool RunSystemMenuCommand(HWND window, UINT id);
 // The number of global menus and where the window's menus begin.
 int MenuBarCount();
 int MdiMenuOffset();

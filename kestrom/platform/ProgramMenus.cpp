@@ -108,6 +108,17 @@ MenuObject* TransportTitle() {
   return t;
 }
 
+}  // namespace
+
+void AppendHelpItems(MenuObject* help) {
+  const std::vector<HelpMenuLine> lines = DrawHelpList();
+  if (!lines.empty()) help->list.push_back(Separator());
+  for (const HelpMenuLine& line : lines)
+    help->list.push_back(Item(" " + line.text + "||Shows the help file", HelpMenuCommand, line.index));
+}
+
+namespace {
+
 void MakeGlobalMenus() {
   InstallScoreTextStyle();
   MenuObject* file = Title("&File", {
@@ -165,6 +176,7 @@ void MakeGlobalMenus() {
   MenuObject* help = Title("&Help", {
       Item(" &About ^0...||The program's version", AboutCommand),
   });
+  AppendHelpItems(help);
   gGlobal = Bar({file, edit, audio, options, gTransport, windows, help});
 
   // The editors' common Edit menu, with the selection in a submenu.

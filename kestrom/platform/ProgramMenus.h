@@ -24,6 +24,9 @@ MenuObject* TransportMenuTitle();
 // " &Edit ", " F&unctions " and " &View ", the score window's " &Edit " and
 // " &Options ".
 MenuObject* ProgramWindowMenus(int classNumber);
+// Adds to the Help menu one item for each help file found (after a
+// separator), each opening its file's help window.
+void AppendHelpItems(MenuObject* help);
 // The same for a program window (the framework's window menu hook).
 MenuObject* ProgramMenusOfWindow(HWND window);
 

@@ -350,6 +350,8 @@ LRESULT ProgramWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
       *handled = false;
       return 0;
     case WM_SYSCOMMAND:
+      // The window's own menus in its system menu.
+      if ((wParam & 0xFFF0) < 0xF000 && RunSystemMenuCommand(hwnd, static_cast<UINT>(LOWORD(wParam)))) return 0;
       if (!child && (wParam & 0xFFF0) < 0xF000) MenuCommand(w, static_cast<int>(LOWORD(wParam)));
       *handled = false;
       return 0;
@@ -770,6 +772,8 @@ int ActivateProgramWindow(WindowRec* window, int activate) {
   if (gFront == window) return 0;
   gFront = window;
   FrontWindowMenus(gFrame, window->window);
+  // Its menus also go into its system menu, once.
+  if (WindowMenuListHook) BuildSystemMenu(window->window, WindowMenuListHook(window->window));
   CallWindowHandler(window, kSlotActivate, 0, 0, 0);
   if (!(window->flags & (kWinNoDocument | kWinModal))) {
     SetCurrentSong(window->document);

@@ -391,6 +391,19 @@ TEST(FrontWindowMenusTest, TheBarTakesTheMenusOfTheFrontWindow) {
   merged.insert(merged.begin() + MenuBar().windowMenuPosition, "F&unctions");  // before the Windows menu
   EXPECT_EQ(Texts(bar), merged);
   EXPECT_EQ(MenuWindow(), arrange->window);
+  // The window's menus also stand at the top of its system menu, under ids
+  // of their own, and a choice there runs the item.
+  HMENU system = GetSystemMenu(arrange->window, FALSE);
+  ASSERT_NE(system, nullptr);
+  const int systemItems = GetMenuItemCount(system);
+  EXPECT_EQ(MenuText(system, 0), "F&unctions");
+  EXPECT_TRUE(GetMenuState(system, 1, MF_BYPOSITION) & MF_SEPARATOR);
+  EXPECT_EQ(GetMenuItemID(GetSubMenu(system, 0), 0), kSystemMenuIds);
+  EXPECT_EQ(GetMenuItemID(GetSubMenu(bar, MenuBar().windowMenuPosition), 0), kWindowMenuIds);
+  gRan.clear();
+  SendMessage(arrange->window, WM_SYSCOMMAND, kSystemMenuIds, 0);
+  EXPECT_EQ(gRan, (std::vector<int>{101}));
+  EXPECT_FALSE(RunMenuCommand(kSystemMenuIds));  // not a bar command
   WindowRec* other = CreateProgramWindow(0, &r, "Other", 4, 0, 0);
   ASSERT_NE(other, nullptr);
   pump();
@@ -398,6 +411,8 @@ TEST(FrontWindowMenusTest, TheBarTakesTheMenusOfTheFrontWindow) {
   SelectProgramWindow(arrange);
   pump();
   EXPECT_EQ(Texts(bar), merged);
+  EXPECT_EQ(GetMenuItemCount(system), systemItems);  // in once
+  EXPECT_NE(MenuText(GetSystemMenu(other->window, FALSE), 0), "F&unctions");
   // While the framework defers menu work one job does it later, for the
   // window in front when it runs.
   MenuWorkDeferred() = true;

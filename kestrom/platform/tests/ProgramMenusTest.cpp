@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "host/base/tests/TestFiles.h"
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
 #include "host/user/FontDialogs.h"
@@ -15,6 +17,7 @@
 #include "host/user/Menus.h"
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
+#include "kestrom/engine/ClickObject.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/AppRecord.h"
@@ -24,6 +27,7 @@
 #include "kestrom/platform/ProgramMenus.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/score/ScoreTextStyle.h"
+#include "kestrom/shell/SettingsWindows.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/UndoClipboard.h"
 
@@ -106,6 +110,30 @@ TEST_F(ProgramMenusTest, TheBarShowsTheGlobalMenusWithTheirKeys) {
   int count = 0;
   const TransportMenuItem* table = TransportMenu(&count);
   for (int i = 0; i < count; ++i) EXPECT_EQ(MenuCommandFor(GetMenuItemID(Menu(4), i)), table[i].handler) << i;
+}
+
+// The Help menu gets an item per help file found; each opens its file.
+TEST_F(ProgramMenusTest, TheHelpMenuHasAnItemForEachHelpFile) {
+  const std::string folder = host::test::MakeTempFolder("help-menu") + "/";
+  host::test::WriteWholeFile(folder + "kestrom 7 English.HLP", "Getting started");
+  ResetHelpFiles(folder);
+  MenuObject help;
+  help.type = kMenuTitleObject;
+  AppendHelpItems(&help);
+  ASSERT_EQ(help.list.size(), 2u);
+  EXPECT_EQ(MenuItemText(help.list[0]), "-");
+  const MenuObject* item = help.list[1];
+  EXPECT_EQ(MenuItemText(item), "kestrom 7 Help");
+  EXPECT_STREQ(MenuItemHelpText(item), "Shows the help file");
+  ASSERT_EQ(item->handler, HelpMenuCommand);
+  EXPECT_EQ(item->handler(0x100 | item->number), 1);  // its file exists
+  // Without help files the menu keeps only its own items.
+  ResetHelpFiles(folder + "none/");
+  MenuObject bare;
+  AppendHelpItems(&bare);
+  EXPECT_TRUE(bare.list.empty());
+  ResetHelpFiles("");
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(ProgramMenusTest, HelpTextsAndKeysOfTheItems) {
