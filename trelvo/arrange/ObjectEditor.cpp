@@ -688,6 +688,14 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
           }
         return TRUE;
       }
+      if (code == BN_DBLCLK && (id == IDC_OE_EQ_ON || id == IDC_OE_DYN_ON)) {
+        // A double click on a section's "ON" opens its dialog (the first click toggled the box).
+        if (id == IDC_OE_EQ_ON)
+          ObjectEditorEditEq();
+        else
+          ObjectEditorEditDynamics();
+        return TRUE;
+      }
       if (code != BN_CLICKED) return FALSE;
       switch (id) {
         case IDC_OE_LOCK: FlagFromBox(id, 0x4); break;

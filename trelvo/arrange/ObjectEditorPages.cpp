@@ -83,7 +83,11 @@ struct Page {
   void Label(const char* text, int x, int y, int w, int id = -1) { Add("STATIC", text, id, x, y, w, 10, kLabel); }
   void Edit(int id, int x, int y, int w) { Add("EDIT", "", id, x, y, w, 12, kEdit); }
   void Push(const char* text, int id, int x, int y, int w, int h = 14) { Add("BUTTON", text, id, x, y, w, h, kPush); }
-  void Box(const char* text, int id, int x, int y, int w) { Add("BUTTON", text, id, x, y, w, 10, kBox); }
+  // The EQ and dynamics "ON" boxes tell their double clicks (they open the section's dialog).
+  void Box(const char* text, int id, int x, int y, int w) {
+    const bool notify = id == IDC_OE_EQ_ON || id == IDC_OE_DYN_ON;
+    Add("BUTTON", text, id, x, y, w, 10, kBox | (notify ? BS_NOTIFY : 0));
+  }
   // A section: its frame and, over the frame's top, its caption strip (the
   // caption ids the dialog draws in the caption colours, in order).
   void Group(const char* text, int x, int y, int w, int h) {

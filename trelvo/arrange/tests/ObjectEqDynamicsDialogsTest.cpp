@@ -228,6 +228,29 @@ TEST_F(ObjectEqDynamicsDialogsTest, TheEqDialogEditsTheBandsLiveAndCancelPutsThe
   EXPECT_EQ(restored->ple_Eq[0].eb_Type, EQ_PEAK);
 }
 
+TEST_F(ObjectEqDynamicsDialogsTest, ADoubleClickOnASectionsOnOpensItsDialog) {
+  ASSERT_EQ(OpenObjectEditor(vip_, 0, a_), 1);
+  ObjectEditorSwitchPage(IDC_OE_MAXI);
+  HWND editor = GetObjectEditorWindow();
+  struct Case {
+    int box, dialog;
+    DWORD bit;
+  } cases[] = {{IDC_OE_EQ_ON, IDD_PARA_EQ, OBJECT_EQ_ON}, {IDC_OE_DYN_ON, IDD_COMPRESSOR, OBJECT_DYNAMICS_ON}};
+  for (const Case& c : cases) {
+    HWND box = GetDlgItem(editor, c.box);
+    EXPECT_TRUE(GetWindowLongPtr(box, GWL_STYLE) & BS_NOTIFY) << "the box tells its double clicks";
+    a_->ple_Flags2 &= ~c.bit;
+    bool shown = false;
+    host::test::PushDialogScript(c.dialog, [&](HWND d) {
+      shown = true;
+      host::test::ClickButton(d, IDCANCEL);
+    });
+    SendMessage(editor, WM_COMMAND, MAKEWPARAM(c.box, BN_DBLCLK), reinterpret_cast<LPARAM>(box));
+    EXPECT_TRUE(shown) << c.dialog;
+    EXPECT_TRUE(a_->ple_Flags2 & c.bit) << "the section is on";
+  }
+}
+
 TEST_F(ObjectEqDynamicsDialogsTest, TheCompressorDialogEditsTheBlockLiveAndCancelPutsItBack) {
   ASSERT_EQ(OpenObjectEditor(vip_, 0, a_), 1);
   ObjectEditorSwitchPage(IDC_OE_MAXI);

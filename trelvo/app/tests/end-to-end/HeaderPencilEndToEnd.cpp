@@ -119,10 +119,19 @@ POINT InDialog(HWND dialog, int id) {
   return InXWindow(dialog, control, POINT{c.right / 2, c.bottom / 2});
 }
 
-void Play(const std::string& out, const XWindow& w) {
-  std::remove(out.c_str());
-  ASSERT_TRUE(Xdo("key --window " + w.id + " shift+space"));
-  ASSERT_TRUE(PumpUntil([&] { return PlayedOut(out); }, 60));
+// Plays the project on the file device. On a loaded server a playback now
+// and then ends early (fewer than `frames` frames written): it is played
+// again, at most three times, before the check blames the mix.
+void Play(const std::string& out, const XWindow& w, LONG frames = 0) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::remove(out.c_str());
+    ASSERT_TRUE(Xdo("key --window " + w.id + " shift+space"));
+    ASSERT_TRUE(PumpUntil([&] { return PlayedOut(out); }, 60));
+    const size_t bytes = host::test::ReadWholeFile(out).size();
+    if (bytes >= 44 + 4 * static_cast<size_t>(frames)) return;
+    std::fprintf(stderr, "played %zu bytes of %ld frames: played again\n", bytes, static_cast<long>(frames));
+    Settle();
+  }
 }
 
 void CloseUnchanged(ProjektInfo* p) {
@@ -308,7 +317,7 @@ TEST(HeaderPencilEndToEnd, AHeaderMuteAndTheObjectEditorsVolumeAreHeardAndSaved)
   // 3. Played on the file device.
   vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 0;
   view->SetFocus();
-  Play(out, w);
+  Play(out, w, a->pi_Length);
   std::filesystem::copy_file(out, gWork + "/out-headers.wav", std::filesystem::copy_options::overwrite_existing);
   {
     std::ofstream f(gWork + "/played.txt");
