@@ -518,8 +518,27 @@ void Scrolled(HWND bar) {
   }
 }
 
+// The knobs of the EQ bands and of the dynamics' ratio and threshold tell a
+// right click to the editor, which opens the section's dialog.
+constexpr UINT kKnobRightClick = WM_USER + 225;
+WNDPROC gKnobProc = nullptr;
+
+LRESULT CALLBACK KnobProc(HWND knob, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_RBUTTONDOWN) {
+    PostMessage(GetParent(knob), kKnobRightClick, static_cast<WPARAM>(GetDlgCtrlID(knob)), 0);
+    return 0;
+  }
+  return CallWindowProc(gKnobProc, knob, msg, wParam, lParam);
+}
+
 void InitControls(HWND dialog) {
   gEditor.window = dialog;
+  for (int id : {IDC_OE_EQ_LOW, IDC_OE_EQ_MF1, IDC_OE_EQ_MF2, IDC_OE_EQ_HIGH, IDC_OE_DYN_RATIO, IDC_OE_DYN_THRESHOLD})
+    if (HWND knob = GetDlgItem(dialog, id)) {
+      const WNDPROC old = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtr(knob, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(KnobProc)));
+      if (old != KnobProc) gKnobProc = old;  // every trackbar shares the class procedure
+    }
   LoadWindowPlacement(dialog, ObjectEditorPlacementKey(gTemplate), 0);
   SetRange(IDC_OE_VOLUME_FADER, 110);
   for (int id : {IDC_OE_GAIN_FADER, IDC_OE_AUX1_FADER, IDC_OE_AUX2_FADER, IDC_OE_FADE_IN_FADER, IDC_OE_FADE_OUT_FADER,
@@ -586,6 +605,12 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
                                 msg == WM_CTLCOLORSTATIC && IsObjectEditorCaption(GetDlgCtrlID(reinterpret_cast<HWND>(lParam))));
     case WM_CLOSE:
       ObjectEditorCancel();
+      return TRUE;
+    case kKnobRightClick:
+      if (wParam == IDC_OE_DYN_RATIO || wParam == IDC_OE_DYN_THRESHOLD)
+        ObjectEditorEditDynamics();
+      else
+        ObjectEditorEditEq();
       return TRUE;
     case WM_COMMAND: {
       const int id = LOWORD(wParam), code = HIWORD(wParam);

@@ -251,6 +251,33 @@ TEST_F(ObjectEqDynamicsDialogsTest, ADoubleClickOnASectionsOnOpensItsDialog) {
   }
 }
 
+// A right click on an EQ knob or the dynamics' ratio knob opens the
+// section's dialog too, switching the section on.
+TEST_F(ObjectEqDynamicsDialogsTest, ARightClickOnASectionsKnobOpensItsDialog) {
+  ASSERT_EQ(OpenObjectEditor(vip_, 0, a_), 1);
+  ObjectEditorSwitchPage(IDC_OE_MAXI);
+  HWND editor = GetObjectEditorWindow();
+  struct Case {
+    int knob, dialog;
+    DWORD bit;
+  } cases[] = {{IDC_OE_EQ_MF1, IDD_PARA_EQ, OBJECT_EQ_ON}, {IDC_OE_DYN_RATIO, IDD_COMPRESSOR, OBJECT_DYNAMICS_ON}};
+  for (const Case& c : cases) {
+    HWND knob = GetDlgItem(editor, c.knob);
+    ASSERT_NE(knob, nullptr) << c.knob;
+    a_->ple_Flags2 &= ~c.bit;
+    bool shown = false;
+    host::test::PushDialogScript(c.dialog, [&](HWND d) {
+      shown = true;
+      host::test::ClickButton(d, IDCANCEL);
+    });
+    SendMessage(knob, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    EXPECT_TRUE(shown) << c.dialog;
+    EXPECT_TRUE(a_->ple_Flags2 & c.bit) << "the section is on";
+  }
+}
+
 TEST_F(ObjectEqDynamicsDialogsTest, TheCompressorDialogEditsTheBlockLiveAndCancelPutsItBack) {
   ASSERT_EQ(OpenObjectEditor(vip_, 0, a_), 1);
   ObjectEditorSwitchPage(IDC_OE_MAXI);
