@@ -35,3 +35,22 @@ class MarkerSprite {
   HGDIOBJ m_oldBitmap = nullptr;
   LONG m_savedX = -1, m_savedY = -1, m_savedW = 0;
 };
+
+class CVex4View;
+struct ProjektInfo;
+
+// The two position marks of every display's ruler in a project view: the
+// play position (image 485) and where playback started (image 486), moved
+// as sprites while playback runs so that the ruler is never redrawn for
+// them. Each view's marks are made when it lays itself out.
+void ResetRulerMarks(CVex4View* view, HBITMAP playImage, HBITMAP startImage);
+// The ruler was drawn whole: the saved pixels are stale.
+void ForgetRulerMarks(CVex4View* view);
+// Moves the marks to the positions (samples; -1 hides a mark).
+void MoveRulerMarks(CVex4View* view, LONG playPosition, LONG startPosition);
+// Restores the ruler under the marks.
+void HideRulerMarks(CVex4View* view);
+// Drops the marks of a view that is going away.
+void ReleaseRulerMarks(CVex4View* view);
+// The x of a mark shown now on a display's ruler (-1 when none).
+LONG RulerMarkX(CVex4View* view, int display, int mark);
