@@ -270,6 +270,13 @@ void MoveRulerMarksTick() {
     }
 }
 
+void HideRulerMarksTick() {
+  if (!g_GlobalInfo) return;
+  for (ListHeader* list : {&g_GlobalInfo->gi_WaveProjects, &g_GlobalInfo->gi_Vips})
+    for (ProjektInfo* p = FirstEntry<ProjektInfo>(list); p; p = NextEntry(p))
+      if (CVex4View* view = GetProjectView(p); view && view->m_hWnd) HideRulerMarks(view);
+}
+
 // The VIP that the mixer shows: without a mixer window of its own, the
 // active VIP stands for it.
 ProjektInfo* MixerVip() {
@@ -683,6 +690,9 @@ void CMainFrame::OnTimer(UINT_PTR id) {
   // A drag beyond a display's end scrolls it.
   ViewAutoScrollTick();
   // The cursor follows the audible position; failed input monitoring is retried.
+  // The ruler marks come off while the play line is drawn, which may copy
+  // the ruler, and go on again after it.
+  HideRulerMarksTick();
   UpdatePlayPositionTick();
   MoveRulerMarksTick();
   RetryInputMonitoring(GetActiveProject(), timeGetTime());

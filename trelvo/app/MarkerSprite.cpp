@@ -98,10 +98,13 @@ void ResetRulerMarks(CVex4View* view, HBITMAP playImage, HBITMAP startImage) {
   AllMarks()[view] = std::move(marks);
 }
 
-void ForgetRulerMarks(CVex4View* view) {
+void ForgetRulerMarks(CVex4View* view, const RECT* painted) {
   if (ViewMarks* m = MarksOf(view))
     for (int d = 0; d < 3; ++d)
       for (int k = 0; k < 2; ++k) {
+        // A paint that does not cover a mark leaves it on the ruler; what
+        // it saved is the ruler as it stays.
+        if (painted && !m->sprites[d][k].SavedWithin(*painted)) continue;
         m->sprites[d][k].Forget();
         m->shownX[d][k] = -1;
       }

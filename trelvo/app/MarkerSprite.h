@@ -24,6 +24,11 @@ class MarkerSprite {
   // Forgets them without restoring (the ruler was redrawn whole).
   void Forget() { m_savedX = m_savedY = -1; }
   bool HasSaved() const { return m_savedX >= 0; }
+  // Whether the saved pixels lie wholly inside the rectangle.
+  bool SavedWithin(const RECT& r) const {
+    return HasSaved() && m_savedX >= r.left && m_savedY >= r.top && m_savedX + m_savedW <= r.right &&
+           m_savedY + m_h <= r.bottom;
+  }
 
  private:
   // The clipped placement: target x, the first image column and the width.
@@ -44,8 +49,9 @@ struct ProjektInfo;
 // as sprites while playback runs so that the ruler is never redrawn for
 // them. Each view's marks are made when it lays itself out.
 void ResetRulerMarks(CVex4View* view, HBITMAP playImage, HBITMAP startImage);
-// The ruler was drawn whole: the saved pixels are stale.
-void ForgetRulerMarks(CVex4View* view);
+// The rulers were drawn again where they meet `painted` (all of them
+// without it): the saved pixels there are stale.
+void ForgetRulerMarks(CVex4View* view, const RECT* painted = nullptr);
 // Moves the marks to the positions (samples; -1 hides a mark).
 void MoveRulerMarks(CVex4View* view, LONG playPosition, LONG startPosition);
 // Restores the ruler under the marks.

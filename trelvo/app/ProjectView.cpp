@@ -340,8 +340,10 @@ void CVex4View::LayoutProjectView() {
 void CVex4View::OnDraw(CDC* pDC) {
   ProjektInfo* project = GetProject();
   if (!project || !pDC) return;
-  // The ruler is drawn again: the marks' saved pixels are stale.
-  ForgetRulerMarks(this);
+  // Where the rulers are drawn again, the marks' saved pixels are stale.
+  CRect painted;
+  pDC->GetClipBox(&painted);
+  ForgetRulerMarks(this, &painted);
   // The undo project's window is kept out of the way.
   if (strcasecmp(project->pi_Name, "Undo") == 0) GetParentFrame()->ShowWindow(SW_MINIMIZE);
   LayoutProjectView();
