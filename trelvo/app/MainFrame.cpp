@@ -1,10 +1,11 @@
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/skin/OsciWindows.h"
+#include "trelvo/app/MarkerSprite.h"
+#include "trelvo/app/ProjectView.h"
 #include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/Tracks.h"
 #include "trelvo/store/ProjectList.h"
-#include "trelvo/skin/ArrangementSkin.h"
 #include "trelvo/skin/SkinFiles.h"
 #include "trelvo/skin/TrackSettings.h"
 #include "trelvo/app/ProjectCommands.h"
@@ -253,6 +254,29 @@ LRESULT CMainFrame::OnShowMessageBox(WPARAM wParam, LPARAM) {
 
 namespace {
 
+// The ruler marks of the playing project follow its play position; the
+// other views' marks are taken off.
+void MoveRulerMarksTick() {
+  if (!g_GlobalInfo) return;
+  for (ListHeader* list : {&g_GlobalInfo->gi_WaveProjects, &g_GlobalInfo->gi_Vips})
+    for (ProjektInfo* p = FirstEntry<ProjektInfo>(list); p; p = NextEntry(p)) {
+      CVex4View* view = GetProjectView(p);
+      if (!view || !view->m_hWnd) continue;
+      const LONG at = GetPlayCursorPosition(p);
+      if (at >= 0)
+        MoveRulerMarks(view, at, p->pi_RangeInfo.ri_Left);
+      else
+        HideRulerMarks(view);
+    }
+}
+
+void HideRulerMarksTick() {
+  if (!g_GlobalInfo) return;
+  for (ListHeader* list : {&g_GlobalInfo->gi_WaveProjects, &g_GlobalInfo->gi_Vips})
+    for (ProjektInfo* p = FirstEntry<ProjektInfo>(list); p; p = NextEntry(p))
+      if (CVex4View* view = GetProjectView(p); view && view->m_hWnd) HideRulerMarks(view);
+}
+
 // The VIP that the mixer shows: without a mixer window of its own, the
 // active VIP stands for it.
 ProjektInfo* MixerVip() {
@@ -299,11 +323,10 @@ LRESULT CMainFrame::OnShowObjectRequest(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CMainFrame::OnReloadSkinRequest(WPARAM wParam, LPARAM) {
-  // The arrangement's skin is read again and every project redrawn; the
+  // The arrangement's skin colours are read again and every project
+  // redrawn (its built-in elements stay: the views point into them); the
   // mixer and transport skins have no windows here.
   if (wParam == 0) {
-    FreeArrangementSkin();
-    LoadDefaultArrangementSkin();
     LoadSkinColors();
     if (g_GlobalInfo)
       for (ListHeader* list : {&g_GlobalInfo->gi_WaveProjects, &g_GlobalInfo->gi_Vips})
@@ -667,7 +690,11 @@ void CMainFrame::OnTimer(UINT_PTR id) {
   // A drag beyond a display's end scrolls it.
   ViewAutoScrollTick();
   // The cursor follows the audible position; failed input monitoring is retried.
+  // The ruler marks come off while the play line is drawn, which may copy
+  // the ruler, and go on again after it.
+  HideRulerMarksTick();
   UpdatePlayPositionTick();
+  MoveRulerMarksTick();
   RetryInputMonitoring(GetActiveProject(), timeGetTime());
   // Time code that stopped arriving for more than 500 ms.
   TimeCodeState& tc = GetTimeCodeState();
@@ -945,6 +972,14 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
 END_MESSAGE_MAP()
 
 // --- program-wide services ----------------------------------------------------------
+
+HBITMAP GetFrameOptionalDib(UINT id) {
+  CMainFrame* frame = g_MainFrame;
+  if (!frame) return nullptr;
+  for (int i = 0; i < 5; ++i)
+    if (kOptionalFrameDibs[i] == id) return frame->m_hOptionalDibs[i];
+  return nullptr;
+}
 
 BOOL PostToMainFrame(UINT message, WPARAM wParam, LPARAM lParam) {
   HWND frame = GetMainFrameWindow();

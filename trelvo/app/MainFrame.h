@@ -234,6 +234,8 @@ struct SharedFrameObjects {
   bool flatToolbars;
 };
 SharedFrameObjects& GetSharedFrameObjects();
+// One of the frame's optional bitmaps (478, 485, 486, 571, 648), or null.
+HBITMAP GetFrameOptionalDib(UINT id);
 
 // The 256 entries of the program palette.
 void BuildProgramPalette(PALETTEENTRY* entries);

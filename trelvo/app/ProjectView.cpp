@@ -1,5 +1,7 @@
 #include "trelvo/app/ProjectView.h"
 
+#include "trelvo/app/MarkerSprite.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -318,6 +320,7 @@ void CVex4View::LayoutProjectView() {
   ProjektInfo* project = GetProject();
   if (!project || !FirstEntry<SampleInfo>(&project->pi_Channels)) return;
   ClearLayoutControls();
+  ResetRulerMarks(this, GetFrameOptionalDib(485), GetFrameOptionalDib(486));
   CRect client;
   GetClientRect(&client);
   m_client = client;
@@ -337,6 +340,10 @@ void CVex4View::LayoutProjectView() {
 void CVex4View::OnDraw(CDC* pDC) {
   ProjektInfo* project = GetProject();
   if (!project || !pDC) return;
+  // Where the rulers are drawn again, the marks' saved pixels are stale.
+  CRect painted;
+  pDC->GetClipBox(&painted);
+  ForgetRulerMarks(this, &painted);
   // The undo project's window is kept out of the way.
   if (strcasecmp(project->pi_Name, "Undo") == 0) GetParentFrame()->ShowWindow(SW_MINIMIZE);
   LayoutProjectView();

@@ -1,5 +1,6 @@
 #include "trelvo/app/ShellResources.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -153,6 +154,16 @@ void Register() {
   };
   for (UINT id : kRequiredFrameDibs) tile(id, 16, 16, static_cast<int>(id % 97) + 100, 80, 160);
   for (UINT id : kOptionalFrameDibs) tile(id, 16, 16, 60, static_cast<int>(id % 89) + 100, 120);
+  // The ruler's position marks: a triangle pointing down at the position,
+  // the play position's green, the start's red, on the ruler's grey.
+  auto mark = [](UINT id, COLORREF fill) {
+    host::RegisterRawResource(nullptr, RT_BITMAP, MAKEINTRESOURCE(id), Dib(9, 7, [fill](int x, int y) {
+                                const int half = (6 - y) * 4 / 6;  // 4 at the top row, 0 at the tip
+                                return std::abs(x - 4) <= half ? fill : RGB(192, 192, 192);
+                              }));
+  };
+  mark(485, RGB(0, 128, 0));
+  mark(486, RGB(192, 0, 0));
   for (UINT id : {227u, 228u, 229u, 237u}) tile(id, 16, 16, 90, 90, static_cast<int>(id % 64) + 150);
   host::RegisterRawResource(nullptr, RT_BITMAP, MAKEINTRESOURCE(IDB_MDI_BACKGROUND), Dib(32, 32, [](int x, int y) {
                               const bool dot = (x % 16 == 0) && (y % 16 == 0);

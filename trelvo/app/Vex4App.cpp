@@ -305,7 +305,8 @@ BOOL CVex4App::InitInstance() {
   for (UINT id : {3u, 39u, 40u}) RegisterShellDocumentType(LoadResString(id, static_cast<const char*>(nullptr)), shortPath);
   // 22. The visualisation windows that were open.
   LoadOsciSettings();
-  if (::GetIniInt("Factors", "VisualisationEnabled", 1)) ReopenVisualisationWindows(true, false);
+  // A first start (nothing saved yet) opens none.
+  if (::GetIniInt("Factors", "VisualisationEnabled", 0)) ReopenVisualisationWindows(true, false);
   // 23.
   frame->SetFocus();
   BuildDitherNoiseTable();
@@ -318,7 +319,11 @@ BOOL CVex4App::InitInstance() {
   bool opened = false;
   if (line[std::strspn(line, " ")] == '\0') {
     StartWizardChoice = -1;
-    if (ShowStartWizard(false)) CarryOutWizardChoice(StartWizardChoice, true);
+    if (ShowStartWizard(false)) {
+      // The keyboard goes back to the main window the wizard stood over.
+      frame->SetFocus();
+      CarryOutWizardChoice(StartWizardChoice, true);
+    }
   } else {
     opened = ProcessCommandLine(line, m_args);
   }

@@ -392,8 +392,9 @@ bool ActivateLastOsci() {
 }
 
 bool ReopenVisualisationWindows(bool reopen, bool openOne) {
+  // The record window's record belongs to the record window.
   if (reopen)
-    for (int i = 0; i < kOsciRecords; ++i)
+    for (int i = 0; i < 3; ++i)
       if ((gRecords[i].OsciFlags & OSCI_FLAG_OPEN) && !RecordOpen(i)) OpenWindow(i, nullptr);
   if (Windows().empty() && openOne) OpenWindow(0, nullptr);
   return !Windows().empty();
@@ -401,7 +402,7 @@ bool ReopenVisualisationWindows(bool reopen, bool openOne) {
 
 void ReopenOsciWindows() {
   for (OsciWindow* w : Windows()) StoreBack(w);
-  for (int i = 0; i < kOsciRecords; ++i) {
+  for (int i = 0; i < 3; ++i) {
     if (RecordOpen(i))
       gRecords[i].OsciFlags |= OSCI_FLAG_OPEN;
     else

@@ -33,9 +33,10 @@ class RunningApplication : public ::testing::Environment {
     ASSERT_NE(work, nullptr) << "E2E_WORK is not set";
     gWork = work;
     host::CopyBounded(ProfilePath(), kProfilePathSize, (gWork + "/trelvo.ini").c_str());
-    // These runs open their projects themselves: the start wizard that an
-    // empty command line shows is closed as a user closes it.
-    host::test::PushDialogScript(IDD_START_WIZARD, [](HWND d) { host::test::ClickButton(d, IDOK); });
+    // These runs open their projects themselves: no start wizard, and no
+    // recording VIP at start (the default option words without 0x2000).
+    WriteIniInt("Tip", "StartUp", 1);
+    WriteIniInt("Factors", "Flags", 605072387 & ~0x2000);
     ASSERT_TRUE(AfxWinInit(GetModuleHandle(nullptr), nullptr, const_cast<char*>(""), SW_SHOWNORMAL));
     ASSERT_TRUE(gApp.InitInstance());
   }

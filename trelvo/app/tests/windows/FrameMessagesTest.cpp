@@ -10,6 +10,7 @@
 #include "host/afx/Afx.h"
 #include "host/base/tests/TestFiles.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/MarkerSprite.h"
 #include "trelvo/app/NewProject.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
@@ -27,8 +28,9 @@ class FrameMessagesTest : public ::testing::Test {
  protected:
   void TearDown() override {
     CloseObjectEditor(nullptr, true);
-    for (ProjektInfo* p : made_)
-      if (CFrameWnd* frame = GetProjectFrame(p)) {
+    // The VIP first: a wave project a VIP uses only hides its window.
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+      if (ProjektInfo* p = *it; CFrameWnd* frame = GetProjectFrame(p)) {
         p->pi_Edited = 0;  // nothing to save
         frame->SendMessage(WM_CLOSE, 0, 0);
         host::test::PumpUntilIdle();
@@ -107,6 +109,51 @@ TEST_F(FrameMessagesTest, AnObjectOfTheMixersVipIsShownAndAMissingAuxBusAdded) {
   // The skin reload keeps the windows as they were.
   EXPECT_EQ(Send(WM_FRAME_RELOADSKIN, 0, 0), 1);
   EXPECT_NE(GetProjectView(vip), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The ruler's position marks move over the ruler as sprites: what they
+// covered comes back when they move on or are taken off.
+TEST_F(FrameMessagesTest, RulerMarksMoveOverTheRulerAndLeaveItAsItWas) {
+  ProjektInfo* vip = Make(PROJECT_VIP, "marks vip");
+  ASSERT_NE(vip, nullptr);
+  CVex4View* view = GetProjectView(vip);
+  ASSERT_NE(view, nullptr);
+  view->UpdateWindow();
+  host::test::PumpUntilIdle();
+  const RECT ruler = view->DisplayControlsOf(0).dc_Ruler;
+  ASSERT_GT(ruler.right - ruler.left, 40);
+  SampleInfo* first = FirstEntry<SampleInfo>(&vip->pi_Channels);
+  const DisplayInfo& di = first->si_Displays[0];
+  const LONG span = di.di_LastSample - di.di_FirstSample;
+  ASSERT_GT(span, 100);
+  HDC dc = ::GetDC(view->m_hWnd);
+  auto pixel = [&](LONG x) { return ::GetPixel(dc, x, ruler.bottom - 3); };
+  const LONG a = di.di_FirstSample + span / 4, b = di.di_FirstSample + span / 2;
+  MoveRulerMarks(view, a, -1);
+  const LONG ax = RulerMarkX(view, 0, 0);
+  ASSERT_GE(ax, ruler.left);
+  EXPECT_EQ(RulerMarkX(view, 0, 1), -1) << "a mark outside the section is not shown";
+  EXPECT_EQ(pixel(ax), RGB(0, 128, 0)) << "the play mark is drawn";
+  // Where the mark will go, the ruler as it is now.
+  MoveRulerMarks(view, b, a);
+  const LONG bx = RulerMarkX(view, 0, 0);
+  EXPECT_GT(bx, ax);
+  EXPECT_EQ(pixel(bx), RGB(0, 128, 0));
+  EXPECT_EQ(RulerMarkX(view, 0, 1), ax);
+  EXPECT_EQ(pixel(ax), RGB(192, 0, 0)) << "the start mark stands where playback began";
+  HideRulerMarks(view);
+  EXPECT_EQ(RulerMarkX(view, 0, 0), -1);
+  const COLORREF afterA = pixel(ax), afterB = pixel(bx);
+  EXPECT_NE(afterA, RGB(192, 0, 0));
+  EXPECT_NE(afterB, RGB(0, 128, 0)) << "the ruler under the mark came back";
+  // Taken off twice, the ruler stays as it is.
+  HideRulerMarks(view);
+  EXPECT_EQ(pixel(bx), afterB);
+  ::ReleaseDC(view->m_hWnd, dc);
 }
 
 }  // namespace
