@@ -213,19 +213,8 @@ struct HighPassState {
 
 int FilterRange(ProjektInfo* project, LONG select, LONG high, LONG band, LONG width, LONG low) {
   if (!project || !IsValidWaveProject(project) || project->pi_Rate <= 0) return 0;
-  const RangeInfo& range = project->pi_RangeInfo;
-  const LONG start = std::max<LONG>(0, std::min(range.ri_Left, range.ri_Right));
-  const LONG end = std::min(std::max(range.ri_Left, range.ri_Right), project->pi_Length);
-  if (end <= start) {
-    MsgNoRangeMarked();
-    return 0;
-  }
-  g_KeepRunning = 1;
-  AddUndoStep(project, start, end, start, end, UNDO_REPLACE, CODE_FILTER, 1);
-  if (!g_KeepRunning.load()) {
-    g_KeepRunning = 1;
-    return 0;
-  }
+  LONG start = 0, end = 0;
+  if (!BeginRangeWork(project, CODE_FILTER, &start, &end)) return 0;
   const double fs = project->pi_Rate;
   ProgressTracker progress;
   LONG channel = 0, channels = 0;

@@ -145,21 +145,27 @@ void ScanRecord(ProjektInfo* project, SampleInfo* si, LONGLONG a, LONGLONG b) {
 
 }  // namespace
 
-int MarkSilence(ProjektInfo* project) {
-  if (!project || !IsValidWaveProject(project) || project->pi_Length <= 0) return 0;
+bool BeginRangeWork(ProjektInfo* project, LONG code, LONG* start, LONG* end) {
   const RangeInfo& range = project->pi_RangeInfo;
-  const LONG start = std::max<LONG>(0, std::min(range.ri_Left, range.ri_Right));
-  const LONG end = std::min(std::max(range.ri_Left, range.ri_Right), project->pi_Length);
-  if (end <= start) {
+  *start = std::max<LONG>(0, std::min(range.ri_Left, range.ri_Right));
+  *end = std::min(std::max(range.ri_Left, range.ri_Right), project->pi_Length);
+  if (*end <= *start) {
     MsgNoRangeMarked();
-    return 0;
+    return false;
   }
   g_KeepRunning = 1;
-  AddUndoStep(project, start, end, start, end, UNDO_REPLACE, CODE_SILENCE_MARKERS, 1);
+  AddUndoStep(project, *start, *end, *start, *end, UNDO_REPLACE, code, 1);
   if (!g_KeepRunning.load()) {
     g_KeepRunning = 1;
-    return 0;
+    return false;
   }
+  return true;
+}
+
+int MarkSilence(ProjektInfo* project) {
+  if (!project || !IsValidWaveProject(project) || project->pi_Length <= 0) return 0;
+  LONG start = 0, end = 0;
+  if (!BeginRangeWork(project, CODE_SILENCE_MARKERS, &start, &end)) return 0;
   for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si)) {
     const LONGLONG k = si->si_Channels > 1 ? si->si_Channels : 1;
     ScanRecord(project, si, start * k, end * k);
