@@ -13,11 +13,7 @@ mode="${2:-bare}"
 source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
 command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
 tests="$(cd "$(dirname "$0")" && pwd)"
-python=""
-for p in python3 /usr/bin/python3; do
-  if "$p" -c 'import mido' >/dev/null 2>&1; then python="$p"; break; fi
-done
-[[ -n "$python" ]] || { echo "skipped: mido is not installed"; exit 77; }
+need_mido_python
 [[ "$mode" == openbox ]] && start_openbox
 
 # The program's own copy, writing where it is told to (the save dialog

@@ -16,11 +16,7 @@ source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
 command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
 # The folder of this script (its PPM reader).
 tests="$(cd "$(dirname "$0")" && pwd)"
-python=""
-for p in python3 /usr/bin/python3; do
-  if "$p" -c 'import mido' >/dev/null 2>&1; then python="$p"; break; fi
-done
-[[ -n "$python" ]] || { echo "skipped: mido is not installed"; exit 77; }
+need_mido_python
 [[ "$mode" == openbox ]] && start_openbox
 
 export HOST_AUDIO=null HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"

@@ -11,11 +11,7 @@ program="$1"
 source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
 
 # A python that has mido (the one on the path may be another installation).
-python=""
-for p in python3 /usr/bin/python3; do
-  if "$p" -c 'import mido' >/dev/null 2>&1; then python="$p"; break; fi
-done
-[[ -n "$python" ]] || { echo "skipped: mido is not installed"; exit 77; }
+need_mido_python
 
 export HOST_AUDIO=null HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
 

@@ -15,11 +15,7 @@ for tool in import convert; do
 done
 watch_drawing
 
-python=""
-for p in python3 /usr/bin/python3; do
-  if "$p" -c 'import mido' >/dev/null 2>&1; then python="$p"; break; fi
-done
-[[ -n "$python" ]] || { echo "skipped: mido is not installed"; exit 77; }
+need_mido_python
 
 # The program's own copy, writing where it is told to (the save dialog starts
 # in the folder of the MIDI file).

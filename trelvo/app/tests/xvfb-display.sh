@@ -53,6 +53,16 @@ export HOST_MIDI=loopback HOST_CONFIG_HOME="$work/home" TMPDIR="$work/tmp" HOST_
 
 # Sends keys to a window: xkey WINDOW KEY... A busy server refuses a
 # connection now and then; xdotool is run again when it could not connect.
+# Sets $python to a python that has mido (the one on the path may be another
+# installation), or skips the test.
+need_mido_python() {
+  python=""
+  for p in python3 /usr/bin/python3; do
+    if "$p" -c 'import mido' >/dev/null 2>&1; then python="$p"; break; fi
+  done
+  [[ -n "$python" ]] || { echo "skipped: mido is not installed"; exit 77; }
+}
+
 xkey() {
   local window="$1" error status=1
   shift
