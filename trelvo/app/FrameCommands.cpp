@@ -30,6 +30,7 @@
 #include "trelvo/app/NumberDialog.h"
 #include "trelvo/store/ProjectFile.h"
 #include "trelvo/settings/Shortcuts.h"
+#include "trelvo/settings/SystemOptions.h"
 #include "trelvo/settings/Workspaces.h"
 #include "trelvo/store/EdlImport.h"
 #include "trelvo/store/FileDialogs.h"
@@ -683,8 +684,12 @@ LONG CountObjectsInSight(ProjektInfo* p) {
   return n;
 }
 
+// The pages of the system options: folders and skins, playback devices and
+// buffers, and the two pages its page buttons ask for.
+bool IsSystemOptionsCommand(UINT id) { return id == 32808 || id == 33816 || id == 33879 || id == 33880; }
+
 bool IsFrameCommand(UINT id) {
-  return IsMouseModeCommand(id) || ObjectModeOf(id) || GridStyleOf(id) >= 0 || Between(id, 33219, 33222) ||
+  return IsSystemOptionsCommand(id) || IsMouseModeCommand(id) || ObjectModeOf(id) || GridStyleOf(id) >= 0 || Between(id, 33219, 33222) ||
          DisplayColourOf(id) || id == 32909 || id == 33782 || id == 33504 || id == 33021 || id == 33140 || id == 33141 || id == 33142 || id == 33143 || id == 33588 || RowsOf(id) || FieldKindOf(id) >= 0 || id == 33512 ||
          id == 33513 || id == 33515 || id == 33516 || id == 33520 || id == 33522 || id == 33523 || id == 33525 ||
          id == 33526 || id == 33517 || IsHelpCommand(id) || IsWorkspaceCommand(id) || IsOsciCommand(id) || id == 33274 || id == 33589 || id == 33553 || Between(id, 33550, 33552);
@@ -710,6 +715,10 @@ void RunFrameCommand(UINT id) {
   if (IsHelpCommand(id)) return HelpCommand(id);
   if (IsWorkspaceCommand(id)) return WorkspaceCommand(id);
   if (IsOsciCommand(id)) return OsciCommand(id);
+  if (IsSystemOptionsCommand(id)) {
+    ShowSystemOptions(id);
+    return;
+  }
   switch (id) {
     case 32909: {
       // The wave projects of the hard-disk folder, chosen and deleted with their files.
@@ -797,6 +806,7 @@ void UpdateFrameCommand(CCmdUI* ui) {
   if (IsHelpCommand(id)) return UpdateHelpCommand(ui);
   if (IsWorkspaceCommand(id)) return UpdateWorkspaceCommand(ui);
   if (IsOsciCommand(id)) return UpdateOsciCommand(ui);
+  if (IsSystemOptionsCommand(id)) return ui->Enable(TRUE);
   switch (id) {
     case 33140: ui->SetCheck(GetTimeDisplayWindow() != nullptr); return;
     case 33589: ui->SetCheck(!(g_Settings.Flags2 & 0x2000)); return;

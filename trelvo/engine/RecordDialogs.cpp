@@ -1539,3 +1539,8 @@ void ShowRecordCapabilities(LONG deviceIndex) {
   const LONG device = MapWaveInDevice(deviceIndex);
   DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_WAVEIN_CAPS), GetMainFrameWindow(), InCapsProc, device);
 }
+
+void ShowWaveInCaps(LONG device) {
+  EnsureRecordResources();
+  DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_WAVEIN_CAPS), GetMainFrameWindow(), InCapsProc, device < 0 ? 0 : device);
+}

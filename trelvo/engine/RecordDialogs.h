@@ -38,6 +38,8 @@ void CloseRecordDialog();
 int KeepTakeDialog(ProjektInfo* project);
 // The capabilities of a wave-in device (negative: [Special] "RecordDevice").
 void ShowRecordCapabilities(LONG deviceIndex);
+// The same for a device id (as the driver counts them).
+void ShowWaveInCaps(LONG device);
 
 // The record displays after each buffer of the leading unit: 1 when a record
 // dialog is open (it then decides when the take ends).

@@ -20,6 +20,7 @@
 #include "trelvo/media/RecentFolders.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/skin/SkinFiles.h"
 #include "trelvo/arrange/UndoDialogs.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/PartFiles.h"
@@ -338,10 +339,8 @@ bool FolderExists(const char* path) {
 
 bool SkinLayoutReadable(const char* skin, const char* layout) {
   if (!skin[0]) return false;
-  std::string folder = ProfilePath();
-  const size_t slash = folder.find_last_of("\\/");
-  folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
-  const std::string path = folder + "Skins\\" + skin + "\\" + layout;
+  // The skin folders lie in the bitmap folder, where the skin lists find them.
+  const std::string path = std::string(GetBitmapFolder()) + skin + "/" + layout;
   HANDLE f = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
   CloseHandle(f);
