@@ -1,6 +1,8 @@
 // The BUTTON class: push buttons, check boxes, radio buttons, group boxes and
 // owner-drawn buttons.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "host/base/Strings.h"
 #include "host/gdi/Edges.h"
@@ -152,7 +154,25 @@ void Paint(HWND hwnd, HDC dc) {
     RECT tr = face;
     if (down) OffsetRect(&tr, 1, 1);
     UINT align = (style & BS_CENTER) == BS_LEFT ? DT_LEFT : (style & BS_CENTER) == BS_RIGHT ? DT_RIGHT : DT_CENTER;
-    Label(dc, font, text, tr, align | DT_VCENTER | DT_SINGLELINE, textColor);
+    if ((style & BS_MULTILINE) && text.find('\n') != std::string::npos) {
+      // A multi-line label: its lines stacked, the block centred.
+      std::vector<std::string> lines;
+      for (size_t start = 0;;) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+      }
+      const int lineHeight = LabelSize(dc, font, "Ag").cy;
+      int y = tr.top + (tr.bottom - tr.top - lineHeight * static_cast<int>(lines.size())) / 2;
+      for (const std::string& line : lines) {
+        RECT lr{tr.left, y, tr.right, y + lineHeight};
+        Label(dc, font, line, lr, align | DT_VCENTER | DT_SINGLELINE, textColor);
+        y += lineHeight;
+      }
+    } else {
+      Label(dc, font, text, tr, align | DT_VCENTER | DT_SINGLELINE, textColor);
+    }
     if (d->focused) {
       RECT f = face;
       InflateRect(&f, -3, -3);

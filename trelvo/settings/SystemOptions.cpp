@@ -633,9 +633,12 @@ void DrawDeviceItem(const PathDialog& c, const DRAWITEMSTRUCT* dis) {
   const bool on = !(d.entries[record].wd_Flags & DEVICE_SWITCHED_OFF);
   DrawFrameControl(dis->hDC, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (on ? DFCS_CHECKED : 0));
   RECT text = {r.left + 20, r.top, r.right, r.bottom};
+  // The list's own font (the dialog's), not the device context's default.
+  const HGDIOBJ font = SelectObject(dis->hDC, reinterpret_cast<HGDIOBJ>(SendMessage(dis->hwndItem, WM_GETFONT, 0, 0)));
   SetBkMode(dis->hDC, TRANSPARENT);
   SetTextColor(dis->hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   DrawText(dis->hDC, d.entries[record].wd_Name, -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  if (font) SelectObject(dis->hDC, font);
 }
 
 void DrawOrderButton(const DRAWITEMSTRUCT* dis) {
