@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "host/kernel/Files.h"
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
 #include "host/user/Messages.h"
@@ -23,6 +25,8 @@
 #include "trelvo/engine/WaveDevices.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/settings/SettingsFile.h"
+#include "trelvo/skin/SkinFiles.h"
+#include "trelvo/store/ProjectList.h"
 #include "trelvo/store/VectorKernels.h"
 
 namespace {
@@ -281,41 +285,47 @@ TEST_F(SystemOptionsTest, AValueOutOfRangeGetsTheFrameworksMessageAndKeepsTheDia
 TEST_F(SystemOptionsTest, AMissingFolderIsCreatedOnlyWhenTheUserAgrees) {
   const std::string wanted = dir_ + "/new/sub";
   std::string asked;
-  int dialogStillOpen = 0;
+  bool openAfterRefusal = false;
   host::test::PushDialogScript(IDD_SYSTEM_PATHS, [&](HWND d) {
-    SetDlgItemText(d, IDC_SYS_PROJECT_FILES_FOLDER, wanted.c_str());
+    SetDlgItemText(d, IDC_SYS_NEW_VIP_FOLDER, wanted.c_str());
     host::test::PushDialogScript(IDD_TWO_BUTTON_REQUESTER, [&](HWND q) {
       asked = Text(q, IDC_REQUESTER_TEXT);
       host::test::ClickButton(q, 2);  // Cancel
     });
     host::test::ClickButton(d, IDOK);
-    dialogStillOpen += IsWindow(d) ? 1 : 0;
+    openAfterRefusal = IsWindowVisible(d);
     EXPECT_FALSE(std::filesystem::exists(wanted));
     host::test::PushDialogScript(IDD_TWO_BUTTON_REQUESTER, [](HWND q) { host::test::ClickButton(q, 1); });
     host::test::ClickButton(d, IDOK);
   });
   EXPECT_EQ(ShowSystemOptions(32808), IDOK);
-  EXPECT_EQ(dialogStillOpen, 1);
+  EXPECT_TRUE(openAfterRefusal);
   EXPECT_EQ(asked, "Directory \n" + wanted + "\\ \ndoes not exist! \nCreate it now?");
   EXPECT_TRUE(std::filesystem::is_directory(wanted));
-  EXPECT_EQ(std::string(g_Settings.ProjectFilesDirectory), wanted + "\\");
+  EXPECT_EQ(std::string(g_Settings.NewVIPBaseDirectory), wanted + "\\");
 
-  // A folder that cannot be made: a file stands in its way.
+  // A folder that cannot be made (a file stands in its way), and a file
+  // typed for a folder: the message, the dialog stays, nothing is stored.
   const std::string blocked = dir_ + "/file";
   host::test::WriteWholeFile(blocked, "x");
-  const std::string kept = g_Settings.ProjectFilesDirectory;
-  host::test::PushDialogScript(IDD_SYSTEM_PATHS, [&](HWND d) {
-    SetDlgItemText(d, IDC_SYS_PROJECT_FILES_FOLDER, (blocked + "/inner").c_str());
-    host::test::PushDialogScript(IDD_TWO_BUTTON_REQUESTER, [](HWND q) { host::test::ClickButton(q, 1); });
-    host::test::ClickButton(d, IDOK);
-    EXPECT_TRUE(IsWindow(d));
-    host::test::ClickButton(d, IDCANCEL);
-  });
-  EXPECT_EQ(ShowSystemOptions(32808), IDCANCEL);
-  const auto boxes = host::test::TakeMessageBoxRecords();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Cannot create Directory \n" + blocked + "/inner\\ !\n");
-  EXPECT_EQ(std::string(g_Settings.ProjectFilesDirectory), kept);
+  for (const std::string& typed : {blocked + "/inner", blocked}) {
+    const std::string kept = g_Settings.ProjectFilesDirectory;
+    bool open = false;
+    host::test::PushDialogScript(IDD_SYSTEM_PATHS, [&](HWND d) {
+      SetDlgItemText(d, IDC_SYS_PROJECT_FILES_FOLDER, typed.c_str());
+      host::test::PushDialogScript(IDD_TWO_BUTTON_REQUESTER, [](HWND q) { host::test::ClickButton(q, 1); });
+      host::test::ClickButton(d, IDOK);
+      open = IsWindowVisible(d);
+      host::test::ClickButton(d, IDCANCEL);
+    });
+    EXPECT_EQ(ShowSystemOptions(32808), IDCANCEL) << typed;
+    EXPECT_TRUE(open) << typed;
+    const auto boxes = host::test::TakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u) << typed;
+    EXPECT_EQ(boxes[0].text, "Cannot create Directory \n" + typed + "\\ !\n");
+    EXPECT_EQ(std::string(g_Settings.ProjectFilesDirectory), kept) << typed;
+    host::test::ResetScripts();
+  }
 }
 
 TEST_F(SystemOptionsTest, StepButtonsFollowTheirTables) {
@@ -326,6 +336,7 @@ TEST_F(SystemOptionsTest, StepButtonsFollowTheirTables) {
       {IDC_SYS_RAM_LESS, 3000, 2000},    {IDC_SYS_RAM_MORE, 3000, 4000},    {IDC_SYS_RAM_MORE, 40000, 40000},
       {IDC_SYS_RAM_MORE, 32768, 64000},  {IDC_SYS_RAM_LESS, 4000, 2000},    {IDC_SYS_VIP_LESS, 300000, 256000},
       {IDC_SYS_VIP_LESS, 16, 16},        {IDC_SYS_VIP_LESS, 250, 128},      {IDC_SYS_HD_LESS, 10, 10},
+      {IDC_SYS_VIP_LESS, 200000, 128000}, {IDC_SYS_HD_LESS, 15, 15},        {IDC_SYS_HD_LESS, 32, 16},
       {IDC_SYS_HD_MORE, 10, 16},         {IDC_SYS_HD_MORE, 131072, 256000}, {IDC_SYS_HD_MORE, 131073, 131073},
       {IDC_SYS_VIP_MORE, 128, 250},      {IDC_SYS_RECORD_LESS, 16384, 8192}, {IDC_SYS_RECORD_LESS, 15, 15},
       {IDC_SYS_RECORD_MORE, 131072, 262144}, {IDC_SYS_RECORD_MORE, 131073, 131073},
@@ -432,6 +443,46 @@ TEST_F(SystemOptionsTest, APageButtonOfAnotherPageAppliesTheValuesAndClosesTheDi
     host::test::ClickButton(d, IDCANCEL);
   });
   EXPECT_EQ(ShowSystemOptions(32808), IDCANCEL);
+}
+
+TEST_F(SystemOptionsTest, AChosenSkinIsTakenAtOnceAndKeptAfterARestart) {
+  // A skin folder beside the program, kept in the virtual store of this
+  // test's configuration folder.
+  setenv("HOST_VIRTUAL_STORE", "always", 1);
+  const std::string folder = std::string(GetBitmapFolder()) + "Night/";
+  ASSERT_TRUE(CreateDirectoryPath(folder.c_str()));
+  const std::string layout = folder + "vip.ini";
+  HANDLE f = CreateFile(layout.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(f, "[dialog]\r\n", 10, &written, nullptr);
+  CloseHandle(f);
+
+  std::string chosenAtOnce;
+  host::test::PushDialogScript(IDD_SYSTEM_PATHS, [&](HWND d) {
+    ASSERT_EQ(SendDlgItemMessage(d, IDC_SYS_SKIN_PROJECT, CB_GETCOUNT, 0, 0), 2);
+    char name[64] = "";
+    SendDlgItemMessage(d, IDC_SYS_SKIN_PROJECT, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(name));
+    EXPECT_STREQ(name, "Night");
+    EXPECT_EQ(SendDlgItemMessage(d, IDC_SYS_SKIN_MIXER, CB_GETCOUNT, 0, 0), 1) << "no mixer layout in it";
+    SendDlgItemMessage(d, IDC_SYS_SKIN_PROJECT, CB_SETCURSEL, 1, 0);
+    SendMessage(d, WM_COMMAND, MAKEWPARAM(IDC_SYS_SKIN_PROJECT, CBN_SELCHANGE),
+                reinterpret_cast<LPARAM>(GetDlgItem(d, IDC_SYS_SKIN_PROJECT)));
+    chosenAtOnce = g_Settings.VIPSkin;
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(ShowSystemOptions(32808), IDOK);
+  EXPECT_EQ(chosenAtOnce, "Night");
+  Restart();
+  EXPECT_STREQ(g_Settings.VIPSkin, "Night") << "the skin folder that the list offered counts at start-up";
+  host::test::PushDialogScript(IDD_SYSTEM_PATHS, [&](HWND d) {
+    EXPECT_EQ(SendDlgItemMessage(d, IDC_SYS_SKIN_PROJECT, CB_GETCURSEL, 0, 0), 1);
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  ShowSystemOptions(32808);
+  DeleteFile(layout.c_str());
+  RemoveDirectory(folder.c_str());
+  unsetenv("HOST_VIRTUAL_STORE");
 }
 
 }  // namespace
