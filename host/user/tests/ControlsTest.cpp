@@ -6,12 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "host/gdi/Shapes.h"
 #include "host/kernel/Memory.h"
 #include "host/user/Clipboard.h"
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
 #include "host/user/DisplayHook.h"
 #include "host/user/Input.h"
+#include "host/user/Paint.h"
 #include "host/user/tests/TestWindows.h"
 
 namespace {
@@ -442,6 +444,42 @@ TEST_F(ControlsTest, ScrollBarControlsSendScrollCodesToTheirParent) {
   ASSERT_GE(codes.size(), 2u);
   EXPECT_EQ(codes.front(), SB_LINEDOWN);
   EXPECT_EQ(codes.back(), SB_ENDSCROLL);
+}
+
+}  // namespace
+
+namespace {
+
+// The rows of a window that hold dark (text) pixels, as bands of
+// consecutive rows.
+int DarkBands(HWND w) {
+  RECT r{};
+  GetClientRect(w, &r);
+  HDC dc = GetDC(w);
+  int bands = 0;
+  bool inBand = false;
+  for (int y = r.top + 3; y < r.bottom - 3; ++y) {
+    bool dark = false;
+    for (int x = r.left + 3; x < r.right - 3 && !dark; ++x) {
+      const COLORREF c = GetPixel(dc, x, y);
+      dark = GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80;
+    }
+    if (dark && !inBand) ++bands;
+    inBand = dark;
+  }
+  ReleaseDC(w, dc);
+  return bands;
+}
+
+TEST_F(ControlsTest, APushLikeButtonShowsAMultiLineLabelOnItsLines) {
+  HWND two = Child("BUTTON", "Folders\nSkins", BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_MULTILINE, 70, 10, 10, 100, 44);
+  HWND one = Child("BUTTON", "Folders", BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_MULTILINE, 71, 120, 10, 100, 44);
+  ASSERT_NE(two, nullptr);
+  ASSERT_NE(one, nullptr);
+  UpdateWindow(parent);
+  Pump();
+  EXPECT_EQ(DarkBands(two), 2);
+  EXPECT_EQ(DarkBands(one), 1);
 }
 
 }  // namespace
