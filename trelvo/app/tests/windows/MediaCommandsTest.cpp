@@ -612,9 +612,14 @@ TEST_F(MediaCommandsTest, TheRawImportTakesTheFilesBytesAsTheChosenFormat) {
     const std::string recent = FirstRecentFile();
     const LONG projects = g_GlobalInfo->gi_WaveProjectCount;
     host::test::TakeFileDialogRecords();
+    host::test::TakeDialogRecords();
     Choose(path);
     if (c.asksFormat) answerFormat(0, false);
     Command(ID_IMPORT_RAW_AUDIO);
+    // The format is asked only where there are bytes to take.
+    int formatDialogs = 0;
+    for (const auto& d : host::test::TakeDialogRecords()) formatDialogs += d.id == IDD_IMPORT_FORMAT;
+    EXPECT_EQ(formatDialogs, c.asksFormat ? 1 : 0);
     const auto boxes = host::test::TakeMessageBoxRecords();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, path + "\n\nWrong file format!");
