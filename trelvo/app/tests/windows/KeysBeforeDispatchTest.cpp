@@ -244,6 +244,18 @@ TEST_F(KeysBeforeDispatchTest, AKeysReleaseCarriesOutTheRestartHeldBackWhileItWa
   Key(VK_SHIFT, false);
   Pump();
   EXPECT_TRUE(IsPlaying());
+
+  // A project closed while its restart waited is not played.
+  RestartPlayback(p, 1);
+  EXPECT_FALSE(IsPlaying());
+  p->pi_Edited = 0;
+  p->pi_Changes = 0;
+  GetProjectFrame(p)->SendMessage(WM_CLOSE, 0, 0);
+  Pump();
+  ASSERT_EQ(FindProjectDocument(p), nullptr);
+  project_ = nullptr;
+  Press(VK_SHIFT);
+  EXPECT_FALSE(IsPlaying());
 }
 
 TEST_F(KeysBeforeDispatchTest, LeftAndRightSteerAScrubWhileTheMouseButtonIsHeld) {
