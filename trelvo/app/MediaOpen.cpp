@@ -336,6 +336,25 @@ ProjektInfo* ImportAudioFile(ProjektInfo* target) {
   return project;
 }
 
+ProjektInfo* ImportRawAudioFile() {
+  char folder[MAX_PATH], name[MAX_PATH];
+  host::CopyBounded(folder, sizeof folder, g_Settings.ImportDirectory);
+  name[0] = '\0';
+  if (!FileOpenDialog(kTitleImport, folder, name, kFilterImport)) return nullptr;
+  RememberFolder(g_Settings.ImportDirectory, "ImportDirectory", folder);
+  char path[MAX_PATH];
+  host::CopyBounded(path, sizeof path, g_SharedPath);
+  ProjektInfo* project = nullptr;
+  {
+    AbortableAction action;
+    // No type detection: the bytes are samples in the format the user names.
+    project = ImportAudioWithConversion(nullptr, path, 1, nullptr, 0, 0);
+    ShowByWorkspaceRule(project);
+  }
+  if (project) AddToRecentFiles(GetProjectFileName(project));
+  return project;
+}
+
 int LoadHdWaveProject(ProjektInfo* target) {
   char folder[MAX_PATH], name[MAX_PATH];
   host::CopyBounded(folder, sizeof folder, g_Settings.HDDirectory);

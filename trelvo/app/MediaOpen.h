@@ -41,6 +41,10 @@ void SplitPathDirAndName(const char* path, std::string* folder, std::string* nam
 // (converted where needed), or objects of a virtual target. The project, or
 // null when nothing was imported.
 ProjektInfo* ImportAudioFile(ProjektInfo* target);
+// The raw import: a headerless file chosen in the import dialog, its
+// sample format asked, becomes a new wave project. The project, or null.
+constexpr unsigned ID_IMPORT_RAW_AUDIO = 33507;
+ProjektInfo* ImportRawAudioFile();
 // The open commands; each answers 1 (handled), also when cancelled.
 int LoadHdWaveProject(ProjektInfo* target);
 int LoadRamWaveProject(ProjektInfo* target);

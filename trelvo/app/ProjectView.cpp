@@ -86,6 +86,17 @@ ProjektInfo* CVex4View::GetProject() const {
   return doc ? doc->m_project : nullptr;
 }
 
+bool CVex4View::IsPositionEntryOpen() const {
+  if (m_editors.timeEditor && m_editors.timeEditor->m_hWnd) return true;
+  const HWND focus = ::GetFocus();
+  if (!focus) return false;
+  auto* self = const_cast<CVex4View*>(this);
+  for (LONG d = 0; d < kTimeEditDisplays; ++d)
+    for (LONG i = 0; i < kMaxTimeEditWindows; ++i)
+      if (CSmpteEdit* w = GetTimeEditWindow(self, d, i); w && w->m_hWnd == focus) return true;
+  return false;
+}
+
 int CVex4View::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CView::OnCreate(lpCreateStruct) == -1) return -1;
   PostMessage(WM_VIEW_AFTER_CREATE, 0, 0);

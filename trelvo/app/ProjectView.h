@@ -76,6 +76,9 @@ class CVex4View : public CView {
   const DisplayLayout& Layout() const { return m_layout; }
   int m_lanesDrawn = 0;  // lanes painted by the last OnDraw
   ViewEditorState m_editors;  // the open in-place editors
+  // A position is being typed: the in-place time editor is open, or one of
+  // the view's time edit windows has the keyboard.
+  bool IsPositionEntryOpen() const;
 
   // The layout's results, in client coordinates (exchanged ones while the
   // tracks run vertically).

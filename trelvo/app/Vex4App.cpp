@@ -1,5 +1,6 @@
 #include "trelvo/app/Vex4App.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,15 @@
 #include "host/user/MessageQueue.h"
 #include "host/user/Paint.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/PlayUnits.h"
+#include "trelvo/engine/PlayPosition.h"
+#include "trelvo/engine/OutputModes.h"
+#include "trelvo/engine/MixRender.h"
+#include "trelvo/dsp/PlayBuffer.h"
+#include "trelvo/arrange/DropFeedback.h"
+#include "trelvo/app/ViewInput.h"
+#include "trelvo/app/ProjectView.h"
 #include "trelvo/app/MediaOpen.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/arrange/NewVip.h"
@@ -411,20 +421,70 @@ BOOL CVex4App::IsIdleMessage(MSG* pMsg) {
   }
 }
 
+namespace {
+
+// Keys that type into a position entry: digits, keypad digits, 0x3A and
+// Delete.
+bool IsPositionEntryKey(WPARAM key) {
+  return (key >= '0' && key <= '9') || (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) || key == 0x3A || key == VK_DELETE;
+}
+
+bool CurrentViewTypesPosition() {
+  ProjektInfo* project = GetActiveProject();
+  CVex4View* view = project ? GetProjectView(project) : nullptr;
+  return view && view->m_hWnd && view->IsPositionEntryOpen();
+}
+
+// While a mouse button scrubs, Left and Right steer: backwards or forwards
+// at the scrub factor while held; released, playback stands where it got
+// to and the mouse takes over from there.
+void SteerScrub(bool down, bool left) {
+  if (down) {
+    const double factor = g_ScrubValue;
+    SetScrubKeySpeed(left ? -factor : factor);
+    SetScrubBackward(left);
+    ResetScrubState();
+    return;
+  }
+  SetScrubKeySpeed(0.0);
+  SetPlaySpeed(0.0);
+  ProjektInfo* project = GetActiveProject();
+  if (AudioOutUnit* unit = project ? GetActiveAudioOutUnit(project) : nullptr) {
+    const LONG position = std::max<LONG>(1, unit->pu_PlayPosition);
+    SetScrubOrigin(position);
+    ClearPendingPositionLists();
+    project->pi_RangeInfo.ri_Left = project->pi_RangeInfo.ri_Right = position;
+    unit->pu_ReadPosition = unit->pu_RenderPosition = position;
+    ResetProjectEffectStates(project);
+  }
+  ResetScrubState();
+  SetViewMouseTracking(1);
+}
+
+}  // namespace
+
 BOOL CVex4App::PreTranslateMessage(MSG* pMsg) {
-  const bool translate = g_AcceleratorsOn;
+  bool translate = g_AcceleratorsOn;
+  const WPARAM key = pMsg->wParam;
   if (pMsg->message == WM_KEYDOWN) {
     g_KeyHeld = true;
     g_KeyRepeat = (pMsg->lParam & 0x40000000) != 0;
+    // Digits typed into a position field are the field's, not shortcuts.
+    if (IsPositionEntryKey(key) && CurrentViewTypesPosition()) translate = false;
     // Escape ends a pending drag between windows.
-    if (pMsg->wParam == VK_ESCAPE && (g_RunTimeState & RTS_DRAG_PENDING)) {
+    if (key == VK_ESCAPE && (g_RunTimeState & RTS_DRAG_PENDING)) {
       g_RunTimeState &= ~static_cast<DWORD>(RTS_DRAG_PENDING);
+      EndDropFeedback();
       ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
     }
   } else if (pMsg->message == WM_KEYUP) {
     g_KeyHeld = false;
     g_KeyRepeat = false;
+    RunDeferredRestart();
   }
+  if ((pMsg->message == WM_KEYDOWN || pMsg->message == WM_KEYUP) && (key == VK_LEFT || key == VK_RIGHT) &&
+      IsViewMouseTracking())
+    SteerScrub(pMsg->message == WM_KEYDOWN, key == VK_LEFT);
   // The object editor's fields take their own keys (End, BackSpace, ...)
   // before the main frame's shortcuts see them.
   if (ObjectEditorPreTranslate(pMsg)) return TRUE;
@@ -445,6 +505,7 @@ void CVex4App::OnOpenRecent(UINT nID) {
 void CVex4App::OnSwitchToEnglish() { SwitchLanguageLibrary(1); }
 void CVex4App::OnSwitchToOwnResources() { SwitchLanguageLibrary(0); }
 void CVex4App::OnCloseProject() {}
+void CVex4App::OnImportRawAudio() { ImportRawAudioFile(); }
 
 BEGIN_MESSAGE_MAP(CVex4App, CWinApp)
   ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
@@ -455,4 +516,5 @@ BEGIN_MESSAGE_MAP(CVex4App, CWinApp)
   ON_COMMAND(32988, OnSwitchToEnglish)
   ON_COMMAND(32987, OnSwitchToOwnResources)
   ON_COMMAND(57602, OnCloseProject)
+  ON_COMMAND(ID_IMPORT_RAW_AUDIO, OnImportRawAudio)
 END_MESSAGE_MAP()

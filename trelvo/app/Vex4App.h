@@ -44,6 +44,7 @@ class CVex4App : public CWinApp {
   afx_msg void OnSwitchToEnglish();
   afx_msg void OnSwitchToOwnResources();
   afx_msg void OnCloseProject();
+  afx_msg void OnImportRawAudio();
   DECLARE_MESSAGE_MAP()
 };
 

@@ -493,6 +493,10 @@ void StartMouseScrub(ProjektInfo* project) {
   UpdateProjectViews(project, PV_VIEW);
 }
 
+void SetScrubOrigin(LONG position) {
+  gScrubRange.ri_Left = gScrubRange.ri_Right = position;
+}
+
 void StopMouseScrub(ProjektInfo* project) {
   if (!IsViewMouseTracking()) return;
   if (project) ResetProjectEffectStates(project);

@@ -141,6 +141,9 @@ bool IsKeyboardScrub();
 void StartMouseScrub(ProjektInfo* project);
 void StopMouseScrub(ProjektInfo* project);
 void SetScrubDisplay(LONG display);
+// The cursor a scrub started from (put back when it ends): the arrow keys
+// move it to where their steering left playback.
+void SetScrubOrigin(LONG position);
 // Starts playback (or recording of an armed virtual project) from the
 // cursor.
 void StartPlayFromCursor(ProjektInfo* project);

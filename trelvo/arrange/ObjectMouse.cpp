@@ -604,7 +604,7 @@ const ObjectDragState& GetObjectDragState() { return gDrag; }
 bool ObjectDragLeftWindow() { return gDrag.od_Armed && gDrag.od_Mode == ODM_MOVE && IsCrossWindowDrag(); }
 
 void ObjectDragOverNothing() {
-  if (ObjectDragLeftWindow()) UpdateDropFeedback(gDrag.od_Origin, nullptr, 0, 0);
+  if (ObjectDragLeftWindow() && (g_RunTimeState & RTS_DRAG_PENDING)) UpdateDropFeedback(gDrag.od_Origin, nullptr, 0, 0);
 }
 const LassoState& GetLassoState() { return gLasso; }
 
@@ -968,8 +968,13 @@ void ObjectMouseDrag(ProjektInfo* p, LONG x, LONG y, UINT flags, bool delayElaps
       if (p == gDrag.od_Project && window && GetClientRect(window, &client) &&
           (x < client.left || y < client.top || x >= client.right || y >= client.bottom)) {
         SetCrossWindowDrag(true);
+        g_RunTimeState |= RTS_DRAG_PENDING;
         return;
       }
+    } else if (!(g_RunTimeState & RTS_DRAG_PENDING)) {
+      // Escape ended the drag between windows: the objects stay in the
+      // window that holds them and follow the mouse only there.
+      if (p != gDrag.od_Project) return;
     } else if (p == gDrag.od_Origin) {
       if (GetDropFeedback().target) EndDropFeedback();
     } else if (!UpdateDropFeedback(gDrag.od_Origin, p, x, y)) {
@@ -1178,6 +1183,7 @@ int ObjectMouseUp(ProjektInfo* p, LONG x, LONG y, UINT flags) {
   if (drag.od_Armed && drag.od_Mode == ODM_MOVE) {
     EndDropFeedback();
     SetCrossWindowDrag(false);
+    g_RunTimeState &= ~static_cast<DWORD>(RTS_DRAG_PENDING);
   }
   gDrag = ObjectDragState{};
   gSnapshots.clear();
@@ -1189,6 +1195,7 @@ void CancelObjectDrag() {
   if (gDrag.od_Armed && gDrag.od_Mode == ODM_MOVE) {
     EndDropFeedback();
     SetCrossWindowDrag(false);
+    g_RunTimeState &= ~static_cast<DWORD>(RTS_DRAG_PENDING);
   }
   // Envelopes taken up by the press go back under their objects.
   if (HasAnyEnvelopeCarry() && gDrag.od_Project) ClearLinkFlags(gDrag.od_Project, gDrag.od_Grabbed, 0);

@@ -18,6 +18,7 @@
 #include "trelvo/store/PageMemory.h"
 #include "trelvo/store/PartFiles.h"
 #include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/VPointer.h"
@@ -593,7 +594,8 @@ void RestartPlayback(ProjektInfo* project, int defer) {
 void RunDeferredRestart() {
   ProjektInfo* project = gDeferredRestart;
   gDeferredRestart = nullptr;
-  if (!project) return;
+  // The project may have been closed while the restart waited.
+  if (!project || (!IsValidWaveProject(project) && !IsValidVip(project))) return;
   SetPlaySpeed(1.0);
   if (PreLoadPlay(project)) StartPlayback(project);
 }

@@ -81,6 +81,9 @@ std::atomic<LONG> gEscapeSeen{0};
 std::atomic<LONG> gEndPosted{0};
 // The pixel of the sync unit's render position after the previous buffer.
 LONG gPreviousRenderX = -1;
+// The arrow keys' scrub speed (0: the mouse steers) and direction mark.
+std::atomic<double> gScrubKeySpeed{0.0};
+std::atomic<bool> gScrubBackward{false};
 
 char gStatus[kStatusSlots][512];
 char gOverloadTexts[3][kResStringSize];
@@ -151,6 +154,9 @@ void Scrub(AudioOutUnit* unit, WaveInstance* instance) {
     in.previousRenderX = gPreviousRenderX;
     in.scrubValue = g_ScrubValue;
     ScrubResult r = ComputeScrubSpeed(in);
+    // Arrow keys held: their speed, whatever the mouse does.
+    const double keySpeed = gScrubKeySpeed.load(std::memory_order_relaxed);
+    if (keySpeed != 0.0) r = ScrubResult{keySpeed, unit->pu_ReadPosition, (in.speed < 0.0) != (keySpeed < 0.0)};
     unit->pu_ReadPosition = r.renderPosition;
     if (r.directionChanged) unit->pu_DirectionChange = 1;
     SetPlaySpeed(r.speed);
@@ -385,6 +391,12 @@ void PreparePlaybackTexts() {
 }
 
 // ---- Scrubbing -------------------------------------------------------------------------
+
+void SetScrubKeySpeed(double speed) { gScrubKeySpeed.store(speed, std::memory_order_relaxed); }
+double GetScrubKeySpeed() { return gScrubKeySpeed.load(std::memory_order_relaxed); }
+void SetScrubBackward(bool backward) { gScrubBackward.store(backward, std::memory_order_relaxed); }
+bool IsScrubBackward() { return gScrubBackward.load(std::memory_order_relaxed); }
+void ResetScrubState() { gPreviousRenderX = -1; }
 
 ScrubResult ComputeScrubSpeed(const ScrubInput& in) {
   ScrubResult r{in.speed, in.renderPosition, false};

@@ -146,6 +146,16 @@ struct ScrubResult {
 };
 ScrubResult ComputeScrubSpeed(const ScrubInput& in);
 
+// The arrow keys steer a mouse scrub: while the key speed is not 0 it is
+// the play speed and the mouse is not followed. The backward mark says the
+// steering runs backwards. Resetting the scrub state forgets the render
+// pixel of the last buffer (the crossing test starts afresh).
+void SetScrubKeySpeed(double speed);
+double GetScrubKeySpeed();
+void SetScrubBackward(bool backward);
+bool IsScrubBackward();
+void ResetScrubState();
+
 // ---- File playback ---------------------------------------------------------------
 
 // The format of the file played last (PlayWaveFile).

@@ -12,6 +12,7 @@
 #include "host/user/MessageBox.h"
 #include "host/user/Dialog.h"
 #include "host/user/Resources.h"
+#include "trelvo/app/MainFrame.h"
 #include "trelvo/app/NewProject.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/app/ProjectSave.h"
@@ -521,7 +522,10 @@ LONG RunImportFormatDialog() {
   EnsureProgramResources();
   EnsureConversionDialogs();
   const INT_PTR answer =
-      DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_IMPORT_FORMAT), nullptr, ImportFormatProc, 0);
+      // Owned by the main window: it comes up over the program with the
+      // keyboard, as the file dialog before it did.
+      DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_IMPORT_FORMAT), g_MainFrame ? g_MainFrame->m_hWnd : nullptr,
+                     ImportFormatProc, 0);
   if (answer < 0) return -1;
   g_LastImportFormat = static_cast<LONG>(answer);
   return static_cast<LONG>(answer);

@@ -379,6 +379,12 @@ ProjektInfo* ImportAudioWithConversion(void* context, const char* path, int askP
     if (file) MyMmioClose(file);
     return nullptr;
   };
+  auto refuseWrongFormat = [&]() -> ProjektInfo* {
+    char text[kResStringSize];
+    LoadResString(kTextWrongFormat, text, sizeof text);
+    ShowText(host::Format("%s\n\n%s", path, text).c_str());
+    return refuse();
+  };
 
   // 2. The sample type.
   LONG code = detect ? CheckFile(&file, name, 0) : FK_RAW;
@@ -387,6 +393,8 @@ ProjektInfo* ImportAudioWithConversion(void* context, const char* path, int askP
   LONGLONG dataStart = 0;
   switch (code) {
     case FK_RAW: {
+      // Raw data holds not even one sample: nothing to ask about.
+      if (fileSize <= 0) return refuseWrongFormat();
       rawAnswer = RunImportFormatDialog();
       if (rawAnswer < 0) return refuse();
       RawChoice raw;
@@ -395,6 +403,8 @@ ProjektInfo* ImportAudioWithConversion(void* context, const char* path, int askP
       h.sfh_Bytes = raw.bytes;
       h.sfh_Channels = raw.channels;
       h.sfh_Length = static_cast<LONG>(std::min<LONGLONG>(fileSize / raw.divisor, 0x7FFFFFFF));
+      // Shorter than one frame of the chosen format.
+      if (h.sfh_Length <= 0) return refuseWrongFormat();
       h.sfh_Kind = raw.code;
       h.sfh_Flags = (rawAnswer & 0x4000) ? 0x41 : 0x42;
       code = raw.code;

@@ -288,3 +288,80 @@ TEST(ObjectDragEndToEnd, AnObjectDraggedOntoAnotherProjectsWindowShowsItsDropAnd
 }
 
 }  // namespace
+
+namespace {
+
+// Escape while an object is dragged out of its window: the drag between
+// windows ends there, the other window shows no drop marks when the mouse
+// reaches it, and the release leaves the object where it was.
+TEST(ObjectDragEndToEnd, EscapeEndsADragBetweenWindowsAndTheObjectStays) {
+  ProjektInfo* b = LoadWaveProject((gWork + "/b.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(b, nullptr);
+  ProjektInfo* one = NewStereoVip("three.vip", 6);
+  ProjektInfo* two = NewStereoVip("four.vip", 6);
+  ASSERT_TRUE(one && two);
+  PlayListEntry* o = Place(one, 1, b, 0);
+  ASSERT_NE(o, nullptr);
+  ASSERT_NE(CreateProjectWindow(one), nullptr);
+  ASSERT_NE(CreateProjectWindow(two), nullptr);
+  CVex4View* v1 = GetProjectView(one);
+  CVex4View* v2 = GetProjectView(two);
+  ASSERT_TRUE(v1 && v2);
+  RECT area{};
+  GetClientRect(GetParent(GetProjectFrame(one)->m_hWnd), &area);
+  const int half = (area.right - area.left) / 2;
+  GetProjectFrame(one)->MoveWindow(0, 0, half - 20, area.bottom);
+  GetProjectFrame(two)->MoveWindow(half + 20, 0, half - 20, area.bottom);
+  v1->LayoutProjectView();
+  v2->LayoutProjectView();
+  Settle();
+  XWindow w{Capture("xdotool search --name 'Quarn' | head -1")};
+  ASSERT_FALSE(w.id.empty());
+  Xdo("windowactivate --sync " + w.id);
+  Settle();
+
+  const DisplayInfo& from = Track(one, 1)->si_Displays[0];
+  const DisplayInfo& onto = Track(two, 0)->si_Displays[0];
+  const POINT grab = w.From(v1, POINT{SampleToPixel(&from, 44100), from.di_Top + from.di_Height / 2});
+  const POINT drop = w.From(v2, POINT{SampleToPixel(&onto, 44100), onto.di_Top + onto.di_Height / 2});
+  // The gap between the two windows: no project window is there.
+  POINT gap{0, grab.y};
+  {
+    RECT r1{}, r2{};
+    GetWindowRect(GetProjectFrame(one)->m_hWnd, &r1);
+    GetWindowRect(GetProjectFrame(two)->m_hWnd, &r2);
+    RECT main{};
+    GetWindowRect(AfxGetMainWnd()->m_hWnd, &main);
+    gap.x = (r1.right + r2.left) / 2 - main.left;
+  }
+  ASSERT_TRUE(Xdo(Move(w, grab) + " mousedown 1"));
+  Settle();
+  ASSERT_TRUE(Xdo(Move(w, POINT{grab.x + 10, grab.y})));
+  Settle();
+  for (int step = 1; step <= 4; ++step) {
+    ASSERT_TRUE(Xdo(Move(w, POINT{grab.x + 10 + (gap.x - grab.x - 10) * step / 4, grab.y})));
+    Settle();
+  }
+  EXPECT_TRUE(PumpUntil([] { return (g_RunTimeState & RTS_DRAG_PENDING) != 0; })) << "no drag between windows";
+  ASSERT_TRUE(Xdo("key Escape"));
+  EXPECT_TRUE(PumpUntil([] { return (g_RunTimeState & RTS_DRAG_PENDING) == 0; })) << "Escape left the drag pending";
+  for (int step = 1; step <= 4; ++step) {
+    ASSERT_TRUE(Xdo(Move(w, POINT{gap.x + (drop.x - gap.x) * step / 4, gap.y + (drop.y - gap.y) * step / 4})));
+    Settle();
+    EXPECT_EQ(GetDropFeedback().target, nullptr) << "drop marks after Escape, step " << step;
+  }
+  Shot("escaped.png");
+  ASSERT_TRUE(Xdo("mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return !IsObjectDragRunning(); }));
+  Settle();
+  EXPECT_EQ(GetDropFeedback().target, nullptr);
+  EXPECT_EQ(g_RunTimeState & RTS_DRAG_PENDING, 0u);
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&Track(two, 0)->si_Objects), nullptr) << "the object went over after Escape";
+  PlayListEntry* kept = FirstEntry<PlayListEntry>(&Track(one, 1)->si_Objects);
+  ASSERT_NE(kept, nullptr) << "the object left its project";
+  EXPECT_STREQ(kept->ple_Name, "b");
+  CloseUnchanged(one);
+  CloseUnchanged(two);
+}
+
+}  // namespace

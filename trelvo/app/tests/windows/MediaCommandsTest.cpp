@@ -4,6 +4,8 @@
 // this binary (headless, dialogs answered by script, WAV files made by sox).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -38,6 +40,8 @@
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/BitConversion.h"
+#include <filesystem>
 #include "trelvo/store/TempProjects.h"
 
 extern CVex4App gApp;
@@ -144,6 +148,7 @@ TEST_F(MediaCommandsTest, EachOpenCommandShowsItsTitleFilterAndFolder) {
   } cases[] = {
       {ID_IMPORT_AUDIO, "Import Sample...", 21433, g_Settings.ImportDirectory},
       {ID_IMPORT_AUDIO_2, "Import Sample...", 21433, g_Settings.ImportDirectory},
+      {ID_IMPORT_RAW_AUDIO, "Import Sample...", 21433, g_Settings.ImportDirectory},
       {ID_LOAD_HD_PROJECT, "Load Wave Project...", 21262, g_Settings.HDDirectory},
       {ID_LOAD_RAM_PROJECT, "Load RAM Project...", 21263, g_Settings.RamDirectory},
       {ID_LOAD_VIRTUAL_PROJECT, "Load Virtual Project ...", 21264, g_Settings.VipDirectory},
@@ -544,6 +549,91 @@ TEST_F(MediaCommandsTest, AFileOpenedIntoAVirtualProjectIsPlacedOnceWithItsUndoS
   ProjektInfo* newest = FirstEntry<ProjektInfo>(&vip->pi_UndoSnapshots);
   ASSERT_NE(newest, nullptr);
   EXPECT_EQ(std::string(newest->pi_UndoText).rfind("Load File in VIP", 0), 0u);
+}
+
+// The raw import command: a headerless file, its format chosen in the
+// format dialog, becomes a hard-disk wave project over a new WAV that holds
+// the file's samples; a file without one whole sample is refused with the
+// program's message before anything is written.
+TEST_F(MediaCommandsTest, TheRawImportTakesTheFilesBytesAsTheChosenFormat) {
+  // 16-bit little-endian mono samples, all of them different.
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) {
+    const auto v = static_cast<int16_t>(i * 21 - 31000);
+    bytes.push_back(static_cast<char>(v & 0xFF));
+    bytes.push_back(static_cast<char>((v >> 8) & 0xFF));
+  }
+  const std::string raw = dir_ + "/take.pcm";
+  host::test::WriteWholeFile(raw, bytes);
+  auto answerFormat = [](int format, bool stereo) {
+    host::test::DialogAnswer a;
+    for (int i = 0; i < 5; ++i)
+      a.checks.push_back({IDC_IMPORT_FORMAT_FIRST + i, i == format ? BST_CHECKED : BST_UNCHECKED});
+    a.checks.push_back({IDC_IMPORT_MONO, stereo ? BST_UNCHECKED : BST_CHECKED});
+    a.checks.push_back({IDC_IMPORT_STEREO, stereo ? BST_CHECKED : BST_UNCHECKED});
+    a.checks.push_back({IDC_IMPORT_HD, BST_CHECKED});
+    a.checks.push_back({IDC_IMPORT_RAM, BST_UNCHECKED});
+    host::test::PushDialogAnswer(IDD_IMPORT_FORMAT, a);
+  };
+  const std::string target = dir_ + "/imported.wav";
+  host::CopyBounded(g_Settings.ImportDirectory, MAX_PATH, "/nonexistent-folder/");
+  Choose(raw);
+  answerFormat(0, false);
+  Choose(target);
+  Command(ID_IMPORT_RAW_AUDIO);
+  EXPECT_EQ(std::string(g_Settings.ImportDirectory), dir_ + "/");
+  EXPECT_EQ(FirstRecentFile(), target);
+  ProjektInfo* project = nullptr;
+  for (auto* p = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); p; p = NextEntry(p))
+    if (std::strcmp(p->pi_Name, "imported.HDP") == 0) project = p;
+  ASSERT_NE(project, nullptr);
+  EXPECT_EQ(project->pi_Length, 3000);
+  EXPECT_EQ(project->pi_Rate, 44100);
+  // The project's samples are the WAV's: read back by sox, they are the file's bytes.
+  const std::string back = dir_ + "/back.raw";
+  ASSERT_EQ(std::system(("sox '" + target + "' -t raw -e signed -b 16 -L '" + back + "'").c_str()), 0);
+  EXPECT_EQ(host::test::ReadWholeFile(back), bytes);
+  EXPECT_EQ(host::test::ReadWholeFile(raw), bytes) << "the source was changed";
+  host::test::TakeMessageBoxRecords();
+
+  // An empty file, and one byte taken as 16-bit samples: the message, and
+  // no file made, listed or changed.
+  const struct {
+    const char* name;
+    std::string content;
+    bool asksFormat;
+  } refused[] = {{"empty.pcm", "", false}, {"one.pcm", std::string(1, '\x7f'), true}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_ + "/" + c.name;
+    host::test::WriteWholeFile(path, c.content);
+    std::vector<std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) before.push_back(e.path().string());
+    const std::string recent = FirstRecentFile();
+    const LONG projects = g_GlobalInfo->gi_WaveProjectCount;
+    host::test::TakeFileDialogRecords();
+    host::test::TakeDialogRecords();
+    Choose(path);
+    if (c.asksFormat) answerFormat(0, false);
+    Command(ID_IMPORT_RAW_AUDIO);
+    // The format is asked only where there are bytes to take.
+    int formatDialogs = 0;
+    for (const auto& d : host::test::TakeDialogRecords()) formatDialogs += d.id == IDD_IMPORT_FORMAT;
+    EXPECT_EQ(formatDialogs, c.asksFormat ? 1 : 0);
+    const auto boxes = host::test::TakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, path + "\n\nWrong file format!");
+    EXPECT_EQ(host::test::TakeFileDialogRecords().size(), 1u) << "a target was asked for";
+    std::vector<std::string> after;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) after.push_back(e.path().string());
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(host::test::ReadWholeFile(path), c.content);
+    EXPECT_EQ(FirstRecentFile(), recent);
+    EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, projects);
+  }
+  host::test::ResetScripts();
 }
 
 TEST_F(MediaCommandsTest, AnAbortedImportIsNotListedAndTheActionFlagsAreReset) {
