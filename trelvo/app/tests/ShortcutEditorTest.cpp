@@ -15,6 +15,7 @@
 #include "trelvo/app/tests/ShellTestSupport.h"
 #include "trelvo/settings/MenuConfig.h"
 #include "trelvo/settings/ShortcutEditor.h"
+#include "trelvo/settings/Workspaces.h"
 
 namespace {
 
@@ -144,6 +145,21 @@ TEST_F(MenuFileTest, TheConfigurationRoundTripsAndADamagedOneHidesNothing) {
     EXPECT_TRUE(GetMenuConfig().empty()) << body;
     EXPECT_EQ(host::test::TakeMessageBoxRecords().size(), 1u) << body;
   }
+  // Workspace 0 stands for the active one: its own section.
+  const std::string workspaces = dir_ + "/trelvo_TB.ini";
+  host::test::WriteWholeFile(workspaces,
+                             "[WorkspaceSetup]\r\nCount=2\r\nActiveWorkspaceID=15\r\n"
+                             "[Workspace0]\r\nName=Power User\r\nWorkspaceID=0\r\nFlags=13\r\n"
+                             "[Workspace1]\r\nName=Mastering\r\nWorkspaceID=15\r\nFlags=9\r\n");
+  LoadWorkspaces(workspaces.c_str());
+  ASSERT_EQ(GetActiveWorkspaceId(), 15);
+  SetMenuConfig({33815});
+  ASSERT_NE(SaveMenuConfig(workspaces.c_str(), 0), 0);
+  EXPECT_NE(host::test::ReadWholeFile(workspaces).find("[MenuConfig15]"), std::string::npos);
+  SetMenuConfig({});
+  LoadMenuConfig(workspaces.c_str(), 0);
+  EXPECT_EQ(GetMenuConfig(), (std::vector<DWORD>{33815}));
+  LoadWorkspaces((dir_ + "/none.ini").c_str());
   SetMenuConfig({});
   // A file that cannot be written says so.
   EXPECT_EQ(SaveMenuConfig((dir_ + "/missing/none.men").c_str(), 0), 0);

@@ -238,14 +238,23 @@ TEST_F(ShortcutEditorWindowsTest, TheEditorsOwnCommandIsNeverHidden) {
 TEST_F(ShortcutEditorWindowsTest, CancelPutsTheMenuBackAndKeepsTheKeys) {
   SetMenuConfig({kDrawSetup});
   RebuildMenusWithConfig();
+  const std::string dir = host::test::MakeTempFolder("menu-file");
+  host::test::FileDialogAnswer saved;
+  saved.files = {dir + "/layout"};
+  host::test::PushFileDialogAnswer(saved);
   RunEditor([](HWND d) {
     Select(d, {LineOf(d, kColorSetup)});
     host::test::ClickButton(d, IDC_HIDE_LINES);
     Select(d, {LineOf(d, kDrawSetup)});
     host::test::ClickButton(d, IDC_SHOW_LINES);
+    // Saving a menu file makes the list's configuration the current one.
+    host::test::ClickButton(d, IDC_SAVE_MENU_FILE);
+    EXPECT_EQ(GetMenuConfig(), (std::vector<DWORD>{kColorSetup}));
     Assign(d, kTimeDisplay, VK_F12, HOTKEYF_SHIFT);
     host::test::ClickButton(d, IDCANCEL);
   });
+  EXPECT_NE(host::test::ReadWholeFile(dir + "/layout.men").find("L0=33815"), std::string::npos)
+      << "the saved file gets its extension and the hidden command";
   EXPECT_EQ(GetMenuConfig(), (std::vector<DWORD>{kDrawSetup}));
   EXPECT_NE(MenuText(kColorSetup), "(none)");
   EXPECT_EQ(MenuText(kDrawSetup), "(none)");
