@@ -170,18 +170,18 @@ void InstallDefaultShortcuts() { InstallShortcuts(DefaultShortcuts()); }
 
 bool LoadShortcuts(const char* file) {
   EnsureShortcutStrings();
-  long count = 0;
   char text[64] = "";
-  if (file) {
+  if (file)
     GetPrivateProfileString(kSection, "AccelNumbers", "0", text, sizeof text, file);
-    count = std::strtol(text, nullptr, 10);
-  } else {
-    count = static_cast<long>(static_cast<int>(GetIniInt(kSection, "AccelNumbers", 0)));
-  }
-  if (count == 0) return false;
+  else
+    GetIniString(kSection, "AccelNumbers", "0", text, sizeof text);
+  char* end = nullptr;
+  const long count = std::strtol(text, &end, 10);
+  const bool counted = end && end != text && *end == '\0';
+  if (counted && count == 0) return false;
   // A set that cannot be read whole is not installed: a key table with
   // holes would leave commands without the keys the user gave them.
-  bool damaged = count < 0 || count > kMostEntries;
+  bool damaged = !counted || count < 0 || count > kMostEntries;
   std::vector<ACCEL> entries;
   if (!damaged) {
     entries.assign(static_cast<size_t>(count), ACCEL{});

@@ -13,7 +13,9 @@
 
 #include "host/afx/Afx.h"
 #include "host/base/tests/TestFiles.h"
+#include "host/kernel/Memory.h"
 #include "host/kernel/Time.h"
+#include "host/user/Clipboard.h"
 #include "host/user/CommCtrl.h"
 #include "host/user/DisplayHook.h"
 #include "host/user/Controls.h"
@@ -287,7 +289,7 @@ TEST_F(ShortcutEditorWindowsTest, DamagedStoredFilesGetAMessageAndTheDefaults) {
   const struct {
     const char* count;
     const char* entry;
-  } damaged[] = {{"2", "b 53"}, {"2", "zz 1 2"}, {"999999", "b 53 e103"}, {"-4", "b 53 e103"}};
+  } damaged[] = {{"2", "b 53"}, {"2", "zz 1 2"}, {"999999", "b 53 e103"}, {"2x", "b 53 e103"}, {"-4", "b 53 e103"}};
   for (const auto& c : damaged) {
     WriteIniString("Accelerators", "AccelNumbers", c.count);
     WriteIniString("Accelerators", "Acc000", "b 7a 8974");
@@ -310,6 +312,67 @@ TEST_F(ShortcutEditorWindowsTest, DamagedStoredFilesGetAMessageAndTheDefaults) {
   EXPECT_TRUE(GetMenuConfig().empty());
   RebuildMenusWithConfig();
   EXPECT_NE(MenuText(kColorSetup), "(none)");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShortcutEditorWindowsTest, TheListingShowsEveryItemWithItsKeysAndCopiesThem) {
+  std::string listed;
+  host::test::PushDialogScript(IDD_ACCEL_LIST, [&](HWND list) {
+    char text[65536] = "";
+    GetDlgItemText(list, IDC_ACCEL_LIST_TEXT, text, sizeof text);
+    listed = text;
+    host::test::ClickButton(list, IDC_ACCEL_LIST_COPY);
+    host::test::ClickButton(list, IDOK);
+  });
+  RunEditor([](HWND d) {
+    Assign(d, kTimeDisplay, VK_F11, HOTKEYF_CONTROL);
+    host::test::ClickButton(d, IDC_SHOW_SHORTCUT_LIST);
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(listed.rfind("File\r\n\tNew\r\n\tOpen...\r\n", 0), 0u) << listed.substr(0, 80);
+  EXPECT_NE(listed.find("\tTime Display\t\tCtrl+F 11\r\n"), std::string::npos);
+  // Several keys: one line each below the item.
+  EXPECT_NE(listed.find("\tSave Project\r\n\t\tS\r\n\t\tCtrl+S\r\n"), std::string::npos);
+  std::string copied;
+  if (OpenClipboard(nullptr)) {
+    if (HANDLE data = GetClipboardData(CF_TEXT))
+      if (const char* text = static_cast<const char*>(GlobalLock(data))) {
+        copied = text;
+        GlobalUnlock(data);
+      }
+    CloseClipboard();
+  }
+  EXPECT_EQ(copied, listed);
+}
+
+TEST_F(ShortcutEditorWindowsTest, TheKeyFieldTakesTheKeysADialogWouldActOn) {
+  RunEditor([](HWND d) {
+    HWND field = GetDlgItem(d, IDC_NEW_SHORTCUT);
+    const struct {
+      UINT message;
+      WPARAM key;
+      WORD shown;  // key and modifiers the field holds after it
+    } cases[] = {
+        {WM_KEYDOWN, VK_TAB, MAKEWORD(VK_TAB, 0)},       {WM_KEYDOWN, VK_RETURN, MAKEWORD(VK_RETURN, 0)},
+        {WM_KEYDOWN, VK_BACK, MAKEWORD(VK_BACK, 0)},     {WM_KEYDOWN, VK_DELETE, MAKEWORD(VK_DELETE, 0)},
+        {WM_KEYDOWN, VK_F1, MAKEWORD(VK_F1, 0)},         {WM_KEYDOWN, VK_ESCAPE, 0},
+        {WM_KEYDOWN, 'K', MAKEWORD('K', 0)},             {WM_KEYDOWN, VK_SPACE, 0},
+    };
+    for (const auto& c : cases) {
+      SendMessage(field, HKM_SETHOTKEY, MAKEWORD('Q', HOTKEYF_SHIFT), 0);
+      SendMessage(field, c.message, c.key, 0);
+      EXPECT_EQ(static_cast<WORD>(SendMessage(field, HKM_GETHOTKEY, 0, 0)), c.shown) << c.key;
+    }
+    // Escape and Enter go to the field, not to the dialog's buttons.
+    for (WPARAM key : {VK_ESCAPE, VK_RETURN}) {
+      MSG m{field, WM_KEYDOWN, key, 0, 0, {0, 0}};
+      EXPECT_TRUE(SendMessage(field, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(&m)) & DLGC_WANTALLKEYS) << key;
+    }
+    host::test::ClickButton(d, IDCANCEL);
+  });
 }
 
 }  // namespace
