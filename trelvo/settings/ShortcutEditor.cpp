@@ -1,12 +1,15 @@
 #include "trelvo/settings/ShortcutEditor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include "host/afx/Afx.h"
 #include "host/base/Format.h"
 #include "host/base/Strings.h"
 #include "host/gdi/Text.h"
+#include "host/kernel/Memory.h"
+#include "host/user/Clipboard.h"
 #include "host/user/CommCtrl.h"
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
@@ -177,20 +180,48 @@ void RegisterTemplates() {
 
 // --- The listing ------------------------------------------------------------
 
-INT_PTR CALLBACK AccelListProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+// The field draws no tab stops: each tab shows as four blanks there. The
+// listing itself, with its tabs, is what Copy puts on the clipboard.
+std::string Spaced(const std::string& text) {
+  std::string shown;
+  for (char c : text) shown += c == '\t' ? std::string(4, ' ') : std::string(1, c);
+  return shown;
+}
+
+void CopyText(HWND owner, const std::string& text) {
+  if (!OpenClipboard(owner)) return;
+  EmptyClipboard();
+  if (HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
+    if (char* bytes = static_cast<char*>(GlobalLock(data))) {
+      std::memcpy(bytes, text.c_str(), text.size() + 1);
+      GlobalUnlock(data);
+      if (!SetClipboardData(CF_TEXT, data)) GlobalFree(data);
+    } else {
+      GlobalFree(data);
+    }
+  }
+  CloseClipboard();
+}
+
+INT_PTR CALLBACK AccelListProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* text = reinterpret_cast<std::string*>(GetWindowLongPtr(dialog, DWLP_USER));
   switch (msg) {
     case WM_INITDIALOG: {
+      SetWindowLongPtr(dialog, DWLP_USER, lParam);
+      text = reinterpret_cast<std::string*>(lParam);
+      *text = ShortcutListText(MainMenuBar(), CurrentShortcutTable());
       HWND field = GetDlgItem(dialog, IDC_ACCEL_LIST_TEXT);
       const int stops[6] = {10, 20, 30, 40, 50, 60};
       SendMessage(field, EM_SETTABSTOPS, 6, reinterpret_cast<LPARAM>(stops));
-      SetWindowText(field, ShortcutListText(MainMenuBar(), CurrentShortcutTable()).c_str());
-      return TRUE;
+      SetWindowText(field, Spaced(*text).c_str());
+      // The listing is read from its top, nothing selected.
+      SetFocus(GetDlgItem(dialog, IDOK));
+      return FALSE;
     }
     case WM_COMMAND:
       if (LOWORD(wParam) == IDC_ACCEL_LIST_COPY) {
-        HWND field = GetDlgItem(dialog, IDC_ACCEL_LIST_TEXT);
-        SendMessage(field, EM_SETSEL, 0, -1);
-        SendMessage(field, WM_COPY, 0, 0);
+        SendDlgItemMessage(dialog, IDC_ACCEL_LIST_TEXT, EM_SETSEL, 0, -1);
+        if (text) CopyText(dialog, *text);
         return TRUE;
       }
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
@@ -605,9 +636,12 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         case IDC_LOAD_SHORTCUTS: OnShortcutFile(*e, false); return TRUE;
         case IDC_SAVE_SHORTCUTS: OnShortcutFile(*e, true); return TRUE;
-        case IDC_SHOW_SHORTCUT_LIST:
-          DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_ACCEL_LIST), dialog, AccelListProc, 0);
+        case IDC_SHOW_SHORTCUT_LIST: {
+          std::string listing;
+          DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_ACCEL_LIST), dialog, AccelListProc,
+                         reinterpret_cast<LPARAM>(&listing));
           return TRUE;
+        }
         case IDC_LOAD_MENU_FILE: OnMenuFile(*e, false); return TRUE;
         case IDC_SAVE_MENU_FILE: OnMenuFile(*e, true); return TRUE;
         case IDC_DEFAULT_MENU:

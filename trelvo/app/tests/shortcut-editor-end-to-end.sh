@@ -2,8 +2,8 @@
 # The shortcut and menu editor under a virtual X display, bare or with
 # openbox (second argument "openbox"): opened from the Options menu by its
 # keys, it must show its lists filled; the line of File > Wave is chosen
-# with the keys, Ctrl+F11 typed into the key field and assigned, and OK
-# pressed. Ctrl+F11 in the project window must then open the audio file
+# with the keys, Ctrl+F11 typed into the key field and assigned, the
+# listing of every shortcut shown and closed, and OK pressed. Ctrl+F11 in the project window must then open the audio file
 # dialog, through which a second WAV opens; in the File menu the row of
 # Wave must look different from before (its key text) while the row of
 # Open, which has no key, stays as it was; the profile must hold the new
@@ -106,6 +106,13 @@ drawn "$keys" editor-filled || fail "the shortcut editor is not drawn after the 
 click_control "$keys" 3 || fail "the editor has no Assign button"
 sleep 0.5
 shot assigned
+# The listing of every shortcut, drawn, closed by its OK.
+click_control "$keys" 8 || fail "the editor has no Show Shortcut list button"
+listing=$(find_window "^List of assigned Shortcuts$")
+[[ -n "$listing" ]] || fail "Show Shortcut list showed no listing"
+drawn "$listing" listing || fail "the listing is not drawn"
+xkey "$listing" Return
+for _ in $(seq 50); do xdotool search --name "^List of assigned Shortcuts$" >/dev/null 2>&1 || break; sleep 0.1; done
 click_control "$keys" 1 || fail "the editor has no OK button"
 for _ in $(seq 50); do xdotool search --name "^Edit Keyboard Shortcuts$" >/dev/null 2>&1 || break; sleep 0.1; done
 xdotool search --name "^Edit Keyboard Shortcuts$" >/dev/null 2>&1 && fail "OK left the editor open"

@@ -319,11 +319,11 @@ TEST_F(ShortcutEditorWindowsTest, DamagedStoredFilesGetAMessageAndTheDefaults) {
 namespace {
 
 TEST_F(ShortcutEditorWindowsTest, TheListingShowsEveryItemWithItsKeysAndCopiesThem) {
-  std::string listed;
+  std::string shown;
   host::test::PushDialogScript(IDD_ACCEL_LIST, [&](HWND list) {
-    char text[65536] = "";
+    static char text[65536];
     GetDlgItemText(list, IDC_ACCEL_LIST_TEXT, text, sizeof text);
-    listed = text;
+    shown = text;
     host::test::ClickButton(list, IDC_ACCEL_LIST_COPY);
     host::test::ClickButton(list, IDOK);
   });
@@ -332,10 +332,6 @@ TEST_F(ShortcutEditorWindowsTest, TheListingShowsEveryItemWithItsKeysAndCopiesTh
     host::test::ClickButton(d, IDC_SHOW_SHORTCUT_LIST);
     host::test::ClickButton(d, IDOK);
   });
-  EXPECT_EQ(listed.rfind("File\r\n\tNew\r\n\tOpen...\r\n", 0), 0u) << listed.substr(0, 80);
-  EXPECT_NE(listed.find("\tTime Display\t\tCtrl+F 11\r\n"), std::string::npos);
-  // Several keys: one line each below the item.
-  EXPECT_NE(listed.find("\tSave Project\r\n\t\tS\r\n\t\tCtrl+S\r\n"), std::string::npos);
   std::string copied;
   if (OpenClipboard(nullptr)) {
     if (HANDLE data = GetClipboardData(CF_TEXT))
@@ -345,7 +341,13 @@ TEST_F(ShortcutEditorWindowsTest, TheListingShowsEveryItemWithItsKeysAndCopiesTh
       }
     CloseClipboard();
   }
-  EXPECT_EQ(copied, listed);
+  EXPECT_EQ(copied.rfind("File\r\n\tNew\r\n\tOpen...\r\n", 0), 0u) << copied.substr(0, 80);
+  EXPECT_NE(copied.find("\tTime Display\t\tCtrl+F 11\r\n"), std::string::npos);
+  // Several keys: one line each below the item.
+  EXPECT_NE(copied.find("\tSave Project\r\n\t\tS\r\n\t\tCtrl+S\r\n"), std::string::npos);
+  // The field shows the same listing, each tab as four blanks.
+  EXPECT_NE(shown.find("    Time Display        Ctrl+F 11\r\n"), std::string::npos);
+  EXPECT_EQ(shown.find('\t'), std::string::npos);
 }
 
 TEST_F(ShortcutEditorWindowsTest, TheKeyFieldTakesTheKeysADialogWouldActOn) {
