@@ -378,3 +378,33 @@ TEST_F(ShortcutEditorWindowsTest, TheKeyFieldTakesTheKeysADialogWouldActOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShortcutEditorWindowsTest, DeleteTakesTheChosenKeyAndBadSelectionsGetTheirMessages) {
+  RunEditor([](HWND d) {
+    Assign(d, kTimeDisplay, VK_F11, 0);
+    Assign(d, kTimeDisplay, VK_F12, 0);
+    // The first of the two goes.
+    SendDlgItemMessage(d, IDC_LINE_SHORTCUTS, LB_SETCURSEL, 0, 0);
+    host::test::ClickButton(d, IDC_DELETE_SHORTCUT);
+    EXPECT_EQ(SendDlgItemMessage(d, IDC_LINE_SHORTCUTS, LB_GETCOUNT, 0, 0), 1);
+    // No line, a popup line, no shortcut chosen.
+    Select(d, {});
+    host::test::ClickButton(d, IDC_ASSIGN_SHORTCUT);
+    Select(d, {LineOf(d, 0, "Options")});
+    host::test::ClickButton(d, IDC_ASSIGN_SHORTCUT);
+    Select(d, {LineOf(d, kTimeDisplay)});
+    SendDlgItemMessage(d, IDC_LINE_SHORTCUTS, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    host::test::ClickButton(d, IDC_DELETE_SHORTCUT);
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(MenuText(kTimeDisplay), "Time Displa&y\tF 12");
+  std::vector<std::string> texts;
+  for (const auto& r : host::test::TakeMessageBoxRecords()) texts.push_back(r.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"There is no item for this shortcut marked!",
+                                             "The marked item is a popup menu and cannot be assigned to a shortcut.",
+                                             "There is no item for this shortcut marked!"}));
+}
+
+}  // namespace
