@@ -244,6 +244,16 @@ typedef struct tagNMTTDISPINFO {
   LPARAM lParam;
 } NMTTDISPINFO, *LPNMTTDISPINFO, TOOLTIPTEXT, *LPTOOLTIPTEXT;
 
+// Hot-key control: a key and its modifiers typed by the user.
+#define HOTKEY_CLASS "msctls_hotkey32"
+#define HKM_SETHOTKEY (WM_USER + 1)
+#define HKM_GETHOTKEY (WM_USER + 2)
+#define HKM_SETRULES (WM_USER + 3)
+#define HOTKEYF_SHIFT 0x01
+#define HOTKEYF_CONTROL 0x02
+#define HOTKEYF_ALT 0x04
+#define HOTKEYF_EXT 0x08
+
 // Track bar.
 #define TRACKBAR_CLASS "msctls_trackbar32"
 #define TBS_AUTOTICKS 0x0001

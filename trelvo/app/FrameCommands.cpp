@@ -29,6 +29,7 @@
 #include "trelvo/skin/OsciWindows.h"
 #include "trelvo/app/NumberDialog.h"
 #include "trelvo/store/ProjectFile.h"
+#include "trelvo/settings/ShortcutEditor.h"
 #include "trelvo/settings/Shortcuts.h"
 #include "trelvo/settings/SystemOptions.h"
 #include "trelvo/settings/Workspaces.h"
@@ -409,6 +410,9 @@ void RebuildAccelerators() {
   }
 }
 
+// The shortcut and menu editor.
+bool IsShortcutEditorCommand(UINT id) { return id == kEditShortcutsCommand; }
+
 void WorkspaceCommand(UINT id) {
   switch (id) {
     case 33312: RebuildAccelerators(); return;
@@ -692,7 +696,7 @@ bool IsFrameCommand(UINT id) {
   return IsSystemOptionsCommand(id) || IsMouseModeCommand(id) || ObjectModeOf(id) || GridStyleOf(id) >= 0 || Between(id, 33219, 33222) ||
          DisplayColourOf(id) || id == 32909 || id == 33782 || id == 33504 || id == 33021 || id == 33140 || id == 33141 || id == 33142 || id == 33143 || id == 33588 || RowsOf(id) || FieldKindOf(id) >= 0 || id == 33512 ||
          id == 33513 || id == 33515 || id == 33516 || id == 33520 || id == 33522 || id == 33523 || id == 33525 ||
-         id == 33526 || id == 33517 || IsHelpCommand(id) || IsWorkspaceCommand(id) || IsOsciCommand(id) || id == 33274 || id == 33589 || id == 33553 || Between(id, 33550, 33552);
+         id == 33526 || id == 33517 || IsHelpCommand(id) || IsWorkspaceCommand(id) || IsShortcutEditorCommand(id) || IsOsciCommand(id) || id == 33274 || id == 33589 || id == 33553 || Between(id, 33550, 33552);
 }
 
 void RunFrameCommand(UINT id) {
@@ -714,6 +718,7 @@ void RunFrameCommand(UINT id) {
   if (COLORREF* colour = DisplayColourOf(id)) return EditDisplayColour(colour);
   if (IsHelpCommand(id)) return HelpCommand(id);
   if (IsWorkspaceCommand(id)) return WorkspaceCommand(id);
+  if (IsShortcutEditorCommand(id)) return EditShortcutsAndMenu();
   if (IsOsciCommand(id)) return OsciCommand(id);
   if (IsSystemOptionsCommand(id)) {
     ShowSystemOptions(id);

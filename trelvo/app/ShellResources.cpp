@@ -115,6 +115,7 @@ void Register() {
              Item("32 Bit Float Processing", ID_MIX_RESOLUTION_FLOAT), Item("Dither Options...", ID_DITHER_OPTIONS),
              Item("Disk Cache Settings...", ID_CACHE_SETTINGS), Separator(),
              Item("&Project &Information...", ID_PROJECT_INFORMATION),
+             Item("Edit Keyboard Shortcuts and Menu...", 33311),
              Popup("&Workspaces", {Item("New Workspace", 33812), Item("Rename Workspace", 33824),
                                    Item("Delete Workspace", 33813), Separator(), Item("VIP Workspace", 33891),
                                    Item("Wave Project Workspace", 33892), Separator(), Item("Load Accel", 33312)}),

@@ -376,5 +376,7 @@ void RegisterCommandKeys() {
   size_t count = 0;
   const ProjectCommandKey* keys = ProjectCommandKeys(&count);
   for (size_t i = 0; i < count; ++i) table.entries.push_back({keys[i].virt, keys[i].key, keys[i].cmd});
+  // No entry highlights a menu title when its key is pressed.
+  for (auto& e : table.entries) e.fVirt |= FNOINVERT;
   host::RegisterAccelerators(nullptr, table);
 }

@@ -54,6 +54,7 @@
 #include "trelvo/settings/MenuConfig.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/settings/SettingsFile.h"
+#include "trelvo/settings/Shortcuts.h"
 #include "trelvo/settings/WindowPlacement.h"
 #include "trelvo/settings/Workspaces.h"
 #include "trelvo/skin/OsciWindows.h"
@@ -295,6 +296,8 @@ BOOL CVex4App::InitInstance() {
   g_LinkActiveProject = GetActiveProject;
   RegisterLinkMessages(frame->m_hWnd);
   frame->DragAcceptFiles();
+  // The stored keyboard shortcuts replace the frame's own.
+  LoadShortcuts(nullptr);
   // 15. The menu configuration of the workspace, from the toolbar file.
   if (LoadMenuConfig(ToolbarProfilePath(ProfilePath()).c_str(), 0))
     if (HMENU bar = ::GetMenu(frame->m_hWnd)) {
@@ -380,6 +383,7 @@ int CVex4App::ExitInstance() {
   // 4, 5. Settings and the recent-file list.
   if (g_GlobalInfo) {
     SaveSettings("Font", &m_userFontDesc, &m_savedFontDesc);
+    SaveMenuConfig(ToolbarProfilePath(ProfilePath()).c_str(), 0);
     SaveWorkspaces(ToolbarProfilePath(ProfilePath()).c_str());
   }
   // 6. The resource library.

@@ -21,6 +21,9 @@ void ApplyMenuConfig(HMENU menu);
 bool RemoveHiddenItems(HMENU menu);
 
 // Reads the configuration of workspace `id` (0: the active one) from a
-// file, dropping the one held; a count of 0 or less leaves none. Non-zero
-// in every case.
+// file, dropping the one held; a count of 0 or less leaves none, a damaged
+// one none with a message. Non-zero in every case.
 int LoadMenuConfig(const char* file, int id);
+// Writes the configuration held into the workspace's section of a file;
+// 0 when the file could not be written.
+int SaveMenuConfig(const char* file, int id);

@@ -1,6 +1,22 @@
 #include "trelvo/settings/Shortcuts.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
+
+#include "host/afx/Afx.h"
+#include "host/base/Format.h"
+#include "host/base/Strings.h"
+#include "trelvo/app/ResourceStrings.h"
+#include "host/kernel/Profile.h"
+#include "host/user/MessageBox.h"
+#include "host/user/Resources.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/Profile.h"
+#include "trelvo/app/ShellResources.h"
+#include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/Progress.h"
+#include "trelvo/settings/ShortcutStrings.h"
 
 namespace {
 
@@ -38,6 +54,10 @@ const char* KeyName(WORD key) {
     default: return nullptr;
   }
 }
+
+constexpr const char* kSection = "Accelerators";
+// More entries than any key set can hold: the count is not believed.
+constexpr long kMostEntries = 4096;
 
 std::vector<ACCEL> Entries(HACCEL table) {
   std::vector<ACCEL> entries;
@@ -113,4 +133,103 @@ void SetMenuShortcutTexts(HMENU menu, HACCEL table) {
   const std::vector<ACCEL> entries = Entries(table);
   for (int i = 0; i < GetMenuItemCount(menu); ++i)
     if (HMENU sub = GetSubMenu(menu, i)) Rewrite(sub, entries, table, 1);
+}
+
+std::vector<ACCEL> ShortcutEntries(HACCEL table) { return Entries(table); }
+
+HACCEL CurrentShortcutTable() {
+  auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+  return frame ? frame->m_hAccelTable : nullptr;
+}
+
+bool InstallShortcuts(const std::vector<ACCEL>& entries) {
+  auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+  if (!frame || entries.empty()) return false;
+  HACCEL table = ::CreateAcceleratorTable(const_cast<ACCEL*>(entries.data()), static_cast<int>(entries.size()));
+  if (!table) return false;
+  HACCEL old = frame->m_hAccelTable;
+  frame->m_hAccelTable = table;
+  if (old && old != table) ::DestroyAcceleratorTable(old);
+  if (frame->m_hWnd)
+    if (HMENU bar = ::GetMenu(frame->m_hWnd)) {
+      SetMenuShortcutTexts(bar, table);
+      frame->DrawMenuBar();
+    }
+  return true;
+}
+
+std::vector<ACCEL> DefaultShortcuts() {
+  std::vector<ACCEL> entries;
+  if (const host::AcceleratorResource* r =
+          host::FindAcceleratorResource(nullptr, MAKEINTRESOURCE(IDR_MAINFRAME_MENU)))
+    for (const auto& e : r->entries) entries.push_back(ACCEL{static_cast<BYTE>(e.fVirt | FNOINVERT), e.key, e.cmd});
+  return entries;
+}
+
+void InstallDefaultShortcuts() { InstallShortcuts(DefaultShortcuts()); }
+
+bool LoadShortcuts(const char* file) {
+  EnsureShortcutStrings();
+  char text[64] = "";
+  if (file)
+    GetPrivateProfileString(kSection, "AccelNumbers", "0", text, sizeof text, file);
+  else
+    GetIniString(kSection, "AccelNumbers", "0", text, sizeof text);
+  char* end = nullptr;
+  const long count = std::strtol(text, &end, 10);
+  const bool counted = end && end != text && *end == '\0';
+  if (counted && count == 0) return false;
+  // A set that cannot be read whole is not installed: a key table with
+  // holes would leave commands without the keys the user gave them.
+  bool damaged = !counted || count < 0 || count > kMostEntries;
+  std::vector<ACCEL> entries;
+  if (!damaged) {
+    entries.assign(static_cast<size_t>(count), ACCEL{});
+    StartProgress(0, count, IDS_LOADING_SHORTCUTS);
+    for (long i = 0; i < count && !damaged; ++i) {
+      char key[16];
+      std::snprintf(key, sizeof key, "Acc%03ld", i);
+      text[0] = '\0';
+      if (file)
+        GetPrivateProfileString(kSection, key, "", text, sizeof text, file);
+      else
+        GetIniString(kSection, key, "", text, sizeof text);
+      unsigned long flags = 0, vk = 0, command = 0;
+      char rest = 0;
+      if (std::sscanf(text, "%lx %lx %lx %c", &flags, &vk, &command, &rest) != 3 || flags > 0xFF || vk > 0xFFFF ||
+          command > 0xFFFF) {
+        damaged = true;
+        break;
+      }
+      entries[static_cast<size_t>(i)] = ACCEL{static_cast<BYTE>(flags), static_cast<WORD>(vk), static_cast<WORD>(command)};
+      SetProgress(i + 1, 0);
+    }
+    EndProgress();
+  }
+  if (damaged) {
+    const std::string where = file ? std::string(file) : std::string(ProfilePath());
+    MessageBoxText(host::Format(LoadResString(IDS_SHORTCUTS_DAMAGED, nullptr), where.c_str()).c_str(),
+                   MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  if (!InstallShortcuts(entries)) return false;
+  if (file) SaveShortcuts(entries, nullptr);
+  return true;
+}
+
+bool SaveShortcuts(const std::vector<ACCEL>& entries, const char* file) {
+  bool ok = true;
+  auto put = [&](const char* key, const char* value) {
+    const BOOL written = file ? WritePrivateProfileString(kSection, key, value, file) : WriteIniString(kSection, key, value);
+    ok = ok && written;
+  };
+  put("AccelNumbers", std::to_string(entries.size()).c_str());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    char key[32], value[40];
+    std::snprintf(key, sizeof key, "Acc%03zu", i);
+    std::snprintf(value, sizeof value, "%lx %lx %lx", static_cast<unsigned long>(entries[i].fVirt),
+                  static_cast<unsigned long>(entries[i].key), static_cast<unsigned long>(entries[i].cmd));
+    put(key, value);
+  }
+  return ok;
 }

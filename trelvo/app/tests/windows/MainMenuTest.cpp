@@ -4,6 +4,7 @@
 // and the about box opens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -12,6 +13,7 @@
 
 #include "host/afx/Afx.h"
 #include "host/base/tests/TestFiles.h"
+#include "host/user/Controls.h"
 #include "host/user/Menus.h"
 #include "host/user/Messages.h"
 #include "host/user/Scripted.h"
@@ -24,6 +26,7 @@
 #include "trelvo/app/TransportCommands.h"
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/settings/AboutDialog.h"
+#include "trelvo/settings/ShortcutEditor.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
 
@@ -257,6 +260,39 @@ TEST_F(MainMenuTest, UntileGivesTheWindowsTheirPlacesBeforeTheTile) {
   EXPECT_TRUE(::EqualRect(&before, &after)) << after.left << "," << after.top << " " << after.right << "," << after.bottom;
   EXPECT_FALSE(ProjectWindowsTiled());
   project_ = first;
+}
+
+}  // namespace
+
+namespace {
+
+// Options > "Edit Keyboard Shortcuts and Menu..." opens the shortcut and
+// menu editor with the menu's lines in it.
+TEST_F(MainMenuTest, EditKeyboardShortcutsOpensTheEditor) {
+  HMENU bar = ::GetMenu(frame_->m_hWnd);
+  HMENU options = nullptr;
+  for (int i = 0; i < ::GetMenuItemCount(bar); ++i) {
+    char text[64] = "";
+    ::GetMenuString(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    if (std::string(text) == "&Options") options = ::GetSubMenu(bar, i);
+  }
+  ASSERT_NE(options, nullptr);
+  std::vector<Entry> entries;
+  CollectEntries(options, &entries);
+  EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const Entry& e) {
+    return e.id == 33311 && e.text == "Edit Keyboard Shortcuts and Menu...";
+  }));
+  int lines = 0;
+  host::test::PushDialogScript(IDD_EDIT_ACCELERATORS, [&](HWND dialog) {
+    lines = static_cast<int>(::SendDlgItemMessage(dialog, IDC_MENU_LINES, LB_GETCOUNT, 0, 0));
+    host::test::ClickButton(dialog, IDCANCEL);
+  });
+  frame_->SendMessage(WM_COMMAND, 33311, 0);
+  EXPECT_GT(lines, 40);
+  const auto records = host::test::TakeDialogRecords();
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().id, IDD_EDIT_ACCELERATORS);
+  EXPECT_EQ(records.back().caption, "Edit Keyboard Shortcuts");
 }
 
 }  // namespace
