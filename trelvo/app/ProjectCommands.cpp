@@ -1252,11 +1252,31 @@ void OpWaveEditing(ProjektInfo* p, UINT, LONG) {
   Redraw(shown);
 }
 
-// Stereo to mono: a wave-edit VIP's format conversion belongs to the
-// bouncing dialog's conversion mode, not built; wave projects and a VIP's
-// selected object split into two mono projects.
+// Stereo material: a wave project whose first channel record is stereo, the
+// first selected object of a VIP playing one, or a wave file of two
+// channels edited as objects.
+bool IsStereoMaterial(ProjektInfo* p) {
+  SampleInfo* c = nullptr;
+  if (IsWave(p) && p->pi_Length > 0 && !(p->pi_Status & PS_READ_ONLY)) {
+    c = FirstEntry<SampleInfo>(&p->pi_Channels);
+  } else if (IsWaveEditVip(p)) {
+    WAVEFORMATEX f{};
+    return GetVipWaveFormat(p, &f) && f.nChannels == 2;
+  } else if (IsPlainVip(p)) {
+    if (PlayListEntry* o = FindFirstSelectedObject(p)) c = o->ple_SI;
+  }
+  return c && c->si_Channels == 2;
+}
+
+// Stereo to mono: a wave file edited as objects goes through "Save in new
+// Format"; wave projects and a VIP's selected object split into two mono
+// projects.
 void OpStereoToMono(ProjektInfo* p, UINT, LONG) {
-  if (!p || IsWaveEditVip(p)) return;
+  if (!p || !IsStereoMaterial(p)) return;
+  if (IsWaveEditVip(p)) {
+    BounceProject(p, 1);
+    return;
+  }
   AbortableAction action;
   if (SplitStereoToMono(p, RangeStart(p), RangeEnd(p), nullptr, nullptr)) UpdateProjectViews(p, 0);
 }
@@ -1364,10 +1384,16 @@ void OpNoiseSample(ProjektInfo* p, UINT, LONG) {
   ActivateProject(p, 0);
 }
 
-// Bit resolution: the dialog of every resolution (32914), and the direct
+// Bit resolution: the dialog of every resolution (32914; a wave file
+// edited as objects goes through "Save in new Format"), and the direct
 // conversions to 16-bit integer (arg 0) and 32-bit float (arg 1).
 void OpBitResolutionDialog(ProjektInfo* p, UINT, LONG) {
-  if (WaveGuard(p)) RunBitResolutionDialog(p);
+  if (!RequireWaveProject(p, 1)) return;
+  if (IsWaveEditVip(p)) {
+    BounceProject(p, 1);
+    return;
+  }
+  if (IsWave(p)) RunBitResolutionDialog(p);
 }
 void OpConvertBits(ProjektInfo* p, UINT, LONG choice) {
   if (RequireWaveProjectKind(p) && IsWave(p)) ConvertProjectBits(p, choice, nullptr, nullptr, 1);
@@ -1835,7 +1861,7 @@ void RuleWaveBits(ProjektInfo* p, CCmdUI* ui, LONG) {
   bool on = first && p->pi_Length > 0;
   if (ui->m_nID == 33262) on = on && first->si_Bits == 32;
   else if (ui->m_nID == 33263) on = on && first->si_Bits == 16;
-  else on = on && !(p->pi_Status & PS_READ_ONLY);
+  else on = (on && !(p->pi_Status & PS_READ_ONLY)) || IsWaveEditVip(p);
   ui->Enable(on);
 }
 void RuleQuickNormalize(ProjektInfo* p, CCmdUI* ui, LONG) {
@@ -1864,14 +1890,7 @@ void RuleWaveEditVip(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(IsWaveEditVi
 // of two channel records.
 // A wave project with a length, not read-only, whose first channel record
 // is stereo; a plain VIP whose first selected object plays such a record.
-void RuleStereoMaterial(ProjektInfo* p, CCmdUI* ui, LONG) {
-  SampleInfo* c = nullptr;
-  if (IsWave(p) && p->pi_Length > 0 && !(p->pi_Status & PS_READ_ONLY))
-    c = FirstEntry<SampleInfo>(&p->pi_Channels);
-  else if (IsPlainVip(p))
-    if (PlayListEntry* o = FindFirstSelectedObject(p)) c = o->ple_SI;
-  ui->Enable(c && c->si_Channels == 2);
-}
+void RuleStereoMaterial(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(IsStereoMaterial(p)); }
 void RuleNotRecording(ProjektInfo*, CCmdUI* ui, LONG) { ui->Enable(!IsRecordFlagSet()); }
 void RuleSurround(ProjektInfo* p, CCmdUI* ui, LONG) {
   SampleInfo* t = IsPlainVip(p) ? GetCurrentTrackRecord(p) : nullptr;
