@@ -1298,3 +1298,63 @@ TEST_F(ProjectCommandsTest, TwoMonoProjectsJoinIntoOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A wave file edited as objects: Stereo-Wave -> Mono and Change Bit
+// Resolution go through the bouncing dialog's "Save in new Format" form,
+// whose choices make a new wave project beside the source.
+TEST_F(ProjectCommandsTest, AWaveFileEditedAsObjectsConvertsThroughSaveInNewFormat) {
+  const ProgramSettings saved = g_Settings;
+  ProjektInfo* wave = MakeRamWave("edited", 2000, true);
+  ProjektInfo* vip = MakeVip(1, "edited", 2000);
+  AddObject(Track(vip, 0), wave, 0, 2000, 0);
+  vip->pi_Status |= PS_STANDS_FOR_WAVE;
+  vip->pi_LinkedWave = wave;
+  Rules(true);
+  EXPECT_TRUE(Update(vip, 33538).enabled);
+  EXPECT_TRUE(Update(vip, 32914).enabled);
+  ProjektInfo* mono = MakeRamWave("single", 2000, false);
+  vip->pi_LinkedWave = mono;
+  EXPECT_FALSE(Update(vip, 33538).enabled) << "one channel is no stereo material";
+  vip->pi_LinkedWave = wave;
+
+  std::vector<ProjektInfo*> made;
+  auto bounced = [&] {
+    for (auto* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w))
+      if (std::strstr(w->pi_Name, "_Bounce") && std::find(made.begin(), made.end(), w) == made.end()) {
+        made.push_back(w);
+        return Keep(w);
+      }
+    return static_cast<ProjektInfo*>(nullptr);
+  };
+  struct Case {
+    UINT id;
+    int width, channels;  // the buttons clicked
+    LONG bits, channelCount;
+  } cases[] = {{32914, 106, 107, 8, 2}, {33538, 105, 108, 16, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    bool shown = false;
+    host::test::PushDialogScript(2166, [&](HWND d) {
+      shown = true;
+      host::test::ClickButton(d, 156);  // the whole project
+      host::test::ClickButton(d, c.width);
+      host::test::ClickButton(d, c.channels);
+      host::test::ClickButton(d, IDOK);
+    });
+    RunProjectCommand(vip, c.id);
+    EXPECT_TRUE(shown);
+    ProjektInfo* w = bounced();
+    ASSERT_NE(w, nullptr);
+    SampleInfo* ch = FirstEntry<SampleInfo>(&w->pi_Channels);
+    EXPECT_EQ(ch->si_Bits, c.bits);
+    EXPECT_EQ(ch->si_Channels, c.channelCount);
+    EXPECT_EQ(w->pi_Length, 2000);
+  }
+  // The source is left as it was.
+  EXPECT_EQ(FirstEntry<SampleInfo>(&wave->pi_Channels)->si_Bits, 16);
+  g_Settings = saved;
+}
+
+}  // namespace
