@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -237,6 +238,13 @@ bool AppendFrames(ProjektInfo* w, const BYTE* data, LONG frames) {
   const LONG samples = frames * k;
   if (!SetSampleSize(ch, old + samples, 0, 0)) return false;
   if (ch->si_Flags & SI_FILE) {
+    // 8-bit files hold unsigned samples, the channel signed ones.
+    std::vector<BYTE> unsignedBytes;
+    if (ch->si_Bits <= 8) {
+      unsignedBytes.assign(data, data + static_cast<size_t>(samples) * size);
+      for (BYTE& b : unsignedBytes) b ^= 0x80;
+      data = unsignedBytes.data();
+    }
     if (WriteSampleData(ch, data, old * size, samples * size, 0) != samples * size) return false;
   } else {
     LONGLONG pos = old;

@@ -533,6 +533,37 @@ TEST_F(BounceTest, SaveInNewFormatRendersWhatItsDialogChose) {
   g_Settings = saved;
 }
 
+// An 8-bit render in a file: WAV keeps 8-bit samples unsigned, and sox
+// reads back what the mix held.
+TEST_F(BounceTest, AnEightBitFileHoldsTheMixAsSoxReadsIt) {
+  if (std::system("sox --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is missing";
+  ProjektInfo* v = Vip(1, 3000);
+  Object(TrackOf(v, 0), Source(3000, 2, 16, [](LONG i, int c) { return c ? -256 * (i % 100) : 2560; }), 0, 3000);
+  UpdateTrackOverlaps(v, TrackOf(v, 0));
+  host::CopyBounded(v->pi_Folder, sizeof v->pi_Folder, dir_.c_str());
+  std::strcpy(v->pi_Name, "Eight.VIP");
+  const std::string savedRecord = g_Settings.RecordDirectory;
+  g_Settings.RecordDirectory[0] = '\0';
+  BounceFormat format;
+  format.bits = 8;
+  ProjektInfo* w = Keep(RenderVipSpanAs(v, 0, 3000, format, nullptr));
+  host::CopyBounded(g_Settings.RecordDirectory, sizeof g_Settings.RecordDirectory, savedRecord.c_str());
+  ASSERT_NE(w, nullptr);
+  SampleInfo* ch = FirstEntry<SampleInfo>(&w->pi_Channels);
+  ASSERT_TRUE(ch->si_Extension);
+  std::string file = ch->si_Extension->sf_Name;
+  std::replace(file.begin(), file.end(), '\\', '/');
+  const std::string raw = file + ".raw";
+  ASSERT_EQ(std::system(("sox '" + file + "' -t raw -e signed -b 8 '" + raw + "'").c_str()), 0);
+  std::ifstream in(raw, std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  ASSERT_EQ(bytes.size(), 6000u);
+  for (size_t i = 0; i < 3000; i += 37) {
+    EXPECT_EQ(static_cast<signed char>(bytes[2 * i]), 10) << i;
+    EXPECT_EQ(static_cast<signed char>(bytes[2 * i + 1]), -static_cast<int>(i % 100)) << i;
+  }
+}
+
 TEST_F(BounceTest, FreeTrackSearches) {
   ProjektInfo* v = Vip(3, 10000);
   Object(TrackOf(v, 0), Constant(1000, 1, 1), 0, 1000);
