@@ -1178,11 +1178,10 @@ void OpFilter(ProjektInfo* p, UINT, LONG) {
   if (RequireWaveProject(p, 0)) FilterDialog(p);
 }
 void OpSmpteGenerator(ProjektInfo* p, UINT, LONG) { SmpteGeneratorDialog(p); }
-// Change Sample Rate: a wave project, or the wave project a VIP stands for,
-// into a new project at the chosen rate.
+// Change Sample Rate: a wave project into a new project at the chosen rate;
+// a VIP standing for a wave file then plays its converted wave project.
 void OpChangeSampleRate(ProjektInfo* p, UINT, LONG) {
-  if (IsWaveEditVip(p)) p = GetVipWaveProject(p);
-  if (IsWave(p) && CheckProjectWritable(p, 1, 0)) ChangeSampleRate(p);
+  if ((IsWave(p) || IsWaveEditVip(p)) && CheckProjectWritable(p, 1, 0)) ChangeSampleRate(p);
 }
 // Remove unused Samples: a wave project loses what no VIP plays; a VIP does
 // that for its sources after asking, and must be saved then.
