@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/base/Strings.h"
 #include "host/user/Input.h"
 #include "host/user/Menus.h"
 #include "host/user/Paint.h"
@@ -95,6 +96,7 @@
 #include "trelvo/store/UndoSnapshots.h"
 #include "trelvo/store/VPointer.h"
 #include "trelvo/store/VipLinks.h"
+#include "trelvo/store/FileNames.h"
 
 LONG g_PopupListMode = 0;
 LONG g_QuickNormalizeLevel = 100;
@@ -1398,12 +1400,43 @@ void OpConvertBits(ProjektInfo* p, UINT, LONG choice) {
   if (RequireWaveProjectKind(p) && IsWave(p)) ConvertProjectBits(p, choice, nullptr, nullptr, 1);
 }
 
+// New object from a wave file edited as objects: what its VIP plays over
+// its range (all of it for a cursor) goes through the object clipboard to
+// the target track at the range start, named after the file.
+void NewObjectFromEditedWave(ProjektInfo* p, ProjektInfo* edited) {
+  RangeInfo span = edited->pi_RangeInfo;
+  const bool whole = span.ri_Left == span.ri_Right;
+  if (span.ri_Left > span.ri_Right) std::swap(span.ri_Left, span.ri_Right);
+  span.ri_StartChannel = span.ri_EndChannel = 0;
+  if (!CopyTrackSpanToClip(edited, &span, whole ? 1 : 0)) return;
+  const LONG track = GetRangeFirstTrack(p);
+  RangeInfo place{};
+  place.ri_Left = RangeStart(p);
+  place.ri_StartChannel = place.ri_EndChannel = track;
+  char name[sizeof edited->pi_Name];
+  host::CopyBounded(name, sizeof name, edited->pi_Name);
+  *const_cast<char*>(FindExtension(name)) = '\0';
+  const int pasted = PasteClipAt(p, edited, &place, 0, 0, 0, name);
+  if (ProjektInfo* clip = FindClipProject(PROJECT_VIP)) CloseProject(clip);
+  if (!pasted) return;
+  if (SampleInfo* t = GetVipTrack(p, track)) MarkTrackChanged(p, t);
+  RedrawChangedTracks(p);
+  SaveUndoSnapshot(p, 542, 0, 0);
+}
+
 // New object: the current wave project's range (all of it for a cursor)
 // as objects from the range's first track at the range start.
 void OpNewObject(ProjektInfo* p, UINT, LONG) {
   if (!RequireVip(p)) return;
   ProjektInfo* source = g_GlobalInfo ? g_GlobalInfo->gi_CurrentWaveProject : nullptr;
-  if (!IsWave(source) || !source->pi_Window) return;
+  if (!IsWave(source)) return;
+  // A wave file edited as objects shows in the window of its VIP.
+  ProjektInfo* edited = FindVipOfWaveProject(source);
+  if (edited && edited != p && IsWaveEditVip(edited)) {
+    if (edited->pi_Window) NewObjectFromEditedWave(p, edited);
+    return;
+  }
+  if (!source->pi_Window) return;
   if (source->pi_RangeInfo.ri_Left == source->pi_RangeInfo.ri_Right) {
     source->pi_RangeInfo.ri_Left = 0;
     source->pi_RangeInfo.ri_Right = source->pi_Length;
