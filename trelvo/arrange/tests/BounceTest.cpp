@@ -339,6 +339,7 @@ TEST_F(BounceTest, RendersIntoTheChosenChannelsAndSampleWidth) {
     LONG bits;
     int channels;
     std::vector<double> frame;  // the samples of one frame
+    bool monoSource = false;    // 5120 in one channel, else 2560 / 7680
   } cases[] = {
       {"stereo 16", 16, BOUNCE_STEREO, {2560, 7680}},
       {"left 16", 16, BOUNCE_LEFT, {2560}},
@@ -347,11 +348,14 @@ TEST_F(BounceTest, RendersIntoTheChosenChannelsAndSampleWidth) {
       {"stereo 8", 8, BOUNCE_STEREO, {10, 30}},
       {"mono mixdown 8", 8, BOUNCE_MONO_MIX, {20}},
       {"right float", 32, BOUNCE_RIGHT, {7680}},
+      {"a mono source, stereo", 16, BOUNCE_STEREO, {5120, 5120}, true},
+      {"a mono source, mono mixdown", 8, BOUNCE_MONO_MIX, {20}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ProjektInfo* v = Vip(1, 6000);
-    Object(TrackOf(v, 0), Constant(6000, 2560, 7680), 0, 6000);
+    Object(TrackOf(v, 0), c.monoSource ? Source(6000, 1, 16, [](LONG, int) { return 5120; }) : Constant(6000, 2560, 7680),
+           0, 6000);
     UpdateTrackOverlaps(v, TrackOf(v, 0));
     BounceFormat format;
     format.bits = c.bits;
