@@ -10,7 +10,9 @@
 # out over the first second of b.wav; the Waveform Generator makes a new
 # project from its dialog. Last, c.wav is edited as objects and saved in
 # new formats from the "Save in new Format" dialog: 8 bits, then a 16-bit
-# mono mixdown; soxi and sox check the two WAVs against c.wav.
+# mono mixdown; soxi and sox check the two WAVs against c.wav. Change Sample
+# Rate to 22.05 kHz then switches c.wav's VIP onto a converted file of
+# half c.wav's length.
 # Exits 77 (skipped) when Xvfb, xdotool or sox is missing.
 set -u
 program="$1"
@@ -26,7 +28,7 @@ sox "$work/c.wav" -t raw "$work/c.raw" || exit 1
 export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work"
 "$program" >"$work/log.txt" 2>&1 || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
 for shot in arrangement track-bouncing track-bounced mixed-down wave-editing fade-dialog waveform-generator generated \
-    new-format-8bit new-format-mono new-formats; do
+    new-format-8bit new-format-mono new-formats sample-rate sample-rate-changed; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$E2E_KEEP"/
@@ -86,3 +88,8 @@ if max(abs(x) for x in eight) < 64:
     sys.exit("FAIL: the 8-bit file is nearly silent")
 print("c.wav in 8 bits and as a mono mixdown, every sample within one step")
 PY
+
+rate="$work/rate.wav"
+[[ -s "$rate" ]] || { echo "FAIL: the converted file is missing"; exit 1; }
+want -r "$rate" 22050; want -c "$rate" 2; want -s "$rate" 22050
+echo "c.wav's VIP plays it at 22050 Hz"

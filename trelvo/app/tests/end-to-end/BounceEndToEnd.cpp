@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <initializer_list>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "host/kernel/Modules.h"
+#include "host/kernel/Paths.h"
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
 #include "trelvo/app/tests/end-to-end/RunningApplication.h"
@@ -290,6 +292,50 @@ TEST(BounceEndToEnd, AWaveFileEditedAsObjectsIsSavedInNewFormats) {
     w->pi_Changes = 0;
     w->pi_Edited = 0;
   }
+
+  // Change Sample Rate of the edited file: 22.05 kHz by mouse, OK; the VIP
+  // then plays the converted file from its start at that rate.
+  if (CFrameWnd* frame = GetProjectFrame(edited)) frame->ActivateFrame();
+  ActivateProject(edited, 0x1);
+  Settle();
+  bool rateShown = false;
+  std::thread user([&] {
+    HWND dialog = nullptr;
+    std::string x;
+    for (int i = 0; i < 100 && (!dialog || x.empty()); ++i) {
+      dialog = FindWindow(nullptr, "Change Sample Rate");
+      x = Capture("xdotool search --name '^Change Sample Rate$' 2>/dev/null | head -1");
+      if (!dialog || x.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!dialog || x.empty()) return;
+    rateShown = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Xdo(ClickControl(x, dialog, 480));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shot("sample-rate.png");
+    for (int again = 0; again < 5 && IsWindow(dialog); ++again) {
+      Xdo(ClickControl(x, dialog, IDOK));
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+  });
+  AfxGetMainWnd()->PostMessage(WM_COMMAND, 33310, 0);
+  const bool converted = PumpUntil([&] { return edited->pi_Rate == 22050; }, 30);
+  user.join();
+  ASSERT_TRUE(rateShown) << "the Change Sample Rate dialog did not show";
+  ASSERT_TRUE(converted) << "the edited file's VIP is not at 22050 Hz";
+  PlayListEntry* o = FirstEntry<PlayListEntry>(&Track(edited, 0)->si_Objects);
+  ASSERT_TRUE(o && o->ple_PI && o->ple_PI != c);
+  EXPECT_EQ(edited->pi_Length, o->ple_PI->pi_Length);
+  Settle();
+  Shot("sample-rate-changed.png");
+  // The converted file is one of the VIP's temporary files, which go when
+  // the program ends: a copy is kept for sox.
+  std::error_code error;
+  std::filesystem::copy_file(host::ToHostPath(FileOf(o->ple_PI).c_str(), host::PathUse::Read), gWork + "/rate.wav",
+                             std::filesystem::copy_options::overwrite_existing, error);
+  EXPECT_FALSE(error) << error.message();
+  o->ple_PI->pi_Changes = 0;
+  o->ple_PI->pi_Edited = 0;
   edited->pi_Changes = 0;
   edited->pi_Edited = 0;
 }
