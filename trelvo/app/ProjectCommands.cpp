@@ -1273,9 +1273,9 @@ bool IsStereoMaterial(ProjektInfo* p) {
 // Format"; wave projects and a VIP's selected object split into two mono
 // projects.
 void OpStereoToMono(ProjektInfo* p, UINT, LONG) {
-  if (!p || !IsStereoMaterial(p)) return;
+  if (!p) return;
   if (IsWaveEditVip(p)) {
-    BounceProject(p, 1);
+    if (IsStereoMaterial(p)) BounceProject(p, 1);
     return;
   }
   AbortableAction action;

@@ -1318,6 +1318,14 @@ TEST_F(ProjectCommandsTest, AWaveFileEditedAsObjectsConvertsThroughSaveInNewForm
   ProjektInfo* mono = MakeRamWave("single", 2000, false);
   vip->pi_LinkedWave = mono;
   EXPECT_FALSE(Update(vip, 33538).enabled) << "one channel is no stereo material";
+  bool opened = false;
+  host::test::PushDialogScript(2166, [&](HWND d) {
+    opened = true;
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  RunProjectCommand(vip, 33538);
+  EXPECT_FALSE(opened) << "a mono file has nothing to mix down";
+  host::test::ResetScripts();
   vip->pi_LinkedWave = wave;
 
   std::vector<ProjektInfo*> made;
