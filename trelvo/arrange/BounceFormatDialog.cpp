@@ -31,7 +31,6 @@ namespace {
 enum : DWORD {
   F1_WHOLE_PROJECT = 0x20,
   F1_MAX_AMPLITUDE = 0x10,
-  F1_LIVE_OFF_FIRST = 0x04,
   F2_TO_LAST_OBJECT = 0x400000,
   F2_NEW_OBJECT = 0x40,
   F2_REPLACE_OBJECTS = 0x4000,
@@ -261,8 +260,9 @@ ProjektInfo* RunSaveInNewFormat(ProjektInfo* vip, const BounceOptions& options) 
     to = LastObjectEndOf(vip);
     if (to <= 0) to = vip->pi_Length;
   }
-  // 6. Live input would play into the render.
-  if (g_Settings.Flags & F1_LIVE_OFF_FIRST) SetLiveInputMode(vip, false);
+  // 6. Live input would play into the render: its mode goes off, also when
+  // only the monitoring switch of the other bounces is on.
+  if (g_Settings.Flags & (DWORD{FLAGS_PUNCH_IN} | DWORD{FLAGS_LIVE_INPUT})) SetLiveInputMode(vip, false);
   BounceFormat format;
   // This store keeps 24-bit material in float samples.
   format.bits = options.width == 8 ? 8 : options.width == 16 ? 16 : 32;

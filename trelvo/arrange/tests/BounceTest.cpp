@@ -519,6 +519,13 @@ TEST_F(BounceTest, SaveInNewFormatRendersWhatItsDialogChose) {
   EXPECT_EQ(g_Settings.Flags3, 0x800000u);
   EXPECT_EQ(v->pi_RangeInfo.ri_Left, 3000);  // the range stays
 
+  // Live input is switched off before a render.
+  g_Settings.Flags |= 0x4;
+  BounceOptions whole;
+  whole.range = BOUNCE_RANGE_PROJECT;
+  ASSERT_NE(Keep(RunSaveInNewFormat(v, whole)), nullptr);
+  EXPECT_EQ(g_Settings.Flags & 0x4u, 0u);
+
   // "Only marked range" without one: the message, nothing made, the
   // format choices not kept.
   v->pi_RangeInfo.ri_Left = v->pi_RangeInfo.ri_Right = 0;
@@ -530,7 +537,7 @@ TEST_F(BounceTest, SaveInNewFormatRendersWhatItsDialogChose) {
   const auto boxes = host::test::TakeMessageBoxRecords();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "No range marked!");
-  EXPECT_EQ(g_Settings.Flags4, 0x10u | 0x01u);
+  EXPECT_EQ(g_Settings.Flags4, 0x10u);
   // Cancel renders nothing.
   host::test::PushDialogScript(2166, [](HWND d) { host::test::ClickButton(d, IDCANCEL); });
   EXPECT_EQ(BounceProject(v, 1), nullptr);
