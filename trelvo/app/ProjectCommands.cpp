@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/base/Strings.h"
 #include "host/user/Input.h"
 #include "host/user/Menus.h"
 #include "host/user/Paint.h"
@@ -95,6 +96,7 @@
 #include "trelvo/store/UndoSnapshots.h"
 #include "trelvo/store/VPointer.h"
 #include "trelvo/store/VipLinks.h"
+#include "trelvo/store/FileNames.h"
 
 LONG g_PopupListMode = 0;
 LONG g_QuickNormalizeLevel = 100;
@@ -1178,11 +1180,10 @@ void OpFilter(ProjektInfo* p, UINT, LONG) {
   if (RequireWaveProject(p, 0)) FilterDialog(p);
 }
 void OpSmpteGenerator(ProjektInfo* p, UINT, LONG) { SmpteGeneratorDialog(p); }
-// Change Sample Rate: a wave project, or the wave project a VIP stands for,
-// into a new project at the chosen rate.
+// Change Sample Rate: a wave project into a new project at the chosen rate;
+// a VIP standing for a wave file then plays its converted wave project.
 void OpChangeSampleRate(ProjektInfo* p, UINT, LONG) {
-  if (IsWaveEditVip(p)) p = GetVipWaveProject(p);
-  if (IsWave(p) && CheckProjectWritable(p, 1, 0)) ChangeSampleRate(p);
+  if ((IsWave(p) || IsWaveEditVip(p)) && CheckProjectWritable(p, 1, 0)) ChangeSampleRate(p);
 }
 // Remove unused Samples: a wave project loses what no VIP plays; a VIP does
 // that for its sources after asking, and must be saved then.
@@ -1252,11 +1253,31 @@ void OpWaveEditing(ProjektInfo* p, UINT, LONG) {
   Redraw(shown);
 }
 
-// Stereo to mono: a wave-edit VIP's format conversion belongs to the
-// bouncing dialog's conversion mode, not built; wave projects and a VIP's
-// selected object split into two mono projects.
+// Stereo material: a wave project whose first channel record is stereo, the
+// first selected object of a VIP playing one, or a wave file of two
+// channels edited as objects.
+bool IsStereoMaterial(ProjektInfo* p) {
+  SampleInfo* c = nullptr;
+  if (IsWave(p) && p->pi_Length > 0 && !(p->pi_Status & PS_READ_ONLY)) {
+    c = FirstEntry<SampleInfo>(&p->pi_Channels);
+  } else if (IsWaveEditVip(p)) {
+    WAVEFORMATEX f{};
+    return GetVipWaveFormat(p, &f) && f.nChannels == 2;
+  } else if (IsPlainVip(p)) {
+    if (PlayListEntry* o = FindFirstSelectedObject(p)) c = o->ple_SI;
+  }
+  return c && c->si_Channels == 2;
+}
+
+// Stereo to mono: a wave file edited as objects goes through "Save in new
+// Format"; wave projects and a VIP's selected object split into two mono
+// projects.
 void OpStereoToMono(ProjektInfo* p, UINT, LONG) {
-  if (!p || IsWaveEditVip(p)) return;
+  if (!p) return;
+  if (IsWaveEditVip(p)) {
+    if (IsStereoMaterial(p)) BounceProject(p, 1);
+    return;
+  }
   AbortableAction action;
   if (SplitStereoToMono(p, RangeStart(p), RangeEnd(p), nullptr, nullptr)) UpdateProjectViews(p, 0);
 }
@@ -1364,13 +1385,43 @@ void OpNoiseSample(ProjektInfo* p, UINT, LONG) {
   ActivateProject(p, 0);
 }
 
-// Bit resolution: the dialog of every resolution (32914), and the direct
+// Bit resolution: the dialog of every resolution (32914; a wave file
+// edited as objects goes through "Save in new Format"), and the direct
 // conversions to 16-bit integer (arg 0) and 32-bit float (arg 1).
 void OpBitResolutionDialog(ProjektInfo* p, UINT, LONG) {
-  if (WaveGuard(p)) RunBitResolutionDialog(p);
+  if (!RequireWaveProject(p, 1)) return;
+  if (IsWaveEditVip(p)) {
+    BounceProject(p, 1);
+    return;
+  }
+  if (IsWave(p)) RunBitResolutionDialog(p);
 }
 void OpConvertBits(ProjektInfo* p, UINT, LONG choice) {
   if (RequireWaveProjectKind(p) && IsWave(p)) ConvertProjectBits(p, choice, nullptr, nullptr, 1);
+}
+
+// New object from a wave file edited as objects: what its VIP plays over
+// its range (all of it for a cursor) goes through the object clipboard to
+// the target track at the range start, named after the file.
+void NewObjectFromEditedWave(ProjektInfo* p, ProjektInfo* edited) {
+  RangeInfo span = edited->pi_RangeInfo;
+  const bool whole = span.ri_Left == span.ri_Right;
+  if (span.ri_Left > span.ri_Right) std::swap(span.ri_Left, span.ri_Right);
+  span.ri_StartChannel = span.ri_EndChannel = 0;
+  if (!CopyTrackSpanToClip(edited, &span, whole ? 1 : 0)) return;
+  const LONG track = GetRangeFirstTrack(p);
+  RangeInfo place{};
+  place.ri_Left = RangeStart(p);
+  place.ri_StartChannel = place.ri_EndChannel = track;
+  char name[sizeof edited->pi_Name];
+  host::CopyBounded(name, sizeof name, edited->pi_Name);
+  *const_cast<char*>(FindExtension(name)) = '\0';
+  const int pasted = PasteClipAt(p, edited, &place, 0, 0, 0, name);
+  if (ProjektInfo* clip = FindClipProject(PROJECT_VIP)) CloseProject(clip);
+  if (!pasted) return;
+  if (SampleInfo* t = GetVipTrack(p, track)) MarkTrackChanged(p, t);
+  RedrawChangedTracks(p);
+  SaveUndoSnapshot(p, 542, 0, 0);
 }
 
 // New object: the current wave project's range (all of it for a cursor)
@@ -1378,7 +1429,14 @@ void OpConvertBits(ProjektInfo* p, UINT, LONG choice) {
 void OpNewObject(ProjektInfo* p, UINT, LONG) {
   if (!RequireVip(p)) return;
   ProjektInfo* source = g_GlobalInfo ? g_GlobalInfo->gi_CurrentWaveProject : nullptr;
-  if (!IsWave(source) || !source->pi_Window) return;
+  if (!IsWave(source)) return;
+  // A wave file edited as objects shows in the window of its VIP.
+  ProjektInfo* edited = FindVipOfWaveProject(source);
+  if (edited && edited != p && IsWaveEditVip(edited)) {
+    if (edited->pi_Window) NewObjectFromEditedWave(p, edited);
+    return;
+  }
+  if (!source->pi_Window) return;
   if (source->pi_RangeInfo.ri_Left == source->pi_RangeInfo.ri_Right) {
     source->pi_RangeInfo.ri_Left = 0;
     source->pi_RangeInfo.ri_Right = source->pi_Length;
@@ -1835,7 +1893,7 @@ void RuleWaveBits(ProjektInfo* p, CCmdUI* ui, LONG) {
   bool on = first && p->pi_Length > 0;
   if (ui->m_nID == 33262) on = on && first->si_Bits == 32;
   else if (ui->m_nID == 33263) on = on && first->si_Bits == 16;
-  else on = on && !(p->pi_Status & PS_READ_ONLY);
+  else on = (on && !(p->pi_Status & PS_READ_ONLY)) || IsWaveEditVip(p);
   ui->Enable(on);
 }
 void RuleQuickNormalize(ProjektInfo* p, CCmdUI* ui, LONG) {
@@ -1864,14 +1922,7 @@ void RuleWaveEditVip(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(IsWaveEditVi
 // of two channel records.
 // A wave project with a length, not read-only, whose first channel record
 // is stereo; a plain VIP whose first selected object plays such a record.
-void RuleStereoMaterial(ProjektInfo* p, CCmdUI* ui, LONG) {
-  SampleInfo* c = nullptr;
-  if (IsWave(p) && p->pi_Length > 0 && !(p->pi_Status & PS_READ_ONLY))
-    c = FirstEntry<SampleInfo>(&p->pi_Channels);
-  else if (IsPlainVip(p))
-    if (PlayListEntry* o = FindFirstSelectedObject(p)) c = o->ple_SI;
-  ui->Enable(c && c->si_Channels == 2);
-}
+void RuleStereoMaterial(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(IsStereoMaterial(p)); }
 void RuleNotRecording(ProjektInfo*, CCmdUI* ui, LONG) { ui->Enable(!IsRecordFlagSet()); }
 void RuleSurround(ProjektInfo* p, CCmdUI* ui, LONG) {
   SampleInfo* t = IsPlainVip(p) ? GetCurrentTrackRecord(p) : nullptr;

@@ -17,18 +17,22 @@
 #include "host/user/Messages.h"
 #include "host/user/Resources.h"
 #include "host/user/Window.h"
+#include "trelvo/app/FileCommands.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/app/SampleProcessing.h"
+#include "trelvo/arrange/ObjectCopy.h"
 #include "trelvo/arrange/ProjectFolders.h"
+#include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/TimeEdits.h"
 #include "trelvo/dsp/RateConverter.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/store/FileDialogs.h"
 #include "trelvo/store/FileNames.h"
+#include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/Progress.h"
@@ -36,6 +40,9 @@
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/TempProjects.h"
+#include "trelvo/store/UndoSnapshots.h"
+#include "trelvo/store/VipLinks.h"
+#include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/VPointer.h"
 
 namespace {
@@ -288,7 +295,70 @@ int ChangeSampleRateDialog(ProjektInfo* project, int* quality, LONG* newRate) {
   return 1;
 }
 
+namespace {
+
+// A VIP that stands for a wave file: its wave project is converted into a
+// numbered temporary file of the VIP, which then plays the result instead.
+int ChangeVipSampleRate(ProjektInfo* vip) {
+  ProjektInfo* wave = GetVipWaveProject(vip);
+  if (!wave || vip->pi_Length <= 0) return 0;
+  int quality = 3;
+  LONG newRate = 44100;
+  if (!ChangeSampleRateDialog(vip, &quality, &newRate)) return 0;
+  // The whole VIP, as one wave project to convert.
+  vip->pi_RangeInfo.ri_Left = 0;
+  vip->pi_RangeInfo.ri_Right = vip->pi_Length;
+  ProjektInfo* source = nullptr;
+  if (!PrepareVipRangeForEdit(vip, 0x6, &source, nullptr, nullptr, nullptr, 0, vip->pi_Length) || !source) return 0;
+  // The first temporary file of the VIP that no open project and no file
+  // has yet.
+  char path[MAX_PATH] = "";
+  for (LONG n = 0; n < 10 && !path[0]; ++n) {
+    MakeVipTempFileName(vip, path, n);
+    char name[MAX_PATH];
+    GetFileNamePart(path, name);
+    if (FindProject(name, FIND_WAVE, 0, nullptr) || GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES) path[0] = '\0';
+  }
+  if (!path[0]) return 0;
+  char base[MAX_PATH];
+  GetFileNamePart(path, base);
+  char folder[MAX_PATH];
+  host::CopyBounded(folder, sizeof folder, std::string(path, std::strlen(path) - std::strlen(base)).c_str());
+  CreateDirectoryPath(folder);
+  source->pi_RangeInfo.ri_Left = 0;
+  source->pi_RangeInfo.ri_Right = source->pi_Length;
+  ProjektInfo* made = ConvertProjectSampleRate(source, newRate, kTapsOfQuality[quality - 1], base, folder);
+  if (!made) return 0;
+  if (!IsRamProject(made) && !SaveProject(made, 0, 0, 0, 0)) {
+    CloseAndDeleteProject(made);
+    return 0;
+  }
+  ClearWaveProjectModified(made);
+  // The VIP plays the result from its start at the result's rate.
+  SetProjectSampleRate(vip, made->pi_Rate);
+  SampleInfo* first = FirstEntry<SampleInfo>(&vip->pi_Channels);
+  DeleteTimeFromTrack(vip, first, 0, vip->pi_Length, 0);
+  vip->pi_Length = made->pi_Length;
+  if (g_GlobalInfo) g_GlobalInfo->gi_CurrentWaveProject = made;
+  made->pi_SelectedRange = nullptr;
+  made->pi_RangeInfo.ri_Left = 0;
+  made->pi_RangeInfo.ri_Right = made->pi_Length;
+  PlayListEntry* o =
+      InsertWaveObjects(vip, 0, 0, kDefaultObjectColour1, kDefaultObjectColour2, 0, nullptr, 0, nullptr, 1);
+  made->pi_RangeInfo.ri_Left = made->pi_RangeInfo.ri_Right = 0;
+  vip->pi_RangeInfo.ri_Left = 0;
+  vip->pi_RangeInfo.ri_Right = vip->pi_Length;
+  ++vip->pi_Changes;
+  UpdateProjectStatusText(vip);
+  SaveUndoSnapshot(vip, 592, 0, 0);
+  UpdateProjectViews(vip, 0);
+  return o ? 1 : 0;
+}
+
+}  // namespace
+
 int ChangeSampleRate(ProjektInfo* project) {
+  if (project && IsValidVip(project) && (project->pi_Status & PS_STANDS_FOR_WAVE)) return ChangeVipSampleRate(project);
   if (!project || !IsValidWaveProject(project) || project->pi_Length <= 0) return 0;
   SampleInfo* first = FirstEntry<SampleInfo>(&project->pi_Channels);
   if (first && first->si_Bits <= 8) {

@@ -97,8 +97,9 @@ std::string FreeBounceName(const char* folder, const char* base) {
   return "Bounce";
 }
 
-// A new empty stereo wave project for the render.
-ProjektInfo* NewBounceProject(ProjektInfo* vip, int floatSamples, const char* name) {
+// A new empty wave project for the render: stereo or one channel, 8 or 16
+// bits or float.
+ProjektInfo* NewBounceProject(ProjektInfo* vip, const BounceFormat& format, const char* name) {
   char folder[MAX_PATH] = "";
   GetRecordFolder(vip, folder);
   auto exists = [](const char* f) { return f[0] && GetFileAttributes(f) != INVALID_FILE_ATTRIBUTES; };
@@ -109,8 +110,9 @@ ProjektInfo* NewBounceProject(ProjektInfo* vip, int floatSamples, const char* na
   params.pp_Channels = 1;
   params.pp_Rate = vip->pi_Rate > 0 ? vip->pi_Rate : 44100;
   params.pp_Sample.sp_Length = 0;
-  params.pp_Sample.sp_Bits = floatSamples ? 32 : 16;
-  params.pp_Sample.sp_CreationFlags = (file ? SI_FILE | SI_WAV_FILE : SI_RAM) | SI_STEREO;
+  params.pp_Sample.sp_Bits = format.bits;
+  params.pp_Sample.sp_CreationFlags =
+      (file ? SI_FILE | SI_WAV_FILE : SI_RAM) | (format.channels == BOUNCE_STEREO ? DWORD{SI_STEREO} : DWORD{0});
   params.pp_Tempo = vip->pi_Tempo > 0.0 ? vip->pi_Tempo : 120.0;
   params.pp_Resolution = vip->pi_Resolution > 0 ? vip->pi_Resolution : 384;
   const std::string n = FreeBounceName(file ? folder : nullptr, name && *name ? name : vip->pi_Name);
@@ -121,12 +123,28 @@ ProjektInfo* NewBounceProject(ProjektInfo* vip, int floatSamples, const char* na
   return w;
 }
 
-// Float mix samples (full scale 1.0) to 16 bits, rounded and clipped: a
-// source played at unity gain comes back sample for sample.
-void ToInt16(const float* in, SHORT* out, LONG count) {
+// Float mix samples (full scale 1.0) to integers of `bits`, rounded and
+// clipped: a source played at unity gain comes back sample for sample.
+template <typename T>
+void ToInteger(const float* in, T* out, LONG count, double scale, int bits) {
+  const double full = static_cast<double>(1L << (bits - 1));
   for (LONG i = 0; i < count; ++i) {
-    const double v = std::nearbyint(static_cast<double>(in[i]) * 32768.0);
-    out[i] = static_cast<SHORT>(std::clamp(v, -32768.0, 32767.0));
+    const double v = std::nearbyint(static_cast<double>(in[i]) * scale * full);
+    out[i] = static_cast<T>(std::clamp(v, -full, full - 1.0));
+  }
+}
+
+// The stereo mix frames as the channels of the result: both, one side or
+// their mean.
+void PickChannels(const float* mix, float* out, LONG frames, int channels) {
+  for (LONG i = 0; i < frames; ++i) {
+    const float l = mix[2 * i], r = mix[2 * i + 1];
+    switch (channels) {
+      case BOUNCE_LEFT: out[i] = l; break;
+      case BOUNCE_RIGHT: out[i] = r; break;
+      case BOUNCE_MONO_MIX: out[i] = 0.5f * (l + r); break;
+      default: out[2 * i] = l; out[2 * i + 1] = r; break;
+    }
   }
 }
 
@@ -137,9 +155,11 @@ struct OfflinePass {
   LONG playAll = g_PlayAll;
   RangeInfo range;
   ProjektInfo* vip;
-  OfflinePass(ProjektInfo* v, LONG from, LONG to) : range(v->pi_RangeInfo), vip(v) {
+  OfflinePass(ProjektInfo* v, LONG from, LONG to, bool masterStages) : range(v->pi_RangeInfo), vip(v) {
     g_MixResolution = MIX_FLOAT;
-    g_OfflineRenderActive = 1;
+    // Without the master stages the render leaves out the master chain
+    // and output stage as well.
+    g_OfflineRenderActive = masterStages ? 0 : 1;
     g_PlayAll = 0;
     v->pi_RangeInfo.ri_Left = from;
     v->pi_RangeInfo.ri_Right = to;
@@ -189,45 +209,82 @@ void RangeOf(const ProjektInfo* vip, LONG* left, LONG* right) {
 }  // namespace
 
 ProjektInfo* RenderVipSpan(ProjektInfo* vip, LONG from, LONG to, int floatSamples, const char* name) {
+  BounceFormat format;
+  format.bits = floatSamples ? 32 : 16;
+  return RenderVipSpanAs(vip, from, to, format, name);
+}
+
+namespace {
+
+// One offline pass of the mix over [from, to): each block of stereo float
+// frames goes to `sink`; false when the engine failed or the sink refused.
+template <typename Sink>
+bool RenderPass(ProjektInfo* vip, LONG from, LONG to, bool masterStages, Sink&& sink) {
+  OfflinePass pass(vip, from, to, masterStages);
+  CloseAllAudioOutUnits();
+  SelectMixProject(vip);
+  AudioOutUnit* unit = &g_AudioOutUnits[0];
+  unit->pu_SyncUnit = 1;
+  if (OpenAudioOutUnit(unit, vip, -1, nullptr) != 1) return false;
+  // A plain pass over the span, whatever loop or play mode the user has.
+  unit->pu_PlayFlags = 0;
+  unit->pu_ReadPosition = unit->pu_StartPosition = from;
+  unit->pu_PlayedOffset = 0;
+  for (LONG done = 0; done < to - from;) {
+    unit->pu_CurrentBuffer = 0;
+    if (!FillPlayBuffer(unit, 1, 0, nullptr) || unit->pu_Frames <= 0 || !unit->pu_MixBuffer) return false;
+    const LONG frames = std::min(unit->pu_Frames, to - from - done);
+    if (!sink(unit->pu_MixBuffer, frames)) return false;
+    done += frames;
+  }
+  return true;
+}
+
+}  // namespace
+
+ProjektInfo* RenderVipSpanAs(ProjektInfo* vip, LONG from, LONG to, const BounceFormat& format, const char* name) {
   if (!vip || vip->pi_Type != PROJECT_VIP || IsPlaying()) return nullptr;
+  if (format.bits != 8 && format.bits != 16 && format.bits != 32) return nullptr;
   from = std::max<LONG>(from, 0);
   to = std::min(to, vip->pi_Length);
   if (to <= from) return nullptr;
-  ProjektInfo* w = NewBounceProject(vip, floatSamples, name);
-  if (!w) return nullptr;
-  bool ok = true;
-  {
-    OfflinePass pass(vip, from, to);
-    CloseAllAudioOutUnits();
-    SelectMixProject(vip);
-    AudioOutUnit* unit = &g_AudioOutUnits[0];
-    unit->pu_SyncUnit = 1;
-    ok = OpenAudioOutUnit(unit, vip, -1, nullptr) == 1;
-    if (ok) {
-      // A plain pass over the span, whatever loop or play mode the user has.
-      unit->pu_PlayFlags = 0;
-      unit->pu_ReadPosition = unit->pu_StartPosition = from;
-      unit->pu_PlayedOffset = 0;
-    }
-    std::vector<SHORT> pcm;
-    for (LONG done = 0; ok && done < to - from;) {
-      unit->pu_CurrentBuffer = 0;
-      if (!FillPlayBuffer(unit, 1, 0, nullptr) || unit->pu_Frames <= 0 || !unit->pu_MixBuffer) {
-        ok = false;
-        break;
-      }
-      const LONG frames = std::min(unit->pu_Frames, to - from - done);
-      const float* mix = unit->pu_MixBuffer;
-      if (floatSamples) {
-        ok = AppendStereoFrames(w, reinterpret_cast<const BYTE*>(mix), frames);
-      } else {
-        pcm.resize(static_cast<size_t>(frames) * 2);
-        ToInt16(mix, pcm.data(), frames * 2);
-        ok = AppendStereoFrames(w, reinterpret_cast<const BYTE*>(pcm.data()), frames);
-      }
-      done += frames;
-    }
+  // The peak first, when a mix above full scale is to be brought down to it.
+  double scale = 1.0;
+  if (format.limitPeak) {
+    double peak = 0.0;
+    std::vector<float> picked;
+    const LONG k = format.channels == BOUNCE_STEREO ? 2 : 1;
+    if (!RenderPass(vip, from, to, format.masterStages, [&](const float* mix, LONG frames) {
+          picked.resize(static_cast<size_t>(frames) * k);
+          PickChannels(mix, picked.data(), frames, format.channels);
+          for (float v : picked) peak = std::max(peak, std::fabs(static_cast<double>(v)));
+          return true;
+        }))
+      return nullptr;
+    const double full =
+        format.bits == 32 ? 1.0 : static_cast<double>((1L << (format.bits - 1)) - 1) / static_cast<double>(1L << (format.bits - 1));
+    if (peak > full) scale = full / peak;
   }
+  ProjektInfo* w = NewBounceProject(vip, format, name);
+  if (!w) return nullptr;
+  const LONG k = format.channels == BOUNCE_STEREO ? 2 : 1;
+  std::vector<float> picked;
+  std::vector<BYTE> out;
+  bool ok = RenderPass(vip, from, to, format.masterStages, [&](const float* mix, LONG frames) {
+    const LONG n = frames * k;
+    picked.resize(static_cast<size_t>(n));
+    PickChannels(mix, picked.data(), frames, format.channels);
+    out.resize(static_cast<size_t>(n) * 4);
+    if (format.bits == 32) {
+      float* f = reinterpret_cast<float*>(out.data());
+      for (LONG i = 0; i < n; ++i) f[i] = static_cast<float>(picked[i] * scale);
+    } else if (format.bits == 16) {
+      ToInteger(picked.data(), reinterpret_cast<SHORT*>(out.data()), n, scale, 16);
+    } else {
+      ToInteger(picked.data(), reinterpret_cast<signed char*>(out.data()), n, scale, 8);
+    }
+    return AppendFrames(w, out.data(), frames);
+  });
   if (ok && (w->pi_Flags & SI_FILE)) ok = SaveProject(w, 0, 0, 0, 0) != 0;
   if (!ok) {
     DropProject(w);

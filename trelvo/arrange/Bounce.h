@@ -27,6 +27,20 @@ constexpr UINT kBouncingUndoText = 575;
 // empty or a write failed (nothing is left behind then).
 ProjektInfo* RenderVipSpan(ProjektInfo* vip, LONG from, LONG to, int floatSamples, const char* name);
 
+// The channels a render keeps of the stereo mix.
+enum : int { BOUNCE_STEREO = 0, BOUNCE_LEFT = 1, BOUNCE_RIGHT = 2, BOUNCE_MONO_MIX = 3 };
+struct BounceFormat {
+  LONG bits = 16;                // 8, 16, or 32 for float samples
+  int channels = BOUNCE_STEREO;  // a mono mixdown is the mean of both sides
+  // The mix's peak is found first; a mix above full scale is scaled down
+  // to it instead of being clipped.
+  bool limitPeak = false;
+  // The master chain and output stage take part.
+  bool masterStages = false;
+};
+// RenderVipSpan into the given format.
+ProjektInfo* RenderVipSpanAs(ProjektInfo* vip, LONG from, LONG to, const BounceFormat& format, const char* name);
+
 // Mixes the audible tracks over the range (the whole project with a cursor)
 // onto the current track: the range of every audible track that plays is
 // cleared and the render goes there as one object. Returns the rendered wave
@@ -55,3 +69,34 @@ LONG FindFreeTrack(ProjektInfo* vip, LONG position, LONG length);
 int TrackBouncingDialog(ProjektInfo* vip);
 // The bounce of the chosen tracks (indices) over the range, one undo step.
 int BounceTracks(ProjektInfo* vip, const LONG* tracks, LONG count, int floatSamples, DWORD options);
+
+// The choices of the bouncing dialog, kept in the profile's option words.
+enum : int { BOUNCE_RANGE_MARKED = 0, BOUNCE_RANGE_TO_LAST_OBJECT = 1, BOUNCE_RANGE_PROJECT = 2 };
+enum : int { BOUNCE_RESULT_WAVE = 0, BOUNCE_RESULT_NEW_OBJECT = 1, BOUNCE_RESULT_REPLACE = 2, BOUNCE_RESULT_NEW_VIP = 3 };
+struct BounceOptions {
+  int range = BOUNCE_RANGE_MARKED;
+  bool maxAmplitude = false;
+  bool excludeMaster = false;
+  bool onlyMarkedTracks = false;
+  int result = BOUNCE_RESULT_WAVE;
+  int channels = BOUNCE_STEREO;
+  int width = 16;  // 8, 16, 24 or 32 (float)
+};
+// What the dialog opens with for the VIP: a marked range always starts as
+// "only marked range"; the "Save in new Format" form (saveInNewFormat 1)
+// has neither the span to the last object end nor a result other than a
+// wave project, and its master effects take part.
+BounceOptions InitialBounceOptions(const ProjektInfo* vip, int saveInNewFormat);
+// What OK keeps of the range, amplitude and track choices, and, once the
+// bounce goes ahead, of the result, channels and sample width.
+void StoreBounceRangeOptions(const BounceOptions& options);
+void StoreBounceFormatOptions(const BounceOptions& options);
+// The bounce of the "Save in new Format" form after OK: the range (or the
+// whole project) rendered into a new wave project of the chosen channels
+// and width, shown in a window. Null after "No range marked!" or a failed
+// render.
+ProjektInfo* RunSaveInNewFormat(ProjektInfo* vip, const BounceOptions& options);
+// Playback stops, then the bouncing dialog of the VIP runs: 0 the track
+// bouncing, 1 "Save in new Format". The resulting project (the VIP for a
+// track bounce), or null.
+ProjektInfo* BounceProject(ProjektInfo* vip, int saveInNewFormat);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -225,12 +226,25 @@ bool IsVarispeed(double q) {
 
 bool AppendStereoFrames(ProjektInfo* w, const BYTE* data, LONG frames) {
   SampleInfo* ch = w ? FirstEntry<SampleInfo>(&w->pi_Channels) : nullptr;
-  if (!ch || ch->si_Channels != 2) return false;
+  return ch && ch->si_Channels == 2 && AppendFrames(w, data, frames);
+}
+
+bool AppendFrames(ProjektInfo* w, const BYTE* data, LONG frames) {
+  SampleInfo* ch = w ? FirstEntry<SampleInfo>(&w->pi_Channels) : nullptr;
+  if (!ch || ch->si_Channels < 1 || ch->si_Channels > 2) return false;
+  const LONG k = ch->si_Channels;
   const LONG size = ch->si_BytesPerSample;
   const LONGLONG old = ch->si_Length;
-  const LONG samples = frames * 2;
+  const LONG samples = frames * k;
   if (!SetSampleSize(ch, old + samples, 0, 0)) return false;
   if (ch->si_Flags & SI_FILE) {
+    // 8-bit files hold unsigned samples, the channel signed ones.
+    std::vector<BYTE> unsignedBytes;
+    if (ch->si_Bits <= 8) {
+      unsignedBytes.assign(data, data + static_cast<size_t>(samples) * size);
+      for (BYTE& b : unsignedBytes) b ^= 0x80;
+      data = unsignedBytes.data();
+    }
     if (WriteSampleData(ch, data, old * size, samples * size, 0) != samples * size) return false;
   } else {
     LONGLONG pos = old;
@@ -247,7 +261,7 @@ bool AppendStereoFrames(ProjektInfo* w, const BYTE* data, LONG frames) {
       be = NextEntry(be);
     }
   }
-  w->pi_Length = static_cast<LONG>(ch->si_Length / 2);
+  w->pi_Length = static_cast<LONG>(ch->si_Length / k);
   return true;
 }
 

@@ -106,6 +106,8 @@ extern LONG g_PlayFadeHappened;
 // Appends FRAMES stereo frames in the first channel's own sample size to the
 // end of project W (memory or file); false when it cannot grow.
 bool AppendStereoFrames(ProjektInfo* w, const BYTE* data, LONG frames);
+// The same for a first channel of one or two interleaved channels.
+bool AppendFrames(ProjektInfo* w, const BYTE* data, LONG frames);
 
 LONG GetProjectMixHeadroom(const ProjektInfo* project);
 void SetProjectMixHeadroom(const ProjektInfo* project, LONG bits);

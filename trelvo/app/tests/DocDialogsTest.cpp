@@ -30,6 +30,10 @@
 #include "trelvo/store/MarkerEntries.h"
 #include "trelvo/store/UndoSnapshots.h"
 #include "trelvo/store/VPointer.h"
+#include "trelvo/store/VipLinks.h"
+#include "trelvo/store/FileNames.h"
+#include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/ProjectList.h"
 #include "trelvo/store/tests/ProjectFileFixture.h"
 
 namespace {
@@ -557,6 +561,58 @@ TEST_F(DocDialogsTest, SampleRateDialogOffersTheQualitiesTheRateAllows) {
   g_Settings.Flags |= 0x80;
   EXPECT_TRUE(Update(wave, 33310).enabled);
   EXPECT_TRUE(Update(wave, 1563).enabled);
+}
+
+// A VIP standing for a wave file: its wave project is converted into the
+// VIP's first free temporary file, and the VIP then plays that from its
+// start at the new rate, in one undo step.
+TEST_F(DocDialogsTest, ChangingTheRateOfAWaveFileEditedAsObjectsSwitchesItsVipOntoTheResult) {
+  ProjektInfo* wave = MakeRamWave("song.wav", 44100, true);
+  ProjektInfo* vip = Keep(CreateVipFromWaveProject(wave, 0));
+  ASSERT_NE(vip, nullptr);
+  ASSERT_NE(vip->pi_Status & PS_STANDS_FOR_WAVE, 0u);
+  const DWORD undo = g_UndoFlags;
+  g_UndoFlags = kUndoFlagsDefault;
+  SaveUndoSnapshot(vip, 592, 1, 0);
+  g_Settings.Flags |= 0x80;
+  EXPECT_TRUE(Update(vip, 33310).enabled);
+  std::vector<ProjektInfo*> results;
+  for (LONG rate : {22050, 11025}) {
+    SCOPED_TRACE(rate);
+    host::test::PushDialogScript(1563, [rate](HWND d) {
+      SetDlgItemInt(d, 475, static_cast<UINT>(rate), FALSE);
+      host::test::ClickButton(d, IDOK);
+    });
+    const LONG before = vip->pi_Length;
+    RunProjectCommand(vip, 33310);
+    EXPECT_EQ(vip->pi_Rate, rate);
+    EXPECT_EQ(vip->pi_Length, before / 2);
+    SampleInfo* first = FirstEntry<SampleInfo>(&vip->pi_Channels);
+    ASSERT_EQ(first->si_ObjectCount, 1);
+    PlayListEntry* o = FirstEntry<PlayListEntry>(&first->si_Objects);
+    ProjektInfo* made = Keep(o->ple_PI);
+    ASSERT_NE(made, wave);
+    EXPECT_EQ(made->pi_Rate, rate);
+    EXPECT_EQ(o->ple_StartZeit, 0);
+    EXPECT_EQ(o->ple_EndZeit, made->pi_Length);
+    EXPECT_EQ(made->pi_Length, before / 2);
+    // Named after the VIP's temporary files, each with its own number.
+    char expected[MAX_PATH], name[MAX_PATH];
+    MakeVipTempFileName(vip, expected, static_cast<LONG>(results.size()));
+    GetFileNamePart(expected, name);
+    EXPECT_TRUE(host::EqualNoCase(made->pi_Name, name)) << made->pi_Name << " for " << name;
+    results.push_back(made);
+  }
+  // The VIP still stands for the user's file, which is untouched.
+  EXPECT_EQ(GetVipWaveProject(vip), wave);
+  EXPECT_EQ(wave->pi_Length, 44100);
+  EXPECT_EQ(wave->pi_Rate, 44100);
+  // Undo brings back the first result at its rate.
+  UndoProject(vip, 0);
+  EXPECT_EQ(vip->pi_Rate, 22050);
+  EXPECT_EQ(vip->pi_Length, 22050);
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&FirstEntry<SampleInfo>(&vip->pi_Channels)->si_Objects)->ple_PI, results[0]);
+  g_UndoFlags = undo;
 }
 
 // The filters: the high-pass lets a step die away, the resonator passes

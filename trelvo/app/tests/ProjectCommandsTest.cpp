@@ -45,6 +45,7 @@
 #include "trelvo/store/TempProjects.h"
 #include "trelvo/store/UndoSnapshots.h"
 #include "trelvo/store/VPointer.h"
+#include "trelvo/store/VipLinks.h"
 #include "trelvo/store/tests/ProjectFileFixture.h"
 
 namespace {
@@ -1295,6 +1296,129 @@ TEST_F(ProjectCommandsTest, TwoMonoProjectsJoinIntoOne) {
   RunProjectCommand(right, 32913);
   EXPECT_FALSE(IsMonoJoinPending());
   EXPECT_EQ(left->pi_Mode, 2) << "the right project's channel is the left project's second";
+}
+
+}  // namespace
+
+namespace {
+
+// A wave file edited as objects: Stereo-Wave -> Mono and Change Bit
+// Resolution go through the bouncing dialog's "Save in new Format" form,
+// whose choices make a new wave project beside the source.
+TEST_F(ProjectCommandsTest, AWaveFileEditedAsObjectsConvertsThroughSaveInNewFormat) {
+  const ProgramSettings saved = g_Settings;
+  ProjektInfo* wave = MakeRamWave("edited", 2000, true);
+  ProjektInfo* vip = MakeVip(1, "edited", 2000);
+  AddObject(Track(vip, 0), wave, 0, 2000, 0);
+  vip->pi_Status |= PS_STANDS_FOR_WAVE;
+  vip->pi_LinkedWave = wave;
+  Rules(true);
+  EXPECT_TRUE(Update(vip, 33538).enabled);
+  EXPECT_TRUE(Update(vip, 32914).enabled);
+  ProjektInfo* mono = MakeRamWave("single", 2000, false);
+  vip->pi_LinkedWave = mono;
+  EXPECT_FALSE(Update(vip, 33538).enabled) << "one channel is no stereo material";
+  bool opened = false;
+  host::test::PushDialogScript(2166, [&](HWND d) {
+    opened = true;
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  RunProjectCommand(vip, 33538);
+  EXPECT_FALSE(opened) << "a mono file has nothing to mix down";
+  host::test::ResetScripts();
+  vip->pi_LinkedWave = wave;
+
+  std::vector<ProjektInfo*> made;
+  auto bounced = [&] {
+    for (auto* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w))
+      if (std::strstr(w->pi_Name, "_Bounce") && std::find(made.begin(), made.end(), w) == made.end()) {
+        made.push_back(w);
+        return Keep(w);
+      }
+    return static_cast<ProjektInfo*>(nullptr);
+  };
+  struct Case {
+    UINT id;
+    int width, channels;  // the buttons clicked
+    LONG bits, channelCount;
+  } cases[] = {{32914, 106, 107, 8, 2}, {33538, 105, 108, 16, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    bool shown = false;
+    host::test::PushDialogScript(2166, [&](HWND d) {
+      shown = true;
+      host::test::ClickButton(d, 156);  // the whole project
+      host::test::ClickButton(d, c.width);
+      host::test::ClickButton(d, c.channels);
+      host::test::ClickButton(d, IDOK);
+    });
+    RunProjectCommand(vip, c.id);
+    EXPECT_TRUE(shown);
+    ProjektInfo* w = bounced();
+    ASSERT_NE(w, nullptr);
+    SampleInfo* ch = FirstEntry<SampleInfo>(&w->pi_Channels);
+    EXPECT_EQ(ch->si_Bits, c.bits);
+    EXPECT_EQ(ch->si_Channels, c.channelCount);
+    EXPECT_EQ(w->pi_Length, 2000);
+  }
+  // The source is left as it was.
+  EXPECT_EQ(FirstEntry<SampleInfo>(&wave->pi_Channels)->si_Bits, 16);
+  g_Settings = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// New Object while the current wave project is a wave file edited as
+// objects: what its VIP plays over its range (all of it for a cursor)
+// becomes an object named after the file; the object clipboard is gone
+// afterwards.
+TEST_F(ProjectCommandsTest, NewObjectTakesWhatAWaveFileEditedAsObjectsPlays) {
+  ProjektInfo* wave = MakeRamWave("take.wav", 3000, true);
+  ProjektInfo* edited = Keep(CreateVipFromWaveProject(wave, 0));
+  ASSERT_NE(edited, nullptr);
+  ProjektInfo* vip = MakeVip(3, "arrangement", 20000);
+  Rules(true);
+  g_GlobalInfo->gi_CurrentWaveProject = wave;
+  EXPECT_TRUE(Update(vip, 32809).enabled);
+  // Not shown in a window: nothing.
+  RunProjectCommand(vip, 32809);
+  EXPECT_EQ(Track(vip, 1)->si_ObjectCount + Track(vip, 0)->si_ObjectCount, 0);
+  HWND window = CreateWindowEx(0, "STATIC", "take", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  edited->pi_Window = window;
+  const DWORD undo = g_UndoFlags;
+  g_UndoFlags |= UF_SNAPSHOT_UNDO;
+  struct Case {
+    LONG left, right;  // the edited file's range
+    LONG at;           // the arrangement's range start, on track 1
+    LONG sourceStart, length;
+  } cases[] = {{1500, 500, 5000, 500, 1000}, {700, 700, 12000, 0, 3000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    edited->pi_RangeInfo.ri_Left = c.left;
+    edited->pi_RangeInfo.ri_Right = c.right;
+    vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = c.at;
+    vip->pi_RangeInfo.ri_StartChannel = vip->pi_RangeInfo.ri_EndChannel = 1;
+    const LONG snapshots = vip->pi_UndoSnapshotCount, before = Track(vip, 1)->si_ObjectCount;
+    RunProjectCommand(vip, 32809);
+    ASSERT_EQ(Track(vip, 1)->si_ObjectCount, before + 1);
+    EXPECT_EQ(Track(vip, 0)->si_ObjectCount, 0);
+    PlayListEntry* o = FirstEntry<PlayListEntry>(&Track(vip, 1)->si_Objects);
+    while (o && o->ple_StartZeit != c.at) o = NextEntry(o);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->ple_PI, wave);
+    EXPECT_EQ(o->ple_EndZeit - o->ple_StartZeit, c.length);
+    EXPECT_EQ(o->ple_SourceStart, c.sourceStart);
+    EXPECT_STREQ(o->ple_Name, "take");
+    EXPECT_EQ(vip->pi_UndoSnapshotCount, snapshots + 1);
+    EXPECT_EQ(FindClipProject(PROJECT_VIP), nullptr);
+  }
+  g_UndoFlags = undo;
+  edited->pi_Window = nullptr;
+  DestroyWindow(window);
+  g_GlobalInfo->gi_CurrentWaveProject = nullptr;
 }
 
 }  // namespace

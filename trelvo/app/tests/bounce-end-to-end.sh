@@ -8,7 +8,11 @@
 # second track's object is opened for wave editing (b.wav in its window
 # with the object's region marked) and the Fade In/Out dialog runs a fade
 # out over the first second of b.wav; the Waveform Generator makes a new
-# project from its dialog.
+# project from its dialog. Last, c.wav is edited as objects and saved in
+# new formats from the "Save in new Format" dialog: 8 bits, then a 16-bit
+# mono mixdown; soxi and sox check the two WAVs against c.wav. Change Sample
+# Rate to 22.05 kHz then switches c.wav's VIP onto a converted file of
+# half c.wav's length.
 # Exits 77 (skipped) when Xvfb, xdotool or sox is missing.
 set -u
 program="$1"
@@ -17,11 +21,14 @@ source "$(dirname "$0")/xvfb-display.sh"
 [[ "$wm" == openbox ]] && start_openbox
 sox -n -r 44100 -c 2 -b 16 "$work/a.wav" synth 2 sine 440 gain -8 || exit 1
 sox -n -r 44100 -c 2 -b 16 "$work/b.wav" synth 2 sine 660 gain -10 || exit 1
+sox -n -r 44100 -c 2 -b 16 "$work/c.wav" synth 1 sine 300 sine 500 gain -4 || exit 1
 # The sources as they are before the program edits b.wav.
 sox "$work/a.wav" -t raw "$work/a.raw" && sox "$work/b.wav" -t raw "$work/b.raw" || exit 1
+sox "$work/c.wav" -t raw "$work/c.raw" || exit 1
 export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work"
 "$program" >"$work/log.txt" 2>&1 || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
-for shot in arrangement track-bouncing track-bounced mixed-down wave-editing fade-dialog waveform-generator generated; do
+for shot in arrangement track-bouncing track-bounced mixed-down wave-editing fade-dialog waveform-generator generated \
+    new-format-8bit new-format-mono new-formats sample-rate sample-rate-changed; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$E2E_KEEP"/
@@ -49,3 +56,40 @@ for name, got, want in (("track bounce", track, a[lo:hi]),
         sys.exit("FAIL: the %s differs at sample %d: %d, wanted %d" % (name, i, got[i], want[i]))
 print("the track bounce holds a.wav's range, the mixdown a.wav + b.wav there")
 PY
+
+# The new formats: c.wav in 8 bits, and its 16-bit mono mixdown.
+mapfile -t formats <"$work/formats.txt"
+[[ ${#formats[@]} -eq 2 ]] || { echo "FAIL: ${#formats[@]} new formats, wanted 2"; exit 1; }
+for f in "${formats[@]}"; do [[ -s "$f" ]] || { echo "FAIL: the new format $f is missing"; exit 1; }; done
+want() { [[ "$(soxi "$1" "$2")" == "$3" ]] || { echo "FAIL: soxi $1 of $2 is $(soxi "$1" "$2"), wanted $3"; exit 1; }; }
+want -b "${formats[0]}" 8; want -c "${formats[0]}" 2; want -s "${formats[0]}" 44100
+want -b "${formats[1]}" 16; want -c "${formats[1]}" 1; want -s "${formats[1]}" 44100
+sox "${formats[0]}" -t raw -e signed -b 8 "$work/eight.raw" && sox "${formats[1]}" -t raw -e signed -b 16 "$work/mono.raw" ||
+  { echo "FAIL: sox cannot read the new formats"; exit 1; }
+python3 - "$work/c.raw" "$work/eight.raw" "$work/mono.raw" <<'PY' || exit 1
+import array, sys
+def samples(name, code):
+    a = array.array(code)
+    with open(name, "rb") as f:
+        a.frombytes(f.read())
+    return a
+c, eight, mono = samples(sys.argv[1], "h"), samples(sys.argv[2], "b"), samples(sys.argv[3], "h")
+if len(eight) != len(c) or len(mono) != len(c) // 2:
+    sys.exit("FAIL: %d and %d samples for c.wav's %d" % (len(eight), len(mono), len(c)))
+for i, x in enumerate(c):
+    want = max(-128, min(127, round(x / 256)))
+    if abs(eight[i] - want) > 1:
+        sys.exit("FAIL: the 8-bit sample %d is %d, wanted %d" % (i, eight[i], want))
+for i in range(len(mono)):
+    want = (c[2 * i] + c[2 * i + 1]) / 2
+    if abs(mono[i] - want) > 1:
+        sys.exit("FAIL: the mono sample %d is %d, wanted %.1f" % (i, mono[i], want))
+if max(abs(x) for x in eight) < 64:
+    sys.exit("FAIL: the 8-bit file is nearly silent")
+print("c.wav in 8 bits and as a mono mixdown, every sample within one step")
+PY
+
+rate="$work/rate.wav"
+[[ -s "$rate" ]] || { echo "FAIL: the converted file is missing"; exit 1; }
+want -r "$rate" 22050; want -c "$rate" 2; want -s "$rate" 22050
+echo "c.wav's VIP plays it at 22050 Hz"

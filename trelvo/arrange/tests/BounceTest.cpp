@@ -28,6 +28,8 @@
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/UndoSnapshots.h"
 #include "host/base/Strings.h"
+#include "host/user/Scripted.h"
+#include "trelvo/engine/TrackEffectState.h"
 
 namespace {
 
@@ -304,6 +306,273 @@ TEST_F(BounceTest, TheBounceOfAProjectEqualsItsMixRenderAndSoxReadsIt) {
   const auto frames = Frames(w);
   ASSERT_EQ(frames.size(), 6000u);
   EXPECT_EQ(frames[2000].first, (2000 * 7 % 4000 - 2000) + -(500 % 900)) << "both tracks are in it";
+}
+
+// Every sample of a rendered project in its container's own unit (8-bit,
+// 16-bit, or float scaled to 16-bit), channels interleaved.
+std::vector<double> RawSamples(ProjektInfo* w) {
+  std::vector<double> out;
+  SampleInfo* ch = FirstEntry<SampleInfo>(&w->pi_Channels);
+  const LONG size = ch->si_BytesPerSample;
+  std::vector<BYTE> bytes(static_cast<size_t>(ch->si_Length) * size);
+  if (ch->si_Flags & SI_FILE) {
+    EXPECT_EQ(ReadSampleBytes(ch, bytes.data(), 0, static_cast<LONG>(bytes.size())), static_cast<LONG>(bytes.size()));
+  } else {
+    size_t at = 0;
+    for (auto* be = FirstEntry<BlockEntry>(&ch->si_Blocks); be && at < bytes.size(); be = NextEntry(be)) {
+      const size_t n = std::min(static_cast<size_t>(be->be_End - be->be_First) * size, bytes.size() - at);
+      std::memcpy(bytes.data() + at, be->be_Memory, n);
+      at += n;
+    }
+  }
+  for (LONGLONG i = 0; i < ch->si_Length; ++i) {
+    if (size == 1) out.push_back(reinterpret_cast<const signed char*>(bytes.data())[i]);
+    if (size == 2) out.push_back(reinterpret_cast<const SHORT*>(bytes.data())[i]);
+    if (size == 4) out.push_back(reinterpret_cast<const float*>(bytes.data())[i] * 32768.0);
+  }
+  return out;
+}
+
+TEST_F(BounceTest, RendersIntoTheChosenChannelsAndSampleWidth) {
+  struct Case {
+    const char* name;
+    LONG bits;
+    int channels;
+    std::vector<double> frame;  // the samples of one frame
+    bool monoSource = false;    // 5120 in one channel, else 2560 / 7680
+  } cases[] = {
+      {"stereo 16", 16, BOUNCE_STEREO, {2560, 7680}},
+      {"left 16", 16, BOUNCE_LEFT, {2560}},
+      {"right 16", 16, BOUNCE_RIGHT, {7680}},
+      {"mono mixdown 16", 16, BOUNCE_MONO_MIX, {5120}},
+      {"stereo 8", 8, BOUNCE_STEREO, {10, 30}},
+      {"mono mixdown 8", 8, BOUNCE_MONO_MIX, {20}},
+      {"right float", 32, BOUNCE_RIGHT, {7680}},
+      {"a mono source, stereo", 16, BOUNCE_STEREO, {5120, 5120}, true},
+      {"a mono source, mono mixdown", 8, BOUNCE_MONO_MIX, {20}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjektInfo* v = Vip(1, 6000);
+    Object(TrackOf(v, 0), c.monoSource ? Source(6000, 1, 16, [](LONG, int) { return 5120; }) : Constant(6000, 2560, 7680),
+           0, 6000);
+    UpdateTrackOverlaps(v, TrackOf(v, 0));
+    BounceFormat format;
+    format.bits = c.bits;
+    format.channels = c.channels;
+    ProjektInfo* w = Keep(RenderVipSpanAs(v, 1000, 4000, format, "format"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->pi_Length, 3000);
+    SampleInfo* ch = FirstEntry<SampleInfo>(&w->pi_Channels);
+    EXPECT_EQ(ch->si_Channels, static_cast<LONG>(c.frame.size()));
+    EXPECT_EQ(ch->si_Bits, c.bits);
+    const auto samples = RawSamples(w);
+    ASSERT_EQ(samples.size(), 3000u * c.frame.size());
+    for (size_t i = 0; i < samples.size(); i += 97) EXPECT_NEAR(samples[i], c.frame[i % c.frame.size()], 0.01) << i;
+  }
+}
+
+TEST_F(BounceTest, TheMaximumAmplitudeBringsALoudMixDownToFullScale) {
+  // Two tracks of 24000 add up to 48000: clipped at 32767 without the
+  // peak scan, scaled to full scale with it; a mix within full scale stays
+  // as it is.
+  struct Case {
+    SHORT level;
+    bool limitPeak;
+    double left, right;
+  } cases[] = {{24000, false, 32767, -32768}, {24000, true, 32767, -32767}, {12000, true, 24000, -24000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.level << (c.limitPeak ? " with the peak scan" : ""));
+    ProjektInfo* v = Vip(2, 4000);
+    Object(TrackOf(v, 0), Constant(4000, c.level, static_cast<SHORT>(-c.level)), 0, 4000);
+    Object(TrackOf(v, 1), Constant(4000, c.level, static_cast<SHORT>(-c.level)), 0, 4000);
+    for (LONG t = 0; t < 2; ++t) UpdateTrackOverlaps(v, TrackOf(v, t));
+    BounceFormat format;
+    format.limitPeak = c.limitPeak;
+    ProjektInfo* w = Keep(RenderVipSpanAs(v, 0, 4000, format, "peak"));
+    ASSERT_NE(w, nullptr);
+    const auto frames = Frames(w);
+    ASSERT_EQ(frames.size(), 4000u);
+    for (size_t i = 0; i < frames.size(); i += 333) {
+      EXPECT_EQ(frames[i].first, c.left) << i;
+      EXPECT_EQ(frames[i].second, c.right) << i;
+    }
+  }
+}
+
+TEST_F(BounceTest, TheMasterStagesTakePartOnlyWhenAsked) {
+  ProjektInfo* v = Vip(1, 2000);
+  Object(TrackOf(v, 0), Constant(2000, 1000, 3000), 0, 2000);
+  UpdateTrackOverlaps(v, TrackOf(v, 0));
+  v->pi_Master.mc_Flags |= MC_MONO_FOLD;
+  for (bool master : {false, true}) {
+    SCOPED_TRACE(master ? "with the master stages" : "without");
+    BounceFormat format;
+    format.masterStages = master;
+    ProjektInfo* w = Keep(RenderVipSpanAs(v, 0, 2000, format, "master"));
+    ASSERT_NE(w, nullptr);
+    const auto frames = Frames(w);
+    ASSERT_EQ(frames.size(), 2000u);
+    EXPECT_NEAR(frames[500].first, master ? 2000 : 1000, 1);
+    EXPECT_NEAR(frames[500].second, master ? 2000 : 3000, 1);
+  }
+}
+
+TEST(BounceOptionsTest, TheDialogOpensWithTheStoredChoicesAndKeepsThem) {
+  const ProgramSettings saved = g_Settings;
+  ProjektInfo vip{};
+  vip.pi_Type = PROJECT_VIP;
+  vip.pi_Length = 1000;
+  struct Case {
+    const char* name;
+    DWORD flags, flags2, flags3, flags4;
+    bool marked;
+    int form;
+    int range, result, channels, width;
+    bool excludeMaster, onlyMarked;
+  } cases[] = {
+      {"defaults, nothing marked", 0, 0, 0, 0, false, 0, BOUNCE_RANGE_TO_LAST_OBJECT, 0, 0, 16, false, false},
+      {"a marked range wins", 0x20, 0x400000, 0, 0, true, 0, BOUNCE_RANGE_MARKED, 0, 0, 16, false, false},
+      {"whole project", 0x20, 0, 0, 0, false, 0, BOUNCE_RANGE_PROJECT, 0, 0, 16, false, false},
+      {"new format: to the last object is the whole project", 0, 0x400000, 0, 0, false, 1, BOUNCE_RANGE_PROJECT, 0, 0,
+       16, false, false},
+      {"the last result and channel bit win", 0, 0x40 | 0x80, 0x800000 | 0x2000000, 0x01, false, 0,
+       BOUNCE_RANGE_TO_LAST_OBJECT, BOUNCE_RESULT_NEW_VIP, BOUNCE_RIGHT, 8, true, false},
+      {"new format: a wave project, master effects in", 0, 0x4000, 0x4000000, 0x02, true, 1, BOUNCE_RANGE_MARKED,
+       BOUNCE_RESULT_WAVE, 0, 24, false, false},
+      {"24 bit only in the new format", 0, 0, 0x4000000 | 0x1000000, 0x02, true, 0, BOUNCE_RANGE_MARKED, 0, BOUNCE_LEFT,
+       16, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_Settings.Flags = c.flags;
+    g_Settings.Flags2 = c.flags2;
+    g_Settings.Flags3 = c.flags3;
+    g_Settings.Flags4 = c.flags4;
+    vip.pi_RangeInfo.ri_Left = 100;
+    vip.pi_RangeInfo.ri_Right = c.marked ? 400 : 100;
+    const BounceOptions o = InitialBounceOptions(&vip, c.form);
+    EXPECT_EQ(o.range, c.range);
+    EXPECT_EQ(o.result, c.result);
+    EXPECT_EQ(o.channels, c.channels);
+    EXPECT_EQ(o.width, c.width);
+    EXPECT_EQ(o.excludeMaster, c.excludeMaster);
+    EXPECT_EQ(o.onlyMarkedTracks, c.onlyMarked);
+  }
+  // What OK keeps: only the bits of each choice change.
+  g_Settings.Flags = 0x80 | 0x20;
+  g_Settings.Flags2 = 0x1 | 0x40;
+  g_Settings.Flags3 = 0x2 | 0x1000000;
+  g_Settings.Flags4 = 0x10 | 0x02;
+  BounceOptions o;
+  o.range = BOUNCE_RANGE_TO_LAST_OBJECT;
+  o.maxAmplitude = true;
+  o.result = BOUNCE_RESULT_REPLACE;
+  o.channels = BOUNCE_MONO_MIX;
+  o.width = 8;
+  StoreBounceRangeOptions(o);
+  StoreBounceFormatOptions(o);
+  EXPECT_EQ(g_Settings.Flags, 0x80u | 0x10u);
+  EXPECT_EQ(g_Settings.Flags2, 0x1u | 0x400000u | 0x4000u);
+  EXPECT_EQ(g_Settings.Flags3, 0x2u | 0x800000u);
+  EXPECT_EQ(g_Settings.Flags4, 0x10u | 0x01u);
+  o.width = 32;
+  o.result = BOUNCE_RESULT_WAVE;
+  StoreBounceFormatOptions(o);
+  EXPECT_EQ(g_Settings.Flags4, 0x10u | 0x04u);
+  EXPECT_EQ(g_Settings.Flags2 & (0x40u | 0x4000u | 0x80u), 0u);
+  g_Settings = saved;
+}
+
+TEST_F(BounceTest, SaveInNewFormatRendersWhatItsDialogChose) {
+  const ProgramSettings saved = g_Settings;
+  g_Settings.Flags = g_Settings.Flags2 = g_Settings.Flags3 = 0;
+  g_Settings.Flags4 = 0x10;
+  ProjektInfo* v = Vip(1, 5000);
+  Object(TrackOf(v, 0), Constant(5000, 2560, 7680), 0, 5000);
+  UpdateTrackOverlaps(v, TrackOf(v, 0));
+  v->pi_RangeInfo.ri_Left = 3000;
+  v->pi_RangeInfo.ri_Right = 1000;
+  // The dialog: its form's groups, then 8 bit and the mono mixdown.
+  host::test::PushDialogScript(2166, [](HWND d) {
+    for (int hidden : {157, 1062, 562, 151, 153, 152, 1169}) EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, hidden))) << hidden;
+    for (int shown : {155, 156, 204, 271, 107, 964, 965, 108, 106, 105, 1168, 658})
+      EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, shown))) << shown;
+    EXPECT_EQ(IsDlgButtonChecked(d, 155), BST_CHECKED);  // a range is marked
+    EXPECT_EQ(IsDlgButtonChecked(d, 105), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(d, 271), BST_UNCHECKED);
+    host::test::ClickButton(d, 106);
+    host::test::ClickButton(d, 108);
+    host::test::ClickButton(d, IDOK);
+  });
+  ProjektInfo* w = Keep(BounceProject(v, 1));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->pi_Length, 2000);
+  SampleInfo* ch = FirstEntry<SampleInfo>(&w->pi_Channels);
+  EXPECT_EQ(ch->si_Bits, 8);
+  EXPECT_EQ(ch->si_Channels, 1);
+  const auto samples = RawSamples(w);
+  ASSERT_EQ(samples.size(), 2000u);
+  EXPECT_EQ(samples[0], 20);
+  EXPECT_EQ(samples[1999], 20);
+  EXPECT_EQ(g_Settings.Flags4, 0x10u | 0x01u);
+  EXPECT_EQ(g_Settings.Flags3, 0x800000u);
+  EXPECT_EQ(v->pi_RangeInfo.ri_Left, 3000);  // the range stays
+
+  // Live input is switched off before a render.
+  g_Settings.Flags |= 0x4;
+  BounceOptions whole;
+  whole.range = BOUNCE_RANGE_PROJECT;
+  ASSERT_NE(Keep(RunSaveInNewFormat(v, whole)), nullptr);
+  EXPECT_EQ(g_Settings.Flags & 0x4u, 0u);
+
+  // "Only marked range" without one: the message, nothing made, the
+  // format choices not kept.
+  v->pi_RangeInfo.ri_Left = v->pi_RangeInfo.ri_Right = 0;
+  host::test::TakeMessageBoxRecords();
+  BounceOptions o;
+  o.range = BOUNCE_RANGE_MARKED;
+  o.width = 24;
+  EXPECT_EQ(RunSaveInNewFormat(v, o), nullptr);
+  const auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "No range marked!");
+  EXPECT_EQ(g_Settings.Flags4, 0x10u);
+  // Cancel renders nothing.
+  host::test::PushDialogScript(2166, [](HWND d) { host::test::ClickButton(d, IDCANCEL); });
+  EXPECT_EQ(BounceProject(v, 1), nullptr);
+  g_Settings = saved;
+}
+
+// An 8-bit render in a file: WAV keeps 8-bit samples unsigned, and sox
+// reads back what the mix held.
+TEST_F(BounceTest, AnEightBitFileHoldsTheMixAsSoxReadsIt) {
+  if (std::system("sox --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is missing";
+  ProjektInfo* v = Vip(1, 3000);
+  Object(TrackOf(v, 0), Source(3000, 2, 16, [](LONG i, int c) { return c ? -256 * (i % 100) : 2560; }), 0, 3000);
+  UpdateTrackOverlaps(v, TrackOf(v, 0));
+  host::CopyBounded(v->pi_Folder, sizeof v->pi_Folder, dir_.c_str());
+  std::strcpy(v->pi_Name, "Eight.VIP");
+  const std::string savedRecord = g_Settings.RecordDirectory;
+  g_Settings.RecordDirectory[0] = '\0';
+  BounceFormat format;
+  format.bits = 8;
+  ProjektInfo* w = Keep(RenderVipSpanAs(v, 0, 3000, format, nullptr));
+  host::CopyBounded(g_Settings.RecordDirectory, sizeof g_Settings.RecordDirectory, savedRecord.c_str());
+  ASSERT_NE(w, nullptr);
+  SampleInfo* ch = FirstEntry<SampleInfo>(&w->pi_Channels);
+  ASSERT_TRUE(ch->si_Extension);
+  std::string file = ch->si_Extension->sf_Name;
+  std::replace(file.begin(), file.end(), '\\', '/');
+  const std::string raw = file + ".raw";
+  ASSERT_EQ(std::system(("sox '" + file + "' -t raw -e signed -b 8 '" + raw + "'").c_str()), 0);
+  std::ifstream in(raw, std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  ASSERT_EQ(bytes.size(), 6000u);
+  for (size_t i = 0; i < 3000; i += 37) {
+    EXPECT_EQ(static_cast<signed char>(bytes[2 * i]), 10) << i;
+    EXPECT_EQ(static_cast<signed char>(bytes[2 * i + 1]), -static_cast<int>(i % 100)) << i;
+  }
 }
 
 TEST_F(BounceTest, FreeTrackSearches) {

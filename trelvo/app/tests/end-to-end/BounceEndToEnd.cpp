@@ -5,17 +5,25 @@
 // over the range into a new object; then Bouncing (internal Mixdown) mixes
 // both tracks over the range onto the first. The files of the two renders
 // go to $E2E_WORK/bounces.txt for sox to check; screenshots of the dialog
-// and of the arrangement go to $E2E_WORK.
+// and of the arrangement go to $E2E_WORK. Then c.wav, edited as objects,
+// is saved in new formats from the "Save in new Format" dialog: 8 bits
+// (Change Bit Resolution), and a 16-bit mono mixdown (Stereo-Wave ->
+// Mono); their files go to $E2E_WORK/formats.txt.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <initializer_list>
 #include <thread>
+#include <vector>
 
 #include "host/kernel/Modules.h"
+#include "host/kernel/Paths.h"
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
 #include "trelvo/app/tests/end-to-end/RunningApplication.h"
@@ -34,6 +42,7 @@
 #include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectWindows.h"
+#include "trelvo/store/VipLinks.h"
 
 CVex4App gApp;
 
@@ -196,6 +205,139 @@ TEST(BounceEndToEnd, TracksAreBouncedFromTheDialogAndMixedDownFromTheCommand) {
   // The project counts as unchanged: no close question waits on the display.
   vip->pi_Changes = 0;
   vip->pi_Edited = 0;
+}
+
+// A control of a dialog as xdotool clicks it: the X window shows the
+// dialog's client area; the control's centre in its coordinates.
+std::string ClickControl(const std::string& xwindow, HWND dialog, int id) {
+  POINT origin{0, 0};
+  ClientToScreen(dialog, &origin);
+  RECT control{};
+  GetWindowRect(GetDlgItem(dialog, id), &control);
+  const LONG x = (control.left + control.right) / 2 - origin.x, y = (control.top + control.bottom) / 2 - origin.y;
+  return "mousemove --window " + xwindow + " " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+}
+
+// The user's part of one "Save in new Format" run: the dialog is found,
+// the buttons are clicked, a screenshot is taken, OK.
+void SaveInNewFormatByMouse(std::initializer_list<int> buttons, const std::string& shot, bool* shown) {
+  HWND dialog = nullptr;
+  std::string x;
+  for (int i = 0; i < 100 && (!dialog || x.empty()); ++i) {
+    dialog = FindWindow(nullptr, "Save in new Format");
+    x = Capture("xdotool search --name '^Save in new Format$' 2>/dev/null | head -1");
+    if (!dialog || x.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (!dialog || x.empty()) return;
+  *shown = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (int id : buttons) {
+    Xdo(ClickControl(x, dialog, id));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  Shot(shot);
+  for (int again = 0; again < 5 && IsWindow(dialog); ++again) {
+    Xdo(ClickControl(x, dialog, IDOK));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+}
+
+ProjektInfo* NewFormatResult(const std::vector<ProjektInfo*>& before) {
+  for (auto* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w))
+    if (std::strncmp(w->pi_Name, "c_Bounce", 8) == 0 && std::find(before.begin(), before.end(), w) == before.end())
+      return w;
+  return nullptr;
+}
+
+TEST(BounceEndToEnd, AWaveFileEditedAsObjectsIsSavedInNewFormats) {
+  g_Settings.Flags |= 0x80;
+  ProjektInfo* c = LoadWaveProject((gWork + "/c.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(CreateProjectWindow(c), nullptr);
+  Settle();
+  ProjektInfo* edited = nullptr;
+  ASSERT_TRUE(SwitchWaveEditMode(c, 1, &edited) && edited) << "c.wav cannot be edited as objects";
+  ASSERT_NE(edited->pi_Status & PS_STANDS_FOR_WAVE, 0u);
+  Settle();
+  // 106 "8 Bit"; then 105 "16 Bit" and 108 "Mono Mixdown".
+  struct Run {
+    UINT command;
+    std::initializer_list<int> buttons;
+    const char* shot;
+  } runs[] = {{32914, {106}, "new-format-8bit.png"}, {33538, {105, 108}, "new-format-mono.png"}};
+  std::vector<ProjektInfo*> made;
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.command);
+    // The edited file's window is the active one again (the last result
+    // took the focus).
+    if (CFrameWnd* frame = GetProjectFrame(edited)) frame->ActivateFrame();
+    ActivateProject(edited, 0x1);
+    Settle();
+    bool shown = false;
+    std::thread user([&] { SaveInNewFormatByMouse(r.buttons, r.shot, &shown); });
+    AfxGetMainWnd()->PostMessage(WM_COMMAND, r.command, 0);
+    const bool done = PumpUntil([&] { return NewFormatResult(made) != nullptr; }, 30);
+    user.join();
+    ASSERT_TRUE(shown) << "the Save in new Format dialog did not show";
+    ASSERT_TRUE(done) << "no new project";
+    ProjektInfo* w = NewFormatResult(made);
+    made.push_back(w);
+    EXPECT_NE(GetProjectFrame(w), nullptr) << "the result has no window";
+    Settle();
+  }
+  Shot("new-formats.png");
+  std::ofstream list(gWork + "/formats.txt");
+  for (ProjektInfo* w : made) {
+    list << FileOf(w) << "\n";
+    w->pi_Changes = 0;
+    w->pi_Edited = 0;
+  }
+
+  // Change Sample Rate of the edited file: 22.05 kHz by mouse, OK; the VIP
+  // then plays the converted file from its start at that rate.
+  if (CFrameWnd* frame = GetProjectFrame(edited)) frame->ActivateFrame();
+  ActivateProject(edited, 0x1);
+  Settle();
+  bool rateShown = false;
+  std::thread user([&] {
+    HWND dialog = nullptr;
+    std::string x;
+    for (int i = 0; i < 100 && (!dialog || x.empty()); ++i) {
+      dialog = FindWindow(nullptr, "Change Sample Rate");
+      x = Capture("xdotool search --name '^Change Sample Rate$' 2>/dev/null | head -1");
+      if (!dialog || x.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!dialog || x.empty()) return;
+    rateShown = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Xdo(ClickControl(x, dialog, 480));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shot("sample-rate.png");
+    for (int again = 0; again < 5 && IsWindow(dialog); ++again) {
+      Xdo(ClickControl(x, dialog, IDOK));
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+  });
+  AfxGetMainWnd()->PostMessage(WM_COMMAND, 33310, 0);
+  const bool converted = PumpUntil([&] { return edited->pi_Rate == 22050; }, 30);
+  user.join();
+  ASSERT_TRUE(rateShown) << "the Change Sample Rate dialog did not show";
+  ASSERT_TRUE(converted) << "the edited file's VIP is not at 22050 Hz";
+  PlayListEntry* o = FirstEntry<PlayListEntry>(&Track(edited, 0)->si_Objects);
+  ASSERT_TRUE(o && o->ple_PI && o->ple_PI != c);
+  EXPECT_EQ(edited->pi_Length, o->ple_PI->pi_Length);
+  Settle();
+  Shot("sample-rate-changed.png");
+  // The converted file is one of the VIP's temporary files, which go when
+  // the program ends: a copy is kept for sox.
+  std::error_code error;
+  std::filesystem::copy_file(host::ToHostPath(FileOf(o->ple_PI).c_str(), host::PathUse::Read), gWork + "/rate.wav",
+                             std::filesystem::copy_options::overwrite_existing, error);
+  EXPECT_FALSE(error) << error.message();
+  o->ple_PI->pi_Changes = 0;
+  o->ple_PI->pi_Edited = 0;
+  edited->pi_Changes = 0;
+  edited->pi_Edited = 0;
 }
 
 }  // namespace
