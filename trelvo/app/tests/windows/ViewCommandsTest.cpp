@@ -29,6 +29,8 @@
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/arrange/TimeGrid.h"
 #include "trelvo/engine/PlayDialog.h"
+#include "trelvo/engine/PlayUnits.h"
+#include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/GridDialogs.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -54,6 +56,8 @@ class ViewCommandsTest : public ::testing::Test {
     host::test::ResetScripts();
   }
   void TearDown() override {
+    StopPlayback(3);
+    host::test::PumpUntil([] { return !IsPlaying(); });
     for (ProjektInfo* p : {wave_, vip_})
       if (p && FindProjectDocument(p)) {
         p->pi_Edited = 0;
@@ -246,14 +250,28 @@ TEST_F(ViewCommandsTest, BarDefinitionsAreStoredOnOkAndChangeTheBarsRuler) {
   host::test::PushDialogAnswer(IDD_BAR_DEFINITIONS, {IDCANCEL, {{IDC_TAKT_NUMERATOR, "7"}}, {}});
   Command(w, 32961);
   EXPECT_EQ(w->pi_Beats, 3);
-  host::test::PushDialogAnswer(IDD_BAR_DEFINITIONS,
-                               {IDOK, {{IDC_TAKT_NUMERATOR, "0"}, {IDC_TAKT_DENOMINATOR, "-4"},
-                                       {IDC_TAKT_TEMPO, "abc"}, {IDC_TAKT_PPQ, "480"}}, {}});
-  Command(w, 32961);
-  EXPECT_EQ(w->pi_Beats, 3);
-  EXPECT_EQ(w->pi_BeatUnit, 8);
-  EXPECT_DOUBLE_EQ(w->pi_Tempo, 60.0);
-  EXPECT_EQ(w->pi_Resolution, 480);
+  struct Case {
+    int field;
+    const char* text;
+    double stored;  // what the field holds afterwards
+  };
+  const Case cases[] = {
+      {IDC_TAKT_NUMERATOR, "0", 3},     {IDC_TAKT_NUMERATOR, "-2", 3},  {IDC_TAKT_NUMERATOR, "1", 1},
+      {IDC_TAKT_DENOMINATOR, "0", 8},   {IDC_TAKT_DENOMINATOR, "x", 8}, {IDC_TAKT_DENOMINATOR, "2", 2},
+      {IDC_TAKT_TEMPO, "0", 60},        {IDC_TAKT_TEMPO, "-5", 60},     {IDC_TAKT_TEMPO, "abc", 60},
+      {IDC_TAKT_TEMPO, "0.5", 0.5},     {IDC_TAKT_PPQ, "0", 960},       {IDC_TAKT_PPQ, "1", 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.field) + " " + k.text);
+    w->pi_Beats = 3, w->pi_BeatUnit = 8, w->pi_Tempo = 60.0, w->pi_Resolution = 960;
+    host::test::PushDialogAnswer(IDD_BAR_DEFINITIONS, {IDOK, {{k.field, k.text}}, {}});
+    Command(w, 32961);
+    const double stored = k.field == IDC_TAKT_NUMERATOR     ? w->pi_Beats
+                          : k.field == IDC_TAKT_DENOMINATOR ? w->pi_BeatUnit
+                          : k.field == IDC_TAKT_TEMPO       ? w->pi_Tempo
+                                                            : w->pi_Resolution;
+    EXPECT_DOUBLE_EQ(stored, k.stored);
+  }
 }
 
 // The snap and grid dialog answered by a script: `steps` runs inside it.
@@ -358,10 +376,23 @@ TEST_F(ViewCommandsTest, TheGridDialogsRulesForRangeSnapBarSnapAndItsBarDefiniti
     host::test::PushMessageBoxAnswer(IDOK);
     Notify(d, IDC_RASTER_RANGE);
     modeAfterRange = IsDlgButtonChecked(d, IDC_RASTER_OBJECT) == BST_CHECKED ? 1 : 0;
-    // Bar snap with a tempo of 1 or less keeps the tempo before; a real
-    // tempo makes the grid one beat of it.
+    // Bar snap with a tempo of 1 or less keeps the tempo before and makes
+    // no grid.
     SetDlgItemText(d, IDC_RASTER_TEMPO, "1");
     Click(d, IDC_RASTER_BAR);
+  });
+  Command(w, 32966);
+  EXPECT_FALSE(objectSnap) << "a wave project has no objects to snap to";
+  EXPECT_FALSE(rangeButtons) << "no range marked";
+  auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "No grid defined! ");
+  EXPECT_EQ(modeAfterRange, 1);
+  EXPECT_DOUBLE_EQ(w->pi_Tempo, 120.0);
+  EXPECT_DOUBLE_EQ(w->pi_GridInterval, 0.0);
+
+  AnswerGridDialog([&](HWND d) {
+    // A real tempo makes the grid one beat of it.
     SetDlgItemText(d, IDC_RASTER_TEMPO, "90");
     // The bar definitions inside: its tempo comes back with three decimals.
     host::test::PushDialogAnswer(IDD_BAR_DEFINITIONS, {IDOK, {{IDC_TAKT_TEMPO, "75.5"}, {IDC_TAKT_NUMERATOR, "6"}}, {}});
@@ -374,12 +405,7 @@ TEST_F(ViewCommandsTest, TheGridDialogsRulesForRangeSnapBarSnapAndItsBarDefiniti
     CheckDlgButton(d, IDC_RASTER_USE_OFFSET, BST_CHECKED);
   });
   Command(w, 32966);
-  EXPECT_FALSE(objectSnap) << "a wave project has no objects to snap to";
-  EXPECT_FALSE(rangeButtons) << "no range marked";
-  const auto boxes = host::test::TakeMessageBoxRecords();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "No grid defined! ");
-  EXPECT_EQ(modeAfterRange, 1);
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
   EXPECT_EQ(tempoShown, "75.500");
   EXPECT_EQ(w->pi_Beats, 6);
   EXPECT_DOUBLE_EQ(w->pi_Tempo, 75.5);
@@ -445,6 +471,29 @@ TEST_F(ViewCommandsTest, DrawModesNamedMarkerAndTheRangeEditor) {
   Command(w, 32937);
   EXPECT_EQ(std::max(w->pi_RangeInfo.ri_Left, w->pi_RangeInfo.ri_Right), 5000);
   w->pi_Edited = 0;
+}
+
+TEST_F(ViewCommandsTest, StopAndGoToCurrentPositionLeavesTheCursorWherePlaybackWas) {
+  ProjektInfo* w = Open(PROJECT_WAVE, "stop-here");
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(Update(w, 33590).enabled) << "nothing plays";
+  // Playback from a cursor: "Stop" takes the cursor back, "Stop and go to
+  // current position" leaves it where playback had come to.
+  for (UINT stop : {32958u, 33590u}) {
+    SCOPED_TRACE(stop);
+    SetRange(w, 1000, 1000);
+    Command(w, 32956);
+    ASSERT_TRUE(IsPlaying());
+    ASSERT_TRUE(host::test::PumpUntil([w] { return GetPlayPosition(w) > 20000; }));
+    EXPECT_TRUE(Update(w, 33590).enabled);
+    Command(w, stop);
+    ASSERT_TRUE(host::test::PumpUntil([] { return !IsPlaying(); }));
+    EXPECT_EQ(w->pi_RangeInfo.ri_Left, w->pi_RangeInfo.ri_Right);
+    if (stop == 32958)
+      EXPECT_EQ(w->pi_RangeInfo.ri_Left, 1000);
+    else
+      EXPECT_GT(w->pi_RangeInfo.ri_Left, 20000);
+  }
 }
 
 }  // namespace
