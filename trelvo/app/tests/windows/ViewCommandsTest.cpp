@@ -50,6 +50,8 @@ class ViewCommandsTest : public ::testing::Test {
     savedMouseMode_ = g_Settings.MouseMode;
     savedWaveMode_ = g_Settings.MouseModeWave;
     savedFlags4_ = g_Settings.Flags4;
+    savedLineStyle_ = g_GridLineStyle;
+    g_GridLineStyle = PS_DOT;
     g_Settings.MouseModeWave = MOUSE_RANGES;
     g_Settings.MouseMode = MOUSE_RANGES;
     dir_ = host::test::MakeTempFolder("view-commands") + "/";
@@ -67,6 +69,7 @@ class ViewCommandsTest : public ::testing::Test {
     g_Settings.MouseMode = savedMouseMode_;
     g_Settings.MouseModeWave = savedWaveMode_;
     g_Settings.Flags4 = savedFlags4_;
+    g_GridLineStyle = savedLineStyle_;
   }
 
   // A silent RAM wave project (one stereo channel) or a VIP with four
@@ -87,6 +90,9 @@ class ViewCommandsTest : public ::testing::Test {
     Pump();
     CVex4View* view = GetProjectView(project);
     if (!view) return nullptr;
+    // A window of its own size, whatever size the frame has now.
+    GetProjectFrame(project)->MoveWindow(0, 0, 700, 420);
+    Pump();
     view->SetFocus();
     view->LayoutProjectView();
     Pump();
@@ -113,18 +119,25 @@ class ViewCommandsTest : public ::testing::Test {
     p->pi_RangeInfo.ri_Right = b;
   }
   // Pixels of the grid colour inside the first track's lane of display 0,
-  // as the window shows it after a redraw.
+  // as the window's drawing paints them (into a bitmap of the client's
+  // size, so that a frame smaller than the window cuts nothing off).
   static int GridPixels(ProjektInfo* p) {
     CVex4View* view = View(p);
-    view->Invalidate(TRUE);
-    view->UpdateWindow();
-    Pump();
+    RECT client{};
+    ::GetClientRect(view->m_hWnd, &client);
+    HDC screen = ::GetDC(view->m_hWnd);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    DrawProject(p, dc, WindowLayout(p));
     const DisplayInfo& di = Display(p, 0);
-    HDC dc = ::GetDC(view->m_hWnd);
     int n = 0;
     for (LONG y = di.di_Top + 2; y < di.di_Top + di.di_Height - 2; y += 3)
       for (LONG x = di.di_Left + 2; x < di.di_Left + di.di_Width - 2; ++x) n += ::GetPixel(dc, x, y) == g_Colors.Grid;
-    ::ReleaseDC(view->m_hWnd, dc);
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    ::ReleaseDC(view->m_hWnd, screen);
     return n;
   }
   ProjektInfo* wave_ = nullptr;
@@ -132,6 +145,7 @@ class ViewCommandsTest : public ::testing::Test {
   std::string dir_;
   LONG savedMouseMode_ = 0, savedWaveMode_ = 0;
   DWORD savedFlags4_ = 0;
+  LONG savedLineStyle_ = 0;
 };
 
 TEST_F(ViewCommandsTest, ShowGridDrawsTheGridInTheLanesAndTakesItAwayWithItsCheckMark) {
@@ -426,6 +440,42 @@ TEST_F(ViewCommandsTest, TheGridDialogsRulesForRangeSnapBarSnapAndItsBarDefiniti
   EXPECT_EQ(w->pi_SnapMode, 0);
   EXPECT_EQ(w->pi_GridSnapMode, 3);
   EXPECT_EQ(RulerFlags(w) & RF_GRID_RULER, 0u);
+  // "Snap to grid" switches snapping on again in that mode, and off.
+  Command(w, 33048);
+  EXPECT_EQ(w->pi_SnapMode, 3);
+  Command(w, 33048);
+  EXPECT_EQ(w->pi_SnapMode, 0);
+  EXPECT_EQ(w->pi_GridSnapMode, 3);
+}
+
+TEST_F(ViewCommandsTest, TheTempoTypedSetsTheBeatGridAndBeatsBelowOneCountAsOne) {
+  ProjektInfo* v = Open(PROJECT_VIP, "grid-typed");
+  ASSERT_NE(v, nullptr);
+  // The tempo typed alone (no button) makes the grid one beat of it.
+  std::string beatsOffered;
+  AnswerGridDialog([&](HWND d) {
+    char text[16] = "";
+    GetDlgItemText(d, IDC_RASTER_BEATS, text, sizeof text);
+    beatsOffered = text;
+    SetDlgItemText(d, IDC_RASTER_TEMPO, "600");
+  });
+  Command(v, 32966);
+  EXPECT_EQ(beatsOffered, "4");
+  EXPECT_DOUBLE_EQ(v->pi_Tempo, 600.0);
+  EXPECT_DOUBLE_EQ(v->pi_GridInterval, 4410.0);
+  // Beats of 0 or none at all count as one: the grid is the whole range.
+  for (const char* beats : {"0", ""}) {
+    SCOPED_TRACE(beats);
+    SetRange(v, 30000, 52050);
+    AnswerGridDialog([&](HWND d) {
+      SetDlgItemText(d, IDC_RASTER_BEATS, beats);
+      Click(d, IDC_RASTER_GET_BPM);
+    });
+    Command(v, 32966);
+    EXPECT_DOUBLE_EQ(v->pi_GridInterval, 22050.0);
+    EXPECT_DOUBLE_EQ(v->pi_Tempo, 120.0);
+    EXPECT_EQ(v->pi_TimeOffset, 30000 - 22050);
+  }
 }
 
 TEST_F(ViewCommandsTest, DrawModesNamedMarkerAndTheRangeEditor) {
