@@ -14,7 +14,6 @@
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/arrange/DrawModeSetup.h"
-#include "trelvo/arrange/RangeDialogs.h"
 #include "trelvo/engine/PlayDialog.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackControl.h"
