@@ -553,12 +553,13 @@ void OpMarkerJump(ProjektInfo* p, UINT id, LONG) {
 
 void OpSnap(ProjektInfo* p, UINT id, LONG) {
   if (!p) return;
+  // Snapping comes back in the mode the snap and grid dialog chose.
   if (id == 32944)
-    p->pi_SnapMode = 0;
+    SetSnapping(p, false);
   else if (id == 33047)
-    p->pi_SnapMode = 1;
+    SetSnapping(p, true);
   else {
-    p->pi_SnapMode = p->pi_SnapMode ? 0 : 1;
+    SetSnapping(p, p->pi_SnapMode == 0);
     Redraw(p);
   }
 }

@@ -376,6 +376,8 @@ void RegisterCommandKeys() {
   size_t count = 0;
   const ProjectCommandKey* keys = ProjectCommandKeys(&count);
   for (size_t i = 0; i < count; ++i) table.entries.push_back({keys[i].virt, keys[i].key, keys[i].cmd});
+  // The view's grid switch: the character "#", whichever keys type it.
+  table.entries.push_back({0, '#', 32882});
   // No entry highlights a menu title when its key is pressed.
   for (auto& e : table.entries) e.fVirt |= FNOINVERT;
   host::RegisterAccelerators(nullptr, table);

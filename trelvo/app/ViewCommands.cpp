@@ -1,5 +1,6 @@
 #include "trelvo/app/ViewCommands.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "trelvo/app/FileCommands.h"
@@ -12,11 +13,16 @@
 #include "trelvo/arrange/RangeCommands.h"
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/RangeState.h"
+#include "trelvo/arrange/DrawModeSetup.h"
 #include "trelvo/engine/PlayDialog.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/ProjectPlayState.h"
+#include "trelvo/settings/GridDialogs.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/settings/ViewDialogs.h"
+#include "trelvo/app/ResourceStrings.h"
+#include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/PlayListEntry.h"
@@ -81,7 +87,63 @@ void DeleteAllMarkers(ProjektInfo* p) {
   SaveUndoSnapshot(p, kMarkerUndoText, 0, 0);
 }
 
+// Marker "Other...": a marker with a name the user gives, at the cursor.
+void SetNamedMarker(ProjektInfo* p) {
+  char name[64] = "";
+  if (!AskMarkerName(name, sizeof name)) return;
+  EntryDesc d{};
+  d.ed_Start = d.ed_End = MarkerPosition(p);
+  d.ed_Name = name;
+  d.ed_AllowDuplicate = 1;
+  if (NewCursorEntry(p, &d)) {
+    SaveUndoSnapshot(p, kMarkerUndoText, 0, 0);
+    UpdateProjectViews(p, PV_VIEW);
+  }
+}
+
+// Section first..last in display d of every track.
+void SetDisplaySection(ProjektInfo* p, LONG d, LONG first, LONG last) {
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t)) {
+    t->si_Displays[d].di_FirstSample = first;
+    t->si_Displays[d].di_LastSample = last;
+  }
+}
+
+// The draw modes "Mode 1" and "Mode 2" are the project's modes 0 and 1
+// (2 and 3 for a VIP that stands for a wave project).
+LONG DrawModeNumber(const ProjektInfo* p) { return (p->pi_DrawMode & 1) + 1; }
+
+void ChooseDrawMode(ProjektInfo* p, LONG number) {
+  SetDrawMode(p, number - 1);
+  UpdateProjectViews(p, PV_VIEW);
+}
+
 }  // namespace
+
+void SplitRangeDisplays(ProjektInfo* p, bool forVideo) {
+  if (!p || (p->pi_Flags & kFixedRangeFlag)) return;
+  const LONG start = std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
+  const LONG end = std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
+  if (start == end) {
+    MsgNoRangeMarked();
+    return;
+  }
+  SetDisplayCount(p, 3);
+  // Display 1 shows the range whole; displays 2 and 3 a quarter of its
+  // length about its start and about its end.
+  SetDisplaySection(p, 0, start, end);
+  const LONG width = std::max<LONG>(kSplitDetailMinimum, (end - start) / 4);
+  for (LONG d = 1; d <= 2; ++d) {
+    const LONG at = d == 1 ? start : end;
+    LONG first = at - width / 2;
+    if (first + width > p->pi_Length) first = p->pi_Length - width;
+    if (first < 0) first = 0;
+    SetDisplaySection(p, d, first, first + width);
+  }
+  if (forVideo) g_Settings.Flags4 &= ~kFlags4VideoFollow;
+  SetPlayDialogRate(p->pi_Rate);
+  UpdateProjectViews(p, PV_VIEW);
+}
 
 void SetDisplayCount(ProjektInfo* p, LONG count) {
   if (!p || count < 1 || count > 3) return;
@@ -105,13 +167,25 @@ void SetDisplayCount(ProjektInfo* p, LONG count) {
   UpdateProjectViews(p, PV_VIEW);
 }
 
+namespace {
+
+// The grid, split range, bar and grid dialogs, draw modes, named marker,
+// range editor, stop at the position reached and one more empty handler.
+bool IsMoreViewCommand(UINT id) {
+  return id == 32882 || id == 32890 || id == 33223 || id == 32961 || id == 32966 || id == 32842 || id == 32946 ||
+         id == 32947 || id == 32949 || id == 33590 || id == 32937 || id == 33528;
+}
+
+}  // namespace
+
 bool IsViewCommand(UINT id) {
   // What the document's tables carry stays theirs.
   if (IsProjectCommand(id) || IsTransportCommand(id) || IsFileCommand(id)) return false;
   return Between(id, 32787, 32789) || Between(id, 32843, 32852) || id == 33562 || Between(id, 32820, 32830) ||
          Between(id, 32853, 32862) || Between(id, 32832, 32840) || id == 32874 || id == 32875 || id == 32876 ||
          id == 32957 || id == 102 || id == 32956 || id == 32958 || id == 32980 || id == 33573 || id == 33585 ||
-         id == 32865 || id == 32905 || id == 32906 || id == 32917 || id == 32959 || id == 32971 || id == 32982;
+         id == 32865 || id == 32905 || id == 32906 || id == 32917 || id == 32959 || id == 32971 || id == 32982 ||
+         IsMoreViewCommand(id);
 }
 
 void RunViewCommand(CVex4View* view, UINT id) {
@@ -159,6 +233,23 @@ void RunViewCommand(CVex4View* view, UINT id) {
       }
       return;
     case 33585: DeleteAllMarkers(p); return;
+    case 32882:
+      p->pi_GridShown = p->pi_GridShown ? 0 : 1;
+      UpdateProjectViews(p, PV_VIEW);
+      return;
+    case 32890: SplitRangeDisplays(p, false); return;
+    case 33223: SplitRangeDisplays(p, true); return;
+    case 32961: EditBarDefinitions(p); return;
+    case 32966: EditSnapAndGrid(p); return;
+    case 32842: SetNamedMarker(p); return;
+    case 32946: ChooseDrawMode(p, 1); return;
+    case 32947: ChooseDrawMode(p, 2); return;
+    case 32949: ChooseDrawMode(p, DrawModeNumber(p) == 1 ? 2 : 1); return;
+    case 33590:
+      StopAtPlayPosition(p);
+      UpdateProjectViews(p, PV_VIEW);
+      return;
+    case 32937: EditRangeNumerically(p); return;
     default: return;  // the empty handlers
   }
 }
@@ -179,6 +270,24 @@ bool UpdateViewCommand(CVex4View* view, CCmdUI* ui) {
   }
   if (id == 33573) {
     ui->Enable(markers && FindMarkerAt(p, p->pi_RangeInfo.ri_Left) != nullptr);
+    return true;
+  }
+  if (id == 32882) {
+    ui->Enable(p != nullptr);
+    ui->SetCheck(p && p->pi_GridShown);
+    return true;
+  }
+  if (id == 32890 || id == 33223) {
+    ui->Enable(p && !(p->pi_Flags & kFixedRangeFlag));
+    return true;
+  }
+  if (id == 32946 || id == 32947) {
+    ui->Enable(p != nullptr);
+    ui->SetCheck(p && DrawModeNumber(p) == static_cast<LONG>(id - 32945));
+    return true;
+  }
+  if (id == 33590) {
+    ui->Enable(p && IsPlaying());
     return true;
   }
   ui->Enable(p != nullptr);

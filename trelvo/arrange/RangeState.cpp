@@ -282,6 +282,17 @@ RECT GetRulerRect(ProjektInfo* project, LONG display) {
   return RECT{r->di_Left, r->di_Top - kGap - kRulerHeight, r->di_Left + r->di_Width - 2, r->di_Top - kGap};
 }
 
+void SetSnapping(ProjektInfo* project, bool on) {
+  if (!project) return;
+  auto valid = [](LONG mode) { return mode >= 1 && mode <= 4; };
+  if (!on) {
+    if (valid(project->pi_SnapMode)) project->pi_GridSnapMode = project->pi_SnapMode;
+    project->pi_SnapMode = 0;
+  } else if (project->pi_SnapMode == 0) {
+    project->pi_SnapMode = valid(project->pi_GridSnapMode) ? project->pi_GridSnapMode : 1;
+  }
+}
+
 LONG SnapToGrid(ProjektInfo* project, const DisplayInfo* record, LONG position) {
   if (!project) return position;
   switch (project->pi_SnapMode) {

@@ -71,5 +71,10 @@ RECT GetRulerRect(ProjektInfo* project, LONG display);
 // down).
 LONG SnapToGrid(ProjektInfo* project, const DisplayInfo* record, LONG position);
 
+// Snapping on or off (the project's snap flag). On, the project snaps in
+// the mode last chosen in the snap and grid dialog (object borders when
+// none was); off, that mode is kept for the next time.
+void SetSnapping(ProjektInfo* project, bool on);
+
 // Set by a marker hit in the ruler; the caller that acts on it clears it.
 extern bool g_MarkerHitFlag;

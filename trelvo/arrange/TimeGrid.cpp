@@ -19,7 +19,6 @@
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/ViewMapping.h"
 
-DWORD g_RulerFlags = 0;
 LONG g_GridLineStyle = PS_DOT;
 
 namespace {
@@ -140,13 +139,13 @@ GridTicks ComputeGridTicks(const ProjektInfo* project, const DisplayInfo* di) {
   if (span <= 0) return ticks;
   const double width = di->di_Width;
   const double timeOffset = project->pi_TimeOffset;
-  const double offset = (g_RulerFlags & RF_SUBTRACT_OFFSET) ? timeOffset : 0.0;
+  const double offset = (RulerFlags(project) & RF_SUBTRACT_OFFSET) ? timeOffset : 0.0;
   const size_t limit = static_cast<size_t>(di->di_Width) * kMaxTicksPerPixel + 4;
   auto run = [&](double first, double step) {
     if (!(step > 0)) return;
     for (double p = first; p < end && ticks.positions.size() < limit; p += step) ticks.positions.push_back(p);
   };
-  const bool gridRuler = (g_RulerFlags & RF_GRID_RULER) && project->pi_SnapMode != 1;
+  const bool gridRuler = (RulerFlags(project) & RF_GRID_RULER) && project->pi_SnapMode != 1;
   if (!gridRuler) {
     const double g = std::max(1.0, std::floor(span * 150.0 / width));
     if (project->pi_TimeFormat == TF_BARS_BEATS) {
@@ -251,7 +250,7 @@ void DrawTimeGrid(ProjektInfo* project, const DisplayInfo* di, HDC dc, BOOL with
   HPEN pen = CreatePen(g_GridLineStyle == kNoGridLines ? PS_SOLID : g_GridLineStyle, 1, g_Colors.Grid);
   HGDIOBJ oldPen = SelectObject(dc, pen);
   const int oldMode = SetBkMode(dc, TRANSPARENT);
-  const double offset = (g_RulerFlags & RF_SUBTRACT_OFFSET) ? project->pi_TimeOffset : 0.0;
+  const double offset = (RulerFlags(project) & RF_SUBTRACT_OFFSET) ? project->pi_TimeOffset : 0.0;
   const GridTicks ticks = ComputeGridTicks(project, di);
   const double start = SectionStart(di), end = SectionEnd(di);
   LabelState state;
@@ -317,7 +316,7 @@ void DrawTimeGrid(ProjektInfo* project, const DisplayInfo* di, HDC dc, BOOL with
 
   // Level lines of wave displays.
   const bool wave = project->pi_Type == PROJECT_WAVE;
-  if (wave && withLines && !(g_RulerFlags & RF_GRID_RULER) && !(flags & TG_NO_LEVELS) && !(flags & TG_RULER)) {
+  if (wave && withLines && !(RulerFlags(project) & RF_GRID_RULER) && !(flags & TG_NO_LEVELS) && !(flags & TG_RULER)) {
     const SampleInfo* first = FirstEntry<SampleInfo>(&project->pi_Channels);
     LONG bits = first ? first->si_Bits : 16;
     if (bits >= 32 || bits <= 0) bits = 24;
@@ -366,4 +365,10 @@ bool ShowsVolumeScale(const ProjektInfo* project) {
 
 bool ShowsTimeGrid(const ProjektInfo* project) {
   return project && (project->pi_GridShown || (project->pi_SnapMode >= 2 && project->pi_SnapMode <= 4));
+}
+
+DWORD RulerFlags(const ProjektInfo* project) {
+  if (!project) return 0;
+  const bool gridSnap = project->pi_SnapMode >= 2 && project->pi_SnapMode <= 4;
+  return (gridSnap ? static_cast<DWORD>(RF_GRID_RULER) : 0u) | (project->pi_GridFlags & RF_SUBTRACT_OFFSET);
 }

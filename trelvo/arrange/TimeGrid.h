@@ -21,10 +21,11 @@ double TickInterval(const ProjektInfo* project, double g);
 // The score of a label text: lower for rounder labels.
 LONGLONG LabelRoundness(const ProjektInfo* project, const char* text, bool flag);
 
-// Ruler flags of the grid: 1 the ruler shows the grid, 2 displayed times
-// have the time offset taken off.
+// Ruler flags of a project's grid: 1 the ruler shows the grid (while the
+// project snaps to it), 2 displayed times have the time offset taken off (the
+// grid flag "use Offset for Grid").
 enum : DWORD { RF_GRID_RULER = 0x1, RF_SUBTRACT_OFFSET = 0x2 };
-extern DWORD g_RulerFlags;
+DWORD RulerFlags(const ProjektInfo* project);
 // Pen style of the grid lines (PS_SOLID .. PS_DASHDOTDOT), 5: no lines.
 extern LONG g_GridLineStyle;
 

@@ -145,6 +145,11 @@ struct ProjektInfo : ListNode {
   // existed yet, 0 for the proposed name.
   LONG pi_FileState;
   LONG pi_VolumeScale;  // VIPs: the lanes show a volume scale in dB beside each track
+  // The snap and grid dialog's choices that have no other home: the snap
+  // mode last chosen (kept while snapping is off) and the grid flag word
+  // (0x02: displayed times count from the grid offset).
+  LONG pi_GridSnapMode;
+  DWORD pi_GridFlags;
 };
 
 // pi_VideoFlags bits.

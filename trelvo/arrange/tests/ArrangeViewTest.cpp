@@ -47,7 +47,6 @@ class ArrangeViewTest : public ArrangeFixture {
   void TearDown() override {
     g_Settings.ObjectDef1 = savedDef1_;
     DeriveObjectSizeSets();
-    g_RulerFlags = 0;
     ArrangeFixture::TearDown();
   }
   void UseDrawMode(DWORD def1) {
