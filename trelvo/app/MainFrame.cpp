@@ -606,6 +606,7 @@ void CMainFrame::OnStopPlayback() {
 }
 
 void CMainFrame::OnLoadSession() { LoadSession(); }
+void CMainFrame::OnSaveSession() { SaveSession(); }
 
 // The new-project command builds what GlobalNewProjekt describes; a second
 // window onto an open project is never made.
@@ -952,6 +953,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
   ON_MESSAGE(kTimecodeLostMessage, OnSyncTimecodeLost)
   ON_MESSAGE(kFreeSyncBlockMessage, OnSyncFreeBlock)
   ON_COMMAND(ID_LOAD_SESSION, OnLoadSession)
+  ON_COMMAND(ID_SAVE_SESSION, OnSaveSession)
   ON_COMMAND_RANGE(ID_IMPORT_AUDIO, ID_IMPORT_AUDIO, OnMediaCommand)
   ON_COMMAND_RANGE(ID_IMPORT_AUDIO_2, ID_IMPORT_AUDIO_2, OnMediaCommand)
   ON_COMMAND_RANGE(ID_LOAD_RAM_PROJECT, ID_LOAD_VIRTUAL_PROJECT, OnMediaCommand)

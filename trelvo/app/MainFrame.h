@@ -161,6 +161,7 @@ class CMainFrame : public CMDIFrameWnd {
   afx_msg LRESULT OnSyncTimecodeLost(WPARAM, LPARAM);
   afx_msg LRESULT OnSyncFreeBlock(WPARAM, LPARAM block);
   afx_msg void OnLoadSession();
+  afx_msg void OnSaveSession();
   // 57648: the new-project command.
   afx_msg void OnNewProjectCommand();
   afx_msg void OnTileWindows();

@@ -1,12 +1,15 @@
 #include "trelvo/app/MediaOpen.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "host/base/Strings.h"
+#include "host/kernel/Files.h"
+#include "host/kernel/Paths.h"
 #include "host/user/Window.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/MainFrame.h"
@@ -591,6 +594,67 @@ int RestoreWindowState(const char* path, int openProjects, int mainWindow) {
 std::string StartupFilePath() {
   const std::string folder = GetIniCString("Paths", "SessionDirectory", "");
   return MakePathBuf(folder.c_str(), "STARTUP.VEX");
+}
+
+namespace {
+
+void AppendPlacementLine(std::string* text, const std::string& name, HWND window) {
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  if (!::GetWindowPlacement(window, &wp)) return;
+  char numbers[160];
+  std::snprintf(numbers, sizeof numbers, " %ld %ld %ld %ld %ld %ld %ld %ld %u %u\n",
+                static_cast<long>(wp.ptMinPosition.x), static_cast<long>(wp.ptMinPosition.y),
+                static_cast<long>(wp.ptMaxPosition.x), static_cast<long>(wp.ptMaxPosition.y),
+                static_cast<long>(wp.rcNormalPosition.left), static_cast<long>(wp.rcNormalPosition.right),
+                static_cast<long>(wp.rcNormalPosition.top), static_cast<long>(wp.rcNormalPosition.bottom), wp.flags,
+                wp.showCmd);
+  *text += name + numbers;
+}
+
+}  // namespace
+
+std::string SessionText() {
+  std::string text;
+  if (CWnd* main = AfxGetMainWnd()) AppendPlacementLine(&text, "MainWindow", main->m_hWnd);
+  if (!g_GlobalInfo) return text;
+  for (ListHeader* list : {&g_GlobalInfo->gi_WaveProjects, &g_GlobalInfo->gi_Vips})
+    for (ProjektInfo* p = FirstEntry<ProjektInfo>(list); p; p = NextEntry(p)) {
+      CFrameWnd* frame = GetProjectFrame(p);
+      const char* file = GetProjectFileName(p);
+      // A project never saved has no file to reopen; a name with a quote
+      // would end the quoted name early.
+      if (!frame || !file || !*file || std::strchr(file, '"')) continue;
+      const std::string name = std::string("\"") + file + "\"";
+      if (name.size() > kSessionNameLimit + 2) continue;
+      if (::access(host::ToHostPath(file, host::PathUse::Read).c_str(), F_OK) != 0) continue;
+      AppendPlacementLine(&text, name, frame->m_hWnd);
+    }
+  return text;
+}
+
+int SaveSession() {
+  const std::string folder = GetIniCString("Paths", "SessionDirectory", "");
+  CFileDialog dialog(FALSE, "vex", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                     LoadResString(21354, "Sessions (*.vex)|*.vex|All Files (*.*)|*.*||"));
+  const std::string title = "Save Session...";
+  dialog.m_ofn.lpstrTitle = title.c_str();
+  dialog.m_ofn.lpstrInitialDir = folder.c_str();
+  {
+    EnterModalState modal;
+    if (dialog.DoModal() != IDOK) return 0;
+  }
+  const std::string path = dialog.GetPathName().GetString();
+  if (!host::WriteFileAtomically(host::ToHostPath(path.c_str(), host::PathUse::Write), SessionText())) {
+    char text[MAX_PATH + 64];
+    std::snprintf(text, sizeof text, "The file\n%s\ncould not be written.", path.c_str());
+    MessageBoxText(text, MB_OK | MB_ICONSTOP);
+    return 0;
+  }
+  std::string chosenFolder;
+  SplitPathDirAndName(path.c_str(), &chosenFolder, nullptr);
+  WriteIniString("Paths", "SessionDirectory", chosenFolder.c_str());
+  return 1;
 }
 
 int LoadSession() {

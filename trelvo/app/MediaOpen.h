@@ -96,3 +96,12 @@ constexpr unsigned ID_LOAD_SESSION = 32985;
 int LoadSession();
 // The start-up file "STARTUP.VEX" of the session folder.
 std::string StartupFilePath();
+// The text of a session file as RestoreWindowState reads it: the main window,
+// then each project window whose project has a file on disk, with its
+// placement. Names are quoted so that blanks in paths survive.
+std::string SessionText();
+// The "Save Session" command: a file chosen in the file dialog of the session
+// folder receives SessionText(). 1 when the file was written; a failed write
+// is reported and leaves an existing file as it was.
+constexpr unsigned ID_SAVE_SESSION = 32986;
+int SaveSession();

@@ -88,7 +88,7 @@ void Register() {
              Separator(), Item("&Save Project\tS", ID_SAVE_PROJECT), Item("Save Project &as...\tShift+S", ID_SAVE_PROJECT_AS),
              Item("Save Project as Template..", ID_SAVE_AS_TEMPLATE), Item("Save complete &VIP in...", ID_SAVE_VIP_IN_FOLDER),
              Item("Save Object...", ID_SAVE_OBJECT_FILE), Item("R&ename Project...", ID_RENAME_PROJECT),
-             Item("Close Project", ID_CLOSE_PROJECT), Item("Delete Virtual Project (VIP)...", ID_DELETE_VIP), Separator(),
+             Item("Close Project", ID_CLOSE_PROJECT), Item("Save Session...\tAlt+Ctrl+s", ID_SAVE_SESSION), Item("Delete Virtual Project (VIP)...", ID_DELETE_VIP), Separator(),
              Popup("E&xport Audio", {Item("&Wave...\tShift+E", ID_EXPORT_WAVE),
                                      Item("Float as 16 Bit Wave...", ID_EXPORT_FLOAT_16),
                                      Item("Float as 20 Bit Wave...", ID_EXPORT_FLOAT_20),

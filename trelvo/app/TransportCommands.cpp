@@ -371,6 +371,7 @@ void RegisterCommandKeys() {
       {FVIRTKEY, 'W', ID_OPEN_WAVE_FILE},
       {FVIRTKEY, 'O', ID_LOAD_VIRTUAL_PROJECT},
       {FVIRTKEY | FCONTROL, 'I', ID_IMPORT_AUDIO},
+      {FVIRTKEY | FCONTROL | FALT, 'S', ID_SAVE_SESSION},
   };
   // The document's edit, range, section, object and undo keys.
   size_t count = 0;

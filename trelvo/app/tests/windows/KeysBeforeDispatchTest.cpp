@@ -191,7 +191,7 @@ TEST_F(KeysBeforeDispatchTest, DigitsAndDeleteTypedIntoAPositionFieldAreNotShort
   ::CopyAcceleratorTable(saved, entries.data(), n);
   UINT deleteCommand = 0;
   for (const ACCEL& a : entries)
-    if (a.key == VK_DELETE && a.fVirt == FVIRTKEY) deleteCommand = a.cmd;
+    if (a.key == VK_DELETE && (a.fVirt & ~FNOINVERT) == FVIRTKEY) deleteCommand = a.cmd;
   ASSERT_NE(deleteCommand, 0u);
   entries.push_back({FVIRTKEY, '4', static_cast<WORD>(deleteCommand)});
   entries.push_back({FVIRTKEY, VK_NUMPAD1, static_cast<WORD>(deleteCommand)});

@@ -586,6 +586,83 @@ TEST(SessionFileTest, LoadSessionReadsTheChosenFileWithBothFlags) {
   EXPECT_EQ(GetIniCString("Paths", "SessionDirectory", ""), gDir + "/");
 }
 
+// A saved session names the main window and each project window with its
+// placement; loading it reopens a closed project where its window stood. A
+// write that fails is reported and leaves no file.
+TEST(SessionFileTest, SaveSessionWritesWhatLoadSessionReopens) {
+  const std::string wav = MakeWav("my take.wav");
+  ASSERT_FALSE(wav.empty());
+  ProjektInfo* project = OpenFileForCommandLine(wav.c_str());
+  ASSERT_NE(project, nullptr);
+  CFrameWnd* frame = GetProjectFrame(project);
+  ASSERT_NE(frame, nullptr);
+  WINDOWPLACEMENT placed{};
+  placed.length = sizeof placed;
+  ASSERT_TRUE(::GetWindowPlacement(frame->m_hWnd, &placed));
+  placed.showCmd = SW_SHOWNORMAL;
+  placed.rcNormalPosition = {30, 40, 330, 240};
+  ASSERT_TRUE(::SetWindowPlacement(frame->m_hWnd, &placed));
+  const std::string file = GetProjectFileName(project);
+  Pump();
+
+  const std::string session = gDir + "/saved.vex";
+  host::test::FileDialogAnswer pick;
+  pick.files = {session};
+  host::test::PushFileDialogAnswer(pick);
+  host::test::TakeMessageBoxRecords();
+  gApp.m_pMainWnd->SendMessage(WM_COMMAND, ID_SAVE_SESSION, 0);
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+  const std::string text = host::test::ReadWholeFile(session);
+  EXPECT_EQ(text.rfind("MainWindow ", 0), 0u) << text;
+  const size_t at = text.find("\"" + file + "\" ");
+  ASSERT_NE(at, std::string::npos) << text;
+  SessionLine line;
+  ASSERT_TRUE(ParseSessionLine(text.substr(at, text.find('\n', at) - at), &line));
+  EXPECT_EQ(line.name, file);
+  EXPECT_EQ(line.numbers[4], 30);  // left, right, top, bottom
+  EXPECT_EQ(line.numbers[5], 330);
+  EXPECT_EQ(line.numbers[6], 40);
+  EXPECT_EQ(line.numbers[7], 240);
+  EXPECT_EQ(GetIniCString("Paths", "SessionDirectory", ""), gDir + "/");
+
+  frame->SendMessage(WM_CLOSE, 0, 0);
+  Pump();
+  ASSERT_EQ(FindProjectDocument(project), nullptr);
+  pick.files = {session};
+  host::test::PushFileDialogAnswer(pick);
+  gApp.m_pMainWnd->SendMessage(WM_COMMAND, ID_LOAD_SESSION, 0);
+  Pump();
+  ProjektInfo* reopened = nullptr;
+  for (ProjektInfo* p = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); p; p = NextEntry(p))
+    if (file == GetProjectFileName(p)) reopened = p;
+  ASSERT_NE(reopened, nullptr);
+  // The window that shows it (its own, or the one the workspace rule gives
+  // it) stands where the session put it.
+  CFrameWnd* again = nullptr;
+  for (ListHeader* list : {&g_GlobalInfo->gi_WaveProjects, &g_GlobalInfo->gi_Vips})
+    for (ProjektInfo* p = FirstEntry<ProjektInfo>(list); p; p = NextEntry(p))
+      if (CFrameWnd* f = GetProjectFrame(p)) {
+        WINDOWPLACEMENT wp{};
+        wp.length = sizeof wp;
+        if (::GetWindowPlacement(f->m_hWnd, &wp) && wp.rcNormalPosition.left == 30 &&
+            wp.rcNormalPosition.bottom == 240)
+          again = f;
+      }
+  ASSERT_NE(again, nullptr);
+
+  // Into a folder that does not exist: the message, no file.
+  const std::string nowhere = gDir + "/no such folder/s.vex";
+  pick.files = {nowhere};
+  host::test::PushFileDialogAnswer(pick);
+  gApp.m_pMainWnd->SendMessage(WM_COMMAND, ID_SAVE_SESSION, 0);
+  const auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("could not be written"), std::string::npos) << boxes[0].text;
+  EXPECT_TRUE(host::test::ReadWholeFile(nowhere).empty());
+  again->SendMessage(WM_CLOSE, 0, 0);
+  Pump();
+}
+
 }  // namespace
 
 namespace {
