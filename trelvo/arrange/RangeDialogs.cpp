@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "host/base/Strings.h"
 #include "host/kernel/Modules.h"
@@ -41,14 +42,17 @@ void RegisterTemplates() {
 struct NameContext {
   char* name;
   size_t size;
+  std::string caption;
+  size_t maxChars;
 };
 
 INT_PTR CALLBACK NameProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_INITDIALOG: {
       SetWindowLongPtr(dialog, DWLP_USER, lParam);
-      SetWindowText(dialog, LoadResString(kTextRange, "Range"));
-      SendDlgItemMessage(dialog, IDC_RANGE_NAME_EDIT, EM_LIMITTEXT, kRangeNameChars, 0);
+      auto* c = reinterpret_cast<NameContext*>(lParam);
+      SetWindowText(dialog, c->caption.c_str());
+      SendDlgItemMessage(dialog, IDC_RANGE_NAME_EDIT, EM_LIMITTEXT, static_cast<WPARAM>(c->maxChars), 0);
       SetFocus(GetDlgItem(dialog, IDC_RANGE_NAME_EDIT));
       return FALSE;
     }
@@ -57,7 +61,7 @@ INT_PTR CALLBACK NameProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
         auto* c = reinterpret_cast<NameContext*>(GetWindowLongPtr(dialog, DWLP_USER));
         char text[256] = "";
         GetDlgItemText(dialog, IDC_RANGE_NAME_EDIT, text, sizeof text);
-        text[kRangeNameChars] = '\0';
+        if (c->maxChars < sizeof text) text[c->maxChars] = '\0';
         host::CopyBounded(c->name, c->size, text);
         EndDialog(dialog, IDOK);
         return TRUE;
@@ -119,12 +123,16 @@ INT_PTR CALLBACK ValueProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
 
 }  // namespace
 
-bool AskRangeName(char* name, size_t size) {
+bool AskName(const char* caption, size_t maxChars, char* name, size_t size) {
   if (!name || size == 0) return false;
   RegisterTemplates();
-  NameContext c{name, size};
+  NameContext c{name, size, caption ? caption : "", maxChars};
   return DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_RANGE_NAME), GetMainFrameWindow(), NameProc,
                         reinterpret_cast<LPARAM>(&c)) == IDOK;
+}
+
+bool AskRangeName(char* name, size_t size) {
+  return AskName(LoadResString(kTextRange, "Range"), kRangeNameChars, name, size);
 }
 
 LONG AskTimeValue(ProjektInfo* project, LONG initial, const char* caption) {

@@ -17,6 +17,9 @@ enum : int {
 };
 constexpr int kRangeNameChars = 29;
 
+// The name dialog with `caption`: the name typed (at most `maxChars`
+// characters) goes to `name`. False when cancelled.
+bool AskName(const char* caption, size_t maxChars, char* name, size_t size);
 // The range name dialog (caption "Range"); the name typed (at most 29
 // characters) goes to `name`. False when cancelled.
 bool AskRangeName(char* name, size_t size);

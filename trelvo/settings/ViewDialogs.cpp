@@ -14,6 +14,7 @@
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/SmpteEdit.h"
 #include "trelvo/arrange/RangeCommands.h"
+#include "trelvo/arrange/RangeDialogs.h"
 #include "trelvo/store/ProjektInfo.h"
 
 namespace {
@@ -22,12 +23,6 @@ void RegisterTemplates() {
   static std::once_flag once;
   std::call_once(once, [] {
     const DWORD tab = WS_TABSTOP | WS_VISIBLE;
-    host::DialogResource n = host::MakeDialogResource(IDD_MARKER_NAME, "Marker", host::kModalDialogStyle, 160, 60);
-    n.items.push_back({"STATIC", "Name:", -1, 8, 10, 30, 10, SS_LEFT | WS_VISIBLE});
-    n.items.push_back({"EDIT", "", IDC_MARKER_NAME_EDIT, 40, 8, 112, 12, ES_AUTOHSCROLL | WS_BORDER | tab});
-    n.items.push_back({"BUTTON", "&OK", IDOK, 26, 38, 50, 14, BS_DEFPUSHBUTTON | tab});
-    n.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 84, 38, 50, 14, BS_PUSHBUTTON | tab});
-    host::RegisterDialog(nullptr, n);
     host::DialogResource r = host::MakeDialogResource(IDD_RANGE_EDITOR, "Range Editor", host::kModalDialogStyle, 180, 74);
     r.items.push_back({"STATIC", "Range Start:", -1, 8, 10, 50, 10, SS_LEFT | WS_VISIBLE});
     r.items.push_back({"EDIT", "", IDC_RANGE_EDITOR_START, 62, 7, 110, 14, ES_RIGHT | WS_BORDER | tab});
@@ -37,39 +32,6 @@ void RegisterTemplates() {
     r.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 94, 52, 50, 14, BS_PUSHBUTTON | tab});
     host::RegisterDialog(nullptr, r);
   });
-}
-
-struct NameContext {
-  char* name;
-  size_t size;
-};
-
-INT_PTR CALLBACK NameProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_INITDIALOG: {
-      SetWindowLongPtr(dialog, DWLP_USER, lParam);
-      auto* c = reinterpret_cast<NameContext*>(lParam);
-      SendDlgItemMessage(dialog, IDC_MARKER_NAME_EDIT, EM_LIMITTEXT, static_cast<WPARAM>(c->size - 1), 0);
-      SetFocus(GetDlgItem(dialog, IDC_MARKER_NAME_EDIT));
-      return FALSE;
-    }
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK) {
-        auto* c = reinterpret_cast<NameContext*>(GetWindowLongPtr(dialog, DWLP_USER));
-        char text[256] = "";
-        GetDlgItemText(dialog, IDC_MARKER_NAME_EDIT, text, sizeof text);
-        host::CopyBounded(c->name, c->size, text);
-        EndDialog(dialog, IDOK);
-        return TRUE;
-      }
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      return FALSE;
-    default:
-      return FALSE;
-  }
 }
 
 struct RangeContext {
@@ -124,11 +86,7 @@ INT_PTR CALLBACK RangeProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
 
 bool AskMarkerName(char* name, size_t size) {
   if (!name || size < 2) return false;
-  RegisterTemplates();
-  NameContext c{name, size};
-  if (DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_MARKER_NAME), GetMainFrameWindow(), NameProc,
-                     reinterpret_cast<LPARAM>(&c)) != IDOK)
-    return false;
+  if (!AskName("Marker", size - 1, name, size)) return false;
   return name[0] != '\0';
 }
 

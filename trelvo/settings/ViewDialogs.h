@@ -9,15 +9,13 @@
 struct ProjektInfo;
 
 enum : int {
-  IDD_MARKER_NAME = 2190,
-  IDC_MARKER_NAME_EDIT = 101,
   IDD_RANGE_EDITOR = 2191,
   IDC_RANGE_EDITOR_START = 1101,
   IDC_RANGE_EDITOR_END = 1102,
 };
 
-// The marker name typed (at most `size` - 1 characters); false when
-// cancelled or left empty.
+// The marker name typed in the name dialog captioned "Marker" (at most
+// `size` - 1 characters); false when cancelled or left empty.
 bool AskMarkerName(char* name, size_t size);
 
 // Start and end of the range typed in the project's time unit; OK makes

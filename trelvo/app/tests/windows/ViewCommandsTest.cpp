@@ -34,6 +34,7 @@
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/GridDialogs.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/arrange/RangeDialogs.h"
 #include "trelvo/settings/ViewDialogs.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectList.h"
@@ -497,15 +498,15 @@ TEST_F(ViewCommandsTest, DrawModesNamedMarkerAndTheRangeEditor) {
   // "Other...": a marker with the name typed, at the cursor; Cancel or
   // an empty name sets none.
   SetRange(w, 12345, 12345);
-  host::test::PushDialogAnswer(IDD_MARKER_NAME, {IDOK, {{IDC_MARKER_NAME_EDIT, "Chorus"}}, {}});
+  host::test::PushDialogAnswer(IDD_RANGE_NAME, {IDOK, {{IDC_RANGE_NAME_EDIT, "Chorus"}}, {}});
   Command(w, 32842);
   PlayListEntry* m = FindMarkerAt(w, 12345);
   ASSERT_NE(m, nullptr);
   EXPECT_STREQ(m->ple_Name, "Chorus");
   SetRange(w, 20000, 20000);
-  host::test::PushDialogAnswer(IDD_MARKER_NAME, {IDCANCEL, {{IDC_MARKER_NAME_EDIT, "Verse"}}, {}});
+  host::test::PushDialogAnswer(IDD_RANGE_NAME, {IDCANCEL, {{IDC_RANGE_NAME_EDIT, "Verse"}}, {}});
   Command(w, 32842);
-  host::test::PushDialogAnswer(IDD_MARKER_NAME, {IDOK, {{IDC_MARKER_NAME_EDIT, ""}}, {}});
+  host::test::PushDialogAnswer(IDD_RANGE_NAME, {IDOK, {{IDC_RANGE_NAME_EDIT, ""}}, {}});
   Command(w, 32842);
   EXPECT_EQ(FindMarkerAt(w, 20000), nullptr);
 
