@@ -444,10 +444,19 @@ void CMainFrame::StepStatusProgress(VPointer* pointer, LONGLONG blockFirst) {
 void CMainFrame::EndStatusProgress() {
   char text[kResStringSize];
   LoadResString(kProgressIdleText, text, sizeof text);
-  std::lock_guard<std::mutex> lock(mutex_);
-  progress_.active = false;
-  progress_.text = text;
-  progress_.rangeStart = progress_.rangeEnd = progress_.position = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    progress_.active = false;
+    progress_.text = text;
+    progress_.rangeStart = progress_.rangeEnd = progress_.position = 0;
+  }
+  // The bar was drawn over the pane: the pane shows the idle text again, so
+  // no finished operation's last percentage stays on the status bar.
+  ShowInControl(0, text, false);
+  if (m_wndStatusBar.m_hWnd) {
+    ::InvalidateRect(m_wndStatusBar.m_hWnd, nullptr, TRUE);
+    ::UpdateWindow(m_wndStatusBar.m_hWnd);
+  }
 }
 
 StatusProgressState CMainFrame::GetStatusProgress() const {

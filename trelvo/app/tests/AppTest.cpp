@@ -395,7 +395,10 @@ TEST_F(ProgramTest, StartsShowsItsFrameAndShutsDownWritingItsSettings) {
     EXPECT_EQ(frame->GetStatusProgress().line, "Ready  50% ");
     frame->SetProgressPosition(75, &range, 0, true);
     EXPECT_EQ(host::test::WindowPixel(frame->m_wndStatusBar.m_hWnd, x0 + width / 4, y), 0x8CB48Cu);
+    // Its end leaves the idle text and no bar.
     frame->EndStatusProgress();
+    EXPECT_EQ(frame->GetStatusPaneText(0), "Ready");
+    EXPECT_NE(host::test::WindowPixel(frame->m_wndStatusBar.m_hWnd, x0 + width / 4, y), 0x8CB48Cu);
   }
   // A worker's status text reaches pane 0 through the queue.
   std::thread([] { PostStatusText("from a worker"); }).join();
