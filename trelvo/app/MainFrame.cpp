@@ -452,7 +452,7 @@ void CMainFrame::EndStatusProgress() {
   }
   // The bar was drawn over the pane: the pane shows the idle text again, so
   // no finished operation's last percentage stays on the status bar.
-  ShowInControl(0, text, false);
+  SetStatusPaneText(text, 0, 0);
   if (m_wndStatusBar.m_hWnd) {
     ::InvalidateRect(m_wndStatusBar.m_hWnd, nullptr, TRUE);
     ::UpdateWindow(m_wndStatusBar.m_hWnd);
