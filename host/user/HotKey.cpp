@@ -149,11 +149,8 @@ LRESULT CALLBACK HotKeyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ENABLE:
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    default: {
-      LRESULT r;
-      if (SelfPaintMessage(hwnd, msg, [&](HDC dc) { Paint(hwnd, dc, *d); }, &r)) return r;
-      return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
+    default:
+      return SelfPaintDefault(hwnd, msg, wParam, lParam, [&](HDC dc) { Paint(hwnd, dc, *d); });
   }
 }
 
