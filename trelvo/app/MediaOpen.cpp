@@ -204,6 +204,8 @@ ProjektInfo* OpenWaveFile(ProjektInfo* target, const char* name, int insert) {
     // With the insert switch the store has placed it into a virtual target.
     if (!virtualTarget) ShowWithWindow(project, 1);
   } else {
+    // A file refused with its message is not read another way.
+    if (CheckFileRefusalShown()) return nullptr;
     // What cannot be edited in place is imported with conversion.
     std::string file;
     SplitPathDirAndName(name, nullptr, &file);
