@@ -241,7 +241,9 @@ bool IsTemporaryProjectName(const char* name) {
 
 bool AskSaveBeforeClose(ProjektInfo* project) {
   if (!project || IsHardDiskWaveProject(project)) return true;
-  if (project->pi_Edited == 0 || IsTemporaryProjectName(project->pi_Name) || ActionContinue == 0) return true;
+  // The modified counter tells whether anything is unsaved: a project that
+  // nobody changed since it was made or saved is not asked about.
+  if (project->pi_Changes == 0 || IsTemporaryProjectName(project->pi_Name) || ActionContinue == 0) return true;
   char text[600];
   std::snprintf(text, sizeof text, LoadResString(kSaveQuestion, "Project \n%s\nwas changed and not saved!\nSave project now?"),
                 project->pi_Name);

@@ -183,15 +183,18 @@ TEST(ProjectWindowTest, AWavOpensInAWindowShowsItsWaveformAndPlaysWithSpace) {
 
 class CloseQuestionTest : public ::testing::Test {
  protected:
-  ProjektInfo* MakeRamProject(const char* name, LONG edited) {
+  // A RAM project with `changes` unsaved changes (a new project's edited
+  // flag is set whatever the count).
+  ProjektInfo* MakeRamProject(const char* name, LONG changes) {
     ProjectParams p = RamProjectParams(PROJECT_WAVE, 1, 1000, name, gDir, 0, 0);
     ProjektInfo* project = CreateProjekt(&p);
-    if (project) project->pi_Edited = edited;
+    if (project) project->pi_Changes = changes;
     return project;
   }
   // Closes the project's window with the requester answered by `button`
-  // (0: no requester expected). True when the window went.
-  bool Close(ProjektInfo* project, int button, std::string* question) {
+  // (0: no requester expected). True when the window went. `buttons`, when
+  // given, receives the requester's button texts in id order.
+  bool Close(ProjektInfo* project, int button, std::string* question, std::vector<std::string>* buttons = nullptr) {
     host::test::TakeDialogRecords();
     if (button) {
       host::test::DialogAnswer a;
@@ -207,6 +210,13 @@ class CloseQuestionTest : public ::testing::Test {
         for (const auto& c : r.controls)
           if (c.id == IDC_REQUESTER_TEXT) *question = c.text;
     }
+    if (buttons) {
+      buttons->clear();
+      for (const auto& r : records)
+        for (int id : {1, 2, 5})
+          for (const auto& c : r.controls)
+            if (c.id == id) buttons->push_back(c.text);
+    }
     return FindProjectDocument(project) == nullptr;
   }
 };
@@ -216,12 +226,15 @@ TEST_F(CloseQuestionTest, AChangedRamProjectAsksAndAFailedSaveKeepsTheWindow) {
   ASSERT_NE(project, nullptr);
   ASSERT_NE(CreateProjectWindow(project), nullptr);
   std::string question;
-  EXPECT_FALSE(Close(project, 2, &question));  // Cancel
+  std::vector<std::string> buttons;
+  EXPECT_FALSE(Close(project, 2, &question, &buttons));  // Cancel
   EXPECT_EQ(question, "Project \nsong\nwas changed and not saved!\nSave project now?");
+  // The third button's text is the program's own, its accent in the code page.
+  EXPECT_EQ(buttons, (std::vector<std::string>{"Save project", "Cancel", "Don\xB4t save"}));
   // "Save project" into a folder that cannot be written: the window stays.
   std::strcpy(project->pi_Folder, "/nonexistent-folder/");
   EXPECT_FALSE(Close(project, 1, nullptr));
-  EXPECT_NE(project->pi_Edited, 0);
+  EXPECT_NE(project->pi_Changes, 0);
   EXPECT_TRUE(Close(project, 5, nullptr));  // Don't save
 }
 
@@ -233,7 +246,10 @@ TEST_F(CloseQuestionTest, TemporaryUnchangedAndAbortedProjectsCloseWithoutAQuest
     EXPECT_TRUE(Close(p, 0, &question)) << name;
     EXPECT_TRUE(question.empty()) << name;
   }
+  // Nothing changed since it was made: its edited flag alone asks nothing.
   ProjektInfo* saved = MakeRamProject("saved", 0);
+  ASSERT_NE(saved, nullptr);
+  EXPECT_NE(saved->pi_Edited, 0);
   ASSERT_NE(CreateProjectWindow(saved), nullptr);
   EXPECT_TRUE(Close(saved, 0, nullptr));
   ProjektInfo* aborted = MakeRamProject("aborted", 1);
