@@ -42,6 +42,7 @@
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/store/EntryPools.h"
 #include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/TempProjects.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackControl.h"
@@ -438,16 +439,48 @@ TEST(DocCommandTest, GuardsAndTheAbortQuestion) {
   EXPECT_EQ(ActionContinue, 1);
 }
 
-TEST_F(CloseQuestionTest, AnActiveProjectWindowShadowsTheOpenCommand) {
-  ProjektInfo* project = MakeRamProject("shadow", 0);
+// File > Open... is the application's also while a project window is active
+// (the document no longer shadows it): one dialog for every file the
+// program opens by name, the file opened as a project of its own, a file it
+// cannot read refused by name, a cancel opening nothing.
+TEST_F(CloseQuestionTest, TheOpenCommandOpensAFileAlsoWhileAProjectWindowIsActive) {
+  ProjektInfo* project = MakeRamProject("active", 0);
   CVex4Doc* doc = CreateProjectWindow(project);
   ASSERT_NE(doc, nullptr);
   Pump();
-  // The document takes the framework's open command and does nothing.
-  EXPECT_TRUE(doc->OnCmdMsg(ID_FILE_OPEN, CN_COMMAND, nullptr, nullptr));
-  host::test::TakeDialogRecords();
-  EXPECT_TRUE(gApp.m_pMainWnd->OnCmdMsg(ID_FILE_OPEN, CN_COMMAND, nullptr, nullptr));
-  EXPECT_TRUE(host::test::TakeDialogRecords().empty());
+  const std::string wav = gDir + "/opened.wav";
+  ASSERT_EQ(std::system(("sox -n -b 16 -r 44100 -c 1 '" + wav + "' synth 0.1 sine 440 >/dev/null 2>&1").c_str()), 0);
+  const std::string text = gDir + "/opened.txt";
+  host::test::WriteWholeFile(text, "no audio here");
+  auto open = [&](const std::string& path, bool ok) {
+    host::test::FileDialogAnswer a;
+    a.ok = ok;
+    a.files = {path};
+    host::test::PushFileDialogAnswer(a);
+    host::test::TakeFileDialogRecords();
+    EXPECT_TRUE(gApp.m_pMainWnd->OnCmdMsg(ID_FILE_OPEN, CN_COMMAND, nullptr, nullptr));
+    Pump();
+    auto records = host::test::TakeFileDialogRecords();
+    EXPECT_EQ(records.size(), 1u);
+    if (!records.empty()) {
+      EXPECT_EQ(records[0].title, "Load Project...");
+      for (const char* pattern : {"*.vip", "*.hdp", "*.rap", "*.wav"})
+        EXPECT_NE(records[0].filter.find(pattern), std::string::npos) << pattern;
+    }
+  };
+  open(wav, false);
+  EXPECT_EQ(FindProject("opened.wav", FIND_WAVE, 0, nullptr), nullptr) << "a cancelled dialog opens nothing";
+  open(wav, true);
+  ProjektInfo* opened = FindProject("opened.wav", FIND_WAVE, 0, nullptr);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_NE(opened, project);
+  EXPECT_NE(FindProjectDocument(opened), nullptr) << "the file opens in a window of its own";
+  host::test::TakeMessageBoxRecords();
+  open(text, true);
+  auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, text + "\n\nWrong file format!");
+  EXPECT_TRUE(Close(opened, 0, nullptr));
   EXPECT_TRUE(Close(project, 0, nullptr));
 }
 
