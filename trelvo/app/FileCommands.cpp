@@ -350,9 +350,8 @@ namespace {
 
 // "Save as" goes on with the file just written, as its user expects: the
 // saved copy opens in the old window's place with its range and time unit,
-// and the old project closes (a hard-disk project's own file keeps what it
-// holds; a project that virtual projects still play stays open without its
-// window).
+// and the old project closes as its window's close would (one that virtual
+// projects still play stays open without its window).
 void FollowSavedCopy(ProjektInfo* project, const char* wav, int addToRecent) {
   CFrameWnd* frame = GetProjectFrame(project);
   if (!frame) return;
