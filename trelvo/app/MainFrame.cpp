@@ -115,6 +115,8 @@ void SetRecordingRunning(bool running) { gRecording.store(running); }
 
 bool IsRefusedWhileRecording(UINT id) {
   if (id >= 57616 && id <= 57625) return true;
+  // File > Open opens what the open commands above open.
+  if (id == ID_FILE_OPEN) return true;
   for (UINT r : kRefusedWhileRecording)
     if (r == id) return true;
   return false;

@@ -14,6 +14,7 @@
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/TransportCommands.h"
 #include "trelvo/app/ViewMenus.h"
+#include "trelvo/arrange/NewVip.h"
 #include "trelvo/engine/MixCommands.h"
 #include "trelvo/engine/MixerChannels.h"
 
@@ -80,7 +81,7 @@ void Register() {
   menu.id = IDR_MAINFRAME_MENU;
   menu.items = {
       Popup("&File",
-            {Item("&New", ID_FILE_NEW), Item("&Open...", ID_FILE_OPEN), Item("&Wave (*.WAV)...\tw", ID_OPEN_WAVE_FILE),
+            {Item("&New Virtual Project (VIP)...\te", ID_NEW_VIRTUAL_PROJECT), Item("&Open...", ID_FILE_OPEN), Item("&Wave (*.WAV)...\tw", ID_OPEN_WAVE_FILE),
              Item("&RAM Wave (*.RAP)...", ID_LOAD_RAM_PROJECT), Item("&HD Wave (*.HDP)...", ID_LOAD_HD_PROJECT),
              Item("&Virtual Project (*.VIP)...\to", ID_LOAD_VIRTUAL_PROJECT), Item("Session (*.VEX)...", ID_LOAD_SESSION),
              Item("Object (*.OBJ)...", ID_LOAD_OBJECT_FILE), Item("Edit Decision List (*.EDL)...", 33504), Item("&Import Audio...\tCtrl+i", ID_IMPORT_AUDIO),

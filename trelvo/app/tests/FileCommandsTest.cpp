@@ -175,6 +175,48 @@ TEST_F(FileCommandsTest, SaveAsForcesTheKindsExtensionAndCarriesTheCompanionFile
   }
 }
 
+// The name typed keeps its letter case (names that differ only in case are
+// different files here); its extension is the kind's, added when none is
+// typed and put in place of another.
+TEST_F(FileCommandsTest, SaveAsKeepsTheNameTypedWithTheExtensionOfTheKind) {
+  const struct {
+    LONG kind;
+    DWORD status, creation;
+    const char* typed;
+    const char* file;  // the file written, exactly so
+  } cases[] = {
+      {PROJECT_VIP, 0, 0, "mix.vip", "mix.vip"},
+      {PROJECT_VIP, 0, 0, "Other", "Other.VIP"},
+      {PROJECT_WAVE, 0, 0, "take.rap", "take.rap"},
+      {PROJECT_WAVE, 0, 0, "second", "second.RAP"},
+      {PROJECT_WAVE, PS_LOADED_FROM_WAV, 0, "copy.wav", "copy.wav"},
+      {PROJECT_WAVE, PS_LOADED_FROM_WAV, 0, "again", "again.WAV"},
+      {PROJECT_WAVE, 0, 0x22, "saved1.wav", "saved1.wav"},
+      {PROJECT_WAVE, 0, 0x22, "saved2.Wav", "saved2.Wav"},
+      {PROJECT_WAVE, 0, 0x22, "saved3", "saved3.WAV"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string own = "own" + std::to_string(n++) + (c.creation ? ".HDP" : "");
+    ProjektInfo* p = Make(c.kind, own.c_str(), 16, c.creation);
+    ASSERT_NE(p, nullptr);
+    p->pi_Status |= c.status;
+    Fill(p, [](LONG i) { return static_cast<float>(i % 50); });
+    Choose(dir_ + "/" + c.typed);
+    EXPECT_EQ(SaveProjectAs(p, 0, 0, nullptr), 1);
+    std::vector<std::string> names;  // the file and any of another letter case
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      if (strcasecmp(e.path().filename().c_str(), c.file) == 0) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{c.file});
+    // A renamed project (a hard-disk one stays on its files without a
+    // window to follow the copy) bears the name written.
+    if (!c.creation) {
+      EXPECT_STREQ(p->pi_Name, c.file);
+    }
+  }
+}
+
 TEST_F(FileCommandsTest, AnExistingTargetAsksBeforeItIsOverwritten) {
   ProjektInfo* p = Make(PROJECT_WAVE, "first");
   ASSERT_NE(p, nullptr);
@@ -296,7 +338,7 @@ TEST_F(FileCommandsTest, SaveAsOfAHardDiskProjectWritesItsSamplesUnderTheNewName
   Choose(dir_ + "/taken.wav");
   AnswerOverwrite(2, &shown);
   EXPECT_EQ(SaveProjectAs(p, 0, 0, nullptr), 0);
-  EXPECT_NE(shown.find("taken.WAV"), std::string::npos);
+  EXPECT_NE(shown.find("taken.wav"), std::string::npos) << shown;
   EXPECT_EQ(host::test::ReadWholeFile(dir_ + "/taken.WAV"), "mine");
   // The project's own open sample file (a WAV opened in place) is never
   // the one replaced.
