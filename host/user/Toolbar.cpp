@@ -341,6 +341,8 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       int i = IndexOf(*d, static_cast<int>(wParam));
       if (i < 0) return FALSE;
       d->buttons[static_cast<size_t>(i)].fsState = static_cast<BYTE>(LOWORD(lParam));
+      // A wrap or a hidden button moves the others: their tips move along.
+      UpdateTips(hwnd, *d);
       InvalidateRect(hwnd, nullptr, FALSE);
       return TRUE;
     }
@@ -400,6 +402,7 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return d->rows;
     case TB_SETINDENT:
       d->indent = static_cast<int>(wParam);
+      UpdateTips(hwnd, *d);
       InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
     case TB_SETSTYLE:
