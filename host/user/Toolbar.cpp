@@ -149,9 +149,7 @@ void DrawImage(HDC dc, const ToolbarData& d, int image, int x, int y, bool enabl
       FillSolid(dc, r, face);
       for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i)
-          if (dark[static_cast<size_t>(j * w + i)] &&
-              !(i + 1 < w && j + 1 < h && dark[static_cast<size_t>((j + 1) * w + i + 1)]))
-            SetPixelV(dc, x + i + 1, y + j + 1, SysColor(COLOR_3DHILIGHT));
+          if (dark[static_cast<size_t>(j * w + i)]) SetPixelV(dc, x + i + 1, y + j + 1, SysColor(COLOR_3DHILIGHT));
       for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i)
           if (dark[static_cast<size_t>(j * w + i)]) SetPixelV(dc, x + i, y + j, SysColor(COLOR_3DSHADOW));
@@ -341,8 +339,6 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       int i = IndexOf(*d, static_cast<int>(wParam));
       if (i < 0) return FALSE;
       d->buttons[static_cast<size_t>(i)].fsState = static_cast<BYTE>(LOWORD(lParam));
-      // A wrap or a hidden button moves the others: their tips move along.
-      UpdateTips(hwnd, *d);
       InvalidateRect(hwnd, nullptr, FALSE);
       return TRUE;
     }
@@ -402,7 +398,6 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return d->rows;
     case TB_SETINDENT:
       d->indent = static_cast<int>(wParam);
-      UpdateTips(hwnd, *d);
       InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
     case TB_SETSTYLE:

@@ -73,8 +73,10 @@ TEST(ToolbarImages, TheStripHoldsThePicturesInButtonOrderAndBareSpareSlots) {
     const std::vector<BYTE> dib = ToolbarStripDib(plan);
     const int w = 19 * plan.slots, h = 20, stride = (w * 3 + 3) & ~3;
     ASSERT_EQ(dib.size(), 40u + static_cast<size_t>(stride) * h);
+    EXPECT_EQ(Get32(dib, 0), 40u);
     EXPECT_EQ(Get32(dib, 4), static_cast<uint32_t>(w));
     EXPECT_EQ(Get32(dib, 8), static_cast<uint32_t>(h));
+    EXPECT_EQ(dib[12] | (dib[13] << 8), 1);
     EXPECT_EQ(dib[14], 24);
     auto pixel = [&](int x, int y) {
       const size_t at = 40 + static_cast<size_t>(h - 1 - y) * stride + static_cast<size_t>(x) * 3;

@@ -99,6 +99,7 @@ TEST(ToolbarButtons, AStoredLayoutOfAWorkspaceGivesTheBarItsButtons) {
   };
   EXPECT_EQ(BarLayoutSection(19399, 0), "19399");
   EXPECT_EQ(BarLayoutSection(19394, 11), "19394_11");
+  EXPECT_EQ(BarLayoutSection(19394, 1), "19394_1");
   EXPECT_EQ(BarLayoutKey(19394), "193941");
   // Any bar takes any button of the table, with its image; a command the
   // table lacks is dropped.
@@ -109,6 +110,10 @@ TEST(ToolbarButtons, AStoredLayoutOfAWorkspaceGivesTheBarItsButtons) {
   store("19399_11", "0,");
   ASSERT_TRUE(bar.LoadBarLayout(19399, 258, 11));
   EXPECT_EQ(Buttons(bar), (std::vector<std::pair<UINT, int>>{{0, -1}}));
+  // A count of 1 whose command is dropped leaves the bar empty.
+  store("19399_11", "1,12345,");
+  ASSERT_TRUE(bar.LoadBarLayout(19399, 258, 11));
+  EXPECT_EQ(bar.GetCount(), 0);
   // Workspace 0 has nothing stored: the resource's buttons; saved as the
   // count and the commands.
   store("19399", nullptr);
