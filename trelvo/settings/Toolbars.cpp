@@ -124,6 +124,20 @@ BOOL CUniToolBar::LoadBarLayout(UINT barId, UINT resourceId, LONG workspace) {
   } else {
     commands = defaults;
   }
+  FillButtons(commands);
+  if (emptyLayout && GetCount() == 0) {
+    TBBUTTON sep{};
+    sep.fsStyle = TBSTYLE_SEP;
+    sep.iBitmap = 6;
+    sep.iString = -1;
+    SendMessage(TB_ADDBUTTONS, 1, reinterpret_cast<LPARAM>(&sep));
+  }
+  m_bDelayedButtonLayout = TRUE;
+  Invalidate();
+  return TRUE;
+}
+
+void CUniToolBar::FillButtons(const std::vector<UINT>& commands) {
   if (!m_bitmapsAdded) {
     // Every bar holds the images of all four bitmaps, so that any button
     // keeps its picture on any bar.
@@ -156,15 +170,17 @@ BOOL CUniToolBar::LoadBarLayout(UINT barId, UINT resourceId, LONG workspace) {
     }
     SendMessage(TB_ADDBUTTONS, 1, reinterpret_cast<LPARAM>(&b));
   }
-  if (emptyLayout && GetCount() == 0) {
-    TBBUTTON sep{};
-    sep.fsStyle = TBSTYLE_SEP;
-    sep.iBitmap = 6;
-    sep.iString = -1;
-    SendMessage(TB_ADDBUTTONS, 1, reinterpret_cast<LPARAM>(&sep));
-  }
+}
+
+BOOL CUniToolBar::ResetBar(UINT resourceId) {
+  const std::vector<UINT> defaults = ResourceEntries(resourceId);
+  if (defaults.empty()) return FALSE;
+  for (int n = GetCount(); n > 0; --n) SendMessage(TB_DELETEBUTTON, 0);
+  if (Table().empty()) BuildButtonTable(nullptr);
+  FillButtons(defaults);
   m_bDelayedButtonLayout = TRUE;
   Invalidate();
+  if (CFrameWnd* frame = GetDockingFrame()) frame->RecalcLayout();
   return TRUE;
 }
 

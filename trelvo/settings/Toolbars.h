@@ -42,12 +42,17 @@ class CUniToolBar : public CToolBar {
   // workspace file, else the resource's own buttons.
   BOOL LoadBarLayout(UINT barId, UINT resourceId, LONG workspace);
   void SaveBarLayout(UINT barId, UINT resourceId, LONG workspace);
+  // The resource's own buttons again, whatever is stored.
+  BOOL ResetBar(UINT resourceId);
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
   UINT m_editorCommand = 0;
   bool m_bitmapsAdded = false;
 
  private:
+  // The bar's buttons for the commands in order (0 a separator); commands
+  // the button table lacks are left out.
+  void FillButtons(const std::vector<UINT>& commands);
   HBITMAP m_bitmaps[4] = {};
 };
 

@@ -129,4 +129,31 @@ TEST(ToolbarButtons, AStoredLayoutOfAWorkspaceGivesTheBarItsButtons) {
   store("19399_11", nullptr);
 }
 
+TEST(ToolbarButtons, TheResetCommandsGiveTheBarsTheirResourceButtonsAgain) {
+  CMainFrame* frame = Frame();
+  ASSERT_NE(frame, nullptr);
+  auto store = [](const char* key, const char* section, const char* value) {
+    ToolbarProfileScope scope;
+    WriteIniString(section, key, value);
+  };
+  const std::vector<std::pair<UINT, int>> tools = Buttons(frame->m_wndTools);
+  const std::vector<std::pair<UINT, int>> mouse = Buttons(frame->m_wndMouseMode);
+  store("193991", "19399", "1,32772,");
+  store("593921", "59392", "2,33302,33351,");
+  ASSERT_TRUE(frame->m_wndMouseMode.LoadBarLayout(19399, 258, 0));
+  ASSERT_TRUE(frame->m_wndTools.LoadBarLayout(59392, 2, 0));
+  ASSERT_EQ(frame->m_wndMouseMode.GetCount(), 1);
+  // "Mouse Mode" resets that bar only.
+  frame->SendMessage(WM_COMMAND, 33525, 0);
+  EXPECT_EQ(Buttons(frame->m_wndMouseMode), mouse);
+  EXPECT_EQ(frame->m_wndTools.GetCount(), 2);
+  // "Reset all" resets every bar.
+  ASSERT_TRUE(frame->m_wndMouseMode.LoadBarLayout(19399, 258, 0));
+  frame->SendMessage(WM_COMMAND, 33520, 0);
+  EXPECT_EQ(Buttons(frame->m_wndMouseMode), mouse);
+  EXPECT_EQ(Buttons(frame->m_wndTools), tools);
+  store("193991", "19399", nullptr);
+  store("593921", "59392", nullptr);
+}
+
 }  // namespace
