@@ -648,9 +648,7 @@ std::vector<BYTE> ToolbarStripDib(const ToolbarResourcePlan& plan) {
     DrawToolbarImage(command, &image);
     put(slot++, image);
   }
-  for (ToolbarImage& row = image; slot < plan.slots; ++slot) {
-    DrawToolbarImage(0, &row);
-    put(slot, row);
-  }
+  DrawToolbarImage(0, &image);  // the bare face
+  for (; slot < plan.slots; ++slot) put(slot, image);
   return bytes;
 }

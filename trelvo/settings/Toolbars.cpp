@@ -1,5 +1,6 @@
 #include "trelvo/settings/Toolbars.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -110,17 +111,21 @@ BOOL CUniToolBar::LoadBarLayout(UINT barId, UINT resourceId, LONG workspace) {
   std::vector<UINT> commands;
   bool emptyLayout = false;
   if (!stored.empty()) {
-    // The count, then that many commands; a missing number counts as 0.
-    const char* p = stored.c_str();
-    char* end = nullptr;
-    const long count = std::strtol(p, &end, 10);
-    p = *end == ',' ? end + 1 : end;
-    emptyLayout = count < 1;
-    for (long i = 0; i < count && i < 256; ++i) {
-      const long v = std::strtol(p, &end, 10);
-      commands.push_back(end == p || v < 0 ? 0 : static_cast<UINT>(v));
-      p = *end == ',' ? end + 1 : end;
+    // The count, then that many commands, separated by commas; a missing
+    // or unreadable number counts as 0.
+    std::vector<long> fields;
+    for (size_t at = 0; at <= stored.size() && fields.size() < 257;) {
+      const size_t comma = std::min(stored.find(',', at), stored.size());
+      const std::string field = stored.substr(at, comma - at);
+      char* end = nullptr;
+      const long v = std::strtol(field.c_str(), &end, 10);
+      fields.push_back(end == field.c_str() || v < 0 || v > 0xFFFF ? 0 : v);
+      at = comma + 1;
     }
+    const long count = fields[0];
+    emptyLayout = count < 1;
+    for (long i = 1; i <= count && i <= 256; ++i)
+      commands.push_back(i < static_cast<long>(fields.size()) ? static_cast<UINT>(fields[static_cast<size_t>(i)]) : 0);
   } else {
     commands = defaults;
   }

@@ -106,6 +106,10 @@ TEST(ToolbarButtons, AStoredLayoutOfAWorkspaceGivesTheBarItsButtons) {
   store("19399_11", "4,32772,0,12345,33351,");
   ASSERT_TRUE(bar.LoadBarLayout(19399, 258, 11));
   EXPECT_EQ(Buttons(bar), (std::vector<std::pair<UINT, int>>{{32772, 40}, {0, -1}, {33351, 73}}));
+  // An unreadable number counts as 0, and so does one past the end.
+  store("19399_11", "3,abc,33351");
+  ASSERT_TRUE(bar.LoadBarLayout(19399, 258, 11));
+  EXPECT_EQ(Buttons(bar), (std::vector<std::pair<UINT, int>>{{0, -1}, {33351, 73}, {0, -1}}));
   // A count of 0 leaves one separator.
   store("19399_11", "0,");
   ASSERT_TRUE(bar.LoadBarLayout(19399, 258, 11));
