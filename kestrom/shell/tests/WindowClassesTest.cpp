@@ -845,6 +845,63 @@ TEST_F(WindowClassesTest, FramesIconsAndShapes) {
   ReleaseDC(a->window, dc);
 }
 
+TEST_F(WindowClassesTest, TypeIconsShowPicturesOfTheirOwn) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  HDC dc = GetDC(a->window);
+  SetPortDC(dc, a->window);
+  Port().clip = RECT{0, 0, 800, 440};
+  SetBackColor(RGB(0xFF, 0xFF, 0xFF));
+  SetForeColor(RGB(0x20, 0x20, 0x20));
+  // The icons the program gives its objects (types, General MIDI families,
+  // drums) and two it does not name, which show their numbers.
+  const int icons[] = {2,   3,   13,  52,  63,  78,  108, 112, 124, 139, 142, 176, 228, 250,
+                       262, 263, 264, 265, 294, 307, 311, 312, 313, 317, 322, 323, 324, 40, 41};
+  std::vector<std::pair<int, std::vector<uint32_t>>> seen;
+  for (int icon : icons) {
+    SCOPED_TRACE(icon);
+    PaintRect(100, 50, kTypeIconWidth, kTypeIconHeight);
+    DrawTypeIcon(100, 50, icon, false);
+    std::vector<uint32_t> pixels;
+    int ink = 0;
+    for (int y = 50; y < 50 + kTypeIconHeight; ++y)
+      for (int x = 100; x < 100 + kTypeIconWidth; ++x) {
+        pixels.push_back(Pixel(a->window, x, y));
+        ink += pixels.back() == 0x202020u;
+      }
+    // Drawn in the fore colour on the erased box, and not a filled one.
+    EXPECT_GE(ink, 12);
+    EXPECT_LE(ink, kTypeIconWidth * kTypeIconHeight * 3 / 4);
+    for (const auto& [other, picture] : seen) EXPECT_NE(picture, pixels) << "looks like icon " << other;
+    seen.emplace_back(icon, pixels);
+    // Not a placeholder's box: an outline one pixel in from the edges.
+    bool box = true;
+    for (int x = 1; x < kTypeIconWidth - 1; ++x)
+      box = box && pixels[kTypeIconWidth + x] == 0x202020u &&
+            pixels[(kTypeIconHeight - 2) * kTypeIconWidth + x] == 0x202020u;
+    for (int y = 1; y < kTypeIconHeight - 1; ++y)
+      box = box && pixels[y * kTypeIconWidth + 1] == 0x202020u &&
+            pixels[y * kTypeIconWidth + kTypeIconWidth - 2] == 0x202020u;
+    EXPECT_FALSE(box) << "the icon is a placeholder's box";
+  }
+  // A multi instrument's channel: bands at the top and the bottom edge, the
+  // keys between them.
+  EraseRect(100, 50, kTypeIconWidth, kTypeIconHeight);
+  DrawTypeIcon(100, 50, 294, false);
+  EXPECT_EQ(Pixel(a->window, 100, 50), 0x202020u);
+  EXPECT_EQ(Pixel(a->window, 124, 65), 0x202020u);
+  EXPECT_EQ(Pixel(a->window, 102, 54), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(a->window, 100, 54), 0x202020u);
+  // With the paint flag the picture goes over what is there.
+  PaintRect(100, 50, kTypeIconWidth, kTypeIconHeight);
+  DrawTypeIcon(100, 50, 322, true);
+  for (int y = 50; y < 50 + kTypeIconHeight; ++y)
+    for (int x = 100; x < 100 + kTypeIconWidth; ++x) ASSERT_EQ(Pixel(a->window, x, y), 0x202020u);
+  SetPortDC(nullptr, nullptr);
+  ReleaseDC(a->window, dc);
+}
+
 TEST_F(WindowClassesTest, SliderKnobKeyAndPanelImages) {
   WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
   ASSERT_NE(a, nullptr);
