@@ -75,9 +75,22 @@ constexpr DragTextEntry kDragTexts[kDragTextCount] = {
     {'G', 'h', '4', "Length Change"},     {'G', 'h', '5', "Renaming"},       {'G', 'h', 'v', "Divide"},
     {'G', 'h', '6', "Divide"},
 };
-const char* gDragTexts[kDragTextCount] = {};
+// Resolved once and kept as copies: a text group may be loaded anew.
+std::string gDragTexts[kDragTextCount];
+bool gDragTextsResolved[kDragTextCount] = {};
 
 DragResult gLast;
+// Where the press that starts a drag was: the drags measure from it, not
+// from where the mouse was once the press counted as held.
+POINT gPress{0, 0};
+bool gPressSet = false;
+POINT PressPoint() {
+  if (gPressSet) {
+    gPressSet = false;
+    return gPress;
+  }
+  return GetMousePos();
+}
 
 // A launch is identified across changes of the list by its sequence.
 int32_t SeqOf(const uint8_t* e) { return Get16(e + 12); }
@@ -156,12 +169,13 @@ void PollRest() { Sleep(2); }
 
 const char* DragText(int which) {
   if (which < 0 || which >= kDragTextCount) return "";
-  if (!gDragTexts[which]) {
+  if (!gDragTextsResolved[which]) {
     const DragTextEntry& t = kDragTexts[which];
     const char* text = LookupText(MakeTextId(t.g, t.a, t.b));
     gDragTexts[which] = text && std::strcmp(text, kTextNotFound) ? text : t.fallback;
+    gDragTextsResolved[which] = true;
   }
-  return gDragTexts[which];
+  return gDragTexts[which].c_str();
 }
 
 DragResult& LastDrag() { return gLast; }
@@ -233,7 +247,7 @@ int DragObjects(EditorView* view, HWND window, uint8_t* clicked, const ObjectBox
   std::memcpy(copyCell, clicked, std::min<size_t>(24, GetEventCellCount(clicked) * kCellSize));
   const int32_t startPos = LaunchTime(folder, Get32(clicked));
   const int startTrack = -Get16(clicked + 14);
-  const POINT start = GetMousePos();
+  const POINT start = PressPoint();
   const int32_t grab = (XToPos(view, start.x) & ~0xFF) - startPos;
   const int snap = DragSnapFlags(view, false);
   // The offset of the start position from the grid is kept.
@@ -421,7 +435,7 @@ int DragLeftCorner(EditorView* view, HWND window, uint8_t* clicked, const Object
   const int32_t seq = SeqOf(clicked);
   const uint8_t status = clicked[0];
   const int32_t oldStart = LaunchTime(folder, Get32(clicked));
-  POINT at = GetMousePos();
+  POINT at = PressPoint();
   if (box.anchorX >= 0) at.x -= box.anchorX - box.left;
   const int32_t grab = (XToPos(view, at.x) & ~0xFF) - oldStart;
   int32_t delta = 0;
@@ -495,7 +509,7 @@ int DragLength(EditorView* view, HWND window, uint8_t* clicked, const ObjectBox&
   const int32_t seq = SeqOf(clicked);
   const uint8_t status = clicked[0];
   const int32_t startLength = GetEventLength(clicked);
-  const POINT start = GetMousePos();
+  const POINT start = PressPoint();
   const int32_t startSnapped = SnapPosition(XToPos(view, start.x), 0, 2 | 0x400);
   int32_t fineBase = startLength;
   int fineX = start.x;
@@ -807,7 +821,10 @@ int ArrangeAreaClick(EditorView* view, HWND window, int x, int y) {
     PaintNow(window);
     uint8_t* made = FindLaunchBySeq(folder, seq, kStatusLaunch);
     ObjectBox b;
+    gPress = POINT{x, y};
+    gPressSet = true;
     if (made && ArrangeObjectBox(view, window, made, &b) && GetMouseButtons()) DragObjects(view, window, made, b, 1);
+    gPressSet = false;
     return 1;
   }
   if (tool == kToolCornerBox) return 0;
@@ -826,6 +843,8 @@ int ArrangeAreaClick(EditorView* view, HWND window, int x, int y) {
 int ObjectClick(EditorView* view, HWND window, uint8_t* event, const ObjectBox& box) {
   const uint8_t tool = view->editor.tool;
   const POINT at = GetMousePos();
+  gPress = at;
+  gPressSet = false;
   if (tool == kToolZoom || tool == kToolCornerBox) return ArrangeAreaClick(view, window, at.x, at.y);
   const int32_t folder = ArrangeFolder(view);
   const int32_t seq = SeqOf(event);
@@ -874,6 +893,7 @@ int ObjectClick(EditorView* view, HWND window, uint8_t* event, const ObjectBox& 
         return 1;
       }
       const bool held = HeldDown();
+      gPressSet = true;
       event = FindLaunchBySeq(folder, seq, status);
       if (!event) return 1;
       ObjectBox b = box;

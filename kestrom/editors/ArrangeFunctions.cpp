@@ -701,6 +701,8 @@ int TempoFromObject(int flags) {
   const bool single = !tempoList || GetEventListLength(ObjectEvents(tempoList)) <= 18;
   if (single && AlertBox(1, LookupText(MakeTextId('C', 'j', '3'))) == 1) {
     SetFixedTempo(tempo, true);
+    // The song's own tempo follows its only tempo event.
+    SetSongWord(song, EngineSongField::Tempo, tempo);
     PostForFolder(771, -1);
     ScheduleDeferredUpdate();
     return 1;

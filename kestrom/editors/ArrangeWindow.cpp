@@ -41,6 +41,7 @@
 #include "kestrom/score/TimeAxis.h"
 #include "kestrom/shell/Frames.h"
 #include "kestrom/shell/MouseTracking.h"
+#include "kestrom/shell/PortState.h"
 #include "kestrom/shell/Positions.h"
 #include "kestrom/shell/PrefsDefaults.h"
 #include "kestrom/shell/ShellServices.h"
@@ -1381,6 +1382,10 @@ int ClickTrackColumn(EditorView* view, HWND window, int x, int y) {
 
 int ClickArrange(EditorView* view, HWND window, int x, int y) {
   if (!Song()) return 0;
+  // Hold times and double clicks count from this press; what the click
+  // draws is clipped to this window.
+  StampClickTime();
+  ClipToWindow();
   // A view that shows no folder goes to the root folder.
   if (!SeqUsable(ArrangeFolder(view)) || !IsFolder(ArrangeFolder(view))) ShowFolder(view, kRootFolder);
   const ArrangeGeometry g = ArrangeLayout(view, window);

@@ -367,13 +367,11 @@ int TrackBarRuler(EditorView* view, HWND window, bool playing, uint8_t* clicked,
     NotXorVLine(x, g.rowsTop, g.areaBottom - g.rowsTop);
     RestoreDC(dc, saved);
   };
-  int32_t startPos = 0, grab = 0, gridOffset = 0;
+  int32_t startPos = 0;
   const int snap = DragSnapFlags(view, false);
   if (divide && clicked) {
     WindowContentCallback(view, window);
     startPos = LaunchTime(folder, Get32(clicked));
-    grab = (XToPos(view, GetMousePos().x) & ~0xFF) - startPos;
-    gridOffset = startPos - SnapPosition(startPos, 0, (snap & 0x7F) | 0x200);
     BeginStatusLine();
   }
   const bool scrubs = !divide || !wasPlaying;
@@ -384,7 +382,7 @@ int TrackBarRuler(EditorView* view, HWND window, bool playing, uint8_t* clicked,
     WaitForEngine();
   }
   if (divide && !wasPlaying) updates::PostUpdateMessage(269, view, folder, 0, nullptr, nullptr, 0);
-  int32_t splitAt = startPos;
+  int32_t splitAt = divide && clicked ? SnapPosition(XToPos(view, GetMousePos().x) & ~0xFF, 0, snap) : startPos;
   int lastX = GetMousePos().x;
   CaptureMouse(window);
   XorCrosshair(0, 0, 128);
@@ -400,7 +398,7 @@ int TrackBarRuler(EditorView* view, HWND window, bool playing, uint8_t* clicked,
     int32_t position;
     if (divide && clicked) {
       if (mods == (kModShift | kModAlt)) splitAt += (p.x - lastX) * 256;
-      else splitAt = SnapPosition(std::max(0, (XToPos(view, p.x) & ~0xFF) - grab - gridOffset), 0, snap) + gridOffset + grab;
+      else splitAt = SnapPosition(XToPos(view, p.x) & ~0xFF, 0, snap);
       splitAt = std::max(0, splitAt);
       position = splitAt;
       const int x = XFromPos(view, splitAt);

@@ -51,6 +51,18 @@ int gRoundIndex = 0;
 void XorLine(int x1, int y1, int x2, int y2) {
   HDC dc = Port().dc;
   if (!dc) return;
+  // Only the part inside the port's clip is drawn (the lines of a
+  // crosshair run far past every window).
+  const RECT& c = Port().clip;
+  if (x1 == x2) {
+    y1 = std::max<int>(y1, c.top);
+    y2 = std::min<int>(y2, c.bottom);
+    if (y1 >= y2) return;
+  } else if (y1 == y2) {
+    x1 = std::max<int>(x1, c.left);
+    x2 = std::min<int>(x2, c.right);
+    if (x1 >= x2) return;
+  }
   const int old = SetROP2(dc, R2_NOTXORPEN);
   HPEN pen = CreatePen(gXor.normalPen ? PS_SOLID : PS_DOT, 1, RGB(0, 0, 0));
   HGDIOBJ was = SelectObject(dc, pen);
@@ -194,7 +206,7 @@ void CloseStatusPort() {
   if (gStatus.dc && status) ReleaseDC(status, gStatus.dc);
   gStatus.dc = nullptr;
   SetPortDC(gSavedPort.dc, gSavedPort.window);
-  if (gSavedPort.font >= 0) TextFont(gSavedPort.font);
+  TextFont(gSavedPort.font);
   Port().clip = gSavedPort.clip;
   NormalForeColor();
   NormalBackColor();
@@ -489,7 +501,7 @@ void ResetRoundRobinBit() {
 }
 
 uint8_t& PressedToolSlot(EditorView* view) {
-  return (Button() & kMouseRight) || (ModifierFlags() & kModRightButton) ? view->editor.rightTool
+  return (GetMouseButtons() & kMouseRight) || (ModifierFlags() & kModRightButton) ? view->editor.rightTool
                                                                           : view->editor.leftTool;
 }
 

@@ -676,8 +676,13 @@ void RememberClassGeometry(WindowClassRec* view, WindowRec* window) {
   record->rowHeight = view->rowHeight;
   record->listWidth = view->listWidth;
   record->ticksPerPixel = view->ticksPerPixel;
-  record->editor = view->editor;
-  record->editor.positionShown = 0;
+  // The layout of an editor's view: its zoom steps and its column, ruler
+  // and parameter widths (its tools and switches are the window's own).
+  record->editor.hZoom = view->editor.hZoom;
+  record->editor.vZoom = view->editor.vZoom;
+  record->editor.columnWidth = view->editor.columnWidth;
+  record->editor.rulerHeight = view->editor.rulerHeight;
+  record->editor.paramWidth = view->editor.paramWidth;
   record->byte107 = static_cast<uint8_t>(view->byte107 & ~0x40);
   if (view->classWord == 10) record->word126 = static_cast<int16_t>(view->word126 & 0x87);
   record->object.width = view->object.width;
@@ -863,3 +868,11 @@ int CycleWindowMode(int code) {
   InvalidateRect(front->window, nullptr, FALSE);
   return 1;
 }
+
+namespace kestrom::test {
+void ResetWindowClasses() {
+  for (WindowClassRec& r : gRecords) r = WindowClassRec{};
+  gTableMade = false;
+  MakeTable();
+}
+}  // namespace kestrom::test

@@ -208,3 +208,9 @@ constexpr int kRulerWidth = 16;
 bool& FloatingWindowRequest();
 // Set by the floating program window: the window goes exactly to x, y.
 bool& ExactPlacementRequest();
+
+namespace kestrom::test {
+// The class records back at the program's start (tests that read the
+// templates after others closed windows, whose places were remembered).
+void ResetWindowClasses();
+}  // namespace kestrom::test
