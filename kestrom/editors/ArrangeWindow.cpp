@@ -650,8 +650,17 @@ void DrawReservedObject(const uint8_t* e, const ObjectBox& b) {
 }
 
 // The object area: the rows' background (or the grid), then the objects.
+// A part drawn while the platform view scrolls shows the view's new place,
+// which the window keeps only once the scroll returns.
+void TakeScrollPlace(const View* v, EditorView* view) {
+  if (!v || !view) return;
+  view->editor.hScroll = v->hPosition;
+  view->editor.vScroll = v->vPosition;
+}
+
 void DrawObjectArea(View* v, int, int, void* data) {
   auto* view = static_cast<EditorView*>(data);
+  TakeScrollPlace(v, view);
   HWND window = Port().window;
   const ArrangeGeometry g = ArrangeLayout(view, window);
   const RECT clip = ClipBox();
@@ -738,8 +747,9 @@ bool IsRecordTrack(int32_t folder, int track) {
   return song && Get16(song + SongField::RecordFolder) == folder && Get16(song + SongField::RecordTrack) == track;
 }
 
-void DrawTrackColumn(View*, int, int, void* data) {
+void DrawTrackColumn(View* v, int, int, void* data) {
   auto* view = static_cast<EditorView*>(data);
+  TakeScrollPlace(v, view);
   HWND window = Port().window;
   const ArrangeGeometry g = ArrangeLayout(view, window);
   const RECT clip = ClipBox();
@@ -748,7 +758,10 @@ void DrawTrackColumn(View*, int, int, void* data) {
   const int32_t folder = ArrangeFolder(view);
   const int left = g.paramRight, width = view->editor.columnWidth;
   const int rowsTop = g.rowsTop - view->editor.vScroll;
-  PaintRectInColor(left, g.rowsTop, width, g.height - g.rowsTop, GetSysColor(COLOR_APPWORKSPACE));
+  // Below the last track the column is empty (painted only there: the rows
+  // are drawn over nothing, so no row ever shows blank between two paints).
+  const int rowsEnd = std::max(g.rowsTop, rowsTop + tracks * rowH);
+  if (rowsEnd < g.height) PaintRectInColor(left, rowsEnd, width, g.height - rowsEnd, GetSysColor(COLOR_APPWORKSPACE));
   const InstrumentColumns c = Columns(view);
   const int meterX = MeterColumnX(view, rowH);
   for (int t = 1; t <= tracks; ++t) {
@@ -798,8 +811,9 @@ void DrawTrackColumn(View*, int, int, void* data) {
   PaintRectInColor(left + width - 1, g.rowsTop, 1, g.height - g.rowsTop, RGB(0x80, 0x80, 0x80));
 }
 
-void DrawRuler(View*, int, int, void* data) {
+void DrawRuler(View* v, int, int, void* data) {
   auto* view = static_cast<EditorView*>(data);
+  TakeScrollPlace(v, view);
   const ArrangeGeometry g = ArrangeLayout(view, Port().window);
   DrawBarRuler(view, g.contentLeft, g.rulerTop, g.areaRight - g.contentLeft);
 }

@@ -670,10 +670,20 @@ TEST_F(ArrangeTest, ATempoOutsideSixtyToOneHundredEightyIsAsked) {
 // ---- Following the song position --------------------------------------------------------------
 
 TEST_F(ArrangeTest, TheWindowFollowsTheSongPositionOnlyWithCatch) {
+  // More tracks than the window shows, objects on the first three.
+  while (GetTrackCount(kRootFolder) < 40) ASSERT_GT(InsertTrack(kRootFolder, GetTrackCount(kRootFolder) + 1, 64), 0);
+  for (int i = 0; i < 12; ++i) Launch(1 + i % 3, kBar1 + i * kBar, kBar / 2 + i * 0x10000);
   WindowRec* a = OpenArrange();
   ASSERT_NE(a, nullptr);
   EditorView* v = WindowView(a);
   const ArrangeGeometry g = ArrangeLayout(v, a->window);
+  // The pixels of the track column, the ruler, the rows and the scroll bar.
+  auto picture = [&] {
+    std::vector<uint32_t> p;
+    for (int y = g.rulerTop; y < g.height; y += 2)
+      for (int x = g.paramRight; x < g.areaRight; x += 2) p.push_back(Pixel(a->window, x, y));
+    return p;
+  };
   // A position 20 pixels left of the right edge of the area.
   const int32_t near = XToPos(v, g.areaRight - 20);
   SetSongPosition(near, 0);
@@ -691,6 +701,26 @@ TEST_F(ArrangeTest, TheWindowFollowsTheSongPositionOnlyWithCatch) {
   EXPECT_EQ(XFromPos(v, bar), g.contentLeft + 10);
   EXPECT_EQ(v->editor.positionX, XFromPos(v, near));
   EXPECT_EQ(v->editor.positionShown, 1);
+  // What the scroll drew is what a whole redraw draws.
+  const std::vector<uint32_t> scrolled = picture();
+  InvalidateRect(a->window, nullptr, FALSE);
+  Step();
+  const std::vector<uint32_t> redrawn = picture();
+  ASSERT_EQ(scrolled.size(), redrawn.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < scrolled.size(); ++i) differ += scrolled[i] != redrawn[i];
+  EXPECT_EQ(differ, 0u);
+  // So does a scroll down by two rows.
+  CallWindowFunction(a, [](intptr_t view, intptr_t window) -> int32_t {
+    auto* e = reinterpret_cast<EditorView*>(view);
+    ArrangeScrollTo(e, reinterpret_cast<HWND>(window), e->editor.hScroll, 2 * ArrangeRowHeight(e));
+    return 0;
+  }, reinterpret_cast<intptr_t>(v), reinterpret_cast<intptr_t>(a->window));
+  ASSERT_EQ(v->editor.vScroll, 2 * ArrangeRowHeight(v));
+  const std::vector<uint32_t> down = picture();
+  InvalidateRect(a->window, nullptr, FALSE);
+  Step();
+  EXPECT_EQ(down, picture());
 }
 
 }  // namespace
