@@ -851,6 +851,10 @@ void DrawWholeWindow(EditorView* view, HWND window) {
     DrawWindowParams(view, 0, 0, g.width, ArrangeMenus(), true, name.c_str());
   }
   if (clip.left < g.paramRight) DrawParamColumn(view, window);
+  // Right of the ruler, above the vertical scroll bar.
+  if (g.width > g.areaRight)
+    PaintRectInColor(g.areaRight, g.rulerTop, g.width - g.areaRight, g.rulerBottom - g.rulerTop,
+                     GetSysColor(COLOR_BTNFACE));
   View* v = ArrangePlatformView(view, window);
   v->content = DrawObjectArea;
   v->leftColumnDrawer = DrawTrackColumn;

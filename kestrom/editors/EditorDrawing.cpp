@@ -251,8 +251,11 @@ int HeaderFont() { return (DisplayPrefsByte() & kPrefsLargeHeaderFont) ? 2 : 1; 
 int MeasureHeader(EditorView* view) {
   if (!view) return kMinHeaderHeight;
   if (view->editor.headerHeight < 0) {
+    // Measuring leaves the port without a font: the caller's comes back.
+    const int font = Port().fontNumber;
     int cell = 0, height = 0, ascent = 0;
     TextFontMeasure(HeaderFont(), &cell, &height, &ascent);
+    if (font >= 0) TextFont(font);
     view->editor.headerHeight = static_cast<int16_t>(std::max(16, height + 4) + 1);
   }
   return view->editor.headerHeight;

@@ -150,9 +150,11 @@ void CaptureMouse(HWND window) {
 void ReleaseMouse(HWND window) {
   ReleaseCapture();
   if (gMouse.captureDepth > 0) --gMouse.captureDepth;
-  if (window)
+  // An outer drag of the window keeps the mouse; after the last one (or
+  // with no window) it is free again.
+  if (window && gMouse.captureDepth > 0)
     SetCapture(window);
-  else
+  else if (!window)
     gMouse.captureDepth = 0;
 }
 

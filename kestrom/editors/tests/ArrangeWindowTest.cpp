@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+#include "host/gdi/GdiObjects.h"
+#include "host/gdi/PensAndBrushes.h"
+#include "host/gdi/Shapes.h"
 #include "kestrom/editors/ArrangeEditing.h"
 #include "kestrom/editors/ArrangeFunctions.h"
 #include "kestrom/editors/BarRuler.h"
@@ -192,6 +195,52 @@ TEST_F(ArrangeTest, TheStatusLineWritesItsTextInAFieldOfFifteenOrNinetyNineCells
   EXPECT_TRUE(StatusLine().lastEvent.empty());
   EndStatusLine();
   EXPECT_FALSE(StatusLine().open);
+}
+
+TEST_F(ArrangeTest, APartRedrawnAloneLooksAsInAWholeRedraw) {
+  Launch(1, kBar1, 2 * kBar);
+  Launch(2, kBar1 + kBar, kBar);
+  WindowRec* a = OpenArrange();
+  ASSERT_NE(a, nullptr);
+  const ArrangeGeometry g = ArrangeLayout(WindowView(a), a->window);
+  auto picture = [&] {
+    std::vector<uint32_t> p;
+    for (int y = g.headerBottom; y < g.height; y += 2)
+      for (int x = 0; x < g.areaRight; x += 2) p.push_back(Pixel(a->window, x, y));
+    return p;
+  };
+  // As a window opened anew draws: its header measured on the way.
+  WindowView(a)->editor.headerHeight = -1;
+  InvalidateRect(a->window, nullptr, FALSE);
+  Step();
+  const std::vector<uint32_t> whole = picture();
+  // The parameter column, the track column and the rows each alone.
+  for (RECT r : {RECT{0, g.headerBottom, g.paramRight, g.height}, RECT{g.paramRight, g.rowsTop, g.contentLeft, g.height},
+                 RECT{g.contentLeft, g.rulerTop, g.areaRight, g.areaBottom}}) {
+    InvalidateRect(a->window, &r, FALSE);
+    Step();
+    EXPECT_EQ(picture(), whole) << r.left << " " << r.top << " " << r.right << " " << r.bottom;
+  }
+}
+
+TEST_F(ArrangeTest, AWholeRedrawPaintsEveryPixel) {
+  WindowRec* a = OpenArrange();
+  ASSERT_NE(a, nullptr);
+  RECT client;
+  GetClientRect(a->window, &client);
+  // What stood there before (a window moved off it): magenta.
+  HDC dc = GetDC(a->window);
+  HBRUSH magenta = CreateSolidBrush(RGB(255, 0, 255));
+  FillRect(dc, &client, magenta);
+  DeleteObject(magenta);
+  ReleaseDC(a->window, dc);
+  ASSERT_EQ(Pixel(a->window, client.right - 3, 40), 0xFF00FFu);
+  InvalidateRect(a->window, nullptr, FALSE);
+  Step();
+  int left = 0;
+  for (int y = 0; y < client.bottom; ++y)
+    for (int x = 0; x < client.right; ++x) left += Pixel(a->window, x, y) == 0xFF00FF;
+  EXPECT_EQ(left, 0);
 }
 
 TEST_F(ArrangeTest, XorDrawingTwiceLeavesThePictureAsItWas) {
