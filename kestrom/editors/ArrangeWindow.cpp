@@ -391,24 +391,43 @@ void AliasLabel(const uint8_t* event, int32_t folder, char* line1, char* line2, 
   }
 }
 
-bool ArrangeObjectBox(EditorView* view, HWND window, const uint8_t* e, ObjectBox* box) {
-  if (!view || !e || (e[0] & 0xF0) != 0x20) return false;
+namespace {
+
+// The box of a launch whose track rows start at rowsTop (scrolled), the
+// launch positions of the folder shifted by `offset` into song time.
+bool BoxAt(const TimeAxisMap& axis, int rowsTop, int rowH, int64_t offset, const uint8_t* e, ObjectBox* box) {
+  if ((e[0] & 0xF0) != 0x20) return false;
   const int track = -Get16(e + 14);
   if (track < 1) return false;
-  const int rowH = ArrangeRowHeight(view);
-  const int32_t start = LaunchTime(ArrangeFolder(view), Get32(e));
+  const int32_t start = static_cast<int32_t>(std::clamp<int64_t>(int64_t{Get32(e) & kPositionMask} + offset, 0, 0x7F000000));
   const int32_t length = std::max(0, GetEventLength(e));
-  const int64_t x1 = XFromPosWide(view, start);
-  const int64_t x2 = XFromPosWide(view, static_cast<int32_t>(std::min<int64_t>(int64_t{start} + length, 0x7F000000)));
+  const int64_t x1 = axis.X(start);
+  const int64_t x2 = axis.X(static_cast<int32_t>(std::min<int64_t>(int64_t{start} + length, 0x7F000000)));
   ObjectBox b;
   b.left = static_cast<int>(std::clamp<int64_t>(x1, kXFromPosMin, kXFromPosMax));
   b.width = static_cast<int>(std::clamp<int64_t>(x2, kXFromPosMin, kXFromPosMax)) - b.left;
   b.width = std::max(b.width, 1);
-  b.top = ArrangeRowTop(view, window, track) + 1;
+  b.top = rowsTop + (track - 1) * rowH + 1;
   b.height = e[0] == kStatusRegionLaunch ? rowH - (rowH < 10 ? 2 : 3) : rowH - 2;
   b.height = std::max(1, b.height);
   if (box) *box = b;
   return true;
+}
+
+// What LaunchTime adds to a launch position of the folder.
+int64_t LaunchOffset(int32_t folder) {
+  uint8_t* s = Song();
+  const int32_t origin = s ? Get32(s + SongField::FolderOrigin) : kBar1;
+  return int64_t{kBar1} - origin + (s ? GetSeqStart(folder) : 0);
+}
+
+}  // namespace
+
+bool ArrangeObjectBox(EditorView* view, HWND window, const uint8_t* e, ObjectBox* box) {
+  if (!view || !e || (e[0] & 0xF0) != 0x20) return false;
+  const ArrangeGeometry g = ArrangeLayout(view, window);
+  return BoxAt(TakeTimeAxis(view), g.rowsTop - view->editor.vScroll, ArrangeRowHeight(view),
+               LaunchOffset(ArrangeFolder(view)), e, box);
 }
 
 uint8_t* ArrangeObjectAt(EditorView* view, HWND window, int x, int y, ObjectBox* box) {
@@ -417,11 +436,14 @@ uint8_t* ArrangeObjectAt(EditorView* view, HWND window, int x, int y, ObjectBox*
   const ArrangeGeometry g = ArrangeLayout(view, window);
   if (x < g.contentLeft || y < g.rowsTop || x >= g.areaRight || y >= g.areaBottom) return nullptr;
   const int track = ArrangeTrackAtY(view, window, y);
+  const int rowsTop = g.rowsTop - view->editor.vScroll, rowH = ArrangeRowHeight(view);
+  const int64_t offset = LaunchOffset(ArrangeFolder(view));
+  const TimeAxisMap axis = TakeTimeAxis(view);
   uint8_t* found = nullptr;
   for (uint8_t* e = FirstHead(list); e; e = NextEvent(e)) {
     if ((e[0] & 0xF0) != 0x20 || -Get16(e + 14) != track) continue;
     ObjectBox b;
-    if (!ArrangeObjectBox(view, window, e, &b)) continue;
+    if (!BoxAt(axis, rowsTop, rowH, offset, e, &b)) continue;
     if (b.left > x) break;
     if (x >= b.left && x < b.left + b.width && y >= b.top - 1 && y < b.top + b.height + 1) {
       found = e;
@@ -703,13 +725,15 @@ void DrawObjectArea(View* v, int, int, void* data) {
     DrawLoop(view, window, le, it->second.second, nextStart, g.areaRight, (le[4] & 1) != 0, IsSelected(le));
     pendingLoops.erase(it);
   };
+  const int64_t offset = LaunchOffset(ArrangeFolder(view));
+  const TimeAxisMap axis = TakeTimeAxis(view);
   for (uint8_t* e = FirstHead(list); e; e = NextEvent(e)) {
     if ((e[0] & 0xF0) != 0x20) continue;
     const int track = -Get16(e + 14);
     if (track < firstTrack || track > lastTrack) continue;
     ObjectBox b;
-    if (!ArrangeObjectBox(view, window, e, &b)) continue;
-    drawLoop(track, LaunchTime(ArrangeFolder(view), Get32(e)));
+    if (!BoxAt(axis, rowsTop, rowH, offset, e, &b)) continue;
+    if (!pendingLoops.empty()) drawLoop(track, LaunchTime(ArrangeFolder(view), Get32(e)));
     if (b.left >= clip.right) {
       if (pendingLoops.empty()) break;
       continue;

@@ -34,11 +34,20 @@ int32_t TimeAxisOrigin(const EditorView* view) {
   return kBar1 + GetSeqStart(seq);
 }
 
-int64_t XFromPosWide(const EditorView* view, int32_t position) {
-  const int64_t ticks = FloorDiv(int64_t{position & ~0xFF} - TimeAxisOrigin(view), 256);
-  return TimeAxisLeft(view) + kTimeAxisLead - int64_t{view ? view->editor.hScroll : 0} +
-         FloorDiv(ticks, ViewTicksPerPixel(view));
+TimeAxisMap TakeTimeAxis(const EditorView* view) {
+  TimeAxisMap m;
+  m.origin = TimeAxisOrigin(view);
+  m.left = TimeAxisLeft(view) + kTimeAxisLead - int64_t{view ? view->editor.hScroll : 0};
+  m.ticksPerPixel = ViewTicksPerPixel(view);
+  return m;
 }
+
+int64_t TimeAxisMap::X(int32_t position) const {
+  const int64_t ticks = FloorDiv(int64_t{position & ~0xFF} - origin, 256);
+  return left + FloorDiv(ticks, ticksPerPixel);
+}
+
+int64_t XFromPosWide(const EditorView* view, int32_t position) { return TakeTimeAxis(view).X(position); }
 
 int XFromPos(const EditorView* view, int32_t position) {
   return static_cast<int>(std::clamp<int64_t>(XFromPosWide(view, position), kXFromPosMin, kXFromPosMax));

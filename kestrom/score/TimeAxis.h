@@ -30,6 +30,14 @@ int32_t TimeAxisOrigin(const EditorView* view);
 int XFromPos(const EditorView* view, int32_t position);
 // The x unclamped (64-bit), for widths that may run past the clamp.
 int64_t XFromPosWide(const EditorView* view, int32_t position);
+// A view's axis taken once, for loops that place many positions while the
+// view stays as it is: X gives what XFromPosWide gives.
+struct TimeAxisMap {
+  int64_t origin = 0, left = 0;
+  int ticksPerPixel = 1;
+  int64_t X(int32_t position) const;
+};
+TimeAxisMap TakeTimeAxis(const EditorView* view);
 // The position at an x (whole ticks; 0 .. 0x7EF10000).
 int32_t XToPos(const EditorView* view, int x);
 // The position under the mouse in the current window; the second form the
