@@ -255,7 +255,7 @@ int MeasureHeader(EditorView* view) {
     const int font = Port().fontNumber;
     int cell = 0, height = 0, ascent = 0;
     TextFontMeasure(HeaderFont(), &cell, &height, &ascent);
-    if (font >= 0) TextFont(font);
+    TextFont(font);
     view->editor.headerHeight = static_cast<int16_t>(std::max(16, height + 4) + 1);
   }
   return view->editor.headerHeight;

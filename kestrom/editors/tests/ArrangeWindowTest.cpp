@@ -276,7 +276,7 @@ TEST(NextNameTest, TheTrailingNumberCountsUp) {
     const char* next;
   } cases[] = {{"Verse 1", "Verse 1", "Verse 2"}, {"Take 9", "Take 9", "Take 10"}, {"A19", "A19", "A20"},
                {"Loop 99", "Loop 99", "Loop 99"}, {"Intro", "Intro", "Intro"},   {"7", "7", "7"},
-               {"Part 8", "Part 8", "Part 9"}};
+               {"Part 8", "Part 8", "Part 9"},   {"B7", "B7", "B8"}};
   for (const auto& c : cases) {
     char source[40], destination[40];
     std::snprintf(source, sizeof source, "%s", c.name);
@@ -494,6 +494,53 @@ TEST_F(ArrangeTest, TheMuteToolAndTheEraser) {
   EXPECT_NE(LaunchOf(s1), nullptr);
 }
 
+// Objects as a damaged song may hold them: one launching a sequence number
+// past the table, one an unused entry, one on a track the folder does not
+// have, one of length 0; the window draws and takes clicks on all of them.
+TEST_F(ArrangeTest, ObjectsPointingOutsideTheTablesDrawAndTakeClicks) {
+  int32_t good = 0, gone = 0, beyond = 0, empty = 0, past = 0;
+  Launch(1, kBar1, kBar, kRootFolder, &good);
+  Launch(2, kBar1, kBar, kRootFolder, &past);
+  Launch(3, kBar1, kBar, kRootFolder, &gone);
+  Launch(4, kBar1 + kBar, kBar, kRootFolder, &beyond);
+  Launch(5, kBar1 + 2 * kBar, kBar, kRootFolder, &empty);
+  uint8_t* pastLaunch = LaunchOf(past);
+  Put16(pastLaunch + 12, 0x7F00);  // past every entry of the table
+  ASSERT_EQ(seqdelete(kSeqTable, gone), 0);  // the entry left unused
+  Put16(LaunchOf(beyond) + 14, static_cast<uint16_t>(-300));
+  Put32(GetSeq(empty) + SeqField::Length, 0);
+  WindowRec* a = OpenArrange();
+  ASSERT_NE(a, nullptr);
+  EditorView* v = WindowView(a);
+  // The good object is drawn; the one of length 0 has the shortest length
+  // a sequence has, and a box at least a pixel wide.
+  const ObjectBox b = Box(a, LaunchOf(good));
+  EXPECT_EQ(Pixel(a->window, b.left + b.width / 2, b.top + b.height - 2), 0x5090D0u);
+  ObjectBox zero = Box(a, LaunchOf(empty));
+  EXPECT_EQ(GetSeqLength(empty), kMinSeqLength);
+  EXPECT_GE(zero.width, 1);
+  EXPECT_LE(zero.width, 3);
+  // No box on the rows for the track past the folder's tracks.
+  const ArrangeGeometry g = ArrangeLayout(v, a->window);
+  ObjectBox far;
+  ASSERT_TRUE(ArrangeObjectBox(v, a->window, LaunchOf(beyond), &far));
+  EXPECT_GT(far.top, ArrangeRowTop(v, a->window, ArrangeTrackCount(v) + 1) - 2);
+  for (int y = g.rowsTop; y < g.areaBottom; y += 3)
+    EXPECT_NE(ArrangeObjectAt(v, a->window, far.left + 2, y, nullptr), LaunchOf(beyond)) << y;
+  // Clicks on each of the others keep the song as it is.
+  const int before = Launches();
+  for (int track : {2, 3, 5}) {
+    const int y = ArrangeRowTop(v, a->window, track) + 8;
+    const int x = track == 5 ? zero.left : XFromPos(v, kBar1) + 10;
+    Click(a, {x, y});
+  }
+  EXPECT_EQ(Launches(), before);
+  EXPECT_TRUE(IsSelected(LaunchOf(empty)));
+  // A drag of the object of length 0 moves it a bar.
+  Drag(a, {{zero.left, zero.top + 4}, {zero.left + 10, zero.top + 4}, {zero.left + BarPixels(v, kBar1), zero.top + 4}});
+  EXPECT_EQ(LaunchTime(kRootFolder, Get32(LaunchOf(empty))), kBar1 + 3 * kBar);
+}
+
 TEST_F(ArrangeTest, AnObjectCannotBePutIntoItself) {
   // A folder with a folder inside it, moved into that inner folder.
   int32_t outer = 0, inner = 0;
@@ -547,6 +594,7 @@ TEST(BarRulerTest, StripsOfTheRuler) {
   for (const auto& t : cases)
     EXPECT_EQ(RulerTargetAt(t.height, t.dy, t.control, t.drop), t.target) << t.height << " " << t.dy;
   EXPECT_EQ(RulerStripsOf(4).unit, 0 + 1);
+  EXPECT_EQ(RulerStripsOf(5).unit, 0);
 }
 
 TEST(BarRulerTest, RedrawSpansOfChangedRanges) {
@@ -714,6 +762,16 @@ TEST_F(ArrangeTest, ATempoOutsideSixtyToOneHundredEightyIsAsked) {
   const uint8_t* tempoEvent = GetTempoEventAt(kBar1, song);
   ASSERT_NE(tempoEvent, nullptr);
   EXPECT_EQ(GetU32(tempoEvent + 2 * kCellSize) & 0x7FFFFFFFu, 600000u);
+  // Back at 120 BPM, three bars: 180 BPM, the upper bound itself, not asked.
+  SetFixedTempo(1200000, false);
+  SetSongWord(song, EngineSongField::Tempo, 1200000);
+  SetSongWord(song, EngineSongField::RightLocator, kBar1 + 3 * kBar);
+  answer_ = 1;
+  CallWindowFunction(a, [](intptr_t, intptr_t) -> int32_t { return TempoFromObjectCommand(0); }, 0, 0);
+  alerts = Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], "[1][Change tempo of song globally|or create Tempo Change?][Globally|Create]");
+  EXPECT_EQ(SongWord(song, EngineSongField::Tempo), 1800000);
 }
 
 // ---- Following the song position --------------------------------------------------------------
