@@ -46,6 +46,8 @@ int g_AcceptedObjectBehindSource = 0;
 
 namespace {
 
+// The pitch shifts an object plays (semitones either way).
+constexpr float kMaxObjectPitch = 48.0f;
 constexpr FOURCC kSvip = MakeFourcc("SVIP");
 constexpr FOURCC kPhys = MakeFourcc("phys");
 constexpr FOURCC kFile = MakeFourcc("file");
@@ -187,6 +189,9 @@ void EncodeObjectRecord(const SampleInfo* track, const PlayListEntry* o, LONG ch
   PutLe32(r + 12, static_cast<DWORD>(o->ple_SourceEnd));
   PutLe64(r + 16, o->ple_StartZeit);
   PutLe64(r + 24, o->ple_EndZeit);
+  // The take's creation time in two words older files leave 0 (none).
+  PutLe32(r + 32, static_cast<DWORD>(static_cast<ULONGLONG>(o->ple_TakeTime)));
+  PutLe32(r + 68, static_cast<DWORD>(static_cast<ULONGLONG>(o->ple_TakeTime) >> 32));
   PutLe32(r + 36, (o->ple_SI && (o->ple_SI->si_Flags & SI_FILE)) ? 0x80 : 0);
   PutLe64(r + 40, o->ple_Hotspot);
   PutLe32(r + 48, o->ple_Flags | (IsTrackTake(track, o) ? 0x1000u : 0u));
@@ -207,6 +212,8 @@ void EncodeObjectRecord(const SampleInfo* track, const PlayListEntry* o, LONG ch
   PutLe32(r + 116, static_cast<DWORD>(static_cast<LONG>(o->ple_FadeOutShape)));
   PutText(r + 120, 30, o->ple_Name);
   PutLe32(r + 152, o->ple_ForeColor);
+  // The object's pitch shift in semitones; older files leave 0 (none).
+  PutFloat(r + 156, o->ple_Pitch);
   PutLe32(r + 160, o->ple_BackColor);
   PutLe32(r + 164, static_cast<DWORD>(o->ple_Reserved1));
   PutLe32(r + 168, o->ple_Color);
@@ -221,6 +228,9 @@ void EncodeObjectRecord(const SampleInfo* track, const PlayListEntry* o, LONG ch
   PutLe32(r + 348, static_cast<DWORD>(o->ple_TakeTrack));
   PutLe32(r + 352, static_cast<DWORD>(o->ple_PairMarks));
   PutLe32(r + 356, 0xFFFF);
+  // The time stamp of the source start plus one, so that the 0 older files
+  // leave there reads as none.
+  PutLe64(r + 360, o->ple_TimeStamp < 0 ? 0 : o->ple_TimeStamp + 1);
 }
 
 // --- Readers -----------------------------------------------------------
@@ -825,6 +835,11 @@ PlayListEntry* CreateObjectFromRecord(ProjektInfo* project, SampleInfo* track, c
   // stretch); a factor of 1 plays the source as it is.
   if (o->ple_RateFactor != 1.0f) o->ple_SourceRateFactor = static_cast<float>(SourceRateFactor(project, source));
   o->ple_Flags2 = GetLe32(r + 200);
+  const float pitch = GetFloat(r + 156);
+  o->ple_Pitch = std::isfinite(pitch) ? std::clamp(pitch, -kMaxObjectPitch, kMaxObjectPitch) : 0.0f;
+  const LONGLONG stamp = GetLe64(r + 360);
+  o->ple_TimeStamp = stamp > 0 ? stamp - 1 : -1;
+  o->ple_TakeTime = static_cast<LONGLONG>(static_cast<ULONGLONG>(GetLe32(r + 68)) << 32 | GetLe32(r + 32));
   o->ple_TakeTrack = GetLe32s(r + 348);
   o->ple_PairMarks = GetLe32s(r + 352);
   LockSample(channel);
