@@ -335,7 +335,7 @@ uint8_t* ReferenceEvent() {
 
 // The engine's time code offset counts in units, 80 to a frame.
 int MtcDelayFrames() { return MtcOffsetPreference() / 80; }
-void SetMtcDelayFrames(int frames) { MtcOffsetPreference() = static_cast<int16_t>(std::clamp(frames, -99, 99) * 80); }
+void SetMtcDelayFrames(int frames) { SetMtcOffsetPreference(static_cast<int16_t>(std::clamp(frames, -99, 99) * 80)); }
 
 bool SyncReference(int32_t* position, int32_t* smpte) {
   uint8_t* e = ReferenceEvent();
