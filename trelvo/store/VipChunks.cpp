@@ -609,7 +609,8 @@ int WriteVirtualProject(ProjektInfo* project, const char* fileName, HMMIO file, 
   BYTE h[kVipHeaderBytes] = {};
   PutLe64(h, project->pi_Length);
   PutLe32(h + 8, static_cast<DWORD>(project->pi_Mode));
-  PutLe32(h + 12, static_cast<DWORD>(project->pi_TemplateIndex));
+  const LONG read = GetProjectFileState(project)->pf_TemplateIndex;
+  PutLe32(h + 12, static_cast<DWORD>(read >= 0 ? read : project->pi_TemplateIndex));
   PutLe32(h + 16, static_cast<DWORD>(project->pi_Rate));
   PutLe32(h + 20, static_cast<DWORD>(kFormatVersion));
   // The window rectangle (in the main frame's client coordinates) and show
@@ -644,6 +645,32 @@ int WriteVirtualProject(ProjektInfo* project, const char* fileName, HMMIO file, 
 }
 
 // --- Readers -------------------------------------------------------------------
+
+void PlaceVipWindow(ProjektInfo* vip) {
+  if (!vip || !vip->pi_Window) return;
+  auto& placement = GetProjectFileState(vip)->pf_WindowPlacement;
+  if (!placement.pending) return;
+  placement.pending = false;
+  HWND w = vip->pi_Window;
+  POINT corners[2] = {{placement.rect[0], placement.rect[1]}, {placement.rect[2], placement.rect[3]}};
+  HWND parent = GetParent(w);
+  if (HWND frame = GetMainFrameWindow()) MapWindowPoints(frame, parent, corners, 2);
+  RECT client{};
+  if (parent) GetClientRect(parent, &client);
+  if (client.right > 0 && client.bottom > 0) {
+    corners[0].x = std::max<LONG>(corners[0].x, 0);
+    corners[0].y = std::max<LONG>(corners[0].y, 0);
+    if (corners[0].x > client.right) corners[0].x = client.right - 100;
+    if (corners[0].y > client.bottom) corners[0].y = client.bottom - 100;
+    corners[1].x = std::min<LONG>(corners[1].x, client.right);
+    corners[1].y = std::min<LONG>(corners[1].y, client.bottom);
+  }
+  if (corners[1].x > corners[0].x && corners[1].y > corners[0].y) {
+    SetWindowPos(w, nullptr, corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[1].y - corners[0].y,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(w, placement.show >= 0 && placement.show <= 11 ? placement.show : SW_SHOW);
+  }
+}
 
 int ReadVipHeader(ProjectLoad& load, const MMCKINFO& chunk) {
   BYTE h[kVipHeaderBytes] = {};
@@ -682,6 +709,7 @@ int ReadVipHeader(ProjectLoad& load, const MMCKINFO& chunk) {
   if (!vip) return 1;  // later chunks that need a project end the load
   load.pl_Created = vip;
   load.pl_VipCreated = true;
+  GetProjectFileState(vip)->pf_TemplateIndex = std::max<LONG>(GetLe32s(h + 12), 0);
   load.pl_Mixer = &vip->pi_Master;
   load.pl_Track = FirstEntry<SampleInfo>(&vip->pi_Channels);
   vip->pi_Displays = 1;
@@ -690,27 +718,11 @@ int ReadVipHeader(ProjectLoad& load, const MMCKINFO& chunk) {
   // A header without a window rectangle leaves the window, the visible
   // tracks and the range as they start.
   if (GetLe32s(h + 32) < 1) return 1;
-  if (HWND w = vip->pi_Window) {
-    POINT corners[2] = {{GetLe32s(h + 24), GetLe32s(h + 28)}, {GetLe32s(h + 32), GetLe32s(h + 36)}};
-    HWND parent = GetParent(w);
-    if (HWND frame = GetMainFrameWindow()) MapWindowPoints(frame, parent, corners, 2);
-    RECT client{};
-    if (parent) GetClientRect(parent, &client);
-    if (client.right > 0 && client.bottom > 0) {
-      corners[0].x = std::max<LONG>(corners[0].x, 0);
-      corners[0].y = std::max<LONG>(corners[0].y, 0);
-      if (corners[0].x > client.right) corners[0].x = client.right - 100;
-      if (corners[0].y > client.bottom) corners[0].y = client.bottom - 100;
-      corners[1].x = std::min<LONG>(corners[1].x, client.right);
-      corners[1].y = std::min<LONG>(corners[1].y, client.bottom);
-    }
-    if (corners[1].x > corners[0].x && corners[1].y > corners[0].y) {
-      SetWindowPos(w, nullptr, corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[1].y - corners[0].y,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-      LONG show = GetLe32s(h + 72);
-      ShowWindow(w, show >= 0 && show <= 11 ? show : SW_SHOW);
-    }
-  }
+  auto& placement = GetProjectFileState(vip)->pf_WindowPlacement;
+  for (int i = 0; i < 4; ++i) placement.rect[i] = GetLe32s(h + 24 + 4 * i);
+  placement.show = GetLe32s(h + 72);
+  placement.pending = true;
+  PlaceVipWindow(vip);
   for (int d = 0; d < 3; ++d) {
     vip->pi_VisibleStartChannels[d] = std::clamp<LONG>(GetLe32s(h + 40 + 4 * d), 0, tracks);
     vip->pi_VisibleEndChannels[d] = std::clamp<LONG>(GetLe32s(h + 52 + 4 * d), vip->pi_VisibleStartChannels[d], tracks);

@@ -7,6 +7,7 @@
 
 #include "host/user/Scripted.h"
 #include "trelvo/AudioEffects/EffectFactory.h"
+#include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/app/ProgramResources.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/OutputModes.h"
@@ -334,8 +335,12 @@ TEST_F(ProjectFileTest, TheUsersSettingsAreKeptThroughSaveAndReopen) {
   vip->pi_GridInterval = 22050.5;
   vip->pi_TimeOffset = 1234;
   host::CopyBounded(vip->pi_RecordFolder, sizeof vip->pi_RecordFolder, "/takes/of this song/");
+  vip->pi_TemplateIndex = 6;  // made from another template than the one it is read with
   const std::string first = Save(vip, "kept.vip");
   std::vector<Node> keep;
+  const Node* svip = FindTop(first, "SVIP", &keep);
+  ASSERT_NE(svip, nullptr);
+  EXPECT_EQ(U32(first, svip->data + 12), 6u);
   const Node* proi = FindTop(first, "PROI", &keep);
   ASSERT_NE(proi, nullptr);
   EXPECT_EQ(proi->size, static_cast<DWORD>(kProjectInfoBytes));
@@ -362,8 +367,12 @@ TEST_F(ProjectFileTest, TheUsersSettingsAreKeptThroughSaveAndReopen) {
   EXPECT_DOUBLE_EQ(loaded->pi_GridInterval, 22050.5);
   EXPECT_EQ(loaded->pi_TimeOffset, 1234);
   EXPECT_STREQ(loaded->pi_RecordFolder, "/takes/of this song/");
+  EXPECT_EQ(loaded->pi_TemplateIndex, 9) << "read with template 9";
   // Everything but the master chain that reading completes (see above).
   const std::string second = Save(loaded, "kept.vip");
+  const Node* again9 = FindTop(second, "SVIP", &keep);
+  ASSERT_NE(again9, nullptr);
+  EXPECT_EQ(U32(second, again9->data + 12), 6u) << "the template the file had";
   EXPECT_TRUE(LeavesButEffects(first) == LeavesButEffects(second));
   ProjektInfo* again = Read(Path("kept.vip"));
   ASSERT_NE(again, nullptr);
@@ -420,6 +429,24 @@ TEST_F(ProjectFileTest, TheUsersSettingsAreKeptThroughSaveAndReopen) {
   EXPECT_EQ(spoilt->pi_GridDivision, 0);
   EXPECT_DOUBLE_EQ(spoilt->pi_GridInterval, 0.0);
   EXPECT_EQ(spoilt->pi_TimeOffset, 0);
+}
+
+// A new project as the program makes it (its mixer and master chain at
+// their defaults, an object with the default object chain): saved, read
+// and saved again, the file is the same, byte for byte.
+TEST_F(ProjectFileTest, ANewProjectSavedReadAndSavedAgainIsTheSameFile) {
+  ProjektInfo* a = MakeRamWave("tone", 50000, true, 3);
+  ProjektInfo* vip = MakeVip(2);
+  ASSERT_TRUE(a && vip);
+  PlayListEntry* o = AddObject(Track(vip, 0), a, 1000, 41000, 0);
+  ASSERT_NE(o, nullptr);
+  ASSERT_TRUE(CreateObjectFXChain(o, nullptr, -1));
+  const std::string first = Save(vip, "fresh.vip");
+  ProjektInfo* loaded = Read(Path("fresh.vip"));
+  ASSERT_NE(loaded, nullptr);
+  const std::string second = Save(loaded, "fresh.vip");
+  EXPECT_EQ(second.size(), first.size());
+  EXPECT_TRUE(second == first) << FirstDifference(first, second);
 }
 
 // The time units 12 to 16 are stored as 3, every other one as it is.
