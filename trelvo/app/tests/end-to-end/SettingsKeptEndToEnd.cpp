@@ -81,6 +81,38 @@ std::string WaitForXWindow(const std::string& title) {
   }
   return "";
 }
+// Polls `done` until it holds, 10 s at most (the user's side of a test).
+template <typename F>
+bool WaitFor(F done, int seconds = 10) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+// The program's popup menus on the screen.
+int ShownPopups() {
+  int n = 0;
+  for (HWND w = FindWindowEx(nullptr, nullptr, "#32768", nullptr); w; w = FindWindowEx(nullptr, w, "#32768", nullptr))
+    if (IsWindowVisible(w)) ++n;
+  return n;
+}
+// A right click on the object, then the keys of its menu's View submenu
+// and of `item` in it, each once the menu it goes to is shown.
+void ViewMenuItem(const XWindow& xw, POINT on, const char* item, const char* shot = nullptr) {
+  Xdo(Move(xw, on) + " click 3");
+  WaitFor([] { return ShownPopups() == 1; });
+  Xdo("key v");
+  WaitFor([] { return ShownPopups() == 2; });
+  if (shot) Shot(shot);
+  Xdo(std::string("key ") + item);
+}
+std::string DialogText(HWND dialog, int id) {
+  char text[MAX_PATH] = "";
+  GetDlgItemText(dialog, id, text, sizeof text);
+  return text;
+}
+
 HWND WaitForDialog(const char* title) {
   for (int i = 0; i < 100; ++i) {
     if (HWND d = FindWindow(nullptr, title)) return d;
@@ -159,11 +191,9 @@ TEST(SettingsKeptEndToEnd, WhatTheUserSetsComesBackAndSavesTheSameFile) {
       [&] {
         newVip = WaitForXWindow("Setup for new Virtual Project");
         if (newVip.empty()) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         Xdo("windowfocus --sync " + newVip);
         Xdo("key ctrl+a");
         Xdo("type kept");
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         Shot("new-vip.png");
         Xdo("key Return");
       },
@@ -225,14 +255,7 @@ TEST(SettingsKeptEndToEnd, WhatTheUserSetsComesBackAndSavesTheSameFile) {
   {
     const DisplayInfo& lane = Track(vip, 0)->si_Displays[0];
     const POINT on = xw.From(view, POINT{SampleToPixel(&lane, 44100), lane.di_Top + lane.di_Height / 2});
-    std::thread user([&] {
-      Xdo(Move(xw, on) + " click 3");
-      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-      Xdo("key v");
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      Shot("view-menu.png");
-      Xdo("key v");
-    });
+    std::thread user([&] { ViewMenuItem(xw, on, "v", "view-menu.png"); });
     const bool on1 = PumpUntil([&] { return vip->pi_VolumeScale == 1; }, 20);
     user.join();
     ASSERT_TRUE(on1) << "View > Volume Scale did not switch it on";
@@ -256,15 +279,10 @@ TEST(SettingsKeptEndToEnd, WhatTheUserSetsComesBackAndSavesTheSameFile) {
     const POINT on = xw.From(view, POINT{SampleToPixel(&lane, 44100), lane.di_Top + lane.di_Height / 2});
     ASSERT_TRUE(Answered([] {},
                          [&] {
-                           Xdo(Move(xw, on) + " click 3");
-                           std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-                           Xdo("key v");
-                           std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                           Xdo("key p");
+                           ViewMenuItem(xw, on, "p");
                            shown = WaitForXWindow("Snap and Grid definition");
                            dialog = WaitForDialog("Snap and Grid definition");
                            if (shown.empty() || !dialog) return;
-                           std::this_thread::sleep_for(std::chrono::milliseconds(300));
                            Xdo("windowfocus --sync " + shown);
                            Xdo(Click(shown, InDialog(dialog, IDC_RASTER_SNAP_ON)));
                            Xdo(Click(shown, InDialog(dialog, IDC_RASTER_USE_OFFSET)));
@@ -275,13 +293,13 @@ TEST(SettingsKeptEndToEnd, WhatTheUserSetsComesBackAndSavesTheSameFile) {
                            Xdo("key ctrl+a");
                            Xdo("type 90");
                            Xdo(Click(shown, InDialog(dialog, IDC_RASTER_BAR)));
-                           std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                           WaitFor([&] { return IsDlgButtonChecked(dialog, IDC_RASTER_BAR) == BST_CHECKED; });
                            Shot("snap-and-grid.png");
                            Close(shown, dialog, IDOK);
                          },
                          [&] { return vip->pi_SnapMode == 3; }))
         << "the snap and grid settings were not taken";
-    ASSERT_FALSE(shown.empty()) << "Shift+R showed no snap and grid dialog";
+    ASSERT_FALSE(shown.empty()) << "View > Snap and Grid Setup showed no dialog";
   }
   EXPECT_EQ(vip->pi_GridDivision, 3);
   EXPECT_EQ(vip->pi_GridFlags & kGridUseOffset, kGridUseOffset);
@@ -304,7 +322,6 @@ TEST(SettingsKeptEndToEnd, WhatTheUserSetsComesBackAndSavesTheSameFile) {
                            shown = WaitForXWindow("Track Info - Mixer Track 1");
                            HWND dialog = WaitForDialog("Track Info - Mixer Track 1");
                            if (shown.empty() || !dialog) return;
-                           std::this_thread::sleep_for(std::chrono::milliseconds(300));
                            Xdo("windowfocus --sync " + shown);
                            // The record file's "...": its file dialog, the
                            // take's name typed with the folder it goes to.
@@ -312,15 +329,15 @@ TEST(SettingsKeptEndToEnd, WhatTheUserSetsComesBackAndSavesTheSameFile) {
                            const std::string name = WaitForXWindow("Name for recording project");
                            HWND files = WaitForDialog("Name for recording project...");
                            if (name.empty() || !files) return;
-                           std::this_thread::sleep_for(std::chrono::milliseconds(300));
                            Xdo("windowfocus --sync " + name);
                            Xdo(Click(name, InDialog(files, 0x480)));
                            Xdo("key ctrl+a");
-                           Xdo("type '" + gWork + "/takes/take.WAV'");
-                           std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                           const std::string take = gWork + "/takes/take.WAV";
+                           Xdo("type '" + take + "'");
+                           WaitFor([&] { return DialogText(files, 0x480) == take; });
                            Shot("record-file.png");
                            Close(name, files, IDOK);
-                           std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                           WaitFor([&] { return !DialogText(dialog, IDC_TI_RECORD_FILE).empty(); });
                            Xdo("windowfocus --sync " + shown);
                            Shot("track-info.png");
                            Close(shown, dialog, IDOK);
@@ -381,13 +398,15 @@ TEST(SettingsKeptEndToEnd, WhatTheUserSetsComesBackAndSavesTheSameFile) {
                          [&] {
                            shown = WaitForXWindow("Set Original Time Position");
                            if (shown.empty()) return;
-                           std::this_thread::sleep_for(std::chrono::milliseconds(300));
                            Xdo("windowfocus --sync " + shown);
                            Shot("original-time.png");
+                           // Return again while the dialog is still there: on a
+                           // loaded server a key is now and then lost.
                            for (int again = 0; again < 5; ++again) {
                              Xdo("key --window " + shown + " Return");
-                             std::this_thread::sleep_for(std::chrono::seconds(1));
-                             if (Capture("xdotool getwindowname " + shown + " 2>/dev/null").empty()) break;
+                             if (WaitFor([&] { return Capture("xdotool getwindowname " + shown + " 2>/dev/null").empty(); },
+                                         2))
+                               break;
                            }
                          },
                          [&] { return object->ple_TimeStamp == stamp; }))
@@ -446,7 +465,6 @@ TEST(SettingsKeptEndToEnd, WhatTheUserSetsComesBackAndSavesTheSameFile) {
   Settle();
   std::error_code e;
   const auto before = std::filesystem::last_write_time(path, e);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a later file time for the new write
   Xdo("key --window " + reopened + " s");
   std::string second = WrittenSince(path, before);
   if (second.empty()) second = host::test::ReadWholeFile(path);  // nothing to write: the same file
