@@ -79,13 +79,25 @@ constexpr LONG kGridInterval = kProjectInfoSettings + 24;
 constexpr LONG kGridOffset = kProjectInfoSettings + 32;
 constexpr LONG kRecordFolder = kProjectInfoSettings + 36;
 constexpr LONG kRecordFolderBytes = 260;
-static_assert(kRecordFolder + kRecordFolderBytes == kProjectInfoBytes);
-enum : DWORD { VS_VOLUME_SCALE = 0x1, VS_GRID_SHOWN = 0x2, VS_FILE_STATE = 0x4 };
+constexpr LONG kVipOptions = kRecordFolder + kRecordFolderBytes;
+static_assert(kVipOptions + 4 == kProjectInfoBytes);
+enum : DWORD {
+  VS_VOLUME_SCALE = 0x1,
+  VS_GRID_SHOWN = 0x2,
+  VS_FILE_STATE = 0x4,
+  VS_FIX_VERTICALLY = 0x8,
+  VS_AUTO_CROSSFADE = 0x10,
+};
+// The options of a virtual project in its flags word: mono output, lock
+// recorded objects, auto save, an output folder of its own.
+constexpr DWORD kVipOptionBits = 0x40 | 0x80 | 0x1000 | 0x80000;
 
 void PutSettings(BYTE* r, const ProjektInfo* p) {
   PutLe32(r + kSettingsStored, 1);
   PutLe32(r + kViewSwitches, (p->pi_VolumeScale ? DWORD{VS_VOLUME_SCALE} : 0u) | (p->pi_GridShown ? DWORD{VS_GRID_SHOWN} : 0u) |
-                                 (p->pi_FileState ? DWORD{VS_FILE_STATE} : 0u));
+                                 (p->pi_FileState ? DWORD{VS_FILE_STATE} : 0u) |
+                                 ((p->pi_RangeInfo.ri_Flags & 0x1) ? DWORD{VS_FIX_VERTICALLY} : 0u) |
+                                 (p->pi_AutoCrossfade ? DWORD{VS_AUTO_CROSSFADE} : 0u));
   PutLe32(r + kSnapMode, static_cast<DWORD>(p->pi_SnapMode));
   PutLe32(r + kLastSnapMode, static_cast<DWORD>(p->pi_GridSnapMode));
   PutLe32(r + kGridFlags, p->pi_GridFlags);
@@ -93,6 +105,7 @@ void PutSettings(BYTE* r, const ProjektInfo* p) {
   PutDouble(r + kGridInterval, p->pi_GridInterval);
   PutLe32(r + kGridOffset, static_cast<DWORD>(p->pi_TimeOffset));
   PutText(r + kRecordFolder, kRecordFolderBytes, p->pi_RecordFolder);
+  PutLe32(r + kVipOptions, p->pi_Type == PROJECT_VIP ? p->pi_Flags & kVipOptionBits : 0u);
 }
 
 // Values a damaged file could hold are taken only within what the program
@@ -103,6 +116,9 @@ void GetSettings(const BYTE* r, ProjektInfo* p) {
   p->pi_VolumeScale = (view & VS_VOLUME_SCALE) ? 1 : 0;
   p->pi_GridShown = (view & VS_GRID_SHOWN) ? 1 : 0;
   p->pi_FileState = (view & VS_FILE_STATE) ? 1 : 0;
+  p->pi_RangeInfo.ri_Flags = (p->pi_RangeInfo.ri_Flags & ~1) | ((view & VS_FIX_VERTICALLY) ? 1 : 0);
+  p->pi_AutoCrossfade = (view & VS_AUTO_CROSSFADE) ? 1 : 0;
+  if (p->pi_Type == PROJECT_VIP) p->pi_Flags = (p->pi_Flags & ~kVipOptionBits) | (GetLe32(r + kVipOptions) & kVipOptionBits);
   auto mode = [](LONG m) { return m >= 0 && m <= 4 ? m : 0; };
   p->pi_SnapMode = mode(GetLe32s(r + kSnapMode));
   p->pi_GridSnapMode = mode(GetLe32s(r + kLastSnapMode));

@@ -13,7 +13,7 @@
 struct ProjektInfo;
 class RiffWriter;
 
-constexpr LONG kProjectInfoBytes = 1392;
+constexpr LONG kProjectInfoBytes = 1396;
 // Where the settings behind the first 1096 bytes begin; a nonzero word
 // there says they are stored.
 constexpr LONG kProjectInfoSettings = 1096;

@@ -51,13 +51,13 @@ diff = [i for i in range(len(first)) if first[i] != second[i] and i not in writt
 if diff:
     where = [p + "@%d" % (diff[0] - b) for p, b, s in chunks(first, 0, len(first)) if b <= diff[0] < b + s]
     sys.exit("FAIL: %d bytes differ, the first at %d (%s)" % (len(diff), diff[0], where))
-if size < 1392:
+if size < 1396:
     sys.exit("FAIL: the project info has %d bytes, no room for the settings" % size)
 stored, view, snap, last, flags, division = struct.unpack_from("<6I", first, body + 1096)
 interval = struct.unpack_from("<d", first, body + 1120)[0]
 folder = first[body + 1132:body + 1392].split(b"\0")[0].decode("latin-1")
 tempo = struct.unpack_from("<f", first, body + 32)[0]
-want = {"stored": (stored, 1), "view switches": (view, 7), "snap mode": (snap, 3), "last snap mode": (last, 3),
+want = {"stored": (stored, 1), "view switches": (view, 0x1F), "snap mode": (snap, 3), "last snap mode": (last, 3),
         "grid flags": (flags & 2, 2), "partitions": (division, 3), "grid interval": (interval, 29400.0),
         "tempo": (tempo, 90.0), "record folder": (folder, sys.argv[3])}
 for name, (got, expected) in want.items():

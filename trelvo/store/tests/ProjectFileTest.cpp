@@ -336,6 +336,9 @@ TEST_F(ProjectFileTest, TheUsersSettingsAreKeptThroughSaveAndReopen) {
   vip->pi_TimeOffset = 1234;
   host::CopyBounded(vip->pi_RecordFolder, sizeof vip->pi_RecordFolder, "/takes/of this song/");
   vip->pi_TemplateIndex = 6;  // made from another template than the one it is read with
+  vip->pi_RangeInfo.ri_Flags |= 0x1;  // fixed vertically
+  vip->pi_AutoCrossfade = 1;
+  vip->pi_Flags |= 0x40 | 0x80000;  // mono output, an output folder of its own
   const std::string first = Save(vip, "kept.vip");
   std::vector<Node> keep;
   const Node* svip = FindTop(first, "SVIP", &keep);
@@ -368,6 +371,9 @@ TEST_F(ProjectFileTest, TheUsersSettingsAreKeptThroughSaveAndReopen) {
   EXPECT_EQ(loaded->pi_TimeOffset, 1234);
   EXPECT_STREQ(loaded->pi_RecordFolder, "/takes/of this song/");
   EXPECT_EQ(loaded->pi_TemplateIndex, 9) << "read with template 9";
+  EXPECT_EQ(loaded->pi_RangeInfo.ri_Flags & 0x1, 0x1);
+  EXPECT_EQ(loaded->pi_AutoCrossfade, 1);
+  EXPECT_EQ(loaded->pi_Flags & (0x40 | 0x80 | 0x1000 | 0x80000), 0x40u | 0x80000u);
   // Everything but the master chain that reading completes (see above).
   const std::string second = Save(loaded, "kept.vip");
   const Node* again9 = FindTop(second, "SVIP", &keep);
@@ -400,6 +406,8 @@ TEST_F(ProjectFileTest, TheUsersSettingsAreKeptThroughSaveAndReopen) {
   EXPECT_EQ(p1->ple_TimeStamp, -1);
   EXPECT_EQ(p1->ple_TakeTime, 0);
   EXPECT_EQ(older->pi_VolumeScale, 0);
+  EXPECT_EQ(older->pi_AutoCrossfade, 0);
+  EXPECT_EQ(older->pi_Flags & 0x80000u, 0u);
   EXPECT_EQ(older->pi_GridShown, 0);
   EXPECT_EQ(older->pi_SnapMode, 0);
   EXPECT_DOUBLE_EQ(older->pi_GridInterval, 0.0);

@@ -3,6 +3,7 @@
 // project is kept. A new VIP named in its dialog (key E), the WAV dropped
 // on its first track; the volume scale from the View menu, the grid by its
 // key "#", the snap and grid settings from their dialog (View menu), the
+// automatic crossfades and "Fix vertically" from the object's menu, the
 // record folder in Track Information, the object's pitch in the object
 // editor (opened by a double click), its original time from its dialog.
 // S saves; the project is closed, opened again as File > Open does, every
@@ -306,6 +307,27 @@ TEST(SettingsKeptEndToEnd, WhatTheUserSetsComesBackAndSavesTheSameFile) {
   EXPECT_DOUBLE_EQ(vip->pi_GridInterval, 44100.0 * 60.0 / 90.0);
   EXPECT_DOUBLE_EQ(vip->pi_Tempo, 90.0);
 
+  // 5a. From the object's menu: "Auto Crossfade Mode active", and View >
+  // "Fix vertically".
+  {
+    const DisplayInfo& lane = Track(vip, 0)->si_Displays[0];
+    const POINT on = xw.From(view, POINT{SampleToPixel(&lane, 44100), lane.di_Top + lane.di_Height / 2});
+    std::thread user([&] {
+      Xdo(Move(xw, on) + " click 3");
+      WaitFor([] { return ShownPopups() == 1; });
+      Xdo("key a");
+    });
+    const bool crossfades = PumpUntil([&] { return vip->pi_AutoCrossfade == 1; }, 20);
+    user.join();
+    ASSERT_TRUE(crossfades) << "Auto Crossfade Mode active did not switch it on";
+    Settle();
+    std::thread again([&] { ViewMenuItem(xw, on, "f"); });
+    const bool fixed = PumpUntil([&] { return (vip->pi_RangeInfo.ri_Flags & 0x1) != 0; }, 20);
+    again.join();
+    ASSERT_TRUE(fixed) << "View > Fix vertically did not switch it on";
+    Settle();
+  }
+
   // 6. Track Information: the record file chosen in another folder, which
   // becomes the project's record folder.
   const std::string takes = gWork + "/takes/";
@@ -449,6 +471,8 @@ TEST(SettingsKeptEndToEnd, WhatTheUserSetsComesBackAndSavesTheSameFile) {
   EXPECT_EQ(back->pi_GridFlags & kGridUseOffset, kGridUseOffset);
   EXPECT_DOUBLE_EQ(back->pi_GridInterval, 44100.0 * 60.0 / 90.0);
   EXPECT_STREQ(GetVipRecordFolder(back), takes.c_str());
+  EXPECT_EQ(back->pi_AutoCrossfade, 1);
+  EXPECT_EQ(back->pi_RangeInfo.ri_Flags & 0x1, 0x1);
   PlayListEntry* kept = FirstEntry<PlayListEntry>(&Track(back, 0)->si_Objects);
   ASSERT_NE(kept, nullptr);
   EXPECT_FLOAT_EQ(kept->ple_Pitch, 3.5f);
