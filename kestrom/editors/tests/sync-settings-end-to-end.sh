@@ -40,11 +40,22 @@ start() {
   pid=$!
   frame=$(find_window "^Quarn Kestrom 7 DEMO")
   [[ -n "$frame" ]] || fail "the sequencer shows no window"
+  settle_frame
 }
 menu() {
   xdotool windowfocus --sync "$frame" 2>/dev/null
   xkey "$frame" "alt+$1"
   xkey "$frame" "$2"
+}
+# The frame is looked up again once the start-up splash (which carries the
+# program's name too) is gone, and takes keys once it is focused.
+settle_frame() {
+  for _ in $(seq 50); do
+    frame=$(xdotool search --onlyvisible --name "^Quarn Kestrom 7 DEMO" 2>/dev/null | tail -1)
+    [[ -n "$frame" ]] && xdotool windowfocus --sync "$frame" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "the sequencer's window does not take the keyboard"
 }
 # Waits (10 s at most) until the frame's picture as the program drew it has
 # the colour R G B at X Y (window coordinates).
@@ -80,11 +91,15 @@ written_since() {
 field_x=403
 row_y() { echo $((140 + 36 + $1 * 19 + 8)); }
 midi_tab="285 154"
+# Options > Synchronisation; the menu keys again when no window came (on a
+# loaded machine a key is now and then lost): the rows' value fields and
+# label boxes drawn.
 open_sync() {
-  menu o h
-  # The value field of the rows, and the rows' label boxes.
-  drawn_at "$field_x" "$(row_y 2)" 216 216 216 && drawn_at 200 "$(row_y 2)" 200 200 200 ||
-    fail "Options > Synchronisation showed no sync window"
+  for _ in 1 2 3; do
+    menu o h
+    drawn_at "$field_x" "$(row_y 2)" 216 216 216 && drawn_at 200 "$(row_y 2)" 200 200 200 && return 0
+  done
+  fail "Options > Synchronisation showed no sync window"
 }
 
 # File > Save As, the song's name typed (the same name again: the song
@@ -92,8 +107,12 @@ open_sync() {
 save_as() {
   local before
   before=$(stat -c %.9Y "$song" 2>/dev/null || echo 0)
-  menu f a
-  dialog=$(find_window "Save Document as:")
+  dialog=""
+  for _ in 1 2 3; do
+    menu f a
+    dialog=$(find_window "Save Document as:")
+    [[ -n "$dialog" ]] && break
+  done
   [[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
   click_control "$dialog" 1152 || fail "the save dialog has no name field"
   xkey "$dialog" alt+n
