@@ -290,10 +290,6 @@ void SongLoad(uint8_t* block, int32_t byteCount, bool isNew, uint32_t handleSize
   song[SongField::PlayFlag] = 0;
   if ((song[kSyncFlags] & (kOldExternalStop | kExternalStop)) == kOldExternalStop)
     song[kSyncFlags] = static_cast<uint8_t>((song[kSyncFlags] & ~kOldExternalStop) | kExternalStop);
-  // A loaded song is no new song: its word goes to 0 before the live bytes
-  // are copied, as its next save writes it, so that the song saved, opened
-  // and saved again is the same file.
-  Put16(song + SongField::NewSongWord, 0);
   std::memcpy(song + kLiveCopyTo, song + kLiveCopyFrom, kLiveCopyBytes);
   EnsureDefaultTempo();
   CompleteEnvironment();
