@@ -20,6 +20,7 @@
 #include "host/user/MessageBox.h"
 #include "host/user/Resources.h"
 #include "host/user/Scripted.h"
+#include "host/user/TextFit.h"
 #include "host/user/Window.h"
 #include "host/user/WindowRecord.h"
 
@@ -523,7 +524,10 @@ HWND CreateDialogFromLayout(HINSTANCE instance, const DialogLayout& layout, HWND
     }
   }
   if (!IsWindow(hwnd)) return nullptr;
-  if (SendMessage(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), param) && firstTab && IsWindow(firstTab)) {
+  const bool focus = SendMessage(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), param) != 0;
+  // With the texts the dialog set itself, each control gets the room its text needs.
+  FitControlsToTexts(hwnd);
+  if (focus && firstTab && IsWindow(firstTab)) {
     if (!(style & WS_CHILD) || (layout.style & DS_CONTROL)) FocusControl(hwnd, firstTab, true);
   }
   if (IsWindow(hwnd) && (layout.style & WS_VISIBLE)) ShowWindow(hwnd, SW_SHOW);
