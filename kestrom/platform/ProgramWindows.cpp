@@ -672,7 +672,7 @@ WindowRec* CreateProgramWindow(uint32_t flags, RECT* rect, const char* title, in
   rect->bottom = rect->top + (maxHeight > 0 ? std::min<LONG>(height, maxHeight) : height);
   ClassCountEntry* cc = ClassCount(classNumber & 0x13F);
   if (cc && cc->singleWindow && cc->openCount > 0) {
-    AlertBox(1, "[3][Nur ein Window|in dieser Klasse!][OK]");
+    AlertBox(1, "[3][Only one window|of this class!][OK]");
     delete rec;
     return nullptr;
   }

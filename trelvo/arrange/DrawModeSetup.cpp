@@ -53,7 +53,7 @@ struct PageButton {
 };
 constexpr PageButton kPages[] = {
     {IDC_PAGE_PLAYBACK, "Playback Devices", 33816, false}, {IDC_PAGE_RECORDING, "Recording Devices", 33879, false},
-    {IDC_PAGE_OPTIONS, "Options", 33880, false},           {IDC_PAGE_FOLDERS, "Verzeichnisse\nSkins", 32808, false},
+    {IDC_PAGE_OPTIONS, "Options", 33880, false},           {IDC_PAGE_FOLDERS, "Directories\nSkins", 32808, false},
     {IDC_PAGE_MIDI, "MIDI", 33521, true},                  {IDC_PAGE_DRAWMODE, "Drawmode", 32948, false},
     {IDC_PAGE_COLORS, "Colors", 33815, false},
 };
