@@ -64,6 +64,9 @@ struct TopLevelInfo {
   bool dialog = false;
   bool resizable = false;
   bool topmost = false;    // WS_EX_TOPMOST: above every window without it
+  // The caption's buttons the window asks for (WS_MINIMIZEBOX,
+  // WS_MAXIMIZEBOX, WS_SYSMENU): the desktop offers only those.
+  bool minimizeBox = false, maximizeBox = false, closeBox = false;
 };
 bool DescribeTopLevel(HWND hwnd, TopLevelInfo* info);
 // The top-level windows of this program, the topmost first.
