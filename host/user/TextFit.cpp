@@ -87,7 +87,9 @@ bool Measure(HWND control, TextRoom* room, Grow* grow) {
         GetTextMetrics(dc, &tm);
         r.neededHeight = box.bottom;
         r.height = std::max<int>(client.bottom, tm.tmHeight);
-        if (box.right <= client.right) r.neededWidth = std::min<int>(r.neededWidth, client.right);
+        // Wrapped into its lines it needs no more width; a label that has
+        // too few lines for that needs its text's width on one line.
+        if (box.right <= client.right && box.bottom <= r.height) r.neededWidth = std::min<int>(r.neededWidth, client.right);
       }
       g = type == SS_RIGHT ? Grow::Left : type == SS_CENTER ? Grow::Both : Grow::Right;
     }
