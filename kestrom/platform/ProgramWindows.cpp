@@ -145,7 +145,9 @@ void FitRectOnScreen(RECT* r) {
 
 // A window that floats above the frame stays off the frame's menu bar and
 // the bars above its client area, so that a click there still reaches
-// them: one that would cover them is moved down to the client area's top.
+// them: one that would cover them is moved down to a little below the
+// client area's top (a window manager's frame may be taller than ours).
+constexpr LONG kBelowFrameBars = 8;
 void KeepOffFrameBars(RECT* r) {
   if (!gFrame || !IsWindowVisible(gFrame)) return;
   RECT frame{}, client{};
@@ -157,7 +159,7 @@ void KeepOffFrameBars(RECT* r) {
     MapWindowPoints(gFrame, nullptr, reinterpret_cast<POINT*>(&client), 2);
   }
   const bool across = r->right > frame.left && r->left < frame.right;
-  if (across && r->top < client.top && r->bottom > frame.top) OffsetRect(r, 0, client.top - r->top);
+  if (across && r->top < client.top && r->bottom > frame.top) OffsetRect(r, 0, client.top + kBelowFrameBars - r->top);
 }
 
 // An MDI child fits its frame's client area: a window larger than the area

@@ -673,6 +673,12 @@ int ClickWindowCommand(int flags) {
 }
 int ColorWindowCommand(int flags) {
   if (flags & 0x100) return 1;
+  // The command toggles the window: chosen while it is open, it closes it
+  // (the window has no caption to close it by).
+  if (WindowRec* open = FindProgramWindowOfClass(kColorClass)) {
+    CloseProgramWindow(open);
+    return 0;
+  }
   OpenColorWindow();
   return 0;
 }
