@@ -2,7 +2,7 @@
 # Where the audio editor's windows go on a virtual X display, bare or (with
 # "openbox" as the second argument) under a window manager. Window > Time
 # Display opens the time display off the frame's menu bar and tool bars (a
-# click there still reaches them); File > New's message box is a dialog of
+# click there still reaches them), even when the profile keeps it there; File > New's message box is a dialog of
 # the frame that offers no minimise or maximise (its window type, owner,
 # fixed size and Motif hints, and what the window manager allows); started
 # again, the main window comes back exactly where it was when the program
@@ -17,6 +17,11 @@ watch_drawing
 
 mkdir -p "$work/bin"
 cp "$program" "$work/bin/trelvo" || exit 1
+# A profile that keeps the time display at the desktop's top left, over
+# where the frame's bars are (as a run that put it there saved it).
+profile="$HOST_CONFIG_HOME/VirtualStore$work/bin/trelvo.ini"
+mkdir -p "$(dirname "$profile")"
+printf '[Factors]\r\nTimeWindowLeft=0\r\nTimeWindowTop=22\r\nTimeWindowRight=210\r\nTimeWindowBottom=86\r\n' >"$profile"
 start() {
   "$work/bin/trelvo" "$work/in.wav" >>"$work/log.txt" 2>&1 &
   editor=$!
