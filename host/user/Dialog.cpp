@@ -487,7 +487,18 @@ HWND CreateDialogFromLayout(HINSTANCE instance, const DialogLayout& layout, HWND
     at.x = work.left + (work.right - work.left - width) / 2;
     at.y = work.top + (work.bottom - work.top - height) / 2;
   } else if (parent && !(style & WS_CHILD) && !(layout.style & DS_ABSALIGN)) {
-    ClientToScreen(parent, &at);
+    // A frame's dialog is placed in the frame's work area, its MDI client,
+    // so that it does not come up over the frame's tool bars.
+    HWND origin = parent;
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      char cls[16] = "";
+      GetClassName(c, cls, sizeof cls);
+      if (host::EqualNoCase(cls, "MDICLIENT") && IsWindowVisible(c)) {
+        origin = c;
+        break;
+      }
+    }
+    ClientToScreen(origin, &at);
   }
 
   const char* cls = layout.className.empty() ? "#32770" : layout.className.c_str();

@@ -31,9 +31,18 @@ frame=$(find_window "^Quarn Kestrom 7 DEMO$")
 sleep 0.5
 
 # Options > entry N, with the mouse (17 pixels an entry under the bar).
+# Whether a menu of the program is on the screen (a pop-up menu window).
+menu_shown() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
+  done
+  return 1
+}
+wait_menu() { for _ in $(seq 50); do menu_shown && break; sleep 0.1; done; sleep 0.2; }
 options() {
   xdotool mousemove --window "$frame" 129 9 click 1
-  sleep 0.4
+  wait_menu
   xdotool mousemove --window "$frame" 150 $((31 + $1 * 17)) click 1
 }
 

@@ -66,9 +66,18 @@ off_bars() {
   fi
 }
 
+# Whether a menu of the program is on the screen (a pop-up menu window).
+menu_shown() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
+  done
+  return 1
+}
+wait_menu() { for _ in $(seq 50); do menu_shown && break; sleep 0.1; done; sleep 0.2; }
 # Window > Time Display.
 xdotool mousemove $((fx + 460)) $((fy + 9)) click 1
-sleep 0.6
+wait_menu
 xdotool mousemove $((fx + 480)) $((fy + 31 + 3 * 17)) click 1
 display=$(find_window "^Range Time Display$")
 [[ -n "$display" ]] || fail "Window > Time Display opened no window"
@@ -76,7 +85,7 @@ off_bars "$display" "the time display"
 
 # File > New: the program's message box.
 xdotool mousemove $((fx + 19)) $((fy + 9)) click 1
-sleep 0.6
+wait_menu
 xdotool mousemove $((fx + 40)) $((fy + 31)) click 1
 box=$(find_window "^Quarn Trelvo$")
 [[ -n "$box" ]] || fail "File > New showed no message box"

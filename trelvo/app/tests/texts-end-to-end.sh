@@ -35,6 +35,15 @@ frame=$(find_window "in.HDP")
 [[ -n "$frame" ]] || fail "no window shows the file"
 sleep 0.5
 
+# Whether a menu of the program is on the screen (a pop-up menu window).
+menu_shown() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
+  done
+  return 1
+}
+wait_menu() { for _ in $(seq 50); do menu_shown && break; sleep 0.1; done; sleep 0.2; }
 # Options > entry N (from 0), with the mouse: the title's place on the bar
 # from the frame's client origin, an entry 17 pixels under the one before,
 # a separator 9 pixels high.
@@ -44,12 +53,16 @@ options() {
   fx=$(xwininfo -id "$main" | awk '/Absolute upper-left X/ {print $4}')
   fy=$(xwininfo -id "$main" | awk '/Absolute upper-left Y/ {print $4}')
   xdotool mousemove $((fx + 366)) $((fy + 9)) click 1
-  sleep 0.6
+  wait_menu
   xdotool mousemove $((fx + 380)) $((fy + 31 + $1 * 17 + $2 * 9)) click 1
 }
 # Whether the program found a text of the window titled TITLE cut.
 cut_in() { grep -qF " $1|" "$HOST_DISPLAY_DUMP/cut.txt" 2>/dev/null; }
 edit_text() { grep -E "^control $2 Edit " "$HOST_DISPLAY_DUMP/$1.txt" 2>/dev/null | cut -d' ' -f9-; }
+# A click on an empty spot of WINDOW (x, y) gives it the keyboard, as a
+# user does before pressing a key in a window just opened: the key then
+# reaches it whenever the desktop's focus arrives.
+keyboard_to() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.2; }
 gone() {
   for _ in $(seq 50); do xdotool search --name "$1" >/dev/null 2>&1 || return 0; sleep 0.1; done
   return 1
@@ -64,8 +77,10 @@ shows "$info" Static "44100 Hz, 2 channels" || fail "the project information doe
 file=$(grep -E "^control 1001 Static " "$HOST_DISPLAY_DUMP/$info.txt" | cut -d' ' -f9-)
 [[ "$file" == "$work/in.HDP" ]] || fail "the project's file reads '$file'"
 cut_in "Project Information" && fail "the project information cuts a text"
-xkey "$info" Escape
-gone "^Project Information$" || fail "Escape left the project information open"
+# Closed with a click: an Escape here would leave its release with the gone
+# window, and the program would take the next Escape for a held key.
+click_control "$info" 2 || fail "the project information has no Cancel button"
+gone "^Project Information$" || fail "Cancel left the project information open"
 
 # The disk cache window: whole texts, a Close button; Escape closes it, and
 # so does Close.
@@ -77,6 +92,7 @@ for c in "Edit cache off" "Button Optimize scrubbing and play start" "Button Pre
   shows "$cache" ${c%% *} "${c#* }" || fail "the cache window shows no ${c}"
 done
 cut_in "Velorin settings" && fail "the cache window cuts a text"
+keyboard_to "$cache" 12 160
 xkey "$cache" Escape
 gone "^Velorin settings$" || fail "Escape left the cache window open"
 options 7 1
@@ -99,8 +115,8 @@ for id in 106 109 112 144; do
   [[ "$folder" == *\\* || "$folder" == */ ]] && fail "folder $id reads '$folder'"
 done
 cut_in "Paths" && fail "the folder page cuts a text"
-xkey "$paths" Escape
-gone "^Paths$" || fail "Escape left the folder page open"
+click_control "$paths" 2 || fail "the folder page has no Cancel button"
+gone "^Paths$" || fail "Cancel left the folder page open"
 
 # The draw mode page: every label whole, the long one among them.
 options 2 0
@@ -110,8 +126,8 @@ drawn "$draw" draw-mode || fail "the draw mode page is not drawn"
 shows "$draw" Button "2nd click for object movement .protection against unintentional movement." ||
   fail "the draw mode page shows no 2nd click box"
 cut_in "Draw Mode / Properties in Virtual Projects" && fail "the draw mode page cuts a text"
-xkey "$draw" Escape
-gone "^Draw Mode" || fail "Escape left the draw mode page open"
+click_control "$draw" 2 || fail "the draw mode page has no Cancel button"
+gone "^Draw Mode" || fail "Cancel left the draw mode page open"
 keep
 
 sleep 0.3
