@@ -486,11 +486,15 @@ HWND CreateDialogFromLayout(HINSTANCE instance, const DialogLayout& layout, HWND
     SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
     at.x = work.left + (work.right - work.left - width) / 2;
     at.y = work.top + (work.bottom - work.top - height) / 2;
-  } else if (parent && !(style & WS_CHILD) && !(layout.style & DS_ABSALIGN)) {
+  } else if (!(style & WS_CHILD) && !(layout.style & DS_ABSALIGN) && (parent || GetActiveWindow())) {
     // A frame's dialog is placed in the frame's work area, its MDI client,
-    // so that it does not come up over the frame's tool bars.
-    HWND origin = parent;
-    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    // so that it does not come up over the frame's tool bars; one without
+    // an owner goes where it would go for the program's active window
+    // (rather than over the top left of the desktop, where the frame's
+    // menu bar is).
+    const HWND reference = parent ? parent : GetActiveWindow();
+    HWND origin = reference;
+    for (HWND c = GetWindow(reference, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
       char cls[16] = "";
       GetClassName(c, cls, sizeof cls);
       if (host::EqualNoCase(cls, "MDICLIENT") && IsWindowVisible(c)) {
