@@ -288,7 +288,9 @@ int32_t ClickSyncWindow(intptr_t x, intptr_t y, intptr_t) {
   if (!song || !w) return 0;
   if (y < 30) {
     TextFont(1);
-    const int tab = TabAt(static_cast<int>(x), 6, kPages, 9, 0, 2);
+    RECT client;
+    GetClientRect(w->window, &client);
+    const int tab = TabAt(static_cast<int>(x), 6, kPages, 9, 0, 2, client.right - 12);
     if (tab >= 0) gPage = tab;
     InvalidateRect(w->window, nullptr, FALSE);
     return 1;
