@@ -469,6 +469,11 @@ TEST_F(OpenWaveProjectTest, AnOldProjectThatEndsEarlyOrLiesIsRefused) {
       {"no bits", OldProjectBytes("VEXR", 0, 1, 0, 44100, 0x40)},
       {"five channels", OldProjectBytes("VEXR", 16, 5, 0, 44100, 0x40)},
       {"a rate of 0", OldProjectBytes("VEXR", 16, 1, 0, 0, 0x40)},
+      {"33 bits", OldProjectBytes("VEXR", 33, 1, 0, 44100, 0x40)},
+      {"three channels", OldProjectBytes("VEXR", 16, 3, 0, 44100, 0x40)},
+      {"no channels", OldProjectBytes("VEXR", 16, 0, 0, 44100, 0x40)},
+      {"a negative length", OldProjectBytes("VEXR", 16, 1, -1, 44100, 0x40)},
+      {"a rate above 1 MHz", OldProjectBytes("VEXR", 16, 1, 0, 1000001, 0x40)},
   };
   const std::string rap = dir_ + "/bad.RAP";
   for (const Case& c : cases) {
@@ -481,6 +486,27 @@ TEST_F(OpenWaveProjectTest, AnOldProjectThatEndsEarlyOrLiesIsRefused) {
     EXPECT_TRUE(host::test::ReadWholeFile(rap) == c.bytes) << c.what;
     EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, 0) << c.what;
   }
+  // The edges that are still taken: 32 bits, two mono records, no samples.
+  struct Edge {
+    const char* what;
+    LONG bits, channels, length, records;
+    DWORD flags;
+  };
+  const Edge edges[] = {
+      {"32 bits", 32, 1, 10, 1, 0x40},
+      {"two mono records", 16, 2, 10, 2, 0x40},
+      {"no samples", 16, 1, 0, 1, 0x40},
+  };
+  for (const Edge& e : edges) {
+    const std::string samples(static_cast<size_t>(e.length * (e.bits / 8) * e.channels), '\1');
+    host::test::WriteWholeFile(rap, OldProjectBytes("VEXR", e.bits, e.channels, e.length, 44100, e.flags, samples));
+    ProjektInfo* p = LoadWaveProject(rap.c_str(), nullptr, OPEN_RAM_PROJECT, 1, nullptr, nullptr, nullptr, 0);
+    ASSERT_NE(p, nullptr) << e.what << " " << ::testing::PrintToString(MessageTexts());
+    EXPECT_EQ(p->pi_Length, e.length) << e.what;
+    EXPECT_EQ(p->pi_Mode, e.records) << e.what;
+    DeleteProjekt(p);
+  }
+  MessageTexts();
   // An old hard-disk project whose sample file is missing opens nothing.
   const std::string hdp = dir_ + "/lost.HDP";
   host::test::WriteWholeFile(hdp, OldProjectBytes("VEXH", 16, 1, 1000, 44100, 0x20 | 0x40));
