@@ -1,5 +1,6 @@
 #include "trelvo/AudioEffects/MasterEffects.h"
 
+#include "trelvo/AudioEffects/MasterFxSwitch.h"
 #include "trelvo/engine/EffectModules.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/TrackEffects.h"
@@ -42,8 +43,6 @@ int CVexMasterFXWrapper::CalcEffect(void* samples, DWORD bytes) {
 }
 
 int CVexMasterFXWrapper::ShowEditor(HWND) {
-  // The master section's own dialogs are the mixer's; what the wrapper
-  // checks is that there is a master to edit.
-  if (!g_CurrentProject || !GetMixerChannel(g_CurrentProject, 0)) return EFFECT_NOT_POSSIBLE;
-  return 2;
+  // The stage is edited as the master section's own (switched on first).
+  return OpenMasterFxEditor(code_, g_CurrentProject);
 }

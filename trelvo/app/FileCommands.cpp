@@ -329,21 +329,17 @@ int SaveProjectWithFiles(ProjektInfo* project, const char* path, int moveObjects
 }
 
 int SaveWaveEditVip(ProjektInfo* vip, const char* newPath) {
-  ProjektInfo* wave = vip ? GetVipWaveProject(vip) : nullptr;
-  if (!wave) return 0;
-  if (newPath && *newPath) {
-    if (!IsHardDiskWave(wave)) return SaveWaveProjectAsWav(newPath, wave);
-    return SaveProjectWithFiles(wave, newPath);
-  }
-  if (!SaveProjectInPlace(wave, 0)) return 0;
-  return SaveVipCompanion(vip);
+  if (!vip || !GetVipWaveProject(vip)) return 0;
+  // The arrangement is rendered into the wave file (or the new one), which
+  // the VIP then stands for.
+  return SaveVipIntoWaveProject(vip, newPath && *newPath ? newPath : nullptr, 0);
 }
 
 int CommitWaveEditVip(ProjektInfo* vip) {
   ProjektInfo* wave = vip ? GetVipWaveProject(vip) : nullptr;
   if (!wave) return 0;
-  if (IsHardDiskWave(wave)) ClearWaveProjectModified(wave);
-  return SaveVipCompanion(vip);
+  // The samples stay; the file gets the VIP's markers and ranges.
+  return WriteBackVipMarkers(vip);
 }
 
 namespace {

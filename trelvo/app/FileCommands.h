@@ -57,8 +57,8 @@ int SaveProjectAs(ProjektInfo* project, LONG reserved, int addToRecent, const ch
 // first, as they move for good). `written` (MAX_PATH), when given, receives
 // the WAV's path. 1 on success.
 int SaveProjectWithFiles(ProjektInfo* project, const char* path, int moveObjects = 0, char* written = nullptr);
-// The wave file behind a wave-edit VIP (saved under `newPath` when given)
-// and the VIP's companion; 1 on success.
+// Renders a wave-edit VIP's arrangement into its wave file (or into
+// `newPath` when given), which the VIP then stands for; 1 on success.
 int SaveWaveEditVip(ProjektInfo* vip, const char* newPath);
 // An unmodified wave-edit VIP: its wave project's range, markers and file
 // chunks are brought up to date without rewriting samples.

@@ -518,6 +518,9 @@ void CVex4App::OnSwitchToEnglish() { SwitchLanguageLibrary(1); }
 void CVex4App::OnSwitchToOwnResources() { SwitchLanguageLibrary(0); }
 void CVex4App::OnCloseProject() {}
 void CVex4App::OnImportRawAudio() { ImportRawAudioFile(); }
+// The memory and pool statistics (no menu entry; reached by a key of the
+// user's shortcut set).
+void CVex4App::OnMemorySurvey() { ShowMemorySurvey(); }
 
 BEGIN_MESSAGE_MAP(CVex4App, CWinApp)
   ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
@@ -529,4 +532,5 @@ BEGIN_MESSAGE_MAP(CVex4App, CWinApp)
   ON_COMMAND(32987, OnSwitchToOwnResources)
   ON_COMMAND(57602, OnCloseProject)
   ON_COMMAND(ID_IMPORT_RAW_AUDIO, OnImportRawAudio)
+  ON_COMMAND(32975, OnMemorySurvey)
 END_MESSAGE_MAP()

@@ -47,6 +47,7 @@ class CVex4App : public CWinApp {
   afx_msg void OnSwitchToOwnResources();
   afx_msg void OnCloseProject();
   afx_msg void OnImportRawAudio();
+  afx_msg void OnMemorySurvey();
   DECLARE_MESSAGE_MAP()
 };
 

@@ -31,6 +31,7 @@
 #include "trelvo/engine/PlayPosition.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/settings/Colors.h"
+#include "trelvo/settings/ProjectChecks.h"
 #include "trelvo/skin/ArrangementSkin.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/PlayListEntry.h"
@@ -679,6 +680,8 @@ constexpr DWORD kRedrawCornerMask = 125;
 int RedrawProject(ProjektInfo* project, HDC dc, bool tracksOnly) {
   if (!project || !FirstEntry<SampleInfo>(&project->pi_Channels)) return 0;
   if (!project->pi_Window || !IsWindow(project->pi_Window)) return 0;
+  // A broken track or object list is mended before it is drawn.
+  ValidateVipStructure(project, 0);
   const bool passed = dc != nullptr;
   WindowDC own(passed ? nullptr : project);
   if (!dc) dc = own.dc();

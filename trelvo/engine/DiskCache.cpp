@@ -14,6 +14,7 @@
 #include "host/mm/Timer.h"
 #include "host/user/Input.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/engine/CacheDialog.h"
 #include "trelvo/engine/FloatOutput.h"
 #include "trelvo/engine/RecordCache.h"
@@ -23,6 +24,8 @@
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/PartFiles.h"
 #include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/Progress.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleFiles.h"
@@ -79,6 +82,9 @@ LONG gInUse = 0;
 std::atomic<bool> gActive{false};
 std::atomic<bool> gPreloading{false};
 std::atomic<bool> gBackground{false};
+// The background fill has read what it could around the position; a new
+// position starts it again.
+std::atomic<bool> gFillDone{false};
 std::atomic<bool> gFailed{false};
 std::atomic<LONG> gPosition{0};
 std::atomic<LONG> gWokenAt{-1};  // the position the render last woke the thread for
@@ -509,15 +515,14 @@ DWORD WINAPI CacheThreadProc(LPVOID) {
     // The record cache: every waiting run goes to disk before the thread rests.
     while (!gHeld.load() && !gActive.load() && WriteRecordCacheRun()) {
     }
-    if (gBackground.load() && !gRecording.load() && !gBlocks.empty()) {
+    if (gBackground.load() && !gFillDone.load() && !gRecording.load() && !gBlocks.empty()) {
       for (LONG pass = 0; pass <= 2 * std::max<LONG>(1, gPeakObjects) && gBackground.load(); ++pass) {
         bool stored = StoreStaged();
         if (!ReadNextChunk(project) && !stored) break;
       }
-      if (gBackground.load()) {
-        gBackground = false;
+      // The fill stays armed: a cursor moved later starts it again.
+      if (gBackground.load() && !gFillDone.exchange(true) && g_CurrentProject == project)
         PostStatusText("      Cache Preloaded");
-      }
     }
     if (gHeld.load()) continue;
     SetEvent(gIdleEvent);
@@ -713,18 +718,30 @@ LONG EstimateCachePreload(ProjektInfo* project, LONG position, int perTrack, DWO
   return static_cast<LONG>(std::min<LONGLONG>(result, 0x7FFFFFFF));
 }
 
+namespace {
+
+// Where the next playback of the project starts: its cursor, or the start
+// of its range.
+LONG CursorOf(const ProjektInfo* project) {
+  return std::max<LONG>(0, std::min(project->pi_RangeInfo.ri_Left, project->pi_RangeInfo.ri_Right));
+}
+
+}  // namespace
+
 void StopPlaybackCache(ProjektInfo* project) {
   if (!project || gCachedProject.load() != project || !gActive.load()) return;
   gActive = false;
+  if (g_Settings.ProgramOptions & kShowCachedArea) {
+    UpdateProjectViews(project, 0);
+    ReportCacheStatistics();
+  }
   if (!(g_Settings.ProgramOptions & kNoPreloadFileCache)) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     gStagedBytes = 0;
+    gPosition = -1;
     gBackground = true;
     SetThreadPriority(gThread, THREAD_PRIORITY_BELOW_NORMAL);
-    gPosition = project->pi_RangeInfo.ri_Left;
-    gReadAheadEnd = gPosition + gCapacity;
-    for (auto& [t, tc] : gTracks) tc.playPosition = gPosition;
-    WakeCacheThread();
+    MoveCacheToPosition(project, CursorOf(project));
   }
 }
 
@@ -757,9 +774,19 @@ static void ReadAheadFrom(LONG position) {
 }
 
 void MoveCacheToPosition(ProjektInfo* project, LONG position) {
-  if (!project || gCachedProject.load() != project || !gBackground.load() || position == gPosition.load()) return;
+  if (!project || gCachedProject.load() != project || !gBackground.load() ||
+      (g_Settings.ProgramOptions & kNoPreloadFileCache) || position == gPosition.load())
+    return;
+  PostStatusText("");
   std::lock_guard<std::recursive_mutex> lock(gMutex);
+  gFillDone = false;
   ReadAheadFrom(position);
+}
+
+void FollowCachedCursor() {
+  ProjektInfo* project = gCachedProject.load();
+  if (!project || !gBackground.load() || gActive.load() || !IsValidVip(project)) return;
+  MoveCacheToPosition(project, CursorOf(project));
 }
 
 int ReadFromCache(ProjektInfo* project, SampleInfo* track, SampleInfo* channel, LONG sourceFrame, LONG count,
@@ -867,10 +894,11 @@ void AppendDiskLoad(char* text, size_t size) {
 
 void ReportCacheStatistics() {
   if (!(g_Settings.ProgramOptions & kShowCachedArea)) return;
-  char text[64];
+  // The third pane shows it; the text stays valid for the posted message.
+  static char text[64];
   std::snprintf(text, sizeof text, "%dK read  %d misses", static_cast<int>(gBlocksRead.load() * 16),
                 static_cast<int>(gMisses.load()));
-  PostStatusText(text);
+  if (HWND frame = GetMainFrameWindow()) PostMessage(frame, WM_FRAME_STATUSTEXT, 0x80002, reinterpret_cast<LPARAM>(text));
 }
 
 CacheStatistics GetCacheStatistics() {
@@ -909,8 +937,8 @@ void RestartCacheAtCursor() {
   std::lock_guard<std::recursive_mutex> lock(gMutex);
   gStagedBytes = 0;
   gBackground = true;
-  const LONG position = project->pi_RangeInfo.ri_Left;
-  ReadAheadFrom(position);
+  gFillDone = false;
+  ReadAheadFrom(CursorOf(project));
 }
 
 LONG MeasureCacheTracks(ProjektInfo* project, LONG position) {

@@ -45,8 +45,12 @@ LONG EstimateCachePreload(ProjektInfo* project, LONG position, int perTrack, DWO
 void StopPlaybackCache(ProjektInfo* project);
 // The play position of the render (arrangement samples); wakes the thread.
 void SetCachePosition(ProjektInfo* project, LONG position);
-// The cursor moved while no playback runs.
+// The cursor moved while no playback runs: the background fill starts
+// again there (with the preload option).
 void MoveCacheToPosition(ProjektInfo* project, LONG position);
+// The cursor of the cached project, looked at while no playback runs (the
+// main frame's timer): a cursor that moved moves the cache.
+void FollowCachedCursor();
 // Cache formats of ReadFromCache.
 enum : LONG { CACHE_FORMAT_RAW = 0, CACHE_FORMAT_FLOAT = 1 };
 // `count` frames of `channel` from `sourceFrame` into `destination` (raw
@@ -64,7 +68,8 @@ void ReleaseProjectCache(SampleInfo* channel);
 void ReleaseWaveProjectCache(ProjektInfo* project);
 // Appends "   Disk: %d %%" to a status text (at most `size` bytes).
 void AppendDiskLoad(char* text, size_t size);
-// Posts "%dK read  %d misses" to the status line.
+// With the option that shows the cached area: posts "%dK read  %d misses"
+// to the third pane of the status line.
 void ReportCacheStatistics();
 
 // What the cache holds, for displays and tests.

@@ -14,6 +14,7 @@
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/TrackHeaders.h"
 #include "trelvo/dsp/PlayBuffer.h"
+#include "trelvo/engine/DiskCache.h"
 #include "trelvo/engine/MixRender.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PlayDialog.h"
@@ -187,6 +188,8 @@ void UpdatePlayPosition(AudioOutUnit* unit) {
 
 void UpdatePlayPositionTick() {
   if (!IsPlaying()) {
+    // A cursor moved since playback stopped takes the cache's fill along.
+    FollowCachedCursor();
     // The line of the playback that ended goes; the fields show the range.
     if (gDrawnProject) {
       ProjektInfo* p = gDrawnProject;

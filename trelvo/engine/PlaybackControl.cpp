@@ -225,6 +225,8 @@ void PostLoadText(AudioOutUnit* unit) {
     }
     if (static_cast<size_t>(len) < sizeof text) host::CopyBounded(text + len, sizeof text - len, overload);
   }
+  // The read-ahead's share of the disk.
+  AppendDiskLoad(text, sizeof text);
   PostStatusFormat(STATUS_SLOT_LOAD, 0, "%s", text);
 }
 

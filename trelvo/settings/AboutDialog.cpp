@@ -1,5 +1,6 @@
 #include "trelvo/settings/AboutDialog.h"
 
+#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -8,6 +9,13 @@
 #include "host/user/Window.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ResourceStrings.h"
+#include "trelvo/app/TimeFormats.h"
+#include "trelvo/engine/DiskCache.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/settings/DiskInfo.h"
+#include "trelvo/settings/ProjectChecks.h"
+#include "trelvo/store/Memory.h"
+#include "trelvo/store/PartFiles.h"
 
 namespace {
 
@@ -51,7 +59,121 @@ INT_PTR CALLBACK AboutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
   }
 }
 
+// The fields of the memory survey: control, label and the memory classes it
+// adds up (first to last).
+struct SurveyField {
+  int id;
+  const char* label;
+  int first, last;
+  int second = -1;  // a further class (the DSP field's two)
+};
+const SurveyField kSurveyFields[] = {
+    {206, "Base", 0, 0},       {207, "PLE", 1, 1},        {209, "PLE Pool", 2, 2},   {218, "BE", 3, 3},
+    {219, "BE POOL", 4, 4},    {208, "PE", 5, 5},         {213, "Pages", 6, 6},      {211, "PI", 7, 7},
+    {210, "SI", 8, 8},         {220, "FSI", 9, 9},        {212, "Pointer", 10, 10},  {214, "Blocks", 11, 11},
+    {215, "Tempor\xe4r", 12, 12}, {216, "Buffer", 13, 13}, {223, "wHdr/inst", 14, 14}, {227, "RLE", 19, 19},
+    {228, "RLE Pool", 20, 20}, {230, "DSP", 24, 24, 26},  {229, "Others", 15, 18},
+};
+constexpr int kSurveyRows = 11;
+HWND gSurvey = nullptr;
+
+LONGLONG SurveyBytes(const SurveyField& f) {
+  LONGLONG sum = 0;
+  for (int c = f.first; c <= f.last; ++c) sum += GetMemTypeCount(c);
+  if (f.second >= 0) sum += GetMemTypeCount(f.second);
+  // "Others" also holds every class behind the RLE pool.
+  if (f.id == 229)
+    for (int c = 21; c <= 34; ++c) sum += GetMemTypeCount(c);
+  return sum;
+}
+
+host::DialogResource SurveyTemplate() {
+  host::DialogResource d = host::MakeDialogResource(IDD_MEMORY_SURVEY, "Memory Survey", host::kModalDialogStyle, 316, 196);
+  int i = 0;
+  for (const SurveyField& f : kSurveyFields) {
+    const short x = i < kSurveyRows ? 7 : 162;
+    const short y = static_cast<short>(7 + 13 * (i % kSurveyRows));
+    d.items.push_back({"STATIC", f.label, -1, x, y, 50, 10, SS_LEFT | WS_VISIBLE});
+    d.items.push_back({"STATIC", "", f.id, static_cast<short>(x + 52), y, 90, 10, SS_RIGHT | WS_VISIBLE});
+    ++i;
+  }
+  const short sumY = static_cast<short>(7 + 13 * (i % kSurveyRows));
+  d.items.push_back({"STATIC", "Summe", -1, 162, sumY, 50, 10, SS_LEFT | WS_VISIBLE});
+  d.items.push_back({"STATIC", "", IDC_SURVEY_SUM, 214, sumY, 90, 10, SS_RIGHT | WS_VISIBLE});
+  d.items.push_back({"STATIC", "Open Files:", -1, 162, static_cast<short>(sumY + 13), 50, 10, SS_LEFT | WS_VISIBLE});
+  d.items.push_back({"STATIC", "", IDC_SURVEY_OPEN_FILES, 214, static_cast<short>(sumY + 13), 90, 10, SS_RIGHT | WS_VISIBLE});
+  d.items.push_back({"LISTBOX", "", IDC_SURVEY_DRIVES, 7, 153, 148, 36, LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_VISIBLE});
+  d.items.push_back({"BUTTON", "Write Log File", IDC_SURVEY_WRITE_LOG, 162, 155, 90, 12,
+                     BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
+  d.items.push_back({"BUTTON", "OK", IDOK, 254, 175, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
+  d.items.push_back({"BUTTON", "Cancel", IDCANCEL, 198, 175, 50, 14, WS_TABSTOP | WS_VISIBLE});
+  return d;
+}
+
+// "C: 12.3 GB" for every drive from C to N that answers, " (CD-ROM)" added
+// for CD drives.
+void FillDriveList(HWND list) {
+  for (char letter = 'C'; letter <= 'N'; ++letter) {
+    const char root[4] = {letter, ':', '\\', '\0'};
+    if (GetDriveType(root) == DRIVE_NO_ROOT_DIR) continue;
+    ULARGE_INTEGER free{};
+    if (!GetDiskFreeSpaceEx(root, &free, nullptr, nullptr)) continue;
+    char size[64];
+    std::string line = std::string(1, letter) + ": " + FormatByteSize(static_cast<LONGLONG>(free.QuadPart), size);
+    if (IsCdDrive(letter - 'A')) line += " (CD-ROM)";
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+  }
+}
+
+INT_PTR CALLBACK SurveyProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+  switch (msg) {
+    case WM_INITDIALOG: {
+      gSurvey = dialog;
+      char text[64];
+      for (const SurveyField& f : kSurveyFields)
+        SetDlgItemText(dialog, f.id, FormatSampleCount(static_cast<LONG>(SurveyBytes(f)), text));
+      SetDlgItemText(dialog, IDC_SURVEY_SUM, FormatByteSize(ProgramMemoryBytes(), text));
+      SetDlgItemText(dialog, IDC_SURVEY_OPEN_FILES, FormatSampleCount(GetOpenFilesCount(), text));
+      FillDriveList(GetDlgItem(dialog, IDC_SURVEY_DRIVES));
+      CheckDlgButton(dialog, IDC_SURVEY_WRITE_LOG, (g_DerivedOptions & OPTION_SPACE_TRACE) ? BST_CHECKED : BST_UNCHECKED);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK) {
+        if (IsDlgButtonChecked(dialog, IDC_SURVEY_WRITE_LOG) == BST_CHECKED)
+          g_DerivedOptions |= OPTION_SPACE_TRACE;
+        else
+          g_DerivedOptions &= ~static_cast<DWORD>(OPTION_SPACE_TRACE);
+      }
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+      }
+      return FALSE;
+    case WM_DESTROY: gSurvey = nullptr; return FALSE;
+    default: return FALSE;
+  }
+}
+
 }  // namespace
+
+LONGLONG ProgramMemoryBytes() {
+  LONGLONG sum = 0;
+  for (int c = 0; c < 35; ++c) sum += GetMemTypeCount(c);
+  const CacheStatistics cache = GetCacheStatistics();
+  return sum + static_cast<LONGLONG>(kCacheBlockBytes + 32) * cache.blocks;
+}
+
+void ShowMemorySurvey() {
+  // The project records are checked first; their messages come before the survey.
+  CheckAllProjects();
+  static std::once_flag once;
+  std::call_once(once, [] { host::RegisterDialog(nullptr, SurveyTemplate()); });
+  DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_MEMORY_SURVEY), GetMainFrameWindow(), SurveyProc, 0);
+  gSurvey = nullptr;
+}
+
+HWND GetMemorySurveyWindow() { return gSurvey; }
 
 void ShowAbout() {
   static std::once_flag once;

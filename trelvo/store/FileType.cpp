@@ -258,7 +258,12 @@ LONG CheckFile(HMMIO* slot, const char* path, int hardDiskProjectOnly) {
   if (ProbeMediaReader(path) > 0) return FK_MEDIA_READER;
 
   *slot = ReopenForReading(path);
-  if (hardDiskProjectOnly) return 0;
+  // A hard-disk project name is no sound file of another kind, and no raw
+  // data; it may still be a hard-disk project of the old format.
+  if (hardDiskProjectOnly) {
+    const LONG old = ProbeOldHeader(*slot);
+    return old == FK_OLD_HDP ? old : 0;
+  }
 
   if (SeekStart(*slot) && DetectAiff(*slot) == kAiffDetected) {
     SampleFormatHeader& h = g_SampleFormatHeader;

@@ -47,6 +47,8 @@ constexpr LONG kMaxOldRecordBytes = 65536;
 constexpr LONG kOldRangeBytes = 62;
 constexpr LONG kOldSkippedBytes = 64;
 constexpr LONG kOldMarkerBytes = 50;
+// The highest time unit code (hours and minutes).
+constexpr LONG kLastTimeFormat = 18;
 
 std::string Text(UINT id) {
   char buffer[1024];
@@ -470,7 +472,9 @@ int ApplyOldProjectHeader(ProjektInfo* project, const BYTE* data, size_t size, s
   if (resolution > 0) project->pi_Resolution = resolution;
   const LONG perBeat = GetLe32s(h + 40);
   if (perBeat > 0) project->pi_SamplesPerBeat = perBeat;
-  project->pi_TimeFormat = GetLe32s(h + 56);
+  // A unit the program does not know leaves the project's own.
+  const LONG timeUnit = GetLe32s(h + 56);
+  if (timeUnit >= 1 && timeUnit <= kLastTimeFormat) project->pi_TimeFormat = timeUnit;
   GetText(h + 212, 260, project->pi_VideoFile, sizeof project->pi_VideoFile);
   project->pi_Created = GetLe32(h + 348);
   project->pi_Modified = GetLe32(h + 352);

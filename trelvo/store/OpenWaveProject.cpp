@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/base/Format.h"
 #include "host/base/Strings.h"
@@ -20,12 +21,16 @@
 #include "trelvo/store/FileNames.h"
 #include "trelvo/store/FileType.h"
 #include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/ImportConversion.h"
 #include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/OldProjectFormats.h"
 #include "trelvo/store/Overview.h"
+#include "trelvo/store/Progress.h"
 #include "trelvo/store/PartFiles.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectFile.h"
 #include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/RiffChunks.h"
 #include "trelvo/store/SampleFiles.h"
@@ -278,14 +283,165 @@ int InsertProjectIntoVip(ProjektInfo* wave, ProjektInfo* vip, void* context, LON
   return 1;
 }
 
+namespace {
+
+// Texts of the question an old hard-disk project file asks.
+enum : UINT { kTextOpen = 21451, kTextOpenReadOnly = 21452, kTextOlderVersion = 21453 };
+// What follows the magic and the format header of an old project file.
+constexpr LONG kOldHeaderEnd = 36;
+constexpr LONG kOldRangeRecord = 62;
+constexpr LONG kOldSkippedRecord = 64;
+constexpr LONG kOldMarkerRecord = 50;
+constexpr DWORD kOldKindMask = 0xE0;
+
+// The range list, the skipped list, the marker list and the project header
+// of an old project file, read whole from behind its format header; the
+// file is left at what follows them (the samples of a RAM project). False
+// when the file ends early or a count is more than it can hold.
+bool ReadOldProjectTail(HMMIO file, LONGLONG fileBytes, std::vector<BYTE>* tail) {
+  if (mmioSeek(file, kOldHeaderEnd, SEEK_SET) != kOldHeaderEnd) return false;
+  LONGLONG left = fileBytes - kOldHeaderEnd;
+  auto take = [&](LONGLONG n) {
+    if (n < 0 || n > left) return false;
+    const size_t at = tail->size();
+    tail->resize(at + static_cast<size_t>(n));
+    if (n > 0 && mmioRead(file, reinterpret_cast<HPSTR>(tail->data() + at), static_cast<LONG>(n)) != n) return false;
+    left -= n;
+    return true;
+  };
+  auto list = [&](LONG recordBytes) {
+    if (!take(4)) return false;
+    const LONG count = GetLe32s(tail->data() + tail->size() - 4);
+    return count >= 0 && take(static_cast<LONGLONG>(count) * recordBytes);
+  };
+  return list(kOldRangeRecord) && list(kOldSkippedRecord) && list(kOldMarkerRecord) && take(kOldProjectHeaderBytes);
+}
+
+// An old hard-disk ("VEXH", mode 2) or RAM ("VEXR", mode 1) project file
+// at `file`: a new wave project over the existing sample files, or in
+// memory with the samples that follow the lists; its ranges, markers and
+// project header. A writable hard-disk file asks whether to open it in the
+// new format (the old file is kept under the extension ending in "O"),
+// read-only, or not at all. Closes the file.
+ProjektInfo* OpenOldWaveProject(HMMIO file, LONG mode, const char* path, WaveProbeRecord* probe) {
+  const SampleFormatHeader header = g_SampleFormatHeader;
+  const bool ram = mode == OPEN_MODE_OLD_RAM;
+  auto refuse = [&](bool show) -> ProjektInfo* {
+    if (file) MyMmioClose(file);
+    if (show) ShowWrongFormat(path);
+    return nullptr;
+  };
+  const DWORD kind = (static_cast<DWORD>(header.sfh_Flags) & kOldKindMask) | (ram ? 1u : 6u);
+  const LONG records = (kind & SI_STEREO) ? 1 : header.sfh_Channels;
+  const LONG bytes = BytesForBitResolution(header.sfh_Bits);
+  if (!file || header.sfh_Bits <= 0 || header.sfh_Bits > 32 || header.sfh_Rate <= 0 || header.sfh_Rate > 1000000 ||
+      header.sfh_Length < 0 || records < 1 || records > 2 || header.sfh_Channels < 1 || header.sfh_Channels > 2)
+    return refuse(true);
+  const LONGLONG fileBytes = GetFileLength(path);
+  std::vector<BYTE> tail;
+  if (!ReadOldProjectTail(file, fileBytes, &tail)) return refuse(true);
+  // The samples of a RAM project must all be there.
+  const LONGLONG samplesPerRecord = static_cast<LONGLONG>(header.sfh_Length) * ((kind & SI_STEREO) ? 2 : 1);
+  if (ram && samplesPerRecord * bytes * records > fileBytes - kOldHeaderEnd - static_cast<LONGLONG>(tail.size()))
+    return refuse(true);
+  // The first byte written again tells whether the file can be written
+  // (the detection left the file open for reading only).
+  bool writable = false;
+  if (!ram) {
+    char name[MAX_PATH];
+    host::CopyBounded(name, sizeof name, path);
+    if (HMMIO write = mmioOpen(name, nullptr, MMIO_READWRITE | MMIO_DENYNONE)) {
+      char first = 'Q';
+      writable = mmioSeek(write, 0, SEEK_SET) == 0 && mmioWrite(write, &first, 1) == 1;
+      writable = mmioClose(write, 0) == MMSYSERR_NOERROR && writable;
+    }
+  }
+  char folder[MAX_PATH], name[MAX_PATH];
+  SplitFolderAndFileName(path, folder, name);
+  if (probe) {
+    probe->wpr_Kind = 1;
+    probe->wpr_Length = header.sfh_Length;
+    probe->wpr_Channels = header.sfh_Channels;
+    probe->wpr_BytesPerSample = bytes;
+    probe->wpr_Flags = kind;
+    if (!ram) {
+      host::CopyBounded(probe->wpr_Name, sizeof probe->wpr_Name, name);
+      host::CopyBounded(probe->wpr_Folder, sizeof probe->wpr_Folder, folder);
+    }
+    size_t at = 0;
+    ReadOldRangeList(nullptr, tail.data(), tail.size(), &at, &probe->wpr_Ranges);
+    ReadOldMarkerList(nullptr, tail.data(), tail.size(), &at, &probe->wpr_Markers);
+    ApplyOldProjectHeader(nullptr, tail.data(), tail.size(), &at, &probe->wpr_Status);
+    probe->wpr_ReadOnly = !ram && !writable;
+    return refuse(false);
+  }
+  ProjectParams params{};
+  params.pp_Sample.sp_Bits = header.sfh_Bits;
+  params.pp_Sample.sp_CreationFlags = kind;
+  params.pp_Sample.sp_Length = header.sfh_Length;
+  params.pp_Channels = records;
+  params.pp_Kind = PROJECT_WAVE;
+  params.pp_Rate = header.sfh_Rate;
+  params.pp_Tempo = 120.0;
+  params.pp_Resolution = 384;
+  host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, folder);
+  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, name);
+  ProjektInfo* project = CreateProjectThroughCommand(&params);
+  if (!project) return refuse(false);
+  project->pi_Rate = header.sfh_Rate;
+  for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si)) si->si_Rate = header.sfh_Rate;
+  // A RAM project's samples, as the file holds them.
+  bool aborted = false;
+  if (ram) {
+    for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si && !aborted; si = NextEntry(si))
+      if (!ReadIntoChannel(si, file, XFER_NONE, true)) aborted = true;
+  }
+  size_t at = 0;
+  ReadOldRangeList(project, tail.data(), tail.size(), &at, nullptr);
+  ReadOldMarkerList(project, tail.data(), tail.size(), &at, nullptr);
+  ApplyOldProjectHeader(project, tail.data(), tail.size(), &at, nullptr);
+  MyMmioClose(file);
+  file = nullptr;
+  if (ram && !aborted) BuildProjectSubSamples(project, 0, project->pi_Length);
+  if (!ram && !writable) MakeReadOnly(project);
+  UpdateProjectViews(project, 0);
+  project->pi_Edited = 0;
+  if (ram || !writable) return project;
+  // The old file is kept under its old name with the last letter of its
+  // extension "O" (".HDP" becomes ".HDO"); the project then goes on in the
+  // new format.
+  char text[kResStringSize];
+  LoadResString(kTextOlderVersion, text, sizeof text);
+  const int answer = ThreeReq(host::Format(text, path).c_str(), kTextOpen, kTextCancel, kTextOpenReadOnly);
+  if (answer == 5) {
+    MakeReadOnly(project);
+    return project;
+  }
+  if (answer == 1) {
+    char old[MAX_PATH];
+    host::CopyBounded(old, sizeof old, path);
+    const size_t length = std::strlen(old);
+    if (length > 0 && FindExtension(old)[0]) {
+      old[length - 1] = 'O';
+      if (RenameFile(path, old, 1, nullptr) != 0 && SaveProject(project, 0, 0, 1, 0)) return project;
+    }
+  }
+  // Closed without writing its project file over the old one.
+  MakeReadOnly(project);
+  CloseProject(project);
+  return nullptr;
+}
+
+}  // namespace
+
 ProjektInfo* OpenFileAsWaveProject(ProjektInfo* targetVip, HMMIO file, void* context, LONG mode, const char* path,
                                    WaveProbeRecord* probe) {
   (void)targetVip;
   (void)context;
   const SampleFormatHeader header = g_SampleFormatHeader;
+  if (mode == OPEN_MODE_OLD_RAM || mode == OPEN_MODE_OLD_HD) return OpenOldWaveProject(file, mode, path, probe);
   if (mode != OPEN_MODE_WAVE) {
-    // Media readers, raw data and the older project formats are opened by
-    // the import and the older-format readers.
+    // Media readers and raw data are opened by the import.
     if (file) MyMmioClose(file);
     return nullptr;
   }
@@ -532,6 +688,19 @@ ProjektInfo* LoadWaveProject(const char* path, void* context, LONG type, int sho
         UpdateProjectViews(project, 0);
       }
       return project;
+    case FK_OLD_HDP:
+    case FK_OLD_RAP: {
+      if (type != (code == FK_OLD_HDP ? OPEN_HD_PROJECT : OPEN_RAM_PROJECT)) break;
+      project = OpenFileAsWaveProject(targetVip, file, context, code == FK_OLD_HDP ? OPEN_MODE_OLD_HD : OPEN_MODE_OLD_RAM,
+                                      name, probe);
+      file = nullptr;
+      if (!project) return nullptr;
+      ClearWaveProjectModified(project);
+      project->pi_Changes = 0;
+      if (insert && intoVip) InsertProjectIntoVip(project, intoVip, context, type);
+      UpdateProjectViews(project, 0);
+      return project;
+    }
     case FK_AIFF:
       if (showErrors)
         MessageBoxText("Quarn Trelvo cannot work directly on AIFF files. \nPlease use menu File->Import...  ",

@@ -27,6 +27,7 @@
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/SampleKernels.h"
 #include "trelvo/store/MarkerEntries.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -715,7 +716,8 @@ PlayListEntry* InsertWaveObjectsAt(ProjektInfo* vip, LONG position, LONG track, 
 
 namespace {
 
-// The 44-byte header of a PCM WAV file with `dataBytes` of samples.
+// The 44-byte header of a WAV file with `dataBytes` of samples: PCM, or
+// IEEE float (format tag 3) for 32 bits.
 std::string PcmWaveHeader(LONG rate, int channels, int bits, DWORD dataBytes) {
   const DWORD bytesPerFrame = static_cast<DWORD>(channels * bits / 8);
   std::string header;
@@ -730,7 +732,7 @@ std::string PcmWaveHeader(LONG rate, int channels, int bits, DWORD dataBytes) {
   put32(36 + dataBytes + (dataBytes & 1));
   header += "WAVEfmt ";
   put32(16);
-  put16(1);
+  put16(bits == 32 ? 3 : 1);
   put16(static_cast<WORD>(channels));
   put32(static_cast<DWORD>(rate));
   put32(static_cast<DWORD>(rate) * bytesPerFrame);
@@ -742,10 +744,12 @@ std::string PcmWaveHeader(LONG rate, int channels, int bits, DWORD dataBytes) {
 }
 
 // Renders [from, from + length) of the VIP through the mix into a new WAV file of
-// `channels` (1: the left side) and `bits` (8 or 16). False when playback
-// runs (the render takes the first play unit) or anything fails.
+// `channels` (1: the mono mix of both sides) and `bits` (8 or 16, or 32 for
+// float samples from the float mix). False when playback runs (the render
+// takes the first play unit) or anything fails.
 bool RenderVipToFile(ProjektInfo* vip, LONG from, LONG length, const std::string& path, int channels, int bits) {
   if (IsPlaying() || length <= 0 || from < 0) return false;
+  const bool asFloat = bits == 32;
   HANDLE file = CreateFile(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const DWORD dataBytes = static_cast<DWORD>(length) * static_cast<DWORD>(channels * bits / 8);
@@ -758,6 +762,9 @@ bool RenderVipToFile(ProjektInfo* vip, LONG from, LONG length, const std::string
   vip->pi_RangeInfo.ri_Right = from + length;
   vip->pi_RangeInfo.ri_StartChannel = vip->pi_RangeInfo.ri_EndChannel = -1;
   CloseAllAudioOutUnits();
+  // Float samples come from the float mix, before any integer output.
+  const LONG resolution = g_MixResolution;
+  if (asFloat) g_MixResolution = MIX_FLOAT;
   SelectMixProject(vip);
   AudioOutUnit* unit = &g_AudioOutUnits[0];
   unit->pu_SyncUnit = 1;
@@ -774,22 +781,38 @@ bool RenderVipToFile(ProjektInfo* vip, LONG from, LONG length, const std::string
       break;
     }
     const LONG frames = std::min(unit->pu_Frames, length - done);
-    const SHORT* mix = reinterpret_cast<const SHORT*>(unit->pu_Buffers[0]);
     out.clear();
-    for (LONG f = 0; f < frames; ++f)
-      for (int c = 0; c < channels; ++c) {
-        const SHORT v = mix[2 * f + c];
-        if (bits == 8) {
-          out.push_back(static_cast<char>((v >> 8) + 128));
-        } else {
-          out.push_back(static_cast<char>(v));
-          out.push_back(static_cast<char>(v >> 8));
-        }
+    if (asFloat) {
+      const float* mix = unit->pu_MixBuffer;
+      if (!mix) {
+        ok = false;
+        break;
       }
+      for (LONG f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c) {
+          const float v = channels == 1 ? (mix[2 * f] + mix[2 * f + 1]) * 0.5f : mix[2 * f + c];
+          char bytes[4];
+          std::memcpy(bytes, &v, 4);
+          out.insert(out.end(), bytes, bytes + 4);
+        }
+    } else {
+      const SHORT* mix = reinterpret_cast<const SHORT*>(unit->pu_Buffers[0]);
+      for (LONG f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c) {
+          const SHORT v = channels == 1 ? static_cast<SHORT>((mix[2 * f] + mix[2 * f + 1]) / 2) : mix[2 * f + c];
+          if (bits == 8) {
+            out.push_back(static_cast<char>((v >> 8) + 128));
+          } else {
+            out.push_back(static_cast<char>(v));
+            out.push_back(static_cast<char>(v >> 8));
+          }
+        }
+    }
     ok = WriteFile(file, out.data(), static_cast<DWORD>(out.size()), &written, nullptr) && written == out.size();
     done += frames;
   }
   CloseAllAudioOutUnits();
+  g_MixResolution = resolution;
   vip->pi_RangeInfo = range;
   if (ok && (dataBytes & 1)) ok = WriteFile(file, "", 1, &written, nullptr) && written == 1;
   CloseHandle(file);
@@ -835,19 +858,23 @@ int SaveVipIntoWaveProject(ProjektInfo* vip, const char* target, int renderOnly)
   ProjektInfo* wave = GetVipWaveProject(vip);
   SampleInfo* source = wave ? FirstEntry<SampleInfo>(&wave->pi_Channels) : nullptr;
   if (!source || !IsValidVip(vip)) return 0;
+  // The render plays the VIP through the first play unit.
+  if (IsPlaying()) StopPlayback(1);
   // Without a target: the wave file the VIP stands for.
   const std::string targetPath = target && *target ? std::string(target)
                                  : source->si_Extension    ? std::string(source->si_Extension->sf_Name)
                                                            : PathOf(vip);
   const bool replace = ReadsFile(wave, targetPath);
-  // Encoders of compressed sources and float output are not at hand here:
-  // such a file is never replaced by something of less quality.
-  if ((wave->pi_Flags & kCompressedSource) || source->si_Bits > 24) return 0;
+  // Encoders of compressed sources are not at hand here: such a file is
+  // never replaced by something of less quality.
+  if (wave->pi_Flags & kCompressedSource) return 0;
   // Replacing the wave file needs the old project out of the way first.
   if (replace && (renderOnly || wave->pi_Window || FindVipUsingProject(wave) || PlayedBesideFirstTrack(vip, wave)))
     return 0;
   // Nor is a file that another open project reads.
   if (!replace && OpenWaveProjectOf(targetPath)) return 0;
+  // A wave file shown only through the VIP is read again that way.
+  const bool readOnly = (wave->pi_Status & PS_READ_ONLY) != 0;
   // The render goes to a file beside the target and replaces it only when
   // it is whole: "<name>_<extension>".
   std::string side = targetPath;
@@ -856,7 +883,8 @@ int SaveVipIntoWaveProject(ProjektInfo* vip, const char* target, int renderOnly)
     side = targetPath.substr(0, targetPath.size() - ext.size()) + "_" + (ext.empty() ? ".WAV" : ext);
   }
   const int channels = wave->pi_Mode * std::max<LONG>(source->si_Channels, 1) > 1 ? 2 : 1;
-  const int bits = source->si_Bits < 9 ? 8 : 16;
+  // 32-bit sources are rendered as float, sources under 9 bits as 8-bit.
+  const int bits = source->si_Bits > 24 ? 32 : source->si_Bits < 9 ? 8 : 16;
   if (!RenderVipToFile(vip, 0, vip->pi_Length, side, channels, bits)) {
     DeleteTempWaveFiles(side);
     return 0;
@@ -924,10 +952,17 @@ int SaveVipIntoWaveProject(ProjektInfo* vip, const char* target, int renderOnly)
   rendered->pi_RangeInfo = range;
   if (IsValidWaveProject(current)) g_GlobalInfo->gi_CurrentWaveProject = current;
   LinkVipToWaveProject(vip, rendered);
+  if (readOnly) {
+    rendered->pi_Status |= PS_READ_ONLY;
+    for (SampleInfo* si = FirstEntry<SampleInfo>(&rendered->pi_Channels); si; si = NextEntry(si))
+      si->si_TrackFlags |= TF_READ_ONLY;
+  }
+  // The markers and ranges go into the file at once, behind the samples.
+  const int marked = WriteBackVipMarkers(vip);
   vip->pi_Status &= ~static_cast<DWORD>(PS_COMPANION_ONLY);
   vip->pi_Changes = 0;
   SaveUndoSnapshot(vip, kTextNewVip, 0, 0);
-  return moved && o ? 1 : 0;
+  return moved && o && marked ? 1 : 0;
 }
 
 int PrepareVipRangeForEdit(ProjektInfo* vip, DWORD flags, ProjektInfo** outProject, LONG* outStart, LONG* outEnd,

@@ -42,12 +42,12 @@ void UnlinkVipFromWaveProject(ProjektInfo* vip);
 // written.
 int WriteBackVipMarkers(ProjektInfo* vip);
 // Renders the VIP into a WAV file (the target, or its own folder and name;
-// mono for a mono source, 8 bits for sources under 9 bits, else 16) that
-// replaces the target only once it is whole. Render-only: just that. Else
-// the VIP is dissolved (its own temporary files go, a user's files stay)
-// and then stands for the rendered file, with its markers and ranges. 0
-// when rendering, replacing or reloading failed (or for compressed and
-// 32-bit sources, whose quality the render would lose).
+// mono for a mono source, 8 bits for sources under 9 bits, 32-bit float for
+// 32-bit sources, else 16) that replaces the target only once it is whole.
+// Render-only: just that. Else the VIP is dissolved (its own temporary
+// files go, a user's files stay) and then stands for the rendered file,
+// with its markers and ranges. 0 when rendering, replacing or reloading
+// failed (or for compressed sources, which would need their encoder).
 int SaveVipIntoWaveProject(ProjektInfo* vip, const char* target, int renderOnly);
 // Before destructive processing of [start, end] (negative: the VIP's range,
 // empty: all of it) in a VIP standing for a wave project: the span's object

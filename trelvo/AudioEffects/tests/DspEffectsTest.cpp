@@ -204,20 +204,57 @@ TEST(MasterChain, SwitchesByMixCode) {
   auto project = std::make_unique<ProjektInfo>();
   ASSERT_EQ(InitMasterFXChain(project.get()), 1);
   MixerChannel& m = project->pi_Master;
-  // Flags of the master section.
+  ProjektInfo* p = project.get();
+  // The flags of the master section by mode; the equalizer's bit means off.
   m.mc_Flags = MC_EQ_BYPASSED;
-  EXPECT_EQ(IsMasterFxOn(project.get(), 2), 0);
-  EXPECT_EQ(SwitchMasterFx(project.get(), 2, 1), 0);
+  EXPECT_EQ(SwitchMasterFx(p, 2, MASTER_FX_QUERY, 0), 0);
+  EXPECT_EQ(SwitchMasterFx(p, 2, MASTER_FX_ON, 0), 1);
   EXPECT_EQ(m.mc_Flags & MC_EQ_BYPASSED, 0u);
-  EXPECT_EQ(SwitchMasterFx(project.get(), 69, 1), 0);
+  EXPECT_EQ(SwitchMasterFx(p, 2, MASTER_FX_TOGGLE, 0), 0);
+  EXPECT_TRUE(m.mc_Flags & MC_EQ_BYPASSED);
+  EXPECT_EQ(SwitchMasterFx(p, 69, MASTER_FX_ON, 0), 1);
   EXPECT_TRUE(m.mc_Flags & MC_DISTORTION_ON);
-  EXPECT_EQ(SwitchMasterFx(project.get(), 38, 1), -2);  // no plug-in graph
-  EXPECT_EQ(IsMasterFxOn(project.get(), 70), -2);
-  EXPECT_EQ(SwitchMasterFx(project.get(), 71, 0), -2);
-  EXPECT_EQ(SwitchMasterFx(project.get(), 37, 1), -2);  // type 234 is never built
-  for (LONG code : {0L, 3L, 72L, -1L}) {
-    EXPECT_EQ(SwitchMasterFx(project.get(), code, 1), -1) << code;
-    EXPECT_EQ(IsMasterFxOn(project.get(), code), -1) << code;
+  EXPECT_EQ(SwitchMasterFx(p, 69, MASTER_FX_OFF_UNLESS_IN_USE, 0), 1);  // always in use
+  EXPECT_EQ(SwitchMasterFx(p, 38, MASTER_FX_ON, 0), 1);
+  EXPECT_TRUE(m.mc_Flags & MC_DX_ACTIVE);
+  EXPECT_EQ(SwitchMasterFx(p, 70, MASTER_FX_QUERY, 0), 1);  // the same bit
+  EXPECT_EQ(SwitchMasterFx(p, 70, 7, 0), 1);               // an unknown mode asks
+  for (LONG code : {0L, 3L, 39L, 71L, 72L, -1L}) EXPECT_EQ(SwitchMasterFx(p, code, MASTER_FX_ON, 0), -1) << code;
+  EXPECT_EQ(SwitchMasterFx(nullptr, 2, MASTER_FX_QUERY, 0), -1);
+  EXPECT_EQ(SwitchMasterFx(p, 2, MASTER_FX_QUERY, 3), -1);  // no such channel
+  // The modes that ask whether the section is in use: the equalizer with an
+  // active band (a gain, or a low- or high-pass), the plug-ins with a graph.
+  struct UseCase {
+    LONG code, mode;
+    float gain;
+    LONG type;
+    DWORD before;
+    LONG state;
+  };
+  const UseCase uses[] = {
+      {2, MASTER_FX_IN_USE, 0.0f, EQ_PEAK, 0, 0},
+      {2, MASTER_FX_IN_USE, 3.0f, EQ_PEAK, MC_EQ_BYPASSED, 1},
+      {2, MASTER_FX_IN_USE, 0.0f, EQ_HIGH_PASS, MC_EQ_BYPASSED, 1},
+      {2, MASTER_FX_OFF_UNLESS_IN_USE, 0.0f, EQ_PEAK, 0, 0},
+      {2, MASTER_FX_OFF_UNLESS_IN_USE, -2.0f, EQ_PEAK, 0, 1},
+      {2, MASTER_FX_ON_IF_IN_USE, 0.0f, EQ_PEAK, MC_EQ_BYPASSED, 0},
+      {2, MASTER_FX_ON_IF_IN_USE, 0.0f, EQ_LOW_PASS, MC_EQ_BYPASSED, 1},
+      {38, MASTER_FX_OFF_UNLESS_IN_USE, 0.0f, EQ_PEAK, MC_DX_ACTIVE, 0},
+      {38, MASTER_FX_ON_IF_IN_USE, 0.0f, EQ_PEAK, 0, 0},
+  };
+  for (const UseCase& u : uses) {
+    for (EqBand& b : m.mc_Eq) b.eb_Gain = 0.0f, b.eb_Type = EQ_PEAK;
+    // The first and the last band count alike.
+    for (int band : {0, 3}) {
+      for (EqBand& b : m.mc_Eq) b.eb_Gain = 0.0f, b.eb_Type = EQ_PEAK;
+      m.mc_Eq[band].eb_Gain = u.gain;
+      m.mc_Eq[band].eb_Type = u.type;
+      m.mc_Flags = u.before;
+      EXPECT_EQ(SwitchMasterFx(p, u.code, u.mode, 0), u.state) << u.code << " " << u.mode << " " << band;
+    }
+    m.mc_Flags = u.before;
+    EXPECT_EQ(SwitchMasterFx(p, u.code, u.mode, 0), u.state) << u.code << " " << u.mode << " " << u.gain;
+    EXPECT_EQ(SwitchMasterFx(p, u.code, MASTER_FX_QUERY, 0), u.state) << u.code << " " << u.mode;
   }
   // The master chain's effects: on means on and not bypassed.
   const struct {
@@ -229,17 +266,51 @@ TEST(MasterChain, SwitchesByMixCode) {
     CAudioEffect* e = chain->FindFirstEff(k.type, 0);
     chain->EndIteration();
     ASSERT_TRUE(e) << k.type;
-    EXPECT_EQ(IsMasterFxOn(project.get(), k.code), 0) << k.code;
     e->SwitchOn(1, 0, 0);
     e->SwitchBypass(1, 0, 0);
-    EXPECT_EQ(IsMasterFxOn(project.get(), k.code), 0) << k.code;
-    EXPECT_EQ(SwitchMasterFx(project.get(), k.code, 1), 0) << k.code;
-    EXPECT_EQ(IsMasterFxOn(project.get(), k.code), 1) << k.code;
-    EXPECT_EQ(SwitchMasterFx(project.get(), k.code, 0), 0) << k.code;
-    EXPECT_FALSE(e->CheckOn(0)) << k.code;
+    EXPECT_EQ(SwitchMasterFx(p, k.code, MASTER_FX_QUERY, 0), 0) << k.code;
+    EXPECT_EQ(SwitchMasterFx(p, k.code, MASTER_FX_ON, 0), 1) << k.code;
+    EXPECT_TRUE(e->CheckOn(1) && !e->CheckBypass(1)) << k.code;
+    EXPECT_EQ(SwitchMasterFx(p, k.code, MASTER_FX_OFF_UNLESS_IN_USE, 0), 1) << k.code;  // present: in use
+    EXPECT_EQ(SwitchMasterFx(p, k.code, MASTER_FX_TOGGLE, 0), 0) << k.code;
+    EXPECT_FALSE(e->CheckOn(1)) << k.code;
+    EXPECT_EQ(SwitchMasterFx(p, k.code, MASTER_FX_IN_USE, 0), 1) << k.code;
+    EXPECT_TRUE(e->CheckOn(1)) << k.code;
   }
-  EXPECT_EQ(IsMasterFxOn(nullptr, 2), -2);
-  FreeMasterFXChain(project.get());
+  // Type 234 is not in the chain: the state asked for is answered, nothing
+  // is switched, and a query finds it off again.
+  EXPECT_EQ(SwitchMasterFx(p, 37, MASTER_FX_ON, 0), 1);
+  EXPECT_EQ(SwitchMasterFx(p, 37, MASTER_FX_QUERY, 0), 0);
+  EXPECT_EQ(SwitchMasterFx(p, 37, MASTER_FX_IN_USE, 0), 0);
+  FreeMasterFXChain(p);
+}
+
+// The editors of the master chain's effects: the chain is made when the
+// master has none, the effect is switched on and its editor opened.
+TEST(MasterChain, EditorsOfTheMasterEffects) {
+  auto project = std::make_unique<ProjektInfo>();
+  ProjektInfo* p = project.get();
+  ASSERT_EQ(FirstChain(p->pi_Master.mc_Chains, p->pi_Master.mc_ChainCount), nullptr);
+  trelvo::test::SetFxRackResult(1);
+  EXPECT_EQ(EditMasterFx(p, 35, 0, MASTER_FX_EDIT_SWITCH_ON), 1);
+  EXPECT_EQ(trelvo::test::LastFxRackModules(), 1);  // the dehisser's rack module
+  CAudioEffChain* chain = FirstChain(p->pi_Master.mc_Chains, p->pi_Master.mc_ChainCount);
+  ASSERT_NE(chain, nullptr);
+  EXPECT_EQ(SwitchMasterFx(p, 35, MASTER_FX_QUERY, 0), 1);
+  // The plug-ins and a missing channel open nothing here.
+  EXPECT_EQ(EditMasterFx(p, 38, 0, 0), 0);
+  EXPECT_EQ(EditMasterFx(p, 32, 4, 0), 0);
+  EXPECT_EQ(EditMasterFx(nullptr, 32, 0, 0), 0);
+  // The edit switches the effect on; the switch afterwards leaves an effect
+  // that is in the chain (in use) as the edit left it.
+  EXPECT_EQ(SwitchMasterFx(p, 32, MASTER_FX_OFF, 0), 0);
+  EXPECT_EQ(EditMasterFx(p, 32, 0, MASTER_FX_EDIT_OFF_UNLESS_IN_USE), 1);
+  EXPECT_EQ(SwitchMasterFx(p, 32, MASTER_FX_QUERY, 0), 1);
+  // From a chain entry: only for an open virtual project.
+  EXPECT_EQ(OpenMasterFxEditor(4, nullptr), -2);
+  EXPECT_EQ(OpenMasterFxEditor(4, p), -2);
+  trelvo::test::SetFxRackResult(-1);
+  FreeMasterFXChain(p);
 }
 
 TEST(DspEditors, ResultsWithoutTheDialogs) {

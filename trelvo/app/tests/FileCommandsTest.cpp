@@ -39,6 +39,9 @@
 #include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/VPointer.h"
+#include "trelvo/store/OpenWaveProject.h"
+#include "trelvo/store/ProjectWindows.h"
+#include "trelvo/store/VipLinks.h"
 #include "trelvo/store/tests/ProjectFixture.h"
 
 namespace {
@@ -564,6 +567,57 @@ TEST_F(FileCommandsTest, SavingAsATemplateStartsInTheTemplateFolder) {
   // Not for a wave-edit VIP.
   v->pi_Status |= PS_STANDS_FOR_WAVE;
   EXPECT_EQ(SaveProjectAsTemplate(v), 0);
+}
+
+// A WAV edited as objects: Save renders the arrangement back into the file;
+// an unchanged VIP only brings the file's markers up to date.
+TEST_F(FileCommandsTest, AWaveEditVipIsSavedByRenderingItsArrangementIntoItsWaveFile) {
+  const std::string wav = dir_ + "/edited.wav";
+  ASSERT_EQ(std::system(("sox -n -b 16 -r 44100 -c 2 '" + wav + "' synth 0.25 sine 440 gain -6").c_str()), 0);
+  const Wav before = ReadWav(wav);
+  ASSERT_EQ(before.channels, 2);
+  const size_t frames = before.data.size() / 4;
+  ASSERT_GT(frames, 5000u);
+  ProjektInfo* opened = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(opened, nullptr);
+  // Edited as objects, as the mode switch of the Project Properties does.
+  ProjektInfo* vip = nullptr;
+  ASSERT_EQ(SwitchWaveEditMode(opened, 1, &vip), 1);
+  ASSERT_NE(vip, nullptr);
+  made_.push_back(vip);
+  ProjektInfo* wave = GetVipWaveProject(vip);
+  ASSERT_NE(wave, nullptr);
+  // Nothing changed: the file keeps its samples and gets the marker.
+  ASSERT_NE(NewCursorEntry(vip, 2000, "Verse"), nullptr);
+  vip->pi_Changes = 0;
+  Press(vip, ID_SAVE_PROJECT);
+  const Wav committed = ReadWav(wav);
+  EXPECT_EQ(committed.data, before.data);
+  EXPECT_TRUE(committed.hasCue);
+  EXPECT_EQ(GetVipWaveProject(vip), wave);
+  // Silence over 1000 frames from 3000 in the arrangement: Save writes it
+  // into the WAV itself.
+  ASSERT_EQ(InsertSilenceIntoVip(vip, 3000, 1000, 1), 1);
+  ASSERT_NE(vip->pi_Changes, 0);
+  Press(vip, ID_SAVE_PROJECT);
+  const Wav after = ReadWav(wav);
+  ASSERT_EQ(after.channels, 2);
+  ASSERT_EQ(after.bits, 16);
+  ASSERT_EQ(after.data.size(), before.data.size());
+  for (size_t f = 3000; f < 4000; ++f) ASSERT_EQ(Sample16(after.data, 2 * f), 0) << f;
+  bool sound = false;
+  for (size_t f = 100; f < 2900; ++f) sound = sound || std::abs(Sample16(after.data, 2 * f)) > 1000;
+  EXPECT_TRUE(sound);
+  EXPECT_TRUE(after.hasCue);
+  EXPECT_EQ(vip->pi_Changes, 0);
+  // The VIP goes on with the file written.
+  ProjektInfo* now = GetVipWaveProject(vip);
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now->pi_Length, static_cast<LONG>(frames));
+  EXPECT_FALSE(Exists(dir_ + "/edited_.wav"));
+  DeleteProjekt(vip);
+  made_.pop_back();
+  if (IsValidWaveProject(now)) CloseProject(now);
 }
 
 TEST_F(FileCommandsTest, RenamingWritesTheNewFileBeforeTheOldOneGoes) {

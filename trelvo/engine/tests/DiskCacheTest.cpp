@@ -6,6 +6,7 @@
 
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/engine/DiskCache.h"
+#include "trelvo/engine/PlayPosition.h"
 #include "trelvo/engine/TrackMix.h"
 #include "host/kernel/Files.h"
 #include "host/user/Input.h"
@@ -15,6 +16,7 @@
 #include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/EntryPools.h"
 #include "trelvo/store/MarkerEntries.h"
+#include "trelvo/store/ProjectWindows.h"
 
 namespace {
 
@@ -136,6 +138,7 @@ TEST_F(DiskCacheTest, TwelveTracksUseTheSixteenTrackSizeAndReadAhead) {
   ASSERT_EQ(Read(v, 3, later, 1000, &got), 1);
   std::vector<int16_t> want = Source(3);
   EXPECT_EQ(FirstDifference(std::vector<int16_t>(want.begin() + 2 * later, want.begin() + 2 * later + 2000), got), -1);
+  g_CurrentProject = v;
   StopPlaybackCache(v);
   EXPECT_FALSE(GetCacheStatistics().active);
   EXPECT_EQ(Read(v, 3, later, 1000, &got), 0);
@@ -143,6 +146,91 @@ TEST_F(DiskCacheTest, TwelveTracksUseTheSixteenTrackSizeAndReadAhead) {
   EXPECT_TRUE(PumpUntil([] { return g_MainFrame->GetStatusPaneText(0).find("Cache Preloaded") != std::string::npos; },
                         5000))
       << g_MainFrame->GetStatusPaneText(0);
+  g_CurrentProject = nullptr;
+}
+
+// Stopped, the cache fills around the cursor; a cursor moved later (seen by
+// the main frame's timer) fills it there again, once.
+TEST_F(DiskCacheTest, ACursorMovedAfterPlaybackFillsTheCacheThereAgain) {
+  g_Settings.CacheMem[1] = 1;  // 2 MB: about a second of each of the twelve tracks
+  ProjektInfo* v = FileVip(12, 6);
+  g_CurrentProject = v;
+  ASSERT_EQ(StartPlaybackCache(v, 0), 1);
+  StopPlaybackCache(v);
+  auto said = [] { return g_MainFrame->GetStatusPaneText(0).find("Cache Preloaded") != std::string::npos; };
+  ASSERT_TRUE(PumpUntil(said, 5000)) << g_MainFrame->GetStatusPaneText(0);
+  ASSERT_TRUE(WaitForCacheIdle(5000));
+  const LONG before = GetCacheStatistics().blocksRead;
+  // Nothing moved: nothing more is read.
+  UpdatePlayPositionTick();
+  ASSERT_TRUE(WaitForCacheIdle(5000));
+  PumpFor(50);
+  EXPECT_EQ(GetCacheStatistics().blocksRead, before);
+  EXPECT_TRUE(said());
+  // The cursor at 4 s: the status line is cleared and the fill runs there,
+  // then says so again (two updates of the pane; both may be handled in one
+  // pump, so the count is what is waited for).
+  const int updates = g_MainFrame->GetStatusPaneUpdates(0);
+  v->pi_RangeInfo.ri_Left = v->pi_RangeInfo.ri_Right = 4 * 44100;
+  UpdatePlayPositionTick();
+  ASSERT_TRUE(PumpUntil([&] { return g_MainFrame->GetStatusPaneUpdates(0) >= updates + 2 && said(); }, 5000))
+      << g_MainFrame->GetStatusPaneUpdates(0) - updates << " " << g_MainFrame->GetStatusPaneText(0);
+  ASSERT_TRUE(WaitForCacheIdle(5000));
+  const LONG after = GetCacheStatistics().blocksRead;
+  EXPECT_GT(after, before + 12);
+  // A range starting at the same place moves nothing.
+  v->pi_RangeInfo.ri_Right = 5 * 44100;
+  UpdatePlayPositionTick();
+  ASSERT_TRUE(WaitForCacheIdle(5000));
+  EXPECT_EQ(GetCacheStatistics().blocksRead, after);
+  g_CurrentProject = nullptr;
+}
+
+// Without the preload option the thread rests after playback, whatever the
+// cursor does; the statistics are posted only with the cached-area option.
+TEST_F(DiskCacheTest, WithoutThePreloadOptionTheCacheRestsAfterPlayback) {
+  g_Settings.CacheMem[1] = 1;
+  g_Settings.ProgramOptions |= 0x10000u | 0x20000u;  // no preload; show the cached area
+  ProjektInfo* v = FileVip(12, 6);
+  g_CurrentProject = v;
+  ASSERT_EQ(StartPlaybackCache(v, 0), 1);
+  const CacheStatistics started = GetCacheStatistics();
+  StopPlaybackCache(v);
+  // The statistics of the playback go to the third pane.
+  char want[64];
+  std::snprintf(want, sizeof want, "%dK read  %d misses", static_cast<int>(started.blocksRead * 16),
+                static_cast<int>(started.misses));
+  ASSERT_TRUE(PumpUntil([&] { return g_MainFrame->GetStatusPaneText(2) == want; }, 5000))
+      << g_MainFrame->GetStatusPaneText(2);
+  ASSERT_TRUE(WaitForCacheIdle(5000));
+  const LONG before = GetCacheStatistics().blocksRead;
+  v->pi_RangeInfo.ri_Left = v->pi_RangeInfo.ri_Right = 4 * 44100;
+  UpdatePlayPositionTick();
+  ASSERT_TRUE(WaitForCacheIdle(5000));
+  PumpFor(50);
+  EXPECT_EQ(GetCacheStatistics().blocksRead, before);
+  EXPECT_EQ(g_MainFrame->GetStatusPaneText(0).find("Cache Preloaded"), std::string::npos);
+  g_CurrentProject = nullptr;
+}
+
+// The load text of playback carries the read-ahead's share of the disk.
+TEST_F(DiskCacheTest, TheDiskShareIsAppendedWhileTheReadAheadRuns) {
+  char text[64] = "CPU: 1.00 % ";
+  AppendDiskLoad(text, sizeof text);
+  EXPECT_STREQ(text, "CPU: 1.00 % ");  // no read-ahead
+  g_Settings.CacheMem[1] = 1;
+  ProjektInfo* v = FileVip(12, 2);
+  ASSERT_EQ(StartPlaybackCache(v, 0), 1);
+  AppendDiskLoad(text, sizeof text);
+  int load = -1;
+  ASSERT_EQ(std::sscanf(text, "CPU: 1.00 %%    Disk: %d %%", &load), 1) << text;
+  EXPECT_GE(load, 0);
+  EXPECT_LE(load, 100);
+  // A full text stays whole.
+  char full[14] = "CPU: 1.00 % ";
+  AppendDiskLoad(full, sizeof full);
+  EXPECT_STREQ(full, "CPU: 1.00 %  ");
+  StopPlaybackCache(v);
 }
 
 TEST_F(DiskCacheTest, AFullPoolKeepsTheChunkStagedAndTheThreadRests) {

@@ -340,7 +340,10 @@ TEST_F(FileTypeTest, HardDiskProjectSwitchStopsBeforeTheOtherProbes) {
   EXPECT_EQ(Check("form_SHDP.bin", 1), FK_HDP);
   EXPECT_EQ(Check("pcm16_stereo.wav", 1), FK_WAV);
   EXPECT_EQ(Check("sox.aiff", 1), FK_UNKNOWN);
-  EXPECT_EQ(Check("old_vexh.bin", 1), FK_UNKNOWN);
+  // An old hard-disk project is a hard-disk project; other old files are not.
+  EXPECT_EQ(Check("old_vexh.bin", 1), FK_OLD_HDP);
+  EXPECT_EQ(Check("old_vexr.bin", 1), FK_UNKNOWN);
+  EXPECT_EQ(Check("old_vip.bin", 1), FK_UNKNOWN);
 }
 
 TEST_F(FileTypeTest, SlotHoldsAReadHandleAtTheEnd) {

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "host/user/Dialog.h"
+#include "host/user/Scripted.h"
+#include "trelvo/app/ProgramResources.h"
 #include "trelvo/store/FileNames.h"
+#include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/VPointer.h"
@@ -275,5 +279,242 @@ TEST_F(OpenWaveProjectTest, ATruncatedWavOpensWithoutChangingTheFile) {
   EXPECT_TRUE(host::test::ReadWholeFile(wav) == bytes) << "after open";
   DeleteProjekt(p);
   EXPECT_TRUE(host::test::ReadWholeFile(wav) == bytes) << "after close";
+  MessageTexts();
+}
+
+namespace {
+
+// An old project file: "QUIB", the second magic, the format header, one
+// range, no skipped records, one marker, the project header and `samples`.
+std::string OldProjectBytes(const char* magic, LONG bits, LONG channels, LONG length, LONG rate, DWORD flags,
+                            const std::string& samples = "", LONG rangeCount = 1) {
+  std::string b = "QUIB";
+  b += magic;
+  auto put32 = [&](DWORD v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  for (DWORD v : {2u, static_cast<DWORD>(bits), static_cast<DWORD>(bits / 8), static_cast<DWORD>(channels),
+                  static_cast<DWORD>(length), static_cast<DWORD>(rate), flags})
+    put32(v);
+  // A claimed count other than 1 comes without records.
+  put32(static_cast<DWORD>(rangeCount));
+  for (LONG i = 0; i < (rangeCount == 1 ? 1 : 0); ++i) {
+    std::string range(62, '\0');
+    range[0] = 100;   // start 100
+    range[4] = static_cast<char>(0xC8);  // end 200
+    std::memcpy(&range[32], "Verse", 5);
+    b += range;
+  }
+  put32(0);
+  put32(1);
+  std::string marker(50, '\0');
+  marker[0] = 50;
+  std::memcpy(&marker[20], "Here", 4);
+  b += marker;
+  std::string project(9476, '\0');
+  project[0] = 1;  // one display
+  project[20] = static_cast<char>(rate & 0xFF);
+  project[21] = static_cast<char>((rate >> 8) & 0xFF);
+  b += project;
+  return b + samples;
+}
+
+// Answers the older-version question with button `button` (1 Open, 2
+// Cancel, 5 Open read only) and keeps its text.
+void AnswerOlderVersion(int button, std::string* shown) {
+  host::test::PushDialogScript(IDD_THREE_BUTTON_REQUESTER, [=](HWND d) {
+    char buf[1024];
+    GetDlgItemText(d, IDC_REQUESTER_TEXT, buf, sizeof buf);
+    *shown = buf;
+    host::test::ClickButton(d, button);
+  });
+}
+
+}  // namespace
+
+TEST_F(OpenWaveProjectTest, AnOldHardDiskProjectOpensInTheNewFormatAndKeepsTheOldFile) {
+  const std::string wav = MakeWav("old.WAV", "-b 16 -r 44100 -c 1", "synth 0.1 sine 440 gain -6");
+  const std::vector<int16_t> reference = ReferenceSamples(wav);
+  const std::string hdp = dir_ + "/old.HDP";
+  const std::string bytes = OldProjectBytes("VEXH", 16, 1, static_cast<LONG>(reference.size()), 44100, 0x20 | 0x40);
+  host::test::WriteWholeFile(hdp, bytes);
+  std::string shown;
+  AnswerOlderVersion(1, &shown);
+  ProjektInfo* p = LoadWaveProject(hdp.c_str(), nullptr, OPEN_HD_PROJECT, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr) << ::testing::PrintToString(MessageTexts());
+  EXPECT_NE(shown.find("is a older Version!"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(hdp), std::string::npos) << shown;
+  // The old file is kept as ".HDO"; the project is written in the new format.
+  EXPECT_TRUE(host::test::ReadWholeFile(dir_ + "/old.HDO") == bytes);
+  const std::string written = host::test::ReadWholeFile(hdp);
+  ASSERT_GE(written.size(), 12u);
+  EXPECT_EQ(written.substr(0, 4), "RIFF");
+  EXPECT_EQ(written.substr(8, 4), "QUIB");
+  EXPECT_EQ(p->pi_Length, static_cast<LONG>(reference.size()));
+  EXPECT_EQ(p->pi_Rate, 44100);
+  EXPECT_EQ(p->pi_Status & PS_READ_ONLY, 0u);
+  EXPECT_EQ(p->pi_MarkerCount, 1);
+  EXPECT_EQ(p->pi_RangeCount, 1);
+  // The header's time unit 0 is none: the project keeps samples.
+  EXPECT_EQ(p->pi_TimeFormat, 1);
+  SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+  ASSERT_NE(si, nullptr);
+  ASSERT_EQ(si->si_Length, static_cast<LONGLONG>(reference.size()));
+  VPointer* ptr = CreatePointer(si, 0, 0, __FILE__, __LINE__, 0);
+  ASSERT_NE(ptr, nullptr);
+  LONGLONG mismatches = 0;
+  for (int16_t want : reference)
+    if (static_cast<int16_t>(ReadSample(ptr)) != want) ++mismatches;
+  FreeVPointer(ptr, __FILE__, __LINE__);
+  EXPECT_EQ(mismatches, 0);
+  DeleteProjekt(p);
+  EXPECT_EQ(ReferenceSamples(wav), reference);
+  // Opened again, the project file is the new one: no question.
+  ProjektInfo* again = LoadWaveProject(hdp.c_str(), nullptr, OPEN_HD_PROJECT, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(again, nullptr) << ::testing::PrintToString(MessageTexts());
+  EXPECT_EQ(again->pi_MarkerCount, 1);
+  EXPECT_EQ(again->pi_Length, static_cast<LONG>(reference.size()));
+  DeleteProjekt(again);
+}
+
+TEST_F(OpenWaveProjectTest, AnOldHardDiskProjectCanBeLeftUnopenedOrOpenedReadOnly) {
+  MakeWav("old.WAV", "-b 16 -r 44100 -c 2", "synth 0.05 sine 440");
+  const std::string hdp = dir_ + "/old.HDP";
+  const std::string bytes = OldProjectBytes("VEXH", 16, 2, 2205, 44100, 0x20 | 0x80);
+  host::test::WriteWholeFile(hdp, bytes);
+  std::string shown;
+  // Cancel: nothing is open and nothing on disk changed.
+  AnswerOlderVersion(2, &shown);
+  EXPECT_EQ(LoadWaveProject(hdp.c_str(), nullptr, OPEN_HD_PROJECT, 1, nullptr, nullptr, nullptr, 0), nullptr);
+  EXPECT_FALSE(shown.empty());
+  EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, 0);
+  EXPECT_TRUE(host::test::ReadWholeFile(hdp) == bytes);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/old.HDO"));
+  // Open read only: the project opens, the file stays as it was.
+  shown.clear();
+  AnswerOlderVersion(5, &shown);
+  ProjektInfo* p = LoadWaveProject(hdp.c_str(), nullptr, OPEN_HD_PROJECT, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(shown.empty());
+  EXPECT_NE(p->pi_Status & PS_READ_ONLY, 0u);
+  EXPECT_EQ(p->pi_Mode, 1);
+  EXPECT_EQ(p->pi_Length, 2205);
+  DeleteProjekt(p);
+  EXPECT_TRUE(host::test::ReadWholeFile(hdp) == bytes);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/old.HDO"));
+  // A file that cannot be written asks nothing and opens read-only.
+  chmod(hdp.c_str(), 0444);
+  p = LoadWaveProject(hdp.c_str(), nullptr, OPEN_HD_PROJECT, 1, nullptr, nullptr, nullptr, 0);
+  chmod(hdp.c_str(), 0644);
+  ASSERT_NE(p, nullptr);
+  EXPECT_NE(p->pi_Status & PS_READ_ONLY, 0u);
+  DeleteProjekt(p);
+  EXPECT_TRUE(host::test::ReadWholeFile(hdp) == bytes);
+  // Its probe record counts the lists.
+  WaveProbeRecord probe{};
+  EXPECT_EQ(LoadWaveProject(hdp.c_str(), nullptr, OPEN_HD_PROJECT, 1, &probe, nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(probe.wpr_Kind, 1);
+  EXPECT_EQ(probe.wpr_Length, 2205);
+  EXPECT_EQ(probe.wpr_Channels, 2);
+  EXPECT_EQ(probe.wpr_Ranges, 1);
+  EXPECT_EQ(probe.wpr_Markers, 1);
+  EXPECT_EQ(probe.wpr_Flags, 0xA6u);
+  EXPECT_STREQ(probe.wpr_Name, "old.HDP");
+  EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, 0);
+}
+
+TEST_F(OpenWaveProjectTest, AnOldRamProjectBringsItsSamples) {
+  std::string samples;
+  std::vector<int16_t> values;
+  for (int i = 0; i < 3000; ++i) {
+    const int16_t v = static_cast<int16_t>((i * 37) % 20000 - 10000);
+    values.push_back(v);
+    samples.push_back(static_cast<char>(v & 0xFF));
+    samples.push_back(static_cast<char>((v >> 8) & 0xFF));
+  }
+  const std::string rap = dir_ + "/old.RAP";
+  const std::string bytes = OldProjectBytes("VEXR", 16, 2, 1500, 22050, 0x80, samples);
+  host::test::WriteWholeFile(rap, bytes);
+  ProjektInfo* p = LoadWaveProject(rap.c_str(), nullptr, OPEN_RAM_PROJECT, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr) << ::testing::PrintToString(MessageTexts());
+  EXPECT_EQ(p->pi_Rate, 22050);
+  EXPECT_EQ(p->pi_Length, 1500);
+  EXPECT_EQ(p->pi_MarkerCount, 1);
+  SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+  ASSERT_NE(si, nullptr);
+  EXPECT_NE(si->si_Flags & SI_RAM, 0u);
+  ASSERT_EQ(si->si_Length, 3000);
+  VPointer* ptr = CreatePointer(si, 0, 0, __FILE__, __LINE__, 0);
+  ASSERT_NE(ptr, nullptr);
+  LONGLONG mismatches = 0;
+  for (int16_t want : values)
+    if (static_cast<int16_t>(ReadSample(ptr)) != want) ++mismatches;
+  FreeVPointer(ptr, __FILE__, __LINE__);
+  EXPECT_EQ(mismatches, 0);
+  DeleteProjekt(p);
+  EXPECT_TRUE(host::test::ReadWholeFile(rap) == bytes);
+}
+
+TEST_F(OpenWaveProjectTest, AnOldProjectThatEndsEarlyOrLiesIsRefused) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const std::string good = OldProjectBytes("VEXR", 16, 1, 1000, 44100, 0x40, std::string(2000, '\1'));
+  const Case cases[] = {
+      {"samples cut short", good.substr(0, good.size() - 10)},
+      {"project header cut short", OldProjectBytes("VEXR", 16, 1, 0, 44100, 0x40).substr(0, 9000)},
+      {"a range count beyond the file", OldProjectBytes("VEXR", 16, 1, 0, 44100, 0x40, "", 0x7FFFFFFF).substr(0, 200)},
+      {"a negative range count", OldProjectBytes("VEXR", 16, 1, 0, 44100, 0x40, "", -1).substr(0, 200)},
+      {"no bits", OldProjectBytes("VEXR", 0, 1, 0, 44100, 0x40)},
+      {"five channels", OldProjectBytes("VEXR", 16, 5, 0, 44100, 0x40)},
+      {"a rate of 0", OldProjectBytes("VEXR", 16, 1, 0, 0, 0x40)},
+      {"33 bits", OldProjectBytes("VEXR", 33, 1, 0, 44100, 0x40)},
+      {"three channels", OldProjectBytes("VEXR", 16, 3, 0, 44100, 0x40)},
+      {"no channels", OldProjectBytes("VEXR", 16, 0, 0, 44100, 0x40)},
+      {"a negative length", OldProjectBytes("VEXR", 16, 1, -1, 44100, 0x40)},
+      {"a rate above 1 MHz", OldProjectBytes("VEXR", 16, 1, 0, 1000001, 0x40)},
+  };
+  const std::string rap = dir_ + "/bad.RAP";
+  for (const Case& c : cases) {
+    host::test::WriteWholeFile(rap, c.bytes);
+    EXPECT_EQ(LoadWaveProject(rap.c_str(), nullptr, OPEN_RAM_PROJECT, 1, nullptr, nullptr, nullptr, 0), nullptr)
+        << c.what;
+    const auto boxes = MessageTexts();
+    ASSERT_FALSE(boxes.empty()) << c.what;
+    EXPECT_EQ(boxes.back(), rap + "\n\nWrong file format!") << c.what;
+    EXPECT_TRUE(host::test::ReadWholeFile(rap) == c.bytes) << c.what;
+    EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, 0) << c.what;
+  }
+  // The edges that are still taken: 32 bits, two mono records, no samples.
+  struct Edge {
+    const char* what;
+    LONG bits, channels, length, records;
+    DWORD flags;
+  };
+  const Edge edges[] = {
+      {"32 bits", 32, 1, 10, 1, 0x40},
+      {"two mono records", 16, 2, 10, 2, 0x40},
+      {"no samples", 16, 1, 0, 1, 0x40},
+  };
+  for (const Edge& e : edges) {
+    const std::string samples(static_cast<size_t>(e.length * (e.bits / 8) * e.channels), '\1');
+    host::test::WriteWholeFile(rap, OldProjectBytes("VEXR", e.bits, e.channels, e.length, 44100, e.flags, samples));
+    ProjektInfo* p = LoadWaveProject(rap.c_str(), nullptr, OPEN_RAM_PROJECT, 1, nullptr, nullptr, nullptr, 0);
+    ASSERT_NE(p, nullptr) << e.what << " " << ::testing::PrintToString(MessageTexts());
+    EXPECT_EQ(p->pi_Length, e.length) << e.what;
+    EXPECT_EQ(p->pi_Mode, e.records) << e.what;
+    DeleteProjekt(p);
+  }
+  MessageTexts();
+  // An old hard-disk project whose sample file is missing opens nothing.
+  const std::string hdp = dir_ + "/lost.HDP";
+  host::test::WriteWholeFile(hdp, OldProjectBytes("VEXH", 16, 1, 1000, 44100, 0x20 | 0x40));
+  std::string shown;
+  AnswerOlderVersion(1, &shown);
+  EXPECT_EQ(LoadWaveProject(hdp.c_str(), nullptr, OPEN_HD_PROJECT, 1, nullptr, nullptr, nullptr, 0), nullptr);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/lost.HDO"));
+  host::test::ResetScripts();
   MessageTexts();
 }

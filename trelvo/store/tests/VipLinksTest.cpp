@@ -1,6 +1,8 @@
 #include "trelvo/store/VipLinks.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -539,11 +541,24 @@ TEST_F(VipLinksTest, MarkersAreWrittenBackBehindTheSamplesOfTheWaveFile) {
 }
 
 // The 16-bit samples of a mono WAV file (behind a 44-byte header).
+// The 16-bit samples of the "data" chunk of a WAV file.
 std::vector<SHORT> MonoSamples(const std::string& path) {
   const std::string bytes = host::test::ReadWholeFile(path);
   std::vector<SHORT> v;
-  for (size_t i = 44; i + 1 < bytes.size(); i += 2)
-    v.push_back(static_cast<SHORT>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
+  auto u32 = [&](size_t at) {
+    DWORD x = 0;
+    for (int i = 3; i >= 0; --i) x = (x << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return x;
+  };
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const size_t size = u32(at + 4);
+    if (bytes.compare(at, 4, "data") == 0) {
+      for (size_t i = at + 8; i + 1 < at + 8 + size && i + 1 < bytes.size(); i += 2)
+        v.push_back(static_cast<SHORT>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
   return v;
 }
 
@@ -637,6 +652,75 @@ TEST_F(VipLinksTest, SavingBackReportsARenderOrReplaceThatFailed) {
   EXPECT_EQ(SaveVipIntoWaveProject(vip, nullptr, 0), 0);
   EXPECT_EQ(host::test::ReadWholeFile(wav), before);
   EXPECT_EQ(GetVipWaveProject(vip), wave);
+}
+
+// The samples of a 32-bit float WAV (format tag 3); empty when it is not one.
+std::vector<float> FloatSamples(const std::string& path, int* channels = nullptr) {
+  const std::string bytes = host::test::ReadWholeFile(path);
+  std::vector<float> v;
+  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return v;
+  auto u16 = [&](size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8); };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  bool isFloat = false;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id = bytes.substr(at, 4);
+    const size_t size = u32(at + 4);
+    if (id == "fmt ") {
+      isFloat = u16(at + 8) == 3 && u16(at + 22) == 32;
+      if (channels) *channels = static_cast<int>(u16(at + 10));
+    } else if (id == "data" && isFloat) {
+      for (size_t i = at + 8; i + 4 <= at + 8 + size && i + 4 <= bytes.size(); i += 4) {
+        float f;
+        std::memcpy(&f, bytes.data() + i, 4);
+        v.push_back(f);
+      }
+      return v;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return v;
+}
+
+TEST_F(VipLinksTest, AFloatWaveFileIsRenderedBackAsFloat) {
+  // Peaks at -6 dB and a quiet tail far below what 16 bits can hold.
+  const std::string wav =
+      MakeWav("float.wav", "-e floating-point -b 32 -r 44100 -c 1", "synth 0.2 sine 440 gain -6 : synth 0.05 sine 440 gain -110");
+  const std::vector<float> original = FloatSamples(wav);
+  ASSERT_GT(original.size(), 10000u);
+  ProjektInfo* wave = nullptr;
+  ProjektInfo* vip = WaveFileInVip(wav, &wave);
+  ASSERT_NE(vip, nullptr);
+  // The object a little quieter, so that the file is seen to be rendered.
+  ASSERT_EQ(Objects(Track(vip, 0)).size(), 1u);
+  Objects(Track(vip, 0))[0]->ple_Volume = 32767;
+  ++vip->pi_Changes;
+  ASSERT_EQ(SaveVipIntoWaveProject(vip, nullptr, 0), 1);
+  int channels = 0;
+  const std::vector<float> rendered = FloatSamples(wav, &channels);
+  ASSERT_EQ(rendered.size(), original.size()) << "not a float WAV of the same length";
+  EXPECT_EQ(channels, 1);
+  size_t peak = 0;
+  for (size_t i = 0; i < original.size(); ++i)
+    if (std::abs(original[i]) > std::abs(original[peak])) peak = i;
+  const double gain = rendered[peak] / original[peak];
+  EXPECT_GT(gain, 0.2);
+  EXPECT_LT(gain, 0.8);
+  for (size_t i = 0; i < original.size(); i += 89) EXPECT_NEAR(rendered[i], gain * original[i], 1e-4) << i;
+  // The quiet tail keeps its shape: 16 bits would have made it silence.
+  const size_t tail = original.size() - 1000;
+  double sumOriginal = 0, sumRendered = 0;
+  for (size_t i = tail; i < original.size(); ++i) {
+    sumOriginal += std::abs(original[i]);
+    sumRendered += std::abs(rendered[i]);
+  }
+  ASSERT_GT(sumOriginal, 0.0);
+  EXPECT_NEAR(sumRendered / sumOriginal, gain, 0.05 * gain);
+  ProjektInfo* now = GetVipWaveProject(vip);
+  ASSERT_NE(now, nullptr);
+  if (wave != now) Forget(wave);
+  projects_.push_back(now);
+  EXPECT_EQ(FirstEntry<SampleInfo>(&now->pi_Channels)->si_Bits, 32);
+  EXPECT_EQ(now->pi_Length, static_cast<LONG>(original.size()));
 }
 
 TEST_F(VipLinksTest, ASpanIsPreparedByASplitOrByARenderIntoATemporaryFile) {
