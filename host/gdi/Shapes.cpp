@@ -70,6 +70,56 @@ class RowSet {
   bool sorted_ = true;
 };
 
+// Paints a thin line's pixels straight onto the canvas as they come, for a
+// solid pen whose raster operation does not read the destination: a pixel
+// painted twice then comes out as once, so nothing needs gathering and
+// merging first. Neighbouring pixels are painted as one rectangle, a run
+// along a row or down a column.
+class DirectRuns {
+ public:
+  DirectRuns(Canvas& canvas, const Paint& paint, uint8_t rop) : canvas_(canvas), paint_(paint), rop_(rop) {}
+  void AddPixel(int x, int y) {
+    if (!RectEmpty(run_)) {
+      // A run one pixel high grows along its row, one pixel wide down its
+      // column (a single pixel either way).
+      if (run_.bottom - run_.top == 1 && y == run_.top) {
+        if (x == run_.right) {
+          ++run_.right;
+          return;
+        }
+        if (x == run_.left - 1) {
+          --run_.left;
+          return;
+        }
+      }
+      if (run_.right - run_.left == 1 && x == run_.left) {
+        if (y == run_.bottom) {
+          ++run_.bottom;
+          return;
+        }
+        if (y == run_.top - 1) {
+          --run_.top;
+          return;
+        }
+      }
+      Flush();
+    }
+    run_ = RECT{x, y, x + 1, y + 1};
+  }
+  void Flush() {
+    if (!RectEmpty(run_)) damage_ = RectUnion(damage_, FillRect(canvas_, run_, paint_, rop_));
+    run_ = RECT{0, 0, 0, 0};
+  }
+  const RECT& damage() const { return damage_; }
+
+ private:
+  Canvas& canvas_;
+  const Paint& paint_;
+  uint8_t rop_;
+  RECT run_{0, 0, 0, 0};
+  RECT damage_{0, 0, 0, 0};
+};
+
 // A pen for one canvas.
 struct PenPaint {
   bool none = true;
@@ -144,7 +194,8 @@ long long FloorDiv(long long n, long long d) { return n >= 0 ? n / d : -((-n + d
 // each step along the longer axis, the other coordinate rounded. Only the
 // steps whose pixels can fall within `limit` are visited; the dash pattern
 // moves on over the others.
-void LinePixels(POINT a, POINT b, Dasher& dasher, RowSet& on, RowSet* off, const RECT& limit) {
+template <typename Sink>
+void LinePixels(POINT a, POINT b, Dasher& dasher, Sink& on, Sink* off, const RECT& limit) {
   long long dx = static_cast<long long>(b.x) - a.x, dy = static_cast<long long>(b.y) - a.y;
   long long adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
   long long steps = std::max(adx, ady);
@@ -540,6 +591,24 @@ BOOL DrawPolylines(HDC dc, const POINT* points, const int* counts, int polylines
         if (!RectEmpty(r)) scope.Damage(FillRect(c, r, pen.paint, rop));
       return TRUE;
     }
+  }
+  if (pen.width == 1 && pen.dashes.empty() && !RopUsesDestination(rop)) {
+    DirectRuns runs(c, pen.paint, rop);
+    Dasher dasher(&pen.dashes);
+    const RECT limit = Limit(c, pen.width);
+    const POINT* p = points;
+    for (int k = 0; k < polylines; p += counts[k++]) {
+      if (counts[k] < 1) continue;
+      POINT from = ToPixel(d.state, c, p[0].x, p[0].y);
+      for (int i = 1; i < counts[k]; ++i) {
+        const POINT to = ToPixel(d.state, c, p[i].x, p[i].y);
+        LinePixels(from, to, dasher, runs, static_cast<DirectRuns*>(nullptr), limit);
+        from = to;
+      }
+    }
+    runs.Flush();
+    scope.Damage(runs.damage());
+    return TRUE;
   }
   RowSet outline, gaps;
   const POINT* p = points;
