@@ -220,6 +220,7 @@ int main() {
   DeleteObject(boxBrush);
   std::printf("bench arrange-full-redraw-3-displays-2h-1920px: ours %.2f ms, reference %.2f ms, ratio %.2f\n", redrawMs,
               plainRedrawMs, plainRedrawMs / redrawMs);
+  std::fflush(stdout);
   std::fprintf(stderr, "(the redraw %s one 60 Hz frame of %.2f ms)\n", redrawMs <= 1000.0 / 60.0 ? "fits in" : "exceeds",
                1000.0 / 60.0);
   DeleteProjekt(vip);
