@@ -174,6 +174,11 @@ void PaintRow(const PixelBuffer& b, int x, int y, int n, const Paint& paint, uin
 void PaintClippedRect(const PixelBuffer& b, const RECT& r, const Paint& paint, uint8_t rop) {
   if (b.bitCount == 32 && IsSolidFill(paint, rop)) {
     const uint32_t v = SolidResult(b, paint, rop);
+    if (r.right - r.left == 1) {
+      // One column (an upright line): a pixel a row.
+      for (int y = r.top; y < r.bottom; ++y) reinterpret_cast<uint32_t*>(b.Row(y))[r.left] = v;
+      return;
+    }
     for (int y = r.top; y < r.bottom; ++y) {
       uint32_t* row = reinterpret_cast<uint32_t*>(b.Row(y)) + r.left;
       std::fill(row, row + (r.right - r.left), v);
@@ -529,9 +534,16 @@ RECT RunStretched(const Blit& b) {
           if (sy < 0 || sy >= source.height) continue;
           FetchRaw(source, 0, sy, source.width, line.data());
           if (ax.fromN == 1) {
-            // One source column stretched across: one value for the row.
+            // One source column stretched across: one value for the row,
+            // copied straight into a 32-bit row.
             const int sx = ax.from0;
-            std::fill(s, s + n, sx < 0 || sx >= source.width ? 0u : (*convert)(line[sx]));
+            const uint32_t v = sx < 0 || sx >= source.width ? 0u : (*convert)(line[sx]);
+            if (b.rop == 0xCC && !b.mask && db.bitCount == 32) {
+              uint32_t* row = reinterpret_cast<uint32_t*>(db.Row(y)) + r.left;
+              std::fill(row, row + n, v);
+              continue;
+            }
+            std::fill(s, s + n, v);
             FinishRow(b, r.left, y, n, s);
             continue;
           }
