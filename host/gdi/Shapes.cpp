@@ -201,15 +201,6 @@ void LinePixels(POINT a, POINT b, Dasher& dasher, Sink& on, Sink* off, const REC
   long long steps = std::max(adx, ady);
   if (steps == 0) return;
   bool xMajor = adx >= ady;
-  auto at = [&](long long i, long long* x, long long* y) {
-    if (xMajor) {
-      *x = a.x + (dx < 0 ? -i : i);
-      *y = a.y + FloorDiv(2 * i * dy + steps, 2 * steps);
-    } else {
-      *y = a.y + (dy < 0 ? -i : i);
-      *x = a.x + FloorDiv(2 * i * dx + steps, 2 * steps);
-    }
-  };
   // The steps whose pixel lies within the limit along each axis.
   auto range = [&](long long start, long long delta, long long lo, long long hi, double* i0, double* i1) {
     if (delta == 0) {
@@ -235,9 +226,29 @@ void LinePixels(POINT a, POINT b, Dasher& dasher, Sink& on, Sink* off, const REC
     return;
   }
   dasher.Skip(first);
+  // The minor coordinate of step i is floor((2 i d + steps) / (2 steps))
+  // from the start: the quotient and remainder are carried from step to
+  // step (each step moves the numerator by 2 d, at most one denominator).
+  const long long minorDelta = xMajor ? dy : dx, den = 2 * steps;
+  long long num = 2 * first * minorDelta + steps;
+  long long q = FloorDiv(num, den), rem = num - q * den;
   for (long long i = first; i <= last; ++i) {
     long long x, y;
-    at(i, &x, &y);
+    if (xMajor) {
+      x = a.x + (dx < 0 ? -i : i);
+      y = a.y + q;
+    } else {
+      y = a.y + (dy < 0 ? -i : i);
+      x = a.x + q;
+    }
+    rem += 2 * minorDelta;
+    if (rem >= den) {
+      rem -= den;
+      ++q;
+    } else if (rem < 0) {
+      rem += den;
+      --q;
+    }
     if (x >= limit.left && x < limit.right && y >= limit.top && y < limit.bottom) {
       if (dasher.On())
         on.AddPixel(static_cast<int>(x), static_cast<int>(y));

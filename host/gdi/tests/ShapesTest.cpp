@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "host/gdi/PensAndBrushes.h"
@@ -454,6 +455,38 @@ TEST(Shapes, CopiedPolylinesHaveThePixelsOfGatheredOnes) {
     }
     EXPECT_EQ(result[0], result[1]) << c.name;
     EXPECT_NE(std::count(result[0].begin(), result[0].end(), kWhite), static_cast<long>(result[0].size())) << c.name;
+  }
+}
+
+// Every step of a thin line has its other coordinate rounded half up from
+// the exact line: the pixels of lines of many slopes in every direction,
+// copied and inverted, are those of that rule.
+TEST(Shapes, ThinLinesRoundTheirMinorCoordinateAtEveryStep) {
+  const POINT from{20, 17};
+  for (int rop : {R2_COPYPEN, R2_NOT}) {
+    for (int dx = -19; dx <= 19; dx += 3) {
+      for (int dy = -16; dy <= 16; dy += 5) {
+        DibDC d(41, 35);
+        d.Fill(kWhite);
+        SetROP2(d.dc(), rop);
+        MoveToEx(d.dc(), from.x, from.y, nullptr);
+        ASSERT_TRUE(LineTo(d.dc(), from.x + dx, from.y + dy));
+        std::vector<uint32_t> expected(41 * 35, kWhite);
+        const int steps = std::max(std::abs(dx), std::abs(dy));
+        for (int i = 0; i < steps; ++i) {
+          // floor((2 i d + steps) / (2 steps)), for either sign of d.
+          auto rounded = [&](int delta) {
+            const long n = 2L * i * delta + steps, q = 2L * steps;
+            return static_cast<int>(n >= 0 ? n / q : -((-n + q - 1) / q));
+          };
+          const bool xMajor = std::abs(dx) >= std::abs(dy);
+          const int x = from.x + (xMajor ? (dx < 0 ? -i : i) : rounded(dx));
+          const int y = from.y + (xMajor ? rounded(dy) : (dy < 0 ? -i : i));
+          expected[static_cast<size_t>(y) * 41 + x] = 0;
+        }
+        EXPECT_EQ(d.Snapshot(), expected) << "to " << dx << "," << dy << " rop " << rop;
+      }
+    }
   }
 }
 
