@@ -31,9 +31,23 @@ TEST(GdiObjects, SelectObjectReturnsThePreviousFont) {
   // A new DC starts with the system font.
   EXPECT_EQ(SelectObject(m.dc, a), GetStockObject(SYSTEM_FONT));
   EXPECT_EQ(SelectObject(m.dc, b), a);
+  // Selected again: itself, still held (not deletable), and let go once.
+  EXPECT_EQ(SelectObject(m.dc, b), b);
+  EXPECT_FALSE(DeleteObject(b));
   EXPECT_EQ(SelectObject(m.dc, GetStockObject(SYSTEM_FONT)), b);
   EXPECT_TRUE(DeleteObject(a));
   EXPECT_TRUE(DeleteObject(b));
+  // The same for a pen and a brush; a font is not taken for either.
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
+  HBRUSH brush = CreateSolidBrush(RGB(4, 5, 6));
+  HGDIOBJ oldPen = SelectObject(m.dc, pen), oldBrush = SelectObject(m.dc, brush);
+  EXPECT_EQ(SelectObject(m.dc, pen), pen);
+  EXPECT_EQ(SelectObject(m.dc, brush), brush);
+  EXPECT_EQ(SelectObject(m.dc, oldPen), pen);
+  EXPECT_EQ(SelectObject(m.dc, oldBrush), brush);
+  EXPECT_TRUE(DeleteObject(pen));
+  EXPECT_TRUE(DeleteObject(brush));
+  EXPECT_EQ(SelectObject(m.dc, pen), nullptr);  // deleted: refused
 }
 
 TEST(GdiObjects, SelectedAndStockObjectsAreNotDeleted) {
