@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "host/gdi/DeviceContext.h"
 #include "host/gdi/Fonts.h"
@@ -283,6 +284,27 @@ TEST(DeviceContext, ColoursAndModesReturnThePreviousValue) {
   EXPECT_EQ(GetBkMode(m.dc), OPAQUE);
   EXPECT_EQ(SetMapMode(m.dc, 9), 0);
   EXPECT_EQ(GetMapMode(m.dc), MM_TEXT);
+}
+
+// DCs used in turn keep their own state; a DC deleted right after it was
+// used is refused at once, on this thread and on another that used it.
+TEST(DeviceContext, DCsUsedInTurnAndDeletedDCs) {
+  HDC a = CreateCompatibleDC(nullptr), b = CreateCompatibleDC(nullptr);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  for (COLORREF c = 1; c < 5; ++c) {
+    SetTextColor(a, c);
+    SetTextColor(b, c + 100);
+  }
+  EXPECT_EQ(GetTextColor(a), 4u);
+  EXPECT_EQ(GetTextColor(b), 104u);
+  std::thread([&] { EXPECT_EQ(GetTextColor(a), 4u); }).join();
+  ASSERT_TRUE(DeleteDC(a));
+  EXPECT_EQ(GetTextColor(a), CLR_INVALID);
+  EXPECT_EQ(SetTextColor(a, 7), CLR_INVALID);
+  std::thread([&] { EXPECT_EQ(GetTextColor(a), CLR_INVALID); }).join();
+  EXPECT_EQ(GetTextColor(b), 104u);
+  EXPECT_TRUE(DeleteDC(b));
 }
 
 TEST(DeviceContext, DeviceCapsDescribeTheScreen) {
