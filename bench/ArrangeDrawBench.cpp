@@ -206,7 +206,7 @@ int main() {
   HBRUSH laneBrush = CreateSolidBrush(RGB(0xC0, 0xC0, 0xC0)), boxBrush = CreateSolidBrush(RGB(0x60, 0x90, 0xC0));
   PlainFillAndText(vip, dib.dc, 3, laneBrush, boxBrush);
   // Best of three rounds of ten redraws each, the two sides in turn.
-  const int kRounds = getenv("PROF") ? 1 : 3, kRedraws = getenv("PROF") ? atoi(getenv("PROF")) : 10;
+  constexpr int kRounds = 3, kRedraws = 10;
   double redrawMs = 1e30, plainRedrawMs = 1e30;
   for (int round = 0; round < kRounds; ++round) {
     start = Clock::now();
