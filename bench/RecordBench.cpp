@@ -84,10 +84,16 @@ int RecordPart(const std::string& dir, const std::string& wav) {
   const double ours = Seconds(start);
   const auto refStart = Clock::now();
   for (int take = 0; take < 4; ++take) {
-    std::string four = "s=0; ";
-    for (int i = 0; i < 4; ++i) four += "sox '" + wav + "' '" + dir + "bench-record-sox-" + std::to_string(i) + ".wav' & ";
-    four += "for j in 1 2 3 4; do wait -n || s=1; done; exit \\$s";
-    if (!Sh("bash -c \"" + four + "\"")) return 1;
+    // Four copies at once; each one's status is waited for by its process id.
+    std::string four;
+    for (int i = 0; i < 4; ++i)
+      four += "sox '" + wav + "' '" + dir + "bench-record-sox-" + std::to_string(i) + ".wav' & p" + std::to_string(i) +
+              "=\\$!; ";
+    four += "s=0; for p in \\$p0 \\$p1 \\$p2 \\$p3; do wait \\$p || s=1; done; exit \\$s";
+    if (!Sh("bash -c \"" + four + "\"")) {
+      std::fprintf(stderr, "bench_record: a sox copy failed\n");
+      return 1;
+    }
   }
   const double reference = Seconds(refStart);
   Sh("rm -rf '" + dir + "rec' '" + dir + "bench-record-sox-'[0-3].wav");
