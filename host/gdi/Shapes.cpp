@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -109,6 +110,15 @@ class DirectRuns {
   void Flush() {
     if (!RectEmpty(run_)) damage_ = RectUnion(damage_, FillRect(canvas_, run_, paint_, rop_));
     run_ = RECT{0, 0, 0, 0};
+  }
+  // A whole run at once (nothing when it is empty).
+  void AddRun(const RECT& r) {
+    if (r.right - r.left == 1 && r.bottom - r.top == 1) {
+      AddPixel(r.left, r.top);
+      return;
+    }
+    Flush();
+    if (!RectEmpty(r)) damage_ = RectUnion(damage_, FillRect(canvas_, r, paint_, rop_));
   }
   const RECT& damage() const { return damage_; }
 
@@ -232,6 +242,40 @@ void LinePixels(POINT a, POINT b, Dasher& dasher, Sink& on, Sink* off, const REC
   const long long minorDelta = xMajor ? dy : dx, den = 2 * steps;
   long long num = 2 * first * minorDelta + steps;
   long long q = FloorDiv(num, den), rem = num - q * den;
+  if constexpr (std::is_same_v<Sink, DirectRuns>) {
+    // Painted straight away (no dashes): the steps that share a minor
+    // coordinate are one run, handed over whole; the canvas's clip cuts
+    // what lies beyond the limit.
+    (void)off;
+    for (long long i = first; i <= last;) {
+      long long n = last - i + 1;
+      if (minorDelta > 0) n = std::min(n, (den - rem + 2 * minorDelta - 1) / (2 * minorDelta));
+      if (minorDelta < 0) n = std::min(n, rem / (-2 * minorDelta) + 1);
+      const long long m0 = i, m1 = i + n - 1;
+      const long long major0 = xMajor ? (dx < 0 ? a.x - m1 : a.x + m0) : (dy < 0 ? a.y - m1 : a.y + m0);
+      const long long major1 = major0 + n;
+      const long long minor = (xMajor ? a.y : a.x) + q;
+      RECT run = xMajor ? RECT{static_cast<LONG>(std::clamp<long long>(major0, limit.left, limit.right)),
+                               static_cast<LONG>(std::clamp<long long>(minor, limit.top, limit.bottom)),
+                               static_cast<LONG>(std::clamp<long long>(major1, limit.left, limit.right)),
+                               static_cast<LONG>(std::clamp<long long>(minor + 1, limit.top, limit.bottom))}
+                        : RECT{static_cast<LONG>(std::clamp<long long>(minor, limit.left, limit.right)),
+                               static_cast<LONG>(std::clamp<long long>(major0, limit.top, limit.bottom)),
+                               static_cast<LONG>(std::clamp<long long>(minor + 1, limit.left, limit.right)),
+                               static_cast<LONG>(std::clamp<long long>(major1, limit.top, limit.bottom))};
+      on.AddRun(run);
+      i += n;
+      rem += n * 2 * minorDelta;
+      if (rem >= den) {
+        rem -= den;
+        ++q;
+      } else if (rem < 0) {
+        rem += den;
+        --q;
+      }
+    }
+    return;
+  }
   for (long long i = first; i <= last; ++i) {
     long long x, y;
     if (xMajor) {
