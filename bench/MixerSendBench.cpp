@@ -95,7 +95,7 @@ int main() {
     std::fprintf(stderr, "bench_mixer_send: %d messages sent, expected %d\n", messages, kRounds * kStrips * 10);
     return 1;
   }
-  std::printf("bench mixer_send_all_strips: ours %.3f ms, reference %.3f ms, ratio %.2f\n", worst, plainWorst,
+  std::printf("bench mixer_send_all_strips: ours %.3f ms, reference %.3f ms, ratio %.4f\n", worst, plainWorst,
               plainWorst / std::max(worst, 0.001));
   std::fflush(stdout);
   if (worst >= kBudgetMs) std::fprintf(stderr, "bench_mixer_send: a post waited the whole %.0f ms budget\n", kBudgetMs);
