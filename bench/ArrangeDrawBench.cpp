@@ -1,12 +1,16 @@
-// The drawing of a project window. First a range-edge drag across a
-// 1920-pixel display of a two-hour stereo virtual project, where each move
-// inverts only the strip between the old and the new edge, against a full
-// redraw of the display per move, in the same run. Then a full redraw of
-// three displays of that project at 1920 pixels, against the time of one
-// frame at 60 Hz (the redraw is fast enough when it fits in one).
+// The drawing of a project window, each against a plain loop doing the same
+// drawing through the same port into the same bitmap, in the same run. First
+// a range-edge drag across a 1920-pixel display of a two-hour stereo virtual
+// project, where each move inverts only the strip between the old and the
+// new edge; the plain loop inverts the same strips with PatBlt. Then a full
+// redraw of three displays of that project at 1920 pixels, against a plain
+// fill-and-text drawing of the same window: every lane filled, every visible
+// object's box filled and its name written. The goal of the redraw is one
+// frame at 60 Hz (16.7 ms); whether it fits in one follows on stderr.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,9 @@
 #include "host/gdi/Bitmaps.h"
 #include "host/gdi/DeviceContext.h"
 #include "host/gdi/GdiObjects.h"
+#include "host/gdi/PensAndBrushes.h"
+#include "host/gdi/RasterOps.h"
+#include "host/gdi/Text.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ObjectDrawing.h"
@@ -87,6 +94,33 @@ ProjektInfo* TwoHourVip(ProjektInfo* source) {
   return v;
 }
 
+// The pixel column of a sample in a lane, rounded to nearest.
+LONG PlainPixel(const DisplayInfo* di, LONGLONG at) {
+  const LONGLONG span = static_cast<LONGLONG>(di->di_LastSample) - di->di_FirstSample;
+  if (span <= 0 || at <= di->di_FirstSample) return di->di_Left;
+  if (at >= di->di_LastSample) return di->di_Left + di->di_Width;
+  return static_cast<LONG>(di->di_Left + ((at - di->di_FirstSample) * di->di_Width * 2 + span) / (span * 2));
+}
+
+// The plain drawing of the window: each lane's background, then each
+// visible object's box and name.
+void PlainFillAndText(ProjektInfo* p, HDC dc, LONG displays, HBRUSH lane, HBRUSH box) {
+  SetBkMode(dc, TRANSPARENT);
+  for (LONG d = 0; d < displays; ++d) {
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t)) {
+      const DisplayInfo* di = &t->si_Displays[d];
+      const RECT r{di->di_Left, di->di_Top, di->di_Left + di->di_Width, di->di_Top + di->di_Height};
+      FillRect(dc, &r, lane);
+      for (PlayListEntry* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) {
+        if (o->ple_EndZeit <= di->di_FirstSample || o->ple_StartZeit >= di->di_LastSample) continue;
+        const RECT b{PlainPixel(di, o->ple_StartZeit), r.top + 1, PlainPixel(di, o->ple_EndZeit), r.bottom - 1};
+        FillRect(dc, &b, box);
+        TextOut(dc, b.left + 2, b.top + 1, o->ple_Name, static_cast<int>(std::strlen(o->ple_Name)));
+      }
+    }
+  }
+}
+
 std::vector<DisplayInfo*> Lanes(ProjektInfo* p, LONG d) {
   std::vector<DisplayInfo*> lanes;
   for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t)) lanes.push_back(&t->si_Displays[d]);
@@ -146,18 +180,21 @@ int main() {
     range = next;
   }
   const double stripMs = Seconds(start) * 1000.0 / std::max<LONG>(1, moves);
-  // The same drag with a full redraw of the display per move, on every
-  // 16th pixel (the redraw does not depend on where the edge lies).
+  // The plain drag: the strip between the old and the new edge of every
+  // lane inverted with PatBlt.
+  DrawProjectDisplay(vip, dib.dc, layout, 0);
   start = Clock::now();
-  LONG redraws = 0;
-  for (LONG x = first->di_Left + 2; x < first->di_Left + first->di_Width; x += 16, ++redraws) {
-    vip->pi_RangeInfo.ri_Left = 0;
-    vip->pi_RangeInfo.ri_Right = PixelToSample(first, x);
-    DrawProjectDisplay(vip, dib.dc, layout, 0);
+  LONG plainMoves = 0;
+  LONG edge = PlainPixel(first, PixelToSample(first, first->di_Left + 1));
+  for (LONG x = first->di_Left + 2; x < first->di_Left + first->di_Width; ++x, ++plainMoves) {
+    const LONG next = PlainPixel(first, PixelToSample(first, x));
+    for (DisplayInfo* di : lanes)
+      PatBlt(dib.dc, std::min(edge, next), di->di_Top, std::abs(next - edge), di->di_Height - 1, DSTINVERT);
+    edge = next;
   }
-  const double fullMs = Seconds(start) * 1000.0 / std::max<LONG>(1, redraws);
-  std::printf("bench arrange-range-drag-1920px: ours %.4f ms/move, reference %.3f ms/move, ratio %.1f\n", stripMs,
-              fullMs, fullMs / stripMs);
+  const double plainMs = Seconds(start) * 1000.0 / std::max<LONG>(1, plainMoves);
+  std::printf("bench arrange-range-drag-1920px: ours %.4f ms/move, reference %.4f ms/move, ratio %.2f\n", stripMs,
+              plainMs, plainMs / stripMs);
   std::fflush(stdout);
 
   // Three displays of the whole window.
@@ -166,13 +203,26 @@ int main() {
   layout = ComputeDisplayLayout(RECT{0, 0, kWidth, kHeight}, 3, 0);
   LayoutProjectDisplays(vip, layout);
   DrawProject(vip, dib.dc, layout);
-  constexpr int kRounds = 10;
-  start = Clock::now();
-  for (int i = 0; i < kRounds; ++i) DrawProject(vip, dib.dc, layout);
-  const double redrawMs = Seconds(start) * 1000.0 / kRounds;
-  const double frameMs = 1000.0 / 60.0;
+  HBRUSH laneBrush = CreateSolidBrush(RGB(0xC0, 0xC0, 0xC0)), boxBrush = CreateSolidBrush(RGB(0x60, 0x90, 0xC0));
+  PlainFillAndText(vip, dib.dc, 3, laneBrush, boxBrush);
+  // Best of three rounds of ten redraws each, the two sides in turn.
+  constexpr int kRounds = 3, kRedraws = 10;
+  double redrawMs = 1e30, plainRedrawMs = 1e30;
+  for (int round = 0; round < kRounds; ++round) {
+    start = Clock::now();
+    for (int i = 0; i < kRedraws; ++i) DrawProject(vip, dib.dc, layout);
+    redrawMs = std::min(redrawMs, Seconds(start) * 1000.0 / kRedraws);
+    start = Clock::now();
+    for (int i = 0; i < kRedraws; ++i) PlainFillAndText(vip, dib.dc, 3, laneBrush, boxBrush);
+    plainRedrawMs = std::min(plainRedrawMs, Seconds(start) * 1000.0 / kRedraws);
+  }
+  DeleteObject(laneBrush);
+  DeleteObject(boxBrush);
   std::printf("bench arrange-full-redraw-3-displays-2h-1920px: ours %.2f ms, reference %.2f ms, ratio %.2f\n", redrawMs,
-              frameMs, frameMs / redrawMs);
+              plainRedrawMs, plainRedrawMs / redrawMs);
+  std::fflush(stdout);
+  std::fprintf(stderr, "(the redraw %s one 60 Hz frame of %.2f ms)\n", redrawMs <= 1000.0 / 60.0 ? "fits in" : "exceeds",
+               1000.0 / 60.0);
   DeleteProjekt(vip);
   DeleteProjekt(source);
   cleanUp();

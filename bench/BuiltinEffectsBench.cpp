@@ -2,11 +2,12 @@
 // noise made by sox) in 4096-frame blocks, each against the sox effect of
 // the same kind on the same file, in one run: the compressor against
 // compand, the echoes against echo, the reverb against reverb, the
-// parametric and graphic EQs against equalizer, the enhancer and karaoke
-// against oops. Ours is the processing time of the blocks, sox's the wall
-// time of "sox in.wav -t null - EFFECT" (its reading of the file included);
-// ratio = sox / ours, above 1 is faster. Lines "bench NAME: ours X s,
-// reference Y s, ratio R".
+// parametric and graphic EQs against equalizer, the stereo enhancer
+// and karaoke against remix with the same channel mix. Both sides are timed
+// the same way, from the file to the processed samples: ours reads and
+// decodes the 16-bit WAV into float blocks and runs the effect over them,
+// sox is the wall time of "sox in.wav -t null - EFFECT". ratio = sox / ours,
+// above 1 is faster. Lines "bench NAME: ours X s, reference Y s, ratio R".
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -29,7 +30,10 @@ struct Case {
   std::string sox;
 };
 
-double Ours(const Case& c, const std::vector<float>& input, std::vector<float>& work) {
+// The WAV's 16-bit samples (its data chunk) into `work` as float,
+// then the effect over them in blocks; the seconds taken, or -1 when the file
+// could not be read or the effect changed nothing.
+double Ours(const Case& c, const std::string& wav, const std::vector<float>& input, std::vector<float>& work) {
   CAudioEffect* e = CreateAudioEffect(c.type);
   if (!e) return -1.0;
   e->SwitchOn(1, 0, 0);
@@ -37,17 +41,29 @@ double Ours(const Case& c, const std::vector<float>& input, std::vector<float>& 
   e->SetFormatProperty(PROPERTY_INPUT_FORMAT, FORMAT_FLOAT_STEREO);
   e->SetFormatProperty(PROPERTY_OUTPUT_FORMAT, FORMAT_FLOAT_STEREO);
   e->LocalPlayStart();
-  std::memcpy(work.data(), input.data(), input.size() * 4);
   auto* b = reinterpret_cast<BYTE*>(work.data());
   const DWORD total = static_cast<DWORD>(work.size() * 4);
+  std::vector<SHORT> pcm(work.size());
   const auto start = bench::Clock::now();
+  bool read = false;
+  if (FILE* f = std::fopen(wav.c_str(), "rb")) {
+    unsigned char chunk[12];
+    bool found = std::fread(chunk, 1, 12, f) == 12 && std::memcmp(chunk, "RIFF", 4) == 0;
+    while (found && std::fread(chunk, 1, 8, f) == 8 && std::memcmp(chunk, "data", 4) != 0) {
+      const long size = chunk[4] | chunk[5] << 8 | chunk[6] << 16 | static_cast<long>(chunk[7]) << 24;
+      found = std::fseek(f, size + (size & 1), SEEK_CUR) == 0;
+    }
+    read = found && std::fread(pcm.data(), 2, pcm.size(), f) == pcm.size();
+    std::fclose(f);
+  }
+  for (size_t i = 0; i < pcm.size(); ++i) work[i] = pcm[i] * (1.0f / 32768.0f);
   for (DWORD at = 0; at < total; at += kBlockBytes) e->DoEffect(b + at, std::min(kBlockBytes, total - at));
   const double seconds = bench::Seconds(start);
   e->LocalPlayStop();
   e->GlobalPlayStop();
   e->CloseEffect();
-  // Something was done to the audio.
-  return std::memcmp(work.data(), input.data(), input.size() * 4) == 0 ? -1.0 : seconds;
+  // The file was read whole and something was done to the audio.
+  return read && std::memcmp(work.data(), input.data(), input.size() * 4) != 0 ? seconds : -1.0;
 }
 
 double Sox(const std::string& wav, const std::string& effect) {
@@ -92,8 +108,10 @@ int main() {
       {"reverb", 25, {}, "reverb 50 50 100"},
       {"parametric_eq", 121, {{1, 12.0f}}, "equalizer 2000 1q 12"},
       {"graphic_eq", 101, {}, tenBands},
-      {"enhancer", 171, {}, "oops"},
-      {"karaoke", 172, {}, "oops"},
+      // "enhance" 150: each side less half the other, times 1 + 0.5 / 3.
+      {"enhancer", 171, {{0, 150.0f}}, "remix 1v1.1666667,2v-0.5833333 2v1.1666667,1v-0.5833333"},
+      // "enhance" 200 (the default): each side less the other, times 4 / 3.
+      {"karaoke", 172, {}, "remix 1v1.3333333,2v-1.3333333 2v1.3333333,1v-1.3333333"},
   };
   int failed = 0;
   for (const Case& c : cases) {
@@ -103,7 +121,7 @@ int main() {
       const float gains[10] = {3.3f, 3.3f, 1.5f, 0, 0, 0, 1.5f, 1.5f, 3.3f, 5.2f};
       for (LONG i = 0; i < 10; ++i) run.set.push_back({i, gains[i]});
     }
-    const double ours = Ours(run, input, work);
+    const double ours = Ours(run, wav, input, work);
     const double sox = Sox(wav, c.sox);
     if (ours <= 0.0 || sox <= 0.0) {
       std::fprintf(stderr, "bench builtin_%s: %s\n", c.name, ours <= 0.0 ? "the effect changed nothing" : "sox failed");

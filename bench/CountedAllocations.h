@@ -4,6 +4,11 @@
 // benchmark program only.
 #pragma once
 
+// With the operators below in the same file, the compiler can see them
+// inlined and takes each free() of what operator new returned for a
+// mismatched pair; they are a matched pair.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>

@@ -1,7 +1,9 @@
 // The document's commands in the running application (headless windows):
 // 1000 Left moves of the cursor in a one-hour project, each drawing only
-// the strips around the old and the new cursor, against the same moves each
-// followed by a redraw of the whole project; and Reverse and Normalize of a
+// the strips around the old and the new cursor (and the rulers and time
+// fields after them), against a plain loop making the same steps that
+// inverts the old and the new cursor column of every lane with PatBlt on a
+// DC of the same window, in the same run; and Reverse and Normalize of a
 // 10-minute stereo WAV opened as a project, against sox doing the same to
 // the same file (ratio = reference time / ours, above 1: we are faster).
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/RangeState.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 
@@ -43,16 +46,31 @@ void Pump() {
 
 // Seconds for `moves` Left moves from three quarters into the project: the
 // command (which draws the strips around the old and the new cursor), or
-// with `full` the same step of the cursor followed by a redraw of every lane.
-double LeftMoves(ProjektInfo* p, bool full, int moves) {
+// with `plain` the same step of the cursor with its old and new column
+// inverted in every visible lane through a DC of the window.
+double LeftMoves(ProjektInfo* p, bool plain, int moves) {
   p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = p->pi_Length / 4 * 3;
   const DisplayInfo& di = FirstEntry<SampleInfo>(&p->pi_Channels)->si_Displays[0];
   const LONG step = std::max<LONG>((di.di_LastSample - di.di_FirstSample) / std::max<LONG>(di.di_Width, 1), 1);
   const Clock::time_point t0 = Clock::now();
   for (int i = 0; i < moves; ++i) {
-    if (full) {
-      p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = p->pi_RangeInfo.ri_Left - step;
-      RedrawProjectSpan(p, 0, p->pi_Length);
+    if (plain) {
+      const LONG from = p->pi_RangeInfo.ri_Left, to = from - step;
+      {
+        ProjectWindowDC own(p);
+        if (HDC dc = own.dc()) {
+          for (LONG d = 0; d < std::clamp<LONG>(p->pi_Displays, 1, 3); ++d) {
+            LONG index = 0;
+            for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t), ++index) {
+              if (index < p->pi_VisibleStartChannels[d] || index >= p->pi_VisibleEndChannels[d]) continue;
+              const DisplayInfo& lane = t->si_Displays[d];
+              for (LONG at : {from, to})
+                PatBlt(dc, SampleToPixel(&lane, at), lane.di_Top, 1, lane.di_Height - 1, DSTINVERT);
+            }
+          }
+        }
+      }
+      p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = to;
     } else {
       PageMove(p, -1, false);
     }
@@ -96,11 +114,10 @@ int main() {
       const LONG start = p->pi_Length / 4 * 3;
       const double ours = LeftMoves(p, false, 1000);
       const LONG moved = start - p->pi_RangeInfo.ri_Left;
-      // The full redraws take long: 100 of them, counted ten times.
-      const double reference = LeftMoves(p, true, 100) * 10;
+      const double reference = LeftMoves(p, true, 1000);
       const DisplayInfo& di = FirstEntry<SampleInfo>(&p->pi_Channels)->si_Displays[0];
       const LONG step = (di.di_LastSample - di.di_FirstSample) / std::max<LONG>(di.di_Width, 1);
-      if (di.di_Width < 1000 || moved != 1000 * step || start - p->pi_RangeInfo.ri_Left != moved / 10) {
+      if (di.di_Width < 1000 || moved != 1000 * step || start - p->pi_RangeInfo.ri_Left != moved) {
         std::fprintf(stderr, "bench_doc_commands: the cursor moved %ld samples\n", static_cast<long>(moved));
         status = 1;
       } else {

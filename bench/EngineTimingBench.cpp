@@ -5,10 +5,13 @@
 // then 10 s of MIDI clock at 120 BPM and the jitter of its 0xF8 bytes
 // against their 20.833 ms period. The times are taken where the engine's
 // port sends and at the input's callback (which includes the loopback's
-// delivery to its input thread). The reference plays the same kind of song
-// on the same machine for as long: built and read with mido and played the
-// way mido plays a file (midi_timing_reference.py), each message timed
-// against its due time; the ratio is the reference's p99 / ours.
+// delivery to its input thread). The reference is a plain loop on a thread
+// of its own that sleeps to each due time (an absolute clock_nanosleep) and
+// sends the same events, then the same clock, through the same port to the
+// same loopback, timed at the same two places, in the same run; the ratio is
+// the reference's p99 / ours.
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -30,10 +33,6 @@
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/NewSong.h"
 #include "kestrom/song/SongBlock.h"
-
-#ifndef MIDI_TIMING_REFERENCE_SCRIPT
-#define MIDI_TIMING_REFERENCE_SCRIPT "bench/midi_timing_reference.py"
-#endif
 
 namespace {
 
@@ -138,6 +137,40 @@ void PlayFor(uint8_t* song, int seconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
+// The plain loop: the start byte, then each message at its due time from
+// it, each sent through port 1 once an absolute sleep to its time ends.
+void PlainPlay(bool clocks) {
+  std::thread player([clocks] {
+    timespec t0{};
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    auto sleepTo = [&](int64_t ns) {
+      timespec at = t0;
+      const int64_t total = at.tv_nsec + ns;
+      at.tv_sec += static_cast<time_t>(total / 1000000000);
+      at.tv_nsec = static_cast<long>(total % 1000000000);
+      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {
+      }
+    };
+    if (clocks) {
+      for (int64_t n = 0; n * 62500000 / 3 < static_cast<int64_t>(kClockSeconds) * 1000000000; ++n) {
+        sleepTo(n * 62500000 / 3);  // 20.8333 ms apart
+        PortOutputBytes(1, 0xF8, 0, 0);
+      }
+      return;
+    }
+    PortOutputBytes(1, 0xFB, 0, 0);
+    for (int64_t tick = 0; tick < static_cast<int64_t>(kEvents) * kStep; ++tick) {
+      const int k = static_cast<int>(tick % kStep), i = static_cast<int>(tick / kStep);
+      if (k >= kTracks) continue;
+      sleepTo(tick * 500000);
+      PortOutputBytes(1, static_cast<uint8_t>(0xB0 | k), static_cast<uint8_t>(i & 0x7F),
+                      static_cast<uint8_t>(i >> 7 & 0x7F));
+    }
+  });
+  player.join();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -190,37 +223,38 @@ int main() {
   PlayFor(song, kClockSeconds);
   const Timing clock = Measure(gArrivals, std::min(gCount.load(), gArrivals.size()), true);
   const Timing clockSent = Measure(gSends, std::min(gSendCount.load(), gSends.size()), true);
+  // The plain loop through the same port and loopback.
+  gCount.store(0);
+  gSendCount.store(0);
+  PlainPlay(false);
+  const Timing plainEvents = Measure(gArrivals, std::min(gCount.load(), gArrivals.size()), false);
+  const Timing plainEventsSent = Measure(gSends, std::min(gSendCount.load(), gSends.size()), false);
+  gCount.store(0);
+  gSendCount.store(0);
+  PlainPlay(true);
+  const Timing plainClock = Measure(gArrivals, std::min(gCount.load(), gArrivals.size()), true);
+  const Timing plainClockSent = Measure(gSends, std::min(gSendCount.load(), gSends.size()), true);
   CloseMidiPorts();
   midiInReset(in);
   midiInClose(in);
-
-  // The reference's p99 of the events and of the clock.
-  auto reference = [](const std::string& arguments) {
-    double count = 0, p50 = 0, p99 = -1, max = 0;
-    const std::string command = std::string("/usr/bin/python3 '") + MIDI_TIMING_REFERENCE_SCRIPT + "' " + arguments;
-    if (FILE* p = popen(command.c_str(), "r")) {
-      if (std::fscanf(p, "%lf %lf %lf %lf", &count, &p50, &p99, &max) != 4) p99 = -1;
-      pclose(p);
-    }
-    return p99;
-  };
-  const double eventsReference =
-      reference("events " + std::to_string(kTracks) + " " + std::to_string(kSeconds) + " " + std::to_string(kStep));
-  const double clockReference = reference("clock " + std::to_string(kClockSeconds));
-  if (eventsReference < 0 || clockReference < 0) {
-    std::fprintf(stderr, "bench_engine_timing: the mido reference (python3-mido) did not play\n");
+  if (plainEvents.late.size() != static_cast<size_t>(kTracks) * kEvents || plainClock.jitter.empty()) {
+    std::fprintf(stderr, "bench_engine_timing: the plain loop's events did not all arrive (%zu of %d)\n",
+                 plainEvents.late.size(), kTracks * kEvents);
     DisposeHandle(h);
     return 1;
   }
-  auto line = [](const char* name, const std::vector<double>& v, const char* what, double ref) {
-    const double p99 = Percentile(v, 0.99);
+  auto line = [](const char* name, const std::vector<double>& v, const char* what, const std::vector<double>& plain) {
+    const double p99 = Percentile(v, 0.99), ref = Percentile(plain, 0.99);
     std::printf("bench %s (%zu %s, p50 %.3f ms, max %.3f ms): ours %.3f ms, reference %.3f ms, ratio %.2f\n", name,
                 v.size(), what, Percentile(v, 0.5), Percentile(v, 1.0), p99, ref, p99 > 0 ? ref / p99 : 0.0);
   };
-  line("engine_event_lateness_p99_at_send", eventsSent.late, "events", eventsReference);
-  line("engine_event_lateness_p99_at_loopback_input", events.late, "events", eventsReference);
-  line("engine_clock_jitter_p99_at_send", clockSent.jitter, "clocks at 120 BPM", clockReference);
-  line("engine_clock_jitter_p99_at_loopback_input", clock.jitter, "clocks at 120 BPM", clockReference);
+  line("engine_event_lateness_p99_at_send", eventsSent.late, "events", plainEventsSent.late);
+  line("engine_event_lateness_p99_at_loopback_input", events.late, "events", plainEvents.late);
+  line("engine_clock_jitter_p99_at_send", clockSent.jitter, "clocks at 120 BPM", plainClockSent.jitter);
+  line("engine_clock_jitter_p99_at_loopback_input", clock.jitter, "clocks at 120 BPM", plainClock.jitter);
+  std::fflush(stdout);
+  std::fprintf(stderr, "(the plain loop: event p50 %.3f ms, max %.3f ms at the input; clock max %.3f ms)\n",
+               Percentile(plainEvents.late, 0.5), Percentile(plainEvents.late, 1.0), Percentile(plainClock.jitter, 1.0));
   DisposeHandle(h);
   return 0;
 }

@@ -1,6 +1,7 @@
 // Times the mix engine's sample kernels (float-to-integer conversion with
 // and without dither, gain ramps, balanced adds, linear resampling) in
-// nanoseconds per sample against plain reference loops, and the 16-bit
+// nanoseconds per sample against plain C loops doing the same conversions
+// on the same buffers, and the 16-bit
 // dithered conversion of a 10-minute stereo float WAV against
 // `sox in.wav -b 16 out.wav dither`. A ratio above 1 means ours is faster.
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -80,40 +82,55 @@ std::vector<SHORT> ShortSignal() {
   return v;
 }
 
-// The plain loops a first implementation would write.
+// The same conversions written as plain C loops the way one writes them
+// when speed matters: single precision where it is enough, the noise read
+// in runs without a modulo, the ramps stepped instead of divided per sample,
+// the resampler on a 16.16 phase like ours. The compiler is free to
+// vectorise them.
+constexpr LONG kPlainNoiseRun = 40000;
+
 void PlainPcm16(SHORT* out, const float* in, LONG n, const float* noise) {
-  for (LONG i = 0; i < n; ++i) {
-    double v = noise ? (in[i] * 8388607.0 + noise[i % 40000]) / 256.0 : in[i] * 32767.996;
-    long r = std::lrint(v);
-    out[i] = static_cast<SHORT>(r > 32767 ? 32767 : (r < -32768 ? -32768 : r));
+  for (LONG done = 0; done < n; done += kPlainNoiseRun) {
+    const LONG run = std::min(kPlainNoiseRun, n - done);
+    const float* x = in + done;
+    SHORT* y = out + done;
+    for (LONG i = 0; i < run; ++i) {
+      float v = noise ? (x[i] * 8388607.0f + noise[i]) * (1.0f / 256.0f) : x[i] * 32767.996f;
+      v = v > 32767.0f ? 32767.0f : (v < -32768.0f ? -32768.0f : v);
+      y[i] = static_cast<SHORT>(std::lrintf(v));
+    }
   }
 }
 
 void PlainPcm24(BYTE* out, const float* in, LONG n) {
   for (LONG i = 0; i < n; ++i) {
-    long r = std::lrint(in[i] * 8388607.0);
-    r = r > 8388352 ? 8388352 : (r < -8388608 ? -8388608 : r);
+    float v = in[i] * 8388607.0f;
+    v = v > 8388352.0f ? 8388352.0f : (v < -8388608.0f ? -8388608.0f : v);
+    const int32_t r = static_cast<int32_t>(std::lrintf(v));
     out[3 * i] = static_cast<BYTE>(r);
     out[3 * i + 1] = static_cast<BYTE>(r >> 8);
     out[3 * i + 2] = static_cast<BYTE>(r >> 16);
   }
 }
 
-void PlainRamp16(SHORT* b, LONG n, double from, double to) {
-  for (LONG i = 0; i < n; ++i) {
-    double g = from + (to - from) * i / n;
-    long y = static_cast<long>(b[i] * g / 65536.0);
+// 16.16 gains from `from` towards `to`, stepped per sample.
+void PlainRamp16(SHORT* b, LONG n, uint32_t from, uint32_t to) {
+  const int64_t step = ((static_cast<int64_t>(to) - from) << 16) / n;
+  int64_t g = static_cast<int64_t>(from) << 16;
+  for (LONG i = 0; i < n; ++i, g += step) {
+    const int64_t y = (b[i] * (g >> 16)) >> 16;
     b[i] = static_cast<SHORT>(y > 32767 ? 32767 : (y < -32768 ? -32768 : y));
   }
 }
 
 void PlainRampFloat(float* b, LONG n, float from, float to) {
-  for (LONG i = 0; i < n; ++i) b[i] *= from + (to - from) * static_cast<float>(i) / static_cast<float>(n);
+  const float step = (to - from) / static_cast<float>(n);
+  for (LONG i = 0; i < n; ++i) b[i] *= from + step * static_cast<float>(i);
 }
 
 void PlainAdd16(const SHORT* s, SHORT* d, LONG n) {
   for (LONG i = 0; i < n; ++i) {
-    int v = d[i] + s[i];
+    const int v = d[i] + s[i];
     d[i] = static_cast<SHORT>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
   }
 }
@@ -122,14 +139,16 @@ void PlainAddFloat(const float* s, float* d, LONG n) {
   for (LONG i = 0; i < n; ++i) d[i] += s[i];
 }
 
-// Linear interpolation of stereo frames at a fractional position.
-void PlainResample(SHORT* out, const SHORT* in, LONG outFrames, double speed) {
-  double pos = 0;
-  for (LONG f = 0; f < outFrames; ++f, pos += speed) {
-    LONG i = static_cast<LONG>(pos);
-    double t = pos - i;
-    for (int c = 0; c < 2; ++c)
-      out[2 * f + c] = static_cast<SHORT>(in[2 * i + c] + t * (in[2 * i + 2 + c] - in[2 * i + c]));
+// Linear interpolation of stereo frames on a 16.16 phase.
+void PlainResample(SHORT* out, const SHORT* in, LONG outFrames, uint32_t step) {
+  uint64_t pos = 0;
+  for (LONG f = 0; f < outFrames; ++f, pos += step) {
+    const size_t i = static_cast<size_t>(pos >> 16);
+    const int t = static_cast<int>(pos & 0xFFFF);
+    for (int c = 0; c < 2; ++c) {
+      const int a = in[2 * i + c], b = in[2 * i + 2 + c];
+      out[2 * f + c] = static_cast<SHORT>(a + (((b - a) * t) >> 16));
+    }
   }
 }
 
@@ -319,7 +338,7 @@ int main() {
                       Clobber(out.data());
                     },
                     [&] {
-                      PlainResample(out.data(), shorts.data(), outFrames, speed);
+                      PlainResample(out.data(), shorts.data(), outFrames, static_cast<uint32_t>(speed * 65536));
                       Clobber(out.data());
                     },
                     2.0 * outFrames));

@@ -2,9 +2,9 @@
 // timer: 64 instruments on one folder's tracks, 10 messages each (bank
 // select LSB and MSB, program and the seven controller rows), all through
 // the engine's task queue, whose poster waits up to 200 ms for room. The
-// figure is the worst time one message waited to be posted; the reference
-// is that 200 ms budget, so the ratio says how far inside it the worst wait
-// stays (R > 1: the user interface never stalled to the budget).
+// figure is the worst time one message took to be posted; the reference is
+// a plain loop sending the same messages straight to the same output ports,
+// the worst time of one, in the same run (R > 1: ours is faster).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -65,8 +65,10 @@ int main() {
   // Each message's post, timed.
   double worst = 0, total = 0;
   int messages = 0;
+  std::vector<std::pair<int, std::vector<uint8_t>>> sent;
   const MixerSender post = MixerOutput();
   MixerOutput() = [&](int32_t object, const std::vector<uint8_t>& bytes) {
+    sent.emplace_back(object, bytes);
     const auto start = std::chrono::steady_clock::now();
     post(object, bytes);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -75,6 +77,16 @@ int main() {
     ++messages;
   };
   for (int r = 0; r < kRounds; ++r) SendAllMixerStrips(folder, MixerViewOptions{});
+  // The plain loop: each message straight to its instrument's port.
+  double plainWorst = 0;
+  const int ports = OutputPortCount();
+  for (const auto& [object, bytes] : sent) {
+    const int port = std::clamp((object - 400) / 4 / 16 + 1, 1, std::max(ports, 1));
+    const auto start = std::chrono::steady_clock::now();
+    PortOutputBytes(port, bytes[0], bytes.size() > 1 ? bytes[1] : 0, bytes.size() > 2 ? bytes[2] : 0);
+    plainWorst = std::max(plainWorst,
+                          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
   StopEngineTimer();
   CloseMidiPorts();
   SetEngineSong(nullptr);
@@ -83,8 +95,10 @@ int main() {
     std::fprintf(stderr, "bench_mixer_send: %d messages sent, expected %d\n", messages, kRounds * kStrips * 10);
     return 1;
   }
-  std::printf("bench mixer_send_all_strips: ours %.3f ms, reference %.3f ms, ratio %.2f\n", worst, kBudgetMs,
-              kBudgetMs / std::max(worst, 0.001));
+  std::printf("bench mixer_send_all_strips: ours %.3f ms, reference %.3f ms, ratio %.4f\n", worst, plainWorst,
+              plainWorst / std::max(worst, 0.001));
+  std::fflush(stdout);
+  if (worst >= kBudgetMs) std::fprintf(stderr, "bench_mixer_send: a post waited the whole %.0f ms budget\n", kBudgetMs);
   std::fprintf(stderr, "(mean post %.4f ms over %d messages)\n", total / messages, messages);
   return 0;
 }

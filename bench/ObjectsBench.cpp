@@ -130,7 +130,7 @@ int main() {
   }
   SampleInfo* spare = FirstEntry<SampleInfo>(&scratch->pi_Channels);
   std::vector<PlayListEntry> records(kObjects), copies(kObjects);
-  double bestDuplicate = 0, bestMove = 0, bestPlain = 0;
+  double bestDuplicate = 0, bestMove = 0, bestPlain = 0, bestSnapshot = 1e30;
   for (int round = 0; round < kRounds; ++round) {
     ProjektInfo* vip = MakeArrangement(wave);
     if (!vip || CountObjects(vip) != kObjects) {
@@ -156,6 +156,10 @@ int main() {
       return 1;
     }
     bestMove = std::max(bestMove, 2.0 * kObjects / t);
+    // Where the time goes: one more snapshot of the 20 000 objects alone.
+    start = Clock::now();
+    SaveUndoSnapshot(vip, 0, 0, 0);
+    bestSnapshot = std::min(bestSnapshot, Seconds(start));
     DeleteProjekt(vip);
     // The reference: the same number of records copied plainly.
     double plain = PlainCopySeconds(records, copies, 3 * kObjects);
@@ -163,6 +167,11 @@ int main() {
   }
   Print("duplicate-all-10000x32", bestDuplicate, bestPlain);
   Print("move-all-10000x32", bestMove, bestPlain);
+  std::fflush(stdout);
+  // Each record of ours is an entry of its own taken from the entry pool and
+  // linked into lists, each list step under the list lock.
+  std::fprintf(stderr, "(an undo snapshot of %d objects alone: %.2f ms, %.2f Mrecords/s)\n", 2 * kObjects,
+               bestSnapshot * 1e3, 2.0 * kObjects / bestSnapshot / 1e6);
   DeleteProjekt(scratch);
   DeleteProjekt(wave);
   FreeGlobalInfo();

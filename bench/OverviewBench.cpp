@@ -2,8 +2,9 @@
 // through a file-stored channel, beside `sox FILE -n stat` reading the same
 // file in the same run; then a one-hour stereo WAV opened as a wave project,
 // whose overview the program's peak thread builds in the background, from
-// the open to the finished overview, beside `sox FILE -n stat` run at the
-// same (lowest) priority as the peak thread.
+// the open to the finished overview, beside `sox FILE -n stat` reading the
+// same file at the peak thread's priority (nice 10, the host's "lowest"),
+// run before ours so that nothing of ours is still at work beside it.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -49,8 +50,11 @@ int PeakThreadPart() {
     cleanUp();
     return 1;
   }
-  EnablePeakThread();
   auto start = Clock::now();
+  const int sox = std::system(("nice -n 10 sox '" + hour + "' -n stat >/dev/null 2>&1").c_str());
+  const double reference = Seconds(start);
+  EnablePeakThread();
+  start = Clock::now();
   ProjektInfo* p = LoadWaveProject(hour.c_str(), nullptr, OPEN_WAVE_FILE, 0, nullptr, nullptr, nullptr, 0);
   SampleInfo* channel = p ? FirstEntry<SampleInfo>(&p->pi_Channels) : nullptr;
   const bool built = channel && bench::PumpUntil(
@@ -68,9 +72,6 @@ int PeakThreadPart() {
     cleanUp();
     return 1;
   }
-  start = Clock::now();
-  const int sox = std::system(("nice -n 19 sox '" + hour + "' -n stat >/dev/null 2>&1").c_str());
-  const double reference = Seconds(start);
   cleanUp();
   if (sox != 0) {
     std::fprintf(stderr, "bench_overview: sox stat failed\n");

@@ -3,8 +3,9 @@
 // record: 16 stereo inputs of 10 minutes each through the file device with
 // the fast clock (four takes of four armed stereo tracks on their own
 // devices, the eight-channel limit of one take), written to take files with
-// their overview data; timed against sox copying the same input 16 times in
-// the same run.
+// their overview data; timed against sox copying the same input into 16
+// files the same way, four takes of four copies running at once, in the
+// same run.
 //
 // read-ahead: 64 tracks of file sources read through the disk cache from the
 // start to the end (the cache thread reading ahead of the position); bytes
@@ -82,11 +83,20 @@ int RecordPart(const std::string& dir, const std::string& wav) {
   }
   const double ours = Seconds(start);
   const auto refStart = Clock::now();
-  for (int i = 0; i < 16; ++i) {
-    if (!Sh("sox '" + wav + "' '" + dir + "bench-record-sox.wav'")) return 1;
+  for (int take = 0; take < 4; ++take) {
+    // Four copies at once; each one's status is waited for by its process id.
+    std::string four;
+    for (int i = 0; i < 4; ++i)
+      four += "sox '" + wav + "' '" + dir + "bench-record-sox-" + std::to_string(i) + ".wav' & p" + std::to_string(i) +
+              "=\\$!; ";
+    four += "s=0; for p in \\$p0 \\$p1 \\$p2 \\$p3; do wait \\$p || s=1; done; exit \\$s";
+    if (!Sh("bash -c \"" + four + "\"")) {
+      std::fprintf(stderr, "bench_record: a sox copy failed\n");
+      return 1;
+    }
   }
   const double reference = Seconds(refStart);
-  Sh("rm -rf '" + dir + "rec' '" + dir + "bench-record-sox.wav'");
+  Sh("rm -rf '" + dir + "rec' '" + dir + "bench-record-sox-'[0-3].wav");
   std::printf("bench record-16-stereo-inputs-10min: ours %.2f s, reference %.2f s, ratio %.2f\n", ours, reference,
               reference / ours);
   return 0;

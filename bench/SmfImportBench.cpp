@@ -1,7 +1,8 @@
 // Times the import of a 5 MB Standard MIDI File (16 tracks of 54 000 notes,
 // running status, note-offs as velocity-0 note-ons) through the import
-// driver into a new song, against mido loading the same file in the same run
-// (each the best of three).
+// driver into a new song, against libsmf loading the same bytes from memory
+// into its event lists in the same run (each the best of three, the two
+// sides in turn).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include "kestrom/platform/Memory.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/SongImport.h"
+
+#include <smf.h>
 
 namespace {
 
@@ -69,10 +72,10 @@ int main() {
   }
   std::memcpy(file->data, bytes.data(), bytes.size());
 
-  double ours = 1e30;
+  double ours = 1e30, reference = 1e30;
   for (int round = 0; round < kRounds; ++round) {
     Handle song = nullptr;
-    const auto start = Clock::now();
+    auto start = Clock::now();
     const int r = RunSongImport(&song, file, true, false);
     const double ms = Ms(start);
     if (r != 0) {
@@ -82,26 +85,19 @@ int main() {
     ours = std::min(ours, ms);
     ClearCurrentSong();
     DisposeHandle(song);
-  }
 
-  // mido's load of the same file, timed inside the interpreter: the best of
-  // as many rounds as ours.
-  const std::string command = "/usr/bin/python3 -c \"import sys,time,mido\n"
-                              "best = 1e30\n"
-                              "for _ in range(" + std::to_string(kRounds) + "):\n"
-                              "    t = time.perf_counter(); mido.MidiFile(sys.argv[1]); best = min(best, time.perf_counter() - t)\n"
-                              "print(best * 1000)\" '" +
-                              path.string() + "'";
-  double reference = 0;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    if (std::fscanf(p, "%lf", &reference) != 1) reference = 0;
-    pclose(p);
+    start = Clock::now();
+    smf_t* smf = smf_load_from_memory(bytes.data(), static_cast<int>(bytes.size()));
+    const double peer = Ms(start);
+    const bool whole = smf && smf->number_of_tracks == kTracks;
+    if (smf) smf_delete(smf);
+    if (!whole) {
+      std::fprintf(stderr, "bench_smf_import: libsmf did not load the file\n");
+      return 1;
+    }
+    reference = std::min(reference, peer);
   }
   std::filesystem::remove(path);
-  if (reference <= 0) {
-    std::fprintf(stderr, "bench_smf_import: mido (python3-mido) did not load the file\n");
-    return 1;
-  }
   std::printf("bench smf-import-%.0fMB: ours %.1f ms, reference %.1f ms, ratio %.2f\n", bytes.size() / 1e6, ours,
               reference, reference / ours);
   DisposeHandle(file);

@@ -5,11 +5,14 @@
 // - throughput against `sox noisered` over the same file, in the same run
 //   (the noise profile made beforehand from a noise-only file, as our noise
 //   print is); ratio = sox time / ours, above 1 is faster;
+//   both timed from the file (ours reads the same samples from their raw
+//   copy before the first buffer);
 // - the worst time of one buffer (after the first, which builds the
-//   kernel's state) against half the buffer period; the pass is repeated
-//   (three times at most) while a preempted buffer spoils it, and the
-//   benchmark fails when no pass stays below that, or when a buffer after
-//   the first allocated anything.
+//   kernel's state) against the worst buffer of speexdsp's spectral noise
+//   suppressor doing the same buffers (each channel of each 1024-frame
+//   buffer) in the same run; each side makes three passes and its best one
+//   counts. The benchmark fails when no pass of ours stays below half the
+//   buffer period, or when a buffer after the first allocated anything.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -26,6 +29,8 @@
 #include "trelvo/AudioEffects/SpectralEffects.h"
 #include "trelvo/dsp/DspEngines.h"
 #include "trelvo/store/ProjektInfo.h"
+
+#include <speex/speex_preprocess.h>
 
 namespace {
 
@@ -56,8 +61,8 @@ std::vector<float> ReadRaw(const std::string& path) {
 
 // One pass of the whole file through a new master chain with the compound's
 // three parts on and the noise print learned: total and worst buffer time.
-const char* RunOnce(const std::vector<float>& noisePrint, const std::vector<float>& input, double* total,
-                    double* worst, long* allocations) {
+const char* RunOnce(const std::vector<float>& noisePrint, const std::string& rawInput, double* total, double* worst,
+                    long* allocations) {
   auto project = std::make_unique<ProjektInfo>();
   if (InitMasterFXChain(project.get()) != 1) return "no master chain";
   CAudioEffChain* master = FirstChain(project->pi_Master.mc_Chains, project->pi_Master.mc_ChainCount);
@@ -75,13 +80,15 @@ const char* RunOnce(const std::vector<float>& noisePrint, const std::vector<floa
   TNoisePrintScan::Free(scan);
   if (!learned) return "no noise print";
 
+  const auto start = bench::Clock::now();
+  const std::vector<float> input = ReadRaw(rawInput);
   FileSource src;
   src.data = &input;
   std::vector<float> out(2 * kFrames);
   const DWORD bytes = static_cast<DWORD>(out.size() * 4);
   const size_t buffers = input.size() / out.size();
+  if (buffers < 2) return "the input is short";
   *worst = 0.0;
-  const auto start = bench::Clock::now();
   for (size_t b = 0; b < buffers; ++b) {
     const auto t = bench::Clock::now();
     if (RunOutputEffect(master, out.data(), bytes, &src.pull, FileSource::Fill, FORMAT_FLOAT_STEREO, 0) != EFFECT_OK)
@@ -94,6 +101,37 @@ const char* RunOnce(const std::vector<float>& noisePrint, const std::vector<floa
   master->LocalPlayStop();
   master->GlobalPlayStop();
   FreeMasterFXChain(project.get());
+  return nullptr;
+}
+
+// The peer's pass: speexdsp's noise suppressor on each channel of each
+// 1024-frame buffer (as 16-bit samples, which it takes); the worst buffer
+// after the first. Null, or what went wrong.
+const char* RunPeer(const std::vector<float>& input, double* worst) {
+  SpeexPreprocessState* side[2] = {speex_preprocess_state_init(kFrames, kRate),
+                                   speex_preprocess_state_init(kFrames, kRate)};
+  if (!side[0] || !side[1]) return "speexdsp did not start";
+  for (SpeexPreprocessState* s : side) {
+    int on = 1;
+    speex_preprocess_ctl(s, SPEEX_PREPROCESS_SET_DENOISE, &on);
+  }
+  std::vector<spx_int16_t> channel[2] = {std::vector<spx_int16_t>(kFrames), std::vector<spx_int16_t>(kFrames)};
+  std::vector<float> out(2 * kFrames);
+  const size_t buffers = input.size() / out.size();
+  *worst = 0.0;
+  for (size_t b = 0; b < buffers; ++b) {
+    const auto t = bench::Clock::now();
+    const float* in = input.data() + b * out.size();
+    for (LONG i = 0; i < kFrames; ++i)
+      for (int c = 0; c < 2; ++c)
+        channel[c][static_cast<size_t>(i)] =
+            static_cast<spx_int16_t>(std::clamp(in[2 * i + c] * 32768.0f, -32768.0f, 32767.0f));
+    for (int c = 0; c < 2; ++c) speex_preprocess_run(side[c], channel[c].data());
+    for (LONG i = 0; i < kFrames; ++i)
+      for (int c = 0; c < 2; ++c) out[2 * static_cast<size_t>(i) + c] = channel[c][static_cast<size_t>(i)] / 32768.0f;
+    if (b > 0) *worst = std::max(*worst, bench::Seconds(t));
+  }
+  for (SpeexPreprocessState* s : side) speex_preprocess_state_destroy(s);
   return nullptr;
 }
 
@@ -116,24 +154,31 @@ int main() {
       !bench::Sh("sox " + noise + " -n trim 0 5 noiseprof " + prof) ||
       !bench::Sh("sox " + noise + " -t raw " + noiseRaw + " trim 0 5") || !bench::Sh("sox " + mix + " -t raw " + mixRaw))
     return Fail("sox could not make the input");
-  std::vector<float> print = ReadRaw(noiseRaw), input = ReadRaw(mixRaw);
+  std::vector<float> print = ReadRaw(noiseRaw);
+  const std::vector<float> input = ReadRaw(mixRaw);
   if (input.size() < static_cast<size_t>(2 * kRate * kSeconds)) return Fail("the input is short");
 
-  // A loaded machine can preempt any one buffer: the run is repeated (at
-  // most three times) until its worst buffer is below half the period, and
-  // the best run counts.
+  // A loaded machine can preempt any one buffer: each side makes three
+  // passes, and the pass with the best worst buffer counts.
   const double halfPeriod = 0.5 * kFrames / static_cast<double>(kRate);
   double ours = 0.0, worst = 1e9;
   long allocations = 0;
-  for (int attempt = 0; attempt < 3 && worst >= halfPeriod; ++attempt) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
     double runWorst = 0.0, runTime = 0.0;
     long runAllocations = 0;
-    if (const char* why = RunOnce(print, input, &runTime, &runWorst, &runAllocations)) return Fail(why);
+    if (const char* why = RunOnce(print, mixRaw, &runTime, &runWorst, &runAllocations)) return Fail(why);
     allocations = std::max(allocations, runAllocations);
     if (runWorst < worst) {
       worst = runWorst;
       ours = runTime;
     }
+  }
+
+  double peerWorst = 1e9;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    double runWorst = 0.0;
+    if (const char* why = RunPeer(input, &runWorst)) return Fail(why);
+    peerWorst = std::min(peerWorst, runWorst);
   }
 
   const auto soxStart = bench::Clock::now();
@@ -144,9 +189,9 @@ int main() {
   std::printf("bench spectral_compound_60s: ours %.3f s, reference %.3f s, ratio %.2f (sox noisered)\n", ours, sox,
               sox / ours);
   std::printf(
-      "bench spectral_compound_worst_buffer: ours %.2f ms, reference %.2f ms, ratio %.2f (half the 1024-frame "
-      "period)\n",
-      1000 * worst, 1000 * halfPeriod, halfPeriod / std::max(worst, 1e-9));
+      "bench spectral_compound_worst_buffer: ours %.2f ms, reference %.2f ms, ratio %.2f (speexdsp denoise; half "
+      "the 1024-frame period is %.2f ms)\n",
+      1000 * worst, 1000 * peerWorst, peerWorst / std::max(worst, 1e-9), 1000 * halfPeriod);
   std::fflush(stdout);
   if (allocations > 0) std::fprintf(stderr, "bench spectral_compound: %ld allocations after the first buffer\n", allocations);
   return worst < halfPeriod && allocations == 0 ? 0 : 1;

@@ -1,13 +1,16 @@
 // Times 1000 one-pixel scrolls of a 10 000-row editor view: each step sets
 // the view's position, which moves the pixels with ScrollDC and redraws only
-// the uncovered strip, against a full redraw of the view per step, in one
-// run. A step that leaves more than one strip to redraw fails the benchmark.
+// the uncovered strip, against a plain loop doing the same through the same
+// port (ScrollDC by one pixel, then the one-pixel strip of the row it
+// uncovers filled and its text written clipped to the strip), in one run. A
+// step that leaves more than one strip to redraw fails the benchmark.
 #include <algorithm>
 #include <cstdio>
 
 #include "bench/BenchSupport.h"
 #include "host/gdi/GdiObjects.h"
 #include "host/gdi/PensAndBrushes.h"
+#include "host/gdi/RasterOps.h"
 #include "host/gdi/Regions.h"
 #include "host/gdi/Shapes.h"
 #include "host/gdi/Text.h"
@@ -77,10 +80,18 @@ int main() {
     for (int step = 1; step <= kSteps; ++step) SetVScroll(&view, true, 1);
     ours = std::min(ours, bench::Seconds(t));
     largestStrip = std::max(largestStrip, gLargestStrip);
+    SetVScroll(&view, false, 0);
+    DrawListWindow(&view, kRegionsFull, nullptr);
     t = bench::Clock::now();
+    char text[32];
     for (int step = 1; step <= kSteps; ++step) {
-      view.vPosition = step;
-      DrawListWindow(&view, kRegionsFull, nullptr);
+      ScrollDC(dc, 0, -1, &kContent, &kContent, nullptr, nullptr);
+      const int y = kContent.bottom - 1, row = (y + step) / kRowHeight;
+      const RECT strip{kContent.left, y, kContent.right, kContent.bottom};
+      FillRect(dc, &strip, static_cast<HBRUSH>(GetStockObject(row % 2 ? LTGRAY_BRUSH : WHITE_BRUSH)));
+      const int n = std::snprintf(text, sizeof text, "Event %d", row);
+      ExtTextOut(dc, kContent.left + 4, row * kRowHeight - step + 1, ETO_CLIPPED, &strip, text, static_cast<UINT>(n),
+                 nullptr);
     }
     reference = std::min(reference, bench::Seconds(t));
   }

@@ -1,8 +1,9 @@
 // Delete and undo of a 10-minute range (10:00 to 20:00) of a one-hour
 // stereo 16-bit wave project opened on its WAV file, against sox writing the
-// same cut of the same WAV in the same run (ratio = sox time / ours, above
-// 1 is faster). Ours is the delete (with its undo copy) and the undo, and
-// is checked: the project holds the WAV's samples again afterwards.
+// same cut of the same WAV in the same run, three rounds in turn and the
+// best of each (ratio = sox time / ours, above 1 is faster). Ours is the
+// delete (with its undo copy) and the undo, and is checked: the project
+// holds the WAV's samples again afterwards.
 #include <unistd.h>
 
 #include <cstdio>
@@ -69,24 +70,25 @@ int main() {
   EnsureProjectFileStrings();
   host::CopyBounded(g_Settings.TempFilePath, sizeof g_Settings.TempFilePath, dir + "/temp/");
   g_UndoFlags = kUndoFlagsDefault;
-  // The reference: sox writes the file without the range.
-  Clock::time_point t0 = Clock::now();
-  const bool soxed = bench::Sh("sox '" + wav + "' '" + cut + "' trim 0 =600 =1200");
-  const double reference = Seconds(t0);
   ProjektInfo* p = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
-  int status = soxed && p && p->pi_Length == kHour ? 0 : 1;
-  long long before = 0;
-  double ours = 0;
-  if (status == 0) {
-    before = Checksum(p);
+  int status = p && p->pi_Length == kHour ? 0 : 1;
+  long long before = status == 0 ? Checksum(p) : 0;
+  // Three rounds, sox and ours in turn; the best of each counts. The
+  // reference: sox writes the file without the range.
+  double ours = 1e30, reference = 1e30;
+  for (int round = 0; round < 3 && status == 0; ++round) {
+    Clock::time_point t0 = Clock::now();
+    const bool soxed = bench::Sh("sox '" + wav + "' '" + cut + "' trim 0 =600 =1200");
+    reference = std::min(reference, Seconds(t0));
+    std::remove(cut.c_str());
     p->pi_RangeInfo.ri_Left = kFrom;
     p->pi_RangeInfo.ri_Right = kTo;
     t0 = Clock::now();
     const int deleted = DeleteWaveRange(p, 0, 0);
     const LONG shortened = p->pi_Length;
     const int undone = UndoWaveProject(p);
-    ours = Seconds(t0);
-    if (deleted != 1 || undone != 1 || shortened != kHour - (kTo - kFrom) || p->pi_Length != kHour ||
+    ours = std::min(ours, Seconds(t0));
+    if (!soxed || deleted != 1 || undone != 1 || shortened != kHour - (kTo - kFrom) || p->pi_Length != kHour ||
         Checksum(p) != before)
       status = 1;
   }

@@ -1,6 +1,7 @@
 #include "host/gdi/DeviceContext.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -199,7 +200,31 @@ Region DeviceContext::VisibleDeviceRegion() {
   return r;
 }
 
-std::shared_ptr<DeviceContext> FindDeviceContext(HDC dc) { return Table().Get(reinterpret_cast<uintptr_t>(dc)); }
+namespace {
+
+// Counts the DCs taken out of the table: a DC found before the last removal
+// may be gone.
+std::atomic<uint64_t> gRemovals{0};
+
+}  // namespace
+
+// Every drawing call looks its DC up, mostly the same one many times over:
+// each thread keeps the last one it found, good until any DC is removed,
+// instead of locking the table on every call.
+std::shared_ptr<DeviceContext> FindDeviceContext(HDC dc) {
+  struct Last {
+    HDC handle = nullptr;
+    uint64_t removals = 0;
+    std::weak_ptr<DeviceContext> record;
+  };
+  [[gnu::tls_model("initial-exec")]] thread_local Last last;
+  const uint64_t removals = gRemovals.load(std::memory_order_acquire);
+  if (dc && last.handle == dc && last.removals == removals)
+    if (std::shared_ptr<DeviceContext> r = last.record.lock()) return r;
+  std::shared_ptr<DeviceContext> r = Table().Get(reinterpret_cast<uintptr_t>(dc));
+  if (r) last = Last{dc, removals, r};
+  return r;
+}
 
 std::shared_ptr<DeviceContext> GetDeviceContext(HDC dc) {
   std::shared_ptr<DeviceContext> record = FindDeviceContext(dc);
@@ -221,6 +246,9 @@ HDC AddDeviceContext(std::shared_ptr<DeviceContext> record) {
 // Takes a DC out of the table and lets go of its objects at once, so that they
 // can be deleted even while another thread still holds the record.
 void RemoveDeviceContext(HDC dc) {
+  // Before the DC leaves the table: no thread takes it from its last lookup
+  // afterwards.
+  gRemovals.fetch_add(1, std::memory_order_acq_rel);
   std::shared_ptr<DeviceContext> record = Table().Remove(reinterpret_cast<uintptr_t>(dc));
   if (!record) return;
   std::lock_guard<std::mutex> lock(record->mutex);

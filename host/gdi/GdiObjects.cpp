@@ -124,6 +124,13 @@ bool HeldElsewhere(const std::shared_ptr<BitmapObject>& b, HDC dc) {
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   std::shared_ptr<DeviceContext> record = GetDeviceContext(dc);
   if (!record) return nullptr;
+  if (object) {
+    // The font, pen or brush the DC already holds: it is the previous one
+    // too, and a selected object cannot be deleted, so nothing to look up.
+    std::lock_guard<std::mutex> lock(record->mutex);
+    const DcState& st = record->state;
+    if (object == st.font.handle() || object == st.pen.handle() || object == st.brush.handle()) return object;
+  }
   std::shared_ptr<GdiObject> o;
   {
     std::lock_guard<std::mutex> selecting(SelectionMutex());

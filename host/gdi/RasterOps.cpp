@@ -1,5 +1,7 @@
 #include "host/gdi/RasterOps.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -14,6 +16,14 @@
 
 namespace host::gdi {
 namespace {
+
+// n 32-bit pixels of one value, four a store.
+inline void FillPixels(uint32_t* p, int n, uint32_t v) {
+  const __m128i four = _mm_set1_epi32(static_cast<int>(v));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), four);
+  for (; i < n; ++i) p[i] = v;
+}
 
 // Four pixels at a time (GCC vector extension; the operators work lane by lane).
 typedef uint32_t Lanes __attribute__((vector_size(16)));
@@ -109,7 +119,9 @@ struct Scratch {
 };
 
 Scratch& ThreadScratch() {
-  thread_local Scratch scratch;
+  // In the static TLS block (the library is loaded with the program): taken
+  // for every row drawn, so reached without a call.
+  [[gnu::tls_model("initial-exec")]] thread_local Scratch scratch;
   return scratch;
 }
 
@@ -140,7 +152,7 @@ void PaintRow(const PixelBuffer& b, int x, int y, int n, const Paint& paint, uin
   bool direct32 = b.bitCount == 32;
   if (direct32 && IsSolidFill(paint, rop)) {
     uint32_t* row = reinterpret_cast<uint32_t*>(b.Row(y)) + x;
-    std::fill(row, row + n, SolidResult(b, paint, rop));
+    FillPixels(row, n, SolidResult(b, paint, rop));
     return;
   }
   Scratch& sc = ThreadScratch();
@@ -174,9 +186,14 @@ void PaintRow(const PixelBuffer& b, int x, int y, int n, const Paint& paint, uin
 void PaintClippedRect(const PixelBuffer& b, const RECT& r, const Paint& paint, uint8_t rop) {
   if (b.bitCount == 32 && IsSolidFill(paint, rop)) {
     const uint32_t v = SolidResult(b, paint, rop);
+    if (r.right - r.left == 1) {
+      // One column (an upright line): a pixel a row.
+      for (int y = r.top; y < r.bottom; ++y) reinterpret_cast<uint32_t*>(b.Row(y))[r.left] = v;
+      return;
+    }
     for (int y = r.top; y < r.bottom; ++y) {
       uint32_t* row = reinterpret_cast<uint32_t*>(b.Row(y)) + r.left;
-      std::fill(row, row + (r.right - r.left), v);
+      FillPixels(row, r.right - r.left, v);
     }
     return;
   }
@@ -529,9 +546,16 @@ RECT RunStretched(const Blit& b) {
           if (sy < 0 || sy >= source.height) continue;
           FetchRaw(source, 0, sy, source.width, line.data());
           if (ax.fromN == 1) {
-            // One source column stretched across: one value for the row.
+            // One source column stretched across: one value for the row,
+            // copied straight into a 32-bit row.
             const int sx = ax.from0;
-            std::fill(s, s + n, sx < 0 || sx >= source.width ? 0u : (*convert)(line[sx]));
+            const uint32_t v = sx < 0 || sx >= source.width ? 0u : (*convert)(line[sx]);
+            if (b.rop == 0xCC && !b.mask && db.bitCount == 32) {
+              uint32_t* row = reinterpret_cast<uint32_t*>(db.Row(y)) + r.left;
+              FillPixels(row, n, v);
+              continue;
+            }
+            std::fill(s, s + n, v);
             FinishRow(b, r.left, y, n, s);
             continue;
           }

@@ -96,21 +96,6 @@ void AppendBand(std::vector<RECT>& rects, size_t& lastBand, int top, int bottom,
 
 }  // namespace
 
-bool RectEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
-
-RECT RectIntersection(const RECT& a, const RECT& b) {
-  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-  if (RectEmpty(r)) return RECT{0, 0, 0, 0};
-  return r;
-}
-
-RECT RectUnion(const RECT& a, const RECT& b) {
-  if (RectEmpty(a)) return RectEmpty(b) ? RECT{0, 0, 0, 0} : b;
-  if (RectEmpty(b)) return a;
-  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-              std::max(a.bottom, b.bottom)};
-}
-
 RECT NormalizedRect(int left, int top, int right, int bottom) {
   return RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
 }

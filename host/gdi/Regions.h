@@ -8,6 +8,7 @@
 // window). SelectClipRgn copies the region given.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -67,10 +68,20 @@ class Region {
   std::vector<RECT> rects_;
 };
 
-// Rectangle helpers (empty results are {0,0,0,0}).
-bool RectEmpty(const RECT& r);
-RECT RectIntersection(const RECT& a, const RECT& b);
-RECT RectUnion(const RECT& a, const RECT& b);
+// Rectangle helpers (empty results are {0,0,0,0}); inline, as every run of
+// pixels drawn goes through them.
+inline bool RectEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+inline RECT RectIntersection(const RECT& a, const RECT& b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  if (RectEmpty(r)) return RECT{0, 0, 0, 0};
+  return r;
+}
+inline RECT RectUnion(const RECT& a, const RECT& b) {
+  if (RectEmpty(a)) return RectEmpty(b) ? RECT{0, 0, 0, 0} : b;
+  if (RectEmpty(b)) return a;
+  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+              std::max(a.bottom, b.bottom)};
+}
 RECT NormalizedRect(int left, int top, int right, int bottom);
 
 struct RegionObject : GdiObject {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,65 @@ class RowSet {
   };
   std::vector<Entry> entries_;
   bool sorted_ = true;
+};
+
+// Paints a thin line's pixels straight onto the canvas as they come, for a
+// solid pen whose raster operation does not read the destination: a pixel
+// painted twice then comes out as once, so nothing needs gathering and
+// merging first. Neighbouring pixels are painted as one rectangle, a run
+// along a row or down a column.
+class DirectRuns {
+ public:
+  DirectRuns(Canvas& canvas, const Paint& paint, uint8_t rop) : canvas_(canvas), paint_(paint), rop_(rop) {}
+  void AddPixel(int x, int y) {
+    if (!RectEmpty(run_)) {
+      // A run one pixel high grows along its row, one pixel wide down its
+      // column (a single pixel either way).
+      if (run_.bottom - run_.top == 1 && y == run_.top) {
+        if (x == run_.right) {
+          ++run_.right;
+          return;
+        }
+        if (x == run_.left - 1) {
+          --run_.left;
+          return;
+        }
+      }
+      if (run_.right - run_.left == 1 && x == run_.left) {
+        if (y == run_.bottom) {
+          ++run_.bottom;
+          return;
+        }
+        if (y == run_.top - 1) {
+          --run_.top;
+          return;
+        }
+      }
+      Flush();
+    }
+    run_ = RECT{x, y, x + 1, y + 1};
+  }
+  void Flush() {
+    if (!RectEmpty(run_)) damage_ = RectUnion(damage_, FillRect(canvas_, run_, paint_, rop_));
+    run_ = RECT{0, 0, 0, 0};
+  }
+  // A whole run at once (nothing when it is empty).
+  void AddRun(const RECT& r) {
+    if (r.right - r.left == 1 && r.bottom - r.top == 1) {
+      AddPixel(r.left, r.top);
+      return;
+    }
+    Flush();
+    if (!RectEmpty(r)) damage_ = RectUnion(damage_, FillRect(canvas_, r, paint_, rop_));
+  }
+  const RECT& damage() const { return damage_; }
+
+ private:
+  Canvas& canvas_;
+  const Paint& paint_;
+  uint8_t rop_;
+  RECT run_{0, 0, 0, 0};
+  RECT damage_{0, 0, 0, 0};
 };
 
 // A pen for one canvas.
@@ -144,21 +204,13 @@ long long FloorDiv(long long n, long long d) { return n >= 0 ? n / d : -((-n + d
 // each step along the longer axis, the other coordinate rounded. Only the
 // steps whose pixels can fall within `limit` are visited; the dash pattern
 // moves on over the others.
-void LinePixels(POINT a, POINT b, Dasher& dasher, RowSet& on, RowSet* off, const RECT& limit) {
+template <typename Sink>
+void LinePixels(POINT a, POINT b, Dasher& dasher, Sink& on, Sink* off, const RECT& limit) {
   long long dx = static_cast<long long>(b.x) - a.x, dy = static_cast<long long>(b.y) - a.y;
   long long adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
   long long steps = std::max(adx, ady);
   if (steps == 0) return;
   bool xMajor = adx >= ady;
-  auto at = [&](long long i, long long* x, long long* y) {
-    if (xMajor) {
-      *x = a.x + (dx < 0 ? -i : i);
-      *y = a.y + FloorDiv(2 * i * dy + steps, 2 * steps);
-    } else {
-      *y = a.y + (dy < 0 ? -i : i);
-      *x = a.x + FloorDiv(2 * i * dx + steps, 2 * steps);
-    }
-  };
   // The steps whose pixel lies within the limit along each axis.
   auto range = [&](long long start, long long delta, long long lo, long long hi, double* i0, double* i1) {
     if (delta == 0) {
@@ -184,9 +236,63 @@ void LinePixels(POINT a, POINT b, Dasher& dasher, RowSet& on, RowSet* off, const
     return;
   }
   dasher.Skip(first);
+  // The minor coordinate of step i is floor((2 i d + steps) / (2 steps))
+  // from the start: the quotient and remainder are carried from step to
+  // step (each step moves the numerator by 2 d, at most one denominator).
+  const long long minorDelta = xMajor ? dy : dx, den = 2 * steps;
+  long long num = 2 * first * minorDelta + steps;
+  long long q = FloorDiv(num, den), rem = num - q * den;
+  if constexpr (std::is_same_v<Sink, DirectRuns>) {
+    // Painted straight away (no dashes): the steps that share a minor
+    // coordinate are one run, handed over whole; the canvas's clip cuts
+    // what lies beyond the limit.
+    (void)off;
+    for (long long i = first; i <= last;) {
+      long long n = last - i + 1;
+      if (minorDelta > 0) n = std::min(n, (den - rem + 2 * minorDelta - 1) / (2 * minorDelta));
+      if (minorDelta < 0) n = std::min(n, rem / (-2 * minorDelta) + 1);
+      const long long m0 = i, m1 = i + n - 1;
+      const long long major0 = xMajor ? (dx < 0 ? a.x - m1 : a.x + m0) : (dy < 0 ? a.y - m1 : a.y + m0);
+      const long long major1 = major0 + n;
+      const long long minor = (xMajor ? a.y : a.x) + q;
+      RECT run = xMajor ? RECT{static_cast<LONG>(std::clamp<long long>(major0, limit.left, limit.right)),
+                               static_cast<LONG>(std::clamp<long long>(minor, limit.top, limit.bottom)),
+                               static_cast<LONG>(std::clamp<long long>(major1, limit.left, limit.right)),
+                               static_cast<LONG>(std::clamp<long long>(minor + 1, limit.top, limit.bottom))}
+                        : RECT{static_cast<LONG>(std::clamp<long long>(minor, limit.left, limit.right)),
+                               static_cast<LONG>(std::clamp<long long>(major0, limit.top, limit.bottom)),
+                               static_cast<LONG>(std::clamp<long long>(minor + 1, limit.left, limit.right)),
+                               static_cast<LONG>(std::clamp<long long>(major1, limit.top, limit.bottom))};
+      on.AddRun(run);
+      i += n;
+      rem += n * 2 * minorDelta;
+      if (rem >= den) {
+        rem -= den;
+        ++q;
+      } else if (rem < 0) {
+        rem += den;
+        --q;
+      }
+    }
+    return;
+  }
   for (long long i = first; i <= last; ++i) {
     long long x, y;
-    at(i, &x, &y);
+    if (xMajor) {
+      x = a.x + (dx < 0 ? -i : i);
+      y = a.y + q;
+    } else {
+      y = a.y + (dy < 0 ? -i : i);
+      x = a.x + q;
+    }
+    rem += 2 * minorDelta;
+    if (rem >= den) {
+      rem -= den;
+      ++q;
+    } else if (rem < 0) {
+      rem += den;
+      --q;
+    }
     if (x >= limit.left && x < limit.right && y >= limit.top && y < limit.bottom) {
       if (dasher.On())
         on.AddPixel(static_cast<int>(x), static_cast<int>(y));
@@ -540,6 +646,24 @@ BOOL DrawPolylines(HDC dc, const POINT* points, const int* counts, int polylines
         if (!RectEmpty(r)) scope.Damage(FillRect(c, r, pen.paint, rop));
       return TRUE;
     }
+  }
+  if (pen.width == 1 && pen.dashes.empty() && !RopUsesDestination(rop)) {
+    DirectRuns runs(c, pen.paint, rop);
+    Dasher dasher(&pen.dashes);
+    const RECT limit = Limit(c, pen.width);
+    const POINT* p = points;
+    for (int k = 0; k < polylines; p += counts[k++]) {
+      if (counts[k] < 1) continue;
+      POINT from = ToPixel(d.state, c, p[0].x, p[0].y);
+      for (int i = 1; i < counts[k]; ++i) {
+        const POINT to = ToPixel(d.state, c, p[i].x, p[i].y);
+        LinePixels(from, to, dasher, runs, static_cast<DirectRuns*>(nullptr), limit);
+        from = to;
+      }
+    }
+    runs.Flush();
+    scope.Damage(runs.damage());
+    return TRUE;
   }
   RowSet outline, gaps;
   const POINT* p = points;

@@ -18,8 +18,9 @@ namespace host {
 namespace {
 
 // The cached kernel id of the calling thread; cleared in a forked child,
-// whose thread has a new id.
-thread_local DWORD tThreadId = 0;
+// whose thread has a new id. Read on every lock: kept in the static TLS
+// block (the library is loaded with the program), reached without a call.
+[[gnu::tls_model("initial-exec")]] thread_local DWORD tThreadId = 0;
 
 void ResetIdAfterFork() { tThreadId = 0; }
 

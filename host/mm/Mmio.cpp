@@ -1,6 +1,7 @@
 #include "host/mm/Mmio.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -29,7 +30,26 @@ HandleTable<MmioFile>& Files() {
   return table;
 }
 
-std::shared_ptr<MmioFile> Get(HMMIO h) { return Files().Get(reinterpret_cast<uintptr_t>(h)); }
+// Counts the closes: a handle found before the last close may be stale.
+std::atomic<uint64_t> gCloses{0};
+
+// The file of a handle. A chunk-by-chunk reader or writer asks for the same
+// handle over and over: each thread keeps the last one it found, good until
+// any handle is closed, instead of locking the table on every call.
+std::shared_ptr<MmioFile> Get(HMMIO h) {
+  struct Last {
+    HMMIO handle = nullptr;
+    uint64_t closes = 0;
+    std::weak_ptr<MmioFile> file;
+  };
+  thread_local Last last;
+  const uint64_t closes = gCloses.load(std::memory_order_acquire);
+  if (h && last.handle == h && last.closes == closes)
+    if (std::shared_ptr<MmioFile> f = last.file.lock()) return f;
+  std::shared_ptr<MmioFile> f = Files().Get(reinterpret_cast<uintptr_t>(h));
+  if (f) last = Last{h, closes, f};
+  return f;
+}
 
 UINT OpenError(DWORD error) {
   switch (error) {
@@ -307,6 +327,9 @@ HMMIO mmioOpen(LPSTR fileName, LPMMIOINFO info, DWORD flags) {
 }
 
 MMRESULT mmioClose(HMMIO file, UINT) {
+  // Before the handle leaves the table: no thread takes it from its last
+  // lookup afterwards.
+  host::gCloses.fetch_add(1, std::memory_order_acq_rel);
   std::shared_ptr<host::MmioFile> f = host::Files().Remove(reinterpret_cast<uintptr_t>(file));
   if (!f) return MMSYSERR_INVALHANDLE;
   std::lock_guard<std::mutex> lock(f->mutex);

@@ -1,5 +1,7 @@
 #include "trelvo/app/SampleProcessing.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -74,6 +76,42 @@ inline double RoundEven(double v) {
 // A value in the record's own scale, rounded for integer records.
 float Stored(const SampleInfo* si, double v) {
   return IsInteger(si) ? static_cast<float>(RoundEven(v)) : static_cast<float>(v);
+}
+
+// The largest |value| of n values and of `top`, four at a time; a value
+// that is not a number is passed over, as std::max(top, fabs(v)) does.
+float PeakOf(const float* v, size_t n, float top) {
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  __m128 top4 = _mm_set1_ps(top);
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) top4 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(v + i), magnitude), top4);
+  float lanes[4];
+  _mm_storeu_ps(lanes, top4);
+  for (float l : lanes) top = std::max(top, l);
+  for (; i < n; ++i) top = std::max(top, std::fabs(v[i]));
+  return top;
+}
+
+// Every value times gain, as Stored(si, v * gain) gives it (two at a time in
+// double precision, rounded to even for integer records the same way).
+void ScaleStored(float* v, size_t n, double gain, bool integer) {
+  const __m128d k = _mm_set1_pd(gain);
+  const __m128d shift = _mm_set1_pd(6755399441055744.0), limit = _mm_set1_pd(2251799813685248.0);
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
+  size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    __m128d x = _mm_mul_pd(_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + i)))), k);
+    if (integer) {
+      const __m128d rounded = _mm_sub_pd(_mm_add_pd(x, shift), shift);
+      const __m128d small = _mm_cmplt_pd(_mm_and_pd(x, magnitude), limit);
+      x = _mm_or_pd(_mm_and_pd(small, rounded), _mm_andnot_pd(small, x));
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(v + i), _mm_castps_si128(_mm_cvtpd_ps(x)));
+  }
+  for (; i < n; ++i) {
+    const double x = static_cast<double>(v[i]) * gain;
+    v[i] = integer ? static_cast<float>(RoundEven(x)) : static_cast<float>(x);
+  }
 }
 
 // The values the pointer's block holds from where it stands, or 0 when it
@@ -195,10 +233,34 @@ class Process {
     return 1;
   }
 
-  // Applies f(value, side) to every sample of the sides in the mask, chunk by chunk.
-  template <typename F>
-  void Map(int mask, F f) {
+  // Every sample of the sides in the mask times gain, rounded as Stored
+  // rounds; a record whose sides are all in the mask is run through whole.
+  void Scale(int mask, double gain) {
     for (SampleInfo* si = FirstEntry<SampleInfo>(&project_->pi_Channels); si; si = NextEntry(si)) {
+      LONGLONG mine = 0;
+      for (const Side& s : SidesOf(project_))
+        if (s.si == si && (mask & (1 << s.logical))) ++mine;
+      if (mine == 0) continue;
+      if (mine < K(si)) {
+        Map(mask, [gain](float v, const Side& s) { return Stored(s.si, static_cast<double>(v) * gain); }, si);
+        continue;
+      }
+      std::vector<float> buf;
+      for (LONGLONG f0 = a_; f0 < b_; f0 += kChunkFrames) {
+        const LONGLONG n = std::min<LONGLONG>(kChunkFrames, b_ - f0);
+        ReadFrames(si, f0, n, buf);
+        ScaleStored(buf.data(), buf.size(), gain, IsInteger(si));
+        WriteFrames(si, f0, buf);
+      }
+    }
+  }
+
+  // Applies f(value, side) to every sample of the sides in the mask, chunk by
+  // chunk (of one record only when `only` is given).
+  template <typename F>
+  void Map(int mask, F f, SampleInfo* only = nullptr) {
+    for (SampleInfo* si = FirstEntry<SampleInfo>(&project_->pi_Channels); si; si = NextEntry(si)) {
+      if (only && si != only) continue;
       const std::vector<Side> sides = SidesOf(project_);
       std::vector<const Side*> mine;
       for (const Side& s : sides)
@@ -305,7 +367,7 @@ int NormalizeRange(ProjektInfo* project, double percent) {
       const LONGLONG n = std::min<LONGLONG>(kChunkFrames, p.b() - f0);
       ReadFrames(si, f0, n, buf);
       if (static_cast<LONGLONG>(mine.size()) == k) {
-        for (float v : buf) top = std::max(top, std::fabs(v));
+        top = PeakOf(buf.data(), buf.size(), top);
       } else {
         for (LONG index : mine)
           for (LONGLONG i = 0; i < n; ++i) top = std::max(top, std::fabs(buf[static_cast<size_t>(i * k + index)]));
@@ -314,17 +376,14 @@ int NormalizeRange(ProjektInfo* project, double percent) {
     peak = std::max(peak, static_cast<double>(top) / FullScale(si));
   }
   if (peak <= 0.0) return p.Done();
-  const double gain = percent / 100.0 / peak;
-  p.Map(mask, [gain](float v, const Side& s) { return Stored(s.si, static_cast<double>(v) * gain); });
+  p.Scale(mask, percent / 100.0 / peak);
   return p.Done();
 }
 
 int ScaleAmplitude(ProjektInfo* project, int direction) {
   Process p(project, CODE_SCALE);
   if (!p.ok()) return 0;
-  const double gain = direction > 0 ? 2.0 : 0.5;
-  p.Map(ProcessedChannels(project, AllChannels(project)),
-        [gain](float v, const Side& s) { return Stored(s.si, static_cast<double>(v) * gain); });
+  p.Scale(ProcessedChannels(project, AllChannels(project)), direction > 0 ? 2.0 : 0.5);
   return p.Done();
 }
 

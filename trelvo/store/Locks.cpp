@@ -50,6 +50,14 @@ bool Request(GlobalLockId id) {
   LockSet& set = Locks();
   TrackedLock& x = Lock(id);
   const LONG self = static_cast<LONG>(GetCurrentThreadId());
+  if (x.owner.load() == self) {
+    // Taken again by its owner: no other thread can change the owner, so
+    // there is nothing to look at under the meta section. A wait that
+    // another thread announced for the lock stays in view: it still waits.
+    EnterCriticalSection(&x.section);
+    x.count.fetch_add(1);
+    return true;
+  }
   EnterCriticalSection(&set.meta);
   if (x.owner.load() == -1) {
     x.owner.store(self);
@@ -77,6 +85,13 @@ bool Request(GlobalLockId id) {
 void Release(GlobalLockId id) {
   LockSet& set = Locks();
   TrackedLock& x = Lock(id);
+  if (x.count.load() > 1) {
+    // An inner release: the lock stays with this thread (only its owner
+    // changes the count).
+    x.count.fetch_sub(1);
+    LeaveCriticalSection(&x.section);
+    return;
+  }
   EnterCriticalSection(&set.meta);
   if (x.count.fetch_sub(1) - 1 < 1) {
     x.owner.store(-1);

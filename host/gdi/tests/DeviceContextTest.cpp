@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "host/gdi/DeviceContext.h"
 #include "host/gdi/Fonts.h"
@@ -31,9 +32,23 @@ TEST(GdiObjects, SelectObjectReturnsThePreviousFont) {
   // A new DC starts with the system font.
   EXPECT_EQ(SelectObject(m.dc, a), GetStockObject(SYSTEM_FONT));
   EXPECT_EQ(SelectObject(m.dc, b), a);
+  // Selected again: itself, still held (not deletable), and let go once.
+  EXPECT_EQ(SelectObject(m.dc, b), b);
+  EXPECT_FALSE(DeleteObject(b));
   EXPECT_EQ(SelectObject(m.dc, GetStockObject(SYSTEM_FONT)), b);
   EXPECT_TRUE(DeleteObject(a));
   EXPECT_TRUE(DeleteObject(b));
+  // The same for a pen and a brush; a font is not taken for either.
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
+  HBRUSH brush = CreateSolidBrush(RGB(4, 5, 6));
+  HGDIOBJ oldPen = SelectObject(m.dc, pen), oldBrush = SelectObject(m.dc, brush);
+  EXPECT_EQ(SelectObject(m.dc, pen), pen);
+  EXPECT_EQ(SelectObject(m.dc, brush), brush);
+  EXPECT_EQ(SelectObject(m.dc, oldPen), pen);
+  EXPECT_EQ(SelectObject(m.dc, oldBrush), brush);
+  EXPECT_TRUE(DeleteObject(pen));
+  EXPECT_TRUE(DeleteObject(brush));
+  EXPECT_EQ(SelectObject(m.dc, pen), nullptr);  // deleted: refused
 }
 
 TEST(GdiObjects, SelectedAndStockObjectsAreNotDeleted) {
@@ -269,6 +284,27 @@ TEST(DeviceContext, ColoursAndModesReturnThePreviousValue) {
   EXPECT_EQ(GetBkMode(m.dc), OPAQUE);
   EXPECT_EQ(SetMapMode(m.dc, 9), 0);
   EXPECT_EQ(GetMapMode(m.dc), MM_TEXT);
+}
+
+// DCs used in turn keep their own state; a DC deleted right after it was
+// used is refused at once, on this thread and on another that used it.
+TEST(DeviceContext, DCsUsedInTurnAndDeletedDCs) {
+  HDC a = CreateCompatibleDC(nullptr), b = CreateCompatibleDC(nullptr);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  for (COLORREF c = 1; c < 5; ++c) {
+    SetTextColor(a, c);
+    SetTextColor(b, c + 100);
+  }
+  EXPECT_EQ(GetTextColor(a), 4u);
+  EXPECT_EQ(GetTextColor(b), 104u);
+  std::thread([&] { EXPECT_EQ(GetTextColor(a), 4u); }).join();
+  ASSERT_TRUE(DeleteDC(a));
+  EXPECT_EQ(GetTextColor(a), CLR_INVALID);
+  EXPECT_EQ(SetTextColor(a, 7), CLR_INVALID);
+  std::thread([&] { EXPECT_EQ(GetTextColor(a), CLR_INVALID); }).join();
+  EXPECT_EQ(GetTextColor(b), 104u);
+  EXPECT_TRUE(DeleteDC(b));
 }
 
 TEST(DeviceContext, DeviceCapsDescribeTheScreen) {

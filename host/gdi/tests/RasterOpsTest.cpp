@@ -386,4 +386,64 @@ TEST(RasterOps, PaletteBitmapsWorkOnIndexes) {
   EXPECT_EQ(indexed.bits()[0], 0xFE);
 }
 
+// Copies and plain fills take shortcuts for one column of source stretched
+// across and for fills one pixel wide. The same stretch from a source of two
+// equal columns, and the same columns XOR-ed onto black, take the general
+// path and must come out alike.
+TEST(RasterOps, OneColumnStretchesAndOnePixelFillsMatchTheGeneralPath) {
+  const uint32_t column[6] = {0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0, 0x0F1E2D};
+  uint32_t pairs[12];
+  for (int i = 0; i < 6; ++i) pairs[2 * i] = pairs[2 * i + 1] = column[i];
+  gditest::DibInfo one(1, -6, 32), two(2, -6, 32);
+  auto clipped = [](HDC dc) {
+    // Two rectangles, so that rows and columns are cut.
+    HRGN clip = CreateRectRgn(1, 1, 15, 11);
+    HRGN hole = CreateRectRgn(5, 3, 9, 6);
+    CombineRgn(clip, clip, hole, RGN_DIFF);
+    SelectClipRgn(dc, clip);
+    DeleteObject(clip);
+    DeleteObject(hole);
+  };
+  for (DWORD rop : {static_cast<DWORD>(SRCCOPY), static_cast<DWORD>(SRCPAINT)}) {
+    std::vector<uint32_t> stretched[2];
+    for (int k = 0; k < 2; ++k) {
+      DibDC d(16, 12);
+      d.Fill(0x404040);
+      clipped(d.dc());
+      ASSERT_GT(StretchDIBits(d.dc(), 0, 0, 14, 12, 0, 0, k + 1, 6, k == 0 ? column : pairs,
+                              (k == 0 ? one : two).info(), DIB_RGB_COLORS, rop),
+                0);
+      stretched[k] = d.Snapshot();
+    }
+    EXPECT_EQ(stretched[0], stretched[1]) << rop;
+    if (rop == SRCCOPY) {
+      EXPECT_EQ(stretched[0][1 * 16 + 13], 0x102030u);
+      EXPECT_EQ(stretched[0][10 * 16 + 6], 0x0F1E2Du);
+      EXPECT_EQ(stretched[0][4 * 16 + 6], 0x404040u);  // in the hole
+    }
+  }
+  std::vector<uint32_t> columns[2];
+  for (int k = 0; k < 2; ++k) {
+    DibDC c(16, 12);
+    c.Fill(0);
+    clipped(c.dc());
+    HBRUSH brush = CreateSolidBrush(RGB(0x11, 0x22, 0x33));
+    Selected selected(c.dc(), brush);
+    // Columns, and bars two and three pixels wide.
+    for (const RECT& r : {RECT{0, 0, 1, 9}, RECT{3, 1, 4, 10}, RECT{7, 3, 8, 12}, RECT{14, 7, 15, 16},
+                          RECT{9, 2, 11, 5}, RECT{11, 6, 14, 8}}) {
+      if (k == 0)
+        ASSERT_TRUE(FillRect(c.dc(), &r, brush));
+      else
+        ASSERT_TRUE(PatBlt(c.dc(), r.left, r.top, r.right - r.left, r.bottom - r.top, PATINVERT));
+    }
+    columns[k] = c.Snapshot();
+  }
+  EXPECT_EQ(columns[0], columns[1]);
+  EXPECT_EQ(columns[0][2 * 16 + 3], 0x112233u);
+  EXPECT_EQ(columns[0][9 * 16 + 3], 0x112233u);
+  EXPECT_EQ(columns[0][10 * 16 + 3], 0u);       // below the column
+  EXPECT_EQ(columns[0][4 * 16 + 7], 0u);        // in the hole
+}
+
 }  // namespace

@@ -2,6 +2,10 @@
 // conventions give, pens, fill modes, rectangle functions and mapping modes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 #include "host/gdi/PensAndBrushes.h"
 #include "host/gdi/RasterOps.h"
 #include "host/gdi/Regions.h"
@@ -412,6 +416,78 @@ TEST(Shapes, MappingModesScaleAndMoveCoordinates) {
   EXPECT_TRUE(SetWindowExtEx(d.dc(), 1, 1, nullptr));
   GetWindowExtEx(d.dc(), &ext);
   EXPECT_EQ(ext.cx, 2540);
+}
+
+// A copied thin line is painted as it is walked, the other raster
+// operations gather its pixels first: both give the same pixels. On white,
+// the masking operation (destination AND pen) comes out as the copy.
+TEST(Shapes, CopiedPolylinesHaveThePixelsOfGatheredOnes) {
+  struct Case {
+    const char* name;
+    std::vector<POINT> pts;
+    bool clipped;
+  };
+  const Case cases[] = {
+      {"steep down and up", {{2, 1}, {3, 30}, {4, 2}, {5, 28}, {6, 6}}, false},
+      {"shallow both ways", {{1, 3}, {38, 6}, {2, 9}, {30, 9}}, false},
+      {"diagonals and a column revisited", {{10, 0}, {20, 10}, {10, 20}, {10, 2}, {10, 25}}, false},
+      {"waveform columns", {{0, 15}, {1, 4}, {2, 26}, {3, 10}, {4, 17}, {5, 17}, {6, 0}, {7, 31}}, false},
+      {"through the clip's edges", {{-5, -5}, {45, 35}, {0, 31}, {39, 0}, {20, -10}, {21, 40}}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> result[2];
+    for (int k = 0; k < 2; ++k) {
+      DibDC d(40, 32);
+      d.Fill(kWhite);
+      if (c.clipped) {
+        HRGN clip = CreateRectRgn(3, 2, 33, 27);
+        HRGN hole = CreateRectRgn(12, 10, 20, 16);
+        CombineRgn(clip, clip, hole, RGN_DIFF);
+        SelectClipRgn(d.dc(), clip);
+        DeleteObject(clip);
+        DeleteObject(hole);
+      }
+      Selected pen(d.dc(), CreatePen(PS_SOLID, 1, RGB(0x20, 0x40, 0x80)));
+      SetROP2(d.dc(), k == 0 ? R2_COPYPEN : R2_MASKPEN);
+      MoveToEx(d.dc(), c.pts[0].x, c.pts[0].y, nullptr);
+      ASSERT_TRUE(PolylineTo(d.dc(), c.pts.data() + 1, static_cast<DWORD>(c.pts.size() - 1)));
+      result[k] = d.Snapshot();
+    }
+    EXPECT_EQ(result[0], result[1]) << c.name;
+    EXPECT_NE(std::count(result[0].begin(), result[0].end(), kWhite), static_cast<long>(result[0].size())) << c.name;
+  }
+}
+
+// Every step of a thin line has its other coordinate rounded half up from
+// the exact line: the pixels of lines of many slopes in every direction,
+// copied and inverted, are those of that rule.
+TEST(Shapes, ThinLinesRoundTheirMinorCoordinateAtEveryStep) {
+  const POINT from{20, 17};
+  for (int rop : {R2_COPYPEN, R2_NOT}) {
+    for (int dx = -19; dx <= 19; dx += 3) {
+      for (int dy = -16; dy <= 16; dy += 5) {
+        DibDC d(41, 35);
+        d.Fill(kWhite);
+        SetROP2(d.dc(), rop);
+        MoveToEx(d.dc(), from.x, from.y, nullptr);
+        ASSERT_TRUE(LineTo(d.dc(), from.x + dx, from.y + dy));
+        std::vector<uint32_t> expected(41 * 35, kWhite);
+        const int steps = std::max(std::abs(dx), std::abs(dy));
+        for (int i = 0; i < steps; ++i) {
+          // floor((2 i d + steps) / (2 steps)), for either sign of d.
+          auto rounded = [&](int delta) {
+            const long n = 2L * i * delta + steps, q = 2L * steps;
+            return static_cast<int>(n >= 0 ? n / q : -((-n + q - 1) / q));
+          };
+          const bool xMajor = std::abs(dx) >= std::abs(dy);
+          const int x = from.x + (xMajor ? (dx < 0 ? -i : i) : rounded(dx));
+          const int y = from.y + (xMajor ? rounded(dy) : (dy < 0 ? -i : i));
+          expected[static_cast<size_t>(y) * 41 + x] = 0;
+        }
+        EXPECT_EQ(d.Snapshot(), expected) << "to " << dx << "," << dy << " rop " << rop;
+      }
+    }
+  }
 }
 
 }  // namespace

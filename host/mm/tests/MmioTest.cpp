@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/base/Config.h"
@@ -420,6 +421,38 @@ TEST_F(MmioTest, SeeksReadsAndWritesThroughTheBuffer) {
     EXPECT_EQ(mmioClose(h, 0), MMSYSERR_NOERROR);
     EXPECT_EQ(ReadWholeFile(path), all);
   }
+}
+
+// Two files read in turn, call after call, each get their own bytes; a
+// handle closed after it was used is refused at once, on this thread and on
+// another one that used it too.
+TEST_F(MmioTest, HandlesUsedInTurnAndClosedHandles) {
+  WriteWholeFile(P("a.bin"), "AAAAAAAA");
+  WriteWholeFile(P("b.bin"), "BBBBBBBB");
+  HMMIO a = Open(P("a.bin"), MMIO_READ), b = Open(P("b.bin"), MMIO_READ);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  std::string got;
+  for (int i = 0; i < 4; ++i) {
+    char c[2] = {};
+    ASSERT_EQ(mmioRead(a, c, 1), 1);
+    ASSERT_EQ(mmioRead(b, c + 1, 1), 1);
+    got.append(c, 2);
+  }
+  EXPECT_EQ(got, "ABABABAB");
+  char c = 0;
+  std::thread other([&] { EXPECT_EQ(mmioRead(a, &c, 1), 1); });
+  other.join();
+  EXPECT_EQ(mmioClose(a, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(mmioRead(a, &c, 1), -1);
+  EXPECT_EQ(mmioSeek(a, 0, SEEK_SET), -1);
+  std::thread after([&] { EXPECT_EQ(mmioRead(a, &c, 1), -1); });
+  after.join();
+  EXPECT_EQ(mmioClose(a, 0), MMSYSERR_INVALHANDLE);
+  // The other file goes on where it was.
+  EXPECT_EQ(mmioRead(b, &c, 1), 1);
+  EXPECT_EQ(c, 'B');
+  EXPECT_EQ(mmioClose(b, 0), MMSYSERR_NOERROR);
 }
 
 TEST_F(MmioTest, DirectBufferAccess) {

@@ -910,6 +910,49 @@ TEST_F(ProjectCommandsTest, ProcessesRunOverEveryBlockOfALongProject) {
 
 namespace {
 
+// Normalise and the amplitude scale run whole records through a vector
+// loop, and records of which only one side is processed through the side
+// by side one: both give each value times the gain rounded to nearest even,
+// over a span whose length is odd, and leave the other side alone.
+TEST_F(ProjectCommandsTest, ScalingRoundsEveryValueAsTheSideBySideLoopDoes) {
+  const LONG frames = 70001;  // more than one chunk, an odd count
+  ProjektInfo* p = MakeRamWave("scale", frames, true, 3);
+  std::vector<float> before(static_cast<size_t>(frames) * 2);
+  for (size_t i = 0; i < before.size(); ++i)
+    before[i] = static_cast<float>(static_cast<long>(i * 7919) % 20001 - 10000);
+  before[4] = -10321.0f;  // the peak, on the left
+  struct Case {
+    const char* name;
+    DWORD sides;
+    int (*run)(ProjektInfo*);
+    double gain;
+  };
+  const Case cases[] = {
+      {"normalise both", 0, [](ProjektInfo* q) { return NormalizeRange(q, 100.0); }, 32767.0 / 10321.0},
+      {"normalise left", PS_PROCESS_LEFT_ONLY, [](ProjektInfo* q) { return NormalizeRange(q, 50.0); },
+       0.5 * 32767.0 / 10321.0},
+      {"double right", PS_PROCESS_RIGHT_ONLY, [](ProjektInfo* q) { return ScaleAmplitude(q, 1); }, 2.0},
+      {"halve both", 0, [](ProjektInfo* q) { return ScaleAmplitude(q, -1); }, 0.5},
+  };
+  for (const Case& c : cases) {
+    SetSamples(p, before);
+    p->pi_Status = (p->pi_Status & ~(PS_PROCESS_LEFT_ONLY | PS_PROCESS_RIGHT_ONLY)) | c.sides;
+    p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 0;
+    ASSERT_EQ(c.run(p), 1) << c.name;
+    const std::vector<float> after = Samples(p);
+    ASSERT_EQ(after.size(), before.size());
+    size_t wrong = 0, first = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+      const bool processed = c.sides == 0 || (c.sides == PS_PROCESS_LEFT_ONLY) == (i % 2 == 0);
+      const double scaled = std::clamp(std::nearbyint(before[i] * c.gain), -32768.0, 32767.0);
+      const float want = processed ? static_cast<float>(scaled) : before[i];
+      if (after[i] != want && wrong++ == 0) first = i;
+    }
+    EXPECT_EQ(wrong, 0u) << c.name << ": first at " << first << ", " << after[first];
+  }
+  p->pi_Status &= ~(PS_PROCESS_LEFT_ONLY | PS_PROCESS_RIGHT_ONLY);
+}
+
 // Copy + Silence without a range copies nothing and so silences nothing;
 // with a range the range goes to the clip and becomes silence.
 TEST_F(ProjectCommandsTest, CopyAndSilenceSilencesOnlyWhatWasCopied) {

@@ -110,6 +110,49 @@ TEST(Locks, AThreadWithoutOtherLocksWaitsWhateverTheFlagsSay) {
   EXPECT_TRUE(got);
 }
 
+// T holds the page lock; U holds the list lock and waits for the page lock.
+// T takes the page lock once more and lets that go again: it still holds
+// it, U still waits, and T's request for the list lock is still refused
+// (taking it would close the cycle) instead of waiting for ever.
+TEST(Locks, ARepeatedRequestKeepsAnotherThreadsWaitInView) {
+  std::atomic<bool> tHolds{false}, uHolds{false}, done{false}, refused{false}, stillOwner{false}, release{false};
+  std::atomic<LONG> tId{0};
+  std::thread t([&] {
+    tId = static_cast<LONG>(GetCurrentThreadId());
+    CPageLock page;
+    tHolds = true;
+    while (!uHolds || GetGlobalLockState(GlobalLockId::Page).waiting == 0) std::this_thread::sleep_for(1ms);
+    {
+      CPageLock again;
+    }
+    stillOwner = GetGlobalLockState(GlobalLockId::Page).owner == tId && GetGlobalLockState(GlobalLockId::Page).count == 1;
+    CListLock list;
+    refused = !list.IsHeld();
+    done = true;
+    while (!release) std::this_thread::sleep_for(1ms);
+  });
+  ASSERT_TRUE(Eventually([&] { return tHolds.load(); }));
+  std::thread u([&] {
+    CListLock list;
+    uHolds = true;
+    CPageLock page;  // waits for T
+  });
+  const bool finished = Eventually([&] { return done.load(); });
+  release = true;
+  if (!finished) {
+    // T waits for U's list lock and U for T's page lock: they never end.
+    t.detach();
+    u.detach();
+    FAIL() << "the second request cleared U's wait: T waits for the list lock for ever";
+  }
+  t.join();
+  u.join();
+  EXPECT_TRUE(stillOwner);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(GetGlobalLockState(GlobalLockId::Page).owner, -1);
+  EXPECT_EQ(GetGlobalLockState(GlobalLockId::List).owner, -1);
+}
+
 // A refused list lock leaves the list untouched instead of linking without it.
 TEST_F(StoreFixture, ListPrimitivesNeverRunWithoutTheLock) {
   ListHeader list;
