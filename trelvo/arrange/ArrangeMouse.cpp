@@ -20,6 +20,7 @@
 #include "trelvo/arrange/DropFeedback.h"
 #include "trelvo/arrange/EnvelopeEditing.h"
 #include "trelvo/arrange/HeaderControls.h"
+#include "trelvo/arrange/NewVip.h"
 #include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ObjectMouse.h"
 #include "trelvo/arrange/ObjectOperations.h"
@@ -454,7 +455,11 @@ ProjektInfo* NewUntitledVip(ProjektInfo* source) {
   const std::string name = std::string(LoadResString(kTextUntitled, "Untitled")) + ".VIP";
   host::CopyBounded(params.pp_Name, sizeof params.pp_Name, name.c_str());
   host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, (wave ? wave : source)->pi_Folder);
-  return CreateProjectThroughCommand(&params);
+  ProjektInfo* vip = CreateProjectThroughCommand(&params);
+  // As any new virtual project: the user's settings for new ones, and its
+  // window across the main window.
+  if (vip) ApplyNewVipFlags(vip);
+  return vip;
 }
 
 void EndRangeDrop() {

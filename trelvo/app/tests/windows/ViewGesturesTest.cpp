@@ -601,6 +601,10 @@ TEST_F(ViewGesturesTest, AWaveRangeCarriedOutOfItsWindowLandsOnTheTrackUnderTheM
   EXPECT_EQ(o->ple_StartZeit, feedback.start);
   EXPECT_EQ(o->ple_SourceStart, 100000);
   EXPECT_EQ(o->ple_SourceEnd, 144100);
+  // The range's vertical extent is no fade: the object plays it whole.
+  ASSERT_NE(w->pi_RangeInfo.ri_Top, 0);
+  EXPECT_EQ(o->ple_FadeInLength, 0);
+  EXPECT_EQ(o->ple_FadeOutLength, 0);
   EXPECT_EQ(Objects(Track(v, 1)) + Objects(Track(v, 3)), 0);
   EXPECT_EQ(NewestUndo(v), "Drag and Drop");
   EXPECT_EQ(Snapshots(v), snapshots + 1);
