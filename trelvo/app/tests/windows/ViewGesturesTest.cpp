@@ -289,6 +289,41 @@ TEST_F(ViewGesturesTest, AMarkerDraggedOnTheRulerMovesIsSortedInAndTakesOneUndoS
   EXPECT_EQ(moved->ple_StartZeit, at);
   EXPECT_EQ(v->pi_RangeInfo.ri_Left, 20000);
   EXPECT_EQ(v->pi_RangeInfo.ri_Right, at) << "Shift extends the range to the marker";
+
+  // Before the view's drag delay has passed the marker stays, unless Alt
+  // is held.
+  const POINT other = OnRuler(v, 200000, true);
+  ViewLButtonDown(v, still.x, still.y, MK_LBUTTON);
+  ViewMouseMove(v, other.x, other.y, false, MK_LBUTTON, false, false);
+  EXPECT_EQ(moved->ple_StartZeit, at);
+  host::SetKeyState(VK_MENU, true);
+  ViewMouseMove(v, other.x, other.y, false, MK_LBUTTON, false, false);
+  host::SetKeyState(VK_MENU, false);
+  EXPECT_EQ(moved->ple_StartZeit, PixelToSample(&Display(v), other.x));
+  ViewLButtonUp(v, other.x, other.y, 0);
+  ResetArrangeHover();
+}
+
+TEST_F(ViewGesturesTest, APressOnTheRulersUpperHalfLocatesAndTheDragTakesThePositionAlong) {
+  ProjektInfo* w = Open(PROJECT_WAVE, "locate");
+  ASSERT_NE(w, nullptr);
+  const POINT press = OnRuler(w, 100000, true);
+  Mouse(w, WM_LBUTTONDOWN, MK_LBUTTON, press);
+  EXPECT_EQ(w->pi_RangeInfo.ri_Left, PixelToSample(&Display(w), press.x));
+  EXPECT_EQ(w->pi_RangeInfo.ri_Right, w->pi_RangeInfo.ri_Left);
+  const POINT to = OnRuler(w, 300000, true);
+  Mouse(w, WM_MOUSEMOVE, MK_LBUTTON, to);
+  EXPECT_EQ(w->pi_RangeInfo.ri_Left, PixelToSample(&Display(w), to.x));
+  EXPECT_EQ(w->pi_RangeInfo.ri_Right, w->pi_RangeInfo.ri_Left) << "a locate drag marks no range";
+  Mouse(w, WM_LBUTTONUP, 0, to);
+  EXPECT_EQ(w->pi_RangeInfo.ri_Left, PixelToSample(&Display(w), to.x));
+  // The lower half marks a range in time instead.
+  const POINT low = OnRuler(w, 100000, false), lowTo = OnRuler(w, 300000, false);
+  Mouse(w, WM_LBUTTONDOWN, MK_LBUTTON, low);
+  Mouse(w, WM_MOUSEMOVE, MK_LBUTTON, lowTo);
+  Mouse(w, WM_LBUTTONUP, 0, lowTo);
+  EXPECT_EQ(w->pi_RangeInfo.ri_Left, PixelToSample(&Display(w), low.x));
+  EXPECT_EQ(w->pi_RangeInfo.ri_Right, PixelToSample(&Display(w), lowTo.x));
 }
 
 TEST_F(ViewGesturesTest, TheMarkerEraseModeDeletesTheMarkerUnderTheMouseAndRenumbersCdMarkers) {
@@ -304,14 +339,17 @@ TEST_F(ViewGesturesTest, TheMarkerEraseModeDeletesTheMarkerUnderTheMouseAndRenum
   AfxGetMainWnd()->SendMessage(WM_COMMAND, 33758, 0);
   Pump();
   ASSERT_EQ(GetMouseMode(v), 16384);
+  v->pi_RangeInfo.ri_Left = v->pi_RangeInfo.ri_Right = 5000;
   Click(v, OnRuler(v, 150000, true));
   EXPECT_EQ(FindMarkerAt(v, 150000), nullptr);
+  EXPECT_EQ(v->pi_RangeInfo.ri_Left, 5000) << "the press erased and located nothing";
   ASSERT_NE(FindMarkerAt(v, 300000), nullptr);
   EXPECT_EQ(FindMarkerAt(v, 300000)->ple_UpperBound, 2) << "the CD tracks are numbered again";
   EXPECT_EQ(NewestUndo(v), "Remove Marker");
-  // Away from every marker the press erases nothing.
+  // Away from every marker the press erases nothing and locates as ever.
   Click(v, OnRuler(v, 220000, true));
   EXPECT_EQ(MarkerNames(v).size(), 2u);
+  EXPECT_EQ(v->pi_RangeInfo.ri_Left, PixelToSample(&Display(v), OnRuler(v, 220000, true).x));
   AfxGetMainWnd()->SendMessage(WM_COMMAND, 33758, 0);
   Pump();
   EXPECT_NE(GetMouseMode(v), 16384) << "the command toggles the mode off";
