@@ -326,6 +326,13 @@ bool& ExactPlacementRequest() { return gExactPlacement; }
 bool& DropRulerRequest() { return gDropRuler; }
 bool (*&SampleRegionValid())() { return gSampleRegionValid; }
 
+namespace test {
+void RebuildWindowClasses() {
+  gTableMade = false;
+  MakeTable();
+}
+}  // namespace test
+
 WindowClassRec* GetWindowClass(uint16_t classWord) {
   MakeTable();
   const int n = classWord & kClassNumberMask;

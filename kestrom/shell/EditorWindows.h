@@ -129,6 +129,11 @@ using EditorView = WindowClassRec;
 // The class record of a class word (none above 294 or without a record);
 // each lookup counts the instance number up.
 WindowClassRec* GetWindowClass(uint16_t classWord);
+namespace test {
+// The class records as their templates give them again (the records learn
+// the places and sizes of the windows that close).
+void RebuildWindowClasses();
+}  // namespace test
 WindowRec* OpenWindowByClass(uint16_t classWord, int32_t sequence);
 // A rectangle lying partly off the work area (and off the monitors) is
 // moved, and shortened if need be, so that it lies inside the work area.

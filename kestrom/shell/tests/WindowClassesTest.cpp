@@ -153,6 +153,9 @@ class WindowClassesTest : public ::testing::Test {
     AllocClassCountTable();
     frame_ = CreateFrameWindow();
     ASSERT_NE(frame_, nullptr);
+    // Low on the desktop and wide enough for the widest template: windows
+    // keep the places and sizes they are asked for.
+    SetWindowPos(frame_, nullptr, 0, 300, 1100, 700, SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(frame_, SW_SHOW);
     ASSERT_EQ(NewDocument(&doc_), 0);
     InstallDocCommands(doc_);
@@ -189,6 +192,7 @@ class WindowClassesTest : public ::testing::Test {
 };
 
 TEST_F(WindowClassesTest, TheClassTableHoldsTheTemplates) {
+  test::RebuildWindowClasses();
   const struct {
     uint16_t word;
     int x, y, w, h;
