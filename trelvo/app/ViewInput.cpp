@@ -594,8 +594,15 @@ void ViewLeftDown(CVex4View* view, UINT flags, POINT point) {
     return;
   }
   if (!project) return;
-  // The display's own buttons and scroll bars take the press first.
-  if (DisplayButtonClick(project, at.x, at.y)) return;
+  // The display's own buttons and scroll bars take the press first. A
+  // button does its work at the press and a menu it opens takes the
+  // release, so the view holds neither the mouse nor a pressed button.
+  if (DisplayButtonClick(project, at.x, at.y)) {
+    gLeftDown = false;
+    gDragStart.mayStart = 0;
+    if (GetCapture() == view->m_hWnd) ReleaseCapture();
+    return;
+  }
   if (ScrollBarClick(project, at.x, at.y, GetTickCount())) return;
   ViewLButtonDown(project, at.x, at.y, flags);
   // The scrubbing mouse mode plays from the press while the button is held.

@@ -4,7 +4,9 @@
 # scrolls the wave window with its buttons, ruler and bars, drags a range
 # of the wave onto the project's second track and plays the project on the
 # file device, drops the range once more on the main window's free area,
-# and drags and erases a marker on the project's ruler. The played mix must
+# drags and erases a marker on the project's ruler, picks Show All from the
+# wave display's zoom menu button and double-clicks the project's ruler and
+# a header fader. The played mix must
 # hold the range exactly where it was dropped and nothing before it. The
 # second argument "openbox" runs it under that window manager, else on the
 # bare server. Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick or
@@ -22,7 +24,7 @@ sox -n -r 44100 -c 2 -b 16 "$work/a.wav" synth 3 sine 200-2000 gain -8 || exit 1
 export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work"
 "$program" >"$work/log.txt" 2>&1 || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
 for shot in wave-window ruler-zoom value-bar whole-file range-drop-feedback range-dropped untitled marker-moved \
-            marker-erased; do
+            marker-erased zoom-menu marker-span fader-reset; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$work"/*.wav "$work"/dropped.txt "$E2E_KEEP"/

@@ -9,7 +9,10 @@
 // checks that the range sounds at the drop), and once more onto the main
 // window's free area, where it becomes a new virtual project "Untitled". On
 // the virtual project's ruler a marker is dragged ("Move Markers") and, in
-// the marker erase mode chosen on the mouse mode toolbar, erased.
+// the marker erase mode chosen on the mouse mode toolbar, erased. The wave
+// display's horizontal menu button opens its menu, whose Show All is picked
+// by keys; a double click on the project's ruler marks the span between two
+// markers, one on a header fader's knob sets the track to unity.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/afx/Afx.h"
@@ -36,6 +40,7 @@
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/RangeState.h"
+#include "trelvo/arrange/TrackHeaders.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
@@ -71,6 +76,21 @@ POINT Screen(CVex4View* view, POINT client) {
 
 // The pointer to a point of the screen.
 std::string To(POINT p) { return "mousemove " + std::to_string(p.x) + " " + std::to_string(p.y); }
+
+// The program's pop-up menus on the screen.
+int ShownPopups() {
+  int n = 0;
+  for (HWND w = FindWindowEx(nullptr, nullptr, "#32768", nullptr); w; w = FindWindowEx(nullptr, w, "#32768", nullptr))
+    if (IsWindowVisible(w)) ++n;
+  return n;
+}
+
+// Polls `done` from the user's thread, `seconds` at most.
+template <typename F>
+bool WaitFor(F done, int seconds = 10) {
+  for (int i = 0; i < seconds * 20 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return done();
+}
 
 // Steps of a hand's drag from a to b (the button held).
 bool DragThrough(POINT a, POINT b, int steps) {
@@ -304,6 +324,69 @@ TEST_F(ViewGestures, AMarkerIsDraggedOnTheRulerAndErasedInTheMarkerEraseMode) {
   Settle();
   Shot("marker-erased.png");
   g_Settings.MouseMode = MOUSE_OBJECTS;
+}
+
+TEST_F(ViewGestures, TheZoomMenuButtonRulerDoubleClickAndAHeaderFaderDoubleClickWork) {
+  const LONG length = wave_->pi_Length;
+  // Zoomed in, then Show All from the menu of the wave display's horizontal
+  // menu button. The menu runs its own loop on this thread; the user's side
+  // runs beside it.
+  ASSERT_TRUE(Click(Screen(wv_, Centre(wv_->DisplayControlsOf(0).dc_Zoom[2]))));
+  ASSERT_TRUE(PumpUntil([&] { return Span(Lane(wave_)) == length / 2; })) << Span(Lane(wave_));
+  const HeaderButton* menu = nullptr;
+  for (const HeaderButton& b : wv_->DisplayControlsOf(0).dc_Scales)
+    if (b.hb_Element == SKIN_HZOOMMENU_BUTTON) menu = &b;
+  ASSERT_NE(menu, nullptr);
+  const POINT onMenu = Screen(wv_, Centre(*menu));
+  bool shown = false;
+  std::thread user([&] {
+    Click(onMenu);
+    shown = WaitFor([] { return ShownPopups() == 1; });
+    Shot("zoom-menu.png");
+    // "Show All" is the thirteenth item.
+    for (int i = 0; i < 13; ++i) Xdo("key Down");
+    Xdo("key Return");
+  });
+  const bool whole = PumpUntil([&] { return Span(Lane(wave_)) == length; }, 20);
+  user.join();
+  EXPECT_TRUE(shown) << "the menu button opened no menu";
+  EXPECT_TRUE(whole) << "Show All did not show the whole file: " << Span(Lane(wave_));
+  Settle();
+
+  // A double click on the project's ruler between two markers marks the
+  // span between them.
+  for (LONG at : {kRate, 3 * kRate}) {
+    EntryDesc d{};
+    d.ed_Start = d.ed_End = at;
+    d.ed_Name = at == kRate ? "1" : "2";
+    ASSERT_NE(NewCursorEntry(vip_, &d), nullptr);
+  }
+  RedrawTimeRulers(vip_);
+  Settle();
+  ASSERT_TRUE(Click(OnRuler(vip_, 2 * kRate), 2));
+  EXPECT_TRUE(PumpUntil([&] {
+    return vip_->pi_RangeInfo.ri_Left == kRate && vip_->pi_RangeInfo.ri_Right == 3 * kRate;
+  })) << vip_->pi_RangeInfo.ri_Left << " .. " << vip_->pi_RangeInfo.ri_Right;
+  Settle();
+  Shot("marker-span.png");
+
+  // A double click on the knob of the first track's volume fader sets the
+  // track to unity and marks the project changed.
+  Track(vip_, 0)->si_Volume = 10000;
+  vip_->pi_Changes = 0;
+  vv_->LayoutProjectView();
+  vv_->Invalidate();
+  Settle();
+  ASSERT_FALSE(vv_->TrackHeaders().empty());
+  const HeaderButton& fader = vv_->TrackHeaders()[0].th_Controls[TC_VOLUME];
+  ASSERT_GT(fader.hb_Height, 0) << "the header shows no volume fader";
+  LONG knobLeft = 0, knobRight = 0;
+  SliderKnob(fader, &knobLeft, &knobRight);
+  ASSERT_TRUE(Click(Screen(vv_, POINT{(knobLeft + knobRight) / 2, fader.hb_Y + fader.hb_Height / 2}), 2));
+  EXPECT_TRUE(PumpUntil([&] { return Track(vip_, 0)->si_Volume == 32767; })) << Track(vip_, 0)->si_Volume;
+  EXPECT_GT(vip_->pi_Changes, 0);
+  Settle();
+  Shot("fader-reset.png");
 }
 
 }  // namespace

@@ -118,6 +118,14 @@ class ViewGesturesTest : public ::testing::Test {
     Pump();
   }
   static void Mouse(ProjektInfo* p, UINT message, UINT keys, POINT at) {
+    // A press comes where the pointer is: the drag's border scrolling on
+    // the frame's timer reads the pointer, not the messages.
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDOWN) {
+      POINT screen = at;
+      ClientToScreen(View(p)->m_hWnd, &screen);
+      SetCursorPos(screen.x, screen.y);
+      Pump();
+    }
     View(p)->SendMessage(message, keys, MAKELPARAM(at.x, at.y));
     Pump();
   }
@@ -365,12 +373,23 @@ TEST_F(ViewGesturesTest, DoubleClicksOnTheRulerHalvesSpanTheMarkersOrRecallTheRa
   struct Case {
     LONG at, from, to;
   } cases[] = {{200000, 100000, 300000}, {50000, 0, 100000}, {350000, 300000, kLength}};
-  for (const Case& c : cases) {
-    Mouse(w, WM_LBUTTONDBLCLK, MK_LBUTTON, OnRuler(w, c.at, true));
-    Mouse(w, WM_LBUTTONUP, 0, OnRuler(w, c.at, true));
-    EXPECT_NEAR(w->pi_RangeInfo.ri_Left, c.from, 0) << c.at;
-    EXPECT_NEAR(w->pi_RangeInfo.ri_Right, c.to, 0) << c.at;
-  }
+  // As the mouse gives it: a click, the double click, the release; in a
+  // wave project and in a virtual project.
+  ProjektInfo* v = Open(PROJECT_VIP, "ruler-double-vip");
+  ASSERT_NE(v, nullptr);
+  AddMarker(v, 100000, "a");
+  AddMarker(v, 300000, "b");
+  for (ProjektInfo* p : {w, v})
+    for (const Case& c : cases) {
+      const POINT at = OnRuler(p, c.at, true);
+      Click(p, at);
+      Mouse(p, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+      Mouse(p, WM_LBUTTONUP, 0, at);
+      EXPECT_EQ(p->pi_RangeInfo.ri_Left, c.from) << p->pi_Name << " at " << c.at;
+      EXPECT_EQ(p->pi_RangeInfo.ri_Right, c.to) << p->pi_Name << " at " << c.at;
+    }
+  GetProjectFrame(w)->ActivateFrame(SW_SHOWMAXIMIZED);
+  Pump();
   // Lower half: the click of the double click collapsed the range; the
   // double click brings it back.
   w->pi_RangeInfo.ri_Left = 120000;
@@ -550,10 +569,14 @@ TEST_F(ViewGesturesTest, TheDisplayButtonsZoomTheirDisplayAndOpenTheZoomMenus) {
   for (const HeaderButton& b : View(w)->DisplayControlsOf(0).dc_Scales)
     if (b.hb_Element == SKIN_HZOOMMENU_BUTTON) menu = &b;
   ASSERT_NE(menu, nullptr);
+  // The menu takes the button's release: the view is left holding neither
+  // the mouse nor a pressed button, so that the next click goes where it is.
   host::test::PushMenuAnswer(32775);
-  Click(w, Centre(*menu));
+  Mouse(w, WM_LBUTTONDOWN, MK_LBUTTON, Centre(*menu));
   Pump();
   EXPECT_EQ(Span(w), kLength);
+  EXPECT_NE(GetCapture(), View(w)->m_hWnd);
+  EXPECT_FALSE(IsLeftButtonDown());
   // The buttons keep their place after the section's redraw: the
   // horizontal bar ends before them.
   const RECT bar = GetHScrollBarRect(w, 0);
