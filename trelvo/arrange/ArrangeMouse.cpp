@@ -21,6 +21,7 @@
 #include "trelvo/arrange/EnvelopeEditing.h"
 #include "trelvo/arrange/HeaderControls.h"
 #include "trelvo/arrange/NewVip.h"
+#include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ObjectMouse.h"
 #include "trelvo/arrange/ObjectOperations.h"
@@ -746,14 +747,29 @@ void RulerLowerDoubleClick(ProjektInfo* project, LONG d, LONG x) {
 }
 
 // The upper half of a ruler: the range from the nearest marker before the
-// point (0 without one) to the nearest after it (the project's end).
-void RulerUpperDoubleClick(ProjektInfo* project, LONG position) {
+// point (0 without one) to the nearest after it (the project's end). A
+// virtual project that shows its sources' markers counts those within the
+// objects too, where the objects play them.
+void RulerUpperDoubleClick(ProjektInfo* project, LONG d, LONG position) {
   LONG from = 0, to = project->pi_Length;
-  for (auto* m = FirstEntry<PlayListEntry>(&project->pi_Markers); m; m = NextEntry(m)) {
-    const LONG at = m->ple_StartZeit;
-    if (at <= position) from = std::max(from, at);
-    else to = std::min(to, at);
-  }
+  auto take = [&](LONGLONG at) {
+    if (at <= position) from = static_cast<LONG>(std::max<LONGLONG>(from, at));
+    else to = static_cast<LONG>(std::min<LONGLONG>(to, at));
+  };
+  for (auto* m = FirstEntry<PlayListEntry>(&project->pi_Markers); m; m = NextEntry(m)) take(m->ple_StartZeit);
+  const bool sourceMarkers = project->pi_Type == PROJECT_VIP &&
+                             (((project->pi_Flags & 0x100000) && d != 0) || (DrawModeExtras(project) & 0x1));
+  if (sourceMarkers)
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t))
+      for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) {
+        if (!o->ple_PI || o->ple_PI->pi_Type != PROJECT_WAVE) continue;
+        const double speed = o->ple_RateFactor > 0.0f ? o->ple_RateFactor : 1.0;
+        for (auto* m = FirstEntry<PlayListEntry>(&o->ple_PI->pi_Markers); m; m = NextEntry(m)) {
+          if (m->ple_StartZeit < o->ple_SourceStart || m->ple_StartZeit > o->ple_SourceEnd) continue;
+          const LONGLONG at = o->ple_StartZeit + static_cast<LONGLONG>((m->ple_StartZeit - o->ple_SourceStart) / speed);
+          if (at >= o->ple_StartZeit && at <= o->ple_EndZeit) take(at);
+        }
+      }
   if (to <= from) return;
   SetRangeFromTo(project, from, to);
   RangeChanged(project);
@@ -797,7 +813,7 @@ void ViewLButtonDblClk(ProjektInfo* project, LONG x, LONG y) {
   LONG position = 0, display = -1;
   if (const LONG half = BarAt(project, x, y, &position, &display)) {
     if (half == 2) RulerLowerDoubleClick(project, display, x);
-    else RulerUpperDoubleClick(project, position);
+    else RulerUpperDoubleClick(project, display, position);
     return;
   }
   if (TrackIndexAt(project, x, y) >= 0 && (rangesMode || mode == 0 || (mode & 0x800))) RangeDoubleClick(project, x, y);

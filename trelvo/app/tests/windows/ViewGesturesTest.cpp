@@ -30,6 +30,7 @@
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/arrange/TrackHeaders.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectList.h"
@@ -406,6 +407,47 @@ TEST_F(ViewGesturesTest, DoubleClicksOnTheRulerHalvesSpanTheMarkersOrRecallTheRa
   Mouse(w, WM_LBUTTONDBLCLK, MK_LBUTTON, low);
   EXPECT_EQ(w->pi_RangeInfo.ri_Left, 120000);
   EXPECT_EQ(w->pi_RangeInfo.ri_Right, 250000);
+}
+
+TEST_F(ViewGesturesTest, AVipShowingItsSourcesMarkersSpansTheRulerDoubleClickBetweenThemToo) {
+  ProjektInfo* w = Open(PROJECT_WAVE, "marker-source.wav");
+  ProjektInfo* v = Open(PROJECT_VIP, "marker-vip");
+  ASSERT_TRUE(w && v);
+  // An object at 300000 playing 100000 .. 200000 of the wave, whose markers
+  // lie at 50000 (not played) and 150000 (played at 350000).
+  AddMarker(w, 50000, "out");
+  AddMarker(w, 150000, "in");
+  w->pi_RangeInfo.ri_Left = 100000;
+  w->pi_RangeInfo.ri_Right = 200000;
+  g_GlobalInfo->gi_CurrentWaveProject = w;
+  ASSERT_NE(InsertWaveObjects(v, 300000, 0, kDefaultObjectColour1, kDefaultObjectColour2, 0, nullptr, 1, nullptr, 1),
+            nullptr);
+  PlayListEntry* o = FirstEntry<PlayListEntry>(&Track(v, 0)->si_Objects);
+  ASSERT_TRUE(o && o->ple_PI == w && o->ple_SourceStart == 100000 && o->ple_StartZeit == 300000);
+  AddMarker(v, 200000, "v");
+  DWORD& extras = g_DrawModeExtras[ProjectDrawMode(v)];
+  const DWORD savedExtras = extras;
+  // The draw mode shows them, or the project does in its other displays
+  // only (this is the first).
+  const DWORD savedFlags = v->pi_Flags;
+  struct Case {
+    bool drawMode, projectFlag;
+    LONG at, from, to;
+  } cases[] = {{false, false, 320000, 200000, kLength}, {true, false, 320000, 200000, 350000},
+               {true, false, 400000, 350000, kLength},  {true, false, 260000, 200000, 350000},
+               {false, true, 320000, 200000, kLength}};
+  for (const Case& c : cases) {
+    extras = c.drawMode ? (savedExtras | 0x1) : (savedExtras & ~0x1u);
+    v->pi_Flags = c.projectFlag ? (savedFlags | 0x100000) : (savedFlags & ~0x100000u);
+    const POINT at = OnRuler(v, c.at, true);
+    Click(v, at);
+    Mouse(v, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    Mouse(v, WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(v->pi_RangeInfo.ri_Left, c.from) << c.drawMode << c.projectFlag << " at " << c.at;
+    EXPECT_EQ(v->pi_RangeInfo.ri_Right, c.to) << c.drawMode << c.projectFlag << " at " << c.at;
+  }
+  extras = savedExtras;
+  v->pi_Flags = savedFlags;
 }
 
 TEST_F(ViewGesturesTest, ADoubleClickOnAVipsRangeInTheRulerSwitchesItsTracks) {
