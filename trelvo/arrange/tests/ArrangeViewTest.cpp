@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/gdi/tests/GdiTestSupport.h"
@@ -640,12 +641,14 @@ TEST_F(ArrangeViewTest, CdPauseAndEndMarkersShowTheirLetterAndCdNumbersTheirTrac
   EXPECT_TRUE(end.SameAs(*letter("E", RGB(0, 0, 0))));
   EXPECT_FALSE(end.SameAs(*letter("E", RGB(0, 128, 0))));
   // A track marker's number (its upper bound, white on a dark tag) stands
-  // one pixel further right for 7 than for 17; the name follows it.
-  const LabelCanvas seven(vip, MK_CD_TRACK, 7, 0, "");
-  const LabelCanvas seventeen(vip, MK_CD_TRACK, 17, 0, "");
-  ASSERT_GE(seven.Leftmost(0x000080), 0);
-  EXPECT_EQ(seven.Leftmost(0x000080), seventeen.Leftmost(0x000080) + 1);
-  EXPECT_GE(seven.Leftmost(0xFFFFFF), 0) << "the number is white";
+  // one pixel further right with one digit than with two; the name follows it.
+  for (const auto& pair : {std::pair<LONG, LONG>{7, 17}, {9, 10}}) {
+    const LabelCanvas one(vip, MK_CD_TRACK, pair.first, 0, "");
+    const LabelCanvas two(vip, MK_CD_TRACK, pair.second, 0, "");
+    ASSERT_GE(one.Leftmost(0x000080), 0);
+    EXPECT_EQ(one.Leftmost(0x000080), two.Leftmost(0x000080) + 1) << pair.first << " and " << pair.second;
+    EXPECT_GE(one.Leftmost(0xFFFFFF), 0) << "the number is white";
+  }
   const LabelCanvas named(vip, MK_CD_TRACK, 7, 0, "Song");
   const LabelCanvas plain(vip, 0, 0, 0, "Song");
   EXPECT_EQ(named.Leftmost(0x000000), plain.Leftmost(0x000000) + 8);
