@@ -557,6 +557,12 @@ const std::map<UINT, Painter>& Painters() {
          c.Polygon({{2, 16}, {12, 4}, {14, 6}, {5, 17}}, kSteel, kInk);
          c.Polygon({{12, 4}, {16, 0}, {18, 2}, {14, 6}}, RGB(120, 72, 24), kInk);
        }},
+      {33758, [](Canvas& c) {  // marker erase: an eraser rubbing out a marker's flag
+         c.Line(4, 1, 4, 18, kInk);
+         c.Box(4, 1, 8, 5, kYellow);
+         c.Polygon({{7, 15}, {13, 9}, {18, 14}, {12, 19}}, RGB(240, 150, 170), kInk);
+         c.Line(10, 12, 15, 17, kInk);
+       }},
       {33740, [](Canvas& c) {  // pitch shift and time stretch: an object pulled wider
          Object(c, 4, 6, 11, 8, kObject);
          ArrowH(c, 4, 0, 17, kGreen);
@@ -608,7 +614,7 @@ const std::array<ToolbarResourcePlan, 4>& ToolbarResourcePlans() {
         33181, 33182}},
       {165, 12, 61, {33024, 33025, 0, 32779, 32780, 0, 32879, 32877, 32880, 32878, 0, 32937}},
       {258, 23, 73,
-       {33351, 33010, 33012, 33013, 0, 33578, 33740, 0, 33137, 33139, 33135, 0, 33198, 33302}},
+       {33351, 33010, 33012, 33013, 0, 33578, 33740, 33758, 0, 33137, 33139, 33135, 0, 33198, 33302}},
   }};
   return plans;
 }

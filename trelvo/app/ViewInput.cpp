@@ -555,6 +555,13 @@ ProjektInfo* ProjectUnderMouse(CVex4View* view, POINT* point) {
   return nullptr;
 }
 
+// Whether a screen point lies on the main window's free area, outside
+// every project window.
+bool OverMainWindowFreeArea(POINT screen) {
+  auto* frame = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+  return frame && frame->m_hWndMDIClient && WindowFromPoint(screen) == frame->m_hWndMDIClient;
+}
+
 ProjektInfo* TargetProject(CVex4View* view, POINT* point) {
   if (IsObjectDragRunning() && !IsObjectDragLeaving()) return GetObjectDragSource();
   if (gCrossWindowDrag) return ProjectUnderMouse(view, point);
@@ -587,7 +594,15 @@ void ViewLeftDown(CVex4View* view, UINT flags, POINT point) {
     return;
   }
   if (!project) return;
-  // The display's own scroll bar takes the press first.
+  // The display's own buttons and scroll bars take the press first. A
+  // button does its work at the press and a menu it opens takes the
+  // release, so the view holds neither the mouse nor a pressed button.
+  if (DisplayButtonClick(project, at.x, at.y)) {
+    gLeftDown = false;
+    gDragStart.mayStart = 0;
+    if (GetCapture() == view->m_hWnd) ReleaseCapture();
+    return;
+  }
   if (ScrollBarClick(project, at.x, at.y, GetTickCount())) return;
   ViewLButtonDown(project, at.x, at.y, flags);
   // The scrubbing mouse mode plays from the press while the button is held.
@@ -634,6 +649,10 @@ void ViewMove(CVex4View* view, UINT flags, POINT point) {
     POINT screen = point;
     ClientToScreen(view->m_hWnd, &screen);
     ObjectDragOutOfWindow(screen.x, screen.y);
+  } else if (IsRangeDropRunning()) {
+    POINT screen = point;
+    ClientToScreen(view->m_hWnd, &screen);
+    RangeDropOutside(OverMainWindowFreeArea(screen));
   }
 }
 
@@ -653,6 +672,12 @@ void ViewLeftUp(CVex4View* view, UINT flags, POINT point) {
     ViewLButtonUp(target, at.x, at.y, flags);
     if ((GetMouseMode(target) & MOUSE_SCRUB_BIT) && !gKeyboardScrub) StopMouseScrub(target);
     if (!editedBefore && target->pi_Edited) UpdateProjectStatusText(target);
+  } else if (IsRangeDropRunning()) {
+    // A range released over no project window: on the main window's free
+    // area it becomes a new virtual project.
+    POINT screen = point;
+    ClientToScreen(view->m_hWnd, &screen);
+    RangeDropReleasedOutside(OverMainWindowFreeArea(screen));
   }
   ReleaseCapture();
   ResetArrangeHover();

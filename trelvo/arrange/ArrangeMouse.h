@@ -6,9 +6,17 @@
 //
 // Presses on a track of a wave project, or in the ranges mouse mode, mark a
 // range: the press sets the cursor, the drag spans the range, the release
-// ends it (a quick click leaves a cursor). A press on the lower half of a
-// display's ruler marks a range in time only; on its upper half it locates
-// the play position; on a marker it makes the marker current.
+// ends it (a quick click leaves a cursor). A range of a wave project grabbed
+// inside and carried out of its window is dropped as objects on a track of
+// a virtual project, or on the main window's free area into a new virtual
+// project "Untitled".
+//
+// A press on the lower half of a display's ruler marks a range in time
+// only; on its upper half it locates the play position; with Alt the
+// section follows the mouse; on a marker it makes the marker current and
+// drags it ("Move Markers"); in the marker erase mode it deletes the
+// marker. Dragged more than 20 pixels up or down from a ruler press, the
+// display zooms (down in, up out).
 #pragma once
 
 #include "host/base/Types.h"
@@ -22,7 +30,16 @@ void ViewLButtonUp(ProjektInfo* project, LONG x, LONG y, UINT flags);
 // shiftSeen: Shift was held at some move since the press; delayElapsed and
 // moved: the view's click test (both true without it).
 void ViewMouseMove(ProjektInfo* project, LONG x, LONG y, bool shiftSeen, UINT flags, bool delayElapsed, bool moved);
+// Double clicks: on an object or envelope, a header fader (a step, or on
+// its knob the reset) or a display button, a scroll bar, the range in the
+// tracks (zoomed to), the ruler's lower half (the range recalled, or a
+// virtual project's range tracks switched) or its upper half (the range
+// between the markers around the point).
 void ViewLButtonDblClk(ProjektInfo* project, LONG x, LONG y);
+// The header part of a double click; 1 when it took it.
+int TrackHeaderDoubleClick(ProjektInfo* project, LONG x, LONG y);
+// In every open project a range whose ends are reversed is put in order.
+void NormalizeAllRanges();
 void ViewRButtonDown(ProjektInfo* project, LONG x, LONG y, UINT flags);
 // The release of an object gesture (also the right-button release).
 void ViewButtonUpObjects(ProjektInfo* project, LONG x, LONG y, UINT flags);
@@ -39,6 +56,14 @@ bool IsObjectDragLeaving();
 ProjektInfo* GetObjectDragSource();
 // A drag step outside every project window.
 void ObjectDragOutOfWindow(LONG screenX, LONG screenY);
+// A range of a wave project being dragged to another project, and its
+// source. Over no project window: the cursor shows whether the point is the
+// main window's free area (a drop there makes a new virtual project); the
+// release there makes it (returned) or ends the drag.
+bool IsRangeDropRunning();
+ProjektInfo* GetRangeDropSource();
+void RangeDropOutside(bool overFreeArea);
+ProjektInfo* RangeDropReleasedOutside(bool overFreeArea);
 // Whether a ruler drag (range from the ruler) runs.
 bool IsRulerDragRunning();
 // Whether a range drag runs.

@@ -30,6 +30,7 @@
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PlayPosition.h"
 #include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/PunchRecording.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProjectChecks.h"
 #include "trelvo/skin/ArrangementSkin.h"
@@ -178,15 +179,15 @@ void DrawRangeMarks(const ProjektInfo* p, HDC dc, const DisplayInfo* di) {
   DrawRangeMark(p, index, di, p->pi_RangeInfo, dc);
 }
 
-// The vertical scroll bar of a VIP display whose tracks do not all fit:
-// the thumb spans the visible tracks among all of them.
-void DrawVScrollBar(const ProjektInfo* p, HDC dc, const RECT& bar, LONG first, LONG end, LONG tracks) {
+// The vertical scroll bar of a display: of a VIP whose tracks do not all
+// fit, the thumb spans the visible tracks among all of them; of a wave
+// project, the shown values within the channel's value range.
+void DrawVScrollBar(ProjektInfo* p, HDC dc, const RECT& bar, LONG d) {
+  if (bar.right - bar.left <= 2 || bar.bottom - bar.top <= 2) return;
   FillOrientedRect(p, dc, bar.left, bar.top, bar.right, bar.bottom, RGB(224, 224, 224));
-  if (tracks <= 0 || bar.bottom - bar.top <= 2) return;
-  const LONGLONG h = bar.bottom - bar.top;
-  LONG a = bar.top + static_cast<LONG>(h * first / tracks), b = bar.top + static_cast<LONG>(h * end / tracks);
-  if (b - a < kMinThumb) b = std::min<LONG>(bar.bottom, a + kMinThumb), a = std::max<LONG>(bar.top, b - kMinThumb);
-  FillOrientedRect(p, dc, bar.left + 1, a, bar.right - 1, b, RGB(128, 128, 128));
+  const VThumb t = ComputeVThumb(p, d, bar);
+  if (t.bottom <= t.top) return;
+  FillOrientedRect(p, dc, bar.left + 1, t.top, bar.right - 1, t.bottom, RGB(128, 128, 128));
 }
 
 // While the project plays, its play position as a line across the lane
@@ -517,16 +518,17 @@ int DrawProjectDisplay(ProjektInfo* project, HDC dc, const DisplayLayout& given,
     ++lanes;
   }
   DrawRuler(project, mem, RECT{ox, oy, ox + w, oy + kRulerHeight}, firstLane);
-  DrawScrollBar(mem, project, RECT{ox, r.bottom - kScrollBarHeight, ox + w, r.bottom}, firstLane);
-  if (HasVScrollBar(project, d))
-    DrawVScrollBar(project, mem, RECT{r.right - kVScrollBarWidth, r.top, r.right, r.bottom - kScrollBarHeight},
-                   project->pi_VisibleStartChannels[d], project->pi_VisibleEndChannels[d], TrackCount(project));
+  DrawScrollBar(mem, project, HScrollBarRectIn(project, r, d), firstLane);
+  if (HasVScrollBar(project, d)) DrawVScrollBar(project, mem, VScrollBarRectIn(project, r, d), d);
+  if (const CVex4View* view = GetProjectView(project)) DrawDisplayCorner(project, mem, *view, d);
   off.Blit();
   return lanes;
 }
 
 int DrawProject(ProjektInfo* project, HDC dc, const DisplayLayout& layout, DWORD cornerMask) {
   if (!project || !dc) return 0;
+  // A punch-out marker dragged before the punch-in marker takes its role.
+  if (project->pi_Type == PROJECT_VIP) OrderPunchMarkers(project);
   int lanes = 0;
   for (LONG d = 0; d < layout.count; ++d) lanes += DrawProjectDisplay(project, dc, layout, d);
   if (CVex4View* view = GetProjectView(project)) {
@@ -534,7 +536,6 @@ int DrawProject(ProjektInfo* project, HDC dc, const DisplayLayout& layout, DWORD
       DrawTrackHeaders(project, dc, *view);
       DrawCornerPanel(project, dc, *view, cornerMask);
     }
-    DrawDisplayCorners(project, dc, *view);
   }
   return lanes;
 }
@@ -567,12 +568,18 @@ int DrawScrollBars(ProjektInfo* project, HDC dc, const DisplayLayout& given) {
     for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t && !firstLane; t = NextEntry(t), ++index)
       if (index >= project->pi_VisibleStartChannels[d] && index < project->pi_VisibleEndChannels[d])
         firstLane = &t->si_Displays[d];
-    const RECT bar{r.left, r.bottom - kScrollBarHeight, r.right, r.bottom};
+    const RECT bar = HScrollBarRectIn(project, r, d);
     OffScreen off(project, dc, bar.left, bar.top, bar.right - bar.left, bar.bottom - bar.top, true);
     if (!off.ok()) continue;
     DrawScrollBar(off.dc(), project, bar, firstLane);
     off.Blit();
     ++bars;
+    if (!HasVScrollBar(project, d)) continue;
+    const RECT vbar = VScrollBarRectIn(project, r, d);
+    OffScreen voff(project, dc, vbar.left, vbar.top, vbar.right - vbar.left, vbar.bottom - vbar.top, true);
+    if (!voff.ok()) continue;
+    DrawVScrollBar(project, voff.dc(), vbar, d);
+    voff.Blit();
   }
   return bars;
 }
@@ -725,21 +732,90 @@ ProjectWindowDC::~ProjectWindowDC() {
 }
 
 bool HasVScrollBar(const ProjektInfo* project, LONG d) {
-  if (!project || project->pi_Type != PROJECT_VIP || d < 0 || d > 2) return false;
+  if (!project || d < 0 || d > 2) return false;
+  // A wave project's window always has its value bar.
+  if (project->pi_Type == PROJECT_WAVE) return GetProjectView(project) != nullptr;
+  if (project->pi_Type != PROJECT_VIP) return false;
   const LONG tracks = TrackCount(const_cast<ProjektInfo*>(project));
   return project->pi_VisibleStartChannels[d] > 0 || project->pi_VisibleEndChannels[d] < tracks;
+}
+
+RECT HScrollBarRectIn(const ProjektInfo* project, const RECT& r, LONG d) {
+  RECT bar{r.left, r.bottom - kScrollBarHeight, r.right, r.bottom};
+  const CVex4View* view = project ? GetProjectView(project) : nullptr;
+  if (!view || d < 0 || d > 2) return bar;
+  // The bar ends before the horizontal zoom and menu buttons and starts
+  // after display 1's channel buttons.
+  const DisplayControls& c = view->DisplayControlsOf(static_cast<int>(d));
+  auto inRow = [&](const HeaderButton& b) {
+    return b.hb_Element != 0 && b.hb_Height > 0 && b.hb_Y < bar.bottom && b.hb_Y + b.hb_Height > bar.top;
+  };
+  for (const HeaderButton& b : {c.dc_Zoom[2], c.dc_Zoom[3], c.dc_Scales[0], c.dc_Scales[1]})
+    if (inRow(b) && b.hb_X > (bar.left + bar.right) / 2) bar.right = std::min(bar.right, b.hb_X);
+  if (d == 0)
+    for (int i = 0; i < 2; ++i)
+      if (const HeaderButton& b = view->ChannelButton(i); inRow(b) && b.hb_X < (bar.left + bar.right) / 2)
+        bar.left = std::max(bar.left, b.hb_X + b.hb_Width);
+  if (bar.right < bar.left) bar.right = bar.left;
+  return bar;
+}
+
+RECT VScrollBarRectIn(const ProjektInfo* project, const RECT& r, LONG d) {
+  RECT bar{r.right - kVScrollBarWidth, r.top, r.right, r.bottom - kScrollBarHeight};
+  const CVex4View* view = project ? GetProjectView(project) : nullptr;
+  if (!view || d < 0 || d > 2) return bar;
+  // Above the vertical zoom and menu buttons.
+  const DisplayControls& c = view->DisplayControlsOf(static_cast<int>(d));
+  for (const HeaderButton& b : {c.dc_Zoom[0], c.dc_Zoom[1], c.dc_Scales[0], c.dc_Scales[1]})
+    if (b.hb_Element != 0 && b.hb_Height > 0 && b.hb_X < bar.right && b.hb_X + b.hb_Width > bar.left &&
+        b.hb_Y > bar.top)
+      bar.bottom = std::min(bar.bottom, b.hb_Y);
+  if (bar.bottom < bar.top) bar.bottom = bar.top;
+  return bar;
+}
+
+VThumb ComputeVThumb(ProjektInfo* p, LONG d, const RECT& bar) {
+  VThumb t{bar.top, bar.top, 0.0, 0.0};
+  const LONGLONG h = bar.bottom - bar.top;
+  if (!p || h <= 0 || d < 0 || d > 2) return t;
+  if (p->pi_Type == PROJECT_VIP) {
+    const LONG tracks = TrackCount(p);
+    if (tracks <= 0) return t;
+    t.top = bar.top + static_cast<LONG>(h * p->pi_VisibleStartChannels[d] / tracks);
+    t.bottom = bar.top + static_cast<LONG>(h * p->pi_VisibleEndChannels[d] / tracks);
+    t.high = tracks;
+  } else {
+    SampleInfo* channel = FirstEntry<SampleInfo>(&p->pi_Channels);
+    if (!channel) return t;
+    const DisplayInfo& di = channel->si_Displays[d];
+    // The bar spans the channel's values, and more where the display
+    // shows beyond them.
+    const double top = std::max<double>(channel->si_MaxValue, std::max(di.di_TopValue, di.di_BottomValue));
+    const double bottom = std::min<double>(channel->si_MinValue, std::min(di.di_TopValue, di.di_BottomValue));
+    if (top <= bottom) return t;
+    auto y = [&](double v) { return bar.top + static_cast<LONG>((top - v) * static_cast<double>(h) / (top - bottom)); };
+    t.top = y(std::max(di.di_TopValue, di.di_BottomValue));
+    t.bottom = y(std::min(di.di_TopValue, di.di_BottomValue));
+    t.high = top;
+    t.low = bottom;
+  }
+  if (t.bottom - t.top < kMinThumb) {
+    t.bottom = std::min<LONG>(bar.bottom, t.top + kMinThumb);
+    t.top = std::max<LONG>(bar.top, t.bottom - kMinThumb);
+  }
+  return t;
 }
 
 RECT GetHScrollBarRect(ProjektInfo* project, LONG d) {
   if (!project || d < 0 || d > 2 || !project->pi_Window) return RECT{0, 0, 0, 0};
   const DisplayLayout layout = WindowLayout(project);
   if (d >= layout.count || layout.vertical) return RECT{0, 0, 0, 0};
-  const RECT& r = layout.displays[d];
-  return RECT{r.left, r.bottom - kScrollBarHeight, r.right, r.bottom};
+  return HScrollBarRectIn(project, layout.displays[d], d);
 }
 
 int RedrawTimeRulers(ProjektInfo* project) {
   if (!project || !FirstEntry<SampleInfo>(&project->pi_Channels)) return 0;
+  if (project->pi_Type == PROJECT_VIP) OrderPunchMarkers(project);
   WindowDC own(project);
   if (!own.dc()) return 0;
   const DisplayLayout layout = OrientedLayout(project, WindowLayout(project));
@@ -765,6 +841,5 @@ RECT GetVScrollBarRect(ProjektInfo* project, LONG d) {
   if (!project || d < 0 || d > 2 || !project->pi_Window || !HasVScrollBar(project, d)) return RECT{0, 0, 0, 0};
   const DisplayLayout layout = WindowLayout(project);
   if (d >= layout.count || layout.vertical) return RECT{0, 0, 0, 0};
-  const RECT& r = layout.displays[d];
-  return RECT{r.right - kVScrollBarWidth, r.top, r.right, r.bottom - kScrollBarHeight};
+  return VScrollBarRectIn(project, layout.displays[d], d);
 }

@@ -161,9 +161,25 @@ class ProjectWindowDC {
 // The rulers of every display again, in the window.
 int RedrawTimeRulers(ProjektInfo* project);
 
-// Whether display d of a VIP shows a vertical scroll bar: its tracks do
-// not all fit (the lanes leave its width free at their right).
+// Whether display d shows a vertical scroll bar (the lanes leave its width
+// free at their right): a VIP's when its tracks do not all fit, a wave
+// project's window always.
 bool HasVScrollBar(const ProjektInfo* project, LONG d);
+// The bars of display d within its rectangle r: the horizontal one in the
+// bottom row, less the zoom and menu buttons that the view lays out at its
+// right (and display 1's channel buttons at its left); the vertical one in
+// the right column above the vertical zoom and menu buttons.
+RECT HScrollBarRectIn(const ProjektInfo* project, const RECT& r, LONG d);
+RECT VScrollBarRectIn(const ProjektInfo* project, const RECT& r, LONG d);
+// The vertical thumb in a bar: a VIP's visible tracks among all (high =
+// the track count), a wave project's shown values within the channel's
+// value range (high and low the bar's values at its top and bottom), at
+// least kMinThumb pixels high.
+struct VThumb {
+  LONG top, bottom;
+  double high, low;
+};
+VThumb ComputeVThumb(ProjektInfo* project, LONG d, const RECT& bar);
 // The horizontal scroll bar of display d in the window's client
 // coordinates (empty without a window or in the vertical layout).
 RECT GetHScrollBarRect(ProjektInfo* project, LONG d);

@@ -17,6 +17,7 @@
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/engine/PlayPosition.h"
+#include "trelvo/engine/PunchRecording.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -114,7 +115,11 @@ PlayListEntry* NextShownMarker(ProjektInfo*, PlayListEntry* marker) { return mar
 
 namespace {
 
-bool IsPunchMarker(const PlayListEntry* m) { return !std::strcmp(m->ple_Name, "PI") || !std::strcmp(m->ple_Name, "PO"); }
+constexpr DWORD kPunchKinds = MARKER_PUNCH_IN | MARKER_PUNCH_OUT;
+// The label's text starts this far into the marker's flag.
+constexpr LONG kFlagInset = 4;
+
+bool IsPunchMarker(const PlayListEntry* m) { return (m->ple_Flags & kPunchKinds) != 0; }
 
 // The marker's flag in the ruler: a coloured tag with the name beside it.
 void DrawMarkerFlag(const ProjektInfo* project, HDC dc, LONG x, LONG width, const RECT& ruler, COLORREF colour) {
@@ -124,12 +129,55 @@ void DrawMarkerFlag(const ProjektInfo* project, HDC dc, LONG x, LONG width, cons
   OrientedVBar(project, dc, x, y, ruler.bottom - 1, colour);
 }
 
+// The pixels the label's numbers take before the name.
+LONG NumberSlots(const PlayListEntry* m) {
+  if (m->ple_Flags & (MK_CD_PAUSE | MK_CD_OTHER)) return 0;
+  return ((m->ple_Flags & MK_CD_TRACK) ? 8 : 0) + ((m->ple_Flags & MK_CD_INDEX) ? 8 : 0);
+}
+
 }  // namespace
+
+void DrawMarkerLabel(const ProjektInfo* project, HDC dc, const PlayListEntry* m, LONG x, LONG limit, LONG y,
+                     COLORREF colour, const char* name) {
+  if (!project || !dc || !m) return;
+  const LONG at = x + kFlagInset;
+  // CD pause and end markers show their letter alone.
+  if (m->ple_Flags & MK_CD_PAUSE) {
+    DrawClippedText(project, dc, at - 3, y, "P", std::max<LONG>(0, limit - at + 3), 0, colour, 0);
+    return;
+  }
+  if (m->ple_Flags & MK_CD_OTHER) {
+    DrawClippedText(project, dc, at - 3, y, "E", std::max<LONG>(0, limit - at + 3), 0, RGB(0, 0, 0), 0);
+    return;
+  }
+  LONG nameX = at;
+  char number[16];
+  if (m->ple_Flags & MK_CD_TRACK) {
+    // The track number, white on a dark tag.
+    const LONG track = m->ple_UpperBound;
+    std::snprintf(number, sizeof number, "%ld", static_cast<long>(track));
+    const LONG nx = at - (track >= 0 && track < 10 ? 3 : 4);
+    FillOrientedRect(project, dc, nx - 1, y + 1, std::min(limit, nx + (track >= 0 && track < 10 ? 7 : 13)), y + 12,
+                     RGB(0, 0, 128));
+    DrawClippedText(project, dc, nx, y, number, std::max<LONG>(0, limit - nx), 0, RGB(255, 255, 255), 0);
+    nameX += 8;
+  }
+  if (m->ple_Flags & MK_CD_INDEX) {
+    const LONG index = m->ple_LowerBound + 1;
+    std::snprintf(number, sizeof number, "%ld", static_cast<long>(index));
+    const LONG nx = nameX - (index >= 0 && index < 10 ? 3 : 4);
+    DrawClippedText(project, dc, nx, y, number, std::max<LONG>(0, limit - nx), 0, RGB(0, 0, 0), 0);
+    nameX += 8;
+  }
+  if (name && *name && nameX < limit)
+    DrawClippedText(project, dc, nameX, y, name, limit - nameX, 0, colour, 0);
+}
 
 int DrawRulerMarkers(ProjektInfo* project, const DisplayInfo* di, const RECT& ruler, HDC dc) {
   if (!project || !di || !dc || ruler.right - ruler.left < 1) return 0;
   if (project->pi_Type != PROJECT_WAVE && project->pi_Type != PROJECT_VIP) return 0;
   const LONG s = std::min(di->di_FirstSample, di->di_LastSample), e = std::max(di->di_FirstSample, di->di_LastSample);
+  const bool vertical = IsVerticalLayout(project);
   int drawn = 0;
   for (auto* m = FirstEntry<PlayListEntry>(&project->pi_Markers); m; m = NextShownMarker(project, m)) {
     const LONG at = m->ple_StartZeit;
@@ -151,25 +199,28 @@ int DrawRulerMarkers(ProjektInfo* project, const DisplayInfo* di, const RECT& ru
       ++drawn;
       continue;
     }
-    std::string name;
-    char number[16] = "";
-    if (m->ple_Flags & MK_CD_TRACK) std::snprintf(number, sizeof number, "%ld", static_cast<long>(m->ple_Group));
-    name = m->ple_Name;
-    const size_t maxChars = static_cast<size_t>(std::max<LONG>(0, (limit - x) / 8));
+    std::string name = m->ple_Name;
+    const size_t maxChars = vertical ? 15 : static_cast<size_t>(std::max<LONG>(0, (limit - x) / 8));
     if (name.size() > maxChars) name.resize(maxChars);
-    SIZE extent{10, 0};
-    if (!name.empty()) GetTextExtentPoint32(dc, name.c_str(), static_cast<int>(name.size()), &extent);
-    const LONG width = std::min<LONG>(extent.cx + 4 + (number[0] ? 8 : 0), std::max<LONG>(2, limit - x));
-    DrawMarkerFlag(project, dc, x, width, ruler, colour);
-    LONG textX = x + 1 + 4;
-    if (number[0]) {
-      DrawClippedText(project, dc, x - (std::strlen(number) < 2 ? 3 : 4) + 4, ruler.bottom - 13, number, 16, 0,
-                      RGB(0, 0, 0), 0);
-      textX += 8;
+    const bool letterOnly = (m->ple_Flags & (MK_CD_PAUSE | MK_CD_OTHER)) != 0;
+    if (letterOnly) name.clear();
+    LONG width = letterOnly ? 10 : 10 + NumberSlots(m);
+    if (!name.empty()) {
+      HGDIOBJ old = nullptr;
+      if (HFONT font = GetLabelFont(false)) old = SelectObject(dc, font);
+      SIZE extent{0, 0};
+      if (old && GetTextExtentPoint32(dc, name.c_str(), static_cast<int>(name.size()), &extent))
+        width = extent.cx + 4 + kFlagInset + NumberSlots(m);
+      if (old) SelectObject(dc, old);
     }
-    if (!name.empty())
-      DrawClippedText(project, dc, textX, ruler.bottom - 13, name.c_str(), std::max<LONG>(0, limit - textX), 0, colour,
-                      0);
+    if (punch) {
+      // Punch flags stay within the display.
+      const LONG left = std::max(x, di->di_Left), right = std::min(x + width, di->di_Left + di->di_Width - 2);
+      DrawMarkerFlag(project, dc, left, std::max<LONG>(2, right - left), ruler, colour);
+    } else {
+      DrawMarkerFlag(project, dc, x, std::min<LONG>(width, std::max<LONG>(2, limit - x)), ruler, colour);
+    }
+    DrawMarkerLabel(project, dc, m, x + 1, limit, ruler.bottom - 13, colour, name.c_str());
     ++drawn;
   }
   return drawn;

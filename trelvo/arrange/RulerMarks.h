@@ -38,8 +38,16 @@ void DrawDragLines(ProjektInfo* project, HDC dc, LONG a, LONG b);
 void DrawMarkerTick(const ProjektInfo* project, HDC dc, LONG x, LONG y);
 
 // The markers of the project over the ruler above the lane `di` (the
-// ruler band is `ruler`).
+// ruler band is `ruler`): each a flag up to the next marker of its group
+// (punch markers are one group, all others the other), the punch markers
+// in green. Returns the markers drawn.
 int DrawRulerMarkers(ProjektInfo* project, const DisplayInfo* di, const RECT& ruler, HDC dc);
+// A marker's label in its flag from x (text top y) up to `limit`: a CD
+// pause marker shows "P", a CD end marker "E" (black); a CD track marker its
+// track number (white on a dark tag), a CD index marker its index + 1, each
+// moving the name 8 pixels on; then the name in `colour`.
+void DrawMarkerLabel(const ProjektInfo* project, HDC dc, const PlayListEntry* marker, LONG x, LONG limit, LONG y,
+                     COLORREF colour, const char* name);
 // The edit cursor mark (a cursor within the section) and, while the
 // project plays, the play position mark in the ruler.
 void DrawRulerCursors(ProjektInfo* project, const DisplayInfo* di, const RECT& ruler, HDC dc);

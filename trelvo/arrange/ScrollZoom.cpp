@@ -1,8 +1,16 @@
 #include "trelvo/arrange/ScrollZoom.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "host/user/Messages.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectView.h"
+#include "trelvo/app/ViewInput.h"
+#include "trelvo/app/ViewMenus.h"
+#include "trelvo/arrange/HeaderControls.h"
+#include "trelvo/skin/ArrangementSkin.h"
 #include "trelvo/arrange/ArrangeMouse.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ObjectDrawing.h"
@@ -30,6 +38,7 @@ struct BarDrag {
   LONG mode = HB_MOVE;
   bool active = false;
   LONG lastX = 0;
+  LONG lastY = 0;
   LONG startY = 0;
   LONG firstTrack = 0;  // the first visible track at a vertical drag's start
 };
@@ -40,10 +49,16 @@ LONG TrackTotal(ProjektInfo* p) {
   return n;
 }
 
+// The rows a VIP's vertical bar maps: every track, or up to the last shown
+// one while hiding is on.
+LONG RowCount(ProjektInfo* p) {
+  return IsTrackHidingOn(p) ? std::min(TrackTotal(p), LastShownTrack(p) + 1) : TrackTotal(p);
+}
+
 // Display d shows `visible` tracks from `first` on (kept within the track
 // list); the view is laid out and drawn again.
 void ShowTracksFrom(ProjektInfo* p, LONG d, LONG first) {
-  const LONG tracks = TrackTotal(p);
+  const LONG tracks = RowCount(p);
   const LONG visible = p->pi_VisibleEndChannels[d] - p->pi_VisibleStartChannels[d];
   first = std::clamp<LONG>(first, 0, std::max<LONG>(0, tracks - visible));
   if (first == p->pi_VisibleStartChannels[d]) return;
@@ -76,6 +91,69 @@ void ApplySection(ProjektInfo* p, LONG d, LONG s, LONG e) {
 
 LONGLONG BarExtent(ProjektInfo* p) { return p->pi_Length > 0 ? p->pi_Length : 16000; }
 
+// Display d of a wave project shows the values top .. bottom on every
+// channel.
+void ApplyValues(ProjektInfo* p, LONG d, double top, double bottom) {
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t)) {
+    t->si_Displays[d].di_TopValue = static_cast<float>(top);
+    t->si_Displays[d].di_BottomValue = static_cast<float>(bottom);
+  }
+  RedrawChangedSections(p);
+  RedrawScrollBars(p);
+}
+
+// The shown values of a wave display moved by `delta`, their height kept,
+// stopping at the channel's maximum and minimum.
+void ShiftValues(ProjektInfo* p, LONG d, double delta) {
+  SampleInfo* channel = FirstEntry<SampleInfo>(&p->pi_Channels);
+  if (!channel || delta == 0.0) return;
+  const DisplayInfo& di = channel->si_Displays[d];
+  const double top = std::max(di.di_TopValue, di.di_BottomValue), bottom = std::min(di.di_TopValue, di.di_BottomValue);
+  const double span = top - bottom, high = channel->si_MaxValue, low = channel->si_MinValue;
+  if (span <= 0.0 || span >= high - low) return;
+  double t = top + delta;
+  if (t > high) t = high;
+  if (t - span < low) t = low + span;
+  if (t == top) return;
+  ApplyValues(p, d, t, t - span);
+}
+
+void PageVertical(ProjektInfo* p, LONG d, LONG dir) {
+  if (p->pi_Type == PROJECT_VIP) {
+    const LONG first = p->pi_VisibleStartChannels[d], end = p->pi_VisibleEndChannels[d];
+    ShowTracksFrom(p, d, first + dir * (end - first));
+    return;
+  }
+  SampleInfo* channel = FirstEntry<SampleInfo>(&p->pi_Channels);
+  if (!channel) return;
+  const DisplayInfo& di = channel->si_Displays[d];
+  // One page up (dir -1) raises the values by the shown height.
+  ShiftValues(p, d, -dir * std::fabs(static_cast<double>(di.di_TopValue) - di.di_BottomValue));
+}
+
+// All tracks of a VIP, or a wave channel's whole value range.
+void FullVertical(ProjektInfo* p, LONG d) {
+  if (p->pi_Type == PROJECT_VIP) {
+    const LONG rows = RowCount(p);
+    if (p->pi_VisibleStartChannels[d] == 0 && p->pi_VisibleEndChannels[d] == rows) return;
+    p->pi_VisibleStartChannels[d] = 0;
+    p->pi_VisibleEndChannels[d] = rows;
+    UpdateProjectViews(p, PV_VIEW);
+    return;
+  }
+  if (SampleInfo* channel = FirstEntry<SampleInfo>(&p->pi_Channels))
+    ApplyValues(p, d, channel->si_MaxValue, channel->si_MinValue);
+}
+
+bool InRect(const RECT& r, LONG x, LONG y) {
+  return r.bottom > r.top && r.right > r.left && x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+}
+
+bool InButton(const HeaderButton& b, LONG x, LONG y) {
+  return b.hb_Element != 0 && b.hb_Height > 0 && b.hb_Width > 0 && x >= b.hb_X && x < b.hb_X + b.hb_Width &&
+         y >= b.hb_Y && y < b.hb_Y + b.hb_Height;
+}
+
 }  // namespace
 
 DisplayInfo* CenterSectionSpan(ProjektInfo* p, DisplayInfo* r, LONG span, LONG pos) {
@@ -86,8 +164,10 @@ DisplayInfo* CenterSectionSpan(ProjektInfo* p, DisplayInfo* r, LONG span, LONG p
   LONGLONG ns, ne;
   if (pos >= 0 && f <= pos && pos <= e) {
     const double x = e <= f ? 0.5 : static_cast<double>(pos - f) / static_cast<double>(e - f);
+    // The end as start + span: the same sum, without the rounding of a
+    // second product.
     ns = static_cast<LONGLONG>(pos - x * span);
-    ne = static_cast<LONGLONG>(pos + (1 - x) * span);
+    ne = ns + span;
   } else {
     LONGLONG c = f + (e - f) / 2;
     if (L == R) {
@@ -252,16 +332,14 @@ int ScrollBarClick(ProjektInfo* p, LONG x, LONG y, DWORD now) {
     // The vertical bar of a VIP whose tracks do not fit: a page of tracks
     // above or below the thumb, a drag on it.
     const RECT vbar = GetVScrollBarRect(p, d);
-    if (vbar.bottom > vbar.top && x >= vbar.left && x <= vbar.right && y >= vbar.top && y <= vbar.bottom) {
-      const LONG tracks = std::max<LONG>(1, TrackTotal(p));
-      const LONG first = p->pi_VisibleStartChannels[d], end = p->pi_VisibleEndChannels[d];
-      const LONGLONG h = vbar.bottom - vbar.top;
-      const LONG top = vbar.top + static_cast<LONG>(h * first / tracks);
-      const LONG bottom = vbar.top + static_cast<LONG>(h * end / tracks);
+    if (InRect(vbar, x, y)) {
+      // A page above or below the thumb, a drag on it: of the tracks of a
+      // VIP, of the shown values of a wave project.
+      const VThumb thumb = ComputeVThumb(p, d, vbar);
       SetActiveDisplay(p, d);
-      g_BarDrag = BarDrag{d, HB_MOVE, false, x, y, first};
-      if (y < top) ShowTracksFrom(p, d, first - (end - first));
-      else if (y > bottom) ShowTracksFrom(p, d, first + (end - first));
+      g_BarDrag = BarDrag{d, HB_MOVE, false, x, y, y, p->pi_VisibleStartChannels[d]};
+      if (y < thumb.top) PageVertical(p, d, -1);
+      else if (y > thumb.bottom) PageVertical(p, d, 1);
       else g_BarDrag.active = true;
       return 1;
     }
@@ -272,7 +350,7 @@ int ScrollBarClick(ProjektInfo* p, LONG x, LONG y, DWORD now) {
     SetActiveDisplay(p, d);
     const HThumb t = ComputeHThumb(bar.left, bar.right - bar.left, di->di_FirstSample, di->di_LastSample, BarExtent(p));
     const LONG what = ClassifyHBarPress(t, x);
-    g_BarDrag = BarDrag{d + 3, HB_MOVE, false, x, y, 0};
+    g_BarDrag = BarDrag{d + 3, HB_MOVE, false, x, y, y, 0};
     if (what == HB_PAGE_LEFT || what == HB_PAGE_RIGHT) {
       ScrollSectionByTwelfth(p, d, what == HB_PAGE_LEFT ? -1 : 1);
       StartScrollRepeat(p, what == HB_PAGE_LEFT ? 1 : 2, now);
@@ -288,11 +366,20 @@ int ScrollBarClick(ProjektInfo* p, LONG x, LONG y, DWORD now) {
 void ScrollBarDrag(ProjektInfo* p, LONG x, LONG y, DWORD flags) {
   if (!p || !g_BarDrag.active || g_BarDrag.display < 0) return;
   if (g_BarDrag.display < 3) {
-    // Vertical: the mouse's offset from the press in track rows.
     const LONG d = g_BarDrag.display;
     const RECT vbar = GetVScrollBarRect(p, d);
     const LONG h = std::max<LONG>(1, vbar.bottom - vbar.top);
-    const LONG rows = static_cast<LONG>(static_cast<LONGLONG>(y - g_BarDrag.startY) * TrackTotal(p) / h);
+    if (p->pi_Type != PROJECT_VIP) {
+      // The values follow the thumb by the distance the mouse moved.
+      const LONG dy = g_BarDrag.lastY - y;
+      if (dy == 0) return;
+      const VThumb thumb = ComputeVThumb(p, d, vbar);
+      g_BarDrag.lastY = y;
+      ShiftValues(p, d, dy * (thumb.high - thumb.low) / h);
+      return;
+    }
+    // The mouse's offset from the press in track rows.
+    const LONG rows = static_cast<LONG>(static_cast<LONGLONG>(y - g_BarDrag.startY) * RowCount(p) / h);
     ShowTracksFrom(p, d, g_BarDrag.firstTrack + rows);
     return;
   }
@@ -332,3 +419,59 @@ void ScrollBarRelease(ProjektInfo*) {
 }
 
 bool ScrollBarHeld() { return g_BarDrag.display >= 0; }
+
+int ScrollBarDoubleClick(ProjektInfo* p, LONG x, LONG y) {
+  if (!p) return 0;
+  for (LONG d = 0; d < std::clamp<LONG>(p->pi_Displays, 1, 3); ++d) {
+    const RECT vbar = GetVScrollBarRect(p, d);
+    if (InRect(vbar, x, y)) {
+      SetActiveDisplay(p, d);
+      const VThumb thumb = ComputeVThumb(p, d, vbar);
+      if (y < thumb.top) PageVertical(p, d, -1);
+      else if (y > thumb.bottom) PageVertical(p, d, 1);
+      else FullVertical(p, d);
+      return 1;
+    }
+    const RECT bar = GetHScrollBarRect(p, d);
+    if (!InRect(bar, x, y)) continue;
+    DisplayInfo* di = FirstRecord(p, d);
+    if (!di) return 0;
+    SetActiveDisplay(p, d);
+    const HThumb t = ComputeHThumb(bar.left, bar.right - bar.left, di->di_FirstSample, di->di_LastSample, BarExtent(p));
+    const LONG what = ClassifyHBarPress(t, x);
+    if (what == HB_PAGE_LEFT || what == HB_PAGE_RIGHT)
+      ScrollSectionByTwelfth(p, d, what == HB_PAGE_LEFT ? -1 : 1);
+    else if (p->pi_Length > 0 && (di->di_FirstSample != 0 || di->di_LastSample != p->pi_Length))
+      ApplySection(p, d, 0, p->pi_Length);  // the thumb: the whole project
+    return 1;
+  }
+  return 0;
+}
+
+int DisplayButtonClick(ProjektInfo* p, LONG x, LONG y) {
+  const CVex4View* view = p ? GetProjectView(p) : nullptr;
+  if (!view) return 0;
+  for (LONG d = 0; d < std::clamp<LONG>(p->pi_Displays, 1, 3); ++d) {
+    const DisplayControls& c = view->DisplayControlsOf(static_cast<int>(d));
+    // Vertical zoom in and out, horizontal zoom in and out.
+    for (int i = 0; i < 4; ++i) {
+      if (!InButton(c.dc_Zoom[i], x, y)) continue;
+      SetActiveDisplay(p, d);
+      if (i < 2)
+        ZoomTrackStep(p, i == 0);
+      else
+        ZoomSectionStep(p, i == 2);
+      return 1;
+    }
+    for (const HeaderButton& b : c.dc_Scales) {
+      if (!InButton(b, x, y)) continue;
+      SetActiveDisplay(p, d);
+      const bool vertical = b.hb_Element == SKIN_VZOOMMENU_BUTTON;
+      POINT client{x, y};
+      if (IsVerticalLayout(p)) std::swap(client.x, client.y);
+      ShowViewMenu(p, vertical ? ViewMenu::Vertical : ViewMenu::Horizontal, POINT{x, y}, client);
+      return 1;
+    }
+  }
+  return 0;
+}

@@ -78,10 +78,22 @@ LONG AutoScrollDisplay(ProjektInfo* project, LONG d, LONG x, bool widen);
 // the draw mode's border scroll off. Returns the samples moved.
 LONG AutoScrollWhileDragging(ProjektInfo* project, LONG display, POINT mouse, bool widen);
 
-// The left press on a display's horizontal scroll bar (client
-// coordinates); returns 1 when it was consumed. ScrollBarDrag follows the
-// mouse while the bar is held, ScrollBarRelease ends it.
+// The left press on a display's scroll bars (client coordinates); returns
+// 1 when it was consumed. Beside the horizontal thumb the section scrolls
+// (repeating while held), on its edges a drag zooms, on it a drag scrolls;
+// above or below the vertical thumb a page of tracks (VIP) or values (wave
+// project) goes by, on it a drag scrolls them. ScrollBarDrag follows the
+// mouse while a bar is held, ScrollBarRelease ends it.
 int ScrollBarClick(ProjektInfo* project, LONG x, LONG y, DWORD now);
 void ScrollBarDrag(ProjektInfo* project, LONG x, LONG y, DWORD mouseFlags);
 void ScrollBarRelease(ProjektInfo* project);
 bool ScrollBarHeld();
+// A double click on a scroll bar: beside the horizontal thumb a twelfth of
+// the section, on it the whole project; above or below the vertical thumb a
+// page, on it every track (the channel's whole value range). 1 when a bar
+// was hit.
+int ScrollBarDoubleClick(ProjektInfo* project, LONG x, LONG y);
+// A press on one of a display's buttons: its zoom buttons (vertical in and
+// out, horizontal in and out) zoom that display, its menu buttons open the
+// vertical or horizontal zoom menu at the mouse. 1 when a button was hit.
+int DisplayButtonClick(ProjektInfo* project, LONG x, LONG y);

@@ -311,28 +311,43 @@ int RedrawCornerPanel(ProjektInfo* project, DWORD mask) {
   return own.dc() ? DrawCornerPanel(project, own.dc(), *view, mask) : 0;
 }
 
-int DrawDisplayCorners(ProjektInfo* project, HDC dc, const CVex4View& view) {
-  if (!project || !dc) return 0;
+int DrawDisplayCorner(ProjektInfo* project, HDC dc, const CVex4View& view, LONG d) {
+  if (!project || !dc || d < 0 || d > 2) return 0;
   int drawn = 0;
-  const LONG displays = std::clamp<LONG>(project->pi_Displays, 1, 3);
-  for (LONG d = 0; d < displays; ++d) {
-    const DisplayControls& c = view.DisplayControlsOf(static_cast<int>(d));
-    for (int i = 0; i < 4; ++i) {
-      const HeaderButton& b = c.dc_Zoom[i];
-      if (b.hb_Height <= 0 || b.hb_Width <= 0) continue;
-      DrawTrackButton(project, dc, b, "");
-      // Zoom in (0, 2) shows a plus, zoom out (1, 3) a minus.
-      const LONG cx = b.hb_X + (b.hb_Width + 1) / 2, cy = b.hb_Y + (b.hb_Height + 1) / 2;
-      FillOrientedRect(project, dc, cx - 3, cy, cx + 4, cy + 1, RGB(0, 0, 0));
-      if (i % 2 == 0) FillOrientedRect(project, dc, cx, cy - 3, cx + 1, cy + 4, RGB(0, 0, 0));
-      ++drawn;
-    }
+  const DisplayControls& c = view.DisplayControlsOf(static_cast<int>(d));
+  for (int i = 0; i < 4; ++i) {
+    const HeaderButton& b = c.dc_Zoom[i];
+    if (b.hb_Height <= 0 || b.hb_Width <= 0) continue;
+    DrawTrackButton(project, dc, b, "");
+    // Zoom in (0, 2) shows a plus, zoom out (1, 3) a minus.
+    const LONG cx = b.hb_X + (b.hb_Width + 1) / 2, cy = b.hb_Y + (b.hb_Height + 1) / 2;
+    FillOrientedRect(project, dc, cx - 3, cy, cx + 4, cy + 1, RGB(0, 0, 0));
+    if (i % 2 == 0) FillOrientedRect(project, dc, cx, cy - 3, cx + 1, cy + 4, RGB(0, 0, 0));
+    ++drawn;
   }
+  // The zoom menus show a small triangle pointing down.
+  for (const HeaderButton& b : c.dc_Scales) {
+    if (b.hb_Element == 0 || b.hb_Height <= 0 || b.hb_Width <= 0) continue;
+    DrawTrackButton(project, dc, b, "");
+    const LONG cx = b.hb_X + (b.hb_Width + 1) / 2, cy = b.hb_Y + (b.hb_Height + 1) / 2;
+    for (LONG row = 0; row < 3; ++row)
+      FillOrientedRect(project, dc, cx - 3 + row, cy - 1 + row, cx + 4 - row, cy + row, RGB(0, 0, 0));
+    ++drawn;
+  }
+  if (d != 0) return drawn;
   for (int i = 0; i < 2; ++i) {
     const HeaderButton& b = view.ChannelButton(i);
     if (b.hb_Element == 0 || b.hb_Height <= 0) continue;
     DrawTrackButton(project, dc, b, i == 0 ? "L" : "R");
     ++drawn;
   }
+  return drawn;
+}
+
+int DrawDisplayCorners(ProjektInfo* project, HDC dc, const CVex4View& view) {
+  if (!project || !dc) return 0;
+  int drawn = 0;
+  const LONG displays = std::clamp<LONG>(project->pi_Displays, 1, 3);
+  for (LONG d = 0; d < displays; ++d) drawn += DrawDisplayCorner(project, dc, view, d);
   return drawn;
 }

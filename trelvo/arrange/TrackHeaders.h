@@ -64,8 +64,12 @@ LONG PeakMeterLength(LONG width, LONG peak);
 int DrawCornerPanel(ProjektInfo* project, HDC dc, const CVex4View& view, DWORD mask = 0);
 // The same on the project's window.
 int RedrawCornerPanel(ProjektInfo* project, DWORD mask);
-// Each display's corner: its four zoom buttons (a plus or minus on each),
-// and display 1's channel buttons in a wave project.
+// Each display's corner: its four zoom buttons (a plus or minus on each)
+// and two zoom menu buttons (a triangle), and display 1's channel buttons
+// in a wave project.
 int DrawDisplayCorners(ProjektInfo* project, HDC dc, const CVex4View& view);
+// The same for display d alone (drawn with it, so that a redraw of its
+// section keeps them).
+int DrawDisplayCorner(ProjektInfo* project, HDC dc, const CVex4View& view, LONG d);
 // Every track header of the view's first display into dc.
 int DrawTrackHeaders(ProjektInfo* project, HDC dc, const CVex4View& view);

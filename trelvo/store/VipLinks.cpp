@@ -94,8 +94,10 @@ SourceSpan SpanOf(ProjektInfo* wave, const char* name) {
     const RangeInfo& ri = wave->pi_RangeInfo;
     s.start = ri.ri_Left < ri.ri_Right ? ri.ri_Left : ri.ri_Right;
     s.end = ri.ri_Left < ri.ri_Right ? ri.ri_Right : ri.ri_Left;
-    s.fadeIn = ri.ri_Top / 2;
-    s.fadeOut = ri.ri_Bottom / 2;
+    // The current range carries no fade lengths (its top and bottom are
+    // sample values, not lengths): the objects start without fades.
+    s.fadeIn = 0;
+    s.fadeOut = 0;
     if (name && *name) {
       s.name = name;
     } else {

@@ -37,7 +37,7 @@ TEST(ToolbarImages, EveryButtonHasAPictureOfItsOwn) {
       for (const auto& [other, picture] : seen) EXPECT_NE(picture, image) << command << " looks like " << other;
       seen.emplace_back(command, image);
     }
-  EXPECT_EQ(seen.size(), 73u);
+  EXPECT_EQ(seen.size(), 74u);
   ToolbarImage none;
   EXPECT_FALSE(DrawToolbarImage(1, &none));
   EXPECT_EQ(Drawn(none), 0);
@@ -48,7 +48,7 @@ TEST(ToolbarImages, TheResourcesHoldTheirButtonsAndSlots) {
     UINT resource;
     size_t entries;
     int buttons, slots, first;
-  } expected[] = {{2, 30, 24, 30, 0}, {3, 35, 29, 31, 30}, {165, 12, 9, 12, 61}, {258, 14, 11, 23, 73}};
+  } expected[] = {{2, 30, 24, 30, 0}, {3, 35, 29, 31, 30}, {165, 12, 9, 12, 61}, {258, 15, 12, 23, 73}};
   std::set<WORD> commands;
   for (size_t i = 0; i < 4; ++i) {
     const ToolbarResourcePlan& plan = ToolbarResourcePlans()[i];

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/gdi/tests/GdiTestSupport.h"
@@ -583,6 +585,105 @@ TEST_F(ArrangeViewTest, MarkerAtTheSectionEndIsDrawnOneBeyondIsNot) {
   beyond.ed_Name = "Past";
   ASSERT_NE(NewCursorEntry(vip, &beyond), nullptr);
   EXPECT_EQ(DrawRulerMarkers(vip, &di, ruler, c.dc()), 1);
+}
+
+// The label of one marker drawn alone on white; the marker's kinds and
+// numbers as given.
+struct LabelCanvas {
+  explicit LabelCanvas(ProjektInfo* project, DWORD kinds, LONG upper, LONG lower, const char* name,
+                       COLORREF colour = RGB(0, 0, 0))
+      : c(120, 20) {
+    RECT all{0, 0, 120, 20};
+    HBRUSH b = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(c.dc(), &all, b);
+    DeleteObject(b);
+    PlayListEntry m{};
+    m.ple_Flags = kinds;
+    m.ple_UpperBound = upper;
+    m.ple_LowerBound = lower;
+    m.ple_Group = 99;  // not the number shown
+    DrawMarkerLabel(project, c.dc(), &m, 20, 118, 3, colour, name);
+  }
+  // The leftmost column holding the colour, -1 if none.
+  LONG Leftmost(uint32_t colour) const {
+    for (LONG x = 0; x < 120; ++x)
+      for (LONG y = 0; y < 20; ++y)
+        if (c.At(x, y) == colour) return x;
+    return -1;
+  }
+  bool SameAs(const gditest::DibDC& o) const {
+    for (LONG x = 0; x < 120; ++x)
+      for (LONG y = 0; y < 20; ++y)
+        if (c.At(x, y) != o.At(x, y)) return false;
+    return true;
+  }
+  gditest::DibDC c;
+};
+
+TEST_F(ArrangeViewTest, CdPauseAndEndMarkersShowTheirLetterAndCdNumbersTheirTrackAndIndex) {
+  ProjektInfo* vip = MakeVip(1);
+  // A letter as DrawClippedText draws it three pixels left of the label's
+  // text origin.
+  auto letter = [&](const char* text, COLORREF colour) {
+    auto canvas = std::make_unique<gditest::DibDC>(120, 20);
+    RECT all{0, 0, 120, 20};
+    HBRUSH b = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(canvas->dc(), &all, b);
+    DeleteObject(b);
+    DrawClippedText(vip, canvas->dc(), 20 + 4 - 3, 3, text, 118 - 21, 0, colour, 0);
+    return canvas;
+  };
+  // A pause marker shows "P" in its colour, an end marker "E" in black,
+  // neither its name.
+  const LabelCanvas pause(vip, MK_CD_PAUSE, 0, 0, "Pause", RGB(0, 128, 0));
+  EXPECT_TRUE(pause.SameAs(*letter("P", RGB(0, 128, 0))));
+  const LabelCanvas end(vip, MK_CD_OTHER, 0, 0, "Ende", RGB(0, 128, 0));
+  EXPECT_TRUE(end.SameAs(*letter("E", RGB(0, 0, 0))));
+  EXPECT_FALSE(end.SameAs(*letter("E", RGB(0, 128, 0))));
+  // A track marker's number (its upper bound, white on a dark tag) stands
+  // one pixel further right with one digit than with two; the name follows it.
+  for (const auto& pair : {std::pair<LONG, LONG>{7, 17}, {9, 10}}) {
+    const LabelCanvas one(vip, MK_CD_TRACK, pair.first, 0, "");
+    const LabelCanvas two(vip, MK_CD_TRACK, pair.second, 0, "");
+    ASSERT_GE(one.Leftmost(0x000080), 0);
+    EXPECT_EQ(one.Leftmost(0x000080), two.Leftmost(0x000080) + 1) << pair.first << " and " << pair.second;
+    EXPECT_GE(one.Leftmost(0xFFFFFF), 0) << "the number is white";
+  }
+  const LabelCanvas named(vip, MK_CD_TRACK, 7, 0, "Song");
+  const LabelCanvas plain(vip, 0, 0, 0, "Song");
+  EXPECT_EQ(named.Leftmost(0x000000), plain.Leftmost(0x000000) + 8);
+  // An index marker shows its index + 1 in black where the number goes.
+  const LabelCanvas index(vip, MK_CD_INDEX, 1, 2, "");
+  EXPECT_TRUE(index.SameAs(*letter("3", RGB(0, 0, 0))));
+  EXPECT_FALSE(index.SameAs(*letter("2", RGB(0, 0, 0))));
+}
+
+TEST_F(ArrangeViewTest, APunchOutMarkerBeforeThePunchInMarkerTakesItsRoleWhenTheRulersAreDrawn) {
+  ProjektInfo* vip = MakeVip(1);
+  EntryDesc out{};
+  out.ed_Start = out.ed_End = 100000;
+  out.ed_Name = "PO";
+  PlayListEntry* first = NewCursorEntry(vip, &out);
+  EntryDesc in{};
+  in.ed_Start = in.ed_End = 600000;
+  in.ed_Name = "PI";
+  PlayListEntry* second = NewCursorEntry(vip, &in);
+  ASSERT_TRUE(first && second);
+  first->ple_Flags |= 0x4000;
+  second->ple_Flags |= 0x2000;
+  ResetProjectView(vip);
+  const DisplayLayout layout = ComputeDisplayLayout(RECT{0, 0, 400, 200}, 1, 0);
+  LayoutProjectDisplays(vip, layout);
+  gditest::DibDC c(400, 200);
+  DrawProject(vip, c.dc(), layout);
+  EXPECT_STREQ(first->ple_Name, "PI");
+  EXPECT_EQ(first->ple_Flags & 0x6000, 0x2000u);
+  EXPECT_STREQ(second->ple_Name, "PO");
+  EXPECT_EQ(second->ple_Flags & 0x6000, 0x4000u);
+  // Punch markers are drawn in green.
+  const DisplayInfo& di = FirstEntry<SampleInfo>(&vip->pi_Channels)->si_Displays[0];
+  const LONG x = SampleToPixel(&di, 100000);
+  EXPECT_EQ(c.At(x, di.di_Top - 2), 0x008000u);
 }
 
 TEST_F(ArrangeViewTest, RangeEdgeMoveInvertsOnlyTheChangedColumns) {

@@ -195,7 +195,7 @@ TEST(ToolbarPictures, EveryButtonShowsThePictureOfItsCommand) {
   CMainFrame* frame = Frame();
   ASSERT_NE(frame, nullptr);
   const std::vector<Button> buttons = BarButtons(frame);
-  EXPECT_EQ(buttons.size(), 73u) << "the four bars hold 24, 29, 9 and 11 buttons";
+  EXPECT_EQ(buttons.size(), 74u) << "the four bars hold 24, 29, 9 and 12 buttons";
   // The X server shows what was drawn once the first enabled button's
   // picture is there.
   Screen screen;

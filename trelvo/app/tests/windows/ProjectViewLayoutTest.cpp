@@ -424,13 +424,21 @@ TEST_F(ProjectViewLayoutTest, CornerPanelAndZoomButtonsAreDrawn) {
   for (const Case& c : cases) EXPECT_EQ(DrawCornerPanel(vip, dib.dc(), *v, c.mask), c.drawn) << c.mask;
   const HeaderButton& strip = v->ProjectButtons().front();
   EXPECT_EQ(dib.At(strip.hb_X + 2, strip.hb_Y + 2), 0xC0C0C0u);
-  EXPECT_EQ(DrawDisplayCorners(vip, dib.dc(), *v), 8);
+  // Four zoom buttons and two zoom menu buttons per display.
+  EXPECT_EQ(DrawDisplayCorners(vip, dib.dc(), *v), 12);
   for (int d = 0; d < 2; ++d) {
     for (int i = 0; i < 4; ++i) {
       const HeaderButton& b = v->DisplayControlsOf(d).dc_Zoom[i];
       const LONG cx = b.hb_X + (b.hb_Width + 1) / 2, cy = b.hb_Y + (b.hb_Height + 1) / 2;
       EXPECT_EQ(dib.At(cx + 2, cy), 0u) << d << " " << i;
       EXPECT_EQ(dib.At(cx, cy - 2), i % 2 == 0 ? 0u : 0xC0C0C0u) << d << " " << i;
+    }
+    // The menus' triangle points down: wide at its top, one pixel below.
+    for (const HeaderButton& b : v->DisplayControlsOf(d).dc_Scales) {
+      const LONG cx = b.hb_X + (b.hb_Width + 1) / 2, cy = b.hb_Y + (b.hb_Height + 1) / 2;
+      EXPECT_EQ(dib.At(cx - 3, cy - 1), 0u) << d;
+      EXPECT_EQ(dib.At(cx, cy + 1), 0u) << d;
+      EXPECT_EQ(dib.At(cx - 3, cy + 1), 0xC0C0C0u) << d;
     }
   }
 }

@@ -34,14 +34,14 @@ std::vector<std::pair<UINT, int>> Buttons(CToolBar& bar) {
 
 TEST(ToolbarButtons, OneTableGivesEveryButtonItsImage) {
   ASSERT_NE(Frame(), nullptr);
-  ASSERT_EQ(BuildButtonTable(Frame()), 91);
+  ASSERT_EQ(BuildButtonTable(Frame()), 92);
   const std::vector<ToolbarButtonEntry>& table = ToolbarButtonTable();
   const struct {
     UINT command;
     int image;
     UINT resource;
   } probes[] = {{32907, 0, 2},     {57603, 3, 2},     {33271, 23, 2},    {32768, 30, 3},   {32772, 40, 3},
-                {33182, 58, 3},    {33024, 61, 165},  {32937, 69, 165},  {33351, 73, 258}, {33302, 83, 258}};
+                {33182, 58, 3},    {33024, 61, 165},  {32937, 69, 165},  {33351, 73, 258}, {33758, 79, 258}, {33302, 84, 258}};
   for (const auto& p : probes) {
     SCOPED_TRACE(p.command);
     int found = 0;
@@ -55,7 +55,7 @@ TEST(ToolbarButtons, OneTableGivesEveryButtonItsImage) {
   }
   int separators = 0;
   for (const ToolbarButtonEntry& e : table) separators += e.command == 0;
-  EXPECT_EQ(separators, 91 - 73);
+  EXPECT_EQ(separators, 92 - 74);
 }
 
 TEST(ToolbarButtons, TheBarsHoldTheirResourcesButtonsAtTheirSizes) {
@@ -63,8 +63,8 @@ TEST(ToolbarButtons, TheBarsHoldTheirResourcesButtonsAtTheirSizes) {
   ASSERT_NE(frame, nullptr);
   const std::vector<std::pair<UINT, int>> mouse = Buttons(frame->m_wndMouseMode);
   const std::vector<std::pair<UINT, int>> expected = {
-      {33351, 73}, {33010, 74}, {33012, 75}, {33013, 76}, {0, -1}, {33578, 77}, {33740, 78},
-      {0, -1},     {33137, 79}, {33139, 80}, {33135, 81}, {0, -1}, {33198, 82}, {33302, 83}};
+      {33351, 73}, {33010, 74}, {33012, 75}, {33013, 76}, {0, -1}, {33578, 77}, {33740, 78}, {33758, 79},
+      {0, -1},     {33137, 80}, {33139, 81}, {33135, 82}, {0, -1}, {33198, 83}, {33302, 84}};
   EXPECT_EQ(mouse, expected);
   EXPECT_EQ(frame->m_wndTools.GetCount(), 30);
   EXPECT_EQ(frame->m_wndPosition.GetCount(), 35);
@@ -122,12 +122,12 @@ TEST(ToolbarButtons, AStoredLayoutOfAWorkspaceGivesTheBarItsButtons) {
   // count and the commands.
   store("19399", nullptr);
   ASSERT_TRUE(bar.LoadBarLayout(19399, 258, 0));
-  EXPECT_EQ(bar.GetCount(), 14);
+  EXPECT_EQ(bar.GetCount(), 15);
   bar.SaveBarLayout(19399, 258, 0);
   {
     ToolbarProfileScope scope;
     EXPECT_EQ(GetIniCString("19399", "193991", ""),
-              "14,33351,33010,33012,33013,0,33578,33740,0,33137,33139,33135,0,33198,33302,");
+              "15,33351,33010,33012,33013,0,33578,33740,33758,0,33137,33139,33135,0,33198,33302,");
   }
   store("19399", nullptr);
   store("19399_11", nullptr);
