@@ -93,7 +93,8 @@ forward_x=$(( stop_x - bw ))
 play_x=$(( stop_x + bw ))
 sync_x=$(( stop_x + 2 * bw ))
 
-click() { xdotool mousemove "$1" "$2" click 1; sleep 0.4; }
+# Clicks stand 0.8 s apart: never taken for a double click (500 ms).
+click() { xdotool mousemove "$1" "$2" click 1; sleep 0.8; }
 # The first note-on the log shows after Play (waits up to 5 s).
 first_note() {
   local note=""
