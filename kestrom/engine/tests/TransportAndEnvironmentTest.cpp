@@ -150,6 +150,15 @@ TEST_F(EngineTest, WindWhilePausedInRecordingMovesThePausePosition) {
   EXPECT_EQ(SongByte(s, EngineSongField::PauseFlag), 1);
   EXPECT_EQ(SongByte(s, EngineSongField::MidiRecord), 1);
   EXPECT_EQ(LastStartPosition(), kBar1 + kBar);
+  // Armed but not paused, or paused without recording: the click goes to
+  // the marker.
+  for (const auto& [record, pause] : {std::pair{1, 0}, std::pair{0, 1}}) {
+    SetSongByte(s, EngineSongField::MidiRecord, static_cast<uint8_t>(record));
+    SetSongByte(s, EngineSongField::PauseFlag, static_cast<uint8_t>(pause));
+    SetSongWord(s, EngineSongField::Position, kBar1 + kBar);
+    TransportForward(0);
+    EXPECT_EQ(Pos(s), kBar1 + 7 * kBar) << record << pause;
+  }
   SetSongByte(s, EngineSongField::MidiRecord, 0);
   SetSongByte(s, EngineSongField::PauseFlag, 0);
   ClickCount() = 0;
