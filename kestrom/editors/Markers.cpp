@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/Transport.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SongBlock.h"
@@ -104,4 +106,29 @@ uint8_t* InsertMarker(int32_t position, int32_t length, const char* text) {
   }
   StructUnlock();
   return e;
+}
+
+bool MarkerCommand(int code) {
+  uint8_t* song = CurrentSong();
+  uint8_t* list = MarkerList();
+  if (!song || !list || (code != kNextMarkerCommand && code != kPreviousMarkerCommand)) return false;
+  const int32_t position = SongWord(song, EngineSongField::Position) & ~0xFF;
+  bool found = false;
+  int32_t target = 0;
+  for (uint8_t* e = FirstHead(ObjectEvents(list)); e; e = NextEvent(e)) {
+    if (e[0] != kStatusDataBlock) continue;
+    const int32_t at = Get32(e) & ~0xFF;
+    if (code == kNextMarkerCommand && at > position) {
+      target = at;
+      found = true;
+      break;  // the list is in position order
+    }
+    if (code == kPreviousMarkerCommand && at < position) {
+      target = at;
+      found = true;
+    }
+  }
+  if (!found) return false;
+  Locate(target);
+  return (SongWord(song, EngineSongField::Position) & ~0xFF) != position;
 }

@@ -27,3 +27,9 @@ std::string TextBlockText(int32_t block);
 // Inserts a marker with a text at a position (length -1: one tick); the
 // marker event or null.
 uint8_t* InsertMarker(int32_t position, int32_t length, const char* text);
+// The marker commands of the transport: 5 locates to the first marker after
+// the song position, 6 to the last one before it. True when the position
+// moved (nothing happens without such a marker).
+constexpr int kNextMarkerCommand = 5;
+constexpr int kPreviousMarkerCommand = 6;
+bool MarkerCommand(int code);

@@ -20,6 +20,7 @@
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/shell/Frames.h"
+#include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/Positions.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/UpdateMessages.h"
@@ -355,6 +356,46 @@ void OptionsPopup(WindowRec* window, int x, int y) {
   TrackObjectMenu(&title, FrameWindow(), at.x, at.y);
 }
 
+// The sync popup below the held sync button: the sources and the
+// automatic switch to time code.
+void SyncPopup(WindowRec* window) {
+  struct Source {
+    const char* text;
+    int source;
+  };
+  static const Source sources[] = {{" Internal Sync", 0}, {" SMPTE Sync (MTC)", kSmpteSyncSource},
+                                   {" MIDI Clock Sync", 1}};
+  static std::vector<MenuObject> items;
+  static MenuObject title;
+  if (items.empty()) {
+    for (const Source& o : sources) {
+      MenuObject item;
+      item.type = kMenuItemObject;
+      item.text = o.text;
+      item.handler = SelectSyncSource;
+      item.number = static_cast<uint8_t>(o.source);
+      item.flags = kAskEnabled | kAskChecked;
+      items.push_back(item);
+    }
+    MenuObject line;
+    line.type = kMenuItemObject;
+    line.text = "-";
+    items.push_back(line);
+    MenuObject automatic;
+    automatic.type = kMenuItemObject;
+    automatic.text = " Auto Sync In";
+    automatic.handler = ToggleAutoSync;
+    automatic.flags = kAskEnabled | kAskChecked;
+    items.push_back(automatic);
+    title.type = kMenuTitleObject;
+    for (MenuObject& i : items) title.list.push_back(&i);
+  }
+  const int i = 10;
+  POINT at{gGeometry.buttonLeft + (i - 6) * gGeometry.buttonWidth, gGeometry.switchTop + gGeometry.buttonSize};
+  ClientToScreen(window->window, &at);
+  TrackObjectMenu(&title, FrameWindow(), at.x, at.y);
+}
+
 }  // namespace
 
 int TransportSwitch(int i) {
@@ -400,9 +441,11 @@ int32_t ClickTransport(WindowRec* window, int x, int y) {
   if (gGeometry.large) return 0;
   const int i = TransportButtonAt(x, y);
   if (i < 0) return 0;
-  if (kButtons[i].command)
+  if (kButtons[i].command) {
     RunTransportCommand(kButtons[i].command);
-  else if (!TransportSwitch(i))
+  } else if (i == 10 && HeldDown()) {
+    SyncPopup(window);
+  } else if (!TransportSwitch(i))
     return 0;
   InvalidateRect(window->window, nullptr, FALSE);
   return 1;

@@ -115,6 +115,10 @@ int32_t ClockPositionNow(const uint8_t* song) {
   return static_cast<int32_t>(position);
 }
 MtcOutput& MtcOut() { return gMtc; }
+uint8_t& MtcTransportStatus() {
+  static uint8_t status = 0;
+  return status;
+}
 // The delay lives in the preferences, which are written at the end.
 int16_t MtcOffsetPreference() { return static_cast<int16_t>(Get16(PrefsBlock() + kPrefsMtcOffset)); }
 void SetMtcOffsetPreference(int16_t units) { Put16(PrefsBlock() + kPrefsMtcOffset, static_cast<uint16_t>(units)); }

@@ -119,6 +119,10 @@ struct MtcOutput {
   int hours = 0, minutes = 0, seconds = 0, frames = 0;
 };
 MtcOutput& MtcOut();
+// The transport status byte: bit 3 the time code sent was found ahead of the
+// SMPTE position, bit 2 behind it (each time it is set up again).
+constexpr uint8_t kMtcAhead = 0x08, kMtcBehind = 0x04;
+uint8_t& MtcTransportStatus();
 // The time code delay of the MTC sent (1/80 frames), a preference.
 int16_t MtcOffsetPreference();
 void SetMtcOffsetPreference(int16_t units);

@@ -1,4 +1,6 @@
 #include "kestrom/engine/EngineOutput.h"
+
+#include "kestrom/editors/Markers.h"
 #include "kestrom/engine/SongDispatch.h"
 
 #include <cstring>
@@ -276,7 +278,10 @@ void OutputEvent(uint8_t* song, uint8_t* cell, int32_t object, PlayTrack* track,
         RequestRecordWindow((cell[4] & 0x7F) + 1);
         return;
       }
-      if ((cell[5] & 0x7F) == 51) return;
+      if ((cell[5] & 0x7F) == 51) {
+        JumpToMarker(song, cell[4] & 0x7F);
+        return;
+      }
       if ((cell[5] & 0x7F) == 50) {
         SendBytes(object, 0xF3, static_cast<uint8_t>(cell[4] & 0x7F), 0);
         return;
@@ -333,6 +338,29 @@ void OutputEvent(uint8_t* song, uint8_t* cell, int32_t object, PlayTrack* track,
       return;
     }
   }
+}
+
+void JumpToMarker(uint8_t* song, int number) {
+  if (!song || number < 1) return;
+  uint8_t* list = SongTableEntryOrNullOf(song, kMarkerTable, kMarkerList);
+  if (!list || list == NullObject(song)) return;
+  // The markers count from 1 in list order; the locators take the marker's
+  // span (to the next marker, or the song end after the last one).
+  int n = 0;
+  int32_t at = -1, next = -1;
+  for (uint8_t* e = FirstHead(ObjectEvents(list)); e; e = NextEvent(e)) {
+    if (e[0] != kStatusDataBlock) continue;
+    if (at >= 0) {
+      next = Get32(e) & ~0xFF;
+      break;
+    }
+    if (++n == number) at = Get32(e) & ~0xFF;
+  }
+  if (at < 0) return;
+  const int32_t end = Get32(song + SongField::SongEnd);
+  SetEnginePosition(song, at);
+  SetSongWord(song, EngineSongField::LeftLocator, at);
+  SetSongWord(song, EngineSongField::RightLocator, next > at ? next : end > at ? end : at);
 }
 
 void RebuildControllerStateTable(uint8_t* song) {

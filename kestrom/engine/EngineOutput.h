@@ -63,3 +63,7 @@ struct ActivityEntry {
 constexpr int kActivityEntries = 256;
 const ActivityEntry* ActivityRing();
 int ActivityWrite();
+// The marker-jump meta event: the engine goes to marker `number` (1 the
+// first of the song's marker list) and the locators take its span; a number
+// beyond the list does nothing.
+void JumpToMarker(uint8_t* song, int number);

@@ -33,6 +33,8 @@ std::atomic<int> gMmcWrite{0}, gMmcRead{0};
 
 std::atomic<uint32_t> gInActivity{0}, gOutActivity{0};
 std::atomic<bool> gRecordEnd{false};
+std::atomic<uint32_t> gAlerts{0};
+bool gMidiNotSentWarning = true;
 ShownActivity gShown;
 
 struct Shadows {
@@ -177,10 +179,31 @@ void ResetEnginePoll() {
   gInActivity.store(0);
   gOutActivity.store(0);
   gRecordEnd.store(false);
+  gAlerts.store(0);
   ClearMmcCommands();
 }
 
+void RaiseEngineAlert(uint32_t alerts) { gAlerts.fetch_or(alerts, std::memory_order_acq_rel); }
+bool& MidiNotSentWarning() { return gMidiNotSentWarning; }
+
 void ShowEngineAlerts() {
+  const uint32_t alerts = gAlerts.exchange(0, std::memory_order_acq_rel);
+  auto stopPlaying = [] {
+    if (uint8_t* song = EngineSong(); song && SongByte(song, EngineSongField::PlayFlag)) TransportStop(1);
+  };
+  if (alerts & kAlertDeepFolders) {
+    stopPlaying();
+    AlertBox(1, "[3][Deep Architecture!|Please Unpack some Folders!][EXIT]");
+  }
+  if ((alerts & kAlertMidiNotSent) && gMidiNotSentWarning) {
+    stopPlaying();
+    if (AlertBox(2,
+                 "[3][MIDI Data couldn't be sent!|Check interface. Switch off|unused ports in preferences|to speed up "
+                 "the program!][Preferences...|OK]") == 1)
+      OpenPreferences(0);
+  }
+  if (alerts & kAlertMidiOutDriver) AlertBox(1, "[3][MIDI Out error][EXIT]");
+  if (alerts & kAlertMidiInDriver) AlertBox(1, "[3][MIDI In error][EXIT]");
   const int code = TakeTimedOutputStatus();
   if (code && code != kTimedSplit && code != kTimedMovedBack) {
     // The queue lost events: playback stops before it plays on wrongly.

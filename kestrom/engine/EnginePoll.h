@@ -27,8 +27,16 @@ void RequestRecordEnd();
 using PollStep = void (*)();
 PollStep& WindowPollStep();
 // Shows and clears the engine's pending alerts (the timed output queue's
-// warnings, the MIDI input error).
+// warnings, the MIDI input error, the flags below).
 void ShowEngineAlerts();
+// The engine's alert flags, raised on the engine thread or in the MIDI
+// callbacks and shown once by the next poll however often they were raised:
+// a launch found no free play track (the folders nest too deep), MIDI data
+// could not be sent, a driver error of the input or the output.
+constexpr uint32_t kAlertDeepFolders = 1, kAlertMidiNotSent = 2, kAlertMidiInDriver = 4, kAlertMidiOutDriver = 8;
+void RaiseEngineAlert(uint32_t alerts);
+// Whether the MIDI-not-sent alert is shown (on unless switched off).
+bool& MidiNotSentWarning();
 
 // The last MIDI event the engine received and sent: written by the engine,
 // shown by the poll for 200 ticks (a held note for as long as it sounds).

@@ -200,9 +200,15 @@ void CloseInputs() {
 PortSendProbe gProbe = nullptr;
 
 void SendShort(MidiOutPort& p, DWORD message) {
-  if (p.handle && midiOutShortMsg(p.handle, message) == MMSYSERR_NOERROR) {
+  if (!p.handle) return;
+  const MMRESULT r = midiOutShortMsg(p.handle, message);
+  if (r == MMSYSERR_NOERROR) {
     gShortSent.fetch_add(1);
     if (gProbe) gProbe(message);
+  } else if (r == MIDIERR_NOTREADY) {
+    RaiseEngineAlert(kAlertMidiNotSent);  // the interface is still busy
+  } else if (r == MMSYSERR_ERROR || r == MMSYSERR_NODRIVER || r == MIDIERR_NODEVICE) {
+    RaiseEngineAlert(kAlertMidiOutDriver);
   }
 }
 

@@ -201,28 +201,41 @@ int ComputeTimerDelay() {
     EngineClockState& c = EngineClock();
     for (int tries = 0; tries < 16; ++tries) {
       const int32_t refPosition = c.refPosition, refSmpte = c.refSmpte;
+      const uint64_t refTime = c.refTime;
       const uint64_t now = ReadEngineClock();
       int32_t next = FirstDuePosition() & ~0xFF;
       // Output runs ahead of the position by the send-ahead.
       if (!TimestampedOutput() && next < kTrackFinished) next -= SendAhead();
-      const int32_t d = next - (SongWord(song, EngineSongField::Position) & ~0xFF);
+      // The distance from the reference, not from the position the last
+      // pass left: the time elapsed since the reference is taken off below.
+      const int32_t d = next - (refPosition & ~0xFF);
       if (d < 256) {
         wait = -2000;
-      } else if ((now >> 32) != (c.refTime >> 32)) {
+      } else if ((now >> 32) != (refTime >> 32)) {
         wait = -1200;
       } else {
         int64_t t = TicksToMicroseconds(d >> 8, c.tempo);
-        if (MtcOut().next != kNoMtc && MtcOut().next > c.smpte) {
-          const int64_t m = UnitsToMicroseconds(MtcOut().next - c.smpte, song[EngineSongField::SmpteFormat]);
-          if (m < t) t = m;
+        if (MtcOut().next != kNoMtc) {
+          // Time code out of step with the SMPTE position starts again from it.
+          const int32_t offset = MtcOut().next - c.smpte;
+          if (offset < -80 || offset > 320) {
+            MtcTransportStatus() = static_cast<uint8_t>((MtcTransportStatus() & ~(kMtcAhead | kMtcBehind)) |
+                                                        (offset < 0 ? kMtcAhead : kMtcBehind));
+            SetUpMtcOutput(song);
+          }
+          if (MtcOut().next > refSmpte) {
+            const int64_t m = UnitsToMicroseconds(MtcOut().next - refSmpte, song[EngineSongField::SmpteFormat]);
+            if (m < t) t = m;
+          }
         }
         // A queued call due earlier than the next track shortens the wait.
-        if (const uint64_t queued = NextTimedOutputTime(); queued && (queued >> 32) == (now >> 32)) {
-          const int64_t d = static_cast<int64_t>(queued - now);
-          if (d > 0 && d < t) t = d;
+        if (const uint64_t queued = NextTimedOutputTime(); queued && (queued >> 32) == (refTime >> 32)) {
+          const int64_t q = static_cast<int64_t>(queued - refTime);
+          if (q > 0 && q < t) t = q;
         }
-        // The position was read at `now`; the event is due t µs later.
-        wait = -(t - 300);
+        // Negative µs: the time elapsed since the reference, less the time
+        // from the reference to the event and a margin past it.
+        wait = static_cast<int64_t>(now - refTime) - t - 300;
         if (wait > -1000) wait = -1000;
         if (wait < -6000) wait = -6000;
       }

@@ -6,6 +6,7 @@
 #include "kestrom/engine/ClickObject.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineOutput.h"
+#include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/EnginePorts.h"
 #include "kestrom/engine/EngineTimer.h"
 #include "kestrom/engine/TimedOutput.h"
@@ -87,6 +88,8 @@ PlayTrack* StartTrack(uint8_t* events, int32_t object, int32_t offset, int32_t e
   PlayTrack* t = TakeTrack();
   if (!t) {
     ++gDropped;
+    // More tracks than the pool holds: too many folder levels play at once.
+    RaiseEngineAlert(kAlertDeepFolders);
     return nullptr;
   }
   t->flags30 = kPlayTrackActive;

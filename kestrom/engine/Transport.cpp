@@ -1,5 +1,11 @@
 #include "kestrom/engine/Transport.h"
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "host/kernel/Threads.h"
+#include "host/user/Input.h"
+#include "kestrom/editors/Markers.h"
 #include "kestrom/engine/Panic.h"
 #include "kestrom/engine/ClickObject.h"
 #include "kestrom/engine/EngineClock.h"
@@ -7,8 +13,10 @@
 #include "kestrom/engine/EngineTimer.h"
 #include "kestrom/engine/RecordSetup.h"
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/EditorWindows.h"
+#include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/Selection.h"
@@ -18,6 +26,7 @@ namespace {
 
 int32_t gLastStart = kBar1;
 int32_t gFastWind = 480;
+bool gScrubbing = false;
 
 uint8_t* Song() { return EngineSong() ? EngineSong() : CurrentSong(); }
 bool Playing(uint8_t* s) { return s && SongByte(s, EngineSongField::PlayFlag); }
@@ -82,6 +91,7 @@ int TransportPlay(int flags) {
   uint8_t* s = Song();
   if (flags & kCommandState) return Playing(s) ? 1 : 0;
   if (!s) return 0;
+  gScrubbing = false;
   SwitchToInternalSync(s);
   if (SongByte(s, EngineSongField::PauseFlag)) {
     SetSongByte(s, EngineSongField::PauseFlag, 0);
@@ -94,10 +104,7 @@ int TransportPlay(int flags) {
       Locate(SongStart());
       return 0;
     }
-    const int32_t from = gLastStart;
-    TransportStop(0);
-    SetSongWord(s, EngineSongField::Position, from);
-    SongStartPlayback();
+    RestartFromStart(1);
     return 0;
   }
   SongStartPlayback();
@@ -158,30 +165,144 @@ int TransportPause(int flags) {
   return 0;
 }
 
-void Wind(int32_t distance) {
-  uint8_t* s = Song();
-  if (!s) return;
-  const int32_t position = Position(s);
+namespace {
+
+int32_t WindTarget(int32_t position, int32_t distance) {
   int32_t target = QuantizeDown(position + distance);
   // Forward always reaches the next grid position.
   for (int step = 0; distance > 0 && target <= position && step < 5; ++step) {
     distance += distance / 2;
     target = QuantizeDown(position + distance);
   }
-  Locate(target);
+  return target;
 }
+
+}  // namespace
+
+void Wind(int32_t distance) {
+  uint8_t* s = Song();
+  if (!s) return;
+  Locate(WindTarget(Position(s), distance));
+}
+
+void WindPaused(int32_t distance) {
+  uint8_t* s = Song();
+  if (!s) return;
+  // The take goes on from the new pause position when it resumes.
+  int32_t target = WindTarget(Position(s), distance);
+  if (target < kLowestClockPosition) target = kLowestClockPosition;
+  {
+    EngineGuard guard;
+    SetEnginePosition(s, target);
+  }
+  gLastStart = target;
+  KickEngine();
+}
+
+void ScrubWind(int32_t distance) {
+  if (!Song()) return;
+  HWND window = MousePortWindow();
+  CaptureMouse(window);
+  POINT press{0, 0};
+  GetCursorPos(&press);
+  gScrubbing = true;
+  while (gScrubbing && StillDown()) {
+    POINT now{0, 0};
+    GetCursorPos(&now);
+    const int offset = now.x - press.x;
+    if (offset) {
+      const int64_t target = int64_t{Position(Song())} + int64_t{distance} * offset;
+      Locate(static_cast<int32_t>(target < kLowestClockPosition ? kLowestClockPosition
+                                  : target > kSongEndLimit     ? kSongEndLimit
+                                                               : target));
+    }
+    // Further from the press point: faster steps.
+    const uint32_t until = SysTicks() + static_cast<uint32_t>(50 - std::min(std::abs(offset), 40));
+    while (static_cast<int32_t>(SysTicks() - until) < 0) Sleep(5);
+  }
+  gScrubbing = false;
+  ReleaseMouse(window);
+}
+
+namespace {
+
+// Rewind and Forward: held down they scrub; a single click while stopped
+// goes to the previous or next marker; in a paused recording they move the
+// pause position; otherwise one bar on the grid.
+void WindCommand(int32_t distance, int markerCommand) {
+  uint8_t* s = Song();
+  if (!s) return;
+  if (gScrubbing || HeldDown()) {
+    ScrubWind(distance);
+    return;
+  }
+  // A paused recording moves its pause position, never to a marker.
+  if (SongByte(s, EngineSongField::MidiRecord) && SongByte(s, EngineSongField::PauseFlag)) {
+    WindPaused(distance);
+    return;
+  }
+  if (ClickCount() == 1 && !Playing(s)) {
+    const int32_t before = Position(s);
+    MarkerCommand(markerCommand);
+    if (Position(s) != before) return;
+  }
+  Wind(distance);
+}
+
+}  // namespace
 
 int TransportRewind(int flags) {
   if (flags & kCommandEnabled) return Song() ? 1 : 0;
   if (flags & kCommandState) return 0;
-  Wind(-0x3C000);
+  WindCommand(-0x3C000, kPreviousMarkerCommand);
   return 0;
 }
 
 int TransportForward(int flags) {
   if (flags & kCommandEnabled) return Song() ? 1 : 0;
   if (flags & kCommandState) return 0;
-  Wind(0x3C000);
+  WindCommand(0x3C000, kNextMarkerCommand);
+  return 0;
+}
+
+bool& ScrubRunning() { return gScrubbing; }
+
+void RestartFromStart(int argument) {
+  uint8_t* s = Song();
+  if (!s) return;
+  if (argument == 3) {
+    TransportStop(0);
+    GotoAndPlay(17);
+  } else if (argument == 2) {
+    TransportStop(0);
+  } else if (Playing(s)) {
+    // The notes sounding end before it starts again.
+    SetSongByte(s, EngineSongField::PlayFlag, 0);
+    EngineCommand(1);
+  }
+  const bool recording = SongByte(s, EngineSongField::MidiRecord) != 0;
+  const int32_t from = recording ? LastRecordStart() : gLastStart;
+  {
+    EngineGuard guard;
+    SetEnginePosition(s, from);
+  }
+  if (argument != 1) {
+    KickEngine();
+    return;
+  }
+  SwitchToInternalSync(s);
+  if (recording) ArmRecording();
+  SongStartPlayback();
+  SetSongByte(s, EngineSongField::StartPending, Playing(s) ? 1 : 0);
+}
+
+int ToggleAutoSync(int flags) {
+  if (flags & kCommandEnabled) return Song() ? 1 : 0;
+  uint8_t* s = Song();
+  // Shown checked while the bit is clear.
+  if (flags & kCommandState) return s && !(s[EngineSongField::SyncFlags] & 2) ? 1 : 0;
+  if (!s) return 0;
+  s[EngineSongField::SyncFlags] ^= 2;
   return 0;
 }
 

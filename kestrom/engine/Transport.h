@@ -48,6 +48,21 @@ void GotoStart();
 void SongStartPlayback();
 // Winds by a distance, quantized to the bar grid.
 void Wind(int32_t distance);
+// Winds the pause position of a paused recording by a distance on the grid;
+// the take resumes there.
+void WindPaused(int32_t distance);
+// Until the button is released: the position moves by the distance times
+// the horizontal mouse offset from the press point, in steps of
+// 50 - min(|offset|, 40) ticks.
+void ScrubWind(int32_t distance);
+// True while a scrub runs (Play ends it).
+bool& ScrubRunning();
+// 1: starts again from the last start position (the record start while
+// recording); 2: stops and goes there; 3: stops, goes to the left locator,
+// then there.
+void RestartFromStart(int argument);
+// "Auto Sync In": toggles bit 1 of the sync flags (checked while clear).
+int ToggleAutoSync(int flags);
 // Bar 1 of the song (the root folder's start offset + bar 1).
 int32_t SongStart();
 // The positions the transport returns to.

@@ -14,6 +14,7 @@
 #include "kestrom/platform/KeyUtilities.h"
 #include "kestrom/platform/ObjectMenus.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/AlertFormat.h"
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/shell/JobRing.h"
 #include "kestrom/shell/KeyCommands.h"
@@ -371,6 +372,22 @@ int ScreensetKeyHandler(int vk, int modifiers, bool keypad) {
     gPendingDigit = -1;
   } else if (modifiers == 0 && digit >= 1) {
     number = digit;
+  } else if (modifiers == 4 && digit >= 1) {
+    // Shift and a digit: recall that screenset, or copy the current
+    // windows there.
+    if (!CurrentSong()) return -2;
+    const int answer = AlertFormat(
+        1, "[1][Do you want to copy the current screenset to screenset %?][Cancel|Recall %|Copy to %]",
+        {digit, digit, digit});
+    if (answer == 2) {
+      StoreScreenset();
+      PostRecallScreenset(digit);
+    } else if (answer == 3) {
+      StoreScreenset();
+      SetCurrentScreenset(digit);
+      StoreScreenset();
+    }
+    return 0;
   } else {
     return -2;
   }

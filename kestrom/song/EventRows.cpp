@@ -1,5 +1,7 @@
 #include "kestrom/song/EventRows.h"
 
+#include "host/kernel/Threads.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -63,6 +65,9 @@ bool HeldDown() {
   const uint32_t start = SysTicks();
   while (StillDown()) {
     if (SysTicks() - start >= 50) return true;
+    // A breath between polls: the display's input thread must get to
+    // deliver the release.
+    Sleep(1);
   }
   return false;
 }

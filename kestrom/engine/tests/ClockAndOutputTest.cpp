@@ -2,6 +2,7 @@
 // transformations and limits of the output.
 #include <vector>
 
+#include "kestrom/engine/TimedOutput.h"
 #include "kestrom/engine/tests/EngineFixture.h"
 
 namespace kestrom::testing {
@@ -57,6 +58,103 @@ TEST_F(EngineTest, TheDelayFollowsTheNextDueEvent) {
   const int d = ComputeTimerDelay();
   EXPECT_GE(d, 1);
   EXPECT_LE(d, 2);  // due now or within a tick
+}
+
+// The wait runs from the clock reference to the due time and 300 µs past
+// it, whatever the position the last pass left: the whole milliseconds of
+// (due − now + 300) µs.
+TEST_F(EngineTest, TheDelayCountsFromTheClockReference) {
+  Song()[EngineSongField::SyncFlags] |= 1;
+  Instrument(64, 0, 1);
+  const int32_t seq = Launch(kBar1, 1, 64);
+  AddNote(seq, kBar1, 60, 100, 256 * 10);
+  AddNote(seq, kBar1 + 256 * 960, 62, 100, 256 * 10);  // 500 ms after bar 1
+  const int32_t sendAhead = SendAhead();
+  SendAhead() = 0;
+  Play();
+  EnginePass();  // the start: the clock is based at bar 1 now
+  ASSERT_EQ(EngineClock().refPosition, kBar1);
+  const uint64_t due = EngineClock().refTime + 500000;
+  struct Case {
+    int remaining;  // µs from now to the due time
+    int delay;
+  } cases[] = {{7000, 6}, {5699, 5}, {2700, 3}, {2699, 2}, {1700, 2}, {1699, 1}, {300, 1}};
+  for (const Case& c : cases) {
+    gFakeMicroseconds = due - c.remaining;
+    EnginePass();  // nothing due yet; it brings the position up to now
+    EXPECT_EQ(ComputeTimerDelay(), c.delay) << c.remaining << " µs before the note";
+  }
+  // A reading later than the last pass: the position stands where that
+  // pass left it, and the wait is the same.
+  SetSongByte(Song(), EngineSongField::PlayFlag, 1);
+  gFakeMicroseconds = due - 5000;
+  EnginePass();
+  gFakeMicroseconds = due - 1700;
+  EXPECT_EQ(ComputeTimerDelay(), 2);
+  SendAhead() = sendAhead;
+}
+
+// A queued call due before the next track event: the wait runs to its time,
+// counted from the reference like the events'.
+TEST_F(EngineTest, TheDelayRunsToAQueuedCallDueFirst) {
+  Song()[EngineSongField::SyncFlags] |= 1;
+  Instrument(64, 0, 1);
+  const int32_t seq = Launch(kBar1, 1, 64);
+  AddNote(seq, kBar1 + 256 * 960, 62, 100, 256 * 10);
+  Play();
+  EnginePass();
+  gFakeMicroseconds += 1000;
+  EnginePass();
+  TimestampedOutput() = true;
+  static int calls = 0;
+  calls = 0;
+  ScheduleTimedOutput([](const uint8_t*, int32_t, int32_t, int32_t) { ++calls; }, kBar1 + 256 * 20, nullptr, 0, 0,
+                      kTimedOther);
+  const uint64_t queued = NextTimedOutputTime();
+  ASSERT_GT(queued, gFakeMicroseconds + 3000);
+  for (const auto& [remaining, delay] : {std::pair{2700, 3}, std::pair{2699, 2}}) {
+    gFakeMicroseconds = queued - remaining;
+    EnginePass();
+    EXPECT_EQ(ComputeTimerDelay(), delay) << remaining << " µs before the call";
+  }
+  EXPECT_EQ(calls, 0);
+  TimestampedOutput() = false;
+  ResetTimedOutput();
+}
+
+// Time code sent out of step with the SMPTE position (a locate, a tempo
+// change) is marked ahead or behind and set up again from the position.
+TEST_F(EngineTest, MtcOutOfStepIsMarkedAndSetUpAgain) {
+  uint8_t* s = Song();
+  s[EngineSongField::SyncFlags] |= 0x10 | 1;
+  s[EngineSongField::SmpteFormat] = 1;
+  s[EngineSongField::MtcOutPort] = 3;
+  Instrument(64, 0, 1);
+  const int32_t seq = Launch(kBar1, 1, 64);
+  AddNote(seq, kBar1 + 256 * 3840, 60, 100, 256 * 10);
+  Play();
+  RunFor(3);
+  ASSERT_NE(MtcOut().next, kNoMtc);
+  MtcTransportStatus() = 0;
+  // In step: the next quarter frame is due within 320 units.
+  EXPECT_GE(ComputeTimerDelay(), 1);
+  EXPECT_EQ(MtcTransportStatus() & 0x0C, 0);
+  struct Case {
+    int32_t offset;  // the next quarter frame's time − the SMPTE position
+    uint8_t mark;
+  } cases[] = {{-81, 0x08}, {321, 0x04}, {-80, 0}, {320, 0}};
+  for (const Case& c : cases) {
+    EnginePass();
+    MtcTransportStatus() = 0;
+    const int32_t smpte = EngineClock().smpte;
+    MtcOut().next = smpte + c.offset;
+    ComputeTimerDelay();
+    EXPECT_EQ(MtcTransportStatus() & 0x0C, c.mark) << c.offset;
+    if (c.mark)
+      EXPECT_EQ(MtcOut().next, smpte / 160 * 160 + 320) << c.offset;  // set up again
+    else
+      EXPECT_EQ(MtcOut().next, smpte + c.offset) << c.offset;
+  }
 }
 
 TEST_F(EngineTest, MtcQuarterFramesCountTheTime) {

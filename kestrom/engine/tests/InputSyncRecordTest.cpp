@@ -12,6 +12,7 @@
 
 #include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/MidiInput.h"
+#include "kestrom/engine/PlayTracks.h"
 #include "kestrom/engine/RecordSetup.h"
 #include "kestrom/engine/RecordTrack.h"
 #include "kestrom/engine/SyncInput.h"
@@ -1097,6 +1098,64 @@ TEST_F(InputTest, TheTickClockPlaysInputThroughAndSlowsDownBehindMidiClock) {
   EXPECT_EQ(Position(), kBar1 + kMidiClockStep - 256);
   EXPECT_LT(SongWord(Song(), EngineSongField::Tempo), tempo);
   EXPECT_EQ(EngineClock().tempo, SongWord(Song(), EngineSongField::Tempo));
+}
+
+
+// The engine's alert flags: each is shown once by the next poll however
+// often it was raised; the folder and MIDI-output alerts stop playback.
+TEST_F(InputTest, TheEngineAlertsAreShownOnceAndTheSeriousOnesStopPlayback) {
+  struct Case {
+    uint32_t alert;
+    const char* text;
+    bool stops;
+  } cases[] = {
+      {kAlertDeepFolders, "[3][Deep Architecture!|Please Unpack some Folders!][EXIT]", true},
+      {kAlertMidiNotSent,
+       "[3][MIDI Data couldn't be sent!|Check interface. Switch off|unused ports in preferences|to speed up the "
+       "program!][Preferences...|OK]",
+       true},
+      {kAlertMidiOutDriver, "[3][MIDI Out error][EXIT]", false},
+      {kAlertMidiInDriver, "[3][MIDI In error][EXIT]", false},
+  };
+  for (const Case& c : cases) {
+    Play();
+    EnginePass();
+    Answer(2);
+    RaiseEngineAlert(c.alert);
+    RaiseEngineAlert(c.alert);
+    ShowEngineAlerts();
+    EXPECT_EQ(Alerts(), std::vector<std::string>{c.text});
+    EXPECT_EQ(Playing(), !c.stops) << c.text;
+    ShowEngineAlerts();
+    EXPECT_TRUE(Alerts().empty()) << c.text;
+    TransportStop(0);
+    std::deque<int>().swap(answers_);
+  }
+  // The MIDI-not-sent warning switched off: nothing shown, nothing stopped.
+  MidiNotSentWarning() = false;
+  Play();
+  EnginePass();
+  RaiseEngineAlert(kAlertMidiNotSent);
+  ShowEngineAlerts();
+  EXPECT_TRUE(Alerts().empty());
+  EXPECT_TRUE(Playing());
+  MidiNotSentWarning() = true;
+  TransportStop(0);
+}
+
+// More launches playing at once than there are play tracks: the poll
+// stops the song and asks to unpack folders.
+TEST_F(InputTest, LaunchesBeyondThePlayTracksStopTheSongWithTheFolderAlert) {
+  Instrument(64, 0, 1);
+  for (int track = 1; track <= 4; ++track) AddNote(Launch(kBar1, track, 64), kBar1, 60 + track, 100, 256 * 10);
+  ASSERT_TRUE(AllocatePlayTracks(3));
+  Play();
+  RunFor(3);
+  ASSERT_TRUE(AllocatePlayTracks());
+  EXPECT_TRUE(Playing());
+  EnginePoll();
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[3][Deep Architecture!|Please Unpack some Folders!][EXIT]"});
+  EXPECT_FALSE(Playing());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "kestrom/editors/Markers.h"
+#include "kestrom/engine/EngineOutput.h"
 #include "kestrom/engine/SongDispatch.h"
 #include "kestrom/engine/tests/EngineFixture.h"
 #include "kestrom/song/SeqTree.h"
@@ -103,6 +105,52 @@ TEST_F(EngineTest, APlayedScreensetOrRecordWindowEventAsksTheUserInterface) {
   EXPECT_EQ(TakeRecordWindowRequest(), 2);
   EXPECT_TRUE(Log().empty());  // neither goes out to a port
   RequestScreensetFromEngine(0);
+}
+
+// Meta event 0x70 with first data byte 51 jumps to the marker its second
+// byte numbers (1 the first): playback goes on there and the locators take
+// the marker's span; a number beyond the list does nothing.
+TEST_F(EngineTest, AMarkerJumpEventGoesToItsMarker) {
+  Song()[EngineSongField::SyncFlags] |= 1;
+  Put32(Song() + SongField::SongEnd, static_cast<uint32_t>(kBar1 + 11 * kBar));
+  ASSERT_TRUE(InsertMarker(kBar1 + 4 * kBar, -1, "Verse"));
+  ASSERT_TRUE(InsertMarker(kBar1 + 7 * kBar, -1, "Chorus"));
+  Instrument(64, 0, 1);
+  struct Case {
+    int number;
+    int32_t left, right;  // the locators afterwards (0: unchanged)
+    bool verse, chorus;   // the notes at bars 5 and 8 (a quarter in) played
+  } cases[] = {
+      {2, kBar1 + 7 * kBar, kBar1 + 11 * kBar, false, true},
+      {1, kBar1 + 4 * kBar, kBar1 + 7 * kBar, true, false},
+      {3, 0, 0, false, false},
+  };
+  const int32_t seq = Launch(kBar1, 1, 64);
+  AddNote(seq, kBar1 + 4 * kBar + kQuarter, 65, 100, kQuarter / 2);
+  AddNote(seq, kBar1 + 7 * kBar + kQuarter, 72, 100, kQuarter / 2);
+  uint8_t* jump = AddEvent(seq, kBar1 + kQuarter, 0x70, 51, 0);
+  ASSERT_NE(jump, nullptr);
+  for (const Case& c : cases) {
+    jump[4] = static_cast<uint8_t>(c.number);
+    SetSongWord(Song(), EngineSongField::LeftLocator, kBar1);
+    SetSongWord(Song(), EngineSongField::RightLocator, kBar1 + kBar);
+    ResetLog();
+    Play();
+    RunFor(1700);  // the jump at 500 ms, a quarter past the marker at 1000 ms
+    const std::vector<Sent> log = Log();
+    auto played = [&](const char* bytes) {
+      return std::any_of(log.begin(), log.end(), [&](const Sent& e) { return e.bytes == bytes; });
+    };
+    EXPECT_EQ(played("90 41 64"), c.verse) << c.number;
+    EXPECT_EQ(played("90 48 64"), c.chorus) << c.number;
+    EXPECT_EQ(SongWord(Song(), EngineSongField::LeftLocator), c.left ? c.left : kBar1) << c.number;
+    EXPECT_EQ(SongWord(Song(), EngineSongField::RightLocator), c.right ? c.right : kBar1 + kBar) << c.number;
+    if (!c.left) {
+      EXPECT_LT(SongWord(Song(), EngineSongField::Position), kBar1 + kBar) << c.number;
+    }
+    SetSongByte(Song(), EngineSongField::PlayFlag, 0);
+    EnginePass();
+  }
 }
 
 TEST_F(EngineTest, ALaunchMadeFromItsContentPlaysItAtItsSongTimes) {

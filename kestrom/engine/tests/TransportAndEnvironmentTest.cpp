@@ -3,11 +3,13 @@
 #include <fstream>
 
 #include "host/kernel/Profile.h"
+#include "kestrom/editors/Markers.h"
 #include "kestrom/engine/RecordSetup.h"
 #include "kestrom/engine/SyncInput.h"
 #include "kestrom/engine/TimedOutput.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/engine/TransportFields.h"
+#include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/Selection.h"
@@ -96,6 +98,139 @@ TEST_F(EngineTest, WindMovesToTheBarGrid) {
   EXPECT_TRUE(RunTransportCommand(14));  // fast forward: one bar at the default distance
   EXPECT_EQ(Pos(s), kBar1 + 2 * kBar);
   EXPECT_FALSE(RunTransportCommand(999));
+}
+
+// A single click on the wind buttons while stopped goes to the markers;
+// without one beyond the position, or while playing, they wind on the grid.
+TEST_F(EngineTest, WindClicksGoToTheMarkersWhileStopped) {
+  uint8_t* s = Song();
+  ASSERT_TRUE(InsertMarker(kBar1 + 2 * kBar + 512, -1, "Verse"));
+  ASSERT_TRUE(InsertMarker(kBar1 + 5 * kBar, -1, "Chorus"));
+  ClickCount() = 1;
+  struct Case {
+    int32_t from;
+    bool forward;
+    int32_t to;
+  } cases[] = {
+      {kBar1, true, kBar1 + 2 * kBar + 512},                 // the next marker, off the grid
+      {kBar1 + 2 * kBar + 512, true, kBar1 + 5 * kBar},      // from one marker to the next
+      {kBar1 + 5 * kBar, true, kBar1 + 6 * kBar},            // none after: one bar on
+      {kBar1 + 4 * kBar, false, kBar1 + 2 * kBar + 512},     // the previous marker
+      {kBar1 + 2 * kBar + 512, false, kBar1 + kBar},         // none before: back on the grid
+  };
+  for (const Case& c : cases) {
+    SetSongWord(s, EngineSongField::Position, c.from);
+    c.forward ? TransportForward(0) : TransportRewind(0);
+    EXPECT_EQ(Pos(s), c.to) << c.from << (c.forward ? " forward" : " back");
+  }
+  // A double click winds on the grid.
+  ClickCount() = 2;
+  SetSongWord(s, EngineSongField::Position, kBar1);
+  TransportForward(0);
+  EXPECT_EQ(Pos(s), kBar1 + kBar);
+  ClickCount() = 1;
+  EXPECT_FALSE(MarkerCommand(99));
+  ClickCount() = 0;
+}
+
+// Paused while recording, the wind buttons move the pause position: the
+// song stays paused and armed, and it resumes from there.
+TEST_F(EngineTest, WindWhilePausedInRecordingMovesThePausePosition) {
+  uint8_t* s = Song();
+  ASSERT_TRUE(InsertMarker(kBar1 + 7 * kBar, -1, "Far"));
+  SetSongWord(s, EngineSongField::Position, kBar1 + 2 * kBar + 960 * 256);
+  SetSongByte(s, EngineSongField::MidiRecord, 1);
+  SetSongByte(s, EngineSongField::PauseFlag, 1);
+  ClickCount() = 1;
+  TransportForward(0);
+  EXPECT_EQ(Pos(s), kBar1 + 3 * kBar);  // the grid, not the marker
+  TransportRewind(0);
+  TransportRewind(0);
+  EXPECT_EQ(Pos(s), kBar1 + kBar);
+  EXPECT_EQ(SongByte(s, EngineSongField::PauseFlag), 1);
+  EXPECT_EQ(SongByte(s, EngineSongField::MidiRecord), 1);
+  EXPECT_EQ(LastStartPosition(), kBar1 + kBar);
+  // Armed but not paused, or paused without recording: the click goes to
+  // the marker.
+  for (const auto& [record, pause] : {std::pair{1, 0}, std::pair{0, 1}}) {
+    SetSongByte(s, EngineSongField::MidiRecord, static_cast<uint8_t>(record));
+    SetSongByte(s, EngineSongField::PauseFlag, static_cast<uint8_t>(pause));
+    SetSongWord(s, EngineSongField::Position, kBar1 + kBar);
+    TransportForward(0);
+    EXPECT_EQ(Pos(s), kBar1 + 7 * kBar) << record << pause;
+  }
+  SetSongByte(s, EngineSongField::MidiRecord, 0);
+  SetSongByte(s, EngineSongField::PauseFlag, 0);
+  ClickCount() = 0;
+}
+
+// Held down, a wind button scrubs: each step moves the position by the
+// distance (a quarter note) times the mouse's offset from the press point.
+TEST_F(EngineTest, AHeldWindButtonScrubsByTheMouseOffset) {
+  uint8_t* s = Song();
+  struct Case {
+    int32_t distance;
+    int32_t to;
+  } cases[] = {{0x3C000, kBar1 + 5 * kBar + 3 * 0x3C000}, {-0x3C000, kBar1 + 5 * kBar - 3 * 0x3C000}};
+  for (const Case& c : cases) {
+    SetSongWord(s, EngineSongField::Position, kBar1 + 5 * kBar);
+    kestrom::test::ScriptMouseDrag(nullptr, {{{100, 50}}, {{102, 50}}, {{102, 50}}, {{99, 50}}});
+    ScrubWind(c.distance);
+    kestrom::test::ClearMouseScript();
+    EXPECT_EQ(Pos(s), c.to) << c.distance;
+    EXPECT_FALSE(ScrubRunning());
+  }
+  // Far past the song start: the lowest position.
+  SetSongWord(s, EngineSongField::Position, kBar1 + kBar);
+  kestrom::test::ScriptMouseDrag(nullptr, {{{100, 50}}, {{60, 50}}});
+  ScrubWind(0x3C000 * 16);
+  kestrom::test::ClearMouseScript();
+  EXPECT_EQ(Pos(s), kLowestClockPosition);
+}
+
+// Play again while playing starts over from the last start position; the
+// restart's other forms stop and go there, or to the left locator first.
+TEST_F(EngineTest, RestartFromStartGoesBackToTheLastStart) {
+  uint8_t* s = Song();
+  SetSongWord(s, EngineSongField::Position, kBar1 + 2 * kBar);
+  TransportPlay(0);
+  RunFor(400);
+  ASSERT_GT(Pos(s), kBar1 + 2 * kBar);
+  TransportPlay(0);  // while playing
+  EXPECT_EQ(SongByte(s, EngineSongField::PlayFlag), 1);
+  EXPECT_EQ(SongByte(s, EngineSongField::StartPending), 1);
+  RunFor(2);
+  EXPECT_LT(Pos(s), kBar1 + 2 * kBar + 256 * 100);
+  EXPECT_GE(Pos(s), kBar1 + 2 * kBar);
+  RunFor(400);
+  RestartFromStart(2);
+  EXPECT_EQ(SongByte(s, EngineSongField::PlayFlag), 0);
+  EXPECT_EQ(Pos(s), kBar1 + 2 * kBar);
+  SetSongWord(s, EngineSongField::LeftLocator, kBar1 + 4 * kBar);
+  TransportPlay(0);
+  RunFor(100);
+  RestartFromStart(3);
+  EXPECT_EQ(SongByte(s, EngineSongField::PlayFlag), 0);
+  EXPECT_EQ(Pos(s), kBar1 + 2 * kBar);  // the left locator, then the last start
+}
+
+// The sync menu: a source is checked while it is the song's; "Auto Sync
+// In" flips bit 1 of the sync flags and is checked while it is clear.
+TEST_F(EngineTest, TheSyncMenuSwitchesTheSourceAndAutoSync) {
+  uint8_t* s = Song();
+  s[EngineSongField::SyncFlags] = 2;
+  EXPECT_EQ(SelectSyncSource(kCommandState | 0), 1);
+  SelectSyncSource(1);
+  EXPECT_EQ(s[EngineSongField::SyncSource], 1);
+  EXPECT_EQ(SelectSyncSource(kCommandState | 1), 1);
+  EXPECT_EQ(SelectSyncSource(kCommandState | 0), 0);
+  EXPECT_EQ(ToggleAutoSync(kCommandState), 0);
+  ToggleAutoSync(0);
+  EXPECT_EQ(s[EngineSongField::SyncFlags] & 2, 0);
+  EXPECT_EQ(ToggleAutoSync(kCommandState), 1);
+  ToggleAutoSync(0);
+  EXPECT_EQ(s[EngineSongField::SyncFlags] & 2, 2);
+  SelectSyncSource(0);
 }
 
 TEST_F(EngineTest, EnvironmentObjectsTakeTheirFixedNumbers) {

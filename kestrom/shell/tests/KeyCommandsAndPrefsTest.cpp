@@ -465,6 +465,26 @@ TEST_F(ScreensetTest, StoredWindowsAreReopenedOlderClassesTranslated) {
   EXPECT_EQ(CountScreensetRecords(Song(), 4), 3);
 }
 
+// Shift and a digit asks whether to recall that screenset or copy the
+// current windows there; Cancel leaves everything as it is.
+TEST_F(ScreensetTest, ShiftAndADigitAsksToRecallOrCopy) {
+  struct Case {
+    int answer;
+    int now;    // the current screenset at once: a copy takes the number
+    int later;  // after the jobs ran: a recall has come up
+  } cases[] = {{1, 2, 2}, {2, 2, 3}, {3, 3, 3}};
+  for (const Case& c : cases) {
+    SetCurrentScreenset(2);
+    Answer(c.answer);
+    EXPECT_EQ(ScreensetKeyHandler('3', 4, false), 0);
+    EXPECT_EQ(Alerts(), std::vector<std::string>{
+                            "[1][Do you want to copy the current screenset to screenset 3?][Cancel|Recall 3|Copy to 3]"});
+    EXPECT_EQ(CurrentScreenset(), c.now) << c.answer;
+    RunJobs();
+    EXPECT_EQ(CurrentScreenset(), c.later) << c.answer;
+  }
+}
+
 TEST_F(ScreensetTest, ALockedScreensetKeepsItsWindows) {
   SetCurrentScreenset(2);
   Record(2, 0, kArrangeClassWord);
