@@ -7,9 +7,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <stdlib.h>
 
 #include "host/user/MessageQueue.h"
 
@@ -21,12 +24,28 @@ inline double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// TMPDIR (else /tmp), with a trailing slash.
+// A folder of this run's own in TMPDIR (else /tmp), made with mkdtemp (so
+// mode 0700 and a name nobody could take before us) and removed with what
+// it holds when the program ends; with a trailing slash. Empty when it
+// cannot be made.
 inline std::string TempFolder() {
-  const char* t = std::getenv("TMPDIR");
-  std::string dir = t && *t ? t : "/tmp";
-  if (dir.back() != '/') dir += '/';
-  return dir;
+  static const std::string folder = [] {
+    const char* t = std::getenv("TMPDIR");
+    std::string pattern = t && *t ? t : "/tmp";
+    if (pattern.back() != '/') pattern += '/';
+    pattern += "bench.XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+      std::perror("bench scratch folder");
+      return std::string();
+    }
+    static const std::string made = pattern;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(made, ignored);
+    });
+    return pattern + "/";
+  }();
+  return folder;
 }
 
 // Runs a command with its output discarded; true when it succeeded.

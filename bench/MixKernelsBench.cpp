@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "bench/BenchSupport.h"
 #include "trelvo/dsp/DitherNoise.h"
 #include "trelvo/engine/FloatOutput.h"
 #include "trelvo/engine/SampleKernels.h"
@@ -209,8 +210,7 @@ bool WritePcm16Wav(const std::string& path, const SHORT* data, uint32_t samples)
 }
 
 void FileAgainstSox() {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_mix_kernels." + std::to_string(getpid());
+  const std::string dir = bench::TempFolder() + "mix_kernels";
   if (Run("mkdir -p '" + dir + "'") != 0) return;
   const std::string in = dir + "/in.wav", ours = dir + "/ours.wav", theirs = dir + "/sox.wav";
   if (Run("sox -n -r 44100 -c 2 -b 32 -e floating-point '" + in + "' synth 600 sine 440 sine 660 gain -1") != 0) {

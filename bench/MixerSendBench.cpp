@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "kestrom/editors/MidiMixer.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EnginePorts.h"
@@ -30,8 +31,7 @@ constexpr double kBudgetMs = 200.0;
 }  // namespace
 
 int main() {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string log = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench-mixer-send.txt";
+  const std::string log = bench::TempFolder() + "bench-mixer-send.txt";
   setenv("HOST_MIDI", "file", 1);
   setenv("HOST_MIDI_OUT", log.c_str(), 1);
   const int32_t size = 4 << 20;

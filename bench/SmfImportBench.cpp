@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Memory.h"
 #include "kestrom/song/SongBlock.h"
@@ -55,8 +56,7 @@ std::vector<uint8_t> BuildFile() {
 int main() {
   kestrom::test::SetAlertResponder([](const kestrom::test::AlertRecord& r) { return r.defaultButton; });
   const std::vector<uint8_t> bytes = BuildFile();
-  const char* tmp = std::getenv("TMPDIR");
-  const std::filesystem::path path = std::filesystem::path(tmp ? tmp : "/tmp") / "bench-smf-import.mid";
+  const std::filesystem::path path = bench::TempFolder() + "bench-smf-import.mid";
   {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

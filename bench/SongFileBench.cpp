@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "bench/SongBenchSupport.h"
 #include "host/kernel/Files.h"
 #include "kestrom/platform/Alerts.h"
@@ -56,9 +57,7 @@ int main() {
     std::fprintf(stderr, "bench_song_file: the song could not be built\n");
     return 1;
   }
-  const char* tmp = std::getenv("TMPDIR");
-  const std::filesystem::path folder =
-      std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / ("bench_song_file_" + std::to_string(::getpid()));
+  const std::filesystem::path folder = bench::TempFolder() + "song_file";
   std::filesystem::create_directories(folder);
   const std::string first = (folder / "first.MSP").string(), second = (folder / "second.MSP").string(),
                     copy = (folder / "copy.MSP").string();
