@@ -849,6 +849,26 @@ BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILE
   return TRUE;
 }
 
+BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) {
+  if (!info) return Fail(ERROR_INVALID_PARAMETER);
+  auto f = host::GetFile(file);
+  if (!f) return FALSE;
+  struct statx sx;
+  if (::statx(f->fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    return Fail(host::FileErrorFromErrno(errno));
+  info->dwFileAttributes = (sx.stx_mode & S_IWUSR) ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY;
+  info->ftCreationTime = host::BirthTime(sx);
+  info->ftLastAccessTime = host::UnixToFileTime(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
+  info->ftLastWriteTime = host::UnixToFileTime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+  info->dwVolumeSerialNumber = static_cast<DWORD>(sx.stx_dev_major << 20 ^ sx.stx_dev_minor);
+  info->nFileSizeHigh = static_cast<DWORD>(sx.stx_size >> 32);
+  info->nFileSizeLow = static_cast<DWORD>(sx.stx_size);
+  info->nNumberOfLinks = sx.stx_nlink;
+  info->nFileIndexHigh = static_cast<DWORD>(sx.stx_ino >> 32);
+  info->nFileIndexLow = static_cast<DWORD>(sx.stx_ino);
+  return TRUE;
+}
+
 BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* lastAccess, const FILETIME* lastWrite) {
   auto f = host::GetFile(file);
   if (!f) return FALSE;

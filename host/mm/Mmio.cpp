@@ -293,6 +293,9 @@ HMMIO mmioOpen(LPSTR fileName, LPMMIOINFO info, DWORD flags) {
   f->file = h;
   f->info.dwFlags = flags & ~static_cast<DWORD>(MMIO_DIRTY);
   f->info.fccIOProc = mmioFOURCC('D', 'O', 'S', ' ');
+  // As the file system's I/O procedure keeps it: the file's handle (handles
+  // are small numbers, so it fits the 32-bit word).
+  f->info.adwInfo[0] = static_cast<DWORD>(reinterpret_cast<uintptr_t>(h));
   f->info.cchBuffer = size;
   f->info.pchBuffer = buffer;
   host::ResetBuffer(*f, 0);

@@ -97,6 +97,8 @@ typedef struct _MMIOINFO {
 } MMIOINFO, *LPMMIOINFO;
 typedef const MMIOINFO* LPCMMIOINFO;
 
+// mmioGetInfo's adwInfo[0] is the handle of the open file (for the file
+// functions, such as GetFileInformationByHandle).
 // info (optional) gives a buffer (pchBuffer, cchBuffer) or its size with
 // MMIO_ALLOCBUF, and receives the error in wErrorRet. MMIO_EXIST and
 // MMIO_DELETE give (HMMIO)1 on success and open nothing.

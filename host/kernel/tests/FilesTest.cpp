@@ -509,6 +509,41 @@ TEST_F(FilesTest, FileTimes) {
   CloseHandle(h);
 }
 
+// What an open file is now, without its name: size, identity, links (none
+// once it was deleted) and the read-only attribute.
+TEST_F(FilesTest, InformationByHandleComesFromTheOpenFile) {
+  WriteWholeFile(P("info.bin"), "0123456789");
+  HANDLE h = Open("info.bin", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  BY_HANDLE_FILE_INFORMATION info{};
+  ASSERT_TRUE(GetFileInformationByHandle(h, &info));
+  struct stat st;
+  ASSERT_EQ(::stat(P("info.bin").c_str(), &st), 0);
+  EXPECT_EQ(info.nFileSizeLow, 10u);
+  EXPECT_EQ(info.nFileSizeHigh, 0u);
+  EXPECT_EQ(info.nNumberOfLinks, 1u);
+  EXPECT_EQ((static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, static_cast<uint64_t>(st.st_ino));
+  EXPECT_EQ(info.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+  // Renamed: the same file; deleted: no links, and no name looked up.
+  ASSERT_EQ(::rename(P("info.bin").c_str(), P("moved.bin").c_str()), 0);
+  ASSERT_TRUE(GetFileInformationByHandle(h, &info));
+  EXPECT_EQ(info.nNumberOfLinks, 1u);
+  ASSERT_EQ(::unlink(P("moved.bin").c_str()), 0);
+  ASSERT_TRUE(GetFileInformationByHandle(h, &info));
+  EXPECT_EQ(info.nNumberOfLinks, 0u);
+  EXPECT_EQ(info.nFileSizeLow, 10u);
+  CloseHandle(h);
+
+  WriteWholeFile(P("ro.bin"), "x");
+  ASSERT_EQ(::chmod(P("ro.bin").c_str(), 0444), 0);
+  h = Open("ro.bin", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  ASSERT_TRUE(GetFileInformationByHandle(h, &info));
+  EXPECT_EQ(info.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY));
+  CloseHandle(h);
+  EXPECT_FALSE(GetFileInformationByHandle(h, &info));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
 TEST_F(FilesTest, DrivesAndFreeSpace) {
   setenv("HOST_DRIVE_R", "/dev/shm", 1);
   unsetenv("HOST_DRIVE_Y");

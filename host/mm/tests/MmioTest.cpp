@@ -327,6 +327,24 @@ TEST_F(MmioTest, DamagedChunkSizesGiveErrorsNotGarbage) {
   }
 }
 
+// The information record names the open file's handle, through which the
+// file functions reach that file.
+TEST_F(MmioTest, TheInformationRecordHoldsTheFileHandle) {
+  WriteWholeFile(P("handle.bin"), std::string(1234, 'h'));
+  HMMIO h = Open(P("handle.bin"), MMIO_READ | MMIO_ALLOCBUF);
+  ASSERT_NE(h, nullptr);
+  MMIOINFO info{};
+  ASSERT_EQ(mmioGetInfo(h, &info, 0), MMSYSERR_NOERROR);
+  ASSERT_NE(info.adwInfo[0], 0u);
+  HANDLE file = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(info.adwInfo[0]));
+  BY_HANDLE_FILE_INFORMATION about{};
+  ASSERT_TRUE(GetFileInformationByHandle(file, &about));
+  EXPECT_EQ(about.nFileSizeLow, 1234u);
+  EXPECT_EQ(about.nNumberOfLinks, 1u);
+  EXPECT_EQ(mmioClose(h, 0), MMSYSERR_NOERROR);
+  EXPECT_FALSE(GetFileInformationByHandle(file, &about));
+}
+
 TEST_F(MmioTest, OpenFlagsAndErrors) {
   WriteWholeFile(P("exists.bin"), "0123456789");
   MMIOINFO info{};
