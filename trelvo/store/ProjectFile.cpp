@@ -1,5 +1,6 @@
 #include "trelvo/store/ProjectFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -123,6 +124,32 @@ bool FlushToDisk(const std::string& name) {
   BOOL ok = FlushFileBuffers(h);
   CloseHandle(h);
   return ok != FALSE;
+}
+
+// Whether two files hold the same bytes (false when either cannot be read).
+bool SameFileBytes(const char* a, const char* b) {
+  HANDLE fa = CreateFile(a, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (fa == INVALID_HANDLE_VALUE) return false;
+  HANDLE fb = CreateFile(b, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (fb == INVALID_HANDLE_VALUE) {
+    CloseHandle(fa);
+    return false;
+  }
+  LARGE_INTEGER sa{}, sb{};
+  bool same = GetFileSizeEx(fa, &sa) && GetFileSizeEx(fb, &sb) && sa.QuadPart == sb.QuadPart;
+  std::vector<char> ba(65536), bb(65536);
+  for (LONGLONG left = sa.QuadPart; same && left > 0;) {
+    const DWORD want = static_cast<DWORD>(std::min<LONGLONG>(left, static_cast<LONGLONG>(ba.size())));
+    DWORD ga = 0, gb = 0;
+    same = ReadFile(fa, ba.data(), want, &ga, nullptr) && ReadFile(fb, bb.data(), want, &gb, nullptr) && ga == want &&
+           gb == want && std::memcmp(ba.data(), bb.data(), want) == 0;
+    left -= want;
+  }
+  CloseHandle(fa);
+  CloseHandle(fb);
+  return same;
 }
 
 SampleInfo* GetRangeFirstTrack(ProjektInfo* project) {
@@ -363,6 +390,12 @@ int WriteFileReplacing(const char* fileName, int report, const std::function<int
   // the close, which fails on a full disk.
   const LONG wanted = mmioSeek(file, 0, SEEK_END);
   if (mmioClose(file, 0) != MMSYSERR_NOERROR) ok = 0;
+  // A file that comes out as it is stays untouched (opening a project
+  // finalises it, and that writes nothing the user only opened).
+  if (ok && SameFileBytes(name, fileName)) {
+    DeleteFile(name);
+    return ok;
+  }
   if (ok && !FlushToDisk(sibling)) ok = 0;
   if (!ok && report && !stopped && !WriteErrorReported()) ReportWriteError(fileName, wanted, GetFileLength(name));
   if (ok && !MoveFileEx(name, fileName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -1,4 +1,9 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -157,6 +162,51 @@ TEST_F(WaveProjectFileTest, AHardDiskProjectIsTheCompanionOfItsWav) {
   EXPECT_EQ(ReadProjectHeader(name, f, 2), 16);
   EXPECT_STREQ(g_StoredSampleFileName, wav.c_str());
   mmioClose(f, 0);
+}
+
+// Opening a WAV whose project file holds what the project is writes
+// nothing: the file keeps its inode, its time and its bytes, and no save
+// file is left beside it. A changed project is still saved.
+TEST_F(WaveProjectFileTest, OpeningAWavWritesItsProjectFileOnlyWhenItChanged) {
+  std::string wav = MakeWav("kept.wav", "-b 16 -r 44100 -c 2", "synth 0.5 sine 440");
+  ProjektInfo* p = OpenWav(wav);
+  ASSERT_NE(p, nullptr) << ::testing::PrintToString(MessageTexts());
+  Close(p);
+  const std::string hdp = Path("kept.HDP");
+  const std::string bytes = ReadFile(hdp);
+  ASSERT_EQ(bytes.substr(8, 8), "QUIBSHDP");
+  // Old times (the project file younger than its WAV, as after a save): a
+  // rewrite would give the project file the time of now.
+  struct timespec wavTime[2] = {{1000000000, 0}, {1000000000, 0}};
+  struct timespec old[2] = {{1000000100, 0}, {1000000100, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, wav.c_str(), wavTime, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, hdp.c_str(), old, 0), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(hdp.c_str(), &before), 0);
+
+  for (int round = 0; round < 2; ++round) {
+    ProjektInfo* again = OpenWav(wav);
+    ASSERT_NE(again, nullptr) << ::testing::PrintToString(MessageTexts());
+    struct stat after {};
+    ASSERT_EQ(::stat(hdp.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "round " << round;
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << "round " << round;
+    const std::string now = ReadFile(hdp);
+    EXPECT_TRUE(now == bytes) << "the project file changed at byte "
+                              << std::mismatch(now.begin(), now.end(), bytes.begin(), bytes.end()).first - now.begin();
+    for (const auto& e : std::filesystem::directory_iterator(Path("")))
+      EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
+    if (round == 1) {
+      // A change is written: a new file with the marker in it.
+      NewCursorEntry(again, 1234, "Changed");
+      ASSERT_EQ(WriteProjectFile(again, hdp.c_str(), 0, 1), 1);
+      struct stat saved {};
+      ASSERT_EQ(::stat(hdp.c_str(), &saved), 0);
+      EXPECT_NE(saved.st_ino, before.st_ino);
+      EXPECT_NE(ReadFile(hdp).find("Changed"), std::string::npos);
+    }
+    Close(again);
+  }
 }
 
 TEST_F(WaveProjectFileTest, AReadOnlyHardDiskProjectIsNotWrittenUnlessForced) {
