@@ -126,30 +126,43 @@ bool FlushToDisk(const std::string& name) {
   return ok != FALSE;
 }
 
-// Whether two files hold the same bytes (false when either cannot be read).
-bool SameFileBytes(const char* a, const char* b) {
-  HANDLE fa = CreateFile(a, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (fa == INVALID_HANDLE_VALUE) return false;
-  HANDLE fb = CreateFile(b, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (fb == INVALID_HANDLE_VALUE) {
-    CloseHandle(fa);
-    return false;
+// The bytes of a file, or false when it cannot be read whole.
+bool ReadWholeFile(const char* name, std::string* bytes) {
+  HANDLE f = CreateFile(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size{};
+  bool ok = GetFileSizeEx(f, &size) && size.QuadPart >= 0 && size.QuadPart < 0x7FFFFFFF;
+  if (ok) {
+    bytes->resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    ok = bytes->empty() || (ReadFile(f, bytes->data(), static_cast<DWORD>(bytes->size()), &got, nullptr) &&
+                            got == bytes->size());
   }
-  LARGE_INTEGER sa{}, sb{};
-  bool same = GetFileSizeEx(fa, &sa) && GetFileSizeEx(fb, &sb) && sa.QuadPart == sb.QuadPart;
-  std::vector<char> ba(65536), bb(65536);
-  for (LONGLONG left = sa.QuadPart; same && left > 0;) {
-    const DWORD want = static_cast<DWORD>(std::min<LONGLONG>(left, static_cast<LONGLONG>(ba.size())));
-    DWORD ga = 0, gb = 0;
-    same = ReadFile(fa, ba.data(), want, &ga, nullptr) && ReadFile(fb, bb.data(), want, &gb, nullptr) && ga == want &&
-           gb == want && std::memcmp(ba.data(), bb.data(), want) == 0;
-    left -= want;
+  CloseHandle(f);
+  return ok;
+}
+
+// The offset of the save time in the project info chunk of a project file's
+// bytes, or 0 when the file has none.
+size_t SaveTimeOffset(const std::string& b) {
+  if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0) return 0;
+  for (size_t at = 12; at + 8 <= b.size();) {
+    const DWORD size = GetLe32(reinterpret_cast<const BYTE*>(b.data()) + at + 4);
+    if (b.compare(at, 4, "PROI") == 0) return size >= kProjectInfoSaveTime + 4 && at + 8 + size <= b.size() ? at + 8 + kProjectInfoSaveTime : 0;
+    at += 8 + static_cast<size_t>(size) + (size & 1);
   }
-  CloseHandle(fa);
-  CloseHandle(fb);
-  return same;
+  return 0;
+}
+
+// Whether a newly written project file says what the old one says: the
+// same bytes but for the time of the save.
+bool SameProjectFile(const char* written, const char* old) {
+  std::string a, b;
+  if (!ReadWholeFile(written, &a) || !ReadWholeFile(old, &b) || a.size() != b.size()) return false;
+  const size_t at = SaveTimeOffset(a);
+  if (at && at == SaveTimeOffset(b)) a.replace(at, 4, b, at, 4);
+  return a == b;
 }
 
 SampleInfo* GetRangeFirstTrack(ProjektInfo* project) {
@@ -363,7 +376,8 @@ bool AskProjectFileName(bool save, UINT titleId, UINT filterId, const char* fold
   return AskFileName(save, Text(titleId), Text(filterId), folder, proposed, true, out);
 }
 
-int WriteFileReplacing(const char* fileName, int report, const std::function<int(HMMIO file, const char* name)>& writer) {
+int WriteFileReplacing(const char* fileName, int report, const std::function<int(HMMIO file, const char* name)>& writer,
+                       bool keepUnchangedProject) {
   if (!fileName || !*fileName) return 0;
   CWriteErrorOnce once;
   RemoveStaleSaveFiles(fileName);
@@ -390,9 +404,9 @@ int WriteFileReplacing(const char* fileName, int report, const std::function<int
   // the close, which fails on a full disk.
   const LONG wanted = mmioSeek(file, 0, SEEK_END);
   if (mmioClose(file, 0) != MMSYSERR_NOERROR) ok = 0;
-  // A file that comes out as it is stays untouched (opening a project
-  // finalises it, and that writes nothing the user only opened).
-  if (ok && SameFileBytes(name, fileName)) {
+  // A project file that comes out as it is stays untouched (opening a
+  // project finalises it, and that writes nothing the user only opened).
+  if (ok && keepUnchangedProject && SameProjectFile(name, fileName)) {
     DeleteFile(name);
     return ok;
   }
@@ -448,14 +462,17 @@ int WriteProjectFile(ProjektInfo* project, const char* fileName, int force, int 
     return 1;
   }
   // 3, 4. The writer of the kind, into a new file beside the old one.
-  int ok = WriteFileReplacing(fileName, report, [&](HMMIO file, const char* name) {
-    if (!wave) return WriteVirtualProject(project, name, file, report);
-    if (project->pi_Flags & SI_FILE) {
-      WriteAllPagesOfProject(project);
-      return WriteHdWaveProject(project, name, file, force);
-    }
-    return WriteRamWaveProject(project, name, file);
-  });
+  int ok = WriteFileReplacing(
+      fileName, report,
+      [&](HMMIO file, const char* name) {
+        if (!wave) return WriteVirtualProject(project, name, file, report);
+        if (project->pi_Flags & SI_FILE) {
+          WriteAllPagesOfProject(project);
+          return WriteHdWaveProject(project, name, file, force);
+        }
+        return WriteRamWaveProject(project, name, file);
+      },
+      true);
   // 5.
   if (ok) project->pi_KeepFileNames = 1;
   return ok;

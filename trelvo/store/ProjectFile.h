@@ -90,8 +90,11 @@ int LoadObjectFile(ProjektInfo* vip);
 // replaces it when the writer succeeded and the data reached the disk (the
 // rename made durable too). `writer` gets the open file and the name it
 // writes to. A failure leaves the old file as it was, removes the new one
-// and, with `report`, shows the write-error message once.
-int WriteFileReplacing(const char* fileName, int report, const std::function<int(HMMIO file, const char* name)>& writer);
+// and, with `report`, shows the write-error message once. With
+// `keepUnchangedProject` a project file whose new bytes say what the old
+// ones say (the time of the save aside) is left as it was.
+int WriteFileReplacing(const char* fileName, int report, const std::function<int(HMMIO file, const char* name)>& writer,
+                       bool keepUnchangedProject = false);
 // Removes the temporary files that saves of `fileName` by processes that no
 // longer run have left beside it.
 void RemoveStaleSaveFiles(const char* fileName);

@@ -11,6 +11,8 @@ class RiffWriter;
 
 constexpr LONG kProjectInfoBytes = 1096;
 constexpr LONG kProjectInfoVersion = 5740;
+// Where in the record the time of the write is kept (seconds since 1970).
+constexpr LONG kProjectInfoSaveTime = 484;
 
 // Fills the record from the project and writes the chunk; 1 or 0.
 int WriteProjectInfo(ProjektInfo* project, RiffWriter& out);

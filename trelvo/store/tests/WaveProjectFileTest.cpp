@@ -165,8 +165,9 @@ TEST_F(WaveProjectFileTest, AHardDiskProjectIsTheCompanionOfItsWav) {
 }
 
 // Opening a WAV whose project file holds what the project is writes
-// nothing: the file keeps its inode, its time and its bytes, and no save
-// file is left beside it. A changed project is still saved.
+// nothing, whenever it happens: the file keeps its inode, its time and its
+// bytes, and no save file is left beside it. A changed project is still
+// saved.
 TEST_F(WaveProjectFileTest, OpeningAWavWritesItsProjectFileOnlyWhenItChanged) {
   std::string wav = MakeWav("kept.wav", "-b 16 -r 44100 -c 2", "synth 0.5 sine 440");
   ProjektInfo* p = OpenWav(wav);
@@ -185,6 +186,8 @@ TEST_F(WaveProjectFileTest, OpeningAWavWritesItsProjectFileOnlyWhenItChanged) {
   ASSERT_EQ(::stat(hdp.c_str(), &before), 0);
 
   for (int round = 0; round < 2; ++round) {
+    // Each open happens at a time of its own.
+    project_file_test::SetSaveTime(kSaveTime + 60 * (round + 1));
     ProjektInfo* again = OpenWav(wav);
     ASSERT_NE(again, nullptr) << ::testing::PrintToString(MessageTexts());
     struct stat after {};
@@ -206,6 +209,27 @@ TEST_F(WaveProjectFileTest, OpeningAWavWritesItsProjectFileOnlyWhenItChanged) {
       EXPECT_NE(ReadFile(hdp).find("Changed"), std::string::npos);
     }
     Close(again);
+  }
+}
+
+// An old project file of the same length whose chunk sizes are damaged is
+// replaced, whatever its chunks claim.
+TEST_F(WaveProjectFileTest, ADamagedProjectFileOfTheSameLengthIsReplaced) {
+  std::string wav = MakeWav("damaged.wav", "-b 16 -r 44100 -c 1", "synth 0.2 sine 440");
+  ProjektInfo* p = OpenWav(wav);
+  ASSERT_NE(p, nullptr);
+  const std::string hdp = Path("damaged.HDP");
+  const std::string good = ReadFile(hdp);
+  const size_t proi = good.find("PROI");
+  ASSERT_NE(proi, std::string::npos);
+  for (DWORD size : {0xFFFFFFF0u, 8u, static_cast<DWORD>(good.size())}) {
+    std::string bad = good;
+    bad.replace(proi + 4, 4, Le32(size));
+    // The chunk before it too: the walk must not run off the end.
+    bad.replace(16, 4, Le32(size));
+    WriteFile(hdp, bad);
+    ASSERT_EQ(WriteProjectFile(p, hdp.c_str(), 0, 1), 1);
+    EXPECT_TRUE(ReadFile(hdp) == good) << size;
   }
 }
 
