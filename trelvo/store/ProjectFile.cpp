@@ -155,14 +155,13 @@ size_t SaveTimeOffset(const std::string& b) {
   return 0;
 }
 
-// Whether a newly written project file says what the old one says: the
-// same bytes but for the time of the save.
-bool SameProjectFile(const char* written, const char* old) {
-  std::string a, b;
-  if (!ReadWholeFile(written, &a) || !ReadWholeFile(old, &b) || a.size() != b.size()) return false;
-  const size_t at = SaveTimeOffset(a);
-  if (at && at == SaveTimeOffset(b)) a.replace(at, 4, b, at, 4);
-  return a == b;
+// Whether the bytes of a newly written project file say what the old file
+// says: the same bytes but for the time of the save.
+bool SaysTheSame(std::string written, const std::string& old) {
+  if (written.size() != old.size()) return false;
+  const size_t at = SaveTimeOffset(written);
+  if (at && at == SaveTimeOffset(old)) written.replace(at, 4, old, at, 4);
+  return written == old;
 }
 
 SampleInfo* GetRangeFirstTrack(ProjektInfo* project) {
@@ -377,9 +376,36 @@ bool AskProjectFileName(bool save, UINT titleId, UINT filterId, const char* fold
 }
 
 int WriteFileReplacing(const char* fileName, int report, const std::function<int(HMMIO file, const char* name)>& writer,
-                       bool keepUnchangedProject) {
+                       UnchangedFile unchanged) {
   if (!fileName || !*fileName) return 0;
+  // One write-error message for the whole save, the writer's own included.
   CWriteErrorOnce once;
+  // Built in memory first: a file that would come out as it is stays as it
+  // is, and nothing is written beside it.
+  MMIOINFO mem{};
+  mem.fccIOProc = FOURCC_MEM;
+  mem.adwInfo[0] = 64 * 1024;
+  HMMIO memory = unchanged == UnchangedFile::KeepBuiltInMemory ? mmioOpen(nullptr, &mem, MMIO_CREATE | MMIO_READWRITE)
+                                                               : nullptr;
+  if (memory) {
+    const bool running = g_KeepRunning.load() != 0;
+    int ok = writer(memory, fileName);
+    const bool stopped = running && g_KeepRunning.load() == 0;
+    const LONG size = ok ? mmioSeek(memory, 0, SEEK_END) : -1;
+    std::string bytes(static_cast<size_t>(std::max<LONG>(size, 0)), '\0');
+    if (size < 0 || mmioSeek(memory, 0, SEEK_SET) != 0 || mmioRead(memory, bytes.data(), size) != size) ok = 0;
+    mmioClose(memory, 0);
+    if (stopped) return 0;
+    if (ok) {
+      std::string old;
+      if (ReadWholeFile(fileName, &old) && SaysTheSame(bytes, old)) return 1;
+      return WriteFileReplacing(
+          fileName, report, [&](HMMIO file, const char*) { return mmioWrite(file, bytes.data(), size) == size ? 1 : 0; },
+          UnchangedFile::Replace);
+    }
+    // A writer that failed in memory fails on disk too, where the failure
+    // is reported as for any save.
+  }
   RemoveStaleSaveFiles(fileName);
   std::string sibling = MakeSiblingFile(fileName);
   if (sibling.empty()) {
@@ -404,11 +430,12 @@ int WriteFileReplacing(const char* fileName, int report, const std::function<int
   // the close, which fails on a full disk.
   const LONG wanted = mmioSeek(file, 0, SEEK_END);
   if (mmioClose(file, 0) != MMSYSERR_NOERROR) ok = 0;
-  // A project file that comes out as it is stays untouched (opening a
-  // project finalises it, and that writes nothing the user only opened).
-  if (ok && keepUnchangedProject && SameProjectFile(name, fileName)) {
-    DeleteFile(name);
-    return ok;
+  if (ok && unchanged == UnchangedFile::Keep) {
+    std::string written, old;
+    if (ReadWholeFile(name, &written) && ReadWholeFile(fileName, &old) && SaysTheSame(written, old)) {
+      DeleteFile(name);
+      return ok;
+    }
   }
   if (ok && !FlushToDisk(sibling)) ok = 0;
   if (!ok && report && !stopped && !WriteErrorReported()) ReportWriteError(fileName, wanted, GetFileLength(name));
@@ -472,7 +499,8 @@ int WriteProjectFile(ProjektInfo* project, const char* fileName, int force, int 
         }
         return WriteRamWaveProject(project, name, file);
       },
-      true);
+      // A RAM project holds its samples: compared on disk, not in memory.
+      wave && !(project->pi_Flags & SI_FILE) ? UnchangedFile::Keep : UnchangedFile::KeepBuiltInMemory);
   // 5.
   if (ok) project->pi_KeepFileNames = 1;
   return ok;

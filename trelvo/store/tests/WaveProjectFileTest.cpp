@@ -188,12 +188,17 @@ TEST_F(WaveProjectFileTest, OpeningAWavWritesItsProjectFileOnlyWhenItChanged) {
   for (int round = 0; round < 2; ++round) {
     // Each open happens at a time of its own.
     project_file_test::SetSaveTime(kSaveTime + 60 * (round + 1));
+    // Nothing is made or removed in the folder either (its time would move).
+    ASSERT_EQ(::utimensat(AT_FDCWD, Path("").c_str(), old, 0), 0);
     ProjektInfo* again = OpenWav(wav);
     ASSERT_NE(again, nullptr) << ::testing::PrintToString(MessageTexts());
     struct stat after {};
     ASSERT_EQ(::stat(hdp.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "round " << round;
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << "round " << round;
+    struct stat folder {};
+    ASSERT_EQ(::stat(Path("").c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mtim.tv_sec, old[1].tv_sec) << "round " << round;
     const std::string now = ReadFile(hdp);
     EXPECT_TRUE(now == bytes) << "the project file changed at byte "
                               << std::mismatch(now.begin(), now.end(), bytes.begin(), bytes.end()).first - now.begin();
