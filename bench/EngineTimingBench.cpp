@@ -1,14 +1,18 @@
 // The sequencer engine on its own timer, playing to the MIDI loopback:
 // 16 tracks with 2000 events per second together for 60 s (125 BPM, one
 // controller event every 16 ticks per track, the tracks a tick apart), and
-// the lateness of every event at the loopback's input against its due time;
-// then 10 s of MIDI clock at 120 BPM and the jitter of its 0xF8 bytes
-// against their 20.833 ms period. The times are taken where the engine's
-// port sends and at the input's callback (which includes the loopback's
-// delivery to its input thread). The reference plays the same kind of song
-// on the same machine for as long: built and read with mido and played the
-// way mido plays a file (midi_timing_reference.py), each message timed
-// against its due time; the ratio is the reference's p99 / ours.
+// the lateness of every event against its due time; then 10 s of MIDI clock
+// at 120 BPM and the jitter of its 0xF8 bytes against their 20.833 ms
+// period. The times are taken where the engine's port sends ("out") and at
+// the loopback input's callback ("in", which includes the loopback's
+// delivery to its input thread). The reference, in the same run, is a plain
+// loop on a thread of the engine timer's priority that sleeps to each due
+// time (an absolute deadline on the monotonic clock) and sends the same
+// messages to the same loopback port, timed the same way; the ratio is the
+// reference's p99 / ours.
+#include <sys/prctl.h>
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -19,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/kernel/Threads.h"
 #include "host/kernel/Time.h"
 #include "host/mm/Midi.h"
 #include "kestrom/engine/EngineClock.h"
@@ -30,10 +35,6 @@
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/NewSong.h"
 #include "kestrom/song/SongBlock.h"
-
-#ifndef MIDI_TIMING_REFERENCE_SCRIPT
-#define MIDI_TIMING_REFERENCE_SCRIPT "bench/midi_timing_reference.py"
-#endif
 
 namespace {
 
@@ -71,9 +72,19 @@ struct Timing {
 
 // Lateness of the controller events against their due times from the start
 // byte, and the deviation of the clock intervals from 20.833 ms.
-Timing Measure(const std::vector<Arrival>& a, size_t end, bool clocks) {
+// The time the start byte was sent, or -1.
+int64_t StartSent(const std::vector<Arrival>& sends, size_t end) {
+  for (size_t i = 0; i < end; ++i)
+    if ((sends[i].message & 0xFF) == 0xFB) return sends[i].ns;
+  return -1;
+}
+
+// The events' due times count from the moment the start byte was sent (for
+// the arrivals too, so that the start byte's own delivery does not shift
+// them).
+Timing Measure(const std::vector<Arrival>& a, size_t end, bool clocks, int64_t start) {
   Timing t;
-  int64_t start = -1, last = -1;
+  int64_t last = -1;
   for (size_t i = 0; i < end; ++i) {
     const uint32_t m = a[i].message;
     if (clocks) {
@@ -82,7 +93,6 @@ Timing Measure(const std::vector<Arrival>& a, size_t end, bool clocks) {
       last = a[i].ns;
       continue;
     }
-    if ((m & 0xFF) == 0xFB && start < 0) start = a[i].ns;
     // The controller resets that follow the stop are not the song's.
     if ((m & 0xF0) != 0xB0 || start < 0 || t.late.size() >= static_cast<size_t>(kTracks) * kEvents) continue;
     const int k = static_cast<int>(m & 15);
@@ -138,6 +148,36 @@ void PlayFor(uint8_t* song, int seconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
+// The reference: sends the events of the song (or, with `clocks`, 0xF8
+// every 20.833 ms for kClockSeconds) at their due times from a start byte,
+// sleeping to each; the send times go where the engine's probe puts them.
+void PlainLoop(HMIDIOUT out, bool clocks) {
+  std::thread player([&] {
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    const int64_t start = host::MonotonicNanoseconds() + 20000000;
+    auto sendAt = [&](int64_t dueNs, DWORD message) {
+      const int64_t at = start + dueNs;
+      struct timespec ts = {static_cast<time_t>(at / 1000000000), static_cast<long>(at % 1000000000)};
+      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+      }
+      Sent(message);
+      midiOutShortMsg(out, message);
+    };
+    sendAt(0, 0xFB);
+    if (clocks) {
+      for (int i = 1; i <= kClockSeconds * 48; ++i) sendAt(static_cast<int64_t>(i * 1e9 / 48.0), 0xF8);
+      return;
+    }
+    for (int i = 0; i < kEvents; ++i)
+      for (int k = 0; k < kTracks; ++k)
+        sendAt(static_cast<int64_t>(i * kStep + k) * 500000,
+               static_cast<DWORD>(0xB0 | k) | static_cast<DWORD>(i & 0x7F) << 8 | static_cast<DWORD>(i >> 7 & 0x7F) << 16);
+  });
+  player.join();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -175,8 +215,9 @@ int main() {
   if (tempo) Put32(tempo + 12, 1250000u | 0x80000000u);
   song[EngineSongField::SyncFlags] &= static_cast<uint8_t>(~1);  // 0xFB marks the start
   PlayFor(song, kSeconds);
-  const Timing events = Measure(gArrivals, std::min(gCount.load(), gArrivals.size()), false);
-  const Timing eventsSent = Measure(gSends, std::min(gSendCount.load(), gSends.size()), false);
+  const size_t sends = std::min(gSendCount.load(), gSends.size());
+  const Timing events = Measure(gArrivals, std::min(gCount.load(), gArrivals.size()), false, StartSent(gSends, sends));
+  const Timing eventsSent = Measure(gSends, sends, false, StartSent(gSends, sends));
 
   // MIDI clock at 120 BPM.
   gCount.store(0);
@@ -188,39 +229,44 @@ int main() {
     SetSongBusy(song, 0);
   }
   PlayFor(song, kClockSeconds);
-  const Timing clock = Measure(gArrivals, std::min(gCount.load(), gArrivals.size()), true);
-  const Timing clockSent = Measure(gSends, std::min(gSendCount.load(), gSends.size()), true);
+  const Timing clock = Measure(gArrivals, std::min(gCount.load(), gArrivals.size()), true, 0);
+  const Timing clockSent = Measure(gSends, std::min(gSendCount.load(), gSends.size()), true, 0);
   CloseMidiPorts();
-  midiInReset(in);
-  midiInClose(in);
 
-  // The reference's p99 of the events and of the clock.
-  auto reference = [](const std::string& arguments) {
-    double count = 0, p50 = 0, p99 = -1, max = 0;
-    const std::string command = std::string("/usr/bin/python3 '") + MIDI_TIMING_REFERENCE_SCRIPT + "' " + arguments;
-    if (FILE* p = popen(command.c_str(), "r")) {
-      if (std::fscanf(p, "%lf %lf %lf %lf", &count, &p50, &p99, &max) != 4) p99 = -1;
-      pclose(p);
-    }
-    return p99;
-  };
-  const double eventsReference =
-      reference("events " + std::to_string(kTracks) + " " + std::to_string(kSeconds) + " " + std::to_string(kStep));
-  const double clockReference = reference("clock " + std::to_string(kClockSeconds));
-  if (eventsReference < 0 || clockReference < 0) {
-    std::fprintf(stderr, "bench_engine_timing: the mido reference (python3-mido) did not play\n");
+  // The plain loop on the same port, measured the same way.
+  HMIDIOUT out = nullptr;
+  if (midiOutOpen(&out, 0, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
+    std::fprintf(stderr, "bench_engine_timing: the loopback output did not open\n");
     DisposeHandle(h);
     return 1;
   }
-  auto line = [](const char* name, const std::vector<double>& v, const char* what, double ref) {
-    const double p99 = Percentile(v, 0.99);
-    std::printf("bench %s (%zu %s, p50 %.3f ms, max %.3f ms): ours %.3f ms, reference %.3f ms, ratio %.2f\n", name,
-                v.size(), what, Percentile(v, 0.5), Percentile(v, 1.0), p99, ref, p99 > 0 ? ref / p99 : 0.0);
+  auto plain = [&](bool clocks, Timing* at, Timing* sent) {
+    gCount.store(0);
+    gSendCount.store(0);
+    PlainLoop(out, clocks);
+    const size_t n = std::min(gSendCount.load(), gSends.size());
+    *at = Measure(gArrivals, std::min(gCount.load(), gArrivals.size()), clocks, StartSent(gSends, n));
+    *sent = Measure(gSends, n, clocks, StartSent(gSends, n));
   };
-  line("engine_event_lateness_p99_at_send", eventsSent.late, "events", eventsReference);
-  line("engine_event_lateness_p99_at_loopback_input", events.late, "events", eventsReference);
-  line("engine_clock_jitter_p99_at_send", clockSent.jitter, "clocks at 120 BPM", clockReference);
-  line("engine_clock_jitter_p99_at_loopback_input", clock.jitter, "clocks at 120 BPM", clockReference);
+  Timing plainEvents, plainEventsSent, plainClock, plainClockSent;
+  plain(false, &plainEvents, &plainEventsSent);
+  plain(true, &plainClock, &plainClockSent);
+  midiOutClose(out);
+  midiInReset(in);
+  midiInClose(in);
+
+  auto line = [](const char* name, const std::vector<double>& v, const char* what, const std::vector<double>& ref) {
+    const double p99 = Percentile(v, 0.99), refP99 = Percentile(ref, 0.99);
+    std::printf(
+        "bench %s (%zu %s, p50 %.3f ms, max %.3f ms; reference p50 %.3f ms, max %.3f ms): ours %.3f ms, reference "
+        "%.3f ms, ratio %.2f\n",
+        name, v.size(), what, Percentile(v, 0.5), Percentile(v, 1.0), Percentile(ref, 0.5), Percentile(ref, 1.0), p99,
+        refP99, p99 > 0 ? refP99 / p99 : 0.0);
+  };
+  line("engine_event_lateness_p99_at_send", eventsSent.late, "events", plainEventsSent.late);
+  line("engine_event_lateness_p99_at_loopback_input", events.late, "events", plainEvents.late);
+  line("engine_clock_jitter_p99_at_send", clockSent.jitter, "clocks at 120 BPM", plainClockSent.jitter);
+  line("engine_clock_jitter_p99_at_loopback_input", clock.jitter, "clocks at 120 BPM", plainClock.jitter);
   DisposeHandle(h);
   return 0;
 }
