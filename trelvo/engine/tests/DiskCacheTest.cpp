@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/engine/DiskCache.h"
+#include "trelvo/engine/ObjectRender.h"
 #include "trelvo/engine/TrackMix.h"
 #include "host/kernel/Files.h"
 #include "host/user/Input.h"
@@ -89,8 +91,7 @@ class DiskCacheTest : public PlaybackFixture {
     return ReadFromCache(v, GetVipTrack(v, t), o->ple_SI, o->ple_SourceStart + at - o->ple_StartZeit, frames,
                          out->data(), at, CACHE_FORMAT_RAW);
   }
-  // The same, again while the cache thread holds the lists (a read that
-  // finds them busy neither waits nor counts a miss).
+  // The same, again when a read neither got its frames nor counted a miss.
   static int Read(ProjektInfo* v, LONG t, LONG at, LONG frames, std::vector<int16_t>* out) {
     for (int attempt = 0;; ++attempt) {
       const LONG misses = GetCacheStatistics().misses;
@@ -185,32 +186,95 @@ TEST_F(DiskCacheTest, AFullPoolKeepsTheChunkStagedAndTheThreadRests) {
             -1);
 }
 
-TEST_F(DiskCacheTest, ReadsNeverWaitForTheListLock) {
+// The render waits for the lists while the cache thread changes them (a
+// moment: it copies no samples under the lock), but not for longer: a hold
+// that does not end soon is a miss.
+TEST_F(DiskCacheTest, ReadsWaitForTheListLockAMomentOnly) {
   ProjektInfo* v = FileVip(12, 2);
   ASSERT_EQ(StartPlaybackCache(v, 0), 1);
   std::vector<int16_t> got;
   ASSERT_EQ(Read(v, 0, 0, 4096, &got), 1);
+  // The holder keeps the lists from before the read starts until `hold`
+  // after it started.
   struct Held {
-    std::atomic<bool> holding{false}, release{false};
-  } held;
+    std::atomic<bool> holding{false}, reading{false}, release{false};
+    std::chrono::microseconds hold{0};
+  };
+  auto holdWhile = [](Held* held) {
+    return std::thread([held] {
+      RunWithCacheListsHeld(
+          [](void* user) {
+            auto* h = static_cast<Held*>(user);
+            h->holding = true;
+            while (!h->reading && !h->release) {
+            }
+            const auto until = std::chrono::steady_clock::now() + h->hold;
+            while (std::chrono::steady_clock::now() < until && !h->release) {
+            }
+          },
+          held);
+    });
+  };
+  // A short hold (100 µs into the read): the read gets its data (a machine
+  // that stalls the holder gets five tries).
+  int served = 0;
+  for (int attempt = 0; attempt < 5 && served == 0; ++attempt) {
+    Held held;
+    held.hold = std::chrono::microseconds(100);
+    std::thread holder = holdWhile(&held);
+    while (!held.holding) std::this_thread::yield();
+    held.reading = true;
+    served += ReadOnce(v, 0, 0, 4096, &got);
+    holder.join();
+  }
+  EXPECT_EQ(served, 1);
+  // A hold of seconds: the read gives up at once and counts a miss.
+  Held held;
+  held.hold = std::chrono::seconds(5);
   const LONG misses = GetCacheStatistics().misses;
-  std::thread holder([&] {
-    RunWithCacheListsHeld(
-        [](void* user) {
-          auto* h = static_cast<Held*>(user);
-          h->holding = true;
-          // Long enough that a read waiting for the lock would come back with the data.
-          for (int i = 0; i < 5000 && !h->release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        },
-        &held);
-  });
+  std::thread holder = holdWhile(&held);
   while (!held.holding) std::this_thread::yield();
-  // The caller reads the file instead; that is no miss of the cache.
+  held.reading = true;
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(ReadOnce(v, 0, 0, 4096, &got), 0);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   held.release = true;
   holder.join();
-  EXPECT_EQ(GetCacheStatistics().misses, misses);
+  EXPECT_LT(ms, 50.0);
+  EXPECT_EQ(GetCacheStatistics().misses, misses + 1);
   EXPECT_EQ(Read(v, 0, 0, 4096, &got), 1);
+}
+
+// While the read-ahead runs, the render takes what it serves from it only:
+// what it has not read plays silence, and the file is not read (the
+// playback thread reads no file). An object it does not serve (at another
+// speed) is read from its file; once playback stopped, every object is.
+TEST_F(DiskCacheTest, ServedObjectsAreNeverReadFromTheirFilesWhileThePlaybackRuns) {
+  g_Settings.CacheMem[0] = 1;  // 2 MB
+  ProjektInfo* v = FileVip(3, 20);
+  ObjectOf(v, 1)->ple_RateFactor = 1.5f;
+  ASSERT_EQ(StartPlaybackCache(v, 0), 1);
+  // Beyond what the whole pool holds.
+  const CacheStatistics s = GetCacheStatistics();
+  const LONG frames = 1000, at = 44100 * 15;
+  ASSERT_GT(at, s.blocks * kCacheBlockBytes / 4);
+  auto render = [&](LONG t) {
+    PlayListEntry* o = ObjectOf(v, t);
+    std::vector<int16_t> out(static_cast<size_t>(frames) * 2, 7);
+    const int r = ReadObjectSource(v, o, GetVipTrack(v, t), o->ple_SI, frames * 2, out.data(),
+                                   static_cast<LONGLONG>(at) * 2, 0, at, 0);
+    EXPECT_EQ(r, 1) << t;
+    return out;
+  };
+  const std::vector<int16_t> file0 = Source(0), file1 = Source(1);
+  const std::vector<int16_t> expected0(file0.begin() + at * 2, file0.begin() + (at + frames) * 2);
+  const std::vector<int16_t> expected1(file1.begin() + at * 2, file1.begin() + (at + frames) * 2);
+  const LONG misses = GetCacheStatistics().misses;
+  EXPECT_EQ(render(0), std::vector<int16_t>(static_cast<size_t>(frames) * 2, 0));
+  EXPECT_GT(GetCacheStatistics().misses, misses);
+  EXPECT_EQ(render(1), expected1);
+  StopPlaybackCache(v);
+  EXPECT_EQ(render(0), expected0);
 }
 
 TEST_F(DiskCacheTest, SmallProjectsPlayWithoutCacheAndMissesCount) {
