@@ -43,6 +43,8 @@ std::atomic<bool> gPassSkipped{false};
 // Margin behind a due time, so that the clock has passed it when the pass
 // reads it.
 constexpr int64_t kDueMargin = 20;
+// The delay of a kick's pass in nanoseconds.
+constexpr int64_t kKickDelayNs = 100000;
 
 void CALLBACK TimerCallback(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
 
@@ -194,7 +196,10 @@ void KickEngine() {
   const UINT id = gTimerId.exchange(0);
   if (id) timeKillEvent(id);
   gDelayBusy.store(false);
-  gTimerId.store(timeSetEvent(1, gResolution, KickCallback, 0, TIME_ONESHOT));
+  // "At once" is a tenth of a millisecond here, not the whole millisecond
+  // of a coarser timer: a kick never holds back a pass that was due sooner,
+  // and the bytes of one input burst still share a pass.
+  gTimerId.store(host::mm::SetOneShotTimerNs(kKickDelayNs, KickCallback, 0));
 }
 
 void EnginePass() {

@@ -194,6 +194,30 @@ TEST_F(RealTimeTest, TheTimerOfAStoppedEngineSleepsUntilThereIsWork) {
   EXPECT_GE(EnginePassCount() - before, 1u);
 }
 
+// A kick (MIDI input, the user interface) runs its pass at once: well
+// within a millisecond, also when the timer had armed a later pass. The
+// median of many kicks, so that a busy machine does not decide it.
+TEST_F(RealTimeTest, AKickRunsItsPassWithinAFractionOfAMillisecond) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  std::vector<double> waits;
+  for (int i = 0; i < 60; ++i) {
+    const uint32_t before = EnginePassCount();
+    const auto kicked = std::chrono::steady_clock::now();
+    KickEngine();
+    double ms = 0;
+    while (EnginePassCount() == before && ms < 100.0) {
+      std::this_thread::yield();
+      ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kicked).count();
+    }
+    ASSERT_NE(EnginePassCount(), before) << "kick " << i << " ran no pass in 100 ms";
+    waits.push_back(ms);
+    // The kick's pass has ended before the next one is asked for.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::sort(waits.begin(), waits.end());
+  EXPECT_LT(waits[waits.size() / 2], 0.6) << "median wait of a kick for its pass in ms";
+}
+
 std::mutex gSendMutex;
 std::vector<std::pair<int64_t, DWORD>> gSends;
 void NoteSend(DWORD message) {
