@@ -45,7 +45,7 @@ class DiskCacheTest : public PlaybackFixture {
 
   // A virtual project of `tracks` stereo tracks, each playing its own WAV
   // from the start for `seconds`, in `pieces` consecutive objects.
-  ProjektInfo* FileVip(LONG tracks, int seconds, LONG pieces = 1) {
+  ProjektInfo* FileVip(LONG tracks, int seconds, LONG pieces = 1, int bits = 16) {
     ProjectParams params{};
     params.pp_Kind = PROJECT_VIP;
     params.pp_Channels = tracks;
@@ -61,7 +61,9 @@ class DiskCacheTest : public PlaybackFixture {
       char name[32], synth[64];
       std::snprintf(name, sizeof name, "s%ld.wav", static_cast<long>(i));
       std::snprintf(synth, sizeof synth, "synth %d sine %ld", seconds, static_cast<long>(200 + 50 * i));
-      ProjektInfo* s = OpenWav(MakeWav(name, "-r 44100 -c 2 -b 16", synth));
+      // Plain PCM headers (sox writes the extensible kind above 16 bits).
+      const std::string format = "-r 44100 -c 2 -t wavpcm -b " + std::to_string(bits);
+      ProjektInfo* s = OpenWav(MakeWav(name, format.c_str(), synth));
       sources_.push_back(s);
       const LONG length = 44100 * seconds / pieces;
       for (LONG k = 0; k < pieces; ++k) {
@@ -275,6 +277,39 @@ TEST_F(DiskCacheTest, ServedObjectsAreNeverReadFromTheirFilesWhileThePlaybackRun
   EXPECT_EQ(render(1), expected1);
   StopPlaybackCache(v);
   EXPECT_EQ(render(0), expected0);
+}
+
+// The same for 24-bit sources, which the render converts through a buffer
+// of its own: a served object's miss plays silence, an object the
+// read-ahead does not serve is read from its file.
+TEST_F(DiskCacheTest, Served24BitObjectsAreNeverReadFromTheirFilesEither) {
+  g_Settings.CacheMem[0] = 1;  // 2 MB
+  ProjektInfo* v = FileVip(3, 20, 1, 24);
+  ObjectOf(v, 1)->ple_RateFactor = 1.5f;
+  ASSERT_EQ(StartPlaybackCache(v, 0), 1);
+  const LONG frames = 1000, at = 44100 * 15;
+  ASSERT_GT(at, GetCacheStatistics().blocks * kCacheBlockBytes / 6);
+  auto render = [&](LONG t) {
+    PlayListEntry* o = ObjectOf(v, t);
+    std::vector<int16_t> out(static_cast<size_t>(frames) * 2, 7);
+    EXPECT_EQ(ReadObjectSource(v, o, GetVipTrack(v, t), o->ple_SI, frames * 2, out.data(),
+                               static_cast<LONGLONG>(at) * 2, 0, at, 0),
+              1)
+        << t;
+    return out;
+  };
+  const auto silent = [](const std::vector<int16_t>& x) {
+    return std::all_of(x.begin(), x.end(), [](int16_t s) { return s == 0; });
+  };
+  const LONG misses = GetCacheStatistics().misses;
+  EXPECT_TRUE(silent(render(0)));
+  EXPECT_GT(GetCacheStatistics().misses, misses);
+  // The sine of the file, not silence and not what the buffer held.
+  const std::vector<int16_t> fromFile = render(1);
+  EXPECT_FALSE(silent(fromFile));
+  EXPECT_GT(*std::max_element(fromFile.begin(), fromFile.end()), 1000);
+  StopPlaybackCache(v);
+  EXPECT_FALSE(silent(render(0)));
 }
 
 TEST_F(DiskCacheTest, SmallProjectsPlayWithoutCacheAndMissesCount) {
