@@ -1,15 +1,16 @@
 // The sequencer engine on its own timer, playing to the MIDI loopback:
 // 16 tracks with 2000 events per second together for 60 s (125 BPM, one
 // controller event every 16 ticks per track, the tracks a tick apart), and
-// the lateness of every event at the loopback's input against its due time;
-// then 10 s of MIDI clock at 120 BPM and the jitter of its 0xF8 bytes
-// against their 20.833 ms period. The times are taken where the engine's
-// port sends and at the input's callback (which includes the loopback's
-// delivery to its input thread). The reference is a plain loop on a thread
-// of its own that sleeps to each due time (an absolute clock_nanosleep) and
-// sends the same events, then the same clock, through the same port to the
-// same loopback, timed at the same two places, in the same run; the ratio is
-// the reference's p99 / ours.
+// the lateness of every event against its due time; then 10 s of MIDI clock
+// at 120 BPM and the jitter of its 0xF8 bytes against their 20.833 ms
+// period. The times are taken where the engine's port sends ("out") and at
+// the loopback input's callback ("in", which includes the loopback's
+// delivery to its input thread). The reference, in the same run, is a plain
+// loop on a thread of the engine timer's priority that sleeps to each due
+// time (an absolute deadline on the monotonic clock) and sends the same
+// messages to the same loopback port, timed the same way; the ratio is the
+// reference's p99 / ours.
+#include <sys/prctl.h>
 #include <time.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/kernel/Threads.h"
 #include "host/kernel/Time.h"
 #include "host/mm/Midi.h"
 #include "kestrom/engine/EngineClock.h"
@@ -70,9 +72,19 @@ struct Timing {
 
 // Lateness of the controller events against their due times from the start
 // byte, and the deviation of the clock intervals from 20.833 ms.
-Timing Measure(const std::vector<Arrival>& a, size_t end, bool clocks) {
+// The time the start byte was sent, or -1.
+int64_t StartSent(const std::vector<Arrival>& sends, size_t end) {
+  for (size_t i = 0; i < end; ++i)
+    if ((sends[i].message & 0xFF) == 0xFB) return sends[i].ns;
+  return -1;
+}
+
+// The events' due times count from the moment the start byte was sent (for
+// the arrivals too, so that the start byte's own delivery does not shift
+// them).
+Timing Measure(const std::vector<Arrival>& a, size_t end, bool clocks, int64_t start) {
   Timing t;
-  int64_t start = -1, last = -1;
+  int64_t last = -1;
   for (size_t i = 0; i < end; ++i) {
     const uint32_t m = a[i].message;
     if (clocks) {
@@ -81,7 +93,6 @@ Timing Measure(const std::vector<Arrival>& a, size_t end, bool clocks) {
       last = a[i].ns;
       continue;
     }
-    if ((m & 0xFF) == 0xFB && start < 0) start = a[i].ns;
     // The controller resets that follow the stop are not the song's.
     if ((m & 0xF0) != 0xB0 || start < 0 || t.late.size() >= static_cast<size_t>(kTracks) * kEvents) continue;
     const int k = static_cast<int>(m & 15);
@@ -137,38 +148,34 @@ void PlayFor(uint8_t* song, int seconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
-// The plain loop: the start byte, then each message at its due time from
-// it, each sent through port 1 once an absolute sleep to its time ends.
-void PlainPlay(bool clocks) {
-  std::thread player([clocks] {
-    timespec t0{};
-    clock_gettime(CLOCK_MONOTONIC, &t0);
-    auto sleepTo = [&](int64_t ns) {
-      timespec at = t0;
-      const int64_t total = at.tv_nsec + ns;
-      at.tv_sec += static_cast<time_t>(total / 1000000000);
-      at.tv_nsec = static_cast<long>(total % 1000000000);
-      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {
+// The reference: sends the events of the song (or, with `clocks`, 0xF8
+// every 20.833 ms for kClockSeconds) at their due times from a start byte,
+// sleeping to each; the send times go where the engine's probe puts them.
+void PlainLoop(HMIDIOUT out, bool clocks) {
+  std::thread player([&] {
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    const int64_t start = host::MonotonicNanoseconds() + 20000000;
+    auto sendAt = [&](int64_t dueNs, DWORD message) {
+      const int64_t at = start + dueNs;
+      struct timespec ts = {static_cast<time_t>(at / 1000000000), static_cast<long>(at % 1000000000)};
+      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
       }
+      Sent(message);
+      midiOutShortMsg(out, message);
     };
+    sendAt(0, 0xFB);
     if (clocks) {
-      for (int64_t n = 0; n * 62500000 / 3 < static_cast<int64_t>(kClockSeconds) * 1000000000; ++n) {
-        sleepTo(n * 62500000 / 3);  // 20.8333 ms apart
-        PortOutputBytes(1, 0xF8, 0, 0);
-      }
+      for (int i = 1; i <= kClockSeconds * 48; ++i) sendAt(static_cast<int64_t>(i * 1e9 / 48.0), 0xF8);
       return;
     }
-    PortOutputBytes(1, 0xFB, 0, 0);
-    for (int64_t tick = 0; tick < static_cast<int64_t>(kEvents) * kStep; ++tick) {
-      const int k = static_cast<int>(tick % kStep), i = static_cast<int>(tick / kStep);
-      if (k >= kTracks) continue;
-      sleepTo(tick * 500000);
-      PortOutputBytes(1, static_cast<uint8_t>(0xB0 | k), static_cast<uint8_t>(i & 0x7F),
-                      static_cast<uint8_t>(i >> 7 & 0x7F));
-    }
+    for (int i = 0; i < kEvents; ++i)
+      for (int k = 0; k < kTracks; ++k)
+        sendAt(static_cast<int64_t>(i * kStep + k) * 500000,
+               static_cast<DWORD>(0xB0 | k) | static_cast<DWORD>(i & 0x7F) << 8 | static_cast<DWORD>(i >> 7 & 0x7F) << 16);
   });
   player.join();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -208,8 +215,9 @@ int main() {
   if (tempo) Put32(tempo + 12, 1250000u | 0x80000000u);
   song[EngineSongField::SyncFlags] &= static_cast<uint8_t>(~1);  // 0xFB marks the start
   PlayFor(song, kSeconds);
-  const Timing events = Measure(gArrivals, std::min(gCount.load(), gArrivals.size()), false);
-  const Timing eventsSent = Measure(gSends, std::min(gSendCount.load(), gSends.size()), false);
+  const size_t sends = std::min(gSendCount.load(), gSends.size());
+  const Timing events = Measure(gArrivals, std::min(gCount.load(), gArrivals.size()), false, StartSent(gSends, sends));
+  const Timing eventsSent = Measure(gSends, sends, false, StartSent(gSends, sends));
 
   // MIDI clock at 120 BPM.
   gCount.store(0);
@@ -221,40 +229,44 @@ int main() {
     SetSongBusy(song, 0);
   }
   PlayFor(song, kClockSeconds);
-  const Timing clock = Measure(gArrivals, std::min(gCount.load(), gArrivals.size()), true);
-  const Timing clockSent = Measure(gSends, std::min(gSendCount.load(), gSends.size()), true);
-  // The plain loop through the same port and loopback.
-  gCount.store(0);
-  gSendCount.store(0);
-  PlainPlay(false);
-  const Timing plainEvents = Measure(gArrivals, std::min(gCount.load(), gArrivals.size()), false);
-  const Timing plainEventsSent = Measure(gSends, std::min(gSendCount.load(), gSends.size()), false);
-  gCount.store(0);
-  gSendCount.store(0);
-  PlainPlay(true);
-  const Timing plainClock = Measure(gArrivals, std::min(gCount.load(), gArrivals.size()), true);
-  const Timing plainClockSent = Measure(gSends, std::min(gSendCount.load(), gSends.size()), true);
+  const Timing clock = Measure(gArrivals, std::min(gCount.load(), gArrivals.size()), true, 0);
+  const Timing clockSent = Measure(gSends, std::min(gSendCount.load(), gSends.size()), true, 0);
   CloseMidiPorts();
-  midiInReset(in);
-  midiInClose(in);
-  if (plainEvents.late.size() != static_cast<size_t>(kTracks) * kEvents || plainClock.jitter.empty()) {
-    std::fprintf(stderr, "bench_engine_timing: the plain loop's events did not all arrive (%zu of %d)\n",
-                 plainEvents.late.size(), kTracks * kEvents);
+
+  // The plain loop on the same port, measured the same way.
+  HMIDIOUT out = nullptr;
+  if (midiOutOpen(&out, 0, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
+    std::fprintf(stderr, "bench_engine_timing: the loopback output did not open\n");
     DisposeHandle(h);
     return 1;
   }
-  auto line = [](const char* name, const std::vector<double>& v, const char* what, const std::vector<double>& plain) {
-    const double p99 = Percentile(v, 0.99), ref = Percentile(plain, 0.99);
-    std::printf("bench %s (%zu %s, p50 %.3f ms, max %.3f ms): ours %.3f ms, reference %.3f ms, ratio %.2f\n", name,
-                v.size(), what, Percentile(v, 0.5), Percentile(v, 1.0), p99, ref, p99 > 0 ? ref / p99 : 0.0);
+  auto plain = [&](bool clocks, Timing* at, Timing* sent) {
+    gCount.store(0);
+    gSendCount.store(0);
+    PlainLoop(out, clocks);
+    const size_t n = std::min(gSendCount.load(), gSends.size());
+    *at = Measure(gArrivals, std::min(gCount.load(), gArrivals.size()), clocks, StartSent(gSends, n));
+    *sent = Measure(gSends, n, clocks, StartSent(gSends, n));
+  };
+  Timing plainEvents, plainEventsSent, plainClock, plainClockSent;
+  plain(false, &plainEvents, &plainEventsSent);
+  plain(true, &plainClock, &plainClockSent);
+  midiOutClose(out);
+  midiInReset(in);
+  midiInClose(in);
+
+  auto line = [](const char* name, const std::vector<double>& v, const char* what, const std::vector<double>& ref) {
+    const double p99 = Percentile(v, 0.99), refP99 = Percentile(ref, 0.99);
+    std::printf(
+        "bench %s (%zu %s, p50 %.3f ms, max %.3f ms; reference p50 %.3f ms, max %.3f ms): ours %.3f ms, reference "
+        "%.3f ms, ratio %.2f\n",
+        name, v.size(), what, Percentile(v, 0.5), Percentile(v, 1.0), Percentile(ref, 0.5), Percentile(ref, 1.0), p99,
+        refP99, p99 > 0 ? refP99 / p99 : 0.0);
   };
   line("engine_event_lateness_p99_at_send", eventsSent.late, "events", plainEventsSent.late);
   line("engine_event_lateness_p99_at_loopback_input", events.late, "events", plainEvents.late);
   line("engine_clock_jitter_p99_at_send", clockSent.jitter, "clocks at 120 BPM", plainClockSent.jitter);
   line("engine_clock_jitter_p99_at_loopback_input", clock.jitter, "clocks at 120 BPM", plainClock.jitter);
-  std::fflush(stdout);
-  std::fprintf(stderr, "(the plain loop: event p50 %.3f ms, max %.3f ms at the input; clock max %.3f ms)\n",
-               Percentile(plainEvents.late, 0.5), Percentile(plainEvents.late, 1.0), Percentile(plainClock.jitter, 1.0));
   DisposeHandle(h);
   return 0;
 }

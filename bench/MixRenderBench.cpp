@@ -9,7 +9,8 @@
 // writing a 16-bit WAV in the same run (`sox -m`, with the same kinds of
 // effects on each input for the effect runs). Ratio = sox time / ours (above
 // 1 is faster). The 64-track effect runs also print how many times real time
-// each side renders.
+// each side renders, and the plain 32-track file exports are also set
+// against reading their 32 inputs with cat in the same run.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -267,6 +268,16 @@ int main() {
         const std::string name =
             "mix-" + std::to_string(tracks) + "-" + kind.name + (effects ? "-effects" : "-plain") + "-vs-sox";
         Line(name, ours, "s", reference, reference / ours);
+        // The 32-track export against reading its inputs: cat of the same
+        // files, timed the same way.
+        if (tracks == 32 && !effects && !kind.ram) {
+          std::string cat = "cat";
+          for (int i = 0; i < tracks; ++i) cat += " '" + files[static_cast<size_t>(i)] + "'";
+          const auto catStart = Clock::now();
+          const double catTime = Run(cat + " >/dev/null") == 0 ? Seconds(catStart) : -1.0;
+          if (catTime > 0.0)
+            Line("mix-32-" + std::string(kind.name) + "-plain-vs-cat", ours, "s", catTime, catTime / ours);
+        }
         if (effects && tracks == 64)
           Line("mix-64-" + std::string(kind.name) + "-effects-realtime", kSeconds / ours, "x", kSeconds / reference,
                reference / ours);

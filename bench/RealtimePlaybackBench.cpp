@@ -1,15 +1,17 @@
-// Real-time playback of a virtual project of 64 file tracks (each its own
-// 16-bit stereo WAV, opened as a wave project and read through the disk
-// read-ahead) on the null device with four buffers of 128 frames at
-// 44.1 kHz, started with the space key and played for BENCH_SECONDS (30 by
-// default). Every refill of the playback thread is timed from the moment it
-// took the returned buffer to the moment the buffer went back to the device,
-// as a fraction of the buffer period (2.9 ms); late buffers are those that
-// came back when the device had played everything else.
+// Real-time playback of a virtual project of file tracks on the null device
+// with four buffers at 44.1 kHz, started with the space key and played for
+// BENCH_SECONDS (30 by default): 64 tracks of 128 frames (2.9 ms a buffer),
+// and 128 tracks of 256 frames (5.8 ms). Each track plays a 16-bit stereo
+// WAV of its own (the 128 tracks play the 64 files twice, each track from
+// its own read position), opened as a wave project and read through the
+// disk read-ahead. Every refill of the playback thread is timed from the
+// moment it took the returned buffer to the moment the buffer went back to
+// the device, as a fraction of the buffer period; late buffers are those
+// that came back when the device had played everything else.
 //
 // The reference does the same work on the same device in the same run: the
-// plain player of PlainPlayer.h reads the next 128 frames of each of the 64
-// files, sums them and writes the buffer again.
+// plain player of PlainPlayer.h reads the next frames of each track's file,
+// sums them and writes the buffer again.
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,11 +38,9 @@
 
 namespace {
 
-constexpr int kTracks = 64;
+constexpr int kFiles = 64;
 constexpr LONG kRate = 44100;
-constexpr LONG kFrames = 128;
 constexpr LONG kBuffers = 4;
-constexpr double kPeriodNs = 1e9 * kFrames / kRate;
 constexpr size_t kHeaderBytes = 44;
 
 // Refill times in ns, filled by the playback thread's probe.
@@ -89,6 +89,52 @@ bool WriteTone(const std::string& path, int index, LONG frames) {
 
 bool Finished() { return !IsPlaying() && !IsAnyUnitOpen(); }
 
+// Plays `tracks` tracks of `frames`-frame buffers on ours and on the plain
+// player and prints the two lines; false when a side did not play.
+bool RunConfiguration(int tracks, LONG frames, const std::vector<ProjektInfo*>& sources,
+                      const std::vector<std::string>& files, LONG length, double seconds) {
+  const double periodNs = 1e9 * frames / kRate;
+  char name[64];
+  std::snprintf(name, sizeof name, "realtime%d", tracks);
+  ProjektInfo* vip = bench::OneObjectPerTrack(name, tracks, sources, length);
+  if (!vip) return false;
+  g_Settings.StudioBuffer = frames;
+  g_Settings.BufferNumber = kBuffers;
+  gRefills.assign(static_cast<size_t>(seconds * kRate / frames) + 1024, 0);
+  gRefillCount.store(0);
+  playback_test::SetRefillProbe(NoteRefill);
+  MySpace(vip, 0);
+  if (!IsPlaying()) {
+    playback_test::SetRefillProbe(nullptr);
+    DeleteProjekt(vip);
+    return false;
+  }
+  bench::PumpUntil([] { return false; }, seconds);
+  playback_test::SetRefillProbe(nullptr);
+  const long late = g_AudioOutUnits[0].pu_Underruns;
+  MySpace(vip, 0);
+  bench::PumpUntil(Finished, 10.0);
+  std::vector<int64_t> times(gRefills.begin(),
+                             gRefills.begin() + static_cast<long>(std::min(gRefillCount.load(), gRefills.size())));
+  const bench::PeriodUse ours = bench::Summarise(std::move(times), late, periodNs);
+  std::vector<std::string> trackFiles;
+  for (int i = 0; i < tracks; ++i) trackFiles.push_back(files[static_cast<size_t>(i) % files.size()]);
+  bench::RefillFigures plain = bench::PlayPlain(trackFiles, kRate, frames, kBuffers, seconds);
+  const bench::PeriodUse reference = bench::Summarise(std::move(plain.refillNs), plain.late, periodNs);
+  DeleteProjekt(vip);
+  if (ours.buffers == 0 || reference.buffers == 0) return false;
+  std::printf(
+      "bench playback-vip-%d-file-tracks-null-%ldx4-p99: ours %.1f %%, reference %.1f %%, ratio %.2f (of the "
+      "buffer period; late buffers ours %ld of %ld, reference %ld of %ld in %.0f s)\n",
+      tracks, static_cast<long>(frames), 100 * ours.p99, 100 * reference.p99, reference.p99 / std::max(ours.p99, 1e-6),
+      ours.late, ours.buffers, reference.late, reference.buffers, seconds);
+  std::printf("bench playback-vip-%d-file-tracks-null-%ldx4-worst: ours %.1f %%, reference %.1f %%, ratio %.2f\n",
+              tracks, static_cast<long>(frames), 100 * ours.worst, 100 * reference.worst,
+              reference.worst / std::max(ours.worst, 1e-6));
+  std::fflush(stdout);
+  return true;
+}
+
 }  // namespace
 
 int main() {
@@ -104,7 +150,7 @@ int main() {
   // Two seconds more than is played, so that the end is never reached.
   const LONG length = static_cast<LONG>((seconds + 2.0) * kRate);
   std::vector<std::string> files;
-  for (int i = 0; i < kTracks; ++i) {
+  for (int i = 0; i < kFiles; ++i) {
     files.push_back(dir + "track-" + std::to_string(i) + ".wav");
     if (!WriteTone(files.back(), i, length)) return fail("the source files could not be written");
   }
@@ -119,36 +165,9 @@ int main() {
     if (!p) return fail("a source file could not be opened");
     sources.push_back(p);
   }
-  ProjektInfo* vip = bench::OneObjectPerTrack("realtime64", kTracks, sources, length);
-  if (!vip) return fail("the virtual project could not be built");
-  g_Settings.StudioBuffer = kFrames;
-  g_Settings.BufferNumber = kBuffers;
-
-  gRefills.assign(static_cast<size_t>(seconds * kRate / kFrames) + 1024, 0);
-  playback_test::SetRefillProbe(NoteRefill);
-  MySpace(vip, 0);
-  if (!IsPlaying()) return fail("playback did not start");
-  bench::PumpUntil([] { return false; }, seconds);
-  playback_test::SetRefillProbe(nullptr);
-  const long late = g_AudioOutUnits[0].pu_Underruns;
-  MySpace(vip, 0);
-  bench::PumpUntil(Finished, 10.0);
-  std::vector<int64_t> times(gRefills.begin(),
-                             gRefills.begin() + static_cast<long>(std::min(gRefillCount.load(), gRefills.size())));
-  const bench::PeriodUse ours = bench::Summarise(std::move(times), late, kPeriodNs);
-  bench::RefillFigures plain = bench::PlayPlain(files, kRate, kFrames, kBuffers, seconds);
-  const bench::PeriodUse reference = bench::Summarise(std::move(plain.refillNs), plain.late, kPeriodNs);
-  if (ours.buffers == 0 || reference.buffers == 0) return fail("no buffer was refilled");
-  std::printf(
-      "bench playback-vip-64-file-tracks-null-128x4-p99: ours %.1f %%, reference %.1f %%, ratio %.2f (of the "
-      "buffer period; late buffers ours %ld of %ld, reference %ld of %ld in %.0f s)\n",
-      100 * ours.p99, 100 * reference.p99, reference.p99 / std::max(ours.p99, 1e-6), ours.late, ours.buffers,
-      reference.late, reference.buffers, seconds);
-  std::printf("bench playback-vip-64-file-tracks-null-128x4-worst: ours %.1f %%, reference %.1f %%, ratio %.2f\n",
-              100 * ours.worst, 100 * reference.worst, reference.worst / std::max(ours.worst, 1e-6));
-  std::fflush(stdout);
-  DeleteProjekt(vip);
+  const bool played = RunConfiguration(64, 128, sources, files, length, seconds) &&
+                      RunConfiguration(128, 256, sources, files, length, seconds);
   for (ProjektInfo* p : sources) DeleteProjekt(p);
   bench::Sh("rm -rf '" + dir + "'");
-  return 0;
+  return played ? 0 : fail("a playback did not start or no buffer was refilled");
 }

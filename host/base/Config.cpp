@@ -51,11 +51,15 @@ std::string ConfigFolder(const std::string& name) {
 }
 
 std::string ProgramPath() {
-  char buf[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "/proc/self/exe";
-  buf[n] = '\0';
-  return buf;
+  // The executable of a running process does not change: read once.
+  static const std::string path = [] {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return std::string("/proc/self/exe");
+    buf[n] = '\0';
+    return std::string(buf);
+  }();
+  return path;
 }
 
 std::string ProgramFolder() {

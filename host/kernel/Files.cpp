@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <limits.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -279,6 +280,30 @@ std::vector<Mount> ReadMounts() {
   return mounts;
 }
 
+// The mount table as ReadMounts gives it. It changes only when something is
+// mounted or unmounted, which the kernel signals on an open mount table (a
+// priority event on poll), so it is read again only then; a table file given
+// by a test is read every time.
+std::vector<Mount> Mounts() {
+  if (gMountInfoPath.load()) return ReadMounts();
+  static std::mutex mutex;
+  static int watch = -1;
+  static bool known = false;
+  static std::vector<Mount> table;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (watch < 0) watch = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+  bool changed = !known || watch < 0;
+  if (watch >= 0) {
+    struct pollfd p = {watch, POLLPRI, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLPRI | POLLERR))) changed = true;
+  }
+  if (changed) {
+    table = ReadMounts();
+    known = true;
+  }
+  return table;
+}
+
 // The file-system type name of a statfs magic number, for the kinds the
 // drive type tells apart ("" for any other).
 std::string FileSystemName(long magic) {
@@ -306,7 +331,7 @@ bool UnderMountPoint(const std::string& path, const std::string& point) {
 Mount MountOf(const std::string& real, dev_t dev) {
   Mount byDevice, byPath;
   bool found = false;
-  for (Mount& m : ReadMounts()) {
+  for (Mount& m : Mounts()) {
     if (!UnderMountPoint(real, m.point)) continue;
     if (m.hasNumbers && m.major == major(dev) && m.minor == minor(dev)) {
       if (!found || m.point.size() >= byDevice.point.size()) byDevice = m;
@@ -408,6 +433,11 @@ bool MatchesEverything(const std::vector<PatternToken>& p) {
 
 bool MatchesPattern(const std::vector<PatternToken>& p, const std::string& ansiName) {
   if (MatchesEverything(p)) return true;
+  // The literal start of the pattern settles most names at once.
+  size_t lead = 0;
+  for (; lead < p.size() && p[lead].tok == Tok::Literal; ++lead)
+    if (lead >= ansiName.size() || UpperChar(ansiName[lead]) != p[lead].c) return false;
+  if (lead == p.size()) return lead == ansiName.size();
   std::string n = UpperString(ansiName);
   std::vector<int8_t> memo((p.size() + 1) * (n.size() + 1), -1);
   return MatchAt(p, 0, n, 0, n.find_last_of('.'), memo);
@@ -849,6 +879,26 @@ BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILE
   return TRUE;
 }
 
+BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) {
+  if (!info) return Fail(ERROR_INVALID_PARAMETER);
+  auto f = host::GetFile(file);
+  if (!f) return FALSE;
+  struct statx sx;
+  if (::statx(f->fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    return Fail(host::FileErrorFromErrno(errno));
+  info->dwFileAttributes = (sx.stx_mode & S_IWUSR) ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY;
+  info->ftCreationTime = host::BirthTime(sx);
+  info->ftLastAccessTime = host::UnixToFileTime(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
+  info->ftLastWriteTime = host::UnixToFileTime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+  info->dwVolumeSerialNumber = static_cast<DWORD>(sx.stx_dev_major << 20 ^ sx.stx_dev_minor);
+  info->nFileSizeHigh = static_cast<DWORD>(sx.stx_size >> 32);
+  info->nFileSizeLow = static_cast<DWORD>(sx.stx_size);
+  info->nNumberOfLinks = sx.stx_nlink;
+  info->nFileIndexHigh = static_cast<DWORD>(sx.stx_ino >> 32);
+  info->nFileIndexLow = static_cast<DWORD>(sx.stx_ino);
+  return TRUE;
+}
+
 BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* lastAccess, const FILETIME* lastWrite) {
   auto f = host::GetFile(file);
   if (!f) return FALSE;
@@ -1040,6 +1090,23 @@ HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATA data) {
   bool isRoot = folder == "\\" || folder == "/" || t.real == "/" ||
                 (folder.size() == 3 && folder[1] == ':' && host::IsSep(folder[2]));
   std::vector<host::PatternToken> tokens = host::CompilePattern(name);
+
+  // A name without wildcards names one entry: when it exists as given (in
+  // the store first) it is taken without reading the folder; otherwise the
+  // folder is searched, which also finds it in another case.
+  if (name.find_first_of("*?") == std::string::npos && name.back() != '.' && name.size() < MAX_PATH) {
+    for (const std::string& dir : {t.store, t.real}) {
+      if (dir.empty()) continue;
+      const std::string path = dir + (dir == "/" ? "" : "/") + host::AnsiToUtf8(name);
+      struct stat st;
+      if (::lstat(path.c_str(), &st) != 0) continue;
+      auto single = std::make_shared<host::FindObject>();
+      single->entries.push_back(host::FindEntry{name, path, AT_FDCWD, {}});
+      if (!host::FillFindData(single->entries[0], data)) break;
+      single->next = 1;
+      return host::AddKernelHandle(single);
+    }
+  }
 
   // Entries by their upper-case name; a store entry hides the program
   // folder's entry of the same name.

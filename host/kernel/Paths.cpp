@@ -120,9 +120,14 @@ std::string FindNoCase(const std::string& folder, const std::string& name) {
 }
 
 std::string ResolveCase(const std::string& base, const std::vector<std::string>& parts) {
+  struct stat st;
+  // Most names exist in the case given: one look at the whole path settles
+  // it, as a walk would find every component as given.
+  std::string whole = base;
+  for (const std::string& part : parts) whole = Join(whole, part);
+  if (::lstat(whole.c_str(), &st) == 0) return whole;
   std::string cur = base;
   bool present = true;
-  struct stat st;
   for (const std::string& part : parts) {
     std::string exact = Join(cur, part);
     if (present && ::lstat(exact.c_str(), &st) != 0) {
@@ -138,17 +143,34 @@ std::string ResolveCase(const std::string& base, const std::vector<std::string>&
   return cur;
 }
 
-std::string ProgramFolderForStore(bool* forced) {
-  {
-    std::lock_guard<std::mutex> lock(gProgramMutex);
-    if (!gProgramOverride.empty()) {
-      *forced = false;
-      return gProgramOverride;
-    }
+// The program folder whose files the store redirects, and its real path
+// (links resolved, empty when it cannot be had). Neither changes during a
+// run, so the real path is found once for each folder (a test may set one).
+struct ProgramFolders {
+  std::string folder, real;
+};
+
+ProgramFolders ProgramFoldersForStore(bool* forced) {
+  static std::string cachedFor, cachedReal;
+  std::lock_guard<std::mutex> lock(gProgramMutex);
+  ProgramFolders f;
+  if (!gProgramOverride.empty()) {
+    *forced = false;
+    f.folder = gProgramOverride;
+  } else {
+    const char* mode = std::getenv("HOST_VIRTUAL_STORE");
+    *forced = mode && std::strcmp(mode, "always") == 0;
+    f.folder = ProgramFolder();
   }
-  const char* mode = std::getenv("HOST_VIRTUAL_STORE");
-  *forced = mode && std::strcmp(mode, "always") == 0;
-  return ProgramFolder();
+  if (f.folder != cachedFor) {
+    // A folder not there yet is looked up again next time.
+    char buf[PATH_MAX];
+    if (!::realpath(f.folder.c_str(), buf)) return f;
+    cachedReal = buf;
+    cachedFor = f.folder;
+  }
+  f.real = cachedReal;
+  return f;
 }
 
 bool IsInside(const std::string& path, const std::string& folder) {
@@ -196,14 +218,12 @@ PathTarget LocatePath(const char* path) {
   PathTarget t;
   t.real = ResolveCase(s.base, s.parts);
   bool forced = false;
-  std::string program = ProgramFolderForStore(&forced);
+  const ProgramFolders folders = ProgramFoldersForStore(&forced);
+  std::string program = folders.folder;
   bool inside = IsInside(t.real, program);
-  if (!inside) {
-    char buf[PATH_MAX];
-    if (::realpath(program.c_str(), buf)) {
-      program = buf;
-      inside = IsInside(t.real, program);
-    }
+  if (!inside && !folders.real.empty()) {
+    program = folders.real;
+    inside = IsInside(t.real, program);
   }
   if (inside && (forced || !FolderWritable(program))) {
     std::vector<std::string> parts;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "host/base/Errors.h"
 #include "host/base/HandleTable.h"
@@ -20,6 +21,8 @@ constexpr int64_t kMaxPosition = 0x7FFFFFFF;
 struct MmioFile {
   std::mutex mutex;
   HANDLE file = INVALID_HANDLE_VALUE;
+  bool memory = false;     // a memory file: its bytes are `data`
+  std::vector<char> data;
   MMIOINFO info{};
   std::unique_ptr<char[]> own;  // the buffer when allocated here
   int64_t diskPosition = 0;     // where the file pointer is (-1: unknown)
@@ -87,6 +90,11 @@ int64_t Tell(const MmioFile& f) {
 
 bool DiskSeek(MmioFile& f, int64_t pos) {
   if (f.diskPosition == pos) return true;
+  if (f.memory) {
+    f.diskPosition = pos;
+    f.info.lDiskOffset = static_cast<LONG>(pos);
+    return pos >= 0;
+  }
   LARGE_INTEGER d;
   d.QuadPart = pos;
   if (!SetFilePointerEx(f.file, d, nullptr, FILE_BEGIN)) {
@@ -101,6 +109,13 @@ bool DiskSeek(MmioFile& f, int64_t pos) {
 // Reads up to n bytes at pos; the count, or -1 on an error.
 int64_t DiskRead(MmioFile& f, int64_t pos, char* dst, int64_t n) {
   if (!DiskSeek(f, pos)) return -1;
+  if (f.memory) {
+    const int64_t got = std::max<int64_t>(0, std::min<int64_t>(n, static_cast<int64_t>(f.data.size()) - pos));
+    if (got > 0) std::memcpy(dst, f.data.data() + pos, static_cast<size_t>(got));
+    f.diskPosition = pos + got;
+    f.info.lDiskOffset = static_cast<LONG>(f.diskPosition);
+    return got;
+  }
   DWORD got = 0;
   if (!ReadFile(f.file, dst, static_cast<DWORD>(n), &got, nullptr)) {
     f.diskPosition = -1;
@@ -115,6 +130,17 @@ int64_t DiskRead(MmioFile& f, int64_t pos, char* dst, int64_t n) {
 // when nothing could be written.
 int64_t DiskWrite(MmioFile& f, int64_t pos, const char* src, int64_t n) {
   if (!DiskSeek(f, pos)) return -1;
+  if (f.memory) {
+    try {
+      if (static_cast<size_t>(pos + n) > f.data.size()) f.data.resize(static_cast<size_t>(pos + n));
+    } catch (const std::bad_alloc&) {
+      return -1;
+    }
+    std::memcpy(f.data.data() + pos, src, static_cast<size_t>(n));
+    f.diskPosition = pos + n;
+    f.info.lDiskOffset = static_cast<LONG>(f.diskPosition);
+    return n;
+  }
   DWORD put = 0;
   BOOL ok = WriteFile(f.file, src, static_cast<DWORD>(n), &put, nullptr);
   f.diskPosition = pos + put;
@@ -142,7 +168,7 @@ void ResetBuffer(MmioFile& f, int64_t pos) {
 
 int64_t LogicalSize(MmioFile& f) {
   LARGE_INTEGER size;
-  int64_t disk = GetFileSizeEx(f.file, &size) ? size.QuadPart : 0;
+  int64_t disk = f.memory ? static_cast<int64_t>(f.data.size()) : GetFileSizeEx(f.file, &size) ? size.QuadPart : 0;
   if (Buffered(f) && (f.info.dwFlags & MMIO_DIRTY))
     disk = std::max<int64_t>(disk, static_cast<int64_t>(f.info.lBufOffset) + (ValidEnd(f) - f.info.pchBuffer));
   return disk;
@@ -263,6 +289,23 @@ HMMIO mmioOpen(LPSTR fileName, LPMMIOINFO info, DWORD flags) {
     if (info) info->wErrorRet = error;
     return nullptr;
   };
+  // A memory file that grows as it is written: no name, no buffer of the
+  // caller's, a growth step in adwInfo[0]; it starts empty.
+  if (info && !info->pIOProc && info->fccIOProc == FOURCC_MEM && !fileName && !info->pchBuffer &&
+      info->cchBuffer == 0 && info->adwInfo[0] > 0 && (flags & 3) == MMIO_READWRITE) {
+    auto f = std::make_shared<host::MmioFile>();
+    f->memory = true;
+    f->info.dwFlags = flags & ~static_cast<DWORD>(MMIO_DIRTY);
+    f->info.fccIOProc = FOURCC_MEM;
+    f->info.adwInfo[0] = info->adwInfo[0];
+    host::ResetBuffer(*f, 0);
+    uintptr_t handle = host::Files().Add(f);
+    if (!handle) return fail(MMIOERR_OUTOFMEMORY);
+    f->info.hmmio = reinterpret_cast<HMMIO>(handle);
+    info->wErrorRet = 0;
+    info->hmmio = f->info.hmmio;
+    return f->info.hmmio;
+  }
   if (info && (info->pIOProc || (info->fccIOProc && info->fccIOProc != mmioFOURCC('D', 'O', 'S', ' '))))
     return fail(MMIOERR_CANNOTOPEN);
   if (!fileName || !*fileName) return fail(info && info->pchBuffer ? MMIOERR_CANNOTOPEN : MMIOERR_FILENOTFOUND);
@@ -313,6 +356,9 @@ HMMIO mmioOpen(LPSTR fileName, LPMMIOINFO info, DWORD flags) {
   f->file = h;
   f->info.dwFlags = flags & ~static_cast<DWORD>(MMIO_DIRTY);
   f->info.fccIOProc = mmioFOURCC('D', 'O', 'S', ' ');
+  // As the file system's I/O procedure keeps it: the file's handle (handles
+  // are small numbers, so it fits the 32-bit word).
+  f->info.adwInfo[0] = static_cast<DWORD>(reinterpret_cast<uintptr_t>(h));
   f->info.cchBuffer = size;
   f->info.pchBuffer = buffer;
   host::ResetBuffer(*f, 0);
@@ -334,7 +380,7 @@ MMRESULT mmioClose(HMMIO file, UINT) {
   if (!f) return MMSYSERR_INVALHANDLE;
   std::lock_guard<std::mutex> lock(f->mutex);
   bool flushed = host::FlushBuffer(*f);
-  bool closed = CloseHandle(f->file);
+  bool closed = f->memory || CloseHandle(f->file);
   f->file = INVALID_HANDLE_VALUE;
   if (!flushed) return MMIOERR_CANNOTWRITE;
   return closed ? MMSYSERR_NOERROR : MMIOERR_CANNOTCLOSE;

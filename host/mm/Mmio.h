@@ -7,8 +7,11 @@
 // compare it with the file), and ascending out of a chunk that was not
 // written here never seeks past the end of the file.
 //
-// Only the file system is served: a custom I/O procedure or a memory file is
-// refused (MMIOERR_CANNOTOPEN).
+// The file system is served, and memory files that grow as they are written
+// (no name, fccIOProc FOURCC_MEM, no buffer given, a growth step in
+// adwInfo[0], opened MMIO_READWRITE; they start empty and are read back
+// through mmioSeek and mmioRead). A custom I/O procedure or any other memory
+// file is refused (MMIOERR_CANNOTOPEN).
 #pragma once
 
 #include <cstdio>
@@ -25,6 +28,7 @@ typedef LRESULT(CALLBACK* LPMMIOPROC)(LPSTR mmioInfo, UINT message, LPARAM param
   ((FOURCC)(BYTE)(c0) | ((FOURCC)(BYTE)(c1) << 8) | ((FOURCC)(BYTE)(c2) << 16) | ((FOURCC)(BYTE)(c3) << 24))
 #define FOURCC_RIFF mmioFOURCC('R', 'I', 'F', 'F')
 #define FOURCC_LIST mmioFOURCC('L', 'I', 'S', 'T')
+#define FOURCC_MEM mmioFOURCC('M', 'E', 'M', ' ')
 
 // Open flags.
 #define MMIO_READ 0x00000000
@@ -97,6 +101,8 @@ typedef struct _MMIOINFO {
 } MMIOINFO, *LPMMIOINFO;
 typedef const MMIOINFO* LPCMMIOINFO;
 
+// mmioGetInfo's adwInfo[0] is the handle of the open file (for the file
+// functions, such as GetFileInformationByHandle).
 // info (optional) gives a buffer (pchBuffer, cchBuffer) or its size with
 // MMIO_ALLOCBUF, and receives the error in wErrorRet. MMIO_EXIST and
 // MMIO_DELETE give (HMMIO)1 on success and open nothing.

@@ -1,6 +1,7 @@
 #include "host/mm/Timer.h"
 
 #include <pthread.h>
+#include <sys/prctl.h>
 
 #include <array>
 #include <chrono>
@@ -71,6 +72,9 @@ void Fire(const TimerSlot& s) {
 
 void RunTimers() {
   SetDeviceThread("mm-timer", THREAD_PRIORITY_TIME_CRITICAL);
+  // Deadlines are kept to the microsecond: no slack for grouping wake-ups
+  // (a real-time policy, when granted, has none anyway).
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   TimerTable& t = Table();
   std::unique_lock<std::mutex> lock(t.m);
   for (;;) {
@@ -131,9 +135,11 @@ MMRESULT timeEndPeriod(UINT period) {
   return TIMERR_NOERROR;
 }
 
-UINT timeSetEvent(UINT delay, UINT /*resolution*/, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags) {
-  if (delay < host::mm::kPeriodMin || delay > host::mm::kPeriodMax) return 0;
-  host::mm::TimerTable& t = host::mm::Table();
+namespace host::mm {
+namespace {
+
+UINT SetTimerEvent(int64_t delayNs, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags) {
+  TimerTable& t = Table();
   std::lock_guard<std::mutex> lock(t.m);
   if (!t.started) {
     std::thread thread(host::mm::RunTimers);
@@ -147,9 +153,9 @@ UINT timeSetEvent(UINT delay, UINT /*resolution*/, LPTIMECALLBACK callback, DWOR
     s.generation++;
     s.active = true;
     s.running = false;
-    s.id = host::mm::MakeId(i, s.generation);
+    s.id = MakeId(i, s.generation);
     s.flags = flags;
-    s.periodNs = static_cast<int64_t>(delay) * 1000000;
+    s.periodNs = delayNs;
     s.dueNs = host::MonotonicNanoseconds() + s.periodNs;
     s.callback = callback;
     s.user = user;
@@ -157,6 +163,20 @@ UINT timeSetEvent(UINT delay, UINT /*resolution*/, LPTIMECALLBACK callback, DWOR
     return s.id;
   }
   return 0;
+}
+
+}  // namespace
+
+UINT SetOneShotTimerNs(int64_t delayNs, LPTIMECALLBACK callback, DWORD_PTR user) {
+  if (delayNs < 0 || delayNs > static_cast<int64_t>(kPeriodMax) * 1000000) return 0;
+  return SetTimerEvent(delayNs, callback, user, TIME_ONESHOT);
+}
+
+}  // namespace host::mm
+
+UINT timeSetEvent(UINT delay, UINT /*resolution*/, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags) {
+  if (delay < host::mm::kPeriodMin || delay > host::mm::kPeriodMax) return 0;
+  return host::mm::SetTimerEvent(static_cast<int64_t>(delay) * 1000000, callback, user, flags);
 }
 
 MMRESULT timeKillEvent(UINT timerId) {

@@ -2,11 +2,14 @@
 // timer events.
 //
 // timeGetTime reads the tick clock of host/kernel/Time.h (so the test offset
-// moves it too). Timer events run on one timer thread of high priority with
-// absolute deadlines: a periodic timer does not drift, and after a stall the
-// missed periods are skipped, not called in a burst. The timer thread holds
+// moves it too). Timer events run on one timer thread of high priority (a
+// real-time policy where allowed, no timer slack) that waits for absolute
+// deadlines on the monotonic clock: a periodic timer does not drift, and
+// after a stall the missed periods are skipped, not called in a burst. The timer thread holds
 // no lock while it runs a callback, so a callback may set and kill timers.
 #pragma once
+
+#include <cstdint>
 
 #include "host/mm/MmSystem.h"
 
@@ -40,3 +43,10 @@ UINT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PT
 // for it to end (unless called from the callback). MMSYSERR_INVALPARAM for an
 // id that names no timer.
 MMRESULT timeKillEvent(UINT timerId);
+
+namespace host::mm {
+// A one-shot timer event after `delayNs` nanoseconds (0 .. 1000 s), for a
+// caller that keeps to finer times than whole milliseconds; the same timer
+// thread runs it, and timeKillEvent stops it. The id, or 0.
+UINT SetOneShotTimerNs(int64_t delayNs, LPTIMECALLBACK callback, DWORD_PTR user);
+}  // namespace host::mm

@@ -102,6 +102,8 @@ void ResetEngineEventQueue() { gEvents.read = gEvents.write = gEvents.scheduled 
 
 bool& EngineTimerDriven() { return gTimerDriven; }
 void EngineTimerRestart() { ++gTimerRestarts; }
+// The timer of a stopped engine sleeps until there is work: this is work.
+void EngineWorkQueued() { KickEngine(); }
 int EngineTimerRestarts() { return gTimerRestarts; }
 
 int32_t& CurrentInstrumentNumber() { return gCurrentInstrument; }

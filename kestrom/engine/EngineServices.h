@@ -85,6 +85,9 @@ bool& EngineTimerDriven();
 // Re-arms the engine's one-shot timer; counts the re-arms.
 void EngineTimerRestart();
 int EngineTimerRestarts();
+// A request was queued for the engine: its pass runs soon, also when its
+// timer sleeps (a stopped engine with nothing due).
+void EngineWorkQueued();
 
 // ---- Environment -----------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "kestrom/engine/EngineTimer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -13,6 +14,7 @@
 #include "kestrom/engine/SyncInput.h"
 #include "kestrom/engine/TimedOutput.h"
 #include "kestrom/song/SongBlock.h"
+#include "kestrom/song/TaskQueue.h"
 
 namespace {
 
@@ -32,18 +34,64 @@ UINT gResolution = 1;
 std::recursive_mutex gGuard;
 bool gTickClock = false;
 
+// The wait until the next pass in microseconds that the last delay
+// computation found (-1: nothing is due).
+std::atomic<int64_t> gPreciseWait{-1};
+// The last pass found the user interface holding the engine's state: the
+// next one comes in a millisecond, whatever is due.
+std::atomic<bool> gPassSkipped{false};
+// Margin behind a due time, so that the clock has passed it when the pass
+// reads it.
+constexpr int64_t kDueMargin = 20;
+// The delay of a kick's pass in nanoseconds.
+constexpr int64_t kKickDelayNs = 100000;
+
+void CALLBACK TimerCallback(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
+
+// Arms the pass after this one at the time the delay computation found, to
+// the microsecond; a stopped engine with nothing due sleeps until a kick.
+void ArmNextPass() {
+  if (!gTimerRunning.load()) return;
+  const int delay = ComputeTimerDelay();
+  int64_t wait = gPreciseWait.exchange(-1);
+  if (delay == 0) {
+    ArmEngineTimer(1);  // another computation runs: as the delay rule says
+    return;
+  }
+  gLastDelay.store(delay);
+  if (gPassSkipped.load()) wait = wait < 0 ? 1000 : std::min<int64_t>(wait, 1000);
+  if (wait < 0) return;
+  gTimerId.store(host::mm::SetOneShotTimerNs(wait * 1000, TimerCallback, 0));
+}
+
 void CALLBACK TimerCallback(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
   gTimerId.store(0);
   gDelayBusy.store(false);
   EnginePass();
-  if (gTimerRunning.load()) ArmEngineTimer(ComputeTimerDelay());
+  ArmNextPass();
 }
 
 void CALLBACK KickCallback(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
   gTimerId.store(0);
   gKickPending.store(false);
   EnginePass();
-  if (gTimerRunning.load()) ArmEngineTimer(ComputeTimerDelay());
+  ArmNextPass();
+}
+
+// What a stopped engine (or one without a song) still has to do, and in how
+// many microseconds: -1 when nothing is due. Input, requests and the
+// transport kick it when they come.
+int64_t StoppedPassWait(uint8_t* song, uint64_t now) {
+  if (!song) return -1;
+  // The stop step, or requests, waiting for the song's structure.
+  if (gEngineStarted.load() || kestrom::TaskQueue().fill.load(std::memory_order_acquire) != 0) return 7000;
+  if (PendingInputCells(kThruReader) != 0) return 1000;
+  if (EngineClock().positionPointerPending) return 7000;
+  if (const uint64_t queued = NextTimedOutputTime()) {
+    const int64_t until = static_cast<int64_t>(queued - now);
+    return until <= 0 ? 0 : std::min<int64_t>(until + kDueMargin, 7000);
+  }
+  return -1;
 }
 
 // The start step of the first playing pass.
@@ -148,7 +196,10 @@ void KickEngine() {
   const UINT id = gTimerId.exchange(0);
   if (id) timeKillEvent(id);
   gDelayBusy.store(false);
-  gTimerId.store(timeSetEvent(1, gResolution, KickCallback, 0, TIME_ONESHOT));
+  // "At once" is a tenth of a millisecond here, not the whole millisecond
+  // of a coarser timer: a kick never holds back a pass that was due sooner,
+  // and the bytes of one input burst still share a pass.
+  gTimerId.store(host::mm::SetOneShotTimerNs(kKickDelayNs, KickCallback, 0));
 }
 
 void EnginePass() {
@@ -157,7 +208,11 @@ void EnginePass() {
   // A pass that finds the user interface changing the engine's state does
   // nothing now; the timer brings it back within a millisecond or two.
   std::unique_lock<std::recursive_mutex> guard(gGuard, std::try_to_lock);
-  if (!guard.owns_lock()) return;
+  if (!guard.owns_lock()) {
+    gPassSkipped.store(true);
+    return;
+  }
+  gPassSkipped.store(false);
   gDelayBusy.store(false);
   gPasses.fetch_add(1);
   const bool outer = gNesting.fetch_add(1) + 1 == 0;
@@ -197,6 +252,7 @@ int ComputeTimerDelay() {
   if (gDelayBusy.exchange(true)) return 0;
   uint8_t* song = EngineSong();
   int64_t wait = -7000;
+  int64_t precise = StoppedPassWait(song, ReadEngineClock());
   if (song && SongByte(song, EngineSongField::PlayFlag)) {
     EngineClockState& c = EngineClock();
     for (int tries = 0; tries < 16; ++tries) {
@@ -211,9 +267,19 @@ int ComputeTimerDelay() {
       const int32_t d = next - (refPosition & ~0xFF);
       if (d < 256) {
         wait = -2000;
+        precise = 2000;
       } else if ((now >> 32) != (refTime >> 32)) {
         wait = -1200;
+        precise = 1200;
       } else {
+        // The exact time: from the clock reference to the first due tick
+        // (and quarter frame, and queued call), less what has passed since.
+        int64_t fromReference = TicksToMicroseconds((next - (refPosition & ~0xFF)) >> 8, c.tempo);
+        if (MtcOut().next != kNoMtc && MtcOut().next > refSmpte)
+          fromReference = std::min(fromReference, UnitsToMicroseconds(MtcOut().next - refSmpte, song[EngineSongField::SmpteFormat]));
+        if (const uint64_t queued = NextTimedOutputTime(); queued && (queued >> 32) == (refTime >> 32) && queued > refTime)
+          fromReference = std::min(fromReference, static_cast<int64_t>(queued - refTime));
+        precise = std::clamp<int64_t>(fromReference - static_cast<int64_t>(now - refTime) + kDueMargin, 0, 6000);
         int64_t t = TicksToMicroseconds(d >> 8, c.tempo);
         if (MtcOut().next != kNoMtc) {
           // Time code out of step with the SMPTE position starts again from it.
@@ -242,6 +308,7 @@ int ComputeTimerDelay() {
       if (refPosition == c.refPosition && refSmpte == c.refSmpte) break;
     }
   }
+  gPreciseWait.store(precise);
   int delay = static_cast<int>(wait / -1000);
   return delay > 0 ? delay : 1;
 }

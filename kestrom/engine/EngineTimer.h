@@ -14,7 +14,7 @@ bool EngineTimerRunning();
 bool& EngineTickClock();
 // Arms the next pass after `delay` ms.
 void ArmEngineTimer(int delay);
-// A pass at once (1 ms), for MIDI input and the user interface.
+// A pass at once (0.1 ms), for MIDI input and the user interface.
 void KickEngine();
 // One engine pass; nothing without an engine song.
 void EnginePass();

@@ -1,4 +1,5 @@
 #include "kestrom/engine/MidiInput.h"
+#include "kestrom/platform/ProgramEntry.h"
 
 #include <atomic>
 #include <cstring>
@@ -86,6 +87,8 @@ void StoreShortEvent(Parser& p, int portBase) {
   }
   Write(cell, static_cast<uint8_t>(portBase + p.cable));
   KickEngine();
+  // The user interface shows input and acts on remote keys: it wakes too.
+  WakeUserInterface();
 }
 
 // System exclusive: a head cell with the first two data bytes, then
@@ -152,6 +155,7 @@ void StoreSysEx(Parser& p, int portBase, bool end) {
     p.sysexStarted = false;
     p.index = 0;
     KickEngine();
+    WakeUserInterface();
   }
 }
 

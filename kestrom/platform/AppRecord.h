@@ -36,6 +36,9 @@ struct AppRecord {
   void (*activationHook)(int inactive) = nullptr;
   // Called by the user-interface timer.
   void (*idleHook)() = nullptr;
+  // Asked after each step of the timer: how long the user interface may
+  // sleep now, in ms (0: it steps every 10 ms, something goes on).
+  int32_t (*sleepHook)() = nullptr;
   // Called with the clip rectangle before each window handler runs.
   void (*clipHook)(const RECT* clip) = nullptr;
   // Called with a translated key; the hook writes 0 to *passOn when it took it.

@@ -10,6 +10,7 @@
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
 #include "host/kernel/Paths.h"
+#include "host/kernel/Threads.h"
 #include "host/kernel/Time.h"
 #include "host/user/FileDialogs.h"
 #include "kestrom/audio/DiskAccess.h"
@@ -247,7 +248,12 @@ uint32_t TickCount() { return GetTickCount() >> 4; }
 void DiskAccessWait(int32_t bytes) {
   uint32_t until = TickCount() + 2;
   NotifyDiskAccess(bytes);
-  for (long polls = 0; polls < 10000000 && TickCount() < until; ++polls) {
+  // Asleep until the tick count reaches `until` (a tick is 16 ms): at most
+  // a few naps, so that a tick count that wraps meanwhile ends it too.
+  for (int naps = 0; naps < 4; ++naps) {
+    const uint32_t now = GetTickCount();
+    if ((now >> 4) >= until) break;
+    Sleep(std::min<uint32_t>((until << 4) - now, 32));
   }
 }
 

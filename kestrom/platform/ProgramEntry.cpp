@@ -1,5 +1,7 @@
 #include "kestrom/platform/ProgramEntry.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "host/base/Errors.h"
@@ -34,6 +36,13 @@ namespace {
 
 bool gStarted = false;
 bool gQuit = false;
+// The user-interface timer: its period, the quiet steps in a row, and
+// whether it sleeps (read by other threads that wake it).
+constexpr int kQuietSteps = 10;
+constexpr int32_t kLongestSleep = 1000;
+UINT gUiPeriod = kUiTimerPeriod;
+int gQuietSteps = 0;
+std::atomic<bool> gUiAsleep{false};
 CommandKeyFunction gCommandKeyHook = nullptr;
 bool gRunning = false;
 FileSpec gProgramFolder{};
@@ -119,6 +128,22 @@ void InitMouseWheel() {
   }
 }
 
+namespace {
+void SetUiPeriod(UINT ms) {
+  if (ms == gUiPeriod) return;
+  gUiPeriod = ms;
+  gUiAsleep.store(ms > kUiTimerPeriod);
+  if (HWND frame = FrameWindow()) SetTimer(frame, kUiTimerId, ms, UITimerProc);
+}
+}  // namespace
+
+UINT UiTimerPeriod() { return gUiPeriod; }
+
+void WakeUserInterface() {
+  if (!gUiAsleep.exchange(false)) return;
+  if (HWND frame = FrameWindow()) PostMessage(frame, WM_NULL, 0, 0);
+}
+
 void RunUiTimer() {
   AppRecord& app = TheApp();
   if (app.messageNesting != 0) return;
@@ -126,6 +151,14 @@ void RunUiTimer() {
   ReadModifierKeys();
   if (IdleAllowed() && app.idleHook) app.idleHook();
   app.messageNesting = 0;
+  // Asleep after a few quiet steps, until the next work is due.
+  const int32_t sleep = app.sleepHook ? app.sleepHook() : 0;
+  if (sleep <= static_cast<int32_t>(kUiTimerPeriod)) {
+    gQuietSteps = 0;
+    SetUiPeriod(kUiTimerPeriod);
+  } else if (++gQuietSteps >= kQuietSteps) {
+    SetUiPeriod(static_cast<UINT>(std::min(sleep, kLongestSleep)));
+  }
 }
 
 void CALLBACK UITimerProc(HWND, UINT, UINT_PTR, DWORD) { RunUiTimer(); }
@@ -156,6 +189,11 @@ void MainMessageLoop() {
   MSG msg;
   while (!gQuit) {
     if (GetMessage(&msg, nullptr, 0, 0) <= 0) break;
+    // Anything for the program but the timer's own tick wakes the timer.
+    if (!(msg.message == WM_TIMER && msg.wParam == kUiTimerId)) {
+      gQuietSteps = 0;
+      SetUiPeriod(kUiTimerPeriod);
+    }
     Mouse().screenPoint = msg.pt;
     RestoreBusyCursor();
     // Keys typed into a modeless dialog or settings sheet belong to it.

@@ -19,8 +19,16 @@ void InitScreenInfo();
 
 void MainMessageLoop();
 void CALLBACK UITimerProc(HWND hwnd, UINT msg, UINT_PTR id, DWORD time);
-// One pass of the timer's work (what UITimerProc does).
+// One pass of the timer's work (what UITimerProc does). While the
+// application's sleep hook finds nothing going on for a few steps, the timer
+// sleeps until the application's next work is due; any message for the
+// program puts it back to 10 ms.
 void RunUiTimer();
+// The timer's period now (10 ms, or longer while it sleeps).
+UINT UiTimerPeriod();
+// Wakes a sleeping user interface from any thread (MIDI input that it shows
+// or acts on); nothing when it is awake.
+void WakeUserInterface();
 // Runs the menu command whose key a key-down message carries (the keys of
 // the menu items); false when the message is no such key.
 bool RunCommandKey(const MSG& msg);

@@ -3,6 +3,10 @@
 
 #include <string>
 
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/EnginePoll.h"
+#include "kestrom/engine/Panic.h"
+#include "host/user/Input.h"
 #include "kestrom/editors/ColourScheme.h"
 #include "kestrom/editors/TransportWindow.h"
 #include "kestrom/engine/EngineServices.h"
@@ -25,6 +29,7 @@
 #include "kestrom/platform/Texts.h"
 #include "kestrom/score/ScoreServices.h"
 #include "kestrom/shell/JobRing.h"
+#include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/SongDocuments.h"
 #include "kestrom/platform/FieldCallbacks.h"
 #include "kestrom/platform/ValueLists.h"
@@ -54,9 +59,30 @@ void InstallUpdateDispatch() {
   Fields().popupParamList = kestrom::fields::PopupFieldList;
 }
 
+namespace {
+// The step found something to do (messages to hand out, jobs to run).
+bool gStepHadWork = false;
+}  // namespace
+
 void UserInterfaceStep() {
+  gStepHadWork = updates::PostedBytes() > 0 || PendingJobs() > 0;
   updates::uperiodic();
   IdleTasks();
+  gStepHadWork = gStepHadWork || updates::PostedBytes() > 0 || PendingJobs() > 0;
+}
+
+int32_t UserInterfaceSleep() {
+  // Awake while something goes on: the song plays or records, the step had
+  // work, a button is held, the engine's poll has something to show or do.
+  if (gStepHadWork || updates::SkipCounter() > 0 || updates::DispatchBusy()) return 0;
+  if (uint8_t* song = EngineSong();
+      song && (SongByte(song, EngineSongField::PlayFlag) || SongByte(song, EngineSongField::MidiRecord)))
+    return 0;
+  if (PendingMmcCommands() > 0 || NoteOffSweepActive() || PollActivity().in || PollActivity().out) return 0;
+  if ((GetAsyncKeyState(VK_LBUTTON) | GetAsyncKeyState(VK_RBUTTON) | GetAsyncKeyState(VK_MBUTTON)) & 0x8000) return 0;
+  // Asleep until the blink phase changes (ticks of 5 ms), a little after.
+  const int32_t ticks = static_cast<int32_t>(updates::BlinkDue() - SysTicks());
+  return ticks > 0 ? 5 * ticks + 2 : 0;
 }
 
 void FillAppRecord() {
@@ -65,6 +91,7 @@ void FillAppRecord() {
   app.installHook = InstallDocCommands;
   app.quitHook = AppQuit;
   app.idleHook = UserInterfaceStep;
+  app.sleepHook = UserInterfaceSleep;
   app.modifiedHook = ModifiedHook;
   app.openFilter = "All suitable files";
   app.defaultType = kTypeMSP;

@@ -20,6 +20,9 @@ void InstallUpdateDispatch();
 // The step of the 10 ms user-interface timer: the update dispatch, then the
 // idle tasks.
 void UserInterfaceStep();
+// How long the user interface may sleep after its step (the application's
+// sleep hook): 0 while something goes on, else until the blink is due.
+int32_t UserInterfaceSleep();
 // Runs the whole program; returns when it ends.
 void AppStart();
 int16_t EngineStart();

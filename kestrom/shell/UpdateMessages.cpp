@@ -211,6 +211,7 @@ std::function<const void*()>& CurrentSongSource() { return gSongSource; }
 int& SkipCounter() { return gSkip; }
 bool& DispatchBusy() { return gBusy; }
 bool BlinkPhase() { return gBlink; }
+uint32_t BlinkDue() { return gBlinkReference + 84; }
 bool UperiodicRunning() { return gRunning; }
 
 namespace {

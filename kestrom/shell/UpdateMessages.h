@@ -92,6 +92,8 @@ std::function<const void*()>& CurrentSongSource();
 int& SkipCounter();
 bool& DispatchBusy();
 bool BlinkPhase();
+// The tick (5 ms) at which the blink phase changes next.
+uint32_t BlinkDue();
 bool UperiodicRunning();
 
 // The periodic user-interface step. It first takes in the messages that the

@@ -19,6 +19,7 @@ TaskQueueHooks MakeHooks() {
   h.engineSong = [] { return EngineSong() != nullptr; };
   h.restartTimer = [] {
     if (EngineTimerDriven()) EngineTimerRestart();
+    EngineWorkQueued();
   };
   h.ticks = [] { return SysTicks(); };
   h.sleepTicks = [](uint32_t t) { std::this_thread::sleep_for(std::chrono::milliseconds(5 * t)); };
@@ -113,7 +114,10 @@ int PostTaskMessageEx(int32_t command, int32_t a1, int32_t a2, int32_t a3, int32
   }
   if (gQueue.nesting.fetch_sub(1, std::memory_order_acq_rel) != 1 && !negative)
     AlertBox(1, "[1][Warning|Reentrant in multitask][EXIT]");
-  if (negative) return 0;
+  if (negative) {
+    EngineWorkQueued();
+    return 0;
+  }
   if (gQueue.timerRestartFlag) {
     Hooks().sleepTicks(1);
     Hooks().sleepTicks(4);

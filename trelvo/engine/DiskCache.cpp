@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -65,8 +66,11 @@ std::atomic<ProjektInfo*> gCachedProject{nullptr};
 std::atomic<bool> gRecording{false};
 std::atomic<bool> gHeld{false};
 
-// The list lock of the cache: block lists, use counts, the free list.
-std::recursive_mutex gMutex;
+// The list lock of the cache: block lists, use counts, the free list. It is
+// held only to change them (no sample data is copied under it), so the
+// render waits for it a moment rather than go without.
+std::recursive_timed_mutex gMutex;
+constexpr auto kRenderListWait = std::chrono::microseconds(300);
 // Held while a chunk is chosen and read (the file read runs outside the list
 // lock): a channel that goes away waits for it, so no read touches it later.
 std::mutex gReadMutex;
@@ -245,7 +249,7 @@ void FreeAllBlocksLocked() {
 
 bool AllocatePool(LONG megabytes) {
   const size_t count = static_cast<size_t>(megabytes) * 1024 * 1024 / kCacheBlockBytes;
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
   if (count == gBlocks.size() && !gMemory.empty()) return true;
   try {
     std::vector<BYTE> memory(count * kCacheBlockBytes);
@@ -391,7 +395,7 @@ bool ReadNextChunk(ProjektInfo* project) {
   SampleInfo* channel = nullptr;
   LONG sourceFrame = 0, frames = 0;
   {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
     if (gStagedBytes > 0 || gStaging.empty() || !IsOpenVip(project)) return false;
     const ChunkChoice choice = MarkFromPosition(project);
     SampleInfo* track = choice.track;
@@ -415,7 +419,7 @@ bool ReadNextChunk(ProjektInfo* project) {
   LONG got = ReadSampleBytes(channel, gStaging.data(), static_cast<LONGLONG>(sourceFrame) * frameBytes,
                              frames * frameBytes);
   if (got <= 0) return false;
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
   gStagedChannel = channel;
   gStagedFrame = sourceFrame;
   gStagedBytes = got / frameBytes * frameBytes;
@@ -441,62 +445,98 @@ void Reclaim(size_t n) {
 }
 
 // Distributes the staged bytes into blocks; true when something was stored.
+// The blocks are taken under the list lock, filled outside it (the render
+// is not kept waiting for the copy) and entered in the channel's list under
+// it again.
+struct StagedFill {
+  int block;
+  LONG first, frames;
+};
+// The blocks one store fills, kept between stores (the cache thread's own).
+std::vector<StagedFill> gFills;
+
 bool StoreStaged() {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
-  if (gStagedBytes <= 0 || !gStagedChannel) return false;
-  SampleInfo* channel = gStagedChannel;
-  const LONG frameBytes = FrameBytesOf(channel);
-  const LONG perBlock = kCacheBlockBytes / frameBytes;
-  const LONG frames = gStagedBytes / frameBytes;
-  const size_t needed = static_cast<size_t>((frames + perBlock - 1) / perBlock);
-  // While the blocks that are not in use cannot hold the bytes they stay
-  // staged: dropping them would only read them again at once, and the
-  // thread would spin reading. The counts are brought up to the position
-  // first, so that what playback has passed counts as free.
-  if (gFree.size() < needed && !gBackground) {
-    const auto unused = [] { return gBlocks.size() - std::min<size_t>(gBlocks.size(), std::max<LONG>(gInUse, 0)); };
-    ProjektInfo* project = gCachedProject.load();
-    if (unused() < needed && project && IsOpenVip(project)) MarkFromPosition(project);
-    if (unused() < needed) return false;
+  // No channel goes away (and the lists are not emptied) while its bytes
+  // are copied outside the list lock.
+  std::unique_lock<std::mutex> reading(gReadMutex, std::defer_lock);
+  if (!tReadingChunk) reading.lock();
+  using Fill = StagedFill;
+  std::vector<Fill>& fills = gFills;
+  fills.clear();
+  SampleInfo* channel = nullptr;
+  LONG frameBytes = 0;
+  {
+    std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
+    if (gStagedBytes <= 0 || !gStagedChannel) return false;
+    channel = gStagedChannel;
+    frameBytes = FrameBytesOf(channel);
+    const LONG perBlock = kCacheBlockBytes / frameBytes;
+    const LONG frames = gStagedBytes / frameBytes;
+    const size_t needed = static_cast<size_t>((frames + perBlock - 1) / perBlock);
+    // While the blocks that are not in use cannot hold the bytes they stay
+    // staged: dropping them would only read them again at once, and the
+    // thread would spin reading. The counts are brought up to the position
+    // first, so that what playback has passed counts as free.
+    if (gFree.size() < needed && !gBackground) {
+      const auto unused = [] { return gBlocks.size() - std::min<size_t>(gBlocks.size(), std::max<LONG>(gInUse, 0)); };
+      ProjektInfo* project = gCachedProject.load();
+      if (unused() < needed && project && IsOpenVip(project)) MarkFromPosition(project);
+      if (unused() < needed) return false;
+    }
+    if (gFree.size() < needed) Reclaim(needed);
+    if (gFree.size() < needed && !(gBackground && !gFree.empty())) {
+      gStagedBytes = 0;  // no room: dropped
+      return false;
+    }
+    LONG frame = gStagedFrame;
+    const LONG end = gStagedFrame + frames;
+    while (frame < end) {
+      int held = BlockHolding(channel, frame);
+      if (held >= 0) {
+        if (gBlocks[held].use++ <= 0) ++gInUse;
+        frame = gBlocks[held].end;
+        continue;
+      }
+      if (gFree.empty()) break;
+      const int b = gFree.back();
+      gFree.pop_back();
+      // Until it is entered the block belongs to no channel and is on no list.
+      gBlocks[b].channel = nullptr;
+      const LONG take = std::min(perBlock, end - frame);
+      fills.push_back({b, frame, take});
+      frame += take;
+    }
+    if (fills.empty()) {
+      gStagedBytes = 0;
+      return false;
+    }
   }
-  if (gFree.size() < needed) Reclaim(needed);
-  if (gFree.size() < needed && !(gBackground && !gFree.empty())) {
-    gStagedBytes = 0;  // no room: dropped
-    return false;
-  }
-  ChannelCache& cc = gChannels[channel];
-  LONG frame = gStagedFrame;
-  const LONG end = gStagedFrame + frames;
-  bool stored = false;
-  while (frame < end) {
-    int held = BlockHolding(channel, frame);
-    if (held >= 0) {
-      if (gBlocks[held].use++ <= 0) ++gInUse;
-      frame = gBlocks[held].end;
+  for (const Fill& f : fills)
+    std::memcpy(gBlocks[f.block].data, gStaging.data() + static_cast<size_t>(f.first - gStagedFrame) * frameBytes,
+                static_cast<size_t>(f.frames) * frameBytes);
+  std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
+  // A channel given back meanwhile takes none of them.
+  const bool kept = gStagedChannel == channel && gStagedBytes > 0;
+  ChannelCache* cc = kept ? &gChannels[channel] : nullptr;
+  for (const Fill& f : fills) {
+    CacheBlock& block = gBlocks[f.block];
+    if (!cc) {
+      gFree.push_back(f.block);
       continue;
     }
-    if (gFree.empty()) break;
-    int b = gFree.back();
-    gFree.pop_back();
-    CacheBlock& block = gBlocks[b];
-    const LONG take = std::min(perBlock, end - frame);
-    std::memcpy(block.data, gStaging.data() + static_cast<size_t>(frame - gStagedFrame) * frameBytes,
-                static_cast<size_t>(take) * frameBytes);
     block.channel = channel;
-    block.first = frame;
-    block.end = frame + take;
+    block.first = f.first;
+    block.end = f.first + f.frames;
     block.use = 1;
     block.lastUse = 0x7FFFFFFF;
     ++gInUse;
     ++gBlocksRead;
-    auto at = std::lower_bound(cc.blocks.begin(), cc.blocks.end(), frame,
-                               [](int i, LONG f) { return gBlocks[i].first < f; });
-    cc.blocks.insert(at, b);
-    frame += take;
-    stored = true;
+    auto at = std::lower_bound(cc->blocks.begin(), cc->blocks.end(), f.first,
+                               [](int i, LONG frame) { return gBlocks[i].first < frame; });
+    cc->blocks.insert(at, f.block);
   }
   gStagedBytes = 0;
-  return stored;
+  return kept;
 }
 
 DWORD WINAPI CacheThreadProc(LPVOID) {
@@ -576,7 +616,7 @@ void HoldCacheThread(bool hold) {
 }
 
 void RunWithCacheListsHeld(void (*body)(void*), void* user) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
   if (body) body(user);
 }
 
@@ -593,7 +633,7 @@ void SetCachedProject(ProjektInfo* project) {
   gBackground = false;
   WaitForCacheIdle(1000);
   std::lock_guard<std::mutex> reading(gReadMutex);
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
   FreeAllBlocksLocked();
   gTracks.clear();
   gStagedBytes = 0;
@@ -610,7 +650,7 @@ int StartPlaybackCache(ProjektInfo* project, LONG position) {
   const Demand d = MeasureDemand(project, position);
   const LONG index = CacheSizeIndex(d);
   if (index <= 0) {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
     gMemory.clear();
     gBlocks.clear();
     FreeAllBlocksLocked();
@@ -622,7 +662,7 @@ int StartPlaybackCache(ProjektInfo* project, LONG position) {
     gFailed = true;
     return 0;
   }
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
   if (gCachedProject.load() != project) {
     FreeAllBlocksLocked();
     gTracks.clear();
@@ -736,7 +776,7 @@ void StopPlaybackCache(ProjektInfo* project) {
     ReportCacheStatistics();
   }
   if (!(g_Settings.ProgramOptions & kNoPreloadFileCache)) {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
     gStagedBytes = 0;
     gPosition = -1;
     gBackground = true;
@@ -778,7 +818,7 @@ void MoveCacheToPosition(ProjektInfo* project, LONG position) {
       (g_Settings.ProgramOptions & kNoPreloadFileCache) || position == gPosition.load())
     return;
   PostStatusText("");
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
   gFillDone = false;
   ReadAheadFrom(position);
 }
@@ -789,14 +829,22 @@ void FollowCachedCursor() {
   MoveCacheToPosition(project, CursorOf(project));
 }
 
+bool ReadAheadServes(ProjektInfo* project, const PlayListEntry* object) {
+  return project && object && project == gCachedProject.load() && gActive.load() && !gBlocks.empty() &&
+         Cacheable(object);
+}
+
 int ReadFromCache(ProjektInfo* project, SampleInfo* track, SampleInfo* channel, LONG sourceFrame, LONG count,
                   void* destination, LONG arrangementPosition, LONG format) {
   if (!project || project != gCachedProject.load() || !gActive.load() || !channel || !destination || count <= 0)
     return 0;
-  // The render never waits for the cache thread: while the lists are being
-  // changed the caller reads the file, as on a miss (not counted as one).
-  std::unique_lock<std::recursive_mutex> lock(gMutex, std::try_to_lock);
-  if (!lock.owns_lock()) return 0;
+  // The cache thread holds the lists only while it changes them: the render
+  // waits that long, and past it counts a miss.
+  std::unique_lock<std::recursive_timed_mutex> lock(gMutex, std::defer_lock);
+  if (!lock.try_lock_for(kRenderListWait)) {
+    ++gMisses;
+    return 0;
+  }
   // Tracks are entered when the read-ahead starts or chooses its next chunk;
   // the render adds none (it allocates nothing).
   auto tc = track ? gTracks.find(track) : gTracks.end();
@@ -848,7 +896,7 @@ void ReleaseCacheBlocks(SampleInfo* channel) {
   // holds the read lock already.
   std::unique_lock<std::mutex> reading(gReadMutex, std::defer_lock);
   if (!tReadingChunk) reading.lock();
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
   auto it = gChannels.find(channel);
   if (it != gChannels.end()) {
     for (int b : it->second.blocks) {
@@ -902,7 +950,7 @@ void ReportCacheStatistics() {
 }
 
 CacheStatistics GetCacheStatistics() {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
   CacheStatistics s{};
   s.blocks = static_cast<LONG>(gBlocks.size());
   s.megabytes = gMegabytes;
@@ -923,7 +971,7 @@ void ForgetCachePreloadTime() { gReadTime = -1; }
 
 void RecomputeCacheReadAhead() {
   if (!gActive.load()) return;
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
   const LONG percent = std::clamp<LONG>(g_Settings.CacheReadPageValue, 10, 100);
   const LONG optimise = (g_Settings.ProgramOptions & kOptimiseScrubbing) ? gHalfWindow : 0;
   gReadAhead = static_cast<LONG>(static_cast<LONGLONG>(gCapacity - optimise) * percent / 100);
@@ -934,7 +982,7 @@ void StopCacheBackgroundFill() { gBackground = false; }
 void RestartCacheAtCursor() {
   ProjektInfo* project = gCachedProject.load();
   if (!project) return;
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
   gStagedBytes = 0;
   gBackground = true;
   gFillDone = false;

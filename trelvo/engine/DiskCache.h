@@ -10,6 +10,7 @@
 
 struct ProjektInfo;
 struct SampleInfo;
+struct PlayListEntry;
 
 constexpr LONG kCacheBlockBytes = 16384;
 
@@ -53,9 +54,15 @@ void MoveCacheToPosition(ProjektInfo* project, LONG position);
 void FollowCachedCursor();
 // Cache formats of ReadFromCache.
 enum : LONG { CACHE_FORMAT_RAW = 0, CACHE_FORMAT_FLOAT = 1 };
+// Whether the running read-ahead of the project serves the object's source:
+// then the render takes its samples from the cache only (a miss plays
+// silence), and the playback thread never reads the file.
+bool ReadAheadServes(ProjektInfo* project, const PlayListEntry* object);
 // `count` frames of `channel` from `sourceFrame` into `destination` (raw
 // bytes, or floats scaled by 1/32768 for 16-bit sources); 1 when every frame
-// was cached, else a miss is counted and 0 returned (read the file then).
+// was cached, else a miss is counted and 0 returned (the lists are waited
+// for a moment at most; a served object then plays silence, another one is
+// read from its file).
 int ReadFromCache(ProjektInfo* project, SampleInfo* track, SampleInfo* channel, LONG sourceFrame, LONG count,
                   void* destination, LONG arrangementPosition, LONG format);
 // The channel's files are closed: its blocks go back to the free list, so

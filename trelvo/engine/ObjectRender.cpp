@@ -321,7 +321,7 @@ void FreeObjectRenderBuffers() {
 
 // ---- Reading ------------------------------------------------------------------------------------
 
-int ReadObjectSource(ProjektInfo* project, PlayListEntry*, SampleInfo* track, SampleInfo* source, LONG samples,
+int ReadObjectSource(ProjektInfo* project, PlayListEntry* object, SampleInfo* track, SampleInfo* source, LONG samples,
                      void* buffer, LONGLONG position, LONG bufferOffset, LONG arrangementPosition, int toFloat) {
   if (!source || !buffer || samples < 1) return samples == 0;
   if (position < 0 || position + samples > source->si_Length) return 0;
@@ -346,15 +346,29 @@ int ReadObjectSource(ProjektInfo* project, PlayListEntry*, SampleInfo* track, Sa
     }
     return 1;
   }
-  // File sources through the sample file.
+  // File sources through the sample file, or the read-ahead: a source that
+  // the running read-ahead serves is never read from its file here (this is
+  // the playback thread), and what it has not read in time plays silence.
   const LONG fileType = source->si_FileBytesPerSample > 0 ? source->si_FileBytesPerSample : type;
   const LONGLONG at = position * fileType;
+  const LONG channels = source->si_Channels == 2 ? 2 : 1;
+  const bool served = object && object->ple_SI == source && ReadAheadServes(project, object);
+  const bool whole = samples % channels == 0 && position / channels <= 0x7FFFFFFF;
+  auto silence = [&] {
+    std::memset(out, 0, static_cast<size_t>(samples) * outSize);
+    WakeCacheThread();
+    return 1;
+  };
   if (fileType == 3 || (type == 4 && !toFloat)) {
     const LONG bytes = samples * fileType;
     BYTE* temp = TempBuffer(bytes);
     // Without the temporary buffer the piece is skipped.
     if (!temp) return 1;
-    if (!ReadSampleData(source, temp, bytes, at)) return 0;
+    const bool cached = served && whole &&
+                        ReadFromCache(project, track, source, static_cast<LONG>(position / channels),
+                                      samples / channels, temp, arrangementPosition, CACHE_FORMAT_RAW);
+    if (served && !cached) return silence();
+    if (!cached && !ReadSampleData(source, temp, bytes, at)) return 0;
     if (fileType == 4) {
       FloatToPcm16Dither(reinterpret_cast<SHORT*>(out), reinterpret_cast<const float*>(temp), samples);
     } else {
@@ -373,14 +387,13 @@ int ReadObjectSource(ProjektInfo* project, PlayListEntry*, SampleInfo* track, Sa
   if (fileType != type) return 0;
   // Read straight into the span (from the read-ahead cache when it holds
   // every frame), then converted in place (backwards).
-  const LONG channels = source->si_Channels == 2 ? 2 : 1;
   // 16-bit samples for the float engine are converted as they leave the cache.
   const bool floats = toFloat && type == 2;
-  const bool cached = project && project->pi_Type == PROJECT_VIP && samples % channels == 0 &&
-                      position / channels <= 0x7FFFFFFF &&
+  const bool cached = project && project->pi_Type == PROJECT_VIP && whole &&
                       ReadFromCache(project, track, source, static_cast<LONG>(position / channels), samples / channels,
                                     out, arrangementPosition, floats ? CACHE_FORMAT_FLOAT : CACHE_FORMAT_RAW);
   if (cached && floats) return 1;
+  if (served && !cached) return silence();
   if (!cached && !ReadSampleData(source, out, samples * type, at)) return 0;
   ConvertSourceSamples(source, out, out, samples, 0, 0, type == 1 ? 1 : 0, toFloat ? 0 : 1);
   return 1;

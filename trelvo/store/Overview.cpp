@@ -16,6 +16,7 @@
 #include "trelvo/settings/DiskInfo.h"
 #include "trelvo/store/AiffFormat.h"
 #include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/PartFiles.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/Progress.h"
 #include "trelvo/store/SampleFiles.h"
@@ -318,11 +319,29 @@ bool OverviewMatchesSamples(SampleInfo* si, SampleInfo* level1) {
   const LONGLONG values = std::min(level1->si_Length / interleave, frames / kOverviewFactor);
   if (values <= 0) return true;
   const LONGLONG frameBytes = static_cast<LONGLONG>(type) * interleave;
+  // Files that hold the samples as they are kept (16 or 32 bits, as here)
+  // are read for just the bytes a probe needs, not a page each.
+  auto stored = [type](const SampleInfo* c) {
+    return (c->si_Flags & SI_FILE) && c->si_Extension && type > 1 &&
+           (c->si_FileBytesPerSample == type || c->si_FileBytesPerSample <= 0);
+  };
+  const bool direct = stored(si) && stored(level1);
   // A few values spread over the level, the first and the last among them.
   constexpr LONGLONG kProbes = 9;
   for (LONGLONG k = 0; k < kProbes; ++k) {
     const LONGLONG v = values == 1 ? 0 : k * (values - 1) / (kProbes - 1);
     const LONGLONG runFrames = v == values - 1 ? frames - v * kOverviewFactor : kOverviewFactor;
+    alignas(16) BYTE probe[2 * kOverviewFactor * 2 * 4];
+    if (direct && runFrames * frameBytes <= static_cast<LONGLONG>(sizeof probe)) {
+      BYTE want[8] = {}, have[8] = {};
+      const LONG runBytes = static_cast<LONG>(runFrames * frameBytes);
+      if (!ReadSampleData(si, probe, runBytes, v * kOverviewFactor * frameBytes) ||
+          !ReadSampleData(level1, have, static_cast<LONG>(frameBytes), v * frameBytes))
+        return false;
+      PeakOfRun(probe, type, interleave, runFrames, want);
+      if (std::memcmp(want, have, static_cast<size_t>(frameBytes)) != 0) return false;
+      continue;
+    }
     VPointer* reader = CreatePointer(si, v * kOverviewFactor * interleave, 0, kSourceName, __LINE__, 0);
     VPointer* stored = reader ? CreatePointer(level1, v * interleave, 0, kSourceName, __LINE__, 0) : nullptr;
     if (!stored) {

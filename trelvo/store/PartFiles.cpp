@@ -150,6 +150,22 @@ bool SeekTo(HMMIO h, LONGLONG pos) {
   return MyMmioSeek(h, static_cast<LONG>(pos), 1) == pos;
 }
 
+// Whether a channel's sample file is gone. Its open file is asked first,
+// without looking up the name: a file that still has a name on its disk is
+// there (also when it was renamed meanwhile). A file deleted while open, or
+// a record without a handle, is looked for by name.
+bool SampleFileMissing(const SampleFileRecord* rec) {
+  if (rec->sf_Handle) {
+    MMIOINFO info{};
+    BY_HANDLE_FILE_INFORMATION about{};
+    if (mmioGetInfo(rec->sf_Handle, &info, 0) == MMSYSERR_NOERROR && info.adwInfo[0] &&
+        GetFileInformationByHandle(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(info.adwInfo[0])), &about) &&
+        about.nNumberOfLinks > 0)
+      return false;
+  }
+  return !FileExists(rec->sf_Name);
+}
+
 // Asks for the media of a missing sample file on a removable, CD-ROM or
 // network drive until it is there or the user cancels. True when it is there.
 bool AskForMedia(const char* name) {
@@ -690,7 +706,7 @@ LONG ReadSampleBytes(SampleInfo* si, void* buffer, LONGLONG pos, LONG count) {
     count = pos < dataLength ? static_cast<LONG>(dataLength - pos) : 0;
     if (count == 0) return 0;
   }
-  if (!(g_PlaybackRunning && !g_StopAskingForMedia) && !FileExists(rec->sf_Name)) {
+  if (!(g_PlaybackRunning && !g_StopAskingForMedia) && SampleFileMissing(rec)) {
     if (!AskForMedia(rec->sf_Name)) {
       std::memset(out, 0, static_cast<size_t>(count));
       return 0;

@@ -1,5 +1,6 @@
 #include "trelvo/store/ProjectFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -123,6 +124,44 @@ bool FlushToDisk(const std::string& name) {
   BOOL ok = FlushFileBuffers(h);
   CloseHandle(h);
   return ok != FALSE;
+}
+
+// The bytes of a file, or false when it cannot be read whole.
+bool ReadWholeFile(const char* name, std::string* bytes) {
+  HANDLE f = CreateFile(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size{};
+  bool ok = GetFileSizeEx(f, &size) && size.QuadPart >= 0 && size.QuadPart < 0x7FFFFFFF;
+  if (ok) {
+    bytes->resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    ok = bytes->empty() || (ReadFile(f, bytes->data(), static_cast<DWORD>(bytes->size()), &got, nullptr) &&
+                            got == bytes->size());
+  }
+  CloseHandle(f);
+  return ok;
+}
+
+// The offset of the save time in the project info chunk of a project file's
+// bytes, or 0 when the file has none.
+size_t SaveTimeOffset(const std::string& b) {
+  if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0) return 0;
+  for (size_t at = 12; at + 8 <= b.size();) {
+    const DWORD size = GetLe32(reinterpret_cast<const BYTE*>(b.data()) + at + 4);
+    if (b.compare(at, 4, "PROI") == 0) return size >= kProjectInfoSaveTime + 4 && at + 8 + size <= b.size() ? at + 8 + kProjectInfoSaveTime : 0;
+    at += 8 + static_cast<size_t>(size) + (size & 1);
+  }
+  return 0;
+}
+
+// Whether the bytes of a newly written project file say what the old file
+// says: the same bytes but for the time of the save.
+bool SaysTheSame(std::string written, const std::string& old) {
+  if (written.size() != old.size()) return false;
+  const size_t at = SaveTimeOffset(written);
+  if (at && at == SaveTimeOffset(old)) written.replace(at, 4, old, at, 4);
+  return written == old;
 }
 
 SampleInfo* GetRangeFirstTrack(ProjektInfo* project) {
@@ -336,9 +375,37 @@ bool AskProjectFileName(bool save, UINT titleId, UINT filterId, const char* fold
   return AskFileName(save, Text(titleId), Text(filterId), folder, proposed, true, out);
 }
 
-int WriteFileReplacing(const char* fileName, int report, const std::function<int(HMMIO file, const char* name)>& writer) {
+int WriteFileReplacing(const char* fileName, int report, const std::function<int(HMMIO file, const char* name)>& writer,
+                       UnchangedFile unchanged) {
   if (!fileName || !*fileName) return 0;
+  // One write-error message for the whole save, the writer's own included.
   CWriteErrorOnce once;
+  // Built in memory first: a file that would come out as it is stays as it
+  // is, and nothing is written beside it.
+  MMIOINFO mem{};
+  mem.fccIOProc = FOURCC_MEM;
+  mem.adwInfo[0] = 64 * 1024;
+  HMMIO memory = unchanged == UnchangedFile::KeepBuiltInMemory ? mmioOpen(nullptr, &mem, MMIO_CREATE | MMIO_READWRITE)
+                                                               : nullptr;
+  if (memory) {
+    const bool running = g_KeepRunning.load() != 0;
+    int ok = writer(memory, fileName);
+    const bool stopped = running && g_KeepRunning.load() == 0;
+    const LONG size = ok ? mmioSeek(memory, 0, SEEK_END) : -1;
+    std::string bytes(static_cast<size_t>(std::max<LONG>(size, 0)), '\0');
+    if (size < 0 || mmioSeek(memory, 0, SEEK_SET) != 0 || mmioRead(memory, bytes.data(), size) != size) ok = 0;
+    mmioClose(memory, 0);
+    if (stopped) return 0;
+    if (ok) {
+      std::string old;
+      if (ReadWholeFile(fileName, &old) && SaysTheSame(bytes, old)) return 1;
+      return WriteFileReplacing(
+          fileName, report, [&](HMMIO file, const char*) { return mmioWrite(file, bytes.data(), size) == size ? 1 : 0; },
+          UnchangedFile::Replace);
+    }
+    // A writer that failed in memory fails on disk too, where the failure
+    // is reported as for any save.
+  }
   RemoveStaleSaveFiles(fileName);
   std::string sibling = MakeSiblingFile(fileName);
   if (sibling.empty()) {
@@ -363,6 +430,13 @@ int WriteFileReplacing(const char* fileName, int report, const std::function<int
   // the close, which fails on a full disk.
   const LONG wanted = mmioSeek(file, 0, SEEK_END);
   if (mmioClose(file, 0) != MMSYSERR_NOERROR) ok = 0;
+  if (ok && unchanged == UnchangedFile::Keep) {
+    std::string written, old;
+    if (ReadWholeFile(name, &written) && ReadWholeFile(fileName, &old) && SaysTheSame(written, old)) {
+      DeleteFile(name);
+      return ok;
+    }
+  }
   if (ok && !FlushToDisk(sibling)) ok = 0;
   if (!ok && report && !stopped && !WriteErrorReported()) ReportWriteError(fileName, wanted, GetFileLength(name));
   if (ok && !MoveFileEx(name, fileName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -415,14 +489,18 @@ int WriteProjectFile(ProjektInfo* project, const char* fileName, int force, int 
     return 1;
   }
   // 3, 4. The writer of the kind, into a new file beside the old one.
-  int ok = WriteFileReplacing(fileName, report, [&](HMMIO file, const char* name) {
-    if (!wave) return WriteVirtualProject(project, name, file, report);
-    if (project->pi_Flags & SI_FILE) {
-      WriteAllPagesOfProject(project);
-      return WriteHdWaveProject(project, name, file, force);
-    }
-    return WriteRamWaveProject(project, name, file);
-  });
+  int ok = WriteFileReplacing(
+      fileName, report,
+      [&](HMMIO file, const char* name) {
+        if (!wave) return WriteVirtualProject(project, name, file, report);
+        if (project->pi_Flags & SI_FILE) {
+          WriteAllPagesOfProject(project);
+          return WriteHdWaveProject(project, name, file, force);
+        }
+        return WriteRamWaveProject(project, name, file);
+      },
+      // A RAM project holds its samples: compared on disk, not in memory.
+      wave && !(project->pi_Flags & SI_FILE) ? UnchangedFile::Keep : UnchangedFile::KeepBuiltInMemory);
   // 5.
   if (ok) project->pi_KeepFileNames = 1;
   return ok;

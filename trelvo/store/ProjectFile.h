@@ -91,7 +91,12 @@ int LoadObjectFile(ProjektInfo* vip);
 // rename made durable too). `writer` gets the open file and the name it
 // writes to. A failure leaves the old file as it was, removes the new one
 // and, with `report`, shows the write-error message once.
-int WriteFileReplacing(const char* fileName, int report, const std::function<int(HMMIO file, const char* name)>& writer);
+// A project file whose new bytes say what the old ones say (the time of the
+// save aside) can be left as it was: found by comparing the new file with
+// it, or, built in memory first, without writing anything.
+enum class UnchangedFile { Replace, Keep, KeepBuiltInMemory };
+int WriteFileReplacing(const char* fileName, int report, const std::function<int(HMMIO file, const char* name)>& writer,
+                       UnchangedFile unchanged = UnchangedFile::Replace);
 // Removes the temporary files that saves of `fileName` by processes that no
 // longer run have left beside it.
 void RemoveStaleSaveFiles(const char* fileName);

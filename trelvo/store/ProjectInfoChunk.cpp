@@ -186,7 +186,7 @@ int WriteProjectInfo(ProjektInfo* project, RiffWriter& out) {
   PutLe32(r + 464, static_cast<DWORD>(fs->pf_Word464));
   PutDouble(r + 472, project->pi_Factor);
   PutLe32(r + 480, project->pi_Created);
-  PutLe32(r + 484, SaveTime());
+  PutLe32(r + kProjectInfoSaveTime, SaveTime());
   PutLe32(r + 488, static_cast<DWORD>(project->pi_ModeValue));
   PutLe32(r + 492, static_cast<DWORD>(GetProjectOutputCount(project)));
   PutLe32(r + 496, static_cast<DWORD>(fs->pf_Switch496));

@@ -18,6 +18,8 @@ constexpr LONG kProjectInfoBytes = 1396;
 // there says they are stored.
 constexpr LONG kProjectInfoSettings = 1096;
 constexpr LONG kProjectInfoVersion = 5740;
+// Where in the record the time of the write is kept (seconds since 1970).
+constexpr LONG kProjectInfoSaveTime = 484;
 
 // Fills the record from the project and writes the chunk; 1 or 0.
 int WriteProjectInfo(ProjektInfo* project, RiffWriter& out);

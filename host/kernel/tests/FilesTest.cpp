@@ -464,6 +464,35 @@ TEST_F(FilesTest, FindsWithThePlatformsWildcards) {
   EXPECT_FALSE(FindClose(h));
 }
 
+// A name without wildcards finds its one entry, as given or in another
+// case, with the entry's own name and data; a name that is not there (or
+// differs by more than case) finds nothing.
+TEST_F(FilesTest, ANameWithoutWildcardsFindsItsOneEntry) {
+  WriteWholeFile(P("one/Exact Name.txt"), "12345");
+  WriteWholeFile(P("one/Exact Name.txt2"), "x");
+  struct Case {
+    const char* name;
+    bool found;
+  } const cases[] = {{"Exact Name.txt", true}, {"EXACT NAME.TXT", true}, {"Exact Name.tx", false},
+                     {"Exact Name.txt3", false}, {"Exact", false}};
+  for (const Case& c : cases) {
+    WIN32_FIND_DATA fd;
+    HANDLE h = FindFirstFile((dir_ + "/one/" + c.name).c_str(), &fd);
+    if (!c.found) {
+      EXPECT_EQ(h, INVALID_HANDLE_VALUE) << c.name;
+      EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND) << c.name;
+      continue;
+    }
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << c.name;
+    EXPECT_STREQ(fd.cFileName, "Exact Name.txt") << c.name;
+    EXPECT_EQ(fd.nFileSizeLow, 5u) << c.name;
+    EXPECT_EQ(fd.dwFileAttributes, (DWORD)FILE_ATTRIBUTE_ARCHIVE) << c.name;
+    EXPECT_FALSE(FindNextFile(h, &fd)) << c.name;
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_NO_MORE_FILES) << c.name;
+    EXPECT_TRUE(FindClose(h));
+  }
+}
+
 // Entries are looked up inside the folder being listed: a read-only file,
 // a file changed after the search began and a file removed meanwhile.
 TEST_F(FilesTest, FoundEntriesCarryTheirOwnAttributes) {
@@ -507,6 +536,41 @@ TEST_F(FilesTest, FileTimes) {
   EXPECT_FALSE(SetFileTime(h, nullptr, nullptr, &write));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
   CloseHandle(h);
+}
+
+// What an open file is now, without its name: size, identity, links (none
+// once it was deleted) and the read-only attribute.
+TEST_F(FilesTest, InformationByHandleComesFromTheOpenFile) {
+  WriteWholeFile(P("info.bin"), "0123456789");
+  HANDLE h = Open("info.bin", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  BY_HANDLE_FILE_INFORMATION info{};
+  ASSERT_TRUE(GetFileInformationByHandle(h, &info));
+  struct stat st;
+  ASSERT_EQ(::stat(P("info.bin").c_str(), &st), 0);
+  EXPECT_EQ(info.nFileSizeLow, 10u);
+  EXPECT_EQ(info.nFileSizeHigh, 0u);
+  EXPECT_EQ(info.nNumberOfLinks, 1u);
+  EXPECT_EQ((static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, static_cast<uint64_t>(st.st_ino));
+  EXPECT_EQ(info.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+  // Renamed: the same file; deleted: no links, and no name looked up.
+  ASSERT_EQ(::rename(P("info.bin").c_str(), P("moved.bin").c_str()), 0);
+  ASSERT_TRUE(GetFileInformationByHandle(h, &info));
+  EXPECT_EQ(info.nNumberOfLinks, 1u);
+  ASSERT_EQ(::unlink(P("moved.bin").c_str()), 0);
+  ASSERT_TRUE(GetFileInformationByHandle(h, &info));
+  EXPECT_EQ(info.nNumberOfLinks, 0u);
+  EXPECT_EQ(info.nFileSizeLow, 10u);
+  CloseHandle(h);
+
+  WriteWholeFile(P("ro.bin"), "x");
+  ASSERT_EQ(::chmod(P("ro.bin").c_str(), 0444), 0);
+  h = Open("ro.bin", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  ASSERT_TRUE(GetFileInformationByHandle(h, &info));
+  EXPECT_EQ(info.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY));
+  CloseHandle(h);
+  EXPECT_FALSE(GetFileInformationByHandle(h, &info));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
 TEST_F(FilesTest, DrivesAndFreeSpace) {
@@ -598,6 +662,23 @@ TEST_F(FilesTest, DriveTypeFollowsTheMountOfTheFoldersDevice) {
                             " rw - iso9660 /dev/sr0 ro\n3 1 0:99996 / " + parent + " rw - nfs server:/x rw\n");
   EXPECT_EQ(GetDriveType(real), (UINT)DRIVE_REMOTE);
   host::test::SetMountInfoPath(nullptr);
+}
+
+// The drive type of a folder follows the mounts as they change: the mount
+// table kept between calls is read again after a mount and an unmount.
+TEST_F(FilesTest, DriveTypeSeesMountsMadeAfterALookup) {
+  fs::create_directories(P("point"));
+  char real[PATH_MAX];
+  ASSERT_NE(::realpath(P("point").c_str(), real), nullptr);
+  const UINT before = GetDriveType(real);
+  ASSERT_NE(before, (UINT)DRIVE_NO_ROOT_DIR);
+  if (before == DRIVE_RAMDISK) GTEST_SKIP() << "the test folder is on a RAM disk already";
+  if (std::system(("mount -t tmpfs none '" + std::string(real) + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no mount allowed here";
+  EXPECT_EQ(GetDriveType(real), (UINT)DRIVE_RAMDISK);
+  EXPECT_EQ(GetDriveType(real), (UINT)DRIVE_RAMDISK);
+  ASSERT_EQ(std::system(("umount '" + std::string(real) + "'").c_str()), 0);
+  EXPECT_EQ(GetDriveType(real), before);
 }
 
 TEST_F(FilesTest, AtomicWritesKeepPermissionsAndShowNoPart) {

@@ -328,6 +328,91 @@ TEST_F(MmioTest, DamagedChunkSizesGiveErrorsNotGarbage) {
   }
 }
 
+// A memory file grows as chunks are written into it, and reads back what
+// was written; other kinds of memory file are refused.
+TEST_F(MmioTest, AMemoryFileGrowsAndReadsBack) {
+  MMIOINFO mem{};
+  mem.fccIOProc = FOURCC_MEM;
+  mem.adwInfo[0] = 16;
+  HMMIO h = mmioOpen(nullptr, &mem, MMIO_CREATE | MMIO_READWRITE);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(mem.wErrorRet, 0u);
+  EXPECT_EQ(mmioSeek(h, 0, SEEK_END), 0);
+  MMCKINFO riff{}, data{};
+  riff.fccType = mmioFOURCC('T', 'E', 'S', 'T');
+  ASSERT_EQ(mmioCreateChunk(h, &riff, MMIO_CREATERIFF), MMSYSERR_NOERROR);
+  data.ckid = mmioFOURCC('d', 'a', 't', 'a');
+  ASSERT_EQ(mmioCreateChunk(h, &data, 0), MMSYSERR_NOERROR);
+  const std::string payload(1001, 'p');
+  EXPECT_EQ(mmioWrite(h, payload.data(), 1001), 1001);
+  ASSERT_EQ(mmioAscend(h, &data, 0), MMSYSERR_NOERROR);
+  ASSERT_EQ(mmioAscend(h, &riff, 0), MMSYSERR_NOERROR);
+  const LONG size = mmioSeek(h, 0, SEEK_END);
+  EXPECT_EQ(size, 12 + 8 + 1002);
+  std::string back(static_cast<size_t>(size), '\0');
+  ASSERT_EQ(mmioSeek(h, 0, SEEK_SET), 0);
+  EXPECT_EQ(mmioRead(h, back.data(), size), size);
+  EXPECT_EQ(back.substr(0, 4), "RIFF");
+  EXPECT_EQ(back.substr(8, 8), "TESTdata");
+  EXPECT_EQ(back[4], static_cast<char>(size - 8));
+  EXPECT_EQ(back.substr(20, 1001), payload);
+  char more;
+  EXPECT_EQ(mmioRead(h, &more, 1), 0);
+  // The chunks are found again as in a file.
+  ASSERT_EQ(mmioSeek(h, 0, SEEK_SET), 0);
+  MMCKINFO found{};
+  found.fccType = riff.fccType;
+  ASSERT_EQ(mmioDescend(h, &found, nullptr, MMIO_FINDRIFF), MMSYSERR_NOERROR);
+  MMCKINFO inner{};
+  inner.ckid = data.ckid;
+  ASSERT_EQ(mmioDescend(h, &inner, &found, MMIO_FINDCHUNK), MMSYSERR_NOERROR);
+  EXPECT_EQ(inner.cksize, 1001u);
+  EXPECT_EQ(mmioClose(h, 0), MMSYSERR_NOERROR);
+
+  char name[] = "x.bin";
+  char buffer[64];
+  struct Case {
+    const char* what;
+    char* fileName;
+    char* pchBuffer;
+    LONG cchBuffer;
+    DWORD grow;
+    DWORD flags;
+  } const refused[] = {
+      {"with a name", name, nullptr, 0, 16, MMIO_CREATE | MMIO_READWRITE},
+      {"with a buffer", nullptr, buffer, sizeof buffer, 16, MMIO_CREATE | MMIO_READWRITE},
+      {"that cannot grow", nullptr, nullptr, 0, 0, MMIO_CREATE | MMIO_READWRITE},
+      {"for reading only", nullptr, nullptr, 0, 16, MMIO_READ},
+  };
+  for (const Case& c : refused) {
+    MMIOINFO m{};
+    m.fccIOProc = FOURCC_MEM;
+    m.pchBuffer = c.pchBuffer;
+    m.cchBuffer = c.cchBuffer;
+    m.adwInfo[0] = c.grow;
+    EXPECT_EQ(mmioOpen(c.fileName, &m, c.flags), nullptr) << c.what;
+    EXPECT_EQ(m.wErrorRet, (UINT)MMIOERR_CANNOTOPEN) << c.what;
+  }
+}
+
+// The information record names the open file's handle, through which the
+// file functions reach that file.
+TEST_F(MmioTest, TheInformationRecordHoldsTheFileHandle) {
+  WriteWholeFile(P("handle.bin"), std::string(1234, 'h'));
+  HMMIO h = Open(P("handle.bin"), MMIO_READ | MMIO_ALLOCBUF);
+  ASSERT_NE(h, nullptr);
+  MMIOINFO info{};
+  ASSERT_EQ(mmioGetInfo(h, &info, 0), MMSYSERR_NOERROR);
+  ASSERT_NE(info.adwInfo[0], 0u);
+  HANDLE file = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(info.adwInfo[0]));
+  BY_HANDLE_FILE_INFORMATION about{};
+  ASSERT_TRUE(GetFileInformationByHandle(file, &about));
+  EXPECT_EQ(about.nFileSizeLow, 1234u);
+  EXPECT_EQ(about.nNumberOfLinks, 1u);
+  EXPECT_EQ(mmioClose(h, 0), MMSYSERR_NOERROR);
+  EXPECT_FALSE(GetFileInformationByHandle(file, &about));
+}
+
 TEST_F(MmioTest, OpenFlagsAndErrors) {
   WriteWholeFile(P("exists.bin"), "0123456789");
   MMIOINFO info{};

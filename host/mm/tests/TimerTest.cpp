@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -110,6 +111,38 @@ TEST(MultimediaTimer, AOneShotTimerFiresOnceAndCanReArmItself) {
   ASSERT_TRUE(WaitCalls(chain, 5));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(chain.calls, 5);
+}
+
+// A one-shot event of a delay below a millisecond: never early, and (the
+// median of 40) well within a millisecond after its time; one that is
+// killed before its time never runs. A loaded machine gets five runs.
+TEST(MultimediaTimer, AOneShotTimerKeepsToTimesFinerThanAMillisecond) {
+  for (int64_t delayNs : {250000, 700000, 1300000}) {
+    double median = 1e9;
+    for (int run = 0; run < 5 && median > 0.3; ++run) {
+      std::vector<double> late;
+      for (int i = 0; i < 40; ++i) {
+        Ticks t;
+        const int64_t start = host::MonotonicNanoseconds();
+        ASSERT_NE(host::mm::SetOneShotTimerNs(delayNs, Tick, reinterpret_cast<DWORD_PTR>(&t)), 0u);
+        ASSERT_TRUE(WaitCalls(t, 1));
+        std::lock_guard<std::mutex> lock(t.m);
+        const double ms = (t.at[0] - start - delayNs) / 1e6;
+        EXPECT_GE(ms, 0.0) << delayNs;
+        late.push_back(ms);
+      }
+      std::sort(late.begin(), late.end());
+      median = late[late.size() / 2];
+    }
+    EXPECT_LE(median, 0.3) << "a one-shot of " << delayNs << " ns ran " << median << " ms late (median)";
+  }
+  Ticks killed;
+  const UINT id = host::mm::SetOneShotTimerNs(20000000, Tick, reinterpret_cast<DWORD_PTR>(&killed));
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(timeKillEvent(id), TIMERR_NOERROR);
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  EXPECT_EQ(killed.calls, 0);
+  EXPECT_EQ(host::mm::SetOneShotTimerNs(-1, Tick, 0), 0u);
 }
 
 TEST(MultimediaTimer, KillWaitsForARunningCallbackAndACallbackMayKillItself) {

@@ -145,10 +145,12 @@ TEST_F(PanicTest, TheFullPanicSweepsEveryNoteOfEveryChannelInSteps) {
   int lastNote = NoteOffSweepState().note;
   bool rearmed = false;
   for (int i = 0; i < 20000 && NoteOffSweepActive(); ++i) {
+    // A step runs inside the poll that makes it: it began when the poll did.
+    const auto poll = std::chrono::steady_clock::now();
     EnginePoll();
     if (NoteOffSweepState().note != lastNote) {
       lastNote = NoteOffSweepState().note;
-      steps.push_back(std::chrono::steady_clock::now());
+      steps.push_back(poll);
       if (!rearmed) {
         // A second panic while one runs does not restart it.
         ArmNoteOffSweep();
@@ -160,9 +162,10 @@ TEST_F(PanicTest, TheFullPanicSweepsEveryNoteOfEveryChannelInSteps) {
   }
   ASSERT_FALSE(NoteOffSweepActive());
   EXPECT_EQ(steps.size(), 64u);
-  // Steps come at least 9 ticks (45 ms) apart.
+  // Steps begin 9 ticks (of 5 ms) apart: at least 40 ms, as the first of
+  // the nine may have begun just before the step.
   for (size_t i = 1; i < steps.size(); ++i)
-    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(steps[i] - steps[i - 1]).count(), 44) << i;
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(steps[i] - steps[i - 1]).count(), 40) << i;
   CloseMidiPorts();
   std::vector<Sent> log = Log();
   ASSERT_EQ(log.size(), 2u * 16u * 64u * 4u);  // every note-off on all four ports

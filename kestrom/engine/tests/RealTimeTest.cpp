@@ -8,7 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "host/kernel/Time.h"
 #include "host/mm/Midi.h"
+#include "kestrom/song/EventCells.h"
+#include "kestrom/song/TaskQueue.h"
 #include "kestrom/engine/tests/EngineFixture.h"
 #include "kestrom/song/Tempo.h"
 
@@ -156,6 +159,140 @@ TEST_F(RealTimeTest, SixteenTracksArriveOnTheLoopbackAtTheirTimes) {
     std::sort(errors.begin(), errors.end());
     const double median = errors[errors.size() / 2];
     if (median > 3.0 && fault.empty()) fault = "median error " + std::to_string(median) + " ms";
+    if (fault.empty()) break;
+  }
+  EXPECT_TRUE(fault.empty()) << fault;
+}
+
+// A stopped engine has nothing to do: its timer sleeps. A request of the
+// user interface wakes it at once, and the request is carried out.
+TEST_F(RealTimeTest, TheTimerOfAStoppedEngineSleepsUntilThereIsWork) {
+  // What start-up left to do is done first.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  const uint32_t before = EnginePassCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LE(EnginePassCount() - before, 1u) << "passes of a stopped engine with nothing to do";
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gReceived.clear();
+  }
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_EQ(kestrom::PostTaskMessage(7, 0x80, 60, 0), 0);
+  EXPECT_EQ(kestrom::WaitEngineIdle(), 0);
+  // The note-off of the request arrives on the loopback within a deadline.
+  bool arrived = false;
+  for (int i = 0; i < 1000 && !arrived; ++i) {
+    {
+      std::lock_guard<std::mutex> lock(gMutex);
+      for (const Received& r : gReceived) arrived = arrived || (r.message & 0xFFFF) == 0x3C80;
+    }
+    if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(arrived);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+  EXPECT_LT(ms, 100.0) << "the request waited for the engine";
+  EXPECT_GE(EnginePassCount() - before, 1u);
+}
+
+// A kick (MIDI input, the user interface) runs its pass at once: well
+// within a millisecond, also when the timer had armed a later pass. The
+// median of many kicks, so that a busy machine does not decide it.
+TEST_F(RealTimeTest, AKickRunsItsPassWithinAFractionOfAMillisecond) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  std::vector<double> waits;
+  for (int i = 0; i < 60; ++i) {
+    const uint32_t before = EnginePassCount();
+    const auto kicked = std::chrono::steady_clock::now();
+    KickEngine();
+    double ms = 0;
+    while (EnginePassCount() == before && ms < 100.0) {
+      std::this_thread::yield();
+      ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kicked).count();
+    }
+    ASSERT_NE(EnginePassCount(), before) << "kick " << i << " ran no pass in 100 ms";
+    waits.push_back(ms);
+    // The kick's pass has ended before the next one is asked for.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::sort(waits.begin(), waits.end());
+  EXPECT_LT(waits[waits.size() / 2], 0.6) << "median wait of a kick for its pass in ms";
+}
+
+std::mutex gSendMutex;
+std::vector<std::pair<int64_t, DWORD>> gSends;
+void NoteSend(DWORD message) {
+  std::lock_guard<std::mutex> lock(gSendMutex);
+  gSends.emplace_back(host::MonotonicNanoseconds(), message);
+}
+
+// Events due between whole milliseconds go out at their times, not at the
+// millisecond after: at 125 BPM a tick is 0.5 ms, and eight tracks play a
+// controller every three ticks, each a tick after the one before. Their
+// lateness at the port (against the start byte) is well below a
+// millisecond; a machine busy with other work gets three runs.
+TEST_F(RealTimeTest, EventsGoOutAtTheirTimesToAFractionOfAMillisecond) {
+  constexpr int kTracks = 8, kEvents = 200, kStep = 3;
+  std::string fault;
+  for (int run = 0; run < 3; ++run) {
+    if (run > 0) {
+      TearDown();
+      SetUp();
+    }
+    Song()[EngineSongField::ClockOutPort] = 1;
+    SetSongWord(Song(), EngineSongField::Tempo, 1250000);
+    for (int k = 0; k < kTracks; ++k) {
+      uint8_t* o = EnvObjectOf(NewEnvObject(0, -1, 64 + 4 * k, 0));
+      ASSERT_NE(o, nullptr);
+      o[EnvBody::Port] = 1;
+      o[EnvBody::Channel] = static_cast<uint8_t>(k);
+      const int32_t seq = NewSequence();
+      uint8_t* launch = AddLaunch(kRootFolder, Get32(Song() + SongField::FolderOrigin), k + 1, seq);
+      ASSERT_NE(launch, nullptr);
+      Put16(launch + 16, static_cast<uint16_t>(64 + 4 * k));
+      for (int i = 0; i < kEvents; ++i)
+        ASSERT_NE(AddEvent(seq, kBar1 + (i * kStep * kTracks + k) * 256, 0xB0, static_cast<uint8_t>(i & 0x7F),
+                           static_cast<uint8_t>(i >> 7 & 0x7F)),
+                  nullptr);
+    }
+    uint8_t* tempo = FirstHead(ObjectEvents(SeqTableEntry(kTempoTable, 0)));
+    if (tempo) Put32(tempo + 12, 1250000u | 0x80000000u);
+    {
+      std::lock_guard<std::mutex> lock(gSendMutex);
+      gSends.clear();
+      gSends.reserve(4096);
+    }
+    SendProbe() = NoteSend;
+    {
+      EngineGuard guard;
+      SetEnginePosition(Song(), kBar1);
+      SetSongByte(Song(), EngineSongField::PlayFlag, 1);
+    }
+    KickEngine();
+    const double seconds = kEvents * kStep * kTracks * 0.0005;
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000) + 150));
+    SetSongByte(Song(), EngineSongField::PlayFlag, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    SendProbe() = nullptr;
+    std::lock_guard<std::mutex> lock(gSendMutex);
+    int64_t start = -1;
+    std::vector<double> late;
+    for (const auto& [ns, m] : gSends) {
+      if ((m & 0xFF) == 0xFB && start < 0) start = ns;
+      if ((m & 0xF0) != 0xB0 || start < 0 || late.size() >= static_cast<size_t>(kTracks * kEvents)) continue;
+      const int k = static_cast<int>(m & 15), i = static_cast<int>((m >> 8 & 0x7F) | (m >> 16 & 0x7F) << 7);
+      late.push_back((ns - start) / 1e6 - (i * kStep * kTracks + k) * 0.5);
+    }
+    ASSERT_GE(start, 0);
+    fault.clear();
+    if (late.size() != static_cast<size_t>(kTracks * kEvents)) {
+      fault = std::to_string(late.size()) + " events went out";
+      continue;
+    }
+    std::sort(late.begin(), late.end());
+    const double p50 = late[late.size() / 2], p90 = late[late.size() * 9 / 10];
+    if (late.front() < -0.1) fault = "an event went out " + std::to_string(-late.front()) + " ms early";
+    if (p50 > 0.15 || p90 > 0.4)
+      fault = "lateness p50 " + std::to_string(p50) + " ms, p90 " + std::to_string(p90) + " ms";
     if (fault.empty()) break;
   }
   EXPECT_TRUE(fault.empty()) << fault;

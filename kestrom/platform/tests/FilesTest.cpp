@@ -1,6 +1,7 @@
 // Conformance of the file layer: references, the toolbox result codes, reads
 // through the 2 KB cache, the pre-access wait and the file-name rules.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstring>
@@ -191,16 +192,32 @@ TEST_F(FilesTest, SmallReadsGoThroughTheCache) {
   FSClose(ref);
 }
 
-TEST(DiskAccess, WaitsTwoTicksAfterTheNotice) {
+// The wait lasts until the tick count has moved on by two, and sleeps
+// through it: the thread takes next to no processor time meanwhile.
+TEST(DiskAccess, WaitsTwoTicksAfterTheNoticeAsleep) {
   NoticeCounter counter;
   EXPECT_EQ(TickCount(), GetTickCount() >> 4);
-  auto start = std::chrono::steady_clock::now();
-  DiskAccessWait(512);
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(counter.notices, 1);
+  int onTime = 0;  // rounds that ended in the tick the wait was for
+  for (int round = 0; round < 3; ++round) {
+    struct timespec cpu0, cpu1;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+    const uint32_t before = TickCount();
+    auto start = std::chrono::steady_clock::now();
+    DiskAccessWait(512);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const uint32_t after = TickCount();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    const double cpuMs = (cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
+    EXPECT_GE(after, before + 2) << round;
+    EXPECT_LE(after, before + 3) << round;
+    if (after == before + 2) ++onTime;
+    EXPECT_GE(ms, 15.0) << round;
+    EXPECT_LT(ms, 200.0) << round;
+    EXPECT_LT(cpuMs, 3.0) << "the wait took " << cpuMs << " ms of processor time in " << ms << " ms";
+  }
+  EXPECT_GT(onTime, 0) << "every wait ran into the tick after";
+  EXPECT_EQ(counter.notices, 3);
   EXPECT_EQ(counter.lastBytes, 512);
-  EXPECT_GE(ms, 15.0);
-  EXPECT_LT(ms, 200.0);
 }
 
 TEST(FileNames, ExtensionRules) {

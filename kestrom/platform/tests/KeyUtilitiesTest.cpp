@@ -2,6 +2,8 @@
 // kept in window class records.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "host/gdi/Shapes.h"
 #include "host/user/Input.h"
 #include "host/user/Paint.h"
@@ -14,6 +16,7 @@
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Cursor.h"
 #include "kestrom/platform/Documents.h"
+#include "kestrom/platform/ProgramEntry.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/platform/TextEdit.h"
 
@@ -270,6 +273,54 @@ TEST_F(PlatformWindowTest, SongFileSpecOfTheCurrentDocument) {
   EXPECT_STREQ(spec.name, "Demo.MSP");
   EXPECT_EQ(spec.drive, 3);
   DisposeDocument(doc);
+}
+
+// The user-interface timer sleeps while the application finds nothing going
+// on for ten steps in a row, for as long as it says; a step that finds work
+// puts it back to 10 ms, and a wake-up from another thread reaches the
+// frame as a message.
+int32_t gSleepAnswer = 0;
+int gIdleSteps = 0;
+TEST_F(PlatformWindowTest, TheUserInterfaceTimerSleepsWhileNothingGoesOn) {
+  AppRecord& app = TheApp();
+  const auto savedIdle = app.idleHook;
+  const auto savedSleep = app.sleepHook;
+  const bool savedAllowed = IdleAllowed();
+  IdleAllowed() = true;
+  app.idleHook = [] { ++gIdleSteps; };
+  app.sleepHook = [] { return gSleepAnswer; };
+  gSleepAnswer = 400;
+  for (int i = 0; i < 9; ++i) RunUiTimer();
+  EXPECT_EQ(UiTimerPeriod(), kUiTimerPeriod) << "asleep before ten quiet steps";
+  RunUiTimer();
+  EXPECT_EQ(UiTimerPeriod(), 400u);
+  EXPECT_EQ(gIdleSteps, 10);
+  gSleepAnswer = 5000;
+  RunUiTimer();
+  EXPECT_EQ(UiTimerPeriod(), 1000u) << "a second at most";
+  // Woken from another thread: a message for the frame.
+  // The wake-ups that reach the frame, the queue emptied meanwhile.
+  auto wakeUps = [this] {
+    int n = 0;
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.hwnd == frame_ && m.message == WM_NULL) ++n;
+      DispatchMessage(&m);
+    }
+    return n;
+  };
+  EXPECT_EQ(wakeUps(), 0);
+  std::thread([] { WakeUserInterface(); }).join();
+  EXPECT_EQ(wakeUps(), 1);
+  WakeUserInterface();  // awake already (for the threads): nothing more is posted
+  EXPECT_EQ(wakeUps(), 0);
+  // Work again: 10 ms at once.
+  gSleepAnswer = 0;
+  RunUiTimer();
+  EXPECT_EQ(UiTimerPeriod(), kUiTimerPeriod);
+  app.idleHook = savedIdle;
+  app.sleepHook = savedSleep;
+  IdleAllowed() = savedAllowed;
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 # Starts the audio editor (on a WAV) and the sequencer (with its empty song)
 # in turn under a virtual X display, bare or with openbox (third argument
 # "openbox"), lets each settle after its start and measures the processor
-# time it takes while nobody uses it: 5 s of its own user and system time
-# (from /proc), which must stay under 5 % of one core. A measurement above
+# time it takes while nobody uses it: 10 s of its own user and system time
+# (from /proc), which must stay under 1 % of one core (an idle program
+# sleeps: its timers run only while something is due). A measurement above
 # that is taken again, at most three times, before it counts (the machine
 # may be busy with other tests). Exits 77 (skipped) when Xvfb, xdotool or
 # sox (or, with "openbox", openbox) is missing.
@@ -20,8 +21,8 @@ unset HOST_AUDIO_CLOCK
 [[ "$wm" == openbox ]] && start_openbox
 
 ticks_per_second=$(getconf CLK_TCK)
-limit_percent=5
-seconds=5
+limit_percent=1
+seconds=10
 
 # User plus system time of process $1 in clock ticks.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/engine/DiskCache.h"
+#include "trelvo/engine/ObjectRender.h"
 #include "trelvo/engine/PlayPosition.h"
 #include "trelvo/engine/TrackMix.h"
 #include "host/kernel/Files.h"
@@ -45,7 +47,7 @@ class DiskCacheTest : public PlaybackFixture {
 
   // A virtual project of `tracks` stereo tracks, each playing its own WAV
   // from the start for `seconds`, in `pieces` consecutive objects.
-  ProjektInfo* FileVip(LONG tracks, int seconds, LONG pieces = 1) {
+  ProjektInfo* FileVip(LONG tracks, int seconds, LONG pieces = 1, int bits = 16) {
     ProjectParams params{};
     params.pp_Kind = PROJECT_VIP;
     params.pp_Channels = tracks;
@@ -61,7 +63,9 @@ class DiskCacheTest : public PlaybackFixture {
       char name[32], synth[64];
       std::snprintf(name, sizeof name, "s%ld.wav", static_cast<long>(i));
       std::snprintf(synth, sizeof synth, "synth %d sine %ld", seconds, static_cast<long>(200 + 50 * i));
-      ProjektInfo* s = OpenWav(MakeWav(name, "-r 44100 -c 2 -b 16", synth));
+      // Plain PCM headers (sox writes the extensible kind above 16 bits).
+      const std::string format = "-r 44100 -c 2 -t wavpcm -b " + std::to_string(bits);
+      ProjektInfo* s = OpenWav(MakeWav(name, format.c_str(), synth));
       sources_.push_back(s);
       const LONG length = 44100 * seconds / pieces;
       for (LONG k = 0; k < pieces; ++k) {
@@ -91,8 +95,7 @@ class DiskCacheTest : public PlaybackFixture {
     return ReadFromCache(v, GetVipTrack(v, t), o->ple_SI, o->ple_SourceStart + at - o->ple_StartZeit, frames,
                          out->data(), at, CACHE_FORMAT_RAW);
   }
-  // The same, again while the cache thread holds the lists (a read that
-  // finds them busy neither waits nor counts a miss).
+  // The same, again when a read neither got its frames nor counted a miss.
   static int Read(ProjektInfo* v, LONG t, LONG at, LONG frames, std::vector<int16_t>* out) {
     for (int attempt = 0;; ++attempt) {
       const LONG misses = GetCacheStatistics().misses;
@@ -273,32 +276,128 @@ TEST_F(DiskCacheTest, AFullPoolKeepsTheChunkStagedAndTheThreadRests) {
             -1);
 }
 
-TEST_F(DiskCacheTest, ReadsNeverWaitForTheListLock) {
+// The render waits for the lists while the cache thread changes them (a
+// moment: it copies no samples under the lock), but not for longer: a hold
+// that does not end soon is a miss.
+TEST_F(DiskCacheTest, ReadsWaitForTheListLockAMomentOnly) {
   ProjektInfo* v = FileVip(12, 2);
   ASSERT_EQ(StartPlaybackCache(v, 0), 1);
   std::vector<int16_t> got;
   ASSERT_EQ(Read(v, 0, 0, 4096, &got), 1);
+  // The holder keeps the lists from before the read starts until `hold`
+  // after it started.
   struct Held {
-    std::atomic<bool> holding{false}, release{false};
-  } held;
+    std::atomic<bool> holding{false}, reading{false}, release{false};
+    std::chrono::microseconds hold{0};
+  };
+  auto holdWhile = [](Held* held) {
+    return std::thread([held] {
+      RunWithCacheListsHeld(
+          [](void* user) {
+            auto* h = static_cast<Held*>(user);
+            h->holding = true;
+            while (!h->reading && !h->release) {
+            }
+            const auto until = std::chrono::steady_clock::now() + h->hold;
+            while (std::chrono::steady_clock::now() < until && !h->release) {
+            }
+          },
+          held);
+    });
+  };
+  // A short hold (100 µs into the read): the read gets its data (a machine
+  // that stalls the holder gets five tries).
+  int served = 0;
+  for (int attempt = 0; attempt < 5 && served == 0; ++attempt) {
+    Held held;
+    held.hold = std::chrono::microseconds(100);
+    std::thread holder = holdWhile(&held);
+    while (!held.holding) std::this_thread::yield();
+    held.reading = true;
+    served += ReadOnce(v, 0, 0, 4096, &got);
+    holder.join();
+  }
+  EXPECT_EQ(served, 1);
+  // A hold of seconds: the read gives up at once and counts a miss.
+  Held held;
+  held.hold = std::chrono::seconds(5);
   const LONG misses = GetCacheStatistics().misses;
-  std::thread holder([&] {
-    RunWithCacheListsHeld(
-        [](void* user) {
-          auto* h = static_cast<Held*>(user);
-          h->holding = true;
-          // Long enough that a read waiting for the lock would come back with the data.
-          for (int i = 0; i < 5000 && !h->release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        },
-        &held);
-  });
+  std::thread holder = holdWhile(&held);
   while (!held.holding) std::this_thread::yield();
-  // The caller reads the file instead; that is no miss of the cache.
+  held.reading = true;
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(ReadOnce(v, 0, 0, 4096, &got), 0);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   held.release = true;
   holder.join();
-  EXPECT_EQ(GetCacheStatistics().misses, misses);
+  EXPECT_LT(ms, 50.0);
+  EXPECT_EQ(GetCacheStatistics().misses, misses + 1);
   EXPECT_EQ(Read(v, 0, 0, 4096, &got), 1);
+}
+
+// While the read-ahead runs, the render takes what it serves from it only:
+// what it has not read plays silence, and the file is not read (the
+// playback thread reads no file). An object it does not serve (at another
+// speed) is read from its file; once playback stopped, every object is.
+TEST_F(DiskCacheTest, ServedObjectsAreNeverReadFromTheirFilesWhileThePlaybackRuns) {
+  g_Settings.CacheMem[0] = 1;  // 2 MB
+  ProjektInfo* v = FileVip(3, 20);
+  ObjectOf(v, 1)->ple_RateFactor = 1.5f;
+  ASSERT_EQ(StartPlaybackCache(v, 0), 1);
+  // Beyond what the whole pool holds.
+  const CacheStatistics s = GetCacheStatistics();
+  const LONG frames = 1000, at = 44100 * 15;
+  ASSERT_GT(at, s.blocks * kCacheBlockBytes / 4);
+  auto render = [&](LONG t) {
+    PlayListEntry* o = ObjectOf(v, t);
+    std::vector<int16_t> out(static_cast<size_t>(frames) * 2, 7);
+    const int r = ReadObjectSource(v, o, GetVipTrack(v, t), o->ple_SI, frames * 2, out.data(),
+                                   static_cast<LONGLONG>(at) * 2, 0, at, 0);
+    EXPECT_EQ(r, 1) << t;
+    return out;
+  };
+  const std::vector<int16_t> file0 = Source(0), file1 = Source(1);
+  const std::vector<int16_t> expected0(file0.begin() + at * 2, file0.begin() + (at + frames) * 2);
+  const std::vector<int16_t> expected1(file1.begin() + at * 2, file1.begin() + (at + frames) * 2);
+  const LONG misses = GetCacheStatistics().misses;
+  EXPECT_EQ(render(0), std::vector<int16_t>(static_cast<size_t>(frames) * 2, 0));
+  EXPECT_GT(GetCacheStatistics().misses, misses);
+  EXPECT_EQ(render(1), expected1);
+  StopPlaybackCache(v);
+  EXPECT_EQ(render(0), expected0);
+}
+
+// The same for 24-bit sources, which the render converts through a buffer
+// of its own: a served object's miss plays silence, an object the
+// read-ahead does not serve is read from its file.
+TEST_F(DiskCacheTest, Served24BitObjectsAreNeverReadFromTheirFilesEither) {
+  g_Settings.CacheMem[0] = 1;  // 2 MB
+  ProjektInfo* v = FileVip(3, 20, 1, 24);
+  ObjectOf(v, 1)->ple_RateFactor = 1.5f;
+  ASSERT_EQ(StartPlaybackCache(v, 0), 1);
+  const LONG frames = 1000, at = 44100 * 15;
+  ASSERT_GT(at, GetCacheStatistics().blocks * kCacheBlockBytes / 6);
+  auto render = [&](LONG t) {
+    PlayListEntry* o = ObjectOf(v, t);
+    std::vector<int16_t> out(static_cast<size_t>(frames) * 2, 7);
+    EXPECT_EQ(ReadObjectSource(v, o, GetVipTrack(v, t), o->ple_SI, frames * 2, out.data(),
+                               static_cast<LONGLONG>(at) * 2, 0, at, 0),
+              1)
+        << t;
+    return out;
+  };
+  const auto silent = [](const std::vector<int16_t>& x) {
+    return std::all_of(x.begin(), x.end(), [](int16_t s) { return s == 0; });
+  };
+  const LONG misses = GetCacheStatistics().misses;
+  EXPECT_TRUE(silent(render(0)));
+  EXPECT_GT(GetCacheStatistics().misses, misses);
+  // The sine of the file, not silence and not what the buffer held.
+  const std::vector<int16_t> fromFile = render(1);
+  EXPECT_FALSE(silent(fromFile));
+  EXPECT_GT(*std::max_element(fromFile.begin(), fromFile.end()), 1000);
+  StopPlaybackCache(v);
+  EXPECT_FALSE(silent(render(0)));
 }
 
 TEST_F(DiskCacheTest, SmallProjectsPlayWithoutCacheAndMissesCount) {

@@ -685,6 +685,35 @@ TEST_F(PartFilesTest, MissingMediaIsAskedForUntilTheUserCancels) {
   WriteAll(Path("cd.WAV"), saved);
 }
 
+// Whether a sample file is there is asked of the open file, not of its
+// name: one renamed while open (as another program may do) still gives its
+// samples; once deleted it is missing, and a CD-ROM asks for it.
+TEST_F(PartFilesTest, TheOpenFileSaysWhetherTheSampleFileIsThere) {
+  SampleInfo* si = NewChannel("open.WAV");
+  ASSERT_NE(si, nullptr);
+  const std::string data = Pattern(200, 3);
+  SetBytes(si, 200);
+  ASSERT_EQ(WritePosition(si, data.data(), 200, 0), 1);
+  trelvo::test::SetDriveTypeOverride(DRIVE_CDROM);
+  std::vector<std::string> shown;
+  host::test::PushDialogScript(IDD_TWO_BUTTON_REQUESTER, [&](HWND d) {
+    char buf[1024];
+    GetDlgItemText(d, IDC_REQUESTER_TEXT, buf, sizeof buf);
+    shown.push_back(buf);
+    host::test::ClickButton(d, 2);
+  });
+  ASSERT_EQ(::rename(Path("open.WAV").c_str(), Path("elsewhere.WAV").c_str()), 0);
+  std::string buf(50, 'z');
+  EXPECT_EQ(ReadSampleBytes(si, buf.data(), 0, 50), 50);
+  EXPECT_EQ(buf, data.substr(0, 50));
+  EXPECT_TRUE(shown.empty());
+  ::unlink(Path("elsewhere.WAV").c_str());
+  buf.assign(50, 'z');
+  EXPECT_EQ(ReadSampleBytes(si, buf.data(), 0, 50), 0);
+  EXPECT_EQ(buf, std::string(50, '\0'));
+  EXPECT_EQ(shown.size(), 1u);
+}
+
 // A decoder that reports where it was asked to read.
 class FakeReader : public CMediaReader {
  public:

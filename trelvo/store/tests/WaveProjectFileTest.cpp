@@ -1,4 +1,9 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -157,6 +162,80 @@ TEST_F(WaveProjectFileTest, AHardDiskProjectIsTheCompanionOfItsWav) {
   EXPECT_EQ(ReadProjectHeader(name, f, 2), 16);
   EXPECT_STREQ(g_StoredSampleFileName, wav.c_str());
   mmioClose(f, 0);
+}
+
+// Opening a WAV whose project file holds what the project is writes
+// nothing, whenever it happens: the file keeps its inode, its time and its
+// bytes, and no save file is left beside it. A changed project is still
+// saved.
+TEST_F(WaveProjectFileTest, OpeningAWavWritesItsProjectFileOnlyWhenItChanged) {
+  std::string wav = MakeWav("kept.wav", "-b 16 -r 44100 -c 2", "synth 0.5 sine 440");
+  ProjektInfo* p = OpenWav(wav);
+  ASSERT_NE(p, nullptr) << ::testing::PrintToString(MessageTexts());
+  Close(p);
+  const std::string hdp = Path("kept.HDP");
+  const std::string bytes = ReadFile(hdp);
+  ASSERT_EQ(bytes.substr(8, 8), "QUIBSHDP");
+  // Old times (the project file younger than its WAV, as after a save): a
+  // rewrite would give the project file the time of now.
+  struct timespec wavTime[2] = {{1000000000, 0}, {1000000000, 0}};
+  struct timespec old[2] = {{1000000100, 0}, {1000000100, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, wav.c_str(), wavTime, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, hdp.c_str(), old, 0), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(hdp.c_str(), &before), 0);
+
+  for (int round = 0; round < 2; ++round) {
+    // Each open happens at a time of its own.
+    project_file_test::SetSaveTime(kSaveTime + 60 * (round + 1));
+    // Nothing is made or removed in the folder either (its time would move).
+    ASSERT_EQ(::utimensat(AT_FDCWD, Path("").c_str(), old, 0), 0);
+    ProjektInfo* again = OpenWav(wav);
+    ASSERT_NE(again, nullptr) << ::testing::PrintToString(MessageTexts());
+    struct stat after {};
+    ASSERT_EQ(::stat(hdp.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "round " << round;
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << "round " << round;
+    struct stat folder {};
+    ASSERT_EQ(::stat(Path("").c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mtim.tv_sec, old[1].tv_sec) << "round " << round;
+    const std::string now = ReadFile(hdp);
+    EXPECT_TRUE(now == bytes) << "the project file changed at byte "
+                              << std::mismatch(now.begin(), now.end(), bytes.begin(), bytes.end()).first - now.begin();
+    for (const auto& e : std::filesystem::directory_iterator(Path("")))
+      EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
+    if (round == 1) {
+      // A change is written: a new file with the marker in it.
+      NewCursorEntry(again, 1234, "Changed");
+      ASSERT_EQ(WriteProjectFile(again, hdp.c_str(), 0, 1), 1);
+      struct stat saved {};
+      ASSERT_EQ(::stat(hdp.c_str(), &saved), 0);
+      EXPECT_NE(saved.st_ino, before.st_ino);
+      EXPECT_NE(ReadFile(hdp).find("Changed"), std::string::npos);
+    }
+    Close(again);
+  }
+}
+
+// An old project file of the same length whose chunk sizes are damaged is
+// replaced, whatever its chunks claim.
+TEST_F(WaveProjectFileTest, ADamagedProjectFileOfTheSameLengthIsReplaced) {
+  std::string wav = MakeWav("damaged.wav", "-b 16 -r 44100 -c 1", "synth 0.2 sine 440");
+  ProjektInfo* p = OpenWav(wav);
+  ASSERT_NE(p, nullptr);
+  const std::string hdp = Path("damaged.HDP");
+  const std::string good = ReadFile(hdp);
+  const size_t proi = good.find("PROI");
+  ASSERT_NE(proi, std::string::npos);
+  for (DWORD size : {0xFFFFFFF0u, 8u, static_cast<DWORD>(good.size())}) {
+    std::string bad = good;
+    bad.replace(proi + 4, 4, Le32(size));
+    // The chunk before it too: the walk must not run off the end.
+    bad.replace(16, 4, Le32(size));
+    WriteFile(hdp, bad);
+    ASSERT_EQ(WriteProjectFile(p, hdp.c_str(), 0, 1), 1);
+    EXPECT_TRUE(ReadFile(hdp) == good) << size;
+  }
 }
 
 TEST_F(WaveProjectFileTest, AReadOnlyHardDiskProjectIsNotWrittenUnlessForced) {
