@@ -175,10 +175,7 @@ LONG SectionStart(ProjektInfo* p) {
   DisplayInfo* di = CurrentSection(p);
   return di ? di->di_FirstSample : 0;
 }
-void CenterSection(ProjektInfo* p, LONG position) {
-  const LONG w = SectionWidth(p);
-  SetSection(p, position - w / 2, w, true);
-}
+void CenterSection(ProjektInfo* p, LONG position) { ::CenterSection(p, nullptr, position, 1, 0); }
 
 void OpSection(ProjektInfo* p, UINT id, LONG) {
   if (!p || !CurrentSection(p)) return;
@@ -188,12 +185,7 @@ void OpSection(ProjektInfo* p, UINT id, LONG) {
     case 32769: SetSection(p, s - w, w, true); return;
     case 32768: SetSection(p, 0, w, true); return;
     case 32770: SetSection(p, s - w / 2, w, true); return;
-    case 32773:
-      if (HasRange(p))
-        SetSection(p, RangeStart(p), RangeEnd(p) - RangeStart(p), false);
-      else
-        CenterSection(p, p->pi_RangeInfo.ri_Left);
-      return;
+    case 32773: RangeToSection(p, 1); return;
     case 32777: SectionRightBy(p, w); return;
     case 32778: SetSection(p, len - w, w, true); return;
     case 32776: SectionRightBy(p, w / 2); return;
@@ -217,66 +209,29 @@ void OpSection(ProjektInfo* p, UINT id, LONG) {
   }
 }
 
-void OpZoomSeconds(ProjektInfo* p, UINT, LONG seconds) {
-  if (!p || p->pi_Rate <= 0) return;
-  const LONGLONG w = static_cast<LONGLONG>(seconds) * p->pi_Rate;
-  SetSection(p, SectionStart(p), static_cast<LONG>(std::min<LONGLONG>(w, kMaxWaveProjectLength)), IsWave(p));
-}
+void OpZoomSeconds(ProjektInfo* p, UINT, LONG seconds) { ZoomToSeconds(p, seconds); }
 
 void OpDefinableZoom(ProjektInfo* p, UINT id, LONG) { DefinableZoom(p, static_cast<int>(id - 33650)); }
 
 void OpVertical(ProjektInfo* p, UINT id, LONG) {
-  SampleInfo* t = FirstTrack(p);
-  if (!t) return;
-  const LONG d = GetCurrentDisplay(p);
-  DisplayInfo& di = t->si_Displays[d];
-  if (IsVip(p)) {
-    LONG& a = p->pi_VisibleStartChannels[d];
-    LONG& b = p->pi_VisibleEndChannels[d];
-    const LONG n = std::max<LONG>(TrackCount(p), 1), shown = std::max<LONG>(b - a + 1, 1);
-    switch (id) {
-      case 32797: a = 0; b = n - 1; break;
-      case 32795:
-        if (p->pi_RangeInfo.ri_StartChannel >= 0) {
-          a = p->pi_RangeInfo.ri_StartChannel;
-          b = std::max(a, p->pi_RangeInfo.ri_EndChannel);
-        }
-        break;
-      case 32791: case 32792: a = std::max<LONG>(a - (id == 32791 ? shown : std::max<LONG>(shown / 2, 1)), 0); b = a + shown - 1; break;
-      case 32790: a = 0; b = shown - 1; break;
-      case 32799: case 32798: a = std::min<LONG>(a + (id == 32799 ? shown : std::max<LONG>(shown / 2, 1)), n - shown); a = std::max<LONG>(a, 0); b = a + shown - 1; break;
-      case 32800: a = std::max<LONG>(n - shown, 0); b = n - 1; break;
-      case 32794: case 32796: ZoomTrackStep(p, id == 32794); return;
-      case 33181: if (shown > 1) b = a + shown / 2 - 1; break;
-      case 33182: b = std::min<LONG>(a + shown * 2 - 1, n - 1); break;
-      default: break;
-    }
-  } else {
-    float top = di.di_TopValue, bottom = di.di_BottomValue;
-    const float span = top - bottom;
-    switch (id) {
-      case 32797: case 33866: top = 1.0f; bottom = -1.0f; break;
-      case 32795:
-        if (!p->pi_RangeInfo.ri_Flags) break;
-        break;
-      case 32793: top = 1.0f / 32768.0f * 2.0f; bottom = -top; break;
-      case 32791: top += span; bottom += span; break;
-      case 32792: top += span / 2; bottom += span / 2; break;
-      case 32799: top -= span; bottom -= span; break;
-      case 32798: top -= span / 2; bottom -= span / 2; break;
-      case 32790: top = 1.0f; bottom = 1.0f - span; break;
-      case 32800: bottom = -1.0f; top = -1.0f + span; break;
-      case 32794: case 33181: { const float c = (top + bottom) / 2; top = c + span / 4; bottom = c - span / 4; break; }
-      case 32796: case 33182: { const float c = (top + bottom) / 2; top = std::min(c + span, 1.0f); bottom = std::max(c - span, -1.0f); break; }
-      default: break;
-    }
-    if (top > bottom) {
-      di.di_TopValue = top;
-      di.di_BottomValue = bottom;
-    }
+  if (!p) return;
+  switch (id) {
+    case 32790: SectionToUpperEnd(p); return;
+    case 32791: SectionUp(p, 0); return;
+    case 32792: HalfSectionUp(p); return;
+    case 32793: ZoomOneBitPerPixel(p); return;
+    case 32794: ZoomInTrack(p); return;
+    case 32795: RangeToVerticalSection(p); return;
+    case 32796: ZoomOutTrack(p); return;
+    case 32797: ShowAllVertical(p); return;
+    case 32798: HalfSectionDown(p); return;
+    case 32799: SectionDown(p, 0); return;
+    case 32800: SectionToLowerEnd(p); return;
+    case 33866: ZoomDefaultVertical(p); return;
+    case 33181: ZoomInWave(p); return;
+    case 33182: ZoomOutWave(p); return;
+    default: return;
   }
-  SyncChannelSections(p, d);
-  Redraw(p);
 }
 
 void OpNextSection(ProjektInfo* p, UINT id, LONG) {
@@ -456,7 +411,8 @@ void OpJump(ProjektInfo* p, UINT, LONG arg) {
       SetRangeTo(p, best, RangeEnd(p));
   } else {
     SetRangeTo(p, best, best);
-    CenterSection(p, best);
+    // Only a position out of sight moves the section.
+    ::CenterSection(p, nullptr, best, 1, 1);
   }
   if (IsPlaying()) RestartPlayback(p, 0);
 }

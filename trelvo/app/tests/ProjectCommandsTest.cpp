@@ -677,6 +677,188 @@ TEST_F(ProjectCommandsTest, SectionCommandsOnTheCurrentDisplay) {
 
 namespace {
 
+// A VIP's track window runs from its first visible track to one past the
+// last, as drawing and the track zoom take it.
+TEST_F(ProjectCommandsTest, VerticalCommandsOfAVipMoveAWindowThatEndsOnePastItsLastTrack) {
+  ProjektInfo* vip = MakeVip(8, "tracks.vip", 100000);
+  vip->pi_CurrentDisplay = 0;
+  auto window = [&] { return std::make_pair(vip->pi_VisibleStartChannels[0], vip->pi_VisibleEndChannels[0]); };
+  auto set = [&](LONG a, LONG b) {
+    vip->pi_VisibleStartChannels[0] = a;
+    vip->pi_VisibleEndChannels[0] = b;
+  };
+  const struct {
+    LONG from, to;
+    UINT id;
+    LONG first, end;
+    const char* what;
+  } cases[] = {
+      {2, 5, 32799, 5, 8, "Section Down: a page of three tracks"},
+      {5, 8, 32799, 5, 8, "Section Down stops at the last track"},
+      {4, 7, 32799, 5, 8, "Section Down shows the last track, not one past it"},
+      {2, 5, 32791, 0, 3, "Section Up stops at the first track"},
+      {3, 6, 32798, 4, 7, "Half Section Down: one track"},
+      {5, 8, 32798, 5, 8, "Half Section Down at the end"},
+      {3, 6, 32792, 2, 5, "Half Section Up: one track"},
+      {0, 3, 32792, 0, 3, "Half Section Up at the top"},
+      {2, 5, 32797, 0, 8, "Show All shows every track"},
+      {0, 8, 32794, 0, 7, "Zoom In Track: one track fewer up to 8"},
+      {0, 2, 32796, 0, 3, "Zoom Out Track grows a small window by one"},
+  };
+  for (const auto& c : cases) {
+    set(c.from, c.to);
+    RunProjectCommand(vip, c.id);
+    EXPECT_EQ(window(), std::make_pair(c.first, c.end)) << c.what;
+  }
+  // Range to Section: the range's tracks, its last one included.
+  set(0, 8);
+  vip->pi_RangeInfo.ri_Left = 1000;
+  vip->pi_RangeInfo.ri_Right = 5000;
+  vip->pi_RangeInfo.ri_StartChannel = 2;
+  vip->pi_RangeInfo.ri_EndChannel = 4;
+  RunProjectCommand(vip, 32795);
+  EXPECT_EQ(window(), std::make_pair(2, 5));
+  // Section to Upper and Lower End act on the wave height, not the tracks.
+  DisplayInfo& di = Track(vip, 0)->si_Displays[0];
+  const float top = static_cast<float>(Track(vip, 0)->si_MaxValue), bottom = static_cast<float>(Track(vip, 0)->si_MinValue);
+  di.di_TopValue = 1000.0f;
+  di.di_BottomValue = -1000.0f;
+  RunProjectCommand(vip, 32790);
+  EXPECT_EQ(di.di_TopValue, top);
+  EXPECT_EQ(di.di_BottomValue, top - 2000.0f);
+  RunProjectCommand(vip, 32800);
+  EXPECT_EQ(di.di_BottomValue, bottom);
+  EXPECT_EQ(di.di_TopValue, bottom + 2000.0f);
+  EXPECT_EQ(window(), std::make_pair(2, 5)) << "the tracks shown stay";
+}
+
+// Zoom In Wave and Zoom Out Wave of a VIP change the height of the
+// waveforms in its objects: the top drops by half the height (not below 8
+// units) or rises by the height (not beyond 1073741822 units).
+TEST_F(ProjectCommandsTest, WaveZoomOfAVipChangesTheWaveHeightNotTheTracks) {
+  ProjektInfo* vip = MakeVip(4, "waves.vip", 100000);
+  vip->pi_CurrentDisplay = 0;
+  vip->pi_VisibleStartChannels[0] = 0;
+  vip->pi_VisibleEndChannels[0] = 4;
+  DisplayInfo& di = Track(vip, 0)->si_Displays[0];
+  DisplayInfo& last = Track(vip, 3)->si_Displays[0];
+  // newTop = top + step x height.
+  const struct {
+    float top, bottom;
+    UINT id;
+    double step;
+    const char* what;
+  } cases[] = {
+      {32767.0f, -32768.0f, 33181, -0.5, "Zoom In Wave: the top drops by half the height"},
+      {4.0f, -4.0f, 33181, -0.5, "a height of 8 still zooms"},
+      {3.0f, -4.0f, 33181, 0.0, "below 8 units nothing changes"},
+      {32767.0f, -32768.0f, 33182, 1.0, "Zoom Out Wave: the top rises by the height"},
+      {1073741000.0f, -800.0f, 33182, 1.0, "at the limit it still grows"},
+      {1073741900.0f, -100.0f, 33182, 0.0, "beyond the limit nothing changes"},
+  };
+  for (const auto& c : cases) {
+    for (LONG i = 0; i < 4; ++i) {
+      Track(vip, i)->si_Displays[0].di_TopValue = c.top;
+      Track(vip, i)->si_Displays[0].di_BottomValue = c.bottom;
+    }
+    RunProjectCommand(vip, c.id);
+    const float newTop = static_cast<float>(c.top + c.step * (static_cast<double>(c.top) - c.bottom));
+    EXPECT_FLOAT_EQ(di.di_TopValue, newTop) << c.what;
+    EXPECT_FLOAT_EQ(di.di_BottomValue, c.bottom) << c.what;
+    EXPECT_FLOAT_EQ(last.di_TopValue, newTop) << "every track gets the height: " << c.what;
+    EXPECT_EQ(vip->pi_VisibleStartChannels[0], 0) << c.what;
+    EXPECT_EQ(vip->pi_VisibleEndChannels[0], 4) << c.what;
+  }
+}
+
+// The vertical commands of a wave project work in its channel's sample
+// values; Range to Section shows the range's amplitudes.
+TEST_F(ProjectCommandsTest, VerticalCommandsOfAWaveProjectUseItsSampleRange) {
+  ProjektInfo* p = MakeRamWave("amplitudes", 100000, false);
+  p->pi_CurrentDisplay = 0;
+  DisplayInfo& di = FirstEntry<SampleInfo>(&p->pi_Channels)->si_Displays[0];
+  di.di_Height = 100;
+  auto values = [&] { return std::make_pair(di.di_TopValue, di.di_BottomValue); };
+  auto set = [&](float t, float b) {
+    di.di_TopValue = t;
+    di.di_BottomValue = b;
+  };
+  p->pi_RangeInfo.ri_Flags = 0;
+  p->pi_RangeInfo.ri_Left = 100;
+  p->pi_RangeInfo.ri_Right = 2000;
+  p->pi_RangeInfo.ri_Top = 12000;
+  p->pi_RangeInfo.ri_Bottom = -3000;
+  set(32767, -32768);
+  RunProjectCommand(p, 32795);
+  EXPECT_EQ(values(), std::make_pair(12000.0f, -3000.0f)) << "Range to Section";
+  const struct {
+    float top, bottom;
+    UINT id;
+    float newTop, newBottom;
+    const char* what;
+  } cases[] = {
+      {32767, -32768, 32797, 32767, -32768, "Show All: the full sample range"},
+      {1000, -1000, 33866, 32767, -32768, "Zoom default"},
+      {1000, -1000, 32794, 500, -500, "Zoom In Track: a quarter off each side"},
+      {1000, -1000, 33181, 500, -500, "Zoom In Wave zooms the track"},
+      {1000, -1000, 32796, 2000, -2000, "Zoom Out Track: half the height on each side"},
+      {20000, -20000, 33182, 32767, -32768, "Zoom Out Wave stops at the sample range"},
+      {1000, -1000, 32791, 3000, 1000, "Section Up by the height"},
+      {32000, 30000, 32791, 32767, 30767, "Section Up stops at the maximum"},
+      {1000, -1000, 32799, -1000, -3000, "Section Down by the height"},
+      {1000, -1000, 32792, 2000, 0, "Half Section Up"},
+      {-31000, -32400, 32798, -31368, -32768, "Half Section Down stops at the minimum"},
+      {1000, -1000, 32790, 32767, 30767, "Section to Upper End"},
+      {1000, -1000, 32800, -30768, -32768, "Section to Lower End"},
+      {1000, -1000, 32793, -900, -1000, "1 Pixel = 1 Bit: a value per pixel from the bottom"},
+  };
+  for (const auto& c : cases) {
+    set(c.top, c.bottom);
+    RunProjectCommand(p, c.id);
+    EXPECT_EQ(values(), std::make_pair(c.newTop, c.newBottom)) << c.what;
+  }
+}
+
+// A jump centres the section only on a position out of sight; a zoom level
+// longer than a VIP makes the VIP that long first.
+TEST_F(ProjectCommandsTest, CentringKeepsAVisiblePositionAndZoomLevelsGrowAShortVip) {
+  ProjektInfo* p = MakeRamWave("jumps", 400000, false);
+  p->pi_CurrentDisplay = 0;
+  DisplayInfo& di = FirstEntry<SampleInfo>(&p->pi_Channels)->si_Displays[0];
+  di.di_Width = 500;
+  auto section = [&] { return std::make_pair(di.di_FirstSample, di.di_LastSample); };
+  ASSERT_NE(NewCursorEntry(p, 30000, "near"), nullptr);
+  ASSERT_NE(NewCursorEntry(p, 300000, "far"), nullptr);
+  di.di_FirstSample = 10000;
+  di.di_LastSample = 60000;
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 12000;
+  RunProjectCommand(p, 32979);  // Marker Right: in sight
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 30000);
+  EXPECT_EQ(section(), std::make_pair(10000, 60000)) << "a visible marker does not move the section";
+  RunProjectCommand(p, 32979);  // out of sight: centred
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 300000);
+  EXPECT_EQ(section(), std::make_pair(275000, 325000));
+  // Zoom to Range with a cursor only centres when the cursor is not shown.
+  RunProjectCommand(p, 32773);
+  EXPECT_EQ(section(), std::make_pair(275000, 325000));
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 390000;
+  RunProjectCommand(p, 32773);
+  EXPECT_EQ(section(), std::make_pair(350000, 400000)) << "centred, within the project's end";
+
+  ProjektInfo* vip = MakeVip(1, "short.vip", 44100 * 5);
+  vip->pi_CurrentDisplay = 0;
+  DisplayInfo& vd = Track(vip, 0)->si_Displays[0];
+  vd.di_Width = 500;
+  vd.di_FirstSample = 0;
+  vd.di_LastSample = 44100;
+  RunProjectCommand(vip, 33146);  // Zoom Level 10 s
+  EXPECT_EQ(vip->pi_Length, 441000) << "the VIP grows to ten seconds";
+  EXPECT_EQ(vd.di_LastSample - vd.di_FirstSample, 441000);
+  RunProjectCommand(vip, 33145);  // 1 s: no shrinking
+  EXPECT_EQ(vip->pi_Length, 441000);
+  EXPECT_EQ(vd.di_LastSample - vd.di_FirstSample, 44100);
+}
+
 TEST_F(ProjectCommandsTest, NewTracksAndBusses) {
   ProjektInfo* vip = MakeVip(2, "arrangement", 10000);
   for (LONG d = 0; d < 3; ++d) {
