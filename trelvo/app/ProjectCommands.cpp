@@ -1587,7 +1587,7 @@ void OpPopupList(ProjektInfo* p, UINT id, LONG) {
 // --- time units and options ----------------------------------------------------
 
 void OpTimeUnit(ProjektInfo* p, UINT, LONG code) { SetProjectTimeFormat(p, code, 1); }
-void OpTrackTimeBase(ProjektInfo*, UINT, LONG) { g_Settings.Flags3 ^= 0x4000; }
+void OpTrackTimeBase(ProjektInfo*, UINT, LONG) { g_Settings.Flags3 ^= kTrackOneTimeBase; }
 void OpSaveBeside(ProjektInfo* p, UINT, LONG) {
   if (!IsWaveEditVip(p)) return;
   // The save marks a VIP whose changes are not in the wave file yet.
@@ -1871,7 +1871,7 @@ void RuleTimeUnit(ProjektInfo* p, CCmdUI* ui, LONG code) {
   const LONG unit = p ? p->pi_TimeFormat : -1;
   ui->SetCheck(code == 3 ? (unit >= 12 && unit <= 16) : unit == code);
 }
-void RuleTrackTimeBase(ProjektInfo*, CCmdUI* ui, LONG) { ui->SetCheck((g_Settings.Flags3 & 0x4000) != 0); }
+void RuleTrackTimeBase(ProjektInfo*, CCmdUI* ui, LONG) { ui->SetCheck((g_Settings.Flags3 & kTrackOneTimeBase) != 0); }
 void RuleWaveEditVip(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(IsWaveEditVip(p)); }
 // A wave project with a length that is not read-only hard-disk material,
 // with two channel records (32912, 32915) or one mono record (32913,
