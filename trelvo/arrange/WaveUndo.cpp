@@ -162,9 +162,19 @@ void MakeUndoFileName(const ProjektInfo* project, char* buffer) {
   *const_cast<char*>(FindExtension(base)) = '\0';
   SYSTEMTIME t{};
   GetLocalTime(&t);
-  const std::string name =
+  std::string name =
       host::Format("%s_%02d_%02d_%02d_%02d_%02d_%02d_%3ld", base, t.wMonth, t.wDay, t.wYear % 100, t.wHour, t.wMinute,
                    t.wSecond, static_cast<long>(GetTickCount() % 1000));
+  // Two copies made within one millisecond would share their files: the
+  // later one gets a number.
+  static std::string last;
+  static int repeats = 0;
+  if (name == last) {
+    name += host::Format("_%d", ++repeats);
+  } else {
+    last = name;
+    repeats = 0;
+  }
   host::CopyBounded(buffer, MAX_PATH, name);
 }
 
