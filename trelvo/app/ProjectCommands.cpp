@@ -2497,6 +2497,7 @@ const ProjectCommandKey* ProjectCommandKeys(size_t* count) {
       {FVIRTKEY, 'V', 57637},                   {FVIRTKEY | FALT, 'V', 32929},
       {FVIRTKEY, VK_INSERT, 32929},             {FVIRTKEY | FALT, VK_DELETE, 33296},
       {FVIRTKEY | FALT, 'C', 33297},            {FVIRTKEY | FCONTROL, 'F', 32921},
+      {FVIRTKEY | FSHIFT, 'C', 33077},
       {FVIRTKEY | FCONTROL, 'Z', 32968},        {FVIRTKEY | FALT, VK_BACK, 32968},
       {FVIRTKEY | FCONTROL, 'A', 32969},        {FVIRTKEY, 'A', 32781},
       {FVIRTKEY, VK_HOME, 32782},               {FVIRTKEY, VK_END, 32783},

@@ -2,15 +2,36 @@
 // and the outside libraries it is built on, closed with OK.
 #pragma once
 
+#include <string>
+
 #include "host/base/Types.h"
 
 enum : int {
   IDD_ABOUT = 1545,
   IDC_ABOUT_NAME = 1546,
   IDC_ABOUT_VERSION = 1547,
+  IDD_SYSTEM_INFORMATION = 1544,
+  IDC_SYSINFO_PROGRAM_MEMORY = 217,
+  IDC_SYSINFO_OPEN_FILES = 221,
+  IDC_SYSINFO_SYSTEM_MEMORY = 222,
+  IDC_SYSINFO_TIME = 223,
+  IDC_SYSINFO_DRIVES = 226,
+  IDC_SYSINFO_SYSTEM = 322,
 };
 
 // Runs the about box modally over the main frame; returns when it is closed.
 void ShowAbout();
 // The dialog's window while it is up (null otherwise).
 HWND GetAboutWindow();
+
+// The system information dialog: the time, the open files, the free system
+// memory, the program's own memory, the drives with their free space and
+// the operating system; "C&ontinue" closes it.
+void ShowSystemInformation();
+// The dialog's window while it is up (null otherwise).
+HWND GetSystemInformationWindow();
+// The program's memory: every allocation class and the disk cache's blocks
+// with their bookkeeping.
+LONGLONG ProgramMemoryBytes();
+// The operating-system line of the dialog for a version record.
+std::string OperatingSystemText(DWORD platform, DWORD major, DWORD minor, DWORD build);

@@ -1,0 +1,97 @@
+// The main frame's window and help entries in the running application:
+// System Information shows the program's figures and the drives, Half
+// Height puts the main window over the upper half of the screen, and the
+// video sizes stay off while no project shows video.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/afx/Afx.h"
+#include "host/base/tests/TestFiles.h"
+#include "host/user/Controls.h"
+#include "host/user/Scripted.h"
+#include "trelvo/app/FrameCommands.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/tests/MenuItemState.h"
+#include "trelvo/settings/AboutDialog.h"
+
+namespace {
+
+void Command(UINT id) {
+  ::SendMessage(GetMainFrameWindow(), WM_COMMAND, id, 0);
+  host::test::PumpUntilIdle();
+}
+
+struct Shown {
+  std::string time, files, system, program, os;
+  std::vector<std::string> drives;
+  bool hiddenTasks = true;
+};
+
+TEST(WindowCommandsTest, SystemInformationShowsTheFiguresAndTheDrives) {
+  Shown shown;
+  host::test::PushDialogScript(IDD_SYSTEM_INFORMATION, [&](HWND d) {
+    auto text = [&](int id) {
+      char buf[256] = "";
+      GetDlgItemText(d, id, buf, sizeof buf);
+      return std::string(buf);
+    };
+    shown.time = text(IDC_SYSINFO_TIME);
+    shown.files = text(IDC_SYSINFO_OPEN_FILES);
+    shown.system = text(IDC_SYSINFO_SYSTEM_MEMORY);
+    shown.program = text(IDC_SYSINFO_PROGRAM_MEMORY);
+    shown.os = text(IDC_SYSINFO_SYSTEM);
+    const LRESULT n = SendDlgItemMessage(d, IDC_SYSINFO_DRIVES, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      char line[128] = "";
+      SendDlgItemMessage(d, IDC_SYSINFO_DRIVES, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line));
+      shown.drives.push_back(line);
+    }
+    shown.hiddenTasks = !IsWindowVisible(GetDlgItem(d, 292)) && !IsWindowVisible(GetDlgItem(d, 224));
+    host::test::ClickButton(d, IDOK);
+  });
+  host::test::TakeDialogRecords();
+  Command(33057);
+  const auto records = host::test::TakeDialogRecords();
+  ASSERT_EQ(records.size(), 1u) << "System Information did not open";
+  EXPECT_EQ(records[0].caption, "SystemInformation");
+  EXPECT_EQ(records[0].result, IDOK);
+  EXPECT_NE(shown.time.find(" 20"), std::string::npos) << shown.time;
+  EXPECT_FALSE(shown.files.empty());
+  EXPECT_NE(shown.system.find('B'), std::string::npos) << shown.system;
+  EXPECT_NE(shown.program.find('B'), std::string::npos) << shown.program;
+  EXPECT_EQ(shown.os, "Microsoft Windows NT 5.1 (Build 2600)");
+  ASSERT_FALSE(shown.drives.empty());
+  EXPECT_EQ(shown.drives[0].rfind("C: ", 0), 0u) << shown.drives[0];
+  EXPECT_TRUE(shown.hiddenTasks);
+  EXPECT_GT(ProgramMemoryBytes(), 0);
+}
+
+TEST(WindowCommandsTest, OperatingSystemTextsFollowThePlatform) {
+  EXPECT_EQ(OperatingSystemText(0, 1, 30, 0x12345), "Microsoft Win32s 1.30 (Build 9029)");
+  EXPECT_EQ(OperatingSystemText(1, 4, 10, 1998), "Microsoft Windows 98 4.10 (Build 1998)");
+  EXPECT_EQ(OperatingSystemText(1, 4, 0, 950), "Microsoft Windows 95 4.0 (Build 950)");
+  EXPECT_EQ(OperatingSystemText(2, 5, 0, 2195), "Microsoft Windows NT 5.0 (Build 2195)");
+}
+
+TEST(WindowCommandsTest, HalfHeightTakesTheUpperHalfOfTheScreen) {
+  Command(33060);
+  RECT r{};
+  GetWindowRect(GetMainFrameWindow(), &r);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXFULLSCREEN));
+  EXPECT_EQ(r.bottom - r.top, (GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION)) / 2);
+}
+
+TEST(WindowCommandsTest, TheVideoSizesStayOffWithoutAVideo) {
+  for (UINT id = 33897; id <= 33900; ++id) {
+    ItemState item(id);
+    ASSERT_TRUE(IsFrameCommand(id));
+    UpdateFrameCommand(&item);
+    EXPECT_FALSE(item.enabled) << id;
+  }
+}
+
+}  // namespace
