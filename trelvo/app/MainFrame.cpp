@@ -2,6 +2,9 @@
 
 #include "trelvo/settings/Workspaces.h"
 #include "trelvo/skin/OsciWindows.h"
+#include "trelvo/skin/SplashWindow.h"
+#include "trelvo/settings/SettingsFile.h"
+#include "trelvo/app/TimeDisplay.h"
 #include "trelvo/app/MarkerSprite.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/arrange/ObjectEditor.h"
@@ -739,6 +742,7 @@ int CMainFrame::GetStatusPaneUpdates(int pane) const {
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   g_MainFrame = this;
+  ShowSplash(m_hWnd);
   if (CMDIFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
   EnsureShellResources();
   if (m_hWndMDIClient) m_wndClient.SubclassWindow(m_hWndMDIClient);
@@ -819,6 +823,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   }
   g_MainThreadId = GetCurrentThreadId();
   SetTimer(kFrameTimerId, kFrameTimerPeriod, nullptr);
+  HideSplash(SPLASH_FRAME_CREATED);
   return 0;
 }
 
@@ -852,6 +857,12 @@ void CMainFrame::OnClose() {
   SaveWindowPlacement(m_hWnd, "Main");
   // The visualisation windows, with which of them are open, while they are.
   SaveOsciSettings();
+  // The windows the next start opens again, while they still stand.
+  SettingsWindowState windows;
+  windows.timeDisplayOpen = GetTimeDisplayWindow() != nullptr;
+  windows.transportOpen = (g_Settings.Flags & kFlagTransportConsoleOpen) != 0;
+  windows.playbackVisualisationOpen = HasActiveOsciWindow();
+  SetSettingsWindowState(windows);
   CMDIFrameWnd::OnClose();
 }
 
