@@ -33,6 +33,7 @@
 #include "trelvo/app/SampleProcessing.h"
 #include "trelvo/app/SmpteFields.h"
 #include "trelvo/app/TimeEditWindows.h"
+#include "trelvo/app/TrackDevices.h"
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/app/WaveformGenerator.h"
@@ -75,6 +76,7 @@
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/PlayBuffer.h"
 #include "trelvo/dsp/ProjectLength.h"
+#include "trelvo/engine/InputMonitoring.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PlayUnits.h"
@@ -906,10 +908,17 @@ void OpMinimise(ProjektInfo* p, UINT id, LONG) {
   UpdateProjectViews(p, 1);
 }
 
+SampleInfo* MonoPartner(SampleInfo* t);
+
+// The input channel mode of the current track; an armed track gives way to
+// no other track on its device but keeps to the channel limit.
 void OpInputMode(ProjektInfo* p, UINT, LONG mode) {
   SampleInfo* t = IsVip(p) ? GetCurrentTrackRecord(p) : nullptr;
   if (!t) return;
   t->si_RecInput = mode;
+  UpdateRecordButtonText(p, t, true);
+  if (t->si_TrackFlags & TF_ARMED) ResolveInputConflicts(p, t->si_RecDevice, t, mode, true);
+  RestartInputMonitoring(p);
   Redraw(p);
 }
 
@@ -920,8 +929,17 @@ void OpInputDevice(ProjektInfo* p, UINT id, LONG) {
   const bool armed = (t->si_TrackFlags & 0x10000100) != 0;
   if (armed && IsRecordFlagSet()) return;
   const LONG n = static_cast<LONG>(id - 34100);
-  if (n != t->si_RecDevice) t->si_TrackFlags |= 0x200;
+  const bool changed = n != t->si_RecDevice;
+  if (changed) t->si_TrackFlags |= 0x200;
   t->si_RecDevice = n;
+  if (SampleInfo* partner = MonoPartner(t)) {
+    if (changed) partner->si_TrackFlags |= 0x200;
+    partner->si_RecDevice = n;
+    UpdateRecordButtonText(p, partner, true);
+  }
+  if (t->si_TrackFlags & TF_ARMED) ResolveInputConflicts(p, n, t, t->si_RecInput, true);
+  UpdateRecordButtonText(p, t, true);
+  RestartInputMonitoring(p);
   Redraw(p);
 }
 
@@ -946,10 +964,12 @@ void OpTrackSwitch(ProjektInfo* p, UINT id, LONG bit) {
     for (SampleInfo* o = FirstTrack(p); o; o = NextEntry(o)) o->si_TrackFlags &= ~kTrackSolo;
     t->si_TrackFlags |= kTrackSolo;
   } else if (id == 33901) {
-    if (!(t->si_TrackFlags & kTrackMuteHeld))
+    if (!(t->si_TrackFlags & kTrackMuteHeld)) {
       t->si_TrackFlags |= kTrackMuteHeld;
-    else
+      if (t->si_TrackFlags & kTrackMute) SyncMuteButtonState(p, t, true, true);
+    } else {
       t->si_TrackFlags ^= kTrackMute;
+    }
   } else {
     t->si_TrackFlags ^= b;
   }
@@ -990,7 +1010,15 @@ void OpOutput(ProjektInfo* p, UINT id, LONG) {
   if (IsPlaying() && g_AudioOutUnits[n].pu_State == UNIT_CLOSED) return;
   GetTrackRouting(t)->tr_Target = n;
   if (t->si_Channels == 2) t->si_TrackKind &= ~static_cast<DWORD>(ROUTE_TO_SUBMIX);
-  if (SampleInfo* partner = MonoPartner(t)) GetTrackRouting(partner)->tr_Target = n;
+  if (SampleInfo* partner = MonoPartner(t)) {
+    GetTrackRouting(partner)->tr_Target = n;
+    UpdateMuteButtonText(p, partner, false);
+    UpdateStripLabel(p, partner);
+  }
+  UpdateMuteButtonText(p, t, false);
+  UpdateStripLabel(p, t);
+  // At most four play devices at a time.
+  CheckOutputDeviceLimit(p);
   UpdateProjectViews(p, 1);
 }
 
