@@ -13,6 +13,7 @@
 #include "trelvo/engine/SequencerLink.h"
 #include "trelvo/settings/AboutDialog.h"
 #include "trelvo/app/Vex4App.h"
+#include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/TimeDisplay.h"
@@ -698,7 +699,7 @@ bool IsFrameCommand(UINT id) {
          DisplayColourOf(id) || id == 32909 || id == 33782 || id == 33504 || id == 33021 || id == 33140 || id == 33141 || id == 33142 || id == 33143 || id == 33588 || RowsOf(id) || FieldKindOf(id) >= 0 || id == 33512 ||
          id == 33513 || id == 33515 || id == 33516 || id == 33520 || id == 33522 || id == 33523 || id == 33525 ||
          id == 33526 || id == 33517 || IsHelpCommand(id) || IsWorkspaceCommand(id) || IsShortcutEditorCommand(id) || IsOsciCommand(id) || id == 33274 || id == 33589 || id == 33553 || Between(id, 33550, 33552) || id == 33057 || id == 33060 ||
-         Between(id, 33897, 33900);
+         Between(id, 33897, 33900) || Between(id, kPopupListFirstId, kPopupListLastId);
 }
 
 void PlaceHalfHeight() {
@@ -757,6 +758,14 @@ void RunFrameCommand(UINT id) {
     }
     case 33021: UntileProjectWindows(); return;
     case 33060: PlaceHalfHeight(); return;
+    default: break;
+  }
+  // The entries of a popup list when no project window took them.
+  if (Between(id, kPopupListFirstId, kPopupListLastId)) {
+    OnPopupListEntry(GetActiveProject(), id);
+    return;
+  }
+  switch (id) {
     case 33057: ShowSystemInformation(); return;
     case 33140:
       if (GetTimeDisplayWindow())
@@ -835,6 +844,13 @@ void UpdateFrameCommand(CCmdUI* ui) {
     // The video window's sizes need a video shown, which no project does
     // without the video decoding.
     case 33897: case 33898: case 33899: case 33900: ui->Enable(FALSE); return;
+    default: break;
+  }
+  if (Between(id, kPopupListFirstId, kPopupListLastId)) {
+    ui->Enable(g_PopupListMode == 1 || g_PopupListMode == 2 || g_PopupListMode == 3 || g_PopupListMode == 5);
+    return;
+  }
+  switch (id) {
     case 33140: ui->SetCheck(GetTimeDisplayWindow() != nullptr); return;
     case 33589: ui->SetCheck(!(g_Settings.Flags2 & 0x2000)); return;
     case 33553: ui->SetCheck(!(g_Settings.Flags2 & kFlags2NoToolTips)); return;

@@ -66,6 +66,7 @@
 #include "trelvo/store/VPointer.h"
 #include "trelvo/store/VectorKernels.h"
 #include "trelvo/arrange/NewVip.h"
+#include "trelvo/arrange/UndoDialogs.h"
 
 DWORD g_MainThreadId = 0;
 CMainFrame* g_MainFrame = nullptr;
@@ -608,6 +609,21 @@ void CMainFrame::OnDropFiles(HDROP drop) {
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (message >= 0xC000 && HandleLinkMessage(message, wParam, lParam, &result)) return result;
+  if (message == WM_NOTIFY && lParam) {
+    // The arrow of the Undo or Redo button: the list of steps under it.
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    if (hdr->code == TBN_DROPDOWN) {
+      const auto* nm = reinterpret_cast<const NMTOOLBAR*>(lParam);
+      if (IsStepListButton(static_cast<UINT>(nm->iItem))) {
+        if (ProjektInfo* project = GetActiveProject()) {
+          POINT at{nm->rcButton.left, nm->rcButton.bottom};
+          ::ClientToScreen(hdr->hwndFrom, &at);
+          ShowUndoListMenu(project, nm->iItem == static_cast<int>(kRedoCommand) ? 1 : 0, at.x, at.y);
+        }
+        return 0;
+      }
+    }
+  }
   return CMDIFrameWnd::WindowProc(message, wParam, lParam);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "trelvo/app/MixerSetup.h"
 #include "trelvo/app/NumberDialog.h"
 #include "trelvo/app/SmpteGenerator.h"
+#include "trelvo/app/StartWizard.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/Profile.h"
@@ -68,6 +70,7 @@
 #include "trelvo/arrange/SoloStates.h"
 #include "trelvo/arrange/Tracks.h"
 #include "trelvo/skin/MixerStrips.h"
+#include "trelvo/skin/OsciWindows.h"
 #include "trelvo/skin/TrackSettings.h"
 #include "trelvo/arrange/SplitTrim.h"
 #include "trelvo/arrange/TakeManager.h"
@@ -1594,23 +1597,7 @@ void OpMarkerManager(ProjektInfo* p, UINT id, LONG) {
     OpenMarkerManager(p, nullptr, nullptr);
 }
 void OpColorSetup(ProjektInfo*, UINT, LONG) { EditColorSetup(); }
-void OpPopupList(ProjektInfo* p, UINT id, LONG) {
-  if (!p) return;
-  if (g_PopupListMode != 1 && g_PopupListMode != 2) return;
-  const bool redo = g_PopupListMode == 2;
-  if (!IsWave(p)) {
-    ApplyUndoListChoice(p, static_cast<int>(g_PopupListMode), id);
-    return;
-  }
-  // Entry n is n + 1 single steps; the walk stops at the first step that is
-  // not there or cannot be applied (the step functions answer a missing
-  // step with their message's result, which is not a step done).
-  for (UINT n = id - 34600 + 1; n > 0; --n) {
-    if (!(redo ? CanRedoProject(p) : CanUndoProject(p))) break;
-    if ((redo ? RedoWaveProject(p) : UndoWaveProject(p)) != 1) break;
-  }
-  Redraw(p);
-}
+void OpPopupList(ProjektInfo* p, UINT id, LONG) { OnPopupListEntry(p, id); }
 
 // --- time units and options ----------------------------------------------------
 
@@ -2608,4 +2595,80 @@ bool MapVipRangeToSource(ProjektInfo* vip, const PlayListEntry* o, LONG* start, 
   *start = static_cast<LONG>(std::clamp<LONGLONG>(std::llround(a * speed), 0, length));
   *end = static_cast<LONG>(std::clamp<LONGLONG>(std::llround((a + (right - left)) * speed), 0, length));
   return true;
+}
+
+bool OnPopupListEntry(ProjektInfo* project, UINT id) {
+  if (id < kPopupListFirstId || id > kPopupListLastId) return false;
+  const LONG n = static_cast<LONG>(id - kPopupListFirstId);
+  switch (g_PopupListMode) {
+    case 1:
+    case 2: {
+      if (!project) return false;
+      const bool redo = g_PopupListMode == 2;
+      if (project->pi_Type != PROJECT_WAVE) {
+        ApplyUndoListChoice(project, static_cast<int>(g_PopupListMode), id);
+        return true;
+      }
+      // Entry n is n + 1 single steps; the walk stops at the first step
+      // that is not there or cannot be applied.
+      for (LONG k = n + 1; k > 0; --k) {
+        if (!(redo ? CanRedoProject(project) : CanUndoProject(project))) break;
+        if ((redo ? RedoWaveProject(project) : UndoWaveProject(project)) != 1) break;
+      }
+      RedrawProject(project);
+      return true;
+    }
+    case 3: return LoadMixerSetupPresetByIndex(project, n) != 0;
+    case 5: return LoadOsciPresetByIndex(n) != 0;
+    default: return false;
+  }
+}
+
+namespace {
+
+std::vector<std::string> FxPresetNames(const char* extension) {
+  std::vector<std::string> names;
+  const std::string folder = MixerPresetFolder();
+  std::error_code error;
+  const std::string dotted = std::string(".") + (extension ? extension : "");
+  for (const auto& e : std::filesystem::directory_iterator(folder, error))
+    if (e.is_regular_file(error) && host::EqualNoCase(e.path().extension().string().c_str(), dotted.c_str()))
+      names.push_back(e.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+std::string FxPresetName(const char* extension, LONG index) {
+  const std::vector<std::string> names = FxPresetNames(extension);
+  return index >= 0 && static_cast<size_t>(index) < names.size() ? names[static_cast<size_t>(index)] : std::string();
+}
+
+LONG AppendFxPresets(HMENU menu, const char* extension) {
+  const std::vector<std::string> names = FxPresetNames(extension);
+  const LONG count = static_cast<LONG>(std::min<size_t>(names.size(), kPopupListLastId - kPopupListFirstId + 1));
+  for (LONG i = 0; menu && i < count; ++i)
+    AppendMenu(menu, MF_STRING, kPopupListFirstId + static_cast<UINT>(i), names[static_cast<size_t>(i)].c_str());
+  return count;
+}
+
+int LoadMixerSetupPresetByIndex(ProjektInfo* project, LONG n) {
+  const std::string name = FxPresetName("mis", n);
+  if (!project || project->pi_Type != PROJECT_VIP || name.empty()) return 0;
+  MixerSetupPreset preset;
+  if (!ReadMixerSetupFile(project, name.c_str(), &preset, 0x3)) return 0;
+  if (!ApplyMixerSetup(project, &preset)) return 0;
+  UpdateProjectViews(project, 0);
+  return 1;
+}
+
+int LoadOsciPresetByIndex(LONG n) {
+  const std::string name = FxPresetName("vis", n);
+  OsciSettings* settings = GetLastOsciSettings();
+  if (name.empty() || !settings) return 0;
+  const std::string path = MixerPresetFolder() + name + ".vis";
+  if (!LoadOsciSetup(path.c_str(), settings)) return 0;
+  RefreshOsciWindows();
+  return 1;
 }

@@ -21,6 +21,7 @@
 #include "host/user/Window.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
+#include "trelvo/app/MixerSetup.h"
 #include "trelvo/app/NumberDialog.h"
 #include "trelvo/app/Profile.h"
 #include "trelvo/app/ProjectCommands.h"
@@ -29,6 +30,7 @@
 #include "trelvo/app/WaveformGenerator.h"
 #include "trelvo/app/tests/MenuItemState.h"
 #include "trelvo/arrange/Envelopes.h"
+#include "trelvo/arrange/ProjectFolders.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/RangeDialogs.h"
 #include "trelvo/arrange/RangeLists.h"
@@ -462,6 +464,51 @@ TEST_F(ProjectCommandsTest, UndoMessagesAndWaveListSteps) {
   EXPECT_EQ(p->pi_UndoPosition, 0);
   EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty()) << "the redo went on past the last step";
   g_PopupListMode = 0;
+}
+
+// The popup lists of presets: mode 3 loads the n-th mixer setup preset of
+// the preset folder (by name) into the project; modes 4 and 6 do nothing.
+TEST_F(ProjectCommandsTest, PresetListEntriesLoadTheNthPresetOfTheFolder) {
+  trelvo::test::SetFoldersProgramFolder(Path("program"));
+  struct Restore {
+    ~Restore() {
+      trelvo::test::SetFoldersProgramFolder("");
+      g_PopupListMode = 0;
+    }
+  } restore;
+  MixerSetupPreset grow;
+  grow.keepTracks = 0;
+  grow.tracks = 5;
+  MixerSetupPreset more = grow;
+  more.tracks = 7;
+  // Listed by name: "a busy one" before "b".
+  ASSERT_TRUE(WriteMixerSetupFile(MixerPresetFile("b"), grow, {}));
+  ASSERT_TRUE(WriteMixerSetupFile(MixerPresetFile("a busy one"), more, {}));
+  EXPECT_EQ(FxPresetName("mis", 0), "a busy one");
+  EXPECT_EQ(FxPresetName("mis", 1), "b");
+  EXPECT_EQ(FxPresetName("mis", 2), "");
+  HMENU menu = CreatePopupMenu();
+  EXPECT_EQ(AppendFxPresets(menu, "mis"), 2);
+  EXPECT_EQ(GetMenuItemID(menu, 1), 34601u);
+  DestroyMenu(menu);
+  ProjektInfo* vip = MakeVip(2, "mixed.vip", 10000);
+  const struct {
+    LONG mode;
+    UINT id;
+    LONG tracks;
+    bool done;
+  } picks[] = {{4, 34600, 2, false}, {6, 34600, 2, false}, {3, 34602, 2, false}, {3, 34601, 5, true}, {3, 34600, 7, true}};
+  for (const auto& pick : picks) {
+    g_PopupListMode = pick.mode;
+    EXPECT_EQ(OnPopupListEntry(vip, pick.id), pick.done) << pick.mode << " " << pick.id;
+    EXPECT_EQ(vip->pi_Mode, pick.tracks) << pick.mode << " " << pick.id;
+    ItemState item(pick.id);
+    EXPECT_TRUE(UpdateProjectCommand(vip, &item));
+    EXPECT_EQ(item.enabled, pick.mode == 3) << pick.mode;
+  }
+  // No visualisation window: its presets load nowhere.
+  g_PopupListMode = 5;
+  EXPECT_FALSE(OnPopupListEntry(vip, 34600));
 }
 
 // --- against sox -------------------------------------------------------------
