@@ -25,6 +25,7 @@
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/VipChunks.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/VipLinks.h"
 #include "trelvo/app/FileCommands.h"
@@ -346,6 +347,8 @@ CVex4Doc* CreateProjectWindow(ProjektInfo* project) {
     main->ShortenWindowListNames();
     main->DrawMenuBar();
   }
+  // A project read from a file gets the window placement the file holds.
+  PlaceVipWindow(project);
   if (doc && doc->m_frame) doc->m_frame->PostMessage(WM_FRAME_READY, 0, 0);
   return doc;
 }

@@ -22,6 +22,7 @@
 #include "host/user/MessageQueue.h"
 #include "host/user/Paint.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/engine/CacheDialog.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlayPosition.h"
@@ -499,6 +500,7 @@ BOOL CVex4App::PreTranslateMessage(MSG* pMsg) {
   // The object editor's fields take their own keys (End, BackSpace, ...)
   // before the main frame's shortcuts see them.
   if (ObjectEditorPreTranslate(pMsg)) return TRUE;
+  if (CacheDialogPreTranslate(pMsg)) return TRUE;
   if (!translate) return FALSE;
   return CWinApp::PreTranslateMessage(pMsg);
 }

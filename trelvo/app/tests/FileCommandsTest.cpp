@@ -763,15 +763,53 @@ std::string VipFileWith(const std::vector<std::array<std::string, 3>>& records) 
   return "RIFF" + le32(form.size()) + form;
 }
 
+TEST_F(FileCommandsTest, ProjectInformationCountsChannelsAndTracksInWords) {
+  // One interleaved stereo record, and a project of two mono records.
+  ProjektInfo* stereo = Make(PROJECT_WAVE, "stereo.RAP", 16, 1 | SI_STEREO);
+  ASSERT_NE(stereo, nullptr);
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_WAVE;
+  params.pp_Channels = 2;
+  params.pp_Rate = 48000;
+  params.pp_Sample.sp_Length = 100;
+  params.pp_Sample.sp_Bits = 16;
+  params.pp_Sample.sp_CreationFlags = 1;
+  std::snprintf(params.pp_Name, sizeof params.pp_Name, "%s", "pair.RAP");
+  std::snprintf(params.pp_Folder, sizeof params.pp_Folder, "%s/", dir_.c_str());
+  ProjektInfo* pair = CreateProjekt(&params);
+  ASSERT_NE(pair, nullptr);
+  made_.push_back(pair);
+  ProjektInfo* vip = Make(PROJECT_VIP, "one.VIP");
+  ASSERT_NE(vip, nullptr);
+  ASSERT_EQ(vip->pi_Mode, 1);
+  const struct {
+    ProjektInfo* project;
+    const char* shown;
+  } cases[] = {{stereo, "44100 Hz, 2 channels"}, {pair, "48000 Hz, 2 channels"}, {vip, "44100 Hz, 1 track"}};
+  for (const auto& c : cases) {
+    std::string format;
+    host::test::PushDialogScript(IDD_PROJECT_INFORMATION, [&](HWND d) {
+      char buf[256];
+      GetDlgItemText(d, IDC_INFO_FORMAT, buf, sizeof buf);
+      format = buf;
+      host::test::ClickButton(d, IDCANCEL);
+    });
+    Press(c.project, ID_PROJECT_INFORMATION);
+    EXPECT_EQ(format, c.shown);
+  }
+}
+
 TEST_F(FileCommandsTest, ProjectInformationLiftsTheReadOnlyFlagAndTextCommentsOpenTheCommentDialog) {
   ProjektInfo* p = Make(PROJECT_WAVE, "info.RAP");
   ASSERT_NE(p, nullptr);
   p->pi_Status |= PS_READ_ONLY;
-  std::string kind, length;
+  std::string kind, length, format;
   host::test::PushDialogScript(IDD_PROJECT_INFORMATION, [&](HWND d) {
     char buf[256];
     GetDlgItemText(d, IDC_INFO_KIND, buf, sizeof buf);
     kind = buf;
+    GetDlgItemText(d, IDC_INFO_FORMAT, buf, sizeof buf);
+    format = buf;
     GetDlgItemText(d, IDC_INFO_LENGTH, buf, sizeof buf);
     length = buf;
     EXPECT_EQ(IsDlgButtonChecked(d, IDC_INFO_READ_ONLY), BST_CHECKED);
@@ -780,6 +818,7 @@ TEST_F(FileCommandsTest, ProjectInformationLiftsTheReadOnlyFlagAndTextCommentsOp
   });
   Press(p, ID_PROJECT_INFORMATION);
   EXPECT_EQ(kind, "RAM wave project");
+  EXPECT_EQ(format, "44100 Hz, 1 channel");
   EXPECT_EQ(length.rfind("4000 samples", 0), 0u) << length;
   EXPECT_FALSE(p->pi_Status & PS_READ_ONLY) << "OK takes the box into the project";
   // Cancel changes nothing.
