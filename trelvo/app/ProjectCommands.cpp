@@ -24,6 +24,7 @@
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/MixerSetup.h"
 #include "trelvo/app/NumberDialog.h"
+#include "trelvo/app/OfflineObjects.h"
 #include "trelvo/app/SmpteGenerator.h"
 #include "trelvo/app/StartWizard.h"
 #include "trelvo/app/ProjectDoc.h"
@@ -1315,7 +1316,13 @@ void OpReverbNothing(ProjektInfo* p, UINT, LONG) { RequireWaveProject(p, 0); }
 // the others are not offered (their entries are disabled).
 bool OfflineEffectBuilt(LONG effect) { return effect == 1 || effect == 8 || effect == 9 || effect == 200; }
 void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
-  if (!IsWave(p) || !OfflineEffectBuilt(effect)) return;
+  if (!OfflineEffectBuilt(effect)) return;
+  // An ordinary VIP: the selected objects' material.
+  if (IsPlainVip(p)) {
+    RunOfflineEffectOnObjects(p, effect, quick ? g_QuickNormalizeLevel : g_NormalizeLevel, module);
+    return;
+  }
+  if (!IsWave(p)) return;
   switch (effect) {
     case 200: RunModuleChainOffline(p, module); break;
     case 1: NormalizeRange(p, quick ? g_QuickNormalizeLevel : g_NormalizeLevel); break;
@@ -1841,12 +1848,13 @@ void RuleOffline(ProjektInfo* p, CCmdUI* ui, LONG code) {
     return;
   }
   if (EnablingRulesOn()) EnableForAudioMaterial(p, ui);
-  // Only wave projects are processed here.
-  if (!IsWave(p)) ui->Enable(FALSE);
+  // Wave projects and the objects of ordinary VIPs are processed here.
+  if (!IsWave(p) && !IsPlainVip(p)) ui->Enable(FALSE);
 }
 void RuleStereoOffline(ProjektInfo* p, CCmdUI* ui, LONG code) {
   if (!OfflineEffectBuilt(code & 0xFFFF)) ui->Enable(FALSE);
   else if (EnablingRulesOn()) EnableForStereo(p, ui);
+  if (!IsWave(p) && !IsPlainVip(p)) ui->Enable(FALSE);
 }
 // A range in a wave project or wave-edit VIP, or in a VIP with selected
 // objects that are not MIDI.

@@ -21,8 +21,10 @@
 #include "host/user/Window.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
+#include "trelvo/AudioEffects/ModuleChains.h"
 #include "trelvo/app/MixerSetup.h"
 #include "trelvo/app/NumberDialog.h"
+#include "trelvo/app/OfflineObjects.h"
 #include "trelvo/app/Profile.h"
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/SampleProcessing.h"
@@ -509,6 +511,168 @@ TEST_F(ProjectCommandsTest, PresetListEntriesLoadTheNthPresetOfTheFolder) {
   // No visualisation window: its presets load nowhere.
   g_PopupListMode = 5;
   EXPECT_FALSE(OnPopupListEntry(vip, 34600));
+}
+
+// The offline effects on the selected objects of a VIP. Switching
+// channels changes the source in place; normalizing keeps the original
+// (its "Create Copy" bit) and makes the object play a processed copy at
+// the end of "<source>_FX", which takes the next copies itself; the module
+// chain does so always, and its cancelled editor changes nothing.
+TEST_F(ProjectCommandsTest, OfflineEffectsRunOnTheSelectedObjectsOfAVip) {
+  struct Restore {
+    LONG flags = g_Settings.UndoFunctionFlags, level = g_NormalizeLevel;
+    DWORD undo = g_UndoFlags;
+    std::vector<ProjektInfo*> made;
+    ~Restore() {
+      g_UndoFlags = undo;
+      g_Settings.UndoFunctionFlags = flags;
+      g_NormalizeLevel = level;
+      trelvo::test::SetModuleEditorAnswer(-1);
+      for (ProjektInfo* p : made) CloseAndDeleteProject(p);
+    }
+  } restore;
+  // Interleaved stereo counting up: frame f holds 2f + 1 (left), 2f + 2.
+  ProjektInfo* take = MakeRamWave("take", 2000, true);
+  ProjektInfo* vip = MakeVip(2, "fx.vip", 10000);
+  ASSERT_NE(take, nullptr);
+  ASSERT_NE(vip, nullptr);
+  PlayListEntry* chosen = AddObject(Track(vip, 0), take, 0, 1000, 200);
+  PlayListEntry* other = AddObject(Track(vip, 1), take, 0, 100, 1500);
+  ASSERT_NE(chosen, nullptr);
+  ASSERT_NE(other, nullptr);
+  auto values = [](ProjektInfo* p, LONGLONG from, LONGLONG count) {
+    std::vector<float> v(static_cast<size_t>(count));
+    VPointer* r = CreatePointer(FirstEntry<SampleInfo>(&p->pi_Channels), from, 0, __FILE__, __LINE__, 0);
+    for (float& x : v) x = ReadSample(r);
+    FreeVPointer(r, __FILE__, __LINE__);
+    return v;
+  };
+  const std::vector<float> original = values(take, 0, 4000);
+  g_UndoFlags = kUndoFlagsDefault;
+  Rules(true);
+  // Only selected material is offered.
+  for (UINT id : {33257u, 32873u, 33197u}) EXPECT_FALSE(Update(vip, id).enabled) << id;
+  chosen->ple_Flags |= OF_SELECTED;
+  for (UINT id : {33257u, 32873u, 33197u}) EXPECT_TRUE(Update(vip, id).enabled) << id;
+  vip->pi_Status |= PS_STANDS_FOR_WAVE;
+  EXPECT_FALSE(Update(vip, 33257).enabled);
+  vip->pi_Status &= ~static_cast<DWORD>(PS_STANDS_FOR_WAVE);
+
+  // Switch Channels: frames 200..1199 of the source swap sides, nothing else.
+  const LONG snapshots = vip->pi_UndoSnapshotCount;
+  RunProjectCommand(vip, 33257);
+  std::vector<float> want = original;
+  for (size_t f = 200; f < 1200; ++f) std::swap(want[2 * f], want[2 * f + 1]);
+  EXPECT_TRUE(values(take, 0, 4000) == want);
+  EXPECT_EQ(chosen->ple_PI, take);
+  EXPECT_EQ(vip->pi_UndoSnapshotCount, snapshots + 1);
+  RunProjectCommand(vip, 33257);  // and back
+  ASSERT_TRUE(values(take, 0, 4000) == original);
+
+  // Normalize into a copy: the source stays, the object plays "take_FX".
+  g_Settings.UndoFunctionFlags = -1;
+  g_NormalizeLevel = 50;
+  RunProjectCommand(vip, 32873);
+  EXPECT_TRUE(values(take, 0, 4000) == original) << "the source was changed";
+  ProjektInfo* fx = chosen->ple_PI;
+  ASSERT_NE(fx, take);
+  restore.made.push_back(fx);
+  EXPECT_STREQ(fx->pi_Name, "take_FX.RAP");
+  EXPECT_EQ(fx->pi_Length, 1000);
+  EXPECT_EQ(chosen->ple_SI, FirstEntry<SampleInfo>(&fx->pi_Channels));
+  EXPECT_EQ(chosen->ple_SourceStart, 0);
+  EXPECT_EQ(chosen->ple_SourceEnd, 1000);
+  EXPECT_EQ(other->ple_PI, take) << "an object not selected moved";
+  const double gain = 0.5 * 32767.0 / 2400.0;  // the span's peak is 2400
+  const std::vector<float> copy = values(fx, 0, 2000);
+  size_t wrong = 0;
+  for (size_t i = 0; i < copy.size(); ++i) wrong += copy[i] != static_cast<float>(std::nearbyint(original[400 + i] * gain));
+  EXPECT_EQ(wrong, 0u);
+  // The next copy of an object of "take_FX" goes behind its end.
+  RunProjectCommand(vip, 32873);
+  EXPECT_EQ(chosen->ple_PI, fx);
+  EXPECT_EQ(fx->pi_Length, 2000);
+  EXPECT_EQ(chosen->ple_SourceStart, 1000);
+  EXPECT_EQ(chosen->ple_SourceEnd, 2000);
+  EXPECT_TRUE(values(fx, 0, 2000) == copy) << "the first copy was changed";
+  // Without the copy bit the object's own source is normalized in place.
+  g_Settings.UndoFunctionFlags = 0;
+  other->ple_Flags |= OF_SELECTED;
+  chosen->ple_Flags &= ~static_cast<DWORD>(OF_SELECTED);
+  RunProjectCommand(vip, 32873);
+  EXPECT_EQ(other->ple_PI, take);
+  const std::vector<float> loud = values(take, 0, 4000);
+  EXPECT_EQ(*std::max_element(loud.begin() + 3000, loud.begin() + 3200), std::nearbyint(0.5f * 32767.0f));
+  EXPECT_TRUE(std::equal(loud.begin(), loud.begin() + 3000, original.begin())) << "outside the object";
+
+  // The module chain: a cancelled editor makes nothing; a confirmed one a copy.
+  auto openWaves = [] {
+    size_t n = 0;
+    for (ProjektInfo* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w)) ++n;
+    return n;
+  };
+  ASSERT_NE(g_GlobalInfo, nullptr);
+  const size_t open = openWaves();
+  trelvo::test::SetModuleEditorAnswer(0);
+  RunProjectCommand(vip, 32998);
+  EXPECT_EQ(other->ple_PI, take);
+  EXPECT_EQ(openWaves(), open);
+  trelvo::test::SetModuleEditorAnswer(1);
+  RunProjectCommand(vip, 32998);
+  EXPECT_EQ(other->ple_PI, fx) << "the copy goes to the open take_FX";
+  EXPECT_EQ(other->ple_SourceStart, 2000);
+  EXPECT_EQ(fx->pi_Length, 2100);
+  EXPECT_TRUE(values(take, 0, 4000) == loud);
+}
+
+// The two objects of a pair of mono records over the same span are
+// processed once: both play the one copy, each its own channel.
+TEST_F(ProjectCommandsTest, TheObjectsOfAStereoPairShareOneCopy) {
+  struct Restore {
+    LONG flags = g_Settings.UndoFunctionFlags;
+    ProjektInfo* made = nullptr;
+    ~Restore() {
+      g_Settings.UndoFunctionFlags = flags;
+      if (made) CloseAndDeleteProject(made);
+    }
+  } restore;
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_WAVE;
+  params.pp_Channels = 2;
+  params.pp_Rate = 44100;
+  params.pp_Sample.sp_Length = 3000;
+  params.pp_Sample.sp_Bits = 16;
+  params.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
+  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, "pair");
+  ProjektInfo* pair = Keep(CreateProjekt(&params));
+  ASSERT_NE(pair, nullptr);
+  SampleInfo* left = FirstEntry<SampleInfo>(&pair->pi_Channels);
+  ASSERT_NE(left, nullptr);
+  SampleInfo* right = NextEntry(left);
+  ASSERT_NE(right, nullptr);
+  ProjektInfo* vip = MakeVip(3, "pair.vip", 10000);
+  PlayListEntry* a = PlaceObject(Track(vip, 0), pair, left, 0, 500, 1000);
+  PlayListEntry* b = PlaceObject(Track(vip, 1), pair, right, 0, 500, 1000);
+  PlayListEntry* lone = PlaceObject(Track(vip, 2), pair, right, 0, 500, 2000);
+  ASSERT_TRUE(a && b && lone);
+  for (PlayListEntry* o : {a, b, lone}) {
+    UpdateObjectPositions(o, 51, OP_SOURCE_SAMPLES);
+    o->ple_Flags |= OF_SELECTED;
+  }
+  g_Settings.UndoFunctionFlags = -1;
+  ASSERT_EQ(RunOfflineEffectOnObjects(vip, 1, 100.0, 0), 1);
+  ProjektInfo* fx = a->ple_PI;
+  ASSERT_NE(fx, pair);
+  restore.made = fx;
+  EXPECT_EQ(b->ple_PI, fx);
+  EXPECT_EQ(lone->ple_PI, fx);
+  SampleInfo* fxLeft = FirstEntry<SampleInfo>(&fx->pi_Channels);
+  EXPECT_EQ(a->ple_SI, fxLeft);
+  EXPECT_EQ(b->ple_SI, NextEntry(fxLeft));
+  EXPECT_EQ(fx->pi_Length, 1000) << "the pair's span once, the lone object's once";
+  EXPECT_EQ(a->ple_SourceStart, 0);
+  EXPECT_EQ(b->ple_SourceStart, 0);
+  EXPECT_EQ(lone->ple_SourceStart, 500);
 }
 
 // --- against sox -------------------------------------------------------------
