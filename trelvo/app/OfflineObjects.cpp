@@ -30,6 +30,7 @@
 
 namespace {
 
+constexpr DWORD kFlags4NormalizeIndependently = 0x8;
 constexpr UINT kUndoTextNormalize = 518, kUndoTextEffect = 592, kTextCopyProject = 21371;
 
 LONGLONG Interleave(const SampleInfo* si) { return si->si_Channels > 0 ? si->si_Channels : 1; }
@@ -110,10 +111,10 @@ void SetRange(ProjektInfo* p, LONG a, LONG b) {
 }
 
 // The effect over [a, b) of the wave project, in place; 1 when it ran.
-int Apply(ProjektInfo* p, LONG effect, double level, CAudioEffChain** chain, LONG a, LONG b) {
+int Apply(ProjektInfo* p, LONG effect, double level, double peak, CAudioEffChain** chain, LONG a, LONG b) {
   SetRange(p, a, b);
   switch (effect) {
-    case 1: return NormalizeRange(p, level);
+    case 1: return NormalizeRange(p, level, peak);
     case 8: return RemoveDcOffset(p);
     case 9: return SwitchChannels(p);
     case 200: {
@@ -182,7 +183,7 @@ bool EffectKeepsObjectSource(LONG effect) {
   return false;
 }
 
-int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG module) {
+int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG module, int independent) {
   if (!vip || vip->pi_Type != PROJECT_VIP) return 0;
   // The objects to process: selected, playing an open wave project; an
   // object over the same span of another channel of that project follows
@@ -208,6 +209,18 @@ int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG 
   StopPlayback(1);
   CAudioEffChain** chain = nullptr;
   if (effect == 200 && !(chain = ConfirmModuleChain(module))) return 0;
+  // Normalizing: one gain for all the objects, from the peak over all of
+  // them, unless each is to be normalized on its own.
+  double peak = -1.0;
+  if (independent < 0) independent = (g_Settings.Flags4 & kFlags4NormalizeIndependently) != 0;
+  if (effect == 1 && !independent) {
+    peak = 0.0;
+    for (const Item& it : items) {
+      const PlayListEntry* o = it.object;
+      peak = std::max(peak, MeasureRangePeak(o->ple_PI, std::min(o->ple_SourceStart, o->ple_SourceEnd),
+                                             std::max(o->ple_SourceStart, o->ple_SourceEnd)));
+    }
+  }
   g_KeepRunning = 1;
   int done = 0;
   for (Item& it : items) {
@@ -218,14 +231,14 @@ int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG 
     if (a >= b) continue;
     if (!EffectKeepsObjectSource(effect) && Writable(source)) {
       // In place: every object that plays the span hears the change.
-      if (Apply(source, effect, level, chain, a, b)) ++done;
+      if (Apply(source, effect, level, peak, chain, a, b)) ++done;
     } else {
       // Into a copy: the source stays as it was.
       bool made = false;
       ProjektInfo* target = IsEffectsProject(source) && Writable(source) ? source : Companion(source, b - a, &made);
       if (!target) break;
       const LONG at = AppendCopy(source, target, a, b);
-      const int ran = at >= 0 ? Apply(target, effect, level, chain, at, at + (b - a)) : 0;
+      const int ran = at >= 0 ? Apply(target, effect, level, peak, chain, at, at + (b - a)) : 0;
       if (!ran) {
         if (made) {
           CloseAndDeleteProject(target);

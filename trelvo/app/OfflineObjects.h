@@ -17,7 +17,10 @@ bool EffectKeepsObjectSource(LONG effect);
 // Runs the effect (1 normalize to `level` percent, 8 remove DC offset, 9
 // switch channels, 200 the module chain of `module`) on every selected
 // object of the VIP that plays an open wave project; the second object of
-// a stereo pair follows the first. One undo snapshot for the whole run. 1
+// a stereo pair follows the first. Normalizing gives every object the gain
+// that brings the loudest of them to the level, or (with "independent
+// normalization", bit 0x8 of "Flags4", or `independent` when it is not
+// negative) each its own. One undo snapshot for the whole run. 1
 // when an object was processed, 0 when none was (no selection, the module
 // editor cancelled, a copy stopped).
-int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG module);
+int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG module, int independent = -1);

@@ -1308,6 +1308,8 @@ void OpRescale(ProjektInfo* p, UINT, LONG) {
   ActionKind = 0;
 }
 void OpQuickNormalize(ProjektInfo* p, UINT, LONG) {
+  // The objects of a VIP follow the quick preset's independent choice.
+  if (IsPlainVip(p)) RunOfflineEffectOnObjects(p, 1, g_QuickNormalizeLevel, 0, (g_Settings.Flags4 & 0x10) != 0);
   if (IsWave(p)) NormalizeRange(p, g_QuickNormalizeLevel);
 }
 void OpReverbNothing(ProjektInfo* p, UINT, LONG) { RequireWaveProject(p, 0); }
@@ -1877,6 +1879,7 @@ void RuleWaveBits(ProjektInfo* p, CCmdUI* ui, LONG) {
   ui->Enable(on);
 }
 void RuleQuickNormalize(ProjektInfo* p, CCmdUI* ui, LONG) {
+  if (IsPlainVip(p)) return ui->Enable(p->pi_Length > 0 && CountSelectedObjects(p, 1) > 0);
   ui->Enable(IsWave(p) && p->pi_Length > 0 && !(p->pi_Status & PS_READ_ONLY));
 }
 void RuleProcessOnly(ProjektInfo* p, CCmdUI* ui, LONG) {

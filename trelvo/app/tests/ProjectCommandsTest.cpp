@@ -625,6 +625,57 @@ TEST_F(ProjectCommandsTest, OfflineEffectsRunOnTheSelectedObjectsOfAVip) {
   EXPECT_TRUE(values(take, 0, 4000) == loud);
 }
 
+// Normalizing several objects: one gain from the loudest of them, or each
+// its own with independent normalization ("Flags4" bit 0x8 for the menu
+// entry, 0x10 for the quick one).
+TEST_F(ProjectCommandsTest, NormalizingObjectsSharesOneGainUnlessIndependent) {
+  struct Restore {
+    LONG flags = g_Settings.UndoFunctionFlags, level = g_NormalizeLevel, quick = g_QuickNormalizeLevel;
+    DWORD flags4 = g_Settings.Flags4;
+    ~Restore() {
+      g_Settings.UndoFunctionFlags = flags;
+      g_NormalizeLevel = level;
+      g_QuickNormalizeLevel = quick;
+      g_Settings.Flags4 = flags4;
+    }
+  } restore;
+  g_Settings.UndoFunctionFlags = 0;  // in place
+  g_NormalizeLevel = 50;
+  g_QuickNormalizeLevel = 25;
+  Rules(true);
+  const struct {
+    UINT command;
+    DWORD flags4;
+    bool shared;
+  } cases[] = {{32873, 0, true}, {32873, 0x8, false}, {32873, 0x10, true},
+               {33266, 0, true}, {33266, 0x10, false}, {33266, 0x8, true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "loud" + std::to_string(n++);
+    // Counting up: frames 1000..1999 peak at 4000, frames 0..499 at 1000.
+    ProjektInfo* take = MakeRamWave(name.c_str(), 2000, true);
+    ProjektInfo* vip = MakeVip(2, (name + ".vip").c_str(), 10000);
+    ASSERT_TRUE(take && vip);
+    PlayListEntry* loud = AddObject(Track(vip, 0), take, 0, 1000, 1000);
+    PlayListEntry* quiet = AddObject(Track(vip, 1), take, 2000, 2500, 0);
+    ASSERT_TRUE(loud && quiet);
+    loud->ple_Flags |= OF_SELECTED;
+    quiet->ple_Flags |= OF_SELECTED;
+    g_Settings.Flags4 = c.flags4;
+    EXPECT_TRUE(Update(vip, c.command).enabled) << c.command;
+    RunProjectCommand(vip, c.command);
+    const double level = (c.command == 33266 ? 0.25 : 0.5) * 32767.0;
+    VPointer* r = CreatePointer(FirstEntry<SampleInfo>(&take->pi_Channels), 0, 0, __FILE__, __LINE__, 0);
+    std::vector<float> v(4000);
+    for (float& x : v) x = ReadSample(r);
+    FreeVPointer(r, __FILE__, __LINE__);
+    EXPECT_EQ(v[2 * 1999 + 1], static_cast<float>(std::nearbyint(level))) << c.command << " " << c.flags4;
+    const double quietGain = c.shared ? level / 4000 : level / 1000;
+    EXPECT_EQ(v[2 * 499 + 1], static_cast<float>(std::nearbyint(1000 * quietGain))) << c.command << " " << c.flags4;
+    EXPECT_EQ(v[2 * 700], 1401.0f) << "outside both objects";
+  }
+}
+
 // The two objects of a pair of mono records over the same span are
 // processed once: both play the one copy, each its own channel.
 TEST_F(ProjectCommandsTest, TheObjectsOfAStereoPairShareOneCopy) {
