@@ -18,6 +18,7 @@
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/FileNames.h"
+#include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/PlayListEntry.h"
@@ -54,6 +55,14 @@ bool IsEffectsProject(const ProjektInfo* p) {
   return s.size() >= 4 && host::EqualNoCase(s.substr(s.size() - 3).c_str(), "_fx");
 }
 
+// "<base>" or "<base><number>" (the number given when a file had the name).
+bool IsCompanionName(const std::string& stem, const std::string& base) {
+  if (stem.size() < base.size() || !host::EqualNoCase(stem.substr(0, base.size()), base)) return false;
+  for (size_t i = base.size(); i < stem.size(); ++i)
+    if (stem[i] < '0' || stem[i] > '9') return false;
+  return true;
+}
+
 bool Writable(const ProjektInfo* p) { return !(p->pi_Status & (PS_READ_ONLY | PS_READ_ONLY_SOURCE)); }
 
 // The open companion "<stem>_FX" of the source, or a new one of its format
@@ -66,8 +75,14 @@ ProjektInfo* Companion(ProjektInfo* source, LONG length, bool* made) {
   const bool ram = !(first->si_Flags & SI_FILE);
   const char* folder = ram ? "" : source->pi_Folder;
   const std::string base = Stem(source) + "_FX";
-  if (ProjektInfo* open = FindProject((base + (ram ? ".RAP" : "")).c_str(), FIND_WAVE, 0, folder[0] ? folder : nullptr))
-    if (open != source && Writable(open) && open->pi_Mode == source->pi_Mode) return open;
+  // An open companion of the same folder and channels, whatever its
+  // extension and number.
+  for (ProjektInfo* open = g_GlobalInfo ? FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects) : nullptr; open;
+       open = NextEntry(open))
+    if (open != source && IsCompanionName(Stem(open), base) &&
+        (ram || host::EqualNoCase(open->pi_Folder, source->pi_Folder)) && Writable(open) && open->pi_Mode == source->pi_Mode &&
+        IsValidWaveProject(open))
+      return open;
   std::string name;
   for (int n = 0; n < 10000 && name.empty(); ++n) {
     const std::string candidate = base + (n ? std::to_string(n) : "");

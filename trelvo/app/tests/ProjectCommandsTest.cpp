@@ -676,6 +676,58 @@ TEST_F(ProjectCommandsTest, NormalizingObjectsSharesOneGainUnlessIndependent) {
   }
 }
 
+// A companion file beside a hard-disk source never takes the name of a
+// file that is there already, and the open companion takes the next copy.
+TEST_F(ProjectCommandsTest, TheCompanionFileWritesOverNoFile) {
+  struct Restore {
+    LONG flags = g_Settings.UndoFunctionFlags;
+    ProjektInfo* made = nullptr;
+    ~Restore() {
+      g_Settings.UndoFunctionFlags = flags;
+      if (made) CloseAndDeleteProject(made);
+    }
+  } restore;
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_WAVE;
+  params.pp_Channels = 1;
+  params.pp_Rate = 44100;
+  params.pp_Sample.sp_Length = 3000;
+  params.pp_Sample.sp_Bits = 16;
+  params.pp_Sample.sp_CreationFlags = SI_FILE | SI_ONE_CHANNEL;
+  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, "song");
+  host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, Path("").c_str());
+  ProjektInfo* song = Keep(CreateProjekt(&params));
+  ASSERT_NE(song, nullptr);
+  SetSamples(song, std::vector<float>(3000, 1000.0f));
+  WriteFile(Path("song_FX.wav"), "keep");
+  // An open project whose name only starts like the companion's is another one.
+  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, "song_FXmix");
+  ProjektInfo* mix = Keep(CreateProjekt(&params));
+  ASSERT_NE(mix, nullptr);
+  ProjektInfo* vip = MakeVip(2, "disk.vip", 10000);
+  PlayListEntry* first = AddObject(Track(vip, 0), song, 0, 1000, 0);
+  PlayListEntry* second = AddObject(Track(vip, 1), song, 0, 500, 2000);
+  ASSERT_TRUE(first && second);
+  first->ple_Flags |= OF_SELECTED;
+  g_Settings.UndoFunctionFlags = -1;
+  ASSERT_EQ(RunOfflineEffectOnObjects(vip, 1, 100.0, 0), 1);
+  ProjektInfo* fx = first->ple_PI;
+  ASSERT_NE(fx, song);
+  EXPECT_NE(fx, mix);
+  if (fx != mix) restore.made = fx;
+  EXPECT_EQ(ReadFile(Path("song_FX.wav")), "keep");
+  EXPECT_EQ(std::string(fx->pi_Name).rfind("song_FX1", 0), 0u) << fx->pi_Name;
+  EXPECT_EQ(std::string(fx->pi_Folder), std::string(song->pi_Folder));
+  EXPECT_EQ(Samples(fx), std::vector<float>(1000, 32767.0f));
+  EXPECT_EQ(Samples(song), std::vector<float>(3000, 1000.0f)) << "the source was changed";
+  first->ple_Flags &= ~static_cast<DWORD>(OF_SELECTED);
+  second->ple_Flags |= OF_SELECTED;
+  ASSERT_EQ(RunOfflineEffectOnObjects(vip, 1, 100.0, 0), 1);
+  EXPECT_EQ(second->ple_PI, fx);
+  EXPECT_EQ(second->ple_SourceStart, 1000);
+  EXPECT_EQ(fx->pi_Length, 1500);
+}
+
 // The two objects of a pair of mono records over the same span are
 // processed once: both play the one copy, each its own channel.
 TEST_F(ProjectCommandsTest, TheObjectsOfAStereoPairShareOneCopy) {
