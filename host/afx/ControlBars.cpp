@@ -535,6 +535,8 @@ CSize CToolBar::CalcLayout(BOOL bHorz) {
       if (b.fsState & TBSTATE_HIDDEN) continue;
       if (b.fsState & TBSTATE_WRAP) SendMessage(TB_SETSTATE, static_cast<WPARAM>(b.idCommand), b.fsState & ~TBSTATE_WRAP);
       width += (b.fsStyle & TBSTYLE_SEP) ? (b.iBitmap > 0 ? b.iBitmap : 8) : m_sizeButton.cx;
+      // A drop-down button with an arrow part of its own is wider.
+      if ((b.fsStyle & TBSTYLE_DROPDOWN) && (SendMessage(TB_GETEXTENDEDSTYLE) & TBSTYLE_EX_DRAWDDARROWS)) width += 12;
     }
     size.cx = indent + 2 + width + 2 + m_cxRightBorder;
     size.cy = m_cyTopBorder + m_sizeButton.cy + 4 + m_cyBottomBorder;

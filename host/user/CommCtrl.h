@@ -139,6 +139,11 @@ typedef struct tagINITCOMMONCONTROLSEX {
 #define TB_GETBUTTONSIZE (WM_USER + 58)
 #define TB_SETBUTTONWIDTH (WM_USER + 59)
 #define TB_SETMAXTEXTROWS (WM_USER + 60)
+#define TB_SETEXTENDEDSTYLE (WM_USER + 84)
+#define TB_GETEXTENDEDSTYLE (WM_USER + 85)
+// Extended toolbar styles: drop-down buttons get an arrow part of their
+// own; only a press there asks for the drop-down (TBN_DROPDOWN).
+#define TBSTYLE_EX_DRAWDDARROWS 0x00000001
 #define TBN_FIRST (0U - 700U)
 #define TBN_DROPDOWN (TBN_FIRST - 10)
 #define TBN_HOTITEMCHANGE (TBN_FIRST - 13)

@@ -45,6 +45,7 @@ struct ToolbarData : ControlData {
   bool captured = false;
   int indent = 0;
   int rows = 1;
+  DWORD exStyle = 0;
   ~ToolbarData() override {
     for (Strip& s : strips)
       if (s.owned && s.bitmap) DeleteObject(s.bitmap);
@@ -65,6 +66,13 @@ std::string TextOf(const ToolbarData& d, const TBBUTTON& b) {
   return {};
 }
 
+// The width of the arrow part of a drop-down button with its own arrow.
+constexpr int kDropArrowWidth = 12;
+
+bool HasArrowPart(const ToolbarData& d, const TBBUTTON& b) {
+  return (b.fsStyle & TBSTYLE_DROPDOWN) && (d.exStyle & TBSTYLE_EX_DRAWDDARROWS);
+}
+
 // Button rectangles, left to right; hidden buttons are empty.
 std::vector<RECT> Layout(HWND hwnd, const ToolbarData& d) {
   std::vector<RECT> boxes;
@@ -78,6 +86,7 @@ std::vector<RECT> Layout(HWND hwnd, const ToolbarData& d) {
       continue;
     }
     int w = (b.fsStyle & TBSTYLE_SEP) ? (b.iBitmap > 0 ? b.iBitmap : 8) : d.buttonSize.cx;
+    if (HasArrowPart(d, b)) w += kDropArrowWidth;
     if (wrapable && x + w > c.right && x > d.indent + 2) {
       x = d.indent + 2;
       y += d.buttonSize.cy;
@@ -176,6 +185,22 @@ void Paint(HWND hwnd, HDC dc, const ToolbarData& d) {
     }
     bool down = (b.fsState & (TBSTATE_PRESSED | TBSTATE_CHECKED)) || d.pressed == static_cast<int>(i);
     bool enabled = (b.fsState & TBSTATE_ENABLED) != 0;
+    if (HasArrowPart(d, b)) {
+      // The arrow part at the right: a small triangle pointing down, apart
+      // from the button by an etched line.
+      RECT arrow{r.right - kDropArrowWidth, r.top, r.right, r.bottom};
+      r.right = arrow.left;
+      if (!flat) {
+        RECT e = arrow;
+        DrawEdge(dc, &e, EDGE_RAISED, BF_RECT);
+      } else {
+        Etched(dc, RECT{arrow.left, arrow.top + 3, arrow.left + 2, arrow.bottom - 3}, false);
+      }
+      const COLORREF ink = enabled ? SysColor(COLOR_BTNTEXT) : SysColor(COLOR_GRAYTEXT);
+      const int cx = arrow.left + 1 + (kDropArrowWidth - 1) / 2, cy = (arrow.top + arrow.bottom) / 2 - 1;
+      for (int k = 0; k < 3; ++k)
+        for (int x = cx - 2 + k; x <= cx + 2 - k; ++x) SetPixelV(dc, x, cy + k, ink);
+    }
     if (!flat || down) {
       RECT e = r;
       DrawEdge(dc, &e, down ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
@@ -413,6 +438,15 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case TB_SETMAXTEXTROWS:
     case TB_SETBUTTONWIDTH:
       return TRUE;
+    case TB_SETEXTENDEDSTYLE: {
+      const DWORD old = d->exStyle;
+      d->exStyle = static_cast<DWORD>(lParam);
+      UpdateTips(hwnd, *d);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return static_cast<LRESULT>(old);
+    }
+    case TB_GETEXTENDEDSTYLE:
+      return static_cast<LRESULT>(d->exStyle);
     case WM_NOTIFY: {
       // Tool tips ask the toolbar; its parent knows the texts.
       auto* hdr = reinterpret_cast<NMHDR*>(lParam);
@@ -441,7 +475,11 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       int i = ButtonAt(hwnd, *d, p);
       if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) {  // a quick second click is a click too
         if (i < 0 || !(d->buttons[static_cast<size_t>(i)].fsState & TBSTATE_ENABLED)) return 0;
-        if (d->buttons[static_cast<size_t>(i)].fsStyle & TBSTYLE_DROPDOWN) {
+        const TBBUTTON& pressedButton = d->buttons[static_cast<size_t>(i)];
+        const RECT box = Layout(hwnd, *d)[static_cast<size_t>(i)];
+        // With an arrow part, only the arrow drops down; the rest is a button.
+        const bool onArrow = !HasArrowPart(*d, pressedButton) || p.x >= box.right - kDropArrowWidth;
+        if ((pressedButton.fsStyle & TBSTYLE_DROPDOWN) && onArrow) {
           NMTOOLBAR nm{};
           nm.iItem = d->buttons[static_cast<size_t>(i)].idCommand;
           nm.tbButton = d->buttons[static_cast<size_t>(i)];

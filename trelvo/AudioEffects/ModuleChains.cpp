@@ -115,6 +115,15 @@ int ApplyModuleChain(ProjektInfo* destination, ProjektInfo* source, CAudioEffCha
   return r;
 }
 
+CAudioEffChain** ConfirmModuleChain(LONG key) {
+  CAudioEffChain** chain = GetRealtimeChain(key, 1);
+  if (!chain) return nullptr;
+  (*chain)->BeginIteration();
+  CAudioEffect* first = (*chain)->FindFirstEff(4, 0);
+  (*chain)->EndIteration();
+  return first && RunModuleEditor(first) ? chain : nullptr;
+}
+
 int RunModuleChainOffline(ProjektInfo* project, LONG key) {
   if (!project || !IsValidWaveProject(project) || project->pi_Length <= 0) return 0;
   g_KeepRunning = 1;
@@ -127,12 +136,8 @@ int RunModuleChainOffline(ProjektInfo* project, LONG key) {
     start = 0;
     end = project->pi_Length;
   }
-  CAudioEffChain** chain = GetRealtimeChain(key, 1);
+  CAudioEffChain** chain = ConfirmModuleChain(key);
   if (!chain) return 0;
-  (*chain)->BeginIteration();
-  CAudioEffect* first = (*chain)->FindFirstEff(4, 0);
-  (*chain)->EndIteration();
-  if (!first || !RunModuleEditor(first)) return 0;
   if (!CheckProjectWritable(project, 1, 0)) return 0;
   g_KeepRunning = 1;
   AddUndoStep(project, start, end, start, end, UNDO_REPLACE, 200, 1);

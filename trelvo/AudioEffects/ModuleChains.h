@@ -39,6 +39,10 @@ void FreeRealtimeChains();
 int ApplyModuleChain(ProjektInfo* destination, ProjektInfo* source, CAudioEffChain** chain, LONG start, LONG end,
                      LONG position);
 
+// The key's editor on the first effect of its chain: the chain slot when it
+// ended with OK, null when cancelled or when the key has no chain.
+CAudioEffChain** ConfirmModuleChain(LONG key);
+
 // The module command: the key's editor, then the chain over the range of
 // the wave project, in place with an undo step. 1 when it ran; 0 when the
 // project is no writable wave project, the key has no chain, the editor was

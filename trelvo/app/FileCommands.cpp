@@ -30,6 +30,8 @@
 #include "trelvo/settings/DiskInfo.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/RangeLists.h"
+#include "trelvo/arrange/SampleMoves.h"
 #include "trelvo/arrange/TitleText.h"
 #include "trelvo/arrange/UnusedMaterial.h"
 #include "trelvo/dsp/PlayBuffer.h"
@@ -549,6 +551,92 @@ void GetTemplateFolder(char* out) {
   std::snprintf(out, MAX_PATH, "%s%s%s", folder, LoadResString(1079, "BaseProjects"), backslash ? "\\" : "/");
 }
 
+namespace {
+
+// A RAM wave project of the span's samples of every channel record, with
+// the span's markers and ranges; null when it could not be made.
+ProjektInfo* RangeCopyProject(ProjektInfo* wave, LONG a, LONG b) {
+  SampleInfo* first = FirstEntry<SampleInfo>(&wave->pi_Channels);
+  if (!first) return nullptr;
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_WAVE;
+  params.pp_Channels = wave->pi_Mode;
+  params.pp_Rate = wave->pi_Rate;
+  params.pp_Tempo = wave->pi_Tempo;
+  params.pp_Resolution = wave->pi_Resolution;
+  params.pp_Sample.sp_Length = b - a;
+  params.pp_Sample.sp_Bits = first->si_Bits;
+  params.pp_Sample.sp_CreationFlags =
+      (first->si_Flags & (SI_ONE_CHANNEL | SI_STEREO | SI_MONO | SI_LEFT | SI_RIGHT)) | SI_RAM;
+  char name[MAX_PATH];
+  host::CopyBounded(name, sizeof name, wave->pi_Name);
+  *const_cast<char*>(FindExtension(name)) = '\0';
+  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, std::string(name) + " copy");
+  ProjektInfo* copy = CreateProjekt(&params);
+  if (!copy) return nullptr;
+  copy->pi_Options |= PO_NO_WINDOW;
+  bool ok = true;
+  SampleInfo* to = FirstEntry<SampleInfo>(&copy->pi_Channels);
+  for (SampleInfo* from = first; ok && from && to; from = NextEntry(from), to = NextEntry(to)) {
+    const LONGLONG k = from->si_Channels > 1 ? from->si_Channels : 1;
+    ok = CopySampleData(from, to, a * k, 0, static_cast<LONGLONG>(b - a) * k, 21371, 1) != 0;
+  }
+  if (!ok) {
+    CloseAndDeleteProject(copy);
+    return nullptr;
+  }
+  copy->pi_Length = b - a;
+  CopyMarkers(wave, copy, a, b);
+  CopyRanges(wave, copy, a, b);
+  return copy;
+}
+
+}  // namespace
+
+ProjektInfo* CopyRangeAs(ProjektInfo* project, const char* path) {
+  EnsureFileCommandStrings();
+  if (!project) return nullptr;
+  ProjektInfo* wave = project;
+  LONG a = std::min(project->pi_RangeInfo.ri_Left, project->pi_RangeInfo.ri_Right);
+  LONG b = std::max(project->pi_RangeInfo.ri_Left, project->pi_RangeInfo.ri_Right);
+  if (a == b) {
+    MsgNoRangeMarked();
+    return nullptr;
+  }
+  if (IsWaveEditVip(project)) {
+    // The range in the wave file that the VIP plays there.
+    if (!PrepareVipRangeForEdit(project, 0, &wave, &a, &b, nullptr, -1, -1) || !wave) return nullptr;
+  } else if (project->pi_Type != PROJECT_WAVE) {
+    return nullptr;
+  }
+  a = std::max<LONG>(a, 0);
+  b = std::min(b, wave->pi_Length);
+  if (b <= a) return nullptr;
+  char target[MAX_PATH];
+  if (path) {
+    host::CopyBounded(target, sizeof target, path);
+  } else {
+    char start[MAX_PATH];
+    host::CopyBounded(start, sizeof start, wave->pi_Name);
+    *const_cast<char*>(FindExtension(start)) = '\0';
+    host::CopyBounded(start, sizeof start, std::string(start) + "_copy.wav");
+    if (!AskFileName(true, "Copy as...", LoadResString(21265, "Wave files (*.wav)|*.wav|All Files (*.*)|*.*||"),
+                     wave->pi_Folder, start, false, target))
+      return nullptr;
+    KeepOrSetExtension(target, ".WAV");
+    if (FileExists(target) && !AskOverwrite(target)) return nullptr;
+  }
+  ProjektInfo* copy = RangeCopyProject(wave, a, b);
+  if (!copy) return nullptr;
+  const int written = SaveWaveProjectAsWav(target, copy);
+  CloseAndDeleteProject(copy);
+  if (!written) return nullptr;
+  ProjektInfo* opened = OpenMediaFile(target, 1, 1, nullptr, nullptr, 0);
+  if (opened)
+    if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(target);
+  return opened;
+}
+
 int SaveProjectAsTemplate(ProjektInfo* vip) {
   if (!vip || vip->pi_Type != PROJECT_VIP || IsWaveEditVip(vip)) return 0;
   char folder[MAX_PATH];
@@ -653,6 +741,7 @@ bool IsFileCommand(UINT id) {
     case ID_EXPORT_EDL:
     case ID_PROJECT_INFORMATION:
     case ID_TEXT_COMMENTS:
+    case ID_COPY_AS:
     case ID_DELETE_VIP: return true;
     default: return false;
   }
@@ -705,6 +794,7 @@ bool FileCommand(ProjektInfo* project, UINT id) {
       DeleteVipDialog(project);
       return true;
     }
+    case ID_COPY_AS: CopyRangeAs(project); return true;
     default: return false;
   }
 }
@@ -727,6 +817,9 @@ bool UpdateFileCommand(ProjektInfo* project, CCmdUI* ui) {
     // command could do nothing.
     case ID_LOAD_OBJECT_FILE: ui->Enable(vip); return true;
     case ID_INTERNET_CONNECTION: ui->Enable(FALSE); return true;
+    case ID_COPY_AS:
+      if (EnablingRulesOn()) ui->Enable(project && (project->pi_Type == PROJECT_WAVE || IsWaveEditVip(project)));
+      return true;
     case ID_RENAME_PROJECT: EnableUnlessReadOnly(project, ui); return true;
     case ID_SAVE_VIP_IN_FOLDER:
       if (RecordingRuns())

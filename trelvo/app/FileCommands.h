@@ -32,6 +32,7 @@ enum : UINT {
   ID_PROJECT_INFORMATION = 33019,
   ID_TEXT_COMMENTS = 33000,
   ID_DELETE_VIP = 33782,
+  ID_COPY_AS = 33077,
 };
 
 // pi_Status bit: a wave project loaded from a WAV file, which is saved back
@@ -47,6 +48,13 @@ int SaveProjectInPlace(ProjektInfo* project, int addToRecent);
 // dialog, a refused overwrite or a failed write leave the project with its
 // old name, folder and counter; 0 then.
 int SaveProjectAs(ProjektInfo* project, LONG reserved, int addToRecent, const char* presetName);
+
+// "Copy as...": the marked range of a wave project (of the wave file of a
+// VIP that stands for one) becomes a WAV file of a name the user gives, in
+// the project's sample format with the markers and ranges of the span, and
+// the file opens as a project of its own. `path` skips the dialog. The new
+// project, or null when nothing was written.
+ProjektInfo* CopyRangeAs(ProjektInfo* project, const char* path = nullptr);
 
 // A hard-disk wave project saved under `path` with its sample data: the
 // WAV file of the new name (the path itself when it ends in ".wav" in any

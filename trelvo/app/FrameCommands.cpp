@@ -10,8 +10,10 @@
 #include "trelvo/app/StartWizard.h"
 #include "trelvo/arrange/NewVip.h"
 #include "trelvo/engine/RecordDialogs.h"
+#include "trelvo/engine/SequencerLink.h"
 #include "trelvo/settings/AboutDialog.h"
 #include "trelvo/app/Vex4App.h"
+#include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/TimeDisplay.h"
@@ -696,7 +698,22 @@ bool IsFrameCommand(UINT id) {
   return IsSystemOptionsCommand(id) || IsMouseModeCommand(id) || ObjectModeOf(id) || GridStyleOf(id) >= 0 || Between(id, 33219, 33222) ||
          DisplayColourOf(id) || id == 32909 || id == 33782 || id == 33504 || id == 33021 || id == 33140 || id == 33141 || id == 33142 || id == 33143 || id == 33588 || RowsOf(id) || FieldKindOf(id) >= 0 || id == 33512 ||
          id == 33513 || id == 33515 || id == 33516 || id == 33520 || id == 33522 || id == 33523 || id == 33525 ||
-         id == 33526 || id == 33517 || IsHelpCommand(id) || IsWorkspaceCommand(id) || IsShortcutEditorCommand(id) || IsOsciCommand(id) || id == 33274 || id == 33589 || id == 33553 || Between(id, 33550, 33552);
+         id == 33526 || id == 33517 || IsHelpCommand(id) || IsWorkspaceCommand(id) || IsShortcutEditorCommand(id) || IsOsciCommand(id) || id == 33274 || id == 33589 || id == 33553 || Between(id, 33550, 33552) || id == 33057 || id == 33060 ||
+         Between(id, 33897, 33900) || Between(id, kPopupListFirstId, kPopupListLastId);
+}
+
+void PlaceHalfHeight() {
+  // With the sequencer link the link places the window and tells the peers
+  // where the free area below begins.
+  if (g_Link.ls_MainWindow) {
+    ArrangeLinkedWindows();
+    return;
+  }
+  HWND main = GetMainFrameWindow();
+  if (!main) return;
+  const int bottom = (GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION)) / 2;
+  ShowWindow(main, SW_SHOWNORMAL);
+  MoveWindow(main, 0, 0, GetSystemMetrics(SM_CXFULLSCREEN), bottom, TRUE);
 }
 
 void RunFrameCommand(UINT id) {
@@ -740,6 +757,16 @@ void RunFrameCommand(UINT id) {
       return;
     }
     case 33021: UntileProjectWindows(); return;
+    case 33060: PlaceHalfHeight(); return;
+    default: break;
+  }
+  // The entries of a popup list when no project window took them.
+  if (Between(id, kPopupListFirstId, kPopupListLastId)) {
+    OnPopupListEntry(GetActiveProject(), id);
+    return;
+  }
+  switch (id) {
+    case 33057: ShowSystemInformation(); return;
     case 33140:
       if (GetTimeDisplayWindow())
         CloseTimeDisplay();
@@ -813,6 +840,16 @@ void UpdateFrameCommand(CCmdUI* ui) {
   if (IsWorkspaceCommand(id)) return UpdateWorkspaceCommand(ui);
   if (IsOsciCommand(id)) return UpdateOsciCommand(ui);
   if (IsSystemOptionsCommand(id)) return ui->Enable(TRUE);
+  switch (id) {
+    // The video window's sizes need a video shown, which no project does
+    // without the video decoding.
+    case 33897: case 33898: case 33899: case 33900: ui->Enable(FALSE); return;
+    default: break;
+  }
+  if (Between(id, kPopupListFirstId, kPopupListLastId)) {
+    ui->Enable(g_PopupListMode == 1 || g_PopupListMode == 2 || g_PopupListMode == 3 || g_PopupListMode == 5);
+    return;
+  }
   switch (id) {
     case 33140: ui->SetCheck(GetTimeDisplayWindow() != nullptr); return;
     case 33589: ui->SetCheck(!(g_Settings.Flags2 & 0x2000)); return;

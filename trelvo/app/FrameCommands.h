@@ -13,6 +13,9 @@ struct ProjektInfo;
 
 bool IsFrameCommand(UINT id);
 void RunFrameCommand(UINT id);
+// "Half Height": the main window over the full screen width and the upper
+// half of the work area (its caption counted); linked sequencers are told.
+void PlaceHalfHeight();
 void UpdateFrameCommand(CCmdUI* ui);
 
 // The mouse mode a toggled mode comes back to.

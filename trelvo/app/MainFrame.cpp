@@ -2,6 +2,9 @@
 
 #include "trelvo/settings/Workspaces.h"
 #include "trelvo/skin/OsciWindows.h"
+#include "trelvo/skin/SplashWindow.h"
+#include "trelvo/settings/SettingsFile.h"
+#include "trelvo/app/TimeDisplay.h"
 #include "trelvo/app/MarkerSprite.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/arrange/ObjectEditor.h"
@@ -63,6 +66,7 @@
 #include "trelvo/store/VPointer.h"
 #include "trelvo/store/VectorKernels.h"
 #include "trelvo/arrange/NewVip.h"
+#include "trelvo/arrange/UndoDialogs.h"
 
 DWORD g_MainThreadId = 0;
 CMainFrame* g_MainFrame = nullptr;
@@ -605,6 +609,21 @@ void CMainFrame::OnDropFiles(HDROP drop) {
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (message >= 0xC000 && HandleLinkMessage(message, wParam, lParam, &result)) return result;
+  if (message == WM_NOTIFY && lParam) {
+    // The arrow of the Undo or Redo button: the list of steps under it.
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    if (hdr->code == TBN_DROPDOWN) {
+      const auto* nm = reinterpret_cast<const NMTOOLBAR*>(lParam);
+      if (IsStepListButton(static_cast<UINT>(nm->iItem))) {
+        if (ProjektInfo* project = GetActiveProject()) {
+          POINT at{nm->rcButton.left, nm->rcButton.bottom};
+          ::ClientToScreen(hdr->hwndFrom, &at);
+          ShowUndoListMenu(project, nm->iItem == static_cast<int>(kRedoCommand) ? 1 : 0, at.x, at.y);
+        }
+        return 0;
+      }
+    }
+  }
   return CMDIFrameWnd::WindowProc(message, wParam, lParam);
 }
 
@@ -739,6 +758,7 @@ int CMainFrame::GetStatusPaneUpdates(int pane) const {
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   g_MainFrame = this;
+  ShowSplash(m_hWnd);
   if (CMDIFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
   EnsureShellResources();
   if (m_hWndMDIClient) m_wndClient.SubclassWindow(m_hWndMDIClient);
@@ -819,6 +839,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   }
   g_MainThreadId = GetCurrentThreadId();
   SetTimer(kFrameTimerId, kFrameTimerPeriod, nullptr);
+  HideSplash(SPLASH_FRAME_CREATED);
   return 0;
 }
 
@@ -852,6 +873,12 @@ void CMainFrame::OnClose() {
   SaveWindowPlacement(m_hWnd, "Main");
   // The visualisation windows, with which of them are open, while they are.
   SaveOsciSettings();
+  // The windows the next start opens again, while they still stand.
+  SettingsWindowState windows;
+  windows.timeDisplayOpen = GetTimeDisplayWindow() != nullptr;
+  windows.transportOpen = (g_Settings.Flags & kFlagTransportConsoleOpen) != 0;
+  windows.playbackVisualisationOpen = HasActiveOsciWindow();
+  SetSettingsWindowState(windows);
   CMDIFrameWnd::OnClose();
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,7 +24,9 @@
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/MixerSetup.h"
 #include "trelvo/app/NumberDialog.h"
+#include "trelvo/app/OfflineObjects.h"
 #include "trelvo/app/SmpteGenerator.h"
+#include "trelvo/app/StartWizard.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/Profile.h"
@@ -33,6 +36,7 @@
 #include "trelvo/app/SampleProcessing.h"
 #include "trelvo/app/SmpteFields.h"
 #include "trelvo/app/TimeEditWindows.h"
+#include "trelvo/app/TrackDevices.h"
 #include "trelvo/app/ViewInput.h"
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/app/WaveformGenerator.h"
@@ -67,6 +71,7 @@
 #include "trelvo/arrange/SoloStates.h"
 #include "trelvo/arrange/Tracks.h"
 #include "trelvo/skin/MixerStrips.h"
+#include "trelvo/skin/OsciWindows.h"
 #include "trelvo/skin/TrackSettings.h"
 #include "trelvo/arrange/SplitTrim.h"
 #include "trelvo/arrange/TakeManager.h"
@@ -75,6 +80,7 @@
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/PlayBuffer.h"
 #include "trelvo/dsp/ProjectLength.h"
+#include "trelvo/engine/InputMonitoring.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PlayUnits.h"
@@ -175,10 +181,7 @@ LONG SectionStart(ProjektInfo* p) {
   DisplayInfo* di = CurrentSection(p);
   return di ? di->di_FirstSample : 0;
 }
-void CenterSection(ProjektInfo* p, LONG position) {
-  const LONG w = SectionWidth(p);
-  SetSection(p, position - w / 2, w, true);
-}
+void CenterSection(ProjektInfo* p, LONG position) { ::CenterSection(p, nullptr, position, 1, 0); }
 
 void OpSection(ProjektInfo* p, UINT id, LONG) {
   if (!p || !CurrentSection(p)) return;
@@ -188,12 +191,7 @@ void OpSection(ProjektInfo* p, UINT id, LONG) {
     case 32769: SetSection(p, s - w, w, true); return;
     case 32768: SetSection(p, 0, w, true); return;
     case 32770: SetSection(p, s - w / 2, w, true); return;
-    case 32773:
-      if (HasRange(p))
-        SetSection(p, RangeStart(p), RangeEnd(p) - RangeStart(p), false);
-      else
-        CenterSection(p, p->pi_RangeInfo.ri_Left);
-      return;
+    case 32773: RangeToSection(p, 1); return;
     case 32777: SectionRightBy(p, w); return;
     case 32778: SetSection(p, len - w, w, true); return;
     case 32776: SectionRightBy(p, w / 2); return;
@@ -217,66 +215,29 @@ void OpSection(ProjektInfo* p, UINT id, LONG) {
   }
 }
 
-void OpZoomSeconds(ProjektInfo* p, UINT, LONG seconds) {
-  if (!p || p->pi_Rate <= 0) return;
-  const LONGLONG w = static_cast<LONGLONG>(seconds) * p->pi_Rate;
-  SetSection(p, SectionStart(p), static_cast<LONG>(std::min<LONGLONG>(w, kMaxWaveProjectLength)), IsWave(p));
-}
+void OpZoomSeconds(ProjektInfo* p, UINT, LONG seconds) { ZoomToSeconds(p, seconds); }
 
 void OpDefinableZoom(ProjektInfo* p, UINT id, LONG) { DefinableZoom(p, static_cast<int>(id - 33650)); }
 
 void OpVertical(ProjektInfo* p, UINT id, LONG) {
-  SampleInfo* t = FirstTrack(p);
-  if (!t) return;
-  const LONG d = GetCurrentDisplay(p);
-  DisplayInfo& di = t->si_Displays[d];
-  if (IsVip(p)) {
-    LONG& a = p->pi_VisibleStartChannels[d];
-    LONG& b = p->pi_VisibleEndChannels[d];
-    const LONG n = std::max<LONG>(TrackCount(p), 1), shown = std::max<LONG>(b - a + 1, 1);
-    switch (id) {
-      case 32797: a = 0; b = n - 1; break;
-      case 32795:
-        if (p->pi_RangeInfo.ri_StartChannel >= 0) {
-          a = p->pi_RangeInfo.ri_StartChannel;
-          b = std::max(a, p->pi_RangeInfo.ri_EndChannel);
-        }
-        break;
-      case 32791: case 32792: a = std::max<LONG>(a - (id == 32791 ? shown : std::max<LONG>(shown / 2, 1)), 0); b = a + shown - 1; break;
-      case 32790: a = 0; b = shown - 1; break;
-      case 32799: case 32798: a = std::min<LONG>(a + (id == 32799 ? shown : std::max<LONG>(shown / 2, 1)), n - shown); a = std::max<LONG>(a, 0); b = a + shown - 1; break;
-      case 32800: a = std::max<LONG>(n - shown, 0); b = n - 1; break;
-      case 32794: case 32796: ZoomTrackStep(p, id == 32794); return;
-      case 33181: if (shown > 1) b = a + shown / 2 - 1; break;
-      case 33182: b = std::min<LONG>(a + shown * 2 - 1, n - 1); break;
-      default: break;
-    }
-  } else {
-    float top = di.di_TopValue, bottom = di.di_BottomValue;
-    const float span = top - bottom;
-    switch (id) {
-      case 32797: case 33866: top = 1.0f; bottom = -1.0f; break;
-      case 32795:
-        if (!p->pi_RangeInfo.ri_Flags) break;
-        break;
-      case 32793: top = 1.0f / 32768.0f * 2.0f; bottom = -top; break;
-      case 32791: top += span; bottom += span; break;
-      case 32792: top += span / 2; bottom += span / 2; break;
-      case 32799: top -= span; bottom -= span; break;
-      case 32798: top -= span / 2; bottom -= span / 2; break;
-      case 32790: top = 1.0f; bottom = 1.0f - span; break;
-      case 32800: bottom = -1.0f; top = -1.0f + span; break;
-      case 32794: case 33181: { const float c = (top + bottom) / 2; top = c + span / 4; bottom = c - span / 4; break; }
-      case 32796: case 33182: { const float c = (top + bottom) / 2; top = std::min(c + span, 1.0f); bottom = std::max(c - span, -1.0f); break; }
-      default: break;
-    }
-    if (top > bottom) {
-      di.di_TopValue = top;
-      di.di_BottomValue = bottom;
-    }
+  if (!p) return;
+  switch (id) {
+    case 32790: SectionToUpperEnd(p); return;
+    case 32791: SectionUp(p, 0); return;
+    case 32792: HalfSectionUp(p); return;
+    case 32793: ZoomOneBitPerPixel(p); return;
+    case 32794: ZoomInTrack(p); return;
+    case 32795: RangeToVerticalSection(p); return;
+    case 32796: ZoomOutTrack(p); return;
+    case 32797: ShowAllVertical(p); return;
+    case 32798: HalfSectionDown(p); return;
+    case 32799: SectionDown(p, 0); return;
+    case 32800: SectionToLowerEnd(p); return;
+    case 33866: ZoomDefaultVertical(p); return;
+    case 33181: ZoomInWave(p); return;
+    case 33182: ZoomOutWave(p); return;
+    default: return;
   }
-  SyncChannelSections(p, d);
-  Redraw(p);
 }
 
 void OpNextSection(ProjektInfo* p, UINT id, LONG) {
@@ -456,7 +417,8 @@ void OpJump(ProjektInfo* p, UINT, LONG arg) {
       SetRangeTo(p, best, RangeEnd(p));
   } else {
     SetRangeTo(p, best, best);
-    CenterSection(p, best);
+    // Only a position out of sight moves the section.
+    ::CenterSection(p, nullptr, best, 1, 1);
   }
   if (IsPlaying()) RestartPlayback(p, 0);
 }
@@ -950,10 +912,17 @@ void OpMinimise(ProjektInfo* p, UINT id, LONG) {
   UpdateProjectViews(p, 1);
 }
 
+SampleInfo* MonoPartner(SampleInfo* t);
+
+// The input channel mode of the current track; an armed track gives way to
+// no other track on its device but keeps to the channel limit.
 void OpInputMode(ProjektInfo* p, UINT, LONG mode) {
   SampleInfo* t = IsVip(p) ? GetCurrentTrackRecord(p) : nullptr;
   if (!t) return;
   t->si_RecInput = mode;
+  UpdateRecordButtonText(p, t, true);
+  if (t->si_TrackFlags & TF_ARMED) ResolveInputConflicts(p, t->si_RecDevice, t, mode, true);
+  RestartInputMonitoring(p);
   Redraw(p);
 }
 
@@ -964,8 +933,17 @@ void OpInputDevice(ProjektInfo* p, UINT id, LONG) {
   const bool armed = (t->si_TrackFlags & 0x10000100) != 0;
   if (armed && IsRecordFlagSet()) return;
   const LONG n = static_cast<LONG>(id - 34100);
-  if (n != t->si_RecDevice) t->si_TrackFlags |= 0x200;
+  const bool changed = n != t->si_RecDevice;
+  if (changed) t->si_TrackFlags |= 0x200;
   t->si_RecDevice = n;
+  if (SampleInfo* partner = MonoPartner(t)) {
+    if (changed) partner->si_TrackFlags |= 0x200;
+    partner->si_RecDevice = n;
+    UpdateRecordButtonText(p, partner, true);
+  }
+  if (t->si_TrackFlags & TF_ARMED) ResolveInputConflicts(p, n, t, t->si_RecInput, true);
+  UpdateRecordButtonText(p, t, true);
+  RestartInputMonitoring(p);
   Redraw(p);
 }
 
@@ -990,10 +968,12 @@ void OpTrackSwitch(ProjektInfo* p, UINT id, LONG bit) {
     for (SampleInfo* o = FirstTrack(p); o; o = NextEntry(o)) o->si_TrackFlags &= ~kTrackSolo;
     t->si_TrackFlags |= kTrackSolo;
   } else if (id == 33901) {
-    if (!(t->si_TrackFlags & kTrackMuteHeld))
+    if (!(t->si_TrackFlags & kTrackMuteHeld)) {
       t->si_TrackFlags |= kTrackMuteHeld;
-    else
+      if (t->si_TrackFlags & kTrackMute) SyncMuteButtonState(p, t, true, true);
+    } else {
       t->si_TrackFlags ^= kTrackMute;
+    }
   } else {
     t->si_TrackFlags ^= b;
   }
@@ -1034,7 +1014,15 @@ void OpOutput(ProjektInfo* p, UINT id, LONG) {
   if (IsPlaying() && g_AudioOutUnits[n].pu_State == UNIT_CLOSED) return;
   GetTrackRouting(t)->tr_Target = n;
   if (t->si_Channels == 2) t->si_TrackKind &= ~static_cast<DWORD>(ROUTE_TO_SUBMIX);
-  if (SampleInfo* partner = MonoPartner(t)) GetTrackRouting(partner)->tr_Target = n;
+  if (SampleInfo* partner = MonoPartner(t)) {
+    GetTrackRouting(partner)->tr_Target = n;
+    UpdateMuteButtonText(p, partner, false);
+    UpdateStripLabel(p, partner);
+  }
+  UpdateMuteButtonText(p, t, false);
+  UpdateStripLabel(p, t);
+  // At most four play devices at a time.
+  CheckOutputDeviceLimit(p);
   UpdateProjectViews(p, 1);
 }
 
@@ -1320,6 +1308,8 @@ void OpRescale(ProjektInfo* p, UINT, LONG) {
   ActionKind = 0;
 }
 void OpQuickNormalize(ProjektInfo* p, UINT, LONG) {
+  // The objects of a VIP follow the quick preset's independent choice.
+  if (IsPlainVip(p)) RunOfflineEffectOnObjects(p, 1, g_QuickNormalizeLevel, 0, (g_Settings.Flags4 & 0x10) != 0);
   if (IsWave(p)) NormalizeRange(p, g_QuickNormalizeLevel);
 }
 void OpReverbNothing(ProjektInfo* p, UINT, LONG) { RequireWaveProject(p, 0); }
@@ -1328,7 +1318,13 @@ void OpReverbNothing(ProjektInfo* p, UINT, LONG) { RequireWaveProject(p, 0); }
 // the others are not offered (their entries are disabled).
 bool OfflineEffectBuilt(LONG effect) { return effect == 1 || effect == 8 || effect == 9 || effect == 200; }
 void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
-  if (!IsWave(p) || !OfflineEffectBuilt(effect)) return;
+  if (!OfflineEffectBuilt(effect)) return;
+  // An ordinary VIP: the selected objects' material.
+  if (IsPlainVip(p)) {
+    RunOfflineEffectOnObjects(p, effect, quick ? g_QuickNormalizeLevel : g_NormalizeLevel, module);
+    return;
+  }
+  if (!IsWave(p)) return;
   switch (effect) {
     case 200: RunModuleChainOffline(p, module); break;
     case 1: NormalizeRange(p, quick ? g_QuickNormalizeLevel : g_NormalizeLevel); break;
@@ -1610,28 +1606,12 @@ void OpMarkerManager(ProjektInfo* p, UINT id, LONG) {
     OpenMarkerManager(p, nullptr, nullptr);
 }
 void OpColorSetup(ProjektInfo*, UINT, LONG) { EditColorSetup(); }
-void OpPopupList(ProjektInfo* p, UINT id, LONG) {
-  if (!p) return;
-  if (g_PopupListMode != 1 && g_PopupListMode != 2) return;
-  const bool redo = g_PopupListMode == 2;
-  if (!IsWave(p)) {
-    ApplyUndoListChoice(p, static_cast<int>(g_PopupListMode), id);
-    return;
-  }
-  // Entry n is n + 1 single steps; the walk stops at the first step that is
-  // not there or cannot be applied (the step functions answer a missing
-  // step with their message's result, which is not a step done).
-  for (UINT n = id - 34600 + 1; n > 0; --n) {
-    if (!(redo ? CanRedoProject(p) : CanUndoProject(p))) break;
-    if ((redo ? RedoWaveProject(p) : UndoWaveProject(p)) != 1) break;
-  }
-  Redraw(p);
-}
+void OpPopupList(ProjektInfo* p, UINT id, LONG) { OnPopupListEntry(p, id); }
 
 // --- time units and options ----------------------------------------------------
 
 void OpTimeUnit(ProjektInfo* p, UINT, LONG code) { SetProjectTimeFormat(p, code, 1); }
-void OpTrackTimeBase(ProjektInfo*, UINT, LONG) { g_Settings.Flags3 ^= 0x4000; }
+void OpTrackTimeBase(ProjektInfo*, UINT, LONG) { g_Settings.Flags3 ^= kTrackOneTimeBase; }
 void OpSaveBeside(ProjektInfo* p, UINT, LONG) {
   if (!IsWaveEditVip(p)) return;
   // The save marks a VIP whose changes are not in the wave file yet.
@@ -1870,12 +1850,13 @@ void RuleOffline(ProjektInfo* p, CCmdUI* ui, LONG code) {
     return;
   }
   if (EnablingRulesOn()) EnableForAudioMaterial(p, ui);
-  // Only wave projects are processed here.
-  if (!IsWave(p)) ui->Enable(FALSE);
+  // Wave projects and the objects of ordinary VIPs are processed here.
+  if (!IsWave(p) && !IsPlainVip(p)) ui->Enable(FALSE);
 }
 void RuleStereoOffline(ProjektInfo* p, CCmdUI* ui, LONG code) {
   if (!OfflineEffectBuilt(code & 0xFFFF)) ui->Enable(FALSE);
   else if (EnablingRulesOn()) EnableForStereo(p, ui);
+  if (!IsWave(p) && !IsPlainVip(p)) ui->Enable(FALSE);
 }
 // A range in a wave project or wave-edit VIP, or in a VIP with selected
 // objects that are not MIDI.
@@ -1898,6 +1879,7 @@ void RuleWaveBits(ProjektInfo* p, CCmdUI* ui, LONG) {
   ui->Enable(on);
 }
 void RuleQuickNormalize(ProjektInfo* p, CCmdUI* ui, LONG) {
+  if (IsPlainVip(p)) return ui->Enable(p->pi_Length > 0 && CountSelectedObjects(p, 1) > 0);
   ui->Enable(IsWave(p) && p->pi_Length > 0 && !(p->pi_Status & PS_READ_ONLY));
 }
 void RuleProcessOnly(ProjektInfo* p, CCmdUI* ui, LONG) {
@@ -1915,7 +1897,7 @@ void RuleTimeUnit(ProjektInfo* p, CCmdUI* ui, LONG code) {
   const LONG unit = p ? p->pi_TimeFormat : -1;
   ui->SetCheck(code == 3 ? (unit >= 12 && unit <= 16) : unit == code);
 }
-void RuleTrackTimeBase(ProjektInfo*, CCmdUI* ui, LONG) { ui->SetCheck((g_Settings.Flags3 & 0x4000) != 0); }
+void RuleTrackTimeBase(ProjektInfo*, CCmdUI* ui, LONG) { ui->SetCheck((g_Settings.Flags3 & kTrackOneTimeBase) != 0); }
 void RuleWaveEditVip(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(IsWaveEditVip(p)); }
 // A wave project with a length that is not read-only hard-disk material,
 // with two channel records (32912, 32915) or one mono record (32913,
@@ -2541,6 +2523,7 @@ const ProjectCommandKey* ProjectCommandKeys(size_t* count) {
       {FVIRTKEY, 'V', 57637},                   {FVIRTKEY | FALT, 'V', 32929},
       {FVIRTKEY, VK_INSERT, 32929},             {FVIRTKEY | FALT, VK_DELETE, 33296},
       {FVIRTKEY | FALT, 'C', 33297},            {FVIRTKEY | FCONTROL, 'F', 32921},
+      {FVIRTKEY | FSHIFT, 'C', 33077},
       {FVIRTKEY | FCONTROL, 'Z', 32968},        {FVIRTKEY | FALT, VK_BACK, 32968},
       {FVIRTKEY | FCONTROL, 'A', 32969},        {FVIRTKEY, 'A', 32781},
       {FVIRTKEY, VK_HOME, 32782},               {FVIRTKEY, VK_END, 32783},
@@ -2623,4 +2606,80 @@ bool MapVipRangeToSource(ProjektInfo* vip, const PlayListEntry* o, LONG* start, 
   *start = static_cast<LONG>(std::clamp<LONGLONG>(std::llround(a * speed), 0, length));
   *end = static_cast<LONG>(std::clamp<LONGLONG>(std::llround((a + (right - left)) * speed), 0, length));
   return true;
+}
+
+bool OnPopupListEntry(ProjektInfo* project, UINT id) {
+  if (id < kPopupListFirstId || id > kPopupListLastId) return false;
+  const LONG n = static_cast<LONG>(id - kPopupListFirstId);
+  switch (g_PopupListMode) {
+    case 1:
+    case 2: {
+      if (!project) return false;
+      const bool redo = g_PopupListMode == 2;
+      if (project->pi_Type != PROJECT_WAVE) {
+        ApplyUndoListChoice(project, static_cast<int>(g_PopupListMode), id);
+        return true;
+      }
+      // Entry n is n + 1 single steps; the walk stops at the first step
+      // that is not there or cannot be applied.
+      for (LONG k = n + 1; k > 0; --k) {
+        if (!(redo ? CanRedoProject(project) : CanUndoProject(project))) break;
+        if ((redo ? RedoWaveProject(project) : UndoWaveProject(project)) != 1) break;
+      }
+      RedrawProject(project);
+      return true;
+    }
+    case 3: return LoadMixerSetupPresetByIndex(project, n) != 0;
+    case 5: return LoadOsciPresetByIndex(n) != 0;
+    default: return false;
+  }
+}
+
+namespace {
+
+std::vector<std::string> FxPresetNames(const char* extension) {
+  std::vector<std::string> names;
+  const std::string folder = MixerPresetFolder();
+  std::error_code error;
+  const std::string dotted = std::string(".") + (extension ? extension : "");
+  for (const auto& e : std::filesystem::directory_iterator(folder, error))
+    if (e.is_regular_file(error) && host::EqualNoCase(e.path().extension().string().c_str(), dotted.c_str()))
+      names.push_back(e.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+std::string FxPresetName(const char* extension, LONG index) {
+  const std::vector<std::string> names = FxPresetNames(extension);
+  return index >= 0 && static_cast<size_t>(index) < names.size() ? names[static_cast<size_t>(index)] : std::string();
+}
+
+LONG AppendFxPresets(HMENU menu, const char* extension) {
+  const std::vector<std::string> names = FxPresetNames(extension);
+  const LONG count = static_cast<LONG>(std::min<size_t>(names.size(), kPopupListLastId - kPopupListFirstId + 1));
+  for (LONG i = 0; menu && i < count; ++i)
+    AppendMenu(menu, MF_STRING, kPopupListFirstId + static_cast<UINT>(i), names[static_cast<size_t>(i)].c_str());
+  return count;
+}
+
+int LoadMixerSetupPresetByIndex(ProjektInfo* project, LONG n) {
+  const std::string name = FxPresetName("mis", n);
+  if (!project || project->pi_Type != PROJECT_VIP || name.empty()) return 0;
+  MixerSetupPreset preset;
+  if (!ReadMixerSetupFile(project, name.c_str(), &preset, 0x3)) return 0;
+  if (!ApplyMixerSetup(project, &preset)) return 0;
+  UpdateProjectViews(project, 0);
+  return 1;
+}
+
+int LoadOsciPresetByIndex(LONG n) {
+  const std::string name = FxPresetName("vis", n);
+  OsciSettings* settings = GetLastOsciSettings();
+  if (name.empty() || !settings) return 0;
+  const std::string path = MixerPresetFolder() + name + ".vis";
+  if (!LoadOsciSetup(path.c_str(), settings)) return 0;
+  RefreshOsciWindows();
+  return 1;
 }

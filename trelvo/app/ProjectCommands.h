@@ -6,6 +6,8 @@
 // the row is marked always), its operation and the operation's argument.
 #pragma once
 
+#include <string>
+
 #include <cstddef>
 
 #include "host/afx/Afx.h"
@@ -49,6 +51,26 @@ struct ProjectCommandKey {
   WORD cmd;
 };
 const ProjectCommandKey* ProjectCommandKeys(size_t* count);
+
+// An entry of the popup lists whose items use the ids 34600 to 34799, by
+// the list's kind (g_PopupListMode): 1 and 2 the undo and redo steps of the
+// project, 3 the mixer setup presets, 5 the visualisation presets. True
+// when the entry was carried out.
+bool OnPopupListEntry(ProjektInfo* project, UINT id);
+// The first id of those entries.
+constexpr UINT kPopupListFirstId = 34600;
+constexpr UINT kPopupListLastId = 34799;
+// The n-th (from 0) preset file of the extension ("mis", "vis") in the
+// "fx-preset" folder beside the program, by name; with a menu the presets
+// are appended to it as items from 34600 on (at most 200) and their number
+// returned. Empty and 0 when there is none.
+std::string FxPresetName(const char* extension, LONG index);
+LONG AppendFxPresets(HMENU menu, const char* extension);
+// The n-th mixer setup preset into the project's mixer; 0 without it.
+int LoadMixerSetupPresetByIndex(ProjektInfo* project, LONG n);
+// The n-th visualisation preset into the active visualisation window; 0
+// without the preset or the window.
+int LoadOsciPresetByIndex(LONG n);
 
 // Program-wide values of the commands.
 extern LONG g_PopupListMode;          // 1 undo, 2 redo, 3 mixer presets, 5 visualisation presets

@@ -1,4 +1,5 @@
 #include "trelvo/app/ProjectView.h"
+#include "trelvo/app/TrackDevices.h"
 
 #include "trelvo/app/MarkerSprite.h"
 
@@ -181,6 +182,12 @@ bool IsInVideoStrip(const ProjektInfo* project, LONG x, LONG y) {
   return false;
 }
 
+TrackHeaderControls* CVex4View::FindTrackHeader(const SampleInfo* track) {
+  for (TrackHeaderControls& h : m_trackHeaders)
+    if (track && h.th_Track == track) return &h;
+  return nullptr;
+}
+
 void CVex4View::ClearLayoutControls() {
   m_tipRegions.clear();
   m_projectButtons.clear();
@@ -268,6 +275,14 @@ void CVex4View::LayoutHeaderControls(ProjektInfo* project) {
       PlaceTrackButton(&h.th_Controls[c.slot], c.element, m_client.left, top, bottom);
       AddTipRegion(&h.th_Controls[c.slot], c.tip, index);
     }
+    // The record and mute buttons name the track's devices.
+    for (const auto& [slot, text] : {std::pair{TC_RECORD, RecordButtonLabel(t)}, std::pair{TC_MUTE, MuteButtonLabel(project, t)}}) {
+      HeaderButton& b = h.th_Controls[slot];
+      const size_t n = std::min(text.size(), sizeof b.hb_Text - 1);
+      text.copy(b.hb_Text, n);
+      b.hb_Text[n] = '\0';
+    }
+    h.th_Controls[TC_MUTE].hb_State = MuteButtonState(t);
     HeaderButton& volume = h.th_Controls[TC_VOLUME];
     PlaceTrackButton(&volume, SKIN_VOLUME_FADER, m_client.left, top, bottom);
     SetFader(&volume, -32768, 98303, 10, 1000, t->si_Volume);

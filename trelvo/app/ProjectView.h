@@ -89,6 +89,8 @@ class CVex4View : public CView {
   const RECT& VideoRect(int i) const { return m_videoRects[i]; }
   const std::vector<HeaderButton>& ProjectButtons() const { return m_projectButtons; }
   const std::vector<TrackHeaderControls>& TrackHeaders() const { return m_trackHeaders; }
+  // The header controls of a shown track (null when its header is not shown).
+  TrackHeaderControls* FindTrackHeader(const SampleInfo* track);
   const DisplayControls& DisplayControlsOf(int d) const { return m_displayControls[d]; }
   const HeaderButton& ChannelButton(int i) const { return m_channelButtons[i]; }
   const std::vector<ViewTipRegion>& TipRegions() const { return m_tipRegions; }

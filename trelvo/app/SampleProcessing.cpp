@@ -346,10 +346,11 @@ int InvertPhase(ProjektInfo* project, int channelMask) {
   return p.Done();
 }
 
-int NormalizeRange(ProjektInfo* project, double percent) {
-  if (!project || !IsValidWaveProject(project) || percent <= 0.0) return 0;
-  Process p(project, CODE_NORMALIZE);
-  if (!p.ok()) return 0;
+double MeasureRangePeak(ProjektInfo* project, LONG a, LONG b) {
+  if (!project || !IsValidWaveProject(project)) return 0.0;
+  a = std::max<LONG>(a, 0);
+  b = std::min(b, project->pi_Length);
+  if (a >= b) return 0.0;
   const int mask = ProcessedChannels(project, AllChannels(project));
   // The peak over every processed side, as a fraction of its full scale;
   // each record is read once for all its sides.
@@ -363,8 +364,8 @@ int NormalizeRange(ProjektInfo* project, double percent) {
     if (mine.empty()) continue;
     const LONGLONG k = K(si);
     float top = 0.0f;
-    for (LONGLONG f0 = p.a(); f0 < p.b(); f0 += kChunkFrames) {
-      const LONGLONG n = std::min<LONGLONG>(kChunkFrames, p.b() - f0);
+    for (LONGLONG f0 = a; f0 < b; f0 += kChunkFrames) {
+      const LONGLONG n = std::min<LONGLONG>(kChunkFrames, b - f0);
       ReadFrames(si, f0, n, buf);
       if (static_cast<LONGLONG>(mine.size()) == k) {
         top = PeakOf(buf.data(), buf.size(), top);
@@ -375,6 +376,15 @@ int NormalizeRange(ProjektInfo* project, double percent) {
     }
     peak = std::max(peak, static_cast<double>(top) / FullScale(si));
   }
+  return peak;
+}
+
+int NormalizeRange(ProjektInfo* project, double percent, double peak) {
+  if (!project || !IsValidWaveProject(project) || percent <= 0.0) return 0;
+  Process p(project, CODE_NORMALIZE);
+  if (!p.ok()) return 0;
+  const int mask = ProcessedChannels(project, AllChannels(project));
+  if (peak < 0.0) peak = MeasureRangePeak(project, p.a(), p.b());
   if (peak <= 0.0) return p.Done();
   p.Scale(mask, percent / 100.0 / peak);
   return p.Done();

@@ -23,8 +23,12 @@ bool BeginRangeWork(ProjektInfo* project, LONG code, LONG* start, LONG* end);
 int ReverseRange(ProjektInfo* project);
 int InvertPhase(ProjektInfo* project, int channelMask);
 // The peak of the span is brought to `percent` of full scale; an all-zero
-// span is left alone.
-int NormalizeRange(ProjektInfo* project, double percent);
+// span is left alone. With a `peak` (a fraction of full scale) given, that
+// one is brought there instead of the span's own.
+int NormalizeRange(ProjektInfo* project, double percent, double peak = -1.0);
+// The peak of frames [a, b) over the sides the project processes, as a
+// fraction of full scale.
+double MeasureRangePeak(ProjektInfo* project, LONG a, LONG b);
 // 1 doubles, -1 halves the amplitude.
 int ScaleAmplitude(ProjektInfo* project, int direction);
 int DifferentiateRange(ProjektInfo* project);

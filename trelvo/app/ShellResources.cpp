@@ -114,13 +114,13 @@ void Register() {
                                            Item("&Text Comments...", ID_TEXT_COMMENTS)})}),
       Popup("&Tools", {Item("Start External Program &1...", ID_EXTERNAL_PROGRAM_1),
                        Item("Start External Program &2...", ID_EXTERNAL_PROGRAM_2)}),
-      Popup("&Window", {Item("&New Window", ID_WINDOW_NEW), Item("&Tile", ID_WINDOW_TILE_HORZ), Item("&Untile", 33021), Item("Time Displa&y", 33140), Item("&Visualization", 33275),
+      Popup("&Window", {Item("&New Window", ID_WINDOW_NEW), Item("&Tile", ID_WINDOW_TILE_HORZ), Item("&Untile", 33021), Item("&Half Height", 33060), Item("Time Displa&y", 33140), Item("&Visualization", 33275),
                         Item("&Cascade", ID_WINDOW_CASCADE)}),
       Popup("&Help", {Item("&Help\tF1", 57670), Item("Help Inde&x...", 57666), Item("&Using Help", 57671),
                       Item("Co&ntext Help...\tShft+F1", 57669), Item("A&bout Help...", 57668), Separator(),
                       Item("Start Wizard/ &Tip of the day", 33232), Item("&Tutorial", 33572),
                       Item("Introduction Video", 33783), Item("Tutorial Video", 33784), Separator(),
-                      Item("&About", ID_APP_ABOUT)})};
+                      Item("System &Information...", 33057), Item("&About", ID_APP_ABOUT)})};
   {
     std::vector<host::MenuItemResource> editing = MainMenuEditingPopups();
     menu.items.insert(menu.items.begin() + 1, editing.begin(), editing.end());

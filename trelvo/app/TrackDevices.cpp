@@ -1,9 +1,16 @@
 #include "trelvo/app/TrackDevices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectView.h"
 #include "trelvo/app/ResourceStrings.h"
+#include "trelvo/arrange/HeaderControls.h"
+#include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/skin/ArrangementSkin.h"
+#include "trelvo/skin/MixerStrips.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/RecordControl.h"
 #include "trelvo/engine/RecordUnits.h"
@@ -61,8 +68,112 @@ std::string MuteButtonText(LONG device, bool ownOutput) {
   return text;
 }
 
-void DisarmTrack(ProjektInfo*, SampleInfo* track) {
-  if (track) track->si_TrackFlags &= ~static_cast<DWORD>(TF_ARMED);
+namespace {
+
+// The width of the text rectangle the skin gives a button.
+LONG TextAreaWidth(LONG element) {
+  RECT r{};
+  GetSkinTextRect(element, &r, 0, 0, 0);
+  return r.right - r.left;
+}
+
+std::string WithName(std::string text, LONG element, const char* name) {
+  if (TextAreaWidth(element) <= 30) return text;
+  text += ": ";
+  text += name;
+  return text.substr(0, 30);
+}
+
+HeaderButton* HeaderControl(ProjektInfo* project, const SampleInfo* track, int slot) {
+  CVex4View* view = GetProjectView(project);
+  TrackHeaderControls* h = view ? view->FindTrackHeader(track) : nullptr;
+  return h ? &h->th_Controls[slot] : nullptr;
+}
+
+void SetText(HeaderButton* b, const std::string& text) {
+  const size_t n = std::min(text.size(), sizeof b->hb_Text - 1);
+  text.copy(b->hb_Text, n);
+  b->hb_Text[n] = '\0';
+}
+
+// Input kinds that may share a device: the left and the right channel.
+bool InputsConflict(LONG a, LONG b) {
+  return !((a == REC_INPUT_LEFT && b == REC_INPUT_RIGHT) || (a == REC_INPUT_RIGHT && b == REC_INPUT_LEFT));
+}
+
+}  // namespace
+
+std::string RecordButtonLabel(const SampleInfo* track) {
+  if (!track) return "";
+  char name[kDeviceNameLength] = "";
+  if (TextAreaWidth(SKIN_RECORD_BUTTON) > 30) GetWaveInDeviceName(track->si_RecDevice, name, sizeof name);
+  return WithName(RecordButtonText(track->si_RecDevice, track->si_RecInput), SKIN_RECORD_BUTTON, name);
+}
+
+std::string MuteButtonLabel(ProjektInfo* project, SampleInfo* track) {
+  if (!track) return "";
+  const LONG bus = GetTrackOutputNumber(project, track);
+  const LONG device = bus > 0 ? bus - 1 : GetTrackOutputDevice(track);
+  char name[kDeviceNameLength] = "";
+  if (bus <= 0 && TextAreaWidth(SKIN_MUTE_BUTTON) > 30) GetWaveOutDeviceName(device, name, sizeof name);
+  return WithName(MuteButtonText(device, bus > 0), SKIN_MUTE_BUTTON, name);
+}
+
+DWORD MuteButtonState(const SampleInfo* track) {
+  if (!track || !(track->si_TrackFlags & HF_MUTED)) return 0;
+  return (track->si_TrackFlags & HF_SECOND_MUTE) ? 0x3 : 0x1;
+}
+
+void UpdateRecordButtonText(ProjektInfo* project, SampleInfo* track, bool redraw) {
+  HeaderButton* b = HeaderControl(project, track, TC_RECORD);
+  if (!b) return;
+  SetText(b, RecordButtonLabel(track));
+  if (redraw) UpdateProjectViews(project, PV_HEADERS);
+}
+
+void UpdateMuteButtonText(ProjektInfo* project, SampleInfo* track, bool redraw) {
+  HeaderButton* b = HeaderControl(project, track, TC_MUTE);
+  if (!b) return;
+  SetText(b, MuteButtonLabel(project, track));
+  if (redraw) UpdateProjectViews(project, PV_HEADERS);
+}
+
+void SyncMuteButtonState(ProjektInfo* project, SampleInfo* track, bool redraw, bool refreshMixer) {
+  if (!project || !track) return;
+  if (HeaderButton* b = HeaderControl(project, track, TC_MUTE)) {
+    b->hb_State = (b->hb_State & ~DWORD{0x3}) | MuteButtonState(track);
+    if (redraw) UpdateProjectViews(project, PV_HEADERS);
+  }
+  if (refreshMixer) UpdateMixerStrip(project, track);
+}
+
+void DisarmTrack(ProjektInfo* project, SampleInfo* track) {
+  if (!track) return;
+  track->si_TrackFlags &= ~static_cast<DWORD>(TF_ARMED);
+  if (HeaderButton* b = HeaderControl(project, track, TC_RECORD)) {
+    b->hb_State &= ~DWORD{0x3};
+    UpdateProjectViews(project, PV_HEADERS);
+  }
+}
+
+bool ResolveInputConflicts(ProjektInfo* project, LONG device, SampleInfo* track, LONG kind, bool showMessage) {
+  if (!project) return true;
+  for (auto* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t))
+    if (t != track && Armed(t) && t->si_RecDevice == device && InputsConflict(t->si_RecInput, kind))
+      DisarmTrack(project, t);
+  return CheckInputChannelLimit(project, track, showMessage);
+}
+
+LONG ReassignConflictingInputs(ProjektInfo* project, LONG device, SampleInfo* track, LONG kind, LONG newDevice) {
+  if (!project) return 0;
+  LONG moved = 0;
+  for (auto* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
+    if (t == track || !Armed(t) || t->si_RecDevice != device || !InputsConflict(t->si_RecInput, kind)) continue;
+    t->si_RecDevice = newDevice;
+    UpdateRecordButtonText(project, t, true);
+    ++moved;
+  }
+  return moved;
 }
 
 bool CheckInputChannelLimit(ProjektInfo* project, SampleInfo* track, bool showMessage) {
@@ -109,6 +220,8 @@ bool CheckOutputDeviceLimit(ProjektInfo* project) {
     for (size_t k = kMaxPlayDevices; k < sorted.size(); ++k)
       if (d == sorted[k]) {
         GetTrackRouting(t)->tr_Target = firstDevice;
+        UpdateMuteButtonText(project, t, true);
+        UpdateMixerStrip(project, t);
         moved = true;
       }
   }
@@ -130,14 +243,23 @@ bool StepTrackDevice(ProjektInfo* project, SampleInfo* track, bool record) {
     if (count <= 0) return false;
     const LONG next = NextDeviceIndex(track->si_RecDevice, count);
     track->si_RecDevice = next;
-    if (partner) partner->si_RecDevice = next;
+    if (partner) {
+      partner->si_RecDevice = next;
+      UpdateRecordButtonText(project, partner, true);
+    }
     if (Armed(track)) CheckInputChannelLimit(project, track, true);
+    UpdateRecordButtonText(project, track, true);
     return true;
   }
   const LONG count = GetWaveOutDeviceCount();
   if (count <= 0) return false;
   const LONG next = NextDeviceIndex(GetTrackOutputDevice(track), count);
   GetTrackRouting(track)->tr_Target = next;
-  if (partner) GetTrackRouting(partner)->tr_Target = next;
+  if (partner) {
+    GetTrackRouting(partner)->tr_Target = next;
+    UpdateMuteButtonText(project, partner, true);
+  }
+  UpdateMuteButtonText(project, track, true);
+  CheckOutputDeviceLimit(project);
   return true;
 }

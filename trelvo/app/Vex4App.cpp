@@ -55,10 +55,12 @@
 #include "trelvo/settings/MenuConfig.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/settings/SettingsFile.h"
+#include "trelvo/app/TimeDisplay.h"
 #include "trelvo/settings/Shortcuts.h"
 #include "trelvo/settings/WindowPlacement.h"
 #include "trelvo/settings/Workspaces.h"
 #include "trelvo/skin/OsciWindows.h"
+#include "trelvo/skin/SplashWindow.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectList.h"
@@ -240,6 +242,7 @@ BOOL CVex4App::InitInstance() {
   // 3. The command line.
   CCommandLineInfo cmdInfo;
   ParseCommandLine(cmdInfo);
+  SetSplashAllowed(cmdInfo.m_bShowSplash != FALSE);
   // 4. Without any wave-out device the program cannot work.
   if (waveOutGetNumDevs() == 0) {
     MessageBoxId(kNoSoundcardText, MB_OK | MB_ICONSTOP);
@@ -310,6 +313,7 @@ BOOL CVex4App::InitInstance() {
   // 18. The main frame's placement.
   frame->ShowWindow(static_cast<int>(LoadWindowPlacement(frame->m_hWnd, "Main", 1)));
   frame->UpdateWindow();
+  KeepSplashInFront();
   // 19, 20. Dropped files, shell open and the document types.
   frame->DragAcceptFiles();
   EnableShellOpen();
@@ -317,7 +321,9 @@ BOOL CVex4App::InitInstance() {
   GetModuleFileName(nullptr, program, MAX_PATH);
   if (!GetShortPathName(program, shortPath, MAX_PATH)) host::CopyBounded(shortPath, MAX_PATH, program);
   for (UINT id : {3u, 39u, 40u}) RegisterShellDocumentType(LoadResString(id, static_cast<const char*>(nullptr)), shortPath);
-  // 22. The visualisation windows that were open.
+  // 22. The large time display when it was open at the last exit, and the
+  // visualisation windows that were open.
+  if (g_Settings.Flags & kFlagTimeDisplayOpen) ShowTimeDisplay();
   LoadOsciSettings();
   // A first start (nothing saved yet) opens none.
   if (::GetIniInt("Factors", "VisualisationEnabled", 0)) ReopenVisualisationWindows(true, false);
@@ -326,6 +332,7 @@ BOOL CVex4App::InitInstance() {
   BuildDitherNoiseTable();
   // 25. The projects of the start-up file.
   RestoreWindowState(StartupFilePath().c_str(), 1, 0);
+  HideSplash(SPLASH_STARTUP_DONE);
   // 26. The command line; 27. the new VIP to record into, when asked for.
   // An empty command line shows the start wizard (unless switched off),
   // whose choice may ask for the recording VIP.

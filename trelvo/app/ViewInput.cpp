@@ -21,6 +21,7 @@
 #include "trelvo/app/ViewTips.h"
 #include "trelvo/arrange/ArrangeMouse.h"
 #include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/Navigation.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
@@ -132,33 +133,6 @@ bool SetSection(ProjektInfo* project, DisplayInfo* di, LONGLONG first, LONGLONG 
   SyncAndRedraw(project);
   return true;
 }
-
-bool SetValues(ProjektInfo* project, DisplayInfo* di, double top, double bottom) {
-  const float t = static_cast<float>(top), b = static_cast<float>(bottom);
-  if (t == di->di_TopValue && b == di->di_BottomValue) return false;
-  di->di_TopValue = t;
-  di->di_BottomValue = b;
-  SyncAndRedraw(project);
-  return true;
-}
-
-// The VIP's window of visible tracks on the current display.
-bool SetTrackWindow(ProjektInfo* project, LONG first, LONG end) {
-  const LONG d = CurrentDisplay(project);
-  if (first == project->pi_VisibleStartChannels[d] && end == project->pi_VisibleEndChannels[d]) return false;
-  project->pi_VisibleStartChannels[d] = first;
-  project->pi_VisibleEndChannels[d] = end;
-  UpdateProjectViews(project, 0);
-  return true;
-}
-
-LONG HighestTrackEnd(const ProjektInfo* project) {
-  return (project->pi_Status & PS_STANDS_FOR_WAVE) ? 1 : project->pi_Mode;
-}
-
-// Tracks of a VIP are its vertical section, except that the zoom commands
-// of a VIP standing for a wave project work on its wave values.
-bool TrackWindowed(const ProjektInfo* project) { return IsVip(project); }
 
 }  // namespace
 
@@ -335,82 +309,15 @@ bool ZoomSectionStep(ProjektInfo* project, bool in) {
 }
 
 bool HalfSectionVertical(ProjektInfo* project, bool up) {
-  if (!project) return false;
-  if (TrackWindowed(project)) {
-    const LONG d = CurrentDisplay(project);
-    const LONG first = project->pi_VisibleStartChannels[d], end = project->pi_VisibleEndChannels[d];
-    if (up) return first > 0 && SetTrackWindow(project, first - 1, end - 1);
-    return end < HighestTrackEnd(project) && SetTrackWindow(project, first + 1, end + 1);
-  }
-  DisplayInfo* di = SectionRecord(project);
-  SampleInfo* channel = FirstEntry<SampleInfo>(&project->pi_Channels);
-  if (!di || !channel) return false;
-  const double h = static_cast<double>(di->di_TopValue) - di->di_BottomValue;
-  if (up) {
-    const double top = std::min<double>(channel->si_MaxValue, di->di_TopValue + h / 2);
-    return SetValues(project, di, top, top - h);
-  }
-  const double bottom = std::max<double>(channel->si_MinValue, di->di_BottomValue - h / 2);
-  return SetValues(project, di, bottom + h, bottom);
+  return project && (up ? HalfSectionUp(project) : HalfSectionDown(project));
 }
-
-namespace {
-
-bool ZoomWaveValues(ProjektInfo* project, bool in) {
-  DisplayInfo* di = SectionRecord(project);
-  SampleInfo* channel = FirstEntry<SampleInfo>(&project->pi_Channels);
-  if (!di || !channel) return false;
-  const double top = di->di_TopValue, bottom = di->di_BottomValue, h = top - bottom;
-  if (in) return SetValues(project, di, top - h / 4, bottom + h / 4);
-  if (channel->si_BytesPerSample == 4) {
-    if (h > 1073741822.0) return false;
-    return SetValues(project, di, top + h / 2, bottom - h / 2);
-  }
-  return SetValues(project, di, std::min<double>(channel->si_MaxValue, top + h / 2),
-                   std::max<double>(channel->si_MinValue, bottom - h / 2));
-}
-
-}  // namespace
 
 bool ZoomTrackStep(ProjektInfo* project, bool in) {
-  if (!project) return false;
-  if (!IsVip(project) || (project->pi_Status & PS_STANDS_FOR_WAVE)) return ZoomWaveValues(project, in);
-  const LONG d = CurrentDisplay(project), highest = HighestTrackEnd(project);
-  LONG first = project->pi_VisibleStartChannels[d], end = project->pi_VisibleEndChannels[d];
-  const LONG n = end - first;
-  if (in) {
-    if (n < 2) return false;
-    const LONG size = n > 8 ? n / 2 : n - 1;
-    const LONG current = project->pi_CurrentTrack;
-    if (current >= first && current < end) first = std::max<LONG>(0, std::min({current, end - size, highest - size}));
-    return SetTrackWindow(project, first, first + size);
-  }
-  if (first <= 0 && end >= highest) return false;
-  if (n < 8) {
-    if (end + 1 > highest) {
-      end = highest;
-      first -= 1;
-    } else {
-      end += 1;
-    }
-  } else {
-    end += std::max<LONG>(1, n / 2);
-    first -= n / 2;
-  }
-  end = std::min(end, highest);
-  first = std::max<LONG>(first, 0);
-  if (first > end) first = 0, end = highest;
-  return SetTrackWindow(project, first, end);
+  return project && (in ? ZoomInTrack(project) : ZoomOutTrack(project));
 }
 
 bool ZoomWaveStep(ProjektInfo* project, bool in) {
-  if (!project) return false;
-  if (!IsVip(project) || (project->pi_Status & PS_STANDS_FOR_WAVE)) return ZoomWaveValues(project, in);
-  DisplayInfo* di = SectionRecord(project);
-  if (!di) return false;
-  const double top = di->di_TopValue, bottom = di->di_BottomValue, h = top - bottom;
-  if (in) return h >= 8 && SetValues(project, di, top - h / 2, bottom);
-  return h <= 1073741822.0 && SetValues(project, di, top + h, bottom);
+  return project && (in ? ZoomInWave(project) : ZoomOutWave(project));
 }
 
 bool DoMouseWheel(ProjektInfo* project, short delta, bool shift, bool ctrl) {

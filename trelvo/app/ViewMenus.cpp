@@ -108,6 +108,7 @@ Items EditSubmenu() {
           I("Crossfade with Clip", 33893), I("&Mix with Clip", 32922),
           Sep(),                          I("&Insert Silence", 32807),
           I("Set Silence\tAlt+Del", 33296), I("Copy + Silence\tAlt+c", 33297),
+          I("Cop&y as...\tShft+c", 33077),
           Sep(),                          I("Delete &Volume Handle", 32993),
           I("Delete &Panorama Handle", 33273)};
 }

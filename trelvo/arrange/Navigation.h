@@ -5,8 +5,43 @@
 
 #include "host/base/Types.h"
 
+struct DisplayInfo;
 struct ProjektInfo;
 struct SampleInfo;
+
+// Centres `section` (the current display's when null) on p, within 0 ..
+// length. With `keep` a position strictly inside the section changes
+// nothing (0). 1 when the section was set.
+int CenterSection(ProjektInfo* project, DisplayInfo* section, LONG p, int redraw, int keep);
+// Zoom to Range: a range becomes the section; a cursor only centres the
+// section on itself when it is out of sight.
+void RangeToSection(ProjektInfo* project, int redraw);
+// The section becomes `seconds` long; a VIP shorter than that grows first.
+void ZoomToSeconds(ProjektInfo* project, LONG seconds);
+
+// The vertical commands on the current display. A wave project moves its
+// amplitude window within the first channel's sample range; a VIP moves its
+// window of tracks (first visible track to one past the last) or, for the
+// wave-height commands, the height of the waveforms in its objects. A VIP
+// that stands for a wave project zooms like a wave project. Each returns
+// true when something changed.
+bool SectionUp(ProjektInfo* project, LONG step);  // step 0: a page
+bool SectionDown(ProjektInfo* project, LONG step);
+bool HalfSectionUp(ProjektInfo* project);
+bool HalfSectionDown(ProjektInfo* project);
+bool SectionToUpperEnd(ProjektInfo* project);
+bool SectionToLowerEnd(ProjektInfo* project);
+bool ZoomOneBitPerPixel(ProjektInfo* project);
+bool ZoomDefaultVertical(ProjektInfo* project);
+bool ZoomInTrack(ProjektInfo* project);
+bool ZoomOutTrack(ProjektInfo* project);
+bool ZoomInWave(ProjektInfo* project);
+bool ZoomOutWave(ProjektInfo* project);
+bool RangeToVerticalSection(ProjektInfo* project);
+bool ShowAllVertical(ProjektInfo* project);
+// The largest window end of a VIP's tracks: 1 for a wave project or a VIP
+// that stands for one, else the track count.
+LONG HighestTrackEnd(const ProjektInfo* project);
 
 // The project length becomes `newEnd` (the scroll ranges and the status text
 // follow) with the undo step "Change VIP length".

@@ -7,14 +7,19 @@
 #include "host/base/Format.h"
 #include "host/base/Strings.h"
 #include "trelvo/app/CurrentTrack.h"
+#include "trelvo/app/FileCommands.h"
 #include "trelvo/app/ResourceStrings.h"
+#include "trelvo/app/SmpteFields.h"
+#include "trelvo/app/TimeFormats.h"
 #include "trelvo/arrange/ObjectOperations.h"
+#include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/RangeDialogs.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/dsp/PlayBuffer.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/Synchronisation.h"
+#include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/EntryPools.h"
 #include "trelvo/store/Locks.h"
 #include "trelvo/store/MessageBoxes.h"
@@ -294,8 +299,28 @@ int DeleteSelectedMarker(ProjektInfo* project) {
   RenumberCdMarkers(project);
   MarkVipModified(project);
   SaveUndoSnapshot(project, kTextRemoveMarker, 0, 0);
-  UpdateProjectViews(project, 0);
+  if (CountCdMarkers(project, 0) > 0) {
+    RedrawTimeRulers(project);
+    UpdateProjectStatusText(project);
+  } else {
+    UpdateProjectViews(project, 0);
+  }
   return 1;
+}
+
+bool IsCdTrackMarker(const PlayListEntry* marker) { return marker && (marker->ple_Flags & MK_CD_TRACK); }
+bool IsCdIndexMarker(const PlayListEntry* marker) { return marker && (marker->ple_Flags & MK_CD_INDEX); }
+bool IsCdPauseMarker(const PlayListEntry* marker) { return marker && (marker->ple_Flags & MK_CD_PAUSE); }
+
+LONG CountCdMarkers(const ProjektInfo* project, int tracksOnly) {
+  if (!project) return 0;
+  LONG n = 0;
+  for (auto* m = FirstEntry<PlayListEntry>(&const_cast<ProjektInfo*>(project)->pi_Markers); m; m = NextEntry(m)) {
+    const DWORD k = m->ple_Flags;
+    if (k & MK_CD_TRACK) ++n;
+    if (!tracksOnly && (k & (MK_CD_INDEX | MK_CD_PAUSE | MK_CD_OTHER))) ++n;
+  }
+  return n;
 }
 
 void RenumberCdMarkers(ProjektInfo* project) {
@@ -312,14 +337,23 @@ void RenumberCdMarkers(ProjektInfo* project) {
     m = next;
   }
   LONG track = 0, index = 1;
+  PlayListEntry* first = nullptr;
   for (auto* m = FirstEntry<PlayListEntry>(&project->pi_Markers); m; m = NextEntry(m)) {
-    if (m->ple_Flags & MK_CD_TRACK) {
+    if (IsCdTrackMarker(m)) {
+      if (!first) first = m;
       m->ple_UpperBound = ++track;
       index = 1;
-    } else if (m->ple_Flags & MK_CD_INDEX) {
+    } else if (IsCdIndexMarker(m)) {
       m->ple_LowerBound = index++;
       m->ple_UpperBound = track;
     }
+  }
+  // Track 1 as the time base: its start is time 0.
+  if (first && (g_Settings.Flags3 & kTrackOneTimeBase)) {
+    g_Sync.ss_OffsetSamples = -static_cast<LONGLONG>(first->ple_StartZeit);
+    const LONG ms = SamplesToMilliseconds(project, -first->ple_StartZeit);
+    g_Settings.SyncSMPTEOffset = ms;
+    GlobalSmpteOffset() = ms;
   }
 }
 

@@ -102,8 +102,19 @@ int DeleteMarkers(ProjektInfo* project, LONG from, LONG to, const char* text, LO
 int DeleteSelectedMarker(ProjektInfo* project);
 // Re-sorts the markers and numbers the CD track markers 1, 2, ... (upper
 // bound) and the index markers after each track marker (lower bound, with
-// the track number in the upper bound).
+// the track number in the upper bound). With "Set Track 1 as Time Base for
+// the project" on, the start of track 1 becomes time 0 (the time-code
+// offset is minus its position).
 void RenumberCdMarkers(ProjektInfo* project);
+// "Flags3": Set Track 1 as Time Base for the project.
+constexpr DWORD kTrackOneTimeBase = 0x4000;
+// The CD kinds of a marker (false for none).
+bool IsCdTrackMarker(const PlayListEntry* marker);
+bool IsCdIndexMarker(const PlayListEntry* marker);
+bool IsCdPauseMarker(const PlayListEntry* marker);
+// With `tracksOnly` the CD track markers; else each marker counts its
+// track bit and one more for an index, pause or other CD bit.
+LONG CountCdMarkers(const ProjektInfo* project, int tracksOnly);
 
 // A take's stamp less the time-code origin, clamped to 0 .. 2147483647.
 LONG ClampedTimecodeOffset(LONGLONG stamp);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/PageMemory.h"
@@ -12,6 +13,14 @@
 namespace {
 
 constexpr UINT kTextClearing = 0;
+
+// The progress texts of the moves started, for the tests.
+std::vector<UINT> gStartedTexts;
+
+void StartMoveProgress(VPointer* to, LONGLONG from, LONGLONG end, UINT text) {
+  if (gStartedTexts.size() < 1000) gStartedTexts.push_back(text);
+  StartProgressFor(&to->vp_Progress, from, end, text);
+}
 
 // Arms the abort check while a watched copy runs (unless an abortable
 // operation armed it already), and restores the flag afterwards.
@@ -67,7 +76,7 @@ int CopySampleData(SampleInfo* source, SampleInfo* destination, LONGLONG sourceP
                       : nullptr;
   int ok = from && to ? 1 : 0;
   if (ok) {
-    StartProgressFor(&to->vp_Progress, destinationPosition, destinationPosition + count, progressText);
+    StartMoveProgress(to, destinationPosition, destinationPosition + count, progressText);
     const LONG width = from->vp_Type;
     LONGLONG left = count;
     while (left > 0) {
@@ -115,7 +124,7 @@ int CopySampleDataBackward(SampleInfo* source, SampleInfo* destination, LONGLONG
                       : nullptr;
   int ok = from && to ? 1 : 0;
   if (ok) {
-    StartProgressFor(&to->vp_Progress, destinationPosition, destinationPosition + count, progressText);
+    StartMoveProgress(to, destinationPosition, destinationPosition + count, progressText);
     const LONG width = from->vp_Type;
     LONGLONG left = count;
     while (left > 0) {
@@ -171,3 +180,11 @@ void ZeroSampleData(SampleInfo* channel, LONGLONG position, LONGLONG count, LONG
   FreeVPointer(w, __FILE__, __LINE__);
   if (channel->si_Overview) BuildSubSubSample(channel, 0, 0, 0);
 }
+
+namespace trelvo::test {
+std::vector<UINT> TakeMoveProgressTexts() {
+  std::vector<UINT> texts;
+  texts.swap(gStartedTexts);
+  return texts;
+}
+}  // namespace trelvo::test

@@ -6,6 +6,8 @@
 // wrote up to date.
 #pragma once
 
+#include <vector>
+
 #include "host/base/Types.h"
 
 struct SampleInfo;
@@ -38,3 +40,8 @@ int CopySampleDataBackward(SampleInfo* source, SampleInfo* destination, LONGLONG
 // Zeros `count` values from the position; the bar of the progress runs over
 // `progressCount` channels of which this is number `progressIndex`.
 void ZeroSampleData(SampleInfo* channel, LONGLONG position, LONGLONG count, LONG progressIndex, LONG progressCount);
+
+namespace trelvo::test {
+// The progress texts of the copies started since the last call, in order.
+std::vector<UINT> TakeMoveProgressTexts();
+}  // namespace trelvo::test

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "host/kernel/Profile.h"
@@ -22,9 +23,9 @@
 #include "trelvo/store/UndoSnapshots.h"
 
 AutoFadePreset g_AutoFadePresets[kAutoFadePresetCount] = {
-    {35, 35, 0, 0, 0, 0, 0, 0.0f, 0.0f},
-    {35, 35, 0, 0, 0, 0, 0, 0.0f, 0.0f},
-    {35, 35, 0, 0, 0, 0, 0, 0.0f, 0.0f},
+    {35, 35, 0, 0, 0, 0, 0, 0.0f, 0.0f, 0, "", ""},
+    {35, 35, 0, 0, 0, 0, 0, 0.0f, 0.0f, 0, "", ""},
+    {35, 35, 0, 0, 0, 0, 0, 0.0f, 0.0f, 0, "", ""},
 };
 
 namespace {
@@ -102,14 +103,14 @@ void RefitRightFadeOut(PlayListEntry* o) {
 }  // namespace
 
 void SetAutoFadePresetDefaults() {
-  for (AutoFadePreset& p : g_AutoFadePresets) p = {35, 35, 0, 0, 0, 0, 0, 0.0f, 0.0f};
+  for (AutoFadePreset& p : g_AutoFadePresets) p = {35, 35, 0, 0, 0, 0, 0, 0.0f, 0.0f, 0, "", ""};
 }
 
 namespace {
 
 constexpr const char* kCrossFadeSection = "CrossFade";
 // Entry 0 as it was read, so that only changed values are written.
-AutoFadePreset gReadPreset = {35, 35, 0, 0, 0, 0, 0, 0.0f, 0.0f};
+AutoFadePreset gReadPreset = {35, 35, 0, 0, 0, 0, 0, 0.0f, 0.0f, 0, "", ""};
 
 LONG ReadInt(const char* key, LONG fallback, const char* profile) {
   return static_cast<INT>(GetPrivateProfileInt(kCrossFadeSection, key, static_cast<INT>(fallback), profile));
@@ -126,6 +127,17 @@ void WriteInt(const char* key, LONG value, LONG before, const char* profile) {
   char text[32];
   std::snprintf(text, sizeof text, "%ld", static_cast<long>(value));
   WritePrivateProfileString(kCrossFadeSection, key, text, profile);
+}
+
+// A curve file name of up to 29 characters.
+void ReadName(const char* key, char (&name)[30], const char* profile) {
+  GetPrivateProfileString(kCrossFadeSection, key, "", name, sizeof name, profile);
+  name[sizeof name - 1] = '\0';
+}
+
+void WriteName(const char* key, const char* value, const char* before, const char* profile) {
+  if (std::strcmp(value, before) == 0) return;
+  WritePrivateProfileString(kCrossFadeSection, key, value, profile);
 }
 
 void WriteRatio(const char* key, float value, float before, const char* profile) {
@@ -149,6 +161,9 @@ void ReadCrossfadePresets(const char* profile) {
   p.afp_Asymmetric = static_cast<BYTE>(ReadInt("CrossFadeFlags", 0, profile) & 1);
   p.afp_InRatio = std::clamp(ReadRatio("InRatio", profile), 0.0f, 1.0f);
   p.afp_OutRatio = std::clamp(ReadRatio("OutRatio", profile), 0.0f, 1.0f);
+  p.afp_OffsetMs = ReadInt("CrossFadeOffset", 0, profile);
+  ReadName("CrossFadeInCurveFile", p.afp_InCurveFile, profile);
+  ReadName("CrossFadeOutCurveFile", p.afp_OutCurveFile, profile);
   gReadPreset = p;
 }
 
@@ -165,6 +180,9 @@ void WriteCrossfadePresets(const char* profile) {
   WriteInt("CrossFadeFlags", p.afp_Asymmetric, r.afp_Asymmetric, profile);
   WriteRatio("InRatio", p.afp_InRatio, r.afp_InRatio, profile);
   WriteRatio("OutRatio", p.afp_OutRatio, r.afp_OutRatio, profile);
+  WriteInt("CrossFadeOffset", p.afp_OffsetMs, r.afp_OffsetMs, profile);
+  WriteName("CrossFadeInCurveFile", p.afp_InCurveFile, r.afp_InCurveFile, profile);
+  WriteName("CrossFadeOutCurveFile", p.afp_OutCurveFile, r.afp_OutCurveFile, profile);
   gReadPreset = p;
 }
 

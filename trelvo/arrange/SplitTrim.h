@@ -21,6 +21,9 @@ struct AutoFadePreset {
   BYTE afp_Asymmetric;     // bit 0
   float afp_InRatio;
   float afp_OutRatio;
+  LONG afp_OffsetMs;              // "CrossFadeOffset"
+  char afp_InCurveFile[30];       // "CrossFadeInCurveFile", kept and written back
+  char afp_OutCurveFile[30];      // "CrossFadeOutCurveFile"
 };
 constexpr int kAutoFadePresetCount = 3;
 extern AutoFadePreset g_AutoFadePresets[kAutoFadePresetCount];
@@ -29,7 +32,8 @@ void SetAutoFadePresetDefaults();
 // Entry 0 from the profile section "CrossFade" ("CrossFadeTime",
 // "CrossFadeOutTime", "CrossFadeLinLogIn", "CrossFadeLinLogOut",
 // "CrossFadeInFlags", "CrossFadeOutFlags", "CrossFadeFlags", "InRatio",
-// "OutRatio"); null for the program's profile.
+// "OutRatio", "CrossFadeOffset", "CrossFadeInCurveFile",
+// "CrossFadeOutCurveFile"); null for the program's profile.
 void ReadCrossfadePresets(const char* profile = nullptr);
 // Writes back the values of entry 0 that changed since they were read.
 void WriteCrossfadePresets(const char* profile = nullptr);

@@ -1,5 +1,7 @@
 #include "trelvo/arrange/UndoDialogs.h"
 
+#include "trelvo/app/ProjectCommands.h"
+
 #include <filesystem>
 #include <mutex>
 #include <regex>
@@ -228,10 +230,12 @@ UINT ShowUndoListMenu(ProjektInfo* project, int redo, LONG x, LONG y) {
     }
   }
   ApplyMenuConfig(menu);
+  // The entries are the popup list's of undo (1) or redo (2) steps.
+  g_PopupListMode = redo ? 2 : 1;
   const UINT chosen = static_cast<UINT>(
       TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN, static_cast<int>(x), static_cast<int>(y), 0, GetMainFrameWindow(), nullptr));
   DestroyMenu(menu);
-  if (chosen >= kUndoListFirstId) ApplyUndoListChoice(project, redo ? 2 : 1, chosen);
+  if (chosen >= kUndoListFirstId) OnPopupListEntry(project, chosen);
   return chosen;
 }
 

@@ -44,6 +44,14 @@ constexpr UINT kTextAppend = 21443;
 constexpr UINT kTextCannotCopyClip = 21244;
 constexpr UINT kTextPaste = 502;
 constexpr UINT kTextDelete = 501;
+// The progress texts of the data moves.
+constexpr UINT kTextCutToClip = 21379;     // "Cutting (moving data into Clip)..."
+constexpr UINT kTextCutFromEnd = 21380;    // "Cutting (moving data from the end)..."
+constexpr UINT kTextCopyToClip = 21381;    // "Copying data into Clip..."
+constexpr UINT kTextPasteToEnd = 21385;    // "Pasting (moving data to the end)..."
+constexpr UINT kTextPasteClip = 21387;     // "Pasting (copying Clip into project)..."
+constexpr UINT kTextInsertMove = 21303;    // "Cutting"
+constexpr UINT kTextExtracting = 21397;    // "Extracting..."
 
 // Undo operation codes of the edits.
 enum : LONG {
@@ -149,7 +157,7 @@ int ConvertingCopy(SampleInfo* from, SampleInfo* to, LONGLONG fromPos, LONGLONG 
 // The clip channel's values into the project channel.
 int CopyClipChannel(SampleInfo* clip, SampleInfo* channel, LONGLONG clipPos, LONGLONG pos, LONGLONG count) {
   if (clip->si_BytesPerSample == channel->si_BytesPerSample && clip->si_Bits == channel->si_Bits)
-    return CopySampleData(clip, channel, clipPos, pos, count, 0, 0);
+    return CopySampleData(clip, channel, clipPos, pos, count, kTextPasteClip, 0);
   return ConvertingCopy(clip, channel, clipPos, pos, count);
 }
 
@@ -177,12 +185,12 @@ void ReplaceObjectSource(ProjektInfo* oldProject, ProjektInfo* newProject, LONG 
 
 // The project grows by `count` frames at p: the channels take the new length
 // and the tail moves up. False (nothing changed) when a channel cannot grow.
-bool OpenGap(ProjektInfo* project, LONG p, LONG count) {
+bool OpenGap(ProjektInfo* project, LONG p, LONG count, UINT progressText) {
   const LONG L = project->pi_Length;
   if (!SetProjectLength(project, static_cast<LONGLONG>(L) + count)) return false;
   UninterruptedMoves uninterrupted;
   for (SampleInfo* c : ChannelsOf(project))
-    CopySampleDataBackward(c, c, p * K(c), (static_cast<LONGLONG>(p) + count) * K(c), (L - p) * K(c), 0, 0);
+    CopySampleDataBackward(c, c, p * K(c), (static_cast<LONGLONG>(p) + count) * K(c), (L - p) * K(c), progressText, 0);
   return true;
 }
 
@@ -349,7 +357,8 @@ int CutWaveRangeToClip(ProjektInfo* project, DWORD flags) {
     ok = SetProjectLength(clip, b - a) != 0;
     const std::vector<SampleInfo*> ours = ChannelsOf(project), theirs = ChannelsOf(clip);
     for (size_t i = 0; ok && i < ours.size() && i < theirs.size(); ++i)
-      ok = CopySampleData(ours[i], theirs[i], a * K(ours[i]), 0, (b - a) * K(ours[i]), 0, 1) && !cancel.Cancelled();
+      ok = CopySampleData(ours[i], theirs[i], a * K(ours[i]), 0, (b - a) * K(ours[i]), kTextCutToClip, 1) &&
+           !cancel.Cancelled();
   } else {
     const std::vector<SampleInfo*> ours = ChannelsOf(project), theirs = ChannelsOf(clip);
     for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
@@ -368,7 +377,7 @@ int CutWaveRangeToClip(ProjektInfo* project, DWORD flags) {
   CopyRubberBands(project, clip, a, b, 0, 0, project->pi_Mode, 0);
   SamplesChanged(clip);
   Finalise(clip);
-  DeleteWaveRange(project, 0, flags & (WE_REDRAW | WE_UNDO_SNAPSHOT));
+  DeleteWaveRange(project, kTextCutFromEnd, flags & (WE_REDRAW | WE_UNDO_SNAPSHOT));
   ActivateProject(project, 0x1);
   return 1;
 }
@@ -393,7 +402,8 @@ int CopyRangeToClip(ProjektInfo* project) {
   if (IsWave(project)) {
     ok = SetProjectLength(clip, b - a) != 0;
     for (size_t i = 0; ok && i < ours.size() && i < theirs.size(); ++i)
-      ok = CopySampleData(ours[i], theirs[i], a * K(ours[i]), 0, (b - a) * K(ours[i]), 0, 1) && !cancel.Cancelled();
+      ok = CopySampleData(ours[i], theirs[i], a * K(ours[i]), 0, (b - a) * K(ours[i]), kTextCopyToClip, 1) &&
+           !cancel.Cancelled();
     if (ok) CopyTrailingChunks(project, clip);
   } else {
     for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i) CopyObjectsInSpan(clip, ours[i], theirs[i], a, b, OC_EFFECTS);
@@ -435,7 +445,7 @@ int PasteWaveClip(ProjektInfo* project, LONG count, int redraw, int split) {
   // 2.
   const LONG N = static_cast<LONG>(grown), e = p + count * C;
   if (wave) {
-    if (!OpenGap(project, p, e - p)) return 0;
+    if (!OpenGap(project, p, e - p, kTextPasteToEnd)) return 0;
   } else {
     for (SampleInfo* t : ChannelsOf(project)) InsertTimeInTrack(project, t, p, e, split);
   }
@@ -482,7 +492,7 @@ int InsertSilenceAt(ProjektInfo* project, LONG n) {
   if (wave && RefusedForObjects(project, p, p)) return 0;
   // 2., 4.
   if (wave) {
-    if (!OpenGap(project, p, n)) return 0;
+    if (!OpenGap(project, p, n, kTextInsertMove)) return 0;
     const std::vector<SampleInfo*> channels = ChannelsOf(project);
     UninterruptedMoves uninterrupted;
     for (size_t i = 0; i < channels.size(); ++i)
@@ -540,7 +550,7 @@ int ExtractWaveRange(ProjektInfo* project) {
   if (wave) {
     {
       UninterruptedMoves uninterrupted;
-      for (SampleInfo* c : ChannelsOf(project)) CopySampleData(c, c, a * K(c), 0, (b - a) * K(c), 0, 0);
+      for (SampleInfo* c : ChannelsOf(project)) CopySampleData(c, c, a * K(c), 0, (b - a) * K(c), kTextExtracting, 0);
     }
     SetProjectLength(project, b - a);
     ShiftObjectSources(project, 0, a, 1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -188,14 +189,23 @@ void MakeUndoFileName(const ProjektInfo* project, char* buffer) {
   SYSTEMTIME t{};
   GetLocalTime(&t);
   // Two steps made within one millisecond would share their files: the
-  // millisecond field counts on to the first name nobody uses.
+  // millisecond field counts on to the first name nobody uses, neither on
+  // disk nor given earlier in this second (its files may not be written yet).
+  static std::string second;
+  static std::set<std::string> given;
+  const std::string now = host::Format("%s_%02d_%02d_%02d_%02d_%02d_%02d", base, t.wMonth, t.wDay, t.wYear % 100,
+                                       t.wHour, t.wMinute, t.wSecond);
+  if (now != second) {
+    second = now;
+    given.clear();
+  }
   const long ms = static_cast<long>(GetTickCount() % 1000);
   std::string name;
   for (long k = 0; k < 1000; ++k) {
-    name = host::Format("%s_%02d_%02d_%02d_%02d_%02d_%02d_%3ld", base, t.wMonth, t.wDay, t.wYear % 100, t.wHour,
-                        t.wMinute, t.wSecond, (ms + k) % 1000);
-    if (!UndoNameTaken(name)) break;
+    name = host::Format("%s_%3ld", now.c_str(), (ms + k) % 1000);
+    if (!given.count(name) && !UndoNameTaken(name)) break;
   }
+  given.insert(name);
   host::CopyBounded(buffer, MAX_PATH, name);
 }
 

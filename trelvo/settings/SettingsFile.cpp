@@ -21,6 +21,7 @@
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/skin/SkinFiles.h"
+#include "trelvo/arrange/SplitTrim.h"
 #include "trelvo/arrange/UndoDialogs.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/PartFiles.h"
@@ -398,8 +399,9 @@ void LoadSettings(const char* fontSection, LOGFONT* font) {
   Read(kFlags);
   s.Flags = (s.Flags | 0x80 | 0x100 | 0x800) & ~static_cast<DWORD>(0x4 | 0x8);
   s.ProcessingResolution = (s.Flags & 0x40) ? 1 : 2;
-  // 8. Crossfade drawing options.
+  // 8. Crossfade drawing options and the crossfade editor's presets.
   Read(kCrossFadePrefs);
+  ReadCrossfadePresets(ProfilePath());
   // 9. Project defaults.
   ReadAll(kProjectKeys);
   const LONG preRollSamples = GetIniIntFrom(F, "PreRollSamples", 88200, nullptr);
@@ -529,6 +531,7 @@ void SaveSettings(const char* fontSection, LOGFONT* font, LOGFONT* saved) {
   Write(kMouseModeP);
   WriteAll(kBufferKeys);
   Write(kCrossFadePrefs);
+  WriteCrossfadePresets(ProfilePath());
   s.UndoFlags = static_cast<LONG>(g_UndoFlags);
   WriteAll(kUndoKeys);
   Write(kFlags);

@@ -20,6 +20,10 @@ enum : DWORD {
   PROGRAM_OPTION_LINK = 0x80,  // the window-message link with the sequencer
 };
 
+// "Flags" bits of the windows open at the last exit.
+constexpr DWORD kFlagTimeDisplayOpen = 0x80000;
+constexpr DWORD kFlagTransportConsoleOpen = 0x100000;
+
 // Hooks of the windows whose state goes into "Flags" at exit (null: closed).
 struct SettingsWindowState {
   bool timeDisplayOpen = false;

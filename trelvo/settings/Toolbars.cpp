@@ -63,6 +63,8 @@ int BuildButtonTable(CFrameWnd*) {
 
 const std::vector<ToolbarButtonEntry>& ToolbarButtonTable() { return Table(); }
 
+bool IsStepListButton(UINT command) { return command == kUndoCommand || command == kRedoCommand; }
+
 std::string ToolbarTipText(UINT command) {
   const char* full = host::afx::FindResourceString(command);
   std::string text = full ? full : "";
@@ -92,6 +94,8 @@ BOOL CUniToolBar::CreateBar(CWnd* parent, UINT barId, UINT resourceId, DWORD sty
   m_editorCommand = editorCommand;
   if (!CreateEx(parent, TBSTYLE_FLAT | TBSTYLE_ALTDRAG | CCS_ADJUSTABLE, style, CRect(0, 0, 0, 0), barId))
     return FALSE;
+  // The Undo and Redo buttons open their step lists from an arrow of their own.
+  SendMessage(TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
   return LoadBarLayout(barId, resourceId, GetActiveWorkspaceId());
 }
 
@@ -169,7 +173,7 @@ void CUniToolBar::FillButtons(const std::vector<UINT>& commands) {
           break;
         }
       if (!entry) continue;  // a command the program no longer has
-      b.fsStyle = TBSTYLE_BUTTON;
+      b.fsStyle = IsStepListButton(command) ? TBSTYLE_DROPDOWN : TBSTYLE_BUTTON;
       b.idCommand = static_cast<int>(command);
       b.iBitmap = entry->image;
     }

@@ -30,6 +30,11 @@ const std::vector<ToolbarButtonEntry>& ToolbarButtonTable();
 // break, then its shortcuts in brackets when it has any.
 std::string ToolbarTipText(UINT command);
 
+// The Undo and Redo buttons: drop-down buttons whose arrow opens the list
+// of steps.
+constexpr UINT kUndoCommand = 32968, kRedoCommand = 32969;
+bool IsStepListButton(UINT command);
+
 class CUniToolBar : public CToolBar {
   DECLARE_DYNAMIC(CUniToolBar)
  public:

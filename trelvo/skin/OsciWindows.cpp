@@ -10,6 +10,7 @@
 #include "host/kernel/Profile.h"
 #include "host/user/Menus.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/Profile.h"
 #include "trelvo/settings/MenuConfig.h"
 
@@ -176,6 +177,12 @@ void ShowMenu(HWND hwnd, LPARAM lParam) {
   item(33837, "Reset all");
   item(33859, "Load Setup...");
   item(33860, "Save Setup...");
+  // The setups of the preset folder, to load with one pick.
+  if (!FxPresetName("vis", 0).empty()) {
+    separator();
+    AppendFxPresets(menu, "vis");
+    g_PopupListMode = 5;
+  }
   ApplyMenuConfig(menu);
   POINT at{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
   ::ClientToScreen(hwnd, &at);

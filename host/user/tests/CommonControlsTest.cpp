@@ -323,6 +323,53 @@ TEST_F(CommonControlsTest, ToolbarButtonsSendCommandsAndCheckGroupsAreExclusive)
   EXPECT_EQ(SendMessage(tb, TB_ISBUTTONENABLED, 999, 0), -1);
 }
 
+// A drop-down button with an arrow part of its own: the arrow asks for
+// the drop-down, the rest of the button is a button; without the extended
+// style the whole button drops down.
+TEST_F(CommonControlsTest, ADropDownButtonsArrowPartAloneDropsDown) {
+  TBBUTTON buttons[] = {{0, 301, TBSTATE_ENABLED, TBSTYLE_DROPDOWN, {}, 0, 0},
+                        {1, 302, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0}};
+  HWND tb = CreateToolbarEx(parent, WS_CHILD | WS_VISIBLE | CCS_TOP | TBSTYLE_FLAT, 300, 2, nullptr, 0, buttons, 2, 24,
+                            22, 16, 16, sizeof(TBBUTTON));
+  ASSERT_NE(tb, nullptr);
+  auto rect = [&](int id) {
+    RECT r{};
+    SendMessage(tb, TB_GETITEMRECT, SendMessage(tb, TB_COMMANDTOINDEX, id, 0), reinterpret_cast<LPARAM>(&r));
+    return r;
+  };
+  const LONG plain = rect(301).right - rect(301).left;
+  // What a press at x on the first button sends: its command, or the
+  // drop-down notification with the button's id.
+  auto press = [&](LONG x) {
+    const RECT r = rect(301);
+    TheLog().all.clear();
+    notes.clear();
+    Click(tb, x, (r.top + r.bottom) / 2);
+    std::vector<std::string> seen;
+    for (const testwin::Received& m : TheLog().all)
+      if (m.msg == WM_COMMAND && m.hwnd == parent) seen.push_back("command " + std::to_string(LOWORD(m.wParam)));
+    for (const Note& n : notes)
+      if (n.code == TBN_DROPDOWN) seen.push_back("drop-down " + std::to_string(n.id));
+    return seen;
+  };
+  using Seen = std::vector<std::string>;
+  EXPECT_EQ(press(rect(301).left + 4), Seen{"drop-down 300"}) << "the whole button drops down";
+  EXPECT_EQ(SendMessage(tb, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS), 0);
+  EXPECT_EQ(SendMessage(tb, TB_GETEXTENDEDSTYLE, 0, 0), TBSTYLE_EX_DRAWDDARROWS);
+  const RECT wide = rect(301);
+  EXPECT_EQ(wide.right - wide.left, plain + 12) << "the arrow part widens the button";
+  EXPECT_EQ(rect(302).left, wide.right);
+  EXPECT_EQ(press(wide.left + 4), Seen{"command 301"});
+  EXPECT_EQ(press(wide.right - 3), Seen{"drop-down 300"});
+  // The arrow is drawn: dark pixels in the arrow part.
+  InvalidateRect(tb, nullptr, TRUE);
+  UpdateWindow(tb);
+  int dark = 0;
+  for (LONG x = wide.right - 12; x < wide.right; ++x)
+    for (LONG y = wide.top; y < wide.bottom; ++y) dark += host::test::WindowPixel(tb, x, y) == 0u ? 1 : 0;
+  EXPECT_GE(dark, 6);
+}
+
 TEST_F(CommonControlsTest, ADisabledButtonKeepsTheShapeOfItsPicture) {
   // One 16 x 16 picture on the face: a dark square in its top left
   // corner, a light square, and a dark dot in its bottom right corner.

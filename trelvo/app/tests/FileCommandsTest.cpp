@@ -38,6 +38,7 @@
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/TempProjects.h"
 #include "trelvo/store/VPointer.h"
 #include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/store/ProjectWindows.h"
@@ -674,6 +675,51 @@ TEST_F(FileCommandsTest, TheWaveExportWritesTheProjectInItsOwnFormat) {
   EXPECT_TRUE(w.hasCue);
   // The project keeps its name and its file.
   EXPECT_STREQ(p->pi_Name, "first.RAP");
+}
+
+// "Copy as...": the range of a wave project in a WAV of the name chosen,
+// opened as a project of its own; the source stays as it was.
+TEST_F(FileCommandsTest, CopyAsWritesTheRangeAsAWavAndOpensIt) {
+  ProjektInfo* p = Make(PROJECT_WAVE, "source.RAP");
+  ASSERT_NE(p, nullptr);
+  Fill(p, [](LONG i) { return static_cast<float>(i - 2000); });
+  NewCursorEntry(p, 1500, "inside");
+  NewCursorEntry(p, 3500, "outside");
+  p->pi_RangeInfo.ri_Left = 2000;
+  p->pi_RangeInfo.ri_Right = 1000;
+  host::test::TakeFileDialogRecords();
+  Choose(dir_ + "/part");
+  Press(p, ID_COPY_AS);
+  auto records = host::test::TakeFileDialogRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].fileName, "source_copy.wav");
+  const Wav w = ReadWav(dir_ + "/part.WAV");
+  EXPECT_EQ(w.bits, 16);
+  ASSERT_EQ(w.data.size(), 2000u);
+  EXPECT_EQ(Sample16(w.data, 0), 1000 - 2000);
+  EXPECT_EQ(Sample16(w.data, 999), 1999 - 2000);
+  EXPECT_TRUE(w.hasCue) << "the marker inside the range goes along";
+  ProjektInfo* copy = FindProject("part.WAV", FIND_WAVE, 0, nullptr);
+  ASSERT_NE(copy, nullptr) << "the copy is open";
+  made_.push_back(copy);
+  EXPECT_EQ(copy->pi_Length, 1000);
+  ASSERT_EQ(copy->pi_MarkerCount, 1);
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&copy->pi_Markers)->ple_StartZeit, 500);
+  EXPECT_EQ(p->pi_Length, 4000);
+  EXPECT_EQ(p->pi_MarkerCount, 2);
+  // A cursor copies nothing; a cancelled dialog writes nothing.
+  p->pi_RangeInfo.ri_Right = p->pi_RangeInfo.ri_Left;
+  host::test::TakeMessageBoxRecords();
+  EXPECT_EQ(CopyRangeAs(p), nullptr);
+  const auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "No range marked!");
+  p->pi_RangeInfo.ri_Right = 3000;
+  host::test::FileDialogAnswer cancel;
+  cancel.ok = false;
+  host::test::PushFileDialogAnswer(cancel);
+  EXPECT_EQ(CopyRangeAs(p), nullptr);
+  EXPECT_FALSE(Exists(dir_ + "/source_copy.wav"));
 }
 
 std::string gOpenedFolder;

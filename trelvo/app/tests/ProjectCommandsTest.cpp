@@ -21,7 +21,10 @@
 #include "host/user/Window.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
+#include "trelvo/AudioEffects/ModuleChains.h"
+#include "trelvo/app/MixerSetup.h"
 #include "trelvo/app/NumberDialog.h"
+#include "trelvo/app/OfflineObjects.h"
 #include "trelvo/app/Profile.h"
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/SampleProcessing.h"
@@ -29,6 +32,7 @@
 #include "trelvo/app/WaveformGenerator.h"
 #include "trelvo/app/tests/MenuItemState.h"
 #include "trelvo/arrange/Envelopes.h"
+#include "trelvo/arrange/ProjectFolders.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/RangeDialogs.h"
 #include "trelvo/arrange/RangeLists.h"
@@ -464,6 +468,316 @@ TEST_F(ProjectCommandsTest, UndoMessagesAndWaveListSteps) {
   g_PopupListMode = 0;
 }
 
+// The popup lists of presets: mode 3 loads the n-th mixer setup preset of
+// the preset folder (by name) into the project; modes 4 and 6 do nothing.
+TEST_F(ProjectCommandsTest, PresetListEntriesLoadTheNthPresetOfTheFolder) {
+  trelvo::test::SetFoldersProgramFolder(Path("program"));
+  struct Restore {
+    ~Restore() {
+      trelvo::test::SetFoldersProgramFolder("");
+      g_PopupListMode = 0;
+    }
+  } restore;
+  MixerSetupPreset grow;
+  grow.keepTracks = 0;
+  grow.tracks = 5;
+  MixerSetupPreset more = grow;
+  more.tracks = 7;
+  // Listed by name: "a busy one" before "b".
+  ASSERT_TRUE(WriteMixerSetupFile(MixerPresetFile("b"), grow, {}));
+  ASSERT_TRUE(WriteMixerSetupFile(MixerPresetFile("a busy one"), more, {}));
+  EXPECT_EQ(FxPresetName("mis", 0), "a busy one");
+  EXPECT_EQ(FxPresetName("mis", 1), "b");
+  EXPECT_EQ(FxPresetName("mis", 2), "");
+  HMENU menu = CreatePopupMenu();
+  EXPECT_EQ(AppendFxPresets(menu, "mis"), 2);
+  EXPECT_EQ(GetMenuItemID(menu, 1), 34601u);
+  DestroyMenu(menu);
+  ProjektInfo* vip = MakeVip(2, "mixed.vip", 10000);
+  const struct {
+    LONG mode;
+    UINT id;
+    LONG tracks;
+    bool done;
+  } picks[] = {{4, 34600, 2, false}, {6, 34600, 2, false}, {3, 34602, 2, false}, {3, 34601, 5, true}, {3, 34600, 7, true}};
+  for (const auto& pick : picks) {
+    g_PopupListMode = pick.mode;
+    EXPECT_EQ(OnPopupListEntry(vip, pick.id), pick.done) << pick.mode << " " << pick.id;
+    EXPECT_EQ(vip->pi_Mode, pick.tracks) << pick.mode << " " << pick.id;
+    ItemState item(pick.id);
+    EXPECT_TRUE(UpdateProjectCommand(vip, &item));
+    EXPECT_EQ(item.enabled, pick.mode == 3) << pick.mode;
+  }
+  // No visualisation window: its presets load nowhere.
+  g_PopupListMode = 5;
+  EXPECT_FALSE(OnPopupListEntry(vip, 34600));
+}
+
+// The offline effects on the selected objects of a VIP. Switching
+// channels changes the source in place; normalizing keeps the original
+// (its "Create Copy" bit) and makes the object play a processed copy at
+// the end of "<source>_FX", which takes the next copies itself; the module
+// chain does so always, and its cancelled editor changes nothing.
+TEST_F(ProjectCommandsTest, OfflineEffectsRunOnTheSelectedObjectsOfAVip) {
+  struct Restore {
+    LONG flags = g_Settings.UndoFunctionFlags, level = g_NormalizeLevel;
+    DWORD undo = g_UndoFlags;
+    std::vector<ProjektInfo*> made;
+    ~Restore() {
+      g_UndoFlags = undo;
+      g_Settings.UndoFunctionFlags = flags;
+      g_NormalizeLevel = level;
+      trelvo::test::SetModuleEditorAnswer(-1);
+      for (ProjektInfo* p : made) CloseAndDeleteProject(p);
+    }
+  } restore;
+  // Interleaved stereo counting up: frame f holds 2f + 1 (left), 2f + 2.
+  ProjektInfo* take = MakeRamWave("take", 2000, true);
+  ProjektInfo* vip = MakeVip(2, "fx.vip", 10000);
+  ASSERT_NE(take, nullptr);
+  ASSERT_NE(vip, nullptr);
+  PlayListEntry* chosen = AddObject(Track(vip, 0), take, 0, 1000, 200);
+  PlayListEntry* other = AddObject(Track(vip, 1), take, 0, 100, 1500);
+  ASSERT_NE(chosen, nullptr);
+  ASSERT_NE(other, nullptr);
+  auto values = [](ProjektInfo* p, LONGLONG from, LONGLONG count) {
+    std::vector<float> v(static_cast<size_t>(count));
+    VPointer* r = CreatePointer(FirstEntry<SampleInfo>(&p->pi_Channels), from, 0, __FILE__, __LINE__, 0);
+    for (float& x : v) x = ReadSample(r);
+    FreeVPointer(r, __FILE__, __LINE__);
+    return v;
+  };
+  const std::vector<float> original = values(take, 0, 4000);
+  g_UndoFlags = kUndoFlagsDefault;
+  Rules(true);
+  // Only selected material is offered.
+  for (UINT id : {33257u, 32873u, 33197u}) EXPECT_FALSE(Update(vip, id).enabled) << id;
+  chosen->ple_Flags |= OF_SELECTED;
+  for (UINT id : {33257u, 32873u, 33197u}) EXPECT_TRUE(Update(vip, id).enabled) << id;
+  vip->pi_Status |= PS_STANDS_FOR_WAVE;
+  EXPECT_FALSE(Update(vip, 33257).enabled);
+  vip->pi_Status &= ~static_cast<DWORD>(PS_STANDS_FOR_WAVE);
+
+  // Switch Channels: frames 200..1199 of the source swap sides, nothing else.
+  const LONG snapshots = vip->pi_UndoSnapshotCount;
+  RunProjectCommand(vip, 33257);
+  std::vector<float> want = original;
+  for (size_t f = 200; f < 1200; ++f) std::swap(want[2 * f], want[2 * f + 1]);
+  EXPECT_TRUE(values(take, 0, 4000) == want);
+  EXPECT_EQ(chosen->ple_PI, take);
+  EXPECT_EQ(vip->pi_UndoSnapshotCount, snapshots + 1);
+  RunProjectCommand(vip, 33257);  // and back
+  ASSERT_TRUE(values(take, 0, 4000) == original);
+
+  // Normalize into a copy: the source stays, the object plays "take_FX".
+  g_Settings.UndoFunctionFlags = -1;
+  g_NormalizeLevel = 50;
+  RunProjectCommand(vip, 32873);
+  EXPECT_TRUE(values(take, 0, 4000) == original) << "the source was changed";
+  ProjektInfo* fx = chosen->ple_PI;
+  ASSERT_NE(fx, take);
+  restore.made.push_back(fx);
+  EXPECT_STREQ(fx->pi_Name, "take_FX.RAP");
+  EXPECT_EQ(fx->pi_Length, 1000);
+  EXPECT_EQ(chosen->ple_SI, FirstEntry<SampleInfo>(&fx->pi_Channels));
+  EXPECT_EQ(chosen->ple_SourceStart, 0);
+  EXPECT_EQ(chosen->ple_SourceEnd, 1000);
+  EXPECT_EQ(other->ple_PI, take) << "an object not selected moved";
+  const double gain = 0.5 * 32767.0 / 2400.0;  // the span's peak is 2400
+  const std::vector<float> copy = values(fx, 0, 2000);
+  size_t wrong = 0;
+  for (size_t i = 0; i < copy.size(); ++i) wrong += copy[i] != static_cast<float>(std::nearbyint(original[400 + i] * gain));
+  EXPECT_EQ(wrong, 0u);
+  // The next copy of an object of "take_FX" goes behind its end.
+  RunProjectCommand(vip, 32873);
+  EXPECT_EQ(chosen->ple_PI, fx);
+  EXPECT_EQ(fx->pi_Length, 2000);
+  EXPECT_EQ(chosen->ple_SourceStart, 1000);
+  EXPECT_EQ(chosen->ple_SourceEnd, 2000);
+  EXPECT_TRUE(values(fx, 0, 2000) == copy) << "the first copy was changed";
+  // Without the copy bit the object's own source is normalized in place.
+  g_Settings.UndoFunctionFlags = 0;
+  other->ple_Flags |= OF_SELECTED;
+  chosen->ple_Flags &= ~static_cast<DWORD>(OF_SELECTED);
+  RunProjectCommand(vip, 32873);
+  EXPECT_EQ(other->ple_PI, take);
+  const std::vector<float> loud = values(take, 0, 4000);
+  EXPECT_EQ(*std::max_element(loud.begin() + 3000, loud.begin() + 3200), std::nearbyint(0.5f * 32767.0f));
+  EXPECT_TRUE(std::equal(loud.begin(), loud.begin() + 3000, original.begin())) << "outside the object";
+
+  // The module chain: a cancelled editor makes nothing; a confirmed one a copy.
+  auto openWaves = [] {
+    size_t n = 0;
+    for (ProjektInfo* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w)) ++n;
+    return n;
+  };
+  ASSERT_NE(g_GlobalInfo, nullptr);
+  const size_t open = openWaves();
+  trelvo::test::SetModuleEditorAnswer(0);
+  RunProjectCommand(vip, 32998);
+  EXPECT_EQ(other->ple_PI, take);
+  EXPECT_EQ(openWaves(), open);
+  trelvo::test::SetModuleEditorAnswer(1);
+  RunProjectCommand(vip, 32998);
+  EXPECT_EQ(other->ple_PI, fx) << "the copy goes to the open take_FX";
+  EXPECT_EQ(other->ple_SourceStart, 2000);
+  EXPECT_EQ(fx->pi_Length, 2100);
+  EXPECT_TRUE(values(take, 0, 4000) == loud);
+}
+
+// Normalizing several objects: one gain from the loudest of them, or each
+// its own with independent normalization ("Flags4" bit 0x8 for the menu
+// entry, 0x10 for the quick one).
+TEST_F(ProjectCommandsTest, NormalizingObjectsSharesOneGainUnlessIndependent) {
+  struct Restore {
+    LONG flags = g_Settings.UndoFunctionFlags, level = g_NormalizeLevel, quick = g_QuickNormalizeLevel;
+    DWORD flags4 = g_Settings.Flags4;
+    ~Restore() {
+      g_Settings.UndoFunctionFlags = flags;
+      g_NormalizeLevel = level;
+      g_QuickNormalizeLevel = quick;
+      g_Settings.Flags4 = flags4;
+    }
+  } restore;
+  g_Settings.UndoFunctionFlags = 0;  // in place
+  g_NormalizeLevel = 50;
+  g_QuickNormalizeLevel = 25;
+  Rules(true);
+  const struct {
+    UINT command;
+    DWORD flags4;
+    bool shared;
+  } cases[] = {{32873, 0, true}, {32873, 0x8, false}, {32873, 0x10, true},
+               {33266, 0, true}, {33266, 0x10, false}, {33266, 0x8, true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "loud" + std::to_string(n++);
+    // Counting up: frames 1000..1999 peak at 4000, frames 0..499 at 1000.
+    ProjektInfo* take = MakeRamWave(name.c_str(), 2000, true);
+    ProjektInfo* vip = MakeVip(2, (name + ".vip").c_str(), 10000);
+    ASSERT_TRUE(take && vip);
+    PlayListEntry* loud = AddObject(Track(vip, 0), take, 0, 1000, 1000);
+    PlayListEntry* quiet = AddObject(Track(vip, 1), take, 2000, 2500, 0);
+    ASSERT_TRUE(loud && quiet);
+    loud->ple_Flags |= OF_SELECTED;
+    quiet->ple_Flags |= OF_SELECTED;
+    g_Settings.Flags4 = c.flags4;
+    EXPECT_TRUE(Update(vip, c.command).enabled) << c.command;
+    RunProjectCommand(vip, c.command);
+    const double level = (c.command == 33266 ? 0.25 : 0.5) * 32767.0;
+    VPointer* r = CreatePointer(FirstEntry<SampleInfo>(&take->pi_Channels), 0, 0, __FILE__, __LINE__, 0);
+    std::vector<float> v(4000);
+    for (float& x : v) x = ReadSample(r);
+    FreeVPointer(r, __FILE__, __LINE__);
+    EXPECT_EQ(v[2 * 1999 + 1], static_cast<float>(std::nearbyint(level))) << c.command << " " << c.flags4;
+    const double quietGain = c.shared ? level / 4000 : level / 1000;
+    EXPECT_EQ(v[2 * 499 + 1], static_cast<float>(std::nearbyint(1000 * quietGain))) << c.command << " " << c.flags4;
+    EXPECT_EQ(v[2 * 700], 1401.0f) << "outside both objects";
+  }
+}
+
+// A companion file beside a hard-disk source never takes the name of a
+// file that is there already, and the open companion takes the next copy.
+TEST_F(ProjectCommandsTest, TheCompanionFileWritesOverNoFile) {
+  struct Restore {
+    LONG flags = g_Settings.UndoFunctionFlags;
+    ProjektInfo* made = nullptr;
+    ~Restore() {
+      g_Settings.UndoFunctionFlags = flags;
+      if (made) CloseAndDeleteProject(made);
+    }
+  } restore;
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_WAVE;
+  params.pp_Channels = 1;
+  params.pp_Rate = 44100;
+  params.pp_Sample.sp_Length = 3000;
+  params.pp_Sample.sp_Bits = 16;
+  params.pp_Sample.sp_CreationFlags = SI_FILE | SI_ONE_CHANNEL;
+  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, "song");
+  host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, Path("").c_str());
+  ProjektInfo* song = Keep(CreateProjekt(&params));
+  ASSERT_NE(song, nullptr);
+  SetSamples(song, std::vector<float>(3000, 1000.0f));
+  WriteFile(Path("song_FX.wav"), "keep");
+  // An open project whose name only starts like the companion's is another one.
+  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, "song_FXmix");
+  ProjektInfo* mix = Keep(CreateProjekt(&params));
+  ASSERT_NE(mix, nullptr);
+  ProjektInfo* vip = MakeVip(2, "disk.vip", 10000);
+  PlayListEntry* first = AddObject(Track(vip, 0), song, 0, 1000, 0);
+  PlayListEntry* second = AddObject(Track(vip, 1), song, 0, 500, 2000);
+  ASSERT_TRUE(first && second);
+  first->ple_Flags |= OF_SELECTED;
+  g_Settings.UndoFunctionFlags = -1;
+  ASSERT_EQ(RunOfflineEffectOnObjects(vip, 1, 100.0, 0), 1);
+  ProjektInfo* fx = first->ple_PI;
+  ASSERT_NE(fx, song);
+  EXPECT_NE(fx, mix);
+  if (fx != mix) restore.made = fx;
+  EXPECT_EQ(ReadFile(Path("song_FX.wav")), "keep");
+  EXPECT_EQ(std::string(fx->pi_Name).rfind("song_FX1", 0), 0u) << fx->pi_Name;
+  EXPECT_EQ(std::string(fx->pi_Folder), std::string(song->pi_Folder));
+  EXPECT_EQ(Samples(fx), std::vector<float>(1000, 32767.0f));
+  EXPECT_EQ(Samples(song), std::vector<float>(3000, 1000.0f)) << "the source was changed";
+  first->ple_Flags &= ~static_cast<DWORD>(OF_SELECTED);
+  second->ple_Flags |= OF_SELECTED;
+  ASSERT_EQ(RunOfflineEffectOnObjects(vip, 1, 100.0, 0), 1);
+  EXPECT_EQ(second->ple_PI, fx);
+  EXPECT_EQ(second->ple_SourceStart, 1000);
+  EXPECT_EQ(fx->pi_Length, 1500);
+}
+
+// The two objects of a pair of mono records over the same span are
+// processed once: both play the one copy, each its own channel.
+TEST_F(ProjectCommandsTest, TheObjectsOfAStereoPairShareOneCopy) {
+  struct Restore {
+    LONG flags = g_Settings.UndoFunctionFlags;
+    ProjektInfo* made = nullptr;
+    ~Restore() {
+      g_Settings.UndoFunctionFlags = flags;
+      if (made) CloseAndDeleteProject(made);
+    }
+  } restore;
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_WAVE;
+  params.pp_Channels = 2;
+  params.pp_Rate = 44100;
+  params.pp_Sample.sp_Length = 3000;
+  params.pp_Sample.sp_Bits = 16;
+  params.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
+  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, "pair");
+  ProjektInfo* pair = Keep(CreateProjekt(&params));
+  ASSERT_NE(pair, nullptr);
+  SampleInfo* left = FirstEntry<SampleInfo>(&pair->pi_Channels);
+  ASSERT_NE(left, nullptr);
+  SampleInfo* right = NextEntry(left);
+  ASSERT_NE(right, nullptr);
+  ProjektInfo* vip = MakeVip(3, "pair.vip", 10000);
+  PlayListEntry* a = PlaceObject(Track(vip, 0), pair, left, 0, 500, 1000);
+  PlayListEntry* b = PlaceObject(Track(vip, 1), pair, right, 0, 500, 1000);
+  PlayListEntry* lone = PlaceObject(Track(vip, 2), pair, right, 0, 500, 2000);
+  ASSERT_TRUE(a && b && lone);
+  for (PlayListEntry* o : {a, b, lone}) {
+    UpdateObjectPositions(o, 51, OP_SOURCE_SAMPLES);
+    o->ple_Flags |= OF_SELECTED;
+  }
+  g_Settings.UndoFunctionFlags = -1;
+  ASSERT_EQ(RunOfflineEffectOnObjects(vip, 1, 100.0, 0), 1);
+  ProjektInfo* fx = a->ple_PI;
+  ASSERT_NE(fx, pair);
+  restore.made = fx;
+  EXPECT_EQ(b->ple_PI, fx);
+  EXPECT_EQ(lone->ple_PI, fx);
+  SampleInfo* fxLeft = FirstEntry<SampleInfo>(&fx->pi_Channels);
+  EXPECT_EQ(a->ple_SI, fxLeft);
+  EXPECT_EQ(b->ple_SI, NextEntry(fxLeft));
+  EXPECT_EQ(fx->pi_Length, 1000) << "the pair's span once, the lone object's once";
+  EXPECT_EQ(a->ple_SourceStart, 0);
+  EXPECT_EQ(b->ple_SourceStart, 0);
+  EXPECT_EQ(lone->ple_SourceStart, 500);
+}
+
 // --- against sox -------------------------------------------------------------
 
 void WriteWav(const std::string& path, const std::vector<float>& interleaved, int channels) {
@@ -676,6 +990,188 @@ TEST_F(ProjectCommandsTest, SectionCommandsOnTheCurrentDisplay) {
 }  // namespace
 
 namespace {
+
+// A VIP's track window runs from its first visible track to one past the
+// last, as drawing and the track zoom take it.
+TEST_F(ProjectCommandsTest, VerticalCommandsOfAVipMoveAWindowThatEndsOnePastItsLastTrack) {
+  ProjektInfo* vip = MakeVip(8, "tracks.vip", 100000);
+  vip->pi_CurrentDisplay = 0;
+  auto window = [&] { return std::make_pair(vip->pi_VisibleStartChannels[0], vip->pi_VisibleEndChannels[0]); };
+  auto set = [&](LONG a, LONG b) {
+    vip->pi_VisibleStartChannels[0] = a;
+    vip->pi_VisibleEndChannels[0] = b;
+  };
+  const struct {
+    LONG from, to;
+    UINT id;
+    LONG first, end;
+    const char* what;
+  } cases[] = {
+      {2, 5, 32799, 5, 8, "Section Down: a page of three tracks"},
+      {5, 8, 32799, 5, 8, "Section Down stops at the last track"},
+      {4, 7, 32799, 5, 8, "Section Down shows the last track, not one past it"},
+      {2, 5, 32791, 0, 3, "Section Up stops at the first track"},
+      {3, 6, 32798, 4, 7, "Half Section Down: one track"},
+      {5, 8, 32798, 5, 8, "Half Section Down at the end"},
+      {3, 6, 32792, 2, 5, "Half Section Up: one track"},
+      {0, 3, 32792, 0, 3, "Half Section Up at the top"},
+      {2, 5, 32797, 0, 8, "Show All shows every track"},
+      {0, 8, 32794, 0, 7, "Zoom In Track: one track fewer up to 8"},
+      {0, 2, 32796, 0, 3, "Zoom Out Track grows a small window by one"},
+  };
+  for (const auto& c : cases) {
+    set(c.from, c.to);
+    RunProjectCommand(vip, c.id);
+    EXPECT_EQ(window(), std::make_pair(c.first, c.end)) << c.what;
+  }
+  // Range to Section: the range's tracks, its last one included.
+  set(0, 8);
+  vip->pi_RangeInfo.ri_Left = 1000;
+  vip->pi_RangeInfo.ri_Right = 5000;
+  vip->pi_RangeInfo.ri_StartChannel = 2;
+  vip->pi_RangeInfo.ri_EndChannel = 4;
+  RunProjectCommand(vip, 32795);
+  EXPECT_EQ(window(), std::make_pair(2, 5));
+  // Section to Upper and Lower End act on the wave height, not the tracks.
+  DisplayInfo& di = Track(vip, 0)->si_Displays[0];
+  const float top = static_cast<float>(Track(vip, 0)->si_MaxValue), bottom = static_cast<float>(Track(vip, 0)->si_MinValue);
+  di.di_TopValue = 1000.0f;
+  di.di_BottomValue = -1000.0f;
+  RunProjectCommand(vip, 32790);
+  EXPECT_EQ(di.di_TopValue, top);
+  EXPECT_EQ(di.di_BottomValue, top - 2000.0f);
+  RunProjectCommand(vip, 32800);
+  EXPECT_EQ(di.di_BottomValue, bottom);
+  EXPECT_EQ(di.di_TopValue, bottom + 2000.0f);
+  EXPECT_EQ(window(), std::make_pair(2, 5)) << "the tracks shown stay";
+}
+
+// Zoom In Wave and Zoom Out Wave of a VIP change the height of the
+// waveforms in its objects: the top drops by half the height (not below 8
+// units) or rises by the height (not beyond 1073741822 units).
+TEST_F(ProjectCommandsTest, WaveZoomOfAVipChangesTheWaveHeightNotTheTracks) {
+  ProjektInfo* vip = MakeVip(4, "waves.vip", 100000);
+  vip->pi_CurrentDisplay = 0;
+  vip->pi_VisibleStartChannels[0] = 0;
+  vip->pi_VisibleEndChannels[0] = 4;
+  DisplayInfo& di = Track(vip, 0)->si_Displays[0];
+  DisplayInfo& last = Track(vip, 3)->si_Displays[0];
+  // newTop = top + step x height.
+  const struct {
+    float top, bottom;
+    UINT id;
+    double step;
+    const char* what;
+  } cases[] = {
+      {32767.0f, -32768.0f, 33181, -0.5, "Zoom In Wave: the top drops by half the height"},
+      {4.0f, -4.0f, 33181, -0.5, "a height of 8 still zooms"},
+      {3.0f, -4.0f, 33181, 0.0, "below 8 units nothing changes"},
+      {32767.0f, -32768.0f, 33182, 1.0, "Zoom Out Wave: the top rises by the height"},
+      {1073741000.0f, -800.0f, 33182, 1.0, "at the limit it still grows"},
+      {1073741900.0f, -100.0f, 33182, 0.0, "beyond the limit nothing changes"},
+  };
+  for (const auto& c : cases) {
+    for (LONG i = 0; i < 4; ++i) {
+      Track(vip, i)->si_Displays[0].di_TopValue = c.top;
+      Track(vip, i)->si_Displays[0].di_BottomValue = c.bottom;
+    }
+    RunProjectCommand(vip, c.id);
+    const float newTop = static_cast<float>(c.top + c.step * (static_cast<double>(c.top) - c.bottom));
+    EXPECT_FLOAT_EQ(di.di_TopValue, newTop) << c.what;
+    EXPECT_FLOAT_EQ(di.di_BottomValue, c.bottom) << c.what;
+    EXPECT_FLOAT_EQ(last.di_TopValue, newTop) << "every track gets the height: " << c.what;
+    EXPECT_EQ(vip->pi_VisibleStartChannels[0], 0) << c.what;
+    EXPECT_EQ(vip->pi_VisibleEndChannels[0], 4) << c.what;
+  }
+}
+
+// The vertical commands of a wave project work in its channel's sample
+// values; Range to Section shows the range's amplitudes.
+TEST_F(ProjectCommandsTest, VerticalCommandsOfAWaveProjectUseItsSampleRange) {
+  ProjektInfo* p = MakeRamWave("amplitudes", 100000, false);
+  p->pi_CurrentDisplay = 0;
+  DisplayInfo& di = FirstEntry<SampleInfo>(&p->pi_Channels)->si_Displays[0];
+  di.di_Height = 100;
+  auto values = [&] { return std::make_pair(di.di_TopValue, di.di_BottomValue); };
+  auto set = [&](float t, float b) {
+    di.di_TopValue = t;
+    di.di_BottomValue = b;
+  };
+  p->pi_RangeInfo.ri_Flags = 0;
+  p->pi_RangeInfo.ri_Left = 100;
+  p->pi_RangeInfo.ri_Right = 2000;
+  p->pi_RangeInfo.ri_Top = 12000;
+  p->pi_RangeInfo.ri_Bottom = -3000;
+  set(32767, -32768);
+  RunProjectCommand(p, 32795);
+  EXPECT_EQ(values(), std::make_pair(12000.0f, -3000.0f)) << "Range to Section";
+  const struct {
+    float top, bottom;
+    UINT id;
+    float newTop, newBottom;
+    const char* what;
+  } cases[] = {
+      {32767, -32768, 32797, 32767, -32768, "Show All: the full sample range"},
+      {1000, -1000, 33866, 32767, -32768, "Zoom default"},
+      {1000, -1000, 32794, 500, -500, "Zoom In Track: a quarter off each side"},
+      {1000, -1000, 33181, 500, -500, "Zoom In Wave zooms the track"},
+      {1000, -1000, 32796, 2000, -2000, "Zoom Out Track: half the height on each side"},
+      {20000, -20000, 33182, 32767, -32768, "Zoom Out Wave stops at the sample range"},
+      {1000, -1000, 32791, 3000, 1000, "Section Up by the height"},
+      {32000, 30000, 32791, 32767, 30767, "Section Up stops at the maximum"},
+      {1000, -1000, 32799, -1000, -3000, "Section Down by the height"},
+      {1000, -1000, 32792, 2000, 0, "Half Section Up"},
+      {-31000, -32400, 32798, -31368, -32768, "Half Section Down stops at the minimum"},
+      {1000, -1000, 32790, 32767, 30767, "Section to Upper End"},
+      {1000, -1000, 32800, -30768, -32768, "Section to Lower End"},
+      {1000, -1000, 32793, -900, -1000, "1 Pixel = 1 Bit: a value per pixel from the bottom"},
+  };
+  for (const auto& c : cases) {
+    set(c.top, c.bottom);
+    RunProjectCommand(p, c.id);
+    EXPECT_EQ(values(), std::make_pair(c.newTop, c.newBottom)) << c.what;
+  }
+}
+
+// A jump centres the section only on a position out of sight; a zoom level
+// longer than a VIP makes the VIP that long first.
+TEST_F(ProjectCommandsTest, CentringKeepsAVisiblePositionAndZoomLevelsGrowAShortVip) {
+  ProjektInfo* p = MakeRamWave("jumps", 400000, false);
+  p->pi_CurrentDisplay = 0;
+  DisplayInfo& di = FirstEntry<SampleInfo>(&p->pi_Channels)->si_Displays[0];
+  di.di_Width = 500;
+  auto section = [&] { return std::make_pair(di.di_FirstSample, di.di_LastSample); };
+  ASSERT_NE(NewCursorEntry(p, 30000, "near"), nullptr);
+  ASSERT_NE(NewCursorEntry(p, 300000, "far"), nullptr);
+  di.di_FirstSample = 10000;
+  di.di_LastSample = 60000;
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 12000;
+  RunProjectCommand(p, 32979);  // Marker Right: in sight
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 30000);
+  EXPECT_EQ(section(), std::make_pair(10000, 60000)) << "a visible marker does not move the section";
+  RunProjectCommand(p, 32979);  // out of sight: centred
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 300000);
+  EXPECT_EQ(section(), std::make_pair(275000, 325000));
+  // Zoom to Range with a cursor only centres when the cursor is not shown.
+  RunProjectCommand(p, 32773);
+  EXPECT_EQ(section(), std::make_pair(275000, 325000));
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 390000;
+  RunProjectCommand(p, 32773);
+  EXPECT_EQ(section(), std::make_pair(350000, 400000)) << "centred, within the project's end";
+
+  ProjektInfo* vip = MakeVip(1, "short.vip", 44100 * 5);
+  vip->pi_CurrentDisplay = 0;
+  DisplayInfo& vd = Track(vip, 0)->si_Displays[0];
+  vd.di_Width = 500;
+  vd.di_FirstSample = 0;
+  vd.di_LastSample = 44100;
+  RunProjectCommand(vip, 33146);  // Zoom Level 10 s
+  EXPECT_EQ(vip->pi_Length, 441000) << "the VIP grows to ten seconds";
+  EXPECT_EQ(vd.di_LastSample - vd.di_FirstSample, 441000);
+  RunProjectCommand(vip, 33145);  // 1 s: no shrinking
+  EXPECT_EQ(vip->pi_Length, 441000);
+  EXPECT_EQ(vd.di_LastSample - vd.di_FirstSample, 44100);
+}
 
 TEST_F(ProjectCommandsTest, NewTracksAndBusses) {
   ProjektInfo* vip = MakeVip(2, "arrangement", 10000);

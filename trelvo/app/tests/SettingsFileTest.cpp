@@ -15,6 +15,7 @@
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
 #include "trelvo/app/tests/ShellTestSupport.h"
+#include "trelvo/arrange/SplitTrim.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/settings/SettingsFile.h"
 #include "trelvo/store/UndoSnapshots.h"
@@ -200,6 +201,26 @@ TEST_F(SettingsFileTest, TheUndoSwitchesComeFromTheProfileAndGoBackToIt) {
   Load("");
   EXPECT_EQ(g_UndoFlags, 1u);
   g_UndoFlags = kUndoFlagsDefault;
+}
+
+// The crossfade editor's presets are read with the settings and what the
+// program changed goes back at exit.
+TEST_F(SettingsFileTest, TheCrossfadePresetsComeAndGoWithTheSettings) {
+  Load("[CrossFade]\r\nCrossFadeTime=80\r\nCrossFadeOffset=5\r\nCrossFadeOutCurveFile=out.crv\r\n");
+  EXPECT_EQ(g_AutoFadePresets[0].afp_FadeInMs, 80);
+  EXPECT_EQ(g_AutoFadePresets[0].afp_OffsetMs, 5);
+  EXPECT_STREQ(g_AutoFadePresets[0].afp_OutCurveFile, "out.crv");
+  g_AutoFadePresets[0].afp_FadeOutMs = 120;
+  std::strcpy(g_AutoFadePresets[0].afp_InCurveFile, "in.crv");
+  Save();
+  const std::string after = Contents();
+  EXPECT_NE(after.find("CrossFadeOutTime=120"), std::string::npos);
+  EXPECT_NE(after.find("CrossFadeInCurveFile=in.crv"), std::string::npos);
+  SetAutoFadePresetDefaults();
+  Load("");
+  EXPECT_EQ(g_AutoFadePresets[0].afp_FadeOutMs, 120);
+  EXPECT_STREQ(g_AutoFadePresets[0].afp_InCurveFile, "in.crv");
+  SetAutoFadePresetDefaults();
 }
 
 TEST_F(SettingsFileTest, LoadingRemovesOnlyTheProgramsOwnTemporaryFiles) {

@@ -75,10 +75,10 @@ menu_shown() {
   return 1
 }
 wait_menu() { for _ in $(seq 50); do menu_shown && break; sleep 0.1; done; sleep 0.2; }
-# Window > Time Display.
+# Window > Time Display (the fifth entry, after Half Height).
 xdotool mousemove $((fx + 460)) $((fy + 9)) click 1
 wait_menu
-xdotool mousemove $((fx + 480)) $((fy + 31 + 3 * 17)) click 1
+xdotool mousemove $((fx + 480)) $((fy + 31 + 4 * 17)) click 1
 display=$(find_window "^Range Time Display$")
 [[ -n "$display" ]] || fail "Window > Time Display opened no window"
 off_bars "$display" "the time display"

@@ -90,6 +90,44 @@ TEST_F(NavigationTest, MovesPastTheEndGrowTheVipWithOneUndoStep) {
   EXPECT_EQ(vip_->pi_Length, 120000);
 }
 
+// CenterSection on a section of 10000 in a project of 100000.
+TEST_F(NavigationTest, CentringKeepsInsideTheProjectAndKeepsAVisiblePosition) {
+  const struct {
+    LONG from, to, at;
+    int keep;
+    LONG first, last;
+    int result;
+    const char* what;
+  } cases[] = {
+      {0, 10000, 50000, 0, 45000, 55000, 1, "centred"},
+      {0, 10000, 3000, 0, 0, 10000, 1, "not before the start"},
+      {0, 10000, 95000, 0, 90000, 100000, 1, "at the end exactly"},
+      {0, 10000, 95001, 0, 90000, 100000, 1, "past the end: ends at the end"},
+      {40000, 50000, 45000, 1, 40000, 50000, 0, "kept: inside the section"},
+      {40000, 50000, 40000, 1, 35000, 45000, 1, "the section's first sample is not inside"},
+      {40000, 50000, 50000, 1, 45000, 55000, 1, "nor its end"},
+      {40000, 50000, 45000, 0, 40000, 50000, 1, "without keep it is set again"},
+  };
+  for (const auto& c : cases) {
+    SetSpan(c.from, c.to);
+    EXPECT_EQ(CenterSection(vip_, nullptr, c.at, 0, c.keep), c.result) << c.what;
+    EXPECT_EQ(Span(), std::make_pair(c.first, c.last)) << c.what;
+    if (c.result) {
+      EXPECT_EQ(t1_->si_Displays[0].di_FirstSample, c.first) << "the other tracks follow: " << c.what;
+    }
+  }
+  // Zoom levels: a VIP as long as the level keeps its length and section start.
+  SetSpan(10000, 20000);
+  vip_->pi_Rate = 10000;
+  ZoomToSeconds(vip_, 10);
+  EXPECT_EQ(vip_->pi_Length, 100000);
+  EXPECT_EQ(Span(), std::make_pair(0, 100000)) << "no growth: the section moves to stay within the project";
+  SetSpan(95000, 96000);
+  vip_->pi_Length = 100000;
+  ZoomToSeconds(vip_, 1);
+  EXPECT_EQ(Span(), std::make_pair(90000, 100000)) << "within the project";
+}
+
 TEST_F(NavigationTest, AWaveProjectStopsAtItsEnd) {
   SampleInfo* channel = source_;
   channel->si_Displays[0].di_FirstSample = 190000;

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "host/user/Scripted.h"
+#include "trelvo/app/SmpteFields.h"
 #include "trelvo/arrange/RangeDialogs.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/arrange/tests/ArrangeFixture.h"
 #include "trelvo/engine/Synchronisation.h"
+#include "trelvo/settings/ProgramSettings.h"
 
 namespace {
 
@@ -254,6 +256,52 @@ TEST_F(RangeListsTest, DeletingACdMarkerRenumbersTheRest) {
   // Nothing selected: nothing happens.
   g_MarkerHitFlag = false;
   EXPECT_EQ(DeleteSelectedMarker(v), 0);
+}
+
+TEST_F(RangeListsTest, CdMarkersAreToldAndCountedByTheirKinds) {
+  ProjektInfo* v = MakeVip(1, 10000);
+  PlayListEntry* track = Marker(v, 10, "t", MK_CD_TRACK);
+  PlayListEntry* index = Marker(v, 20, "i", MK_CD_INDEX);
+  PlayListEntry* pause = Marker(v, 30, "p", MK_CD_PAUSE);
+  PlayListEntry* both = Marker(v, 40, "t+i", MK_CD_TRACK | MK_CD_INDEX);
+  Marker(v, 50, "other", MK_CD_OTHER);
+  PlayListEntry* plain = Marker(v, 60, "plain");
+  const struct {
+    const PlayListEntry* m;
+    bool track, index, pause;
+  } kinds[] = {{track, true, false, false}, {index, false, true, false}, {pause, false, false, true},
+               {both, true, true, false},   {plain, false, false, false}, {nullptr, false, false, false}};
+  for (const auto& k : kinds) {
+    EXPECT_EQ(IsCdTrackMarker(k.m), k.track) << (k.m ? k.m->ple_Name : "none");
+    EXPECT_EQ(IsCdIndexMarker(k.m), k.index) << (k.m ? k.m->ple_Name : "none");
+    EXPECT_EQ(IsCdPauseMarker(k.m), k.pause) << (k.m ? k.m->ple_Name : "none");
+  }
+  EXPECT_EQ(CountCdMarkers(v, 1), 2) << "the two track markers";
+  EXPECT_EQ(CountCdMarkers(v, 0), 6) << "tracks 2, index 1 + 1, pause 1, other 1";
+  EXPECT_EQ(CountCdMarkers(nullptr, 0), 0);
+}
+
+// With "Set Track 1 as Time Base" on, numbering makes track 1 time 0.
+TEST_F(RangeListsTest, TrackOneAsTimeBaseMovesTheTimeOrigin) {
+  ProjektInfo* v = MakeVip(1, 441000);
+  const DWORD saved = g_Settings.Flags3;
+  const LONG savedOffset = g_Settings.SyncSMPTEOffset;
+  g_Sync.ss_OffsetSamples = 0;
+  g_Settings.SyncSMPTEOffset = 0;
+  Marker(v, 88200, "t2", MK_CD_TRACK);
+  Marker(v, 22050, "t1", MK_CD_TRACK);
+  g_Settings.Flags3 &= ~kTrackOneTimeBase;
+  RenumberCdMarkers(v);
+  EXPECT_EQ(g_Sync.ss_OffsetSamples, 0) << "the option is off";
+  g_Settings.Flags3 |= kTrackOneTimeBase;
+  RenumberCdMarkers(v);
+  EXPECT_EQ(g_Sync.ss_OffsetSamples, -22050);
+  EXPECT_EQ(g_Settings.SyncSMPTEOffset, -500);
+  EXPECT_EQ(GlobalSmpteOffset(), -500) << "positions are shown from track 1 on";
+  GlobalSmpteOffset() = 0;
+  g_Settings.Flags3 = saved;
+  g_Settings.SyncSMPTEOffset = savedOffset;
+  g_Sync.ss_OffsetSamples = 0;
 }
 
 TEST_F(RangeListsTest, TakeTimesComeFromTakeRangesOfWaveProjects) {

@@ -1,5 +1,7 @@
 #include "trelvo/arrange/SplitTrim.h"
 
+#include <cstring>
+
 #include "host/kernel/Profile.h"
 #include "trelvo/arrange/ObjectOperations.h"
 #include "trelvo/arrange/tests/ArrangeFixture.h"
@@ -342,6 +344,37 @@ TEST_F(SplitTrimTest, TheCrossfadePresetComesFromTheProfileAndOnlyChangesGoBack)
   EXPECT_STREQ(text, "250");
   GetPrivateProfileString("CrossFade", "CrossFadeLinLogOut", "none", text, sizeof text, profile.c_str());
   EXPECT_STREQ(text, "none");
+}
+
+// The offset and the two curve file names are kept as read (a name of at
+// most 29 characters) and written back when they changed.
+TEST_F(SplitTrimTest, TheCrossfadeOffsetAndCurveFilesAreKeptAndWrittenBack) {
+  const std::string profile = dir_ + "/offset.ini";
+  host::test::WriteWholeFile(profile, "[CrossFade]\r\nCrossFadeOffset=-12\r\n"
+                                      "CrossFadeInCurveFile=soft.crv\r\n"
+                                      "CrossFadeOutCurveFile=abcdefghijklmnopqrstuvwxyz0123456789\r\n");
+  ReadCrossfadePresets(profile.c_str());
+  AutoFadePreset& p = g_AutoFadePresets[0];
+  EXPECT_EQ(p.afp_OffsetMs, -12);
+  EXPECT_STREQ(p.afp_InCurveFile, "soft.crv");
+  EXPECT_STREQ(p.afp_OutCurveFile, "abcdefghijklmnopqrstuvwxyz012") << "29 characters";
+  p.afp_OffsetMs = 40;
+  std::strcpy(p.afp_InCurveFile, "hard.crv");
+  WriteCrossfadePresets(profile.c_str());
+  char text[64];
+  GetPrivateProfileString("CrossFade", "CrossFadeOffset", "", text, sizeof text, profile.c_str());
+  EXPECT_STREQ(text, "40");
+  GetPrivateProfileString("CrossFade", "CrossFadeInCurveFile", "", text, sizeof text, profile.c_str());
+  EXPECT_STREQ(text, "hard.crv");
+  GetPrivateProfileString("CrossFade", "CrossFadeOutCurveFile", "", text, sizeof text, profile.c_str());
+  EXPECT_STREQ(text, "abcdefghijklmnopqrstuvwxyz0123456789") << "unchanged: not written";
+  // Without the keys: offset 0 and no names.
+  const std::string empty = dir_ + "/empty.ini";
+  host::test::WriteWholeFile(empty, "[CrossFade]\r\n");
+  ReadCrossfadePresets(empty.c_str());
+  EXPECT_EQ(g_AutoFadePresets[0].afp_OffsetMs, 0);
+  EXPECT_STREQ(g_AutoFadePresets[0].afp_InCurveFile, "");
+  SetAutoFadePresetDefaults();
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "host/user/Scripted.h"
 #include "trelvo/app/ProgramResources.h"
+#include "trelvo/app/ResourceStrings.h"
+#include "trelvo/arrange/SampleMoves.h"
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/arrange/tests/WaveEditFixture.h"
@@ -105,6 +107,41 @@ TEST_F(WaveRangeEditsTest, ExtractAndInsertSilenceAreSoxTrimAndPadding) {
                                 w + " -p trim =5000s\""));
   ASSERT_EQ(UndoWaveProject(p), 1);
   EXPECT_TRUE(Samples(p) == WavSamples(wav_));
+}
+
+// The data moves of each edit name what they do on the progress line, the
+// undo copy in its place (before a delete, after a paste).
+TEST_F(WaveRangeEditsTest, TheDataMovesNameTheirEditOnTheProgressLine) {
+  ProjektInfo* p = OpenWav(wav_, "song.wav");
+  ASSERT_NE(p, nullptr);
+  auto texts = [] {
+    std::vector<std::string> v;
+    for (UINT id : trelvo::test::TakeMoveProgressTexts())
+      if (id) v.push_back(LoadResString(id, ""));
+    return v;
+  };
+  using Texts = std::vector<std::string>;
+  texts();
+  Mark(p, 100, 2000);
+  ASSERT_EQ(DeleteWaveRange(p, 21378, 0), 1);
+  EXPECT_EQ(texts(), (Texts{"Creating undo file", "Deleting..."}));
+  Mark(p, 100, 2000);
+  ASSERT_EQ(CopyRangeToClip(p), 1);
+  EXPECT_EQ(texts(), Texts{"Copying data into Clip..."});
+  Mark(p, 5000, 5000);
+  ASSERT_EQ(PasteWaveClip(p, 1, 0, 1), 1);
+  EXPECT_EQ(texts(), (Texts{"Pasting (moving data to the end)...", "Pasting (copying Clip into project)...",
+                            "Creating undo file"}));
+  Mark(p, 0, 500);
+  ASSERT_EQ(CutWaveRangeToClip(p, 0), 1);
+  EXPECT_EQ(texts(),
+            (Texts{"Cutting (moving data into Clip)...", "Creating undo file", "Cutting (moving data from the end)..."}));
+  Mark(p, 3000, 3000);
+  ASSERT_EQ(InsertSilenceAt(p, 700), 1);
+  EXPECT_EQ(texts(), (Texts{"Cutting", "Creating undo file"}));
+  Mark(p, 1000, 9000);
+  ASSERT_EQ(ExtractWaveRange(p), 1);
+  EXPECT_EQ(texts(), (Texts{"Creating undo file", "Extracting..."}));
 }
 
 TEST_F(WaveRangeEditsTest, SpansThatVirtualProjectsPlayAreRefusedAndTheirSourcesFollow) {

@@ -93,6 +93,20 @@ class WaveUndoTest : public ProjectFixture {
   std::string temp_;
 };
 
+// Copies made one right after the other never share their files.
+TEST_F(WaveUndoTest, UndoFileNamesMadeInOneMillisecondDiffer) {
+  ProjektInfo* p = MakeHdWave("fast", 100);
+  ASSERT_NE(p, nullptr);
+  std::set<std::string> names;
+  for (int i = 0; i < 500; ++i) {
+    char name[MAX_PATH];
+    MakeUndoFileName(p, name);
+    EXPECT_EQ(std::string(name).rfind("fast_", 0), 0u) << name;
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), 500u);
+}
+
 TEST_F(WaveUndoTest, TheOldestStepGoesAtTheLimitWithItsFiles) {
   g_Settings.PhysicalUndoLevels = 3;
   ProjektInfo* p = MakeHdWave("song", 1000);

@@ -52,6 +52,8 @@
 #include "trelvo/arrange/ObjectPositions.h"
 #include "host/user/Scripted.h"
 #include "trelvo/arrange/ArrangeMouse.h"
+#include "trelvo/arrange/DrawModeSetup.h"
+#include "trelvo/arrange/HeaderControls.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/RangeState.h"
@@ -61,6 +63,7 @@
 #include "trelvo/engine/PunchRecording.h"
 #include "trelvo/engine/ProjectPlayState.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/skin/ArrangementSkin.h"
 #include "trelvo/store/EntryPools.h"
 #include "trelvo/store/MarkerEntries.h"
 #include "trelvo/store/PlayListEntry.h"
@@ -1055,6 +1058,117 @@ TEST_F(ViewInputTest, TheMultiIoLimitsDisarmAndMoveTracks) {
   }
 }
 
+
+// The record and mute buttons of the headers name the tracks' devices and
+// follow the commands that change them.
+TEST_F(ViewInputTest, TheRecordAndMuteButtonsNameTheTracksDevices) {
+  // Headers shown in every draw mode while the test runs.
+  DWORD savedWords[4];
+  for (int mode = 0; mode < 4; ++mode) {
+    savedWords[mode] = g_ObjectDefWords[mode];
+    g_ObjectDefWords[mode] |= DMF_HEADERS;
+  }
+  struct Restore {
+    DWORD* words;
+    ~Restore() {
+      for (int mode = 0; mode < 4; ++mode) g_ObjectDefWords[mode] = words[mode];
+    }
+  } restore{savedWords};
+  ProjektInfo* v = Open(PROJECT_VIP, "buttons", 6);
+  ASSERT_NE(v, nullptr);
+  if (CFrameWnd* frame = GetProjectFrame(v)) frame->MoveWindow(0, 0, 800, 700);
+  Pump();
+  std::vector<SampleInfo*> t;
+  for (SampleInfo* s = FirstEntry<SampleInfo>(&v->pi_Channels); s; s = NextEntry(s)) t.push_back(s);
+  ASSERT_EQ(t.size(), 6u);
+  for (SampleInfo* s : t) {
+    s->si_RecDevice = 0;
+    s->si_RecInput = REC_INPUT_STEREO;
+    s->si_TrackFlags &= ~static_cast<DWORD>(TF_ARMED);
+    GetTrackRouting(s)->tr_Target = 0;
+  }
+  auto header = [&](size_t i) { return View(v)->FindTrackHeader(t[i]); };
+  auto text = [&](size_t i, int slot) { return std::string(header(i)->th_Controls[slot].hb_Text); };
+  View(v)->LayoutProjectView();
+  ASSERT_NE(header(0), nullptr);
+  EXPECT_EQ(text(0, TC_RECORD), " R1");
+  EXPECT_EQ(text(0, TC_MUTE), " M1");
+  // Left channel from the record-input menu; a bus routing from the layout.
+  v->pi_CurrentTrack = 1;
+  RunProjectCommand(v, 33371);
+  EXPECT_EQ(text(1, TC_RECORD), " 1L");
+  t[2]->si_TrackKind |= ROUTE_TO_SUBMIX;
+  GetTrackRouting(t[2])->tr_Target = 3;
+  View(v)->LayoutProjectView();
+  EXPECT_EQ(text(2, TC_MUTE), " B4");
+  t[2]->si_TrackKind &= ~static_cast<DWORD>(ROUTE_TO_SUBMIX);
+  GetTrackRouting(t[2])->tr_Target = 0;
+  // A fifth play device from the routing menu goes back to the first track's.
+  for (size_t i = 1; i < 4; ++i) GetTrackRouting(t[i])->tr_Target = static_cast<LONG>(i);
+  View(v)->LayoutProjectView();
+  v->pi_CurrentTrack = 4;
+  host::test::TakeMessageBoxRecords();
+  RunProjectCommand(v, 34004);
+  EXPECT_EQ(GetTrackOutputDevice(t[4]), 0);
+  const auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("limited to 8 mono channels or 4 stereo channels"), std::string::npos);
+  EXPECT_EQ(text(4, TC_MUTE), " M1");
+  RunProjectCommand(v, 34003);
+  EXPECT_EQ(GetTrackOutputDevice(t[4]), 3) << "a fourth device is allowed";
+  EXPECT_EQ(text(4, TC_MUTE), " M4");
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+  // A mute held: the button shows both state bits.
+  t[5]->si_TrackFlags |= HF_MUTED;
+  t[5]->si_TrackFlags &= ~static_cast<DWORD>(HF_SECOND_MUTE);
+  v->pi_CurrentTrack = 5;
+  RunProjectCommand(v, 33901);
+  EXPECT_EQ(header(5)->th_Controls[TC_MUTE].hb_State & 0x3u, 0x3u);
+  // Conflicting inputs on device 1 move to device 2: stereo and left
+  // conflict with a left input, a right input does not.
+  const LONG kinds[3] = {REC_INPUT_STEREO, REC_INPUT_LEFT, REC_INPUT_RIGHT};
+  for (size_t i = 0; i < 3; ++i) {
+    t[i]->si_RecDevice = 1;
+    t[i]->si_RecInput = kinds[i];
+    t[i]->si_TrackFlags |= TF_ARMED;
+  }
+  View(v)->LayoutProjectView();
+  EXPECT_EQ(ReassignConflictingInputs(v, 1, t[3], REC_INPUT_LEFT, 2), 2);
+  EXPECT_EQ(t[0]->si_RecDevice, 2);
+  EXPECT_EQ(t[1]->si_RecDevice, 2);
+  EXPECT_EQ(t[2]->si_RecDevice, 1);
+  EXPECT_EQ(text(0, TC_RECORD), " R3");
+  EXPECT_EQ(text(1, TC_RECORD), " 3L");
+  // A skin that gives the buttons' texts more than 30 pixels adds the
+  // devices' names, 30 characters at most.
+  {
+    SkinElement* record = GetSkinElement(SKIN_RECORD_BUTTON, 0);
+    SkinElement* mute = GetSkinElement(SKIN_MUTE_BUTTON, 0);
+    ASSERT_TRUE(record && mute);
+    const RECT savedRecord = record->se_TextRect, savedMute = mute->se_TextRect;
+    char in[kDeviceNameLength] = "", out[kDeviceNameLength] = "";
+    GetWaveInDeviceName(2, in, sizeof in);
+    GetWaveOutDeviceName(0, out, sizeof out);
+    for (RECT* r : {&record->se_TextRect, &mute->se_TextRect}) *r = RECT{0, 0, 31, 12};
+    EXPECT_EQ(RecordButtonLabel(t[0]), (std::string(" R3: ") + in).substr(0, 30));
+    EXPECT_EQ(MuteButtonLabel(v, t[0]), (std::string(" M1: ") + out).substr(0, 30));
+    for (RECT* r : {&record->se_TextRect, &mute->se_TextRect}) *r = RECT{0, 0, 30, 12};
+    EXPECT_EQ(RecordButtonLabel(t[0]), " R3") << "30 pixels: the short text";
+    record->se_TextRect = savedRecord;
+    mute->se_TextRect = savedMute;
+  }
+  // Resolving instead disarms them.
+  for (size_t i = 0; i < 3; ++i) t[i]->si_RecDevice = 1;
+  EXPECT_TRUE(ResolveInputConflicts(v, 1, t[2], REC_INPUT_LEFT, false));
+  EXPECT_FALSE(t[0]->si_TrackFlags & TF_ARMED);
+  EXPECT_FALSE(t[1]->si_TrackFlags & TF_ARMED);
+  EXPECT_TRUE(t[2]->si_TrackFlags & TF_ARMED);
+  for (SampleInfo* s : t) {
+    s->si_TrackFlags &= ~(static_cast<DWORD>(TF_ARMED) | HF_MUTED | HF_SECOND_MUTE);
+    GetTrackRouting(s)->tr_Target = 0;
+    s->si_RecDevice = 0;
+  }
+}
 
 TEST_F(ViewInputTest, TheRoutingAndRecordInputMenusListTheDevicesAndBusses) {
   ProjektInfo* v = Open(PROJECT_VIP, "routing");

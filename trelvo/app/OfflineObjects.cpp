@@ -1,0 +1,286 @@
+#include "trelvo/app/OfflineObjects.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/base/Strings.h"
+#include "host/kernel/Files.h"
+#include "trelvo/AudioEffects/ModuleChains.h"
+#include "trelvo/AudioEffects/ProjectChains.h"
+#include "trelvo/app/ProjectSave.h"
+#include "trelvo/app/SampleProcessing.h"
+#include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/arrange/ObjectPositions.h"
+#include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/SampleMoves.h"
+#include "trelvo/dsp/ProjectLength.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/FileNames.h"
+#include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/Lists.h"
+#include "trelvo/store/Overview.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/Progress.h"
+#include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/TempProjects.h"
+#include "trelvo/store/UndoSnapshots.h"
+
+namespace {
+
+constexpr DWORD kFlags4NormalizeIndependently = 0x8;
+constexpr UINT kUndoTextNormalize = 518, kUndoTextEffect = 592, kTextCopyProject = 21371;
+
+LONGLONG Interleave(const SampleInfo* si) { return si->si_Channels > 0 ? si->si_Channels : 1; }
+
+std::vector<SampleInfo*> Channels(ProjektInfo* p) {
+  std::vector<SampleInfo*> v;
+  for (SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels); si; si = NextEntry(si)) v.push_back(si);
+  return v;
+}
+
+std::string Stem(const ProjektInfo* p) {
+  char stem[MAX_PATH];
+  GetFileNamePart(p->pi_Name, stem);
+  *const_cast<char*>(FindExtension(stem)) = '\0';
+  return stem;
+}
+
+// A source named "..._FX" (any case) takes the processed copies itself.
+bool IsEffectsProject(const ProjektInfo* p) {
+  const std::string s = Stem(p);
+  return s.size() >= 4 && host::EqualNoCase(s.substr(s.size() - 3).c_str(), "_fx");
+}
+
+// "<base>" or "<base><number>" (the number given when a file had the name).
+bool IsCompanionName(const std::string& stem, const std::string& base) {
+  if (stem.size() < base.size() || !host::EqualNoCase(stem.substr(0, base.size()), base)) return false;
+  for (size_t i = base.size(); i < stem.size(); ++i)
+    if (stem[i] < '0' || stem[i] > '9') return false;
+  return true;
+}
+
+bool Writable(const ProjektInfo* p) { return !(p->pi_Status & (PS_READ_ONLY | PS_READ_ONLY_SOURCE)); }
+
+// The open companion "<stem>_FX" of the source, or a new one of its format
+// with the first name that neither an open project nor a file of the
+// folder has (an existing file is never written over).
+ProjektInfo* Companion(ProjektInfo* source, LONG length, bool* made) {
+  *made = false;
+  SampleInfo* first = FirstEntry<SampleInfo>(&source->pi_Channels);
+  if (!first) return nullptr;
+  const bool ram = !(first->si_Flags & SI_FILE);
+  const char* folder = ram ? "" : source->pi_Folder;
+  const std::string base = Stem(source) + "_FX";
+  // An open companion of the same folder and channels, whatever its
+  // extension and number.
+  for (ProjektInfo* open = g_GlobalInfo ? FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects) : nullptr; open;
+       open = NextEntry(open))
+    if (open != source && IsCompanionName(Stem(open), base) &&
+        (ram || host::EqualNoCase(open->pi_Folder, source->pi_Folder)) && Writable(open) && open->pi_Mode == source->pi_Mode &&
+        IsValidWaveProject(open))
+      return open;
+  std::string name;
+  for (int n = 0; n < 10000 && name.empty(); ++n) {
+    const std::string candidate = base + (n ? std::to_string(n) : "");
+    if (FindProject(candidate.c_str(), FIND_WAVE, 0, folder[0] ? folder : nullptr)) continue;
+    bool taken = false;
+    if (folder[0])
+      for (const char* ext : {".WAV", ".wav", ".HDP", ".hdp", ".RAP", ".rap"}) {
+        char path[MAX_PATH];
+        MakePath(folder, (candidate + ext).c_str(), path);
+        if (GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES) taken = true;
+      }
+    if (!taken) name = candidate + (ram ? ".RAP" : "");
+  }
+  if (name.empty()) return nullptr;
+  ProjectParams p{};
+  p.pp_Kind = PROJECT_WAVE;
+  p.pp_Channels = source->pi_Mode > 0 ? source->pi_Mode : 1;
+  p.pp_Rate = source->pi_Rate;
+  p.pp_Tempo = source->pi_Tempo;
+  p.pp_Resolution = source->pi_Resolution;
+  p.pp_Sample.sp_Length = length;
+  p.pp_Sample.sp_Bits = first->si_Bits;
+  const DWORD keep = ~static_cast<DWORD>(SI_STORAGE_MASK | SI_CREATE_EXISTING | SI_GIVEN_NAME | SI_PARTS_OPENED |
+                                         SI_MAY_EXIST | SI_FOREIGN_SOURCE);
+  p.pp_Sample.sp_CreationFlags = (first->si_Flags & keep & 0x5FFFFFFFu) | (ram ? DWORD{SI_RAM} : DWORD{SI_FILE | SI_WAV_FILE});
+  host::CopyBounded(p.pp_Name, sizeof p.pp_Name, name.c_str());
+  if (!ram) host::CopyBounded(p.pp_Folder, sizeof p.pp_Folder, source->pi_Folder);
+  ProjektInfo* w = CreateProjekt(&p);
+  if (!w) return nullptr;
+  w->pi_Rate = source->pi_Rate;
+  for (SampleInfo* si = FirstEntry<SampleInfo>(&w->pi_Channels); si; si = NextEntry(si)) si->si_Rate = source->pi_Rate;
+  w->pi_Length = 0;  // filled from the start by the copy
+  *made = true;
+  return w;
+}
+
+void SetRange(ProjektInfo* p, LONG a, LONG b) {
+  p->pi_SelectedRange = nullptr;
+  p->pi_RangeInfo.ri_Left = a;
+  p->pi_RangeInfo.ri_Right = b;
+}
+
+// The effect over [a, b) of the wave project, in place; 1 when it ran.
+int Apply(ProjektInfo* p, LONG effect, double level, double peak, CAudioEffChain** chain, LONG a, LONG b) {
+  SetRange(p, a, b);
+  switch (effect) {
+    case 1: return NormalizeRange(p, level, peak);
+    case 8: return RemoveDcOffset(p);
+    case 9: return SwitchChannels(p);
+    case 200: {
+      const int r = ApplyModuleChain(p, p, chain, a, b, a);
+      g_KeepRunning = 1;
+      if (r != OFFLINE_DONE && r != OFFLINE_ENDED_EARLY) return 0;
+      ++p->pi_Changes;
+      p->pi_Edited = 1;
+      RedrawVipsUsingProject(p, 0);
+      return r == OFFLINE_DONE;
+    }
+    default: return 0;
+  }
+}
+
+// The object plays the same channel of `target` from `offset` frames on
+// instead of its old source.
+void Repoint(PlayListEntry* o, ProjektInfo* target, LONG offset) {
+  ProjektInfo* source = o->ple_PI;
+  if (target != source) {
+    const std::vector<SampleInfo*> from = Channels(source), to = Channels(target);
+    const size_t at = static_cast<size_t>(std::find(from.begin(), from.end(), o->ple_SI) - from.begin());
+    SampleInfo* si = at < to.size() ? to[at] : (to.empty() ? nullptr : to.front());
+    if (o->ple_SI) UnLockSample(o->ple_SI);
+    o->ple_PI = target;
+    o->ple_SI = si;
+    if (si) LockSample(si);
+  }
+  o->ple_SourceStart += offset;
+  o->ple_SourceEnd += offset;
+  o->ple_LeftBorder += offset;
+  o->ple_RightBorder += offset;
+  o->ple_LoopStart += offset;
+  o->ple_LoopEnd += offset;
+  if (o->ple_TimeStamp >= 0) o->ple_TimeStamp += offset;
+  UpdateObjectPositions(o, 48, OP_SOURCE_SAMPLES);
+}
+
+// The span [a, b) of the source copied behind the end of `target` (which
+// grows by it); the frame where the copy starts, or -1.
+LONG AppendCopy(ProjektInfo* source, ProjektInfo* target, LONG a, LONG b) {
+  const LONG at = target->pi_Length;
+  if (!SetProjectLength(target, static_cast<LONGLONG>(at) + (b - a))) return -1;
+  target->pi_Length = at + (b - a);
+  const std::vector<SampleInfo*> from = Channels(source), to = Channels(target);
+  for (size_t i = 0; i < from.size() && i < to.size(); ++i)
+    if (!CopySampleData(from[i], to[i], a * Interleave(from[i]), at * Interleave(to[i]), (b - a) * Interleave(from[i]),
+                        kTextCopyProject, 1)) {
+      SetProjectLength(target, at);
+      target->pi_Length = at;
+      return -1;
+    }
+  return at;
+}
+
+struct Item {
+  PlayListEntry* object;
+  std::vector<PlayListEntry*> twins;  // objects of the other channels of the same span
+};
+
+}  // namespace
+
+bool EffectKeepsObjectSource(LONG effect) {
+  if (effect == 200) return true;
+  if (effect == 1) return (static_cast<DWORD>(g_Settings.UndoFunctionFlags) & 0x1) != 0;
+  return false;
+}
+
+int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG module, int independent) {
+  if (!vip || vip->pi_Type != PROJECT_VIP) return 0;
+  // The objects to process: selected, playing an open wave project; an
+  // object over the same span of another channel of that project follows
+  // the first one.
+  std::vector<Item> items;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&vip->pi_Channels); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) {
+      if (!(o->ple_Flags & OF_SELECTED) || !o->ple_PI || !o->ple_SI || !IsValidWaveProject(o->ple_PI) ||
+          !FirstEntry<SampleInfo>(&o->ple_PI->pi_Channels))
+        continue;
+      Item* pair = nullptr;
+      for (Item& it : items)
+        if (it.object->ple_PI == o->ple_PI && it.object->ple_SI != o->ple_SI &&
+            it.object->ple_SourceStart == o->ple_SourceStart && it.object->ple_SourceEnd == o->ple_SourceEnd &&
+            it.object->ple_StartZeit == o->ple_StartZeit)
+          pair = &it;
+      if (pair)
+        pair->twins.push_back(o);
+      else
+        items.push_back({o, {}});
+    }
+  if (items.empty()) return 0;
+  StopPlayback(1);
+  CAudioEffChain** chain = nullptr;
+  if (effect == 200 && !(chain = ConfirmModuleChain(module))) return 0;
+  // Normalizing: one gain for all the objects, from the peak over all of
+  // them, unless each is to be normalized on its own.
+  double peak = -1.0;
+  if (independent < 0) independent = (g_Settings.Flags4 & kFlags4NormalizeIndependently) != 0;
+  if (effect == 1 && !independent) {
+    peak = 0.0;
+    for (const Item& it : items) {
+      const PlayListEntry* o = it.object;
+      peak = std::max(peak, MeasureRangePeak(o->ple_PI, std::min(o->ple_SourceStart, o->ple_SourceEnd),
+                                             std::max(o->ple_SourceStart, o->ple_SourceEnd)));
+    }
+  }
+  g_KeepRunning = 1;
+  int done = 0;
+  for (Item& it : items) {
+    PlayListEntry* o = it.object;
+    ProjektInfo* source = o->ple_PI;
+    const LONG a = std::clamp<LONG>(std::min(o->ple_SourceStart, o->ple_SourceEnd), 0, source->pi_Length);
+    const LONG b = std::clamp<LONG>(std::max(o->ple_SourceStart, o->ple_SourceEnd), 0, source->pi_Length);
+    if (a >= b) continue;
+    if (!EffectKeepsObjectSource(effect) && Writable(source)) {
+      // In place: every object that plays the span hears the change.
+      if (Apply(source, effect, level, peak, chain, a, b)) ++done;
+    } else {
+      // Into a copy: the source stays as it was.
+      bool made = false;
+      ProjektInfo* target = IsEffectsProject(source) && Writable(source) ? source : Companion(source, b - a, &made);
+      if (!target) break;
+      const LONG at = AppendCopy(source, target, a, b);
+      const int ran = at >= 0 ? Apply(target, effect, level, peak, chain, at, at + (b - a)) : 0;
+      if (!ran) {
+        if (made) {
+          CloseAndDeleteProject(target);
+        } else if (at >= 0) {
+          SetProjectLength(target, at);
+          target->pi_Length = at;
+        }
+        break;
+      }
+      const LONG offset = at - a;
+      Repoint(o, target, offset);
+      for (PlayListEntry* twin : it.twins) Repoint(twin, target, offset);
+      SetRange(target, at, at + (b - a));
+      ++target->pi_Changes;
+      target->pi_Edited = 1;
+      // A companion is kept on disk at once, so that the VIP finds it.
+      const SampleInfo* kept = FirstEntry<SampleInfo>(&target->pi_Channels);
+      if (target != source && kept && (kept->si_Flags & SI_FILE)) SaveProject(target, 0, 0, 0, 0);
+      BuildProjectSubSamples(target, at, b - a);
+      ++done;
+    }
+    if (g_KeepRunning.load() == 0) break;
+  }
+  g_KeepRunning = 1;
+  if (!done) return 0;
+  ++vip->pi_Changes;
+  SaveUndoSnapshot(vip, effect == 1 ? kUndoTextNormalize : kUndoTextEffect, 0, 0);
+  RedrawProject(vip);
+  return 1;
+}

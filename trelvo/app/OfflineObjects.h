@@ -1,0 +1,26 @@
+// The offline effects on the selected objects of a virtual project: each
+// object's source span is processed in its source, or (when the effect
+// keeps the original) copied behind the end of a companion wave project
+// "<source>_FX" (of the source itself when its name ends so), processed
+// there, and the object then plays the processed copy.
+#pragma once
+
+#include "host/base/Types.h"
+
+struct ProjektInfo;
+
+// Whether the effect renders a copy of an object's material instead of
+// changing its source: always for the modules (200); for normalize (1)
+// when its "Create Copy" bit of the undo function flags is set.
+bool EffectKeepsObjectSource(LONG effect);
+
+// Runs the effect (1 normalize to `level` percent, 8 remove DC offset, 9
+// switch channels, 200 the module chain of `module`) on every selected
+// object of the VIP that plays an open wave project; the second object of
+// a stereo pair follows the first. Normalizing gives every object the gain
+// that brings the loudest of them to the level, or (with "independent
+// normalization", bit 0x8 of "Flags4", or `independent` when it is not
+// negative) each its own. One undo snapshot for the whole run. 1
+// when an object was processed, 0 when none was (no selection, the module
+// editor cancelled, a copy stopped).
+int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG module, int independent = -1);
