@@ -42,6 +42,22 @@ TEST_F(EngineTest, TheTickRoutineAdvancesAtTheTempo) {
   EXPECT_EQ(EngineClock().smpte, 2000);
 }
 
+TEST_F(EngineTest, AReferenceFarAheadOfTheClockHoldsThePositionAtBarOne) {
+  Song()[EngineSongField::SyncFlags] |= 1;
+  Play();
+  RunFor(2);
+  ASSERT_TRUE(EngineRunning());
+  // Tempo changes of a damaged song, from a very slow tempo to the largest
+  // one: the reference lies 2^33 µs (2.4 hours) ahead of the clock, and time
+  // runs at the largest tempo from it. The position before the reference is
+  // far below bar 1 (the 64-bit product of the two would wrap round to a
+  // position just behind the reference).
+  SetClockReference(ReadEngineClock() + (uint64_t{1} << 33), kBar1 + 3840 * 256, 0, 0x7FFFFFFF);
+  UpdateEnginePosition(Song());
+  EXPECT_EQ(SongWord(Song(), EngineSongField::Position), kBar1);
+  EXPECT_EQ(ClockPositionNow(Song()), kBar1);
+}
+
 TEST_F(EngineTest, TheDelayFollowsTheNextDueEvent) {
   Song()[EngineSongField::SyncFlags] |= 1;
   EXPECT_EQ(ComputeTimerDelay(), 7);  // stopped: 7 ms
