@@ -2,12 +2,15 @@
 // windows, the DDE service's open commands, and the link messages with the
 // audio editor as the frame answers them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "host/base/Strings.h"
+#include "host/kernel/Paths.h"
 #include "host/user/Ddeml.h"
 #include "host/user/DropFiles.h"
 #include "host/user/MessageQueue.h"
@@ -33,8 +36,11 @@ std::vector<std::string> gOpened;  // names the openers were given
 std::vector<std::string> gAddedWaves;
 int gEngineOff = 0, gIdleSteps = 0;
 
+std::vector<std::string> gOpenedPaths;  // folder and name of each
+
 int32_t RecordingOpener(const FileSpec* file, int16_t flag, int32_t) {
   gOpened.push_back(std::string(file->name) + (flag == 1 ? "" : " (flag?)"));
+  gOpenedPaths.push_back(std::string(file->folder) + file->name);
   return 0;
 }
 
@@ -53,6 +59,7 @@ class DroppedFilesTest : public kestrom::testing::TempFolderTest {
     TheApp().openers[0] = DocumentTypeEntry{kMsp, RecordingOpener};
     TheApp().openers[1] = DocumentTypeEntry{kMid, RecordingOpener};
     gOpened.clear();
+    gOpenedPaths.clear();
     SkipNextDdeOpen() = false;
   }
   void TearDown() override {
@@ -185,6 +192,34 @@ TEST_F(DroppedFilesTest, CommandLineFileThenTheDesktopsDdeOpenOpensOnce) {
   std::strcpy(TheApp().commandLine, "   ");
   EXPECT_FALSE(OpenCommandLineFile());
   EXPECT_FALSE(SkipNextDdeOpen());
+}
+
+TEST_F(DroppedFilesTest, RelativeCommandLineNamesCountFromTheStartFolder) {
+  ASSERT_EQ(mkdir(Path("sub").c_str(), 0755), 0);
+  for (const char* name : {"song.MSP", "sub/x.MSP"}) std::fclose(std::fopen(Path(name).c_str(), "wb"));
+  char before[MAX_PATH];
+  ASSERT_GT(GetCurrentDirectory(sizeof before, before), 0u);
+  ASSERT_TRUE(SetCurrentDirectory(folder_.c_str()));
+  NoteStartFolder();
+  // The start-up makes the program's own folder current.
+  ASSERT_TRUE(SetCurrentDirectory(Path("sub").c_str()));
+  std::vector<std::string> expected;
+  for (const char* line : {"song.MSP", "./song.MSP", "sub/x.MSP", "sub/../song.MSP"}) {
+    host::CopyBounded(TheApp().commandLine, kCommandLineSize, line);
+    EXPECT_TRUE(OpenCommandLineFile()) << line;
+    const FileSpec spec = MakeFileSpec(std::strstr(line, "x.MSP") ? "sub/x.MSP" : "song.MSP");
+    expected.push_back(std::string(spec.folder) + spec.name);
+  }
+  // Full names, also with a drive, stay as they are.
+  for (const std::string& line : {Path("song.MSP"), "c:" + Path("song.MSP")}) {
+    host::CopyBounded(TheApp().commandLine, kCommandLineSize, line);
+    EXPECT_TRUE(OpenCommandLineFile()) << line;
+    FileSpec spec{};
+    PathToFileSpec(line.c_str(), &spec);
+    expected.push_back(std::string(spec.folder) + spec.name);
+  }
+  SetCurrentDirectory(before);
+  EXPECT_EQ(gOpenedPaths, expected);
 }
 
 // ---- Drops and link messages on the frame and program windows --------------------
