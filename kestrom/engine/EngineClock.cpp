@@ -230,8 +230,10 @@ void SetUpMtcOutput(uint8_t* song) {
   }
   const int format = Format(song);
   gMtc.rateCode = format <= 3 ? format : format - 2;
-  int32_t next = gClock.smpte / 160 * 160 + 320;
-  if (next < 0) next = 0;
+  // A time code position from a damaged song stays far enough below the
+  // "no time code" mark for the quarter frames to count on from it.
+  const int32_t next =
+      static_cast<int32_t>(std::clamp<int64_t>(int64_t{gClock.smpte} / 160 * 160 + 320, 0, kNoMtc - (1 << 24)));
   gMtc.next = next;
   int64_t units = next + gMtcOffset;
   if (units < 0) units = 0;

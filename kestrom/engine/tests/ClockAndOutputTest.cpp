@@ -95,6 +95,24 @@ TEST_F(EngineTest, MtcQuarterFramesCountTheTime) {
   EXPECT_EQ(MtcOut().frames, 9);  // two frames on after piece 7
 }
 
+TEST_F(EngineTest, MtcFromTheLargestTimeCodePositionCountsOnFromIt) {
+  uint8_t* s = Song();
+  s[EngineSongField::SyncFlags] |= 0x10 | 1;
+  s[EngineSongField::SmpteFormat] = 1;
+  s[EngineSongField::MtcOutPort] = 3;
+  // A time code position at the end of the range, as a damaged song's
+  // reference gives it: the quarter frames start near it (summed in 32 bits,
+  // the four frames ahead would wrap round to a time code of zero).
+  EngineClock().smpte = INT32_MAX - 100;
+  SetUpMtcOutput(s);
+  const int32_t start = MtcOut().next;
+  EXPECT_GT(start, INT32_MAX - (1 << 25));
+  EXPECT_LT(start, kNoMtc);
+  for (int i = 0; i < 8; ++i) SendNextQuarterFrame(s);
+  EXPECT_EQ(Log().size(), 8u);
+  EXPECT_EQ(MtcOut().next, start + 8 * 20);
+}
+
 TEST(EventTransforms, NotesFoldBackIntoRange) {
   struct Case {
     int in, out;
