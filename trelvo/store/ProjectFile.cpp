@@ -86,6 +86,7 @@ enum : UINT {
 };
 
 std::atomic<unsigned> gSiblingCounter{0};
+ProjectReadFault gReadFault = PRF_NONE;
 
 std::string Text(UINT id) {
   char buffer[kResStringSize];
@@ -449,19 +450,46 @@ ProjektInfo* ReadProjectFile(const char* fileName, HMMIO file, int show, Projekt
   RiffReader in(buffered ? buffered : file);
   load.pl_In = &in;
   ProjektInfo* result = nullptr;
+  ProjectReadFault fault = PRF_DAMAGED;
   MMCKINFO form;
   if (in.OpenForm(kQuib, &form, kMaxListDepth, kAufx)) {
     if (ReadForm(load, form) && load.pl_Project && !load.pl_Cancelled) {
       FinishLoad(load);
       result = load.pl_Project;
-    } else if (load.pl_Created) {
+      fault = PRF_NONE;
+    } else {
+      fault = load.pl_Cancelled ? PRF_CANCELLED : load.pl_Reported ? PRF_REPORTED : PRF_DAMAGED;
       // A failed load leaves nothing it made behind.
-      DeleteProjekt(load.pl_Created);
+      if (load.pl_Created) DeleteProjekt(load.pl_Created);
     }
   }
   if (buffered) mmioClose(buffered, 0);
   g_LoaderStatus = statusBefore;
+  // Set last: the reads of the files a virtual project names come before.
+  gReadFault = fault;
   return result;
+}
+
+ProjectReadFault LastProjectReadFault() { return gReadFault; }
+void SetProjectReadFault(ProjectReadFault fault) { gReadFault = fault; }
+
+void ShowDamagedProjectFile(const char* fileName) {
+  // A file that ends before the size its form gives was cut short (a copy
+  // or a save that did not finish).
+  bool cut = false;
+  if (HMMIO f = mmioOpen(const_cast<char*>(fileName), nullptr, MMIO_READ | MMIO_DENYNONE)) {
+    BYTE header[8];
+    const LONG size = mmioSeek(f, 0, SEEK_END);
+    if (size >= 8 && mmioSeek(f, 0, SEEK_SET) == 0 &&
+        mmioRead(f, reinterpret_cast<HPSTR>(header), 8) == 8 && GetLe32(header) == FOURCC_RIFF)
+      cut = 8LL + GetLe32(header + 4) > size;
+    mmioClose(f, 0);
+  }
+  MessageBoxText(host::Format(cut ? "The project file:\n%s\nis cut short and cannot be opened."
+                                  : "The project file:\n%s\nis damaged and cannot be opened.",
+                              fileName)
+                     .c_str(),
+                 MB_OK | MB_ICONEXCLAMATION);
 }
 
 LONG ReadProjectHeader(const char*, HMMIO file, LONG query) {
@@ -514,6 +542,7 @@ ProjektInfo* OpenProject(const char* fileName, int show, int addToRecent, int fi
       for (auto* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w)) w->pi_FileIndex = -1;
     g_AcceptedObjectBehindSource = 0;
     project = ReadProjectFile(name, file, show, nullptr, flags);
+    if (!project && LastProjectReadFault() == PRF_DAMAGED) ShowDamagedProjectFile(name);
     if (finish && project) {
       project->pi_Changes = 0;
       for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t))
