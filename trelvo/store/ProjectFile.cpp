@@ -1,6 +1,7 @@
 #include "trelvo/store/ProjectFile.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -340,7 +341,9 @@ bool AskProjectFileName(bool save, UINT titleId, UINT filterId, const char* fold
 int WriteFileReplacing(const char* fileName, int report, const std::function<int(HMMIO file, const char* name)>& writer) {
   if (!fileName || !*fileName) return 0;
   CWriteErrorOnce once;
-  RemoveStaleSaveFiles(fileName);
+  // What saves of ended processes left in the folder goes, whichever file
+  // they were saving.
+  RemoveStaleSaveFilesInFolder(fileName);
   std::string sibling = MakeSiblingFile(fileName);
   if (sibling.empty()) {
     if (report) ShowCannotWrite(fileName);
@@ -374,32 +377,53 @@ int WriteFileReplacing(const char* fileName, int report, const std::function<int
   return ok;
 }
 
-void RemoveStaleSaveFiles(const char* fileName) {
-  if (!fileName || !*fileName) return;
-  const std::string prefix = std::string(fileName) + ".~";
-  const size_t cut = prefix.find_last_of("\\/:");
+namespace {
+
+// Removes the files "<prefix><any name>.~<process>-<counter>" (both
+// hexadecimal) that a save of a process that has ended left behind; with
+// `anyName` false only those of the name `fileName` itself.
+void RemoveStaleSaveFilesMatching(const char* fileName, bool anyName) {
+  const std::string path = fileName;
+  const size_t cut = path.find_last_of("\\/:");
   const size_t leafStart = cut == std::string::npos ? 0 : cut + 1;
-  const std::string leafPrefix = prefix.substr(leafStart);
+  const std::string folder = path.substr(0, leafStart);
+  const std::string leafPrefix = anyName ? std::string() : path.substr(leafStart) + ".~";
   WIN32_FIND_DATA data;
-  HANDLE find = FindFirstFile((prefix + "*").c_str(), &data);
+  HANDLE find = FindFirstFile((folder + (anyName ? "*.~*" : leafPrefix + "*")).c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return;
   std::vector<std::string> stale;
   do {
-    // "<name>.~<process>-<counter>", both hexadecimal.
     const char* leaf = data.cFileName;
     if (std::strlen(leaf) <= leafPrefix.size() || !host::EqualNoCase(std::string(leaf, leafPrefix.size()), leafPrefix))
       continue;
-    const char* id = leaf + leafPrefix.size();
+    // The last ".~" of the name starts the process and counter.
+    const char* mark = anyName ? std::strstr(leaf, ".~") : leaf + leafPrefix.size() - 2;
+    for (const char* m = mark; anyName && m; m = std::strstr(m + 2, ".~")) mark = m;
+    if (!mark || mark == leaf) continue;
+    const char* id = mark + 2;
     char* end = nullptr;
     const unsigned long process = std::strtoul(id, &end, 16);
-    if (end == id || *end != '-' || !end[1] || std::strspn(end + 1, "0123456789abcdefABCDEF") != std::strlen(end + 1))
+    if (end == id || !std::isxdigit(static_cast<unsigned char>(*id)) || *end != '-' || !end[1] ||
+        std::strspn(end + 1, "0123456789abcdefABCDEF") != std::strlen(end + 1))
       continue;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     if (process == GetCurrentProcessId() || host::ProcessIsRunning(process)) continue;
-    stale.push_back(prefix.substr(0, leafStart) + leaf);
+    stale.push_back(folder + leaf);
   } while (FindNextFile(find, &data));
   FindClose(find);
   for (const std::string& name : stale) DeleteFile(name.c_str());
+}
+
+}  // namespace
+
+void RemoveStaleSaveFiles(const char* fileName) {
+  if (!fileName || !*fileName) return;
+  RemoveStaleSaveFilesMatching(fileName, false);
+}
+
+void RemoveStaleSaveFilesInFolder(const char* fileName) {
+  if (!fileName || !*fileName) return;
+  RemoveStaleSaveFilesMatching(fileName, true);
 }
 
 int WriteProjectFile(ProjektInfo* project, const char* fileName, int force, int report) {

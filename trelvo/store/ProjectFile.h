@@ -107,6 +107,9 @@ int WriteFileReplacing(const char* fileName, int report, const std::function<int
 // Removes the temporary files that saves of `fileName` by processes that no
 // longer run have left beside it.
 void RemoveStaleSaveFiles(const char* fileName);
+// The same for the saves of every file of the folder `fileName` lies in
+// (done by every write through WriteFileReplacing).
+void RemoveStaleSaveFilesInFolder(const char* fileName);
 
 // The open or save dialog with a title and a filter of the string table
 // ("name|pattern|...||"), starting in `folder` with `proposed`; the chosen

@@ -273,8 +273,8 @@ TEST_F(FullDiskTest, AnOverviewThatDoesNotHoldUpIsBuiltAgain) {
 }
 
 // The temporary files of saves that a process did not live to finish go at
-// the next save or open of the project; those of running processes and
-// files of other names stay.
+// the next open of the project and at the next save of any file into their
+// folder; those of running processes and files of other names stay.
 TEST_F(FullDiskTest, TheNextSaveOrOpenRemovesWhatEndedSavesLeftBehind) {
   const pid_t ended = EndedProcess();
   const std::string alive = host::Format("%lx", static_cast<unsigned long>(::getppid()));
@@ -302,14 +302,21 @@ TEST_F(FullDiskTest, TheNextSaveOrOpenRemovesWhatEndedSavesLeftBehind) {
   const std::string song = Path("song.vip");
   leave(song);
   WriteFile(Path("other.vip.~" + gone + "-0"), "another project's");
+  WriteFile(Path("mix.wav.~" + gone + "-a3"), "a half-written export");
+  WriteFile(Path("mix.wav.~" + alive + "-a3"), "an export under way");
   ASSERT_EQ(WriteProjectFile(vip, song.c_str(), 0, 1), 1);
   EXPECT_EQ(left(song), kept);
-  EXPECT_TRUE(fs::exists(Path("other.vip.~" + gone + "-0")));
+  EXPECT_FALSE(fs::exists(Path("other.vip.~" + gone + "-0")));
+  EXPECT_FALSE(fs::exists(Path("mix.wav.~" + gone + "-a3")));
+  EXPECT_TRUE(fs::exists(Path("mix.wav.~" + alive + "-a3")));
+  // Opening a project removes only what saves of that project left.
+  WriteFile(Path("other.vip.~" + gone + "-0"), "another project's");
   // The open of a virtual project.
   leave(song);
   ProjektInfo* opened = Keep(OpenProject(song.c_str(), 0, 0, 1, 0));
   EXPECT_NE(opened, nullptr);
   EXPECT_EQ(left(song), kept);
+  EXPECT_TRUE(fs::exists(Path("other.vip.~" + gone + "-0")));
   // The open of a WAV, for its project file.
   const std::string wav = Path("take.wav");
   ASSERT_EQ(Run("sox -n -b 16 -r 44100 -c 1 '" + wav + "' synth 0.2 sine 440"), 0);
