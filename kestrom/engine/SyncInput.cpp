@@ -50,6 +50,12 @@ const uint8_t* NextTempoEvent(const uint8_t* e) {
 
 int64_t RoundDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b / 2) / b : -((-a + b / 2) / b); }
 
+// Times along a song's tempo list are held within about two years, far
+// beyond any time code: a damaged list (tempi of 1, thousands of events)
+// cannot overflow them or what is computed from them.
+constexpr int64_t kLongestMicroseconds = int64_t{1} << 46;
+int64_t HeldTime(int64_t us) { return std::clamp(us, -kLongestMicroseconds, kLongestMicroseconds); }
+
 uint8_t* ClockSong() { return EngineSong(); }
 
 void SetPlay(uint8_t* song, bool on) { SetSongByte(song, EngineSongField::PlayFlag, on ? 1 : 0); }
@@ -223,11 +229,11 @@ int32_t PositionToSmpte(int32_t position, uint8_t* song) {
   }
   int64_t us = 0;
   for (const uint8_t* n = e ? NextTempoEvent(e) : nullptr; n && EventPosition(n) < position; n = NextTempoEvent(n)) {
-    us += TicksToMicroseconds((EventPosition(n) - at) >> 8, tempo);
+    us = HeldTime(us + TicksToMicroseconds((EventPosition(n) - at) >> 8, tempo));
     at = EventPosition(n);
     tempo = EventTempo(n);
   }
-  us += RoundDiv((int64_t{position} - at) / 256 * 625000000, tempo);
+  us = HeldTime(us + RoundDiv((int64_t{position} - at) / 256 * 625000000, tempo));
   const int64_t units = anchor + RoundDiv(us * rate, 10000000);
   return static_cast<int32_t>(std::clamp<int64_t>(units, 0, 0x7FFFFFFF));
 }
@@ -250,11 +256,15 @@ int32_t SmpteToPosition(int32_t units, uint8_t* song) {
   for (const uint8_t* n = e ? NextTempoEvent(e) : nullptr; n; n = NextTempoEvent(n)) {
     const int64_t segment = TicksToMicroseconds((EventPosition(n) - at) >> 8, tempo);
     if (target < us + segment) break;
-    us += segment;
+    us = HeldTime(us + segment);
     at = EventPosition(n);
     tempo = EventTempo(n);
   }
-  const int64_t ticks = RoundDiv((target - us) * tempo, 625000000);
+  // At most 2^47 µs at a tempo below 2^31: the product stays below 2^78,
+  // summed in 128 bits, and the ticks are held to the range of positions.
+  const __int128 product = static_cast<__int128>(target - us) * tempo;
+  const int64_t ticks = RoundDiv(static_cast<int64_t>(std::clamp<__int128>(product, -(__int128{1} << 62), __int128{1} << 62)),
+                                 625000000);
   const int64_t position = int64_t{at} + ticks * 256;
   return static_cast<int32_t>(std::clamp<int64_t>(position, kLowestClockPosition, kSongEndLimit));
 }

@@ -2,7 +2,9 @@
 // transformations and limits of the output.
 #include <vector>
 
+#include "kestrom/engine/SyncInput.h"
 #include "kestrom/engine/tests/EngineFixture.h"
+#include "kestrom/song/Tempo.h"
 
 namespace kestrom::testing {
 namespace {
@@ -111,6 +113,25 @@ TEST_F(EngineTest, MtcFromTheLargestTimeCodePositionCountsOnFromIt) {
   for (int i = 0; i < 8; ++i) SendNextQuarterFrame(s);
   EXPECT_EQ(Log().size(), 8u);
   EXPECT_EQ(MtcOut().next, start + 8 * 20);
+}
+
+TEST_F(EngineTest, TimeCodeOfASongAtTheSlowestTempoIsHeldAtItsLargestValue) {
+  // A damaged tempo list: the song's first tempo at 1 (a ten-thousandth of
+  // a beat per minute). A thousand bars at it take ages: the time code of
+  // a later position is the largest there is, never less than an earlier
+  // one's (the microseconds times the frame rate would overflow).
+  const uint8_t* first = GetTempoEventAt(kBar1, Song());
+  ASSERT_NE(first, nullptr);
+  Put32(const_cast<uint8_t*>(first) + 2 * kCellSize, 1);
+  const int32_t bar = 3840 * 256;
+  const int32_t early = PositionToSmpte(kBar1 + bar / 3840, Song());
+  const int32_t late = PositionToSmpte(kBar1 + 1000 * bar, Song());
+  EXPECT_GE(late, early);
+  EXPECT_EQ(late, 0x7FFFFFFF);
+  // And back: the largest time code lies at or before the song's end.
+  const int32_t back = SmpteToPosition(late, Song());
+  EXPECT_GE(back, kBar1);
+  EXPECT_LE(back, kSongEndLimit);
 }
 
 TEST(EventTransforms, NotesFoldBackIntoRange) {
