@@ -103,9 +103,12 @@ int OpenFileByType(const char* path) {
   const AppRecord& app = TheApp();
   for (int i = 0; i < app.openerCount && i < kMaxDocumentTypes; ++i)
     if (app.openers[i].type == type && app.openers[i].opener) {
-      ReportError(app.openers[i].opener(&fileSpec, 1, 0));
-      break;
+      ReportFileError(app.openers[i].opener(&fileSpec, 1, 0), path);
+      return 1;
     }
+  // No opener of the type.
+  LoadAlertString(10006, path, nullptr, nullptr, nullptr);
+  StringAlert(10006, 1);
   return 1;
 }
 

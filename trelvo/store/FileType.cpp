@@ -1,11 +1,14 @@
 #include "trelvo/store/FileType.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "host/base/Format.h"
 #include "host/base/Strings.h"
 #include "host/kernel/Threads.h"
 #include "host/user/MessageBox.h"
+#include "trelvo/app/ResourceStrings.h"
 #include "trelvo/media/MediaProbes.h"
 #include "trelvo/settings/CrashLog.h"
 #include "trelvo/store/AiffFormat.h"
@@ -39,6 +42,44 @@ constexpr const char* kTooLargeText =
 constexpr WORD kMaxWaveChannels = 2;
 
 bool gRefusalShown = false;
+
+// The file CheckFile probes (empty for a probe of a handle alone), and the
+// files warned about since the outermost warnings scope began.
+std::string gProbePath;
+int gScopes = 0;
+std::vector<std::string> gWarned;
+std::vector<UINT> gWarnedIds;
+
+// A warning about a damaged WAV: with the file's name when it is known, once
+// per file within a warnings scope (a probe of a handle alone, for the file
+// the open made its channel of, says nothing that was said already).
+void WaveWarning(UINT id) { ShowWaveWarning(id, gProbePath.c_str()); }
+
+}  // namespace
+
+void ShowWaveWarning(UINT id, const char* path) {
+  const std::string file = path ? path : "";
+  if (gScopes > 0) {
+    if (file.empty()) {
+      for (UINT w : gWarnedIds)
+        if (w == id) return;
+    } else {
+      for (const std::string& w : gWarned)
+        if (w == file) return;
+      gWarned.push_back(file);
+    }
+    gWarnedIds.push_back(id);
+  }
+  if (file.empty()) {
+    MessageBoxId(id, MB_OK);
+    return;
+  }
+  char text[kResStringSize];
+  LoadResString(id, text, sizeof text);
+  MessageBoxText(host::Format("%s\n\n%s", file.c_str(), text).c_str(), MB_OK);
+}
+
+namespace {
 
 // The reopen after the media reader probe: 1 + 50 attempts, 100 ms apart.
 constexpr int kReopenRetries = 50;
@@ -95,7 +136,7 @@ LONG ProbeWaveForm(HMMIO handle, bool* refused) {
   MMCKINFO fmt{};
   fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
   if (mmioDescend(handle, &fmt, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) {
-    MessageBoxId(IDS_WAVE_DEFECTIVE, MB_OK);
+    WaveWarning(IDS_WAVE_DEFECTIVE);
     return 0;
   }
   // A file beyond the 32-bit positions has no end that mmioSeek can give.
@@ -112,12 +153,12 @@ LONG ProbeWaveForm(HMMIO handle, bool* refused) {
   // is too short for the PCM fields, counts as a short read.
   const DWORD end = FileEnd(handle);
   if (fmt.cksize < 16 || fmt.cksize > end || fmt.dwDataOffset > end - fmt.cksize) {
-    MessageBoxId(IDS_FORMAT_READ_FAILED, MB_OK);
+    WaveWarning(IDS_FORMAT_READ_FAILED);
     return 0;
   }
   std::vector<BYTE> format(fmt.cksize);
   if (!ReadExact(handle, format.data(), static_cast<LONG>(fmt.cksize))) {
-    MessageBoxId(IDS_FORMAT_READ_FAILED, MB_OK);
+    WaveWarning(IDS_FORMAT_READ_FAILED);
     return 0;
   }
   WORD tag = Le16(&format[0]);
@@ -151,14 +192,14 @@ LONG ProbeWaveForm(HMMIO handle, bool* refused) {
   MMCKINFO data{};
   data.ckid = mmioFOURCC('d', 'a', 't', 'a');
   if (mmioDescend(handle, &data, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) {
-    MessageBoxId(IDS_NO_DATA_CHUNK, MB_OK);
+    WaveWarning(IDS_NO_DATA_CHUNK);
     return 0;
   }
   h.sfh_Kind = FK_WAV;
   const DWORD present = end > data.dwDataOffset ? end - data.dwDataOffset : 0;
   DWORD length;
   if (data.cksize == 0) {
-    MessageBoxId(IDS_NO_SAMPLE_DATA, MB_OK);
+    WaveWarning(IDS_NO_SAMPLE_DATA);
     length = present;
     mmioSeek(handle, static_cast<LONG>(data.dwDataOffset), SEEK_SET);
   } else if (data.cksize > present) {
@@ -247,12 +288,22 @@ LONG ProbeRiffFile(HMMIO handle) {
 
 bool CheckFileRefusalShown() { return gRefusalShown; }
 
+FileWarningsScope::FileWarningsScope() {
+  if (gScopes++ == 0) {
+    gWarned.clear();
+    gWarnedIds.clear();
+  }
+}
+FileWarningsScope::~FileWarningsScope() { --gScopes; }
+
 LONG CheckFile(HMMIO* slot, const char* path, int hardDiskProjectOnly) {
   gRefusalShown = false;
   if (!slot) return 0;
   if (*slot) {
     bool refused = false;
+    gProbePath = path ? path : "";
     LONG code = ProbeRiff(*slot, &refused);
+    gProbePath.clear();
     if (IsImmediateCode(code) || refused) return code;
   }
   MyMmioClose(*slot);

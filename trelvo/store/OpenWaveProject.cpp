@@ -400,8 +400,8 @@ ProjektInfo* OpenHardDiskProject(ProjektInfo* targetVip, const char* projectPath
   char audioName[MAX_PATH];
   GetFileNamePart(audio.c_str(), audioName);
   std::string question = host::Format(
-      "The project \"%s\" is damaged.\nWould you import the audio file \"%s\" and rebuild the project files ?", path,
-      audioName);
+      "The project \"%s\" is damaged.\nWould you import the audio file \"%s\" and rebuild the project files ?",
+      PrintableName(path).c_str(), PrintableName(audioName).c_str());
   int answer = ThreeReq(question.c_str(), kTextRepair, kTextCancel, kTextIgnore);
   if (answer == 2) return nullptr;
   if (answer == 5) return ReadProjectFile(path, file, 1, nullptr, 0);

@@ -368,7 +368,12 @@ int WriteFileReplacing(const char* fileName, int report, const std::function<int
   const LONG wanted = mmioSeek(file, 0, SEEK_END);
   if (mmioClose(file, 0) != MMSYSERR_NOERROR) ok = 0;
   if (ok && !FlushToDisk(sibling)) ok = 0;
-  if (!ok && report && !stopped && !WriteErrorReported()) ReportWriteError(fileName, wanted, GetFileLength(name));
+  if (!ok && report && !stopped && !WriteErrorReported()) {
+    const DWORD why = GetLastError();
+    const LONGLONG written = GetFileLength(name);
+    SetLastError(why);
+    ReportWriteError(fileName, wanted, written);
+  }
   if (ok && !MoveFileEx(name, fileName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     if (report) ShowCannotWrite(fileName);
     ok = 0;

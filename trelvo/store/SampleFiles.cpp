@@ -1,4 +1,5 @@
 #include "trelvo/store/SampleFiles.h"
+#include "trelvo/store/FileType.h"
 
 #include <algorithm>
 #include <cstring>
@@ -376,7 +377,7 @@ int OpenSampleFile(ProjektInfo* project, SampleInfo* si, LONGLONG length, LONG b
   if (!wav || foreign) return 1;
 
   auto fail = [&](UINT textId) {
-    if (textId) MessageBoxId(textId, MB_OK);
+    if (textId) ShowWaveWarning(textId, rec->sf_Name);
     DropRecord(si);
     return 0;
   };
@@ -401,7 +402,7 @@ int OpenSampleFile(ProjektInfo* project, SampleInfo* si, LONGLONG length, LONG b
   rec->sf_Data = data;
   rec->sf_DataOffset = static_cast<LONG>(data.dwDataOffset);
   rec->sf_AsOpened = true;
-  if (data.cksize == 0) MessageBoxId(IDS_NO_SAMPLE_DATA, MB_OK);
+  if (data.cksize == 0) ShowWaveWarning(IDS_NO_SAMPLE_DATA, rec->sf_Name);
   const LONGLONG totalBytes = si->si_Length * si->si_FileBytesPerSample;
   InitPartTable(si, totalBytes > 0 ? totalBytes - 1 : 0, 0);
   return 1;

@@ -744,7 +744,8 @@ int ResolveProjectFile(ProjectLoad& load, const BYTE* r, LONG index) {
   // 4. Ask until an answer ends the question; the question names the file
   // (its stored folder and name, else its full name).
   const std::string missing = !name[0] ? std::string(full) : folder[0] ? MakePathBuf(folder, name) : std::string(name);
-  const std::string question = host::Format("%s\n\n%s", missing.c_str(), Text(kTextCannotOpenVipFile).c_str());
+  const std::string question =
+      host::Format("%s\n\n%s", PrintableName(missing.c_str()).c_str(), Text(kTextCannotOpenVipFile).c_str());
   while (!found) {
     int answer = ThreeReq(question.c_str(), kTextSearch, kTextCancel, kTextSkip);
     if (answer == 2) {

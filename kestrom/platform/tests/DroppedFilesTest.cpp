@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "host/base/Strings.h"
+#include "host/kernel/Files.h"
 #include "host/kernel/Paths.h"
 #include "host/user/Ddeml.h"
 #include "host/user/DropFiles.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Window.h"
+#include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/DroppedFiles.h"
@@ -220,6 +222,38 @@ TEST_F(DroppedFilesTest, RelativeCommandLineNamesCountFromTheStartFolder) {
   }
   SetCurrentDirectory(before);
   EXPECT_EQ(gOpenedPaths, expected);
+}
+
+TEST_F(DroppedFilesTest, WhatIsNoSongFileIsRefusedByName) {
+  // The song opener fails on what is not a file as the document layer does.
+  TheApp().openers[0] = DocumentTypeEntry{kMsp, [](const FileSpec*, int16_t, int32_t) -> int32_t {
+                                            return static_cast<int32_t>(ERROR_ACCESS_DENIED);
+                                          }};
+  ASSERT_EQ(mkdir(Path("folder.MSP").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(Path("pipe.MSP").c_str(), 0644), 0);
+  std::fclose(std::fopen(Path("song").c_str(), "wb"));
+  kestrom::test::RecordAlerts(true);
+  for (const char* name : {"folder.MSP", "pipe.MSP", "song"}) EXPECT_EQ(OpenFileByType(Path(name).c_str()), 1) << name;
+  std::vector<std::string> texts;
+  for (const auto& r : kestrom::test::TakeAlertRecords()) texts.push_back(r.text);
+  kestrom::test::RecordAlerts(false);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "[1][\"" + Path("folder.MSP") + "\"|This is a folder, not a file.|Result Code = 5][Ok]",
+                       "[1][\"" + Path("pipe.MSP") + "\"|This is a pipe or a device, not a file.|Result Code = 5][Ok]",
+                       "[1][This type of file cannot be opened:|\"" + Path("song") + "\"][OK]"}));
+}
+
+TEST_F(DroppedFilesTest, FileAlertsNameTheFileAndAMissingFolder) {
+  kestrom::test::RecordAlerts(true);
+  EXPECT_EQ(ReportFileError(0, Path("a|b").c_str()), 1);
+  EXPECT_EQ(ReportFileError(static_cast<int32_t>(ERROR_PATH_NOT_FOUND), Path("none/x.PRF").c_str()), 0);
+  EXPECT_EQ(ReportFileError(static_cast<int32_t>(ERROR_DISK_FULL), Path("a|b]").c_str()), 0);
+  std::vector<std::string> texts;
+  for (const auto& r : kestrom::test::TakeAlertRecords()) texts.push_back(r.text);
+  kestrom::test::RecordAlerts(false);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "[1][\"" + Path("none/x.PRF") + "\"|Its folder does not exist and cannot be made.|Result Code = 3][Ok]",
+                       "[1][\"" + Path("a_b_") + "\"|There is not enough space on the disk.|Result Code = 112][Ok]"}));
 }
 
 // ---- Drops and link messages on the frame and program windows --------------------

@@ -130,6 +130,8 @@ TEST_F(FullDiskTest, ASaveOntoAFullDiskSaysSoAndKeepsTheOldFile) {
     ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
     const std::string prefix = "Write error in File " + path + "\nRequested: ";
     EXPECT_EQ(texts[0].rfind(prefix + (c.atClose ? std::to_string(c.size) + " Actual: " : ""), 0), 0u) << texts[0];
+    // And says why.
+    EXPECT_EQ(texts[0].substr(texts[0].size() - 18), "\nThe disk is full.") << texts[0];
     EXPECT_TRUE(ReadFile(path) == "the previous file");
     EXPECT_EQ(FilesIn(disk.Path()), std::vector<std::string>{c.name});
     // With room again the save goes through, and its folder is synced.

@@ -303,7 +303,7 @@ TEST_F(SampleFilesTest, DefectiveWaveFilesAreRefusedAndLeftAsTheyAre) {
     auto texts = MessageTexts();
     if (c.message) {
       ASSERT_EQ(texts.size(), 1u) << c.name;
-      EXPECT_EQ(texts[0], c.message);
+      EXPECT_EQ(texts[0], path + "\n\n" + c.message);  // naming the file
     } else {
       EXPECT_TRUE(texts.empty()) << c.name;
     }
@@ -319,7 +319,7 @@ TEST_F(SampleFilesTest, AnEmptyDataChunkIsReportedAndOpenedAllTheSame) {
   ASSERT_NE(si, nullptr);
   auto texts = MessageTexts();
   ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0], "File does not contain sample data");
+  EXPECT_EQ(texts[0], path + "\n\nFile does not contain sample data");
   EXPECT_EQ(si->si_Length, 50);
   EXPECT_EQ(si->si_Extension->sf_DataOffset, 44);
 }
