@@ -516,16 +516,21 @@ int FinishWaveHeader(SampleInfo* si, ProjektInfo* project, LONGLONG byteLimit) {
   WaveFormatPcm f;
   f.nChannels = static_cast<WORD>(std::max<LONG>(si->si_Channels, 1));
   f.nSamplesPerSec = static_cast<DWORD>(si->si_Rate);
+  // A rate read from a damaged file may give a byte rate beyond the field:
+  // it is held at the largest the field takes.
+  auto byteRate = [&](LONGLONG perFrame) {
+    return static_cast<DWORD>(std::min<LONGLONG>(perFrame * std::max<LONG>(si->si_Rate, 0), 0xFFFFFFFFLL));
+  };
   if (si->si_Bits == 32) {
     f.wFormatTag = 3;
     f.wBitsPerSample = 32;
-    f.nAvgBytesPerSec = static_cast<DWORD>(f.nChannels * si->si_Rate * 4);
+    f.nAvgBytesPerSec = byteRate(LONGLONG{f.nChannels} * 4);
     f.nBlockAlign = static_cast<WORD>(f.nChannels * 4);
   } else {
     // The block align and the byte rate describe the bytes the file holds.
     f.wFormatTag = 1;
     f.wBitsPerSample = static_cast<WORD>(si->si_Bits);
-    f.nAvgBytesPerSec = static_cast<DWORD>(f.nChannels * si->si_Rate * bytes);
+    f.nAvgBytesPerSec = byteRate(LONGLONG{f.nChannels} * bytes);
     f.nBlockAlign = static_cast<WORD>(f.nChannels * bytes);
   }
   BYTE block[16];

@@ -151,6 +151,12 @@ TEST(EventTransforms, VelocityAndLengthModes) {
   EXPECT_EQ(ApplyLengthMode(6, 5120, nullptr), 5120);
   EXPECT_EQ(ApplyLengthMode(12, 5120, nullptr), 10240);
   EXPECT_EQ(ApplyLengthMode(2, 5120, nullptr), 2560);
+  // Lengthened beyond the longest length: held there, not wrapped round.
+  EXPECT_EQ(ApplyLengthMode(12, 0x70000000, nullptr), 0x7FFFFF00);
+  EXPECT_EQ(ApplyLengthMode(14, 0x20000000, nullptr), 0x7FFFFF00);
+  // The length of a length cell: the longest for a damaged 0x80000000.
+  EXPECT_EQ(StoredNoteLength(kDefaultNoteLengthCell), 240 * 256);
+  EXPECT_EQ(StoredNoteLength(0x80000000u), 0x7FFFFF00);
   // Legato on the last note of a list keeps its length.
   uint8_t cells[18] = {};
   Put32(cells, 0x960090);
