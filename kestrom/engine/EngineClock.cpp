@@ -210,7 +210,9 @@ void SetEngineTempoValue(uint8_t* song, int32_t tempo) {
 
 void SetEnginePosition(uint8_t* song, int32_t position) {
   if (!song) return;
-  gClock.midiClockLimit = position & ~0xFF;
+  // Below the positions (a damaged song's stop position) the clock limit
+  // stays at 0, so that the limit less a tick is still a position.
+  gClock.midiClockLimit = std::max(position & ~0xFF, 0);
   gClock.positionPointerPending = true;
   SetSongWord(song, EngineSongField::StopPosition, position);
   SetSongWord(song, EngineSongField::Position, position);

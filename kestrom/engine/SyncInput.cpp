@@ -58,6 +58,12 @@ int64_t HeldTime(int64_t us) { return std::clamp(us, -kLongestMicroseconds, kLon
 
 uint8_t* ClockSong() { return EngineSong(); }
 
+// The clock limit one MIDI clock further, held within the positions: a
+// clock that runs on from a damaged song's last position stops there.
+int32_t NextClockLimit(int32_t limit) {
+  return static_cast<int32_t>(std::min<int64_t>(int64_t{limit} + kMidiClockStep, kLargestPosition & ~0xFF));
+}
+
 void SetPlay(uint8_t* song, bool on) { SetSongByte(song, EngineSongField::PlayFlag, on ? 1 : 0); }
 
 // Start and continue from the clock: the position waits at the clock limit
@@ -85,7 +91,7 @@ void FollowClock(uint8_t* song) {
   const int32_t position = c.midiClockLimit;
   SetSongWord(song, EngineSongField::Position, position);
   SetClockReference(now, position, c.smpte, tempo);
-  c.midiClockLimit = position + kMidiClockStep;
+  c.midiClockLimit = NextClockLimit(position);
 }
 
 void ChaseToSmpte(uint8_t* song, int32_t units) {
@@ -350,10 +356,11 @@ void ReceiveRealtimeByte(uint8_t byte) {
         FollowClock(song);
       } else {
         EngineClockState& c = EngineClock();
-        c.midiClockLimit += kMidiClockStep;
+        c.midiClockLimit = NextClockLimit(c.midiClockLimit);
+        const int64_t ahead = int64_t{c.midiClockLimit} - SongWord(song, EngineSongField::Position);
         SetSongWord(song, EngineSongField::Tempo,
                     NudgeTempo(SongWord(song, EngineSongField::Tempo),
-                               c.midiClockLimit - SongWord(song, EngineSongField::Position)));
+                               static_cast<int32_t>(std::clamp<int64_t>(ahead, INT32_MIN, INT32_MAX))));
       }
       KickEngine();
       return;

@@ -129,6 +129,22 @@ TEST_F(InputTest, TheEngineFollowsTheTempoAndPositionOfMidiClock) {
   EXPECT_FALSE(Playing());
 }
 
+TEST_F(InputTest, MidiClockFromTheLastPositionStopsThere) {
+  Feed({0xFA});
+  ASSERT_TRUE(Playing());
+  // A damaged song's position at the end of the positions: the clocks that
+  // follow cannot carry the limit beyond it (it would wrap round below 0).
+  SetEnginePosition(Song(), 0x7FFFF800);
+  for (int i = 0; i < 8; ++i) {
+    Feed({0xF8});
+    RunFor(25);
+    EXPECT_GE(EngineClock().midiClockLimit, kBar1) << i;
+    EXPECT_LE(EngineClock().midiClockLimit, kLargestPosition) << i;
+    EXPECT_GE(Position(), kBar1) << i;
+  }
+  Feed({0xFC});
+}
+
 // Quarter frames of a time at 25 fps, every 10 ms of the fake clock.
 void SendTimeCode(EngineTest* test, int seconds, int frames, int count, void (*run)(EngineTest*)) {
   for (int q = 0; q < count; ++q) {
