@@ -153,10 +153,19 @@ bool NextRepetition(uint8_t* song, PlayTrack* t) {
   return true;
 }
 
+// A song that follows MIDI clock sends none of its own: each clock it sent
+// would only echo the one it follows, and one that comes back to its input
+// (a loop of cables, or of ports) would drive it on as fast as the loop
+// runs, sending ever more.
+bool FollowsMidiClock(const uint8_t* song) {
+  const int source = song[EngineSongField::SyncSource];
+  return (source & 1) || source == 2;
+}
+
 void MidiClockCall(PlayTrack* t) {
   uint8_t* song = EngineSong();
   if (!song) return;
-  SendSyncByte(song, 0xF8);
+  if (!FollowsMidiClock(song)) SendSyncByte(song, 0xF8);
   t->due += kMidiClockStep;
 }
 
