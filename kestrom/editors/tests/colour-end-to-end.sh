@@ -3,7 +3,7 @@
 # as the second argument) under a window manager: a MIDI file written by
 # mido is opened, a click selects its bass sequence, Options > Color opens
 # the colour boxes and a click on the red one colours the sequence (its box
-# half bright while selected, red once the selection is cleared). Saved as a
+# inverted, cyan, while selected, red once the selection is cleared). Saved as a
 # song and opened again, the box is still red and the other one is not.
 # Screenshots stay in $KESTROM_SHOTS when that is set.
 # Exits 77 (skipped) when Xvfb, xdotool, ImageMagick or mido is missing.
@@ -93,12 +93,12 @@ PY
 
 watch_drawing
 start "$work/scale.mid"
-# The two sequences in the plain or the selected box colour (an imported
-# file opens with its sequences selected; looked at again while a cold
-# start still draws).
+# The two sequences in the plain or the selected (inverted) box colour (an
+# imported file opens with its sequences selected; looked at again while a
+# cold start still draws).
 for _ in $(seq 10); do
   shot opened || fail "no screenshot"
-  { boxes opened 5090D0; boxes opened 103070; } >"$work/opened.txt"
+  { boxes opened 5090D0; boxes opened AF6F2F; } >"$work/opened.txt"
   [[ $(wc -l <"$work/opened.txt") -ge 2 ]] && break
   sleep 0.5
 done
@@ -106,6 +106,10 @@ done
 # The bass box: the lower one.
 read -r _ bl bt br bb < <(sort -k3n "$work/opened.txt" | tail -1)
 read -r _ sl st sr sb < <(sort -k3n "$work/opened.txt" | head -1)
+# A click on an empty lane clears the selection; a click on the bass box
+# selects it alone.
+xdotool mousemove $(( (bl + br) / 2 )) $(( bb + 60 )) click 1
+sleep 0.8
 xdotool mousemove $(( (bl + br) / 2 )) $(( bb - 3 )) click 1
 sleep 0.8
 
@@ -125,9 +129,9 @@ done
 read -r _ pl pt pr pb < <(head -1 "$work/palette.txt")
 xdotool mousemove $(( (pl + pr) / 2 )) $(( (pt + pb) / 2 )) click 1
 sleep 1
-# Selected, the bass box is red at half brightness.
+# Selected, the bass box shows red inverted.
 shot coloured || fail "no screenshot"
-boxes coloured 7F0000 >"$work/dim.txt"
+boxes coloured 00FFFF >"$work/dim.txt"
 [[ -s "$work/dim.txt" ]] || fail "the selected sequence did not take the colour"
 read -r _ dl dt dr db < <(head -1 "$work/dim.txt")
 (( dt >= bt - 3 && dt <= bt + 3 )) || fail "the coloured box is at $dt, the bass sequence at $bt"

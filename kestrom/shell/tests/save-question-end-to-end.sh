@@ -73,13 +73,13 @@ file_menu() {
 # shows lit (orange) in a picture of the frame.
 mute_lit() {
   import -window "$frame" "$work/mute.png" 2>/dev/null || return 1
-  convert "$work/mute.png" -crop 13x13+206+91 +repage -format '%c' histogram:info:- 2>/dev/null |
+  convert "$work/mute.png" -crop 13x13+138+121 +repage -format '%c' histogram:info:- 2>/dev/null |
     grep -qi '#E09020'
 }
 mute_track_1() {
   local try
   for try in 1 2 3 4 5; do
-    xdotool mousemove --window "$frame" 213 97 click 1
+    xdotool mousemove --window "$frame" 144 127 click 1
     for _ in $(seq 10); do
       mute_lit && return 0
       sleep 0.2

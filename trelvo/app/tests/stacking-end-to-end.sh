@@ -116,7 +116,8 @@ check_box() {
   eventually gone "$title" || fail "$name: the key typed did not reach the box"
 }
 
-# The audio editor: its File menu, and the box File > New shows.
+# The audio editor: its File menu, and the dialog File > New Virtual Project
+# shows.
 "$trelvo" "$work/in.wav" >"$work/log.txt" 2>&1 &
 editor=$!
 frame=$(find_window "Quarn Trelvo - ")
@@ -126,7 +127,8 @@ check_menu "$frame" "$editor" trelvo
 xdotool mousemove --window "$frame" 16 9 click 1
 sleep 0.5
 xdotool key n
-check_box "$frame" "$(find_window '^Quarn Trelvo$')" "trelvo File > New" Return '^Quarn Trelvo$'
+check_box "$frame" "$(find_window '^Setup for new Virtual Project')" "trelvo File > New Virtual Project" Escape \
+  '^Setup for new Virtual Project'
 xkey "$frame" alt+F4
 ends "$editor" || failed=1
 
