@@ -228,22 +228,23 @@ TEST_F(FileTypeTest, ADamagedWavIsRefusedAfterItsOneMessage) {
     host::test::TakeMessageBoxRecords();
     EXPECT_EQ(Check(c.file), FK_UNKNOWN) << c.file;
     EXPECT_TRUE(CheckFileRefusalShown()) << c.file;
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.message}) << c.file;
+    // The message names the file.
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Path(c.file) + "\n\n" + c.message}) << c.file;
   }
   // The next file starts afresh.
   EXPECT_EQ(Check("pcm16_stereo.wav"), FK_WAV);
   EXPECT_FALSE(CheckFileRefusalShown());
 }
 
-// A WAV beyond the 32-bit file positions is refused with a message that says
-// why; no other message follows.
+// Within one open a damaged WAV's warning comes once, however often the
+// file is probed.
 TEST_F(FileTypeTest, ADamagedWavIsWarnedAboutOncePerOpen) {
   host::test::TakeMessageBoxRecords();
   {
     // One open probes the file three times, and another file once.
     FileWarningsScope open;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Check("data_size0.wav"), FK_WAV);
-    EXPECT_EQ(Check("no_data.wav"), FK_RAW);
+    EXPECT_EQ(Check("no_data.wav"), FK_UNKNOWN);
     FileWarningsScope nested;  // an open within the open says no more
     EXPECT_EQ(Check("data_size0.wav"), FK_WAV);
     // Nor does a probe of the open file's handle alone.
@@ -265,6 +266,8 @@ TEST_F(FileTypeTest, ADamagedWavIsWarnedAboutOncePerOpen) {
   EXPECT_EQ(BoxTexts().size(), 3u);
 }
 
+// A WAV beyond the 32-bit file positions is refused with a message that says
+// why; no other message follows.
 TEST_F(FileTypeTest, AWavLargerThanTwoGigabytesIsRefusedAsTooLarge) {
   const std::string big = Path("big.wav");
   const uint64_t size = 0x80000000ULL + 4096;  // sparse
