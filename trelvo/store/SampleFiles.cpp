@@ -15,6 +15,7 @@
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/PartFiles.h"
+#include "trelvo/store/ProjectFile.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/WavMetadata.h"
@@ -307,11 +308,17 @@ int FileSampleInfo(ProjektInfo* project, SampleInfo* si, LONGLONG length, LONG b
         rec->sf_LastWrite.dwHighDateTime = 1;
       rec->sf_Handle = MyMmioOpen(rec->sf_Name, MMIO_READWRITE, 0);
     }
-    if (!rec->sf_Handle) rec->sf_Handle = MyMmioOpen(rec->sf_Name, MMIO_CREATE | MMIO_READWRITE, wav ? 1 : 0);
+    if (!rec->sf_Handle) {
+      // A new file goes into the folder: what saves of ended processes left
+      // there goes first.
+      RemoveStaleSaveFilesInFolder(rec->sf_Name);
+      rec->sf_Handle = MyMmioOpen(rec->sf_Name, MMIO_CREATE | MMIO_READWRITE, wav ? 1 : 0);
+    }
     if (!rec->sf_Handle && !wav) {
       char fallback[MAX_PATH];
       host::CopyBounded(fallback, sizeof fallback, rec->sf_Name);
       MakeFallbackSamplePath(fallback);
+      RemoveStaleSaveFilesInFolder(fallback);
       rec->sf_Handle = MyMmioOpen(fallback, MMIO_CREATE | MMIO_READWRITE, 1);
       if (rec->sf_Handle) {
         host::CopyBounded(rec->sf_Name, sizeof rec->sf_Name, fallback);

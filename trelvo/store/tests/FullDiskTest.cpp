@@ -275,8 +275,9 @@ TEST_F(FullDiskTest, AnOverviewThatDoesNotHoldUpIsBuiltAgain) {
 }
 
 // The temporary files of saves that a process did not live to finish go at
-// the next open of the project and at the next save of any file into their
-// folder; those of running processes and files of other names stay.
+// the next open of the project and at the next save or new sample file of
+// any name in their folder; those of running processes and files of other
+// names stay.
 TEST_F(FullDiskTest, TheNextSaveOrOpenRemovesWhatEndedSavesLeftBehind) {
   const pid_t ended = EndedProcess();
   const std::string alive = host::Format("%lx", static_cast<unsigned long>(::getppid()));
@@ -326,6 +327,20 @@ TEST_F(FullDiskTest, TheNextSaveOrOpenRemovesWhatEndedSavesLeftBehind) {
   ProjektInfo* wave = Keep(LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0));
   EXPECT_NE(wave, nullptr);
   EXPECT_EQ(left(Path("take.HDP")), kept);
+  // A new sample file in the folder (a take, an overview).
+  WriteFile(Path("old.vip.~" + gone + "-2"), "a save that ended with its process");
+  WriteFile(Path("old.vip.~" + alive + "-2"), "a save under way");
+  SampleParams p{};
+  p.sp_Length = 1000;
+  p.sp_Bits = 16;
+  p.sp_CreationFlags = 2 | SI_ONE_CHANNEL;
+  std::string take = Path("take2.H0");
+  SampleInfo* si = CreateSample(nullptr, &p, take.data(), 1);
+  ASSERT_NE(si, nullptr);
+  EXPECT_TRUE(fs::exists(take));
+  EXPECT_FALSE(fs::exists(Path("old.vip.~" + gone + "-2")));
+  EXPECT_TRUE(fs::exists(Path("old.vip.~" + alive + "-2")));
+  DeleteSample(nullptr, si);
   MessageTexts();
 }
 
