@@ -305,7 +305,7 @@ bool clearrec() {
   // the object is rebuilt (and said so); one too large for the block is
   // rebuilt without a word.
   const bool damaged = header < kSequenceHeaderSize || (header & 1) || ((record - song) & 1);
-  if (!damaged && record + header + kCellSize + kInsertReserve <= blockEnd) {
+  if (!damaged && record + header + kInsertReserve <= blockEnd) {
     uint8_t* end = record + header;
     Put32(end, kRecordEndCell);
     Put16(end + 4, 0);
