@@ -36,6 +36,7 @@ struct FileDialog {
   std::vector<Filter> filters;
   int filter = 0;  // 0-based
   std::string folder;
+  std::vector<std::string> folderChain;  // the "Look in" entries, root first
   std::string defExt;
   HWND dialog = nullptr;
   HWND child = nullptr;  // the caller's template or hook dialog
@@ -194,7 +195,10 @@ void FillFolders(FileDialog& fd) {
     f = up;
   }
   std::reverse(chain.begin(), chain.end());
-  for (const std::string& f : chain) SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.c_str()));
+  // Shown as the user knows the folders; a choice goes back to the entry's own path.
+  for (const std::string& f : chain)
+    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(host::DisplayPath(f.c_str()).c_str()));
+  fd.folderChain = chain;
   SendMessage(combo, CB_SETCURSEL, chain.empty() ? 0 : chain.size() - 1, 0);
 }
 
@@ -403,7 +407,8 @@ INT_PTR CALLBACK FileDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPa
         return TRUE;
       }
       if (id == cmb2 && code == CBN_SELCHANGE) {
-        ChangeFolder(*fd, Text(dialog, cmb2));
+        const LRESULT sel = SendDlgItemMessage(dialog, cmb2, CB_GETCURSEL, 0, 0);
+        if (sel >= 0 && static_cast<size_t>(sel) < fd->folderChain.size()) ChangeFolder(*fd, fd->folderChain[sel]);
         return TRUE;
       }
       return FALSE;

@@ -3,6 +3,7 @@
 // a user is there, so the modal loops wait for input; a second thread that
 // acts as the display and the user, reading the window's pixels and typing
 // and clicking through the same entry points the X display uses.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -459,6 +460,37 @@ TEST_F(DisplayedFileDialogTest, EnterOnAFolderOfTheListWalksIntoItAndEscapeCance
   EXPECT_FALSE(gaveUp) << "the dialog stayed open";
   EXPECT_EQ(CommDlgExtendedError(), 0u);
   EXPECT_EQ(inside, (std::vector<std::string>{"[..]", "deep.wav"}));
+}
+
+// A folder kept in the programs' own form (backslashes, as settings store
+// it) is shown as the user knows it; the entry above it in "Look in",
+// picked with the keys, is the folder the list then shows.
+TEST_F(DisplayedFileDialogTest, LookInShowsTheFolderWithSlashesAndItsEntriesWalkThere) {
+  std::string shown, upShown;
+  std::vector<std::string> up;
+  AsUser([&] {
+    HWND dialog = display.WaitForWindow("Pick a sound");
+    if (!dialog) return;
+    HWND list = GetDlgItem(dialog, lst1);
+    Eventually([&] { return ListItems(list).size() == 2; });
+    shown = TextOf(GetDlgItem(dialog, cmb2));
+    WithAlt('I', 'i');
+    Press(VK_UP);
+    Eventually([&] { return ListItems(list).size() == 3; });
+    up = ListItems(list);
+    upShown = TextOf(GetDlgItem(dialog, cmb2));
+    Press(VK_ESCAPE, 27);
+  });
+  std::string stored = folder + "/sub";
+  std::replace(stored.begin(), stored.end(), '/', '\\');
+  ofn.lpstrInitialDir = stored.c_str();
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  Finish();
+  EXPECT_FALSE(gaveUp) << "the dialog stayed open";
+  EXPECT_EQ(shown, folder + "/sub");
+  EXPECT_EQ(up, (std::vector<std::string>{"[..]", "[sub]", "a.wav"}));
+  EXPECT_EQ(upShown, folder);
 }
 
 }  // namespace

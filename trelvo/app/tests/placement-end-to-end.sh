@@ -2,7 +2,7 @@
 # Where the audio editor's windows go on a virtual X display, bare or (with
 # "openbox" as the second argument) under a window manager. Window > Time
 # Display opens the time display off the frame's menu bar and tool bars (a
-# click there still reaches them), even when the profile keeps it there; File > New's message box is a dialog of
+# click there still reaches them), even when the profile keeps it there; File > New's dialog is a dialog of
 # the frame that offers no minimise or maximise (its window type, owner,
 # fixed size and Motif hints, and what the window manager allows); started
 # again, the main window comes back exactly where it was when the program
@@ -83,30 +83,30 @@ display=$(find_window "^Range Time Display$")
 [[ -n "$display" ]] || fail "Window > Time Display opened no window"
 off_bars "$display" "the time display"
 
-# File > New: the program's message box.
+# File > New: the setup dialog of a new virtual project.
 xdotool mousemove $((fx + 19)) $((fy + 9)) click 1
 wait_menu
 xdotool mousemove $((fx + 40)) $((fy + 31)) click 1
-box=$(find_window "^Quarn Trelvo$")
-[[ -n "$box" ]] || fail "File > New showed no message box"
-xprop -id "$box" _NET_WM_WINDOW_TYPE | grep -q "_NET_WM_WINDOW_TYPE_DIALOG" || fail "the message box is no dialog"
+box=$(find_window "^Setup for new Virtual Project")
+[[ -n "$box" ]] || fail "File > New showed no dialog"
+xprop -id "$box" _NET_WM_WINDOW_TYPE | grep -q "_NET_WM_WINDOW_TYPE_DIALOG" || fail "the dialog is no dialog"
 owner=$(xprop -id "$box" WM_TRANSIENT_FOR | sed -n 's/.*# *//p')
-[[ $((owner)) -eq $((main)) ]] || fail "the message box belongs to '$owner', not to the frame"
+[[ $((owner)) -eq $((main)) ]] || fail "the dialog belongs to '$owner', not to the frame"
 hints=$(xprop -id "$box" WM_NORMAL_HINTS)
 min=$(echo "$hints" | sed -n 's/.*minimum size: \([0-9]* by [0-9]*\).*/\1/p')
 max=$(echo "$hints" | sed -n 's/.*maximum size: \([0-9]* by [0-9]*\).*/\1/p')
-[[ -n "$min" && "$min" == "$max" ]] || fail "the message box's size is not fixed: $hints"
+[[ -n "$min" && "$min" == "$max" ]] || fail "the dialog's size is not fixed: $hints"
 motif=$(xprop -id "$box" _MOTIF_WM_HINTS)
-[[ "$motif" == *" = "* ]] || fail "the message box has no Motif hints: $motif"
+[[ "$motif" == *" = "* ]] || fail "the dialog has no Motif hints: $motif"
 read -r flags functions decorations _ <<<"$(echo "${motif#* = }" | tr -d ',')"
 (((flags & 3) == 3 && (functions & 24) == 0 && (functions & 32) && (decorations & 96) == 0)) ||
-  fail "the message box's Motif hints ask for minimise or maximise: $flags $functions $decorations"
+  fail "the dialog's Motif hints ask for minimise or maximise: $flags $functions $decorations"
 if [[ "$mode" == openbox ]]; then
   allowed=$(xprop -id "$box" _NET_WM_ALLOWED_ACTIONS)
   [[ "$allowed" == *MAXIMIZE* || "$allowed" == *RESIZE* ]] && fail "the window manager lets the box be resized: $allowed"
 fi
-xkey "$box" Return
-for _ in $(seq 50); do xdotool search --name "^Quarn Trelvo$" >/dev/null 2>&1 || break; sleep 0.1; done
+xkey "$box" Escape
+for _ in $(seq 50); do xdotool search --name "^Setup for new Virtual Project" >/dev/null 2>&1 || break; sleep 0.1; done
 
 # Ended and started again: the main window where it was.
 read -r fx fy fw fh <<<"$(geometry "$main")"
@@ -126,4 +126,4 @@ done
 [[ "$x $y $w $h" == "$fx $fy $fw $fh" ]] || fail "the main window came back at $x,$y ${w}x$h, it was at $fx,$fy ${fw}x$fh"
 xkey "$main" alt+F4
 ends "$editor" || exit 1
-echo "($mode) the time display off the bars; the message box a fixed dialog of the frame; the main window back at $fx,$fy"
+echo "($mode) the time display off the bars; the new project's dialog fixed and of the frame; the main window back at $fx,$fy"
