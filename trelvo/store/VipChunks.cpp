@@ -9,6 +9,7 @@
 #include "host/base/Format.h"
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
+#include "host/kernel/Paths.h"
 #include "host/user/MessageBox.h"
 #include "host/user/Window.h"
 #include "trelvo/AudioEffects/ObjectResampler.h"
@@ -766,8 +767,9 @@ int ResolveProjectFile(ProjectLoad& load, const BYTE* r, LONG index) {
   // 4. Ask until an answer ends the question; the question names the file
   // (its stored folder and name, else its full name).
   const std::string missing = !name[0] ? std::string(full) : folder[0] ? MakePathBuf(folder, name) : std::string(name);
-  const std::string question =
-      host::Format("%s\n\n%s", PrintableName(missing.c_str()).c_str(), Text(kTextCannotOpenVipFile).c_str());
+  // The stored folder is shown as the user knows it, with slashes.
+  const std::string shown = PrintableName(host::DisplayPath(missing.c_str()).c_str());
+  const std::string question = host::Format("%s\n\n%s", shown.c_str(), Text(kTextCannotOpenVipFile).c_str());
   while (!found) {
     int answer = ThreeReq(question.c_str(), kTextSearch, kTextCancel, kTextSkip);
     if (answer == 2) {

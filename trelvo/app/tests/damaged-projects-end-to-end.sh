@@ -90,8 +90,8 @@ cp "$work/whole.HDP" "$work/take.HDP"
 start "$work/missing.VIP" "Record Parameter" || fail "the virtual project with a missing file did not end its open"
 questions=$(grep -c "A file of the VIP cannot be opened" "$work/log.txt")
 [[ $questions -eq 1 ]] || fail "the missing file was asked for $questions times"
-grep -qF "$work/gone" "$work/log.txt" || fail "the question does not name the missing file"
-grep -q "lost.HDP" "$work/log.txt" || fail "the question does not name the missing file"
+# The name as the user knows it: the stored folder shown with slashes.
+grep -qF "$work/gone/lost.HDP" "$work/log.txt" || fail "the question does not name the missing file"
 kill -0 "$editor" 2>/dev/null || fail "the program ended"
 stop
 echo "cut projects were refused by name and left as they were; the missing file was asked for once"
