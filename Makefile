@@ -32,16 +32,18 @@ clean:
 
 # Fuzzing (not part of `make test`, which replays the fuzzers' seeds and the
 # inputs that once found a fault): builds the libFuzzer targets with clang
-# and the sanitizers in their own folder; `make fuzz` runs each fuzzer for
-# FUZZ_SECONDS in turn, `make fuzz-smoke` runs the sanitized sequencer for a
-# moment and then every fuzzer for FUZZ_SMOKE_SECONDS, all at once.
+# and the sanitizers in their own folder, over the suite's own library
+# targets; `make fuzz` runs each fuzzer for FUZZ_SECONDS in turn and then the
+# sanitized sequencer on every song of the corpus they grew; `make
+# fuzz-smoke` runs the sanitized sequencer on the seed songs and then every
+# fuzzer for FUZZ_SMOKE_SECONDS, all at once.
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_SMOKE_SECONDS ?= 30
 
 .PHONY: fuzz fuzz-build fuzz-smoke
 
-fuzz-build:
+fuzz-build: deps
 	@scripts/install-fuzz-deps
 	@if [ ! -f $(FUZZ_BUILD_DIR)/build.ninja ]; then \
 	  cmake -S fuzz -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null; \
@@ -50,9 +52,11 @@ fuzz-build:
 
 fuzz: fuzz-build
 	@fuzz/run-fuzz $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+	@fuzz/run-sanitized $(FUZZ_BUILD_DIR)
 
 fuzz-smoke: fuzz-build
-	@fuzz/run-sanitized $(FUZZ_BUILD_DIR)
+	@fuzz/make-seeds $(FUZZ_BUILD_DIR) $(FUZZ_BUILD_DIR)/seeds
+	@fuzz/run-sanitized $(FUZZ_BUILD_DIR) $(FUZZ_BUILD_DIR)/seeds/song_load
 	@fuzz/run-fuzz $(FUZZ_BUILD_DIR) $(FUZZ_SMOKE_SECONDS) parallel
 
 # Starts the sequencer: the song named in SONG, else the autoload song

@@ -3,6 +3,12 @@
 // byte chooses the detection (else raw data), RAM or hard-disk projects and
 // the raw format. Every import ends with a project or none; the input file
 // is never changed, and every project is taken down again.
+//
+// Speed: 20 to 50 inputs a second, not 1000. Each input is a whole import
+// as the program makes it: the type and format dialogs are built and run,
+// a project is created with its window, its sample files and project file
+// are written to disk and removed again. That is a few milliseconds of file
+// system work and window building per input before the sanitizers' share.
 #include <unistd.h>
 
 #include <cstdint>

@@ -6,6 +6,12 @@
 // that the block walks are reached; bit 7 set: the rest of the input is the
 // file itself. Every input ends either in a new song whose layout holds and
 // whose lists can be walked, or in a failure that leaves no song behind.
+//
+// Speed: about 60 inputs a second, not 1000. Every arrange entry becomes a
+// launch inserted into the song block, and each insertion moves the whole
+// block behind it (the song is one relocatable block); under the address
+// sanitizer such a move is copied byte by byte, so an input of a few
+// thousand entries takes tens of milliseconds.
 #include <cstdint>
 #include <cstring>
 #include <vector>

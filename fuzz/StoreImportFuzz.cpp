@@ -2,6 +2,12 @@
 // edit decision lists and the play list and virtual project streams of the
 // older formats. The first input byte chooses the reader; the rest is the
 // file. Every project a read made is taken down again.
+//
+// Speed: about 120 to 200 inputs a second, not 1000. Each virtual project a
+// read makes is a whole project with its master effect chain (the denoiser
+// and its noise prints are built for it), and every source the file names
+// is looked for on disk, with the folder scanned for a name that differs in
+// case only.
 #include <unistd.h>
 
 #include <cstdint>

@@ -7,6 +7,11 @@
 // message of an outside sender (its two words from the input), as the sync
 // messages may come from anyone. Nothing may crash, and the speed stays
 // within -2.0 to 2.0.
+//
+// Speed: about 700 inputs a second, not 1000. An input that starts playback
+// (a clock start, or a chased time code) has the playback start reset the
+// play units first, and that reset waits for the device's buffers in steps
+// of 50 ms as the program's own reset does; those inputs take 50 ms each.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -97,6 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!(speed >= -2.0 && speed <= 2.0)) std::abort();
   }
   StopPlayback(3);
+  // The device gives its buffers back on its own thread: waiting for them
+  // here, message by message, spares the reset its 50 ms pauses, which
+  // would otherwise be most of the time of every input that played.
+  for (int i = 0; i < 2000 && !AreUnitsDrained(); ++i) {
+    PumpOneMessage();
+    Sleep(0);
+  }
   ResetAllAudioOutUnits(nullptr);
   CloseAllAudioOutUnits();
   CloseMidiSync();

@@ -450,6 +450,7 @@ DWORD AttributesOf(const std::string& path, const struct stat& st, int dirFd = A
     a = FILE_ATTRIBUTE_DIRECTORY;
   } else {
     a = FILE_ATTRIBUTE_ARCHIVE;
+    if (!S_ISREG(st.st_mode)) a |= FILE_ATTRIBUTE_DEVICE;
     if (rel ? IsReadOnlyAt(dirFd, rel, st) : IsReadOnly(path, st)) a |= FILE_ATTRIBUTE_READONLY;
   }
   if (leaf.size() > 1 && leaf[0] == '.' && leaf != "..") a |= FILE_ATTRIBUTE_HIDDEN;

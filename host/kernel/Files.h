@@ -53,6 +53,8 @@ typedef struct _OVERLAPPED {
 #define FILE_ATTRIBUTE_SYSTEM 0x00000004
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020
+// Set for what is neither a file nor a folder (a pipe, a socket, a device).
+#define FILE_ATTRIBUTE_DEVICE 0x00000040
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
 #define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 

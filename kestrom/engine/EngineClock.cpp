@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 #include "host/kernel/Time.h"
 #include "kestrom/engine/EngineOutput.h"
@@ -58,6 +59,19 @@ uint64_t SelectClock() {
   return r();
 }
 
+// What `elapsed` µs from the reference come to at a rate per `unit` µs, in
+// 128 bits and held within ±2^62: a reference time or tempo from a damaged
+// song cannot overflow the positions computed from it.
+int64_t Scaled(int64_t elapsed, int64_t rate, int64_t unit) {
+  constexpr __int128 kBound = __int128{1} << 62;
+  const __int128 v = static_cast<__int128>(elapsed) * rate / unit;
+  return static_cast<int64_t>(v > kBound ? kBound : v < -kBound ? -kBound : v);
+}
+
+int64_t PositionsAfter(int64_t elapsed, int32_t tempo) { return Scaled(elapsed, tempo, 625000000) * 256; }
+
+int32_t ClampToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 int Format(const uint8_t* song) {
   const int f = static_cast<int8_t>(song[EngineSongField::SmpteFormat]);
   return f >= 0 && f < 6 ? f : 1;
@@ -107,7 +121,7 @@ int32_t ClockPositionNow(const uint8_t* song) {
   if (!EngineRunning()) return SongWord(song, EngineSongField::Position);
   const ClockReference r = ReadClockReference();
   const int64_t elapsed = static_cast<int64_t>(ReadEngineClock() - r.time);
-  int64_t position = r.position + elapsed * r.tempo / 625000000 * 256;
+  int64_t position = r.position + PositionsAfter(elapsed, r.tempo);
   if (position < 0) position = kBar1;
   if (position > gClock.songEndLimit) position = gClock.songEndLimit;
   const int source = song[EngineSongField::SyncSource];
@@ -136,16 +150,16 @@ void UpdateEnginePosition(uint8_t* song) {
   const uint64_t now = ReadEngineClock();
   const int64_t elapsed = static_cast<int64_t>(now - gClock.refTime);
   const int format = Format(song);
-  gClock.smpte = static_cast<int32_t>(gClock.refSmpte + elapsed * SmpteRate(format) / 10000000);
+  gClock.smpte = ClampToInt32(gClock.refSmpte + Scaled(elapsed, SmpteRate(format), 10000000));
   int64_t position = SongWord(song, EngineSongField::Position);
   if (follow) {
-    position = gClock.refPosition + elapsed * gClock.tempo / 625000000 * 256;
+    position = gClock.refPosition + PositionsAfter(elapsed, gClock.tempo);
     if (position < 0) position = 0x960000;
   }
   // A new high word of the time, or a long run from the reference: the
   // reading becomes the reference.
   if ((now >> 32) != (gClock.refTime >> 32) || elapsed > 0x7FE00000)
-    SetClockReference(now, follow ? static_cast<int32_t>(position) : gClock.refPosition, gClock.smpte, gClock.tempo);
+    SetClockReference(now, follow ? ClampToInt32(position) : gClock.refPosition, gClock.smpte, gClock.tempo);
   if (!follow) return;
   if (position > gClock.songEndLimit) position = gClock.songEndLimit;
   const int source = song[EngineSongField::SyncSource];
@@ -202,7 +216,9 @@ void SetEngineTempoValue(uint8_t* song, int32_t tempo) {
 
 void SetEnginePosition(uint8_t* song, int32_t position) {
   if (!song) return;
-  gClock.midiClockLimit = position & ~0xFF;
+  // Below the positions (a damaged song's stop position) the clock limit
+  // stays at 0, so that the limit less a tick is still a position.
+  gClock.midiClockLimit = std::max(position & ~0xFF, 0);
   gClock.positionPointerPending = true;
   SetSongWord(song, EngineSongField::StopPosition, position);
   SetSongWord(song, EngineSongField::Position, position);
@@ -222,8 +238,10 @@ void SetUpMtcOutput(uint8_t* song) {
   }
   const int format = Format(song);
   gMtc.rateCode = format <= 3 ? format : format - 2;
-  int32_t next = gClock.smpte / 160 * 160 + 320;
-  if (next < 0) next = 0;
+  // A time code position from a damaged song stays far enough below the
+  // "no time code" mark for the quarter frames to count on from it.
+  const int32_t next =
+      static_cast<int32_t>(std::clamp<int64_t>(int64_t{gClock.smpte} / 160 * 160 + 320, 0, kNoMtc - (1 << 24)));
   gMtc.next = next;
   int64_t units = next + MtcOffsetPreference();
   if (units < 0) units = 0;

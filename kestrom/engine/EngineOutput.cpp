@@ -3,6 +3,7 @@
 #include "kestrom/editors/Markers.h"
 #include "kestrom/engine/SongDispatch.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kestrom/engine/EngineClock.h"
@@ -113,7 +114,7 @@ void CellToPort(uint8_t* cell, int port, uint8_t status) {
   if ((status & 0xF0) == 0x90 && (cell[4] & 0x7F) && Get32(cell + kCellSize) < 0 &&
       Get32(cell + kCellSize) < kEndCell) {
     const uint32_t word = GetU32(cell + kCellSize);
-    int32_t length = -static_cast<int32_t>(word & 0xFFFFFF00u);
+    int32_t length = StoredNoteLength(word);
     if (length < 256) length = 256;
     uint8_t off[12] = {};
     off[0] = static_cast<uint8_t>(0x80 | (status & 15));
@@ -187,16 +188,19 @@ int ApplyVelocityMode(int mode, int v) {
 }
 
 int32_t ApplyLengthMode(int mode, int32_t L, const uint8_t* note) {
+  // Lengthened notes are held at the longest length: a length from a song
+  // may be near it already.
+  auto held = [](int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, 0x7FFFFF00)); };
   switch (mode) {
     case 0: return 15360;
     case 1: return L / 4;
     case 2: case 3: case 4: case 5: return L - (L >> (mode - 1));
     case 6: return L;
-    case 7: case 8: case 9: case 10: return L + (L >> (11 - mode));
-    case 11: return 2 * L - L / 4;
-    case 12: return 2 * L;
-    case 13: return 3 * L;
-    case 14: return 4 * L;
+    case 7: case 8: case 9: case 10: return held(int64_t{L} + (L >> (11 - mode)));
+    case 11: return held(2 * int64_t{L} - L / 4);
+    case 12: return held(2 * int64_t{L});
+    case 13: return held(3 * int64_t{L});
+    case 14: return held(4 * int64_t{L});
     default: break;
   }
   // Legato: up to the next note-on of the same status in the following 240
@@ -243,6 +247,11 @@ bool SendCellToObject(uint8_t* cell, uint8_t* o) {
       break;
   }
   return true;
+}
+
+int32_t StoredNoteLength(uint32_t word) {
+  const int64_t length = -int64_t{static_cast<int32_t>(word & 0xFFFFFF00u)};
+  return static_cast<int32_t>(std::min<int64_t>(length, 0x7FFFFF00));
 }
 
 void OutputEvent(uint8_t* song, uint8_t* cell, int32_t object, PlayTrack* track, int32_t p) {
@@ -302,11 +311,11 @@ void OutputEvent(uint8_t* song, uint8_t* cell, int32_t object, PlayTrack* track,
       }
       if (track) Activity(track, cell);
       if (hasLength) {
-        int32_t length = -static_cast<int32_t>(GetU32(cell + kCellSize) & 0xFFFFFF00u);
+        int32_t length = StoredNoteLength(GetU32(cell + kCellSize));
         length = ApplyLengthMode(track ? track->lengthMode : 6, length, cell);
         if (track && track->clipAtEnd) {
-          const int32_t room = track->end - track->offset - CellPosition(cell);
-          if (length > room) length = room;
+          const int64_t room = int64_t{track->end} - track->offset - CellPosition(cell);
+          if (length > room) length = static_cast<int32_t>(room);
         }
         if (length < 256) length = 256;
         Put32(cell + kCellSize, (0u - static_cast<uint32_t>(length & ~0xFF)) | (GetU32(cell + kCellSize) & 0xFF) |

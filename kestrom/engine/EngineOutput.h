@@ -42,6 +42,10 @@ int FoldNote(int note);
 int ApplyVelocityMode(int mode, int velocity);
 // `note` is the note's head cell (for the legato mode's search); may be null.
 int32_t ApplyLengthMode(int mode, int32_t length, const uint8_t* note);
+// The length a note's length cell word holds (the word negated, its low
+// byte left out), at most 0x7FFFFF00: a damaged word of 0x80000000 gives
+// the longest length instead of one that cannot be negated.
+int32_t StoredNoteLength(uint32_t word);
 
 // The controller state of an object: channel masks of pitch bend not
 // centred, pressure, modulation and sustain.

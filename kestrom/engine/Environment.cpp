@@ -1,4 +1,5 @@
 #include "kestrom/engine/Environment.h"
+#include "kestrom/engine/EngineOutput.h"
 
 #include <algorithm>
 #include <chrono>
@@ -204,7 +205,7 @@ int16_t PlayEventOnObject(int32_t number, int32_t extra, const uint8_t* cell, in
     status = cell[0];
     data1 = cell[5] & 0x7F;
     data2 = cell[4] & 0x7F;
-    length = Get32(cell + 6) < 0 ? -static_cast<int32_t>(GetU32(cell + 6) & 0xFFFFFF00u) : 0;
+    length = Get32(cell + 6) < 0 ? StoredNoteLength(GetU32(cell + 6)) : 0;
   }
   if (status < 0x50) return 0;
   data2 = std::clamp(data2, 0, status >= 0x80 ? 127 : 255);

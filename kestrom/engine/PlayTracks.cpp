@@ -1,5 +1,7 @@
 #include "kestrom/engine/PlayTracks.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -69,16 +71,26 @@ void Insert(PlayTrack* t) {
 
 void PlayHandler(PlayTrack*) {}
 
-bool IsHead(const uint8_t* cell) { return cell && Get32(cell) >= 0 && Get32(cell) < kEndCell; }
 int32_t CellPosition(const uint8_t* cell) { return Get32(cell) & ~0xFF; }
 
-// The first head of a list at or after a cell, or null.
+// The first head of a list at or after a cell, or null. The walk stops at
+// the end of the song's used data, and an event is only played when its
+// cells and the cell behind them (its list's next head or end cell, which
+// the output reads to find its length) lie within that data: a damaged list
+// without an end cell ends there.
 uint8_t* Head(uint8_t* cell) {
-  while (cell && Get32(cell) < 0) cell += kCellSize;
-  return IsHead(cell) ? cell : nullptr;
+  uint8_t* head = FirstHead(cell);
+  if (!head) return nullptr;
+  const uint8_t* limit = CellLimit(head);
+  if (limit && head + (GetEventCellCount(head) + 1) * kCellSize > limit) return nullptr;
+  return head;
 }
 
 uint8_t* NextHead(uint8_t* cell) { return Head(cell + kCellSize); }
+
+// Where an event of a track plays: its position moved by the track's
+// offset, in 64 bits, as both come from the song.
+int64_t PlayPosition(const uint8_t* cell, const PlayTrack* t) { return int64_t{CellPosition(cell)} + t->offset; }
 
 // Starts a track on a list of events; a looping track repeats the region of
 // `regionLength` positions from bar 1 of the list until `loopEnd`.
@@ -106,11 +118,12 @@ PlayTrack* StartTrack(uint8_t* events, int32_t object, int32_t offset, int32_t e
     t->velocityMode = parent->velocityMode;
     t->lengthMode = parent->lengthMode;
   }
-  t->due = CellPosition(first) + offset;
-  if (t->due >= end) {
+  const int64_t due = int64_t{CellPosition(first)} + offset;
+  if (due >= end) {
     FreeTrack(t);
     return nullptr;
   }
+  t->due = static_cast<int32_t>(due);
   Insert(t);
   return t;
 }
@@ -133,20 +146,29 @@ uint8_t* SequenceEvents(uint8_t* song, int32_t sequence) {
 // loop end; false when it has none left.
 bool NextRepetition(uint8_t* song, PlayTrack* t) {
   if (!t->loopEnd || t->regionLength <= 0) return false;
-  const int32_t next = t->offset + t->regionLength;
-  if (int64_t{next} + kBar1 >= t->loopEnd) return false;
+  const int64_t next = int64_t{t->offset} + t->regionLength;
+  if (next + kBar1 >= t->loopEnd) return false;
   uint8_t* first = Head(SequenceEvents(song, t->sequence));
   if (!first) return false;
-  t->offset = next;
+  t->offset = static_cast<int32_t>(next);
   t->event = first;
   t->list = first;
   return true;
 }
 
+// A song that follows MIDI clock sends none of its own: each clock it sent
+// would only echo the one it follows, and one that comes back to its input
+// (a loop of cables, or of ports) would drive it on as fast as the loop
+// runs, sending ever more.
+bool FollowsMidiClock(const uint8_t* song) {
+  const int source = song[EngineSongField::SyncSource];
+  return (source & 1) || source == 2;
+}
+
 void MidiClockCall(PlayTrack* t) {
   uint8_t* song = EngineSong();
   if (!song) return;
-  SendSyncByte(song, 0xF8);
+  if (!FollowsMidiClock(song)) SendSyncByte(song, 0xF8);
   t->due += kMidiClockStep;
 }
 
@@ -201,7 +223,11 @@ void StartLaunchTrack(uint8_t* song, uint8_t* launch, const PlayTrack* parent) {
   // A sequence's events count from bar 1 of its own. Launch positions are
   // folder coordinates, in which the folder origin stands for that bar 1:
   // the sequence's bar 1 plays at the parent's offset + position - origin.
-  const int32_t offset = (parent ? parent->offset : 0) + CellPosition(launch) - FolderOrigin(song);
+  const int64_t wide = int64_t{parent ? parent->offset : 0} + CellPosition(launch) - FolderOrigin(song);
+  // Nested launches of a damaged song may add up to an offset at which
+  // nothing of the sequence can play.
+  if (wide < -kLargestPosition || wide > kLargestPosition) return;
+  const int32_t offset = static_cast<int32_t>(wide);
   int32_t end = SongEndPosition(song);
   int32_t loopEnd = 0, regionLength = 0;
   if (launch[5] & 0x02) {
@@ -313,9 +339,9 @@ void ProcessPlayTrack(uint8_t* song, PlayTrack* t, int32_t p) {
   uint8_t* cell = t->event;
   for (;;) {
     // A repetition of a looping track ends at the region's length.
-    while (cell && CellPosition(cell) + t->offset <= p &&
+    while (cell && PlayPosition(cell, t) <= p &&
            (!t->regionLength || CellPosition(cell) - kBar1 < t->regionLength)) {
-      CurrentEventPosition() = CellPosition(cell) + t->offset;
+      CurrentEventPosition() = static_cast<int32_t>(PlayPosition(cell, t));
       if (!gChaseOnly || cell[0] == kStatusLaunch || cell[0] == kStatusTempo) {
         SendBudget() = kSendBudget;
         OutputEvent(song, cell, t->object, t, p);
@@ -325,15 +351,15 @@ void ProcessPlayTrack(uint8_t* song, PlayTrack* t, int32_t p) {
     const bool regionDone = !cell || (t->regionLength && CellPosition(cell) - kBar1 >= t->regionLength);
     if (regionDone && NextRepetition(song, t)) {
       cell = t->event;
-      if (CellPosition(cell) + t->offset <= p) continue;
+      if (PlayPosition(cell, t) <= p) continue;
     }
     break;
   }
   const bool regionDone = !cell || (t->regionLength && CellPosition(cell) - kBar1 >= t->regionLength);
   const int32_t limit = t->loopEnd ? t->loopEnd : t->end;
-  if (!regionDone && CellPosition(cell) + t->offset < limit) {
+  if (!regionDone && PlayPosition(cell, t) < limit) {
     t->event = cell;
-    t->due = CellPosition(cell) + t->offset;
+    t->due = static_cast<int32_t>(PlayPosition(cell, t));
   } else {
     t->event = nullptr;
     t->due = 0x7FFFFFFF;
@@ -388,7 +414,7 @@ void ApplyTempoEvent(uint8_t* song, const uint8_t* event) {
     // moves to the time at which the old tempo reached it.
     const ClockReference r = ReadClockReference();
     const int32_t position = CellPosition(event);
-    SetClockReference(r.time + static_cast<uint64_t>(TicksToMicroseconds((position - r.position) >> 8, r.tempo)),
+    SetClockReference(r.time + static_cast<uint64_t>(TicksToMicroseconds((int64_t{position} - r.position) >> 8, r.tempo)),
                       position, r.smpte, tempo);
   }
   SetEngineTempo(tempo, song);
@@ -413,12 +439,12 @@ void ChaseTrack(uint8_t* song, PlayTrack* t, int32_t p) {
   static uint8_t* sounding[64];
   int soundingCount = 0;
   uint8_t* cell = Head(seqStart);
-  for (; cell && CellPosition(cell) + t->offset < p; cell = NextHead(cell)) {
+  for (; cell && PlayPosition(cell, t) < p; cell = NextHead(cell)) {
     const int ch = cell[0] & 15;
     if ((cell[0] & 0xF0) == 0x90 && (cell[4] & 0x7F) && Get32(cell + kCellSize) < 0 &&
         soundingCount < static_cast<int>(sizeof sounding / sizeof sounding[0])) {
-      const int32_t length = -static_cast<int32_t>(GetU32(cell + kCellSize) & 0xFFFFFF00u);
-      const int32_t beyond = CellPosition(cell) + t->offset + length - p;
+      const int64_t length = -int64_t{static_cast<int32_t>(GetU32(cell + kCellSize) & 0xFFFFFF00u)};
+      const int64_t beyond = PlayPosition(cell, t) + length - p;
       if (beyond > 0 && beyond < 0x28000) sounding[soundingCount++] = cell;
     }
     switch (cell[0] & 0xF0) {
@@ -460,10 +486,10 @@ void ChaseTrack(uint8_t* song, PlayTrack* t, int32_t p) {
   if (o && o != NullObject(song) && (o[EnvField::Type] & 0x1F) == 5) return;
   for (int i = 0; i < soundingCount; ++i) {
     const uint8_t* n = sounding[i];
-    const int32_t length = -static_cast<int32_t>(GetU32(n + kCellSize) & 0xFFFFFF00u);
-    const int32_t remaining = CellPosition(n) + t->offset + length - p;
+    const int64_t length = -int64_t{static_cast<int32_t>(GetU32(n + kCellSize) & 0xFFFFFF00u)};
+    const int32_t remaining = static_cast<int32_t>(PlayPosition(n, t) + length - p);  // below 0x28000
     uint8_t note[18];
-    Put32(note, static_cast<uint32_t>((p - t->offset) & ~0xFF) | n[0]);
+    Put32(note, static_cast<uint32_t>((int64_t{p} - t->offset) & ~0xFF) | n[0]);
     note[4] = n[4];
     note[5] = n[5];
     Put32(note + kCellSize, (0u - static_cast<uint32_t>(remaining & ~0xFF)) | (GetU32(n + kCellSize) & 0xFF) |
@@ -485,8 +511,10 @@ void RebuildAtPosition(uint8_t* song) {
   const bool restart = (requests & 1) != 0;
   // A locate builds at its position; an edit of the song while it plays
   // builds at the song position, so that nothing before it plays again.
-  const int32_t p = !restart && EngineRunning() ? (SongWord(song, EngineSongField::Position) & ~0xFF) + 256
-                                                : SongWord(song, EngineSongField::StopPosition);
+  // Positions stored in a damaged song are held to the range of positions.
+  const int64_t at = !restart && EngineRunning() ? int64_t{SongWord(song, EngineSongField::Position) & ~0xFF} + 256
+                                                 : SongWord(song, EngineSongField::StopPosition);
+  const int32_t p = static_cast<int32_t>(std::clamp<int64_t>(at, 0, kLargestPosition));
   CurrentEventPosition() = p;
   FlushPendingNotes(2);
   ReleasePlayTracks(false);
@@ -562,7 +590,8 @@ void AdvancePlayTracks(uint8_t* song) {
   // Without timestamped output the events go out ahead of the position by
   // the send-ahead, so that they reach the ears with the audio.
   const int32_t ahead = TimestampedOutput() ? 0 : gSendAhead;
-  PlayTracksUpTo(song, SongWord(song, EngineSongField::Position) + ahead);
+  const int64_t until = int64_t{SongWord(song, EngineSongField::Position)} + ahead;
+  PlayTracksUpTo(song, static_cast<int32_t>(std::clamp<int64_t>(until, INT32_MIN, kLargestPosition)));
 }
 
 void RunPendingNoteOffs() {

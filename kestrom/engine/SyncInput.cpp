@@ -50,7 +50,19 @@ const uint8_t* NextTempoEvent(const uint8_t* e) {
 
 int64_t RoundDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b / 2) / b : -((-a + b / 2) / b); }
 
+// Times along a song's tempo list are held within about two years, far
+// beyond any time code: a damaged list (tempi of 1, thousands of events)
+// cannot overflow them or what is computed from them.
+constexpr int64_t kLongestMicroseconds = int64_t{1} << 46;
+int64_t HeldTime(int64_t us) { return std::clamp(us, -kLongestMicroseconds, kLongestMicroseconds); }
+
 uint8_t* ClockSong() { return EngineSong(); }
+
+// The clock limit one MIDI clock further, held within the positions: a
+// clock that runs on from a damaged song's last position stops there.
+int32_t NextClockLimit(int32_t limit) {
+  return static_cast<int32_t>(std::min<int64_t>(int64_t{limit} + kMidiClockStep, kLargestPosition & ~0xFF));
+}
 
 void SetPlay(uint8_t* song, bool on) { SetSongByte(song, EngineSongField::PlayFlag, on ? 1 : 0); }
 
@@ -79,7 +91,7 @@ void FollowClock(uint8_t* song) {
   const int32_t position = c.midiClockLimit;
   SetSongWord(song, EngineSongField::Position, position);
   SetClockReference(now, position, c.smpte, tempo);
-  c.midiClockLimit = position + kMidiClockStep;
+  c.midiClockLimit = NextClockLimit(position);
 }
 
 void ChaseToSmpte(uint8_t* song, int32_t units) {
@@ -223,11 +235,11 @@ int32_t PositionToSmpte(int32_t position, uint8_t* song) {
   }
   int64_t us = 0;
   for (const uint8_t* n = e ? NextTempoEvent(e) : nullptr; n && EventPosition(n) < position; n = NextTempoEvent(n)) {
-    us += TicksToMicroseconds((EventPosition(n) - at) >> 8, tempo);
+    us = HeldTime(us + TicksToMicroseconds((EventPosition(n) - at) >> 8, tempo));
     at = EventPosition(n);
     tempo = EventTempo(n);
   }
-  us += RoundDiv((int64_t{position} - at) / 256 * 625000000, tempo);
+  us = HeldTime(us + RoundDiv((int64_t{position} - at) / 256 * 625000000, tempo));
   const int64_t units = anchor + RoundDiv(us * rate, 10000000);
   return static_cast<int32_t>(std::clamp<int64_t>(units, 0, 0x7FFFFFFF));
 }
@@ -250,11 +262,15 @@ int32_t SmpteToPosition(int32_t units, uint8_t* song) {
   for (const uint8_t* n = e ? NextTempoEvent(e) : nullptr; n; n = NextTempoEvent(n)) {
     const int64_t segment = TicksToMicroseconds((EventPosition(n) - at) >> 8, tempo);
     if (target < us + segment) break;
-    us += segment;
+    us = HeldTime(us + segment);
     at = EventPosition(n);
     tempo = EventTempo(n);
   }
-  const int64_t ticks = RoundDiv((target - us) * tempo, 625000000);
+  // At most 2^47 µs at a tempo below 2^31: the product stays below 2^78,
+  // summed in 128 bits, and the ticks are held to the range of positions.
+  const __int128 product = static_cast<__int128>(target - us) * tempo;
+  const int64_t ticks = RoundDiv(static_cast<int64_t>(std::clamp<__int128>(product, -(__int128{1} << 62), __int128{1} << 62)),
+                                 625000000);
   const int64_t position = int64_t{at} + ticks * 256;
   return static_cast<int32_t>(std::clamp<int64_t>(position, kLowestClockPosition, kSongEndLimit));
 }
@@ -340,10 +356,11 @@ void ReceiveRealtimeByte(uint8_t byte) {
         FollowClock(song);
       } else {
         EngineClockState& c = EngineClock();
-        c.midiClockLimit += kMidiClockStep;
+        c.midiClockLimit = NextClockLimit(c.midiClockLimit);
+        const int64_t ahead = int64_t{c.midiClockLimit} - SongWord(song, EngineSongField::Position);
         SetSongWord(song, EngineSongField::Tempo,
                     NudgeTempo(SongWord(song, EngineSongField::Tempo),
-                               c.midiClockLimit - SongWord(song, EngineSongField::Position)));
+                               static_cast<int32_t>(std::clamp<int64_t>(ahead, INT32_MIN, INT32_MAX))));
       }
       KickEngine();
       return;

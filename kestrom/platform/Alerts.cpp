@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/gdi/Fonts.h"
+#include "host/kernel/Files.h"
 #include "host/gdi/GdiObjects.h"
 #include "host/user/Controls.h"
 #include "host/user/Cursors.h"
@@ -491,6 +492,28 @@ int ReportError(int32_t code) {
   SetCursorId(kArrowCursor);
   LoadAlertString(10005, message.c_str(), number.c_str(), nullptr, nullptr);
   StringAlert(10005, 1);
+  return 0;
+}
+
+int ReportFileError(int32_t code, const char* path) {
+  if (code == 0 || code == userCanceledErr) return 1;
+  if (!path || !*path) return ReportError(code);
+  // The alert's own separators cannot stand in a name.
+  std::string name = path;
+  for (char& c : name)
+    if (c == '|' || c == '[' || c == ']') c = '_';
+  std::string reason = kestrom::SystemErrorText(code);
+  const DWORD attributes = GetFileAttributes(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    reason = "This is a folder, not a file.";
+  } else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DEVICE)) {
+    reason = "This is a pipe or a device, not a file.";
+  } else if (code == static_cast<int32_t>(ERROR_PATH_NOT_FOUND)) {
+    reason = "Its folder does not exist and cannot be made.";
+  }
+  SetCursorId(kArrowCursor);
+  std::string text = "[1][\"" + name + "\"|" + reason + "|Result Code = " + std::to_string(code) + "][Ok]";
+  AlertBox(1, text.c_str());
   return 0;
 }
 

@@ -30,6 +30,10 @@ int16_t StringAlert(int number, int defaultButton);
 int ReportError(int32_t code);
 // Like ReportError with the choice to quit; returns the code.
 int32_t FatalError(int32_t code);
+// ReportError for an operation on the file at `path`: the alert names the
+// file, and says what the path is when it is a folder, a pipe or a device
+// rather than a file, or that its folder is missing, before the code.
+int ReportFileError(int32_t code, const char* path);
 INT_PTR CALLBACK AlertDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 // True while an alert is up.
 bool AlertIsUp();

@@ -47,6 +47,9 @@ int16_t gOrigin = 0;
 // The path a document's open file was opened under (its name may have been
 // made unique since).
 std::map<Handle, std::string> gFilePaths;
+// The file whose open, read or write failed last, for the alert of the
+// command that asked for it.
+std::string gFailedPath;
 
 bool InList(Handle doc) {
   for (Handle h = gList; h; h = Doc(h)->next)
@@ -63,6 +66,19 @@ std::string FileSpecPath(const FileSpec& fileSpec) {
 int32_t LastError() {
   DWORD e = GetLastError();
   return e ? static_cast<int32_t>(e) : static_cast<int32_t>(ERROR_INVALID_FUNCTION);
+}
+
+// A failure of the file at `path`, noted for the alert.
+int32_t FileFailed(const std::string& path, int32_t code) {
+  if (code != 0) gFailedPath = path;
+  return code;
+}
+
+// ReportError for a document command, naming the file that failed.
+int ReportDocumentError(int32_t code) {
+  const std::string path = gFailedPath;
+  gFailedPath.clear();
+  return path.empty() ? ReportError(code) : ReportFileError(code, path.c_str());
 }
 
 int32_t RunSlot(Handle doc, int slot, intptr_t argument) {
@@ -98,7 +114,7 @@ int32_t WriteDocumentTo(Handle doc, const std::string& path) {
   const std::string fresh = path + ".$$$";
   HANDLE file = CreateFile(fresh.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return LastError();
+  if (file == INVALID_HANDLE_VALUE) return FileFailed(path, LastError());
   HANDLE kept = d->file;
   d->file = file;
   int32_t result = RunSlot(doc, kDocWrite, reinterpret_cast<intptr_t>(doc));
@@ -108,7 +124,7 @@ int32_t WriteDocumentTo(Handle doc, const std::string& path) {
   CloseHandle(file);
   if (result != 0) {
     DeleteFile(fresh.c_str());
-    return result;
+    return FileFailed(path, result);
   }
   // The document's own handle to the old file must not stand in the way.
   const bool reopen = d->file != INVALID_HANDLE_VALUE && gFilePaths[doc] == path;
@@ -119,7 +135,7 @@ int32_t WriteDocumentTo(Handle doc, const std::string& path) {
   if (!MoveFileEx(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) result = LastError();
   if (result != 0) DeleteFile(fresh.c_str());
   if (reopen) d->file = OpenPath(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
-  return result;
+  return FileFailed(path, result);
 }
 
 std::string DocName(Handle doc) { return Doc(doc)->fileSpec.name; }
@@ -307,7 +323,7 @@ int32_t OpenDocument(Handle* out, const FileSpec* fileSpec, int mode) {
     if (file == INVALID_HANDLE_VALUE) {
       r = LastError();
       DisposeDocument(doc);
-      return r;
+      return FileFailed(path, r);
     }
   }
   DocumentRec* d = Doc(doc);
@@ -321,7 +337,7 @@ int32_t OpenDocument(Handle* out, const FileSpec* fileSpec, int mode) {
   r = ReadDocument(doc);
   if (r) {
     DisposeDocument(doc);
-    return r;
+    return FileFailed(path, r);
   }
   d = Doc(doc);
   if (d->readOnly && !d->writeRefused) {
@@ -715,6 +731,7 @@ int32_t NewSongDocument(bool useTemplate, Handle* out) {
 
 int32_t OpenFileDocument(const FileSpec* fileSpec) {
   if (CloseAllDocuments(2) != 0) return userCanceledErr;
+  gFailedPath.clear();
   Handle doc = nullptr;
   int32_t r = OpenDocument(&doc, fileSpec, 2);
   if (r == userCanceledErr) return r;
@@ -724,7 +741,7 @@ int32_t OpenFileDocument(const FileSpec* fileSpec) {
     r = NewDocument(&fresh);
     r = DocumentOpened(fresh, 0, r);
   }
-  ReportError(r);
+  ReportDocumentError(r);
   return r;
 }
 
@@ -747,8 +764,9 @@ int32_t CloseCurrentDocument(int flags) {
   if (flags & kQueryCommand) return gCurrent ? 1 : 0;
   if (!gCurrent) return 0;
   Handle doc = gCurrent;
+  gFailedPath.clear();
   int32_t r = SaveDocument(doc, 2);
-  if (r != userCanceledErr && ReportError(r)) DisposeDocument(doc);
+  if (r != userCanceledErr && ReportDocumentError(r)) DisposeDocument(doc);
   return r;
 }
 
@@ -767,16 +785,18 @@ int32_t CloseFrontDocumentWindow(int flags) {
 int32_t SaveCommand(int flags) {
   if (flags & kQueryCommand) return gCurrent && DocumentModified(gCurrent) ? 1 : 0;
   if (!gCurrent) return 0;
+  gFailedPath.clear();
   int32_t r = SaveDocument(gCurrent, 0);
-  ReportError(r);
+  ReportDocumentError(r);
   return r;
 }
 
 int32_t SaveAsCommand(int flags) {
   if (flags & kQueryCommand) return gCurrent ? 1 : 0;
   if (!gCurrent) return 0;
+  gFailedPath.clear();
   int32_t r = SaveDocument(gCurrent, 1);
-  ReportError(r);
+  ReportDocumentError(r);
   return r;
 }
 
@@ -796,8 +816,9 @@ int16_t CloseAllDocuments(int mode) {
   while (gList) {
     Handle head = gList;
     SetCurrentSong(head);
+    gFailedPath.clear();
     int32_t r = SaveDocument(head, mode);
-    if (r == userCanceledErr || !ReportError(r)) return 1;
+    if (r == userCanceledErr || !ReportDocumentError(r)) return 1;
     DisposeDocument(head);
   }
   CloseDocumentWindows(nullptr);

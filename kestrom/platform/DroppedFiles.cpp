@@ -1,8 +1,10 @@
 #include "kestrom/platform/DroppedFiles.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "host/base/Strings.h"
+#include "host/kernel/Paths.h"
 #include "host/user/Ddeml.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/AppRecord.h"
@@ -28,6 +30,13 @@ constexpr uint32_t kMidiType = Code(".MID");
 
 AudioDropServices gAudio;
 bool gSkipDdeOpen = false;
+char gStartFolder[MAX_PATH] = {};
+
+// A name without a drive and not starting at the root.
+bool IsRelativeName(const char* name) {
+  if (name[0] == '/' || name[0] == '\\') return false;
+  return !(((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z') && name[1] == ':');
+}
 DWORD gDde = 0;
 HSZ gService = nullptr, gTopic = nullptr;
 
@@ -94,9 +103,12 @@ int OpenFileByType(const char* path) {
   const AppRecord& app = TheApp();
   for (int i = 0; i < app.openerCount && i < kMaxDocumentTypes; ++i)
     if (app.openers[i].type == type && app.openers[i].opener) {
-      ReportError(app.openers[i].opener(&fileSpec, 1, 0));
-      break;
+      ReportFileError(app.openers[i].opener(&fileSpec, 1, 0), path);
+      return 1;
     }
+  // No opener of the type.
+  LoadAlertString(10006, path, nullptr, nullptr, nullptr);
+  StringAlert(10006, 1);
   return 1;
 }
 
@@ -108,8 +120,22 @@ bool OpenCommandLineFile() {
   for (size_t n = std::strlen(path); n && path[n - 1] == ' '; --n) path[n - 1] = '\0';
   if (!path[0]) return false;
   gSkipDdeOpen = true;
-  OpenFileByType(path);
+  char full[2 * MAX_PATH];
+  if (IsRelativeName(path) && gStartFolder[0]) {
+    std::snprintf(full, sizeof full, "%s/%s", gStartFolder, path);
+    char resolved[2 * MAX_PATH];
+    const DWORD n = GetFullPathName(full, sizeof resolved, resolved, nullptr);
+    if (n > 0 && n < sizeof resolved) host::CopyBounded(full, sizeof full, resolved);
+  } else {
+    host::CopyBounded(full, sizeof full, path);
+  }
+  OpenFileByType(full);
   return true;
+}
+
+void NoteStartFolder() {
+  const DWORD n = GetCurrentDirectory(sizeof gStartFolder, gStartFolder);
+  if (n == 0 || n >= sizeof gStartFolder) gStartFolder[0] = '\0';
 }
 
 void AcceptDrops(HWND window) { DragAcceptFiles(window, TRUE); }

@@ -32,8 +32,11 @@ bool IsMidiFileName(const char* name);
 int OpenFileByType(const char* path);
 // Opens the command line's file; when there is one, the next DDE open
 // command is skipped (the desktop sends both for one file). False for an
-// empty line.
+// empty line. A relative name counts from the start folder.
 bool OpenCommandLineFile();
+// Notes the current folder as the one the program was started in, before
+// the start-up makes the program's own folder current.
+void NoteStartFolder();
 
 // Drops on the frame always, and on audio and arrange windows.
 void AcceptDrops(HWND window);

@@ -90,7 +90,7 @@ int32_t ReadPrefsFile(const char* name) {
     DWORD e = GetLastError();
     if (e == ERROR_FILE_NOT_FOUND) return static_cast<int32_t>(ERROR_FILE_NOT_FOUND);
     int32_t result = LastError();
-    ReportError(result);
+    ReportFileError(result, gPath);
     return result;
   }
   CursorId cursor = CurrentCursorId();
@@ -101,7 +101,7 @@ int32_t ReadPrefsFile(const char* name) {
     int32_t result = LastError();
     CloseHandle(file);
     SetCursorId(cursor);
-    ReportError(result);
+    ReportFileError(result, gPath);
     return result;
   }
   const DWORD want = high || size > static_cast<DWORD>(kPrefsSize) ? static_cast<DWORD>(kPrefsSize) : size;
@@ -118,7 +118,7 @@ int32_t ReadPrefsFile(const char* name) {
       std::memcpy(gBlock + kPrefsKeys, gBlock + kPrefsOldKeys, kPrefsOldKeysSize);
   }
   SetCursorId(cursor);
-  ReportError(result);
+  ReportFileError(result, gPath);
   return result;
 }
 
@@ -139,7 +139,7 @@ int32_t WritePrefsFile() {
     DWORD e = GetLastError();
     int32_t result = LastError();
     SetCursorId(cursor);
-    if (!IsWriteProtected(e)) ReportError(result);
+    if (!IsWriteProtected(e)) ReportFileError(result, target.c_str());
     return result;
   }
   DWORD written = 0;
@@ -155,6 +155,6 @@ int32_t WritePrefsFile() {
     result = LastError();
   if (result != 0) DeleteFile(fresh.c_str());
   SetCursorId(cursor);
-  ReportError(result);
+  ReportFileError(result, gPath);
   return result;
 }

@@ -70,6 +70,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   for (const char* p = commandLine ? commandLine : ""; *p && n < kCommandLineSize - 1; ++p)
     if (*p != '"') app.commandLine[n++] = *p;
   app.commandLine[n] = '\0';
+  NoteStartFolder();
   AppStart();
   if (HWND frame = FrameWindow()) DestroyWindow(frame);
   if (mutex) CloseHandle(mutex);

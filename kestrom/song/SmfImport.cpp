@@ -691,7 +691,9 @@ int ReadMidiFile(const uint8_t* data, int64_t length) {
 
   const uint32_t headerLength = MidiReadLong();
   const int format = MidiReadWord();
-  int tracks = static_cast<int16_t>(MidiReadWord());
+  // The count is unsigned: a header claiming 65535 tracks reads the first
+  // 2000 of those there are, it does not count as none.
+  int tracks = MidiReadWord();
   if (tracks > kSmfTrackLimit) {
     AlertBox(1,
              "[1][Warning!|This MIDI File contains more than 2000 tracks. Only the first 2000 tracks will be "
@@ -702,7 +704,9 @@ int ReadMidiFile(const uint8_t* data, int64_t length) {
   if (headerLength < 6) return kSmfDataConflict;
   gCursor.chunkLeft = headerLength - 6;
   SkipBytes(headerLength - 6);
-  if (division == 0 || (division & 0x8000)) return kSmfTimeCode;
+  // A division of 0 is a damaged header, not a time code.
+  if (division == 0) return kSmfDataConflict;
+  if (division & 0x8000) return kSmfTimeCode;
   if (tracks <= 0) return kSmfNoTracks;
   if (format != 0 && format != 1) return kSmfBadFormat;
   gDivision = division;

@@ -150,7 +150,9 @@ bool SongLayoutValid(const uint8_t* song, uint32_t handleSize) {
   }
   uint32_t null = SectionPointer(song, kNullSection), record = SectionPointer(song, kRecordSection);
   if (record < null + kEmptySequenceSize || record % 2 != 0) return false;
-  return static_cast<uint64_t>(record) + kEmptySequenceSize + kInsertReserve <= blockEnd;
+  // The used data ends at the record object's end cell, and insertions keep
+  // the reserve behind it: the end cell itself lies in the reserve.
+  return static_cast<uint64_t>(record) + kSequenceHeaderSize + kInsertReserve <= blockEnd;
 }
 
 bool RelocateSong(uint8_t* song) {

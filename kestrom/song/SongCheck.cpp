@@ -1,11 +1,14 @@
 #include "kestrom/song/SongCheck.h"
 
 #include <algorithm>
+#include <string>
 
 #include "host/user/Input.h"
 #include "kestrom/audiofiles/RegionLaunches.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/Documents.h"
+#include "kestrom/platform/Memory.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/NewSong.h"
@@ -275,26 +278,42 @@ void CheckTableBlocks(int table) {
   --EnvWalkCounter();
 }
 
+namespace {
+
+// The alert of a damaged record object: the song's file and what was done,
+// in words a user can act on (the damage itself was found by a check that
+// has no name a user knows).
+void RecordObjectAlert(const char* done) {
+  std::string name;
+  if (Handle doc = CurrentDocument(); doc && kestrom::IsValidHandle(doc)) name = Doc(doc)->fileSpec.name;
+  for (char& c : name)
+    if (c == '|' || c == '[' || c == ']') c = '_';
+  const std::string text =
+      "[3][Damaged song!|" + (name.empty() ? std::string() : "\"" + name + "\"|") + done + "][OK]";
+  AlertBox(1, text.c_str());
+}
+
+}  // namespace
+
 bool clearrec() {
   uint8_t* song = CurrentSong();
   if (!song) return false;
   uint8_t* record = RecordObject(song);
   uint8_t* blockEnd = BlockEnd(song);
   uint16_t header = GetU16(record + SeqField::HeaderSize);
-  const char* problem = nullptr;
-  if (header < kSequenceHeaderSize) problem = "[3][Damaged song!|(clearrec: sevstart < MSEQ)][BAD]";
-  else if (header & 1) problem = "[3][Damaged song!|(clearrec: odd sevstart)][BAD]";
-  else if ((record - song) & 1) problem = "[3][Damaged song!|(clearrec: odd pseq)][BAD]";
-  else if (record + header + kCellSize + kInsertReserve > blockEnd) problem = "";
-  if (!problem) {
+  // The header of the record object is too short, odd or at an odd place:
+  // the object is rebuilt (and said so); one too large for the block is
+  // rebuilt without a word.
+  const bool damaged = header < kSequenceHeaderSize || (header & 1) || ((record - song) & 1);
+  if (!damaged && record + header + kInsertReserve <= blockEnd) {
     uint8_t* end = record + header;
     Put32(end, kRecordEndCell);
     Put16(end + 4, 0);
     Put32(song + SongField::UsedEnd, StoredAddress(song, end));
-    if ((end - song) & 1) AlertBox(1, "[3][Damaged song!|(clearrec: odd recvec)][BAD]");
+    if ((end - song) & 1) RecordObjectAlert("Its end of data lies at an odd place.");
     return true;
   }
-  if (*problem) AlertBox(1, problem);
+  if (damaged) RecordObjectAlert("Its recording area was damaged and has been made new.");
   // The record object is rebuilt behind the highest object: lengths are
   // measured against the whole block meanwhile.
   Put32(song + SongField::UsedEnd, StoredAddress(song, blockEnd - kInsertReserve - kCellSize));

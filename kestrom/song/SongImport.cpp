@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/platform/Alerts.h"
@@ -70,6 +71,18 @@ const char* ResultMessage(int result) {
   }
 }
 
+// The name of the file being imported, for the first line of a failure
+// alert (the alert's separators left out); empty when unknown.
+std::string gImportName;
+
+std::string NamedAlert(const char* alert) {
+  if (gImportName.empty() || std::strncmp(alert, "[1][", 4) != 0) return alert;
+  std::string name = gImportName;
+  for (char& c : name)
+    if (c == '|' || c == '[' || c == ']') c = '_';
+  return std::string("[1][\"") + name + "\"|" + (alert + 4);
+}
+
 }  // namespace
 
 const std::vector<int64_t>& LastImportAttempts() { return gAttempts; }
@@ -130,7 +143,7 @@ int RunSongImport(Handle* newHandle, Handle file, bool midi, bool kalvid) {
     failure = ResultMessage(result);
     break;
   }
-  AlertBox(1, failure);
+  AlertBox(1, NamedAlert(failure).c_str());
   QuietWord() = savedQuiet;
   ClearCurrentSong();
   if (savedSong) AttachSongBlock(savedSong, savedSongSize);
@@ -151,7 +164,10 @@ int ImportSongFile() {
   if (kind == ImportKind::kKalvid) ResetKalvidImport();
   const int16_t savedQuiet = QuietWord();
   Handle song = nullptr;
-  if (RunSongImport(&song, file, kind == ImportKind::kMidiFile, kind == ImportKind::kKalvid) != 0) return 1;
+  gImportName = d->fileSpec.name;
+  const int failed = RunSongImport(&song, file, kind == ImportKind::kMidiFile, kind == ImportKind::kKalvid);
+  gImportName.clear();
+  if (failed != 0) return 1;
   DisposeHandle(file);
   Doc(doc)->data = song;
   char name[kFileSpecField + 8];

@@ -223,6 +223,8 @@ ProjektInfo* OpenWaveFile(ProjektInfo* target, const char* name, int insert) {
 ProjektInfo* OpenMediaFile(const char* name, int visible, int reportErrors, ProjektInfo* target, LONG* resultCode,
                            int insert) {
   if (!name || !*name) return nullptr;
+  // The file is probed several times on the way: a damaged WAV is said once.
+  FileWarningsScope warnings;
   std::string folder, file;
   SplitPathDirAndName(name, &folder, &file);
   if (ProjektInfo* open = FindProject(file.c_str(), FIND_WAVE | FIND_VIP, 0, folder.c_str())) {
@@ -499,6 +501,7 @@ void HandleDroppedFiles(ProjektInfo* project, POINT at, const std::vector<std::s
     std::string folder, name;
     SplitPathDirAndName(f.c_str(), &folder, &name);
     if (project && FindProject(name.c_str(), FIND_WAVE | FIND_VIP, 0, folder.c_str()) == project) continue;
+    FileWarningsScope warnings;
     const LONG kind = DetectKind(f.c_str(), 0);
     ProjektInfo* opened = nullptr;
     switch (kind) {

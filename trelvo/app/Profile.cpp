@@ -5,7 +5,12 @@
 
 #include "host/base/Config.h"
 #include "host/base/Strings.h"
+#include "host/base/Errors.h"
+#include "host/base/Format.h"
 #include "host/kernel/Profile.h"
+#include "host/user/MessageBox.h"
+#include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/PartFiles.h"
 
 #include <strings.h>
 
@@ -27,7 +32,31 @@ std::string LineBreaksStored(const char* text) {
   return s;
 }
 
+bool gSettingsNoticeShown = false;
+int gSettingsSaves = 0;
+
+// A write of the profile `file` (null: the program's): a failure of the
+// program's own profile is said once.
+BOOL Kept(BOOL ok, LPCSTR file) {
+  if (ok || gSettingsNoticeShown || gSettingsSaves > 0) return ok;
+  if (file && std::strcmp(file, ProfilePath()) != 0) return ok;
+  const DWORD why = GetLastError();
+  gSettingsNoticeShown = true;
+  std::string reason = WriteFailureReason(why);
+  if (reason.empty()) reason = host::Format("Error %d", static_cast<int>(why));
+  MessageBoxText(host::Format("Quarn Trelvo cannot keep its settings:\n%s\n%s", ProfilePath(), reason.c_str()).c_str(),
+                 MB_OK | MB_ICONEXCLAMATION);
+  SetLastError(why);
+  return ok;
+}
+
 }  // namespace
+
+SettingsSaveScope::SettingsSaveScope() { ++gSettingsSaves; }
+SettingsSaveScope::~SettingsSaveScope() { --gSettingsSaves; }
+namespace profile_test {
+void ForgetSettingsNotice() { gSettingsNoticeShown = false; }
+}  // namespace profile_test
 
 std::string DefaultProfilePath() { return host::ProgramFolder() + "/" + host::ProgramName() + ".ini"; }
 
@@ -69,14 +98,14 @@ std::string GetIniCString(LPCSTR section, LPCSTR key, LPCSTR defaultValue) {
 BOOL WriteIniInt(LPCSTR section, LPCSTR key, LONG value) { return WriteIniIntTo(section, key, value, nullptr); }
 
 BOOL WriteIniString(LPCSTR section, LPCSTR key, LPCSTR text) {
-  if (!text) return WritePrivateProfileString(section, key, nullptr, ProfilePath());
-  return WritePrivateProfileString(section, key, LineBreaksStored(text).c_str(), ProfilePath());
+  if (!text) return Kept(WritePrivateProfileString(section, key, nullptr, ProfilePath()), nullptr);
+  return Kept(WritePrivateProfileString(section, key, LineBreaksStored(text).c_str(), ProfilePath()), nullptr);
 }
 
 BOOL WriteIniIntTo(LPCSTR section, LPCSTR key, LONG value, LPCSTR file) {
   char text[32];
   std::snprintf(text, sizeof text, "%ld", static_cast<long>(value));
-  return WritePrivateProfileString(section, key, text, file ? file : ProfilePath());
+  return Kept(WritePrivateProfileString(section, key, text, file ? file : ProfilePath()), file);
 }
 
 LONG GetIniIntFrom(LPCSTR section, LPCSTR key, LONG defaultValue, LPCSTR file) {
@@ -89,7 +118,7 @@ LONG GetIniIntFrom(LPCSTR section, LPCSTR key, LONG defaultValue, LPCSTR file) {
 }
 
 BOOL WriteIniStringTo(LPCSTR section, LPCSTR key, LPCSTR text, LPCSTR file) {
-  return WritePrivateProfileString(section, key, text, file ? file : ProfilePath());
+  return Kept(WritePrivateProfileString(section, key, text, file ? file : ProfilePath()), file);
 }
 
 BOOL WriteIniDouble(LPCSTR section, LPCSTR key, double value) {

@@ -32,6 +32,22 @@ BOOL WriteIniStringTo(LPCSTR section, LPCSTR key, LPCSTR text, LPCSTR file);
 BOOL WriteIniDouble(LPCSTR section, LPCSTR key, double value);
 double GetIniDouble(LPCSTR section, LPCSTR key, double defaultValue);
 
+// The first write to the program's profile that fails during a run says
+// so, once, naming the file and the reason: the settings are not kept.
+// While a SettingsSaveScope lives (the save of all settings, which reports
+// its own failure) nothing is said.
+class SettingsSaveScope {
+ public:
+  SettingsSaveScope();
+  ~SettingsSaveScope();
+  SettingsSaveScope(const SettingsSaveScope&) = delete;
+  SettingsSaveScope& operator=(const SettingsSaveScope&) = delete;
+};
+namespace profile_test {
+// Lets the next failed write say it again.
+void ForgetSettingsNotice();
+}  // namespace profile_test
+
 // Points ProfilePath at the toolbar file while it lives.
 class ToolbarProfileScope {
  public:

@@ -492,6 +492,7 @@ void LoadSettings(const char* fontSection, LOGFONT* font) {
 }
 
 void SaveSettings(const char* fontSection, LOGFONT* font, LOGFONT* saved) {
+  SettingsSaveScope reportsItself;
   ProgramSettings& s = g_Settings;
   gSaveCount = SaveCount{};
   // 1. A read-only profile is made writable.

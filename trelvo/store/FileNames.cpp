@@ -132,6 +132,13 @@ int SetFileAttributesMasked(const char* path, DWORD attributes) {
 
 bool PathExists(const char* path) { return path && GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
 
+std::string PrintableName(const char* name) {
+  std::string out = name ? name : "";
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
 bool FileExists(const char* path) {
   const DWORD a = path ? GetFileAttributes(path) : INVALID_FILE_ATTRIBUTES;
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);

@@ -2,6 +2,8 @@
 // '/' separate folders; names are compared without regard to case.
 #pragma once
 
+#include <string>
+
 #include "host/base/Types.h"
 
 // The program-wide path text that the file dialogs and MakePathBuf fill;
@@ -47,3 +49,6 @@ bool EndsWithNoCase(const char* text, const char* tail);
 bool PathExists(const char* path);
 // Whether a file (not a folder) stands at the system path.
 bool FileExists(const char* path);
+// A name for a message: control characters (as a damaged file's stored
+// names may hold) shown as "?".
+std::string PrintableName(const char* name);

@@ -1,11 +1,14 @@
 #include "trelvo/store/FileType.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "host/base/Format.h"
 #include "host/base/Strings.h"
 #include "host/kernel/Threads.h"
 #include "host/user/MessageBox.h"
+#include "trelvo/app/ResourceStrings.h"
 #include "trelvo/media/MediaProbes.h"
 #include "trelvo/settings/CrashLog.h"
 #include "trelvo/store/AiffFormat.h"
@@ -39,6 +42,44 @@ constexpr const char* kTooLargeText =
 constexpr WORD kMaxWaveChannels = 2;
 
 bool gRefusalShown = false;
+
+// The file CheckFile probes (empty for a probe of a handle alone), and the
+// files warned about since the outermost warnings scope began.
+std::string gProbePath;
+int gScopes = 0;
+std::vector<std::string> gWarned;
+std::vector<UINT> gWarnedIds;
+
+// A warning about a damaged WAV: with the file's name when it is known, once
+// per file within a warnings scope (a probe of a handle alone, for the file
+// the open made its channel of, says nothing that was said already).
+void WaveWarning(UINT id) { ShowWaveWarning(id, gProbePath.c_str()); }
+
+}  // namespace
+
+void ShowWaveWarning(UINT id, const char* path) {
+  const std::string file = path ? path : "";
+  if (gScopes > 0) {
+    if (file.empty()) {
+      for (UINT w : gWarnedIds)
+        if (w == id) return;
+    } else {
+      for (const std::string& w : gWarned)
+        if (w == file) return;
+      gWarned.push_back(file);
+    }
+    gWarnedIds.push_back(id);
+  }
+  if (file.empty()) {
+    MessageBoxId(id, MB_OK);
+    return;
+  }
+  char text[kResStringSize];
+  LoadResString(id, text, sizeof text);
+  MessageBoxText(host::Format("%s\n\n%s", file.c_str(), text).c_str(), MB_OK);
+}
+
+namespace {
 
 // The reopen after the media reader probe: 1 + 50 attempts, 100 ms apart.
 constexpr int kReopenRetries = 50;
@@ -98,7 +139,7 @@ LONG ProbeWaveForm(HMMIO handle, bool* refused) {
   // after its one message: its bytes are not samples of any format to ask
   // for, so no later probe takes it for raw data.
   const auto defective = [&](UINT text) {
-    MessageBoxId(text, MB_OK);
+    WaveWarning(text);
     gRefusalShown = true;
     *refused = true;
     return 0;
@@ -155,7 +196,7 @@ LONG ProbeWaveForm(HMMIO handle, bool* refused) {
   const DWORD present = end > data.dwDataOffset ? end - data.dwDataOffset : 0;
   DWORD length;
   if (data.cksize == 0) {
-    MessageBoxId(IDS_NO_SAMPLE_DATA, MB_OK);
+    WaveWarning(IDS_NO_SAMPLE_DATA);
     length = present;
     mmioSeek(handle, static_cast<LONG>(data.dwDataOffset), SEEK_SET);
   } else if (data.cksize > present) {
@@ -244,12 +285,22 @@ LONG ProbeRiffFile(HMMIO handle) {
 
 bool CheckFileRefusalShown() { return gRefusalShown; }
 
+FileWarningsScope::FileWarningsScope() {
+  if (gScopes++ == 0) {
+    gWarned.clear();
+    gWarnedIds.clear();
+  }
+}
+FileWarningsScope::~FileWarningsScope() { --gScopes; }
+
 LONG CheckFile(HMMIO* slot, const char* path, int hardDiskProjectOnly) {
   gRefusalShown = false;
   if (!slot) return 0;
   if (*slot) {
     bool refused = false;
+    gProbePath = path ? path : "";
     LONG code = ProbeRiff(*slot, &refused);
+    gProbePath.clear();
     if (IsImmediateCode(code) || refused) return code;
   }
   MyMmioClose(*slot);

@@ -53,5 +53,18 @@ LONG ProbeRiffFile(HMMIO handle);
 // cut short): the caller then adds no "Wrong file format!" and tries no
 // other way to read it.
 bool CheckFileRefusalShown();
+// While one is alive (they nest), each damaged-WAV warning of CheckFile is
+// shown once per file, however often the file is probed: one open looks at
+// a file several times. The warnings name the file CheckFile was given.
+// Such a warning (text `id`) about the WAV at `path` (null: unnamed), under
+// the rule above.
+void ShowWaveWarning(UINT id, const char* path);
+class FileWarningsScope {
+ public:
+  FileWarningsScope();
+  ~FileWarningsScope();
+  FileWarningsScope(const FileWarningsScope&) = delete;
+  FileWarningsScope& operator=(const FileWarningsScope&) = delete;
+};
 LONG GetSampleFormatLength();
 void SetSampleFormatLength(LONG length);

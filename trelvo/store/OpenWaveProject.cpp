@@ -523,7 +523,11 @@ ProjektInfo* OpenHardDiskProject(ProjektInfo* targetVip, const char* projectPath
   if (!IsHdpFileName(path)) SetExtension(path, (wavePath && IsMp3FileName(wavePath)) ? ".HMP" : ".HDP", 1);
   // 2. The header.
   BYTE header[kWaveHeaderBytes];
-  if (!ReadHardDiskHeader(file, header)) return nullptr;
+  SetProjectReadFault(PRF_NONE);
+  if (!ReadHardDiskHeader(file, header)) {
+    SetProjectReadFault(PRF_DAMAGED);
+    return nullptr;
+  }
   char stored[781];
   GetText(header + 40, 780, stored, sizeof stored);
   const DWORD flags = GetLe32(header + 28);
@@ -563,8 +567,8 @@ ProjektInfo* OpenHardDiskProject(ProjektInfo* targetVip, const char* projectPath
   char audioName[MAX_PATH];
   GetFileNamePart(audio.c_str(), audioName);
   std::string question = host::Format(
-      "The project \"%s\" is damaged.\nWould you import the audio file \"%s\" and rebuild the project files ?", path,
-      audioName);
+      "The project \"%s\" is damaged.\nWould you import the audio file \"%s\" and rebuild the project files ?",
+      PrintableName(path).c_str(), PrintableName(audioName).c_str());
   int answer = ThreeReq(question.c_str(), kTextRepair, kTextCancel, kTextIgnore);
   if (answer == 2) return nullptr;
   if (answer == 5) return ReadProjectFile(path, file, 1, nullptr, 0);
@@ -655,10 +659,16 @@ ProjektInfo* LoadWaveProject(const char* path, void* context, LONG type, int sho
     case FK_RAP: {
       // 4, 5. The project-file branches.
       if ((code == FK_HDP) != (type == OPEN_HD_PROJECT) || (code == FK_RAP && type != OPEN_RAM_PROJECT)) break;
+      SetProjectReadFault(PRF_NONE);
       project = code == FK_HDP ? OpenHardDiskProject(targetVip, name, file, context, wave[0] ? wave : nullptr)
                                : ReadProjectFile(name, file, 1, nullptr, 0);
       if (file) MyMmioClose(file);
-      if (!project) return nullptr;
+      if (!project) {
+        // The reader tells nobody of a damaged file; the one who asked for it
+        // is told which file it was.
+        if (showErrors && LastProjectReadFault() == PRF_DAMAGED) ShowDamagedProjectFile(name);
+        return nullptr;
+      }
       if (code == FK_HDP) {
         for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si))
           KeepWaveTailChunks(si, nullptr);

@@ -209,10 +209,24 @@ CWriteErrorOnce::~CWriteErrorOnce() {
 
 bool WriteErrorReported() { return tOnceDepth > 0 && tOnceShown; }
 
+std::string WriteFailureReason(DWORD error) {
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "The disk is full.";
+    case ERROR_PATH_NOT_FOUND: return "Its folder does not exist and cannot be made.";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT: return "The file or its folder cannot be written.";
+    default: return {};
+  }
+}
+
 bool ReportWriteError(const char* name, LONGLONG requested, LONGLONG actual) {
+  const DWORD why = GetLastError();
+  // The figures alone do not say why: the reason follows them.
   return ShowWriteFailure(host::Format(Text(IDS_WRITE_ERROR).c_str(), name ? name : "",
                                        static_cast<LONG>(std::min<LONGLONG>(requested, 0x7FFFFFFF)),
-                                       static_cast<LONG>(std::clamp<LONGLONG>(actual, 0, 0x7FFFFFFF))));
+                                       static_cast<LONG>(std::clamp<LONGLONG>(actual, 0, 0x7FFFFFFF))) +
+                          WriteFailureReason(why));
 }
 
 // --- File wrappers ----------------------------------------------------------
@@ -259,11 +273,20 @@ HMMIO MyMmioOpen(char* name, DWORD flags, int showError) {
   }
   if (!h) {
     if (showError) {
+      // A folder or a pipe under the name is told as such: neither is
+      // missing, and neither has a file's error number.
+      const DWORD attributes = GetFileAttributes(name);
+      const std::string shown = PrintableName(name);
       std::string text;
-      if (FileExists(name))
-        text = host::Format(Text(IDS_CANNOT_OPEN).c_str(), name) + host::Format("\nError %d", static_cast<int>(error));
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        text = host::Format("%s\n\nThis is a folder, not a file.", shown.c_str());
+      else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DEVICE))
+        text = host::Format("%s\n\nThis is a pipe or a device, not a file.", shown.c_str());
+      else if (FileExists(name))
+        text = host::Format(Text(IDS_CANNOT_OPEN).c_str(), shown.c_str()) +
+               host::Format("\nError %d", static_cast<int>(error));
       else
-        text = host::Format(Text(IDS_FILE_DOES_NOT_EXIST).c_str(), name);
+        text = host::Format(Text(IDS_FILE_DOES_NOT_EXIST).c_str(), shown.c_str());
       MessageBoxText(text.c_str(), MB_OK);
     }
     return nullptr;

@@ -4,6 +4,8 @@
 // positions in the channel's sample data (the first sample byte is 0).
 #pragma once
 
+#include <string>
+
 #include "host/base/Types.h"
 #include "host/mm/Mmio.h"
 
@@ -35,6 +37,10 @@ class CWriteErrorOnce {
 // `name`, unless a write-error message is on screen or the current operation
 // has reported one; true when shown.
 bool ReportWriteError(const char* name, LONGLONG requested, LONGLONG actual);
+// Why a write failed, from the error code, in the program's words: a full
+// disk, a missing folder, a file or folder that cannot be written; empty
+// for other codes.
+std::string WriteFailureReason(DWORD error);
 // Whether the current operation of this thread has reported a write error.
 bool WriteErrorReported();
 

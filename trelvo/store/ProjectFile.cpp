@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -87,6 +88,7 @@ enum : UINT {
 };
 
 std::atomic<unsigned> gSiblingCounter{0};
+ProjectReadFault gReadFault = PRF_NONE;
 
 std::string Text(UINT id) {
   char buffer[kResStringSize];
@@ -406,7 +408,9 @@ int WriteFileReplacing(const char* fileName, int report, const std::function<int
     // A writer that failed in memory fails on disk too, where the failure
     // is reported as for any save.
   }
-  RemoveStaleSaveFiles(fileName);
+  // What saves of ended processes left in the folder goes, whichever file
+  // they were saving.
+  RemoveStaleSaveFilesInFolder(fileName);
   std::string sibling = MakeSiblingFile(fileName);
   if (sibling.empty()) {
     if (report) ShowCannotWrite(fileName);
@@ -438,7 +442,12 @@ int WriteFileReplacing(const char* fileName, int report, const std::function<int
     }
   }
   if (ok && !FlushToDisk(sibling)) ok = 0;
-  if (!ok && report && !stopped && !WriteErrorReported()) ReportWriteError(fileName, wanted, GetFileLength(name));
+  if (!ok && report && !stopped && !WriteErrorReported()) {
+    const DWORD why = GetLastError();
+    const LONGLONG written = GetFileLength(name);
+    SetLastError(why);
+    ReportWriteError(fileName, wanted, written);
+  }
   if (ok && !MoveFileEx(name, fileName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     if (report) ShowCannotWrite(fileName);
     ok = 0;
@@ -447,32 +456,53 @@ int WriteFileReplacing(const char* fileName, int report, const std::function<int
   return ok;
 }
 
-void RemoveStaleSaveFiles(const char* fileName) {
-  if (!fileName || !*fileName) return;
-  const std::string prefix = std::string(fileName) + ".~";
-  const size_t cut = prefix.find_last_of("\\/:");
+namespace {
+
+// Removes the files "<prefix><any name>.~<process>-<counter>" (both
+// hexadecimal) that a save of a process that has ended left behind; with
+// `anyName` false only those of the name `fileName` itself.
+void RemoveStaleSaveFilesMatching(const char* fileName, bool anyName) {
+  const std::string path = fileName;
+  const size_t cut = path.find_last_of("\\/:");
   const size_t leafStart = cut == std::string::npos ? 0 : cut + 1;
-  const std::string leafPrefix = prefix.substr(leafStart);
+  const std::string folder = path.substr(0, leafStart);
+  const std::string leafPrefix = anyName ? std::string() : path.substr(leafStart) + ".~";
   WIN32_FIND_DATA data;
-  HANDLE find = FindFirstFile((prefix + "*").c_str(), &data);
+  HANDLE find = FindFirstFile((folder + (anyName ? "*.~*" : leafPrefix + "*")).c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return;
   std::vector<std::string> stale;
   do {
-    // "<name>.~<process>-<counter>", both hexadecimal.
     const char* leaf = data.cFileName;
     if (std::strlen(leaf) <= leafPrefix.size() || !host::EqualNoCase(std::string(leaf, leafPrefix.size()), leafPrefix))
       continue;
-    const char* id = leaf + leafPrefix.size();
+    // The last ".~" of the name starts the process and counter.
+    const char* mark = anyName ? std::strstr(leaf, ".~") : leaf + leafPrefix.size() - 2;
+    for (const char* m = mark; anyName && m; m = std::strstr(m + 2, ".~")) mark = m;
+    if (!mark || mark == leaf) continue;
+    const char* id = mark + 2;
     char* end = nullptr;
     const unsigned long process = std::strtoul(id, &end, 16);
-    if (end == id || *end != '-' || !end[1] || std::strspn(end + 1, "0123456789abcdefABCDEF") != std::strlen(end + 1))
+    if (end == id || !std::isxdigit(static_cast<unsigned char>(*id)) || *end != '-' || !end[1] ||
+        std::strspn(end + 1, "0123456789abcdefABCDEF") != std::strlen(end + 1))
       continue;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     if (process == GetCurrentProcessId() || host::ProcessIsRunning(process)) continue;
-    stale.push_back(prefix.substr(0, leafStart) + leaf);
+    stale.push_back(folder + leaf);
   } while (FindNextFile(find, &data));
   FindClose(find);
   for (const std::string& name : stale) DeleteFile(name.c_str());
+}
+
+}  // namespace
+
+void RemoveStaleSaveFiles(const char* fileName) {
+  if (!fileName || !*fileName) return;
+  RemoveStaleSaveFilesMatching(fileName, false);
+}
+
+void RemoveStaleSaveFilesInFolder(const char* fileName) {
+  if (!fileName || !*fileName) return;
+  RemoveStaleSaveFilesMatching(fileName, true);
 }
 
 int WriteProjectFile(ProjektInfo* project, const char* fileName, int force, int report) {
@@ -527,19 +557,46 @@ ProjektInfo* ReadProjectFile(const char* fileName, HMMIO file, int show, Projekt
   RiffReader in(buffered ? buffered : file);
   load.pl_In = &in;
   ProjektInfo* result = nullptr;
+  ProjectReadFault fault = PRF_DAMAGED;
   MMCKINFO form;
   if (in.OpenForm(kQuib, &form, kMaxListDepth, kAufx)) {
     if (ReadForm(load, form) && load.pl_Project && !load.pl_Cancelled) {
       FinishLoad(load);
       result = load.pl_Project;
-    } else if (load.pl_Created) {
+      fault = PRF_NONE;
+    } else {
+      fault = load.pl_Cancelled ? PRF_CANCELLED : load.pl_Reported ? PRF_REPORTED : PRF_DAMAGED;
       // A failed load leaves nothing it made behind.
-      DeleteProjekt(load.pl_Created);
+      if (load.pl_Created) DeleteProjekt(load.pl_Created);
     }
   }
   if (buffered) mmioClose(buffered, 0);
   g_LoaderStatus = statusBefore;
+  // Set last: the reads of the files a virtual project names come before.
+  gReadFault = fault;
   return result;
+}
+
+ProjectReadFault LastProjectReadFault() { return gReadFault; }
+void SetProjectReadFault(ProjectReadFault fault) { gReadFault = fault; }
+
+void ShowDamagedProjectFile(const char* fileName) {
+  // A file that ends before the size its form gives was cut short (a copy
+  // or a save that did not finish).
+  bool cut = false;
+  if (HMMIO f = mmioOpen(const_cast<char*>(fileName), nullptr, MMIO_READ | MMIO_DENYNONE)) {
+    BYTE header[8];
+    const LONG size = mmioSeek(f, 0, SEEK_END);
+    if (size >= 8 && mmioSeek(f, 0, SEEK_SET) == 0 &&
+        mmioRead(f, reinterpret_cast<HPSTR>(header), 8) == 8 && GetLe32(header) == FOURCC_RIFF)
+      cut = 8LL + GetLe32(header + 4) > size;
+    mmioClose(f, 0);
+  }
+  MessageBoxText(host::Format(cut ? "The project file:\n%s\nis cut short and cannot be opened."
+                                  : "The project file:\n%s\nis damaged and cannot be opened.",
+                              fileName)
+                     .c_str(),
+                 MB_OK | MB_ICONEXCLAMATION);
 }
 
 LONG ReadProjectHeader(const char*, HMMIO file, LONG query) {
@@ -592,6 +649,7 @@ ProjektInfo* OpenProject(const char* fileName, int show, int addToRecent, int fi
       for (auto* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w)) w->pi_FileIndex = -1;
     g_AcceptedObjectBehindSource = 0;
     project = ReadProjectFile(name, file, show, nullptr, flags);
+    if (!project && LastProjectReadFault() == PRF_DAMAGED) ShowDamagedProjectFile(name);
     if (finish && project) {
       project->pi_Changes = 0;
       for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t))

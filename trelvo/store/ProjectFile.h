@@ -55,6 +55,7 @@ struct ProjectLoad {
   ProjektInfo* pl_Created = nullptr;  // made by this load: deleted when it fails
   bool pl_Done = false;               // the load ends here with the current project
   bool pl_Cancelled = false;
+  bool pl_Reported = false;           // the load ended with a message of its own
   LONG pl_SkippedFiles = 0;
   bool pl_ReadAufx = false;
   bool pl_ReadControlStates = false;
@@ -77,6 +78,17 @@ int WriteProjectFile(ProjektInfo* project, const char* fileName, int force, int 
 // The project the file created or updated (an object file or mixer setup
 // is read into `target`), or null.
 ProjektInfo* ReadProjectFile(const char* fileName, HMMIO file, int show, ProjektInfo* target, DWORD flags);
+
+// Why the last project file read gave no project: none (it gave one, or it
+// was not tried), Cancel in one of its questions, a message it showed
+// itself, or a damaged file, which the reader does not report: the opener
+// that asked for the project does (ShowDamagedProjectFile).
+enum ProjectReadFault { PRF_NONE, PRF_CANCELLED, PRF_REPORTED, PRF_DAMAGED };
+ProjectReadFault LastProjectReadFault();
+void SetProjectReadFault(ProjectReadFault fault);
+// "The project file ... is cut short" when the file ends before its RIFF
+// form does, else "... is damaged", naming the file.
+void ShowDamagedProjectFile(const char* fileName);
 // Query 1: the channel or track count; query 2: the legacy bit width of a
 // hard-disk project. Copies the stored sample file name of an "SHDP" header
 // into g_StoredSampleFileName. 0 for a file that is no project file.
@@ -100,6 +112,9 @@ int WriteFileReplacing(const char* fileName, int report, const std::function<int
 // Removes the temporary files that saves of `fileName` by processes that no
 // longer run have left beside it.
 void RemoveStaleSaveFiles(const char* fileName);
+// The same for the saves of every file of the folder `fileName` lies in
+// (done by every write through WriteFileReplacing).
+void RemoveStaleSaveFilesInFolder(const char* fileName);
 
 // The open or save dialog with a title and a filter of the string table
 // ("name|pattern|...||"), starting in `folder` with `proposed`; the chosen

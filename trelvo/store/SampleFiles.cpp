@@ -1,4 +1,5 @@
 #include "trelvo/store/SampleFiles.h"
+#include "trelvo/store/FileType.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/PartFiles.h"
+#include "trelvo/store/ProjectFile.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/WavMetadata.h"
@@ -306,11 +308,17 @@ int FileSampleInfo(ProjektInfo* project, SampleInfo* si, LONGLONG length, LONG b
         rec->sf_LastWrite.dwHighDateTime = 1;
       rec->sf_Handle = MyMmioOpen(rec->sf_Name, MMIO_READWRITE, 0);
     }
-    if (!rec->sf_Handle) rec->sf_Handle = MyMmioOpen(rec->sf_Name, MMIO_CREATE | MMIO_READWRITE, wav ? 1 : 0);
+    if (!rec->sf_Handle) {
+      // A new file goes into the folder: what saves of ended processes left
+      // there goes first.
+      RemoveStaleSaveFilesInFolder(rec->sf_Name);
+      rec->sf_Handle = MyMmioOpen(rec->sf_Name, MMIO_CREATE | MMIO_READWRITE, wav ? 1 : 0);
+    }
     if (!rec->sf_Handle && !wav) {
       char fallback[MAX_PATH];
       host::CopyBounded(fallback, sizeof fallback, rec->sf_Name);
       MakeFallbackSamplePath(fallback);
+      RemoveStaleSaveFilesInFolder(fallback);
       rec->sf_Handle = MyMmioOpen(fallback, MMIO_CREATE | MMIO_READWRITE, 1);
       if (rec->sf_Handle) {
         host::CopyBounded(rec->sf_Name, sizeof rec->sf_Name, fallback);
@@ -376,7 +384,7 @@ int OpenSampleFile(ProjektInfo* project, SampleInfo* si, LONGLONG length, LONG b
   if (!wav || foreign) return 1;
 
   auto fail = [&](UINT textId) {
-    if (textId) MessageBoxId(textId, MB_OK);
+    if (textId) ShowWaveWarning(textId, rec->sf_Name);
     DropRecord(si);
     return 0;
   };
@@ -401,7 +409,7 @@ int OpenSampleFile(ProjektInfo* project, SampleInfo* si, LONGLONG length, LONG b
   rec->sf_Data = data;
   rec->sf_DataOffset = static_cast<LONG>(data.dwDataOffset);
   rec->sf_AsOpened = true;
-  if (data.cksize == 0) MessageBoxId(IDS_NO_SAMPLE_DATA, MB_OK);
+  if (data.cksize == 0) ShowWaveWarning(IDS_NO_SAMPLE_DATA, rec->sf_Name);
   const LONGLONG totalBytes = si->si_Length * si->si_FileBytesPerSample;
   InitPartTable(si, totalBytes > 0 ? totalBytes - 1 : 0, 0);
   return 1;
@@ -515,16 +523,21 @@ int FinishWaveHeader(SampleInfo* si, ProjektInfo* project, LONGLONG byteLimit) {
   WaveFormatPcm f;
   f.nChannels = static_cast<WORD>(std::max<LONG>(si->si_Channels, 1));
   f.nSamplesPerSec = static_cast<DWORD>(si->si_Rate);
+  // A rate read from a damaged file may give a byte rate beyond the field:
+  // it is held at the largest the field takes.
+  auto byteRate = [&](LONGLONG perFrame) {
+    return static_cast<DWORD>(std::min<LONGLONG>(perFrame * std::max<LONG>(si->si_Rate, 0), 0xFFFFFFFFLL));
+  };
   if (si->si_Bits == 32) {
     f.wFormatTag = 3;
     f.wBitsPerSample = 32;
-    f.nAvgBytesPerSec = static_cast<DWORD>(f.nChannels * si->si_Rate * 4);
+    f.nAvgBytesPerSec = byteRate(LONGLONG{f.nChannels} * 4);
     f.nBlockAlign = static_cast<WORD>(f.nChannels * 4);
   } else {
     // The block align and the byte rate describe the bytes the file holds.
     f.wFormatTag = 1;
     f.wBitsPerSample = static_cast<WORD>(si->si_Bits);
-    f.nAvgBytesPerSec = static_cast<DWORD>(f.nChannels * si->si_Rate * bytes);
+    f.nAvgBytesPerSec = byteRate(LONGLONG{f.nChannels} * bytes);
     f.nBlockAlign = static_cast<WORD>(f.nChannels * bytes);
   }
   BYTE block[16];

@@ -9,6 +9,7 @@
 #include "host/base/Format.h"
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
+#include "host/kernel/Paths.h"
 #include "host/user/MessageBox.h"
 #include "host/user/Window.h"
 #include "trelvo/AudioEffects/ObjectResampler.h"
@@ -683,12 +684,14 @@ int ReadVipHeader(ProjectLoad& load, const MMCKINFO& chunk) {
   LONG tracks = GetLe32s(h + 8);
   if (tracks > kMaxVipTracks) {
     MessageBoxText(host::Format(Text(kTextTooManyTracks).c_str(), kMaxVipTracks).c_str(), MB_OK | MB_ICONEXCLAMATION);
+    load.pl_Reported = true;
     return 0;
   }
   if (tracks <= 0) return 0;
   if (GetLe32s(h + 20) == 1) {
     MessageBoxText(host::Format("This is not a %s file!", Text(kTextProgramName).c_str()).c_str(),
                    MB_OK | MB_ICONEXCLAMATION);
+    load.pl_Reported = true;
     return 0;
   }
   ProjectParams p{};
@@ -761,10 +764,18 @@ int ResolveProjectFile(ProjectLoad& load, const BYTE* r, LONG index) {
         found = LoadWaveProject(path, nullptr, ram ? OPEN_RAM_PROJECT : OPEN_HD_PROJECT, 0, nullptr, nullptr, nullptr, 0);
     }
   }
-  // 4. Ask until an answer ends the question.
+  // 4. Ask until an answer ends the question; the question names the file
+  // (its stored folder and name, else its full name).
+  const std::string missing = !name[0] ? std::string(full) : folder[0] ? MakePathBuf(folder, name) : std::string(name);
+  // The stored folder is shown as the user knows it, with slashes.
+  const std::string shown = PrintableName(host::DisplayPath(missing.c_str()).c_str());
+  const std::string question = host::Format("%s\n\n%s", shown.c_str(), Text(kTextCannotOpenVipFile).c_str());
   while (!found) {
-    int answer = ThreeReqId(kTextCannotOpenVipFile, kTextSearch, kTextCancel, kTextSkip);
-    if (answer == 2) return 0;
+    int answer = ThreeReq(question.c_str(), kTextSearch, kTextCancel, kTextSkip);
+    if (answer == 2) {
+      load.pl_Cancelled = true;
+      return 0;
+    }
     if (answer != 1) {
       ++load.pl_SkippedFiles;
       return 1;
@@ -772,8 +783,12 @@ int ResolveProjectFile(ProjectLoad& load, const BYTE* r, LONG index) {
     char chosen[MAX_PATH] = {};
     UINT filter = ram ? kTextRamFilter : (g_StoredSampleFileName[0] ? kTextAudioFilter : kTextHdFilter);
     const char* start = !ram && g_StoredSampleFileName[0] ? g_StoredSampleFileName : nullptr;
-    if (!AskProjectFileName(false, ram ? kTextLoadRamProject : kTextLoadWaveProject, filter, folder, start, chosen))
-      continue;
+    // A search given up (the file dialog cancelled) ends the load as Cancel
+    // does: asking again would ask for ever where nobody answers.
+    if (!AskProjectFileName(false, ram ? kTextLoadRamProject : kTextLoadWaveProject, filter, folder, start, chosen)) {
+      load.pl_Cancelled = true;
+      return 0;
+    }
     LONG type = ram ? OPEN_RAM_PROJECT : (IsHdpFileName(chosen) ? OPEN_HD_PROJECT : OPEN_WAVE_FILE);
     found = LoadWaveProject(chosen, nullptr, type, 1, nullptr, nullptr, nullptr, 0);
     if (found) GetFolderPart(chosen, last);

@@ -253,6 +253,11 @@ TEST_F(FilesTest, AttributesOfFoldersAndHiddenNames) {
   WriteWholeFile(P(".hidden"), "");
   EXPECT_EQ(GetFileAttributes(P("sub").c_str()), (DWORD)FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(GetFileAttributes(P(".hidden").c_str()), (DWORD)(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  // What is neither a file nor a folder is told apart.
+  ASSERT_EQ(mkfifo(P("pipe").c_str(), 0644), 0);
+  EXPECT_EQ(GetFileAttributes(P("pipe").c_str()), (DWORD)(FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_EQ(GetFileAttributes("/dev/null") & FILE_ATTRIBUTE_DEVICE, (DWORD)FILE_ATTRIBUTE_DEVICE);
+  EXPECT_EQ(GetFileAttributes(P(".hidden").c_str()) & FILE_ATTRIBUTE_DEVICE, 0u);
   EXPECT_EQ(GetFileAttributes(P("none").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(GetFileAttributes(P("no/none").c_str()), INVALID_FILE_ATTRIBUTES);

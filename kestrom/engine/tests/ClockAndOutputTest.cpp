@@ -2,8 +2,10 @@
 // transformations and limits of the output.
 #include <vector>
 
+#include "kestrom/engine/SyncInput.h"
 #include "kestrom/engine/TimedOutput.h"
 #include "kestrom/engine/tests/EngineFixture.h"
+#include "kestrom/song/Tempo.h"
 
 namespace kestrom::testing {
 namespace {
@@ -41,6 +43,22 @@ TEST_F(EngineTest, TheTickRoutineAdvancesAtTheTempo) {
   const int32_t ticks = (SongWord(Song(), EngineSongField::Position) - kBar1) / 256;
   EXPECT_NEAR(ticks, 1920, 2);  // two quarters at 120 BPM
   EXPECT_EQ(EngineClock().smpte, 2000);
+}
+
+TEST_F(EngineTest, AReferenceFarAheadOfTheClockHoldsThePositionAtBarOne) {
+  Song()[EngineSongField::SyncFlags] |= 1;
+  Play();
+  RunFor(2);
+  ASSERT_TRUE(EngineRunning());
+  // Tempo changes of a damaged song, from a very slow tempo to the largest
+  // one: the reference lies 2^33 µs (2.4 hours) ahead of the clock, and time
+  // runs at the largest tempo from it. The position before the reference is
+  // far below bar 1 (the 64-bit product of the two would wrap round to a
+  // position just behind the reference).
+  SetClockReference(ReadEngineClock() + (uint64_t{1} << 33), kBar1 + 3840 * 256, 0, 0x7FFFFFFF);
+  UpdateEnginePosition(Song());
+  EXPECT_EQ(SongWord(Song(), EngineSongField::Position), kBar1);
+  EXPECT_EQ(ClockPositionNow(Song()), kBar1);
 }
 
 TEST_F(EngineTest, TheDelayFollowsTheNextDueEvent) {
@@ -177,6 +195,43 @@ TEST_F(EngineTest, MtcQuarterFramesCountTheTime) {
   EXPECT_EQ(MtcOut().frames, 9);  // two frames on after piece 7
 }
 
+TEST_F(EngineTest, MtcFromTheLargestTimeCodePositionCountsOnFromIt) {
+  uint8_t* s = Song();
+  s[EngineSongField::SyncFlags] |= 0x10 | 1;
+  s[EngineSongField::SmpteFormat] = 1;
+  s[EngineSongField::MtcOutPort] = 3;
+  // A time code position at the end of the range, as a damaged song's
+  // reference gives it: the quarter frames start near it (summed in 32 bits,
+  // the four frames ahead would wrap round to a time code of zero).
+  EngineClock().smpte = INT32_MAX - 100;
+  SetUpMtcOutput(s);
+  const int32_t start = MtcOut().next;
+  EXPECT_GT(start, INT32_MAX - (1 << 25));
+  EXPECT_LT(start, kNoMtc);
+  for (int i = 0; i < 8; ++i) SendNextQuarterFrame(s);
+  EXPECT_EQ(Log().size(), 8u);
+  EXPECT_EQ(MtcOut().next, start + 8 * 20);
+}
+
+TEST_F(EngineTest, TimeCodeOfASongAtTheSlowestTempoIsHeldAtItsLargestValue) {
+  // A damaged tempo list: the song's first tempo at 1 (a ten-thousandth of
+  // a beat per minute). A thousand bars at it take ages: the time code of
+  // a later position is the largest there is, never less than an earlier
+  // one's (the microseconds times the frame rate would overflow).
+  const uint8_t* first = GetTempoEventAt(kBar1, Song());
+  ASSERT_NE(first, nullptr);
+  Put32(const_cast<uint8_t*>(first) + 2 * kCellSize, 1);
+  const int32_t bar = 3840 * 256;
+  const int32_t early = PositionToSmpte(kBar1 + bar / 3840, Song());
+  const int32_t late = PositionToSmpte(kBar1 + 1000 * bar, Song());
+  EXPECT_GE(late, early);
+  EXPECT_EQ(late, 0x7FFFFFFF);
+  // And back: the largest time code lies at or before the song's end.
+  const int32_t back = SmpteToPosition(late, Song());
+  EXPECT_GE(back, kBar1);
+  EXPECT_LE(back, kSongEndLimit);
+}
+
 TEST(EventTransforms, NotesFoldBackIntoRange) {
   struct Case {
     int in, out;
@@ -194,6 +249,12 @@ TEST(EventTransforms, VelocityAndLengthModes) {
   EXPECT_EQ(ApplyLengthMode(6, 5120, nullptr), 5120);
   EXPECT_EQ(ApplyLengthMode(12, 5120, nullptr), 10240);
   EXPECT_EQ(ApplyLengthMode(2, 5120, nullptr), 2560);
+  // Lengthened beyond the longest length: held there, not wrapped round.
+  EXPECT_EQ(ApplyLengthMode(12, 0x70000000, nullptr), 0x7FFFFF00);
+  EXPECT_EQ(ApplyLengthMode(14, 0x20000000, nullptr), 0x7FFFFF00);
+  // The length of a length cell: the longest for a damaged 0x80000000.
+  EXPECT_EQ(StoredNoteLength(kDefaultNoteLengthCell), 240 * 256);
+  EXPECT_EQ(StoredNoteLength(0x80000000u), 0x7FFFFF00);
   // Legato on the last note of a list keeps its length.
   uint8_t cells[18] = {};
   Put32(cells, 0x960090);

@@ -130,6 +130,46 @@ TEST_F(InputTest, TheEngineFollowsTheTempoAndPositionOfMidiClock) {
   EXPECT_FALSE(Playing());
 }
 
+TEST_F(InputTest, ASongThatFollowsMidiClockSendsNoneOfItsOwn) {
+  // With its clock output on, a song follows the clock it receives: it
+  // sends no clock back, which would drive it on from a port that loops
+  // its output to its input.
+  Song()[EngineSongField::SyncFlags] &= ~1;
+  Feed({0xFA});
+  ASSERT_TRUE(Playing());
+  for (int i = 0; i < 24; ++i) {
+    Feed({0xF8});
+    RunFor(25);
+  }
+  EXPECT_GE(Position(), kBar1 + 23 * kMidiClockStep);
+  Feed({0xFC});
+  for (const Sent& s : Log()) EXPECT_NE(s.bytes, "F8") << s.ms;
+  // Playing on its own clock, it sends its clock.
+  Song()[EngineSongField::SyncSource] = 0;
+  ResetLog();
+  Play();
+  RunFor(200);
+  int clocks = 0;
+  for (const Sent& s : Log()) clocks += s.bytes == "F8";
+  EXPECT_GE(clocks, 8);
+}
+
+TEST_F(InputTest, MidiClockFromTheLastPositionStopsThere) {
+  Feed({0xFA});
+  ASSERT_TRUE(Playing());
+  // A damaged song's position at the end of the positions: the clocks that
+  // follow cannot carry the limit beyond it (it would wrap round below 0).
+  SetEnginePosition(Song(), 0x7FFFF800);
+  for (int i = 0; i < 8; ++i) {
+    Feed({0xF8});
+    RunFor(25);
+    EXPECT_GE(EngineClock().midiClockLimit, kBar1) << i;
+    EXPECT_LE(EngineClock().midiClockLimit, kLargestPosition) << i;
+    EXPECT_GE(Position(), kBar1) << i;
+  }
+  Feed({0xFC});
+}
+
 // Quarter frames of a time at 25 fps, every 10 ms of the fake clock.
 void SendTimeCode(EngineTest* test, int seconds, int frames, int count, void (*run)(EngineTest*)) {
   for (int q = 0; q < count; ++q) {

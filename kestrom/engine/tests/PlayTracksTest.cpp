@@ -167,5 +167,61 @@ TEST_F(PlayTracksTest, SplitPayloadsAndTimeMovedBackAreNoWarnings) {
   EXPECT_EQ(TimedOutputStatus(), kTimedTooLarge);
 }
 
+TEST_F(PlayTracksTest, AListCutShortByTheEndOfTheSongsDataEndsThere) {
+  // A damaged song whose used data ends inside a list: the note at the end
+  // has its length cell, and the list its end cell, only behind it.
+  uint8_t* launch = NoteLaunch(kBar1, 60);
+  ASSERT_NE(launch, nullptr);
+  const int32_t seq = Get16(launch + 12);
+  uint8_t* cut = AddNote(seq, kBar1 + kBar / 2, 61, 100, 10 * kTick);
+  ASSERT_NE(cut, nullptr);
+  Put32(Song() + SongField::UsedEnd, StoredAddress(Song(), cut));
+  // Behind the end of the data: continuation words, then what would be a
+  // note if the walk went on.
+  uint8_t* beyond = cut + 6 * kCellSize;
+  for (uint8_t* c = cut + kCellSize; c < beyond; c += kCellSize) Put32(c, kContinuationCell);
+  Put32(beyond, static_cast<uint32_t>(kBar1 + kBar / 2) | 0x90);
+  beyond[4] = 100;
+  beyond[5] = 62;
+  Put32(beyond + kCellSize, kDefaultNoteLengthCell);
+  Play();
+  RunFor(2500);
+  EXPECT_EQ(NoteOnTimes(60), std::vector<int64_t>{0});
+  EXPECT_EQ(NoteOnTimes(61), std::vector<int64_t>{});
+  EXPECT_EQ(NoteOnTimes(62), std::vector<int64_t>{});
+}
+
+TEST_F(PlayTracksTest, OffsetsThatAddUpBeyondThePositionsPlayNothing) {
+  // Stored offsets of a damaged song: the root folder starts at the lowest
+  // offset, its launch stands at position 0 and the folder origin is near
+  // the largest position. The launched sequence's offset lies far below
+  // every position (nothing of it can play); summed in 32 bits it would
+  // wrap round to one bar and play the note a bar into the song.
+  uint8_t* launch = NoteLaunch(kBar1, 60);
+  ASSERT_NE(launch, nullptr);
+  Put32(launch, kStatusLaunch);
+  Put32(GetSeq(kRootFolder) + SeqField::StartOffset, 0x80000000u);
+  Put32(Song() + SongField::FolderOrigin, static_cast<uint32_t>(0x80000000u - static_cast<uint32_t>(kBar)));
+  Play();
+  RunFor(3000);
+  EXPECT_EQ(NoteOnTimes(60), std::vector<int64_t>{});
+}
+
+TEST_F(PlayTracksTest, AStopPositionOutsideThePositionsStartsAtTheFirstOne) {
+  ASSERT_NE(NoteLaunch(kBar1, 60), nullptr);
+  auto firstDueFrom = [this](int32_t stop) {
+    SetSongWord(Song(), EngineSongField::StopPosition, stop);
+    SetSongBusy(Song(), 0);
+    SetSongByte(Song(), EngineSongField::EngineRequests, 1);
+    RebuildAtPosition(Song());
+    return FirstDuePosition();
+  };
+  const int32_t fromZero = firstDueFrom(0);
+  ASSERT_LT(fromZero, kTrackFinished);
+  // A stop position below every position is held to the first one: the
+  // song's tracks wait for their events as from there, none was chased away.
+  EXPECT_EQ(firstDueFrom(INT32_MIN), fromZero);
+}
+
 }  // namespace
 }  // namespace kestrom::testing

@@ -319,6 +319,9 @@ TEST_F(DocumentsTest, ASaveOntoAFullDiskIsReportedAndKeepsTheOldFile) {
   EXPECT_EQ(result, static_cast<int32_t>(ERROR_DISK_FULL));
   ASSERT_EQ(alerts_.size(), 1u);
   EXPECT_NE(alerts_[0].find("Result Code = 112"), std::string::npos) << alerts_[0];
+  // The alert names the file that could not be written.
+  EXPECT_NE(alerts_[0].find("\"" + Path("Full.MSP") + "\""), std::string::npos) << alerts_[0];
+  EXPECT_NE(alerts_[0].find("There is not enough space on the disk."), std::string::npos) << alerts_[0];
   EXPECT_EQ(host::test::ReadWholeFile(Path("Full.MSP")), "old contents");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.Path()), std::filesystem::directory_iterator()), 1);
   host::test::TakeSyncedFolders();

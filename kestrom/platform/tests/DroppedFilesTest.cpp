@@ -2,16 +2,21 @@
 // windows, the DDE service's open commands, and the link messages with the
 // audio editor as the frame answers them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "host/base/Strings.h"
+#include "host/kernel/Files.h"
+#include "host/kernel/Paths.h"
 #include "host/user/Ddeml.h"
 #include "host/user/DropFiles.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Window.h"
+#include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/DroppedFiles.h"
@@ -33,8 +38,11 @@ std::vector<std::string> gOpened;  // names the openers were given
 std::vector<std::string> gAddedWaves;
 int gEngineOff = 0, gIdleSteps = 0;
 
+std::vector<std::string> gOpenedPaths;  // folder and name of each
+
 int32_t RecordingOpener(const FileSpec* file, int16_t flag, int32_t) {
   gOpened.push_back(std::string(file->name) + (flag == 1 ? "" : " (flag?)"));
+  gOpenedPaths.push_back(std::string(file->folder) + file->name);
   return 0;
 }
 
@@ -53,6 +61,7 @@ class DroppedFilesTest : public kestrom::testing::TempFolderTest {
     TheApp().openers[0] = DocumentTypeEntry{kMsp, RecordingOpener};
     TheApp().openers[1] = DocumentTypeEntry{kMid, RecordingOpener};
     gOpened.clear();
+    gOpenedPaths.clear();
     SkipNextDdeOpen() = false;
   }
   void TearDown() override {
@@ -185,6 +194,66 @@ TEST_F(DroppedFilesTest, CommandLineFileThenTheDesktopsDdeOpenOpensOnce) {
   std::strcpy(TheApp().commandLine, "   ");
   EXPECT_FALSE(OpenCommandLineFile());
   EXPECT_FALSE(SkipNextDdeOpen());
+}
+
+TEST_F(DroppedFilesTest, RelativeCommandLineNamesCountFromTheStartFolder) {
+  ASSERT_EQ(mkdir(Path("sub").c_str(), 0755), 0);
+  for (const char* name : {"song.MSP", "sub/x.MSP"}) std::fclose(std::fopen(Path(name).c_str(), "wb"));
+  char before[MAX_PATH];
+  ASSERT_GT(GetCurrentDirectory(sizeof before, before), 0u);
+  ASSERT_TRUE(SetCurrentDirectory(folder_.c_str()));
+  NoteStartFolder();
+  // The start-up makes the program's own folder current.
+  ASSERT_TRUE(SetCurrentDirectory(Path("sub").c_str()));
+  std::vector<std::string> expected;
+  for (const char* line : {"song.MSP", "./song.MSP", "sub/x.MSP", "sub/../song.MSP"}) {
+    host::CopyBounded(TheApp().commandLine, kCommandLineSize, line);
+    EXPECT_TRUE(OpenCommandLineFile()) << line;
+    const FileSpec spec = MakeFileSpec(std::strstr(line, "x.MSP") ? "sub/x.MSP" : "song.MSP");
+    expected.push_back(std::string(spec.folder) + spec.name);
+  }
+  // Full names, also with a drive, stay as they are.
+  for (const std::string& line : {Path("song.MSP"), "c:" + Path("song.MSP")}) {
+    host::CopyBounded(TheApp().commandLine, kCommandLineSize, line);
+    EXPECT_TRUE(OpenCommandLineFile()) << line;
+    FileSpec spec{};
+    PathToFileSpec(line.c_str(), &spec);
+    expected.push_back(std::string(spec.folder) + spec.name);
+  }
+  SetCurrentDirectory(before);
+  EXPECT_EQ(gOpenedPaths, expected);
+}
+
+TEST_F(DroppedFilesTest, WhatIsNoSongFileIsRefusedByName) {
+  // The song opener fails on what is not a file as the document layer does.
+  TheApp().openers[0] = DocumentTypeEntry{kMsp, [](const FileSpec*, int16_t, int32_t) -> int32_t {
+                                            return static_cast<int32_t>(ERROR_ACCESS_DENIED);
+                                          }};
+  ASSERT_EQ(mkdir(Path("folder.MSP").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(Path("pipe.MSP").c_str(), 0644), 0);
+  std::fclose(std::fopen(Path("song").c_str(), "wb"));
+  kestrom::test::RecordAlerts(true);
+  for (const char* name : {"folder.MSP", "pipe.MSP", "song"}) EXPECT_EQ(OpenFileByType(Path(name).c_str()), 1) << name;
+  std::vector<std::string> texts;
+  for (const auto& r : kestrom::test::TakeAlertRecords()) texts.push_back(r.text);
+  kestrom::test::RecordAlerts(false);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "[1][\"" + Path("folder.MSP") + "\"|This is a folder, not a file.|Result Code = 5][Ok]",
+                       "[1][\"" + Path("pipe.MSP") + "\"|This is a pipe or a device, not a file.|Result Code = 5][Ok]",
+                       "[1][This type of file cannot be opened:|\"" + Path("song") + "\"][OK]"}));
+}
+
+TEST_F(DroppedFilesTest, FileAlertsNameTheFileAndAMissingFolder) {
+  kestrom::test::RecordAlerts(true);
+  EXPECT_EQ(ReportFileError(0, Path("a|b").c_str()), 1);
+  EXPECT_EQ(ReportFileError(static_cast<int32_t>(ERROR_PATH_NOT_FOUND), Path("none/x.PRF").c_str()), 0);
+  EXPECT_EQ(ReportFileError(static_cast<int32_t>(ERROR_DISK_FULL), Path("a|b]").c_str()), 0);
+  std::vector<std::string> texts;
+  for (const auto& r : kestrom::test::TakeAlertRecords()) texts.push_back(r.text);
+  kestrom::test::RecordAlerts(false);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "[1][\"" + Path("none/x.PRF") + "\"|Its folder does not exist and cannot be made.|Result Code = 3][Ok]",
+                       "[1][\"" + Path("a_b_") + "\"|There is not enough space on the disk.|Result Code = 112][Ok]"}));
 }
 
 // ---- Drops and link messages on the frame and program windows --------------------

@@ -330,6 +330,29 @@ TEST_F(KalvidImportTest, EveryOpenedFileAsksAgain) {
   AttachSongBlock(Block(), kBlockSize);
 }
 
+TEST_F(KalvidImportTest, AFailedImportOfADocumentNamesItsFile) {
+  // A MIDI file whose header holds a division of 0.
+  const Bytes midi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0, 0,
+                      'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
+  Handle doc = nullptr;
+  ASSERT_EQ(NewDocument(&doc), 0);
+  NameDocument(doc, "Take|1.MID", true);
+  DisposeHandle(Doc(doc)->data);
+  Doc(doc)->data = InHandle(midi);
+  EXPECT_EQ(ImportSongFile(), 1);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][\"Take_1.MID\"|Data Conflict in MIDI File][Exit]"});
+  // The driver on its own, without a document, says what it always said.
+  Handle file = InHandle(midi);
+  Handle song = nullptr;
+  EXPECT_EQ(RunSongImport(&song, file, true, false), 1);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][Data Conflict in MIDI File][Exit]"});
+  DisposeHandle(file);
+  DisposeHandle(Doc(doc)->data);
+  Doc(doc)->data = nullptr;
+  ResetDocumentList();
+  AttachSongBlock(Block(), kBlockSize);
+}
+
 TEST_F(KalvidImportTest, PatternsOutsideTheRangeGiveEmptyFolders) {
   KdImage image;
   image.Arrange({ArrangeEntry(0, kBar1Step, kBar1Step, 1, 0), ArrangeEntry(100, kBar1Step, kBar1Step, 3, 0)});

@@ -292,7 +292,7 @@ TEST_F(SmfImportTest, HeaderErrorsGiveTheirResults) {
       {"header length 4", Cat({Header(0, 1, 96, 4)}), kSmfDataConflict},
       {"format 2", File(2, {track}), kSmfBadFormat},
       {"time-code division", File(1, {track}, 0xE728), kSmfTimeCode},
-      {"division 0", File(1, {track}, 0), kSmfTimeCode},
+      {"division 0", File(1, {track}, 0), kSmfDataConflict},
       {"no tracks", Header(1, 0, 96), kSmfNoTracks},
       {"format 1 without events", File(1, {kEnd}), kSmfNoTracks},
       {"format 0 without events", File(0, {kEnd}), kSmfTrackDropped},
@@ -332,6 +332,18 @@ TEST_F(SmfImportTest, MoreThan2000TracksWarnsAndCountsAgainst2000) {
                 "[1][Warning!|This MIDI File contains more than 2000 tracks. Only the first 2000 tracks will be read.][OK]",
                 "[1][Data conflict in MIDI File.|Only 3 of 2000 tracks accepted][Ok]"}));
   EXPECT_EQ(Notes().size(), 3u);
+}
+
+TEST_F(SmfImportTest, TheTrackCountIsUnsigned) {
+  // 65535 tracks claimed, one there: the first 2000 are looked for.
+  Bytes b = Header(1, 65535, 96);
+  Track(b, {0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0x40});
+  EXPECT_EQ(Import(b), 0);
+  EXPECT_EQ(Alerts(),
+            (std::vector<std::string>{
+                "[1][Warning!|This MIDI File contains more than 2000 tracks. Only the first 2000 tracks will be read.][OK]",
+                "[1][Data conflict in MIDI File.|Only 1 of 2000 tracks accepted][Ok]"}));
+  EXPECT_EQ(Notes().size(), 1u);
 }
 
 TEST_F(SmfImportTest, DataByteAbove7FEndsTheTrackWithAnAlert) {

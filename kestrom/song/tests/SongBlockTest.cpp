@@ -106,6 +106,25 @@ TEST_F(SongBlockTest, InsertionRefusalsChangeNothing) {
   EXPECT_TRUE(Alerts().empty());
 }
 
+TEST_F(SongBlockTest, ASongFilledUpToTheReserveIsMadeCurrentAgain) {
+  // Filled in front of the record object as far as insertions go, the record
+  // object's end cell lies in the reserve: the block is whole, and a copy of
+  // it (as a save and reload make it) is taken as it is.
+  int32_t a = NewSequence();
+  StructLock();
+  const int32_t room = static_cast<int32_t>(BlockEnd(Song()) - UsedEnd(Song())) - kInsertReserve;
+  ASSERT_EQ(ins(ObjectEvents(GetSeq(a)), room), 0);
+  StructUnlock();
+  EXPECT_TRUE(SongLayoutValid(Song(), kBlockSize));
+  std::vector<uint8_t> copy(Block(), Block() + kBlockSize);
+  ASSERT_TRUE(SetCurrentSongBlock(copy.data(), kBlockSize));
+  EXPECT_EQ(UsedEnd(Song()), RecordObject(Song()) + kSequenceHeaderSize);
+  EXPECT_EQ(Get32(UsedEnd(Song())), kRecordEndCell);
+  EXPECT_EQ(BlockEnd(Song()) - UsedEnd(Song()), kInsertReserve);
+  EXPECT_TRUE(Alerts().empty());
+  ASSERT_TRUE(SetCurrentSongBlock(Block(), kBlockSize));
+}
+
 TEST_F(SongBlockTest, InsertionOutsideAStructureChangeIsCorrected) {
   int32_t a = NewSequence();
   EXPECT_EQ(StructLevel(), 0);

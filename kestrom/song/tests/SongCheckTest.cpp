@@ -7,6 +7,7 @@
 
 #include "host/kernel/Time.h"
 #include "host/user/Input.h"
+#include "kestrom/platform/Documents.h"
 #include "kestrom/song/tests/SongFixture.h"
 
 namespace {
@@ -157,7 +158,8 @@ TEST_F(SongCheckTest, RecordObjectWithAnOddHeaderIsRebuiltBehindTheHighestObject
   uint8_t* record = RecordObject(Song());
   Put16(record, 149);
   EXPECT_TRUE(clearrec());
-  EXPECT_EQ(Alerts(), std::vector<std::string>{"[3][Damaged song!|(clearrec: odd sevstart)][BAD]"});
+  EXPECT_EQ(Alerts(),
+            std::vector<std::string>{"[3][Damaged song!|Its recording area was damaged and has been made new.][OK]"});
   uint8_t* seq = GetSeq(s);
   uint8_t* highestEnd = seq + ObjectLength(Song(), kSeqTable, seq);
   EXPECT_EQ(RecordObject(Song()), highestEnd);
@@ -167,7 +169,17 @@ TEST_F(SongCheckTest, RecordObjectWithAnOddHeaderIsRebuiltBehindTheHighestObject
 
   Put16(RecordObject(Song()), 100);
   clearrec();
-  EXPECT_EQ(Alerts(), std::vector<std::string>{"[3][Damaged song!|(clearrec: sevstart < MSEQ)][BAD]"});
+  EXPECT_EQ(Alerts(),
+            std::vector<std::string>{"[3][Damaged song!|Its recording area was damaged and has been made new.][OK]"});
+  // With a document, the alert names its file.
+  Handle doc = nullptr;
+  ASSERT_EQ(NewDocument(&doc), 0);
+  NameDocument(doc, "Live.MSP", true);
+  Put16(RecordObject(Song()), 100);
+  clearrec();
+  EXPECT_EQ(Alerts(), std::vector<std::string>{
+                          "[3][Damaged song!|\"Live.MSP\"|Its recording area was damaged and has been made new.][OK]"});
+  ResetDocumentList();
   // A header too large for the block: rebuilt without an alert.
   Put16(RecordObject(Song()), 0x7FF0);
   Put32(Song() + SongField::BlockEnd, StoredAddress(Song(), RecordObject(Song()) + 20000));

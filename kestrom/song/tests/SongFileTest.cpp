@@ -365,7 +365,7 @@ TEST_F(SongFileTest, DamagedTruncatedAndForeignFilesEndInAUsableSong) {
     Bytes b = song;
     uint8_t* record = b.data() + (SectionPointer(b.data(), kRecordSection) - kSongVirtualBase);
     Put16(record + SeqField::HeaderSize, 151);
-    cases.push_back({"an odd header size of the record object", b, {}, {"odd sevstart"}, {}, 0});
+    cases.push_back({"an odd header size of the record object", b, {}, {"Its recording area was damaged"}, {}, 0});
   }
   {
     Bytes b = song;

@@ -3,7 +3,9 @@
 // the meters and the rack's preset types and knobs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "BuiltinEffectsSupport.h"
 #include "trelvo/AudioEffects/CompressorEffect.h"
@@ -50,6 +52,68 @@ TEST(Compressor, TheGainRiderFollowsTheModel) {
     EXPECT_EQ(at, -1) << "sample " << at << ": " << (at >= 0 ? out[at] : 0) << " vs " << (at >= 0 ? expected[at] : 0);
     EXPECT_NE(FirstDifference(out, *c.input), -1);  // the effect did something
   }
+}
+
+// The settled output level of a steady sine of `amplitude`, from its
+// second half.
+double SettledPeak(Playing& p, double amplitude, double hz = 441.0) {
+  std::vector<SHORT> s = Sine16(88200, hz, amplitude, hz);
+  p.Process(s, 4096);
+  int peak = 0;
+  for (size_t i = s.size() / 2; i < s.size(); ++i) peak = std::max(peak, std::abs(static_cast<int>(s[i])));
+  return peak;
+}
+
+TEST(Compressor, EachSettingChangesTheSettledLevelByTheGainLaw) {
+  // The factory's compressor starts at "Normal": ratio 2, threshold -6 dB
+  // (T = 0.501, knee T/R = 0.251), attack 20 ms, release 100 ms. Below the
+  // knee a block is raised by the ratio; above it the output rises on the
+  // line from T at the knee to full scale at full scale.
+  struct Case {
+    const char* what;
+    std::vector<std::pair<LONG, float>> set;
+    double amplitude;
+    double expected;  // settled output peak
+  } cases[] = {
+      {"quiet, below the knee: raised by the ratio", {}, 3000, 6000},
+      {"ratio 4: raised fourfold", {{kRatio, 4}}, 3000, 12000},
+      {"ratio 1: nothing done", {{kRatio, 1}}, 3000, 3000},
+      // v = (1 - 0.501) / (1.00001 - 0.251) = 0.667; (0.667 E + 0.333) at E = 0.610.
+      {"loud, above the knee: on the line to full scale", {}, 20000, 24240},
+      // T = 0.1, knee 0.05: E = 0.0916 lies above it; v = 0.947.
+      {"threshold -20 dB: the knee moves down", {{kThreshold, -20}}, 3000, 4577},
+      {"volume -6 dB after the gain", {{kVolume, -6}}, 3000, 3007},
+      {"gate at -40 dB closes below it", {{kGate, -40}}, 200, 0},
+      {"gate at -40 dB stays open above it", {{kGate, -40}}, 3000, 6000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Playing p(81);
+    for (const auto& [id, value] : c.set) p.Set(id, value);
+    EXPECT_NEAR(SettledPeak(p, c.amplitude), c.expected, 0.01 * c.expected + 2);
+  }
+}
+
+TEST(Compressor, AttackAndReleaseSetHowFastTheGainMoves) {
+  // A step from quiet (raised twofold) to loud (raised 1.21-fold) and back:
+  // 20 ms after each step a short time has come most of the way, a long one
+  // not.
+  auto afterStep = [](float attack, float release, double from, double to) {
+    Playing p(81);
+    p.Set(kAttack, attack);
+    p.Set(kRelease, release);
+    std::vector<SHORT> s = Concat(Sine16(44100, 441, from), Sine16(44100, 441, to));
+    p.Process(s, 4096);
+    // The peak over 5 ms from 20 ms after the step, over the input's.
+    const size_t at = 2 * (44100 + 882);
+    int peak = 0;
+    for (size_t i = at; i < at + 2 * 220; ++i) peak = std::max(peak, std::abs(static_cast<int>(s[i])));
+    return peak / to;
+  };
+  EXPECT_NEAR(afterStep(5, 100, 3000, 20000), 1.21, 0.05);   // a fast attack has settled
+  EXPECT_GT(afterStep(500, 500, 3000, 20000), 1.6);          // a slow one still raises by nearly 2
+  EXPECT_NEAR(afterStep(100, 5, 20000, 3000), 2.0, 0.08);    // a fast release has risen to the ratio
+  EXPECT_LT(afterStep(100, 500, 20000, 3000), 1.5);          // a slow one not yet
 }
 
 TEST(Compressor, ActivityErrorsAndTheFloatForm) {

@@ -1,7 +1,11 @@
 // The profile accessors and their value forms.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "host/base/tests/TestFiles.h"
+#include "host/user/Scripted.h"
 #include "trelvo/app/Profile.h"
 #include "trelvo/app/tests/ShellTestSupport.h"
 
@@ -36,6 +40,31 @@ TEST_F(ProfileTest, NumbersInTheirForms) {
   ASSERT_TRUE(WriteIniIntTo("N", "There", 5, other.c_str()));
   EXPECT_EQ(GetIniIntFrom("N", "There", 0, other.c_str()), 5);
   EXPECT_EQ(GetIniIntFrom("N", "There", 0, nullptr), 0);
+}
+
+TEST_F(ProfileTest, AProfileThatCannotBeWrittenIsSaidOnceByNameAndReason) {
+  // The profile's folder would lie under a file: it cannot be made.
+  host::test::WriteWholeFile(dir_ + "/plain", "x");
+  profile_ = dir_ + "/plain/sub/trelvo.ini";
+  host::CopyBounded(ProfilePath(), kProfilePathSize, profile_.c_str());
+  profile_test::ForgetSettingsNotice();
+  host::test::TakeMessageBoxRecords();
+  EXPECT_FALSE(WriteIniString("Paths", "HDDirectory", "/music"));
+  EXPECT_FALSE(WriteIniInt("Factors", "UndoLevels", 10));
+  {
+    // The save of all settings reports on its own.
+    SettingsSaveScope quiet;
+    EXPECT_FALSE(WriteIniInt("Factors", "UndoLevels", 11));
+  }
+  std::vector<std::string> texts;
+  for (auto& r : host::test::TakeMessageBoxRecords()) texts.push_back(r.text);
+  EXPECT_EQ(texts, std::vector<std::string>{"Quarn Trelvo cannot keep its settings:\n" + profile_ +
+                                            "\nIts folder does not exist and cannot be made."});
+  // Another file than the program's profile says nothing.
+  profile_test::ForgetSettingsNotice();
+  EXPECT_FALSE(WriteIniStringTo("Keys", "A", "1", (dir_ + "/plain/other.ini").c_str()));
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+  profile_test::ForgetSettingsNotice();
 }
 
 TEST_F(ProfileTest, TheToolbarFileSitsBesideTheProfileWhileTheScopeLives) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the audio editor headless on a named pipe given on its command
 # line: the open must not wait for a writer. The program shows its own
-# "Cannot open File" message within seconds and goes on running.
+# message that the name is a pipe, not a file, within seconds and goes on
+# running.
 set -u
 program="$1"
 work=$(mktemp -d "${TMPDIR:-/tmp}/trelvo-e2e.XXXXXX") || exit 1
@@ -13,7 +14,7 @@ HOST_CONFIG_HOME="$work/home" TMPDIR="$work/tmp" HOST_DISPLAY=none HOST_AUDIO=nu
 editor=$!
 shown=0
 for _ in $(seq 150); do
-  grep -q "Cannot open File" "$work/log.txt" && { shown=1; break; }
+  grep -q "This is a pipe or a device, not a file." "$work/log.txt" && { shown=1; break; }
   kill -0 "$editor" 2>/dev/null || break
   sleep 0.1
 done

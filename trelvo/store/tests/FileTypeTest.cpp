@@ -200,7 +200,8 @@ TEST_F(FileTypeTest, EveryKindOfFileGetsItsCode) {
     std::vector<std::string> boxes = BoxTexts();
     if (c.message) {
       ASSERT_EQ(boxes.size(), 1u) << c.file;
-      EXPECT_EQ(boxes[0], c.message) << c.file;
+      // The warning names the file.
+      EXPECT_EQ(boxes[0], Path(c.file) + "\n\n" + c.message) << c.file;
     } else {
       EXPECT_TRUE(boxes.empty()) << c.file << ": " << (boxes.empty() ? "" : boxes[0]);
     }
@@ -227,11 +228,42 @@ TEST_F(FileTypeTest, ADamagedWavIsRefusedAfterItsOneMessage) {
     host::test::TakeMessageBoxRecords();
     EXPECT_EQ(Check(c.file), FK_UNKNOWN) << c.file;
     EXPECT_TRUE(CheckFileRefusalShown()) << c.file;
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.message}) << c.file;
+    // The message names the file.
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Path(c.file) + "\n\n" + c.message}) << c.file;
   }
   // The next file starts afresh.
   EXPECT_EQ(Check("pcm16_stereo.wav"), FK_WAV);
   EXPECT_FALSE(CheckFileRefusalShown());
+}
+
+// Within one open a damaged WAV's warning comes once, however often the
+// file is probed.
+TEST_F(FileTypeTest, ADamagedWavIsWarnedAboutOncePerOpen) {
+  host::test::TakeMessageBoxRecords();
+  {
+    // One open probes the file three times, and another file once.
+    FileWarningsScope open;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Check("data_size0.wav"), FK_WAV);
+    EXPECT_EQ(Check("no_data.wav"), FK_UNKNOWN);
+    FileWarningsScope nested;  // an open within the open says no more
+    EXPECT_EQ(Check("data_size0.wav"), FK_WAV);
+    // Nor does a probe of the open file's handle alone.
+    std::string p = Path("data_size0.wav");
+    HMMIO h = MyMmioOpen(p.data(), MMIO_READ, 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(ProbeRiffFile(h), FK_WAV);
+    MyMmioClose(h);
+  }
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Path("data_size0.wav") + "\n\nFile does not contain sample data",
+                                                 Path("no_data.wav") + "\n\nWAVE file has no data chunk !"}));
+  // The next open says it again; outside an open every probe says it.
+  {
+    FileWarningsScope again;
+    EXPECT_EQ(Check("data_size0.wav"), FK_WAV);
+  }
+  EXPECT_EQ(Check("data_size0.wav"), FK_WAV);
+  EXPECT_EQ(Check("data_size0.wav"), FK_WAV);
+  EXPECT_EQ(BoxTexts().size(), 3u);
 }
 
 // A WAV beyond the 32-bit file positions is refused with a message that says

@@ -130,6 +130,8 @@ TEST_F(FullDiskTest, ASaveOntoAFullDiskSaysSoAndKeepsTheOldFile) {
     ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
     const std::string prefix = "Write error in File " + path + "\nRequested: ";
     EXPECT_EQ(texts[0].rfind(prefix + (c.atClose ? std::to_string(c.size) + " Actual: " : ""), 0), 0u) << texts[0];
+    // And says why.
+    EXPECT_EQ(texts[0].substr(texts[0].size() - 18), "\nThe disk is full.") << texts[0];
     EXPECT_TRUE(ReadFile(path) == "the previous file");
     EXPECT_EQ(FilesIn(disk.Path()), std::vector<std::string>{c.name});
     // With room again the save goes through, and its folder is synced.
@@ -273,8 +275,9 @@ TEST_F(FullDiskTest, AnOverviewThatDoesNotHoldUpIsBuiltAgain) {
 }
 
 // The temporary files of saves that a process did not live to finish go at
-// the next save or open of the project; those of running processes and
-// files of other names stay.
+// the next open of the project and at the next save or new sample file of
+// any name in their folder; those of running processes and files of other
+// names stay.
 TEST_F(FullDiskTest, TheNextSaveOrOpenRemovesWhatEndedSavesLeftBehind) {
   const pid_t ended = EndedProcess();
   const std::string alive = host::Format("%lx", static_cast<unsigned long>(::getppid()));
@@ -302,14 +305,21 @@ TEST_F(FullDiskTest, TheNextSaveOrOpenRemovesWhatEndedSavesLeftBehind) {
   const std::string song = Path("song.vip");
   leave(song);
   WriteFile(Path("other.vip.~" + gone + "-0"), "another project's");
+  WriteFile(Path("mix.wav.~" + gone + "-a3"), "a half-written export");
+  WriteFile(Path("mix.wav.~" + alive + "-a3"), "an export under way");
   ASSERT_EQ(WriteProjectFile(vip, song.c_str(), 0, 1), 1);
   EXPECT_EQ(left(song), kept);
-  EXPECT_TRUE(fs::exists(Path("other.vip.~" + gone + "-0")));
+  EXPECT_FALSE(fs::exists(Path("other.vip.~" + gone + "-0")));
+  EXPECT_FALSE(fs::exists(Path("mix.wav.~" + gone + "-a3")));
+  EXPECT_TRUE(fs::exists(Path("mix.wav.~" + alive + "-a3")));
+  // Opening a project removes only what saves of that project left.
+  WriteFile(Path("other.vip.~" + gone + "-0"), "another project's");
   // The open of a virtual project.
   leave(song);
   ProjektInfo* opened = Keep(OpenProject(song.c_str(), 0, 0, 1, 0));
   EXPECT_NE(opened, nullptr);
   EXPECT_EQ(left(song), kept);
+  EXPECT_TRUE(fs::exists(Path("other.vip.~" + gone + "-0")));
   // The open of a WAV, for its project file.
   const std::string wav = Path("take.wav");
   ASSERT_EQ(Run("sox -n -b 16 -r 44100 -c 1 '" + wav + "' synth 0.2 sine 440"), 0);
@@ -317,6 +327,20 @@ TEST_F(FullDiskTest, TheNextSaveOrOpenRemovesWhatEndedSavesLeftBehind) {
   ProjektInfo* wave = Keep(LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0));
   EXPECT_NE(wave, nullptr);
   EXPECT_EQ(left(Path("take.HDP")), kept);
+  // A new sample file in the folder (a take, an overview).
+  WriteFile(Path("old.vip.~" + gone + "-2"), "a save that ended with its process");
+  WriteFile(Path("old.vip.~" + alive + "-2"), "a save under way");
+  SampleParams p{};
+  p.sp_Length = 1000;
+  p.sp_Bits = 16;
+  p.sp_CreationFlags = 2 | SI_ONE_CHANNEL;
+  std::string take = Path("take2.H0");
+  SampleInfo* si = CreateSample(nullptr, &p, take.data(), 1);
+  ASSERT_NE(si, nullptr);
+  EXPECT_TRUE(fs::exists(take));
+  EXPECT_FALSE(fs::exists(Path("old.vip.~" + gone + "-2")));
+  EXPECT_TRUE(fs::exists(Path("old.vip.~" + alive + "-2")));
+  DeleteSample(nullptr, si);
   MessageTexts();
 }
 

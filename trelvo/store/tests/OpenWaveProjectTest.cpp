@@ -282,6 +282,42 @@ TEST_F(OpenWaveProjectTest, ATruncatedWavOpensWithoutChangingTheFile) {
   MessageTexts();
 }
 
+TEST_F(OpenWaveProjectTest, ACutOrDamagedProjectFileIsReportedByNameAndLeftAsItIs) {
+  std::string wav = MakeWav("take.wav", "-b 16 -r 44100 -c 2", "synth 1 sine 440");
+  ProjektInfo* p = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  DeleteProjekt(p);
+  const std::string hdp = dir_ + "/take.HDP";
+  const std::string whole = host::test::ReadWholeFile(hdp);
+  ASSERT_GT(whole.size(), 200u);
+  MessageTexts();
+  auto open = [&](const std::string& bytes) {
+    host::test::WriteWholeFile(hdp, bytes);
+    EXPECT_EQ(LoadWaveProject(hdp.c_str(), nullptr, OPEN_HD_PROJECT, 1, nullptr, nullptr, nullptr, 0), nullptr);
+    EXPECT_TRUE(host::test::ReadWholeFile(hdp) == bytes) << "the file was changed";
+    EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, 0);
+    return MessageTexts();
+  };
+  for (int percent = 10; percent <= 90; percent += 10) {
+    SCOPED_TRACE(percent);
+    EXPECT_EQ(open(whole.substr(0, whole.size() * percent / 100)),
+              std::vector<std::string>{"The project file:\n" + hdp + "\nis cut short and cannot be opened."});
+  }
+  // Whole, but a chunk inside claims to run past the end of the form.
+  std::string broken = whole;
+  broken.replace(16, 4, std::string("\xff\xff\x00\x00", 4));
+  EXPECT_EQ(open(broken), std::vector<std::string>{"The project file:\n" + hdp + "\nis damaged and cannot be opened."});
+  // Without show-errors nothing is said.
+  host::test::WriteWholeFile(hdp, whole.substr(0, whole.size() / 2));
+  EXPECT_EQ(LoadWaveProject(hdp.c_str(), nullptr, OPEN_HD_PROJECT, 0, nullptr, nullptr, nullptr, 0), nullptr);
+  EXPECT_TRUE(MessageTexts().empty());
+  // The whole file opens again.
+  host::test::WriteWholeFile(hdp, whole);
+  p = LoadWaveProject(hdp.c_str(), nullptr, OPEN_HD_PROJECT, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr) << ::testing::PrintToString(MessageTexts());
+  DeleteProjekt(p);
+}
+
 namespace {
 
 // An old project file: "QUIB", the second magic, the format header, one

@@ -340,6 +340,23 @@ TEST_F(PartFilesTest, OpenMessagesTellAMissingFileFromOneThatCannotBeOpened) {
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0], "The file:\n" + Path("none.dat") + "\ndoesn't exist.");
 
+  // A name read from a damaged file shows its control bytes as "?".
+  char damaged[MAX_PATH];
+  host::CopyBounded(damaged, sizeof damaged, Path("sa\x01\x02mple\x1b.wav"));
+  EXPECT_EQ(MyMmioOpen(damaged, MMIO_READ, 1), nullptr);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"The file:\n" + Path("sa??mple?.wav") + "\ndoesn't exist."});
+
+  // A folder or a pipe of the name is no missing file.
+  ASSERT_EQ(::mkdir(Path("folder.wav").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(Path("pipe.wav").c_str(), 0644), 0);
+  for (const char* leaf : {"folder.wav", "pipe.wav"}) {
+    char name[MAX_PATH];
+    host::CopyBounded(name, sizeof name, Path(leaf));
+    EXPECT_EQ(MyMmioOpen(name, MMIO_READ, 1), nullptr) << leaf;
+  }
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{Path("folder.wav") + "\n\nThis is a folder, not a file.",
+                                                     Path("pipe.wav") + "\n\nThis is a pipe or a device, not a file."}));
+
   // A read-only file stays read-only: a write open fails, a read open works.
   WriteAll(Path("ro.dat"), "abc");
   ASSERT_EQ(::chmod(Path("ro.dat").c_str(), 0444), 0);
@@ -483,7 +500,7 @@ TEST_F(PartFilesTest, ShortWritesShowOneMessageWithBothCounts) {
   EXPECT_EQ(shown, 2000);
   auto texts = MessageTexts();
   ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0], "Write error in File " + Path("full.dat") + "\nRequested: 3000 Actual: 2000\n");
+  EXPECT_EQ(texts[0], "Write error in File " + Path("full.dat") + "\nRequested: 3000 Actual: 2000\nThe disk is full.");
 }
 
 TEST_F(PartFilesTest, SetFileLengthReopensTheHolder) {

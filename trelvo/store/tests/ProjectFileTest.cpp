@@ -730,6 +730,82 @@ TEST_F(ProjectFileTest, ASkippedFileDropsExactlyItsObjects) {
   EXPECT_EQ(ObjectStarts(Track(p, 2)), (std::vector<LONG>{5000}));
 }
 
+TEST_F(ProjectFileTest, AMissingFileIsAskedForByNameAndAGivenUpSearchEndsTheLoad) {
+  ProjektInfo* vip = BuildVip();
+  ASSERT_NE(vip, nullptr);
+  const std::string path = Path("missing.vip");
+  ASSERT_EQ(WriteProjectFile(vip, path.c_str(), 0, 1), 1);
+  const std::string bytes = ReadFile(path);
+  // "bass" (a RAM project never saved) is nowhere.
+  ProjektInfo* bass = FirstEntry<PlayListEntry>(&Track(vip, 1)->si_Objects)->ple_PI;
+  DeleteProjekt(vip);
+  DeleteProjekt(bass);
+  for (auto& q : projects_)
+    if (q == vip || q == bass) q = nullptr;
+  // Search, then the file dialog cancelled: the load ends there, asked
+  // once; a second answer (Skip) is left unused.
+  std::vector<std::string> questions;
+  auto ask = [&](int button) {
+    host::test::PushDialogScript(IDD_THREE_BUTTON_REQUESTER, [&questions, button](HWND d) {
+      std::string text;
+      for (HWND c = GetWindow(d, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char buf[512];
+        GetWindowText(c, buf, sizeof buf);
+        text += std::string(buf) + "|";
+      }
+      questions.push_back(text);
+      host::test::ClickButton(d, button);
+    });
+  };
+  ask(1);  // Search
+  ask(5);  // Skip
+  const LONG before = OpenProjects();
+  EXPECT_EQ(OpenProject(path.c_str(), 0, 0, 1, 0), nullptr);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_NE(questions[0].find("bass"), std::string::npos) << questions[0];
+  EXPECT_NE(questions[0].find("A file of the VIP cannot be opened."), std::string::npos) << questions[0];
+  EXPECT_EQ(host::test::TakeFileDialogRecords().size(), 1u);
+  // A search given up is no damaged file: no message, the file as it was.
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_EQ(OpenProjects(), before);
+  EXPECT_TRUE(ReadFile(path) == bytes);
+  host::test::ResetScripts();
+  // Cancel ends it the same way.
+  questions.clear();
+  ask(2);
+  EXPECT_EQ(OpenProject(path.c_str(), 0, 0, 1, 0), nullptr);
+  EXPECT_EQ(questions.size(), 1u);
+  EXPECT_TRUE(MessageTexts().empty());
+}
+
+TEST_F(ProjectFileTest, ACutOrDamagedVipIsReportedByNameAndLeftAsItIs) {
+  ProjektInfo* vip = BuildVip();
+  ASSERT_NE(vip, nullptr);
+  const std::string path = Path("cut.vip");
+  const std::string whole = Save(vip, "cut.vip");
+  MessageTexts();
+  const LONG before = OpenProjects();
+  auto open = [&](const std::string& bytes) {
+    WriteFile(path, bytes);
+    EXPECT_EQ(OpenProject(path.c_str(), 0, 0, 1, 0), nullptr);
+    EXPECT_TRUE(ReadFile(path) == bytes) << "the file was changed";
+    EXPECT_EQ(OpenProjects(), before);
+    return MessageTexts();
+  };
+  for (int percent = 10; percent <= 90; percent += 10) {
+    SCOPED_TRACE(percent);
+    EXPECT_EQ(open(whole.substr(0, whole.size() * percent / 100)),
+              std::vector<std::string>{"The project file:\n" + path + "\nis cut short and cannot be opened."});
+  }
+  std::string broken = whole;
+  broken.replace(16, 4, Le32(0xFFFF));  // the header chunk runs past the form
+  EXPECT_EQ(open(broken), std::vector<std::string>{"The project file:\n" + path + "\nis damaged and cannot be opened."});
+  // A file that says why itself gets no second message.
+  std::vector<std::string> texts = open(Chunk("RIFF", "QUIB" + whole.substr(12)).replace(12 + 8 + 8, 4, Le32(33)));
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("up to 32 track"), std::string::npos) << texts[0];
+}
+
 // Numbers inside records that point past what exists are bounded: the
 // record is dropped or ignored, the rest of the file loads.
 TEST_F(ProjectFileTest, IndexesBeyondWhatExistsAreIgnored) {

@@ -255,6 +255,21 @@ TEST_F(SampleFilesTest, KeptChunksAreFilteredByMode) {
   EXPECT_EQ(rec.sf_KeptBytes, 0);
 }
 
+TEST_F(SampleFilesTest, AByteRateBeyondTheFieldIsHeldAtItsLargest) {
+  // A rate read from a damaged file: stereo 16-bit at the largest rate
+  // would be 2^33 bytes a second.
+  std::string path = Path("fast.WAV");
+  SampleInfo* si = Create(path, 100, 16, SI_FILE | SI_WAV_FILE | SI_STEREO);
+  ASSERT_NE(si, nullptr);
+  si->si_Rate = 0x7FFFFFFF;
+  EXPECT_EQ(FinishWaveHeader(si, project_.get(), -1), 1);
+  CloseChannel(si);
+  const std::string file = ReadAll(path);
+  EXPECT_EQ(Dword(file, 24), 0x7FFFFFFFu);  // the rate
+  EXPECT_EQ(Dword(file, 28), 0xFFFFFFFFu);  // the byte rate, held
+  MessageTexts();
+}
+
 TEST_F(SampleFilesTest, FinishingWritesTheKeptChunksBehindTheSamples) {
   for (DWORD options : {0u, static_cast<DWORD>(PO_WRITE_METADATA)}) {
     std::string path = Path(options ? "meta.WAV" : "plain.WAV");
@@ -303,7 +318,7 @@ TEST_F(SampleFilesTest, DefectiveWaveFilesAreRefusedAndLeftAsTheyAre) {
     auto texts = MessageTexts();
     if (c.message) {
       ASSERT_EQ(texts.size(), 1u) << c.name;
-      EXPECT_EQ(texts[0], c.message);
+      EXPECT_EQ(texts[0], path + "\n\n" + c.message);  // naming the file
     } else {
       EXPECT_TRUE(texts.empty()) << c.name;
     }
@@ -319,7 +334,7 @@ TEST_F(SampleFilesTest, AnEmptyDataChunkIsReportedAndOpenedAllTheSame) {
   ASSERT_NE(si, nullptr);
   auto texts = MessageTexts();
   ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0], "File does not contain sample data");
+  EXPECT_EQ(texts[0], path + "\n\nFile does not contain sample data");
   EXPECT_EQ(si->si_Length, 50);
   EXPECT_EQ(si->si_Extension->sf_DataOffset, 44);
 }

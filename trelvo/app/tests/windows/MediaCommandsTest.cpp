@@ -573,7 +573,8 @@ TEST_F(MediaCommandsTest, AWavCutShortGetsOneMessageAndNothingMore) {
     ASSERT_EQ(OpenWaveFileDialog(nullptr), 1);
     std::vector<std::string> texts;
     for (const auto& b : host::test::TakeMessageBoxRecords()) texts.push_back(b.text);
-    EXPECT_EQ(texts, std::vector<std::string>{c.message});
+    // The message names the file.
+    EXPECT_EQ(texts, std::vector<std::string>{path + "\n\n" + c.message});
     // The open dialog itself, and no other.
     for (const auto& d : host::test::TakeDialogRecords())
       EXPECT_EQ(d.caption, "Open Audio File...") << "a dialog followed the message";
