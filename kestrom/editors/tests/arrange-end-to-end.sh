@@ -17,8 +17,6 @@ program="$1"
 mode="${2:-bare}"
 source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
 command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
-# The folder of this script (its PPM reader).
-tests="$(cd "$(dirname "$0")" && pwd)"
 need_mido_python
 [[ "$mode" == openbox ]] && start_openbox
 
@@ -57,10 +55,10 @@ shot() {
 # What a screenshot shows: the boxes of the sequence colours (left top right
 # bottom and whether selected) and the x of the position line.
 analyse() {
-  "$python" - "$work/$1.ppm" "$tests" <<'PY'
+  "$python" - "$work/$1.ppm" "$xvfb_helpers" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[2])
-from ppm import Ppm
+from xsession import Picture as Ppm
 img = Ppm(sys.argv[1])
 w, h, at = img.w, img.h, img.at
 box, chosen, line = (0x50, 0x90, 0xD0), (0x10, 0x30, 0x70), (0xE0, 0x10, 0x10)
@@ -104,14 +102,13 @@ watch_drawing  # the save question at the end is answered by its button
 seq_pid=$!
 window=$(find_window "Kestrom")
 [[ -n "$window" ]] || { echo "FAIL: no program window"; cat "$work/log.txt"; kill "$seq_pid"; exit 1; }
-sleep 2
-# A program started cold may still be drawing: looked at again for a while.
-for _ in $(seq 10); do
-  shot opened || { echo "FAIL: no screenshot"; kill "$seq_pid"; exit 1; }
+# The song's two sequences drawn (a program started cold takes a while).
+two_boxes() {
+  shot opened || return 1
   analyse opened >"$work/opened.txt"
-  [[ $(awk '/^boxes/ {print $2}' "$work/opened.txt") -ge 2 ]] && break
-  sleep 0.5
-done
+  [[ $(awk '/^boxes/ {print $2}' "$work/opened.txt") -ge 2 ]]
+}
+wait_until 20 two_boxes
 cat "$work/opened.txt"
 fail() { echo "FAIL: $*"; kill "$seq_pid" 2>/dev/null; exit 1; }
 boxes=$(awk '/^boxes/ {print $2}' "$work/opened.txt")
@@ -124,58 +121,45 @@ read -r _ l2 t2 r2 b2 s2 < <(grep '^box ' "$work/opened.txt" | sort -k3n | sed -
 line0=$(awk '/^line/ {print $2}' "$work/opened.txt")
 (( line0 >= 0 )) || fail "no song position line"
 
-# The x of the position line on the screen now (a picture taken while the
-# display still presents a change may miss it: taken again then).
+# The x of the position line on the screen once the program has handled
+# what came before (-1 when none shows).
 line_now() {
-  local name="$1" x=-1
-  for _ in 1 2 3 4 5; do
-    shot "$name" || break
-    x=$(analyse "$name" | awk '/^line/ {print $2}')
-    (( x >= 0 )) && break
-    sleep 0.2
-  done
-  echo "$x"
+  settle "$window" >&2
+  shot "$1" || { echo -1; return; }
+  analyse "$1" | awk '/^line/ {print $2}'
 }
 
 # The track meters while the scale plays: the pixels of their bars (the
 # meter green, or the record colour on the record track) rise with each
 # note and fall again, so the shots taken in a row show different bars.
 meters() {
-  "$python" - "$work/$1.ppm" "$tests" <<'PY'
+  "$python" - "$work/$1.ppm" "$xvfb_helpers" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[2])
-from ppm import Ppm
+from xsession import Picture as Ppm
 img = Ppm(sys.argv[1])
 colours = {(0x30, 0xE0, 0x30), (0xF0, 0x30, 0x30)}
 print(sum(1 for c in img.pixels() if c in colours))
 PY
 }
-# Play: the position line moves right. Ten shots in quick succession,
-# looked at afterwards (the song is short): the line and the meters. On a
-# loaded machine several shots may come while the display presents a
-# redraw and miss the line, so there are enough to find it twice.
-shots="1 2 3 4 5 6 7 8 9 10"
+# Play: the position line moves right, past where it stood and on again,
+# looked at in shots taken while the song plays (a shot taken while the
+# display presents a redraw may miss the line: it counts as -1); each
+# shot's meter pixels are noted.
+n=0 x=-1 counts=""
+play_shot() {
+  n=$((n + 1))
+  shot "meter$n" || return 1
+  x=$(analyse "meter$n" | awk '/^line/ {print $2}')
+  counts+="$(meters "meter$n") "
+}
+line_beyond() { play_shot && (( x > $1 )); }
 xkey "$window" KP_0
-sleep 0.4
-for i in $shots; do
-  shot "meter$i" || break
-  sleep 0.15
-done
-# The line in the first and the last shot that shows it (a shot taken while
-# the display presents a redraw may miss it).
-line1=-1 line2=-1
-for i in $shots; do
-  x=$(analyse "meter$i" | awk '/^line/ {print $2}')
-  (( x < 0 )) && continue
-  (( line1 < 0 )) && line1=$x
-  line2=$x
-done
-(( line1 > line0 )) || fail "the position line did not move while playing ($line0, $line1)"
-(( line2 > line1 )) || fail "the position line stopped while playing ($line1, $line2)"
+wait_until 10 line_beyond "$line0" || fail "the position line did not move while playing ($line0, $x)"
+line1=$x
+wait_until 10 line_beyond "$line1" || fail "the position line stopped while playing ($line1, $x)"
+line2=$x
 xkey "$window" Return
-sleep 0.5
-counts=""
-for i in $shots; do counts+="$(meters "meter$i") "; done
 "$python" - $counts <<'PY' || fail "the track meters did not move while playing (bar pixels: $counts)"
 import sys
 c = [int(v) for v in sys.argv[1:]]
@@ -183,9 +167,12 @@ sys.exit(0 if max(c) > 0 and len(set(c)) >= 2 else 1)
 PY
 echo "track meters while playing: bar pixels $counts"
 
-# A click on the bass sequence selects it.
-xdotool mousemove $(( (l2 + r2) / 2 )) $(( (t2 + b2) / 2 )) click 1
-sleep 1
+# A click on the bass sequence selects it (away from where the song
+# position line stopped: a press on the line drags it).
+at=$(line_now stopped-before-click)
+click_x=$(( (l2 + r2) / 2 ))
+(( at >= 0 && click_x - at < 8 && at - click_x < 8 )) && click_x=$(( at < click_x ? r2 - 6 : l2 + 6 ))
+xdo "$window" mousemove "$click_x" $(( (t2 + b2) / 2 )) click 1
 shot clicked || fail "no screenshot"
 analyse clicked >"$work/clicked.txt"
 # The boxes by their rows (the position line may cover a box's left edge).
@@ -200,18 +187,15 @@ selected() { awk -v top="$1" '$1 == "box" && $3 == top {print $6; exit}' "$work/
 stopped=$(line_now stopped)
 if (( stopped < 0 )); then
   xkey "$window" ctrl+Right
-  sleep 0.3
   xkey "$window" ctrl+Right
-  sleep 0.5
   stopped=$(line_now stopped2)
 fi
 (( stopped >= 0 )) || fail "no song position line after stopping"
 drag_y=$(( b2 + 40 ))
 target=$(( stopped + 120 ))
-xdotool mousemove "$(( stopped + 1 ))" "$drag_y" mousedown 1
-for step in 30 60 90 120; do xdotool mousemove "$(( stopped + 1 + step ))" "$drag_y"; sleep 0.1; done
-xdotool mousemove "$(( target ))" "$drag_y" mouseup 1
-sleep 0.7
+xdo "$window" mousemove "$(( stopped + 1 ))" "$drag_y" mousedown 1
+for step in 30 60 90 120; do xdo "$window" mousemove "$(( stopped + 1 + step ))" "$drag_y"; done
+xdo "$window" mousemove "$(( target ))" "$drag_y" mouseup 1
 dragged=$(line_now dragged)
 (( dragged >= target - 3 && dragged <= target + 3 )) || fail "the dragged position line is at $dragged, expected $target"
 
@@ -219,11 +203,10 @@ dragged=$(line_now dragged)
 # before track 4 and the gap closes, so the bass sequence is one row down.
 row_h=$(( t2 - t1 ))
 number_x=$(( l1 - 180 + 8 ))
-xdotool mousemove "$number_x" "$(( (t2 + b2) / 2 ))" mousedown 1
-for d in 10 20 30 $(( 2 * row_h )); do xdotool mousemove "$number_x" "$(( (t2 + b2) / 2 + d ))"; sleep 0.15; done
+xdo "$window" mousemove "$number_x" "$(( (t2 + b2) / 2 ))" mousedown 1
+for d in 10 20 30 $(( 2 * row_h )); do xdo "$window" mousemove "$number_x" "$(( (t2 + b2) / 2 + d ))"; done
 shot track-drag || fail "no screenshot"
-xdotool mouseup 1
-sleep 0.8
+xdo "$window" mouseup 1
 shot track-moved || fail "no screenshot"
 analyse track-moved >"$work/moved.txt"
 moved_top=$(awk -v l="$l2" '$1 == "box" && $2 >= l - 2 && $2 <= l + 2 {print $3; exit}' "$work/moved.txt")
@@ -236,10 +219,9 @@ moved_top=$(awk -v l="$l2" '$1 == "box" && $2 >= l - 2 && $2 <= l + 2 {print $3;
 # taller (the moved bass sequence lies lower).
 read -r _ hx hy < <(grep '^handle ' "$work/moved.txt")
 [[ -n "${hx:-}" ]] || { cat "$work/moved.txt"; fail "the track list shows no handle"; }
-xdotool mousemove "$(( hx + 3 ))" "$(( hy + 3 ))" mousedown 1
-for d in 10 20 30 40; do xdotool mousemove "$(( hx + 3 + d ))" "$(( hy + 3 + d * 3 / 2 ))"; sleep 0.1; done
-xdotool mouseup 1
-sleep 0.8
+xdo "$window" mousemove "$(( hx + 3 ))" "$(( hy + 3 ))" mousedown 1
+for d in 10 20 30 40; do xdo "$window" mousemove "$(( hx + 3 + d ))" "$(( hy + 3 + d * 3 / 2 ))"; done
+xdo "$window" mouseup 1
 shot resized || fail "no screenshot"
 analyse resized >"$work/resized.txt"
 read -r _ nl1 nt1 _ _ _ < <(grep '^box ' "$work/resized.txt" | sort -k3n | sed -n 1p)
@@ -257,10 +239,8 @@ nboxes=$(awk '/^boxes/ {print $2}' "$work/resized.txt")
 # sequence with a click on the emptied track 2, at bar 6: one box more, the
 # only one selected.
 row_h2=$(( (nt2 - nt1) / 2 ))
-xdotool mousemove "$(( cx + 160 + 75 ))" "$(( cy + 10 ))" click 1
-sleep 0.5
-xdotool mousemove "$(( nl1 + 5 * 40 + 10 ))" "$(( nt1 + row_h2 + row_h2 / 2 ))" click 1
-sleep 0.8
+xdo "$window" mousemove "$(( cx + 160 + 75 ))" "$(( cy + 10 ))" click 1
+xdo "$window" mousemove "$(( nl1 + 5 * 40 + 10 ))" "$(( nt1 + row_h2 + row_h2 / 2 ))" click 1
 shot inserted || fail "no screenshot"
 analyse inserted >"$work/inserted.txt"
 [[ $(awk '/^boxes/ {print $2}' "$work/inserted.txt") -eq $(( nboxes + 1 )) ]] ||
@@ -273,55 +253,43 @@ read -r _ il it _ _ isel < <(awk '$1 == "box" && $6 == 1' "$work/inserted.txt" |
 # Back to the pointer, the scale sequence selected alone; the parameter
 # box's Transpose row opens the chooser of octave steps, +12 is chosen (the
 # fourth item of its first column), and the scale plays an octave higher.
-xdotool mousemove "$(( cx + 160 + 10 ))" "$(( cy + 10 ))" click 1
-sleep 0.3
-xdotool mousemove "$(( nl1 + 20 ))" "$(( nt1 + 5 ))" click 1
-sleep 0.5
+xdo "$window" mousemove "$(( cx + 160 + 10 ))" "$(( cy + 10 ))" click 1
+xdo "$window" mousemove "$(( nl1 + 20 ))" "$(( nt1 + 5 ))" click 1
 mx=$(( cx + 78 )); my=$(( cy + 20 + 2 * 16 + 8 ))
-xdotool mousemove "$mx" "$my" click 1
-sleep 0.8
+xdo "$window" mousemove "$mx" "$my" click 1
 shot chooser || fail "no screenshot"
-xdotool mousemove "$(( mx + 8 ))" "$(( my + 56 ))" click 1
-sleep 0.8
+xdo "$window" mousemove "$(( mx + 8 ))" "$(( my + 56 ))" click 1
 shot transposed || fail "no screenshot"
 # Played from the song start (a stop while stopped goes there); only what the
 # log gets from now on counts.
 xkey "$window" Return
-sleep 0.3
 xkey "$window" Return
-sleep 0.5
 before=$(wc -l <"$work/midi.txt")
 played() { tail -n +"$(( before + 1 ))" "$work/midi.txt"; }
+# The first N notes have sounded; the bass line's second key has.
+notes_on() { [[ $(played | grep -cE " 90 [0-9A-F]{2} [1-9A-F]") -ge $1 ]]; }
+bass_played() { played | grep -qE ' 91 2B [1-9A-F]'; }
 xkey "$window" KP_0
-for _ in $(seq 25); do played | grep -qE ' 90 [0-9A-F]{2} [1-9A-F]' && break; sleep 0.2; done
-sleep 1.5
+wait_until 10 notes_on 3
 xkey "$window" Return
-sleep 0.5
 played | grep -qE ' 90 48 [1-9A-F]' || { played | grep ' 90 ' | head; fail "the transposed scale did not start on note 72"; }
 if played | grep -qE ' 90 3C [1-9A-F]'; then fail "the scale still plays note 60 after +12"; fi
 
 # Typed: a double click on the Transpose value opens its entry, "-7" is
 # typed, Down takes the entry to Velocity where "+10" is typed, Return
 # enters it; the scale then starts a fifth lower than written, 10 louder.
-xdotool mousemove "$(( cx + 92 ))" "$my" click --repeat 2 --delay 80 1
-sleep 0.6
-xdotool type --delay 60 -- "-7"
-xdotool key Down
-sleep 0.4
-xdotool type --delay 60 -- "+10"
+xdo "$window" mousemove "$(( cx + 92 ))" "$my" click --repeat 2 --delay 80 1
+xdo "$window" type --delay 60 -- "-7"
+xdo "$window" key Down
+xdo "$window" type --delay 60 -- "+10"
 shot typed || fail "no screenshot"
-xdotool key Return
-sleep 0.6
+xdo "$window" key Return
 xkey "$window" Return
-sleep 0.3
 xkey "$window" Return
-sleep 0.5
 before=$(wc -l <"$work/midi.txt")
 xkey "$window" KP_0
-for _ in $(seq 25); do played | grep -qE ' 90 [0-9A-F]{2} [1-9A-F]' && break; sleep 0.2; done
-sleep 1.5
+wait_until 10 notes_on 3
 xkey "$window" Return
-sleep 0.5
 played | grep -qE ' 90 35 64' || { played | grep ' 90 ' | head; fail "the typed entries did not give note 53 at velocity 100"; }
 echo "the insert tool launched a sequence at bar 6 of track 2; Transpose +12 from the chooser moved the scale up an octave; -7 and +10 typed into Transpose and Velocity"
 
@@ -329,14 +297,11 @@ echo "the insert tool launched a sequence at bar 6 of track 2; Transpose +12 fro
 # song start, the song goes on past the scale and the bass notes (channel 2,
 # keys 36 and 43) sound.
 xkey "$window" Return
-sleep 0.3
 xkey "$window" Return
-sleep 0.5
 before=$(wc -l <"$work/midi.txt")
 xkey "$window" KP_0
-for _ in $(seq 75); do played | grep -qE ' 91 2B [1-9A-F]' && break; sleep 0.2; done
+wait_until 20 bass_played
 xkey "$window" Return
-sleep 0.5
 played | grep -qE ' 91 24 [1-9A-F]' && played | grep -qE ' 91 2B [1-9A-F]' ||
   { played | grep -E ' 9[01] ' | tail -5; fail "the bass line of bars 3 and 4 did not play"; }
 echo "the song played on past the scale: the bass line of bar 3 sounded"

@@ -28,12 +28,10 @@ fail() {
 }
 frame=$(find_window "in.HDP")
 [[ -n "$frame" ]] || fail "no window shows the file"
-sleep 0.5
 
 # File > New without a prepared project: the program's message, one button,
 # answered with a click on it.
 xkey "$frame" alt+f
-sleep 0.3
 xkey "$frame" n
 box=$(find_window "^Quarn Trelvo$")
 [[ -n "$box" ]] || fail "File > New showed no message box"
@@ -41,12 +39,10 @@ drawn "$box" new-box || fail "the message box is not drawn"
 shows "$box" Static "No GlobalNewProjekt in OnNewDocument" && shows "$box" Button OK ||
   fail "the message box shows no text or no OK button"
 click_control "$box" 1 || fail "the message box has no OK button"
-for _ in $(seq 50); do xdotool search --name "^Quarn Trelvo$" >/dev/null 2>&1 || break; sleep 0.1; done
-xdotool search --name "^Quarn Trelvo$" >/dev/null 2>&1 && fail "a click on OK left the message box open"
+wait_gone "$box" || fail "a click on OK left the message box open"
 
 # File > Wave: the open dialog; the name typed and Enter open the file.
 xkey "$frame" alt+f
-sleep 0.3
 xkey "$frame" w
 dialog=$(find_window "Open Audio File")
 [[ -n "$dialog" ]] || fail "File > Wave showed no open dialog"
@@ -61,13 +57,11 @@ other=$(find_window "other.HDP")
 [[ -n "$other" ]] || fail "the WAV typed into the open dialog did not open"
 
 # R: the record window, one of the program's own dialogs.
-sleep 0.5
 xkey "$other" r
 recorder=$(find_window "Record Parameter")
 [[ -n "$recorder" ]] || fail "R opened no record window"
 drawn "$recorder" record-window || fail "the record window is not drawn"
 xkey "$recorder" Escape
-sleep 0.5
 xkey "$other" alt+F4
 ends "$editor" || exit 1
 echo "($mode) message box, open dialog and record window drawn as the program drew them; the typed WAV opened"

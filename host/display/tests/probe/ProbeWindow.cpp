@@ -11,7 +11,9 @@
 // while it is in the background and paints green from the G key on. Key and activation lines
 // then name the window: "WM_KEYDOWN 65 main", "WM_ACTIVATE owned".
 // Left presses and releases, and moves with the left button down, are
-// written with their x coordinate.
+// written with their x coordinate. The S key is handled slowly: "SLOW_DONE"
+// follows its key line 300 ms later. In stacking mode each repaint of the
+// timer writes "REPAINT".
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -63,6 +65,10 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_KEYDOWN:
       Log("WM_KEYDOWN", wParam, hwnd);
+      if (wParam == 'S') {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Log("SLOW_DONE", 0);
+      }
       if (gStack && wParam == 'M') OpenMenu(hwnd);
       if (gStack && wParam == 'D' && !gDialog) {
         // A dialog made hidden gets the focus before it is shown, as
@@ -131,6 +137,7 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == kRepaintTimer) {
         // The same picture again: nothing new to show.
         InvalidateRect(hwnd, nullptr, FALSE);
+        Log("REPAINT", 0);
         return 0;
       }
       // A probe that is never closed ends by itself.
