@@ -1,6 +1,7 @@
 #include "trelvo/arrange/WaveUndo.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "host/base/Format.h"
 #include "host/base/Strings.h"
+#include "host/kernel/Paths.h"
 #include "host/kernel/Time.h"
 #include "host/user/MessageBox.h"
 #include "trelvo/app/ResourceStrings.h"
@@ -168,6 +170,34 @@ void MakeUndoFileName(const ProjektInfo* project, char* buffer) {
   host::CopyBounded(buffer, MAX_PATH, name);
 }
 
+namespace {
+
+// Whether an undo copy of that name and folder is open or has files there.
+bool UndoNameTaken(ProjectParams* params) {
+  if (FindOpenWaveProject(params)) return true;
+  std::error_code error;
+  const std::string folder = host::ToHostPath(params->pp_Folder, host::PathUse::Read);
+  for (const auto& e : std::filesystem::directory_iterator(folder, error)) {
+    const std::string file = e.path().filename().string();
+    const size_t dot = file.find('.');
+    if (host::EqualNoCase(file.substr(0, dot), params->pp_Name)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void MakeUndoNameFree(ProjectParams* params) {
+  std::string name = params->pp_Name;
+  if (name.size() < 3) return;
+  long ms = std::strtol(name.c_str() + name.size() - 3, nullptr, 10);
+  for (int tries = 0; tries < 1000 && UndoNameTaken(params); ++tries) {
+    ms = (ms + 1) % 1000;
+    name.replace(name.size() - 3, 3, host::Format("%3ld", ms));
+    host::CopyBounded(params->pp_Name, sizeof params->pp_Name, name);
+  }
+}
+
 int IsWaveUndoEnabled(const ProjektInfo* project, LONG code) {
   if (!project) return 0;
   const DWORD bit = EffectUndoBit(code);
@@ -208,6 +238,7 @@ ProjektInfo* AddUndoStep(ProjektInfo* project, LONG start, LONG end, LONG newSta
   for (;;) {
     host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, g_Settings.TempFilePath);
     host::CopyBounded(params.pp_Name, sizeof params.pp_Name, name);
+    MakeUndoNameFree(&params);
     // 5. Room on the disk of the undo folder.
     if (!hd || CheckDiskSpace(nullptr, &params, 1, 0) != 2) break;
     // 9. Short: go on without undo or stop the edit.
