@@ -57,7 +57,9 @@ for c in "Static New Virtual Projects:" "Static Temporary files:" "Button Verzei
   "Button &OK"; do
   shows "$paths" ${c%% *} "${c#* }" || fail "the folder page shows no ${c}"
 done
-[[ "$(edit_text "$paths" 144)" == *Vexiotone* ]] || fail "the temporary folder is not shown: '$(edit_text "$paths" 144)'"
+# The user's own temporary folder, not one every user shares.
+[[ "$(edit_text "$paths" 144)" == "$TMPDIR/vexiotone-$(id -u)/Vexiotone"* ]] ||
+  fail "the temporary folder is not the user's own: '$(edit_text "$paths" 144)'"
 [[ -n "$(edit_text "$paths" 106)" ]] || fail "the folder of new virtual projects is empty"
 click_control "$paths" 144 || fail "the folder page has no temporary folder"
 xkey "$paths" ctrl+a
@@ -95,7 +97,7 @@ xdo "$main" mousemove $((wx + 258)) $((wy + 9)) click 1
 xdo "$main" mousemove $((wx + 276)) $((wy + 20 + 3 + 14 * 17 + 9 + 8)) click 1
 undo_copy() { [[ -n "$(ls -A "$work/undo here")" ]]; }
 wait_until 10 undo_copy || fail "the reversed range left no undo copy in the new temporary folder"
-ls "$work/tmp/Vexiotone" 2>/dev/null | grep -q . && fail "the undo copy went to the old temporary folder"
+ls "$TMPDIR/vexiotone-$(id -u)/Vexiotone" 2>/dev/null | grep -q . && fail "the undo copy went to the old temporary folder"
 keep
 xkey "$frame" alt+F4
 # The reversed WAV is not to be saved.
