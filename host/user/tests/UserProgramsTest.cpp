@@ -20,6 +20,7 @@
 #include "host/base/tests/TestFiles.h"
 #include "host/user/Atoms.h"
 #include "host/user/Clipboard.h"
+#include "host/user/Ddeml.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Messages.h"
 #include "host/user/UserPrograms.h"
@@ -65,7 +66,31 @@ LRESULT CALLBACK PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
+constexpr char kPeerService[] = "UserProgramsTest Service";
+constexpr char kPeerTopic[] = "Peer Topic";
+DWORD gPeerDde = 0;
+HSZ gPeerService = nullptr, gPeerTopic = nullptr;
+
+// The peer's DDE service: takes the topic, and an execute command that
+// starts with "[" (each one it takes becomes a global atom, which the test
+// finds); refuses others.
+HDDEDATA CALLBACK PeerDde(UINT type, UINT, HCONV, HSZ hsz1, HSZ hsz2, HDDEDATA data, ULONG_PTR, ULONG_PTR) {
+  if (type == XTYP_CONNECT)
+    return reinterpret_cast<HDDEDATA>(
+        static_cast<uintptr_t>(DdeCmpStringHandles(hsz1, gPeerTopic) == 0 && DdeCmpStringHandles(hsz2, gPeerService) == 0));
+  if (type != XTYP_EXECUTE) return nullptr;
+  char command[300] = {};
+  DdeGetData(data, reinterpret_cast<LPBYTE>(command), sizeof command - 1, 0);
+  if (command[0] != '[') return reinterpret_cast<HDDEDATA>(static_cast<uintptr_t>(DDE_FNOTPROCESSED));
+  GlobalAddAtom(command);
+  return reinterpret_cast<HDDEDATA>(static_cast<uintptr_t>(DDE_FACK));
+}
+
 int RunPeer() {
+  DdeInitialize(&gPeerDde, PeerDde, APPCLASS_STANDARD | APPCMD_FILTERINITS, 0);
+  gPeerService = DdeCreateStringHandle(gPeerDde, kPeerService, CP_WINANSI);
+  gPeerTopic = DdeCreateStringHandle(gPeerDde, kPeerTopic, CP_WINANSI);
+  DdeNameService(gPeerDde, gPeerService, nullptr, DNS_REGISTER);
   WNDCLASS wc{};
   wc.lpfnWndProc = PeerProc;
   wc.lpszClassName = "UserProgramsPeer";
@@ -259,6 +284,58 @@ TEST_F(UserProgramsTest, GlobalAtomsAreSharedAndLiveUntilTheirLastDelete) {
   EXPECT_EQ(GlobalGetAtomName(123, name, sizeof name), 4u);
   EXPECT_STREQ(name, "#123");
   EXPECT_EQ(GlobalAddAtom(std::string(256, 'x').c_str()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A DDE client of this program reaches the other program's service: the
+// conversation takes only its topic, the command arrives whole and its
+// answer comes back; a service nobody offers, a conversation that ended and
+// a program that is gone fail instead of waiting.
+TEST_F(UserProgramsTest, ADdeClientReachesTheServiceOfAnotherProgram) {
+  ASSERT_NE(StartPeer(), nullptr);
+  DWORD client = 0;
+  ASSERT_EQ(DdeInitialize(&client, [](UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) -> HDDEDATA {
+              return nullptr;
+            }, APPCLASS_STANDARD, 0), static_cast<UINT>(DMLERR_NO_ERROR));
+  HSZ service = DdeCreateStringHandle(client, kPeerService, CP_WINANSI);
+  HSZ topic = DdeCreateStringHandle(client, kPeerTopic, CP_WINANSI);
+  HSZ otherTopic = DdeCreateStringHandle(client, "Other", CP_WINANSI);
+  HSZ nobody = DdeCreateStringHandle(client, "Nobody's Service", CP_WINANSI);
+  auto execute = [&](HCONV conv, std::string command, DWORD* flags) {
+    return DdeClientTransaction(reinterpret_cast<LPBYTE>(command.data()), static_cast<DWORD>(command.size() + 1), conv,
+                                nullptr, 0, XTYP_EXECUTE, 5000, flags) != nullptr;
+  };
+
+  EXPECT_EQ(DdeConnect(client, service, otherTopic, nullptr), nullptr);
+  EXPECT_EQ(DdeConnect(client, nobody, topic, nullptr), nullptr);
+  EXPECT_EQ(DdeGetLastError(client), static_cast<UINT>(DMLERR_NO_CONV_ESTABLISHED));
+  HCONV conv = DdeConnect(client, service, topic, nullptr);
+  ASSERT_NE(conv, nullptr);
+  const std::string command = "[OPEN(/songs/a song (2).MSP)]";
+  DWORD flags = 0;
+  EXPECT_TRUE(execute(conv, command, &flags));
+  EXPECT_EQ(flags & DDE_FACK, static_cast<DWORD>(DDE_FACK));
+  EXPECT_NE(GlobalFindAtom(command.c_str()), 0) << "the command arrived whole";
+  EXPECT_FALSE(execute(conv, "OPEN(x)", &flags));
+  EXPECT_EQ(flags & DDE_FACK, 0u);
+  EXPECT_EQ(DdeGetLastError(client), static_cast<UINT>(DMLERR_NOTPROCESSED));
+  EXPECT_TRUE(DdeDisconnect(conv));
+  EXPECT_FALSE(execute(conv, "[AFTER]", &flags));
+  EXPECT_EQ(GlobalFindAtom("[AFTER]"), 0);
+
+  // The peer ends: the next command fails at once.
+  HCONV again = DdeConnect(client, service, topic, nullptr);
+  ASSERT_NE(again, nullptr);
+  kill(pid_, SIGKILL);
+  WaitPeer();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(execute(again, "[GONE]", &flags));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  DdeDisconnect(again);
+  DdeUninitialize(client);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/kernel/Paths.h"
 #include "host/user/Ddeml.h"
 #include "host/user/DropFiles.h"
 #include "host/user/MessageQueue.h"
@@ -30,12 +31,20 @@ namespace {
 constexpr uint32_t kMsp = 0x2E4D5350, kMid = 0x2E4D4944;
 
 std::vector<std::string> gOpened;  // names the openers were given
+std::vector<std::string> gOpenedFolders;  // and their folders
 std::vector<std::string> gAddedWaves;
 int gEngineOff = 0, gIdleSteps = 0;
 
 int32_t RecordingOpener(const FileSpec* file, int16_t flag, int32_t) {
   gOpened.push_back(std::string(file->name) + (flag == 1 ? "" : " (flag?)"));
+  gOpenedFolders.push_back(file->folder);
   return 0;
+}
+
+std::string FolderOf(const std::string& path) {
+  FileSpec f{};
+  PathToFileSpec(path.c_str(), &f);
+  return f.folder;
 }
 
 void Pump() {
@@ -134,6 +143,8 @@ TEST_F(DroppedFilesTest, DdeCommandsParsed) {
       {"[OPEN(C:\\songs\\a.MSP)]", true, "OPEN(", "C:\\songs\\a.MSP"},
       {"[open(/tmp/b.msp)]", true, "open(", "/tmp/b.msp"},
       {"[Print(x)]", true, "Print(", "x"},
+      {"[OPEN(/songs/take (2).MID)]", true, "OPEN(", "/songs/take (2).MID"},
+      {"[OPEN(a)b)]", true, "OPEN(", "a)b"},
       {"OPEN(x)", false, "", ""},
       {"[OPEN(x]", false, "", ""},
       {"[OPEN(x)", false, "", ""},
@@ -185,6 +196,33 @@ TEST_F(DroppedFilesTest, CommandLineFileThenTheDesktopsDdeOpenOpensOnce) {
   std::strcpy(TheApp().commandLine, "   ");
   EXPECT_FALSE(OpenCommandLineFile());
   EXPECT_FALSE(SkipNextDdeOpen());
+}
+
+// The open that follows the command line's file names another file (a
+// second start handing its file over): it is not skipped.
+TEST_F(DroppedFilesTest, AnotherFileAfterTheCommandLinesOpensToo) {
+  ASSERT_TRUE(InitDdeServer());
+  std::strncpy(TheApp().commandLine, Path("First.MSP").c_str(), kCommandLineSize - 1);
+  EXPECT_TRUE(OpenCommandLineFile());
+  EXPECT_TRUE(Execute("[OPEN(" + Path("Second (2).MSP") + ")]"));
+  EXPECT_EQ(gOpened, (std::vector<std::string>{"First.MSP", "Second (2).MSP"}));
+  EXPECT_FALSE(SkipNextDdeOpen());
+}
+
+// A second start hands its command line's file to the running program's
+// service, as a full path (the running one has a current folder of its
+// own), without the quotes the shell put around it.
+TEST_F(DroppedFilesTest, ASecondStartHandsItsFileToTheRunningService) {
+  EXPECT_FALSE(HandFileToRunningProgram(""));
+  EXPECT_FALSE(HandFileToRunningProgram("  \"\"  "));
+  ASSERT_TRUE(InitDdeServer());
+  char before[MAX_PATH] = {};
+  GetCurrentDirectory(sizeof before, before);
+  ASSERT_TRUE(SetCurrentDirectory(Path(".").c_str()));
+  EXPECT_TRUE(HandFileToRunningProgram("\"Handed Over.MID\" "));
+  SetCurrentDirectory(before);
+  ASSERT_EQ(gOpened, (std::vector<std::string>{"Handed Over.MID"}));
+  EXPECT_EQ(gOpenedFolders.back(), FolderOf(Path("x")));
 }
 
 // ---- Drops and link messages on the frame and program windows --------------------
