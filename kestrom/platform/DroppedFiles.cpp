@@ -136,7 +136,7 @@ bool OpenCommandLineFile() {
   return true;
 }
 
-bool HandFileToRunningProgram(const char* commandLine) {
+bool HandFileToRunningProgram(const char* commandLine, unsigned waitMs) {
   const std::string path = CommandLinePath(commandLine);
   if (path.empty()) return false;
   // The running program has a current folder of its own: the full path.
@@ -152,13 +152,13 @@ bool HandFileToRunningProgram(const char* commandLine) {
   // A program that is still starting offers its service a moment later.
   HCONV conv = nullptr;
   const DWORD start = GetTickCount();
-  while (!(conv = DdeConnect(client, service, topic, nullptr)) && GetTickCount() - start < kHandOverWaitMs) Sleep(100);
+  while (!(conv = DdeConnect(client, service, topic, nullptr)) && GetTickCount() - start < waitMs) Sleep(100);
   bool taken = false;
   if (conv) {
     std::string data = command;
     DWORD result = 0;
     taken = DdeClientTransaction(reinterpret_cast<LPBYTE>(data.data()), static_cast<DWORD>(data.size() + 1), conv,
-                                 nullptr, 0, XTYP_EXECUTE, kHandOverWaitMs, &result) != nullptr;
+                                 nullptr, 0, XTYP_EXECUTE, waitMs, &result) != nullptr;
     DdeDisconnect(conv);
   }
   DdeUninitialize(client);

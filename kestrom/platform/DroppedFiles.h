@@ -36,10 +36,11 @@ int OpenFileByType(const char* path);
 bool OpenCommandLineFile();
 // A second start of the program hands its command line's file to the
 // running one, as the desktop's DDE open would: true once that one's
-// service took the command. False for an empty line, or when no service
-// answered within kHandOverWaitMs (the running program may still start).
+// service took the command. False for an empty line, a path too long for
+// the command, or when no service took it within `waitMs` (the running
+// program may still be starting).
 constexpr unsigned kHandOverWaitMs = 10000;
-bool HandFileToRunningProgram(const char* commandLine);
+bool HandFileToRunningProgram(const char* commandLine, unsigned waitMs = kHandOverWaitMs);
 
 // Drops on the frame always, and on audio and arrange windows.
 void AcceptDrops(HWND window);

@@ -292,9 +292,14 @@ TEST_F(TempFolderTest, IsAFolderOfTheUsersOwnClosedToOthers) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_uid, geteuid());
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  // Asked again, the same folder, also when others may read it.
+  // Asked again, the same folder, also when others may read it, or when it
+  // belongs to another group that cannot write it.
   chmod(own_.c_str(), 0755);
   EXPECT_EQ(Temp(), own_ + "/");
+  if (geteuid() == 0 && chown(own_.c_str(), geteuid(), getegid() + 1) == 0) {
+    chmod(own_.c_str(), 0750);
+    EXPECT_EQ(Temp(), own_ + "/");
+  }
 }
 
 TEST_F(TempFolderTest, ANamePlantedByAnotherIsNeverUsed) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/kernel/Paths.h"
+#include "host/kernel/Time.h"
 #include "host/user/Ddeml.h"
 #include "host/user/DropFiles.h"
 #include "host/user/MessageQueue.h"
@@ -149,6 +150,7 @@ TEST_F(DroppedFilesTest, DdeCommandsParsed) {
       {"[OPEN(x]", false, "", ""},
       {"[OPEN(x)", false, "", ""},
       {"[OPEN]", false, "", ""},
+      {"[OPEN]x)]", false, "", ""},
   };
   for (const auto& t : table) {
     SCOPED_TRACE(t.command);
@@ -160,6 +162,13 @@ TEST_F(DroppedFilesTest, DdeCommandsParsed) {
       EXPECT_STREQ(name, t.name);
       EXPECT_STREQ(argument, t.argument);
     }
+  }
+  // A long command name is cut to its buffer, its "(" kept.
+  {
+    char small[8], argument[16];
+    ASSERT_TRUE(ParseDdeCommand("[ABCDEFGHIJ(x)]", 15, small, sizeof small, argument, sizeof argument));
+    EXPECT_STREQ(small, "ABCDEF(");
+    EXPECT_STREQ(argument, "x");
   }
   // A long argument is cut to its buffer.
   const std::string longer = "[OPEN(" + std::string(100, 'x') + ")]";
@@ -219,10 +228,30 @@ TEST_F(DroppedFilesTest, ASecondStartHandsItsFileToTheRunningService) {
   char before[MAX_PATH] = {};
   GetCurrentDirectory(sizeof before, before);
   ASSERT_TRUE(SetCurrentDirectory(Path(".").c_str()));
+  const DWORD start = GetTickCount();
   EXPECT_TRUE(HandFileToRunningProgram("\"Handed Over.MID\" "));
+  EXPECT_LT(GetTickCount() - start, 2000u) << "handed over at once";
   SetCurrentDirectory(before);
   ASSERT_EQ(gOpened, (std::vector<std::string>{"Handed Over.MID"}));
   EXPECT_EQ(gOpenedFolders.back(), FolderOf(Path("x")));
+  // A path too long for the command is not handed over, not even cut.
+  EXPECT_FALSE(HandFileToRunningProgram(Path(std::string(300, 'x') + ".MID").c_str()));
+  EXPECT_EQ(gOpened.size(), 1u);
+}
+
+// Without a service that takes the command the hand-over fails (and the
+// second start shows its alert): none there, or one that refuses it.
+TEST_F(DroppedFilesTest, AHandOverNoServiceTakesFails) {
+  EXPECT_FALSE(HandFileToRunningProgram(Path("a.MID").c_str(), 300));
+  DWORD refusing = 0;
+  ASSERT_EQ(DdeInitialize(&refusing, [](UINT type, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) -> HDDEDATA {
+              return reinterpret_cast<HDDEDATA>(static_cast<uintptr_t>(type == XTYP_CONNECT ? 1 : DDE_FNOTPROCESSED));
+            }, APPCLASS_STANDARD, 0), static_cast<UINT>(DMLERR_NO_ERROR));
+  HSZ service = DdeCreateStringHandle(refusing, kDdeServiceName, CP_WINANSI);
+  ASSERT_NE(DdeNameService(refusing, service, nullptr, DNS_REGISTER), nullptr);
+  EXPECT_FALSE(HandFileToRunningProgram(Path("a.MID").c_str(), 300));
+  DdeUninitialize(refusing);
+  EXPECT_TRUE(gOpened.empty());
 }
 
 // ---- Drops and link messages on the frame and program windows --------------------
