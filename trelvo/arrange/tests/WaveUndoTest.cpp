@@ -98,16 +98,16 @@ TEST_F(WaveUndoTest, AnUndoCopysNameIsOneNoFileOrOpenProjectHas) {
   ProjectParams params{};
   params.pp_Kind = PROJECT_WAVE;
   host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, temp_);
-  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, "take_12_29_25_06_00_00_998");
+  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, "take_12_29_25_06_00_00_997");
   MakeUndoNameFree(&params);
-  EXPECT_STREQ(params.pp_Name, "take_12_29_25_06_00_00_998") << "a free name stays";
-  host::test::WriteWholeFile(temp_ + "take_12_29_25_06_00_00_998.S0");
-  host::test::WriteWholeFile(temp_ + "take_12_29_25_06_00_00_999.HDP");
-  ProjektInfo* open = MakeHdWave("take_12_29_25_06_00_00_  0", 10);
+  EXPECT_STREQ(params.pp_Name, "take_12_29_25_06_00_00_997") << "a free name stays";
+  host::test::WriteWholeFile(temp_ + "take_12_29_25_06_00_00_997.S0");
+  host::test::WriteWholeFile(temp_ + "take_12_29_25_06_00_00_998.HDP");
+  ProjektInfo* open = MakeHdWave("take_12_29_25_06_00_00_999", 10);
   ASSERT_NE(open, nullptr);
   host::CopyBounded(open->pi_Folder, sizeof open->pi_Folder, temp_);
   MakeUndoNameFree(&params);
-  EXPECT_STREQ(params.pp_Name, "take_12_29_25_06_00_00_  1");
+  EXPECT_STREQ(params.pp_Name, "take_12_29_25_06_00_00_  0") << "past 999 the field starts at 0";
   // Edits in a quick row: a copy each, none taking another's files.
   ProjektInfo* p = MakeHdWave("quick", 400);
   ASSERT_NE(p, nullptr);
