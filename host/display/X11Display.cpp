@@ -1271,15 +1271,18 @@ struct X11Display::Impl {
         if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) break;
         auto it = byX.find(ev.xfocus.window);
         if (it == byX.end()) break;
-        ReleaseKeysLetGo();
         FocusReport report = ClassifyFocus(it->second, ev.xfocus.serial);
-        if (report == FocusReport::Stale) break;
-        focusOutPending = false;
-        if (report == FocusReport::Answer) break;
-        InputEvent e;
-        e.type = InputEvent::Type::Focus;
-        e.window = it->second;
-        InjectInput(e);
+        if (report != FocusReport::Stale) {
+          focusOutPending = false;
+          if (report == FocusReport::News) {
+            InputEvent e;
+            e.type = InputEvent::Type::Focus;
+            e.window = it->second;
+            InjectInput(e);
+          }
+        }
+        // After the focus: the releases go to the window that has it.
+        ReleaseKeysLetGo();
         break;
       }
       case FocusOut: {

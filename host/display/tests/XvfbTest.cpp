@@ -175,11 +175,26 @@ TEST_F(XvfbTest, ProgramWindowShowsPaintsTakesKeysAndCloses) {
     Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 300, 100, 100, 0, 0, 0);
     XMapRaised(display, other);
     XSync(display, False);
-    const size_t from = ReadFile(log).size();
+    // A key still held when the window gets the keyboard back stays down.
+    size_t from = ReadFile(log).size();
     Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " keydown q 2>/dev/null");
     ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find("WM_KEYDOWN 81", from) != std::string::npos; }, 5000));
-    Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " windowfocus --sync " + std::to_string(other) +
-          " keyup q windowfocus --sync " + id + " 2>/dev/null");
+    Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " windowfocus --sync " + std::to_string(other) + " 2>/dev/null");
+    Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " windowfocus --sync " + id + " 2>/dev/null");
+    ASSERT_TRUE(xsession::Settle(display, w));
+    EXPECT_NE(ReadFile(log).find("WM_SETFOCUS", from), std::string::npos) << ReadFile(log).substr(from);
+    EXPECT_EQ(ReadFile(log).find("WM_KEYUP 81", from), std::string::npos) << ReadFile(log).substr(from);
+    Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " keyup q 2>/dev/null");
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find("WM_KEYUP 81", from) != std::string::npos; }, 5000));
+
+    from = ReadFile(log).size();
+    Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " keydown q 2>/dev/null");
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find("WM_KEYDOWN 81", from) != std::string::npos; }, 5000));
+    // Each step a command of its own: a key command after a window command
+    // of the same line would be sent to that window instead of typed.
+    Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " windowfocus --sync " + std::to_string(other) + " 2>/dev/null");
+    Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " keyup q 2>/dev/null");
+    Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " windowfocus --sync " + id + " 2>/dev/null");
     ASSERT_TRUE(xsession::Settle(display, w));
     EXPECT_NE(ReadFile(log).find("WM_KEYUP 81", from), std::string::npos) << ReadFile(log).substr(from);
     XDestroyWindow(display, other);
@@ -191,6 +206,11 @@ TEST_F(XvfbTest, ProgramWindowShowsPaintsTakesKeysAndCloses) {
   Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " key --delay 40 s 2>/dev/null");
   ASSERT_TRUE(xsession::Settle(display, w));
   EXPECT_NE(ReadFile(log).find("SLOW_DONE"), std::string::npos) << ReadFile(log);
+
+  // Work a key leaves to a timer due soon is done when the answer comes.
+  Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " key t 2>/dev/null");
+  ASSERT_TRUE(xsession::Settle(display, w));
+  EXPECT_NE(ReadFile(log).find("TICK_DONE"), std::string::npos) << ReadFile(log);
 
   // The desktop's close request becomes SC_CLOSE and WM_CLOSE, and the program ends.
   XEvent e{};

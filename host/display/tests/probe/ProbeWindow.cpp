@@ -12,7 +12,8 @@
 // then name the window: "WM_KEYDOWN 65 main", "WM_ACTIVATE owned".
 // Left presses and releases, and moves with the left button down, are
 // written with their x coordinate. The S key is handled slowly: "SLOW_DONE"
-// follows its key line 300 ms later. In stacking mode each repaint of the
+// follows its key line 300 ms later. The T key's work is done by a timer
+// 40 ms later: "TICK_DONE". In stacking mode each repaint of the
 // timer writes "REPAINT".
 #include <chrono>
 #include <cstdio>
@@ -36,7 +37,8 @@ bool gStack = false;
 HWND gMain = nullptr, gOwned = nullptr, gDialog = nullptr, gTip = nullptr;
 COLORREF gColour = RGB(0, 128, 255);
 
-constexpr UINT_PTR kEndTimer = 1, kOwnedTimer = 2, kRepaintTimer = 3, kRaiseTimer = 4, kTipTimer = 5;
+constexpr UINT_PTR kEndTimer = 1, kOwnedTimer = 2, kRepaintTimer = 3, kRaiseTimer = 4, kTipTimer = 5,
+                   kTickTimer = 6;
 
 void Log(const char* name, unsigned long value, HWND hwnd = nullptr) {
   if (!gLog) return;
@@ -69,6 +71,7 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         Log("SLOW_DONE", 0);
       }
+      if (wParam == 'T') SetTimer(hwnd, kTickTimer, 40, nullptr);
       if (gStack && wParam == 'M') OpenMenu(hwnd);
       if (gStack && wParam == 'D' && !gDialog) {
         // A dialog made hidden gets the focus before it is shown, as
@@ -126,6 +129,11 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                               80, 30, gMain, nullptr, nullptr, nullptr);
         ShowWindow(gTip, SW_SHOWNA);
         Log("TIP_SHOWN", 0);
+        return 0;
+      }
+      if (wParam == kTickTimer) {
+        KillTimer(hwnd, kTickTimer);
+        Log("TICK_DONE", 0);
         return 0;
       }
       if (wParam == kRaiseTimer) {
