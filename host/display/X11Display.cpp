@@ -492,7 +492,10 @@ struct X11Display::Impl {
   void SetSizeHints(Win& w, const host::user::TopLevelInfo& info, const RECT& g) {
     XSizeHints* hints = XAllocSizeHints();
     if (!hints) return;
-    hints->flags = USPosition | USSize;
+    // Static gravity: a window manager puts the window itself (not its
+    // frame) where the program asks, on the first map and on every move.
+    hints->flags = USPosition | USSize | PWinGravity;
+    hints->win_gravity = StaticGravity;
     hints->x = g.left;
     hints->y = g.top;
     hints->width = g.right - g.left;
@@ -518,10 +521,7 @@ struct X11Display::Impl {
     w.transient = info.transient;
     unsigned width = static_cast<unsigned>(std::max<LONG>(1, g.right - g.left));
     unsigned height = static_cast<unsigned>(std::max<LONG>(1, g.bottom - g.top));
-    // A window manager puts its frame where the window is asked for: the
-    // window itself goes where the program asked, inside that frame.
-    const POINT frame = !info.transient && info.decorated ? ExpectedFrame() : POINT{0, 0};
-    const RECT placed{g.left - frame.x, g.top - frame.y, g.right - frame.x, g.bottom - frame.y};
+    const RECT placed = g;
     w.xwin = XCreateWindow(dpy, root, placed.left, placed.top, width, height, 0, depth, InputOutput, visual,
                            CWBackPixel | CWColormap | CWOverrideRedirect | CWBitGravity | CWEventMask, &a);
     byX[w.xwin] = w.hwnd;
@@ -566,6 +566,34 @@ struct X11Display::Impl {
     XChangeProperty(dpy, w.xwin, netWmType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
     if (!info.decorated && !info.transient) {
       long motif[5] = {2, 0, 0, 0, 0};  // decorations: none
+      XChangeProperty(dpy, w.xwin, motifHints, motifHints, 32, PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
+    } else if (info.decorated && !info.transient) {
+      // What the desktop may do to the window and which buttons its frame
+      // shows: those of the window's own caption (a dialog or a message box
+      // has no minimise or maximise button, a fixed size no resize frame).
+      enum : long {
+        kFunctions = 1, kDecorations = 2,
+        kFuncResize = 2, kFuncMove = 4, kFuncMinimize = 8, kFuncMaximize = 16, kFuncClose = 32,
+        kDecorBorder = 2, kDecorResize = 4, kDecorTitle = 8, kDecorMenu = 16, kDecorMinimize = 32, kDecorMaximize = 64,
+      };
+      long functions = kFuncMove, decorations = kDecorBorder | kDecorTitle;
+      if (info.resizable) {
+        functions |= kFuncResize;
+        decorations |= kDecorResize;
+      }
+      if (info.closeBox) {
+        functions |= kFuncClose;
+        decorations |= kDecorMenu;
+      }
+      if (info.minimizeBox) {
+        functions |= kFuncMinimize;
+        decorations |= kDecorMinimize;
+      }
+      if (info.maximizeBox && info.resizable) {
+        functions |= kFuncMaximize;
+        decorations |= kDecorMaximize;
+      }
+      long motif[5] = {kFunctions | kDecorations, functions, decorations, 0, 0};
       XChangeProperty(dpy, w.xwin, motifHints, motifHints, 32, PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
     }
     long version = 5;
@@ -633,73 +661,14 @@ struct X11Display::Impl {
       return;
     bool sized = (g.right - g.left) != (w.geometry.right - w.geometry.left) || (g.bottom - g.top) != (w.geometry.bottom - w.geometry.top);
     w.geometry = g;
-    // A window manager places its frame where a move asks for the window,
-    // so the window itself would end up lower and further right by the
-    // frame's border; the positions the program reads are the window's own.
-    const POINT frame = w.transient || !info.decorated ? POINT{0, 0} : FrameOffset(w.xwin);
-    const RECT placed{g.left - frame.x, g.top - frame.y, g.right - frame.x, g.bottom - frame.y};
+    // The size hints' static gravity puts the window itself there, inside
+    // any frame a window manager gives it.
+    const RECT placed = g;
     if (sized) SetSizeHints(w, info, placed);
     XMoveResizeWindow(dpy, w.xwin, placed.left, placed.top,
                       static_cast<unsigned>(std::max<LONG>(1, g.right - g.left)),
                       static_cast<unsigned>(std::max<LONG>(1, g.bottom - g.top)));
     if (sized) MakeImage(w, g.right - g.left, g.bottom - g.top);
-  }
-
-  // The left and top frame extents the window manager published for a
-  // window; false when it has published none.
-  bool FrameExtents(Window xwin, POINT* offset) {
-    std::string data;
-    Atom type = 0;
-    if (!ReadWindowProperty(xwin, A("_NET_FRAME_EXTENTS"), XA_CARDINAL, &data, &type) ||
-        data.size() < 4 * sizeof(long))
-      return false;
-    const unsigned long* extents = reinterpret_cast<const unsigned long*>(data.data());
-    offset->x = static_cast<LONG>(std::min<unsigned long>(extents[0], 1000));
-    offset->y = static_cast<LONG>(std::min<unsigned long>(extents[2], 1000));
-    return true;
-  }
-
-  // The frame a window not framed yet will get: that of a framed window of
-  // ours (the manager frames them alike), else none.
-  POINT ExpectedFrame() {
-    POINT offset{0, 0};
-    if (!windowManager) return offset;
-    for (auto& [hwnd, other] : wins)
-      if (other.xwin && other.mapped && !other.transient && FrameExtents(other.xwin, &offset)) return offset;
-    return POINT{0, 0};
-  }
-
-  // Where a window lies inside the frame its window manager gave it: the
-  // extents the manager publishes, else measured from the frame window's
-  // outer corner; a window not framed yet expects the frame of the others.
-  POINT FrameOffset(Window xwin) {
-    POINT offset{0, 0};
-    if (!windowManager) return offset;
-    if (FrameExtents(xwin, &offset)) return offset;
-    Window rootReturn = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(dpy, xwin, &rootReturn, &parent, &children, &count)) return offset;
-    if (children) XFree(children);
-    if (!parent || parent == root) return ExpectedFrame();
-    // The frame is the outermost ancestor below the root.
-    Window frame = parent;
-    for (;;) {
-      Window up = 0;
-      children = nullptr;
-      if (!XQueryTree(dpy, frame, &rootReturn, &up, &children, &count)) break;
-      if (children) XFree(children);
-      if (!up || up == root) break;
-      frame = up;
-    }
-    int wx = 0, wy = 0, fx = 0, fy = 0, gx = 0, gy = 0;
-    unsigned gw = 0, gh = 0, border = 0, depthReturn = 0;
-    Window child;
-    XTranslateCoordinates(dpy, xwin, root, 0, 0, &wx, &wy, &child);
-    XTranslateCoordinates(dpy, frame, root, 0, 0, &fx, &fy, &child);
-    XGetGeometry(dpy, frame, &rootReturn, &gx, &gy, &gw, &gh, &border, &depthReturn);
-    offset.x = wx - fx + static_cast<LONG>(border);
-    offset.y = wy - fy + static_cast<LONG>(border);
-    return offset;
   }
 
   void Retitle(HWND hwnd) {

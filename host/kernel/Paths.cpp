@@ -220,6 +220,26 @@ void PrepareStoreParent(const PathTarget& target) {
   if (IsFolder(Parent(target.real))) MakeFolders(storeParent, 0755);
 }
 
+std::string DisplayPath(const char* path) {
+  std::string p = path ? path : "";
+  std::string out;
+  if (HasDrive(p)) {
+    out = Utf8ToAnsi(DriveRoot(p[0]));
+    p.erase(0, 2);
+    if (!p.empty() && !IsSep(p[0])) out += '/';
+  }
+  for (char c : p) {
+    if (IsSep(c)) {
+      if (!out.empty() && out.back() == '/') continue;
+      out += '/';
+    } else {
+      out += c;
+    }
+  }
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
 std::string ResolvedHostPath(const char* path) {
   PathTarget t = LocatePath(path);
   char buffer[PATH_MAX];

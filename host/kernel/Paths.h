@@ -57,6 +57,11 @@ void FileTimeToUnix(const FILETIME& ft, int64_t* seconds, long* nanoseconds);
 // reach one folder by different links give the same result.
 std::string ResolvedHostPath(const char* path);
 
+// A path as the user reads it on this system (code page 1252 in and out):
+// a drive letter replaced by the folder it stands for, every separator a
+// '/', no trailing separator (the root stays "/"). Nothing is touched.
+std::string DisplayPath(const char* path);
+
 // The platform's error code for an errno value of a file operation.
 DWORD FileErrorFromErrno(int error);
 // ERROR_FILE_NOT_FOUND when the folder of a missing host path exists, else

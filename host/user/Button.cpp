@@ -11,6 +11,7 @@
 #include "host/user/BuiltinClasses.h"
 #include "host/user/Controls.h"
 #include "host/user/Cursors.h"
+#include "host/user/DisplayHook.h"
 #include "host/user/Draw.h"
 #include "host/user/Input.h"
 #include "host/user/MessageQueue.h"
@@ -213,6 +214,7 @@ void Paint(HWND hwnd, HDC dc) {
     }
   }
   SelectObject(dc, oldFont);
+  NoteTextDrawn(hwnd);
 }
 
 LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

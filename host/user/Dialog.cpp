@@ -20,6 +20,7 @@
 #include "host/user/MessageBox.h"
 #include "host/user/Resources.h"
 #include "host/user/Scripted.h"
+#include "host/user/TextFit.h"
 #include "host/user/Window.h"
 #include "host/user/WindowRecord.h"
 
@@ -485,8 +486,23 @@ HWND CreateDialogFromLayout(HINSTANCE instance, const DialogLayout& layout, HWND
     SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
     at.x = work.left + (work.right - work.left - width) / 2;
     at.y = work.top + (work.bottom - work.top - height) / 2;
-  } else if (parent && !(style & WS_CHILD) && !(layout.style & DS_ABSALIGN)) {
-    ClientToScreen(parent, &at);
+  } else if (!(style & WS_CHILD) && !(layout.style & DS_ABSALIGN) && (parent || GetActiveWindow())) {
+    // A frame's dialog is placed in the frame's work area, its MDI client,
+    // so that it does not come up over the frame's tool bars; one without
+    // an owner goes where it would go for the program's active window
+    // (rather than over the top left of the desktop, where the frame's
+    // menu bar is).
+    const HWND reference = parent ? parent : GetActiveWindow();
+    HWND origin = reference;
+    for (HWND c = GetWindow(reference, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      char cls[16] = "";
+      GetClassName(c, cls, sizeof cls);
+      if (host::EqualNoCase(cls, "MDICLIENT") && IsWindowVisible(c)) {
+        origin = c;
+        break;
+      }
+    }
+    ClientToScreen(origin, &at);
   }
 
   const char* cls = layout.className.empty() ? "#32770" : layout.className.c_str();
@@ -523,7 +539,10 @@ HWND CreateDialogFromLayout(HINSTANCE instance, const DialogLayout& layout, HWND
     }
   }
   if (!IsWindow(hwnd)) return nullptr;
-  if (SendMessage(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), param) && firstTab && IsWindow(firstTab)) {
+  const bool focus = SendMessage(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), param) != 0;
+  // With the texts the dialog set itself, each control gets the room its text needs.
+  FitControlsToTexts(hwnd);
+  if (focus && firstTab && IsWindow(firstTab)) {
     if (!(style & WS_CHILD) || (layout.style & DS_CONTROL)) FocusControl(hwnd, firstTab, true);
   }
   if (IsWindow(hwnd) && (layout.style & WS_VISIBLE)) ShowWindow(hwnd, SW_SHOW);

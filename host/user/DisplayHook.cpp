@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "host/base/Strings.h"
 #include "host/user/Input.h"
 #include "host/user/MessageQueue.h"
+#include "host/user/TextFit.h"
 #include "host/user/Window.h"
 #include "host/user/WindowRecord.h"
 
@@ -131,6 +133,42 @@ void NotePresented(HWND hwnd, unsigned long displayId, const RECT& shown) {
   WriteWhole(base + ".txt", controls);
 }
 
+void NoteTextDrawn(HWND control) {
+  const std::string& folder = DumpFolder();
+  if (folder.empty()) return;
+  TextRoom room;
+  if (!ControlTextRoom(control, &room) || (room.neededWidth <= room.width && room.neededHeight <= room.height)) return;
+  std::string text, title;
+  long id = 0;
+  std::string cls;
+  {
+    std::lock_guard<std::recursive_mutex> lock(TableMutex());
+    std::shared_ptr<WindowRecord> c = FindWindowRecord(control);
+    if (!c) return;
+    text = c->text;
+    id = static_cast<long>(c->id);
+    cls = c->className;
+    HWND top = control;
+    for (std::shared_ptr<WindowRecord> p = c; p && p->IsChild(); p = FindWindowRecord(p->parent)) top = p->parent;
+    if (std::shared_ptr<WindowRecord> t = FindWindowRecord(top)) title = t->text;
+  }
+  for (char& ch : text)
+    if (ch == '\n' || ch == '\r') ch = ' ';
+  char head[160];
+  std::snprintf(head, sizeof head, "cut %ld %s %d %d %d %d ", id, cls.c_str(), room.neededWidth, room.width,
+                room.neededHeight, room.height);
+  const std::string line = head + title + "|" + text + "\n";
+  // Once per control and text.
+  static std::mutex noting;
+  static std::set<std::string> noted;
+  std::lock_guard<std::mutex> one(noting);
+  if (!noted.insert(std::to_string(reinterpret_cast<uintptr_t>(control)) + line).second) return;
+  if (FILE* f = std::fopen((folder + "/cut.txt").c_str(), "ab")) {
+    std::fwrite(line.data(), 1, line.size(), f);
+    std::fclose(f);
+  }
+}
+
 DisplayBackend* Display() { return gDisplay.load(); }
 
 bool DisplayInteractive() {
@@ -160,6 +198,11 @@ bool DescribeTopLevel(HWND hwnd, TopLevelInfo* info) {
   info->dialog = w->isDialog || (w->parent && info->decorated);
   info->resizable = (w->style & WS_THICKFRAME) != 0;
   info->topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
+  // A window with a caption keeps its buttons; without WS_SYSMENU it has none.
+  const bool sysMenu = (w->style & WS_SYSMENU) != 0;
+  info->closeBox = sysMenu;
+  info->minimizeBox = sysMenu && (w->style & WS_MINIMIZEBOX) && !w->IsChild();
+  info->maximizeBox = sysMenu && (w->style & WS_MAXIMIZEBOX) && !w->IsChild();
   return true;
 }
 

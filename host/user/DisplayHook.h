@@ -65,6 +65,9 @@ struct TopLevelInfo {
   bool dialog = false;
   bool resizable = false;
   bool topmost = false;    // WS_EX_TOPMOST: above every window without it
+  // The caption's buttons the window asks for (WS_MINIMIZEBOX,
+  // WS_MAXIMIZEBOX, WS_SYSMENU): the desktop offers only those.
+  bool minimizeBox = false, maximizeBox = false, closeBox = false;
 };
 bool DescribeTopLevel(HWND hwnd, TopLevelInfo* info);
 // The top-level windows of this program, the topmost first.
@@ -80,6 +83,11 @@ std::shared_ptr<host::gdi::Surface> WindowSurface(HWND hwnd);
 // in the PPM) and are replaced whole each time. Without the variable it
 // does nothing.
 void NotePresented(HWND hwnd, unsigned long displayId, const RECT& shownRect);
+// Called by the controls when they draw their text: with HOST_DISPLAY_DUMP
+// set, a text that does not fit its control (TextFit.h) is written once as
+// a line of "cut.txt" in that folder: "cut <control id> <class> <needed
+// width> <width> <needed height> <height> <window title>|<text>".
+void NoteTextDrawn(HWND control);
 
 // --- What the user does --------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "host/user/Clipboard.h"
 #include "host/user/Controls.h"
 #include "host/user/Cursors.h"
+#include "host/user/DisplayHook.h"
 #include "host/user/Draw.h"
 #include "host/user/Input.h"
 #include "host/user/MessageBox.h"
@@ -550,6 +551,7 @@ void Paint(const Edit& e, HDC dc) {
     }
   }
   SelectObject(dc, oldFont);
+  if (e.readOnly()) NoteTextDrawn(e.hwnd);
 }
 
 void Scroll(const Edit& e, int lines) {

@@ -7,6 +7,7 @@
 #include "host/user/BuiltinClasses.h"
 #include "host/user/Controls.h"
 #include "host/user/Cursors.h"
+#include "host/user/DisplayHook.h"
 #include "host/user/Draw.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Paint.h"
@@ -98,6 +99,7 @@ void Paint(HWND hwnd, HDC dc) {
   RECT tr = r;
   DrawText(dc, text.c_str(), static_cast<int>(text.size()), &tr, format);
   SelectObject(dc, oldFont);
+  NoteTextDrawn(hwnd);
   if (style & SS_SUNKEN) {
     RECT e = r;
     DrawEdge(dc, &e, BDR_SUNKENOUTER, BF_RECT);

@@ -2,12 +2,14 @@
 // optional texts; clicks reach the parent as WM_COMMAND.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "host/base/Strings.h"
 #include "host/gdi/Bitmaps.h"
 #include "host/gdi/DeviceContext.h"
 #include "host/gdi/Edges.h"
 #include "host/gdi/RasterOps.h"
+#include "host/gdi/Shapes.h"
 #include "host/user/BuiltinClasses.h"
 #include "host/user/CommCtrl.h"
 #include "host/user/CommonControls.h"
@@ -128,14 +130,29 @@ void DrawImage(HDC dc, const ToolbarData& d, int image, int x, int y, bool enabl
     if (image < s.first || image >= s.first + s.count || !s.bitmap) continue;
     HDC mem = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(mem, s.bitmap);
-    BitBlt(dc, x, y, d.bitmapSize.cx, d.bitmapSize.cy, mem, (image - s.first) * d.bitmapSize.cx, 0, SRCCOPY);
-    if (!enabled) {
-      // Disabled images are drawn faded.
-      RECT r{x, y, x + d.bitmapSize.cx, y + d.bitmapSize.cy};
-      HBRUSH b = GetSysColorBrush(COLOR_3DFACE);
-      HGDIOBJ oldBrush = SelectObject(dc, b);
-      PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0x00FA0089);  // PATCOPY OR DEST
-      SelectObject(dc, oldBrush);
+    const int sx = (image - s.first) * d.bitmapSize.cx;
+    if (enabled) {
+      BitBlt(dc, x, y, d.bitmapSize.cx, d.bitmapSize.cy, mem, sx, 0, SRCCOPY);
+    } else {
+      // A disabled picture keeps its shape: its dark parts in the shadow
+      // colour over a highlight one pixel down and to the right, on the face.
+      const int w = d.bitmapSize.cx, h = d.bitmapSize.cy;
+      const COLORREF face = SysColor(COLOR_3DFACE);
+      std::vector<bool> dark(static_cast<size_t>(w) * h, false);
+      for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+          const COLORREF c = GetPixel(mem, sx + i, j);
+          const int lum = (299 * GetRValue(c) + 587 * GetGValue(c) + 114 * GetBValue(c)) / 1000;
+          dark[static_cast<size_t>(j * w + i)] = c != face && c != CLR_INVALID && lum < 128;
+        }
+      RECT r{x, y, x + w, y + h};
+      FillSolid(dc, r, face);
+      for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+          if (dark[static_cast<size_t>(j * w + i)]) SetPixelV(dc, x + i + 1, y + j + 1, SysColor(COLOR_3DHILIGHT));
+      for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+          if (dark[static_cast<size_t>(j * w + i)]) SetPixelV(dc, x + i, y + j, SysColor(COLOR_3DSHADOW));
     }
     SelectObject(mem, old);
     DeleteDC(mem);

@@ -60,6 +60,13 @@ RECT WorkArea() {
 }  // namespace
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+  // The desktop window (GetDesktopWindow) covers the screen.
+  if (hwnd == HWND_DESKTOP && rect) {
+    int width, height;
+    ScreenSize(width, height);
+    *rect = RECT{0, 0, width, height};
+    return TRUE;
+  }
   std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
   if (!w || !rect) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -82,6 +89,12 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
 }
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
+  if (hwnd == HWND_DESKTOP && rect) {
+    int width, height;
+    ScreenSize(width, height);
+    *rect = RECT{0, 0, width, height};
+    return TRUE;
+  }
   std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
   if (!w || !rect) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);

@@ -70,7 +70,22 @@ void Edit(HWND hwnd, int32_t sequence, int rows, int row, int32_t value, bool ab
   Redraw(hwnd);
 }
 
-int RowTop(int row) { return kParamBoxRowHeight + 4 + row * kParamBoxRowHeight; }
+// Where the box lies in its window: its left edge, top, width and the x of
+// the values and of the entry buttons (86 and 74 in a box 160 wide). A
+// narrow box writes each row's label above its value.
+struct BoxPlace {
+  int x = 0, y = 0, width = kParamBoxWidth;
+  bool Narrow() const { return width < kParamBoxWidth - 20; }
+  int RowHeight() const { return Narrow() ? kNarrowBoxRowHeight : kParamBoxRowHeight; }
+  int ValueX() const { return Narrow() ? x + 15 : x + width * kParamBoxValueX / kParamBoxWidth; }
+  int ButtonX() const { return Narrow() ? x + 3 : ValueX() - 12; }
+  int Right() const { return x + width; }
+  // The value's line of a row (its label's line above in a narrow box).
+  int ValueTop(int rowTop) const { return Narrow() ? rowTop + kNarrowLabelHeight : rowTop; }
+};
+BoxPlace gPlace;
+
+int RowTop(int row) { return gPlace.y + kParamBoxRowHeight + 4 + row * gPlace.RowHeight(); }
 
 // The typed entry of a row's value.
 struct BoxEntry {
@@ -79,6 +94,7 @@ struct BoxEntry {
   int rows = 0;
   int row = -1;
   char text[24] = {};
+  BoxPlace place;
 };
 BoxEntry gEntry;
 
@@ -121,6 +137,7 @@ void BoxEntryMove(int code) {
   else if (code == kEntryMovePrevious || code == kEntryMoveUp) --row;
   else return;
   WindowRec* w = e.window ? WindowRecFromHwnd(e.window) : nullptr;
+  gPlace = e.place;
   if (w && row >= 0 && row < kParamRowCount) OpenBoxEntry(w, e.sequence, e.rows, row);
 }
 
@@ -133,7 +150,9 @@ int32_t OpenEntryInWindow(intptr_t sequence, intptr_t rowAndRows) {
   gEntry.rows = rows;
   gEntry.row = row;
   std::snprintf(gEntry.text, sizeof gEntry.text, "%s", LongParamRowText(ParamBox(), ExtendedParamBox(), row).c_str());
-  RECT r{kParamBoxValueX - 3, RowTop(row) - 1, kParamBoxWidth - 4, RowTop(row) + kParamBoxRowHeight + 1};
+  gPlace = gEntry.place;
+  const int top = gPlace.ValueTop(RowTop(row));
+  RECT r{gPlace.ValueX() - 3, top - 1, gPlace.Right() - 4, top + kParamBoxRowHeight + 1};
   if (!OpenInlineEdit(gEntry.text, 20, &r)) return 0;
   InlineEdit().completion = BoxEntryDone;
   InlineEdit().moves = BoxEntryMove;
@@ -141,32 +160,48 @@ int32_t OpenEntryInWindow(intptr_t sequence, intptr_t rowAndRows) {
 }
 
 int OpenBoxEntry(WindowRec* window, int32_t sequence, int rows, int row) {
+  gEntry.place = gPlace;
   return CallWindowFunction(window, OpenEntryInWindow, sequence, (static_cast<intptr_t>(rows) << 8) | row);
 }
 
 }  // namespace
 
 void DrawParamBoxView(WindowRec* window, int32_t sequence, int rows, int height) {
+  DrawParamBoxViewAt(window, sequence, rows, 0, 0, kParamBoxWidth, height);
+}
+
+void DrawParamBoxViewAt(WindowRec* window, int32_t sequence, int rows, int x, int y, int width, int height) {
   (void)window;
-  PaintRectInColor(0, 0, kParamBoxWidth - 1, height, kBoxBack);
-  PaintRectInColor(kParamBoxWidth - 1, 0, 1, height, RGB(0x80, 0x80, 0x80));
+  gPlace = BoxPlace{x, y, width};
+  PaintRectInColor(x, y, width - 1, height, kBoxBack);
+  PaintRectInColor(x + width - 1, y, 1, height, RGB(0x80, 0x80, 0x80));
   if (!Shown(sequence)) return;
   CollectLaunchParams(sequence, nullptr);
   const BoxRecord& box = ParamBox();
-  PaintRectInColor(0, 0, kParamBoxWidth - 1, kParamBoxRowHeight + 2, kHeaderBack);
+  PaintRectInColor(x, y, width - 1, kParamBoxRowHeight + 2, kHeaderBack);
   std::string header = BoxHeaderText(box);
-  while (!header.empty() && StringWidth(header.c_str()) > kParamBoxWidth - 6) header.pop_back();
-  DrawStringInColors(2, 2, header.c_str(), RGB(255, 255, 255), kHeaderBack);
+  while (!header.empty() && StringWidth(header.c_str()) > width - 6) header.pop_back();
+  DrawStringInColors(x + 2, y + 2, header.c_str(), RGB(255, 255, 255), kHeaderBack);
+  const bool narrow = gPlace.Narrow();
   for (int row = 0; row < rows; ++row) {
-    const int y = kParamBoxRowHeight + 4 + row * kParamBoxRowHeight;
-    if (y > height) break;
+    const int ry = RowTop(row);
+    if (ry > y + height) break;
     const bool flagged = row < kParamRowCount && (box.differs & kRowDiffers[row]);
-    DrawStringInColors(4, y, LongParamRowLabel(row), RGB(0, 0, 0), kBoxBack);
+    const int vy = gPlace.ValueTop(ry);
+    if (narrow) {
+      // The label in the small font on its own line.
+      const int font = Port().fontNumber;
+      TextFont(100);
+      DrawStringInColors(x + 3, ry, LongParamRowLabel(row), RGB(0x30, 0x30, 0x30), kBoxBack);
+      TextFont(font);
+    } else {
+      DrawStringInColors(x + 4, ry, LongParamRowLabel(row), RGB(0, 0, 0), kBoxBack);
+    }
     std::string value = LongParamRowText(box, ExtendedParamBox(), row);
-    while (!value.empty() && StringWidth(value.c_str()) > kParamBoxWidth - kParamBoxValueX - 2) value.pop_back();
-    DrawStringInColors(kParamBoxValueX, y, value.c_str(), flagged ? kFlagged : RGB(0, 0, 0x60), kBoxBack);
+    while (!value.empty() && StringWidth(value.c_str()) > gPlace.Right() - gPlace.ValueX() - 2) value.pop_back();
+    DrawStringInColors(gPlace.ValueX(), vy, value.c_str(), flagged ? kFlagged : RGB(0, 0, 0x60), kBoxBack);
     // The rows that choose from a list have the entry button beside them.
-    if (row == kQua || row == kTranspose) DrawEntryButton(kParamBoxButtonX, y + 2, 10, 11);
+    if (row == kQua || row == kTranspose) DrawEntryButton(gPlace.ButtonX(), vy + 2, 10, 11);
   }
 }
 
@@ -177,10 +212,30 @@ int ParamBoxRowAt(int y, int rows) {
   return row < rows ? row : -1;
 }
 
+RECT ParamBoxValueRect(int x, int y, int width, int row) {
+  const BoxPlace place{x, y, width};
+  const int top = place.ValueTop(y + kParamBoxRowHeight + 4 + row * place.RowHeight());
+  return RECT{place.ValueX(), top, place.Right() - 2, top + kParamBoxRowHeight};
+}
+
+RECT ParamBoxButtonRect(int x, int y, int width, int row) {
+  const BoxPlace place{x, y, width};
+  const int top = place.ValueTop(y + kParamBoxRowHeight + 4 + row * place.RowHeight());
+  return RECT{place.ButtonX(), top + 2, place.ButtonX() + 10, top + 13};
+}
+
 int32_t ClickParamBoxView(WindowRec* window, int32_t sequence, int rows, int x, int y) {
-  const int row = ParamBoxRowAt(y, rows);
+  return ClickParamBoxViewAt(window, sequence, rows, x, y, 0, 0, kParamBoxWidth);
+}
+
+int32_t ClickParamBoxViewAt(WindowRec* window, int32_t sequence, int rows, int x, int y, int boxX, int boxY,
+                            int width) {
+  gPlace = BoxPlace{boxX, boxY, width};
+  const int rowTop = kParamBoxRowHeight + 4;
+  const int row = y - boxY < rowTop ? -1 : std::min((y - boxY - rowTop) / gPlace.RowHeight(), rows);
+  if (row >= rows) return 0;
   // The extended rows are shown only.
-  const int valueLeft = row == kQua || row == kTranspose ? kParamBoxButtonX - 2 : kParamBoxValueX - 4;
+  const int valueLeft = row == kQua || row == kTranspose ? gPlace.ButtonX() - 2 : gPlace.ValueX() - 4;
   if (!window || row < 0 || row >= kParamRowCount || x < valueLeft || !Shown(sequence)) return 0;
   CollectLaunchParams(sequence, nullptr);
   const int32_t value = ParamRowValue(ParamBox(), row);
@@ -194,7 +249,7 @@ int32_t ClickParamBoxView(WindowRec* window, int32_t sequence, int rows, int x, 
     return 1;
   }
   // The list rows choose from their button; their value is typed.
-  const bool onButton = x < kParamBoxValueX - 1;
+  const bool onButton = x < gPlace.ValueX() - 1;
   if ((row == kTranspose || row == kQua) && !onButton) return 0;
   if (row == kTranspose) {
     std::vector<std::string> items;

@@ -10,20 +10,32 @@
 
 #include <cstdint>
 
+#include "host/base/Types.h"
+
 struct WindowRec;
 
 constexpr int kParamBoxWidth = 160;
 constexpr int kParamBoxRowHeight = 16;
 constexpr int kParamBoxValueX = 86;
 constexpr int kParamBoxButtonX = kParamBoxValueX - 12;
+// A box narrower than 140 pixels: each row its label's line and its value's.
+constexpr int kNarrowLabelHeight = 9;
+constexpr int kNarrowBoxRowHeight = kNarrowLabelHeight + kParamBoxRowHeight;
 
 // Refills the box for what a window shows (a folder's selected launches, or
 // a plain sequence's own launch) and draws it at the window's left edge.
 void DrawParamBoxView(WindowRec* window, int32_t sequence, int rows, int height);
 // The row under a y of the box (-1: the header or below the rows).
 int ParamBoxRowAt(int y, int rows);
+// Where a row's value and its entry button lie in a box at x, y of a width.
+RECT ParamBoxValueRect(int x, int y, int width, int row);
+RECT ParamBoxButtonRect(int x, int y, int width, int row);
 // A click at x, y of the box; 1 when something changed or a chooser opened.
 int32_t ClickParamBoxView(WindowRec* window, int32_t sequence, int rows, int x, int y);
+// The same for a box at x, y of a width (the arrange's parameter column).
+void DrawParamBoxViewAt(WindowRec* window, int32_t sequence, int rows, int x, int y, int width, int height);
+int32_t ClickParamBoxViewAt(WindowRec* window, int32_t sequence, int rows, int x, int y, int boxX, int boxY,
+                            int width);
 
 struct WindowClassRec;
 // The class handler of the sequence editors whose content is not drawn

@@ -13,6 +13,7 @@
 #include "kestrom/engine/ByteStrings.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/MidiInput.h"
+#include "kestrom/engine/SongDispatch.h"
 #include "kestrom/engine/SyncInput.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/ProgramWindows.h"
@@ -273,8 +274,9 @@ void EntryDone() {
   } else {
     ParamDesc* desc = ValueKindDescriptor(r.kind == kReferencePosition ? kKindBarPosition : kKindTimeCode);
     if (ValueKindText(desc)(1, gEntry, desc, &unused, &value) > 0) {
-      if (r.kind == kReferencePosition) SetSyncReferencePosition(value);
-      else SetSyncReferenceSmpte(value);
+      const int set = r.kind == kReferencePosition ? SetSyncReferencePosition(value) : SetSyncReferenceSmpte(value);
+      // The reference is the song's: a song changed is to be saved.
+      if (set) MarkSongModified(CurrentSong());
     }
   }
   if (WindowRec* w = FindSyncWindow()) InvalidateRect(w->window, nullptr, FALSE);
@@ -286,7 +288,9 @@ int32_t ClickSyncWindow(intptr_t x, intptr_t y, intptr_t) {
   if (!song || !w) return 0;
   if (y < 30) {
     TextFont(1);
-    const int tab = TabAt(static_cast<int>(x), 6, kPages, 9, 0, 2);
+    RECT client;
+    GetClientRect(w->window, &client);
+    const int tab = TabAt(static_cast<int>(x), 6, kPages, 9, 0, 2, client.right - 12);
     if (tab >= 0) gPage = tab;
     InvalidateRect(w->window, nullptr, FALSE);
     return 1;
@@ -312,6 +316,8 @@ int32_t ClickSyncWindow(intptr_t x, intptr_t y, intptr_t) {
     } else {
       song[r.field] = static_cast<uint8_t>((song[r.field] + 1) % 5);
     }
+    // The options are the song's: a song changed is to be saved.
+    MarkSongModified(song);
     PostUpdateEx(0x118, nullptr, 0, nullptr, nullptr);
     InvalidateRect(w->window, nullptr, FALSE);
     return 1;
@@ -335,7 +341,7 @@ uint8_t* ReferenceEvent() {
 
 // The engine's time code offset counts in units, 80 to a frame.
 int MtcDelayFrames() { return MtcOffsetPreference() / 80; }
-void SetMtcDelayFrames(int frames) { MtcOffsetPreference() = static_cast<int16_t>(std::clamp(frames, -99, 99) * 80); }
+void SetMtcDelayFrames(int frames) { SetMtcOffsetPreference(static_cast<int16_t>(std::clamp(frames, -99, 99) * 80)); }
 
 bool SyncReference(int32_t* position, int32_t* smpte) {
   uint8_t* e = ReferenceEvent();

@@ -8,6 +8,7 @@
 #include "kestrom/engine/EnginePorts.h"
 #include "kestrom/engine/EngineTimer.h"
 #include "kestrom/engine/SyncInput.h"
+#include "kestrom/platform/Preferences.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SongBlock.h"
 
@@ -38,7 +39,6 @@ constexpr int kFramesPerSecond[6] = {24, 25, 30, 30, 30, 30};
 EngineClockState gClock;
 std::atomic<uint32_t> gReferenceSequence{0};
 MtcOutput gMtc;
-int16_t gMtcOffset = 0;
 
 uint64_t PerformanceClock() {
   LARGE_INTEGER count, frequency;
@@ -115,7 +115,9 @@ int32_t ClockPositionNow(const uint8_t* song) {
   return static_cast<int32_t>(position);
 }
 MtcOutput& MtcOut() { return gMtc; }
-int16_t& MtcOffsetPreference() { return gMtcOffset; }
+// The delay lives in the preferences, which are written at the end.
+int16_t MtcOffsetPreference() { return static_cast<int16_t>(Get16(PrefsBlock() + kPrefsMtcOffset)); }
+void SetMtcOffsetPreference(int16_t units) { Put16(PrefsBlock() + kPrefsMtcOffset, static_cast<uint16_t>(units)); }
 
 void ConfigureEngineClock() {
   gClock.scale = 0xFFFFFF;
@@ -219,7 +221,7 @@ void SetUpMtcOutput(uint8_t* song) {
   int32_t next = gClock.smpte / 160 * 160 + 320;
   if (next < 0) next = 0;
   gMtc.next = next;
-  int64_t units = next + gMtcOffset;
+  int64_t units = next + MtcOffsetPreference();
   if (units < 0) units = 0;
   const int fps = kFramesPerSecond[format];
   int64_t frames = units / 80;

@@ -119,7 +119,9 @@ struct MtcOutput {
   int hours = 0, minutes = 0, seconds = 0, frames = 0;
 };
 MtcOutput& MtcOut();
-int16_t& MtcOffsetPreference();
+// The time code delay of the MTC sent (1/80 frames), a preference.
+int16_t MtcOffsetPreference();
+void SetMtcOffsetPreference(int16_t units);
 void SetUpMtcOutput(uint8_t* song);
 void SendNextQuarterFrame(uint8_t* song);
 

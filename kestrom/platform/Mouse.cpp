@@ -42,8 +42,56 @@ void UpdateMouseState(HWND window, UINT, WPARAM wParam, LPARAM lParam, bool forc
   }
 }
 
+namespace {
+struct MouseScript {
+  HWND window = nullptr;
+  std::vector<kestrom::test::MouseStep> steps;
+  size_t next = 0;
+  int buttons = 0;
+  bool active = false;
+} gScript;
+
+// The next step of a scripted drag: the cursor there, the buttons down;
+// after the last the buttons are up. False without a script.
+bool ScriptedPoll() {
+  if (!gScript.active) return false;
+  if (gScript.next < gScript.steps.size()) {
+    const kestrom::test::MouseStep& s = gScript.steps[gScript.next++];
+    POINT p = s.point;
+    if (gScript.window) ClientToScreen(gScript.window, &p);
+    SetCursorPos(p.x, p.y);
+    gMouse.point = s.point;
+    gMouse.window = gScript.window;
+    gMouse.buttons = gScript.buttons;
+    gModifiers = static_cast<int16_t>(s.modifiers | (gScript.buttons & kMouseRight ? kModRightButton : 0));
+  } else {
+    gMouse.buttons = 0;
+    gModifiers &= static_cast<int16_t>(~kModRightButton);
+  }
+  return true;
+}
+}  // namespace
+
+namespace kestrom::test {
+void ScriptMouseDrag(HWND window, const std::vector<MouseStep>& steps, int buttons) {
+  gScript = MouseScript{window, steps, 0, buttons, true};
+  gMouse.buttons = buttons;
+  if (steps.empty()) return;
+  // The press is at the first point.
+  gModifiers = steps.front().modifiers;
+  POINT p = steps.front().point;
+  if (window) ClientToScreen(window, &p);
+  SetCursorPos(p.x, p.y);
+  gMouse.point = steps.front().point;
+  gMouse.window = window;
+}
+void ClearMouseScript() { gScript = MouseScript{}; }
+bool MouseScriptActive() { return gScript.active; }
+}  // namespace kestrom::test
+
 int PollMouse() {
   RestoreBusyCursor();
+  if (ScriptedPoll()) return gMouse.buttons & (kMouseLeft | kMouseRight | kMouseMiddle);
   HWND window = gPortWindow && IsWindow(gPortWindow) ? gPortWindow : GetActiveWindow();
   if (!window) return -1;
   MSG msg;
@@ -62,6 +110,7 @@ int PollMouse() {
 }
 
 int StillDown() {
+  if (kestrom::test::MouseScriptActive()) return PollMouse();
   ++gMouse.pollDepth;
   int r = PollMouse();
   int buttons = 0;
@@ -101,15 +150,18 @@ void CaptureMouse(HWND window) {
 void ReleaseMouse(HWND window) {
   ReleaseCapture();
   if (gMouse.captureDepth > 0) --gMouse.captureDepth;
-  if (window)
+  // An outer drag of the window keeps the mouse; after the last one (or
+  // with no window) it is free again.
+  if (window && gMouse.captureDepth > 0)
     SetCapture(window);
-  else
+  else if (!window)
     gMouse.captureDepth = 0;
 }
 
 int GetMouseButtons() { return gMouse.buttons; }
 
 int16_t ReadModifierKeys() {
+  if (gScript.active) return gModifiers;
   int16_t flags = gModifiers & kModRightButton;
   if (GetAsyncKeyState(VK_SHIFT) < 0) flags |= kModShift;
   if (GetAsyncKeyState(VK_CONTROL) < 0) flags |= kModControl;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/base/Types.h"
 
@@ -53,3 +54,17 @@ int16_t EscapeDown();
 // The window that polling reads from (the current port's window): set by
 // the window layer around handler calls.
 HWND& MousePortWindow();
+
+namespace kestrom::test {
+// A drag played to the polling calls: each StillDown (and Button) takes the
+// next step, moving the cursor to the step's point of `window` with the
+// step's modifier keys and the button down; once the steps are used up the
+// button is up. The click that starts the drag is the caller's.
+struct MouseStep {
+  POINT point;
+  int16_t modifiers = 0;
+};
+void ScriptMouseDrag(HWND window, const std::vector<MouseStep>& steps, int buttons = 1);
+void ClearMouseScript();
+bool MouseScriptActive();
+}  // namespace kestrom::test

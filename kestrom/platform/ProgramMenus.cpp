@@ -5,7 +5,9 @@
 #include <deque>
 #include <string>
 
+#include "kestrom/editors/ArrangeFunctions.h"
 #include "kestrom/editors/CopyEvents.h"
+#include "kestrom/editors/EditorView.h"
 #include "kestrom/editors/MidiMixer.h"
 #include "kestrom/editors/OnScreenKeyboard.h"
 #include "kestrom/editors/PositionWindow.h"
@@ -151,6 +153,10 @@ void MakeGlobalMenus() {
       Item(" MIDI C&lick...||The metronome click", ClickWindowCommand),
       Item(" C&olor...||Colours the selected sequences, or the song", ColorWindowCommand),
       Item(" Sync&hronisation...||The song's synchronisation and the MIDI interface", OpenSyncWindow),
+      Title("Tempo", {
+          Item(" Adjust Tempo using object length && Locators||The tempo that fits the object into the locators",
+               TempoFromObjectCommand),
+      }, true),
       Separator(),
       Item(" &Export Key Commands||Writes the key commands to a file", ExportKeyCommandsCommand),
       Item(" &Import Key Commands...||Reads key commands from a file", ImportKeyCommandsCommand),
@@ -182,23 +188,76 @@ void MakeGlobalMenus() {
   // The editors' common Edit menu, with the selection in a submenu.
   auto editorEdit = [] {
     return Title(" &Edit ", {
-        Item(" Undo|^Z|Undoes the last action", UndoCommand),
+        Item(" Undo|^Z|Undoes the last action", EditUndo),
+        Separator(),
+        Item(" Cu&t|^X|Cuts the selection to the clipboard", EditCut),
+        Item(" &Copy|^C|Copies the selection to the clipboard", EditCopy),
+        Item(" &Paste|^V|Pastes the clipboard at the song position", EditPaste),
+        Item(" Paste at original Position||Pastes the clipboard where it was copied", EditPasteAtOriginal),
+        Item(" Clear|DEL|Deletes the selection", EditClear),
         Separator(),
         Title("Select", {
             Item(" Select &All|^A|Selects all Objects or text", SelectAllCommand),
+            Item(" Select All Following||Selects from the selection or the song position on", SelectAllFollowingCommand),
             Item(" Select Inside Locators", SelectInsideLocatorsCommand),
             Item(" Toggle Selection", ToggleSelectionCommand),
         }, true),
+        Item(" Scroll To Selection||Brings the selection into view", ScrollToSelectionCommand),
+        Separator(),
+        Item(" Quantize again||Quantizes with the current value", QuantizeAgain),
+        Item(" De-Quantize||Plays the events at their recorded places", DeQuantize),
     });
   };
+  MenuObject* channels = Title(" Channel", {Item(" Any", HyperDrawChannelCommand, 16)}, true);
+  for (int c = 0; c < 16; ++c)
+    channels->list.push_back(Item(" " + std::to_string(c + 1), HyperDrawChannelCommand, c));
   gArrange = Bar({
       editorEdit(),
       Title(" F&unctions ", {
+          Title(" Track ", {
+              Item(" &Create MIDI Track||A new MIDI track after the record track", CreateTrackCommand, kMidiTrack),
+              Item(" Create Audio Track||A new audio track", CreateTrackCommand, kAudioTrack),
+              Item("Create Audio Instrument Track||A new audio instrument track", CreateTrackCommand,
+                   kAudioInstrumentTrack),
+              Item("Create Audio Effect Track||A new audio effect track", CreateTrackCommand, kAudioEffectTrack),
+              Item("Create Audio Output Track||A new audio output track", CreateTrackCommand, kAudioOutputTrack),
+              Item(" &Delete Track||Deletes the record track", DeleteTrackCommand),
+          }, true),
           Title("Object", {
               Item(" Repeat Objects...||Repeats the selected objects", RepeatObjectsCommand),
+              Item(" Move Selected Objects to current track||Puts the selected objects on the record track",
+                   MoveToTrackCommand),
+              Item(" Set &Locators by Objects||The locators around the selected objects", LocatorsByObjectsCommand),
+              Item(" Set &Optimal Object Sizes||Fits the selected objects to their content", OptimalSizesCommand),
+              Item(" &Snap Objects||Moves the selected objects to the start of their bars", SnapObjectsCommand),
+              Item(" &Remove Overlaps||Ends each selected object where the next one starts", RemoveOverlapsCommand, 0),
+              Item(" Tie Objects by Length Change||Lengthens each selected object to the next one",
+                   RemoveOverlapsCommand, 2),
+              Item(" Tie Sequences within Locators||Ties the sequences inside the locators", TieInLocatorsCommand),
           }, true),
+          Title("Sequence Parameter", {
+              Item(" &Normalize Sequence Parameters||Writes the playback parameters into the events",
+                   NormalizeCommand),
+              Item(" Fix &Quantize||Makes the quantization permanent", FixQuantizeCommand),
+              Item("Turn Loops to R&eal Copies||Replaces the loops by copies", LoopsToCopiesCommand),
+          }, true),
+          Title(" Demix", {
+              Item(" Demi&x by Event Channel||One sequence per MIDI channel", DemixCommand),
+          }, true),
+          Item(" Regions to original Record Position||Moves the selected regions to where they were recorded",
+               RegionsToRecordCommand),
+          Item("Digital Mixdown||Merges the selected objects", DigitalMixdownCommand),
       }),
       Title(" &View ", {
+          Title("Hyper Draw", {
+              Item(" off", HyperDrawCommand, 0),
+              Item(" Volume", HyperDrawCommand, 7),
+              Item(" Pan", HyperDrawCommand, 10),
+              channels,
+          }, true),
+          Item("  Parameters||Shows or hides the parameter column", ParametersCommand, 0, true),
+          Item("  Grid||Bar lines behind the objects", GridCommand, 0, true),
+          Item("  White Background||The rows on white", WhiteBackgroundCommand, 0, true),
           Item(" Ob&ject Colors...||The colours of the windows", ColorWindowCommand),
       }),
   });

@@ -143,6 +143,39 @@ void FitRectOnScreen(RECT* r) {
   r->bottom = r->top + h;
 }
 
+// A window that floats above the frame stays off the frame's menu bar and
+// the bars above its client area, so that a click there still reaches
+// them: one that would cover them is moved down to a little below the
+// client area's top (a window manager's frame may be taller than ours).
+constexpr LONG kBelowFrameBars = 8;
+void KeepOffFrameBars(RECT* r) {
+  if (!gFrame || !IsWindowVisible(gFrame)) return;
+  RECT frame{}, client{};
+  GetWindowRect(gFrame, &frame);
+  if (gClient) {
+    GetWindowRect(gClient, &client);
+  } else {
+    GetClientRect(gFrame, &client);
+    MapWindowPoints(gFrame, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  }
+  const bool across = r->right > frame.left && r->left < frame.right;
+  if (across && r->top < client.top && r->bottom > frame.top) OffsetRect(r, 0, client.top + kBelowFrameBars - r->top);
+}
+
+// An MDI child fits its frame's client area: a window larger than the area
+// is shortened to it, one that reaches past its right or bottom edge moves
+// back inside.
+void FitRectInClient(RECT* r) {
+  if (!gClient) return;
+  RECT area{};
+  GetClientRect(gClient, &area);
+  if (area.right <= 0 || area.bottom <= 0) return;
+  if (r->right - r->left > area.right) r->right = r->left + area.right;
+  if (r->bottom - r->top > area.bottom) r->bottom = r->top + area.bottom;
+  if (r->right > area.right) OffsetRect(r, area.right - r->right, 0);
+  if (r->bottom > area.bottom) OffsetRect(r, 0, area.bottom - r->bottom);
+}
+
 void WindowStyleFor(uint32_t flags, DWORD* style, DWORD* exStyle) {
   if ((flags & kWinFrameMask) == kWinThinFrame)
     *style = WS_VISIBLE | WS_CLIPCHILDREN | WS_BORDER;
@@ -672,7 +705,7 @@ WindowRec* CreateProgramWindow(uint32_t flags, RECT* rect, const char* title, in
   rect->bottom = rect->top + (maxHeight > 0 ? std::min<LONG>(height, maxHeight) : height);
   ClassCountEntry* cc = ClassCount(classNumber & 0x13F);
   if (cc && cc->singleWindow && cc->openCount > 0) {
-    AlertBox(1, "[3][Nur ein Window|in dieser Klasse!][OK]");
+    AlertBox(1, "[3][Only one window|of this class!][OK]");
     delete rec;
     return nullptr;
   }
@@ -683,8 +716,10 @@ WindowRec* CreateProgramWindow(uint32_t flags, RECT* rect, const char* title, in
   const bool popup = !IsMdiChildRecord(rec);
   if (popup) {
     FitRectOnScreen(&r);
+    KeepOffFrameBars(&r);
     style |= WS_POPUP;
   } else {
+    FitRectInClient(&r);
     if (r.left < 0) OffsetRect(&r, -r.left, 0);
     if (r.top < 0) OffsetRect(&r, 0, -r.top);
   }

@@ -114,6 +114,34 @@ void MakeTable() {
     r.title = t.title;
     r.handler = t.handler;
     r.viewFlags = t.viewFlags;
+    if (t.classNumber == kArrangeClass) {
+      // The arrange window's view: root folder, Pointer and Pencil, grid on
+      // and the in-window transport hidden, MidiOut on; the matrix kind's
+      // second set of scroll, zoom and column values.
+      r.sequence = kRootFolder;
+      EditorFields& e = r.editor;
+      e.columnWidth = 202;
+      e.rulerHeight = 34;
+      e.paramWidth = 96;
+      e.headerHeight = -1;
+      e.hZoom = 12;
+      e.vZoom = 14;
+      e.leftTool = 0;
+      e.rightTool = 14;
+      e.listMode = 0x84;
+      e.viewFlags = kMidiOut;
+      e.otherVScroll = 256;
+      e.otherVZoom = 10;
+      e.otherParamWidth = 32;
+      e.otherColumnWidth = 50;
+    } else if (t.classNumber == 2 || t.classNumber == 3) {
+      // A matrix or hyper window shown as an arrange gets these.
+      EditorFields& e = r.editor;
+      e.otherVScroll = 0;
+      e.otherVZoom = 13;
+      e.otherParamWidth = 96;
+      e.otherColumnWidth = 152;
+    }
     gTable[t.classNumber] = &r;
   }
   gTableMade = true;
@@ -297,6 +325,13 @@ bool& FloatingWindowRequest() { return gFloatingRequest; }
 bool& ExactPlacementRequest() { return gExactPlacement; }
 bool& DropRulerRequest() { return gDropRuler; }
 bool (*&SampleRegionValid())() { return gSampleRegionValid; }
+
+namespace test {
+void RebuildWindowClasses() {
+  gTableMade = false;
+  MakeTable();
+}
+}  // namespace test
 
 WindowClassRec* GetWindowClass(uint16_t classWord) {
   MakeTable();
@@ -648,6 +683,13 @@ void RememberClassGeometry(WindowClassRec* view, WindowRec* window) {
   record->rowHeight = view->rowHeight;
   record->listWidth = view->listWidth;
   record->ticksPerPixel = view->ticksPerPixel;
+  // The layout of an editor's view: its zoom steps and its column, ruler
+  // and parameter widths (its tools and switches are the window's own).
+  record->editor.hZoom = view->editor.hZoom;
+  record->editor.vZoom = view->editor.vZoom;
+  record->editor.columnWidth = view->editor.columnWidth;
+  record->editor.rulerHeight = view->editor.rulerHeight;
+  record->editor.paramWidth = view->editor.paramWidth;
   record->byte107 = static_cast<uint8_t>(view->byte107 & ~0x40);
   if (view->classWord == 10) record->word126 = static_cast<int16_t>(view->word126 & 0x87);
   record->object.width = view->object.width;
@@ -833,3 +875,11 @@ int CycleWindowMode(int code) {
   InvalidateRect(front->window, nullptr, FALSE);
   return 1;
 }
+
+namespace kestrom::test {
+void ResetWindowClasses() {
+  for (WindowClassRec& r : gRecords) r = WindowClassRec{};
+  gTableMade = false;
+  MakeTable();
+}
+}  // namespace kestrom::test

@@ -40,6 +40,50 @@ constexpr int32_t kViewKeepHeight = 4;
 constexpr int32_t kViewRememberGeometry = 0x4000;
 constexpr int32_t kViewAdjustRect = 0x80000;
 
+// The switches of a sequence editor's view (EditorFields::viewFlags).
+constexpr uint8_t kCatch = 0x01;        // the window follows the song position
+constexpr uint8_t kLink = 0x02;         // follows the sequence edited or selected elsewhere
+constexpr uint8_t kContentLink = 0x04;  // shows the content of the object selected elsewhere
+constexpr uint8_t kStepInsert = 0x08;   // received notes are inserted at the song position
+constexpr uint8_t kMidiOut = 0x10;      // clicked and edited events are played
+constexpr uint8_t kStepChange = 0x80;   // received input sets the selected events' values
+
+// What a sequence editor keeps in its view beside the framework's fields:
+// its switches and tools, zoom steps, the layout of its columns, ruler and
+// header, its scroll position and the song-position line as last drawn.
+// A view keeps a second set of scroll, zoom and column values for the other
+// kind of an arrange or matrix window.
+struct EditorFields {
+  uint8_t viewFlags = 0;
+  uint8_t tool = 0;
+  uint8_t leftTool = 0;
+  uint8_t rightTool = 0;
+  uint8_t vZoom = 0;
+  uint8_t hZoom = 0;
+  uint8_t listMode = 0;
+  uint8_t sysexHexFlag = 0;  // with the compact bit 0x04 and the hyper-draw-only bit 0x10
+  uint8_t hideDataRows = 0;
+  int16_t typeFilter = 0;
+  int16_t hyperSetNumber = -1;
+  int16_t quantizeNumber = 0;
+  int16_t listOptions = 0;
+  int16_t rowHeight = 0;
+  int16_t columnWidth = 0;
+  int16_t rulerHeight = 0;
+  int16_t paramWidth = 0;
+  int16_t headerHeight = -1;  // -1: to be measured
+  int16_t positionX = 0;
+  uint8_t positionShown = 0;
+  int32_t hScroll = 0;  // pixels from bar 1 of the shown folder
+  int32_t vScroll = 0;  // pixels from the first row
+  int32_t listHeight = 0;
+  // The other kind's settings.
+  int32_t otherVScroll = 0;
+  uint8_t otherVZoom = 0;
+  int16_t otherParamWidth = 0;
+  int16_t otherColumnWidth = 0;
+};
+
 struct WindowClassRec;
 // (reason, view, window, argument); the window's view is its copy of the record.
 typedef int32_t (*ClassHandler)(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument);
@@ -76,11 +120,20 @@ struct WindowClassRec {
   uint8_t optionByte = 0;
   // Why the window was opened (0: no reason given), for its class handler.
   int16_t openingReason = 0;
+  // The sequence editors' own fields.
+  EditorFields editor;
 };
+// The view of an editor window is its copy of the class record.
+using EditorView = WindowClassRec;
 
 // The class record of a class word (none above 294 or without a record);
 // each lookup counts the instance number up.
 WindowClassRec* GetWindowClass(uint16_t classWord);
+namespace test {
+// The class records as their templates give them again (the records learn
+// the places and sizes of the windows that close).
+void RebuildWindowClasses();
+}  // namespace test
 WindowRec* OpenWindowByClass(uint16_t classWord, int32_t sequence);
 // A rectangle lying partly off the work area (and off the monitors) is
 // moved, and shortened if need be, so that it lies inside the work area.
@@ -160,3 +213,9 @@ constexpr int kRulerWidth = 16;
 bool& FloatingWindowRequest();
 // Set by the floating program window: the window goes exactly to x, y.
 bool& ExactPlacementRequest();
+
+namespace kestrom::test {
+// The class records back at the program's start (tests that read the
+// templates after others closed windows, whose places were remembered).
+void ResetWindowClasses();
+}  // namespace kestrom::test

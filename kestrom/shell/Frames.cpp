@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "host/gdi/Text.h"
 #include "kestrom/platform/DrawingPort.h"
@@ -205,6 +207,259 @@ bool TypeIconStored(int number) {
   return false;
 }
 
+namespace {
+
+// A 25 x 16 one-bit picture, drawn by set bits.
+struct IconBits {
+  bool on[kTypeIconHeight][kTypeIconWidth] = {};
+  void Dot(int x, int y) {
+    if (x >= 0 && x < kTypeIconWidth && y >= 0 && y < kTypeIconHeight) on[y][x] = true;
+  }
+  void Segment(int x0, int y0, int x1, int y1) {
+    const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    for (int i = 0; i <= steps; ++i)
+      Dot(x0 + (steps ? (x1 - x0) * i / steps : 0), y0 + (steps ? (y1 - y0) * i / steps : 0));
+  }
+  void Frame(int x, int y, int w, int h) {
+    Segment(x, y, x + w - 1, y);
+    Segment(x, y + h - 1, x + w - 1, y + h - 1);
+    Segment(x, y, x, y + h - 1);
+    Segment(x + w - 1, y, x + w - 1, y + h - 1);
+  }
+  void Block(int x, int y, int w, int h) {
+    for (int j = y; j < y + h; ++j)
+      for (int i = x; i < x + w; ++i) Dot(i, j);
+  }
+  // A keyboard of seven white keys between rows top and bottom.
+  void Keys(int top, int bottom) {
+    Frame(1, top, 23, bottom - top + 1);
+    for (int k = 1; k < 7; ++k) {
+      const int sx = 1 + k * 22 / 7;
+      Segment(sx, top, sx, bottom);
+      if (k != 3) Block(sx - 1, top, 2, (bottom - top) * 3 / 5);
+    }
+  }
+  // Digits three by five, four pixels apart.
+  void Number(int x, int y, int n) {
+    static const char* const kDigits[10] = {"###.#.#.#.#.###", ".#.##..#..#.###", "###..#####..###",
+                                            "###..####..####", "#.##.####..#..#", "####..###..####",
+                                            "####..####.####", "###..#..#..#..#", "####.#####.####",
+                                            "####.####..####"};
+    const std::string text = std::to_string(n);
+    for (char c : text) {
+      const char* rows = kDigits[c - '0'];
+      for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 3; ++i)
+          if (rows[j * 3 + i] == '#') Dot(x + i, y + j);
+      x += 4;
+    }
+  }
+};
+
+// The pictures of the icons the program gives its objects: the object
+// types' own (instrument, multi instrument, click, channel splitter, delay
+// line, audio, inputs), the General MIDI families' (piano to sound
+// effects) and the drum kit; any other stored icon is a note with its
+// number.
+IconBits TypeIconPicture(int number) {
+  IconBits b;
+  switch (number) {
+    case 2:  // an instrument: a keyboard on its cable
+      b.Keys(6, 15);
+      b.Segment(12, 0, 12, 5);
+      b.Block(10, 0, 5, 2);
+      break;
+    case 3:  // piano
+      b.Keys(2, 13);
+      break;
+    case 294:  // a channel of a multi instrument: bands with the keys between
+      b.Block(0, 0, 25, 4);
+      b.Block(0, 13, 25, 3);
+      for (int k = 0; k <= 7; ++k) b.Segment(k * 24 / 7, 4, k * 24 / 7, 12);
+      break;
+    case 112:  // chromatic percussion: bars and a mallet
+      for (int i = 0; i < 5; ++i) b.Frame(1 + 4 * i, 3 + i, 3, 12 - i);
+      b.Segment(22, 14, 17, 2);
+      b.Block(16, 0, 3, 3);
+      break;
+    case 52:  // organ pipes
+      for (int i = 0; i < 6; ++i) {
+        const int h = 4 + (i < 3 ? i : 5 - i) * 4;
+        b.Frame(1 + 4 * i, 15 - h, 3, h);
+      }
+      break;
+    case 63:  // guitar
+      b.Frame(1, 5, 8, 8);
+      b.Frame(2, 4, 6, 10);
+      b.Segment(9, 8, 21, 8);
+      b.Segment(9, 9, 21, 9);
+      b.Block(21, 6, 3, 6);
+      break;
+    case 78:  // bass: a long neck, four strings
+      b.Frame(1, 4, 6, 10);
+      for (int y = 7; y <= 10; ++y) b.Segment(7, y, 22, y);
+      b.Block(22, 5, 2, 8);
+      break;
+    case 108:  // strings: a violin and its bow
+      b.Frame(6, 1, 7, 6);
+      b.Frame(5, 8, 9, 7);
+      b.Segment(9, 0, 9, 15);
+      b.Segment(15, 15, 23, 1);
+      break;
+    case 262:  // voices together: waves over each other
+      for (int k = 0; k < 3; ++k)
+        for (int x = 1; x <= 23; ++x)
+          b.Dot(x, 3 + 4 * k + static_cast<int>(std::lround(2 * std::sin((x + 3 * k) * 3.14159265 / 4))));
+      break;
+    case 124:  // brass: a trumpet
+      b.Segment(1, 8, 16, 8);
+      b.Segment(1, 10, 16, 10);
+      b.Segment(16, 8, 23, 3);
+      b.Segment(16, 10, 23, 15);
+      b.Segment(23, 3, 23, 15);
+      for (int x : {6, 9, 12}) b.Segment(x, 4, x, 8);
+      break;
+    case 142:  // reed: a saxophone
+      b.Segment(6, 0, 6, 11);
+      b.Segment(8, 0, 8, 11);
+      b.Segment(6, 11, 10, 15);
+      b.Segment(8, 11, 10, 13);
+      b.Segment(10, 15, 17, 15);
+      b.Segment(10, 13, 15, 13);
+      b.Segment(15, 13, 19, 7);
+      b.Segment(17, 15, 22, 7);
+      b.Segment(19, 7, 22, 7);
+      break;
+    case 139:  // pipe: a flute with its holes
+      b.Frame(0, 6, 25, 4);
+      for (int x : {6, 10, 14, 18}) b.Dot(x, 7);
+      break;
+    case 176:  // synth lead: a square wave
+      for (int k = 0; k < 3; ++k) {
+        b.Segment(1 + 8 * k, 3, 5 + 8 * k, 3);
+        b.Segment(5 + 8 * k, 3, 5 + 8 * k, 12);
+        b.Segment(5 + 8 * k, 12, 9 + 8 * k, 12);
+        b.Segment(9 + 8 * k, 12, 9 + 8 * k, 3);
+      }
+      break;
+    case 263:  // synth pad: a triangle wave in a frame
+      b.Frame(0, 0, 25, 16);
+      for (int k = 0; k < 3; ++k) {
+        b.Segment(2 + 7 * k, 12, 5 + 7 * k, 3);
+        b.Segment(5 + 7 * k, 3, 9 + 7 * k, 12);
+      }
+      break;
+    case 265:  // synth effects: a burst
+      for (auto [ex, ey] : {std::pair{12, 0}, {12, 15}, {2, 8}, {22, 8}, {5, 2}, {19, 2}, {5, 14}, {19, 14}})
+        b.Segment(12, 8, ex, ey);
+      break;
+    case 228:  // ethnic: a hand drum
+      b.Segment(5, 1, 19, 1);
+      b.Segment(5, 1, 9, 9);
+      b.Segment(19, 1, 15, 9);
+      b.Segment(9, 9, 7, 15);
+      b.Segment(15, 9, 17, 15);
+      b.Segment(7, 15, 17, 15);
+      for (int x = 7; x <= 17; x += 2) b.Dot(x, 3);
+      break;
+    case 250:  // percussive: a cowbell
+      b.Segment(9, 2, 15, 2);
+      b.Segment(9, 2, 5, 14);
+      b.Segment(15, 2, 19, 14);
+      b.Segment(5, 14, 19, 14);
+      b.Block(11, 0, 3, 2);
+      break;
+    case 264:  // sound effects: a flash
+      b.Segment(15, 0, 8, 8);
+      b.Segment(8, 8, 16, 7);
+      b.Segment(16, 7, 9, 15);
+      b.Segment(16, 0, 9, 8);
+      break;
+    case 13:  // drums
+      b.Segment(6, 4, 18, 4);
+      b.Segment(4, 5, 20, 5);
+      b.Segment(6, 6, 18, 6);
+      b.Segment(3, 5, 3, 12);
+      b.Segment(21, 5, 21, 12);
+      b.Segment(4, 13, 20, 13);
+      b.Segment(8, 7, 8, 12);
+      b.Segment(16, 7, 16, 12);
+      b.Segment(9, 3, 4, 0);
+      b.Segment(15, 3, 20, 0);
+      break;
+    case 307:  // the empty object
+      for (int i = 1; i < 24; i += 2) {
+        b.Dot(i, 2);
+        b.Dot(i, 13);
+      }
+      for (int j = 2; j < 14; j += 2) {
+        b.Dot(1, j);
+        b.Dot(23, j);
+      }
+      break;
+    case 311:  // multi instrument
+    case 316:
+      b.Keys(0, 6);
+      b.Keys(9, 15);
+      break;
+    case 312:  // click: a metronome
+      b.Segment(12, 1, 6, 14);
+      b.Segment(12, 1, 18, 14);
+      b.Segment(6, 14, 18, 14);
+      b.Segment(12, 12, 16, 3);
+      b.Block(15, 4, 2, 2);
+      break;
+    case 313:  // channel splitter
+      b.Segment(1, 8, 8, 8);
+      for (int y : {2, 6, 10, 14}) {
+        b.Segment(8, 8, 20, y);
+        b.Block(21, y - 1, 3, 3);
+      }
+      break;
+    case 317:  // delay line
+      for (int i = 0; const int h : {12, 9, 7, 5, 3}) b.Block(2 + 5 * i++, 15 - h, 2, h);
+      break;
+    case 322: {  // audio
+      int px = 1, py = 8;
+      for (int x = 1; x <= 23; ++x) {
+        const int y = 8 - static_cast<int>(std::lround(6 * std::sin((x - 1) * 3 * 3.14159265 / 22)));
+        b.Segment(px, py, x, y);
+        b.Segment(px, py + 1, x, y + 1);
+        px = x;
+        py = y;
+      }
+      break;
+    }
+    case 323:  // physical input: a socket and a cable out of it
+      for (int a = 0; a < 32; ++a)
+        b.Dot(8 + static_cast<int>(std::lround(6 * std::cos(a * 3.14159265 / 16))),
+              8 + static_cast<int>(std::lround(6 * std::sin(a * 3.14159265 / 16))));
+      for (auto [px, py] : {std::pair{5, 8}, {11, 8}, {8, 5}, {6, 6}, {10, 6}}) b.Dot(px, py);
+      b.Segment(15, 8, 23, 8);
+      b.Segment(20, 5, 23, 8);
+      b.Segment(20, 11, 23, 8);
+      break;
+    case 324:  // sequencer input: an arrow into the sequencer
+      b.Frame(13, 2, 11, 12);
+      b.Block(15, 5, 7, 1);
+      b.Block(15, 8, 7, 1);
+      b.Block(15, 11, 7, 1);
+      b.Segment(1, 8, 11, 8);
+      b.Segment(8, 5, 11, 8);
+      b.Segment(8, 11, 11, 8);
+      break;
+    default:  // a note and the icon's number
+      b.Block(1, 10, 4, 3);
+      b.Segment(4, 2, 4, 10);
+      b.Segment(5, 2, 7, 4);
+      b.Number(9, 6, number);
+      break;
+  }
+  return b;
+}
+
+}  // namespace
+
 void DrawTypeIcon(int x, int y, int number, bool paint) {
   if (number <= 0 || number > kLastTypeIcon) {
     PaintRect(x + 2, y + 2, 21, 12);
@@ -212,11 +467,18 @@ void DrawTypeIcon(int x, int y, int number, bool paint) {
   }
   if (!paint) EraseRect(x, y, kTypeIconWidth, kTypeIconHeight);
   if (!TypeIconStored(number)) return;
-  // The icon's own picture: a box with the icon's pattern of marks inside.
-  FrameLineRect(x + 1, y + 1, kTypeIconWidth - 2, kTypeIconHeight - 2);
-  const uint32_t bits = static_cast<uint32_t>(number) * 2654435761u;
-  for (int i = 0; i < 12; ++i)
-    if (bits & (1u << i)) PaintRect(x + 3 + (i % 6) * 3, y + 4 + (i / 6) * 4, 2, 3);
+  const IconBits bits = TypeIconPicture(number);
+  for (int j = 0; j < kTypeIconHeight; ++j)
+    for (int i = 0; i < kTypeIconWidth;) {
+      if (!bits.on[j][i]) {
+        ++i;
+        continue;
+      }
+      int run = 1;
+      while (i + run < kTypeIconWidth && bits.on[j][i + run]) ++run;
+      PaintRect(x + i, y + j, run, 1);
+      i += run;
+    }
 }
 
 void DrawIconNumber(int x, int y, int number, int frame) {

@@ -1,4 +1,6 @@
 #include "kestrom/shell/KeyCommands.h"
+#include "kestrom/editors/ArrangeEditing.h"
+#include "kestrom/editors/ArrangeFunctions.h"
 
 #include <algorithm>
 #include <cctype>
@@ -103,6 +105,20 @@ std::vector<KeyCommandCategory> BuildCategories() {
       {976, "View Option", ToggleViewOption, 0x300},
   };
   for (const KeyCommand& k : editorViews) c[2].commands.push_back(k);
+  // The editors' shared commands and the arrange window's own.
+  const KeyCommand editors[] = {
+      {60, "@moMute Folders/Sequences", MuteClickedObject, 0x100},
+  };
+  for (const KeyCommand& k : editors) c[2].commands.push_back(k);
+  const KeyCommand arrange[] = {
+      {80, "\xB7Select previous Track|UP", StepTrackCommand, 0x100 | 0},
+      {81, "\xB7Select next Track|DOWN", StepTrackCommand, 0x100 | 1},
+      {82, "\xB7Select previous Object|LEFT", StepObjectCommand, 0x100 | 0},
+      {83, "\xB7Select next Object|RIGHT", StepObjectCommand, 0x100 | 1},
+      {584, "Move Selected Objects to track", MoveToTrackCommand, 0x100},
+      {101, "@nsNormalize", NormalizeCommand, 0x100},
+  };
+  for (const KeyCommand& k : arrange) c[3].commands.push_back(k);
   return c;
 }
 
@@ -297,6 +313,10 @@ int RunKeyCommand(const KeyCommand& command, int mode) {
     default:
       return 0;
   }
+}
+
+bool KeyCommandAssigned(int vk, int modifiers, uint16_t classWord) {
+  return MatchKeyCommand(KeyPressOf(vk, modifiers, false), classWord, 3) != -2;
 }
 
 int RunEditCommand(int n) {

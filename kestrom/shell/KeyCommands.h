@@ -65,6 +65,9 @@ std::string KeyCommandName(const KeyCommand& command);
 // commands; `windowCurrent` lets the 331..399 range take part.
 int MatchKeyCommand(const KeyPress& key, uint16_t classWord, int mode, bool windowCurrent = true,
                     int categoryOnly = -1);
+// Whether a key (a virtual key with the modifiers) has a command in a
+// window of the class word.
+bool KeyCommandAssigned(int vk, int modifiers, uint16_t classWord);
 // Mode 0 identify, 1 perform, 2 select in the key-commands window, 3 test
 // (1), 4 the enabled or checked query.
 int RunKeyCommand(const KeyCommand& command, int mode);

@@ -43,7 +43,9 @@ bool HeldDown() {
   CaptureMouse(window);
   bool held = false;
   while (StillDown()) {
-    if (SysTicks() - gClickTime > 50) {
+    // Held long enough, or the mouse moved away from the click.
+    const POINT now = GetMousePos();
+    if (SysTicks() - gClickTime > 50 || std::abs(now.x - remembered.x) > 2 || std::abs(now.y - remembered.y) > 2) {
       held = true;
       break;
     }

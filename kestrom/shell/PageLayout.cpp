@@ -193,14 +193,36 @@ void PageLabel(const char* text, bool sameRow) {
 // ---- Tabs ---------------------------------------------------------------------
 
 int TabPositions(std::vector<int>& positions, int x, const std::vector<std::string>& items, int cells, int first,
-                 int last) {
+                 int last, int width) {
   positions.clear();
   int cell = 0, h = 0, a = 0;
   TextFontMeasure(Port().fontNumber, &cell, &h, &a);
   if (cell <= 0) cell = 7;
+  // Each tab is its cells wide, or wider when its label needs it; a row
+  // that would not fit the width gives every tab its label's width and
+  // shares out what is left.
+  std::vector<int> need, wide;
+  for (int i = first; i <= last && i < static_cast<int>(items.size()) && need.size() < 49; ++i) {
+    need.push_back(StringWidth(items[static_cast<size_t>(i)].c_str()) + 8);
+    wide.push_back(std::max(cells * cell + 8, need.back()));
+  }
+  int total = 0, needed = 0;
+  for (size_t i = 0; i < need.size(); ++i) {
+    total += wide[i];
+    needed += need[i];
+  }
+  const int n = static_cast<int>(need.size());
+  if (width > 0 && total > width && n > 0) {
+    if (needed <= width) {
+      const int spare = (width - needed) / n;
+      for (int i = 0; i < n; ++i) wide[static_cast<size_t>(i)] = need[static_cast<size_t>(i)] + spare;
+    } else {
+      for (int& w : wide) w = std::max(1, width / n);
+    }
+  }
   positions.push_back(x);
-  for (int i = first; i <= last && i < static_cast<int>(items.size()) && positions.size() < 50; ++i) {
-    x += cells * cell + 8;
+  for (int w : wide) {
+    x += w;
     positions.push_back(x);
   }
   return static_cast<int>(positions.size()) - 1;
@@ -210,7 +232,7 @@ bool DrawTabs(int x, int y, int width, const std::vector<std::string>& items, in
               int last) {
   if (last - first + 1 > 49) return false;
   std::vector<int> edges;
-  const int n = TabPositions(edges, x, items, cells, first, last);
+  const int n = TabPositions(edges, x, items, cells, first, last, width);
   const int h = Port().cellHeight > 0 ? Port().cellHeight + 6 : 18;
   const RGBColor grey{0xC000, 0xC000, 0xC000}, light{0xE800, 0xE800, 0xE800};
   for (int i = 0; i < n; ++i) {
@@ -230,9 +252,9 @@ bool DrawTabs(int x, int y, int width, const std::vector<std::string>& items, in
   return true;
 }
 
-int TabAt(int mouseX, int x, const std::vector<std::string>& items, int cells, int first, int last) {
+int TabAt(int mouseX, int x, const std::vector<std::string>& items, int cells, int first, int last, int width) {
   std::vector<int> edges;
-  const int n = TabPositions(edges, x, items, cells, first, last);
+  const int n = TabPositions(edges, x, items, cells, first, last, width);
   for (int i = 0; i < n; ++i)
     if (mouseX >= edges[static_cast<size_t>(i)] && mouseX < edges[static_cast<size_t>(i) + 1]) return first + i;
   return -1;

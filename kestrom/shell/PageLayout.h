@@ -57,16 +57,17 @@ void PageLabel(const char* text, bool sameRow);
 // The y of the next row (its top).
 int PageRowTop();
 
-// Tabs: each `cells` x cell width + 8 pixels wide, at most 50 edges.
-// `items` are the tab texts; `first` .. `last` the tabs shown.
+// Tabs: each `cells` x cell width + 8 pixels wide, or as wide as its text
+// needs, at most 50 edges; within `width` (0: no limit) when the texts fit
+// it. `items` are the tab texts; `first` .. `last` the tabs shown.
 int TabPositions(std::vector<int>& positions, int x, const std::vector<std::string>& items, int cells, int first,
-                 int last);
+                 int last, int width = 0);
 // Draws tabs first .. last (nothing with more than 49); the selected one
 // open at the bottom; false when nothing was drawn.
 bool DrawTabs(int x, int y, int width, const std::vector<std::string>& items, int cells, int selected, int first,
               int last);
-// The tab under x, or -1.
-int TabAt(int mouseX, int x, const std::vector<std::string>& items, int cells, int first, int last);
+// The tab under x, or -1 (the tabs as DrawTabs lays them out in `width`).
+int TabAt(int mouseX, int x, const std::vector<std::string>& items, int cells, int first, int last, int width = 0);
 // The tab row 5 pixels taller and the page frame below; the page indented.
 void BeginTabPage(int x, int y, int width, int height, const std::vector<std::string>& items, int cells,
                   int selected);

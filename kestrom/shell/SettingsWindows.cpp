@@ -49,6 +49,7 @@ const std::vector<std::string> kSongTabs = {"Recording Options", "MIDI Options",
 constexpr int kPrefsTabCells = 7;
 constexpr int kSongTabCells = 17;
 constexpr int kTabY = 4;
+constexpr int kPrefsTabsWidth = 413, kSongTabsWidth = 518;
 
 WindowRec* OpenSettingsWindow(int classNumber, const char* title, int x, int y, int w, int h, WindowSlot draw,
                               WindowSlot mouse, uint32_t extraFlags = 0) {
@@ -106,7 +107,7 @@ int PrefsRowTop(int i) { return 40 + i * 20; }
 int32_t DrawPreferences(intptr_t, intptr_t, intptr_t) {
   Clear();
   TextFont(1);
-  BeginTabPage(6, kTabY, 413, 384, kPrefsTabs, kPrefsTabCells, gPrefsPage);
+  BeginTabPage(6, kTabY, kPrefsTabsWidth, 384, kPrefsTabs, kPrefsTabCells, gPrefsPage);
   const std::vector<BitRow> rows = PageRows(gPrefsPage);
   BeginPage(20, 34, 390, 340, 0, 0, 220, 2, false);
   for (const BitRow& r : rows) PageRowBit(r.label, r.mask, PrefsBlock() + r.field);
@@ -123,7 +124,8 @@ int32_t ClickPreferences(intptr_t x, intptr_t y, intptr_t) {
   WindowRec* w = CurrentWindow();
   if (y < kTabY + 24) {
     TextFont(1);
-    const int tab = TabAt(static_cast<int>(x), 6, kPrefsTabs, kPrefsTabCells, 0, static_cast<int>(kPrefsTabs.size()) - 1);
+    const int tab = TabAt(static_cast<int>(x), 6, kPrefsTabs, kPrefsTabCells, 0, static_cast<int>(kPrefsTabs.size()) - 1,
+                          kPrefsTabsWidth);
     if (tab >= 0 && tab != gPrefsPage) {
       gPrefsPage = tab;
       Redraw(w);
@@ -209,7 +211,7 @@ int32_t DrawSongSettings(intptr_t, intptr_t, intptr_t) {
   Clear();
   uint8_t* song = CurrentSong();
   TextFont(2);
-  BeginTabPage(6, kTabY, 518, 405, kSongTabs, kSongTabCells, SongPage());
+  BeginTabPage(6, kTabY, kSongTabsWidth, 405, kSongTabs, kSongTabCells, SongPage());
   if (!song) return 0;
   BeginPage(20, 34, 500, 360, 0, 0, 240, 2, false);
   for (const BitRow& r : SongRows(SongPage())) PageRowBit(r.label, r.mask, song + r.field);
@@ -222,7 +224,7 @@ int32_t ClickSongSettings(intptr_t x, intptr_t y, intptr_t) {
   WindowRec* w = CurrentWindow();
   if (!song) return 0;
   if (y < kTabY + 24) {
-    const int tab = TabAt(static_cast<int>(x), 6, kSongTabs, kSongTabCells, 0, 2);
+    const int tab = TabAt(static_cast<int>(x), 6, kSongTabs, kSongTabCells, 0, 2, kSongTabsWidth);
     if (tab >= 0) {
       song[305] = static_cast<uint8_t>(tab);
       Redraw(w);
@@ -671,6 +673,12 @@ int ClickWindowCommand(int flags) {
 }
 int ColorWindowCommand(int flags) {
   if (flags & 0x100) return 1;
+  // The command toggles the window: chosen while it is open, it closes it
+  // (the window has no caption to close it by).
+  if (WindowRec* open = FindProgramWindowOfClass(kColorClass)) {
+    CloseProgramWindow(open);
+    return 0;
+  }
   OpenColorWindow();
   return 0;
 }

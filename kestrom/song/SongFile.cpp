@@ -35,6 +35,12 @@ constexpr int kSyncSource = 244;
 constexpr int kLiveCopyFrom = 230;
 constexpr int kLiveCopyTo = 612;
 constexpr int kLiveCopyBytes = 382 - 230;
+// The sync option byte: earlier builds kept "External Stop ends Record
+// Mode" in its bit 0x04 (the time code jump mode's, which nothing sets),
+// today's keep it in 0x20.
+constexpr int kSyncFlags = 308;
+constexpr uint8_t kOldExternalStop = 0x04;
+constexpr uint8_t kExternalStop = 0x20;
 constexpr int kArrangeStart = 307;
 constexpr int kOldSectionPointers = 886;
 constexpr int kOldHeaderGrowth = 1002;
@@ -282,6 +288,8 @@ void SongLoad(uint8_t* block, int32_t byteCount, bool isNew, uint32_t handleSize
   song[kMidiRecordFlag] = 0;
   song[kStartPending] = 0;
   song[SongField::PlayFlag] = 0;
+  if ((song[kSyncFlags] & (kOldExternalStop | kExternalStop)) == kOldExternalStop)
+    song[kSyncFlags] = static_cast<uint8_t>((song[kSyncFlags] & ~kOldExternalStop) | kExternalStop);
   std::memcpy(song + kLiveCopyTo, song + kLiveCopyFrom, kLiveCopyBytes);
   EnsureDefaultTempo();
   CompleteEnvironment();

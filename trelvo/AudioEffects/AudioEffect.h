@@ -21,6 +21,7 @@
 #pragma once
 
 #include <atomic>
+#include <vector>
 
 #include "host/base/Types.h"
 #include "host/kernel/Sync.h"
@@ -352,6 +353,9 @@ class CAudioEffect : public CAFXGraphicContextInterface {
   // format keep the effect's own; otherwise the stored word replaces it
   // (0 is refused). Whether the word now is the stored one.
   BOOL ApplyStoredFlags(DWORD version, DWORD flags);
+  // The parameter values and buffer contents, compared before and after
+  // stored settings are read.
+  std::vector<std::vector<BYTE>> SettingsImage();
   // The default and changed marks of the state word as `from` has them.
   void TakeMarksOf(const CAudioEffect* from);
   int CloseBackup(EffectBackupRecord* record);

@@ -297,8 +297,34 @@ BOOL CAudioEffect::SaveUserChunk(RiffWriter* file, const void* data, LONG bytes,
   return file->End() && ok ? 1 : 0;
 }
 
+// The parameter values and buffer contents of an effect, to tell whether
+// reading stored settings changed any of them.
+std::vector<std::vector<BYTE>> CAudioEffect::SettingsImage() {
+  std::vector<std::vector<BYTE>> image(1);
+  const LONG count = GetParameterCount();
+  for (LONG i = 0; i < count; ++i) {
+    const float v = GetParameterValue(i);
+    const BYTE* b = reinterpret_cast<const BYTE*>(&v);
+    image[0].insert(image[0].end(), b, b + sizeof v);
+  }
+  BeginBufferIteration();
+  for (CAudioParameterBuffer* p = FirstParameterBuffer(); p; p = NextParameterBuffer()) {
+    const BYTE* d = static_cast<const BYTE*>(p->pb_Data);
+    image.emplace_back(d, d + (d && p->pb_Size > 0 ? p->pb_Size : 0));
+  }
+  EndBufferIteration();
+  return image;
+}
+
 BOOL CAudioEffect::LoadEffectDataFromRiffChunk(RiffReader* file, const MMCKINFO* chunk, const DWORD* header) {
   if (!file || !chunk || !header) return 0;
+  // An effect at its starting preset that reads back the very values it
+  // holds is still at it: what it saves depends on that mark (a denoiser
+  // at its defaults leaves out its noise print), so its next save is the
+  // same as the one it was read from.
+  const bool wasDefault = state_.TestFlag(EFFECT_DEFAULT);
+  std::vector<std::vector<BYTE>> before;
+  if (wasDefault) before = SettingsImage();
   ChunkWalk walk(file, *chunk);
   MMCKINFO c;
   bool ok = walk.Next(&c);  // the header
@@ -315,6 +341,7 @@ BOOL CAudioEffect::LoadEffectDataFromRiffChunk(RiffReader* file, const MMCKINFO*
     ok = ok && !inner.Broken();
   }
   if (!ok || walk.Broken()) return 0;
+  if (wasDefault && SettingsImage() == before) state_.SetFlag(EFFECT_DEFAULT);
   return ApplyStoredFlags(header[0], header[5]);
 }
 

@@ -16,6 +16,7 @@
 #include "host/user/Resources.h"
 #include "trelvo/app/DeleteVipDialog.h"
 #include "trelvo/app/DocCommands.h"
+#include "trelvo/app/MediaOpen.h"
 #include "trelvo/app/ProjectInformation.h"
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/dsp/ProjectComment.h"
@@ -98,7 +99,11 @@ bool AskSaveName(ProjektInfo* project, const char* startName, char* out) {
     filter = "Virtual Projects (*.vip)|*.vip|All Files (*.*)|*.*||";
   } else if (IsHardDiskWave(project)) {
     const ExportFormat f = FirstChannelFormat(project);
-    SetExtension(start, f.extension, 1);
+    // The sample file's own extension where it is of that format ("in.wav"
+    // stays "in.wav").
+    SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels);
+    const char* own = si && si->si_Extension ? FindExtension(si->si_Extension->sf_Name) : "";
+    SetExtension(start, host::EqualNoCase(own, f.extension) ? own : f.extension, 1);
     filter = LoadResString(f.filterId, f.filter);
   } else if (LoadedFromWav(project)) {
     filter = LoadResString(21265, "Wave files (*.wav)|*.wav|All Files (*.*)|*.*||");
@@ -114,22 +119,30 @@ void CopyFileOver(const char* from, const char* to) {
   CopyFile(from, to, FALSE);
 }
 
-// The extension the kind forces on a saved name.
+// A typed name keeps its extension when it is the one wanted, in whatever
+// letter case it was typed (names differing only in case are different
+// files here); without one, or with another, it gets the wanted one.
+void KeepOrSetExtension(char* path, const char* extension) {
+  if (!host::EqualNoCase(FindExtension(path), extension)) SetExtension(path, extension, 1);
+}
+
+// The extension the kind gives a saved name.
 void ForceKindExtension(ProjektInfo* project, char* path) {
   if (project->pi_Type == PROJECT_VIP) {
     if (IsWaveEditVip(project)) {
       ProjektInfo* wave = GetVipWaveProject(project);
-      SetExtension(path, wave ? FirstChannelFormat(wave).extension : ".WAV", 1);
+      KeepOrSetExtension(path, wave ? FirstChannelFormat(wave).extension : ".WAV");
     } else {
-      SetExtVIP(path, 1);
+      KeepOrSetExtension(path, ".VIP");
     }
   } else if (IsHardDiskWave(project)) {
-    SetExtHDP(path, 1);
+    // The samples go into the WAV of the name (SaveProjectWithFiles).
+    KeepOrSetExtension(path, ".WAV");
   } else if (LoadedFromWav(project)) {
     // Written as a WAV file: a ".RAP" name would hold WAV data.
-    SetExtWAV(path, 1);
+    KeepOrSetExtension(path, ".WAV");
   } else {
-    SetExtRAP(path, 1);
+    KeepOrSetExtension(path, ".RAP");
   }
 }
 
@@ -264,13 +277,14 @@ void MoveObjectsToSavedCopy(ProjektInfo* project, const char* wav) {
 
 }  // namespace
 
-int SaveProjectWithFiles(ProjektInfo* project, const char* path, int moveObjects) {
+int SaveProjectWithFiles(ProjektInfo* project, const char* path, int moveObjects, char* written) {
   if (!project || !IsHardDiskWave(project) || !path || !*path) return 0;
-  char own[MAX_PATH], target[MAX_PATH];
+  char own[MAX_PATH], named[MAX_PATH], target[MAX_PATH];
   MakePath(project->pi_Folder, project->pi_Name, own);
   SetExtHDP(own, 1);
-  host::CopyBounded(target, sizeof target, path);
+  host::CopyBounded(named, sizeof named, path);
   for (;;) {
+    host::CopyBounded(target, sizeof target, named);
     SetExtHDP(target, 1);
     if (host::EqualNoCase(own, target)) {
       ClearWaveProjectModified(project);
@@ -291,13 +305,14 @@ int SaveProjectWithFiles(ProjektInfo* project, const char* path, int moveObjects
     if (!AskFileName(true, LoadResString(21271, "Choose name for Wave Project..."),
                      "HD-Wave-Projects (*.hdp)|*.hdp;*.hmp|All Files (*.*)|*.*||", folder, name, false, chosen))
       return 0;
-    host::CopyBounded(target, sizeof target, chosen);
+    host::CopyBounded(named, sizeof named, chosen);
   }
-  // The samples go into a WAV file of the new name; a compressed source is
-  // written out decoded, as there is no encoder here.
+  // The samples go into a WAV file of the new name (a ".wav" typed keeps
+  // its letter case); a compressed source is written out decoded, as there
+  // is no encoder here.
   char wav[MAX_PATH];
-  host::CopyBounded(wav, sizeof wav, target);
-  SetExtWAV(wav, 1);
+  host::CopyBounded(wav, sizeof wav, named);
+  KeepOrSetExtension(wav, ".WAV");
   // The project's own sample file is open and read while the new one is
   // written: it is never the file replaced.
   for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si))
@@ -309,6 +324,7 @@ int SaveProjectWithFiles(ProjektInfo* project, const char* path, int moveObjects
   SetExtASC(newAsc, 1);
   CopyFileOver(oldAsc, newAsc);
   if (moveObjects) MoveObjectsToSavedCopy(project, wav);
+  if (written) host::CopyBounded(written, MAX_PATH, wav);
   return 1;
 }
 
@@ -330,6 +346,36 @@ int CommitWaveEditVip(ProjektInfo* vip) {
   return SaveVipCompanion(vip);
 }
 
+namespace {
+
+// "Save as" goes on with the file just written, as its user expects: the
+// saved copy opens in the old window's place with its range and time unit,
+// and the old project closes as its window's close would (one that virtual
+// projects still play stays open without its window).
+void FollowSavedCopy(ProjektInfo* project, const char* wav, int addToRecent) {
+  CFrameWnd* frame = GetProjectFrame(project);
+  if (!frame) return;
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  const bool placed = ::GetWindowPlacement(frame->m_hWnd, &placement) != FALSE;
+  const LONG timeFormat = project->pi_TimeFormat;
+  const RangeInfo range = project->pi_RangeInfo;
+  if (IsPlaying() && GetActiveProject() == project) StopPlayback(1);
+  if (placed) SetPendingFrameRect(placement.rcNormalPosition);
+  ProjektInfo* copy = OpenMediaFile(wav, 1, 1, nullptr, nullptr, 0);
+  SetPendingFrameRect(RECT{-1, -1, -1, -1});
+  if (!copy || copy == project) return;
+  copy->pi_TimeFormat = timeFormat;
+  copy->pi_RangeInfo.ri_Left = std::clamp<LONG>(range.ri_Left, 0, copy->pi_Length);
+  copy->pi_RangeInfo.ri_Right = std::clamp<LONG>(range.ri_Right, 0, copy->pi_Length);
+  CloseProject(project);
+  UpdateProjectStatusText(copy);
+  if (addToRecent)
+    if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(wav);
+}
+
+}  // namespace
+
 int SaveProjectAs(ProjektInfo* project, LONG, int addToRecent, const char* presetName) {
   EnsureFileCommandStrings();
   if (!project || (project->pi_Type != PROJECT_WAVE && project->pi_Type != PROJECT_VIP)) return 0;
@@ -337,16 +383,21 @@ int SaveProjectAs(ProjektInfo* project, LONG, int addToRecent, const char* prese
   char path[MAX_PATH];
   if (!AskSaveName(project, presetName && *presetName ? presetName : project->pi_Name, path)) return 0;
   ForceKindExtension(project, path);
-  // A hard-disk project writes its sample file beside the project file
-  // name: an existing file of that name is not replaced unasked either.
-  char samples[MAX_PATH];
-  host::CopyBounded(samples, sizeof samples, path);
-  if (IsHardDiskWave(project)) SetExtWAV(samples, 1);
+  // A hard-disk project's name is that of its sample file; its project file
+  // of the same name beside it is not replaced unasked either.
+  char companion[MAX_PATH];
+  host::CopyBounded(companion, sizeof companion, path);
+  if (IsHardDiskWave(project)) SetExtHDP(companion, 1);
   if (FileExists(path) && !AskOverwrite(path)) return 0;
-  if (!host::EqualNoCase(samples, path) && FileExists(samples) && !AskOverwrite(samples)) return 0;
+  if (!host::EqualNoCase(companion, path) && FileExists(companion) && !AskOverwrite(companion)) return 0;
 
   if (IsWaveEditVip(project)) return SaveWaveEditVip(project, path);
-  if (IsHardDiskWave(project)) return SaveProjectWithFiles(project, path, 1);
+  if (IsHardDiskWave(project)) {
+    char written[MAX_PATH] = "";
+    if (!SaveProjectWithFiles(project, path, 1, written)) return 0;
+    if (written[0]) FollowSavedCopy(project, written, addToRecent);
+    return 1;
+  }
 
   char newFolder[MAX_PATH], newName[MAX_PATH];
   SplitFolderAndFileName(path, newFolder, newName);
@@ -667,7 +718,6 @@ bool UpdateFileCommand(ProjektInfo* project, CCmdUI* ui) {
   const bool vip = project && project->pi_Type == PROJECT_VIP;
   switch (ui->m_nID) {
     case ID_SAVE_PROJECT_AS:
-    case ID_LOAD_OBJECT_FILE:
     case ID_PROJECT_INFORMATION:
     case ID_TEXT_COMMENTS:
     case ID_OPEN_HD_FOLDER:
@@ -677,6 +727,9 @@ bool UpdateFileCommand(ProjektInfo* project, CCmdUI* ui) {
     case ID_SAVE_AS_TEMPLATE:
     case ID_EXPORT_EDL: ui->Enable(vip && !IsWaveEditVip(project)); return true;
     case ID_SAVE_OBJECT_FILE: ui->Enable(vip && FindFirstSelectedObject(project) != nullptr); return true;
+    // Objects are read into a virtual project only: for a wave project the
+    // command could do nothing.
+    case ID_LOAD_OBJECT_FILE: ui->Enable(vip); return true;
     case ID_INTERNET_CONNECTION: ui->Enable(FALSE); return true;
     case ID_RENAME_PROJECT: EnableUnlessReadOnly(project, ui); return true;
     case ID_SAVE_VIP_IN_FOLDER:

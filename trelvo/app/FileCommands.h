@@ -49,13 +49,14 @@ int SaveProjectInPlace(ProjektInfo* project, int addToRecent);
 int SaveProjectAs(ProjektInfo* project, LONG reserved, int addToRecent, const char* presetName);
 
 // A hard-disk wave project saved under `path` with its sample data: the
-// WAV file of the new name (".WAV" beside the ".HDP" name) gets every
-// sample, the markers, ranges and texts; its ".ASC" file follows. The
-// project itself stays as it is. Under its own name only its wave data is
-// finished. With `moveObjects` the objects of open VIPs that play the
-// project then play the new file (asked first, as they move for good).
-// 1 on success.
-int SaveProjectWithFiles(ProjektInfo* project, const char* path, int moveObjects = 0);
+// WAV file of the new name (the path itself when it ends in ".wav" in any
+// letter case, else with ".WAV") gets every sample, the markers, ranges and
+// texts; its ".ASC" file follows. The project itself stays as it is. Under
+// its own name only its wave data is finished. With `moveObjects` the
+// objects of open VIPs that play the project then play the new file (asked
+// first, as they move for good). `written` (MAX_PATH), when given, receives
+// the WAV's path. 1 on success.
+int SaveProjectWithFiles(ProjektInfo* project, const char* path, int moveObjects = 0, char* written = nullptr);
 // The wave file behind a wave-edit VIP (saved under `newPath` when given)
 // and the VIP's companion; 1 on success.
 int SaveWaveEditVip(ProjektInfo* vip, const char* newPath);

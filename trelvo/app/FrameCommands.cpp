@@ -761,6 +761,7 @@ void RunFrameCommand(UINT id) {
     case 33526:
       // The button editors and resets belong to the flat bars.
       if (!FlatToolbars()) MessageBoxId(358, MB_OK);
+      else if (id >= 33520 && g_MainFrame) g_MainFrame->ResetToolbarButtons(id);
       return;
     case 33517:
       if (MessageBoxId(359, MB_OKCANCEL) == IDOK) g_Settings.Flags2 ^= kFlags2FlatToolbars;

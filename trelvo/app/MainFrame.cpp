@@ -1,4 +1,6 @@
 #include "trelvo/app/MainFrame.h"
+
+#include "trelvo/settings/Workspaces.h"
 #include "trelvo/skin/OsciWindows.h"
 #include "trelvo/app/MarkerSprite.h"
 #include "trelvo/app/ProjectView.h"
@@ -115,6 +117,8 @@ void SetRecordingRunning(bool running) { gRecording.store(running); }
 
 bool IsRefusedWhileRecording(UINT id) {
   if (id >= 57616 && id <= 57625) return true;
+  // File > Open opens what the open commands above open.
+  if (id == ID_FILE_OPEN) return true;
   for (UINT r : kRefusedWhileRecording)
     if (r == id) return true;
   return false;
@@ -837,10 +841,26 @@ void CMainFrame::OnClose() {
     ToolbarProfileScope scope;
     SaveToolbarState("W0");
   }
+  // The buttons of the flat bars, for the active workspace.
+  if (GetSharedFrameObjects().flatToolbars) {
+    const LONG workspace = GetActiveWorkspaceId();
+    m_wndTools.SaveBarLayout(ID_BAR_TOOLS, IDR_TOOLS, workspace);
+    m_wndPosition.SaveBarLayout(ID_BAR_POSITION, IDR_POSITION, workspace);
+    m_wndRange.SaveBarLayout(ID_BAR_RANGE, IDR_RANGE, workspace);
+    m_wndMouseMode.SaveBarLayout(ID_BAR_MOUSEMODE, IDR_MOUSEMODE, workspace);
+  }
   SaveWindowPlacement(m_hWnd, "Main");
   // The visualisation windows, with which of them are open, while they are.
   SaveOsciSettings();
   CMDIFrameWnd::OnClose();
+}
+
+void CMainFrame::ResetToolbarButtons(UINT command) {
+  const bool all = command == 33520;
+  if (all || command == 33522) m_wndTools.ResetBar(IDR_TOOLS);
+  if (all || command == 33523) m_wndPosition.ResetBar(IDR_POSITION);
+  if (all || command == 33525) m_wndMouseMode.ResetBar(IDR_MOUSEMODE);
+  if (all || command == 33526) m_wndRange.ResetBar(IDR_RANGE);
 }
 
 void CMainFrame::OnDestroy() {

@@ -182,6 +182,10 @@ class CMainFrame : public CMDIFrameWnd {
   // Bar layout in the toolbar file under a profile name ("W%d").
   virtual void SaveToolbarState(LPCSTR profileName);
   virtual void LoadToolbarState(LPCSTR profileName);
+  // The reset commands of the flat bars (33520 all of them, 33522 "Tools",
+  // 33523 "Position", 33525 "Mouse mode", 33526 "Range"): the bar's
+  // resource buttons again.
+  void ResetToolbarButtons(UINT command);
 
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   CWnd* GetMessageBar() override { return nullptr; }

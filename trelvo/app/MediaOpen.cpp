@@ -55,6 +55,7 @@ constexpr DWORD kWaveIntoVip = 0x4000;
 constexpr DWORD kTypeIntoVip = 0x20000000;
 
 enum : UINT {
+  kTitleLoadProject = 13,
   kTextOpenAudio = 38,
   kTextDragAndDrop = 576,
   kFilterMedia = 1061,
@@ -204,6 +205,8 @@ ProjektInfo* OpenWaveFile(ProjektInfo* target, const char* name, int insert) {
     // With the insert switch the store has placed it into a virtual target.
     if (!virtualTarget) ShowWithWindow(project, 1);
   } else {
+    // A file refused with its message is not read another way.
+    if (CheckFileRefusalShown()) return nullptr;
     // What cannot be edited in place is imported with conversion.
     std::string file;
     SplitPathDirAndName(name, nullptr, &file);
@@ -423,6 +426,23 @@ int OpenWaveFileDialog(ProjektInfo* target) {
   char path[MAX_PATH];
   host::CopyBounded(path, sizeof path, g_SharedPath);
   OpenWaveFile(target, path, 1);
+  return 1;
+}
+
+int OpenAnyFileDialog() {
+  static const char kFilter[] =
+      "Projects and Wave Files (*.vip;*.hdp;*.rap;*.wav)|*.vip;*.hdp;*.hmp;*.rap;*.wav|"
+      "Virtual Projects (*.vip)|*.vip|HD-Wave-Projects (*.hdp)|*.hdp;*.hmp|RAM-Wave-Projects (*.rap)|*.rap|"
+      "Wave files (*.wav)|*.wav|All Files (*.*)|*.*||";
+  char folder[MAX_PATH], name[MAX_PATH] = {};
+  host::CopyBounded(folder, sizeof folder, g_Settings.OpenWaveDirectory);
+  if (!FileOpenDialogFilter(kTitleLoadProject, folder, name, kFilter)) return 0;
+  RememberFolder(g_Settings.OpenWaveDirectory, "OpenWaveDirectory", folder);
+  char path[MAX_PATH];
+  host::CopyBounded(path, sizeof path, g_SharedPath);
+  // Never into the active virtual project: "Open" makes a window of its own.
+  if (ProjektInfo* project = OpenMediaFile(path, 1, 1, nullptr, nullptr, 0))
+    AddToRecentFiles(GetProjectFileName(project));
   return 1;
 }
 

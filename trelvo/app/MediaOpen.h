@@ -53,6 +53,11 @@ int LoadVirtualProject();
 // OpenWaveFile (into the target when it is a virtual project). 1 when a
 // file was chosen.
 int OpenWaveFileDialog(ProjektInfo* target);
+// "&Open...": one dialog for every file the program opens by name (WAV
+// files, hard-disk, RAM and virtual projects); the chosen file opens as a
+// project of its own, with the messages of a file that cannot be read. 1
+// when a file was chosen.
+int OpenAnyFileDialog();
 // A wave project without a window: shown in its own window where wave
 // projects open in their own windows (unless its type flags keep it in a
 // virtual project), else as the one object of a new virtual project. The

@@ -23,6 +23,7 @@ const host::StringEntry kStrings[] = {
 #include "trelvo/app/strings/Arrangement.inc"
 #include "trelvo/app/strings/Periphery.inc"
 #include "trelvo/app/strings/DocDialogs.inc"
+#include "trelvo/app/strings/Toolbar.inc"
 };
 
 constexpr DWORD kRequesterStyle = host::kModalDialogStyle;

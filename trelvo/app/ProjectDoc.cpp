@@ -25,6 +25,7 @@
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/VipChunks.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/VipLinks.h"
 #include "trelvo/app/FileCommands.h"
@@ -120,7 +121,6 @@ void SetPendingFrameRect(const RECT& rect) { gPendingRect = rect; }
 
 IMPLEMENT_DYNCREATE(CVex4Doc, CDocument)
 
-void CVex4Doc::OnInertCommand() {}
 void CVex4Doc::OnAbortAction() { AbortAction(); }
 
 BOOL CVex4Doc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
@@ -184,9 +184,6 @@ BOOL CVex4Doc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* p
 }
 
 BEGIN_MESSAGE_MAP(CVex4Doc, CDocument)
-  // While a project window is active the framework's open command does
-  // nothing: this empty handler shadows the application's.
-  ON_COMMAND(ID_FILE_OPEN, OnInertCommand)
   ON_COMMAND(ID_ABORT_ACTION, OnAbortAction)
 END_MESSAGE_MAP()
 
@@ -241,7 +238,9 @@ bool IsTemporaryProjectName(const char* name) {
 
 bool AskSaveBeforeClose(ProjektInfo* project) {
   if (!project || IsHardDiskWaveProject(project)) return true;
-  if (project->pi_Edited == 0 || IsTemporaryProjectName(project->pi_Name) || ActionContinue == 0) return true;
+  // The modified counter tells whether anything is unsaved: a project that
+  // nobody changed since it was made or saved is not asked about.
+  if (project->pi_Changes == 0 || IsTemporaryProjectName(project->pi_Name) || ActionContinue == 0) return true;
   char text[600];
   std::snprintf(text, sizeof text, LoadResString(kSaveQuestion, "Project \n%s\nwas changed and not saved!\nSave project now?"),
                 project->pi_Name);
@@ -348,6 +347,8 @@ CVex4Doc* CreateProjectWindow(ProjektInfo* project) {
     main->ShortenWindowListNames();
     main->DrawMenuBar();
   }
+  // A project read from a file gets the window placement the file holds.
+  PlaceVipWindow(project);
   if (doc && doc->m_frame) doc->m_frame->PostMessage(WM_FRAME_READY, 0, 0);
   return doc;
 }

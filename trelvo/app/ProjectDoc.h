@@ -53,7 +53,6 @@ class CVex4Doc : public CDocument {
   CFrameWnd* m_frame = nullptr;
   HMENU m_defaultMenu = nullptr;
   bool m_closeAnswered = false;
-  afx_msg void OnInertCommand();
   afx_msg void OnAbortAction();
   DECLARE_MESSAGE_MAP()
 };

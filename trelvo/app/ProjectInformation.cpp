@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "host/kernel/Paths.h"
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
 #include "host/user/Messages.h"
@@ -45,15 +46,21 @@ const char* KindText(const ProjektInfo* p) {
 void Fill(HWND dialog, ProjektInfo* p) {
   char path[MAX_PATH];
   GetProjectFilePath(p, path);
-  SetDlgItemText(dialog, IDC_INFO_FILE, path);
+  SetDlgItemText(dialog, IDC_INFO_FILE, host::DisplayPath(path).c_str());
   SetDlgItemText(dialog, IDC_INFO_KIND, KindText(p));
   char format[96];
-  if (p->pi_Type == PROJECT_VIP)
-    std::snprintf(format, sizeof format, "%ld Hz, %ld tracks", static_cast<long>(p->pi_Rate),
-                  static_cast<long>(p->pi_Mode));
-  else
-    std::snprintf(format, sizeof format, "%ld Hz, %ld channels", static_cast<long>(p->pi_Rate),
-                  static_cast<long>(p->pi_Mode));
+  if (p->pi_Type == PROJECT_VIP) {
+    const long tracks = p->pi_Mode;
+    std::snprintf(format, sizeof format, "%ld Hz, %ld %s", static_cast<long>(p->pi_Rate), tracks,
+                  tracks == 1 ? "track" : "tracks");
+  } else {
+    // An interleaved stereo record holds two channels.
+    long channels = 0;
+    for (SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels); si; si = NextEntry(si))
+      channels += si->si_Channels == 2 ? 2 : 1;
+    std::snprintf(format, sizeof format, "%ld Hz, %ld %s", static_cast<long>(p->pi_Rate), channels,
+                  channels == 1 ? "channel" : "channels");
+  }
   SetDlgItemText(dialog, IDC_INFO_FORMAT, format);
   char time[64];
   FormatMilliseconds(p, p->pi_Length, time, 1);

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "host/base/Strings.h"
 #include "host/user/Resources.h"
 #include "trelvo/app/ProgramResources.h"
 #include "trelvo/engine/SequencerLink.h"
@@ -32,10 +33,16 @@ void GetProjectFilePath(ProjektInfo* project, char* out) {
   out[0] = '\0';
   if (!project) return;
   MakePath(project->pi_Folder, project->pi_Name, out);
-  if (project->pi_Type == PROJECT_WAVE)
-    SetExtByKind(out, static_cast<LONG>(project->pi_Flags));
-  else
+  if (project->pi_Type == PROJECT_WAVE) {
+    // The kind's extension; a name that has it already keeps its letter
+    // case, as the file of that name is another one than its upper-case twin.
+    char kind[MAX_PATH];
+    host::CopyBounded(kind, sizeof kind, out);
+    SetExtByKind(kind, static_cast<LONG>(project->pi_Flags));
+    if (!host::EqualNoCase(FindExtension(out), FindExtension(kind))) host::CopyBounded(out, MAX_PATH, kind);
+  } else {
     SetExtVIP(out, 0);
+  }
 }
 
 int SaveProject(ProjektInfo* project, LONG, LONG, LONG report, LONG) {

@@ -12,8 +12,10 @@
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/MediaOpen.h"
 #include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ToolbarImages.h"
 #include "trelvo/app/TransportCommands.h"
 #include "trelvo/app/ViewMenus.h"
+#include "trelvo/arrange/NewVip.h"
 #include "trelvo/engine/MixCommands.h"
 #include "trelvo/engine/MixerChannels.h"
 
@@ -49,27 +51,16 @@ std::vector<BYTE> Dib(int w, int h, Colour colour) {
   return bytes;
 }
 
-// Toolbar images: 16 x 15 buttons side by side, a dark glyph on the face.
-std::vector<BYTE> ToolbarBitmap(int buttons, COLORREF glyph) {
-  return Dib(16 * buttons, 15, [glyph](int x, int y) {
-    const int ix = x % 16, n = x / 16;
-    const bool mark = ix >= 3 && ix <= 12 && y >= 2 && y <= 12 && ((ix + y + n) % 4 == 0 || ix == 3 || y == 12);
-    return mark ? glyph : RGB(192, 192, 192);
-  });
-}
-
 host::MenuItemResource Item(const char* text, UINT id) { return {text, id, 0, {}}; }
 host::MenuItemResource Separator() { return {"", 0, MF_SEPARATOR, {}}; }
 host::MenuItemResource Popup(const char* text, std::vector<host::MenuItemResource> items) {
   return {text, 0, MF_POPUP, std::move(items)};
 }
 
-void RegisterToolbar(UINT id, const std::vector<WORD>& commands, COLORREF glyph) {
-  host::afx::RegisterToolBarResource(nullptr, id, 16, 15, commands);
-  int buttons = 0;
-  for (WORD c : commands)
-    if (c) ++buttons;
-  host::RegisterRawResource(nullptr, RT_BITMAP, MAKEINTRESOURCE(id), ToolbarBitmap(buttons, glyph));
+// A toolbar resource with its bitmap of the buttons' pictures.
+void RegisterToolbar(const ToolbarResourcePlan& plan) {
+  host::afx::RegisterToolBarResource(nullptr, plan.resource, kToolbarImageWidth, kToolbarImageHeight, plan.entries);
+  host::RegisterRawResource(nullptr, RT_BITMAP, MAKEINTRESOURCE(plan.resource), ToolbarStripDib(plan));
 }
 
 void Register() {
@@ -80,7 +71,7 @@ void Register() {
   menu.id = IDR_MAINFRAME_MENU;
   menu.items = {
       Popup("&File",
-            {Item("&New", ID_FILE_NEW), Item("&Open...", ID_FILE_OPEN), Item("&Wave (*.WAV)...\tw", ID_OPEN_WAVE_FILE),
+            {Item("&New Virtual Project (VIP)...\te", ID_NEW_VIRTUAL_PROJECT), Item("&Open...", ID_FILE_OPEN), Item("&Wave (*.WAV)...\tw", ID_OPEN_WAVE_FILE),
              Item("&RAM Wave (*.RAP)...", ID_LOAD_RAM_PROJECT), Item("&HD Wave (*.HDP)...", ID_LOAD_HD_PROJECT),
              Item("&Virtual Project (*.VIP)...\to", ID_LOAD_VIRTUAL_PROJECT), Item("Session (*.VEX)...", ID_LOAD_SESSION),
              Item("Object (*.OBJ)...", ID_LOAD_OBJECT_FILE), Item("Edit Decision List (*.EDL)...", 33504), Item("&Import Audio...\tCtrl+i", ID_IMPORT_AUDIO),
@@ -136,16 +127,9 @@ void Register() {
   }
   host::RegisterMenu(nullptr, menu);
 
-  // The default buttons of the four toolbars: files and editing; sections,
-  // zoom and playback; the range; the mouse modes.
-  RegisterToolbar(IDR_TOOLS,
-                  {ID_FILE_NEW, ID_FILE_OPEN, 0, 32983, 32803, ID_SAVE_PROJECT, 0, 57635, 57634, 57637, 32804, 0,
-                   32968, 32969, 0, 32873, 32871},
-                  RGB(0, 0, 128));
-  RegisterToolbar(IDR_POSITION,
-                  {32768, 32769, 32777, 32778, 0, 32772, 32774, 32775, 0, 32958, 33014}, RGB(0, 96, 0));
-  RegisterToolbar(IDR_RANGE, {32781, 33024, 33025, 32779, 32780, 32876, 33063}, RGB(128, 0, 0));
-  RegisterToolbar(IDR_MOUSEMODE, {33011, 33010, 33012, 33013, 33137, 33139, 33198, 33578, 33302}, RGB(96, 0, 96));
+  // The default buttons of the four toolbars: files, editing and playback;
+  // sections and zoom; the range; the mouse modes.
+  for (const ToolbarResourcePlan& plan : ToolbarResourcePlans()) RegisterToolbar(plan);
 
   // The shared bitmaps and images: small gradients, each its own tint;
   // 254 is the tile of the MDI background.

@@ -54,6 +54,19 @@ LONG RowKind(int row) {
   return k >= 0 && k <= 10 ? k : 0;
 }
 
+// The display stays off the main frame's menu bar and tool bars, so that
+// a click there still reaches them: a rectangle that would cover them moves
+// down to a little below the top of the frame's client area (a window
+// manager's frame may be taller than ours).
+void KeepOffFrameBars(RECT& n) {
+  if (!g_MainFrame || !g_MainFrame->m_hWnd || !g_MainFrame->m_hWndMDIClient) return;
+  RECT frame{}, client{};
+  ::GetWindowRect(g_MainFrame->m_hWnd, &frame);
+  ::GetWindowRect(g_MainFrame->m_hWndMDIClient, &client);
+  if (n.right > frame.left && n.left < frame.right && n.top < client.top && n.bottom > frame.top)
+    ::OffsetRect(&n, 0, client.top + 8 - n.top);
+}
+
 class CTimeDisplay : public CDialog {
  public:
   Row rows[kTimeDisplayMaxRows];
@@ -95,6 +108,7 @@ class CTimeDisplay : public CDialog {
       n.bottom += work.top - n.top;
       n.top = work.top;
     }
+    KeepOffFrameBars(n);
     gPlacement.showCmd = SW_SHOWNOACTIVATE;
     SetWindowPlacement(&gPlacement);
     Layout();

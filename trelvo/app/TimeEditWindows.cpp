@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -31,6 +32,34 @@ class CTimeEditWindow : public CSmpteEdit {
     delete this;
   }
 };
+
+// The font of the time edit windows: the dialog font, made smaller when the
+// longest time text ("00:00:00:00", SMPTE) would not fit the part of the
+// skin's element that the unit button leaves. Made once, kept for the run.
+HFONT TimeEditFont(CWnd* window) {
+  static HFONT font = nullptr;
+  if (font) return font;
+  HFONT base = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+  LOGFONT lf{};
+  if (!::GetObject(base, sizeof lf, &lf)) return font = base;
+  CClientDC dc(window);
+  const LONG room = TimeEditElementWidth() - 2 - kSmpteButtonWidth - 3;
+  const char* widest = "00:00:00:00";
+  LONG height = lf.lfHeight;
+  for (int step = 0; step < 8; ++step) {
+    lf.lfHeight = height;
+    HFONT made = ::CreateFontIndirect(&lf);
+    if (!made) break;
+    HGDIOBJ old = dc.SelectObject(made);
+    SIZE size{};
+    ::GetTextExtentPoint32(dc.GetSafeHdc(), widest, static_cast<int>(std::strlen(widest)), &size);
+    dc.SelectObject(old);
+    if (size.cx <= room || step == 7) return font = made;
+    ::DeleteObject(made);
+    height += height < 0 ? 1 : -1;
+  }
+  return font = base;
+}
 
 struct ViewTimeEdits {
   CTimeEditWindow* windows[kTimeEditDisplays][kMaxTimeEditWindows] = {};
@@ -114,9 +143,9 @@ int LayoutTimeEditWindows(CWnd* view, ProjektInfo* project, LONG display, const 
       }
       w = made;
       w->slot = &w;
-      // The dialog font: a position in any unit ("00:00:04:10") fits the
-      // element's width, which the system font's wide digits do not.
-      w->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+      // A position in any unit ("00:00:04:10") fits the element's width
+      // beside the unit button, which the system font's wide digits do not.
+      w->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(TimeEditFont(view)), FALSE);
       w->Setup(project, 0, FieldFlags(kind), nullptr);
       if (edits->tip) edits->tip->AddTool(w, kTimeEditTipText);
     } else {

@@ -22,6 +22,7 @@
 #include "host/user/MessageQueue.h"
 #include "host/user/Paint.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/engine/CacheDialog.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlayPosition.h"
@@ -492,6 +493,7 @@ BOOL CVex4App::PreTranslateMessage(MSG* pMsg) {
   // The object editor's fields take their own keys (End, BackSpace, ...)
   // before the main frame's shortcuts see them.
   if (ObjectEditorPreTranslate(pMsg)) return TRUE;
+  if (CacheDialogPreTranslate(pMsg)) return TRUE;
   if (!translate) return FALSE;
   return CWinApp::PreTranslateMessage(pMsg);
 }
@@ -506,6 +508,12 @@ void CVex4App::OnOpenRecent(UINT nID) {
   if (name.IsEmpty()) return;
   if (ProjektInfo* project = OpenFileByName(name)) AddToRecentFileList(GetProjectFileName(project));
 }
+// The framework's new and open commands (the toolbar's first buttons): a
+// new virtual project through its set-up dialog, and any file the program
+// opens by name. The framework's own would make an empty document or pass
+// the file to the document, which opens nothing.
+void CVex4App::OnNewProjectFile() { NewVirtualProject(); }
+void CVex4App::OnOpenProjectFile() { OpenAnyFileDialog(); }
 void CVex4App::OnSwitchToEnglish() { SwitchLanguageLibrary(1); }
 void CVex4App::OnSwitchToOwnResources() { SwitchLanguageLibrary(0); }
 void CVex4App::OnCloseProject() {}
@@ -513,8 +521,8 @@ void CVex4App::OnImportRawAudio() { ImportRawAudioFile(); }
 
 BEGIN_MESSAGE_MAP(CVex4App, CWinApp)
   ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
-  ON_COMMAND(ID_FILE_NEW, OnFileNew)
-  ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+  ON_COMMAND(ID_FILE_NEW, OnNewProjectFile)
+  ON_COMMAND(ID_FILE_OPEN, OnOpenProjectFile)
   ON_COMMAND(ID_APP_EXIT, OnAppExit)
   ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, OnOpenRecent)
   ON_COMMAND(32988, OnSwitchToEnglish)

@@ -41,6 +41,8 @@ class CVex4App : public CWinApp {
 
   afx_msg void OnAppAbout();
   afx_msg void OnOpenRecent(UINT nID);
+  afx_msg void OnNewProjectFile();
+  afx_msg void OnOpenProjectFile();
   afx_msg void OnSwitchToEnglish();
   afx_msg void OnSwitchToOwnResources();
   afx_msg void OnCloseProject();

@@ -658,6 +658,11 @@ void ViewLeftUp(CVex4View* view, UINT flags, POINT point) {
   ResetArrangeHover();
   gStillClick = false;
   RestorePendingMouseMode();
+  // The edit the button made is over: its tip (a value shown while
+  // dragging) leaves the screen, in the window it started in too.
+  HideViewTip(view);
+  if (target)
+    if (CVex4View* other = GetProjectView(target); other && other != view) HideViewTip(other);
 }
 
 void ViewCaptureLost() {

@@ -25,6 +25,7 @@
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/SplitTrim.h"
 #include "trelvo/dsp/PlayBuffer.h"
+#include "trelvo/engine/FloatOutput.h"
 #include "trelvo/engine/MixRender.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/OutputModes.h"
@@ -38,6 +39,7 @@
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/Overview.h"
+#include "trelvo/store/PackedSamples.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/PartFiles.h"
 #include "trelvo/store/PlayListEntry.h"
@@ -244,7 +246,7 @@ bool RenderPass(ProjektInfo* vip, LONG from, LONG to, bool masterStages, Sink&& 
 
 ProjektInfo* RenderVipSpanAs(ProjektInfo* vip, LONG from, LONG to, const BounceFormat& format, const char* name) {
   if (!vip || vip->pi_Type != PROJECT_VIP || IsPlaying()) return nullptr;
-  if (format.bits != 8 && format.bits != 16 && format.bits != 32) return nullptr;
+  if (format.bits != 8 && format.bits != 16 && format.bits != 24 && format.bits != 32) return nullptr;
   from = std::max<LONG>(from, 0);
   to = std::min(to, vip->pi_Length);
   if (to <= from) return nullptr;
@@ -261,8 +263,11 @@ ProjektInfo* RenderVipSpanAs(ProjektInfo* vip, LONG from, LONG to, const BounceF
           return true;
         }))
       return nullptr;
-    const double full =
-        format.bits == 32 ? 1.0 : static_cast<double>((1L << (format.bits - 1)) - 1) / static_cast<double>(1L << (format.bits - 1));
+    // 24 bits: the converter's largest value.
+    const double full = format.bits == 32   ? 1.0
+                        : format.bits == 24 ? 8388352.0 / 8388607.0
+                                            : static_cast<double>((1L << (format.bits - 1)) - 1) /
+                                                  static_cast<double>(1L << (format.bits - 1));
     if (peak > full) scale = full / peak;
   }
   ProjektInfo* w = NewBounceProject(vip, format, name);
@@ -278,6 +283,15 @@ ProjektInfo* RenderVipSpanAs(ProjektInfo* vip, LONG from, LONG to, const BounceF
     if (format.bits == 32) {
       float* f = reinterpret_cast<float*>(out.data());
       for (LONG i = 0; i < n; ++i) f[i] = static_cast<float>(picked[i] * scale);
+    } else if (format.bits == 24) {
+      // The engine's 24-bit conversion (its rounding and dither), kept as
+      // the floats the 24-bit channel holds.
+      float* f = reinterpret_cast<float*>(out.data());
+      if (scale != 1.0)
+        for (LONG i = 0; i < n; ++i) picked[i] = static_cast<float>(picked[i] * scale);
+      std::vector<BYTE> packed(static_cast<size_t>(n) * 3);
+      FloatToPcm24Dither(packed.data(), picked.data(), 0, 0, n);
+      Unpack24ToFloats(packed.data(), f, n);
     } else if (format.bits == 16) {
       ToInteger(picked.data(), reinterpret_cast<SHORT*>(out.data()), n, scale, 16);
     } else {

@@ -30,7 +30,7 @@ ProjektInfo* RenderVipSpan(ProjektInfo* vip, LONG from, LONG to, int floatSample
 // The channels a render keeps of the stereo mix.
 enum : int { BOUNCE_STEREO = 0, BOUNCE_LEFT = 1, BOUNCE_RIGHT = 2, BOUNCE_MONO_MIX = 3 };
 struct BounceFormat {
-  LONG bits = 16;                // 8, 16, or 32 for float samples
+  LONG bits = 16;                // 8, 16, 24 (packed in its file) or 32 for float samples
   int channels = BOUNCE_STEREO;  // a mono mixdown is the mean of both sides
   // The mix's peak is found first; a mix above full scale is scaled down
   // to it instead of being clipped.

@@ -264,8 +264,7 @@ ProjektInfo* RunSaveInNewFormat(ProjektInfo* vip, const BounceOptions& options) 
   // only the monitoring switch of the other bounces is on.
   if (g_Settings.Flags & (DWORD{FLAGS_PUNCH_IN} | DWORD{FLAGS_LIVE_INPUT})) SetLiveInputMode(vip, false);
   BounceFormat format;
-  // This store keeps 24-bit material in float samples.
-  format.bits = options.width == 8 ? 8 : options.width == 16 ? 16 : 32;
+  format.bits = options.width == 8 ? 8 : options.width == 16 ? 16 : options.width == 24 ? 24 : 32;
   format.channels = std::clamp(options.channels, 0, 3);
   format.limitPeak = options.maxAmplitude;
   format.masterStages = !options.excludeMaster;

@@ -53,7 +53,7 @@ struct PageButton {
 };
 constexpr PageButton kPages[] = {
     {IDC_PAGE_PLAYBACK, "Playback Devices", 33816, false}, {IDC_PAGE_RECORDING, "Recording Devices", 33879, false},
-    {IDC_PAGE_OPTIONS, "Options", 33880, false},           {IDC_PAGE_FOLDERS, "Verzeichnisse\nSkins", 32808, false},
+    {IDC_PAGE_OPTIONS, "Options", 33880, false},           {IDC_PAGE_FOLDERS, "Directories\nSkins", 32808, false},
     {IDC_PAGE_MIDI, "MIDI", 33521, true},                  {IDC_PAGE_DRAWMODE, "Drawmode", 32948, false},
     {IDC_PAGE_COLORS, "Colors", 33815, false},
 };
@@ -164,24 +164,39 @@ void RegisterDrawModeTemplate() {
     d.items.push_back({"BUTTON", "activate this drawmode (use Tab to switch drawmodes in program)", IDC_DRAWMODE_ACTIVATE,
                        156, 18, 258, 10, BS_AUTOCHECKBOX | b});
     d.items.push_back({"STATIC", "Options", 1181, 68, 50, 80, 10, SS_LEFT | v});
-    for (size_t i = 0; i < std::size(kBoxes); ++i) {
-      const short col = static_cast<short>(i % 2), row = static_cast<short>(i / 2);
-      d.items.push_back({"BUTTON", kBoxes[i].label, kBoxes[i].id, static_cast<short>(68 + col * 174),
+    // Two columns of check boxes; the one with the long label gets a row
+    // of its own across both, below the others.
+    short placed = 0;
+    for (const ModeBox& box : kBoxes) {
+      if (box.id == 1210) continue;
+      const short col = static_cast<short>(placed % 2), row = static_cast<short>(placed / 2);
+      d.items.push_back({"BUTTON", box.label, box.id, static_cast<short>(68 + col * 174),
                          static_cast<short>(62 + row * 11), 170, 10, BS_AUTOCHECKBOX | b});
+      ++placed;
     }
-    d.items.push_back({"BUTTON", "Draw Envelope", IDC_DRAW_ENVELOPE, 68, 186, 100, 10, BS_AUTOCHECKBOX | b});
-    d.items.push_back({"STATIC", "Move Thresh. (ms)", 1182, 180, 187, 70, 10, SS_LEFT | v});
-    d.items.push_back({"EDIT", "", IDC_DRAWMODE_THRESHOLD, 252, 185, 40, 12, ES_NUMBER | WS_BORDER | b});
-    d.items.push_back({"STATIC", "Waveform", 1183, 68, 200, 60, 10, SS_LEFT | v});
+    const short rows = static_cast<short>((placed + 1) / 2);
+    for (const ModeBox& box : kBoxes)
+      if (box.id == 1210)
+        d.items.push_back({"BUTTON", box.label, box.id, 68, static_cast<short>(62 + rows * 11), 344, 10,
+                           BS_AUTOCHECKBOX | b});
+    const short y = static_cast<short>(62 + (rows + 1) * 11 + 2);
+    d.items.push_back({"BUTTON", "Draw Envelope", IDC_DRAW_ENVELOPE, 68, y, 100, 10, BS_AUTOCHECKBOX | b});
+    d.items.push_back({"STATIC", "Move Thresh. (ms)", 1182, 180, static_cast<short>(y + 1), 70, 10, SS_LEFT | v});
+    d.items.push_back({"EDIT", "", IDC_DRAWMODE_THRESHOLD, 252, static_cast<short>(y - 1), 40, 12,
+                       ES_NUMBER | WS_BORDER | b});
+    d.items.push_back({"STATIC", "Waveform", 1183, 68, static_cast<short>(y + 14), 60, 10, SS_LEFT | v});
     for (size_t i = 0; i < std::size(kStyles); ++i)
-      d.items.push_back({"BUTTON", kStyles[i].label, kStyles[i].id, static_cast<short>(68 + 72 * i), 212, 70, 10,
+      d.items.push_back({"BUTTON", kStyles[i].label, kStyles[i].id, static_cast<short>(68 + 72 * i),
+                         static_cast<short>(y + 26), 70, 10,
                          static_cast<DWORD>((i == 0 ? WS_GROUP : 0) | BS_AUTORADIOBUTTON | b)});
-    d.items.push_back({"STATIC", "Waveform colors", 1184, 68, 224, 60, 10, SS_LEFT | v});
+    d.items.push_back({"STATIC", "Waveform colors", 1184, 68, static_cast<short>(y + 38), 60, 10, SS_LEFT | v});
     for (size_t i = 0; i < std::size(kColours); ++i)
-      d.items.push_back({"BUTTON", kColours[i].label, kColours[i].id, static_cast<short>(68 + 96 * i), 236, 94, 10,
+      d.items.push_back({"BUTTON", kColours[i].label, kColours[i].id, static_cast<short>(68 + 96 * i),
+                         static_cast<short>(y + 50), 94, 10,
                          static_cast<DWORD>((i == 0 ? WS_GROUP : 0) | BS_AUTORADIOBUTTON | b)});
-    d.items.push_back({"BUTTON", "&OK", IDOK, 4, 210, 56, 14, BS_DEFPUSHBUTTON | b});
-    d.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 4, 228, 56, 14, BS_PUSHBUTTON | b});
+    d.cy = static_cast<short>(y + 64);
+    d.items.push_back({"BUTTON", "&OK", IDOK, 4, static_cast<short>(d.cy - 40), 56, 14, BS_DEFPUSHBUTTON | b});
+    d.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 4, static_cast<short>(d.cy - 22), 56, 14, BS_PUSHBUTTON | b});
     host::RegisterDialog(nullptr, d);
   });
 }

@@ -11,6 +11,7 @@
 
 #include "host/base/Strings.h"
 #include "host/kernel/Modules.h"
+#include "host/kernel/Paths.h"
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
 #include "host/user/Messages.h"
@@ -382,7 +383,9 @@ std::vector<std::string> BaseProjectNames() {
 void ShowPath(HWND dialog, const NewVipChoice& c) {
   char name[128] = "";
   GetDlgItemText(dialog, IDC_NEW_VIP_NAME, name, sizeof name);
-  const std::string path = c.subFolder ? WithSlash(c.base) + (*name ? name : "NEW") + "/ " : WithSlash(c.base) + " ";
+  // The folder as the user reads it here: one kind of separator, none at its end.
+  const std::string folder = c.subFolder ? WithSlash(c.base) + (*name ? name : "NEW") : c.base;
+  const std::string path = host::DisplayPath(folder.c_str()) + " ";
   SetDlgItemText(dialog, IDC_NEW_VIP_PATH, path.c_str());
 }
 

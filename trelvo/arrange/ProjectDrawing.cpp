@@ -134,19 +134,38 @@ void DrawScrollBar(HDC dc, ProjektInfo* p, const RECT& r, const DisplayInfo* di)
   FillOrientedRect(p, dc, thumb.left, r.top + 1, thumb.right, r.bottom - 1, RGB(128, 128, 128));
   char text[64];
   FormatPosition(p, di->di_LastSample - di->di_FirstSample, text, TFF_DURATION, 1);
+  // The text keeps clear of the buttons that stand on the bar: a wave
+  // project's channel buttons at the first display's left, the zoom and
+  // scale buttons at every display's right.
+  LONG barLeft = r.left, barRight = r.right;
+  if (!IsVerticalLayout(p)) {
+    auto onBar = [&](const RECT& e) { return e.right > e.left && e.top < r.bottom && e.bottom > r.top; };
+    RECT e;
+    if ((p->pi_Type == PROJECT_WAVE || (p->pi_Status & PS_STANDS_FOR_WAVE)) && di->di_DisplayIndex <= 0)
+      for (LONG id : {SKIN_BYPASS_LEFT, SKIN_BYPASS_RIGHT}) {
+        GetSkinElementRect(id, &e, r.left, r.bottom, 0);
+        if (onBar(e) && e.left < r.left + (r.right - r.left) / 2) barLeft = std::max(barLeft, e.right);
+      }
+    for (LONG id : {SKIN_VZOOMIN_BUTTON, SKIN_VZOOMOUT_BUTTON, SKIN_HZOOMIN_BUTTON, SKIN_HZOOMOUT_BUTTON,
+                    SKIN_HZOOMMENU_BUTTON, SKIN_VZOOMMENU_BUTTON}) {
+      GetSkinElementRect(id, &e, r.right, r.bottom, 0);
+      if (onBar(e) && e.right > r.left + (r.right - r.left) / 2) barRight = std::min(barRight, e.left);
+    }
+  }
+  const LONG shownLeft = std::max(thumb.left, barLeft), shownRight = std::min(thumb.right, barRight);
   const LONG inset = 3;
   LONG x;
-  if (thumb.right - thumb.left > inset + 62)
-    x = thumb.left + 2 + inset;
-  else if (r.right - thumb.right >= 60)
-    x = thumb.right + 2;
-  else if (thumb.left - r.left >= 60)
-    x = thumb.left - 60;
+  if (shownRight - shownLeft > inset + 62)
+    x = shownLeft + 2 + inset;
+  else if (barRight - std::max(thumb.right, barLeft) >= 60)
+    x = std::max(thumb.right, barLeft) + 2;
+  else if (std::min(thumb.left, barRight) - barLeft >= 60)
+    x = std::min(thumb.left, barRight) - 60;
   else
     return;
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
-  RECT box{x, r.top, std::min<LONG>(r.right, x + std::max<LONG>(60, thumb.right - x - 2)), r.bottom};
+  RECT box{x, r.top, std::min<LONG>(barRight, x + std::max<LONG>(60, shownRight - x - 2)), r.bottom};
   DrawOrientedText(p, dc, box, text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
 }
 

@@ -1,7 +1,6 @@
 #include "trelvo/arrange/ProjectFolders.h"
 
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "host/base/Config.h"
@@ -20,15 +19,6 @@ namespace {
 char gFolder[MAX_PATH];
 std::string gProgramFolderOverride;
 
-
-// Record folders of VIPs, created when one is first kept; an entry counts
-// only for the project it was made for (same creation time and name).
-struct RecordFolder {
-  DWORD created;
-  std::string name;
-  std::string folder;
-};
-std::map<const ProjektInfo*, RecordFolder> gRecordFolders;
 
 bool IsOpen(const ProjektInfo* p, ListHeader* list) {
   for (auto* q = FirstEntry<ProjektInfo>(list); q; q = NextEntry(q))
@@ -66,13 +56,6 @@ bool WaveKindUsesVip(LONG kind) {
   return kind == 0 || kind == 13 || kind == 14 || kind == 20 || kind == 21 || (kind >= 23 && kind <= 32);
 }
 
-const RecordFolder* FindRecordFolder(const ProjektInfo* vip) {
-  auto it = gRecordFolders.find(vip);
-  if (it == gRecordFolders.end() || it->second.created != vip->pi_Created || it->second.name != vip->pi_Name)
-    return nullptr;
-  return &it->second;
-}
-
 void Store(char* setting, const char* folder) { host::CopyBounded(setting, MAX_PATH, folder); }
 
 }  // namespace
@@ -81,10 +64,7 @@ std::string ProgramFolderOfProjects() {
   return gProgramFolderOverride.empty() ? host::ProgramFolder() : gProgramFolderOverride;
 }
 
-const char* GetVipRecordFolder(const ProjektInfo* vip) {
-  const RecordFolder* r = vip ? FindRecordFolder(vip) : nullptr;
-  return r ? r->folder.c_str() : "";
-}
+const char* GetVipRecordFolder(const ProjektInfo* vip) { return vip ? vip->pi_RecordFolder : ""; }
 
 const char* GetProjectFolder(LONG kind, ProjektInfo* project, const char* fallback) {
   const char* result = nullptr;
@@ -133,7 +113,7 @@ void SetProjectFolder(LONG kind, ProjektInfo* project, const char* folder) {
     Store(g_Settings.VipDirectory, text.c_str());
   } else if (kind == FOLDER_RECORD_DIALOG) {
     if (project && project->pi_Type == PROJECT_VIP)
-      gRecordFolders[project] = {project->pi_Created, project->pi_Name, text};
+      host::CopyBounded(project->pi_RecordFolder, sizeof project->pi_RecordFolder, text.c_str());
     else
       Store(g_Settings.RecordDirectory, text.c_str());
   } else if (kind == FOLDER_RENDER_OUTPUT) {

@@ -70,7 +70,9 @@ std::string BuildProjectTitleText(ProjektInfo* p) {
     const char* channels = (p->pi_Flags & kStereoFormatBit) ? "Stereo" : (first->si_Channels == 1 ? "Mono" : "L & R");
     FormatPosition(p, p->pi_Length, length, TFF_DURATION, 1);
     const std::string memory = ProjectMemoryText(p);
-    if (first->si_Bits > 16)
+    // Float samples say so whatever their bits field holds; 24-bit ones are
+    // 24-bit samples in their files.
+    if (first->si_Bits > 16 && first->si_Bits != 24)
       std::snprintf(buffer, sizeof buffer, "%s  %s 32 Bit (Float) %ld Hz L: %s M: %s%s", name, channels,
                     static_cast<long>(p->pi_Rate), length, memory.c_str(), modified);
     else

@@ -26,6 +26,7 @@
 #include "trelvo/store/BitConversion.h"
 #include "trelvo/store/EntryPools.h"
 #include "trelvo/store/FileNames.h"
+#include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/Locks.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/Overview.h"
@@ -158,15 +159,45 @@ struct Hooks {
 
 }  // namespace
 
+namespace {
+
+// Whether an open wave project or a file of the undo folder already has
+// this name (without its extension).
+bool UndoNameTaken(const std::string& stem) {
+  if (g_GlobalInfo)
+    for (ProjektInfo* p = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); p; p = NextEntry(p)) {
+      char other[MAX_PATH];
+      host::CopyBounded(other, sizeof other, p->pi_Name);
+      *const_cast<char*>(FindExtension(other)) = '\0';
+      if (host::EqualNoCase(other, stem)) return true;
+    }
+  std::string native = g_Settings.TempFilePath;
+  for (char& c : native)
+    if (c == '\\') c = '/';
+  std::error_code error;
+  if (native.empty() || !std::filesystem::is_directory(native, error)) return false;
+  for (const auto& e : std::filesystem::directory_iterator(native, error))
+    if (host::EqualNoCase(e.path().stem().string(), stem)) return true;
+  return false;
+}
+
+}  // namespace
+
 void MakeUndoFileName(const ProjektInfo* project, char* buffer) {
   char base[MAX_PATH];
   host::CopyBounded(base, sizeof base, project ? project->pi_Name : "");
   *const_cast<char*>(FindExtension(base)) = '\0';
   SYSTEMTIME t{};
   GetLocalTime(&t);
-  const std::string name =
-      host::Format("%s_%02d_%02d_%02d_%02d_%02d_%02d_%3ld", base, t.wMonth, t.wDay, t.wYear % 100, t.wHour, t.wMinute,
-                   t.wSecond, static_cast<long>(GetTickCount() % 1000));
+  // Two steps made within one millisecond would share their files: the
+  // millisecond field counts on to the first name nobody uses.
+  const long ms = static_cast<long>(GetTickCount() % 1000);
+  std::string name;
+  for (long k = 0; k < 1000; ++k) {
+    name = host::Format("%s_%02d_%02d_%02d_%02d_%02d_%02d_%3ld", base, t.wMonth, t.wDay, t.wYear % 100, t.wHour,
+                        t.wMinute, t.wSecond, (ms + k) % 1000);
+    if (!UndoNameTaken(name)) break;
+  }
   host::CopyBounded(buffer, MAX_PATH, name);
 }
 

@@ -38,32 +38,35 @@ LONG gLeft = -1;
 LONG gTop = -1;
 
 host::DialogResource CacheTemplate() {
-  host::DialogResource d = host::MakeDialogResource(IDD_CACHE_SETTINGS, "Velorin settings", kModeless, 250, 150);
+  // Each field and box as wide as its longest text; Close (and Escape) ends
+  // the window, which has no other way out without a window manager.
+  host::DialogResource d = host::MakeDialogResource(IDD_CACHE_SETTINGS, "Velorin settings", kModeless, 290, 146);
   const DWORD label = SS_LEFT | kVisible;
   const DWORD field = ES_READONLY | ES_AUTOHSCROLL | WS_BORDER | kVisible;
   const DWORD button = BS_PUSHBUTTON | WS_TABSTOP | kVisible;
   const DWORD check = BS_AUTOCHECKBOX | WS_TABSTOP | kVisible;
   const char* labels[4] = {"up to 8 Tracks:", "up to 16 Tracks:", "up to 32 Tracks:", "over 32 Tracks:"};
-  d.items = {{"BUTTON", "Cache Size for Tracks In Use", -1, 5, 5, 120, 82, BS_GROUPBOX | kVisible}};
+  d.items = {{"BUTTON", "Cache Size for Tracks In Use", -1, 5, 5, 136, 82, BS_GROUPBOX | kVisible}};
   for (int i = 0; i < 4; ++i) {
     const short y = static_cast<short>(18 + 16 * i);
     d.items.push_back({"STATIC", ">", kClasses[i].mark, 8, y, 6, 10, label & ~static_cast<DWORD>(kVisible)});
-    d.items.push_back({"STATIC", labels[i], -1, 15, y, 55, 10, label});
-    d.items.push_back({"EDIT", "", kClasses[i].field, 70, static_cast<short>(y - 2), 30, 12, field});
-    d.items.push_back({"BUTTON", "-", kClasses[i].minus, 102, static_cast<short>(y - 2), 10, 12, button});
-    d.items.push_back({"BUTTON", "+", kClasses[i].plus, 113, static_cast<short>(y - 2), 10, 12, button});
+    d.items.push_back({"STATIC", labels[i], -1, 15, y, 57, 10, label});
+    d.items.push_back({"EDIT", "", kClasses[i].field, 73, static_cast<short>(y - 2), 38, 12, field});
+    d.items.push_back({"BUTTON", "-", kClasses[i].minus, 114, static_cast<short>(y - 2), 11, 12, button});
+    d.items.push_back({"BUTTON", "+", kClasses[i].plus, 126, static_cast<short>(y - 2), 11, 12, button});
   }
-  d.items.push_back({"BUTTON", "Velorin Options", -1, 130, 5, 115, 140, BS_GROUPBOX | kVisible});
-  d.items.push_back({"STATIC", "HD read size:", -1, 135, 18, 60, 10, label});
-  d.items.push_back({"STATIC", "100 %", IDC_CACHE_READ_PERCENT, 200, 18, 40, 10, label});
-  d.items.push_back({"STATIC", "Best disk performance", -1, 135, 30, 105, 10, label});
-  d.items.push_back({TRACKBAR_CLASS, "", IDC_CACHE_READ_SLIDER, 135, 42, 105, 16,
+  d.items.push_back({"BUTTON", "Velorin Options", -1, 146, 5, 139, 116, BS_GROUPBOX | kVisible});
+  d.items.push_back({"STATIC", "HD read size:", -1, 151, 18, 60, 10, label});
+  d.items.push_back({"STATIC", "100 %", IDC_CACHE_READ_PERCENT, 216, 18, 40, 10, label});
+  d.items.push_back({"STATIC", "Best disk performance", -1, 151, 30, 128, 10, label});
+  d.items.push_back({TRACKBAR_CLASS, "", IDC_CACHE_READ_SLIDER, 151, 42, 128, 16,
                      TBS_HORZ | TBS_AUTOTICKS | WS_TABSTOP | kVisible});
-  d.items.push_back({"STATIC", "Best playback stability", -1, 135, 60, 105, 10, label});
-  d.items.push_back({"BUTTON", "Optimize scrubbing and play start", IDC_CACHE_OPTIMISE, 135, 76, 108, 10, check});
-  d.items.push_back({"BUTTON", "Preload file cache", IDC_CACHE_PRELOAD, 135, 90, 108, 10, check});
-  d.items.push_back({"BUTTON", "Show cached area while play", IDC_CACHE_SHOW_AREA, 135, 104, 108, 10,
+  d.items.push_back({"STATIC", "Best playback stability", -1, 151, 60, 128, 10, label});
+  d.items.push_back({"BUTTON", "Optimize scrubbing and play start", IDC_CACHE_OPTIMISE, 151, 76, 130, 10, check});
+  d.items.push_back({"BUTTON", "Preload file cache", IDC_CACHE_PRELOAD, 151, 90, 130, 10, check});
+  d.items.push_back({"BUTTON", "Show cached area while play", IDC_CACHE_SHOW_AREA, 151, 104, 130, 10,
                      BS_AUTOCHECKBOX | WS_DISABLED});
+  d.items.push_back({"BUTTON", "Close", IDCANCEL, 235, 127, 50, 14, button});
   return d;
 }
 
@@ -265,6 +268,13 @@ void ToggleCacheDialog() {
 }
 
 bool IsCacheDialogOpen() { return gDialog != nullptr; }
+
+bool CacheDialogPreTranslate(const MSG* m) {
+  if (!gDialog || !m || m->message != WM_KEYDOWN || m->wParam != VK_ESCAPE) return false;
+  if (m->hwnd != gDialog && !IsChild(gDialog, m->hwnd)) return false;
+  Close(gDialog);
+  return true;
+}
 HWND GetCacheDialog() { return gDialog; }
 void GetCacheDialogPosition(LONG* left, LONG* top) {
   if (left) *left = gLeft;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "host/base/Types.h"
+#include "host/user/MessageQueue.h"
 
 enum : int {
   IDD_CACHE_SETTINGS = 427,
@@ -60,6 +61,9 @@ int CacheClassOf(LONG tracks);
 void ToggleCacheDialog();
 bool IsCacheDialogOpen();
 HWND GetCacheDialog();
+// Escape pressed in the dialog closes it (before the main frame's keys see
+// it); true when the message was taken.
+bool CacheDialogPreTranslate(const MSG* message);
 // The remembered position of the dialog (-1 until it was first closed).
 void GetCacheDialogPosition(LONG* left, LONG* top);
 void SetCacheDialogPosition(LONG left, LONG top);

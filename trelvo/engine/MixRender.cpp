@@ -23,6 +23,7 @@
 #include "trelvo/engine/ProjectPlayState.h"
 #include "trelvo/engine/SampleKernels.h"
 #include "trelvo/engine/TrackEffects.h"
+#include "trelvo/store/PackedSamples.h"
 #include "trelvo/engine/TrackMix.h"
 #include "trelvo/skin/Visualisation.h"
 #include "trelvo/store/EntryPools.h"
@@ -238,6 +239,14 @@ bool AppendFrames(ProjektInfo* w, const BYTE* data, LONG frames) {
   const LONG samples = frames * k;
   if (!SetSampleSize(ch, old + samples, 0, 0)) return false;
   if (ch->si_Flags & SI_FILE) {
+    // A packed 24-bit file takes the floats in 3 bytes each.
+    if (IsPacked24Channel(ch)) {
+      std::vector<BYTE> packed(static_cast<size_t>(samples) * 3);
+      PackFloatsTo24(reinterpret_cast<const float*>(data), packed.data(), samples);
+      if (WriteSampleData(ch, packed.data(), old * 3, samples * 3, 0) != samples * 3) return false;
+      w->pi_Length = static_cast<LONG>(ch->si_Length / k);
+      return true;
+    }
     // 8-bit files hold unsigned samples, the channel signed ones.
     std::vector<BYTE> unsignedBytes;
     if (ch->si_Bits <= 8) {

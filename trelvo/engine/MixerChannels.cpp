@@ -147,6 +147,10 @@ void ResetProjectMixer(ProjektInfo* project) {
     b.te_Reverb.rs_Damping = 0.75f;
     b.te_Pan = t->si_Channels == 2 ? 1.0f : ((i & 1) ? 2.0f : 0.0f);
     b.te_Sends = nullptr;
+    // The derived values as the rebuild after reading a project gives them:
+    // a new project is saved as it is saved again once read.
+    UpdateEchoParameters(&b.te_Echo, &b.te_Reverb, b.te_Echo.es_Level / 32768.0f, 0);
+    RederiveDynamics(&b.te_Dyn);
   });
   MixerChannel* master = &project->pi_Master;
   ListNode links = *master;

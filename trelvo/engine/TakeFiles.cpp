@@ -352,7 +352,7 @@ int AttachTakeFiles(AudioInUnit* unit, ProjektInfo* project) {
                           "Project?",
                           take->pi_Name);
           else
-            std::snprintf(text, sizeof text, "%s", "Warnung Modus geändert, anderes Wave");
+            std::snprintf(text, sizeof text, "%s", "Warning: mode changed, another wave");
           MessageBoxText(text, MB_OK);
           return 0;
         }

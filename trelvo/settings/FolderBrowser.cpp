@@ -6,6 +6,7 @@
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
 #include "host/kernel/Modules.h"
+#include "host/kernel/Paths.h"
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
 #include "host/user/MessageBox.h"
@@ -40,7 +41,7 @@ INT_PTR CALLBACK Proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetWindowLongPtr(dialog, DWLP_USER, lParam);
       auto* c = reinterpret_cast<Context*>(lParam);
       SetWindowText(dialog, LoadResString(c->title, ""));
-      SetDlgItemText(dialog, IDC_FOLDER_PATH, c->folder);
+      SetDlgItemText(dialog, IDC_FOLDER_PATH, host::DisplayPath(c->folder).c_str());
       return TRUE;
     }
     case WM_COMMAND:

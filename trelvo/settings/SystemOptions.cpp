@@ -21,6 +21,7 @@
 #include "host/gdi/Text.h"
 #include "host/kernel/Files.h"
 #include "host/kernel/Modules.h"
+#include "host/kernel/Paths.h"
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
 #include "host/user/Messages.h"
@@ -92,7 +93,7 @@ struct PageButton {
 };
 constexpr PageButton kPages[] = {
     {658, "Playback Devices", 33816, false}, {657, "Recording Devices", 33879, false},
-    {663, "Options", 33880, false},          {660, "Verzeichnisse\nSkins", 32808, false},
+    {663, "Options", 33880, false},          {660, "Directories\nSkins", 32808, false},
     {659, "MIDI", 33521, true},              {662, "Drawmode", 32948, false},
     {661, "Colors", 33815, false},
 };
@@ -369,7 +370,7 @@ void LoadValues(Values& v) {
 // The values into the controls the template has.
 void ShowValues(HWND dialog, const Values& v) {
   for (size_t i = 0; i < kFolderCount; ++i)
-    if (HWND edit = GetDlgItem(dialog, kFolders[i].edit)) SetWindowText(edit, v.folders[i]);
+    if (HWND edit = GetDlgItem(dialog, kFolders[i].edit)) SetWindowText(edit, host::DisplayPath(v.folders[i]).c_str());
   char text[64];
   for (size_t i = 0; i < kBufferCount; ++i)
     if (HWND edit = GetDlgItem(dialog, kBuffers[i].edit)) {
@@ -396,8 +397,12 @@ bool TakeValues(HWND dialog, Values& v) {
   Values taken = v;
   CDataExchange dx(CWnd::FromHandle(dialog), TRUE);
   try {
-    for (size_t i = 0; i < kFolderCount; ++i)
-      if (GetDlgItem(dialog, kFolders[i].edit)) DDX_Text(&dx, kFolders[i].edit, taken.folders[i], MAX_PATH);
+    for (size_t i = 0; i < kFolderCount; ++i) {
+      if (!GetDlgItem(dialog, kFolders[i].edit)) continue;
+      DDX_Text(&dx, kFolders[i].edit, taken.folders[i], MAX_PATH);
+      // A folder left as it was shown keeps the form it is stored in.
+      if (host::DisplayPath(v.folders[i]) == taken.folders[i]) host::CopyBounded(taken.folders[i], MAX_PATH, v.folders[i]);
+    }
     for (size_t i = 0; i < kBufferCount; ++i) {
       const BufferRow& b = kBuffers[i];
       if (!GetDlgItem(dialog, b.edit)) continue;
@@ -729,7 +734,7 @@ void Browse(HWND dialog, PathDialog& c, int button) {
     host::CopyBounded(folder, sizeof folder, c.v.folders[i]);
     if (BrowseForFolder(kFolders[i].title, folder, 0, dialog)) {
       host::CopyBounded(c.v.folders[i], MAX_PATH, folder);
-      SetDlgItemText(dialog, kFolders[i].edit, folder);
+      SetDlgItemText(dialog, kFolders[i].edit, host::DisplayPath(folder).c_str());
     }
     return;
   }

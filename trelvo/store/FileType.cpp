@@ -94,10 +94,16 @@ LONG ProbeWaveForm(HMMIO handle, bool* refused) {
   if (mmioDescend(handle, &riff, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR) return 0;
   MMCKINFO fmt{};
   fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
-  if (mmioDescend(handle, &fmt, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) {
-    MessageBoxId(IDS_WAVE_DEFECTIVE, MB_OK);
+  // A WAVE file whose structure is damaged (cut short, say) is refused
+  // after its one message: its bytes are not samples of any format to ask
+  // for, so no later probe takes it for raw data.
+  const auto defective = [&](UINT text) {
+    MessageBoxId(text, MB_OK);
+    gRefusalShown = true;
+    *refused = true;
     return 0;
-  }
+  };
+  if (mmioDescend(handle, &fmt, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) return defective(IDS_WAVE_DEFECTIVE);
   // A file beyond the 32-bit positions has no end that mmioSeek can give.
   const LONG here = mmioSeek(handle, 0, SEEK_CUR);
   const bool tooLarge = mmioSeek(handle, 0, SEEK_END) < 0;
@@ -111,15 +117,9 @@ LONG ProbeWaveForm(HMMIO handle, bool* refused) {
   // The whole chunk is read; one that runs past the end of the file, or that
   // is too short for the PCM fields, counts as a short read.
   const DWORD end = FileEnd(handle);
-  if (fmt.cksize < 16 || fmt.cksize > end || fmt.dwDataOffset > end - fmt.cksize) {
-    MessageBoxId(IDS_FORMAT_READ_FAILED, MB_OK);
-    return 0;
-  }
+  if (fmt.cksize < 16 || fmt.cksize > end || fmt.dwDataOffset > end - fmt.cksize) return defective(IDS_FORMAT_READ_FAILED);
   std::vector<BYTE> format(fmt.cksize);
-  if (!ReadExact(handle, format.data(), static_cast<LONG>(fmt.cksize))) {
-    MessageBoxId(IDS_FORMAT_READ_FAILED, MB_OK);
-    return 0;
-  }
+  if (!ReadExact(handle, format.data(), static_cast<LONG>(fmt.cksize))) return defective(IDS_FORMAT_READ_FAILED);
   WORD tag = Le16(&format[0]);
   // An extensible format block names its sample format in the first two
   // bytes of its sub-format.
@@ -150,10 +150,7 @@ LONG ProbeWaveForm(HMMIO handle, bool* refused) {
   mmioAscend(handle, &fmt, 0);
   MMCKINFO data{};
   data.ckid = mmioFOURCC('d', 'a', 't', 'a');
-  if (mmioDescend(handle, &data, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) {
-    MessageBoxId(IDS_NO_DATA_CHUNK, MB_OK);
-    return 0;
-  }
+  if (mmioDescend(handle, &data, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) return defective(IDS_NO_DATA_CHUNK);
   h.sfh_Kind = FK_WAV;
   const DWORD present = end > data.dwDataOffset ? end - data.dwDataOffset : 0;
   DWORD length;

@@ -49,7 +49,9 @@ enum : LONG {
 LONG CheckFile(HMMIO* slot, const char* path, int hardDiskProjectOnly);
 LONG ProbeRiffFile(HMMIO handle);
 // Whether the last CheckFile refused a WAV with a message of its own (a file
-// too large to be opened): the caller then adds no "Wrong file format!".
+// too large to be opened, or one whose format or data chunk is missing or
+// cut short): the caller then adds no "Wrong file format!" and tries no
+// other way to read it.
 bool CheckFileRefusalShown();
 LONG GetSampleFormatLength();
 void SetSampleFormatLength(LONG length);

@@ -355,7 +355,7 @@ int ReadByCode(ProjektInfo* project, HMMIO file, LONG code, const char* path) {
     case ST_24_STEREO: case ST_24_MONO: case ST_20_STEREO: case ST_20_MONO:
       return ReadPackedIntoFloatChannel(si, file);
     default:
-      ShowText("Modus nicht implementiert");
+      ShowText("Mode not implemented");
       return 0;
   }
 }
@@ -420,7 +420,7 @@ ProjektInfo* ImportAudioWithConversion(void* context, const char* path, int askP
     case FK_WAV: {
       const LONG bytes = h.sfh_Bits >= 1 && h.sfh_Bits <= 32 ? BytesForBitResolution(h.sfh_Bits) : 0;
       if (bytes <= 0 || h.sfh_Channels <= 0) {
-        ShowText("Modus nicht implementiert");
+        ShowText("Mode not implemented");
         return refuse();
       }
       h.sfh_Bytes = bytes;
@@ -461,7 +461,7 @@ ProjektInfo* ImportAudioWithConversion(void* context, const char* path, int askP
     }
   }
   if (!IsReadableCode(code)) {
-    ShowText("Modus nicht implementiert");
+    ShowText("Mode not implemented");
     return refuse();
   }
 

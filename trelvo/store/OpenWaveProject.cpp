@@ -346,6 +346,17 @@ ProjektInfo* OpenFileAsWaveProject(ProjektInfo* targetVip, HMMIO file, void* con
   return project;
 }
 
+namespace {
+// Bytes of one sample in the channel files of a hard-disk project header:
+// by its bits (24-bit samples take 3 bytes in their files); a header
+// without them gives the bytes in memory, which older files always match.
+LONG HeaderFileBytes(const BYTE* header) {
+  const LONG bits = GetLe32s(header + 32);
+  if (bits >= 1 && bits <= 32) return FileBytesForBitResolution(bits);
+  return GetLe32s(header + 16);
+}
+}  // namespace
+
 ProjektInfo* OpenHardDiskProject(ProjektInfo* targetVip, const char* projectPath, HMMIO file, void* context,
                                  const char* wavePath) {
   if (!projectPath || !file) return nullptr;
@@ -373,7 +384,7 @@ ProjektInfo* OpenHardDiskProject(ProjektInfo* targetVip, const char* projectPath
   const LONG channels = GetLe32s(header + 8);
   const bool reader = (flags & SI_FOREIGN_SOURCE) != 0;
   bool valid = length != 0 && channels >= 1 && channels <= 2;
-  const LONG bytesPerSample = GetLe32s(header + 16);
+  const LONG bytesPerSample = HeaderFileBytes(header);
   const WORD align =
       bytesPerSample > 0 && bytesPerSample <= 4 ? static_cast<WORD>(bytesPerSample * ((flags & SI_STEREO) ? 2 : 1)) : 0;
   bool rewrite = false;
@@ -453,6 +464,9 @@ ProjektInfo* LoadWaveProject(const char* path, void* context, LONG type, int sho
   if (!file) return nullptr;
   // 2. The kind of the file.
   LONG code = CheckFile(&file, name, IsHdpFileName(name));
+  // 24-bit samples in 3 bytes are read in place, and only read; 20-bit
+  // ones go to the media readers.
+  const bool packed24 = code == FK_WAV24_ALIGN6 || code == FK_WAV24_ALIGN3;
   if (code >= FK_WAV24_ALIGN6 && code <= FK_WAV20_ALIGN3) code = FK_MEDIA_READER;
   // 3. A wave file with a valid companion opens as that hard-disk project.
   char wave[MAX_PATH] = {};
@@ -500,10 +514,14 @@ ProjektInfo* LoadWaveProject(const char* path, void* context, LONG type, int sho
       UpdateProjectViews(project, 0);
       return project;
     }
+    case FK_MEDIA_READER:
+      if (!packed24) break;
+      [[fallthrough]];
     case FK_WAV:
       if (type != OPEN_WAVE_FILE) break;
       project = OpenFileAsWaveProject(targetVip, file, context, OPEN_MODE_WAVE, name, probe);
       file = nullptr;
+      if (project && packed24) MakeReadOnly(project);
       if (project) {
         for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si))
           KeepWaveTailChunks(si, nullptr);
@@ -536,7 +554,7 @@ int RewriteChannelWaveHeaders(const char* projectPath, const BYTE* header) {
     return v;
   };
   LONG channels = word(8);
-  LONG bytesPerSample = word(16);
+  LONG bytesPerSample = HeaderFileBytes(header);
   LONG rate = word(24);
   DWORD flags = static_cast<DWORD>(word(28));
   LONG bits = word(32);

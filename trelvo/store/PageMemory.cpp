@@ -9,6 +9,7 @@
 #include "trelvo/store/Locks.h"
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/PackedSamples.h"
 #include "trelvo/store/PartFiles.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -149,7 +150,12 @@ int AllocPage(VPointer* pointer) {
     // fails) never shows another block's samples.
     std::memset(page->pe_Memory, 0, static_cast<size_t>(page->pe_Size));
     if (!(block->be_Flags & BE_NO_FILE_DATA) && bytes > 0) {
-      if (ReadSampleData(si, page->pe_Memory, bytes, block->be_StartOffset)) {
+      // A packed 24-bit file holds 3 bytes where the page holds a float.
+      const bool packed = IsPacked24Channel(si);
+      const LONG samples = bytes / 4;
+      if (packed ? ReadSampleData(si, page->pe_Memory, samples * 3, static_cast<LONGLONG>(block->be_First) * 3)
+                 : ReadSampleData(si, page->pe_Memory, bytes, block->be_StartOffset)) {
+        if (packed) Unpack24ToFloats(page->pe_Memory, reinterpret_cast<float*>(page->pe_Memory), samples);
         if (IsByteChannel(si)) FlipSignBits(page->pe_Memory, bytes);
       } else {
         block->be_Flags |= BE_READ_FAILED;
@@ -224,7 +230,17 @@ int WritePage(PageEntry* page) {
   // the write did.
   const bool byteChannel = IsByteChannel(si);
   if (byteChannel) FlipSignBits(page->pe_Memory, bytes);
-  int ok = bytes > 0 ? WritePosition(si, page->pe_Memory, bytes, page->pe_FileStart) : 1;
+  int ok = 1;
+  if (IsPacked24Channel(si)) {
+    // The floats go to the file packed; the page keeps them as they are.
+    const LONG samples = bytes / 4;
+    static std::vector<BYTE> packed;  // used under the page lock only
+    packed.resize(static_cast<size_t>(samples) * 3);
+    PackFloatsTo24(reinterpret_cast<const float*>(page->pe_Memory), packed.data(), samples);
+    if (samples > 0) ok = WritePosition(si, packed.data(), samples * 3, page->pe_FileStart / 4 * 3);
+  } else if (bytes > 0) {
+    ok = WritePosition(si, page->pe_Memory, bytes, page->pe_FileStart);
+  }
   if (byteChannel) FlipSignBits(page->pe_Memory, bytes);
   if (!ok) {
     if (!(si->si_Flags2 & (SF2_IO_ERROR | SF2_QUIET_IO)))

@@ -83,6 +83,16 @@ struct ProjectFileState {
   LONG pf_Word536 = 1;
   LONG pf_Words1048[8] = {};
   LONG pf_InfoVersion = 0;  // the version word of the info chunk last read
+  // The template index a virtual project's file was written with (it is
+  // read with template 9): written back as it was. -1: the project's own.
+  LONG pf_TemplateIndex = -1;
+  // The window placement a virtual project's file holds (in the main
+  // frame's client coordinates), kept until the project has its window.
+  struct {
+    bool pending = false;
+    LONG rect[4] = {};
+    LONG show = 0;
+  } pf_WindowPlacement;
   DWORD pf_OutputFlags = 0;  // bit 0x1: two or more outputs
   DWORD pf_StatusFlags = 0;  // bit 0x1: status 0x400
   ProjectSyncRecord pf_Sync{};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 
@@ -64,6 +65,69 @@ ProjectSyncRecord GetSync(const BYTE* r) {
   s.ps_Word756 = GetLe32s(r + 756);
   s.ps_Word760 = GetLe32s(r + 760);
   return s;
+}
+
+// The settings behind the first 1096 bytes: a word that says they are
+// there, the view switches, the snap and grid settings, the record folder.
+constexpr LONG kSettingsStored = kProjectInfoSettings;
+constexpr LONG kViewSwitches = kProjectInfoSettings + 4;
+constexpr LONG kSnapMode = kProjectInfoSettings + 8;
+constexpr LONG kLastSnapMode = kProjectInfoSettings + 12;
+constexpr LONG kGridFlags = kProjectInfoSettings + 16;
+constexpr LONG kGridDivision = kProjectInfoSettings + 20;
+constexpr LONG kGridInterval = kProjectInfoSettings + 24;
+constexpr LONG kGridOffset = kProjectInfoSettings + 32;
+constexpr LONG kRecordFolder = kProjectInfoSettings + 36;
+constexpr LONG kRecordFolderBytes = 260;
+constexpr LONG kVipOptions = kRecordFolder + kRecordFolderBytes;
+static_assert(kVipOptions + 4 == kProjectInfoBytes);
+enum : DWORD {
+  VS_VOLUME_SCALE = 0x1,
+  VS_GRID_SHOWN = 0x2,
+  VS_FILE_STATE = 0x4,
+  VS_FIX_VERTICALLY = 0x8,
+  VS_AUTO_CROSSFADE = 0x10,
+};
+// The options of a virtual project in its flags word: mono output, lock
+// recorded objects, auto save, an output folder of its own.
+constexpr DWORD kVipOptionBits = 0x40 | 0x80 | 0x1000 | 0x80000;
+
+void PutSettings(BYTE* r, const ProjektInfo* p) {
+  PutLe32(r + kSettingsStored, 1);
+  PutLe32(r + kViewSwitches, (p->pi_VolumeScale ? DWORD{VS_VOLUME_SCALE} : 0u) | (p->pi_GridShown ? DWORD{VS_GRID_SHOWN} : 0u) |
+                                 (p->pi_FileState ? DWORD{VS_FILE_STATE} : 0u) |
+                                 ((p->pi_RangeInfo.ri_Flags & 0x1) ? DWORD{VS_FIX_VERTICALLY} : 0u) |
+                                 (p->pi_AutoCrossfade ? DWORD{VS_AUTO_CROSSFADE} : 0u));
+  PutLe32(r + kSnapMode, static_cast<DWORD>(p->pi_SnapMode));
+  PutLe32(r + kLastSnapMode, static_cast<DWORD>(p->pi_GridSnapMode));
+  PutLe32(r + kGridFlags, p->pi_GridFlags);
+  PutLe32(r + kGridDivision, static_cast<DWORD>(p->pi_GridDivision));
+  PutDouble(r + kGridInterval, p->pi_GridInterval);
+  PutLe32(r + kGridOffset, static_cast<DWORD>(p->pi_TimeOffset));
+  PutText(r + kRecordFolder, kRecordFolderBytes, p->pi_RecordFolder);
+  PutLe32(r + kVipOptions, p->pi_Type == PROJECT_VIP ? p->pi_Flags & kVipOptionBits : 0u);
+}
+
+// Values a damaged file could hold are taken only within what the program
+// sets itself.
+void GetSettings(const BYTE* r, ProjektInfo* p) {
+  if (GetLe32(r + kSettingsStored) == 0) return;
+  const DWORD view = GetLe32(r + kViewSwitches);
+  p->pi_VolumeScale = (view & VS_VOLUME_SCALE) ? 1 : 0;
+  p->pi_GridShown = (view & VS_GRID_SHOWN) ? 1 : 0;
+  p->pi_FileState = (view & VS_FILE_STATE) ? 1 : 0;
+  p->pi_RangeInfo.ri_Flags = (p->pi_RangeInfo.ri_Flags & ~1) | ((view & VS_FIX_VERTICALLY) ? 1 : 0);
+  p->pi_AutoCrossfade = (view & VS_AUTO_CROSSFADE) ? 1 : 0;
+  if (p->pi_Type == PROJECT_VIP) p->pi_Flags = (p->pi_Flags & ~kVipOptionBits) | (GetLe32(r + kVipOptions) & kVipOptionBits);
+  auto mode = [](LONG m) { return m >= 0 && m <= 4 ? m : 0; };
+  p->pi_SnapMode = mode(GetLe32s(r + kSnapMode));
+  p->pi_GridSnapMode = mode(GetLe32s(r + kLastSnapMode));
+  p->pi_GridFlags = GetLe32(r + kGridFlags);
+  p->pi_GridDivision = std::max<LONG>(GetLe32s(r + kGridDivision), 0);
+  const double interval = GetDouble(r + kGridInterval);
+  p->pi_GridInterval = std::isfinite(interval) && interval > 0.0 ? interval : 0.0;
+  p->pi_TimeOffset = std::max<LONG>(GetLe32s(r + kGridOffset), 0);
+  GetText(r + kRecordFolder, kRecordFolderBytes, p->pi_RecordFolder, sizeof p->pi_RecordFolder);
 }
 
 LONG ClampDevice(LONG device) {
@@ -146,6 +210,7 @@ int WriteProjectInfo(ProjektInfo* project, RiffWriter& out) {
   PutLe32(r + 1080, static_cast<DWORD>(project->pi_One2));
   PutLe32(r + 1084, static_cast<DWORD>(kProjectInfoVersion));
   PutLe32(r + 1088, static_cast<DWORD>(master ? project->pi_Master.mc_Device : g_Settings.PlayDevice));
+  PutSettings(r, project);
   return out.Chunk(kProi, r, kProjectInfoBytes) ? 1 : 0;
 }
 
@@ -252,6 +317,8 @@ int ApplyProjectInfo(ProjektInfo* project, const BYTE* r, int mixerOnly) {
     SetProjectNoteText(project, note);
     for (int i = 0; i < 8; ++i) fs->pf_Words1048[i] = GetLe32s(r + 1048 + 4 * i);
     project->pi_TimeFormat = GetLe32s(r + 56);
+    // 11. The view switches, snap and grid settings and the record folder.
+    GetSettings(r, project);
   }
   // In every mode: the master's part.
   if (project->pi_MixerChannelCount > 0) {

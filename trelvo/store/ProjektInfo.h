@@ -150,6 +150,9 @@ struct ProjektInfo : ListNode {
   // (0x02: displayed times count from the grid offset).
   LONG pi_GridSnapMode;
   DWORD pi_GridFlags;
+  // VIPs: the folder takes are recorded into when it is not the project's
+  // own (empty: the project's folder).
+  char pi_RecordFolder[260];
 };
 
 // pi_VideoFlags bits.

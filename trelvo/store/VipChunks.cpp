@@ -46,6 +46,8 @@ int g_AcceptedObjectBehindSource = 0;
 
 namespace {
 
+// The pitch shifts an object plays (semitones either way).
+constexpr float kMaxObjectPitch = 48.0f;
 constexpr FOURCC kSvip = MakeFourcc("SVIP");
 constexpr FOURCC kPhys = MakeFourcc("phys");
 constexpr FOURCC kFile = MakeFourcc("file");
@@ -187,6 +189,9 @@ void EncodeObjectRecord(const SampleInfo* track, const PlayListEntry* o, LONG ch
   PutLe32(r + 12, static_cast<DWORD>(o->ple_SourceEnd));
   PutLe64(r + 16, o->ple_StartZeit);
   PutLe64(r + 24, o->ple_EndZeit);
+  // The take's creation time in two words older files leave 0 (none).
+  PutLe32(r + 32, static_cast<DWORD>(static_cast<ULONGLONG>(o->ple_TakeTime)));
+  PutLe32(r + 68, static_cast<DWORD>(static_cast<ULONGLONG>(o->ple_TakeTime) >> 32));
   PutLe32(r + 36, (o->ple_SI && (o->ple_SI->si_Flags & SI_FILE)) ? 0x80 : 0);
   PutLe64(r + 40, o->ple_Hotspot);
   PutLe32(r + 48, o->ple_Flags | (IsTrackTake(track, o) ? 0x1000u : 0u));
@@ -207,6 +212,8 @@ void EncodeObjectRecord(const SampleInfo* track, const PlayListEntry* o, LONG ch
   PutLe32(r + 116, static_cast<DWORD>(static_cast<LONG>(o->ple_FadeOutShape)));
   PutText(r + 120, 30, o->ple_Name);
   PutLe32(r + 152, o->ple_ForeColor);
+  // The object's pitch shift in semitones; older files leave 0 (none).
+  PutFloat(r + 156, o->ple_Pitch);
   PutLe32(r + 160, o->ple_BackColor);
   PutLe32(r + 164, static_cast<DWORD>(o->ple_Reserved1));
   PutLe32(r + 168, o->ple_Color);
@@ -221,6 +228,9 @@ void EncodeObjectRecord(const SampleInfo* track, const PlayListEntry* o, LONG ch
   PutLe32(r + 348, static_cast<DWORD>(o->ple_TakeTrack));
   PutLe32(r + 352, static_cast<DWORD>(o->ple_PairMarks));
   PutLe32(r + 356, 0xFFFF);
+  // The time stamp of the source start plus one, so that the 0 older files
+  // leave there reads as none.
+  PutLe64(r + 360, o->ple_TimeStamp < 0 ? 0 : o->ple_TimeStamp + 1);
 }
 
 // --- Readers -----------------------------------------------------------
@@ -599,7 +609,8 @@ int WriteVirtualProject(ProjektInfo* project, const char* fileName, HMMIO file, 
   BYTE h[kVipHeaderBytes] = {};
   PutLe64(h, project->pi_Length);
   PutLe32(h + 8, static_cast<DWORD>(project->pi_Mode));
-  PutLe32(h + 12, static_cast<DWORD>(project->pi_TemplateIndex));
+  const LONG read = GetProjectFileState(project)->pf_TemplateIndex;
+  PutLe32(h + 12, static_cast<DWORD>(read >= 0 ? read : project->pi_TemplateIndex));
   PutLe32(h + 16, static_cast<DWORD>(project->pi_Rate));
   PutLe32(h + 20, static_cast<DWORD>(kFormatVersion));
   // The window rectangle (in the main frame's client coordinates) and show
@@ -634,6 +645,32 @@ int WriteVirtualProject(ProjektInfo* project, const char* fileName, HMMIO file, 
 }
 
 // --- Readers -------------------------------------------------------------------
+
+void PlaceVipWindow(ProjektInfo* vip) {
+  if (!vip || !vip->pi_Window) return;
+  auto& placement = GetProjectFileState(vip)->pf_WindowPlacement;
+  if (!placement.pending) return;
+  placement.pending = false;
+  HWND w = vip->pi_Window;
+  POINT corners[2] = {{placement.rect[0], placement.rect[1]}, {placement.rect[2], placement.rect[3]}};
+  HWND parent = GetParent(w);
+  if (HWND frame = GetMainFrameWindow()) MapWindowPoints(frame, parent, corners, 2);
+  RECT client{};
+  if (parent) GetClientRect(parent, &client);
+  if (client.right > 0 && client.bottom > 0) {
+    corners[0].x = std::max<LONG>(corners[0].x, 0);
+    corners[0].y = std::max<LONG>(corners[0].y, 0);
+    if (corners[0].x > client.right) corners[0].x = client.right - 100;
+    if (corners[0].y > client.bottom) corners[0].y = client.bottom - 100;
+    corners[1].x = std::min<LONG>(corners[1].x, client.right);
+    corners[1].y = std::min<LONG>(corners[1].y, client.bottom);
+  }
+  if (corners[1].x > corners[0].x && corners[1].y > corners[0].y) {
+    SetWindowPos(w, nullptr, corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[1].y - corners[0].y,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(w, placement.show >= 0 && placement.show <= 11 ? placement.show : SW_SHOW);
+  }
+}
 
 int ReadVipHeader(ProjectLoad& load, const MMCKINFO& chunk) {
   BYTE h[kVipHeaderBytes] = {};
@@ -672,6 +709,7 @@ int ReadVipHeader(ProjectLoad& load, const MMCKINFO& chunk) {
   if (!vip) return 1;  // later chunks that need a project end the load
   load.pl_Created = vip;
   load.pl_VipCreated = true;
+  GetProjectFileState(vip)->pf_TemplateIndex = std::max<LONG>(GetLe32s(h + 12), 0);
   load.pl_Mixer = &vip->pi_Master;
   load.pl_Track = FirstEntry<SampleInfo>(&vip->pi_Channels);
   vip->pi_Displays = 1;
@@ -680,27 +718,11 @@ int ReadVipHeader(ProjectLoad& load, const MMCKINFO& chunk) {
   // A header without a window rectangle leaves the window, the visible
   // tracks and the range as they start.
   if (GetLe32s(h + 32) < 1) return 1;
-  if (HWND w = vip->pi_Window) {
-    POINT corners[2] = {{GetLe32s(h + 24), GetLe32s(h + 28)}, {GetLe32s(h + 32), GetLe32s(h + 36)}};
-    HWND parent = GetParent(w);
-    if (HWND frame = GetMainFrameWindow()) MapWindowPoints(frame, parent, corners, 2);
-    RECT client{};
-    if (parent) GetClientRect(parent, &client);
-    if (client.right > 0 && client.bottom > 0) {
-      corners[0].x = std::max<LONG>(corners[0].x, 0);
-      corners[0].y = std::max<LONG>(corners[0].y, 0);
-      if (corners[0].x > client.right) corners[0].x = client.right - 100;
-      if (corners[0].y > client.bottom) corners[0].y = client.bottom - 100;
-      corners[1].x = std::min<LONG>(corners[1].x, client.right);
-      corners[1].y = std::min<LONG>(corners[1].y, client.bottom);
-    }
-    if (corners[1].x > corners[0].x && corners[1].y > corners[0].y) {
-      SetWindowPos(w, nullptr, corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[1].y - corners[0].y,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-      LONG show = GetLe32s(h + 72);
-      ShowWindow(w, show >= 0 && show <= 11 ? show : SW_SHOW);
-    }
-  }
+  auto& placement = GetProjectFileState(vip)->pf_WindowPlacement;
+  for (int i = 0; i < 4; ++i) placement.rect[i] = GetLe32s(h + 24 + 4 * i);
+  placement.show = GetLe32s(h + 72);
+  placement.pending = true;
+  PlaceVipWindow(vip);
   for (int d = 0; d < 3; ++d) {
     vip->pi_VisibleStartChannels[d] = std::clamp<LONG>(GetLe32s(h + 40 + 4 * d), 0, tracks);
     vip->pi_VisibleEndChannels[d] = std::clamp<LONG>(GetLe32s(h + 52 + 4 * d), vip->pi_VisibleStartChannels[d], tracks);
@@ -825,6 +847,11 @@ PlayListEntry* CreateObjectFromRecord(ProjektInfo* project, SampleInfo* track, c
   // stretch); a factor of 1 plays the source as it is.
   if (o->ple_RateFactor != 1.0f) o->ple_SourceRateFactor = static_cast<float>(SourceRateFactor(project, source));
   o->ple_Flags2 = GetLe32(r + 200);
+  const float pitch = GetFloat(r + 156);
+  o->ple_Pitch = std::isfinite(pitch) ? std::clamp(pitch, -kMaxObjectPitch, kMaxObjectPitch) : 0.0f;
+  const LONGLONG stamp = GetLe64(r + 360);
+  o->ple_TimeStamp = stamp > 0 ? stamp - 1 : -1;
+  o->ple_TakeTime = static_cast<LONGLONG>(static_cast<ULONGLONG>(GetLe32(r + 68)) << 32 | GetLe32(r + 32));
   o->ple_TakeTrack = GetLe32s(r + 348);
   o->ple_PairMarks = GetLe32s(r + 352);
   LockSample(channel);

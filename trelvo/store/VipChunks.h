@@ -71,6 +71,9 @@ int WriteStoredViews(ProjektInfo* project, RiffWriter& out);
 // Readers of the reader's frame (ReadProjectFile); each 1 to go on, 0 to
 // end the load.
 int ReadVipHeader(ProjectLoad& load, const MMCKINFO& chunk);
+// Puts the project's window where the file that was read had it, once the
+// project has its window (the window may come after the read).
+void PlaceVipWindow(ProjektInfo* vip);
 int ReadFileList(ProjectLoad& load, const MMCKINFO& list);
 int ReadTrackList(ProjectLoad& load, const MMCKINFO& list);
 int ReadTrackChunks(ProjectLoad& load, const MMCKINFO& list, SampleInfo* track);

@@ -17,6 +17,7 @@
 #include "trelvo/store/ImportConversion.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/PageMemory.h"
+#include "trelvo/store/PackedSamples.h"
 #include "trelvo/store/PartFiles.h"
 #include "trelvo/store/Progress.h"
 #include "trelvo/store/ProjectFile.h"
@@ -150,14 +151,7 @@ bool WritePacked24(RiffWriter& out, ProjektInfo* project) {
         for (LONG k = 0; k < widths[c]; ++k) *at++ = ReadSample(pointers[c]);
     // The samples came from 24-bit values: rounding gives them back exactly.
     const LONG count = static_cast<LONG>(at - values.data());
-    for (LONG i = 0; i < count; ++i) {
-      double v = std::nearbyint(static_cast<double>(values[static_cast<size_t>(i)]) * 8388608.0);
-      v = v != v ? 0.0 : std::clamp(v, -8388608.0, 8388607.0);
-      const LONG x = static_cast<LONG>(v);
-      block[3 * static_cast<size_t>(i)] = static_cast<BYTE>(x);
-      block[3 * static_cast<size_t>(i) + 1] = static_cast<BYTE>(x >> 8);
-      block[3 * static_cast<size_t>(i) + 2] = static_cast<BYTE>(x >> 16);
-    }
+    PackFloatsTo24(values.data(), block.data(), count);
     ok = out.Write(block.data(), 3 * count);
     done += n;
   }

@@ -68,6 +68,23 @@ TEST_F(PathsTest, MapsDrivesSeparatorsAndDots) {
   EXPECT_EQ(host::ToHostPath("Z:\\usr\\lib", host::PathUse::Read), "/usr/lib");
 }
 
+TEST_F(PathsTest, DisplayedPathsUseOneSeparatorAndNoTrailingOne) {
+  const struct {
+    const char* given;
+    std::string shown;
+  } cases[] = {
+      {"/tmp/a/Audio\\ProjectFiles\\", "/tmp/a/Audio/ProjectFiles"},
+      {"/tmp//a\\\\b", "/tmp/a/b"},
+      {"Q:\\Songs\\", root_ + "/q/Songs"},
+      {"Q:\\", root_ + "/q"},
+      {"\\", "/"},
+      {"/", "/"},
+      {"relative\\x", "relative/x"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::DisplayPath(c.given), c.shown) << c.given;
+}
+
 TEST_F(PathsTest, FallsBackToACaseInsensitiveMatch) {
   std::string q = root_ + "/q";
   WriteWholeFile(q + "/Songs/Demo.S1");

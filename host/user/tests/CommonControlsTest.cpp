@@ -7,7 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "host/gdi/Bitmaps.h"
+#include "host/gdi/DeviceContext.h"
+#include "host/gdi/Shapes.h"
 #include "host/kernel/Time.h"
+#include "host/user/Paint.h"
 #include "host/user/CommCtrl.h"
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
@@ -317,6 +321,66 @@ TEST_F(CommonControlsTest, ToolbarButtonsSendCommandsAndCheckGroupsAreExclusive)
   EXPECT_TRUE(SendMessage(tb, TB_ISBUTTONCHECKED, 304, 0));
   EXPECT_EQ(TheLog().Count(WM_COMMAND, parent), 0);
   EXPECT_EQ(SendMessage(tb, TB_ISBUTTONENABLED, 999, 0), -1);
+}
+
+TEST_F(CommonControlsTest, ADisabledButtonKeepsTheShapeOfItsPicture) {
+  // One 16 x 16 picture on the face: a dark square in its top left
+  // corner, a light square, and a dark dot in its bottom right corner.
+  HDC screen = GetDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
+  HDC mem = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(mem, bitmap);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      COLORREF c = GetSysColor(COLOR_3DFACE);
+      if (x < 6 && y < 6) c = RGB(0, 0, 160);
+      if (x >= 8 && x < 12 && y >= 8 && y < 12) c = RGB(250, 230, 120);
+      if (x == 15 && y == 15) c = RGB(0, 0, 0);
+      SetPixelV(mem, x, y, c);
+    }
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  TBBUTTON buttons[] = {{0, 301, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0}, {0, 302, 0, TBSTYLE_BUTTON, {}, 0, 0}};
+  HWND tb = CreateToolbarEx(parent, WS_CHILD | WS_VISIBLE | CCS_TOP | TBSTYLE_FLAT, 300, 0, nullptr, 0, buttons, 2, 23,
+                            22, 16, 16, sizeof(TBBUTTON));
+  ASSERT_NE(tb, nullptr);
+  TBADDBITMAP add{nullptr, reinterpret_cast<UINT_PTR>(bitmap)};
+  ASSERT_EQ(SendMessage(tb, TB_ADDBITMAP, 1, reinterpret_cast<LPARAM>(&add)), 0);
+  InvalidateRect(tb, nullptr, TRUE);
+  UpdateWindow(tb);
+  // Where each button shows its picture (its top left corner).
+  auto origin = [&](int id) {
+    RECT r;
+    SendMessage(tb, TB_GETITEMRECT, SendMessage(tb, TB_COMMANDTOINDEX, id, 0), reinterpret_cast<LPARAM>(&r));
+    return POINT{r.left + (r.right - r.left - 16) / 2, r.top + (r.bottom - r.top - 16) / 2};
+  };
+  auto rgb = [](COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); };
+  const uint32_t face = rgb(GetSysColor(COLOR_3DFACE)), shadow = rgb(GetSysColor(COLOR_3DSHADOW)),
+                 light = rgb(GetSysColor(COLOR_3DHILIGHT));
+  auto at = [&](POINT o, int x, int y) { return host::test::WindowPixel(tb, o.x + x, o.y + y); };
+  const POINT on = origin(301), off = origin(302);
+  EXPECT_EQ(at(on, 0, 0), 0x0000A0u);
+  EXPECT_EQ(at(on, 5, 5), 0x0000A0u);
+  EXPECT_EQ(at(on, 6, 6), face);
+  EXPECT_EQ(at(on, 8, 8), 0xFAE678u);
+  EXPECT_EQ(at(on, 15, 15), 0u);
+  // Disabled: the dark parts in the shadow colour with a highlight below
+  // and right of them; the light square gone into the face.
+  EXPECT_EQ(at(off, 0, 0), shadow);
+  EXPECT_EQ(at(off, 5, 5), shadow);
+  EXPECT_EQ(at(off, 15, 15), shadow);
+  EXPECT_EQ(at(off, 6, 3), light);
+  EXPECT_EQ(at(off, 3, 6), light);
+  EXPECT_EQ(at(off, 6, 6), light);
+  EXPECT_EQ(at(off, 6, 1), light);
+  EXPECT_EQ(at(off, 1, 6), light);
+  EXPECT_EQ(at(off, 7, 6), face);
+  EXPECT_EQ(at(off, 7, 7), face);
+  EXPECT_EQ(at(off, 8, 8), face);
+  EXPECT_EQ(at(off, 14, 14), face);
+  DestroyWindow(tb);
+  DeleteObject(bitmap);
 }
 
 TEST_F(CommonControlsTest, ToolTipsAskForTheirTextWhenTheMouseRestsOnATool) {

@@ -230,6 +230,20 @@ TEST_F(WindowTest, CaptureTakesTheMouseAndTellsTheLoser) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
+TEST_F(WindowTest, TheDesktopWindowCoversTheScreen) {
+  RECT r{1, 2, 3, 4}, c{1, 2, 3, 4};
+  ASSERT_TRUE(GetWindowRect(GetDesktopWindow(), &r));
+  ASSERT_TRUE(GetClientRect(GetDesktopWindow(), &c));
+  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  for (const RECT& got : {r, c}) {
+    EXPECT_EQ(got.left, screen.left);
+    EXPECT_EQ(got.top, screen.top);
+    EXPECT_EQ(got.right, screen.right);
+    EXPECT_EQ(got.bottom, screen.bottom);
+  }
+  EXPECT_GT(screen.right, 0);
+}
+
 TEST_F(WindowTest, MinimizeMaximizeAndThePlacementRecord) {
   HWND w = Keep(Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 40, 300, 200));
   TheLog().filter = [](UINT m) { return m == WM_SIZE; };

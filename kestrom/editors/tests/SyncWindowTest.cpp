@@ -7,7 +7,9 @@
 #include "kestrom/editors/SyncWindow.h"
 #include "kestrom/engine/MidiInput.h"
 #include "kestrom/engine/tests/EngineFixture.h"
+#include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/SyncInput.h"
+#include "kestrom/platform/Preferences.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SongBlock.h"
@@ -135,6 +137,21 @@ TEST_F(SyncWindowTest, TheMtcDelayMovesTheTransmittedTime) {
     EXPECT_EQ((minutes * 60 + seconds) * 25 + frames, c.frames) << c.delay;
   }
   SetMtcDelayFrames(0);
+}
+
+// The delay is one of the preferences, which are written whole at the end
+// and read at the start: typed, it is in the block; read from a file, it
+// is the delay shown and sent.
+TEST_F(SyncWindowTest, TheMtcDelayIsKeptInThePreferences) {
+  SetMtcDelayFrames(7);
+  EXPECT_EQ(Get16(PrefsBlock() + kPrefsMtcOffset), 7 * 80);
+  SetMtcDelayFrames(-2);
+  EXPECT_EQ(static_cast<int16_t>(Get16(PrefsBlock() + kPrefsMtcOffset)), -2 * 80);
+  Put16(PrefsBlock() + kPrefsMtcOffset, 3 * 80);
+  EXPECT_EQ(MtcDelayFrames(), 3);
+  EXPECT_EQ(MtcOffsetPreference(), 240);
+  SetMtcDelayFrames(0);
+  EXPECT_EQ(Get16(PrefsBlock() + kPrefsMtcOffset), 0);
 }
 
 }  // namespace

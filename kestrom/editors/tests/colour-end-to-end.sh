@@ -3,7 +3,7 @@
 # as the second argument) under a window manager: a MIDI file written by
 # mido is opened, a click selects its bass sequence, Options > Color opens
 # the colour boxes and a click on the red one colours the sequence (its box
-# half bright while selected, red once the selection is cleared). Saved as a
+# inverted, cyan, while selected, red once the selection is cleared). Saved as a
 # song and opened again, the box is still red and the other one is not.
 # Screenshots stay in $KESTROM_SHOTS when that is set.
 # Exits 77 (skipped) when Xvfb, xdotool, ImageMagick or mido is missing.
@@ -91,12 +91,12 @@ PY
 
 watch_drawing
 start "$work/scale.mid"
-# The two sequences in the plain or the selected box colour (an imported
-# file opens with its sequences selected; looked at again while a cold
-# start still draws).
+# The two sequences in the plain or the selected (inverted) box colour (an
+# imported file opens with its sequences selected; looked at again while a
+# cold start still draws).
 two_boxes() {
   shot opened || return 1
-  { boxes opened 5090D0; boxes opened 103070; } >"$work/opened.txt"
+  { boxes opened 5090D0; boxes opened AF6F2F; } >"$work/opened.txt"
   [[ $(wc -l <"$work/opened.txt") -ge 2 ]]
 }
 wait_until 20 two_boxes
@@ -104,6 +104,9 @@ wait_until 20 two_boxes
 # The bass box: the lower one.
 read -r _ bl bt br bb < <(sort -k3n "$work/opened.txt" | tail -1)
 read -r _ sl st sr sb < <(sort -k3n "$work/opened.txt" | head -1)
+# A click on an empty lane clears the selection; a click on the bass box
+# selects it alone.
+xdo "$frame" mousemove $(( (bl + br) / 2 )) $(( bb + 60 )) click 1
 xdo "$frame" mousemove $(( (bl + br) / 2 )) $(( bb - 3 )) click 1
 
 # Options > Color (Alt+O, then its key O).
@@ -114,9 +117,9 @@ boxes palette FF0000 palette >"$work/palette.txt"
 [[ -s "$work/palette.txt" ]] || fail "Options > Color showed no colour boxes"
 read -r _ pl pt pr pb < <(head -1 "$work/palette.txt")
 xdo "$frame" mousemove $(( (pl + pr) / 2 )) $(( (pt + pb) / 2 )) click 1
-# Selected, the bass box is red at half brightness.
+# Selected, the bass box shows red inverted.
 shot coloured || fail "no screenshot"
-boxes coloured 7F0000 >"$work/dim.txt"
+boxes coloured 00FFFF >"$work/dim.txt"
 [[ -s "$work/dim.txt" ]] || fail "the selected sequence did not take the colour"
 read -r _ dl dt dr db < <(head -1 "$work/dim.txt")
 (( dt >= bt - 3 && dt <= bt + 3 )) || fail "the coloured box is at $dt, the bass sequence at $bt"

@@ -61,9 +61,9 @@ window=$(find_window "Kestrom")
 # it is gone.
 window=$(find_window "Kestrom")
 
-# The record track: the R switch of the first track (its instrument is what
-# the keyboard plays).
-xdo "$window" mousemove --window "$window" 224 97 click 1
+# The record track: a click on the first track's icon in the track column
+# (its instrument is what the keyboard plays).
+xdo "$window" mousemove --window "$window" 184 127 click 1
 xkey "$window" alt+w
 xkey "$window" b
 keyboard=$(find_window "Keyboard")
@@ -99,6 +99,21 @@ for line in open(sys.argv[1]):
 sys.exit(1 if held else 0)
 PY
 echo "keyboard: G1 A1 B1 C2 played on channel 1, port 0, each ended before the next"
+
+# A double click (with Shift) on the first track's name (before other
+# windows cover it) opens its instrument's parameter box at the mouse; 90 typed into its Vol row is sent
+# at once: controller 7 with 90 on channel 1, port 0.
+xdo "$window" mousemove --window "$window" 240 127 keydown shift click --repeat 2 --delay 60 1 keyup shift
+shot parameters || fail "no screenshot"
+: >"$work/midi.txt"
+xdo "$window" mousemove --window "$window" 410 238 click 1
+xkey "$window" ctrl+a
+xtype "$window" "90"
+xkey "$window" Return
+shot parameters-entered
+wait_log "$work/midi.txt" ' 0 B0 07 5A$' 5 || { cat "$work/midi.txt"; fail "typing 90 into the parameter box's Vol row sent no controller 7 of 90 on channel 1, port 0"; }
+grep -q ' B[1-9A-F] 07 ' "$work/midi.txt" && fail "the volume went out on another channel"
+echo "parameter box: Vol 90 typed, controller 7 of 90 sent on channel 1, port 0"
 
 # Goto Position (G): the position field takes the typing; bar 2 and Return.
 xdo "$window" mousemove --window "$window" 400 440 click 1
@@ -144,20 +159,6 @@ sys.exit(0 if 850 <= median <= 1250 else 1)
 PY
 echo "tempo window: the song tempo 60 plays the scale a second per note"
 
-# A double click (with Shift) on the first track's name opens its
-# instrument's parameter box at the mouse; 90 typed into its Vol row is sent
-# at once: controller 7 with 90 on channel 1, port 0.
-xdo "$window" mousemove --window "$window" 290 97 keydown shift click --repeat 2 --delay 60 1 keyup shift
-shot parameters || fail "no screenshot"
-: >"$work/midi.txt"
-xdo "$window" mousemove --window "$window" 460 208 click 1
-xkey "$window" ctrl+a
-xtype "$window" "90"
-xkey "$window" Return
-shot parameters-entered
-grep -q ' 0 B0 07 5A$' "$work/midi.txt" || { cat "$work/midi.txt"; fail "typing 90 into the parameter box's Vol row sent no controller 7 of 90 on channel 1, port 0"; }
-grep -q ' B[1-9A-F] 07 ' "$work/midi.txt" && fail "the volume went out on another channel"
-echo "parameter box: Vol 90 typed, controller 7 of 90 sent on channel 1, port 0"
 kill "$seq_pid" 2>/dev/null
 wait "$seq_pid" 2>/dev/null
 exit 0

@@ -175,6 +175,53 @@ class PlatformWindowTest : public kestrom::testing::TempFolderTest {
   WindowRec* window_ = nullptr;
 };
 
+TEST_F(PlatformWindowTest, FloatingWindowsKeepOffTheFrameBarsAndChildrenFitTheClientArea) {
+  RECT frame{}, client{};
+  GetWindowRect(frame_, &frame);
+  ASSERT_NE(MdiClientWindow(), nullptr);
+  GetWindowRect(MdiClientWindow(), &client);
+  ASSERT_GT(client.top, frame.top) << "the menu bar lies above the client area";
+  // Asked over the frame's menu bar: it comes down to a little below the
+  // client area's top.
+  RECT asked{frame.left + 40, frame.top + 2, frame.left + 240, frame.top + 62};
+  WindowRec* floating = CreateProgramWindow(kWinFloating | kWinNoSizing, &asked, "floating", 20, 0, 0);
+  ASSERT_NE(floating, nullptr);
+  RECT r{};
+  GetWindowRect(floating->window, &r);
+  EXPECT_GE(r.top, client.top);
+  EXPECT_LE(r.top, client.top + 10);
+  POINT moved{0, 0};
+  ClientToScreen(floating->window, &moved);
+  EXPECT_EQ(moved.x, asked.left) << "it only moves down";
+  CloseProgramWindow(floating);
+  // One that is below the bars, or beside the frame, stays where it was asked.
+  for (RECT place : {RECT{frame.left + 40, client.top + 30, frame.left + 240, client.top + 90},
+                     RECT{frame.right + 10, frame.top + 40, frame.right + 110, frame.top + 100}}) {
+    RECT given = place;
+    floating = CreateProgramWindow(kWinFloating | kWinNoSizing, &given, "floating", 20, 0, 0);
+    ASSERT_NE(floating, nullptr);
+    POINT origin{0, 0};
+    ClientToScreen(floating->window, &origin);
+    EXPECT_EQ(origin.y, place.top) << place.left;
+    CloseProgramWindow(floating);
+  }
+  // A child wider and taller than the client area is made as large as it,
+  // inside it.
+  RECT area{};
+  GetClientRect(MdiClientWindow(), &area);
+  RECT wide{10, 10, 10 + area.right + 200, 10 + area.bottom + 100};
+  window_ = CreateProgramWindow(0, &wide, "wide", 9, 0, 0);
+  ASSERT_NE(window_, nullptr);
+  RECT child{};
+  GetWindowRect(window_->window, &child);
+  MapWindowPoints(nullptr, MdiClientWindow(), reinterpret_cast<POINT*>(&child), 2);
+  EXPECT_GE(child.left, 0);
+  EXPECT_GE(child.top, 0);
+  EXPECT_LE(child.right, area.right);
+  EXPECT_LE(child.bottom, area.bottom);
+  EXPECT_EQ(child.right - child.left, area.right);
+}
+
 TEST_F(PlatformWindowTest, ApplyCursorOnlyOverAProgramWindowsClientOutsideEditFields) {
   RECT r{20, 20, 320, 220};
   window_ = CreateProgramWindow(0, &r, "cursor", 9, 0, 0);

@@ -119,8 +119,12 @@ TEST_F(MouseTest, CaptureCountsNeverGoBelowZero) {
   EXPECT_EQ(Mouse().captureDepth, 1);
   EXPECT_EQ(GetCapture(), window_);
   ReleaseMouse(window_);
+  // The last release lets the mouse go: the next click may land anywhere.
+  EXPECT_EQ(Mouse().captureDepth, 0);
+  EXPECT_EQ(GetCapture(), nullptr);
   ReleaseMouse(window_);
   EXPECT_EQ(Mouse().captureDepth, 0);
+  EXPECT_EQ(GetCapture(), nullptr);
   ReleaseMouse(nullptr);
   EXPECT_EQ(Mouse().captureDepth, 0);
   EXPECT_EQ(GetCapture(), nullptr);

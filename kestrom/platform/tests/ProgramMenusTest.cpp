@@ -173,8 +173,11 @@ TEST_F(ProgramMenusTest, WindowMenusComeAndGoWithTheFrontWindow) {
   InstallWindowMenus(nullptr, ProgramWindowMenus(9));
   EXPECT_EQ(Texts(bar_), (std::vector<std::string>{"&File", "&Edit", "Audio", "&Options", "&Transport", "F&unctions",
                                                    "&View", "&Windows   1", "&Help"}));
-  EXPECT_EQ(Texts(Menu(1)), (std::vector<std::string>{"Undo\tCtrl+Z", "-", "Select"}));
-  HMENU select = GetSubMenu(Menu(1), 2);
+  EXPECT_EQ(Texts(Menu(1)), (std::vector<std::string>{"Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
+                                                      "&Paste\tCtrl+V", "Paste at original Position", "Clear\tDel",
+                                                      "-", "Select", "Scroll To Selection", "-", "Quantize again",
+                                                      "De-Quantize"}));
+  HMENU select = GetSubMenu(Menu(1), 8);
   ASSERT_NE(select, nullptr);
   EXPECT_EQ(Text(select, 0), "Select &All\tCtrl+A");
   EXPECT_GE(GetMenuItemID(select, 0), kWindowMenuIds);

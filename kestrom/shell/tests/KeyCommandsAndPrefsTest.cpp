@@ -348,6 +348,37 @@ TEST(PageLayoutTest, LabelColumnsRowsAndTabs) {
   EXPECT_EQ(TabAt(edges[2] + 1, 5, tabs, 10, 0, 1), -1);
 }
 
+TEST(PageLayoutTest, TabsAreAsWideAsTheirLabelsWithinTheRow) {
+  TextFont(1);
+  const std::vector<std::string> tabs = {"Global", "Display", "Score", "Reset Messages", "Audio", "Audio Driver"};
+  int needed = 0;
+  for (const std::string& t : tabs) needed += StringWidth(t.c_str()) + 8;
+  const struct {
+    int width;
+    bool fits;  // the labels fit the row
+  } rows[] = {{needed + 6, true}, {0, true}, {needed - 6, false}};
+  for (const auto& row : rows) {
+    std::vector<int> edges;
+    ASSERT_EQ(TabPositions(edges, 6, tabs, 7, 0, 5, row.width), 6);
+    if (row.width > 0) {
+      EXPECT_LE(edges.back() - edges.front(), row.width) << row.width;
+    }
+    for (size_t i = 0; i < tabs.size(); ++i) {
+      const int w = edges[i + 1] - edges[i];
+      if (row.fits) {
+        EXPECT_GE(w, StringWidth(tabs[i].c_str()) + 8) << tabs[i] << " in " << row.width;
+      }
+      const int mid = (edges[i] + edges[i + 1]) / 2;
+      EXPECT_EQ(TabAt(mid, 6, tabs, 7, 0, 5, row.width), static_cast<int>(i));
+    }
+  }
+  // Short labels keep the width of their cells.
+  std::vector<int> edges;
+  TabPositions(edges, 0, {"A", "B"}, 7, 0, 1, needed);
+  EXPECT_EQ(edges[1] - edges[0], edges[2] - edges[1]);
+  EXPECT_GT(edges[1] - edges[0], StringWidth("A") + 8);
+}
+
 TEST(PageLayoutTest, RectangleHelpersAndTheZoomSteps) {
   EXPECT_EQ(ZoomSteps({10, 10, 50, 50}, {10, 10, 50, 50}).size(), 1u);
   const std::vector<Rect4> steps = ZoomSteps({0, 0, 10, 10}, {100, 50, 200, 100});

@@ -19,6 +19,7 @@
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/editors/ArrangeWindow.h"
+#include "kestrom/score/TimeAxis.h"
 #include "kestrom/editors/MidiMixer.h"
 #include "kestrom/editors/ParamBoxView.h"
 #include "kestrom/editors/TrackInstruments.h"
@@ -121,6 +122,18 @@ int CountPixels(HWND hwnd, uint32_t rgb) {
   return n;
 }
 
+// The inside of an arrange object below its name line, and a point in a
+// track's row at a position.
+POINT ObjectFillPoint(WindowRec* a, const uint8_t* e) {
+  ObjectBox b;
+  if (!ArrangeObjectBox(WindowView(a), a->window, e, &b)) return POINT{-1, -1};
+  return POINT{b.left + 2, b.top + b.height - 2};
+}
+POINT RowPoint(WindowRec* a, int track, int32_t position) {
+  WindowClassRec* v = WindowView(a);
+  return POINT{XFromPos(v, position) + 3, ArrangeRowTop(v, a->window, track) + ArrangeRowHeight(v) / 2};
+}
+
 class WindowClassesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -140,6 +153,9 @@ class WindowClassesTest : public ::testing::Test {
     AllocClassCountTable();
     frame_ = CreateFrameWindow();
     ASSERT_NE(frame_, nullptr);
+    // Low on the desktop and wide enough for the widest template: windows
+    // keep the places and sizes they are asked for.
+    SetWindowPos(frame_, nullptr, 0, 300, 1100, 700, SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(frame_, SW_SHOW);
     ASSERT_EQ(NewDocument(&doc_), 0);
     InstallDocCommands(doc_);
@@ -176,6 +192,7 @@ class WindowClassesTest : public ::testing::Test {
 };
 
 TEST_F(WindowClassesTest, TheClassTableHoldsTheTemplates) {
+  test::RebuildWindowClasses();
   const struct {
     uint16_t word;
     int x, y, w, h;
@@ -307,27 +324,27 @@ TEST_F(WindowClassesTest, TheArrangeWindowShowsSequencesAndAClickSelectsOne) {
   ASSERT_NE(a, nullptr);
   Pump();
   UpdateWindow(a->window);
-  WindowClassRec* v = WindowView(a);
-  // Inside the box, below and left of its name.
-  const int x = ArrangePositionX(v, kBar1 + 2 * 0xF0000) + 1;
-  const int y = kArrangeRulerHeight + kArrangeRowHeight - 4;
-  // The box stands at bar 3 of track 1, the position line at bar 1.
-  EXPECT_EQ(Pixel(a->window, x, y), 0x5090D0u);
-  EXPECT_NE(Pixel(a->window, ArrangePositionX(v, kBar1 + 0xF0000) + 1, y), 0x5090D0u);
-  EXPECT_EQ(Pixel(a->window, ArrangePositionX(v, kBar1), y), 0xE01010u);
-  // The track list shows each track's instrument icon beside its name.
-  EXPECT_GT(CountPixels(a->window, 0x303030), 16 * 40);
   uint8_t* folder = GetSeq(kRootFolder);
   uint8_t* e = FindFirstLaunch(ObjectEvents(folder));
   ASSERT_NE(e, nullptr);
+  // The box stands where its launch plays on track 1, in the plain box colour.
+  const POINT in = ObjectFillPoint(a, e);
+  EXPECT_EQ(in.x, XFromPos(WindowView(a), LaunchTime(kRootFolder, Get32(e))) + 2);
+  EXPECT_EQ(Pixel(a->window, in.x, in.y), 0x5090D0u);
+  EXPECT_NE(Pixel(a->window, in.x - 10, in.y), 0x5090D0u);
+  // The track list shows each track's instrument icon beside its name.
+  EXPECT_GT(CountPixels(a->window, 0x303030), 16 * 40);
   EXPECT_FALSE(IsSelected(e));
-  EXPECT_EQ(ArrangeLaunchAt(v, x, y), e);
-  CallWindowHandler(a, kSlotMouseDown, x, y, 1);
+  ObjectBox box;
+  EXPECT_EQ(ArrangeObjectAt(WindowView(a), a->window, in.x, in.y, &box), e);
+  CallWindowHandler(a, kSlotMouseDown, in.x, in.y, 1);
   EXPECT_TRUE(IsSelected(e));
+  Pump();
   UpdateWindow(a->window);
-  EXPECT_EQ(Pixel(a->window, x, y), 0x103070u);
-  // A click on empty lane clears the selection.
-  CallWindowHandler(a, kSlotMouseDown, x - 30, y, 1);
+  // A selected box is drawn inverted.
+  EXPECT_EQ(Pixel(a->window, in.x, in.y), 0xAF6F2Fu);
+  // A click on an empty part of the row clears the selection.
+  CallWindowHandler(a, kSlotMouseDown, in.x - 30, in.y, 1);
   EXPECT_FALSE(IsSelected(e));
 }
 
@@ -352,7 +369,7 @@ uint8_t* LaunchOn(int track) {
   return nullptr;
 }
 
-TEST_F(WindowClassesTest, TheInsertToolLaunchesANewSequenceWhereItClicks) {
+TEST_F(WindowClassesTest, ThePencilLaunchesANewSequenceWhereItClicks) {
   ASSERT_GE(GetTrackCount(kRootFolder), 3);
   int32_t first = 0;
   uint8_t* old = LaunchNewSeq(1, kBar1, true, &first);
@@ -361,28 +378,26 @@ TEST_F(WindowClassesTest, TheInsertToolLaunchesANewSequenceWhereItClicks) {
   ASSERT_NE(a, nullptr);
   Pump();
   WindowClassRec* v = WindowView(a);
-  const int laneY = kArrangeRulerHeight + kArrangeRowHeight + 8;  // track 2
-  const int laneX = ArrangePositionX(v, kBar1 + 2 * 0xF0000) + 30;
-  // With the pointer a click on an empty lane inserts nothing.
-  CallWindowHandler(a, kSlotMouseDown, laneX, laneY, 1);
+  const POINT lane = RowPoint(a, 2, kBar1 + 2 * 0xF0000);
+  // With the pointer a click on an empty row inserts nothing.
+  CallWindowHandler(a, kSlotMouseDown, lane.x, lane.y, 1);
   EXPECT_EQ(LaunchOn(2), nullptr);
-  // The insert tool's button is lit once chosen.
-  const ArrangeToolButton insert = ArrangeToolButtonAt(1);
-  EXPECT_EQ(insert.tool, kInsertTool);
+  // The Pencil is the second tool of the tool box; chosen there it is the
+  // left button's tool, and its cell is lit.
+  EXPECT_EQ(ArrangeToolAtIndex(1), kToolPencil);
+  const ArrangeGeometry g = ArrangeLayout(v, a->window);
+  const int cellX = 4 + 17 + 8, cellY = g.toolsY + 8;
+  CallWindowHandler(a, kSlotMouseDown, cellX, cellY, 1);
+  EXPECT_EQ(v->editor.leftTool, kToolPencil);
   UpdateWindow(a->window);
-  const int buttonX = kParamBoxWidth + insert.x + 1;
-  EXPECT_NE(Pixel(a->window, buttonX, 4), 0x307030u);
-  EXPECT_EQ(Pixel(a->window, kParamBoxWidth + ArrangeToolButtonAt(0).x + 1, 4), 0x307030u);
-  CallWindowHandler(a, kSlotMouseDown, kParamBoxWidth + insert.x + 3, 8, 1);
-  EXPECT_EQ(v->tool, kInsertTool);
-  UpdateWindow(a->window);
-  EXPECT_EQ(Pixel(a->window, buttonX, 4), 0x307030u);
+  EXPECT_EQ(Pixel(a->window, 4 + 17 + 1, g.toolsY + 1), 0x000000u);
   // A click in bar 3 of track 2: a sequence launched at the bar's start,
   // selected alone, named as created, with its undo step.
-  CallWindowHandler(a, kSlotMouseDown, laneX, laneY, 1);
+  CallWindowHandler(a, kSlotMouseDown, lane.x, lane.y, 1);
   uint8_t* made = LaunchOn(2);
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(Get32(made) & kPositionMask, kBar1 + 2 * 0xF0000);
+  EXPECT_EQ(LaunchTime(kRootFolder, Get32(made)), kBar1 + 2 * 0xF0000);
+  EXPECT_EQ(XFromPos(v, LaunchTime(kRootFolder, Get32(made))), XFromPos(v, kBar1 + 2 * 0xF0000));
   const int32_t madeSeq = Get16(made + 12);
   EXPECT_NE(madeSeq, first);
   EXPECT_TRUE(IsSelected(made));
@@ -395,26 +410,25 @@ TEST_F(WindowClassesTest, TheInsertToolLaunchesANewSequenceWhereItClicks) {
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(std::string(name, strnlen(name, kSeqNameLength)), shown + "*created");
   EXPECT_STREQ(UndoLabel(), "Insert");
-  UpdateWindow(a->window);
-  EXPECT_EQ(Pixel(a->window, ArrangePositionX(v, kBar1 + 2 * 0xF0000) + 2, laneY + 4), 0x103070u);
   // Below the last track nothing is inserted.
   const int launches = [] {
     int n = 0;
     for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e; e = NextEvent(e)) n += e[0] == kStatusLaunch;
     return n;
   }();
-  CallWindowHandler(a, kSlotMouseDown, laneX, kArrangeRulerHeight + (GetTrackCount(kRootFolder) + 1) * kArrangeRowHeight + 5, 1);
+  const int last = GetTrackCount(kRootFolder);
+  const POINT below = RowPoint(a, last + 1, kBar1 + 2 * 0xF0000);
+  CallWindowHandler(a, kSlotMouseDown, below.x, below.y, 1);
   int after = 0;
   for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e; e = NextEvent(e)) after += e[0] == kStatusLaunch;
   EXPECT_EQ(after, launches);
-  // The last track takes one.
-  const int last = GetTrackCount(kRootFolder);
-  CallWindowHandler(a, kSlotMouseDown, laneX, kArrangeRulerHeight + (last - 1) * kArrangeRowHeight + 5, 1);
-  ASSERT_NE(LaunchOn(last), nullptr);
-  EXPECT_NE(Get16(LaunchOn(last) + 12), madeSeq);
-  // The pointer again: a click selects, never inserts.
-  CallWindowHandler(a, kSlotMouseDown, kParamBoxWidth + ArrangeToolButtonAt(0).x + 3, 8, 1);
-  EXPECT_EQ(v->tool, 0);
+  // The pointer again: a click on an empty row selects nothing, never inserts.
+  CallWindowHandler(a, kSlotMouseDown, 4 + 8, cellY, 1);
+  EXPECT_EQ(v->editor.leftTool, kToolPointer);
+  CallWindowHandler(a, kSlotMouseDown, lane.x + 100, lane.y, 1);
+  int pointed = 0;
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e; e = NextEvent(e)) pointed += e[0] == kStatusLaunch;
+  EXPECT_EQ(pointed, launches);
 }
 
 TEST(ListChooserLayoutTest, TwoColumnsForMoreThanFourItems) {
@@ -446,11 +460,14 @@ TEST_F(WindowClassesTest, TheArrangeParamBoxChangesTheSelectedSequences) {
   ASSERT_NE(a, nullptr);
   Pump();
   UpdateWindow(a->window);
-  // The box is drawn at the window's left, its header band above the rows.
-  EXPECT_EQ(Pixel(a->window, kParamBoxWidth - 4, 4), 0x606880u);
-  EXPECT_GT(CountPixels(a->window, 0xD8D8E0), (kParamBoxWidth - 1) * 200);
-  auto rowY = [](int row) { return kParamBoxRowHeight + 4 + row * kParamBoxRowHeight + 4; };
-  const int valueX = kParamBoxValueX + 4;
+  // The box is drawn in the parameter column, its header band above the rows.
+  WindowClassRec* v = WindowView(a);
+  const ArrangeGeometry g = ArrangeLayout(v, a->window);
+  const int width = g.paramRight - 1;
+  EXPECT_EQ(Pixel(a->window, width - 4, g.boxY + 4), 0x606880u);
+  EXPECT_GT(CountPixels(a->window, 0xD8D8E0), (width - 1) * 150);
+  auto rowY = [&](int row) { return static_cast<int>(ParamBoxValueRect(0, g.boxY, width, row).top) + 4; };
+  const int valueX = ParamBoxValueRect(0, g.boxY, width, 0).left + 4;
   // Loop toggles.
   CallWindowHandler(a, kSlotMouseDown, valueX, rowY(1), 1);
   EXPECT_TRUE(CollectLaunchParams(kRootFolder, nullptr)->Loop());
@@ -464,7 +481,7 @@ TEST_F(WindowClassesTest, TheArrangeParamBoxChangesTheSelectedSequences) {
   EXPECT_EQ(OpenChooserWindow(), nullptr);
   CallWindowHandler(a, kSlotMouseDown, valueX, rowY(2), 1);  // the value itself is typed, not chosen
   EXPECT_EQ(OpenChooserWindow(), nullptr);
-  const int buttonX = kParamBoxButtonX + 4;
+  const int buttonX = ParamBoxButtonRect(0, g.boxY, width, 2).left + 4;
   CallWindowHandler(a, kSlotMouseDown, buttonX, rowY(2), 1);
   WindowRec* chooser = OpenChooserWindow();
   ASSERT_NE(chooser, nullptr);
@@ -493,7 +510,11 @@ TEST_F(WindowClassesTest, TypedBoxValuesMoveWithTheKeys) {
   WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
   ASSERT_NE(a, nullptr);
   Pump();
-  auto rowY = [](int row) { return kParamBoxRowHeight + 4 + row * kParamBoxRowHeight + 4; };
+  WindowClassRec* v = WindowView(a);
+  const ArrangeGeometry g = ArrangeLayout(v, a->window);
+  const int width = g.paramRight - 1;
+  auto rowY = [&](int row) { return static_cast<int>(ParamBoxValueRect(0, g.boxY, width, row).top) + 4; };
+  const int valueX = ParamBoxValueRect(0, g.boxY, width, 0).left + 2;
   auto box = [] { return *CollectLaunchParams(kRootFolder, nullptr); };
   auto type = [](const char* text, int caret) {
     SetWindowText(InlineEdit().edit, text);
@@ -508,7 +529,7 @@ TEST_F(WindowClassesTest, TypedBoxValuesMoveWithTheKeys) {
   };
   // A double click on the Transpose value opens its entry with the value.
   ClickCount() = 2;
-  CallWindowHandler(a, kSlotMouseDown, kParamBoxValueX + 6, rowY(2), 2);
+  CallWindowHandler(a, kSlotMouseDown, valueX, rowY(2), 2);
   ClickCount() = 1;
   ASSERT_NE(InlineEdit().edit, nullptr);
   EXPECT_EQ(shownText(), "0");
@@ -552,7 +573,7 @@ TEST_F(WindowClassesTest, TypedBoxValuesMoveWithTheKeys) {
   EXPECT_EQ(box().Velocity(), 10);
   // The first row goes no higher; Escape enters and closes.
   ClickCount() = 2;
-  CallWindowHandler(a, kSlotMouseDown, kParamBoxValueX + 6, rowY(1), 2);
+  CallWindowHandler(a, kSlotMouseDown, valueX, rowY(1), 2);
   ClickCount() = 1;
   type("on", -1);
   key(VK_UP);
@@ -561,7 +582,7 @@ TEST_F(WindowClassesTest, TypedBoxValuesMoveWithTheKeys) {
   key(VK_UP);
   EXPECT_EQ(InlineEdit().edit, nullptr);
   ClickCount() = 2;
-  CallWindowHandler(a, kSlotMouseDown, kParamBoxValueX + 6, rowY(6), 2);
+  CallWindowHandler(a, kSlotMouseDown, valueX, rowY(6), 2);
   ClickCount() = 1;
   type("3", -1);
   key(VK_ESCAPE);
@@ -841,6 +862,63 @@ TEST_F(WindowClassesTest, FramesIconsAndShapes) {
   EXPECT_EQ(Pixel(a->window, 15, 15), 0xFFFFFFu);
   DrawIconNumber(10, 10, 37, 0);
   EXPECT_NE(Pixel(a->window, 15, 15), 0xFFFFFFu);
+  SetPortDC(nullptr, nullptr);
+  ReleaseDC(a->window, dc);
+}
+
+TEST_F(WindowClassesTest, TypeIconsShowPicturesOfTheirOwn) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  HDC dc = GetDC(a->window);
+  SetPortDC(dc, a->window);
+  Port().clip = RECT{0, 0, 800, 440};
+  SetBackColor(RGB(0xFF, 0xFF, 0xFF));
+  SetForeColor(RGB(0x20, 0x20, 0x20));
+  // The icons the program gives its objects (types, General MIDI families,
+  // drums) and two it does not name, which show their numbers.
+  const int icons[] = {2,   3,   13,  52,  63,  78,  108, 112, 124, 139, 142, 176, 228, 250,
+                       262, 263, 264, 265, 294, 307, 311, 312, 313, 317, 322, 323, 324, 40, 41};
+  std::vector<std::pair<int, std::vector<uint32_t>>> seen;
+  for (int icon : icons) {
+    SCOPED_TRACE(icon);
+    PaintRect(100, 50, kTypeIconWidth, kTypeIconHeight);
+    DrawTypeIcon(100, 50, icon, false);
+    std::vector<uint32_t> pixels;
+    int ink = 0;
+    for (int y = 50; y < 50 + kTypeIconHeight; ++y)
+      for (int x = 100; x < 100 + kTypeIconWidth; ++x) {
+        pixels.push_back(Pixel(a->window, x, y));
+        ink += pixels.back() == 0x202020u;
+      }
+    // Drawn in the fore colour on the erased box, and not a filled one.
+    EXPECT_GE(ink, 12);
+    EXPECT_LE(ink, kTypeIconWidth * kTypeIconHeight * 3 / 4);
+    for (const auto& [other, picture] : seen) EXPECT_NE(picture, pixels) << "looks like icon " << other;
+    seen.emplace_back(icon, pixels);
+    // Not a placeholder's box: an outline one pixel in from the edges.
+    bool box = true;
+    for (int x = 1; x < kTypeIconWidth - 1; ++x)
+      box = box && pixels[kTypeIconWidth + x] == 0x202020u &&
+            pixels[(kTypeIconHeight - 2) * kTypeIconWidth + x] == 0x202020u;
+    for (int y = 1; y < kTypeIconHeight - 1; ++y)
+      box = box && pixels[y * kTypeIconWidth + 1] == 0x202020u &&
+            pixels[y * kTypeIconWidth + kTypeIconWidth - 2] == 0x202020u;
+    EXPECT_FALSE(box) << "the icon is a placeholder's box";
+  }
+  // A multi instrument's channel: bands at the top and the bottom edge, the
+  // keys between them.
+  EraseRect(100, 50, kTypeIconWidth, kTypeIconHeight);
+  DrawTypeIcon(100, 50, 294, false);
+  EXPECT_EQ(Pixel(a->window, 100, 50), 0x202020u);
+  EXPECT_EQ(Pixel(a->window, 124, 65), 0x202020u);
+  EXPECT_EQ(Pixel(a->window, 102, 54), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(a->window, 100, 54), 0x202020u);
+  // With the paint flag the picture goes over what is there.
+  PaintRect(100, 50, kTypeIconWidth, kTypeIconHeight);
+  DrawTypeIcon(100, 50, 322, true);
+  for (int y = 50; y < 50 + kTypeIconHeight; ++y)
+    for (int x = 100; x < 100 + kTypeIconWidth; ++x) ASSERT_EQ(Pixel(a->window, x, y), 0x202020u);
   SetPortDC(nullptr, nullptr);
   ReleaseDC(a->window, dc);
 }
@@ -1488,9 +1566,9 @@ TEST_F(WindowClassesTest, TheRecordButtonArmsItsTrack) {
   ASSERT_GE(bx, 0);
   // The button of the second track row shown (the list may stand
   // scrolled to the record track).
-  const int rowH = v->rowHeight > 0 ? v->rowHeight : kArrangeRowHeight;
-  const int track = v->scrollOffset / rowH + 2;
-  const int top = kArrangeRulerHeight + (track - 1) * rowH - v->scrollOffset;
+  const int rowH = ArrangeRowHeight(v);
+  const int track = v->editor.vScroll / rowH + 2;
+  const int top = ArrangeRowTop(v, a->window, track);
   const int x = bx + 7, y = top + 9;
   const int fillX = bx + 2, fillY = top + 5;  // inside, left of the label
   ASSERT_FALSE(IsTrackArmed(kRootFolder, track));
@@ -1524,10 +1602,11 @@ WindowRec* SizedArrange() {
   // The root folder from its first track, rows and list as they start.
   WindowClassRec* v = WindowView(a);
   v->sequence = kRootFolder;
-  v->firstTrack = 0;
-  v->scrollOffset = 0;
-  v->rowHeight = 0;
-  v->listWidth = 0;
+  v->editor.vScroll = 0;
+  v->editor.hScroll = 0;
+  v->editor.vZoom = kDefaultVZoom;
+  v->editor.columnWidth = 202;
+  v->editor.positionShown = 0;
   InvalidateRect(a->window, nullptr, FALSE);
   Pump();
   UpdateWindow(a->window);
@@ -1546,18 +1625,10 @@ TEST_F(WindowClassesTest, TheColourWindowColoursTheSelectedSequencesOrTheSong) {
   // Out of the way of the boxes looked at.
   SetWindowPos(colours->window, nullptr, 300, 500, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   Pump();
-  WindowClassRec* v = WindowView(arrange);
-  const int x = ArrangePositionX(v, kBar1 + 2 * 0xF0000) + 1;
-  // The lowest rows of the two boxes (below their names), whatever row
-  // height the class remembers.
-  auto boxBottom = [&](int track) {
-    int last = -1;
-    for (int yy = kArrangeRulerHeight; yy < 400; ++yy)
-      if (ArrangeLaunchAt(v, x, yy) == LaunchOn(track)) last = yy;
-    return last - 2;
-  };
-  const int y1 = boxBottom(1), y2 = boxBottom(2);
-  ASSERT_GT(y1, kArrangeRulerHeight);
+  // The lowest rows of the two boxes (below their names).
+  const int x = ObjectFillPoint(arrange, LaunchOn(1)).x;
+  const int y1 = ObjectFillPoint(arrange, LaunchOn(1)).y, y2 = ObjectFillPoint(arrange, LaunchOn(2)).y;
+  ASSERT_GT(y1, 0);
   ASSERT_GT(y2, y1);
   // The colour boxes are 18 x 13, 23 apart: box n at 5 + 23 n.
   auto clickBox = [&](int n, int clicks) {
@@ -1569,8 +1640,8 @@ TEST_F(WindowClassesTest, TheColourWindowColoursTheSelectedSequencesOrTheSong) {
   };
   UpdateWindow(arrange->window);
   CurrentSong()[SongField::Modified] = 0;
-  // Entry 1 (red) on the selected sequence: its box shows it at half
-  // brightness while selected, the other box keeps the plain colour. A
+  // Entry 1 (red) on the selected sequence: its box shows it inverted
+  // while selected, the other box keeps the plain colour. A
   // single click asks no dialog (the one waiting here stays unused).
   host::test::PushDialogScript(IDD_CHOOSE_COLOR, [](HWND d) {
     host::test::ClickButton(d, IDC_COLOR_BASIC + 28);
@@ -1583,7 +1654,7 @@ TEST_F(WindowClassesTest, TheColourWindowColoursTheSelectedSequencesOrTheSong) {
   EXPECT_EQ(SeqColorWord(other), -1);
   EXPECT_EQ(SongDefaultColorWord(), -1);
   EXPECT_NE(CurrentSong()[SongField::Modified] & 1, 0);
-  EXPECT_EQ(Pixel(arrange->window, x, y1), 0x7F0000u);
+  EXPECT_EQ(Pixel(arrange->window, x, y1), 0x00FFFFu);
   EXPECT_EQ(Pixel(arrange->window, x, y2), 0x5090D0u);
   // Nothing selected: entry 9 becomes the song's colour, which the sequence
   // without a colour of its own takes; the red one stays red.

@@ -70,11 +70,11 @@ file_menu() {
 # coordinates; clicked, it shows lit (orange) in a picture of the frame.
 mute_lit() {
   import -window "$frame" "$work/mute.png" 2>/dev/null || return 1
-  convert "$work/mute.png" -crop 13x13+206+91 +repage -format '%c' histogram:info:- 2>/dev/null |
+  convert "$work/mute.png" -crop 13x13+138+121 +repage -format '%c' histogram:info:- 2>/dev/null |
     grep -qi '#E09020'
 }
 mute_track_1() {
-  xdo "$frame" mousemove --window "$frame" 213 97 click 1
+  xdo "$frame" mousemove --window "$frame" 144 127 click 1
   wait_until 5 mute_lit || fail "track 1 shows no mute after a click on its M button"
 }
 

@@ -193,6 +193,32 @@ TEST_F(SongFileTest, RoundTripAtAnotherAddressIsByteIdentical) {
   EXPECT_EQ(Differences(files[3], files[2]), "");
 }
 
+// Earlier builds kept "External Stop ends Record Mode" in bit 0x04 of the
+// sync options (byte 308); a song saved then has the option at its own bit
+// 0x20 once loaded, in the live byte and in its copy (at 690), and keeps it
+// through the next save and load. The other sync bits stay.
+TEST_F(SongFileTest, TheOldExternalStopBitIsReadAtItsNewPlace) {
+  struct Case {
+    uint8_t stored, loaded;
+  } cases[] = {{0x04 | 0x10, 0x20 | 0x10}, {0x04, 0x20}, {0x20 | 0x02, 0x20 | 0x02}, {0x24, 0x24}, {0x10, 0x10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.stored));
+    BuildSong();
+    Song()[308] = c.stored;
+    Bytes file;
+    ASSERT_EQ(Save(handle_, &file), 0);
+    Handle h = Load(file, kBlockSize);
+    const uint8_t* song = reinterpret_cast<uint8_t*>(h->data);
+    EXPECT_EQ(song[308], c.loaded);
+    EXPECT_EQ(song[690], c.loaded);
+    Bytes again;
+    ASSERT_EQ(Save(h, &again), 0);
+    EXPECT_EQ(again[308], c.loaded);
+    Handle h2 = Load(again, kBlockSize);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(h2->data)[308], c.loaded);
+  }
+}
+
 TEST_F(SongFileTest, ANewDocumentIsAlwaysANewEmptySong) {
   BuildSong();
   Bytes file;

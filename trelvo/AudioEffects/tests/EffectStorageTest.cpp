@@ -16,6 +16,7 @@
 #include "trelvo/AudioEffects/EffectChain.h"
 #include "trelvo/AudioEffects/EffectFactory.h"
 #include "trelvo/AudioEffects/EffectStorage.h"
+#include "trelvo/AudioEffects/SpectralEffects.h"
 #include "trelvo/AudioEffects/tests/EffectTestSupport.h"
 #include "trelvo/store/RiffChunks.h"
 
@@ -348,3 +349,37 @@ TEST_F(EffectStorageTest, MembersThatCannotBeReadAreReleased) {
 }
 
 }  // namespace
+
+// The spectral compound as a new object chain holds it: its denoiser at
+// its defaults stores no noise print. Read back, it is still at them, so
+// every later save is the save it came from; a changed setting is kept and
+// leaves the mark off.
+TEST_F(EffectStorageTest, ACompoundAtItsDefaultsIsSavedAgainAsItWasRead) {
+  CAudioEffect* slots[1] = {CreateAudioEffect(203)};
+  ASSERT_NE(slots[0], nullptr);
+  const std::string first = WriteSlots(slots, 1);
+  Release(slots, 1);
+  ASSERT_TRUE(ReadSlots(first, slots, 1));
+  const std::string second = WriteSlots(slots, 1);
+  EXPECT_EQ(second.size(), first.size());
+  EXPECT_EQ(second, first) << "the compound read back saves what it was read from";
+  auto* compound = static_cast<CCompoundDenoisDehiss*>(slots[0]);
+  ASSERT_NE(compound->FindMember(200), nullptr);
+  EXPECT_TRUE(compound->FindMember(200)->TestStateFlag(EFFECT_DEFAULT));
+
+  // A setting of the denoiser changed: it comes back, and the mark stays
+  // off through the next round too.
+  compound->FindMember(200)->SetParameterValueById(0, 80.0f, 1, 0);
+  const std::string changed = WriteSlots(slots, 1);
+  Release(slots, 1);
+  ASSERT_TRUE(ReadSlots(changed, slots, 1));
+  compound = static_cast<CCompoundDenoisDehiss*>(slots[0]);
+  CAudioEffect* denoiser = compound->FindMember(200);
+  ASSERT_NE(denoiser, nullptr);
+  EXPECT_FLOAT_EQ(denoiser->GetParameterValueById(0), 80.0f);
+  EXPECT_FALSE(denoiser->TestStateFlag(EFFECT_DEFAULT));
+  const std::string again = WriteSlots(slots, 1);
+  EXPECT_EQ(again, changed);
+  EXPECT_GT(changed.size(), first.size() + 3 * 4096) << "a changed denoiser stores its noise print";
+  Release(slots, 1);
+}

@@ -247,7 +247,8 @@ TEST(KeyStateTest, KeysSetAndClearTheHeldAndRepeatFlagsAndEscapeEndsADrag) {
 }
 
 TEST(RecordingTest, TheListedCommandsAreRefusedWhileRecording) {
-  for (UINT id : {32983u, 32803u, 57616u, 57625u, 33902u}) EXPECT_TRUE(IsRefusedWhileRecording(id)) << id;
+  for (UINT id : {32983u, 32803u, 57616u, 57625u, 33902u, static_cast<UINT>(ID_FILE_OPEN)})
+    EXPECT_TRUE(IsRefusedWhileRecording(id)) << id;
   for (UINT id : {32903u, 57626u, 32958u}) EXPECT_FALSE(IsRefusedWhileRecording(id)) << id;
 }
 

@@ -175,6 +175,48 @@ TEST_F(FileCommandsTest, SaveAsForcesTheKindsExtensionAndCarriesTheCompanionFile
   }
 }
 
+// The name typed keeps its letter case (names that differ only in case are
+// different files here); its extension is the kind's, added when none is
+// typed and put in place of another.
+TEST_F(FileCommandsTest, SaveAsKeepsTheNameTypedWithTheExtensionOfTheKind) {
+  const struct {
+    LONG kind;
+    DWORD status, creation;
+    const char* typed;
+    const char* file;  // the file written, exactly so
+  } cases[] = {
+      {PROJECT_VIP, 0, 0, "mix.vip", "mix.vip"},
+      {PROJECT_VIP, 0, 0, "Other", "Other.VIP"},
+      {PROJECT_WAVE, 0, 0, "take.rap", "take.rap"},
+      {PROJECT_WAVE, 0, 0, "second", "second.RAP"},
+      {PROJECT_WAVE, PS_LOADED_FROM_WAV, 0, "copy.wav", "copy.wav"},
+      {PROJECT_WAVE, PS_LOADED_FROM_WAV, 0, "again", "again.WAV"},
+      {PROJECT_WAVE, 0, 0x22, "saved1.wav", "saved1.wav"},
+      {PROJECT_WAVE, 0, 0x22, "saved2.Wav", "saved2.Wav"},
+      {PROJECT_WAVE, 0, 0x22, "saved3", "saved3.WAV"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string own = "own" + std::to_string(n++) + (c.creation ? ".HDP" : "");
+    ProjektInfo* p = Make(c.kind, own.c_str(), 16, c.creation);
+    ASSERT_NE(p, nullptr);
+    p->pi_Status |= c.status;
+    Fill(p, [](LONG i) { return static_cast<float>(i % 50); });
+    Choose(dir_ + "/" + c.typed);
+    EXPECT_EQ(SaveProjectAs(p, 0, 0, nullptr), 1);
+    std::vector<std::string> names;  // the file and any of another letter case
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      if (strcasecmp(e.path().filename().c_str(), c.file) == 0) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{c.file});
+    // A renamed project (a hard-disk one stays on its files without a
+    // window to follow the copy) bears the name written.
+    if (!c.creation) {
+      EXPECT_STREQ(p->pi_Name, c.file);
+    }
+  }
+}
+
 TEST_F(FileCommandsTest, AnExistingTargetAsksBeforeItIsOverwritten) {
   ProjektInfo* p = Make(PROJECT_WAVE, "first");
   ASSERT_NE(p, nullptr);
@@ -296,7 +338,7 @@ TEST_F(FileCommandsTest, SaveAsOfAHardDiskProjectWritesItsSamplesUnderTheNewName
   Choose(dir_ + "/taken.wav");
   AnswerOverwrite(2, &shown);
   EXPECT_EQ(SaveProjectAs(p, 0, 0, nullptr), 0);
-  EXPECT_NE(shown.find("taken.WAV"), std::string::npos);
+  EXPECT_NE(shown.find("taken.wav"), std::string::npos) << shown;
   EXPECT_EQ(host::test::ReadWholeFile(dir_ + "/taken.WAV"), "mine");
   // The project's own open sample file (a WAV opened in place) is never
   // the one replaced.
@@ -675,15 +717,53 @@ std::string VipFileWith(const std::vector<std::array<std::string, 3>>& records) 
   return "RIFF" + le32(form.size()) + form;
 }
 
+TEST_F(FileCommandsTest, ProjectInformationCountsChannelsAndTracksInWords) {
+  // One interleaved stereo record, and a project of two mono records.
+  ProjektInfo* stereo = Make(PROJECT_WAVE, "stereo.RAP", 16, 1 | SI_STEREO);
+  ASSERT_NE(stereo, nullptr);
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_WAVE;
+  params.pp_Channels = 2;
+  params.pp_Rate = 48000;
+  params.pp_Sample.sp_Length = 100;
+  params.pp_Sample.sp_Bits = 16;
+  params.pp_Sample.sp_CreationFlags = 1;
+  std::snprintf(params.pp_Name, sizeof params.pp_Name, "%s", "pair.RAP");
+  std::snprintf(params.pp_Folder, sizeof params.pp_Folder, "%s/", dir_.c_str());
+  ProjektInfo* pair = CreateProjekt(&params);
+  ASSERT_NE(pair, nullptr);
+  made_.push_back(pair);
+  ProjektInfo* vip = Make(PROJECT_VIP, "one.VIP");
+  ASSERT_NE(vip, nullptr);
+  ASSERT_EQ(vip->pi_Mode, 1);
+  const struct {
+    ProjektInfo* project;
+    const char* shown;
+  } cases[] = {{stereo, "44100 Hz, 2 channels"}, {pair, "48000 Hz, 2 channels"}, {vip, "44100 Hz, 1 track"}};
+  for (const auto& c : cases) {
+    std::string format;
+    host::test::PushDialogScript(IDD_PROJECT_INFORMATION, [&](HWND d) {
+      char buf[256];
+      GetDlgItemText(d, IDC_INFO_FORMAT, buf, sizeof buf);
+      format = buf;
+      host::test::ClickButton(d, IDCANCEL);
+    });
+    Press(c.project, ID_PROJECT_INFORMATION);
+    EXPECT_EQ(format, c.shown);
+  }
+}
+
 TEST_F(FileCommandsTest, ProjectInformationLiftsTheReadOnlyFlagAndTextCommentsOpenTheCommentDialog) {
   ProjektInfo* p = Make(PROJECT_WAVE, "info.RAP");
   ASSERT_NE(p, nullptr);
   p->pi_Status |= PS_READ_ONLY;
-  std::string kind, length;
+  std::string kind, length, format;
   host::test::PushDialogScript(IDD_PROJECT_INFORMATION, [&](HWND d) {
     char buf[256];
     GetDlgItemText(d, IDC_INFO_KIND, buf, sizeof buf);
     kind = buf;
+    GetDlgItemText(d, IDC_INFO_FORMAT, buf, sizeof buf);
+    format = buf;
     GetDlgItemText(d, IDC_INFO_LENGTH, buf, sizeof buf);
     length = buf;
     EXPECT_EQ(IsDlgButtonChecked(d, IDC_INFO_READ_ONLY), BST_CHECKED);
@@ -692,6 +772,7 @@ TEST_F(FileCommandsTest, ProjectInformationLiftsTheReadOnlyFlagAndTextCommentsOp
   });
   Press(p, ID_PROJECT_INFORMATION);
   EXPECT_EQ(kind, "RAM wave project");
+  EXPECT_EQ(format, "44100 Hz, 1 channel");
   EXPECT_EQ(length.rfind("4000 samples", 0), 0u) << length;
   EXPECT_FALSE(p->pi_Status & PS_READ_ONLY) << "OK takes the box into the project";
   // Cancel changes nothing.

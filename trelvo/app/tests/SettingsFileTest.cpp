@@ -13,6 +13,7 @@
 #include "host/base/tests/DiskFull.h"
 #include "host/base/tests/TestFiles.h"
 #include "host/user/Scripted.h"
+#include "host/user/Window.h"
 #include "trelvo/app/tests/ShellTestSupport.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/settings/SettingsFile.h"
@@ -65,6 +66,10 @@ TEST_F(SettingsFileTest, WithoutAProfileTheTableDefaultsHold) {
   EXPECT_STREQ(g_Settings.NewWaveProjectName, "NEW1.HDP");
   EXPECT_TRUE(g_Settings.ProgramOptions & PROGRAM_OPTION_LINK);
   EXPECT_EQ(g_Settings.ProcessingResolution, 2);
+  // The time display's default rectangle hangs from the desktop's right edge.
+  const LONG screen = GetSystemMetrics(SM_CXSCREEN);
+  const LONG time[4] = {screen - 220, 22, screen - 10, 86};
+  for (int j = 0; j < 4; ++j) EXPECT_EQ(g_Settings.TimeWindowRect[j], time[j]) << j;
 }
 
 TEST_F(SettingsFileTest, ValuesAreReadInTheirFormsWithTheirClamps) {

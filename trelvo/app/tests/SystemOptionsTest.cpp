@@ -96,10 +96,16 @@ TEST_F(SystemOptionsTest, EachPageOpensFromItsCommandWithTheStoredValues) {
   g_Settings.Flags |= 0x4000000;        // performance display on
   g_Settings.Flags &= ~0x20000000u;     // space key also in the background
   g_EffectTailMillis = 1500;
-  const std::string vips = g_Settings.NewVIPBaseDirectory, temp = g_Settings.TempFilePath;
+  // Folders as the program builds them: shown with one separator and
+  // without the trailing one.
+  std::string vips = g_Settings.NewVIPBaseDirectory, temp = g_Settings.TempFilePath;
+  while (!vips.empty() && (vips.back() == '/' || vips.back() == '\\')) vips.pop_back();
+  while (!temp.empty() && (temp.back() == '/' || temp.back() == '\\')) temp.pop_back();
+  std::snprintf(g_Settings.NewVIPBaseDirectory, MAX_PATH, "%s\\Audio\\ProjectFiles\\", vips.c_str());
+  const std::string stored = g_Settings.NewVIPBaseDirectory;
 
   host::test::PushDialogScript(IDD_SYSTEM_PATHS, [&](HWND d) {
-    EXPECT_EQ(Text(d, IDC_SYS_NEW_VIP_FOLDER), vips);
+    EXPECT_EQ(Text(d, IDC_SYS_NEW_VIP_FOLDER), vips + "/Audio/ProjectFiles");
     EXPECT_EQ(Text(d, IDC_SYS_TEMP_FOLDER), temp);
     EXPECT_TRUE(Shown(d, IDC_SYS_FTP_FOLDER));
     EXPECT_FALSE(Shown(d, IDC_SYS_IMPORT_FOLDER)) << "the import folder stays hidden";
@@ -113,6 +119,10 @@ TEST_F(SystemOptionsTest, EachPageOpensFromItsCommandWithTheStoredValues) {
     host::test::ClickButton(d, IDCANCEL);
   });
   EXPECT_EQ(ShowSystemOptions(32808), IDCANCEL);
+  // OK on the folders as shown keeps them as they were stored.
+  host::test::PushDialogScript(IDD_SYSTEM_PATHS, [&](HWND d) { host::test::ClickButton(d, IDOK); });
+  EXPECT_EQ(ShowSystemOptions(32808), IDOK);
+  EXPECT_EQ(std::string(g_Settings.NewVIPBaseDirectory), stored);
 
   host::test::PushDialogScript(IDD_SYSTEM_AUDIO, [&](HWND d) {
     EXPECT_EQ(Text(d, IDC_SYS_VIP_BUFFER), "12000");

@@ -10,7 +10,9 @@
 # out over the first second of b.wav; the Waveform Generator makes a new
 # project from its dialog. Last, c.wav is edited as objects and saved in
 # new formats from the "Save in new Format" dialog: 8 bits, then a 16-bit
-# mono mixdown; soxi and sox check the two WAVs against c.wav. Change Sample
+# mono mixdown, then 24 bits; soxi and sox check the three WAVs against
+# c.wav (24 bits: 24-bit signed PCM, each sample the engine's rounding of
+# c.wav's, x 8388607, within the step of its dither). Change Sample
 # Rate to 22.05 kHz then switches c.wav's VIP onto a converted file of
 # half c.wav's length.
 # Exits 77 (skipped) when Xvfb, xdotool or sox is missing.
@@ -28,7 +30,7 @@ sox "$work/c.wav" -t raw "$work/c.raw" || exit 1
 export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work"
 "$program" >"$work/log.txt" 2>&1 || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
 for shot in arrangement track-bouncing track-bounced mixed-down wave-editing fade-dialog waveform-generator generated \
-    new-format-8bit new-format-mono new-formats sample-rate sample-rate-changed; do
+    new-format-8bit new-format-mono new-format-24bit new-formats sample-rate sample-rate-changed; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$E2E_KEEP"/
@@ -57,9 +59,10 @@ for name, got, want in (("track bounce", track, a[lo:hi]),
 print("the track bounce holds a.wav's range, the mixdown a.wav + b.wav there")
 PY
 
-# The new formats: c.wav in 8 bits, and its 16-bit mono mixdown.
+# The new formats: c.wav in 8 bits, its 16-bit mono mixdown, and c.wav in
+# 24 bits.
 mapfile -t formats <"$work/formats.txt"
-[[ ${#formats[@]} -eq 2 ]] || { echo "FAIL: ${#formats[@]} new formats, wanted 2"; exit 1; }
+[[ ${#formats[@]} -eq 3 ]] || { echo "FAIL: ${#formats[@]} new formats, wanted 3"; exit 1; }
 for f in "${formats[@]}"; do [[ -s "$f" ]] || { echo "FAIL: the new format $f is missing"; exit 1; }; done
 want() { [[ "$(soxi "$1" "$2")" == "$3" ]] || { echo "FAIL: soxi $1 of $2 is $(soxi "$1" "$2"), wanted $3"; exit 1; }; }
 want -b "${formats[0]}" 8; want -c "${formats[0]}" 2; want -s "${formats[0]}" 44100
@@ -87,6 +90,25 @@ for i in range(len(mono)):
 if max(abs(x) for x in eight) < 64:
     sys.exit("FAIL: the 8-bit file is nearly silent")
 print("c.wav in 8 bits and as a mono mixdown, every sample within one step")
+PY
+want -b "${formats[2]}" 24; want -c "${formats[2]}" 2; want -s "${formats[2]}" 44100
+want -e "${formats[2]}" "Signed Integer PCM"
+sox "${formats[2]}" -t raw -e signed -b 32 "$work/deep.raw" || { echo "FAIL: sox cannot read the 24-bit file"; exit 1; }
+python3 - "$work/c.raw" "$work/deep.raw" <<'PY' || exit 1
+import array, sys
+def samples(name, code):
+    a = array.array(code)
+    with open(name, "rb") as f:
+        a.frombytes(f.read())
+    return a
+c, deep = samples(sys.argv[1], "h"), [x >> 8 for x in samples(sys.argv[2], "i")]
+if len(deep) != len(c):
+    sys.exit("FAIL: %d 24-bit samples for c.wav's %d" % (len(deep), len(c)))
+for i, x in enumerate(c):
+    want = max(-8388608, min(8388352, round(x / 32768 * 8388607)))
+    if abs(deep[i] - want) > 1:
+        sys.exit("FAIL: the 24-bit sample %d is %d, wanted %d" % (i, deep[i], want))
+print("c.wav in 24 bits, every sample within the dither's step of the rounding")
 PY
 
 rate="$work/rate.wav"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The audio editor's dialogs on a virtual X display, bare or (with "openbox"
-# as the second argument) under a window manager: File > New's message box,
+# as the second argument) under a window manager: File > Open's message box
+# for a file it cannot read,
 # the open dialog of File > Wave with the program's own "Recent Dir.:" row,
 # and the record window. Each shows on the X server as the program drew it,
 # with every control drawn; a click answers the message box, a path typed
@@ -29,14 +30,19 @@ fail() {
 frame=$(find_window "in.HDP")
 [[ -n "$frame" ]] || fail "no window shows the file"
 
-# File > New without a prepared project: the program's message, one button,
+# File > Open of a file the program cannot read: its message, one button,
 # answered with a click on it.
+printf 'not a sound file\n' >"$work/notes.txt"
 xkey "$frame" alt+f
-xkey "$frame" n
+xkey "$frame" o
+opener=$(find_window "^Load Project...$")
+[[ -n "$opener" ]] || fail "File > Open showed no open dialog"
+xtype "$opener" "$work/notes.txt"
+xkey "$opener" Return
 box=$(find_window "^Quarn Trelvo$")
-[[ -n "$box" ]] || fail "File > New showed no message box"
-drawn "$box" new-box || fail "the message box is not drawn"
-shows "$box" Static "No GlobalNewProjekt in OnNewDocument" && shows "$box" Button OK ||
+[[ -n "$box" ]] || fail "File > Open of a text file showed no message box"
+drawn "$box" open-box || fail "the message box is not drawn"
+shows "$box" Static ".*notes.txt.*Wrong file format!" && shows "$box" Button OK ||
   fail "the message box shows no text or no OK button"
 click_control "$box" 1 || fail "the message box has no OK button"
 wait_gone "$box" || fail "a click on OK left the message box open"

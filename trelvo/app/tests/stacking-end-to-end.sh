@@ -112,7 +112,8 @@ check_box() {
   eventually gone "$title" || fail "$name: the key typed did not reach the box"
 }
 
-# The audio editor: its File menu, and the box File > New shows.
+# The audio editor: its File menu, and the dialog File > New Virtual Project
+# shows.
 "$trelvo" "$work/in.wav" >"$work/log.txt" 2>&1 &
 editor=$!
 frame=$(find_window "Quarn Trelvo - ")
@@ -120,7 +121,8 @@ frame=$(find_window "Quarn Trelvo - ")
 check_menu "$frame" "$editor" trelvo
 xdo "$frame" mousemove --window "$frame" 16 9 click 1
 xdo "$frame" key n
-check_box "$frame" "$(find_window '^Quarn Trelvo$')" "trelvo File > New" Return '^Quarn Trelvo$'
+check_box "$frame" "$(find_window '^Setup for new Virtual Project')" "trelvo File > New Virtual Project" Escape \
+  '^Setup for new Virtual Project'
 xkey "$frame" alt+F4
 ends "$editor" || failed=1
 

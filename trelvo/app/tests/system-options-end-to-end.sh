@@ -53,7 +53,7 @@ options 0
 paths=$(find_window "^Paths$")
 [[ -n "$paths" ]] || fail "Options > General/Directories... showed no dialog"
 drawn "$paths" paths || fail "the folder page is not drawn"
-for c in "Static New Virtual Projects:" "Static Temporary files:" "Button Verzeichnisse.Skins" "Button Colors" \
+for c in "Static New Virtual Projects:" "Static Temporary files:" "Button Directories.Skins" "Button Colors" \
   "Button &OK"; do
   shows "$paths" ${c%% *} "${c#* }" || fail "the folder page shows no ${c}"
 done

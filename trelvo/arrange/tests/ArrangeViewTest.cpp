@@ -540,6 +540,13 @@ TEST_F(ArrangeViewTest, TitleTextsByProjectKind) {
   EXPECT_EQ(BuildProjectTitleText(w).rfind("take.HDP  Stereo 16 Bit", 0), 0u) << BuildProjectTitleText(w);
   w->pi_Changes = 1;
   EXPECT_NE(BuildProjectTitleText(w).find(std::string(memory) + " * - destructive"), std::string::npos);
+  // Float samples show as such, 24-bit ones as 24 bits.
+  SampleInfo* first = FirstEntry<SampleInfo>(&w->pi_Channels);
+  first->si_Bits = 32;
+  EXPECT_EQ(BuildProjectTitleText(w).rfind("take.HDP  Stereo 32 Bit (Float) 44100 Hz", 0), 0u) << BuildProjectTitleText(w);
+  first->si_Bits = 24;
+  EXPECT_EQ(BuildProjectTitleText(w).rfind("take.HDP  Stereo 24 Bit 44100 Hz", 0), 0u) << BuildProjectTitleText(w);
+  first->si_Bits = 16;
 
   ProjektInfo* vip = MakeVip(2, 500000);
   char vipLength[64];

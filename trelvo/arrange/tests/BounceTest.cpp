@@ -27,6 +27,11 @@
 #include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/UndoSnapshots.h"
+#include "trelvo/store/WaveOutput.h"
+#include "trelvo/app/ProjectSave.h"
+#include "trelvo/store/OpenWaveProject.h"
+#include "trelvo/store/PageMemory.h"
+#include "trelvo/store/VPointer.h"
 #include "host/base/Strings.h"
 #include "host/user/Scripted.h"
 #include "trelvo/engine/TrackEffectState.h"
@@ -573,6 +578,120 @@ TEST_F(BounceTest, AnEightBitFileHoldsTheMixAsSoxReadsIt) {
     EXPECT_EQ(static_cast<signed char>(bytes[2 * i]), 10) << i;
     EXPECT_EQ(static_cast<signed char>(bytes[2 * i + 1]), -static_cast<int>(i % 100)) << i;
   }
+}
+
+// A 24-bit render: a wave project of 24 bits whose file holds 24-bit PCM
+// (3 bytes a sample, as sox reads it) with the engine's 24-bit rounding,
+// x times 8388607 to the nearest (without dither), at most 8388352. Its
+// pages give the same values back, an edit through them goes to the file
+// packed, and the project file opens again with the same samples.
+TEST_F(BounceTest, ATwentyFourBitRenderHolds24BitSamplesInItsFile) {
+  if (std::system("sox --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is missing";
+  g_Settings.DitherFlags = 1;
+  constexpr LONG kLength = 20000;  // 40000 samples: three pages of floats
+  // Float samples: the left a ramp of 16-bit steps, the right full scale
+  // either way.
+  auto value = [](LONG i, int c) -> double { return c ? (i % 2 ? -1.0 : 1.0) : ((i * 37) % 65536 - 32768) / 32768.0; };
+  ProjektInfo* v = Vip(1, kLength);
+  Object(TrackOf(v, 0), Source(kLength, 2, 32, value), 0, kLength);
+  UpdateTrackOverlaps(v, TrackOf(v, 0));
+  host::CopyBounded(v->pi_Folder, sizeof v->pi_Folder, dir_.c_str());
+  std::strcpy(v->pi_Name, "Deep.VIP");
+  const std::string savedRecord = g_Settings.RecordDirectory;
+  g_Settings.RecordDirectory[0] = '\0';
+  BounceFormat format;
+  format.bits = 24;
+  ProjektInfo* w = RenderVipSpanAs(v, 0, kLength, format, nullptr);
+  host::CopyBounded(g_Settings.RecordDirectory, sizeof g_Settings.RecordDirectory, savedRecord.c_str());
+  ASSERT_NE(w, nullptr);
+  SampleInfo* ch = FirstEntry<SampleInfo>(&w->pi_Channels);
+  EXPECT_EQ(ch->si_Bits, 24);
+  EXPECT_EQ(ch->si_FileBytesPerSample, 3);
+  ASSERT_TRUE(ch->si_Extension);
+  std::string file = ch->si_Extension->sf_Name;
+  std::replace(file.begin(), file.end(), '\\', '/');
+  auto soxi = [&](const char* what) {
+    std::string out;
+    if (FILE* f = popen(("soxi " + std::string(what) + " '" + file + "'").c_str(), "r")) {
+      char b[128];
+      while (std::fgets(b, sizeof b, f)) out += b;
+      pclose(f);
+    }
+    return out;
+  };
+  EXPECT_EQ(soxi("-b"), "24\n");
+  EXPECT_EQ(soxi("-e"), "Signed Integer PCM\n");
+  EXPECT_EQ(soxi("-s"), std::to_string(kLength) + "\n");
+  auto expected = [&](LONG i, int c) {
+    const double y = std::nearbyint(value(i, c) * 8388607.0);
+    return static_cast<LONG>(std::clamp(y, -8388608.0, 8388352.0));
+  };
+  auto fileSamples = [&]() {
+    const std::string raw = file + ".raw";
+    EXPECT_EQ(std::system(("sox '" + file + "' -t raw -e signed -b 32 '" + raw + "'").c_str()), 0);
+    std::ifstream in(raw, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    std::vector<LONG> out(bytes.size() / 4);
+    std::memcpy(out.data(), bytes.data(), out.size() * 4);
+    for (LONG& x : out) x >>= 8;  // sox puts the 24 bits on top
+    return out;
+  };
+  std::vector<LONG> samples = fileSamples();
+  ASSERT_EQ(samples.size(), static_cast<size_t>(2 * kLength));
+  for (LONG i = 0; i < kLength; i += 97) {
+    for (int c = 0; c < 2; ++c) EXPECT_EQ(samples[2 * i + c], expected(i, c)) << i << " " << c;
+  }
+  EXPECT_EQ(samples[1], 8388352) << "full scale is clipped";
+  EXPECT_EQ(samples[3], -8388607);
+
+  // Through the pages: the floats the 24-bit values stand for; an edit at
+  // the start of the third page is written packed.
+  VPointer* p = CreatePointer(ch, 0, 3, __FILE__, __LINE__, 0);
+  ASSERT_NE(p, nullptr);
+  for (LONG i = 0; i < 2 * kLength; ++i) {
+    const float f = ReadSample(p);
+    if (i % 101 == 0) {
+      EXPECT_EQ(f, static_cast<float>(expected(i / 2, static_cast<int>(i % 2))) / 8388608.0f) << i;
+    }
+  }
+  ASSERT_TRUE(MovePointer(p, 32768));
+  WriteSample(p, -0.5f);
+  WriteSample(p, 1000.0f / 8388608.0f);
+  ASSERT_TRUE(MovePointer(p, 2 * kLength - 1));  // the last sample, in that page
+  WriteSample(p, -1.0f);
+  FreeVPointer(p, __FILE__, __LINE__);
+  WriteAllPagesOfProject(w);
+  samples = fileSamples();
+  EXPECT_EQ(samples[32768], -4194304);
+  EXPECT_EQ(samples[32769], 1000);
+  EXPECT_EQ(samples[32770], expected(16385, 0)) << "the rest of the page as it was";
+  EXPECT_EQ(samples[32767], expected(16383, 1));
+  EXPECT_EQ(samples[2 * kLength - 1], -8388608);
+  EXPECT_EQ(samples[2 * kLength - 2], expected(kLength - 1, 0));
+
+  // Saved and opened again from its project file.
+  ASSERT_TRUE(SaveProject(w, 0, 0, 0, 0));
+  std::string project = file;
+  project.replace(project.size() - 4, 4, ".HDP");
+  DeleteProjekt(w);
+  ProjektInfo* again = Keep(LoadWaveProject(project.c_str(), nullptr, OPEN_HD_PROJECT, 1, nullptr, nullptr, nullptr, 0));
+  ASSERT_NE(again, nullptr);
+  SampleInfo* back = FirstEntry<SampleInfo>(&again->pi_Channels);
+  EXPECT_EQ(back->si_Bits, 24);
+  EXPECT_EQ(again->pi_Length, kLength);
+  VPointer* q = CreatePointer(back, 32768, 1, __FILE__, __LINE__, 0);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(ReadSample(q), -0.5f);
+  EXPECT_EQ(ReadSample(q), 1000.0f / 8388608.0f);
+  FreeVPointer(q, __FILE__, __LINE__);
+  EXPECT_EQ(fileSamples(), samples) << "opening changed nothing in the file";
+  // Saved as a WAV of its own: 24-bit PCM with the same samples.
+  const std::string copy = dir_ + "/copy.wav";
+  ASSERT_EQ(SaveWaveProjectAsWav(copy.c_str(), again), 1);
+  file = copy;
+  EXPECT_EQ(soxi("-b"), "24\n");
+  EXPECT_EQ(soxi("-e"), "Signed Integer PCM\n");
+  EXPECT_EQ(fileSamples(), samples);
 }
 
 TEST_F(BounceTest, FreeTrackSearches) {

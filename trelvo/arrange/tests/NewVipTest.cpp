@@ -307,7 +307,7 @@ TEST_F(NewVipDialogTest, ABrowsedFolderTakesTheProjectItself) {
   });
   ProjektInfo* v = Run();
   ASSERT_NE(v, nullptr);
-  EXPECT_EQ(pathShown, dir_ + "/other/ ");
+  EXPECT_EQ(pathShown, dir_ + "/other ");
   EXPECT_EQ(std::string(v->pi_Folder), dir_ + "/other/");
   EXPECT_STREQ(v->pi_Name, "Song.VIP");
 }

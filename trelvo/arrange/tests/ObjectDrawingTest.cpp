@@ -14,6 +14,7 @@
 #include "trelvo/arrange/WaveformPainter.h"
 #include "trelvo/arrange/tests/ArrangeFixture.h"
 #include "trelvo/settings/Colors.h"
+#include "trelvo/skin/ArrangementSkin.h"
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/VPointer.h"
 
@@ -240,6 +241,34 @@ TEST_F(ObjectDrawingTest, ScrollBarsAreRedrawnAloneAndSpanTheObjectsInFixedWidth
     EXPECT_EQ(GetPixel(c.dc(), right - 2, 200 - kScrollBarHeight + 1), RGB(128, 128, 128)) << def;
     EXPECT_EQ(GetPixel(c.dc(), right + 2, 200 - kScrollBarHeight + 1), RGB(224, 224, 224)) << def;
   }
+}
+
+TEST_F(ObjectDrawingTest, TheSectionLengthKeepsClearOfTheButtonsOnTheBar) {
+  ResetProjectView(wave_);
+  const DisplayLayout layout = ComputeDisplayLayout(RECT{0, 0, 400, 200}, 1, 0);
+  LayoutProjectDisplays(wave_, layout);
+  source_->si_Displays[0].di_FirstSample = 0;
+  source_->si_Displays[0].di_LastSample = kWaveLength;
+  gditest::DibDC c(400, 200);
+  c.Fill(0x010203);
+  ASSERT_EQ(DrawScrollBars(wave_, c.dc(), layout), 1);
+  const RECT& r = layout.displays[0];
+  const LONG barTop = r.bottom - kScrollBarHeight;
+  auto textIn = [&](LONG from, LONG to) {
+    int n = 0;
+    for (LONG x = std::max<LONG>(0, from); x < std::min<LONG>(400, to); ++x)
+      for (LONG y = barTop; y < r.bottom; ++y) n += GetPixel(c.dc(), x, y) == RGB(0, 0, 0);
+    return n;
+  };
+  RECT left{}, right{}, zoom{};
+  GetSkinElementRect(SKIN_BYPASS_LEFT, &left, r.left, r.bottom, 0);
+  GetSkinElementRect(SKIN_BYPASS_RIGHT, &right, r.left, r.bottom, 0);
+  GetSkinElementRect(SKIN_HZOOMOUT_BUTTON, &zoom, r.right, r.bottom, 0);
+  ASSERT_GT(right.right, left.left) << "a wave project has channel buttons on its bar";
+  const LONG buttonsEnd = std::max(left.right, right.right);
+  EXPECT_EQ(textIn(std::min(left.left, right.left), buttonsEnd), 0) << "no text under the channel buttons";
+  EXPECT_EQ(textIn(zoom.left, r.right), 0) << "no text under the zoom buttons";
+  EXPECT_GT(textIn(buttonsEnd, buttonsEnd + 70), 20) << "the length starts right after the buttons";
 }
 
 TEST_F(ObjectDrawingTest, DottedAndDashedLines) {

@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <cstdio>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -212,6 +214,22 @@ TEST_F(WaveUndoTest, UndoFileNamesCarryDateTimeAndMilliseconds) {
   EXPECT_TRUE(std::regex_match(std::string(name),
                                std::regex("take_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d_[ \\d]{2}\\d")))
       << name;
+}
+
+TEST_F(WaveUndoTest, UndoFileNamesMadeWithinOneMillisecondStayApart) {
+  // Steps made in quick succession (a batch of edits) each get files of
+  // their own: a name whose files exist already is not given again.
+  ProjektInfo* p = MakeHdWave("quick", 10);
+  ASSERT_NE(p, nullptr);
+  std::set<std::string> names;
+  for (int i = 0; i < 200; ++i) {
+    char name[MAX_PATH];
+    MakeUndoFileName(p, name);
+    EXPECT_TRUE(names.insert(name).second) << name << " given twice";
+    std::FILE* f = std::fopen((temp_ + name + ".S0").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
 }
 
 }  // namespace

@@ -178,10 +178,6 @@ TEST_F(FileTypeTest, EveryKindOfFileGetsItsCode) {
       {"old_vip3.bin", FK_OLD_VIP3, nullptr},
       {"old_rang.bin", FK_UNKNOWN, nullptr},
       {"quib_only.bin", FK_UNKNOWN, nullptr},
-      // Damaged WAV files: the message, then the later probes decide.
-      {"no_fmt.wav", FK_RAW, "The wave file is defective!"},
-      {"truncated.wav", FK_RAW, "Failed to read format chunk!"},
-      {"no_data.wav", FK_RAW, "WAVE file has no data chunk !"},
       {"data_size0.wav", FK_WAV, "File does not contain sample data"},
       // A format that nothing can be divided by, or whose samples no wave
       // project holds, is refused outright (the caller says "Wrong file
@@ -212,6 +208,29 @@ TEST_F(FileTypeTest, EveryKindOfFileGetsItsCode) {
   if (mp3_) {
     EXPECT_EQ(Check("tone.mp3"), FK_RAW);
   }
+  EXPECT_FALSE(CheckFileRefusalShown());
+}
+
+// A WAV whose format or data chunk is missing or cut short gets its one
+// message and is refused: no later probe takes its bytes for raw data, and
+// the caller adds no message of its own.
+TEST_F(FileTypeTest, ADamagedWavIsRefusedAfterItsOneMessage) {
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"no_fmt.wav", "The wave file is defective!"},
+      {"truncated.wav", "Failed to read format chunk!"},
+      {"no_data.wav", "WAVE file has no data chunk !"},
+  };
+  for (const auto& c : cases) {
+    host::test::TakeMessageBoxRecords();
+    EXPECT_EQ(Check(c.file), FK_UNKNOWN) << c.file;
+    EXPECT_TRUE(CheckFileRefusalShown()) << c.file;
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.message}) << c.file;
+  }
+  // The next file starts afresh.
+  EXPECT_EQ(Check("pcm16_stereo.wav"), FK_WAV);
   EXPECT_FALSE(CheckFileRefusalShown());
 }
 

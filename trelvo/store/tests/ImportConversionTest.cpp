@@ -214,13 +214,13 @@ TEST_F(ImportConversionTest, RefusalsLeaveNoProjectAndTheSourceIntact) {
   EXPECT_EQ(ImportAudioWithConversion(nullptr, twelve.c_str(), 0, nullptr, 1, 0), nullptr);
   auto boxes = MessageTexts();
   ASSERT_FALSE(boxes.empty());
-  EXPECT_EQ(boxes.back(), "Modus nicht implementiert");
+  EXPECT_EQ(boxes.back(), "Mode not implemented");
   // Nor do 32-bit integer samples: they are no float samples.
   std::string int32 = MakeWav("int32.wav", "-b 32 -e signed -c 1 -r 44100");
   EXPECT_EQ(ImportAudioWithConversion(nullptr, int32.c_str(), 0, nullptr, 1, 0), nullptr);
   boxes = MessageTexts();
   ASSERT_FALSE(boxes.empty());
-  EXPECT_EQ(boxes.back(), "Modus nicht implementiert");
+  EXPECT_EQ(boxes.back(), "Mode not implemented");
 
   // The source's own path with ".WAV", and the source itself, are no targets.
   std::string aiff = MakeWav("song.aiff", "-b 16 -c 2 -r 44100");

@@ -63,6 +63,53 @@ TEST_F(OpenWaveProjectTest, AWavOpensInPlaceAndReadsBackExactly) {
   EXPECT_EQ(ReferenceSamples(wav), reference);
 }
 
+// A 24-bit PCM WAV (3 bytes a sample, format tag 1) opens in place, for
+// reading only: its samples read as the floats of their 24-bit values, and
+// the file stays as it was. A 20-bit one (also 3 bytes) is still refused.
+TEST_F(OpenWaveProjectTest, A24BitWavOpensInPlaceForReadingOnly) {
+  for (int channels : {1, 2}) {
+    SCOPED_TRACE(channels);
+    const std::string name = "deep" + std::to_string(channels) + ".wav";
+    std::string wav = MakeWav(name.c_str(), "-b 24 -r 48000 -c " + std::to_string(channels) + " -t wavpcm",
+                              "synth 0.5 sine 440 sine 660 gain -1");
+    const std::string before = host::test::ReadWholeFile(wav);
+    ProjektInfo* p = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+    ASSERT_NE(p, nullptr) << ::testing::PrintToString(MessageTexts());
+    EXPECT_EQ(p->pi_Length, 24000);
+    EXPECT_EQ(p->pi_Rate, 48000);
+    EXPECT_NE(p->pi_Status & PS_READ_ONLY, 0u);
+    SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+    ASSERT_NE(si, nullptr);
+    EXPECT_EQ(si->si_Bits, 24);
+    EXPECT_EQ(si->si_Channels, channels);
+    // The reference: sox's 32-bit integers, whose top 24 bits are the samples.
+    const std::string raw = dir_ + "/deep.raw";
+    ASSERT_EQ(Run("sox '" + wav + "' -t raw -e signed -b 32 '" + raw + "'"), 0);
+    const std::string bytes = host::test::ReadWholeFile(raw);
+    std::vector<int32_t> want(bytes.size() / 4);
+    std::memcpy(want.data(), bytes.data(), want.size() * 4);
+    ASSERT_EQ(static_cast<LONGLONG>(want.size()), si->si_Length);
+    VPointer* ptr = CreatePointer(si, 0, 0, __FILE__, __LINE__, 0);
+    ASSERT_NE(ptr, nullptr);
+    LONGLONG mismatches = 0;
+    for (int32_t w : want)
+      if (ReadSample(ptr) != static_cast<float>(w >> 8) / 8388608.0f) ++mismatches;
+    FreeVPointer(ptr, __FILE__, __LINE__);
+    EXPECT_EQ(mismatches, 0);
+    DeleteProjekt(p);
+    EXPECT_TRUE(host::test::ReadWholeFile(wav) == before);
+  }
+  std::string twenty = MakeWav("twenty.wav", "-b 24 -r 44100 -c 1 -t wavpcm");
+  std::string bytes = host::test::ReadWholeFile(twenty);
+  const size_t fmt = bytes.find("fmt ");
+  ASSERT_NE(fmt, std::string::npos);
+  bytes[fmt + 22] = 20;  // bits per sample
+  host::test::WriteWholeFile(twenty, bytes);
+  MessageTexts();
+  EXPECT_EQ(LoadWaveProject(twenty.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{twenty + "\n\nWrong file format!"});
+}
+
 TEST_F(OpenWaveProjectTest, AFileOrFolderThatCannotBeWrittenOpensReadOnly) {
   // A file without write permission is read-only for every user.
   std::string wav = MakeWav("locked.wav", "-b 16 -r 22050 -c 1");
@@ -191,6 +238,24 @@ TEST_F(OpenWaveProjectTest, RewrittenHeadersDescribeTheChannelFiles) {
   std::string text = Capture("soxi '" + wav + "'");
   EXPECT_NE(text.find("Channels       : 2"), std::string::npos) << text;
   EXPECT_NE(text.find("Sample Rate    : 32000"), std::string::npos) << text;
+  // The block align follows the bits: a 24-bit channel file holds 3 bytes
+  // a sample whatever the bytes in memory say.
+  struct Case {
+    LONG bits, memoryBytes;
+    WORD align;
+  } cases[] = {{8, 1, 2}, {16, 2, 4}, {24, 4, 6}, {32, 4, 8}, {12, 2, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    put(16, c.memoryBytes);
+    put(32, c.bits);
+    ASSERT_EQ(RewriteChannelWaveHeaders(project.c_str(), header), 1);
+    const std::string now = host::test::ReadWholeFile(wav);
+    WORD align = 0, bits = 0;
+    std::memcpy(&align, now.data() + 32, 2);
+    std::memcpy(&bits, now.data() + 34, 2);
+    EXPECT_EQ(align, c.align);
+    EXPECT_EQ(bits, c.bits);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "host/user/Scripted.h"
 #include "trelvo/AudioEffects/EffectFactory.h"
+#include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/app/ProgramResources.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/OutputModes.h"
@@ -169,6 +170,22 @@ class ProjectFileTest : public ProjectFileFixture {
     return v;
   }
 
+  // The chunks that hold data, in file order, without the effect lists.
+  static std::vector<std::string> LeavesButEffects(const std::string& file) {
+    std::vector<std::string> v;
+    std::function<void(const std::vector<Node>&)> walk = [&](const std::vector<Node>& nodes) {
+      for (const Node& n : nodes) {
+        if (n.id == "LIST:AUFX") continue;
+        if (n.id == "RIFF:QUIB" || !n.children.empty())
+          walk(n.children);
+        else
+          v.push_back(n.id + ":" + file.substr(n.data, n.size));
+      }
+    };
+    walk(Parse(file, 0, file.size()));
+    return v;
+  }
+
   static std::vector<LONG> ObjectStarts(SampleInfo* t) {
     std::vector<LONG> v;
     for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) v.push_back(o->ple_StartZeit);
@@ -198,7 +215,7 @@ TEST_F(ProjectFileTest, AVirtualProjectSavedLoadedAndSavedAgainIsTheSameFile) {
   EXPECT_EQ(U32(first, svip->data + 20), 0x00020107u);
   const Node* proi = FindTop(first, "PROI", &keep);
   ASSERT_NE(proi, nullptr);
-  EXPECT_EQ(proi->size, 1096u);
+  EXPECT_EQ(proi->size, static_cast<DWORD>(kProjectInfoBytes));
   EXPECT_EQ(U32(first, proi->data + 1084), 5740u);
   EXPECT_EQ(U32(first, proi->data + 484), kSaveTime);
 
@@ -208,21 +225,7 @@ TEST_F(ProjectFileTest, AVirtualProjectSavedLoadedAndSavedAgainIsTheSameFile) {
   std::string second = Save(loaded, "one.vip");
   // Reading completed the master's first chain with the master effects it
   // lacked; every other chunk comes back as it was.
-  auto leaves = [](const std::string& file) {
-    std::vector<std::string> v;
-    std::function<void(const std::vector<Node>&)> walk = [&](const std::vector<Node>& nodes) {
-      for (const Node& n : nodes) {
-        if (n.id == "LIST:AUFX") continue;
-        if (n.id == "RIFF:QUIB" || !n.children.empty())
-          walk(n.children);
-        else
-          v.push_back(n.id + ":" + file.substr(n.data, n.size));
-      }
-    };
-    walk(Parse(file, 0, file.size()));
-    return v;
-  };
-  EXPECT_TRUE(leaves(first) == leaves(second));
+  EXPECT_TRUE(LeavesButEffects(first) == LeavesButEffects(second));
   EXPECT_GT(second.size(), first.size());
 
   // The loaded project equals the first.
@@ -305,6 +308,153 @@ TEST_F(ProjectFileTest, AVirtualProjectSavedLoadedAndSavedAgainIsTheSameFile) {
   EXPECT_EQ(slot.ms_ImageBytes, was.ms_ImageBytes);
   ASSERT_EQ(slot.ms_CompressedBytes, was.ms_CompressedBytes);
   EXPECT_EQ(std::memcmp(slot.ms_Data, was.ms_Data, static_cast<size_t>(slot.ms_CompressedBytes)), 0);
+}
+
+// What a user sets on objects and in the project window is saved: the
+// object's pitch, its time stamp and take time, the volume scale and grid
+// switches, the snap and grid settings, the file state and the record
+// folder. Saved, read and saved again, the file is the same.
+TEST_F(ProjectFileTest, TheUsersSettingsAreKeptThroughSaveAndReopen) {
+  ProjektInfo* vip = BuildVip();
+  ASSERT_NE(vip, nullptr);
+  auto* o1 = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects);
+  auto* o3 = FirstEntry<PlayListEntry>(&Track(vip, 1)->si_Objects);
+  ASSERT_TRUE(o1 && o3);
+  o1->ple_Pitch = 3.5f;
+  o1->ple_TimeStamp = 0x123456789LL;
+  o1->ple_TakeTime = 0x1000000005LL;
+  o3->ple_Pitch = -7.25f;
+  o3->ple_TimeStamp = 0;  // at the very start: a stamp, not none
+  vip->pi_VolumeScale = 1;
+  vip->pi_GridShown = 1;
+  vip->pi_FileState = 1;
+  vip->pi_SnapMode = 3;
+  vip->pi_GridSnapMode = 4;
+  vip->pi_GridFlags = 0x2;
+  vip->pi_GridDivision = 4;
+  vip->pi_GridInterval = 22050.5;
+  vip->pi_TimeOffset = 1234;
+  host::CopyBounded(vip->pi_RecordFolder, sizeof vip->pi_RecordFolder, "/takes/of this song/");
+  vip->pi_TemplateIndex = 6;  // made from another template than the one it is read with
+  vip->pi_RangeInfo.ri_Flags |= 0x1;  // fixed vertically
+  vip->pi_AutoCrossfade = 1;
+  vip->pi_Flags |= 0x40 | 0x80000;  // mono output, an output folder of its own
+  const std::string first = Save(vip, "kept.vip");
+  std::vector<Node> keep;
+  const Node* svip = FindTop(first, "SVIP", &keep);
+  ASSERT_NE(svip, nullptr);
+  EXPECT_EQ(U32(first, svip->data + 12), 6u);
+  const Node* proi = FindTop(first, "PROI", &keep);
+  ASSERT_NE(proi, nullptr);
+  EXPECT_EQ(proi->size, static_cast<DWORD>(kProjectInfoBytes));
+
+  ProjektInfo* loaded = Read(Path("kept.vip"));
+  ASSERT_NE(loaded, nullptr);
+  auto* l1 = FirstEntry<PlayListEntry>(&Track(loaded, 0)->si_Objects);
+  auto* l2 = l1 ? NextEntry(l1) : nullptr;
+  auto* l3 = FirstEntry<PlayListEntry>(&Track(loaded, 1)->si_Objects);
+  ASSERT_TRUE(l1 && l2 && l3);
+  EXPECT_FLOAT_EQ(l1->ple_Pitch, 3.5f);
+  EXPECT_EQ(l1->ple_TimeStamp, 0x123456789LL);
+  EXPECT_EQ(l1->ple_TakeTime, 0x1000000005LL);
+  EXPECT_FLOAT_EQ(l3->ple_Pitch, -7.25f);
+  EXPECT_EQ(l3->ple_TimeStamp, 0);
+  EXPECT_EQ(l2->ple_TimeStamp, NextEntry(o1)->ple_TimeStamp);
+  EXPECT_EQ(loaded->pi_VolumeScale, 1);
+  EXPECT_EQ(loaded->pi_GridShown, 1);
+  EXPECT_EQ(loaded->pi_FileState, 1);
+  EXPECT_EQ(loaded->pi_SnapMode, 3);
+  EXPECT_EQ(loaded->pi_GridSnapMode, 4);
+  EXPECT_EQ(loaded->pi_GridFlags, 0x2u);
+  EXPECT_EQ(loaded->pi_GridDivision, 4);
+  EXPECT_DOUBLE_EQ(loaded->pi_GridInterval, 22050.5);
+  EXPECT_EQ(loaded->pi_TimeOffset, 1234);
+  EXPECT_STREQ(loaded->pi_RecordFolder, "/takes/of this song/");
+  EXPECT_EQ(loaded->pi_TemplateIndex, 9) << "read with template 9";
+  EXPECT_EQ(loaded->pi_RangeInfo.ri_Flags & 0x1, 0x1);
+  EXPECT_EQ(loaded->pi_AutoCrossfade, 1);
+  EXPECT_EQ(loaded->pi_Flags & (0x40 | 0x80 | 0x1000 | 0x80000), 0x40u | 0x80000u);
+  // Everything but the master chain that reading completes (see above).
+  const std::string second = Save(loaded, "kept.vip");
+  const Node* again9 = FindTop(second, "SVIP", &keep);
+  ASSERT_NE(again9, nullptr);
+  EXPECT_EQ(U32(second, again9->data + 12), 6u) << "the template the file had";
+  EXPECT_TRUE(LeavesButEffects(first) == LeavesButEffects(second));
+  ProjektInfo* again = Read(Path("kept.vip"));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Save(again, "kept.vip"), second) << FirstDifference(second, Save(again, "kept.vip"));
+
+  // The same file as the older form wrote it (those bytes 0): nothing of
+  // the above, the objects without a time stamp.
+  std::string old = second;
+  std::vector<Node> nodes = Parse(old, 0, old.size());
+  std::function<void(const std::vector<Node>&)> clear = [&](const std::vector<Node>& level) {
+    for (const Node& n : level) {
+      if (n.id == "PROI") std::fill(old.begin() + n.data + kProjectInfoSettings, old.begin() + n.data + n.size, '\0');
+      if (n.id == "objc")
+        for (size_t at : {32, 68, 156, 360}) std::fill_n(old.begin() + n.data + at, at == 360 ? 8 : 4, '\0');
+      clear(n.children);
+    }
+  };
+  clear(nodes);
+  WriteFile(Path("old.vip"), old);
+  ProjektInfo* older = Read(Path("old.vip"));
+  ASSERT_NE(older, nullptr);
+  auto* p1 = FirstEntry<PlayListEntry>(&Track(older, 0)->si_Objects);
+  ASSERT_NE(p1, nullptr);
+  EXPECT_EQ(p1->ple_Pitch, 0.0f);
+  EXPECT_EQ(p1->ple_TimeStamp, -1);
+  EXPECT_EQ(p1->ple_TakeTime, 0);
+  EXPECT_EQ(older->pi_VolumeScale, 0);
+  EXPECT_EQ(older->pi_AutoCrossfade, 0);
+  EXPECT_EQ(older->pi_Flags & 0x80000u, 0u);
+  EXPECT_EQ(older->pi_GridShown, 0);
+  EXPECT_EQ(older->pi_SnapMode, 0);
+  EXPECT_DOUBLE_EQ(older->pi_GridInterval, 0.0);
+  EXPECT_STREQ(older->pi_RecordFolder, "");
+
+  // Values no program writes are not taken as they stand.
+  std::string odd = second;
+  nodes = Parse(odd, 0, odd.size());
+  std::function<void(const std::vector<Node>&)> spoil = [&](const std::vector<Node>& level) {
+    for (const Node& n : level) {
+      if (n.id == "PROI") {
+        odd.replace(n.data + kProjectInfoSettings + 8, 4, Le32(77));   // snap mode
+        odd.replace(n.data + kProjectInfoSettings + 20, 4, Le32(static_cast<DWORD>(-5)));  // division
+        odd.replace(n.data + kProjectInfoSettings + 24, 8, Le32(0) + Le32(0x7FF00000));  // interval: infinite
+        odd.replace(n.data + kProjectInfoSettings + 32, 4, Le32(0xFFFFFF00));  // offset
+      }
+      if (n.id == "objc") odd.replace(n.data + 156, 4, Le32(0x7F800000));  // pitch: infinite
+      spoil(n.children);
+    }
+  };
+  spoil(nodes);
+  WriteFile(Path("odd.vip"), odd);
+  ProjektInfo* spoilt = Read(Path("odd.vip"));
+  ASSERT_NE(spoilt, nullptr);
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&Track(spoilt, 0)->si_Objects)->ple_Pitch, 0.0f);
+  EXPECT_EQ(spoilt->pi_SnapMode, 0);
+  EXPECT_EQ(spoilt->pi_GridDivision, 0);
+  EXPECT_DOUBLE_EQ(spoilt->pi_GridInterval, 0.0);
+  EXPECT_EQ(spoilt->pi_TimeOffset, 0);
+}
+
+// A new project as the program makes it (its mixer and master chain at
+// their defaults, an object with the default object chain): saved, read
+// and saved again, the file is the same, byte for byte.
+TEST_F(ProjectFileTest, ANewProjectSavedReadAndSavedAgainIsTheSameFile) {
+  ProjektInfo* a = MakeRamWave("tone", 50000, true, 3);
+  ProjektInfo* vip = MakeVip(2);
+  ASSERT_TRUE(a && vip);
+  PlayListEntry* o = AddObject(Track(vip, 0), a, 1000, 41000, 0);
+  ASSERT_NE(o, nullptr);
+  ASSERT_TRUE(CreateObjectFXChain(o, nullptr, -1));
+  const std::string first = Save(vip, "fresh.vip");
+  ProjektInfo* loaded = Read(Path("fresh.vip"));
+  ASSERT_NE(loaded, nullptr);
+  const std::string second = Save(loaded, "fresh.vip");
+  EXPECT_EQ(second.size(), first.size());
+  EXPECT_TRUE(second == first) << FirstDifference(first, second);
 }
 
 // The time units 12 to 16 are stored as 3, every other one as it is.

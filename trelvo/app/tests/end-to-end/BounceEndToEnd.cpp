@@ -7,8 +7,9 @@
 // go to $E2E_WORK/bounces.txt for sox to check; screenshots of the dialog
 // and of the arrangement go to $E2E_WORK. Then c.wav, edited as objects,
 // is saved in new formats from the "Save in new Format" dialog: 8 bits
-// (Change Bit Resolution), and a 16-bit mono mixdown (Stereo-Wave ->
-// Mono); their files go to $E2E_WORK/formats.txt.
+// (Change Bit Resolution), a 16-bit mono mixdown (Stereo-Wave -> Mono)
+// and 24 bits (Change Bit Resolution); their files go to
+// $E2E_WORK/formats.txt.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -212,12 +213,15 @@ TEST(BounceEndToEnd, AWaveFileEditedAsObjectsIsSavedInNewFormats) {
   ASSERT_TRUE(SwitchWaveEditMode(c, 1, &edited) && edited) << "c.wav cannot be edited as objects";
   ASSERT_NE(edited->pi_Status & PS_STANDS_FOR_WAVE, 0u);
   Settle();
-  // 106 "8 Bit"; then 105 "16 Bit" and 108 "Mono Mixdown".
+  // 106 "8 Bit"; then 105 "16 Bit" and 108 "Mono Mixdown"; then 1168
+  // "24 Bit" and 107 "Stereo".
   struct Run {
     UINT command;
     std::initializer_list<int> buttons;
     const char* shot;
-  } runs[] = {{32914, {106}, "new-format-8bit.png"}, {33538, {105, 108}, "new-format-mono.png"}};
+  } runs[] = {{32914, {106}, "new-format-8bit.png"},
+              {33538, {105, 108}, "new-format-mono.png"},
+              {32914, {1168, 107}, "new-format-24bit.png"}};
   std::vector<ProjektInfo*> made;
   for (const Run& r : runs) {
     SCOPED_TRACE(r.command);

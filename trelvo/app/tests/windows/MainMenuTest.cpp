@@ -25,7 +25,10 @@
 #include "trelvo/app/ShellResources.h"
 #include "trelvo/app/TransportCommands.h"
 #include "trelvo/app/Vex4App.h"
+#include "trelvo/arrange/NewVip.h"
 #include "trelvo/settings/AboutDialog.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "host/base/Strings.h"
 #include "trelvo/settings/ShortcutEditor.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -202,6 +205,95 @@ TEST_F(MainMenuTest, CloseProjectClosesTheActiveWindow) {
   EXPECT_EQ(FindProjectDocument(project_), nullptr);
   project_ = nullptr;
   EXPECT_EQ(frame_->MDIGetActive(), nullptr);
+}
+
+// File > New Virtual Project (VIP)... stands first in the File menu with
+// its key; it and the framework's new command (the toolbar's first button)
+// open the set-up dialog and make the virtual project it asks for, with no
+// message of the framework's.
+TEST_F(MainMenuTest, TheNewCommandsMakeAVirtualProjectThroughItsSetUpDialog) {
+  HMENU file = FileMenu(frame_);
+  char text[128] = "";
+  ::GetMenuString(file, 0, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "&New Virtual Project (VIP)...\te");
+  EXPECT_EQ(::GetMenuItemID(file, 0), ID_NEW_VIRTUAL_PROJECT);
+  const std::string saved = g_Settings.NewVIPBaseDirectory;
+  host::CopyBounded(g_Settings.NewVIPBaseDirectory, sizeof g_Settings.NewVIPBaseDirectory, (dir_ + "/").c_str());
+  int n = 0;
+  for (UINT id : {static_cast<UINT>(ID_NEW_VIRTUAL_PROJECT), static_cast<UINT>(ID_FILE_NEW)}) {
+    SCOPED_TRACE(id);
+    const std::string name = "made" + std::to_string(n++);
+    bool shown = false;
+    host::test::PushDialogScript(IDD_NEW_VIP, [&](HWND d) {
+      shown = true;
+      ::SetDlgItemText(d, IDC_NEW_VIP_NAME, name.c_str());
+      host::test::ClickButton(d, IDOK);
+    });
+    host::test::TakeMessageBoxRecords();
+    frame_->SendMessage(WM_COMMAND, id, 0);
+    host::test::PumpUntilIdle();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+    CMDIChildWnd* active = frame_->MDIGetActive();
+    auto* doc = active ? dynamic_cast<CVex4Doc*>(active->GetActiveDocument()) : nullptr;
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->m_project, nullptr);
+    EXPECT_EQ(doc->m_project->pi_Type, PROJECT_VIP);
+    EXPECT_STREQ(doc->m_project->pi_Name, (name + ".VIP").c_str());
+    CloseProject(doc->m_project);
+    host::test::PumpUntilIdle();
+  }
+  host::CopyBounded(g_Settings.NewVIPBaseDirectory, sizeof g_Settings.NewVIPBaseDirectory, saved.c_str());
+}
+
+// Object (*.OBJ)... reads objects into a virtual project only: grey while a
+// wave project's window is active.
+TEST_F(MainMenuTest, TheObjectFileEntryIsGreyForAWaveProject) {
+  ASSERT_NE(OpenWave("objects.wav"), nullptr);
+  HMENU file = FileMenu(frame_);
+  frame_->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), MAKELPARAM(0, FALSE));
+  EXPECT_NE(::GetMenuState(file, ID_LOAD_OBJECT_FILE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  // Save Project and Open stay usable.
+  EXPECT_EQ(::GetMenuState(file, ID_SAVE_PROJECT, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  EXPECT_EQ(::GetMenuState(file, ID_FILE_OPEN, MF_BYCOMMAND) & MF_GRAYED, 0u);
+}
+
+// Save Project as... of a WAV's project writes the WAV under the name typed,
+// in its letter case, and the window goes on with it: in the old window's
+// place, with the old range; the old project's window is gone.
+TEST_F(MainMenuTest, SaveAsOfAWavsProjectGoesOnWithTheFileWritten) {
+  ProjektInfo* old = OpenWave("first.wav");
+  ASSERT_NE(old, nullptr);
+  CMDIChildWnd* window = frame_->MDIGetActive();
+  ASSERT_NE(window, nullptr);
+  window->MoveWindow(23, 19, 320, 210);
+  old->pi_RangeInfo.ri_Left = 100;
+  old->pi_RangeInfo.ri_Right = 900;
+  host::test::PumpUntilIdle();
+  RECT before{};
+  ::GetWindowRect(window->m_hWnd, &before);
+  host::test::FileDialogAnswer answer;
+  answer.files = {dir_ + "/saved1.wav"};
+  host::test::PushFileDialogAnswer(answer);
+  frame_->SendMessage(WM_COMMAND, ID_SAVE_PROJECT_AS, 0);
+  host::test::PumpUntilIdle();
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/saved1.wav"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/saved1.WAV"));
+  EXPECT_EQ(FindProjectDocument(old), nullptr) << "the old project's window stays";
+  CMDIChildWnd* now = frame_->MDIGetActive();
+  ASSERT_NE(now, nullptr);
+  auto* doc = dynamic_cast<CVex4Doc*>(now->GetActiveDocument());
+  ASSERT_NE(doc, nullptr);
+  project_ = doc->m_project;
+  ASSERT_NE(project_, nullptr);
+  EXPECT_EQ(std::string(GetProjectFileName(project_)), dir_ + "/saved1.wav");
+  EXPECT_NE(std::string(doc->GetTitle()).find("saved1"), std::string::npos) << doc->GetTitle().GetString();
+  RECT after{};
+  ::GetWindowRect(now->m_hWnd, &after);
+  EXPECT_TRUE(::EqualRect(&before, &after));
+  EXPECT_EQ(project_->pi_RangeInfo.ri_Left, 100);
+  EXPECT_EQ(project_->pi_RangeInfo.ri_Right, 900);
+  EXPECT_NE(std::string((*gApp.m_pRecentFileList)[0]).find("saved1.wav"), std::string::npos);
 }
 
 TEST_F(MainMenuTest, AboutOpensTheAboutBox) {

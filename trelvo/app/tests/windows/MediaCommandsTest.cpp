@@ -551,6 +551,38 @@ TEST_F(MediaCommandsTest, AFileOpenedIntoAVirtualProjectIsPlacedOnceWithItsUndoS
   EXPECT_EQ(std::string(newest->pi_UndoText).rfind("Load File in VIP", 0), 0u);
 }
 
+// A WAV cut short (in its header, in its format chunk, before its data
+// chunk) opened with File > Wave...: its one message, and nothing more: no
+// import, no format question, no project.
+TEST_F(MediaCommandsTest, AWavCutShortGetsOneMessageAndNothingMore) {
+  const std::string whole = host::test::ReadWholeFile(MonoWav("whole.wav"));
+  ASSERT_GT(whole.size(), 44u);
+  const struct {
+    size_t bytes;
+    const char* message;
+  } cases[] = {{12, "The wave file is defective!"}, {30, "Failed to read format chunk!"},
+               {40, "WAVE file has no data chunk !"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const std::string path = dir_ + "/cut" + std::to_string(c.bytes) + ".wav";
+    host::test::WriteWholeFile(path, whole.substr(0, c.bytes));
+    host::test::TakeMessageBoxRecords();
+    host::test::TakeDialogRecords();
+    host::test::TakeFileDialogRecords();
+    Choose(path);
+    ASSERT_EQ(OpenWaveFileDialog(nullptr), 1);
+    std::vector<std::string> texts;
+    for (const auto& b : host::test::TakeMessageBoxRecords()) texts.push_back(b.text);
+    EXPECT_EQ(texts, std::vector<std::string>{c.message});
+    // The open dialog itself, and no other.
+    for (const auto& d : host::test::TakeDialogRecords())
+      EXPECT_EQ(d.caption, "Open Audio File...") << "a dialog followed the message";
+    EXPECT_EQ(host::test::TakeFileDialogRecords().size(), 1u) << "only the open dialog";
+    EXPECT_EQ(FindProject(("cut" + std::to_string(c.bytes) + ".wav").c_str(), FIND_WAVE, 0, nullptr), nullptr);
+    EXPECT_EQ(host::test::ReadWholeFile(path).size(), c.bytes) << "the file is left as it was";
+  }
+}
+
 // The raw import command: a headerless file, its format chosen in the
 // format dialog, becomes a hard-disk wave project over a new WAV that holds
 // the file's samples; a file without one whole sample is refused with the

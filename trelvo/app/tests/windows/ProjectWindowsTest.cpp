@@ -42,6 +42,7 @@
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/store/EntryPools.h"
 #include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/TempProjects.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackControl.h"
@@ -183,15 +184,18 @@ TEST(ProjectWindowTest, AWavOpensInAWindowShowsItsWaveformAndPlaysWithSpace) {
 
 class CloseQuestionTest : public ::testing::Test {
  protected:
-  ProjektInfo* MakeRamProject(const char* name, LONG edited) {
+  // A RAM project with `changes` unsaved changes (a new project's edited
+  // flag is set whatever the count).
+  ProjektInfo* MakeRamProject(const char* name, LONG changes) {
     ProjectParams p = RamProjectParams(PROJECT_WAVE, 1, 1000, name, gDir, 0, 0);
     ProjektInfo* project = CreateProjekt(&p);
-    if (project) project->pi_Edited = edited;
+    if (project) project->pi_Changes = changes;
     return project;
   }
   // Closes the project's window with the requester answered by `button`
-  // (0: no requester expected). True when the window went.
-  bool Close(ProjektInfo* project, int button, std::string* question) {
+  // (0: no requester expected). True when the window went. `buttons`, when
+  // given, receives the requester's button texts in id order.
+  bool Close(ProjektInfo* project, int button, std::string* question, std::vector<std::string>* buttons = nullptr) {
     host::test::TakeDialogRecords();
     if (button) {
       host::test::DialogAnswer a;
@@ -207,6 +211,13 @@ class CloseQuestionTest : public ::testing::Test {
         for (const auto& c : r.controls)
           if (c.id == IDC_REQUESTER_TEXT) *question = c.text;
     }
+    if (buttons) {
+      buttons->clear();
+      for (const auto& r : records)
+        for (int id : {1, 2, 5})
+          for (const auto& c : r.controls)
+            if (c.id == id) buttons->push_back(c.text);
+    }
     return FindProjectDocument(project) == nullptr;
   }
 };
@@ -216,12 +227,15 @@ TEST_F(CloseQuestionTest, AChangedRamProjectAsksAndAFailedSaveKeepsTheWindow) {
   ASSERT_NE(project, nullptr);
   ASSERT_NE(CreateProjectWindow(project), nullptr);
   std::string question;
-  EXPECT_FALSE(Close(project, 2, &question));  // Cancel
+  std::vector<std::string> buttons;
+  EXPECT_FALSE(Close(project, 2, &question, &buttons));  // Cancel
   EXPECT_EQ(question, "Project \nsong\nwas changed and not saved!\nSave project now?");
+  // The third button's text is the program's own, its accent in the code page.
+  EXPECT_EQ(buttons, (std::vector<std::string>{"Save project", "Cancel", "Don\xB4t save"}));
   // "Save project" into a folder that cannot be written: the window stays.
   std::strcpy(project->pi_Folder, "/nonexistent-folder/");
   EXPECT_FALSE(Close(project, 1, nullptr));
-  EXPECT_NE(project->pi_Edited, 0);
+  EXPECT_NE(project->pi_Changes, 0);
   EXPECT_TRUE(Close(project, 5, nullptr));  // Don't save
 }
 
@@ -233,7 +247,10 @@ TEST_F(CloseQuestionTest, TemporaryUnchangedAndAbortedProjectsCloseWithoutAQuest
     EXPECT_TRUE(Close(p, 0, &question)) << name;
     EXPECT_TRUE(question.empty()) << name;
   }
+  // Nothing changed since it was made: its edited flag alone asks nothing.
   ProjektInfo* saved = MakeRamProject("saved", 0);
+  ASSERT_NE(saved, nullptr);
+  EXPECT_NE(saved->pi_Edited, 0);
   ASSERT_NE(CreateProjectWindow(saved), nullptr);
   EXPECT_TRUE(Close(saved, 0, nullptr));
   ProjektInfo* aborted = MakeRamProject("aborted", 1);
@@ -422,16 +439,48 @@ TEST(DocCommandTest, GuardsAndTheAbortQuestion) {
   EXPECT_EQ(ActionContinue, 1);
 }
 
-TEST_F(CloseQuestionTest, AnActiveProjectWindowShadowsTheOpenCommand) {
-  ProjektInfo* project = MakeRamProject("shadow", 0);
+// File > Open... is the application's also while a project window is active
+// (the document no longer shadows it): one dialog for every file the
+// program opens by name, the file opened as a project of its own, a file it
+// cannot read refused by name, a cancel opening nothing.
+TEST_F(CloseQuestionTest, TheOpenCommandOpensAFileAlsoWhileAProjectWindowIsActive) {
+  ProjektInfo* project = MakeRamProject("active", 0);
   CVex4Doc* doc = CreateProjectWindow(project);
   ASSERT_NE(doc, nullptr);
   Pump();
-  // The document takes the framework's open command and does nothing.
-  EXPECT_TRUE(doc->OnCmdMsg(ID_FILE_OPEN, CN_COMMAND, nullptr, nullptr));
-  host::test::TakeDialogRecords();
-  EXPECT_TRUE(gApp.m_pMainWnd->OnCmdMsg(ID_FILE_OPEN, CN_COMMAND, nullptr, nullptr));
-  EXPECT_TRUE(host::test::TakeDialogRecords().empty());
+  const std::string wav = gDir + "/opened.wav";
+  ASSERT_EQ(std::system(("sox -n -b 16 -r 44100 -c 1 '" + wav + "' synth 0.1 sine 440 >/dev/null 2>&1").c_str()), 0);
+  const std::string text = gDir + "/opened.txt";
+  host::test::WriteWholeFile(text, "no audio here");
+  auto open = [&](const std::string& path, bool ok) {
+    host::test::FileDialogAnswer a;
+    a.ok = ok;
+    a.files = {path};
+    host::test::PushFileDialogAnswer(a);
+    host::test::TakeFileDialogRecords();
+    EXPECT_TRUE(gApp.m_pMainWnd->OnCmdMsg(ID_FILE_OPEN, CN_COMMAND, nullptr, nullptr));
+    Pump();
+    auto records = host::test::TakeFileDialogRecords();
+    EXPECT_EQ(records.size(), 1u);
+    if (!records.empty()) {
+      EXPECT_EQ(records[0].title, "Load Project...");
+      for (const char* pattern : {"*.vip", "*.hdp", "*.rap", "*.wav"})
+        EXPECT_NE(records[0].filter.find(pattern), std::string::npos) << pattern;
+    }
+  };
+  open(wav, false);
+  EXPECT_EQ(FindProject("opened.wav", FIND_WAVE, 0, nullptr), nullptr) << "a cancelled dialog opens nothing";
+  open(wav, true);
+  ProjektInfo* opened = FindProject("opened.wav", FIND_WAVE, 0, nullptr);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_NE(opened, project);
+  EXPECT_NE(FindProjectDocument(opened), nullptr) << "the file opens in a window of its own";
+  host::test::TakeMessageBoxRecords();
+  open(text, true);
+  auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, text + "\n\nWrong file format!");
+  EXPECT_TRUE(Close(opened, 0, nullptr));
   EXPECT_TRUE(Close(project, 0, nullptr));
 }
 

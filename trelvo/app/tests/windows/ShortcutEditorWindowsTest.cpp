@@ -341,7 +341,7 @@ TEST_F(ShortcutEditorWindowsTest, TheListingShowsEveryItemWithItsKeysAndCopiesTh
       }
     CloseClipboard();
   }
-  EXPECT_EQ(copied.rfind("File\r\n\tNew\r\n\tOpen...\r\n", 0), 0u) << copied.substr(0, 80);
+  EXPECT_EQ(copied.rfind("File\r\n\tNew Virtual Project (VIP)...\t\tE\r\n\tOpen...\r\n", 0), 0u) << copied.substr(0, 80);
   EXPECT_NE(copied.find("\tTime Display\t\tCtrl+F 11\r\n"), std::string::npos);
   // Several keys: one line each below the item.
   EXPECT_NE(copied.find("\tSave Project\r\n\t\tS\r\n\t\tCtrl+S\r\n"), std::string::npos);

@@ -964,6 +964,12 @@ TEST_F(ViewInputTest, TheViewsToolTipShowsHoverAndEditTexts) {
   EXPECT_TRUE(tip->IsTipShown()) << std::hex << (void*)WindowFromPoint(screen) << " " << (void*)View(v)->m_hWnd;
   EXPECT_EQ(tip->GetTipText(), "Changes the start time of the object.  Current start time: 100.000");
   EXPECT_TRUE(tip->GetStyleFlags() & TTF_FIRST_LINE_ONLY);
+  // Letting the button go ends the edit, and its tip goes with it, even
+  // with the mouse still on the object.
+  ViewLeftUp(View(v), 0, mouse);
+  EXPECT_FALSE(tip->IsTipShown());
+  ShowObjectTip(v, o, OTK_START);
+  EXPECT_TRUE(tip->IsTipShown());
   // Hidden by a press; with tool tips off nothing shows.
   tip->HideTip();
   EXPECT_FALSE(tip->IsTipShown());
