@@ -182,6 +182,12 @@ find_window() {
   xdotool search --name "$name" 2>/dev/null | head -1
 }
 
+# Whether WINDOW has the keyboard (the X input focus) now.
+focused() { [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$(($1))" ]]; }
+# Waits until WINDOW has the keyboard and its program has taken that in: a
+# click gives it only once the window manager has passed the focus on.
+# wait_focus WINDOW [SECONDS] (10).
+wait_focus() { wait_until "${2:-10}" focused "$1" && settle "$1"; }
 # Waits until the window is no longer shown: wait_gone WINDOW [SECONDS] (10).
 wait_gone() { wait_until "${2:-10}" not viewable "$1"; }
 # Waits until FILE exists and is not empty: wait_file FILE [SECONDS] (10).

@@ -134,6 +134,7 @@ done
 # Quit from the frame (a click on it first takes the keyboard from the
 # floating windows).
 xdo "$frame" mousemove --window "$frame" 300 $((fh - 12)) click 1
+wait_focus "$frame" || fail "a click on the frame left the keyboard elsewhere"
 xkey "$frame" alt+F4
 ends "$sequencer" || exit 1
 echo "($mode) the arrange window inside the client area; colour and keyboard windows off the menu bar; the colour window back at $first"

@@ -107,6 +107,11 @@ for _ in $(seq 50); do
 done
 [[ "$selected" == "$left" ]] || fail "a click on the right of Reset Messages selected the tab at ${selected:-none}"
 
+# Quit from the frame (a click on its status bar first takes the keyboard
+# from the preferences window).
+fh=$(xwininfo -id "$frame" | awk '/Height:/ {print $2}')
+xdo "$frame" mousemove --window "$frame" 300 $((fh - 12)) click 1
+wait_focus "$frame" || fail "a click on the frame left the keyboard elsewhere"
 xkey "$frame" alt+F4
 ends "$sequencer" || exit 1
 echo "($mode) preference tabs ${width[*]} pixels wide; Reset Messages taken at its right end"
