@@ -163,6 +163,15 @@ TEST_F(DroppedFilesTest, DdeCommandsParsed) {
       EXPECT_STREQ(argument, t.argument);
     }
   }
+  // Only the given length counts: the link's data need not end in a NUL,
+  // and what follows it is not the command's.
+  {
+    char name[32], argument[64];
+    EXPECT_FALSE(ParseDdeCommand("[OPEN(x)]", 8, name, sizeof name, argument, sizeof argument));
+    EXPECT_FALSE(ParseDdeCommand("[OPEN(x)]", 7, name, sizeof name, argument, sizeof argument));
+    ASSERT_TRUE(ParseDdeCommand("[OPEN(x)]y)]", 9, name, sizeof name, argument, sizeof argument));
+    EXPECT_STREQ(argument, "x");
+  }
   // A long command name is cut to its buffer, its "(" kept.
   {
     char small[8], argument[16];
