@@ -101,15 +101,31 @@ grep -q '^[0-9]* 0 99 25 58$' "$work/midi.txt" || fail "no beat click on the cli
 xkey "$frame" Return
 
 # Screensets: the tiled windows are stored and recalled.
+# The window manager moves the windows after the program has asked: a
+# picture counts once the next one is the same.
+steady_shot() {
+  local name="$1"
+  same_again() {
+    shot "$name-before"
+    shot "$name"
+    [[ $(differ "$name-before" "$name") == 0 ]]
+  }
+  wait_until 10 same_again
+}
+# The frame has the keyboard in the pictures compared (a window manager
+# draws the title of the window that has it otherwise).
+frame_focus() { xdo "$frame" windowfocus --sync "$frame" && wait_focus "$frame"; }
 bar_menu w t
-shot tiled
+frame_focus
+steady_shot tiled
 [[ $(differ keys tiled) -gt 2000 ]] || fail "Windows > Tile moved nothing"
 xkey "$frame" 2
-shot second
+steady_shot second
 [[ $(differ tiled second) -gt 2000 ]] || fail "screenset 2 shows the windows of screenset 1"
 xkey "$frame" 1
-shot recalled
-[[ $(differ tiled recalled) -le 100 ]] || fail "screenset 1 came back otherwise ($(differ tiled recalled) pixels differ)"
+frame_focus
+recalled_as_tiled() { shot recalled; (( $(differ tiled recalled) <= 100 )); }
+wait_until 10 recalled_as_tiled || fail "screenset 1 came back otherwise ($(differ tiled recalled) pixels differ)"
 
 xkey "$frame" alt+F4
 ends "$seq" || exit 1
