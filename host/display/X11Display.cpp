@@ -1205,6 +1205,13 @@ struct X11Display::Impl {
       case ButtonPress:
       case ButtonRelease: {
         lastInputTime = ev.xbutton.time;
+        if (ev.type == ButtonPress && focusWanted) {
+          // A press in another of our windows overrides the program's last
+          // focus request: the focus the window manager then gives that
+          // window is the user's choice, not a stale answer.
+          auto pressed = byX.find(ev.xbutton.window);
+          if (pressed != byX.end() && pressed->second != focusWanted) focusWanted = nullptr;
+        }
         InputEvent e;
         e.screen = POINT{ev.xbutton.x_root, ev.xbutton.y_root};
         unsigned b = ev.xbutton.button;
