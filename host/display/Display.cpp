@@ -68,6 +68,15 @@ bool IsX11() {
   return gX11 != nullptr;
 }
 
+bool SyncWithServer(int ms) {
+  X11Display* x = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    x = gX11;
+  }
+  return x && x->Sync(ms);
+}
+
 void InjectInput(const InputEvent& e) {
   DWORD time = e.time ? e.time : GetTickCount();
   switch (e.type) {

@@ -24,6 +24,13 @@ bool Start();
 void Stop();
 bool IsX11();
 
+// Waits until the server has sent this program every event it had for it,
+// the display has turned them into input, and what the windows have drawn
+// is on the server (a test program's step after the input it made: its
+// messages can then be handled); any thread but the display's. False
+// without an X display or after `ms`.
+bool SyncWithServer(int ms = 10000);
+
 struct InputEvent {
   enum class Type {
     KeyDown,

@@ -27,6 +27,9 @@
 #include "host/gdi/Surface.h"
 #include "host/user/Cursors.h"
 #include "host/user/Messages.h"
+#include "host/user/UserPrograms.h"
+#include "host/user/Window.h"
+#include "host/user/WindowRecord.h"
 
 // X's headers come last: they define short macros (None, Status, Bool).
 #include <X11/XKBlib.h>
@@ -128,7 +131,30 @@ struct X11Display::Impl {
   Atom netActiveWindow, netSupportingWmCheck, netSupported;
   Atom xdndAware, xdndEnter, xdndPosition, xdndStatus, xdndLeave, xdndDrop, xdndFinished, xdndSelection,
       xdndActionCopy, uriList;
+  Atom hostSettle, hostSettled;
   Window utility = 0;
+
+  // Settle requests: another client asked (a "HOST_SETTLE" client message to
+  // one of our windows) to be told when the program has handled the input
+  // the server sent before it. Each waits until every window thread has
+  // drained its input; then what they drew is presented and the window's
+  // "HOST_SETTLED" property is set to the request's number.
+  // Per window thread: its input drained, then two of its timer messages
+  // (the work it defers to its timers), then drained again.
+  struct SettleThread {
+    DWORD thread = 0;
+    uint64_t drained = 0;  // the drain count to pass
+    uint64_t timers = 0;   // the timer count to reach
+    int phase = 0;         // 0 input, 1 timers, 2 after the timers, 3 done
+    std::chrono::steady_clock::time_point timersFrom;  // phase 1 since
+  };
+  struct Settle {
+    Window xwin = 0;
+    long token = 0;
+    std::vector<SettleThread> threads;
+    std::chrono::steady_clock::time_point until;
+  };
+  std::vector<Settle> settles;
 
   std::string clipText;
   bool ownClip = false;
@@ -144,6 +170,8 @@ struct X11Display::Impl {
 
   HWND focusOut = nullptr;
   bool focusOutPending = false;
+  // The keys pressed in our windows and not released yet, by key code.
+  std::map<unsigned, InputEvent> keysDown;
 
   // A window manager stacks and focuses the windows it manages; without one
   // the display stacks its windows in the program's z-order itself.
@@ -219,6 +247,82 @@ struct X11Display::Impl {
     xdndSelection = A("XdndSelection");
     xdndActionCopy = A("XdndActionCopy");
     uriList = A("text/uri-list");
+    hostSettle = A("HOST_SETTLE");
+    hostSettled = A("HOST_SETTLED");
+  }
+
+  // The threads of our shown windows, with their drain counts now.
+  std::vector<SettleThread> WindowThreadCounts() {
+    std::vector<SettleThread> counts;
+    for (const auto& [hwnd, w] : wins) {
+      if (!w.mapped) continue;
+      const DWORD thread = host::WindowThread(hwnd);
+      if (!thread || std::any_of(counts.begin(), counts.end(), [&](const auto& c) { return c.thread == thread; }))
+        continue;
+      SettleThread t;
+      t.thread = thread;
+      t.drained = host::user::InputDrainCount(thread);
+      counts.push_back(t);
+    }
+    return counts;
+  }
+
+  // Moves a thread's settling on as far as it has come.
+  static bool Advance(SettleThread& t) {
+    using namespace host::user;
+    const auto now = std::chrono::steady_clock::now();
+    if (t.phase == 0 && InputDrainedSince(t.thread, t.drained)) {
+      t.phase = 1;
+      t.timers = TimerDispatchCount(t.thread) + 2;
+      t.timersFrom = now;
+    }
+    // A thread in a loop of its own (a drag) takes no timer messages: 200 ms
+    // without them end the wait for them.
+    if (t.phase == 1 && (TimerDispatchCount(t.thread) >= t.timers || !TimerDueSoon(t.thread) ||
+                         now - t.timersFrom > std::chrono::milliseconds(200))) {
+      t.phase = 2;
+      t.drained = InputDrainCount(t.thread);
+    }
+    if (t.phase == 2 && InputDrainedSince(t.thread, t.drained)) t.phase = 3;
+    return t.phase == 3;
+  }
+
+  // The settle requests whose input every thread has handled (taken out);
+  // a request nobody can wait for any more (30 s) is dropped.
+  std::vector<Settle> TakeSettled() {
+    std::vector<Settle> done;
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = settles.begin(); it != settles.end();) {
+      bool drained = true;
+      for (SettleThread& t : it->threads) drained = Advance(t) && drained;
+      if (drained) done.push_back(*it);
+      if (drained || now > it->until)
+        it = settles.erase(it);
+      else
+        ++it;
+    }
+    return done;
+  }
+
+  void AnswerSettled(const std::vector<Settle>& done) {
+    for (const Settle& st : done) {
+      const long token = st.token;
+      XChangeProperty(dpy, st.xwin, hostSettled, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&token), 1);
+    }
+  }
+
+  // Reads what the server holds for us and turns it into input, then
+  // presents what the windows drew (the display thread).
+  void SyncNow() {
+    XSync(dpy, False);
+    while (running && XPending(dpy)) {
+      XEvent ev;
+      XNextEvent(dpy, &ev);
+      Handle(ev);
+    }
+    PresentAll();
+    XSync(dpy, False);
   }
 
   // --- Images -----------------------------------------------------------
@@ -974,7 +1078,11 @@ struct X11Display::Impl {
     auto it = byX.find(m.window);
     if (it == byX.end()) return;
     HWND hwnd = it->second;
-    if (m.message_type == wmProtocols && static_cast<Atom>(m.data.l[0]) == wmDeleteWindow) {
+    if (m.message_type == hostSettle) {
+      // Everything the server sent before this has been turned into input.
+      settles.push_back(Settle{m.window, m.data.l[0], WindowThreadCounts(),
+                               std::chrono::steady_clock::now() + std::chrono::seconds(30)});
+    } else if (m.message_type == wmProtocols && static_cast<Atom>(m.data.l[0]) == wmDeleteWindow) {
       InputEvent e;
       e.type = InputEvent::Type::Close;
       e.window = hwnd;
@@ -1034,7 +1142,35 @@ struct X11Display::Impl {
     unsigned code = k.keycode >= 8 ? k.keycode - 8 : 0;
     e.scan = code < 0x59 && !extended ? code : 0;
     e.ch = len == 1 ? static_cast<unsigned char>(buf[0]) : 0;
+    if (down)
+      keysDown[k.keycode] = e;
+    else
+      keysDown.erase(k.keycode);
     InjectInput(e);
+  }
+
+  // Keys let go while no window of ours had the keyboard (a key whose press
+  // closed its window, released over the desktop) sent us no release: they
+  // would stay down, and their next press would count as a repeat. When one
+  // of our windows gets the keyboard back, those the server no longer holds
+  // are released.
+  void ReleaseKeysLetGo() {
+    if (keysDown.empty()) return;
+    char keys[32] = {};
+    XQueryKeymap(dpy, keys);
+    for (auto it = keysDown.begin(); it != keysDown.end();) {
+      const unsigned code = it->first;
+      if (code < 256 && (keys[code / 8] & (1 << (code % 8)))) {
+        ++it;
+        continue;
+      }
+      InputEvent up = it->second;
+      up.type = InputEvent::Type::KeyUp;
+      up.ch = 0;
+      up.time = 0;
+      it = keysDown.erase(it);
+      InjectInput(up);
+    }
   }
 
   void OnConfigure(const XConfigureEvent& c) {
@@ -1069,6 +1205,13 @@ struct X11Display::Impl {
       case ButtonPress:
       case ButtonRelease: {
         lastInputTime = ev.xbutton.time;
+        if (ev.type == ButtonPress && focusWanted) {
+          // A press in another of our windows overrides the program's last
+          // focus request: the focus the window manager then gives that
+          // window is the user's choice, not a stale answer.
+          auto pressed = byX.find(ev.xbutton.window);
+          if (pressed != byX.end() && pressed->second != focusWanted) focusWanted = nullptr;
+        }
         InputEvent e;
         e.screen = POINT{ev.xbutton.x_root, ev.xbutton.y_root};
         unsigned b = ev.xbutton.button;
@@ -1105,13 +1248,17 @@ struct X11Display::Impl {
         auto it = byX.find(ev.xfocus.window);
         if (it == byX.end()) break;
         FocusReport report = ClassifyFocus(it->second, ev.xfocus.serial);
-        if (report == FocusReport::Stale) break;
-        focusOutPending = false;
-        if (report == FocusReport::Answer) break;
-        InputEvent e;
-        e.type = InputEvent::Type::Focus;
-        e.window = it->second;
-        InjectInput(e);
+        if (report != FocusReport::Stale) {
+          focusOutPending = false;
+          if (report == FocusReport::News) {
+            InputEvent e;
+            e.type = InputEvent::Type::Focus;
+            e.window = it->second;
+            InjectInput(e);
+          }
+        }
+        // After the focus: the releases go to the window that has it.
+        ReleaseKeysLetGo();
         break;
       }
       case FocusOut: {
@@ -1161,7 +1308,8 @@ struct X11Display::Impl {
     while (running) {
       if (!XPending(dpy)) {
         pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {pipe[0], POLLIN, 0}};
-        poll(fds, 2, -1);
+        // Settle requests are looked at again every 10 ms until answered.
+        poll(fds, 2, settles.empty() ? -1 : 10);
       }
       char drain[64];
       while (read(pipe[0], drain, sizeof drain) > 0) {
@@ -1194,7 +1342,16 @@ struct X11Display::Impl {
         e.window = focusOut;
         InjectInput(e);
       }
+      // Drained first: then the picture presented holds what was drawn. A
+      // request the windows made meanwhile (a window shown) goes out first.
+      bool asked = false;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        asked = !requests.empty();
+      }
+      const std::vector<Settle> settled = settles.empty() || asked ? std::vector<Settle>() : TakeSettled();
       PresentAll();
+      AnswerSettled(settled);
       XFlush(dpy);
     }
   }
@@ -1353,6 +1510,23 @@ bool X11Display::FetchClipboardText(std::string* ansiText) {
   if (!d->clipOk) return false;
   if (ansiText) *ansiText = d->clipResult;
   return true;
+}
+
+bool X11Display::Sync(int ms) {
+  Impl* d = impl_.get();
+  if (!d->dpy || std::this_thread::get_id() == d->thread.get_id()) return false;
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  d->Post([d, done] {
+    d->SyncNow();
+    *done = true;
+  });
+  // Messages sent to this thread meanwhile are served, as a sender would.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!*done && std::chrono::steady_clock::now() < until) {
+    host::user::ServePending();
+    host::user::WaitForSentWork(5);
+  }
+  return *done;
 }
 
 bool X11Display::ScreenSize(int* width, int* height) {

@@ -32,6 +32,8 @@ class X11Display : public host::user::DisplayBackend {
   void ClipboardChanged(bool hasText, const std::string& ansiText) override;
   bool FetchClipboardText(std::string* ansiText) override;
   bool ScreenSize(int* width, int* height) override;
+  // See host::display::SyncWithServer.
+  bool Sync(int ms);
 
   struct Impl;
 

@@ -355,10 +355,35 @@ void SetProgramFolder(const std::string& path) {
 
 }  // namespace host
 
-DWORD GetTempPath(DWORD size, LPSTR buffer) {
+namespace host {
+
+bool IsPrivateFolder(const std::string& folder) {
+  // Without its final separators, so that lstat sees a link as a link.
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  struct stat st;
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (st.st_uid != ::geteuid() || (st.st_mode & S_IWOTH)) return false;
+  // A group may write only when it is the user's own.
+  return !(st.st_mode & S_IWGRP) || st.st_gid == ::getegid();
+}
+
+std::string PrivateTempFolder() {
   const char* t = std::getenv("TMPDIR");
-  std::string folder = t && *t == '/' ? t : "/tmp";
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  std::string base = t && *t == '/' ? t : "/tmp";
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  const std::string own = (base == "/" ? std::string() : base) + "/vexiotone-" + std::to_string(::geteuid());
+  ::mkdir(own.c_str(), 0700);
+  if (IsPrivateFolder(own)) return own;
+  // The name is taken by something that is not ours: the configuration
+  // folder, which only the user reaches, holds the temporary files instead.
+  return ConfigFolder("Temp");
+}
+
+}  // namespace host
+
+DWORD GetTempPath(DWORD size, LPSTR buffer) {
+  std::string folder = host::PrivateTempFolder();
   if (folder != "/") folder += '/';
   return host::ReturnString(host::Utf8ToAnsi(folder), buffer, size);
 }

@@ -68,6 +68,16 @@ DWORD FileErrorFromErrno(int error);
 // ERROR_PATH_NOT_FOUND.
 DWORD NotFoundError(const std::string& hostPath);
 
+// Whether a folder is the user's own and closed to others: a folder (not a
+// link to one), owned by the user, that nobody else can write (a group
+// only when it is the user's own).
+bool IsPrivateFolder(const std::string& path);
+// The user's own temporary folder (a Linux path without a trailing '/'):
+// "vexiotone-<uid>" in $TMPDIR (else /tmp), made with mode 0700. When that
+// name is taken by anything but a private folder (another user's folder, a
+// link, a file), the folder "Temp" of the configuration folder instead.
+std::string PrivateTempFolder();
+
 namespace test {
 // Takes `path` as the program's folder (empty: the executable's folder again).
 void SetProgramFolder(const std::string& path);
@@ -75,7 +85,7 @@ void SetProgramFolder(const std::string& path);
 
 }  // namespace host
 
-// The $TMPDIR (or /tmp) folder with a trailing '/'.
+// The user's own temporary folder (PrivateTempFolder) with a trailing '/'.
 DWORD GetTempPath(DWORD size, LPSTR buffer);
 // host::ConfigFolder("Windows") and its "System" folder.
 UINT GetWindowsDirectory(LPSTR buffer, UINT size);

@@ -1,5 +1,6 @@
 #include "host/user/Ddeml.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "host/base/Strings.h"
+#include "host/kernel/Threads.h"
+#include "host/user/UserPrograms.h"
 
 namespace {
 
@@ -15,13 +18,22 @@ struct Instance {
   PFNCALLBACK callback = nullptr;
   DWORD command = 0;
   UINT lastError = DMLERR_NO_ERROR;
+  DWORD thread = 0;  // where its callback runs for other programs' clients
 };
 
+// A conversation between a client and a server of this program, or one
+// side of a conversation with another program: a client here talking to
+// a service there (remoteSlot set), or a client there (client 0).
 struct Conversation {
   DWORD client = 0;
   DWORD server = 0;
   uintptr_t service = 0, topic = 0;
+  unsigned remoteSlot = 0;
+  uint64_t remoteConv = 0;
 };
+
+// Conversations that other programs' clients may hold at once.
+constexpr size_t kMaxRemoteClients = 64;
 
 struct State {
   std::mutex lock;
@@ -58,18 +70,25 @@ UINT DdeInitialize(LPDWORD instance, PFNCALLBACK callback, DWORD command, DWORD)
   std::lock_guard<std::mutex> g(s.lock);
   if (*instance) return DMLERR_DLL_USAGE;  // re-initialisation is not supported
   const DWORD id = s.nextInstance++;
-  s.instances[id] = Instance{callback, command, DMLERR_NO_ERROR};
+  s.instances[id] = Instance{callback, command, DMLERR_NO_ERROR, GetCurrentThreadId()};
   *instance = id;
   return DMLERR_NO_ERROR;
 }
 
 BOOL DdeUninitialize(DWORD instance) {
   State& s = S();
-  std::lock_guard<std::mutex> g(s.lock);
-  if (!s.instances.erase(instance)) return FALSE;
-  std::erase_if(s.services, [&](const auto& e) { return e.first == instance; });
-  std::erase_if(s.conversations,
-                [&](const auto& e) { return e.second.client == instance || e.second.server == instance; });
+  std::vector<std::pair<unsigned, uint64_t>> remote;
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!s.instances.erase(instance)) return FALSE;
+    std::erase_if(s.services, [&](const auto& e) { return e.first == instance; });
+    for (const auto& [id, c] : s.conversations)
+      if (c.client == instance && c.remoteSlot) remote.emplace_back(c.remoteSlot, c.remoteConv);
+    std::erase_if(s.conversations,
+                  [&](const auto& e) { return e.second.client == instance || e.second.server == instance; });
+  }
+  // The other programs' services end their side too.
+  for (const auto& [slot, conv] : remote) host::user::DdeDisconnectFromOtherProgram(slot, conv);
   return TRUE;
 }
 
@@ -174,8 +193,25 @@ HCONV DdeConnect(DWORD instance, HSZ service, HSZ topic, void*) {
     s.conversations[conv] = Conversation{instance, server, serviceId, topicId};
     return Make<HCONV>(conv);
   }
-  s.instances[instance].lastError = DMLERR_NO_CONV_ESTABLISHED;
-  return nullptr;
+  // No service of this program: another program of the user's may offer it.
+  const std::string serviceName = name->second, topicName = s.strings[Id(topic)];
+  g.unlock();
+  unsigned slot = 0;
+  uint64_t remote = 0;
+  const bool connected = host::user::DdeConnectToOtherProgram(serviceName, topicName, &slot, &remote);
+  g.lock();
+  client = s.instances.find(instance);
+  if (client == s.instances.end()) {
+    if (connected) host::user::DdeDisconnectFromOtherProgram(slot, remote);
+    return nullptr;
+  }
+  if (!connected) {
+    client->second.lastError = DMLERR_NO_CONV_ESTABLISHED;
+    return nullptr;
+  }
+  const uintptr_t conv = s.nextConv++;
+  s.conversations[conv] = Conversation{instance, 0, 0, 0, slot, remote};
+  return Make<HCONV>(conv);
 }
 
 BOOL DdeDisconnect(HCONV conv) {
@@ -185,6 +221,11 @@ BOOL DdeDisconnect(HCONV conv) {
   if (it == s.conversations.end()) return FALSE;
   const Conversation c = it->second;
   s.conversations.erase(it);
+  if (c.remoteSlot) {
+    g.unlock();
+    host::user::DdeDisconnectFromOtherProgram(c.remoteSlot, c.remoteConv);
+    return TRUE;
+  }
   s.strings.erase(c.service);
   s.strings.erase(c.topic);
   auto server = s.instances.find(c.server);
@@ -195,7 +236,7 @@ BOOL DdeDisconnect(HCONV conv) {
   return TRUE;
 }
 
-HDDEDATA DdeClientTransaction(LPBYTE bytes, DWORD size, HCONV conv, HSZ, UINT format, UINT type, DWORD,
+HDDEDATA DdeClientTransaction(LPBYTE bytes, DWORD size, HCONV conv, HSZ, UINT format, UINT type, DWORD timeout,
                               LPDWORD result) {
   State& s = S();
   std::unique_lock<std::mutex> g(s.lock);
@@ -205,6 +246,19 @@ HDDEDATA DdeClientTransaction(LPBYTE bytes, DWORD size, HCONV conv, HSZ, UINT fo
   const Conversation c = it->second;
   if (type != XTYP_EXECUTE || !bytes) {
     s.instances[c.client].lastError = DMLERR_NOTPROCESSED;
+    return nullptr;
+  }
+  if (c.remoteSlot) {
+    // The command goes to the other program's service, which answers with its flags.
+    g.unlock();
+    DWORD flags = 0;
+    const bool answered = host::user::DdeExecuteInOtherProgram(
+        c.remoteSlot, c.remoteConv, std::string(reinterpret_cast<const char*>(bytes), size), timeout, &flags);
+    g.lock();
+    if (answered && result) *result = flags;
+    if (answered && (flags & DDE_FACK)) return Make<HDDEDATA>(1);
+    auto client = s.instances.find(c.client);
+    if (client != s.instances.end()) client->second.lastError = DMLERR_NOTPROCESSED;
     return nullptr;
   }
   PFNCALLBACK callback = s.instances[c.server].callback;
@@ -220,3 +274,87 @@ HDDEDATA DdeClientTransaction(LPBYTE bytes, DWORD size, HCONV conv, HSZ, UINT fo
   s.instances[c.client].lastError = DMLERR_NOTPROCESSED;
   return nullptr;
 }
+
+namespace host::user {
+
+DWORD DdeServiceThread(const std::string& service) {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  for (const auto& [server, registered] : s.services)
+    if (host::EqualNoCase(registered, service)) return s.instances[server].thread;
+  return 0;
+}
+
+DWORD DdeConversationThread(uint64_t conv) {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  auto it = s.conversations.find(static_cast<uintptr_t>(conv));
+  if (it == s.conversations.end() || it->second.client || it->second.remoteSlot) return 0;
+  auto server = s.instances.find(it->second.server);
+  return server == s.instances.end() ? 0 : server->second.thread;
+}
+
+uint64_t DdeAcceptFromOtherProgram(const std::string& service, const std::string& topic) {
+  State& s = S();
+  std::unique_lock<std::mutex> g(s.lock);
+  const size_t remote = static_cast<size_t>(
+      std::count_if(s.conversations.begin(), s.conversations.end(), [](const auto& e) { return !e.second.client; }));
+  if (remote >= kMaxRemoteClients) return 0;
+  for (const auto& [server, registered] : s.services) {
+    if (!host::EqualNoCase(registered, service)) continue;
+    PFNCALLBACK callback = s.instances[server].callback;
+    const DWORD serverInstance = server;
+    const uintptr_t serviceId = s.nextString++, topicId = s.nextString++;
+    s.strings[serviceId] = registered;
+    s.strings[topicId] = topic;
+    g.unlock();
+    HDDEDATA accepted = callback(XTYP_CONNECT, 0, nullptr, Make<HSZ>(topicId), Make<HSZ>(serviceId), nullptr, 0, 0);
+    g.lock();
+    if (!accepted) {
+      s.strings.erase(serviceId);
+      s.strings.erase(topicId);
+      return 0;
+    }
+    const uintptr_t conv = s.nextConv++;
+    s.conversations[conv] = Conversation{0, serverInstance, serviceId, topicId};
+    return conv;
+  }
+  return 0;
+}
+
+DWORD DdeExecuteFromOtherProgram(uint64_t conv, const std::string& bytes) {
+  State& s = S();
+  std::unique_lock<std::mutex> g(s.lock);
+  auto it = s.conversations.find(static_cast<uintptr_t>(conv));
+  if (it == s.conversations.end() || it->second.client) return DDE_FNOTPROCESSED;
+  const Conversation c = it->second;
+  auto server = s.instances.find(c.server);
+  if (server == s.instances.end()) return DDE_FNOTPROCESSED;
+  PFNCALLBACK callback = server->second.callback;
+  const uintptr_t dataId = s.nextData++;
+  s.data[dataId].assign(bytes.begin(), bytes.end());
+  g.unlock();
+  HDDEDATA answer = callback(XTYP_EXECUTE, CP_WINANSI, Make<HCONV>(static_cast<uintptr_t>(conv)), Make<HSZ>(c.topic),
+                             nullptr, Make<HDDEDATA>(dataId), 0, 0);
+  g.lock();
+  s.data.erase(dataId);
+  return static_cast<DWORD>(Id(answer));
+}
+
+void DdeEndFromOtherProgram(uint64_t conv) {
+  State& s = S();
+  std::unique_lock<std::mutex> g(s.lock);
+  auto it = s.conversations.find(static_cast<uintptr_t>(conv));
+  if (it == s.conversations.end() || it->second.client) return;
+  const Conversation c = it->second;
+  s.conversations.erase(it);
+  s.strings.erase(c.service);
+  s.strings.erase(c.topic);
+  auto server = s.instances.find(c.server);
+  PFNCALLBACK callback = server == s.instances.end() ? nullptr : server->second.callback;
+  const bool notify = callback && !(server->second.command & CBF_SKIP_ALLNOTIFICATIONS);
+  g.unlock();
+  if (notify) callback(XTYP_DISCONNECT, 0, Make<HCONV>(static_cast<uintptr_t>(conv)), nullptr, nullptr, nullptr, 0, 0);
+}
+
+}  // namespace host::user

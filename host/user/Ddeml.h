@@ -1,8 +1,10 @@
 // Dynamic data exchange through the management library: a program names a
 // service, and clients of the user's session connect to it by service and
-// topic and send it execute transactions. Conversations are served by the
-// server's callback on the client's thread; the clients here are the
-// programs' own (the service is reached within the program that offers it).
+// topic and send it execute transactions. Within one program a conversation
+// is served by the server's callback on the client's thread; a client of
+// another program of the user's (one that shares the configuration folder)
+// reaches the service over the programs' link, and its conversation is
+// served on the thread that initialised the server's instance.
 #pragma once
 
 #include "host/base/Types.h"

@@ -8,6 +8,7 @@
 // messages. Tests call the same functions.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,5 +109,21 @@ void CloseRequestedByDisplay(HWND hwnd);
 void FocusChangedByDisplay(HWND hwnd, bool focused);
 // Files dropped at a screen point (code page 1252 paths).
 void FilesDroppedByDisplay(POINT screen, const std::vector<std::string>& files);
+
+// --- Whether the program has done what the user did ------------------------
+
+// How often the thread's retrieval (GetMessage, PeekMessage, WaitMessage)
+// found nothing while no input was left in its queue: input queued before
+// the count was read has been handled once it grows.
+uint64_t InputDrainCount(DWORD thread);
+// Whether the thread has handled all input queued before `count` was read:
+// its count grew since, it waits for messages with nothing queued, or it has
+// no queue any more.
+bool InputDrainedSince(DWORD thread, uint64_t count);
+// How many timer messages the thread has taken, and whether one of its
+// timers is due within 100 ms: work a program does on such timers after
+// input (deferred updates) is done once two more have come and gone.
+uint64_t TimerDispatchCount(DWORD thread);
+bool TimerDueSoon(DWORD thread);
 
 }  // namespace host::user

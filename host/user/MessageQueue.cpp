@@ -10,6 +10,7 @@
 #include "host/base/Errors.h"
 #include "host/kernel/Threads.h"
 #include "host/kernel/Time.h"
+#include "host/user/DisplayHook.h"
 #include "host/user/Input.h"
 #include "host/user/Timers.h"
 #include "host/user/UserPrograms.h"
@@ -21,6 +22,8 @@ namespace {
 
 constexpr size_t kMaxPosted = 10000;
 constexpr size_t kMaxInput = 10000;
+// Timers that come this soon do a program's deferred work (updates, paints).
+constexpr long long kSoonTimerMs = 100;
 
 struct SentMessage {
   HWND hwnd;
@@ -48,6 +51,9 @@ struct Queue {
   DWORD lastMessageTime = 0;
   POINT lastMessagePos{0, 0};
   UINT changedSinceStatus = 0;  // QS_* bits for GetQueueStatus
+  uint64_t drained = 0;  // retrievals that found nothing with no input left
+  uint64_t timers = 0;   // WM_TIMER messages taken
+  bool waiting = false;  // blocked in WaitForWork
 };
 
 std::mutex gQueuesMutex;
@@ -262,7 +268,13 @@ bool Retrieve(const std::shared_ptr<Queue>& q, LPMSG msg, HWND hwnd, UINT lo, UI
       return true;
     }
   }
-  if (InRange(WM_TIMER, lo, hi) && TakeTimerMessage(q->thread, hwnd, msg, remove)) return true;
+  if (InRange(WM_TIMER, lo, hi) && TakeTimerMessage(q->thread, hwnd, msg, remove)) {
+    if (remove) {
+      std::lock_guard<std::mutex> lock(q->mutex);
+      ++q->timers;
+    }
+    return true;
+  }
   return false;
 }
 
@@ -270,6 +282,17 @@ void NoteRetrieved(const std::shared_ptr<Queue>& q, const MSG& m) {
   std::lock_guard<std::mutex> lock(q->mutex);
   q->lastMessageTime = m.time;
   q->lastMessagePos = m.pt;
+}
+
+// A retrieval found nothing: with no input left, what came before is
+// handled. A loop that looks for keys or the mouse only (a drag tracking
+// the mouse over its window) has handled what it waits for when it finds
+// none: input it leaves for other windows does not hold it up.
+void NoteNothingFound(const std::shared_ptr<Queue>& q, UINT lo = 0, UINT hi = 0) {
+  const bool all = !lo && !hi;
+  const bool looksForInput = !all && ((lo <= WM_MOUSELAST && hi >= WM_MOUSEFIRST) || (lo <= WM_KEYLAST && hi >= WM_KEYFIRST));
+  std::lock_guard<std::mutex> lock(q->mutex);
+  if (q->input.empty() || looksForInput) ++q->drained;
 }
 
 bool HasWork(Queue& q) {
@@ -288,7 +311,9 @@ void WaitForWork(const std::shared_ptr<Queue>& q) {
   // Timers follow the tick count, which a test may move; look again at
   // least every 50 ms while one is pending.
   auto limit = std::chrono::milliseconds(delay < 0 ? 1000 : std::min<long long>(delay, 50));
+  q->waiting = true;
   q->cv.wait_for(lock, limit, [&] { return HasWork(*q); });
+  q->waiting = false;
   q->wake = false;
 }
 
@@ -342,6 +367,32 @@ void WakeThread(DWORD thread) {
 }
 
 bool ServePending() { return ServeSent(OwnQueue()); }
+
+uint64_t InputDrainCount(DWORD thread) {
+  std::shared_ptr<Queue> q = QueueOf(thread);
+  if (!q) return 0;
+  std::lock_guard<std::mutex> lock(q->mutex);
+  return q->drained;
+}
+
+uint64_t TimerDispatchCount(DWORD thread) {
+  std::shared_ptr<Queue> q = QueueOf(thread);
+  if (!q) return 0;
+  std::lock_guard<std::mutex> lock(q->mutex);
+  return q->timers;
+}
+
+bool TimerDueSoon(DWORD thread) {
+  const long long delay = NextTimerDelay(thread);
+  return delay >= 0 && delay <= kSoonTimerMs;
+}
+
+bool InputDrainedSince(DWORD thread, uint64_t count) {
+  std::shared_ptr<Queue> q = QueueOf(thread);
+  if (!q) return true;
+  std::lock_guard<std::mutex> lock(q->mutex);
+  return q->drained > count || (q->waiting && !HasWork(*q));
+}
 
 void WaitForSentWork(unsigned ms) {
   std::shared_ptr<Queue> q = OwnQueue();
@@ -461,6 +512,7 @@ BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
       host::user::NoteRetrieved(q, *msg);
       return quit ? FALSE : TRUE;
     }
+    host::user::NoteNothingFound(q, filterMin, filterMax);
     host::user::WaitForWork(q);
   }
 }
@@ -471,7 +523,10 @@ BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
   host::user::ServeSent(q);
   bool quit;
   bool remove = (removeFlags & PM_REMOVE) != 0;
-  if (!host::user::Retrieve(q, msg, hwnd, filterMin, filterMax, remove, &quit)) return FALSE;
+  if (!host::user::Retrieve(q, msg, hwnd, filterMin, filterMax, remove, &quit)) {
+    host::user::NoteNothingFound(q, filterMin, filterMax);
+    return FALSE;
+  }
   if (remove) host::user::NoteRetrieved(q, *msg);
   return TRUE;
 }
@@ -525,6 +580,7 @@ BOOL WaitMessage() {
       if (!q->sent.empty() || !q->tasks.empty() || !q->posted.empty() || !q->input.empty() || q->quit) return TRUE;
     }
     if (host::user::NextWindowToPaint(q->thread, nullptr) || host::user::NextTimerDelay(q->thread) == 0) return TRUE;
+    host::user::NoteNothingFound(q);
     host::user::WaitForWork(q);
   }
 }

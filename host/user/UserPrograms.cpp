@@ -33,9 +33,10 @@ constexpr unsigned kSlots = 64;  // slot 0 stands for "none"
 constexpr uint32_t kMagic = 0x31555856;  // "VXU1"
 constexpr size_t kMaxPacket = 1024;
 constexpr size_t kMaxText = 255;
+constexpr size_t kMaxData = 400;  // a DDE command (the services take 260 bytes)
 constexpr uint32_t kBroadcastTarget = 0xFFFF;
 
-enum Kind : uint32_t { kPost = 1, kSend = 2, kReply = 3, kFind = 4 };
+enum Kind : uint32_t { kPost = 1, kSend = 2, kReply = 3, kFind = 4, kDdeConnect = 5, kDdeExecute = 6, kDdeEnd = 7 };
 
 // One datagram, written field by field (little-endian on every machine the
 // suite runs on, and only ever read by the same code).
@@ -50,6 +51,7 @@ struct Packet {
   uint64_t result = 0;
   std::string className, windowName;
   bool hasClass = false, hasName = false;
+  std::string data;  // DDE: the command
 };
 
 void Put32(std::string& b, uint32_t v) {
@@ -77,6 +79,10 @@ std::string Encode(const Packet& p) {
   Put64(b, p.result);
   PutText(b, p.hasClass, p.className.substr(0, kMaxText));
   PutText(b, p.hasName, p.windowName.substr(0, kMaxText));
+  const std::string data = p.data.substr(0, kMaxData);
+  b.push_back(static_cast<char>(data.size() & 0xFF));
+  b.push_back(static_cast<char>(data.size() >> 8));
+  b.append(data);
   return b;
 }
 
@@ -118,6 +124,12 @@ bool Decode(const unsigned char* data, size_t size, Packet* p) {
   p->result = r.Get(8);
   r.Text(&p->hasClass, &p->className);
   r.Text(&p->hasName, &p->windowName);
+  // The command follows only in DDE requests.
+  if (r.ok && r.at < size) {
+    const size_t n = static_cast<size_t>(r.Get(2));
+    if (!r.ok || n > kMaxData || r.at + n > size) return false;
+    p->data.assign(reinterpret_cast<const char*>(data + r.at), n);
+  }
   return r.ok;
 }
 
@@ -322,6 +334,36 @@ void Reply(int fd, const std::string& path, uint32_t id, bool ok, uint64_t resul
   SendPacket(fd, path, r);
 }
 
+// A DDE request of another program's client: served on the thread of the
+// service's instance, which answers it.
+void ServeDde(int fd, const std::string& from, const Packet& p) {
+  const uint32_t id = p.id;
+  const bool reply = !from.empty() && p.kind != kDdeEnd;
+  if (p.kind == kDdeConnect) {
+    const DWORD thread = DdeServiceThread(p.className);
+    const std::string service = p.className, topic = p.windowName;
+    auto task = [=] {
+      const uint64_t conv = DdeAcceptFromOtherProgram(service, topic);
+      if (reply) Reply(fd, from, id, conv != 0, conv);
+    };
+    if ((!thread || !RunOnThread(thread, task)) && reply) Reply(fd, from, id, false, 0);
+    return;
+  }
+  const uint64_t conv = p.wParam;
+  const DWORD thread = DdeConversationThread(conv);
+  const std::string data = p.data;
+  const bool execute = p.kind == kDdeExecute;
+  auto task = [=] {
+    if (!execute) {
+      DdeEndFromOtherProgram(conv);
+      return;
+    }
+    const DWORD flags = DdeExecuteFromOtherProgram(conv, data);
+    if (reply) Reply(fd, from, id, true, flags);
+  };
+  if ((!thread || !RunOnThread(thread, task)) && reply) Reply(fd, from, id, false, 0);
+}
+
 // Serves one request that arrived from another program (on the listening
 // thread; window procedures run on the windows' own threads).
 void Serve(int fd, const std::string& from, const Packet& p) {
@@ -339,6 +381,10 @@ void Serve(int fd, const std::string& from, const Packet& p) {
   if (p.kind == kFind) {
     HWND h = FindOwnTopLevel(p.hasClass ? p.className.c_str() : nullptr, p.hasName ? p.windowName.c_str() : nullptr);
     Reply(fd, from, p.id, h != nullptr, reinterpret_cast<uintptr_t>(h));
+    return;
+  }
+  if (p.kind == kDdeConnect || p.kind == kDdeExecute || p.kind == kDdeEnd) {
+    ServeDde(fd, from, p);
     return;
   }
   if (p.kind != kPost && p.kind != kSend) return;
@@ -561,6 +607,59 @@ HWND FindOtherProgramsWindow(LPCSTR className, LPCSTR windowName) {
       return reinterpret_cast<HWND>(static_cast<uintptr_t>(h));
   }
   return nullptr;
+}
+
+bool DdeConnectToOtherProgram(const std::string& service, const std::string& topic, unsigned* slot, uint64_t* conv) {
+  if (service.size() > kMaxText || topic.size() > kMaxText) return false;
+  JoinUserPrograms();
+  std::string folder;
+  {
+    State& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    Endpoint* e = CurrentEndpoint(s);
+    if (!e) return false;
+    folder = e->folder;
+  }
+  Packet p;
+  p.kind = kDdeConnect;
+  p.hasClass = p.hasName = true;
+  p.className = service;
+  p.windowName = topic;
+  for (unsigned other : OtherSlots(folder, OwnWindowSlot())) {
+    uint64_t id = 0;
+    // A program whose service thread is busy answers later: 5 s each.
+    if (Exchange(other, p, &id, 5000) && id) {
+      *slot = other;
+      *conv = id;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool DdeExecuteInOtherProgram(unsigned slot, uint64_t conv, const std::string& data, unsigned ms, DWORD* flags) {
+  if (data.size() > kMaxData) return false;
+  JoinUserPrograms();
+  Packet p;
+  p.kind = kDdeExecute;
+  p.wParam = conv;
+  p.data = data;
+  uint64_t result = 0;
+  if (!Exchange(slot, p, &result, ms ? ms : 1)) return false;
+  *flags = static_cast<DWORD>(result);
+  return true;
+}
+
+void DdeDisconnectFromOtherProgram(unsigned slot, uint64_t conv) {
+  JoinUserPrograms();
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  Endpoint* e = CurrentEndpoint(s);
+  if (!e || !SlotAlive(e->folder, slot)) return;
+  Packet p;
+  p.kind = kDdeEnd;
+  p.wParam = conv;
+  SendPacket(e->fd, SocketPath(e->folder, slot), p);
 }
 
 }  // namespace host::user

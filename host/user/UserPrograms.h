@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "host/base/Types.h"
 
@@ -45,6 +46,24 @@ LRESULT SendToOtherProgram(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 void BroadcastToOtherPrograms(UINT message, WPARAM wParam, LPARAM lParam, bool send);
 // A top-level window of another program by class and title (either null).
 HWND FindOtherProgramsWindow(LPCSTR className, LPCSTR windowName);
+
+// DDE conversations with another program's service (client side): connects
+// to the first other program whose service takes the topic; sends an
+// execute command and gives the server's flags (false when the program
+// or the conversation is gone, or after `ms`); ends a conversation.
+bool DdeConnectToOtherProgram(const std::string& service, const std::string& topic, unsigned* slot, uint64_t* conv);
+bool DdeExecuteInOtherProgram(unsigned slot, uint64_t conv, const std::string& data, unsigned ms, DWORD* flags);
+void DdeDisconnectFromOtherProgram(unsigned slot, uint64_t conv);
+
+// This program's DDE services for other programs' clients (Ddeml.cpp). The
+// thread that serves a service or a conversation (0: none); on that thread,
+// a conversation taken for the topic (0: refused), an execute command's
+// flags, the end of a conversation.
+DWORD DdeServiceThread(const std::string& service);
+DWORD DdeConversationThread(uint64_t conv);
+uint64_t DdeAcceptFromOtherProgram(const std::string& service, const std::string& topic);
+DWORD DdeExecuteFromOtherProgram(uint64_t conv, const std::string& data);
+void DdeEndFromOtherProgram(uint64_t conv);
 
 // This program's own top-level window by class and title (Window.cpp).
 HWND FindOwnTopLevel(LPCSTR className, LPCSTR windowName);

@@ -211,12 +211,17 @@ void UpdateSendAhead(int32_t tempo) {
   gSendAhead = static_cast<int32_t>(MicrosecondsToTicks(gAudioLatency, tempo > 0 ? tempo : 10000) * 256);
 }
 
+// The launch's flag byte 4: the object muted, its track muted.
+constexpr uint8_t kLaunchObjectMuted = 0x01, kLaunchTrackMuted = 0x10;
+
 void StartLaunchTrack(uint8_t* song, uint8_t* launch, const PlayTrack* parent) {
   const int32_t sequence = GetU16(launch + 12);
   const int32_t object = GetU16(launch + 16) & 0x7FFC;
   if (sequence <= 0 || (sequence & 3)) return;
   if (object != 32 && object < 64) return;
-  // While solo is on, launches that solo silences do not play.
+  // A muted launch (the object itself, or its track) starts nothing; while
+  // solo is on, launches that solo silences do not play either.
+  if (launch[4] & (kLaunchObjectMuted | kLaunchTrackMuted)) return;
   if (song[kSoloState] && (launch[4] & 0x02)) return;
   uint8_t* seq = SongTableEntryOrNullOf(song, kSeqTable, sequence);
   if (!seq || seq == NullObject(song)) return;

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "host/base/Strings.h"
 #include "host/kernel/Paths.h"
+#include "host/kernel/Threads.h"
+#include "host/kernel/Time.h"
 #include "host/user/Ddeml.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/AppRecord.h"
@@ -37,6 +40,8 @@ bool IsRelativeName(const char* name) {
   if (name[0] == '/' || name[0] == '\\') return false;
   return !(((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z') && name[1] == ':');
 }
+// The command line's file as a full path, for the desktop's open of it.
+std::string gCommandLineFile;
 DWORD gDde = 0;
 HSZ gService = nullptr, gTopic = nullptr;
 
@@ -47,6 +52,22 @@ void ToFileSpec(const char* path, FileSpec* fileSpec) {
 }
 
 int ClassOf(const WindowRec* w) { return w ? (w->classNumber & 0x13F) : -1; }
+
+std::string FullPath(const char* path) {
+  char full[MAX_PATH * 2] = {};
+  const DWORD n = GetFullPathName(path, sizeof full, full, nullptr);
+  return n && n < sizeof full ? std::string(full, n) : std::string(path);
+}
+
+// The command line without double quotes and surrounding blanks.
+std::string CommandLinePath(const char* line) {
+  std::string path;
+  for (const char* p = line ? line : ""; *p; ++p)
+    if (*p != '"') path += *p;
+  const size_t first = path.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return path.substr(first, path.find_last_not_of(' ') - first + 1);
+}
 
 HDDEDATA CALLBACK DdeCallback(UINT type, UINT, HCONV, HSZ hsz1, HSZ hsz2, HDDEDATA data, ULONG_PTR, ULONG_PTR) {
   switch (type) {
@@ -61,10 +82,11 @@ HDDEDATA CALLBACK DdeCallback(UINT type, UINT, HCONV, HSZ hsz1, HSZ hsz2, HDDEDA
       if (!ParseDdeCommand(command, static_cast<int>(n), name, sizeof name, argument, sizeof argument) ||
           !host::EqualNoCase(name, "OPEN("))
         return reinterpret_cast<HDDEDATA>(static_cast<uintptr_t>(DDE_FNOTPROCESSED));
-      if (gSkipDdeOpen)
-        gSkipDdeOpen = false;
-      else
-        OpenFileByType(argument);
+      // The desktop's open of the file the command line opened already is
+      // skipped; any other file opens (another start hands its file here).
+      const bool skip = gSkipDdeOpen && host::EqualNoCase(FullPath(argument), gCommandLineFile);
+      gSkipDdeOpen = false;
+      if (!skip) OpenFileByType(argument);
       return reinterpret_cast<HDDEDATA>(static_cast<uintptr_t>(DDE_FACK));
     }
     default: return nullptr;
@@ -129,6 +151,7 @@ bool OpenCommandLineFile() {
   } else {
     host::CopyBounded(full, sizeof full, path);
   }
+  gCommandLineFile = FullPath(full);
   OpenFileByType(full);
   return true;
 }
@@ -136,6 +159,35 @@ bool OpenCommandLineFile() {
 void NoteStartFolder() {
   const DWORD n = GetCurrentDirectory(sizeof gStartFolder, gStartFolder);
   if (n == 0 || n >= sizeof gStartFolder) gStartFolder[0] = '\0';
+}
+
+bool HandFileToRunningProgram(const char* commandLine, unsigned waitMs) {
+  const std::string path = CommandLinePath(commandLine);
+  if (path.empty()) return false;
+  // The running program has a current folder of its own: the full path.
+  const std::string command = "[OPEN(" + FullPath(path.c_str()) + ")]";
+  if (command.size() > static_cast<size_t>(kDdeCommandSize)) return false;
+  DWORD client = 0;
+  if (DdeInitialize(&client, [](UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) -> HDDEDATA {
+        return nullptr;
+      }, APPCLASS_STANDARD, 0) != DMLERR_NO_ERROR)
+    return false;
+  HSZ service = DdeCreateStringHandle(client, kDdeServiceName, CP_WINANSI);
+  HSZ topic = DdeCreateStringHandle(client, kDdeTopicName, CP_WINANSI);
+  // A program that is still starting offers its service a moment later.
+  HCONV conv = nullptr;
+  const DWORD start = GetTickCount();
+  while (!(conv = DdeConnect(client, service, topic, nullptr)) && GetTickCount() - start < waitMs) Sleep(100);
+  bool taken = false;
+  if (conv) {
+    std::string data = command;
+    DWORD result = 0;
+    taken = DdeClientTransaction(reinterpret_cast<LPBYTE>(data.data()), static_cast<DWORD>(data.size() + 1), conv,
+                                 nullptr, 0, XTYP_EXECUTE, waitMs, &result) != nullptr;
+    DdeDisconnect(conv);
+  }
+  DdeUninitialize(client);
+  return taken;
 }
 
 void AcceptDrops(HWND window) { DragAcceptFiles(window, TRUE); }
@@ -188,15 +240,17 @@ bool ParseDdeCommand(const char* command, int length, char* name, int nameSize, 
   name[n++] = '(';
   name[n] = '\0';
   ++i;
+  // The argument runs to the last ")]", so that a name with brackets of
+  // its own ("song (2).MID") comes whole.
+  int end = -1;
+  for (int j = i; j + 1 < length && command[j]; ++j)
+    if (command[j] == ')' && command[j + 1] == ']') end = j;
+  if (end < 0) return false;
   int a = 0;
-  while (i < length && command[i] && command[i] != ')') {
+  for (; i < end; ++i)
     if (a < argumentSize - 1) argument[a++] = command[i];
-    ++i;
-  }
   argument[a] = '\0';
-  if (i >= length || command[i] != ')') return false;
-  ++i;
-  return i < length && command[i] == ']';
+  return true;
 }
 
 bool InitDdeServer() {

@@ -31,12 +31,20 @@ bool IsMidiFileName(const char* name);
 // 1 (also for a type without opener, which is left alone).
 int OpenFileByType(const char* path);
 // Opens the command line's file; when there is one, the next DDE open
-// command is skipped (the desktop sends both for one file). False for an
-// empty line. A relative name counts from the start folder.
+// command is skipped when it names the same file (the desktop sends both
+// for one file). False for an empty line. A relative name counts from the
+// start folder.
 bool OpenCommandLineFile();
 // Notes the current folder as the one the program was started in, before
 // the start-up makes the program's own folder current.
 void NoteStartFolder();
+// A second start of the program hands its command line's file to the
+// running one, as the desktop's DDE open would: true once that one's
+// service took the command. False for an empty line, a path too long for
+// the command, or when no service took it within `waitMs` (the running
+// program may still be starting).
+constexpr unsigned kHandOverWaitMs = 10000;
+bool HandFileToRunningProgram(const char* commandLine, unsigned waitMs = kHandOverWaitMs);
 
 // Drops on the frame always, and on audio and arrange windows.
 void AcceptDrops(HWND window);
@@ -61,9 +69,9 @@ AudioDropServices& AudioDrops();
 bool InitDdeServer();
 void EndDdeServer();
 DWORD DdeServerInstance();
-// Reads "[NAME(argument)]"; true with the name (without its opening
-// bracket, case kept) and the argument cut to the buffer. Only "OPEN(" is a
-// command name the service knows.
+// Reads "[NAME(argument)]"; true with the name (its "(" kept, not the "[";
+// case kept) and the argument, which runs to the last ")]", cut to the
+// buffer. Only "OPEN(" is a command name the service knows.
 bool ParseDdeCommand(const char* command, int length, char* name, int nameSize, char* argument, int argumentSize);
 // Whether the next DDE open is skipped.
 bool& SkipNextDdeOpen();

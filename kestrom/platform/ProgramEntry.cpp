@@ -60,7 +60,9 @@ bool TakesCommandKeys(HWND hwnd) {
 int WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   HANDLE mutex = CreateMutex(nullptr, FALSE, kMutexName);
   if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
-    AlertBox(1, "[1][This program is already running.][Exit]");
+    // A file to open goes to the running program, which opens it; the alert
+    // says why nothing else happens.
+    if (!HandFileToRunningProgram(commandLine)) AlertBox(1, "[1][This program is already running.][Exit]");
     CloseHandle(mutex);
     return 0;
   }

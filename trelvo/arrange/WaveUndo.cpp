@@ -1,6 +1,7 @@
 #include "trelvo/arrange/WaveUndo.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include "host/base/Format.h"
 #include "host/base/Strings.h"
+#include "host/kernel/Paths.h"
 #include "host/kernel/Time.h"
 #include "host/user/MessageBox.h"
 #include "trelvo/app/ResourceStrings.h"
@@ -160,23 +162,16 @@ struct Hooks {
 
 namespace {
 
-// Whether an open wave project or a file of the undo folder already has
-// this name (without its extension).
-bool UndoNameTaken(const std::string& stem) {
-  if (g_GlobalInfo)
-    for (ProjektInfo* p = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); p; p = NextEntry(p)) {
-      char other[MAX_PATH];
-      host::CopyBounded(other, sizeof other, p->pi_Name);
-      *const_cast<char*>(FindExtension(other)) = '\0';
-      if (host::EqualNoCase(other, stem)) return true;
-    }
-  std::string native = g_Settings.TempFilePath;
-  for (char& c : native)
-    if (c == '\\') c = '/';
+// Whether an undo copy of that name and folder is open or has files there.
+bool UndoNameTaken(ProjectParams* params) {
+  if (FindOpenWaveProject(params)) return true;
   std::error_code error;
-  if (native.empty() || !std::filesystem::is_directory(native, error)) return false;
-  for (const auto& e : std::filesystem::directory_iterator(native, error))
-    if (host::EqualNoCase(e.path().stem().string(), stem)) return true;
+  const std::string folder = host::ToHostPath(params->pp_Folder, host::PathUse::Read);
+  for (const auto& e : std::filesystem::directory_iterator(folder, error)) {
+    const std::string file = e.path().filename().string();
+    const size_t dot = file.find('.');
+    if (host::EqualNoCase(file.substr(0, dot), params->pp_Name)) return true;
+  }
   return false;
 }
 
@@ -203,10 +198,25 @@ void MakeUndoFileName(const ProjektInfo* project, char* buffer) {
   std::string name;
   for (long k = 0; k < 1000; ++k) {
     name = host::Format("%s_%3ld", now.c_str(), (ms + k) % 1000);
-    if (!given.count(name) && !UndoNameTaken(name)) break;
+    ProjectParams taken{};
+    taken.pp_Kind = PROJECT_WAVE;
+    host::CopyBounded(taken.pp_Folder, sizeof taken.pp_Folder, g_Settings.TempFilePath);
+    host::CopyBounded(taken.pp_Name, sizeof taken.pp_Name, name);
+    if (!given.count(name) && !UndoNameTaken(&taken)) break;
   }
   given.insert(name);
   host::CopyBounded(buffer, MAX_PATH, name);
+}
+
+void MakeUndoNameFree(ProjectParams* params) {
+  std::string name = params->pp_Name;
+  if (name.size() < 3) return;
+  long ms = std::strtol(name.c_str() + name.size() - 3, nullptr, 10);
+  for (int tries = 0; tries < 1000 && UndoNameTaken(params); ++tries) {
+    ms = (ms + 1) % 1000;
+    name.replace(name.size() - 3, 3, host::Format("%3ld", ms));
+    host::CopyBounded(params->pp_Name, sizeof params->pp_Name, name);
+  }
 }
 
 int IsWaveUndoEnabled(const ProjektInfo* project, LONG code) {
@@ -249,6 +259,7 @@ ProjektInfo* AddUndoStep(ProjektInfo* project, LONG start, LONG end, LONG newSta
   for (;;) {
     host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, g_Settings.TempFilePath);
     host::CopyBounded(params.pp_Name, sizeof params.pp_Name, name);
+    MakeUndoNameFree(&params);
     // 5. Room on the disk of the undo folder.
     if (!hd || CheckDiskSpace(nullptr, &params, 1, 0) != 2) break;
     // 9. Short: go on without undo or stop the edit.

@@ -7,6 +7,8 @@
 
 #include "host/base/Types.h"
 
+struct ProjectParams;
+
 struct ProjektInfo;
 struct PlayListEntry;
 struct SampleInfo;
@@ -19,6 +21,11 @@ enum : LONG { UNDO_STATE_NONE = 0, UNDO_STATE_UNDONE = 1, UNDO_STATE_REDONE = 2,
 // "<project>_MM_DD_YY_HH_MM_SS_mmm" (the milliseconds right-aligned in three
 // places) into `buffer` (MAX_PATH).
 void MakeUndoFileName(const ProjektInfo* project, char* buffer);
+// Two copies made within one millisecond would have one name, and the
+// second would take over the first's open record and files: the name's
+// millisecond field (its last three characters) is counted on until no
+// open project and no file of the folder has it.
+void MakeUndoNameFree(ProjectParams* params);
 // Whether an edit with the operation code makes an undo step.
 int IsWaveUndoEnabled(const ProjektInfo* project, LONG code);
 

@@ -10,6 +10,7 @@
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
 #include "host/kernel/Memory.h"
+#include "host/kernel/Paths.h"
 #include "host/user/Window.h"
 #include "Vexio35/Vexio35.h"
 #include "host/mm/Midi.h"
@@ -429,7 +430,11 @@ void LoadSettings(const char* fontSection, LOGFONT* font) {
     char before[MAX_PATH];
     host::CopyBounded(before, sizeof before, s.TempFilePath);
     Read(kTempFilePath);
-    if (!FolderExists(s.TempFilePath)) host::CopyBounded(s.TempFilePath, MAX_PATH, before);
+    // Temporary and undo files go only into a folder of the user's own that
+    // nobody else can write: a shared or planted one keeps the default.
+    if (!FolderExists(s.TempFilePath) ||
+        !host::IsPrivateFolder(host::ToHostPath(s.TempFilePath, host::PathUse::Read)))
+      host::CopyBounded(s.TempFilePath, MAX_PATH, before);
   }
   // Undo copies and temporary files of an earlier run are of no use.
   DeleteUndoFiles();

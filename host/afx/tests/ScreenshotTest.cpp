@@ -5,10 +5,7 @@
 // at those places. The Xvfb half is skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +23,7 @@
 #include <X11/Xutil.h>
 
 #include "AppFixture.h"
-#include "host/display/tests/XServerSupport.h"
+#include "common/xsession/XSession.h"
 #include "host/gdi/SystemColors.h"
 #include "host/user/DisplayHook.h"
 #include "host/user/Paint.h"
@@ -152,64 +149,36 @@ TEST_F(ScreenshotTest, HeadlessFrameShowsItsBarsAndViews) {
 
 // ---- The same picture on an X server --------------------------------------------
 
-using xtest::Kill;
-using xtest::Spawn;
-using xtest::WaitExit;
-using xtest::WaitFor;
-using xtest::Which;
-
-// The top-level X window of a process, found by its _NET_WM_PID.
-Window FindWindowOf(Display* display, pid_t pid) {
-  Window root = DefaultRootWindow(display), parent, *children = nullptr;
-  unsigned count = 0;
-  Window found = 0;
-  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-  Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-  for (unsigned i = 0; i < count && !found; ++i) {
-    Atom type;
-    int format;
-    unsigned long items, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) == Success &&
-        data) {
-      XWindowAttributes a;
-      if (items == 1 && *reinterpret_cast<long*>(data) == pid && XGetWindowAttributes(display, children[i], &a) &&
-          a.map_state == IsViewable && a.width > 1)
-        found = children[i];
-      XFree(data);
-    }
-  }
-  if (children) XFree(children);
-  return found;
-}
-
 class XvfbScreenshotTest : public ScreenshotTest {
  protected:
   void TearDown() override {
-    if (display) XCloseDisplay(display);
-    Kill(demo);
-    Kill(server);
+    xsession::Kill(demo);
     ScreenshotTest::TearDown();
   }
-  pid_t server = -1, demo = -1;
-  Display* display = nullptr;
+  xsession::Session session;
+  pid_t demo = -1;
 };
 
 TEST_F(XvfbScreenshotTest, DemoOnTheServerShowsTheHeadlessPicture) {
-  std::string xvfb = Which("Xvfb");
-  if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed: the screenshot on an X server is skipped";
-  std::string name = xtest::StartXvfb(xvfb, &server);
-  ASSERT_FALSE(name.empty()) << "Xvfb did not start";
-  display = XOpenDisplay(name.c_str());
-  ASSERT_NE(display, nullptr);
+  std::string why;
+  bool skip = false;
+  if (!session.Start(false, &why, &skip)) {
+    if (skip) GTEST_SKIP() << why << ": the screenshot on an X server is skipped";
+    FAIL() << why;
+  }
+  Display* display = session.X();
+  const std::string name = session.Name();
 
   std::string demoHome = MakeTempFolder("demo");
   ASSERT_FALSE(demoHome.empty());
-  demo = Spawn({DEMO_PROGRAM}, {"DISPLAY=" + name, "HOST_DISPLAY=x11", "HOST_CONFIG_HOME=" + demoHome});
+  // Run from a folder of its own: nothing beside it in the build tree counts.
+  const std::string program = xsession::PrivateProgram(DEMO_PROGRAM, demoHome + "/program");
+  ASSERT_FALSE(program.empty());
+  demo = xsession::Spawn({program}, {"DISPLAY=" + name, "HOST_DISPLAY=x11", "HOST_CONFIG_HOME=" + demoHome});
   ASSERT_GT(demo, 0);
   Window w = 0;
-  ASSERT_TRUE(WaitFor([&] { return (w = FindWindowOf(display, demo)) != 0; }, 10000)) << "the demo shows no window";
+  ASSERT_TRUE(xsession::WaitFor([&] { return (w = xsession::FindWindowOf(display, demo)) != 0; }, 10000))
+      << "the demo shows no window";
 
   // The X window is the part of the frame that the desktop does not draw.
   const int width = info.shownRect.right - info.shownRect.left, height = info.shownRect.bottom - info.shownRect.top;
@@ -234,22 +203,13 @@ TEST_F(XvfbScreenshotTest, DemoOnTheServerShowsTheHeadlessPicture) {
       if (serverPixel(p.at) != (surface->Pixel(p.at.x, p.at.y) & 0xFFFFFF)) return false;
     return true;
   };
-  EXPECT_TRUE(WaitFor(allMatch, 10000));
+  EXPECT_TRUE(xsession::WaitFor(allMatch, 10000));
   for (const Probe& p : probes) ExpectProbe(p, serverPixel(p.at));
 
   // The desktop's close request ends the demo normally.
-  Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = protocols;
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, w, False, NoEventMask, &e);
-  XFlush(display);
+  xsession::RequestClose(display, w);
   int status = 0;
-  ASSERT_TRUE(WaitExit(demo, 10000, &status));
+  ASSERT_TRUE(xsession::WaitExit(demo, 10000, &status));
   demo = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

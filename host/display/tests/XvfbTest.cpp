@@ -30,15 +30,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "host/display/tests/XServerSupport.h"
+#include "common/xsession/XSession.h"
 
 namespace {
 
-using xtest::Kill;
-using xtest::Spawn;
-using xtest::WaitExit;
-using xtest::WaitFor;
-using xtest::Which;
+using xsession::Kill;
+using xsession::Spawn;
+using xsession::WaitExit;
+using xsession::WaitFor;
+using xsession::Which;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
@@ -59,24 +59,36 @@ std::string Shell(const std::string& command) {
 
 class XvfbTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    if (display) XCloseDisplay(display);
-    Kill(probe);
-    Kill(server);
+  void TearDown() override { Kill(probe); }
+  // A server on a free display number, with openbox when asked for.
+  bool StartSession(bool openbox) {
+    std::string why;
+    bool skip = false;
+    if (session.Start(openbox, &why, &skip)) {
+      display = session.X();
+      return true;
+    }
+    if (skip) {
+      skipped = true;
+      return false;
+    }
+    ADD_FAILURE() << why;
+    return false;
   }
-  pid_t server = -1, probe = -1;
+  xsession::Session session;
+  pid_t probe = -1;
   Display* display = nullptr;
+  bool skipped = false;
 };
 
 TEST_F(XvfbTest, ProgramWindowShowsPaintsTakesKeysAndCloses) {
-  std::string xvfb = Which("Xvfb"), xdotool = Which("xdotool");
-  if (xvfb.empty() || xdotool.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed: the X11 display test is skipped";
-
-  // A server on a free display number.
-  std::string name = xtest::StartXvfb(xvfb, &server);
-  ASSERT_FALSE(name.empty()) << "Xvfb did not start";
-  display = XOpenDisplay(name.c_str());
-  ASSERT_NE(display, nullptr);
+  std::string xdotool = Which("xdotool");
+  if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed: the X11 display test is skipped";
+  if (!StartSession(false)) {
+    if (skipped) GTEST_SKIP() << "Xvfb is not installed";
+    return;
+  }
+  const std::string name = session.Name();
 
   char dir[] = "/tmp/host-display-XXXXXX";
   const char* tmp = std::getenv("TMPDIR");
@@ -156,6 +168,50 @@ TEST_F(XvfbTest, ProgramWindowShowsPaintsTakesKeysAndCloses) {
   EXPECT_LT(down, drag);
   EXPECT_LT(drag, up);
 
+  // A key let go while another program's window has the keyboard (its
+  // release never reaches the program) is released when the window gets the
+  // keyboard back, so that its next press is a fresh one.
+  {
+    Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 300, 100, 100, 0, 0, 0);
+    XMapRaised(display, other);
+    XSync(display, False);
+    // A key still held when the window gets the keyboard back stays down.
+    size_t from = ReadFile(log).size();
+    Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " keydown q 2>/dev/null");
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find("WM_KEYDOWN 81", from) != std::string::npos; }, 5000));
+    Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " windowfocus --sync " + std::to_string(other) + " 2>/dev/null");
+    Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " windowfocus --sync " + id + " 2>/dev/null");
+    ASSERT_TRUE(xsession::Settle(display, w));
+    EXPECT_NE(ReadFile(log).find("WM_SETFOCUS", from), std::string::npos) << ReadFile(log).substr(from);
+    EXPECT_EQ(ReadFile(log).find("WM_KEYUP 81", from), std::string::npos) << ReadFile(log).substr(from);
+    Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " keyup q 2>/dev/null");
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find("WM_KEYUP 81", from) != std::string::npos; }, 5000));
+
+    from = ReadFile(log).size();
+    Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " keydown q 2>/dev/null");
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find("WM_KEYDOWN 81", from) != std::string::npos; }, 5000));
+    // Each step a command of its own: a key command after a window command
+    // of the same line would be sent to that window instead of typed.
+    Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " windowfocus --sync " + std::to_string(other) + " 2>/dev/null");
+    Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " keyup q 2>/dev/null");
+    Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " windowfocus --sync " + id + " 2>/dev/null");
+    ASSERT_TRUE(xsession::Settle(display, w));
+    EXPECT_NE(ReadFile(log).find("WM_KEYUP 81", from), std::string::npos) << ReadFile(log).substr(from);
+    XDestroyWindow(display, other);
+    XSync(display, False);
+  }
+
+  // Settled, the program has handled what the server sent it before: the
+  // slow key's work is done when the answer comes, without waiting more.
+  Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " key --delay 40 s 2>/dev/null");
+  ASSERT_TRUE(xsession::Settle(display, w));
+  EXPECT_NE(ReadFile(log).find("SLOW_DONE"), std::string::npos) << ReadFile(log);
+
+  // Work a key leaves to a timer due soon is done when the answer comes.
+  Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " key t 2>/dev/null");
+  ASSERT_TRUE(xsession::Settle(display, w));
+  EXPECT_NE(ReadFile(log).find("TICK_DONE"), std::string::npos) << ReadFile(log);
+
   // The desktop's close request becomes SC_CLOSE and WM_CLOSE, and the program ends.
   XEvent e{};
   e.xclient.type = ClientMessage;
@@ -177,6 +233,8 @@ TEST_F(XvfbTest, ProgramWindowShowsPaintsTakesKeysAndCloses) {
   ASSERT_NE(destroy, std::string::npos) << got;
   EXPECT_LT(sc, close);
   EXPECT_LT(close, destroy);
+  // Asked of a window that is gone, settling answers at once.
+  EXPECT_TRUE(xsession::Settle(display, w, 1000));
   std::remove(log.c_str());
   rmdir(made);
 }
@@ -266,7 +324,6 @@ int Count(const std::string& text, const std::string& what) {
 class StackingTest : public XvfbTest, public ::testing::WithParamInterface<bool> {
  protected:
   void TearDown() override {
-    Kill(manager);
     XvfbTest::TearDown();
     if (!log.empty()) std::remove(log.c_str());
     if (!dir.empty()) rmdir(dir.c_str());
@@ -287,22 +344,23 @@ class StackingTest : public XvfbTest, public ::testing::WithParamInterface<bool>
         },
         5000);
   }
-  pid_t manager = -1;
+  // Waits until the probe has repainted n more times (it goes on for a while).
+  bool Repaints(int n) {
+    const int from = Count(ReadFile(log), "REPAINT");
+    return WaitFor([&] { return Count(ReadFile(log), "REPAINT") >= from + n; }, 5000);
+  }
   std::string name, xdotool, log, dir;
 };
 
 TEST_P(StackingTest, LaterWindowsAndMenusStackAboveTheirOwnerAndTheActiveWindowGetsTheKeys) {
   bool withManager = GetParam();
-  std::string xvfb = Which("Xvfb");
   xdotool = Which("xdotool");
-  if (xvfb.empty() || xdotool.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-  std::string openbox = Which("openbox");
-  if (withManager && openbox.empty()) GTEST_SKIP() << "openbox is not installed";
-  name = xtest::StartXvfb(xvfb, &server);
-  ASSERT_FALSE(name.empty()) << "Xvfb did not start";
-  display = XOpenDisplay(name.c_str());
-  ASSERT_NE(display, nullptr);
-  XSetErrorHandler(xtest::IgnoreXErrors);
+  if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed";
+  if (!StartSession(withManager)) {
+    if (skipped) GTEST_SKIP() << "Xvfb or openbox is not installed";
+    return;
+  }
+  name = session.Name();
   const char* tmp = std::getenv("TMPDIR");
   std::string base = std::string(tmp ? tmp : "/tmp") + "/host-stacking-XXXXXX";
   std::vector<char> templ(base.begin(), base.end());
@@ -310,24 +368,6 @@ TEST_P(StackingTest, LaterWindowsAndMenusStackAboveTheirOwnerAndTheActiveWindowG
   ASSERT_NE(mkdtemp(templ.data()), nullptr);
   dir = templ.data();
   log = dir + "/messages.txt";
-  if (withManager) {
-    manager = Spawn({openbox, "--config-file", "/dev/null"}, {"DISPLAY=" + name, "HOME=" + dir});
-    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    ASSERT_TRUE(WaitFor(
-        [&] {
-          Atom type;
-          int format;
-          unsigned long items = 0, after;
-          unsigned char* data = nullptr;
-          XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type, &format,
-                             &items, &after, &data);
-          if (data) XFree(data);
-          return items == 1;
-        },
-        10000))
-        << "openbox did not start";
-    ASSERT_TRUE(xtest::ManagerFramesWindows(display, 10000)) << "openbox frames no window";
-  }
   probe = Spawn({PROBE_PROGRAM, log, "stack"}, {"DISPLAY=" + name, "HOST_DISPLAY=x11", "HOST_CONFIG_HOME=" + dir});
   ASSERT_GT(probe, 0);
   ASSERT_TRUE(LogHas("OWNED_SHOWN", 10000)) << ReadFile(log);
@@ -342,10 +382,12 @@ TEST_P(StackingTest, LaterWindowsAndMenusStackAboveTheirOwnerAndTheActiveWindowG
 
   // The activations of the start settle: the display does not hand the
   // program its own focus requests back (which activated the windows in
-  // turn for ever).
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  // turn for ever). Counted over 30 repaints of the program, once it has
+  // handled what came before.
+  ASSERT_TRUE(xsession::Settle(display, mainWin));
+  ASSERT_TRUE(Repaints(30));
   int activations = Count(ReadFile(log), "WM_ACTIVATE");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  ASSERT_TRUE(Repaints(30));
   EXPECT_EQ(Count(ReadFile(log), "WM_ACTIVATE"), activations) << ReadFile(log);
 
   // Shown later, the owned window is above its owner; the owner, active
@@ -407,7 +449,7 @@ TEST_P(StackingTest, LaterWindowsAndMenusStackAboveTheirOwnerAndTheActiveWindowG
   EXPECT_TRUE(Activated("main")) << ReadFile(log);
   X("key --delay 40 c");
   EXPECT_TRUE(LogHas("WM_KEYDOWN 67 main")) << ReadFile(log);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(xsession::Settle(display, mainWin));
   EXPECT_GT(StackPlace(display, owned), StackPlace(display, mainWin));
 
   // A pop-up menu opens above every window of the program and takes the keys.
@@ -417,7 +459,7 @@ TEST_P(StackingTest, LaterWindowsAndMenusStackAboveTheirOwnerAndTheActiveWindowG
   ASSERT_TRUE(WaitFor([&] { return (menu = FindMenu(display, probe)) != 0; }, 5000));
   // Its owner brought to the top while it is open, the menu stays above.
   ASSERT_TRUE(LogHas("RAISED")) << ReadFile(log);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(WaitFor([&] { return StackPlace(display, menu) > StackPlace(display, owned); }, 3000));
   EXPECT_GT(StackPlace(display, menu), StackPlace(display, owned));
   EXPECT_GT(StackPlace(display, menu), StackPlace(display, mainWin));
   X("key --delay 40 Escape");
@@ -449,7 +491,8 @@ TEST_P(StackingTest, LaterWindowsAndMenusStackAboveTheirOwnerAndTheActiveWindowG
   XFillRectangle(display, mainWin, gc, 4, 4, 8, 8);
   XFreeGC(display, gc);
   XSync(display, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  ASSERT_TRUE(Repaints(20));
+  ASSERT_TRUE(xsession::Settle(display, mainWin));
   EXPECT_EQ(PixelAt(display, mainWin, 6, 6), 0xFF0000u);
   X("key --delay 40 g");
   unsigned long pixel = 0;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <string>
@@ -234,7 +235,7 @@ TEST_F(PathsTest, SystemFoldersAndTheCurrentFolder) {
   const char* tmp = std::getenv("TMPDIR");
   std::string wantTemp = tmp && *tmp ? std::string(tmp) : "/tmp";
   while (wantTemp.size() > 1 && wantTemp.back() == '/') wantTemp.pop_back();
-  wantTemp += "/";
+  wantTemp += "/vexiotone-" + std::to_string(geteuid()) + "/";
   EXPECT_EQ(GetTempPath(sizeof buf, buf), wantTemp.size());
   EXPECT_EQ(std::string(buf), wantTemp);
   EXPECT_EQ(GetTempPath(2, buf), wantTemp.size() + 1);
@@ -267,6 +268,99 @@ TEST_F(PathsTest, ShortAndLongNamesAreTheNamesGiven) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(GetShortPathName("Q:\\no\\missing.wav", buf, sizeof buf), 0u);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+}
+
+}  // namespace
+
+namespace {
+
+// The temporary folder in a $TMPDIR that every user writes: the user's own
+// folder there, made closed to others; a name taken by another user's
+// folder, a link, a file or an open folder is never used, and the
+// configuration folder holds the temporary files instead.
+class TempFolderTest : public PathsTest {
+ protected:
+  void SetUp() override {
+    PathsTest::SetUp();
+    const char* was = std::getenv("TMPDIR");
+    saved_ = was ? was : "";
+    shared_ = root_ + "/shared";
+    fs::create_directories(shared_);
+    fs::permissions(shared_, fs::perms::all | fs::perms::sticky_bit);
+    setenv("TMPDIR", shared_.c_str(), 1);
+    own_ = shared_ + "/vexiotone-" + std::to_string(geteuid());
+  }
+  void TearDown() override {
+    setenv("TMPDIR", saved_.c_str(), 1);
+    PathsTest::TearDown();
+  }
+  static std::string Temp() {
+    char buf[MAX_PATH] = {};
+    const DWORD n = GetTempPath(sizeof buf, buf);
+    return n < sizeof buf ? std::string(buf, n) : std::string();
+  }
+  std::string saved_, shared_, own_;
+};
+
+TEST_F(TempFolderTest, IsAFolderOfTheUsersOwnClosedToOthers) {
+  EXPECT_EQ(Temp(), own_ + "/");
+  struct stat st;
+  ASSERT_EQ(lstat(own_.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, geteuid());
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // Asked again, the same folder, also when others may read it, or when it
+  // belongs to another group that cannot write it.
+  chmod(own_.c_str(), 0755);
+  EXPECT_EQ(Temp(), own_ + "/");
+  if (geteuid() == 0 && chown(own_.c_str(), geteuid(), getegid() + 1) == 0) {
+    chmod(own_.c_str(), 0750);
+    EXPECT_EQ(Temp(), own_ + "/");
+  }
+}
+
+TEST_F(TempFolderTest, ANamePlantedByAnotherIsNeverUsed) {
+  const std::string elsewhere = root_ + "/elsewhere";
+  fs::create_directories(elsewhere);
+  const std::string fallback = root_ + "/config/Temp/";
+  struct Plant {
+    const char* what;
+    std::function<bool()> make;
+  } plants[] = {
+      {"a link to another folder", [&] { return symlink(elsewhere.c_str(), own_.c_str()) == 0; }},
+      {"a link to nowhere", [&] { return symlink((root_ + "/none").c_str(), own_.c_str()) == 0; }},
+      {"a file", [&] {
+         WriteWholeFile(own_, "x");
+         return fs::is_regular_file(own_);
+       }},
+      {"a folder of ours that others write", [&] { return mkdir(own_.c_str(), 0700) == 0 && chmod(own_.c_str(), 0703) == 0; }},
+      {"a folder of ours that another group writes", [&] {
+         return mkdir(own_.c_str(), 0700) == 0 && chown(own_.c_str(), geteuid(), getegid() + 1) == 0 &&
+                chmod(own_.c_str(), 0770) == 0;
+       }},
+      {"another user's folder", [&] {
+         // Only the superuser can give a folder away.
+         return geteuid() == 0 && mkdir(own_.c_str(), 0700) == 0 && chown(own_.c_str(), 65534, 65534) == 0;
+       }},
+  };
+  for (const Plant& p : plants) {
+    SCOPED_TRACE(p.what);
+    std::error_code ec;
+    fs::remove_all(own_, ec);
+    if (!p.make()) {
+      if (geteuid() != 0) continue;  // the last plant needs the superuser
+      FAIL() << "could not plant " << p.what;
+    }
+    const std::string got = Temp();
+    EXPECT_EQ(got, fallback);
+    struct stat st;
+    ASSERT_EQ(lstat(fallback.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << "nothing goes where the link points";
+  }
+  fs::remove_all(own_);
+  EXPECT_EQ(Temp(), own_ + "/") << "the name free again, the own folder is made";
 }
 
 }  // namespace

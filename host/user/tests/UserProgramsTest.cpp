@@ -18,8 +18,10 @@
 #include "host/base/Config.h"
 #include "host/base/Errors.h"
 #include "host/base/tests/TestFiles.h"
+#include "host/kernel/Threads.h"
 #include "host/user/Atoms.h"
 #include "host/user/Clipboard.h"
+#include "host/user/Ddeml.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Messages.h"
 #include "host/user/UserPrograms.h"
@@ -65,7 +67,31 @@ LRESULT CALLBACK PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
+constexpr char kPeerService[] = "UserProgramsTest Service";
+constexpr char kPeerTopic[] = "Peer Topic";
+DWORD gPeerDde = 0;
+HSZ gPeerService = nullptr, gPeerTopic = nullptr;
+
+// The peer's DDE service: takes the topic, and an execute command that
+// starts with "[" (each one it takes becomes a global atom, which the test
+// finds); refuses others.
+HDDEDATA CALLBACK PeerDde(UINT type, UINT, HCONV, HSZ hsz1, HSZ hsz2, HDDEDATA data, ULONG_PTR, ULONG_PTR) {
+  if (type == XTYP_CONNECT)
+    return reinterpret_cast<HDDEDATA>(
+        static_cast<uintptr_t>(DdeCmpStringHandles(hsz1, gPeerTopic) == 0 && DdeCmpStringHandles(hsz2, gPeerService) == 0));
+  if (type != XTYP_EXECUTE) return nullptr;
+  char command[300] = {};
+  DdeGetData(data, reinterpret_cast<LPBYTE>(command), sizeof command - 1, 0);
+  if (command[0] != '[') return reinterpret_cast<HDDEDATA>(static_cast<uintptr_t>(DDE_FNOTPROCESSED));
+  GlobalAddAtom(command);
+  return reinterpret_cast<HDDEDATA>(static_cast<uintptr_t>(DDE_FACK));
+}
+
 int RunPeer() {
+  DdeInitialize(&gPeerDde, PeerDde, APPCLASS_STANDARD | APPCMD_FILTERINITS, 0);
+  gPeerService = DdeCreateStringHandle(gPeerDde, kPeerService, CP_WINANSI);
+  gPeerTopic = DdeCreateStringHandle(gPeerDde, kPeerTopic, CP_WINANSI);
+  DdeNameService(gPeerDde, gPeerService, nullptr, DNS_REGISTER);
   WNDCLASS wc{};
   wc.lpfnWndProc = PeerProc;
   wc.lpszClassName = "UserProgramsPeer";
@@ -259,6 +285,188 @@ TEST_F(UserProgramsTest, GlobalAtomsAreSharedAndLiveUntilTheirLastDelete) {
   EXPECT_EQ(GlobalGetAtomName(123, name, sizeof name), 4u);
   EXPECT_STREQ(name, "#123");
   EXPECT_EQ(GlobalAddAtom(std::string(256, 'x').c_str()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A DDE client of this program reaches the other program's service: the
+// conversation takes only its topic, the command arrives whole and its
+// answer comes back; a service nobody offers, a conversation that ended and
+// a program that is gone fail instead of waiting.
+TEST_F(UserProgramsTest, ADdeClientReachesTheServiceOfAnotherProgram) {
+  ASSERT_NE(StartPeer(), nullptr);
+  DWORD client = 0;
+  ASSERT_EQ(DdeInitialize(&client, [](UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) -> HDDEDATA {
+              return nullptr;
+            }, APPCLASS_STANDARD, 0), static_cast<UINT>(DMLERR_NO_ERROR));
+  HSZ service = DdeCreateStringHandle(client, kPeerService, CP_WINANSI);
+  HSZ topic = DdeCreateStringHandle(client, kPeerTopic, CP_WINANSI);
+  HSZ otherTopic = DdeCreateStringHandle(client, "Other", CP_WINANSI);
+  HSZ nobody = DdeCreateStringHandle(client, "Nobody's Service", CP_WINANSI);
+  auto execute = [&](HCONV conv, std::string command, DWORD* flags) {
+    return DdeClientTransaction(reinterpret_cast<LPBYTE>(command.data()), static_cast<DWORD>(command.size() + 1), conv,
+                                nullptr, 0, XTYP_EXECUTE, 5000, flags) != nullptr;
+  };
+
+  EXPECT_EQ(DdeConnect(client, service, otherTopic, nullptr), nullptr);
+  EXPECT_EQ(DdeConnect(client, nobody, topic, nullptr), nullptr);
+  EXPECT_EQ(DdeGetLastError(client), static_cast<UINT>(DMLERR_NO_CONV_ESTABLISHED));
+  HCONV conv = DdeConnect(client, service, topic, nullptr);
+  ASSERT_NE(conv, nullptr);
+  const std::string command = "[OPEN(/songs/a song (2).MSP)]";
+  DWORD flags = 0;
+  EXPECT_TRUE(execute(conv, command, &flags));
+  EXPECT_EQ(flags & DDE_FACK, static_cast<DWORD>(DDE_FACK));
+  EXPECT_NE(GlobalFindAtom(command.c_str()), 0) << "the command arrived whole";
+  EXPECT_FALSE(execute(conv, "OPEN(x)", &flags));
+  EXPECT_EQ(flags & DDE_FACK, 0u);
+  EXPECT_EQ(DdeGetLastError(client), static_cast<UINT>(DMLERR_NOTPROCESSED));
+  // A caller that wants no flags back gets the answer all the same.
+  EXPECT_TRUE(execute(conv, "[NO FLAGS]", nullptr));
+  EXPECT_FALSE(execute(conv, "NO FLAGS", nullptr));
+  EXPECT_TRUE(DdeDisconnect(conv));
+  EXPECT_FALSE(execute(conv, "[AFTER]", &flags));
+  EXPECT_EQ(GlobalFindAtom("[AFTER]"), 0);
+
+  // The peer ends: the next command fails at once.
+  HCONV again = DdeConnect(client, service, topic, nullptr);
+  ASSERT_NE(again, nullptr);
+  kill(pid_, SIGKILL);
+  WaitPeer();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(execute(again, "[GONE]", &flags));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  DdeDisconnect(again);
+  DdeUninitialize(client);
+}
+
+// What the server side of this program records of another program's client.
+struct ServedCall {
+  UINT type;
+  DWORD thread;
+  std::string data;
+};
+std::vector<ServedCall> gServed;
+HSZ gServedTopic = nullptr;
+
+HDDEDATA CALLBACK ServeOthers(UINT type, UINT, HCONV, HSZ hsz1, HSZ, HDDEDATA data, ULONG_PTR, ULONG_PTR) {
+  ServedCall call{type, GetCurrentThreadId(), {}};
+  if (type == XTYP_EXECUTE) {
+    char text[100] = {};
+    DdeGetData(data, reinterpret_cast<LPBYTE>(text), sizeof text - 1, 0);
+    call.data = text;
+  }
+  gServed.push_back(call);
+  if (type == XTYP_CONNECT)
+    return reinterpret_cast<HDDEDATA>(static_cast<uintptr_t>(DdeCmpStringHandles(hsz1, gServedTopic) == 0));
+  if (type == XTYP_EXECUTE)
+    return reinterpret_cast<HDDEDATA>(static_cast<uintptr_t>(call.data == "[TAKE]" ? DDE_FACK : DDE_FNOTPROCESSED));
+  return nullptr;
+}
+
+// This program's service as another program's client meets it: the
+// conversation takes only the service's topic, runs on the service's thread,
+// hands each command to the service and tells it of the end; conversations
+// of this program's own clients are out of the other program's reach, and
+// other programs hold no more than 64 conversations at once.
+TEST(DdeServedToOtherPrograms, AnotherProgramsClientTalksToThisProgramsService) {
+  constexpr char kService[] = "DdeServedToOtherPrograms Service";
+  DWORD server = 0;
+  ASSERT_EQ(DdeInitialize(&server, ServeOthers, APPCLASS_STANDARD | APPCMD_FILTERINITS, 0),
+            static_cast<UINT>(DMLERR_NO_ERROR));
+  HSZ service = DdeCreateStringHandle(server, kService, CP_WINANSI);
+  gServedTopic = DdeCreateStringHandle(server, "Served Topic", CP_WINANSI);
+  ASSERT_NE(DdeNameService(server, service, nullptr, DNS_REGISTER), nullptr);
+  gServed.clear();
+  const DWORD thread = GetCurrentThreadId();
+
+  EXPECT_EQ(host::user::DdeServiceThread(kService), thread);
+  EXPECT_EQ(host::user::DdeServiceThread("Nobody's Service"), 0u);
+  EXPECT_EQ(host::user::DdeAcceptFromOtherProgram("Nobody's Service", "Served Topic"), 0u);
+  EXPECT_EQ(host::user::DdeAcceptFromOtherProgram(kService, "Other Topic"), 0u);
+  const uint64_t conv = host::user::DdeAcceptFromOtherProgram(kService, "served topic");
+  ASSERT_NE(conv, 0u);
+  EXPECT_EQ(host::user::DdeConversationThread(conv), thread);
+  EXPECT_EQ(host::user::DdeConversationThread(conv + 1000), 0u);
+  EXPECT_EQ(host::user::DdeExecuteFromOtherProgram(conv, std::string("[TAKE]", 7)), static_cast<DWORD>(DDE_FACK));
+  EXPECT_EQ(host::user::DdeExecuteFromOtherProgram(conv, std::string("[LEAVE]", 8)),
+            static_cast<DWORD>(DDE_FNOTPROCESSED));
+  EXPECT_EQ(host::user::DdeExecuteFromOtherProgram(conv + 1000, std::string("[TAKE]", 7)),
+            static_cast<DWORD>(DDE_FNOTPROCESSED));
+  ASSERT_EQ(gServed.size(), 4u) << "two offers, two commands";
+  EXPECT_EQ(gServed[1].type, static_cast<UINT>(XTYP_CONNECT));
+  EXPECT_EQ(gServed[3].type, static_cast<UINT>(XTYP_EXECUTE));
+  EXPECT_EQ(gServed[2].data, "[TAKE]");
+  EXPECT_EQ(gServed[3].data, "[LEAVE]");
+  for (const ServedCall& call : gServed) EXPECT_EQ(call.thread, thread);
+  host::user::DdeEndFromOtherProgram(conv);
+  ASSERT_EQ(gServed.size(), 5u);
+  EXPECT_EQ(gServed[4].type, static_cast<UINT>(XTYP_DISCONNECT));
+  EXPECT_EQ(host::user::DdeExecuteFromOtherProgram(conv, std::string("[TAKE]", 7)),
+            static_cast<DWORD>(DDE_FNOTPROCESSED));
+  host::user::DdeEndFromOtherProgram(conv);
+  EXPECT_EQ(gServed.size(), 5u) << "an ended conversation ends once";
+
+  // A conversation of this program's own client: the other program can
+  // neither run commands in it nor end it.
+  DWORD client = 0;
+  ASSERT_EQ(DdeInitialize(&client, ServeOthers, APPCLASS_STANDARD, 0), static_cast<UINT>(DMLERR_NO_ERROR));
+  HSZ clientService = DdeCreateStringHandle(client, kService, CP_WINANSI);
+  HSZ clientTopic = DdeCreateStringHandle(client, "Served Topic", CP_WINANSI);
+  HCONV own = DdeConnect(client, clientService, clientTopic, nullptr);
+  ASSERT_NE(own, nullptr);
+  const uint64_t ownId = reinterpret_cast<uintptr_t>(own);
+  EXPECT_EQ(host::user::DdeConversationThread(ownId), 0u);
+  gServed.clear();
+  EXPECT_EQ(host::user::DdeExecuteFromOtherProgram(ownId, std::string("[TAKE]", 7)),
+            static_cast<DWORD>(DDE_FNOTPROCESSED));
+  host::user::DdeEndFromOtherProgram(ownId);
+  EXPECT_TRUE(gServed.empty());
+  std::string take = "[TAKE]";
+  DWORD flags = 0;
+  EXPECT_NE(DdeClientTransaction(reinterpret_cast<LPBYTE>(take.data()), 7, own, nullptr, 0, XTYP_EXECUTE, 1000, &flags),
+            nullptr) << "the own conversation goes on";
+  EXPECT_TRUE(DdeDisconnect(own));
+  ASSERT_EQ(gServed.size(), 2u);
+  EXPECT_EQ(gServed[1].type, static_cast<UINT>(XTYP_DISCONNECT));
+
+  // At most 64 conversations of other programs; one that ends makes room.
+  std::vector<uint64_t> many;
+  for (int i = 0; i < 64; ++i) {
+    const uint64_t c = host::user::DdeAcceptFromOtherProgram(kService, "Served Topic");
+    ASSERT_NE(c, 0u) << i;
+    many.push_back(c);
+  }
+  EXPECT_EQ(host::user::DdeAcceptFromOtherProgram(kService, "Served Topic"), 0u);
+  host::user::DdeEndFromOtherProgram(many.back());
+  many.pop_back();
+  const uint64_t room = host::user::DdeAcceptFromOtherProgram(kService, "Served Topic");
+  EXPECT_NE(room, 0u);
+  many.push_back(room);
+  for (uint64_t c : many) host::user::DdeEndFromOtherProgram(c);
+  DdeUninitialize(server);
+  EXPECT_EQ(host::user::DdeServiceThread(kService), 0u);
+
+  // A service that asked for no notifications hears of no end.
+  server = 0;
+  ASSERT_EQ(DdeInitialize(&server, ServeOthers, APPCLASS_STANDARD | CBF_SKIP_ALLNOTIFICATIONS, 0),
+            static_cast<UINT>(DMLERR_NO_ERROR));
+  service = DdeCreateStringHandle(server, kService, CP_WINANSI);
+  gServedTopic = DdeCreateStringHandle(server, "Served Topic", CP_WINANSI);
+  ASSERT_NE(DdeNameService(server, service, nullptr, DNS_REGISTER), nullptr);
+  const uint64_t quiet = host::user::DdeAcceptFromOtherProgram(kService, "Served Topic");
+  ASSERT_NE(quiet, 0u);
+  gServed.clear();
+  host::user::DdeEndFromOtherProgram(quiet);
+  own = DdeConnect(client, clientService, clientTopic, nullptr);
+  ASSERT_NE(own, nullptr);
+  EXPECT_TRUE(DdeDisconnect(own));
+  ASSERT_EQ(gServed.size(), 1u) << "only the own client's offer";
+  EXPECT_EQ(gServed[0].type, static_cast<UINT>(XTYP_CONNECT));
+  DdeUninitialize(client);
+  DdeUninitialize(server);
 }
 
 }  // namespace

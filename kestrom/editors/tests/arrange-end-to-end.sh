@@ -112,7 +112,7 @@ line0=$(line_x)
 echo "opened: objects at $l1 $l2 $l3 on rows $t1 $t2 $t3 (a bar is $bar pixels, a row $row), position line at $line0"
 
 # A click on an empty place deselects the objects the import selected.
-xdotool mousemove $((l3 + 4 * bar)) $((t3 + 3 * row)) click 1
+xdo "$frame" mousemove $((l3 + 4 * bar)) $((t3 + 3 * row)) click 1
 await "a click on an empty place did not deselect" '! selected "$t1" && ! selected "$t2" && ! selected "$t3"'
 
 # Drags the object whose fill spans rows TOP to BOTTOM and ends at RIGHT
@@ -120,12 +120,12 @@ await "a click on an empty place did not deselect" '! selected "$t1" && ! select
 # bottom edge of its outline shows inverted at the target; let go.
 drag() {
   local top="$1" bottom="$2" right="$3" x="$4" y="$5" dx="$6" dy="$7" what="$8" i
-  xdotool mousemove "$x" "$y" mousedown 1
+  xdo "$frame" mousemove "$x" "$y" mousedown 1
   await "$what: the pressed object does not show selected" 'selected "$top"'
-  for i in 1 2 3 4; do xdotool mousemove $((x + dx * i / 4)) $((y + dy * i / 4)); done
+  for i in 1 2 3 4; do xdo "$frame" mousemove $((x + dx * i / 4)) $((y + dy * i / 4)); done
   await "$what: no outline of the object at its target" \
     '(( $(screen inverted "$work/now.ppm" $((right + dx - bar + 4)) $((right + dx - 2)) $((bottom + dy + 1))) >= 20 ))'
-  xdotool mouseup 1
+  xdo "$frame" mouseup 1
 }
 
 # Piano two bars to the right.
@@ -137,7 +137,7 @@ echo "Piano dragged from bar 1 to bar 3"
 xkey "$frame" ctrl+z
 question=$(second_window "$frame")
 [[ -n "$question" ]] || fail "Undo asked nothing"
-for _ in $(seq 50); do shows "$question" Button "Undo" && break; sleep 0.1; done
+wait_until 5 shows "$question" Button "Undo"
 undo=$(awk '$1 == "control" && $3 == "Button" && $NF == "Undo" {print $2; exit}' "$HOST_DISPLAY_DUMP/$question.txt")
 [[ -n "$undo" ]] || fail "the undo question has no Undo button: $(cat "$HOST_DISPLAY_DUMP/$question.txt")"
 click_control "$question" "$undo" || fail "the Undo button could not be clicked"
@@ -148,30 +148,31 @@ echo "Undo brought Piano back to bar 1"
 # the original stays.
 drag "$t1" "$b1" "$r1" $((r1 - bar / 2)) $((b1 - 3)) $((2 * bar)) 0 "the second drag of Piano"
 await "Piano did not move two bars right again" 'box_is "$t1" $((r1 + 2 * bar))'
-xdotool keydown Control_L
+xdo "$frame" keydown Control_L
 drag "$t2" "$b2" "$r2" $((r2 - bar / 2)) $((b2 - 3)) 0 $((2 * row)) "the Control drag of Bass"
 await "the Control drag left no copy of Bass on track 4" \
   'box_is $((t2 + 2 * row)) "$r2" && box_is "$t2" "$r2"' copied
-xdotool keyup Control_L
+xdo "$frame" keyup Control_L
 echo "Bass copied onto track 4 with Control held"
 
 # File > Save As: the song, read back by the sequencer's loader, holds
 # Piano at bar 3 and Bass on tracks 2 and 4 at bar 2.
 song="$work/moved.MSP"
-xdotool mousemove --window "$frame" 15 9 click 1
+xdo "$frame" mousemove --window "$frame" 15 9 click 1
 xkey "$frame" a
 dialog=$(find_window "Save Document as:")
 [[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
-for _ in $(seq 50); do shows "$dialog" Edit && break; sleep 0.1; done
+wait_until 5 shows "$dialog" Edit
 click_control "$dialog" 1152 || fail "the save dialog has no name field"
 xkey "$dialog" ctrl+a
 xtype "$dialog" "moved"
-for _ in $(seq 50); do shows "$dialog" Edit "moved" && break; sleep 0.1; done
+wait_until 5 shows "$dialog" Edit "moved"
 click_control "$dialog" 1 || fail "the save dialog has no Save button"
-for _ in $(seq 100); do [[ -s "$song" ]] && break; sleep 0.1; done
+wait_file "$song"
 [[ -s "$song" ]] || fail "no $song"
 # The file is whole once its reader takes it.
-for _ in $(seq 50); do "$objects" "$song" >"$work/objects.txt" 2>"$work/objects-error.txt" && break; sleep 0.1; done
+read_objects() { "$objects" "$song" >"$work/objects.txt" 2>"$work/objects-error.txt"; }
+wait_until 5 read_objects
 cat "$work/objects.txt"
 expect() { grep -qx "$1" "$work/objects.txt" || fail "the saved song lacks \"$1\""; }
 expect "object Piano track 1 bar 3 beat 1 tick 0 length 7680"
@@ -184,7 +185,7 @@ echo "the saved song holds Piano at bar 3 and Bass at bar 2 on tracks 2 and 4"
 # A click in the ruler's lower strip above bar 3: the position line goes
 # there.
 bar3=$((bar1 + 2 * bar))
-xdotool mousemove "$bar3" $((t1 - 8)) click 1
+xdo "$frame" mousemove "$bar3" $((t1 - 8)) click 1
 await "the ruler click did not move the position line to bar 3 ($bar3)" \
   'x=$(line_x); (( x >= bar3 - 1 && x <= bar3 + 1 ))' ruler
 echo "a click on the ruler at bar 3 moved the position line to $(line_x)"
@@ -197,7 +198,7 @@ read -r client_left header < <(screen client "$work/now.ppm" $((l2 - 4)) $((t1 +
 [[ -n "${client_left:-}" ]] || fail "the parameter column is not found"
 cx=$((client_left + 15)) cy=$((header + 17))
 off=$(screen colour "$work/now.ppm" "$cx" "$cy")
-xdotool mousemove "$cx" "$cy" click 1
+xdo "$frame" mousemove "$cx" "$cy" click 1
 await "the C switch does not show on" '[[ $(screen colour "$work/now.ppm" "$cx" "$cy") != "$off" ]]'
 xkey "$frame" KP_0
 await "the position line did not move while playing" 'x=$(line_x); (( x > bar3 + bar / 2 ))' playing

@@ -12,7 +12,6 @@ program="$1"
 mode="${2:-bare}"
 source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
 command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
-tests="$(cd "$(dirname "$0")" && pwd)"
 need_mido_python
 [[ "$mode" == openbox ]] && start_openbox
 
@@ -54,7 +53,6 @@ start() {
   pid=$!
   frame=$(find_window "^Quarn Kestrom 7 DEMO$")
   [[ -n "$frame" ]] || fail "the sequencer shows no window"
-  sleep 1.5
 }
 shot() {
   import -window root -depth 8 "$work/$1.ppm" 2>/dev/null || return 1
@@ -64,10 +62,10 @@ shot() {
 # The boxes of one colour (RRGGBB) at least 20 x 10 pixels: "box LEFT TOP
 # RIGHT BOTTOM" each; with "palette" the 18 x 13 boxes of the colour window.
 boxes() {
-  "$python" - "$work/$1.ppm" "$tests" "$2" "${3:-}" <<'PY'
+  "$python" - "$work/$1.ppm" "$xvfb_helpers" "$2" "${3:-}" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[2])
-from ppm import Ppm
+from xsession import Picture as Ppm
 img = Ppm(sys.argv[1])
 want = tuple(int(sys.argv[3][i:i + 2], 16) for i in (0, 2, 4))
 palette = sys.argv[4] == 'palette'
@@ -96,39 +94,29 @@ start "$work/scale.mid"
 # The two sequences in the plain or the selected (inverted) box colour (an
 # imported file opens with its sequences selected; looked at again while a
 # cold start still draws).
-for _ in $(seq 10); do
-  shot opened || fail "no screenshot"
+two_boxes() {
+  shot opened || return 1
   { boxes opened 5090D0; boxes opened AF6F2F; } >"$work/opened.txt"
-  [[ $(wc -l <"$work/opened.txt") -ge 2 ]] && break
-  sleep 0.5
-done
+  [[ $(wc -l <"$work/opened.txt") -ge 2 ]]
+}
+wait_until 20 two_boxes
 [[ $(wc -l <"$work/opened.txt") -ge 2 ]] || { cat "$work/opened.txt"; fail "the arrange window shows no two sequences"; }
 # The bass box: the lower one.
 read -r _ bl bt br bb < <(sort -k3n "$work/opened.txt" | tail -1)
 read -r _ sl st sr sb < <(sort -k3n "$work/opened.txt" | head -1)
 # A click on an empty lane clears the selection; a click on the bass box
 # selects it alone.
-xdotool mousemove $(( (bl + br) / 2 )) $(( bb + 60 )) click 1
-sleep 0.8
-xdotool mousemove $(( (bl + br) / 2 )) $(( bb - 3 )) click 1
-sleep 0.8
+xdo "$frame" mousemove $(( (bl + br) / 2 )) $(( bb + 60 )) click 1
+xdo "$frame" mousemove $(( (bl + br) / 2 )) $(( bb - 3 )) click 1
 
 # Options > Color (Alt+O, then its key O).
-opened_palette=0
-for try in 1 2 3; do
-  xkey "$frame" alt+o
-  sleep 0.5
-  xkey "$frame" o
-  sleep 1
-  shot palette || fail "no screenshot"
-  boxes palette FF0000 palette >"$work/palette.txt"
-  [[ -s "$work/palette.txt" ]] && { opened_palette=1; break; }
-  xkey "$frame" Escape
-done
-(( opened_palette )) || fail "Options > Color showed no colour boxes"
+xkey "$frame" alt+o
+xkey "$frame" o
+shot palette || fail "no screenshot"
+boxes palette FF0000 palette >"$work/palette.txt"
+[[ -s "$work/palette.txt" ]] || fail "Options > Color showed no colour boxes"
 read -r _ pl pt pr pb < <(head -1 "$work/palette.txt")
-xdotool mousemove $(( (pl + pr) / 2 )) $(( (pt + pb) / 2 )) click 1
-sleep 1
+xdo "$frame" mousemove $(( (pl + pr) / 2 )) $(( (pt + pb) / 2 )) click 1
 # Selected, the bass box shows red inverted.
 shot coloured || fail "no screenshot"
 boxes coloured 00FFFF >"$work/dim.txt"
@@ -137,39 +125,34 @@ read -r _ dl dt dr db < <(head -1 "$work/dim.txt")
 (( dt >= bt - 3 && dt <= bt + 3 )) || fail "the coloured box is at $dt, the bass sequence at $bt"
 
 # The selection cleared with a click on an empty lane below the boxes: red.
-xdotool mousemove $(( (bl + br) / 2 )) $(( bb + 60 )) click 1
-sleep 0.8
+xdo "$frame" mousemove $(( (bl + br) / 2 )) $(( bb + 60 )) click 1
 shot deselected || fail "no screenshot"
 boxes deselected FF0000 | awk -v t="$bt" '$3 >= t - 3 && $3 <= t + 3' | grep -q . ||
   fail "the unselected sequence is not red"
 
 # Saved as a song.
 song="$work/coloured.MSP"
-xdotool mousemove --window "$frame" 15 9 click 1
-sleep 0.3
+xdo "$frame" mousemove --window "$frame" 15 9 click 1
 xkey "$frame" a
 dialog=$(find_window "Save Document as:")
 [[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
 click_control "$dialog" 1152 || fail "the save dialog has no name field"
-sleep 0.3
 xkey "$dialog" alt+n
 xtype "$dialog" "coloured"
-for _ in $(seq 50); do shows "$dialog" Edit "coloured" && break; sleep 0.1; done
+shows "$dialog" Edit "coloured" || fail "the save dialog does not show the name typed"
 click_control "$dialog" 1 || fail "the save dialog has no Save button"
-for _ in $(seq 50); do [[ -s "$song" ]] && break; sleep 0.1; done
-[[ -s "$song" ]] || fail "no $song"
-sleep 0.5
+wait_file "$song" || fail "no $song"
 xkey "$frame" alt+F4
 ends "$pid" || fail "the saved song did not quit at once"
 
 # Opened again: the bass box is red, the scale box is not.
 start "$song"
-for _ in $(seq 10); do
-  shot reopened || fail "no screenshot"
+red_box() {
+  shot reopened || return 1
   boxes reopened FF0000 >"$work/reopened.txt"
-  [[ -s "$work/reopened.txt" ]] && break
-  sleep 0.5
-done
+  [[ -s "$work/reopened.txt" ]]
+}
+wait_until 20 red_box
 [[ -s "$work/reopened.txt" ]] || fail "the song read back shows no red sequence"
 boxes reopened 5090D0 >"$work/plain.txt"
 [[ -s "$work/plain.txt" ]] || fail "the song read back shows no sequence in the plain colour"

@@ -14,8 +14,6 @@ program="$1"
 mode="${2:-bare}"
 source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
 command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
-# The folder of this script (its PPM reader).
-tests="$(cd "$(dirname "$0")" && pwd)"
 need_mido_python
 [[ "$mode" == openbox ]] && start_openbox
 
@@ -51,10 +49,10 @@ shot() {
 # x of its centre and y), the lit Stop or Play button (its green bar: left,
 # right, y) and a checksum of the bar position panel.
 analyse() {
-  "$python" - "$work/$1.ppm" "$tests" <<'PY'
+  "$python" - "$work/$1.ppm" "$xvfb_helpers" <<'PY'
 import sys, zlib
 sys.path.insert(0, sys.argv[2])
-from ppm import Ppm
+from xsession import Picture as Ppm
 img = Ppm(sys.argv[1])
 w, h, at = img.w, img.h, img.at
 def runs(colour, length):
@@ -90,16 +88,11 @@ seq_pid=$!
 fail() { echo "FAIL: $*"; kill "$seq_pid" 2>/dev/null; exit 1; }
 window=$(find_window "Kestrom")
 [[ -n "$window" ]] || { cat "$work/log.txt"; fail "no program window"; }
-sleep 2
 # The Window menu: MIDI Mixer, then Transport.
 xkey "$window" alt+w
-sleep 0.5
 xkey "$window" m
-sleep 1
 xkey "$window" alt+w
-sleep 0.5
 xkey "$window" r
-sleep 1.5
 shot opened || fail "no screenshot"
 analyse opened >"$work/opened.txt"
 read -r _ kx ky < <(grep '^knob ' "$work/opened.txt" | head -1)
@@ -109,14 +102,11 @@ read -r _ lx1 lx2 ly < <(grep '^lit ' "$work/opened.txt" | head -1)
 
 # Drag the first strip's volume fader down by 20 pixels (20 values).
 : >"$work/midi.txt"
-xdotool mousemove "$kx" "$ky" mousedown 1
-sleep 0.3
+xdo "$window" mousemove "$kx" "$ky" mousedown 1
 for d in 5 10 15 20; do
-  xdotool mousemove "$kx" $((ky + d))
-  sleep 0.15
+  xdo "$window" mousemove "$kx" $((ky + d))
 done
-xdotool mouseup 1
-sleep 0.8
+xdo "$window" mouseup 1
 shot dragged || fail "no screenshot"
 # Controller 7 on channel 1 (status B0) of port 0, the last value 20 below
 # the first.
@@ -135,54 +125,41 @@ bw=$((lx2 - lx1 + 1 + 7))
 play_x=$(( (lx1 + lx2) / 2 + bw ))
 play_y=$(( ly - 8 ))
 : >"$work/midi.txt"
-# The position panel's checksum now (a picture taken while the display
-# still presents a redraw may miss it: taken again then).
-panel_now() {
-  local name="$1" crc=""
-  for _ in 1 2 3 4 5; do
-    shot "$name" || break
-    crc=$(analyse "$name" | awk '/^panel/ {print $4}')
-    [[ -n "$crc" ]] && break
-    sleep 0.1
-  done
-  echo "$crc"
+# The position panel's checksum in a new shot ("" when the shot caught a
+# redraw), and the strips' meter pixels in it, noted.
+n=0 crc="" counts=""
+panel_shot() {
+  n=$((n + 1))
+  shot "playing$n" || return 1
+  crc=$(analyse "playing$n" | awk '/^panel/ {print $4}')
+  counts+="$(meters "playing$n") "
+  [[ -n "$crc" ]]
 }
 # The strips' meters while the song plays: the pixels of their bars (the
 # meter green, or the record colour on the record track's strip) rise with
 # each note and fall again, so shots taken in a row differ.
 meters() {
-  "$python" - "$work/$1.ppm" "$tests" <<'PY'
+  "$python" - "$work/$1.ppm" "$xvfb_helpers" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[2])
-from ppm import Ppm
+from xsession import Picture as Ppm
 img = Ppm(sys.argv[1])
 colours = {(0x30, 0xE0, 0x30), (0xF0, 0x30, 0x30)}
 print(sum(1 for c in img.pixels() if c in colours))
 PY
 }
-xdotool mousemove "$play_x" "$play_y" click 1
-sleep 0.3
-for i in 1 2 3 4; do
-  shot "meter$i" || break
-  sleep 0.1
-done
-# The position display in the first of them (looked at again when the shot
-# caught a redraw).
-p1=$(analyse meter1 | awk '/^panel/ {print $4}')
-[[ -n "$p1" ]] || p1=$(panel_now playing1)
-# A loaded machine may show the next position late: looked at again.
-for _ in 1 2 3 4 5 6; do
-  sleep 0.5
-  p2=$(panel_now playing2)
-  [[ -n "$p2" && "$p2" != "$p1" ]] && break
-done
-sleep 1
+# Shots while the song plays until the position display has moved on from
+# the first one's and four notes of the scale have sounded.
+notes() { awk '$2 == 0 && $3 == "90" && $5 != "00"' "$work/midi.txt" | grep -c .; }
+moved_on() { panel_shot && [[ "$crc" != "$p1" ]] && (( $(notes) >= 4 )); }
+xdo "$window" mousemove "$play_x" "$play_y" click 1
+wait_until 10 panel_shot || fail "the position display does not show while playing"
+p1=$crc
+wait_until 10 moved_on
+p2=$crc
 # Stop: the button left of Play.
-xdotool mousemove $((play_x - bw)) "$play_y" click 1
-sleep 0.5
+xdo "$window" mousemove $((play_x - bw)) "$play_y" click 1
 [[ -n "$p1" && "$p1" != "$p2" ]] || fail "the position display did not move while playing ($p1, $p2)"
-counts=""
-for i in 1 2 3 4; do counts+="$(meters "meter$i") "; done
 "$python" - $counts <<'PY' || fail "the strip meters did not move while playing (bar pixels: $counts)"
 import sys
 c = [int(v) for v in sys.argv[1:]]
@@ -206,23 +183,15 @@ echo "transport: Play sent $count notes of the scale, the position display moved
 # Replace in the switch row (the button under Stop): its green bar lights;
 # a second click puts it out again.
 lit_under_stop() {
-  local name="$1" found=""
-  for _ in 1 2 3 4 5; do
-    shot "$name" || break
-    found=$(analyse "$name" | awk -v x="$lx1" -v y="$ly" '$1 == "lit" && $2 == x && $4 > y + 8 && $4 < y + 32 {print $4; exit}')
-    [[ -n "$found" ]] && break
-    sleep 0.2
-  done
-  echo "$found"
+  shot "$1" || return
+  analyse "$1" | awk -v x="$lx1" -v y="$ly" '$1 == "lit" && $2 == x && $4 > y + 8 && $4 < y + 32 {print $4; exit}'
 }
 [[ -z "$(analyse dragged | awk -v x="$lx1" -v y="$ly" '$1 == "lit" && $2 == x && $4 > y + 8 && $4 < y + 32')" ]] ||
   fail "Replace is lit before it was pressed"
-xdotool mousemove "$(( (lx1 + lx2) / 2 ))" "$(( ly + 12 ))" click 1
-sleep 0.6
+xdo "$window" mousemove "$(( (lx1 + lx2) / 2 ))" "$(( ly + 12 ))" click 1
 replace_y=$(lit_under_stop replace)
 [[ -n "$replace_y" ]] || fail "Replace did not light when pressed"
-xdotool mousemove "$(( (lx1 + lx2) / 2 ))" "$(( ly + 12 ))" click 1
-sleep 0.6
+xdo "$window" mousemove "$(( (lx1 + lx2) / 2 ))" "$(( ly + 12 ))" click 1
 shot replace-off || fail "no screenshot"
 [[ -z "$(analyse replace-off | awk -v x="$lx1" -v y="$ly" '$1 == "lit" && $2 == x && $4 > y + 8 && $4 < y + 32')" ]] ||
   fail "Replace stayed lit after the second press"
@@ -230,10 +199,8 @@ echo "transport: Replace lit when pressed (bar at $replace_y) and went out again
 
 # The transport window is a popup and keeps the keys: a click on the
 # mixer's strip name gives them back to the frame; then File, Quit.
-xdotool mousemove "$kx" $((ky - 240)) click 1
-sleep 0.5
+xdo "$window" mousemove "$kx" $((ky - 240)) click 1
 xkey "$window" alt+f
-sleep 0.5
 xkey "$window" q
 # The mixer's change is a change of the song: quitting asks to save it.
 box=$(second_window "$window")

@@ -42,13 +42,14 @@ shot() {
 # The note-ons (velocity above 0) of channel 1 on port 0: "time note velocity".
 notes_on() { awk '$2 == 0 && $3 == "90" && $5 != "00" {print $1, $4, $5}' "$work/midi.txt"; }
 notes_off() { awk '$2 == 0 && (($3 == "90" && $5 == "00") || $3 == "80") {print $1, $4}' "$work/midi.txt"; }
-# Play (keypad 0) from where the song stands, for a while, then Stop.
-play_for() {
+# Play (keypad 0) from where the song stands until N notes have sounded
+# (20 s at most), then Stop.
+enough_notes() { (( $(notes_on | grep -c .) >= $1 )); }
+play_notes() {
   : >"$work/midi.txt"
   xkey "$window" KP_0
-  sleep "$1"
+  wait_until 20 enough_notes "$1"
   xkey "$window" Return
-  sleep 0.5
 }
 
 "$program" "$work/scale.mid" >"$work/log.txt" 2>&1 &
@@ -56,19 +57,15 @@ seq_pid=$!
 fail() { echo "FAIL: $*"; kill "$seq_pid" 2>/dev/null; exit 1; }
 window=$(find_window "Kestrom")
 [[ -n "$window" ]] || { cat "$work/log.txt"; fail "no program window"; }
-sleep 2
 # The start-up splash carries the program's name too: looked up again once
 # it is gone.
 window=$(find_window "Kestrom")
 
 # The record track: a click on the first track's icon in the track column
 # (its instrument is what the keyboard plays).
-xdotool mousemove --window "$window" 184 127 click 1
-sleep 0.5
+xdo "$window" mousemove --window "$window" 184 127 click 1
 xkey "$window" alt+w
-sleep 0.5
 xkey "$window" b
-sleep 1
 keyboard=$(find_window "Keyboard")
 [[ -n "$keyboard" ]] || fail "no keyboard window"
 shot keyboard || fail "no screenshot"
@@ -76,15 +73,12 @@ shot keyboard || fail "no screenshot"
 # A press on G1 (x 50 of the smallest size, 25 of 40 pixels down:
 # velocity 79), dragged right over A1 and B1 to C2, released.
 : >"$work/midi.txt"
-xdotool mousemove --window "$keyboard" 50 25 mousedown 1
-sleep 0.3
+xdo "$keyboard" mousemove --window "$keyboard" 50 25 mousedown 1
 for x in 62 74 86; do
-  xdotool mousemove --window "$keyboard" "$x" 25
-  sleep 0.3
+  xdo "$keyboard" mousemove --window "$keyboard" "$x" 25
 done
 shot keyboard-held
-xdotool mouseup 1
-sleep 0.8
+xdo "$keyboard" mouseup 1
 on=$(notes_on | awk '{print $2, $3}' | tr '\n' ' ')
 [[ "$on" == "2B 4F 2D 4F 2F 4F 30 4F " ]] || { cat "$work/midi.txt"; fail "the keyboard played '$on', expected G1 A1 B1 C2 at velocity 79"; }
 off=$(notes_off | awk '{print $2}' | tr '\n' ' ')
@@ -109,32 +103,26 @@ echo "keyboard: G1 A1 B1 C2 played on channel 1, port 0, each ended before the n
 # A double click (with Shift) on the first track's name (before other
 # windows cover it) opens its instrument's parameter box at the mouse; 90 typed into its Vol row is sent
 # at once: controller 7 with 90 on channel 1, port 0.
-xdotool mousemove --window "$window" 240 127 keydown shift click --repeat 2 --delay 60 1 keyup shift
-sleep 1
+xdo "$window" mousemove --window "$window" 240 127 keydown shift click --repeat 2 --delay 60 1 keyup shift
 shot parameters || fail "no screenshot"
 : >"$work/midi.txt"
-xdotool mousemove --window "$window" 410 238 click 1
-sleep 0.5
+xdo "$window" mousemove --window "$window" 410 238 click 1
 xkey "$window" ctrl+a
 xtype "$window" "90"
 xkey "$window" Return
-sleep 0.8
 shot parameters-entered
-grep -q ' 0 B0 07 5A$' "$work/midi.txt" || { cat "$work/midi.txt"; fail "typing 90 into the parameter box's Vol row sent no controller 7 of 90 on channel 1, port 0"; }
+wait_log "$work/midi.txt" ' 0 B0 07 5A$' 5 || { cat "$work/midi.txt"; fail "typing 90 into the parameter box's Vol row sent no controller 7 of 90 on channel 1, port 0"; }
 grep -q ' B[1-9A-F] 07 ' "$work/midi.txt" && fail "the volume went out on another channel"
 echo "parameter box: Vol 90 typed, controller 7 of 90 sent on channel 1, port 0"
 
 # Goto Position (G): the position field takes the typing; bar 2 and Return.
-xdotool mousemove --window "$window" 400 440 click 1
-sleep 0.3
+xdo "$window" mousemove --window "$window" 400 440 click 1
 xkey "$window" g
-sleep 1
 shot goto || fail "no screenshot"
 xtype "$window" "2 1 1 1"
 xkey "$window" Return
-sleep 0.8
 shot goto-entered
-play_for 1.5
+play_notes 1
 first=$(notes_on | head -1 | awk '{print $2}')
 [[ "$first" == "43" ]] || { cat "$work/midi.txt"; fail "Play after goto bar 2 began with note '$first', expected 43 (G of bar 2)"; }
 echo "goto position: bar 2 entered, Play began with G"
@@ -143,29 +131,21 @@ echo "goto position: bar 2 entered, Play began with G"
 # its own: Options is opened, Left goes to Audio): the song tempo row, 60
 # typed in.
 xkey "$window" alt+o
-sleep 0.5
 xkey "$window" Left
-sleep 0.3
 xkey "$window" m
-sleep 1
 shot tempo || fail "no screenshot"
-xdotool mousemove --window "$window" 316 305 click 1
-sleep 0.5
+xdo "$window" mousemove --window "$window" 316 305 click 1
 xkey "$window" ctrl+a
 xtype "$window" "60"
 xkey "$window" Return
-sleep 0.8
 shot tempo-entered
 # Back to bar 1 through the position window (the arrange takes the key),
 # then Play.
-xdotool mousemove --window "$window" 400 440 click 1
-sleep 0.3
+xdo "$window" mousemove --window "$window" 400 440 click 1
 xkey "$window" g
-sleep 1
 xtype "$window" "1 1 1 1"
 xkey "$window" Return
-sleep 0.8
-play_for 4
+play_notes 4
 times=$(notes_on | awk '{print $1}')
 count=$(echo "$times" | grep -c .)
 (( count >= 3 )) || { cat "$work/midi.txt"; fail "only $count notes were played at the new tempo"; }

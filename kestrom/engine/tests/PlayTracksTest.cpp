@@ -73,6 +73,29 @@ TEST_F(PlayTracksTest, ALoopingLaunchRepeatsItsRegionUntilItsLoopEnd) {
   EXPECT_EQ(NoteOnTimes(62), std::vector<int64_t>{8000});
 }
 
+// A muted launch, muted itself or through its track, plays nothing; the
+// launch beside it plays.
+TEST_F(PlayTracksTest, AMutedLaunchPlaysNothing) {
+  uint8_t* object = NoteLaunch(kBar1, 60);
+  ASSERT_NE(object, nullptr);
+  const int32_t objectSeq = Get16(object + 12);
+  uint8_t* track = NoteLaunch(kBar1, 61);
+  ASSERT_NE(track, nullptr);
+  const int32_t trackSeq = Get16(track + 12);
+  ASSERT_NE(NoteLaunch(kBar1, 62), nullptr);
+  // Found again: a launch added moves those before it.
+  object = FindLaunchEvent(ObjectEvents(GetSeq(kRootFolder)), objectSeq);
+  track = FindLaunchEvent(ObjectEvents(GetSeq(kRootFolder)), trackSeq);
+  ASSERT_TRUE(object && track);
+  object[4] |= 0x01;
+  track[4] |= 0x10;
+  Play();
+  RunFor(3000);
+  EXPECT_TRUE(NoteOnTimes(60).empty());
+  EXPECT_TRUE(NoteOnTimes(61).empty());
+  EXPECT_EQ(NoteOnTimes(62), std::vector<int64_t>{0});
+}
+
 TEST_F(PlayTracksTest, ALoopWithoutItsEndRepeatsToTheSongEnd) {
   uint8_t* launch = NoteLaunch(kBar1, 60);
   ASSERT_NE(launch, nullptr);

@@ -12,6 +12,7 @@
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
 #include "host/kernel/Paths.h"
+#include "host/kernel/Time.h"
 #include "host/user/Ddeml.h"
 #include "host/user/DropFiles.h"
 #include "host/user/MessageQueue.h"
@@ -35,6 +36,7 @@ namespace {
 constexpr uint32_t kMsp = 0x2E4D5350, kMid = 0x2E4D4944;
 
 std::vector<std::string> gOpened;  // names the openers were given
+std::vector<std::string> gOpenedFolders;  // and their folders
 std::vector<std::string> gAddedWaves;
 int gEngineOff = 0, gIdleSteps = 0;
 
@@ -43,7 +45,14 @@ std::vector<std::string> gOpenedPaths;  // folder and name of each
 int32_t RecordingOpener(const FileSpec* file, int16_t flag, int32_t) {
   gOpened.push_back(std::string(file->name) + (flag == 1 ? "" : " (flag?)"));
   gOpenedPaths.push_back(std::string(file->folder) + file->name);
+  gOpenedFolders.push_back(file->folder);
   return 0;
+}
+
+std::string FolderOf(const std::string& path) {
+  FileSpec f{};
+  PathToFileSpec(path.c_str(), &f);
+  return f.folder;
 }
 
 void Pump() {
@@ -143,10 +152,13 @@ TEST_F(DroppedFilesTest, DdeCommandsParsed) {
       {"[OPEN(C:\\songs\\a.MSP)]", true, "OPEN(", "C:\\songs\\a.MSP"},
       {"[open(/tmp/b.msp)]", true, "open(", "/tmp/b.msp"},
       {"[Print(x)]", true, "Print(", "x"},
+      {"[OPEN(/songs/take (2).MID)]", true, "OPEN(", "/songs/take (2).MID"},
+      {"[OPEN(a)b)]", true, "OPEN(", "a)b"},
       {"OPEN(x)", false, "", ""},
       {"[OPEN(x]", false, "", ""},
       {"[OPEN(x)", false, "", ""},
       {"[OPEN]", false, "", ""},
+      {"[OPEN]x)]", false, "", ""},
   };
   for (const auto& t : table) {
     SCOPED_TRACE(t.command);
@@ -158,6 +170,22 @@ TEST_F(DroppedFilesTest, DdeCommandsParsed) {
       EXPECT_STREQ(name, t.name);
       EXPECT_STREQ(argument, t.argument);
     }
+  }
+  // Only the given length counts: the link's data need not end in a NUL,
+  // and what follows it is not the command's.
+  {
+    char name[32], argument[64];
+    EXPECT_FALSE(ParseDdeCommand("[OPEN(x)]", 8, name, sizeof name, argument, sizeof argument));
+    EXPECT_FALSE(ParseDdeCommand("[OPEN(x)]", 7, name, sizeof name, argument, sizeof argument));
+    ASSERT_TRUE(ParseDdeCommand("[OPEN(x)]y)]", 9, name, sizeof name, argument, sizeof argument));
+    EXPECT_STREQ(argument, "x");
+  }
+  // A long command name is cut to its buffer, its "(" kept.
+  {
+    char small[8], argument[16];
+    ASSERT_TRUE(ParseDdeCommand("[ABCDEFGHIJ(x)]", 15, small, sizeof small, argument, sizeof argument));
+    EXPECT_STREQ(small, "ABCDEF(");
+    EXPECT_STREQ(argument, "x");
   }
   // A long argument is cut to its buffer.
   const std::string longer = "[OPEN(" + std::string(100, 'x') + ")]";
@@ -254,6 +282,53 @@ TEST_F(DroppedFilesTest, FileAlertsNameTheFileAndAMissingFolder) {
   EXPECT_EQ(texts, (std::vector<std::string>{
                        "[1][\"" + Path("none/x.PRF") + "\"|Its folder does not exist and cannot be made.|Result Code = 3][Ok]",
                        "[1][\"" + Path("a_b_") + "\"|There is not enough space on the disk.|Result Code = 112][Ok]"}));
+}
+
+// The open that follows the command line's file names another file (a
+// second start handing its file over): it is not skipped.
+TEST_F(DroppedFilesTest, AnotherFileAfterTheCommandLinesOpensToo) {
+  ASSERT_TRUE(InitDdeServer());
+  std::strncpy(TheApp().commandLine, Path("First.MSP").c_str(), kCommandLineSize - 1);
+  EXPECT_TRUE(OpenCommandLineFile());
+  EXPECT_TRUE(Execute("[OPEN(" + Path("Second (2).MSP") + ")]"));
+  EXPECT_EQ(gOpened, (std::vector<std::string>{"First.MSP", "Second (2).MSP"}));
+  EXPECT_FALSE(SkipNextDdeOpen());
+}
+
+// A second start hands its command line's file to the running program's
+// service, as a full path (the running one has a current folder of its
+// own), without the quotes the shell put around it.
+TEST_F(DroppedFilesTest, ASecondStartHandsItsFileToTheRunningService) {
+  EXPECT_FALSE(HandFileToRunningProgram(""));
+  EXPECT_FALSE(HandFileToRunningProgram("  \"\"  "));
+  ASSERT_TRUE(InitDdeServer());
+  char before[MAX_PATH] = {};
+  GetCurrentDirectory(sizeof before, before);
+  ASSERT_TRUE(SetCurrentDirectory(Path(".").c_str()));
+  const DWORD start = GetTickCount();
+  EXPECT_TRUE(HandFileToRunningProgram("\"Handed Over.MID\" "));
+  EXPECT_LT(GetTickCount() - start, 2000u) << "handed over at once";
+  SetCurrentDirectory(before);
+  ASSERT_EQ(gOpened, (std::vector<std::string>{"Handed Over.MID"}));
+  EXPECT_EQ(gOpenedFolders.back(), FolderOf(Path("x")));
+  // A path too long for the command is not handed over, not even cut.
+  EXPECT_FALSE(HandFileToRunningProgram(Path(std::string(300, 'x') + ".MID").c_str()));
+  EXPECT_EQ(gOpened.size(), 1u);
+}
+
+// Without a service that takes the command the hand-over fails (and the
+// second start shows its alert): none there, or one that refuses it.
+TEST_F(DroppedFilesTest, AHandOverNoServiceTakesFails) {
+  EXPECT_FALSE(HandFileToRunningProgram(Path("a.MID").c_str(), 300));
+  DWORD refusing = 0;
+  ASSERT_EQ(DdeInitialize(&refusing, [](UINT type, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) -> HDDEDATA {
+              return reinterpret_cast<HDDEDATA>(static_cast<uintptr_t>(type == XTYP_CONNECT ? 1 : DDE_FNOTPROCESSED));
+            }, APPCLASS_STANDARD, 0), static_cast<UINT>(DMLERR_NO_ERROR));
+  HSZ service = DdeCreateStringHandle(refusing, kDdeServiceName, CP_WINANSI);
+  ASSERT_NE(DdeNameService(refusing, service, nullptr, DNS_REGISTER), nullptr);
+  EXPECT_FALSE(HandFileToRunningProgram(Path("a.MID").c_str(), 300));
+  DdeUninitialize(refusing);
+  EXPECT_TRUE(gOpened.empty());
 }
 
 // ---- Drops and link messages on the frame and program windows --------------------

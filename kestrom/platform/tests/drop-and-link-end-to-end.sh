@@ -17,6 +17,7 @@ mode="${4:-bare}"
 source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
 [[ "$mode" == openbox ]] && start_openbox
 watch_drawing
+editor_program=$(private_program "$editor_program") || exit 1
 
 mkdir -p "$work/bin"
 cp "$program" "$work/bin/kestrom" || exit 1
@@ -37,7 +38,6 @@ editor_window=$(find_window "in.HDP")
 sequencer=$!
 frame=$(find_window "^Quarn Kestrom 7 DEMO$")
 [[ -n "$frame" ]] || fail "the sequencer shows no window"
-sleep 1
 
 # Top-level windows titled like the frame other than the frame itself
 # (the program's alerts carry its title).
@@ -47,16 +47,16 @@ alerts() {
     [[ "$w" != "$frame" ]] && echo "$w"
   done
 }
-# Waits up to 10 s for an alert showing TEXT; prints its window.
-alert_showing() {
+# An alert showing TEXT (its window); waited for up to 10 s.
+alert_with() {
   local w
-  for _ in $(seq 100); do
-    for w in $(alerts); do
-      shows "$w" Static "$1" && { echo "$w"; return 0; }
-    done
-    sleep 0.1
+  for w in $(alerts); do
+    shows "$w" Static "$1" && { echo "$w"; return 0; }
   done
+  return 1
 }
+alert_showing() { wait_until 10 alert_with "$1" >/dev/null && alert_with "$1"; }
+no_alerts() { [[ -z "$(alerts)" ]]; }
 
 # The frame's client area above the arrange window (the MDI client's own
 # strip) and a point inside the arrange window.
@@ -69,13 +69,13 @@ printf 'not a song' >"$work/Dropped.MSP"
 # A MIDI file on the frame: no document is opened for it, nothing is said.
 # shellcheck disable=SC2086
 "$dropper" "$frame" $on_frame "$work/tune.MID" || fail "the frame did not take the drop of tune.MID"
-sleep 1
+settle "$frame"
 [[ -z "$(alerts)" ]] || fail "a MIDI file dropped on the frame showed an alert"
 
 # A song file on the arrange window goes to that window: no document opens.
 # shellcheck disable=SC2086
 "$dropper" "$frame" $on_arrange "$work/Dropped.MSP" || fail "the arrange window did not take the drop"
-sleep 1
+settle "$frame"
 [[ -z "$(alerts)" ]] || fail "a song dropped on the arrange window was opened as a document"
 
 # A song file on the frame is opened: its bytes are read and refused.
@@ -85,34 +85,30 @@ alert=$(alert_showing "Read error!")
 [[ -n "$alert" ]] || fail "the song dropped on the frame was not opened"
 drawn "$alert" drop-read-error || fail "the alert after the drop is not drawn"
 xkey "$alert" Return
-for _ in $(seq 50); do [[ -z "$(alerts)" ]] && break; sleep 0.1; done
-[[ -z "$(alerts)" ]] || fail "the alert did not end with Return"
-command -v import >/dev/null 2>&1 && import -window root "$work/after-drop.png" 2>/dev/null
+wait_until 5 no_alerts || fail "the alert did not end with Return"
+screenshot after-drop
 
 # The menu bar: the File menu opened with a click on its title shows its
 # items; a click on "Open..." opens the open dialog, which Escape ends.
-xdotool mousemove --window "$frame" 15 9 click 1
-sleep 0.7
-command -v import >/dev/null 2>&1 && import -window root "$work/file-menu.png" 2>/dev/null
-xdotool mousemove --window "$frame" 40 49 click 1
+xdo "$frame" mousemove --window "$frame" 15 9 click 1
+screenshot file-menu
+xdo "$frame" mousemove --window "$frame" 40 49 click 1
 dialog=$(find_window "^Open$")
 [[ -n "$dialog" ]] || fail "a click on File > Open... opened no dialog"
 drawn "$dialog" open-dialog || fail "the open dialog is not drawn"
 xkey "$dialog" Escape
-for _ in $(seq 50); do [[ -z "$(xdotool search --name "^Open$" 2>/dev/null)" ]] && break; sleep 0.1; done
-[[ -z "$(xdotool search --name "^Open$" 2>/dev/null)" ]] || fail "the open dialog did not end with Escape"
+wait_gone "$dialog" || fail "the open dialog did not end with Escape"
 
 # The sequencer goes first and says goodbye; the audio editor stays.
-xdotool mousemove --window "$frame" 15 9 click 1
-sleep 0.3
+xdo "$frame" mousemove --window "$frame" 15 9 click 1
 xkey "$frame" q
 ends "$sequencer" || fail "the sequencer did not end"
 sequencer=""
-sleep 0.5
+# The sequencer's goodbye handled by the audio editor, which goes on.
+settle "$editor_window"
 kill -0 "$editor" 2>/dev/null || fail "the audio editor ended with the sequencer"
-command -v import >/dev/null 2>&1 && import -window root "$work/editor-left.png" 2>/dev/null
-xdotool mousemove --window "$editor_window" 400 300 click 1
-sleep 0.3
+screenshot editor-left
+xdo "$editor_window" mousemove --window "$editor_window" 400 300 click 1
 xkey "$editor_window" alt+F4
 ends "$editor" || fail "the audio editor did not end"
 [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null

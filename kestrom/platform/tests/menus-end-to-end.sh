@@ -34,9 +34,7 @@ frame=$(find_window "^Quarn Kestrom 7 DEMO$")
 [[ -n "$frame" ]] || fail "the sequencer shows no window"
 # The song of a first start opens with its arrange window; a click on the
 # status bar gives the frame the keys.
-sleep 2
-xdotool mousemove --window "$frame" 300 538 click 1
-sleep 0.5
+xdo "$frame" mousemove --window "$frame" 300 538 click 1
 
 shot() {
   import -window root "$work/$1.png" 2>/dev/null
@@ -47,18 +45,17 @@ shot() {
 top_windows() { xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p' | sort; }
 # The geometry "W H X Y" of the menu that dropped since BEFORE (a list of
 # top_windows) was taken, waiting up to 3 s; nothing when none dropped.
-dropped() {
-  local before="$1" w
-  for _ in $(seq 30); do
-    for w in $(comm -13 <(echo "$before") <(top_windows)); do
-      xwininfo -id "$w" 2>/dev/null | grep -q IsViewable || continue
-      xwininfo -id "$w" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
-                               /Width:/{w=$NF} /Height:/{h=$NF} END{print w, h, x, y}'
-      return 0
-    done
-    sleep 0.1
+drop_of() {
+  local w
+  for w in $(comm -13 <(echo "$1") <(top_windows)); do
+    xwininfo -id "$w" 2>/dev/null | grep -q IsViewable || continue
+    xwininfo -id "$w" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+                             /Width:/{w=$NF} /Height:/{h=$NF} END{print w, h, x, y}'
+    return 0
   done
+  return 1
 }
+dropped() { wait_until 3 drop_of "$1" >/dev/null && drop_of "$1"; }
 # Opens a menu of the bar with Alt and its letter; prints its geometry.
 open_menu() {
   local before
@@ -67,7 +64,7 @@ open_menu() {
   dropped "$before"
 }
 # Closes what menu is open.
-close_menu() { xkey "$frame" Escape; sleep 0.2; xkey "$frame" Escape; sleep 0.3; }
+close_menu() { xkey "$frame" Escape; xkey "$frame" Escape; }
 
 # Where the Transport title stands: its menu drops below it.
 read -r _ _ tx ty < <(open_menu t)
@@ -79,15 +76,14 @@ fy=$(xwininfo -id "$frame" | awk '/Absolute upper-left Y/{print $NF}')
 # Transport > Play with the mouse: a click on the title, then on the third
 # row (rows are 17 pixels high below a 3-pixel edge).
 before=$(top_windows)
-xdotool mousemove --window "$frame" $((tx - fx + 12)) 9 click 1
+xdo "$frame" mousemove --window "$frame" $((tx - fx + 12)) 9 click 1
 read -r mw mh mx my < <(dropped "$before")
 [[ -n "${mx:-}" ]] || fail "a click on the Transport title opened no menu"
 shot transport-menu
-xdotool mousemove $((mx + 30)) $((my + 3 + 2 * 17 + 8))
-sleep 0.3
+xdo "$frame" mousemove $((mx + 30)) $((my + 3 + 2 * 17 + 8))
 shot transport-play
-xdotool click 1
-for _ in $(seq 50); do grep -q ' F8$' "$work/midi.txt" 2>/dev/null && break; sleep 0.1; done
+xdo "$frame" click 1
+wait_log "$work/midi.txt" ' F8$'
 grep -q ' FA$\| FB$' "$work/midi.txt" || fail "Transport > Play did not start the song"
 grep -q ' F8$' "$work/midi.txt" || fail "the song does not play (no MIDI clock)"
 
@@ -95,7 +91,7 @@ grep -q ' F8$' "$work/midi.txt" || fail "the song does not play (no MIDI clock)"
 [[ -n "$(open_menu t)" ]] || fail "Alt+T opened no Transport menu"
 for _ in 1 2 3 4; do xkey "$frame" Down; done
 xkey "$frame" Return
-for _ in $(seq 50); do grep -q ' FC$' "$work/midi.txt" 2>/dev/null && break; sleep 0.1; done
+wait_log "$work/midi.txt" ' FC$'
 grep -q ' FC$' "$work/midi.txt" || fail "Transport > Stop did not stop the song"
 
 # The Windows menu: one row more for the mixer, none for a change of the
@@ -104,7 +100,6 @@ read -r _ h1 _ _ < <(open_menu w)
 [[ -n "${h1:-}" ]] || fail "Alt+W opened no Windows menu"
 shot windows-menu-one
 xkey "$frame" m
-sleep 1.5
 read -r _ h2 _ _ < <(open_menu w)
 shot windows-menu-two
 [[ -n "${h2:-}" ]] || fail "Alt+W opened no Windows menu with the mixer open"
@@ -118,7 +113,6 @@ read -r _ h3 _ _ < <(open_menu w)
 (( h3 == h2 )) || fail "the Windows menu changed with the front window ($h2 -> $h3 pixels)"
 # Next Window brings the arrange window to the front, and its menu with it.
 xkey "$frame" n
-sleep 1
 read -r _ h4 _ _ < <(open_menu w)
 (( h4 == h2 )) || fail "the Windows menu changed with the front window ($h2 -> $h4 pixels)"
 close_menu
@@ -136,20 +130,17 @@ done
 [[ -n "$transport" ]] || fail "no transport window shows"
 shot transport-before
 before=$(top_windows)
-xdotool mousemove --window "$transport" 40 30 click 3
+xdo "$transport" mousemove --window "$transport" 40 30 click 3
 read -r _ _ px py < <(dropped "$before")
 [[ -n "${px:-}" ]] || fail "the right button opened no options popup on the transport window"
 shot transport-options
-xdotool mousemove $((px + 30)) $((py + 71))
-sleep 0.3
-xdotool click 1
-sleep 1
+xdo "$frame" mousemove $((px + 30)) $((py + 71))
+xdo "$frame" click 1
 shot transport-hidden
 changed=$(compare -metric AE "$work/transport-before.png" "$work/transport-hidden.png" null: 2>&1)
 (( ${changed%%.*} > 2000 )) || fail "Hide All of the options popup changed nothing ($changed pixels)"
 
 xkey "$frame" alt+F4
-sleep 1
 # A question whether to save the song is answered "Don't save".
 for w in $(xdotool search --name "^Quarn Kestrom 7 DEMO$" 2>/dev/null); do
   [[ "$w" != "$frame" ]] && xkey "$w" alt+d

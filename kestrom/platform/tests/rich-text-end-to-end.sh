@@ -25,44 +25,33 @@ fail() {
 }
 frame=$(find_window "^Song Notes$")
 [[ -n "$frame" ]] || fail "the frame shows no window"
-for _ in $(seq 50); do grep -q "^text " "$work/out.txt" && break; sleep 0.1; done
+wait_log "$work/out.txt" "^text " 5
 read -r _ bx by < <(grep "^bold " "$work/out.txt")
 read -r _ tx ty < <(grep "^text " "$work/out.txt")
 [[ -n "${bx:-}" && -n "${tx:-}" ]] || fail "the harness told no places"
 
-xdotool mousemove --window "$frame" "$tx" "$ty" click 1
-sleep 0.2
+xdo "$frame" mousemove --window "$frame" "$tx" "$ty" click 1
 xtype "$frame" "Loud and soft"
-sleep 0.2
 xkey "$frame" Home shift+Right shift+Right shift+Right shift+Right
-sleep 0.2
-xdotool mousemove --window "$frame" "$bx" "$by" click 1
-sleep 0.3
+xdo "$frame" mousemove --window "$frame" "$bx" "$by" click 1
 xkey "$frame" End
 xtype "$frame" " notes"
-sleep 0.3
 drawn "$frame" rich-text || fail "the field is not drawn as the program drew it"
 # The last word coloured red through the colour dialog.
 read -r _ cx cy < <(grep "^colour " "$work/out.txt")
 xkey "$frame" shift+Left shift+Left shift+Left shift+Left shift+Left
-sleep 0.2
-xdotool mousemove --window "$frame" "$cx" "$cy" click 1
+xdo "$frame" mousemove --window "$frame" "$cx" "$cy" click 1
 dialog=$(find_window "^Color$")
 [[ -n "$dialog" ]] || fail "the colour button shows no colour dialog"
-sleep 0.3
 drawn "$dialog" colour-dialog || fail "the colour dialog is not drawn as the program drew it"
 click_control "$dialog" $((0x2D0 + 8)) || fail "the dialog has no red cell"
-sleep 0.2
 # Opened fully it shows the colour's values as well.
 click_control "$dialog" $((0x2CF)) || fail "the dialog has no button to open it fully"
-sleep 0.5
 drawn "$dialog" colour-dialog-full || fail "the opened colour dialog is not drawn as the program drew it"
 shows "$dialog" Edit "255" || fail "the red field does not show 255"
 click_control "$dialog" 1 || fail "the dialog has no OK button"
-for _ in $(seq 50); do xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable || break; sleep 0.1; done
-sleep 0.3
+wait_gone "$dialog" || fail "OK left the colour dialog open"
 xkey "$frame" End
-sleep 0.3
 drawn "$frame" rich-text-coloured || fail "the field is not drawn as the program drew it after the colour"
 xkey "$frame" alt+F4
 ends "$pid" || fail "the program did not end when its frame was closed"

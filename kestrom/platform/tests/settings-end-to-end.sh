@@ -39,20 +39,18 @@ fail() {
 }
 frame=$(find_window "^Quarn Kestrom 7 DEMO$")
 [[ -n "$frame" ]] || fail "the sequencer shows no window"
-sleep 1
 # A menu by its title's key, then an item by its key (the frame takes the
 # keyboard first: the program may start with no window focused).
 menu() {
   xdotool windowfocus --sync "$frame" 2>/dev/null
   xkey "$frame" "alt+$1"
-  sleep 0.3
   xkey "$frame" "$2"
 }
 
 menu o l
 sheet=$(find_window "^MIDI Click$")
 [[ -n "$sheet" ]] || fail "Options > MIDI Click showed no sheet"
-for _ in $(seq 50); do shows "$sheet" Button "Click while playing" && break; sleep 0.1; done
+wait_until 5 shows "$sheet" Button "Click while playing"
 shows "$sheet" Button "Sounds" || fail "the sheet has no note switches"
 shows "$sheet" Button "Division" || fail "the division's notes have no group box"
 drawn "$sheet" click-sheet || fail "the sheet is not drawn as the program drew it"
@@ -61,49 +59,37 @@ drawn "$sheet" click-sheet || fail "the sheet is not drawn as the program drew i
 # bar, the beat and the division each: Sounds, Note, its popup, Velocity,
 # the velocity bar.
 click_control "$sheet" 101 || fail "no Click while playing to click"
-sleep 0.2
 click_control "$sheet" 112 || fail "no Sounds switch of the division to click"
-sleep 0.2
 click_control "$sheet" 109 || fail "no note popup of the beat to open"
-sleep 0.3
 xkey "$sheet" Down Down Return
-sleep 0.2
 click_control "$sheet" 116 || fail "no velocity bar of the division to click"
-sleep 0.3
 drawn "$sheet" click-sheet-edited || fail "the edited sheet is not drawn as the program drew it"
 click_control "$sheet" 2 || fail "no Close button on the sheet"
-sleep 0.3
 
 song="$work/click.MSP"
 menu f a
 dialog=$(find_window "Save Document as:")
 [[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
 click_control "$dialog" 1152 || fail "the save dialog has no name field"
-sleep 0.3
 xkey "$dialog" alt+n
 xtype "$dialog" "$work/click"
-for _ in $(seq 50); do shows "$dialog" Edit "$work/click" && break; sleep 0.1; done
+shows "$dialog" Edit "$work/click" || fail "the save dialog does not show the name typed"
 click_control "$dialog" 1 || fail "the save dialog has no Save button"
-for _ in $(seq 50); do [[ -s "$song" ]] && break; sleep 0.1; done
-[[ -s "$song" ]] || fail "Save As wrote no $song"
-sleep 0.5
+wait_file "$song" || fail "Save As wrote no $song"
 
 # The key commands' list (its window at 20, 60 in the frame's client, 600 x
 # 400): the down arrow at its bar's foot three times, then a click on the
 # track above it; each changes the rows shown.
 menu o k
-sleep 0.8
 list() { import -window "$frame" "$work/$1-frame.png" && convert "$work/$1-frame.png" -crop 560x300+30+150 +repage "$work/$1.png"; }
 differ() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | cut -d' ' -f1; }
 list keys-top || fail "no picture of the key commands"
-for _ in 1 2 3; do xdotool mousemove --window "$frame" 612 458 click 1; sleep 0.3; done
+for _ in 1 2 3; do xdo "$frame" mousemove --window "$frame" 612 458 click 1; done
 list keys-stepped
 (( $(differ keys-top keys-stepped) > 2000 )) || fail "the down arrow did not scroll the key commands"
-xdotool mousemove --window "$frame" 612 427 click 1
-sleep 0.5
+xdo "$frame" mousemove --window "$frame" 612 427 click 1
 list keys-paged
 (( $(differ keys-stepped keys-paged) > 2000 )) || fail "a click on the track did not page the key commands"
-pictured() { python3 "$xvfb_helpers/dialog-image.py" picture "$1" "$HOST_DISPLAY_DUMP"; }
 pictured "$frame" || fail "the scrolled key commands are not drawn as the program drew them"
 [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/keys-paged-frame.png" "$KEEP_SHOTS/keys-$mode.png"
 

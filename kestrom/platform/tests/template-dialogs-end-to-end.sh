@@ -30,7 +30,8 @@ dialog=$(find_window "^Track Settings$")
 [[ -n "$dialog" ]] || fail "the dialog shows no window"
 sheet=$(find_window "^Song Settings$")
 [[ -n "$sheet" ]] || fail "the sheet shows no window"
-for _ in $(seq 50); do shows "$dialog" Edit "Bass" && shows "$sheet" Edit "120" && break; sleep 0.1; done
+both_filled() { shows "$dialog" Edit "Bass" && shows "$sheet" Edit "120"; }
+wait_until 5 both_filled
 drawn "$dialog" dialog || fail "the dialog is not drawn as the program drew it"
 drawn "$sheet" sheet || fail "the sheet is not drawn as the program drew it"
 shows "$dialog" Button "Loop playback" || fail "no check box in the dialog"
@@ -41,21 +42,16 @@ shows "$sheet" SysTabControl32 "" || fail "no tabs in the sheet"
 edit_form() {
   local window="$1" text="$2"
   click_control "$window" 100 || fail "no check box to click"
-  sleep 0.2
   click_control "$window" 101 || fail "no popup to open"
-  sleep 0.3
   xkey "$window" Down Down Return
-  sleep 0.2
   click_control "$window" 102 || fail "no text field to click"
-  sleep 0.2
   xkey "$window" End BackSpace BackSpace BackSpace BackSpace BackSpace
   xtype "$window" "$text"
-  sleep 0.2
   click_control "$window" 103 || fail "no push button to press"
-  sleep 0.3
 }
 edit_form "$dialog" "Lead"
-for _ in $(seq 50); do shows "$dialog" Edit "Lead" && shows "$dialog" ComboBox "Auto" && break; sleep 0.1; done
+edited() { shows "$dialog" Edit "Lead" && shows "$dialog" ComboBox "Auto"; }
+wait_until 5 edited
 drawn "$dialog" dialog-edited || fail "the edited dialog is not drawn as the program drew it"
 xkey "$dialog" Escape
 edit_form "$sheet" "96"
@@ -67,26 +63,18 @@ click_control "$sheet" 2 || fail "no Close button on the sheet"
 # clicked.
 params=$(find_window "^Metronome Settings$")
 [[ -n "$params" ]] || fail "the settings page of fields shows no window"
-for _ in $(seq 50); do shows "$params" Edit "Click" && break; sleep 0.1; done
+wait_until 5 shows "$params" Edit "Click"
 drawn "$params" params || fail "the settings page of fields is not drawn as the program drew it"
 shows "$params" Button "Quarter" || fail "the beat's radio buttons are not there"
 click_control "$params" 100 || fail "no flag to click"
-sleep 0.2
 click_control "$params" 101 || fail "no output popup to open"
-sleep 0.3
 xkey "$params" Down Return
-sleep 0.2
 click_control "$params" 102 || fail "no name field to click"
-sleep 0.2
 xkey "$params" End BackSpace BackSpace BackSpace BackSpace BackSpace
 xtype "$params" "Tick"
-sleep 0.2
 click_control "$params" 103 || fail "no mode popup to open"
-sleep 0.3
 xkey "$params" Down Return
-sleep 0.5
 click_control "$params" 106 || fail "no accent button to click"
-sleep 0.3
 drawn "$params" params-edited || fail "the edited settings page is not drawn as the program drew it"
 click_control "$params" 2 || fail "no Close button on the settings page"
 

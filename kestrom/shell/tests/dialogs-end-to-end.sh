@@ -31,24 +31,21 @@ fail() {
 }
 frame=$(find_window "^Quarn Kestrom 7 DEMO$")
 [[ -n "$frame" ]] || fail "the sequencer shows no window"
-sleep 0.5
 
 # The window titled TITLE that is not WINDOW, waiting up to 10 s.
-another_window() {
+other_titled() {
   local w
-  for _ in $(seq 100); do
-    for w in $(xdotool search --name "$1" 2>/dev/null); do
-      [[ "$w" != "$2" ]] && { echo "$w"; return 0; }
-    done
-    sleep 0.1
+  for w in $(xdotool search --name "$1" 2>/dev/null); do
+    [[ "$w" != "$2" ]] && { echo "$w"; return 0; }
   done
+  return 1
 }
+another_window() { wait_until 10 other_titled "$@" >/dev/null && other_titled "$@"; }
 
 # Opens the File menu with a click on it (the menu bar's first item) and
 # chooses the item with the key KEY, as the menu loop takes it.
 file_menu() {
-  xdotool mousemove --window "$frame" 15 9 click 1
-  sleep 0.3
+  xdo "$frame" mousemove --window "$frame" 15 9 click 1
   xkey "$frame" "$1"
 }
 
@@ -68,10 +65,8 @@ for control in "ListBox" "Edit" "Static File &name:" "ComboBox" "Button &Save" "
     fail "the save dialog shows no ${control}"
 done
 click_control "$dialog" 1152 || fail "the save dialog has no name field"
-sleep 0.3
 xkey "$dialog" alt+n
 xtype "$dialog" "song1"
-for _ in $(seq 50); do shows "$dialog" Edit "song1" && break; sleep 0.1; done
 shows "$dialog" Edit "song1" ||
   fail "the name field does not say what was typed (keys that went to another window?): $(grep " Edit " "$HOST_DISPLAY_DUMP/$dialog.txt")"
 xkey "$dialog" Return
@@ -81,11 +76,11 @@ drawn "$box" replace-question || fail "the replace question is not drawn"
 shows "$box" Static "$song already exists\. Do you want to replace it\?" && shows "$box" Button "&Yes" &&
   shows "$box" Button "&No" || fail "the replace question shows no text or not its two buttons"
 click_control "$box" 6 || fail "the replace question has no Yes button"
-for _ in $(seq 50); do [[ "$(head -c 4 "$song" | od -An -tx1 | tr -d ' ')" == "1347c0ab" ]] && break; sleep 0.1; done
+song_written() { [[ "$(head -c 4 "$song" | od -An -tx1 | tr -d ' ')" == "1347c0ab" ]]; }
+wait_until 10 song_written
 [[ "$(head -c 4 "$song" | od -An -tx1 | tr -d ' ')" == "1347c0ab" ]] || fail "Yes did not write the song to $song"
 
 # A second start: the alert, readable, ended by Enter with status 0.
-sleep 0.5
 "$work/bin/kestrom" >>"$work/log.txt" 2>&1 &
 second=$!
 alert=$(another_window "^Quarn Kestrom 7 DEMO$" "$frame")

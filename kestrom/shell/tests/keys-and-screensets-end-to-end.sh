@@ -27,13 +27,11 @@ fail() {
 }
 frame=$(find_window "^Quarn Kestrom 7 DEMO$")
 [[ -n "$frame" ]] || fail "the sequencer shows no window"
-sleep 1
 
-click() { xdotool mousemove --window "$frame" "$1" "$2" click 1; sleep 0.4; }
+click() { xdo "$frame" mousemove --window "$frame" "$1" "$2" click 1; }
 # SHOTS_DIR keeps the pictures for a look.
 shot() {
-  xdotool mousemove --window "$frame" 600 690
-  sleep 0.3
+  xdo "$frame" mousemove --window "$frame" 600 690
   import -window root "$work/$1.png"
   [[ -n "${SHOTS_DIR:-}" ]] && cp "$work/$1.png" "$SHOTS_DIR/$mode-$1.png"
   return 0
@@ -46,12 +44,11 @@ differ() {
 }
 # A menu of the bar opened with Alt and its letter, and an item of it
 # chosen with its letter.
-bar_menu() { xkey "$frame" "alt+$1"; sleep 0.3; xkey "$frame" "$2"; sleep 0.8; }
+bar_menu() { xkey "$frame" "alt+$1"; xkey "$frame" "$2"; }
 
 # A picture of the key column of the Transport menu's Play row (the menu
-# drops below its title at the frame's top left). The title is clicked
-# again while no menu shows (a loaded server may lose a click), and the
-# menu is closed before going on.
+# drops below its title at the frame's top left), and the menu is closed
+# before going on.
 play_key_shot() {
   local x y try
   x=$(xwininfo -id "$frame" | sed -n 's/.*Absolute upper-left X: *//p')
@@ -61,25 +58,15 @@ play_key_shot() {
   local area="300x250+$((x + 150))+$((y + 22))"
   menu_area() { import -window root "$work/$1-full.png" && convert "$work/$1-full.png" -crop "$area" +repage "$work/$1.png"; }
   menu_area menu-closed
-  for try in 1 2 3; do
-    click 186 9
-    for _ in $(seq 10); do
-      menu_area menu
-      [[ $(differ menu-closed menu) -gt 2000 ]] && break 2
-      sleep 0.2
-    done
-  done
+  click 186 9
+  menu_area menu
+  [[ $(differ menu-closed menu) -gt 2000 ]] || fail "a click on the Transport title showed no menu"
   convert "$work/menu-full.png" -crop "90x14+$((x + 340))+$((y + 61))" +repage "$work/$1.png"
   [[ -n "${SHOTS_DIR:-}" ]] && cp "$work/menu-full.png" "$SHOTS_DIR/$mode-$1-menu.png"
   # A click on the status bar closes the menu.
-  for try in 1 2 3 4 5; do
-    click 300 538
-    for _ in $(seq 10); do
-      menu_area menu-gone
-      [[ $(differ menu-closed menu-gone) -lt 2000 ]] && return 0
-      sleep 0.1
-    done
-  done
+  click 300 538
+  menu_area menu-gone
+  [[ $(differ menu-closed menu-gone) -lt 2000 ]] && return 0
   [[ -n "${SHOTS_DIR:-}" ]] && cp "$work/menu-gone-full.png" "$SHOTS_DIR/$mode-menu-gone.png"
   fail "the Transport menu did not close"
 }
@@ -96,7 +83,6 @@ shot keys
 click 38 112
 click 423 180
 xkey "$frame" F5
-sleep 0.3
 click 38 112
 click 700 200
 grep -q ' FB$' "$work/midi.txt" 2>/dev/null && fail "the song played before its key was pressed"
@@ -107,26 +93,39 @@ play_key_shot play-key-after
 # clicks (velocity 88) on the click's port, the first output port.
 xkey "$frame" k
 xkey "$frame" F5
-for _ in $(seq 50); do grep -q '^[0-9]* 0 99 25 58$' "$work/midi.txt" 2>/dev/null && break; sleep 0.1; done
+wait_log "$work/midi.txt" '^[0-9]* 0 99 25 58$'
 grep -q ' FB$' "$work/midi.txt" || fail "F5 did not start the song"
 grep -q ' F8$' "$work/midi.txt" || fail "the song does not play (no MIDI clock)"
 grep -q '^[0-9]* 0 99 25 70$' "$work/midi.txt" || fail "no bar click on the click's port"
 grep -q '^[0-9]* 0 99 25 58$' "$work/midi.txt" || fail "no beat click on the click's port"
 xkey "$frame" Return
-sleep 0.5
 
 # Screensets: the tiled windows are stored and recalled.
+# The window manager moves the windows after the program has asked: a
+# picture counts once the next one is the same.
+steady_shot() {
+  local name="$1"
+  same_again() {
+    shot "$name-before"
+    shot "$name"
+    [[ $(differ "$name-before" "$name") == 0 ]]
+  }
+  wait_until 10 same_again
+}
+# The frame has the keyboard in the pictures compared (a window manager
+# draws the title of the window that has it otherwise).
+frame_focus() { xdo "$frame" windowfocus --sync "$frame" && wait_focus "$frame"; }
 bar_menu w t
-shot tiled
+frame_focus
+steady_shot tiled
 [[ $(differ keys tiled) -gt 2000 ]] || fail "Windows > Tile moved nothing"
 xkey "$frame" 2
-sleep 1
-shot second
+steady_shot second
 [[ $(differ tiled second) -gt 2000 ]] || fail "screenset 2 shows the windows of screenset 1"
 xkey "$frame" 1
-sleep 1
-shot recalled
-[[ $(differ tiled recalled) -le 100 ]] || fail "screenset 1 came back otherwise ($(differ tiled recalled) pixels differ)"
+frame_focus
+recalled_as_tiled() { shot recalled; (( $(differ tiled recalled) <= 100 )); }
+wait_until 10 recalled_as_tiled || fail "screenset 1 came back otherwise ($(differ tiled recalled) pixels differ)"
 
 xkey "$frame" alt+F4
 ends "$seq" || exit 1

@@ -31,7 +31,6 @@ fail() {
 }
 frame=$(find_window "^Quarn Kestrom 7 DEMO$")
 [[ -n "$frame" ]] || fail "the sequencer shows no window"
-sleep 0.5
 geometry() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'; }
 read -r fx fy fw fh <<<"$(geometry "$frame")"
 client=""
@@ -100,8 +99,7 @@ menu_shown() {
 # A menu title at X on the bar clicked, then the entry at Y once the menu shows.
 menu() {
   xdotool mousemove --window "$frame" "$1" 9 click 1
-  for _ in $(seq 50); do menu_shown && break; sleep 0.1; done
-  sleep 0.2
+  wait_until 5 menu_shown && settle "$frame"
   xdotool mousemove --window "$frame" $(($1 + 20)) "$2" click 1
   for _ in $(seq 50); do menu_shown || break; sleep 0.1; done
 }
@@ -135,8 +133,8 @@ done
 
 # Quit from the frame (a click on it first takes the keyboard from the
 # floating windows).
-xdotool mousemove --window "$frame" 300 $((fh - 12)) click 1
-sleep 0.3
+xdo "$frame" mousemove --window "$frame" 300 $((fh - 12)) click 1
+wait_focus "$frame" || fail "a click on the frame left the keyboard elsewhere"
 xkey "$frame" alt+F4
 ends "$sequencer" || exit 1
 echo "($mode) the arrange window inside the client area; colour and keyboard windows off the menu bar; the colour window back at $first"

@@ -45,14 +45,9 @@ attempt() {
   local window
   window=$(find_window "Kestrom")
   [[ -n "$window" ]] || { echo "FAIL: no program window"; cat "$work/log.txt"; kill "$seq"; return 2; }
-  sleep 1
   xkey "$window" KP_0
   # Played out when the last note-off is in the log (the file lasts 2 s).
-  for _ in $(seq 100); do
-    grep -q ' 80 43 00$' "$work/midi.txt" 2>/dev/null && break
-    sleep 0.1
-  done
-  sleep 0.3
+  wait_log "$work/midi.txt" ' 80 43 00$' 10
   xkey "$window" alt+F4
   ends "$seq" || return 2
   "$python" - "$work/expected.txt" "$work/midi.txt" <<'PY'

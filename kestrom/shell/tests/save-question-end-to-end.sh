@@ -56,46 +56,38 @@ start() {
   pid=$!
   frame=$(find_window "^Quarn Kestrom 7 DEMO$")
   [[ -n "$frame" ]] || fail "the sequencer shows no window"
-  sleep 1
 }
 
 # The question the sequencer asks, titled like its frame.
 question() { second_window "$frame"; }
 
 file_menu() {
-  xdotool mousemove --window "$frame" 15 9 click 1
-  sleep 0.3
+  xdo "$frame" mousemove --window "$frame" 15 9 click 1
   xkey "$frame" "$1"
 }
 
 # The M button of track 1 in the arrange window, in the frame's
-# coordinates; clicked again (a loaded server may lose a click) until it
-# shows lit (orange) in a picture of the frame.
+# coordinates; clicked, it shows lit (orange) in a picture of the frame.
 mute_lit() {
   import -window "$frame" "$work/mute.png" 2>/dev/null || return 1
   convert "$work/mute.png" -crop 13x13+138+121 +repage -format '%c' histogram:info:- 2>/dev/null |
     grep -qi '#E09020'
 }
 mute_track_1() {
-  local try
-  for try in 1 2 3 4 5; do
-    xdotool mousemove --window "$frame" 144 127 click 1
-    for _ in $(seq 10); do
-      mute_lit && return 0
-      sleep 0.2
-    done
-  done
-  fail "track 1 shows no mute after five clicks"
+  xdo "$frame" mousemove --window "$frame" 144 127 click 1
+  wait_until 5 mute_lit || fail "track 1 shows no mute after a click on its M button"
 }
 
-# Plays until the first note is in the MIDI log LOG (at most 10 s, on a
-# loaded machine), then 2.5 s more (the file lasts 2 s), and stops.
+# Plays from the song's start (a stop while stopped goes there, a bar
+# before bar 1) until the song has gone past its end (the file lasts 2 s
+# from bar 1: 192 MIDI clocks at 120 beats a minute from the song start;
+# 20 s at most on a loaded machine), with the MIDI log LOG, and stops.
+played_through() { (( $(grep -c ' 0 F8$' "$work/$1.txt" 2>/dev/null) >= 220 )); }
 play() {
-  xkey "$frame" KP_0
-  for _ in $(seq 100); do grep -qE ' 9[0-9A-F] ' "$work/$1.txt" 2>/dev/null && break; sleep 0.1; done
-  sleep 2.5
   xkey "$frame" Return
-  sleep 0.3
+  xkey "$frame" KP_0
+  wait_until 20 played_through "$1" || fail "the song did not play through (clocks: $(grep -c ' 0 F8$' "$work/$1.txt"))"
+  xkey "$frame" Return
 }
 
 # Run 1: the imported file plays its notes and is saved as song1.MSP; a
@@ -108,15 +100,12 @@ file_menu a
 dialog=$(find_window "Save Document as:")
 [[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
 click_control "$dialog" 1152 || fail "the save dialog has no name field"
-sleep 0.3
 xkey "$dialog" alt+n
 xtype "$dialog" "song1"
-for _ in $(seq 50); do shows "$dialog" Edit "song1" && break; sleep 0.1; done
+shows "$dialog" Edit "song1" || fail "the save dialog does not show the name typed"
 click_control "$dialog" 1 || fail "the save dialog has no Save button"
-for _ in $(seq 50); do [[ -s "$song" ]] && break; sleep 0.1; done
-[[ -s "$song" ]] || fail "no $song: $(find "$work" -name 'song1*')"
+wait_file "$song" || fail "no $song: $(find "$work" -name 'song1*')"
 [[ "$(head -c 4 "$song" | od -An -tx1 | tr -d ' ')" == "1347c0ab" ]] || fail "Save As wrote no song to $song"
-sleep 0.5
 file_menu q
 ends "$pid" || fail "a song just saved did not quit at once"
 cp "$song" "$work/saved.MSP"
@@ -140,19 +129,13 @@ start "$song" third
 plain=$(caption_width)
 [[ -n "$plain" ]] || fail "no picture of the arrange window's caption"
 mute_track_1
-marked=""
-for _ in $(seq 50); do
-  marked=$(caption_width)
-  [[ -n "$marked" && "$marked" -ge $((plain + 4)) ]] && break
-  sleep 0.1
-done
+marked=$(caption_width)
 [[ -n "$marked" && "$marked" -ge $((plain + 4)) ]] ||
   fail "the edited song's arrange window shows no modified mark (caption text $plain, then $marked pixels wide)"
 cp "$work/caption.png" "$work/marked.png"
 xkey "$frame" alt+F4
 box=$(question)
 [[ -n "$box" ]] || fail "quitting an edited song asked nothing"
-for _ in $(seq 50); do shows "$box" Static ".*quitting\?" && break; sleep 0.1; done
 shows "$box" Static 'Save Changes to "song1\.MSP".*' && shows "$box" Static ".*quitting\?" ||
   fail "the question does not name the song: $(cat "$HOST_DISPLAY_DUMP/$box.txt")"
 click_control "$box" 101 || fail "the question has no Don't save button"
@@ -166,13 +149,10 @@ mute_track_1
 file_menu c
 box=$(question)
 [[ -n "$box" ]] || fail "closing an edited song asked nothing"
-for _ in $(seq 50); do shows "$box" Static ".*closing\?" && break; sleep 0.1; done
 shows "$box" Static 'Save Changes to "song1\.MSP".*' && shows "$box" Static ".*closing\?" || fail "the question is not the closing one: $(cat "$HOST_DISPLAY_DUMP/$box.txt")"
 click_control "$box" 103 || fail "the question has no Save button"
-for _ in $(seq 50); do cmp -s "$song" "$work/saved.MSP" || break; sleep 0.1; done
 cmp -s "$song" "$work/saved.MSP" && fail "Save did not write $song"
 [[ "$(head -c 4 "$song" | od -An -tx1 | tr -d ' ')" == "1347c0ab" ]] || fail "Save wrote no song to $song"
-sleep 0.5
 file_menu q
 [[ -n "$(question)" ]] && fail "quitting after the save asked again"
 ends "$pid" || fail "the program did not end after the save"

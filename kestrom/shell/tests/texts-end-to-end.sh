@@ -28,7 +28,6 @@ fail() {
 }
 frame=$(find_window "^Quarn Kestrom 7 DEMO$")
 [[ -n "$frame" ]] || fail "the sequencer shows no window"
-sleep 0.5
 
 # Options > entry N, with the mouse (17 pixels an entry under the bar).
 # Whether a menu of the program is on the screen (a pop-up menu window).
@@ -39,7 +38,7 @@ menu_shown() {
   done
   return 1
 }
-wait_menu() { for _ in $(seq 50); do menu_shown && break; sleep 0.1; done; sleep 0.2; }
+wait_menu() { wait_until 5 menu_shown && settle "$frame"; }
 options() {
   xdotool mousemove --window "$frame" 129 9 click 1
   wait_menu
@@ -108,6 +107,11 @@ for _ in $(seq 50); do
 done
 [[ "$selected" == "$left" ]] || fail "a click on the right of Reset Messages selected the tab at ${selected:-none}"
 
+# Quit from the frame (a click on its status bar first takes the keyboard
+# from the preferences window).
+fh=$(xwininfo -id "$frame" | awk '/Height:/ {print $2}')
+xdo "$frame" mousemove --window "$frame" 300 $((fh - 12)) click 1
+wait_focus "$frame" || fail "a click on the frame left the keyboard elsewhere"
 xkey "$frame" alt+F4
 ends "$sequencer" || exit 1
 echo "($mode) preference tabs ${width[*]} pixels wide; Reset Messages taken at its right end"

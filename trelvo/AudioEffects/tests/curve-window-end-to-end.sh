@@ -22,8 +22,7 @@ fail() {
 }
 window=$(find_window "^Graphic EQ$")
 [[ -n "$window" ]] || fail "no window shows the curve"
-for _ in $(seq 100); do [[ -f "$HOST_DISPLAY_DUMP/$window.ppm" ]] && break; sleep 0.1; done
-sleep 0.5
+wait_file "$HOST_DISPLAY_DUMP/$window.ppm" || fail "the window's picture was never presented"
 
 # What the window shows: counts of the curve's, the handles' and the scope's
 # colours in the parts of the picture where each belongs (the window's last
@@ -32,7 +31,7 @@ picture() {
   python3 - "$xvfb_helpers" "$HOST_DISPLAY_DUMP/$window.ppm" "$@" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1])
-from shown_picture import Picture
+from xsession import Picture
 picture = Picture(sys.argv[2])
 at, count = picture.at, picture.count
 green, red, scope = (40, 230, 60), (255, 0, 0), (255, 10, 10)
@@ -59,24 +58,22 @@ drawn "$window" curve-window || fail "the window is not drawn"
 picture not-top || fail "the picture of the preset is wrong"
 
 # A drag of band 4 from the middle to above the top: the maximum, 12.5 dB.
-xdotool mousemove --window "$window" 145 100 mousedown 1 sleep 0.2 mousemove --window "$window" 145 60 sleep 0.2 \
-  mousemove --window "$window" 145 -20 sleep 0.2 mouseup 1 || fail "xdotool"
-for _ in $(seq 50); do grep -q "band 4 gain 12.5" "$work/log.txt" && break; sleep 0.1; done
+xdo "$window" mousemove --window "$window" 145 100 mousedown 1 || fail "the press was not handled"
+xdo "$window" mousemove --window "$window" 145 60 || fail "the move was not handled"
+xdo "$window" mousemove --window "$window" 145 -20 mouseup 1 || fail "the release was not handled"
 grep -q "band 4 gain 12.5" "$work/log.txt" || fail "the drag did not set band 4 to 12.5 dB"
-# The press and the release each report the drag; the release's may come
-# after the gain it set.
-for _ in $(seq 50); do [[ $(grep -c "^drag$" "$work/log.txt") -ge 2 ]] && break; sleep 0.1; done
+# The press and the release each report the drag.
 [[ $(grep -c "^drag$" "$work/log.txt") -eq 2 ]] || fail "the drag was not reported as one press"
-sleep 0.5
 drawn "$window" curve-dragged || fail "the window is not drawn after the drag"
 picture top || fail "the curve does not follow the drag"
 
 # A double click on band 8 (-12.5 dB in the preset), after a press moved it.
-xdotool mousemove --window "$window" 265 40 click 1 || fail "xdotool"
-for _ in $(seq 50); do grep -q "band 8 gain 7.5" "$work/log.txt" && break; sleep 0.1; done
+xdo "$window" mousemove --window "$window" 265 40 click 1 || fail "the click was not handled"
 grep -q "band 8 gain 7.5" "$work/log.txt" || fail "a press did not move band 8"
+# The user pauses longer than the double-click time (500 ms) before the
+# double click: a pause of the gesture, so that the click before is not its
+# first half.
 sleep 0.6
-xdotool mousemove --window "$window" 265 40 click --repeat 2 --delay 80 1 || fail "xdotool"
-for _ in $(seq 50); do tail -2 "$work/log.txt" | grep -q "band 8 gain -12.5" && break; sleep 0.1; done
+xdo "$window" mousemove --window "$window" 265 40 click --repeat 2 --delay 80 1 || fail "the double click was not handled"
 tail -3 "$work/log.txt" | grep -q "band 8 gain -12.5" || fail "a double click did not restore band 8"
 echo "ok ($mode)"

@@ -29,7 +29,7 @@ picture() {
   python3 - "$xvfb_helpers" "$HOST_DISPLAY_DUMP/$window.ppm" "$@" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1])
-from shown_picture import Picture
+from xsession import Picture
 picture = Picture(sys.argv[2])
 at, count = picture.at, picture.count
 green, red, skin = (40, 230, 60), (255, 0, 0), (0x30, 0x48, 0x70)
@@ -56,17 +56,15 @@ open_editor() {
   editor=$!
   window=$(find_window "^Graphic EQ$")
   [[ -n "$window" ]] || fail "no dialog shows the graphic EQ"
-  for _ in $(seq 100); do [[ -f "$HOST_DISPLAY_DUMP/$window.ppm" ]] && break; sleep 0.1; done
-  sleep 0.5
+  wait_file "$HOST_DISPLAY_DUMP/$window.ppm" || fail "the dialog's picture was never presented"
 }
 
 # A drag of band 4 from the middle to above the top of the curve.
 drag_band_4() {
-  xdotool mousemove --window "$window" 147 100 mousedown 1 sleep 0.2 mousemove --window "$window" 147 60 sleep 0.2 \
-    mousemove --window "$window" 147 -20 sleep 0.2 mouseup 1 || fail "xdotool"
-  for _ in $(seq 50); do shows "$window" '[A-Za-z]+' '800 Hz: \+12\.5 dB' && break; sleep 0.1; done
+  xdo "$window" mousemove --window "$window" 147 100 mousedown 1 || fail "the press was not handled"
+  xdo "$window" mousemove --window "$window" 147 60 || fail "the move was not handled"
+  xdo "$window" mousemove --window "$window" 147 -20 mouseup 1 || fail "the release was not handled"
   shows "$window" '[A-Za-z]+' '800 Hz: \+12\.5 dB' || fail "the dialog does not show band 4 at 12.5 dB"
-  sleep 0.5
 }
 
 open_editor

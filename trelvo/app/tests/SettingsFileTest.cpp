@@ -105,6 +105,36 @@ TEST_F(SettingsFileTest, ValuesAreReadInTheirFormsWithTheirClamps) {
   EXPECT_EQ(g_Settings.SyncFlags, 65535);
 }
 
+// A stored folder of temporary files is taken only when it is the user's
+// own and nobody else can write it; a link or an open folder (a planted or
+// shared one) keeps the default, and nothing is written where it points.
+TEST_F(SettingsFileTest, TheStoredTemporaryFolderIsTakenOnlyWhenItIsPrivate) {
+  namespace fs = std::filesystem;
+  const std::string own = dir_ + "/mine", open = dir_ + "/open", target = dir_ + "/target", link = dir_ + "/link";
+  fs::create_directories(own);
+  fs::permissions(own, fs::perms::owner_all, fs::perm_options::replace);
+  fs::create_directories(open);
+  fs::permissions(open, fs::perms::all, fs::perm_options::replace);
+  fs::create_directories(target);
+  fs::create_symlink(target, link);
+  fs::create_directories(dir_ + "/temp");
+  struct Case {
+    std::string stored, taken;
+  } cases[] = {
+      {own + "/", own + "/"},
+      {open + "/", dir_ + "/temp/"},
+      {link + "/", dir_ + "/temp/"},
+      {link, dir_ + "/temp/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    std::strcpy(g_Settings.TempFilePath, (dir_ + "/temp/").c_str());
+    Load("[Paths]\r\nTempFilePath=" + c.stored + "\r\n");
+    EXPECT_EQ(std::string(g_Settings.TempFilePath), c.taken);
+    EXPECT_TRUE(fs::is_empty(target));
+  }
+}
+
 TEST_F(SettingsFileTest, LongFontNamesAreCut) {
   Load("[Font]\r\nFontName=ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\r\n");
   EXPECT_STREQ(font_.lfFaceName, "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");

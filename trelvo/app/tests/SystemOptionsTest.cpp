@@ -457,7 +457,9 @@ TEST_F(SystemOptionsTest, APageButtonOfAnotherPageAppliesTheValuesAndClosesTheDi
 
 TEST_F(SystemOptionsTest, AChosenSkinIsTakenAtOnceAndKeptAfterARestart) {
   // A skin folder beside the program, kept in the virtual store of this
-  // test's configuration folder.
+  // test's configuration folder (as every test of the run keeps it).
+  const char* store = std::getenv("HOST_VIRTUAL_STORE");
+  const std::string storeBefore = store ? store : "";
   setenv("HOST_VIRTUAL_STORE", "always", 1);
   const std::string folder = std::string(GetBitmapFolder()) + "Night/";
   ASSERT_TRUE(CreateDirectoryPath(folder.c_str()));
@@ -492,7 +494,12 @@ TEST_F(SystemOptionsTest, AChosenSkinIsTakenAtOnceAndKeptAfterARestart) {
   ShowSystemOptions(32808);
   DeleteFile(layout.c_str());
   RemoveDirectory(folder.c_str());
-  unsetenv("HOST_VIRTUAL_STORE");
+  // What the run had before: the tests after this one must not write
+  // beside the test program.
+  if (store)
+    setenv("HOST_VIRTUAL_STORE", storeBefore.c_str(), 1);
+  else
+    unsetenv("HOST_VIRTUAL_STORE");
 }
 
 }  // namespace

@@ -29,17 +29,14 @@ fail() {
 }
 frame=$(find_window "in.HDP")
 [[ -n "$frame" ]] || fail "no window shows the file"
-sleep 0.5
 
 # File > Open of a file the program cannot read: its message, one button,
 # answered with a click on it.
 printf 'not a sound file\n' >"$work/notes.txt"
 xkey "$frame" alt+f
-sleep 0.3
 xkey "$frame" o
 opener=$(find_window "^Load Project...$")
 [[ -n "$opener" ]] || fail "File > Open showed no open dialog"
-sleep 0.3
 xtype "$opener" "$work/notes.txt"
 xkey "$opener" Return
 box=$(find_window "^Quarn Trelvo$")
@@ -48,12 +45,10 @@ drawn "$box" open-box || fail "the message box is not drawn"
 shows "$box" Static ".*notes.txt.*Wrong file format!" && shows "$box" Button OK ||
   fail "the message box shows no text or no OK button"
 click_control "$box" 1 || fail "the message box has no OK button"
-for _ in $(seq 50); do xdotool search --name "^Quarn Trelvo$" >/dev/null 2>&1 || break; sleep 0.1; done
-xdotool search --name "^Quarn Trelvo$" >/dev/null 2>&1 && fail "a click on OK left the message box open"
+wait_gone "$box" || fail "a click on OK left the message box open"
 
 # File > Wave: the open dialog; the name typed and Enter open the file.
 xkey "$frame" alt+f
-sleep 0.3
 xkey "$frame" w
 dialog=$(find_window "Open Audio File")
 [[ -n "$dialog" ]] || fail "File > Wave showed no open dialog"
@@ -68,13 +63,11 @@ other=$(find_window "other.HDP")
 [[ -n "$other" ]] || fail "the WAV typed into the open dialog did not open"
 
 # R: the record window, one of the program's own dialogs.
-sleep 0.5
 xkey "$other" r
 recorder=$(find_window "Record Parameter")
 [[ -n "$recorder" ]] || fail "R opened no record window"
 drawn "$recorder" record-window || fail "the record window is not drawn"
 xkey "$recorder" Escape
-sleep 0.5
 xkey "$other" alt+F4
 ends "$editor" || exit 1
 echo "($mode) message box, open dialog and record window drawn as the program drew them; the typed WAV opened"

@@ -18,36 +18,27 @@ cp "$work/in.wav" "$work/reference.wav"
 editor=$!
 window=$(find_window "in.HDP")
 [[ -n "$window" ]] || { echo "FAIL: no window shows the file"; cat "$work/log.txt"; kill "$editor"; exit 1; }
-sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$window")"
 # The first lane of the project window's track area (the project window
 # stands in the frame's client area below the menu and the tool bars).
 y=$((Y + 167))
+# Presses KEY and waits until the WAV has been written anew.
 saved_after() {
   local key="$1" before
   before=$(stat -c %.9Y "$work/in.wav")
+  changed() { [[ "$(stat -c %.9Y "$work/in.wav")" != "$before" ]]; }
   xkey "$window" "$key"
-  for _ in $(seq 50); do
-    [[ "$(stat -c %.9Y "$work/in.wav")" != "$before" ]] && { sleep 0.3; return 0; }
-    sleep 0.1
-  done
-  return 1
+  wait_until 10 changed && settle "$window"
 }
-xdotool mousemove $((X + 96)) $y mousedown 1 mousemove $((X + 146)) $y mousemove $((X + 196)) $y mouseup 1
-sleep 0.5
+xdo "$window" mousemove $((X + 96)) $y mousedown 1 mousemove $((X + 146)) $y mousemove $((X + 196)) $y mouseup 1
 xkey "$window" ctrl+x
-sleep 0.5
-xdotool mousemove $((X + 296)) $y click 1
-sleep 0.5
+xdo "$window" mousemove $((X + 296)) $y click 1
 xkey "$window" ctrl+v
-sleep 0.5
-command -v import >/dev/null 2>&1 && import -window root "$work/pasted.png" 2>/dev/null
+screenshot pasted
 saved_after s || { echo "FAIL: S did not write the WAV after the paste"; cat "$work/log.txt"; kill "$editor"; exit 1; }
 cp "$work/in.wav" "$work/spliced.wav"
 xkey "$window" ctrl+z
-sleep 0.5
 xkey "$window" ctrl+z
-sleep 0.5
 saved_after s || { echo "FAIL: S did not write the WAV after the undo"; cat "$work/log.txt"; kill "$editor"; exit 1; }
 cp "$work/in.wav" "$work/undone.wav"
 xkey "$window" alt+F4

@@ -36,7 +36,7 @@ fail() {
 }
 
 # Waits until the X server shows WINDOW as the program drew it (10 s at most).
-ready() { python3 "$xvfb_helpers/dialog-image.py" picture "$1" "$HOST_DISPLAY_DUMP" >/dev/null; }
+ready() { pictured "$1" >/dev/null; }
 # Waits up to 10 s until no shown window's title matches NAME.
 gone() {
   for _ in $(seq 100); do

@@ -13,6 +13,7 @@ trelvo="$1"
 kestrom="$2"
 wm="${3:-none}"
 source "$(dirname "$0")/xvfb-display.sh"
+trelvo=$(private_program "$trelvo") && kestrom=$(private_program "$kestrom") || exit 1
 cd "$work" || exit 1
 # Idle on the real-time null device, as on a machine without sound.
 export HOST_AUDIO=null
@@ -43,8 +44,9 @@ idle_check() {
   local name="$1" pid="$2" title="$3" window percent=""
   window=$(find_window "$title")
   [[ -n "$window" ]] || { echo "FAIL: no $name window"; cat "$work/log.txt"; kill "$pid"; failed=1; return; }
-  # Start-up (reading the file, building the peaks, the first paints) settles first.
-  sleep 3
+  # Start-up (reading the file, the first paints) is over first; what goes
+  # on behind it (building the peaks) is what a second measurement skips.
+  settle "$window" || { echo "FAIL: $name did not settle after its start"; kill "$pid"; failed=1; return; }
   for attempt in 1 2 3; do
     if percent=$(measure "$pid"); then
       echo "$name idle: $percent % of a core over $seconds s"
@@ -55,7 +57,6 @@ idle_check() {
       # Alt+F4 closes the active window: a palette first, then the program.
       for _ in 1 2 3; do
         xkey "$window" alt+F4
-        sleep 1
         kill -0 "$pid" 2>/dev/null || break
       done
       ends "$pid" || failed=1

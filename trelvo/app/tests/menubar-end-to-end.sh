@@ -17,7 +17,7 @@ source "$(dirname "$0")/xvfb-display.sh"
 
 sox -n -b 16 -r 44100 -c 2 "$work/in.wav" synth 1 whitenoise gain -6 || exit 1
 cp "$work/in.wav" "$work/reference.wav"
-shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
+shot() { screenshot "$1"; true; }
 keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
 
 "$program" "$work/in.wav" >>"$work/log.txt" 2>&1 &
@@ -27,51 +27,32 @@ window=$(find_window "in.HDP")
 [[ -n "$window" ]] || { echo "FAIL: no window shows the file"; cat "$work/log.txt"; kill "$editor"; exit 1; }
 frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
 [[ -n "$frame" ]] || { echo "FAIL: no main window"; kill "$editor"; exit 1; }
-sleep 0.5
 # The frame's client origin on the screen (a window manager's decoration
 # stands outside it).
-fx=$(xwininfo -id "$frame" | awk '/Absolute upper-left X/ {print $4}')
-fy=$(xwininfo -id "$frame" | awk '/Absolute upper-left Y/ {print $4}')
-[[ -n "$fx" && -n "$fy" ]] || fail "the main window has no place on the screen"
+window_origin "$frame" || fail "the main window has no place on the screen"
+fx=$wx fy=$wy
 eval "$(xdotool getwindowgeometry --shell "$window")"
 # The menu bar's titles from the frame's client origin (our menu font), and
 # a popup's item: 17 pixels a text item, 9 a separator, under the bar.
 bar_y=$((fy + 9))
 item_y() { echo $((fy + 20 + 3 + $1 * 17 + $2 * 9 + 8)); }
-saved_after() {
-  local before
-  before=$(stat -c %.9Y "$work/in.wav")
-  "$@"
-  for _ in $(seq 50); do
-    [[ "$(stat -c %.9Y "$work/in.wav")" != "$before" ]] && { sleep 0.3; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-menu_key() {  # TITLE_X KEY: opens a bar menu with the mouse and picks an item by its key
-  xdotool mousemove $((fx + $1)) $bar_y click 1
-  sleep 0.6
-  xdotool key "$2"
-}
+saved_after() { written_after "$work/in.wav" "$@"; }
+# TITLE_X KEY: opens a bar menu with the mouse and picks an item by its key.
+menu_key() { bar_menu "$frame" "$@"; }
 
 y=$((Y + 167))
-xdotool mousemove $((X + 96)) $y mousedown 1 mousemove $((X + 146)) $y mousemove $((X + 196)) $y mouseup 1
-sleep 0.5
+xdo "$window" mousemove $((X + 96)) $y mousedown 1 mousemove $((X + 146)) $y mousemove $((X + 196)) $y mouseup 1
 # Effects: twelve entries, a separator, "Remove DC Offset", "Switch
 # Channels", then "Reverse".
-xdotool mousemove $((fx + 258)) $bar_y click 1
-sleep 0.6
+xdo "$frame" mousemove $((fx + 258)) $bar_y click 1
 shot effects
-xdotool mousemove $((fx + 276)) "$(item_y 14 1)"
-sleep 0.3
+xdo "$frame" mousemove $((fx + 276)) "$(item_y 14 1)"
 shot reverse
-xdotool click 1
-sleep 0.8
+xdo "$frame" click 1
 shot reversed
 saved_after menu_key 15 s || fail "Save Project from the File menu did not write the WAV"
 cp "$work/in.wav" "$work/reversed.wav"
 menu_key 46 u
-sleep 0.8
 shot undone
 saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
 cp "$work/in.wav" "$work/undone.wav"
@@ -80,21 +61,19 @@ cp "$work/in.wav" "$work/undone.wav"
 menu_key 258 a
 rate=$(find_window "^Change Sample Rate$")
 [[ -n "$rate" ]] || fail "Effects > Change Sample Rate showed no dialog"
-sleep 0.3
 shot rate-dialog
 xkey "$rate" ctrl+a
 xtype "$rate" 22050
-sleep 0.3
 shot rate-typed
 xkey "$rate" Return
 named=$(find_window "Filename for new Project")
 [[ -n "$named" ]] || fail "the sample rate change asked for no file name"
-sleep 0.3
 shot rate-name
 xkey "$named" Return
-for _ in $(seq 100); do [[ -s "$work/in_22KHz.WAV" ]] && find_window "in_22KHz" >/dev/null && break; sleep 0.1; done
-[[ -s "$work/in_22KHz.WAV" ]] || fail "the new project at 22050 Hz wrote no WAV"
-sleep 0.5
+wait_file "$work/in_22KHz.WAV" || fail "the new project at 22050 Hz wrote no WAV"
+project=$(find_window "in_22KHz")
+[[ -n "$project" ]] || fail "the new project at 22050 Hz shows no window"
+settle "$project"
 shot rate-project
 keep
 xkey "$window" alt+F4

@@ -28,47 +28,31 @@ window=$(find_window "in.HDP")
 [[ -n "$window" ]] || fail "no window shows the file"
 frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
 [[ -n "$frame" ]] || fail "no main window"
-sleep 0.5
-fx=$(xwininfo -id "$frame" | awk '/Absolute upper-left X/ {print $4}')
-fy=$(xwininfo -id "$frame" | awk '/Absolute upper-left Y/ {print $4}')
-[[ -n "$fx" && -n "$fy" ]] || fail "the main window has no place on the screen"
-bar_y=$((fy + 9))
-saved_after() {
-  local before
-  before=$(stat -c %.9Y "$work/in.wav")
-  "$@"
-  for _ in $(seq 50); do
-    [[ "$(stat -c %.9Y "$work/in.wav")" != "$before" ]] && { sleep 0.3; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-menu_key() {  # TITLE_X KEY: opens a bar menu with the mouse and picks an item by its key
-  xdotool mousemove $((fx + $1)) $bar_y click 1
-  sleep 0.6
-  xdotool key "$2"
-}
+window_origin "$frame" || fail "the main window has no place on the screen"
+# TITLE_X KEY: opens a bar menu with the mouse and picks an item by its key.
+menu_key() { bar_menu "$frame" "$@"; }
+saved_after() { written_after "$work/in.wav" "$@"; }
 
 # Effects, then "&Equalizer..." by its key.
 menu_key 258 e
 eq=$(find_window "^Graphic EQ$")
 [[ -n "$eq" ]] || fail "Equalizer... shows no editor"
-sleep 0.8
 shot editor
 # Band 4 from the middle to above the top of the curve: +12.5 dB.
-xdotool mousemove --window "$eq" 147 100 mousedown 1 sleep 0.2 mousemove --window "$eq" 147 60 sleep 0.2 \
-  mousemove --window "$eq" 147 -20 sleep 0.2 mouseup 1 || fail "xdotool"
-for _ in $(seq 50); do shows "$eq" '[A-Za-z]+' '800 Hz: \+12\.5 dB' && break; sleep 0.1; done
+for step in "mousemove --window $eq 147 100 mousedown 1" "mousemove --window $eq 147 60" \
+  "mousemove --window $eq 147 -20" "mouseup 1"; do
+  # shellcheck disable=SC2086
+  xdo "$eq" $step || fail "the drag was not handled"
+done
 shows "$eq" '[A-Za-z]+' '800 Hz: \+12\.5 dB' || fail "the editor does not show band 4 at 12.5 dB"
 shot dragged
 xkey "$eq" Return
-for _ in $(seq 50); do xdotool search --name "^Graphic EQ$" >/dev/null 2>&1 || break; sleep 0.1; done
-sleep 1
+wait_gone "$eq" || fail "the editor stays"
+settle "$window"
 shot processed
 saved_after menu_key 15 s || fail "Save Project did not write the WAV after the module ran"
 cp "$work/in.wav" "$work/processed.wav"
 menu_key 46 u
-sleep 0.8
 saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
 cp "$work/in.wav" "$work/undone.wav"
 keep

@@ -35,7 +35,6 @@ fail() {
 start
 frame=$(find_window "in.HDP")
 [[ -n "$frame" ]] || fail "no window shows the file"
-sleep 0.5
 main=$(xdotool search --name "^Quarn Trelvo - in" 2>/dev/null | head -1)
 [[ -n "$main" ]] || fail "no main window"
 geometry() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'; }
@@ -74,7 +73,7 @@ menu_shown() {
   done
   return 1
 }
-wait_menu() { for _ in $(seq 50); do menu_shown && break; sleep 0.1; done; sleep 0.2; }
+wait_menu() { wait_until 5 menu_shown && settle "$frame"; }
 # Window > Time Display (the fifth entry, after Half Height).
 xdotool mousemove $((fx + 460)) $((fy + 9)) click 1
 wait_menu
@@ -114,7 +113,6 @@ xkey "$main" alt+F4
 ends "$editor" || exit 1
 cp "$work/reference.wav" "$work/in.wav"
 start
-sleep 0.5
 frame=$(find_window "in.HDP")
 [[ -n "$frame" ]] || fail "no window shows the file after the restart"
 main=$(xdotool search --name "^Quarn Trelvo - in" 2>/dev/null | head -1)

@@ -12,16 +12,8 @@ editor=$!
 
 window=$(find_window "in.HDP")
 [[ -n "$window" ]] || { echo "FAIL: no window shows the file"; cat "$work/log.txt"; kill "$editor"; exit 1; }
-sleep 0.5
 xkey "$window" space
-# Played out when the output file has stopped growing.
-last=-1
-for _ in $(seq 100); do
-  sleep 0.2
-  size=$(stat -c %s "$work/out.wav" 2>/dev/null || echo 0)
-  [[ "$size" -gt 44 && "$size" == "$last" ]] && break
-  last=$size
-done
+wait_played "$work/out.wav" || { echo "FAIL: nothing was played"; cat "$work/log.txt"; kill "$editor"; exit 1; }
 xkey "$window" alt+F4
 ends "$editor" || exit 1
 cmp -s "$work/in.wav" "$work/reference.wav" || { echo "FAIL: the WAV file changed"; exit 1; }

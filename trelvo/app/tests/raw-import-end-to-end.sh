@@ -25,16 +25,13 @@ editor=$!
 fail() { echo "FAIL: $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
 frame=$(find_window "in.HDP")
 [[ -n "$frame" ]] || fail "no window shows the file"
-sleep 0.5
 
 # File > Import Raw Data...: the import dialog, the file's name typed.
 import_raw() {
   xkey "$frame" alt+f
-  sleep 0.3
   xkey "$frame" d
   dialog=$(find_window "^Import Sample...$")
   [[ -n "$dialog" ]] || fail "File > Import Raw Data showed no import dialog"
-  sleep 0.3
   xtype "$dialog" "$1"
   shot "$2"
   xkey "$dialog" Return
@@ -42,13 +39,11 @@ import_raw() {
 import_raw "$work/raw/take.pcm" import-dialog
 format=$(find_window "^Import Format$")
 [[ -n "$format" ]] || fail "the raw file's format was not asked"
-sleep 1
 drawn "$format" format-dialog || fail "the format dialog is not drawn"
 # 16-bit little-endian, mono, hard disk: the dialog's first choices.
 click_control "$format" 1 || fail "the format dialog has no OK button"
 target=$(find_window "Format Conversion to Wave Project")
 [[ -n "$target" ]] || fail "the import asked for no WAV to write"
-sleep 0.3
 xkey "$target" ctrl+a
 xtype "$target" "$work/raw/imported.wav"
 shot target-dialog
@@ -56,10 +51,8 @@ xkey "$target" Return
 
 window=$(find_window "imported")
 [[ -n "$window" ]] || fail "the imported project shows no window"
-sleep 0.5
 shot imported
 xkey "$window" s
-sleep 1
 [[ -s "$work/raw/imported.wav" ]] || fail "the import wrote no WAV"
 [[ "$(soxi -r "$work/raw/imported.wav")" == 44100 && "$(soxi -c "$work/raw/imported.wav")" == 1 &&
    "$(soxi -b "$work/raw/imported.wav")" == 16 ]] || fail "the WAV is not 16-bit mono at 44100 Hz"
@@ -72,10 +65,8 @@ before=$(ls -l --time-style=+%s.%N "$work/raw")
 import_raw "$work/raw/empty.pcm" empty-import-dialog
 box=$(find_window "^Quarn Trelvo$")
 [[ -n "$box" ]] || fail "the empty file got no message"
-sleep 0.3
 shot empty-message
 xkey "$box" Return
-sleep 0.5
 [[ "$(ls -l --time-style=+%s.%N "$work/raw")" == "$before" ]] || fail "the refused import changed the folder"
 xdotool search --onlyvisible --name "^Import Format$" >/dev/null 2>&1 && fail "the format was asked for an empty file"
 
@@ -84,7 +75,6 @@ xkey "$frame" alt+F4
 # The virtual project that shows the import was never saved: it is now.
 question=$(find_window "^Quarn Trelvo$")
 if [[ -n "$question" ]]; then
-  sleep 0.3
   shot closing
   click_control "$question" 1 || fail "the save question has no first button"
 fi

@@ -20,20 +20,15 @@ run() {
   local window
   window=$(find_window "in.HDP")
   [[ -n "$window" ]] || { echo "FAIL: no window shows the file"; cat "$work/log.txt"; kill "$editor"; return 1; }
-  sleep 0.5
   xkey "$window" shift+space
-  local last=-1 size
-  for _ in $(seq 100); do
-    sleep 0.2
-    size=$(stat -c %s "$out" 2>/dev/null || echo 0)
-    [[ "$size" -gt 44 && "$size" == "$last" ]] && break
-    last=$size
-  done
+  wait_played "$out" || { echo "FAIL: nothing was played"; cat "$work/log.txt"; kill "$editor"; return 1; }
   local before
   before=$(stat -c %.9Y "$work/in.HDP" 2>/dev/null || echo 0)
-  for key in $keys; do xkey "$window" "$key"; sleep 0.5; done
+  written() { [[ "$(stat -c %.9Y "$work/in.HDP" 2>/dev/null || echo 0)" != "$before" ]]; }
+  for key in $keys; do xkey "$window" "$key"; done
   saved=0
-  [[ "$(stat -c %.9Y "$work/in.HDP" 2>/dev/null || echo 0)" != "$before" ]] && saved=1
+  # Keys are handled once xkey returns: a save has been written by then.
+  written && saved=1
   xkey "$window" alt+F4
   ends "$editor"
 }
@@ -61,8 +56,8 @@ PY
 # and Return keeps the take, S saves. The program runs from a copy of its
 # own, so that its settings and its record folder ("Audio" beside it) are
 # this test's (written there, not kept in the configuration folder); the
-# clock is real time, so the take lasts as long as the test waits (about
-# 2 s) and never runs away.
+# clock is real time, so the take lasts until the test stops it, once the
+# take's file holds 2 s.
 mkdir -p "$work/bin"
 cp "$program" "$work/bin/trelvo" || exit 1
 export HOST_VIRTUAL_STORE=
@@ -72,21 +67,18 @@ HOST_AUDIO_CLOCK=realtime HOST_AUDIO_IN="$work/rec.wav" HOST_AUDIO_OUT="$work/th
 editor=$!
 window=$(find_window "in.HDP")
 [[ -n "$window" ]] || { echo "FAIL: no window shows the file (record phase)"; cat "$work/log.txt"; kill "$editor"; exit 1; }
-sleep 0.5
 xkey "$window" r
 recorder=$(find_window "Record Parameter")
 [[ -n "$recorder" ]] || { echo "FAIL: R opened no record window"; kill "$editor"; exit 1; }
-sleep 0.5
 xkey "$recorder" alt+r
-sleep 2
+# 2 s of 16-bit stereo at 44.1 kHz in the take's file.
+two_seconds() { [[ $(stat -c %s "$work/bin/Audio/in00.WAV" 2>/dev/null || echo 0) -ge $((44 + 2 * 44100 * 4)) ]]; }
+wait_until 20 two_seconds || { echo "FAIL: the take did not grow to 2 s"; ls -lR "$work/bin"; kill "$editor"; exit 1; }
 xkey "$recorder" Escape
 keep=$(find_window "Recording finished")
 [[ -n "$keep" ]] || { echo "FAIL: no keep question after the take"; kill "$editor"; exit 1; }
-sleep 0.3
 xkey "$keep" Return
-sleep 0.5
 xkey "$window" s
-sleep 0.5
 xkey "$window" alt+F4
 ends "$editor" || exit 1
 take="$work/bin/Audio/in00.WAV"
@@ -107,7 +99,6 @@ PY
 editor=$!
 window=$(find_window "in00.HDP")
 [[ -n "$window" ]] || { echo "FAIL: the take does not reopen"; kill "$editor"; exit 1; }
-sleep 0.5
 xkey "$window" alt+F4
 ends "$editor" || exit 1
 rm -rf "$work/bin"

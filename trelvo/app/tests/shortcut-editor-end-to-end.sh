@@ -22,21 +22,19 @@ sox -n -b 16 -r 44100 -c 2 "$work/other.wav" synth 0.5 sine 300 || exit 1
 # A copy of its own: the profile beside it is this test's.
 mkdir -p "$work/bin"
 cp "$program" "$work/bin/trelvo" || exit 1
-shot() { import -window root "$work/$1.png" 2>/dev/null; true; }
+shot() { screenshot "$1"; true; }
 keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
 start() {
   "$work/bin/trelvo" "$work/in.wav" >>"$work/log.txt" 2>&1 &
   editor=$!
   frame=$(find_window "in.HDP")
   [[ -n "$frame" ]] || fail "no window shows the file"
-  sleep 0.5
-  main=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
+  main=$(find_window "^Quarn Trelvo")
   [[ -n "$main" ]] || fail "no main window"
   # The frame's client origin on the screen (a window manager's decoration
   # stands outside it).
-  fx=$(xwininfo -id "$main" | awk '/Absolute upper-left X/ {print $4}')
-  fy=$(xwininfo -id "$main" | awk '/Absolute upper-left Y/ {print $4}')
-  [[ -n "$fx" && -n "$fy" ]] || fail "the main window has no place on the screen"
+  window_origin "$main" || fail "the main window has no place on the screen"
+  fx=$wx fy=$wy
 }
 fail() {
   echo "FAIL ($mode): $*"
@@ -50,23 +48,16 @@ fail() {
 # rows of Open (1) and Wave (2) cut out (17 pixels an item below the bar).
 file_menu() {
   xkey "$frame" alt+f
-  sleep 0.6
   shot "$1"
   xkey "$frame" Escape
-  sleep 0.2
   xkey "$frame" Escape
-  sleep 0.3
   local row
   for row in 1 2; do
     convert "$work/$1.png" -crop "230x15+$((fx + 10))+$((fy + 20 + 3 + row * 17 + 1))" +repage "$work/$1-row$row.png"
   done
 }
-# Whether WINDOW shows the control (as `shows`) within 5 s: the program
-# presents a change a moment after the key that made it.
-shows_soon() {
-  for _ in $(seq 50); do shows "$@" && return 0; sleep 0.1; done
-  return 1
-}
+# Whether WINDOW shows the control (as `shows`) within 5 s.
+shows_soon() { wait_until 5 shows "$@"; }
 # Pixels that differ between two images.
 differ() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1; }
 # Ctrl+F11 in the project window must bring up the audio file dialog.
@@ -81,9 +72,7 @@ file_menu menu-before
 # Options > "Edit Keyboard Shortcuts and Menu...", the third entry from its
 # end: Alt+O opens Object, three to the right stands Options.
 xkey "$frame" alt+o
-sleep 0.4
-for key in Right Right Right Up Up Up; do xkey "$frame" "$key"; sleep 0.15; done
-sleep 0.3
+for key in Right Right Right Up Up Up; do xkey "$frame" "$key"; done
 shot options-menu
 xkey "$frame" Return
 keys=$(find_window "^Edit Keyboard Shortcuts$")
@@ -92,19 +81,14 @@ drawn "$keys" editor || fail "the shortcut editor is not drawn"
 shows_soon "$keys" Static "Click in the box below.*" || fail "the editor shows no help text"
 # The lines of File: File, New, Open, Wave.
 click_control "$keys" 112 || fail "the editor has no list of menu lines"
-sleep 0.3
 xkey "$keys" Home
 for _ in 1 2 3; do xkey "$keys" Down; done
-sleep 0.5
 shows_soon "$keys" Edit "File -> Wave \(\*\.WAV\)\.\.\." || fail "the description does not name File > Wave"
 click_control "$keys" 449 || fail "the editor has no key field"
-sleep 0.3
 xkey "$keys" ctrl+F11
-sleep 0.5
 shows_soon "$keys" msctls_hotkey32 "Ctrl \+ F11" || fail "the key field does not show Ctrl + F11"
 drawn "$keys" editor-filled || fail "the shortcut editor is not drawn after the key"
 click_control "$keys" 3 || fail "the editor has no Assign button"
-sleep 0.5
 shot assigned
 # The listing of every shortcut, drawn, closed by its OK.
 click_control "$keys" 8 || fail "the editor has no Show Shortcut list button"
@@ -112,10 +96,9 @@ listing=$(find_window "^List of assigned Shortcuts$")
 [[ -n "$listing" ]] || fail "Show Shortcut list showed no listing"
 drawn "$listing" listing || fail "the listing is not drawn"
 xkey "$listing" Return
-for _ in $(seq 50); do xdotool search --name "^List of assigned Shortcuts$" >/dev/null 2>&1 || break; sleep 0.1; done
+wait_gone "$listing" || fail "Return left the listing open"
 click_control "$keys" 1 || fail "the editor has no OK button"
-for _ in $(seq 50); do xdotool search --name "^Edit Keyboard Shortcuts$" >/dev/null 2>&1 || break; sleep 0.1; done
-xdotool search --name "^Edit Keyboard Shortcuts$" >/dev/null 2>&1 && fail "OK left the editor open"
+wait_gone "$keys" || fail "OK left the editor open"
 
 # The profile beside the program (or in the store that stands for it).
 profile=$(find "$work/bin" "$work/home" -name trelvo.ini 2>/dev/null | head -1)
@@ -132,10 +115,8 @@ xtype "$dialog" "$work/other.wav"
 xkey "$dialog" Return
 other=$(find_window "other.HDP")
 [[ -n "$other" ]] || fail "the WAV chosen after Ctrl+F11 did not open"
-sleep 0.5
 shot opened
 xkey "$other" alt+F4
-sleep 0.5
 xkey "$frame" alt+F4
 ends "$editor" || { keep; exit 1; }
 
@@ -144,7 +125,6 @@ start
 open_by_key "after a restart"
 shot restarted
 xkey "$dialog" Escape
-sleep 0.5
 xkey "$frame" alt+F4
 ends "$editor" || { keep; exit 1; }
 keep

@@ -12,6 +12,7 @@ kestrom="$2"
 wm="${3:-none}"
 command -v xwininfo >/dev/null 2>&1 || { echo "skipped: xwininfo is not installed"; exit 77; }
 source "$(dirname "$0")/xvfb-display.sh"
+trelvo=$(private_program "$trelvo") && kestrom=$(private_program "$kestrom") || exit 1
 cd "$work" || exit 1
 
 [[ "$wm" == openbox ]] && start_openbox
@@ -55,13 +56,7 @@ above() {
 }
 
 # Waits up to 5 s for command "$@" to succeed.
-eventually() {
-  for _ in $(seq 50); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  "$@"
-}
+eventually() { wait_until 5 "$@"; }
 
 # The shown windows of process $1.
 windows_of() {
@@ -84,24 +79,26 @@ focused_is() { [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$1" ]]; }
 gone() { [[ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ]]; }
 
 # Opens the first menu of the bar of window $1 with a click and checks that
-# it shows above every other window of process $2, now and a moment later.
+# it shows above every other window of process $2, now and once the
+# program and the window manager have handled what came after.
 check_menu() {
   local frame="$1" pid="$2" name="$3" menu="" w
-  xdotool mousemove --window "$frame" 16 9 click 1
-  menu=$(eventually menu_of "$pid") || { fail "$name: no menu shows"; return; }
+  xdo "$frame" mousemove --window "$frame" 16 9 click 1
+  eventually menu_of "$pid" >/dev/null || { fail "$name: no menu shows"; return; }
+  menu=$(menu_of "$pid")
   for round in 1 2; do
     for w in $(windows_of "$pid"); do
       [[ "$w" == "$menu" ]] && continue
       above "$menu" "$w" || fail "$name: the menu is not above window $w (round $round)"
     done
-    sleep 0.5
+    settle "$frame"
+    wm_settle
   done
-  xdotool key Escape
-  sleep 0.2
+  xdo "$frame" key Escape
   # The menu bar may keep its selection after the pop-up closed.
-  menu_of "$pid" >/dev/null && xdotool key Escape
-  eventually bash -c "! xwininfo -id $menu 2>/dev/null | grep -q IsViewable" || fail "$name: the menu stays open"
-  xdotool key Escape
+  menu_of "$pid" >/dev/null && xdo "$frame" key Escape
+  eventually not viewable "$menu" || fail "$name: the menu stays open"
+  xdo "$frame" key Escape
 }
 
 # Checks that window $2, just opened, is above window $1 and has the
@@ -111,8 +108,7 @@ check_box() {
   [[ -n "$box" ]] || { fail "$name: no box shows"; return; }
   eventually above "$box" "$frame" || fail "$name: the box is not above its owner"
   eventually focused_is "$box" || fail "$name: the box does not have the keyboard"
-  sleep 0.3
-  xdotool key "$key"
+  xdo "$box" key "$key"
   eventually gone "$title" || fail "$name: the key typed did not reach the box"
 }
 
@@ -122,11 +118,9 @@ check_box() {
 editor=$!
 frame=$(find_window "Quarn Trelvo - ")
 [[ -n "$frame" ]] || { echo "FAIL: no trelvo window"; cat "$work/log.txt"; kill "$editor"; exit 1; }
-sleep 1
 check_menu "$frame" "$editor" trelvo
-xdotool mousemove --window "$frame" 16 9 click 1
-sleep 0.5
-xdotool key n
+xdo "$frame" mousemove --window "$frame" 16 9 click 1
+xdo "$frame" key n
 check_box "$frame" "$(find_window '^Setup for new Virtual Project')" "trelvo File > New Virtual Project" Escape \
   '^Setup for new Virtual Project'
 xkey "$frame" alt+F4
@@ -137,11 +131,9 @@ ends "$editor" || failed=1
 sequencer=$!
 frame=$(find_window "Quarn Kestrom")
 [[ -n "$frame" ]] || { echo "FAIL: no kestrom window"; cat "$work/log.txt"; kill "$sequencer"; exit 1; }
-sleep 1
 check_menu "$frame" "$sequencer" kestrom
-xdotool mousemove --window "$frame" 16 9 click 1
-sleep 0.5
-xdotool key a
+xdo "$frame" mousemove --window "$frame" 16 9 click 1
+xdo "$frame" key a
 check_box "$frame" "$(find_window 'Save Document as')" "kestrom Save As" Escape 'Save Document as'
 xkey "$frame" alt+F4
 ends "$sequencer" || failed=1

@@ -36,19 +36,16 @@ fail() {
 start
 frame=$(find_window "in.HDP")
 [[ -n "$frame" ]] || fail "no window shows the file"
-sleep 0.5
 
 # Options > its first or second entry, with the mouse: the title's place
 # on the bar from the frame's client origin (our menu font), an entry 17
 # pixels under the one before.
 options() {
-  local main fx fy
-  main=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
-  fx=$(xwininfo -id "$main" | awk '/Absolute upper-left X/ {print $4}')
-  fy=$(xwininfo -id "$main" | awk '/Absolute upper-left Y/ {print $4}')
-  xdotool mousemove $((fx + 366)) $((fy + 9)) click 1
-  sleep 0.6
-  xdotool mousemove $((fx + 380)) $((fy + 20 + 3 + $1 * 17 + 8)) click 1
+  local main
+  main=$(find_window "^Quarn Trelvo")
+  window_origin "$main" || return 1
+  xdo "$main" mousemove $((wx + 366)) $((wy + 9)) click 1
+  xdo "$main" mousemove $((wx + 380)) $((wy + 20 + 3 + $1 * 17 + 8)) click 1
 }
 edit_text() { grep -E "^control $2 Edit " "$HOST_DISPLAY_DUMP/$1.txt" 2>/dev/null | cut -d' ' -f9-; }
 
@@ -60,14 +57,15 @@ for c in "Static New Virtual Projects:" "Static Temporary files:" "Button Direct
   "Button &OK"; do
   shows "$paths" ${c%% *} "${c#* }" || fail "the folder page shows no ${c}"
 done
-[[ "$(edit_text "$paths" 144)" == *Vexiotone* ]] || fail "the temporary folder is not shown: '$(edit_text "$paths" 144)'"
+# The user's own temporary folder, not one every user shares.
+[[ "$(edit_text "$paths" 144)" == "$TMPDIR/vexiotone-$(id -u)/Vexiotone"* ]] ||
+  fail "the temporary folder is not the user's own: '$(edit_text "$paths" 144)'"
 [[ -n "$(edit_text "$paths" 106)" ]] || fail "the folder of new virtual projects is empty"
 click_control "$paths" 144 || fail "the folder page has no temporary folder"
 xkey "$paths" ctrl+a
 xtype "$paths" "$work/undo here"
 xkey "$paths" Return
-for _ in $(seq 50); do xdotool search --name "^Paths$" >/dev/null 2>&1 || break; sleep 0.1; done
-xdotool search --name "^Paths$" >/dev/null 2>&1 && fail "Return left the folder page open"
+wait_gone "$paths" || fail "Return left the folder page open"
 
 options 1
 audio=$(find_window "^System/Global Audio Options$")
@@ -77,7 +75,6 @@ for c in "Static VIP Buffer:" "Edit 8000" "Static Buffer Number:" "Button Rename
   shows "$audio" ${c%% *} "$([[ "$c" == *" "* ]] && echo "${c#* }")" || fail "the playback page shows no ${c}"
 done
 click_control "$audio" 657 || fail "the playback page has no Recording Devices button"
-sleep 0.5
 drawn "$audio" recording || fail "the recording page is not drawn"
 grep -qE '^control 118 Edit ' "$HOST_DISPLAY_DUMP/$audio.txt" && fail "the recording page shows the buffers"
 click_control "$audio" 663 || fail "the recording page has no Options button"
@@ -88,32 +85,23 @@ for c in "Button Show Project Tool Tips" "Static Preview Time .Seconds.:" "Edit 
   shows "$program_page" ${c%% *} "${c#* }" || fail "the program options show no ${c}"
 done
 xkey "$program_page" Escape
-sleep 0.5
 
 # A range of the WAV reversed from the Effects menu: its undo copy goes to
 # the temporary folder.
-frame_x=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
-fx=$(xwininfo -id "$frame_x" | awk '/Absolute upper-left X/ {print $4}')
-fy=$(xwininfo -id "$frame_x" | awk '/Absolute upper-left Y/ {print $4}')
+main=$(find_window "^Quarn Trelvo")
+window_origin "$main" || fail "the main window has no place on the screen"
 eval "$(xdotool getwindowgeometry --shell "$frame")"
 y=$((Y + 167))
-xdotool mousemove $((X + 96)) $y mousedown 1 mousemove $((X + 146)) $y mousemove $((X + 196)) $y mouseup 1
-sleep 0.5
-xdotool mousemove $((fx + 258)) $((fy + 9)) click 1
-sleep 0.6
-xdotool mousemove $((fx + 276)) $((fy + 20 + 3 + 14 * 17 + 9 + 8)) click 1
-for _ in $(seq 50); do [[ -n "$(ls -A "$work/undo here")" ]] && break; sleep 0.1; done
-[[ -n "$(ls -A "$work/undo here")" ]] || fail "the reversed range left no undo copy in the new temporary folder"
-ls "$work/tmp/Vexiotone" 2>/dev/null | grep -q . && fail "the undo copy went to the old temporary folder"
+xdo "$frame" mousemove $((X + 96)) $y mousedown 1 mousemove $((X + 146)) $y mousemove $((X + 196)) $y mouseup 1
+xdo "$main" mousemove $((wx + 258)) $((wy + 9)) click 1
+xdo "$main" mousemove $((wx + 276)) $((wy + 20 + 3 + 14 * 17 + 9 + 8)) click 1
+undo_copy() { [[ -n "$(ls -A "$work/undo here")" ]]; }
+wait_until 10 undo_copy || fail "the reversed range left no undo copy in the new temporary folder"
+ls "$TMPDIR/vexiotone-$(id -u)/Vexiotone" 2>/dev/null | grep -q . && fail "the undo copy went to the old temporary folder"
 keep
 xkey "$frame" alt+F4
 # The reversed WAV is not to be saved.
-for _ in $(seq 30); do
-  question=$(second_window "$frame")
-  [[ -n "$question" ]] && break
-  kill -0 "$editor" 2>/dev/null || break
-  sleep 0.1
-done
+question=$(second_window "$frame")
 [[ -n "${question:-}" ]] && xkey "$question" n 2>/dev/null
 ends "$editor" || exit 1
 # The profile lies beside the program (in the virtual store of its folder).
@@ -125,7 +113,6 @@ cp "$work/reference.wav" "$work/in.wav"
 start
 frame=$(find_window "in.HDP")
 [[ -n "$frame" ]] || fail "no window shows the file after the restart"
-sleep 0.5
 options 0
 paths=$(find_window "^Paths$")
 [[ -n "$paths" ]] || fail "General/Directories... showed no dialog after the restart"
@@ -134,7 +121,6 @@ drawn "$paths" paths-again || fail "the folder page is not drawn after the resta
   fail "after the restart the temporary folder reads '$(edit_text "$paths" 144)'"
 keep
 xkey "$paths" Escape
-sleep 0.3
 xkey "$frame" alt+F4
 ends "$editor" || exit 1
 echo "($mode) the folder, playback, recording and program pages drawn filled in; the new temporary folder took the undo copy and came back after a restart"

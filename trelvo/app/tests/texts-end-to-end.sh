@@ -33,7 +33,6 @@ fail() {
 }
 frame=$(find_window "in.HDP")
 [[ -n "$frame" ]] || fail "no window shows the file"
-sleep 0.5
 
 # Whether a menu of the program is on the screen (a pop-up menu window).
 menu_shown() {
@@ -43,7 +42,7 @@ menu_shown() {
   done
   return 1
 }
-wait_menu() { for _ in $(seq 50); do menu_shown && break; sleep 0.1; done; sleep 0.2; }
+wait_menu() { wait_until 5 menu_shown && settle "$frame"; }
 # Options > entry N (from 0), with the mouse: the title's place on the bar
 # from the frame's client origin, an entry 17 pixels under the one before,
 # a separator 9 pixels high.
@@ -62,7 +61,7 @@ edit_text() { grep -E "^control $2 Edit " "$HOST_DISPLAY_DUMP/$1.txt" 2>/dev/nul
 # A click on an empty spot of WINDOW (x, y) gives it the keyboard, as a
 # user does before pressing a key in a window just opened: the key then
 # reaches it whenever the desktop's focus arrives.
-keyboard_to() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.2; }
+keyboard_to() { xdo "$1" mousemove --window "$1" "$2" "$3" click 1; }
 gone() {
   for _ in $(seq 50); do xdotool search --name "$1" >/dev/null 2>&1 || return 0; sleep 0.1; done
   return 1
@@ -130,7 +129,7 @@ click_control "$draw" 2 || fail "the draw mode page has no Cancel button"
 gone "^Draw Mode" || fail "Cancel left the draw mode page open"
 keep
 
-sleep 0.3
+settle "$frame"
 xkey "$frame" alt+F4
 ends "$editor" || exit 1
 echo "($mode) 2 channels; the cache window whole with Close and Escape; folders with '/' and no trailing one; draw mode whole"

@@ -13,7 +13,6 @@ wm="${2:-none}"
 source "$(dirname "$0")/xvfb-display.sh"
 command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1 || { echo "skipped: ImageMagick is missing"; exit 77; }
 [[ "$wm" == openbox ]] && start_openbox
-here="$(cd "$(dirname "$0")" && pwd)"
 
 shot() { import -window root "$work/$1.png" 2>/dev/null && convert "$work/$1.png" "$work/$1.ppm"; }
 keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
@@ -23,19 +22,17 @@ editor=$!
 fail() { echo "FAIL: $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
 window=$(find_window "in.HDP")
 [[ -n "$window" ]] || { echo "FAIL: no window shows the file"; cat "$work/log.txt"; kill "$editor"; exit 1; }
-frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
+frame=$(find_window "^Quarn Trelvo")
 [[ -n "$frame" ]] || fail "no main window"
-sleep 0.5
-fx=$(xwininfo -id "$frame" | awk '/Absolute upper-left X/ {print $4}')
-fy=$(xwininfo -id "$frame" | awk '/Absolute upper-left Y/ {print $4}')
-[[ -n "$fx" && -n "$fy" ]] || fail "the main window has no place on the screen"
+window_origin "$frame" || fail "the main window has no place on the screen"
+fx=$wx fy=$wy
 bar_y=$((fy + 9))
 item_y() { echo $((fy + 20 + 3 + $1 * 17 + $2 * 9 + 8)); }
 # What the pictures show: the project window's rulers, lanes and grid.
 cat >"$work/look.py" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1])
-from shown_picture import Picture
+from xsession import Picture
 # The ruler, the waveform outside a range and the grid's colour.
 RULER, ORANGE, GRID = (192, 192, 192), (243, 181, 65), (32, 32, 32)
 
@@ -65,7 +62,7 @@ def bands(p, a, b):
             out.append([y, y])
     return [r for r in out if r[1] - r[0] >= 2]
 PY
-look() { python3 - "$here" "$@" <<<"exec(open('$work/look.py').read())
+look() { python3 - "$xvfb_helpers" "$@" <<<"exec(open('$work/look.py').read())
 $LOOK"; }
 
 # Pixels of the grid colour in the lanes under the first ruler.
@@ -75,12 +72,10 @@ print(sum(1 for yy in range(top, top + 200) for x in range(a, b) if p.at(x, yy) 
 shot plain || fail "no screenshot"
 plain=$(look "$work/plain.ppm") || fail "the project window is not to be found on the screen"
 xkey "$window" numbersign
-sleep 0.8
 shot grid
 grid=$(look "$work/grid.ppm")
 ((grid > plain + 300)) || fail "\"#\" drew no grid: $plain grid pixels before, $grid after"
 xkey "$window" numbersign
-sleep 0.8
 shot nogrid
 nogrid=$(look "$work/nogrid.ppm")
 ((nogrid < plain + 50)) || fail "the second \"#\" left the grid: $plain grid pixels at first, $nogrid now"
@@ -90,17 +85,14 @@ echo "the grid: $plain grid pixels in the lanes, $grid with \"#\", $nogrid after
 LOOK='p = Picture(sys.argv[2]); a, b, y = window_box(p); band = bands(p, a, b)[0]
 print(a, b, band[1] + 40)'
 read -r left right lane_y < <(look "$work/plain.ppm")
-xdotool mousemove $((left + (right - left) / 4)) "$lane_y" mousedown 1 sleep 0.2 \
-  mousemove $((left + (right - left) / 3)) "$lane_y" sleep 0.1 mousemove $((left + (right - left) / 2)) "$lane_y" \
-  sleep 0.1 mouseup 1
-sleep 0.5
+xdo "$window" mousemove $((left + (right - left) / 4)) "$lane_y" mousedown 1
+xdo "$window" mousemove $((left + (right - left) / 3)) "$lane_y"
+xdo "$window" mousemove $((left + (right - left) / 2)) "$lane_y" mouseup 1
 shot ranged
-xdotool mousemove $((fx + 85)) $bar_y click 1
-sleep 0.6
+xdo "$frame" mousemove $((fx + 85)) $bar_y click 1
 shot range-menu
 # Range: five entries, a separator, seven more, then "Split Range".
-xdotool mousemove $((fx + 110)) "$(item_y 12 1)" click 1
-sleep 1
+xdo "$frame" mousemove $((fx + 110)) "$(item_y 12 1)" click 1
 shot split
 LOOK='p = Picture(sys.argv[2]); a, b, y = window_box(p); r = bands(p, a, b)
 if len(r) != 2: sys.exit("FAIL: %d rulers after Split Range (two rows of displays expected)" % len(r))
@@ -130,30 +122,28 @@ LOOK='p = Picture(sys.argv[2]); a, b, y = window_box(p); r = bands(p, a, b)
 # Inside the marked range the lines are drawn inverted.
 print(sum(1 for yy in range(r[0][1] + 1, r[1][1] + 90) for x in range(a, b) if p.at(x, yy) in (GRID, (223, 223, 223))))'
 before=$(look "$work/split.ppm")
-xdotool mousemove $((fx + 170)) $bar_y click 1
-sleep 0.6
-xdotool key p
+bar_menu "$frame" 170 p
 dialog=$(find_window "^Snap and Grid definition$")
 [[ -n "$dialog" ]] || fail "View > Snap and Grid Setup... showed no dialog"
-sleep 0.5
 shot grid-dialog
 dx=$(xwininfo -id "$dialog" | awk '/Absolute upper-left X/ {print $4}')
 dy=$(xwininfo -id "$dialog" | awk '/Absolute upper-left Y/ {print $4}')
 # Dialog units of our dialog font: 1.5 pixels across, 1.625 down (the
 # "on" of "Bar snap" at 182,16; "Snap on" at 8,120; OK at 140,154).
 at() { echo $((dx + $1 * 3 / 2)) $((dy + $2 * 13 / 8)); }
-xdotool mousemove $(at 100 48) click 1
+# shellcheck disable=SC2046
+xdo "$dialog" mousemove $(at 100 48) click 1
 xkey "$dialog" End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
 xtype "$dialog" 600
-sleep 0.3
-xdotool mousemove $(at 186 22) click 1
-sleep 0.3
-xdotool mousemove $(at 12 126) click 1
-sleep 0.3
+# shellcheck disable=SC2046
+xdo "$dialog" mousemove $(at 186 22) click 1
+# shellcheck disable=SC2046
+xdo "$dialog" mousemove $(at 12 126) click 1
 shot grid-dialog-set
-xdotool mousemove $(at 160 161) click 1
-for _ in $(seq 50); do xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable || break; sleep 0.1; done
-sleep 0.8
+# shellcheck disable=SC2046
+xdo "$dialog" mousemove $(at 160 161) click 1
+wait_gone "$dialog" || fail "OK left the grid dialog open"
+settle "$window"
 shot snapped
 after=$(look "$work/snapped.ppm")
 ((after > before + 50)) || fail "bar snap from the grid dialog drew no grid: $before grid pixels before, $after after"

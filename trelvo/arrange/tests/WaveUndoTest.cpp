@@ -107,6 +107,37 @@ TEST_F(WaveUndoTest, UndoFileNamesMadeInOneMillisecondDiffer) {
   EXPECT_EQ(names.size(), 500u);
 }
 
+// Undo copies made within one millisecond would share their name: the
+// millisecond field counts on past the names taken by files of the folder
+// and by open projects.
+TEST_F(WaveUndoTest, AnUndoCopysNameIsOneNoFileOrOpenProjectHas) {
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_WAVE;
+  host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, temp_);
+  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, "take_12_29_25_06_00_00_997");
+  MakeUndoNameFree(&params);
+  EXPECT_STREQ(params.pp_Name, "take_12_29_25_06_00_00_997") << "a free name stays";
+  host::test::WriteWholeFile(temp_ + "take_12_29_25_06_00_00_997.S0");
+  host::test::WriteWholeFile(temp_ + "take_12_29_25_06_00_00_998.HDP");
+  ProjektInfo* open = MakeHdWave("take_12_29_25_06_00_00_999", 10);
+  ASSERT_NE(open, nullptr);
+  host::CopyBounded(open->pi_Folder, sizeof open->pi_Folder, temp_);
+  MakeUndoNameFree(&params);
+  EXPECT_STREQ(params.pp_Name, "take_12_29_25_06_00_00_  0") << "past 999 the field starts at 0";
+  // Edits in a quick row: a copy each, none taking another's files.
+  ProjektInfo* p = MakeHdWave("quick", 400);
+  ASSERT_NE(p, nullptr);
+  std::vector<std::vector<float>> states{Samples(p)};
+  for (int k = 1; k <= 8; ++k) {
+    ASSERT_TRUE(Edit(p, k));
+    states.push_back(Samples(p));
+  }
+  for (int k = 7; k >= 0; --k) {
+    ASSERT_EQ(UndoWaveProject(p), 1);
+    EXPECT_EQ(Samples(p), states[static_cast<size_t>(k)]) << k;
+  }
+}
+
 TEST_F(WaveUndoTest, TheOldestStepGoesAtTheLimitWithItsFiles) {
   g_Settings.PhysicalUndoLevels = 3;
   ProjektInfo* p = MakeHdWave("song", 1000);

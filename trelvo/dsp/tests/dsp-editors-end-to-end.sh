@@ -30,18 +30,15 @@ open_editor() {
   editor=$!
   window=$(find_window "$2")
   [[ -n "$window" ]] || fail "no dialog shows \"$2\""
-  for _ in $(seq 100); do [[ -f "$HOST_DISPLAY_DUMP/$window.ppm" ]] && break; sleep 0.1; done
-  sleep 0.5
+  wait_file "$HOST_DISPLAY_DUMP/$window.ppm" || fail "the dialog's picture was never presented"
 }
 
 # Replaces the text of the field with control id $1 by $2.
 type_field() {
   click_control "$window" "$1" || fail "no field $1"
-  sleep 0.2
   xkey "$window" End || fail "xdotool"
   for _ in $(seq 8); do xkey "$window" BackSpace; done
   xtype "$window" "$2" || fail "xdotool type"
-  sleep 0.3
 }
 
 # The graph's colours inside the noise editor (its curve over the dark
@@ -50,7 +47,7 @@ graph_drawn() {
   python3 - "$xvfb_helpers" "$HOST_DISPLAY_DUMP/$window.ppm" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1])
-from shown_picture import Picture
+from xsession import Picture
 picture = Picture(sys.argv[2])
 count = picture.count
 green, back = (60, 230, 90), (16, 24, 40)
@@ -95,9 +92,7 @@ done
 cp "$HOST_DISPLAY_DUMP/$window.ppm" "$work/before.ppm"
 click_control "$window" 1761 || fail "no Learn button"
 # The graph shows the learned print: the picture changes.
-for _ in $(seq 50); do cmp -s "$work/before.ppm" "$HOST_DISPLAY_DUMP/$window.ppm" || break; sleep 0.1; done
 cmp -s "$work/before.ppm" "$HOST_DISPLAY_DUMP/$window.ppm" && fail "Learn did not redraw the graph"
-sleep 0.5
 drawn "$window" noise-learned || fail "the noise editor is not drawn after Learn"
 graph_drawn || fail "the learned graph is not drawn"
 # Learn has the focus (Enter would press it again): OK is clicked.

@@ -11,7 +11,10 @@
 // while it is in the background and paints green from the G key on. Key and activation lines
 // then name the window: "WM_KEYDOWN 65 main", "WM_ACTIVATE owned".
 // Left presses and releases, and moves with the left button down, are
-// written with their x coordinate.
+// written with their x coordinate. The S key is handled slowly: "SLOW_DONE"
+// follows its key line 300 ms later. The T key's work is done by a timer
+// 40 ms later: "TICK_DONE". In stacking mode each repaint of the
+// timer writes "REPAINT".
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -34,7 +37,8 @@ bool gStack = false;
 HWND gMain = nullptr, gOwned = nullptr, gDialog = nullptr, gTip = nullptr;
 COLORREF gColour = RGB(0, 128, 255);
 
-constexpr UINT_PTR kEndTimer = 1, kOwnedTimer = 2, kRepaintTimer = 3, kRaiseTimer = 4, kTipTimer = 5;
+constexpr UINT_PTR kEndTimer = 1, kOwnedTimer = 2, kRepaintTimer = 3, kRaiseTimer = 4, kTipTimer = 5,
+                   kTickTimer = 6;
 
 void Log(const char* name, unsigned long value, HWND hwnd = nullptr) {
   if (!gLog) return;
@@ -63,6 +67,11 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_KEYDOWN:
       Log("WM_KEYDOWN", wParam, hwnd);
+      if (wParam == 'S') {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Log("SLOW_DONE", 0);
+      }
+      if (wParam == 'T') SetTimer(hwnd, kTickTimer, 40, nullptr);
       if (gStack && wParam == 'M') OpenMenu(hwnd);
       if (gStack && wParam == 'D' && !gDialog) {
         // A dialog made hidden gets the focus before it is shown, as
@@ -122,6 +131,11 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         Log("TIP_SHOWN", 0);
         return 0;
       }
+      if (wParam == kTickTimer) {
+        KillTimer(hwnd, kTickTimer);
+        Log("TICK_DONE", 0);
+        return 0;
+      }
       if (wParam == kRaiseTimer) {
         KillTimer(hwnd, kRaiseTimer);
         BringWindowToTop(gMain);
@@ -131,6 +145,7 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == kRepaintTimer) {
         // The same picture again: nothing new to show.
         InvalidateRect(hwnd, nullptr, FALSE);
+        Log("REPAINT", 0);
         return 0;
       }
       // A probe that is never closed ends by itself.

@@ -1,13 +1,8 @@
 // A program window of the sequencer built from an object list, as a program
 // on a real display: labels, number, tempo, note and list fields, a check
 // box, two level bars and a default button. Clicks and keys reach the
-// fields through the framework's hit test and key handling.
-//
-// For the tests that start it: with FIELD_DEMO_DUMP set, every paint and
-// every handled click or key writes the window's surface to that file as a
-// binary PPM whose comment line holds the shown part of the window
-// ("# shown left top right bottom"), so that a test can compare what the
-// X server shows with what was drawn.
+// fields through the framework's hit test and key handling. (A test sees
+// what it drew through the display's dump, HOST_DISPLAY_DUMP.)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,29 +92,6 @@ ObjectRec gRoot{.flags = kGroup, .child = gItems, .width = 320, .height = 200,
 
 WindowRec* gWindow = nullptr;
 
-void DumpSurface() {
-  const char* path = std::getenv("FIELD_DEMO_DUMP");
-  if (!path || !gWindow) return;
-  auto surface = host::test::WindowSurface(gWindow->window);
-  host::user::TopLevelInfo info;
-  if (!surface || !host::user::DescribeTopLevel(gWindow->window, &info)) return;
-  const std::string temporary = std::string(path) + ".part";
-  FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) return;
-  std::fprintf(f, "P6\n# shown %ld %ld %ld %ld\n%d %d\n255\n", static_cast<long>(info.shownRect.left),
-               static_cast<long>(info.shownRect.top), static_cast<long>(info.shownRect.right),
-               static_cast<long>(info.shownRect.bottom), surface->width, surface->height);
-  for (int y = 0; y < surface->height; ++y)
-    for (int x = 0; x < surface->width; ++x) {
-      const uint32_t p = surface->Pixel(x, y);
-      const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                                    static_cast<unsigned char>(p)};
-      std::fwrite(rgb, 1, 3, f);
-    }
-  std::fclose(f);
-  std::rename(temporary.c_str(), path);
-}
-
 int32_t Draw(intptr_t, intptr_t, intptr_t) {
   RedrawWindowObjects();
   return 0;
@@ -169,10 +141,8 @@ int main() {
   gWindow->slots[kSlotCloseQuery] = MayClose;
   InvalidateRect(gWindow->window, nullptr, FALSE);
   UpdateWindow(gWindow->window);
-  DumpSurface();
   MSG msg;
   while (!gDone && GetMessage(&msg, nullptr, 0, 0) > 0) {
-    const bool input = msg.message == WM_LBUTTONDOWN || msg.message == WM_CHAR;
     if (msg.message == WM_CHAR && WindowRecFromHwnd(msg.hwnd) == gWindow) {
       CallWindowFunction(gWindow, Key, static_cast<intptr_t>(msg.wParam), 0);
     } else {
@@ -181,7 +151,6 @@ int main() {
     }
     // Work the program leaves to its jobs (a choice from a popup list).
     RunJobs();
-    if (msg.message == WM_PAINT || input) DumpSurface();
   }
   if (gWindow && IsWindow(gWindow->window)) DestroyWindow(gWindow->window);
   return 0;

@@ -105,7 +105,7 @@ TEST(ArrangeClipboardEndToEnd, ARangeCopiedByMouseIsPastedOnAnotherTrackAndPlaye
   view->LayoutProjectView();
   Settle();
   // The X window of the main frame.
-  XWindow w{Capture("xdotool search --name 'arrangement' | head -1")};
+  XWindow w{XWindowTitled("arrangement")};
   ASSERT_FALSE(w.id.empty()) << "no X window shows the project";
   Xdo("windowactivate --sync " + w.id);
   Settle();
@@ -113,6 +113,7 @@ TEST(ArrangeClipboardEndToEnd, ARangeCopiedByMouseIsPastedOnAnotherTrackAndPlaye
   const POINT a = w.From(view, At(vip, 0, 8820)), b = w.From(view, At(vip, 0, 26460));
   ASSERT_TRUE(Xdo(Move(w, a) + " mousedown 1"));
   Settle();
+  HoldPressed(vip);
   const POINT half{(a.x + b.x) / 2, a.y};
   ASSERT_TRUE(Xdo(Move(w, half)));
   Settle();

@@ -120,7 +120,7 @@ TEST(ArrangeViewEndToEnd, AProjectWindowShowsItsPictureAndItsScrollBarScrolls) {
   view->LayoutProjectView();
   view->Invalidate(FALSE);
   Settle();
-  XWindow w{Capture("xdotool search --name 'picture' | head -1")};
+  XWindow w{XWindowTitled("picture")};
   ASSERT_FALSE(w.id.empty()) << "no X window shows the project";
   Xdo("windowactivate --sync " + w.id);
   Settle();
@@ -174,10 +174,8 @@ TEST(ArrangeViewEndToEnd, AProjectWindowShowsItsPictureAndItsScrollBarScrolls) {
   ASSERT_TRUE(Xdo("mouseup 1"));
   Settle();
   const LONG released = first.di_FirstSample;
-  for (int i = 0; i < 30; ++i) {
-    host::test::PumpUntilIdle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  // The repeat's timer (60 ms) would have scrolled on within five turns.
+  ASSERT_TRUE(PumpTimerTicks(60, 5));
   EXPECT_EQ(first.di_FirstSample, released) << "the scroll went on after the release";
 
   // With one of the two tracks shown a vertical bar appears; a click below

@@ -57,9 +57,7 @@ inline ProjektInfo* NewStereoVip(const char* name, LONG seconds) {
 }
 
 // A screenshot of the whole display into the work folder.
-inline void Shot(const std::string& name) {
-  std::system(("import -window root '" + gWork + "/" + name + "' >/dev/null 2>&1").c_str());
-}
+inline void Shot(const std::string& name) { xsession::Screenshot(gWork + "/" + name); }
 
 // True once playback has stopped and the file device's WAV at `out` has
 // stopped growing (asked again and again while waiting).

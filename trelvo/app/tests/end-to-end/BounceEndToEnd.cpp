@@ -96,26 +96,15 @@ TEST(BounceEndToEnd, TracksAreBouncedFromTheDialogAndMixedDownFromTheCommand) {
   Shot("arrangement.png");
 
   // Track Bouncing: the dialog shows with the current track chosen; OK.
-  std::string dialog;
-  std::thread user([&dialog] {
-    for (int i = 0; i < 100 && dialog.empty(); ++i) {
-      dialog = Capture("xdotool search --name '^Track Bouncing' 2>/dev/null | head -1");
-      if (dialog.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (dialog.empty()) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  DialogUser user;
+  user.Start("^Track Bouncing", [](DialogUser& u) {
     Shot("track-bouncing.png");
-    Xdo("windowfocus --sync " + dialog);
-    for (int again = 0; again < 5; ++again) {
-      Xdo("key --window " + dialog + " Return");
-      std::this_thread::sleep_for(std::chrono::seconds(2));
-      if (Capture("xdotool getwindowname " + dialog + " 2>/dev/null").empty()) break;
-    }
+    if (u.Do("key Return")) u.WaitClosed();
   });
   AfxGetMainWnd()->PostMessage(WM_COMMAND, 32960, 0);
   const bool bounced = PumpUntil([&] { return BounceOn(vip, 0, nullptr) != nullptr; }, 30);
-  user.join();
-  ASSERT_FALSE(dialog.empty()) << "the track bouncing dialog did not show";
+  user.Join();
+  ASSERT_FALSE(user.Window().empty()) << "the track bouncing dialog did not show";
   ASSERT_TRUE(bounced) << "no track bounce on the first track";
   ProjektInfo* track = BounceOn(vip, 0, nullptr);
   Settle();
@@ -147,52 +136,29 @@ TEST(BounceEndToEnd, TracksAreBouncedFromTheDialogAndMixedDownFromTheCommand) {
   b->pi_RangeInfo.ri_Left = 0;
   b->pi_RangeInfo.ri_Right = 44100;
   const LONG changes = b->pi_Changes;
-  std::string fade;
-  std::thread fader([&fade] {
-    for (int i = 0; i < 100 && fade.empty(); ++i) {
-      fade = Capture("xdotool search --name '^Fade In/Out' 2>/dev/null | head -1");
-      if (fade.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (fade.empty()) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Xdo("windowfocus --sync " + fade);
-    Xdo("key --window " + fade + " alt+o");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  DialogUser fader;
+  fader.Start("^Fade In/Out", [](DialogUser& u) {
+    if (!u.Do("key alt+o")) return;
     Shot("fade-dialog.png");
-    for (int again = 0; again < 5; ++again) {
-      Xdo("key --window " + fade + " Return");
-      std::this_thread::sleep_for(std::chrono::seconds(2));
-      if (Capture("xdotool getwindowname " + fade + " 2>/dev/null").empty()) break;
-    }
+    if (u.Do("key Return")) u.WaitClosed();
   });
   RunProjectCommand(b, 32872);
-  fader.join();
-  ASSERT_FALSE(fade.empty()) << "the fade dialog did not show";
+  fader.Join();
+  ASSERT_FALSE(fader.Window().empty()) << "the fade dialog did not show";
   EXPECT_EQ(b->pi_Changes, changes + 1) << "the fade did not run";
   b->pi_Changes = 0;
   b->pi_Edited = 0;
 
   // The waveform generator: its dialog with the defaults, OK; a new
   // project in its own window.
-  std::string generator;
-  std::thread maker([&generator] {
-    for (int i = 0; i < 100 && generator.empty(); ++i) {
-      generator = Capture("xdotool search --name '^Waveform Generator' 2>/dev/null | head -1");
-      if (generator.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (generator.empty()) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  DialogUser maker;
+  maker.Start("^Waveform Generator", [](DialogUser& u) {
     Shot("waveform-generator.png");
-    Xdo("windowfocus --sync " + generator);
-    for (int again = 0; again < 5; ++again) {
-      Xdo("key --window " + generator + " Return");
-      std::this_thread::sleep_for(std::chrono::seconds(2));
-      if (Capture("xdotool getwindowname " + generator + " 2>/dev/null").empty()) break;
-    }
+    if (u.Do("key Return")) u.WaitClosed();
   });
   RunProjectCommand(vip, 33279);
-  maker.join();
-  ASSERT_FALSE(generator.empty()) << "the waveform generator did not show";
+  maker.Join();
+  ASSERT_FALSE(maker.Window().empty()) << "the waveform generator did not show";
   ProjektInfo* made = nullptr;
   for (auto* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w))
     if (std::strncmp(w->pi_Name, "Generator", 9) == 0) made = w;
@@ -219,28 +185,15 @@ std::string ClickControl(const std::string& xwindow, HWND dialog, int id) {
   return "mousemove --window " + xwindow + " " + std::to_string(x) + " " + std::to_string(y) + " click 1";
 }
 
-// The user's part of one "Save in new Format" run: the dialog is found,
-// the buttons are clicked, a screenshot is taken, OK.
-void SaveInNewFormatByMouse(std::initializer_list<int> buttons, const std::string& shot, bool* shown) {
-  HWND dialog = nullptr;
-  std::string x;
-  for (int i = 0; i < 100 && (!dialog || x.empty()); ++i) {
-    dialog = FindWindow(nullptr, "Save in new Format");
-    x = Capture("xdotool search --name '^Save in new Format$' 2>/dev/null | head -1");
-    if (!dialog || x.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  if (!dialog || x.empty()) return;
-  *shown = true;
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  for (int id : buttons) {
-    Xdo(ClickControl(x, dialog, id));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  }
+// The user's part of a dialog answered by the mouse: the buttons are
+// clicked, a screenshot is taken, OK.
+void ClickButtons(DialogUser& u, const char* title, std::initializer_list<int> buttons, const std::string& shot) {
+  HWND dialog = FindWindow(nullptr, title);
+  if (!dialog) return;
+  for (int id : buttons)
+    if (!u.Do(ClickControl(u.Window(), dialog, id))) return;
   Shot(shot);
-  for (int again = 0; again < 5 && IsWindow(dialog); ++again) {
-    Xdo(ClickControl(x, dialog, IDOK));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-  }
+  if (u.Do(ClickControl(u.Window(), dialog, IDOK))) u.WaitClosed();
 }
 
 ProjektInfo* NewFormatResult(const std::vector<ProjektInfo*>& before) {
@@ -277,12 +230,13 @@ TEST(BounceEndToEnd, AWaveFileEditedAsObjectsIsSavedInNewFormats) {
     if (CFrameWnd* frame = GetProjectFrame(edited)) frame->ActivateFrame();
     ActivateProject(edited, 0x1);
     Settle();
-    bool shown = false;
-    std::thread user([&] { SaveInNewFormatByMouse(r.buttons, r.shot, &shown); });
+    DialogUser user;
+    user.Start("^Save in new Format$",
+               [&r](DialogUser& u) { ClickButtons(u, "Save in new Format", r.buttons, r.shot); });
     AfxGetMainWnd()->PostMessage(WM_COMMAND, r.command, 0);
     const bool done = PumpUntil([&] { return NewFormatResult(made) != nullptr; }, 30);
-    user.join();
-    ASSERT_TRUE(shown) << "the Save in new Format dialog did not show";
+    user.Join();
+    ASSERT_FALSE(user.Window().empty()) << "the Save in new Format dialog did not show";
     ASSERT_TRUE(done) << "no new project";
     ProjektInfo* w = NewFormatResult(made);
     made.push_back(w);
@@ -302,30 +256,13 @@ TEST(BounceEndToEnd, AWaveFileEditedAsObjectsIsSavedInNewFormats) {
   if (CFrameWnd* frame = GetProjectFrame(edited)) frame->ActivateFrame();
   ActivateProject(edited, 0x1);
   Settle();
-  bool rateShown = false;
-  std::thread user([&] {
-    HWND dialog = nullptr;
-    std::string x;
-    for (int i = 0; i < 100 && (!dialog || x.empty()); ++i) {
-      dialog = FindWindow(nullptr, "Change Sample Rate");
-      x = Capture("xdotool search --name '^Change Sample Rate$' 2>/dev/null | head -1");
-      if (!dialog || x.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (!dialog || x.empty()) return;
-    rateShown = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Xdo(ClickControl(x, dialog, 480));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Shot("sample-rate.png");
-    for (int again = 0; again < 5 && IsWindow(dialog); ++again) {
-      Xdo(ClickControl(x, dialog, IDOK));
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
-  });
+  DialogUser user;
+  user.Start("^Change Sample Rate$",
+             [](DialogUser& u) { ClickButtons(u, "Change Sample Rate", {480}, "sample-rate.png"); });
   AfxGetMainWnd()->PostMessage(WM_COMMAND, 33310, 0);
   const bool converted = PumpUntil([&] { return edited->pi_Rate == 22050; }, 30);
-  user.join();
-  ASSERT_TRUE(rateShown) << "the Change Sample Rate dialog did not show";
+  user.Join();
+  ASSERT_FALSE(user.Window().empty()) << "the Change Sample Rate dialog did not show";
   ASSERT_TRUE(converted) << "the edited file's VIP is not at 22050 Hz";
   PlayListEntry* o = FirstEntry<PlayListEntry>(&Track(edited, 0)->si_Objects);
   ASSERT_TRUE(o && o->ple_PI && o->ple_PI != c);

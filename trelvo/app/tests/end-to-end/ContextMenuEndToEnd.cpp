@@ -88,7 +88,7 @@ TEST(ContextMenuEndToEnd, ARightClickOnAnObjectOpensItsMenuAndLockLocksIt) {
   view->LayoutProjectView();
   view->Invalidate(FALSE);
   Settle();
-  const std::string x = Capture("xdotool search --name 'menus' | head -1");
+  const std::string x = XWindowTitled("menus");
   ASSERT_FALSE(x.empty()) << "no X window shows the project";
   Xdo("windowactivate --sync " + x);
   Settle();
@@ -129,25 +129,20 @@ TEST(ContextMenuEndToEnd, ARightClickOnAnObjectOpensItsMenuAndLockLocksIt) {
 
   // The menu runs its own loop on this thread; the user's side runs beside
   // it: the click, a look at the screen, the keys.
-  std::atomic<bool> done{false};
-  std::thread user([&] {
-    Xdo(At(onObject) + " click 3");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  DialogUser user;
+  user.StartOn(x, [&onObject](DialogUser& u) {
+    if (!u.Do(At(onObject) + " click 3")) return;
     Shot("menu.png");
     // "o" three times reaches the "&Object" submenu past "&Object Editor"
     // and "C&opy Objects"; Right opens it, "l" picks "&Lock Objects".
-    Xdo("key o");
-    Xdo("key o");
-    Xdo("key o");
-    Xdo("key Right");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const char* key : {"key o", "key o", "key o", "key Right"})
+      if (!u.Do(key)) return;
     Shot("submenu.png");
-    Xdo("key l");
-    done = true;
+    u.Do("key l");
   });
-  EXPECT_TRUE(PumpUntil([&] { return done.load() && (o->ple_Flags & OF_LOCKED); }, 20))
+  EXPECT_TRUE(PumpUntil([&] { return user.Finished() && (o->ple_Flags & OF_LOCKED); }, 20))
       << "the pick did not lock the object";
-  user.join();
+  user.Join();
   Settle();
 
   // The cursor typed into the first time edit window (the start field).

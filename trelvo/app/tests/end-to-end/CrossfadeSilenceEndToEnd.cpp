@@ -10,10 +10,12 @@
 // $E2E_WORK/markers.txt) against numpy. Screenshots go to $E2E_WORK.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -86,23 +88,15 @@ std::string ClickControl(const std::string& xwindow, HWND dialog, int id) {
   return command;
 }
 
-HWND DialogNamed(const char* caption) {
-  HWND found = nullptr;
-  for (int i = 0; i < 100 && !found; ++i) {
-    found = FindWindow(nullptr, caption);
-    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return found;
-}
+// The dialog with the caption (its X window shows: it is made).
+HWND DialogNamed(const char* caption) { return FindWindow(nullptr, caption); }
 
-std::string XWindowNamed(const std::string& pattern) {
-  std::string w;
-  for (int i = 0; i < 100 && w.empty(); ++i) {
-    w = Capture("xdotool search --name '" + pattern + "' 2>/dev/null | head -1");
-    if (w.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return w;
-}
+std::string XWindowNamed(const std::string& pattern) { return XWindowTitled(pattern); }
+
+// Clicks a control and waits until the program has handled it.
+bool Click(DialogUser& u, HWND dialog, int id) { return u.Do(ClickControl(u.Window(), dialog, id)); }
+// Clicks OK and waits until the dialog is gone.
+bool Ok(DialogUser& u, HWND dialog) { return Click(u, dialog, IDOK) && u.WaitClosed(); }
 
 TEST(CrossfadeSilenceEndToEnd, TheCrossfadeEditorAndTheSilenceMarkersAreUsedAsAUserDoes) {
   const std::string out = gWork + "/out.wav";
@@ -138,25 +132,20 @@ TEST(CrossfadeSilenceEndToEnd, TheCrossfadeEditorAndTheSilenceMarkersAreUsedAsAU
 
   // 1. The crossfade editor: Play / Stop, Crossfade off, OK, by mouse.
   std::remove(out.c_str());
-  bool editorShown = false;
-  std::thread user([&] {
+  DialogUser user;
+  user.Start("^Crossfade Editor$", [out](DialogUser& u) {
     HWND dialog = DialogNamed("Crossfade Editor");
-    const std::string x = XWindowNamed("^Crossfade Editor$");
-    if (!dialog || x.empty()) return;
-    editorShown = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    if (!dialog) return;
     Shot("crossfade-editor.png");
-    Xdo(ClickControl(x, dialog, IDC_XF_PLAY));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    Xdo(ClickControl(x, dialog, IDC_XF_PLAY));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Xdo(ClickControl(x, dialog, IDC_XF_OFF));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // Play / Stop: the preview plays (on the fast clock it may be over,
+    // its WAV written, before it is looked at), then stops.
+    const auto written = [&] { return std::filesystem::exists(out); };
+    if (!Click(u, dialog, IDC_XF_PLAY) || !xsession::WaitFor([&] { return IsPlaying() || written(); }, 10000)) return;
+    if (IsPlaying() && !Click(u, dialog, IDC_XF_PLAY)) return;
+    if (!xsession::WaitFor([&] { return !IsPlaying() && written(); }, 10000)) return;
+    if (!Click(u, dialog, IDC_XF_OFF)) return;
     Shot("crossfade-off.png");
-    for (int again = 0; again < 5 && IsWindow(dialog); ++again) {
-      Xdo(ClickControl(x, dialog, IDOK));
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
+    Ok(u, dialog);
   });
   AfxGetMainWnd()->PostMessage(WM_COMMAND, 32921, 0);
   const LONG centre = second + overlap / 2;
@@ -165,8 +154,8 @@ TEST(CrossfadeSilenceEndToEnd, TheCrossfadeEditorAndTheSilenceMarkersAreUsedAsAU
     PlayListEntry* r = l ? NextEntry(l) : nullptr;
     return r && l->ple_EndZeit == centre && r->ple_StartZeit == centre && !FindWindow(nullptr, "Crossfade Editor");
   }, 40);
-  user.join();
-  ASSERT_TRUE(editorShown) << "the crossfade editor did not show";
+  user.Join();
+  ASSERT_FALSE(user.Window().empty()) << "the crossfade editor did not show";
   ASSERT_TRUE(butted) << "Crossfade off did not butt the objects at " << centre;
   ASSERT_TRUE(PumpUntil([&] { return !IsPlaying(); }, 20));
   const std::string played = host::test::ReadWholeFile(out);
@@ -184,29 +173,20 @@ TEST(CrossfadeSilenceEndToEnd, TheCrossfadeEditorAndTheSilenceMarkersAreUsedAsAU
   g_SilenceSettings.ss_ThresholdDb = -40;
   g_SilenceSettings.ss_MinTimeMs = 500;
   g_SilenceSettings.ss_StartNumber = 1;
-  bool silenceShown = false;
-  std::thread silenceUser([&] {
+  DialogUser silenceUser;
+  silenceUser.Start("^Set Markers on Silence", [](DialogUser& u) {
     HWND dialog = DialogNamed("Set Markers on Silence...");
-    const std::string x = XWindowNamed("^Set Markers on Silence");
-    if (!dialog || x.empty()) return;
-    silenceShown = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    Xdo(ClickControl(x, dialog, IDC_SILENCE_PREFIX));
-    Xdo("key --window " + x + " ctrl+a");
-    Xdo("type --window " + x + " Take");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (!dialog || !Click(u, dialog, IDC_SILENCE_PREFIX)) return;
+    if (!u.Do("key --window " + u.Window() + " ctrl+a") || !u.Do("type --window " + u.Window() + " Take")) return;
     Shot("silence-dialog.png");
-    for (int again = 0; again < 5 && IsWindow(dialog); ++again) {
-      Xdo(ClickControl(x, dialog, IDOK));
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
+    Ok(u, dialog);
   });
   AfxGetMainWnd()->PostMessage(WM_COMMAND, 33070, 0);
   const bool marked = PumpUntil([&] {
     return FirstEntry<PlayListEntry>(&vip->pi_Markers) != nullptr && !FindWindow(nullptr, "Set Markers on Silence...");
   }, 40);
-  silenceUser.join();
-  ASSERT_TRUE(silenceShown) << "the silence dialog did not show";
+  silenceUser.Join();
+  ASSERT_FALSE(silenceUser.Window().empty()) << "the silence dialog did not show";
   ASSERT_TRUE(marked) << "no markers were set";
   {
     std::ofstream f(gWork + "/markers.txt");
@@ -273,56 +253,45 @@ TEST(CrossfadeSilenceEndToEnd, TheManagersAndSetupPagesShowOnTheDisplay) {
   };
   for (const auto& d : dialogs) {
     if (!d.command) continue;  // opened from the marker manager below
-    bool shown = false;
-    std::thread user([&] {
+    DialogUser user;
+    user.Start(std::string("^") + d.caption + "$", [&d](DialogUser& u) {
       HWND dialog = DialogNamed(d.caption);
-      const std::string x = dialog ? XWindowNamed(std::string("^") + d.caption + "$") : "";
-      if (!dialog || x.empty()) return;
-      shown = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      if (!dialog) return;
       Shot(d.shot);
-      for (int again = 0; again < 5 && IsWindow(dialog); ++again) {
-        Xdo(ClickControl(x, dialog, IDOK));
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-      }
+      Ok(u, dialog);
     });
     Xdo("windowactivate --sync " + main);
     view->SetFocus();
     Settle();
     AfxGetMainWnd()->PostMessage(WM_COMMAND, d.command, 0);
-    const bool closed = PumpUntil([&] { return shown && !FindWindow(nullptr, d.caption); }, 30);
-    user.join();
-    EXPECT_TRUE(shown) << d.caption << " did not show";
+    const bool closed = PumpUntil([&] { return user.Closed() && !FindWindow(nullptr, d.caption); }, 30);
+    user.Join();
+    EXPECT_FALSE(user.Window().empty()) << d.caption << " did not show";
     EXPECT_TRUE(closed) << d.caption << " did not close";
   }
   // The marker list input, from its button in the marker manager: one
   // marker typed in and kept with OK.
   {
-    bool shown = false;
-    std::thread user([&] {
+    std::atomic<bool> shown{false};
+    DialogUser user;
+    user.Start("^Marker Manager$", [&shown](DialogUser& u) {
       HWND manager = DialogNamed("Marker Manager");
-      const std::string mx = manager ? XWindowNamed("^Marker Manager$") : "";
-      if (!manager || mx.empty()) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
-      Xdo(ClickControl(mx, manager, IDC_MARKER_LIST_INPUT));
-      HWND input = DialogNamed("Marker List Input");
-      const std::string ix = input ? XWindowNamed("^Marker List Input$") : "";
-      if (input && !ix.empty()) {
+      if (!manager) return;
+      // The list input opens from its button; its own user answers it.
+      DialogUser input;
+      input.Start("^Marker List Input$", [&shown](DialogUser& in) {
+        HWND dialog = DialogNamed("Marker List Input");
+        if (!dialog) return;
         shown = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        Xdo(ClickControl(ix, input, IDC_MLI_PREFIX) + " type Song");
-        Xdo(ClickControl(ix, input, IDC_MLI_NEXT));
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        if (!in.Do(ClickControl(in.Window(), dialog, IDC_MLI_PREFIX) + " type Song") ||
+            !Click(in, dialog, IDC_MLI_NEXT))
+          return;
         Shot("marker-list-input.png");
-        for (int again = 0; again < 5 && IsWindow(input); ++again) {
-          Xdo(ClickControl(ix, input, IDOK));
-          std::this_thread::sleep_for(std::chrono::seconds(1));
-        }
-      }
-      for (int again = 0; again < 5 && IsWindow(manager); ++again) {
-        Xdo(ClickControl(mx, manager, IDOK));
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-      }
+        Ok(in, dialog);
+      });
+      if (!Click(u, manager, IDC_MARKER_LIST_INPUT)) return;
+      input.Join();
+      Ok(u, manager);
     });
     Xdo("windowactivate --sync " + main);
     view->SetFocus();
@@ -330,7 +299,7 @@ TEST(CrossfadeSilenceEndToEnd, TheManagersAndSetupPagesShowOnTheDisplay) {
     const LONG before = vip->pi_MarkerCount;
     AfxGetMainWnd()->PostMessage(WM_COMMAND, 32923, 0);
     const bool closed = PumpUntil([&] { return shown && !FindWindow(nullptr, "Marker Manager"); }, 40);
-    user.join();
+    user.Join();
     EXPECT_TRUE(shown) << "the marker list input did not show";
     EXPECT_TRUE(closed);
     bool named = false;

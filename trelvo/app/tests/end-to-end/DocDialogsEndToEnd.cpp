@@ -35,34 +35,6 @@ CVex4App gApp;
 
 namespace {
 
-// A user answering a dialog: waits for its window, types the steps and
-// takes a screenshot before the last one, while the main thread runs the
-// dialog's modal loop for the posted command.
-void AnswerDialog(std::thread* user, std::string* window, const std::string& title, std::vector<std::string> steps,
-                  const std::string& shot) {
-  *user = std::thread([window, title, steps, shot] {
-    for (int i = 0; i < 100 && window->empty(); ++i) {
-      *window = Capture("xdotool search --name '" + title + "' 2>/dev/null | head -1");
-      if (window->empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (window->empty()) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    Xdo("windowfocus --sync " + *window);
-    for (size_t i = 0; i < steps.size(); ++i) {
-      if (i + 1 == steps.size()) Shot(shot);
-      Xdo(steps[i]);
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    // A closing key lost on a loaded server is pressed again.
-    for (int again = 0; again < 5; ++again) {
-      std::this_thread::sleep_for(std::chrono::seconds(2));
-      if (Capture("xdotool getwindowname " + *window + " 2>/dev/null").empty()) break;
-      Xdo("windowfocus --sync " + *window);
-      Xdo(steps.back());
-    }
-  });
-}
-
 TEST(DocDialogsEndToEnd, SilenceMarkersAndTheMixerSetupFromTheirDialogs) {
   g_Settings.Flags |= 0x80;
   const std::string wav = gWork + "/quiet.wav";
@@ -74,13 +46,12 @@ TEST(DocDialogsEndToEnd, SilenceMarkersAndTheMixerSetupFromTheirDialogs) {
   wave->pi_RangeInfo.ri_Left = 0;
   wave->pi_RangeInfo.ri_Right = wave->pi_Length;
   {
-    std::thread user;
-    std::string window;
-    AnswerDialog(&user, &window, "^Dialog$", {"key Return"}, "remove-silence.png");
+    DialogUser user;
+    user.Start("^Dialog$", {"key Return"}, gWork + "/remove-silence.png");
     GetProjectFrame(wave)->PostMessage(WM_COMMAND, 33209, 0);
     const bool marked = PumpUntil([&] { return wave->pi_MarkerCount >= 2; }, 20);
-    user.join();
-    ASSERT_FALSE(window.empty()) << "Remove Silence showed no dialog";
+    user.Join();
+    ASSERT_FALSE(user.Window().empty()) << "Remove Silence showed no dialog";
     ASSERT_TRUE(marked) << "no markers after Remove Silence";
   }
   std::vector<std::pair<std::string, LONG>> markers;
@@ -111,14 +82,13 @@ TEST(DocDialogsEndToEnd, SilenceMarkersAndTheMixerSetupFromTheirDialogs) {
   Settle();
   ASSERT_EQ(vip->pi_Mode, 2);
   {
-    std::thread user;
-    std::string window;
-    AnswerDialog(&user, &window, "^Project Mixer Setup$",
-                 {"key Tab Tab Tab Tab Tab Tab", "key ctrl+a", "type 4", "key Return"}, "mixer-setup.png");
+    DialogUser user;
+    user.Start("^Project Mixer Setup$", {"key Tab Tab Tab Tab Tab Tab", "key ctrl+a", "type 4", "key Return"},
+               gWork + "/mixer-setup.png");
     GetProjectFrame(vip)->PostMessage(WM_COMMAND, 33870, 0);
     const bool grown = PumpUntil([&] { return vip->pi_Mode == 4; }, 20);
-    user.join();
-    ASSERT_FALSE(window.empty()) << "Mixer Setup showed no dialog";
+    user.Join();
+    ASSERT_FALSE(user.Window().empty()) << "Mixer Setup showed no dialog";
     EXPECT_TRUE(grown) << "the VIP has " << vip->pi_Mode << " tracks after the mixer setup";
   }
   Settle();
@@ -127,21 +97,23 @@ TEST(DocDialogsEndToEnd, SilenceMarkersAndTheMixerSetupFromTheirDialogs) {
   // The SMPTE generator: 96000 samples typed into its length, the offered
   // name taken; the new project is written beside the other audio.
   {
-    std::thread user;
-    std::string window, named;
-    AnswerDialog(&user, &window, "^Dialog$", {"key ctrl+a", "type 96000", "key Return"},
-                 "smpte-generator.png");
-    std::thread namer;
-    AnswerDialog(&namer, &named, "Filename for new Project", {"key Return"}, "smpte-name.png");
+    // The name is asked once the generator's dialog has gone.
+    DialogUser user;
+    user.Start("^Dialog$", [](DialogUser& u) {
+      if (!u.Do("key ctrl+a") || !u.Do("type 96000")) return;
+      xsession::Screenshot(gWork + "/smpte-generator.png");
+      if (!u.Do("key Return") || !u.WaitClosed()) return;
+      DialogUser namer;
+      namer.Start("Filename for new Project", {"key Return"}, gWork + "/smpte-name.png");
+    });
     GetProjectFrame(vip)->PostMessage(WM_COMMAND, 33636, 0);
     ProjektInfo* made = nullptr;
     PumpUntil([&] {
       made = FindProject("SMPTEGENERATOR.HDP", FIND_WAVE, 0, nullptr);
       return made != nullptr && GetProjectFrame(made) != nullptr;
     }, 30);
-    user.join();
-    namer.join();
-    ASSERT_FALSE(window.empty()) << "the SMPTE generator showed no dialog";
+    user.Join();
+    ASSERT_FALSE(user.Window().empty()) << "the SMPTE generator showed no dialog";
     ASSERT_NE(made, nullptr) << "no SMPTE project";
     EXPECT_EQ(made->pi_Length, 96000);
     Settle();
@@ -155,13 +127,12 @@ TEST(DocDialogsEndToEnd, SilenceMarkersAndTheMixerSetupFromTheirDialogs) {
     g_Settings.PassSelect = 4;
     g_Settings.HighPassCenter = 5000;
     const LONG changes = wave->pi_Changes;
-    std::thread user;
-    std::string window;
-    AnswerDialog(&user, &window, "^Filter$", {"key Return"}, "filter.png");
+    DialogUser user;
+    user.Start("^Filter$", {"key Return"}, gWork + "/filter.png");
     GetProjectFrame(wave)->PostMessage(WM_COMMAND, 32936, 0);
     const bool filtered = PumpUntil([&] { return wave->pi_Changes > changes; }, 20);
-    user.join();
-    ASSERT_FALSE(window.empty()) << "the filter showed no dialog";
+    user.Join();
+    ASSERT_FALSE(user.Window().empty()) << "the filter showed no dialog";
     EXPECT_TRUE(filtered) << "the filter changed nothing";
     Settle();
     Shot("filtered.png");

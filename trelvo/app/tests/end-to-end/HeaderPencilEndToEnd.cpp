@@ -160,7 +160,7 @@ TEST(HeaderPencilEndToEnd, AHeaderMuteAndTheObjectEditorsVolumeAreHeardAndSaved)
   view->SetFocus();
   view->LayoutProjectView();
   Settle();
-  XWindow w{Capture("xdotool search --name 'headers' | head -1")};
+  XWindow w{XWindowTitled("headers")};
   ASSERT_FALSE(w.id.empty()) << "no X window shows the project";
   Xdo("windowactivate --sync " + w.id);
   Settle();
@@ -183,7 +183,7 @@ TEST(HeaderPencilEndToEnd, AHeaderMuteAndTheObjectEditorsVolumeAreHeardAndSaved)
   ASSERT_TRUE(PumpUntil([&] { return GetObjectEditorWindow() != nullptr; }));
   EXPECT_EQ(GetObjectEditorObject(), oa);
   Settle();
-  const std::string editor = Capture("xdotool search --name 'Object Editor' | head -1");
+  const std::string editor = XWindowTitled("Object Editor");
   ASSERT_FALSE(editor.empty()) << "the editor is shown";
   Shot("editor.png");
   const LONG before = Snapshots(vip);
@@ -242,7 +242,8 @@ TEST(HeaderPencilEndToEnd, AHeaderMuteAndTheObjectEditorsVolumeAreHeardAndSaved)
     char caption[128] = "";
     GetWindowText(dialog, caption, sizeof caption);
     const std::string title = std::string(caption).substr(0, std::string(caption).find(' '));
-    shown = Capture("xdotool search --name '^" + title + "' | tail -1");
+    xsession::WaitFor([&] { return !(shown = Capture("xdotool search --name '^" + title + "' | tail -1")).empty(); },
+                      10000);
     ASSERT_FALSE(shown.empty()) << caption;
     Xdo("windowfocus --sync " + shown);
     Settle();
@@ -257,39 +258,19 @@ TEST(HeaderPencilEndToEnd, AHeaderMuteAndTheObjectEditorsVolumeAreHeardAndSaved)
   // 440 Hz (typed, each box left by Tab), OK. Then the dynamics "Edit...",
   // looked at and cancelled.
   auto modal = [&](int button, const char* title, std::vector<std::string> keys, const char* shot) {
-    std::atomic<bool> done{false};
-    std::thread user([title, keys, shot, &done] {
-      struct Done {
-        std::atomic<bool>& d;
-        ~Done() { d = true; }
-      } mark{done};
-      std::string w;
-      for (int i = 0; i < 100 && w.empty(); ++i) {
-        w = Capture(std::string("xdotool search --name '^") + title + "' 2>/dev/null | head -1");
-        if (w.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-      if (w.empty()) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      Xdo("windowfocus --sync " + w);
-      for (size_t i = 0; i + 1 < keys.size(); ++i) {
-        Xdo(keys[i]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    DialogUser user;
+    user.Start("^" + std::string(title), [keys, shot](DialogUser& u) {
+      for (size_t i = 0; i + 1 < keys.size(); ++i)
+        if (!u.Do(keys[i])) return;
       Shot(shot);
-      // On a loaded server the closing key is now and then lost.
-      for (int again = 0; again < 5; ++again) {
-        Xdo("windowfocus --sync " + w);
-        Xdo(keys.back());
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        if (Capture("xdotool getwindowname " + w + " 2>/dev/null").empty()) break;
-      }
+      if (u.Do(keys.back())) u.WaitClosed();
     });
     const POINT at = InDialog(dialog, button);
     Xdo("mousemove --window " + shown + " " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
     // The click's modal loop runs inside this pump until the user closed the dialog.
-    EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 60)) << title;
-    user.join();
+    EXPECT_TRUE(PumpUntil([&] { return user.Finished(); }, 60)) << title;
+    EXPECT_TRUE(user.Closed()) << title << " stayed";
+    user.Join();
     Settle();
   };
   const DynamicsBlock dynamics = oa->ple_Dynamics;
@@ -331,6 +312,7 @@ TEST(HeaderPencilEndToEnd, AHeaderMuteAndTheObjectEditorsVolumeAreHeardAndSaved)
   const POINT onto = FromView(view, POINT{last.di_Left + 40, last.di_Top + last.di_Height / 2});
   ASSERT_TRUE(Xdo(Move(w, name0) + " keydown shift mousedown 1"));
   Settle();
+  HoldPressed(vip);
   ASSERT_TRUE(Xdo(Move(w, onto)));
   Settle();
   ASSERT_TRUE(Xdo("mouseup 1 keyup shift"));
@@ -377,7 +359,7 @@ TEST(HeaderPencilEndToEnd, TheLinkButtonOfAPairOfMonoTracksLinksBoth) {
   ASSERT_NE(view, nullptr);
   view->LayoutProjectView();
   Settle();
-  XWindow w{Capture("xdotool search --name 'linked' | head -1")};
+  XWindow w{XWindowTitled("linked")};
   ASSERT_FALSE(w.id.empty());
   Xdo("windowactivate --sync " + w.id);
   Settle();
@@ -403,7 +385,7 @@ TEST(HeaderPencilEndToEnd, ThePencilZoomsInFirstThenDrawsWhatThenPlays) {
   view->SetFocus();
   view->LayoutProjectView();
   Settle();
-  XWindow w{Capture("xdotool search --name '^Quarn Trelvo' | head -1")};
+  XWindow w{XWindowTitled("^Quarn Trelvo")};
   ASSERT_FALSE(w.id.empty()) << "no X window shows the wave project";
   Xdo("windowactivate --sync " + w.id);
   // "Draw Wave" chosen as from its menu.
@@ -432,6 +414,7 @@ TEST(HeaderPencilEndToEnd, ThePencilZoomsInFirstThenDrawsWhatThenPlays) {
   const LONG value = static_cast<LONG>(PixelToValue(&scale, y));
   ASSERT_TRUE(Xdo(Move(w, FromView(view, POINT{x0, y})) + " mousedown 1"));
   Settle();
+  HoldPressed(c);
   for (int i = 1; i <= 8; ++i) {
     ASSERT_TRUE(Xdo(Move(w, FromView(view, POINT{x0 + (x1 - x0) * i / 8, y}))));
     Settle();
@@ -466,34 +449,17 @@ TEST(HeaderPencilEndToEnd, TheGenericEffectDialogShowsAnEffectsParameterAndTakes
   ASSERT_NE(compressor, nullptr);
   // A user waits for the dialog, picks the first parameter with the keys,
   // types a value beyond its range and leaves with the default button.
-  std::string window;
-  std::thread user([&window] {
-    for (int i = 0; i < 100 && window.empty(); ++i) {
-      window = Capture("xdotool search --name 'Audio Effect Edit' 2>/dev/null | head -1");
-      if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (window.empty()) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Xdo("windowfocus --sync " + window);
+  DialogUser user;
+  user.Start("Audio Effect Edit", [](DialogUser& u) {
     Shot("effect-dialog.png");
-    Xdo("key Escape");  // closes the opened list
-    Xdo("key Down");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Xdo("key Tab");
-    Xdo("type 9");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (!u.Do("key Escape") || !u.Do("key Down") || !u.Do("key Tab") || !u.Do("type 9")) return;  // Escape closes the opened list
     Shot("effect-typed.png");
-    for (int again = 0; again < 5; ++again) {
-      Xdo("key Return");
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-      if (Capture("xdotool getwindowname " + window + " 2>/dev/null").empty()) break;
-      Xdo("windowfocus --sync " + window);
-    }
+    if (u.Do("key Return")) u.WaitClosed();
   });
   const INT_PTR result = EditAudioEffect(compressor, AfxGetMainWnd()->m_hWnd);
-  user.join();
+  user.Join();
   EXPECT_EQ(result, IDOK);
-  ASSERT_FALSE(window.empty()) << "the dialog was shown";
+  ASSERT_FALSE(user.Window().empty()) << "the dialog was shown";
   EXPECT_FLOAT_EQ(compressor->GetParameterValue(0), 5.0f) << "ratio typed 9: its maximum 5";
   compressor->CloseEffect();
 }

@@ -94,40 +94,11 @@ std::vector<Placed> Layout(ProjektInfo* p) {
   return v;
 }
 
-// Runs a command as a menu entry does. A user (a thread of xdotool calls)
-// waits for its dialog, answers it step by step and takes a screenshot
-// before the last step, while this thread runs the dialog's modal loop.
-struct DialogUser {
-  std::thread thread;
-  std::string window;
-  ~DialogUser() {
-    if (thread.joinable()) thread.join();
-  }
-};
+// Runs a command as a menu entry does, a user answering its dialog (see
+// xsession::DialogUser) while this thread runs the dialog's modal loop.
 void RunCommandAnswered(DialogUser& user, UINT id, const std::string& title, std::vector<std::string> steps,
                         const std::string& shot) {
-  user.thread = std::thread([&user, title, steps, shot] {
-    for (int i = 0; i < 100 && user.window.empty(); ++i) {
-      user.window = Capture("xdotool search --name '" + title + "' 2>/dev/null | head -1");
-      if (user.window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (user.window.empty()) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Xdo("windowfocus --sync " + user.window);
-    for (size_t i = 0; i < steps.size(); ++i) {
-      if (i + 1 == steps.size()) Shot(shot);
-      Xdo(steps[i]);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    // On a loaded server the closing key is now and then lost; a user
-    // presses it again while the dialog is still there.
-    for (int again = 0; again < 5; ++again) {
-      std::this_thread::sleep_for(std::chrono::seconds(2));
-      if (Capture("xdotool getwindowname " + user.window + " 2>/dev/null").empty()) break;
-      Xdo("windowfocus --sync " + user.window);
-      Xdo(steps.back());
-    }
-  });
+  user.Start(title, std::move(steps), gWork + "/" + shot);
   AfxGetMainWnd()->PostMessage(WM_COMMAND, id, 0);
 }
 
@@ -139,23 +110,14 @@ TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBac
   host::CopyBounded(g_Settings.NewVIPBaseDirectory, sizeof g_Settings.NewVIPBaseDirectory, gWork + "/");
   g_Settings.NewVipFlags = 0x4 | 0x20000;  // SMPTE, the dialog opened widened
   // 0. New Virtual Project by its key E: two tracks, the name typed.
-  const std::string frameWindow = Capture("xdotool search --name 'Quarn' | head -1");
+  const std::string frameWindow = XWindowTitled("Quarn");
   ProjektInfo* vip = nullptr;
   {
     DialogUser user;
-    user.thread = std::thread([&user] {
-      for (int i = 0; i < 100 && user.window.empty(); ++i) {
-        user.window = Capture("xdotool search --name '^Setup for new Virtual Project' 2>/dev/null | head -1");
-        if (user.window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-      if (user.window.empty()) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      Xdo("windowfocus --sync " + user.window);
-      Xdo("key ctrl+a");
-      Xdo("type dialogs");
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    user.Start("^Setup for new Virtual Project", [](DialogUser& u) {
+      if (!u.Do("key ctrl+a") || !u.Do("type dialogs")) return;
       Shot("new-vip-dialog.png");
-      Xdo("key Return");
+      if (u.Do("key Return")) u.WaitClosed();
     });
     g_Settings.Spurenzahl = 1;  // "2 Tracks" chosen last time
     ASSERT_FALSE(frameWindow.empty());
@@ -166,7 +128,7 @@ TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBac
         if (std::strncmp(v->pi_Name, "dialogs", 7) == 0) vip = v;
       return vip != nullptr;
     }, 20)) << "no new VIP";
-    ASSERT_FALSE(user.window.empty()) << "the new VIP dialog did not show";
+    ASSERT_FALSE(user.Window().empty()) << "the new VIP dialog did not show";
   }
   ASSERT_EQ(vip->pi_Mode, 2);
   EXPECT_STREQ(vip->pi_Name, "dialogs.VIP");
@@ -192,7 +154,7 @@ TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBac
   view->SetFocus();
   view->LayoutProjectView();
   Settle();
-  const std::string main = Capture("xdotool search --name 'dialogs' | head -1");
+  const std::string main = XWindowTitled("dialogs");
   ASSERT_FALSE(main.empty()) << "no X window shows the project";
   Xdo("windowactivate --sync " + main);
   Settle();
@@ -245,7 +207,7 @@ TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBac
     DialogUser user;
     RunCommandAnswered(user, 32911, "^Object Name$", {"key ctrl+a", "type Lead", "key Return"}, "name-dialog.png");
     ASSERT_TRUE(PumpUntil([&] { return std::string(first->ple_Name) == "Lead"; }, 20)) << first->ple_Name;
-    ASSERT_FALSE(user.window.empty()) << "the object name dialog did not show";
+    ASSERT_FALSE(user.Window().empty()) << "the object name dialog did not show";
   }
 
   // 3. Duplicate Objects multiple...: three copies, one after the other.
@@ -254,7 +216,7 @@ TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBac
     RunCommandAnswered(user, 33023, "^Multiple Object Copy$",
                        {"key ctrl+a", "key BackSpace", "type 3", "key Tab", "key Return"}, "copy-dialog.png");
     ASSERT_TRUE(PumpUntil([&] { return Track(vip, 0)->si_ObjectCount == 4; }, 20)) << Track(vip, 0)->si_ObjectCount;
-    ASSERT_FALSE(user.window.empty()) << "the multiple copy dialog did not show";
+    ASSERT_FALSE(user.Window().empty()) << "the multiple copy dialog did not show";
   }
   const LONG length = wave->pi_Length;
   std::vector<Placed> want;
@@ -288,7 +250,7 @@ TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBac
                        "step-width-dialog.png");
     ASSERT_TRUE(PumpUntil([&] { return g_Settings.ssb_ObjectMoveTimeInSamples0 == 2205; }, 20))
         << g_Settings.ssb_ObjectMoveTimeInSamples0;
-    ASSERT_FALSE(user.window.empty()) << "the step width dialog did not show";
+    ASSERT_FALSE(user.Window().empty()) << "the step width dialog did not show";
   }
   // The new width moves by keys at once.
   Xdo("windowactivate --sync " + main);
@@ -306,7 +268,7 @@ TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBac
                        "track-info-dialog.png");
     ASSERT_TRUE(PumpUntil([&] { return std::string(Track(vip, 0)->si_Name) == "Drums"; }, 20))
         << Track(vip, 0)->si_Name;
-    ASSERT_FALSE(user.window.empty()) << "the track info dialog did not show";
+    ASSERT_FALSE(user.Window().empty()) << "the track info dialog did not show";
   }
   EXPECT_EQ(Layout(vip), want);
 
@@ -316,7 +278,7 @@ TEST(ObjectDialogsEndToEnd, RenamedAndCopiedObjectsMovedByKeysAreSavedAndReadBac
     bool closed = false;
     RunCommandAnswered(user, 32981, "^Object Manager$", {"key Return"}, "object-manager.png");
     ASSERT_TRUE(PumpUntil([&] {
-      closed = !user.window.empty() && Capture("xdotool getwindowname " + user.window + " 2>/dev/null").empty();
+      closed = user.Closed();
       return closed;
     }, 20)) << "the object manager did not show or close";
   }

@@ -114,7 +114,7 @@ TEST(ObjectDragEndToEnd, ANoiseObjectDraggedByMouseMovesPlaysAtItsNewPlaceAndCom
   view->SetFocus();
   view->LayoutProjectView();
   Settle();
-  XWindow w{Capture("xdotool search --name 'drag' | head -1")};
+  XWindow w{XWindowTitled("drag")};
   ASSERT_FALSE(w.id.empty()) << "no X window shows the project";
   Xdo("windowactivate --sync " + w.id);
   Settle();
@@ -128,6 +128,7 @@ TEST(ObjectDragEndToEnd, ANoiseObjectDraggedByMouseMovesPlaysAtItsNewPlaceAndCom
   const POINT from = w.From(view, POINT{x0, y0});
   ASSERT_TRUE(Xdo(Move(w, from) + " mousedown 1"));
   Settle();
+  HoldPressed(vip);
   for (LONG dx : {25, 50, 75, 100}) {
     ASSERT_TRUE(Xdo(Move(w, POINT{from.x + dx, from.y})));
     Settle();
@@ -162,6 +163,7 @@ TEST(ObjectDragEndToEnd, ANoiseObjectDraggedByMouseMovesPlaysAtItsNewPlaceAndCom
     const POINT beyond = w.From(view, POINT{lane.di_Left + lane.di_Width + 20, y0});
     ASSERT_TRUE(Xdo(Move(w, grab) + " mousedown 1"));
     Settle();
+    HoldPressed(vip);
     for (LONG step = 1; step <= 4; ++step) {
       ASSERT_TRUE(Xdo(Move(w, POINT{grab.x + (beyond.x - grab.x) * step / 4, grab.y})));
       Settle();
@@ -250,7 +252,7 @@ TEST(ObjectDragEndToEnd, AnObjectDraggedOntoAnotherProjectsWindowShowsItsDropAnd
   v1->LayoutProjectView();
   v2->LayoutProjectView();
   Settle();
-  XWindow w{Capture("xdotool search --name 'Quarn' | head -1")};
+  XWindow w{XWindowTitled("Quarn")};
   ASSERT_FALSE(w.id.empty());
   Xdo("windowactivate --sync " + w.id);
   Settle();
@@ -262,6 +264,7 @@ TEST(ObjectDragEndToEnd, AnObjectDraggedOntoAnotherProjectsWindowShowsItsDropAnd
   const POINT drop = w.From(v2, POINT{SampleToPixel(&onto, 44100), onto.di_Top + onto.di_Height / 2});
   ASSERT_TRUE(Xdo(Move(w, grab) + " mousedown 1"));
   Settle();
+  HoldPressed(one);
   // Within the first window first (the drag arms), then across.
   ASSERT_TRUE(Xdo(Move(w, POINT{grab.x + 10, grab.y})));
   Settle();
@@ -315,7 +318,7 @@ TEST(ObjectDragEndToEnd, EscapeEndsADragBetweenWindowsAndTheObjectStays) {
   v1->LayoutProjectView();
   v2->LayoutProjectView();
   Settle();
-  XWindow w{Capture("xdotool search --name 'Quarn' | head -1")};
+  XWindow w{XWindowTitled("Quarn")};
   ASSERT_FALSE(w.id.empty());
   Xdo("windowactivate --sync " + w.id);
   Settle();
@@ -336,6 +339,7 @@ TEST(ObjectDragEndToEnd, EscapeEndsADragBetweenWindowsAndTheObjectStays) {
   }
   ASSERT_TRUE(Xdo(Move(w, grab) + " mousedown 1"));
   Settle();
+  HoldPressed(one);
   ASSERT_TRUE(Xdo(Move(w, POINT{grab.x + 10, grab.y})));
   Settle();
   for (int step = 1; step <= 4; ++step) {
