@@ -49,6 +49,17 @@ int OnXError(Display*, XErrorEvent*) {
   return 0;
 }
 
+// The server went away (it ended, or the connection broke). Xlib's own
+// handler calls exit() on whichever thread saw it, and the program's static
+// objects then wait for that very thread: the program ends with a message
+// and status 1 instead, before anything waits on anything.
+int OnXConnectionLost(Display*) {
+  static const char text[] = "the connection to the X display was lost: the program ends\n";
+  ssize_t ignored = write(STDERR_FILENO, text, sizeof text - 1);
+  (void)ignored;
+  _exit(1);
+}
+
 X11Display::Impl* gImpl = nullptr;
 void OnDamage(host::gdi::Surface*);
 
@@ -1388,6 +1399,7 @@ bool X11Display::Open(const char* name) {
     return false;
   }
   XSetErrorHandler(OnXError);
+  XSetIOErrorHandler(OnXConnectionLost);
   d.screen = DefaultScreen(d.dpy);
   d.root = RootWindow(d.dpy, d.screen);
   d.visual = DefaultVisual(d.dpy, d.screen);

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -236,6 +237,42 @@ TEST_F(XvfbTest, ProgramWindowShowsPaintsTakesKeysAndCloses) {
   // Asked of a window that is gone, settling answers at once.
   EXPECT_TRUE(xsession::Settle(display, w, 1000));
   std::remove(log.c_str());
+  rmdir(made);
+}
+
+// The server going away ends the program with its message and status 1,
+// not with an abort from threads waiting on each other while it exits.
+TEST(XvfbGone, AProgramWhoseServerEndsSaysSoAndEndsWithStatusOne) {
+  auto session = std::make_unique<xsession::Session>();
+  std::string why;
+  bool skip = false;
+  if (!session->Start(false, &why, &skip)) {
+    if (skip) GTEST_SKIP() << why;
+    FAIL() << why;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = std::string(tmp && *tmp ? tmp : "/tmp") + "/host-display-XXXXXX";
+  std::vector<char> templ(base.begin(), base.end());
+  templ.push_back('\0');
+  char* made = mkdtemp(templ.data());
+  ASSERT_NE(made, nullptr);
+  const std::string log = std::string(made) + "/messages.txt", err = std::string(made) + "/stderr.txt";
+  pid_t probe = Spawn({PROBE_PROGRAM, log}, {"DISPLAY=" + session->Name(), "HOST_DISPLAY=x11", "HOST_CONFIG_HOME=" + std::string(made)},
+                      err);
+  ASSERT_GT(probe, 0);
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find("WM_PAINT") != std::string::npos; }, 10000)) << ReadFile(log);
+  session.reset();
+  int status = 0;
+  const bool ended = WaitExit(probe, 10000, &status);
+  if (!ended) Kill(probe);
+  ASSERT_TRUE(ended) << "the program went on without its display";
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  if (WIFEXITED(status)) {
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+  }
+  EXPECT_NE(ReadFile(err).find("the connection to the X display was lost"), std::string::npos) << ReadFile(err);
+  std::remove(log.c_str());
+  std::remove(err.c_str());
   rmdir(made);
 }
 
