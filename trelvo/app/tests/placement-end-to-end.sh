@@ -105,10 +105,12 @@ if [[ "$mode" == openbox ]]; then
   [[ "$allowed" == *MAXIMIZE* || "$allowed" == *RESIZE* ]] && fail "the window manager lets the box be resized: $allowed"
 fi
 xkey "$box" Escape
-for _ in $(seq 50); do xdotool search --name "^Setup for new Virtual Project" >/dev/null 2>&1 || break; sleep 0.1; done
+wait_gone "$box" 5 || fail "Escape left the dialog open"
 
 # Ended and started again: the main window where it was.
 read -r fx fy fw fh <<<"$(geometry "$main")"
+# Alt+F4 goes to the window with the keyboard: once the frame has it back.
+[[ "$mode" == openbox ]] && { wait_focus "$main" || fail "the frame did not get the keyboard back"; }
 xkey "$main" alt+F4
 ends "$editor" || exit 1
 cp "$work/reference.wav" "$work/in.wav"
@@ -122,6 +124,12 @@ for _ in $(seq 30); do
   sleep 0.1
 done
 [[ "$x $y $w $h" == "$fx $fy $fw $fh" ]] || fail "the main window came back at $x,$y ${w}x$h, it was at $fx,$fy ${fw}x$fh"
+# The time display open at the exit opens again, and the window manager
+# gives it the keyboard: the user takes the frame before Alt+F4.
+if [[ "$mode" == openbox ]]; then
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1
+  wait_focus "$main" || fail "the frame did not take the keyboard after the restart"
+fi
 xkey "$main" alt+F4
 ends "$editor" || exit 1
 echo "($mode) the time display off the bars; the new project's dialog fixed and of the frame; the main window back at $fx,$fy"

@@ -11,6 +11,9 @@ wm="${2:-none}"
 command -v import >/dev/null 2>&1 && command -v compare >/dev/null 2>&1 || { echo "skipped: ImageMagick is missing"; exit 77; }
 source "$(dirname "$0")/xvfb-display.sh"
 [[ "$wm" == openbox ]] && start_openbox
+# The program runs from a folder of this test's own: its pictures go with it.
+[[ -d "$(dirname "$1")/bitmaps" && ! -e "$(dirname "$program")/bitmaps" ]] &&
+  ln -s "$(cd "$(dirname "$1")" && pwd)/bitmaps" "$(dirname "$program")/bitmaps"
 picture="$(dirname "$program")/bitmaps/SplashScreen.bmp"
 [[ -s "$picture" ]] || { echo "FAIL: no start-up picture beside the program"; exit 1; }
 ini="$HOST_CONFIG_HOME/VirtualStore$(cd "$(dirname "$program")" && pwd)/trelvo.ini"
@@ -36,23 +39,17 @@ quit() {
   editor=""
 }
 # The id of the shown window of WIDTHxHEIGHT, waiting up to 10 s.
-window_of_size() {
-  local size="$1" id
-  for _ in $(seq 200); do
-    id=$(xwininfo -root -tree 2>/dev/null | awk -v s="$size" '$0 ~ " " s "\\+" {print $1; exit}')
-    if [[ -n "$id" ]] && xwininfo -id "$id" 2>/dev/null | grep -q IsViewable; then
-      echo "$id"
-      return
-    fi
-    sleep 0.05
-  done
+sized_id=""
+sized_shown() {
+  sized_id=$(xwininfo -root -tree 2>/dev/null | awk -v s="$1" '$0 ~ " " s "\\+" {print $1; exit}')
+  [[ -n "$sized_id" ]] && viewable "$sized_id"
 }
+window_of_size() { wait_until 10 sized_shown "$1" && echo "$sized_id"; }
 # The Window menu's Time Display entry by its keys, on the main window.
 time_display_entry() {
   [[ "$wm" == openbox ]] && xdotool windowactivate --sync "$1" >/dev/null 2>&1
-  sleep 0.3
+  wait_focus "$1"
   xkey "$1" alt+w
-  sleep 0.5
   xkey "$1" y
 }
 flags() { tr -d '\r' <"$ini" | awk -F= '$1 == "Flags" {print $2; exit}'; }
@@ -68,26 +65,21 @@ y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$geometry")
 read -r sw sh < <(xdotool getdisplaygeometry)
 (( x == (sw - width) / 2 && y == (sh - height) / 2 )) || fail "the start-up window stands at $x,$y, not centred"
 # Drawn within a few seconds: the window's pixels are the picture's.
-shown=0
-for _ in $(seq 50); do
+changed=""
+splash_drawn() {
   import -window "$splash" "$work/splash.png" 2>/dev/null
   changed=$(compare -metric AE "$picture" "$work/splash.png" null: 2>&1 | cut -d' ' -f1)
-  [[ -n "$changed" && "${changed%.*}" =~ ^[0-9]+$ && "${changed%.*}" -lt $((width * height / 20)) ]] && { shown=1; break; }
-  sleep 0.05
-done
+  [[ -n "$changed" && "${changed%.*}" =~ ^[0-9]+$ && "${changed%.*}" -lt $((width * height / 20)) ]]
+}
+shown=0
+wait_until 10 splash_drawn && shown=1
 [[ $shown -eq 1 ]] || fail "the start-up window does not show the picture (${changed:-all} pixels differ)"
 frame=$(find_window "^Quarn Trelvo\$")
 [[ -n "$frame" ]] || fail "no main window"
-gone=0
-for _ in $(seq 200); do
-  xwininfo -id "$splash" 2>/dev/null | grep -q IsViewable || { gone=1; break; }
-  sleep 0.05
-done
-[[ $gone -eq 1 ]] || fail "the start-up window stayed"
+wait_gone "$splash" 10 || fail "the start-up window stayed"
 [[ $(( $(flags) & 0x80000 )) -eq 0 ]] || fail "the time display counts as open before it was"
 
 # 2. The time display from the Window menu; open at the exit, open at the next start.
-sleep 0.5
 time_display_entry "$frame"
 display_window=$(find_window "Range Time Display")
 [[ -n "$display_window" ]] || fail "Window > Time Display opened no time display"
@@ -102,12 +94,7 @@ import -window root "$work/reopened.png" 2>/dev/null
 
 # 3. Closed from the menu, it is not open at the next start.
 time_display_entry "$frame"
-closed=0
-for _ in $(seq 100); do
-  xwininfo -id "$display_window" 2>/dev/null | grep -q IsViewable || { closed=1; break; }
-  sleep 0.05
-done
-[[ $closed -eq 1 ]] || fail "Window > Time Display did not close it"
+wait_gone "$display_window" 5 || fail "Window > Time Display did not close it"
 quit "$frame"
 [[ $(( $(flags) & 0x80000 )) -eq 0 ]] || fail "the closed time display still counts as open ($(flags))"
 [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null
