@@ -51,16 +51,7 @@
 
 namespace {
 
-uint8_t* Song() {
-  uint8_t* s = CurrentSong();
-  return s && GetU32(s) == kSongMagic ? s : nullptr;
-}
-
-bool SeqUsable(int32_t n) {
-  uint8_t* s = Song();
-  uint8_t* o = s && n >= 0 ? GetSeq(n) : nullptr;
-  return o && o != NullObject(s);
-}
+uint8_t* Song() { return CurrentSongIfValid(); }
 
 uint8_t* ListOf(int32_t n) { return SeqUsable(n) ? ObjectEvents(GetSeq(n)) : nullptr; }
 

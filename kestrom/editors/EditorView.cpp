@@ -50,10 +50,7 @@ constexpr uint16_t kEnvironmentListWord = 0x1010;
 constexpr uint16_t kKindTimeAxisFlag = 0x4000;
 constexpr uint16_t kKindListFlag = 0x80;
 
-uint8_t* Song() {
-  uint8_t* s = CurrentSong();
-  return s && GetU32(s) == kSongMagic ? s : nullptr;
-}
+uint8_t* Song() { return CurrentSongIfValid(); }
 
 bool SongPlays() {
   uint8_t* s = Song();
@@ -63,12 +60,6 @@ bool SongPlays() {
 bool SongRecords() {
   uint8_t* s = Song();
   return s && (SongByte(s, EngineSongField::MidiRecord) != 0 || SongByte(s, EngineSongField::AudioRecording) != 0);
-}
-
-bool SeqUsable(int32_t n) {
-  uint8_t* s = Song();
-  uint8_t* o = s && n >= 0 ? GetSeq(n) : nullptr;
-  return o && o != NullObject(s);
 }
 
 uint8_t* SeqList(int32_t n) { return SeqUsable(n) ? ObjectEvents(GetSeq(n)) : nullptr; }

@@ -50,10 +50,7 @@ constexpr int kMixerBlockSize = 50;
 constexpr int kMappedMixer = 4178;
 constexpr int kMidiRecordByte = 234;
 
-uint8_t* Song() {
-  uint8_t* s = CurrentSong();
-  return s && GetU32(s) == kSongMagic ? s : nullptr;
-}
+uint8_t* Song() { return CurrentSongIfValid(); }
 
 int TypeOf(const uint8_t* o) { return o ? o[EnvField::Type] : -1; }
 int CableOffset(const uint8_t* o) { return GetU16(o + EnvBody::CableOffset); }

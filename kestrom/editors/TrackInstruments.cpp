@@ -36,10 +36,7 @@ constexpr int kWavePlayerObject = 32;
 constexpr uint8_t kMultiChannelFlags = 0xBB;
 constexpr int kWideColumn = 121;
 
-uint8_t* Song() {
-  uint8_t* s = CurrentSong();
-  return s && GetU32(s) == kSongMagic ? s : nullptr;
-}
+uint8_t* Song() { return CurrentSongIfValid(); }
 
 // The object of a number; a free slot holds entry 0's object.
 uint8_t* ObjectOf(int32_t number) {

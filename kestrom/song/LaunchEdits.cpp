@@ -17,10 +17,7 @@
 
 namespace {
 
-uint8_t* Song() {
-  uint8_t* s = CurrentSong();
-  return s && GetU32(s) == kSongMagic ? s : nullptr;
-}
+uint8_t* Song() { return CurrentSongIfValid(); }
 
 uint8_t* SeqObject(int32_t n) {
   uint8_t* s = Song();

@@ -249,6 +249,17 @@ uint8_t* SongTableEntryOf(uint8_t* song, int table, int32_t number);
 uint8_t* SongTableEntryOrNullOf(uint8_t* song, int table, int32_t number);
 uint8_t* TableSlotOrNull(int table, int32_t number);
 uint8_t* GetSeq(int32_t number);
+// The current song when it is one (its magic word in place), else null.
+inline uint8_t* CurrentSongIfValid() {
+  uint8_t* s = CurrentSong();
+  return s && GetU32(s) == kSongMagic ? s : nullptr;
+}
+// Whether sequence `n` of the current song exists (not the null object).
+inline bool SeqUsable(int32_t n) {
+  uint8_t* s = CurrentSongIfValid();
+  uint8_t* o = s && n >= 0 ? GetSeq(n) : nullptr;
+  return o && o != NullObject(s);
+}
 uint8_t* GetSeqEntry(int32_t number);
 uint8_t* GetEnvObject(int32_t number);
 uint8_t* GetPlayingEnvObject(int16_t number);

@@ -44,6 +44,21 @@ host::DialogResource AboutTemplate() {
   return d;
 }
 
+// OK and Cancel end the dialog with their id.
+INT_PTR EndOnOkOrCancel(HWND dialog, WPARAM wParam) {
+  if (LOWORD(wParam) != IDOK && LOWORD(wParam) != IDCANCEL) return FALSE;
+  EndDialog(dialog, LOWORD(wParam));
+  return TRUE;
+}
+
+// Runs one of these dialogs modally over the main frame, its template
+// registered on first use; `window` is cleared once it is closed.
+void RunModal(std::once_flag& once, host::DialogResource (*make)(), int id, DLGPROC proc, HWND& window) {
+  std::call_once(once, [make] { host::RegisterDialog(nullptr, make()); });
+  DialogBoxParam(nullptr, MAKEINTRESOURCE(id), GetMainFrameWindow(), proc, 0);
+  window = nullptr;
+}
+
 INT_PTR CALLBACK AboutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG: {
@@ -56,11 +71,7 @@ INT_PTR CALLBACK AboutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
       return TRUE;
     }
     case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, LOWORD(wParam));
-        return TRUE;
-      }
-      return FALSE;
+      return EndOnOkOrCancel(dialog, wParam);
     case WM_DESTROY: gAbout = nullptr; return FALSE;
     default: return FALSE;
   }
@@ -152,11 +163,7 @@ INT_PTR CALLBACK SurveyProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
         else
           g_DerivedOptions &= ~static_cast<DWORD>(OPTION_SPACE_TRACE);
       }
-      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, LOWORD(wParam));
-        return TRUE;
-      }
-      return FALSE;
+      return EndOnOkOrCancel(dialog, wParam);
     case WM_DESTROY: gSurvey = nullptr; return FALSE;
     default: return FALSE;
   }
@@ -232,11 +239,7 @@ INT_PTR CALLBACK SystemInformationProc(HWND dialog, UINT msg, WPARAM wParam, LPA
       FillSystemInformation(dialog);
       return TRUE;
     case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, LOWORD(wParam));
-        return TRUE;
-      }
-      return FALSE;
+      return EndOnOkOrCancel(dialog, wParam);
     case WM_DESTROY: gSystemInformation = nullptr; return FALSE;
     default: return FALSE;
   }
@@ -255,9 +258,7 @@ void ShowMemorySurvey() {
   // The project records are checked first; their messages come before the survey.
   CheckAllProjects();
   static std::once_flag once;
-  std::call_once(once, [] { host::RegisterDialog(nullptr, SurveyTemplate()); });
-  DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_MEMORY_SURVEY), GetMainFrameWindow(), SurveyProc, 0);
-  gSurvey = nullptr;
+  RunModal(once, SurveyTemplate, IDD_MEMORY_SURVEY, SurveyProc, gSurvey);
 }
 
 HWND GetMemorySurveyWindow() { return gSurvey; }
@@ -277,18 +278,14 @@ std::string OperatingSystemText(DWORD platform, DWORD major, DWORD minor, DWORD 
 
 void ShowSystemInformation() {
   static std::once_flag once;
-  std::call_once(once, [] { host::RegisterDialog(nullptr, SystemInformationTemplate()); });
-  DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_SYSTEM_INFORMATION), GetMainFrameWindow(), SystemInformationProc, 0);
-  gSystemInformation = nullptr;
+  RunModal(once, SystemInformationTemplate, IDD_SYSTEM_INFORMATION, SystemInformationProc, gSystemInformation);
 }
 
 HWND GetSystemInformationWindow() { return gSystemInformation; }
 
 void ShowAbout() {
   static std::once_flag once;
-  std::call_once(once, [] { host::RegisterDialog(nullptr, AboutTemplate()); });
-  DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_ABOUT), GetMainFrameWindow(), AboutProc, 0);
-  gAbout = nullptr;
+  RunModal(once, AboutTemplate, IDD_ABOUT, AboutProc, gAbout);
 }
 
 HWND GetAboutWindow() { return gAbout; }
