@@ -62,7 +62,6 @@ closed() {
 # Space twice in the project window (playback started and stopped).
 spaces() {
   xkey "$frame" space
-  sleep 0.3
   xkey "$frame" space
 }
 

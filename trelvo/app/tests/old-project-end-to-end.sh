@@ -69,7 +69,7 @@ same_files || fail "Cancel changed the files"
 xkey "$recorder" Escape
 frame=$(find_window "NEW.VIP")
 [[ -n "$frame" ]] || fail "no new virtual project after Cancel"
-sleep 0.5
+settle "$frame" || fail "the new virtual project did not settle"
 xkey "$frame" alt+F4
 ends "$editor" || fail "the program did not end after Cancel"
 same_files || fail "the files changed when the program ended"
@@ -79,7 +79,7 @@ asked || fail "no question the second time"
 click_control "$question" 5 || fail "the question has no Open read only button"
 window=$(find_window "old.HDP")
 [[ -n "$window" ]] || fail "Open read only shows no project"
-sleep 0.5
+settle "$window" || fail "the read-only project did not settle"
 xkey "$window" alt+F4
 ends "$editor" || fail "the program did not end after Open read only"
 same_files || fail "Open read only changed the files"
@@ -93,7 +93,7 @@ window=$(find_window "old.HDP")
 for _ in $(seq 50); do [[ -e "$work/old.HDO" ]] && break; sleep 0.1; done
 cmp -s "$work/old.HDO" "$work/old-original.HDP" || fail "the old file was not kept as old.HDO"
 [[ "$(head -c 4 "$work/old.HDP")" == RIFF ]] || fail "old.HDP is not written in the new format"
-sleep 0.5
+settle "$window" || fail "the opened project did not settle"
 shot opened
 xkey "$window" shift+space
 last=-1
