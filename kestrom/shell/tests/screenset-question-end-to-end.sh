@@ -37,7 +37,7 @@ wait_windows() {
 differs() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | awk '{print int($1)}'; }
 
 wait_windows 1 || fail "the program shows more than its frame at the start"
-sleep 1
+settle "$window" || fail "the frame did not settle"
 bar start
 question() {
   xkey "$window" "shift+$1"
