@@ -62,6 +62,7 @@
 #include "trelvo/skin/OsciWindows.h"
 #include "trelvo/skin/SplashWindow.h"
 #include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/Locks.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -451,6 +452,11 @@ bool CurrentViewTypesPosition() {
 // at the scrub factor while held; released, playback stands where it got
 // to and the mouse takes over from there.
 void SteerScrub(bool down, bool left) {
+  // The refill reads and writes the scrub speed and the unit's positions:
+  // the key's change is made between two refills, not in the middle of one
+  // (a refill that read the old speed would otherwise write it back, and a
+  // released key would go on scrubbing).
+  CPlayLock lock;
   if (down) {
     const double factor = g_ScrubValue;
     SetScrubKeySpeed(left ? -factor : factor);

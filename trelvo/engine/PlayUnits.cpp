@@ -566,7 +566,9 @@ void CloseAllAudioOutUnits() {
 void StopAudioOutUnit(AudioOutUnit* unit) {
   if (!unit) return;
   if (unit->pu_Project && !ProjectIsOpen(unit->pu_Project)) unit->pu_Project = nullptr;
-  if (IsPlaying()) {
+  // A refill that saw the stop request may have dropped the playing state
+  // already: a unit that still runs is stopped all the same.
+  if (IsPlaying() || unit->pu_State == UNIT_PLAYING) {
     SetStopRequest(1);
     unit->pu_PlayPosition = -1;
     if (unit->pu_Handle) {
@@ -638,6 +640,12 @@ int IsPlaybackIdle() {
     if (u.pu_Handle) holdsDevice = true;
   }
   return holdsDevice ? 1 : 0;
+}
+
+int IsAnyUnitRunning() {
+  for (int i = 0; i < kPlayUnitCount; ++i)
+    if (g_AudioOutUnits[i].pu_State == UNIT_PLAYING) return 1;
+  return 0;
 }
 
 int IsAnyUnitOpen() {

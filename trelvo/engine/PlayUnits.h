@@ -190,6 +190,9 @@ void ResetAllAudioOutUnits(ProjektInfo* project);
 
 int AreUnitsDrained();
 int IsPlaybackIdle();
+// Whether a unit is still in its playing state (which can outlast the
+// playing flag: a refill drops the flag when it sees a stop request).
+int IsAnyUnitRunning();
 int IsAnyUnitOpen();
 LONG GetPlayPosition(ProjektInfo* project);
 int AllUnitsAtEnd(ProjektInfo* project);

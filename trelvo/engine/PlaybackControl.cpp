@@ -816,7 +816,8 @@ void StopAllUnits(ProjektInfo* project) {
 void StopPlayback(DWORD flags) {
   if (flags & 0x2) SetSpaceKeyState(0);
   SetViewMouseTracking(0);
-  if (IsPlaying()) {
+  // Playing, or ended by a refill with its units still running.
+  if (IsPlaying() || IsAnyUnitRunning()) {
     SetStopRequest(1);
     if (GetSyncSpeedHold()) {
       SetSyncSpeedHold(false);

@@ -187,6 +187,39 @@ TEST_F(PlaybackControlTest, WhileTheMouseIsHeldTheSpeedFollowsItAndTheEndDoesNot
   Drop(p);
 }
 
+// A refill that is preparing a buffer when Stop comes sees the stop request
+// and drops the playing state itself, before the Stop reaches the unit (a
+// failed read does the same). The unit still runs: the Stop must stop it
+// all the same, so that the device is closed and not held until the program
+// ends.
+TEST_F(PlaybackControlTest, AStopAfterTheRefillEndedPlaybackClosesTheUnit) {
+  UseFileDevice();
+  ProjektInfo* p = MakeRamProject(400000, false, [](LONG) { return 0; });
+  ASSERT_NE(p, nullptr);
+  HWND view = CreateWindowEx(0, "STATIC", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 200, nullptr, nullptr,
+                             nullptr, nullptr);
+  p->pi_Window = view;
+  DisplayInfo& di = FirstEntry<SampleInfo>(&p->pi_Channels)->si_Displays[0];
+  di.di_Left = 0;
+  di.di_Width = 500;
+  di.di_FirstSample = 0;
+  di.di_LastSample = 400000;
+  g_ScrubMode = SCRUB_ABSOLUTE;
+  SetViewMouseTracking(1);
+  ASSERT_TRUE(PreLoadPlay(p));
+  StartPlayback(p);
+  ASSERT_TRUE(IsPlaying());
+  // What the refill leaves behind.
+  SetStopRequest(1);
+  SetPlaying(0);
+  StopPlayback(2);
+  EXPECT_NE(g_AudioOutUnits[0].pu_State, UNIT_PLAYING);
+  EXPECT_TRUE(PumpUntil(PlaybackFinished, 5000)) << "state " << g_AudioOutUnits[0].pu_State;
+  p->pi_Window = nullptr;
+  DestroyWindow(view);
+  Drop(p);
+}
+
 TEST_F(PlaybackControlTest, TheSpaceKeyStatesAndASyncStartDecideWhatAPressDoes) {
   ProjektInfo* p = MakeRamProject(100000, true, [](LONG) { return 0; });
   ASSERT_NE(p, nullptr);

@@ -32,6 +32,7 @@
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/ProjectPlayState.h"
 #include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/PlaybackThread.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjectWindows.h"
@@ -285,7 +286,13 @@ TEST_F(KeysBeforeDispatchTest, LeftAndRightSteerAScrubWhileTheMouseButtonIsHeld)
     POINT screen = press;
     ClientToScreen(view->m_hWnd, &screen);
     SetCursorPos(screen.x, screen.y);
+    // The press prepares playback at normal speed and only then sets the
+    // scrub's standing speed: the unpaced device would otherwise run on at
+    // normal speed for as long as this thread is kept from running (to the
+    // project's end on a loaded machine). Held, the refills wait for it.
+    playback_test::HoldThread(true);
     view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press.x, press.y));
+    playback_test::HoldThread(false);
     ASSERT_TRUE(IsViewMouseTracking());
     ASSERT_TRUE(IsPlaying());
     const LONG start = p->pi_RangeInfo.ri_Left;
@@ -295,8 +302,10 @@ TEST_F(KeysBeforeDispatchTest, LeftAndRightSteerAScrubWhileTheMouseButtonIsHeld)
     Pump();
     EXPECT_DOUBLE_EQ(GetScrubKeySpeed(), row.direction * static_cast<double>(0.05f));
     EXPECT_EQ(IsScrubBackward(), row.direction < 0);
-    // Farther than the buffers prepared at the start would carry it.
-    EXPECT_TRUE(PumpUntil([&] { return moved(start, 20000); })) << "playback did not move with the key";
+    // Farther than the buffers prepared at the start would carry it, and by
+    // more than the buffers still in the device when the button goes up (the
+    // stop drops them): what was played went past 20000 too.
+    EXPECT_TRUE(PumpUntil([&] { return moved(start, 25000); })) << "playback did not move with the key";
     Key(row.key, false);
     Pump();
     // Released: playback stands where it got to, the cursor with it, and
@@ -311,7 +320,14 @@ TEST_F(KeysBeforeDispatchTest, LeftAndRightSteerAScrubWhileTheMouseButtonIsHeld)
     // The button's release ends the scrub at the cursor the key left.
     view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(press.x, press.y));
     EXPECT_FALSE(IsViewMouseTracking());
-    ASSERT_TRUE(PumpUntil([] { return !IsPlaying() && !IsAnyUnitOpen(); }));
+    ASSERT_TRUE(PumpUntil([] { return !IsPlaying() && !IsAnyUnitOpen(); })) << [] {
+      std::string t = "playing " + std::to_string(IsPlaying());
+      for (int i = 0; i < 4; ++i)
+        t += " | unit " + std::to_string(i) + " state " + std::to_string(g_AudioOutUnits[i].pu_State) + " in " +
+             std::to_string(UnitBuffersInDevice(&g_AudioOutUnits[i])) + " handle " +
+             std::to_string(g_AudioOutUnits[i].pu_Handle != nullptr) + " end " + std::to_string(g_AudioOutUnits[i].pu_EndState);
+      return t;
+    }();
     EXPECT_EQ(p->pi_RangeInfo.ri_Left, reached);
     EXPECT_EQ(p->pi_RangeInfo.ri_Right, reached);
 
