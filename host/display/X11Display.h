@@ -32,6 +32,7 @@ class X11Display : public host::user::DisplayBackend {
   void ClipboardChanged(bool hasText, const std::string& ansiText) override;
   bool FetchClipboardText(std::string* ansiText) override;
   bool ScreenSize(int* width, int* height) override;
+  bool CatchUpInput(int ms) override { return Sync(ms); }
   // See host::display::SyncWithServer.
   bool Sync(int ms);
 

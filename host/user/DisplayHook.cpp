@@ -178,6 +178,11 @@ bool DisplayInteractive() {
 
 void SetDisplayBackend(DisplayBackend* display) { gDisplay.store(display); }
 
+bool CatchUpInput(int ms) {
+  DisplayBackend* d = gDisplay.load();
+  return d && d->CatchUpInput(ms);
+}
+
 bool DescribeTopLevel(HWND hwnd, TopLevelInfo* info) {
   std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
   if (!w || !info) return false;

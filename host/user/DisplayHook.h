@@ -41,10 +41,22 @@ struct DisplayBackend {
   virtual bool FetchClipboardText(std::string* ansiText) = 0;
   // The size of the desktop in pixels (false: the headless size).
   virtual bool ScreenSize(int* width, int* height) = 0;
+  // Takes in every event the server holds for the program, so that the
+  // button and key states are those of now (false: not done within `ms`).
+  virtual bool CatchUpInput(int ms) {
+    (void)ms;
+    return false;
+  }
 };
 
 // Registers the display (null: headless again).
 void SetDisplayBackend(DisplayBackend* display);
+// Brings the button and key states up to what the user has done by now:
+// the input the display has not read yet is read (false when headless or
+// not done within `ms`). For a loop that judges a press by how long the
+// button stays down: a release that already happened is then seen, however
+// late this thread got to look.
+bool CatchUpInput(int ms = 500);
 
 // --- What the display needs to know of a top-level window ---------------
 

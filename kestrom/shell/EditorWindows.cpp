@@ -243,6 +243,9 @@ int32_t Clicked(intptr_t x, intptr_t y, intptr_t clicks) {
   if (!list || !list->view.handler) return 0;
   const intptr_t packed = (static_cast<intptr_t>(static_cast<uint16_t>(y)) << 16) | static_cast<uint16_t>(x);
   (void)clicks;
+  // A view's buttons tell a click from a hold by the time since this press
+  // (HeldDown), not since an earlier one.
+  StampClickTime();
   return list->view.handler(kReasonClick, &list->view, w, packed);
 }
 

@@ -1,5 +1,6 @@
 #include "kestrom/shell/MouseTracking.h"
 
+#include "host/user/DisplayHook.h"
 #include "host/user/Input.h"
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ProgramWindows.h"
@@ -45,8 +46,14 @@ bool HeldDown() {
   while (StillDown()) {
     // Held long enough, or the mouse moved away from the click.
     const POINT now = GetMousePos();
-    if (SysTicks() - gClickTime > 50 || std::abs(now.x - remembered.x) > 2 || std::abs(now.y - remembered.y) > 2) {
+    if (std::abs(now.x - remembered.x) > 2 || std::abs(now.y - remembered.y) > 2) {
       held = true;
+      break;
+    }
+    if (SysTicks() - gClickTime > 50) {
+      // Held long enough, unless the release is only still on its way: a
+      // busy machine can keep the input from being read for that long.
+      held = !host::user::CatchUpInput() || StillDown();
       break;
     }
     RunPeriodicStep();

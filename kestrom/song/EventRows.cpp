@@ -1,6 +1,7 @@
 #include "kestrom/song/EventRows.h"
 
 #include "host/kernel/Threads.h"
+#include "host/user/DisplayHook.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -64,7 +65,9 @@ int32_t gAuditionEnd = 0;
 bool HeldDown() {
   const uint32_t start = SysTicks();
   while (StillDown()) {
-    if (SysTicks() - start >= 50) return true;
+    // Held long enough, unless the release is only still on its way (see
+    // host::user::CatchUpInput).
+    if (SysTicks() - start >= 50) return !host::user::CatchUpInput() || StillDown();
     // A breath between polls: the display's input thread must get to
     // deliver the release.
     Sleep(1);

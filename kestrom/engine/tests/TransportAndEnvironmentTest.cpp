@@ -3,6 +3,11 @@
 #include <fstream>
 
 #include "host/kernel/Profile.h"
+#include "host/kernel/Time.h"
+#include "host/user/DisplayHook.h"
+#include "host/user/Input.h"
+#include "host/user/MessageQueue.h"
+#include "host/user/Window.h"
 #include "kestrom/editors/Markers.h"
 #include "kestrom/engine/RecordSetup.h"
 #include "kestrom/engine/SyncInput.h"
@@ -11,6 +16,8 @@
 #include "kestrom/engine/TransportFields.h"
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/MouseTracking.h"
+#include "kestrom/shell/PortState.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/Selection.h"
 #include "kestrom/song/TaskQueue.h"
@@ -131,6 +138,66 @@ TEST_F(EngineTest, WindClicksGoToTheMarkersWhileStopped) {
   ClickCount() = 1;
   EXPECT_FALSE(MarkerCommand(99));
   ClickCount() = 0;
+}
+
+// A display that has not read the user's input yet: catching up delivers
+// the release of the button, when the user let go.
+struct UnreadInputDisplay : host::user::DisplayBackend {
+  bool Interactive() const override { return true; }
+  void WindowShown(HWND) override {}
+  void WindowHidden(HWND) override {}
+  void WindowMoved(HWND) override {}
+  void WindowTextChanged(HWND) override {}
+  void WindowDestroyed(HWND) override {}
+  void WindowActivated(HWND) override {}
+  void StackingChanged(HWND) override {}
+  void CursorChanged(HCURSOR) override {}
+  void ClipboardChanged(bool, const std::string&) override {}
+  bool FetchClipboardText(std::string*) override { return false; }
+  bool ScreenSize(int*, int*) override { return false; }
+  bool CatchUpInput(int) override {
+    ++catchUps;
+    if (released) host::user::MouseInput(WM_LBUTTONUP, at, 0, GetTickCount());
+    return true;
+  }
+  bool released = false;
+  POINT at{40, 20};
+  int catchUps = 0;
+};
+
+// The wind buttons tell a click from a hold by how long the button stays
+// down. When this thread gets to look late (a busy machine), a release the
+// display has not read yet is still a click; a button really held is a hold.
+TEST_F(EngineTest, AClickLookedAtLateIsNoHoldUnlessTheButtonIsStillDown) {
+  HWND window = CreateWindowEx(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  SetActiveWindow(window);
+  for (bool released : {true, false}) {
+    SetCapture(window);  // the press goes to it (the hold's test lets it go)
+    UnreadInputDisplay display;
+    display.released = released;
+    host::user::SetDisplayBackend(&display);
+    // Presses 10 s apart: never a double click.
+    host::user::MouseInput(WM_LBUTTONDOWN, display.at, 0, GetTickCount() + (released ? 0 : 10000));
+    // The press as the window's handler takes it.
+    MSG press;
+    ASSERT_TRUE(PeekMessage(&press, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
+    UpdateMouseState(press.hwnd, press.message, press.wParam, press.lParam);
+    UpdateMouseXY();
+    ClickCount() = 1;
+    ClickTime() = SysTicks() - 60;  // pressed 300 ms ago
+    EXPECT_EQ(HeldDown(), !released) << (released ? "released" : "held");
+    EXPECT_EQ(display.catchUps, 1);
+    host::user::SetDisplayBackend(nullptr);
+    if (!released) host::user::MouseInput(WM_LBUTTONUP, display.at, 0, GetTickCount());
+    HeldAlready() = false;
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  }
+  ClickCount() = 0;
+  ReleaseCapture();
+  DestroyWindow(window);
 }
 
 // Paused while recording, the wind buttons move the pause position: the
