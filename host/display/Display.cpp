@@ -82,7 +82,7 @@ void InjectInput(const InputEvent& e) {
   switch (e.type) {
     case InputEvent::Type::KeyDown:
     case InputEvent::Type::KeyUp:
-      host::user::KeyboardInput(e.vk, e.type == InputEvent::Type::KeyDown, e.scan, e.extended, e.ch, time);
+      host::user::KeyboardInput(e.vk, e.type == InputEvent::Type::KeyDown, e.scan, e.extended, e.ch, time, e.letGo);
       break;
     case InputEvent::Type::MouseMove:
       host::user::MouseInput(WM_MOUSEMOVE, e.screen, 0, time);

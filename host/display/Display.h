@@ -51,6 +51,7 @@ struct InputEvent {
   UINT scan = 0;         // keys: the scan code (0: from the virtual key)
   bool extended = false;
   int ch = -1;           // keys: the character the key makes (-1 unknown, 0 none)
+  bool letGo = false;    // key up: let go while another client had the keyboard
   int button = 0;        // 0 left, 1 right, 2 middle
   POINT screen{0, 0};    // mouse and drops
   int wheel = 0;         // wheel: multiples of WHEEL_DELTA, positive away from the user

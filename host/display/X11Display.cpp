@@ -1179,6 +1179,7 @@ struct X11Display::Impl {
       up.type = InputEvent::Type::KeyUp;
       up.ch = 0;
       up.time = 0;
+      up.letGo = true;
       it = keysDown.erase(it);
       InjectInput(up);
     }

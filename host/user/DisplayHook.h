@@ -106,8 +106,10 @@ void NoteTextDrawn(HWND control);
 // A key went down or up: vk is the virtual key (VK_LSHIFT and the like are
 // reported as VK_SHIFT with the side kept in the key state), scan the scan
 // code, ch the character the key makes on the user's layout (-1 unknown, 0
-// none), time the message time.
-void KeyboardInput(int vk, bool down, UINT scan, bool extended, int ch, DWORD time);
+// none), time the message time. `letGo`: a release of a key the user let
+// go while another client had the keyboard (a window manager's key
+// binding): it ends the key, but an Alt let go so is no tap of Alt alone.
+void KeyboardInput(int vk, bool down, UINT scan, bool extended, int ch, DWORD time, bool letGo = false);
 // The mouse moved or a button changed (WM_MOUSEMOVE, WM_LBUTTONDOWN, ...,
 // WM_MOUSEWHEEL with a delta) at a screen point.
 void MouseInput(UINT message, POINT screen, int wheelDelta, DWORD time);

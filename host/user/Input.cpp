@@ -357,6 +357,9 @@ bool CookInput(const RawInput& raw, MSG* out, bool commit) {
       if (commit) {
         if (!raw.down || !raw.repeat) gPressedIn[vk] = raw.down ? top : nullptr;
         if (raw.down) Own().altAlone = vk == VK_MENU;
+        // Keys went to another client between Alt's press and this release
+        // (Alt+F4 to the window manager): no tap of Alt alone, no menu.
+        if (raw.letGo) Own().altAlone = false;
       }
     }
     if (commit) SetBoth(SetSync, raw.vk, raw.down, raw.extended);
@@ -494,7 +497,7 @@ bool CookInput(const RawInput& raw, MSG* out, bool commit) {
   return true;
 }
 
-void KeyboardInput(int vk, bool down, UINT scan, bool extended, int ch, DWORD time) {
+void KeyboardInput(int vk, bool down, UINT scan, bool extended, int ch, DWORD time, bool letGo) {
   if (vk <= 0 || vk > 255) return;
   bool repeat = down && gAsync[Generic(vk)].down;
   SetBoth(SetAsync, vk, down, extended);
@@ -516,6 +519,7 @@ void KeyboardInput(int vk, bool down, UINT scan, bool extended, int ch, DWORD ti
   raw.extended = extended;
   raw.ch = ch;
   raw.repeat = repeat;
+  raw.letGo = letGo && !down;
   raw.time = time ? time : GetTickCount();
   QueueInput(host::WindowThread(target), raw);
 }

@@ -179,6 +179,7 @@ struct RawInput {
   bool extended = false;
   int ch = -1;  // the character the key makes: -1 unknown, 0 none
   bool repeat = false;  // a press of a key already down: the keyboard repeating it
+  bool letGo = false;   // a release of a key let go while another client had the keyboard
   // Mouse: WM_MOUSEMOVE, WM_xBUTTONDOWN/UP or WM_MOUSEWHEEL, in screen coordinates.
   UINT message = 0;
   POINT pt{0, 0};

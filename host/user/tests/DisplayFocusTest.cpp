@@ -123,3 +123,33 @@ TEST_F(DisplayFocusTest, AWindowDisabledByADialogPassesTheKeyboardToIt) {
 }
 
 }  // namespace
+
+// Alt pressed and released by itself opens the window's menu (SC_KEYMENU).
+// Alt pressed here and let go while the desktop had the keyboard (it took
+// Alt+F4 for itself) comes back as a release only: no menu, so that the
+// close the desktop asked for is not carried out inside a menu loop.
+TEST_F(DisplayFocusTest, AnAltLetGoWhileTheDesktopHadTheKeyboardOpensNoMenu) {
+  host::user::FocusChangedByDisplay(frame, true);
+  testwin::Pump();
+  testwin::TheLog().handler = [](HWND, UINT msg, WPARAM wParam, LPARAM, LRESULT* r) {
+    if (msg != WM_SYSCOMMAND || (wParam & 0xFFF0) != SC_KEYMENU) return false;
+    *r = 0;
+    return true;
+  };
+  const struct {
+    bool letGo;
+    int menus;
+  } cases[] = {{false, 1}, {true, 0}};
+  for (const auto& c : cases) {
+    testwin::TheLog().all.clear();
+    host::user::KeyboardInput(VK_MENU, true, 0, false, 0, 0);
+    host::user::KeyboardInput(VK_MENU, false, 0, false, 0, 0, c.letGo);
+    testwin::Pump();
+    int menus = 0;
+    for (const testwin::Received& m : testwin::TheLog().all)
+      if (m.msg == WM_SYSCOMMAND && (m.wParam & 0xFFF0) == SC_KEYMENU) ++menus;
+    EXPECT_EQ(menus, c.menus) << (c.letGo ? "let go elsewhere" : "tapped");
+    EXPECT_GE(GetKeyState(VK_MENU), 0) << "Alt stays down";
+  }
+  testwin::TheLog().handler = nullptr;
+}
