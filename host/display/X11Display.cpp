@@ -130,6 +130,7 @@ struct X11Display::Impl {
     bool mapped = false;
     bool transient = false;   // override-redirect: menus, drop-down lists, tool tips
     bool ownerHinted = false;  // WM_TRANSIENT_FOR names the owner
+    bool userTimeZero = false;  // _NET_WM_USER_TIME 0: shown without activation
     // What must be sent again whatever the image holds: the X window lost
     // it (exposed) or the image is new. Window coordinates of the surface.
     RECT stale{0, 0, 0, 0};
@@ -137,7 +138,7 @@ struct X11Display::Impl {
   std::map<HWND, Win> wins;
   std::map<Window, HWND> byX;
 
-  Atom wmProtocols, wmDeleteWindow, netWmPid, netWmName, utf8String, clipboard, targets, text, hostClip, hostDnd;
+  Atom wmProtocols, wmDeleteWindow, netWmPid, netWmUserTime, netWmName, utf8String, clipboard, targets, text, hostClip, hostDnd;
   Atom netWmType, typeNormal, typeDialog, typeMenu, typeTooltip, typeCombo, motifHints;
   Atom netActiveWindow, netSupportingWmCheck, netSupported;
   Atom xdndAware, xdndEnter, xdndPosition, xdndStatus, xdndLeave, xdndDrop, xdndFinished, xdndSelection,
@@ -231,6 +232,7 @@ struct X11Display::Impl {
     wmProtocols = A("WM_PROTOCOLS");
     wmDeleteWindow = A("WM_DELETE_WINDOW");
     netWmPid = A("_NET_WM_PID");
+    netWmUserTime = A("_NET_WM_USER_TIME");
     netWmName = A("_NET_WM_NAME");
     utf8String = A("UTF8_STRING");
     clipboard = A("CLIPBOARD");
@@ -623,6 +625,18 @@ struct X11Display::Impl {
     w.ownerHinted = true;
   }
 
+  void SetUserTimeZero(Win& w, bool zero) {
+    if (zero == w.userTimeZero) return;
+    w.userTimeZero = zero;
+    if (zero) {
+      long time = 0;
+      XChangeProperty(dpy, w.xwin, netWmUserTime, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&time), 1);
+    } else {
+      XDeleteProperty(dpy, w.xwin, netWmUserTime);
+    }
+  }
+
   void Show(HWND hwnd) {
     host::user::TopLevelInfo info;
     if (!host::user::DescribeTopLevel(hwnd, &info) || !info.visible) return;
@@ -632,6 +646,9 @@ struct X11Display::Impl {
     else Move(hwnd);
     HintOwner(w, info);
     if (!w.mapped) {
+      // A window shown without activation asks the window manager not to
+      // give it the keyboard when it appears (a user time of 0).
+      if (!w.transient) SetUserTimeZero(w, info.shownInactive);
       XMapWindow(dpy, w.xwin);
       w.mapped = true;
       w.stale = RECT{w.shown.left, w.shown.top, w.shown.left + w.width, w.shown.top + w.height};
@@ -830,6 +847,8 @@ struct X11Display::Impl {
     // manager focusing a window it has just mapped does not win.
     if (current == w.xwin && !outstanding) return;
     focusRequested = true;
+    // The program activates it now: no longer a window that wants no keyboard.
+    if (!w.transient) SetUserTimeZero(w, false);
     if (windowManager && wmActivates && !w.transient) {
       XEvent e{};
       e.xclient.type = ClientMessage;

@@ -203,6 +203,7 @@ bool DescribeTopLevel(HWND hwnd, TopLevelInfo* info) {
   info->dialog = w->isDialog || (w->parent && info->decorated);
   info->resizable = (w->style & WS_THICKFRAME) != 0;
   info->topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
+  info->shownInactive = w->shownInactive;
   // A window with a caption keeps its buttons; without WS_SYSMENU it has none.
   const bool sysMenu = (w->style & WS_SYSMENU) != 0;
   info->closeBox = sysMenu;

@@ -77,6 +77,9 @@ struct TopLevelInfo {
   bool dialog = false;
   bool resizable = false;
   bool topmost = false;    // WS_EX_TOPMOST: above every window without it
+  // Shown without activation: the desktop must not give it the keyboard
+  // when it appears.
+  bool shownInactive = false;
   // The caption's buttons the window asks for (WS_MINIMIZEBOX,
   // WS_MAXIMIZEBOX, WS_SYSMENU): the desktop offers only those.
   bool minimizeBox = false, maximizeBox = false, closeBox = false;

@@ -163,6 +163,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (flags & SWP_SHOWWINDOW) {
       w->visible = true;
       w->style |= WS_VISIBLE;
+      w->shownInactive = (flags & SWP_NOACTIVATE) != 0;
     }
     if (flags & SWP_HIDEWINDOW) {
       w->visible = false;

@@ -60,6 +60,7 @@ struct WindowRecord {
   std::vector<BYTE> extra;
   std::vector<HWND> children;  // z-order: the topmost first
   bool visible = false;
+  bool shownInactive = false;  // last shown without activation (SW_SHOWNOACTIVATE, SW_SHOWNA)
   bool enabled = true;
   bool destroying = false;
   int check = BST_UNCHECKED;

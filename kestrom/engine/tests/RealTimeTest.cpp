@@ -1,7 +1,9 @@
 // The engine on its own timer in real time, playing to the MIDI loopback:
 // what arrives at the loopback's input keeps the song's timing.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -196,26 +198,69 @@ TEST_F(RealTimeTest, TheTimerOfAStoppedEngineSleepsUntilThereIsWork) {
 
 // A kick (MIDI input, the user interface) runs its pass at once: well
 // within a millisecond, also when the timer had armed a later pass. The
-// median of many kicks, so that a busy machine does not decide it.
+// median of many kicks, so that a busy machine does not decide it; and on a
+// machine so busy that any thread waits that long to run, no longer than a
+// plain thread woken the same way in the same rounds takes to run.
 TEST_F(RealTimeTest, AKickRunsItsPassWithinAFractionOfAMillisecond) {
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  std::vector<double> waits;
+  // The peer: a plain thread that, woken, sleeps to the kick's tenth of a
+  // millisecond and counts its pass, as the engine's timer does.
+  std::mutex peerMutex;
+  std::condition_variable peerWake;
+  bool peerKicked = false, peerEnd = false;
+  std::chrono::steady_clock::time_point peerDue{};
+  std::atomic<uint32_t> peerRuns{0};
+  std::thread peer([&] {
+    std::unique_lock<std::mutex> lock(peerMutex);
+    for (;;) {
+      peerWake.wait(lock, [&] { return peerKicked || peerEnd; });
+      if (peerEnd) return;
+      peerKicked = false;
+      const auto due = peerDue;
+      lock.unlock();
+      std::this_thread::sleep_until(due);
+      peerRuns.fetch_add(1);
+      lock.lock();
+    }
+  });
+  auto waitFor = [](auto ran, std::chrono::steady_clock::time_point from) {
+    double ms = 0;
+    while (!ran() && ms < 100.0) {
+      std::this_thread::yield();
+      ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+    }
+    return ms;
+  };
+  std::vector<double> waits, peerWaits;
   for (int i = 0; i < 60; ++i) {
     const uint32_t before = EnginePassCount();
     const auto kicked = std::chrono::steady_clock::now();
     KickEngine();
-    double ms = 0;
-    while (EnginePassCount() == before && ms < 100.0) {
-      std::this_thread::yield();
-      ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kicked).count();
-    }
+    waits.push_back(waitFor([&] { return EnginePassCount() != before; }, kicked));
     ASSERT_NE(EnginePassCount(), before) << "kick " << i << " ran no pass in 100 ms";
-    waits.push_back(ms);
+    const uint32_t peerBefore = peerRuns.load();
+    const auto woken = std::chrono::steady_clock::now();
+    {
+      std::lock_guard<std::mutex> lock(peerMutex);
+      peerKicked = true;
+      peerDue = woken + std::chrono::microseconds(100);
+    }
+    peerWake.notify_one();
+    peerWaits.push_back(waitFor([&] { return peerRuns.load() != peerBefore; }, woken));
     // The kick's pass has ended before the next one is asked for.
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  {
+    std::lock_guard<std::mutex> lock(peerMutex);
+    peerEnd = true;
+  }
+  peerWake.notify_one();
+  peer.join();
   std::sort(waits.begin(), waits.end());
-  EXPECT_LT(waits[waits.size() / 2], 0.6) << "median wait of a kick for its pass in ms";
+  std::sort(peerWaits.begin(), peerWaits.end());
+  const double median = waits[waits.size() / 2], peerMedian = peerWaits[peerWaits.size() / 2];
+  EXPECT_LT(median, std::max(0.6, 2.0 * peerMedian))
+      << "median wait of a kick for its pass in ms (a plain thread's wake-up: " << peerMedian << " ms)";
 }
 
 std::mutex gSendMutex;

@@ -124,12 +124,10 @@ for _ in $(seq 30); do
   sleep 0.1
 done
 [[ "$x $y $w $h" == "$fx $fy $fw $fh" ]] || fail "the main window came back at $x,$y ${w}x$h, it was at $fx,$fy ${fw}x$fh"
-# The time display open at the exit opens again, and the window manager
-# gives it the keyboard: the user takes the frame before Alt+F4.
-if [[ "$mode" == openbox ]]; then
-  xdotool windowactivate --sync "$main" >/dev/null 2>&1
-  wait_focus "$main" || fail "the frame did not take the keyboard after the restart"
-fi
+# The time display open at the exit opens again without the keyboard (it is
+# shown without activation, and the window manager is told so): the frame
+# keeps it, and Alt+F4 goes to the frame.
+wait_focus "$main" || fail "the time display opened at the start took the keyboard from the frame"
 xkey "$main" alt+F4
 ends "$editor" || exit 1
 echo "($mode) the time display off the bars; the new project's dialog fixed and of the frame; the main window back at $fx,$fy"

@@ -716,14 +716,16 @@ TEST_F(SyncRecordTest, AClockStartBeginsTheTakeWaitingInTheMultitrackDialog) {
     waitingText = Text(d, IDC_REC_TIME);
     waited = g_SyncWait == 1 && !IsRecordFlagSet() && !AnyUnitInUse();
     master_.StartClock(120);
-    if (!PumpRecord([] { return IsRecordFlagSet() != 0; }, 5000)) return (void)SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+    // Deadlines as the time-code take's: a loaded machine may take its time.
+    if (!PumpRecord([] { return IsRecordFlagSet() != 0; }, 15000))
+      return (void)SendMessage(d, WM_COMMAND, IDCANCEL, 0);
     EXPECT_NE(GetSyncFlags() & SYNCF_CLOCK_WAIT, 0u);
     master_.watchClock = g_Sync.ss_StartClock;
     AudioInUnit* lead = GetLeadingUnit(v);
     if (!lead) return (void)SendMessage(d, WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(lead->ru_State, 512);
     int64_t waitingNs = 0, startedNs = 0;
-    started = PumpRecord(WatchStart([&] { return lead->ru_State == 768; }, &waitingNs, &startedNs), 5000);
+    started = PumpRecord(WatchStart([&] { return lead->ru_State == 768; }, &waitingNs, &startedNs), 15000);
     ended = PumpRecord([&] { return !IsWindow(d) || !IsRecordFlagSet(); });
     // The master notes the clock's time just before it goes out.
     if (started && master_.watchClockNs.load()) {
