@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/user/DisplayHook.h"
+#include "host/user/tests/QuietDisplay.h"
 #include "host/user/Input.h"
 #include "host/user/Window.h"
 #include "host/user/tests/TestWindows.h"
@@ -17,19 +18,8 @@
 namespace {
 
 // A display that records which windows it was told to give the keyboard.
-struct FocusDisplay : host::user::DisplayBackend {
-  bool Interactive() const override { return true; }
-  void WindowShown(HWND) override {}
-  void WindowHidden(HWND) override {}
-  void WindowMoved(HWND) override {}
-  void WindowTextChanged(HWND) override {}
-  void WindowDestroyed(HWND) override {}
+struct FocusDisplay : testwin::QuietDisplay {
   void WindowActivated(HWND hwnd) override { activated.push_back(hwnd); }
-  void StackingChanged(HWND) override {}
-  void CursorChanged(HCURSOR) override {}
-  void ClipboardChanged(bool, const std::string&) override {}
-  bool FetchClipboardText(std::string*) override { return false; }
-  bool ScreenSize(int*, int*) override { return false; }
   std::vector<HWND> activated;
 };
 

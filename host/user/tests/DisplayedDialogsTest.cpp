@@ -24,6 +24,7 @@
 #include "host/kernel/Threads.h"
 #include "host/user/Controls.h"
 #include "host/user/DisplayHook.h"
+#include "host/user/tests/QuietDisplay.h"
 #include "host/user/FileDialogs.h"
 #include "host/user/Input.h"
 #include "host/user/MessageQueue.h"
@@ -36,22 +37,11 @@
 namespace {
 
 // A display with a user at it; it remembers the windows it was asked to show.
-struct UserDisplay : host::user::DisplayBackend {
-  bool Interactive() const override { return true; }
+struct UserDisplay : testwin::QuietDisplay {
   void WindowShown(HWND hwnd) override {
     std::lock_guard<std::mutex> lock(mutex);
     shown.push_back(hwnd);
   }
-  void WindowHidden(HWND) override {}
-  void WindowMoved(HWND) override {}
-  void WindowTextChanged(HWND) override {}
-  void WindowDestroyed(HWND) override {}
-  void WindowActivated(HWND) override {}
-  void StackingChanged(HWND) override {}
-  void CursorChanged(HCURSOR) override {}
-  void ClipboardChanged(bool, const std::string&) override {}
-  bool FetchClipboardText(std::string*) override { return false; }
-  bool ScreenSize(int*, int*) override { return false; }
 
   // The newest shown top-level window whose title is `title`, waiting for it.
   HWND WaitForWindow(const std::string& title, HWND other = nullptr) {

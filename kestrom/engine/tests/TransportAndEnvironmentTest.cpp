@@ -8,6 +8,7 @@
 #include "host/user/Input.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Window.h"
+#include "host/user/tests/QuietDisplay.h"
 #include "kestrom/editors/Markers.h"
 #include "kestrom/engine/RecordSetup.h"
 #include "kestrom/engine/SyncInput.h"
@@ -142,19 +143,7 @@ TEST_F(EngineTest, WindClicksGoToTheMarkersWhileStopped) {
 
 // A display that has not read the user's input yet: catching up delivers
 // the release of the button, when the user let go.
-struct UnreadInputDisplay : host::user::DisplayBackend {
-  bool Interactive() const override { return true; }
-  void WindowShown(HWND) override {}
-  void WindowHidden(HWND) override {}
-  void WindowMoved(HWND) override {}
-  void WindowTextChanged(HWND) override {}
-  void WindowDestroyed(HWND) override {}
-  void WindowActivated(HWND) override {}
-  void StackingChanged(HWND) override {}
-  void CursorChanged(HCURSOR) override {}
-  void ClipboardChanged(bool, const std::string&) override {}
-  bool FetchClipboardText(std::string*) override { return false; }
-  bool ScreenSize(int*, int*) override { return false; }
+struct UnreadInputDisplay : testwin::QuietDisplay {
   bool CatchUpInput(int) override {
     ++catchUps;
     if (released) host::user::MouseInput(WM_LBUTTONUP, at, 0, GetTickCount());

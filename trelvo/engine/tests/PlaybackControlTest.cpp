@@ -20,6 +20,27 @@ class PlaybackControlTest : public PlaybackFixture {
     PlaybackFixture::TearDown();
   }
 
+  // A view window for the project, its first display showing samples 0 to
+  // `lastSample` over `width` pixels from the left.
+  static HWND ShowView(ProjektInfo* p, LONG lastSample, LONG width) {
+    static const bool registered = [] {
+      WNDCLASS wc{};
+      wc.lpfnWndProc = DefWindowProc;
+      wc.lpszClassName = "ScrubTestView";
+      return RegisterClass(&wc) != 0;
+    }();
+    (void)registered;
+    HWND view = CreateWindowEx(0, "ScrubTestView", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, width + 200, 300,
+                               nullptr, nullptr, nullptr, nullptr);
+    p->pi_Window = view;
+    DisplayInfo& di = FirstEntry<SampleInfo>(&p->pi_Channels)->si_Displays[0];
+    di.di_Left = 0;
+    di.di_Width = width;
+    di.di_FirstSample = 0;
+    di.di_LastSample = lastSample;
+    return view;
+  }
+
   static ScrubInput Scrub(LONG mode, double speed, LONG mouseX, LONG cursorX) {
     ScrubInput in{};
     in.mode = mode;
@@ -146,22 +167,8 @@ TEST_F(PlaybackControlTest, TwoSpeedScrubbingSwitchesAtItsThresholds) {
 TEST_F(PlaybackControlTest, WhileTheMouseIsHeldTheSpeedFollowsItAndTheEndDoesNotStop) {
   ProjektInfo* p = MakeRamProject(8000, true, [](LONG) { return 0; });
   ASSERT_NE(p, nullptr);
-  static const bool registered = [] {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = "ScrubTestView";
-    return RegisterClass(&wc) != 0;
-  }();
-  (void)registered;
-  HWND view = CreateWindowEx(0, "ScrubTestView", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1200, 300, nullptr,
-                             nullptr, nullptr, nullptr);
-  p->pi_Window = view;
   // The section: 100 samples per pixel over 1000 pixels.
-  DisplayInfo& di = FirstEntry<SampleInfo>(&p->pi_Channels)->si_Displays[0];
-  di.di_Left = 0;
-  di.di_Width = 1000;
-  di.di_FirstSample = 0;
-  di.di_LastSample = 100000;
+  HWND view = ShowView(p, 100000, 1000);
   POINT mouse{900, 50};
   ClientToScreen(view, &mouse);
   SetCursorPos(mouse.x, mouse.y);
@@ -196,14 +203,7 @@ TEST_F(PlaybackControlTest, AStopAfterTheRefillEndedPlaybackClosesTheUnit) {
   UseFileDevice();
   ProjektInfo* p = MakeRamProject(400000, false, [](LONG) { return 0; });
   ASSERT_NE(p, nullptr);
-  HWND view = CreateWindowEx(0, "STATIC", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 200, nullptr, nullptr,
-                             nullptr, nullptr);
-  p->pi_Window = view;
-  DisplayInfo& di = FirstEntry<SampleInfo>(&p->pi_Channels)->si_Displays[0];
-  di.di_Left = 0;
-  di.di_Width = 500;
-  di.di_FirstSample = 0;
-  di.di_LastSample = 400000;
+  HWND view = ShowView(p, 400000, 500);
   g_ScrubMode = SCRUB_ABSOLUTE;
   SetViewMouseTracking(1);
   ASSERT_TRUE(PreLoadPlay(p));
