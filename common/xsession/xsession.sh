@@ -59,6 +59,13 @@ wait_until() {
 # Whether COMMAND... fails (for wait_until).
 not() { ! "$@"; }
 
+# ImageMagick's import can hang when the window it reads goes away during
+# the read (a start-up picture closing): every screenshot gives up after
+# 10 s instead, and the test's own deadline decides.
+if command -v import >/dev/null 2>&1; then
+  import() { timeout 10 import "$@"; }
+fi
+
 # PATH of the program as it runs in this test: a link in $work/program (a
 # copy when the build tree lies on another file system).
 private_program() {
