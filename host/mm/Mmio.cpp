@@ -36,22 +36,27 @@ HandleTable<MmioFile>& Files() {
 // Counts the closes: a handle found before the last close may be stale.
 std::atomic<uint64_t> gCloses{0};
 
-// The file of a handle. A chunk-by-chunk reader or writer asks for the same
-// handle over and over: each thread keeps the last one it found, good until
-// any handle is closed, instead of locking the table on every call.
-std::shared_ptr<MmioFile> Get(HMMIO h) {
-  struct Last {
-    HMMIO handle = nullptr;
-    uint64_t closes = 0;
-    std::weak_ptr<MmioFile> file;
-  };
-  thread_local Last last;
+// The last handle each thread looked up, good until any handle is closed.
+// It holds the file, so the file stays whole for the call that asked for it
+// even when another thread closes the handle meanwhile.
+struct LastFile {
+  HMMIO handle = nullptr;
+  uint64_t closes = 0;
+  std::shared_ptr<MmioFile> file;
+};
+thread_local LastFile tLast;
+
+// The file of a handle, for the call under way on this thread (each call
+// looks up one handle). A chunk-by-chunk reader or writer asks for the same
+// handle over and over: it is found again without locking the table or
+// touching the file's reference count.
+MmioFile* Get(HMMIO h) {
   const uint64_t closes = gCloses.load(std::memory_order_acquire);
-  if (h && last.handle == h && last.closes == closes)
-    if (std::shared_ptr<MmioFile> f = last.file.lock()) return f;
+  if (h && tLast.handle == h && tLast.closes == closes && tLast.file) return tLast.file.get();
   std::shared_ptr<MmioFile> f = Files().Get(reinterpret_cast<uintptr_t>(h));
-  if (f) last = Last{h, closes, f};
-  return f;
+  if (!f) return nullptr;
+  tLast = LastFile{h, closes, std::move(f)};
+  return tLast.file.get();
 }
 
 UINT OpenError(DWORD error) {
@@ -377,6 +382,8 @@ MMRESULT mmioClose(HMMIO file, UINT) {
   // lookup afterwards.
   host::gCloses.fetch_add(1, std::memory_order_acq_rel);
   std::shared_ptr<host::MmioFile> f = host::Files().Remove(reinterpret_cast<uintptr_t>(file));
+  // This thread lets go of the file with the close (other threads at their next look-up).
+  if (host::tLast.handle == file) host::tLast = host::LastFile{};
   if (!f) return MMSYSERR_INVALHANDLE;
   std::lock_guard<std::mutex> lock(f->mutex);
   bool flushed = host::FlushBuffer(*f);

@@ -671,6 +671,19 @@ int RenderObject(AudioOutUnit* unit, RenderRequest* request, PlayListEntry* o, S
   auto at = [&](BYTE* base, LONG x) { return base + static_cast<size_t>(x - position) * frameBytes; };
   CEffectLock lock;
   const LONG headroom = request ? request->rr_Headroom : 0;
+  const LONG a = std::max(start, position), b = std::min(end, spanEnd);
+  const LONG length = end - start;
+  const LONG fadeIn = std::clamp<LONG>(o->ple_FadeInLength, 0, length);
+  const LONG fadeOut = std::clamp<LONG>(o->ple_FadeOutLength, 0, length - fadeIn);
+  const LONG fadeInEnd = start + fadeIn, fadeOutStart = end - fadeOut;
+  // An object whose one stage covers the whole span while the track takes
+  // it in copy mode is rendered straight into the track buffer: the copy
+  // would move every sample unchanged (the 16-bit engine shifts by the
+  // headroom, so only without one).
+  if (request && request->rr_CopyMode && SourceChannels(track) == 2 && a == position && b == spanEnd &&
+      (g_MixResolution == MIX_FLOAT || headroom == 0) &&
+      ((b <= fadeInEnd) || (a >= fadeInEnd && b <= fadeOutStart) || (a >= fadeOutStart)))
+    obj = trk;
   // Into the track: the first segment overwrites it in copy mode when it
   // covers the whole span; otherwise the track span is cleared first.
   auto mix = [&](LONG x0, LONG x1) {
@@ -685,16 +698,12 @@ int RenderObject(AudioOutUnit* unit, RenderRequest* request, PlayListEntry* o, S
         ClearChannel(trk, (track->si_Flags & SI_RIGHT) ? 1 : 0, frames, 4);
       }
     }
+    if (copy && obj == trk) return;
     MixIntoTrack(at(obj, x0), at(trk, x0), x1 - x0, track, headroom, copy);
   };
   // 1. The source part.
-  const LONG a = std::max(start, position), b = std::min(end, spanEnd);
   if (a < b && !RenderObjectSpan(unit, request, o, track, at(obj, a), b - a, a, 1)) return 0;
   // 2. Fade-in, body, fade-out.
-  const LONG length = end - start;
-  const LONG fadeIn = std::clamp<LONG>(o->ple_FadeInLength, 0, length);
-  const LONG fadeOut = std::clamp<LONG>(o->ple_FadeOutLength, 0, length - fadeIn);
-  const LONG fadeInEnd = start + fadeIn, fadeOutStart = end - fadeOut;
   const DWORD state = o->ple_KindFlags;
   const bool fadesOut = fadeOut != 0 && (track->si_TrackFlags & TF_FADE_OUTS) && !(state & OBJ_NO_FADE_OUT);
   auto clip = [&](LONG x0, LONG x1, LONG* c0, LONG* c1) {

@@ -52,9 +52,10 @@ bool Request(GlobalLockId id) {
   const LONG self = static_cast<LONG>(GetCurrentThreadId());
   if (x.owner.load() == self) {
     // Taken again by its owner: no other thread can change the owner, so
-    // there is nothing to look at under the meta section. A wait that
-    // another thread announced for the lock stays in view: it still waits.
-    EnterCriticalSection(&x.section);
+    // there is nothing to look at under the meta section, and the section
+    // is already this thread's (entered once for the outermost hold; the
+    // count says how deep). A wait that another thread announced for the
+    // lock stays in view: it still waits.
     x.count.fetch_add(1);
     return true;
   }
@@ -87,9 +88,8 @@ void Release(GlobalLockId id) {
   TrackedLock& x = Lock(id);
   if (x.count.load() > 1) {
     // An inner release: the lock stays with this thread (only its owner
-    // changes the count).
+    // changes the count), and so does the section.
     x.count.fetch_sub(1);
-    LeaveCriticalSection(&x.section);
     return;
   }
   EnterCriticalSection(&set.meta);

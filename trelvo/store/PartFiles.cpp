@@ -2,6 +2,7 @@
 #include "trelvo/store/PartFiles.h"
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -154,6 +155,13 @@ bool SeekTo(HMMIO h, LONGLONG pos) {
 // without looking up the name: a file that still has a name on its disk is
 // there (also when it was renamed meanwhile). A file deleted while open, or
 // a record without a handle, is looked for by name.
+constexpr LONGLONG kRecheckMillis = 1000;
+
+LONGLONG SteadyMillis() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 bool SampleFileMissing(const SampleFileRecord* rec) {
   if (rec->sf_Handle) {
     MMIOINFO info{};
@@ -729,11 +737,23 @@ LONG ReadSampleBytes(SampleInfo* si, void* buffer, LONGLONG pos, LONG count) {
     count = pos < dataLength ? static_cast<LONG>(dataLength - pos) : 0;
     if (count == 0) return 0;
   }
-  if (!(g_PlaybackRunning && !g_StopAskingForMedia) && SampleFileMissing(rec)) {
-    if (!AskForMedia(rec->sf_Name)) {
-      std::memset(out, 0, static_cast<size_t>(count));
-      return 0;
+  if (!(g_PlaybackRunning && !g_StopAskingForMedia)) {
+    // One look per operation: a read that carries on where the last checked
+    // one ended, through the same handle and within a second of the check,
+    // is part of the same run (an export reads each source that way).
+    const LONGLONG now = SteadyMillis();
+    const bool sameRun = rec->sf_Handle && rec->sf_CheckedHandle == rec->sf_Handle && pos == rec->sf_CheckedEnd &&
+                         now - rec->sf_CheckedAt < kRecheckMillis;
+    if (!sameRun) {
+      if (SampleFileMissing(rec) && !AskForMedia(rec->sf_Name)) {
+        rec->sf_CheckedHandle = nullptr;
+        std::memset(out, 0, static_cast<size_t>(count));
+        return 0;
+      }
+      rec->sf_CheckedHandle = rec->sf_Handle;
+      rec->sf_CheckedAt = now;
     }
+    rec->sf_CheckedEnd = pos + count;
   }
   if (IsDecoderChannel(si)) {
     if (!rec->sf_Reader && !(g_ProgramStateWord & kNoDecoderReopen)) ReopenProjectReader(nullptr, si, rec, 0);
@@ -752,13 +772,19 @@ LONG ReadSampleBytes(SampleInfo* si, void* buffer, LONGLONG pos, LONG count) {
       HMMIO h = SeekPartForPosition(si, pos + done, &left, 0, nullptr);
       if (!h || left <= 0) break;
       LONG piece = static_cast<LONG>(std::min<LONGLONG>(left, count - done));
-      if (MyMmioRead(h, out + done, piece) != piece) return -1;
+      if (MyMmioRead(h, out + done, piece) != piece) {
+        rec->sf_CheckedHandle = nullptr;
+        return -1;
+      }
       done += piece;
     }
+    if (done < count) rec->sf_CheckedHandle = nullptr;
     return done;
   }
-  if (!SeekTo(rec->sf_Handle, rec->sf_DataOffset + pos)) return -1;
-  return MyMmioRead(rec->sf_Handle, out, count);
+  const LONG got = SeekTo(rec->sf_Handle, rec->sf_DataOffset + pos) ? MyMmioRead(rec->sf_Handle, out, count) : -1;
+  // A failed read looks for the file again next time.
+  if (got != count) rec->sf_CheckedHandle = nullptr;
+  return got;
 }
 
 LONG WriteSampleData(SampleInfo* si, const void* data, LONGLONG pos, LONG count, int showError) {

@@ -151,6 +151,9 @@ SampleFileRecord* BeginRecord(ProjektInfo* project, SampleInfo* si, const char* 
   }
   si->si_Extension = rec;
   rec->sf_AsOpened = false;
+  rec->sf_CheckedHandle = nullptr;
+  rec->sf_CheckedEnd = 0;
+  rec->sf_CheckedAt = 0;
   host::CopyBounded(rec->sf_Name, sizeof rec->sf_Name, fileName ? fileName : "");
   if (*creationFlags & SI_FOREIGN_SOURCE) {
     si->si_TrackFlags |= TF_READ_ONLY;

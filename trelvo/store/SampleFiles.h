@@ -57,6 +57,12 @@ struct SampleFileRecord {
   bool sf_AsOpened;
   // A write into the file failed: what the file holds is not whole.
   bool sf_WriteFailed;
+  // The last read that found the file there: through which handle, where it
+  // ended and when (steady milliseconds). A read that carries on from there
+  // belongs to the same operation and is not checked again.
+  HMMIO sf_CheckedHandle;
+  LONGLONG sf_CheckedEnd;
+  LONGLONG sf_CheckedAt;
 };
 
 void MakeSampleFileName(const char* folder, const char* projectName, LONG index, char* result, DWORD projectFlags,

@@ -118,7 +118,12 @@ bool FillSnapshot(ProjektInfo* p, ProjektInfo* s) {
     SampleInfo* st = CreateSample(s, &params, nullptr, 1);
     if (!st) return false;
     AddListTail(&s->pi_Channels, st, &s->pi_Mode);
-    if (!CopyTrackObjects(s, t, st, 0, p->pi_Length, kCopyIntoSnapshot)) return false;
+    {
+      // One hold of the list lock for the track's objects: each entry's own
+      // list steps then take it again without waiting.
+      CListLock lock;
+      if (!CopyTrackObjects(s, t, st, 0, p->pi_Length, kCopyIntoSnapshot)) return false;
+    }
     std::memcpy(st->si_Displays, t->si_Displays, sizeof st->si_Displays);
     CopyMixerChannelSettings(s, st, t, 5);
     st->si_TrackKind = t->si_TrackKind;

@@ -537,7 +537,24 @@ TEST_F(MmioTest, HandlesUsedInTurnAndClosedHandles) {
   // The other file goes on where it was.
   EXPECT_EQ(mmioRead(b, &c, 1), 1);
   EXPECT_EQ(c, 'B');
-  EXPECT_EQ(mmioClose(b, 0), MMSYSERR_NOERROR);
+  // Closed by another thread right after this one used it: refused here too.
+  std::thread closer([&] { EXPECT_EQ(mmioClose(b, 0), MMSYSERR_NOERROR); });
+  closer.join();
+  EXPECT_EQ(mmioRead(b, &c, 1), -1);
+  EXPECT_EQ(mmioClose(b, 0), MMSYSERR_INVALHANDLE);
+  // So is a memory file, whose bytes live in the file record itself.
+  MMIOINFO mem{};
+  mem.fccIOProc = FOURCC_MEM;
+  mem.adwInfo[0] = 16;
+  HMMIO m = mmioOpen(nullptr, &mem, MMIO_CREATE | MMIO_READWRITE);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(mmioWrite(m, "MM", 2), 2);
+  ASSERT_EQ(mmioSeek(m, 0, SEEK_SET), 0);
+  ASSERT_EQ(mmioRead(m, &c, 1), 1);
+  EXPECT_EQ(c, 'M');
+  std::thread memCloser([&] { EXPECT_EQ(mmioClose(m, 0), MMSYSERR_NOERROR); });
+  memCloser.join();
+  EXPECT_EQ(mmioRead(m, &c, 1), -1);
 }
 
 TEST_F(MmioTest, DirectBufferAccess) {

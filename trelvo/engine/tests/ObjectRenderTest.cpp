@@ -116,6 +116,38 @@ TEST_F(ObjectRenderTest, FadeOutsNeedTheTrackFlag) {
     }
 }
 
+// An object that covers the buffer writes the track in copy mode also where
+// a stage of it (here a straight fade-out of 30000 frames from frame 14100)
+// begins inside the buffer, and in a buffer that lies wholly in the fade.
+TEST_F(ObjectRenderTest, AFadeOutThatStartsInsideACoveredBufferKeepsItsGains) {
+  constexpr LONG kFadeStart = kLen - 30000;
+  struct Case {
+    LONG position;  // where the buffer starts
+    LONG frame;     // a frame of the buffer
+    double gain;
+  } cases[] = {
+      {kFadeStart - 100, 99, 1.0},
+      {kFadeStart - 100, 100, 1.0},
+      {kFadeStart - 100, 600, 1.0 - 500.0 / 30000},
+      {kFadeStart + 15000, 0, 0.5},
+      {kFadeStart + 15000, 900, 1.0 - 15900.0 / 30000},
+  };
+  for (LONG resolution : {MIX_16BIT, MIX_FLOAT})
+    for (const Case& c : cases) {
+      g_MixResolution = resolution;
+      PlayListEntry* o = OneObject(20000, -20000);
+      ASSERT_NE(o, nullptr);
+      SampleInfo* t = TrackOf(vip_, 0);
+      t->si_TrackFlags |= TF_FADE_OUTS;
+      o->ple_FadeOutLength = 30000;
+      o->ple_FadeOutShape = 0;
+      std::vector<SHORT> out = Play(c.position);
+      ASSERT_GT(out.size(), static_cast<size_t>(2 * c.frame + 1));
+      EXPECT_NEAR(out[2 * c.frame], 20000 * c.gain, 2) << resolution << " " << c.position << " " << c.frame;
+      EXPECT_NEAR(out[2 * c.frame + 1], -20000 * c.gain, 2) << resolution << " " << c.position << " " << c.frame;
+    }
+}
+
 // The 16-bit engine shifts by the headroom; the float engine scales by
 // 10^(-0.3 n).
 TEST_F(ObjectRenderTest, MixHeadroomAttenuatesEveryObject) {

@@ -45,6 +45,29 @@ TEST(Locks, NestedRequestsOfOneThreadCountUp) {
   EXPECT_EQ(GetGlobalLockState(GlobalLockId::List).count, 0);
 }
 
+// An inner release leaves the lock with its owner: another thread gets it
+// only once the outermost hold ends.
+TEST(Locks, AnotherThreadWaitsUntilTheOutermostHoldEnds) {
+  auto outer = MakeGuard(GlobalLockId::List);
+  ASSERT_TRUE(outer->IsHeld());
+  {
+    CListLock inner;
+    ASSERT_TRUE(inner.IsHeld());
+  }
+  std::atomic<bool> taken{false};
+  std::thread other([&] {
+    CListLock l;
+    taken = l.IsHeld();
+  });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(taken.load());
+  EXPECT_EQ(GetGlobalLockState(GlobalLockId::List).count, 1);
+  outer.reset();
+  EXPECT_TRUE(Eventually([&] { return taken.load(); }));
+  other.join();
+  EXPECT_EQ(GetGlobalLockState(GlobalLockId::List).count, 0);
+}
+
 TEST(Locks, DisabledGuardTakesAndReleasesNothing) {
   CPageLock off(0);
   EXPECT_FALSE(off.IsHeld());

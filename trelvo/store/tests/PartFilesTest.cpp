@@ -731,6 +731,36 @@ TEST_F(PartFilesTest, TheOpenFileSaysWhetherTheSampleFileIsThere) {
   EXPECT_EQ(shown.size(), 1u);
 }
 
+// A run of reads is one operation: the file is looked for at its first read
+// only. A read that carries on where the last one ended is not checked again
+// (a file deleted meanwhile still gives its samples through its handle); a
+// read elsewhere looks again and finds it gone.
+TEST_F(PartFilesTest, ARunOfReadsLooksForItsFileOnce) {
+  SampleInfo* si = NewChannel("run.WAV");
+  ASSERT_NE(si, nullptr);
+  const std::string data = Pattern(300, 5);
+  SetBytes(si, 300);
+  ASSERT_EQ(WritePosition(si, data.data(), 300, 0), 1);
+  trelvo::test::SetDriveTypeOverride(DRIVE_CDROM);
+  int asked = 0;
+  host::test::PushDialogScript(IDD_TWO_BUTTON_REQUESTER, [&](HWND d) {
+    ++asked;
+    host::test::ClickButton(d, 2);
+  });
+  std::string buf(100, 'z');
+  ASSERT_EQ(ReadSampleBytes(si, buf.data(), 0, 100), 100);
+  EXPECT_EQ(buf, data.substr(0, 100));
+  ASSERT_EQ(::unlink(Path("run.WAV").c_str()), 0);
+  buf.assign(100, 'z');
+  EXPECT_EQ(ReadSampleBytes(si, buf.data(), 100, 100), 100);
+  EXPECT_EQ(buf, data.substr(100, 100));
+  EXPECT_EQ(asked, 0);
+  buf.assign(100, 'z');
+  EXPECT_EQ(ReadSampleBytes(si, buf.data(), 0, 100), 0);
+  EXPECT_EQ(buf, std::string(100, '\0'));
+  EXPECT_EQ(asked, 1);
+}
+
 // A decoder that reports where it was asked to read.
 class FakeReader : public CMediaReader {
  public:
