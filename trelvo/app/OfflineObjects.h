@@ -2,7 +2,10 @@
 // object's source span is processed in its source, or (when the effect
 // keeps the original) copied behind the end of a companion wave project
 // "<source>_FX" (of the source itself when its name ends so), processed
-// there, and the object then plays the processed copy.
+// there, and the object then plays the processed copy. Objects whose spans
+// of one source overlap change it once, over the union of their spans. In
+// a VIP that stands for a wave file every object takes a copy (in one of
+// the VIP's own temporary files), so the file changes only when saved.
 #pragma once
 
 #include "host/base/Types.h"
