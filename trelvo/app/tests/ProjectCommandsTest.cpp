@@ -689,7 +689,8 @@ TEST_F(ProjectCommandsTest, NormalizingObjectsSharesOneGainUnlessIndependent) {
 
 // Objects whose source spans overlap change their source once: the union
 // of the spans is processed, so the shared frames are not swapped back or
-// amplified twice.
+// amplified twice. Spans that only touch stay apart (each its own peak when
+// normalized independently).
 TEST_F(ProjectCommandsTest, OverlappingSpansOfOneSourceAreProcessedOnce) {
   struct Restore {
     LONG flags = g_Settings.UndoFunctionFlags, level = g_NormalizeLevel;
@@ -703,34 +704,45 @@ TEST_F(ProjectCommandsTest, OverlappingSpansOfOneSourceAreProcessedOnce) {
   g_Settings.UndoFunctionFlags = 0;  // in place
   g_NormalizeLevel = 50;
   Rules(true);
+  struct Span {
+    size_t from, to;  // frames
+    double peak;      // the value the gain is taken from
+  };
   const struct {
     UINT command;
     DWORD flags4;
-  } cases[] = {{33257, 0}, {32873, 0}, {32873, 0x8}};
+    LONG second;  // where the second span starts (the first plays 200..1199)
+    std::vector<Span> processed;
+  } cases[] = {{33257, 0, 900, {{200, 1400, 0}}},
+               {32873, 0, 900, {{200, 1400, 2800}}},
+               {32873, 0x8, 900, {{200, 1400, 2800}}},
+               {32873, 0x8, 1200, {{200, 1200, 2400}, {1200, 1700, 3400}}}};
   int n = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.command << " flags4 " << c.flags4);
-    // Frame f holds 2f + 1 (left) and 2f + 2; the objects play 200..1199
-    // and 700..1699 (and the second again on a third track).
+    SCOPED_TRACE(testing::Message() << c.command << " flags4 " << c.flags4 << " second " << c.second);
+    // Frame f holds 2f + 1 (left) and 2f + 2; the second span is played
+    // twice (on two tracks), 500 frames long.
     ProjektInfo* take = MakeRamWave(("overlap" + std::to_string(n++)).c_str(), 2000, true);
     ProjektInfo* vip = MakeVip(3, "overlap.vip", 10000);
     ASSERT_TRUE(take && vip);
     PlayListEntry* a = AddObject(Track(vip, 0), take, 0, 1000, 200);
-    PlayListEntry* b = AddObject(Track(vip, 1), take, 3000, 4000, 700);
-    PlayListEntry* again = AddObject(Track(vip, 2), take, 6000, 7000, 700);
+    PlayListEntry* b = AddObject(Track(vip, 1), take, 3000, 3500, c.second);
+    PlayListEntry* again = AddObject(Track(vip, 2), take, 6000, 6500, c.second);
     ASSERT_TRUE(a && b && again);
     for (PlayListEntry* o : {a, b, again}) o->ple_Flags |= OF_SELECTED;
     g_Settings.Flags4 = c.flags4;
     const std::vector<float> before = Samples(take);
     RunProjectCommand(vip, c.command);
     std::vector<float> want = before;
-    if (c.command == 33257) {
-      for (size_t f = 200; f < 1700; ++f) std::swap(want[2 * f], want[2 * f + 1]);
-    } else {
-      // One gain over the union, from its peak (frame 1699's right value).
-      const double gain = 0.5 * 32767.0 / 3400.0;
-      for (size_t i = 400; i < 3400; ++i) want[i] = static_cast<float>(std::nearbyint(before[i] * gain));
-    }
+    for (const Span& span : c.processed)
+      for (size_t f = span.from; f < span.to; ++f) {
+        if (c.command == 33257) {
+          std::swap(want[2 * f], want[2 * f + 1]);
+          continue;
+        }
+        const double gain = 0.5 * 32767.0 / span.peak;
+        for (size_t i : {2 * f, 2 * f + 1}) want[i] = static_cast<float>(std::nearbyint(before[i] * gain));
+      }
     const std::vector<float> got = Samples(take);
     size_t wrong = 0, first = got.size();
     for (size_t i = 0; i < got.size(); ++i)
