@@ -97,7 +97,15 @@ bool AskSaveName(ProjektInfo* project, const char* startName, char* out) {
   char start[MAX_PATH];
   host::CopyBounded(start, sizeof start, startName);
   std::string filter;
-  if (project->pi_Type == PROJECT_VIP) {
+  ProjektInfo* edited = IsWaveEditVip(project) ? GetVipWaveProject(project) : nullptr;
+  if (edited) {
+    // A wave file edited as objects is saved as a file of its format.
+    const ExportFormat f = FirstChannelFormat(edited);
+    SampleInfo* si = FirstEntry<SampleInfo>(&edited->pi_Channels);
+    const char* own = si && si->si_Extension ? FindExtension(si->si_Extension->sf_Name) : "";
+    SetExtension(start, host::EqualNoCase(own, f.extension) ? own : f.extension, 1);
+    filter = LoadResString(f.filterId, f.filter);
+  } else if (project->pi_Type == PROJECT_VIP) {
     filter = "Virtual Projects (*.vip)|*.vip|All Files (*.*)|*.*||";
   } else if (IsHardDiskWave(project)) {
     const ExportFormat f = FirstChannelFormat(project);
@@ -389,7 +397,12 @@ int SaveProjectAs(ProjektInfo* project, LONG, int addToRecent, const char* prese
   if (FileExists(path) && !AskOverwrite(path)) return 0;
   if (!host::EqualNoCase(companion, path) && FileExists(companion) && !AskOverwrite(companion)) return 0;
 
-  if (IsWaveEditVip(project)) return SaveWaveEditVip(project, path);
+  if (IsWaveEditVip(project)) {
+    // The VIP now stands for the new file: its window names it.
+    const int saved = SaveWaveEditVip(project, path);
+    UpdateProjectStatusText(project);
+    return saved;
+  }
   if (IsHardDiskWave(project)) {
     char written[MAX_PATH] = "";
     if (!SaveProjectWithFiles(project, path, 1, written)) return 0;

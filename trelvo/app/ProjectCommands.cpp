@@ -1314,8 +1314,9 @@ void OpQuickNormalize(ProjektInfo* p, UINT, LONG) {
   // over the range) get the volume that brings their peak to the quick
   // level, each its own with the quick preset's independent choice.
   if (IsVip(p)) {
-    if (IsWaveEditVip(p) && !PrepareVipRangeForEdit(p, 0, nullptr, nullptr, nullptr, nullptr, -1, -1)) return;
-    NormalizeToLevel(p, nullptr, 0, g_QuickNormalizeLevel * 0.01, (g_Settings.Flags4 & 0x10) != 0);
+    PlayListEntry* edited = nullptr;
+    if (IsWaveEditVip(p) && !PrepareVipRangeForEdit(p, 0, nullptr, nullptr, nullptr, &edited, -1, -1)) return;
+    NormalizeToLevel(p, edited, 0, g_QuickNormalizeLevel * 0.01, (g_Settings.Flags4 & 0x10) != 0);
     return;
   }
   if (IsWave(p)) NormalizeRange(p, g_QuickNormalizeLevel);
