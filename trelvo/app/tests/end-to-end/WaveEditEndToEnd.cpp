@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/base/Strings.h"
 #include "host/base/tests/TestFiles.h"
@@ -33,6 +34,7 @@
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/VipLinks.h"
 
 CVex4App gApp;
 
@@ -127,6 +129,15 @@ TEST(WaveEditEndToEnd, EffectsOnTheRangeAndSaveAsUnderTheTypedName) {
   Settle();
   Shot("normalized.png");
 
+  // The processed copies are in the VIP's own temporary files.
+  std::vector<std::string> temps;
+  for (LONG n = 0; n < 10; ++n) {
+    char temp[MAX_PATH] = "";
+    MakeVipTempFileName(vip, temp, n);
+    if (temp[0] && GetFileAttributes(temp) != INVALID_FILE_ATTRIBUTES) temps.push_back(temp);
+  }
+  EXPECT_FALSE(temps.empty()) << "no temporary file holds the processed copy";
+
   // 3. Shift+S: the new name typed into the save dialog.
   {
     DialogUser user;
@@ -141,6 +152,8 @@ TEST(WaveEditEndToEnd, EffectsOnTheRangeAndSaveAsUnderTheTypedName) {
   Settle();
   Shot("saved-as.png");
   EXPECT_EQ(vip->pi_Changes, 0);
+  for (const std::string& temp : temps)
+    EXPECT_EQ(GetFileAttributes(temp.c_str()), INVALID_FILE_ATTRIBUTES) << temp << " is left behind";
   EXPECT_NE(vip->pi_Status & PS_STANDS_FOR_WAVE, 0u) << "the project no longer stands for a wave file";
   ProjektInfo* now = GetVipWaveProject(vip);
   ASSERT_NE(now, nullptr);
