@@ -291,7 +291,7 @@ int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG 
     return !waveEdit && !EffectKeepsObjectSource(effect) && Writable(source);
   };
   // In place: every object that plays a span hears the change, so spans of
-  // one source that overlap or touch are processed once, as their union.
+  // one source that overlap are processed once, as their union.
   std::vector<std::pair<ProjektInfo*, std::vector<std::pair<LONG, LONG>>>> spans;
   for (const Item& it : items) {
     const PlayListEntry* o = it.object;

@@ -830,6 +830,39 @@ TEST_F(ProjectCommandsTest, EffectsOnAWaveFileEditedAsObjectsProcessTheRangeInto
   }
 }
 
+// The quick normalize key in a wave file edited as objects: the object over
+// the range is split out and gets the volume that brings its peak to the
+// quick level; the rest of the file and its samples stay.
+TEST_F(ProjectCommandsTest, TheQuickNormalizeKeySetsTheVolumeOfTheRangeInAWaveFileEditedAsObjects) {
+  struct Restore {
+    LONG quick = g_QuickNormalizeLevel;
+    ~Restore() { g_QuickNormalizeLevel = quick; }
+  } restore;
+  g_QuickNormalizeLevel = 25;
+  Rules(true);
+  ProjektInfo* wave = MakeRamWave("quick.wav", 2000, true);
+  ProjektInfo* vip = Keep(CreateVipFromWaveProject(wave, 0));
+  ASSERT_TRUE(wave && vip);
+  vip->pi_RangeInfo.ri_Left = 500;
+  vip->pi_RangeInfo.ri_Right = 1000;
+  EXPECT_TRUE(Update(vip, 33266).enabled);
+  const std::vector<float> original = Samples(wave);
+  RunProjectCommand(vip, 33266);
+  EXPECT_TRUE(Samples(wave) == original);
+  std::vector<std::tuple<LONG, LONG, LONG>> objects;  // start, end, volume
+  for (auto* o = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects); o; o = NextEntry(o)) {
+    objects.emplace_back(o->ple_StartZeit, o->ple_EndZeit, o->ple_Volume);
+    if (o->ple_StartZeit == 500) {
+      EXPECT_NEAR(MeasureObjectPeak(o), 0.25, 1e-3);
+    }
+  }
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[0], std::make_tuple(0L, 500L, 65535L));
+  EXPECT_EQ(std::get<0>(objects[1]), 500);
+  EXPECT_EQ(std::get<1>(objects[1]), 1000);
+  EXPECT_EQ(objects[2], std::make_tuple(1000L, 2000L, 65535L));
+}
+
 // A companion file beside a hard-disk source never takes the name of a
 // file that is there already, and the open companion takes the next copy.
 TEST_F(ProjectCommandsTest, TheCompanionFileWritesOverNoFile) {
