@@ -46,6 +46,7 @@
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/store/PageMemory.h"
+#include "trelvo/store/PartFiles.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectFile.h"
 #include "trelvo/store/ProjectList.h"
@@ -398,9 +399,16 @@ int SaveProjectAs(ProjektInfo* project, LONG, int addToRecent, const char* prese
   if (!host::EqualNoCase(companion, path) && FileExists(companion) && !AskOverwrite(companion)) return 0;
 
   if (IsWaveEditVip(project)) {
-    // The VIP now stands for the new file: its window names it.
+    CWriteErrorOnce once;
     const int saved = SaveWaveEditVip(project, path);
+    const DWORD why = GetLastError();
+    // The VIP now stands for the new file: its window names it.
     UpdateProjectStatusText(project);
+    if (!saved && !WriteErrorReported()) {
+      char text[MAX_PATH + 64];
+      std::snprintf(text, sizeof text, "The file\n%s\ncould not be written.\n", path);
+      MessageBoxText((text + WriteFailureReason(why)).c_str(), MB_OK | MB_ICONSTOP);
+    }
     return saved;
   }
   if (IsHardDiskWave(project)) {

@@ -656,6 +656,18 @@ TEST_F(FileCommandsTest, SaveAsOfAWaveEditVipWritesTheTypedFileAndLeavesTheOldOn
   EXPECT_EQ(vip->pi_Changes, changes);
   EXPECT_EQ(std::string(vip->pi_Name).rfind("edited.", 0), 0u) << vip->pi_Name;
 
+  // A file that cannot be written: the user is told, the VIP stays as it was.
+  host::test::TakeMessageBoxRecords();
+  Choose(dir_ + "/missing/renamed");
+  Press(vip, ID_SAVE_PROJECT_AS);
+  const auto told = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].text.find(dir_ + "/missing/renamed.WAV"), std::string::npos) << told[0].text;
+  EXPECT_NE(told[0].text.find("Its folder does not exist"), std::string::npos) << told[0].text;
+  EXPECT_EQ(vip->pi_Changes, changes);
+  EXPECT_EQ(std::string(vip->pi_Name).rfind("edited.", 0), 0u) << vip->pi_Name;
+  EXPECT_EQ(host::test::ReadWholeFile(wav), original);
+
   Choose(dir_ + "/renamed");
   Press(vip, ID_SAVE_PROJECT_AS);
   EXPECT_EQ(host::test::ReadWholeFile(wav), original) << "the old file was changed";
