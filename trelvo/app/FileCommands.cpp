@@ -242,6 +242,28 @@ void UpdateProjectStatusText(ProjektInfo* project) {
   UpdateProjectViews(project, 0);
 }
 
+namespace {
+
+// Renders a wave file edited as objects into `path` (its own file when
+// null); a failure that the writers did not report is told, with the file.
+int SaveWaveEditVipTold(ProjektInfo* vip, const char* path) {
+  std::string target = path ? path : "";
+  if (target.empty())
+    if (ProjektInfo* wave = GetVipWaveProject(vip))
+      if (SampleInfo* si = FirstEntry<SampleInfo>(&wave->pi_Channels); si && si->si_Extension)
+        target = si->si_Extension->sf_Name;
+  CWriteErrorOnce once;
+  const int saved = SaveWaveEditVip(vip, path);
+  const DWORD why = GetLastError();
+  if (!saved && !WriteErrorReported()) {
+    const std::string text = "The file\n" + target + "\ncould not be written.\n" + WriteFailureReason(why);
+    MessageBoxText(text.c_str(), MB_OK | MB_ICONSTOP);
+  }
+  return saved;
+}
+
+}  // namespace
+
 int SaveProjectInPlace(ProjektInfo* project, int addToRecent) {
   if (!project || (project->pi_Type != PROJECT_WAVE && project->pi_Type != PROJECT_VIP)) return 0;
   int ok = 0;
@@ -250,7 +272,7 @@ int SaveProjectInPlace(ProjektInfo* project, int addToRecent) {
     host::CopyBounded(path, sizeof path, MakePathBuf(project->pi_Folder, project->pi_Name));
     ok = SaveWaveProjectAsWav(path, project);
   } else if (IsWaveEditVip(project)) {
-    ok = project->pi_Changes != 0 ? SaveWaveEditVip(project, nullptr) : CommitWaveEditVip(project);
+    ok = project->pi_Changes != 0 ? SaveWaveEditVipTold(project, nullptr) : CommitWaveEditVip(project);
   } else {
     // The writer clears the counter only when everything was written.
     ok = SaveProject(project, 0, 0, 1, 0);
@@ -399,16 +421,9 @@ int SaveProjectAs(ProjektInfo* project, LONG, int addToRecent, const char* prese
   if (!host::EqualNoCase(companion, path) && FileExists(companion) && !AskOverwrite(companion)) return 0;
 
   if (IsWaveEditVip(project)) {
-    CWriteErrorOnce once;
-    const int saved = SaveWaveEditVip(project, path);
-    const DWORD why = GetLastError();
+    const int saved = SaveWaveEditVipTold(project, path);
     // The VIP now stands for the new file: its window names it.
     UpdateProjectStatusText(project);
-    if (!saved && !WriteErrorReported()) {
-      char text[MAX_PATH + 64];
-      std::snprintf(text, sizeof text, "The file\n%s\ncould not be written.\n", path);
-      MessageBoxText((text + WriteFailureReason(why)).c_str(), MB_OK | MB_ICONSTOP);
-    }
     return saved;
   }
   if (IsHardDiskWave(project)) {

@@ -668,6 +668,18 @@ TEST_F(FileCommandsTest, SaveAsOfAWaveEditVipWritesTheTypedFileAndLeavesTheOldOn
   EXPECT_EQ(std::string(vip->pi_Name).rfind("edited.", 0), 0u) << vip->pi_Name;
   EXPECT_EQ(host::test::ReadWholeFile(wav), original);
 
+  // Nor is a save in place that writes nothing (a compressed source is
+  // never rendered back) taken for done.
+  ProjektInfo* source = GetVipWaveProject(vip);
+  ASSERT_NE(source, nullptr);
+  source->pi_Flags |= 0x20000000;
+  Press(vip, ID_SAVE_PROJECT);
+  const auto kept = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_NE(kept[0].text.find(wav), std::string::npos) << kept[0].text;
+  EXPECT_EQ(vip->pi_Changes, changes);
+  source->pi_Flags &= ~0x20000000u;
+
   Choose(dir_ + "/renamed");
   Press(vip, ID_SAVE_PROJECT_AS);
   EXPECT_EQ(host::test::ReadWholeFile(wav), original) << "the old file was changed";
