@@ -827,6 +827,13 @@ TEST_F(ProjectCommandsTest, EffectsOnAWaveFileEditedAsObjectsProcessTheRangeInto
       }
     }
     EXPECT_EQ(wrong, 0u);
+    // Undo gives the file its one object back.
+    UndoProject(vip, 1);
+    PlayListEntry* only = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects);
+    ASSERT_NE(only, nullptr);
+    EXPECT_EQ(NextEntry(only), nullptr) << "undo left the split";
+    EXPECT_EQ(only->ple_PI, wave);
+    EXPECT_EQ(only->ple_EndZeit - only->ple_StartZeit, 2000);
   }
 }
 
