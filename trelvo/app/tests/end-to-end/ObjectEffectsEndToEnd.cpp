@@ -1,12 +1,16 @@
 // The running application on a real X display (run by
-// wave-edit-end-to-end.sh under Xvfb): a stereo WAV shown through a virtual
-// project (edited as objects). Its first quarter second is marked and
-// "Switch Channels" picked from the menu bar's "Effects" menu with the
-// mouse and its key; then the third quarter is marked and N (the quick
-// normalize key) pressed; Shift+S saves the project as "switched.wav",
-// typed into the save dialog. The project's window must name the new file,
-// the old file must be as it was, and $E2E_WORK/switched.wav is left for
-// the script to read.
+// object-effects-end-to-end.sh under Xvfb):
+// 1. A stereo WAV shown through a virtual project (edited as objects). Its
+//    first quarter second is marked and "Switch Channels" picked from the
+//    menu bar's "Effects" menu with the mouse and its key; then the third
+//    quarter is marked and N (the quick normalize key) pressed; Shift+S
+//    saves the project as "switched.wav", typed into the save dialog. The
+//    project's window must name the new file, the old file must be as it
+//    was, and $E2E_WORK/switched.wav is left for the script to read.
+// 2. A virtual project whose two selected objects play overlapping spans
+//    (0 .. 0.5 s and 0.25 .. 0.75 s) of "pair.wav": "Switch Channels" from
+//    the menu bar changes the file in place, once over both spans; the WAV
+//    is saved for the script to read.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -24,10 +28,13 @@
 #include "trelvo/app/MediaOpen.h"
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/ProjectView.h"
+#include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjectWindows.h"
@@ -59,6 +66,22 @@ void MarkRange(ProjektInfo* vip, LONG from, LONG to) {
   vip->pi_RangeInfo.ri_Right = to;
   RedrawProject(vip);
   Settle();
+}
+
+// Effects > Switch Channels: the bar's "Effects" title clicked, then the
+// entry's key once the menu shows, while this thread runs the menu's loop
+// until `done` holds.
+template <typename F>
+bool SwitchChannelsFromTheMenu(const std::string& frame, F done, const char* shot) {
+  std::thread user([&] {
+    Xdo("mousemove --window " + frame + " 258 9 click 1");
+    if (!xsession::WaitFor([] { return ShownPopups() == 1; }, 10000)) return;
+    Shot(shot);
+    Xdo("key --window " + frame + " w");
+  });
+  const bool ok = PumpUntil(done, 20);
+  user.join();
+  return ok;
 }
 
 // The frame's X window has the keyboard, and the project's view the focus.
@@ -103,17 +126,8 @@ TEST(WaveEditEndToEnd, EffectsOnTheRangeAndSaveAsUnderTheTypedName) {
   // "Effects" title clicked, then the entry's key once the menu shows.
   MarkRange(vip, 0, 11025);
   GiveKeyboard(frame, view);
-  {
-    std::thread user([&] {
-      Xdo("mousemove --window " + frame + " 258 9 click 1");
-      if (!xsession::WaitFor([] { return ShownPopups() == 1; }, 10000)) return;
-      Shot("effects-menu.png");
-      Xdo("key --window " + frame + " w");
-    });
-    const bool split = PumpUntil([&] { return ObjectCount(vip) == 2; }, 20);
-    user.join();
-    ASSERT_TRUE(split) << "Switch Channels made " << ObjectCount(vip) << " objects";
-  }
+  ASSERT_TRUE(SwitchChannelsFromTheMenu(frame, [&] { return ObjectCount(vip) == 2; }, "effects-menu.png"))
+      << "Switch Channels made " << ObjectCount(vip) << " objects";
   Settle();
   Shot("switched.png");
   PlayListEntry* first = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects);
@@ -166,6 +180,49 @@ TEST(WaveEditEndToEnd, EffectsOnTheRangeAndSaveAsUnderTheTypedName) {
   EXPECT_NE(std::string(title).find("switched"), std::string::npos) << title;
   EXPECT_FALSE(xsession::FindWindowByTitle("switched", 10000).empty()) << "no window on the screen names switched";
   EXPECT_TRUE(xsession::FindWindowByTitle("tone", 2000).empty()) << "a window still names the old file";
+}
+
+TEST(ObjectEffectsEndToEnd, OverlappingObjectsOfOneFileSwitchItsChannelsOnce) {
+  const std::string wav = gWork + "/pair.wav";
+  ProjektInfo* wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(wave, nullptr);
+  ProjektInfo* vip = NewStereoVip("overlap.VIP", 4);
+  ASSERT_NE(vip, nullptr);
+  // Track 1 plays 0 .. 22050 of the file at 0, track 2 11025 .. 33075 at 2 s.
+  g_GlobalInfo->gi_CurrentWaveProject = wave;
+  const struct {
+    LONG from, to, at, track;
+  } spans[] = {{0, 22050, 0, 0}, {11025, 33075, 88200, 1}};
+  for (const auto& span : spans) {
+    wave->pi_RangeInfo.ri_Left = span.from;
+    wave->pi_RangeInfo.ri_Right = span.to;
+    wave->pi_SelectedRange = nullptr;
+    ASSERT_NE(InsertWaveObjects(vip, span.at, span.track, kDefaultObjectColour1, kDefaultObjectColour2, 0, nullptr, 0,
+                                nullptr, 1),
+              nullptr);
+  }
+  for (LONG t = 0; t < 2; ++t)
+    for (auto* o = FirstEntry<PlayListEntry>(&Track(vip, t)->si_Objects); o; o = NextEntry(o)) {
+      ASSERT_EQ(o->ple_PI, wave);
+      o->ple_Flags |= OF_SELECTED;
+    }
+  ASSERT_NE(CreateProjectWindow(vip), nullptr);
+  Settle();
+  CVex4View* view = GetProjectView(vip);
+  ASSERT_NE(view, nullptr);
+  const std::string frame = XWindowTitled("^Quarn Trelvo");
+  ASSERT_FALSE(frame.empty());
+  GiveKeyboard(frame, view);
+  const LONG snapshots = vip->pi_UndoSnapshotCount;
+  ASSERT_TRUE(SwitchChannelsFromTheMenu(frame, [&] { return vip->pi_UndoSnapshotCount > snapshots; },
+                                        "overlap-menu.png"))
+      << "Switch Channels did not run";
+  Settle();
+  Shot("overlap-switched.png");
+  // In place: both objects still play the file.
+  for (LONG t = 0; t < 2; ++t) EXPECT_EQ(FirstEntry<PlayListEntry>(&Track(vip, t)->si_Objects)->ple_PI, wave);
+  ASSERT_TRUE(SaveProject(wave, 0, 0, 0, 0)) << "the WAV was not saved";
+  vip->pi_Changes = vip->pi_Edited = 0;
 }
 
 }  // namespace
