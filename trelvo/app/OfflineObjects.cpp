@@ -246,7 +246,8 @@ bool EffectKeepsObjectSource(LONG effect) {
   return false;
 }
 
-int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG module, int independent) {
+int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG module, int independent,
+                              CAudioEffChain** confirmed) {
   if (!vip || vip->pi_Type != PROJECT_VIP) return 0;
   // The objects to process: selected, playing an open wave project; an
   // object over the same span of another channel of that project follows
@@ -270,8 +271,8 @@ int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG 
     }
   if (items.empty()) return 0;
   StopPlayback(1);
-  CAudioEffChain** chain = nullptr;
-  if (effect == 200 && !(chain = ConfirmModuleChain(module))) return 0;
+  CAudioEffChain** chain = confirmed;
+  if (effect == 200 && !chain && !(chain = ConfirmModuleChain(module))) return 0;
   // Normalizing: one gain for all the objects, from the peak over all of
   // them, unless each is to be normalized on its own.
   double peak = -1.0;

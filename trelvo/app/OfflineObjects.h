@@ -10,6 +10,7 @@
 
 #include "host/base/Types.h"
 
+class CAudioEffChain;
 struct ProjektInfo;
 
 // Whether the effect renders a copy of an object's material instead of
@@ -26,4 +27,7 @@ bool EffectKeepsObjectSource(LONG effect);
 // negative) each its own. One undo snapshot for the whole run. 1
 // when an object was processed, 0 when none was (no selection, the module
 // editor cancelled, a copy stopped).
-int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG module, int independent = -1);
+// `confirmed`: the module's chain when its editor has already been
+// confirmed (200), so that it is not asked again.
+int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG module, int independent = -1,
+                              CAudioEffChain** confirmed = nullptr);

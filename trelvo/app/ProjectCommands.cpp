@@ -1355,10 +1355,16 @@ bool SelectWaveEditSpan(ProjektInfo* p) {
 
 void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
   if (!OfflineEffectBuilt(effect)) return;
-  if (IsWaveEditVip(p) && !SelectWaveEditSpan(p)) return;
+  // A wave file edited as objects: a module's editor is asked before the
+  // objects are split, so that a cancel leaves them as they were.
+  CAudioEffChain** chain = nullptr;
+  if (IsWaveEditVip(p)) {
+    if (effect == 200 && !(chain = ConfirmModuleChain(module))) return;
+    if (!SelectWaveEditSpan(p)) return;
+  }
   // A VIP: the selected objects' material.
   if (IsVip(p)) {
-    RunOfflineEffectOnObjects(p, effect, quick ? g_QuickNormalizeLevel : g_NormalizeLevel, module);
+    RunOfflineEffectOnObjects(p, effect, quick ? g_QuickNormalizeLevel : g_NormalizeLevel, module, -1, chain);
     return;
   }
   if (!IsWave(p)) return;

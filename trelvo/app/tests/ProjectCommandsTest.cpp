@@ -837,6 +837,49 @@ TEST_F(ProjectCommandsTest, EffectsOnAWaveFileEditedAsObjectsProcessTheRangeInto
   }
 }
 
+// A module effect on a wave file edited as objects: a cancelled editor
+// leaves the file's one object as it was; a confirmed one processes the
+// range into a copy that the split-out object plays.
+TEST_F(ProjectCommandsTest, AModuleOnAWaveFileEditedAsObjectsAsksItsEditorBeforeTheSplit) {
+  struct Restore {
+    DWORD undo = g_UndoFlags;
+    std::vector<ProjektInfo*> made;
+    ~Restore() {
+      g_UndoFlags = undo;
+      trelvo::test::SetModuleEditorAnswer(-1);
+      for (ProjektInfo* p : made) CloseAndDeleteProject(p);
+    }
+  } restore;
+  g_UndoFlags = kUndoFlagsDefault;
+  Rules(true);
+  ProjektInfo* wave = MakeRamWave("module.wav", 2000, true);
+  ProjektInfo* vip = Keep(CreateVipFromWaveProject(wave, 0));
+  ASSERT_TRUE(wave && vip);
+  vip->pi_RangeInfo.ri_Left = 500;
+  vip->pi_RangeInfo.ri_Right = 1000;
+  EXPECT_TRUE(Update(vip, 32998).enabled);
+  const LONG changes = vip->pi_Changes, snapshots = vip->pi_UndoSnapshotCount;
+  trelvo::test::SetModuleEditorAnswer(0);
+  RunProjectCommand(vip, 32998);
+  PlayListEntry* first = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(NextEntry(first), nullptr) << "a cancelled editor split the object";
+  EXPECT_EQ(vip->pi_Changes, changes);
+  EXPECT_EQ(vip->pi_UndoSnapshotCount, snapshots);
+  trelvo::test::SetModuleEditorAnswer(1);
+  RunProjectCommand(vip, 32998);
+  std::vector<PlayListEntry*> objects;
+  for (auto* o = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects); o; o = NextEntry(o)) objects.push_back(o);
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[0]->ple_PI, wave);
+  EXPECT_NE(objects[1]->ple_PI, wave);
+  EXPECT_EQ(objects[1]->ple_StartZeit, 500);
+  EXPECT_EQ(objects[1]->ple_EndZeit, 1000);
+  EXPECT_EQ(objects[2]->ple_PI, wave);
+  if (objects[1]->ple_PI != wave) restore.made.push_back(objects[1]->ple_PI);
+  EXPECT_EQ(vip->pi_UndoSnapshotCount, snapshots + 1);
+}
+
 // The quick normalize key in a wave file edited as objects: the object over
 // the range is split out and gets the volume that brings its peak to the
 // quick level; the rest of the file and its samples stay.
