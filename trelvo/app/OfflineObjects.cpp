@@ -308,9 +308,12 @@ int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG 
   for (auto& [source, list] : spans) {
     std::sort(list.begin(), list.end());
     std::vector<std::pair<LONG, LONG>> merged;
-    for (const auto& s : list)
-      if (!merged.empty() && s.first < merged.back().second) merged.back().second = std::max(merged.back().second, s.second);
-      else merged.push_back(s);
+    for (const auto& s : list) {
+      if (!merged.empty() && s.first < merged.back().second)
+        merged.back().second = std::max(merged.back().second, s.second);
+      else
+        merged.push_back(s);
+    }
     for (const auto& [a, b] : merged) {
       if (g_KeepRunning.load() == 0) break;
       if (Apply(source, effect, level, peak, chain, a, b)) ++done;
@@ -323,40 +326,38 @@ int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG 
     const LONG b = std::clamp<LONG>(std::max(o->ple_SourceStart, o->ple_SourceEnd), 0, source->pi_Length);
     if (a >= b || inPlace(source)) continue;
     if (g_KeepRunning.load() == 0) break;
-    {
-      // Into a copy: the source stays as it was.
-      bool made = false;
-      // A source that may be written takes the copy behind its end when it
-      // is an effects project, or in a wave file edited as objects one of
-      // the VIP's own temporary files (the user's file never grows before
-      // it is saved); other sources get a companion.
-      const bool appendable = waveEdit ? IsOwnTempFile(vip, source) : IsEffectsProject(source);
-      ProjektInfo* target =
-          appendable && Writable(source) ? source : Companion(source, b - a, &made, waveEdit ? vip : nullptr);
-      if (!target) break;
-      const LONG at = AppendCopy(source, target, a, b);
-      const int ran = at >= 0 ? Apply(target, effect, level, peak, chain, at, at + (b - a)) : 0;
-      if (!ran) {
-        if (made) {
-          CloseAndDeleteProject(target);
-        } else if (at >= 0) {
-          SetProjectLength(target, at);
-          target->pi_Length = at;
-        }
-        break;
+    // Into a copy: the source stays as it was.
+    bool made = false;
+    // A source that may be written takes the copy behind its end when it
+    // is an effects project, or in a wave file edited as objects one of
+    // the VIP's own temporary files (the user's file never grows before
+    // it is saved); other sources get a companion.
+    const bool appendable = waveEdit ? IsOwnTempFile(vip, source) : IsEffectsProject(source);
+    ProjektInfo* target =
+        appendable && Writable(source) ? source : Companion(source, b - a, &made, waveEdit ? vip : nullptr);
+    if (!target) break;
+    const LONG at = AppendCopy(source, target, a, b);
+    const int ran = at >= 0 ? Apply(target, effect, level, peak, chain, at, at + (b - a)) : 0;
+    if (!ran) {
+      if (made) {
+        CloseAndDeleteProject(target);
+      } else if (at >= 0) {
+        SetProjectLength(target, at);
+        target->pi_Length = at;
       }
-      const LONG offset = at - a;
-      Repoint(o, target, offset);
-      for (PlayListEntry* twin : it.twins) Repoint(twin, target, offset);
-      SetRange(target, at, at + (b - a));
-      ++target->pi_Changes;
-      target->pi_Edited = 1;
-      // A companion is kept on disk at once, so that the VIP finds it.
-      const SampleInfo* kept = FirstEntry<SampleInfo>(&target->pi_Channels);
-      if (target != source && kept && (kept->si_Flags & SI_FILE)) SaveProject(target, 0, 0, 0, 0);
-      BuildProjectSubSamples(target, at, b - a);
-      ++done;
+      break;
     }
+    const LONG offset = at - a;
+    Repoint(o, target, offset);
+    for (PlayListEntry* twin : it.twins) Repoint(twin, target, offset);
+    SetRange(target, at, at + (b - a));
+    ++target->pi_Changes;
+    target->pi_Edited = 1;
+    // A companion is kept on disk at once, so that the VIP finds it.
+    const SampleInfo* kept = FirstEntry<SampleInfo>(&target->pi_Channels);
+    if (target != source && kept && (kept->si_Flags & SI_FILE)) SaveProject(target, 0, 0, 0, 0);
+    BuildProjectSubSamples(target, at, b - a);
+    ++done;
   }
   g_KeepRunning = 1;
   if (!done) return 0;
