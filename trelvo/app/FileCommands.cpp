@@ -46,6 +46,7 @@
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/store/PageMemory.h"
+#include "trelvo/store/PartFiles.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectFile.h"
 #include "trelvo/store/ProjectList.h"
@@ -97,7 +98,15 @@ bool AskSaveName(ProjektInfo* project, const char* startName, char* out) {
   char start[MAX_PATH];
   host::CopyBounded(start, sizeof start, startName);
   std::string filter;
-  if (project->pi_Type == PROJECT_VIP) {
+  ProjektInfo* edited = IsWaveEditVip(project) ? GetVipWaveProject(project) : nullptr;
+  if (edited) {
+    // A wave file edited as objects is saved as a file of its format.
+    const ExportFormat f = FirstChannelFormat(edited);
+    SampleInfo* si = FirstEntry<SampleInfo>(&edited->pi_Channels);
+    const char* own = si && si->si_Extension ? FindExtension(si->si_Extension->sf_Name) : "";
+    SetExtension(start, host::EqualNoCase(own, f.extension) ? own : f.extension, 1);
+    filter = LoadResString(f.filterId, f.filter);
+  } else if (project->pi_Type == PROJECT_VIP) {
     filter = "Virtual Projects (*.vip)|*.vip|All Files (*.*)|*.*||";
   } else if (IsHardDiskWave(project)) {
     const ExportFormat f = FirstChannelFormat(project);
@@ -233,6 +242,28 @@ void UpdateProjectStatusText(ProjektInfo* project) {
   UpdateProjectViews(project, 0);
 }
 
+namespace {
+
+// Renders a wave file edited as objects into `path` (its own file when
+// null); a failure that the writers did not report is told, with the file.
+int SaveWaveEditVipTold(ProjektInfo* vip, const char* path) {
+  std::string target = path ? path : "";
+  if (target.empty())
+    if (ProjektInfo* wave = GetVipWaveProject(vip))
+      if (SampleInfo* si = FirstEntry<SampleInfo>(&wave->pi_Channels); si && si->si_Extension)
+        target = si->si_Extension->sf_Name;
+  CWriteErrorOnce once;
+  const int saved = SaveWaveEditVip(vip, path);
+  const DWORD why = GetLastError();
+  if (!saved && !WriteErrorReported()) {
+    const std::string text = "The file\n" + target + "\ncould not be written.\n" + WriteFailureReason(why);
+    MessageBoxText(text.c_str(), MB_OK | MB_ICONSTOP);
+  }
+  return saved;
+}
+
+}  // namespace
+
 int SaveProjectInPlace(ProjektInfo* project, int addToRecent) {
   if (!project || (project->pi_Type != PROJECT_WAVE && project->pi_Type != PROJECT_VIP)) return 0;
   int ok = 0;
@@ -241,7 +272,7 @@ int SaveProjectInPlace(ProjektInfo* project, int addToRecent) {
     host::CopyBounded(path, sizeof path, MakePathBuf(project->pi_Folder, project->pi_Name));
     ok = SaveWaveProjectAsWav(path, project);
   } else if (IsWaveEditVip(project)) {
-    ok = project->pi_Changes != 0 ? SaveWaveEditVip(project, nullptr) : CommitWaveEditVip(project);
+    ok = project->pi_Changes != 0 ? SaveWaveEditVipTold(project, nullptr) : CommitWaveEditVip(project);
   } else {
     // The writer clears the counter only when everything was written.
     ok = SaveProject(project, 0, 0, 1, 0);
@@ -389,7 +420,12 @@ int SaveProjectAs(ProjektInfo* project, LONG, int addToRecent, const char* prese
   if (FileExists(path) && !AskOverwrite(path)) return 0;
   if (!host::EqualNoCase(companion, path) && FileExists(companion) && !AskOverwrite(companion)) return 0;
 
-  if (IsWaveEditVip(project)) return SaveWaveEditVip(project, path);
+  if (IsWaveEditVip(project)) {
+    const int saved = SaveWaveEditVipTold(project, path);
+    // The VIP now stands for the new file: its window names it.
+    UpdateProjectStatusText(project);
+    return saved;
+  }
   if (IsHardDiskWave(project)) {
     char written[MAX_PATH] = "";
     if (!SaveProjectWithFiles(project, path, 1, written)) return 0;

@@ -25,9 +25,11 @@
 #include "trelvo/store/Progress.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/TempProjects.h"
 #include "trelvo/store/UndoSnapshots.h"
+#include "trelvo/store/VipLinks.h"
 
 namespace {
 
@@ -63,38 +65,84 @@ bool IsCompanionName(const std::string& stem, const std::string& base) {
   return true;
 }
 
+bool IsOwnTempFile(ProjektInfo* vip, ProjektInfo* p) {
+  const SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+  if (si && si->si_Extension && IsVipTempFileName(vip, si->si_Extension->sf_Name)) return true;
+  if (!p->pi_Folder[0]) return false;
+  char path[MAX_PATH];
+  MakePath(p->pi_Folder, p->pi_Name, path);
+  return IsVipTempFileName(vip, path) != FALSE;
+}
+
 bool Writable(const ProjektInfo* p) { return !(p->pi_Status & (PS_READ_ONLY | PS_READ_ONLY_SOURCE)); }
+
+// The open wave project that is, or whose first channel reads, the file.
+ProjektInfo* OpenWaveProjectOf(const char* path) {
+  for (ProjektInfo* w = g_GlobalInfo ? FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects) : nullptr; w;
+       w = NextEntry(w)) {
+    char own[MAX_PATH];
+    MakePath(w->pi_Folder, w->pi_Name, own);
+    const SampleInfo* si = FirstEntry<SampleInfo>(&w->pi_Channels);
+    if (host::EqualNoCase(own, path) || (si && si->si_Extension && host::EqualNoCase(si->si_Extension->sf_Name, path)))
+      return w;
+  }
+  return nullptr;
+}
+
+bool SameFormat(const ProjektInfo* open, const ProjektInfo* source) {
+  return Writable(open) && open->pi_Mode == source->pi_Mode && IsValidWaveProject(const_cast<ProjektInfo*>(open));
+}
 
 // The open companion "<stem>_FX" of the source, or a new one of its format
 // with the first name that neither an open project nor a file of the
-// folder has (an existing file is never written over).
-ProjektInfo* Companion(ProjektInfo* source, LONG length, bool* made) {
+// folder has (an existing file is never written over). For a wave file
+// edited as objects (`vip`) the hard-disk companion is one of the VIP's
+// own temporary files, which go when the VIP is saved into its file.
+ProjektInfo* Companion(ProjektInfo* source, LONG length, bool* made, ProjektInfo* vip = nullptr) {
   *made = false;
   SampleInfo* first = FirstEntry<SampleInfo>(&source->pi_Channels);
   if (!first) return nullptr;
   const bool ram = !(first->si_Flags & SI_FILE);
   const char* folder = ram ? "" : source->pi_Folder;
   const std::string base = Stem(source) + "_FX";
-  // An open companion of the same folder and channels, whatever its
-  // extension and number.
-  for (ProjektInfo* open = g_GlobalInfo ? FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects) : nullptr; open;
-       open = NextEntry(open))
-    if (open != source && IsCompanionName(Stem(open), base) &&
-        (ram || host::EqualNoCase(open->pi_Folder, source->pi_Folder)) && Writable(open) && open->pi_Mode == source->pi_Mode &&
-        IsValidWaveProject(open))
-      return open;
-  std::string name;
-  for (int n = 0; n < 10000 && name.empty(); ++n) {
-    const std::string candidate = base + (n ? std::to_string(n) : "");
-    if (FindProject(candidate.c_str(), FIND_WAVE, 0, folder[0] ? folder : nullptr)) continue;
-    bool taken = false;
-    if (folder[0])
-      for (const char* ext : {".WAV", ".wav", ".HDP", ".hdp", ".RAP", ".rap"}) {
-        char path[MAX_PATH];
-        MakePath(folder, (candidate + ext).c_str(), path);
-        if (GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES) taken = true;
+  std::string name, tempFolder;
+  if (vip && !ram) {
+    for (LONG n = 0; n < 10 && name.empty(); ++n) {
+      char temp[MAX_PATH] = "";
+      MakeVipTempFileName(vip, temp, n);
+      if (!temp[0]) break;
+      if (ProjektInfo* open = OpenWaveProjectOf(temp)) {
+        if (open != source && SameFormat(open, source)) return open;
+        continue;
       }
-    if (!taken) name = candidate + (ram ? ".RAP" : "");
+      if (GetFileAttributes(temp) != INVALID_FILE_ATTRIBUTES) continue;
+      char dir[MAX_PATH], file[MAX_PATH];
+      SplitFolderAndFileName(temp, dir, file);
+      tempFolder = dir;
+      name = file;
+    }
+    if (name.empty()) return nullptr;
+    folder = tempFolder.c_str();
+  } else {
+    // An open companion of the same folder and channels, whatever its
+    // extension and number.
+    for (ProjektInfo* open = g_GlobalInfo ? FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects) : nullptr; open;
+         open = NextEntry(open))
+      if (open != source && IsCompanionName(Stem(open), base) &&
+          (ram || host::EqualNoCase(open->pi_Folder, source->pi_Folder)) && SameFormat(open, source))
+        return open;
+    for (int n = 0; n < 10000 && name.empty(); ++n) {
+      const std::string candidate = base + (n ? std::to_string(n) : "");
+      if (FindProject(candidate.c_str(), FIND_WAVE, 0, folder[0] ? folder : nullptr)) continue;
+      bool taken = false;
+      if (folder[0])
+        for (const char* ext : {".WAV", ".wav", ".HDP", ".hdp", ".RAP", ".rap"}) {
+          char path[MAX_PATH];
+          MakePath(folder, (candidate + ext).c_str(), path);
+          if (GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES) taken = true;
+        }
+      if (!taken) name = candidate + (ram ? ".RAP" : "");
+    }
   }
   if (name.empty()) return nullptr;
   ProjectParams p{};
@@ -109,7 +157,7 @@ ProjektInfo* Companion(ProjektInfo* source, LONG length, bool* made) {
                                          SI_MAY_EXIST | SI_FOREIGN_SOURCE);
   p.pp_Sample.sp_CreationFlags = (first->si_Flags & keep & 0x5FFFFFFFu) | (ram ? DWORD{SI_RAM} : DWORD{SI_FILE | SI_WAV_FILE});
   host::CopyBounded(p.pp_Name, sizeof p.pp_Name, name.c_str());
-  if (!ram) host::CopyBounded(p.pp_Folder, sizeof p.pp_Folder, source->pi_Folder);
+  if (!ram) host::CopyBounded(p.pp_Folder, sizeof p.pp_Folder, folder);
   ProjektInfo* w = CreateProjekt(&p);
   if (!w) return nullptr;
   w->pi_Rate = source->pi_Rate;
@@ -198,7 +246,8 @@ bool EffectKeepsObjectSource(LONG effect) {
   return false;
 }
 
-int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG module, int independent) {
+int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG module, int independent,
+                              CAudioEffChain** confirmed) {
   if (!vip || vip->pi_Type != PROJECT_VIP) return 0;
   // The objects to process: selected, playing an open wave project; an
   // object over the same span of another channel of that project follows
@@ -222,8 +271,8 @@ int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG 
     }
   if (items.empty()) return 0;
   StopPlayback(1);
-  CAudioEffChain** chain = nullptr;
-  if (effect == 200 && !(chain = ConfirmModuleChain(module))) return 0;
+  CAudioEffChain** chain = confirmed;
+  if (effect == 200 && !chain && !(chain = ConfirmModuleChain(module))) return 0;
   // Normalizing: one gain for all the objects, from the peak over all of
   // them, unless each is to be normalized on its own.
   double peak = -1.0;
@@ -238,44 +287,77 @@ int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG 
   }
   g_KeepRunning = 1;
   int done = 0;
+  const bool waveEdit = (vip->pi_Status & PS_STANDS_FOR_WAVE) != 0;
+  auto inPlace = [&](const ProjektInfo* source) {
+    return !waveEdit && !EffectKeepsObjectSource(effect) && Writable(source);
+  };
+  // In place: every object that plays a span hears the change, so spans of
+  // one source that overlap are processed once, as their union.
+  std::vector<std::pair<ProjektInfo*, std::vector<std::pair<LONG, LONG>>>> spans;
+  for (const Item& it : items) {
+    const PlayListEntry* o = it.object;
+    ProjektInfo* source = o->ple_PI;
+    if (!inPlace(source)) continue;
+    const LONG a = std::clamp<LONG>(std::min(o->ple_SourceStart, o->ple_SourceEnd), 0, source->pi_Length);
+    const LONG b = std::clamp<LONG>(std::max(o->ple_SourceStart, o->ple_SourceEnd), 0, source->pi_Length);
+    if (a >= b) continue;
+    auto at = std::find_if(spans.begin(), spans.end(), [&](const auto& s) { return s.first == source; });
+    if (at == spans.end()) at = spans.insert(spans.end(), {source, {}});
+    at->second.emplace_back(a, b);
+  }
+  for (auto& [source, list] : spans) {
+    std::sort(list.begin(), list.end());
+    std::vector<std::pair<LONG, LONG>> merged;
+    for (const auto& s : list) {
+      if (!merged.empty() && s.first < merged.back().second)
+        merged.back().second = std::max(merged.back().second, s.second);
+      else
+        merged.push_back(s);
+    }
+    for (const auto& [a, b] : merged) {
+      if (g_KeepRunning.load() == 0) break;
+      if (Apply(source, effect, level, peak, chain, a, b)) ++done;
+    }
+  }
   for (Item& it : items) {
     PlayListEntry* o = it.object;
     ProjektInfo* source = o->ple_PI;
     const LONG a = std::clamp<LONG>(std::min(o->ple_SourceStart, o->ple_SourceEnd), 0, source->pi_Length);
     const LONG b = std::clamp<LONG>(std::max(o->ple_SourceStart, o->ple_SourceEnd), 0, source->pi_Length);
-    if (a >= b) continue;
-    if (!EffectKeepsObjectSource(effect) && Writable(source)) {
-      // In place: every object that plays the span hears the change.
-      if (Apply(source, effect, level, peak, chain, a, b)) ++done;
-    } else {
-      // Into a copy: the source stays as it was.
-      bool made = false;
-      ProjektInfo* target = IsEffectsProject(source) && Writable(source) ? source : Companion(source, b - a, &made);
-      if (!target) break;
-      const LONG at = AppendCopy(source, target, a, b);
-      const int ran = at >= 0 ? Apply(target, effect, level, peak, chain, at, at + (b - a)) : 0;
-      if (!ran) {
-        if (made) {
-          CloseAndDeleteProject(target);
-        } else if (at >= 0) {
-          SetProjectLength(target, at);
-          target->pi_Length = at;
-        }
-        break;
-      }
-      const LONG offset = at - a;
-      Repoint(o, target, offset);
-      for (PlayListEntry* twin : it.twins) Repoint(twin, target, offset);
-      SetRange(target, at, at + (b - a));
-      ++target->pi_Changes;
-      target->pi_Edited = 1;
-      // A companion is kept on disk at once, so that the VIP finds it.
-      const SampleInfo* kept = FirstEntry<SampleInfo>(&target->pi_Channels);
-      if (target != source && kept && (kept->si_Flags & SI_FILE)) SaveProject(target, 0, 0, 0, 0);
-      BuildProjectSubSamples(target, at, b - a);
-      ++done;
-    }
+    if (a >= b || inPlace(source)) continue;
     if (g_KeepRunning.load() == 0) break;
+    // Into a copy: the source stays as it was.
+    bool made = false;
+    // A source that may be written takes the copy behind its end when it
+    // is an effects project, or in a wave file edited as objects one of
+    // the VIP's own temporary files (the user's file never grows before
+    // it is saved); other sources get a companion.
+    const bool appendable = waveEdit ? IsOwnTempFile(vip, source) : IsEffectsProject(source);
+    ProjektInfo* target =
+        appendable && Writable(source) ? source : Companion(source, b - a, &made, waveEdit ? vip : nullptr);
+    if (!target) break;
+    const LONG at = AppendCopy(source, target, a, b);
+    const int ran = at >= 0 ? Apply(target, effect, level, peak, chain, at, at + (b - a)) : 0;
+    if (!ran) {
+      if (made) {
+        CloseAndDeleteProject(target);
+      } else if (at >= 0) {
+        SetProjectLength(target, at);
+        target->pi_Length = at;
+      }
+      break;
+    }
+    const LONG offset = at - a;
+    Repoint(o, target, offset);
+    for (PlayListEntry* twin : it.twins) Repoint(twin, target, offset);
+    SetRange(target, at, at + (b - a));
+    ++target->pi_Changes;
+    target->pi_Edited = 1;
+    // A companion is kept on disk at once, so that the VIP finds it.
+    const SampleInfo* kept = FirstEntry<SampleInfo>(&target->pi_Channels);
+    if (target != source && kept && (kept->si_Flags & SI_FILE)) SaveProject(target, 0, 0, 0, 0);
+    BuildProjectSubSamples(target, at, b - a);
+    ++done;
   }
   g_KeepRunning = 1;
   if (!done) return 0;

@@ -2,11 +2,15 @@
 // object's source span is processed in its source, or (when the effect
 // keeps the original) copied behind the end of a companion wave project
 // "<source>_FX" (of the source itself when its name ends so), processed
-// there, and the object then plays the processed copy.
+// there, and the object then plays the processed copy. Objects whose spans
+// of one source overlap change it once, over the union of their spans. In
+// a VIP that stands for a wave file every object takes a copy (in one of
+// the VIP's own temporary files), so the file changes only when saved.
 #pragma once
 
 #include "host/base/Types.h"
 
+class CAudioEffChain;
 struct ProjektInfo;
 
 // Whether the effect renders a copy of an object's material instead of
@@ -23,4 +27,7 @@ bool EffectKeepsObjectSource(LONG effect);
 // negative) each its own. One undo snapshot for the whole run. 1
 // when an object was processed, 0 when none was (no selection, the module
 // editor cancelled, a copy stopped).
-int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG module, int independent = -1);
+// `confirmed`: the module's chain when its editor has already been
+// confirmed (200), so that it is not asked again.
+int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG module, int independent = -1,
+                              CAudioEffChain** confirmed = nullptr);

@@ -59,7 +59,9 @@
 #include "trelvo/arrange/Navigation.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/arrange/ObjectNormalize.h"
 #include "trelvo/arrange/ObjectOperations.h"
+#include "trelvo/arrange/RangeCommands.h"
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
@@ -1308,8 +1310,15 @@ void OpRescale(ProjektInfo* p, UINT, LONG) {
   ActionKind = 0;
 }
 void OpQuickNormalize(ProjektInfo* p, UINT, LONG) {
-  // The objects of a VIP follow the quick preset's independent choice.
-  if (IsPlainVip(p)) RunOfflineEffectOnObjects(p, 1, g_QuickNormalizeLevel, 0, (g_Settings.Flags4 & 0x10) != 0);
+  // A VIP's selected objects (in a wave file edited as objects, the object
+  // over the range) get the volume that brings their peak to the quick
+  // level, each its own with the quick preset's independent choice.
+  if (IsVip(p)) {
+    PlayListEntry* edited = nullptr;
+    if (IsWaveEditVip(p) && !PrepareVipRangeForEdit(p, 0, nullptr, nullptr, nullptr, &edited, -1, -1)) return;
+    NormalizeToLevel(p, edited, 0, g_QuickNormalizeLevel * 0.01, (g_Settings.Flags4 & 0x10) != 0);
+    return;
+  }
   if (IsWave(p)) NormalizeRange(p, g_QuickNormalizeLevel);
 }
 void OpReverbNothing(ProjektInfo* p, UINT, LONG) { RequireWaveProject(p, 0); }
@@ -1317,11 +1326,45 @@ void OpReverbNothing(ProjektInfo* p, UINT, LONG) { RequireWaveProject(p, 0); }
 // Offline effects by number (module for effect 200); those built here run,
 // the others are not offered (their entries are disabled).
 bool OfflineEffectBuilt(LONG effect) { return effect == 1 || effect == 8 || effect == 9 || effect == 200; }
+// A wave file edited as objects: the objects over the VIP's range (all of
+// it when none is marked, which then becomes the range) are split at its
+// ends and become the selection, so that only the range is processed.
+bool SelectWaveEditSpan(ProjektInfo* p) {
+  LONG a = std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
+  LONG b = std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
+  if (a >= b) {
+    a = 0;
+    b = p->pi_Length;
+    SetRangeFromTo(p, a, b);
+  }
+  if (a >= b) return false;
+  SplitObjectsAtRange(p, a, b, 0);
+  int selected = 0;
+  for (SampleInfo* t = FirstTrack(p); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects); o; o = NextEntry(o)) {
+      const bool in = o->ple_StartZeit < b && o->ple_EndZeit > a && o->ple_PI;
+      if (in) {
+        o->ple_Flags |= OF_SELECTED;
+        ++selected;
+      } else {
+        o->ple_Flags &= ~static_cast<DWORD>(OF_SELECTED);
+      }
+    }
+  return selected > 0;
+}
+
 void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
   if (!OfflineEffectBuilt(effect)) return;
-  // An ordinary VIP: the selected objects' material.
-  if (IsPlainVip(p)) {
-    RunOfflineEffectOnObjects(p, effect, quick ? g_QuickNormalizeLevel : g_NormalizeLevel, module);
+  // A wave file edited as objects: a module's editor is asked before the
+  // objects are split, so that a cancel leaves them as they were.
+  CAudioEffChain** chain = nullptr;
+  if (IsWaveEditVip(p)) {
+    if (effect == 200 && !(chain = ConfirmModuleChain(module))) return;
+    if (!SelectWaveEditSpan(p)) return;
+  }
+  // A VIP: the selected objects' material.
+  if (IsVip(p)) {
+    RunOfflineEffectOnObjects(p, effect, quick ? g_QuickNormalizeLevel : g_NormalizeLevel, module, -1, chain);
     return;
   }
   if (!IsWave(p)) return;
@@ -1850,13 +1893,12 @@ void RuleOffline(ProjektInfo* p, CCmdUI* ui, LONG code) {
     return;
   }
   if (EnablingRulesOn()) EnableForAudioMaterial(p, ui);
-  // Wave projects and the objects of ordinary VIPs are processed here.
-  if (!IsWave(p) && !IsPlainVip(p)) ui->Enable(FALSE);
+  if (!IsWave(p) && !IsVip(p)) ui->Enable(FALSE);
 }
 void RuleStereoOffline(ProjektInfo* p, CCmdUI* ui, LONG code) {
   if (!OfflineEffectBuilt(code & 0xFFFF)) ui->Enable(FALSE);
   else if (EnablingRulesOn()) EnableForStereo(p, ui);
-  if (!IsWave(p) && !IsPlainVip(p)) ui->Enable(FALSE);
+  if (!IsWave(p) && !IsVip(p)) ui->Enable(FALSE);
 }
 // A range in a wave project or wave-edit VIP, or in a VIP with selected
 // objects that are not MIDI.
@@ -1879,6 +1921,7 @@ void RuleWaveBits(ProjektInfo* p, CCmdUI* ui, LONG) {
   ui->Enable(on);
 }
 void RuleQuickNormalize(ProjektInfo* p, CCmdUI* ui, LONG) {
+  if (IsWaveEditVip(p)) return ui->Enable(p->pi_Length > 0);
   if (IsPlainVip(p)) return ui->Enable(p->pi_Length > 0 && CountSelectedObjects(p, 1) > 0);
   ui->Enable(IsWave(p) && p->pi_Length > 0 && !(p->pi_Status & PS_READ_ONLY));
 }

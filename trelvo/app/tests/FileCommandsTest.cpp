@@ -621,6 +621,84 @@ TEST_F(FileCommandsTest, AWaveEditVipIsSavedByRenderingItsArrangementIntoItsWave
   if (IsValidWaveProject(now)) CloseProject(now);
 }
 
+// Save As of a WAV edited as objects: the dialog offers the file's own
+// name and format; the arrangement is rendered into the file of the name
+// typed (with the wave extension), which the VIP then stands for and is
+// named after; the old file keeps its bytes. An existing file is only
+// replaced after the question.
+TEST_F(FileCommandsTest, SaveAsOfAWaveEditVipWritesTheTypedFileAndLeavesTheOldOne) {
+  const std::string wav = dir_ + "/edited.wav";
+  ASSERT_EQ(std::system(("sox -n -b 16 -r 44100 -c 2 '" + wav + "' synth 0.25 sine 440 gain -6").c_str()), 0);
+  const std::string original = host::test::ReadWholeFile(wav);
+  const size_t frames = ReadWav(wav).data.size() / 4;
+  ProjektInfo* opened = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(opened, nullptr);
+  ProjektInfo* vip = nullptr;
+  ASSERT_EQ(SwitchWaveEditMode(opened, 1, &vip), 1);
+  ASSERT_NE(vip, nullptr);
+  made_.push_back(vip);
+  ASSERT_EQ(InsertSilenceIntoVip(vip, 3000, 1000, 1), 1);
+  const LONG changes = vip->pi_Changes;
+  ASSERT_NE(changes, 0);
+  // A file of the name is there: "Cancel" keeps everything.
+  ASSERT_TRUE(WriteText(dir_ + "/taken.WAV", "old"));
+  std::string shown;
+  Choose(dir_ + "/taken");
+  AnswerOverwrite(2, &shown);
+  host::test::TakeFileDialogRecords();
+  Press(vip, ID_SAVE_PROJECT_AS);
+  auto records = host::test::TakeFileDialogRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].fileName, "edited.wav");
+  EXPECT_NE(records[0].filter.find("*.wav"), std::string::npos) << records[0].filter;
+  EXPECT_NE(shown.find("already exist!"), std::string::npos);
+  EXPECT_EQ(host::test::ReadWholeFile(dir_ + "/taken.WAV"), "old");
+  EXPECT_EQ(vip->pi_Changes, changes);
+  EXPECT_EQ(std::string(vip->pi_Name).rfind("edited.", 0), 0u) << vip->pi_Name;
+
+  // A file that cannot be written: the user is told, the VIP stays as it was.
+  host::test::TakeMessageBoxRecords();
+  Choose(dir_ + "/missing/renamed");
+  Press(vip, ID_SAVE_PROJECT_AS);
+  const auto told = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].text.find(dir_ + "/missing/renamed.WAV"), std::string::npos) << told[0].text;
+  EXPECT_NE(told[0].text.find("Its folder does not exist"), std::string::npos) << told[0].text;
+  EXPECT_EQ(vip->pi_Changes, changes);
+  EXPECT_EQ(std::string(vip->pi_Name).rfind("edited.", 0), 0u) << vip->pi_Name;
+  EXPECT_EQ(host::test::ReadWholeFile(wav), original);
+
+  // Nor is a save in place that writes nothing (a compressed source is
+  // never rendered back) taken for done.
+  ProjektInfo* source = GetVipWaveProject(vip);
+  ASSERT_NE(source, nullptr);
+  source->pi_Flags |= 0x20000000;
+  Press(vip, ID_SAVE_PROJECT);
+  const auto kept = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_NE(kept[0].text.find(wav), std::string::npos) << kept[0].text;
+  EXPECT_EQ(vip->pi_Changes, changes);
+  source->pi_Flags &= ~0x20000000u;
+
+  Choose(dir_ + "/renamed");
+  Press(vip, ID_SAVE_PROJECT_AS);
+  EXPECT_EQ(host::test::ReadWholeFile(wav), original) << "the old file was changed";
+  const Wav saved = ReadWav(dir_ + "/renamed.WAV");
+  ASSERT_EQ(saved.channels, 2);
+  ASSERT_EQ(saved.data.size(), frames * 4);
+  for (size_t f = 3000; f < 4000; ++f) ASSERT_EQ(Sample16(saved.data, 2 * f), 0) << f;
+  EXPECT_EQ(vip->pi_Changes, 0);
+  EXPECT_EQ(std::string(vip->pi_Name).rfind("renamed.", 0), 0u) << vip->pi_Name;
+  ProjektInfo* now = GetVipWaveProject(vip);
+  ASSERT_NE(now, nullptr);
+  SampleInfo* si = FirstEntry<SampleInfo>(&now->pi_Channels);
+  ASSERT_TRUE(si && si->si_Extension);
+  EXPECT_EQ(std::string(si->si_Extension->sf_Name), dir_ + "/renamed.WAV");
+  DeleteProjekt(vip);
+  made_.pop_back();
+  if (IsValidWaveProject(now)) CloseProject(now);
+}
+
 TEST_F(FileCommandsTest, RenamingWritesTheNewFileBeforeTheOldOneGoes) {
   ProjektInfo* p = Make(PROJECT_WAVE, "first.RAP");
   ASSERT_NE(p, nullptr);

@@ -34,6 +34,7 @@
 #include "trelvo/arrange/Envelopes.h"
 #include "trelvo/arrange/ProjectFolders.h"
 #include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/arrange/ObjectNormalize.h"
 #include "trelvo/arrange/RangeDialogs.h"
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/SplitTrim.h"
@@ -554,9 +555,6 @@ TEST_F(ProjectCommandsTest, OfflineEffectsRunOnTheSelectedObjectsOfAVip) {
   for (UINT id : {33257u, 32873u, 33197u}) EXPECT_FALSE(Update(vip, id).enabled) << id;
   chosen->ple_Flags |= OF_SELECTED;
   for (UINT id : {33257u, 32873u, 33197u}) EXPECT_TRUE(Update(vip, id).enabled) << id;
-  vip->pi_Status |= PS_STANDS_FOR_WAVE;
-  EXPECT_FALSE(Update(vip, 33257).enabled);
-  vip->pi_Status &= ~static_cast<DWORD>(PS_STANDS_FOR_WAVE);
 
   // Switch Channels: frames 200..1199 of the source swap sides, nothing else.
   const LONG snapshots = vip->pi_UndoSnapshotCount;
@@ -627,18 +625,21 @@ TEST_F(ProjectCommandsTest, OfflineEffectsRunOnTheSelectedObjectsOfAVip) {
 
 // Normalizing several objects: one gain from the loudest of them, or each
 // its own with independent normalization ("Flags4" bit 0x8 for the menu
-// entry, 0x10 for the quick one).
+// entry, which changes the samples, 0x10 for the quick key, which sets the
+// objects' volumes).
 TEST_F(ProjectCommandsTest, NormalizingObjectsSharesOneGainUnlessIndependent) {
   struct Restore {
     LONG flags = g_Settings.UndoFunctionFlags, level = g_NormalizeLevel, quick = g_QuickNormalizeLevel;
-    DWORD flags4 = g_Settings.Flags4;
+    DWORD flags4 = g_Settings.Flags4, undo = g_UndoFlags;
     ~Restore() {
       g_Settings.UndoFunctionFlags = flags;
       g_NormalizeLevel = level;
       g_QuickNormalizeLevel = quick;
       g_Settings.Flags4 = flags4;
+      g_UndoFlags = undo;
     }
   } restore;
+  g_UndoFlags = kUndoFlagsDefault;
   g_Settings.UndoFunctionFlags = 0;  // in place
   g_NormalizeLevel = 50;
   g_QuickNormalizeLevel = 25;
@@ -663,8 +664,18 @@ TEST_F(ProjectCommandsTest, NormalizingObjectsSharesOneGainUnlessIndependent) {
     quiet->ple_Flags |= OF_SELECTED;
     g_Settings.Flags4 = c.flags4;
     EXPECT_TRUE(Update(vip, c.command).enabled) << c.command;
+    const std::vector<float> before = Samples(take);
+    const LONG snapshots = vip->pi_UndoSnapshotCount;
     RunProjectCommand(vip, c.command);
-    const double level = (c.command == 33266 ? 0.25 : 0.5) * 32767.0;
+    if (c.command == 33266) {
+      // The quick key sets the objects' volumes; the samples stay.
+      EXPECT_TRUE(Samples(take) == before) << c.flags4;
+      EXPECT_NEAR(MeasureObjectPeak(loud), 0.25, 1e-3) << c.flags4;
+      EXPECT_NEAR(MeasureObjectPeak(quiet), c.shared ? 0.25 * 1000 / 4000 : 0.25, 1e-3) << c.flags4;
+      EXPECT_EQ(vip->pi_UndoSnapshotCount, snapshots + 1) << "one undo step";
+      continue;
+    }
+    const double level = 0.5 * 32767.0;
     VPointer* r = CreatePointer(FirstEntry<SampleInfo>(&take->pi_Channels), 0, 0, __FILE__, __LINE__, 0);
     std::vector<float> v(4000);
     for (float& x : v) x = ReadSample(r);
@@ -674,6 +685,232 @@ TEST_F(ProjectCommandsTest, NormalizingObjectsSharesOneGainUnlessIndependent) {
     EXPECT_EQ(v[2 * 499 + 1], static_cast<float>(std::nearbyint(1000 * quietGain))) << c.command << " " << c.flags4;
     EXPECT_EQ(v[2 * 700], 1401.0f) << "outside both objects";
   }
+}
+
+// Objects whose source spans overlap change their source once: the union
+// of the spans is processed, so the shared frames are not swapped back or
+// amplified twice. Spans that only touch stay apart (each its own peak when
+// normalized independently).
+TEST_F(ProjectCommandsTest, OverlappingSpansOfOneSourceAreProcessedOnce) {
+  struct Restore {
+    LONG flags = g_Settings.UndoFunctionFlags, level = g_NormalizeLevel;
+    DWORD flags4 = g_Settings.Flags4;
+    ~Restore() {
+      g_Settings.UndoFunctionFlags = flags;
+      g_NormalizeLevel = level;
+      g_Settings.Flags4 = flags4;
+    }
+  } restore;
+  g_Settings.UndoFunctionFlags = 0;  // in place
+  g_NormalizeLevel = 50;
+  Rules(true);
+  struct Span {
+    size_t from, to;  // frames
+    double peak;      // the value the gain is taken from
+  };
+  const struct {
+    UINT command;
+    DWORD flags4;
+    LONG second;  // where the second span starts (the first plays 200..1199)
+    std::vector<Span> processed;
+  } cases[] = {{33257, 0, 900, {{200, 1400, 0}}},
+               {32873, 0, 900, {{200, 1400, 2800}}},
+               {32873, 0x8, 900, {{200, 1400, 2800}}},
+               {32873, 0x8, 1200, {{200, 1200, 2400}, {1200, 1700, 3400}}}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.command << " flags4 " << c.flags4 << " second " << c.second);
+    // Frame f holds 2f + 1 (left) and 2f + 2; the second span is played
+    // twice (on two tracks), 500 frames long.
+    ProjektInfo* take = MakeRamWave(("overlap" + std::to_string(n++)).c_str(), 2000, true);
+    ProjektInfo* vip = MakeVip(3, "overlap.vip", 10000);
+    ASSERT_TRUE(take && vip);
+    PlayListEntry* a = AddObject(Track(vip, 0), take, 0, 1000, 200);
+    PlayListEntry* b = AddObject(Track(vip, 1), take, 3000, 3500, c.second);
+    PlayListEntry* again = AddObject(Track(vip, 2), take, 6000, 6500, c.second);
+    ASSERT_TRUE(a && b && again);
+    for (PlayListEntry* o : {a, b, again}) o->ple_Flags |= OF_SELECTED;
+    g_Settings.Flags4 = c.flags4;
+    const std::vector<float> before = Samples(take);
+    RunProjectCommand(vip, c.command);
+    std::vector<float> want = before;
+    for (const Span& span : c.processed)
+      for (size_t f = span.from; f < span.to; ++f) {
+        if (c.command == 33257) {
+          std::swap(want[2 * f], want[2 * f + 1]);
+          continue;
+        }
+        const double gain = 0.5 * 32767.0 / span.peak;
+        for (size_t i : {2 * f, 2 * f + 1}) want[i] = static_cast<float>(std::nearbyint(before[i] * gain));
+      }
+    const std::vector<float> got = Samples(take);
+    size_t wrong = 0, first = got.size();
+    for (size_t i = 0; i < got.size(); ++i)
+      if (got[i] != want[i]) {
+        ++wrong;
+        first = std::min(first, i);
+      }
+    EXPECT_EQ(wrong, 0u) << "first wrong value " << first << ": " << (first < got.size() ? got[first] : 0.0f)
+                         << ", not " << (first < got.size() ? want[first] : 0.0f);
+    for (PlayListEntry* o : {a, b, again}) EXPECT_EQ(o->ple_PI, take);
+  }
+}
+
+// A wave file edited as objects takes the effects over its range (all of
+// it when none is marked): the object there is split out and plays a
+// processed copy; the wave file itself stays as it was until it is saved.
+TEST_F(ProjectCommandsTest, EffectsOnAWaveFileEditedAsObjectsProcessTheRangeIntoACopy) {
+  struct Restore {
+    LONG flags = g_Settings.UndoFunctionFlags, level = g_NormalizeLevel;
+    DWORD undo = g_UndoFlags;
+    std::vector<ProjektInfo*> made;
+    ~Restore() {
+      g_Settings.UndoFunctionFlags = flags;
+      g_NormalizeLevel = level;
+      g_UndoFlags = undo;
+      for (ProjektInfo* p : made) CloseAndDeleteProject(p);
+    }
+  } restore;
+  g_UndoFlags = kUndoFlagsDefault;
+  g_Settings.UndoFunctionFlags = 0;  // in place for an ordinary VIP
+  g_NormalizeLevel = 50;
+  Rules(true);
+  const struct {
+    UINT command;
+    LONG left, right;   // the VIP's range
+    LONG from, to;      // the span processed
+  } cases[] = {{33257, 500, 1000, 500, 1000}, {33257, 700, 700, 0, 2000}, {32873, 1200, 400, 400, 1200}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.command << " " << c.left << ".." << c.right);
+    ProjektInfo* wave = MakeRamWave(("edited" + std::to_string(n++) + ".wav").c_str(), 2000, true);
+    ProjektInfo* vip = Keep(CreateVipFromWaveProject(wave, 0));
+    ASSERT_TRUE(wave && vip);
+    ASSERT_NE(vip->pi_Status & PS_STANDS_FOR_WAVE, 0u);
+    vip->pi_RangeInfo.ri_Left = c.left;
+    vip->pi_RangeInfo.ri_Right = c.right;
+    EXPECT_TRUE(Update(vip, c.command).enabled);
+    const std::vector<float> original = Samples(wave);
+    const LONG snapshots = vip->pi_UndoSnapshotCount;
+    RunProjectCommand(vip, c.command);
+    EXPECT_TRUE(Samples(wave) == original) << "the wave file was changed";
+    EXPECT_EQ(vip->pi_UndoSnapshotCount, snapshots + 1);
+    // The first track: the untouched parts play the file, the span a copy.
+    PlayListEntry* processed = nullptr;
+    LONG end = 0;
+    for (auto* o = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects); o; o = NextEntry(o)) {
+      EXPECT_EQ(o->ple_StartZeit, end) << "a gap or an overlap";
+      end = o->ple_EndZeit;
+      if (o->ple_PI != wave) {
+        EXPECT_EQ(processed, nullptr) << "more than one object was processed";
+        processed = o;
+      } else {
+        EXPECT_TRUE(o->ple_EndZeit <= c.from || o->ple_StartZeit >= c.to) << "the file plays inside the span";
+      }
+    }
+    EXPECT_EQ(end, 2000);
+    ASSERT_NE(processed, nullptr);
+    restore.made.push_back(processed->ple_PI);
+    EXPECT_EQ(processed->ple_StartZeit, c.from);
+    EXPECT_EQ(processed->ple_EndZeit, c.to);
+    const std::vector<float> copy = Samples(processed->ple_PI);
+    const size_t at = static_cast<size_t>(processed->ple_SourceStart) * 2;
+    ASSERT_GE(copy.size(), at + static_cast<size_t>(c.to - c.from) * 2);
+    size_t wrong = 0;
+    for (LONG f = c.from; f < c.to; ++f) {
+      const size_t i = at + static_cast<size_t>(f - c.from) * 2, o = static_cast<size_t>(f) * 2;
+      if (c.command == 33257) {
+        wrong += copy[i] != original[o + 1] || copy[i + 1] != original[o];
+      } else {
+        const double gain = 0.5 * 32767.0 / original[static_cast<size_t>(c.to) * 2 - 1];
+        wrong += copy[i] != static_cast<float>(std::nearbyint(original[o] * gain));
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+    // Undo gives the file its one object back.
+    UndoProject(vip, 1);
+    PlayListEntry* only = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects);
+    ASSERT_NE(only, nullptr);
+    EXPECT_EQ(NextEntry(only), nullptr) << "undo left the split";
+    EXPECT_EQ(only->ple_PI, wave);
+    EXPECT_EQ(only->ple_EndZeit - only->ple_StartZeit, 2000);
+  }
+}
+
+// A module effect on a wave file edited as objects: a cancelled editor
+// leaves the file's one object as it was; a confirmed one processes the
+// range into a copy that the split-out object plays.
+TEST_F(ProjectCommandsTest, AModuleOnAWaveFileEditedAsObjectsAsksItsEditorBeforeTheSplit) {
+  struct Restore {
+    DWORD undo = g_UndoFlags;
+    std::vector<ProjektInfo*> made;
+    ~Restore() {
+      g_UndoFlags = undo;
+      trelvo::test::SetModuleEditorAnswer(-1);
+      for (ProjektInfo* p : made) CloseAndDeleteProject(p);
+    }
+  } restore;
+  g_UndoFlags = kUndoFlagsDefault;
+  Rules(true);
+  ProjektInfo* wave = MakeRamWave("module.wav", 2000, true);
+  ProjektInfo* vip = Keep(CreateVipFromWaveProject(wave, 0));
+  ASSERT_TRUE(wave && vip);
+  vip->pi_RangeInfo.ri_Left = 500;
+  vip->pi_RangeInfo.ri_Right = 1000;
+  EXPECT_TRUE(Update(vip, 32998).enabled);
+  const LONG changes = vip->pi_Changes, snapshots = vip->pi_UndoSnapshotCount;
+  trelvo::test::SetModuleEditorAnswer(0);
+  RunProjectCommand(vip, 32998);
+  PlayListEntry* first = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(NextEntry(first), nullptr) << "a cancelled editor split the object";
+  EXPECT_EQ(vip->pi_Changes, changes);
+  EXPECT_EQ(vip->pi_UndoSnapshotCount, snapshots);
+  trelvo::test::SetModuleEditorAnswer(1);
+  RunProjectCommand(vip, 32998);
+  std::vector<PlayListEntry*> objects;
+  for (auto* o = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects); o; o = NextEntry(o)) objects.push_back(o);
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[0]->ple_PI, wave);
+  EXPECT_NE(objects[1]->ple_PI, wave);
+  EXPECT_EQ(objects[1]->ple_StartZeit, 500);
+  EXPECT_EQ(objects[1]->ple_EndZeit, 1000);
+  EXPECT_EQ(objects[2]->ple_PI, wave);
+  if (objects[1]->ple_PI != wave) restore.made.push_back(objects[1]->ple_PI);
+  EXPECT_EQ(vip->pi_UndoSnapshotCount, snapshots + 1);
+}
+
+// The quick normalize key in a wave file edited as objects: the object over
+// the range is split out and gets the volume that brings its peak to the
+// quick level; the rest of the file and its samples stay.
+TEST_F(ProjectCommandsTest, TheQuickNormalizeKeySetsTheVolumeOfTheRangeInAWaveFileEditedAsObjects) {
+  struct Restore {
+    LONG quick = g_QuickNormalizeLevel;
+    ~Restore() { g_QuickNormalizeLevel = quick; }
+  } restore;
+  g_QuickNormalizeLevel = 25;
+  Rules(true);
+  ProjektInfo* wave = MakeRamWave("quick.wav", 2000, true);
+  ProjektInfo* vip = Keep(CreateVipFromWaveProject(wave, 0));
+  ASSERT_TRUE(wave && vip);
+  vip->pi_RangeInfo.ri_Left = 500;
+  vip->pi_RangeInfo.ri_Right = 1000;
+  EXPECT_TRUE(Update(vip, 33266).enabled);
+  const std::vector<float> original = Samples(wave);
+  RunProjectCommand(vip, 33266);
+  EXPECT_TRUE(Samples(wave) == original);
+  std::vector<std::tuple<LONG, LONG, LONG>> objects;  // start, end, volume
+  for (auto* o = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects); o; o = NextEntry(o)) {
+    objects.emplace_back(o->ple_StartZeit, o->ple_EndZeit, o->ple_Volume);
+    if (o->ple_StartZeit == 500) {
+      EXPECT_NEAR(MeasureObjectPeak(o), 0.25, 1e-3);
+    }
+  }
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[0], std::make_tuple(0L, 500L, 65535L));
+  EXPECT_EQ(std::get<0>(objects[1]), 500);
+  EXPECT_EQ(std::get<1>(objects[1]), 1000);
+  EXPECT_EQ(objects[2], std::make_tuple(1000L, 2000L, 65535L));
 }
 
 // A companion file beside a hard-disk source never takes the name of a

@@ -70,6 +70,18 @@ bool PumpUntil(F done, int seconds = 10) {
   return host::test::PumpUntil(done, seconds * 100);
 }
 
+// Pumps until `done()` holds, `ms` of wall time at most (a check that takes
+// a while, such as reading the screen, does not stretch the deadline).
+template <typename F>
+bool PumpFor(F done, int ms = 10000) {
+  return xsession::WaitFor(
+      [&] {
+        host::test::PumpUntilIdle();
+        return done();
+      },
+      ms);
+}
+
 // Lets the X events of the last command arrive and be handled: the display
 // reads what the server holds for the program, the messages are handled,
 // and what was drawn goes to the server (with what came back meanwhile).

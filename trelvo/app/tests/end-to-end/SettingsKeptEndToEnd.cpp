@@ -75,21 +75,11 @@ std::string Click(const std::string& xwindow, POINT at) {
 // The X window of a shown window whose title begins with `title`, waiting
 // up to 10 s; empty when none shows.
 std::string WaitForXWindow(const std::string& title) {
-  for (int i = 0; i < 100; ++i) {
-    const std::string w = Capture("xdotool search --onlyvisible --name '^" + title + "' 2>/dev/null | head -1");
-    if (!w.empty()) return w;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return "";
-}
-// Polls `done` until it holds, 10 s at most (the user's side of a test).
-template <typename F>
-bool WaitFor(F done, int seconds = 10) {
-  for (int i = 0; i < seconds * 20; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
+  std::string w;
+  xsession::WaitFor(
+      [&] { return !(w = Capture("xdotool search --onlyvisible --name '^" + title + "' 2>/dev/null | head -1")).empty(); },
+      10000);
+  return w;
 }
 // The program's popup menus on the screen.
 int ShownPopups() {
@@ -102,9 +92,9 @@ int ShownPopups() {
 // and of `item` in it, each once the menu it goes to is shown.
 void ViewMenuItem(const XWindow& xw, POINT on, const char* item, const char* shot = nullptr) {
   Xdo(Move(xw, on) + " click 3");
-  WaitFor([] { return ShownPopups() == 1; });
+  xsession::WaitFor([] { return ShownPopups() == 1; }, 10000);
   Xdo("key v");
-  WaitFor([] { return ShownPopups() == 2; });
+  xsession::WaitFor([] { return ShownPopups() == 2; }, 10000);
   if (shot) Shot(shot);
   Xdo(std::string("key ") + item);
 }
@@ -115,11 +105,9 @@ std::string DialogText(HWND dialog, int id) {
 }
 
 HWND WaitForDialog(const char* title) {
-  for (int i = 0; i < 100; ++i) {
-    if (HWND d = FindWindow(nullptr, title)) return d;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return nullptr;
+  HWND d = nullptr;
+  xsession::WaitFor([&] { return (d = FindWindow(nullptr, title)) != nullptr; }, 10000);
+  return d;
 }
 
 // A modal dialog answered by a user: `answer` runs in a thread of its own
@@ -140,7 +128,7 @@ bool Answered(Open open, Answer answer, Done done, int seconds = 30) {
 void Close(const std::string& xwindow, HWND dialog, int button) {
   for (int again = 0; again < 5 && IsWindow(dialog); ++again) {
     Xdo(Click(xwindow, InDialog(dialog, button)));
-    for (int i = 0; i < 20 && IsWindow(dialog); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    xsession::WaitFor([&] { return !IsWindow(dialog); }, 2000);
   }
 }
 
@@ -163,13 +151,10 @@ bool HasSpectralCompound(PlayListEntry* o) {
 // time), waiting up to 10 s.
 std::string WrittenSince(const std::string& path, std::filesystem::file_time_type after) {
   std::error_code e;
-  for (int i = 0; i < 100; ++i) {
-    host::test::PumpUntilIdle();
-    if (std::filesystem::exists(path, e) && std::filesystem::last_write_time(path, e) != after)
-      return host::test::ReadWholeFile(path);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return "";
+  const bool written = PumpFor([&] {
+    return std::filesystem::exists(path, e) && std::filesystem::last_write_time(path, e) != after;
+  });
+  return written ? host::test::ReadWholeFile(path) : "";
 }
 
 TEST(SettingsKeptEndToEnd, WhatTheUserSetsComesBackAndSavesTheSameFile) {
@@ -294,7 +279,8 @@ TEST(SettingsKeptEndToEnd, WhatTheUserSetsComesBackAndSavesTheSameFile) {
                            Xdo("key ctrl+a");
                            Xdo("type 90");
                            Xdo(Click(shown, InDialog(dialog, IDC_RASTER_BAR)));
-                           WaitFor([&] { return IsDlgButtonChecked(dialog, IDC_RASTER_BAR) == BST_CHECKED; });
+                           xsession::WaitFor(
+                               [&] { return IsDlgButtonChecked(dialog, IDC_RASTER_BAR) == BST_CHECKED; }, 10000);
                            Shot("snap-and-grid.png");
                            Close(shown, dialog, IDOK);
                          },
@@ -314,7 +300,7 @@ TEST(SettingsKeptEndToEnd, WhatTheUserSetsComesBackAndSavesTheSameFile) {
     const POINT on = xw.From(view, POINT{SampleToPixel(&lane, 44100), lane.di_Top + lane.di_Height / 2});
     std::thread user([&] {
       Xdo(Move(xw, on) + " click 3");
-      WaitFor([] { return ShownPopups() == 1; });
+      xsession::WaitFor([] { return ShownPopups() == 1; }, 10000);
       Xdo("key a");
     });
     const bool crossfades = PumpUntil([&] { return vip->pi_AutoCrossfade == 1; }, 20);
@@ -356,10 +342,11 @@ TEST(SettingsKeptEndToEnd, WhatTheUserSetsComesBackAndSavesTheSameFile) {
                            Xdo("key ctrl+a");
                            const std::string take = gWork + "/takes/take.WAV";
                            Xdo("type '" + take + "'");
-                           WaitFor([&] { return DialogText(files, 0x480) == take; });
+                           xsession::WaitFor([&] { return DialogText(files, 0x480) == take; }, 10000);
                            Shot("record-file.png");
                            Close(name, files, IDOK);
-                           WaitFor([&] { return !DialogText(dialog, IDC_TI_RECORD_FILE).empty(); });
+                           xsession::WaitFor([&] { return !DialogText(dialog, IDC_TI_RECORD_FILE).empty(); },
+                                             10000);
                            Xdo("windowfocus --sync " + shown);
                            Shot("track-info.png");
                            Close(shown, dialog, IDOK);
@@ -426,8 +413,9 @@ TEST(SettingsKeptEndToEnd, WhatTheUserSetsComesBackAndSavesTheSameFile) {
                            // loaded server a key is now and then lost.
                            for (int again = 0; again < 5; ++again) {
                              Xdo("key --window " + shown + " Return");
-                             if (WaitFor([&] { return Capture("xdotool getwindowname " + shown + " 2>/dev/null").empty(); },
-                                         2))
+                             if (xsession::WaitFor(
+                                     [&] { return Capture("xdotool getwindowname " + shown + " 2>/dev/null").empty(); },
+                                     2000))
                                break;
                            }
                          },

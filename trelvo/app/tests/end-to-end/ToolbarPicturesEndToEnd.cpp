@@ -14,8 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
-#include <chrono>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -157,22 +155,7 @@ bool ShowsHatch(const Screen& s, const Button& b) {
   return false;
 }
 
-void Shot(const std::string& name) {
-  std::system(("import -window root '" + gWork + "/" + name + "' >/dev/null 2>&1").c_str());
-}
-
-// Pumps until `done()` holds, up to `seconds` of wall time (each look at
-// the screen takes a while).
-template <typename F>
-bool WaitFor(F done, int seconds = 10) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    host::test::PumpUntilIdle();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
+void Shot(const std::string& name) { xsession::Screenshot(gWork + "/" + name); }
 
 CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(gApp.m_pMainWnd); }
 
@@ -184,8 +167,9 @@ void ShowAllBars() {
   frame->RecalcLayout();
   Settle();
   std::string w;
-  ASSERT_TRUE(WaitFor([&] { return !(w = Capture("xdotool search --onlyvisible --name '^Quarn Trelvo' | head -1")).empty(); }))
-      << "no X window shows the main frame";
+  ASSERT_TRUE(PumpFor([&] {
+    return !(w = Capture("xdotool search --onlyvisible --name '^Quarn Trelvo' | head -1")).empty();
+  })) << "no X window shows the main frame";
   Xdo("windowactivate --sync " + w);
   Settle();
 }
@@ -206,7 +190,7 @@ TEST(ToolbarPictures, EveryButtonShowsThePictureOfItsCommand) {
       break;
     }
   ASSERT_NE(probe, nullptr) << "every button is disabled";
-  ASSERT_TRUE(WaitFor([&] { return Grab(&screen) && ShowsPicture(screen, *probe); }))
+  ASSERT_TRUE(PumpFor([&] { return Grab(&screen) && ShowsPicture(screen, *probe); }))
       << "the screen never showed the picture of command " << probe->command << " at " << probe->screen.left
       << "," << probe->screen.top;
   Shot("bars.png");
@@ -258,13 +242,13 @@ TEST(ToolbarPictures, TheMouseOnAButtonShowsItsToolTip) {
     ASSERT_TRUE(::IsWindow(tip)) << "the bar has no tool tip";
     // Off the bars first, so that the tip of the last button has gone.
     Xdo("mousemove " + std::to_string(away.x) + " " + std::to_string(away.y));
-    ASSERT_TRUE(WaitFor([&] { return !::IsWindowVisible(tip); })) << "the last tip stays";
+    ASSERT_TRUE(PumpFor([&] { return !::IsWindowVisible(tip); })) << "the last tip stays";
     const int x = (button->screen.left + button->screen.right) / 2, y = (button->screen.top + button->screen.bottom) / 2;
     Xdo("mousemove " + std::to_string(x - 2) + " " + std::to_string(y - 2));
     Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y));
     char text[256] = "";
     std::string seen;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(PumpFor([&] {
       ::GetWindowText(tip, text, sizeof text);
       if (*text) seen = text;
       return ::IsWindowVisible(tip) && std::string(text) == c.tip;
@@ -274,7 +258,7 @@ TEST(ToolbarPictures, TheMouseOnAButtonShowsItsToolTip) {
     ::GetWindowRect(tip, &r);
     Screen screen;
     int dark = 0;
-    const bool shown = WaitFor([&] {
+    const bool shown = PumpFor([&] {
       if (!Grab(&screen)) return false;
       dark = 0;
       for (int j = 0; j < r.bottom - r.top; ++j)

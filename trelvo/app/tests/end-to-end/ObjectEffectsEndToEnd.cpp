@@ -1,0 +1,228 @@
+// The running application on a real X display (run by
+// object-effects-end-to-end.sh under Xvfb):
+// 1. A stereo WAV shown through a virtual project (edited as objects). Its
+//    first quarter second is marked and "Switch Channels" picked from the
+//    menu bar's "Effects" menu with the mouse and its key; then the third
+//    quarter is marked and N (the quick normalize key) pressed; Shift+S
+//    saves the project as "switched.wav", typed into the save dialog. The
+//    project's window must name the new file, the old file must be as it
+//    was, and $E2E_WORK/switched.wav is left for the script to read.
+// 2. A virtual project whose two selected objects play overlapping spans
+//    (0 .. 0.5 s and 0.25 .. 0.75 s) of "pair.wav": "Switch Channels" from
+//    the menu bar changes the file in place, once over both spans; the WAV
+//    is saved for the script to read.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/base/Strings.h"
+#include "host/base/tests/TestFiles.h"
+#include "host/kernel/Modules.h"
+#include "host/user/Window.h"
+#include "trelvo/app/tests/end-to-end/RunningApplication.h"
+#include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/MediaOpen.h"
+#include "trelvo/app/ProjectCommands.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectSave.h"
+#include "trelvo/app/ProjectView.h"
+#include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/OpenWaveProject.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjectWindows.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleFiles.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/VipLinks.h"
+
+CVex4App gApp;
+
+namespace {
+
+// The program's popup menus on the screen.
+int ShownPopups() {
+  int n = 0;
+  for (HWND w = FindWindowEx(nullptr, nullptr, "#32768", nullptr); w; w = FindWindowEx(nullptr, w, "#32768", nullptr))
+    if (IsWindowVisible(w)) ++n;
+  return n;
+}
+
+int ObjectCount(ProjektInfo* vip) {
+  int n = 0;
+  for (auto* o = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects); o; o = NextEntry(o)) ++n;
+  return n;
+}
+
+void MarkRange(ProjektInfo* vip, LONG from, LONG to) {
+  vip->pi_RangeInfo.ri_Left = from;
+  vip->pi_RangeInfo.ri_Right = to;
+  RedrawProject(vip);
+  Settle();
+}
+
+// Effects > Switch Channels: the bar's "Effects" title clicked, then the
+// entry's key once the menu shows, while this thread runs the menu's loop
+// until `done` holds.
+template <typename F>
+bool SwitchChannelsFromTheMenu(const std::string& frame, F done, const char* shot) {
+  std::thread user([&] {
+    Xdo("mousemove --window " + frame + " 258 9 click 1");
+    if (!xsession::WaitFor([] { return ShownPopups() == 1; }, 10000)) return;
+    Shot(shot);
+    Xdo("key --window " + frame + " w");
+  });
+  const bool ok = PumpUntil(done, 20);
+  user.join();
+  return ok;
+}
+
+// The frame's X window has the keyboard, and the project's view the focus.
+void GiveKeyboard(const std::string& frame, CVex4View* view) {
+  Xdo("windowactivate --sync " + frame);
+  Settle();
+  view->SetFocus();
+  Settle();
+  xsession::WaitFor([&] { return Capture("xdotool getwindowfocus 2>/dev/null") == frame; }, 10000);
+}
+
+TEST(WaveEditEndToEnd, EffectsOnTheRangeAndSaveAsUnderTheTypedName) {
+  g_Settings.Flags |= 0x80;               // commands are enabled by their rules
+  g_Settings.Flags3 &= ~0x40000000u;      // wave files open through a virtual project
+  g_QuickNormalizeLevel = 50;
+  const std::string wav = gWork + "/tone.wav", saved = gWork + "/switched.wav";
+  ProjektInfo* opened = OpenMediaFile(wav.c_str(), 1, 1, nullptr, nullptr, 0);
+  ASSERT_NE(opened, nullptr);
+  Settle();
+  // Options > Project Properties > Destructive Wave Edit Mode switched off.
+  ProjektInfo* vip = opened->pi_Type == PROJECT_VIP ? opened : nullptr;
+  if (!vip) {
+    AfxGetMainWnd()->PostMessage(WM_COMMAND, ID_DESTRUCTIVE_WAVE_EDIT_MODE, 0);
+    PumpUntil([&] {
+      for (auto* v = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_Vips); v; v = NextEntry(v))
+        if ((v->pi_Status & PS_STANDS_FOR_WAVE) && GetProjectFrame(v)) vip = v;
+      return vip != nullptr;
+    });
+  }
+  ASSERT_NE(vip, nullptr) << "the WAV is not shown through a virtual project";
+  CFrameWnd* child = GetProjectFrame(vip);
+  ASSERT_NE(child, nullptr);
+  CVex4View* view = GetProjectView(vip);
+  ASSERT_NE(view, nullptr);
+  Settle();
+  const std::string frame = XWindowTitled("^Quarn Trelvo");
+  ASSERT_FALSE(frame.empty());
+  ProjektInfo* wave = GetVipWaveProject(vip);
+  ASSERT_NE(wave, nullptr);
+
+  // 1. Effects > Switch Channels over the first quarter second: the bar's
+  // "Effects" title clicked, then the entry's key once the menu shows.
+  MarkRange(vip, 0, 11025);
+  GiveKeyboard(frame, view);
+  ASSERT_TRUE(SwitchChannelsFromTheMenu(frame, [&] { return ObjectCount(vip) == 2; }, "effects-menu.png"))
+      << "Switch Channels made " << ObjectCount(vip) << " objects";
+  Settle();
+  Shot("switched.png");
+  PlayListEntry* first = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects);
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first->ple_PI, wave) << "the first quarter does not play a processed copy";
+  EXPECT_EQ(first->ple_EndZeit, 11025);
+
+  // 2. N over the third quarter: the object there gets its own volume.
+  MarkRange(vip, 22050, 33075);
+  GiveKeyboard(frame, view);
+  Xdo("key --window " + frame + " n");
+  ASSERT_TRUE(PumpUntil([&] { return ObjectCount(vip) == 4; }, 20)) << ObjectCount(vip) << " objects after N";
+  Settle();
+  Shot("normalized.png");
+
+  // The processed copies are in the VIP's own temporary files.
+  std::vector<std::string> temps;
+  for (LONG n = 0; n < 10; ++n) {
+    char temp[MAX_PATH] = "";
+    MakeVipTempFileName(vip, temp, n);
+    if (temp[0] && GetFileAttributes(temp) != INVALID_FILE_ATTRIBUTES) temps.push_back(temp);
+  }
+  EXPECT_FALSE(temps.empty()) << "no temporary file holds the processed copy";
+
+  // 3. Shift+S: the new name typed into the save dialog.
+  {
+    DialogUser user;
+    user.Start("^Project save as", {"key ctrl+a", "type " + saved, "key Return"}, gWork + "/save-as.png");
+    GiveKeyboard(frame, view);
+    Xdo("key --window " + frame + " shift+s");
+    const bool renamed = PumpUntil([&] { return std::strncmp(vip->pi_Name, "switched.", 9) == 0; }, 30);
+    user.Join();
+    ASSERT_FALSE(user.Window().empty()) << "Shift+S showed no save dialog";
+    ASSERT_TRUE(renamed) << "the project is named " << vip->pi_Name;
+  }
+  Settle();
+  Shot("saved-as.png");
+  EXPECT_EQ(vip->pi_Changes, 0);
+  for (const std::string& temp : temps)
+    EXPECT_EQ(GetFileAttributes(temp.c_str()), INVALID_FILE_ATTRIBUTES) << temp << " is left behind";
+  EXPECT_NE(vip->pi_Status & PS_STANDS_FOR_WAVE, 0u) << "the project no longer stands for a wave file";
+  ProjektInfo* now = GetVipWaveProject(vip);
+  ASSERT_NE(now, nullptr);
+  SampleInfo* si = FirstEntry<SampleInfo>(&now->pi_Channels);
+  ASSERT_TRUE(si && si->si_Extension);
+  EXPECT_TRUE(host::EqualNoCase(si->si_Extension->sf_Name, saved)) << si->si_Extension->sf_Name;
+  // The window names the new file: in the program and on the X server.
+  char title[MAX_PATH] = "";
+  ::GetWindowText(child->m_hWnd, title, sizeof title);
+  EXPECT_NE(std::string(title).find("switched"), std::string::npos) << title;
+  EXPECT_FALSE(xsession::FindWindowByTitle("switched", 10000).empty()) << "no window on the screen names switched";
+  EXPECT_TRUE(xsession::FindWindowByTitle("tone", 2000).empty()) << "a window still names the old file";
+}
+
+TEST(ObjectEffectsEndToEnd, OverlappingObjectsOfOneFileSwitchItsChannelsOnce) {
+  const std::string wav = gWork + "/pair.wav";
+  ProjektInfo* wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(wave, nullptr);
+  ProjektInfo* vip = NewStereoVip("overlap.VIP", 4);
+  ASSERT_NE(vip, nullptr);
+  // Track 1 plays 0 .. 22050 of the file at 0, track 2 11025 .. 33075 at 2 s.
+  g_GlobalInfo->gi_CurrentWaveProject = wave;
+  const struct {
+    LONG from, to, at, track;
+  } spans[] = {{0, 22050, 0, 0}, {11025, 33075, 88200, 1}};
+  for (const auto& span : spans) {
+    wave->pi_RangeInfo.ri_Left = span.from;
+    wave->pi_RangeInfo.ri_Right = span.to;
+    wave->pi_SelectedRange = nullptr;
+    ASSERT_NE(InsertWaveObjects(vip, span.at, span.track, kDefaultObjectColour1, kDefaultObjectColour2, 0, nullptr, 0,
+                                nullptr, 1),
+              nullptr);
+  }
+  for (LONG t = 0; t < 2; ++t)
+    for (auto* o = FirstEntry<PlayListEntry>(&Track(vip, t)->si_Objects); o; o = NextEntry(o)) {
+      ASSERT_EQ(o->ple_PI, wave);
+      o->ple_Flags |= OF_SELECTED;
+    }
+  ASSERT_NE(CreateProjectWindow(vip), nullptr);
+  Settle();
+  CVex4View* view = GetProjectView(vip);
+  ASSERT_NE(view, nullptr);
+  const std::string frame = XWindowTitled("^Quarn Trelvo");
+  ASSERT_FALSE(frame.empty());
+  GiveKeyboard(frame, view);
+  const LONG snapshots = vip->pi_UndoSnapshotCount;
+  ASSERT_TRUE(SwitchChannelsFromTheMenu(frame, [&] { return vip->pi_UndoSnapshotCount > snapshots; },
+                                        "overlap-menu.png"))
+      << "Switch Channels did not run";
+  Settle();
+  Shot("overlap-switched.png");
+  // In place: both objects still play the file.
+  for (LONG t = 0; t < 2; ++t) EXPECT_EQ(FirstEntry<PlayListEntry>(&Track(vip, t)->si_Objects)->ple_PI, wave);
+  ASSERT_TRUE(SaveProject(wave, 0, 0, 0, 0)) << "the WAV was not saved";
+  vip->pi_Changes = vip->pi_Edited = 0;
+}
+
+}  // namespace

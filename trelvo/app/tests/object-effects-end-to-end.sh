@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Effects on objects under a virtual X display, bare or with openbox (second
+# argument "openbox"), run by the end-to-end program (its first argument):
+# - a WAV edited as objects gets the channels of its first quarter second
+#   switched from the Effects menu and its third quarter normalized with N,
+#   and is saved as "switched.wav" from Shift+S. The new file must hold the
+#   first quarter with its channels swapped, the third quarter at half of
+#   full scale and the rest as it was; the old file must be untouched.
+# - "pair.wav", played by two selected objects over 0 .. 0.5 s and
+#   0.25 .. 0.75 s, gets its channels switched from the Effects menu: in the
+#   saved file 0 .. 0.75 s is swapped exactly once, the rest unchanged.
+# Exits 77 (skipped) when Xvfb, xdotool, sox or python3 is missing.
+set -u
+program="$1"
+wm="${2:-none}"
+source "$(dirname "$0")/xvfb-display.sh"
+[[ "$wm" == openbox ]] && start_openbox
+command -v python3 >/dev/null 2>&1 || { echo "skipped: python3 is not installed"; exit 77; }
+# Left 440 Hz at a quarter of full scale, right 660 Hz at an eighth.
+sox -n -b 16 -r 44100 -c 2 "$work/tone.wav" synth 1 sine 440 sine 660 remix 1v0.25 2v0.125 || exit 1
+cp "$work/tone.wav" "$work/original.wav"
+cp "$work/tone.wav" "$work/pair.wav"
+export E2E_WORK="$work" HOST_AUDIO_OUT="$work/out.wav"
+"$program" >"$work/log.txt" 2>&1
+status=$?
+[[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null
+[[ $status == 0 ]] || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
+cmp -s "$work/tone.wav" "$work/original.wav" || { echo "FAIL: the old file was changed"; exit 1; }
+[[ "$(soxi -c "$work/switched.wav" 2>/dev/null)" == 2 && "$(soxi -s "$work/switched.wav")" == 44100 ]] ||
+  { echo "FAIL: switched.wav is not the stereo second: $(soxi "$work/switched.wav" 2>&1)"; exit 1; }
+sox "$work/original.wav" -t raw -e signed -b 16 -c 2 "$work/original.raw" || exit 1
+sox "$work/switched.wav" -t raw -e signed -b 16 -c 2 "$work/switched.raw" || exit 1
+python3 - "$work/original.raw" "$work/switched.raw" <<'PY'
+import struct, sys
+def frames(path):
+    data = open(path, "rb").read()
+    v = struct.unpack("<%dh" % (len(data) // 2), data)
+    return list(zip(v[0::2], v[1::2]))
+a, b = frames(sys.argv[1]), frames(sys.argv[2])
+def off(pairs):
+    return max(max(abs(x - y), abs(p - q)) for (x, p), (y, q) in pairs)
+# Within the dither of the render.
+swapped = off(((r, l), o) for (l, r), o in zip(a[:11025], b[:11025]))
+if swapped > 4:
+    sys.exit("FAIL: the first quarter is not the original with its channels swapped (off by %d)" % swapped)
+kept = off(zip(a[11025:22050] + a[33075:], b[11025:22050] + b[33075:]))
+if kept > 4:
+    sys.exit("FAIL: outside the processed quarters the sound differs by %d" % kept)
+peak = max(max(abs(l), abs(r)) for l, r in b[22050:33075])
+if abs(peak - 16384) > 40:
+    sys.exit("FAIL: the normalized quarter peaks at %d, not half of full scale" % peak)
+ratio = max(abs(l) for l, _ in b[22050:33075]) / max(abs(l) for l, _ in a[22050:33075])
+print("channels swapped in the first quarter (within %d), the third at %d (gain %.2f), the rest within %d" %
+      (swapped, peak, ratio, kept))
+PY
+sox "$work/pair.wav" -t raw -e signed -b 16 -c 2 "$work/pair.raw" || exit 1
+python3 - "$work/original.raw" "$work/pair.raw" <<'PY'
+import struct, sys
+def frames(path):
+    data = open(path, "rb").read()
+    v = struct.unpack("<%dh" % (len(data) // 2), data)
+    return list(zip(v[0::2], v[1::2]))
+a, b = frames(sys.argv[1]), frames(sys.argv[2])
+if len(a) != len(b):
+    sys.exit("FAIL: pair.wav has %d frames, not %d" % (len(b), len(a)))
+wrong = [f for f in range(33075) if b[f] != (a[f][1], a[f][0])]
+if wrong:
+    sys.exit("FAIL: %d frames of 0 .. 0.75 s are not swapped once, the first at %d" % (len(wrong), wrong[0]))
+if b[33075:] != a[33075:]:
+    sys.exit("FAIL: pair.wav changed after 0.75 s")
+print("pair.wav: 0 .. 0.75 s swapped once, over both objects' spans; the rest unchanged")
+PY
