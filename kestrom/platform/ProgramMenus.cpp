@@ -8,6 +8,7 @@
 #include "kestrom/editors/ArrangeFunctions.h"
 #include "kestrom/editors/CopyEvents.h"
 #include "kestrom/editors/EditorView.h"
+#include "kestrom/editors/Markers.h"
 #include "kestrom/editors/MidiMixer.h"
 #include "kestrom/editors/OnScreenKeyboard.h"
 #include "kestrom/editors/PositionWindow.h"
@@ -156,6 +157,15 @@ void MakeGlobalMenus() {
       Title("Tempo", {
           Item(" Adjust Tempo using object length && Locators||The tempo that fits the object into the locators",
                TempoFromObjectCommand),
+          Item(" Tempo List Editor...||The song's tempo list and sync reference", OpenTempoWindow, 0),
+      }, true),
+      Title("Marker", {
+          Item(" Create Marker||A marker at the song position", MarkerMenuCommand, 0),
+          Item(" Delete Marker||Deletes the marker at the song position", MarkerMenuCommand, 2),
+          Item(" Rename Marker||Renames the marker at the song position", MarkerMenuCommand, 15),
+          Item(" Goto Marker...||Goes to a marker by its number", MarkerMenuCommand, 8),
+          Item(" Open Marker List||The song's markers", MarkerMenuCommand, 3),
+          Item(" Open Marker Text||The text of the marker at the song position", MarkerMenuCommand, 4),
       }, true),
       Separator(),
       Item(" &Export Key Commands||Writes the key commands to a file", ExportKeyCommandsCommand),
@@ -178,6 +188,10 @@ void MakeGlobalMenus() {
       Item(" T&ransport||The transport window", TransportWindowCommand),
       Item(" Key&board||The on-screen keyboard plays the current instrument", KeyboardWindowCommand),
       Item(" Cop&y Events...||Copies or moves the events of the cycle range", CopyEventsWindowCommand),
+      Separator(),
+      Item(" Open Tem&po List||The song's tempo list and sync reference", OpenTempoWindow, 0),
+      Item(" Open Mar&ker List||The song's markers", MarkerMenuCommand, 3),
+      Item(" Open Marker Text||The text of the marker at the song position", MarkerMenuCommand, 4),
   });
   MenuObject* help = Title("&Help", {
       Item(" &About ^0...||The program's version", AboutCommand),

@@ -1,0 +1,312 @@
+#include "kestrom/editors/TextWindow.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "host/user/Paint.h"
+#include "host/user/Window.h"
+#include "kestrom/editors/EventListView.h"
+#include "kestrom/editors/LabelRows.h"
+#include "kestrom/editors/Markers.h"
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/Transport.h"
+#include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/platform/RichText.h"
+#include "kestrom/platform/TextEdit.h"
+#include "kestrom/shell/EditorWindows.h"
+#include "kestrom/shell/ShellServices.h"
+#include "kestrom/song/EventCells.h"
+#include "kestrom/song/EventEditing.h"
+#include "kestrom/song/SongBlock.h"
+#include "kestrom/song/UndoClipboard.h"
+
+namespace {
+
+constexpr int kTextColumn = 36;
+constexpr int32_t kTicks = 256;
+
+std::map<WindowRec*, HWND>& Edits() {
+  static std::map<WindowRec*, HWND> edits;
+  return edits;
+}
+
+uint8_t* Block(int32_t number) {
+  uint8_t* song = CurrentSong();
+  if (!song || number <= 0 || (number & 3)) return nullptr;
+  uint8_t* o = SeqTableEntry(kTextBlockTable, number);
+  return o && o != NullObject(song) ? o : nullptr;
+}
+
+int32_t SongPosition() {
+  uint8_t* song = CurrentSong();
+  return song ? Get32(song + SongField::SongPosition) & ~0xFF : kBar1;
+}
+
+std::vector<uint8_t*> Markers() {
+  std::vector<uint8_t*> m;
+  uint8_t* list = MarkerList();
+  for (uint8_t* e = list ? FirstHead(ObjectEvents(list)) : nullptr; e; e = NextEvent(e))
+    if (e[0] == kStatusDataBlock) m.push_back(e);
+  return m;
+}
+
+int32_t MarkerPosition(const uint8_t* m) { return Get32(m) & ~0xFF; }
+int32_t MarkerLength(const uint8_t* m) {
+  const int32_t l = GetEventCellCount(m) >= 2 ? -Get32(m + kCellSize) : kTicks;
+  return l > 0 ? l : kTicks;
+}
+
+// The last marker at or before a position (null: none).
+uint8_t* MarkerBefore(int32_t position) {
+  uint8_t* found = nullptr;
+  for (uint8_t* m : Markers())
+    if (MarkerPosition(m) <= position) found = m;
+  return found;
+}
+
+void SelectOnly(uint8_t* marker) {
+  for (uint8_t* m : Markers()) m[5] = static_cast<uint8_t>(m == marker ? m[5] | 0x80 : m[5] & 0x7F);
+}
+
+void LocatorsTo(uint8_t* marker, bool cycle) {
+  uint8_t* song = CurrentSong();
+  if (!song || !marker) return;
+  Put32(song + SongField::LeftLocator, static_cast<uint32_t>(MarkerPosition(marker)));
+  Put32(song + SongField::RightLocator, static_cast<uint32_t>(MarkerPosition(marker) + MarkerLength(marker)));
+  (void)cycle;
+  PostUpdateEx(1073, nullptr, -1, nullptr, nullptr);
+}
+
+void DrawTextColumn(WindowRec* window) {
+  RECT client;
+  GetClientRect(window->window, &client);
+  PaintRectInColor(0, 0, kTextColumn, client.bottom, RGB(0xC8, 0xC8, 0xCC));
+}
+
+RECT EditRect(WindowRec* window) {
+  RECT client;
+  GetClientRect(window->window, &client);
+  return RECT{kTextColumn + 1, 1, std::max<LONG>(kTextColumn + 50, client.right - 1), client.bottom - 1};
+}
+
+}  // namespace
+
+int MarkerNumberOf(const uint8_t* marker) {
+  int n = 0;
+  for (uint8_t* m : Markers()) {
+    ++n;
+    if (m == marker) return n;
+  }
+  return 0;
+}
+
+int32_t MarkerTextBlock(const uint8_t* marker) {
+  if (!marker || GetEventCellCount(marker) < 3) return -1;
+  const int32_t b = -Get32(marker + 2 * kCellSize);
+  return b > 0 && !(b & 3) ? b : -1;
+}
+
+std::string MarkerNameOf(const std::string& text, int number) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\r' || text[i] == '\n')) ++i;
+  std::string name;
+  for (; i < text.size() && name.size() < kMarkerNameLength; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20) break;
+    name += static_cast<char>(c);
+  }
+  const size_t at = name.find("##");
+  if (at != std::string::npos) {
+    const int width = at + 2 < name.size() && name[at + 2] == '#' ? 3 : 2;
+    std::string digits = std::to_string(number);
+    if (static_cast<int>(digits.size()) < width) digits.insert(0, static_cast<size_t>(width) - digits.size(), ' ');
+    name.replace(at, static_cast<size_t>(width), digits);
+  }
+  return name;
+}
+
+std::string MarkerName(const uint8_t* marker) {
+  const int32_t block = MarkerTextBlock(marker);
+  return MarkerNameOf(block > 0 ? TextBlockText(block) : std::string(), MarkerNumberOf(marker));
+}
+
+uint8_t* MarkerAt(int index) {
+  const std::vector<uint8_t*> m = Markers();
+  return index >= 0 && index < static_cast<int>(m.size()) ? m[static_cast<size_t>(index)] : nullptr;
+}
+
+int StoreEditText(HWND edit, int32_t block) {
+  if (!Block(block) || !IsRichTextWindow(edit)) return 0;
+  // The control's whole text, as long as a block can hold it.
+  std::vector<char> text(static_cast<size_t>(kMaxTextBytes) + 2, '\0');
+  bool cut = false;
+  const char* got = *TEGetText(edit, &cut);
+  std::strncpy(text.data(), got, text.size() - 1);
+  if (!StoreTextBlock(block, text.data())) return 0;
+  // The formats behind the text, unless they would not fit.
+  const int32_t size = RichGetStoredForm(edit, nullptr, 0);
+  uint8_t* b = Block(block);
+  const int textEnd = GetU16(b + 4), blockSize = GetU16(b);
+  if (blockSize < textEnd) {
+    AlertBox(1, "[1][Illegal Text Formatsize][Exit]");
+    return 1;
+  }
+  if (size <= 0 || textEnd + size > kMaxTextBlock) {
+    Put16(b + 6, 0);
+    return 1;
+  }
+  const int grow = textEnd + size - blockSize;
+  if (grow != 0 && InsertBytesChecked(b + blockSize, grow) != 0) return 1;
+  b = Block(block);
+  std::vector<char> form(static_cast<size_t>(size));
+  RichGetStoredForm(edit, form.data(), size);
+  std::memcpy(b + textEnd, form.data(), static_cast<size_t>(size));
+  Put16(b, static_cast<uint16_t>(textEnd + size));
+  Put16(b + 6, kTEStyleKindRich);
+  return 1;
+}
+
+void LoadTextIntoEdit(HWND edit, int32_t block) {
+  const uint8_t* b = Block(block);
+  if (!b || !edit) return;
+  const int textEnd = GetU16(b + 4), size = GetU16(b), kind = GetU16(b + 6);
+  if (kind == kTEStyleKindRich && size > textEnd &&
+      RichSetStoredForm(edit, reinterpret_cast<const char*>(b + textEnd), size - textEnd) > 0)
+    return;
+  // Plain text: line ends become CR LF, other control characters go.
+  const std::string t = TextBlockText(block);
+  std::string out;
+  for (size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c == '\r' || c == '\n') {
+      if (i + 1 < t.size() && (t[i + 1] == '\r' || t[i + 1] == '\n') && t[i + 1] != c) ++i;
+      out += "\r\n";
+    } else if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') {
+      out += c;
+    }
+  }
+  TESetText(out.c_str(), static_cast<int32_t>(out.size()), edit);
+}
+
+WindowRec* OpenTextWindow(int32_t block) {
+  if (!CurrentSong()) return nullptr;
+  WindowRec* w = OpenWindowByClass(kTextWindowWord, block > 0 ? block : kMarkerList);
+  if (!w) return nullptr;
+  WindowClassRec* v = WindowView(w);
+  if (!v) return w;
+  if (block > 0) {
+    v->byte107 &= static_cast<uint8_t>(~kMarkerListMode);
+    v->sequence = block;
+    SetWindowText(w->window, MarkerName(MarkerAt(MarkerNumberOf(nullptr))).c_str());
+    for (uint8_t* m : Markers())
+      if (MarkerTextBlock(m) == block) SetWindowText(w->window, MarkerName(m).c_str());
+  } else {
+    v->byte107 |= kMarkerListMode;
+    v->sequence = kMarkerList;
+    SetWindowText(w->window, "Marker List");
+  }
+  InvalidateRect(w->window, nullptr, FALSE);
+  return w;
+}
+
+int MarkerMenuCommand(int number) {
+  if (number & 0x300) return CurrentSong() ? 1 : 0;
+  if (!CurrentSong()) return 0;
+  const int32_t position = SongPosition();
+  uint8_t* p = MarkerBefore(position);
+  switch (number) {
+    case 2: {
+      if (!p || position > MarkerPosition(p) + 960 * kTicks) return 0;
+      SetUndoLabel("Delete Marker");
+      if (MakeUndoOne(kUndoTable22, kMarkerList) > 0) return 0;
+      SelectOnly(p);
+      DeleteEvents(kMarkerTable, kMarkerList, 0);
+      CompactEvents(kMarkerTable, kMarkerList, false);
+      PostUpdateEx(1073, nullptr, -1, nullptr, nullptr);
+      return 1;
+    }
+    case 3:
+    case 7: return OpenTextWindow(-1) ? 1 : 0;
+    case 4:
+    case 10: {
+      if (!p) {
+        SetUndoLabel("Create Marker");
+        MakeUndoOne(kUndoTable22, kMarkerList);
+        p = InsertMarker(position, -1, "Marker ##");
+      }
+      const int32_t block = MarkerTextBlock(p);
+      return block > 0 && OpenTextWindow(block) ? 1 : 0;
+    }
+    case 5:
+    case 6: return MarkerCommand(number) ? 1 : 0;
+    case 16:
+      if (!p) return 0;
+      LocatorsTo(p, true);
+      return 1;
+    default: {
+      // Create: a marker at the song position unless one contains it.
+      if (p && position < MarkerPosition(p) + MarkerLength(p)) {
+        SelectOnly(p);
+        return 1;
+      }
+      if (number != 9) {
+        SetUndoLabel("Create Marker");
+        MakeUndoOne(kUndoTable22, kMarkerList);
+      }
+      uint8_t* m = InsertMarker(position, -1, "Marker ##");
+      if (m) SelectOnly(m);
+      PostUpdateEx(1073, nullptr, -1, nullptr, nullptr);
+      return m ? 1 : 0;
+    }
+  }
+}
+
+int32_t TextWindowClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument) {
+  if (!view || !window) return 0;
+  if (view->byte107 & kMarkerListMode) return EventListClassHandler(reason, view, window, argument);
+  HWND& edit = Edits()[window];
+  switch (reason) {
+    case kReasonDraw: {
+      KeepPortFont keep;
+      DrawTextColumn(window);
+      if (!Block(view->sequence)) return 0;
+      if (!edit || !IsWindow(edit)) {
+        TERichToolbarWantedFlag() = false;
+        const RECT r = EditRect(window);
+        edit = TENew(&r);
+        TERichToolbarWantedFlag() = true;
+        LoadTextIntoEdit(edit, view->sequence);
+        const std::string t = TextBlockText(view->sequence);
+        if (!t.empty() && t[0] == '*' && t.size() < 30) TESelectAll(edit);
+      }
+      return 0;
+    }
+    case kReasonIdle: {
+      if (!Block(view->sequence)) {
+        if (edit) CloseCurrentWindowLater(window);
+        return 0;
+      }
+      // The text is stored once it differs from the block's.
+      if (edit && IsWindow(edit)) {
+        const char* now = *TEGetText(edit);
+        if (TextBlockText(view->sequence) != now) {
+          StoreEditText(edit, view->sequence);
+          PostUpdateEx(1073, nullptr, -1, nullptr, nullptr);
+        }
+      }
+      return 0;
+    }
+    case kReasonLostView:
+      if (edit && IsWindow(edit)) {
+        StoreEditText(edit, view->sequence);
+        TEDispose(edit);
+      }
+      Edits().erase(window);
+      return 0;
+    default: return 0;
+  }
+}
