@@ -8,6 +8,7 @@
 
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
+#include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/EditorView.h"
 #include "kestrom/editors/LabelRows.h"
 #include "kestrom/editors/ParamBoxView.h"
@@ -116,7 +117,8 @@ int32_t SongPositionInList(const WindowClassRec* v) {
   if (!song) return kBar1;
   int32_t p = Get32(song + SongField::SongPosition) & ~0xFF;
   if (ListTable(v) == kSeqTable) {
-    if (uint8_t* launch = FindParentLaunch(ListEntry(v))) p -= (Get32(launch) & ~0xFF) - kBar1;
+    if (uint8_t* launch = FindParentLaunch(ListEntry(v)))
+      p -= LaunchTime(FoundParent(), Get32(launch) & ~0xFF) - kBar1;
   }
   return std::max(p, kBar1);
 }

@@ -93,6 +93,16 @@ RECT EditRect(WindowRec* window) {
   return RECT{kTextColumn + 1, 1, std::max<LONG>(kTextColumn + 50, client.right - 1), client.bottom - 1};
 }
 
+// The control's whole text (the store cuts it by its rule); the text-edit
+// call holds 10240 bytes only.
+std::string EditText(HWND edit) {
+  const int32_t n = RichStreamOut(edit, nullptr, 0, 1);
+  if (n <= 0) return {};
+  std::vector<char> text(static_cast<size_t>(n) + 1, '\0');
+  const int32_t got = RichStreamOut(edit, text.data(), n, 1);
+  return std::string(text.data(), strnlen(text.data(), static_cast<size_t>(std::clamp(got, 0, n))));
+}
+
 }  // namespace
 
 int MarkerNumberOf(const uint8_t* marker) {
@@ -141,12 +151,16 @@ uint8_t* MarkerAt(int index) {
 
 int StoreEditText(HWND edit, int32_t block) {
   if (!Block(block) || !IsRichTextWindow(edit)) return 0;
-  // The control's whole text, as long as a block can hold it.
-  std::vector<char> text(static_cast<size_t>(kMaxTextBytes) + 2, '\0');
-  bool cut = false;
-  const char* got = *TEGetText(edit, &cut);
-  std::strncpy(text.data(), got, text.size() - 1);
-  if (!StoreTextBlock(block, text.data())) return 0;
+  // The control's formats replace the block's: the old ones go first, so
+  // that they never keep a longer text out.
+  if (uint8_t* b = Block(block); b && GetU16(b) > GetU16(b + 4) && GetU16(b + 4) >= GetU16(b + 2)) {
+    const int extra = GetU16(b) - GetU16(b + 4);
+    if (InsertBytesChecked(b + GetU16(b + 4), -extra) != 0) return 0;
+    b = Block(block);
+    Put16(b, static_cast<uint16_t>(GetU16(b + 4)));
+    Put16(b + 6, 0);
+  }
+  if (!StoreTextBlock(block, EditText(edit).c_str())) return 0;
   // The formats behind the text, unless they would not fit.
   const int32_t size = RichGetStoredForm(edit, nullptr, 0);
   uint8_t* b = Block(block);
@@ -292,8 +306,7 @@ int32_t TextWindowClassHandler(int reason, WindowClassRec* view, WindowRec* wind
       }
       // The text is stored once it differs from the block's.
       if (edit && IsWindow(edit)) {
-        const char* now = *TEGetText(edit);
-        if (TextBlockText(view->sequence) != now) {
+        if (TextBlockText(view->sequence) != EditText(edit)) {
           StoreEditText(edit, view->sequence);
           PostUpdateEx(1073, nullptr, -1, nullptr, nullptr);
         }
