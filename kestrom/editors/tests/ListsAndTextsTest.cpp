@@ -111,8 +111,10 @@ TEST_F(ListsTest, EachTimeFollowsFromTheEventBeforeIt) {
   EXPECT_EQ(t[3].time, 7200000 + 8000 + 1000);
   EXPECT_EQ(SongMinimumTempo(), 600000);
   EXPECT_EQ(TempoPendingCode(), -1);
-  // Nothing pending: nothing done.
+  // Nothing pending: nothing done; pending on a list that holds: nothing changes.
   EXPECT_EQ(ProcessTempoList(), -1);
+  TempoPendingCode() = 1;
+  EXPECT_EQ(ProcessTempoList(), 0);
   // Rounded: 1 tick at 120 BPM is 1250000 / 1200000 = 1.04 units; 13 ticks 13.54 -> 14.
   SetTempoList({{0, 0, 1200000}, {13, 0, 1200000}});
   TempoPendingCode() = 1;
@@ -183,6 +185,11 @@ TEST_F(ListsTest, ANonTempoEventInTheListIsReportedAndTheTimesStillFollow) {
   ASSERT_NE(stray, nullptr);
   stray[0] = 0xB0;
   stray[5] = 7;
+  // A tempo event without its time and tempo cells is none either.
+  uint8_t* cut = InsertEventCells(TempoListObject(), 1, (kBar1 + (1920 << 8)) | kStatusTempo, 0);
+  ASSERT_NE(cut, nullptr);
+  cut[0] = kStatusTempo;
+  cut[5] = 0x7F;
   TempoPendingCode() = 1;
   ProcessTempoList();
   EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][Non Tempo-Event found|in Sync Reference][Exit]"});
@@ -250,6 +257,24 @@ TEST_F(ListsTest, RecordedTempoControllersBecomeTempoEvents) {
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0][0], 0x90);
   EXPECT_STREQ(UndoLabel(), "Tempo Edit");
+  // Three cells each, nothing else in the list.
+  EXPECT_EQ(GetEventListLength(ObjectEvents(TempoListObject())), 3 * 3 * kCellSize);
+  // Undo gives the tempo list back as it was.
+  PerformUndo();
+  ASSERT_EQ(TempoList().size(), 1u);
+  EXPECT_EQ(TempoList()[0].tempo, 1200000);
+  // A single controller converts too.
+  int32_t one = -1;
+  ASSERT_NE(Launch(1, kBar1, kBar, kRootFolder, &one), nullptr);
+  StructLock();
+  uint8_t* e = InsertEventCells(GetSeq(one), 1, (kBar1 + (960 << 8)) | 0x70, 0);
+  e[0] = 0x70;
+  e[4] = 10;
+  e[5] = kTempoController;
+  StructUnlock();
+  EXPECT_EQ(ConvertRecordedTempo(one), 1);
+  EXPECT_EQ(TempoList().size(), 2u);
+  EXPECT_EQ(TempoList()[1].tempo, 600000);
 }
 
 TEST_F(ListsTest, TheFrameRateAlertsOfferTheVideoRate) {
@@ -407,6 +432,20 @@ TEST_F(ListsTest, ShiftControlSetsTheTypedValueOnAllSelectedEvents) {
   for (uint8_t* e : Events(seq)) EXPECT_EQ(e[4], 64);
 }
 
+TEST_F(ListsTest, AChangePastALimitMovesAllTogetherOrWithControlClampsEach) {
+  const int32_t seq = NoteSequence({{60, 120}, {62, 100}});
+  WindowClassRec* v = ListView(seq);
+  ASSERT_NE(v, nullptr);
+  for (uint8_t* e : Events(seq)) e[5] |= 0x80;
+  const int data2 = static_cast<int>(RowFieldKind::Data2);
+  EventListFieldEdited(v, Events(seq)[1], data2, 120, 100, 0);
+  EXPECT_EQ(Events(seq)[0][4], 127);
+  EXPECT_EQ(Events(seq)[1][4], 107);
+  EventListFieldEdited(v, Events(seq)[1], data2, 127, 107, kModControl);
+  EXPECT_EQ(Events(seq)[0][4], 127);
+  EXPECT_EQ(Events(seq)[1][4], 127);
+}
+
 TEST_F(ListsTest, PlusWithShiftTransposesByAnOctaveAfterAPitchEdit) {
   const int32_t seq = NoteSequence({{60, 90}, {62, 90}});
   WindowClassRec* v = ListView(seq);
@@ -508,6 +547,24 @@ TEST_F(TextsTest, StoredTextsArePaddedToAnEvenLengthAndCutAt30000Bytes) {
     const uint8_t* b = SeqTableEntry(kTextBlockTable, block);
     EXPECT_EQ(GetU16(b + 4) - GetU16(b + 2), c.textBytes) << c.length;
   }
+}
+
+TEST_F(TextsTest, ATextThatWouldGrowItsBlockPast32000BytesIsRefused) {
+  // 11980 bytes of style runs behind an empty text: a block of 12000 bytes.
+  const int32_t block = NewTextBlock("");
+  uint8_t* b = SeqTableEntry(kTextBlockTable, block);
+  ASSERT_EQ(InsertBytesChecked(b + GetU16(b), 11980), 0);
+  b = SeqTableEntry(kTextBlockTable, block);
+  Put16(b, static_cast<uint16_t>(GetU16(b) + 11980));
+  Put16(b + 6, 21);
+  // 20001 characters make exactly 32000 bytes; 20003 two more.
+  EXPECT_EQ(StoreTextBlock(block, std::string(20003, 'y').c_str()), 0);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][Text too long!][Cancel]"});
+  EXPECT_EQ(TextBlockText(block), "");
+  EXPECT_EQ(StoreTextBlock(block, std::string(20001, 'y').c_str()), 1);
+  EXPECT_EQ(GetU16(SeqTableEntry(kTextBlockTable, block)), 32000);
+  EXPECT_EQ(TextBlockText(block).size(), 20001u);
+  EXPECT_TRUE(Alerts().empty());
 }
 
 TEST_F(TextsTest, MarkerNamesTakeTheirNumberAndTheFirstLine) {
