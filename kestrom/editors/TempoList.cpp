@@ -1,6 +1,8 @@
 #include "kestrom/editors/TempoList.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "kestrom/editors/EditorView.h"
 #include "kestrom/editors/ViewCommands.h"
@@ -62,6 +64,49 @@ int64_t TimeAtPosition(int32_t position) {
                                      std::max(TempoOf(before), 1));
 }
 
+// Sorts a list of tempo events alone by position, keeping the order of
+// events at one position: what the song model's sort does, in n log n (its
+// insertion sort moves each event cell by cell, too slow for thousands of
+// recorded tempo events). Lists with other events go to the song model's
+// sort.
+void SortTempoEvents(uint8_t* list) {
+  // Keys of position and place: unique, so that a plain sort keeps the
+  // order of events at one position.
+  static std::vector<uint64_t> keys;
+  static std::vector<uint8_t> copy;
+  keys.clear();
+  uint8_t* first = FirstHead(list);
+  const uint8_t* limit = CellLimit(first);
+  bool sorted = true;
+  uint32_t previous = 0;
+  uint8_t* e = first;
+  for (; e && (!limit || e + 3 * kCellSize <= limit) && Get32(e) < kEndCell; e += 3 * kCellSize) {
+    // Tempo events of exactly three cells only.
+    const bool next = !limit || e + 4 * kCellSize <= limit;
+    if (!IsTempoStart(e) || !IsContinuationCell(e + kCellSize) || !IsContinuationCell(e + 2 * kCellSize) ||
+        (next && IsContinuationCell(e + 3 * kCellSize))) {
+      SortEvents(list, nullptr);
+      return;
+    }
+    const uint32_t position = GetU32(e) & 0x7FFFFF00u;
+    if (position < previous) sorted = false;
+    previous = position;
+    keys.push_back(static_cast<uint64_t>(position) << 32 | static_cast<uint64_t>(keys.size()));
+  }
+  if (sorted || keys.empty()) return;
+  const size_t total = keys.size() * 3 * kCellSize;
+  std::sort(keys.begin(), keys.end());
+  copy.assign(first, first + total);
+  StructLock();
+  uint8_t* to = first;
+  for (const uint64_t key : keys) {
+    std::memcpy(to, copy.data() + (key & 0xFFFFFFFFu) * 3 * kCellSize, 3 * kCellSize);
+    to += 3 * kCellSize;
+  }
+  StructUnlock();
+  SortedFlag() = true;
+}
+
 bool TempoWindowOpen() {
   for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w)) {
     const WindowClassRec* v = WindowView(w);
@@ -94,7 +139,10 @@ int RecomputeTempoTimes(uint8_t* list, int code) {
   uint8_t* s = nullptr;
   int32_t minimum = 0x7FFFFFFF;
   for (uint8_t* q = FirstHead(list); q; q = NextEvent(q)) {
-    if (q[0] == 0) continue;  // marked deleted, compacted later
+    if (q[0] == 0) {  // marked deleted, compacted afterwards
+      result |= 2;
+      continue;
+    }
     if (!IsTempoStart(q) || GetEventCellCount(q) < 3) {
       impure = true;
       continue;
@@ -158,11 +206,9 @@ int ProcessTempoList() {
   uint8_t* object = TempoObject();
   int result = 0;
   if (object) {
-    SortEvents(ObjectEvents(object), nullptr);
+    SortTempoEvents(ObjectEvents(object));
     object = TempoObject();
-    bool removed = false;
-    for (uint8_t* e = FirstHead(ObjectEvents(object)); e; e = NextEvent(e)) removed |= e[0] == 0;
-    result = RecomputeTempoTimes(ObjectEvents(object), code) | (removed ? 2 : 0);
+    result = RecomputeTempoTimes(ObjectEvents(object), code);
   }
   pending = -1;
   if (result & 2) CompactEvents(kTempoTable, 0, false);
