@@ -170,7 +170,7 @@ void DrawHeader(WindowClassRec* v, const EventListGeometry& g, int height) {
     DrawStringInColors(x + 22, y + 124, "Detect", RGB(0, 0, 0), kHeaderBack);
     return;
   }
-  if (IsFolderList(v)) return;
+  if (IsFolderList(v) || IsMarkerList(v)) return;
   for (int b = 0; b < 8; ++b) {
     int bx, by;
     TypeButtonPlace(b, &bx, &by);
@@ -331,7 +331,7 @@ int32_t ClickHeader(WindowClassRec* v, WindowRec* window, const EventListGeometr
     int bx, by;
     TypeButtonPlace(b, &bx, &by);
     if (hx >= bx && hx < bx + kTypeButtonSize && y >= by && y < by + kTypeButtonSize && !IsSignatureList(v) &&
-        !IsFolderList(v)) {
+        !IsFolderList(v) && !IsMarkerList(v)) {
       TypeButtonClick(v, b, ModifierFlags() | ((Mouse().buttons & 2) ? 0x20 : 0));
       InvalidateRect(window->window, nullptr, FALSE);
       return 1;
@@ -399,7 +399,7 @@ int32_t ListKeyHook(void*) {
 
 EventListGeometry EventListLayout(const WindowClassRec* view) {
   EventListGeometry g;
-  const bool params = view->classWord == 0x2081 && !IsMarkerList(view);
+  const bool params = view->classWord == 0x2081 && !IsMarkerList(view) && view->editor.paramWidth >= 0;
   g.headerX = params ? kParamBoxWidth : 0;
   g.rowsX = g.headerX + kEventHeaderWidth + 8;
   TextFont(kListFont);
@@ -694,6 +694,70 @@ bool ParseFieldEntry(int rowFieldKind, const char* text, int32_t* value) {
     }
     default: return false;
   }
+}
+
+// ---- Menu commands ----------------------------------------------------------------------
+
+namespace {
+
+WindowClassRec* ListCommandView() {
+  WindowClassRec* v = CommandView();
+  if (!v) return nullptr;
+  const uint16_t w = v->classWord;
+  return w == 0x2081 || w == kTempoListWord || w == kSignatureWord ? v : nullptr;
+}
+
+int ToggleOnList(int flags, bool (*checked)(const WindowClassRec*), void (*toggle)(WindowClassRec*)) {
+  WindowClassRec* v = ListCommandView();
+  if (!v) return 0;
+  if (flags & 0x200) return checked(v) ? 1 : 0;
+  if (flags & 0x100) return 1;
+  toggle(v);
+  if (WindowRec* w = WindowOfView(v)) InvalidateRect(w->window, nullptr, FALSE);
+  return 1;
+}
+
+void ScrollHook(EditorView* view, const uint8_t* event) { ScrollListToEvent(view, event); }
+
+struct HookInstaller {
+  HookInstaller() {
+    HooksOfKind(0x2081).scrollToEvent = ScrollHook;
+    HooksOfKind(kTempoListWord).scrollToEvent = ScrollHook;
+  }
+} gHooks;
+
+}  // namespace
+
+int ToggleAbsoluteLength(int flags) {
+  return ToggleOnList(
+      flags, [](const WindowClassRec* v) { return (v->editor.listMode & 0x40) != 0; },
+      [](WindowClassRec* v) { v->editor.listMode ^= 0x40; });
+}
+
+int ToggleSysExHex(int flags) {
+  return ToggleOnList(
+      flags, [](const WindowClassRec* v) { return (v->editor.sysexHexFlag & 1) != 0; },
+      [](WindowClassRec* v) { v->editor.sysexHexFlag ^= 1; });
+}
+
+int ToggleListParameters(int flags) {
+  return ToggleOnList(
+      flags, [](const WindowClassRec* v) { return v->editor.paramWidth >= 0; },
+      [](WindowClassRec* v) {
+        v->editor.paramWidth = static_cast<int16_t>(v->editor.paramWidth >= 0 ? -1 : 0);
+        v->listWidth = 0;
+      });
+}
+
+void ScrollListToEvent(WindowClassRec* view, const uint8_t* event) {
+  WindowRec* w = view ? WindowOfView(view) : nullptr;
+  const int row = view ? EventListRowOf(view, event) : -1;
+  if (!w || row < 0) return;
+  RECT client;
+  GetClientRect(w->window, &client);
+  const EventListGeometry g = EventListLayout(view);
+  view->editor.vScroll = std::max(0, row * g.rowHeight - ListFocusOffset(view, client.bottom - g.top));
+  InvalidateRect(w->window, nullptr, FALSE);
 }
 
 // ---- The handler ------------------------------------------------------------------------

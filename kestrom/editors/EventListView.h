@@ -80,3 +80,12 @@ uint8_t* CreateEventAtPosition(WindowClassRec* view, int32_t position);
 // The text a field's entry starts with, and its value from a typed text.
 std::string FieldEntryTextOf(const RowView& rows, int rowFieldKind, const uint8_t* event);
 bool ParseFieldEntry(int rowFieldKind, const char* text, int32_t* value);
+
+// The list windows' own menu commands (0x100: whether they can run, 0x200:
+// whether they are checked): end positions instead of lengths, SysEx data
+// in hexadecimal, the parameter box of the event list.
+int ToggleAbsoluteLength(int flags);
+int ToggleSysExHex(int flags);
+int ToggleListParameters(int flags);
+// Scrolls a list so that an event's row sits on the focus row.
+void ScrollListToEvent(WindowClassRec* view, const uint8_t* event);

@@ -81,10 +81,15 @@ void LocatorsTo(uint8_t* marker, bool cycle) {
   PostUpdateEx(1073, nullptr, -1, nullptr, nullptr);
 }
 
+// The column at the left as a raised frame, and the edge beside the text.
 void DrawTextColumn(WindowRec* window) {
   RECT client;
   GetClientRect(window->window, &client);
-  PaintRectInColor(0, 0, kTextColumn, client.bottom, RGB(0xC8, 0xC8, 0xCC));
+  PaintRectInColor(0, 0, kTextColumn + 1, client.bottom, RGB(0xC8, 0xC8, 0xCC));
+  PaintRectInColor(0, 0, kTextColumn, 1, RGB(0xFF, 0xFF, 0xFF));
+  PaintRectInColor(0, 0, 1, client.bottom, RGB(0xFF, 0xFF, 0xFF));
+  PaintRectInColor(kTextColumn - 1, 0, 1, client.bottom, RGB(0x70, 0x70, 0x78));
+  PaintRectInColor(kTextColumn, 0, 1, client.bottom, RGB(0xFF, 0xFF, 0xFF));
 }
 
 RECT EditRect(WindowRec* window) {
@@ -221,6 +226,7 @@ WindowRec* OpenTextWindow(int32_t block) {
   } else {
     v->byte107 |= kMarkerListMode;
     v->sequence = kMarkerList;
+    v->editor.hideDataRows = 1;
     SetWindowText(w->window, "Marker List");
   }
   InvalidateRect(w->window, nullptr, FALSE);
