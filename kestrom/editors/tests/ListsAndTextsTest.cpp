@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "kestrom/editors/EditorView.h"
 #include "kestrom/editors/EventListView.h"
+#include "kestrom/editors/ParamBoxView.h"
 #include "kestrom/editors/Markers.h"
 #include "kestrom/editors/TempoList.h"
 #include "kestrom/editors/TextWindow.h"
@@ -459,6 +461,46 @@ TEST_F(ListsTest, PlusWithShiftTransposesByAnOctaveAfterAPitchEdit) {
   EXPECT_EQ(Events(seq)[1][5] & 0x7F, 75);
   EventListKeyPlusMinus(v, '-', 0);
   EXPECT_EQ(Events(seq)[0][5] & 0x7F, 72);
+}
+
+TEST_F(ListsTest, TheViewSwitchesOfTheListMenuActOnTheFrontList) {
+  const int32_t seq = NoteSequence({{60, 90}});
+  WindowClassRec* v = ListView(seq);
+  ASSERT_NE(v, nullptr);
+  const int rowsWithBox = EventListLayout(v).rowsX;
+  const struct {
+    int (*command)(int);
+    bool before;
+  } cases[] = {{ToggleAbsoluteLength, false}, {ToggleSysExHex, false}, {ToggleListParameters, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.command(0x100), 1);
+    EXPECT_EQ(c.command(0x200), c.before ? 1 : 0);
+    EXPECT_EQ(c.command(0), 1);
+    EXPECT_EQ(c.command(0x200), c.before ? 0 : 1);
+  }
+  EXPECT_EQ(v->editor.listMode & 0x40, 0x40);
+  EXPECT_EQ(v->editor.sysexHexFlag & 1, 1);
+  EXPECT_EQ(EventListLayout(v).rowsX, rowsWithBox - kParamBoxWidth);
+  // Without a list in front the commands are off.
+  for (WindowRec* w = FirstProgramWindow(); w; w = FirstProgramWindow())
+    if (!CloseProgramWindow(w)) DestroyWindow(w->window);
+  EXPECT_EQ(ToggleAbsoluteLength(0x100), 0);
+}
+
+TEST_F(ListsTest, ScrollingToAnEventPutsItsRowOnTheFocusRow) {
+  std::vector<std::pair<int, int>> notes;
+  for (int i = 0; i < 60; ++i) notes.push_back({40 + i, 90});
+  const int32_t seq = NoteSequence(notes);
+  WindowClassRec* v = ListView(seq);
+  ASSERT_NE(v, nullptr);
+  WindowRec* w = WindowOfView(v);
+  RECT client;
+  GetClientRect(w->window, &client);
+  const EventListGeometry g = EventListLayout(v);
+  ScrollListToEvent(v, Events(seq)[40]);
+  EXPECT_EQ(v->editor.vScroll, 41 * g.rowHeight - ListFocusOffset(v, client.bottom - g.top));
+  ScrollListToEvent(v, Events(seq)[0]);
+  EXPECT_EQ(v->editor.vScroll, 0);
 }
 
 TEST_F(ListsTest, TypedEntriesAreReadByTheirField) {
