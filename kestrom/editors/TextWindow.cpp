@@ -17,6 +17,7 @@
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/platform/RichText.h"
 #include "kestrom/platform/TextEdit.h"
+#include "kestrom/score/TimeAxis.h"
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/EventCells.h"
@@ -209,6 +210,44 @@ void LoadTextIntoEdit(HWND edit, int32_t block) {
     }
   }
   TESetText(out.c_str(), static_cast<int32_t>(out.size()), edit);
+}
+
+int& StrayMarkerAlerts() {
+  static int alerts = 0;
+  return alerts;
+}
+
+void DrawMarkerStrip(const EditorView* view, int x, int y, int width, int height) {
+  uint8_t* list = MarkerList();
+  if (!view || !list || height < 8 || width <= 0) return;
+  const COLORREF ink = RGB(0x20, 0x20, 0x60);
+  int number = 0;
+  for (uint8_t* e = FirstHead(ObjectEvents(list)); e; e = NextEvent(e)) {
+    if (e[0] != kStatusDataBlock) {
+      if (StrayMarkerAlerts() < 5) {
+        ++StrayMarkerAlerts();
+        AlertBox(1, "[1][No valid Marker][Exit]");
+      }
+      return;
+    }
+    ++number;
+    const int left = XFromPos(view, MarkerPosition(e));
+    const int right = XFromPos(view, MarkerPosition(e) + MarkerLength(e));
+    if (left > x + width) return;
+    if (std::max(right, left + 240) < x) continue;
+    const int32_t block = MarkerTextBlock(e);
+    const std::string name = MarkerNameOf(block > 0 ? TextBlockText(block) : std::string(), number);
+    PaintRectInColor(left, y, 1, height, ink);
+    PaintRectInColor(left, y + height - 1, std::max(1, right - left), 1, ink);
+    PaintRectInColor(right, y, 1, height, ink);
+    // The name in a box of its own over the bar numbers.
+    const int textWidth = StringWidth(name.c_str());
+    if (!name.empty()) {
+      PaintRectInColor(left + 1, y, textWidth + 3, height - 1, RGB(0xFF, 0xFF, 0xF0));
+      DrawStringInColors(left + 2, y + std::min(0, height - 1 - static_cast<int>(Port().cellHeight)), name.c_str(),
+                         ink, RGB(0xFF, 0xFF, 0xF0));
+    }
+  }
 }
 
 WindowRec* OpenTextWindow(int32_t block) {

@@ -44,3 +44,11 @@ void LoadTextIntoEdit(HWND edit, int32_t block);
 int MarkerMenuCommand(int number);
 // Opens the text window on a block (-1: the marker list).
 WindowRec* OpenTextWindow(int32_t block);
+
+// The marker strip of a bar ruler: each marker that reaches into the strip
+// with its name from its start, a line at its start and end and one along
+// the bottom. Nothing without markers or below 8 pixels.
+using EditorView = WindowClassRec;
+void DrawMarkerStrip(const EditorView* view, int x, int y, int width, int height);
+// How often the strip reported a stray event this run (at most 5).
+int& StrayMarkerAlerts();

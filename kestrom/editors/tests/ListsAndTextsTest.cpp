@@ -2,6 +2,7 @@
 // with the marker names, on a new song of the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -649,6 +650,43 @@ TEST_F(TextsTest, MarkerCommandsCreateDeleteAndOpenTheirTexts) {
   EXPECT_STREQ(UndoLabel(), "Delete Marker");
   PerformUndo();
   EXPECT_NE(MarkerAt(0), nullptr);
+}
+
+TEST_F(TextsTest, TheRulerShowsTheMarkersNamesAndTheMarkerListTheirRows) {
+  ASSERT_NE(InsertMarker(kBar1 + kBar, -1, "Verse"), nullptr);
+  ASSERT_NE(InsertMarker(kBar1 + 3 * kBar, 2 * kBar, "Marker ##"), nullptr);
+  ASSERT_NE(InsertMarker(kBar1 + 400 * kBar, -1, "Far away"), nullptr);
+  std::vector<std::string> drawn;
+  kestrom::test::SetTextRecorder([&](int, int, const char* t) { drawn.push_back(t); });
+  WindowRec* a = OpenArrange();
+  ASSERT_NE(a, nullptr);
+  InvalidateRect(a->window, nullptr, FALSE);
+  Step();
+  auto shown = [&](const std::string& t) { return std::find(drawn.begin(), drawn.end(), t) != drawn.end(); };
+  EXPECT_TRUE(shown("Verse"));
+  EXPECT_TRUE(shown("Marker  2"));
+  EXPECT_FALSE(shown("Far away"));  // right of the ruler
+  // The marker list: one row a marker, with its name.
+  drawn.clear();
+  ASSERT_NE(OpenTextWindow(-1), nullptr);
+  Step();
+  bool row = false;
+  for (const std::string& t : drawn) row |= t.find("Marker  2") != std::string::npos;
+  EXPECT_TRUE(row);
+  // A strip lower than 8 pixels shows nothing.
+  for (const int height : {7, 8}) {
+    drawn.clear();
+    DrawMarkerStrip(WindowView(a), 0, 0, 900, height);
+    EXPECT_EQ(shown("Verse"), height == 8) << height;
+  }
+  kestrom::test::SetTextRecorder(nullptr);
+  // A stray event in the marker list ends the strip with an alert, 5 times a run at most.
+  uint8_t* stray = InsertEventCells(MarkerList(), 1, kBar1 | 0x90, 0);
+  ASSERT_NE(stray, nullptr);
+  stray[0] = 0x90;
+  StrayMarkerAlerts() = 0;
+  for (int i = 0; i < 7; ++i) DrawMarkerStrip(WindowView(a), 0, 0, 500, 12);
+  EXPECT_EQ(Alerts(), std::vector<std::string>(5, "[1][No valid Marker][Exit]"));
 }
 
 }  // namespace
