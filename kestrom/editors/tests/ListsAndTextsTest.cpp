@@ -674,11 +674,15 @@ TEST_F(TextsTest, TheRulerShowsTheMarkersNamesAndTheMarkerListTheirRows) {
   for (const std::string& t : drawn) row |= t.find("Marker  2") != std::string::npos;
   EXPECT_TRUE(row);
   // A strip lower than 8 pixels shows nothing.
+  HDC dc = GetDC(a->window);
+  SetPortDC(dc, a->window);
   for (const int height : {7, 8}) {
     drawn.clear();
     DrawMarkerStrip(WindowView(a), 0, 0, 900, height);
     EXPECT_EQ(shown("Verse"), height == 8) << height;
   }
+  SetPortDC(nullptr, nullptr);
+  ReleaseDC(a->window, dc);
   kestrom::test::SetTextRecorder(nullptr);
   // A stray event in the marker list ends the strip with an alert, 5 times a run at most.
   uint8_t* stray = InsertEventCells(MarkerList(), 1, kBar1 | 0x90, 0);
