@@ -7,6 +7,7 @@
 
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
+#include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/EventListView.h"
 #include "kestrom/editors/LabelRows.h"
 #include "kestrom/editors/Markers.h"
@@ -22,6 +23,7 @@
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
+#include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/UndoClipboard.h"
 
@@ -78,8 +80,55 @@ void LocatorsTo(uint8_t* marker, bool cycle) {
   if (!song || !marker) return;
   Put32(song + SongField::LeftLocator, static_cast<uint32_t>(MarkerPosition(marker)));
   Put32(song + SongField::RightLocator, static_cast<uint32_t>(MarkerPosition(marker) + MarkerLength(marker)));
-  (void)cycle;
+  if (cycle) song[EngineSongField::CycleSetting] = 1;
+  SelectOnly(marker);
   PostUpdateEx(1073, nullptr, -1, nullptr, nullptr);
+}
+
+// The marker before or after one in the list (null: none).
+uint8_t* Neighbour(const uint8_t* marker, int step) {
+  const std::vector<uint8_t*> m = Markers();
+  for (size_t i = 0; i < m.size(); ++i)
+    if (m[i] == marker) {
+      const ptrdiff_t j = static_cast<ptrdiff_t>(i) + step;
+      return j >= 0 && j < static_cast<ptrdiff_t>(m.size()) ? m[static_cast<size_t>(j)] : nullptr;
+    }
+  return nullptr;
+}
+
+// Markers at the selected sequence objects of the root folder that have
+// none at their position, each named after its object; one undo step.
+int MarkersFromObjects() {
+  uint8_t* song = CurrentSong();
+  uint8_t* root = GetSeq(kRootFolder);
+  if (!song || !root) return 0;
+  struct Wanted {
+    int32_t position, length;
+    std::string name;
+  };
+  std::vector<Wanted> wanted;
+  for (uint8_t* e = FirstHead(ObjectEvents(root)); e; e = NextEvent(e)) {
+    if (e[0] != kStatusLaunch || !IsSelected(e)) continue;
+    const int32_t at = LaunchTime(kRootFolder, Get32(e) & ~0xFF) & ~0xFF;
+    bool taken = false;
+    for (uint8_t* m : Markers()) taken |= MarkerPosition(m) == at;
+    if (taken) continue;
+    const int32_t seq = Get16(e + 12);
+    std::string name;
+    if (uint8_t* o = GetSeq(seq); o && o != NullObject(song)) {
+      const char* raw = reinterpret_cast<const char*>(o + SeqField::Name);
+      name.assign(raw, strnlen(raw, kSeqNameLength));
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+    }
+    wanted.push_back(Wanted{at, GetSeqLength(seq), name});
+  }
+  if (wanted.empty()) return 0;
+  SetUndoLabel("Create Marker");
+  if (MakeUndoOne(kUndoTable22, kMarkerList) > 0) return 0;
+  int made = 0;
+  for (const Wanted& w : wanted) made += InsertMarker(w.position, w.length, w.name.c_str()) ? 1 : 0;
+  PostUpdateEx(1073, nullptr, -1, nullptr, nullptr);
+  return made;
 }
 
 // The column at the left as a raised frame, and the edge beside the text.
@@ -302,6 +351,19 @@ int MarkerMenuCommand(int number) {
     }
     case 5:
     case 6: return MarkerCommand(number) ? 1 : 0;
+    case 11: return MarkersFromObjects() > 0 ? 1 : 0;
+    case 12:
+    case 13:
+    case 14: {
+      // From the marker at the lower locator: it, the next or the previous.
+      uint8_t* song = CurrentSong();
+      uint8_t* q = MarkerBefore(Get32(song + SongField::LeftLocator) & ~0xFF);
+      uint8_t* target = number == 12 ? q : q ? Neighbour(q, number == 13 ? 1 : -1) : nullptr;
+      if (!q && number == 13) target = MarkerAt(0);
+      if (!target) return 0;
+      LocatorsTo(target, true);
+      return 1;
+    }
     case 16:
       if (!p) return 0;
       LocatorsTo(p, true);

@@ -13,6 +13,7 @@
 #include "kestrom/editors/TempoList.h"
 #include "kestrom/editors/TextWindow.h"
 #include "kestrom/editors/tests/ArrangeTestSupport.h"
+#include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/platform/RichText.h"
 #include "kestrom/platform/TextEdit.h"
@@ -691,6 +692,54 @@ TEST_F(TextsTest, TheRulerShowsTheMarkersNamesAndTheMarkerListTheirRows) {
   StrayMarkerAlerts() = 0;
   for (int i = 0; i < 7; ++i) DrawMarkerStrip(WindowView(a), 0, 0, 500, 12);
   EXPECT_EQ(Alerts(), std::vector<std::string>(5, "[1][No valid Marker][Exit]"));
+}
+
+TEST_F(TextsTest, LocatorCommandsStepThroughTheMarkersWithTheCycleOn) {
+  ASSERT_NE(InsertMarker(kBar1, kBar, "A"), nullptr);
+  ASSERT_NE(InsertMarker(kBar1 + 2 * kBar, 2 * kBar, "B"), nullptr);
+  ASSERT_NE(InsertMarker(kBar1 + 5 * kBar, kBar, "C"), nullptr);
+  uint8_t* song = CurrentSong();
+  auto locators = [&] {
+    return std::make_pair((Get32(song + SongField::LeftLocator) - kBar1) / kBar,
+                          (Get32(song + SongField::RightLocator) - kBar1) / kBar);
+  };
+  Put32(song + SongField::LeftLocator, static_cast<uint32_t>(kBar1 + 3 * kBar));
+  song[EngineSongField::CycleSetting] = 0;
+  const struct {
+    int command;
+    std::pair<int32_t, int32_t> after;
+  } steps[] = {{12, {2, 4}}, {13, {5, 6}}, {13, {5, 6}}, {14, {2, 4}}, {14, {0, 1}}, {14, {0, 1}}};
+  for (const auto& s : steps) {
+    MarkerMenuCommand(s.command);
+    EXPECT_EQ(locators(), s.after) << s.command;
+    EXPECT_EQ(song[EngineSongField::CycleSetting], 1);
+  }
+  // Locators by the marker at the song position.
+  Put32(song + SongField::SongPosition, static_cast<uint32_t>(kBar1 + 2 * kBar + 100 * 256));
+  EXPECT_EQ(MarkerMenuCommand(16), 1);
+  EXPECT_EQ(locators(), std::make_pair(2, 4));
+}
+
+TEST_F(TextsTest, MarkersAreMadeFromTheSelectedObjectsOnce) {
+  int32_t verse = -1, chorus = -1;
+  uint8_t* a = Launch(0, kBar1 + kBar, 2 * kBar, kRootFolder, &verse);
+  uint8_t* b = Launch(1, kBar1 + 3 * kBar, kBar, kRootFolder, &chorus);
+  ASSERT_TRUE(a && b);
+  Name(verse, "Verse");
+  Name(chorus, "Chorus");
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e; e = NextEvent(e)) e[5] |= 0x80;
+  EXPECT_EQ(MarkerMenuCommand(11), 1);
+  std::vector<std::string> names;
+  for (int i = 0; MarkerAt(i); ++i) names.push_back(MarkerName(MarkerAt(i)));
+  EXPECT_EQ(names, (std::vector<std::string>{"Verse", "Chorus"}));
+  EXPECT_EQ(Get32(MarkerAt(0)) & 0x7FFFFF00, kBar1 + kBar);
+  EXPECT_EQ(-Get32(MarkerAt(0) + kCellSize), 2 * kBar);
+  // Again: each object has its marker already.
+  EXPECT_EQ(MarkerMenuCommand(11), 0);
+  EXPECT_EQ(MarkerAt(2), nullptr);
+  // One undo step takes both back.
+  PerformUndo();
+  EXPECT_EQ(MarkerAt(0), nullptr);
 }
 
 }  // namespace
