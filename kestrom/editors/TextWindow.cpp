@@ -1,6 +1,8 @@
 #include "kestrom/editors/TextWindow.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "kestrom/platform/TextEdit.h"
 #include "kestrom/score/TimeAxis.h"
 #include "kestrom/shell/EditorWindows.h"
+#include "kestrom/shell/InlineEntry.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
@@ -299,6 +302,93 @@ void DrawMarkerStrip(const EditorView* view, int x, int y, int width, int height
   }
 }
 
+// ---- Goto Marker -----------------------------------------------------------------------
+
+namespace {
+
+struct GotoMarkerState {
+  LabelRowPlace row;
+  bool openEntry = false;
+  char entry[16] = {};
+};
+GotoMarkerState gGoto;
+
+void GotoEntryDone() {
+  EnterMarkerNumber(gGoto.entry);
+  if (WindowRec* w = FindProgramWindowOfClass(kGotoMarkerClass)) InvalidateRect(w->window, nullptr, FALSE);
+}
+
+void OpenGotoEntry() {
+  if (gGoto.row.width <= 0) return;
+  std::snprintf(gGoto.entry, sizeof gGoto.entry, "%d", std::max(1, MarkerNumberOf(MarkerBefore(SongPosition()))));
+  OpenRowEntry(gGoto.row, gGoto.entry, static_cast<int>(sizeof gGoto.entry) - 1, GotoEntryDone);
+}
+
+int32_t DrawGotoMarker(intptr_t, intptr_t, intptr_t) {
+  KeepPortFont keep;
+  WindowRec* w = CurrentWindow();
+  if (!w) return 0;
+  RECT client;
+  GetClientRect(w->window, &client);
+  TextFont(1);
+  PaintRectInColor(0, 0, client.right, client.bottom, RGB(0xC8, 0xC8, 0xC8));
+  char shown[16];
+  std::snprintf(shown, sizeof shown, "%d", std::max(0, MarkerNumberOf(MarkerBefore(SongPosition()))));
+  DrawLabelRow("Marker #", 132, shown, 40, 4, 10, &gGoto.row);
+  if (gGoto.openEntry) {
+    gGoto.openEntry = false;
+    OpenGotoEntry();
+  }
+  return 0;
+}
+
+int32_t ClickGotoMarker(intptr_t x, intptr_t y, intptr_t) {
+  if (!InLabelRowField(gGoto.row, static_cast<int>(x), static_cast<int>(y))) return 0;
+  OpenGotoEntry();
+  return 1;
+}
+
+int32_t ClosedGotoMarker(intptr_t, intptr_t, intptr_t) {
+  InlineEdit().completion = nullptr;
+  CloseInlineEdit();
+  return 0;
+}
+
+}  // namespace
+
+int EnterMarkerNumber(const char* text) {
+  if (!text) return 0;
+  char* end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  if (end == text || n < 1) return 0;
+  uint8_t* m = MarkerAt(static_cast<int>(n - 1));
+  if (!m) return 0;
+  LocatorsTo(m, false);
+  Locate(MarkerPosition(m));
+  return 1;
+}
+
+WindowRec* OpenGotoMarker() {
+  if (!CurrentSong()) return nullptr;
+  if (WindowRec* open = FindProgramWindowOfClass(kGotoMarkerClass)) {
+    SelectProgramWindow(open);
+    gGoto.openEntry = true;
+    InvalidateRect(open->window, nullptr, FALSE);
+    return open;
+  }
+  gGoto = GotoMarkerState{};
+  RECT rect{100, 100, 100 + 152, 100 + 40};
+  WindowRec* w = CreateProgramWindow(kWinThinFrame | kWinNoDocument, &rect, "Goto Marker", kGotoMarkerClass, 0, 0);
+  if (!w) return nullptr;
+  SizeProgramWindow(w, 152, 40, true);
+  w->slots[kSlotDraw] = DrawGotoMarker;
+  w->slots[kSlotMouseDown] = ClickGotoMarker;
+  w->slots[kSlotClosed] = ClosedGotoMarker;
+  gGoto.openEntry = true;
+  InvalidateRect(w->window, nullptr, FALSE);
+  return w;
+}
+
 WindowRec* OpenTextWindow(int32_t block) {
   if (!CurrentSong()) return nullptr;
   WindowRec* w = OpenWindowByClass(kTextWindowWord, block > 0 ? block : kMarkerList);
@@ -351,6 +441,7 @@ int MarkerMenuCommand(int number) {
     }
     case 5:
     case 6: return MarkerCommand(number) ? 1 : 0;
+    case 8: return OpenGotoMarker() ? 1 : 0;
     case 11: return MarkersFromObjects() > 0 ? 1 : 0;
     case 12:
     case 13:

@@ -40,10 +40,16 @@ void LoadTextIntoEdit(HWND edit, int32_t block);
 // The marker commands of the menus (0x100: whether a song exists):
 // 0, 1 create at the song position, 2 delete, 3 and 7 the marker list,
 // 4 and 10 the text of the marker at or before the song position, 5 next,
-// 6 previous, 11 markers at the selected objects, 12, 13 and 14 the
+// 6 previous, 8 the Goto Marker window, 11 markers at the selected objects, 12, 13 and 14 the
 // locators (cycle on) to the marker at the lower locator, the next or the
 // previous one, 16 the locators to the marker with the cycle on.
 int MarkerMenuCommand(int number);
+// The "Goto Marker" window (152 x 40 at 100, 100): a number typed into its
+// "Marker #" field selects that marker and sets the locators and the song
+// position to it (EnterMarkerNumber: 1 when a marker was found).
+constexpr int kGotoMarkerClass = 61;
+WindowRec* OpenGotoMarker();
+int EnterMarkerNumber(const char* text);
 // Opens the text window on a block (-1: the marker list).
 WindowRec* OpenTextWindow(int32_t block);
 

@@ -742,4 +742,28 @@ TEST_F(TextsTest, MarkersAreMadeFromTheSelectedObjectsOnce) {
   EXPECT_EQ(MarkerAt(0), nullptr);
 }
 
+TEST_F(TextsTest, GotoMarkerTakesTheMarkersNumber) {
+  ASSERT_NE(InsertMarker(kBar1 + kBar, kBar, "A"), nullptr);
+  ASSERT_NE(InsertMarker(kBar1 + 4 * kBar, 2 * kBar, "B"), nullptr);
+  WindowRec* w = OpenGotoMarker();
+  ASSERT_NE(w, nullptr);
+  char title[64] = {};
+  GetWindowText(w->window, title, sizeof title);
+  EXPECT_STREQ(title, "Goto Marker");
+  EXPECT_EQ(OpenGotoMarker(), w);  // brought to the front, not opened twice
+  uint8_t* song = CurrentSong();
+  const struct {
+    const char* text;
+    int taken;
+    int32_t position, right;
+  } cases[] = {{"2", 1, kBar1 + 4 * kBar, kBar1 + 6 * kBar}, {"1", 1, kBar1 + kBar, kBar1 + 2 * kBar},
+               {"3", 0, kBar1 + kBar, kBar1 + 2 * kBar},     {"0", 0, kBar1 + kBar, kBar1 + 2 * kBar},
+               {"x", 0, kBar1 + kBar, kBar1 + 2 * kBar}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(EnterMarkerNumber(c.text), c.taken) << c.text;
+    EXPECT_EQ(Get32(song + SongField::SongPosition) & 0x7FFFFF00, c.position) << c.text;
+    EXPECT_EQ(Get32(song + SongField::RightLocator), c.right) << c.text;
+  }
+}
+
 }  // namespace
