@@ -187,7 +187,7 @@ std::string MarkerNameOf(const std::string& text, int number) {
     if (c < 0x20) break;
     name += static_cast<char>(c);
   }
-  const size_t at = name.find("##");
+  const size_t at = number >= 0 ? name.find("##") : std::string::npos;
   if (at != std::string::npos) {
     const int width = at + 2 < name.size() && name[at + 2] == '#' ? 3 : 2;
     std::string digits = std::to_string(number);
@@ -356,6 +356,53 @@ int32_t ClosedGotoMarker(intptr_t, intptr_t, intptr_t) {
 
 }  // namespace
 
+// ---- Rename in place -------------------------------------------------------------------
+
+namespace {
+
+struct RenameState {
+  int32_t block = -1;
+  char text[48] = {};
+};
+RenameState gRename;
+
+void RenameDone() {
+  const int32_t block = gRename.block;
+  gRename.block = -1;
+  const char* t = gRename.text;
+  while (*t == ' ') ++t;
+  if (block <= 0 || !*t) return;
+  if (StoreTextBlock(block, gRename.text)) {
+    PostUpdateEx(1073, nullptr, -1, nullptr, nullptr);
+    for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w)) InvalidateRect(w->window, nullptr, FALSE);
+  }
+}
+
+int32_t OpenRenameField(intptr_t x, intptr_t) {
+  const int cw = std::max(1, static_cast<int>(Port().cellWidth));
+  const RECT r{static_cast<LONG>(x), 30, static_cast<LONG>(x + 40 * cw), 30 + std::max(14, static_cast<int>(Port().cellHeight) + 2)};
+  if (!OpenInlineEdit(gRename.text, kRenameLength, &r)) return 0;
+  InlineEdit().completion = RenameDone;
+  return 1;
+}
+
+}  // namespace
+
+int RenameMarker(uint8_t* marker) {
+  const int32_t block = MarkerTextBlock(marker);
+  if (block <= 0) return 0;
+  // The front arrange window shows the field at the marker's place.
+  WindowRec* arrange = nullptr;
+  for (WindowRec* w = FirstProgramWindow(); w && !arrange; w = NextProgramWindow(w))
+    if (WindowView(w) && WindowView(w)->classWord == kArrangeClassWord) arrange = w;
+  if (!arrange) return 0;
+  gRename = RenameState{};
+  gRename.block = block;
+  std::snprintf(gRename.text, sizeof gRename.text, "%s", MarkerNameOf(TextBlockText(block), -1).c_str());
+  const int x = std::max(0, XFromPos(WindowView(arrange), MarkerPosition(marker)));
+  return CallWindowFunction(arrange, OpenRenameField, x, 0) ? 1 : 0;
+}
+
 int EnterMarkerNumber(const char* text) {
   if (!text) return 0;
   char* end = nullptr;
@@ -442,6 +489,11 @@ int MarkerMenuCommand(int number) {
     case 5:
     case 6: return MarkerCommand(number) ? 1 : 0;
     case 8: return OpenGotoMarker() ? 1 : 0;
+    case 15: {
+      // The marker that holds the song position (within 960 ticks), else p.
+      uint8_t* r = p && position < MarkerPosition(p) + std::max(MarkerLength(p), 960 * kTicks) ? p : nullptr;
+      return RenameMarker(r ? r : p);
+    }
     case 11: return MarkersFromObjects() > 0 ? 1 : 0;
     case 12:
     case 13:

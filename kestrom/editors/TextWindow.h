@@ -25,7 +25,8 @@ int MarkerNumberOf(const uint8_t* marker);
 int32_t MarkerTextBlock(const uint8_t* marker);
 // The first line of a text (leading blanks and line ends skipped, at most 60
 // characters, up to the first control character) with its first "##" (or
-// "###") replaced by the number right-aligned in 2 (3) places.
+// "###") replaced by the number right-aligned in 2 (3) places (a negative
+// number: left as it is).
 std::string MarkerNameOf(const std::string& text, int number);
 std::string MarkerName(const uint8_t* marker);
 // The n-th marker (0-based), or null.
@@ -40,7 +41,7 @@ void LoadTextIntoEdit(HWND edit, int32_t block);
 // The marker commands of the menus (0x100: whether a song exists):
 // 0, 1 create at the song position, 2 delete, 3 and 7 the marker list,
 // 4 and 10 the text of the marker at or before the song position, 5 next,
-// 6 previous, 8 the Goto Marker window, 11 markers at the selected objects, 12, 13 and 14 the
+// 6 previous, 8 the Goto Marker window, 15 rename, 11 markers at the selected objects, 12, 13 and 14 the
 // locators (cycle on) to the marker at the lower locator, the next or the
 // previous one, 16 the locators to the marker with the cycle on.
 int MarkerMenuCommand(int number);
@@ -50,6 +51,11 @@ int MarkerMenuCommand(int number);
 constexpr int kGotoMarkerClass = 61;
 WindowRec* OpenGotoMarker();
 int EnterMarkerNumber(const char* text);
+// The marker's name edited in place in the arrange window (a 40-character
+// field at the marker's x, 30 pixels from the top); a confirmed non-empty
+// name becomes the marker's text. 1 when the field opened.
+constexpr int kRenameLength = 40;
+int RenameMarker(uint8_t* marker);
 // Opens the text window on a block (-1: the marker list).
 WindowRec* OpenTextWindow(int32_t block);
 

@@ -165,6 +165,7 @@ void MakeGlobalMenus() {
       Title("Marker", {
           Item(" Create Marker||A marker at the song position", MarkerMenuCommand, 0),
           Item(" Delete Marker||Deletes the marker at the song position", MarkerMenuCommand, 2),
+          Item(" Rename Marker||Renames the marker at the song position", MarkerMenuCommand, 15),
           Item(" Goto Marker...||Goes to a marker by its number", MarkerMenuCommand, 8),
           Item(" Locators by Marker||The locators around the marker at the song position", MarkerMenuCommand, 16),
           Item(" Locators to Next Marker||The locators around the marker after the locators'", MarkerMenuCommand, 13),

@@ -16,6 +16,7 @@
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/platform/RichText.h"
+#include "kestrom/shell/InlineEntry.h"
 #include "kestrom/platform/TextEdit.h"
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/EventRows.h"
@@ -764,6 +765,28 @@ TEST_F(TextsTest, GotoMarkerTakesTheMarkersNumber) {
     EXPECT_EQ(Get32(song + SongField::SongPosition) & 0x7FFFFF00, c.position) << c.text;
     EXPECT_EQ(Get32(song + SongField::RightLocator), c.right) << c.text;
   }
+}
+
+TEST_F(TextsTest, AMarkerIsRenamedInPlaceInTheArrange) {
+  ASSERT_NE(InsertMarker(kBar1 + 2 * kBar, kBar, "Marker ##"), nullptr);
+  Put32(CurrentSong() + SongField::SongPosition, static_cast<uint32_t>(kBar1 + 2 * kBar + 10 * 256));
+  // Without an arrange window there is nowhere to type.
+  EXPECT_EQ(MarkerMenuCommand(15), 0);
+  WindowRec* a = OpenArrange();
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(MarkerMenuCommand(15), 1);
+  ASSERT_NE(InlineEdit().edit, nullptr);
+  char shown[64] = {};
+  GetWindowText(InlineEdit().edit, shown, sizeof shown);
+  EXPECT_STREQ(shown, "Marker ##");  // the first line as typed
+  // An empty name changes nothing; a name becomes the marker's text.
+  SetWindowText(InlineEdit().edit, "   ");
+  CloseInlineEdit();
+  EXPECT_EQ(TextBlockText(MarkerTextBlock(MarkerAt(0))), "Marker ##");
+  ASSERT_EQ(MarkerMenuCommand(15), 1);
+  SetWindowText(InlineEdit().edit, "Bridge");
+  CloseInlineEdit();
+  EXPECT_EQ(MarkerName(MarkerAt(0)), "Bridge");
 }
 
 }  // namespace
