@@ -24,6 +24,7 @@
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/shell/InlineEntry.h"
 #include "kestrom/shell/ShellServices.h"
+#include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/SequenceAccess.h"
@@ -143,6 +144,21 @@ void DrawTextColumn(WindowRec* window) {
   PaintRectInColor(0, 0, 1, client.bottom, RGB(0xFF, 0xFF, 0xFF));
   PaintRectInColor(kTextColumn - 1, 0, 1, client.bottom, RGB(0x70, 0x70, 0x78));
   PaintRectInColor(kTextColumn, 0, 1, client.bottom, RGB(0xFF, 0xFF, 0xFF));
+}
+
+// The Catch switch in the column: the window follows the song position.
+constexpr int kCatchX = 5, kCatchY = 34, kCatchSize = 25;
+void DrawCatchButton(const WindowClassRec* view) {
+  const bool on = (view->editor.viewFlags & kCatch) != 0;
+  const COLORREF back = on ? RGB(0xF0, 0xC0, 0x20) : RGB(0x90, 0x90, 0x98);
+  PaintRectInColor(kCatchX, kCatchY, kCatchSize, kCatchSize, back);
+  PushPortForeColor();
+  SetForeColor(RGB(0x30, 0x30, 0x30));
+  FrameRectOut(kCatchX + 1, kCatchY + 1, kCatchSize - 2, kCatchSize - 2);
+  PopPortForeColor();
+  TextFont(2);
+  DrawStringInColors(kCatchX + (kCatchSize - StringWidth("C")) / 2,
+                     kCatchY + (kCatchSize - static_cast<int>(Port().cellHeight)) / 2, "C", RGB(0, 0, 0), back);
 }
 
 RECT EditRect(WindowRec* window) {
@@ -537,6 +553,7 @@ int32_t TextWindowClassHandler(int reason, WindowClassRec* view, WindowRec* wind
     case kReasonDraw: {
       KeepPortFont keep;
       DrawTextColumn(window);
+      DrawCatchButton(view);
       if (!Block(view->sequence)) return 0;
       if (!edit || !IsWindow(edit)) {
         TERichToolbarWantedFlag() = false;
@@ -554,6 +571,29 @@ int32_t TextWindowClassHandler(int reason, WindowClassRec* view, WindowRec* wind
         if (edit) CloseCurrentWindowLater(window);
         return 0;
       }
+      // With Catch the window follows the marker at the song position.
+      int count = 0;
+      const updates::UpdateMessage* messages = updates::DispatchedMessages(&count);
+      bool moved = false;
+      for (int i = 0; i < count && messages; ++i) moved |= (messages[i].code & ~0x40) == 281;
+      if (moved && (view->editor.viewFlags & kCatch)) {
+        uint8_t* song = CurrentSong();
+        const int32_t ahead = song && song[SongField::PlayFlag] ? 80 * kTicks : 0;
+        uint8_t* m = MarkerBefore(SongPosition() + ahead);
+        const int32_t block = MarkerTextBlock(m);
+        if (block > 0 && block != view->sequence) {
+          if (edit && IsWindow(edit)) {
+            StoreEditText(edit, view->sequence);
+            TEDispose(edit);
+          }
+          edit = nullptr;
+          SelectOnly(m);
+          view->sequence = block;
+          SetWindowText(window->window, MarkerName(m).c_str());
+          InvalidateRect(window->window, nullptr, FALSE);
+          return 0;
+        }
+      }
       // The text is stored once it differs from the block's.
       if (edit && IsWindow(edit)) {
         if (TextBlockText(view->sequence) != EditText(edit)) {
@@ -562,6 +602,13 @@ int32_t TextWindowClassHandler(int reason, WindowClassRec* view, WindowRec* wind
         }
       }
       return 0;
+    }
+    case kReasonClick: {
+      const int x = static_cast<int16_t>(argument & 0xFFFF), y = static_cast<int16_t>((argument >> 16) & 0xFFFF);
+      if (x < kCatchX || x >= kCatchX + kCatchSize || y < kCatchY || y >= kCatchY + kCatchSize) return 0;
+      view->editor.viewFlags ^= kCatch;
+      InvalidateRect(window->window, nullptr, FALSE);
+      return 1;
     }
     case kReasonLostView:
       if (edit && IsWindow(edit)) {

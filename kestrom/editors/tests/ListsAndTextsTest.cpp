@@ -789,4 +789,27 @@ TEST_F(TextsTest, AMarkerIsRenamedInPlaceInTheArrange) {
   EXPECT_EQ(MarkerName(MarkerAt(0)), "Bridge");
 }
 
+TEST_F(TextsTest, WithCatchTheTextWindowFollowsTheMarkerAtTheSongPosition) {
+  uint8_t* a = InsertMarker(kBar1, kBar, "Intro");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(InsertMarker(kBar1 + 4 * kBar, kBar, "Verse"), nullptr);
+  const int32_t intro = MarkerTextBlock(MarkerAt(0)), verse = MarkerTextBlock(MarkerAt(1));
+  WindowRec* w = OpenTextWindow(intro);
+  ASSERT_NE(w, nullptr);
+  Step();
+  WindowClassRec* v = WindowView(w);
+  for (const bool catchOn : {false, true}) {
+    v->editor.viewFlags = static_cast<uint8_t>(catchOn ? v->editor.viewFlags | kCatch : v->editor.viewFlags & ~kCatch);
+    Put32(CurrentSong() + SongField::SongPosition, static_cast<uint32_t>(kBar1 + 4 * kBar + 100 * 256));
+    updates::PostSongMessage(281);
+    Step();
+    Step();
+    EXPECT_EQ(v->sequence, catchOn ? verse : intro) << catchOn;
+  }
+  char title[64] = {};
+  GetWindowText(w->window, title, sizeof title);
+  EXPECT_STREQ(title, "Verse");
+  EXPECT_TRUE(IsSelected(MarkerAt(1)));
+}
+
 }  // namespace
