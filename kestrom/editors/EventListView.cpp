@@ -215,6 +215,7 @@ struct FieldEntry {
   WindowRec* window = nullptr;
   int32_t table = -1, entry = -1;
   ptrdiff_t eventOffset = -1;  // in the song block
+  int eventIndex = -1;         // among the list's events
   int fieldKind = 0;
   int32_t oldValue = 0;
   int modifiers = 0;
@@ -234,7 +235,13 @@ void EntryDone() {
   if (!*t || *t == '!') return;
   int32_t value = 0;
   if (!ParseFieldEntry(e.fieldKind, t, &value)) return;
-  uint8_t* event = song + e.eventOffset;
+  // The event again by its place in the list (the list may have moved or
+  // changed while the entry was open).
+  uint8_t* event = nullptr;
+  int n = 0;
+  for (uint8_t* c = ListObject(v) ? FirstHead(ObjectEvents(ListObject(v))) : nullptr; c; c = NextEvent(c), ++n)
+    if (n == e.eventIndex) event = c;
+  if (!event || (event - song) != e.eventOffset) return;
   EventListFieldEdited(v, event, e.fieldKind, value, e.oldValue, e.modifiers);
   InvalidateRect(e.window->window, nullptr, FALSE);
 }
@@ -247,6 +254,10 @@ void OpenFieldEntry(WindowRec* window, const RowView& rows, const RowField& f, i
   gEntry = FieldEntry{};
   gEntry.window = window;
   gEntry.eventOffset = f.event - song;
+  WindowClassRec* v = WindowView(window);
+  int n = 0;
+  for (uint8_t* c = v && ListObject(v) ? FirstHead(ObjectEvents(ListObject(v))) : nullptr; c; c = NextEvent(c), ++n)
+    if (c == f.event) gEntry.eventIndex = n;
   gEntry.fieldKind = static_cast<int>(f.kind);
   gEntry.oldValue = RowFieldValue(rows, f);
   gEntry.modifiers = ModifierFlags();
@@ -387,8 +398,14 @@ int32_t ListKeyHook(void*) {
   WindowClassRec* v = w ? WindowView(w) : nullptr;
   if (!v) return 1;
   const KeyEvent& key = CurrentKeyEvent();
-  if (key.character != '+' && key.character != '-') return 1;
-  EventListKeyPlusMinus(v, key.character, ModifierFlags());
+  int typed = key.character, modifiers = ModifierFlags();
+  // The main keyboard's "+" is Shift and "=": the Shift belongs to the key.
+  if (typed == '=' && (modifiers & kModShift)) {
+    typed = '+';
+    modifiers &= ~kModShift;
+  }
+  if (typed != '+' && typed != '-') return 1;
+  EventListKeyPlusMinus(v, typed, modifiers);
   InvalidateRect(w->window, nullptr, FALSE);
   return 0;
 }
