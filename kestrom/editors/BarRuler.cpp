@@ -18,6 +18,7 @@
 #include "kestrom/editors/ColourScheme.h"
 #include "kestrom/editors/EditorDrawing.h"
 #include "kestrom/editors/EditorView.h"
+#include "kestrom/editors/TextWindow.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/RecordSetup.h"
@@ -141,6 +142,8 @@ void DrawBarRuler(EditorView* view, int x, int y, int width) {
   ScoreRuler(view, x, std::min(numbersTop, top + std::max(0, s.inner - Port().cellHeight)), width,
              std::max(4, top + s.inner - std::min(numbersTop, top + std::max(0, s.inner - Port().cellHeight))), kRulerNumbers);
   PopPortForeColor();
+  // The song's markers under the locator strip.
+  DrawMarkerStrip(view, x, top + s.locatorStrip + 1, width, s.inner - s.locatorStrip - 1);
   // The dotted line between the locator strip and the marker strip.
   if (rh >= 20)
     for (int dx = 0; dx < width; dx += 2) PaintRectInColor(x + dx, top + s.locatorStrip, 1, 1, RGB(0x60, 0x60, 0x60));

@@ -84,12 +84,16 @@ bool gTemplatesMade = false;
 void MakeTemplates() {
   if (gTemplatesMade) return;
   gTemplatesMade = true;
-  const uint8_t seconds[16] = {0, 0, 0, 0, 0, 0, 0, 0x00, 0x64, 0, 0x40, 0x40, 0x00, 0x40, 0x40, 0x00};
+  // The event lists' type buttons create these: Meta 50, note 60 at 80,
+  // poly pressure on 64, controller 7 at 127, program 0, pressure 0, bend
+  // centre, SysEx 4.
+  const uint8_t firsts[16] = {0, 0, 0, 0, 0, 0, 0, 50, 60, 0, 64, 7, 0, 0, 0, 4};
+  const uint8_t seconds[16] = {0, 0, 0, 0, 0, 0, 0, 0, 80, 0, 0, 127, 0, 0, 64, 0};
   for (int n = 7; n <= 15; ++n) {
     uint8_t* t = gTemplates[n];
     Put32(t, static_cast<uint32_t>(kBar1 | (n << 4)));
     t[4] = seconds[n];
-    t[5] = n == 8 ? 60 : 0;
+    t[5] = firsts[n];
   }
   gTemplates[8][0] = 0x90;
   Put32(gTemplates[9], kDefaultNoteLengthCell);

@@ -35,22 +35,26 @@ int StoreTextBlock(int32_t block, const char* text) {
     AlertBox(1, "[1][Illegal text block.][Exit]");
     return 0;
   }
-  // The text and its terminator, padded to an even length.
-  int length = static_cast<int>(strnlen(text, kMaxTextBytes - 1));
-  int stored = length + 1 + ((length & 1) ? 0 : 1);
-  stored = std::min(stored, kMaxTextBytes);
+  // The text and its terminator, padded to an even length; a longer text
+  // is cut to what fits with both (29998 characters when its length is
+  // even, 29999 when odd).
+  const size_t whole = std::strlen(text);
+  const int pad = (whole & 1) ? 0 : 1;
+  const int full = static_cast<int>(std::min<size_t>(whole, kMaxTextBytes));
+  const int stored = std::min(full + 1 + pad, kMaxTextBytes);
+  int length = std::min(full, stored - 1 - pad);
   const int difference = stored - (textEnd - textOffset);
   if (difference != 0) {
     if (size + difference > kMaxTextBlock) {
       AlertBox(1, "[1][Text too long!][Cancel]");
       return 0;
     }
-    if (InsertBytesChecked(b + textEnd, difference) != 0) return 0;
+    // Grown at the text's end, or shrunk by its last bytes.
+    if (InsertBytesChecked(b + textEnd + std::min(difference, 0), difference) != 0) return 0;
     b = TextBlock(block);
     Put16(b, static_cast<uint16_t>(size + difference));
     Put16(b + 4, static_cast<uint16_t>(textEnd + difference));
   }
-  length = std::min(length, stored - 1);
   std::memset(b + textOffset, 0, static_cast<size_t>(stored));
   std::memcpy(b + textOffset, text, static_cast<size_t>(length));
   return 1;

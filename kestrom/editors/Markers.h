@@ -33,3 +33,5 @@ uint8_t* InsertMarker(int32_t position, int32_t length, const char* text);
 constexpr int kNextMarkerCommand = 5;
 constexpr int kPreviousMarkerCommand = 6;
 bool MarkerCommand(int code);
+// The marker commands of the menus (TextWindow.h).
+int MarkerMenuCommand(int number);

@@ -8,6 +8,8 @@
 #include "kestrom/editors/ArrangeFunctions.h"
 #include "kestrom/editors/CopyEvents.h"
 #include "kestrom/editors/EditorView.h"
+#include "kestrom/editors/EventListView.h"
+#include "kestrom/editors/Markers.h"
 #include "kestrom/editors/MidiMixer.h"
 #include "kestrom/editors/OnScreenKeyboard.h"
 #include "kestrom/editors/PositionWindow.h"
@@ -91,6 +93,8 @@ MenuObject* gGlobal = nullptr;
 MenuObject* gTransport = nullptr;
 MenuObject* gArrange = nullptr;
 MenuObject* gScore = nullptr;
+MenuObject* gEventList = nullptr;
+MenuObject* gTempoList = nullptr;
 
 // The transport table's items, their marker bytes dropped, in its order.
 MenuObject* TransportTitle() {
@@ -156,6 +160,20 @@ void MakeGlobalMenus() {
       Title("Tempo", {
           Item(" Adjust Tempo using object length && Locators||The tempo that fits the object into the locators",
                TempoFromObjectCommand),
+          Item(" Tempo List Editor...||The song's tempo list and sync reference", OpenTempoWindow, 0),
+      }, true),
+      Title("Marker", {
+          Item(" Create Marker||A marker at the song position", MarkerMenuCommand, 0),
+          Item(" Delete Marker||Deletes the marker at the song position", MarkerMenuCommand, 2),
+          Item(" Rename Marker||Renames the marker at the song position", MarkerMenuCommand, 15),
+          Item(" Goto Marker...||Goes to a marker by its number", MarkerMenuCommand, 8),
+          Item(" Locators by Marker||The locators around the marker at the song position", MarkerMenuCommand, 16),
+          Item(" Locators to Next Marker||The locators around the marker after the locators'", MarkerMenuCommand, 13),
+          Item(" Locators to Previous Marker||The locators around the marker before the locators'", MarkerMenuCommand,
+               14),
+          Item(" Markers from Objects||A marker at each selected object, named after it", MarkerMenuCommand, 11),
+          Item(" Open Marker List||The song's markers", MarkerMenuCommand, 3),
+          Item(" Open Marker Text||The text of the marker at the song position", MarkerMenuCommand, 4),
       }, true),
       Separator(),
       Item(" &Export Key Commands||Writes the key commands to a file", ExportKeyCommandsCommand),
@@ -178,6 +196,10 @@ void MakeGlobalMenus() {
       Item(" T&ransport||The transport window", TransportWindowCommand),
       Item(" Key&board||The on-screen keyboard plays the current instrument", KeyboardWindowCommand),
       Item(" Cop&y Events...||Copies or moves the events of the cycle range", CopyEventsWindowCommand),
+      Separator(),
+      Item(" Open Tem&po List||The song's tempo list and sync reference", OpenTempoWindow, 0),
+      Item(" Open Mar&ker List||The song's markers", MarkerMenuCommand, 3),
+      Item(" Open Marker Text||The text of the marker at the song position", MarkerMenuCommand, 4),
   });
   MenuObject* help = Title("&Help", {
       Item(" &About ^0...||The program's version", AboutCommand),
@@ -261,6 +283,26 @@ void MakeGlobalMenus() {
           Item(" Ob&ject Colors...||The colours of the windows", ColorWindowCommand),
       }),
   });
+  // The event list's and the tempo list's own menus.
+  gEventList = Bar({
+      editorEdit(),
+      Title(" F&unctions ", {
+          Item(" Quantize again||Quantizes with the current value", QuantizeAgain),
+          Item(" De-Quantize||Plays the events at their recorded places", DeQuantize),
+      }),
+      Title(" &View ", {
+          Item("  Length as &absolute Position||End positions instead of lengths", ToggleAbsoluteLength, 0, true),
+          Item("  Parameters||Shows or hides the parameter box", ToggleListParameters, 0, true),
+          Item("  SysEx in He&x Format||SysEx data in hexadecimal", ToggleSysExHex, 0, true),
+          Item(" Scroll To Selection||Brings the selection into view", ScrollToSelectionCommand),
+      }),
+  });
+  gTempoList = Bar({
+      editorEdit(),
+      Title(" &Options ", {
+          Item(" Tempo Graphic Editor...||The song's tempo as a graphic", OpenTempoWindow, 1),
+      }),
+  });
   gScore = Bar({
       editorEdit(),
       Title(" &Options ", {
@@ -336,6 +378,8 @@ MenuObject* TransportMenuTitle() {
 MenuObject* ProgramWindowMenus(int classNumber) {
   MakeMenus();
   switch (classNumber) {
+    case 1: return gEventList;
+    case 11: return gTempoList;
     case kArrangeClass: return gArrange;
     case kScoreClass: return gScore;
     default: return nullptr;

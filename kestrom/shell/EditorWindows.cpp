@@ -16,6 +16,7 @@
 #include "kestrom/editors/MidiMixer.h"
 #include "kestrom/editors/OnScreenKeyboard.h"
 #include "kestrom/editors/ParamBoxView.h"
+#include "kestrom/editors/TextWindow.h"
 #include "kestrom/editors/TimeMachine.h"
 #include "kestrom/editors/TransportWindow.h"
 #include "kestrom/platform/Alerts.h"
@@ -68,17 +69,17 @@ const ClassTemplate kTemplates[] = {
     {8, 0x7048, 50, 30, 540, 240, "", SequenceEditorClassHandler, kKeepGeometry},
     {9, kArrangeClassWord, 10, 44, 800, 440, "", ArrangeClassHandler, kKeepGeometry},
     {10, kTransportClassWord, 5, 560, 250, 75, "", TransportClassHandler, kViewRememberGeometry},
-    {11, 0x208B, 20, 270, 520, 300, "", SequenceEditorClassHandler, kKeepGeometry},
+    {11, 0x208B, 20, 270, 520, 300, "Tempo List", EventListClassHandler, kKeepGeometry},
     {13, 0x000D, 60, 70, 230, 40, "", nullptr, kKeepGeometry},
     {14, 0x000E, 30, 130, 630, 176, "Time Machine", TimeMachineClassHandler, kKeepGeometry},
     {21, 0x1015, 50, 60, 558, 360, "", nullptr, kKeepGeometry},
     {22, 0x1056, 20, 60, 600, 384, "", nullptr, kKeepGeometry},
     {25, 0x7059, 20, 60, 640, 350, "", SequenceEditorClassHandler, kKeepGeometry},
-    {28, 0x009C, 20, 60, 400, 400, "", nullptr, kKeepGeometry},
+    {28, 0x009C, 20, 60, 400, 400, "", TextWindowClassHandler, kKeepGeometry},
     {30, 0x001E, 10, 30, 600, 300, "WAVEPLAYER", nullptr, kKeepGeometry},
     {31, 0x001F, 60, 60, 429, 46, "Keyboard", KeyboardClassHandler, kKeepGeometry},
     {33, 0x2021, 10, 40, 1010, 550, "", MixerClassHandler, kKeepGeometry},
-    {34, 0x0022, 20, 270, 488, 300, "", SequenceEditorClassHandler, kKeepGeometry},
+    {34, 0x0022, 20, 270, 488, 300, "", EventListClassHandler, kKeepGeometry},
     {35, 0x0023, 20, 60, 100, 100, "", nullptr, kKeepGeometry},
 };
 
@@ -134,6 +135,9 @@ void MakeTable() {
       e.otherVZoom = 10;
       e.otherParamWidth = 32;
       e.otherColumnWidth = 50;
+    } else if (t.classNumber == 1 || t.classNumber == 11 || t.classNumber == 34) {
+      // The lists hide the events' data rows.
+      r.editor.hideDataRows = 1;
     } else if (t.classNumber == 2 || t.classNumber == 3) {
       // A matrix or hyper window shown as an arrange gets these.
       EditorFields& e = r.editor;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "kestrom/editors/Markers.h"
+#include "kestrom/editors/TextWindow.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/Environment.h"
 #include "kestrom/platform/DrawingPort.h"
@@ -586,7 +587,8 @@ void FormatEventText(RowView& view, int x, int y, uint8_t* cell) {
 
   if (status == kStatusDataBlock) {
     const int32_t block = GetEventCellCount(e) >= 3 ? -Get32(e + 2 * kCellSize) : -1;
-    r.At(kColStatus, Fit(" " + (block > 0 ? TextBlockText(block) : std::string()), 22));
+    // A marker shows its name: the first line of its text, with its number.
+    r.At(kColStatus, Fit(" " + (block > 0 ? MarkerName(e) : std::string()), 22));
     r.At(kColMarkerLength, LengthText(GetEventLength(e)));
     return;
   }

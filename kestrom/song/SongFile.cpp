@@ -292,6 +292,7 @@ void SongLoad(uint8_t* block, int32_t byteCount, bool isNew, uint32_t handleSize
     song[kSyncFlags] = static_cast<uint8_t>((song[kSyncFlags] & ~kOldExternalStop) | kExternalStop);
   std::memcpy(song + kLiveCopyTo, song + kLiveCopyFrom, kLiveCopyBytes);
   EnsureDefaultTempo();
+  SyncTempoAtLoad(song);
   CompleteEnvironment();
 
   const int32_t root = Get32(song + SongField::RootFolder);

@@ -88,6 +88,27 @@ int SetFixedTempo(int32_t tempo, bool post) {
   return 0;
 }
 
+void SyncTempoAtLoad(uint8_t* song) {
+  if (!song) return;
+  uint8_t* object = SongTableEntryOrNullOf(song, kTempoTable, 0);
+  if (!object || object == NullObject(song)) return;
+  uint8_t* only = nullptr;
+  int count = 0;
+  for (uint8_t* e = FirstHead(ObjectEvents(object)); e; e = NextEvent(e)) {
+    ++count;
+    only = e;
+  }
+  if (count != 1 || !IsTempoEvent(only) || GetEventCellCount(only) < 3) return;
+  const int32_t stored = Get32(song + SongField::BaseTempo);
+  const int32_t base = stored > 0 ? stored : kDefaultTempo;
+  const int32_t tempo = static_cast<int32_t>(GetU32(only + 2 * kCellSize) & 0x7FFFFFFFu);
+  if (tempo == kDefaultTempo) {
+    if (base != kDefaultTempo) Put32(only + 2 * kCellSize, static_cast<uint32_t>(base) | kContinuationCell);
+  } else {
+    Put32(song + SongField::BaseTempo, static_cast<uint32_t>(tempo));
+  }
+}
+
 const uint8_t* GetTempoEventAt(int32_t position, uint8_t* song) {
   if (!song) return StaticTempoEvent(kDefaultTempo);
   uint8_t* list = SongTableEntryOrNullOf(song, kTempoTable, 0);

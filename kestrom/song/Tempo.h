@@ -14,6 +14,9 @@ void EnsureDefaultTempo();
 // tempo event (that event takes the value, or one is made at bar 1); 1 and
 // nothing done when the list holds more. `post` posts update 259.
 int SetFixedTempo(int32_t tempo, bool post);
+// At load: a single tempo event at 120 BPM takes the song's base tempo,
+// otherwise the base tempo takes the event's; other lists stay as they are.
+void SyncTempoAtLoad(uint8_t* song);
 const uint8_t* GetTempoEventAt(int32_t position, uint8_t* song);
 void LoadCurrentTempo();
 // The system tick (5 ms) after which the last tempo change counts as old,

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# The event list and the tempo list driven with the mouse and keys on a
+# virtual X display (bare, or under openbox). A MIDI file of four notes at
+# velocity 90 and 120 BPM written by mido opens; in the sequence's event
+# list (Windows > Open Event List, Control+2) a double click on the second
+# note's velocity types 110, in the tempo list (Windows > Open Tempo List)
+# a double click on the tempo types 90. The song saved with File > Save As,
+# read back by the sequencer's own loader (tests/tools/SongEvents.cpp),
+# holds the velocity and the tempo; the same song written as a Standard
+# MIDI File and read by mido has the note at its tick and pitch with the
+# typed velocity, and the tempo in its set_tempo meta event. Every step
+# waits for the program to have handled its input, with a deadline.
+# Screenshots stay in $KESTROM_SHOTS when that is set. Exits 77 (skipped)
+# when Xvfb, xdotool, ImageMagick or mido is missing.
+set -u
+program="$1"
+mode="${2:-bare}"
+events="$3"
+source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
+command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
+need_mido_python
+[[ "$mode" == openbox ]] && start_openbox
+watch_drawing
+
+# The save dialog starts in the folder of the MIDI file.
+unset HOST_VIRTUAL_STORE
+export HOST_AUDIO=null HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
+
+"$python" - "$work/scale.mid" <<'PY' || exit 1
+import sys, mido
+mid = mido.MidiFile(type=1, ticks_per_beat=480)
+tempo = mido.MidiTrack()
+tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
+scale = mido.MidiTrack()
+scale.append(mido.MetaMessage('track_name', name='Scale', time=0))
+for note in (60, 62, 64, 65):
+    scale.append(mido.Message('note_on', channel=0, note=note, velocity=90, time=0))
+    scale.append(mido.Message('note_off', channel=0, note=note, velocity=0, time=480))
+mid.tracks += [tempo, scale]
+mid.save(sys.argv[1])
+PY
+
+pid=""
+fail() {
+  echo "FAIL ($mode): $*"
+  cat "$work/log.txt" 2>/dev/null
+  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
+  exit 1
+}
+shot() {
+  import -window root -depth 8 "$work/$1.png" 2>/dev/null || return 1
+  [[ -n "${KESTROM_SHOTS:-}" ]] && { mkdir -p "$KESTROM_SHOTS"; cp "$work/$1.png" "$KESTROM_SHOTS/lists-$mode-$1.png"; }
+  return 0
+}
+# Types TEXT into the field at X, Y of the frame: a double click opens its
+# entry (the frame keeps the keyboard), Control+A, the text, Return.
+type_field() {
+  xdo "$frame" mousemove --window "$frame" "$1" "$2" click --repeat 2 --delay 80 1
+  wait_focus "$frame" 10 || fail "the frame lost the keyboard"
+  shot "$3-entry"
+  xkey "$frame" ctrl+a
+  xtype "$frame" "$4"
+  xkey "$frame" Return
+  shot "$3-typed"
+}
+
+"$program" "$work/scale.mid" >"$work/log.txt" 2>&1 &
+pid=$!
+frame=$(find_window "^Quarn Kestrom 7 DEMO$")
+[[ -n "$frame" ]] || fail "the sequencer shows no window"
+wait_focus "$frame" 10 || fail "the frame never had the keyboard"
+
+# The Scale object selected in the arrange, then its event list: the
+# parameter box, the header column, the rows from x 230; the second
+# note's velocity at 523, 124 of the frame.
+xdo "$frame" mousemove --window "$frame" 184 127 click 1
+xkey "$frame" ctrl+2
+shot event-list || fail "no screenshot"
+type_field 523 124 velocity 110
+echo "event list: velocity 110 typed on the second note"
+
+# The tempo list from the Windows menu: its only tempo event's tempo at
+# 326, 265 of the frame (the window moved up onto the 1024 x 768 screen).
+xkey "$frame" alt+w
+xkey "$frame" p
+shot tempo-list
+type_field 326 265 tempo 90
+echo "tempo list: tempo 90 typed"
+
+# File > Save As into the MIDI file's folder.
+song="$work/lists.MSP"
+xdo "$frame" mousemove --window "$frame" 15 9 click 1
+xkey "$frame" a
+dialog=$(find_window "Save Document as:")
+[[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
+wait_until 5 shows "$dialog" Edit
+click_control "$dialog" 1152 || fail "the save dialog has no name field"
+xkey "$dialog" ctrl+a
+xtype "$dialog" "lists"
+wait_until 5 shows "$dialog" Edit "lists"
+click_control "$dialog" 1 || fail "the save dialog has no Save button"
+wait_file "$song"
+read_events() { "$events" "$song" "$work/exported.mid" >"$work/events.txt" 2>"$work/events-error.txt"; }
+wait_until 10 read_events || { cat "$work/events-error.txt"; fail "the saved song does not open"; }
+cat "$work/events.txt"
+expect() { grep -qx "$1" "$work/events.txt" || fail "the saved song lacks \"$1\""; }
+expect "tempo 1 1 0 900000"
+expect "note 0 60 90 960"
+expect "note 960 62 110 960"
+expect "note 1920 64 90 960"
+[[ $(grep -c '^tempo ' "$work/events.txt") -eq 1 ]] || fail "the saved song holds other tempo events"
+echo "the saved song holds velocity 110 on the second note and tempo 90"
+
+"$python" - "$work/exported.mid" <<'PY' || fail "the exported MIDI file does not hold the note and the tempo"
+import sys, mido
+mid = mido.MidiFile(sys.argv[1])
+tempos, notes = [], []
+for track in mid.tracks:
+    t = 0
+    for m in track:
+        t += m.time
+        if m.type == 'set_tempo':
+            tempos.append((t, m.tempo))
+        if m.type == 'note_on' and m.velocity > 0:
+            notes.append((t, m.note, m.velocity))
+print('tempos', tempos, 'notes', notes, 'ticks per beat', mid.ticks_per_beat)
+ok = tempos == [(0, 666667)] and (960, 62, 110) in notes and mid.ticks_per_beat == 960
+sys.exit(0 if ok else 1)
+PY
+echo "mido reads the exported file: tempo 666667 us a quarter (90 BPM), note 62 at tick 960 with velocity 110"
+
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+exit 0
