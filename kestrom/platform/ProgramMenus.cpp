@@ -8,6 +8,7 @@
 #include "kestrom/editors/ArrangeFunctions.h"
 #include "kestrom/editors/CopyEvents.h"
 #include "kestrom/editors/EditorView.h"
+#include "kestrom/editors/MatrixWindow.h"
 #include "kestrom/editors/MidiMixer.h"
 #include "kestrom/editors/OnScreenKeyboard.h"
 #include "kestrom/editors/PositionWindow.h"
@@ -91,6 +92,7 @@ MenuObject* gGlobal = nullptr;
 MenuObject* gTransport = nullptr;
 MenuObject* gArrange = nullptr;
 MenuObject* gScore = nullptr;
+MenuObject* gMatrix = nullptr;
 
 // The transport table's items, their marker bytes dropped, in its order.
 MenuObject* TransportTitle() {
@@ -261,6 +263,19 @@ void MakeGlobalMenus() {
           Item(" Ob&ject Colors...||The colours of the windows", ColorWindowCommand),
       }),
   });
+  gMatrix = Bar({
+      editorEdit(),
+      Title(" F&unctions ", {
+          Item(" Set &Locators by Objects|sB|The locators around the selected notes", MatrixLocatorsCommand),
+          Item(" Quantize again||Quantizes with the current value", QuantizeAgain),
+          Item(" De-Quantize||Plays the events at their recorded places", DeQuantize),
+      }),
+      Title(" &View ", {
+          Item("  Parameters||Shows or hides the parameter column", MatrixParametersCommand, 0, true),
+          Item("  White Background||The rows on white", MatrixWhiteBackgroundCommand, 0, true),
+          Item(" Scroll To Selection||Brings the selection into view", ScrollToSelectionCommand),
+      }),
+  });
   gScore = Bar({
       editorEdit(),
       Title(" &Options ", {
@@ -336,6 +351,7 @@ MenuObject* TransportMenuTitle() {
 MenuObject* ProgramWindowMenus(int classNumber) {
   MakeMenus();
   switch (classNumber) {
+    case kMatrixClass: return gMatrix;
     case kArrangeClass: return gArrange;
     case kScoreClass: return gScore;
     default: return nullptr;
