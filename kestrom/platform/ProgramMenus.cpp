@@ -8,6 +8,7 @@
 #include "kestrom/editors/ArrangeFunctions.h"
 #include "kestrom/editors/CopyEvents.h"
 #include "kestrom/editors/EditorView.h"
+#include "kestrom/editors/HyperWindow.h"
 #include "kestrom/editors/MatrixWindow.h"
 #include "kestrom/editors/MidiMixer.h"
 #include "kestrom/editors/OnScreenKeyboard.h"
@@ -93,6 +94,7 @@ MenuObject* gTransport = nullptr;
 MenuObject* gArrange = nullptr;
 MenuObject* gScore = nullptr;
 MenuObject* gMatrix = nullptr;
+MenuObject* gHyper = nullptr;
 
 // The transport table's items, their marker bytes dropped, in its order.
 MenuObject* TransportTitle() {
@@ -276,6 +278,21 @@ void MakeGlobalMenus() {
           Item(" Scroll To Selection||Brings the selection into view", ScrollToSelectionCommand),
       }),
   });
+  gHyper = Bar({
+      Title(" &Drum ", {
+          Item(" Create Event Definition||A new definition after the selected one", CreateDefinitionCommand),
+          Item(" Delete Event Definition||Deletes the selected definitions", DeleteDefinitionCommand),
+          Item(" Select All Event Definitions||Selects every definition of the set", SelectAllDefinitionsCommand),
+      }),
+      editorEdit(),
+      Title(" F&unctions ", {
+          Item(" Quantize again||Quantizes with the current value", QuantizeAgain),
+          Item(" De-Quantize||Plays the events at their recorded places", DeQuantize),
+      }),
+      Title(" &View ", {
+          Item(" Scroll To Selection||Brings the selection into view", ScrollToSelectionCommand),
+      }),
+  });
   gScore = Bar({
       editorEdit(),
       Title(" &Options ", {
@@ -352,6 +369,7 @@ MenuObject* ProgramWindowMenus(int classNumber) {
   MakeMenus();
   switch (classNumber) {
     case kMatrixClass: return gMatrix;
+    case kHyperClass: return gHyper;
     case kArrangeClass: return gArrange;
     case kScoreClass: return gScore;
     default: return nullptr;

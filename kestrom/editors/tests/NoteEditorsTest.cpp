@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "kestrom/editors/EditorView.h"
+#include "kestrom/editors/HyperWindow.h"
 #include "kestrom/editors/MatrixWindow.h"
 #include "kestrom/editors/StepInput.h"
 #include "kestrom/engine/EngineClock.h"
@@ -245,6 +246,48 @@ TEST_F(NoteEditorsTest, ADefinitionBuildsItsEvent) {
   EXPECT_EQ(e[4], 100);
   EXPECT_EQ(GetU32(e + kCellSize), (0u - (240u << 8)) + 128);
   EXPECT_EQ(Get32(e + 2 * kCellSize), kRecordEndCell);
+}
+
+TEST_F(NoteEditorsTest, ThePencilInAHiHatLaneClearsTheOtherHiHatsOfItsStepAndTheEraserRemoves) {
+  const int32_t seq = NewSequence();
+  AddNote(seq, 0, 42, 90, 60);    // closed hi-hat at beat 1
+  AddNote(seq, 480, 42, 90, 60);  // and half a beat later
+  AddNote(seq, 0, 36, 90, 60);    // a kick, in no hi-hat group
+  WindowRec* h = OpenWindowByClass(kHyperClassWord, seq);
+  ASSERT_NE(h, nullptr);
+  SetWindowPos(h->window, nullptr, 0, 0, 900, 700, SWP_NOZORDER);
+  Step();
+  EditorView* v = WindowView(h);
+  v->editor.vZoom = 5;  // lanes of 11 pixels: all 60 in view
+  v->editor.vScroll = 0;
+  v->editor.hScroll = 0;
+  v->editor.leftTool = 14;
+  Step();
+  const int open = 43 - 28;  // the lane of place 43: the open hi-hat
+  ASSERT_EQ(DefinitionRecord(HyperSetBlock(0), open)[DefField::Data1], 46);
+  const int x = XFromPos(v, kBar1 + GetSeqStart(seq)) + 2;
+  const int y = LaneTop(v, h->window, open) + 3;
+  EXPECT_EQ(LaneAtY(v, h->window, y), open);
+  Click(h, {x, y});
+  std::vector<Note> notes = Notes(seq);
+  std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.pitch < b.pitch; });
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_EQ(notes[0].pitch, 36);  // the kick stays
+  EXPECT_EQ(notes[1].pitch, 42);  // the closed hi-hat of the next step stays
+  EXPECT_EQ(notes[1].ticks, 480);
+  EXPECT_EQ(notes[2].pitch, 46);
+  EXPECT_EQ(notes[2].ticks, 0);
+  EXPECT_EQ(notes[2].length, 240);  // the definition's Length
+  EXPECT_GE(notes[2].velocity, 1);
+  EXPECT_STREQ(UndoLabel(), "Drum Editing");
+  // The clicked definition is the current one.
+  EXPECT_EQ(HyperSetBlock(0)[DefField::Data1], 46);
+  // The eraser on the kick's bar.
+  v->editor.leftTool = 3;
+  Click(h, {x - 2, LaneTop(v, h->window, 36 - 28) + 9});
+  notes = Notes(seq);
+  ASSERT_EQ(notes.size(), 2u);
+  for (const Note& n : notes) EXPECT_NE(n.pitch, 36);
 }
 
 // ---- Matrix ---------------------------------------------------------------------------------
