@@ -6,7 +6,11 @@
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/MidiInput.h"
+#include "kestrom/platform/ProgramWindows.h"
+#include "host/user/Input.h"
+#include "host/user/Paint.h"
 #include "kestrom/shell/EditorWindows.h"
+#include "kestrom/shell/KeyCommands.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
@@ -225,4 +229,18 @@ void StepInputChangeValues(int32_t sequence) {
   if (changed) PostUpdateEx(1076, nullptr, sequence, nullptr, nullptr);
 }
 
-void StepInputPollStepInstall() { StepInputPollStep() = StepInputDispatch; }
+namespace {
+
+// The key dispatcher's call: only while the front window takes step input.
+int FrontStepKey(int key) {
+  if (!StepInputWindow(FrontView()) || !StepInputKey(key)) return 0;
+  if (EditorView* v = FrontView(); v && WindowOfView(v)) InvalidateRect(WindowOfView(v)->window, nullptr, FALSE);
+  return 1;
+}
+
+}  // namespace
+
+void StepInputPollStepInstall() {
+  StepInputPollStep() = StepInputDispatch;
+  StepKeyHook() = FrontStepKey;
+}

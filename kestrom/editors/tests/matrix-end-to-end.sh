@@ -7,6 +7,10 @@
 # pitch drawn, as the sequencer's own loader reads it
 # (tests/tools/SongNotes.cpp), and a MIDI file written from the saved song,
 # read by mido, has the note at that tick and pitch and the file's tempo.
+# Step input: with the In switch on and eighths chosen by key, a chord sent
+# on input port 1 of the MIDI loopback (through its input pipe) lands at the
+# song position set on the ruler with the length of an eighth, and the next
+# note an eighth later.
 # Every step waits for what it checks on the screen, with a deadline.
 # Screenshots stay in $KESTROM_SHOTS when that is set.
 # Exits 77 (skipped) when Xvfb, xdotool, ImageMagick or mido is missing.
@@ -24,7 +28,10 @@ need_mido_python
 watch_drawing
 
 unset HOST_VIRTUAL_STORE
-export HOST_AUDIO=null HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
+mkfifo "$work/midi-in" || exit 1
+export HOST_AUDIO=null HOST_MIDI=loopback HOST_MIDI_IN="$work/midi-in"
+# Lines "<port> <hex bytes>" into the loopback's input pipe.
+play() { printf '%s\n' "$@" >"$work/midi-in"; }
 
 # 120 BPM, 4/4, 480 ticks a quarter: Piano with C5 (72) for a beat at bar 1
 # and C3 (48) for a beat at beat 4, both at velocity 127.
@@ -118,6 +125,28 @@ await "the drag did not move the note to C#" \
   'box_near $(($(x_of 1920) + 2)) $(($(row_top 61) + 1)) && ! box_near $(($(x_of 1920) + 2)) $(($(row_top 60) + 1))' dragged
 echo "dragged: the note on C# (61)"
 
+# Step input. The In switch: the parameter column's third button (the
+# column is 96 pixels wide left of the 48-pixel keyboard and the 24-pixel
+# lead before bar 1; the rows start 34 pixels below the header line, with
+# C5's row at the top).
+client_left=$((al - 2 - 96 - 48 - 24))
+header=$((at - 1 - 34))
+xdo "$frame" mousemove $((client_left + 14)) $((header + 4 + 54 + 10)) click 1
+xkey "$frame" s
+# The song position at beat 2 of bar 2 (tick 4800), by the ruler's lower strip.
+xdo "$frame" mousemove "$(x_of 4800)" $((at - 1 - 5)) click 1
+play "1 90 3C 64" "1 90 40 5A" "1 90 43 50" "1 80 3C 00" "1 80 40 00" "1 80 43 00"
+chord_in() {
+  local p
+  for p in 60 64 67; do
+    box_near $(($(x_of 4800) + 2)) $(($(row_top "$p") + 1)) || return 1
+  done
+}
+await "the chord did not land at the song position" chord_in chord
+play "1 90 48 70" "1 80 48 00"
+await "the next note did not land an eighth later" 'box_near $(($(x_of 5280) + 2)) $(($(row_top 72) + 1))' stepped
+echo "step input: the chord at tick 4800, the next note at tick 5280"
+
 # File > Save As.
 song="$work/drawn.MSP"
 xdo "$frame" mousemove --window "$frame" 15 9 click 1
@@ -138,7 +167,11 @@ expect() { grep -qx "$1" "$work/notes.txt" || fail "the saved song lacks \"$1\""
 expect "note Piano tick 1920 pitch 61 velocity 100 length 240"
 expect "note Piano tick 0 pitch 72 velocity 127 length 960"
 expect "note Piano tick 2880 pitch 48 velocity 127 length 960"
-[[ $(grep -c '^note ' "$work/notes.txt") -eq 3 ]] || fail "the saved song holds other notes than the three"
+expect "note Piano tick 4800 pitch 60 velocity 100 length 480"
+expect "note Piano tick 4800 pitch 64 velocity 90 length 480"
+expect "note Piano tick 4800 pitch 67 velocity 80 length 480"
+expect "note Piano tick 5280 pitch 72 velocity 112 length 480"
+[[ $(grep -c '^note ' "$work/notes.txt") -eq 7 ]] || fail "the saved song holds other notes than the seven"
 
 # The MIDI file written from it, read by mido.
 "$python" - "$work/export.mid" <<'PY' || fail "the exported MIDI file does not hold the drawn note and the tempo"
@@ -155,7 +188,8 @@ for t in mid.tracks:
         if m.type == 'note_on' and m.velocity > 0:
             ons.append((at, m.note, m.velocity))
 assert (1920, 61, 100) in ons, ons
-assert sorted(ons) == [(0, 72, 127), (1920, 61, 100), (2880, 48, 127)], ons
+assert sorted(ons) == [(0, 72, 127), (1920, 61, 100), (2880, 48, 127), (4800, 60, 100), (4800, 64, 90),
+                       (4800, 67, 80), (5280, 72, 112)], ons
 print("mido: notes", sorted(ons), "tempo", tempos[0])
 PY
 
