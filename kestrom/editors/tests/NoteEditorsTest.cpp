@@ -132,6 +132,19 @@ TEST_F(NoteEditorsTest, ANewSongHasTheGmDrumKitAsItsFirstHyperSet) {
   EXPECT_EQ(HyperDrumName(88), nullptr);
   // The first definition is the current one.
   EXPECT_EQ(std::memcmp(set + 2, DefinitionRecord(set, 0) + 2, kDefinitionSize - 2), 0);
+  // A song whose first set is there keeps it; one whose first entry is
+  // empty gets the kit there.
+  PutCountedName(set + kDefinitionSize + SetField::Name, " Mine");
+  CreateDefaultHyperSets();
+  EXPECT_EQ(HyperSetCount(), 0);
+  EXPECT_EQ(CountedName(HyperSetBlock(0) + kDefinitionSize + SetField::Name), " Mine");
+  ASSERT_EQ(NewHyperSet(false), 1);
+  seqdelete(kHyperSets, 0);
+  EXPECT_EQ(HyperSetBlock(0), nullptr);
+  CreateDefaultHyperSets();
+  ASSERT_NE(HyperSetBlock(0), nullptr);
+  EXPECT_EQ(CountedName(HyperSetBlock(0) + kDefinitionSize + SetField::Name), " GM Drum Kit");
+  EXPECT_EQ(CountedName(HyperSetBlock(1) + kDefinitionSize + SetField::Name), " MIDI Controls");
 }
 
 TEST_F(NoteEditorsTest, NewDefinitionsTakeTheTemplateAndACopyFollowsASelectedOne) {
@@ -253,6 +266,9 @@ TEST_F(NoteEditorsTest, ThePencilInAHiHatLaneClearsTheOtherHiHatsOfItsStepAndThe
   AddNote(seq, 0, 42, 90, 60);    // closed hi-hat at beat 1
   AddNote(seq, 480, 42, 90, 60);  // and half a beat later
   AddNote(seq, 0, 36, 90, 60);    // a kick, in no hi-hat group
+  AddNote(seq, 0, 44, 90, 60);    // the pedal hi-hat: in the group
+  AddNote(seq, 0, 49, 90, 60);    // the crash ends the group
+  AddNote(seq, 0, 43, 90, 60);    // a tom: the other group
   WindowRec* h = OpenWindowByClass(kHyperClassWord, seq);
   ASSERT_NE(h, nullptr);
   SetWindowPos(h->window, nullptr, 0, 0, 900, 700, SWP_NOZORDER);
@@ -271,14 +287,14 @@ TEST_F(NoteEditorsTest, ThePencilInAHiHatLaneClearsTheOtherHiHatsOfItsStepAndThe
   Click(h, {x, y});
   std::vector<Note> notes = Notes(seq);
   std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.pitch < b.pitch; });
-  ASSERT_EQ(notes.size(), 3u);
-  EXPECT_EQ(notes[0].pitch, 36);  // the kick stays
-  EXPECT_EQ(notes[1].pitch, 42);  // the closed hi-hat of the next step stays
-  EXPECT_EQ(notes[1].ticks, 480);
-  EXPECT_EQ(notes[2].pitch, 46);
-  EXPECT_EQ(notes[2].ticks, 0);
-  EXPECT_EQ(notes[2].length, 240);  // the definition's Length
-  EXPECT_GE(notes[2].velocity, 1);
+  std::vector<std::pair<int, int32_t>> left;
+  for (const Note& n : notes) left.push_back({n.pitch, n.ticks});
+  // The kick, the tom, the crash and the closed hi-hat of the next step stay.
+  EXPECT_EQ(left, (std::vector<std::pair<int, int32_t>>{{36, 0}, {42, 480}, {43, 0}, {46, 0}, {49, 0}}));
+  const Note& drawn = notes[3];
+  EXPECT_EQ(drawn.length, 240);  // the definition's Length
+  // Its velocity from the height: 7 of the lane's 9 pixels above its bottom.
+  EXPECT_EQ(drawn.velocity, 7 * 127 / 9);
   EXPECT_STREQ(UndoLabel(), "Drum Editing");
   // The clicked definition is the current one.
   EXPECT_EQ(HyperSetBlock(0)[DefField::Data1], 46);
@@ -286,7 +302,7 @@ TEST_F(NoteEditorsTest, ThePencilInAHiHatLaneClearsTheOtherHiHatsOfItsStepAndThe
   v->editor.leftTool = 3;
   Click(h, {x - 2, LaneTop(v, h->window, 36 - 28) + 9});
   notes = Notes(seq);
-  ASSERT_EQ(notes.size(), 2u);
+  ASSERT_EQ(notes.size(), 4u);
   for (const Note& n : notes) EXPECT_NE(n.pitch, 36);
 }
 
@@ -345,13 +361,19 @@ TEST_F(NoteEditorsTest, APointerDragMovesTheSelectedNotesByRowsAndGridSteps) {
   Click(m, {X(m, 480), Y(m, 64)}, kModShift);
   EXPECT_TRUE(Notes(seq)[0].selected && Notes(seq)[1].selected);
   const int x = X(m, 480), y = Y(m, 64);
-  Drag(m, {{x, y}, {x + 4, y - 4}, {x + 10, y - 10}, {x + 10, y - 16}});
+  // 13 pixels are 312 ticks: the nearest division is the next one.
+  Drag(m, {{x, y}, {x + 4, y - 4}, {x + 13, y - 10}, {x + 13, y - 16}});
   EXPECT_EQ(Notes(seq), (std::vector<Note>{{240, 61, 90, 960, true}, {240, 65, 90, 960, true}, {1920, 67, 90, 480, false}}));
   EXPECT_STREQ(UndoLabel(), "Drag");
   // Undo puts them back.
   PerformUndo();
   EXPECT_EQ(Notes(seq)[0].pitch, 60);
   EXPECT_EQ(Notes(seq)[0].ticks, 0);
+  // Along the row only: the pitch stays.
+  DeselectEvents(ObjectEvents(GetSeq(seq)));
+  Drag(m, {{X(m, 2150), Y(m, 67)}, {X(m, 2150) + 5, Y(m, 67)}, {X(m, 2150) + 20, Y(m, 67)}});
+  EXPECT_EQ(Notes(seq).back(), (Note{2400, 67, 90, 480, true}));
+  PerformUndo();
   // With Control the notes are copied: the originals stay.
   DeselectEvents(ObjectEvents(GetSeq(seq)));
   Click(m, {X(m, 480), Y(m, 60)});
