@@ -597,6 +597,15 @@ void RedrawView(EditorView* v) {
   if (WindowRec* w = WindowOfView(v)) Redraw(w->window);
 }
 
+// The set's undo step; the copy into the undo song is a structure change.
+bool SetUndo(EditorView* v, const char* label) {
+  SetUndoLabel(label);
+  StructLock();
+  const bool failed = MakeUndoOne(kUndoTable15, 4 * ViewHyperSet(v)) > 0;
+  StructUnlock();
+  return !failed;
+}
+
 int FirstSelected(uint8_t* set) {
   for (int i = 0; i < DefinitionCount(set); ++i)
     if (DefinitionRecord(set, i)[DefField::Selected]) return i;
@@ -699,8 +708,7 @@ int CreateDefinitionCommand(int flags) {
   if (flags & 0x200) return 0;
   if (flags & 0x100) return v ? 1 : 0;
   if (!v) return 0;
-  SetUndoLabel("Create Event Definition");
-  if (MakeUndoOne(kUndoTable15, 4 * ViewHyperSet(v)) > 0) return 0;
+  if (!SetUndo(v, "Create Event Definition")) return 0;
   const int first = FirstSelected(SetOf(v));
   const int index = InsertDefinition(ViewHyperSet(v), first < 0 ? kAppendDefinition : first + 3, false);
   if (index >= 0) MakeCurrentDefinition(SetOf(v));
@@ -714,8 +722,7 @@ int DeleteDefinitionCommand(int flags) {
   if (flags & 0x200) return 0;
   if (flags & 0x100) return v && SetOf(v) && FirstSelected(SetOf(v)) >= 0 ? 1 : 0;
   if (!v || !SetOf(v)) return 0;
-  SetUndoLabel("Delete Event Definition");
-  if (MakeUndoOne(kUndoTable15, 4 * ViewHyperSet(v)) > 0) return 0;
+  if (!SetUndo(v, "Delete Event Definition")) return 0;
   int removed = 0;
   for (int i = FirstSelected(SetOf(v)); i >= 0; i = FirstSelected(SetOf(v))) {
     if (InsertDefinition(ViewHyperSet(v), i + 2, true) < 0) break;

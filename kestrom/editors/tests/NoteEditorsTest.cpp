@@ -296,6 +296,7 @@ TEST_F(NoteEditorsTest, ThePencilInAHiHatLaneClearsTheOtherHiHatsOfItsStepAndThe
   // Its velocity from the height: 7 of the lane's 9 pixels above its bottom.
   EXPECT_EQ(drawn.velocity, 7 * 127 / 9);
   EXPECT_STREQ(UndoLabel(), "Drum Editing");
+  EXPECT_TRUE(Alerts().empty());
   // The clicked definition is the current one.
   EXPECT_EQ(HyperSetBlock(0)[DefField::Data1], 46);
   // The eraser on the kick's bar.
@@ -304,6 +305,39 @@ TEST_F(NoteEditorsTest, ThePencilInAHiHatLaneClearsTheOtherHiHatsOfItsStepAndThe
   notes = Notes(seq);
   ASSERT_EQ(notes.size(), 4u);
   for (const Note& n : notes) EXPECT_NE(n.pitch, 36);
+}
+
+TEST_F(NoteEditorsTest, TheDrumMenuCreatesDeletesAndSelectsDefinitions) {
+  const int32_t seq = NewSequence();
+  WindowRec* h = OpenWindowByClass(kHyperClassWord, seq);
+  ASSERT_NE(h, nullptr);
+  Step();
+  SelectDefinition(HyperSetBlock(0), 2, false);
+  EXPECT_EQ(CreateDefinitionCommand(0x100), 1);
+  EXPECT_EQ(CreateDefinitionCommand(0), 1);
+  EXPECT_TRUE(Alerts().empty());
+  uint8_t* set = HyperSetBlock(0);
+  ASSERT_EQ(DefinitionCount(set), 61);
+  // The copy follows the selected definition and is selected instead.
+  EXPECT_EQ(DefinitionRecord(set, 3)[DefField::Data1], 30);
+  EXPECT_EQ(DefinitionRecord(set, 3)[DefField::Selected], 1);
+  EXPECT_EQ(DefinitionRecord(set, 2)[DefField::Selected], 0);
+  EXPECT_EQ(DefinitionRecord(set, 4)[DefField::Data1], 31);
+  EXPECT_STREQ(UndoLabel(), "Create Event Definition");
+  // Undo takes it back.
+  PerformUndo();
+  EXPECT_EQ(DefinitionCount(HyperSetBlock(0)), 60);
+  EXPECT_TRUE(Alerts().empty());
+  SelectAllDefinitionsCommand(0);
+  for (int i = 0; i < 60; ++i) EXPECT_EQ(DefinitionRecord(HyperSetBlock(0), i)[DefField::Selected], 1);
+  SelectDefinition(HyperSetBlock(0), 5, false);
+  SelectDefinition(HyperSetBlock(0), 7, true);
+  EXPECT_EQ(DeleteDefinitionCommand(0), 2);
+  set = HyperSetBlock(0);
+  ASSERT_EQ(DefinitionCount(set), 58);
+  EXPECT_EQ(DefinitionRecord(set, 5)[DefField::Data1], 34);
+  EXPECT_EQ(DefinitionRecord(set, 6)[DefField::Data1], 36);
+  EXPECT_TRUE(Alerts().empty());
 }
 
 // ---- Matrix ---------------------------------------------------------------------------------
