@@ -35,6 +35,7 @@
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
+#include "kestrom/song/Marquee.h"
 #include "kestrom/song/SeqTree.h"
 #include "kestrom/song/Selection.h"
 #include "kestrom/song/SequenceAccess.h"
@@ -586,6 +587,42 @@ int MatrixClickNote(EditorView* view, HWND window, uint8_t* note, const NoteBox&
   return 1;
 }
 
+int RubberBand(EditorView* view, HWND window, int modifiers) {
+  MarqueeDescription d;
+  for (uint8_t* e = FirstHead(NoteList(view)); e; e = NextEvent(e)) {
+    NoteBox b;
+    if (!MatrixNoteBox(view, window, e, &b)) continue;
+    d.objects.push_back(MarqueeObject{e, ZoomRect{b.left, b.top, b.left + b.width, b.top + b.height}});
+  }
+  const POINT start = PressPoint();
+  RECT shown{start.x, start.y, start.x, start.y};
+  bool drawn = false;
+  auto draw = [&](const RECT& r) {
+    BeginXorDraw();
+    FrameRectOut(std::min(r.left, r.right), std::min(r.top, r.bottom), std::abs(r.right - r.left) + 1,
+                 std::abs(r.bottom - r.top) + 1);
+    EndXorDraw();
+  };
+  CaptureMouse(window);
+  d.track = [&](ZoomRect* rect) {
+    if (!StillDown()) return false;
+    const POINT p = GetMousePos();
+    if (drawn) draw(shown);
+    shown = RECT{start.x, start.y, p.x, p.y};
+    draw(shown);
+    drawn = true;
+    *rect = ZoomRect{std::min(start.x, p.x), std::min(start.y, p.y), std::max(start.x, p.x), std::max(start.y, p.y)};
+    RunPeriodicStep();
+    return true;
+  };
+  const int toggled = MarqueeSelect(d, nullptr, modifiers);
+  ReleaseMouse(window);
+  if (drawn) draw(shown);
+  PostUpdateEx(1075, nullptr, SeqOf(view), nullptr, nullptr);
+  Redraw(window);
+  return toggled;
+}
+
 int MatrixClickEmpty(EditorView* view, HWND window, int x, int y) {
   const int32_t seq = SeqOf(view);
   const uint8_t tool = view->editor.tool;
@@ -596,7 +633,8 @@ int MatrixClickEmpty(EditorView* view, HWND window, int x, int y) {
     Redraw(window);
   }
   if (tool != 14) {
-    WaitMouseUp();
+    // A rubber band selects the boxes it touches.
+    if (HeldDown()) RubberBand(view, window, mods & (kModToggle | kModRange));
     return 1;
   }
   // The pencil: the note template at the grid position and the row's pitch.

@@ -432,6 +432,16 @@ TEST_F(NoteEditorsTest, GluingJoinsSelectedNotesOfAPitchAndTheKeyboardSelectsPit
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(notes[0], (Note{0, 60, 90, 1440, true}));
   EXPECT_EQ(notes[1].pitch, 62);
+  // A rubber band from an empty place over the notes of 60 at 0 and 62 at
+  // 480 selects those two.
+  WindowRec* band = OpenMatrix(seq);
+  DeselectEvents(ObjectEvents(GetSeq(seq)));
+  Drag(band, {{X(band, 1800), Y(band, 63)}, {X(band, 1700), Y(band, 62)}, {X(band, 100), Y(band, 60)}});
+  notes = Notes(seq);
+  EXPECT_TRUE(notes[0].selected);
+  EXPECT_TRUE(notes[1].selected);
+  CloseProgramWindow(band);
+  Step();
   // A drag down the keyboard column over five keys selects each pitch once.
   WindowRec* m = OpenMatrix(seq);
   const int kx = WindowView(m)->editor.paramWidth + 10;
