@@ -228,6 +228,12 @@ PollStep gWindowStep = nullptr;
 
 PollStep& WindowPollStep() { return gWindowStep; }
 
+namespace {
+PollStep gStepInput = nullptr;
+}  // namespace
+
+PollStep& StepInputPollStep() { return gStepInput; }
+
 void EnginePoll() {
   uint8_t* song = EngineSong();
   if (!song) return;
@@ -265,4 +271,5 @@ void EnginePoll() {
   Activity(gOutActivity, gShown.out, gShown.outHold, changed);
   if (changed) PostUpdateEx(273, nullptr, 0, nullptr, nullptr);
   if (gWindowStep) gWindowStep();
+  if (gStepInput && PendingInputCells(kStepReader) > 0) gStepInput();
 }

@@ -26,6 +26,8 @@ void RequestRecordEnd();
 // change blinks); null: none.
 using PollStep = void (*)();
 PollStep& WindowPollStep();
+// The step input of the editors, run when MIDI input waits for it; null: none.
+PollStep& StepInputPollStep();
 // Shows and clears the engine's pending alerts (the timed output queue's
 // warnings, the MIDI input error, the flags below).
 void ShowEngineAlerts();

@@ -9,7 +9,9 @@
 #include "kestrom/editors/CopyEvents.h"
 #include "kestrom/editors/EditorView.h"
 #include "kestrom/editors/EventListView.h"
+#include "kestrom/editors/HyperWindow.h"
 #include "kestrom/editors/Markers.h"
+#include "kestrom/editors/MatrixWindow.h"
 #include "kestrom/editors/MidiMixer.h"
 #include "kestrom/editors/OnScreenKeyboard.h"
 #include "kestrom/editors/PositionWindow.h"
@@ -95,6 +97,8 @@ MenuObject* gArrange = nullptr;
 MenuObject* gScore = nullptr;
 MenuObject* gEventList = nullptr;
 MenuObject* gTempoList = nullptr;
+MenuObject* gMatrix = nullptr;
+MenuObject* gHyper = nullptr;
 
 // The transport table's items, their marker bytes dropped, in its order.
 MenuObject* TransportTitle() {
@@ -303,6 +307,34 @@ void MakeGlobalMenus() {
           Item(" Tempo Graphic Editor...||The song's tempo as a graphic", OpenTempoWindow, 1),
       }),
   });
+  gMatrix = Bar({
+      editorEdit(),
+      Title(" F&unctions ", {
+          Item(" Set &Locators by Objects|sB|The locators around the selected notes", MatrixLocatorsCommand),
+          Item(" Quantize again||Quantizes with the current value", QuantizeAgain),
+          Item(" De-Quantize||Plays the events at their recorded places", DeQuantize),
+      }),
+      Title(" &View ", {
+          Item("  Parameters||Shows or hides the parameter column", MatrixParametersCommand, 0, true),
+          Item("  White Background||The rows on white", MatrixWhiteBackgroundCommand, 0, true),
+          Item(" Scroll To Selection||Brings the selection into view", ScrollToSelectionCommand),
+      }),
+  });
+  gHyper = Bar({
+      Title(" &Drum ", {
+          Item(" Create Event Definition||A new definition after the selected one", CreateDefinitionCommand),
+          Item(" Delete Event Definition||Deletes the selected definitions", DeleteDefinitionCommand),
+          Item(" Select All Event Definitions||Selects every definition of the set", SelectAllDefinitionsCommand),
+      }),
+      editorEdit(),
+      Title(" F&unctions ", {
+          Item(" Quantize again||Quantizes with the current value", QuantizeAgain),
+          Item(" De-Quantize||Plays the events at their recorded places", DeQuantize),
+      }),
+      Title(" &View ", {
+          Item(" Scroll To Selection||Brings the selection into view", ScrollToSelectionCommand),
+      }),
+  });
   gScore = Bar({
       editorEdit(),
       Title(" &Options ", {
@@ -380,6 +412,8 @@ MenuObject* ProgramWindowMenus(int classNumber) {
   switch (classNumber) {
     case 1: return gEventList;
     case 11: return gTempoList;
+    case kMatrixClass: return gMatrix;
+    case kHyperClass: return gHyper;
     case kArrangeClass: return gArrange;
     case kScoreClass: return gScore;
     default: return nullptr;

@@ -8,6 +8,7 @@
 #include "kestrom/engine/Panic.h"
 #include "host/user/Input.h"
 #include "kestrom/editors/ColourScheme.h"
+#include "kestrom/editors/StepInput.h"
 #include "kestrom/editors/TransportWindow.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/SongDispatch.h"
@@ -119,6 +120,8 @@ void AppStart() {
   // Keys go through the key-command table first, then the screenset digits.
   CommandKeyHook() = ScreensetKeyHandler;
   TransportKeysByTable() = true;
+  // MIDI input and the step keys go to the front editor that takes step input.
+  StepInputPollStepInstall();
   // A launched sequence takes the built-in templates and sequence grooves;
   // a changed quantize value re-quantizes the sequence (a folder its tree).
   QuantizeRange() = QuantizeRangeRec{-(kQuantizeTemplates - 1), 0x7FFF};

@@ -13,6 +13,8 @@
 #include "host/user/Window.h"
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/EventListView.h"
+#include "kestrom/editors/HyperWindow.h"
+#include "kestrom/editors/MatrixWindow.h"
 #include "kestrom/editors/MidiMixer.h"
 #include "kestrom/editors/OnScreenKeyboard.h"
 #include "kestrom/editors/ParamBoxView.h"
@@ -61,8 +63,8 @@ constexpr int32_t kKeepGeometry = kViewRememberGeometry | kViewKeepWidth | kView
 // view.
 const ClassTemplate kTemplates[] = {
     {1, 0x2081, 20, 30, 488, 320, "", EventListClassHandler, kKeepGeometry},
-    {2, 0x7042, 10, 40, 900, 500, "", SequenceEditorClassHandler, kKeepGeometry},
-    {3, 0x7043, 20, 60, 640, 350, "", SequenceEditorClassHandler, kKeepGeometry},
+    {2, 0x7042, 10, 40, 900, 500, "", MatrixClassHandler, kKeepGeometry},
+    {3, 0x7043, 20, 60, 640, 350, "", HyperClassHandler, kKeepGeometry},
     {4, 0x0004, 400, 200, 180, 220, "", nullptr, kKeepGeometry},
     {5, 0x0005, 20, 60, 600, 400, "Key Commands", nullptr, kKeepGeometry},
     {7, 0x0007, 30, 60, 400, 300, "", nullptr, kKeepGeometry},

@@ -392,8 +392,17 @@ bool KeysRepeating(uint32_t now) {
 }
 bool KeysRepeating() { return KeysRepeating(SysTicks()); }
 
+int (*&StepKeyHook())(int key) {
+  static int (*hook)(int) = nullptr;
+  return hook;
+}
+
 int KeyCommandLookup(int vk, int modifiers, bool keypad) {
   NoteKeyTime(SysTicks());
+  if (StepKeyHook() && modifiers == 0 && !keypad) {
+    const int typed = vk >= 'A' && vk <= 'Z' ? vk - 'A' + 'a' : vk == VK_TAB || vk == VK_SPACE ? vk : 0;
+    if (typed && StepKeyHook()(typed)) return 0;
+  }
   const KeyPress key = KeyPressOf(vk, modifiers, keypad);
   WindowRec* front = FrontProgramWindow(false);
   if (front && front->classNumber == kKeyCommandsClass) {

@@ -73,6 +73,9 @@ bool KeyCommandAssigned(int vk, int modifiers, uint16_t classWord);
 int RunKeyCommand(const KeyCommand& command, int mode);
 // The key step of a key-down: 0 handled, -2 not a command.
 int KeyCommandLookup(int vk, int modifiers, bool keypad);
+// The step keys of a front window that takes step input, asked before the
+// key commands for keys without modifiers: (key character) 1 when taken.
+int (*&StepKeyHook())(int key);
 // Edit command n (0 undo, 1 cut, 2 copy, 3 paste, 4 clear, 5 select all):
 // on the open inline edit when there is one; the user-interface step runs
 // afterwards. 1 when a command ran.

@@ -1,4 +1,5 @@
 #include "kestrom/song/NewSong.h"
+#include "kestrom/song/HyperSets.h"
 
 #include <algorithm>
 #include <cstring>
@@ -156,6 +157,7 @@ void NewEmptySong() {
   int32_t root = CreateRootFolder(kDefaultTrackCount, false);
   Put16(song + SongField::RecordTrack, static_cast<uint16_t>(GetTrackCount(root)));
   SetSeqLength(root, Get32(song + SongField::SongEnd) - kBar1);
+  CreateDefaultHyperSets();
   StructUnlock();
 }
 

@@ -1,4 +1,5 @@
 #include "kestrom/song/SongFile.h"
+#include "kestrom/song/HyperSets.h"
 
 #include <algorithm>
 #include <cstring>
@@ -294,6 +295,7 @@ void SongLoad(uint8_t* block, int32_t byteCount, bool isNew, uint32_t handleSize
   EnsureDefaultTempo();
   SyncTempoAtLoad(song);
   CompleteEnvironment();
+  CreateDefaultHyperSets();
 
   const int32_t root = Get32(song + SongField::RootFolder);
   uint8_t* rootSeq = GetSeq(root);

@@ -18,6 +18,7 @@
 #include "kestrom/song/SmfImport.h"
 #include "kestrom/song/Sng4Import.h"
 #include "kestrom/song/SongBlock.h"
+#include "kestrom/song/HyperSets.h"
 #include "kestrom/song/Tempo.h"
 #include "kestrom/song/UndoClipboard.h"
 
@@ -38,6 +39,7 @@ void InitImportSong(int tracks) {
   const int32_t root = CreateRootFolder(tracks, false);
   Put16(song + SongField::RecordTrack, static_cast<uint16_t>(GetTrackCount(root)));
   SetSeqLength(root, Get32(song + SongField::SongEnd) - kBar1);
+  CreateDefaultHyperSets();
   StructUnlock();
 }
 
