@@ -355,10 +355,13 @@ TEST_F(NoteEditorsTest, ThePencilDrawsANoteAtTheGridAndThePitchOfTheRow) {
   ASSERT_NE(m, nullptr);
   EditorView* v = WindowView(m);
   v->editor.leftTool = 14;
+  // The note takes the velocity of the notes' creation template (the last
+  // note clicked or edited before).
+  const int velocity = EventTemplateFor(nullptr)[4] & 0x7F;
   // A division is a sixteenth (240 ticks): a click 3 pixels after beat 2's
   // second division lands on it.
   Click(m, {X(m, 960 + 240) + 3, Y(m, 64)});
-  EXPECT_EQ(Notes(seq), (std::vector<Note>{{1200, 64, 100, 240, true}}));
+  EXPECT_EQ(Notes(seq), (std::vector<Note>{{1200, 64, velocity, 240, true}}));
   EXPECT_STREQ(UndoLabel(), "Create Event");
   EXPECT_TRUE(Alerts().empty());
   NoteBox box;
@@ -377,7 +380,7 @@ TEST_F(NoteEditorsTest, ThePencilDrawsANoteAtTheGridAndThePitchOfTheRow) {
   DeselectEvents(ObjectEvents(GetSeq(seq)));
   InvalidateRect(m->window, nullptr, FALSE);
   Step();
-  const COLORREF c = VelocityColour(100);
+  const COLORREF c = VelocityColour(velocity);
   EXPECT_EQ(Pixel(m->window, box.left + 3, box.top + 3), (GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c)));
   EXPECT_NE(Pixel(m->window, box.left + 3, box.top + 20), Pixel(m->window, box.left + 3, box.top + 3));
 }

@@ -164,7 +164,7 @@ read_notes() { "$notes_tool" "$song" "$work/export.mid" >"$work/notes.txt" 2>"$w
 wait_until 10 read_notes || fail "the saved song does not read: $(cat "$work/notes-error.txt")"
 cat "$work/notes.txt"
 expect() { grep -qx "$1" "$work/notes.txt" || fail "the saved song lacks \"$1\""; }
-expect "note Piano tick 1920 pitch 61 velocity 100 length 240"
+expect "note Piano tick 1920 pitch 61 velocity 80 length 240"
 expect "note Piano tick 0 pitch 72 velocity 127 length 960"
 expect "note Piano tick 2880 pitch 48 velocity 127 length 960"
 expect "note Piano tick 4800 pitch 60 velocity 100 length 480"
@@ -187,8 +187,8 @@ for t in mid.tracks:
         at += m.time
         if m.type == 'note_on' and m.velocity > 0:
             ons.append((at, m.note, m.velocity))
-assert (1920, 61, 100) in ons, ons
-assert sorted(ons) == [(0, 72, 127), (1920, 61, 100), (2880, 48, 127), (4800, 60, 100), (4800, 64, 90),
+assert (1920, 61, 80) in ons, ons
+assert sorted(ons) == [(0, 72, 127), (1920, 61, 80), (2880, 48, 127), (4800, 60, 100), (4800, 64, 90),
                        (4800, 67, 80), (5280, 72, 112)], ons
 print("mido: notes", sorted(ons), "tempo", tempos[0])
 PY
