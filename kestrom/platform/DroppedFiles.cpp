@@ -59,11 +59,9 @@ std::string FullPath(const char* path) {
   return n && n < sizeof full ? std::string(full, n) : std::string(path);
 }
 
-// The command line without double quotes and surrounding blanks.
+// The command line's file name without surrounding blanks.
 std::string CommandLinePath(const char* line) {
-  std::string path;
-  for (const char* p = line ? line : ""; *p; ++p)
-    if (*p != '"') path += *p;
+  const std::string path = UnquotedCommandLine(line);
   const size_t first = path.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   return path.substr(first, path.find_last_not_of(' ') - first + 1);
@@ -154,6 +152,29 @@ bool OpenCommandLineFile() {
   gCommandLineFile = FullPath(full);
   OpenFileByType(full);
   return true;
+}
+
+std::string UnquotedCommandLine(const char* line) {
+  std::string out;
+  size_t backslashes = 0;
+  for (const char* p = line ? line : ""; *p; ++p) {
+    if (*p == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (*p == '"') {
+      // 2n backslashes and a quote: n backslashes, the quote opens or
+      // closes; 2n+1: n backslashes and the quote itself.
+      out.append(backslashes / 2, '\\');
+      if (backslashes % 2) out += '"';
+    } else {
+      out.append(backslashes, '\\');
+      out += *p;
+    }
+    backslashes = 0;
+  }
+  out.append(backslashes, '\\');
+  return out;
 }
 
 void NoteStartFolder() {

@@ -284,6 +284,41 @@ TEST_F(DroppedFilesTest, FileAlertsNameTheFileAndAMissingFolder) {
                        "[1][\"" + Path("a_b_") + "\"|There is not enough space on the disk.|Result Code = 112][Ok]"}));
 }
 
+// The command line as a shell or the program's start gives it: the quoting
+// comes off, and a name with quotes, backslashes, blanks or brackets of its
+// own comes whole.
+TEST_F(DroppedFilesTest, CommandLineQuotingComesOffWhole) {
+  const struct {
+    const char* line;
+    const char* name;
+  } table[] = {
+      {"\"C:\\Songs\\My Song.MSP\"", "C:\\Songs\\My Song.MSP"},
+      {"plain.MSP", "plain.MSP"},
+      {"\"it's \\\"live\\\" [1]|x.MSP\"", "it's \"live\" [1]|x.MSP"},
+      {"a\\b\\c.MSP", "a\\b\\c.MSP"},
+      {"\"dir\\\\\"", "dir\\"},
+      {"\"\"", ""},
+  };
+  for (const auto& t : table) EXPECT_EQ(UnquotedCommandLine(t.line), t.name) << t.line;
+  for (const std::string& name : std::vector<std::string>{"it's \"live\".MSP", "back\\\"slash.MSP", "ends in\\", "", "two  blanks.MID",
+                                 "\"quoted\"", std::string(400, 'n') + ".MSP"})
+    EXPECT_EQ(UnquotedCommandLine(host::QuotedArgument(name).c_str()), name) << name;
+}
+
+// A long full path on the command line opens as it stands, not cut short.
+TEST_F(DroppedFilesTest, ALongCommandLinePathOpensWhole) {
+  const std::string folder = Path(std::string(120, 'f'));
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::string song = folder + "/" + std::string(100, 's') + ".MSP";
+  std::fclose(std::fopen(song.c_str(), "wb"));
+  ASSERT_GT(song.size(), 240u);
+  host::CopyBounded(TheApp().commandLine, kCommandLineSize, UnquotedCommandLine(host::QuotedArgument(song).c_str()));
+  EXPECT_TRUE(OpenCommandLineFile());
+  FileSpec spec{};
+  PathToFileSpec(song.c_str(), &spec);
+  EXPECT_EQ(gOpenedPaths, (std::vector<std::string>{std::string(spec.folder) + spec.name}));
+}
+
 // The open that follows the command line's file names another file (a
 // second start handing its file over): it is not skipped.
 TEST_F(DroppedFilesTest, AnotherFileAfterTheCommandLinesOpensToo) {
