@@ -20,6 +20,8 @@
 #include "kestrom/engine/RecordTrack.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Preferences.h"
+#include "kestrom/platform/Views.h"
+#include "kestrom/score/TimeAxis.h"
 #include "kestrom/shell/PortState.h"
 #include "kestrom/shell/Positions.h"
 #include "kestrom/shell/InlineEntry.h"
@@ -539,6 +541,21 @@ TEST_F(ArrangeTest, ObjectsPointingOutsideTheTablesDrawAndTakeClicks) {
   // A drag of the object of length 0 moves it a bar.
   Drag(a, {{zero.left, zero.top + 4}, {zero.left + 10, zero.top + 4}, {zero.left + BarPixels(v, kBar1), zero.top + 4}});
   EXPECT_EQ(LaunchTime(kRootFolder, Get32(LaunchOf(empty))), kBar1 + 3 * kBar);
+}
+
+// A damaged song's end far behind a folder start far before bar 1: the
+// window still scrolls to the end instead of measuring a wrapped length.
+TEST_F(ArrangeTest, ADamagedSongsFarEndStaysReachable) {
+  WindowRec* a = OpenArrange();
+  ASSERT_NE(a, nullptr);
+  EditorView* v = WindowView(a);
+  Put32(GetSeq(kRootFolder) + SeqField::StartOffset, -0x50000000);
+  Put32(CurrentSong() + SongField::SongEnd, 0x60000000);
+  const int64_t span = int64_t{0x60000000} - TimeAxisOrigin(v);
+  ASSERT_GT(span, int64_t{INT32_MAX});
+  const View* p = ArrangePlatformView(v, a->window);
+  ASSERT_NE(p, nullptr);
+  EXPECT_GE(p->contentWidth, std::min<int64_t>((span >> 8) / ViewTicksPerPixel(v), 0x3FFFFFFF));
 }
 
 TEST_F(ArrangeTest, AnObjectCannotBePutIntoItself) {
