@@ -558,6 +558,29 @@ TEST_F(ArrangeTest, ADamagedSongsFarEndStaysReachable) {
   EXPECT_GE(p->contentWidth, std::min<int64_t>((span >> 8) / ViewTicksPerPixel(v), 0x3FFFFFFF));
 }
 
+// A damaged folder reaching past the positions' word: its ruler is drawn
+// as one that reaches past the window, with no grey part.
+TEST_F(ArrangeTest, ADamagedFolderPastThePositionsWordIsNotGreyed) {
+  WindowRec* a = OpenArrange();
+  ASSERT_NE(a, nullptr);
+  EditorView* v = WindowView(a);
+  const ArrangeGeometry g = ArrangeLayout(v, a->window);
+  const int y = g.rulerTop + 3;
+  const auto row = [&] {
+    std::vector<uint32_t> pixels;
+    for (int x = g.contentLeft + 40; x < g.areaRight - 40; x += 7) pixels.push_back(Pixel(a->window, x, y));
+    return pixels;
+  };
+  Put32(GetSeq(kRootFolder) + SeqField::Length, 0x7A000000);
+  InvalidateRect(a->window, nullptr, FALSE);
+  Step();
+  const std::vector<uint32_t> wide = row();
+  Put32(GetSeq(kRootFolder) + SeqField::StartOffset, 0x10000000);
+  InvalidateRect(a->window, nullptr, FALSE);
+  Step();
+  EXPECT_EQ(row(), wide);
+}
+
 TEST_F(ArrangeTest, AnObjectCannotBePutIntoItself) {
   // A folder with a folder inside it, moved into that inner folder.
   int32_t outer = 0, inner = 0;
