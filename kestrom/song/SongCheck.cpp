@@ -284,16 +284,21 @@ namespace {
 // in words a user can act on (the damage itself was found by a check that
 // has no name a user knows).
 void RecordObjectAlert(const char* done) {
-  std::string name;
-  if (Handle doc = CurrentDocument(); doc && kestrom::IsValidHandle(doc)) name = Doc(doc)->fileSpec.name;
-  for (char& c : name)
-    if (c == '|' || c == '[' || c == ']') c = '_';
-  const std::string text =
-      "[3][Damaged song!|" + (name.empty() ? std::string() : "\"" + name + "\"|") + done + "][OK]";
-  AlertBox(1, text.c_str());
+  AlertBox(1, WithDocumentName((std::string("[3][Damaged song!|") + done + "][OK]").c_str()).c_str());
 }
 
 }  // namespace
+
+std::string WithDocumentName(const char* alert) {
+  std::string name;
+  if (Handle doc = CurrentDocument(); doc && kestrom::IsValidHandle(doc)) name = Doc(doc)->fileSpec.name;
+  const std::string text = alert;
+  const size_t end = text.find_first_of("|]", 4);
+  if (name.empty() || text.compare(0, 1, "[") != 0 || end == std::string::npos) return text;
+  for (char& c : name)
+    if (c == '|' || c == '[' || c == ']') c = '_';
+  return text.substr(0, end) + "|\"" + name + "\"" + text.substr(end);
+}
 
 bool clearrec() {
   uint8_t* song = CurrentSong();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 void ValidateMasterPointers();
 void SongCheck();
@@ -24,6 +25,11 @@ int32_t MarkAllObjects(int table);
 int VisitSequence(uint8_t* object);
 int CheckDepth(int depth);
 void DeleteUnreachedSequences(bool ask);
+
+// An alert about the song file being opened with the file's name, in quotes
+// and with the alert's separators replaced, as its second line (unchanged
+// without a current document).
+std::string WithDocumentName(const char* alert);
 
 // The program-wide answers and counters of the check.
 struct SongCheckState {

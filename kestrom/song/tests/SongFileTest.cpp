@@ -434,6 +434,39 @@ TEST_F(SongFileTest, DamagedTruncatedAndForeignFilesEndInAUsableSong) {
   }
 }
 
+// A refused file is named in its alert, below the alert's first line; the
+// name's own separators cannot split the alert.
+TEST_F(SongFileTest, ARefusedFileIsNamedInItsAlert) {
+  BuildSong();
+  Bytes song;
+  ASSERT_EQ(Save(handle_, &song), 0);
+  Alerts();
+  Handle doc = nullptr;
+  ASSERT_EQ(NewDocument(&doc), 0);
+  NameDocument(doc, "Live [2]|b.MSP", true);
+  Bytes old = song;
+  Put16(old.data() + SongField::Version, kOldestSongVersion - 1);
+  const struct {
+    const char* name;
+    Bytes bytes;
+    std::vector<int> answers;
+    const char* alert;
+  } cases[] = {
+      {"too short", Bytes(song.begin(), song.begin() + 100), {}, "[1][Read error!|\"Live _2__b.MSP\"|Illegal format of file][Abort]"},
+      {"no song", Bytes(9000, 'x'), {1}, "[3][Read Error!|\"Live _2__b.MSP\"|This is not a "},
+      {"too old", old, {}, "[3][Sorry, too old Song format!|\"Live _2__b.MSP\"][ABORT]"},
+  };
+  for (const auto& c : cases) {
+    for (int a : c.answers) Answer(a);
+    Load(c.bytes, kBlockSize);
+    answers_.clear();
+    const auto alerts = Alerts();
+    EXPECT_TRUE(Contains(alerts, c.alert)) << c.name << ": " << (alerts.empty() ? "" : alerts.back());
+    ExpectUsableSong(c.name);
+  }
+  ResetDocumentList();
+}
+
 TEST_F(SongFileTest, TakingASongDownClosesItsMagic) {
   BuildSong();
   uint8_t* song = Song();
