@@ -38,5 +38,9 @@ struct SongCheckState {
   int questionsLeft = 5;      // sequence-repair questions left in this run of the program
   uint32_t circularAlertTime = 0;
   bool regionAlertArmed = false;
+  // While a file is checked: the stored address behind the data it brought
+  // (the block's room behind it is empty), which no object of the file
+  // reaches past; 0 at other times.
+  uint32_t loadedEnd = 0;
 };
 SongCheckState& CheckState();

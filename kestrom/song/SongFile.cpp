@@ -264,6 +264,16 @@ void SongLoad(uint8_t* block, int32_t byteCount, bool isNew, uint32_t handleSize
   }
 
   uint8_t* song = block;
+  // What the file brought ends within its bytes (and the growth of an old
+  // header); the room behind is empty.
+  const uint32_t loadedEnd =
+      kSongVirtualBase + static_cast<uint32_t>(std::min<int64_t>(int64_t{byteCount} + kOldHeaderGrowth, handleSize));
+  CheckState().loadedEnd = loadedEnd;
+  // The walks of the check stop there too: a used end the file does not
+  // give, or one out in the room, would have them walk the whole room.
+  const uint32_t used = GetU32(song + SongField::UsedEnd);
+  if (used < kSongVirtualBase + kSongHeaderSize || used > loadedEnd - kCellSize)
+    Put32(song + SongField::UsedEnd, std::min(loadedEnd - kCellSize, GetU32(song + SongField::BlockEnd)));
   SongCheck();
   uint8_t* null = NullObject(song);
   Put16(null + SeqField::TrackListSize, 0);
@@ -272,6 +282,7 @@ void SongLoad(uint8_t* block, int32_t byteCount, bool isNew, uint32_t handleSize
   StructLock();
   clearrec();
   StructUnlock();
+  CheckState().loadedEnd = 0;
   RefreshSongCache();
   // What the repair could not make a song of (no root folder, stored
   // addresses that no longer describe the block) is refused like any
