@@ -349,6 +349,7 @@ std::string SystemErrorText(int32_t code) {
     case 112: return "There is not enough space on the disk.";
     case 123: return "The filename, directory name, or volume label syntax is incorrect.";
     case 183: return "Cannot create a file when that file already exists.";
+    case 206: return "The filename or extension is too long.";
     default: return "";
   }
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "host/base/Strings.h"
 #include "host/kernel/Paths.h"
@@ -107,6 +108,15 @@ bool IsMidiFileName(const char* name) { return name && ExtensionCode(name) == kM
 
 int OpenFileByType(const char* path) {
   if (!path || !*path) return 0;
+  // A folder or name too long for a file record would be cut short and
+  // name another file.
+  const std::string_view whole = path;
+  const size_t slash = whole.find_last_of("/\\");
+  const size_t folderLength = slash == std::string_view::npos ? 0 : slash + 1;
+  if (folderLength >= kFileSpecField || whole.size() - folderLength >= kFileSpecField) {
+    ReportFileError(static_cast<int32_t>(ERROR_FILENAME_EXCED_RANGE), path);
+    return 1;
+  }
   FileSpec fileSpec{};
   ToFileSpec(path, &fileSpec);
   if (fileSpec.folder[0]) {

@@ -319,6 +319,35 @@ TEST_F(DroppedFilesTest, ALongCommandLinePathOpensWhole) {
   EXPECT_EQ(gOpenedPaths, (std::vector<std::string>{std::string(spec.folder) + spec.name}));
 }
 
+// A path whose folder or name does not fit a file record is refused by
+// name as too long, not cut short into another file's name.
+TEST_F(DroppedFilesTest, APathTooLongForAFileRecordIsRefused) {
+  kestrom::test::RecordAlerts(true);
+  const std::string longFolder = Path(std::string(300, 'd')) + "/song.MSP";
+  const std::string longName = Path(std::string(270, 'n') + ".MSP");
+  for (const std::string& path : {longFolder, longName}) EXPECT_EQ(OpenFileByType(path.c_str()), 1);
+  std::vector<std::string> texts;
+  for (const auto& r : kestrom::test::TakeAlertRecords()) texts.push_back(r.text);
+  kestrom::test::RecordAlerts(false);
+  EXPECT_TRUE(gOpened.empty());
+  ASSERT_EQ(texts.size(), 2u);
+  for (const std::string& t : texts) EXPECT_NE(t.find("too long.|Result Code = 206"), std::string::npos) << t;
+  // A folder of the longest length that fits opens; one character more
+  // does not.
+  const std::string base = Path("");
+  ASSERT_LT(base.size(), 100u);
+  const std::string first = base + std::string(100, 'a');
+  ASSERT_EQ(mkdir(first.c_str(), 0755), 0);
+  const std::string folder = first + "/" + std::string(kFileSpecField - 1 - first.size() - 2, 'b');
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(folder.size() + 1, static_cast<size_t>(kFileSpecField - 1));
+  EXPECT_EQ(OpenFileByType((folder + "/x.MSP").c_str()), 1);
+  EXPECT_EQ(OpenFileByType((folder + "c/x.MSP").c_str()), 1);
+  EXPECT_EQ(gOpened, (std::vector<std::string>{"x.MSP"}));
+  EXPECT_EQ(gOpenedFolders.back(), FolderOf(folder + "/x.MSP"));
+  kestrom::test::TakeAlertRecords();
+}
+
 // The open that follows the command line's file names another file (a
 // second start handing its file over): it is not skipped.
 TEST_F(DroppedFilesTest, AnotherFileAfterTheCommandLinesOpensToo) {
