@@ -499,10 +499,13 @@ int ReportError(int32_t code) {
 int ReportFileError(int32_t code, const char* path) {
   if (code == 0 || code == userCanceledErr) return 1;
   if (!path || !*path) return ReportError(code);
-  // The alert's own separators cannot stand in a name.
+  // The alert's own separators cannot stand in a name; a name too long for
+  // one line of the screen keeps its start and its end.
   std::string name = path;
   for (char& c : name)
     if (c == '|' || c == '[' || c == ']') c = '_';
+  constexpr size_t kLongestShownName = 90;
+  if (name.size() > kLongestShownName) name = name.substr(0, 40) + "..." + name.substr(name.size() - 47);
   std::string reason = kestrom::SystemErrorText(code);
   const DWORD attributes = GetFileAttributes(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {

@@ -331,7 +331,13 @@ TEST_F(DroppedFilesTest, APathTooLongForAFileRecordIsRefused) {
   kestrom::test::RecordAlerts(false);
   EXPECT_TRUE(gOpened.empty());
   ASSERT_EQ(texts.size(), 2u);
-  for (const std::string& t : texts) EXPECT_NE(t.find("too long.|Result Code = 206"), std::string::npos) << t;
+  for (const std::string& t : texts) {
+    EXPECT_NE(t.find("too long.|Result Code = 206"), std::string::npos) << t;
+    // The name is shown by its start and end, short enough for the screen.
+    EXPECT_LE(t.find('|'), 100u) << t;
+    EXPECT_NE(t.find("...") , std::string::npos) << t;
+  }
+  EXPECT_NE(texts[1].find(std::string(40, 'n') + ".MSP"), std::string::npos) << texts[1];
   // A folder of the longest length that fits opens; one character more
   // does not.
   const std::string base = Path("");
