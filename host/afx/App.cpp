@@ -397,26 +397,8 @@ namespace host::afx {
 int RunApplication(int argc, char** argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) {
-    std::string arg = host::Utf8ToAnsi(argv[i] ? argv[i] : "");
     if (!line.empty()) line += ' ';
-    if (arg.empty() || arg.find_first_of(" \t\"") != std::string::npos) {
-      std::string quoted = "\"";
-      size_t backslashes = 0;
-      for (char c : arg) {
-        if (c == '\\') {
-          ++backslashes;
-        } else {
-          if (c == '"') quoted.append(backslashes + 1, '\\');
-          backslashes = 0;
-        }
-        quoted += c;
-      }
-      quoted.append(backslashes, '\\');
-      quoted += '"';
-      line += quoted;
-    } else {
-      line += arg;
-    }
+    line += host::QuotedArgument(host::Utf8ToAnsi(argv[i] ? argv[i] : ""));
   }
   return AfxWinMain(::GetModuleHandle(nullptr), nullptr, line.data(), SW_SHOWNORMAL);
 }

@@ -130,6 +130,24 @@ void CopyBounded(char* dst, size_t size, std::string_view src) {
   dst[n] = '\0';
 }
 
+std::string QuotedArgument(std::string_view arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string_view::npos) return std::string(arg);
+  std::string quoted = "\"";
+  size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+    } else {
+      if (c == '"') quoted.append(backslashes + 1, '\\');
+      backslashes = 0;
+    }
+    quoted += c;
+  }
+  quoted.append(backslashes, '\\');
+  quoted += '"';
+  return quoted;
+}
+
 }  // namespace host
 
 int lstrlen(LPCSTR s) { return s ? static_cast<int>(std::strlen(s)) : 0; }

@@ -34,4 +34,8 @@ std::string AnsiToUtf8(std::string_view ansi);
 std::string Utf8ToAnsi(std::string_view utf8);
 // Copies into a fixed buffer with truncation and termination (size > 0).
 void CopyBounded(char* dst, size_t size, std::string_view src);
+// One program argument as a command line holds it: in double quotes when it
+// is empty or has blanks or quotes, a quote inside and the backslashes right
+// before it escaped with backslashes.
+std::string QuotedArgument(std::string_view arg);
 }  // namespace host

@@ -334,9 +334,10 @@ View* ArrangePlatformView(EditorView* view, HWND window) {
   // The folder's length and the song's end, and a screen more to scroll into.
   uint8_t* song = Song();
   const int32_t folder = ArrangeFolder(view);
-  int32_t end = SeqUsable(folder) ? GetSeqLength(folder) : 0;
-  if (song) end = std::max<int32_t>(end, Get32(song + SongField::SongEnd) - TimeAxisOrigin(view));
-  const int64_t pixels = (int64_t{std::max(0, end)} >> 8) / ViewTicksPerPixel(view);
+  // A damaged song's end may lie anywhere: measured without overflow.
+  int64_t end = SeqUsable(folder) ? GetSeqLength(folder) : 0;
+  if (song) end = std::max<int64_t>(end, int64_t{Get32(song + SongField::SongEnd)} - TimeAxisOrigin(view));
+  const int64_t pixels = (std::max<int64_t>(0, end) >> 8) / ViewTicksPerPixel(view);
   const int visible = std::max(1, g.areaRight - g.contentLeft);
   v.contentWidth = static_cast<int32_t>(std::min<int64_t>(pixels + visible, 0x3FFFFFFF));
   v.contentHeight = ArrangeTrackCount(view) * ArrangeRowHeight(view) + 4;

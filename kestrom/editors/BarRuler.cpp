@@ -1,6 +1,7 @@
 #include "kestrom/editors/BarRuler.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -60,8 +61,21 @@ constexpr COLORREF kRampTop = RGB(0xE8, 0xE8, 0xF0), kRampBottom = RGB(0xB8, 0xB
 constexpr COLORREF kGrey = RGB(0x90, 0x90, 0x90);
 constexpr COLORREF kHandle = RGB(0x50, 0x50, 0x60);
 
+// A position summed from a damaged song's values, held within the positions'
+// word.
+int32_t HeldPosition(int64_t position) {
+  return static_cast<int32_t>(std::clamp<int64_t>(position, INT32_MIN, INT32_MAX));
+}
+
 // The song position of the shown folder's start.
-int32_t FolderStartInSong(const EditorView* view) { return kBar1 + GetSeqStart(ArrangeFolder(view)); }
+int32_t FolderStartInSong(const EditorView* view) {
+  return HeldPosition(int64_t{kBar1} + GetSeqStart(ArrangeFolder(view)));
+}
+
+// The x of the shown folder's start moved by `delta`.
+int FolderX(const EditorView* view, int64_t delta) {
+  return XFromPos(view, HeldPosition(FolderStartInSong(view) + delta));
+}
 
 void Ramp(int x, int y, int w, int h) {
   for (int row = 0; row < h; ++row) {
@@ -172,8 +186,8 @@ void DrawBarRuler(EditorView* view, int x, int y, int width) {
   // Outside the folder: greyed, with a handle at each limit.
   const int32_t folder = ArrangeFolder(view);
   const int32_t length = SeqUsable(folder) ? GetSeqLength(folder) : 0;
-  const int endX = XFromPos(view, FolderStartInSong(view) + length + gPendingEnd);
-  const int startX = XFromPos(view, FolderStartInSong(view) + gPendingStart);
+  const int endX = FolderX(view, int64_t{length} + gPendingEnd);
+  const int startX = FolderX(view, gPendingStart);
   const int handleH = std::max(1, 2 * s.unit - 2);
   if (endX < x + width) {
     GrayRect(std::max(endX, x), top, x + width - std::max(endX, x), s.inner);
@@ -548,8 +562,8 @@ int RulerClick(EditorView* view, HWND window, int x, int y) {
   const int32_t d = XToPos(view, x);  // the position under the mouse
   // The locator strip: the folder's limits.
   if (dy <= cs.l) {
-    const int endX = XFromPos(view, FolderStartInSong(view) + (SeqUsable(folder) ? GetSeqLength(folder) : 0));
-    const int startX = XFromPos(view, FolderStartInSong(view));
+    const int endX = FolderX(view, SeqUsable(folder) ? GetSeqLength(folder) : 0);
+    const int startX = FolderX(view, 0);
     if (x >= endX && x < endX + 24) return DragFolderLimit(view, window, 1);
     if (x < startX && x >= startX - 24) return DragFolderLimit(view, window, 0);
   }

@@ -349,6 +349,7 @@ std::string SystemErrorText(int32_t code) {
     case 112: return "There is not enough space on the disk.";
     case 123: return "The filename, directory name, or volume label syntax is incorrect.";
     case 183: return "Cannot create a file when that file already exists.";
+    case 206: return "The filename or extension is too long.";
     default: return "";
   }
 }
@@ -498,10 +499,13 @@ int ReportError(int32_t code) {
 int ReportFileError(int32_t code, const char* path) {
   if (code == 0 || code == userCanceledErr) return 1;
   if (!path || !*path) return ReportError(code);
-  // The alert's own separators cannot stand in a name.
+  // The alert's own separators cannot stand in a name; a name too long for
+  // one line of the screen keeps its start and its end.
   std::string name = path;
   for (char& c : name)
     if (c == '|' || c == '[' || c == ']') c = '_';
+  constexpr size_t kLongestShownName = 90;
+  if (name.size() > kLongestShownName) name = name.substr(0, 40) + "..." + name.substr(name.size() - 47);
   std::string reason = kestrom::SystemErrorText(code);
   const DWORD attributes = GetFileAttributes(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {

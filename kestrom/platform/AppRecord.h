@@ -19,7 +19,8 @@ struct DocumentTypeEntry {
 };
 
 constexpr int kMaxDocumentTypes = 4;
-constexpr int kCommandLineSize = 128;
+// Room for the longest full path a file record holds.
+constexpr int kCommandLineSize = 2 * MAX_PATH;
 
 struct AppRecord {
   // Number of window classes; sizes the class count table.

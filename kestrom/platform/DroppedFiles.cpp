@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "host/base/Strings.h"
 #include "host/kernel/Paths.h"
@@ -59,11 +60,9 @@ std::string FullPath(const char* path) {
   return n && n < sizeof full ? std::string(full, n) : std::string(path);
 }
 
-// The command line without double quotes and surrounding blanks.
+// The command line's file name without surrounding blanks.
 std::string CommandLinePath(const char* line) {
-  std::string path;
-  for (const char* p = line ? line : ""; *p; ++p)
-    if (*p != '"') path += *p;
+  const std::string path = UnquotedCommandLine(line);
   const size_t first = path.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   return path.substr(first, path.find_last_not_of(' ') - first + 1);
@@ -109,6 +108,15 @@ bool IsMidiFileName(const char* name) { return name && ExtensionCode(name) == kM
 
 int OpenFileByType(const char* path) {
   if (!path || !*path) return 0;
+  // A folder or name too long for a file record would be cut short and
+  // name another file.
+  const std::string_view whole = path;
+  const size_t slash = whole.find_last_of("/\\");
+  const size_t folderLength = slash == std::string_view::npos ? 0 : slash + 1;
+  if (folderLength >= kFileSpecField || whole.size() - folderLength >= kFileSpecField) {
+    ReportFileError(static_cast<int32_t>(ERROR_FILENAME_EXCED_RANGE), path);
+    return 1;
+  }
   FileSpec fileSpec{};
   ToFileSpec(path, &fileSpec);
   if (fileSpec.folder[0]) {
@@ -154,6 +162,29 @@ bool OpenCommandLineFile() {
   gCommandLineFile = FullPath(full);
   OpenFileByType(full);
   return true;
+}
+
+std::string UnquotedCommandLine(const char* line) {
+  std::string out;
+  size_t backslashes = 0;
+  for (const char* p = line ? line : ""; *p; ++p) {
+    if (*p == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (*p == '"') {
+      // 2n backslashes and a quote: n backslashes, the quote opens or
+      // closes; 2n+1: n backslashes and the quote itself.
+      out.append(backslashes / 2, '\\');
+      if (backslashes % 2) out += '"';
+    } else {
+      out.append(backslashes, '\\');
+      out += *p;
+    }
+    backslashes = 0;
+  }
+  out.append(backslashes, '\\');
+  return out;
 }
 
 void NoteStartFolder() {

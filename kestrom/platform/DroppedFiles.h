@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "host/base/Types.h"
 #include "host/user/DropFiles.h"
@@ -35,6 +36,10 @@ int OpenFileByType(const char* path);
 // for one file). False for an empty line. A relative name counts from the
 // start folder.
 bool OpenCommandLineFile();
+// The command line's file name: the line with its quoting taken off (the
+// quotes a shell puts around a name with blanks, and a quote or the
+// backslashes before one escaped by backslashes); blanks stay.
+std::string UnquotedCommandLine(const char* line);
 // Notes the current folder as the one the program was started in, before
 // the start-up makes the program's own folder current.
 void NoteStartFolder();

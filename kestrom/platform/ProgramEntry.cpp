@@ -68,10 +68,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   }
   AppRecord& app = TheApp();
   app.instance = instance;
-  size_t n = 0;
-  for (const char* p = commandLine ? commandLine : ""; *p && n < kCommandLineSize - 1; ++p)
-    if (*p != '"') app.commandLine[n++] = *p;
-  app.commandLine[n] = '\0';
+  host::CopyBounded(app.commandLine, kCommandLineSize, UnquotedCommandLine(commandLine));
   NoteStartFolder();
   AppStart();
   if (HWND frame = FrameWindow()) DestroyWindow(frame);

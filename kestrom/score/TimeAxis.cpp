@@ -1,6 +1,7 @@
 #include "kestrom/score/TimeAxis.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "kestrom/platform/DrawingPort.h"
@@ -31,7 +32,8 @@ int TimeAxisLeft(const EditorView* view) {
 int32_t TimeAxisOrigin(const EditorView* view) {
   if (!view || !CurrentSong()) return kBar1;
   const int32_t seq = view->sequence >= 0 ? view->sequence : kRootFolder;
-  return kBar1 + GetSeqStart(seq);
+  // A damaged start is held within the positions' word.
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{kBar1} + GetSeqStart(seq), INT32_MIN, INT32_MAX));
 }
 
 TimeAxisMap TakeTimeAxis(const EditorView* view) {

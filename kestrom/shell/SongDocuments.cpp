@@ -127,7 +127,7 @@ int32_t SongOpened(intptr_t) {
   }
   HLock(data);
   // A file of a foreign format becomes a new song block in place of the data.
-  if (ImportSongFile() != 0) return FailOpened(doc, kImportFailed);
+  if (ImportSongFile(size) != 0) return FailOpened(doc, kImportFailed);
   if (Doc(doc)->data != data) {
     data = Doc(doc)->data;
     size = GetHandleSize(data);

@@ -181,6 +181,7 @@ void ScanFolder(int32_t sequence, int depth) {
                       "regions are used.][OK]");
         }
         if (InsertBytesChecked(e + 24, 12) == 0) {
+          if (gState.loadedEnd) gState.loadedEnd += 12;
           folder = SeqTableEntry(kSeqTable, sequence);
           ConvertOldRegionLaunch(folder + offset);
         }
@@ -284,16 +285,21 @@ namespace {
 // in words a user can act on (the damage itself was found by a check that
 // has no name a user knows).
 void RecordObjectAlert(const char* done) {
-  std::string name;
-  if (Handle doc = CurrentDocument(); doc && kestrom::IsValidHandle(doc)) name = Doc(doc)->fileSpec.name;
-  for (char& c : name)
-    if (c == '|' || c == '[' || c == ']') c = '_';
-  const std::string text =
-      "[3][Damaged song!|" + (name.empty() ? std::string() : "\"" + name + "\"|") + done + "][OK]";
-  AlertBox(1, text.c_str());
+  AlertBox(1, WithDocumentName((std::string("[3][Damaged song!|") + done + "][OK]").c_str()).c_str());
 }
 
 }  // namespace
+
+std::string WithDocumentName(const char* alert) {
+  std::string name;
+  if (Handle doc = CurrentDocument(); doc && kestrom::IsValidHandle(doc)) name = Doc(doc)->fileSpec.name;
+  const std::string text = alert;
+  const size_t end = text.find_first_of("|]", 4);
+  if (name.empty() || text.compare(0, 1, "[") != 0 || end == std::string::npos) return text;
+  for (char& c : name)
+    if (c == '|' || c == '[' || c == ']') c = '_';
+  return text.substr(0, end) + "|\"" + name + "\"" + text.substr(end);
+}
 
 bool clearrec() {
   uint8_t* song = CurrentSong();
@@ -305,7 +311,14 @@ bool clearrec() {
   // the object is rebuilt (and said so); one too large for the block is
   // rebuilt without a word.
   const bool damaged = header < kSequenceHeaderSize || (header & 1) || ((record - song) & 1);
-  if (!damaged && record + header + kInsertReserve <= blockEnd) {
+  // A loaded file's objects lie within its data: lengths are measured
+  // against that, not against the whole room behind it, and a record object
+  // out in that room is rebuilt too (the used data would reach out there).
+  uint8_t* measureEnd = blockEnd - kInsertReserve - kCellSize;
+  if (gState.loadedEnd && gState.loadedEnd >= kSongVirtualBase + kSongHeaderSize)
+    measureEnd = std::min(measureEnd, SongAddress(song, gState.loadedEnd));
+  const bool beyondData = gState.loadedEnd && StoredAddress(song, record) > gState.loadedEnd;
+  if (!damaged && !beyondData && record + header + kInsertReserve <= blockEnd) {
     uint8_t* end = record + header;
     Put32(end, kRecordEndCell);
     Put16(end + 4, 0);
@@ -315,15 +328,17 @@ bool clearrec() {
   }
   if (damaged) RecordObjectAlert("Its recording area was damaged and has been made new.");
   // The record object is rebuilt behind the highest object: lengths are
-  // measured against the whole block meanwhile.
-  Put32(song + SongField::UsedEnd, StoredAddress(song, blockEnd - kInsertReserve - kCellSize));
-  const uint32_t at = SectionPointer(song, kRecordSection);
+  // measured against the whole block (or the loaded data) meanwhile.
+  Put32(song + SongField::UsedEnd, StoredAddress(song, measureEnd));
+  const uint32_t limit = StoredAddress(song, measureEnd);
+  uint32_t at = SectionPointer(song, kRecordSection);
+  if (beyondData) at = std::min(at, limit);
   uint32_t place = at;
   for (int t = 0; t < kTableCount; ++t) {
     const int32_t size = TableSizeOf(song, t);
     for (int32_t n = 0; n + 4 <= size; n += 4) {
       uint32_t v = GetU32(TableStart(song, t) + n);
-      if (v < at || v > GetU32(song + SongField::BlockEnd)) continue;
+      if (v < at || v >= limit) continue;
       uint8_t* o = SongAddress(song, v);
       uint64_t next = static_cast<uint64_t>(v) + static_cast<uint32_t>(std::max(ObjectLength(song, t, o), 0));
       if (next > place) place = static_cast<uint32_t>(std::min<uint64_t>(next, 0xFFFFFFFFu));

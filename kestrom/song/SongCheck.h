@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 void ValidateMasterPointers();
 void SongCheck();
@@ -25,6 +26,11 @@ int VisitSequence(uint8_t* object);
 int CheckDepth(int depth);
 void DeleteUnreachedSequences(bool ask);
 
+// An alert about the song file being opened with the file's name, in quotes
+// and with the alert's separators replaced, as its second line (unchanged
+// without a current document).
+std::string WithDocumentName(const char* alert);
+
 // The program-wide answers and counters of the check.
 struct SongCheckState {
   int repairMethod = 0;       // 0 not chosen, 1 Capsulate, 2 Repair
@@ -32,5 +38,9 @@ struct SongCheckState {
   int questionsLeft = 5;      // sequence-repair questions left in this run of the program
   uint32_t circularAlertTime = 0;
   bool regionAlertArmed = false;
+  // While a file is checked: the stored address behind the data it brought
+  // (the block's room behind it is empty), which no object of the file
+  // reaches past; 0 at other times.
+  uint32_t loadedEnd = 0;
 };
 SongCheckState& CheckState();

@@ -100,7 +100,7 @@ void SearchFragments(uint8_t* block, int32_t byteCount, uint32_t handleSize) {
 bool ClimbVersions(uint8_t* block, int32_t byteCount, uint32_t handleSize) {
   int16_t version = Get16(block + SongField::Version);
   if (version < kOldestSongVersion) {
-    AlertBox(1, "[3][Sorry, too old Song format!][ABORT]");
+    AlertBox(1, WithDocumentName("[3][Sorry, too old Song format!][ABORT]").c_str());
     return false;
   }
   if (version == 601 || version == 602) {
@@ -110,7 +110,7 @@ bool ClimbVersions(uint8_t* block, int32_t byteCount, uint32_t handleSize) {
   }
   if (version < 1001) {
     if (!RaiseOldHeader(block, byteCount, handleSize)) {
-      AlertBox(1, "[1][Read error!|Illegal format of file][Abort]");
+      AlertBox(1, WithDocumentName("[1][Read error!|Illegal format of file][Abort]").c_str());
       return false;
     }
     version = 1001;
@@ -122,9 +122,9 @@ bool ClimbVersions(uint8_t* block, int32_t byteCount, uint32_t handleSize) {
              "versions of ^P][OK]");
     DetachConvertedSong();
   } else if (version > kNewestAcceptedVersion) {
-    AlertBox(1,
-             "[1][Sorry, can't load this song|because it is created|by a newer version.|Please update your "
-             "program!][OK]");
+    AlertBox(1, WithDocumentName("[1][Sorry, can't load this song|because it is created|by a newer version.|Please "
+                                 "update your program!][OK]")
+                    .c_str());
     return false;
   } else if (version > kNewestLoadedVersion) {
     AlertBox(1,
@@ -206,7 +206,7 @@ bool UsableSong(uint8_t* song, uint32_t handleSize) {
 
 // A load that cannot be used after all ends like any refusal.
 void RefuseLoaded(uint8_t* block, uint32_t handleSize) {
-  AlertBox(1, "[1][Read error!|Illegal format of file][Abort]");
+  AlertBox(1, WithDocumentName("[1][Read error!|Illegal format of file][Abort]").c_str());
   MakeNewEmptySong(block, handleSize);
   FinishLoad(block);
 }
@@ -232,7 +232,7 @@ void SongLoad(uint8_t* block, int32_t byteCount, bool isNew, uint32_t handleSize
   bool loaded = false;
   if (!isNew) {
     if (byteCount <= kSongFileMinimum) {
-      AlertBox(1, "[1][Read error!|Illegal format of file][Abort]");
+      AlertBox(1, WithDocumentName("[1][Read error!|Illegal format of file][Abort]").c_str());
     } else {
       // A conversion that fails leaves no live magic: the fragment search
       // may still find a song in the file.
@@ -244,7 +244,7 @@ void SongLoad(uint8_t* block, int32_t byteCount, bool isNew, uint32_t handleSize
                    "and crashes!][Cancel|Search]") == 2)
         SearchFragments(block, byteCount, handleSize);
       if (GetU32(block) != kSongMagic)
-        AlertBox(1, "[3][Read Error!|This is not a ^P song!][ABORT]");
+        AlertBox(1, WithDocumentName("[3][Read Error!|This is not a ^P song!][ABORT]").c_str());
       else if (ClimbVersions(block, byteCount, handleSize))
         loaded = true;
     }
@@ -254,7 +254,7 @@ void SongLoad(uint8_t* block, int32_t byteCount, bool isNew, uint32_t handleSize
     // The stored addresses become the block's; a block they do not describe
     // is no song.
     if (!SetCurrentSongBlock(block, handleSize)) {
-      AlertBox(1, "[1][Read error!|Illegal format of file][Abort]");
+      AlertBox(1, WithDocumentName("[1][Read error!|Illegal format of file][Abort]").c_str());
       loaded = false;
     }
   }
@@ -265,6 +265,16 @@ void SongLoad(uint8_t* block, int32_t byteCount, bool isNew, uint32_t handleSize
   }
 
   uint8_t* song = block;
+  // What the file brought ends within its bytes (and the growth of an old
+  // header); the room behind is empty.
+  const uint32_t loadedEnd =
+      kSongVirtualBase + static_cast<uint32_t>(std::min<int64_t>(int64_t{byteCount} + kOldHeaderGrowth, handleSize));
+  CheckState().loadedEnd = loadedEnd;
+  // The walks of the check stop there too: a used end the file does not
+  // give, or one out in the room, would have them walk the whole room.
+  const uint32_t used = GetU32(song + SongField::UsedEnd);
+  if (used < kSongVirtualBase + kSongHeaderSize || used > loadedEnd - kCellSize)
+    Put32(song + SongField::UsedEnd, std::min(loadedEnd - kCellSize, GetU32(song + SongField::BlockEnd)));
   SongCheck();
   uint8_t* null = NullObject(song);
   Put16(null + SeqField::TrackListSize, 0);
@@ -273,6 +283,7 @@ void SongLoad(uint8_t* block, int32_t byteCount, bool isNew, uint32_t handleSize
   StructLock();
   clearrec();
   StructUnlock();
+  CheckState().loadedEnd = 0;
   RefreshSongCache();
   // What the repair could not make a song of (no root folder, stored
   // addresses that no longer describe the block) is refused like any

@@ -154,15 +154,18 @@ int RunSongImport(Handle* newHandle, Handle file, bool midi, bool kalvid) {
   return 1;
 }
 
-int ImportSongFile() {
+int ImportSongFile(int64_t fileBytes) {
   Handle doc = CurrentDocument();
   if (!doc) return 0;
   DocumentRec* d = Doc(doc);
   Handle file = d->data;
   if (!kestrom::IsValidHandle(file)) return 0;
-  const ImportKind kind =
-      ClassifyImportFile(reinterpret_cast<const uint8_t*>(file->data), GetHandleSize(file));
+  const int64_t have = GetHandleSize(file);
+  const int64_t size = fileBytes >= 0 && fileBytes < have ? fileBytes : have;
+  const ImportKind kind = ClassifyImportFile(reinterpret_cast<const uint8_t*>(file->data), size);
   if (kind == ImportKind::kNone) return 0;
+  // The import reads the file's bytes only, not the empty room behind them.
+  if (size < have) SetHandleSize(file, static_cast<int32_t>(size));
   if (kind == ImportKind::kKalvid) ResetKalvidImport();
   const int16_t savedQuiet = QuietWord();
   Handle song = nullptr;

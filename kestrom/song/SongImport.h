@@ -28,8 +28,10 @@ int RunSongImport(Handle* newHandle, Handle file, bool midi, bool kalvid);
 
 // Works on the current document: 0 when its file is no import file or was
 // imported (the document's data handle then holds the new song and its
-// name is "From <name>"), 1 when an import failed.
-int ImportSongFile();
+// name is "From <name>"), 1 when an import failed. `fileBytes`: what the
+// file brought, when the handle holds more (the room an open gives a song);
+// -1: the whole handle.
+int ImportSongFile(int64_t fileBytes = -1);
 
 // The environment object that plays a MIDI channel (0 .. 15), or -1.
 int32_t FindChannelInstrument(int channel);

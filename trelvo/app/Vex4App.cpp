@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "Vexio35/Vexio35.h"
@@ -62,6 +63,7 @@
 #include "trelvo/skin/OsciWindows.h"
 #include "trelvo/skin/SplashWindow.h"
 #include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/FileNames.h"
 #include "trelvo/store/Locks.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectList.h"
@@ -93,10 +95,13 @@ std::string Field(const std::string& text, int index) {
   return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// A command line's name as a full path; empty when that does not fit a
+// path of the system (the name, relative to a folder that is current only
+// now, would later name another file).
 std::string FullPath(const char* name) {
   char out[MAX_PATH];
   if (AfxFullPath(out, name)) return out;
-  return name;
+  return {};
 }
 
 // A line that starts with "-e" or "/e" (any case) opens nothing. Here an
@@ -376,7 +381,15 @@ bool CVex4App::ProcessCommandLine(const char* rawLine, const std::vector<CString
       continue;
     }
     // A region applies to the project of the argument right before it.
-    last = OpenFileByName(FullPath(arg).c_str());
+    const std::string full = FullPath(arg);
+    if (full.empty()) {
+      const std::string text = PrintableName(arg) + "\n\nThe full path of this file is longer than " +
+                               std::to_string(MAX_PATH - 1) + " characters: it cannot be opened.";
+      MessageBoxText(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+      last = nullptr;
+      continue;
+    }
+    last = OpenFileByName(full.c_str());
     if (last) {
       opened = true;
       // The file is at hand in the recent-file list as after any other open.

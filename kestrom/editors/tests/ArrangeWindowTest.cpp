@@ -20,6 +20,8 @@
 #include "kestrom/engine/RecordTrack.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Preferences.h"
+#include "kestrom/platform/Views.h"
+#include "kestrom/score/TimeAxis.h"
 #include "kestrom/shell/PortState.h"
 #include "kestrom/shell/Positions.h"
 #include "kestrom/shell/InlineEntry.h"
@@ -539,6 +541,44 @@ TEST_F(ArrangeTest, ObjectsPointingOutsideTheTablesDrawAndTakeClicks) {
   // A drag of the object of length 0 moves it a bar.
   Drag(a, {{zero.left, zero.top + 4}, {zero.left + 10, zero.top + 4}, {zero.left + BarPixels(v, kBar1), zero.top + 4}});
   EXPECT_EQ(LaunchTime(kRootFolder, Get32(LaunchOf(empty))), kBar1 + 3 * kBar);
+}
+
+// A damaged song's end far behind a folder start far before bar 1: the
+// window still scrolls to the end instead of measuring a wrapped length.
+TEST_F(ArrangeTest, ADamagedSongsFarEndStaysReachable) {
+  WindowRec* a = OpenArrange();
+  ASSERT_NE(a, nullptr);
+  EditorView* v = WindowView(a);
+  Put32(GetSeq(kRootFolder) + SeqField::StartOffset, -0x50000000);
+  Put32(CurrentSong() + SongField::SongEnd, 0x60000000);
+  const int64_t span = int64_t{0x60000000} - TimeAxisOrigin(v);
+  ASSERT_GT(span, int64_t{INT32_MAX});
+  const View* p = ArrangePlatformView(v, a->window);
+  ASSERT_NE(p, nullptr);
+  EXPECT_GE(p->contentWidth, std::min<int64_t>((span >> 8) / ViewTicksPerPixel(v), 0x3FFFFFFF));
+}
+
+// A damaged folder reaching past the positions' word: its ruler is drawn
+// as one that reaches past the window, with no grey part.
+TEST_F(ArrangeTest, ADamagedFolderPastThePositionsWordIsNotGreyed) {
+  WindowRec* a = OpenArrange();
+  ASSERT_NE(a, nullptr);
+  EditorView* v = WindowView(a);
+  const ArrangeGeometry g = ArrangeLayout(v, a->window);
+  const int y = g.rulerTop + 3;
+  const auto row = [&] {
+    std::vector<uint32_t> pixels;
+    for (int x = g.contentLeft + 40; x < g.areaRight - 40; x += 7) pixels.push_back(Pixel(a->window, x, y));
+    return pixels;
+  };
+  Put32(GetSeq(kRootFolder) + SeqField::Length, 0x7A000000);
+  InvalidateRect(a->window, nullptr, FALSE);
+  Step();
+  const std::vector<uint32_t> wide = row();
+  Put32(GetSeq(kRootFolder) + SeqField::StartOffset, 0x10000000);
+  InvalidateRect(a->window, nullptr, FALSE);
+  Step();
+  EXPECT_EQ(row(), wide);
 }
 
 TEST_F(ArrangeTest, AnObjectCannotBePutIntoItself) {

@@ -284,6 +284,76 @@ TEST_F(DroppedFilesTest, FileAlertsNameTheFileAndAMissingFolder) {
                        "[1][\"" + Path("a_b_") + "\"|There is not enough space on the disk.|Result Code = 112][Ok]"}));
 }
 
+// The command line as a shell or the program's start gives it: the quoting
+// comes off, and a name with quotes, backslashes, blanks or brackets of its
+// own comes whole.
+TEST_F(DroppedFilesTest, CommandLineQuotingComesOffWhole) {
+  const struct {
+    const char* line;
+    const char* name;
+  } table[] = {
+      {"\"C:\\Songs\\My Song.MSP\"", "C:\\Songs\\My Song.MSP"},
+      {"plain.MSP", "plain.MSP"},
+      {"\"it's \\\"live\\\" [1]|x.MSP\"", "it's \"live\" [1]|x.MSP"},
+      {"a\\b\\c.MSP", "a\\b\\c.MSP"},
+      {"\"dir\\\\\"", "dir\\"},
+      {"\"\"", ""},
+  };
+  for (const auto& t : table) EXPECT_EQ(UnquotedCommandLine(t.line), t.name) << t.line;
+  for (const std::string& name : std::vector<std::string>{"it's \"live\".MSP", "back\\\"slash.MSP", "ends in\\", "", "two  blanks.MID",
+                                 "\"quoted\"", std::string(400, 'n') + ".MSP"})
+    EXPECT_EQ(UnquotedCommandLine(host::QuotedArgument(name).c_str()), name) << name;
+}
+
+// A long full path on the command line opens as it stands, not cut short.
+TEST_F(DroppedFilesTest, ALongCommandLinePathOpensWhole) {
+  const std::string folder = Path(std::string(120, 'f'));
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::string song = folder + "/" + std::string(100, 's') + ".MSP";
+  std::fclose(std::fopen(song.c_str(), "wb"));
+  ASSERT_GT(song.size(), 240u);
+  host::CopyBounded(TheApp().commandLine, kCommandLineSize, UnquotedCommandLine(host::QuotedArgument(song).c_str()));
+  EXPECT_TRUE(OpenCommandLineFile());
+  FileSpec spec{};
+  PathToFileSpec(song.c_str(), &spec);
+  EXPECT_EQ(gOpenedPaths, (std::vector<std::string>{std::string(spec.folder) + spec.name}));
+}
+
+// A path whose folder or name does not fit a file record is refused by
+// name as too long, not cut short into another file's name.
+TEST_F(DroppedFilesTest, APathTooLongForAFileRecordIsRefused) {
+  kestrom::test::RecordAlerts(true);
+  const std::string longFolder = Path(std::string(300, 'd')) + "/song.MSP";
+  const std::string longName = Path(std::string(270, 'n') + ".MSP");
+  for (const std::string& path : {longFolder, longName}) EXPECT_EQ(OpenFileByType(path.c_str()), 1);
+  std::vector<std::string> texts;
+  for (const auto& r : kestrom::test::TakeAlertRecords()) texts.push_back(r.text);
+  kestrom::test::RecordAlerts(false);
+  EXPECT_TRUE(gOpened.empty());
+  ASSERT_EQ(texts.size(), 2u);
+  for (const std::string& t : texts) {
+    EXPECT_NE(t.find("too long.|Result Code = 206"), std::string::npos) << t;
+    // The name is shown by its start and end, short enough for the screen.
+    EXPECT_LE(t.find('|'), 100u) << t;
+    EXPECT_NE(t.find("...") , std::string::npos) << t;
+  }
+  EXPECT_NE(texts[1].find(std::string(40, 'n') + ".MSP"), std::string::npos) << texts[1];
+  // A folder of the longest length that fits opens; one character more
+  // does not.
+  const std::string base = Path("");
+  ASSERT_LT(base.size(), 100u);
+  const std::string first = base + std::string(100, 'a');
+  ASSERT_EQ(mkdir(first.c_str(), 0755), 0);
+  const std::string folder = first + "/" + std::string(kFileSpecField - 1 - first.size() - 2, 'b');
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(folder.size() + 1, static_cast<size_t>(kFileSpecField - 1));
+  EXPECT_EQ(OpenFileByType((folder + "/x.MSP").c_str()), 1);
+  EXPECT_EQ(OpenFileByType((folder + "c/x.MSP").c_str()), 1);
+  EXPECT_EQ(gOpened, (std::vector<std::string>{"x.MSP"}));
+  EXPECT_EQ(gOpenedFolders.back(), FolderOf(folder + "/x.MSP"));
+  kestrom::test::TakeAlertRecords();
+}
+
 // The open that follows the command line's file names another file (a
 // second start handing its file over): it is not skipped.
 TEST_F(DroppedFilesTest, AnotherFileAfterTheCommandLinesOpensToo) {

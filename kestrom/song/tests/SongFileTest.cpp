@@ -434,6 +434,104 @@ TEST_F(SongFileTest, DamagedTruncatedAndForeignFilesEndInAUsableSong) {
   }
 }
 
+// A damaged song in a large room: its used end, its record object or an
+// object's length pointing far out into the room behind the file's data.
+// The used data end within what the file brought (the walks of every later
+// step end there), and the check's walks do not go out there.
+TEST_F(SongFileTest, ADamagedSongKeepsItsWalksWithinTheFilesData) {
+  BuildSong();
+  Bytes song;
+  ASSERT_EQ(Save(handle_, &song), 0);
+  Alerts();
+  constexpr int32_t kRoom = 8 << 20;
+  const uint32_t far = kSongVirtualBase + (6 << 20);
+  const uint32_t record = SectionPointer(song.data(), kRecordSection);
+  uint8_t* recordObject = song.data() + (record - kSongVirtualBase);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool roomUntouched;  // the check's walks leave no mark out there
+  };
+  std::vector<Case> cases;
+  {
+    Bytes b = song;
+    Put32(b.data() + SongField::UsedEnd, far);
+    // The root folder's list loses its end cell and runs on.
+    uint8_t* root = b.data() + (GetU32(b.data() + (SectionPointer(b.data(), kSeqTable) + kRootFolder -
+                                                   kSongVirtualBase)) - kSongVirtualBase);
+    for (uint8_t* e = root + GetU16(root + SeqField::HeaderSize); e + kCellSize <= b.data() + b.size(); e += kCellSize)
+      if (Get32(e) >= kEndCell) Put32(e, kBar1 | 0x28);
+    cases.push_back({"used end far out, a list without its end", b, true});
+  }
+  {
+    Bytes b = song;
+    SetSectionPointer(b.data(), kRecordSection, far);
+    cases.push_back({"record object far out", b, false});
+  }
+  {
+    // A damaged record header; behind it a large block whose length reaches
+    // far out.
+    Bytes b = song;
+    const size_t at = static_cast<size_t>(recordObject - song.data());
+    Put16(b.data() + at + SeqField::HeaderSize, 151);
+    b.resize(b.size() + 64);
+    const uint32_t large = kSongVirtualBase + static_cast<uint32_t>(b.size() - 32);
+    Put16(b.data() + b.size() - 32, kLargeBlockWord);
+    Put32(b.data() + b.size() - 28, 6 << 20);
+    const int32_t last = TableSizeOf(b.data(), kSeqTable) - 4;
+    ASSERT_GT(last, kRootFolder);
+    Put32(b.data() + (SectionPointer(b.data(), kSeqTable) - kSongVirtualBase) + last, large);
+    cases.push_back({"a length far out behind a damaged record", b, false});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Handle h = Load(c.bytes, kRoom);
+    Alerts();
+    ASSERT_EQ(CurrentSong(), reinterpret_cast<uint8_t*>(h->data));
+    ExpectUsableSong(c.name);
+    const int64_t used = UsedEnd(CurrentSong()) - CurrentSong();
+    EXPECT_LE(used, static_cast<int64_t>(c.bytes.size()) + 1002 + 4096) << "used data out in the room";
+    if (!c.roomUntouched) continue;
+    const uint8_t* room = CurrentSong() + c.bytes.size() + 1002 + 4096;
+    const uint8_t* end = CurrentSong() + kRoom - 4096;
+    const uint8_t* written = std::find_if(room, end, [](uint8_t b) { return b != 0; });
+    EXPECT_EQ(written, end) << "the room was written at " << (written - CurrentSong());
+  }
+}
+
+// A refused file is named in its alert, below the alert's first line; the
+// name's own separators cannot split the alert.
+TEST_F(SongFileTest, ARefusedFileIsNamedInItsAlert) {
+  BuildSong();
+  Bytes song;
+  ASSERT_EQ(Save(handle_, &song), 0);
+  Alerts();
+  Handle doc = nullptr;
+  ASSERT_EQ(NewDocument(&doc), 0);
+  NameDocument(doc, "Live [2]|b.MSP", true);
+  Bytes old = song;
+  Put16(old.data() + SongField::Version, kOldestSongVersion - 1);
+  const struct {
+    const char* name;
+    Bytes bytes;
+    std::vector<int> answers;
+    const char* alert;
+  } cases[] = {
+      {"too short", Bytes(song.begin(), song.begin() + 100), {}, "[1][Read error!|\"Live _2__b.MSP\"|Illegal format of file][Abort]"},
+      {"no song", Bytes(9000, 'x'), {1}, "[3][Read Error!|\"Live _2__b.MSP\"|This is not a "},
+      {"too old", old, {}, "[3][Sorry, too old Song format!|\"Live _2__b.MSP\"][ABORT]"},
+  };
+  for (const auto& c : cases) {
+    for (int a : c.answers) Answer(a);
+    Load(c.bytes, kBlockSize);
+    answers_.clear();
+    const auto alerts = Alerts();
+    EXPECT_TRUE(Contains(alerts, c.alert)) << c.name << ": " << (alerts.empty() ? "" : alerts.back());
+    ExpectUsableSong(c.name);
+  }
+  ResetDocumentList();
+}
+
 TEST_F(SongFileTest, TakingASongDownClosesItsMagic) {
   BuildSong();
   uint8_t* song = Song();
