@@ -90,6 +90,7 @@ void FillAppRecord() {
   app.windowClassCount = kKestromWindowClasses;
   app.installHook = InstallDocCommands;
   app.quitHook = AppQuit;
+  app.activationHook = AppActivated;
   app.idleHook = UserInterfaceStep;
   app.sleepHook = UserInterfaceSleep;
   app.modifiedHook = ModifiedHook;
@@ -163,7 +164,7 @@ int16_t EngineStart() {
 }
 
 void AppQuit() {
-  if (EngineStarted()) ShutdownEngine();
+  if (EngineStarted()) QuitEngine();
   DeleteDrawingObjects();
 }
 
