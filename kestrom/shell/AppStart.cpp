@@ -1,4 +1,7 @@
 #include "kestrom/shell/AppStart.h"
+
+#include "kestrom/editors/TrackInstruments.h"
+#include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/shell/Splash.h"
 
 #include <string>
@@ -158,6 +161,8 @@ int16_t EngineStart() {
   InitColourScheme();
   TextFont(2);
   InitSequencerEngine();
+  // Instrument popups offer the environment's object menu.
+  EnvironmentInstrumentMenu() = [](int x, int y, int32_t selection, int) { return BuildObjectMenu(x, y, selection); };
   InitExtEditorMessages();
   InitTransportLayout();
   return 0;

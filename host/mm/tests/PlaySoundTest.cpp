@@ -93,7 +93,17 @@ TEST_F(PlaySoundTest, MissingOrBadSoundsAreRefused) {
   host::RegisterRawResource(nullptr, "WAVE", MAKEINTRESOURCE(303), truncated);
   host::RegisterRawResource(nullptr, "WAVE", MAKEINTRESOURCE(304), notPcm);
   host::RegisterRawResource(nullptr, "WAVE", MAKEINTRESOURCE(305), std::vector<BYTE>{'R', 'I', 'F'});
-  for (int id : {303, 304, 305, 399})
+  // The data chunk two bytes short of its length.
+  std::vector<BYTE> short2 = Ramp(100);
+  short2.resize(short2.size() - 2);
+  host::RegisterRawResource(nullptr, "WAVE", MAKEINTRESOURCE(306), short2);
+  // The RIFF form ends after the format chunk: a data chunk behind it is
+  // not part of the sound.
+  std::vector<BYTE> outside = Ramp(100);
+  outside[4] = 4 + 8 + 16;
+  outside[5] = outside[6] = outside[7] = 0;
+  host::RegisterRawResource(nullptr, "WAVE", MAKEINTRESOURCE(307), outside);
+  for (int id : {303, 304, 305, 306, 307, 399})
     EXPECT_FALSE(PlaySound(MAKEINTRESOURCE(id), nullptr, SND_RESOURCE | SND_SYNC)) << id;
   EXPECT_FALSE(PlaySound("sound.wav", nullptr, SND_SYNC));
   EXPECT_FALSE(host::mm::SoundPlaying());
