@@ -306,6 +306,7 @@ int TabClick(const TabField& field, int mouseX) {
   // The field edit runs on the port state of its own; the tab row is drawn
   // again with its page, not as the field's number.
   const PortState saved = ThePort();
+  // The edit may select the field's font; the port's comes back after it.
   const int font = Port().fontNumber;
   const int8_t suspended = Suspension().flag;
   ThePort().editHook = nullptr;

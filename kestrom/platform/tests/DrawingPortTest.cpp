@@ -263,6 +263,16 @@ TEST_F(DrawingPortTest, ImageRecordsAtTheirOffsetsAndScaled) {
   EXPECT_EQ(Pixel(28, 34), kWhite);
   EXPECT_EQ(Pixel(28, 36), kBlack);
   EXPECT_EQ(Pixel(57, 35), kBlack);  // the last pixel of the first row, x 30 .. 31 doubled
+  // Two words a row: 32 pixels, the second word's first pixel at 16.
+  std::vector<uint8_t> wide(kImageRecordHeaderSize);
+  const ImageRecordHeader wh{1, 2, 0, 0};
+  std::memcpy(wide.data(), &wh, sizeof wh);
+  wide.insert(wide.end(), {0x00, 0x00, 0x80, 0x01});
+  EraseRect(0, 0, 200, 120);
+  DrawImageRecord(100, 80, wide.data(), 3, 0);
+  EXPECT_EQ(Pixel(115, 80), kWhite);
+  EXPECT_EQ(Pixel(116, 80), kBlack);
+  EXPECT_EQ(Pixel(131, 80), kBlack);
   // Mode 5 keeps the destination; an empty record draws nothing.
   EraseRect(0, 0, 200, 120);
   DrawImageRecord(20, 30, image.data(), 5, 0);

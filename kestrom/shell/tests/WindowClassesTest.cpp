@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/base/Config.h"
@@ -903,16 +904,25 @@ TEST_F(WindowClassesTest, ColourOnlyFillsFramedFieldsAndRaisedRows) {
   EndOffscreen();
   RECT client;
   GetClientRect(a->window, &client);
-  EXPECT_EQ(Pixel(a->window, 2, 2), 0x306090u);
-  EXPECT_EQ(Pixel(a->window, client.right - 2, client.bottom - 2), 0x306090u);
+  EXPECT_EQ(Pixel(a->window, 0, 2), 0x306090u);
+  EXPECT_EQ(Pixel(a->window, client.right - 1, client.bottom - 1), 0x306090u);
+  // Fill style 8: grey entry 8 of the third bank.
+  ASSERT_TRUE(BeginOffscreen());
+  FillAllIfColor8();
+  EndOffscreen();
+  EXPECT_EQ(Pixel(a->window, 0, 0), 0x808080u);
+  EXPECT_EQ(Pixel(a->window, client.right - 1, client.bottom - 1), 0x808080u);
   SetBackColor(RGB(0xFF, 0xFF, 0xFF));
   SetForeColor(RGB(0x20, 0x20, 0x20));
   EraseRect(0, 0, 300, 200);
   // A frame with its lines two pixels above and left.
   FrameShadowTopLeft(40, 40, 20, 10);
   EXPECT_EQ(Pixel(a->window, 45, 39), 0x202020u);
-  EXPECT_EQ(Pixel(a->window, 45, 38), 0x808080u);
-  EXPECT_EQ(Pixel(a->window, 38, 45), 0x808080u);
+  for (auto [x, y] : {std::pair{38, 38}, {45, 38}, {60, 38}, {38, 45}, {38, 50}})
+    EXPECT_EQ(Pixel(a->window, x, y), 0x808080u) << x << "," << y;
+  EXPECT_EQ(Pixel(a->window, 37, 38), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(a->window, 61, 38), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(a->window, 38, 51), 0xFFFFFFu);
   EXPECT_EQ(Pixel(a->window, 45, 50), 0x202020u);
   EXPECT_EQ(Pixel(a->window, 45, 45), 0xFFFFFFu);
   // A raised row: one pixel lower, light above, shadow below; the row
@@ -927,6 +937,11 @@ TEST_F(WindowClassesTest, ColourOnlyFillsFramedFieldsAndRaisedRows) {
   EXPECT_EQ(Pixel(a->window, 110, top), 0xFFFFFFu);  // the frame's light edge, at y + 1 - 1
   EXPECT_EQ(Pixel(a->window, 110, top + 1 + lineHeight), 0x808080u);
   EXPECT_EQ(Pixel(a->window, 110, top + 2), 0xE02020u);
+  // A negative width counts cells.
+  const int second = PageRowTop(), cells = 4 * Page().cellWidth;
+  PageRowRaised(redField, nullptr, -4);
+  EXPECT_EQ(Pixel(a->window, 100 + cells - 1, second + 2), 0xE02020u);
+  EXPECT_NE(Pixel(a->window, 100 + cells + 1, second + 2), 0xE02020u);
   SetPortDC(nullptr, nullptr);
   ReleaseDC(a->window, dc);
 }
