@@ -64,6 +64,8 @@ void FieldBox(int x, int y, int w, int h, PageFieldDraw field, void* data, bool 
   gFieldHook(field, x, y, w, h, data);
 }
 
+COLORREF Rgb(const RGBColor& c) { return RGB(c.red >> 8, c.green >> 8, c.blue >> 8); }
+
 void CheckBox(int x, int y, int w, int h, void* data) {
   auto* bit = static_cast<std::pair<uint8_t*, uint8_t>*>(data);
   const int size = std::min(h, 10);
@@ -170,25 +172,32 @@ void PageRowPlain(const char* label, int fieldWidth, PageFieldDraw field, void* 
   Row(label, fieldWidth, field, data, false);
 }
 void DrawFieldFramed(PageFieldDraw field, int x, int y, int w, int h, void* data) {
-  PushColors();
-  DefaultColors();
+  // The port's own colours come back afterwards, whatever the field set.
+  PushPortForeColor();
+  PushPortBackColor();
+  SetForeColor(Rgb(StandardColorSets().standardFore));
+  SetBackColor(Rgb(StandardColorSets().standardBack));
   if (DrawingOffscreen() && ColourDrawing()) {
     EraseRect(x, y, w, h);
     FrameSunken(x, y, w, h);
   }
   gFieldHook(field, x, y, w, h, data);
-  PopColors();
+  PopPortBackColor();
+  PopPortForeColor();
 }
 
 void PageRowRaised(PageFieldDraw field, void* data, int width) {
   const int w = width < 0 ? -width * gPage.cellWidth : width;
   const int y = gPage.rowY + 1;
-  PushColors();
-  ValueFieldColors();
+  PushPortForeColor();
+  PushPortBackColor();
+  SetForeColor(Rgb(kValueFieldFore));
+  SetBackColor(Rgb(StandardColorSets().valueFieldBack));
   EraseRect(gPage.x, y, w, gPage.lineHeight);
   gFieldHook(field, gPage.x, y, w, gPage.lineHeight, data);
   FrameRaised(gPage.x, y, w, gPage.lineHeight);
-  PopColors();
+  PopPortBackColor();
+  PopPortForeColor();
   Advance(gPage.spacing + 1);
 }
 

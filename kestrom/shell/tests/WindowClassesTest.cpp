@@ -932,8 +932,10 @@ TEST_F(WindowClassesTest, ColourOnlyFillsFramedFieldsAndRaisedRows) {
   BeginPage(100, 100, 200, 100, 0, 0, 60, 2, false);
   const int top = PageRowTop();
   const int lineHeight = Page().lineHeight, spacing = Page().spacing;
+  const COLORREF fore = CurrentForeColor();
   PageRowRaised(redField, nullptr, 40);
   EXPECT_EQ(PageRowTop(), top + spacing + 1);
+  EXPECT_EQ(CurrentForeColor(), fore);  // the value-field colours end with the row
   EXPECT_EQ(Pixel(a->window, 110, top), 0xFFFFFFu);  // the frame's light edge, at y + 1 - 1
   EXPECT_EQ(Pixel(a->window, 110, top + 1 + lineHeight), 0x808080u);
   EXPECT_EQ(Pixel(a->window, 110, top + 2), 0xE02020u);
