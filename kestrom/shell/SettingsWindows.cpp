@@ -14,6 +14,7 @@
 #include "host/user/Window.h"
 #include "kestrom/engine/ClickObject.h"
 #include "kestrom/engine/EngineOutput.h"
+#include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/EnginePorts.h"
 #include "kestrom/engine/EngineTimer.h"
 #include "kestrom/platform/Alerts.h"
@@ -36,6 +37,7 @@
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/SongBlock.h"
+#include "kestrom/song/SongFile.h"
 #include "kestrom/song/ValueChange.h"
 
 namespace {
@@ -93,6 +95,8 @@ struct BitRow {
 const BitRow kGlobalRows[] = {
     {"No refresh after save", 337, 0x08},
     {"No name suffix for copies", 337, 0x40},
+    // Engine option bit 2: the MIDI ports are let go in the background.
+    {"Release MIDI in Background if Stopped", kPrefsEngineOptions, kReleaseMidiInBackground},
 };
 const BitRow kDisplayRows[] = {
     {"No full redraw (options 1)", 339, 0x10},
