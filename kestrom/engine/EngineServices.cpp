@@ -85,6 +85,7 @@ namespace {
 int gEngineStops = 0;
 int gSwitchNesting = 0;  // StopEngine runs from a release not yet taken back
 bool gTimerWasRunning = true;  // the engine timer ran when StopEngine stopped it
+bool gPortsLetGo = false;      // StopEngine closed the ports; RestartEngine opens them
 }  // namespace
 
 int EngineStops() { return gEngineStops; }
@@ -98,6 +99,7 @@ void StopEngine() {
   if (!EngineTimerRunning()) EnginePass();
   WaitForEnginePass();
   gTimerWasRunning = EngineTimerRunning();
+  gPortsLetGo = MidiPortsOpen();
   CloseMidiPorts();
   ResetEngineEventQueue();
   ++gEngineStops;
@@ -108,11 +110,16 @@ void QuitEngine() {
   // The graphics, plug-in, wave-player and audio parts hold nothing of the
   // engine here; the MIDI side stops.
   StopEngine();
+  // Nothing opens the ports again once the program quits.
+  gPortsLetGo = false;
   gEngineStarted = false;
 }
 
 void RestartEngine(bool) {
-  if (MidiPortsOpen()) return;
+  // Only what StopEngine let go: before the engine starts, and after it
+  // quit, activating the program opens nothing.
+  if (!gPortsLetGo || MidiPortsOpen()) return;
+  gPortsLetGo = false;
   SetWatchCursor();
   InitMidiPorts(gTimerWasRunning);
   InitCursor();

@@ -20,8 +20,8 @@ void StopEngine();
 // The application quits: the engine's other parts are released and
 // StopEngine runs once; the engine is then not started.
 void QuitEngine();
-// The MIDI ports open again, with the watch cursor shown, after StopEngine
-// (nothing while they are open).
+// The MIDI ports that StopEngine closed open again, with the watch cursor
+// shown (nothing while they are open, and nothing after QuitEngine).
 void RestartEngine(bool afterSwitch);
 // The audio-engine switch callback: release (non-zero, the program goes to
 // the background) or take back (0). Taking back opens the MIDI ports again;

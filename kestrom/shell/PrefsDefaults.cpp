@@ -105,10 +105,9 @@ void PrefsDefaults() {
   if (version == 0) {
     DisplayDefaults();
     LoadDefaultKeyCommands();
-    // The MIDI reset sends the controllers a stop leaves behind, also on a
-    // Stop while stopped.
+    // The MIDI reset sends the controllers a stop leaves behind; a Stop
+    // while stopped sends it only when the Reset Messages page asks.
     b[kPrefsResetMessages] = kDefaultResetMessages;
-    b[kPrefsResetOptions] = kResetOnSecondStop;
   } else if (b[PrefsField::Keys + 6 * 7] == 0) {
     std::memcpy(b + PrefsField::Keys + 6 * 7, b + PrefsField::Keys, 6);
   }

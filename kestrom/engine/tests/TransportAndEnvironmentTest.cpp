@@ -612,6 +612,11 @@ TEST_F(EngineTest, StopEngineEndsTheSoundingNotesAndLetsThePortsGoUntilTheRestar
 }
 
 TEST_F(EngineTest, GoingToTheBackgroundLetsTheMidiPortsGoOnlyWhenAskedAndStopped) {
+  // Activation opens only what a release closed: ports closed otherwise stay so.
+  CloseMidiPorts();
+  AppActivated(0);
+  EXPECT_FALSE(MidiPortsOpen());
+  InitMidiPorts(false);
   uint8_t* prefs = PrefsBlock();
   const uint8_t options = prefs[kPrefsEngineOptions];
   struct Case {

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The MIDI reset on a virtual X display, bare or (with "openbox" as the
-# second argument) under a window manager. Stop (Enter) while the song is
-# stopped sends the enabled reset messages on all 16 channels of every port
-# to the MIDI file device: a new preferences file enables pitch bend,
-# channel pressure, modulation and sustain. On the Reset Messages page of
-# Options > Preferences... a click on the first row switches pitch bend off:
-# the next Stop sends the others only, and so does a Stop after the program
-# was started again (the preferences kept). Exits 77 (skipped) when Xvfb,
+# second argument) under a window manager. A new preferences file enables
+# pitch bend, channel pressure, modulation and sustain and sends nothing on
+# a Stop while stopped. On the Reset Messages page of Options >
+# Preferences... the last row switches that on: Stop (Enter) while the song
+# is stopped then sends the enabled messages on all 16 channels of every
+# port to the MIDI file device. A click on the first row switches pitch bend
+# off: the next Stop sends the others only, and so does a Stop after the
+# program was started again (the preferences kept). Exits 77 (skipped) when Xvfb,
 # xdotool, sox (or openbox) is missing.
 set -u
 program="$1"
@@ -57,17 +58,9 @@ stop_and_wait() {
 }
 
 start
-stop_and_wait 16
-# Each message goes to every port before the next: once sustain has gone
-# out, every port has had its pitch bend resets.
-n=$(ports)
-((n >= 1)) || fail "no pitch bend reset in the log"
-wait_until 15 at_least B "40 00" $((16 * n)) || fail "$(count B '40 00') sustain resets, expected $((16 * n))"
-for kind in "E 00 40" "D 00" "B 01 00" "B 40 00"; do
-  set -- $kind
-  (($(count "$1" "${*:2}") == 16 * n)) || fail "$(count "$1" "${*:2}") messages $kind after the first Stop, expected $((16 * n))"
-done
-(($(count B "79 00") == 0 && $(count B "7B 00") == 0)) || fail "messages that are not enabled were sent"
+# A new preferences file sends nothing on a Stop while stopped (checked at
+# the end: every message counted there came from a later Stop).
+xkey "$frame" Return
 
 # Options > Preferences..., the Reset Messages tab.
 menu_shown() {
@@ -145,18 +138,42 @@ nine_boxes() { [[ $(boxes 2>/dev/null | wc -l) -eq 9 ]]; }
 wait_until 10 nine_boxes || fail "the Reset Messages page shows $(boxes | wc -l) check boxes, expected 9"
 screenshot "reset-page"
 [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/reset-page.png" "$KEEP_SHOTS/kestrom-reset-$mode-page.png"
-expected="1 1 1 1 0 0 0 0 1"
-[[ "$(boxes | awk '{printf "%s ", $3}')" == "$expected " ]] ||
-  fail "the boxes show $(boxes | awk '{printf "%s ", $3}'), expected $expected"
-read -r bx by _ <<<"$(boxes | head -1)"
-xdo "$frame" mousemove $((wx + bx + 4)) $((wy + by + 4)) click 1
-first_clear() { [[ "$(boxes 2>/dev/null | head -1 | awk '{print $3}')" == 0 ]]; }
-wait_until 10 first_clear || fail "a click on the first row left its box checked"
-
-# Back to the frame: the next Stop sends no pitch bend reset.
-fh=$(xwininfo -id "$frame" | awk '/Height:/ {print $2}')
-xdo "$frame" mousemove --window "$frame" 300 $((fh - 12)) click 1
-wait_focus "$frame" || fail "a click on the frame left the keyboard elsewhere"
+shown() { boxes | awk '{printf "%s ", $3}'; }
+expected="1 1 1 1 0 0 0 0 0"
+[[ "$(shown)" == "$expected " ]] || fail "the boxes show $(shown), expected $expected"
+# Box N (from 1) clicked; waits until it shows STATE.
+box_click() {
+  local bx by
+  read -r bx by _ <<<"$(boxes | sed -n "$1p")"
+  xdo "$frame" mousemove $((wx + bx + 4)) $((wy + by + 4)) click 1
+  box_is() { [[ "$(boxes 2>/dev/null | sed -n "$1p" | awk '{print $3}')" == "$2" ]]; }
+  wait_until 10 box_is "$1" "$2" || fail "a click on row $1 did not make its box $2: $(shown)"
+}
+to_frame() {
+  local fh
+  fh=$(xwininfo -id "$frame" | awk '/Height:/ {print $2}')
+  xdo "$frame" mousemove --window "$frame" 300 $((fh - 12)) click 1
+  wait_focus "$frame" || fail "a click on the frame left the keyboard elsewhere"
+}
+# "Send with Stop while stopped" on: a Stop sends the four enabled messages.
+box_click 9 1
+to_frame
+stop_and_wait 16
+# Each message goes to every port before the next: once sustain has gone
+# out, every port has had its pitch bend resets.
+n=$(ports)
+((n >= 1)) || fail "no pitch bend reset in the log"
+wait_until 15 at_least B "40 00" $((16 * n)) || fail "$(count B '40 00') sustain resets, expected $((16 * n))"
+for kind in "E 00 40" "D 00" "B 01 00" "B 40 00"; do
+  set -- $kind
+  (($(count "$1" "${*:2}") == 16 * n)) || fail "$(count "$1" "${*:2}") messages $kind after the Stop, expected $((16 * n))"
+done
+(($(count B "79 00") == 0 && $(count B "7B 00") == 0)) || fail "messages that are not enabled were sent"
+# Pitch bend off: the next Stop sends the other three only.
+xdo "$frame" mousemove $((wx + (left + right) / 2)) $((wy + row)) click 1
+wait_until 10 nine_boxes || fail "the Reset Messages page is not shown again"
+box_click 1 0
+to_frame
 stop_and_wait $((2 * 16 * n))
 (($(count E "00 40") == 16 * n)) || fail "pitch bend was reset again after it was switched off"
 quit
@@ -167,4 +184,4 @@ stop_and_wait $((3 * 16 * n))
 (($(count E "00 40") == 16 * n && $(count D "00") == 3 * 16 * n)) ||
   fail "after a new start: $(count E '00 40') pitch bend and $(count D 00) pressure resets"
 quit
-echo "($mode) Stop while stopped sent the reset messages to $n ports; pitch bend switched off on the page, kept after a new start"
+echo "($mode) Stop while stopped sent the reset messages to $n ports once the page asked; pitch bend switched off there, kept after a new start"
