@@ -22,9 +22,21 @@ fail() {
 }
 frame=$(find_window "^Quarn Kestrom 7 DEMO$")
 [[ -n "$frame" ]] || fail "the sequencer shows no window"
-fh=$(xwininfo -id "$frame" | awk '/Height:/ {print $2}')
-xdo "$frame" mousemove --window "$frame" 300 $((fh - 12)) click 1
-wait_focus "$frame" || fail "the frame did not get the keyboard"
+# The frame takes the keyboard: it is given the focus, then clicked on its
+# status bar, until it has it (three rounds at most; on a busy server the
+# window manager may pass the focus on late).
+focus_frame() {
+  local fh attempt
+  fh=$(xwininfo -id "$frame" | awk '/Height:/ {print $2}')
+  for attempt in 1 2 3; do
+    xdo "$frame" windowfocus --sync "$frame" 2>/dev/null
+    wait_focus "$frame" 5 && return 0
+    xdo "$frame" mousemove --window "$frame" 300 $((fh - 12)) click 1
+    wait_focus "$frame" 5 && return 0
+  done
+  return 1
+}
+focus_frame || fail "the frame did not get the keyboard"
 xkey "$frame" KP_Multiply
 [[ -s "$work/sound.wav" ]] && fail "a sound came before the recording ended"
 xkey "$frame" Return

@@ -34,16 +34,26 @@ count() { grep -cE " $1[0-9A-F] $2\$" "$work/midi.txt" 2>/dev/null || true; }
 ports() { grep -E ' E[0-9A-F] 00 40$' "$work/midi.txt" | awk '{print $2}' | sort -u | wc -l; }
 at_least() { (($(count "$1" "$2") >= $3)); }
 
+# The frame takes the keyboard: it is given the focus, then clicked on its
+# status bar, until it has it (three rounds at most; on a busy server the
+# window manager may pass the focus on late).
+focus_frame() {
+  local fh attempt
+  fh=$(xwininfo -id "$frame" | awk '/Height:/ {print $2}')
+  for attempt in 1 2 3; do
+    xdo "$frame" windowfocus --sync "$frame" 2>/dev/null
+    wait_focus "$frame" 5 && return 0
+    xdo "$frame" mousemove --window "$frame" 300 $((fh - 12)) click 1
+    wait_focus "$frame" 5 && return 0
+  done
+  return 1
+}
 start() {
   "$program" >>"$work/log.txt" 2>&1 &
   sequencer=$!
   frame=$(find_window "^Quarn Kestrom 7 DEMO$")
   [[ -n "$frame" ]] || fail "the sequencer shows no window"
-  # A click on the status bar gives the frame the keyboard.
-  local fh
-  fh=$(xwininfo -id "$frame" | awk '/Height:/ {print $2}')
-  xdo "$frame" mousemove --window "$frame" 300 $((fh - 12)) click 1
-  wait_focus "$frame" || fail "the frame did not get the keyboard"
+  focus_frame || fail "the frame did not get the keyboard"
 }
 quit() {
   xkey "$frame" alt+F4
@@ -149,12 +159,7 @@ box_click() {
   box_is() { [[ "$(boxes 2>/dev/null | sed -n "$1p" | awk '{print $3}')" == "$2" ]]; }
   wait_until 10 box_is "$1" "$2" || fail "a click on row $1 did not make its box $2: $(shown)"
 }
-to_frame() {
-  local fh
-  fh=$(xwininfo -id "$frame" | awk '/Height:/ {print $2}')
-  xdo "$frame" mousemove --window "$frame" 300 $((fh - 12)) click 1
-  wait_focus "$frame" || fail "a click on the frame left the keyboard elsewhere"
-}
+to_frame() { focus_frame || fail "a click on the frame left the keyboard elsewhere"; }
 # "Send with Stop while stopped" on: a Stop sends the four enabled messages.
 box_click 9 1
 to_frame
