@@ -297,6 +297,7 @@ TEST_F(EnvironmentNamesTest, TheInstrumentPopupIsTheObjectMenuOrTheSortedList) {
   // every instrument a row, the field's one selected.
   gMenuCalls.clear();
   EnvResortFlag() = true;
+  gHeldNumber = b;  // "bass", the second row (after "Alto")
   EXPECT_EQ(InstrumentPopup(&field, 100, 200, 2), 0);
   EXPECT_TRUE(gMenuCalls.empty());
   ASSERT_TRUE(kestrom::fields::PopupListOpen());
@@ -306,10 +307,18 @@ TEST_F(EnvironmentNamesTest, TheInstrumentPopupIsTheObjectMenuOrTheSortedList) {
   std::vector<int32_t> order;
   for (int32_t item = InstrumentListItem(0); item != kListEnd && item != 0; item = InstrumentListItem(item))
     order.push_back(item * 4);
-  const auto at = std::find(order.begin(), order.end(), a);
+  const auto at = std::find(order.begin(), order.end(), b);
   ASSERT_NE(at, order.end());
+  ASSERT_GT(at - order.begin(), 0);
   EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), at - order.begin());
   EXPECT_GE(kestrom::fields::PopupList().rowHeight, 16);
+  // A row taken stores its instrument's number in the field and clears the
+  // pending word.
+  PendingInstrumentWord() = 5;
+  ASSERT_NE(kestrom::fields::PopupList().field, nullptr);
+  kestrom::fields::SetParamValue(kestrom::fields::PopupList().field, 0);
+  EXPECT_EQ(gHeldNumber, order[0]);
+  EXPECT_EQ(PendingInstrumentWord(), 0);
   kestrom::fields::FinishFieldEdit();
   EnvironmentInstrumentMenu() = nullptr;
   // Without an object menu nothing opens.
