@@ -12,6 +12,7 @@
 #include "kestrom/engine/EngineTimer.h"
 #include "kestrom/engine/PlayTracks.h"
 #include "kestrom/engine/TimedOutput.h"
+#include "kestrom/platform/Preferences.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/TaskQueue.h"
@@ -411,6 +412,27 @@ void FlushPendingNotes(int kind) {
   if (kind == 2 || (kind == 1 && !(song && SongByte(song, EngineSongField::PlayFlag)))) FlushTimedOutput(0);
 }
 
+namespace {
+const ResetMessage kResetMessages[kResetMessageCount] = {
+    {"Pitch Bend (center)", 0xE0, 0x00, 0x40},   {"Channel Pressure (0)", 0xD0, 0x00, 0x00},
+    {"Modulation (0)", 0xB0, 0x01, 0x00},        {"Sustain (off)", 0xB0, 0x40, 0x00},
+    {"All Notes Off", 0xB0, 0x7B, 0x00},         {"Reset All Controllers", 0xB0, 0x79, 0x00},
+    {"Main Volume (100)", 0xB0, 0x07, 0x64},     {"Pan (center)", 0xB0, 0x0A, 0x40},
+};
+}  // namespace
+
+const ResetMessage* ResetMessages() { return kResetMessages; }
+
+void SendResetMessages() {
+  const uint8_t mask = PrefsBlock()[kPrefsResetMessages];
+  for (int i = 0; i < kResetMessageCount; ++i) {
+    if (!(mask & (1u << i))) continue;
+    const ResetMessage& m = kResetMessages[i];
+    for (uint8_t channel = 0; channel < 16; ++channel)
+      PortOutputBytes(0, static_cast<uint8_t>(m.status | channel), m.data1, m.data2);
+  }
+}
+
 void RunEngineRequests(uint8_t* song) {
   bool first = true;
   kestrom::DrainTaskQueue([&](const kestrom::TaskRecord& r) {
@@ -456,7 +478,12 @@ void RunEngineRequests(uint8_t* song) {
         PortOutputBytes(0, static_cast<uint8_t>(r.a1), static_cast<uint8_t>(r.a2 & 0x7F),
                         static_cast<uint8_t>(r.a2 >> 8 & 0x7F));
         break;
-      default:  // the reset events (4, 6) are only walked; others have no meaning here
+      case 4:
+      case 6:
+        // The MIDI reset: the enabled reset messages to every port.
+        SendResetMessages();
+        break;
+      default:  // others have no meaning here
         break;
     }
   });

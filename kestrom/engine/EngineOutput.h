@@ -37,6 +37,18 @@ void FlushPendingNotes(int kind);
 // Performs the requests queued in the engine queue.
 void RunEngineRequests(uint8_t* song);
 
+// The MIDI reset (engine requests 4 and 6): each message whose enabling bit
+// is set in the preferences goes out on all 16 channels to every port.
+struct ResetMessage {
+  const char* label;
+  uint8_t status, data1, data2;
+};
+constexpr int kResetMessageCount = 8;
+const ResetMessage* ResetMessages();
+// The enabling bits of a new preferences block.
+constexpr uint8_t kDefaultResetMessages = 0x0F;
+void SendResetMessages();
+
 // The transformations of notes.
 int FoldNote(int note);
 int ApplyVelocityMode(int mode, int velocity);

@@ -8,6 +8,11 @@
 #include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/EngineTimer.h"
 #include "kestrom/engine/PlayTracks.h"
+#include "kestrom/engine/Transport.h"
+#include "host/kernel/Threads.h"
+#include "kestrom/platform/Cursor.h"
+#include "kestrom/platform/Preferences.h"
+#include "kestrom/song/SongFile.h"
 #include "kestrom/shell/Splash.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/EventCells.h"
@@ -75,6 +80,67 @@ void ShutdownEngine() {
 }
 
 bool EngineStarted() { return gEngineStarted; }
+
+namespace {
+int gEngineStops = 0;
+int gSwitchNesting = 0;  // StopEngine runs from a release not yet taken back
+bool gTimerWasRunning = true;  // the engine timer ran when StopEngine stopped it
+bool gPortsLetGo = false;      // StopEngine closed the ports; RestartEngine opens them
+}  // namespace
+
+int EngineStops() { return gEngineStops; }
+
+void StopEngine() {
+  uint8_t* song = EngineSong();
+  if (song && SongByte(song, SongField::PlayFlag)) TransportStop(0);
+  kestrom::WaitEngineIdle();
+  Sleep(10);  // 2 ticks more
+  // Without the timer (a pass driven by hand) the stop step runs here.
+  if (!EngineTimerRunning()) EnginePass();
+  WaitForEnginePass();
+  gTimerWasRunning = EngineTimerRunning();
+  gPortsLetGo = MidiPortsOpen();
+  CloseMidiPorts();
+  ResetEngineEventQueue();
+  ++gEngineStops;
+}
+
+void QuitEngine() {
+  if (!gEngineStarted) return;
+  // The graphics, plug-in, wave-player and audio parts hold nothing of the
+  // engine here; the MIDI side stops.
+  StopEngine();
+  // Nothing opens the ports again once the program quits.
+  gPortsLetGo = false;
+  gEngineStarted = false;
+}
+
+void RestartEngine(bool) {
+  // Only what StopEngine let go: before the engine starts, and after it
+  // quit, activating the program opens nothing.
+  if (!gPortsLetGo || MidiPortsOpen()) return;
+  gPortsLetGo = false;
+  SetWatchCursor();
+  InitMidiPorts(gTimerWasRunning);
+  InitCursor();
+}
+
+void AudioEngineSwitched(int release) {
+  // The audio engine itself switches first; it holds no devices here.
+  if (!release) {
+    gSwitchNesting = 0;
+    RestartEngine(true);
+    return;
+  }
+  uint8_t* song = EngineSong();
+  const bool playing = song && SongByte(song, SongField::PlayFlag);
+  if ((PrefsBlock()[kPrefsEngineOptions] & kReleaseMidiInBackground) && !playing && gSwitchNesting == 0) {
+    ++gSwitchNesting;
+    StopEngine();
+  }
+}
+
+void AppActivated(int inactive) { AudioEngineSwitched(inactive); }
 
 PlayTrack& PlayTrackList() {
   static PlayTrack head;

@@ -13,6 +13,29 @@
 void InitSequencerEngine();
 void ShutdownEngine();
 bool EngineStarted();
+// Stops the transport when the song plays, waits for the engine to become
+// idle and 2 ticks more, then closes the MIDI ports (the engine timer with
+// them) and resets the engine's event queue. The engine stays started.
+void StopEngine();
+// The application quits: the engine's other parts are released and
+// StopEngine runs once; the engine is then not started.
+void QuitEngine();
+// The MIDI ports that StopEngine closed open again, with the watch cursor
+// shown (nothing while they are open, and nothing after QuitEngine).
+void RestartEngine(bool afterSwitch);
+// The audio-engine switch callback: release (non-zero, the program goes to
+// the background) or take back (0). Taking back opens the MIDI ports again;
+// a release with engine option bit 2 set while nothing plays stops the
+// engine, under a nesting counter.
+void AudioEngineSwitched(int release);
+// The song model's application-activation handler (the application record's
+// activation hook): 1 deactivated, 0 activated.
+void AppActivated(int inactive);
+// Engine option bit 2 (preferences byte 342): let go of the MIDI ports while
+// the program is in the background and nothing plays.
+constexpr uint8_t kReleaseMidiInBackground = 0x04;
+// How many times StopEngine ran (the MIDI ports were let go).
+int EngineStops();
 // Returns once no engine pass is running; a pass that starts later sees the
 // song's structure lock and leaves the song alone.
 void WaitForEnginePass();

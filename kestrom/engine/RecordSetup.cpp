@@ -1,5 +1,7 @@
 #include "kestrom/engine/RecordSetup.h"
 
+#include "kestrom/platform/Sounds.h"
+
 #include "host/user/Input.h"
 
 #include <algorithm>
@@ -253,6 +255,8 @@ void FinishMidiRecording(uint8_t* song, int32_t stop) {
     CloseOpenNotes(song, stop);
   }
   WaitForEnginePass();
+  // The end of a MIDI recording is heard.
+  PlayWaveResource(kSoundRecordingEnd);
   const int32_t folder = Get16(song + SongField::RecordFolder);
   const int track = Get16(song + SongField::RecordTrack);
   if (folder <= 0) {

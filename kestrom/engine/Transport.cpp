@@ -14,6 +14,7 @@
 #include "kestrom/engine/RecordSetup.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Mouse.h"
+#include "kestrom/platform/Preferences.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/shell/MouseTracking.h"
@@ -129,6 +130,8 @@ void TransportStop(int argument) {
     if (!wasPlaying && !SongByte(s, EngineSongField::PauseFlag)) GotoStart();
     SetSongByte(s, EngineSongField::PauseFlag, 0);
   }
+  // Stop pressed while stopped resets the devices when the preferences ask.
+  if (!wasPlaying && (PrefsBlock()[kPrefsResetOptions] & kResetOnSecondStop)) EngineCommand(4);
   if (!(s[EngineSongField::SyncFlags] & 2)) SwitchToInternalSync(s);
 }
 

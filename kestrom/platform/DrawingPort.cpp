@@ -246,6 +246,7 @@ struct Offscreen {
   HDC windowDC = nullptr;
   int transfers = 0;
   DWORD lastTime = 0;
+  bool wholeArea = false;  // the copy is not kept to the window DC's clip
 };
 Offscreen gOff;
 int gDrawDepth = 0;
@@ -942,6 +943,87 @@ void DrawCursorImage(int x, int y, const void* bits, uint32_t mode) {
   BlitBits(x + 4, y + 4, 20, 20, 4, bits, mode, 6, 6, 32, 32, false);
 }
 
+namespace {
+
+struct CachedImage {
+  const void* image;
+  int scale;
+  HBITMAP bitmap;
+};
+std::vector<CachedImage> gImageCache;
+
+ImageRecordHeader ReadImageHeader(const void* image) {
+  ImageRecordHeader h{};
+  std::memcpy(&h, image, sizeof h);
+  return h;
+}
+
+int Scaled(int v, int scale) { return scale == 0 || scale == 256 ? v : v * scale / 256; }
+
+// Draws the record's bitmap (of its own size) at its place, stretched by
+// the scale.
+void BlitImage(int x, int y, const ImageRecordHeader& h, HBITMAP bitmap, uint32_t mode, int scale) {
+  const int w = h.rowWords * 16;
+  const int dw = Scaled(w, scale), dh = Scaled(h.height, scale);
+  if (dw <= 0 || dh <= 0) return;
+  HDC mem = CreateCompatibleDC(gPort.dc);
+  HGDIOBJ old = SelectObject(mem, bitmap);
+  COLORREF oldText = SetTextColor(gPort.dc, Fore()->color);
+  COLORREF oldBack = SetBkColor(gPort.dc, Back()->color);
+  const int dx = x + Scaled(h.offsetX, scale), dy = y + Scaled(h.offsetY, scale);
+  if (dw == w && dh == h.height)
+    BitBlt(gPort.dc, dx, dy, w, h.height, mem, 0, 0, TransferModeRop(mode));
+  else
+    StretchBlt(gPort.dc, dx, dy, dw, dh, mem, 0, 0, w, h.height, TransferModeRop(mode));
+  SetTextColor(gPort.dc, oldText);
+  SetBkColor(gPort.dc, oldBack);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+}
+
+bool ImageDrawable(const void* image, ImageRecordHeader* h) {
+  if (!gPort.dc || !image) return false;
+  *h = ReadImageHeader(image);
+  return h->height > 0 && h->rowWords > 0;
+}
+
+const uint8_t* ImageRows(const void* image) { return static_cast<const uint8_t*>(image) + kImageRecordHeaderSize; }
+
+}  // namespace
+
+void DrawImageRecord(int x, int y, const void* image, uint32_t mode, int scale) {
+  ImageRecordHeader h;
+  if (!ImageDrawable(image, &h)) return;
+  HBITMAP bm = MonoBitmap(h.rowWords * 16, h.height, h.rowWords * 2, ImageRows(image));
+  BlitImage(x, y, h, bm, mode, scale);
+  DeleteObject(bm);
+}
+
+void DrawImageRecordCached(int x, int y, const void* image, uint32_t mode, int scale) {
+  ImageRecordHeader h;
+  if (!ImageDrawable(image, &h)) return;
+  for (const CachedImage& c : gImageCache)
+    if (c.image == image && c.scale == scale) {
+      BlitImage(x, y, h, c.bitmap, mode, scale);
+      return;
+    }
+  if (static_cast<int>(gImageCache.size()) >= kImageBitmapCache) {
+    DrawImageRecord(x, y, image, mode, scale);
+    return;
+  }
+  HBITMAP bm = MonoBitmap(h.rowWords * 16, h.height, h.rowWords * 2, ImageRows(image));
+  if (!bm) return;
+  gImageCache.push_back({image, scale, bm});
+  BlitImage(x, y, h, bm, mode, scale);
+}
+
+void FreeImageBitmaps() {
+  for (CachedImage& c : gImageCache) DeleteObject(c.bitmap);
+  gImageCache.clear();
+}
+
+int CachedImageBitmaps() { return static_cast<int>(gImageCache.size()); }
+
 int32_t SetDrawVariant(int32_t v) {
   int32_t previous = gPort.drawVariant;
   gPort.drawVariant = v;
@@ -1017,6 +1099,8 @@ void EndOffscreen() {
   if (gOff.depth == 0) return;
   if (--gOff.depth > 0) return;
   const RECT& r = gOff.rect;
+  if (gOff.wholeArea) SelectClipRgn(gOff.windowDC, nullptr);
+  gOff.wholeArea = false;
   BitBlt(gOff.windowDC, r.left, r.top, r.right - r.left, r.bottom - r.top, gOff.memory, r.left, r.top, SRCCOPY);
   ++gOff.transfers;
   gPort.dc = gOff.windowDC;
@@ -1034,6 +1118,9 @@ bool BeginOffscreenErase() {
 }
 
 bool DrawingOffscreen() { return gOff.depth > 0; }
+void MarkOffscreenDirty() {
+  if (gOff.depth > 0) gOff.wholeArea = true;
+}
 int OffscreenTransfers() { return gOff.transfers; }
 
 void LocalToGlobal(POINT* point) {
@@ -1123,6 +1210,7 @@ void DeleteFonts() {
 
 void DeleteDrawingObjects() {
   DeleteFonts();
+  FreeImageBitmaps();
   for (PortColor& c : gTable) {
     if (c.brush && !(&c >= &gTable[kBlackBrushEntry])) DeleteObject(c.brush);
     c.brush = nullptr;

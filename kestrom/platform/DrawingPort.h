@@ -191,6 +191,24 @@ void DrawBitmapIcon(int x, int y, int w, int h, const void* bits, uint32_t mode)
 void DrawBits32(int x, int y, int w, int h, const void* bits, uint32_t mode);
 void DrawBitsInverse(int x, int y, int w, int h, int rowBytes, const void* bits, uint32_t mode);
 void DrawCursorImage(int x, int y, const void* bits, uint32_t mode);
+// An image record of the shell: height, row width in 16-bit words, the x and
+// y offset at which it is drawn (16 bits each, in this order), then the
+// rows, one bit a pixel, the first pixel in the top bit. It is
+// rowWords x 16 pixels wide.
+struct ImageRecordHeader {
+  int16_t height, rowWords, offsetX, offsetY;
+};
+constexpr int kImageRecordHeaderSize = 8;
+// Draws an image record at (x, y) + its offsets with a transfer mode; a
+// scale n other than 0 and 256 stretches it (and its offsets) to n/256.
+void DrawImageRecord(int x, int y, const void* image, uint32_t mode, int scale);
+// The same, keeping the bitmap made for the record and scale (up to 63 of
+// them; further ones are drawn as DrawImageRecord does) until
+// FreeImageBitmaps.
+void DrawImageRecordCached(int x, int y, const void* image, uint32_t mode, int scale);
+void FreeImageBitmaps();
+int CachedImageBitmaps();
+constexpr int kImageBitmapCache = 63;
 
 int32_t SetDrawVariant(int32_t v);
 int32_t GetDrawVariant();
@@ -203,6 +221,9 @@ bool BeginOffscreen();
 void EndOffscreen();
 bool BeginOffscreenErase();
 bool DrawingOffscreen();
+// While drawing off-screen: the whole buffer goes to the window at the end,
+// beyond the window DC's clip (a page that was erased whole).
+void MarkOffscreenDirty();
 // How often the off-screen buffer was copied to a window.
 int OffscreenTransfers();
 void LocalToGlobal(POINT* point);

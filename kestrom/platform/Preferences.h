@@ -22,6 +22,11 @@ constexpr int32_t kPrefsLanguage = 8848;
 // The further settings behind the key commands: the delay of the time code
 // sent as MTC (signed 16-bit, in 1/80 frames).
 constexpr int32_t kPrefsMtcOffset = kPrefsWithKeys;
+// The MIDI reset: one enabling bit per reset message (bit n: message n of
+// the engine's table), and its options (bit 0: a Stop while stopped sends it).
+constexpr int32_t kPrefsResetMessages = kPrefsWithKeys + 2;
+constexpr int32_t kPrefsResetOptions = kPrefsWithKeys + 3;
+constexpr uint8_t kResetOnSecondStop = 0x01;
 
 // The block, byte for byte as in the file.
 uint8_t* PrefsBlock();

@@ -5,6 +5,7 @@
 
 #include "host/user/Messages.h"
 #include "host/user/Resources.h"
+#include "kestrom/platform/Sounds.h"
 
 #ifndef SS_ICON
 #define SS_ICON 0x00000003L
@@ -125,6 +126,7 @@ void RegisterProgramResources() {
   host::RegisterStringTable(nullptr, kStrings, sizeof kStrings / sizeof kStrings[0]);
   RegisterAlertDialog();
   RegisterIcons();
+  RegisterWaveResources();
 }
 
 }  // namespace kestrom

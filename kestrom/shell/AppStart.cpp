@@ -1,4 +1,7 @@
 #include "kestrom/shell/AppStart.h"
+
+#include "kestrom/editors/TrackInstruments.h"
+#include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/shell/Splash.h"
 
 #include <string>
@@ -91,6 +94,7 @@ void FillAppRecord() {
   app.windowClassCount = kKestromWindowClasses;
   app.installHook = InstallDocCommands;
   app.quitHook = AppQuit;
+  app.activationHook = AppActivated;
   app.idleHook = UserInterfaceStep;
   app.sleepHook = UserInterfaceSleep;
   app.modifiedHook = ModifiedHook;
@@ -160,13 +164,15 @@ int16_t EngineStart() {
   InitColourScheme();
   TextFont(2);
   InitSequencerEngine();
+  // Instrument popups offer the environment's object menu.
+  EnvironmentInstrumentMenu() = [](int x, int y, int32_t selection, int) { return BuildObjectMenu(x, y, selection); };
   InitExtEditorMessages();
   InitTransportLayout();
   return 0;
 }
 
 void AppQuit() {
-  if (EngineStarted()) ShutdownEngine();
+  if (EngineStarted()) QuitEngine();
   DeleteDrawingObjects();
 }
 

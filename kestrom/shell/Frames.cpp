@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/gdi/Text.h"
+#include "host/user/Window.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/TextDrawing.h"
@@ -80,6 +81,31 @@ void FrameTwoColour(int x, int y, int w, int h) {
   EraseRect(x, y, w, h);
   Lines(x, y, w, h, RGB(0x40, 0x40, 0x40), RGB(0xC0, 0xC0, 0xC0));
 }
+
+void FrameShadowTopLeft(int x, int y, int w, int h) {
+  FrameRectOut(x, y, w, h);
+  Fill(x - 2, y - 2, w + 3, 1, kShadow);
+  Fill(x - 2, y - 1, 1, h + 2, kShadow);
+}
+
+bool ColourDrawing() { return Screen().moreThan4Bits && !Port().blackAndWhite; }
+
+void FillBoxIfColor(int x, int y, int w, int h, int fillStyle) {
+  if (DrawingOffscreen() && ColourDrawing()) FillBox(x, y, w, h, fillStyle);
+}
+
+namespace {
+void FillPlaneIfColor(int style) {
+  if (!Port().window) return;
+  RECT r;
+  GetClientRect(Port().window, &r);
+  FillBoxIfColor(0, 0, r.right - r.left, r.bottom - r.top, style);
+}
+}  // namespace
+
+void FillAllIfColor() { FillPlaneIfColor(1); }
+void FillAllIfColor8() { FillPlaneIfColor(8); }
+void InvalidateOffscreen() { MarkOffscreenDirty(); }
 
 void VLineDouble(int x, int y, int n) {
   VLine(x, y, n);

@@ -28,6 +28,21 @@ void DrawStyledFrame(int x, int y, int w, int h, int style);
 // lines above and left.
 void DrawShadowBox(int x, int y, int w, int h);
 void FrameTwoColour(int x, int y, int w, int h);
+// A frame one pixel outside the rectangle in the pen, with lines two
+// pixels above and left of it in the shadow grey.
+void FrameShadowTopLeft(int x, int y, int w, int h);
+// Whether the port draws in colour (a display of more than 4 bits, the port
+// not in black and white).
+bool ColourDrawing();
+// Fills only when the port draws off-screen and in colour.
+void FillBoxIfColor(int x, int y, int w, int h, int fillStyle);
+// FillBoxIfColor over the whole plane (the port window's client area) with
+// fill style 1 (the back colour) or 8.
+void FillAllIfColor();
+void FillAllIfColor8();
+// When the port draws off-screen, the whole off-screen area is copied to the
+// window at the end, not only what was drawn.
+void InvalidateOffscreen();
 void VLineDouble(int x, int y, int n);
 void HLineDouble(int x, int y, int n);
 

@@ -6,6 +6,10 @@
 #include <thread>
 
 #include "kestrom/platform/DrawingPort.h"
+#include "kestrom/shell/Colors.h"
+#include "kestrom/shell/Frames.h"
+#include "kestrom/shell/ObjectLists.h"
+#include "kestrom/shell/ParamFields.h"
 #include "kestrom/shell/TextDrawing.h"
 
 namespace {
@@ -54,11 +58,13 @@ struct SubstituteState {
 
 void FieldBox(int x, int y, int w, int h, PageFieldDraw field, void* data, bool framed) {
   if (framed && !gSubstitute.active) {
-    EraseRect(x, y, w, h);
-    FrameRectOut(x - 1, y - 1, w + 2, h + 2);
+    DrawFieldFramed(field, x, y, w, h, data);
+    return;
   }
   gFieldHook(field, x, y, w, h, data);
 }
+
+COLORREF Rgb(const RGBColor& c) { return RGB(c.red >> 8, c.green >> 8, c.blue >> 8); }
 
 void CheckBox(int x, int y, int w, int h, void* data) {
   auto* bit = static_cast<std::pair<uint8_t*, uint8_t>*>(data);
@@ -113,7 +119,11 @@ void BeginPage(int x, int y, int width, int height, int marginX, int marginY, in
   gPage.cursorX = gPage.x;
   gPage.rowY = gPage.previousRowY = gPage.y;
   gPage.labelX = gPage.x;
-  if (erase) EraseRect(x, y == -9999 ? gLastPageBottom : y, std::min(width, 4000), std::min(height, 4000));
+  if (erase) {
+    EraseRect(x, y == -9999 ? gLastPageBottom : y, std::min(width, 4000), std::min(height, 4000));
+    // An erased page reaches the window whole.
+    if (DrawingOffscreen() && ColourDrawing()) InvalidateOffscreen();
+  }
 }
 
 void BeginDefaultPage() { BeginPage(0, 0, 20000, 20000, 10, 10, -6, 2, true); }
@@ -161,6 +171,36 @@ void PageRow(const char* label, int fieldWidth, PageFieldDraw field, void* data)
 void PageRowPlain(const char* label, int fieldWidth, PageFieldDraw field, void* data) {
   Row(label, fieldWidth, field, data, false);
 }
+void DrawFieldFramed(PageFieldDraw field, int x, int y, int w, int h, void* data) {
+  // The port's own colours come back afterwards, whatever the field set.
+  PushPortForeColor();
+  PushPortBackColor();
+  SetForeColor(Rgb(StandardColorSets().standardFore));
+  SetBackColor(Rgb(StandardColorSets().standardBack));
+  if (DrawingOffscreen() && ColourDrawing()) {
+    EraseRect(x, y, w, h);
+    FrameSunken(x, y, w, h);
+  }
+  gFieldHook(field, x, y, w, h, data);
+  PopPortBackColor();
+  PopPortForeColor();
+}
+
+void PageRowRaised(PageFieldDraw field, void* data, int width) {
+  const int w = width < 0 ? -width * gPage.cellWidth : width;
+  const int y = gPage.rowY + 1;
+  PushPortForeColor();
+  PushPortBackColor();
+  SetForeColor(Rgb(kValueFieldFore));
+  SetBackColor(Rgb(StandardColorSets().valueFieldBack));
+  EraseRect(gPage.x, y, w, gPage.lineHeight);
+  gFieldHook(field, gPage.x, y, w, gPage.lineHeight, data);
+  FrameRaised(gPage.x, y, w, gPage.lineHeight);
+  PopPortBackColor();
+  PopPortForeColor();
+  Advance(gPage.spacing + 1);
+}
+
 void PageRowFull(PageFieldDraw field, void* data) {
   FieldBox(gPage.x, gPage.rowY, gPage.width - 10, gPage.lineHeight, field, data, true);
   Advance(gPage.spacing);
@@ -196,7 +236,11 @@ int TabPositions(std::vector<int>& positions, int x, const std::vector<std::stri
                  int last, int width) {
   positions.clear();
   int cell = 0, h = 0, a = 0;
-  TextFontMeasure(Port().fontNumber, &cell, &h, &a);
+  // Measuring lets go of the port's font: it is taken again, so that the
+  // next layout measures the same font.
+  const int font = Port().fontNumber;
+  TextFontMeasure(font, &cell, &h, &a);
+  if (font >= 0) TextFont(font);
   if (cell <= 0) cell = 7;
   // Each tab is its cells wide, or wider when its label needs it; a row
   // that would not fit the width gives every tab its label's width and
@@ -258,6 +302,30 @@ int TabAt(int mouseX, int x, const std::vector<std::string>& items, int cells, i
   for (int i = 0; i < n; ++i)
     if (mouseX >= edges[static_cast<size_t>(i)] && mouseX < edges[static_cast<size_t>(i) + 1]) return first + i;
   return -1;
+}
+
+namespace {
+int32_t TabChanged(int32_t, int32_t, int32_t) { return 0; }
+}  // namespace
+
+int TabClick(const TabField& field, int mouseX) {
+  if (!field.items || !field.desc) return -1;
+  const int tab = TabAt(mouseX, field.x, *field.items, field.cells, field.first, field.last, field.width);
+  if (tab < 0) return -1;
+  // The field edit runs on the port state of its own; the tab row is drawn
+  // again with its page, not as the field's number.
+  const PortState saved = ThePort();
+  // The edit may select the field's font; the port's comes back after it.
+  const int font = Port().fontNumber;
+  const int8_t suspended = Suspension().flag;
+  ThePort().editHook = nullptr;
+  Suspension().flag = -1;
+  EditFieldAt(0, tab, field.desc, field.data, field.x, field.y, field.width, Port().cellHeight + 6, TabChanged,
+              nullptr);
+  Suspension().flag = suspended;
+  ThePort() = saved;
+  if (font >= 0 && Port().fontNumber != font) TextFont(font);
+  return tab;
 }
 
 void BeginTabPage(int x, int y, int width, int height, const std::vector<std::string>& items, int cells,

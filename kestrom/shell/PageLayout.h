@@ -48,6 +48,14 @@ void SetPageLineHeight(int height);
 void PageRow(const char* label, int fieldWidth, PageFieldDraw field, void* data);
 void PageRowPlain(const char* label, int fieldWidth, PageFieldDraw field, void* data);
 void PageRowFull(PageFieldDraw field, void* data);
+// A field drawn through the field-draw callback in the standard colours;
+// when the port draws off-screen in colour its box is erased first and a
+// sunken frame drawn around it.
+void DrawFieldFramed(PageFieldDraw field, int x, int y, int w, int h, void* data);
+// The field one pixel lower in a raised frame, in the value-field colours,
+// `width` wide (negative: cells) at the row start; the row then advances by
+// the spacing + 1.
+void PageRowRaised(PageFieldDraw field, void* data, int width);
 void PageRowSameLine(int width, PageFieldDraw field, void* data);
 // A check box for one bit (mask 1 .. 128) of a byte.
 void PageRowBit(const char* label, uint8_t mask, uint8_t* data);
@@ -68,6 +76,19 @@ bool DrawTabs(int x, int y, int width, const std::vector<std::string>& items, in
               int last);
 // The tab under x, or -1 (the tabs as DrawTabs lays them out in `width`).
 int TabAt(int mouseX, int x, const std::vector<std::string>& items, int cells, int first, int last, int width = 0);
+// A tab row as a field: its value (through `desc` in `data`) is the
+// selected tab; the tabs are laid out as DrawTabs lays them out.
+struct ParamDesc;
+struct TabField {
+  ParamDesc* desc;
+  void* data;
+  int x, y, width;
+  const std::vector<std::string>* items;
+  int cells, first, last;
+};
+// The tab under the mouse x becomes the field's value (EditParamValueEx);
+// the tab taken, or -1 when x is on none.
+int TabClick(const TabField& field, int mouseX);
 // The tab row 5 pixels taller and the page frame below; the page indented.
 void BeginTabPage(int x, int y, int width, int height, const std::vector<std::string>& items, int cells,
                   int selected);

@@ -1,5 +1,7 @@
 #include "kestrom/shell/PrefsDefaults.h"
 
+#include "kestrom/engine/EngineOutput.h"
+
 #include <cstring>
 
 #include "host/user/Paint.h"
@@ -103,6 +105,9 @@ void PrefsDefaults() {
   if (version == 0) {
     DisplayDefaults();
     LoadDefaultKeyCommands();
+    // The MIDI reset sends the controllers a stop leaves behind; a Stop
+    // while stopped sends it only when the Reset Messages page asks.
+    b[kPrefsResetMessages] = kDefaultResetMessages;
   } else if (b[PrefsField::Keys + 6 * 7] == 0) {
     std::memcpy(b + PrefsField::Keys + 6 * 7, b + PrefsField::Keys, 6);
   }

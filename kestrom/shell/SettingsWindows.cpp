@@ -13,6 +13,8 @@
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/engine/ClickObject.h"
+#include "kestrom/engine/EngineOutput.h"
+#include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/EnginePorts.h"
 #include "kestrom/engine/EngineTimer.h"
 #include "kestrom/platform/Alerts.h"
@@ -24,6 +26,8 @@
 #include "kestrom/shell/JobRing.h"
 #include "kestrom/shell/KeyCommands.h"
 #include "kestrom/shell/PageLayout.h"
+#include "kestrom/shell/ParamFields.h"
+#include "kestrom/shell/Frames.h"
 #include "kestrom/shell/PrefsDefaults.h"
 #include "kestrom/shell/Screensets.h"
 #include "kestrom/shell/ShellServices.h"
@@ -33,11 +37,12 @@
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/SongBlock.h"
+#include "kestrom/song/SongFile.h"
 #include "kestrom/song/ValueChange.h"
 
 namespace {
 
-int gPrefsPage = 0;
+uint8_t gPrefsPage = 0;
 int32_t gColorWord = 0;
 bool gMidiRestartPending = false;
 // The program's languages, numbered from 1.
@@ -90,33 +95,85 @@ struct BitRow {
 const BitRow kGlobalRows[] = {
     {"No refresh after save", 337, 0x08},
     {"No name suffix for copies", 337, 0x40},
+    // Engine option bit 2: the MIDI ports are let go in the background.
+    {"Release MIDI in Background if Stopped", kPrefsEngineOptions, kReleaseMidiInBackground},
 };
 const BitRow kDisplayRows[] = {
     {"No full redraw (options 1)", 339, 0x10},
     {"No full redraw (options 2)", 325, 0x10},
 };
 
+// The MIDI reset: one row per reset message with its enabling bit, and
+// whether a Stop while stopped sends it.
+std::vector<BitRow> ResetRows() {
+  std::vector<BitRow> rows;
+  for (int i = 0; i < kResetMessageCount; ++i)
+    rows.push_back({ResetMessages()[i].label, kPrefsResetMessages, static_cast<uint8_t>(1u << i)});
+  rows.push_back({"Send with Stop while stopped", kPrefsResetOptions, kResetOnSecondStop});
+  return rows;
+}
+
 std::vector<BitRow> PageRows(int page) {
   if (page == 0) return {std::begin(kGlobalRows), std::end(kGlobalRows)};
   if (page == 1) return {std::begin(kDisplayRows), std::end(kDisplayRows)};
+  if (page == 3) return ResetRows();
   return {};
 }
 
-int PrefsRowTop(int i) { return 40 + i * 20; }
+// Where the last drawn page put its rows (and the row after the last),
+// and their spacing: the clicks find the rows there.
+struct DrawnRows {
+  std::vector<int> tops;
+  int spacing = 20;
+};
+DrawnRows gPrefsRows, gSongRows;
+
+void DrawBitRows(const std::vector<BitRow>& rows, uint8_t* block, DrawnRows& drawn) {
+  drawn.tops.clear();
+  for (const BitRow& r : rows) {
+    drawn.tops.push_back(PageRowTop());
+    PageRowBit(r.label, r.mask, block + r.field);
+  }
+  drawn.tops.push_back(PageRowTop());
+  drawn.spacing = std::max(Page().spacing, 1);
+}
+
+// The row under y, or -1.
+int RowAt(const DrawnRows& drawn, intptr_t y) {
+  for (size_t i = 0; i < drawn.tops.size(); ++i)
+    if (y >= drawn.tops[i] && y < drawn.tops[i] + drawn.spacing) return static_cast<int>(i);
+  return -1;
+}
+
+void DrawLanguage(int x, int y, int, int h, void*) {
+  char text[32];
+  std::snprintf(text, sizeof text, "Language: %d", CurrentLanguage());
+  DrawString(x + 3, y + (h - Port().cellHeight) / 2, text);
+}
+
+// The tab rows as fields of the page numbers.
+ParamDesc PageNumberField(int pages) {
+  ParamDesc d;
+  d.flags = kFieldNumber;
+  d.minimum = 0;
+  d.maximum = pages - 1;
+  return d;
+}
 
 int32_t DrawPreferences(intptr_t, intptr_t, intptr_t) {
+  // Drawn off-screen, so that the page comes whole and without flicker.
+  const bool offscreen = BeginOffscreen();
   Clear();
+  BeginDefaultPage();
+  FillAllIfColor();
   TextFont(1);
   BeginTabPage(6, kTabY, kPrefsTabsWidth, 384, kPrefsTabs, kPrefsTabCells, gPrefsPage);
   const std::vector<BitRow> rows = PageRows(gPrefsPage);
   BeginPage(20, 34, 390, 340, 0, 0, 220, 2, false);
-  for (const BitRow& r : rows) PageRowBit(r.label, r.mask, PrefsBlock() + r.field);
-  if (gPrefsPage == 1) {
-    char text[32];
-    std::snprintf(text, sizeof text, "Language: %d", CurrentLanguage());
-    PageLabel(text, false);
-  }
+  DrawBitRows(rows, PrefsBlock(), gPrefsRows);
+  if (gPrefsPage == 1) PageRowRaised(DrawLanguage, nullptr, 120);
   if (rows.empty()) PageLabel("These settings belong to their subsystems.", false);
+  if (offscreen) EndOffscreen();
   return 0;
 }
 
@@ -124,18 +181,17 @@ int32_t ClickPreferences(intptr_t x, intptr_t y, intptr_t) {
   WindowRec* w = CurrentWindow();
   if (y < kTabY + 24) {
     TextFont(1);
-    const int tab = TabAt(static_cast<int>(x), 6, kPrefsTabs, kPrefsTabCells, 0, static_cast<int>(kPrefsTabs.size()) - 1,
-                          kPrefsTabsWidth);
-    if (tab >= 0 && tab != gPrefsPage) {
-      gPrefsPage = tab;
-      Redraw(w);
-    }
+    const uint8_t before = gPrefsPage;
+    ParamDesc pages = PageNumberField(static_cast<int>(kPrefsTabs.size()));
+    const TabField tabs{&pages, &gPrefsPage, 6, kTabY, kPrefsTabsWidth, &kPrefsTabs, kPrefsTabCells, 0,
+                        static_cast<int>(kPrefsTabs.size()) - 1};
+    if (TabClick(tabs, static_cast<int>(x)) >= 0 && gPrefsPage != before) Redraw(w);
     return 0;
   }
   const std::vector<BitRow> rows = PageRows(gPrefsPage);
+  const int at = RowAt(gPrefsRows, y);
   for (size_t i = 0; i < rows.size(); ++i) {
-    const int top = PrefsRowTop(static_cast<int>(i)) - 6;
-    if (y < top || y >= top + Page().spacing) continue;
+    if (static_cast<int>(i) != at) continue;
     PrefsBlock()[rows[i].field] ^= rows[i].mask;
     PrefsFieldChanged(rows[i].field);
     // Any change but of byte 336 clears its bit 7 once a run.
@@ -147,8 +203,7 @@ int32_t ClickPreferences(intptr_t x, intptr_t y, intptr_t) {
     Redraw(w);
   }
   // The language row below the switches of the Display page.
-  const int languageTop = PrefsRowTop(static_cast<int>(rows.size())) - 6;
-  if (gPrefsPage == 1 && y >= languageTop && y < languageTop + Page().spacing) {
+  if (gPrefsPage == 1 && at == static_cast<int>(rows.size())) {
     StepLanguage();
     Redraw(w);
   }
@@ -214,7 +269,7 @@ int32_t DrawSongSettings(intptr_t, intptr_t, intptr_t) {
   BeginTabPage(6, kTabY, kSongTabsWidth, 405, kSongTabs, kSongTabCells, SongPage());
   if (!song) return 0;
   BeginPage(20, 34, 500, 360, 0, 0, 240, 2, false);
-  for (const BitRow& r : SongRows(SongPage())) PageRowBit(r.label, r.mask, song + r.field);
+  DrawBitRows(SongRows(SongPage()), song, gSongRows);
   if (SongPage() == 0) PageLabel("Bank Select Format", false);
   return 0;
 }
@@ -224,17 +279,16 @@ int32_t ClickSongSettings(intptr_t x, intptr_t y, intptr_t) {
   WindowRec* w = CurrentWindow();
   if (!song) return 0;
   if (y < kTabY + 24) {
-    const int tab = TabAt(static_cast<int>(x), 6, kSongTabs, kSongTabCells, 0, 2, kSongTabsWidth);
-    if (tab >= 0) {
-      song[305] = static_cast<uint8_t>(tab);
-      Redraw(w);
-    }
+    TextFont(2);
+    ParamDesc pages = PageNumberField(static_cast<int>(kSongTabs.size()));
+    const TabField tabs{&pages, song + 305, 6, kTabY, kSongTabsWidth, &kSongTabs, kSongTabCells, 0, 2};
+    if (TabClick(tabs, static_cast<int>(x)) >= 0) Redraw(w);
     return 0;
   }
   const std::vector<BitRow> rows = SongRows(SongPage());
+  const int at = RowAt(gSongRows, y);
   for (size_t i = 0; i < rows.size(); ++i) {
-    const int top = PrefsRowTop(static_cast<int>(i)) - 6;
-    if (y < top || y >= top + Page().spacing) continue;
+    if (static_cast<int>(i) != at) continue;
     ToggleSongRow(song, rows[i]);
     Redraw(w);
   }

@@ -12,6 +12,7 @@
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Texts.h"
+#include "kestrom/platform/ValueLists.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/ProgramNames.h"
 #include "kestrom/song/SongBlock.h"
@@ -481,4 +482,92 @@ uint8_t* ginstMulti(int job) {
     }
   }
   return result;
+}
+
+// ---- Instrument popup ------------------------------------------------------------
+
+namespace {
+
+EnvironmentMenuFn gEnvironmentMenu = nullptr;
+bool gSortedPopups = false;
+int32_t gPendingWord = 0;
+
+// The popup list shows the instruments of the sorted list as rows: its
+// field's value is a row, each row draws its instrument, and the row taken
+// stores that instrument's number in the field the popup was opened for.
+struct SortedPopup {
+  std::vector<int32_t> numbers;
+  kestrom::fields::FieldObject* target = nullptr;
+  int32_t row = 0;
+  ParamDesc desc;
+  kestrom::fields::FieldObject rows;
+} gPopup;
+
+int32_t RowCallback(int32_t op, int32_t a, int32_t, ParamDesc*, void*) {
+  switch (op) {
+    case kOpGet: return gPopup.row;
+    case kOpSet:
+      gPopup.row = a;
+      if (a >= 0 && a < static_cast<int32_t>(gPopup.numbers.size())) {
+        if (gPopup.target) kestrom::fields::SetParamValue(gPopup.target, gPopup.numbers[static_cast<size_t>(a)]);
+        gPendingWord = 0;
+      }
+      return 0;
+    case kOpMinimum: return 0;
+    case kOpMaximum: return static_cast<int32_t>(gPopup.numbers.size()) - 1;
+    default: return 0;
+  }
+}
+
+void DrawRow(kestrom::fields::FieldObject* field, int x, int y) {
+  const int32_t row = kestrom::fields::GetParamValue(field);
+  if (row >= 0 && row < static_cast<int32_t>(gPopup.numbers.size()))
+    DrawEnvObjectRow(x, y, gPopup.numbers[static_cast<size_t>(row)]);
+}
+
+}  // namespace
+
+EnvironmentMenuFn& EnvironmentInstrumentMenu() { return gEnvironmentMenu; }
+bool& SortedInstrumentPopups() { return gSortedPopups; }
+int32_t& PendingInstrumentWord() { return gPendingWord; }
+
+int PopupListTop(int y, int rows, int rowHeight, int bottom) {
+  return y + rows * rowHeight > bottom ? bottom - rowHeight + 3 : y;
+}
+
+int32_t InstrumentPopup(kestrom::fields::FieldObject* field, int x, int y, int flags) {
+  const int32_t current = field ? kestrom::fields::GetParamValue(field) : -1;
+  if (!gSortedPopups && !(flags & 2)) {
+    if (!gEnvironmentMenu) return -1;
+    const int32_t chosen = gEnvironmentMenu(x, y, current, flags & 1);
+    if (chosen >= 0) {
+      if (field) kestrom::fields::SetParamValue(field, chosen);
+      gPendingWord = 0;
+    }
+    return chosen;
+  }
+  SortedInstrumentList();
+  gPopup.numbers.clear();
+  gPopup.row = 0;
+  // The list as the item callback walks it: object numbers / 4 up to the end value.
+  for (int32_t item = InstrumentListItem(0), guard = 0; item != kListEnd && item > 0 && guard < 4096;
+       item = InstrumentListItem(item), ++guard) {
+    if (item * 4 == current) gPopup.row = static_cast<int32_t>(gPopup.numbers.size());
+    gPopup.numbers.push_back(item * 4);
+  }
+  if (gPopup.numbers.empty()) return -1;
+  const int rowHeight = std::max(InstrumentRowHeight(), 16);
+  gPopup.target = field;
+  gPopup.desc = ParamDesc{};
+  gPopup.desc.flags = kFieldCallback;
+  gPopup.desc.callback = RowCallback;
+  gPopup.rows = kestrom::fields::FieldObject{};
+  gPopup.rows.type = kFieldCallback;
+  gPopup.rows.width = 220;
+  gPopup.rows.height = static_cast<int16_t>(rowHeight);
+  gPopup.rows.desc = &gPopup.desc;
+  gPopup.rows.draw = DrawRow;
+  const int top = PopupListTop(y, static_cast<int>(gPopup.numbers.size()), rowHeight, Screen().workArea.bottom);
+  kestrom::fields::PopupParamList(&gPopup.rows, x, top, nullptr);
+  return 0;
 }

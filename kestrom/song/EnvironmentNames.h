@@ -89,6 +89,27 @@ int& InstrumentRowHeight();
 // names ("@") a multi instrument, that instrument's program name. Rows
 // taller than 14 pixels keep room for the kind's icon in front.
 void DrawEnvObjectRow(int x, int y, int32_t number);
+// The instrument popup of a field that holds an environment object number:
+// the environment's own object menu (handed in at start), or, when the
+// display option asks for it (or flag bit 1), the sorted instrument list,
+// one instrument a row, at least 16 pixels high, at (x, y) of the screen
+// or moved up to end at the screen's bottom. Flag bit 0 goes on to the
+// object menu. The chosen object's number is stored in the field; the
+// number, or -1 when nothing was chosen (the sorted list answers later,
+// when its row is taken: 0).
+namespace kestrom::fields {
+struct FieldObject;
+}
+using EnvironmentMenuFn = int32_t (*)(int x, int y, int32_t selection, int flags);
+EnvironmentMenuFn& EnvironmentInstrumentMenu();
+bool& SortedInstrumentPopups();
+int32_t InstrumentPopup(kestrom::fields::FieldObject* field, int x, int y, int flags);
+// The y at which a popup list of `rows` rows of `rowHeight` pixels opens
+// for a click at y: there, or bottom - rowHeight + 3 when it would reach
+// below the bottom of the screen.
+int PopupListTop(int y, int rows, int rowHeight, int bottom);
+// The program-wide word that a choice from an instrument popup clears.
+int32_t& PendingInstrumentWord();
 // Sends a MIDI object's program, volume and pan through the object. Without
 // `always` only while the environment is shown, which no window does yet.
 void RefreshEnvObject(uint8_t* object, bool always);

@@ -1,6 +1,7 @@
 // Transport commands, environment objects and the MIDI port table.
 #include <algorithm>
 #include <fstream>
+#include <map>
 
 #include "host/kernel/Profile.h"
 #include "host/kernel/Time.h"
@@ -12,10 +13,13 @@
 #include "kestrom/editors/Markers.h"
 #include "kestrom/engine/RecordSetup.h"
 #include "kestrom/engine/SyncInput.h"
+#include "kestrom/engine/EngineServices.h"
+#include "kestrom/song/SongFile.h"
 #include "kestrom/engine/TimedOutput.h"
 #include "kestrom/engine/Transport.h"
 #include "kestrom/engine/TransportFields.h"
 #include "kestrom/platform/Mouse.h"
+#include "kestrom/platform/Preferences.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/PortState.h"
@@ -581,6 +585,115 @@ TEST_F(EngineTest, TheSmpteLockIsTakenAtTheNearestBarOnlyWhileStopped) {
   EXPECT_EQ(LockSmptePosition(kBar1 + 2 * kBarLength), 0);
   EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][You should stop the|sequencer to get a precise|Position][Cancel]"});
   EXPECT_EQ(SmpteLock().position, kBar1 + kBarLength);
+}
+
+// The reset messages of a log: how many went out for each status byte (the
+// channel cleared) and its data.
+std::map<std::string, int> ResetCounts(const std::vector<Sent>& log) {
+  std::map<std::string, int> counts;
+  for (const Sent& e : log) {
+    std::string b = e.bytes;
+    if (b.size() >= 2) b[1] = '0';
+    ++counts[b];
+  }
+  return counts;
+}
+
+TEST_F(EngineTest, TheMidiResetSendsTheEnabledMessagesOnEveryChannelOfEveryPort) {
+  uint8_t* prefs = PrefsBlock();
+  const uint8_t mask = prefs[kPrefsResetMessages], options = prefs[kPrefsResetOptions];
+  struct Case {
+    uint8_t mask;
+    std::map<std::string, int> sent;  // 16 channels x 4 ports each
+  } cases[] = {
+      {0x00, {}},
+      {0x01, {{"E0 00 40", 64}}},
+      {0x0A, {{"D0 00", 64}, {"B0 40 00", 64}}},
+      {0xF0, {{"B0 7B 00", 64}, {"B0 79 00", 64}, {"B0 07 64", 64}, {"B0 0A 40", 64}}},
+  };
+  for (const Case& c : cases) {
+    prefs[kPrefsResetMessages] = c.mask;
+    ResetLog();
+    SendResetControllers(0);
+    RunFor(2);
+    EXPECT_EQ(ResetCounts(Log()), c.sent) << "mask " << int(c.mask);
+  }
+  prefs[kPrefsResetMessages] = mask;
+  prefs[kPrefsResetOptions] = options;
+}
+
+TEST_F(EngineTest, AStopWhileStoppedSendsTheResetWhenThePreferencesAskForIt) {
+  uint8_t* prefs = PrefsBlock();
+  const uint8_t mask = prefs[kPrefsResetMessages], options = prefs[kPrefsResetOptions];
+  prefs[kPrefsResetMessages] = 0x01;  // pitch bend centre only
+  for (const bool asked : {true, false}) {
+    prefs[kPrefsResetOptions] = asked ? kResetOnSecondStop : 0;
+    TransportPlay(0);
+    RunFor(5);
+    ResetLog();
+    // The stop of a playing song sends no reset messages.
+    TransportStopCommand(0);
+    RunFor(3);
+    EXPECT_EQ(ResetCounts(Log()).count("E0 00 40"), 0u);
+    ResetLog();
+    TransportStopCommand(0);
+    RunFor(3);
+    EXPECT_EQ(ResetCounts(Log())["E0 00 40"], asked ? 64 : 0) << "asked " << asked;
+  }
+  prefs[kPrefsResetMessages] = mask;
+  prefs[kPrefsResetOptions] = options;
+}
+
+TEST_F(EngineTest, StopEngineEndsTheSoundingNotesAndLetsThePortsGoUntilTheRestart) {
+  Song()[EngineSongField::SyncFlags] |= 1;
+  Instrument(64, 0, 1);
+  const int32_t seq = Launch(kBar1, 1, 64);
+  AddNote(seq, kBar1, 60, 90, 2 * kBar);
+  Play();
+  RunFor(10);
+  ASSERT_EQ(ResetCounts(Log())["90 3C 5A"], 1);
+  ResetLog();
+  const int stops = EngineStops();
+  StopEngine();
+  EXPECT_EQ(EngineStops(), stops + 1);
+  EXPECT_EQ(SongByte(Song(), EngineSongField::PlayFlag), 0);
+  EXPECT_FALSE(MidiPortsOpen());
+  std::vector<std::string> off;
+  for (const Sent& e : Log())
+    if (e.bytes.rfind("80 3C", 0) == 0 || e.bytes == "90 3C 00") off.push_back(e.bytes);
+  EXPECT_EQ(off.size(), 1u);
+  RestartEngine(false);
+  EXPECT_TRUE(MidiPortsOpen());
+  EXPECT_EQ(OutputPortCount(), 4);
+}
+
+TEST_F(EngineTest, GoingToTheBackgroundLetsTheMidiPortsGoOnlyWhenAskedAndStopped) {
+  // Activation opens only what a release closed: ports closed otherwise stay so.
+  CloseMidiPorts();
+  AppActivated(0);
+  EXPECT_FALSE(MidiPortsOpen());
+  InitMidiPorts(false);
+  uint8_t* prefs = PrefsBlock();
+  const uint8_t options = prefs[kPrefsEngineOptions];
+  struct Case {
+    bool option, playing, released;
+  } cases[] = {{false, false, false}, {true, true, false}, {true, false, true}};
+  for (const Case& c : cases) {
+    prefs[kPrefsEngineOptions] = static_cast<uint8_t>(c.option ? options | kReleaseMidiInBackground
+                                                               : options & ~kReleaseMidiInBackground);
+    if (c.playing) {
+      Play();
+      RunFor(3);
+    }
+    AppActivated(1);
+    EXPECT_EQ(MidiPortsOpen(), !c.released) << c.option << c.playing;
+    AppActivated(0);
+    EXPECT_TRUE(MidiPortsOpen());
+    EXPECT_EQ(OutputPortCount(), 4);
+    SetSongByte(Song(), EngineSongField::PlayFlag, 0);
+    RunFor(3);
+  }
+  prefs[kPrefsEngineOptions] = options;
 }
 
 }  // namespace

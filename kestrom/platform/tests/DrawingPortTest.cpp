@@ -3,6 +3,9 @@
 // off-screen buffer that reaches the window once per outermost section.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include <string>
 
 #include "host/gdi/DeviceContext.h"
@@ -12,6 +15,7 @@
 #include "host/user/Window.h"
 #include "kestrom/platform/tests/PlatformFixture.h"
 #include "kestrom/platform/DrawingPort.h"
+#include "host/gdi/Regions.h"
 
 namespace {
 
@@ -220,6 +224,100 @@ TEST_F(DrawingPortTest, NestedSectionsTransferOnceAtTheOutermostEnd) {
   EXPECT_EQ(Pixel(171, 21), RGB(0x72, 0x02, 0xFF));
   Port().offscreenOption = false;
   DoubleBufferSetting() = false;
+}
+
+// An image record 16 pixels wide (one word a row): rows of the given bits,
+// drawn at its offsets.
+std::vector<uint8_t> ImageRecord(int16_t dx, int16_t dy, std::initializer_list<uint16_t> rows) {
+  std::vector<uint8_t> image(kImageRecordHeaderSize);
+  const ImageRecordHeader h{static_cast<int16_t>(rows.size()), 1, dx, dy};
+  std::memcpy(image.data(), &h, sizeof h);
+  for (uint16_t r : rows) {
+    image.push_back(static_cast<uint8_t>(r >> 8));
+    image.push_back(static_cast<uint8_t>(r));
+  }
+  return image;
+}
+
+TEST_F(DrawingPortTest, ImageRecordsAtTheirOffsetsAndScaled) {
+  // Rows 1000 0000 0000 0001 and 0100 0000 0000 0000, drawn with
+  // NOTSRCCOPY (mode 3): set bits black, the rest white, as DrawBits draws.
+  const std::vector<uint8_t> image = ImageRecord(3, 2, {0x8001, 0x4000});
+  for (const bool cached : {false, true}) {
+    EraseRect(0, 0, 200, 120);
+    if (cached)
+      DrawImageRecordCached(20, 30, image.data(), 3, 0);
+    else
+      DrawImageRecord(20, 30, image.data(), 3, 0);
+    EXPECT_EQ(Pixel(23, 32), kBlack) << cached;
+    EXPECT_EQ(Pixel(38, 32), kBlack);
+    EXPECT_EQ(Pixel(24, 32), kWhite);
+    EXPECT_EQ(Pixel(24, 33), kBlack);
+    EXPECT_EQ(Pixel(22, 32), kWhite);  // left of its offset: untouched
+  }
+  // Twice the size (scale 512): the offsets double too; pixels become 2 x 2.
+  EraseRect(0, 0, 200, 120);
+  DrawImageRecord(20, 30, image.data(), 3, 512);
+  EXPECT_EQ(Pixel(26, 34), kBlack);
+  EXPECT_EQ(Pixel(27, 35), kBlack);
+  EXPECT_EQ(Pixel(28, 34), kWhite);
+  EXPECT_EQ(Pixel(28, 36), kBlack);
+  EXPECT_EQ(Pixel(57, 35), kBlack);  // the last pixel of the first row, x 30 .. 31 doubled
+  // Two words a row: 32 pixels, the second word's first pixel at 16.
+  std::vector<uint8_t> wide(kImageRecordHeaderSize);
+  const ImageRecordHeader wh{1, 2, 0, 0};
+  std::memcpy(wide.data(), &wh, sizeof wh);
+  wide.insert(wide.end(), {0x00, 0x00, 0x80, 0x01});
+  EraseRect(0, 0, 200, 120);
+  DrawImageRecord(100, 80, wide.data(), 3, 0);
+  EXPECT_EQ(Pixel(115, 80), kWhite);
+  EXPECT_EQ(Pixel(116, 80), kBlack);
+  EXPECT_EQ(Pixel(131, 80), kBlack);
+  // Mode 5 keeps the destination; an empty record draws nothing.
+  EraseRect(0, 0, 200, 120);
+  DrawImageRecord(20, 30, image.data(), 5, 0);
+  const std::vector<uint8_t> empty = ImageRecord(0, 0, {});
+  DrawImageRecord(20, 30, empty.data(), 3, 0);
+  EXPECT_EQ(Pixel(23, 32), kWhite);
+}
+
+TEST_F(DrawingPortTest, TheImageCacheKeepsAtMost63BitmapsUntilFreed) {
+  FreeImageBitmaps();
+  std::vector<std::vector<uint8_t>> images;
+  for (int i = 0; i < 70; ++i) images.push_back(ImageRecord(0, 0, {static_cast<uint16_t>(0x8000 >> (i % 16))}));
+  for (int i = 0; i < 70; ++i) DrawImageRecordCached(0, i, images[static_cast<size_t>(i)].data(), 3, 0);
+  EXPECT_EQ(CachedImageBitmaps(), kImageBitmapCache);
+  // The same record at another scale is another bitmap; once more at the
+  // same one is not. Past the limit a record is still drawn.
+  EXPECT_EQ(Pixel(69 % 16, 69), kBlack);
+  FreeImageBitmaps();
+  EXPECT_EQ(CachedImageBitmaps(), 0);
+  DrawImageRecordCached(0, 0, images[0].data(), 3, 0);
+  DrawImageRecordCached(0, 0, images[0].data(), 3, 0);
+  DrawImageRecordCached(0, 0, images[0].data(), 3, 512);
+  EXPECT_EQ(CachedImageBitmaps(), 2);
+  // Shut-down frees them with the other drawing objects.
+  DeleteDrawingObjects();
+  EXPECT_EQ(CachedImageBitmaps(), 0);
+  SetPortDC(dc_, window_);
+}
+
+TEST_F(DrawingPortTest, AnOffscreenAreaMarkedDirtyReachesTheWindowBeyondItsClip) {
+  for (const bool dirty : {false, true}) {
+    ForeColorEntry(kBlackEntry);
+    EraseRect(0, 0, 200, 120);
+    // The window DC draws only inside 0..50 x 0..50, as a paint's update region would.
+    HRGN region = CreateRectRgn(0, 0, 50, 50);
+    SelectClipRgn(dc_, region);
+    DeleteObject(region);
+    ASSERT_TRUE(BeginOffscreen());
+    PaintRect(0, 0, 120, 100);
+    if (dirty) MarkOffscreenDirty();
+    EndOffscreen();
+    SelectClipRgn(dc_, nullptr);
+    EXPECT_EQ(Pixel(20, 20), kBlack);
+    EXPECT_EQ(Pixel(80, 80), dirty ? kBlack : kWhite) << dirty;
+  }
 }
 
 }  // namespace

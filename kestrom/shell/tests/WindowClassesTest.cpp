@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/base/Config.h"
@@ -862,6 +863,114 @@ TEST_F(WindowClassesTest, FramesIconsAndShapes) {
   EXPECT_EQ(Pixel(a->window, 15, 15), 0xFFFFFFu);
   DrawIconNumber(10, 10, 37, 0);
   EXPECT_NE(Pixel(a->window, 15, 15), 0xFFFFFFu);
+  SetPortDC(nullptr, nullptr);
+  ReleaseDC(a->window, dc);
+}
+
+TEST_F(WindowClassesTest, ColourOnlyFillsFramedFieldsAndRaisedRows) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  HDC dc = GetDC(a->window);
+  SetPortDC(dc, a->window);
+  Port().clip = RECT{0, 0, 800, 440};
+  SetBackColor(RGB(0xFF, 0xFF, 0xFF));
+  SetForeColor(RGB(0x20, 0x20, 0x20));
+  const bool bw = Port().blackAndWhite;
+  // Fills and sunken field frames only while drawing off-screen in colour.
+  struct Case {
+    bool offscreen, blackAndWhite, filled;
+  } cases[] = {{false, false, false}, {true, true, false}, {true, false, true}};
+  auto redField = [](int x, int y, int w, int h, void*) { PaintRectInColor(x, y, w, h, RGB(0xE0, 0x20, 0x20)); };
+  for (const Case& c : cases) {
+    SetForeColor(RGB(0x20, 0x20, 0x20));
+    Port().blackAndWhite = c.blackAndWhite;
+    if (c.offscreen) {
+      ASSERT_TRUE(BeginOffscreen());
+    }
+    EraseRect(0, 0, 300, 200);
+    FillBoxIfColor(10, 10, 20, 10, 15);
+    DrawFieldFramed(redField, 60, 40, 30, 12, nullptr);
+    if (c.offscreen) EndOffscreen();
+    EXPECT_EQ(Pixel(a->window, 15, 15), c.filled ? 0x202020u : 0xFFFFFFu) << c.offscreen << c.blackAndWhite;
+    EXPECT_EQ(Pixel(a->window, 70, 45), 0xE02020u);  // the field itself always
+    EXPECT_EQ(Pixel(a->window, 70, 39), c.filled ? 0x808080u : 0xFFFFFFu);  // the sunken frame's shadow edge
+  }
+  Port().blackAndWhite = bw;
+  // The whole plane: fill style 1 is the back colour.
+  SetBackColor(RGB(0x30, 0x60, 0x90));
+  ASSERT_TRUE(BeginOffscreen());
+  FillAllIfColor();
+  EndOffscreen();
+  RECT client;
+  GetClientRect(a->window, &client);
+  EXPECT_EQ(Pixel(a->window, 0, 2), 0x306090u);
+  EXPECT_EQ(Pixel(a->window, client.right - 1, client.bottom - 1), 0x306090u);
+  // Fill style 8: grey entry 8 of the third bank.
+  ASSERT_TRUE(BeginOffscreen());
+  FillAllIfColor8();
+  EndOffscreen();
+  EXPECT_EQ(Pixel(a->window, 0, 0), 0x808080u);
+  EXPECT_EQ(Pixel(a->window, client.right - 1, client.bottom - 1), 0x808080u);
+  SetBackColor(RGB(0xFF, 0xFF, 0xFF));
+  SetForeColor(RGB(0x20, 0x20, 0x20));
+  EraseRect(0, 0, 300, 200);
+  // A frame with its lines two pixels above and left.
+  FrameShadowTopLeft(40, 40, 20, 10);
+  EXPECT_EQ(Pixel(a->window, 45, 39), 0x202020u);
+  for (auto [x, y] : {std::pair{38, 38}, {45, 38}, {60, 38}, {38, 45}, {38, 50}})
+    EXPECT_EQ(Pixel(a->window, x, y), 0x808080u) << x << "," << y;
+  EXPECT_EQ(Pixel(a->window, 37, 38), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(a->window, 61, 38), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(a->window, 38, 51), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(a->window, 45, 50), 0x202020u);
+  EXPECT_EQ(Pixel(a->window, 45, 45), 0xFFFFFFu);
+  // A raised row: one pixel lower, light above, shadow below; the row
+  // advances by the spacing + 1.
+  SetBackColor(RGB(0x50, 0x50, 0x50));
+  EraseRect(100, 100, 200, 100);
+  BeginPage(100, 100, 200, 100, 0, 0, 60, 2, false);
+  const int top = PageRowTop();
+  const int lineHeight = Page().lineHeight, spacing = Page().spacing;
+  const COLORREF fore = CurrentForeColor();
+  PageRowRaised(redField, nullptr, 40);
+  EXPECT_EQ(PageRowTop(), top + spacing + 1);
+  EXPECT_EQ(CurrentForeColor(), fore);  // the value-field colours end with the row
+  EXPECT_EQ(Pixel(a->window, 110, top), 0xFFFFFFu);  // the frame's light edge, at y + 1 - 1
+  EXPECT_EQ(Pixel(a->window, 110, top + 1 + lineHeight), 0x808080u);
+  EXPECT_EQ(Pixel(a->window, 110, top + 2), 0xE02020u);
+  // A negative width counts cells.
+  const int second = PageRowTop(), cells = 4 * Page().cellWidth;
+  PageRowRaised(redField, nullptr, -4);
+  EXPECT_EQ(Pixel(a->window, 100 + cells - 1, second + 2), 0xE02020u);
+  EXPECT_NE(Pixel(a->window, 100 + cells + 1, second + 2), 0xE02020u);
+  SetPortDC(nullptr, nullptr);
+  ReleaseDC(a->window, dc);
+}
+
+TEST_F(WindowClassesTest, ATabClickSetsTheTabFieldToTheTabUnderTheMouse) {
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  HDC dc = GetDC(a->window);
+  SetPortDC(dc, a->window);
+  TextFont(1);
+  const std::vector<std::string> items = {"Global", "Display", "Score"};
+  std::vector<int> edges;
+  ASSERT_EQ(TabPositions(edges, 6, items, 7, 0, 2, 400), 3);
+  ParamDesc desc;
+  desc.flags = kFieldNumber;
+  desc.maximum = 2;
+  uint8_t page = 0;
+  const TabField tabs{&desc, &page, 6, 4, 400, &items, 7, 0, 2};
+  struct Case {
+    int x, result;
+    uint8_t page;
+  } cases[] = {{edges[1] + 2, 1, 1}, {edges[3] - 1, 2, 2}, {edges[3] + 5, -1, 2}, {edges[0] + 1, 0, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(TabClick(tabs, c.x), c.result) << c.x;
+    EXPECT_EQ(page, c.page);
+  }
   SetPortDC(nullptr, nullptr);
   ReleaseDC(a->window, dc);
 }

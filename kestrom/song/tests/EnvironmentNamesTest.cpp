@@ -7,9 +7,13 @@
 #include <utility>
 
 #include "host/gdi/Shapes.h"
+#include "host/user/Controls.h"
+#include "host/user/MessageQueue.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/FieldCallbacks.h"
+#include "kestrom/platform/ValueLists.h"
 #include "kestrom/platform/tests/PlatformFixture.h"
 #include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/song/ProgramNames.h"
@@ -239,6 +243,94 @@ TEST_F(EnvironmentNamesTest, RowsShowNamesAndTheMultiInstrumentsProgram) {
   SetPortDC(nullptr, nullptr);
   ReleaseDC(window, dc);
   DestroyWindow(window);
+}
+
+// A field holding an object number, through its callback.
+int32_t gHeldNumber = 0;
+int32_t HeldNumber(int32_t op, int32_t a, int32_t, ParamDesc*, void*) {
+  if (op == kOpGet) return gHeldNumber;
+  if (op == kOpSet) gHeldNumber = a;
+  if (op == kOpMaximum) return 0x7FFF;
+  return 0;
+}
+struct MenuCall {
+  int x, y;
+  int32_t selection;
+  int flags;
+};
+std::vector<MenuCall> gMenuCalls;
+int32_t gMenuAnswer = -1;
+int32_t RecordMenu(int x, int y, int32_t selection, int flags) {
+  gMenuCalls.push_back({x, y, selection, flags});
+  return gMenuAnswer;
+}
+
+TEST_F(EnvironmentNamesTest, TheInstrumentPopupIsTheObjectMenuOrTheSortedList) {
+  const int32_t b = Number(Make(0, "bass"));
+  const int32_t a = Number(Make(0, "Alto"));
+  ParamDesc desc;
+  desc.flags = kFieldCallback;
+  desc.callback = HeldNumber;
+  kestrom::fields::FieldObject field;
+  field.type = kFieldCallback;
+  field.desc = &desc;
+  gHeldNumber = b;
+  gMenuCalls.clear();
+  EnvironmentInstrumentMenu() = RecordMenu;
+  SortedInstrumentPopups() = false;
+  // The object menu: it is handed the current number and flag bit 0; a
+  // choice goes into the field and clears the pending word, none leaves it.
+  PendingInstrumentWord() = 7;
+  gMenuAnswer = -1;
+  EXPECT_EQ(InstrumentPopup(&field, 100, 200, 1), -1);
+  EXPECT_EQ(gHeldNumber, b);
+  EXPECT_EQ(PendingInstrumentWord(), 7);
+  gMenuAnswer = a;
+  EXPECT_EQ(InstrumentPopup(&field, 100, 200, 0), a);
+  EXPECT_EQ(gHeldNumber, a);
+  EXPECT_EQ(PendingInstrumentWord(), 0);
+  ASSERT_EQ(gMenuCalls.size(), 2u);
+  EXPECT_EQ(gMenuCalls[0].selection, b);
+  EXPECT_EQ(gMenuCalls[0].flags, 1);
+  EXPECT_EQ(gMenuCalls[1].flags, 0);
+  // Flag bit 1 (or the display option) asks for the sorted list instead:
+  // every instrument a row, the field's one selected.
+  gMenuCalls.clear();
+  EnvResortFlag() = true;
+  gHeldNumber = b;  // "bass", the second row (after "Alto")
+  EXPECT_EQ(InstrumentPopup(&field, 100, 200, 2), 0);
+  EXPECT_TRUE(gMenuCalls.empty());
+  ASSERT_TRUE(kestrom::fields::PopupListOpen());
+  HWND list = kestrom::fields::PopupList().list;
+  const int rows = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+  EXPECT_EQ(rows, SortedInstrumentList().count - 1);
+  std::vector<int32_t> order;
+  for (int32_t item = InstrumentListItem(0); item != kListEnd && item != 0; item = InstrumentListItem(item))
+    order.push_back(item * 4);
+  const auto at = std::find(order.begin(), order.end(), b);
+  ASSERT_NE(at, order.end());
+  ASSERT_GT(at - order.begin(), 0);
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), at - order.begin());
+  EXPECT_GE(kestrom::fields::PopupList().rowHeight, 16);
+  // A row taken stores its instrument's number in the field and clears the
+  // pending word.
+  PendingInstrumentWord() = 5;
+  ASSERT_NE(kestrom::fields::PopupList().field, nullptr);
+  kestrom::fields::SetParamValue(kestrom::fields::PopupList().field, 0);
+  EXPECT_EQ(gHeldNumber, order[0]);
+  EXPECT_EQ(PendingInstrumentWord(), 0);
+  kestrom::fields::FinishFieldEdit();
+  EnvironmentInstrumentMenu() = nullptr;
+  // Without an object menu nothing opens.
+  EXPECT_EQ(InstrumentPopup(&field, 100, 200, 0), -1);
+}
+
+TEST(InstrumentPopupPlace, AListThatWouldReachBelowTheScreenEndsAtItsBottom) {
+  struct Case {
+    int y, rows, rowHeight, bottom, top;
+  } cases[] = {{100, 10, 16, 768, 100}, {700, 10, 16, 768, 768 - 16 + 3}, {608, 10, 16, 768, 608},
+               {609, 10, 16, 768, 755}};
+  for (const Case& c : cases) EXPECT_EQ(PopupListTop(c.y, c.rows, c.rowHeight, c.bottom), c.top) << c.y;
 }
 
 }  // namespace
