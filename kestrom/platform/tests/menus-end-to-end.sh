@@ -35,6 +35,7 @@ frame=$(find_window "^Quarn Kestrom 7 DEMO$")
 # The song of a first start opens with its arrange window; a click on the
 # status bar gives the frame the keys.
 xdo "$frame" mousemove --window "$frame" 300 538 click 1
+wait_focus "$frame" || fail "a click on the status bar left the keyboard elsewhere"
 
 shot() {
   import -window root "$work/$1.png" 2>/dev/null
