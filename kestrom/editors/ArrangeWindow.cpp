@@ -320,17 +320,7 @@ View* ArrangePlatformView(EditorView* view, HWND window) {
   ArrangeState& s = StateOf(view, window);
   View& v = s.view;
   const ArrangeGeometry g = ArrangeLayout(view, window);
-  v.left = static_cast<int16_t>(g.paramRight);
-  v.top = static_cast<int16_t>(g.headerBottom);
-  v.width = static_cast<int16_t>(std::max(0, g.width - g.paramRight));
-  v.height = static_cast<int16_t>(std::max(0, g.height - g.headerBottom));
-  v.flags = kViewOwnInsets | kViewHeaderColumn | kViewHBar | kViewVBar;
-  v.leftInset = 0;
-  v.topInset = 0;
-  v.leftColumn = view->editor.columnWidth;
-  v.headerHeight = view->editor.rulerHeight;
-  v.hPosition = view->editor.hScroll;
-  v.vPosition = view->editor.vScroll;
+  FrameEditorView(&v, view, g.paramRight, g.headerBottom, g.width, g.height);
   // The folder's length and the song's end, and a screen more to scroll into.
   uint8_t* song = Song();
   const int32_t folder = ArrangeFolder(view);
@@ -1275,12 +1265,7 @@ int ClickHeader(EditorView* view, HWND window, int x, int y) {
       if (parent >= 0 && IsFolder(parent)) ShowFolder(view, parent);
       return 1;
     }
-    case kHeaderMenu: {
-      POINT at{hit.box.left, hit.box.bottom};
-      ClientToScreen(window, &at);
-      PopupParamMenu(hit.menu, FrameWindow(), at.x, at.y);
-      return 1;
-    }
+    case kHeaderMenu: return PopUpHeaderMenu(hit, window);
     default: return 0;
   }
 }
@@ -1436,11 +1421,7 @@ int ClickArrange(EditorView* view, HWND window, int x, int y) {
   if (ViewBarPartAt(v, p) != kBarNone) {
     const bool shown = view->editor.positionShown != 0;
     WindowContentCallback(view, window);
-    KeepPortFont keep;
-    TextFont(kArrangeFont);
-    TrackViewBar(v, p, view);
-    view->editor.hScroll = v->hPosition;
-    view->editor.vScroll = v->vPosition;
+    TrackEditorViewBar(view, v, p, kArrangeFont);
     ClearCatchWhilePlaying(view);
     if (shown) ShowPositionLine(view, window, false);
     return 1;

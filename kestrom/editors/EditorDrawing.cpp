@@ -17,6 +17,7 @@
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/platform/Texts.h"
+#include "kestrom/platform/Views.h"
 #include "kestrom/shell/FloatingWindow.h"
 #include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/PortState.h"
@@ -552,4 +553,33 @@ int UpdateToolUnderMouse(EditorView* view, HWND window) {
   }
   gToolCursor = -1;
   return 0;
+}
+
+int PopUpHeaderMenu(const HeaderHit& hit, HWND window) {
+  POINT at{hit.box.left, hit.box.bottom};
+  ClientToScreen(window, &at);
+  PopupParamMenu(hit.menu, FrameWindow(), at.x, at.y);
+  return 1;
+}
+
+void FrameEditorView(View* v, const EditorView* view, int paramRight, int headerBottom, int width, int height) {
+  v->left = static_cast<int16_t>(paramRight);
+  v->top = static_cast<int16_t>(headerBottom);
+  v->width = static_cast<int16_t>(std::max(0, width - paramRight));
+  v->height = static_cast<int16_t>(std::max(0, height - headerBottom));
+  v->flags = kViewOwnInsets | kViewHeaderColumn | kViewHBar | kViewVBar;
+  v->leftInset = 0;
+  v->topInset = 0;
+  v->leftColumn = view->editor.columnWidth;
+  v->headerHeight = view->editor.rulerHeight;
+  v->hPosition = view->editor.hScroll;
+  v->vPosition = view->editor.vScroll;
+}
+
+void TrackEditorViewBar(EditorView* view, View* v, POINT p, int font) {
+  KeepPortFont keep;
+  TextFont(font);
+  TrackViewBar(v, p, view);
+  view->editor.hScroll = v->hPosition;
+  view->editor.vScroll = v->vPosition;
 }

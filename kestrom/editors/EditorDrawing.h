@@ -98,6 +98,8 @@ int MeasureHeader(EditorView* view);
 // `name` the name shown (null: the view's own).
 int DrawWindowParams(EditorView* view, int x, int y, int width, MenuObject* menus, bool draw,
                      const char* name = nullptr);
+struct View;
+
 // Where a click on the header line lands.
 enum HeaderPart { kHeaderNone, kHeaderHierarchy, kHeaderMenu, kHeaderName, kHeaderHZoomLess, kHeaderHZoomMore,
                   kHeaderVZoomLess, kHeaderVZoomMore, kHeaderRightButtonPart };
@@ -107,6 +109,16 @@ struct HeaderHit {
   RECT box{0, 0, 0, 0};
 };
 HeaderHit HeaderHitTest(EditorView* view, int width, MenuObject* menus, int x, int y);
+// Opens the header menu a hit found, below its title; 1.
+int PopUpHeaderMenu(const HeaderHit& hit, HWND window);
+
+// The platform view an editor window draws its area through: below the
+// header, right of the parameter column, with the editor's column, ruler
+// and scroll places (the window sets its content size).
+void FrameEditorView(View* v, const EditorView* view, int paramRight, int headerBottom, int width, int height);
+// A press on the view's scroll bars tracked in the window's font; the
+// editor keeps the places it ends at.
+void TrackEditorViewBar(EditorView* view, View* v, POINT p, int font);
 
 // ---- Button grids ---------------------------------------------------------------------
 

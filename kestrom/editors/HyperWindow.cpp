@@ -149,15 +149,7 @@ View* PlatformView(EditorView* view, HWND window) {
   HyperState& s = StateOf(view, window);
   View& v = s.view;
   const HyperGeometry g = HyperLayout(view, window);
-  v.left = static_cast<int16_t>(g.paramRight);
-  v.top = static_cast<int16_t>(g.headerBottom);
-  v.width = static_cast<int16_t>(std::max(0, g.width - g.paramRight));
-  v.height = static_cast<int16_t>(std::max(0, g.height - g.headerBottom));
-  v.flags = kViewOwnInsets | kViewHeaderColumn | kViewHBar | kViewVBar;
-  v.leftColumn = view->editor.columnWidth;
-  v.headerHeight = view->editor.rulerHeight;
-  v.hPosition = view->editor.hScroll;
-  v.vPosition = view->editor.vScroll;
+  FrameEditorView(&v, view, g.paramRight, g.headerBottom, g.width, g.height);
   uint8_t* song = Song();
   int32_t end = ShowsEvents(view) ? GetSeqLength(SeqOf(view)) : 0;
   if (song) end = std::max<int32_t>(end, Get32(song + SongField::SongEnd) - TimeAxisOrigin(view));
@@ -526,11 +518,7 @@ int ClickParams(EditorView* view, HWND window, int x, int y) {
 int ClickHeader(EditorView* view, HWND window, int x, int y) {
   const HyperGeometry g = HyperLayout(view, window);
   const HeaderHit hit = HeaderHitTest(view, g.width, HyperMenus(), x, y);
-  if (hit.part != kHeaderMenu) return 0;
-  POINT at{hit.box.left, hit.box.bottom};
-  ClientToScreen(window, &at);
-  PopupParamMenu(hit.menu, FrameWindow(), at.x, at.y);
-  return 1;
+  return hit.part == kHeaderMenu ? PopUpHeaderMenu(hit, window) : 0;
 }
 
 int ClickHyper(EditorView* view, HWND window, int x, int y) {
@@ -546,11 +534,7 @@ int ClickHyper(EditorView* view, HWND window, int x, int y) {
   View* v = PreparedView(view, window);
   const POINT p{x, y};
   if (ViewBarPartAt(v, p) != kBarNone) {
-    KeepPortFont keep;
-    TextFont(kHyperFont);
-    TrackViewBar(v, p, view);
-    view->editor.hScroll = v->hPosition;
-    view->editor.vScroll = v->vPosition;
+    TrackEditorViewBar(view, v, p, kHyperFont);
     Redraw(window);
     return 1;
   }
