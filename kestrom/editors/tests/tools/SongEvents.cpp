@@ -28,6 +28,7 @@
 #include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/SongFile.h"
+#include "kestrom/editors/tests/tools/SongTool.h"
 
 namespace {
 
@@ -37,13 +38,7 @@ struct Timed {
   std::vector<uint8_t> bytes;
 };
 
-void PutVarLen(std::vector<uint8_t>& out, uint32_t v) {
-  uint8_t b[5];
-  int n = 0;
-  b[n++] = v & 0x7F;
-  while (v >>= 7) b[n++] = static_cast<uint8_t>(0x80 | (v & 0x7F));
-  while (n) out.push_back(b[--n]);
-}
+using songtool::PutVarLen;
 
 std::vector<uint8_t> Track(std::vector<Timed> events) {
   std::stable_sort(events.begin(), events.end(),
@@ -56,12 +51,7 @@ std::vector<uint8_t> Track(std::vector<Timed> events) {
     data.insert(data.end(), t.bytes.begin(), t.bytes.end());
   }
   data.insert(data.end(), {0x00, 0xFF, 0x2F, 0x00});
-  std::vector<uint8_t> chunk{'M', 'T', 'r', 'k'};
-  const uint32_t n = static_cast<uint32_t>(data.size());
-  chunk.insert(chunk.end(), {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
-                             static_cast<uint8_t>(n)});
-  chunk.insert(chunk.end(), data.begin(), data.end());
-  return chunk;
+  return songtool::Chunk("MTrk", data);
 }
 
 }  // namespace
@@ -71,26 +61,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s SONG [OUT.mid]\n", argv[0]);
     return 1;
   }
-  kestrom::test::SetAlertResponder([](const kestrom::test::AlertRecord& r) {
-    std::printf("alert %s\n", r.text.c_str());
-    return r.defaultButton;
-  });
-  kestrom::test::SetSongWaits(false);
-  RegisterWindowClasses();
-  if (TheApp().windowClassCount < 300) TheApp().windowClassCount = 300;
-  AllocClassCountTable();
-  TheApp().installHook = InstallDocCommands;
-  if (!CreateFrameWindow()) return 2;
-  FileSpec spec{};
-  PathToFileSpec(argv[1], &spec);
-  Handle doc = nullptr;
-  int32_t r = OpenDocument(&doc, &spec, 2);
-  if (r == 0) r = DocumentOpened(doc, 1, r);
-  uint8_t* song = CurrentSong();
-  if (r != 0 || !song || GetU32(song) != kSongMagic) {
-    std::fprintf(stderr, "%s: not opened as a song (%d)\n", argv[1], static_cast<int>(r));
-    return 2;
-  }
+  uint8_t* song = songtool::OpenSong(argv[1]);
+  if (!song) return 2;
   std::vector<Timed> tempos, notes;
   uint8_t* tempoList = SongTableEntryOrNullOf(song, kTempoTable, 0);
   if (tempoList && tempoList != NullObject(song))

@@ -26,6 +26,7 @@
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/SongFile.h"
 #include "kestrom/song/Tempo.h"
+#include "kestrom/editors/tests/tools/SongTool.h"
 
 namespace {
 
@@ -34,23 +35,10 @@ struct Note {
   int pitch, velocity, channel;
 };
 
-void PutVariable(std::vector<uint8_t>& out, uint32_t v) {
-  uint8_t bytes[5];
-  int n = 0;
-  bytes[n++] = v & 0x7F;
-  while (v >>= 7) bytes[n++] = static_cast<uint8_t>(0x80 | (v & 0x7F));
-  while (n) out.push_back(bytes[--n]);
-}
+using songtool::Chunk;
 
 void PutBig(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-std::vector<uint8_t> Chunk(const char* id, const std::vector<uint8_t>& body) {
-  std::vector<uint8_t> out(id, id + 4);
-  PutBig(out, static_cast<uint32_t>(body.size()), 4);
-  out.insert(out.end(), body.begin(), body.end());
-  return out;
 }
 
 bool WriteSmf(const char* path, int32_t tempo, const std::map<std::string, std::vector<Note>>& tracks) {
@@ -72,7 +60,7 @@ bool WriteSmf(const char* path, int32_t tempo, const std::map<std::string, std::
     body.insert(body.end(), name.begin(), name.end());
     int64_t at = 0;
     for (const auto& [key, bytes] : events) {
-      PutVariable(body, static_cast<uint32_t>(key / 2 - at));
+      songtool::PutVarLen(body, static_cast<uint32_t>(key / 2 - at));
       at = key / 2;
       body.insert(body.end(), bytes.begin(), bytes.end());
     }
@@ -92,26 +80,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s SONG [MIDIFILE]\n", argv[0]);
     return 1;
   }
-  kestrom::test::SetAlertResponder([](const kestrom::test::AlertRecord& r) {
-    std::printf("alert %s\n", r.text.c_str());
-    return r.defaultButton;
-  });
-  kestrom::test::SetSongWaits(false);
-  RegisterWindowClasses();
-  if (TheApp().windowClassCount < 300) TheApp().windowClassCount = 300;
-  AllocClassCountTable();
-  TheApp().installHook = InstallDocCommands;
-  if (!CreateFrameWindow()) return 2;
-  FileSpec spec{};
-  PathToFileSpec(argv[1], &spec);
-  Handle doc = nullptr;
-  int32_t r = OpenDocument(&doc, &spec, 2);
-  if (r == 0) r = DocumentOpened(doc, 1, r);
-  uint8_t* song = CurrentSong();
-  if (r != 0 || !song || GetU32(song) != kSongMagic) {
-    std::fprintf(stderr, "%s: not opened as a song (%d)\n", argv[1], static_cast<int>(r));
-    return 2;
-  }
+  uint8_t* song = songtool::OpenSong(argv[1]);
+  if (!song) return 2;
   const uint8_t* tempoEvent = GetTempoEventAt(kBar1, song);
   const int32_t tempo = tempoEvent ? static_cast<int32_t>(GetU32(tempoEvent + 12) & 0x7FFFFFFF) : kDefaultTempo;
   std::printf("tempo %.4f\n", tempo / 10000.0);

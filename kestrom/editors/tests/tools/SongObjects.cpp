@@ -24,33 +24,15 @@
 #include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/SongFile.h"
+#include "kestrom/editors/tests/tools/SongTool.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s SONG\n", argv[0]);
     return 1;
   }
-  // Alerts are printed, never shown.
-  kestrom::test::SetAlertResponder([](const kestrom::test::AlertRecord& r) {
-    std::printf("alert %s\n", r.text.c_str());
-    return r.defaultButton;
-  });
-  kestrom::test::SetSongWaits(false);
-  RegisterWindowClasses();
-  if (TheApp().windowClassCount < 300) TheApp().windowClassCount = 300;
-  AllocClassCountTable();
-  TheApp().installHook = InstallDocCommands;
-  if (!CreateFrameWindow()) return 2;
-  FileSpec spec{};
-  PathToFileSpec(argv[1], &spec);
-  Handle doc = nullptr;
-  int32_t r = OpenDocument(&doc, &spec, 2);
-  if (r == 0) r = DocumentOpened(doc, 1, r);
-  uint8_t* song = CurrentSong();
-  if (r != 0 || !song || GetU32(song) != kSongMagic) {
-    std::fprintf(stderr, "%s: not opened as a song (%d)\n", argv[1], static_cast<int>(r));
-    return 2;
-  }
+  uint8_t* song = songtool::OpenSong(argv[1]);
+  if (!song) return 2;
   uint8_t* root = GetSeq(kRootFolder);
   constexpr int32_t kTicksPerBar = 3840;
   for (uint8_t* e = root ? FirstHead(ObjectEvents(root)) : nullptr; e; e = NextEvent(e)) {
