@@ -67,3 +67,16 @@ endfunction()
 # Debian's python3 carries numpy, soundfile and mido; another python3 may come
 # first on the PATH without them.
 set(SUITE_PYTHON /usr/bin/python3)
+
+# An end-to-end run on a virtual X display, bare and under openbox: the
+# tests NAME_bare and NAME_openbox run COMMAND with "@MODE@" in it replaced
+# by the mode. They take the display lock, end after TIMEOUT seconds and
+# count exit status 77 (a tool missing) as skipped.
+function(suite_x_test name)
+  cmake_parse_arguments(X "" "TIMEOUT" "COMMAND" ${ARGN})
+  foreach(mode bare openbox)
+    string(REPLACE "@MODE@" "${mode}" command "${X_COMMAND}")
+    add_test(NAME ${name}_${mode} COMMAND ${command})
+    set_tests_properties(${name}_${mode} PROPERTIES RESOURCE_LOCK x_display TIMEOUT ${X_TIMEOUT} SKIP_RETURN_CODE 77)
+  endforeach()
+endfunction()
