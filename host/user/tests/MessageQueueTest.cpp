@@ -128,6 +128,14 @@ TEST_F(MessageQueueTest, TwoThreadsSendingToEachOtherDoNotDeadlock) {
   while (!ready) std::this_thread::yield();
   // Our send waits for the worker, which itself waits in a send to us.
   LRESULT fromMain = SendMessage(other, WM_USER + 50, 7, 0);
+  // The worker may have served ours before it sent its own: we answer it
+  // as any thread that pumps its messages does, before we wait for it.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (fromWorker.load() == 0 && std::chrono::steady_clock::now() < until) {
+    MSG m;
+    if (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   stop = true;
   worker.join();
   EXPECT_EQ(fromMain, 14);
