@@ -1,6 +1,7 @@
 #include "kestrom/editors/HyperWindow.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -8,12 +9,14 @@
 #include <vector>
 
 #include "host/gdi/DeviceContext.h"
+#include "host/user/Menus.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/editors/BarRuler.h"
 #include "kestrom/editors/EditorDrawing.h"
 #include "kestrom/editors/EditorView.h"
 #include "kestrom/editors/LabelRows.h"
+#include "kestrom/editors/QuantizeField.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Mouse.h"
@@ -22,12 +25,15 @@
 #include "kestrom/platform/Views.h"
 #include "kestrom/score/TimeAxis.h"
 #include "kestrom/shell/MouseTracking.h"
+#include "kestrom/shell/InlineEntry.h"
 #include "kestrom/shell/Positions.h"
+#include "kestrom/shell/ValueFormat.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/HyperSets.h"
+#include "kestrom/song/Quantize.h"
 #include "kestrom/song/SeqTree.h"
 #include "kestrom/song/Selection.h"
 #include "kestrom/song/SequenceAccess.h"
@@ -47,6 +53,26 @@ constexpr COLORREF kBar = RGB(0x30, 0x60, 0xC0);
 constexpr COLORREF kBarSelected = RGB(0xE0, 0x30, 0x30);
 constexpr COLORREF kInk = RGB(0, 0, 0);
 constexpr COLORREF kNameSelected = RGB(0x40, 0x40, 0x80);
+
+// The tool box: pointer, pencil, eraser and line, two to a row.
+constexpr int kToolCount = 4;
+const uint8_t kTools[kToolCount] = {0, 14, 3, kLineTool};
+const char* const kToolLabels[kToolCount] = {"Ptr", "Pen", "Era", "Line"};
+constexpr int kToolCell = 14;
+
+struct ToolBoxPlace {
+  int x, y, w;
+};
+ToolBoxPlace ToolButton(int headerBottom, int paramRight, int i) {
+  const int w = std::max(8, (paramRight - 2 * kParamMargin) / 2);
+  return {kParamMargin + (i % 2) * w, headerBottom + kParamMargin + 3 * kSwitchButtonStep + 4 + (i / 2) * (kToolCell + 2),
+          w - 1};
+}
+int ToolBoxBottom(int headerBottom, int paramRight) {
+  return ToolButton(headerBottom, paramRight, kToolCount - 1).y + kToolCell + 4;
+}
+
+bool SetUndo(EditorView* v, const char* label);
 
 struct HyperState {
   WindowRec* window = nullptr;
@@ -255,6 +281,24 @@ std::string SeqName(const EditorView* view) {
   return t;
 }
 
+// The parameter column below the tool box: the set's name, the current
+// definition's name and parameter rows, the set's two check boxes.
+constexpr int kFieldHeight = 14;
+constexpr int kRowStep = 13;
+constexpr int kRowValueX = 52;
+const char* const kRowLabels[kDefinitionRows] = {"Grid", "Penwidth", "Style", "Delay", "Length", "Status", "Cha", "-1-"};
+struct ParamPlaces {
+  int setNameY, nameY, rowsY, boxesY;
+};
+ParamPlaces ParamLayout(const HyperGeometry& g) {
+  ParamPlaces p;
+  p.setNameY = ToolBoxBottom(g.headerBottom, g.paramRight);
+  p.nameY = p.setNameY + kFieldHeight + 4;
+  p.rowsY = p.nameY + kFieldHeight + 4;
+  p.boxesY = p.rowsY + kDefinitionRows * kRowStep + 4;
+  return p;
+}
+
 const char* const kStatusNames[8] = {"Note Off", "Note", "P-Press", "Control", "Program", "C-Press", "PitchBd", "SysEx"};
 
 // The parameter column: Out, the window's and the set's names, the current
@@ -267,45 +311,34 @@ void DrawParamColumn(EditorView* view, HWND window) {
   PaintRectInColor(w - 1, g.headerBottom, 1, g.height - g.headerBottom, RGB(0x80, 0x80, 0x80));
   if (w < 12) return;
   DrawWindowSwitchButtons(view, kParamMargin, g.headerBottom + kParamMargin);
-  int y = g.headerBottom + kParamMargin + 3 * kSwitchButtonStep + 4;
   TextFont(0);
+  for (int i = 0; i < kToolCount; ++i) {
+    const ToolBoxPlace b = ToolButton(g.headerBottom, w, i);
+    const bool on = view->editor.leftTool == kTools[i];
+    PaintRectInColor(b.x, b.y, b.w, kToolCell, on ? kNameSelected : RGB(0xF0, 0xF0, 0xF0));
+    Frame(b.x, b.y, b.w, kToolCell, kInk);
+    TextAt(b.x + (b.w - StringWidth(kToolLabels[i])) / 2, b.y + 1, kToolLabels[i], on ? RGB(0xFF, 0xFF, 0xFF) : kInk);
+  }
+  const ParamPlaces p = ParamLayout(g);
   uint8_t* set = SetOf(view);
   const std::string setName = set ? CountedName(set + kDefinitionSize + SetField::Name) : std::string("undefined");
-  PaintRectInColor(2, y, w - 5, 14, RGB(0xFF, 0xFF, 0xFF));
-  TextAt(4, y + 1, setName.c_str(), kInk);
-  y += 18;
+  PaintRectInColor(2, p.setNameY, w - 5, kFieldHeight, RGB(0xFF, 0xFF, 0xFF));
+  TextAt(4, p.setNameY + 1, setName.c_str(), kInk);
   if (set && DefinitionCount(set) > 0) {
     const uint8_t* d = set;  // record 0: the current definition
-    char line[48];
-    const int status = d[DefField::Status];
-    const auto all = [](int v, char* out, size_t n) {
-      if (v & kAllBit) std::snprintf(out, n, "%s", "All");
-      else std::snprintf(out, n, "%d", v);
-    };
-    char cha[8], one[8];
-    all(d[DefField::Cha] & kAllBit ? kAllBit : (d[DefField::Cha] & 0x0F) + 1, cha, sizeof cha);
-    all(d[DefField::Data1], one, sizeof one);
-    const std::string rows[] = {
-        std::string("Grid ") + std::to_string(Get16(d + DefField::Grid)),
-        std::string("Penwidth ") + std::to_string(d[DefField::Penwidth]),
-        std::string("Style ") + std::to_string(d[DefField::Style]),
-        std::string("Delay ") + std::to_string(Get16(d + DefField::Delay)),
-        std::string("Length ") + std::to_string(static_cast<int32_t>(GetU32(d + DefField::Length) >> 8)),
-        std::string("Status ") + (status >= 0x80 ? kStatusNames[(status >> 4) & 7] : "Tempo"),
-        std::string("Cha ") + cha,
-        std::string("-1- ") + one,
-    };
-    for (const std::string& r : rows) {
-      std::snprintf(line, sizeof line, "%s", r.c_str());
-      TextAt(4, y, line, kInk);
-      y += 13;
+    PaintRectInColor(2, p.nameY, w - 5, kFieldHeight, RGB(0xFF, 0xFF, 0xFF));
+    Frame(2, p.nameY, w - 5, kFieldHeight, RGB(0x80, 0x80, 0x80));
+    TextAt(4, p.nameY + 1, CountedName(d + DefField::Name).c_str(), kInk);
+    for (int row = 0; row < kDefinitionRows; ++row) {
+      const int ry = p.rowsY + row * kRowStep;
+      TextAt(4, ry, kRowLabels[row], kInk);
+      TextAt(kRowValueX, ry, DefinitionRowText(d, row).c_str(), kInk);
     }
-    y += 4;
     const uint8_t flags = set[kDefinitionSize + SetField::Flags];
     const char* boxes[2] = {"Auto Define", "Fix Value"};
-    Frame(2, y, w - 5, 32, kInk);
+    Frame(2, p.boxesY, w - 5, 32, kInk);
     for (int i = 0; i < 2; ++i) {
-      const int by = y + 3 + i * 14;
+      const int by = p.boxesY + 3 + i * 14;
       Frame(5, by, 10, 10, kInk);
       if (flags & (1 << i)) PaintRectInColor(7, by + 2, 6, 6, kInk);
       TextAt(18, by - 1, boxes[i], kInk);
@@ -356,9 +389,11 @@ uint8_t* HitEvent(EditorView* view, HWND window, int lane, int x) {
   return best;
 }
 
+// The song position under x for a definition: its Delay taken off, rounded
+// with its Grid.
 int32_t GridPosition(EditorView* view, const uint8_t* def, int x) {
   const int32_t p = XToPos(view, x) - DelayPositions(def);
-  return QuantizePosition(std::max(0, p), 0, 515);
+  return DefinitionGridRound(def, std::max(0, p));
 }
 
 int32_t ValueAt(EditorView* view, HWND window, int lane, int y, const uint8_t* event) {
@@ -375,6 +410,183 @@ bool GrooveTemplateEdited(EditorView* view, const uint8_t* def) {
   return true;
 }
 
+// ---- Line tool ----
+
+struct LinePoint {
+  int32_t position = 0;  // event position of the definition (Delay off)
+  int32_t value = 0;
+};
+
+LinePoint PointAt(EditorView* view, HWND window, int lane, const uint8_t* def, const uint8_t* event, POINT p) {
+  return {GridPosition(view, def, p.x) - SeqStart(view), ValueAt(view, window, lane, p.y, event)};
+}
+
+// The pixel of a point of the lane.
+POINT PixelOf(EditorView* view, HWND window, int lane, const uint8_t* def, const uint8_t* event, LinePoint at) {
+  const HyperGeometry g = HyperLayout(view, window);
+  uint8_t e[24];
+  std::memcpy(e, event, sizeof e);
+  SetEventValue(e, at.value);
+  const int x = XFromPos(view, at.position + SeqStart(view) + DelayPositions(def));
+  return {x, LaneTop(view, window, lane) + g.laneHeight - 1 - BarHeight(e, g.laneHeight - 2)};
+}
+
+void XorLine(EditorView* view, HWND window, POINT a, POINT b) {
+  const HyperGeometry g = HyperLayout(view, window);
+  BeginXorDraw();
+  XorSolidPen();
+  HDC dc = Port().dc;
+  const int saved = dc ? SaveDC(dc) : 0;
+  if (dc) IntersectClipRect(dc, g.contentLeft, g.lanesTop, g.areaRight, g.areaBottom);
+  LineFromTo(a.x, a.y, b.x, b.y);
+  if (dc) RestoreDC(dc, saved);
+  EndXorDraw();
+}
+
+// The line tool: the start point follows the mouse while the button is
+// held, then the end point until the next click; the line is applied at
+// the click. With Shift held at that click the next line starts there.
+int LineGesture(EditorView* view, HWND window, int lane, POINT press) {
+  const int32_t seq = SeqOf(view);
+  uint8_t def[kDefinitionSize];
+  std::memcpy(def, DefinitionRecord(SetOf(view), lane), kDefinitionSize);
+  SyncDefinitionChannel(def);
+  uint8_t model[24];
+  BuildDefinitionEvent(model, def);
+  CaptureMouse(window);
+  BeginStatusLine();
+  POINT at = press;
+  DrawStatusText("Start Line", nullptr);
+  while (StillDown()) {
+    at = GetMousePos();
+    RunPeriodicStep();
+  }
+  LinePoint start = PointAt(view, window, lane, def, model, at);
+  HyperLineResult total;
+  bool cancelled = false;
+  for (;;) {
+    DrawStatusText("End Line", nullptr);
+    LinePoint end = start;
+    POINT from = PixelOf(view, window, lane, def, model, start), shown = from;
+    XorLine(view, window, from, shown);
+    int buttons = 0;
+    while (!(buttons = Button())) {
+      if (EscapeDown() < 0) {
+        cancelled = true;
+        break;
+      }
+      end = PointAt(view, window, lane, def, model, GetMousePos());
+      const POINT to = PixelOf(view, window, lane, def, model, end);
+      if (to.x != shown.x || to.y != shown.y) {
+        XorLine(view, window, from, shown);
+        XorLine(view, window, from, to);
+        shown = to;
+      }
+      RunPeriodicStep();
+    }
+    XorLine(view, window, from, shown);
+    if (cancelled) break;
+    end = PointAt(view, window, lane, def, model, GetMousePos());
+    const int mods = ModifierFlags();
+    const HyperLineResult r = ApplyHyperLine(
+        seq, def, HyperLine{start.position, end.position, start.value, end.value, mods & kModControl ? kLineCreate : 0});
+    total.changed += r.changed;
+    total.created += r.created;
+    Redraw(window);
+    UpdateWindow(window);
+    while (StillDown()) RunPeriodicStep();
+    if (r.failed || !(ModifierFlags() & kModShift)) break;
+    start = end;
+  }
+  EndStatusLine();
+  ReleaseMouse(window);
+  if (total.created) FitSeqLength(seq);
+  if (total.created || total.changed) PostUpdateEx(129, nullptr, seq, nullptr, nullptr);
+  Redraw(window);
+  return 1;
+}
+
+// ---- Dragging bars ----
+
+// The selected bars' outlines moved by dx pixels and whole lanes (XOR).
+void DrawDragFrames(EditorView* view, HWND window, int dx, int lanes) {
+  uint8_t* set = SetOf(view);
+  uint8_t* list = EventList(view);
+  if (!set || !list) return;
+  const HyperGeometry g = HyperLayout(view, window);
+  BeginXorDraw();
+  HDC dc = Port().dc;
+  const int saved = dc ? SaveDC(dc) : 0;
+  if (dc) IntersectClipRect(dc, g.contentLeft, g.lanesTop, g.areaRight, g.areaBottom);
+  for (uint8_t* e = FirstHead(list); e; e = NextEvent(e)) {
+    const int lane = IsSelected(e) ? DefinitionLaneOf(set, e) : -1;
+    BarBox b;
+    if (lane < 0 || !EventBarBox(view, window, lane, e, &b)) continue;
+    XorFrameRect(b.left + dx, b.top + lanes * g.laneHeight, std::max(2, b.width), std::max(2, b.height));
+  }
+  if (dc) RestoreDC(dc, saved);
+  EndXorDraw();
+}
+
+// The selected bars follow the mouse by the clicked definition's Grid and
+// by whole lanes; with Control they are copied first.
+int DragDefinitionEvents(EditorView* view, HWND window, int lane, const uint8_t* def, uint8_t* clicked, POINT press) {
+  const int32_t seq = SeqOf(view);
+  const int32_t startPos = Get32(clicked) & ~0xFF;
+  const int32_t grab = GridPosition(view, def, press.x) - SeqStart(view) - startPos;
+  int32_t moved = 0;
+  int lanes = 0, shownDx = 0, shownLanes = 0;
+  bool frames = false;
+  const int count = DefinitionCount(SetOf(view));
+  CaptureMouse(window);
+  BeginStatusLine();
+  while (StillDown()) {
+    const POINT at = GetMousePos();
+    moved = std::max<int32_t>(0, GridPosition(view, def, at.x) - SeqStart(view) - grab) - startPos;
+    const HyperGeometry g = HyperLayout(view, window);
+    const int over = (at.y - g.lanesTop + view->editor.vScroll) / std::max(1, g.laneHeight);
+    lanes = std::clamp(over, 0, std::max(0, count - 1)) - lane;
+    const int dx = XFromPos(view, startPos + moved) - XFromPos(view, startPos);
+    if (!frames || dx != shownDx || lanes != shownLanes) {
+      if (frames) DrawDragFrames(view, window, shownDx, shownLanes);
+      DrawDragFrames(view, window, dx, lanes);
+      frames = true;
+      shownDx = dx;
+      shownLanes = lanes;
+      char text[32];
+      std::snprintf(text, sizeof text, "%-18s", (ModifierFlags() & kModControl) ? "Copy and Drag" : "Drag");
+      DrawStatusText(text, clicked);
+    }
+    RunPeriodicStep();
+  }
+  if (frames) DrawDragFrames(view, window, shownDx, shownLanes);
+  EndStatusLine();
+  ReleaseMouse(window);
+  if (moved == 0 && lanes == 0) return 1;
+  SetUndoLabel("Drag");
+  if (MakeUndoOne(kUndoAudioAndLaunches, seq) > 0) return 1;  // undo type 4
+  if (ModifierFlags() & kModControl) {
+    // The copies stay where the bars were, unselected; the originals move.
+    std::vector<std::vector<uint8_t>> copies;
+    for (uint8_t* e = FirstHead(EventList(view)); e; e = NextEvent(e))
+      if (IsSelected(e)) copies.emplace_back(e, e + kCellSize * GetEventCellCount(e));
+    for (auto& c : copies) {
+      c.resize(c.size() + kCellSize);
+      Put32(c.data() + c.size() - kCellSize, static_cast<uint32_t>(kRecordEndCell));
+      if (uint8_t* n = InsertEventIntoSeq(kSeqTable, seq, Get32(c.data()) & ~0xFF, c.data(), false)) n[5] &= 0x7F;
+    }
+  }
+  if (moved) {
+    SeqValueChange(seq, moved >> 8, kVcPosition);
+    SortSeqEvents(seq);
+  }
+  if (lanes) MoveEventsByLanes(seq, SetOf(view), lanes);
+  FitSeqLength(seq);
+  PostUpdateEx(1076, nullptr, seq, nullptr, nullptr);
+  Redraw(window);
+  return 1;
+}
+
 int ClickLane(EditorView* view, HWND window, int lane, int x, int y) {
   const int32_t seq = SeqOf(view);
   uint8_t* set = SetOf(view);
@@ -388,11 +600,16 @@ int ClickLane(EditorView* view, HWND window, int lane, int x, int y) {
   uint8_t def[kDefinitionSize];
   std::memcpy(def, DefinitionRecord(SetOf(view), lane), kDefinitionSize);
   SyncDefinitionChannel(def);
+  if (tool == kLineTool) return LineGesture(view, window, lane, POINT{x, y});
   uint8_t* hit = HitEvent(view, window, lane, x);
   if (hit) {
     if (!(mods & kModShift)) DeselectEvents(EventList(view));
     hit[5] |= 0x80;
     AuditionEvent(hit, seq);
+    // Control, or Shift with the button held, drags the selected bars.
+    const bool tempo = IsHyperTempoEvent(hit);
+    if (!tempo && !(mods & kModAlt) && ((mods & kModControl) || ((mods & kModShift) && StillDown())))
+      return DragDefinitionEvents(view, window, lane, def, hit, POINT{x, y});
   }
   bool inserted = false, cleared = false, changed = false;
   if (tool == 3) {
@@ -506,13 +723,178 @@ int ClickNameColumn(EditorView* view, HWND window, int x, int y) {
   return 1;
 }
 
+// ---- Parameter column clicks ----
+
+// The typed entry of the column: the set's name, the definition's name or a
+// row's value.
+enum EntryKind { kEntrySetName, kEntryDefinitionName, kEntryRow };
+struct ParamEntry {
+  EditorView* view = nullptr;
+  HWND window = nullptr;
+  EntryKind kind = kEntryRow;
+  int row = 0;
+  char text[32] = {};
+} gParamEntry;
+
+void EditRow(EditorView* view, HWND window, int row, int32_t value) {
+  if (!SetUndo(view, "Drum Editing")) return;
+  EditDefinitionParameter(ViewHyperSet(view), SeqOf(view), row, value);
+  PostUpdateEx(1042, nullptr, SeqOf(view), nullptr, nullptr);
+  Redraw(window);
+}
+
+void ParamEntryDone() {
+  const ParamEntry e = gParamEntry;
+  if (!e.view || !IsWindow(e.window)) return;
+  switch (e.kind) {
+    case kEntrySetName:
+      if (!e.text[0] || !SetUndo(e.view, "Rename")) return;
+      RenameHyperSet(ViewHyperSet(e.view), e.text);
+      break;
+    case kEntryDefinitionName:
+      if (!e.text[0] || !SetUndo(e.view, "Rename")) return;
+      RenameDefinitions(ViewHyperSet(e.view), e.text);
+      break;
+    case kEntryRow: {
+      int32_t value = 0;
+      if (!ParseDefinitionRow(e.row, e.text, &value)) return;
+      EditRow(e.view, e.window, e.row, value);
+      return;
+    }
+  }
+  PostUpdateEx(1041, nullptr, SeqOf(e.view), nullptr, nullptr);
+  Redraw(e.window);
+}
+
+int OpenParamEntry(EditorView* view, HWND window, EntryKind kind, int row, const std::string& text, RECT r, int maximum) {
+  gParamEntry = ParamEntry{view, window, kind, row, {}};
+  std::snprintf(gParamEntry.text, sizeof gParamEntry.text, "%s", text.c_str());
+  if (!OpenInlineEdit(gParamEntry.text, maximum, &r)) return 0;
+  InlineEdit().completion = ParamEntryDone;
+  return 1;
+}
+
+std::string Trimmed(std::string t) {
+  while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+  return t;
+}
+
+// The popup of all sets: the chosen one goes to the sequence and the view
+// with its zoom step.
+int ChooseHyperSet(EditorView* view, HWND window, int y) {
+  HMENU menu = CreatePopupMenu();
+  constexpr UINT kFirstId = 100;
+  const int last = HyperSetCount();
+  for (int i = 0; i <= last; ++i) {
+    uint8_t* b = HyperSetBlock(i);
+    const std::string name = b ? Trimmed(CountedName(b + kDefinitionSize + SetField::Name)) : std::string("undefined");
+    AppendMenu(menu, MF_STRING | (i == ViewHyperSet(view) ? MF_CHECKED : 0) | (b ? 0 : MF_GRAYED),
+               kFirstId + static_cast<UINT>(i), name.c_str());
+  }
+  POINT at{2, y + kFieldHeight};
+  ClientToScreen(window, &at);
+  const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, nullptr, nullptr));
+  DestroyMenu(menu);
+  if (chosen < kFirstId || static_cast<int>(chosen - kFirstId) > last) return 1;
+  ChooseSetNumber(view, static_cast<int>(chosen - kFirstId));
+  Redraw(window);
+  return 1;
+}
+
+// A click on a parameter row: Grid's popup, a typed value on a double
+// click, else the value follows the mouse up and down.
+int ClickDefinitionRow(EditorView* view, HWND window, int row, int y, bool doubleClick) {
+  const uint8_t* d = SetOf(view);
+  const HyperGeometry g = HyperLayout(view, window);
+  const ParamPlaces p = ParamLayout(g);
+  const int ry = p.rowsY + row * kRowStep;
+  if (doubleClick) {
+    WaitMouseUp();
+    return OpenParamEntry(view, window, kEntryRow, row, DefinitionRowText(d, row),
+                          RECT{kRowValueX - 3, ry - 1, g.paramRight - 2, ry + kRowStep + 2}, 20);
+  }
+  if (DefinitionRowOffset(row) == DefField::Grid) {
+    POINT at{kRowValueX, ry + kRowStep};
+    ClientToScreen(window, &at);
+    int32_t value = 0;
+    WaitMouseUp();
+    if (QuantizePopup(at.x, at.y, DefinitionRowValue(d, row), &value)) EditRow(view, window, row, value);
+    return 1;
+  }
+  const int32_t start = DefinitionRowValue(d, row);
+  int32_t shown = start;
+  bool undone = false;
+  CaptureMouse(window);
+  while (StillDown()) {
+    const int steps = (y - GetMousePos().y) / 4;
+    const int32_t v = StepDefinitionRow(row, start, steps);
+    if (v != shown) {
+      if (!undone && !SetUndo(view, "Drum Editing")) break;
+      undone = true;
+      EditDefinitionParameter(ViewHyperSet(view), SeqOf(view), row, v);
+      shown = v;
+      Redraw(window);
+      UpdateWindow(window);
+    }
+    RunPeriodicStep();
+  }
+  ReleaseMouse(window);
+  if (undone) PostUpdateEx(1042, nullptr, SeqOf(view), nullptr, nullptr);
+  return 1;
+}
+
+int ClickParamBox(EditorView* view, HWND window, int x, int y) {
+  const HyperGeometry g = HyperLayout(view, window);
+  const ParamPlaces p = ParamLayout(g);
+  const bool doubleClick = Mouse().clickKind == 2;
+  uint8_t* set = SetOf(view);
+  const RECT field{2, 0, g.paramRight - 3, 0};
+  if (y >= p.setNameY && y < p.setNameY + kFieldHeight) {
+    if (!doubleClick) return ChooseHyperSet(view, window, p.setNameY);
+    if (!set) return 0;
+    WaitMouseUp();
+    return OpenParamEntry(view, window, kEntrySetName, 0, Trimmed(CountedName(set + kDefinitionSize + SetField::Name)),
+                          RECT{field.left, p.setNameY - 1, field.right, p.setNameY + kFieldHeight + 1}, 14);
+  }
+  if (!set || DefinitionCount(set) == 0) return 0;
+  if (y >= p.nameY && y < p.nameY + kFieldHeight) {
+    if (!doubleClick) return 1;
+    WaitMouseUp();
+    return OpenParamEntry(view, window, kEntryDefinitionName, 0, Trimmed(CountedName(set + DefField::Name)),
+                          RECT{field.left, p.nameY - 1, field.right, p.nameY + kFieldHeight + 1}, 14);
+  }
+  if (y >= p.rowsY && y < p.rowsY + kDefinitionRows * kRowStep)
+    return ClickDefinitionRow(view, window, (y - p.rowsY) / kRowStep, y, doubleClick);
+  if (y >= p.boxesY && y < p.boxesY + 32 && x < g.paramRight - 3) {
+    // Auto Define and Fix Value.
+    const int bit = std::clamp((y - p.boxesY - 3) / 14, 0, 1);
+    set[kDefinitionSize + SetField::Flags] ^= static_cast<uint8_t>(1 << bit);
+    PostUpdateEx(1041, nullptr, SeqOf(view), nullptr, nullptr);
+    Redraw(window);
+    WaitMouseUp();
+    return 1;
+  }
+  return 0;
+}
+
 int ClickParams(EditorView* view, HWND window, int x, int y) {
   const HyperGeometry g = HyperLayout(view, window);
   if (ClickWindowSwitchButtons(view, kParamMargin, g.headerBottom + kParamMargin, x, y, Mouse().clickKind == 2)) {
     Redraw(window);
     return 1;
   }
-  return 0;
+  // A tool button sets the tool of the button that clicked it.
+  for (int i = 0; i < kToolCount; ++i) {
+    const ToolBoxPlace b = ToolButton(g.headerBottom, g.paramRight, i);
+    if (x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + kToolCell) {
+      PressedToolSlot(view) = kTools[i];
+      view->editor.tool = kTools[i];
+      Redraw(window);
+      WaitMouseUp();
+      return 1;
+    }
+  }
+  return ClickParamBox(view, window, x, y);
 }
 
 int ClickHeader(EditorView* view, HWND window, int x, int y) {
@@ -546,6 +928,39 @@ int ClickHyper(EditorView* view, HWND window, int x, int y) {
   return ClickLane(view, window, lane, x, y);
 }
 
+// The lane of the first selected event scrolled into view; without one,
+// and with the set's Auto Define on, a definition is made for the event
+// (named automatically, appended, selected). 1 when it did either.
+int ScrollToDefinitionOf(EditorView* view, HWND window) {
+  uint8_t* set = SetOf(view);
+  uint8_t* list = EventList(view);
+  if (!set || !list) return 0;
+  uint8_t* first = nullptr;
+  for (uint8_t* e = FirstHead(list); e && !first; e = NextEvent(e))
+    if (IsSelected(e) && e[0] >= 0x80 && e[0] < 0xF0) first = e;
+  if (!first) return 0;
+  const int lane = DefinitionLaneOf(set, first);
+  if (lane < 0) {
+    if (!(set[kDefinitionSize + SetField::Flags] & kSetAutoDefine)) return 0;
+    if (!SetUndo(view, "Create Event Definition")) return 0;
+    const int at = DefineEvent(ViewHyperSet(view), kAppendDefinition, first);
+    if (at < 0) return 0;
+    uint8_t* d = SetOf(view) + at * kDefinitionSize;
+    PutCountedName(d + DefField::Name, AutoNameDefinition(d, true).c_str());
+    MakeCurrentDefinition(SetOf(view));
+    PostUpdateEx(133, nullptr, SeqOf(view), nullptr, nullptr);
+    Redraw(window);
+    return 1;
+  }
+  const HyperGeometry g = HyperLayout(view, window);
+  const int top = lane * g.laneHeight;
+  const int visible = std::max(1, g.areaBottom - g.lanesTop);
+  if (top >= view->editor.vScroll && top + g.laneHeight <= view->editor.vScroll + visible) return 0;
+  view->editor.vScroll = std::max(0, top - visible / 2);
+  Redraw(window);
+  return 1;
+}
+
 void Dispatch(EditorView* view, HWND window, const updates::UpdateMessage* messages, int count) {
   uint8_t* song = Song();
   for (int i = 0; i < count; ++i) {
@@ -559,6 +974,8 @@ void Dispatch(EditorView* view, HWND window, const updates::UpdateMessage* messa
           view->sequence = to;
           Redraw(window);
         } else if (m.number < 0 || m.number == view->sequence) {
+          // A selection made in another window brings its lane into view.
+          if (code == 1075 && m.target != view) ScrollToDefinitionOf(view, window);
           Redraw(window);
         }
         break;
@@ -607,6 +1024,13 @@ int ViewHyperSet(EditorView* view) {
   return n;
 }
 
+void ChooseSetNumber(EditorView* view, int set) {
+  if (!view || !HyperSetBlock(set)) return;
+  view->editor.hyperSetNumber = static_cast<int16_t>(set);
+  view->editor.vZoom = HyperSetBlock(set)[kDefinitionSize + SetField::Zoom];
+  view->editor.vScroll = 0;
+}
+
 HyperGeometry HyperLayout(EditorView* view, HWND window) {
   HyperGeometry g;
   RECT client{0, 0, 0, 0};
@@ -623,6 +1047,16 @@ HyperGeometry HyperLayout(EditorView* view, HWND window) {
   g.areaBottom = std::max(g.lanesTop, g.height - GetSystemMetrics(SM_CYHSCROLL));
   g.laneHeight = HyperRowHeight(view->editor.vZoom) + 2;
   return g;
+}
+
+RECT HyperToolButton(EditorView* view, HWND window, int tool) {
+  const HyperGeometry g = HyperLayout(view, window);
+  for (int i = 0; i < kToolCount; ++i) {
+    if (kTools[i] != tool) continue;
+    const ToolBoxPlace b = ToolButton(g.headerBottom, g.paramRight, i);
+    return RECT{b.x, b.y, b.x + b.w, b.y + kToolCell};
+  }
+  return RECT{0, 0, 0, 0};
 }
 
 int LaneAtY(EditorView* view, HWND window, int y) {
@@ -687,6 +1121,200 @@ void SelectDefinition(uint8_t* set, int def, bool toggle) {
   MakeCurrentDefinition(set);
 }
 
+// ---- The parameter box ----
+
+namespace {
+const int kRowOffsets[kDefinitionRows] = {DefField::Grid,   DefField::Penwidth, DefField::Style, DefField::Delay,
+                                          DefField::Length, DefField::Status,   DefField::Cha,   DefField::Data1};
+const uint8_t kStatusChoices[] = {0x80, 0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0};
+
+// " " and the text cut to 14 characters.
+std::string FieldName(std::string text) {
+  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return " " + text.substr(0, 14);
+}
+}  // namespace
+
+std::string AutoNameDefinition(const uint8_t* def, bool force) {
+  const int status = def[DefField::Status] & 0xF0;
+  const int one = def[DefField::Data1];
+  switch (status) {
+    case kStatusNote:
+      if (!(one & kAllBit)) return FieldName(NoteName(one));
+      break;
+    case 0xB0:
+      if (!(one & kAllBit)) return FieldName(ControllerName(one));
+      break;
+    case 0xC0: return " Program";
+    case 0xD0: return " Pressure";
+    case 0xE0: return " PitchBend";
+    default: break;
+  }
+  return force ? " New Definition" : std::string();
+}
+
+int DefinitionRowOffset(int row) { return row >= 0 && row < kDefinitionRows ? kRowOffsets[row] : -1; }
+
+int32_t DefinitionRowValue(const uint8_t* def, int row) {
+  switch (DefinitionRowOffset(row)) {
+    case DefField::Grid: return Get16(def + DefField::Grid);
+    case DefField::Delay: return Get16(def + DefField::Delay);
+    case DefField::Length: return static_cast<int32_t>(GetU32(def + DefField::Length) >> 8);
+    case -1: return 0;
+    default: return def[DefinitionRowOffset(row)];
+  }
+}
+
+std::string DefinitionRowText(const uint8_t* def, int row) {
+  const int32_t v = DefinitionRowValue(def, row);
+  switch (DefinitionRowOffset(row)) {
+    case DefField::Grid: {
+      std::string t = QuantizeFieldText(v);
+      while (!t.empty() && t.back() == ' ') t.pop_back();
+      if (const size_t at = t.find("-Note"); at != std::string::npos) t.erase(at);
+      return t;
+    }
+    case DefField::Status:
+      return v >= 0x80 ? kStatusNames[(v >> 4) & 7] : (v & 0xF0) == kStatusTempo ? "Tempo" : std::to_string(v);
+    case DefField::Cha: return v & kAllBit ? "All" : std::to_string((v & 0x0F) + 1);
+    case DefField::Data1: return v & kAllBit ? "All" : std::to_string(v);
+    default: return std::to_string(v);
+  }
+}
+
+int32_t StepDefinitionRow(int row, int32_t value, int steps) {
+  switch (DefinitionRowOffset(row)) {
+    case DefField::Grid: return std::clamp(value + steps, -34, 0);
+    case DefField::Penwidth: return std::clamp(value + steps, 1, 16);
+    case DefField::Style: return std::clamp(value + steps, 0, 7);
+    case DefField::Delay: return std::clamp(value + steps, -3840, 3840);
+    case DefField::Length: return std::clamp(value + steps * 10, 1, 4 * 3840);
+    case DefField::Status: {
+      int i = 0;
+      while (i < static_cast<int>(std::size(kStatusChoices)) - 1 && kStatusChoices[i] < (value & 0xF0)) ++i;
+      i = std::clamp(i + steps, 0, static_cast<int>(std::size(kStatusChoices)) - 1);
+      return kStatusChoices[i];
+    }
+    case DefField::Cha:
+    case DefField::Data1: {
+      // "All" lies below the first value.
+      const int top = DefinitionRowOffset(row) == DefField::Cha ? 15 : 127;
+      const int at = (value & kAllBit) ? -1 : (value & 0x7F);
+      const int to = std::clamp(at + steps, -1, top);
+      return to < 0 ? kAllBit : to;
+    }
+    default: return value;
+  }
+}
+
+bool ParseDefinitionRow(int row, const char* text, int32_t* value) {
+  std::string t(text);
+  while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  if (t.empty()) return false;
+  std::string upper = t;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const int offset = DefinitionRowOffset(row);
+  if ((offset == DefField::Cha || offset == DefField::Data1) && upper.rfind("A", 0) == 0) {
+    *value = kAllBit;
+    return true;
+  }
+  if (offset == DefField::Grid) return QuantizeValueOfText(t.c_str(), value);
+  if (offset == DefField::Status) {
+    for (size_t i = 0; i < std::size(kStatusChoices); ++i) {
+      std::string name = kStatusNames[(kStatusChoices[i] >> 4) & 7];
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (name == upper) {
+        *value = kStatusChoices[i];
+        return true;
+      }
+    }
+  }
+  const int32_t n = ParseNumber(t.c_str(), static_cast<int>(t.size()), false);
+  if (offset == DefField::Cha) {
+    *value = std::clamp(n, 1, 16) - 1;
+  } else if (offset == DefField::Status) {
+    if ((n & 0xF0) < 0x80) return false;
+    *value = n & 0xF0;
+  } else if (offset == DefField::Data1) {
+    *value = std::clamp(n, 0, 127);
+  } else {
+    *value = StepDefinitionRow(row, n, 0);
+  }
+  return true;
+}
+
+int EditDefinitionParameter(int set, int32_t sequence, int row, int32_t value) {
+  const int offset = DefinitionRowOffset(row);
+  uint8_t* block = HyperSetBlock(set);
+  if (!block || offset < 0) return 0;
+  const bool events = SeqUsable(sequence) && !IsFolder(sequence);
+  int changed = 0;
+  bool moved = false;
+  for (int i = 0; i < DefinitionCount(block); ++i) {
+    uint8_t* d = DefinitionRecord(block, i);
+    if (!d[DefField::Selected]) continue;
+    const std::string automatic = AutoNameDefinition(d, true);
+    const bool autoNamed = CountedName(d + DefField::Name) == automatic;
+    const int32_t delay = Get16(d + DefField::Delay);
+    uint8_t before[kDefinitionSize];
+    std::memcpy(before, d, kDefinitionSize);
+    switch (offset) {
+      case DefField::Grid:
+      case DefField::Delay: Put16(d + offset, static_cast<uint16_t>(value)); break;
+      case DefField::Length: Put32(d + offset, static_cast<uint32_t>(value) << 8); break;
+      case DefField::Status:
+        d[offset] = static_cast<uint8_t>((value & 0xF0) | (d[offset] & 0x0F));
+        break;
+      default: d[offset] = static_cast<uint8_t>(value); break;
+    }
+    SyncDefinitionChannel(d);
+    ++changed;
+    if (offset == DefField::Delay && events && value != delay) {
+      // The definition's events (as it matched them) move by the difference.
+      SyncDefinitionChannel(before);
+      DeselectEvents(ObjectEvents(GetSeq(sequence)));
+      int count = 0;
+      for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(sequence))); e; e = NextEvent(e))
+        if (DefinitionLaneOf(block, e) == i) {
+          e[5] |= 0x80;
+          ++count;
+        }
+      if (count) {
+        SeqValueChange(sequence, value - delay, kVcPosition);
+        SortSeqEvents(sequence);
+      }
+      moved = true;
+      block = HyperSetBlock(set);
+      d = DefinitionRecord(block, i);
+    }
+    if (offset == DefField::Data1 && autoNamed) PutCountedName(d + DefField::Name, AutoNameDefinition(d, true).c_str());
+  }
+  if (moved) DeselectEvents(ObjectEvents(GetSeq(sequence)));
+  MakeCurrentDefinition(block);
+  return changed;
+}
+
+int RenameDefinitions(int set, const char* name) {
+  uint8_t* block = HyperSetBlock(set);
+  if (!block) return 0;
+  const std::string n = FieldName(name);
+  int renamed = 0;
+  for (int i = 0; i < DefinitionCount(block); ++i) {
+    uint8_t* d = DefinitionRecord(block, i);
+    if (!d[DefField::Selected]) continue;
+    PutCountedName(d + DefField::Name, n.c_str());
+    ++renamed;
+  }
+  MakeCurrentDefinition(block);
+  return renamed;
+}
+
+void RenameHyperSet(int set, const char* name) {
+  if (uint8_t* block = HyperSetBlock(set)) PutCountedName(block + kDefinitionSize + SetField::Name, FieldName(name).c_str());
+}
+
 int CreateDefinitionCommand(int flags) {
   EditorView* v = FrontHyper();
   if (flags & 0x200) return 0;
@@ -727,6 +1355,27 @@ int SelectAllDefinitionsCommand(int flags) {
   PostUpdateEx(1041, nullptr, SeqOf(v), nullptr, nullptr);
   RedrawView(v);
   return 1;
+}
+
+int CopyDefinitionCommand(int flags) {
+  EditorView* v = FrontHyper();
+  if (flags & 0x200) return 0;
+  if (flags & 0x100) return v && SetOf(v) ? 1 : 0;
+  if (!v || !SetOf(v)) return 0;
+  return CopyToClipboard(kClipHyperSet, 4 * ViewHyperSet(v)) >= 0 ? 1 : 0;
+}
+
+int PasteDefinitionCommand(int flags) {
+  EditorView* v = FrontHyper();
+  uint8_t* clip = ScrapSongOfType(kClipHyperSet);
+  if (flags & 0x200) return 0;
+  if (flags & 0x100) return v && SetOf(v) && clip ? 1 : 0;
+  if (!v || !SetOf(v) || !clip) return 0;
+  if (!SetUndo(v, "Paste Event Definition")) return 0;
+  const int appended = CopySelectedDefinitions(clip, 0, ViewHyperSet(v));
+  PostUpdateEx(133, nullptr, SeqOf(v), nullptr, nullptr);
+  RedrawView(v);
+  return appended > 0 ? 1 : 0;
 }
 
 int32_t HyperClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "host/base/Types.h"
 #include "kestrom/shell/EditorWindows.h"
@@ -19,12 +20,15 @@ struct WindowRec;
 constexpr uint16_t kHyperClassWord = 0x7043;
 constexpr int kHyperClass = 3;
 constexpr int kNameColumnWidth = 100;
+constexpr uint8_t kLineTool = 15;
 
 int32_t HyperClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument);
 
 // The set a view shows (its own number, else its sequence's, clamped to the
 // sets there are).
 int ViewHyperSet(EditorView* view);
+// A set chosen for a view: its number and zoom step into the view.
+void ChooseSetNumber(EditorView* view, int set);
 
 struct HyperGeometry {
   int width = 0, height = 0;
@@ -37,6 +41,9 @@ struct HyperGeometry {
   int laneHeight = 0;
 };
 HyperGeometry HyperLayout(EditorView* view, HWND window);
+// The tool box button of a tool (pointer 0, pencil 14, eraser 3, line 15)
+// in the parameter column; empty for other tools.
+RECT HyperToolButton(EditorView* view, HWND window, int tool);
 // The lane at a y (-1 outside the set's lanes), and a lane's top (scrolled).
 int LaneAtY(EditorView* view, HWND window, int y);
 int LaneTop(EditorView* view, HWND window, int lane);
@@ -53,7 +60,37 @@ int ClearHiHatGroup(int32_t sequence, uint8_t* set, int lane, int32_t position, 
 // `def` flips; the first selected becomes the current one.
 void SelectDefinition(uint8_t* set, int def, bool toggle);
 
+// The automatic name of a definition: the note's name, the controller's
+// standard name, " Program", " Pressure", " PitchBend", else (with force)
+// " New Definition"; empty when it has none.
+std::string AutoNameDefinition(const uint8_t* def, bool force);
+// The parameter box's rows: Grid, Penwidth, Style, Delay, Length, Status,
+// Cha, -1- (field offsets of a definition).
+constexpr int kDefinitionRows = 8;
+int DefinitionRowOffset(int row);
+// A row's value of a definition (Length in ticks) and its text.
+int32_t DefinitionRowValue(const uint8_t* def, int row);
+std::string DefinitionRowText(const uint8_t* def, int row);
+// The value `steps` steps on from a row's value (clamped to its range).
+int32_t StepDefinitionRow(int row, int32_t value, int steps);
+// A typed row value; false when the text means none.
+bool ParseDefinitionRow(int row, const char* text, int32_t* value);
+// An edit of the parameter box: the value written to every selected
+// definition of the set (channels synchronised); a new Delay moves their
+// events in the sequence by the difference (all events end deselected); a
+// new -1- renames a definition that had its automatic name. The current
+// definition follows. The number of definitions changed.
+int EditDefinitionParameter(int set, int32_t sequence, int row, int32_t value);
+// The name (at most 14 characters after a leading blank) given to every
+// selected definition, or to the set.
+int RenameDefinitions(int set, const char* name);
+void RenameHyperSet(int set, const char* name);
+
 // The commands of the Drum menu (0x100 asks whether enabled).
 int CreateDefinitionCommand(int flags);
 int DeleteDefinitionCommand(int flags);
 int SelectAllDefinitionsCommand(int flags);
+// The window's set to the clipboard with its selected flags, and the
+// clipboard's selected definitions appended to the window's set.
+int CopyDefinitionCommand(int flags);
+int PasteDefinitionCommand(int flags);

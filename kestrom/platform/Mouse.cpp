@@ -62,8 +62,8 @@ bool ScriptedPoll() {
     SetCursorPos(p.x, p.y);
     gMouse.point = s.point;
     gMouse.window = gScript.window;
-    gMouse.buttons = gScript.buttons;
-    gModifiers = static_cast<int16_t>(s.modifiers | (gScript.buttons & kMouseRight ? kModRightButton : 0));
+    gMouse.buttons = s.buttons >= 0 ? s.buttons : gScript.buttons;
+    gModifiers = static_cast<int16_t>(s.modifiers | (gMouse.buttons & kMouseRight ? kModRightButton : 0));
   } else {
     gMouse.buttons = 0;
     gModifiers &= static_cast<int16_t>(~kModRightButton);

@@ -63,6 +63,7 @@ namespace kestrom::test {
 struct MouseStep {
   POINT point;
   int16_t modifiers = 0;
+  int buttons = -1;  // -1: the drag's buttons; 0 up between two clicks
 };
 void ScriptMouseDrag(HWND window, const std::vector<MouseStep>& steps, int buttons = 1);
 void ClearMouseScript();

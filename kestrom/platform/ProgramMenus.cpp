@@ -324,6 +324,8 @@ void MakeGlobalMenus() {
       Title(" &Drum ", {
           Item(" Create Event Definition||A new definition after the selected one", CreateDefinitionCommand),
           Item(" Delete Event Definition||Deletes the selected definitions", DeleteDefinitionCommand),
+          Item(" Copy Event Definition||Copies the set with its selected definitions", CopyDefinitionCommand),
+          Item(" Paste Event Definition||Appends the copied selected definitions", PasteDefinitionCommand),
           Item(" Select All Event Definitions||Selects every definition of the set", SelectAllDefinitionsCommand),
       }),
       editorEdit(),

@@ -1,6 +1,7 @@
 #include "kestrom/shell/KeyCommands.h"
 #include "kestrom/editors/ArrangeEditing.h"
 #include "kestrom/editors/ArrangeFunctions.h"
+#include "kestrom/editors/HyperWindow.h"
 
 #include <algorithm>
 #include <cctype>
@@ -110,6 +111,15 @@ std::vector<KeyCommandCategory> BuildCategories() {
       {60, "@moMute Folders/Sequences", MuteClickedObject, 0x100},
   };
   for (const KeyCommand& k : editors) c[2].commands.push_back(k);
+  // The hyper editor's definitions.
+  const KeyCommand definitions[] = {
+      {650, "Create Event Definition", CreateDefinitionCommand, 0x100},
+      {651, "Delete Event Definition", DeleteDefinitionCommand, 0x100},
+      {654, "Copy Event Definition", CopyDefinitionCommand, 0x100},
+      {655, "Paste Event Definition", PasteDefinitionCommand, 0x100},
+      {656, "Select All Event Definitions", SelectAllDefinitionsCommand, 0x100},
+  };
+  for (const KeyCommand& k : definitions) c[2].commands.push_back(k);
   const KeyCommand arrange[] = {
       {80, "\xB7Select previous Track|UP", StepTrackCommand, 0x100 | 0},
       {81, "\xB7Select next Track|DOWN", StepTrackCommand, 0x100 | 1},

@@ -1,9 +1,14 @@
 #include "kestrom/song/HyperSets.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "kestrom/song/EventCells.h"
+#include "kestrom/song/EventEditing.h"
+#include "kestrom/song/Quantize.h"
+#include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace {
@@ -282,12 +287,10 @@ int HyperRowHeight(int vZoom) {
   return kRowHeights[std::clamp(vZoom, 0, static_cast<int>(std::size(kRowHeights)) - 1)];
 }
 
-namespace {
-bool IsTempoEvent(const uint8_t* e) { return (e[0] & 0xF0) == kStatusTempo && (e[5] & 0x7F) == 0x7F; }
-}  // namespace
+bool IsHyperTempoEvent(const uint8_t* e) { return (e[0] & 0xF0) == kStatusTempo && (e[5] & 0x7F) == 0x7F; }
 
 int BarHeight(const uint8_t* event, int laneHeight) {
-  if (IsTempoEvent(event)) {
+  if (IsHyperTempoEvent(event)) {
     const int64_t tempo = GetU32(event + 2 * kCellSize) & 0x7FFFFFFF;
     return static_cast<int>(std::min<int64_t>(laneHeight, laneHeight * (tempo / 10000) / 250));
   }
@@ -296,7 +299,7 @@ int BarHeight(const uint8_t* event, int laneHeight) {
 
 int32_t ValueFromHeight(int fromBottom, int laneHeight, const uint8_t* event) {
   laneHeight = std::max(1, laneHeight);
-  if (event && IsTempoEvent(event)) {
+  if (event && IsHyperTempoEvent(event)) {
     const int64_t t = int64_t{fromBottom} * 250 * 10000 / laneHeight;
     return static_cast<int32_t>(std::clamp<int64_t>(t, 10000, 2500000));
   }
@@ -308,4 +311,183 @@ int32_t ValueFromHeight(int fromBottom, int laneHeight, const uint8_t* event) {
 int ScaleValue(int old, int now, int reference) {
   if (reference == 0) return std::clamp(old, 1, 127);
   return static_cast<int>(std::clamp<int64_t>(int64_t{old} * now / reference, 1, 127));
+}
+
+int32_t EventValue(const uint8_t* e) {
+  if (IsHyperTempoEvent(e)) return static_cast<int32_t>(GetU32(e + 2 * kCellSize) & 0x7FFFFFFF);
+  return e[4] & 0x7F;
+}
+
+void SetEventValue(uint8_t* e, int32_t value) {
+  if (IsHyperTempoEvent(e)) {
+    Put32(e + 2 * kCellSize, static_cast<uint32_t>(value) | kContinuationCell);
+    return;
+  }
+  e[4] = static_cast<uint8_t>(std::clamp(value, 0, 127));
+}
+
+int32_t Interpolate(int32_t x, int32_t x0, int32_t v0, int32_t x1, int32_t v1) {
+  if (x1 == x0) return v1;
+  const int64_t v = v0 + (int64_t{v1} - v0) * (int64_t{x} - x0) / (int64_t{x1} - x0);
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::min(v0, v1), std::max(v0, v1)));
+}
+
+int32_t DefinitionGridRound(const uint8_t* def, int32_t position) {
+  QuantizeToGroove(std::max(0, position), static_cast<int16_t>(Get16(def + DefField::Grid)));
+  return GrooveSnapRecord().nearest;
+}
+
+int32_t DefinitionGridStep(const uint8_t* def, int32_t position) {
+  QuantizeToGroove(std::max(0, position), static_cast<int16_t>(Get16(def + DefField::Grid)));
+  const GrooveSnap& s = GrooveSnapRecord();
+  return std::max<int32_t>(256, s.next - s.previous);
+}
+
+HyperLineResult ApplyHyperLine(int32_t sequence, const uint8_t* definition, HyperLine line) {
+  HyperLineResult r;
+  uint8_t def[kDefinitionSize];
+  std::memcpy(def, definition, kDefinitionSize);
+  SyncDefinitionChannel(def);
+  uint8_t* song = CurrentSongIfValid();
+  if (!song || !SeqUsable(sequence)) return r;
+  // The line runs from the earlier to the later point.
+  if (line.to < line.from) {
+    std::swap(line.from, line.to);
+    std::swap(line.fromValue, line.toValue);
+  }
+  // Values at the line's ends are taken off the points as drawn; the scale
+  // reference is the start value.
+  const int32_t reference = line.fromValue;
+  int inRange = 0;
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(sequence))); e; e = NextEvent(e)) {
+    const int32_t at = Get32(e) & ~0xFF;
+    if (at < line.from || at > line.to || !DefinitionMatches(def, e)) continue;
+    ++inRange;
+    if ((line.mode & kLineSelected) && !IsSelected(e)) continue;
+    int32_t v = Interpolate(at, line.from, line.fromValue, line.to, line.toValue);
+    if (line.mode & kLineScale) v = ScaleValue(EventValue(e), v, reference);
+    if ((e[0] & 0xF0) == kStatusNote) v = std::max(1, v);
+    SetEventValue(e, v);
+    e[5] |= 0x80;
+    ++r.changed;
+  }
+  const bool notes = (def[DefField::Status] & 0xF0) == kStatusNote;
+  if (notes || !((line.mode & kLineCreate) || inRange == 0)) return r;
+  uint8_t event[24];
+  BuildDefinitionEvent(event, def);
+  int32_t last = -1;
+  for (int32_t at = DefinitionGridRound(def, line.from); at <= line.to && r.created < kMaxLineEvents;
+       at += DefinitionGridStep(def, at)) {
+    if (at < line.from) continue;
+    const int32_t v = Interpolate(at, line.from, line.fromValue, line.to, line.toValue);
+    if (v == last) continue;
+    last = v;
+    SetEventValue(event, v);
+    uint8_t* n = InsertEventIntoSeq(kSeqTable, sequence, at, event, false);
+    if (!n) {
+      r.failed = true;
+      break;
+    }
+    n[5] |= 0x80;
+    ++r.created;
+  }
+  return r;
+}
+
+int MoveEventsByLanes(int32_t sequence, uint8_t* set, int lanes) {
+  if (!set || lanes == 0 || !SeqUsable(sequence)) return 0;
+  const int count = DefinitionCount(set);
+  // Lanes and targets first: a retargeted event must not match again.
+  struct Move {
+    uint8_t* event;
+    int from, to;
+  };
+  std::vector<Move> moves;
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(sequence))); e; e = NextEvent(e)) {
+    if (!IsSelected(e)) continue;
+    const int lane = DefinitionLaneOf(set, e);
+    const int to = lane + lanes;
+    if (lane < 0 || to < 0 || to >= count) continue;
+    const bool fromNotes = (DefinitionRecord(set, lane)[DefField::Status] & 0xF0) == kStatusNote;
+    const bool toNotes = (DefinitionRecord(set, to)[DefField::Status] & 0xF0) == kStatusNote;
+    if (fromNotes != toNotes) continue;
+    moves.push_back({e, lane, to});
+  }
+  bool shifted = false;
+  for (const Move& m : moves) {
+    uint8_t def[kDefinitionSize];
+    std::memcpy(def, DefinitionRecord(set, m.to), kDefinitionSize);
+    SyncDefinitionChannel(def);
+    const uint8_t* from = DefinitionRecord(set, m.from);
+    const int32_t delay = (static_cast<int32_t>(Get16(def + DefField::Delay)) -
+                           static_cast<int32_t>(Get16(from + DefField::Delay))) * 256;
+    uint8_t* e = m.event;
+    const uint8_t status = def[DefField::Status];
+    e[0] = (def[DefField::Cha] & kAllBit) ? static_cast<uint8_t>((status & 0xF0) | (e[0] & 0x0F)) : status;
+    if (!(def[DefField::Data1] & kAllBit))
+      e[5] = static_cast<uint8_t>((e[5] & 0x80) | (def[DefField::Data1] & 0x7F));
+    if (delay) {
+      ShiftEventPosition(e, delay);
+      shifted = true;
+    }
+  }
+  if (shifted) SortSeqEvents(sequence);
+  return static_cast<int>(moves.size());
+}
+
+int CopySelectedDefinitions(uint8_t* song, int fromSet, int toSet) {
+  if (!song || fromSet < 0) return 0;
+  uint8_t* entry = TableEntryAddress(song, kHyperSets, 4 * fromSet);
+  uint8_t* from = entry ? EntryObject(song, entry) : nullptr;
+  if (!from || from == NullObject(song)) return 0;
+  const int size = GetU16(from);
+  if (size < 2 * kDefinitionSize || size > kMaxHyperSetBytes) return 0;
+  // The records first: inserting may move the song they came from when it
+  // is the current one.
+  std::vector<std::array<uint8_t, kDefinitionSize>> copies;
+  for (int i = kDefinitionsStart; i < size / kDefinitionSize; ++i) {
+    const uint8_t* d = from + i * kDefinitionSize;
+    if (!d[DefField::Selected]) continue;
+    copies.emplace_back();
+    std::memcpy(copies.back().data(), d, kDefinitionSize);
+  }
+  if (uint8_t* to = HyperSetBlock(toSet))
+    for (int i = 0; i < DefinitionCount(to); ++i) DefinitionRecord(to, i)[DefField::Selected] = 0;
+  // Room first (an insertion after a selected record deselects it), then
+  // the records with their flags.
+  int first = -1, appended = 0;
+  for (size_t i = 0; i < copies.size(); ++i) {
+    const int index = InsertDefinition(toSet, kAppendDefinition, false);
+    if (index < 0 || !HyperSetBlock(toSet)) break;
+    if (first < 0) first = index;
+    ++appended;
+  }
+  uint8_t* block = HyperSetBlock(toSet);
+  if (!block || appended == 0) return copies.empty() ? 0 : -1;
+  for (int i = 0; i < appended; ++i)
+    std::memcpy(block + (first + i) * kDefinitionSize, copies[static_cast<size_t>(i)].data(), kDefinitionSize);
+  MakeCurrentDefinition(block);
+  return appended;
+}
+
+int DefineEvent(int set, int index, const uint8_t* event) {
+  uint8_t copy[8];
+  std::memcpy(copy, event, sizeof copy);  // the song may move
+  uint8_t* block = HyperSetBlock(set);
+  if (block)
+    for (int i = 0; i < DefinitionCount(block); ++i) DefinitionRecord(block, i)[DefField::Selected] = 0;
+  const int at = InsertDefinition(set, index, false);
+  block = HyperSetBlock(set);
+  if (at < 0 || !block) return -1;
+  uint8_t* d = block + at * kDefinitionSize;
+  MakeTemplateDefinition(d);
+  const uint8_t status = copy[0];
+  d[DefField::Status] = status;
+  d[DefField::Cha] = status & 0x0F;
+  const uint8_t kind = status & 0xF0;
+  d[DefField::Data1] = kind == 0xC0 || kind == 0xD0 || kind == 0xE0 ? kAllBit : static_cast<uint8_t>(copy[5] & 0x7F);
+  d[DefField::Value] = 192;
+  d[DefField::Selected] = 1;
+  MakeCurrentDefinition(block);
+  return at;
 }

@@ -93,3 +93,56 @@ int BarHeight(const uint8_t* event, int laneHeight);
 // BPM, clamped to 1..250 BPM; 7-bit values 0..127, notes at least 1).
 int32_t ValueFromHeight(int fromBottom, int laneHeight, const uint8_t* event);
 int ScaleValue(int old, int now, int reference);
+
+// ---- Values, grid and the line tool -----------------------------------------------------
+
+bool IsHyperTempoEvent(const uint8_t* event);
+// The value a bar shows: the second data byte, or a tempo event's tempo.
+int32_t EventValue(const uint8_t* event);
+// Sets it (a tempo event's tempo cell is written when it has none yet).
+void SetEventValue(uint8_t* event, int32_t value);
+// The value between two points at x, linear and clamped to the two values.
+int32_t Interpolate(int32_t x, int32_t x0, int32_t v0, int32_t x1, int32_t v1);
+// A position rounded to the definition's Grid (nearest step), and the
+// length of the grid step that starts there.
+int32_t DefinitionGridRound(const uint8_t* def, int32_t position);
+int32_t DefinitionGridStep(const uint8_t* def, int32_t position);
+
+constexpr int kLineScale = 0x01;     // existing values scaled by the line
+constexpr int kLineSelected = 0x02;  // only selected events change
+constexpr int kLineCreate = 0x04;    // new events even where some exist
+constexpr int kMaxLineEvents = 500;
+struct HyperLine {
+  int32_t from = 0, to = 0;       // event positions (the Delay taken off)
+  int32_t fromValue = 0, toValue = 0;
+  int mode = 0;
+};
+struct HyperLineResult {
+  int changed = 0, created = 0;
+  bool failed = false;  // song memory short
+};
+// The line over the events of a definition in a sequence: every event in
+// the range takes the line's value (or is scaled by it) and is selected;
+// new events go in at each grid step where the value changes when asked
+// or when the range held none, never for notes, at most 500.
+HyperLineResult ApplyHyperLine(int32_t sequence, const uint8_t* def, HyperLine line);
+
+// The selected events of a sequence moved `lanes` lanes down (up when
+// negative) in a set: each takes the status, channel and first data byte of
+// the definition that many lanes below its own (its own data byte when that
+// one's is "all") and moves by the difference of the two Delays. Events
+// whose lane would lie outside the set, and notes to or from other lanes
+// than note lanes, stay. The number moved.
+int MoveEventsByLanes(int32_t sequence, uint8_t* set, int lanes);
+
+// Appends copies of the selected definitions of a set of another song (the
+// clipboard's) to a set of the current song and makes the first selected
+// one current. The number appended, or -1 when song memory is short.
+int CopySelectedDefinitions(uint8_t* song, int fromSet, int toSet);
+
+// A definition for an event that has none, inserted at record `index` (2 ..
+// count; kAppendDefinition appends): the event's status and channel, its
+// first data byte ("all" for program change, channel pressure and pitch
+// bend), value 192, selected and current. Its index, or -1. The caller
+// names it.
+int DefineEvent(int set, int index, const uint8_t* event);

@@ -1,0 +1,401 @@
+// The hyper (drum) editor's editing: the line over the events of a
+// definition, bars moved between lanes, the tool box, and the same driven
+// with the mouse in the window.
+#include "kestrom/editors/tests/ArrangeTestSupport.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "kestrom/editors/EditorView.h"
+#include "kestrom/editors/HyperWindow.h"
+#include "kestrom/shell/ShellServices.h"
+#include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/shell/ValueFormat.h"
+#include "kestrom/song/EventEditing.h"
+#include "kestrom/song/HyperSets.h"
+#include "kestrom/song/Selection.h"
+
+namespace {
+
+using namespace arrange_test;
+
+class HyperEditorTest : public ArrangeTest {
+ protected:
+  void SetUp() override {
+    ArrangeTest::SetUp();
+    AuditionSuppressed() = true;
+    Launch(1, kBar1, 2 * kBar, kRootFolder, &seq_);
+  }
+  void TearDown() override {
+    AuditionSuppressed() = false;
+    ArrangeTest::TearDown();
+  }
+  // An event of a status, data byte and value at a tick of the sequence.
+  uint8_t* Add(int32_t ticks, uint8_t status, int data1, int value, int32_t lengthTicks = 60) {
+    uint8_t e[3 * kCellSize] = {};
+    Put32(e, status);
+    e[4] = static_cast<uint8_t>(value);
+    e[5] = static_cast<uint8_t>(data1);
+    if ((status & 0xF0) == kStatusNote) {
+      Put32(e + kCellSize, (0u - static_cast<uint32_t>(lengthTicks << 8)) + 128);
+      Put32(e + 2 * kCellSize, static_cast<uint32_t>(kRecordEndCell));
+      NoteLengthOverride() = lengthTicks << 8;
+    } else {
+      Put32(e + kCellSize, static_cast<uint32_t>(kRecordEndCell));
+    }
+    uint8_t* n = InsertEventIntoSeq(kSeqTable, seq_, kBar1 + (ticks << 8), e, false);
+    NoteLengthOverride() = 0;
+    if (n) n[5] &= 0x7F;
+    return n;
+  }
+  struct Ev {
+    int32_t ticks;
+    int status, data1, value;
+    bool selected;
+    bool operator==(const Ev&) const = default;
+    friend void PrintTo(const Ev& e, std::ostream* os) {
+      *os << "{" << e.ticks << ", 0x" << std::hex << e.status << std::dec << ", " << e.data1 << ", " << e.value
+          << ", " << e.selected << "}";
+    }
+  };
+  std::vector<Ev> Events() {
+    std::vector<Ev> out;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(seq_))); e; e = NextEvent(e))
+      if (e[0] >= 0x80 && !((e[0] & 0xF0) == kStatusNote && e[4] == 0))
+        out.push_back({((Get32(e) & ~0xFF) - kBar1) >> 8, e[0], EventData1(e), e[4], IsSelected(e)});
+    return out;
+  }
+  // A definition of controller 7 with the template (Grid 1/16, all channels).
+  static std::array<uint8_t, kDefinitionSize> Volume() {
+    std::array<uint8_t, kDefinitionSize> d{};
+    MakeTemplateDefinition(d.data());
+    return d;
+  }
+  static std::array<uint8_t, kDefinitionSize> Kick() {
+    std::array<uint8_t, kDefinitionSize> d = Volume();
+    d[DefField::Status] = kStatusNote;
+    d[DefField::Data1] = 36;
+    return d;
+  }
+  static int32_t At(int32_t ticks) { return kBar1 + (ticks << 8); }
+
+  WindowRec* OpenHyper() {
+    WindowRec* h = OpenWindowByClass(kHyperClassWord, seq_);
+    if (!h) return nullptr;
+    SetWindowPos(h->window, nullptr, 0, 0, 900, 700, SWP_NOZORDER);
+    Step();
+    EditorView* v = WindowView(h);
+    v->editor.vZoom = 24;  // lanes of 58 pixels
+    v->editor.vScroll = 0;
+    v->editor.hScroll = 0;
+    Step();
+    return h;
+  }
+  int X(WindowRec* h, int32_t ticks) { return XFromPos(WindowView(h), At(ticks) + GetSeqStart(seq_)) + 1; }
+  // The y of a value in a lane of 56 pixels inside.
+  int Y(WindowRec* h, int lane, int fromBottom) {
+    return LaneTop(WindowView(h), h->window, lane) + 58 - 1 - fromBottom;
+  }
+
+  int32_t seq_ = -1;
+};
+
+TEST_F(HyperEditorTest, InterpolateRunsLinearlyAndStaysBetweenTheEnds) {
+  const std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t> cases[] = {
+      // x, x0, v0, x1, v1, value
+      {0, 0, 10, 100, 110, 10},   {50, 0, 10, 100, 110, 60},  {100, 0, 10, 100, 110, 110},
+      {150, 0, 10, 100, 110, 110}, {-5, 0, 10, 100, 110, 10},  {25, 0, 100, 100, 0, 75},
+      {7, 7, 40, 7, 90, 90},
+  };
+  for (auto [x, x0, v0, x1, v1, want] : cases) EXPECT_EQ(Interpolate(x, x0, v0, x1, v1), want) << x << " " << x0;
+}
+
+TEST_F(HyperEditorTest, TheLineSetsTheValuesOfItsRangeAndCreatesControllersWhereNoneWere) {
+  struct Case {
+    const char* what;
+    std::vector<std::tuple<int32_t, int, int, bool>> before;  // ticks, controller, value, selected
+    HyperLine line;
+    std::vector<Ev> after;
+  };
+  const Case cases[] = {
+      {"an empty range gets an event at each grid step where the value changes",
+       {},
+       {At(0), At(960), 0, 120, 0},
+       {{0, 0xB0, 7, 0, true}, {240, 0xB0, 7, 30, true}, {480, 0xB0, 7, 60, true}, {720, 0xB0, 7, 90, true},
+        {960, 0xB0, 7, 120, true}}},
+      {"drawn from right to left the same",
+       {},
+       {At(960), At(0), 120, 0, 0},
+       {{0, 0xB0, 7, 0, true}, {240, 0xB0, 7, 30, true}, {480, 0xB0, 7, 60, true}, {720, 0xB0, 7, 90, true},
+        {960, 0xB0, 7, 120, true}}},
+      {"a flat line creates one event",
+       {},
+       {At(0), At(960), 50, 50, 0},
+       {{0, 0xB0, 7, 50, true}}},
+      {"events in the range change, none are created, others stay",
+       {{240, 7, 5, false}, {720, 7, 5, false}, {1200, 7, 5, false}, {480, 10, 5, false}},
+       {At(0), At(960), 0, 120, 0},
+       {{240, 0xB0, 7, 30, true}, {480, 0xB0, 10, 5, false}, {720, 0xB0, 7, 90, true}, {1200, 0xB0, 7, 5, false}}},
+      {"with Control events are created as well",
+       {{240, 7, 5, false}},
+       {At(0), At(480), 0, 60, kLineCreate},
+       {{0, 0xB0, 7, 0, true}, {240, 0xB0, 7, 30, true}, {240, 0xB0, 7, 30, true}, {480, 0xB0, 7, 60, true}}},
+      {"only the selected ones in the selected mode",
+       {{240, 7, 5, true}, {720, 7, 5, false}},
+       {At(0), At(960), 0, 120, kLineSelected},
+       {{240, 0xB0, 7, 30, true}, {720, 0xB0, 7, 5, false}}},
+      {"scaled by the line over its start value",
+       {{0, 7, 100, false}, {480, 7, 100, false}, {960, 7, 100, false}},
+       {At(0), At(960), 40, 20, kLineScale},
+       {{0, 0xB0, 7, 100, true}, {480, 0xB0, 7, 75, true}, {960, 0xB0, 7, 50, true}}},
+  };
+  for (const Case& c : cases) {
+    ClearAllEvents(kSeqTable, seq_, 0);
+    CompactEvents(kSeqTable, seq_, false);
+    for (auto [ticks, cc, value, selected] : c.before)
+      if (uint8_t* e = Add(ticks, 0xB0, cc, value); e && selected) e[5] |= 0x80;
+    const auto def = Volume();
+    ApplyHyperLine(seq_, def.data(), c.line);
+    EXPECT_EQ(Events(), c.after) << c.what;
+  }
+}
+
+TEST_F(HyperEditorTest, OverNotesTheLineOnlyChangesVelocitiesAndKeepsThemAboveZero) {
+  Add(0, kStatusNote, 36, 100);
+  Add(480, kStatusNote, 36, 100);
+  Add(960, kStatusNote, 38, 100);  // another lane
+  const auto def = Kick();
+  const HyperLineResult r = ApplyHyperLine(seq_, def.data(), HyperLine{At(0), At(960), 0, 90, kLineCreate});
+  EXPECT_EQ(r.changed, 2);
+  EXPECT_EQ(r.created, 0);
+  EXPECT_EQ(Events(), (std::vector<Ev>{{0, 0x90, 36, 1, true}, {480, 0x90, 36, 45, true}, {960, 0x90, 38, 100, false}}));
+}
+
+TEST_F(HyperEditorTest, BarsMovedByLanesTakeTheOtherDefinitionAndItsDelay) {
+  uint8_t* set = HyperSetBlock(0);
+  ASSERT_NE(set, nullptr);
+  // A controller lane at the end, with a Delay on the snare lane.
+  ASSERT_GE(InsertDefinition(0, kAppendDefinition, false), 0);
+  set = HyperSetBlock(0);
+  Put16(DefinitionRecord(set, 38 - 28) + DefField::Delay, 30);
+  DefinitionRecord(set, 39 - 28)[DefField::Cha] = 9;  // the hand clap on channel 10
+  struct Case {
+    const char* what;
+    int data1;
+    uint8_t status;
+    int lanes;
+    Ev after;
+  };
+  const Case cases[] = {
+      {"one lane down: the next note, all channels keep theirs", 36, 0x92, 1, {480, 0x92, 37, 90, true}},
+      {"to a lane with its channel", 36, 0x92, 3, {480, 0x99, 39, 90, true}},
+      {"by the Delay difference", 36, 0x90, 2, {510, 0x90, 38, 90, true}},
+      {"back up takes the Delay off again", 38, 0x90, -1, {450, 0x90, 37, 90, true}},
+      {"outside the set it stays", 29, 0x90, -5, {480, 0x90, 29, 90, true}},
+      {"a note never goes to a controller lane", 87, 0x90, 1, {480, 0x90, 87, 90, true}},
+  };
+  for (const Case& c : cases) {
+    ClearAllEvents(kSeqTable, seq_, 0);
+    CompactEvents(kSeqTable, seq_, false);
+    Add(480, c.status, c.data1, 90)[5] |= 0x80;
+    Add(0, 0x90, 50, 90);  // not selected: stays
+    MoveEventsByLanes(seq_, HyperSetBlock(0), c.lanes);
+    const std::vector<Ev> events = Events();
+    EXPECT_EQ(events, (std::vector<Ev>{{0, 0x90, 50, 90, false}, c.after})) << c.what;
+  }
+}
+
+TEST_F(HyperEditorTest, TheLineToolOfTheToolBoxDrawsAcrossTheKickLane) {
+  for (int32_t t : {0, 480, 960, 1440}) Add(t, kStatusNote, 36, 100);
+  WindowRec* h = OpenHyper();
+  ASSERT_NE(h, nullptr);
+  EditorView* v = WindowView(h);
+  // The tool box's Line button takes the left button's tool.
+  const RECT line = HyperToolButton(v, h->window, kLineTool);
+  ASSERT_GT(line.right, line.left);
+  Click(h, {(line.left + line.right) / 2, (line.top + line.bottom) / 2});
+  EXPECT_EQ(v->editor.leftTool, kLineTool);
+  const int lane = 36 - 28;
+  ASSERT_EQ(LaneAtY(v, h->window, Y(h, lane, 28)), lane);
+  // Pressed at the start, released, moved, clicked at the end.
+  using kestrom::test::MouseStep;
+  DragSteps(h, {MouseStep{{X(h, 0), Y(h, lane, 56)}}, MouseStep{{X(h, 0), Y(h, lane, 56)}, 0, 0},
+                MouseStep{{X(h, 700), Y(h, lane, 30)}, 0, 0}, MouseStep{{X(h, 1440), Y(h, lane, 14)}, 0, 0},
+                MouseStep{{X(h, 1440), Y(h, lane, 14)}}});
+  EXPECT_TRUE(Alerts().empty());
+  // 127 at the start, 14 · 127 / 56 = 31 at the end, nothing created.
+  EXPECT_EQ(Events(), (std::vector<Ev>{{0, 0x90, 36, 127, true},
+                                       {480, 0x90, 36, 95, true},
+                                       {960, 0x90, 36, 63, true},
+                                       {1440, 0x90, 36, 31, true}}));
+  EXPECT_STREQ(UndoLabel(), "Drum Editing");
+  PerformUndo();
+  for (const Ev& e : Events()) EXPECT_EQ(e.value, 100);
+}
+
+TEST_F(HyperEditorTest, ControlDragMovesABarToTheNextLaneAndByTheGrid) {
+  Add(480, kStatusNote, 36, 100);
+  WindowRec* h = OpenHyper();
+  ASSERT_NE(h, nullptr);
+  EditorView* v = WindowView(h);
+  v->editor.leftTool = 0;
+  const int lane = 36 - 28;
+  const int y = Y(h, lane, 10);
+  Drag(h, {{X(h, 480), y}, {X(h, 600), y + 30}, {X(h, 720), y + 58}}, kModControl);
+  // A copy stays; the original went one lane down and a grid step on.
+  EXPECT_EQ(Events(), (std::vector<Ev>{{480, 0x90, 36, 100, false}, {720, 0x90, 37, 100, true}}));
+  EXPECT_STREQ(UndoLabel(), "Drag");
+  // Without Control, Shift with the button held moves without a copy.
+  Drag(h, {{X(h, 720), Y(h, lane + 1, 10)}, {X(h, 960), Y(h, lane, 10)}}, kModShift);
+  EXPECT_EQ(Events(), (std::vector<Ev>{{480, 0x90, 36, 100, false}, {960, 0x90, 36, 100, true}}));
+}
+
+TEST_F(HyperEditorTest, CopiedDefinitionsPasteIntoAnotherSetAndTheKeysRunTheDrumCommands) {
+  WindowRec* h = OpenHyper();
+  ASSERT_NE(h, nullptr);
+  SelectDefinition(HyperSetBlock(0), 36 - 28, false);
+  SelectDefinition(HyperSetBlock(0), 38 - 28, true);
+  EXPECT_EQ(PasteDefinitionCommand(0x100), 0);  // nothing copied yet
+  ASSERT_EQ(CopyDefinitionCommand(0), 1);
+  const int other = NewHyperSet(false);
+  ASSERT_GT(other, 0);
+  WindowView(h)->editor.hyperSetNumber = static_cast<int16_t>(other);
+  EXPECT_EQ(PasteDefinitionCommand(0x100), 1);
+  ASSERT_EQ(PasteDefinitionCommand(0), 1);
+  uint8_t* set = HyperSetBlock(other);
+  ASSERT_EQ(DefinitionCount(set), 2);
+  EXPECT_EQ(DefinitionRecord(set, 0)[DefField::Data1], 36);
+  EXPECT_EQ(DefinitionRecord(set, 1)[DefField::Data1], 38);
+  EXPECT_EQ(CountedName(set + DefField::Name), HyperDrumName(36));  // the current one
+  EXPECT_STREQ(UndoLabel(), "Paste Event Definition");
+  EXPECT_TRUE(Alerts().empty());
+  // The Drum menu's Delete and Create on the new set.
+  SelectAllDefinitionsCommand(0);
+  DeleteDefinitionCommand(0);
+  EXPECT_EQ(DefinitionCount(HyperSetBlock(other)), 0);
+  CreateDefinitionCommand(0);
+  EXPECT_EQ(DefinitionCount(HyperSetBlock(other)), 1);
+}
+
+TEST_F(HyperEditorTest, ParameterRowsShowStepAndTakeTypedValues) {
+  auto d = Volume();
+  d[DefField::Cha] = 2;
+  const std::vector<std::string> texts = {"1/16", "6", "0", "0", "240", "Control", "3", "7"};
+  for (int row = 0; row < kDefinitionRows; ++row) EXPECT_EQ(DefinitionRowText(d.data(), row), texts[row]) << row;
+  const std::tuple<int, int32_t, int, int32_t> steps[] = {
+      // row, value, steps, result
+      {0, -6, 1, -5},   {0, 0, 3, 0},         {1, 16, 1, 16},     {1, 6, -9, 1},     {3, 10, -20, -10},
+      {4, 240, 2, 260}, {5, 0xB0, 1, 0xC0},   {5, 0xE0, 1, 0xE0}, {5, 0x90, -1, 0x80}, {6, 0, -1, kAllBit},
+      {6, kAllBit, 1, 0}, {7, 127, 1, 127},   {7, 0, -1, kAllBit},
+  };
+  for (auto [row, value, n, want] : steps) EXPECT_EQ(StepDefinitionRow(row, value, n), want) << row << " " << value;
+  const std::tuple<int, const char*, bool, int32_t> typed[] = {
+      {0, "8", true, -8},       {1, "12", true, 12},      {3, "-30", true, -30},   {5, "pitchbd", true, 0xE0},
+      {5, "$90", true, 0x90},   {5, "16", false, 0},      {6, "all", true, kAllBit}, {6, "10", true, 9},
+      {7, "C3", true, 60},      {7, "", false, 0},        {7, "200", true, 127},
+  };
+  for (auto [row, text, ok, want] : typed) {
+    int32_t v = 0;
+    EXPECT_EQ(ParseDefinitionRow(row, text, &v), ok) << row << " " << text;
+    if (ok) {
+      EXPECT_EQ(v, want) << row << " " << text;
+    }
+  }
+}
+
+TEST_F(HyperEditorTest, AnEditGoesToEverySelectedDefinitionAndADelayMovesItsEvents) {
+  uint8_t* set = HyperSetBlock(0);
+  SelectDefinition(set, 36 - 28, false);
+  SelectDefinition(set, 38 - 28, true);
+  Add(480, kStatusNote, 36, 100)[5] |= 0x80;
+  Add(960, kStatusNote, 38, 100);
+  Add(960, kStatusNote, 40, 100);  // its definition is not selected
+  // Penwidth to both.
+  EXPECT_EQ(EditDefinitionParameter(0, seq_, 1, 16), 2);
+  set = HyperSetBlock(0);
+  EXPECT_EQ(DefinitionRecord(set, 36 - 28)[DefField::Penwidth], 16);
+  EXPECT_EQ(DefinitionRecord(set, 38 - 28)[DefField::Penwidth], 16);
+  EXPECT_EQ(DefinitionRecord(set, 40 - 28)[DefField::Penwidth], 6);
+  EXPECT_EQ(set[DefField::Penwidth], 16);  // the current definition
+  // A Delay of 30 ticks moves the events of both; all end deselected.
+  EditDefinitionParameter(0, seq_, 3, 30);
+  EXPECT_EQ(Events(), (std::vector<Ev>{{510, 0x90, 36, 100, false}, {960, 0x90, 40, 100, false},
+                                       {990, 0x90, 38, 100, false}}));
+  // A channel: the status takes it.
+  EditDefinitionParameter(0, seq_, 6, 9);
+  EXPECT_EQ(HyperSetBlock(0)[kDefinitionSize * (2 + 36 - 28) + DefField::Status], 0x99);
+  // -1- renames a definition with its automatic name only.
+  SelectDefinition(HyperSetBlock(0), 37 - 28, false);
+  const std::string kept = CountedName(DefinitionRecord(HyperSetBlock(0), 37 - 28) + DefField::Name);
+  EditDefinitionParameter(0, seq_, 7, 61);
+  EXPECT_EQ(CountedName(DefinitionRecord(HyperSetBlock(0), 37 - 28) + DefField::Name), kept);
+  ASSERT_EQ(RenameDefinitions(0, AutoNameDefinition(DefinitionRecord(HyperSetBlock(0), 37 - 28), true).c_str()), 1);
+  EditDefinitionParameter(0, seq_, 7, 62);
+  uint8_t* d = DefinitionRecord(HyperSetBlock(0), 37 - 28);
+  EXPECT_EQ(CountedName(d + DefField::Name), AutoNameDefinition(d, true));
+  EXPECT_EQ(CountedName(HyperSetBlock(0) + DefField::Name), AutoNameDefinition(d, true));
+}
+
+TEST_F(HyperEditorTest, AutomaticNamesAndRenaming) {
+  auto d = Volume();
+  // The name's text: a leading blank and at most 14 characters.
+  const auto field = [](std::string t) {
+    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return " " + t.substr(0, 14);
+  };
+  const std::tuple<uint8_t, uint8_t, std::string> names[] = {
+      {0xB0, 7, field(ControllerName(7))}, {0xC0, kAllBit, " Program"},      {0xD0, kAllBit, " Pressure"},
+      {0xE0, kAllBit, " PitchBend"},       {0xA0, 5, " New Definition"},     {0x90, 60, field(NoteName(60))},
+  };
+  for (auto [status, one, want] : names) {
+    d[DefField::Status] = status;
+    d[DefField::Data1] = one;
+    EXPECT_EQ(AutoNameDefinition(d.data(), true), want) << int{status};
+  }
+  d[DefField::Status] = 0xA0;
+  EXPECT_EQ(AutoNameDefinition(d.data(), false), "");
+  SelectDefinition(HyperSetBlock(0), 3, false);
+  SelectDefinition(HyperSetBlock(0), 4, true);
+  EXPECT_EQ(RenameDefinitions(0, "  A rather long drum name"), 2);
+  EXPECT_EQ(CountedName(DefinitionRecord(HyperSetBlock(0), 3) + DefField::Name), " A rather long ");
+  EXPECT_EQ(CountedName(DefinitionRecord(HyperSetBlock(0), 4) + DefField::Name), " A rather long ");
+  EXPECT_EQ(CountedName(HyperSetBlock(0) + DefField::Name), " A rather long ");
+  RenameHyperSet(0, "Kit");
+  EXPECT_EQ(CountedName(HyperSetBlock(0) + kDefinitionSize + SetField::Name), " Kit");
+}
+
+TEST_F(HyperEditorTest, WithAutoDefineAnEventSelectedElsewhereGetsADefinition) {
+  WindowRec* h = OpenHyper();
+  ASSERT_NE(h, nullptr);
+  Add(0, 0xB3, 10, 64)[5] |= 0x80;  // pan on channel 4, in no lane
+  PostUpdateEx(1075, nullptr, seq_, nullptr, nullptr);
+  Step();
+  EXPECT_EQ(DefinitionCount(HyperSetBlock(0)), 60);  // Auto Define is off
+  HyperSetBlock(0)[kDefinitionSize + SetField::Flags] |= kSetAutoDefine;
+  PostUpdateEx(1075, nullptr, seq_, nullptr, nullptr);
+  Step();
+  uint8_t* set = HyperSetBlock(0);
+  ASSERT_EQ(DefinitionCount(set), 61);
+  const uint8_t* d = DefinitionRecord(set, 60);
+  EXPECT_EQ(d[DefField::Status], 0xB3);
+  EXPECT_EQ(d[DefField::Cha], 3);
+  EXPECT_EQ(d[DefField::Data1], 10);
+  EXPECT_EQ(d[DefField::Value], 192);
+  EXPECT_EQ(d[DefField::Selected], 1);
+  EXPECT_EQ(CountedName(d + DefField::Name), AutoNameDefinition(d, true));
+  EXPECT_EQ(DefinitionLaneOf(set, FirstHead(ObjectEvents(GetSeq(seq_)))), 60);
+  // A pitch bend's definition takes all its values.
+  Add(480, 0xE0, 0, 64)[5] |= 0x80;
+  DeselectEvents(ObjectEvents(GetSeq(seq_)));
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(seq_))); e; e = NextEvent(e))
+    if ((e[0] & 0xF0) == 0xE0) e[5] |= 0x80;
+  PostUpdateEx(1075, nullptr, seq_, nullptr, nullptr);
+  Step();
+  set = HyperSetBlock(0);
+  ASSERT_EQ(DefinitionCount(set), 62);
+  EXPECT_EQ(DefinitionRecord(set, 61)[DefField::Data1], kAllBit);
+  EXPECT_EQ(CountedName(DefinitionRecord(set, 61) + DefField::Name), " PitchBend");
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# The hyper (drum) editor driven with the mouse on a virtual X display
+# (bare, or under openbox). A MIDI file of one drum track written by mido
+# opens; Windows > Open Hyper Edit (Control+5) shows its four notes as bars
+# of the full lane height in the first lane of the GM drum kit. The Line
+# button of the tool box is clicked; a press at the first bar's top and a
+# click at the fourth bar a quarter of the lane height above the lane's
+# bottom draw the line, and the bars show the velocities along it. The song
+# saved then holds those velocities, as the sequencer's own loader reads it
+# (tests/tools/SongNotes.cpp).
+# Every step waits for what it checks on the screen, with a deadline.
+# Screenshots stay in $KESTROM_SHOTS when that is set.
+# Exits 77 (skipped) when Xvfb, xdotool, ImageMagick or mido is missing.
+set -u
+program="$1"
+mode="${2:-bare}"
+notes_tool="$3"
+source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
+for tool in import convert; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+tests="$(cd "$(dirname "$0")" && pwd)"
+need_mido_python
+[[ "$mode" == openbox ]] && start_openbox
+watch_drawing
+
+unset HOST_VIRTUAL_STORE
+export HOST_AUDIO=null HOST_MIDI=loopback
+
+# 120 BPM, 4/4, 480 ticks a quarter: note 28 (the kit's first lane) on each
+# beat of bar 1, an eighth long, at velocity 127.
+"$python" - "$work/drums.mid" <<'PY' || exit 1
+import sys, mido
+mid = mido.MidiFile(type=1, ticks_per_beat=480)
+tempo = mido.MidiTrack()
+tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
+tempo.append(mido.MetaMessage('time_signature', numerator=4, denominator=4, time=0))
+mid.tracks.append(tempo)
+track = mido.MidiTrack()
+track.append(mido.MetaMessage('track_name', name='Drums', time=0))
+for beat in range(4):
+    track.append(mido.Message('note_on', note=28, velocity=127, time=0 if beat == 0 else 240))
+    track.append(mido.Message('note_off', note=28, velocity=0, time=240))
+mid.tracks.append(track)
+mid.save(sys.argv[1])
+PY
+
+pid=""
+fail() {
+  echo "FAIL ($mode): $*"
+  [[ -f "$work/bars.txt" ]] && cat "$work/bars.txt"
+  cat "$work/log.txt" 2>/dev/null
+  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
+  exit 1
+}
+# The bars (unselected blue, selected red) and the pressed tool button.
+look() {
+  import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
+  "$python" "$tests/hyper-screen.py" rects "$work/now.ppm" 3060c0 >"$work/blue.txt"
+  "$python" "$tests/hyper-screen.py" rects "$work/now.ppm" e03030 >"$work/bars.txt"
+  "$python" "$tests/hyper-screen.py" rects "$work/now.ppm" 404080 >"$work/pressed.txt"
+  if [[ -n "${KESTROM_SHOTS:-}" && -n "${1:-}" ]]; then
+    mkdir -p "$KESTROM_SHOTS"
+    convert "$work/now.ppm" "$KESTROM_SHOTS/hyper-$mode-$1.png" 2>/dev/null
+  fi
+  return 0
+}
+await() {
+  local what="$1" condition="$2" name="${3:-}" deadline=$((SECONDS + 30))
+  while :; do
+    look "$name" || fail "no screenshot"
+    eval "$condition" && return 0
+    ((SECONDS < deadline)) || fail "$what"
+  done
+}
+# Four bars of one height in a file: "LEFT TOP RIGHT BOTTOM" each.
+four_full() { [[ $(awk '$5 - $3 + 1 == 28' "$1" | wc -l) -eq 4 ]]; }
+# A tool button's fill (the frame and the label cut it to 12 rows).
+button_at() { awk -v l="$1" -v t="$2" '$2 == l && $3 == t && $5 - $3 + 1 == 12 {f = 1} END {exit !f}' "$work/pressed.txt"; }
+
+"$program" "$work/drums.mid" >"$work/log.txt" 2>&1 &
+pid=$!
+frame=$(find_window "^Quarn Kestrom 7 DEMO$")
+[[ -n "$frame" ]] || fail "the sequencer shows no window"
+wait_focus "$frame" || xdo "$frame" windowactivate --sync "$frame"
+arranged() { "$python" "$tests/arrange-screen.py" boxes "$work/now.ppm" | grep -q '^box '; }
+await "the arrange window does not show the file's sequence" arranged
+xkey "$frame" ctrl+5
+await "the hyper editor does not show the file's four notes as full bars" 'four_full "$work/blue.txt"' opened
+read -r -a b0 < <(awk '$5 - $3 + 1 == 28 {print $2, $3, $4, $5}' "$work/blue.txt" | sort -n | sed -n 1p)
+read -r -a b3 < <(awk '$5 - $3 + 1 == 28 {print $2, $3, $4, $5}' "$work/blue.txt" | sort -n | sed -n 4p)
+x0=$(((b0[0] + b0[2]) / 2)) x3=$(((b3[0] + b3[2]) / 2))
+lane_bottom=$((b0[3] + 1))
+echo "opened: bars from x $x0 to $x3, the lane's bottom at $lane_bottom"
+
+# The pointer is pressed in the tool box; Line is the fourth button, right
+# of the third below the pointer's (buttons 44 pixels apart, rows 16).
+read -r _ pl pt _ _ < <(awk '$5 - $3 + 1 == 12 && $4 - $2 + 1 >= 30 && $4 - $2 + 1 <= 50' "$work/pressed.txt" | sed -n 1p)
+[[ -n "${pl:-}" ]] || fail "the tool box shows no pressed button"
+xdo "$frame" mousemove $((pl + 44 + 20)) $((pt + 16 + 5)) click 1
+await "the Line button did not become the pressed tool" 'button_at $((pl + 44)) $((pt + 16)) && ! button_at $pl $pt' line
+echo "tool: Line"
+
+# The line: pressed and released at the first bar's top (velocity 127),
+# clicked at the fourth bar 7 of the lane's 28 pixels above its bottom
+# (7 * 127 / 28 = 31).
+xdo "$frame" mousemove "$x0" $((lane_bottom - 28)) mousedown 1
+xdo "$frame" mouseup 1
+xdo "$frame" mousemove $(((x0 + x3) / 2)) $((lane_bottom - 18))
+xdo "$frame" mousemove "$x3" $((lane_bottom - 7)) click 1
+# 127, 95, 63 and 31 of 127: bars of 28, 20, 13 and 6 pixels, selected.
+heights() { awk '{print $2, $5 - $3 + 1}' "$work/bars.txt" | sort -n | awk '{printf "%s ", $2}'; }
+await "the line did not set the velocities along it" '[[ "$(heights)" == "28 20 13 6 " ]]' drawn
+echo "drawn: bars of $(heights)pixels"
+
+# File > Save As.
+song="$work/line.MSP"
+xdo "$frame" mousemove --window "$frame" 15 9 click 1
+xkey "$frame" a
+dialog=$(find_window "Save Document as:")
+[[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
+wait_until 5 shows "$dialog" Edit
+click_control "$dialog" 1152 || fail "the save dialog has no name field"
+xkey "$dialog" ctrl+a
+xtype "$dialog" "line"
+wait_until 5 shows "$dialog" Edit "line"
+click_control "$dialog" 1 || fail "the save dialog has no Save button"
+wait_file "$song"
+read_notes() { "$notes_tool" "$song" >"$work/notes.txt" 2>"$work/notes-error.txt"; }
+wait_until 10 read_notes || fail "the saved song does not read: $(cat "$work/notes-error.txt")"
+cat "$work/notes.txt"
+expect() { grep -qx "$1" "$work/notes.txt" || fail "the saved song lacks \"$1\""; }
+expect "note Drums tick 0 pitch 28 velocity 127 length 480"
+expect "note Drums tick 960 pitch 28 velocity 95 length 480"
+expect "note Drums tick 1920 pitch 28 velocity 63 length 480"
+expect "note Drums tick 2880 pitch 28 velocity 31 length 480"
+[[ $(grep -c '^note ' "$work/notes.txt") -eq 4 ]] || fail "the saved song holds other notes than the four"
+
+xkey "$frame" alt+F4
+box=$(second_window "$frame")
+[[ -n "$box" ]] && { click_control "$box" 101 || fail "the question has no Don't save button"; }
+ends "$pid" || exit 1
+exit 0
