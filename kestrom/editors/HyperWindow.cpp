@@ -15,6 +15,7 @@
 #include "kestrom/editors/BarRuler.h"
 #include "kestrom/editors/EditorDrawing.h"
 #include "kestrom/editors/EditorView.h"
+#include "kestrom/editors/HyperConvert.h"
 #include "kestrom/editors/LabelRows.h"
 #include "kestrom/editors/QuantizeField.h"
 #include "kestrom/platform/Alerts.h"
@@ -692,8 +693,15 @@ int ClickNameColumn(EditorView* view, HWND window, int x, int y) {
   const int lane = LaneAtY(view, window, y);
   if (!set) return 0;
   if (lane < 0) {
+    // Below the last name: all deselected; a double click appends one.
     for (int i = 0; i < DefinitionCount(set); ++i) DefinitionRecord(set, i)[DefField::Selected] = 0;
+    if (Mouse().clickKind == 2 && SetUndo(view, "Create Event Definition") &&
+        InsertDefinition(ViewHyperSet(view), kAppendDefinition, false) >= 0) {
+      MakeCurrentDefinition(SetOf(view));
+      PostUpdateEx(133, nullptr, SeqOf(view), nullptr, nullptr);
+    }
     Redraw(window);
+    WaitMouseUp();
     return 1;
   }
   SelectDefinition(set, lane, (ModifierFlags() & kModShift) != 0);
@@ -716,6 +724,9 @@ int ClickNameColumn(EditorView* view, HWND window, int x, int y) {
       d = DefinitionRecord(SetOf(view), lane);
       d[DefField::HiHat] = 1;
     }
+  } else if (Mouse().clickKind == 2) {
+    WaitMouseUp();
+    OpenConvertWindow(ViewHyperSet(view), lane, SeqOf(view));
   }
   PostUpdateEx(1041, nullptr, SeqOf(view), nullptr, nullptr);
   Redraw(window);

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "kestrom/editors/EditorView.h"
+#include "kestrom/editors/HyperConvert.h"
 #include "kestrom/editors/HyperWindow.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/UpdateMessages.h"
@@ -396,6 +397,64 @@ TEST_F(HyperEditorTest, WithAutoDefineAnEventSelectedElsewhereGetsADefinition) {
   ASSERT_EQ(DefinitionCount(set), 62);
   EXPECT_EQ(DefinitionRecord(set, 61)[DefField::Data1], kAllBit);
   EXPECT_EQ(CountedName(DefinitionRecord(set, 61) + DefField::Name), " PitchBend");
+}
+
+TEST_F(HyperEditorTest, ConvertingADefinitionTurnsItsEventsIntoTheOthers) {
+  // A volume lane (controller 7, all channels) at the end of the kit.
+  const int at = InsertDefinition(0, kAppendDefinition, false);
+  ASSERT_GE(at, 0);
+  const int lane = at - 2;
+  Add(0, 0xB2, 7, 100);
+  Add(480, 0xB5, 7, 90);
+  Add(480, 0xB5, 10, 90);  // pan: another definition
+  Add(960, kStatusNote, 36, 100);
+  // To modulation on channel 1, 20 ticks later.
+  auto to = Volume();
+  to[DefField::Data1] = 1;
+  to[DefField::Cha] = 0;
+  Put16(to.data() + DefField::Delay, 20);
+  EXPECT_EQ(ApplyConvertDefinition(0, lane, seq_, to.data(), false), 2);
+  EXPECT_TRUE(Alerts().empty());
+  EXPECT_STREQ(UndoLabel(), "Convert Definition");
+  EXPECT_EQ(Events(), (std::vector<Ev>{{20, 0xB0, 1, 100, true}, {480, 0xB5, 10, 90, false},
+                                       {500, 0xB0, 1, 90, true}, {960, 0x90, 36, 100, false}}));
+  const uint8_t* d = DefinitionRecord(HyperSetBlock(0), lane);
+  EXPECT_EQ(d[DefField::Data1], 1);
+  EXPECT_EQ(d[DefField::Status], 0xB0);
+  EXPECT_EQ(Get16(d + DefField::Delay), 20);
+  EXPECT_EQ(CountedName(d + DefField::Name), " Volume");  // the name stays
+  // "all" as the first data byte keeps the events' own.
+  auto keep = to;
+  keep[DefField::Data1] = kAllBit;
+  keep[DefField::Status] = 0xD0;
+  Put16(keep.data() + DefField::Delay, 20);
+  EXPECT_EQ(ConvertDefinitionEvents(seq_, DefinitionRecord(HyperSetBlock(0), lane), keep.data()), 2);
+  // Notes to controllers are refused, and nothing changes.
+  const std::vector<Ev> before = Events();
+  uint8_t kickDef[kDefinitionSize];
+  std::memcpy(kickDef, DefinitionRecord(HyperSetBlock(0), 36 - 28), kDefinitionSize);
+  EXPECT_EQ(ApplyConvertDefinition(0, 36 - 28, seq_, to.data(), false), -1);
+  EXPECT_EQ(Alerts(), (std::vector<std::string>{"[1][ Can't convert Notes|from/to other MIDI Data][Exit]"}));
+  EXPECT_EQ(Events(), before);
+  EXPECT_EQ(std::memcmp(kickDef, DefinitionRecord(HyperSetBlock(0), 36 - 28), kDefinitionSize), 0);
+}
+
+TEST_F(HyperEditorTest, ADoubleClickOnANameOpensTheConvertWindow) {
+  WindowRec* h = OpenHyper();
+  ASSERT_NE(h, nullptr);
+  EditorView* v = WindowView(h);
+  const HyperGeometry g = HyperLayout(v, h->window);
+  Click(h, {g.paramRight + 40, LaneTop(v, h->window, 3) + 10}, 0, 2);
+  WindowRec* c = FindProgramWindowOfClass(kConvertWindowClass);
+  ASSERT_NE(c, nullptr);
+  char title[64] = {};
+  GetWindowText(c->window, title, sizeof title);
+  EXPECT_STREQ(title, "Convert Definition");
+  RECT r;
+  GetClientRect(c->window, &r);
+  EXPECT_EQ(r.right, 222);
+  EXPECT_EQ(r.bottom, 250);
+  EXPECT_TRUE(Alerts().empty());
 }
 
 }  // namespace
