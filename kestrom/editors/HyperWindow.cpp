@@ -804,7 +804,7 @@ int ChooseHyperSet(EditorView* view, HWND window, int y) {
   }
   POINT at{2, y + kFieldHeight};
   ClientToScreen(window, &at);
-  const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, nullptr, nullptr));
+  const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, FrameWindow(), nullptr));
   DestroyMenu(menu);
   if (chosen < kFirstId || static_cast<int>(chosen - kFirstId) > last) return 1;
   ChooseSetNumber(view, static_cast<int>(chosen - kFirstId));

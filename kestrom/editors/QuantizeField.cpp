@@ -6,6 +6,7 @@
 #include "host/user/Menus.h"
 #include "host/user/Window.h"
 #include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/ParamFields.h"
 #include "kestrom/song/ParamBox.h"
 #include "kestrom/song/Quantize.h"
@@ -48,7 +49,7 @@ bool QuantizePopup(int x, int y, int32_t current, int32_t* value) {
     AppendMenu(menu, MF_STRING | (values[i] == current ? MF_CHECKED : 0), kFirstId + static_cast<UINT>(i),
                QuantizeFieldText(values[i]).c_str());
   }
-  const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, x, y, 0, nullptr, nullptr));
+  const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, x, y, 0, FrameWindow(), nullptr));
   DestroyMenu(menu);
   if (chosen < kFirstId || chosen >= kFirstId + values.size()) return false;
   *value = values[chosen - kFirstId];
