@@ -727,6 +727,35 @@ int ClickNameColumn(EditorView* view, HWND window, int x, int y) {
   } else if (Mouse().clickKind == 2) {
     WaitMouseUp();
     OpenConvertWindow(ViewHyperSet(view), lane, SeqOf(view));
+  } else {
+    // Held: the definition follows the mouse over the names as a frame and
+    // goes (with Control: a copy) to the row it is let go on.
+    const int w = std::max(1, view->editor.columnWidth - 1);
+    int shown = -1, over = lane;
+    auto frame = [&](int row) {
+      BeginXorDraw();
+      XorFrameRect(g.paramRight, LaneTop(view, window, row), w, g.laneHeight);
+      EndXorDraw();
+    };
+    CaptureMouse(window);
+    while (StillDown()) {
+      const int at = LaneAtY(view, window, GetMousePos().y);
+      if (at >= 0) over = at;
+      if (over != shown) {
+        if (shown >= 0) frame(shown);
+        frame(over);
+        shown = over;
+      }
+      RunPeriodicStep();
+    }
+    if (shown >= 0) frame(shown);
+    ReleaseMouse(window);
+    const bool copy = (ModifierFlags() & kModControl) != 0;
+    if (over != lane && SetUndo(view, copy ? "Copy Event Definition" : "Move Event Definition") &&
+        MoveDefinition(ViewHyperSet(view), lane, over, copy) >= 0) {
+      MakeCurrentDefinition(SetOf(view));
+      PostUpdateEx(133, nullptr, SeqOf(view), nullptr, nullptr);
+    }
   }
   PostUpdateEx(1041, nullptr, SeqOf(view), nullptr, nullptr);
   Redraw(window);

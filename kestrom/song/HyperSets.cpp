@@ -491,3 +491,27 @@ int DefineEvent(int set, int index, const uint8_t* event) {
   MakeCurrentDefinition(block);
   return at;
 }
+
+int MoveDefinition(int set, int from, int to, bool copy) {
+  uint8_t* block = HyperSetBlock(set);
+  const int n = DefinitionCount(block);
+  if (!block || from < 0 || from >= n || to < 0 || to >= n || (from == to && !copy)) return -1;
+  uint8_t record[kDefinitionSize];
+  std::memcpy(record, DefinitionRecord(block, from), kDefinitionSize);
+  if (copy) {
+    // Room at the end, then the records from `to` on shifted down by one.
+    const uint8_t lastSelected = DefinitionRecord(block, n - 1)[DefField::Selected];
+    if (InsertDefinition(set, kAppendDefinition, false) < 0) return -1;
+    block = HyperSetBlock(set);
+    DefinitionRecord(block, n - 1)[DefField::Selected] = lastSelected;
+    uint8_t* at = DefinitionRecord(block, to);
+    std::memmove(at + kDefinitionSize, at, static_cast<size_t>(n - to) * kDefinitionSize);
+    std::memcpy(at, record, kDefinitionSize);
+    return to;
+  }
+  uint8_t* first = DefinitionRecord(block, std::min(from, to));
+  if (from < to) std::memmove(first, first + kDefinitionSize, static_cast<size_t>(to - from) * kDefinitionSize);
+  else std::memmove(first + kDefinitionSize, first, static_cast<size_t>(from - to) * kDefinitionSize);
+  std::memcpy(DefinitionRecord(block, to), record, kDefinitionSize);
+  return to;
+}

@@ -146,3 +146,7 @@ int CopySelectedDefinitions(uint8_t* song, int fromSet, int toSet);
 // bend), value 192, selected and current. Its index, or -1. The caller
 // names it.
 int DefineEvent(int set, int index, const uint8_t* event);
+
+// A definition moved (with copy: copied) to another lane of its set, the
+// ones between shifting by one. The lane it ends at, or -1.
+int MoveDefinition(int set, int from, int to, bool copy);

@@ -457,4 +457,29 @@ TEST_F(HyperEditorTest, ADoubleClickOnANameOpensTheConvertWindow) {
   EXPECT_TRUE(Alerts().empty());
 }
 
+TEST_F(HyperEditorTest, ANameDraggedToAnotherRowMovesOrCopiesItsDefinition) {
+  WindowRec* h = OpenHyper();
+  ASSERT_NE(h, nullptr);
+  EditorView* v = WindowView(h);
+  const HyperGeometry g = HyperLayout(v, h->window);
+  const int x = g.paramRight + 40;
+  const auto notes = [] {
+    std::vector<int> out;
+    for (int i = 0; i < 5; ++i) out.push_back(DefinitionRecord(HyperSetBlock(0), i)[DefField::Data1]);
+    return out;
+  };
+  // Lane 0 let go on lane 3.
+  Drag(h, {{x, LaneTop(v, h->window, 0) + 10}, {x, LaneTop(v, h->window, 2) + 10}, {x, LaneTop(v, h->window, 3) + 10}});
+  EXPECT_EQ(notes(), (std::vector<int>{29, 30, 31, 28, 32}));
+  EXPECT_EQ(DefinitionCount(HyperSetBlock(0)), 60);
+  // With Control lane 4 copied to lane 1.
+  Drag(h, {{x, LaneTop(v, h->window, 4) + 10}, {x, LaneTop(v, h->window, 1) + 10}}, kModControl);
+  EXPECT_EQ(notes(), (std::vector<int>{29, 32, 30, 31, 28}));
+  EXPECT_EQ(DefinitionCount(HyperSetBlock(0)), 61);
+  EXPECT_STREQ(UndoLabel(), "Copy Event Definition");
+  PerformUndo();
+  EXPECT_EQ(notes(), (std::vector<int>{29, 30, 31, 28, 32}));
+  EXPECT_TRUE(Alerts().empty());
+}
+
 }  // namespace
