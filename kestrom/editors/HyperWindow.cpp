@@ -18,6 +18,7 @@
 #include "kestrom/editors/HyperConvert.h"
 #include "kestrom/editors/LabelRows.h"
 #include "kestrom/editors/QuantizeField.h"
+#include "kestrom/editors/TempoList.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Mouse.h"
@@ -86,10 +87,51 @@ std::map<const EditorView*, HyperState>& States() {
 
 uint8_t* Song() { return CurrentSongIfValid(); }
 int32_t SeqOf(const EditorView* v) { return v ? v->sequence : -1; }
-bool ShowsEvents(const EditorView* v) { return SeqUsable(SeqOf(v)) && !IsFolder(SeqOf(v)); }
-uint8_t* EventList(const EditorView* v) { return ShowsEvents(v) ? ObjectEvents(GetSeq(SeqOf(v))) : nullptr; }
-int32_t SeqStart(const EditorView* v) { return ShowsEvents(v) ? GetSeqStart(SeqOf(v)) : 0; }
-uint8_t* SetOf(EditorView* v) { return HyperSetBlock(ViewHyperSet(v)); }
+// The tempo graphic editor: the built-in tempo set over the tempo list.
+bool TempoView(const EditorView* v) { return v && (v->classWord == kTempoGraphicClassWord || (v->editor.listMode & 1)); }
+// The list a window edits: entry 0 of the tempo table, or its sequence.
+struct EditedList {
+  int table;
+  int32_t entry;
+};
+EditedList ListOf(const EditorView* v) { return TempoView(v) ? EditedList{kTempoTable, 0} : EditedList{kSeqTable, SeqOf(v)}; }
+bool ShowsEvents(const EditorView* v) {
+  if (TempoView(v)) return Song() != nullptr;
+  return SeqUsable(SeqOf(v)) && !IsFolder(SeqOf(v));
+}
+uint8_t* EventList(const EditorView* v) {
+  if (!ShowsEvents(v)) return nullptr;
+  if (TempoView(v)) {
+    uint8_t* o = SongTableEntryOrNullOf(Song(), kTempoTable, 0);
+    return o && o != NullObject(Song()) ? ObjectEvents(o) : nullptr;
+  }
+  return ObjectEvents(GetSeq(SeqOf(v)));
+}
+int32_t SeqStart(const EditorView* v) { return ShowsEvents(v) && !TempoView(v) ? GetSeqStart(SeqOf(v)) : 0; }
+// The tempo window's set is a copy of the built-in one (its selection is
+// the window's own).
+uint8_t* TempoSet() {
+  static uint8_t set[3 * kDefinitionSize];
+  if (!GetU16(set)) std::memcpy(set, TempoHyperSet(), sizeof set);
+  return set;
+}
+uint8_t* SetOf(EditorView* v) { return TempoView(v) ? TempoSet() : HyperSetBlock(ViewHyperSet(v)); }
+// The undo step of an edit of the window's events.
+bool EventsUndo(EditorView* v, const char* label) {
+  SetUndoLabel(label);
+  return TempoView(v) ? MakeUndoOne(kUndoTempo, 0) <= 0 : MakeUndoOne(kUndoSeq, SeqOf(v)) <= 0;
+}
+// A change of the window's selected events' values (absolute with 0x100).
+void ChangeValues(EditorView* v, int32_t amount, int flags) {
+  const EditedList l = ListOf(v);
+  ValueChange(l.table, l.entry, amount, (TempoView(v) ? kVcTempo : kVcValue) | flags);
+}
+// The tempo list made consistent after an edit of the tempo window.
+void TempoEdited(EditorView* v) {
+  if (!TempoView(v)) return;
+  TempoPendingCode() = 1;
+  ProcessTempoList();
+}
 
 RECT ClipBox() {
   RECT r{-32000, -32000, 32000, 32000};
@@ -119,7 +161,7 @@ void Redraw(HWND window) {
   if (window) InvalidateRect(window, nullptr, FALSE);
 }
 
-MenuObject* HyperMenus() { return ProgramWindowMenus(kHyperClass); }
+MenuObject* HyperMenus(const EditorView* v) { return ProgramWindowMenus(TempoView(v) ? kTempoGraphicClass : kHyperClass); }
 
 HyperState& StateOf(EditorView* view, HWND window) {
   HyperState& s = States()[view];
@@ -143,6 +185,10 @@ void InitialiseView(EditorView* view) {
   e.leftTool = 0;
   e.rightTool = 14;
   e.viewFlags |= kMidiOut;
+  if (TempoView(view)) {
+    e.vZoom = 25;  // a lane of 100 pixels
+    return;
+  }
   if (e.hyperSetNumber < 0) e.hyperSetNumber = 0;
   if (uint8_t* set = SetOf(view)) e.vZoom = set[kDefinitionSize + SetField::Zoom];
 }
@@ -178,7 +224,7 @@ View* PlatformView(EditorView* view, HWND window) {
   const HyperGeometry g = HyperLayout(view, window);
   FrameEditorView(&v, view, g.paramRight, g.headerBottom, g.width, g.height);
   uint8_t* song = Song();
-  int32_t end = ShowsEvents(view) ? GetSeqLength(SeqOf(view)) : 0;
+  int32_t end = ShowsEvents(view) && !TempoView(view) ? GetSeqLength(SeqOf(view)) : 0;
   if (song) end = std::max<int32_t>(end, Get32(song + SongField::SongEnd) - TimeAxisOrigin(view));
   const int64_t pixels = (int64_t{std::max(0, end)} >> 8) / ViewTicksPerPixel(view);
   v.contentWidth = static_cast<int32_t>(std::min<int64_t>(pixels + std::max(1, g.areaRight - g.contentLeft), 0x3FFFFFFF));
@@ -243,6 +289,18 @@ void DrawNameColumn(View* v, int, int, void* data) {
   const int lanes = DefinitionCount(set);
   const int top = g.lanesTop - view->editor.vScroll;
   TextFont(0);
+  if (TempoView(view)) {
+    // A tempo scale: the lane's top is 250 BPM, its bottom 0.
+    const int bottom = top + g.laneHeight - 1;
+    for (const int bpm : {250, 200, 150, 100, 50}) {
+      const int ly = bottom - (g.laneHeight - 2) * bpm / 250;
+      PaintRectInColor(x + w - 8, ly, 8, 1, kInk);
+      TextAt(x + w - 12 - StringWidth(std::to_string(bpm).c_str()), ly - 6, std::to_string(bpm).c_str(), kInk);
+    }
+    TextFont(kHyperFont);
+    PaintRectInColor(x + w, g.lanesTop, 1, g.areaBottom - g.lanesTop, RGB(0x80, 0x80, 0x80));
+    return;
+  }
   for (int i = 0; i < lanes; ++i) {
     const int y = top + i * g.laneHeight;
     if (y + g.laneHeight < g.lanesTop || y > g.areaBottom) continue;
@@ -274,6 +332,7 @@ void DrawCorner(View*, int, int, void* data) {
 }
 
 std::string SeqName(const EditorView* view) {
+  if (TempoView(view)) return "Tempo";
   if (!ShowsEvents(view)) return {};
   const char* name = reinterpret_cast<const char*>(GetSeq(SeqOf(view)) + SeqField::Name);
   std::string t(name, strnlen(name, kSeqNameLength - 1));
@@ -311,7 +370,8 @@ void DrawParamColumn(EditorView* view, HWND window) {
   PaintRectInColor(0, g.headerBottom, w - 1, g.height - g.headerBottom, kParamBack);
   PaintRectInColor(w - 1, g.headerBottom, 1, g.height - g.headerBottom, RGB(0x80, 0x80, 0x80));
   if (w < 12) return;
-  DrawWindowSwitchButtons(view, kParamMargin, g.headerBottom + kParamMargin);
+  const bool tempo = TempoView(view);
+  if (!tempo) DrawWindowSwitchButtons(view, kParamMargin, g.headerBottom + kParamMargin);
   TextFont(0);
   for (int i = 0; i < kToolCount; ++i) {
     const ToolBoxPlace b = ToolButton(g.headerBottom, w, i);
@@ -323,9 +383,18 @@ void DrawParamColumn(EditorView* view, HWND window) {
   const ParamPlaces p = ParamLayout(g);
   uint8_t* set = SetOf(view);
   const std::string setName = set ? CountedName(set + kDefinitionSize + SetField::Name) : std::string("undefined");
-  PaintRectInColor(2, p.setNameY, w - 5, kFieldHeight, RGB(0xFF, 0xFF, 0xFF));
-  TextAt(4, p.setNameY + 1, setName.c_str(), kInk);
-  if (set && DefinitionCount(set) > 0) {
+  if (tempo) {
+    // The window's name and the four first rows of the tempo definition.
+    TextAt(4, p.setNameY + 1, "Tempo", kInk);
+    for (int row = 0; row < 4; ++row) {
+      TextAt(4, p.rowsY + row * kRowStep, kRowLabels[row], kInk);
+      TextAt(kRowValueX, p.rowsY + row * kRowStep, DefinitionRowText(set, row).c_str(), kInk);
+    }
+  } else {
+    PaintRectInColor(2, p.setNameY, w - 5, kFieldHeight, RGB(0xFF, 0xFF, 0xFF));
+    TextAt(4, p.setNameY + 1, setName.c_str(), kInk);
+  }
+  if (!tempo && set && DefinitionCount(set) > 0) {
     const uint8_t* d = set;  // record 0: the current definition
     PaintRectInColor(2, p.nameY, w - 5, kFieldHeight, RGB(0xFF, 0xFF, 0xFF));
     Frame(2, p.nameY, w - 5, kFieldHeight, RGB(0x80, 0x80, 0x80));
@@ -355,7 +424,7 @@ void DrawWholeWindow(EditorView* view, HWND window) {
   const RECT clip = ClipBox();
   if (clip.top < g.headerBottom) {
     const std::string name = SeqName(view);
-    DrawWindowParams(view, 0, 0, g.width, HyperMenus(), true, name.c_str());
+    DrawWindowParams(view, 0, 0, g.width, HyperMenus(view), true, name.c_str());
   }
   if (clip.left < g.paramRight) DrawParamColumn(view, window);
   if (g.width > g.areaRight)
@@ -489,10 +558,12 @@ int LineGesture(EditorView* view, HWND window, int lane, POINT press) {
     if (cancelled) break;
     end = PointAt(view, window, lane, def, model, GetMousePos());
     const int mods = ModifierFlags();
+    const EditedList list = ListOf(view);
     const HyperLineResult r = ApplyHyperLine(
-        seq, def, HyperLine{start.position, end.position, start.value, end.value, mods & kModControl ? kLineCreate : 0});
+        list.table, list.entry, def, HyperLine{start.position, end.position, start.value, end.value, mods & kModControl ? kLineCreate : 0});
     total.changed += r.changed;
     total.created += r.created;
+    TempoEdited(view);
     Redraw(window);
     UpdateWindow(window);
     while (StillDown()) RunPeriodicStep();
@@ -501,7 +572,7 @@ int LineGesture(EditorView* view, HWND window, int lane, POINT press) {
   }
   EndStatusLine();
   ReleaseMouse(window);
-  if (total.created) FitSeqLength(seq);
+  if (total.created && !TempoView(view)) FitSeqLength(seq);
   if (total.created || total.changed) PostUpdateEx(129, nullptr, seq, nullptr, nullptr);
   Redraw(window);
   return 1;
@@ -596,8 +667,8 @@ int ClickLane(EditorView* view, HWND window, int lane, int x, int y) {
   SelectDefinition(set, lane, false);
   PostUpdateEx(1041, nullptr, seq, nullptr, nullptr);
   const uint8_t tool = view->editor.tool;
-  SetUndoLabel("Drum Editing");
-  if (MakeUndoOne(kUndoSeq, seq) > 0) return 1;
+  if (!EventsUndo(view, "Drum Editing")) return 1;
+  const EditedList list = ListOf(view);
   uint8_t def[kDefinitionSize];
   std::memcpy(def, DefinitionRecord(SetOf(view), lane), kDefinitionSize);
   SyncDefinitionChannel(def);
@@ -623,17 +694,23 @@ int ClickLane(EditorView* view, HWND window, int lane, int x, int y) {
       uint8_t e[24];
       BuildDefinitionEvent(e, def);
       const bool fixed = (SetOf(view)[kDefinitionSize + SetField::Flags] & kSetFixValue) != 0;
-      const int value = fixed ? (EventTemplateFor(e)[4] & 0x7F) : ValueAt(view, window, lane, y, e);
-      e[4] = static_cast<uint8_t>(std::clamp(value, (e[0] & 0xF0) == kStatusNote ? 1 : 0, 127));
+      if (IsHyperTempoEvent(e)) {
+        SetEventValue(e, ValueAt(view, window, lane, y, e));
+      } else {
+        const int value = fixed ? (EventTemplateFor(e)[4] & 0x7F) : ValueAt(view, window, lane, y, e);
+        e[4] = static_cast<uint8_t>(std::clamp(value, (e[0] & 0xF0) == kStatusNote ? 1 : 0, 127));
+      }
       const int32_t position = GridPosition(view, def, x) - SeqStart(view) + DelayPositions(def);
       if ((e[0] & 0xF0) == kStatusNote) NoteLengthOverride() = std::max<int32_t>(256, GetU32(def + DefField::Length) & ~0xFFu);
-      uint8_t* n = InsertEventIntoSeq(kSeqTable, seq, position, e, false);
+      uint8_t* n = InsertEventIntoSeq(list.table, list.entry, position, e, false);
       NoteLengthOverride() = 0;
+      // The list takes only the head of an outside event: a tempo again.
+      if (n && IsHyperTempoEvent(n)) SetEventValue(n, EventValue(e));
       if (n) {
         DeselectEvents(EventList(view));
         n[5] |= 0x80;
         const int64_t offset = n - Song();
-        if (SetOf(view)[kDefinitionSize * (2 + lane) + DefField::HiHat]) {
+        if (!TempoView(view) && SetOf(view)[kDefinitionSize * (2 + lane) + DefField::HiHat]) {
           ClearHiHatGroup(seq, SetOf(view), lane, position, n);
           n = Song() + offset;
         }
@@ -645,24 +722,25 @@ int ClickLane(EditorView* view, HWND window, int lane, int x, int y) {
     // The selected events follow the mouse height by the difference.
     const bool doubleClick = Mouse().clickKind == 2;
     if (doubleClick) {
-      const int v = (hit[0] & 0xF0) == 0xE0 || (hit[0] & 0xF0) == kStatusNote ? 64 : 0;
-      SeqValueChange(seq, v, kVcValue | kValueAbsolute);
+      // Pitch bend and notes to 64, tempo to 120 BPM, others to 0.
+      const int v = IsHyperTempoEvent(hit) ? 1200000 : (hit[0] & 0xF0) == 0xE0 || (hit[0] & 0xF0) == kStatusNote ? 64 : 0;
+      ChangeValues(view, v, kValueAbsolute);
       changed = true;
     } else {
       const int64_t offset = hit - Song();
-      int last = ValueAt(view, window, lane, y, hit);
-      const int first = hit[4] & 0x7F;
+      int32_t last = ValueAt(view, window, lane, y, hit);
+      const int32_t first = EventValue(hit);
       if (last != first) {
-        SeqValueChange(seq, last - first, kVcValue);
+        ChangeValues(view, last - first, 0);
         changed = true;
       }
       CaptureMouse(window);
       while (StillDown()) {
         const POINT at = GetMousePos();
         uint8_t* e = Song() + offset;
-        const int v = ValueAt(view, window, lane, at.y, e);
+        const int32_t v = ValueAt(view, window, lane, at.y, e);
         if (v != last) {
-          SeqValueChange(seq, v - last, kVcValue);
+          ChangeValues(view, v - last, 0);
           last = v;
           changed = true;
           Redraw(window);
@@ -674,9 +752,10 @@ int ClickLane(EditorView* view, HWND window, int lane, int x, int y) {
       RememberEventTemplate(Song() + offset);
     }
   }
-  if (cleared) CompactEvents(kSeqTable, seq, false);
+  if (cleared) CompactEvents(list.table, list.entry, false);
+  if (inserted || cleared || changed) TempoEdited(view);
   if (inserted) {
-    FitSeqLength(seq);
+    if (!TempoView(view)) FitSeqLength(seq);
     PostUpdateEx(129, nullptr, seq, nullptr, nullptr);
   } else if (cleared) {
     PostUpdateEx(130, nullptr, seq, nullptr, nullptr);
@@ -919,7 +998,7 @@ int ClickParamBox(EditorView* view, HWND window, int x, int y) {
 
 int ClickParams(EditorView* view, HWND window, int x, int y) {
   const HyperGeometry g = HyperLayout(view, window);
-  if (ClickWindowSwitchButtons(view, kParamMargin, g.headerBottom + kParamMargin, x, y, Mouse().clickKind == 2)) {
+  if (!TempoView(view) && ClickWindowSwitchButtons(view, kParamMargin, g.headerBottom + kParamMargin, x, y, Mouse().clickKind == 2)) {
     Redraw(window);
     return 1;
   }
@@ -934,12 +1013,12 @@ int ClickParams(EditorView* view, HWND window, int x, int y) {
       return 1;
     }
   }
-  return ClickParamBox(view, window, x, y);
+  return TempoView(view) ? 0 : ClickParamBox(view, window, x, y);
 }
 
 int ClickHeader(EditorView* view, HWND window, int x, int y) {
   const HyperGeometry g = HyperLayout(view, window);
-  const HeaderHit hit = HeaderHitTest(view, g.width, HyperMenus(), x, y);
+  const HeaderHit hit = HeaderHitTest(view, g.width, HyperMenus(view), x, y);
   return hit.part == kHeaderMenu ? PopUpHeaderMenu(hit, window) : 0;
 }
 
@@ -961,7 +1040,7 @@ int ClickHyper(EditorView* view, HWND window, int x, int y) {
     return 1;
   }
   if (y < g.rulerBottom) return x >= g.contentLeft ? RulerClick(view, window, x, y) : 0;
-  if (x < g.contentLeft) return ClickNameColumn(view, window, x, y);
+  if (x < g.contentLeft) return TempoView(view) ? 0 : ClickNameColumn(view, window, x, y);
   if (x >= g.areaRight || y >= g.areaBottom) return 0;
   const int lane = LaneAtY(view, window, y);
   if (lane < 0) return 0;

@@ -19,6 +19,9 @@ struct WindowRec;
 
 constexpr uint16_t kHyperClassWord = 0x7043;
 constexpr int kHyperClass = 3;
+// The tempo graphic editor: the same handler on the built-in tempo set.
+constexpr uint16_t kTempoGraphicClassWord = 0x7059;
+constexpr int kTempoGraphicClass = 25;
 constexpr int kNameColumnWidth = 100;
 constexpr uint8_t kLineTool = 15;
 

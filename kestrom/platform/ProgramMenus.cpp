@@ -99,6 +99,7 @@ MenuObject* gEventList = nullptr;
 MenuObject* gTempoList = nullptr;
 MenuObject* gMatrix = nullptr;
 MenuObject* gHyper = nullptr;
+MenuObject* gTempoGraphic = nullptr;
 
 // The transport table's items, their marker bytes dropped, in its order.
 MenuObject* TransportTitle() {
@@ -337,6 +338,13 @@ void MakeGlobalMenus() {
           Item(" Scroll To Selection||Brings the selection into view", ScrollToSelectionCommand),
       }),
   });
+  gTempoGraphic = Bar({
+      editorEdit(),
+      Title(" &Options ", {
+          Item(" Tempo List Editor...||The song's tempo list and sync reference", OpenTempoWindow, 0),
+          Item(" Tempo Graphic Editor...||The song's tempo as a graphic", OpenTempoWindow, 1),
+      }),
+  });
   gScore = Bar({
       editorEdit(),
       Title(" &Options ", {
@@ -416,6 +424,7 @@ MenuObject* ProgramWindowMenus(int classNumber) {
     case 11: return gTempoList;
     case kMatrixClass: return gMatrix;
     case kHyperClass: return gHyper;
+    case kTempoGraphicClass: return gTempoGraphic;
     case kArrangeClass: return gArrange;
     case kScoreClass: return gScore;
     default: return nullptr;

@@ -76,7 +76,7 @@ const ClassTemplate kTemplates[] = {
     {14, 0x000E, 30, 130, 630, 176, "Time Machine", TimeMachineClassHandler, kKeepGeometry},
     {21, 0x1015, 50, 60, 558, 360, "", nullptr, kKeepGeometry},
     {22, 0x1056, 20, 60, 600, 384, "", nullptr, kKeepGeometry},
-    {25, 0x7059, 20, 60, 640, 350, "", SequenceEditorClassHandler, kKeepGeometry},
+    {25, 0x7059, 20, 60, 640, 350, "", HyperClassHandler, kKeepGeometry},
     {28, 0x009C, 20, 60, 400, 400, "", TextWindowClassHandler, kKeepGeometry},
     {30, 0x001E, 10, 30, 600, 300, "WAVEPLAYER", nullptr, kKeepGeometry},
     {31, 0x001F, 60, 60, 429, 46, "Keyboard", KeyboardClassHandler, kKeepGeometry},

@@ -343,13 +343,14 @@ int32_t DefinitionGridStep(const uint8_t* def, int32_t position) {
   return std::max<int32_t>(256, s.next - s.previous);
 }
 
-HyperLineResult ApplyHyperLine(int32_t sequence, const uint8_t* definition, HyperLine line) {
+HyperLineResult ApplyHyperLine(int table, int32_t entry, const uint8_t* definition, HyperLine line) {
   HyperLineResult r;
   uint8_t def[kDefinitionSize];
   std::memcpy(def, definition, kDefinitionSize);
   SyncDefinitionChannel(def);
   uint8_t* song = CurrentSongIfValid();
-  if (!song || !SeqUsable(sequence)) return r;
+  uint8_t* object = song && entry >= 0 ? SongTableEntryOrNullOf(song, table, entry) : nullptr;
+  if (!object || object == NullObject(song)) return r;
   // The line runs from the earlier to the later point.
   if (line.to < line.from) {
     std::swap(line.from, line.to);
@@ -359,7 +360,7 @@ HyperLineResult ApplyHyperLine(int32_t sequence, const uint8_t* definition, Hype
   // reference is the start value.
   const int32_t reference = line.fromValue;
   int inRange = 0;
-  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(sequence))); e; e = NextEvent(e)) {
+  for (uint8_t* e = FirstHead(ObjectEvents(object)); e; e = NextEvent(e)) {
     const int32_t at = Get32(e) & ~0xFF;
     if (at < line.from || at > line.to || !DefinitionMatches(def, e)) continue;
     ++inRange;
@@ -383,11 +384,13 @@ HyperLineResult ApplyHyperLine(int32_t sequence, const uint8_t* definition, Hype
     if (v == last) continue;
     last = v;
     SetEventValue(event, v);
-    uint8_t* n = InsertEventIntoSeq(kSeqTable, sequence, at, event, false);
+    uint8_t* n = InsertEventIntoSeq(table, entry, at, event, false);
     if (!n) {
       r.failed = true;
       break;
     }
+    // The list takes only the head of an outside event: the value again.
+    SetEventValue(n, v);
     n[5] |= 0x80;
     ++r.created;
   }

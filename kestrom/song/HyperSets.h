@@ -125,7 +125,9 @@ struct HyperLineResult {
 // the range takes the line's value (or is scaled by it) and is selected;
 // new events go in at each grid step where the value changes when asked
 // or when the range held none, never for notes, at most 500.
-HyperLineResult ApplyHyperLine(int32_t sequence, const uint8_t* def, HyperLine line);
+// The list is entry `entry` of song table `table` (a sequence, or the tempo
+// list).
+HyperLineResult ApplyHyperLine(int table, int32_t entry, const uint8_t* def, HyperLine line);
 
 // The selected events of a sequence moved `lanes` lanes down (up when
 // negative) in a set: each takes the status, channel and first data byte of

@@ -9,6 +9,7 @@
 #include "kestrom/editors/EditorView.h"
 #include "kestrom/editors/HyperConvert.h"
 #include "kestrom/editors/HyperWindow.h"
+#include "kestrom/platform/ProgramMenus.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/shell/ValueFormat.h"
@@ -156,7 +157,7 @@ TEST_F(HyperEditorTest, TheLineSetsTheValuesOfItsRangeAndCreatesControllersWhere
     for (auto [ticks, cc, value, selected] : c.before)
       if (uint8_t* e = Add(ticks, 0xB0, cc, value); e && selected) e[5] |= 0x80;
     const auto def = Volume();
-    ApplyHyperLine(seq_, def.data(), c.line);
+    ApplyHyperLine(kSeqTable, seq_, def.data(), c.line);
     EXPECT_EQ(Events(), c.after) << c.what;
   }
 }
@@ -166,7 +167,7 @@ TEST_F(HyperEditorTest, OverNotesTheLineOnlyChangesVelocitiesAndKeepsThemAboveZe
   Add(480, kStatusNote, 36, 100);
   Add(960, kStatusNote, 38, 100);  // another lane
   const auto def = Kick();
-  const HyperLineResult r = ApplyHyperLine(seq_, def.data(), HyperLine{At(0), At(960), 0, 90, kLineCreate});
+  const HyperLineResult r = ApplyHyperLine(kSeqTable, seq_, def.data(), HyperLine{At(0), At(960), 0, 90, kLineCreate});
   EXPECT_EQ(r.changed, 2);
   EXPECT_EQ(r.created, 0);
   EXPECT_EQ(Events(), (std::vector<Ev>{{0, 0x90, 36, 1, true}, {480, 0x90, 36, 45, true}, {960, 0x90, 38, 100, false}}));
@@ -480,6 +481,61 @@ TEST_F(HyperEditorTest, ANameDraggedToAnotherRowMovesOrCopiesItsDefinition) {
   PerformUndo();
   EXPECT_EQ(notes(), (std::vector<int>{29, 30, 31, 28, 32}));
   EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(HyperEditorTest, TheTempoGraphicEditorDrawsTempoEventsIntoTheTempoList) {
+  WindowRec* t = OpenWindowByClass(kTempoGraphicClassWord, -1);
+  ASSERT_NE(t, nullptr);
+  SetWindowPos(t->window, nullptr, 0, 0, 900, 500, SWP_NOZORDER);
+  Step();
+  EditorView* v = WindowView(t);
+  v->editor.hScroll = 0;
+  v->editor.vScroll = 0;
+  v->editor.leftTool = 14;
+  Step();
+  const HyperGeometry g = HyperLayout(v, t->window);
+  ASSERT_EQ(g.laneHeight, 102);  // 100 pixels inside
+  const int bottom = LaneTop(v, t->window, 0) + 101;
+  const auto x = [&](int32_t ticks) { return XFromPos(v, At(ticks)) + 1; };
+  const auto tempos = [] {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    uint8_t* list = ObjectEvents(SongTableEntryOrNullOf(CurrentSong(), kTempoTable, 0));
+    for (uint8_t* e = FirstHead(list); e; e = NextEvent(e))
+      if (IsHyperTempoEvent(e)) out.push_back({((Get32(e) & ~0xFF) - kBar1) >> 8, EventValue(e)});
+    return out;
+  };
+  const auto timed = [] {
+    uint8_t* list = ObjectEvents(SongTableEntryOrNullOf(CurrentSong(), kTempoTable, 0));
+    for (uint8_t* e = FirstHead(list); e; e = NextEvent(e))
+      if (IsHyperTempoEvent(e) && (GetU32(e + kCellSize) & 0x7FFFFFFF) == 0 && (Get32(e) & ~0xFF) > kBar1)
+        return false;
+    return true;
+  };
+  // The pencil at bar 2, half the lane high: 125 BPM.
+  Click(t, {x(3840), bottom - 50});
+  std::vector<std::pair<int32_t, int32_t>> now = tempos();
+  EXPECT_NE(std::find(now.begin(), now.end(), std::pair<int32_t, int32_t>{3840, 1250000}), now.end());
+  EXPECT_TRUE(timed());
+  EXPECT_TRUE(Alerts().empty());
+  // A line over a beat of bar 3 from 100 to 200 BPM: an event at each grid step.
+  v->editor.leftTool = kLineTool;
+  using kestrom::test::MouseStep;
+  DragSteps(t, {MouseStep{{x(7680), bottom - 40}}, MouseStep{{x(7680), bottom - 40}, 0, 0},
+                MouseStep{{x(8640), bottom - 80}, 0, 0}, MouseStep{{x(8640), bottom - 80}}});
+  now = tempos();
+  const std::vector<std::pair<int32_t, int32_t>> line = {
+      {7680, 1000000}, {7920, 1250000}, {8160, 1500000}, {8400, 1750000}, {8640, 2000000}};
+  for (const auto& p : line) EXPECT_NE(std::find(now.begin(), now.end(), p), now.end()) << p.first;
+  EXPECT_TRUE(timed());
+  // A double click on a bar: 120 BPM.
+  v->editor.leftTool = 0;
+  Click(t, {x(7920), bottom - 10}, 0, 2);
+  now = tempos();
+  EXPECT_NE(std::find(now.begin(), now.end(), std::pair<int32_t, int32_t>{7920, 1200000}), now.end());
+  // Its menus: Edit and Options.
+  MenuObject* menus = ProgramWindowMenus(kTempoGraphicClass);
+  EXPECT_NE(menus, nullptr);
+  EXPECT_NE(menus, ProgramWindowMenus(kHyperClass));
 }
 
 }  // namespace
