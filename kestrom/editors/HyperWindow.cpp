@@ -295,7 +295,8 @@ void DrawNameColumn(View* v, int, int, void* data) {
     for (const int bpm : {250, 200, 150, 100, 50}) {
       const int ly = bottom - (g.laneHeight - 2) * bpm / 250;
       PaintRectInColor(x + w - 8, ly, 8, 1, kInk);
-      TextAt(x + w - 12 - StringWidth(std::to_string(bpm).c_str()), ly - 6, std::to_string(bpm).c_str(), kInk);
+      TextAt(x + w - 12 - StringWidth(std::to_string(bpm).c_str()), std::max(top, ly - 6), std::to_string(bpm).c_str(),
+             kInk);
     }
     TextFont(kHyperFont);
     PaintRectInColor(x + w, g.lanesTop, 1, g.areaBottom - g.lanesTop, RGB(0x80, 0x80, 0x80));
