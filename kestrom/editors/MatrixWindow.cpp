@@ -485,6 +485,51 @@ int DragNoteEdge(EditorView* view, HWND window, uint8_t* clicked, bool left) {
   return 1;
 }
 
+// The scissors: the split position follows the mouse on the grid (by the
+// tick with Shift and Alt) with an XOR line over the note area and the
+// status line "Divide"; after the release the selected notes are divided
+// there, with Control repeatedly.
+int DragDivideNotes(EditorView* view, HWND window, uint8_t* clicked) {
+  const int32_t seq = SeqOf(view);
+  const MatrixGeometry g = MatrixLayout(view, window);
+  const int snap = DragSnapFlags(view, true);
+  auto splitAt = [&](int x) {
+    const int mods = ModifierFlags() & (kModShift | kModAlt);
+    const int32_t p = XToPos(view, x) & ~0xFF;
+    return std::max(0, (mods == (kModShift | kModAlt) ? p : SnapPosition(p, 0, snap)) - SeqStart(view));
+  };
+  auto line = [&](int x) {
+    HDC dc = Port().dc;
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, g.contentLeft, g.rowsTop, g.areaRight, g.areaBottom);
+    NotXorVLine(x, g.rowsTop, g.areaBottom - g.rowsTop);
+    RestoreDC(dc, saved);
+  };
+  int32_t at = splitAt(PressPoint().x);
+  int lineX = -1;
+  CaptureMouse(window);
+  BeginStatusLine();
+  for (bool first = true; first || StillDown(); first = false) {
+    at = splitAt(GetMousePos().x);
+    const int x = XFromPos(view, at + SeqStart(view));
+    if (x != lineX) {
+      if (lineX >= 0) line(lineX);
+      line(x);
+      lineX = x;
+    }
+    DrawStatusText(DragText(kTextDivideStatus), clicked);
+    RunPeriodicStep();
+  }
+  if (lineX >= 0) line(lineX);
+  EndStatusLine();
+  ReleaseMouse(window);
+  if (OpenUndo(DragText(kTextDivide), seq) < 0) return 1;
+  DivideSelectedNotes(seq, at, (ModifierFlags() & kModControl) != 0);
+  PostUpdateEx(1076, nullptr, seq, nullptr, nullptr);
+  Redraw(window);
+  return 1;
+}
+
 int VelocityDrag(EditorView* view, HWND window, uint8_t* clicked) {
   const int32_t seq = SeqOf(view);
   if (OpenUndo("Velocity Change", seq) < 0) return 1;
@@ -556,6 +601,11 @@ int MatrixClickNote(EditorView* view, HWND window, uint8_t* note, const NoteBox&
         return 1;
       }
       break;
+    case 1: {
+      const int r = DragDivideNotes(view, window, note);
+      RestoreWindowCatch();
+      return r;
+    }
     case kToolVelocity: {
       const int r = VelocityDrag(view, window, note);
       RestoreWindowCatch();
@@ -932,6 +982,43 @@ int GlueNotes(int32_t sequence) {
   }
   CompactEvents(kSeqTable, sequence, true);
   return joined;
+}
+
+int DivideSelectedNotes(int32_t sequence, int32_t position, bool repeat) {
+  if (!SeqUsable(sequence)) return 0;
+  position &= ~0xFF;
+  // The pieces' length, from the first selected note the cut lies in.
+  int32_t piece = 0, last = position;
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(sequence))); e; e = NextEvent(e)) {
+    if (!IsDrawnNote(e) || !IsSelected(e) || GetEventCellCount(e) < 2) continue;
+    const int32_t start = Get32(e) & ~0xFF, end = start + GetEventLength(e);
+    if (start >= position || end <= position) continue;
+    if (!piece) piece = position - start;
+    last = std::max(last, end);
+  }
+  if (!piece) return 0;
+  int cuts = 0;
+  for (int32_t at = position; at < last; at += piece) {
+    // Once repeated: not a piece shorter than 80 ticks beyond the cut.
+    if (at != position && (!repeat || last - at <= (80 << 8))) break;
+    // The notes the cut lies in, by status and pitch: their second pieces
+    // are cut again.
+    std::vector<std::pair<uint8_t, uint8_t>> cut;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(sequence))); e; e = NextEvent(e)) {
+      if (!IsDrawnNote(e) || !IsSelected(e) || GetEventCellCount(e) < 2) continue;
+      const int32_t start = Get32(e) & ~0xFF;
+      if (start < at && start + GetEventLength(e) > at) cut.emplace_back(e[0], EventData1(e));
+    }
+    if (cut.empty()) break;
+    SplitNotesAt(kSeqTable, sequence, at, 0);
+    ++cuts;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(sequence))); e; e = NextEvent(e))
+      if (IsDrawnNote(e) && (Get32(e) & ~0xFF) == at && !IsSelected(e) &&
+          std::find(cut.begin(), cut.end(), std::make_pair(e[0], static_cast<uint8_t>(EventData1(e)))) != cut.end())
+        e[5] |= 0x80;
+  }
+  FitSeqLength(sequence);
+  return cuts;
 }
 
 void MatrixScrollTo(EditorView* view, HWND window, int32_t hScroll, int32_t vScroll) {

@@ -59,6 +59,10 @@ int SelectNotesOfPitch(int32_t sequence, int pitch);
 // Joins each run of selected notes of a pitch into its first; the count
 // of notes joined.
 int GlueNotes(int32_t sequence);
+// Divides the selected notes that a position (in the sequence) lies inside;
+// repeated, their rests again in pieces of the first piece's length while
+// more than 80 ticks remain. The number of cuts made.
+int DivideSelectedNotes(int32_t sequence, int32_t position, bool repeat);
 // Scrolls so that the row of the first selected note (or pitch) is in the
 // middle when it lies outside the visible rows; whether it scrolled.
 bool ScrollToNote(EditorView* view, HWND window, bool events, int pitch);

@@ -422,6 +422,57 @@ TEST_F(NoteEditorsTest, APointerDragMovesTheSelectedNotesByRowsAndGridSteps) {
   EXPECT_EQ(notes[1].pitch, 60);
 }
 
+TEST_F(NoteEditorsTest, TheScissorsDivideTheSelectedNotesWhereTheMouseIsReleased) {
+  const struct {
+    int modifiers;
+    std::vector<Note> after;
+  } cases[] = {
+      // At the division the mouse ends on; both pieces stay selected, the
+      // unselected note under the cut stays whole.
+      {0, {{0, 60, 90, 240, true}, {0, 64, 90, 960, false}, {240, 60, 90, 720, true}, {1920, 67, 90, 480, false}}},
+      // With Control the rest is cut again in pieces of the first one's length.
+      {kModControl,
+       {{0, 60, 90, 240, true}, {0, 64, 90, 960, false}, {240, 60, 90, 240, true}, {480, 60, 90, 240, true},
+        {720, 60, 90, 240, true}, {1920, 67, 90, 480, false}}},
+  };
+  for (const auto& c : cases) {
+    const int32_t seq = NewSequence();
+    AddNote(seq, 0, 60, 90, 960);
+    AddNote(seq, 0, 64, 90, 960);
+    AddNote(seq, 1920, 67, 90, 480);
+    WindowRec* m = OpenMatrix(seq);
+    ASSERT_NE(m, nullptr);
+    WindowView(m)->editor.leftTool = 1;
+    // Pressed at tick 600, released near tick 240.
+    const int y = Y(m, 60);
+    Drag(m, {{X(m, 600), y}, {X(m, 400), y}, {X(m, 245), y}}, c.modifiers);
+    EXPECT_EQ(Notes(seq), c.after) << c.modifiers;
+    EXPECT_STREQ(UndoLabel(), "Divide");
+    PerformUndo();
+    EXPECT_EQ(Notes(seq).size(), 3u);
+    CloseProgramWindow(m);
+    Step();
+  }
+  // Selected notes the position does not lie in are left alone.
+  const int32_t seq = NewSequence();
+  AddNote(seq, 0, 60, 90, 240);
+  SelectAllEvents(ObjectEvents(GetSeq(seq)));
+  EXPECT_EQ(DivideSelectedNotes(seq, kBar1 + (480 << 8), true), 0);
+  EXPECT_EQ(Notes(seq), (std::vector<Note>{{0, 60, 90, 240, true}}));
+  // Repeated cuts stop when no more than 80 ticks would be left.
+  AddNote(seq, 960, 62, 90, 500);
+  DeselectEvents(ObjectEvents(GetSeq(seq)));
+  Notes(seq);
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(seq))); e; e = NextEvent(e))
+    if (EventData1(e) == 62) e[5] |= 0x80;
+  EXPECT_EQ(DivideSelectedNotes(seq, kBar1 + (1160 << 8), true), 2);
+  std::vector<Note> notes = Notes(seq);
+  ASSERT_EQ(notes.size(), 4u);
+  EXPECT_EQ(notes[1], (Note{960, 62, 90, 200, true}));
+  EXPECT_EQ(notes[2], (Note{1160, 62, 90, 200, true}));
+  EXPECT_EQ(notes[3], (Note{1360, 62, 90, 100, true}));
+}
+
 TEST_F(NoteEditorsTest, GluingJoinsSelectedNotesOfAPitchAndTheKeyboardSelectsPitches) {
   const int32_t seq = NewSequence();
   AddNote(seq, 0, 60, 90, 240);
