@@ -19,6 +19,7 @@
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/KeyUtilities.h"
 #include "kestrom/platform/Mouse.h"
+#include "kestrom/shell/MouseTracking.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/shell/InlineEntry.h"
@@ -267,6 +268,30 @@ void OpenFieldEntry(WindowRec* window, const RowView& rows, const RowField& f, i
   if (OpenInlineEdit(gEntry.text, static_cast<int>(sizeof gEntry.text) - 1, &r)) InlineEdit().completion = EntryDone;
 }
 
+// A field held and dragged: the value follows the mouse, one step for every
+// 3 pixels up or down, as value changes of the selected events that share
+// one undo step.
+void DragFieldValue(WindowClassRec* v, WindowRec* window, const RowView& rows, const RowField& f, int y) {
+  const int kind = ValueChangeKindOf(v, f.event, static_cast<int>(f.kind));
+  if (kind < 0 || !f.event || IsContinuationCell(f.event)) return;
+  const int32_t start = RowFieldValue(rows, f);
+  const int32_t step = FieldDragStep(static_cast<int>(f.kind));
+  int32_t shown = 0;  // steps applied so far
+  CaptureMouse(window->window);
+  while (StillDown()) {
+    const int32_t steps = (y - Mouse().point.y) / 3;
+    if (steps != shown) {
+      const int modifiers = ModifierFlags();
+      ChangeEventField(v, (steps - shown) * step, nullptr, start + steps * step, kind, modifiers);
+      shown = steps;
+      InvalidateRect(window->window, nullptr, FALSE);
+      UpdateWindow(window->window);
+    }
+    RunPeriodicStep();
+  }
+  ReleaseMouse(nullptr);
+}
+
 int32_t ClickRows(WindowClassRec* v, WindowRec* window, const EventListGeometry& g, int x, int y) {
   RECT client;
   GetClientRect(window->window, &client);
@@ -292,6 +317,7 @@ int32_t ClickRows(WindowClassRec* v, WindowRec* window, const EventListGeometry&
   RowFieldEditor saved = RowFieldEditing();
   RowFieldEditing() = [&](RowView& rv, const RowField& f) {
     if (clicks >= 2) OpenFieldEntry(window, rv, f, g.rowsX, rowY, g.rowHeight);
+    else DragFieldValue(v, window, rv, f, y);
   };
   if (clicks < 2) ClickEventRow(rows, cell, x - g.rowsX, modifiers);
   const int hit = ClickEventField(rows, cell, x - g.rowsX, clicks, modifiers);
@@ -521,6 +547,12 @@ int ChangeEventField(WindowClassRec* view, int32_t delta, uint8_t* event, int32_
 
 int EventListFieldEdited(WindowClassRec* view, uint8_t* event, int rowFieldKind, int32_t newValue, int32_t oldValue,
                          int modifiers) {
+  const int kind = ValueChangeKindOf(view, event, rowFieldKind);
+  if (kind < 0) return 0;
+  return ChangeEventField(view, newValue - oldValue, event, newValue, kind, modifiers);
+}
+
+int ValueChangeKindOf(const WindowClassRec* view, const uint8_t* event, int rowFieldKind) {
   int kind;
   switch (static_cast<RowFieldKind>(rowFieldKind)) {
     case RowFieldKind::Position: kind = 1; break;
@@ -535,12 +567,22 @@ int EventListFieldEdited(WindowClassRec* view, uint8_t* event, int rowFieldKind,
     case RowFieldKind::KeyName:
     case RowFieldKind::Data1: kind = 5; break;
     case RowFieldKind::Track: kind = kVcTrack; break;
-    default: return 0;
+    default: return -1;
   }
   kind = FieldKindFor(view, event, kind);
   // Times and tempos are set as typed; the others by their difference.
   if (kind == 7 || kind == 8) kind |= 0x100;
-  return ChangeEventField(view, newValue - oldValue, event, newValue, kind, modifiers);
+  return kind;
+}
+
+int FieldDragStep(int rowFieldKind) {
+  switch (static_cast<RowFieldKind>(rowFieldKind)) {
+    case RowFieldKind::Position:
+    case RowFieldKind::Length: return 240;      // a sixteenth
+    case RowFieldKind::Tempo: return 10000;     // 1 BPM
+    case RowFieldKind::TempoTime: return 80;    // a frame
+    default: return 1;
+  }
 }
 
 int EventListKeyPlusMinus(WindowClassRec* view, int key, int modifiers) {

@@ -64,6 +64,10 @@ int FieldKindFor(const WindowClassRec* view, const uint8_t* event, int kind);
 int ChangeEventField(WindowClassRec* view, int32_t delta, uint8_t* event, int32_t value, int kind, int modifiers);
 int EventListFieldEdited(WindowClassRec* view, uint8_t* event, int rowFieldKind, int32_t newValue, int32_t oldValue,
                          int modifiers);
+// The value-change kind of a field of the rows (-1: not a value), and the
+// step of a field's mouse drag.
+int ValueChangeKindOf(const WindowClassRec* view, const uint8_t* event, int rowFieldKind);
+int FieldDragStep(int rowFieldKind);
 // The kind of the last field edit (-1: none); Undo and the end of a
 // recording forget it.
 int& LastEditKind();

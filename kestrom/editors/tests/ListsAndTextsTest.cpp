@@ -174,6 +174,7 @@ TEST_F(ListsTest, ATypedTimeGivesThePreviousEventItsTempo) {
 TEST_F(ListsTest, RecordedTempoEventsAskForTheResolutionAndALastOneTakesTheTempoBefore) {
   SetTempoList({{0, 0, 1200000}, {960, 0, 1500000, false, kRecordedTempoMode},
                 {1920, 0, 1800000, false, kRecordedTempoMode}});
+  answer_ = 3;  // High: a tempo a sixteenth, none thinned
   TempoPendingCode() = 1;
   ProcessTempoList();
   const std::vector<TempoEvent> t = TempoList();
@@ -181,6 +182,53 @@ TEST_F(ListsTest, RecordedTempoEventsAskForTheResolutionAndALastOneTakesTheTempo
   EXPECT_EQ(t[2].mode, kTempoMode);
   EXPECT_EQ(t[2].tempo, 1500000);
   EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][Tempo Recording|Which tempo resolution?][Constant|Normal|High]"});
+}
+
+TEST_F(ListsTest, TheTempoResolutionAnswerThinsTheRecordedTempoAndKeepsTheTimes) {
+  CurrentSong()[SongField::TimeCodeFormat] = 1;
+  // Two bars of recorded tempo, a sixteenth apart, each a little faster.
+  std::vector<TempoEvent> recorded;
+  for (int i = 0; i < 32; ++i) recorded.push_back({i * 240, 0, 1000000 + i * 20000, false, kRecordedTempoMode});
+  const struct {
+    int answer;
+    std::vector<int32_t> ticks;  // the tempo events left
+  } cases[] = {
+      {1, {0, 3840, 7440}},                                      // Constant: one a whole note, and the last
+      {2, {0, 960, 1920, 2880, 3840, 4800, 5760, 6720, 7440}},   // Normal: one a quarter
+      {3, {}},                                                   // High: one a sixteenth, all stay
+  };
+  for (const auto& c : cases) {
+    SetTempoList(recorded);
+    // The times as recorded, before the question.
+    answer_ = 3;
+    TempoPendingCode() = 1;
+    ProcessTempoList();
+    std::vector<TempoEvent> before = TempoList();
+    ASSERT_EQ(before.size(), 32u);
+    SetTempoList(recorded);
+    Alerts();
+    answer_ = c.answer;
+    TempoPendingCode() = 1;
+    ProcessTempoList();
+    EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][Tempo Recording|Which tempo resolution?][Constant|Normal|High]"})
+        << c.answer;
+    const std::vector<TempoEvent> after = TempoList();
+    std::vector<int32_t> ticks;
+    for (const TempoEvent& t : after) ticks.push_back(t.ticks);
+    std::vector<int32_t> expected = c.ticks;
+    if (expected.empty())
+      for (const TempoEvent& t : before) expected.push_back(t.ticks);
+    EXPECT_EQ(ticks, expected) << c.answer;
+    // Every kept event plays at the time it had.
+    for (const TempoEvent& t : after) {
+      const auto was = std::find_if(before.begin(), before.end(), [&](const TempoEvent& b) { return b.ticks == t.ticks; });
+      ASSERT_NE(was, before.end());
+      EXPECT_NEAR(t.time, was->time, 1) << c.answer << " at " << t.ticks;
+      EXPECT_EQ(t.mode, kTempoMode);
+    }
+    EXPECT_EQ(GetEventListLength(ObjectEvents(TempoListObject())), static_cast<int32_t>(after.size()) * 3 * kCellSize);
+  }
+  answer_ = 0;
 }
 
 TEST_F(ListsTest, ANonTempoEventInTheListIsReportedAndTheTimesStillFollow) {
@@ -421,6 +469,56 @@ TEST_F(ListsTest, ARunOfEditsOfOneFieldIsOneUndoStep) {
   PerformUndo();
   EXPECT_EQ(Events(seq)[1][4], 100);
   EXPECT_EQ((Get32(Events(seq)[1]) & 0x7FFFFF00) - kBar1, 1000 << 8);
+}
+
+TEST_F(ListsTest, AFieldDraggedUpOrDownStepsTheSelectedEventsInOneUndoStep) {
+  const int32_t seq = NoteSequence({{60, 90}, {62, 90}});
+  WindowClassRec* v = ListView(seq);
+  ASSERT_NE(v, nullptr);
+  WindowRec* w = WindowOfView(v);
+  const EventListGeometry g = EventListLayout(v);
+  TextFont(2);  // the list font: its character cells place the fields
+  const int cw = Port().cellWidth;
+  const int row = EventListRowOf(v, Events(seq)[1]);
+  ASSERT_GT(row, 0);
+  const int y = g.top + row * g.rowHeight - v->editor.vScroll + g.rowHeight / 2;
+  // column of the field's first character: value, position, pitch
+  const struct {
+    int column;
+    std::vector<int> dys;  // the mouse from the press, pixels down
+    int velocity, ticks, pitch;
+  } cases[] = {
+      {32, {-3, -6, -9}, 93, 960, 62},   // one step every 3 pixels up
+      {32, {4, 7}, 88, 960, 62},         // down: smaller
+      {33, {-2}, 90, 960, 62},           // under 3 pixels: nothing
+      {5, {-3, -6}, 90, 1440, 62},       // the position by sixteenths
+      {28, {-3, -12}, 90, 960, 66},      // the pitch by semitones
+  };
+  for (const auto& c : cases) {
+    ResetEditMemory();
+    const int x = g.rowsX + c.column * cw + cw / 2;
+    std::vector<POINT> path{{x, y}};
+    // The position field first waits for the press to be held (each
+    // scripted step takes a millisecond at least).
+    if (c.column < 15) path.insert(path.end(), 400, POINT{x, y});
+    for (int dy : c.dys) path.push_back({x, y + dy});
+    Drag(w, path);
+    uint8_t* e = nullptr;
+    for (uint8_t* n : Events(seq))
+      if (IsSelected(n)) e = n;
+    ASSERT_NE(e, nullptr) << c.column;
+    EXPECT_EQ(e[4], c.velocity) << c.column;
+    EXPECT_EQ(((Get32(e) & 0x7FFFFF00) - kBar1) >> 8, c.ticks) << c.column;
+    EXPECT_EQ(EventData1(e), c.pitch) << c.column;
+    // The whole drag is one step.
+    if (c.velocity != 90 || c.ticks != 960 || c.pitch != 62) {
+      EXPECT_STREQ(UndoLabel(), "Value Change");
+      PerformUndo();
+    }
+    EXPECT_EQ(Events(seq)[1][4], 90) << c.column;
+    EXPECT_EQ(EventData1(Events(seq)[1]), 62) << c.column;
+    EXPECT_EQ(((Get32(Events(seq)[1]) & 0x7FFFFF00) - kBar1) >> 8, 960) << c.column;
+  }
 }
 
 TEST_F(ListsTest, ShiftControlSetsTheTypedValueOnAllSelectedEvents) {
