@@ -81,6 +81,16 @@ int& CreationType();
 // Inserts an event of the creation type at a position (in the sequence).
 uint8_t* CreateEventAtPosition(WindowClassRec* view, int32_t position);
 
+// The tool box in the header column: its tools (event list: pointer,
+// pencil, eraser, text, mute; tempo list: the first three), where each lies
+// and which tool a place holds.
+int ListToolCount(const WindowClassRec* view);
+void ListToolPlace(const WindowClassRec* view, int tool, int* x, int* y);
+uint8_t ListToolAt(int index);
+// The pencil on an event: the selection copied and pasted at the song
+// position, or without a selection a note inserted at bar 1.
+int DuplicateOrInsert(WindowClassRec* view);
+
 // The text a field's entry starts with, and its value from a typed text.
 std::string FieldEntryTextOf(const RowView& rows, int rowFieldKind, const uint8_t* event);
 bool ParseFieldEntry(int rowFieldKind, const char* text, int32_t* value);

@@ -521,6 +521,69 @@ TEST_F(ListsTest, AFieldDraggedUpOrDownStepsTheSelectedEventsInOneUndoStep) {
   }
 }
 
+TEST_F(ListsTest, TheToolBoxChoosesTheToolAClickOnARowUses) {
+  const struct {
+    int tool;  // its place in the tool box
+    size_t events;
+    const char* undo;
+    std::vector<std::string> alerts;
+  } cases[] = {
+      {2, 2, nullptr, {}},      // the eraser deletes the clicked note
+      {1, 4, "Duplicate", {}},  // the pencil copies it to the song position
+      {3, 3, nullptr, {"[1][This Operation is|only possible for|Sequences or Folders][Exit]"}},  // text
+      {4, 3, nullptr, {"[1][This Operation is|only possible for|Sequences or Folders][Exit]"}},  // mute
+  };
+  for (const auto& c : cases) {
+    const int32_t seq = NoteSequence({{60, 90}, {62, 90}, {64, 90}});
+    WindowClassRec* v = ListView(seq);
+    ASSERT_NE(v, nullptr);
+    WindowRec* w = WindowOfView(v);
+    const EventListGeometry g = EventListLayout(v);
+    int tx, ty;
+    ListToolPlace(v, c.tool, &tx, &ty);
+    Click(w, {g.headerX + tx + 5, ty + 5});
+    EXPECT_EQ(v->editor.leftTool, ListToolAt(c.tool)) << c.tool;
+    SetUndoLabel("");
+    Alerts();
+    const int row = EventListRowOf(v, Events(seq)[1]);
+    Click(w, {g.rowsX + 40, g.top + row * g.rowHeight - v->editor.vScroll + g.rowHeight / 2});
+    EXPECT_EQ(Events(seq).size(), c.events) << c.tool;
+    if (c.undo) {
+      EXPECT_STREQ(UndoLabel(), c.undo) << c.tool;
+    }
+    EXPECT_EQ(Alerts(), c.alerts) << c.tool;
+    CloseProgramWindow(w);
+    Step();
+  }
+  // On a folder's list the mute tool mutes the clicked object and the text
+  // tool opens its name.
+  const int32_t a = NoteSequence({});
+  WindowClassRec* v = ListView(a);
+  ASSERT_NE(v, nullptr);
+  WindowRec* w = WindowOfView(v);
+  v->sequence = kRootFolder;
+  Step();
+  const EventListGeometry g = EventListLayout(v);
+  uint8_t* launch = FirstHead(ObjectEvents(GetSeq(kRootFolder)));
+  while (launch && !(launch[0] == kStatusLaunch && Get16(launch + 12) == a)) launch = NextEvent(launch);
+  ASSERT_NE(launch, nullptr);
+  const ptrdiff_t at = launch - CurrentSong();
+  const int row = EventListRowOf(v, launch);
+  ASSERT_GT(row, 0);
+  const int y = g.top + row * g.rowHeight - v->editor.vScroll + g.rowHeight / 2;
+  v->editor.leftTool = ListToolAt(4);
+  Click(w, {g.rowsX + 40, y});
+  EXPECT_EQ(CurrentSong()[at + 4] & 1, 1);
+  EXPECT_TRUE(Alerts().empty());
+  v->editor.leftTool = ListToolAt(3);
+  Click(w, {g.rowsX + 40, y});
+  ASSERT_NE(InlineEdit().edit, nullptr);
+  EXPECT_TRUE(Alerts().empty());
+  SetWindowText(InlineEdit().edit, "Verse");
+  CloseInlineEdit();
+  EXPECT_STREQ(reinterpret_cast<const char*>(GetSeq(a) + SeqField::Name), "Verse");
+}
+
 TEST_F(ListsTest, ShiftControlSetsTheTypedValueOnAllSelectedEvents) {
   const int32_t seq = NoteSequence({{60, 80}, {62, 90}, {64, 100}});
   WindowClassRec* v = ListView(seq);
