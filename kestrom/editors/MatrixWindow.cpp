@@ -12,9 +12,11 @@
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/editors/ArrangeEditing.h"
+#include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/BarRuler.h"
 #include "kestrom/editors/EditorDrawing.h"
 #include "kestrom/editors/EditorView.h"
+#include "kestrom/editors/HyperWindow.h"
 #include "kestrom/editors/LabelRows.h"
 #include "kestrom/editors/ParamBoxView.h"
 #include "kestrom/editors/StepInput.h"
@@ -750,6 +752,11 @@ int ClickParams(EditorView* view, HWND window, int x, int y) {
 int ClickHeader(EditorView* view, HWND window, int x, int y) {
   const MatrixGeometry g = MatrixLayout(view, window);
   const HeaderHit hit = HeaderHitTest(view, g.width, MatrixMenus(), x, y);
+  if (hit.part == kHeaderHierarchy) {
+    // The folder above: the window becomes its arrange view.
+    const int32_t parent = GetParentSeq(SeqOf(view));
+    return parent >= 0 && IsFolder(parent) ? SwitchFolderView(view, parent, true) : 0;
+  }
   return hit.part == kHeaderMenu ? PopUpHeaderMenu(hit, window) : 0;
 }
 
@@ -837,10 +844,15 @@ void Dispatch(EditorView* view, HWND window, const updates::UpdateMessage* messa
         break;
       case 1034: {
         const int32_t to = LinkedSequenceOf(view, m);
-        if ((view->editor.viewFlags & kLink) && !(to & kNoSequenceChange) && to > 0 && SeqUsable(to) && !IsFolder(to)) {
-          view->sequence = to;
-          Redraw(window);
+        if (!(view->editor.viewFlags & kLink) || (to & kNoSequenceChange) || to <= 0 || !SeqUsable(to)) break;
+        // A folder turns the window into an arrange view; its handler
+        // takes the rest of the messages.
+        if (IsFolder(to)) {
+          if (SwitchFolderView(view, to, true)) return;
+          break;
         }
+        view->sequence = to;
+        Redraw(window);
         break;
       }
       default: break;
@@ -1021,6 +1033,76 @@ int DivideSelectedNotes(int32_t sequence, int32_t position, bool repeat) {
   return cuts;
 }
 
+namespace {
+// The kind a window had before it became an arrange view of a folder, and
+// the other kind's bit 4 of listMode.
+struct FolderViewKind {
+  uint16_t previous = kMatrixClassWord;
+  uint8_t otherListMode = 0;
+};
+std::map<const EditorView*, FolderViewKind>& FolderViewKinds() {
+  static std::map<const EditorView*, FolderViewKind> kinds;
+  return kinds;
+}
+}  // namespace
+
+void ForgetFolderView(const EditorView* view) { FolderViewKinds().erase(view); }
+
+void SwapViewSettings(EditorView* view) {
+  if (!view) return;
+  EditorFields& e = view->editor;
+  std::swap(e.vScroll, e.otherVScroll);
+  std::swap(e.vZoom, e.otherVZoom);
+  std::swap(e.paramWidth, e.otherParamWidth);
+  std::swap(e.columnWidth, e.otherColumnWidth);
+  uint8_t& other = FolderViewKinds()[view].otherListMode;
+  const uint8_t mine = e.listMode & 0x10;
+  e.listMode = static_cast<uint8_t>((e.listMode & ~0x10) | (other & 0x10));
+  other = mine;
+  e.listHeight = 0;
+  e.headerHeight = -1;
+}
+
+int SwitchFolderView(EditorView* view, int32_t sequence, bool reset) {
+  if (!view || !SeqUsable(sequence)) return 0;
+  const bool folder = IsFolder(sequence);
+  const uint16_t kind = view->classWord;
+  auto& kinds = FolderViewKinds();
+  uint16_t to = 0;
+  if (folder && (kind == kMatrixClassWord || kind == kHyperClassWord)) {
+    kinds[view].previous = kind;
+    to = kArrangeClassWord;
+  } else if (!folder && kind == kArrangeClassWord && kinds.count(view)) {
+    to = kinds[view].previous;
+  } else {
+    return 0;
+  }
+  SwapViewSettings(view);
+  if (to != kArrangeClassWord) kinds.erase(view);
+  view->classWord = to;
+  view->handler = to == kArrangeClassWord ? ArrangeClassHandler
+                  : to == kHyperClassWord  ? HyperClassHandler
+                                           : MatrixClassHandler;
+  view->sequence = sequence;
+  view->subViewKind = static_cast<int16_t>(to);
+  if (reset) {
+    view->editor.hScroll = 0;
+    view->editor.positionShown = 0;
+    if (to != kArrangeClassWord) view->editor.vScroll = (127 - 72) * MatrixRowHeight(view->editor.vZoom);
+  }
+  if (WindowRec* w = WindowOfView(view)) {
+    const char* name = reinterpret_cast<const char*>(GetSeq(sequence) + SeqField::Name);
+    std::string t(name, strnlen(name, kSeqNameLength - 1));
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    t += to == kArrangeClassWord ? " Arrange" : to == kHyperClassWord ? " Hyper Edit" : " Matrix";
+    SetWindowTitle(w, t.c_str());
+    InvalidateRect(w->window, nullptr, FALSE);
+  }
+  PostUpdateEx(1076, nullptr, sequence, nullptr, nullptr);
+  return 1;
+}
+
 void MatrixScrollTo(EditorView* view, HWND window, int32_t hScroll, int32_t vScroll) {
   if (!view) return;
   const MatrixGeometry g = MatrixLayout(view, window);
@@ -1072,7 +1154,7 @@ int32_t MatrixClassHandler(int reason, WindowClassRec* view, WindowRec* window, 
       int count = 0;
       const updates::UpdateMessage* messages = updates::DispatchedMessages(&count);
       if (messages && count > 0) Dispatch(view, hwnd, messages, count);
-      UpdateToolUnderMouse(view, hwnd);
+      if (view->handler == MatrixClassHandler) UpdateToolUnderMouse(view, hwnd);
       return 0;
     }
     default: return 0;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/EditorView.h"
 #include "kestrom/editors/HyperWindow.h"
 #include "kestrom/editors/MatrixWindow.h"
@@ -471,6 +472,44 @@ TEST_F(NoteEditorsTest, TheScissorsDivideTheSelectedNotesWhereTheMouseIsReleased
   EXPECT_EQ(notes[1], (Note{960, 62, 90, 200, true}));
   EXPECT_EQ(notes[2], (Note{1160, 62, 90, 200, true}));
   EXPECT_EQ(notes[3], (Note{1360, 62, 90, 100, true}));
+}
+
+TEST_F(NoteEditorsTest, AMatrixShowingAFolderIsItsArrangeViewAndASequenceTurnsItBack) {
+  const int32_t seq = NewSequence();
+  AddNote(seq, 0, 60, 90, 960);
+  WindowRec* m = OpenMatrix(seq);
+  ASSERT_NE(m, nullptr);
+  EditorView* v = WindowView(m);
+  const int32_t matrixScroll = v->editor.vScroll;
+  const int16_t matrixParams = v->editor.paramWidth;
+  // The hierarchy button: the folder above, in the arrange kind with the
+  // arrange kind's own zoom and columns.
+  Click(m, {5, 5});
+  EXPECT_EQ(v->classWord, kArrangeClassWord);
+  EXPECT_EQ(v->handler, ArrangeClassHandler);
+  EXPECT_EQ(v->sequence, kRootFolder);
+  EXPECT_NE(v->editor.vZoom, 12);
+  const uint8_t arrangeZoom = v->editor.vZoom;
+  char title[64] = {};
+  GetWindowText(m->window, title, sizeof title);
+  EXPECT_TRUE(std::string(title).find("Arrange") != std::string::npos) << title;
+  Step();
+  // A linked sequence turns it back, with the matrix's zoom and columns.
+  v->editor.viewFlags |= kLink;
+  PostUpdateEx(1034, nullptr, seq, nullptr, nullptr);
+  Step();
+  EXPECT_EQ(v->classWord, kMatrixClassWord);
+  EXPECT_EQ(v->handler, MatrixClassHandler);
+  EXPECT_EQ(v->sequence, seq);
+  EXPECT_EQ(v->editor.vZoom, 12);
+  EXPECT_EQ(v->editor.paramWidth, matrixParams);
+  EXPECT_NE(v->editor.vScroll, matrixScroll);  // reset onto the notes' middle
+  // An arrange window that never was a matrix stays an arrange window.
+  EXPECT_EQ(SwitchFolderView(v, seq, true), 0);
+  ASSERT_EQ(SwitchFolderView(v, kRootFolder, false), 1);
+  EXPECT_EQ(v->editor.vZoom, arrangeZoom);
+  ForgetFolderView(v);
+  EXPECT_EQ(SwitchFolderView(v, seq, false), 0);
 }
 
 TEST_F(NoteEditorsTest, GluingJoinsSelectedNotesOfAPitchAndTheKeyboardSelectsPitches) {
