@@ -209,7 +209,8 @@ TEST_F(ListsTest, TheTempoResolutionAnswerThinsTheRecordedTempoAndKeepsTheTimes)
     Alerts();
     answer_ = c.answer;
     TempoPendingCode() = 1;
-    ProcessTempoList();
+    // Bit 1: events were removed.
+    EXPECT_EQ(ProcessTempoList() & 2, c.ticks.empty() ? 0 : 2) << c.answer;
     EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][Tempo Recording|Which tempo resolution?][Constant|Normal|High]"})
         << c.answer;
     const std::vector<TempoEvent> after = TempoList();
@@ -228,6 +229,22 @@ TEST_F(ListsTest, TheTempoResolutionAnswerThinsTheRecordedTempoAndKeepsTheTimes)
     }
     EXPECT_EQ(GetEventListLength(ObjectEvents(TempoListObject())), static_cast<int32_t>(after.size()) * 3 * kCellSize);
   }
+  answer_ = 0;
+  // A range: only the events from bar 2 to the last one are thinned, those
+  // before stay; fewer than three events in it are left alone.
+  SetTempoList(recorded);
+  answer_ = 3;
+  TempoPendingCode() = 1;
+  ProcessTempoList();
+  uint8_t* list = ObjectEvents(TempoListObject());
+  EXPECT_EQ(ThinTempoList(list, 0, kBar1 + (7200 << 8), kBar1 + (7440 << 8)), 0);
+  EXPECT_EQ(ThinTempoList(list, 0, kBar1 + (3840 << 8), kBar1 + (7440 << 8)), 14);
+  CompactEvents(kTempoTable, 0, false);
+  const std::vector<TempoEvent> thinned = TempoList();
+  ASSERT_EQ(thinned.size(), 18u);
+  EXPECT_EQ(thinned[15].ticks, 3600);
+  EXPECT_EQ(thinned[16].ticks, 3840);
+  EXPECT_EQ(thinned[17].ticks, 7440);
   answer_ = 0;
 }
 
