@@ -503,13 +503,14 @@ TEST_F(ListsTest, AFieldDraggedUpOrDownStepsTheSelectedEventsInOneUndoStep) {
   const struct {
     int column;
     std::vector<int> dys;  // the mouse from the press, pixels down
-    int velocity, ticks, pitch;
+    int velocity, ticks, pitch, channel = 0;
   } cases[] = {
       {32, {-3, -6, -9}, 93, 960, 62},   // one step every 3 pixels up
       {32, {4, 7}, 88, 960, 62},         // down: smaller
       {33, {-2}, 90, 960, 62},           // under 3 pixels: nothing
       {5, {-3, -6}, 90, 1440, 62},       // the position by sixteenths
       {28, {-3, -12}, 90, 960, 66},      // the pitch by semitones
+      {20, {-3, -6}, 90, 960, 62, 2},    // the channel
   };
   for (const auto& c : cases) {
     ResetEditMemory();
@@ -527,12 +528,14 @@ TEST_F(ListsTest, AFieldDraggedUpOrDownStepsTheSelectedEventsInOneUndoStep) {
     EXPECT_EQ(e[4], c.velocity) << c.column;
     EXPECT_EQ(((Get32(e) & 0x7FFFFF00) - kBar1) >> 8, c.ticks) << c.column;
     EXPECT_EQ(EventData1(e), c.pitch) << c.column;
+    EXPECT_EQ(e[0] & 0x0F, c.channel) << c.column;
     // The whole drag is one step.
-    if (c.velocity != 90 || c.ticks != 960 || c.pitch != 62) {
+    if (c.velocity != 90 || c.ticks != 960 || c.pitch != 62 || c.channel != 0) {
       EXPECT_STREQ(UndoLabel(), "Value Change");
       PerformUndo();
     }
     EXPECT_EQ(Events(seq)[1][4], 90) << c.column;
+    EXPECT_EQ(Events(seq)[1][0] & 0x0F, 0) << c.column;
     EXPECT_EQ(EventData1(Events(seq)[1]), 62) << c.column;
     EXPECT_EQ(((Get32(Events(seq)[1]) & 0x7FFFFF00) - kBar1) >> 8, 960) << c.column;
   }

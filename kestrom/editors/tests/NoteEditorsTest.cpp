@@ -458,20 +458,24 @@ TEST_F(NoteEditorsTest, TheScissorsDivideTheSelectedNotesWhereTheMouseIsReleased
   const int32_t seq = NewSequence();
   AddNote(seq, 0, 60, 90, 240);
   SelectAllEvents(ObjectEvents(GetSeq(seq)));
-  EXPECT_EQ(DivideSelectedNotes(seq, kBar1 + (480 << 8), true), 0);
+  for (int32_t at : {480, 240, 0}) EXPECT_EQ(DivideSelectedNotes(seq, kBar1 + (at << 8), true), 0) << at;
   EXPECT_EQ(Notes(seq), (std::vector<Note>{{0, 60, 90, 240, true}}));
   // Repeated cuts stop when no more than 80 ticks would be left.
-  AddNote(seq, 960, 62, 90, 500);
-  DeselectEvents(ObjectEvents(GetSeq(seq)));
-  Notes(seq);
-  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(seq))); e; e = NextEvent(e))
-    if (EventData1(e) == 62) e[5] |= 0x80;
-  EXPECT_EQ(DivideSelectedNotes(seq, kBar1 + (1160 << 8), true), 2);
-  std::vector<Note> notes = Notes(seq);
-  ASSERT_EQ(notes.size(), 4u);
-  EXPECT_EQ(notes[1], (Note{960, 62, 90, 200, true}));
-  EXPECT_EQ(notes[2], (Note{1160, 62, 90, 200, true}));
-  EXPECT_EQ(notes[3], (Note{1360, 62, 90, 100, true}));
+  const struct {
+    int32_t length;
+    std::vector<Note> after;
+  } repeats[] = {
+      {500, {{960, 62, 90, 200, true}, {1160, 62, 90, 200, true}, {1360, 62, 90, 100, true}}},
+      {481, {{960, 62, 90, 200, true}, {1160, 62, 90, 200, true}, {1360, 62, 90, 81, true}}},
+      {480, {{960, 62, 90, 200, true}, {1160, 62, 90, 280, true}}},
+  };
+  for (const auto& r : repeats) {
+    const int32_t s2 = NewSequence();
+    AddNote(s2, 960, 62, 90, r.length);
+    SelectAllEvents(ObjectEvents(GetSeq(s2)));
+    EXPECT_EQ(DivideSelectedNotes(s2, kBar1 + (1160 << 8), true), static_cast<int>(r.after.size()) - 1) << r.length;
+    EXPECT_EQ(Notes(s2), r.after) << r.length;
+  }
 }
 
 TEST_F(NoteEditorsTest, AMatrixShowingAFolderIsItsArrangeViewAndASequenceTurnsItBack) {
