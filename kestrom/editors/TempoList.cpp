@@ -24,6 +24,9 @@ namespace {
 bool gConverting = false;
 int32_t gMinimumTempo = kDefaultTempo;
 
+// A recorded tempo controller: a meta event (not a channel event with a
+// first data byte of 100) whose first data byte is 100.
+bool IsTempoController(const uint8_t* e) { return (e[0] & 0xF0) == kStatusMeta && (e[5] & 0x7F) == kTempoController; }
 bool IsTempoStart(const uint8_t* e) { return e && (e[0] & 0xF0) == kStatusTempo && (e[5] & 0x7F) == 0x7F; }
 
 int32_t PositionOf(const uint8_t* e) { return static_cast<int32_t>(GetU32(e) & 0x7FFFFF00u); }
@@ -354,6 +357,13 @@ int MoveTempoEvents(int srcTable, int32_t srcEntry, int dstTable, int32_t dstEnt
   return result;
 }
 
+bool HoldsTempoControllers(int32_t sequence) {
+  uint8_t* object = GetSeq(sequence);
+  for (uint8_t* e = object ? FirstHead(ObjectEvents(object)) : nullptr; e; e = NextEvent(e))
+    if (IsTempoController(e)) return true;
+  return false;
+}
+
 int ConvertRecordedTempo(int32_t sequence) {
   uint8_t* song = CurrentSong();
   if (!song || !GetSeq(sequence)) return 0;
@@ -361,7 +371,7 @@ int ConvertRecordedTempo(int32_t sequence) {
   bool firstOne = true;
   uint8_t* object = GetSeq(sequence);
   for (uint8_t* e = FirstHead(ObjectEvents(object)); e; e = NextEvent(e)) {
-    if (e[0] < kStatusMeta || (e[5] & 0x7F) != kTempoController || converted >= kMaxConvertedTempo) {
+    if (!IsTempoController(e) || converted >= kMaxConvertedTempo) {
       e[5] &= 0x7F;
       continue;
     }

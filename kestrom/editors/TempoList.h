@@ -43,9 +43,11 @@ int ThinTempoList(uint8_t* list, int density, int32_t from, int32_t to);
 // The create button of the tempo list: a tempo change at the song position
 // with the base tempo, in an undo step; the new event, or null.
 uint8_t* InsertTempoAtSongPosition(int modifiers);
-// Tempo controllers (status >= 0x70, first data byte 100) of a sequence
+// Tempo controllers (meta status 0x7n, first data byte 100) of a sequence
 // become tempo events of the tempo list; the number converted.
 int ConvertRecordedTempo(int32_t sequence);
+// Whether a sequence holds such tempo controllers.
+bool HoldsTempoControllers(int32_t sequence);
 int MoveTempoEvents(int srcTable, int32_t srcEntry, int dstTable, int32_t dstEntry, int32_t length, int flags);
 // Gives the event at `cell` n continuation cells; 1 when that failed.
 int EnsureContinuationCells(uint8_t* cell, int n);

@@ -299,7 +299,8 @@ TEST_F(ListsTest, RecordedTempoControllersBecomeTempoEvents) {
   const struct {
     int32_t ticks;
     uint8_t status, data1, value;
-  } recorded[] = {{0, 0x70, 100, 70}, {960, 0x90, 60, 100}, {1920, 0x70, 100, 0}, {2880, 0x70, 100, 127}};
+  } recorded[] = {{0, 0x70, 100, 70},   {960, 0x90, 60, 100},  {1920, 0x70, 100, 0},
+                  {2880, 0x70, 100, 127}, {3000, 0x90, 100, 90}, {3100, 0xB0, 100, 5}};
   StructLock();
   for (const auto& r : recorded) {
     uint8_t* e = InsertEventCells(GetSeq(seq), r.status == 0x90 ? 2 : 1, (kBar1 + (r.ticks << 8)) | r.status, 0);
@@ -309,7 +310,9 @@ TEST_F(ListsTest, RecordedTempoControllersBecomeTempoEvents) {
     if (r.status == 0x90) Put32(e + 6, kDefaultNoteLengthCell);
   }
   StructUnlock();
+  EXPECT_TRUE(HoldsTempoControllers(seq));
   EXPECT_EQ(ConvertRecordedTempo(seq), 3);
+  EXPECT_FALSE(HoldsTempoControllers(seq));
   const std::vector<TempoEvent> t = TempoList();
   ASSERT_EQ(t.size(), 3u);
   // 70 -> 120 BPM, 0 -> 50, 127 -> 177; the times follow the tempos.
@@ -322,10 +325,14 @@ TEST_F(ListsTest, RecordedTempoControllersBecomeTempoEvents) {
   EXPECT_EQ(t[2].ticks, 2880);
   EXPECT_EQ(t[2].tempo, 1770000);
   EXPECT_EQ(t[2].time, 7200000 + 2000 + 2400);  // a beat at 50 BPM: 1.2 s
-  // The controllers left the sequence; the note stayed.
+  // The controllers left the sequence; the notes (one of pitch 100) and the
+  // channel controller 100 stayed.
   const std::vector<uint8_t*> left = Events(seq);
-  ASSERT_EQ(left.size(), 1u);
+  ASSERT_EQ(left.size(), 3u);
   EXPECT_EQ(left[0][0], 0x90);
+  EXPECT_EQ(left[1][0], 0x90);
+  EXPECT_EQ(EventData1(left[1]), 100);
+  EXPECT_EQ(left[2][0], 0xB0);
   EXPECT_STREQ(UndoLabel(), "Tempo Edit");
   // Three cells each, nothing else in the list.
   EXPECT_EQ(GetEventListLength(ObjectEvents(TempoListObject())), 3 * 3 * kCellSize);
