@@ -20,6 +20,7 @@
 #include "kestrom/editors/EditorView.h"
 #include "kestrom/editors/InstrumentBox.h"
 #include "kestrom/editors/LabelRows.h"
+#include "kestrom/editors/MatrixWindow.h"
 #include "kestrom/editors/ParamBoxView.h"
 #include "kestrom/editors/TrackInstruments.h"
 #include "kestrom/editors/TrackMeters.h"
@@ -1193,6 +1194,9 @@ void Dispatch(EditorView* view, HWND window, const updates::UpdateMessage* messa
       case 1034:
         if (view->editor.viewFlags & kLink) {
           if (m.number > 0 && IsFolder(m.number)) ShowFolder(view, m.number);
+          // An arrange view that was a matrix or hyper window goes back to
+          // its kind for a sequence.
+          else if (m.number > 0 && SeqUsable(m.number) && SwitchFolderView(view, m.number, true)) return;
         }
         break;
       case 1040:
@@ -1478,12 +1482,14 @@ int32_t ArrangeClassHandler(int reason, WindowClassRec* view, WindowRec* window,
     case kReasonLostView:
       ForgetArrangeMeters(view);
       States().erase(view);
+      ForgetFolderView(view);
       return 0;
     case kReasonIdle: {
       int count = 0;
       const updates::UpdateMessage* messages = updates::DispatchedMessages(&count);
       if (messages && count > 0) Dispatch(view, hwnd, messages, count);
-      EndOfDispatch(view, hwnd);
+      // Unless the window went back to its matrix or hyper kind.
+      if (view->handler == ArrangeClassHandler) EndOfDispatch(view, hwnd);
       return 0;
     }
     default: return 0;

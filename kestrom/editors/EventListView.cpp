@@ -8,7 +8,9 @@
 
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
+#include "kestrom/editors/ArrangeEditing.h"
 #include "kestrom/editors/ArrangeWindow.h"
+#include "kestrom/editors/EditorDrawing.h"
 #include "kestrom/editors/EditorView.h"
 #include "kestrom/editors/LabelRows.h"
 #include "kestrom/editors/ParamBoxView.h"
@@ -19,6 +21,7 @@
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/KeyUtilities.h"
 #include "kestrom/platform/Mouse.h"
+#include "kestrom/shell/MouseTracking.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/shell/InlineEntry.h"
@@ -50,6 +53,10 @@ const TypeButton kTypeButtons[8] = {
     {0x20, 0xD0, 0, 0},   {0x04, 0xA0, 64, 0}, {0x80, 0xF0, 4, 0},  {0x01, 0x70, 50, 0},
 };
 const char* const kTypeLabels[8] = {"Not", "Prg", "PB", "CC", "CP", "PP", "SX", "Add"};
+// The tool boxes: the event list's five tools, the tempo list's three.
+const uint8_t kListTools[] = {0, 14, 3, 8, 17};
+const char* const kListToolLabels[] = {"Ptr", "Pen", "Era", "Txt", "Mut"};
+constexpr int kToolButtonW = 28, kToolButtonH = 16;
 
 int gLastKind = -1;
 int gCreationType = 0;
@@ -152,6 +159,14 @@ const char* FrameRateName(int format) {
   return names[format >= 0 && format < 6 ? format : 1];
 }
 
+void DrawListTools(WindowClassRec* v, int x) {
+  for (int i = 0; i < ListToolCount(v); ++i) {
+    int tx, ty;
+    ListToolPlace(v, i, &tx, &ty);
+    DrawButtonBox(x + tx, ty, kToolButtonW, kToolButtonH, kListToolLabels[i], v->editor.leftTool == kListTools[i]);
+  }
+}
+
 void DrawHeader(WindowClassRec* v, const EventListGeometry& g, int height) {
   const int x = g.headerX, y = 0;
   PaintRectInColor(x, y, kEventHeaderWidth, height, kHeaderBack);
@@ -168,6 +183,7 @@ void DrawHeader(WindowClassRec* v, const EventListGeometry& g, int height) {
     const bool detect = song && (song[kSyncFlagField] & 0x08);
     DrawButtonBox(x + 5, y + 124, 14, 14, detect ? "x" : "", false);
     DrawStringInColors(x + 22, y + 124, "Detect", RGB(0, 0, 0), kHeaderBack);
+    DrawListTools(v, x);
     return;
   }
   if (IsFolderList(v) || IsMarkerList(v)) return;
@@ -177,6 +193,7 @@ void DrawHeader(WindowClassRec* v, const EventListGeometry& g, int height) {
     const bool hidden = b == 7 ? v->editor.hideDataRows != 0 : (v->editor.typeFilter & kTypeButtons[b].mask) != 0;
     DrawButtonBox(x + bx, y + by, kTypeButtonSize, kTypeButtonSize, kTypeLabels[b], hidden);
   }
+  DrawListTools(v, x);
 }
 
 void DrawRows(WindowClassRec* v, const EventListGeometry& g, const RECT& client) {
@@ -267,7 +284,85 @@ void OpenFieldEntry(WindowRec* window, const RowView& rows, const RowField& f, i
   if (OpenInlineEdit(gEntry.text, static_cast<int>(sizeof gEntry.text) - 1, &r)) InlineEdit().completion = EntryDone;
 }
 
+// A field held and dragged: the value follows the mouse, one step for every
+// 3 pixels up or down, as value changes of the selected events that share
+// one undo step.
+void DragFieldValue(WindowClassRec* v, WindowRec* window, const RowView& rows, const RowField& f, int y) {
+  const int kind = ValueChangeKindOf(v, f.event, static_cast<int>(f.kind));
+  if (kind < 0 || !f.event || IsContinuationCell(f.event)) return;
+  const int32_t start = RowFieldValue(rows, f);
+  const int32_t step = FieldDragStep(static_cast<int>(f.kind));
+  int32_t shown = 0;  // steps applied so far
+  CaptureMouse(window->window);
+  for (bool down = true; down;) {
+    // The place the button went up at counts too.
+    down = StillDown();
+    const int32_t steps = (y - Mouse().point.y) / 3;
+    if (steps != shown) {
+      const int modifiers = ModifierFlags();
+      ChangeEventField(v, (steps - shown) * step, nullptr, start + steps * step, kind, modifiers);
+      shown = steps;
+      InvalidateRect(window->window, nullptr, FALSE);
+      UpdateWindow(window->window);
+    }
+    RunPeriodicStep();
+  }
+  ReleaseMouse(nullptr);
+}
+
+// The text tool's entry of a launched sequence's name.
+struct NameEntry {
+  WindowRec* window = nullptr;
+  int32_t sequence = -1;
+  char text[kSeqNameLength + 1] = {};
+};
+NameEntry gNameEntry;
+
+void NameEntryDone() {
+  const NameEntry e = gNameEntry;
+  gNameEntry.window = nullptr;
+  if (!e.window || WindowRecFromHwnd(e.window->window) != e.window || !SeqUsable(e.sequence)) return;
+  uint8_t* s = GetSeq(e.sequence);
+  std::memset(s + SeqField::Name, 0, kSeqNameLength);
+  std::memcpy(s + SeqField::Name, e.text, strnlen(e.text, kSeqNameLength));
+  PostUpdateEx(1027, nullptr, e.sequence, nullptr, nullptr);
+  InvalidateRect(e.window->window, nullptr, FALSE);
+}
+
+// A click on an event row with a tool other than the pointer.
+void ListToolClick(WindowClassRec* v, WindowRec* window, uint8_t* event, int rowsX, int rowY, int rowHeight) {
+  const int32_t entry = ListEntry(v);
+  switch (v->editor.tool) {
+    case 3:
+      SetUndoLabel("Delete");
+      MakeWindowUndo(v, entry);
+      ClearWindowSelection(entry, v->classWord, IsTempoList(v) ? 1 : 0);
+      break;
+    case 8: {
+      if (event[0] != kStatusLaunch) {
+        AlertBox(1, "[1][This Operation is|only possible for|Sequences or Folders][Exit]");
+        break;
+      }
+      const int32_t sequence = Get16(event + 12);
+      if (!SeqUsable(sequence)) break;
+      gNameEntry = NameEntry{};
+      gNameEntry.window = window;
+      gNameEntry.sequence = sequence;
+      const char* name = reinterpret_cast<const char*>(GetSeq(sequence) + SeqField::Name);
+      std::memcpy(gNameEntry.text, name, strnlen(name, kSeqNameLength));
+      const int cw = std::max(1, static_cast<int>(Port().cellWidth));
+      const RECT r{rowsX + 15 * cw - 1, rowY, rowsX + 30 * cw + 2, rowY + rowHeight};
+      if (OpenInlineEdit(gNameEntry.text, kSeqNameLength, &r)) InlineEdit().completion = NameEntryDone;
+      break;
+    }
+    case 14: DuplicateOrInsert(v); break;
+    case 17: ToggleMute(v, event, entry, true); break;
+    default: break;
+  }
+}
+
 int32_t ClickRows(WindowClassRec* v, WindowRec* window, const EventListGeometry& g, int x, int y) {
+  v->editor.tool = PressedToolSlot(v);
   RECT client;
   GetClientRect(window->window, &client);
   if (y < g.top) return 0;
@@ -292,15 +387,15 @@ int32_t ClickRows(WindowClassRec* v, WindowRec* window, const EventListGeometry&
   RowFieldEditor saved = RowFieldEditing();
   RowFieldEditing() = [&](RowView& rv, const RowField& f) {
     if (clicks >= 2) OpenFieldEntry(window, rv, f, g.rowsX, rowY, g.rowHeight);
+    else DragFieldValue(v, window, rv, f, y);
   };
   if (clicks < 2) ClickEventRow(rows, cell, x - g.rowsX, modifiers);
-  const int hit = ClickEventField(rows, cell, x - g.rowsX, clicks, modifiers);
+  // The pointer edits the field under the mouse; the other tools act on
+  // the clicked event.
+  if (v->editor.tool == 0 || clicks >= 2) ClickEventField(rows, cell, x - g.rowsX, clicks, modifiers);
   RowFieldEditing() = saved;
-  if (!hit && v->editor.tool == 3 && !IsContinuationCell(cell)) {
-    SetUndoLabel("Delete");
-    MakeWindowUndo(v, ListEntry(v));
-    ClearWindowSelection(ListEntry(v), v->classWord, IsTempoList(v) ? 1 : 0);
-  }
+  if (v->editor.tool != 0 && clicks < 2 && !IsContinuationCell(cell))
+    ListToolClick(v, window, cell, g.rowsX, rowY, g.rowHeight);
   PostUpdateEx(1075, nullptr, ListEntry(v), nullptr, nullptr);
   InvalidateRect(window->window, nullptr, FALSE);
   return 1;
@@ -308,6 +403,16 @@ int32_t ClickRows(WindowClassRec* v, WindowRec* window, const EventListGeometry&
 
 int32_t ClickHeader(WindowClassRec* v, WindowRec* window, const EventListGeometry& g, int x, int y) {
   const int hx = x - g.headerX;
+  for (int i = 0; i < ListToolCount(v); ++i) {
+    int tx, ty;
+    ListToolPlace(v, i, &tx, &ty);
+    if (hx >= tx && hx < tx + kToolButtonW && y >= ty && y < ty + kToolButtonH) {
+      // The button used chooses which of the two tools it sets.
+      ((Mouse().buttons & 2) ? v->editor.rightTool : v->editor.leftTool) = kListTools[i];
+      InvalidateRect(window->window, nullptr, FALSE);
+      return 1;
+    }
+  }
   if (ClickWindowSwitchButtons(v, g.headerX + 5, 3, x, y, ClickCount() >= 2)) {
     InvalidateRect(window->window, nullptr, FALSE);
     return 1;
@@ -475,6 +580,37 @@ int& LastEditKind() { return gLastKind; }
 void ResetEditMemory() { gLastKind = -1; }
 int& CreationType() { return gCreationType; }
 
+int ListToolCount(const WindowClassRec* view) {
+  if (IsSignatureList(view) || IsMarkerList(view)) return 0;
+  return IsTempoList(view) ? 3 : static_cast<int>(sizeof kListTools);
+}
+
+void ListToolPlace(const WindowClassRec* view, int tool, int* x, int* y) {
+  // Two columns under the type buttons, or under the tempo list's Detect box.
+  *x = 3 + (tool % 2) * kToolButtonW;
+  *y = (IsTempoList(view) ? 146 : kTypeButtonTop + 4 * kTypeButtonSize + 8) + (tool / 2) * (kToolButtonH + 2);
+}
+
+uint8_t ListToolAt(int index) {
+  return kListTools[std::clamp(index, 0, static_cast<int>(sizeof kListTools) - 1)];
+}
+
+int DuplicateOrInsert(WindowClassRec* view) {
+  SetUndoLabel("Duplicate");
+  MakeWindowUndo(view, ListEntry(view));
+  uint8_t* o = ListObject(view);
+  if (o && FindSelectedEvent(ObjectEvents(o), 0x8000)) {
+    EditCopy(0);
+    return EditPaste(0);
+  }
+  if (IsTempoList(view) || IsFolderList(view) || ListTable(view) != kSeqTable) return 0;
+  const int saved = gCreationType;
+  gCreationType = 0;
+  uint8_t* made = CreateEventAtPosition(view, kBar1);
+  gCreationType = saved;
+  return made ? 1 : 0;
+}
+
 int FieldKindFor(const WindowClassRec* view, const uint8_t* event, int kind) {
   if (IsSignatureList(view) && event && event[0] == kStatusCycle) {
     if (kind == 5) return 101;
@@ -521,6 +657,12 @@ int ChangeEventField(WindowClassRec* view, int32_t delta, uint8_t* event, int32_
 
 int EventListFieldEdited(WindowClassRec* view, uint8_t* event, int rowFieldKind, int32_t newValue, int32_t oldValue,
                          int modifiers) {
+  const int kind = ValueChangeKindOf(view, event, rowFieldKind);
+  if (kind < 0) return 0;
+  return ChangeEventField(view, newValue - oldValue, event, newValue, kind, modifiers);
+}
+
+int ValueChangeKindOf(const WindowClassRec* view, const uint8_t* event, int rowFieldKind) {
   int kind;
   switch (static_cast<RowFieldKind>(rowFieldKind)) {
     case RowFieldKind::Position: kind = 1; break;
@@ -535,12 +677,22 @@ int EventListFieldEdited(WindowClassRec* view, uint8_t* event, int rowFieldKind,
     case RowFieldKind::KeyName:
     case RowFieldKind::Data1: kind = 5; break;
     case RowFieldKind::Track: kind = kVcTrack; break;
-    default: return 0;
+    default: return -1;
   }
   kind = FieldKindFor(view, event, kind);
   // Times and tempos are set as typed; the others by their difference.
   if (kind == 7 || kind == 8) kind |= 0x100;
-  return ChangeEventField(view, newValue - oldValue, event, newValue, kind, modifiers);
+  return kind;
+}
+
+int FieldDragStep(int rowFieldKind) {
+  switch (static_cast<RowFieldKind>(rowFieldKind)) {
+    case RowFieldKind::Position:
+    case RowFieldKind::Length: return 240;      // a sixteenth
+    case RowFieldKind::Tempo: return 10000;     // 1 BPM
+    case RowFieldKind::TempoTime: return 80;    // a frame
+    default: return 1;
+  }
 }
 
 int EventListKeyPlusMinus(WindowClassRec* view, int key, int modifiers) {

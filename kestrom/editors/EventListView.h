@@ -64,6 +64,10 @@ int FieldKindFor(const WindowClassRec* view, const uint8_t* event, int kind);
 int ChangeEventField(WindowClassRec* view, int32_t delta, uint8_t* event, int32_t value, int kind, int modifiers);
 int EventListFieldEdited(WindowClassRec* view, uint8_t* event, int rowFieldKind, int32_t newValue, int32_t oldValue,
                          int modifiers);
+// The value-change kind of a field of the rows (-1: not a value), and the
+// step of a field's mouse drag.
+int ValueChangeKindOf(const WindowClassRec* view, const uint8_t* event, int rowFieldKind);
+int FieldDragStep(int rowFieldKind);
 // The kind of the last field edit (-1: none); Undo and the end of a
 // recording forget it.
 int& LastEditKind();
@@ -76,6 +80,16 @@ int TypeButtonClick(WindowClassRec* view, int button, int modifiers);
 int& CreationType();
 // Inserts an event of the creation type at a position (in the sequence).
 uint8_t* CreateEventAtPosition(WindowClassRec* view, int32_t position);
+
+// The tool box in the header column: its tools (event list: pointer,
+// pencil, eraser, text, mute; tempo list: the first three), where each lies
+// and which tool a place holds.
+int ListToolCount(const WindowClassRec* view);
+void ListToolPlace(const WindowClassRec* view, int tool, int* x, int* y);
+uint8_t ListToolAt(int index);
+// The pencil on an event: the selection copied and pasted at the song
+// position, or without a selection a note inserted at bar 1.
+int DuplicateOrInsert(WindowClassRec* view);
 
 // The text a field's entry starts with, and its value from a typed text.
 std::string FieldEntryTextOf(const RowView& rows, int rowFieldKind, const uint8_t* event);

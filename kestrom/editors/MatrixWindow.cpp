@@ -12,9 +12,11 @@
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/editors/ArrangeEditing.h"
+#include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/BarRuler.h"
 #include "kestrom/editors/EditorDrawing.h"
 #include "kestrom/editors/EditorView.h"
+#include "kestrom/editors/HyperWindow.h"
 #include "kestrom/editors/LabelRows.h"
 #include "kestrom/editors/ParamBoxView.h"
 #include "kestrom/editors/StepInput.h"
@@ -485,6 +487,51 @@ int DragNoteEdge(EditorView* view, HWND window, uint8_t* clicked, bool left) {
   return 1;
 }
 
+// The scissors: the split position follows the mouse on the grid (by the
+// tick with Shift and Alt) with an XOR line over the note area and the
+// status line "Divide"; after the release the selected notes are divided
+// there, with Control repeatedly.
+int DragDivideNotes(EditorView* view, HWND window, uint8_t* clicked) {
+  const int32_t seq = SeqOf(view);
+  const MatrixGeometry g = MatrixLayout(view, window);
+  const int snap = DragSnapFlags(view, true);
+  auto splitAt = [&](int x) {
+    const int mods = ModifierFlags() & (kModShift | kModAlt);
+    const int32_t p = XToPos(view, x) & ~0xFF;
+    return std::max(0, (mods == (kModShift | kModAlt) ? p : SnapPosition(p, 0, snap)) - SeqStart(view));
+  };
+  auto line = [&](int x) {
+    HDC dc = Port().dc;
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, g.contentLeft, g.rowsTop, g.areaRight, g.areaBottom);
+    NotXorVLine(x, g.rowsTop, g.areaBottom - g.rowsTop);
+    RestoreDC(dc, saved);
+  };
+  int32_t at = splitAt(PressPoint().x);
+  int lineX = -1;
+  CaptureMouse(window);
+  BeginStatusLine();
+  for (bool first = true; first || StillDown(); first = false) {
+    at = splitAt(GetMousePos().x);
+    const int x = XFromPos(view, at + SeqStart(view));
+    if (x != lineX) {
+      if (lineX >= 0) line(lineX);
+      line(x);
+      lineX = x;
+    }
+    DrawStatusText(DragText(kTextDivideStatus), clicked);
+    RunPeriodicStep();
+  }
+  if (lineX >= 0) line(lineX);
+  EndStatusLine();
+  ReleaseMouse(window);
+  if (OpenUndo(DragText(kTextDivide), seq) < 0) return 1;
+  DivideSelectedNotes(seq, at, (ModifierFlags() & kModControl) != 0);
+  PostUpdateEx(1076, nullptr, seq, nullptr, nullptr);
+  Redraw(window);
+  return 1;
+}
+
 int VelocityDrag(EditorView* view, HWND window, uint8_t* clicked) {
   const int32_t seq = SeqOf(view);
   if (OpenUndo("Velocity Change", seq) < 0) return 1;
@@ -556,6 +603,11 @@ int MatrixClickNote(EditorView* view, HWND window, uint8_t* note, const NoteBox&
         return 1;
       }
       break;
+    case 1: {
+      const int r = DragDivideNotes(view, window, note);
+      RestoreWindowCatch();
+      return r;
+    }
     case kToolVelocity: {
       const int r = VelocityDrag(view, window, note);
       RestoreWindowCatch();
@@ -700,6 +752,11 @@ int ClickParams(EditorView* view, HWND window, int x, int y) {
 int ClickHeader(EditorView* view, HWND window, int x, int y) {
   const MatrixGeometry g = MatrixLayout(view, window);
   const HeaderHit hit = HeaderHitTest(view, g.width, MatrixMenus(), x, y);
+  if (hit.part == kHeaderHierarchy) {
+    // The folder above: the window becomes its arrange view.
+    const int32_t parent = GetParentSeq(SeqOf(view));
+    return parent >= 0 && IsFolder(parent) ? SwitchFolderView(view, parent, true) : 0;
+  }
   return hit.part == kHeaderMenu ? PopUpHeaderMenu(hit, window) : 0;
 }
 
@@ -787,10 +844,15 @@ void Dispatch(EditorView* view, HWND window, const updates::UpdateMessage* messa
         break;
       case 1034: {
         const int32_t to = LinkedSequenceOf(view, m);
-        if ((view->editor.viewFlags & kLink) && !(to & kNoSequenceChange) && to > 0 && SeqUsable(to) && !IsFolder(to)) {
-          view->sequence = to;
-          Redraw(window);
+        if (!(view->editor.viewFlags & kLink) || (to & kNoSequenceChange) || to <= 0 || !SeqUsable(to)) break;
+        // A folder turns the window into an arrange view; its handler
+        // takes the rest of the messages.
+        if (IsFolder(to)) {
+          if (SwitchFolderView(view, to, true)) return;
+          break;
         }
+        view->sequence = to;
+        Redraw(window);
         break;
       }
       default: break;
@@ -934,6 +996,113 @@ int GlueNotes(int32_t sequence) {
   return joined;
 }
 
+int DivideSelectedNotes(int32_t sequence, int32_t position, bool repeat) {
+  if (!SeqUsable(sequence)) return 0;
+  position &= ~0xFF;
+  // The pieces' length, from the first selected note the cut lies in.
+  int32_t piece = 0, last = position;
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(sequence))); e; e = NextEvent(e)) {
+    if (!IsDrawnNote(e) || !IsSelected(e) || GetEventCellCount(e) < 2) continue;
+    const int32_t start = Get32(e) & ~0xFF, end = start + GetEventLength(e);
+    if (start >= position || end <= position) continue;
+    if (!piece) piece = position - start;
+    last = std::max(last, end);
+  }
+  if (!piece) return 0;
+  int cuts = 0;
+  for (int32_t at = position; at < last; at += piece) {
+    // Once repeated: not a piece shorter than 80 ticks beyond the cut.
+    if (at != position && (!repeat || last - at <= (80 << 8))) break;
+    // The notes the cut lies in, by status and pitch: their second pieces
+    // are cut again.
+    std::vector<std::pair<uint8_t, uint8_t>> cut;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(sequence))); e; e = NextEvent(e)) {
+      if (!IsDrawnNote(e) || !IsSelected(e) || GetEventCellCount(e) < 2) continue;
+      const int32_t start = Get32(e) & ~0xFF;
+      if (start < at && start + GetEventLength(e) > at) cut.emplace_back(e[0], EventData1(e));
+    }
+    if (cut.empty()) break;
+    SplitNotesAt(kSeqTable, sequence, at, 0);
+    ++cuts;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(sequence))); e; e = NextEvent(e))
+      if (IsDrawnNote(e) && (Get32(e) & ~0xFF) == at && !IsSelected(e) &&
+          std::find(cut.begin(), cut.end(), std::make_pair(e[0], static_cast<uint8_t>(EventData1(e)))) != cut.end())
+        e[5] |= 0x80;
+  }
+  FitSeqLength(sequence);
+  return cuts;
+}
+
+namespace {
+// The kind a window had before it became an arrange view of a folder, and
+// the other kind's bit 4 of listMode.
+struct FolderViewKind {
+  uint16_t previous = kMatrixClassWord;
+  uint8_t otherListMode = 0;
+};
+std::map<const EditorView*, FolderViewKind>& FolderViewKinds() {
+  static std::map<const EditorView*, FolderViewKind> kinds;
+  return kinds;
+}
+}  // namespace
+
+void ForgetFolderView(const EditorView* view) { FolderViewKinds().erase(view); }
+
+void SwapViewSettings(EditorView* view) {
+  if (!view) return;
+  EditorFields& e = view->editor;
+  std::swap(e.vScroll, e.otherVScroll);
+  std::swap(e.vZoom, e.otherVZoom);
+  std::swap(e.paramWidth, e.otherParamWidth);
+  std::swap(e.columnWidth, e.otherColumnWidth);
+  uint8_t& other = FolderViewKinds()[view].otherListMode;
+  const uint8_t mine = e.listMode & 0x10;
+  e.listMode = static_cast<uint8_t>((e.listMode & ~0x10) | (other & 0x10));
+  other = mine;
+  e.listHeight = 0;
+  e.headerHeight = -1;
+}
+
+int SwitchFolderView(EditorView* view, int32_t sequence, bool reset) {
+  if (!view || !SeqUsable(sequence)) return 0;
+  const bool folder = IsFolder(sequence);
+  const uint16_t kind = view->classWord;
+  auto& kinds = FolderViewKinds();
+  uint16_t to = 0;
+  if (folder && (kind == kMatrixClassWord || kind == kHyperClassWord)) {
+    kinds[view].previous = kind;
+    to = kArrangeClassWord;
+  } else if (!folder && kind == kArrangeClassWord && kinds.count(view)) {
+    to = kinds[view].previous;
+  } else {
+    return 0;
+  }
+  SwapViewSettings(view);
+  if (to != kArrangeClassWord) kinds.erase(view);
+  view->classWord = to;
+  view->handler = to == kArrangeClassWord ? ArrangeClassHandler
+                  : to == kHyperClassWord  ? HyperClassHandler
+                                           : MatrixClassHandler;
+  view->sequence = sequence;
+  view->subViewKind = static_cast<int16_t>(to);
+  if (reset) {
+    view->editor.hScroll = 0;
+    view->editor.positionShown = 0;
+    if (to != kArrangeClassWord) view->editor.vScroll = (127 - 72) * MatrixRowHeight(view->editor.vZoom);
+  }
+  if (WindowRec* w = WindowOfView(view)) {
+    const char* name = reinterpret_cast<const char*>(GetSeq(sequence) + SeqField::Name);
+    std::string t(name, strnlen(name, kSeqNameLength - 1));
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    t += to == kArrangeClassWord ? " Arrange" : to == kHyperClassWord ? " Hyper Edit" : " Matrix";
+    SetWindowTitle(w, t.c_str());
+    InvalidateRect(w->window, nullptr, FALSE);
+  }
+  PostUpdateEx(1076, nullptr, sequence, nullptr, nullptr);
+  return 1;
+}
+
 void MatrixScrollTo(EditorView* view, HWND window, int32_t hScroll, int32_t vScroll) {
   if (!view) return;
   const MatrixGeometry g = MatrixLayout(view, window);
@@ -985,7 +1154,7 @@ int32_t MatrixClassHandler(int reason, WindowClassRec* view, WindowRec* window, 
       int count = 0;
       const updates::UpdateMessage* messages = updates::DispatchedMessages(&count);
       if (messages && count > 0) Dispatch(view, hwnd, messages, count);
-      UpdateToolUnderMouse(view, hwnd);
+      if (view->handler == MatrixClassHandler) UpdateToolUnderMouse(view, hwnd);
       return 0;
     }
     default: return 0;

@@ -59,6 +59,17 @@ int SelectNotesOfPitch(int32_t sequence, int pitch);
 // Joins each run of selected notes of a pitch into its first; the count
 // of notes joined.
 int GlueNotes(int32_t sequence);
+// Divides the selected notes that a position (in the sequence) lies inside;
+// repeated, their rests again in pieces of the first piece's length while
+// more than 80 ticks remain. The number of cuts made.
+int DivideSelectedNotes(int32_t sequence, int32_t position, bool repeat);
+// A matrix or hyper window made to show a folder becomes an arrange view
+// of it, and back to its own kind when it is made to show a sequence; each
+// kind keeps its own scroll, zoom and column widths. 1 when it switched.
+int SwitchFolderView(WindowClassRec* view, int32_t sequence, bool reset);
+void SwapViewSettings(WindowClassRec* view);
+// A closed window's remembered kind is dropped.
+void ForgetFolderView(const WindowClassRec* view);
 // Scrolls so that the row of the first selected note (or pitch) is in the
 // middle when it lies outside the visible rows; whether it scrolled.
 bool ScrollToNote(EditorView* view, HWND window, bool events, int pitch);

@@ -24,6 +24,9 @@ namespace {
 bool gConverting = false;
 int32_t gMinimumTempo = kDefaultTempo;
 
+// A recorded tempo controller: a meta event (not a channel event with a
+// first data byte of 100) whose first data byte is 100.
+bool IsTempoController(const uint8_t* e) { return (e[0] & 0xF0) == kStatusMeta && (e[5] & 0x7F) == kTempoController; }
 bool IsTempoStart(const uint8_t* e) { return e && (e[0] & 0xF0) == kStatusTempo && (e[5] & 0x7F) == 0x7F; }
 
 int32_t PositionOf(const uint8_t* e) { return static_cast<int32_t>(GetU32(e) & 0x7FFFFF00u); }
@@ -65,14 +68,15 @@ int64_t TimeAtPosition(int32_t position) {
 }
 
 // Sorts a list of tempo events alone by position, keeping the order of
-// events at one position: what the song model's sort does, in n log n (its
-// insertion sort moves each event cell by cell, too slow for thousands of
-// recorded tempo events). Lists with other events go to the song model's
-// sort.
-void SortTempoEvents(uint8_t* list) {
-  // Keys of position and place: unique, so that a plain sort keeps the
-  // order of events at one position.
-  static std::vector<uint64_t> keys;
+// events at one position: what the song model's sort does, in linear time
+// (its insertion sort moves each event cell by cell, too slow for thousands
+// of recorded tempo events). Lists with other events go to the song
+// model's sort. The number of tempo events when the list holds them alone
+// (sorted or not), else -1.
+int SortTempoEvents(uint8_t* list) {
+  constexpr size_t kEvent = 3 * kCellSize;
+  // The positions (in ticks, 23 bits) and places of the events.
+  static std::vector<uint32_t> keys, places, keys2, places2;
   static std::vector<uint8_t> copy;
   keys.clear();
   uint8_t* first = FirstHead(list);
@@ -80,31 +84,46 @@ void SortTempoEvents(uint8_t* list) {
   bool sorted = true;
   uint32_t previous = 0;
   uint8_t* e = first;
-  for (; e && (!limit || e + 3 * kCellSize <= limit) && Get32(e) < kEndCell; e += 3 * kCellSize) {
+  for (; e && (!limit || e + kEvent <= limit) && Get32(e) < kEndCell; e += kEvent) {
     // Tempo events of exactly three cells only.
-    const bool next = !limit || e + 4 * kCellSize <= limit;
+    const bool next = !limit || e + kEvent + kCellSize <= limit;
     if (!IsTempoStart(e) || !IsContinuationCell(e + kCellSize) || !IsContinuationCell(e + 2 * kCellSize) ||
-        (next && IsContinuationCell(e + 3 * kCellSize))) {
+        (next && IsContinuationCell(e + kEvent))) {
       SortEvents(list, nullptr);
-      return;
+      return -1;
     }
-    const uint32_t position = GetU32(e) & 0x7FFFFF00u;
+    const uint32_t position = (GetU32(e) & 0x7FFFFF00u) >> 8;
     if (position < previous) sorted = false;
     previous = position;
-    keys.push_back(static_cast<uint64_t>(position) << 32 | static_cast<uint64_t>(keys.size()));
+    keys.push_back(position);
   }
-  if (sorted || keys.empty()) return;
-  const size_t total = keys.size() * 3 * kCellSize;
-  std::sort(keys.begin(), keys.end());
-  copy.assign(first, first + total);
+  const size_t n = keys.size();
+  if (sorted || n == 0) return static_cast<int>(n);
+  // A stable radix sort in two passes of 12 bits.
+  places.resize(n);
+  keys2.resize(n);
+  places2.resize(n);
+  for (size_t i = 0; i < n; ++i) places[i] = static_cast<uint32_t>(i);
+  for (int shift = 0; shift < 24; shift += 12) {
+    static uint32_t counts[4097];
+    std::memset(counts, 0, sizeof counts);
+    for (size_t i = 0; i < n; ++i) ++counts[((keys[i] >> shift) & 0xFFF) + 1];
+    for (int b = 0; b < 4096; ++b) counts[b + 1] += counts[b];
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t to = counts[(keys[i] >> shift) & 0xFFF]++;
+      keys2[to] = keys[i];
+      places2[to] = places[i];
+    }
+    keys.swap(keys2);
+    places.swap(places2);
+  }
+  copy.assign(first, first + n * kEvent);
   StructLock();
   uint8_t* to = first;
-  for (const uint64_t key : keys) {
-    std::memcpy(to, copy.data() + (key & 0xFFFFFFFFu) * 3 * kCellSize, 3 * kCellSize);
-    to += 3 * kCellSize;
-  }
+  for (size_t i = 0; i < n; ++i, to += kEvent) std::memcpy(to, copy.data() + places[i] * kEvent, kEvent);
   StructUnlock();
   SortedFlag() = true;
+  return static_cast<int>(n);
 }
 
 bool TempoWindowOpen() {
@@ -129,7 +148,16 @@ int& TempoPendingCode() { return TempoListPendingChange(); }
 bool& TempoConversionActive() { return gConverting; }
 int32_t& SongMinimumTempo() { return gMinimumTempo; }
 
-int RecomputeTempoTimes(uint8_t* list, int code) {
+namespace {
+// pure: the number of events when the list holds three-cell tempo events
+// alone (they are then walked by their size), else -1.
+int RecomputeTimes(uint8_t* list, int code, int pure);
+}  // namespace
+
+int RecomputeTempoTimes(uint8_t* list, int code) { return RecomputeTimes(list, code, -1); }
+
+namespace {
+int RecomputeTimes(uint8_t* list, int code, int pure) {
   uint8_t* song = CurrentSong();
   if (!song || !list) return 0;
   const int64_t k = TempoTimeConstant(song);
@@ -138,14 +166,18 @@ int RecomputeTempoTimes(uint8_t* list, int code) {
   bool impure = false, askResolution = false;
   uint8_t* s = nullptr;
   int32_t minimum = 0x7FFFFFFF;
-  for (uint8_t* q = FirstHead(list); q; q = NextEvent(q)) {
-    if (q[0] == 0) {  // marked deleted, compacted afterwards
-      result |= 2;
-      continue;
-    }
-    if (!IsTempoStart(q) || GetEventCellCount(q) < 3) {
-      impure = true;
-      continue;
+  uint8_t* const head = FirstHead(list);
+  uint8_t* const end = pure >= 0 && head ? head + static_cast<size_t>(pure) * 3 * kCellSize : nullptr;
+  for (uint8_t* q = pure == 0 ? nullptr : head; q; q = pure >= 0 ? (q + 3 * kCellSize < end ? q + 3 * kCellSize : nullptr) : NextEvent(q)) {
+    if (pure < 0) {
+      if (q[0] == 0) {  // marked deleted, compacted afterwards
+        result |= 2;
+        continue;
+      }
+      if (!IsTempoStart(q) || GetEventCellCount(q) < 3) {
+        impure = true;
+        continue;
+      }
     }
     if (!s) {
       minimum = std::min(minimum, TempoOf(q));
@@ -193,10 +225,53 @@ int RecomputeTempoTimes(uint8_t* list, int code) {
   }
   if (minimum != 0x7FFFFFFF) gMinimumTempo = minimum;
   if (impure) AlertBox(1, "[1][Non Tempo-Event found|in Sync Reference][Exit]");
-  if (askResolution) AlertBox(1, "[1][Tempo Recording|Which tempo resolution?][Constant|Normal|High]");
+  if (askResolution) {
+    // Constant, Normal, High: one tempo a whole note, a quarter, a sixteenth.
+    const int answer = AlertBox(1, "[1][Tempo Recording|Which tempo resolution?][Constant|Normal|High]");
+    const int density = answer == 2 ? 2 : answer == 3 ? 4 : 0;
+    if (ThinTempoList(list, density, 0, kThinAll) > 0) result |= 2 | (RecomputeTempoTimes(list, 1) & 1) | 1;
+  }
   if (result & 1) song[SongField::Modified] |= 1;
   if (EngineTempo().tempo != engineTempo) result |= 1;
   return result;
+}
+
+}  // namespace
+
+int ThinTempoList(uint8_t* list, int density, int32_t from, int32_t to) {
+  uint8_t* song = CurrentSong();
+  if (!song || !list) return 0;
+  const int64_t k = TempoTimeConstant(song);
+  std::vector<uint8_t*> events;
+  for (uint8_t* e = FirstHead(list); e; e = NextEvent(e))
+    if (e[0] != 0 && IsTempoStart(e) && GetEventCellCount(e) >= 3 && PositionOf(e) >= from && PositionOf(e) <= to)
+      events.push_back(e);
+  if (events.size() < 3) return 0;
+  const int32_t spacing = std::max(kWholeNote >> std::clamp(density, 0, 12), 256);
+  // The first event of every step is kept, and the last one.
+  std::vector<uint8_t*> kept{events.front()};
+  int64_t step = (PositionOf(events.front()) - static_cast<int64_t>(from)) / spacing;
+  int removed = 0;
+  for (size_t i = 1; i + 1 < events.size(); ++i) {
+    const int64_t here = (PositionOf(events[i]) - static_cast<int64_t>(from)) / spacing;
+    if (here != step) {
+      step = here;
+      kept.push_back(events[i]);
+    } else {
+      events[i][0] = 0;  // marked deleted, compacted by the caller
+      ++removed;
+    }
+  }
+  kept.push_back(events.back());
+  // Each kept event takes the tempo that reaches the next kept one at its
+  // time, so that the real times stay.
+  for (size_t i = 0; i + 1 < kept.size(); ++i) {
+    const int64_t ticks = static_cast<int64_t>(PositionOf(kept[i + 1]) - PositionOf(kept[i])) >> 8;
+    const int64_t g = TimeOf(kept[i + 1]) - TimeOf(kept[i]);
+    const int64_t tempo = g > 0 ? RoundedDiv(ticks * k, g) : kHighestTempo;
+    SetTempo(kept[i], static_cast<int32_t>(std::clamp<int64_t>(tempo, kMinTempo, kHighestTempo)));
+  }
+  return removed;
 }
 
 int ProcessTempoList() {
@@ -206,9 +281,9 @@ int ProcessTempoList() {
   uint8_t* object = TempoObject();
   int result = 0;
   if (object) {
-    SortTempoEvents(ObjectEvents(object));
+    const int pure = SortTempoEvents(ObjectEvents(object));
     object = TempoObject();
-    result = RecomputeTempoTimes(ObjectEvents(object), code);
+    result = RecomputeTimes(ObjectEvents(object), code, pure);
   }
   pending = -1;
   if (result & 2) CompactEvents(kTempoTable, 0, false);
@@ -282,6 +357,13 @@ int MoveTempoEvents(int srcTable, int32_t srcEntry, int dstTable, int32_t dstEnt
   return result;
 }
 
+bool HoldsTempoControllers(int32_t sequence) {
+  uint8_t* object = GetSeq(sequence);
+  for (uint8_t* e = object ? FirstHead(ObjectEvents(object)) : nullptr; e; e = NextEvent(e))
+    if (IsTempoController(e)) return true;
+  return false;
+}
+
 int ConvertRecordedTempo(int32_t sequence) {
   uint8_t* song = CurrentSong();
   if (!song || !GetSeq(sequence)) return 0;
@@ -289,7 +371,7 @@ int ConvertRecordedTempo(int32_t sequence) {
   bool firstOne = true;
   uint8_t* object = GetSeq(sequence);
   for (uint8_t* e = FirstHead(ObjectEvents(object)); e; e = NextEvent(e)) {
-    if (e[0] < kStatusMeta || (e[5] & 0x7F) != kTempoController || converted >= kMaxConvertedTempo) {
+    if (!IsTempoController(e) || converted >= kMaxConvertedTempo) {
       e[5] &= 0x7F;
       continue;
     }

@@ -33,12 +33,21 @@ int32_t& SongMinimumTempo();
 int ProcessTempoList();
 // bit 0: a time or tempo changed, bit 1: events were removed.
 int RecomputeTempoTimes(uint8_t* list, int code);
+// Thins the tempo events between two positions to the first of every step
+// of a whole note >> density, and the last one; the kept events take the
+// tempos that keep their times. Removed events are marked deleted (the
+// caller compacts); the number removed.
+constexpr int32_t kWholeNote = 0xF0000;
+constexpr int32_t kThinAll = 0x7F000000;
+int ThinTempoList(uint8_t* list, int density, int32_t from, int32_t to);
 // The create button of the tempo list: a tempo change at the song position
 // with the base tempo, in an undo step; the new event, or null.
 uint8_t* InsertTempoAtSongPosition(int modifiers);
-// Tempo controllers (status >= 0x70, first data byte 100) of a sequence
+// Tempo controllers (meta status 0x7n, first data byte 100) of a sequence
 // become tempo events of the tempo list; the number converted.
 int ConvertRecordedTempo(int32_t sequence);
+// Whether a sequence holds such tempo controllers.
+bool HoldsTempoControllers(int32_t sequence);
 int MoveTempoEvents(int srcTable, int32_t srcEntry, int dstTable, int32_t dstEntry, int32_t length, int flags);
 // Gives the event at `cell` n continuation cells; 1 when that failed.
 int EnsureContinuationCells(uint8_t* cell, int n);

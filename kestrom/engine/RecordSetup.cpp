@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "kestrom/editors/TempoList.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineOutput.h"
 #include "kestrom/engine/EngineServices.h"
@@ -287,9 +288,13 @@ void FinishMidiRecording(uint8_t* song, int32_t stop) {
     StructLock();
     if (ThinEvents(n)) CompactEvents(kSeqTable, n, false);
     StructUnlock();
+    // Tempo controllers recorded into the take go to the song's tempo list,
+    // its sync reference.
+    const bool tempo = HoldsTempoControllers(n) && ConvertRecordedTempo(n) > 0;
     std::vector<std::pair<int, int32_t>> takes = ShareOutTake(n, folder, track);
-    // The record track's part, unless the armed tracks took everything.
-    if (takes.empty() || FirstHead(ObjectEvents(GetSeq(n))))
+    // The record track's part, unless the armed tracks (or the tempo list)
+    // took everything.
+    if ((takes.empty() && !tempo) || FirstHead(ObjectEvents(GetSeq(n))))
       takes.insert(takes.begin(), {track, n});
     else
       DeleteSeq(n);

@@ -174,6 +174,7 @@ TEST_F(ListsTest, ATypedTimeGivesThePreviousEventItsTempo) {
 TEST_F(ListsTest, RecordedTempoEventsAskForTheResolutionAndALastOneTakesTheTempoBefore) {
   SetTempoList({{0, 0, 1200000}, {960, 0, 1500000, false, kRecordedTempoMode},
                 {1920, 0, 1800000, false, kRecordedTempoMode}});
+  answer_ = 3;  // High: a tempo a sixteenth, none thinned
   TempoPendingCode() = 1;
   ProcessTempoList();
   const std::vector<TempoEvent> t = TempoList();
@@ -181,6 +182,70 @@ TEST_F(ListsTest, RecordedTempoEventsAskForTheResolutionAndALastOneTakesTheTempo
   EXPECT_EQ(t[2].mode, kTempoMode);
   EXPECT_EQ(t[2].tempo, 1500000);
   EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][Tempo Recording|Which tempo resolution?][Constant|Normal|High]"});
+}
+
+TEST_F(ListsTest, TheTempoResolutionAnswerThinsTheRecordedTempoAndKeepsTheTimes) {
+  CurrentSong()[SongField::TimeCodeFormat] = 1;
+  // Two bars of recorded tempo, a sixteenth apart, each a little faster.
+  std::vector<TempoEvent> recorded;
+  for (int i = 0; i < 32; ++i) recorded.push_back({i * 240, 0, 1000000 + i * 20000, false, kRecordedTempoMode});
+  const struct {
+    int answer;
+    std::vector<int32_t> ticks;  // the tempo events left
+  } cases[] = {
+      {1, {0, 3840, 7440}},                                      // Constant: one a whole note, and the last
+      {2, {0, 960, 1920, 2880, 3840, 4800, 5760, 6720, 7440}},   // Normal: one a quarter
+      {3, {}},                                                   // High: one a sixteenth, all stay
+  };
+  for (const auto& c : cases) {
+    SetTempoList(recorded);
+    // The times as recorded, before the question.
+    answer_ = 3;
+    TempoPendingCode() = 1;
+    ProcessTempoList();
+    std::vector<TempoEvent> before = TempoList();
+    ASSERT_EQ(before.size(), 32u);
+    SetTempoList(recorded);
+    Alerts();
+    answer_ = c.answer;
+    TempoPendingCode() = 1;
+    // Bit 1: events were removed.
+    EXPECT_EQ(ProcessTempoList() & 2, c.ticks.empty() ? 0 : 2) << c.answer;
+    EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][Tempo Recording|Which tempo resolution?][Constant|Normal|High]"})
+        << c.answer;
+    const std::vector<TempoEvent> after = TempoList();
+    std::vector<int32_t> ticks;
+    for (const TempoEvent& t : after) ticks.push_back(t.ticks);
+    std::vector<int32_t> expected = c.ticks;
+    if (expected.empty())
+      for (const TempoEvent& t : before) expected.push_back(t.ticks);
+    EXPECT_EQ(ticks, expected) << c.answer;
+    // Every kept event plays at the time it had.
+    for (const TempoEvent& t : after) {
+      const auto was = std::find_if(before.begin(), before.end(), [&](const TempoEvent& b) { return b.ticks == t.ticks; });
+      ASSERT_NE(was, before.end());
+      EXPECT_NEAR(t.time, was->time, 1) << c.answer << " at " << t.ticks;
+      EXPECT_EQ(t.mode, kTempoMode);
+    }
+    EXPECT_EQ(GetEventListLength(ObjectEvents(TempoListObject())), static_cast<int32_t>(after.size()) * 3 * kCellSize);
+  }
+  answer_ = 0;
+  // A range: only the events from bar 2 to the last one are thinned, those
+  // before stay; fewer than three events in it are left alone.
+  SetTempoList(recorded);
+  answer_ = 3;
+  TempoPendingCode() = 1;
+  ProcessTempoList();
+  uint8_t* list = ObjectEvents(TempoListObject());
+  EXPECT_EQ(ThinTempoList(list, 0, kBar1 + (7200 << 8), kBar1 + (7440 << 8)), 0);
+  EXPECT_EQ(ThinTempoList(list, 0, kBar1 + (3840 << 8), kBar1 + (7440 << 8)), 14);
+  CompactEvents(kTempoTable, 0, false);
+  const std::vector<TempoEvent> thinned = TempoList();
+  ASSERT_EQ(thinned.size(), 18u);
+  EXPECT_EQ(thinned[15].ticks, 3600);
+  EXPECT_EQ(thinned[16].ticks, 3840);
+  EXPECT_EQ(thinned[17].ticks, 7440);
+  answer_ = 0;
 }
 
 TEST_F(ListsTest, ANonTempoEventInTheListIsReportedAndTheTimesStillFollow) {
@@ -234,7 +299,8 @@ TEST_F(ListsTest, RecordedTempoControllersBecomeTempoEvents) {
   const struct {
     int32_t ticks;
     uint8_t status, data1, value;
-  } recorded[] = {{0, 0x70, 100, 70}, {960, 0x90, 60, 100}, {1920, 0x70, 100, 0}, {2880, 0x70, 100, 127}};
+  } recorded[] = {{0, 0x70, 100, 70},   {960, 0x90, 60, 100},  {1920, 0x70, 100, 0},
+                  {2880, 0x70, 100, 127}, {3000, 0x90, 100, 90}, {3100, 0xB0, 100, 5}};
   StructLock();
   for (const auto& r : recorded) {
     uint8_t* e = InsertEventCells(GetSeq(seq), r.status == 0x90 ? 2 : 1, (kBar1 + (r.ticks << 8)) | r.status, 0);
@@ -244,7 +310,9 @@ TEST_F(ListsTest, RecordedTempoControllersBecomeTempoEvents) {
     if (r.status == 0x90) Put32(e + 6, kDefaultNoteLengthCell);
   }
   StructUnlock();
+  EXPECT_TRUE(HoldsTempoControllers(seq));
   EXPECT_EQ(ConvertRecordedTempo(seq), 3);
+  EXPECT_FALSE(HoldsTempoControllers(seq));
   const std::vector<TempoEvent> t = TempoList();
   ASSERT_EQ(t.size(), 3u);
   // 70 -> 120 BPM, 0 -> 50, 127 -> 177; the times follow the tempos.
@@ -257,10 +325,14 @@ TEST_F(ListsTest, RecordedTempoControllersBecomeTempoEvents) {
   EXPECT_EQ(t[2].ticks, 2880);
   EXPECT_EQ(t[2].tempo, 1770000);
   EXPECT_EQ(t[2].time, 7200000 + 2000 + 2400);  // a beat at 50 BPM: 1.2 s
-  // The controllers left the sequence; the note stayed.
+  // The controllers left the sequence; the notes (one of pitch 100) and the
+  // channel controller 100 stayed.
   const std::vector<uint8_t*> left = Events(seq);
-  ASSERT_EQ(left.size(), 1u);
+  ASSERT_EQ(left.size(), 3u);
   EXPECT_EQ(left[0][0], 0x90);
+  EXPECT_EQ(left[1][0], 0x90);
+  EXPECT_EQ(EventData1(left[1]), 100);
+  EXPECT_EQ(left[2][0], 0xB0);
   EXPECT_STREQ(UndoLabel(), "Tempo Edit");
   // Three cells each, nothing else in the list.
   EXPECT_EQ(GetEventListLength(ObjectEvents(TempoListObject())), 3 * 3 * kCellSize);
@@ -421,6 +493,122 @@ TEST_F(ListsTest, ARunOfEditsOfOneFieldIsOneUndoStep) {
   PerformUndo();
   EXPECT_EQ(Events(seq)[1][4], 100);
   EXPECT_EQ((Get32(Events(seq)[1]) & 0x7FFFFF00) - kBar1, 1000 << 8);
+}
+
+TEST_F(ListsTest, AFieldDraggedUpOrDownStepsTheSelectedEventsInOneUndoStep) {
+  const int32_t seq = NoteSequence({{60, 90}, {62, 90}});
+  WindowClassRec* v = ListView(seq);
+  ASSERT_NE(v, nullptr);
+  WindowRec* w = WindowOfView(v);
+  const EventListGeometry g = EventListLayout(v);
+  TextFont(2);  // the list font: its character cells place the fields
+  const int cw = Port().cellWidth;
+  const int row = EventListRowOf(v, Events(seq)[1]);
+  ASSERT_GT(row, 0);
+  const int y = g.top + row * g.rowHeight - v->editor.vScroll + g.rowHeight / 2;
+  // column of the field's first character: value, position, pitch
+  const struct {
+    int column;
+    std::vector<int> dys;  // the mouse from the press, pixels down
+    int velocity, ticks, pitch, channel = 0;
+  } cases[] = {
+      {32, {-3, -6, -9}, 93, 960, 62},   // one step every 3 pixels up
+      {32, {4, 7}, 88, 960, 62},         // down: smaller
+      {33, {-2}, 90, 960, 62},           // under 3 pixels: nothing
+      {5, {-3, -6}, 90, 1440, 62},       // the position by sixteenths
+      {28, {-3, -12}, 90, 960, 66},      // the pitch by semitones
+      {20, {-3, -6}, 90, 960, 62, 2},    // the channel
+  };
+  for (const auto& c : cases) {
+    ResetEditMemory();
+    const int x = g.rowsX + c.column * cw + cw / 2;
+    std::vector<POINT> path{{x, y}};
+    // The position field first waits for the press to be held (each
+    // scripted step takes a millisecond at least).
+    if (c.column < 15) path.insert(path.end(), 400, POINT{x, y});
+    for (int dy : c.dys) path.push_back({x, y + dy});
+    Drag(w, path);
+    uint8_t* e = nullptr;
+    for (uint8_t* n : Events(seq))
+      if (IsSelected(n)) e = n;
+    ASSERT_NE(e, nullptr) << c.column;
+    EXPECT_EQ(e[4], c.velocity) << c.column;
+    EXPECT_EQ(((Get32(e) & 0x7FFFFF00) - kBar1) >> 8, c.ticks) << c.column;
+    EXPECT_EQ(EventData1(e), c.pitch) << c.column;
+    EXPECT_EQ(e[0] & 0x0F, c.channel) << c.column;
+    // The whole drag is one step.
+    if (c.velocity != 90 || c.ticks != 960 || c.pitch != 62 || c.channel != 0) {
+      EXPECT_STREQ(UndoLabel(), "Value Change");
+      PerformUndo();
+    }
+    EXPECT_EQ(Events(seq)[1][4], 90) << c.column;
+    EXPECT_EQ(Events(seq)[1][0] & 0x0F, 0) << c.column;
+    EXPECT_EQ(EventData1(Events(seq)[1]), 62) << c.column;
+    EXPECT_EQ(((Get32(Events(seq)[1]) & 0x7FFFFF00) - kBar1) >> 8, 960) << c.column;
+  }
+}
+
+TEST_F(ListsTest, TheToolBoxChoosesTheToolAClickOnARowUses) {
+  const struct {
+    int tool;  // its place in the tool box
+    size_t events;
+    const char* undo;
+    std::vector<std::string> alerts;
+  } cases[] = {
+      {2, 2, nullptr, {}},      // the eraser deletes the clicked note
+      {1, 4, "Duplicate", {}},  // the pencil copies it to the song position
+      {3, 3, nullptr, {"[1][This Operation is|only possible for|Sequences or Folders][Exit]"}},  // text
+      {4, 3, nullptr, {"[1][This Operation is|only possible for|Sequences or Folders][Exit]"}},  // mute
+  };
+  for (const auto& c : cases) {
+    const int32_t seq = NoteSequence({{60, 90}, {62, 90}, {64, 90}});
+    WindowClassRec* v = ListView(seq);
+    ASSERT_NE(v, nullptr);
+    WindowRec* w = WindowOfView(v);
+    const EventListGeometry g = EventListLayout(v);
+    int tx, ty;
+    ListToolPlace(v, c.tool, &tx, &ty);
+    Click(w, {g.headerX + tx + 5, ty + 5});
+    EXPECT_EQ(v->editor.leftTool, ListToolAt(c.tool)) << c.tool;
+    SetUndoLabel("");
+    Alerts();
+    const int row = EventListRowOf(v, Events(seq)[1]);
+    Click(w, {g.rowsX + 40, g.top + row * g.rowHeight - v->editor.vScroll + g.rowHeight / 2});
+    EXPECT_EQ(Events(seq).size(), c.events) << c.tool;
+    if (c.undo) {
+      EXPECT_STREQ(UndoLabel(), c.undo) << c.tool;
+    }
+    EXPECT_EQ(Alerts(), c.alerts) << c.tool;
+    CloseProgramWindow(w);
+    Step();
+  }
+  // On a folder's list the mute tool mutes the clicked object and the text
+  // tool opens its name.
+  const int32_t a = NoteSequence({});
+  WindowClassRec* v = ListView(a);
+  ASSERT_NE(v, nullptr);
+  WindowRec* w = WindowOfView(v);
+  v->sequence = kRootFolder;
+  Step();
+  const EventListGeometry g = EventListLayout(v);
+  uint8_t* launch = FirstHead(ObjectEvents(GetSeq(kRootFolder)));
+  while (launch && !(launch[0] == kStatusLaunch && Get16(launch + 12) == a)) launch = NextEvent(launch);
+  ASSERT_NE(launch, nullptr);
+  const ptrdiff_t at = launch - CurrentSong();
+  const int row = EventListRowOf(v, launch);
+  ASSERT_GT(row, 0);
+  const int y = g.top + row * g.rowHeight - v->editor.vScroll + g.rowHeight / 2;
+  v->editor.leftTool = ListToolAt(4);
+  Click(w, {g.rowsX + 40, y});
+  EXPECT_EQ(CurrentSong()[at + 4] & 1, 1);
+  EXPECT_TRUE(Alerts().empty());
+  v->editor.leftTool = ListToolAt(3);
+  Click(w, {g.rowsX + 40, y});
+  ASSERT_NE(InlineEdit().edit, nullptr);
+  EXPECT_TRUE(Alerts().empty());
+  SetWindowText(InlineEdit().edit, "Verse");
+  CloseInlineEdit();
+  EXPECT_STREQ(reinterpret_cast<const char*>(GetSeq(a) + SeqField::Name), "Verse");
 }
 
 TEST_F(ListsTest, ShiftControlSetsTheTypedValueOnAllSelectedEvents) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/EditorView.h"
 #include "kestrom/editors/HyperWindow.h"
 #include "kestrom/editors/MatrixWindow.h"
@@ -420,6 +421,99 @@ TEST_F(NoteEditorsTest, APointerDragMovesTheSelectedNotesByRowsAndGridSteps) {
   ASSERT_EQ(notes.size(), 4u);
   EXPECT_EQ(notes[0].pitch, 59);
   EXPECT_EQ(notes[1].pitch, 60);
+}
+
+TEST_F(NoteEditorsTest, TheScissorsDivideTheSelectedNotesWhereTheMouseIsReleased) {
+  const struct {
+    int modifiers;
+    std::vector<Note> after;
+  } cases[] = {
+      // At the division the mouse ends on; both pieces stay selected, the
+      // unselected note under the cut stays whole.
+      {0, {{0, 60, 90, 240, true}, {0, 64, 90, 960, false}, {240, 60, 90, 720, true}, {1920, 67, 90, 480, false}}},
+      // With Control the rest is cut again in pieces of the first one's length.
+      {kModControl,
+       {{0, 60, 90, 240, true}, {0, 64, 90, 960, false}, {240, 60, 90, 240, true}, {480, 60, 90, 240, true},
+        {720, 60, 90, 240, true}, {1920, 67, 90, 480, false}}},
+  };
+  for (const auto& c : cases) {
+    const int32_t seq = NewSequence();
+    AddNote(seq, 0, 60, 90, 960);
+    AddNote(seq, 0, 64, 90, 960);
+    AddNote(seq, 1920, 67, 90, 480);
+    WindowRec* m = OpenMatrix(seq);
+    ASSERT_NE(m, nullptr);
+    WindowView(m)->editor.leftTool = 1;
+    // Pressed at tick 600, released near tick 240.
+    const int y = Y(m, 60);
+    Drag(m, {{X(m, 600), y}, {X(m, 400), y}, {X(m, 245), y}}, c.modifiers);
+    EXPECT_EQ(Notes(seq), c.after) << c.modifiers;
+    EXPECT_STREQ(UndoLabel(), "Divide");
+    PerformUndo();
+    EXPECT_EQ(Notes(seq).size(), 3u);
+    CloseProgramWindow(m);
+    Step();
+  }
+  // Selected notes the position does not lie in are left alone.
+  const int32_t seq = NewSequence();
+  AddNote(seq, 0, 60, 90, 240);
+  SelectAllEvents(ObjectEvents(GetSeq(seq)));
+  for (int32_t at : {480, 240, 0}) EXPECT_EQ(DivideSelectedNotes(seq, kBar1 + (at << 8), true), 0) << at;
+  EXPECT_EQ(Notes(seq), (std::vector<Note>{{0, 60, 90, 240, true}}));
+  // Repeated cuts stop when no more than 80 ticks would be left.
+  const struct {
+    int32_t length;
+    std::vector<Note> after;
+  } repeats[] = {
+      {500, {{960, 62, 90, 200, true}, {1160, 62, 90, 200, true}, {1360, 62, 90, 100, true}}},
+      {481, {{960, 62, 90, 200, true}, {1160, 62, 90, 200, true}, {1360, 62, 90, 81, true}}},
+      {480, {{960, 62, 90, 200, true}, {1160, 62, 90, 280, true}}},
+  };
+  for (const auto& r : repeats) {
+    const int32_t s2 = NewSequence();
+    AddNote(s2, 960, 62, 90, r.length);
+    SelectAllEvents(ObjectEvents(GetSeq(s2)));
+    EXPECT_EQ(DivideSelectedNotes(s2, kBar1 + (1160 << 8), true), static_cast<int>(r.after.size()) - 1) << r.length;
+    EXPECT_EQ(Notes(s2), r.after) << r.length;
+  }
+}
+
+TEST_F(NoteEditorsTest, AMatrixShowingAFolderIsItsArrangeViewAndASequenceTurnsItBack) {
+  const int32_t seq = NewSequence();
+  AddNote(seq, 0, 60, 90, 960);
+  WindowRec* m = OpenMatrix(seq);
+  ASSERT_NE(m, nullptr);
+  EditorView* v = WindowView(m);
+  const int32_t matrixScroll = v->editor.vScroll;
+  const int16_t matrixParams = v->editor.paramWidth;
+  // The hierarchy button: the folder above, in the arrange kind with the
+  // arrange kind's own zoom and columns.
+  Click(m, {5, 5});
+  EXPECT_EQ(v->classWord, kArrangeClassWord);
+  EXPECT_EQ(v->handler, ArrangeClassHandler);
+  EXPECT_EQ(v->sequence, kRootFolder);
+  EXPECT_NE(v->editor.vZoom, 12);
+  const uint8_t arrangeZoom = v->editor.vZoom;
+  char title[64] = {};
+  GetWindowText(m->window, title, sizeof title);
+  EXPECT_TRUE(std::string(title).find("Arrange") != std::string::npos) << title;
+  Step();
+  // A linked sequence turns it back, with the matrix's zoom and columns.
+  v->editor.viewFlags |= kLink;
+  PostUpdateEx(1034, nullptr, seq, nullptr, nullptr);
+  Step();
+  EXPECT_EQ(v->classWord, kMatrixClassWord);
+  EXPECT_EQ(v->handler, MatrixClassHandler);
+  EXPECT_EQ(v->sequence, seq);
+  EXPECT_EQ(v->editor.vZoom, 12);
+  EXPECT_EQ(v->editor.paramWidth, matrixParams);
+  EXPECT_NE(v->editor.vScroll, matrixScroll);  // reset onto the notes' middle
+  // An arrange window that never was a matrix stays an arrange window.
+  EXPECT_EQ(SwitchFolderView(v, seq, true), 0);
+  ASSERT_EQ(SwitchFolderView(v, kRootFolder, false), 1);
+  EXPECT_EQ(v->editor.vZoom, arrangeZoom);
+  ForgetFolderView(v);
+  EXPECT_EQ(SwitchFolderView(v, seq, false), 0);
 }
 
 TEST_F(NoteEditorsTest, GluingJoinsSelectedNotesOfAPitchAndTheKeyboardSelectsPitches) {

@@ -4,7 +4,8 @@
 # velocity 90 and 120 BPM written by mido opens; in the sequence's event
 # list (Windows > Open Event List, Control+2) a double click on the second
 # note's velocity types 110, in the tempo list (Windows > Open Tempo List)
-# a double click on the tempo types 90. The song saved with File > Save As,
+# a double click on the tempo types 90, and the third note's velocity
+# dragged up with the mouse grows by one every 3 pixels. The song saved with File > Save As,
 # read back by the sequencer's own loader (tests/tools/SongEvents.cpp),
 # holds the velocity and the tempo; the same song written as a Standard
 # MIDI File and read by mido has the note at its tick and pitch with the
@@ -78,6 +79,13 @@ xkey "$frame" ctrl+2
 shot event-list || fail "no screenshot"
 type_field 523 124 velocity 110
 echo "event list: velocity 110 typed on the second note"
+# The third note's velocity dragged 15 pixels up: five steps, 95.
+row3=$((124 + 16))
+xdo "$frame" mousemove --window "$frame" 523 "$row3" mousedown 1
+for dy in 1 4 7 10 13 15; do xdo "$frame" mousemove --window "$frame" 523 $((row3 - dy)); done
+xdo "$frame" mouseup 1
+shot velocity-dragged
+echo "event list: the third note's velocity dragged up by 5"
 
 # The tempo list from the Windows menu: its only tempo event's tempo at
 # 326, 265 of the frame (the window moved up onto the 1024 x 768 screen).
@@ -107,7 +115,7 @@ expect() { grep -qx "$1" "$work/events.txt" || fail "the saved song lacks \"$1\"
 expect "tempo 1 1 0 900000"
 expect "note 0 60 90 960"
 expect "note 960 62 110 960"
-expect "note 1920 64 90 960"
+expect "note 1920 64 95 960"
 [[ $(grep -c '^tempo ' "$work/events.txt") -eq 1 ]] || fail "the saved song holds other tempo events"
 echo "the saved song holds velocity 110 on the second note and tempo 90"
 
@@ -124,7 +132,7 @@ for track in mid.tracks:
         if m.type == 'note_on' and m.velocity > 0:
             notes.append((t, m.note, m.velocity))
 print('tempos', tempos, 'notes', notes, 'ticks per beat', mid.ticks_per_beat)
-ok = tempos == [(0, 666667)] and (960, 62, 110) in notes and mid.ticks_per_beat == 960
+ok = tempos == [(0, 666667)] and (960, 62, 110) in notes and (1920, 64, 95) in notes and mid.ticks_per_beat == 960
 sys.exit(0 if ok else 1)
 PY
 echo "mido reads the exported file: tempo 666667 us a quarter (90 BPM), note 62 at tick 960 with velocity 110"

@@ -10,7 +10,7 @@
 # Step input: with the In switch on and eighths chosen by key, a chord sent
 # on input port 1 of the MIDI loopback (through its input pipe) lands at the
 # song position set on the ruler with the length of an eighth, and the next
-# note an eighth later.
+# note an eighth later. The scissors divide C5 at beat 2 into two notes.
 # Every step waits for what it checks on the screen, with a deadline.
 # Screenshots stay in $KESTROM_SHOTS when that is set.
 # Exits 77 (skipped) when Xvfb, xdotool, ImageMagick or mido is missing.
@@ -147,6 +147,16 @@ play "1 90 48 70" "1 80 48 00"
 await "the next note did not land an eighth later" 'box_near $(($(x_of 5280) + 2)) $(($(row_top 72) + 1))' stepped
 echo "step input: the chord at tick 4800, the next note at tick 5280"
 
+# The scissors (the tool box's fifth tool, below the switches) on C5 at
+# beat 2: the note is divided there. The In switch goes off first: the
+# clicked note's audition would come back through the loopback as input.
+xdo "$frame" mousemove $((client_left + 14)) $((header + 4 + 54 + 10)) click 1
+xdo "$frame" mousemove $((client_left + 45)) $((header + 89 + 18 + 8)) click 1
+xdo "$frame" mousemove "$(x_of 480)" $((at + row / 2)) mousedown 1
+xdo "$frame" mousemove "$(x_of 480)" $((at + row / 2)) mouseup 1
+await "the scissors did not divide C5 at beat 2" 'box_near $(($(x_of 480) + 2)) "$at" && box_near "$al" "$at"' divided
+echo "scissors: C5 divided at tick 480"
+
 # File > Save As.
 song="$work/drawn.MSP"
 xdo "$frame" mousemove --window "$frame" 15 9 click 1
@@ -165,13 +175,14 @@ wait_until 10 read_notes || fail "the saved song does not read: $(cat "$work/not
 cat "$work/notes.txt"
 expect() { grep -qx "$1" "$work/notes.txt" || fail "the saved song lacks \"$1\""; }
 expect "note Piano tick 1920 pitch 61 velocity 80 length 240"
-expect "note Piano tick 0 pitch 72 velocity 127 length 960"
+expect "note Piano tick 0 pitch 72 velocity 127 length 480"
+expect "note Piano tick 480 pitch 72 velocity 127 length 480"
 expect "note Piano tick 2880 pitch 48 velocity 127 length 960"
 expect "note Piano tick 4800 pitch 60 velocity 100 length 480"
 expect "note Piano tick 4800 pitch 64 velocity 90 length 480"
 expect "note Piano tick 4800 pitch 67 velocity 80 length 480"
 expect "note Piano tick 5280 pitch 72 velocity 112 length 480"
-[[ $(grep -c '^note ' "$work/notes.txt") -eq 7 ]] || fail "the saved song holds other notes than the seven"
+[[ $(grep -c '^note ' "$work/notes.txt") -eq 8 ]] || fail "the saved song holds other notes than the eight"
 
 # The MIDI file written from it, read by mido.
 "$python" - "$work/export.mid" <<'PY' || fail "the exported MIDI file does not hold the drawn note and the tempo"
@@ -188,7 +199,7 @@ for t in mid.tracks:
         if m.type == 'note_on' and m.velocity > 0:
             ons.append((at, m.note, m.velocity))
 assert (1920, 61, 80) in ons, ons
-assert sorted(ons) == [(0, 72, 127), (1920, 61, 80), (2880, 48, 127), (4800, 60, 100), (4800, 64, 90),
+assert sorted(ons) == [(0, 72, 127), (480, 72, 127), (1920, 61, 80), (2880, 48, 127), (4800, 60, 100), (4800, 64, 90),
                        (4800, 67, 80), (5280, 72, 112)], ons
 print("mido: notes", sorted(ons), "tempo", tempos[0])
 PY

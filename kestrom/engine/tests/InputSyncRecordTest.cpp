@@ -606,6 +606,38 @@ TEST_F(InputTest, ATakeIsThinnedOfDenseControllerValues) {
   EXPECT_EQ(kept, (std::vector<std::pair<int, int>>{{1, 20}, {1, 30}, {1, 40}, {64, 127}, {64, 0}}));
 }
 
+TEST_F(InputTest, TempoControllersOfATakeGoToTheTempoList) {
+  RecordTrack();
+  ASSERT_EQ(StartRecording(0), 1);
+  RunFor(5);
+  // Tempo controllers sent by an environment object (values 70 and 30:
+  // 120 and 80 BPM) and a note of pitch 100 beside them.
+  const int32_t start = LastRecordStart();
+  for (const auto& [beat, value] : std::vector<std::pair<int, int>>{{1, 70}, {2, 30}}) {
+    uint8_t cell[6] = {};
+    Put32(cell, static_cast<uint32_t>(start + beat * 0x3C000) | 0x70);
+    cell[5] = 100;
+    cell[4] = static_cast<uint8_t>(value);
+    EXPECT_TRUE(AppendRecordEvent(Song(), cell));
+  }
+  Feed({0x90, 100, 90});
+  RunFor(50);
+  Feed({0x80, 100, 0});
+  RunFor(50);
+  TransportStop(1);
+  const int32_t take = LastRecordedSequence();
+  ASSERT_GT(take, 0);
+  std::vector<int> left;
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(take))); e; e = NextEvent(e)) left.push_back(e[0] & 0xF0);
+  EXPECT_EQ(left, std::vector<int>{0x90});
+  std::vector<std::pair<int32_t, int32_t>> tempos;  // position from the start, tempo
+  for (uint8_t* e = FirstHead(ObjectEvents(SongTableEntryOrNullOf(Song(), kTempoTable, 0))); e; e = NextEvent(e))
+    tempos.push_back({static_cast<int32_t>(GetU32(e) & 0x7FFFFF00u) - start, static_cast<int32_t>(GetU32(e + 12) & 0x7FFFFFFF)});
+  ASSERT_GE(tempos.size(), 2u);
+  EXPECT_EQ(tempos[tempos.size() - 2], std::make_pair(0x3C000, 1200000));
+  EXPECT_EQ(tempos.back(), std::make_pair(2 * 0x3C000, 800000));
+}
+
 TEST_F(InputTest, EventsWithoutRoomAreCountedAndReported) {
   RecordTrack();
   ASSERT_EQ(StartRecording(0), 1);
