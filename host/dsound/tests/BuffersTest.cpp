@@ -481,3 +481,58 @@ TEST(DSoundFileDevice, TheDefaultDevicesUseTheFilesOfTheEnvironment) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DSoundPrimary, SetFormatNeedsPriorityAndAFormatTheDevicePlays) {
+  dstest::DeviceScope scope;
+  IDirectSound* s = nullptr;
+  ASSERT_EQ(DirectSoundCreate(nullptr, &s, nullptr), DS_OK);
+  ASSERT_EQ(s->SetCooperativeLevel(dstest::TestWindow(), DSSCL_NORMAL), DS_OK);
+  DSBUFFERDESC d{};
+  d.dwSize = 36;
+  d.dwFlags = DSBCAPS_PRIMARYBUFFER;
+  IDirectSoundBuffer* p = nullptr;
+  ASSERT_EQ(s->CreateSoundBuffer(&d, &p, nullptr), DS_OK);
+  WAVEFORMATEX standard = mmtest::Pcm(2, 44100, 16);
+  standard.cbSize = 18;  // as the users' standard format carries it
+  EXPECT_EQ(p->SetFormat(&standard), DSERR_PRIOLEVELNEEDED);
+  ASSERT_EQ(s->SetCooperativeLevel(dstest::TestWindow(), DSSCL_PRIORITY), DS_OK);
+  WAVEFORMATEX float32 = mmtest::Pcm(2, 48000, 32);
+  float32.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
+  WAVEFORMATEX twelve = mmtest::Pcm(2, 44100, 16);
+  twelve.wBitsPerSample = 12;
+  struct Case {
+    const char* what;
+    const WAVEFORMATEX* format;
+    HRESULT expected;
+  } cases[] = {
+      {"standard", &standard, DS_OK},
+      {"none", nullptr, DSERR_INVALIDPARAM},
+      {"float", &float32, DS_OK},
+      {"12-bit", &twelve, DSERR_BADFORMAT},
+  };
+  WAVEFORMATEX last = standard;
+  for (const Case& c : cases) {
+    EXPECT_EQ(p->SetFormat(c.format), c.expected) << c.what;
+    if (c.expected == DS_OK) last = *c.format;
+    WAVEFORMATEX now{};
+    DWORD written = 0;
+    ASSERT_EQ(p->GetFormat(&now, sizeof now, &written), DS_OK);
+    EXPECT_EQ(written, 18u);
+    EXPECT_EQ(now.nSamplesPerSec, last.nSamplesPerSec) << c.what;
+    EXPECT_EQ(now.wBitsPerSample, last.wBitsPerSample) << c.what;
+    EXPECT_EQ(now.wFormatTag, last.wFormatTag) << c.what;
+  }
+  DWORD status = 1;
+  EXPECT_EQ(p->GetStatus(&status), DS_OK);
+  EXPECT_EQ(status, 0u);
+  EXPECT_EQ(p->Play(0, 0, 0), DSERR_INVALIDPARAM);  // the primary buffer only loops
+  EXPECT_EQ(p->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+  EXPECT_EQ(p->GetStatus(&status), DS_OK);
+  EXPECT_EQ(status, static_cast<DWORD>(DSBSTATUS_PLAYING | DSBSTATUS_LOOPING));
+  p->Release();
+  EXPECT_EQ(s->Release(), 0u);
+}
+
+}  // namespace
