@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -29,8 +30,14 @@ struct Module {
 
 // Libraries of the system that the host itself provides (their classes and
 // functions are part of it): loading one only counts.
-std::vector<std::string>& ProvidedModules() {
-  static std::vector<std::string>* names = new std::vector<std::string>;
+struct ProvidedModule {
+  std::string stem;
+  std::vector<HostExport> exports;
+  bool absent = false;
+  std::string hidden;  // an export that tests made missing
+};
+std::vector<ProvidedModule>& ProvidedModules() {
+  static std::vector<ProvidedModule>* names = new std::vector<ProvidedModule>;
   return *names;
 }
 std::mutex& ProvidedLock() {
@@ -118,11 +125,27 @@ std::string ModuleStem(std::string name) {
   return name;
 }
 
-bool IsProvidedModule(const std::string& stem) {
+// With ProvidedLock held.
+ProvidedModule* FindProvided(const std::string& stem) {
+  for (ProvidedModule& m : ProvidedModules())
+    if (EqualNoCase(m.stem, stem)) return &m;
+  return nullptr;
+}
+
+enum class Provided { No, Yes, Absent };
+Provided ProvidedState(const std::string& stem) {
   std::lock_guard<std::mutex> lock(ProvidedLock());
-  for (const std::string& n : ProvidedModules())
-    if (EqualNoCase(n, stem)) return true;
-  return false;
+  const ProvidedModule* m = FindProvided(stem);
+  return !m ? Provided::No : m->absent ? Provided::Absent : Provided::Yes;
+}
+
+FARPROC ProvidedExport(const std::string& stem, const char* name) {
+  std::lock_guard<std::mutex> lock(ProvidedLock());
+  const ProvidedModule* m = FindProvided(stem);
+  if (!m || m->hidden == name) return nullptr;
+  for (const HostExport& e : m->exports)
+    if (std::strcmp(e.name, name) == 0) return e.proc;
+  return nullptr;
 }
 
 std::shared_ptr<Module> Find(HMODULE module, uintptr_t* handle) {
@@ -133,10 +156,27 @@ std::shared_ptr<Module> Find(HMODULE module, uintptr_t* handle) {
 
 }  // namespace
 
-bool RegisterHostModule(const char* stem) {
+bool RegisterHostModule(const char* stem) { return RegisterHostModule(stem, nullptr, 0); }
+
+bool RegisterHostModule(const char* stem, const HostExport* exports, size_t count) {
   std::lock_guard<std::mutex> lock(ProvidedLock());
-  ProvidedModules().push_back(stem);
+  ProvidedModule* m = FindProvided(stem);
+  if (!m) {
+    ProvidedModules().push_back(ProvidedModule{stem, {}, false, {}});
+    m = &ProvidedModules().back();
+  }
+  m->exports.insert(m->exports.end(), exports, exports + count);
   return true;
+}
+
+void SetHostModuleAbsent(const char* stem, bool absent) {
+  std::lock_guard<std::mutex> lock(ProvidedLock());
+  if (ProvidedModule* m = FindProvided(stem)) m->absent = absent;
+}
+
+void SetHostModuleHiddenExport(const char* stem, const char* name) {
+  std::lock_guard<std::mutex> lock(ProvidedLock());
+  if (ProvidedModule* m = FindProvided(stem)) m->hidden = name ? name : "";
 }
 
 }  // namespace host
@@ -152,7 +192,12 @@ HMODULE LoadLibrary(LPCSTR fileName) {
     if (c == '\\') c = '/';
   const size_t slash = name.find_last_of('/');
   const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  if (slash == std::string::npos && IsProvidedModule(ModuleStem(base))) {
+  const Provided provided = slash == std::string::npos ? ProvidedState(ModuleStem(base)) : Provided::No;
+  if (provided == Provided::Absent) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  if (provided == Provided::Yes) {
     ModuleState& s = State();
     std::lock_guard<std::mutex> lock(s.lock);
     const std::string stem = ModuleStem(base);
@@ -240,9 +285,10 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
-  if (m->provided) {  // nothing is called by name in a provided library
-    SetLastError(ERROR_PROC_NOT_FOUND);
-    return nullptr;
+  if (m->provided) {
+    FARPROC proc = ProvidedExport(ModuleStem(m->path), procName);
+    if (!proc) SetLastError(ERROR_PROC_NOT_FOUND);
+    return proc;
   }
   ::dlerror();
   void* symbol = ::dlsym(m->library ? m->library : RTLD_DEFAULT, procName);

@@ -36,4 +36,15 @@ namespace host {
 // LoadLibrary of it succeeds and counts without loading anything. Safe
 // during static initialisation.
 bool RegisterHostModule(const char* stem);
+// A provided library with functions: GetProcAddress finds them by name.
+struct HostExport {
+  const char* name;
+  FARPROC proc;
+};
+bool RegisterHostModule(const char* stem, const HostExport* exports, size_t count);
+// Test switches of a provided library: absent (LoadLibrary fails with
+// ERROR_MOD_NOT_FOUND; handles taken before stay valid), or one export not
+// found (null: all found again).
+void SetHostModuleAbsent(const char* stem, bool absent);
+void SetHostModuleHiddenExport(const char* stem, const char* name);
 }  // namespace host

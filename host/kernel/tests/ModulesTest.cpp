@@ -171,3 +171,47 @@ TEST(ModuleFileName, LibraryPathAndTruncation) {
 }
 
 }  // namespace
+
+namespace {
+int WINAPI ProvidedSeven() { return 7; }
+int WINAPI ProvidedEight() { return 8; }
+}  // namespace
+
+TEST(LoadLibrary, ProvidedModuleGivesItsExportsAndObeysTheTestSwitches) {
+  const host::HostExport exports[] = {{"Seven", reinterpret_cast<FARPROC>(&ProvidedSeven)},
+                                      {"Eight", reinterpret_cast<FARPROC>(&ProvidedEight)}};
+  ASSERT_TRUE(host::RegisterHostModule("HostProvidedTest", exports, 2));
+  HMODULE m = LoadLibrary("hostprovidedtest.DLL");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(LoadLibrary("HostProvidedTest"), m);  // the same module, counted
+  struct Case {
+    const char* name;
+    int expected;  // 0: not found
+  };
+  for (const Case& c : {Case{"Seven", 7}, Case{"Eight", 8}, Case{"seven", 0}, Case{"Nine", 0}}) {
+    SetLastError(0);
+    FARPROC p = GetProcAddress(m, c.name);
+    if (c.expected) {
+      ASSERT_NE(p, nullptr) << c.name;
+      EXPECT_EQ(reinterpret_cast<int(WINAPI*)()>(p)(), c.expected) << c.name;
+    } else {
+      EXPECT_EQ(p, nullptr) << c.name;
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND)) << c.name;
+    }
+  }
+  host::SetHostModuleHiddenExport("HostProvidedTest", "Eight");
+  EXPECT_EQ(GetProcAddress(m, "Eight"), nullptr);
+  EXPECT_NE(GetProcAddress(m, "Seven"), nullptr);
+  host::SetHostModuleHiddenExport("HostProvidedTest", nullptr);
+  EXPECT_NE(GetProcAddress(m, "Eight"), nullptr);
+
+  host::SetHostModuleAbsent("HostProvidedTest", true);
+  SetLastError(0);
+  EXPECT_EQ(LoadLibrary("HostProvidedTest.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  EXPECT_NE(GetProcAddress(m, "Seven"), nullptr);  // a handle taken before stays valid
+  host::SetHostModuleAbsent("HostProvidedTest", false);
+  EXPECT_TRUE(FreeLibrary(m));
+  EXPECT_TRUE(FreeLibrary(m));
+  EXPECT_FALSE(FreeLibrary(m));  // unloaded at zero
+}
