@@ -35,6 +35,16 @@ void ResetDevices();
 // The GUID that device `description` of `mode` is enumerated with.
 GUID DeviceGuid(const char* description, int mode);
 
+// ALSA's device hints as snd_device_name_hint gives them (NAME, DESC,
+// IOID; an empty ioid stands for both directions). The ALSA back end lists
+// one device per card from them; null gives ALSA's own hints again.
+struct AlsaHint {
+  std::string name;
+  std::string description;
+  std::string ioid;
+};
+void SetAlsaHints(const std::vector<AlsaHint>* hints);
+
 // Every secondary buffer that exists now is lost: its Lock, Play and
 // Unlock answer DSERR_BUFFERLOST and its status carries DSBSTATUS_BUFFERLOST
 // until Restore.
