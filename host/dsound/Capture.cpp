@@ -66,8 +66,10 @@ struct CaptureState {
         started = starts;
         pacer.Start(layout.rate, kPeriodFrames);
       }
-      if (!paced && !device.fast && !pacer.Wait(lock, wake, [&] { return quit || !capturing || started != starts; }))
-        break;
+      if (!paced && !device.fast) {
+        pacer.Wait(lock, wake, [&] { return quit || !capturing || started != starts; });
+        if (quit) break;
+      }
       if (!capturing || started != starts) continue;
       lock.unlock();
       const bool read = source->Read(chunk.data(), kPeriodFrames);
