@@ -18,4 +18,7 @@ void ReportText(const char* format, ...);
 }  // namespace quarnds
 
 // Reports `expr` as failed unless it holds; gives its truth either way.
-#define DD_CHECK_AT(path, expr) ((expr) ? true : (::quarnds::ReportCheck(DD_LOCATION(path), #expr), false))
+#define DD_CHECK_AT(path, expr) DD_CHECK_TEXT_AT(path, expr, #expr)
+// The same with the expression's text given (where macros inside it would
+// otherwise be expanded in the text).
+#define DD_CHECK_TEXT_AT(path, expr, text) ((expr) ? true : (::quarnds::ReportCheck(DD_LOCATION(path), text), false))

@@ -45,12 +45,11 @@ class CDdBuffer {
   bool GetPan(LONG& v);
   bool GetFrequency(LONG& v);
 
-  IDirectSoundBuffer* GetDdBuffer() const { return m_pDdBuffer; }
+  // Frames added for completed buffer cycles.
+  LONG GetWrapTotal() const { return m_wrap; }
 
  private:
   bool SetNotifications();
-  bool InitXfer(const WAVEFORMATEX& format);
-  bool LockPart(LONG part);
 
   IDirectSoundBuffer* m_pDdBuffer = nullptr;
   IDirectSoundNotify* m_pNotify = nullptr;
@@ -86,10 +85,10 @@ class CDdCapBuffer {
   void BufferCycles(LONG counter);
   _ORVUxfer* GetStdXfer() const { return m_pTxf; }
   bool AfterStop() { return m_pDdBuffer != nullptr; }
+  LONG GetWrapTotal() const { return m_wrap; }
 
  private:
   bool SetNotifications();
-  bool WaitStop(const char* which);
 
   IDirectSoundCaptureBuffer* m_pDdBuffer = nullptr;
   IDirectSoundNotify* m_pNotify = nullptr;

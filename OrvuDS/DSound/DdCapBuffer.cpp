@@ -8,6 +8,7 @@
 #include "host/kernel/Sync.h"
 
 #define CHECK(expr) DD_CHECK_AT("OrvuDS\\DSound\\DdCapBuffer", expr)
+#define CHECK_TEXT(expr, text) DD_CHECK_TEXT_AT("OrvuDS\\DSound\\DdCapBuffer", expr, text)
 
 namespace {
 // A part is handed to the user this many part events after it was captured.
@@ -91,7 +92,7 @@ bool CDdCapBuffer::Stop() {
   HRESULT hr = m_pDdBuffer->Stop();
   CHECK(SUCCEEDED(hr));
   DWORD stopTimeout = WaitForSingleObject(m_stopEvent, kStopWaitMs);
-  CHECK(stopTimeout != WAIT_TIMEOUT);
+  CHECK_TEXT(stopTimeout != WAIT_TIMEOUT, "stopTimeout != WAIT_TIMEOUT");
   ResetEvent(m_stopEvent);
   // Runs the buffer to its end so that the next capture starts at byte 0,
   // where part 0 lies.
@@ -100,7 +101,7 @@ bool CDdCapBuffer::Stop() {
     hr = m_pDdBuffer->Start(0);
     if (CHECK(SUCCEEDED(hr))) {
       DWORD captureTimeout = WaitForSingleObject(m_stopEvent, kStopWaitMs);
-      CHECK(captureTimeout != WAIT_TIMEOUT);
+      CHECK_TEXT(captureTimeout != WAIT_TIMEOUT, "captureTimeout != WAIT_TIMEOUT");
     }
     ResetEvent(m_stopEvent);
   }

@@ -13,6 +13,7 @@ std::vector<CDdDevice*>* CDdDevice::m_pOutDevices = nullptr;
 std::vector<CDdDevice*>* CDdDevice::m_pInDevices = nullptr;
 HMODULE CDdDevice::m_library = nullptr;
 LONG CDdDevice::m_initCount = 0;
+bool CDdDevice::m_comInitialized = false;
 
 namespace {
 
@@ -54,13 +55,15 @@ bool CDdDevice::DdInitialize() {
   CHECK(m_pOutDevices);
   if (!OpenLibrary()) return false;
   if (FAILED(CoInitialize(nullptr))) return false;
+  m_comInitialized = true;
   return Enumerate();
 }
 
 void CDdDevice::DdUninitialize() {
   if (--m_initCount >= 1) return;
   m_initCount = 0;
-  CoUninitialize();
+  if (m_comInitialized) CoUninitialize();
+  m_comInitialized = false;
   auto destroy = [](CDdDevice* d) { delete d; };
   FreeList(m_pInDevices, destroy);
   FreeList(m_pOutDevices, destroy);

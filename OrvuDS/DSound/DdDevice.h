@@ -58,4 +58,5 @@ class CDdDevice {
   static std::vector<CDdDevice*>* m_pInDevices;
   static HMODULE m_library;
   static LONG m_initCount;
+  static bool m_comInitialized;  // CoInitialize succeeded and is owed its CoUninitialize
 };

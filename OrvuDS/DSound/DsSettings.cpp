@@ -8,6 +8,7 @@
 #include "OrvuDS/DSound/DdSound.h"
 #include "host/kernel/Registry.h"
 #include "host/user/Controls.h"
+#include "host/user/MessageQueue.h"
 #include "host/user/Dialog.h"
 #include "host/user/Messages.h"
 #include "host/user/Resources.h"
@@ -36,7 +37,11 @@ class SettingsKey {
  public:
   SettingsKey() {
     HKEY software = nullptr, maker = nullptr, studio = nullptr;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE", 0, KEY_ALL_ACCESS, &software) != ERROR_SUCCESS) return;
+    // "SOFTWARE" is there on every user's platform; a fresh host registry
+    // may not have it yet.
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE", 0, KEY_ALL_ACCESS, &software) != ERROR_SUCCESS &&
+        RegCreateKey(HKEY_CURRENT_USER, "SOFTWARE", &software) != ERROR_SUCCESS)
+      return;
     if (RegCreateKey(software, "Quarn", &maker) == ERROR_SUCCESS) {
       if (RegCreateKey(maker, "Studio", &studio) == ERROR_SUCCESS) {
         if (RegCreateKey(studio, "DirectSound", &key_) != ERROR_SUCCESS) key_ = nullptr;

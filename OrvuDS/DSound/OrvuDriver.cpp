@@ -14,6 +14,7 @@
 #include "host/mm/Timer.h"
 
 #define CHECK(expr) DD_CHECK_AT("OrvuDS\\OrvuDS", expr)
+#define CHECK_TEXT(expr, text) DD_CHECK_TEXT_AT("OrvuDS\\OrvuDS", expr, text)
 
 const IID IID_IOrvuDriver = {0xC1D06481, 0xCB39, 0x11D2, {0xA7, 0xE0, 0x00, 0x00, 0xB4, 0x3F, 0x4F, 0xFC}};
 const IID IID_IOrvuCallback = {0xC1D06480, 0xCB39, 0x11D2, {0xA7, 0xE0, 0x00, 0x00, 0xB4, 0x3F, 0x4F, 0xFC}};
@@ -171,9 +172,12 @@ void OrvuDriverObject::StreamLoop() {
     if (m_quit) return;
     if (m_pPlayBuffer) m_pPlayBuffer->BufferCycles(m_counter);
     if (m_pCapBuffer) m_pCapBuffer->BufferCycles(m_counter);
+    // Only parts that began after the stop count down: a stop that comes
+    // while a part is under way still gets its two whole parts.
+    const bool stopping = m_stopPending;
     if (m_running && m_outer) static_cast<IOrvuCallback*>(m_outer)->PartSwitch(m_counter);
     ++m_counter;
-    if (m_stopPending) {
+    if (stopping && m_stopPending) {
       const LONG before = m_stopCountdown--;
       if (before <= 1) SetEvent(m_afterStopDone);
     }
@@ -195,7 +199,7 @@ LONG OrvuDriverObject::BeforeStart(LONG, LONG record) {
   if (m_recording && m_pCapBuffer) m_pCapBuffer->BeforeStart();
   if (m_pPlayBuffer) m_pPlayBuffer->BeforeStart(false);
   const DWORD beforeStart = WaitForSingleObject(m_beforeStartDone, kHandOverWaitMs);
-  CHECK(beforeStart!=WAIT_TIMEOUT);
+  CHECK_TEXT(beforeStart != WAIT_TIMEOUT, "beforeStart!=WAIT_TIMEOUT");
   ResetEvent(m_beforeStartDone);
   m_beforeStartPending = 0;
   m_error = 0;
@@ -225,7 +229,7 @@ LONG OrvuDriverObject::Stop() {
 LONG OrvuDriverObject::AfterStop() {
   if (m_stopPending) {
     const DWORD afterStop = WaitForSingleObject(m_afterStopDone, kHandOverWaitMs);
-    CHECK(afterStop!=WAIT_TIMEOUT);
+    CHECK_TEXT(afterStop != WAIT_TIMEOUT, "afterStop!=WAIT_TIMEOUT");
     m_stopPending = 0;
     ResetEvent(m_afterStopDone);
     if (m_pPlayBuffer) m_pPlayBuffer->Stop();
@@ -328,7 +332,7 @@ LONG OrvuDriverObject::Close() {
     m_quit = 1;
     if (m_pPlayBuffer) SetEvent(m_pPlayBuffer->GetEvent());
     const DWORD ended = WaitForSingleObject(m_thread, kHandOverWaitMs);
-    if (!CHECK(ended!=WAIT_TIMEOUT)) {
+    if (!CHECK_TEXT(ended != WAIT_TIMEOUT, "ended!=WAIT_TIMEOUT")) {
       // The buffers go only after the thread: a host still inside its part
       // is waited for.
       WaitForSingleObject(m_thread, INFINITE);

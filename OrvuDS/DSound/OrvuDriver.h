@@ -83,7 +83,7 @@ class OrvuDriverObject final : public IOrvuDriver {
   CDdCapBuffer* m_pCapBuffer = nullptr;
   CDdSound* m_pOutSound = nullptr;
   CDdSound* m_pInSound = nullptr;
-  LONG m_counter = 0;
+  std::atomic<LONG> m_counter{0};
   std::atomic<LONG> m_lastPosition{0};
   DWORD m_lastTime = 0;
   std::atomic<LONG> m_stopCountdown{0};
