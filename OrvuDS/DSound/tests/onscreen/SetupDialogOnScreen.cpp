@@ -1,6 +1,7 @@
-// The setup dialog on an X display (bare, or under openbox with QUARNDS_WM
-// set to "openbox"): it shows with its title and filled combo boxes; a
-// screenshot goes to $QUARNDS_SHOTS when set. Escape closes it unchanged.
+// The setup dialog on the X display of setup-dialog-end-to-end.sh (bare,
+// or under openbox with QUARNDS_WM "openbox"): it shows with its title and
+// filled combo boxes; a screenshot goes to $QUARNDS_SHOTS. Escape closes it
+// unchanged.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,15 +21,7 @@ using namespace quarnds_test;
 TEST(SetupDialogOnScreen, TheDialogShowsItsDevicesAndSizes) {
   const char* wm = std::getenv("QUARNDS_WM");
   const bool openbox = wm && std::string(wm) == "openbox";
-  xsession::Session session;
-  std::string why;
-  bool skip = false;
-  if (!session.Start(openbox, &why, &skip)) {
-    if (skip) GTEST_SKIP() << why;
-    FAIL() << why;
-  }
-  setenv("DISPLAY", session.Name().c_str(), 1);
-  setenv("HOST_DISPLAY", "x11", 1);
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run by setup-dialog-end-to-end.sh";
   host::dsound::test::SetDevices(StandardDevices());
   ClearSettings();
 
