@@ -4,8 +4,8 @@
 // over 60 s (BENCH_SECONDS overrides), and the p99 of the deviation is
 // reported. The reference is a plain ALSA writer of the same 4096-frame
 // blocks to the default device where a sound card exists, else a plain
-// thread that sleeps to the same absolute deadlines (what the null device
-// itself keeps to).
+// thread that sleeps to the same absolute deadlines at the streaming
+// thread's priority (what the null device itself keeps to).
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "OrvuDS/DSound/Library.h"
+#include "bench/BenchSupport.h"
 #include "OrvuDS/DSound/OrvuInterface.h"
 #include "host/kernel/Sync.h"
+#include "host/kernel/Threads.h"
 
 namespace {
 
@@ -79,8 +81,10 @@ std::vector<double> Ours(double seconds) {
   inner->QueryInterface(IID_IOrvuDriver, &d);
   host.driver = static_cast<IOrvuDriver*>(d);
   std::vector<double> out;
-  if (host.driver->Open() != 0 || host.driver->GetFramesPerPart(0) != kFrames) {
-    std::fprintf(stderr, "bench orvu_part_switch: the driver did not open with 4096-frame parts\n");
+  const LONG opened = host.driver->Open();
+  if (opened != 0 || host.driver->GetFramesPerPart(0) != kFrames) {
+    std::fprintf(stderr, "bench orvu_part_switch: the driver opened with %d and %d frames a part\n",
+                 static_cast<int>(opened), static_cast<int>(host.driver->GetFramesPerPart(0)));
   } else {
     host.driver->SetPosition(0);
     host.driver->BeforeStart(-1, 0);
@@ -123,9 +127,18 @@ std::vector<double> AlsaWriter(double seconds) {
   return stamps;
 }
 
-// A plain thread sleeping to absolute deadlines one period apart.
-std::vector<double> PlainSleeper(double seconds) {
+// A plain thread sleeping to absolute deadlines one period apart, at the
+// priority of the driver's streaming thread (BENCH_PEER_PRIORITY overrides:
+// 15 is the device thread's own).
+struct SleeperRun {
+  double seconds;
   std::vector<double> stamps;
+};
+
+DWORD WINAPI SleeperThread(LPVOID arg) {
+  auto* run = static_cast<SleeperRun*>(arg);
+  const double seconds = run->seconds;
+  std::vector<double>& stamps = run->stamps;
   timespec next;
   clock_gettime(CLOCK_MONOTONIC, &next);
   const long periodNs = static_cast<long>(1e9 * kFrames / kRate);
@@ -139,13 +152,27 @@ std::vector<double> PlainSleeper(double seconds) {
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
     stamps.push_back(NowMs());
   }
-  return stamps;
+  return 0;
+}
+
+std::vector<double> PlainSleeper(double seconds) {
+  SleeperRun run{seconds, {}};
+  HANDLE thread = CreateThread(nullptr, 0, SleeperThread, &run, CREATE_SUSPENDED, nullptr);
+  if (!thread) return {};
+  const char* p = std::getenv("BENCH_PEER_PRIORITY");
+  SetThreadPriority(thread, p && *p ? std::atoi(p) : THREAD_PRIORITY_ABOVE_NORMAL);
+  ResumeThread(thread);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  return run.stamps;
 }
 
 }  // namespace
 
 int main() {
   setenv("HOST_AUDIO", "null", 1);
+  // Settings of the run's own: the driver's defaults.
+  setenv("HOST_CONFIG_HOME", (bench::TempFolder() + "config").c_str(), 1);
   const char* s = std::getenv("BENCH_SECONDS");
   const double seconds = s && std::atof(s) > 0 ? std::atof(s) : 60.0;
   const std::vector<double> ours = Ours(seconds);

@@ -139,17 +139,37 @@ TEST_F(BufferTest, SilenceIsRefusedWhileAPartIsLocked) {
   DSBUFFERDESC d = PlayDesc(32768, &std_);
   CDdBuffer buffer(out_, d, 2);
   _ORVUxfer* x = nullptr;
-  ASSERT_TRUE(buffer.GetTransfer(0, x, 0));
+  ASSERT_TRUE(buffer.GetTransfer(1, x, 0));
   std::memset(x->data, 0x55, 16384);
   const std::string out = DebugOutputOf([&] { EXPECT_FALSE(buffer.FillSilence()); });
   EXPECT_NE(out.find("OrvuDS\\DSound\\DdBuffer("), std::string::npos);
   EXPECT_NE(out.find("'m_locked == 0' assertion failed"), std::string::npos) << out;
   EXPECT_EQ(static_cast<unsigned char*>(x->data)[100], 0x55);
-  ASSERT_TRUE(buffer.CompleteTransfer(0));
+  ASSERT_TRUE(buffer.CompleteTransfer(1));
   EXPECT_TRUE(buffer.FillSilence());
-  ASSERT_TRUE(buffer.GetTransfer(0, x, 0));
+  ASSERT_TRUE(buffer.GetTransfer(1, x, 0));
   EXPECT_EQ(static_cast<unsigned char*>(x->data)[100], 0);
-  buffer.CompleteTransfer(0);
+  buffer.CompleteTransfer(1);
+}
+
+TEST_F(BufferTest, TheFirstCompletedPartStartsPlaybackOnlyWhenAsked) {
+  for (bool startOnComplete : {false, true}) {
+    DSBUFFERDESC d = PlayDesc(32768, &std_);
+    CDdBuffer buffer(out_, d, 2);
+    buffer.SetPosition(500);
+    ASSERT_TRUE(buffer.BeforeStart(startOnComplete));
+    EXPECT_EQ(WaitForSingleObject(buffer.GetEvent(), 0), WAIT_OBJECT_0) << "the user is asked for part 0";
+    _ORVUxfer* x = nullptr;
+    ASSERT_TRUE(buffer.GetTransfer(0, x, 0));
+    EXPECT_FALSE(buffer.IsPlaying());
+    ASSERT_TRUE(buffer.CompleteTransfer(0));
+    EXPECT_EQ(buffer.IsPlaying(), startOnComplete);
+    EXPECT_TRUE(buffer.Stop());
+    EXPECT_FALSE(buffer.IsPlaying());
+    // Stopped, the position is the last one reported: none since the
+    // position was set.
+    EXPECT_EQ(buffer.GetCurrentPosition(), 0);
+  }
 }
 
 TEST_F(BufferTest, A12BitFormatMakesTheBufferWithoutRecords) {
