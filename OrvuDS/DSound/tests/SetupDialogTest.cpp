@@ -1,6 +1,8 @@
 // The setup dialog: its controls, what it offers and what it stores.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "OrvuDS/DSound/tests/QuarnTestSupport.h"
 #include "host/kernel/Modules.h"
 #include "host/user/Controls.h"
@@ -148,6 +150,29 @@ TEST_F(SetupDialogTest, TheChosenDevicesAreStoredWithTheirGuidsAndOpenedNext) {
 
   // The same choice again changes nothing.
   EXPECT_FALSE(Answer({}, IDC_DS_OK));
+}
+
+TEST_F(SetupDialogTest, EachSizeOfferedIsStoredAsChosen) {
+  ASSERT_EQ(driver_->Open(), 0);
+  driver_->Close();
+  for (const char* size : {"250", "8000", "4000", "1000"}) {
+    const DWORD before = StoredNumber("BufferSize");
+    const DWORD chosen = static_cast<DWORD>(std::strtoul(size, nullptr, 16));
+    EXPECT_EQ(Answer({{IDC_DS_BUFFERSIZE, size}}, IDC_DS_OK), chosen != before) << size;
+    EXPECT_EQ(StoredNumber("BufferSize"), chosen) << size;
+  }
+}
+
+TEST_F(SetupDialogTest, ANameStoredWithoutItsGuidGetsTheGuidOnOk) {
+  // As an earlier setup left it: the name of a device, the default's GUID.
+  StoreText("OutName", "Studio Out");
+  StoreText("OutGUID", GuidText(GUID_NULL));
+  StoreText("InName", "Studio In");
+  StoreText("InGUID", GuidText(DeviceGuid("Studio In", 1)));
+  StoreNumber("BufferSize", 0x4000);
+  EXPECT_TRUE(Answer({}, IDC_DS_OK));
+  EXPECT_EQ(StoredText("OutGUID"), GuidText(DeviceGuid("Studio Out", 0)));
+  EXPECT_EQ(StoredText("OutName"), "Studio Out");
 }
 
 TEST_F(SetupDialogTest, NoDriverStoresNoInputAndTheDriverRunsOutputOnly) {
