@@ -35,6 +35,15 @@ class DriverTest : public QuarnTest {
   IOrvuDriver* driver_ = nullptr;
 };
 
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 // Fills every output channel of the part with zero and hands it back.
 void AnswerSilently(IOrvuDriver* d, LONG counter) {
   for (LONG c = 0; c < 2; ++c) {
@@ -192,6 +201,35 @@ TEST_F(DriverTest, StoppingARecordingCallsTheHostForExactlyTwoMoreParts) {
   }
   EXPECT_EQ(out, "") << "the after-stop event came in time";
   EXPECT_EQ(beforeAfterStop, (std::vector<LONG>{1, 2}));
+}
+
+TEST_F(DriverTest, AStopThatComesDuringAPartStillGetsTwoWholeParts) {
+  IOrvuDriver* d = Make();
+  ASSERT_EQ(d->Open(), 0);
+  std::atomic<bool> afterStopDone{false};
+  std::atomic<LONG> stopIn{-1};
+  std::vector<LONG> after;
+  std::mutex lock;
+  host_.onPart = [&](LONG counter) {
+    AnswerSilently(d, counter);
+    std::lock_guard<std::mutex> hold(lock);
+    if (stopIn < 0 && counter == 2) {
+      d->Stop();  // while this part is under way
+      stopIn = counter;
+    } else if (stopIn >= 0 && !afterStopDone) {
+      after.push_back(counter);
+    }
+  };
+  d->SetPosition(0);
+  ASSERT_EQ(d->BeforeStart(-1, -1), 0);
+  ASSERT_EQ(d->Start(), 0);
+  ASSERT_TRUE(WaitFor([&] { return stopIn >= 0; }, 5000));
+  EXPECT_EQ(d->AfterStop(), 0);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    afterStopDone = true;
+  }
+  EXPECT_EQ(after, (std::vector<LONG>{3, 4}));
 }
 
 TEST_F(DriverTest, ThePositionNeverGoesBack) {
