@@ -656,7 +656,11 @@ void ViewRightDown(CVex4View* view, UINT flags, POINT point) {
   const ViewMenu menu = RightPressMenu(project, at.x, at.y);
   if (menu == ViewMenu::Arrange) {
     ViewRButtonDown(project, at.x, at.y, flags);
-  } else if (menu != ViewMenu::None) {
+  } else if (menu == ViewMenu::None) {
+    // Outside the tracks only the horizontal scroll bars take the press;
+    // the release opens the menu of the area.
+    ScrollBarRightPress(project, at.x, at.y);
+  } else {
     // The menu's own loop takes the release; no release menu follows.
     ReleaseCapture();
     gPressMenuShown = true;

@@ -820,7 +820,9 @@ void ViewLButtonDblClk(ProjektInfo* project, LONG x, LONG y) {
 }
 
 void ViewRButtonDown(ProjektInfo* project, LONG x, LONG y, UINT flags) {
-  if (!project || project->pi_Type != PROJECT_VIP) return;
+  if (!project) return;
+  if (ScrollBarRightPress(project, x, y)) return;
+  if (project->pi_Type != PROJECT_VIP) return;
   gRange = RangeGesture{};
   gRange.press = POINT{x, y};
   ObjectMouseDown(project, x, y, flags | MK_RBUTTON);
@@ -828,6 +830,7 @@ void ViewRButtonDown(ProjektInfo* project, LONG x, LONG y, UINT flags) {
 
 void ViewButtonUpObjects(ProjektInfo* project, LONG x, LONG y, UINT flags) {
   if (!project) return;
+  if (ScrollBarHeld()) ScrollBarRelease(project);
   const POINT press = GetObjectDragState().od_Press;
   if (ObjectMouseUp(project, x, y, flags) == OMD_RANGE) {
     // A universal-mode press outside the grab zone is a range click.

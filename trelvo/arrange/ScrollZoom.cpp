@@ -14,10 +14,12 @@
 #include "trelvo/arrange/ArrangeMouse.h"
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ObjectDrawing.h"
+#include "trelvo/arrange/Navigation.h"
 #include "trelvo/arrange/ObjectMouse.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/RangeCommands.h"
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/store/Lists.h"
@@ -419,6 +421,36 @@ void ScrollBarRelease(ProjektInfo*) {
 }
 
 bool ScrollBarHeld() { return g_BarDrag.display >= 0; }
+
+int ScrollBarRightPress(ProjektInfo* p, LONG x, LONG y) {
+  if (!p) return 0;
+  for (LONG d = 0; d < std::clamp<LONG>(p->pi_Displays, 1, 3); ++d) {
+    const RECT bar = GetHScrollBarRect(p, d);
+    if (x < bar.left || x > bar.right || y < bar.top || y > bar.bottom || bar.right <= bar.left) continue;
+    DisplayInfo* di = FirstRecord(p, d);
+    if (!di) return 0;
+    SetActiveDisplay(p, d);
+    const HThumb t = ComputeHThumb(bar.left, bar.right - bar.left, di->di_FirstSample, di->di_LastSample, BarExtent(p));
+    if (t.rawWidth >= 8) {
+      LONG mode = HB_NOTHING;
+      if (t.left - 1 <= x && x <= t.left + 2) mode = HB_LEFT_ONLY;
+      else if (t.right - 2 <= x && x <= t.right + 1) mode = HB_RIGHT_ONLY;
+      if (mode != HB_NOTHING) {
+        g_BarDrag = BarDrag{d + 3, mode, true, x, y, y, 0};
+        return 1;
+      }
+    }
+    const RangeInfo& r = p->pi_RangeInfo;
+    if (x < t.left) {
+      if (const LONG back = PrevObjectBorder(p, r.ri_Left)) SetRangeFromTo(p, r.ri_Left - back, r.ri_Left - back);
+    } else if (x > t.right) {
+      const LONG from = std::max(r.ri_Left, r.ri_Right);
+      if (const LONG on = NextObjectBorder(p, from)) SetRangeFromTo(p, from + on, from + on);
+    }
+    return 1;
+  }
+  return 0;
+}
 
 int ScrollBarDoubleClick(ProjektInfo* p, LONG x, LONG y) {
   if (!p) return 0;

@@ -88,6 +88,11 @@ int ScrollBarClick(ProjektInfo* project, LONG x, LONG y, DWORD now);
 void ScrollBarDrag(ProjektInfo* project, LONG x, LONG y, DWORD mouseFlags);
 void ScrollBarRelease(ProjektInfo* project);
 bool ScrollBarHeld();
+// The right press on a display's horizontal scroll bar: left or right of
+// the thumb the cursor goes to the previous or next object border; on an
+// edge of a thumb at least 8 pixels wide (1 pixel outside to 2 inside) a
+// drag moves that edge alone. 1 when a horizontal bar was hit.
+int ScrollBarRightPress(ProjektInfo* project, LONG x, LONG y);
 // A double click on a scroll bar: beside the horizontal thumb a twelfth of
 // the section, on it the whole project; above or below the vertical thumb a
 // page, on it every track (the channel's whole value range). 1 when a bar

@@ -52,6 +52,7 @@
 #include "trelvo/arrange/ObjectPositions.h"
 #include "host/user/Scripted.h"
 #include "trelvo/arrange/ArrangeMouse.h"
+#include "trelvo/arrange/ScrollZoom.h"
 #include "trelvo/arrange/DrawModeSetup.h"
 #include "trelvo/arrange/HeaderControls.h"
 #include "trelvo/arrange/DisplayInfo.h"
@@ -696,6 +697,83 @@ TEST_F(ViewInputTest, TheRightButtonOpensTheMenuOfTheAreaAndItsPickRunsTheComman
   vip_ = nullptr;
 }
 
+
+// A right press on the horizontal scroll bar: beside the thumb the cursor
+// goes to the previous or next object border, on an edge of the thumb a
+// drag moves that edge alone; the release still opens the project menu.
+TEST_F(ViewInputTest, ARightPressOnTheHorizontalBarGoesToAnObjectBorderOrMovesOneEdge) {
+  ProjektInfo* w = Open(PROJECT_WAVE, "bar-source");
+  ProjektInfo* v = Open(PROJECT_VIP, "bar-vip");
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(v, nullptr);
+  g_Settings.MouseMode = MOUSE_OBJECTS;
+  SampleInfo* track = FirstEntry<SampleInfo>(&v->pi_Channels);
+  PlayListEntry* o = CreatePlayListEntry(__FILE__, __LINE__);
+  ASSERT_NE(o, nullptr);
+  o->ple_SI = FirstEntry<SampleInfo>(&w->pi_Channels);
+  o->ple_PI = w;
+  o->ple_StartZeit = 100000;
+  o->ple_EndZeit = 200000;
+  o->ple_SourceEnd = 100000;
+  o->ple_TimeStamp = -1;
+  // Its two border marks at 120000 and 170000.
+  o->ple_LeftBorder = 20000;
+  o->ple_RightBorder = 70000;
+  LockSample(o->ple_SI);
+  InsertObjectSorted(o, track);
+  SetSection(v, 150000, 250000);
+  View(v)->LayoutProjectView();
+  v->pi_RangeInfo.ri_Left = v->pi_RangeInfo.ri_Right = 160000;
+  const RECT bar = GetHScrollBarRect(v, 0);
+  ASSERT_GT(bar.right - bar.left, 100);
+  const LONG y = (bar.top + bar.bottom) / 2;
+  auto thumb = [&]() {
+    return ComputeHThumb(bar.left, bar.right - bar.left, Display(v).di_FirstSample, Display(v).di_LastSample,
+                         v->pi_Length);
+  };
+  ASSERT_GE(thumb().rawWidth, 16);
+  host::test::TakeMenuRecords();
+  auto right = [&](POINT press, POINT release) {
+    host::test::PushMenuAnswer(0);
+    Mouse(v, WM_RBUTTONDOWN, MK_RBUTTON, press);
+    if (release.x != press.x) Mouse(v, WM_MOUSEMOVE, MK_RBUTTON, release);
+    Mouse(v, WM_RBUTTONUP, 0, release);
+    EXPECT_FALSE(ScrollBarHeld());
+    EXPECT_TRUE(Has(LastMenu(), "&Object Manager...")) << "the release opens the project menu";
+  };
+  // Left of the thumb: back to the border before the cursor; right of it:
+  // on to the next one.
+  right(POINT{bar.left + 2, y}, POINT{bar.left + 2, y});
+  EXPECT_EQ(v->pi_RangeInfo.ri_Left, 120000);
+  EXPECT_EQ(v->pi_RangeInfo.ri_Right, 120000);
+  right(POINT{bar.right - 2, y}, POINT{bar.right - 2, y});
+  EXPECT_EQ(v->pi_RangeInfo.ri_Left, 170000);
+  EXPECT_EQ(v->pi_RangeInfo.ri_Right, 170000);
+  // The left edge dragged 20 pixels left: the start follows, the end stays.
+  const LONG left = thumb().left;
+  right(POINT{left + 1, y}, POINT{left - 19, y});
+  EXPECT_LT(Display(v).di_FirstSample, 150000);
+  EXPECT_EQ(Display(v).di_LastSample, 250000);
+  EXPECT_NEAR(Display(v).di_FirstSample, (left - 19 - bar.left) * static_cast<double>(v->pi_Length) / (bar.right - bar.left),
+              v->pi_Length / (bar.right - bar.left) + 1);
+  // The right edge dragged right: the end follows, the start stays.
+  const LONG start = Display(v).di_FirstSample;
+  const LONG rightEdge = thumb().right;
+  right(POINT{rightEdge - 1, y}, POINT{rightEdge + 30, y});
+  EXPECT_EQ(Display(v).di_FirstSample, start);
+  EXPECT_GT(Display(v).di_LastSample, 250000);
+  // On the thumb away from its edges the press does nothing.
+  const LONG middle = (thumb().left + thumb().right) / 2;
+  const LONG first = Display(v).di_FirstSample, last = Display(v).di_LastSample;
+  right(POINT{middle, y}, POINT{middle + 30, y});
+  EXPECT_EQ(Display(v).di_FirstSample, first);
+  EXPECT_EQ(Display(v).di_LastSample, last);
+  EXPECT_EQ(v->pi_RangeInfo.ri_Left, 170000);
+  v->pi_Edited = 0;
+  GetProjectFrame(v)->SendMessage(WM_CLOSE, 0, 0);
+  Pump();
+  vip_ = nullptr;
+}
 
 TEST_F(ViewInputTest, AnEditedTimeFieldIsWrittenBackIntoTheRange) {
   ProjektInfo* w = Open(PROJECT_WAVE, "time-fields");
