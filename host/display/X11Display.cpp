@@ -128,6 +128,9 @@ struct X11Display::Impl {
     RECT shown{};     // in window coordinates of the surface
     RECT geometry{};  // of the X window, screen coordinates
     bool mapped = false;
+    // The server exposed the window since it was last mapped (it is on the
+    // screen), and all of it was sent after that.
+    bool exposed = false, onScreen = false;
     bool transient = false;   // override-redirect: menus, drop-down lists, tool tips
     bool ownerHinted = false;  // WM_TRANSIENT_FOR names the owner
     bool userTimeZero = false;  // _NET_WM_USER_TIME 0: shown without activation
@@ -482,6 +485,7 @@ struct X11Display::Impl {
         w.stale = RECT{0, 0, 0, 0};
         Present(w, *s, stale, true);
       }
+      if (w.exposed && w.image) w.onScreen = true;
       host::user::NotePresented(hwnd, static_cast<unsigned long>(w.xwin), w.shown);
     }
   }
@@ -651,6 +655,7 @@ struct X11Display::Impl {
       if (!w.transient) SetUserTimeZero(w, info.shownInactive);
       XMapWindow(dpy, w.xwin);
       w.mapped = true;
+      w.exposed = w.onScreen = false;
       w.stale = RECT{w.shown.left, w.shown.top, w.shown.left + w.width, w.shown.top + w.height};
     }
     if (activateOnShow == hwnd) activatePending = hwnd;
@@ -675,6 +680,7 @@ struct X11Display::Impl {
     if (it == wins.end() || !it->second.xwin) return;
     XUnmapWindow(dpy, it->second.xwin);
     it->second.mapped = false;
+    it->second.exposed = it->second.onScreen = false;
     if (focusWanted == hwnd) focusWanted = nullptr;
   }
 
@@ -1312,6 +1318,9 @@ struct X11Display::Impl {
         RECT r{w.shown.left + ev.xexpose.x, w.shown.top + ev.xexpose.y, w.shown.left + ev.xexpose.x + ev.xexpose.width,
                w.shown.top + ev.xexpose.y + ev.xexpose.height};
         w.stale = Union(w.stale, r);
+        // The last of a series: the window is viewable (a window manager
+        // maps its frame after it).
+        if (w.mapped && ev.xexpose.count == 0) w.exposed = true;
         break;
       }
       case PropertyNotify:
@@ -1544,21 +1553,48 @@ bool X11Display::FetchClipboardText(std::string* ansiText) {
   return true;
 }
 
-bool X11Display::Sync(int ms) {
-  Impl* d = impl_.get();
+namespace {
+// Runs `ask` on the display thread and waits for it, `ms` at most, serving
+// what other threads send to this one meanwhile, as a sender would. False
+// when it did not run in time, or on the display thread itself.
+bool AskDisplay(X11Display::Impl* d, std::function<bool()> ask, std::chrono::steady_clock::time_point until) {
   if (!d->dpy || std::this_thread::get_id() == d->thread.get_id()) return false;
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  d->Post([d, done] {
-    d->SyncNow();
-    *done = true;
-  });
-  // Messages sent to this thread meanwhile are served, as a sender would.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!*done && std::chrono::steady_clock::now() < until) {
+  // 0 not yet, 1 false, 2 true.
+  auto answer = std::make_shared<std::atomic<int>>(0);
+  d->Post([ask = std::move(ask), answer] { *answer = ask() ? 2 : 1; });
+  while (!*answer && std::chrono::steady_clock::now() < until) {
     host::user::ServePending();
     host::user::WaitForSentWork(5);
   }
-  return *done;
+  return *answer == 2;
+}
+}  // namespace
+
+bool X11Display::Sync(int ms) {
+  Impl* d = impl_.get();
+  return AskDisplay(
+      d,
+      [d] {
+        d->SyncNow();
+        return true;
+      },
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+}
+
+bool X11Display::WaitOnScreen(HWND hwnd, int ms) {
+  Impl* d = impl_.get();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  auto shown = [d, hwnd] {
+    d->SyncNow();
+    auto it = d->wins.find(hwnd);
+    return it != d->wins.end() && it->second.onScreen;
+  };
+  while (!AskDisplay(d, shown, until)) {
+    if (!d->dpy || std::chrono::steady_clock::now() >= until) return false;
+    host::user::ServePending();
+    host::user::WaitForSentWork(5);
+  }
+  return true;
 }
 
 bool X11Display::ScreenSize(int* width, int* height) {
