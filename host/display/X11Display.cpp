@@ -131,6 +131,10 @@ struct X11Display::Impl {
     // The server exposed the window since it was last mapped (it is on the
     // screen), and all of it was sent after that.
     bool exposed = false, onScreen = false;
+    // A window manager has taken the window in (framed it, or told the
+    // frame it gives it); until then an exposure may be undone by its
+    // reparenting.
+    bool managed = false;
     bool transient = false;   // override-redirect: menus, drop-down lists, tool tips
     bool ownerHinted = false;  // WM_TRANSIENT_FOR names the owner
     bool userTimeZero = false;  // _NET_WM_USER_TIME 0: shown without activation
@@ -143,7 +147,7 @@ struct X11Display::Impl {
 
   Atom wmProtocols, wmDeleteWindow, netWmPid, netWmUserTime, netWmName, utf8String, clipboard, targets, text, hostClip, hostDnd;
   Atom netWmType, typeNormal, typeDialog, typeMenu, typeTooltip, typeCombo, motifHints;
-  Atom netActiveWindow, netSupportingWmCheck, netSupported;
+  Atom netActiveWindow, netSupportingWmCheck, netSupported, netFrameExtents;
   Atom xdndAware, xdndEnter, xdndPosition, xdndStatus, xdndLeave, xdndDrop, xdndFinished, xdndSelection,
       xdndActionCopy, uriList;
   Atom hostSettle, hostSettled;
@@ -252,6 +256,7 @@ struct X11Display::Impl {
     motifHints = A("_MOTIF_WM_HINTS");
     netActiveWindow = A("_NET_ACTIVE_WINDOW");
     netSupportingWmCheck = A("_NET_SUPPORTING_WM_CHECK");
+    netFrameExtents = A("_NET_FRAME_EXTENTS");
     netSupported = A("_NET_SUPPORTED");
     xdndAware = A("XdndAware");
     xdndEnter = A("XdndEnter");
@@ -534,7 +539,7 @@ struct X11Display::Impl {
     a.override_redirect = info.transient ? True : False;
     a.bit_gravity = NorthWestGravity;
     a.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                   ExposureMask | StructureNotifyMask | FocusChangeMask;
+                   ExposureMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
     w.transient = info.transient;
     unsigned width = static_cast<unsigned>(std::max<LONG>(1, g.right - g.left));
     unsigned height = static_cast<unsigned>(std::max<LONG>(1, g.bottom - g.top));
@@ -646,8 +651,18 @@ struct X11Display::Impl {
     if (!host::user::DescribeTopLevel(hwnd, &info) || !info.visible) return;
     Win& w = wins[hwnd];
     w.hwnd = hwnd;
-    if (!w.xwin) Create(w, info);
-    else Move(hwnd);
+    if (!w.xwin) {
+      Create(w, info);
+      // Windows it owns that came up before it (a start-up picture shown
+      // before its frame) are kept above it from now on.
+      for (auto& [owned, o] : wins) {
+        host::user::TopLevelInfo oi;
+        if (owned != hwnd && o.xwin && !o.ownerHinted && host::user::DescribeTopLevel(owned, &oi) && oi.owner == hwnd)
+          HintOwner(o, oi);
+      }
+    } else {
+      Move(hwnd);
+    }
     HintOwner(w, info);
     if (!w.mapped) {
       // A window shown without activation asks the window manager not to
@@ -823,7 +838,15 @@ struct X11Display::Impl {
       if (topmost.size() > 1) XRestackWindows(dpy, topmost.data(), static_cast<int>(topmost.size()));
     } else if (raise && raised) {
       auto it = wins.find(raised);
-      if (it != wins.end() && it->second.mapped && !it->second.transient) XRaiseWindow(dpy, it->second.xwin);
+      if (it != wins.end() && it->second.mapped && !it->second.transient) {
+        // Its owner named again: a window manager that met the name before
+        // it managed the owner keeps the window above the owner only now.
+        host::user::TopLevelInfo info;
+        auto owner = it->second.ownerHinted && host::user::DescribeTopLevel(raised, &info) ? wins.find(info.owner)
+                                                                                            : wins.end();
+        if (owner != wins.end() && owner->second.xwin) XSetTransientForHint(dpy, it->second.xwin, owner->second.xwin);
+        XRaiseWindow(dpy, it->second.xwin);
+      }
     }
   }
 
@@ -1320,11 +1343,27 @@ struct X11Display::Impl {
         w.stale = Union(w.stale, r);
         // The last of a series: the window is viewable (a window manager
         // maps its frame after it).
-        if (w.mapped && ev.xexpose.count == 0) w.exposed = true;
+        if (w.mapped && ev.xexpose.count == 0 && (w.transient || !windowManager || w.managed)) w.exposed = true;
+        break;
+      }
+      case UnmapNotify: {
+        // Unmapped by us, or by a window manager that reparents it: shown
+        // again only at its next exposure.
+        auto it = byX.find(ev.xunmap.window);
+        if (it != byX.end()) wins[it->second].exposed = wins[it->second].onScreen = false;
+        break;
+      }
+      case ReparentNotify: {
+        auto it = byX.find(ev.xreparent.window);
+        if (it != byX.end()) Managed(wins[it->second], ev.xreparent.parent != root);
         break;
       }
       case PropertyNotify:
         if (ev.xproperty.window == root && ev.xproperty.atom == netSupportingWmCheck) CheckWindowManager();
+        if (ev.xproperty.atom == netFrameExtents && ev.xproperty.state == PropertyNewValue) {
+          auto it = byX.find(ev.xproperty.window);
+          if (it != byX.end()) Managed(wins[it->second], true);
+        }
         break;
       case ClientMessage:
         OnClientMessage(ev.xclient);
@@ -1340,6 +1379,19 @@ struct X11Display::Impl {
         break;
       default:
         break;
+    }
+  }
+
+  // A window manager took the window in (or gave it back). Already viewable
+  // then, it counts as exposed: what it is sent from now on is seen.
+  void Managed(Win& w, bool managed) {
+    if (managed == w.managed) return;
+    w.managed = managed;
+    if (!managed || !w.mapped || w.exposed) return;
+    XWindowAttributes a;
+    if (XGetWindowAttributes(dpy, w.xwin, &a) && a.map_state == IsViewable) {
+      w.exposed = true;
+      w.stale = RECT{w.shown.left, w.shown.top, w.shown.left + w.width, w.shown.top + w.height};
     }
   }
 
