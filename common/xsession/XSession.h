@@ -61,6 +61,8 @@ class Session {
   bool Start(bool openbox, std::string* why, bool* skip, int width = 800, int height = 600);
   const std::string& Name() const { return name_; }  // ":N"
   Display* X() const { return display_; }
+  // The window manager's process (-1 without one).
+  pid_t Manager() const { return manager_; }
   // A folder of the session's own (HOME of the window manager; removed at the end).
   const std::string& Home() const { return home_; }
 

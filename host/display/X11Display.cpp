@@ -128,6 +128,13 @@ struct X11Display::Impl {
     RECT shown{};     // in window coordinates of the surface
     RECT geometry{};  // of the X window, screen coordinates
     bool mapped = false;
+    // The server exposed the window since it was last mapped (it is on the
+    // screen), and all of it was sent after that.
+    bool exposed = false, onScreen = false;
+    // A window manager has taken the window in (framed it, or told the
+    // frame it gives it); until then an exposure may be undone by its
+    // reparenting.
+    bool managed = false;
     bool transient = false;   // override-redirect: menus, drop-down lists, tool tips
     bool ownerHinted = false;  // WM_TRANSIENT_FOR names the owner
     bool userTimeZero = false;  // _NET_WM_USER_TIME 0: shown without activation
@@ -140,7 +147,7 @@ struct X11Display::Impl {
 
   Atom wmProtocols, wmDeleteWindow, netWmPid, netWmUserTime, netWmName, utf8String, clipboard, targets, text, hostClip, hostDnd;
   Atom netWmType, typeNormal, typeDialog, typeMenu, typeTooltip, typeCombo, motifHints;
-  Atom netActiveWindow, netSupportingWmCheck, netSupported;
+  Atom netActiveWindow, netSupportingWmCheck, netSupported, netFrameExtents;
   Atom xdndAware, xdndEnter, xdndPosition, xdndStatus, xdndLeave, xdndDrop, xdndFinished, xdndSelection,
       xdndActionCopy, uriList;
   Atom hostSettle, hostSettled;
@@ -249,6 +256,7 @@ struct X11Display::Impl {
     motifHints = A("_MOTIF_WM_HINTS");
     netActiveWindow = A("_NET_ACTIVE_WINDOW");
     netSupportingWmCheck = A("_NET_SUPPORTING_WM_CHECK");
+    netFrameExtents = A("_NET_FRAME_EXTENTS");
     netSupported = A("_NET_SUPPORTED");
     xdndAware = A("XdndAware");
     xdndEnter = A("XdndEnter");
@@ -482,6 +490,7 @@ struct X11Display::Impl {
         w.stale = RECT{0, 0, 0, 0};
         Present(w, *s, stale, true);
       }
+      if (w.exposed && w.image) w.onScreen = true;
       host::user::NotePresented(hwnd, static_cast<unsigned long>(w.xwin), w.shown);
     }
   }
@@ -530,7 +539,7 @@ struct X11Display::Impl {
     a.override_redirect = info.transient ? True : False;
     a.bit_gravity = NorthWestGravity;
     a.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                   ExposureMask | StructureNotifyMask | FocusChangeMask;
+                   ExposureMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
     w.transient = info.transient;
     unsigned width = static_cast<unsigned>(std::max<LONG>(1, g.right - g.left));
     unsigned height = static_cast<unsigned>(std::max<LONG>(1, g.bottom - g.top));
@@ -642,8 +651,18 @@ struct X11Display::Impl {
     if (!host::user::DescribeTopLevel(hwnd, &info) || !info.visible) return;
     Win& w = wins[hwnd];
     w.hwnd = hwnd;
-    if (!w.xwin) Create(w, info);
-    else Move(hwnd);
+    if (!w.xwin) {
+      Create(w, info);
+      // Windows it owns that came up before it (a start-up picture shown
+      // before its frame) are kept above it from now on.
+      for (auto& [owned, o] : wins) {
+        host::user::TopLevelInfo oi;
+        if (owned != hwnd && o.xwin && !o.ownerHinted && host::user::DescribeTopLevel(owned, &oi) && oi.owner == hwnd)
+          HintOwner(o, oi);
+      }
+    } else {
+      Move(hwnd);
+    }
     HintOwner(w, info);
     if (!w.mapped) {
       // A window shown without activation asks the window manager not to
@@ -651,6 +670,7 @@ struct X11Display::Impl {
       if (!w.transient) SetUserTimeZero(w, info.shownInactive);
       XMapWindow(dpy, w.xwin);
       w.mapped = true;
+      w.exposed = w.onScreen = false;
       w.stale = RECT{w.shown.left, w.shown.top, w.shown.left + w.width, w.shown.top + w.height};
     }
     if (activateOnShow == hwnd) activatePending = hwnd;
@@ -675,6 +695,7 @@ struct X11Display::Impl {
     if (it == wins.end() || !it->second.xwin) return;
     XUnmapWindow(dpy, it->second.xwin);
     it->second.mapped = false;
+    it->second.exposed = it->second.onScreen = false;
     if (focusWanted == hwnd) focusWanted = nullptr;
   }
 
@@ -817,7 +838,15 @@ struct X11Display::Impl {
       if (topmost.size() > 1) XRestackWindows(dpy, topmost.data(), static_cast<int>(topmost.size()));
     } else if (raise && raised) {
       auto it = wins.find(raised);
-      if (it != wins.end() && it->second.mapped && !it->second.transient) XRaiseWindow(dpy, it->second.xwin);
+      if (it != wins.end() && it->second.mapped && !it->second.transient) {
+        // Its owner named again: a window manager that met the name before
+        // it managed the owner keeps the window above the owner only now.
+        host::user::TopLevelInfo info;
+        auto owner = it->second.ownerHinted && host::user::DescribeTopLevel(raised, &info) ? wins.find(info.owner)
+                                                                                            : wins.end();
+        if (owner != wins.end() && owner->second.xwin) XSetTransientForHint(dpy, it->second.xwin, owner->second.xwin);
+        XRaiseWindow(dpy, it->second.xwin);
+      }
     }
   }
 
@@ -1312,10 +1341,29 @@ struct X11Display::Impl {
         RECT r{w.shown.left + ev.xexpose.x, w.shown.top + ev.xexpose.y, w.shown.left + ev.xexpose.x + ev.xexpose.width,
                w.shown.top + ev.xexpose.y + ev.xexpose.height};
         w.stale = Union(w.stale, r);
+        // The last of a series: the window is viewable (a window manager
+        // maps its frame after it).
+        if (w.mapped && ev.xexpose.count == 0 && (w.transient || !windowManager || w.managed)) w.exposed = true;
+        break;
+      }
+      case UnmapNotify: {
+        // Unmapped by us, or by a window manager that reparents it: shown
+        // again only at its next exposure.
+        auto it = byX.find(ev.xunmap.window);
+        if (it != byX.end()) wins[it->second].exposed = wins[it->second].onScreen = false;
+        break;
+      }
+      case ReparentNotify: {
+        auto it = byX.find(ev.xreparent.window);
+        if (it != byX.end()) Managed(wins[it->second], ev.xreparent.parent != root);
         break;
       }
       case PropertyNotify:
         if (ev.xproperty.window == root && ev.xproperty.atom == netSupportingWmCheck) CheckWindowManager();
+        if (ev.xproperty.atom == netFrameExtents && ev.xproperty.state == PropertyNewValue) {
+          auto it = byX.find(ev.xproperty.window);
+          if (it != byX.end()) Managed(wins[it->second], true);
+        }
         break;
       case ClientMessage:
         OnClientMessage(ev.xclient);
@@ -1331,6 +1379,19 @@ struct X11Display::Impl {
         break;
       default:
         break;
+    }
+  }
+
+  // A window manager took the window in (or gave it back). Already viewable
+  // then, it counts as exposed: what it is sent from now on is seen.
+  void Managed(Win& w, bool managed) {
+    if (managed == w.managed) return;
+    w.managed = managed;
+    if (!managed || !w.mapped || w.exposed) return;
+    XWindowAttributes a;
+    if (XGetWindowAttributes(dpy, w.xwin, &a) && a.map_state == IsViewable) {
+      w.exposed = true;
+      w.stale = RECT{w.shown.left, w.shown.top, w.shown.left + w.width, w.shown.top + w.height};
     }
   }
 
@@ -1544,21 +1605,48 @@ bool X11Display::FetchClipboardText(std::string* ansiText) {
   return true;
 }
 
-bool X11Display::Sync(int ms) {
-  Impl* d = impl_.get();
+namespace {
+// Runs `ask` on the display thread and waits for it, `ms` at most, serving
+// what other threads send to this one meanwhile, as a sender would. False
+// when it did not run in time, or on the display thread itself.
+bool AskDisplay(X11Display::Impl* d, std::function<bool()> ask, std::chrono::steady_clock::time_point until) {
   if (!d->dpy || std::this_thread::get_id() == d->thread.get_id()) return false;
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  d->Post([d, done] {
-    d->SyncNow();
-    *done = true;
-  });
-  // Messages sent to this thread meanwhile are served, as a sender would.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!*done && std::chrono::steady_clock::now() < until) {
+  // 0 not yet, 1 false, 2 true.
+  auto answer = std::make_shared<std::atomic<int>>(0);
+  d->Post([ask = std::move(ask), answer] { *answer = ask() ? 2 : 1; });
+  while (!*answer && std::chrono::steady_clock::now() < until) {
     host::user::ServePending();
     host::user::WaitForSentWork(5);
   }
-  return *done;
+  return *answer == 2;
+}
+}  // namespace
+
+bool X11Display::Sync(int ms) {
+  Impl* d = impl_.get();
+  return AskDisplay(
+      d,
+      [d] {
+        d->SyncNow();
+        return true;
+      },
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+}
+
+bool X11Display::WaitOnScreen(HWND hwnd, int ms) {
+  Impl* d = impl_.get();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  auto shown = [d, hwnd] {
+    d->SyncNow();
+    auto it = d->wins.find(hwnd);
+    return it != d->wins.end() && it->second.onScreen;
+  };
+  while (!AskDisplay(d, shown, until)) {
+    if (!d->dpy || std::chrono::steady_clock::now() >= until) return false;
+    host::user::ServePending();
+    host::user::WaitForSentWork(5);
+  }
+  return true;
 }
 
 bool X11Display::ScreenSize(int* width, int* height) {

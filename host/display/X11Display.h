@@ -33,6 +33,7 @@ class X11Display : public host::user::DisplayBackend {
   bool FetchClipboardText(std::string* ansiText) override;
   bool ScreenSize(int* width, int* height) override;
   bool CatchUpInput(int ms) override { return Sync(ms); }
+  bool WaitOnScreen(HWND hwnd, int ms) override;
   // See host::display::SyncWithServer.
   bool Sync(int ms);
 

@@ -183,6 +183,11 @@ bool CatchUpInput(int ms) {
   return d && d->CatchUpInput(ms);
 }
 
+bool WaitUntilOnScreen(HWND hwnd, int ms) {
+  DisplayBackend* d = gDisplay.load();
+  return d && d->WaitOnScreen(hwnd, ms);
+}
+
 bool DescribeTopLevel(HWND hwnd, TopLevelInfo* info) {
   std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
   if (!w || !info) return false;

@@ -47,6 +47,13 @@ struct DisplayBackend {
     (void)ms;
     return false;
   }
+  // Waits until the desktop shows the window with all it has drawn so far
+  // (false: not within `ms`).
+  virtual bool WaitOnScreen(HWND hwnd, int ms) {
+    (void)hwnd;
+    (void)ms;
+    return false;
+  }
 };
 
 // Registers the display (null: headless again).
@@ -57,6 +64,11 @@ void SetDisplayBackend(DisplayBackend* display);
 // button stays down: a release that already happened is then seen, however
 // late this thread got to look.
 bool CatchUpInput(int ms = 500);
+// Waits until a shown top-level window is on the screen with what it has
+// painted so far (a window manager may take a while to map it), `ms` at
+// most; messages other threads send meanwhile are served. False when
+// headless or not done in time.
+bool WaitUntilOnScreen(HWND hwnd, int ms);
 
 // --- What the display needs to know of a top-level window ---------------
 

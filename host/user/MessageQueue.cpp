@@ -54,6 +54,9 @@ struct Queue {
   uint64_t drained = 0;  // retrievals that found nothing with no input left
   uint64_t timers = 0;   // WM_TIMER messages taken
   bool waiting = false;  // blocked in WaitForWork
+  // The thread has ended: nothing is queued any more (a sender that looked
+  // the queue up before would otherwise wait for an answer that never comes).
+  bool ended = false;
 };
 
 std::mutex gQueuesMutex;
@@ -95,6 +98,7 @@ struct QueueOwner {
     std::deque<std::shared_ptr<SentMessage>> pending;
     {
       std::lock_guard<std::mutex> lock(queue->mutex);
+      queue->ended = true;
       pending.swap(queue->sent);
       queue->posted.clear();
       queue->input.clear();
@@ -236,6 +240,10 @@ bool Post(DWORD thread, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   POINT pt = CursorNow();
   std::lock_guard<std::mutex> lock(q->mutex);
+  if (q->ended) {
+    SetLastError(hwnd ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_THREAD_ID);
+    return false;
+  }
   if (q->posted.size() >= kMaxPosted) {
     SetLastError(ERROR_NOT_ENOUGH_QUOTA);
     return false;
@@ -330,6 +338,7 @@ bool QueueInput(DWORD thread, const RawInput& input) {
   std::shared_ptr<Queue> q = QueueOf(thread);
   if (!q) return false;
   std::lock_guard<std::mutex> lock(q->mutex);
+  if (q->ended) return false;
   // Consecutive mouse moves merge into the last one, as on the platform.
   if (input.kind == RawInput::Kind::Mouse && input.message == WM_MOUSEMOVE && !q->input.empty() &&
       q->input.back().kind == RawInput::Kind::Mouse && q->input.back().message == WM_MOUSEMOVE) {
@@ -353,6 +362,7 @@ bool RunOnThread(DWORD thread, std::function<void()> task) {
   std::shared_ptr<Queue> q = QueueOf(thread);
   if (!q) return false;
   std::lock_guard<std::mutex> lock(q->mutex);
+  if (q->ended) return false;
   q->tasks.push_back(std::move(task));
   q->cv.notify_all();
   return true;
@@ -460,6 +470,7 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   *s = host::user::SentMessage{hwnd, msg, wParam, lParam, 0, false, own->thread, false};
   {
     std::lock_guard<std::mutex> lock(target->mutex);
+    if (target->ended) return 0;
     target->sent.push_back(s);
     target->changedSinceStatus |= QS_SENDMESSAGE;
     target->cv.notify_all();
@@ -470,7 +481,7 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     host::user::ServeSent(own);
     std::unique_lock<std::mutex> lock(own->mutex);
     if (s->done) return s->result;
-    if (!host::user::QueueOf(thread)) return 0;
+    if (host::user::QueueOf(thread) != target) return 0;
     own->cv.wait_for(lock, std::chrono::milliseconds(50),
                      [&] { return s->done || !own->sent.empty() || !own->tasks.empty(); });
     if (s->done) return s->result;
@@ -494,6 +505,7 @@ BOOL SendNotifyMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto s = std::make_shared<host::user::SentMessage>();
   *s = host::user::SentMessage{hwnd, msg, wParam, lParam, 0, false, GetCurrentThreadId(), true};
   std::lock_guard<std::mutex> lock(target->mutex);
+  if (target->ended) return FALSE;
   target->sent.push_back(s);
   target->cv.notify_all();
   return TRUE;

@@ -8,6 +8,7 @@
 #include "host/gdi/RasterOps.h"
 #include "host/user/Controls.h"
 #include "host/user/Cursors.h"
+#include "host/user/DisplayHook.h"
 #include "host/user/Timers.h"
 #include "host/user/Images.h"
 #include "host/user/Paint.h"
@@ -17,6 +18,8 @@ namespace {
 
 constexpr UINT_PTR kSplashTimer = 1001;
 constexpr UINT kSplashPeriod = 1000;
+// How long the start waits for the desktop to show the picture.
+constexpr int kShownWithinMs = 5000;
 constexpr const char* kSplashClass = "TrelvoSplash";
 
 bool gAllowed = true;
@@ -45,7 +48,6 @@ LRESULT CALLBACK SplashProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
       // Centred on the screen.
       const int x = (GetSystemMetrics(SM_CXSCREEN) - gWidth) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - gHeight) / 2;
       SetWindowPos(w, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      SetTimer(w, kSplashTimer, kSplashPeriod, nullptr);
       return 0;
     }
     case WM_PAINT: {
@@ -109,7 +111,12 @@ void ShowSplash(HWND mainFrame) {
     gPicture = nullptr;
     return;
   }
+  // The picture is on the screen before the start goes on loading (a busy
+  // desktop may take a while to map the window), and its time counts from
+  // then: otherwise a slow start could close it before anyone saw it.
   UpdateWindow(gSplash);
+  host::user::WaitUntilOnScreen(gSplash, kShownWithinMs);
+  SetTimer(gSplash, kSplashTimer, kSplashPeriod, nullptr);
 }
 
 void HideSplash(DWORD signal) {
@@ -120,8 +127,11 @@ void HideSplash(DWORD signal) {
 }
 
 void KeepSplashInFront() {
-  if (gSplash)
-    SetWindowPos(gSplash, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  if (!gSplash) return;
+  // Raised once the desktop shows the frame: a window manager puts a frame
+  // it maps later above the picture.
+  if (gOwner) host::user::WaitUntilOnScreen(gOwner, kShownWithinMs);
+  SetWindowPos(gSplash, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 HWND GetSplashWindow() { return gSplash; }

@@ -539,4 +539,50 @@ TEST_P(StackingTest, LaterWindowsAndMenusStackAboveTheirOwnerAndTheActiveWindowG
 INSTANTIATE_TEST_SUITE_P(Desktops, StackingTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Openbox" : "Bare"; });
 
+// A program that waits for its window to be on the screen, then stops
+// itself: the server shows what it painted, though the program can present
+// nothing more.
+class OnScreenTest : public StackingTest {};
+
+TEST_P(OnScreenTest, AWindowWaitedForIsOnTheScreenWithItsPicture) {
+  if (!StartSession(GetParam())) {
+    if (skipped) GTEST_SKIP() << "Xvfb or openbox is not installed";
+    return;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = std::string(tmp ? tmp : "/tmp") + "/host-onscreen-XXXXXX";
+  std::vector<char> templ(base.begin(), base.end());
+  templ.push_back('\0');
+  ASSERT_NE(mkdtemp(templ.data()), nullptr);
+  dir = templ.data();
+  log = dir + "/messages.txt";
+  // A busy window manager: it maps the window only a while after the
+  // program asked (until the program stopped, a second at most).
+  const pid_t manager = session.Manager();
+  if (manager > 0) kill(manager, SIGSTOP);
+  probe = Spawn({PROBE_PROGRAM, log, "held"}, {"DISPLAY=" + session.Name(), "HOST_DISPLAY=x11", "HOST_CONFIG_HOME=" + dir});
+  int status = 0;
+  auto stoppedOrEnded = [&] { return waitpid(probe, &status, WUNTRACED | WNOHANG) == probe; };
+  bool waited = false;
+  if (manager > 0) {
+    waited = probe > 0 && WaitFor(stoppedOrEnded, 1000);
+    kill(manager, SIGCONT);
+  }
+  ASSERT_GT(probe, 0);
+  const bool stopped = (waited || WaitFor(stoppedOrEnded, 30000)) && WIFSTOPPED(status);
+  // Read while the program is stopped.
+  Window w = stopped ? FindByName(display, DefaultRootWindow(display), "Probe window") : 0;
+  const unsigned long nearCorner = w ? PixelAt(display, w, 10, 10) : 0, inside = w ? PixelAt(display, w, 200, 150) : 0;
+  kill(probe, SIGCONT);
+  ASSERT_TRUE(stopped) << ReadFile(log);
+  EXPECT_NE(ReadFile(log).find("ON_SCREEN 0"), std::string::npos) << ReadFile(log);
+  EXPECT_EQ(ReadFile(log).find("NOT_ON_SCREEN"), std::string::npos);
+  ASSERT_NE(w, 0u);
+  EXPECT_EQ(nearCorner, 0x0080FFu) << std::hex << nearCorner;
+  EXPECT_EQ(inside, 0x0080FFu) << std::hex << inside;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, OnScreenTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Openbox" : "Bare"; });
+
 }  // namespace

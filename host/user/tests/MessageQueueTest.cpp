@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -17,9 +18,14 @@ struct Seen {
   DWORD thread;
 };
 std::vector<Seen>* gSeen = nullptr;
+// Windows of two threads record at the same time.
+std::mutex gSeenMutex;
 
 LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg >= WM_USER && gSeen) gSeen->push_back({msg, wParam, GetCurrentThreadId()});
+  if (msg >= WM_USER) {
+    std::lock_guard<std::mutex> lock(gSeenMutex);
+    if (gSeen) gSeen->push_back({msg, wParam, GetCurrentThreadId()});
+  }
   if (msg == WM_USER + 50) return static_cast<LRESULT>(wParam * 2);
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -110,11 +116,15 @@ TEST_F(MessageQueueTest, SendAcrossThreadsWaitsForTheOwnersAnswer) {
   EXPECT_EQ(seen[0].thread, GetCurrentThreadId());
 }
 
-TEST_F(MessageQueueTest, TwoThreadsSendingToEachOtherDoNotDeadlock) {
+// A worker thread with a window sends to ours while we send to its window,
+// then ends: both answers come, each handled on the thread of its window.
+void ExchangeSends(HWND hwnd, std::vector<Seen>& seen) {
   HWND other = nullptr;
   std::atomic<bool> ready{false}, stop{false};
   std::atomic<LRESULT> fromWorker{0};
+  DWORD workerId = 0;
   std::thread worker([&] {
+    workerId = GetCurrentThreadId();
     other = CreateWindowEx(0, "QueueTestWindow", "other", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ready = true;
     fromWorker = SendMessage(hwnd, WM_USER + 50, 5, 0);
@@ -140,6 +150,19 @@ TEST_F(MessageQueueTest, TwoThreadsSendingToEachOtherDoNotDeadlock) {
   worker.join();
   EXPECT_EQ(fromMain, 14);
   EXPECT_EQ(fromWorker.load(), 10);
+  ASSERT_EQ(seen.size(), 2u);
+  for (const Seen& s : seen) EXPECT_EQ(s.thread, s.wParam == 5 ? GetCurrentThreadId() : workerId) << s.wParam;
+  seen.clear();
+}
+
+TEST_F(MessageQueueTest, TwoThreadsSendingToEachOtherDoNotDeadlock) { ExchangeSends(hwnd, seen); }
+
+// The same many times over, threads starting and ending (their ids come
+// back): two seconds at most.
+TEST_F(MessageQueueTest, RepeatedExchangesWithThreadsThatEndKeepEveryAnswer) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (int round = 0; round < 1000 && std::chrono::steady_clock::now() < until && !HasFailure(); ++round)
+    ExchangeSends(hwnd, seen);
 }
 
 TEST_F(MessageQueueTest, StaleAndForeignHandlesAreRefused) {

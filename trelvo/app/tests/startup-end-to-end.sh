@@ -38,10 +38,11 @@ quit() {
   ends "$editor" || fail "the program did not end on Alt+F4"
   editor=""
 }
-# The id of the shown window of WIDTHxHEIGHT, waiting up to 10 s.
+# The id of the program's shown window of WIDTHxHEIGHT (not a window
+# manager's frame of that size), waiting up to 10 s.
 sized_id=""
 sized_shown() {
-  sized_id=$(xwininfo -root -tree 2>/dev/null | awk -v s="$1" '$0 ~ " " s "\\+" {print $1; exit}')
+  sized_id=$(xwininfo -root -tree 2>/dev/null | awk -v s="$1" '/\("trelvo" / && $0 ~ " " s "\\+" {print $1; exit}')
   [[ -n "$sized_id" ]] && viewable "$sized_id"
 }
 window_of_size() { wait_until 10 sized_shown "$1" && echo "$sized_id"; }

@@ -15,6 +15,13 @@
 // follows its key line 300 ms later. The T key's work is done by a timer
 // 40 ms later: "TICK_DONE". In stacking mode each repaint of the
 // timer writes "REPAINT".
+//
+// With "held" as its second argument it waits, once its window is shown
+// and painted, until the desktop shows it, writes "ON_SCREEN" (or
+// "NOT_ON_SCREEN" after 20 s) and stops itself (SIGSTOP): what the server
+// shows then is all it will show.
+#include <signal.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +30,7 @@
 #include "host/display/Display.h"
 #include "host/gdi/PensAndBrushes.h"
 #include "host/gdi/Shapes.h"
+#include "host/user/DisplayHook.h"
 #include "host/user/Input.h"
 #include "host/user/Menus.h"
 #include "host/user/MessageQueue.h"
@@ -192,6 +200,11 @@ int main(int argc, char** argv) {
   gMain = CreateWindowEx(0, "ProbeWindow", "Probe window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 60, 320, 240, nullptr,
                          nullptr, nullptr, nullptr);
   if (!gMain) return 4;
+  if (argc > 2 && std::strcmp(argv[2], "held") == 0) {
+    UpdateWindow(gMain);
+    Log(host::user::WaitUntilOnScreen(gMain, 20000) ? "ON_SCREEN" : "NOT_ON_SCREEN", 0);
+    raise(SIGSTOP);
+  }
   SetTimer(gMain, kEndTimer, 20000, nullptr);
   if (gStack) {
     // Owned, overlapping the right part of the main window.
