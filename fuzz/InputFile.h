@@ -3,6 +3,8 @@
 // opened for reading as the editor opens files.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,9 @@
 // Writes data[1..size) to `path`, copies the path into `name` (MAX_PATH)
 // and opens it; null when that fails.
 inline HMMIO OpenFuzzInput(const std::string& path, const uint8_t* data, size_t size, char* name) {
+  // A new file each time: truncating the last input's file makes ext4 write
+  // it out on close (its guard for files replaced by truncation).
+  ::unlink(path.c_str());
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return nullptr;
   std::fwrite(data + 1, 1, size - 1, f);

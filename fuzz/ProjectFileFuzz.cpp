@@ -4,6 +4,16 @@
 // input, the WAV metadata reader. Every load ends with a project or none,
 // and every project it made is taken down again. The first input byte
 // chooses the target and the reader flags.
+//
+// Speed: about 600 inputs a second from the seed projects under load (some
+// thousand from short inputs), not more. Each project the reader makes is
+// a real one: its master effect chain builds the denoiser and its noise
+// print tables, and a target that took part is made again the same way; a
+// project file that names a missing file asks its question through a real
+// dialog; and the sanitizer's zero-filled allocations for a project's
+// buffers cost a page fault per page. The input's own file was once the
+// largest cost: rewriting it by truncation made ext4 write it out on each
+// close, so it is made anew instead (fuzz/InputFile.h).
 #include <unistd.h>
 
 #include <cstdint>

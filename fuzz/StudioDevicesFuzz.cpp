@@ -2,6 +2,13 @@
 // of device "D"; ports, programs and banks are looked up, every device the
 // port lines name is read with its includes, and a port line, a group
 // line and a bank-select line are written.
+//
+// Speed: about 2000 inputs a second, not more. The parser reads its files
+// by name for every lookup, as the program does: each of the nearly one
+// hundred lookups an input makes here opens and reads the main file or a
+// device file with its includes, through the path mapping. The two files
+// of the input were once the largest cost: rewriting them by truncation
+// made ext4 write them out on each close, so they are made anew instead.
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,7 +25,11 @@ namespace {
 
 std::string gFolder;
 
+// A new file each time: truncating the last input's file makes ext4 write
+// it out on close (its guard for files replaced by truncation), which cost
+// more than the parse.
 void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
+  ::unlink(path.c_str());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }

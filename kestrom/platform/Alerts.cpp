@@ -185,11 +185,13 @@ void InitAlertDialog(HWND dialog, AlertDialogData* data) {
   if (split) rowWidth += 50;
 
   std::vector<LaidLine> lines;
-  int contentRight = 0, buttonTop = 0, buttonHeight = lineHeight * 14 / 8, clientWidth = 0, clientHeight = 0;
-  for (;;) {
+  int textRight = 0, contentRight = 0, buttonTop = 0, buttonHeight = lineHeight * 14 / 8, clientWidth = 0,
+      clientHeight = 0;
+  auto layOut = [&] {
     lines = LayOutLines(dc, a, wrap, textLeft, m, lineHeight);
     if (lines.size() > kMaxLines) lines.resize(kMaxLines);
-    int textRight = 0, textBottom = m;
+    textRight = 0;
+    int textBottom = m;
     for (const LaidLine& l : lines) {
       textRight = std::max(textRight, l.x + l.width);
       textBottom = std::max(textBottom, l.y + lineHeight);
@@ -198,9 +200,18 @@ void InitAlertDialog(HWND dialog, AlertDialogData* data) {
     contentRight = std::max(textRight, m + rowWidth);
     clientWidth = contentRight + m;
     clientHeight = buttonTop + buttonHeight + m;
+  };
+  for (;;) {
+    layOut();
     bool balance = m + rowWidth < contentRight && clientWidth > 3 * clientHeight && lines.size() <= 10;
     if (!balance || wrap * 2 / 3 <= 10) break;
     wrap = wrap * 2 / 3;
+  }
+  // A word wider than the wrap width (a long name) sets the box's width:
+  // the other lines fill that width, as far as whole words reach.
+  if (contentRight - textLeft > wrap) {
+    wrap = contentRight - textLeft;
+    layOut();
   }
 
   for (int i = 0; i < kMaxLines; ++i) {

@@ -19,6 +19,7 @@
 #include "kestrom/song/Selection.h"
 #include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/SongBlock.h"
+#include "kestrom/song/SongImport.h"
 #include "kestrom/song/Tempo.h"
 
 namespace {
@@ -548,9 +549,9 @@ int ReadMidiTrack(int division, int track) {
       pending = SkipToStatus(b);
       continue;
     } else {
-      const int answer = AlertBox(
-          1,
-          "[3][Running status behind Meta|event detected! Import as|Meta events or as MIDI|channel events?][Skip|Meta|MIDI]");
+      const int answer = AlertBox(1, ImportAlert("[3][Running status behind Meta|event detected! Import as|Meta "
+                                                 "events or as MIDI|channel events?][Skip|Meta|MIDI]")
+                                         .c_str());
       if (answer == 3) {
         t.running = t.lastChannel;
         status = t.running;
@@ -573,7 +574,7 @@ int ReadMidiTrack(int division, int track) {
         if (data1 >= 0x80) {
           char text[96];
           std::snprintf(text, sizeof text, "[1][Data conflict while|reading Track %d.][Continue]", track);
-          AlertBox(1, text);
+          AlertBox(1, ImportAlert(text).c_str());
           SkipBytes(gCursor.chunkLeft);
           break;
         }
@@ -695,9 +696,9 @@ int ReadMidiFile(const uint8_t* data, int64_t length) {
   // 2000 of those there are, it does not count as none.
   int tracks = MidiReadWord();
   if (tracks > kSmfTrackLimit) {
-    AlertBox(1,
-             "[1][Warning!|This MIDI File contains more than 2000 tracks. Only the first 2000 tracks will be "
-             "read.][OK]");
+    AlertBox(1, ImportAlert("[1][Warning!|This MIDI File contains more than 2000 tracks. Only the first 2000 tracks "
+                            "will be read.][OK]")
+                    .c_str());
     tracks = kSmfTrackLimit;
   }
   const uint16_t division = MidiReadWord();
@@ -758,7 +759,7 @@ int ReadMidiFile(const uint8_t* data, int64_t length) {
     char text[128];
     std::snprintf(text, sizeof text, "[1][Data conflict in MIDI File.|Only %d of %d tracks accepted][Ok]", counted,
                   tracks);
-    AlertBox(1, text);
+    AlertBox(1, ImportAlert(text).c_str());
     result = 0;
   }
   if (result >= 0 || result == kSmfTooManySequences) {

@@ -73,19 +73,21 @@ const char* ResultMessage(int result) {
   }
 }
 
-// The name of the file being imported, for the first line of a failure
-// alert (the alert's separators left out); empty when unknown.
+// The name of the file being imported, for the first line of its alerts;
+// empty when unknown.
 std::string gImportName;
 
-std::string NamedAlert(const char* alert) {
-  if (gImportName.empty() || std::strncmp(alert, "[1][", 4) != 0) return alert;
+}  // namespace
+
+std::string ImportAlert(const char* alert) {
+  if (gImportName.empty() || std::strlen(alert) < 4 || alert[0] != '[' || alert[2] != ']' || alert[3] != '[')
+    return alert;
+  // The alert's own separators cannot stand in the name.
   std::string name = gImportName;
   for (char& c : name)
     if (c == '|' || c == '[' || c == ']') c = '_';
-  return std::string("[1][\"") + name + "\"|" + (alert + 4);
+  return std::string(alert, 4) + "\"" + name + "\"|" + (alert + 4);
 }
-
-}  // namespace
 
 const std::vector<int64_t>& LastImportAttempts() { return gAttempts; }
 
@@ -139,13 +141,13 @@ int RunSongImport(Handle* newHandle, Handle file, bool midi, bool kalvid) {
       continue;
     }
     if (result == kSmfTooManySequences) {
-      AlertBox(1, "[1][Too many sequences. Not all sequences are read.][OK]");
+      AlertBox(1, ImportAlert("[1][Too many sequences. Not all sequences are read.][OK]").c_str());
       return 0;
     }
     failure = ResultMessage(result);
     break;
   }
-  AlertBox(1, NamedAlert(failure).c_str());
+  AlertBox(1, ImportAlert(failure).c_str());
   QuietWord() = savedQuiet;
   ClearCurrentSong();
   if (savedSong) AttachSongBlock(savedSong, savedSongSize);

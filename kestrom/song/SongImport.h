@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "kestrom/platform/Memory.h"
@@ -35,6 +36,10 @@ int ImportSongFile(int64_t fileBytes = -1);
 
 // The environment object that plays a MIDI channel (0 .. 15), or -1.
 int32_t FindChannelInstrument(int channel);
+
+// An alert of the import ("[n][lines][buttons]") with the name of the file
+// being imported as its first line; unchanged outside an import by name.
+std::string ImportAlert(const char* alert);
 
 // The block sizes of the attempts of the last RunSongImport.
 const std::vector<int64_t>& LastImportAttempts();

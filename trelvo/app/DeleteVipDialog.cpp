@@ -5,13 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
-#include "host/kernel/Paths.h"
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
 #include "host/user/Messages.h"
@@ -79,9 +76,9 @@ ULONGLONG FileBytes(const std::string& path) {
 // The "file" records of every "phys" list of a "QUIB" form.
 std::vector<std::string> ReadFileRecords(const char* vipPath, std::vector<std::string>* folders) {
   std::vector<std::string> names;
-  std::ifstream in(host::ToHostPath(vipPath, host::PathUse::Read), std::ios::binary);
-  if (!in) return names;
-  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (!ReadWholeFile(vipPath, &bytes)) return names;
+  const std::vector<unsigned char> b(bytes.begin(), bytes.end());
   if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "QUIB", 4) != 0)
     return names;
   const size_t end = std::min(b.size(), static_cast<size_t>(Le32(b.data() + 4)) + 8);

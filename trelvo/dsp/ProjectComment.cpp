@@ -1,9 +1,10 @@
 #include "trelvo/dsp/ProjectComment.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
+#include <string>
 #include <mutex>
 #include <new>
 
@@ -76,10 +77,11 @@ void InitDialog(HWND dialog, CommentDialog* c) {
   SetWindowText(dialog, caption);
   // The file is read whole, but never beyond what the edit holds.
   c->buffer[0] = '\0';
-  std::ifstream in(host::ToHostPath(ProjectCommentPath(c->project).c_str(), host::PathUse::Read), std::ios::binary);
-  if (in) {
-    in.read(c->buffer, static_cast<std::streamsize>(kCommentLimit));
-    c->buffer[static_cast<size_t>(in.gcount())] = '\0';
+  std::string text;
+  if (ReadWholeFile(ProjectCommentPath(c->project).c_str(), &text)) {
+    const size_t n = std::min(text.size(), static_cast<size_t>(kCommentLimit));
+    std::memcpy(c->buffer, text.data(), n);
+    c->buffer[n] = '\0';
   }
   CheckDlgButton(dialog, IDC_COMMENT_SHOW_ON_START, c->showOnStart ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(dialog, IDC_COMMENT_READ_ONLY, c->readOnly ? BST_CHECKED : BST_UNCHECKED);

@@ -7,6 +7,7 @@
 #include "host/base/Strings.h"
 #include <string_view>
 #include "host/kernel/Files.h"
+#include "host/kernel/Paths.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ int SetFileAttributesMasked(const char* path, DWORD attributes) {
 bool PathExists(const char* path) { return path && GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
 
 std::string PrintableName(const char* name) {
-  std::string out = name ? name : "";
+  std::string out = host::DisplayPath(name);
   for (char& c : out)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   return out;
@@ -142,4 +143,20 @@ std::string PrintableName(const char* name) {
 bool FileExists(const char* path) {
   const DWORD a = path ? GetFileAttributes(path) : INVALID_FILE_ATTRIBUTES;
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ReadWholeFile(const char* name, std::string* bytes) {
+  HANDLE f = CreateFile(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size{};
+  bool ok = GetFileSizeEx(f, &size) && size.QuadPart >= 0 && size.QuadPart < 0x7FFFFFFF;
+  if (ok) {
+    bytes->resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    ok = bytes->empty() || (ReadFile(f, bytes->data(), static_cast<DWORD>(bytes->size()), &got, nullptr) &&
+                            got == bytes->size());
+  }
+  CloseHandle(f);
+  return ok;
 }

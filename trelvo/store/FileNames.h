@@ -49,6 +49,10 @@ bool EndsWithNoCase(const char* text, const char* tail);
 bool PathExists(const char* path);
 // Whether a file (not a folder) stands at the system path.
 bool FileExists(const char* path);
-// A name for a message: control characters (as a damaged file's stored
-// names may hold) shown as "?".
+// A name for a message, as the user's file system writes it (the system's
+// "\" separators and drive letters as host paths), control characters (as
+// a damaged file's stored names may hold) shown as "?".
 std::string PrintableName(const char* name);
+// The bytes of a file of the system path, or false when it cannot be read
+// whole; a folder, pipe or device is no file and is never waited on.
+bool ReadWholeFile(const char* name, std::string* bytes);

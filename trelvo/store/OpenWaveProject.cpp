@@ -46,7 +46,7 @@ constexpr UINT kWrongFileFormat = 21270;
 void ShowWrongFormat(const char* path) {
   char text[kResStringSize];
   LoadResString(kWrongFileFormat, text, sizeof text);
-  MessageBoxText(host::Format("%s\n\n%s", path, text).c_str(), MB_OK | MB_ICONEXCLAMATION);
+  MessageBoxText(host::Format("%s\n\n%s", PrintableName(path).c_str(), text).c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 // Whether a file can be created in the folder of a path (a probe file is

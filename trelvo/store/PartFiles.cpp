@@ -54,6 +54,7 @@ enum : UINT {
 };
 
 std::atomic<LONG> gOpenFiles{0};
+std::atomic<LONG> gReportedOpenFailures{0};
 std::atomic<int> gWriteErrorShown{0};  // a write-error box is open
 std::atomic<int> gMediaPromptOpen{0};  // the missing-media prompt is open
 // The operation of this thread that reports its write errors once.
@@ -239,6 +240,24 @@ bool ReportWriteError(const char* name, LONGLONG requested, LONGLONG actual) {
 
 // --- File wrappers ----------------------------------------------------------
 
+LONG ReportedOpenFailures() { return gReportedOpenFailures.load(); }
+
+std::string OpenRefusalReason(const char* name) {
+  // A folder or a pipe under the name is told as such: neither is missing,
+  // and neither has a file's error number; nor has a file nobody may read.
+  const DWORD attributes = GetFileAttributes(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {};
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "This is a folder, not a file.";
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return "This is a pipe or a device, not a file.";
+  HANDLE h = CreateFile(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return {};
+  }
+  return GetLastError() == ERROR_ACCESS_DENIED ? "Access is denied." : std::string();
+}
+
 HMMIO MyMmioOpen(char* name, DWORD flags, int showError) {
   if (!name || !*name) return nullptr;
   const DWORD openFlags = flags | MMIO_DENYNONE;
@@ -281,21 +300,18 @@ HMMIO MyMmioOpen(char* name, DWORD flags, int showError) {
   }
   if (!h) {
     if (showError) {
-      // A folder or a pipe under the name is told as such: neither is
-      // missing, and neither has a file's error number.
-      const DWORD attributes = GetFileAttributes(name);
       const std::string shown = PrintableName(name);
+      const std::string reason = OpenRefusalReason(name);
       std::string text;
-      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        text = host::Format("%s\n\nThis is a folder, not a file.", shown.c_str());
-      else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DEVICE))
-        text = host::Format("%s\n\nThis is a pipe or a device, not a file.", shown.c_str());
+      if (!reason.empty())
+        text = shown + "\n\n" + reason;
       else if (FileExists(name))
         text = host::Format(Text(IDS_CANNOT_OPEN).c_str(), shown.c_str()) +
                host::Format("\nError %d", static_cast<int>(error));
       else
         text = host::Format(Text(IDS_FILE_DOES_NOT_EXIST).c_str(), shown.c_str());
       MessageBoxText(text.c_str(), MB_OK);
+      gReportedOpenFailures.fetch_add(1);
     }
     return nullptr;
   }

@@ -16,6 +16,11 @@ struct PartEntry;
 constexpr LONGLONG kPartLengthLimit = 0x7FFF0000;
 
 HMMIO MyMmioOpen(char* name, DWORD flags, int showError);
+// How many failed opens MyMmioOpen has told the user of, so far.
+LONG ReportedOpenFailures();
+// Why a name that stands for something cannot be opened as a file (a
+// folder, a pipe, a device or a file that may not be read), or empty.
+std::string OpenRefusalReason(const char* name);
 LONG MyMmioClose(HMMIO handle);
 LONG MyMmioSeek(HMMIO handle, LONG offset, int mode);
 LONG MyMmioRead(HMMIO handle, void* buffer, LONG count);

@@ -128,23 +128,6 @@ bool FlushToDisk(const std::string& name) {
   return ok != FALSE;
 }
 
-// The bytes of a file, or false when it cannot be read whole.
-bool ReadWholeFile(const char* name, std::string* bytes) {
-  HANDLE f = CreateFile(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER size{};
-  bool ok = GetFileSizeEx(f, &size) && size.QuadPart >= 0 && size.QuadPart < 0x7FFFFFFF;
-  if (ok) {
-    bytes->resize(static_cast<size_t>(size.QuadPart));
-    DWORD got = 0;
-    ok = bytes->empty() || (ReadFile(f, bytes->data(), static_cast<DWORD>(bytes->size()), &got, nullptr) &&
-                            got == bytes->size());
-  }
-  CloseHandle(f);
-  return ok;
-}
-
 // The offset of the save time in the project info chunk of a project file's
 // bytes, or 0 when the file has none.
 size_t SaveTimeOffset(const std::string& b) {
@@ -558,6 +541,9 @@ ProjektInfo* ReadProjectFile(const char* fileName, HMMIO file, int show, Projekt
   load.pl_In = &in;
   ProjektInfo* result = nullptr;
   ProjectReadFault fault = PRF_DAMAGED;
+  // A file of the project that could not be opened was told by name; the
+  // project file is not damaged for that.
+  const LONG reportsBefore = ReportedOpenFailures();
   MMCKINFO form;
   if (in.OpenForm(kQuib, &form, kMaxListDepth, kAufx)) {
     if (ReadForm(load, form) && load.pl_Project && !load.pl_Cancelled) {
@@ -565,7 +551,9 @@ ProjektInfo* ReadProjectFile(const char* fileName, HMMIO file, int show, Projekt
       result = load.pl_Project;
       fault = PRF_NONE;
     } else {
-      fault = load.pl_Cancelled ? PRF_CANCELLED : load.pl_Reported ? PRF_REPORTED : PRF_DAMAGED;
+      fault = load.pl_Cancelled                                                   ? PRF_CANCELLED
+              : load.pl_Reported || ReportedOpenFailures() != reportsBefore ? PRF_REPORTED
+                                                                            : PRF_DAMAGED;
       // A failed load leaves nothing it made behind.
       if (load.pl_Created) DeleteProjekt(load.pl_Created);
     }

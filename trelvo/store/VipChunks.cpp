@@ -9,7 +9,6 @@
 #include "host/base/Format.h"
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
-#include "host/kernel/Paths.h"
 #include "host/user/MessageBox.h"
 #include "host/user/Window.h"
 #include "trelvo/AudioEffects/ObjectResampler.h"
@@ -767,8 +766,10 @@ int ResolveProjectFile(ProjectLoad& load, const BYTE* r, LONG index) {
   // 4. Ask until an answer ends the question; the question names the file
   // (its stored folder and name, else its full name).
   const std::string missing = !name[0] ? std::string(full) : folder[0] ? MakePathBuf(folder, name) : std::string(name);
-  // The stored folder is shown as the user knows it, with slashes.
-  const std::string shown = PrintableName(host::DisplayPath(missing.c_str()).c_str());
+  // A name that stands for something else than a file it may read says so
+  // before the question.
+  std::string shown = PrintableName(missing.c_str());
+  if (const std::string reason = OpenRefusalReason(missing.c_str()); !reason.empty()) shown += "\n\n" + reason;
   const std::string question = host::Format("%s\n\n%s", shown.c_str(), Text(kTextCannotOpenVipFile).c_str());
   while (!found) {
     int answer = ThreeReq(question.c_str(), kTextSearch, kTextCancel, kTextSkip);

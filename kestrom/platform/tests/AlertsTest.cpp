@@ -230,6 +230,40 @@ TEST_F(AlertsTest, AtMostTwentyLinesAndLongLinesWrap) {
   EXPECT_EQ(joined, words);
 }
 
+// A first line with no blank that is wider than the wrap width (a long file
+// name) makes the box wide: the reason under it fills that width, and no
+// word of it goes to a line of its own.
+TEST_F(AlertsTest, ALongFirstLineSetsTheWidthTheOtherLinesWrapTo) {
+  const std::string name = "\"/home/user/" + std::string(79, 'x') + ".MSP\"";
+  const std::string reason = "This is a pipe or a device, not a file.";
+  Shown s;
+  OnNextAlert(&s, Click(1));
+  AlertBox(1, ("[1][" + name + "|" + reason + "|Result Code = 5][Ok]").c_str());
+  EXPECT_EQ(s.lines, (std::vector<std::string>{name, reason, "Result Code = 5"}));
+
+  // Where the long line leaves too little room, the reason wraps at the
+  // long line's width, in whole lines.
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += (i ? " word" : "word") + std::to_string(i);
+  Shown w;
+  OnNextAlert(&w, Click(1));
+  AlertBox(1, ("[1][" + name + "|" + words + "][Ok]").c_str());
+  ASSERT_GE(w.lines.size(), 3u);
+  EXPECT_EQ(w.lines[0], name);
+  const LONG width = w.lineRects[0].right - w.lineRects[0].left;
+  std::string joined;
+  for (size_t i = 1; i < w.lines.size(); ++i) {
+    EXPECT_LE(w.lineRects[i].right - w.lineRects[i].left, width) << i;
+    // Every line but the last is filled (a word is far shorter than an eighth of it).
+    if (i + 1 < w.lines.size()) {
+      EXPECT_GT(w.lineRects[i].right - w.lineRects[i].left, width - width / 8) << i;
+    }
+    joined += (joined.empty() ? "" : " ") + w.lines[i];
+  }
+  EXPECT_EQ(joined, words);
+  EXPECT_LT(w.lines.size(), 6u);
+}
+
 TEST_F(AlertsTest, ReportErrorAndFatalError) {
   EXPECT_EQ(ReportError(0), 1);
   EXPECT_EQ(ReportError(userCanceledErr), 1);

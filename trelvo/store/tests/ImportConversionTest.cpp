@@ -1,5 +1,7 @@
 #include "trelvo/store/ImportConversion.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -84,6 +86,31 @@ TEST_F(ImportConversionTest, FilesOfOtherLayoutsBecomeProjectsWithTheSourceSampl
     EXPECT_LE(MaxDifference(Reference<float>(target, "-e floating-point -b 32"), reference), c.tolerance);
     EXPECT_EQ(host::test::ReadWholeFile(source), before);
   }
+}
+
+// A name under which a folder, a pipe or a device stands is refused at once
+// by name and reason: a pipe is never waited on, and nothing is made.
+TEST_F(ImportConversionTest, WhatIsNoFileIsRefusedByNameAndReason) {
+  const std::string folder = dir_ + "/folder.wav", pipe = dir_ + "/pipe.wav", device = dir_ + "/zero.wav";
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", device);
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {folder, "This is a folder, not a file."},
+      {pipe, "This is a pipe or a device, not a file."},
+      {device, "This is a pipe or a device, not a file."},
+  };
+  const int before = g_GlobalInfo->gi_WaveProjectCount;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    MessageTexts();
+    EXPECT_EQ(ImportAudioWithConversion(nullptr, c.path.c_str(), 0, nullptr, 1, 0), nullptr);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{c.path + "\n\n" + c.reason});
+  }
+  EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, before);
 }
 
 TEST_F(ImportConversionTest, TheUserChoosesARamProject) {

@@ -144,6 +144,13 @@ TEST_F(OpenWaveProjectTest, FilesOfOtherKindsAreRefusedWithTheirMessage) {
   auto boxes = MessageTexts();
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back(), text + "\n\nWrong file format!");
+  // A name the program joined with its own separator (a virtual project's
+  // stored folder and file) is shown as the file system writes it.
+  EXPECT_EQ(LoadWaveProject((dir_ + "\\notes.txt").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0),
+            nullptr);
+  boxes = MessageTexts();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), text + "\n\nWrong file format!");
 
   std::string aiff = MakeWav("tone.aiff", "-b 16 -r 44100 -c 1");
   EXPECT_EQ(LoadWaveProject(aiff.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0), nullptr);
