@@ -488,6 +488,8 @@ int SetLocatorsBySelection(int flags) {
   return 1;
 }
 
+int PlayWindowSelection(int flags) { return SetLocatorsBySelection(flags | 0x20); }
+
 int NormalizeParams(int set) {
   const int32_t folder = WindowFolder();
   if (!SeqUsable(folder) || UndoLaunches(folder) != 0) return 0;

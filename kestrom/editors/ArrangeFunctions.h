@@ -41,6 +41,10 @@ int SplitAtLocators();
 int SnapObjects();
 int SetOptimalSizes(bool shift);
 int SetLocatorsBySelection(int flags);
+// Plays the selection of the front window's sequence: the locators go
+// around it (flags as for the locators) and playback starts at it; 0 when
+// nothing is selected there.
+int PlayWindowSelection(int flags);
 int NormalizeParams(int set);
 int FixQuantize();
 int LoopsToCopies(int argument);

@@ -378,6 +378,7 @@ int ArmRecordingAsking(bool ask) {
   if (position > 0 && position < 0x7EFFFFFF) {
     gRecordStart = position;
     LastStartPosition() = position;
+    LastLocatePosition() = position;
   }
   // Recording into a folder that the front arrange window does not show
   // is asked about.

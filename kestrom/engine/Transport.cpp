@@ -5,6 +5,7 @@
 
 #include "host/kernel/Threads.h"
 #include "host/user/Input.h"
+#include "kestrom/editors/ArrangeFunctions.h"
 #include "kestrom/editors/Markers.h"
 #include "kestrom/engine/Panic.h"
 #include "kestrom/engine/ClickObject.h"
@@ -26,6 +27,7 @@
 namespace {
 
 int32_t gLastStart = kBar1;
+int32_t gLastLocate = kBar1;
 int32_t gFastWind = 480;
 bool gScrubbing = false;
 
@@ -51,6 +53,7 @@ int32_t QuantizeDown(int32_t position) {
 }  // namespace
 
 int32_t& LastStartPosition() { return gLastStart; }
+int32_t& LastLocatePosition() { return gLastLocate; }
 int32_t& FastWindDistance() { return gFastWind; }
 
 int32_t SongStart() {
@@ -393,6 +396,21 @@ int PlayOrStop(int flags) {
     SetSongByte(s, EngineSongField::PlayFlag, 0);
     KickEngine();
   }
+  return 0;
+}
+
+int PlaySelection(int flags) {
+  if (flags & kCommandEnabled) return Song() ? 1 : 0;
+  if (flags & kCommandState) return 0;
+  uint8_t* s = Song();
+  if (!s) return 0;
+  if (Playing(s)) {
+    // The notes sounding end before it starts again.
+    SetSongByte(s, EngineSongField::PlayFlag, 0);
+    EngineCommand(1);
+  }
+  if (!PlayWindowSelection((flags & 0x7F) | 2)) Locate(gLastLocate);
+  SongStartPlayback();
   return 0;
 }
 

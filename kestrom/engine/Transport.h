@@ -27,6 +27,9 @@ int ToggleCycle(int flags);
 int SendResetControllers(int flags);
 int SelectSyncSource(int flags);
 int PlayOrStop(int flags);
+// Plays the front window's selection from its start; without a selection
+// from the last locate position.
+int PlaySelection(int flags);
 // Solo: plays only what is selected in the sequence the front window shows
 // (a double click locks it, 3).
 int ToggleSolo(int flags);
@@ -67,6 +70,7 @@ int ToggleAutoSync(int flags);
 int32_t SongStart();
 // The positions the transport returns to.
 int32_t& LastStartPosition();
+int32_t& LastLocatePosition();
 // The fast-forward distance preference: fast forward winds by it x 2048
 // positions (480: one bar of 4/4).
 int32_t& FastWindDistance();

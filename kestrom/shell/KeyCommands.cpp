@@ -66,6 +66,8 @@ std::vector<KeyCommandCategory> BuildCategories() {
     c[0].commands.push_back(
         KeyCommand{static_cast<int16_t>(transport[i].command), transport[i].text, transport[i].handler,
                    static_cast<uint16_t>(0x100 | (transport[i].flags & 0x200))});
+  // The transport commands without a menu item.
+  c[0].commands.push_back(KeyCommand{kPlaySelectionCommand, "Play Selection", PlaySelection, 0x100});
   const KeyCommand shell[] = {
       {751, "Key Commands...", KeyCommandsWindowCommand, 0x100},
       {752, "Preferences...", PreferencesCommand, 0x100},

@@ -26,6 +26,9 @@ struct KeyCommandCategory {
   int16_t classFilter;  // 0 global, 127 any editor, 126 windows with a sequence, else a class word
   const char* title;
 };
+// The global command that plays the front window's selection (no menu
+// item, no default key).
+constexpr int16_t kPlaySelectionCommand = 8;
 // The eight categories, in their order.
 const std::vector<KeyCommandCategory>& KeyCommandCategories();
 // The command of a number in the first category that has it, or null.

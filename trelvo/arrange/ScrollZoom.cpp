@@ -217,6 +217,16 @@ HThumb ComputeHThumb(LONG barLeft, LONG barWidth, LONGLONG s, LONGLONG e, LONGLO
   return t;
 }
 
+LONG ClassifyHBarRightPress(const HThumb& t, LONG x) {
+  if (t.rawWidth >= 8) {
+    if (t.left - 1 <= x && x <= t.left + 2) return HB_LEFT_ONLY;
+    if (t.right - 2 <= x && x <= t.right + 1) return HB_RIGHT_ONLY;
+  }
+  if (x < t.left) return HB_PAGE_LEFT;
+  if (x > t.right) return HB_PAGE_RIGHT;
+  return HB_NOTHING;
+}
+
 LONG ClassifyHBarPress(const HThumb& t, LONG x) {
   if (x < t.left - 1) return HB_PAGE_LEFT;
   if (x > t.right + t.tolerance) return HB_PAGE_RIGHT;
@@ -431,19 +441,13 @@ int ScrollBarRightPress(ProjektInfo* p, LONG x, LONG y) {
     if (!di) return 0;
     SetActiveDisplay(p, d);
     const HThumb t = ComputeHThumb(bar.left, bar.right - bar.left, di->di_FirstSample, di->di_LastSample, BarExtent(p));
-    if (t.rawWidth >= 8) {
-      LONG mode = HB_NOTHING;
-      if (t.left - 1 <= x && x <= t.left + 2) mode = HB_LEFT_ONLY;
-      else if (t.right - 2 <= x && x <= t.right + 1) mode = HB_RIGHT_ONLY;
-      if (mode != HB_NOTHING) {
-        g_BarDrag = BarDrag{d + 3, mode, true, x, y, y, 0};
-        return 1;
-      }
-    }
+    const LONG what = ClassifyHBarRightPress(t, x);
     const RangeInfo& r = p->pi_RangeInfo;
-    if (x < t.left) {
+    if (what == HB_LEFT_ONLY || what == HB_RIGHT_ONLY) {
+      g_BarDrag = BarDrag{d + 3, what, true, x, y, y, 0};
+    } else if (what == HB_PAGE_LEFT) {
       if (const LONG back = PrevObjectBorder(p, r.ri_Left)) SetRangeFromTo(p, r.ri_Left - back, r.ri_Left - back);
-    } else if (x > t.right) {
+    } else if (what == HB_PAGE_RIGHT) {
       const LONG from = std::max(r.ri_Left, r.ri_Right);
       if (const LONG on = NextObjectBorder(p, from)) SetRangeFromTo(p, from + on, from + on);
     }

@@ -39,6 +39,11 @@ enum : LONG {
   HB_PAGE_RIGHT = 11,
 };
 LONG ClassifyHBarPress(const HThumb& thumb, LONG x);
+// What a right press there does: on an edge of a thumb at least 8 pixels
+// wide (from 1 pixel outside to 2 inside) that edge alone follows
+// (HB_LEFT_ONLY, HB_RIGHT_ONLY); beside the thumb HB_PAGE_LEFT or
+// HB_PAGE_RIGHT (the previous or next object border); else HB_NOTHING.
+LONG ClassifyHBarRightPress(const HThumb& thumb, LONG x);
 
 // A drag of an edge: the new section for the sample u under the mouse and
 // the zoom centre g (the range start with Ctrl, else the section's
@@ -88,10 +93,8 @@ int ScrollBarClick(ProjektInfo* project, LONG x, LONG y, DWORD now);
 void ScrollBarDrag(ProjektInfo* project, LONG x, LONG y, DWORD mouseFlags);
 void ScrollBarRelease(ProjektInfo* project);
 bool ScrollBarHeld();
-// The right press on a display's horizontal scroll bar: left or right of
-// the thumb the cursor goes to the previous or next object border; on an
-// edge of a thumb at least 8 pixels wide (1 pixel outside to 2 inside) a
-// drag moves that edge alone. 1 when a horizontal bar was hit.
+// The right press on a display's horizontal scroll bar, as
+// ClassifyHBarRightPress gives it; 1 when a horizontal bar was hit.
 int ScrollBarRightPress(ProjektInfo* project, LONG x, LONG y);
 // A double click on a scroll bar: beside the horizontal thumb a twelfth of
 // the section, on it the whole project; above or below the vertical thumb a

@@ -437,6 +437,64 @@ TEST_F(EngineTest, SoloPlaysOnlyTheSelectedLaunches) {
   EXPECT_EQ(played(), std::vector<std::string>{"0 90 3C 64"});
 }
 
+// Play Selection: the selected object plays from 40 ticks before its start
+// with the locators around it (not rounded to bars); played again it ends
+// the notes sounding and starts over; without a selection playback starts
+// at the last locate position.
+TEST_F(EngineTest, PlaySelectionPlaysTheSelectedObjectFromItsStart) {
+  Instrument(64, 0, 1);
+  const int32_t at = kBar1 + 2 * kBar + (960 << 8);  // bar 3, beat 2
+  const int32_t first = Launch(kBar1, 1, 64);
+  const int32_t later = Launch(at, 2, 64);
+  AddNote(first, kBar1 + 256 * 10, 60, 100, 256 * 100);
+  AddNote(later, kBar1 + 256 * 10, 62, 100, 256 * 100);
+  uint8_t* launch = FindLaunchEvent(ObjectEvents(GetSeq(kRootFolder)), later);
+  ASSERT_NE(launch, nullptr);
+  SelectEvent(kSeqTable, kRootFolder, launch, 0, true);
+  uint8_t* s = Song();
+  auto notes = [&](const char* status) {
+    std::vector<std::string> sent;
+    for (const Sent& m : Log())
+      if (m.bytes.rfind(status, 0) == 0) sent.push_back(m.bytes);
+    return sent;
+  };
+  EXPECT_EQ(PlaySelection(kCommandEnabled), 1);
+  EXPECT_EQ(PlaySelection(kCommandState), 0);
+  ResetLog();
+  PlaySelection(0);
+  EXPECT_EQ(SongByte(s, EngineSongField::PlayFlag), 1);
+  EXPECT_EQ(Pos(s), at - (40 << 8));
+  EXPECT_EQ(SongWord(s, EngineSongField::LeftLocator), at);
+  const int32_t length = SongWord(s, EngineSongField::RightLocator) - at;
+  EXPECT_GE(length, 240 << 8);
+  EXPECT_NE(length % kBar, 0);
+  // While its note sounds: played again, the note ends and it starts over.
+  RunFor(40);
+  ASSERT_EQ(notes("90"), std::vector<std::string>{"90 3E 64"});
+  ASSERT_TRUE(notes("80").empty());
+  ResetLog();
+  LastStartPosition() = kBar1;
+  PlaySelection(0);
+  EXPECT_EQ(Pos(s), at - (40 << 8));
+  EXPECT_EQ(LastStartPosition(), at - (40 << 8)) << "playback started anew";
+  RunFor(2);
+  EXPECT_EQ(notes("80"), std::vector<std::string>{"80 3E 00"});
+  RunFor(300);
+  EXPECT_EQ(notes("90"), std::vector<std::string>{"90 3E 64"});
+  TransportStop(1);
+  // Nothing selected: from the last locate position (the first object).
+  DeselectEvents(ObjectEvents(GetSeq(kRootFolder)));
+  LastLocatePosition() = kBar1;
+  SetSongWord(s, EngineSongField::LeftLocator, kBar1 + 8 * kBar);
+  ResetLog();
+  PlaySelection(0);
+  EXPECT_EQ(SongByte(s, EngineSongField::PlayFlag), 1);
+  EXPECT_EQ(SongWord(s, EngineSongField::LeftLocator), kBar1 + 8 * kBar);
+  RunFor(300);
+  EXPECT_EQ(notes("90"), std::vector<std::string>{"90 3C 64"});
+  TransportStop(1);
+}
+
 TEST_F(EngineTest, APreviewPlaysItsRangeAtOnceAndLeavesNoNoteSounding) {
   Song()[EngineSongField::SyncFlags] |= 1;  // no MIDI clock in the log
   Instrument(64, 0, 1);

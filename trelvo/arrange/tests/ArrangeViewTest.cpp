@@ -1041,6 +1041,32 @@ TEST_F(ArrangeViewTest, NarrowThumbActsSixteenPixelsWithThreePixelEdges) {
   EXPECT_EQ(wide.tolerance, 1);
 }
 
+// The right button: 3-pixel edge zones that move one edge alone, only on
+// thumbs of at least 8 pixels; beside the thumb the object-border steps.
+TEST_F(ArrangeViewTest, RightPressesGrabOneEdgeOfAThumbOfEightPixelsOrStepBeside) {
+  const HThumb t = ComputeHThumb(0, 400, 25000, 50000, 100000);  // pixels 100..200
+  ASSERT_EQ(t.left, 100);
+  ASSERT_EQ(t.right, 200);
+  const struct {
+    LONG x, expected;
+  } cases[] = {
+      {97, HB_PAGE_LEFT},   {98, HB_PAGE_LEFT},    {99, HB_LEFT_ONLY}, {102, HB_LEFT_ONLY},
+      {103, HB_NOTHING},    {150, HB_NOTHING},     {197, HB_NOTHING},  {198, HB_RIGHT_ONLY},
+      {201, HB_RIGHT_ONLY}, {202, HB_PAGE_RIGHT},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ClassifyHBarRightPress(t, c.x), c.expected) << "x " << c.x;
+  // 8 pixels wide grabs its edges, 7 pixels (shown 16 wide) does not.
+  const HThumb eight = ComputeHThumb(0, 400, 25000, 27000, 100000);
+  ASSERT_EQ(eight.rawWidth, 8);
+  EXPECT_EQ(ClassifyHBarRightPress(eight, eight.left), HB_LEFT_ONLY);
+  const HThumb seven = ComputeHThumb(0, 400, 25000, 26750, 100000);
+  ASSERT_EQ(seven.rawWidth, 7);
+  EXPECT_EQ(ClassifyHBarRightPress(seven, seven.left), HB_NOTHING);
+  EXPECT_EQ(ClassifyHBarRightPress(seven, seven.left - 1), HB_PAGE_LEFT);
+  EXPECT_EQ(ClassifyHBarRightPress(seven, seven.right), HB_NOTHING);
+  EXPECT_EQ(ClassifyHBarRightPress(seven, seven.right + 1), HB_PAGE_RIGHT);
+}
+
 TEST_F(ArrangeViewTest, EdgeDragsZoomAboutTheCentre) {
   LONG s = 1000, e = 2000;
   // Right edge left of the centre: nothing.
