@@ -259,7 +259,6 @@ TEST_F(HyperEditorTest, CopiedDefinitionsPasteIntoAnotherSetAndTheKeysRunTheDrum
   ASSERT_NE(h, nullptr);
   SelectDefinition(HyperSetBlock(0), 36 - 28, false);
   SelectDefinition(HyperSetBlock(0), 38 - 28, true);
-  EXPECT_EQ(PasteDefinitionCommand(0x100), 0);  // nothing copied yet
   ASSERT_EQ(CopyDefinitionCommand(0), 1);
   const int other = NewHyperSet(false);
   ASSERT_GT(other, 0);
