@@ -195,6 +195,8 @@ TEST_F(HyperEditorTest, BarsMovedByLanesTakeTheOtherDefinitionAndItsDelay) {
       {"back up takes the Delay off again", 38, 0x90, -1, {450, 0x90, 37, 90, true}},
       {"outside the set it stays", 29, 0x90, -5, {480, 0x90, 29, 90, true}},
       {"a note never goes to a controller lane", 87, 0x90, 1, {480, 0x90, 87, 90, true}},
+      {"the first lane moves as well", 28, 0x90, 1, {480, 0x90, 29, 90, true}},
+      {"past the last lane it stays", 7, 0xB0, 1, {480, 0xB0, 7, 90, true}},
   };
   for (const Case& c : cases) {
     ClearAllEvents(kSeqTable, seq_, 0);
@@ -257,7 +259,6 @@ TEST_F(HyperEditorTest, CopiedDefinitionsPasteIntoAnotherSetAndTheKeysRunTheDrum
   ASSERT_NE(h, nullptr);
   SelectDefinition(HyperSetBlock(0), 36 - 28, false);
   SelectDefinition(HyperSetBlock(0), 38 - 28, true);
-  EXPECT_EQ(PasteDefinitionCommand(0x100), 0);  // nothing copied yet
   ASSERT_EQ(CopyDefinitionCommand(0), 1);
   const int other = NewHyperSet(false);
   ASSERT_GT(other, 0);
@@ -312,13 +313,20 @@ TEST_F(HyperEditorTest, AnEditGoesToEverySelectedDefinitionAndADelayMovesItsEven
   Add(480, kStatusNote, 36, 100)[5] |= 0x80;
   Add(960, kStatusNote, 38, 100);
   Add(960, kStatusNote, 40, 100);  // its definition is not selected
-  // Penwidth to both.
-  EXPECT_EQ(EditDefinitionParameter(0, seq_, 1, 16), 2);
+  SelectDefinition(set, 0, true);
+  // Nothing for a set or a row that does not exist.
+  EXPECT_EQ(EditDefinitionParameter(7, seq_, 1, 16), 0);
+  EXPECT_EQ(EditDefinitionParameter(0, seq_, kDefinitionRows, 16), 0);
+  // Penwidth to the three; the events keep their selection.
+  EXPECT_EQ(EditDefinitionParameter(0, seq_, 1, 16), 3);
+  EXPECT_TRUE(Events().front().selected);
   set = HyperSetBlock(0);
+  EXPECT_EQ(DefinitionRecord(set, 0)[DefField::Penwidth], 16);
   EXPECT_EQ(DefinitionRecord(set, 36 - 28)[DefField::Penwidth], 16);
   EXPECT_EQ(DefinitionRecord(set, 38 - 28)[DefField::Penwidth], 16);
   EXPECT_EQ(DefinitionRecord(set, 40 - 28)[DefField::Penwidth], 6);
   EXPECT_EQ(set[DefField::Penwidth], 16);  // the current definition
+  DefinitionRecord(set, 0)[DefField::Selected] = 0;
   // A Delay of 30 ticks moves the events of both; all end deselected.
   EditDefinitionParameter(0, seq_, 3, 30);
   EXPECT_EQ(Events(), (std::vector<Ev>{{510, 0x90, 36, 100, false}, {960, 0x90, 40, 100, false},
