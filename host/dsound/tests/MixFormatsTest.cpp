@@ -53,6 +53,9 @@ TEST(DSoundMix, SampleFormatsAreConvertedAndSumsClipped) {
   std::vector<BYTE> f64(16);
   std::memcpy(f64.data(), &half, 8);
   std::memcpy(f64.data() + 8, &minusOne, 8);
+  const float tenthValue = 0.1f;
+  std::vector<BYTE> tenth(4);
+  std::memcpy(tenth.data(), &tenthValue, 4);
   const float quarter = 0.25f;
   std::vector<BYTE> f32(4);
   std::memcpy(f32.data(), &quarter, 4);
@@ -65,14 +68,16 @@ TEST(DSoundMix, SampleFormatsAreConvertedAndSumsClipped) {
   } cases[] = {
       {"8-bit mono to 16-bit stereo", Format(1, 1, 8), Format(1, 2, 16), Bytes({0xC0}), 1,
        Bytes({0x00, 0x40, 0x00, 0x40})},
-      {"24-bit to 16-bit", Format(1, 2, 24), Format(1, 2, 16), Bytes({0, 0, 0x40, 0, 0, 0xC0}), 1,
-       Bytes({0x00, 0x40, 0x00, 0xC0})},
+      {"24-bit to 16-bit", Format(1, 2, 24), Format(1, 2, 16), Bytes({0xC0, 0x34, 0x12, 0x40, 0x34, 0xF2}), 1,
+       Bytes({0x35, 0x12, 0x34, 0xF2})},
       {"32-bit to 16-bit", Format(1, 2, 32), Format(1, 2, 16), Bytes({0, 0, 0, 0x20, 0, 0, 0, 0xE0}), 1,
        Bytes({0x00, 0x20, 0x00, 0xE0})},
       {"32-bit float to 16-bit", Format(3, 1, 32), Format(1, 2, 16), f32, 1, Bytes({0x00, 0x20, 0x00, 0x20})},
       {"64-bit float to 16-bit", Format(3, 2, 64), Format(1, 2, 16), f64, 1, Bytes({0x00, 0x40, 0x00, 0x80})},
       {"16-bit to 24-bit", Format(1, 2, 16), Format(1, 2, 24), Bytes({0x34, 0x12, 0xCC, 0xED}), 1,
        Bytes({0, 0x34, 0x12, 0, 0xCC, 0xED})},
+      {"float to 24-bit", Format(3, 1, 32), Format(1, 2, 24), tenth, 1,
+       Bytes({0xCD, 0xCC, 0x0C, 0xCD, 0xCC, 0x0C})},
       {"16-bit to 8-bit", Format(1, 2, 16), Format(1, 2, 8), Bytes({0x00, 0x40, 0x00, 0xC0}), 1, Bytes({0xC0, 0x40})},
       {"16-bit to float", Format(1, 2, 16), Format(3, 2, 32), Bytes({0x00, 0x40, 0x00, 0xE0}), 1,
        FloatBytes(0.5f, -0.25f)},
@@ -80,6 +85,8 @@ TEST(DSoundMix, SampleFormatsAreConvertedAndSumsClipped) {
        Bytes({0x00, 0x30})},
       {"two buffers sum", Format(1, 2, 16), Format(1, 2, 16), Bytes({0x00, 0x10, 0x00, 0xF0}), 2,
        Bytes({0x00, 0x20, 0x00, 0xE0})},
+      {"a sum of full scale clips", Format(1, 2, 16), Format(1, 2, 16), Bytes({0x00, 0x40, 0x00, 0xC0}), 2,
+       Bytes({0xFF, 0x7F, 0x00, 0x80})},
       {"sums clip", Format(1, 2, 16), Format(1, 2, 16), Bytes({0x00, 0x60, 0x00, 0xA0}), 2,
        Bytes({0xFF, 0x7F, 0x00, 0x80})},
   };
