@@ -46,7 +46,6 @@ struct CaptureState {
     if (!looping && from + room >= size) {
       capturing = false;
       cursor = 0;
-      source->Stop();
       notes.Stopped();
     }
   }
@@ -58,12 +57,26 @@ struct CaptureState {
     const bool paced = source->Paced();
     Pacer pacer;
     uint64_t started = 0;
+    bool running = false;  // the source records; only this thread starts and stops it
     std::unique_lock<std::mutex> lock(m);
     while (!quit) {
+      if (!capturing && running) {
+        running = false;
+        lock.unlock();
+        source->Stop();
+        lock.lock();
+        continue;
+      }
       wake.wait(lock, [&] { return quit || capturing; });
       if (quit) break;
       if (started != starts) {
         started = starts;
+        if (!running) {
+          running = true;
+          lock.unlock();
+          source->Start();
+          lock.lock();
+        }
         pacer.Start(layout.rate, kPeriodFrames);
       }
       if (!paced && !device.fast) {
@@ -76,6 +89,10 @@ struct CaptureState {
       lock.lock();
       if (!read) std::memset(chunk.data(), layout.bytes == 1 && !layout.isFloat ? 0x80 : 0, stepBytes);
       if (capturing && started == starts) Store(chunk.data(), stepBytes);
+    }
+    if (running) {
+      lock.unlock();
+      source->Stop();
     }
   }
 
@@ -169,7 +186,6 @@ class CaptureBuffer final : public IDirectSoundCaptureBuffer {
     if (!s.capturing) {
       s.capturing = true;
       ++s.starts;
-      s.source->Start();
       s.notes.At(s.cursor);
     }
     s.wake.notify_all();
@@ -180,7 +196,6 @@ class CaptureBuffer final : public IDirectSoundCaptureBuffer {
     CaptureState& s = *state_;
     if (s.capturing) {
       s.capturing = false;
-      s.source->Stop();
       s.notes.Stopped();
       s.wake.notify_all();
     }

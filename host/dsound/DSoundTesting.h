@@ -45,9 +45,9 @@ struct AlsaHint {
 };
 void SetAlsaHints(const std::vector<AlsaHint>* hints);
 
-// Every secondary buffer that exists now is lost: its Lock, Play and
-// Unlock answer DSERR_BUFFERLOST and its status carries DSBSTATUS_BUFFERLOST
-// until Restore.
+// Every secondary buffer that exists now is lost: it stops playing, its
+// Lock, Play and Unlock answer DSERR_BUFFERLOST and its status carries
+// DSBSTATUS_BUFFERLOST until Restore.
 void LoseBuffers();
 
 }  // namespace host::dsound::test

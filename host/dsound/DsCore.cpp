@@ -72,13 +72,8 @@ float ReadSample(const SampleLayout& l, const BYTE* p) {
 }
 
 void WriteSample(const SampleLayout& l, float value, BYTE* p) {
-  if (l.isFloat) {
-    if (l.bytes == 8) {
-      const double d = value;
-      std::memcpy(p, &d, 8);
-    } else {
-      std::memcpy(p, &value, 4);
-    }
+  if (l.isFloat) {  // primary buffers hold 32-bit float only
+    std::memcpy(p, &value, 4);
     return;
   }
   const double full = std::ldexp(1.0, l.bytes * 8 - 1);

@@ -55,7 +55,7 @@ HRESULT CheckLayout(const WAVEFORMATEX* format, SampleLayout* out);
 WAVEFORMATEX LayoutFormat(const SampleLayout& layout);
 // One sample as -1.0..1.0 (integers scaled by 2^(bits-1) of the container).
 float ReadSample(const SampleLayout& layout, const BYTE* p);
-// Rounded and clamped to the container.
+// Rounded and clamped to the container (PCM), or 32-bit float.
 void WriteSample(const SampleLayout& layout, float value, BYTE* p);
 
 // The position notifications of a buffer.

@@ -83,7 +83,7 @@ struct OutputState {
     std::fill(right, right + frames, 0.0f);
     for (const auto& bp : buffers) {
       BufferState& b = *bp;
-      if (!b.playing || b.lost) continue;
+      if (!b.playing) continue;
       const uint64_t total = static_cast<uint64_t>(b.Frames()) << 32;
       const uint64_t step = (static_cast<uint64_t>(b.Rate()) << 32) / static_cast<uint64_t>(primary.rate);
       const DWORD from = b.Cursor();
@@ -92,10 +92,7 @@ struct OutputState {
       bool ended = false;
       for (int i = 0; i < frames; ++i) {
         if (pos >= total) {
-          if (!b.looping) {
-            ended = true;
-            break;
-          }
+          if (!b.looping) break;  // ended: told below
           pos -= total;
           ++wraps;
         }
@@ -679,7 +676,10 @@ void LoseAllBuffers() {
   for (const auto& w : LiveDevices())
     if (auto s = w.lock()) {
       std::lock_guard<std::mutex> l(s->m);
-      for (auto& b : s->buffers) b->lost = true;
+      for (auto& b : s->buffers) {
+        b->lost = true;  // and no longer played
+        b->playing = false;
+      }
     }
 }
 

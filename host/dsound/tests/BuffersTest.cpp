@@ -186,6 +186,7 @@ TEST(DSoundBuffers, ALostBufferRefusesUntilRestored) {
   Output out;
   IDirectSoundBuffer* b = out.Secondary(mmtest::Pcm(2, 44100, 16), 4096, 0);
   ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
   host::dsound::test::LoseBuffers();
   void *p1, *p2;
   DWORD n1, n2, status = 0;
@@ -357,6 +358,10 @@ TEST(DSoundFileDevice, WritesWhatWasPlayedWithVolumePanAndFrequency) {
           const double expected = (l + dstest::Sample16(sound, 2 * f + 2)) / 2.0;
           ASSERT_LE(std::abs(mid - expected), 1.0) << c.what << " frame " << f;
         }
+        if (c.pan == 0 && f + 1 == frames) {  // past the last frame it fades to silence, not into other memory
+          const double expected = l / 2.0;
+          ASSERT_LE(std::abs(dstest::Sample16(played, 4 * f + 2) - expected), 1.0) << c.what;
+        }
         ASSERT_EQ(dstest::Sample16(played, 4 * f), l) << c.what << " frame " << f;
         continue;
       }
@@ -421,6 +426,113 @@ TEST(DSoundFileDevice, StreamedPartsArriveWholeAndInOrder) {
   const std::vector<BYTE> played = Played(path, 4);
   ASSERT_GE(played.size(), all.size());
   EXPECT_TRUE(std::equal(all.begin(), all.end(), played.begin()));
+}
+
+}  // namespace
+
+namespace {
+
+// The back end chosen as host/mm chooses it: HOST_AUDIO=file plays into
+// HOST_AUDIO_OUT and records from HOST_AUDIO_IN through the default devices.
+TEST(DSoundFileDevice, TheDefaultDevicesUseTheFilesOfTheEnvironment) {
+  dstest::DeviceScope scope;
+  const std::string folder = mmtest::TempFolder("dsound-env");
+  const size_t frames = 4410;
+  const std::vector<BYTE> sound = dstest::Pattern16(frames * 2, 5);
+  ASSERT_TRUE(mmtest::WriteFile(folder + "/in.wav", mmtest::WavImage(2, 44100, 16, sound)));
+  mmtest::ScopedEnv env;
+  env.Set("HOST_AUDIO", "file").Set("HOST_AUDIO_OUT", folder + "/out.wav").Set("HOST_AUDIO_IN", folder + "/in.wav");
+  {
+    Output out;
+    IDirectSoundBuffer* b = out.Secondary(mmtest::Pcm(2, 44100, 16), static_cast<DWORD>(sound.size()), kNotifyFlags);
+    ASSERT_NE(b, nullptr);
+    dstest::Fill(b, 0, sound);
+    std::vector<HANDLE> ev = dstest::Notify(b, {DSBPN_OFFSETSTOP});
+    ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
+    ASSERT_EQ(WaitForSingleObject(ev[0], 10000), WAIT_OBJECT_0);
+    b->Release();
+    out.Close();
+    dstest::CloseAll(ev);
+  }
+  const std::vector<BYTE> played = Played(folder + "/out.wav", 4);
+  ASSERT_GE(played.size(), sound.size());
+  EXPECT_TRUE(std::equal(sound.begin(), sound.end(), played.begin()));
+
+  IDirectSoundCapture* c = nullptr;
+  ASSERT_EQ(DirectSoundCaptureCreate(nullptr, &c, nullptr), DS_OK);
+  DSCBUFFERDESC d{};
+  d.dwSize = 20;
+  d.dwBufferBytes = static_cast<DWORD>(sound.size());
+  WAVEFORMATEX f = mmtest::Pcm(2, 44100, 16);
+  d.lpwfxFormat = &f;
+  IDirectSoundCaptureBuffer* cb = nullptr;
+  ASSERT_EQ(c->CreateCaptureBuffer(&d, &cb, nullptr), DS_OK);
+  std::vector<HANDLE> ev = dstest::Notify(cb, {DSBPN_OFFSETSTOP});
+  ASSERT_EQ(cb->Start(0), DS_OK);
+  ASSERT_EQ(WaitForSingleObject(ev[0], 10000), WAIT_OBJECT_0);
+  void *p1 = nullptr, *p2 = nullptr;
+  DWORD n1 = 0, n2 = 0;
+  ASSERT_EQ(cb->Lock(0, d.dwBufferBytes, &p1, &n1, &p2, &n2, 0), DS_OK);
+  EXPECT_EQ(std::vector<BYTE>(static_cast<BYTE*>(p1), static_cast<BYTE*>(p1) + n1), sound);
+  cb->Unlock(p1, n1, p2, n2);
+  cb->Release();
+  c->Release();
+  dstest::CloseAll(ev);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DSoundPrimary, SetFormatNeedsPriorityAndAFormatTheDevicePlays) {
+  dstest::DeviceScope scope;
+  IDirectSound* s = nullptr;
+  ASSERT_EQ(DirectSoundCreate(nullptr, &s, nullptr), DS_OK);
+  ASSERT_EQ(s->SetCooperativeLevel(dstest::TestWindow(), DSSCL_NORMAL), DS_OK);
+  DSBUFFERDESC d{};
+  d.dwSize = 36;
+  d.dwFlags = DSBCAPS_PRIMARYBUFFER;
+  IDirectSoundBuffer* p = nullptr;
+  ASSERT_EQ(s->CreateSoundBuffer(&d, &p, nullptr), DS_OK);
+  WAVEFORMATEX standard = mmtest::Pcm(2, 44100, 16);
+  standard.cbSize = 18;  // as the users' standard format carries it
+  EXPECT_EQ(p->SetFormat(&standard), DSERR_PRIOLEVELNEEDED);
+  ASSERT_EQ(s->SetCooperativeLevel(dstest::TestWindow(), DSSCL_PRIORITY), DS_OK);
+  WAVEFORMATEX float32 = mmtest::Pcm(2, 48000, 32);
+  float32.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
+  WAVEFORMATEX twelve = mmtest::Pcm(2, 44100, 16);
+  twelve.wBitsPerSample = 12;
+  struct Case {
+    const char* what;
+    const WAVEFORMATEX* format;
+    HRESULT expected;
+  } cases[] = {
+      {"standard", &standard, DS_OK},
+      {"none", nullptr, DSERR_INVALIDPARAM},
+      {"float", &float32, DS_OK},
+      {"12-bit", &twelve, DSERR_BADFORMAT},
+  };
+  WAVEFORMATEX last = standard;
+  for (const Case& c : cases) {
+    EXPECT_EQ(p->SetFormat(c.format), c.expected) << c.what;
+    if (c.expected == DS_OK) last = *c.format;
+    WAVEFORMATEX now{};
+    DWORD written = 0;
+    ASSERT_EQ(p->GetFormat(&now, sizeof now, &written), DS_OK);
+    EXPECT_EQ(written, 18u);
+    EXPECT_EQ(now.nSamplesPerSec, last.nSamplesPerSec) << c.what;
+    EXPECT_EQ(now.wBitsPerSample, last.wBitsPerSample) << c.what;
+    EXPECT_EQ(now.wFormatTag, last.wFormatTag) << c.what;
+  }
+  DWORD status = 1;
+  EXPECT_EQ(p->GetStatus(&status), DS_OK);
+  EXPECT_EQ(status, 0u);
+  EXPECT_EQ(p->Play(0, 0, 0), DSERR_INVALIDPARAM);  // the primary buffer only loops
+  EXPECT_EQ(p->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+  EXPECT_EQ(p->GetStatus(&status), DS_OK);
+  EXPECT_EQ(status, static_cast<DWORD>(DSBSTATUS_PLAYING | DSBSTATUS_LOOPING));
+  p->Release();
+  EXPECT_EQ(s->Release(), 0u);
 }
 
 }  // namespace
