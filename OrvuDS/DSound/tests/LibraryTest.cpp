@@ -30,6 +30,21 @@ TEST_F(LibraryTest, TheClassObjectIsServedForAnyClassAndOnlyItsTwoInterfaces) {
   }
   EXPECT_EQ(DllCanUnloadNow(), S_OK);
   EXPECT_EQ(WPGetDllVersion(), 1);
+
+  // The factory answers for its two interfaces and nothing else.
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(DllGetClassObject(kAnyClass, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  void* asked = nullptr;
+  EXPECT_EQ(factory->QueryInterface(IID_IClassFactory, &asked), S_OK);
+  EXPECT_EQ(asked, factory);
+  static_cast<IUnknown*>(asked)->Release();
+  EXPECT_EQ(factory->QueryInterface(IID_IUnknown, &asked), S_OK);
+  ASSERT_NE(asked, nullptr);
+  static_cast<IUnknown*>(asked)->Release();
+  EXPECT_EQ(factory->QueryInterface(IID_IOrvuDriver, &asked), E_NOINTERFACE);
+  EXPECT_EQ(asked, nullptr);
+  factory->Release();
+  EXPECT_EQ(DllCanUnloadNow(), S_OK);
 }
 
 TEST_F(LibraryTest, TheFactoryMakesDriversAndRefusesAggregationOtherThanThroughIUnknown) {

@@ -169,6 +169,9 @@ TEST_F(StreamingTest, AFiveSecondToneIsPlayedIntoTheWavFileDevice) {
     at = end + 1;
   }
   EXPECT_NEAR(peakFreq, 440.0, 11.0) << "one bin of sox's spectrum";
+  std::printf("tone from frame %zu: %.4f s, maximum %.5f, RMS %.5f, spectrum peak %.1f Hz\n", start,
+              StatValue(stat, "Length (seconds)"), StatValue(stat, "Maximum amplitude"),
+              StatValue(stat, "RMS     amplitude"), peakFreq);
   std::filesystem::remove(out);
 }
 
