@@ -1489,7 +1489,7 @@ int32_t ArrangeClassHandler(int reason, WindowClassRec* view, WindowRec* window,
       const updates::UpdateMessage* messages = updates::DispatchedMessages(&count);
       if (messages && count > 0) Dispatch(view, hwnd, messages, count);
       // Unless the window went back to its matrix or hyper kind.
-      if (view->handler == ArrangeClassHandler) EndOfDispatch(view, hwnd);
+      if (!view->handler || view->handler == ArrangeClassHandler) EndOfDispatch(view, hwnd);
       return 0;
     }
     default: return 0;

@@ -1154,7 +1154,7 @@ int32_t MatrixClassHandler(int reason, WindowClassRec* view, WindowRec* window, 
       int count = 0;
       const updates::UpdateMessage* messages = updates::DispatchedMessages(&count);
       if (messages && count > 0) Dispatch(view, hwnd, messages, count);
-      if (view->handler == MatrixClassHandler) UpdateToolUnderMouse(view, hwnd);
+      if (!view->handler || view->handler == MatrixClassHandler) UpdateToolUnderMouse(view, hwnd);
       return 0;
     }
     default: return 0;
