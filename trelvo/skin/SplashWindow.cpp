@@ -130,7 +130,7 @@ void KeepSplashInFront() {
   if (!gSplash) return;
   // Raised once the desktop shows the frame: a window manager puts a frame
   // it maps later above the picture.
-  if (gOwner) host::user::WaitUntilOnScreen(gOwner, kShownWithinMs);
+  if (gOwner && IsWindowVisible(gOwner) && !IsIconic(gOwner)) host::user::WaitUntilOnScreen(gOwner, kShownWithinMs);
   SetWindowPos(gSplash, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
