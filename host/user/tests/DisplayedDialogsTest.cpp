@@ -21,9 +21,11 @@
 #include <thread>
 #include <vector>
 
+#include "host/gdi/Fonts.h"
 #include "host/kernel/Threads.h"
 #include "host/user/Controls.h"
 #include "host/user/DisplayHook.h"
+#include "host/user/Draw.h"
 #include "host/user/tests/QuietDisplay.h"
 #include "host/user/FileDialogs.h"
 #include "host/user/Input.h"
@@ -273,6 +275,33 @@ TEST_F(DisplayedDialogsTest, AMessageBoxShowsItsTextIconAndButtonsAndTheKeysAnsw
     EXPECT_EQ(text, "Replace the file\nwith the new take?");
     EXPECT_EQ(blank, "") << "controls not drawn";
     EXPECT_EQ(labels, c.buttons);
+  }
+}
+
+// A box with a short text is still as wide as its title: the caption is
+// shown whole beside the title bar's icon and buttons.
+TEST_F(DisplayedDialogsTest, AMessageBoxIsWideEnoughForItsWholeCaption) {
+  for (const char* caption : {"Quarn Trelvo", "The Name Of A Program With A Long Title"}) {
+    SCOPED_TRACE(caption);
+    int width = 0;
+    AsUser([&] {
+      HWND box = display.WaitForWindow(caption);
+      if (!box) return;
+      RECT r{};
+      GetWindowRect(box, &r);
+      width = r.right - r.left;
+      Press(VK_RETURN, '\r');
+    });
+    EXPECT_EQ(MessageBox(nullptr, "Gone.", caption, MB_OK), IDOK);
+    Finish();
+    EXPECT_FALSE(gaveUp) << "the box stayed open";
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, host::user::MenuFont());
+    SIZE text{};
+    GetTextExtentPoint32(dc, caption, static_cast<int>(std::strlen(caption)), &text);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    EXPECT_GE(width, text.cx + 4 * GetSystemMetrics(SM_CXSIZE)) << "caption " << text.cx << " px";
   }
 }
 

@@ -339,6 +339,18 @@ TEST_F(RecordRealTimeTest, TwoArmedTracksRecordTheirChannelsIntoTheSavedSong) {
   std::filesystem::remove_all(folder);
 }
 
+// Waits until `done` holds, `ms` at most (the engine takes its input on its
+// own thread, later on a loaded machine); whether it came.
+template <typename F>
+bool Within(int ms, F done) {
+  const int64_t deadline = host::MonotonicNanoseconds() + ms * 1000000LL;
+  while (!done()) {
+    if (host::MonotonicNanoseconds() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 // Sends one short message at a time from now on the player's port.
 void SendAt(HMIDIOUT out, int64_t due, DWORD message) {
   while (host::MonotonicNanoseconds() < due) std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -358,12 +370,13 @@ TEST_F(RecordRealTimeTest, TheEngineFollowsMidiClockAndLocatesBySongPositionFrom
     midiOutShortMsg(out_, 0xFA);
     const int64_t t0 = host::MonotonicNanoseconds();
     for (int i = 0; i < 40; ++i) SendAt(out_, t0 + i * 25000000LL, 0xF8);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Until the last clocks are taken.
+    Within(2000, [&] { return SongWord(Song(), EngineSongField::Position) >= kBar1 + 38 * kMidiClockStep; });
     if (std::abs(SongWord(Song(), EngineSongField::Tempo) - 1000000) <= 100000) break;
     std::fprintf(stderr, "run %d: tempo %d; sending the clock again\n", run + 1,
                  static_cast<int>(SongWord(Song(), EngineSongField::Tempo)));
     midiOutShortMsg(out_, 0xFC);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Within(2000, [&] { return !SongByte(Song(), EngineSongField::PlayFlag); });
   }
   EXPECT_EQ(Song()[EngineSongField::SyncSource], 1);
   EXPECT_TRUE(SongByte(Song(), EngineSongField::PlayFlag));
@@ -373,12 +386,12 @@ TEST_F(RecordRealTimeTest, TheEngineFollowsMidiClockAndLocatesBySongPositionFrom
   EXPECT_GE(position, kBar1 + 38 * kMidiClockStep);
   EXPECT_LT(position, kBar1 + 40 * kMidiClockStep);
   midiOutShortMsg(out_, 0xFC);
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_FALSE(SongByte(Song(), EngineSongField::PlayFlag));
+  EXPECT_TRUE(Within(2000, [&] { return !SongByte(Song(), EngineSongField::PlayFlag); })) << "a stop did not stop";
   // A song position pointer of bar 5 (64 sixteenths) locates there.
   midiOutShortMsg(out_, 0x0040F2);
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(SongWord(Song(), EngineSongField::StopPosition), kBar1 + 4 * 3840 * kTick);
+  const int32_t bar5 = kBar1 + 4 * 3840 * kTick;
+  Within(2000, [&] { return SongWord(Song(), EngineSongField::StopPosition) == bar5; });
+  EXPECT_EQ(SongWord(Song(), EngineSongField::StopPosition), bar5);
   midiOutShortMsg(out_, 0xFC);
 }
 
