@@ -212,24 +212,16 @@ class CaptureBuffer final : public IDirectSoundCaptureBuffer {
   }
 
  private:
-  struct Notify final : IDirectSoundNotify {
-    explicit Notify(CaptureBuffer* b) : owner(b) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-      return owner->QueryInterface(iid, object);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return owner->AddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override { return owner->Release(); }
-    HRESULT STDMETHODCALLTYPE SetNotificationPositions(DWORD count, LPCDSBPOSITIONNOTIFY positions) override {
-      std::lock_guard<std::mutex> lock(owner->state_->m);
-      if (owner->state_->capturing) return DSERR_INVALIDCALL;
-      return owner->state_->notes.Set(count, positions, owner->state_->size);
-    }
-    CaptureBuffer* owner;
-  };
+  friend struct BufferNotify<CaptureBuffer>;
+  HRESULT SetNotifications(DWORD count, LPCDSBPOSITIONNOTIFY positions) {
+    std::lock_guard<std::mutex> lock(state_->m);
+    if (state_->capturing) return DSERR_INVALIDCALL;
+    return state_->notes.Set(count, positions, state_->size);
+  }
 
   RefCount refs_;
   std::unique_ptr<CaptureState> state_;
-  Notify notify_;
+  BufferNotify<CaptureBuffer> notify_;
 };
 
 class CaptureDevice final : public IDirectSoundCapture {

@@ -104,6 +104,22 @@ struct RefCount {
   ULONG Drop() { return --count; }
 };
 
+// The notify interface of a buffer: shares the buffer's count and leaves the
+// positions to `Owner::SetNotifications`.
+template <class Owner>
+struct BufferNotify final : IDirectSoundNotify {
+  explicit BufferNotify(Owner* b) : owner(b) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    return owner->QueryInterface(iid, object);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return owner->AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return owner->Release(); }
+  HRESULT STDMETHODCALLTYPE SetNotificationPositions(DWORD count, LPCDSBPOSITIONNOTIFY positions) override {
+    return owner->SetNotifications(count, positions);
+  }
+  Owner* owner;
+};
+
 // The device objects (Output.cpp, Capture.cpp).
 HRESULT CreateOutputDevice(const DeviceEntry& device, LPDIRECTSOUND* sound);
 HRESULT CreateCaptureDevice(const DeviceEntry& device, LPDIRECTSOUNDCAPTURE* capture);

@@ -415,21 +415,12 @@ class SecondaryBuffer final : public IDirectSoundBuffer {
   }
 
  private:
-  // The notify interface shares the buffer's count.
-  struct Notify final : IDirectSoundNotify {
-    explicit Notify(SecondaryBuffer* b) : owner(b) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-      return owner->QueryInterface(iid, object);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return owner->AddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override { return owner->Release(); }
-    HRESULT STDMETHODCALLTYPE SetNotificationPositions(DWORD count, LPCDSBPOSITIONNOTIFY positions) override {
-      std::lock_guard<std::mutex> lock(owner->state_->m);
-      if (owner->buffer_->playing) return DSERR_INVALIDCALL;
-      return owner->buffer_->notes.Set(count, positions, owner->buffer_->size);
-    }
-    SecondaryBuffer* owner;
-  };
+  friend struct BufferNotify<SecondaryBuffer>;
+  HRESULT SetNotifications(DWORD count, LPCDSBPOSITIONNOTIFY positions) {
+    std::lock_guard<std::mutex> lock(state_->m);
+    if (buffer_->playing) return DSERR_INVALIDCALL;
+    return buffer_->notes.Set(count, positions, buffer_->size);
+  }
 
   // One mixing step past the play cursor, with `m` held.
   DWORD WriteCursor() const {
@@ -442,7 +433,7 @@ class SecondaryBuffer final : public IDirectSoundBuffer {
   RefCount refs_;
   std::shared_ptr<OutputState> state_;
   std::shared_ptr<BufferState> buffer_;
-  Notify notify_;
+  BufferNotify<SecondaryBuffer> notify_;
 };
 
 // ---- The primary buffer -------------------------------------------------------
