@@ -222,7 +222,10 @@ bool Session::Start(bool openbox, std::string* why, bool* skip, int width, int h
   XSetErrorHandler(IgnoreXErrors);
   home_ = MakeHome();
   if (!openbox) return true;
-  manager_ = Spawn({manager, "--sm-disable", "--config-file", "/dev/null"}, {"DISPLAY=" + name_, "HOME=" + home_});
+  // The system's own configuration, as a user would have it (an empty file
+  // would be a syntax error that openbox shows in a window on the screen).
+  manager_ = Spawn({manager, "--sm-disable"},
+                   {"DISPLAY=" + name_, "HOME=" + home_, "XDG_CONFIG_HOME=" + home_ + "/.config"});
   if (!WaitFor([&] { return ManagerRuns(display_); }, 15000)) {
     *why = "openbox did not start";
     return false;
