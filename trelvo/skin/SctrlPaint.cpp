@@ -229,6 +229,9 @@ void PaintFader(SctrlControl* c, HDC dc) {
     oy = c->y;
     if (c->paintMode != 4 || !w->backgroundPainted) DrawFaderBackground(c, 0);
   } else {
+    // What the window shows there first, for the area beside the slot.
+    BitBlt(scratch, 0, 0, SctrlZoomX(c->x + c->width + extra) - SctrlZoomX(c->x), SctrlZoomY(c->bottom) - SctrlZoomY(c->y),
+           dc, SctrlZoomX(c->x), SctrlZoomY(c->y), SRCCOPY);
     if (c->paintMode == 5 || c->paintMode == 0) {
       DrawSkinBitmap(OwnBackground(c), scratch, 0, 0, zoomedOut ? nullptr : &c->srcRects[0], 0);
     } else {
