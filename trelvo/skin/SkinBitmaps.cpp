@@ -270,9 +270,13 @@ int LoadDibFile(SkinBitmap* b, const char* path) {
     Report(std::string("The file ") + path + " is not a valid DIB file!");
     return 0;
   }
+  // The sizes come from the width, height and depth; a header's own
+  // figures are not trusted beyond them (a damaged file cannot make us
+  // allocate more than its picture needs).
   const int stride = Stride(h.biWidth, h.biBitCount);
-  if (h.biSizeImage == 0) h.biSizeImage = static_cast<DWORD>(stride) * static_cast<DWORD>(std::abs(h.biHeight));
-  if (h.biClrUsed == 0 && h.biBitCount <= 8) h.biClrUsed = 1u << h.biBitCount;
+  h.biSizeImage = static_cast<DWORD>(stride) * static_cast<DWORD>(std::abs(h.biHeight));
+  if (h.biBitCount > 8) h.biClrUsed = 0;
+  else if (h.biClrUsed == 0 || h.biClrUsed > (1u << h.biBitCount)) h.biClrUsed = 1u << h.biBitCount;
   if (headerSize == sizeof(BITMAPINFOHEADER))
     for (size_t i = 0; i < h.biClrUsed && at + 4 <= file.size(); ++i, at += 4)
       colours.push_back(RGBQUAD{file[at], file[at + 1], file[at + 2], file[at + 3]});

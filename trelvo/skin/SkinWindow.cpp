@@ -695,3 +695,23 @@ LRESULT CALLBACK SkinWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
+
+void InitSkinWindows() {
+  gRegistry = nullptr;
+  ResetSkinWindowState();
+  InitSkinBitmapList(GlobalSkinBitmaps(), GetBitmapFolder());
+  InitSkinPens();
+  const int heights[10] = {-14, -11, 11, 14, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 10; ++i) g_SkinFonts[i] = {heights[i], nullptr};
+  g_SctrlMessageFlags = 20;
+  RegisterSkinWindowClasses(0);
+  RegisterSkinWindowClasses(1);
+  RegisterMixerEditClass();
+}
+
+void ShutdownSkinWindows() {
+  FreeSkinBitmapList(GlobalSkinBitmaps());
+  FreeSkinPens();
+  FreeSkinFonts();
+  gRegistry = nullptr;
+}

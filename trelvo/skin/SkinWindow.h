@@ -60,3 +60,10 @@ void GetPrimaryScreenRect(RECT* out);
 void ResetSkinWindowState();
 // The multimedia clock the procedure reads; tests may set their own.
 extern DWORD (*g_SkinClock)();
+
+// Start-up of the skinned windows: the registry emptied, the shared skin
+// resources (pens, the font table, the framework-wide bitmap list on the
+// bitmap folder, the message flags) made, the window classes and the
+// editor class registered. Shut-down frees the shared resources.
+void InitSkinWindows();
+void ShutdownSkinWindows();

@@ -191,6 +191,46 @@ TEST_F(SctrlTest, BitmapListsCacheByNameAndSearchTheirPath) {
   EXPECT_EQ(list.count, 0);
 }
 
+TEST_F(SctrlTest, DamagedFilesLoadEmptyOrWithoutPixels) {
+  const std::string folder = TempFolder();
+  WriteBmp(folder + "good.bmp", 4, 4, [](int, int) { return RGB(1, 1, 1); });
+  std::vector<char> bytes;
+  {
+    FILE* f = std::fopen((folder + "good.bmp").c_str(), "rb");
+    int c;
+    while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<char>(c));
+    std::fclose(f);
+  }
+  auto write = [&](const std::string& name, const std::vector<char>& data) {
+    FILE* f = std::fopen((folder + name).c_str(), "wb");
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+  };
+  std::vector<char> huge = bytes;  // image size and colour count of 4 GB
+  for (int i = 0; i < 4; ++i) huge[14 + 20 + i] = huge[14 + 32 + i] = static_cast<char>(0xFF);
+  write("huge.bmp", huge);
+  write("short.bmp", std::vector<char>(bytes.begin(), bytes.begin() + 60));
+  write("header.bmp", std::vector<char>(bytes.begin(), bytes.begin() + 20));
+  std::vector<char> wide = bytes;  // a width of 2^30
+  wide[14 + 7] = 0x40;
+  write("wide.bmp", wide);
+  SkinBitmapList list;
+  InitSkinBitmapList(&list, folder.c_str());
+  struct Row {
+    const char* name;
+    int kind;
+  } rows[] = {{"huge.bmp", 1}, {"short.bmp", 1}, {"header.bmp", 0}, {"wide.bmp", 0}};
+  for (const Row& r : rows) {
+    SkinBitmap* b = LoadSkinBitmap(&list, r.name, 0);
+    ASSERT_NE(b, nullptr) << r.name;  // the entry stays in the list, empty when loading failed
+    EXPECT_EQ(b->kind, r.kind) << r.name;
+    Canvas c(8, 8);
+    DrawSkinBitmap(b, c.dc(), 0, 0, nullptr, 0);  // draws the picture or nothing
+  }
+  EXPECT_EQ(LoadSkinBitmap(&list, "huge.bmp", 0)->dib.size(), 40u + 4 * 12);
+  FreeSkinBitmapList(&list);
+}
+
 TEST_F(SctrlTest, TransparentDrawingSkipsTheColourAtTheSameRowAsOpaqueDrawing) {
   const std::string folder = TempFolder();
   // A top row of red, the rest magenta except one blue pixel.

@@ -12,6 +12,7 @@
 #include "host/user/Messages.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Window.h"
+#include "trelvo/skin/SkinFiles.h"
 #include "trelvo/skin/SkinWindow.h"
 #include "trelvo/skin/tests/SkinTestSupport.h"
 
@@ -77,6 +78,24 @@ TEST_F(SkinWindowTest, ClassesAndRegistry) {
   EXPECT_EQ(FindSkinWindow(hwnd), nullptr);
   RegisterSkinWindow(&entry, 7, win);
   entry.hwnd = hwnd;
+}
+
+TEST(SkinStartUp, SharedResourcesAndMissingPicturesReportedOnce) {
+  InitSkinWindows();
+  EXPECT_EQ(g_SctrlMessageFlags, 20);
+  EXPECT_NE(SkinPen(0), nullptr);
+  EXPECT_EQ(SkinPen(2), nullptr);
+  EXPECT_EQ(g_SkinFonts[1].height, -11);
+  EXPECT_STREQ(GlobalSkinBitmaps()->folders, GetBitmapFolder());
+  // The first missing picture only is reported.
+  SctrlControl* win = skintest::NewWindow(10, 10);
+  SctrlControl* c = SctrlCreateChild(win, SCTRL_PLAIN, 0, 0, 5, 5);
+  SctrlLoadBitmap(c, 0, "no-such-picture.bmp");
+  EXPECT_EQ(g_SctrlMessageFlags & 4, 0);
+  EXPECT_EQ(c->bitmaps[0], nullptr);
+  SctrlDestroy(win);
+  ShutdownSkinWindows();
+  EXPECT_EQ(SkinPen(0), nullptr);
 }
 
 TEST_F(SkinWindowTest, QuickSecondPressesBecomeDoubleClicks) {
