@@ -182,7 +182,7 @@ void ApplyBitmap(SctrlControl* c, int slot, const char* value, Section& s) {
 
 void ApplyDialogKey(SctrlControl* w, const char* line, Section& s) {
   int v;
-  RECT r;
+  RECT r{};
   COLORREF colour;
   const char* value;
   if ((value = ValueOf(line, "bbox")) && ReadRect(value, s, &r)) {
@@ -261,7 +261,7 @@ void ApplyGeometryKey(const char* line) {
 
 void ApplyControlKey(SctrlControl* c, const char* line, Section& s) {
   int v;
-  RECT r;
+  RECT r{};
   COLORREF colour;
   const char* value;
   if ((value = ValueOf(line, "bbox")) && ReadRect(value, s, &r)) {
@@ -330,7 +330,7 @@ void ApplyControlKey(SctrlControl* c, const char* line, Section& s) {
 
 void ApplyElementKey(SkinElement* e, const char* line, Section& s) {
   int v;
-  RECT r;
+  RECT r{};
   COLORREF colour;
   const char* value;
   if ((value = ValueOf(line, "bbox")) && ReadRect(value, s, &r)) return void(e->se_Position = r);

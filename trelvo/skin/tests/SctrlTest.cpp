@@ -259,6 +259,11 @@ TEST_F(SctrlTest, TransparentDrawingSkipsTheColourAtTheSameRowAsOpaqueDrawing) {
   RECT lower{0, 2, 4, 4};
   DrawSkinBitmapPart(b, part.dc(), 0, 0, &lower, SKIN_DRAW_UNSCALED);
   EXPECT_EQ(part.At(1, 0), RGB(0, 0, 255));
+  Canvas shifted(10, 10);
+  RECT right{1, 2, 4, 4};
+  DrawSkinBitmapPart(b, shifted.dc(), 0, 0, &right, SKIN_DRAW_UNSCALED);
+  EXPECT_EQ(shifted.At(0, 0), RGB(0, 0, 255));
+  EXPECT_EQ(transparent.At(7, 3), RGB(1, 2, 3));  // nothing beyond the right edge
   // At zoom 0.5 it is drawn opaque and scaled.
   g_SkinZoomX = g_SkinZoomY = 0.5;
   Canvas half(10, 10);
@@ -543,14 +548,42 @@ TEST_F(SctrlTest, FaderDragsAbsoluteSlowedAndFine) {
   // Back in the column: no jump; then Shift makes it ten times slower.
   SctrlMouse(win, 60, handleMid - 20, SCM_MOVE, 0);
   const double before = f->value;
-  SctrlMouse(win, 60, handleMid - 20, SCM_MOVE, SCK_SHIFT);
-  EXPECT_NEAR(f->value, before, 0.101);
-  const double atShift = f->value;
-  SctrlMouse(win, 60, handleMid - 30, SCM_MOVE, SCK_SHIFT);
-  EXPECT_NEAR(f->value, atShift + 0.01, 1e-9);
-  SctrlMouse(win, 60, handleMid - 30, SCM_LUP, 0);
+  // The first move with Shift still goes by the absolute way, the next ones
+  // ten times slower.
+  SctrlMouse(win, 60, handleMid - 25, SCM_MOVE, SCK_SHIFT);
+  EXPECT_NEAR(f->value, before + 0.05, 1e-9);
+  SctrlMouse(win, 60, handleMid - 35, SCM_MOVE, SCK_SHIFT);
+  EXPECT_NEAR(f->value, before + 0.06, 1e-9);
+  SctrlMouse(win, 60, handleMid - 35, SCM_LUP, 0);
   EXPECT_EQ(win->captured, nullptr);
   EXPECT_FALSE(f->state & SCT_PRESSED);
+}
+
+TEST_F(SctrlTest, SlowDownStartsThirtyOnePixelsAside) {
+  // P from the side of the control: up to 30 the drag stays absolute.
+  struct Row {
+    int kind, P;
+    double change;
+  } rows[] = {{SCTRL_FADER, 30, 0.1}, {SCTRL_FADER, 31, 0.1 * 30 / 31}, {SCTRL_FADER, -31, 0.1 * 30 / 31},
+              {SCTRL_HFADER, 30, 0.1}, {SCTRL_HFADER, 40, 0.1 * 30 / 40}, {SCTRL_HFADER, -40, 0.1 * 30 / 40}};
+  for (const Row& r : rows) {
+    SctrlControl* f = r.kind == SCTRL_FADER ? SctrlCreateChild(win, SCTRL_FADER, 100, 0, 20, 130)   // T = 100
+                                            : SctrlCreateChild(win, SCTRL_HFADER, 100, 100, 103, 10);  // T = 100
+    f->value = 0.5;
+    f->valueFlags &= ~64u;
+    const bool vertical = r.kind == SCTRL_FADER;
+    const int ax = vertical ? 110 : 150, ay = vertical ? SctrlHandleOffset(f, 0.5) + 15 : 105;
+    SctrlMouse(win, ax, ay, SCM_LDOWN, 0);
+    // Aside by P, then moved 10 along the travel.
+    const int sx = vertical ? (r.P > 0 ? f->right - 1 + r.P : f->x + r.P) : ax;
+    const int sy = vertical ? ay : (r.P > 0 ? f->bottom - 1 + r.P : f->y + r.P);
+    SctrlMouse(win, sx, sy, SCM_MOVE, 0);
+    EXPECT_NEAR(f->value, 0.5, 1e-9);
+    SctrlMouse(win, vertical ? sx : sx + 10, vertical ? sy - 10 : sy, SCM_MOVE, 0);
+    EXPECT_NEAR(f->value, 0.5 + r.change, 1e-9) << r.kind << " " << r.P;
+    SctrlMouse(win, sx, sy, SCM_LUP, 0);
+    SctrlDestroy(f);
+  }
 }
 
 TEST_F(SctrlTest, FaderClicksBesideTheHandleStepAndDoubleClicksReset) {
@@ -676,7 +709,8 @@ class SctrlLayoutTest : public SctrlTest {
 
 TEST_F(SctrlLayoutTest, RectanglesInBothFormsAndTheLastSize) {
   const char* const forms[] = {"[VOLUME_FADER]\nbbox=10,20,+100,+40\n", "[VOLUME_FADER]\nbbox=10,20,110,60\n",
-                               "; a comment\n[volume_fader]\r\n  bbox= 10, 20, 110, 60\n"};
+                               "; a comment\n[volume_fader]\r\n  bbox= 10, 20, 110, 60\n",
+                               "[VOLUME_FADER]\nbbox=10 ,20\t,110 ,60\nbbox=x,1\nbbox=7\n"};
   for (const char* text : forms) {
     Reset(0xFFFF);
     ASSERT_EQ(Apply(text), 1);
