@@ -463,6 +463,8 @@ TEST_F(SctrlTest, ValuesAreClampedAndReported) {
   EXPECT_EQ(gCalls.changes, 1);
   SctrlSetValue(f, 1.7, 0);
   EXPECT_DOUBLE_EQ(f->value, 1.0);
+  SctrlSetValue(f, 0.0, 0);
+  EXPECT_DOUBLE_EQ(f->value, 0.0);
   SctrlSetValue(f, 0.2, 19);
   EXPECT_EQ(gCalls.changes, 2);
   EXPECT_EQ(gCalls.releases, 1);
@@ -470,8 +472,13 @@ TEST_F(SctrlTest, ValuesAreClampedAndReported) {
   SctrlControl* b = SctrlCreateChild(win, SCTRL_BUTTON, 0, 0, 10, 10);
   SctrlSetValue(b, -1, 2);  // a toggle that only spreads changes nothing
   EXPECT_EQ(b->buttonState, 0);
+  win->dirtyAll = 0;
   SctrlSetValue(b, -1, 0);
   EXPECT_EQ(b->buttonState, 1);
+  EXPECT_EQ(win->dirtyAll, 1);  // a changed state repaints the whole window
+  win->dirtyAll = 0;
+  SctrlSetValue(b, 1.0, 0);
+  EXPECT_EQ(win->dirtyAll, 0);
   SctrlSetValue(b, 2.0, 0);
   EXPECT_EQ(b->buttonState, 2);
   b->buttonFlags |= 4;  // momentary: a toggle request goes to 0
