@@ -315,6 +315,53 @@ void PaintKnob(SctrlControl* c, HDC dc) {
   }
 }
 
+void PaintScrollbar(SctrlControl* c, HDC dc) {
+  SctrlControl* w = c->window;
+  if (g_SkinZoomY > 0.4) SctrlDraw3DFrame(c, 1);
+  else SctrlDrawFrame(c, 0, 0);
+  const int inner = c->width - 2;
+  const int pairs = (w->scrollRange + 1) / 2;
+  if (w->columnsVisible < w->scrollRange && pairs > 0) {
+    c->thumbStart = (w->scrollPos + 1) / 2 * inner / pairs + 1;
+    c->thumbEnd = c->thumbStart + inner * ((w->columnsVisible + 1) / 2) / pairs;
+  } else {
+    c->thumbStart = 1;
+    c->thumbEnd = c->width - 1;
+  }
+  const RECT z = ZoomedRect(c);
+  const int ts = SctrlZoomX(c->x + c->thumbStart), te = SctrlZoomX(c->x + c->thumbEnd);
+  if (SkinBitmap* thumb = c->bitmaps[1]) {
+    if (SkinBitmap* back = c->bitmaps[0]) {
+      DrawSkinBitmapColumns(back, dc, 0, c->y, z.left + 1, ts, 0, back->width);
+      DrawSkinBitmapColumns(back, dc, 0, c->y, te, z.right - 1, 0, back->width);
+    }
+    DrawSkinBitmapColumns(thumb, dc, 0, c->y, ts, te, 0, thumb->width);
+    return;
+  }
+  const bool big = g_SkinZoomY > 0.4;
+  const COLORREF fill = big ? c->scrollColors[0] : c->scrollColors[1];
+  FillRectColor(dc, ts, z.top + 1, te - ts, z.bottom - z.top - 2, fill);
+  if (big && !c->frameless && c->scrollColors[2] != 0xFFFFFFFF && c->scrollColors[3] != 0xFFFFFFFF) {
+    FillRectColor(dc, ts, z.top + 1, te - ts, 1, c->scrollColors[2]);
+    FillRectColor(dc, ts, z.bottom - 2, te - ts, 1, c->scrollColors[3]);
+  }
+}
+
+void PaintSurround(SctrlControl* c, HDC dc) {
+  DrawSkinBitmap(c->bitmaps[0], dc, c->x, c->y, &c->srcRects[0], 0);
+  if (!c->window->paintOverlays) return;
+  const RECT in = (c->inner.right > c->inner.left) ? RECT{c->x + c->inner.left, c->y + c->inner.top,
+                                                           c->x + c->inner.right, c->y + c->inner.bottom}
+                                                  : RECT{c->x + 1, c->y + 1, c->right - 1, c->bottom - 1};
+  auto point = [&](double px, double py, COLORREF colour) {
+    if (px < 0 || px > 1 || py < 0 || py > 1) return;
+    const int x = SctrlZoomX(in.left + px * (in.right - in.left)), y = SctrlZoomY(in.bottom - py * (in.bottom - in.top));
+    FillRectColor(dc, x, y, 2, 2, colour);
+  };
+  for (const auto& s : c->sources) point(s[0], s[1], c->sourceColor);
+  point(c->posX, c->posY, c->pointColor);
+}
+
 void PaintPlain(SctrlControl* c, HDC dc) {
   if (c->bitmaps[0]) DrawSkinBitmap(c->bitmaps[0], dc, c->x, c->y, &c->srcRects[0], 0);
   else if ((c->style & SCS_PARENTPART) && !c->window->backgroundPainted) DrawParentPart(c, 0, 0);
@@ -577,7 +624,8 @@ void SctrlPaint(SctrlControl* c) {
       case SCTRL_METER:
         if ((c->meterFlags & 8) && g_SkinZoomY > 0.99) DrawMeterBitmaps(c, dc, 0);
         break;
-      case SCTRL_SURROUND: PaintPlain(c, dc); break;
+      case SCTRL_SURROUND: PaintSurround(c, dc); break;
+      case SCTRL_SCROLLBAR: PaintScrollbar(c, dc); break;
       case SCTRL_OWNER_DRAWN:
         if (c->paint) c->paint(c, dc);
         else PaintPlain(c, dc);

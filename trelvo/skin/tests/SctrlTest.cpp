@@ -420,6 +420,23 @@ TEST_F(SctrlPaintTest, KnobPointerFollowsTheAngleAndValueTextUsesTwoDecimals) {
   win->paintDC = nullptr;
 }
 
+TEST_F(SctrlPaintTest, ScrollbarThumbCoversTheVisiblePairs) {
+  SctrlControl* s = SctrlCreateChild(win, SCTRL_SCROLLBAR, 0, 0, 102, 10);
+  win->scrollRange = 8;  // four pairs
+  win->columnsVisible = 4;  // two pairs shown
+  win->scrollPos = 2;
+  Canvas c(110, 12, RGB(0, 0, 0));
+  win->paintDC = c.dc();
+  SctrlPaint(s);
+  // Start (2 + 1) / 2 * 100 / 4 + 1 = 26, end 26 + 100 * 2 / 4 = 76.
+  EXPECT_EQ(s->thumbStart, 26);
+  EXPECT_EQ(s->thumbEnd, 76);
+  EXPECT_EQ(c.At(30, 5), RGB(170, 170, 170));
+  EXPECT_EQ(c.At(80, 5), RGB(0, 0, 0));
+  EXPECT_EQ(c.At(20, 5), RGB(0, 0, 0));
+  win->paintDC = nullptr;
+}
+
 TEST_F(SctrlPaintTest, SelectionMarksAreNestedFramesInPenNine) {
   SctrlControl* p = SctrlCreateChild(win, SCTRL_PLAIN, 2, 2, 20, 20);
   win->editFlags |= (1u << 8) | (1u << 9) | (1u << 10);
