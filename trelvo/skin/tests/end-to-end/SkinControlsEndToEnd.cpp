@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -69,13 +70,15 @@ class SkinControlsEndToEnd : public ::testing::TestWithParam<Param> {
     if (!home.empty()) std::filesystem::remove_all(home);
   }
   // Waits until the server shows what the window last presented, once it
-  // presented a painted picture (many colours, not the blank first frame).
-  bool ShowsTheDump(Dump* d) {
+  // presented a painted picture (many colours, not the blank first frame)
+  // that passes `ready`.
+  bool ShowsTheDump(Dump* d, const std::function<bool(const Dump&)>& ready = nullptr) {
     return xsession::WaitFor(
         [&] {
           if (!xsession::ReadDump(dumps, window, d)) return false;
           std::set<uint32_t> colours(d->image.pixels.begin(), d->image.pixels.end());
-          return colours.size() > 50 && xsession::Differences(display, window, *d) == 0;
+          if (colours.size() <= 50 || (ready && !ready(*d))) return false;
+          return xsession::Differences(display, window, *d) == 0;
         },
         10000);
   }
@@ -128,14 +131,16 @@ TEST_P(SkinControlsEndToEnd, DrawnFromTheSkinAndDraggedByTheMouse) {
   ASSERT_TRUE(Numbers(Log(), "KNOB", &knob) && knob.size() == 6) << Log();
 
   // The server shows what the window drew, and that is the skin's pictures.
-  Dump first;
-  ASSERT_TRUE(ShowsTheDump(&first)) << xsession::Differences(display, window, first) << " pixels differ";
-  // The lit lamp of the mute button (red) and the fader's slot are there.
-  auto at = [&](double ux, double uy) {
-    return first.image.Pixel(static_cast<int>(ux * p.zoom), static_cast<int>(uy * p.zoom));
+  // The server shows what the window drew, and that is the skin's pictures:
+  // the lit lamp of the mute button (red) among them.
+  auto muteIsLit = [&](const Dump& d) {
+    const int x = static_cast<int>((130 + 8) * p.zoom), y = static_cast<int>((20 + 8) * p.zoom);
+    if (x >= d.image.width || y >= d.image.height) return false;
+    const uint32_t mute = d.image.Pixel(x, y);
+    return ((mute >> 16) & 255) > 2 * ((mute >> 8) & 255);
   };
-  const uint32_t mute = at(130 + 8, 20 + 8);
-  EXPECT_GT((mute >> 16) & 255, 2 * ((mute >> 8) & 255)) << std::hex << mute;
+  Dump first;
+  ASSERT_TRUE(ShowsTheDump(&first, muteIsLit)) << xsession::Differences(display, window, first) << " pixels differ";
   Shot(std::string("controls-") + (p.openbox ? "openbox" : "bare") + "-" + zoom + ".png");
 
   const std::string id = std::to_string(window);
