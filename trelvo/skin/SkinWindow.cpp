@@ -344,7 +344,8 @@ void Timer(HWND hwnd, SkinWindowEntry* e, WPARAM id, LPARAM lParam) {
   if (id == SCM_STEP_DOWN || id == SCM_STEP_UP || id == SCM_REPEAT) {
     SctrlControl* w = e->root;
     SctrlControl* c = gProc.repeatControl;
-    if (!c || c != w->hover) {
+    // A tick of a repeat that already ended (left in the queue) does nothing.
+    if (!c || c != w->hover || gProc.repeatTimer != id) {
       KillRepeat(hwnd);
       return;
     }

@@ -120,6 +120,43 @@ TEST_F(SkinWindowTest, QuickSecondPressesBecomeDoubleClicks) {
   EXPECT_DOUBLE_EQ(fader->value, 1.0);
 }
 
+TEST_F(SkinWindowTest, HeldValueBoxesRepeatWhileTheyKeepThePointer) {
+  SctrlSetValueBox(fader, 0, 135, 30, 0xFFFFFFFF);
+  fader->value = 0.5;
+  const LPARAM inBox = MAKELPARAM(15, 10 + 135 + 5);
+  SendMessage(hwnd, WM_MOUSEMOVE, 0, inBox);
+  SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, inBox);
+  EXPECT_NEAR(fader->value, 0.5, 1e-9);  // the press only arms the repeat
+  SendMessage(hwnd, WM_TIMER, SCM_STEP_DOWN, 0);
+  EXPECT_NEAR(fader->value, 0.49, 1e-9);
+  SendMessage(hwnd, WM_TIMER, SCM_STEP_DOWN, 0);
+  EXPECT_NEAR(fader->value, 0.48, 1e-9);
+  // Released after repeating: no further step.
+  SendMessage(hwnd, WM_LBUTTONUP, 0, inBox);
+  EXPECT_NEAR(fader->value, 0.48, 1e-9);
+  SendMessage(hwnd, WM_TIMER, SCM_STEP_DOWN, 0);
+  EXPECT_NEAR(fader->value, 0.48, 1e-9);  // the repeat ended with the release
+  // A pointer that left the control stops the repetition at the next tick.
+  SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, inBox);
+  SendMessage(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(190, 5));
+  win->hover = button;
+  SendMessage(hwnd, WM_TIMER, SCM_STEP_DOWN, 0);
+  EXPECT_NEAR(fader->value, 0.48, 1e-9);
+  SendMessage(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(190, 5));
+  // A repeating button calls its owner on every tick.
+  static int repeats = 0;
+  button->buttonFlags = 16;
+  button->onRepeat = [](SctrlControl*, ProjektInfo*, SampleInfo*, int, int, float) { ++repeats; };
+  const LPARAM onButton = MAKELPARAM(55, 15);
+  gNow += 1000;
+  SendMessage(hwnd, WM_MOUSEMOVE, 0, onButton);
+  SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, onButton);
+  SendMessage(hwnd, WM_TIMER, SCM_REPEAT, 0);
+  SendMessage(hwnd, WM_TIMER, SCM_REPEAT, 0);
+  EXPECT_EQ(repeats, 2);
+  SendMessage(hwnd, WM_LBUTTONUP, 0, onButton);
+}
+
 TEST_F(SkinWindowTest, HomeTogglesTheDefaultAndPageKeysStep) {
   win->focused = fader;
   fader->value = 0.3;
