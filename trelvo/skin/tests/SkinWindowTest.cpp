@@ -253,6 +253,17 @@ TEST_F(SkinWindowTest, PlacementCheckAcceptsOnlyACaptionOnTheScreen) {
   EXPECT_TRUE(IsRectOnScreen(&on));
   EXPECT_FALSE(IsRectOnScreen(&above));
   EXPECT_FALSE(IsRectOnScreen(&left));
+  // A window dragged with its caption above the screen is put back at (0, 0)
+  // with its size.
+  RECT before;
+  GetWindowRect(hwnd, &before);
+  SetWindowPos(hwnd, nullptr, 30, -300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  GetWindowPlacement(hwnd, &wp);
+  EXPECT_EQ(wp.rcNormalPosition.left, 0);
+  EXPECT_EQ(wp.rcNormalPosition.top, 0);
+  EXPECT_EQ(wp.rcNormalPosition.right - wp.rcNormalPosition.left, before.right - before.left);
 }
 
 }  // namespace
