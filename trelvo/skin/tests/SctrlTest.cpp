@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "trelvo/skin/ArrangementSkin.h"
 #include "trelvo/skin/Sctrl.h"
 #include "trelvo/skin/SkinLayout.h"
 #include "trelvo/skin/SkinWindow.h"
@@ -805,6 +806,30 @@ TEST_F(SctrlLayoutTest, OversizedAndEmptyTextsAreNotApplied) {
   EXPECT_EQ(fader->relX, 0);
   EXPECT_EQ(ReadLayoutFile(win, "missing.ini", "[VOLUME_FADER]\nbbox=3,3,+3,+3\n", kTable, nullptr), 1);
   EXPECT_EQ(fader->relX, 3);
+}
+
+TEST_F(SctrlLayoutTest, ArrangementSkinsTakeElementsBySkinNumber) {
+  const SctrlCtrlInfo elements[] = {{-1, 1, "vip", nullptr, 0, nullptr},
+                                    {SKIN_MUTE_BUTTON, 1, "MUTE_BUTTON", nullptr, 0, nullptr},
+                                    {0, 0, nullptr, nullptr, 0, nullptr}};
+  ArrangementSkin& skin = GetArrangementSkin();
+  LoadDefaultArrangementSkin();
+  const std::string text =
+      "[Dialog]\ntrackheight_skin2=77\ntrackgapcolor1=1,2,3\n[MUTE_BUTTON]\nskin=2\nbbox=4,5,+20,+10\n"
+      "bitmap1=sheet.bmp,0,10,+20,+10\ny_hide=33\nvisualgroup=1\n";
+  ApplyLayoutText(nullptr, elements, text.c_str(), static_cast<long>(text.size()), &skin);
+  const SkinElement* e = GetSkinElement(SKIN_MUTE_BUTTON, 2);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->se_Position.left, 4);
+  EXPECT_EQ(e->se_Position.bottom, 15);
+  EXPECT_EQ(e->se_Parts[1].top, 10);
+  EXPECT_EQ(e->se_Parts[1].bottom, 20);
+  EXPECT_EQ(e->se_HideY, 33);
+  EXPECT_EQ(e->se_Flags & 2u, 2u);
+  EXPECT_EQ(e->se_TextColour, kSkinNoColour);
+  EXPECT_EQ(skin.as_TrackHeightSkin[1], 77);
+  EXPECT_EQ(skin.as_TrackGapColours[1], RGB(1, 2, 3));
+  LoadDefaultArrangementSkin();
 }
 
 TEST_F(SctrlLayoutTest, GeometryAndDialogKeys) {

@@ -157,6 +157,28 @@ TEST_F(SkinWindowTest, HeldValueBoxesRepeatWhileTheyKeepThePointer) {
   SendMessage(hwnd, WM_LBUTTONUP, 0, onButton);
 }
 
+TEST_F(SkinWindowTest, TooltipsComeFromTheNameTable) {
+  static const SctrlCtrlInfo table[] = {{-1, 1, "head", nullptr, 0, nullptr},
+                                        {5, 1, "MUTE", nullptr, 0, "Mutes the track"},
+                                        {6, 1, "METER", nullptr, 0, "Level"},
+                                        {0, 0, nullptr, nullptr, 0, nullptr}};
+  entry.tables[0] = table;
+  SctrlSetId(button, 5, 0xFFFF, 0);
+  SctrlControl* meter = SctrlCreateChild(win, SCTRL_METER, 100, 10, 5, 50);
+  SctrlSetId(meter, 6, 0xFFFF, 0);
+  char text[64] = {};
+  win->hover = button;
+  SctrlControl* shown = nullptr;
+  EXPECT_EQ(GetControlTooltip(text, sizeof text, &entry, &shown), 1);
+  EXPECT_STREQ(text, "Mutes the track");
+  EXPECT_EQ(shown, button);
+  shown = meter;  // meters get none
+  EXPECT_EQ(GetControlTooltip(text, sizeof text, &entry, &shown), 0);
+  shown = fader;  // a control without a table entry neither
+  EXPECT_EQ(GetControlTooltip(text, sizeof text, &entry, &shown), 0);
+  entry.tables[0] = nullptr;
+}
+
 TEST_F(SkinWindowTest, HomeTogglesTheDefaultAndPageKeysStep) {
   win->focused = fader;
   fader->value = 0.3;
