@@ -17,6 +17,7 @@
 #include "host/gdi/SystemColors.h"
 #include "host/gdi/Text.h"
 #include "host/user/MessageBox.h"
+#include "host/user/Window.h"
 #include "trelvo/skin/SkinFiles.h"
 
 double g_SkinZoomX = 1.0, g_SkinZoomY = 1.0;
@@ -130,6 +131,20 @@ bool Transparent(const SkinBitmap* b, int flags) {
 }
 
 SkinBitmapList gGlobal;
+
+// Copies a part of an opaque bitmap unscaled: from its device bitmap when
+// it has one (the same pixels, kept in the display's format), else from the
+// DIB rows.
+void CopyPart(const SkinBitmap* b, HDC dc, int x, int y, int left, int top, int w, int h) {
+  if (b->deviceBitmap && b->kind != 4) {
+    static HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, b->deviceBitmap);
+    BitBlt(dc, x, y, w, h, mem, left, top, SRCCOPY);
+    SelectObject(mem, old);
+    return;
+  }
+  BlitRows(dc, x, y, Header(b), Pixels(b), left, top, w, h);
+}
 
 }  // namespace
 
@@ -324,10 +339,10 @@ int LoadDibFile(SkinBitmap* b, const char* path) {
   }
   std::memcpy(b->dib.data() + sizeof h + h.biClrUsed * sizeof(RGBQUAD), file.data() + pixelsAt, h.biSizeImage);
   if (!g_SkinNoDeviceBitmaps) {
-    HDC screen = CreateCompatibleDC(nullptr);
+    HDC screen = GetDC(nullptr);
     b->deviceBitmap = CreateDIBitmap(screen, &h, CBM_INIT, Pixels(b), reinterpret_cast<const BITMAPINFO*>(b->dib.data()),
                                      DIB_RGB_COLORS);
-    DeleteDC(screen);
+    ReleaseDC(nullptr, screen);
     if (!b->deviceBitmap) {
       Report("Could not create bitmap!");
       ClearSkinBitmap(b);
@@ -368,7 +383,7 @@ void DrawSkinBitmap(SkinBitmap* b, HDC dc, int x, int y, const RECT* source, int
   if (Transparent(b, flags)) {
     DrawTransparent(b, dc, x, y, 0, 0, b->width, b->height);
   } else if (flags & SKIN_DRAW_UNSCALED) {
-    BlitRows(dc, x, y, h, pixels, 0, 0, b->width, b->height);
+    CopyPart(b, dc, x, y, 0, 0, b->width, b->height);
   } else {
     const int dw = static_cast<int>(b->width * g_SkinZoomX), dh = static_cast<int>(b->height * g_SkinZoomY);
     DrawScaled(b, dc, x, y, 0, 0, b->width, b->height, dw, dh, b->kind == 4 ? SRCAND : SRCCOPY);
@@ -403,7 +418,7 @@ void DrawSkinBitmapPart(SkinBitmap* b, HDC dc, int x, int y, const RECT* source,
   const uint8_t* pixels = Pixels(b);
   if (!h || !pixels) return;
   if (Transparent(b, flags)) DrawTransparent(b, dc, dx, dy, r.left, r.top, w, hgt);
-  else if ((flags & SKIN_DRAW_UNSCALED) || (dw == w && dh == hgt)) BlitRows(dc, dx, dy, h, pixels, r.left, r.top, w, hgt);
+  else if ((flags & SKIN_DRAW_UNSCALED) || (dw == w && dh == hgt)) CopyPart(b, dc, dx, dy, r.left, r.top, w, hgt);
   else DrawScaled(b, dc, dx, dy, r.left, r.top, w, hgt, dw, dh, b->kind == 4 ? SRCAND : SRCCOPY);
 }
 
