@@ -274,6 +274,10 @@ void SctrlDraw3DFrame(SctrlControl* c, int sunken);
 void DrawFaderBackground(SctrlControl* c, int valueBox);
 void DrawParentPart(SctrlControl* c, int slot, int toCache);
 void DrawMeterBitmaps(SctrlControl* c, HDC dc, int incremental);
+// One band of a mixer part's bitmap (parts mode): the rows of the hidden
+// aux, effect and EQ sections are left out.
+void DrawMixerPart(SctrlControl* window, SctrlControl* part, int shift, int x, int tailTop, int slot, int xOffset,
+                   int width);
 // The zoomed value of a window unit.
 int SctrlZoomX(double v);
 int SctrlZoomY(double v);

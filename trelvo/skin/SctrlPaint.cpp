@@ -15,6 +15,7 @@
 #include "host/gdi/Text.h"
 #include "host/user/Paint.h"
 #include "trelvo/skin/Sctrl.h"
+#include "trelvo/skin/SkinLayout.h"
 
 namespace {
 
@@ -642,4 +643,55 @@ void SctrlPaint(SctrlControl* c) {
     return;
   }
   for (SctrlControl* child = c->firstChild; child; child = child->next) SctrlPaint(child);
+}
+
+void DrawMixerPart(SctrlControl* w, SctrlControl* part, int shift, int x, int tailTop, int slot, int xOffset,
+                   int width) {
+  if (!w || !part || slot < 0 || slot > 7 || !(part->state & SCT_SHOWN) || !part->bitmaps[slot]) return;
+  HDC dc = w->paintDC;
+  if (!dc) return;
+  SkinBitmap* b = part->bitmaps[slot];
+  RECT full = part->srcRects[slot];
+  if (full.right == 0 && full.bottom == 0) full = RECT{0, 0, b->width - 1, b->height};
+  RECT src = full;
+  src.right += 1;
+  src.left += xOffset;
+  src.right += xOffset;
+  if (width > 0) src.right = src.left + width;
+  const int px = x == -1 ? part->x : x, py = part->y;
+  const int A = g_MixerGeometry.auxHeight, F = g_MixerGeometry.fxHeight, E = g_MixerGeometry.eqHeight;
+  const bool aux = w->editFlags & 2, fx = w->editFlags & 4, eq = w->editFlags & (1u << 13);
+  // Rows [from, to) of the source (to -1: to the bottom) drawn at dy below
+  // the part's top; the second piece takes the slot's whole width.
+  auto piece = [&](int from, int to, int dy, bool second) {
+    RECT r = second ? RECT{full.left, full.top, full.right + 1, full.bottom} : src;
+    r.top = src.top + from;
+    if (to >= 0) r.bottom = src.top + to;
+    if (r.bottom > r.top) DrawSkinBitmapPart(b, dc, px, py + dy, &r, 0);
+  };
+  auto one = [&](int down) { piece(down, -1, 0, false); };
+  auto bands = [&](bool useShift) {
+    if (fx && !aux && !eq) {
+      piece(0, A, 0, false), piece(A + F, -1, A, true);
+    } else if (eq && !aux && !fx) {
+      piece(0, A + F, 0, false), piece(A + F + E, -1, A + F, true);
+    } else if (eq && aux && !fx) {
+      piece(A, A + F, 0, false), piece(A + F + E, -1, F, true);
+    } else if (eq && fx && !aux) {
+      piece(0, A, 0, false), piece(A + F + E, -1, A, true);
+    } else {
+      one(useShift ? -shift : 0);
+    }
+  };
+  if (tailTop == 0) {
+    bands(true);
+  } else if (aux && fx) {
+    one(-shift);
+  } else if (aux) {
+    piece(0, tailTop, 0, false), piece(tailTop + A, -1, tailTop, true);
+  } else if (fx) {
+    piece(0, A, 0, false), piece(A + F, -1, A, true);
+  } else {
+    bands(false);
+  }
 }

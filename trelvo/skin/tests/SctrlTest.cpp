@@ -438,6 +438,44 @@ TEST_F(SctrlPaintTest, ScrollbarThumbCoversTheVisiblePairs) {
   win->paintDC = nullptr;
 }
 
+TEST_F(SctrlPaintTest, MixerPartsLeaveOutTheHiddenSections) {
+  // A part picture of bands 10 rows each: aux (red), effects (green), EQ
+  // (blue), then the rest (grey).
+  WriteBmp(folder + "part.bmp", 4, 40, [](int, int y) {
+    return y < 10 ? RGB(200, 0, 0) : y < 20 ? RGB(0, 200, 0) : y < 30 ? RGB(0, 0, 200) : RGB(90, 90, 90);
+  });
+  g_MixerGeometry.auxHeight = g_MixerGeometry.fxHeight = g_MixerGeometry.eqHeight = 10;
+  SctrlControl* part = SctrlCreateChild(win, SCTRL_GROUP, 0, 0, 4, 40);
+  part->state |= SCT_SHOWN;
+  SctrlLoadBitmap(part, 0, "part.bmp");
+  struct Row {
+    DWORD hidden;
+    COLORREF rows[3];  // at y 5, 15, 25
+  } rows[] = {
+      {0, {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200)}},
+      {4, {RGB(200, 0, 0), RGB(0, 0, 200), RGB(90, 90, 90)}},           // effects hidden
+      {1u << 13, {RGB(200, 0, 0), RGB(0, 200, 0), RGB(90, 90, 90)}},    // EQ hidden
+      {(1u << 13) | 2, {RGB(0, 200, 0), RGB(90, 90, 90), RGB(1, 2, 3)}},  // EQ and aux: 20 rows shorter
+      {(1u << 13) | 4, {RGB(200, 0, 0), RGB(90, 90, 90), RGB(1, 2, 3)}},  // EQ and effects
+  };
+  for (const Row& r : rows) {
+    win->editFlags = r.hidden;
+    Canvas c(10, 50);
+    win->paintDC = c.dc();
+    DrawMixerPart(win, part, 0, -1, 0, 0, 0, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(c.At(1, 5 + 10 * i), r.rows[i]) << r.hidden << " " << i;
+  }
+  // Not shown: nothing drawn.
+  part->state &= ~SCT_SHOWN;
+  win->editFlags = 0;
+  Canvas c(10, 50);
+  win->paintDC = c.dc();
+  DrawMixerPart(win, part, 0, -1, 0, 0, 0, 0);
+  EXPECT_EQ(c.At(1, 5), RGB(1, 2, 3));
+  win->paintDC = nullptr;
+  g_MixerGeometry = MixerGeometry{};
+}
+
 TEST_F(SctrlPaintTest, SelectionMarksAreNestedFramesInPenNine) {
   SctrlControl* p = SctrlCreateChild(win, SCTRL_PLAIN, 2, 2, 20, 20);
   win->editFlags |= (1u << 8) | (1u << 9) | (1u << 10);
