@@ -394,8 +394,31 @@ void PaintWindowBackground(SctrlControl* w, HDC dc) {
         FillGradient(dc, &band, w->gradient[4], w->gradient[5]);
         break;
       }
+      case 2:
+      case 3:
+      case 4: {
+        // The mixer's parts: head, track columns, master and tail.
+        const MixerGeometry& g = g_MixerGeometry;
+        int shift = 0;
+        if (w->backgroundMode == 4)
+          shift = -(((w->editFlags & 2) ? g.auxHeight : 0) + ((w->editFlags & 4) ? g.fxHeight : 0) +
+                    ((w->editFlags & (1u << 13)) ? g.eqHeight : 0));
+        SctrlControl* head = SctrlFind(w, 700, -1, -1);
+        SctrlControl* track = SctrlFind(w, 701, -1, -1);
+        SctrlControl* master = SctrlFind(w, 702, -1, -1);
+        SctrlControl* tail = SctrlFind(w, 703, -1, -1);
+        if (w->backgroundMode == 2 && track && (track->state & SCT_SHOWN))
+          DrawSkinBitmap(track->bitmaps[0], dc, w->x, w->y, nullptr, 0);
+        DrawMixerPart(w, head, shift, -1, 0, 0, 0, 0);
+        if (w->backgroundMode != 2 && track && (track->state & SCT_SHOWN) && track->bitmaps[0])
+          for (int pair = 0; pair < w->columnsVisible / 2; ++pair)
+            DrawMixerPart(w, track, shift, track->x + pair * g.trackWidth, 0, 0, 0, 0);
+        DrawMixerPart(w, master, shift, -1, 0, 0, 0, 0);
+        DrawMixerPart(w, tail, shift, -1, g.tailTop, 0, 0, 0);
+        break;
+      }
       default:
-        break;  // the mixer's part modes are drawn by the mixer window
+        break;
     }
   }
   w->dirtyControls = w->dirtyAll = 0;
