@@ -1,0 +1,69 @@
+// Skinned windows: the two window classes and their one window procedure,
+// the registry of skinned windows, keyboard navigation, the in-place
+// editor, the layout-edit inspector, tooltips and the error box.
+#pragma once
+
+#include <cstddef>
+
+#include "host/base/Types.h"
+#include "trelvo/skin/Sctrl.h"
+
+struct SkinWindowEntry;
+using SkinMessageFn = LRESULT (*)(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+using SkinEntryFn = void (*)(SkinWindowEntry* entry);
+
+struct SkinWindowEntry {
+  SkinWindowEntry* next = nullptr;
+  SctrlControl* root = nullptr;
+  HWND hwnd = nullptr;
+  int kind = 0;  // 1 the mixer, 2 the transport console
+  int repeatDelay = 400, repeatPeriod = 100;
+  const SctrlCtrlInfo* tables[2] = {};
+  SkinMessageFn onDestroy = nullptr, onTimer = nullptr, onMenuCommand = nullptr, onControlCommand = nullptr,
+                onKeyDown = nullptr, onSize = nullptr;
+  SkinEntryFn onSaveLayout = nullptr, onAfterPaint = nullptr;
+  SkinBitmapList bitmaps;
+};
+
+extern const char* const kSkinWindowClass;      // "New Style Mixer Window Class"
+extern const char* const kSkinWindowClassZoom;  // "New Style Mixer Window Class Zoom"
+extern const char* const kMixerEditClass;       // "MixerEdit"
+
+// Hooks the mixer fills in: its virtual project and the active project.
+extern ProjektInfo* (*g_MixerProject)();
+extern ProjektInfo* (*g_ActiveProject)();
+
+ATOM RegisterSkinWindowClasses(int zoom);
+HWND CreateSkinWindow(SctrlControl* window, int zoom, int noSystemMenu, const char* title);
+void RegisterSkinWindow(SkinWindowEntry* entry, int kind, SctrlControl* root);
+void UnregisterSkinWindow(SkinWindowEntry* entry);
+SkinWindowEntry* FindSkinWindow(HWND hwnd);
+int GetSkinWindowKind(HWND hwnd);
+SctrlControl* FindSkinWindowRoot(HWND hwnd);
+SctrlControl* SctrlFindNeighbour(SctrlControl* root, SctrlControl* from, int direction);
+void SctrlBeginEdit(SctrlControl* c);
+void SctrlEndEdit(SctrlControl* c, int confirm);
+ATOM RegisterMixerEditClass();
+void ShowControlProperties(SctrlControl* c, SkinWindowEntry* entry);
+void RunControlInspector(SctrlControl* c);
+int GetControlTooltip(char* text, size_t size, SkinWindowEntry* entry, SctrlControl** control);
+void SctrlError(const char* text, int nonFatal);
+// A formatted message box of at most 127 characters.
+void ShowSkinMessage(const char* format, ...);
+
+LRESULT CALLBACK SkinWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The caption strip of a window rectangle lies on the usable screen.
+bool IsRectOnScreen(const RECT* windowRect);
+void GetVirtualScreenRect(RECT* out);
+void GetPrimaryScreenRect(RECT* out);
+// Clears the framework-wide state of the window procedure.
+void ResetSkinWindowState();
+// The multimedia clock the procedure reads; tests may set their own.
+extern DWORD (*g_SkinClock)();
+
+// Start-up of the skinned windows: the registry emptied, the shared skin
+// resources (pens, the font table, the framework-wide bitmap list on the
+// bitmap folder, the message flags) made, the window classes and the
+// editor class registered. Shut-down frees the shared resources.
+void InitSkinWindows();
+void ShutdownSkinWindows();
