@@ -36,7 +36,6 @@ namespace {
 constexpr DWORD kFlags4NormalizeIndependently = 0x8;
 constexpr UINT kUndoTextNormalize = 518, kUndoTextEffect = 592, kTextCopyProject = 21371;
 
-LONGLONG Interleave(const SampleInfo* si) { return si->si_Channels > 0 ? si->si_Channels : 1; }
 
 std::vector<SampleInfo*> Channels(ProjektInfo* p) {
   std::vector<SampleInfo*> v;
@@ -222,14 +221,11 @@ LONG AppendCopy(ProjektInfo* source, ProjektInfo* target, LONG a, LONG b) {
   const LONG at = target->pi_Length;
   if (!SetProjectLength(target, static_cast<LONGLONG>(at) + (b - a))) return -1;
   target->pi_Length = at + (b - a);
-  const std::vector<SampleInfo*> from = Channels(source), to = Channels(target);
-  for (size_t i = 0; i < from.size() && i < to.size(); ++i)
-    if (!CopySampleData(from[i], to[i], a * Interleave(from[i]), at * Interleave(to[i]), (b - a) * Interleave(from[i]),
-                        kTextCopyProject, 1)) {
-      SetProjectLength(target, at);
-      target->pi_Length = at;
-      return -1;
-    }
+  if (!CopyProjectSamples(source, target, a, b - a, at, kTextCopyProject)) {
+    SetProjectLength(target, at);
+    target->pi_Length = at;
+    return -1;
+  }
   return at;
 }
 
