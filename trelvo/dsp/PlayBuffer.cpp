@@ -1,9 +1,9 @@
 #include "trelvo/dsp/PlayBuffer.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
-#include "host/base/Format.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/engine/FloatOutput.h"
 #include "trelvo/engine/MixRender.h"
@@ -564,9 +564,11 @@ int FillPlayBuffer(AudioOutUnit* unit, int finalFlag, LONG bufferIndex, LONG* pe
   if (vari) {
     consumed = ResampleUnitFrames(unit, reinterpret_cast<SHORT*>(output), t, F, s, channels);
     if (filled == 2) unit->pu_ReadPosition = back ? remembered - consumed : remembered + consumed;
-    if (consumed != read)
-      PostPlaybackStatusText(STATUS_SLOT_RESAMPLE, 0,
-                             host::Format("%ld %ld ", static_cast<long>(consumed), static_cast<long>(read)).c_str());
+    if (consumed != read) {
+      char text[48];
+      std::snprintf(text, sizeof text, "%ld %ld ", static_cast<long>(consumed), static_cast<long>(read));
+      PostPlaybackStatusText(STATUS_SLOT_RESAMPLE, 0, text);
+    }
   }
   unit->pu_PlayedOffset += consumed;
   // 10. Mono.

@@ -11,6 +11,7 @@
 #include "host/base/Format.h"
 #include "host/base/Strings.h"
 #include "host/kernel/Threads.h"
+#include "host/kernel/Time.h"
 #include "host/mm/Timer.h"
 #include "host/mm/WaveOut.h"
 #include "host/user/MessageBox.h"
@@ -94,14 +95,31 @@ ProjektInfo* ActiveProject() { return g_MixProject; }
 
 bool IsStopState(DWORD state) { return state == UNIT_STOPPED || state == UNIT_RESET; }
 
+// A slot's text posted to the main frame and not shown yet (the tick of
+// the post, 0 none): a newer text only replaces it, so that the playback
+// thread's queue does not grow (and no message is allocated) while the main
+// thread is busy. A message lost with its window is posted again after a
+// second.
+std::atomic<DWORD> gStatusPending[kStatusSlots];
+constexpr DWORD kStatusRepostMs = 1000;
+
+void PostStatusSlot(int slot, WPARAM code) {
+  const DWORD now = GetTickCount() | 1;
+  const DWORD pending = gStatusPending[slot].load();
+  if (pending && now - pending < kStatusRepostMs) return;
+  gStatusPending[slot] = now;
+  HWND frame = GetMainFrameWindow();
+  if (!frame || !PostMessage(frame, WM_FRAME_STATUSTEXT, code, reinterpret_cast<LPARAM>(gStatus[slot])))
+    gStatusPending[slot] = 0;
+}
+
 void PostStatusFormat(int slot, WPARAM code, const char* format, ...) {
   if (slot < 0 || slot >= kStatusSlots) return;
   va_list args;
   va_start(args, format);
   std::vsnprintf(gStatus[slot], sizeof gStatus[slot], format, args);
   va_end(args);
-  if (HWND frame = GetMainFrameWindow())
-    PostMessage(frame, WM_FRAME_STATUSTEXT, code, reinterpret_cast<LPARAM>(gStatus[slot]));
+  PostStatusSlot(slot, code);
 }
 
 // The section (visible span) of the project's current display.
@@ -382,8 +400,12 @@ void ResetPlayClock() {
 void PostPlaybackStatusText(int slot, WPARAM code, const char* text) {
   if (slot < 0 || slot >= kStatusSlots) return;
   host::CopyBounded(gStatus[slot], sizeof gStatus[slot], text ? text : "");
-  if (HWND frame = GetMainFrameWindow())
-    PostMessage(frame, WM_FRAME_STATUSTEXT, code, reinterpret_cast<LPARAM>(gStatus[slot]));
+  PostStatusSlot(slot, code);
+}
+
+void PlaybackStatusTextShown(const char* text) {
+  for (int slot = 0; slot < kStatusSlots; ++slot)
+    if (text == gStatus[slot]) gStatusPending[slot] = 0;
 }
 
 void PreparePlaybackTexts() {

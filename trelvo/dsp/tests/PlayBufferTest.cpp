@@ -2,6 +2,7 @@
 // backward play, varispeed, muting and mono, the position history, sample
 // conversion and the small playback controls.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -198,6 +199,27 @@ TEST_F(PlayBufferTest, NearUnitySpeedReadsStraightAndVarispeedGoesThroughTheResa
   ASSERT_EQ(FillPlayBuffer(u, 1, 2, nullptr), 1);
   EXPECT_EQ(u->pu_FramesToRead, 2001);
   EXPECT_EQ(u->pu_ReadPosition - at, 2000);
+  Drop(p);
+}
+
+TEST_F(PlayBufferTest, AFastScrubNeverReadsOrCopiesPastTheUnitsBuffers) {
+  // Faster than twice the speed the work buffers are made for: the fill
+  // goes at twice the speed, forward and backward, and every buffer comes.
+  ProjektInfo* p = Ramp(100000);
+  ASSERT_NE(p, nullptr);
+  for (const double speed : {2.5, 8.0, 64.0, -8.0}) {
+    AudioOutUnit* u = Unit(p, 1000, speed < 0 ? PF_LOOP | PF_BACKWARD : PF_LOOP);
+    u->pu_ReadPosition = 50000;
+    u->pu_PlayPosition = 50000;
+    SetPlaySpeed(speed);
+    for (LONG i = 0; i < 8; ++i) {
+      const LONG at = u->pu_ReadPosition;
+      ASSERT_EQ(FillPlayBuffer(u, 1, i % u->pu_BufferCount, nullptr), 1) << speed;
+      EXPECT_LE(u->pu_FramesToRead, 2001) << speed;
+      EXPECT_EQ(std::abs(u->pu_ReadPosition - at), 2000) << speed << " buffer " << i;
+    }
+    CloseAllAudioOutUnits();
+  }
   Drop(p);
 }
 
