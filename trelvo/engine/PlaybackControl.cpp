@@ -95,31 +95,14 @@ ProjektInfo* ActiveProject() { return g_MixProject; }
 
 bool IsStopState(DWORD state) { return state == UNIT_STOPPED || state == UNIT_RESET; }
 
-// A slot's text posted to the main frame and not shown yet (the tick of
-// the post, 0 none): a newer text only replaces it, so that the playback
-// thread's queue does not grow (and no message is allocated) while the main
-// thread is busy. A message lost with its window is posted again after a
-// second.
-std::atomic<DWORD> gStatusPending[kStatusSlots];
-constexpr DWORD kStatusRepostMs = 1000;
-
-void PostStatusSlot(int slot, WPARAM code) {
-  const DWORD now = GetTickCount() | 1;
-  const DWORD pending = gStatusPending[slot].load();
-  if (pending && now - pending < kStatusRepostMs) return;
-  gStatusPending[slot] = now;
-  HWND frame = GetMainFrameWindow();
-  if (!frame || !PostMessage(frame, WM_FRAME_STATUSTEXT, code, reinterpret_cast<LPARAM>(gStatus[slot])))
-    gStatusPending[slot] = 0;
-}
-
 void PostStatusFormat(int slot, WPARAM code, const char* format, ...) {
   if (slot < 0 || slot >= kStatusSlots) return;
   va_list args;
   va_start(args, format);
   std::vsnprintf(gStatus[slot], sizeof gStatus[slot], format, args);
   va_end(args);
-  PostStatusSlot(slot, code);
+  if (HWND frame = GetMainFrameWindow())
+    PostMessage(frame, WM_FRAME_STATUSTEXT, code, reinterpret_cast<LPARAM>(gStatus[slot]));
 }
 
 // The section (visible span) of the project's current display.
@@ -400,7 +383,32 @@ void ResetPlayClock() {
 void PostPlaybackStatusText(int slot, WPARAM code, const char* text) {
   if (slot < 0 || slot >= kStatusSlots) return;
   host::CopyBounded(gStatus[slot], sizeof gStatus[slot], text ? text : "");
-  PostStatusSlot(slot, code);
+  if (HWND frame = GetMainFrameWindow())
+    PostMessage(frame, WM_FRAME_STATUSTEXT, code, reinterpret_cast<LPARAM>(gStatus[slot]));
+}
+
+// A slot's text posted by ReplacePlaybackStatusText and not shown yet (the
+// tick of the post, 0 none, and the frame it went to): a newer text only
+// replaces it, so that the playback thread's queue does not grow (and no
+// message is allocated) while the main thread is busy. A message lost with
+// its window is posted again to a new frame, or after a second.
+namespace {
+std::atomic<DWORD> gStatusPending[kStatusSlots];
+std::atomic<HWND> gStatusPendingFrame[kStatusSlots];
+constexpr DWORD kStatusRepostMs = 1000;
+}  // namespace
+
+void ReplacePlaybackStatusText(int slot, WPARAM code, const char* text) {
+  if (slot < 0 || slot >= kStatusSlots) return;
+  host::CopyBounded(gStatus[slot], sizeof gStatus[slot], text ? text : "");
+  HWND frame = GetMainFrameWindow();
+  const DWORD now = GetTickCount() | 1;
+  const DWORD pending = gStatusPending[slot].load();
+  if (pending && now - pending < kStatusRepostMs && gStatusPendingFrame[slot].load() == frame) return;
+  gStatusPending[slot] = now;
+  gStatusPendingFrame[slot] = frame;
+  if (!frame || !PostMessage(frame, WM_FRAME_STATUSTEXT, code, reinterpret_cast<LPARAM>(gStatus[slot])))
+    gStatusPending[slot] = 0;
 }
 
 void PlaybackStatusTextShown(const char* text) {

@@ -357,6 +357,25 @@ TEST_F(PlayBufferTest, ReverseRoutinesAndPeaks) {
   MeasureBufferPeaks(reinterpret_cast<BYTE*>(s), 6, 16, 1, &l, &r);
   EXPECT_EQ(l, 32768);
   EXPECT_EQ(r, 32768);
+  // Each side's extreme at either end of the buffer, in every width.
+  const struct {
+    LONG bits, channels;
+    std::vector<LONG> values;
+    LONG left, right;
+  } cases[] = {
+      {16, 1, {-9000, 5, 7, 20}, 9000, 9000},
+      {16, 2, {-9000, 3, 5, 7, 20, -4000}, 9000, 4000},
+      {24, 2, {8388607, -2, 5, -8388608}, 8388607, 8388608},
+      {32, 1, {7, 70000, -300000}, 300000, 300000},
+  };
+  for (const auto& c : cases) {
+    std::vector<BYTE> buffer;
+    for (LONG v : c.values)
+      for (LONG b = 0; b < c.bits / 8; ++b) buffer.push_back(static_cast<BYTE>(static_cast<DWORD>(v) >> (8 * b)));
+    MeasureBufferPeaks(buffer.data(), static_cast<LONG>(c.values.size()) / c.channels, c.bits, c.channels, &l, &r);
+    EXPECT_EQ(l, c.left) << c.bits << " bits, " << c.channels;
+    EXPECT_EQ(r, c.right) << c.bits << " bits, " << c.channels;
+  }
 }
 
 }  // namespace
