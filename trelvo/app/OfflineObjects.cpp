@@ -6,6 +6,7 @@
 
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
+#include "host/user/Input.h"
 #include "trelvo/AudioEffects/ModuleChains.h"
 #include "trelvo/AudioEffects/ProjectChains.h"
 #include "trelvo/app/ProjectSave.h"
@@ -236,6 +237,16 @@ struct Item {
 
 }  // namespace
 
+OfflineEffectRun::OfflineEffectRun() : armed_(g_AbortCheckArmed.exchange(1)) {
+  GetAsyncKeyState(VK_ESCAPE);
+  g_KeepRunning = 1;
+}
+
+OfflineEffectRun::~OfflineEffectRun() {
+  g_AbortCheckArmed = armed_;
+  g_KeepRunning = 1;
+}
+
 bool EffectKeepsObjectSource(LONG effect) {
   if (effect == 200) return true;
   if (effect == 1) return (static_cast<DWORD>(g_Settings.UndoFunctionFlags) & 0x1) != 0;
@@ -281,7 +292,7 @@ int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG 
                                              std::max(o->ple_SourceStart, o->ple_SourceEnd)));
     }
   }
-  g_KeepRunning = 1;
+  OfflineEffectRun run;
   int done = 0;
   const bool waveEdit = (vip->pi_Status & PS_STANDS_FOR_WAVE) != 0;
   auto inPlace = [&](const ProjektInfo* source) {

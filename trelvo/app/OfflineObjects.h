@@ -13,6 +13,19 @@
 class CAudioEffChain;
 struct ProjektInfo;
 
+// An offline effect runs: Escape may stop it (the abort check is armed),
+// and a press of Escape from before the run does not count.
+class OfflineEffectRun {
+ public:
+  OfflineEffectRun();
+  ~OfflineEffectRun();
+  OfflineEffectRun(const OfflineEffectRun&) = delete;
+  OfflineEffectRun& operator=(const OfflineEffectRun&) = delete;
+
+ private:
+  LONG armed_;
+};
+
 // Whether the effect renders a copy of an object's material instead of
 // changing its source: always for the modules (200); for normalize (1)
 // when its "Create Copy" bit of the undo function flags is set.

@@ -51,6 +51,7 @@
 #include "trelvo/store/UndoSnapshots.h"
 #include "trelvo/store/VPointer.h"
 #include "trelvo/store/VipLinks.h"
+#include "trelvo/store/tests/AbortByEscape.h"
 #include "trelvo/store/tests/ProjectFileFixture.h"
 
 namespace {
@@ -2195,6 +2196,45 @@ TEST_F(ProjectCommandsTest, NewObjectTakesWhatAWaveFileEditedAsObjectsPlays) {
   edited->pi_Window = nullptr;
   DestroyWindow(window);
   g_GlobalInfo->gi_CurrentWaveProject = nullptr;
+}
+
+// Escape during a run over several objects: what was processed before the
+// abort stays processed, and the run leaves one undo step for it.
+TEST_F(ProjectCommandsTest, AnEscapeInARunOverObjectsLeavesAnUndoStepForWhatChanged) {
+  struct Restore {
+    LONG flags = g_Settings.UndoFunctionFlags;
+    DWORD undo = g_UndoFlags;
+    ~Restore() {
+      g_Settings.UndoFunctionFlags = flags;
+      g_UndoFlags = undo;
+    }
+  } restore;
+  g_UndoFlags = kUndoFlagsDefault;
+  g_Settings.UndoFunctionFlags = 0;  // in place
+  // The first source lies on one page (no abort check while it is
+  // normalized); the second on many, so Escape stops it.
+  ProjektInfo* first = MakeRamWave("first", 1000, true);
+  ProjektInfo* second = MakeRamWave("second", 2000000, true);
+  ProjektInfo* vip = MakeVip(2, "escape.vip", 3000000);
+  ASSERT_TRUE(first && second && vip);
+  SetSamples(first, std::vector<float>(2000, 1000.0f));
+  SetSamples(second, std::vector<float>(4000000, 1000.0f));
+  PlayListEntry* a = AddObject(Track(vip, 0), first, 0, 1000, 0);
+  PlayListEntry* b = AddObject(Track(vip, 1), second, 0, 2000000, 0);
+  ASSERT_TRUE(a && b);
+  a->ple_Flags |= OF_SELECTED;
+  b->ple_Flags |= OF_SELECTED;
+  const LONG snapshots = vip->pi_UndoSnapshotCount;
+  int ran = 0;
+  {
+    AbortByEscape escape;
+    ran = RunOfflineEffectOnObjects(vip, 1, 100.0, 0, 1);
+  }
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(Samples(first), std::vector<float>(2000, 32767.0f)) << "the first object was processed";
+  EXPECT_EQ(Samples(second).back(), 1000.0f) << "the second run was not stopped";
+  EXPECT_EQ(vip->pi_UndoSnapshotCount, snapshots + 1);
+  EXPECT_EQ(g_KeepRunning.load(), 1);
 }
 
 }  // namespace
