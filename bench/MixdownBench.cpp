@@ -3,6 +3,8 @@
 // start, rendered through a play unit without a device and written with the
 // program's export, against `sox in.wav out.wav` on the same file in the
 // same run. Ratio = sox time / ours.
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,18 @@
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/store/ProjektInfo.h"
+
+namespace {
+
+// The processor time of this program (every thread) so far, in seconds.
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
 
 int main() {
   double megabytes = 1024;
@@ -44,13 +58,14 @@ int main() {
   }
   bench::Sh("cat '" + in + "' >/dev/null");
   auto start = bench::Clock::now();
+  const double cpu = CpuSeconds();
   CloseAllAudioOutUnits();
   ResetMixerForPlayback(vip, 0);
   if (ExportProjectAsWave(vip, ours.c_str()) != 1) {
     std::fprintf(stderr, "bench_mixdown: the export failed\n");
     return 1;
   }
-  const double taken = bench::Seconds(start);
+  const double taken = bench::Seconds(start), busy = CpuSeconds() - cpu;
   start = bench::Clock::now();
   if (!bench::Sh("sox '" + in + "' '" + peer + "'")) {
     std::fprintf(stderr, "bench_mixdown: sox could not copy %s\n", in.c_str());
@@ -67,7 +82,7 @@ int main() {
                  static_cast<unsigned long long>(wanted));
     return 1;
   }
-  std::printf("bench mixdown-%.0fMB-1-track: ours %.2f s, reference %.2f s, ratio %.2f\n", megabytes, taken,
-              reference, reference / taken);
+  std::printf("bench mixdown-%.0fMB-1-track: ours %.2f s, reference %.2f s, ratio %.2f (ours busy %.2f s of processor)\n",
+              megabytes, taken, reference, reference / taken, busy);
   return 0;
 }
