@@ -1,6 +1,7 @@
 #include "trelvo/app/OfflineObjects.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "trelvo/store/FileNames.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/Lists.h"
+#include "trelvo/store/MarkerEntries.h"
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/Progress.h"
@@ -247,6 +249,22 @@ OfflineEffectRun::~OfflineEffectRun() {
   g_KeepRunning = 1;
 }
 
+std::string EffectMarkerText(LONG effect, const SYSTEMTIME& time) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %02u/%02u/%02u %02u:%02u:%02u", effect == 1 ? "Normal." : "Function",
+                static_cast<unsigned>(time.wMonth), static_cast<unsigned>(time.wDay),
+                static_cast<unsigned>(time.wYear % 100), static_cast<unsigned>(time.wHour),
+                static_cast<unsigned>(time.wMinute), static_cast<unsigned>(time.wSecond));
+  return text;
+}
+
+PlayListEntry* SetEffectMarker(ProjektInfo* project, LONG position, LONG effect) {
+  if (!project) return nullptr;
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return NewCursorEntry(project, position, EffectMarkerText(effect, now).c_str());
+}
+
 bool EffectKeepsObjectSource(LONG effect) {
   if (effect == 200) return true;
   if (effect == 1) return (static_cast<DWORD>(g_Settings.UndoFunctionFlags) & 0x1) != 0;
@@ -358,6 +376,7 @@ int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG 
     Repoint(o, target, offset);
     for (PlayListEntry* twin : it.twins) Repoint(twin, target, offset);
     SetRange(target, at, at + (b - a));
+    SetEffectMarker(target, at, effect);
     ++target->pi_Changes;
     target->pi_Edited = 1;
     // A companion is kept on disk at once, so that the VIP finds it.

@@ -958,12 +958,33 @@ TEST_F(ProjectCommandsTest, TheCompanionFileWritesOverNoFile) {
   EXPECT_EQ(std::string(fx->pi_Folder), std::string(song->pi_Folder));
   EXPECT_EQ(Samples(fx), std::vector<float>(1000, 32767.0f));
   EXPECT_EQ(Samples(song), std::vector<float>(3000, 1000.0f)) << "the source was changed";
+  // The processed copy is marked at its start with the effect and the time.
+  ASSERT_EQ(fx->pi_MarkerCount, 1);
+  const PlayListEntry* marker = FirstEntry<PlayListEntry>(&fx->pi_Markers);
+  EXPECT_EQ(marker->ple_StartZeit, 0);
+  EXPECT_EQ(std::string(marker->ple_Name).rfind("Normal. ", 0), 0u) << marker->ple_Name;
+  EXPECT_EQ(std::strlen(marker->ple_Name), std::strlen("Normal. MM/DD/YY HH:MM:SS")) << marker->ple_Name;
   first->ple_Flags &= ~static_cast<DWORD>(OF_SELECTED);
   second->ple_Flags |= OF_SELECTED;
   ASSERT_EQ(RunOfflineEffectOnObjects(vip, 1, 100.0, 0), 1);
   EXPECT_EQ(second->ple_PI, fx);
   EXPECT_EQ(second->ple_SourceStart, 1000);
   EXPECT_EQ(fx->pi_Length, 1500);
+  EXPECT_EQ(fx->pi_MarkerCount, 2);
+  EXPECT_EQ(NextEntry(FirstEntry<PlayListEntry>(&fx->pi_Markers))->ple_StartZeit, 1000);
+}
+
+TEST_F(ProjectCommandsTest, AnEffectMarkerNamesTheEffectDateAndTime) {
+  SYSTEMTIME t{};
+  t.wYear = 2007;
+  t.wMonth = 3;
+  t.wDay = 9;
+  t.wHour = 14;
+  t.wMinute = 5;
+  t.wSecond = 7;
+  EXPECT_EQ(EffectMarkerText(1, t), "Normal. 03/09/07 14:05:07");
+  EXPECT_EQ(EffectMarkerText(200, t), "Function 03/09/07 14:05:07");
+  EXPECT_EQ(EffectMarkerText(9, t), "Function 03/09/07 14:05:07");
 }
 
 // The two objects of a pair of mono records over the same span are
