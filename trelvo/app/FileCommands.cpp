@@ -203,20 +203,19 @@ int ExportRenderedVip(ProjektInfo* vip, LONG bits, const char* path, LONG nameBi
     unit->pu_ReadPosition = unit->pu_StartPosition = 0;
     unit->pu_PlayedOffset = 0;
   }
-  std::vector<float> rendered;
-  size_t used = 0;
+  // The values of the unit's mix buffer not yet taken.
+  size_t rendered = 0, used = 0;
   const WavFrameSource source = [&](float* out, LONG frames) {
     size_t need = static_cast<size_t>(frames) * 2;
     while (need > 0) {
-      if (used == rendered.size()) {
+      if (used == rendered) {
         unit->pu_CurrentBuffer = 0;
         if (!FillPlayBuffer(unit, 1, 0, nullptr) || !unit->pu_MixBuffer || unit->pu_Frames <= 0) return false;
-        rendered.assign(unit->pu_MixBuffer, unit->pu_MixBuffer + 2 * static_cast<size_t>(unit->pu_Frames));
+        rendered = 2 * static_cast<size_t>(unit->pu_Frames);
         used = 0;
       }
-      const size_t n = std::min(need, rendered.size() - used);
-      std::copy(rendered.begin() + static_cast<std::ptrdiff_t>(used),
-                rendered.begin() + static_cast<std::ptrdiff_t>(used + n), out);
+      const size_t n = std::min(need, rendered - used);
+      std::copy(unit->pu_MixBuffer + used, unit->pu_MixBuffer + used + n, out);
       out += n;
       used += n;
       need -= n;

@@ -244,6 +244,7 @@ void CMainFrame::ShowConflictMessage(bool show) {
 LRESULT CMainFrame::OnStatusText(WPARAM wParam, LPARAM lParam) {
   char* text = reinterpret_cast<char*>(lParam);
   SetStatusPaneText(text ? text : "", LOWORD(wParam), static_cast<DWORD>(wParam));
+  PlaybackStatusTextShown(text);
   // A copy made by PostStatusText has this handler as its one owner.
   bool owned = false;
   {

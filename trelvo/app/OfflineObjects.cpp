@@ -1,11 +1,13 @@
 #include "trelvo/app/OfflineObjects.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
+#include "host/user/Input.h"
 #include "trelvo/AudioEffects/ModuleChains.h"
 #include "trelvo/AudioEffects/ProjectChains.h"
 #include "trelvo/app/ProjectSave.h"
@@ -20,6 +22,7 @@
 #include "trelvo/store/FileNames.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/Lists.h"
+#include "trelvo/store/MarkerEntries.h"
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/Progress.h"
@@ -36,7 +39,6 @@ namespace {
 constexpr DWORD kFlags4NormalizeIndependently = 0x8;
 constexpr UINT kUndoTextNormalize = 518, kUndoTextEffect = 592, kTextCopyProject = 21371;
 
-LONGLONG Interleave(const SampleInfo* si) { return si->si_Channels > 0 ? si->si_Channels : 1; }
 
 std::vector<SampleInfo*> Channels(ProjektInfo* p) {
   std::vector<SampleInfo*> v;
@@ -222,14 +224,11 @@ LONG AppendCopy(ProjektInfo* source, ProjektInfo* target, LONG a, LONG b) {
   const LONG at = target->pi_Length;
   if (!SetProjectLength(target, static_cast<LONGLONG>(at) + (b - a))) return -1;
   target->pi_Length = at + (b - a);
-  const std::vector<SampleInfo*> from = Channels(source), to = Channels(target);
-  for (size_t i = 0; i < from.size() && i < to.size(); ++i)
-    if (!CopySampleData(from[i], to[i], a * Interleave(from[i]), at * Interleave(to[i]), (b - a) * Interleave(from[i]),
-                        kTextCopyProject, 1)) {
-      SetProjectLength(target, at);
-      target->pi_Length = at;
-      return -1;
-    }
+  if (!CopyProjectSamples(source, target, a, b - a, at, kTextCopyProject)) {
+    SetProjectLength(target, at);
+    target->pi_Length = at;
+    return -1;
+  }
   return at;
 }
 
@@ -239,6 +238,32 @@ struct Item {
 };
 
 }  // namespace
+
+OfflineEffectRun::OfflineEffectRun() : armed_(g_AbortCheckArmed.exchange(1)) {
+  GetAsyncKeyState(VK_ESCAPE);
+  g_KeepRunning = 1;
+}
+
+OfflineEffectRun::~OfflineEffectRun() {
+  g_AbortCheckArmed = armed_;
+  g_KeepRunning = 1;
+}
+
+std::string EffectMarkerText(LONG effect, const SYSTEMTIME& time) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %02u/%02u/%02u %02u:%02u:%02u", effect == 1 ? "Normal." : "Function",
+                static_cast<unsigned>(time.wMonth), static_cast<unsigned>(time.wDay),
+                static_cast<unsigned>(time.wYear % 100), static_cast<unsigned>(time.wHour),
+                static_cast<unsigned>(time.wMinute), static_cast<unsigned>(time.wSecond));
+  return text;
+}
+
+PlayListEntry* SetEffectMarker(ProjektInfo* project, LONG position, LONG effect) {
+  if (!project) return nullptr;
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return NewCursorEntry(project, position, EffectMarkerText(effect, now).c_str());
+}
 
 bool EffectKeepsObjectSource(LONG effect) {
   if (effect == 200) return true;
@@ -285,7 +310,7 @@ int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG 
                                              std::max(o->ple_SourceStart, o->ple_SourceEnd)));
     }
   }
-  g_KeepRunning = 1;
+  OfflineEffectRun run;
   int done = 0;
   const bool waveEdit = (vip->pi_Status & PS_STANDS_FOR_WAVE) != 0;
   auto inPlace = [&](const ProjektInfo* source) {
@@ -351,6 +376,7 @@ int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG 
     Repoint(o, target, offset);
     for (PlayListEntry* twin : it.twins) Repoint(twin, target, offset);
     SetRange(target, at, at + (b - a));
+    SetEffectMarker(target, at, effect);
     ++target->pi_Changes;
     target->pi_Edited = 1;
     // A companion is kept on disk at once, so that the VIP finds it.

@@ -8,10 +8,34 @@
 // the VIP's own temporary files), so the file changes only when saved.
 #pragma once
 
+#include <string>
+
 #include "host/base/Types.h"
+#include "host/kernel/Time.h"
 
 class CAudioEffChain;
+struct PlayListEntry;
 struct ProjektInfo;
+
+// An offline effect runs: Escape may stop it (the abort check is armed),
+// and a press of Escape from before the run does not count.
+class OfflineEffectRun {
+ public:
+  OfflineEffectRun();
+  ~OfflineEffectRun();
+  OfflineEffectRun(const OfflineEffectRun&) = delete;
+  OfflineEffectRun& operator=(const OfflineEffectRun&) = delete;
+
+ private:
+  LONG armed_;
+};
+
+// The marker of an effect's result: the effect's short name ("Normal." for
+// normalize, "Function" for the others here), the local date as MM/DD/YY
+// and time as HH:MM:SS, at `position` of the project; the marker or null.
+PlayListEntry* SetEffectMarker(ProjektInfo* project, LONG position, LONG effect);
+// The text of that marker at the given time.
+std::string EffectMarkerText(LONG effect, const SYSTEMTIME& time);
 
 // Whether the effect renders a copy of an object's material instead of
 // changing its source: always for the modules (200); for normalize (1)

@@ -1368,6 +1368,7 @@ void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
     return;
   }
   if (!IsWave(p)) return;
+  OfflineEffectRun run;
   switch (effect) {
     case 200: RunModuleChainOffline(p, module); break;
     case 1: NormalizeRange(p, quick ? g_QuickNormalizeLevel : g_NormalizeLevel); break;

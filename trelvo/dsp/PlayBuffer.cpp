@@ -1,9 +1,9 @@
 #include "trelvo/dsp/PlayBuffer.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
-#include "host/base/Format.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/engine/FloatOutput.h"
 #include "trelvo/engine/MixRender.h"
@@ -564,9 +564,11 @@ int FillPlayBuffer(AudioOutUnit* unit, int finalFlag, LONG bufferIndex, LONG* pe
   if (vari) {
     consumed = ResampleUnitFrames(unit, reinterpret_cast<SHORT*>(output), t, F, s, channels);
     if (filled == 2) unit->pu_ReadPosition = back ? remembered - consumed : remembered + consumed;
-    if (consumed != read)
-      PostPlaybackStatusText(STATUS_SLOT_RESAMPLE, 0,
-                             host::Format("%ld %ld ", static_cast<long>(consumed), static_cast<long>(read)).c_str());
+    if (consumed != read) {
+      char text[48];
+      std::snprintf(text, sizeof text, "%ld %ld ", static_cast<long>(consumed), static_cast<long>(read));
+      ReplacePlaybackStatusText(STATUS_SLOT_RESAMPLE, 0, text);
+    }
   }
   unit->pu_PlayedOffset += consumed;
   // 10. Mono.
@@ -660,28 +662,55 @@ void ReverseFrames8(BYTE* buffer, LONG count) { ReverseFrames<8>(buffer, count);
 void ReverseStereo24(BYTE* buffer, LONG count) { ReverseFrames<6>(buffer, count); }
 void ReverseMono24(BYTE* buffer, LONG count) { ReverseFrames<3>(buffer, count); }
 
+namespace {
+
+// The largest and smallest value of each side of `n` samples; `Read`
+// gives sample i. The sides alternate in stereo.
+template <typename Read>
+void SideExtremes(LONG n, LONG channels, LONG* maxv, LONG* minv, Read read) {
+  if (channels == 2) {
+    for (LONG i = 0; i + 1 < n; i += 2) {
+      const LONG l = read(i), r = read(i + 1);
+      maxv[0] = l > maxv[0] ? l : maxv[0];
+      minv[0] = l < minv[0] ? l : minv[0];
+      maxv[1] = r > maxv[1] ? r : maxv[1];
+      minv[1] = r < minv[1] ? r : minv[1];
+    }
+    return;
+  }
+  for (LONG i = 0; i < n; ++i) {
+    const LONG v = read(i);
+    maxv[0] = v > maxv[0] ? v : maxv[0];
+    minv[0] = v < minv[0] ? v : minv[0];
+  }
+}
+
+}  // namespace
+
 void MeasureBufferPeaks(const BYTE* buffer, LONG frames, LONG bits, LONG channels, LONG* left, LONG* right) {
   LONG l = 0, r = 0;
   if (buffer && frames > 0 && (channels == 1 || channels == 2)) {
     LONG maxv[2] = {-2147483647 - 1, -2147483647 - 1}, minv[2] = {2147483647, 2147483647};
     const LONG n = frames * channels;
-    for (LONG i = 0; i < n; ++i) {
-      LONG v;
-      if (bits == 24) {
+    if (bits == 24) {
+      SideExtremes(n, channels, maxv, minv, [buffer](LONG i) {
         const BYTE* b = buffer + static_cast<size_t>(i) * 3;
-        v = static_cast<LONG>(static_cast<DWORD>(b[0]) << 8 | static_cast<DWORD>(b[1]) << 16 |
-                              static_cast<DWORD>(b[2]) << 24) >>
-            8;
-      } else if (bits == 32) {
+        return static_cast<LONG>(static_cast<DWORD>(b[0]) << 8 | static_cast<DWORD>(b[1]) << 16 |
+                                 static_cast<DWORD>(b[2]) << 24) >>
+               8;
+      });
+    } else if (bits == 32) {
+      SideExtremes(n, channels, maxv, minv, [buffer](LONG i) {
+        LONG v;
         std::memcpy(&v, buffer + static_cast<size_t>(i) * 4, 4);
-      } else {
-        SHORT s;
-        std::memcpy(&s, buffer + static_cast<size_t>(i) * 2, 2);
-        v = s;
-      }
-      const int side = channels == 2 ? static_cast<int>(i & 1) : 0;
-      if (v > maxv[side]) maxv[side] = v;
-      if (v < minv[side]) minv[side] = v;
+        return v;
+      });
+    } else {
+      SideExtremes(n, channels, maxv, minv, [buffer](LONG i) {
+        SHORT v;
+        std::memcpy(&v, buffer + static_cast<size_t>(i) * 2, 2);
+        return static_cast<LONG>(v);
+      });
     }
     auto mag = [](LONG mx, LONG mn) {
       LONGLONG neg = -static_cast<LONGLONG>(mn);

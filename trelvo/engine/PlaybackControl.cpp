@@ -11,6 +11,7 @@
 #include "host/base/Format.h"
 #include "host/base/Strings.h"
 #include "host/kernel/Threads.h"
+#include "host/kernel/Time.h"
 #include "host/mm/Timer.h"
 #include "host/mm/WaveOut.h"
 #include "host/user/MessageBox.h"
@@ -384,6 +385,35 @@ void PostPlaybackStatusText(int slot, WPARAM code, const char* text) {
   host::CopyBounded(gStatus[slot], sizeof gStatus[slot], text ? text : "");
   if (HWND frame = GetMainFrameWindow())
     PostMessage(frame, WM_FRAME_STATUSTEXT, code, reinterpret_cast<LPARAM>(gStatus[slot]));
+}
+
+// A slot's text posted by ReplacePlaybackStatusText and not shown yet (the
+// tick of the post, 0 none, and the frame it went to): a newer text only
+// replaces it, so that the playback thread's queue does not grow (and no
+// message is allocated) while the main thread is busy. A message lost with
+// its window is posted again to a new frame, or after a second.
+namespace {
+std::atomic<DWORD> gStatusPending[kStatusSlots];
+std::atomic<HWND> gStatusPendingFrame[kStatusSlots];
+constexpr DWORD kStatusRepostMs = 1000;
+}  // namespace
+
+void ReplacePlaybackStatusText(int slot, WPARAM code, const char* text) {
+  if (slot < 0 || slot >= kStatusSlots) return;
+  host::CopyBounded(gStatus[slot], sizeof gStatus[slot], text ? text : "");
+  HWND frame = GetMainFrameWindow();
+  const DWORD now = GetTickCount() | 1;
+  const DWORD pending = gStatusPending[slot].load();
+  if (pending && now - pending < kStatusRepostMs && gStatusPendingFrame[slot].load() == frame) return;
+  gStatusPending[slot] = now;
+  gStatusPendingFrame[slot] = frame;
+  if (!frame || !PostMessage(frame, WM_FRAME_STATUSTEXT, code, reinterpret_cast<LPARAM>(gStatus[slot])))
+    gStatusPending[slot] = 0;
+}
+
+void PlaybackStatusTextShown(const char* text) {
+  for (int slot = 0; slot < kStatusSlots; ++slot)
+    if (text == gStatus[slot]) gStatusPending[slot] = 0;
 }
 
 void PreparePlaybackTexts() {

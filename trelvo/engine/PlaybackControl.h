@@ -90,6 +90,11 @@ enum : int {
 };
 // Copies the text (cut to the slot) and posts it with the pane and kind code.
 void PostPlaybackStatusText(int slot, WPARAM code, const char* text);
+// The same for a text that changes with every buffer: one not shown yet is
+// replaced without a second message (nothing is allocated).
+void ReplacePlaybackStatusText(int slot, WPARAM code, const char* text);
+// The main frame showed `text`: when it is a slot's, the slot posts again.
+void PlaybackStatusTextShown(const char* text);
 // The texts the refill shows, loaded before playback runs.
 void PreparePlaybackTexts();
 

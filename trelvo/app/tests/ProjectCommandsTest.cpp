@@ -51,6 +51,7 @@
 #include "trelvo/store/UndoSnapshots.h"
 #include "trelvo/store/VPointer.h"
 #include "trelvo/store/VipLinks.h"
+#include "trelvo/store/tests/AbortByEscape.h"
 #include "trelvo/store/tests/ProjectFileFixture.h"
 
 namespace {
@@ -957,12 +958,33 @@ TEST_F(ProjectCommandsTest, TheCompanionFileWritesOverNoFile) {
   EXPECT_EQ(std::string(fx->pi_Folder), std::string(song->pi_Folder));
   EXPECT_EQ(Samples(fx), std::vector<float>(1000, 32767.0f));
   EXPECT_EQ(Samples(song), std::vector<float>(3000, 1000.0f)) << "the source was changed";
+  // The processed copy is marked at its start with the effect and the time.
+  ASSERT_EQ(fx->pi_MarkerCount, 1);
+  const PlayListEntry* marker = FirstEntry<PlayListEntry>(&fx->pi_Markers);
+  EXPECT_EQ(marker->ple_StartZeit, 0);
+  EXPECT_EQ(std::string(marker->ple_Name).rfind("Normal. ", 0), 0u) << marker->ple_Name;
+  EXPECT_EQ(std::strlen(marker->ple_Name), std::strlen("Normal. MM/DD/YY HH:MM:SS")) << marker->ple_Name;
   first->ple_Flags &= ~static_cast<DWORD>(OF_SELECTED);
   second->ple_Flags |= OF_SELECTED;
   ASSERT_EQ(RunOfflineEffectOnObjects(vip, 1, 100.0, 0), 1);
   EXPECT_EQ(second->ple_PI, fx);
   EXPECT_EQ(second->ple_SourceStart, 1000);
   EXPECT_EQ(fx->pi_Length, 1500);
+  EXPECT_EQ(fx->pi_MarkerCount, 2);
+  EXPECT_EQ(NextEntry(FirstEntry<PlayListEntry>(&fx->pi_Markers))->ple_StartZeit, 1000);
+}
+
+TEST_F(ProjectCommandsTest, AnEffectMarkerNamesTheEffectDateAndTime) {
+  SYSTEMTIME t{};
+  t.wYear = 2007;
+  t.wMonth = 3;
+  t.wDay = 9;
+  t.wHour = 14;
+  t.wMinute = 5;
+  t.wSecond = 7;
+  EXPECT_EQ(EffectMarkerText(1, t), "Normal. 03/09/07 14:05:07");
+  EXPECT_EQ(EffectMarkerText(200, t), "Function 03/09/07 14:05:07");
+  EXPECT_EQ(EffectMarkerText(9, t), "Function 03/09/07 14:05:07");
 }
 
 // The two objects of a pair of mono records over the same span are
@@ -2195,6 +2217,45 @@ TEST_F(ProjectCommandsTest, NewObjectTakesWhatAWaveFileEditedAsObjectsPlays) {
   edited->pi_Window = nullptr;
   DestroyWindow(window);
   g_GlobalInfo->gi_CurrentWaveProject = nullptr;
+}
+
+// Escape during a run over several objects: what was processed before the
+// abort stays processed, and the run leaves one undo step for it.
+TEST_F(ProjectCommandsTest, AnEscapeInARunOverObjectsLeavesAnUndoStepForWhatChanged) {
+  struct Restore {
+    LONG flags = g_Settings.UndoFunctionFlags;
+    DWORD undo = g_UndoFlags;
+    ~Restore() {
+      g_Settings.UndoFunctionFlags = flags;
+      g_UndoFlags = undo;
+    }
+  } restore;
+  g_UndoFlags = kUndoFlagsDefault;
+  g_Settings.UndoFunctionFlags = 0;  // in place
+  // The first source lies on one page (no abort check while it is
+  // normalized); the second on many, so Escape stops it.
+  ProjektInfo* first = MakeRamWave("first", 1000, true);
+  ProjektInfo* second = MakeRamWave("second", 2000000, true);
+  ProjektInfo* vip = MakeVip(2, "escape.vip", 3000000);
+  ASSERT_TRUE(first && second && vip);
+  SetSamples(first, std::vector<float>(2000, 1000.0f));
+  SetSamples(second, std::vector<float>(4000000, 1000.0f));
+  PlayListEntry* a = AddObject(Track(vip, 0), first, 0, 1000, 0);
+  PlayListEntry* b = AddObject(Track(vip, 1), second, 0, 2000000, 0);
+  ASSERT_TRUE(a && b);
+  a->ple_Flags |= OF_SELECTED;
+  b->ple_Flags |= OF_SELECTED;
+  const LONG snapshots = vip->pi_UndoSnapshotCount;
+  int ran = 0;
+  {
+    AbortByEscape escape;
+    ran = RunOfflineEffectOnObjects(vip, 1, 100.0, 0, 1);
+  }
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(Samples(first), std::vector<float>(2000, 32767.0f)) << "the first object was processed";
+  EXPECT_EQ(Samples(second).back(), 1000.0f) << "the second run was not stopped";
+  EXPECT_EQ(vip->pi_UndoSnapshotCount, snapshots + 1);
+  EXPECT_EQ(g_KeepRunning.load(), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // backward play, varispeed, muting and mono, the position history, sample
 // conversion and the small playback controls.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -201,6 +202,27 @@ TEST_F(PlayBufferTest, NearUnitySpeedReadsStraightAndVarispeedGoesThroughTheResa
   Drop(p);
 }
 
+TEST_F(PlayBufferTest, AFastScrubNeverReadsOrCopiesPastTheUnitsBuffers) {
+  // Faster than twice the speed the work buffers are made for: the fill
+  // goes at twice the speed, forward and backward, and every buffer comes.
+  ProjektInfo* p = Ramp(100000);
+  ASSERT_NE(p, nullptr);
+  for (const double speed : {2.5, 8.0, 64.0, -8.0}) {
+    AudioOutUnit* u = Unit(p, 1000, speed < 0 ? PF_LOOP | PF_BACKWARD : PF_LOOP);
+    u->pu_ReadPosition = 50000;
+    u->pu_PlayPosition = 50000;
+    SetPlaySpeed(speed);
+    for (LONG i = 0; i < 8; ++i) {
+      const LONG at = u->pu_ReadPosition;
+      ASSERT_EQ(FillPlayBuffer(u, 1, i % u->pu_BufferCount, nullptr), 1) << speed;
+      EXPECT_LE(u->pu_FramesToRead, 2001) << speed;
+      EXPECT_EQ(std::abs(u->pu_ReadPosition - at), 2000) << speed << " buffer " << i;
+    }
+    CloseAllAudioOutUnits();
+  }
+  Drop(p);
+}
+
 TEST_F(PlayBufferTest, MutedSidesAndMonoFoldChangeTheOutput) {
   ProjektInfo* p = MakeRamProject(100, true, [](LONG i) { return (i & 1) ? 1000 : 3000; }, 1000);
   ASSERT_NE(p, nullptr);
@@ -335,6 +357,25 @@ TEST_F(PlayBufferTest, ReverseRoutinesAndPeaks) {
   MeasureBufferPeaks(reinterpret_cast<BYTE*>(s), 6, 16, 1, &l, &r);
   EXPECT_EQ(l, 32768);
   EXPECT_EQ(r, 32768);
+  // Each side's extreme at either end of the buffer, in every width.
+  const struct {
+    LONG bits, channels;
+    std::vector<LONG> values;
+    LONG left, right;
+  } cases[] = {
+      {16, 1, {-9000, 5, 7, 20}, 9000, 9000},
+      {16, 2, {-9000, 3, 5, 7, 20, -4000}, 9000, 4000},
+      {24, 2, {8388607, -2, 5, -8388608}, 8388607, 8388608},
+      {32, 1, {7, 70000, -300000}, 300000, 300000},
+  };
+  for (const auto& c : cases) {
+    std::vector<BYTE> buffer;
+    for (LONG v : c.values)
+      for (LONG b = 0; b < c.bits / 8; ++b) buffer.push_back(static_cast<BYTE>(static_cast<DWORD>(v) >> (8 * b)));
+    MeasureBufferPeaks(buffer.data(), static_cast<LONG>(c.values.size()) / c.channels, c.bits, c.channels, &l, &r);
+    EXPECT_EQ(l, c.left) << c.bits << " bits, " << c.channels;
+    EXPECT_EQ(r, c.right) << c.bits << " bits, " << c.channels;
+  }
 }
 
 }  // namespace
