@@ -135,6 +135,11 @@ void ResetAudioFileRuntime(uint8_t* record) {
   record[AF::Flags] &= gKeepMask;
 }
 
+void ResetAudioFilesAfterLoad() {
+  for (int32_t id = 0; id < AudioFileCount(); id += 4)
+    if (uint8_t* r = GetAudioFile(id)) ResetAudioFileRuntime(r);
+}
+
 uint8_t& AudioFlagsKeepMask() { return gKeepMask; }
 
 // ---- Linked files --------------------------------------------------------------

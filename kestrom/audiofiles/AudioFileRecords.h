@@ -75,6 +75,8 @@ Handle AudioFileOverview(const uint8_t* record);
 void SetAudioFileOverview(uint8_t* record, Handle overview, int32_t size);
 // Resets the run-time fields of a record after a song was loaded.
 void ResetAudioFileRuntime(uint8_t* record);
+// ResetAudioFileRuntime for every record of the current song.
+void ResetAudioFilesAfterLoad();
 // The program-wide mask of the flags that survive that reset (0x01).
 uint8_t& AudioFlagsKeepMask();
 

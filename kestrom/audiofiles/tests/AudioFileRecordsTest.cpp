@@ -96,6 +96,15 @@ TEST_F(AudioFileRecordsTest, OverviewIsKeptAsA32BitIdNotAnAddress) {
   EXPECT_EQ(AudioFileOverview(GetAudioFile(a)), nullptr);
   EXPECT_EQ(GetAudioFile(a)[AF::Flags], 0x01);
   EXPECT_EQ(GetAudioFile(a)[AF::Found], 0);
+  // A loaded song's records all lose what a stored id would name.
+  int32_t b = Make("b.wav");
+  SetAudioFileOverview(GetAudioFile(a), h, 64);
+  Put32(GetAudioFile(b) + AF::Overview, GetU32(GetAudioFile(a) + AF::Overview));
+  SetAF16(GetAudioFile(b), AF::FileRef, 7);
+  ResetAudioFilesAfterLoad();
+  EXPECT_EQ(AudioFileOverview(GetAudioFile(a)), nullptr);
+  EXPECT_EQ(AudioFileOverview(GetAudioFile(b)), nullptr);
+  EXPECT_EQ(AF16(GetAudioFile(b), AF::FileRef), 0);
   DisposeHandle(h);
 }
 
