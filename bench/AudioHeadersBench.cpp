@@ -70,7 +70,7 @@ int main() {
     reference = std::min(reference, bench::Seconds(t0));
   }
   if (frames <= 0) return 1;
-  std::printf("bench audio-headers-2000-files: ours %.0f files/s, reference %.0f files/s, ratio %.2f\n",
+  std::printf("bench audio-headers-2000-files: ours %.0f files/s, reference %.0f files/s, ratio %.4f\n",
               kFiles / ours, kFiles / reference, reference / ours);
   return 0;
 }

@@ -71,32 +71,51 @@ namespace {
 constexpr const char* kProgressClass = "KestromProgress";
 HWND gProgress = nullptr;
 int gBarFill = 0;
+// What the window shows, so that a repaint draws it again.
+struct ProgressContent {
+  std::string top, line1, line2;
+  bool bar = false;
+} gShown;
+
+void CentredLine(HDC dc, int y, const std::string& text) {
+  SIZE size{};
+  GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  TextOut(dc, (kProgressWidth - size.cx) / 2, y - 13, text.c_str(), static_cast<int>(text.size()));
+}
+
+void DrawProgress(HDC dc) {
+  RECT all{0, 0, kProgressWidth, kProgressHeight};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetBkMode(dc, TRANSPARENT);
+  if (!gShown.top.empty()) TextOut(dc, 4, 4, gShown.top.c_str(), static_cast<int>(gShown.top.size()));
+  if (!gShown.line2.empty()) CentredLine(dc, 26 + 8, gShown.line2);
+  if (!gShown.line1.empty()) CentredLine(dc, 42 + 12, gShown.line1);
+  if (!gShown.bar) return;
+  RECT bar{10, 72, 290, 82};
+  FrameRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  RECT filled{10, 72, 10 + gBarFill, 82};
+  FillRect(dc, &filled, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+}
+
+void Redraw() {
+  HDC dc = GetDC(gProgress);
+  DrawProgress(dc);
+  ReleaseDC(gProgress, dc);
+  MSG m;
+  while (PeekMessage(&m, gProgress, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+}
 
 LRESULT CALLBACK ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DESTROY && hwnd == gProgress) gProgress = nullptr;
+  if (message == WM_ERASEBKGND) return 1;
   if (message == WM_PAINT) {
     PAINTSTRUCT ps;
-    BeginPaint(hwnd, &ps);
+    HDC dc = BeginPaint(hwnd, &ps);
+    DrawProgress(dc);
     EndPaint(hwnd, &ps);
     return 0;
   }
   return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-void ClearProgressContent() {
-  HDC dc = GetDC(gProgress);
-  RECT r{0, 0, kProgressWidth, kProgressHeight};
-  FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  ReleaseDC(gProgress, dc);
-}
-
-void CentredLine(HDC dc, int y, const std::string& text) {
-  RECT line{0, y - 14, kProgressWidth, y + 2};
-  FillRect(dc, &line, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  SIZE size{};
-  GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
-  SetBkMode(dc, TRANSPARENT);
-  TextOut(dc, (kProgressWidth - size.cx) / 2, y - 13, text.c_str(), static_cast<int>(text.size()));
 }
 }  // namespace
 
@@ -120,27 +139,20 @@ void OpenProgressWindow() {
                                kProgressWidth, kProgressHeight, FrameWindow(), nullptr, TheApp().instance, nullptr);
   }
   gBarFill = 0;
-  if (gProgress) ClearProgressContent();
+  gShown = ProgressContent{};
+  if (gProgress) Redraw();
 }
 
 void SetProgressValues(int32_t value, int32_t total, const char* text1, const char* text2, bool quote) {
   if (!gProgress) return;
-  HDC dc = GetDC(gProgress);
   std::string one = text1 ? text1 : "";
   if (quote) one = "\"" + one + "\"";
-  CentredLine(dc, 42, "  " + one + "  ");
-  if (text2) CentredLine(dc, 26, std::string("  ") + text2 + "  ");
+  gShown.line1 = one;
+  if (text2) gShown.line2 = text2;
   const int64_t fill = total > 0 ? static_cast<int64_t>(value) * 280 / total : 0;
   gBarFill = static_cast<int>(std::clamp<int64_t>(fill, 0, 280));
-  RECT bar{10, 72, 290, 82};
-  FrameRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  RECT filled{10, 72, 10 + gBarFill, 82};
-  FillRect(dc, &filled, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  RECT rest{10 + gBarFill, 73, 289, 81};
-  if (gBarFill < 279) FillRect(dc, &rest, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  ReleaseDC(gProgress, dc);
-  MSG m;
-  while (PeekMessage(&m, gProgress, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  gShown.bar = true;
+  Redraw();
 }
 
 void SetProgressText(const char* text) {
@@ -149,12 +161,8 @@ void SetProgressText(const char* text) {
     return;
   }
   if (!gProgress) return;
-  HDC dc = GetDC(gProgress);
-  RECT line{4, 4, kProgressWidth, 20};
-  FillRect(dc, &line, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  SetBkMode(dc, TRANSPARENT);
-  if (text) TextOut(dc, 4, 4, text, static_cast<int>(std::strlen(text)));
-  ReleaseDC(gProgress, dc);
+  gShown.top = text ? text : "";
+  Redraw();
 }
 
 void CloseProgressWindow(int32_t) {

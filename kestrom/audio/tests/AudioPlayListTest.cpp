@@ -224,6 +224,10 @@ TEST_F(AudioPlayListTest, InsertedSegmentsCutShiftAndCoverOthers) {
   EXPECT_EQ(dump(list), "0+40@1000 40+20@5000 60+40@1060 190+100@7000 ");
   InsertSegment(&list, seg(50, 30, 9000));  // shifts the continuation behind it
   EXPECT_EQ(dump(list), "0+40@1000 40+10@5000 50+30@9000 80+20@1080 190+100@7000 ");
+  InsertSegment(&list, seg(90, 10, 11000));  // ends where the continuation ends: nothing continues behind it
+  EXPECT_EQ(dump(list), "0+40@1000 40+10@5000 50+30@9000 80+10@1080 90+10@11000 190+100@7000 ");
+  InsertSegment(&list, seg(0, 20, 13000));  // the same start: the earlier one moves behind it
+  EXPECT_EQ(dump(list), "0+20@13000 20+20@1020 40+10@5000 50+30@9000 80+10@1080 90+10@11000 190+100@7000 ");
   while (list) {
     Segment* s = list;
     list = s->next;
