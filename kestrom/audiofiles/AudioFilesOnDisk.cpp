@@ -9,6 +9,7 @@
 #include "host/kernel/Files.h"
 #include "host/kernel/Paths.h"
 #include "host/user/FileDialogs.h"
+#include "kestrom/audio/AudioEngineServices.h"
 #include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioUtilities.h"
@@ -21,6 +22,7 @@
 namespace AF = AudioFileField;
 
 int (*gForEachOpenSong)(int (*function)(void* data), void* data) = nullptr;
+bool (*gRecordFolderOfDevice)(FileSpec* spec) = nullptr;
 
 namespace {
 
@@ -331,6 +333,82 @@ int32_t CreateAudioFileWithHeader(const FileSpec* spec, FileRef* ref, int32_t fr
     FSpDelete(spec);
   }
   return e;
+}
+
+int32_t CreateMixdownFiles(FileSpec* left, FileSpec* right, int32_t frames, const char* name, const uint8_t* source,
+                           int32_t* headerSizeOut, uint32_t type, int bits, int channels) {
+  uint8_t header[kAiffHeaderSize];
+  const int32_t headerSize = InitAudioFileHeader(header, type, frames, AudioSampleRate(), channels, bits);
+  if (headerSize == 0) type = kTypeSd2f;
+  if (headerSizeOut) *headerSizeOut = headerSize;
+  FileSpec folder{};
+  if (!gRecordFolderOfDevice || !gRecordFolderOfDevice(&folder)) {
+    if (source && source[AF::Folder]) AudioFileSpecOf(&folder, source);
+    else WindowsFolderSpec(&folder);
+  }
+  char base[28];
+  Copy(base, sizeof base, name);
+  const int64_t total = headerSize + static_cast<int64_t>(frames) * (bits / 8) * channels;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *left = FileSpec{};
+    left->drive = folder.drive;
+    Copy(left->folder, kFileSpecField, folder.folder);
+    std::snprintf(left->name, kFileSpecField, "%s%s", base, FindTypeEntry(type)->mono);
+    if (right) {
+      *right = *left;
+      MakeSplitNames(left, right);
+    }
+    FileSpec* specs[2] = {left, right};
+    bool made[2] = {false, false};
+    int32_t e = 0;
+    for (int i = 0; i < 2 && e == 0; ++i) {
+      if (!specs[i]) continue;
+      FileRef ref = 0;
+      e = FSpCreate(specs[i], 0, type);
+      if (e != 0) break;
+      made[i] = true;
+      e = FSpOpenRW(specs[i], &ref);
+      if (e == 0) e = total > 0x7FFFFFFF ? dskFulErr : SetEOF(ref, static_cast<int32_t>(total));
+      if (e == static_cast<int32_t>(ERROR_DISK_FULL)) e = dskFulErr;
+      if (e == 0 && headerSize > 0) e = FSWriteAt(ref, header, 0, headerSize);
+      if (ref) FSClose(ref);
+    }
+    if (e == 0) return headerSize;
+    for (int i = 0; i < 2; ++i)
+      if (made[i]) FSpDelete(specs[i]);
+    bool newName = false;
+    if (e == dupFNErr) {
+      const int answer = AlertFormat(1, "[1][\"&\" exists.|][Abort|Replace|New Name]", {left->name});
+      if (answer == 1) return userCanceledErr;
+      if (answer == 2) {
+        for (FileSpec* s : specs) {
+          if (!s) continue;
+          int32_t d = DeleteAudioFileChecked(s);
+          if (d != 0 && d != fnfErr) {
+            if (d != fBsyErr) ReportError(d);
+            newName = true;
+          }
+        }
+        if (!newName) continue;
+      } else {
+        newName = true;
+      }
+    } else if (e == dskFulErr) {
+      AlertDiskFull(left->drive, "for Mixdown.");
+      newName = true;
+    } else {
+      return e;
+    }
+    FileSpec chosen{};
+    char chosenName[MAX_PATH];
+    Copy(chosenName, sizeof chosenName, base);
+    const uint32_t types[1] = {type};
+    if (!AskSaveAudioFileName(&chosen, chosenName, nullptr, nullptr, types, 1, nullptr)) return userCanceledErr;
+    folder = chosen;
+    folder.name[0] = 0;
+    Copy(base, sizeof base, chosenName);
+  }
+  return userCanceledErr;
 }
 
 namespace {

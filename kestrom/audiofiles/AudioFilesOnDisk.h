@@ -46,6 +46,13 @@ int AskSaveAudioFileName(FileSpec* spec, char* name, int32_t* typeIndex, char* p
 int32_t CreatePresizedFile(const FileSpec* spec, uint32_t type, int32_t size, FileRef* ref);
 int32_t CreateAudioFileWithHeader(const FileSpec* spec, FileRef* ref, int32_t frames, int32_t rate, uint32_t type,
                                   int32_t* headerSizeOut, bool silentReplace, int bits, int channels);
+// The result files of a mixdown: one file, or the left and right files of a
+// pair when `right` is given; returns the header size or a negative code.
+int32_t CreateMixdownFiles(FileSpec* left, FileSpec* right, int32_t frames, const char* name, const uint8_t* source,
+                           int32_t* headerSizeOut, uint32_t type, int bits, int channels);
+// The record folder of the current audio device (installed by the record
+// path code; null or false: none).
+extern bool (*gRecordFolderOfDevice)(FileSpec* spec);
 int32_t DeleteAudioFileChecked(const FileSpec* spec);
 int32_t DeleteFileSpec(const FileSpec* spec);
 int32_t DeletePath(const char* path);

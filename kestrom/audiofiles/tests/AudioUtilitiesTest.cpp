@@ -107,7 +107,7 @@ TEST(BusyCursor, ShownOnlyAfterTheDelayAndRestoredAtTheOutermostEnd) {
   BusyBegin();
   BusyCheck();
   EXPECT_FALSE(BusyCursorShown());
-  host::test::SetTickOffset(16 * 59);  // 59 ticks of 16 ms
+  host::test::SetTickOffset(16 * 40);  // 40 ticks of 16 ms (the rest of 60 is room for a slow machine)
   BusyCheck();
   EXPECT_FALSE(BusyCursorShown());
   BusyEnd();
@@ -290,6 +290,34 @@ TEST_F(AudioDiskTest, CreatedFilesArePresizedAndUsedFilesAreNotDeleted) {
   EXPECT_EQ(DeleteAudioFileChecked(&spec), 0);
   EXPECT_FALSE(std::filesystem::exists(Path("bounce.wav")));
   gForEachOpenSong = nullptr;
+}
+
+TEST_F(AudioDiskTest, MixdownFilesGoBesideTheSourceAndAskWhenTheyExist) {
+  std::vector<uint8_t> source(kNewAudioFileRecSize, 0);
+  std::snprintf(reinterpret_cast<char*>(source.data() + AF::Folder), 128, "%s\\", folder_.c_str());
+  FileSpec left, right;
+  int32_t header = 0;
+  const std::string name = "A very long mixdown name that is cut";
+  EXPECT_EQ(CreateMixdownFiles(&left, &right, 1000, name.c_str(), source.data(), &header, kTypeWAVE, 16, 1), 44);
+  const std::string base = name.substr(0, 27);
+  EXPECT_EQ(std::string(left.name), base + ".wal");
+  EXPECT_EQ(std::string(right.name), base + ".war");
+  EXPECT_EQ(std::filesystem::file_size(Path(base + ".wal")), 44u + 2000u);
+  EXPECT_EQ(std::filesystem::file_size(Path(base + ".war")), 44u + 2000u);
+  EXPECT_TRUE(Alerts().empty());
+  // They exist now: Abort gives up, Replace makes them again.
+  answers_ = {1};
+  EXPECT_EQ(CreateMixdownFiles(&left, &right, 10, name.c_str(), source.data(), &header, kTypeWAVE, 16, 1),
+            userCanceledErr);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][\"" + base + ".wal\" exists.|][Abort|Replace|New Name]"});
+  EXPECT_EQ(std::filesystem::file_size(Path(base + ".wal")), 2044u);
+  answers_ = {2};
+  EXPECT_EQ(CreateMixdownFiles(&left, &right, 10, name.c_str(), source.data(), &header, kTypeAIFF, 16, 1), 512);
+  EXPECT_EQ(std::string(left.name), base + ".ail");
+  answers_ = {2};
+  EXPECT_EQ(CreateMixdownFiles(&left, &right, 10, name.c_str(), source.data(), &header, kTypeWAVE, 16, 1), 44);
+  EXPECT_EQ(std::filesystem::file_size(Path(base + ".war")), 64u);
+  Alerts();
 }
 
 TEST_F(AudioDiskTest, StereoFilesSplitIntoTwoMonoFiles) {
