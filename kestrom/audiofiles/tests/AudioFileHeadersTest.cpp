@@ -279,6 +279,16 @@ with open(folder + '/loop.wav', 'r+b') as f:
     body = f.read()[12:]
     chunks = body + b'inst' + struct.pack('<I', 8) + inst + b'smpl' + struct.pack('<I', len(smpl)) + smpl
     f.seek(0); f.write(b'RIFF' + struct.pack('<I', 4 + len(chunks)) + b'WAVE' + chunks)
+# The instrument chunk alone, and loops of type 2 (taken) and 3 (not a loop).
+def riff(name, extra):
+    with wave.open(folder + '/' + name, 'wb') as w:
+        w.setnchannels(1); w.setsampwidth(2); w.setframerate(44100); w.writeframes(data)
+    body = open(folder + '/' + name, 'rb').read()[12:] + extra
+    open(folder + '/' + name, 'wb').write(b'RIFF' + struct.pack('<I', 4 + len(body)) + b'WAVE' + body)
+riff('inst.wav', b'inst' + struct.pack('<I', 8) + inst)
+for kind in (2, 3):
+    s = struct.pack('<9I', 0, 0, 22675, 61, 0, 0, 0, 1, 0) + struct.pack('<6I', 0, kind, 10, 4000, 0, 0)
+    riff('type%d.wav' % kind, b'smpl' + struct.pack('<I', len(s)) + s)
 # AIFF with markers and a sustain loop (IDs 7 and 9), big-endian samples.
 def pstr(s):
     b = bytes([len(s)]) + s.encode()
@@ -303,6 +313,18 @@ open(folder + '/loop.aif', 'wb').write(b'FORM' + struct.pack('>I', len(body)) + 
   EXPECT_EQ(AF32(RegionOf(w, 0), RF::LoopLength), 2200);
   EXPECT_EQ(RegionOf(w, 0)[RF::BaseNote], 64);  // smpl's unity note over inst's
   EXPECT_EQ(RegionOf(w, 0)[RF::Detune], 0);
+
+  uint8_t* i = Open("inst.wav");
+  ASSERT_EQ(ReadAudioFileHeader(i, nullptr, 0), 1);
+  EXPECT_EQ(RegionOf(i, 0)[RF::BaseNote], 67);
+  EXPECT_EQ(RegionOf(i, 0)[RF::Detune], 5);
+  uint8_t* t2 = Open("type2.wav");
+  ASSERT_EQ(ReadAudioFileHeader(t2, nullptr, 0), 1);
+  EXPECT_EQ(AF32(RegionOf(t2, 0), RF::LoopLength), 3990);
+  uint8_t* t3 = Open("type3.wav");
+  ASSERT_EQ(ReadAudioFileHeader(t3, nullptr, 0), 1);
+  EXPECT_EQ(AF32(RegionOf(t3, 0), RF::LoopLength), 0);
+  EXPECT_EQ(RegionOf(t3, 0)[RF::BaseNote], 61);
 
   uint8_t* a = Open("loop.aif");
   ASSERT_EQ(ReadAudioFileHeader(a, nullptr, 0), 1);

@@ -145,6 +145,17 @@ TEST_F(AudioFileRecordsTest, AddRegionNumbersAfterTheHighestOrTheLowestFree) {
   NameRegion(a, 3, "take.2999");
   EXPECT_EQ(RegionName(a, AddRegion(a, 2, false)), "Take.2");
 
+  // The number comes off the end, never before the first dot behind the
+  // first character; a number already in the name is taken.
+  const std::pair<const char*, const char*> names[] = {
+      {"Take12", "Take.13"}, {"9", "9.1"},       {"Loop 0.5.3", "Loop 0.1"}, {"Bass.wav9", "Bass.wav.10"},
+      {"A1.2", "A1.3"},      {"Take0", "Take.1"}, {"Take9", "Take.10"},     {"x5", "x.6"},
+      {"A.1.2", "A.1"}};
+  for (auto [from, made] : names) {
+    int32_t f = Make(from);
+    EXPECT_EQ(RegionName(f, AddRegion(f, 0, false)), made) << from;
+  }
+
   // A long name is cut to 25 characters before its number.
   NameRegion(a, 0, "abcdefghijklmnopqrstuvwxyz0123");
   EXPECT_EQ(RegionName(a, AddRegion(a, 0, false)), "abcdefghijklmnopqrstuvwxy.1");
