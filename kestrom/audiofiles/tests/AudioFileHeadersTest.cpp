@@ -521,3 +521,44 @@ TEST_F(AudioFileHeadersTest, TheReadCacheServesPiecesAndRefills) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged headers (bytes of valid files changed at random, a fixed seed)
+// are read or refused, never crash, and leave sizes inside the file.
+TEST_F(AudioFileHeadersTest, DamagedHeadersAreReadOrRefusedSafely) {
+  std::vector<std::string> sources;
+  for (uint32_t type : {kTypeWAVE, kTypeAIFF}) {
+    const std::string name = type == kTypeWAVE ? "src.wav" : "src.aif";
+    FileSpec spec = MakeFileSpec(name);
+    FileRef ref = 0;
+    ASSERT_EQ(CreateAudioFileWithHeader(&spec, &ref, 300, 44100, type, nullptr, true, 16, 2), 0);
+    if (type == kTypeWAVE) AppendSmplChunk(nullptr, 0, 300, 10, 100, 60, 44100, ref);
+    FSClose(ref);
+    sources.push_back(ReadAll(Path(name)));
+  }
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int i = 0; i < 120; ++i) {
+    std::string bytes = sources[static_cast<size_t>(i) % sources.size()];
+    const int changes = 1 + static_cast<int>(next() % 6);
+    for (int c = 0; c < changes; ++c) {
+      const size_t at = (next() >> 8) % std::min<size_t>(bytes.size(), 600);
+      bytes[at] = static_cast<char>(next() >> 16);
+    }
+    if (i % 7 == 0) bytes.resize((next() >> 8) % bytes.size());
+    std::ofstream(Path("bad.bin"), std::ios::binary | std::ios::trunc) << bytes;
+    uint8_t* r = Open("bad.bin");
+    if (ReadAudioFileHeader(r, nullptr, kQuietHeaderRead) == 1) {
+      EXPECT_LE(AF32(r, AF::DataOffset), AF32(r, AF::FileSize)) << i;
+      EXPECT_GE(AF32(r, AF::Frames), 0) << i;
+      std::vector<int16_t> s(64);
+      ReadFrames(r, s.data(), 0, 64, 16, 1);
+    }
+    CloseAudioFile(r);
+    records_.clear();
+    Alerts();
+  }
+}
+
+}  // namespace
