@@ -358,3 +358,87 @@ TEST_F(AudioFileRecordsTest, RegionEventTailAndUseReset) {
 }
 
 }  // namespace
+
+#include <filesystem>
+
+#include "host/kernel/Time.h"
+#include "kestrom/audiofiles/AudioFilesOnDisk.h"
+#include "kestrom/audiofiles/AudioUtilities.h"
+
+namespace {
+
+struct JobLog {
+  int32_t frames = 0;
+  int calls = 0;
+  std::vector<std::pair<int32_t, int32_t>> finished;  // error, code
+};
+JobLog gJobs;
+
+int32_t CountFrames(void* buffer, int32_t frames, void*, int width) {
+  EXPECT_EQ(width, 16);
+  EXPECT_NE(buffer, nullptr);
+  gJobs.frames += frames;
+  ++gJobs.calls;
+  return 1;
+}
+void Finished(void*, uint8_t*, int32_t error, int32_t code) { gJobs.finished.emplace_back(error, code); }
+
+TEST_F(AudioFileRecordsTest, BackgroundJobsReadTheFileBlockByBlockInIdleSteps) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "jobs";
+  std::filesystem::create_directories(folder);
+  FileSpec spec{};
+  PathToFileSpec((folder / "take.wav").c_str(), &spec);
+  FileRef ref = 0;
+  ASSERT_EQ(CreateAudioFileWithHeader(&spec, &ref, 30000, 44100, kTypeWAVE, nullptr, true, 16, 1), 0);
+  FSClose(ref);
+  int32_t id = Make("take.wav", 30000);
+  std::snprintf(reinterpret_cast<char*>(GetAudioFile(id) + AF::Folder), 128, "%s/", folder.c_str());
+  SetAF32(GetAudioFile(id), AF::DataOffset, 44);
+  gJobs = JobLog{};
+  int32_t data[4] = {};
+  EXPECT_EQ(QueueBackgroundJob(GetAudioFile(id), 0, 30000, CountFrames, data, sizeof data, "m", Finished, 0, 1,
+                               nullptr, 10000),
+            0);  // background work not allowed: the caller does it itself
+  ASSERT_EQ(QueueBackgroundJob(GetAudioFile(id), 0, 30000, CountFrames, data, sizeof data, "m", Finished,
+                               kJobAllowed, 1, nullptr, 10000),
+            1);
+  EXPECT_TRUE(GetAudioFile(id)[AF::Flags] & 0x04);
+  int64_t ticks = 0;
+  for (int step = 0; step < 200 && BackgroundJobCount() > 0; ++step) {
+    ticks += 16 * 10;
+    host::test::SetTickOffset(ticks);
+    RunBackgroundStep();
+  }
+  host::test::SetTickOffset(0);
+  EXPECT_EQ(BackgroundJobCount(), 0);
+  EXPECT_EQ(gJobs.frames, 30000);
+  EXPECT_GE(gJobs.calls, 1);
+  EXPECT_EQ(gJobs.finished, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}}));
+  EXPECT_FALSE(GetAudioFile(id)[AF::Flags] & 0x04);
+
+  // A job that replaces an equal first job reaching the file's end removes it.
+  gJobs = JobLog{};
+  ASSERT_EQ(QueueBackgroundJob(GetAudioFile(id), 0, 20000, CountFrames, data, sizeof data, "m", Finished,
+                               kJobAllowed | kJobReplace, 1, nullptr, 10000),
+            1);
+  ASSERT_EQ(QueueBackgroundJob(GetAudioFile(id), 0, 30000, CountFrames, data, sizeof data, "m", Finished,
+                               kJobAllowed | kJobReplace, 1, nullptr, 10000),
+            1);
+  EXPECT_EQ(BackgroundJobCount(), 1);
+  EXPECT_EQ(gJobs.finished, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}}));
+  // Deleting the record drops its job's binding; finishing in the foreground then ends it.
+  DropBackgroundJobs(id);
+  EXPECT_FALSE(GetAudioFile(id)[AF::Flags] & 0x04);
+  answers_ = {2};  // Continue leaves it
+  AskAboutFirstJob();
+  EXPECT_EQ(BackgroundJobCount(), 1);
+  answers_ = {1};  // Abort removes it
+  AskAboutFirstJob();
+  EXPECT_EQ(BackgroundJobCount(), 0);
+  EXPECT_EQ(Alerts(), (std::vector<std::string>{"[2][\"\"|is still in process.][Abort|Continue|Finish]",
+                                                "[2][\"\"|is still in process.][Abort|Continue|Finish]"}));
+  EXPECT_EQ(gJobs.finished.size(), 2u);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
