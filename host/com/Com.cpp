@@ -27,9 +27,16 @@ struct LoadedServer {
   LPFNCANUNLOADNOW canUnload;
 };
 
+// A class that the system provides without a registry entry.
+struct SystemClass {
+  CLSID clsid;
+  std::string server;
+};
+
 struct ComState {
   std::mutex lock;
   std::vector<BuiltInServer> builtIn;
+  std::vector<SystemClass> system;
   std::vector<LoadedServer> loaded;
 };
 
@@ -53,7 +60,13 @@ std::string ServerName(REFCLSID clsid) {
   const std::string key = "CLSID\\" + GuidText(clsid) + "\\InprocServer32";
   char value[1024] = {};
   LONG size = sizeof value;
-  if (RegQueryValue(HKEY_CLASSES_ROOT, key.c_str(), value, &size) != ERROR_SUCCESS) return "";
+  if (RegQueryValue(HKEY_CLASSES_ROOT, key.c_str(), value, &size) != ERROR_SUCCESS) {
+    ComState& s = State();
+    std::lock_guard<std::mutex> lock(s.lock);
+    for (const SystemClass& c : s.system)
+      if (IsEqualCLSID(c.clsid, clsid)) return c.server;
+    return "";
+  }
   value[sizeof value - 1] = 0;
   return value;
 }
@@ -91,6 +104,12 @@ void RegisterComServer(const char* name, LPFNGETCLASSOBJECT getClassObject, LPFN
   ComState& s = State();
   std::lock_guard<std::mutex> lock(s.lock);
   s.builtIn.push_back(BuiltInServer{name, getClassObject, canUnload});
+}
+
+void RegisterSystemComClass(REFCLSID clsid, const char* server) {
+  ComState& s = State();
+  std::lock_guard<std::mutex> lock(s.lock);
+  s.system.push_back(SystemClass{clsid, server});
 }
 
 std::string GuidText(REFGUID g) {

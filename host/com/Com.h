@@ -38,6 +38,9 @@ typedef LONG HRESULT;
 #define E_ACCESSDENIED ((HRESULT)0x80070005L)
 #define E_HANDLE ((HRESULT)0x80070006L)
 #define E_OUTOFMEMORY ((HRESULT)0x8007000EL)
+// A Win32 error code as a result code of the facility 7.
+#define HRESULT_FROM_WIN32(x) \
+  ((HRESULT)(x) <= 0 ? (HRESULT)(x) : (HRESULT)((((DWORD)(x)) & 0x0000FFFF) | 0x80070000))
 #define E_INVALIDARG ((HRESULT)0x80070057L)
 #define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110L)
 #define CLASS_E_CLASSNOTAVAILABLE ((HRESULT)0x80040111L)
@@ -139,6 +142,9 @@ namespace host {
 // InprocServer32 value is `name` is served by these functions (canUnload may
 // be null). Safe during static initialisation.
 void RegisterComServer(const char* name, LPFNGETCLASSOBJECT getClassObject, LPFNCANUNLOADNOW canUnload);
+// A class of the system itself (the shell's link object): served by the
+// built-in server `server` when the registry has no entry for it.
+void RegisterSystemComClass(REFCLSID clsid, const char* server);
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper-case hexadecimal, as the
 // class entries are named.
 std::string GuidText(REFGUID guid);

@@ -7,6 +7,7 @@
 #include "host/base/Errors.h"
 #include "host/kernel/Files.h"
 #include "kestrom/engine/EngineServices.h"
+#include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Cursor.h"
 #include "kestrom/platform/Documents.h"
@@ -292,6 +293,9 @@ void SongLoad(uint8_t* block, int32_t byteCount, bool isNew, uint32_t handleSize
     RefuseLoaded(block, handleSize);
     return;
   }
+  // The run-time fields of the audio file records (open files, overview
+  // handles) belong to the run that saved the song.
+  ResetAudioFilesAfterLoad();
 
   // An engine option keeps songs from starting to play when they open.
   gState.savedPlayFlag = (PrefsBlock()[kPrefsEngineOptions] & 0x40) ? 0 : song[SongField::PlayFlag];

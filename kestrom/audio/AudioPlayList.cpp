@@ -1,0 +1,352 @@
+#include "kestrom/audio/AudioPlayList.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <set>
+
+#include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/engine/EngineServices.h"
+#include "kestrom/platform/Alerts.h"
+#include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/song/EventCells.h"
+#include "kestrom/song/SongBlock.h"
+
+namespace AF = AudioFileField;
+namespace RF = RegionField;
+
+namespace {
+
+PlayListServices gHooks;
+std::vector<PlayListEntry> gEntries;
+bool gMarked = true;
+std::array<std::array<PlayChannel, kPlayListChannels>, kPlayListDeviceKinds> gChannels;
+
+constexpr int kSegmentPool = 4096;
+std::array<Segment, kSegmentPool> gPool;
+Segment* gFree = nullptr;
+int gFreeCount = 0;
+bool gPoolReady = false;
+
+void ReadyPool() {
+  if (gPoolReady) return;
+  for (int i = kSegmentPool - 1; i >= 0; --i) {
+    gPool[static_cast<size_t>(i)].next = gFree;
+    gFree = &gPool[static_cast<size_t>(i)];
+  }
+  gFreeCount = kSegmentPool;
+  gPoolReady = true;
+}
+
+// The build's working state: the entries and the last entry of each
+// (kind, channel).
+struct Build {
+  std::vector<PlayListEntry> entries;
+  std::array<std::array<int, kPlayListChannels>, kPlayListDeviceKinds> last;
+  std::set<int32_t> visited;
+  std::set<int32_t> alerted;
+  bool counting = false;
+};
+
+int32_t EventPosition(const uint8_t* e) { return Get32(e) & 0x7FFFFF00; }
+
+void AddPlacement(Build& b, uint8_t* event, int32_t position, int32_t endLimit) {
+  const int32_t fileId = Get16(event + 12), index = Get16(event + 22);
+  uint8_t* record = GetAudioFile(fileId);
+  if (!record || static_cast<int8_t>(record[AF::State]) < 0 || !record[AF::Found]) return;
+  if (index < 0 || index >= AF32(record, AF::Count)) return;
+  uint8_t* region = RegionOf(record, index);
+  if (region[RF::State] & 0x80) return;  // a hidden or removed region
+  Put16(region + RF::Uses, static_cast<uint16_t>(Get16(region + RF::Uses) + 1));
+  const uint8_t* env = GetEnvObject(Get16(event + 16));
+  if (!env || env[EnvField::Type] != kAudioObjectType || position >= endLimit) return;
+  if (b.counting && event[4]) return;
+  int channel = -1, kind = -1;
+  if (!gHooks.channelOfEnv || !gHooks.channelOfEnv(env, &channel, &kind)) return;
+  if (channel < 0 || channel >= kPlayListChannels || kind < 0 || kind >= kPlayListDeviceKinds) return;
+  const bool stereo = AF16(record, AF::Channels) == 2;
+  const bool splits = gHooks.deviceSplitsStereo && gHooks.deviceSplitsStereo(kind);
+  if (stereo && (channel & 1) && !splits) return;
+  const int32_t start = position + (static_cast<int16_t>(Get16(event + 18)) + 0x9600) * 256;
+  int& last = b.last[static_cast<size_t>(kind)][static_cast<size_t>(channel)];
+  if (last >= 0 && !(event[4] & 0x10)) {
+    PlayListEntry& p = b.entries[static_cast<size_t>(last)];
+    if (!p.ownEnd || p.end > start) {
+      p.end = start;
+      p.ownEnd = 1;
+    }
+  }
+  if (event[4]) return;
+  PlayListEntry e{};
+  e.start = start;
+  e.file = fileId;
+  e.region = index;
+  e.channel = static_cast<int16_t>(channel);
+  e.kind = static_cast<uint8_t>(kind);
+  const int32_t loopWord = Get32(event + 6);
+  if ((event[5] & 0x02) && loopWord < 0 && static_cast<uint32_t>(loopWord) != kNoLoopEnd) {
+    int64_t end = static_cast<int64_t>(start) - loopWord;
+    end = std::min<int64_t>(end, static_cast<int64_t>(endLimit) + kBar1);
+    e.end = end < 0 ? 0x7F000000 : static_cast<int32_t>(end);
+    e.ownEnd = 1;
+  }
+  if (b.counting) return;
+  b.entries.push_back(e);
+  last = static_cast<int>(b.entries.size()) - 1;
+  if (stereo && !splits && channel + 1 < kPlayListChannels) {
+    PlayListEntry right = e;
+    right.channel = static_cast<int16_t>(channel + 1);
+    b.entries.push_back(right);
+    b.last[static_cast<size_t>(kind)][static_cast<size_t>(channel + 1)] = static_cast<int>(b.entries.size()) - 1;
+  }
+}
+
+void WalkLaunch(Build& b, int32_t sequence, int32_t offset, int32_t endLimit, int depth) {
+  if (depth > 32 || !b.visited.insert(sequence).second) return;
+  uint8_t* seq = GetSeq(sequence);
+  if (!seq || seq == NullObject(CurrentSong())) return;
+  const int32_t tracks = Get16(seq + SeqField::TrackListSize) / kTrackEntrySize;
+  const int32_t seqNumber = sequence;
+  uint8_t* e = FirstHead(ObjectEvents(seq));
+  while (e && Get32(e) < 0x7F000000) {
+    const uint8_t status = e[0];
+    if ((status & 0xF0) == 0x20) {
+      int32_t track = -Get16(e + 14);
+      if (track < 1 || track > tracks) {
+        if (b.alerted.insert(seqNumber).second)
+          AlertBox(1, "[1][LAUNCH Event without|associated track found!|Changed to track 1.][EXIT]");
+        Put16(e + 14, static_cast<uint16_t>(-1));
+      }
+      const int32_t position = EventPosition(e) + offset;
+      if (status == kStatusRegionLaunch) {
+        AddPlacement(b, e, position, endLimit);
+        seq = GetSeq(seqNumber);  // use counts never move memory, but stay safe
+      } else if (status == kStatusLaunch) {
+        int32_t child = GetLaunchSeq(e);
+        if (child > 0) WalkLaunch(b, child, position - kBar1, endLimit, depth + 1);
+      }
+    }
+    e = NextEvent(e);
+  }
+}
+
+int32_t RegionLength(int32_t file, int32_t region) {
+  uint8_t* g = GetRegionAt(file, region);
+  return g ? AF32(g, RF::Length) : 0;
+}
+
+void ApplyLoops(std::vector<PlayListEntry>& entries) {
+  for (PlayListEntry& e : entries) {
+    const int32_t length = RegionLength(e.file, e.region);
+    if (!e.ownEnd || length <= kShortestLoopedRegion || !gHooks.posDeltaForSamples) continue;
+    int32_t step = gHooks.posDeltaForSamples(e.start, length);
+    if (gHooks.samplesBetween && gHooks.samplesBetween(e.start, e.start + step) < length && (step & 0x700))
+      step += 256;
+    if (step <= 0) continue;
+    int32_t repeats = (e.end - e.start) / step;
+    if ((e.end - e.start) % step == 0) --repeats;
+    e.repeats = std::clamp(repeats, 0, kPlayListMaxRepeats);
+    e.step = step;
+  }
+}
+
+void Distribute(const std::vector<PlayListEntry>& entries) {
+  for (int kind = 0; kind < kPlayListDeviceKinds; ++kind)
+    for (int channel = 0; channel < kPlayListChannels; ++channel) {
+      std::vector<ChannelNode> nodes;
+      for (const PlayListEntry& e : entries) {
+        if (e.kind != kind || e.channel != channel) continue;
+        uint8_t* g = GetRegionAt(e.file, e.region);
+        if (!g) continue;
+        ChannelNode n{e.start, AF32(g, RF::Length), gHooks.streamFileOf ? gHooks.streamFileOf(kind, e.file) : 0,
+                      e.file, e.region, AF32(g, RF::Start)};
+        for (int r = 0; r <= e.repeats; ++r) {
+          nodes.push_back(n);
+          n.start += e.step;
+        }
+      }
+      PlayChannel& c = gChannels[static_cast<size_t>(kind)][static_cast<size_t>(channel)];
+      bool same = nodes.size() == c.nodes.size() &&
+                  std::equal(nodes.begin(), nodes.end(), c.nodes.begin(), [](const ChannelNode& a, const ChannelNode& b) {
+                    return std::memcmp(&a, &b, sizeof a) == 0;
+                  });
+      if (same) continue;
+      c.nodes = std::move(nodes);
+      c.state.store(255, std::memory_order_release);
+    }
+}
+
+}  // namespace
+
+PlayListServices& PlayListHooks() { return gHooks; }
+
+PlayChannel& PlayChannelOf(int kind, int channel) {
+  return gChannels[static_cast<size_t>(std::clamp(kind, 0, kPlayListDeviceKinds - 1))]
+                  [static_cast<size_t>(std::clamp(channel, 0, kPlayListChannels - 1))];
+}
+
+void MarkAudioPlayList() { gMarked = true; }
+bool AudioPlayListMarked() { return gMarked; }
+
+namespace {
+[[maybe_unused]] const bool kMarkInstalled = [] {
+  gMarkPlayListForRebuild = MarkAudioPlayList;
+  return true;
+}();
+}  // namespace
+
+int32_t BuildAudioPlayList() {
+  Build b;
+  for (auto& k : b.last) k.fill(-1);
+  if (!CurrentSong()) return 0;
+  ResetRegionUses();
+  WalkLaunch(b, kRootFolder, 0, 0x7F000000, 0);
+  std::stable_sort(b.entries.begin(), b.entries.end(),
+                   [](const PlayListEntry& x, const PlayListEntry& y) { return x.start < y.start; });
+  ApplyLoops(b.entries);
+  gEntries = b.entries;
+  Distribute(gEntries);
+  gMarked = false;
+  updates::PostSongMessage(1033);
+  return static_cast<int32_t>(gEntries.size());
+}
+
+const std::vector<PlayListEntry>& AudioPlayListEntries() { return gEntries; }
+
+// ---- Segments ------------------------------------------------------------------
+
+Segment* NewSegment() {
+  ReadyPool();
+  Segment* s = gFree;
+  if (!s) return nullptr;
+  gFree = s->next;
+  --gFreeCount;
+  *s = Segment{};
+  return s;
+}
+
+void FreeSegment(Segment* s) {
+  if (!s) return;
+  s->next = gFree;
+  gFree = s;
+  ++gFreeCount;
+}
+
+int FreeSegmentCount() {
+  ReadyPool();
+  return gFreeCount;
+}
+
+void InsertSegment(Segment** list, Segment* n) {
+  Segment** link = list;
+  Segment* p = nullptr;
+  while (*link && (*link)->start < n->start) {
+    p = *link;
+    link = &(*link)->next;
+  }
+  const int64_t nEnd = n->start + n->length;
+  if (p && p->start + p->length > n->start) {
+    const int64_t pEnd = p->start + p->length;
+    p->length = static_cast<int32_t>(n->start - p->start);
+    if (pEnd > nEnd) {
+      if (Segment* rest = NewSegment()) {
+        rest->start = nEnd;
+        rest->length = static_cast<int32_t>(pEnd - nEnd);
+        rest->streamFile = p->streamFile;
+        rest->fileOffset = p->fileOffset + p->length + n->length;
+        rest->next = *link;
+        *link = rest;
+      }
+    }
+  }
+  n->next = *link;
+  *link = n;
+  // Later segments that N overlaps.
+  Segment** after = &n->next;
+  while (*after && (*after)->start < nEnd) {
+    Segment* s = *after;
+    const int64_t sEnd = s->start + s->length;
+    if (sEnd <= nEnd) {
+      *after = s->next;
+      FreeSegment(s);
+      continue;
+    }
+    const int64_t cut = nEnd - s->start;
+    s->start = nEnd;
+    s->fileOffset += cut;
+    s->length = static_cast<int32_t>(sEnd - nEnd);
+    after = &s->next;
+  }
+}
+
+Segment* RegionProvider(int64_t from, int64_t to, int kind, int channel) {
+  PlayChannel& c = PlayChannelOf(kind, channel);
+  if (c.state.exchange(0, std::memory_order_acq_rel) == 255) {
+    while (c.segments) {
+      Segment* s = c.segments;
+      c.segments = s->next;
+      FreeSegment(s);
+    }
+    c.nextNode = 0;
+  }
+  // Segments wholly before the window go back to the pool.
+  while (c.segments && c.segments->start + c.segments->length <= from) {
+    Segment* s = c.segments;
+    c.segments = s->next;
+    FreeSegment(s);
+  }
+  if (!gHooks.samplesBetween) return c.segments;
+  for (; c.nextNode < c.nodes.size(); ++c.nextNode) {
+    const ChannelNode& n = c.nodes[c.nextNode];
+    int64_t start = gHooks.samplesBetween(kBar1, n.start);
+    if (start >= to) break;  // left for the next call
+    int64_t length = n.length, offset = n.sampleStart;
+    if (start + length <= from) continue;
+    if (start < from) {
+      offset += from - start;
+      length -= from - start;
+      start = from;
+    }
+    Segment* s = NewSegment();
+    if (!s) break;
+    s->start = start;
+    s->length = static_cast<int32_t>(length);
+    s->streamFile = n.streamFile;
+    s->fileOffset = offset;
+    InsertSegment(&c.segments, s);
+  }
+  return c.segments;
+}
+
+void RegionChanged(int32_t file, int32_t region) {
+  uint8_t* g = GetRegionAt(file, region);
+  for (auto& kinds : gChannels)
+    for (PlayChannel& c : kinds) {
+      bool touched = false;
+      for (ChannelNode& n : c.nodes)
+        if (n.file == file && n.region == region) {
+          touched = true;
+          if (g) {
+            n.length = AF32(g, RF::Length);
+            n.sampleStart = AF32(g, RF::Start);
+          }
+        }
+      if (!touched) continue;
+      if (!g) {
+        c.nodes.clear();
+        gMarked = true;
+      }
+      c.state.store(255, std::memory_order_release);
+    }
+}
+
+int64_t PlayPositionInFile(int32_t file, int64_t devicePosition) {
+  for (auto& kinds : gChannels)
+    for (PlayChannel& c : kinds)
+      for (const Segment* s = c.segments; s; s = s->next) {
+        if (devicePosition < s->start || devicePosition >= s->start + s->length) continue;
+        for (const ChannelNode& n : c.nodes)
+          if (n.file == file && n.streamFile == s->streamFile) return s->fileOffset + (devicePosition - s->start);
+      }
+  return -1;
+}

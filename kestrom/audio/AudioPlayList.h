@@ -1,0 +1,101 @@
+// The audio play list: the song's audio region events gathered into one
+// position-sorted list of placements, looped placements repeated, the
+// placements distributed to per-channel node lists, and the region provider
+// that hands the engine the segments of a channel inside a frame window.
+//
+// The list is built on the user-interface thread; the provider runs on the
+// engine's deferred-job thread. They meet in a channel's node list and its
+// state byte: the build writes the nodes first, then sets the state byte to
+// 255; the provider, finding it set, returns its segments and walks the new
+// nodes from the first. The provider allocates nothing: its segments come
+// from a fixed pool.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+constexpr int32_t kPlayListEnd = 0x7FFFFFFF;
+constexpr int kPlayListChannels = 24;   // track channels 0..23
+constexpr int kPlayListDeviceKinds = 11;  // device kinds 0..10
+constexpr int kPlayListMaxRepeats = 400;
+constexpr int32_t kShortestLoopedRegion = 11024;  // regions of at most this many samples are not repeated
+constexpr int kAudioObjectType = 17;
+constexpr int kMutedObjectType = 3;
+
+// One placement (28 bytes, as the engine's play state keeps it).
+struct PlayListEntry {
+  int32_t start;     // song position
+  int32_t file;      // audio file id
+  int32_t region;    // region index
+  int16_t channel;   // track channel 0..23
+  uint8_t kind;      // device kind 0..10
+  uint8_t ownEnd;    // 1: `end` holds the placement's own end
+  int32_t end;
+  int32_t repeats;   // of a looped placement, 0..400
+  int32_t step;      // loop step in positions
+};
+static_assert(sizeof(PlayListEntry) == 28);
+
+// A channel node: one placement (or one repeat of it) of a channel.
+struct ChannelNode {
+  int32_t start;        // song position
+  int32_t length;       // region length in frames
+  int32_t streamFile;   // the device's stream file of the audio file
+  int32_t file, region;
+  int32_t sampleStart;  // the region's first frame in the file
+};
+
+// A segment returned to the engine: frames of a file at a frame of the song.
+struct Segment {
+  Segment* next;
+  int64_t start;     // song frame
+  int32_t length;    // frames
+  int32_t streamFile;
+  int64_t fileOffset;  // frame in the file
+};
+
+// What the play list asks of the audio configuration and the engine.
+struct PlayListServices {
+  // The track channel (0..23) and device kind of an audio object; false when
+  // it has none.
+  bool (*channelOfEnv)(const uint8_t* env, int* channel, int* kind) = nullptr;
+  bool (*deviceSplitsStereo)(int kind) = nullptr;
+  // The device's stream file of an audio file (0: none).
+  int32_t (*streamFileOf)(int kind, int32_t file) = nullptr;
+  // Song position <-> frames along the tempo list.
+  int64_t (*samplesBetween)(int32_t from, int32_t to) = nullptr;
+  int32_t (*posDeltaForSamples)(int32_t start, int32_t samples) = nullptr;
+};
+PlayListServices& PlayListHooks();
+
+// The channel record's part that the play list owns.
+struct PlayChannel {
+  std::vector<ChannelNode> nodes;
+  std::atomic<uint8_t> state{0};  // 255: the nodes changed, the provider starts over
+  // Provider state (engine thread).
+  Segment* segments = nullptr;
+  size_t nextNode = 0;
+};
+PlayChannel& PlayChannelOf(int kind, int channel);
+
+// Builds the play list from the current song and distributes it; posts
+// update message 1033. Returns the number of placements.
+int32_t BuildAudioPlayList();
+// The last build's entries, sorted, without the end marker.
+const std::vector<PlayListEntry>& AudioPlayListEntries();
+void MarkAudioPlayList();
+bool AudioPlayListMarked();
+
+// The segments of a channel for frames from..to (the list stays the
+// channel's; segments before `from` go back to the pool).
+Segment* RegionProvider(int64_t from, int64_t to, int kind, int channel);
+// Inserts a segment in start order: an earlier segment reaching into it is
+// cut (and continued behind it when it reached beyond), later ones it
+// overlaps are shifted behind it or, when covered, returned to the pool.
+void InsertSegment(Segment** list, Segment* segment);
+Segment* NewSegment();
+void FreeSegment(Segment* segment);
+int FreeSegmentCount();
+void RegionChanged(int32_t file, int32_t region);
+int64_t PlayPositionInFile(int32_t file, int64_t devicePosition);

@@ -1,0 +1,269 @@
+// The audio play list built from a song's audio region events, its loops,
+// its limits and alerts, and the segments the region provider hands the engine.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kestrom/audio/AudioPlayList.h"
+#include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/engine/EngineServices.h"
+#include "kestrom/song/EventCells.h"
+#include "kestrom/song/tests/SongFixture.h"
+
+namespace AF = AudioFileField;
+namespace RF = RegionField;
+
+namespace {
+
+// 16 positions per sample: exact both ways.
+int64_t TestSamplesBetween(int32_t from, int32_t to) { return (static_cast<int64_t>(to) - from) / 16; }
+int32_t TestPosDelta(int32_t, int32_t samples) { return samples * 16; }
+bool TestChannel(const uint8_t* env, int* channel, int* kind) {
+  *channel = env[EnvField::Channel];
+  *kind = 1;
+  return true;
+}
+bool gSplits = false;
+
+class AudioPlayListTest : public kestrom::testing::SongTest {
+ protected:
+  void SetUp() override {
+    SongTest::SetUp();
+    PlayListServices& h = PlayListHooks();
+    h.channelOfEnv = TestChannel;
+    h.deviceSplitsStereo = [](int) { return gSplits; };
+    h.streamFileOf = [](int, int32_t file) { return file + 100; };
+    h.samplesBetween = TestSamplesBetween;
+    h.posDeltaForSamples = TestPosDelta;
+    gSplits = false;
+  }
+  void TearDown() override {
+    PlayListHooks() = PlayListServices{};
+    for (int k = 0; k < kPlayListDeviceKinds; ++k)
+      for (int c = 0; c < kPlayListChannels; ++c) {
+        PlayChannel& p = PlayChannelOf(k, c);
+        while (p.segments) {
+          Segment* s = p.segments;
+          p.segments = s->next;
+          FreeSegment(s);
+        }
+        p.nodes.clear();
+        p.nextNode = 0;
+        p.state = 0;
+      }
+    SongTest::TearDown();
+  }
+  // An audio object on a track channel; its number.
+  int32_t AudioObject(int channel) {
+    uint8_t* entry = NewEnvObject(kAudioObjectType, -1);
+    EXPECT_NE(entry, nullptr);
+    const int32_t number = static_cast<int32_t>(entry - TableStart(Song(), kEnvTable));
+    GetEnvObject(number)[EnvField::Channel] = static_cast<uint8_t>(channel);
+    return number;
+  }
+  int32_t File(int32_t frames, int channels = 1) {
+    int32_t id = NewAudioFileRec(nullptr, kNewAudioFileRecSize, true);
+    uint8_t* r = GetAudioFile(id);
+    r[AF::Found] = 1;
+    SetAF32(r, AF::Frames, frames);
+    SetAF16(r, AF::Channels, static_cast<int16_t>(channels));
+    SetAF32(RegionOf(r, 0), RF::Length, frames);
+    SetAF32(RegionOf(r, 0), RF::Start, 0);
+    return id;
+  }
+  // An audio region event on track 1 of the root folder at a position
+  // (positions of the root folder: 0 is bar 1).
+  uint8_t* Place(int32_t file, int32_t object, int32_t ticks, int track = 1) {
+    uint8_t* e = InsertEventCells(GetSeq(kRootFolder), 6, (ticks << 8) | kStatusRegionLaunch, 8);
+    EXPECT_NE(e, nullptr);
+    InitLaunchEvent(e, track, kAudioRegionLaunch, object);
+    Put16(e + 12, static_cast<uint16_t>(file));
+    Put16(e + 18, 0);
+    Put16(e + 22, 0);
+    e[4] = 0;
+    return e;
+  }
+  static int32_t Pos(int32_t ticks) { return (ticks << 8) + kBar1; }
+};
+
+TEST_F(AudioPlayListTest, EntriesAreSortedAndAnOverlappedEntryEndsAtTheNext) {
+  const int32_t obj = AudioObject(2);
+  const int32_t a = File(100000), b = File(50000);
+  Place(b, obj, 960);
+  Place(a, obj, 0);
+  ASSERT_EQ(BuildAudioPlayList(), 2);
+  const auto& e = AudioPlayListEntries();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].file, a);
+  EXPECT_EQ(e[0].start, Pos(0));
+  EXPECT_EQ(e[0].channel, 2);
+  EXPECT_EQ(e[0].kind, 1);
+  EXPECT_EQ(e[0].ownEnd, 1);
+  EXPECT_EQ(e[0].end, Pos(960));
+  EXPECT_EQ(e[0].repeats, 0);  // cut, not looped: its step is longer than what is left
+  EXPECT_EQ(e[1].file, b);
+  EXPECT_EQ(e[1].ownEnd, 0);
+  EXPECT_EQ(Get16(GetRegionAt(a, 0) + RF::Uses), 1);
+  EXPECT_EQ(kPlayListEnd, 0x7FFFFFFF);
+  // The channel's nodes, with the device's stream files.
+  PlayChannel& c = PlayChannelOf(1, 2);
+  ASSERT_EQ(c.nodes.size(), 2u);
+  EXPECT_EQ(c.nodes[0].streamFile, a + 100);
+  EXPECT_EQ(c.state.load(), 255);
+}
+
+TEST_F(AudioPlayListTest, LoopedPlacementsRepeatWithinTheirLimits) {
+  const int32_t obj = AudioObject(0), other = AudioObject(1), third = AudioObject(3);
+  struct Case {
+    int32_t frames, span;  // region length, loop span in positions
+    int32_t object;
+    int repeats;
+  };
+  // 20000 frames take 320000 positions a pass.
+  const Case cases[] = {{20000, 960000, obj, 2},        // divides exactly: one repeat less
+                        {20000, 1000000, other, 3},     // 3.125 passes
+                        {11024, 11024 * 16 * 5, third, 0}};  // short regions are not repeated
+  int32_t ticks = 0;
+  for (const Case& c : cases) {
+    uint8_t* e = Place(File(c.frames), c.object, ticks);
+    e[5] |= 0x02;
+    Put32(e + 6, static_cast<uint32_t>(-c.span));
+    ticks += 100;
+  }
+  ASSERT_EQ(BuildAudioPlayList(), 3);
+  const auto& e = AudioPlayListEntries();
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(e[i].repeats, cases[i].repeats) << i;
+    EXPECT_EQ(e[i].end - e[i].start, cases[i].span) << i;
+  }
+  EXPECT_EQ(e[0].step, 320000);
+  EXPECT_EQ(PlayChannelOf(1, 0).nodes.size(), 3u);
+  EXPECT_EQ(PlayChannelOf(1, 0).nodes[1].start, e[0].start + 320000);
+
+  // The repeat count stops at 400.
+  uint8_t* many = Place(File(20000), AudioObject(5), 0);
+  many[5] |= 0x02;
+  Put32(many + 6, static_cast<uint32_t>(-(320000 * 500)));
+  BuildAudioPlayList();
+  for (const PlayListEntry& x : AudioPlayListEntries())
+    if (x.channel == 5) {
+      EXPECT_EQ(x.repeats, kPlayListMaxRepeats);
+    }
+}
+
+TEST_F(AudioPlayListTest, StereoFilesNeedAnEvenChannelUnlessTheDeviceSplits) {
+  const int32_t odd = AudioObject(1), even = AudioObject(4);
+  const int32_t st = File(1000, 2);
+  Place(st, odd, 0);
+  Place(st, even, 0);
+  ASSERT_EQ(BuildAudioPlayList(), 2);
+  const auto& e = AudioPlayListEntries();
+  EXPECT_EQ(e[0].channel, 4);
+  EXPECT_EQ(e[1].channel, 5);
+  gSplits = true;
+  ASSERT_EQ(BuildAudioPlayList(), 2);
+  EXPECT_EQ(AudioPlayListEntries()[0].channel, 1);
+  EXPECT_EQ(AudioPlayListEntries()[1].channel, 4);
+}
+
+TEST_F(AudioPlayListTest, PlacementsOutsideTheLimitsAreDropped) {
+  const int32_t file = File(1000);
+  const int32_t high = AudioObject(24);
+  Place(file, high, 0);
+  uint8_t* plain = NewEnvObject(1, -1);
+  Place(file, static_cast<int32_t>(plain - TableStart(Song(), kEnvTable)), 0);
+  uint8_t* region = Place(file, AudioObject(0), 0);
+  Put16(region + 22, 5);  // no such region
+  uint8_t* muted = Place(file, AudioObject(6), 0);
+  muted[4] = 1;
+  EXPECT_EQ(BuildAudioPlayList(), 0);
+  EXPECT_EQ(Get16(GetRegionAt(file, 0) + RF::Uses), 3);  // muted and dropped placements still count
+  EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(AudioPlayListTest, ALaunchOnAMissingTrackIsMovedToTrackOne) {
+  const int32_t obj = AudioObject(0);
+  uint8_t* e = Place(File(1000), obj, 0, 1);
+  Put16(e + 14, static_cast<uint16_t>(-900));
+  uint8_t* f = Place(File(1000), obj, 10, 1);
+  Put16(f + 14, static_cast<uint16_t>(-901));
+  BuildAudioPlayList();
+  EXPECT_EQ(Alerts(), std::vector<std::string>{
+                          "[1][LAUNCH Event without|associated track found!|Changed to track 1.][EXIT]"});
+  uint8_t* first = FirstHead(ObjectEvents(GetSeq(kRootFolder)));
+  int moved = 0;
+  for (uint8_t* x = first; x && Get32(x) < 0x7F000000; x = NextEvent(x))
+    if (x[0] == kStatusRegionLaunch) moved += Get16(x + 14) == -1;
+  EXPECT_EQ(moved, 2);
+}
+
+TEST_F(AudioPlayListTest, InsertedSegmentsCutShiftAndCoverOthers) {
+  auto seg = [](int64_t start, int32_t length, int64_t offset) {
+    Segment* s = NewSegment();
+    s->start = start;
+    s->length = length;
+    s->fileOffset = offset;
+    s->streamFile = static_cast<int32_t>(offset);
+    return s;
+  };
+  auto dump = [](const Segment* s) {
+    std::string out;
+    for (; s; s = s->next)
+      out += std::to_string(s->start) + "+" + std::to_string(s->length) + "@" + std::to_string(s->fileOffset) + " ";
+    return out;
+  };
+  const int freeBefore = FreeSegmentCount();
+  Segment* list = nullptr;
+  InsertSegment(&list, seg(0, 100, 1000));
+  InsertSegment(&list, seg(200, 50, 3000));
+  InsertSegment(&list, seg(40, 20, 5000));  // inside the first: cut and continued behind
+  EXPECT_EQ(dump(list), "0+40@1000 40+20@5000 60+40@1060 200+50@3000 ");
+  InsertSegment(&list, seg(190, 100, 7000));  // covers the one at 200: it goes back to the pool
+  EXPECT_EQ(dump(list), "0+40@1000 40+20@5000 60+40@1060 190+100@7000 ");
+  InsertSegment(&list, seg(50, 30, 9000));  // shifts the continuation behind it
+  EXPECT_EQ(dump(list), "0+40@1000 40+10@5000 50+30@9000 80+20@1080 190+100@7000 ");
+  InsertSegment(&list, seg(90, 10, 11000));  // ends where the continuation ends: nothing continues behind it
+  EXPECT_EQ(dump(list), "0+40@1000 40+10@5000 50+30@9000 80+10@1080 90+10@11000 190+100@7000 ");
+  InsertSegment(&list, seg(0, 20, 13000));  // the same start: the earlier one moves behind it
+  EXPECT_EQ(dump(list), "0+20@13000 20+20@1020 40+10@5000 50+30@9000 80+10@1080 90+10@11000 190+100@7000 ");
+  while (list) {
+    Segment* s = list;
+    list = s->next;
+    FreeSegment(s);
+  }
+  EXPECT_EQ(FreeSegmentCount(), freeBefore);
+}
+
+TEST_F(AudioPlayListTest, TheProviderHandsTheWindowsSegmentsAndStartsOverOnChange) {
+  const int32_t obj = AudioObject(3);
+  const int32_t a = File(1000), b = File(500);
+  SetAF32(RegionOf(GetAudioFile(a), 0), RF::Start, 10);
+  SetAF32(RegionOf(GetAudioFile(a), 0), RF::Length, 990);
+  Place(a, obj, 0);
+  Place(b, obj, 4000);  // 4000 ticks = 64000 positions... at 16 positions a frame: frame 64000
+  BuildAudioPlayList();
+  Segment* s = RegionProvider(100, 2000, 1, 3);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->start, 100);
+  EXPECT_EQ(s->length, 890);
+  EXPECT_EQ(s->fileOffset, 110);
+  EXPECT_EQ(s->streamFile, a + 100);
+  EXPECT_EQ(s->next, nullptr);  // b lies beyond the window
+  s = RegionProvider(2000, 70000, 1, 3);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->start, 64000);
+  EXPECT_EQ(s->fileOffset, 0);
+  EXPECT_EQ(PlayPositionInFile(b, 64010), 10);
+  EXPECT_EQ(PlayPositionInFile(a, 64010), -1);
+  // A region change marks the channel: the provider walks the nodes afresh.
+  SetAF32(RegionOf(GetAudioFile(b), 0), RF::Start, 100);
+  RegionChanged(b, 0);
+  EXPECT_EQ(PlayChannelOf(1, 3).state.load(), 255);
+  s = RegionProvider(64000, 70000, 1, 3);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->fileOffset, 100);
+}
+
+}  // namespace
