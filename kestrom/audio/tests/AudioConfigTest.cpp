@@ -22,13 +22,15 @@ class AudioConfigTest : public kestrom::testing::SongTest {
   void SetUp() override {
     SongTest::SetUp();
     gShifts.clear();
+    savedDevice_ = AudioConfigDeviceHook();
     AudioSlotShiftHook() = [](int kind, int slot, int delta) { gShifts.push_back({kind, slot, delta}); };
   }
   void TearDown() override {
     AudioSlotShiftHook() = nullptr;
-    AudioConfigDeviceHook() = nullptr;
+    AudioConfigDeviceHook() = savedDevice_;
     SongTest::TearDown();
   }
+  AudioConfigDeviceQuery savedDevice_ = nullptr;
   uint8_t* Block(int kind = 1) { return GetAudioConfig(kind); }
   uint8_t* Add(int type, int index, uint8_t* container = nullptr, int kind = 1) {
     uint8_t buf[400];
@@ -207,7 +209,6 @@ TEST_F(AudioConfigTest, SendCapacityFollowsTheOpenDevice) {
   EXPECT_EQ(Block(9)[ConfigField::SubCapacities + 1], 3);
   EXPECT_EQ(Get16(Object(kMonoTrack, 0, 9) + ObjField::SlotCount), 5);
   EXPECT_EQ(Get16(Object(kMonoTrack, 0, 9)), 124 + 4 * 5);
-  AudioConfigDeviceHook() = nullptr;
   EXPECT_EQ(CheckAudioConfig(Block(9)), 0);
 }
 

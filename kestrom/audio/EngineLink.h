@@ -1,0 +1,44 @@
+// The operations of the audio engine object that the device table calls,
+// by their names in the engine's operation table. The engine fills this
+// table; the device table calls only through it (a fake in the tests).
+#pragma once
+
+#include <cstdint>
+
+struct AudioEngine;  // the engine object of one open device
+
+struct EngineLink {
+  // CreateOrvuDriver (kind 1) and CreateAsioDriver (kind 9).
+  AudioEngine* (*CreateOrvuDriver)() = nullptr;
+  AudioEngine* (*CreateAsioDriver)() = nullptr;
+  void (*Destroy)(AudioEngine*) = nullptr;
+  int32_t (*Open)(AudioEngine*) = nullptr;
+  int32_t (*Close)(AudioEngine*) = nullptr;
+  int32_t (*Poll)(AudioEngine*) = nullptr;
+  int32_t (*GetInfo)(AudioEngine*, int32_t code) = nullptr;
+  int32_t (*GetSampleRateAt)(AudioEngine*, int32_t index) = nullptr;
+  int32_t (*SetSampleRate)(AudioEngine*, int32_t rate) = nullptr;
+  int32_t (*GetSampleRate)(AudioEngine*) = nullptr;
+  int32_t (*Prepare)(AudioEngine*) = nullptr;
+  int32_t (*Start)(AudioEngine*) = nullptr;
+  int32_t (*Stop)(AudioEngine*) = nullptr;
+  int32_t (*StartStreaming)(AudioEngine*) = nullptr;
+  int32_t (*StopStreaming)(AudioEngine*, int32_t soft) = nullptr;
+  int32_t (*SetPositionBase)(AudioEngine*, int32_t samples) = nullptr;
+  int32_t (*GetPlayPosition)(AudioEngine*) = nullptr;
+  int32_t (*SetVarispeed)(AudioEngine*, int32_t deviation) = nullptr;
+  int32_t (*SetRecording)(AudioEngine*) = nullptr;
+  int32_t (*ClearRecording)(AudioEngine*) = nullptr;
+  int32_t (*SetPunchRange)(AudioEngine*, int32_t start, int32_t end) = nullptr;
+  int32_t (*BeginFileWrite)(AudioEngine*, void* file) = nullptr;
+  int32_t (*EndFileWrite)(AudioEngine*, void* file) = nullptr;
+  int32_t (*SetMonitoring)(AudioEngine*, int32_t on) = nullptr;
+  int32_t (*UpdateMeters)(AudioEngine*) = nullptr;
+  int32_t (*BroadcastToPlugIns)(AudioEngine*, double tempo) = nullptr;
+  // The engine's text for one of its result codes (null when it has none).
+  const char* (*AudioErrorText)(int32_t code) = nullptr;
+  // The ASIO driver's own text, asked first on kind 9 (null: none).
+  const char* (*AsioErrorText)(int32_t code) = nullptr;
+};
+
+EngineLink& AudioEngineLink();
