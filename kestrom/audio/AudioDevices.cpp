@@ -4,6 +4,7 @@
 
 #include "kestrom/audio/AudioConfig.h"
 #include "kestrom/audio/AudioEngineServices.h"
+#include "kestrom/audio/ChannelRecords.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/Preferences.h"
@@ -240,7 +241,7 @@ int32_t OpenAudioDevice(int kind) {
   d->sendCount = static_cast<int16_t>(std::clamp(sends, 0, 2));
   d->insertCount = static_cast<int16_t>(std::clamp(inserts, 0, 3));
   d->eqBandCount = static_cast<int16_t>(std::clamp(bands, 0, kEqTypeCount[kind] < 1 ? 2 : 3));
-  if (gServices.createChannelRecords) gServices.createChannelRecords(d);
+  CreateEngineTracks(kind);
   return 0;
 }
 
@@ -250,7 +251,8 @@ void CloseAudioDevice(int kind) {
   if (AudioEngine* e = d->driver ? d->driver : d->parkedDriver) {
     const uint32_t state = SuspendAudioStreaming();
     UpdateDeviceMonitoring(kind, 0);
-    if (gServices.releaseChannelRecords) gServices.releaseChannelRecords(d);
+    for (int t = 0; ChannelRec* r = GetDeviceChannelRec(kind, t); ++t) StopTrackRecording(r);
+    AllocChannelRecords(kind, false);
     d->driver = d->parkedDriver = nullptr;
     RebuildActiveList();
     Call(gLink.Close, e);

@@ -109,8 +109,6 @@ struct DeviceServices {
   void (*closeProgress)() = nullptr;
   const char* (*chosenDriverName)(int kind) = nullptr;
   void (*afterLaunch)() = nullptr;
-  void (*createChannelRecords)(AudioDevice* device) = nullptr;
-  void (*releaseChannelRecords)(AudioDevice* device) = nullptr;
 };
 DeviceServices& AudioDeviceServices();
 
