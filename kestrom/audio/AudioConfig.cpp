@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kestrom/audio/AudioReconcile.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/song/SongBlock.h"
 
@@ -361,8 +362,8 @@ uint8_t* UpgradeAudioConfig(int kind) {
     StructUnlock();
     InitHeader(block, kind);
   }
-  RecountAudioConfig(block);
-  return block;
+  RebuildAudioConfig(block);
+  return GetAudioConfig(kind);
 }
 
 uint8_t* InsertAudioRecord(uint8_t* block, uint8_t* container, const uint8_t* record) {
