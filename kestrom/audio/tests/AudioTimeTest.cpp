@@ -147,6 +147,31 @@ TEST_F(AudioTimeTest, FiveHundredTempoChangesAgreeWithAnIndependentComputation) 
   }
 }
 
+TEST_F(AudioTimeTest, BothDirectionsCrossManyChangesAndStartOnAChange) {
+  // 20 changes a bar apart alternating 60 and 180 BPM.
+  std::vector<int32_t> at;
+  for (int i = 0; i < 20; ++i) {
+    at.push_back(kBar1 + i * (3840 << 8));
+    Tempo(at.back(), i % 2 ? 1800000 : 600000);
+  }
+  struct Row {
+    int from, to;  // indexes of the changes
+  } rows[] = {{0, 19}, {3, 4}, {5, 17}, {1, 2}};
+  for (const Row& r : rows) {
+    const int32_t n = SamplesBetween(at[r.from], at[r.to], List());
+    // Forward from a change and backward from a later change, by whole segments.
+    EXPECT_EQ(PosDeltaForSamples(at[r.from], n, List()), at[r.to] - at[r.from]) << r.from << " -> " << r.to;
+    EXPECT_EQ(PosDeltaForSamples(at[r.to], -n, List()), at[r.from] - at[r.to]) << r.to << " <- " << r.from;
+    // Half a bar into the slow bar behind the change.
+    const int32_t half = SamplesBetween(at[r.from], at[r.from] + (1920 << 8), List());
+    EXPECT_EQ(PosDeltaForSamples(at[r.from], half, List()), 1920 << 8);
+    // Back from a change the bar before it is at the previous tempo: a third
+    // of the span when that is 60 BPM and the half bar was measured at 180.
+    const bool sameTempo = (r.to - 1 - r.from) % 2 == 0;
+    EXPECT_EQ(PosDeltaForSamples(at[r.to], -half, List()), sameTempo ? -(1920 << 8) : -(640 << 8)) << r.to;
+  }
+}
+
 class CalibrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
