@@ -104,10 +104,20 @@ TEST_F(AsioDriversTest, TheNullDriversPartsArriveAtTheRateAndSizeChosen) {
       EXPECT_EQ(gSeen.halves[i], static_cast<long>(i % 2));
       EXPECT_EQ(gSeen.positions[i], i * static_cast<uint64_t>(r.frames));
     }
-    // The deadlines are absolute: late wake-ups do not add up.
-    const double seconds = std::chrono::duration<double>(gSeen.stamps[n - 1] - gSeen.stamps[0]).count();
-    const double want = static_cast<double>(n - 1) * static_cast<double>(r.frames) / r.rate;
-    EXPECT_NEAR(seconds, want, want * 0.05 + 0.02) << r.rate << " Hz, " << r.frames << " frames";
+    // The deadlines are absolute, so the period is the slope of the arrival
+    // times (one late wake-up under load moves it little).
+    double si = 0, st = 0, sii = 0, sit = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const double t = std::chrono::duration<double>(gSeen.stamps[i] - gSeen.stamps[0]).count();
+      si += static_cast<double>(i);
+      st += t;
+      sii += static_cast<double>(i) * static_cast<double>(i);
+      sit += static_cast<double>(i) * t;
+    }
+    const double dn = static_cast<double>(n);
+    const double period = (dn * sit - si * st) / (dn * sii - si * si);
+    const double want = static_cast<double>(r.frames) / r.rate;
+    EXPECT_NEAR(period, want, want * 0.05) << r.rate << " Hz, " << r.frames << " frames";
     AsioSamples pos{};
     AsioTimeStamp stamp{};
     d->getSamplePosition(&pos, &stamp);
