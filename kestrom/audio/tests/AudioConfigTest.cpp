@@ -212,6 +212,35 @@ TEST_F(AudioConfigTest, SendCapacityFollowsTheOpenDevice) {
   EXPECT_EQ(CheckAudioConfig(Block(9)), 0);
 }
 
+AudioConfigDevice gDevice;
+
+TEST_F(AudioConfigTest, SubRecordCapacitiesAreOneMoreThanUsedWhileTheDeviceOffersThem) {
+  struct Row {
+    int sends, inserts;        // the open device's counts
+    int usedSends, usedInserts;  // highest index + 1 present in the block
+    int sendCapacity, insertCapacity;
+  } rows[] = {
+      {0, 0, 0, 0, 0, 0}, {1, 2, 0, 0, 1, 1}, {2, 3, 0, 0, 2, 3}, {5, 4, 2, 3, 3, 4},
+      {2, 3, 2, 3, 2, 3},  // n below used + 1: used
+  };
+  for (const Row& r : rows) {
+    UpgradeAudioConfig(9);
+    Put16(Block(9) + ConfigField::Version, 2);
+    UpgradeAudioConfig(9);  // a fresh block
+    Put32(Block(9) + ConfigField::Capabilities, kCapDeviceSends | kCapDeviceInserts);
+    gDevice = AudioConfigDevice{true, r.sends, r.inserts};
+    AudioConfigDeviceHook() = [](int) { return gDevice; };
+    Add(kMonoTrack, 0, nullptr, 9);
+    if (r.usedSends) Add(kSendRec, r.usedSends - 1, Object(kMonoTrack, 0, 9), 9);
+    if (r.usedInserts) Add(kInsertRec, r.usedInserts - 1, Object(kMonoTrack, 0, 9), 9);
+    RecountAudioConfig(Block(9));
+    EXPECT_EQ(Block(9)[ConfigField::SubCapacities + 0], r.sendCapacity) << r.sends << "/" << r.usedSends;
+    EXPECT_EQ(Block(9)[ConfigField::SubCapacities + 1], r.insertCapacity) << r.inserts << "/" << r.usedInserts;
+    EXPECT_EQ(CheckAudioConfig(Block(9)), 0);
+    Alerts();
+  }
+}
+
 TEST_F(AudioConfigTest, DefaultRecordsCarryTheirNamesAndValues) {
   UpgradeAudioConfig(1);
   Put16(Block() + ConfigField::ClassCapacities + 2 * 1, 2);  // two mono inputs
