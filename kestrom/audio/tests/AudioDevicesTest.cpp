@@ -203,6 +203,38 @@ TEST_F(AudioDevicesTest, LaunchingOpensOneDeviceAtMostInTheOrderOneThenNine) {
   }
 }
 
+TEST_F(AudioDevicesTest, LaunchingReportsMissingBuffersAndMarksChangedPreferences) {
+  AudioDeviceServices().allocatePlayListBuffers = [] { return false; };
+  AudioDeviceServices().reportError = [](int32_t code) { gCalls.push_back("report " + std::to_string(code)); };
+  SetPrefsDriverWord(kPrefsLaunchDrivers, 2);
+  EXPECT_EQ(LaunchAudioDrivers(), -108);
+  EXPECT_EQ(gCalls, std::vector<std::string>{"report -108"});
+  AudioDeviceServices().allocatePlayListBuffers = nullptr;
+  AudioDeviceServices().markPrefsChanged = [] { gCalls.push_back("prefs changed"); };
+  struct Row {
+    uint32_t chosen, launch;
+    std::vector<std::string> calls;
+  } rows[] = {
+      {2, 0, {}},                                     // chosen but not launched: nothing asked, nothing changed
+      {2, 2, {"create 1"}},                           // the words stay as they were
+      {0, 512, {"create 9", "prefs changed"}},        // 512 joins the chosen word
+      {0, 0, {"ask for driver", "prefs changed"}},
+  };
+  for (const Row& r : rows) {
+    gCalls.clear();
+    SetPrefsDriverWord(kPrefsChosenDrivers, r.chosen);
+    SetPrefsDriverWord(kPrefsLaunchDrivers, r.launch);
+    LaunchAudioDrivers();
+    EXPECT_EQ(gCalls, r.calls) << r.chosen << "/" << r.launch;
+    ShutdownAudio();
+  }
+  // The active kind's automatic sync mode is resolved and stored.
+  SetPrefsDriverWord(kPrefsLaunchDrivers, 512);
+  PrefsBlock()[kPrefsSyncModes + 9] = 0;
+  LaunchAudioDrivers();
+  EXPECT_EQ(PrefsBlock()[kPrefsSyncModes + 9], 3);
+}
+
 TEST_F(AudioDevicesTest, OpeningTakesCapacitiesFeaturesAndFlagsWithinTheLimits) {
   gInfo = {{1, 30}, {2, 8}, {3, 8}, {49, 9}, {4, 6}, {9, 3}, {11, 0}, {10, 1}, {15, 5}, {7, 4},
            {23, 1}, {21, 1}, {38, 1}, {22, 7}, {5, 1}};
