@@ -127,6 +127,43 @@ TEST_F(AsioDriversTest, TheNullDriversPartsArriveAtTheRateAndSizeChosen) {
   }
 }
 
+TEST_F(AsioDriversTest, TheAlsaDriverSwitchesItsHalvesOnAnAlsaDevice) {
+  // ALSA's own "null" device takes every period; the driver must still
+  // switch the halves in turn and count the frames.
+  setenv("HOST_ASIO_ALSA", "null", 1);
+  IAsio* d = Create(CLSID_AsioAlsa);
+  ASSERT_NE(d, nullptr);
+  if (d->init(nullptr) != 1) {
+    d->Release();
+    unsetenv("HOST_ASIO_ALSA");
+    GTEST_SKIP() << "no ALSA null device";
+  }
+  gSeen.switches = 0;
+  gSeen.halves.clear();
+  gSeen.positions.clear();
+  gSeen.stamps.clear();
+  long in = -1, out = -1;
+  d->getChannels(&in, &out);
+  EXPECT_EQ(in, 0);
+  EXPECT_EQ(out, 2);
+  AsioBufferInfo infos[2] = {{0, 0, {}}, {0, 1, {}}};
+  AsioCallbacks callbacks{nullptr, nullptr, nullptr, OnSwitch};
+  ASSERT_EQ(d->createBuffers(infos, 2, 256, &callbacks), kAsioOk);
+  ASSERT_EQ(d->start(), kAsioOk);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (gSeen.switches < 20 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  d->stop();
+  ASSERT_GE(gSeen.halves.size(), 20u);
+  for (size_t i = 0; i < gSeen.halves.size(); ++i) {
+    EXPECT_EQ(gSeen.halves[i], static_cast<long>(i % 2));
+    EXPECT_EQ(gSeen.positions[i], i * 256u);
+  }
+  d->disposeBuffers();
+  d->Release();
+  unsetenv("HOST_ASIO_ALSA");
+}
+
 TEST_F(AsioDriversTest, TheTestDriverReportsItsScript) {
   host::TestAsioScript& s = host::TestAsioDriverScript();
   s = host::TestAsioScript{};
