@@ -286,6 +286,11 @@ void OpenFieldEntry(WindowRec* window, const RowView& rows, const RowField& f, i
   if (OpenInlineEdit(gEntry.text, static_cast<int>(sizeof gEntry.text) - 1, &r)) InlineEdit().completion = EntryDone;
 }
 
+std::string Trimmed(std::string t) {
+  t.erase(0, std::min(t.size(), t.find_first_not_of(' ')));
+  return t;
+}
+
 // The Num field of a note of a drum-mapped instrument: the popup of the
 // instrument's key names (the note and its name, 21 characters); the key
 // chosen becomes the note's pitch.
@@ -303,14 +308,13 @@ void KeyNamePopup(WindowClassRec* v, WindowRec* window, const RowView& rows, con
     for (int key = octave * 12; key < std::min(128, octave * 12 + 12); ++key) {
       std::string name;
       if (!MappedKeyName(instrument, key, &name)) name.clear();
-      char text[40];
-      std::snprintf(text, sizeof text, "%-4s = %s", NoteName(key).c_str(), name.c_str());
-      std::string t(text);
+      std::string t = Trimmed(NoteName(key)) + " = " + name;
       t = t.substr(0, 21);
+      while (!t.empty() && t.back() == ' ') t.pop_back();
       while (!t.empty() && t.back() == ' ') t.pop_back();
       AppendMenu(keys, MF_STRING | (key == old ? MF_CHECKED : 0), kFirstKey + static_cast<UINT>(key), t.c_str());
     }
-    std::string title = NoteName(octave * 12) + " ... " + NoteName(std::min(127, octave * 12 + 11));
+    const std::string title = Trimmed(NoteName(octave * 12)) + " ... " + Trimmed(NoteName(std::min(127, octave * 12 + 11)));
     AppendMenu(menu, MF_POPUP | (old / 12 == octave ? MF_CHECKED : 0), reinterpret_cast<UINT_PTR>(keys), title.c_str());
   }
   const int cw = std::max(1, static_cast<int>(Port().cellWidth));

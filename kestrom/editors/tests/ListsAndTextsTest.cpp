@@ -643,7 +643,7 @@ TEST_F(ListsTest, TheKeyNameOfADrumMappedNoteOpensThePopupOfTheInstrumentsKeys) 
   ASSERT_EQ(menus.size(), 1u);
   // An octave a submenu; the note's own is checked.
   ASSERT_EQ(menus[0].items.size(), 11u);
-  EXPECT_EQ(menus[0].items[3].text, NoteName(36) + " ... " + NoteName(47));
+  EXPECT_EQ(menus[0].items[3].text, "C1 ... B1");
   EXPECT_TRUE(menus[0].items[3].flags & MF_CHECKED);
   EXPECT_EQ(menus[0].chosen, 100u + 38);
   // The chosen key is the note's pitch, in one undo step.
