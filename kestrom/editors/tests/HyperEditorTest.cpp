@@ -605,6 +605,18 @@ TEST_F(HyperNamesAndSetsTest, NotesOfADrumMappedInstrumentTakeItsKeyNamesAndGive
   EXPECT_EQ(KeyName(36), "Deep Kick Wi");
   EXPECT_EQ(CountedName(DefinitionRecord(HyperSetBlock(0), 36 - 28) + DefField::Name), " Deep Kick With");
   EXPECT_TRUE(Alerts().empty());
+  // With a controller's definition selected too, its number names no key.
+  const int cc = InsertDefinition(0, kAppendDefinition, false);
+  ASSERT_GT(cc, 0);
+  SelectDefinition(HyperSetBlock(0), 36 - 28, false);
+  SelectDefinition(HyperSetBlock(0), cc - 2, true);
+  EXPECT_EQ(RenameDefinitions(0, seq_, "Big Kick"), 2);
+  EXPECT_EQ(DefinitionRecord(HyperSetBlock(0), cc - 2)[DefField::Data1], 7);
+  std::string seven;
+  ASSERT_TRUE(MappedKeyName(SeqTrackInstrument(seq_), 7, &seven));
+  EXPECT_EQ(seven, std::string(13, ' '));
+  EXPECT_EQ(KeyName(36), "Big Kick");
+  SelectDefinition(HyperSetBlock(0), 36 - 28, false);
   // A -1- edit of an automatically named definition takes the new key's name.
   ASSERT_EQ(RenameDefinitions(0, seq_, "Big Kick"), 1);
   EXPECT_EQ(EditDefinitionParameter(0, seq_, 7, 38), 1);
@@ -634,9 +646,15 @@ TEST_F(HyperNamesAndSetsTest, ASequenceKeepsTheSetChosenForIt) {
   // A number past the sets: the last one.
   Put16(GetSeq(seq_) + SeqField::HyperSet, 99);
   EXPECT_EQ(ViewHyperSet(v), other);
-  // Choosing a set stores it in the sequence and the view, with its zoom.
+  // Choosing a set stores it in the sequence and the view, with its zoom;
+  // the view then shows its own.
   ChooseSetNumber(v, 0);
   EXPECT_EQ(Get16(GetSeq(seq_) + SeqField::HyperSet), 0);
+  Put16(GetSeq(seq_) + SeqField::HyperSet, static_cast<uint16_t>(other));
+  EXPECT_EQ(ViewHyperSet(v), 0);
+  // A set that does not exist is not chosen.
+  ChooseSetNumber(v, 99);
+  EXPECT_EQ(v->editor.hyperSetNumber, 0);
   ChooseSetNumber(v, other);
   EXPECT_EQ(Get16(GetSeq(seq_) + SeqField::HyperSet), other);
   EXPECT_EQ(v->editor.hyperSetNumber, other);
