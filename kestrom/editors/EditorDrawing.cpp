@@ -26,6 +26,7 @@
 #include "kestrom/editors/LabelRows.h"
 #include "kestrom/shell/Positions.h"
 #include "kestrom/song/EventRows.h"
+#include "kestrom/song/Marquee.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/EventEditing.h"
 
@@ -102,6 +103,33 @@ void XorSolidPen() {
   Port().penStyle = PS_SOLID;
   PenColor(RGB(0, 0, 0));
   gXor.normalPen = true;
+}
+
+int TrackRubberBand(HWND window, POINT start, MarqueeDescription& d, int modifiers) {
+  RECT shown{start.x, start.y, start.x, start.y};
+  bool drawn = false;
+  auto draw = [&](const RECT& r) {
+    BeginXorDraw();
+    FrameRectOut(std::min(r.left, r.right), std::min(r.top, r.bottom), std::abs(r.right - r.left) + 1,
+                 std::abs(r.bottom - r.top) + 1);
+    EndXorDraw();
+  };
+  CaptureMouse(window);
+  d.track = [&](ZoomRect* rect) {
+    if (!StillDown()) return false;
+    const POINT p = GetMousePos();
+    if (drawn) draw(shown);
+    shown = RECT{start.x, start.y, p.x, p.y};
+    draw(shown);
+    drawn = true;
+    *rect = ZoomRect{std::min(start.x, p.x), std::min(start.y, p.y), std::max(start.x, p.x), std::max(start.y, p.y)};
+    RunPeriodicStep();
+    return true;
+  };
+  const int toggled = MarqueeSelect(d, nullptr, modifiers);
+  ReleaseMouse(window);
+  if (drawn) draw(shown);
+  return toggled;
 }
 
 // ---- Crosshair --------------------------------------------------------------------------

@@ -32,6 +32,12 @@ void EndXorDraw();
 // In XOR mode: the pen made solid (the arrange's object outlines).
 void XorSolidPen();
 
+// A rubber band from `start` while the button is down, drawn in XOR: the
+// objects of the description it touches are selected by the marquee rules
+// (Shift or the toggle key toggling). The number toggled.
+struct MarqueeDescription;
+int TrackRubberBand(HWND window, POINT start, MarqueeDescription& description, int modifiers);
+
 // ---- Crosshair ------------------------------------------------------------------------
 
 constexpr int kNoCrosshair = -32767;

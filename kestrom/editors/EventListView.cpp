@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/user/Menus.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/editors/ArrangeEditing.h"
@@ -28,6 +29,7 @@
 #include "kestrom/shell/Positions.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/shell/ValueFormat.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/EventRows.h"
@@ -284,6 +286,51 @@ void OpenFieldEntry(WindowRec* window, const RowView& rows, const RowField& f, i
   if (OpenInlineEdit(gEntry.text, static_cast<int>(sizeof gEntry.text) - 1, &r)) InlineEdit().completion = EntryDone;
 }
 
+std::string Trimmed(std::string t) {
+  t.erase(0, std::min(t.size(), t.find_first_not_of(' ')));
+  return t;
+}
+
+// The Num field of a note of a drum-mapped instrument: the popup of the
+// instrument's key names (the note and its name, 21 characters); the key
+// chosen becomes the note's pitch.
+void KeyNamePopup(WindowClassRec* v, WindowRec* window, const RowView& rows, const RowField& f, int x, int y,
+                  int rowHeight) {
+  uint8_t* song = CurrentSong();
+  if (!song || !f.event) return;
+  const int32_t instrument = SeqTrackInstrument(rows.object);
+  const int32_t old = RowFieldValue(rows, f);
+  // One submenu an octave: 128 rows would not fit on the screen.
+  HMENU menu = CreatePopupMenu();
+  constexpr UINT kFirstKey = 100;
+  for (int octave = 0; octave * 12 < 128; ++octave) {
+    HMENU keys = CreatePopupMenu();
+    for (int key = octave * 12; key < std::min(128, octave * 12 + 12); ++key) {
+      std::string name;
+      if (!MappedKeyName(instrument, key, &name)) name.clear();
+      std::string t = Trimmed(NoteName(key)) + " = " + name;
+      t = t.substr(0, 21);
+      while (!t.empty() && t.back() == ' ') t.pop_back();
+      while (!t.empty() && t.back() == ' ') t.pop_back();
+      AppendMenu(keys, MF_STRING | (key == old ? MF_CHECKED : 0), kFirstKey + static_cast<UINT>(key), t.c_str());
+    }
+    const std::string title = Trimmed(NoteName(octave * 12)) + " ... " + Trimmed(NoteName(std::min(127, octave * 12 + 11)));
+    AppendMenu(menu, MF_POPUP | (old / 12 == octave ? MF_CHECKED : 0), reinterpret_cast<UINT_PTR>(keys), title.c_str());
+  }
+  const int cw = std::max(1, static_cast<int>(Port().cellWidth));
+  POINT at{x + f.column * cw, y + rowHeight};
+  ClientToScreen(window->window, &at);
+  const ptrdiff_t offset = f.event - song;
+  const int modifiers = ModifierFlags();
+  WaitMouseUp();
+  const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, FrameWindow(), nullptr));
+  DestroyMenu(menu);
+  if (chosen < kFirstKey || chosen >= kFirstKey + 128 || CurrentSong() != song) return;
+  if (WindowRecFromHwnd(window->window) != window) return;
+  EventListFieldEdited(v, song + offset, static_cast<int>(f.kind),
+                       static_cast<int32_t>(chosen - kFirstKey), old, modifiers);
+}
+
 // A field held and dragged: the value follows the mouse, one step for every
 // 3 pixels up or down, as value changes of the selected events that share
 // one undo step.
@@ -386,7 +433,8 @@ int32_t ClickRows(WindowClassRec* v, WindowRec* window, const EventListGeometry&
   // A double click on a field types its value; a click selects the event.
   RowFieldEditor saved = RowFieldEditing();
   RowFieldEditing() = [&](RowView& rv, const RowField& f) {
-    if (clicks >= 2) OpenFieldEntry(window, rv, f, g.rowsX, rowY, g.rowHeight);
+    if (f.kind == RowFieldKind::KeyName) KeyNamePopup(v, window, rv, f, g.rowsX, rowY, g.rowHeight);
+    else if (clicks >= 2) OpenFieldEntry(window, rv, f, g.rowsX, rowY, g.rowHeight);
     else DragFieldValue(v, window, rv, f, y);
   };
   if (clicks < 2) ClickEventRow(rows, cell, x - g.rowsX, modifiers);

@@ -34,7 +34,10 @@
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
+#include "kestrom/song/EventRows.h"
+#include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/song/HyperSets.h"
+#include "kestrom/song/Marquee.h"
 #include "kestrom/song/Quantize.h"
 #include "kestrom/song/SeqTree.h"
 #include "kestrom/song/Selection.h"
@@ -189,7 +192,6 @@ void InitialiseView(EditorView* view) {
     e.vZoom = 25;  // a lane of 100 pixels
     return;
   }
-  if (e.hyperSetNumber < 0) e.hyperSetNumber = 0;
   if (uint8_t* set = SetOf(view)) e.vZoom = set[kDefinitionSize + SetField::Zoom];
 }
 
@@ -660,11 +662,43 @@ int DragDefinitionEvents(EditorView* view, HWND window, int lane, const uint8_t*
   return 1;
 }
 
+// A rubber band over the bars of every lane: the bars it touches are
+// selected (without Shift the others are deselected first).
+int RubberBandBars(EditorView* view, HWND window, int mods, const char* status) {
+  uint8_t* set = SetOf(view);
+  uint8_t* list = EventList(view);
+  if (!set || !list) return 0;
+  if (!(mods & kModShift)) DeselectEvents(list);
+  MarqueeDescription d;
+  for (uint8_t* e = FirstHead(list); e; e = NextEvent(e)) {
+    const int lane = DefinitionLaneOf(set, e);
+    BarBox b;
+    if (lane < 0 || !EventBarBox(view, window, lane, e, &b)) continue;
+    d.objects.push_back(MarqueeObject{e, ZoomRect{b.left, b.top, b.left + b.width, b.top + std::max(1, b.height)}});
+  }
+  Redraw(window);
+  UpdateWindow(window);
+  if (status) {
+    BeginStatusLine();
+    DrawStatusText(status, nullptr);
+  }
+  const int toggled = TrackRubberBand(window, gPress, d, mods & (kModToggle | kModRange));
+  if (status) EndStatusLine();
+  PostUpdateEx(1075, nullptr, SeqOf(view), nullptr, nullptr);
+  Redraw(window);
+  return toggled;
+}
+
 int ClickLane(EditorView* view, HWND window, int lane, int x, int y) {
   const int32_t seq = SeqOf(view);
   uint8_t* set = SetOf(view);
   if (!set || !ShowsEvents(view)) return 0;
   const int mods = ModifierFlags();
+  // Alt (or the zoom tool): the rubber band and nothing else.
+  if ((mods & kModAlt) || view->editor.tool == kZoomTool) {
+    RubberBandBars(view, window, mods, nullptr);
+    return 1;
+  }
   SelectDefinition(set, lane, false);
   PostUpdateEx(1041, nullptr, seq, nullptr, nullptr);
   const uint8_t tool = view->editor.tool;
@@ -683,6 +717,9 @@ int ClickLane(EditorView* view, HWND window, int lane, int x, int y) {
     const bool tempo = IsHyperTempoEvent(hit);
     if (!tempo && !(mods & kModAlt) && ((mods & kModControl) || ((mods & kModShift) && StillDown())))
       return DragDefinitionEvents(view, window, lane, def, hit, POINT{x, y});
+  } else if (tool == 0 && (mods & kModShift)) {
+    RubberBandBars(view, window, mods, "Select");
+    return 1;
   }
   bool inserted = false, cleared = false, changed = false;
   if (tool == 3) {
@@ -873,7 +910,7 @@ void ParamEntryDone() {
       break;
     case kEntryDefinitionName:
       if (!e.text[0] || !SetUndo(e.view, "Rename")) return;
-      RenameDefinitions(ViewHyperSet(e.view), e.text);
+      RenameDefinitions(ViewHyperSet(e.view), SeqOf(e.view), e.text);
       break;
     case kEntryRow: {
       int32_t value = 0;
@@ -1066,7 +1103,7 @@ int ScrollToDefinitionOf(EditorView* view, HWND window) {
     const int at = DefineEvent(ViewHyperSet(view), kAppendDefinition, first);
     if (at < 0) return 0;
     uint8_t* d = SetOf(view) + at * kDefinitionSize;
-    PutCountedName(d + DefField::Name, AutoNameDefinition(d, true).c_str());
+    PutCountedName(d + DefField::Name, AutoNameDefinition(d, SeqOf(view), true).c_str());
     MakeCurrentDefinition(SetOf(view));
     PostUpdateEx(133, nullptr, SeqOf(view), nullptr, nullptr);
     Redraw(window);
@@ -1136,17 +1173,24 @@ int FirstSelected(uint8_t* set) {
 }  // namespace
 
 int ViewHyperSet(EditorView* view) {
-  const int last = HyperSetCount();
-  int n = view ? view->editor.hyperSetNumber : 0;
-  if (n < 0) n = 0;
-  if (n > last) n = std::max(0, last);
-  if (view) view->editor.hyperSetNumber = static_cast<int16_t>(n);
-  return n;
+  const int last = std::max(0, HyperSetCount());
+  if (!view) return 0;
+  if (view->editor.hyperSetNumber >= 0) {
+    // A number past the sets there are: the last one.
+    if (view->editor.hyperSetNumber > last) view->editor.hyperSetNumber = static_cast<int16_t>(last);
+    return view->editor.hyperSetNumber;
+  }
+  // Negative: the sequence's own set.
+  const int32_t seq = SeqOf(view);
+  const int own = SeqUsable(seq) ? Get16(GetSeq(seq) + SeqField::HyperSet) : 0;
+  return std::clamp(own, 0, last);
 }
 
 void ChooseSetNumber(EditorView* view, int set) {
   if (!view || !HyperSetBlock(set)) return;
   view->editor.hyperSetNumber = static_cast<int16_t>(set);
+  const int32_t seq = SeqOf(view);
+  if (SeqUsable(seq) && !TempoView(view)) Put16(GetSeq(seq) + SeqField::HyperSet, static_cast<uint16_t>(set));
   view->editor.vZoom = HyperSetBlock(set)[kDefinitionSize + SetField::Zoom];
   view->editor.vScroll = 0;
 }
@@ -1256,13 +1300,18 @@ std::string FieldName(std::string text) {
 }
 }  // namespace
 
-std::string AutoNameDefinition(const uint8_t* def, bool force) {
+std::string AutoNameDefinition(const uint8_t* def, int32_t sequence, bool force) {
   const int status = def[DefField::Status] & 0xF0;
   const int one = def[DefField::Data1];
   switch (status) {
-    case kStatusNote:
-      if (!(one & kAllBit)) return FieldName(NoteName(one));
-      break;
+    case kStatusNote: {
+      if (one & kAllBit) break;
+      // A drum-mapped instrument names its keys.
+      std::string key;
+      if (MappedKeyName(SeqTrackInstrument(sequence), one, &key) && FieldName(key.substr(0, 12)) != " ")
+        return FieldName(key.substr(0, 12));
+      return FieldName(NoteName(one));
+    }
     case 0xB0:
       if (!(one & kAllBit)) return FieldName(ControllerName(one));
       break;
@@ -1375,7 +1424,7 @@ int EditDefinitionParameter(int set, int32_t sequence, int row, int32_t value) {
   for (int i = 0; i < DefinitionCount(block); ++i) {
     uint8_t* d = DefinitionRecord(block, i);
     if (!d[DefField::Selected]) continue;
-    const std::string automatic = AutoNameDefinition(d, true);
+    const std::string automatic = AutoNameDefinition(d, sequence, true);
     const bool autoNamed = CountedName(d + DefField::Name) == automatic;
     const int32_t delay = Get16(d + DefField::Delay);
     uint8_t before[kDefinitionSize];
@@ -1409,23 +1458,35 @@ int EditDefinitionParameter(int set, int32_t sequence, int row, int32_t value) {
       block = HyperSetBlock(set);
       d = DefinitionRecord(block, i);
     }
-    if (offset == DefField::Data1 && autoNamed) PutCountedName(d + DefField::Name, AutoNameDefinition(d, true).c_str());
+    if (offset == DefField::Data1 && autoNamed)
+      PutCountedName(d + DefField::Name, AutoNameDefinition(d, sequence, true).c_str());
   }
   if (moved) DeselectEvents(ObjectEvents(GetSeq(sequence)));
   MakeCurrentDefinition(block);
   return changed;
 }
 
-int RenameDefinitions(int set, const char* name) {
+int RenameDefinitions(int set, int32_t sequence, const char* name) {
   uint8_t* block = HyperSetBlock(set);
   if (!block) return 0;
   const std::string n = FieldName(name);
+  const int32_t instrument = SeqTrackInstrument(sequence);
+  uint8_t* object = instrument >= 0 ? EnvObjectOf(Song(), instrument & 0x7FFC) : nullptr;
+  bool illegal = instrument >= 0 && !object;
   int renamed = 0;
   for (int i = 0; i < DefinitionCount(block); ++i) {
     uint8_t* d = DefinitionRecord(block, i);
     if (!d[DefField::Selected]) continue;
     PutCountedName(d + DefField::Name, n.c_str());
     ++renamed;
+    // A note of a drum-mapped instrument: the instrument's key takes the name.
+    if ((d[DefField::Status] & 0xF0) != kStatusNote || (d[DefField::Data1] & kAllBit)) continue;
+    if (illegal) {
+      AlertBox(1, "[1][Illegal Instrument number][Exit]");
+      illegal = false;
+      object = nullptr;
+    }
+    if (object) SetMappedKeyName(instrument, d[DefField::Data1], n.substr(1));
   }
   MakeCurrentDefinition(block);
   return renamed;

@@ -63,10 +63,11 @@ int ClearHiHatGroup(int32_t sequence, uint8_t* set, int lane, int32_t position, 
 // `def` flips; the first selected becomes the current one.
 void SelectDefinition(uint8_t* set, int def, bool toggle);
 
-// The automatic name of a definition: the note's name, the controller's
-// standard name, " Program", " Pressure", " PitchBend", else (with force)
-// " New Definition"; empty when it has none.
-std::string AutoNameDefinition(const uint8_t* def, bool force);
+// The automatic name of a definition: the key name of the sequence's
+// instrument when that is drum-mapped, else the note's name; the
+// controller's standard name, " Program", " Pressure", " PitchBend", else
+// (with force) " New Definition"; empty when it has none.
+std::string AutoNameDefinition(const uint8_t* def, int32_t sequence, bool force);
 // The parameter box's rows: Grid, Penwidth, Style, Delay, Length, Status,
 // Cha, -1- (field offsets of a definition).
 constexpr int kDefinitionRows = 8;
@@ -85,8 +86,9 @@ bool ParseDefinitionRow(int row, const char* text, int32_t* value);
 // definition follows. The number of definitions changed.
 int EditDefinitionParameter(int set, int32_t sequence, int row, int32_t value);
 // The name (at most 14 characters after a leading blank) given to every
-// selected definition, or to the set.
-int RenameDefinitions(int set, const char* name);
+// selected definition (a note's also to the key of the sequence's
+// drum-mapped instrument), or to the set.
+int RenameDefinitions(int set, int32_t sequence, const char* name);
 void RenameHyperSet(int set, const char* name);
 
 // The commands of the Drum menu (0x100 asks whether enabled).

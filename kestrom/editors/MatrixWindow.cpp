@@ -636,30 +636,7 @@ int RubberBand(EditorView* view, HWND window, int modifiers) {
     if (!MatrixNoteBox(view, window, e, &b)) continue;
     d.objects.push_back(MarqueeObject{e, ZoomRect{b.left, b.top, b.left + b.width, b.top + b.height}});
   }
-  const POINT start = PressPoint();
-  RECT shown{start.x, start.y, start.x, start.y};
-  bool drawn = false;
-  auto draw = [&](const RECT& r) {
-    BeginXorDraw();
-    FrameRectOut(std::min(r.left, r.right), std::min(r.top, r.bottom), std::abs(r.right - r.left) + 1,
-                 std::abs(r.bottom - r.top) + 1);
-    EndXorDraw();
-  };
-  CaptureMouse(window);
-  d.track = [&](ZoomRect* rect) {
-    if (!StillDown()) return false;
-    const POINT p = GetMousePos();
-    if (drawn) draw(shown);
-    shown = RECT{start.x, start.y, p.x, p.y};
-    draw(shown);
-    drawn = true;
-    *rect = ZoomRect{std::min(start.x, p.x), std::min(start.y, p.y), std::max(start.x, p.x), std::max(start.y, p.y)};
-    RunPeriodicStep();
-    return true;
-  };
-  const int toggled = MarqueeSelect(d, nullptr, modifiers);
-  ReleaseMouse(window);
-  if (drawn) draw(shown);
+  const int toggled = TrackRubberBand(window, PressPoint(), d, modifiers);
   PostUpdateEx(1075, nullptr, SeqOf(view), nullptr, nullptr);
   Redraw(window);
   return toggled;

@@ -269,17 +269,6 @@ std::string LengthOrEnd(const RowView& v, const uint8_t* e) {
   return ShowsEndPositions(v) ? PositionText((Get32(e) & ~0xFF) + length) : LengthText(length);
 }
 
-// The key name of a drum-mapped instrument (type 5): 13 characters, or
-// none when the table entry lies past the object.
-bool MappedKeyName(int32_t instrument, int key, std::string* out) {
-  uint8_t* o = Env(instrument);
-  if (!o || o[EnvField::Type] != 5) return false;
-  const int32_t at = kMappedKeyNames + 32 * (key & 0x7F);
-  if (at + 13 > ObjectSize(o)) return false;
-  *out = Fit(NameAt(o + at, 13, o + ObjectSize(o)), 13);
-  return true;
-}
-
 std::string ProgramNameText(const RowView& v, const uint8_t* e) {
   const int program = e[4] & 0x7F;
   const int32_t instrument = SeqTrackInstrument(v.object);
@@ -335,6 +324,28 @@ void ContinuationRow(RowView& v, Row& r, uint8_t* cell) {
 }
 
 }  // namespace
+
+// The key name of a drum-mapped instrument (type 5): 13 characters, or
+// none when the table entry lies past the object.
+bool MappedKeyName(int32_t instrument, int key, std::string* out) {
+  uint8_t* o = Env(instrument);
+  if (!o || o[EnvField::Type] != 5) return false;
+  const int32_t at = kMappedKeyNames + 32 * (key & 0x7F);
+  if (at + 13 > ObjectSize(o)) return false;
+  *out = Fit(NameAt(o + at, 13, o + ObjectSize(o)), 13);
+  return true;
+}
+
+bool SetMappedKeyName(int32_t instrument, int key, const std::string& name) {
+  uint8_t* o = Env(instrument);
+  if (!o || o[EnvField::Type] != 5) return false;
+  const int32_t at = kMappedKeyNames + 32 * (key & 0x7F);
+  if (at + 13 > ObjectSize(o)) return false;
+  std::memset(o + at, 0, 13);
+  std::memcpy(o + at, name.data(), std::min<size_t>(name.size(), 12));
+  return true;
+}
+
 
 const char* const kMidiManufacturers[128] = {
     nullptr,        "Sequential",   "IDP",          "Oct-Plateau",  "Moog",         "Passport",     "Lexicon",

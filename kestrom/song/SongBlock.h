@@ -140,6 +140,7 @@ enum : int {
   CreationTrack = 130,
   Parent = 134,
   StartOffset = 138,
+  HyperSet = 146,  // int16: the hyper set the sequence's hyper editors show
 };
 }  // namespace SeqField
 

@@ -8,12 +8,16 @@
 
 #include "kestrom/editors/EditorView.h"
 #include "kestrom/editors/HyperConvert.h"
+#include "kestrom/editors/EditorDrawing.h"
 #include "kestrom/editors/HyperWindow.h"
+#include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/platform/ProgramMenus.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/shell/ValueFormat.h"
 #include "kestrom/song/EventEditing.h"
+#include "kestrom/song/EventRows.h"
+#include "kestrom/engine/Environment.h"
 #include "kestrom/song/HyperSets.h"
 #include "kestrom/song/Selection.h"
 
@@ -339,11 +343,11 @@ TEST_F(HyperEditorTest, AnEditGoesToEverySelectedDefinitionAndADelayMovesItsEven
   const std::string kept = CountedName(DefinitionRecord(HyperSetBlock(0), 37 - 28) + DefField::Name);
   EditDefinitionParameter(0, seq_, 7, 61);
   EXPECT_EQ(CountedName(DefinitionRecord(HyperSetBlock(0), 37 - 28) + DefField::Name), kept);
-  ASSERT_EQ(RenameDefinitions(0, AutoNameDefinition(DefinitionRecord(HyperSetBlock(0), 37 - 28), true).c_str()), 1);
+  ASSERT_EQ(RenameDefinitions(0, seq_, AutoNameDefinition(DefinitionRecord(HyperSetBlock(0), 37 - 28), seq_, true).c_str()), 1);
   EditDefinitionParameter(0, seq_, 7, 62);
   uint8_t* d = DefinitionRecord(HyperSetBlock(0), 37 - 28);
-  EXPECT_EQ(CountedName(d + DefField::Name), AutoNameDefinition(d, true));
-  EXPECT_EQ(CountedName(HyperSetBlock(0) + DefField::Name), AutoNameDefinition(d, true));
+  EXPECT_EQ(CountedName(d + DefField::Name), AutoNameDefinition(d, seq_, true));
+  EXPECT_EQ(CountedName(HyperSetBlock(0) + DefField::Name), AutoNameDefinition(d, seq_, true));
 }
 
 TEST_F(HyperEditorTest, AutomaticNamesAndRenaming) {
@@ -361,13 +365,13 @@ TEST_F(HyperEditorTest, AutomaticNamesAndRenaming) {
   for (auto [status, one, want] : names) {
     d[DefField::Status] = status;
     d[DefField::Data1] = one;
-    EXPECT_EQ(AutoNameDefinition(d.data(), true), want) << int{status};
+    EXPECT_EQ(AutoNameDefinition(d.data(), seq_, true), want) << int{status};
   }
   d[DefField::Status] = 0xA0;
-  EXPECT_EQ(AutoNameDefinition(d.data(), false), "");
+  EXPECT_EQ(AutoNameDefinition(d.data(), seq_, false), "");
   SelectDefinition(HyperSetBlock(0), 3, false);
   SelectDefinition(HyperSetBlock(0), 4, true);
-  EXPECT_EQ(RenameDefinitions(0, "  A rather long drum name"), 2);
+  EXPECT_EQ(RenameDefinitions(0, seq_, "  A rather long drum name"), 2);
   EXPECT_EQ(CountedName(DefinitionRecord(HyperSetBlock(0), 3) + DefField::Name), " A rather long ");
   EXPECT_EQ(CountedName(DefinitionRecord(HyperSetBlock(0), 4) + DefField::Name), " A rather long ");
   EXPECT_EQ(CountedName(HyperSetBlock(0) + DefField::Name), " A rather long ");
@@ -393,7 +397,7 @@ TEST_F(HyperEditorTest, WithAutoDefineAnEventSelectedElsewhereGetsADefinition) {
   EXPECT_EQ(d[DefField::Data1], 10);
   EXPECT_EQ(d[DefField::Value], 192);
   EXPECT_EQ(d[DefField::Selected], 1);
-  EXPECT_EQ(CountedName(d + DefField::Name), AutoNameDefinition(d, true));
+  EXPECT_EQ(CountedName(d + DefField::Name), AutoNameDefinition(d, seq_, true));
   EXPECT_EQ(DefinitionLaneOf(set, FirstHead(ObjectEvents(GetSeq(seq_)))), 60);
   // A pitch bend's definition takes all its values.
   Add(480, 0xE0, 0, 64)[5] |= 0x80;
@@ -544,6 +548,169 @@ TEST_F(HyperEditorTest, TheTempoGraphicEditorDrawsTempoEventsIntoTheTempoList) {
   MenuObject* menus = ProgramWindowMenus(kTempoGraphicClass);
   EXPECT_NE(menus, nullptr);
   EXPECT_NE(menus, ProgramWindowMenus(kHyperClass));
+}
+
+}  // namespace
+
+namespace {
+
+class HyperNamesAndSetsTest : public HyperEditorTest {
+ protected:
+  // A drum-mapped instrument the sequence's launch plays, with key names.
+  int32_t MapInstrument() {
+    const int size = 92 + 32 * 128;
+    uint8_t* entry = NewEnvObject(5, -1, -1, size);
+    EXPECT_NE(entry, nullptr);
+    if (!entry) return -1;
+    uint8_t* o = EnvObjectOf(entry);
+    const int32_t number = FindTableEntry(kEnvTable, o);
+    EXPECT_GE(GetU16(o), size);
+    std::memset(o + 88, 0, 32 * 128);  // no key named yet
+    std::memcpy(o + 92 + 32 * 36, "Big Kick", 9);
+    std::memcpy(o + 92 + 32 * 38, "Snare Rim Sh", 13);
+    PlayedBy(number);
+    return number;
+  }
+  void PlayedBy(int32_t instrument) {
+    uint8_t* launch = FindLaunchEvent(ObjectEvents(GetSeq(kRootFolder)), seq_);
+    ASSERT_NE(launch, nullptr);
+    Put16(launch + 16, static_cast<uint16_t>(instrument));
+    Put32(GetSeq(seq_) + SeqField::Parent, kRootFolder);
+  }
+  std::string KeyName(int key) {
+    std::string t;
+    EXPECT_TRUE(MappedKeyName(SeqTrackInstrument(seq_), key, &t));
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+  }
+};
+
+TEST_F(HyperNamesAndSetsTest, NotesOfADrumMappedInstrumentTakeItsKeyNamesAndGiveThemNames) {
+  ASSERT_GT(MapInstrument(), 0);
+  auto d = Kick();
+  const std::tuple<int, std::string> names[] = {
+      {36, " Big Kick"}, {38, " Snare Rim Sh"}, {40, ""},  // an unnamed key: the note's name
+  };
+  for (auto [key, want] : names) {
+    d[DefField::Data1] = static_cast<uint8_t>(key);
+    std::string note = NoteName(key);
+    note.erase(0, note.find_first_not_of(' '));
+    EXPECT_EQ(AutoNameDefinition(d.data(), seq_, true), want.empty() ? " " + note : want) << key;
+  }
+  // Renaming a note's definition names the instrument's key (12 characters);
+  // a controller's definition leaves the keys alone.
+  uint8_t* set = HyperSetBlock(0);
+  SelectDefinition(set, 36 - 28, false);
+  EXPECT_EQ(RenameDefinitions(0, seq_, "Deep Kick With Click"), 1);
+  EXPECT_EQ(KeyName(36), "Deep Kick Wi");
+  EXPECT_EQ(CountedName(DefinitionRecord(HyperSetBlock(0), 36 - 28) + DefField::Name), " Deep Kick With");
+  EXPECT_TRUE(Alerts().empty());
+  // With a controller's definition selected too, its number names no key.
+  const int cc = InsertDefinition(0, kAppendDefinition, false);
+  ASSERT_GT(cc, 0);
+  SelectDefinition(HyperSetBlock(0), 36 - 28, false);
+  SelectDefinition(HyperSetBlock(0), cc - 2, true);
+  EXPECT_EQ(RenameDefinitions(0, seq_, "Big Kick"), 2);
+  EXPECT_EQ(DefinitionRecord(HyperSetBlock(0), cc - 2)[DefField::Data1], 7);
+  std::string seven;
+  ASSERT_TRUE(MappedKeyName(SeqTrackInstrument(seq_), 7, &seven));
+  EXPECT_EQ(seven, std::string(13, ' '));
+  EXPECT_EQ(KeyName(36), "Big Kick");
+  SelectDefinition(HyperSetBlock(0), 36 - 28, false);
+  // A -1- edit of an automatically named definition takes the new key's name.
+  ASSERT_EQ(RenameDefinitions(0, seq_, "Big Kick"), 1);
+  EXPECT_EQ(EditDefinitionParameter(0, seq_, 7, 38), 1);
+  EXPECT_EQ(CountedName(DefinitionRecord(HyperSetBlock(0), 36 - 28) + DefField::Name), " Snare Rim Sh");
+}
+
+TEST_F(HyperNamesAndSetsTest, AnInstrumentNumberThatNamesNoObjectIsAnIllegalInstrument) {
+  PlayedBy(4000);
+  SelectDefinition(HyperSetBlock(0), 36 - 28, false);
+  EXPECT_EQ(RenameDefinitions(0, seq_, "Kick"), 1);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][Illegal Instrument number][Exit]"});
+  EXPECT_EQ(CountedName(DefinitionRecord(HyperSetBlock(0), 36 - 28) + DefField::Name), " Kick");
+}
+
+TEST_F(HyperNamesAndSetsTest, ASequenceKeepsTheSetChosenForIt) {
+  const int other = NewHyperSet(true);
+  ASSERT_GT(other, 0);
+  HyperSetBlock(other)[kDefinitionSize + SetField::Zoom] = 7;
+  WindowRec* h = OpenHyper();
+  ASSERT_NE(h, nullptr);
+  EditorView* v = WindowView(h);
+  // A new window shows its sequence's own set.
+  EXPECT_EQ(v->editor.hyperSetNumber, -1);
+  EXPECT_EQ(ViewHyperSet(v), 0);
+  Put16(GetSeq(seq_) + SeqField::HyperSet, static_cast<uint16_t>(other));
+  EXPECT_EQ(ViewHyperSet(v), other);
+  // A number past the sets: the last one.
+  Put16(GetSeq(seq_) + SeqField::HyperSet, 99);
+  EXPECT_EQ(ViewHyperSet(v), other);
+  // Choosing a set stores it in the sequence and the view, with its zoom;
+  // the view then shows its own.
+  ChooseSetNumber(v, 0);
+  EXPECT_EQ(Get16(GetSeq(seq_) + SeqField::HyperSet), 0);
+  Put16(GetSeq(seq_) + SeqField::HyperSet, static_cast<uint16_t>(other));
+  EXPECT_EQ(ViewHyperSet(v), 0);
+  // A set that does not exist is not chosen.
+  ChooseSetNumber(v, 99);
+  EXPECT_EQ(v->editor.hyperSetNumber, 0);
+  ChooseSetNumber(v, other);
+  EXPECT_EQ(Get16(GetSeq(seq_) + SeqField::HyperSet), other);
+  EXPECT_EQ(v->editor.hyperSetNumber, other);
+  EXPECT_EQ(v->editor.vZoom, 7);
+  // Another window opened on the sequence shows the sequence's set.
+  CloseProgramWindow(h);
+  Step();
+  WindowRec* again = OpenWindowByClass(kHyperClassWord, seq_);
+  ASSERT_NE(again, nullptr);
+  Step();
+  EXPECT_EQ(ViewHyperSet(WindowView(again)), other);
+  EXPECT_EQ(WindowView(again)->editor.vZoom, 7);
+}
+
+TEST_F(HyperNamesAndSetsTest, TheRubberBandSelectsTheBarsItTouches) {
+  // Kick at 480 and 960, snare at 480; the pointer on the left button.
+  const struct {
+    const char* what;
+    int16_t modifiers;
+    uint8_t tool;
+    bool kickSelectedBefore;
+    int fromTicks, toTicks;  // from the kick lane's top to the snare lane's bottom
+    std::vector<bool> selected;  // kick 480, snare 480, kick 960
+  } cases[] = {
+      {"Alt over the first step", kModAlt, 0, false, 400, 560, {true, true, false}},
+      {"Alt with the pencil draws nothing", kModAlt, 14, false, 400, 1040, {true, true, true}},
+      {"Shift with the pointer off the bars", kModShift, 0, false, 700, 1040, {false, false, true}},
+      {"Shift keeps the selection", kModShift, 0, true, 700, 1040, {true, false, true}},
+      {"Alt without Shift starts afresh", kModAlt, 0, true, 900, 1040, {false, false, true}},
+  };
+  for (const auto& c : cases) {
+    DeselectEvents(ObjectEvents(GetSeq(seq_)));
+    CompactEvents(kSeqTable, seq_, false);
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(seq_))); e; e = NextEvent(e)) ClearEvent(e);
+    CompactEvents(kSeqTable, seq_, false);
+    Add(480, kStatusNote, 36, 100);
+    Add(480, kStatusNote, 38, 100);
+    Add(960, kStatusNote, 36, 100);
+    if (c.kickSelectedBefore) FirstHead(ObjectEvents(GetSeq(seq_)))[5] |= 0x80;
+    WindowRec* h = OpenHyper();
+    ASSERT_NE(h, nullptr);
+    EditorView* v = WindowView(h);
+    v->editor.leftTool = c.tool;
+    PressedToolSlot(v) = c.tool;
+    const int top = LaneTop(v, h->window, 36 - 28) + 2;
+    const int bottom = LaneTop(v, h->window, 38 - 28) + 56;
+    Drag(h, {{X(h, c.fromTicks), top}, {X(h, (c.fromTicks + c.toTicks) / 2), bottom}, {X(h, c.toTicks), bottom}},
+         c.modifiers);
+    std::vector<bool> selected;
+    for (const Ev& e : Events()) selected.push_back(e.selected);
+    // Events() lists by position: kick 480, snare 480, kick 960.
+    EXPECT_EQ(selected, c.selected) << c.what;
+    EXPECT_EQ(Events().size(), 3u) << c.what;
+    CloseProgramWindow(h);
+    Step();
+  }
 }
 
 }  // namespace

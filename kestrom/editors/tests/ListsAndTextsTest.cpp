@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/user/Menus.h"
+#include "host/user/Scripted.h"
 #include "kestrom/editors/EditorView.h"
 #include "kestrom/editors/EventListView.h"
 #include "kestrom/editors/ParamBoxView.h"
@@ -15,11 +17,13 @@
 #include "kestrom/editors/tests/ArrangeTestSupport.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
+#include "kestrom/engine/Environment.h"
 #include "kestrom/platform/RichText.h"
 #include "kestrom/shell/InlineEntry.h"
 #include "kestrom/platform/TextEdit.h"
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/EventRows.h"
+#include "kestrom/shell/ValueFormat.h"
 #include "kestrom/song/Tempo.h"
 #include "kestrom/song/ValueChange.h"
 
@@ -609,6 +613,49 @@ TEST_F(ListsTest, TheToolBoxChoosesTheToolAClickOnARowUses) {
   SetWindowText(InlineEdit().edit, "Verse");
   CloseInlineEdit();
   EXPECT_STREQ(reinterpret_cast<const char*>(GetSeq(a) + SeqField::Name), "Verse");
+}
+
+TEST_F(ListsTest, TheKeyNameOfADrumMappedNoteOpensThePopupOfTheInstrumentsKeys) {
+  const int32_t seq = NoteSequence({{36, 90}});
+  // The track's instrument: a drum-mapped one with two named keys.
+  uint8_t* entry = NewEnvObject(5, -1, -1, 92 + 32 * 128);
+  ASSERT_NE(entry, nullptr);
+  uint8_t* o = EnvObjectOf(entry);
+  const int32_t mapped = FindTableEntry(kEnvTable, o);
+  std::memset(o + 88, 0, 32 * 128);  // no key named yet
+  std::memcpy(o + 92 + 32 * 36, "Big Kick", 9);
+  std::memcpy(o + 92 + 32 * 38, "Snare", 6);
+  uint8_t* launch = FindLaunchEvent(ObjectEvents(GetSeq(kRootFolder)), seq);
+  ASSERT_NE(launch, nullptr);
+  Put16(launch + 16, mapped);
+  WindowClassRec* v = ListView(seq);
+  ASSERT_NE(v, nullptr);
+  WindowRec* w = WindowOfView(v);
+  const EventListGeometry g = EventListLayout(v);
+  const int row = EventListRowOf(v, Events(seq)[0]);
+  const int y = g.top + row * g.rowHeight - v->editor.vScroll + g.rowHeight / 2;
+  TextFont(2);  // the list font: its character cells place the fields
+  const int cw = Port().cellWidth;
+  host::test::TakeMenuRecords();
+  host::test::PushMenuAnswer(100 + 38);
+  Click(w, {g.rowsX + 17 * cw, y});
+  const std::vector<host::test::MenuRecord> menus = host::test::TakeMenuRecords();
+  ASSERT_EQ(menus.size(), 1u);
+  // An octave a submenu; the note's own is checked.
+  ASSERT_EQ(menus[0].items.size(), 11u);
+  EXPECT_EQ(menus[0].items[3].text, "C1 ... B1");
+  EXPECT_TRUE(menus[0].items[3].flags & MF_CHECKED);
+  EXPECT_EQ(menus[0].chosen, 100u + 38);
+  // The chosen key is the note's pitch, in one undo step.
+  EXPECT_EQ(EventData1(Events(seq)[0]), 38);
+  EXPECT_STREQ(UndoLabel(), "Value Change");
+  PerformUndo();
+  EXPECT_EQ(EventData1(Events(seq)[0]), 36);
+  // Closed without a choice: nothing changes.
+  host::test::PushMenuAnswer(0);
+  Click(w, {g.rowsX + 17 * cw, y});
+  EXPECT_EQ(EventData1(Events(seq)[0]), 36);
+  EXPECT_EQ(host::test::TakeMenuRecords().size(), 1u);
 }
 
 TEST_F(ListsTest, ShiftControlSetsTheTypedValueOnAllSelectedEvents) {

@@ -5,8 +5,11 @@
 # of the full lane height in the first lane of the GM drum kit. The Line
 # button of the tool box is clicked; a press at the first bar's top and a
 # click at the fourth bar a quarter of the lane height above the lane's
-# bottom draw the line, and the bars show the velocities along it. The song
-# saved then holds those velocities, as the sequencer's own loader reads it
+# bottom draw the line, and the bars show the velocities along it. With the
+# pointer tool again, a rubber band dragged with Shift from between the
+# second and third bar over the last two takes those two out of the
+# selection. The song saved then holds those velocities and the first two
+# notes selected, as the sequencer's own loader reads it
 # (tests/tools/SongNotes.cpp).
 # Every step waits for what it checks on the screen, with a deadline.
 # Screenshots stay in $KESTROM_SHOTS when that is set.
@@ -113,6 +116,22 @@ heights() { awk '{print $2, $5 - $3 + 1}' "$work/bars.txt" | sort -n | awk '{pri
 await "the line did not set the velocities along it" '[[ "$(heights)" == "28 20 13 6 " ]]' drawn
 echo "drawn: bars of $(heights)pixels"
 
+# The pointer again; Shift and a rubber band from between the second and
+# third bar, over the lane, past the fourth: those two leave the selection.
+xdo "$frame" mousemove $((pl + 20)) $((pt + 5)) click 1
+await "the pointer did not become the pressed tool again" 'button_at $pl $pt' pointer
+read -r -a b1 < <(awk '{print $2, $3, $4, $5}' "$work/bars.txt" | sort -n | sed -n 2p)
+read -r -a b2 < <(awk '{print $2, $3, $4, $5}' "$work/bars.txt" | sort -n | sed -n 3p)
+between=$(((b1[2] + b2[0]) / 2))
+xdo "$frame" mousemove "$between" $((lane_bottom - 27)) keydown shift mousedown 1
+xdo "$frame" mousemove $(((between + x3) / 2)) $((lane_bottom - 10))
+xdo "$frame" mousemove $((x3 + 12)) $((lane_bottom - 1))
+xdo "$frame" mouseup 1 keyup shift
+two_red() { [[ $(wc -l <"$work/bars.txt") -eq 2 && $(wc -l <"$work/blue.txt") -ge 2 ]]; }
+await "the rubber band did not take the last two bars out of the selection" \
+  'two_red && [[ "$(heights)" == "28 20 " ]]' banded
+echo "banded: the selected bars are $(heights)pixels high"
+
 # File > Save As.
 song="$work/line.MSP"
 xdo "$frame" mousemove --window "$frame" 15 9 click 1
@@ -135,6 +154,9 @@ expect "note Drums tick 960 pitch 28 velocity 95 length 480"
 expect "note Drums tick 1920 pitch 28 velocity 63 length 480"
 expect "note Drums tick 2880 pitch 28 velocity 31 length 480"
 [[ $(grep -c '^note ' "$work/notes.txt") -eq 4 ]] || fail "the saved song holds other notes than the four"
+expect "selected Drums tick 0 pitch 28"
+expect "selected Drums tick 960 pitch 28"
+[[ $(grep -c '^selected ' "$work/notes.txt") -eq 2 ]] || fail "the saved song holds other notes selected than the first two"
 
 xkey "$frame" alt+F4
 box=$(second_window "$frame")

@@ -1,7 +1,8 @@
 // Prints the notes of a song file's root-folder sequences as the sequencer
 // reads it (its own document open and song loader, headless): one line per
 // note "note NAME tick T pitch P velocity V length L", ticks from bar 1 in
-// song time at 960 a quarter, and the song's first tempo as "tempo BPM".
+// song time at 960 a quarter, then "selected NAME tick T pitch P" when the
+// note is selected, and the song's first tempo as "tempo BPM".
 // With a second argument, writes the same notes and tempo as a Standard
 // MIDI File (format 1, 960 ticks a quarter, a track per sequence) there.
 // Exits 2 when the file does not open as a song.
@@ -21,6 +22,7 @@
 #include "kestrom/shell/Positions.h"
 #include "kestrom/shell/SongDocuments.h"
 #include "kestrom/song/EventCells.h"
+#include "kestrom/song/Selection.h"
 #include "kestrom/song/SeqTree.h"
 #include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/SongBlock.h"
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
       tracks[name].push_back(note);
       std::printf("note %s tick %d pitch %d velocity %d length %d\n", name.c_str(), note.tick, note.pitch,
                   note.velocity, note.length);
+      if (IsSelected(n)) std::printf("selected %s tick %d pitch %d\n", name.c_str(), note.tick, note.pitch);
     }
   }
   if (argc == 3 && !WriteSmf(argv[2], tempo, tracks)) {

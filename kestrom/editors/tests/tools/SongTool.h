@@ -18,8 +18,9 @@
 namespace songtool {
 
 // The song of `path` as the sequencer's current song; null (with the reason
-// on stderr) when the file does not open as a song.
-inline uint8_t* OpenSong(const char* path) {
+// on stderr) when the file does not open as a song. Its document in `opened`
+// when asked.
+inline uint8_t* OpenSong(const char* path, Handle* opened = nullptr) {
   kestrom::test::SetAlertResponder([](const kestrom::test::AlertRecord& r) {
     std::printf("alert %s\n", r.text.c_str());
     return r.defaultButton;
@@ -43,6 +44,7 @@ inline uint8_t* OpenSong(const char* path) {
     std::fprintf(stderr, "%s: not opened as a song (%d)\n", path, static_cast<int>(r));
     return nullptr;
   }
+  if (opened) *opened = doc;
   return song;
 }
 
