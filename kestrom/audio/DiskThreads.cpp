@@ -340,6 +340,14 @@ int32_t UnbufferedWrite(HANDLE file, int64_t offset, int32_t count, const void* 
   uint8_t* block = cache ? cache->block : nullptr;
   const int32_t e = static_cast<int32_t>(offset % s);
   const int64_t aligned = offset - e;
+  // A cached tail of another sector is written before the block is reused,
+  // so that a write elsewhere never loses it.
+  if (block && cache->dirty && cache->length > 0 && cache->offset != aligned) {
+    cache->dirty = false;
+    int32_t ignored = 0;
+    const int32_t status = UnbufferedWrite(file, cache->offset, cache->length, block, nullptr, &ignored);
+    if (status != 0) return status;
+  }
   const int64_t whole = (static_cast<int64_t>(count) + e) / s * s;
   const uint8_t* in = static_cast<const uint8_t*>(buffer);
   int64_t at = aligned;
@@ -360,7 +368,6 @@ int32_t UnbufferedWrite(HANDLE file, int64_t offset, int32_t count, const void* 
     const int32_t status = WriteAt(file, at, gStaging, chunk, &put);
     *done += std::max(0, put - head);
     if (status != 0) return status;
-    if (cache && cache->offset == at) cache->dirty = false;
     used += chunk - head;
     at += chunk;
     left -= chunk;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -189,6 +190,51 @@ TEST_F(DiskThreads, UnbufferedWriteKeepsTheTailCached) {
   std::string expected = before;
   expected.replace(1000, 100, data);
   EXPECT_EQ(now, expected);
+}
+
+// Sequences of writes through the sector cache, against the bytes they
+// should leave: writes inside one sector, writes that end on a sector
+// boundary after a cached tail, aligned and unaligned writes of more than
+// one staging block, and a file that grows.
+TEST_F(DiskThreads, WriteSequencesLeaveTheirBytes) {
+  struct Write { int64_t offset; int32_t count; };
+  struct Row { const char* name; int32_t initial; std::vector<Write> writes; } rows[] = {
+      {"inside one sector", 2000, {{1030, 10}, {1040, 10}, {1050, 5}}},
+      {"tail then sector end", 3000, {{1000, 100}, {1100, 436}}},
+      {"tail then far write", 3000, {{1000, 100}, {2100, 20}}},
+      {"aligned, several staging blocks", 1000, {{512, 600000}}},
+      {"unaligned, several staging blocks", 1000, {{700, 600001}, {600701, 3}}},
+      {"from the start", 600, {{0, 512}, {512, 100}}},
+  };
+  int seed = 20;
+  for (const Row& row : rows) {
+    std::string model = Pattern(static_cast<size_t>(row.initial), static_cast<unsigned>(seed++));
+    const std::string path = folder_ + "/seq.raw";
+    host::test::WriteWholeFile(path, model);
+    FileSpec spec = Spec(path);
+    HANDLE h = nullptr;
+    SectorCache cache;
+    ASSERT_EQ(OpenFileForStreaming(&spec, &h, true, &cache), 0) << row.name;
+    for (const Write& w : row.writes) {
+      const std::string data = Pattern(static_cast<size_t>(w.count), static_cast<unsigned>(seed++));
+      DiskRequest r{};
+      r.data = const_cast<char*>(data.data());
+      r.count = w.count;
+      r.file = h;
+      r.tag = kDiskRequestTag;
+      r.offset = w.offset;
+      r.cache = &cache;
+      ASSERT_EQ(TransferSync(&r, kDiskWrite), 0) << row.name;
+      ASSERT_EQ(r.done, w.count) << row.name;
+      if (model.size() < static_cast<size_t>(w.offset + w.count)) model.resize(static_cast<size_t>(w.offset + w.count), '\0');
+      model.replace(static_cast<size_t>(w.offset), static_cast<size_t>(w.count), data);
+    }
+    ASSERT_EQ(CloseFileForStreaming(h, &cache, &spec), 0) << row.name;
+    const std::string got = host::test::ReadWholeFile(path);
+    ASSERT_EQ(got.size(), model.size()) << row.name;
+    const auto differ = std::mismatch(got.begin(), got.end(), model.begin());
+    EXPECT_EQ(differ.first - got.begin(), static_cast<long>(got.size())) << row.name << ": first wrong byte";
+  }
 }
 
 // A recording that runs past the file's length at open keeps every byte

@@ -375,6 +375,48 @@ TEST_F(EngineCycle, RealTimePassAllocatesNothing) {
   EXPECT_EQ(gCounted.load(), 1);
 }
 
+// Recording through the engine: the input's parts go into its record
+// buffers, the record flush writes each full disk block to the take and the
+// stop writes the rest; closing the file keeps the whole take although it
+// is far longer than the file was.
+StreamFile* gTake = nullptr;
+int32_t TakeTarget(int32_t, int32_t, int32_t recordId, RecordTarget* out) {
+  if (recordId != 5 || !gTake) return -1;
+  *out = RecordTarget{0, 0, 100000, gTake, 0};
+  return 0;
+}
+
+TEST_F(EngineCycle, RecordingWritesTheWholeTake) {
+  gTake = OpenFile("take.wav", 100, 1, 16, 9);
+  ASSERT_NE(gTake, nullptr);
+  ASSERT_EQ(e_.BeginFileWrite(gTake), 0);
+  ASSERT_TRUE(e_.IsFileWritable(gTake));
+  AudioTrackInterface* t = Track(0, 7, nullptr, 0, 0, 0);
+  t->SetRecordId(5);
+  ASSERT_EQ(t->SetRecordEnable(1), 0);
+  e_.SetRecordTargetProvider(TakeTarget);
+  e_.SetRecording();
+  e_.inputs.assign(2, std::vector<float>(1024));
+  e_.fillInput = [](int32_t channel, int64_t start, std::vector<float>& samples) {
+    for (size_t i = 0; i < samples.size(); ++i)
+      samples[i] = channel == 0 ? SampleAt(start + static_cast<int64_t>(i), 0, 9) / 32768.0f : 0.0f;
+  };
+  Play();
+  Run(110);  // 112640 frames: past the end of the take
+  ASSERT_EQ(e_.Poll(), 0);
+  e_.Stop();
+  ASSERT_EQ(e_.EndFileWrite(gTake), 0);
+  ASSERT_EQ(e_.CloseStreamFile(gTake), 0);
+  gTake = nullptr;
+  const std::string bytes = host::test::ReadWholeFile(folder_ + "/take.wav");
+  ASSERT_EQ(bytes.size(), 44u + 2 * 100000);
+  for (int64_t p = 0; p < 100000; ++p) {
+    int16_t v;
+    std::memcpy(&v, bytes.data() + 44 + 2 * p, 2);
+    ASSERT_EQ(v, SampleAt(p, 0, 9)) << p;
+  }
+}
+
 TEST_F(EngineCycle, StreamFilesOpenAndShareTheirBuffer) {
   const std::string three = folder_ + "/three.wav";
   ASSERT_TRUE(WriteWav(three, 100, 3, 16, 1));

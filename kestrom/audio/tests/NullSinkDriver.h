@@ -48,8 +48,16 @@ class NullSinkDriver : public AudioEngine {
       out.channel[i].samples = outputs[i].data();
       out.channel[i].frames = driverBuffer;
     }
+    AudioTransfer in{};
+    in.channels = static_cast<int32_t>(inputs.size());
+    in.start = position;
+    for (size_t i = 0; i < inputs.size() && i < 32; ++i) {
+      fillInput(static_cast<int32_t>(i), position, inputs[i]);
+      in.channel[i].samples = inputs[i].data();
+      in.channel[i].frames = driverBuffer;
+    }
     before();
-    RunPart(nullptr, &out, driverBuffer);
+    RunPart(inputs.empty() ? nullptr : &in, &out, driverBuffer);
     after();
     position += driverBuffer;
   }
@@ -59,4 +67,7 @@ class NullSinkDriver : public AudioEngine {
 
   int64_t position = 0;
   std::vector<std::vector<float>> outputs;
+  // Input channels (none unless made) and what fills them for a part.
+  std::vector<std::vector<float>> inputs;
+  void (*fillInput)(int32_t channel, int64_t start, std::vector<float>& samples) = nullptr;
 };
