@@ -35,6 +35,8 @@ TEST(AudioEngine, BlockSizesByDriverBufferAndLatency) {
       {1024, 0, 0, 2048, false, 32768, 3 * 2048},
       {1024, 0, kLargeBlocks, 4096, true, 32768, 3 * 4096},
       {1024, 3000, 0, 4096, true, 32768, 3 * 4096},
+      {1024, 2048, 0, 2048, false, 32768, 3 * 2048},  // latency above 2048 sets large blocks
+      {1024, 2049, 0, 4096, true, 32768, 3 * 4096},
       {2048, 0, 0, 4096, true, 32768, 3 * 4096},  // B = D: large blocks
       {1024, 0, kLargeDiskBlocks, 2048, false, 49152, 3 * 2048},
       {3000, 0, 0, 6000, true, 36000, 3 * 6000},
@@ -127,6 +129,23 @@ TEST(AudioEngine, PollReadsTheErrorRing) {
   EXPECT_FALSE(e->IsStreaming());
   EXPECT_EQ(e->Poll(), -10012);
   EXPECT_EQ(e->Poll(), 0);
+  // Which codes stop the stream.
+  struct Row { int32_t code; bool stops; } rows[] = {
+      {-10001, true}, {-10011, true}, {-10006, true}, {-10000, false}, {-10012, false}, {-108, false}, {10005, false}};
+  for (const Row& r : rows) {
+    e->StartStreaming(0);
+    e->PushError(r.code);
+    EXPECT_EQ(e->Poll(), r.code);
+    EXPECT_EQ(e->IsStreaming() == 0, r.stops) << r.code;
+  }
+  // The ramp length follows the ramp time and the rate at the next Poll.
+  EXPECT_EQ(e->RampLength(), 2205);  // 50 ms at 44100
+  e->SetSampleRate(48000);
+  e->Poll();
+  EXPECT_EQ(e->RampLength(), 2400);
+  e->settings->rampMs = 10;
+  e->Poll();
+  EXPECT_EQ(e->RampLength(), 480);
   // Of 16 codes pushed the ring keeps 15.
   for (int i = 1; i <= 16; ++i) e->PushError(-i);
   for (int i = 1; i <= 15; ++i) EXPECT_EQ(e->Poll(), -i);

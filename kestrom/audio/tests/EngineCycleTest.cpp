@@ -150,9 +150,10 @@ class EngineCycle : public ::testing::Test {
 };
 
 TEST(GainRamp, ReachesTheTargetAtTheEndOfThePart) {
-  std::vector<float> out(1024, 0.0f), in(1024, 1.0f);
+  std::vector<float> out(1025, 0.0f), in(1025, 1.0f);  // the last frame lies past the part
   float current = 0.0f, peak = 0.0f;
   AddWithRamp(out.data(), in.data(), 1024, 1.0f, current, 2205, peak);  // 50 ms at 44100
+  EXPECT_EQ(out[1024], 0.0f);
   EXPECT_NEAR(out[0], 1.0f / 1024, 1e-7);
   EXPECT_NEAR(out[511], 512.0f / 1024, 1e-5);
   EXPECT_NEAR(out[1023], 1.0f, 1e-5);
@@ -165,6 +166,12 @@ TEST(GainRamp, ReachesTheTargetAtTheEndOfThePart) {
   EXPECT_NEAR(out[99], 0.5f, 1e-6);
   EXPECT_EQ(out[100], 0.5f);
   EXPECT_EQ(out[1023], 0.5f);
+  EXPECT_EQ(out[1024], 0.0f);
+  // A ramp of one frame.
+  std::fill(out.begin(), out.end(), 0.0f);
+  current = 0.5f;
+  AddWithRamp(out.data(), in.data(), 4, 1.0f, current, 1, peak);
+  EXPECT_EQ(out[0], 1.0f);
   // A reset gain jumps; no ramp without a ramp length.
   for (float start : {-1.0f, 0.25f}) {
     std::fill(out.begin(), out.end(), 0.0f);
@@ -179,11 +186,21 @@ TEST(GainRamp, ReachesTheTargetAtTheEndOfThePart) {
   AddWithRamp(out.data(), in.data(), 1024, 0.0f, current, 2205, peak);
   EXPECT_EQ(out[500], 0.0f);
   // The output stage's law in place.
-  std::vector<float> s(1024, 2.0f);
+  std::vector<float> s(1025, 2.0f);
   current = 1.0f;
   ScaleWithRamp(s.data(), 1024, 0.5f, current, 2205);
   EXPECT_NEAR(s[1023], 1.0f, 1e-5);
   EXPECT_NEAR(s[0], 2.0f * (1.0f - 0.5f / 1024), 1e-5);
+  EXPECT_EQ(s[1024], 2.0f);
+  // From silence the output ramps up too; from a reset it jumps.
+  std::fill(s.begin(), s.end(), 2.0f);
+  current = 0.0f;
+  ScaleWithRamp(s.data(), 1024, 1.0f, current, 2205);
+  EXPECT_NEAR(s[0], 2.0f / 1024, 1e-6);
+  std::fill(s.begin(), s.end(), 2.0f);
+  current = -1.0f;
+  ScaleWithRamp(s.data(), 1024, 0.5f, current, 2205);
+  EXPECT_EQ(s[0], 1.0f);
 }
 
 // Tracks stream their regions from disk into the outputs, frame for frame,
