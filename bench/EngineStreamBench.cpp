@@ -1,7 +1,7 @@
 // The sequencer's audio engine streaming 24 stereo tracks from 24 distinct
 // 16-bit WAV files (10 minutes each) through its disk threads, block mix and
 // real-time pass on the null device at its fastest clock (each part waits
-// only for the engine's own jobs), with no overrun code allowed. References,
+// only for the engine's own work, see Ready), with no overrun code allowed. References,
 // timed the same way in the same run: "sox -m" of the same 24 files to
 // /dev/null, and "cat" of them to /dev/null. Ours reads the files without
 // the system cache (O_DIRECT); the references read them through it.
@@ -21,6 +21,21 @@ constexpr int kSeconds = 600;
 constexpr int32_t kRate = 44100;
 
 AudioRegion gRegions[kTracks];
+
+// The null device's clock: each part waits for the engine's deferred jobs,
+// and within four engine blocks of a disk-block boundary also for the disk
+// thread, whose reads the block mix of the next disk block needs. Elsewhere
+// the reads go on while the parts run.
+bool Ready(const NullSinkDriver& e) {
+  const int64_t t = e.DiskBlock();
+  if (e.position % t >= t - 4 * static_cast<int64_t>(e.Block())) return NullSinkDriver::WaitIdle(20000);
+  const DWORD start = GetTickCount();
+  while (!JobRingEmpty()) {
+    if (GetTickCount() - start >= 20000) return false;
+    Sleep(0);
+  }
+  return true;
+}
 AudioRegion* Regions(int32_t owner, int32_t, int32_t) {
   return owner >= 0 && owner < kTracks && gRegions[owner].file ? &gRegions[owner] : nullptr;
 }
@@ -81,7 +96,7 @@ int main() {
   engine.StartStreaming(0);
   int32_t code = 0;
   while (engine.position < frames && code == 0) {
-    if (!NullSinkDriver::WaitIdle(20000)) {
+    if (!Ready(engine)) {
       std::fprintf(stderr, "bench_engine_stream: the engine's jobs did not finish\n");
       return 1;
     }
