@@ -99,8 +99,27 @@ struct FileObject : KernelObject {
   std::atomic<int> fd{-1};
   DWORD access = 0;
   bool shared = false;
+  // Opened without system buffering: direct while `direct` holds, else
+  // through the cache with the transferred range dropped from it.
+  bool unbuffered = false;
+  std::atomic<bool> direct{false};
   FileKey key{};
 };
+
+// An unbuffered file whose direct transfer the kernel refused as unaligned
+// goes on through the cache.
+bool FallBackToCache(FileObject& f, int error) {
+  if (error != EINVAL || !f.direct.load()) return false;
+  int fd = f.fd;
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_DIRECT);
+  f.direct.store(false);
+  return true;
+}
+
+// After a transfer through the cache of an unbuffered file.
+void DropCached(const FileObject& f, off_t offset, size_t count) {
+  if (f.unbuffered && !f.direct.load() && count) ::posix_fadvise(f.fd, offset, static_cast<off_t>(count), POSIX_FADV_DONTNEED);
+}
 
 struct FindEntry {
   std::string name;  // as handed to the system (code page 1252)
@@ -536,6 +555,11 @@ bool DriveQueryPath(LPCSTR root, std::string* path) {
 
 }  // namespace
 
+bool FileBypassesCache(HANDLE file) {
+  auto f = GetFile(file);
+  return f && f->direct.load();
+}
+
 namespace test {
 void SetMountInfoPath(const char* path) { gMountInfoPath.store(path); }
 }  // namespace test
@@ -703,6 +727,11 @@ HANDLE CreateFile(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBU
     }
   }
   lock.unlock();
+  if (flagsAndAttributes & FILE_FLAG_NO_BUFFERING) {
+    file->unbuffered = true;
+    // tmpfs and some others refuse O_DIRECT (EINVAL): they keep the cache.
+    file->direct.store(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_DIRECT) == 0);
+  }
   if (flagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   if (flagsAndAttributes & FILE_FLAG_RANDOM_ACCESS) ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
   HANDLE h = host::AddKernelHandle(file);
@@ -728,6 +757,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPE
   while (done < count) {
     ssize_t n = overlapped ? ::pread(fd, p + done, count - done, offset + done) : ::read(fd, p + done, count - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && host::FallBackToCache(*f, errno)) continue;
     if (n < 0) {
       if (read) *read = done;
       return Fail(host::FileErrorFromErrno(errno));
@@ -735,6 +765,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPE
     if (n == 0) break;
     done += static_cast<DWORD>(n);
   }
+  host::DropCached(*f, overlapped ? offset : ::lseek(fd, 0, SEEK_CUR) - done, done);
   if (read) *read = done;
   if (overlapped) {
     overlapped->Internal = 0;
@@ -758,11 +789,18 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVER
   while (done < count) {
     ssize_t n = overlapped ? ::pwrite(fd, p + done, count - done, offset + done) : ::write(fd, p + done, count - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && host::FallBackToCache(*f, errno)) continue;
     if (n <= 0) {
       if (written) *written = done;
       return Fail(n == 0 ? ERROR_DISK_FULL : host::FileErrorFromErrno(errno));
     }
     done += static_cast<DWORD>(n);
+  }
+  // Dirty pages are dropped only once written back.
+  if (f->unbuffered && !f->direct.load() && done) {
+    off_t start = overlapped ? offset : ::lseek(fd, 0, SEEK_CUR) - done;
+    ::sync_file_range(fd, start, done, SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    host::DropCached(*f, start, done);
   }
   if (written) *written = done;
   if (overlapped) {

@@ -59,7 +59,10 @@ typedef struct _OVERLAPPED {
 #define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 
 // Accepted as hints about the access pattern; data reaches the disk on
-// FlushFileBuffers.
+// FlushFileBuffers. FILE_FLAG_NO_BUFFERING bypasses the system cache
+// (O_DIRECT) where the file system takes it; where it does not (tmpfs), or
+// once a transfer is not aligned as the device needs, the file is read and
+// written through the cache, which is told to drop what was transferred.
 #define FILE_FLAG_WRITE_THROUGH 0x80000000u
 #define FILE_FLAG_NO_BUFFERING 0x20000000u
 #define FILE_FLAG_RANDOM_ACCESS 0x10000000u
@@ -180,6 +183,10 @@ bool WriteFileAtomically(const std::string& hostPath, const std::string& bytes);
 // Copies a file's bytes, permissions and modification time to `to` in the
 // same way. With noReplace an existing `to` is kept (ERROR_FILE_EXISTS).
 bool CopyFileAtomically(const std::string& from, const std::string& to, bool noReplace);
+
+// Whether an open file's transfers bypass the system cache (opened with
+// FILE_FLAG_NO_BUFFERING on a file system that takes it).
+bool FileBypassesCache(HANDLE file);
 
 namespace test {
 // The host folders synced since the last call (renames made durable).

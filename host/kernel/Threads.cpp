@@ -152,8 +152,18 @@ void ApplyPriority(DWORD tid, int priority) {
     param.sched_priority = 0;
     sched_setscheduler(target, SCHED_OTHER, &param);
   }
-  if (setpriority(PRIO_PROCESS, static_cast<id_t>(target), NiceFor(priority)) != 0)
-    DebugPrintf("host: thread %u keeps its scheduling priority (%d refused)\n", tid, priority);
+  const int wanted = NiceFor(priority);
+  if (setpriority(PRIO_PROCESS, static_cast<id_t>(target), wanted) == 0) return;
+  // Refused (no privilege): quietly the highest priority that RLIMIT_NICE
+  // allows, never below the thread's current one.
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NICE, &limit) != 0) return;
+  const long floor = 20 - static_cast<long>(limit.rlim_cur == RLIM_INFINITY ? 40 : limit.rlim_cur);
+  errno = 0;
+  const int now = getpriority(PRIO_PROCESS, static_cast<id_t>(target));
+  if (errno != 0) return;
+  const int allowed = static_cast<int>(floor > wanted ? floor : wanted);
+  if (allowed < now) setpriority(PRIO_PROCESS, static_cast<id_t>(target), allowed);
 }
 
 // Thread-local slots: a slot's value in a thread counts only when it was

@@ -1,0 +1,468 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "host/base/tests/TestFiles.h"
+#include "kestrom/audio/AudioEngine.h"
+#include "kestrom/audio/DiskSchedule.h"
+#include "kestrom/audio/EngineCycle.h"
+#include "kestrom/audio/tests/NullSinkDriver.h"
+
+// Allocations made on a thread while it counts them. The operators are a
+// matched pair, which the compiler cannot see once they are inlined.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+thread_local bool tCounting = false;
+std::atomic<long> gCounted{0};
+}  // namespace
+
+void* operator new(size_t n) {
+  if (tCounting) gCounted.fetch_add(1);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t n) { return operator new(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+  if (tCounting) gCounted.fetch_add(1);
+  return std::malloc(n ? n : 1);
+}
+void* operator new[](size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+// Values of a file's frame and channel: distinct, exact in 16 bits.
+int16_t SampleAt(int64_t frame, int channel, int seed) {
+  return static_cast<int16_t>(((frame * 37 + seed * 1000 + channel * 12345) % 60001) - 30000);
+}
+
+bool WriteWav(const std::string& path, int64_t frames, int channels, int bits, int seed) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const uint32_t bytes = static_cast<uint32_t>(frames * channels * (bits / 8));
+  auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
+  auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
+  std::fwrite("RIFF", 1, 4, f);
+  u32(36 + bytes);
+  std::fwrite("WAVEfmt ", 1, 8, f);
+  u32(16);
+  u16(1);
+  u16(static_cast<uint16_t>(channels));
+  u32(44100);
+  u32(44100u * channels * (bits / 8));
+  u16(static_cast<uint16_t>(channels * bits / 8));
+  u16(static_cast<uint16_t>(bits));
+  std::fwrite("data", 1, 4, f);
+  u32(bytes);
+  std::vector<uint8_t> row;
+  for (int64_t i = 0; i < frames; ++i) {
+    for (int c = 0; c < channels; ++c) {
+      const int32_t v = SampleAt(i, c, seed);
+      if (bits == 16) {
+        const int16_t s = static_cast<int16_t>(v);
+        std::fwrite(&s, 2, 1, f);
+      } else {
+        const int32_t w = v * 256;  // 24-bit: the same value, 8 bits lower
+        const uint8_t b[3] = {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w >> 16)};
+        std::fwrite(b, 1, 3, f);
+      }
+    }
+  }
+  return std::fclose(f) == 0;
+}
+
+// The region provider of the tests: one list per owner value.
+AudioRegion gRegions[8][2];
+AudioRegion* Regions(int32_t owner, int32_t from, int32_t to) {
+  if (owner < 0 || owner >= 8) return nullptr;
+  AudioRegion* r = &gRegions[owner][0];
+  (void)from, (void)to;
+  return r->file ? r : nullptr;
+}
+
+class EngineCycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = host::test::MakeTempFolder("enginecycle");
+    std::memset(gRegions, 0, sizeof gRegions);
+    settings_ = EngineSettings{0, 0, 0, 8};
+    e_.settings = &settings_;
+    e_.driverBuffer = 1024;
+    e_.requestedTracks = 8;
+    ASSERT_EQ(e_.Open(), 0);
+    e_.MakeOutputs();
+    e_.SetRegionProvider(Regions);
+  }
+  void TearDown() override {
+    e_.Stop();
+    e_.Close();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  StreamFile* OpenFile(const std::string& name, int64_t frames, int channels, int bits, int seed) {
+    const std::string path = folder_ + "/" + name;
+    EXPECT_TRUE(WriteWav(path, frames, channels, bits, seed));
+    FileSpec spec{};
+    PathToFileSpec(path.c_str(), &spec);
+    StreamFile* f = nullptr;
+    EXPECT_EQ(e_.OpenStreamFile(&spec, &f), 0);
+    return f;
+  }
+  AudioTrackInterface* Track(int32_t index, int32_t owner, StreamFile* file, int32_t start, int32_t length,
+                             int32_t fileOffset) {
+    AudioTrackInterface* t = e_.CreateTrack(index);
+    EXPECT_NE(t, nullptr);
+    t->SetOwner(owner);
+    t->SetVolume(90);
+    if (file) gRegions[owner][0] = AudioRegion{nullptr, start, length, file, fileOffset};
+    return t;
+  }
+  void Play() {
+    e_.Prepare();
+    e_.Start();
+    e_.StartStreaming(0);
+  }
+  // Runs `parts` parts at the null device's fastest clock and keeps what
+  // each output received.
+  std::vector<std::vector<float>> Run(int parts) {
+    std::vector<std::vector<float>> got(e_.outputs.size());
+    for (int i = 0; i < parts; ++i) {
+      EXPECT_TRUE(NullSinkDriver::WaitIdle());
+      for (auto& o : e_.outputs) std::fill(o.begin(), o.end(), 7.0f);
+      e_.Part();
+      for (size_t c = 0; c < got.size(); ++c) got[c].insert(got[c].end(), e_.outputs[c].begin(), e_.outputs[c].end());
+    }
+    return got;
+  }
+  std::string folder_;
+  EngineSettings settings_{};
+  NullSinkDriver e_;
+};
+
+TEST(GainRamp, ReachesTheTargetAtTheEndOfThePart) {
+  std::vector<float> out(1025, 0.0f), in(1025, 1.0f);  // the last frame lies past the part
+  float current = 0.0f, peak = 0.0f;
+  AddWithRamp(out.data(), in.data(), 1024, 1.0f, current, 2205, peak);  // 50 ms at 44100
+  EXPECT_EQ(out[1024], 0.0f);
+  EXPECT_NEAR(out[0], 1.0f / 1024, 1e-7);
+  EXPECT_NEAR(out[511], 512.0f / 1024, 1e-5);
+  EXPECT_NEAR(out[1023], 1.0f, 1e-5);
+  EXPECT_EQ(current, 1.0f);
+  EXPECT_EQ(peak, 1.0f);
+  // A short ramp, then the target.
+  std::fill(out.begin(), out.end(), 0.0f);
+  current = 1.0f;
+  AddWithRamp(out.data(), in.data(), 1024, 0.5f, current, 100, peak);
+  EXPECT_NEAR(out[99], 0.5f, 1e-6);
+  EXPECT_EQ(out[100], 0.5f);
+  EXPECT_EQ(out[1023], 0.5f);
+  EXPECT_EQ(out[1024], 0.0f);
+  // A ramp of one frame.
+  std::fill(out.begin(), out.end(), 0.0f);
+  current = 0.5f;
+  AddWithRamp(out.data(), in.data(), 4, 1.0f, current, 1, peak);
+  EXPECT_EQ(out[0], 1.0f);
+  // A reset gain jumps; no ramp without a ramp length.
+  for (float start : {-1.0f, 0.25f}) {
+    std::fill(out.begin(), out.end(), 0.0f);
+    current = start;
+    AddWithRamp(out.data(), in.data(), 1024, 0.75f, current, start < 0 ? 2205 : 0, peak);
+    EXPECT_EQ(out[0], 0.75f);
+    EXPECT_EQ(current, 0.75f);
+  }
+  // A target of 0 adds nothing once reached.
+  std::fill(out.begin(), out.end(), 0.0f);
+  current = 0.0f;
+  AddWithRamp(out.data(), in.data(), 1024, 0.0f, current, 2205, peak);
+  EXPECT_EQ(out[500], 0.0f);
+  // The output stage's law in place.
+  std::vector<float> s(1025, 2.0f);
+  current = 1.0f;
+  ScaleWithRamp(s.data(), 1024, 0.5f, current, 2205);
+  EXPECT_NEAR(s[1023], 1.0f, 1e-5);
+  EXPECT_NEAR(s[0], 2.0f * (1.0f - 0.5f / 1024), 1e-5);
+  EXPECT_EQ(s[1024], 2.0f);
+  // From silence the output ramps up too; from a reset it jumps.
+  std::fill(s.begin(), s.end(), 2.0f);
+  current = 0.0f;
+  ScaleWithRamp(s.data(), 1024, 1.0f, current, 2205);
+  EXPECT_NEAR(s[0], 2.0f / 1024, 1e-6);
+  std::fill(s.begin(), s.end(), 2.0f);
+  current = -1.0f;
+  ScaleWithRamp(s.data(), 1024, 0.5f, current, 2205);
+  EXPECT_EQ(s[0], 1.0f);
+}
+
+// Tracks stream their regions from disk into the outputs, frame for frame,
+// over several disk blocks: a stereo file in interleaved mode, a mono
+// 24-bit file on a track of its own.
+TEST_F(EngineCycle, TracksStreamTheirRegionsToTheOutputs) {
+  e_.GetInfo(48);  // interleaved
+  StreamFile* stereo = OpenFile("s.wav", 120000, 2, 16, 1);
+  StreamFile* mono = OpenFile("m.wav", 90000, 1, 24, 2);
+  ASSERT_TRUE(stereo && mono);
+  AudioTrackInterface* a = Track(0, 0, stereo, 3000, 80000, 500);
+  a->SetMode(1);
+  AudioTrackInterface* b = Track(1, 1, mono, 40000, 30000, 0);
+  b->Route(1, 1);
+  Play();
+  const auto got = Run(120);
+  ASSERT_EQ(e_.Poll(), 0);
+  const float scale = 1.0f / 32768;
+  int64_t checked = 0;
+  for (int64_t p = 0; p < static_cast<int64_t>(got[0].size()); ++p) {
+    float l = 0, r = 0;
+    if (p >= 3000 && p < 83000) {
+      l += SampleAt(p - 3000 + 500, 0, 1) * scale;
+      r += SampleAt(p - 3000 + 500, 1, 1) * scale;
+    }
+    if (p >= 40000 && p < 70000) r += SampleAt(p - 40000, 0, 2) * scale;
+    ASSERT_NEAR(got[0][p], l, 1e-6) << "left frame " << p;
+    ASSERT_NEAR(got[1][p], r, 1e-6) << "right frame " << p;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 120 * 1024);
+}
+
+// Outside interleaved mode a stereo file's right channel plays on the next
+// track, and a source pair routed to one output adds only its left side.
+TEST_F(EngineCycle, StereoFileOnTwoTracksAndOnePairOnOneOutput) {
+  StreamFile* stereo = OpenFile("s.wav", 50000, 2, 16, 3);
+  AudioTrackInterface* a = Track(0, 0, stereo, 0, 50000, 0);
+  AudioTrackInterface* b = Track(1, 1, nullptr, 0, 0, 0);
+  a->Route(0, 0);
+  b->Route(1, 1);
+  Play();
+  const auto got = Run(45);
+  ASSERT_EQ(e_.Poll(), 0);
+  for (int64_t p = 0; p < 45 * 1024; ++p) {
+    ASSERT_NEAR(got[0][p], SampleAt(p, 0, 3) / 32768.0f, 1e-6) << p;
+    ASSERT_NEAR(got[1][p], SampleAt(p, 1, 3) / 32768.0f, 1e-6) << p;
+  }
+}
+
+// A plug-in that makes the right side a constant.
+class Widen : public AudioPlugInBase {
+ public:
+  int32_t Process(float* const* in, float* const*, int32_t, int32_t length, float* const*, int32_t) override {
+    for (int32_t i = 0; i < length; ++i) in[1][i] = 0.5f;
+    return 0;
+  }
+};
+
+// Outside interleaved mode a pair routed to one output adds only its left
+// side; to two outputs both.
+TEST_F(EngineCycle, PairOnOneBufferAddsOnlyItsLeftSide) {
+  StreamFile* mono = OpenFile("m.wav", 20000, 1, 16, 8);
+  AudioTrackInterface* t = Track(0, 0, mono, 0, 20000, 0);
+  Widen widen;
+  ASSERT_EQ(t->InsertPlugIn(&widen, 0), 0);
+  t->Route(0, 0);
+  Play();
+  auto got = Run(8);
+  ASSERT_EQ(e_.Poll(), 0);
+  for (int64_t p = 0; p < 8 * 1024; ++p) {
+    ASSERT_NEAR(got[0][p], SampleAt(p, 0, 8) / 32768.0f, 1e-6) << p;
+    ASSERT_EQ(got[1][p], 7.0f) << p;  // output 1 never received anything
+  }
+  e_.Stop();
+  t->Route(0, 1);
+  Play();
+  got = Run(8);
+  for (int64_t p = 0; p < 8 * 1024; ++p) {
+    ASSERT_NEAR(got[0][p], SampleAt(p, 0, 8) / 32768.0f, 1e-6) << "second " << p;
+    ASSERT_EQ(got[1][p], 0.5f) << p;
+  }
+  t->RemovePlugIn(&widen);
+}
+
+// With the default tail an output that turns silent writes 2 parts of
+// silence into the driver buffer and then leaves it alone.
+TEST_F(EngineCycle, SilenceTailOfTwoParts) {
+  StreamFile* mono = OpenFile("m.wav", 5000, 1, 16, 4);
+  Track(0, 0, mono, 0, 4096, 0);
+  Play();
+  // The output buffer of a disk block that was mixed into stays active for
+  // the next two disk blocks (the tail of what it held), then is silent.
+  const auto got = Run(100);
+  ASSERT_EQ(e_.Poll(), 0);
+  for (int part = 0; part < 100; ++part) {
+    const float first = got[0][part * 1024];
+    if (part < 4) EXPECT_NEAR(first, SampleAt(part * 1024, 0, 4) / 32768.0f, 1e-6) << part;
+    else if (part < 98) EXPECT_EQ(first, 0.0f) << part;
+    else EXPECT_EQ(first, 7.0f) << part;  // untouched
+  }
+}
+
+// A block mix that finds a track buffer still waiting for the disk pushes
+// -10010 and mixes nothing more.
+TEST_F(EngineCycle, BlockMixWaitingForTheDisk) {
+  StreamFile* mono = OpenFile("m.wav", 100000, 1, 16, 5);
+  Track(0, 0, mono, 0, 100000, 0);
+  StopDiskThreads();
+  e_.Prepare();
+  e_.MixOneBlock();
+  EXPECT_EQ(e_.Poll(), kTrackNotFilled);
+  StartDiskThreads();
+}
+
+// A third block-mix trigger while two mixes are pending pushes -10011.
+TEST_F(EngineCycle, TwoMixesOwed) {
+  StopDiskThreads();
+  e_.Prepare();
+  e_.StartStreaming(0);
+  for (int i = 0; i < 4; ++i) e_.Part();
+  EXPECT_EQ(e_.Poll(), 0);
+  e_.Part();  // 4096: the third trigger
+  EXPECT_EQ(e_.Poll(), kMixesOwed);
+  EXPECT_FALSE(e_.IsStreaming());
+  StartDiskThreads();
+  NullSinkDriver::WaitIdle();
+}
+
+// Plug-ins that expect an input gain get their input scaled by it and the
+// chain's output scaled back.
+class GainProbe : public AudioPlugInBase {
+ public:
+  explicit GainProbe(float expected) : expected_(expected) { inChannels = outChannels = 2; }
+  float ExpectedInputGain() override { return expected_; }
+  int32_t Process(float* const* in, float* const*, int32_t, int32_t length, float* const*, int32_t) override {
+    for (int32_t i = 0; i < length; ++i) peak = std::max(peak, std::fabs(in[0][i]));
+    return 0;
+  }
+  float peak = 0;
+
+ private:
+  float expected_;
+};
+
+TEST_F(EngineCycle, PlugInInputGain) {
+  e_.GetInfo(48);
+  StreamFile* stereo = OpenFile("s.wav", 40000, 2, 16, 6);
+  AudioTrackInterface* t = Track(0, 0, stereo, 0, 40000, 0);
+  t->SetMode(1);
+  GainProbe unity(0), wants(32768.0f), after(0);
+  ASSERT_EQ(t->InsertPlugIn(&unity, 0), 0);
+  ASSERT_EQ(t->InsertPlugIn(&wants, 1), 0);
+  ASSERT_EQ(t->InsertPlugIn(&after, 2), 0);
+  Play();
+  const auto got = Run(30);
+  ASSERT_EQ(e_.Poll(), 0);
+  float peakIn = 0;
+  for (int64_t p = 0; p < 30 * 1024; ++p) peakIn = std::max(peakIn, std::fabs(SampleAt(p, 0, 6) / 32768.0f));
+  EXPECT_NEAR(unity.peak, peakIn, 1e-6);
+  EXPECT_NEAR(wants.peak, peakIn * 32768.0f, 0.05f);
+  EXPECT_NEAR(after.peak, peakIn * 32768.0f, 0.05f);
+  for (int64_t p = 0; p < 30 * 1024; p += 97) ASSERT_NEAR(got[0][p], SampleAt(p, 0, 6) / 32768.0f, 1e-6) << p;
+  t->RemovePlugIn(&unity);
+  t->RemovePlugIn(&wants);
+  t->RemovePlugIn(&after);
+}
+
+// The real-time pass allocates nothing: 1000 parts of four streaming tracks.
+TEST_F(EngineCycle, RealTimePassAllocatesNothing) {
+  e_.GetInfo(48);
+  for (int i = 0; i < 4; ++i) {
+    StreamFile* f = OpenFile("t" + std::to_string(i) + ".wav", 1100 * 1024, 2, 16, 10 + i);
+    Track(i, i, f, 0, 1100 * 1024, 0)->SetMode(1);
+  }
+  Play();
+  gCounted = 0;
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_TRUE(NullSinkDriver::WaitIdle());
+    e_.Part([] { tCounting = true; }, [] { tCounting = false; });
+  }
+  EXPECT_EQ(gCounted.load(), 0);
+  EXPECT_EQ(e_.Poll(), 0);
+  // The counter counts: an allocation on the counting thread is seen.
+  tCounting = true;
+  void* volatile probe = ::operator new(8);
+  tCounting = false;
+  ::operator delete(probe);
+  EXPECT_EQ(gCounted.load(), 1);
+}
+
+// Recording through the engine: the input's parts go into its record
+// buffers, the record flush writes each full disk block to the take and the
+// stop writes the rest; closing the file keeps the whole take although it
+// is far longer than the file was.
+StreamFile* gTake = nullptr;
+int32_t TakeTarget(int32_t, int32_t, int32_t recordId, RecordTarget* out) {
+  if (recordId != 5 || !gTake) return -1;
+  *out = RecordTarget{0, 0, 100000, gTake, 0};
+  return 0;
+}
+
+TEST_F(EngineCycle, RecordingWritesTheWholeTake) {
+  gTake = OpenFile("take.wav", 100, 1, 16, 9);
+  ASSERT_NE(gTake, nullptr);
+  ASSERT_EQ(e_.BeginFileWrite(gTake), 0);
+  ASSERT_TRUE(e_.IsFileWritable(gTake));
+  AudioTrackInterface* t = Track(0, 7, nullptr, 0, 0, 0);
+  t->SetRecordId(5);
+  ASSERT_EQ(t->SetRecordEnable(1), 0);
+  e_.SetRecordTargetProvider(TakeTarget);
+  e_.SetRecording();
+  e_.inputs.assign(2, std::vector<float>(1024));
+  e_.fillInput = [](int32_t channel, int64_t start, std::vector<float>& samples) {
+    for (size_t i = 0; i < samples.size(); ++i)
+      samples[i] = channel == 0 ? SampleAt(start + static_cast<int64_t>(i), 0, 9) / 32768.0f : 0.0f;
+  };
+  Play();
+  Run(110);  // 112640 frames: past the end of the take
+  ASSERT_EQ(e_.Poll(), 0);
+  e_.Stop();
+  ASSERT_EQ(e_.EndFileWrite(gTake), 0);
+  ASSERT_EQ(e_.CloseStreamFile(gTake), 0);
+  gTake = nullptr;
+  const std::string bytes = host::test::ReadWholeFile(folder_ + "/take.wav");
+  ASSERT_EQ(bytes.size(), 44u + 2 * 100000);
+  for (int64_t p = 0; p < 100000; ++p) {
+    int16_t v;
+    std::memcpy(&v, bytes.data() + 44 + 2 * p, 2);
+    ASSERT_EQ(v, SampleAt(p, 0, 9)) << p;
+  }
+}
+
+TEST_F(EngineCycle, StreamFilesOpenAndShareTheirBuffer) {
+  const std::string three = folder_ + "/three.wav";
+  ASSERT_TRUE(WriteWav(three, 100, 3, 16, 1));
+  FileSpec spec{};
+  PathToFileSpec(three.c_str(), &spec);
+  StreamFile* f = nullptr;
+  EXPECT_EQ(e_.OpenStreamFile(&spec, &f), -50);
+  EXPECT_EQ(e_.CountStreamFiles(), 0);
+  StreamFile* a = OpenFile("a.wav", 100, 2, 24, 1);
+  StreamFile* b = OpenFile("b.wav", 100, 2, 24, 2);
+  StreamFile* c = OpenFile("c.wav", 100, 2, 16, 3);
+  EXPECT_EQ(e_.CountStreamFiles(), 3);
+  EXPECT_EQ(e_.GetStreamFile(0), c);
+  EXPECT_EQ(e_.GetStreamFile(3), nullptr);
+  EXPECT_EQ(SharedConversionUsers(), 2);
+  EXPECT_TRUE(SharedConversionAllocated());
+  EXPECT_EQ(e_.CloseStreamFile(a), 0);
+  EXPECT_TRUE(SharedConversionAllocated());
+  EXPECT_EQ(e_.CloseStreamFile(b), 0);
+  EXPECT_FALSE(SharedConversionAllocated());
+  EXPECT_EQ(e_.CloseStreamFile(a), -43);
+  // A missing file: its default format stands and the open fails.
+  FileSpec gone{};
+  PathToFileSpec((folder_ + "/gone.wav").c_str(), &gone);
+  EXPECT_NE(e_.OpenStreamFile(&gone, &f), 0);
+  // A synchronous read through the disk thread.
+  uint8_t head[4];
+  EXPECT_EQ(e_.ReadFileSync(c, head, 0, 4), 0);
+  EXPECT_EQ(std::memcmp(head, "RIFF", 4), 0);
+}
+
+}  // namespace
