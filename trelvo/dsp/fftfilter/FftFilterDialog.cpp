@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <string>
 
+#include "host/kernel/Files.h"
 #include "host/kernel/Modules.h"
 #include "host/user/Controls.h"
+#include "host/user/FileDialogs.h"
+#include "host/user/MessageBox.h"
 #include "host/user/Dialog.h"
 #include "host/user/Messages.h"
 #include "host/user/Paint.h"
@@ -17,10 +23,12 @@
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/dsp/fftfilter/FftFilterFiles.h"
 #include "trelvo/dsp/spectral/SpectralCurves.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/dsp/spectral/SpectralParams.h"
 #include "trelvo/dsp/spectral/SpectrumGraph.h"
+#include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/Progress.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -51,7 +59,13 @@ enum : int {
   IDC_VOLUME = 1018,
   IDC_VOLUME_TEXT = 804,
   IDC_CREATE_COPY = 302,
+  IDC_PRESETS = 981,
+  IDC_PRESET_SAVE = 1021,
+  IDC_PRESET_LOAD = 1022,
+  IDC_PRESET_DELETE = 115,
 };
+constexpr const char* kUnsavedEntry = "Unsaved Parameters  (Offline Editing) ";
+constexpr const char* kPresetFilter = "Presets for FFT-Parameter(*.fff)\0*.fff\0All Files (*.*)\0*.*\0";
 constexpr DWORD kCreateCopyBit = 0x10000;
 constexpr LONG kUndoCodeFftFilter = 32;
 
@@ -73,7 +87,11 @@ void RegisterTemplate() {
     host::DialogResource d =
         host::MakeDialogResource(IDD_FFT_FILTER, "FFT Filter/ Spectrum Analyser", host::kModalDialogStyle, 584, 366);
     // The graph area (the hidden group box's rectangle).
-    d.items.push_back({"BUTTON", "Filter Graph (dB/ Hz)", IDC_GRAPH, 30, 24, 440, 250, BS_GROUPBOX});
+    d.items.push_back({"BUTTON", "Filter Graph (dB/ Hz)", IDC_GRAPH, 30, 34, 440, 240, BS_GROUPBOX});
+    d.items.push_back({"COMBOBOX", "", IDC_PRESETS, 30, 4, 200, 120, CBS_DROPDOWNLIST | WS_VSCROLL | tab});
+    d.items.push_back({"BUTTON", "&Save", IDC_PRESET_SAVE, 236, 3, 40, 14, push});
+    d.items.push_back({"BUTTON", "&Load", IDC_PRESET_LOAD, 280, 3, 40, 14, push});
+    d.items.push_back({"BUTTON", "Delete", IDC_PRESET_DELETE, 324, 3, 40, 14, push});
     d.items.push_back({"BUTTON", "&Analyse All", IDC_ANALYSE_ALL, 500, 14, 76, 14, push});
     d.items.push_back({"BUTTON", "Analyse->&Filter", IDC_ANALYSE_TO_FILTER, 500, 32, 76, 14, push});
     d.items.push_back({"BUTTON", "Invert Filter", IDC_INVERT, 500, 50, 76, 14, push});
@@ -160,6 +178,98 @@ void RepaintIfChanged(HWND dialog) {
   if (g_Curves.curvesReady && GraphSettingsChanged()) Repaint(dialog);
 }
 
+// Entry 0, then the ".fff" files of the preset folder, each name once.
+void FillFftPresetList(HWND dialog) {
+  HWND list = GetDlgItem(dialog, IDC_PRESETS);
+  SendMessage(list, CB_RESETCONTENT, 0, 0);
+  SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kUnsavedEntry));
+  WIN32_FIND_DATA found{};
+  const std::string pattern = FftPresetFolder() + "*.fff";
+  HANDLE find = FindFirstFile(pattern.c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = found.cFileName;
+      if (name.size() < 4) continue;
+      name.resize(name.size() - 4);
+      if (SendMessage(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str())) ==
+          CB_ERR)
+        SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    } while (FindNextFile(find, &found));
+    FindClose(find);
+  }
+  SendMessage(list, CB_SETCURSEL, 0, 0);
+  EnableWindow(GetDlgItem(dialog, IDC_PRESET_DELETE), SendMessage(list, CB_GETCOUNT, 0, 0) > 1);
+}
+
+std::string SelectedPreset(HWND dialog) {
+  HWND list = GetDlgItem(dialog, IDC_PRESETS);
+  const LRESULT i = SendMessage(list, CB_GETCURSEL, 0, 0);
+  if (i == CB_ERR) return "";
+  char text[260] = "";
+  SendMessage(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+  return i == 0 ? std::string() : std::string(text);
+}
+
+// The file dialog of the presets; the path chosen, or empty.
+std::string AskPresetPath(HWND dialog, bool save) {
+  char file[MAX_PATH] = "setup";
+  const std::string folder = FftPresetFolder();
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = dialog;
+  ofn.lpstrFilter = kPresetFilter;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrInitialDir = folder.c_str();
+  ofn.lpstrTitle = "Name for Effect Setup File...";
+  ofn.Flags = save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST;
+  if (!(save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn))) return "";
+  return file;
+}
+
+void ReanalyseAfterLoad(HWND dialog, DialogState* s, bool changed);
+void UpdateControls(HWND dialog);
+
+void PresetCommand(HWND dialog, DialogState* s, int id) {
+  if (id == IDC_PRESET_SAVE) {
+    std::string path = AskPresetPath(dialog, true);
+    if (path.empty()) return;
+    if (std::filesystem::path(path).extension().empty()) path += ".fff";
+    SaveFftFilterFiles(path, CurvePathFor(path));
+    FillFftPresetList(dialog);
+    return;
+  }
+  std::string settings;
+  if (id == IDC_PRESET_LOAD) {
+    settings = AskPresetPath(dialog, false);
+  } else {
+    const std::string name = SelectedPreset(dialog);
+    if (name.empty() || name == " ") return;
+    settings = FftPresetFolder() + name + ".fff";
+    if (GetFileAttributes(settings.c_str()) == INVALID_FILE_ATTRIBUTES ||
+        GetFileAttributes(CurvePathFor(settings).c_str()) == INVALID_FILE_ATTRIBUTES)
+      return;
+  }
+  if (settings.empty()) return;
+  const bool changed = LoadFftFilterFiles(settings, CurvePathFor(settings));
+  ReanalyseAfterLoad(dialog, s, changed);
+  UpdateControls(dialog);
+  if (id == IDC_PRESET_LOAD) FillFftPresetList(dialog);
+}
+
+void DeletePreset(HWND dialog) {
+  const std::string name = SelectedPreset(dialog);
+  if (name == " ") return;
+  int flag = 0;
+  if (TwoReqId(21437, 1067, 21368, &flag) != 1) return;
+  if (!name.empty()) {
+    const std::string folder = FftPresetFolder();
+    DeleteFile((folder + name + ".fff").c_str());
+    DeleteFile((folder + name + ".ffx").c_str());
+  }
+  FillFftPresetList(dialog);
+}
+
 bool InitDialog(HWND dialog, DialogState* s) {
   char caption[256];
   GetWindowText(dialog, caption, sizeof caption);
@@ -190,8 +300,10 @@ bool InitDialog(HWND dialog, DialogState* s) {
   engineParams.Mode = 3;
   AnalyseCurveSlot(s->project, s->project, 0.5f);
   engineParams.Mode = 1;
+  if (!g_FirstOpen) ReanalyseAfterLoad(dialog, s, LoadFftFilterState());
   RecomputeCurves();
   g_FirstOpen = 0;
+  FillFftPresetList(dialog);
   CheckDlgButton(dialog, IDC_CREATE_COPY, s->createCopy ? BST_CHECKED : BST_UNCHECKED);
   ShowVolume(dialog);
   CheckRadios(dialog);
@@ -199,7 +311,31 @@ bool InitDialog(HWND dialog, DialogState* s) {
   return true;
 }
 
+// After a load that changed what the graph shows: the three slots again.
+void ReanalyseAfterLoad(HWND dialog, DialogState* s, bool changed) {
+  if (changed) {
+    const int16_t mode = engineParams.Mode;
+    engineParams.Mode = 1;
+    AnalyseCurveSlot(s->project, s->project, engineParams.Anal_Frames);
+    engineParams.Mode = 2;
+    AnalyseCurveSlot(s->project, s->project, 0.5f);
+    engineParams.Mode = 3;
+    AnalyseCurveSlot(s->project, s->project, 0.5f);
+    engineParams.Mode = mode;
+    g_AnalysedAll = 0;
+    RecomputeCurves();
+    g_Graph.fftSize = engineParams.Resolution;
+  }
+  Repaint(dialog);
+}
+
+void UpdateControls(HWND dialog) {
+  ShowVolume(dialog);
+  CheckRadios(dialog);
+}
+
 void Close(HWND dialog, DialogState* s, bool ok) {
+  SaveFftFilterState();
   s->createCopy = IsDlgButtonChecked(dialog, IDC_CREATE_COPY) == BST_CHECKED;
   if (ok) {
     SaveEngineParamsAsFftFilter(&engineState, &engineParams);
@@ -287,6 +423,9 @@ void Command(HWND dialog, DialogState* s, int id) {
         Repaint(dialog);
       }
       return;
+    case IDC_PRESET_SAVE:
+    case IDC_PRESET_LOAD: PresetCommand(dialog, s, id); return;
+    case IDC_PRESET_DELETE: DeletePreset(dialog); return;
     case IDOK: Close(dialog, s, true); return;
     case IDCANCEL: Close(dialog, s, false); return;
     default: return;
@@ -329,6 +468,10 @@ INT_PTR CALLBACK FftFilterProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
       return TRUE;
     }
     case WM_COMMAND:
+      if (s && LOWORD(wParam) == IDC_PRESETS) {
+        if (HIWORD(wParam) == CBN_SELCHANGE) PresetCommand(dialog, s, IDC_PRESETS);
+        return TRUE;
+      }
       if (s) Command(dialog, s, LOWORD(wParam));
       return TRUE;
     case WM_VSCROLL:

@@ -8,7 +8,8 @@
 # writes the WAV. Inside the range the saved file must hold the 200 Hz tone
 # and not the 5 kHz one, as numpy's FFT low-pass of the original gives it;
 # outside it the original; Undo from Edit and another save give the
-# original back. Exits 77 (skipped) when Xvfb, xdotool, sox or python3 (or
+# original back, and the dialog opened again keeps the drawn curve (its
+# state files in the program's "fx-preset" folder). Exits 77 (skipped) when Xvfb, xdotool, sox or python3 (or
 # openbox) is missing.
 set -u
 program="$1"
@@ -46,7 +47,7 @@ dialog=$(find_window "^FFT Filter/ Spectrum Analyser - destructive$")
 settle "$dialog"
 shot dialog
 # The graph's rectangle in the dialog (its client area: the hidden group
-# box at 30, 24 dialog units, 440 x 250): from 70 % of its width (about
+# box at 30, 34 dialog units, 440 x 240): from 70 % of its width (about
 # 2.7 kHz on the logarithmic axis) to its right edge, along the bottom.
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 read -r gl gt gw gh okx oky < <(python3 "$(dirname "$0")/fft_filter_graph.py" "$WIDTH" "$HEIGHT")
@@ -72,11 +73,25 @@ cp "$work/in.wav" "$work/processed.wav"
 menu_key 46 u
 saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
 cp "$work/in.wav" "$work/undone.wav"
+# Opened again, the dialog shows the curve it was closed with; Escape
+# closes it without filtering.
+menu_key 258 f
+dialog=$(find_window "^FFT Filter/ Spectrum Analyser - destructive$")
+[[ -n "$dialog" ]] || fail "the FFT filter dialog does not open a second time"
+settle "$dialog"
+shot reopened
+xkey "$dialog" Escape
+wait_gone "$dialog" || fail "Escape does not close the dialog"
 keep
 xkey "$window" alt+F4
 ends "$editor"
 
-/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" <<'PY' || exit 1
+# What the program writes beside itself lands in the test's virtual store.
+state=$(find "$work" -path '*fx-preset/fftfilt.tfi' | head -1)
+state="${state%.tfi}"
+[[ -n "$state" && -f "$state.tfi" && -f "$state.tfix" ]] || fail "the dialog's state files were not written"
+grep -q '^Resolution=2048\b' "$state.tfi" || fail "the state file does not hold the FFT size"
+/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$state.tfix" <<'PY' || exit 1
 import sys
 import numpy as np
 import soundfile as sf
@@ -109,4 +124,14 @@ if not np.array_equal(out[:a], ref[:a]) or not np.array_equal(out[b:], ref[b:]):
     sys.exit("FAIL: samples outside the range changed")
 if not np.array_equal(undone, ref):
     sys.exit("FAIL: after the undo the saved WAV is not the original")
+# The kept curves: three slots of 1024 gains; the static one drawn down
+# above about 2.7 kHz (bin 128 of 2048 at 44.1 kHz) to near the top of
+# the band, 1 below.
+curves = np.fromfile(sys.argv[4], dtype="<f4")
+if curves.size != 3 * 1024:
+    sys.exit("FAIL: the curve file holds %d values, not 3 x 1024" % curves.size)
+static = curves[:1024]
+if not (np.all(np.abs(static[1:100] - 1.0) < 1e-6) and np.all(static[150:900] < 1e-3)):
+    sys.exit("FAIL: the kept static curve is not the one drawn (bins 1-99: %g..%g, 150-899: %g..%g)"
+             % (static[1:100].min(), static[1:100].max(), static[150:900].min(), static[150:900].max()))
 PY
