@@ -348,11 +348,19 @@ int RunFilterPassOffline(const OfflinePass& pass, LONGLONG start, LONGLONG lengt
     ReadBlock(readers, pass.interleaved ? 2 : pass.channels, available, isFloat, pass.interleaved);
     ProcessBlock(pass.channels, endActive, available);
     const LONGLONG c = CentreAfterRead();
-    for (LONG i = 0; i < D; ++i) {
-      const LONGLONG t = c - g_Bank.a + i;
+    const LONGLONG first = c - g_Bank.a;
+    // The hop's place in the steady response, once per hop.
+    LONG phase = first >= g_Bank.steadyFrom ? Mod(first - g_Bank.steadyFrom, D) : 0;
+    for (LONG i = 0; i < D; ++i, phase = phase + 1 == D ? 0 : phase + 1) {
+      const LONGLONG t = first + i;
       const LONG ri = Mod(t, R);
-      const float divisor = (endSwitch >= 0 && t >= endSwitch && g_Bank.endRing[ri] > 0.0f) ? g_Bank.endRing[ri]
-                                                                                           : (t >= 0 ? NormAt(t) : 1.0f);
+      float divisor = 1.0f;
+      if (endSwitch >= 0 && t >= endSwitch && g_Bank.endRing[ri] > 0.0f)
+        divisor = g_Bank.endRing[ri];
+      else if (t >= g_Bank.steadyFrom && first >= g_Bank.steadyFrom)
+        divisor = g_Bank.norm[g_Bank.steadyFrom + phase];
+      else if (t >= 0)
+        divisor = NormAt(t);
       g_Bank.endRing[ri] = 0.0f;
       for (int ch = 0; ch < pass.channels; ++ch) {
         float& cell = g_Bank.outRing[ch][ri];
