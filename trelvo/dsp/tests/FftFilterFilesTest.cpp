@@ -120,6 +120,19 @@ TEST_F(FftFilterFilesTest, DefaultsSizeCheckAndShortCurves) {
   EXPECT_EQ(engineParams.Resolution, 1024);
   EXPECT_EQ(engineState.curveSize, 1024);
   EXPECT_EQ(engineState.resolutionIndex, 2);
+  // The sizes at the ends of the range are taken, those beyond are not.
+  const struct {
+    long file, kept;
+  } kSizes[] = {{256, 256}, {131072, 131072}, {128, 1024}, {262144, 1024}, {0, 1024}};
+  for (const auto& c : kSizes) {
+    engineParams.Resolution = 1024;
+    {
+      std::ofstream f(ini);
+      f << "[Spektral-Filter-Parameter]\nResolution=" << c.file << "\n";
+    }
+    LoadFftFilterFiles(ini, dir_ + "/missing.ffx");
+    EXPECT_EQ(engineParams.Resolution, c.kept) << c.file;
+  }
 }
 
 }  // namespace

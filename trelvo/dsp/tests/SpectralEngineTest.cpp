@@ -120,11 +120,14 @@ TEST_F(SpectralEngineTest, UnityGainsLeaveAConstantForEveryFramingCode) {
         ASSERT_EQ(out[static_cast<size_t>(i)], input[static_cast<size_t>(i)]) << "code " << code << " range "
                                                                                << r.start << " at " << i;
     }
-    // A range from sample 0 to the channel end.
-    std::vector<float> flat(4000, -2500.0f);
-    ProjektInfo* q = Wave(flat, false);
-    ASSERT_EQ(ApplyFftFilter(q, q, 0, 4000, 1), 1);
-    EXPECT_EQ(Values(q), flat) << code;
+    // A range from sample 0 to the channel end, also of a channel shorter
+    // than two windows.
+    for (size_t frames : {4000u, 400u}) {
+      std::vector<float> flat(frames, -2500.0f);
+      ProjektInfo* q = Wave(flat, false);
+      ASSERT_EQ(ApplyFftFilter(q, q, 0, static_cast<LONGLONG>(frames), 1), 1);
+      EXPECT_EQ(Values(q), flat) << code << " " << frames;
+    }
   }
 }
 
