@@ -10,6 +10,7 @@
 
 #include "host/user/Scripted.h"
 #include "trelvo/dsp/FftWrappers.h"
+#include "trelvo/dsp/fftfilter/FftFilterDialog.h"
 #include "trelvo/dsp/spectral/SpectralCurves.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/dsp/spectral/SpectralParams.h"
@@ -442,6 +443,49 @@ TEST_F(SpectralEngineTest, ParameterSetsAndFreeingTheBuffers) {
   FreeFftFilterBuffers();
   EXPECT_EQ(GetMemTypeCount(12), after);
   EXPECT_EQ(g_Curves.spectrum[1], nullptr);
+}
+
+// The dialog's first analysis: slot 1 the first second of the range, slots
+// 2 and 3 half a second at its start and at its end (both channels).
+TEST_F(SpectralEngineTest, TheFirstAnalysisTakesTheStartAndTheEndOfTheRange) {
+  const LONG frames = 3 * 44100;
+  std::vector<float> input(2 * static_cast<size_t>(frames));
+  for (LONG i = 0; i < frames; ++i) {
+    const double f = i < frames / 2 ? 1000.0 : 5000.0;
+    input[2 * i] = input[2 * i + 1] = std::round(8000.0 * std::sin(2 * M_PI * f * i / 44100.0));
+  }
+  ProjektInfo* p = Wave(input, true);
+  p->pi_RangeInfo.ri_Left = 0;
+  p->pi_RangeInfo.ri_Right = frames;
+  engineParams.Resolution = 2048;
+  engineParams.Channels = 3;
+  auto peakBin = [](int slot) {
+    int best = 1;
+    for (int k = 1; k < 1024; ++k)
+      if (g_Curves.spectrum[slot][k] > g_Curves.spectrum[slot][best]) best = k;
+    return best;
+  };
+  const int kLow = static_cast<int>(std::lround(1000.0 * 2048 / 44100)), kHigh = static_cast<int>(std::lround(5000.0 * 2048 / 44100));
+  const struct {
+    int slot;
+    float seconds;
+    int bin;
+  } kSlots[] = {{1, 1.0f, kLow}, {2, 0.5f, kLow}, {3, 0.5f, kHigh}, {1, 0.0f, 0}};
+  for (const auto& c : kSlots) {
+    engineParams.Mode = static_cast<int16_t>(c.slot);
+    ASSERT_NE(AnalyseCurveSlot(p, p, c.seconds), 0) << c.slot;
+    if (c.bin) {
+      EXPECT_NEAR(peakBin(c.slot), c.bin, 1) << c.slot;
+      // The other tone is not in that part of the range.
+      const int other = c.bin == kLow ? kHigh : kLow;
+      EXPECT_LT(g_Curves.spectrum[c.slot][other], g_Curves.spectrum[c.slot][c.bin] / 100.0f) << c.slot;
+    } else {
+      // The whole range: both tones.
+      EXPECT_GT(g_Curves.spectrum[1][kHigh], g_Curves.spectrum[1][kLow] / 4.0f);
+    }
+  }
+  // Without a project nothing is analysed.
+  EXPECT_EQ(AnalyseCurveSlot(nullptr, nullptr, 1.0f), 0);
 }
 
 }  // namespace
