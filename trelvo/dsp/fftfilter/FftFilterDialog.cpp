@@ -23,6 +23,7 @@
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/dsp/fftfilter/FftAdvancedSettings.h"
 #include "trelvo/dsp/fftfilter/FftFilterFiles.h"
 #include "trelvo/dsp/spectral/SpectralCurves.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
@@ -63,6 +64,7 @@ enum : int {
   IDC_PRESET_SAVE = 1021,
   IDC_PRESET_LOAD = 1022,
   IDC_PRESET_DELETE = 115,
+  IDC_SETTINGS = 1009,
 };
 constexpr const char* kUnsavedEntry = "Unsaved Parameters  (Offline Editing) ";
 constexpr const char* kPresetFilter = "Presets for FFT-Parameter(*.fff)\0*.fff\0All Files (*.*)\0*.*\0";
@@ -72,6 +74,7 @@ constexpr LONG kUndoCodeFftFilter = 32;
 struct DialogState {
   ProjektInfo* project = nullptr;
   int createCopy = 0;
+  HWND settings = nullptr;  // the advanced settings window while open
 };
 
 SHORT g_FirstOpen = 1;
@@ -113,6 +116,7 @@ void RegisterTemplate() {
     d.items.push_back({"STATIC", "Volume:", -1, 500, 206, 40, 8, label});
     d.items.push_back({"SCROLLBAR", "", IDC_VOLUME, 508, 218, 12, 80, SBS_VERT | tab | WS_GROUP});
     d.items.push_back({"STATIC", "vol", IDC_VOLUME_TEXT, 526, 254, 50, 8, label});
+    d.items.push_back({"BUTTON", "S&ettings ...", IDC_SETTINGS, 500, 304, 76, 14, push});
     d.items.push_back({"BUTTON", "Create Cop&y", IDC_CREATE_COPY, 30, 320, 80, 10, BS_AUTOCHECKBOX | tab});
     d.items.push_back({"BUTTON", "&OK", IDOK, 380, 342, 60, 16, BS_DEFPUSHBUTTON | tab | WS_GROUP});
     d.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 446, 342, 60, 16, push});
@@ -334,7 +338,43 @@ void UpdateControls(HWND dialog) {
   CheckRadios(dialog);
 }
 
+// The advanced settings window changed a setting (1 analysis, 2 drawing)
+// or closed (0).
+void SettingsChanged(HWND dialog, int what) {
+  auto* s = reinterpret_cast<DialogState*>(GetWindowLongPtr(dialog, DWLP_USER));
+  if (!s) return;
+  if (what == 0) {
+    s->settings = nullptr;
+    EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
+    EnableWindow(GetDlgItem(dialog, IDC_SETTINGS), TRUE);
+    return;
+  }
+  if (what == 2) {
+    RepaintIfChanged(dialog);
+    return;
+  }
+  if (!GraphSettingsChanged()) return;
+  const int16_t mode = engineParams.Mode;
+  ReanalyseAfterLoad(dialog, s, true);
+  if (mode == 1) EnableWindow(GetDlgItem(dialog, IDC_ANALYSE_ALL), TRUE);
+}
+
+void OpenSettings(HWND dialog, DialogState* s) {
+  if (s->settings) return;
+  SampleInfo* first = FirstEntry<SampleInfo>(&s->project->pi_Channels);
+  const bool mono = first && first->si_Channels < 2 && !NextEntry(first);
+  s->settings = OpenFftAdvancedSettings(dialog, mono, SettingsChanged);
+  if (!s->settings) return;
+  EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
+  EnableWindow(GetDlgItem(dialog, IDC_SETTINGS), FALSE);
+}
+
 void Close(HWND dialog, DialogState* s, bool ok) {
+  if (s->settings) {
+    DestroyWindow(s->settings);
+    s->settings = nullptr;
+    g_FftAdvancedOpen = 0;
+  }
   SaveFftFilterState();
   s->createCopy = IsDlgButtonChecked(dialog, IDC_CREATE_COPY) == BST_CHECKED;
   if (ok) {
@@ -426,6 +466,7 @@ void Command(HWND dialog, DialogState* s, int id) {
     case IDC_PRESET_SAVE:
     case IDC_PRESET_LOAD: PresetCommand(dialog, s, id); return;
     case IDC_PRESET_DELETE: DeletePreset(dialog); return;
+    case IDC_SETTINGS: OpenSettings(dialog, s); return;
     case IDOK: Close(dialog, s, true); return;
     case IDCANCEL: Close(dialog, s, false); return;
     default: return;

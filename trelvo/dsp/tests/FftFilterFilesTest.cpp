@@ -136,3 +136,30 @@ TEST_F(FftFilterFilesTest, DefaultsSizeCheckAndShortCurves) {
 }
 
 }  // namespace
+
+#include "trelvo/dsp/fftfilter/FftAdvancedSettings.h"
+
+namespace {
+
+// The advanced settings' edit fields hold their values within limits; text
+// without digits counts as 0.
+TEST(FftAdvancedSettings, EditFieldsAreHeldWithinTheirLimits) {
+  const struct {
+    int id;
+    const char* text;
+    int16_t value;
+    bool clamped;
+  } kCases[] = {
+      {346, "250", 200, true},  {346, "-60", -50, true},   {346, "200", 200, false}, {346, "-50", -50, false},
+      {347, "5", 0, true},      {347, "-250", -200, true}, {347, "-114", -114, false},
+      {337, "150", 100, true},  {337, "-300", -200, true}, {337, "100", 100, false}, {337, "-200", -200, false},
+      {337, "", 0, false},      {346, "abc", 0, false},    {347, "-12dB", -12, false},
+  };
+  for (const auto& c : kCases) {
+    bool clamped = !c.clamped;
+    EXPECT_EQ(AdvancedFieldValue(c.id, c.text, &clamped), c.value) << c.id << " " << c.text;
+    EXPECT_EQ(clamped, c.clamped) << c.id << " " << c.text;
+  }
+}
+
+}  // namespace

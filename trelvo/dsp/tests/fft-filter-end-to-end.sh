@@ -80,6 +80,20 @@ dialog=$(find_window "^FFT Filter/ Spectrum Analyser - destructive$")
 [[ -n "$dialog" ]] || fail "the FFT filter dialog does not open a second time"
 settle "$dialog"
 shot reopened
+# Its advanced settings: "250" typed as the filter axis' top is held at 200.
+xkey "$dialog" alt+e
+settings=$(find_window "^Advanced Settings$")
+[[ -n "$settings" ]] || fail "S&ettings ... opens no window"
+eval "$(xdotool getwindowgeometry --shell "$settings")"
+read -r fx fy cx cy < <(/usr/bin/python3 -c "import sys; w,h=int(sys.argv[1]),int(sys.argv[2]); sx,sy=w/272.0,h/164.0; \
+print(round(230*sx), round(60*sy), round(238*sx), round(151*sy))" "$WIDTH" "$HEIGHT")
+xdo "$settings" mousemove --window "$settings" "$fx" "$fy" click --repeat 3 1
+xkey "$settings" ctrl+a BackSpace
+xtype "$settings" 250
+wait_until 10 shows "$settings" Edit '200' || fail "the top of the filter axis is not held at 200"
+shot settings
+xdo "$settings" mousemove --window "$settings" "$cx" "$cy" click 1
+wait_gone "$settings" || fail "Close does not close the settings"
 xkey "$dialog" Escape
 wait_gone "$dialog" || fail "Escape does not close the dialog"
 keep
