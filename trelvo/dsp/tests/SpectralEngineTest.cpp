@@ -14,6 +14,7 @@
 #include "trelvo/dsp/spectral/SpectralCurves.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/dsp/spectral/SpectralParams.h"
+#include "trelvo/dsp/spectral/SpectrumGraph.h"
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/VPointer.h"
 #include "trelvo/store/tests/ProjectFileFixture.h"
@@ -486,6 +487,78 @@ TEST_F(SpectralEngineTest, TheFirstAnalysisTakesTheStartAndTheEndOfTheRange) {
   }
   // Without a project nothing is analysed.
   EXPECT_EQ(AnalyseCurveSlot(nullptr, nullptr, 1.0f), 0);
+}
+
+// The graph's scales: zoom steps, the logarithmic axis' edges, the filter
+// axis and the drawn curve turned into gains (a drawn pixel followed by an
+// undrawn one slopes by one pixel per pixel).
+TEST(SpectrumGraph, ScalesAndTheDrawnCurve) {
+  engineParams = SpectralParams{};
+  const struct {
+    int16_t axis;
+    float step;
+    int16_t zoomx;
+  } kZoom[] = {{1, 0.0f, 0}, {2, 0.0f, 0}, {1, 10.0f, 1000}, {2, 10.0f, 1000}, {1, 3.0f, 300}, {2, 3.0f, 8}};
+  for (const auto& c : kZoom) {
+    engineParams.Freq_lin_vs_log = c.axis;
+    ZoomStepToZoomx(c.step);
+    EXPECT_EQ(engineParams.Zoomx, c.zoomx) << c.axis << " " << c.step;
+  }
+  g_Graph.L = 10;
+  g_Graph.T = 20;
+  g_Graph.R = 1010;
+  g_Graph.B = 420;
+  g_Graph.fftSize = 2048;
+  engineParams.Freq_lin_vs_log = 2;
+  engineParams.Zoomx = 0;
+  engineParams.Scrollx = 0.0f;
+  CalcGraphScale();
+  EXPECT_EQ(engineParams.Zoomx, 1);  // stored back as 1
+  EXPECT_NEAR(g_Graph.firstBin, 0.001f * g_Graph.spanBase + 1.0f, 1e-5f);
+  EXPECT_NEAR(GraphXOfBin(g_Graph.firstBin), 10.0f, 0.01f);
+  EXPECT_NEAR(GraphXOfBin(g_Graph.lastBin), 1010.0f, 0.01f);
+  EXPECT_NEAR(GraphBinAt(GraphXOfBin(100.0f)), 100.0f, 0.05f);
+  engineParams.Scrollx = 1000.0f;
+  engineParams.Zoomx = 100;
+  CalcGraphScale();
+  EXPECT_FLOAT_EQ(g_Graph.lastBin, 1024.0f);
+  engineParams.Freq_lin_vs_log = 1;
+  engineParams.Zoomx = 0;
+  engineParams.Scrollx = 0.0f;
+  CalcGraphScale();
+  EXPECT_FLOAT_EQ(g_Graph.firstBin, 0.0f);
+  EXPECT_FLOAT_EQ(g_Graph.lastBin, 1024.0f);
+  // The filter axis: 30 dB at the top, -114 at the bottom; zoom 500.
+  engineParams.Max_Range = 30;
+  engineParams.Min_Range = -114;
+  engineParams.Zoomy_Filter = 500.0f;
+  CalcFilterScale();
+  EXPECT_FLOAT_EQ(g_Graph.filterZeroY, std::floor(20.0f + 400.0f * 30.0f / 144.0f + 0.5f));
+
+  // A drawn curve on the linear axis becomes gains: the pixel at the 0 dB
+  // line gives 1, one a dB step lower 10^(-1/20) per dB.
+  engineParams.Resolution = 2048;
+  engineParams.Mode = 1;
+  engineParams.Edit_Mode = 2;
+  g_Curves.curvesFirstUse = 1;
+  ASSERT_TRUE(PrepareSpectralCurves());
+  ClearDrawnCurve();
+  const float zero = g_Graph.filterZeroY;
+  const float perDb = g_Graph.filterPixelsPerDb;
+  g_Graph.drawnCurve[100] = zero;
+  g_Graph.drawnCurve[500] = zero + 6.0f * perDb;
+  ApplyDrawnCurve();
+  const int b0 = static_cast<int>(GraphBinAt(100.0f));
+  const int b1 = static_cast<int>(GraphBinAt(500.0f));
+  // Within the pixel the curve falls by at most one pixel (no next pixel drawn).
+  const float pixel = std::pow(10.0f, -1.0f / (20.0f * perDb));
+  EXPECT_LE(g_Curves.filterGain[1][b0], 1.0f);
+  EXPECT_GE(g_Curves.filterGain[1][b0], pixel - 1e-4f);
+  EXPECT_LE(g_Curves.filterGain[1][b1], std::pow(10.0f, -6.0f / 20.0f) + 1e-4f);
+  EXPECT_GE(g_Curves.filterGain[1][b1], std::pow(10.0f, -6.0f / 20.0f) * pixel - 1e-4f);
+  EXPECT_EQ(g_Curves.filterGain[1][static_cast<int>(GraphBinAt(300.0f))], 1.0f);  // nothing drawn there
+  FreeFftFilterBuffers();
+  g_Curves.curvesFirstUse = 1;
 }
 
 }  // namespace
