@@ -14,6 +14,7 @@
 #include "host/user/Input.h"
 #include "host/user/Menus.h"
 #include "host/user/Paint.h"
+#include "trelvo/dsp/fftfilter/FftFilterDialog.h"
 #include "trelvo/AudioEffects/EffectEditDialog.h"
 #include "trelvo/AudioEffects/ModuleChains.h"
 #include "trelvo/AudioEffects/RealtimeEffects.h"
@@ -1325,7 +1326,9 @@ void OpReverbNothing(ProjektInfo* p, UINT, LONG) { RequireWaveProject(p, 0); }
 
 // Offline effects by number (module for effect 200); those built here run,
 // the others are not offered (their entries are disabled).
-bool OfflineEffectBuilt(LONG effect) { return effect == 1 || effect == 8 || effect == 9 || effect == 200; }
+bool OfflineEffectBuilt(LONG effect) {
+  return effect == 1 || effect == 8 || effect == 9 || effect == 32 || effect == 200;
+}
 // A wave file edited as objects: the objects over the VIP's range (all of
 // it when none is marked, which then becomes the range) are split at its
 // ends and become the selection, so that only the range is processed.
@@ -1355,6 +1358,8 @@ bool SelectWaveEditSpan(ProjektInfo* p) {
 
 void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
   if (!OfflineEffectBuilt(effect)) return;
+  // The FFT filter works on wave projects only.
+  if (effect == 32 && !IsWave(p)) return;
   // A wave file edited as objects: a module's editor is asked before the
   // objects are split, so that a cancel leaves them as they were.
   CAudioEffChain** chain = nullptr;
@@ -1374,6 +1379,7 @@ void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
     case 1: NormalizeRange(p, quick ? g_QuickNormalizeLevel : g_NormalizeLevel); break;
     case 8: RemoveDcOffset(p); break;
     case 9: SwitchChannels(p); break;
+    case 32: RunFftFilterEffect(p); break;
     default: break;
   }
 }

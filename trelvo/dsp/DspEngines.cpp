@@ -7,6 +7,7 @@
 #include "trelvo/AudioEffects/EffectChain.h"
 #include "trelvo/dsp/DspEditors.h"
 #include "trelvo/dsp/DspKernels.h"
+#include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/DspParams.h"
 #include "trelvo/skin/FxRack.h"
 #include "trelvo/store/ProjectWindows.h"
@@ -49,7 +50,13 @@ ProjektInfo* DspCurrentProject() { return g_CurrentProject; }
 
 // ---- TDenoiseEngine -------------------------------------------------------------------------------
 
-TDenoiseEngine* TDenoiseEngine::Create() { return NewEngine<TDenoiseEngine>(DSP_CONTEXT_DENOISE, nullptr); }
+// The compound is made on the main thread: every FFT size its kernel can
+// take (256 ... 16384) is planned here, so a reset on the audio thread
+// finds its transforms ready.
+TDenoiseEngine* TDenoiseEngine::Create() {
+  for (int n = 256; n <= 16384; n *= 2) PrepareFftSize(n);
+  return NewEngine<TDenoiseEngine>(DSP_CONTEXT_DENOISE, nullptr);
+}
 
 void TDenoiseEngine::Free(TDenoiseEngine* e) {
   if (!e) return;

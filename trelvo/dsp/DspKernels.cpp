@@ -137,7 +137,7 @@ bool SpectralKernelAlloc(TDspEngineContext* ctx) {
   }
   for (LONG i = 0; i < n; ++i)
     s->window.data[i] = std::sqrt(0.5f * (1.0f - std::cos(6.283185307f * static_cast<float>(i) / static_cast<float>(n))));
-  nspsPrepareOrder(FftOrderOf(n));
+  PrepareFftSize(static_cast<int>(n));
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "host/base/Debug.h"
 #include "trelvo/dsp/SignalLibrary.h"
 
 int FftOrderOf(int n) {
@@ -11,8 +12,28 @@ int FftOrderOf(int n) {
   return static_cast<int>(static_cast<int16_t>(std::trunc(order)));
 }
 
-void RealFft(float* block, int n) { nspsRealFft(block, FftOrderOf(n), NSP_Forw); }
+bool IsFftSize(int n) { return n >= 2 && (n & (n - 1)) == 0 && FftOrderOf(n) <= kMaxFftOrder; }
 
-void CcsFftInverse(float* block, int n) { nspsCcsFft(block, FftOrderOf(n), NSP_Inv); }
+namespace {
+
+// A length that is not a power of two would transform the nearest power
+// of two over an array sized for the length: refused, the block stays.
+bool Accept(const float* block, int n) {
+  if (block && IsFftSize(n)) return true;
+  OutputDebugString("FFT of a length that is not a power of two (2 ... 2^20) refused\n");
+  return false;
+}
+
+}  // namespace
+
+void RealFft(float* block, int n) {
+  if (Accept(block, n)) nspsRealFft(block, FftOrderOf(n), NSP_Forw);
+}
+
+void CcsFftInverse(float* block, int n) {
+  if (Accept(block, n)) nspsCcsFft(block, FftOrderOf(n), NSP_Inv);
+}
 
 void CcsFftInverse2(float* block, int n, float, float, float) { CcsFftInverse(block, n); }
+
+bool PrepareFftSize(int n) { return IsFftSize(n) && nspsPrepareOrder(FftOrderOf(n)); }

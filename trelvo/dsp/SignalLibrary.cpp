@@ -5,6 +5,9 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <thread>
+
+#include "host/base/Debug.h"
 
 namespace {
 
@@ -17,13 +20,24 @@ struct OrderPlans {
 
 OrderPlans g_plans[kMaxOrder + 1];
 std::mutex g_planLock;  // FFTW's planner is not thread-safe
+// The thread that started the program: the only one a transform may plan
+// on. Any other thread (the audio thread above all) takes only the plans
+// made ahead of it, since planning allocates and takes a lock.
+const std::thread::id g_planningThread = std::this_thread::get_id();
+std::atomic<bool> g_refusalLogged{false};
 
-// The plans of an order, made on first use. In-place and unaligned, so one
-// plan serves every caller's array through the new-array execute calls.
-OrderPlans* PlansFor(int order) {
+// The plans of an order, made on first use when `mayPlan`. In-place and
+// unaligned, so one plan serves every caller's array through the new-array
+// execute calls.
+OrderPlans* PlansFor(int order, bool mayPlan) {
   if (order < 1 || order > kMaxOrder) return nullptr;
   OrderPlans& p = g_plans[order];
   if (p.forward.load(std::memory_order_acquire) && p.inverse.load(std::memory_order_acquire)) return &p;
+  if (!mayPlan) {
+    if (!g_refusalLogged.exchange(true))
+      OutputDebugString("signal library: a transform without a prepared plan off the main thread is refused\n");
+    return nullptr;
+  }
   std::lock_guard<std::mutex> guard(g_planLock);
   if (!p.forward.load(std::memory_order_relaxed) || !p.inverse.load(std::memory_order_relaxed)) {
     const int n = 1 << order;
@@ -45,13 +59,23 @@ OrderPlans* PlansFor(int order) {
   return &p;
 }
 
+// A transform plans only on the program's own thread.
+OrderPlans* PlansForTransform(int order) {
+  return PlansFor(order, std::this_thread::get_id() == g_planningThread);
+}
+
 }  // namespace
 
-bool nspsPrepareOrder(int order) { return PlansFor(order) != nullptr; }
+bool nspsPrepareOrder(int order) { return PlansFor(order, true) != nullptr; }
+
+bool nspsOrderReady(int order) {
+  if (order < 1 || order > kMaxOrder) return false;
+  return g_plans[order].forward.load(std::memory_order_acquire) && g_plans[order].inverse.load(std::memory_order_acquire);
+}
 
 void nspsRealFft(float* samples, int order, int flags) {
   if (!samples || flags != NSP_Forw) return;
-  OrderPlans* p = PlansFor(order);
+  OrderPlans* p = PlansForTransform(order);
   if (!p) return;
   fftwf_execute_dft_r2c(p->forward.load(std::memory_order_acquire), samples,
                         reinterpret_cast<fftwf_complex*>(samples));
@@ -62,7 +86,7 @@ void nspsRealFft(float* samples, int order, int flags) {
 
 void nspsCcsFft(float* spectrum, int order, int flags) {
   if (!spectrum || flags != NSP_Inv) return;
-  OrderPlans* p = PlansFor(order);
+  OrderPlans* p = PlansForTransform(order);
   if (!p) return;
   const int n = 1 << order;
   // The inverse reads only the real parts of bins 0 and n/2.

@@ -1,12 +1,14 @@
 // The FFT stand-in: orders, the packed spectrum against numpy's rfft, the
 // round trip with its 1/n, and requests it must leave alone.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "trelvo/dsp/FftWrappers.h"
@@ -14,9 +16,10 @@
 
 namespace {
 
+// A name of this process's own in the temporary folder.
 std::string TempPath(const char* name) {
   const char* t = std::getenv("TMPDIR");
-  return std::string(t && *t ? t : "/tmp") + "/" + name;
+  return std::string(t && *t ? t : "/tmp") + "/" + std::to_string(static_cast<long>(getpid())) + "-" + name;
 }
 
 std::vector<float> RandomBlock(int n, unsigned seed) {
@@ -27,6 +30,26 @@ std::vector<float> RandomBlock(int n, unsigned seed) {
   return v;
 }
 
+// First in this file, before the spectra plan every order. Only the main
+// thread plans: another thread takes prepared plans and is
+// refused an order nobody prepared.
+TEST(SignalLibraryThreads, AnotherThreadNeverPlans) {
+  int order = 0;
+  for (int o = 1; o <= 20 && !order; ++o)
+    if (!nspsOrderReady(o)) order = o;
+  if (!order) GTEST_SKIP() << "every order was planned earlier in this process";
+  const int n = 1 << order;
+  std::vector<float> block = RandomBlock(n, 5);
+  const std::vector<float> input = block;
+  std::thread([&] { RealFft(block.data(), n); }).join();
+  EXPECT_EQ(block, input);
+  EXPECT_FALSE(nspsOrderReady(order));
+  ASSERT_TRUE(PrepareFftSize(n));
+  std::thread([&] { RealFft(block.data(), n); }).join();
+  EXPECT_NE(block, input);
+  EXPECT_EQ(block[1], 0.0f);
+}
+
 TEST(FftWrappers, OrderIsTheNearestPowerOfTwo) {
   const struct {
     int n, order;
@@ -35,7 +58,7 @@ TEST(FftWrappers, OrderIsTheNearestPowerOfTwo) {
 }
 
 TEST(FftWrappers, SpectrumMatchesNumpyAndTheInverseReturnsTheBlock) {
-  for (int n : {256, 2048, 8192}) {
+  for (int n = 2; n <= (1 << 20); n *= 2) {
     const std::vector<float> input = RandomBlock(n, static_cast<unsigned>(n));
     const std::string in = TempPath("fft-in.f32"), out = TempPath("fft-out.f32");
     FILE* f = std::fopen(in.c_str(), "wb");
@@ -49,6 +72,8 @@ TEST(FftWrappers, SpectrumMatchesNumpyAndTheInverseReturnsTheBlock) {
     ASSERT_TRUE(f);
     ASSERT_EQ(std::fread(expected.data(), sizeof(float), expected.size(), f), expected.size());
     std::fclose(f);
+    std::remove(in.c_str());
+    std::remove(out.c_str());
 
     std::vector<float> block = input;
     RealFft(block.data(), n);
@@ -67,6 +92,44 @@ TEST(FftWrappers, SpectrumMatchesNumpyAndTheInverseReturnsTheBlock) {
     EXPECT_LT(err, 0.05) << n;  // of a full scale of 32768
   }
 }
+
+TEST(FftWrappers, AnImpulseGivesUnitBins) {
+  std::vector<float> block(1026, 0.0f);
+  block[0] = 1.0f;
+  RealFft(block.data(), 1024);
+  for (int k = 0; k <= 512; ++k) {
+    EXPECT_FLOAT_EQ(block[2 * static_cast<size_t>(k)], 1.0f) << k;
+    EXPECT_EQ(block[2 * static_cast<size_t>(k) + 1], 0.0f) << k;
+  }
+}
+
+TEST(FftWrappers, TheInverseIgnoresTheImaginaryPartsOfDcAndNyquist) {
+  std::vector<float> a = RandomBlock(512, 11);
+  RealFft(a.data(), 512);
+  std::vector<float> b = a;
+  b[1] = 0.0001f;  // the kernels' stand-in for an exact zero
+  b[513] = 123.0f;
+  CcsFftInverse(a.data(), 512);
+  CcsFftInverse(b.data(), 512);
+  for (int i = 0; i < 512; ++i) EXPECT_EQ(a[static_cast<size_t>(i)], b[static_cast<size_t>(i)]) << i;
+}
+
+// A length that is not a power of two would run the nearest power of two
+// over a shorter array: the wrappers refuse it and write nothing.
+TEST(FftWrappers, ALengthThatIsNotAPowerOfTwoIsRefused) {
+  for (int n : {3000, 2897, 1000, 3, 0, -4, 1, 1 << 21}) {
+    std::vector<float> block = RandomBlock(n > 0 && n < (1 << 21) ? n + 100 : 128, static_cast<unsigned>(n + 50));
+    const std::vector<float> input = block;
+    RealFft(block.data(), n);
+    CcsFftInverse(block.data(), n);
+    CcsFftInverse2(block.data(), n, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(block, input) << n;
+    EXPECT_FALSE(PrepareFftSize(n)) << n;
+  }
+  RealFft(nullptr, 256);
+}
+
+
 
 TEST(FftWrappers, UnitGainsBetweenTheTransformsLeaveTheBlock) {
   std::vector<float> block = RandomBlock(2048, 7);

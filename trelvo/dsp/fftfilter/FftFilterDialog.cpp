@@ -1,0 +1,648 @@
+#include "trelvo/dsp/fftfilter/FftFilterDialog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+#include "host/kernel/Files.h"
+#include "host/kernel/Modules.h"
+#include "host/user/Controls.h"
+#include "host/user/FileDialogs.h"
+#include "host/user/MessageBox.h"
+#include "host/user/Dialog.h"
+#include "host/user/Messages.h"
+#include "host/user/Paint.h"
+#include "host/user/Resources.h"
+#include "host/user/Window.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ResourceStrings.h"
+#include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/dsp/fftfilter/FftAdvancedSettings.h"
+#include "trelvo/dsp/fftfilter/FftFilterFiles.h"
+#include "trelvo/dsp/spectral/SpectralCurves.h"
+#include "trelvo/dsp/spectral/SpectralEngine.h"
+#include "trelvo/dsp/spectral/SpectralParams.h"
+#include "trelvo/dsp/spectral/SpectrumGraph.h"
+#include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/ProjectList.h"
+#include "trelvo/store/Progress.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/UndoSnapshots.h"
+
+LONG g_ReleaseBuffersAfterRun = 0;
+
+namespace {
+
+enum : int {
+  IDD_FFT_FILTER = 226,
+  IDC_GRAPH = 507,
+  IDC_ANALYSE_ALL = 362,
+  IDC_ANALYSE_TO_FILTER = 353,
+  IDC_INVERT = 374,
+  IDC_PREVENT_CLIP = 373,
+  IDC_RESET = 352,
+  IDC_STATIC_SLOT = 369,
+  IDC_DYN_START = 370,
+  IDC_DYN_END = 371,
+  IDC_EDIT_FILTER = 344,
+  IDC_EDIT_MATCH = 345,
+  IDC_FREQ_LIN = 312,
+  IDC_FREQ_LOG = 313,
+  IDC_DB_LIN = 311,
+  IDC_DB_LOG = 309,
+  IDC_VOLUME = 1018,
+  IDC_VOLUME_TEXT = 804,
+  IDC_CREATE_COPY = 302,
+  IDC_PRESETS = 981,
+  IDC_PRESET_SAVE = 1021,
+  IDC_PRESET_LOAD = 1022,
+  IDC_PRESET_DELETE = 115,
+  IDC_SETTINGS = 1009,
+};
+constexpr const char* kUnsavedEntry = "Unsaved Parameters  (Offline Editing) ";
+constexpr const char* kPresetFilter = "Presets for FFT-Parameter(*.fff)\0*.fff\0All Files (*.*)\0*.*\0";
+constexpr DWORD kCreateCopyBit = 0x10000;
+constexpr LONG kUndoCodeFftFilter = 32;
+
+struct DialogState {
+  ProjektInfo* project = nullptr;
+  int createCopy = 0;
+  HWND settings = nullptr;  // the advanced settings window while open
+};
+
+SHORT g_FirstOpen = 1;
+LONG g_AnalysedAll = 0;
+
+void RegisterTemplate() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const DWORD tab = WS_TABSTOP | WS_VISIBLE;
+    const DWORD push = BS_PUSHBUTTON | tab;
+    const DWORD radio = BS_AUTORADIOBUTTON | tab;
+    const DWORD label = SS_LEFT | WS_VISIBLE;
+    host::DialogResource d =
+        host::MakeDialogResource(IDD_FFT_FILTER, "FFT Filter/ Spectrum Analyser", host::kModalDialogStyle, 584, 366);
+    // The graph area (the hidden group box's rectangle).
+    d.items.push_back({"BUTTON", "Filter Graph (dB/ Hz)", IDC_GRAPH, 30, 34, 440, 240, BS_GROUPBOX});
+    d.items.push_back({"COMBOBOX", "", IDC_PRESETS, 30, 4, 200, 120, CBS_DROPDOWNLIST | WS_VSCROLL | tab});
+    d.items.push_back({"BUTTON", "&Save", IDC_PRESET_SAVE, 236, 3, 40, 14, push});
+    d.items.push_back({"BUTTON", "&Load", IDC_PRESET_LOAD, 280, 3, 40, 14, push});
+    d.items.push_back({"BUTTON", "Delete", IDC_PRESET_DELETE, 324, 3, 40, 14, push});
+    d.items.push_back({"BUTTON", "&Analyse All", IDC_ANALYSE_ALL, 500, 14, 76, 14, push});
+    d.items.push_back({"BUTTON", "Analyse->&Filter", IDC_ANALYSE_TO_FILTER, 500, 32, 76, 14, push});
+    d.items.push_back({"BUTTON", "Invert Filter", IDC_INVERT, 500, 50, 76, 14, push});
+    d.items.push_back({"BUTTON", "Prevent Clipp.", IDC_PREVENT_CLIP, 500, 68, 76, 14, push});
+    d.items.push_back({"BUTTON", "Rese&t", IDC_RESET, 500, 86, 76, 14, push});
+    d.items.push_back({"BUTTON", "Filter Mode", -1, 496, 106, 84, 50, BS_GROUPBOX | WS_VISIBLE});
+    d.items.push_back({"BUTTON", "Static", IDC_STATIC_SLOT, 502, 116, 70, 10, radio | WS_GROUP});
+    d.items.push_back({"BUTTON", "Dynamic Start", IDC_DYN_START, 502, 128, 70, 10, radio});
+    d.items.push_back({"BUTTON", "Dynamic End", IDC_DYN_END, 502, 140, 70, 10, radio});
+    d.items.push_back({"BUTTON", "Edit Mode", -1, 496, 160, 84, 38, BS_GROUPBOX | WS_VISIBLE});
+    d.items.push_back({"BUTTON", "Filter", IDC_EDIT_FILTER, 502, 170, 70, 10, radio | WS_GROUP});
+    d.items.push_back({"BUTTON", "Direct/  Match", IDC_EDIT_MATCH, 502, 182, 70, 10, radio});
+    d.items.push_back({"STATIC", "Freq lin/ log", -1, 30, 292, 50, 8, label});
+    d.items.push_back({"BUTTON", "lin", IDC_FREQ_LIN, 84, 291, 26, 10, radio | WS_GROUP});
+    d.items.push_back({"BUTTON", "log", IDC_FREQ_LOG, 112, 291, 26, 10, radio});
+    d.items.push_back({"STATIC", "dB lin/ log", -1, 150, 292, 44, 8, label});
+    d.items.push_back({"BUTTON", "lin", IDC_DB_LIN, 196, 291, 26, 10, radio | WS_GROUP});
+    d.items.push_back({"BUTTON", "log", IDC_DB_LOG, 224, 291, 26, 10, radio});
+    d.items.push_back({"STATIC", "Volume:", -1, 500, 206, 40, 8, label});
+    d.items.push_back({"SCROLLBAR", "", IDC_VOLUME, 508, 218, 12, 80, SBS_VERT | tab | WS_GROUP});
+    d.items.push_back({"STATIC", "vol", IDC_VOLUME_TEXT, 526, 254, 50, 8, label});
+    d.items.push_back({"BUTTON", "S&ettings ...", IDC_SETTINGS, 500, 304, 76, 14, push});
+    d.items.push_back({"BUTTON", "Create Cop&y", IDC_CREATE_COPY, 30, 320, 80, 10, BS_AUTOCHECKBOX | tab});
+    d.items.push_back({"BUTTON", "&OK", IDOK, 380, 342, 60, 16, BS_DEFPUSHBUTTON | tab | WS_GROUP});
+    d.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 446, 342, 60, 16, push});
+    host::RegisterDialog(nullptr, d);
+  });
+}
+
+void FirstOpenDefaults() {
+  SpectralParams& p = engineParams;
+  p.Resolution = 2048;
+  engineState.curveSize = 2048;
+  engineState.fftSize = 2048;
+  engineState.resolutionIndex = 3;
+  p.Channels = 3;
+  p.Filter_Precision = 3;
+  p.Drawmode = 1;
+  p.Freq_lin_vs_log = 2;
+  p.dB_lin_vs_log = 2;
+  p.Notes_vs_kHz = 1;
+  p.Threshold = -120;
+  p.Edit_Mode = 2;
+  p.Max_Range = 30;
+  p.Min_Range = -114;
+  p.Gitter = 2;
+  p.Number_Figures = 2;
+  p.Analyse_Accuracy = 1;
+  p.Analyse_Precision = 0;
+  p.Morph_Mode = 2;
+  p.Anal_Frames = 1;
+  p.Zoomx = 0;
+  p.Scrollx = 1.0f;
+  p.Scrolly = 600.0f;
+  p.Zoomy = 600;
+  p.Zoomy_Filter = 500.0f;
+  engineState.Volold = 1.0f;
+  const int16_t words[4] = {1, 0, 1, 1};
+  std::memcpy(engineState.stateWords, words, sizeof words);
+}
+
+void ShowVolume(HWND dialog) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f dB", engineParams.Vol);
+  SetDlgItemText(dialog, IDC_VOLUME_TEXT, text);
+  HWND bar = GetDlgItem(dialog, IDC_VOLUME);
+  SetScrollRange(bar, SB_CTL, 0, 60, FALSE);
+  SetScrollPos(bar, SB_CTL, static_cast<int>(std::lround(engineParams.Vol + 40.0f)), TRUE);
+}
+
+void CheckRadios(HWND dialog) {
+  CheckRadioButton(dialog, IDC_STATIC_SLOT, IDC_DYN_END, IDC_STATIC_SLOT + engineParams.Mode - 1);
+  CheckRadioButton(dialog, IDC_EDIT_FILTER, IDC_EDIT_MATCH, engineParams.Edit_Mode == 3 ? IDC_EDIT_MATCH : IDC_EDIT_FILTER);
+  CheckRadioButton(dialog, IDC_FREQ_LIN, IDC_FREQ_LOG, engineParams.Freq_lin_vs_log == 1 ? IDC_FREQ_LIN : IDC_FREQ_LOG);
+  CheckDlgButton(dialog, IDC_DB_LIN, engineParams.dB_lin_vs_log == 1 ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(dialog, IDC_DB_LOG, engineParams.dB_lin_vs_log == 2 ? BST_CHECKED : BST_UNCHECKED);
+  EnableWindow(GetDlgItem(dialog, IDC_ANALYSE_ALL), engineParams.Mode == 1 && !g_AnalysedAll);
+}
+
+void Repaint(HWND dialog) {
+  if (g_Curves.curvesReady) PaintGraph(g_Graph.L, g_Graph.R, dialog);
+}
+
+void RepaintIfChanged(HWND dialog) {
+  if (g_Curves.curvesReady && GraphSettingsChanged()) Repaint(dialog);
+}
+
+// Entry 0, then the ".fff" files of the preset folder, each name once.
+void FillFftPresetList(HWND dialog) {
+  HWND list = GetDlgItem(dialog, IDC_PRESETS);
+  SendMessage(list, CB_RESETCONTENT, 0, 0);
+  SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kUnsavedEntry));
+  WIN32_FIND_DATA found{};
+  const std::string pattern = FftPresetFolder() + "*.fff";
+  HANDLE find = FindFirstFile(pattern.c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = found.cFileName;
+      if (name.size() < 4) continue;
+      name.resize(name.size() - 4);
+      if (SendMessage(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str())) ==
+          CB_ERR)
+        SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    } while (FindNextFile(find, &found));
+    FindClose(find);
+  }
+  SendMessage(list, CB_SETCURSEL, 0, 0);
+  EnableWindow(GetDlgItem(dialog, IDC_PRESET_DELETE), SendMessage(list, CB_GETCOUNT, 0, 0) > 1);
+}
+
+std::string SelectedPreset(HWND dialog) {
+  HWND list = GetDlgItem(dialog, IDC_PRESETS);
+  const LRESULT i = SendMessage(list, CB_GETCURSEL, 0, 0);
+  if (i == CB_ERR) return "";
+  char text[260] = "";
+  SendMessage(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+  return i == 0 ? std::string() : std::string(text);
+}
+
+// The file dialog of the presets; the path chosen, or empty.
+std::string AskPresetPath(HWND dialog, bool save) {
+  char file[MAX_PATH] = "setup";
+  const std::string folder = FftPresetFolder();
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = dialog;
+  ofn.lpstrFilter = kPresetFilter;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrInitialDir = folder.c_str();
+  ofn.lpstrTitle = "Name for Effect Setup File...";
+  ofn.Flags = save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST;
+  if (!(save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn))) return "";
+  return file;
+}
+
+void ReanalyseAfterLoad(HWND dialog, DialogState* s, bool changed);
+void UpdateControls(HWND dialog);
+
+void PresetCommand(HWND dialog, DialogState* s, int id) {
+  if (id == IDC_PRESET_SAVE) {
+    std::string path = AskPresetPath(dialog, true);
+    if (path.empty()) return;
+    if (std::filesystem::path(path).extension().empty()) path += ".fff";
+    SaveFftFilterFiles(path, CurvePathFor(path));
+    FillFftPresetList(dialog);
+    return;
+  }
+  std::string settings;
+  if (id == IDC_PRESET_LOAD) {
+    settings = AskPresetPath(dialog, false);
+  } else {
+    const std::string name = SelectedPreset(dialog);
+    if (name.empty() || name == " ") return;
+    settings = FftPresetFolder() + name + ".fff";
+    if (GetFileAttributes(settings.c_str()) == INVALID_FILE_ATTRIBUTES ||
+        GetFileAttributes(CurvePathFor(settings).c_str()) == INVALID_FILE_ATTRIBUTES)
+      return;
+  }
+  if (settings.empty()) return;
+  const bool changed = LoadFftFilterFiles(settings, CurvePathFor(settings));
+  ReanalyseAfterLoad(dialog, s, changed);
+  UpdateControls(dialog);
+  if (id == IDC_PRESET_LOAD) FillFftPresetList(dialog);
+}
+
+void DeletePreset(HWND dialog) {
+  const std::string name = SelectedPreset(dialog);
+  if (name == " ") return;
+  int flag = 0;
+  if (TwoReqId(21437, 1067, 21368, &flag) != 1) return;
+  if (!name.empty()) {
+    const std::string folder = FftPresetFolder();
+    DeleteFile((folder + name + ".fff").c_str());
+    DeleteFile((folder + name + ".ffx").c_str());
+  }
+  FillFftPresetList(dialog);
+}
+
+bool InitDialog(HWND dialog, DialogState* s) {
+  char caption[256];
+  GetWindowText(dialog, caption, sizeof caption);
+  std::string full = std::string(caption) + " - destructive";
+  SetWindowText(dialog, full.c_str());
+  g_KeepRunning = 1;
+  LoadParamsIntoEngine(&fftFilterState, &fftFilterParams);
+  if (g_FirstOpen) FirstOpenDefaults();
+  g_Engine.singleChannelTest = 0;
+  g_Engine.levelPeak = 0.0f;
+  g_Engine.engineRestart = 2;
+  g_Graph.curveChanged = 1;
+  engineParams.Mode = 1;
+  g_Curves.curvesReady = 0;
+  g_Curves.curvesFirstUse = 1;
+  g_Curves.curveSizeChanged = 0;
+  g_Graph.mouseDown = 0;
+  g_Graph.dragActive = 0;
+  g_AnalysedAll = 0;
+  g_Graph.projectRate = s->project->pi_Rate > 0 ? s->project->pi_Rate : 44100;
+  g_Graph.fftSize = engineParams.Resolution;
+  CreateGraphGdiObjects(dialog);
+  ClearDrawnCurve();
+  engineParams.Mode = 1;
+  AnalyseCurveSlot(s->project, s->project, engineParams.Anal_Frames);
+  engineParams.Mode = 2;
+  AnalyseCurveSlot(s->project, s->project, 0.5f);
+  engineParams.Mode = 3;
+  AnalyseCurveSlot(s->project, s->project, 0.5f);
+  engineParams.Mode = 1;
+  if (!g_FirstOpen) ReanalyseAfterLoad(dialog, s, LoadFftFilterState());
+  RecomputeCurves();
+  g_FirstOpen = 0;
+  FillFftPresetList(dialog);
+  CheckDlgButton(dialog, IDC_CREATE_COPY, s->createCopy ? BST_CHECKED : BST_UNCHECKED);
+  ShowVolume(dialog);
+  CheckRadios(dialog);
+  InvalidateRect(dialog, nullptr, TRUE);
+  return true;
+}
+
+// After a load that changed what the graph shows: the three slots again.
+void ReanalyseAfterLoad(HWND dialog, DialogState* s, bool changed) {
+  if (changed) {
+    const int16_t mode = engineParams.Mode;
+    engineParams.Mode = 1;
+    AnalyseCurveSlot(s->project, s->project, engineParams.Anal_Frames);
+    engineParams.Mode = 2;
+    AnalyseCurveSlot(s->project, s->project, 0.5f);
+    engineParams.Mode = 3;
+    AnalyseCurveSlot(s->project, s->project, 0.5f);
+    engineParams.Mode = mode;
+    g_AnalysedAll = 0;
+    RecomputeCurves();
+    g_Graph.fftSize = engineParams.Resolution;
+  }
+  Repaint(dialog);
+}
+
+void UpdateControls(HWND dialog) {
+  ShowVolume(dialog);
+  CheckRadios(dialog);
+}
+
+// The advanced settings window changed a setting (1 analysis, 2 drawing)
+// or closed (0).
+void SettingsChanged(HWND dialog, int what) {
+  auto* s = reinterpret_cast<DialogState*>(GetWindowLongPtr(dialog, DWLP_USER));
+  if (!s) return;
+  if (what == 0) {
+    s->settings = nullptr;
+    EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
+    EnableWindow(GetDlgItem(dialog, IDC_SETTINGS), TRUE);
+    return;
+  }
+  if (what == 2) {
+    RepaintIfChanged(dialog);
+    return;
+  }
+  if (!GraphSettingsChanged()) return;
+  const int16_t mode = engineParams.Mode;
+  ReanalyseAfterLoad(dialog, s, true);
+  if (mode == 1) EnableWindow(GetDlgItem(dialog, IDC_ANALYSE_ALL), TRUE);
+}
+
+void OpenSettings(HWND dialog, DialogState* s) {
+  if (s->settings) return;
+  SampleInfo* first = FirstEntry<SampleInfo>(&s->project->pi_Channels);
+  const bool mono = first && first->si_Channels < 2 && !NextEntry(first);
+  s->settings = OpenFftAdvancedSettings(dialog, mono, SettingsChanged);
+  if (!s->settings) return;
+  EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
+  EnableWindow(GetDlgItem(dialog, IDC_SETTINGS), FALSE);
+}
+
+void Close(HWND dialog, DialogState* s, bool ok) {
+  if (s->settings) {
+    DestroyWindow(s->settings);
+    s->settings = nullptr;
+    g_FftAdvancedOpen = 0;
+  }
+  SaveFftFilterState();
+  s->createCopy = IsDlgButtonChecked(dialog, IDC_CREATE_COPY) == BST_CHECKED;
+  if (ok) {
+    SaveEngineParamsAsFftFilter(&engineState, &engineParams);
+    g_Engine.engineRestart = 2;
+    g_Engine.enginePreview = 0;
+    g_Engine.monitorChannel = 0;
+    g_Engine.sourceChannelMode = 2;
+    g_Engine.previewRingCounter = 0;
+    g_ReleaseBuffersAfterRun = 1;
+    FreeGraphGdiObjects();
+    EndDialog(dialog, IDOK);
+    return;
+  }
+  FreeFftFilterBuffers();
+  FreeGraphGdiObjects();
+  SaveEngineParamsAsFftFilter(&engineState, &engineParams);
+  EndDialog(dialog, IDCANCEL);
+}
+
+void Command(HWND dialog, DialogState* s, int id) {
+  const int slot = engineParams.Mode;
+  switch (id) {
+    case IDC_STATIC_SLOT:
+    case IDC_DYN_START:
+    case IDC_DYN_END:
+      engineParams.Mode = static_cast<int16_t>(id - IDC_STATIC_SLOT + 1);
+      CheckRadios(dialog);
+      RepaintIfChanged(dialog);
+      return;
+    case IDC_EDIT_FILTER:
+    case IDC_EDIT_MATCH:
+      engineParams.Edit_Mode = id == IDC_EDIT_MATCH ? 3 : 2;
+      RepaintIfChanged(dialog);
+      return;
+    case IDC_FREQ_LIN:
+    case IDC_FREQ_LOG:
+      engineParams.Freq_lin_vs_log = id == IDC_FREQ_LIN ? 1 : 2;
+      CalcGraphScale();
+      RepaintIfChanged(dialog);
+      return;
+    case IDC_DB_LIN:
+    case IDC_DB_LOG:
+      engineParams.dB_lin_vs_log = id == IDC_DB_LIN ? 1 : 2;
+      RepaintIfChanged(dialog);
+      return;
+    case IDC_ANALYSE_ALL:
+      g_KeepRunning = 1;
+      g_Engine.levelPeak = 0.0f;
+      if (AnalyseCurveSlot(s->project, s->project, 0.0f) && g_KeepRunning.load())
+        EnableWindow(GetDlgItem(dialog, IDC_ANALYSE_ALL), FALSE);
+      g_KeepRunning = 1;
+      g_AnalysedAll = 1;
+      RecomputeCurveSlot1();
+      g_Graph.fftSize = engineParams.Resolution;
+      Repaint(dialog);
+      return;
+    case IDC_ANALYSE_TO_FILTER:
+      if (g_Curves.curvesReady && slot >= 1 && slot <= 3) {
+        for (int k = 0; k < g_Graph.fftSize / 2; ++k) g_Curves.filterGain[slot][k] = g_Curves.spectrum[slot][k];
+        for (int t = 1; t <= 3; ++t)
+          for (int k = 0; k < engineState.curveSize / 2; ++k)
+            g_Curves.filteredSpectrum[t][k] = g_Curves.spectrum[t][k] * g_Curves.filterGain[t][k];
+        PreventClipping();
+      }
+      Repaint(dialog);
+      return;
+    case IDC_INVERT:
+      InvertFilterCurve();
+      Repaint(dialog);
+      g_Graph.curveChanged = 1;
+      return;
+    case IDC_PREVENT_CLIP:
+      PreventClipping();
+      Repaint(dialog);
+      return;
+    case IDC_RESET:
+      engineState.Volold = 1.0f;
+      engineParams.Vol = 0.0f;
+      ShowVolume(dialog);
+      ApplyVolumeToCurves();
+      g_Graph.curveChanged = 1;
+      if (g_Curves.curvesReady) {
+        ClearDrawnCurve();
+        ResetFilterCurve();
+        Repaint(dialog);
+      }
+      return;
+    case IDC_PRESET_SAVE:
+    case IDC_PRESET_LOAD: PresetCommand(dialog, s, id); return;
+    case IDC_PRESET_DELETE: DeletePreset(dialog); return;
+    case IDC_SETTINGS: OpenSettings(dialog, s); return;
+    case IDOK: Close(dialog, s, true); return;
+    case IDCANCEL: Close(dialog, s, false); return;
+    default: return;
+  }
+}
+
+void VolumeScroll(HWND dialog, WPARAM wParam) {
+  HWND bar = GetDlgItem(dialog, IDC_VOLUME);
+  int pos = GetScrollPos(bar, SB_CTL);
+  switch (LOWORD(wParam)) {
+    case SB_LINEUP: --pos; break;
+    case SB_LINEDOWN: ++pos; break;
+    case SB_PAGEUP: pos -= 6; break;
+    case SB_PAGEDOWN: pos += 6; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: pos = static_cast<short>(HIWORD(wParam)); break;
+    default: return;
+  }
+  pos = std::clamp(pos, 0, 60);
+  const float vol = static_cast<float>(pos - 40);
+  if (vol != engineParams.Vol) {
+    engineParams.Vol = vol;
+    ApplyVolumeToCurves();
+  }
+  ShowVolume(dialog);
+  RepaintIfChanged(dialog);
+}
+
+INT_PTR CALLBACK FftFilterProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* s = reinterpret_cast<DialogState*>(GetWindowLongPtr(dialog, DWLP_USER));
+  switch (msg) {
+    case WM_INITDIALOG:
+      SetWindowLongPtr(dialog, DWLP_USER, lParam);
+      return InitDialog(dialog, reinterpret_cast<DialogState*>(lParam)) ? TRUE : FALSE;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(dialog, &ps);
+      EndPaint(dialog, &ps);
+      Repaint(dialog);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (s && LOWORD(wParam) == IDC_PRESETS) {
+        if (HIWORD(wParam) == CBN_SELCHANGE) PresetCommand(dialog, s, IDC_PRESETS);
+        return TRUE;
+      }
+      if (s) Command(dialog, s, LOWORD(wParam));
+      return TRUE;
+    case WM_VSCROLL:
+      if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, IDC_VOLUME)) VolumeScroll(dialog, wParam);
+      return TRUE;
+    case WM_LBUTTONDOWN: {
+      const LONG x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+      g_Graph.dragStartX = g_Graph.dragPrevX = 200;
+      if (g_Curves.curvesReady) BeginCurveDrag(dialog, y, x);
+      g_Graph.mouseDown = 1;
+      return TRUE;
+    }
+    case WM_MOUSEMOVE: {
+      const LONG x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+      if (g_Curves.curvesReady && g_Graph.mouseDown) {
+        TrackCurveDrag(dialog, y, x);
+        ApplyDrawnCurve();
+        ClearDrawnCurve();
+        if (g_Graph.dragActive) Repaint(dialog);
+        TrackCurveDrag(dialog, y, x);
+      }
+      return TRUE;
+    }
+    case WM_LBUTTONUP: {
+      const LONG x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+      if (g_Curves.curvesReady) {
+        EndCurveDrag(dialog);
+        ClearDrawnCurve();
+        TrackCurveDrag(dialog, y, x);
+        g_Graph.dragActive = 0;
+        g_Graph.mouseDown = 0;
+        ApplyDrawnCurve();
+        Repaint(dialog);
+      }
+      g_Graph.mouseDown = 0;
+      return TRUE;
+    }
+    case WM_CLOSE:
+      if (s) Close(dialog, s, false);
+      return TRUE;
+    default: return FALSE;
+  }
+}
+
+// The range in order; the whole project when none is marked.
+void RangeOf(const ProjektInfo* p, LONG* a, LONG* b) {
+  *a = std::max<LONG>(0, std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right));
+  *b = std::min(std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right), p->pi_Length);
+  if (*a >= *b) {
+    *a = 0;
+    *b = p->pi_Length;
+  }
+}
+
+}  // namespace
+
+int AnalyseCurveSlot(ProjektInfo* project, ProjektInfo*, float seconds) {
+  if (!project || project->pi_Type == PROJECT_VIP || project->pi_Length <= 0) return 0;
+  LONG a = 0, b = 0;
+  RangeOf(project, &a, &b);
+  const LONGLONG r = b - a;
+  const LONGLONG rate = project->pi_Rate > 0 ? project->pi_Rate : 44100;
+  const LONGLONG want = static_cast<LONGLONG>(seconds * rate);
+  LONGLONG from = a, length = r;
+  switch (engineParams.Mode) {
+    case 1: length = seconds != 0.0f ? std::min(r, want) : r; break;
+    case 2: length = seconds != 0.0f ? std::min(r / 2, want) : r; break;
+    case 3:
+      length = std::min(r / 2, want);
+      from = b - length;
+      break;
+    default: return 0;
+  }
+  if (!PrepareSpectralCurves()) return 0;
+  SampleInfo* first = FirstEntry<SampleInfo>(&project->pi_Channels);
+  if (!first) return 0;
+  SampleInfo* second = NextEntry(first);
+  const bool interleaved = first->si_Channels == 2;
+  const bool two = interleaved || second;
+  auto pass = [&](int side) {
+    if (interleaved)
+      return RunSpectralEngine(0, first, side ? first : nullptr, from, length, length, project->pi_Length, side ? 1 : 2,
+                               2);
+    return RunSpectralEngine(0, side ? second : first, nullptr, from, length, length, project->pi_Length, 1, 1);
+  };
+  if (!two) return pass(0);
+  switch (engineParams.Channels) {
+    case 1: return pass(0);
+    case 2: return pass(1);
+    default: {
+      g_Engine.analysisFirstOfTwo = 1;
+      const int ok = pass(0);
+      g_Engine.analysisFirstOfTwo = 0;
+      return ok ? pass(1) : 0;
+    }
+  }
+}
+
+int RunFftFilterDialog(ProjektInfo* project) {
+  if (!project) return 0;
+  RegisterTemplate();
+  DialogState s;
+  s.project = project;
+  s.createCopy = (g_UndoFlags & kCreateCopyBit) ? 1 : 0;
+  const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_FFT_FILTER), GetMainFrameWindow(),
+                                   FftFilterProc, reinterpret_cast<LPARAM>(&s));
+  if (r != IDOK) return 0;
+  g_UndoFlags = s.createCopy ? (g_UndoFlags | kCreateCopyBit) : (g_UndoFlags & ~kCreateCopyBit);
+  return 1;
+}
+
+int RunFftFilterEffect(ProjektInfo* project) {
+  if (!project || project->pi_Type == PROJECT_VIP || project->pi_Length <= 0) return 0;
+  if (!RunFftFilterDialog(project)) return 0;
+  LONG a = 0, b = 0;
+  RangeOf(project, &a, &b);
+  g_KeepRunning = 1;
+  AddUndoStep(project, a, b, a, b, UNDO_REPLACE, kUndoCodeFftFilter, 1);
+  int done = 0;
+  if (g_KeepRunning.load()) {
+    g_KeepRunning = 1;
+    done = ApplyFftFilter(project, project, a, b, 1);
+    if (done) {
+      ++project->pi_Changes;
+      project->pi_Edited = 1;
+      RedrawProject(project);
+    }
+  }
+  g_KeepRunning = 1;
+  if (g_ReleaseBuffersAfterRun == 1) FreeFftFilterBuffers();
+  g_ReleaseBuffersAfterRun = 0;
+  return done;
+}

@@ -1,0 +1,23 @@
+// The FFT filter and spectrum analyser: its modal dialog over the marked
+// range of a wave project (analysis into three curve slots, the filter
+// curve drawn in the graph, curve commands, volume) and the command that
+// runs it and applies the filter to the range with an undo step.
+#pragma once
+
+#include "host/base/Types.h"
+
+struct ProjektInfo;
+
+// 1 when the dialog was closed with OK (the engine's set then holds the
+// settings and curves to apply), else 0.
+int RunFftFilterDialog(ProjektInfo* project);
+// Analyses the project's range (slot 1: the first `seconds`, slot 2 the
+// first, slot 3 the last ones, each at most half the range; 0: all) into
+// the spectrum of the slot `Mode` names. Nonzero on success.
+int AnalyseCurveSlot(ProjektInfo* project, ProjektInfo* other, float seconds);
+// The command: the dialog, then the filter over the range (the whole
+// project when none is marked) with its undo step. 1 when it ran.
+int RunFftFilterEffect(ProjektInfo* project);
+
+// Set by the dialog's OK: the engine's buffers go after the run.
+extern LONG g_ReleaseBuffersAfterRun;

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# The FFT filter on a marked range of a WAV under a virtual X display, bare
+# or with openbox (second argument "openbox"): a range is marked with the
+# mouse, "FFT Filter/ Spectrum Analyser..." is picked from the bar's
+# "Effects" menu, the dialog analyses the range and draws its spectrum and
+# filter curve; the curve is drawn down to the bottom of the graph over the
+# upper frequencies with the mouse and a click on OK applies it; File "Save Project"
+# writes the WAV. Inside the range the saved file must hold the 200 Hz tone
+# and not the 5 kHz one, as numpy's FFT low-pass of the original gives it;
+# outside it the original; Undo from Edit and another save give the
+# original back, and the dialog opened again keeps the drawn curve (its
+# state files in the program's "fx-preset" folder). Exits 77 (skipped) when Xvfb, xdotool, sox or python3 (or
+# openbox) is missing.
+set -u
+program="$1"
+wm="${2:-none}"
+source "$(dirname "$0")/../../app/tests/xvfb-display.sh"
+[[ "$wm" == openbox ]] && start_openbox
+watch_drawing
+
+# Two tones at -12 dB each: 200 Hz to keep, 5 kHz to remove.
+sox -n -b 16 -r 44100 -c 2 "$work/in.wav" synth 3 sine 200 synth 3 sine mix 5000 gain -7 || exit 1
+cp "$work/in.wav" "$work/reference.wav"
+shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
+keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
+
+"$program" "$work/in.wav" >>"$work/log.txt" 2>&1 &
+editor=$!
+fail() { echo "FAIL ($wm): $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
+window=$(find_window "in.HDP")
+[[ -n "$window" ]] || fail "no window shows the file"
+frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
+[[ -n "$frame" ]] || fail "no main window"
+window_origin "$frame" || fail "the main window has no place on the screen"
+menu_key() { bar_menu "$frame" "$@"; }
+saved_after() { written_after "$work/in.wav" "$@"; }
+
+# A range over the middle of the first lane.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+y=$((Y + 167))
+xdo "$window" mousemove $((X + 150)) $y mousedown 1 mousemove $((X + 250)) $y mousemove $((X + 400)) $y mouseup 1
+shot range
+
+menu_key 258 f
+dialog=$(find_window "^FFT Filter/ Spectrum Analyser - destructive$")
+[[ -n "$dialog" ]] || fail "the FFT filter dialog does not open"
+settle "$dialog"
+shot dialog
+# The graph's rectangle in the dialog (its client area: the hidden group
+# box at 30, 34 dialog units, 440 x 240): from 70 % of its width (about
+# 2.7 kHz on the logarithmic axis) to its right edge, along the bottom.
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+read -r gl gt gw gh okx oky < <(python3 "$(dirname "$0")/fft_filter_graph.py" "$WIDTH" "$HEIGHT")
+x0=$((gl + gw * 70 / 100)); x1=$((gl + gw - 3)); yb=$((gt + gh - 3))
+# A click on the dialog's empty background first, until it has the
+# keyboard: a window manager holds the pointer while it hands the focus on.
+xdo "$dialog" mousemove --window "$dialog" $((gw / 2)) $((gt + gh + 60)) click 1
+wait_focus "$dialog" || fail "the dialog does not take the focus"
+xdo "$dialog" mousemove --window "$dialog" "$x0" "$yb" || fail "the pointer did not move"
+xdo "$dialog" mousedown 1 || fail "the press was not handled"
+steps=""
+for ((x = x0 + 8; x < x1; x += 8)); do steps+=" mousemove --window $dialog $x $yb"; done
+steps+=" mousemove --window $dialog $x1 $yb"
+# shellcheck disable=SC2086
+xdo "$dialog" $steps || fail "the drawing was not handled"
+xdo "$dialog" mouseup 1 || fail "the release was not handled"
+shot drawn
+xdo "$dialog" mousemove --window "$dialog" "$okx" "$oky" click 1
+wait_gone "$dialog" || fail "the dialog stays after OK"
+settle "$window"
+saved_after menu_key 15 s || fail "Save Project did not write the WAV after the filter"
+cp "$work/in.wav" "$work/processed.wav"
+menu_key 46 u
+saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
+cp "$work/in.wav" "$work/undone.wav"
+# Opened again, the dialog shows the curve it was closed with; Escape
+# closes it without filtering.
+menu_key 258 f
+dialog=$(find_window "^FFT Filter/ Spectrum Analyser - destructive$")
+[[ -n "$dialog" ]] || fail "the FFT filter dialog does not open a second time"
+settle "$dialog"
+shot reopened
+# Its advanced settings: "250" typed as the filter axis' top is held at 200.
+xkey "$dialog" alt+e
+settings=$(find_window "^Advanced Settings$")
+[[ -n "$settings" ]] || fail "S&ettings ... opens no window"
+eval "$(xdotool getwindowgeometry --shell "$settings")"
+read -r fx fy cx cy < <(/usr/bin/python3 -c "import sys; w,h=int(sys.argv[1]),int(sys.argv[2]); sx,sy=w/272.0,h/164.0; \
+print(round(230*sx), round(60*sy), round(238*sx), round(151*sy))" "$WIDTH" "$HEIGHT")
+xdo "$settings" mousemove --window "$settings" "$fx" "$fy" click --repeat 3 1
+xkey "$settings" ctrl+a BackSpace
+xtype "$settings" 250
+wait_until 10 shows "$settings" Edit '200' || fail "the top of the filter axis is not held at 200"
+shot settings
+xdo "$settings" mousemove --window "$settings" "$cx" "$cy" click 1
+wait_gone "$settings" || fail "Close does not close the settings"
+xkey "$dialog" Escape
+wait_gone "$dialog" || fail "Escape does not close the dialog"
+keep
+xkey "$window" alt+F4
+ends "$editor"
+
+# What the program writes beside itself lands in the test's virtual store.
+state=$(find "$work" -path '*fx-preset/fftfilt.tfi' | head -1)
+state="${state%.tfi}"
+[[ -n "$state" && -f "$state.tfi" && -f "$state.tfix" ]] || fail "the dialog's state files were not written"
+grep -q '^Resolution=2048\b' "$state.tfi" || fail "the state file does not hold the FFT size"
+/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$state.tfix" <<'PY' || exit 1
+import sys
+import numpy as np
+import soundfile as sf
+ref, rate = sf.read(sys.argv[1], dtype="float64")
+out, _ = sf.read(sys.argv[2], dtype="float64")
+undone, _ = sf.read(sys.argv[3], dtype="float64")
+if out.shape != ref.shape:
+    sys.exit("FAIL: the processed WAV has %s frames, the original %s" % (out.shape, ref.shape))
+changed = np.nonzero(np.any(out != ref, axis=1))[0]
+if len(changed) < 4096:
+    sys.exit("FAIL: the filter changed %d frames only" % len(changed))
+a, b = changed[0], changed[-1] + 1
+# The same filter computed apart: everything above 2.5 kHz removed.
+spectrum = np.fft.rfft(ref, axis=0)
+spectrum[np.fft.rfftfreq(len(ref), 1.0 / rate) > 2500.0] = 0.0
+expected = np.fft.irfft(spectrum, n=len(ref), axis=0)
+inner = slice(a + 64, b - 64)
+err = out[inner] - expected[inner]
+level = 10 * np.log10(np.mean(err ** 2) / np.mean(expected[inner] ** 2))
+tone = np.abs(np.fft.rfft(out[inner, 0] * np.hanning(b - a - 128)))
+freqs = np.fft.rfftfreq(b - a - 128, 1.0 / rate)
+high = tone[np.abs(freqs - 5000) < 50].max() / tone[np.abs(freqs - 200) < 50].max()
+print("range %d..%d (%d frames): error against numpy's low-pass %.1f dB, 5 kHz against 200 Hz %.1f dB"
+      % (a, b, b - a, level, 20 * np.log10(high)))
+if level > -30.0:
+    sys.exit("FAIL: the range differs from numpy's low-pass by %.1f dB" % level)
+if 20 * np.log10(high) > -50.0:
+    sys.exit("FAIL: the 5 kHz tone is still there")
+if not np.array_equal(out[:a], ref[:a]) or not np.array_equal(out[b:], ref[b:]):
+    sys.exit("FAIL: samples outside the range changed")
+if not np.array_equal(undone, ref):
+    sys.exit("FAIL: after the undo the saved WAV is not the original")
+# The kept curves: three slots of 1024 gains; the static one drawn down
+# above about 2.7 kHz (bin 128 of 2048 at 44.1 kHz) to near the top of
+# the band, 1 below.
+curves = np.fromfile(sys.argv[4], dtype="<f4")
+if curves.size != 3 * 1024:
+    sys.exit("FAIL: the curve file holds %d values, not 3 x 1024" % curves.size)
+static = curves[:1024]
+if not (np.all(np.abs(static[1:100] - 1.0) < 1e-6) and np.all(static[150:900] < 1e-3)):
+    sys.exit("FAIL: the kept static curve is not the one drawn (bins 1-99: %g..%g, 150-899: %g..%g)"
+             % (static[1:100].min(), static[1:100].max(), static[150:900].min(), static[150:900].max()))
+PY
