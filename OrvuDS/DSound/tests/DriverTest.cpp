@@ -183,10 +183,14 @@ TEST_F(DriverTest, StoppingARecordingCallsTheHostForExactlyTwoMoreParts) {
   std::atomic<bool> stopped{false}, afterStopDone{false};
   std::vector<LONG> beforeAfterStop;  // parts the host got after Stop and before the after-stop event
   std::mutex lock;
+  // Looked at before the answer: part 0's answer lets BeforeStart return,
+  // and the stop is marked only after that.
   host_.onPart = [&](LONG counter) {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      if (stopped && !afterStopDone) beforeAfterStop.push_back(counter);
+    }
     AnswerSilently(d, counter);
-    std::lock_guard<std::mutex> hold(lock);
-    if (stopped && !afterStopDone) beforeAfterStop.push_back(counter);
   };
   d->SetPosition(0);
   ASSERT_EQ(d->BeforeStart(-1, -1), 0);
