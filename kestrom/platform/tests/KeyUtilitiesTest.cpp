@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "host/gdi/Shapes.h"
 #include "host/user/Input.h"
@@ -197,9 +198,15 @@ TEST_F(PlatformWindowTest, FloatingWindowsKeepOffTheFrameBarsAndChildrenFitTheCl
   ClientToScreen(floating->window, &moved);
   EXPECT_EQ(moved.x, asked.left) << "it only moves down";
   CloseProgramWindow(floating);
-  // One that is below the bars, or beside the frame, stays where it was asked.
-  for (RECT place : {RECT{frame.left + 40, client.top + 30, frame.left + 240, client.top + 90},
-                     RECT{frame.right + 10, frame.top + 40, frame.right + 110, frame.top + 100}}) {
+  // One that is below the bars, or beside the frame, stays where it was asked
+  // (beside it on the side where the screen has room: one asked past the
+  // screen's edge is first moved back onto it).
+  const LONG screen = GetSystemMetrics(SM_CXSCREEN);
+  std::vector<RECT> places{RECT{frame.left + 40, client.top + 30, frame.left + 240, client.top + 90}};
+  if (frame.right + 140 <= screen)
+    places.push_back(RECT{frame.right + 10, frame.top + 40, frame.right + 110, frame.top + 100});
+  if (frame.left >= 140) places.push_back(RECT{frame.left - 110, frame.top + 40, frame.left - 10, frame.top + 100});
+  for (RECT place : places) {
     RECT given = place;
     floating = CreateProgramWindow(kWinFloating | kWinNoSizing, &given, "floating", 20, 0, 0);
     ASSERT_NE(floating, nullptr);
