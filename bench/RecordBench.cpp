@@ -127,6 +127,9 @@ int ReadAheadPart(const std::string& dir) {
     InsertObjectSorted(o, GetVipTrack(v, i));
   }
   g_Settings.CacheMem[3] = 10;  // 64 MB over 32 tracks
+  // The new files go to disk before either side reads them: the writing
+  // back would otherwise run beside whichever side reads first.
+  if (!Sh("sync" + files)) return 1;
   const auto start = Clock::now();
   if (!StartPlaybackCache(v, 0)) {
     std::fprintf(stderr, "bench_record: the cache did not start\n");

@@ -60,9 +60,11 @@ bool Request(GlobalLockId id) {
     return true;
   }
   EnterCriticalSection(&set.meta);
-  if (x.owner.load() == -1) {
-    x.owner.store(self);
-  } else if (x.owner.load() != self) {
+  // The owner is written only by the thread that holds the section: one
+  // claimed before the section is entered could overwrite the store of the
+  // thread that just entered it, whose next hold would then enter the
+  // section once more and keep it after its last release.
+  if (x.owner.load() != -1) {
     for (GlobalLockId other : kLookAt[static_cast<int>(id)]) {
       TrackedLock& y = Lock(other);
       if (y.owner.load() != self) continue;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "host/kernel/Threads.h"
 #include "trelvo/store/Lists.h"
@@ -66,6 +67,37 @@ TEST(Locks, AnotherThreadWaitsUntilTheOutermostHoldEnds) {
   EXPECT_TRUE(Eventually([&] { return taken.load(); }));
   other.join();
   EXPECT_EQ(GetGlobalLockState(GlobalLockId::List).count, 0);
+}
+
+// Threads that take a lock and take it again inside, over and over, all
+// finish, and the lock is free afterwards (a hold kept after its last
+// release would stop the others for good).
+TEST(Locks, NestedHoldsOnManyThreadsAllEnd) {
+  std::atomic<int> done{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20000; ++i) {
+        CPageLock outer;
+        CPageLock inner;
+      }
+      ++done;
+    });
+  for (auto end = std::chrono::steady_clock::now() + 60s; done.load() != 4 && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(1ms);
+  if (done.load() != 4) {
+    for (auto& th : threads) th.detach();
+    FAIL() << "a thread never got the lock";
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(GetGlobalLockState(GlobalLockId::Page).owner, -1);
+  std::atomic<bool> taken{false};
+  std::thread other([&] {
+    CPageLock l;
+    taken = l.IsHeld();
+  });
+  EXPECT_TRUE(Eventually([&] { return taken.load(); }));
+  other.join();
 }
 
 TEST(Locks, DisabledGuardTakesAndReleasesNothing) {
