@@ -1,4 +1,4 @@
-// The file-level operations on audio files: file specifications, name and
+// The file-level operations on audio files: FileSpec records made from paths, name and
 // path checks, the audio file dialogs, pre-sized creation with a header,
 // deletion only when no open song uses a file, growing, shrinking and
 // truncating, splitting interleaved stereo into two mono files, and the
