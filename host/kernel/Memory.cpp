@@ -470,10 +470,15 @@ HLOCAL LocalFree(HLOCAL memory) { return host::Free(memory); }
 
 // ---- Virtual memory ------------------------------------------------------------
 
+SIZE_T GetLargePageMinimum() { return 2 * 1024 * 1024; }
+
 LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD protect) {
   using namespace host;
   int prot;
-  if (size == 0 || !ProtectionFlags(protect, &prot) || !(allocationType & (MEM_RESERVE | MEM_COMMIT))) {
+  const bool large = (allocationType & MEM_LARGE_PAGES) != 0;
+  if (size == 0 || !ProtectionFlags(protect, &prot) || !(allocationType & (MEM_RESERVE | MEM_COMMIT)) ||
+      (large && ((allocationType & (MEM_RESERVE | MEM_COMMIT)) != (MEM_RESERVE | MEM_COMMIT) || address ||
+                 size % GetLargePageMinimum() != 0))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -516,16 +521,19 @@ LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD pro
     }
     start = base;
   } else {
-    void* p = mmap(nullptr, length + kGranularity, PROT_NONE, flags, -1, 0);
+    const uintptr_t align = large ? GetLargePageMinimum() : kGranularity;
+    void* p = mmap(nullptr, length + align, PROT_NONE, flags, -1, 0);
     if (p == MAP_FAILED) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
     const uintptr_t raw = reinterpret_cast<uintptr_t>(p);
-    start = RoundUp(raw, kGranularity);
+    start = RoundUp(raw, align);
     if (start > raw) munmap(p, start - raw);
-    const uintptr_t tail = raw + length + kGranularity - (start + length);
+    const uintptr_t tail = raw + length + align - (start + length);
     if (tail) munmap(reinterpret_cast<void*>(start + length), tail);
+    // A hint: without transparent huge pages the region has small ones.
+    if (large) madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
   }
   const bool commit = (allocationType & MEM_COMMIT) != 0;
   if (commit && mprotect(reinterpret_cast<void*>(start), length, prot) != 0) {

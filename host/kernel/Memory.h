@@ -75,6 +75,7 @@ HLOCAL LocalFree(HLOCAL memory);
 #define MEM_PRIVATE 0x00020000
 #define MEM_MAPPED 0x00040000
 #define MEM_IMAGE 0x01000000
+#define MEM_LARGE_PAGES 0x20000000
 
 #define PAGE_NOACCESS 0x01
 #define PAGE_READONLY 0x02
@@ -96,6 +97,11 @@ typedef struct _MEMORY_BASIC_INFORMATION {
 // Reservations are aligned to 64 KB, commits to pages; committed memory reads
 // as zero when first committed.
 LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD protect);
+// MEM_LARGE_PAGES (with MEM_RESERVE | MEM_COMMIT and a size that is a multiple
+// of GetLargePageMinimum) aligns the region to a large page and marks it for
+// the kernel's transparent huge pages, which it uses where it has them (the
+// call does not fail for want of them).
+SIZE_T GetLargePageMinimum();
 // MEM_RELEASE takes the reservation's base and size 0 and frees all of it;
 // MEM_DECOMMIT returns the pages of a range to reserved.
 BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD freeType);

@@ -11,6 +11,7 @@
 
 #include "host/kernel/Sync.h"
 #include "host/kernel/Files.h"
+#include "host/kernel/Memory.h"
 #include "host/kernel/Threads.h"
 #include "host/mm/Timer.h"
 #include "host/user/Input.h"
@@ -76,7 +77,24 @@ constexpr auto kRenderListWait = std::chrono::microseconds(300);
 std::mutex gReadMutex;
 thread_local bool tReadingChunk = false;  // this thread holds gReadMutex for a chunk
 std::vector<CacheBlock> gBlocks;
-std::vector<BYTE> gMemory;
+// The blocks' memory: committed pages, on large pages where the system has
+// them (the pool is read through once per pass of the read-ahead).
+BYTE* gMemory = nullptr;
+
+void FreePoolMemory() {
+  if (gMemory) VirtualFree(gMemory, 0, MEM_RELEASE);
+  gMemory = nullptr;
+}
+
+bool AllocatePoolMemory(size_t bytes) {
+  FreePoolMemory();
+  const size_t large = GetLargePageMinimum();
+  if (large > 0)
+    gMemory = static_cast<BYTE*>(VirtualAlloc(nullptr, (bytes + large - 1) / large * large,
+                                              MEM_RESERVE | MEM_COMMIT | MEM_LARGE_PAGES, PAGE_READWRITE));
+  if (!gMemory) gMemory = static_cast<BYTE*>(VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  return gMemory != nullptr;
+}
 std::vector<int> gFree;
 std::unordered_map<SampleInfo*, ChannelCache> gChannels;
 std::unordered_map<SampleInfo*, TrackCache> gTracks;
@@ -108,11 +126,15 @@ std::atomic<LONG> gBusy{0};
 LONG gReadTime = -1;  // milliseconds per track of a preload, -1 unknown
 LONG gPreloadPasses = 0;
 
-// The staged bytes of the last read.
-std::vector<BYTE> gStaging;
-SampleInfo* gStagedChannel = nullptr;
-LONG gStagedFrame = 0;
-LONG gStagedBytes = 0;
+// The most bytes one chunk reads.
+LONG gChunkBytes = 0;
+// The channel whose chunk is being read into blocks outside the list lock;
+// cleared when the chunk must not be entered (the channel was given back,
+// the read-ahead starts again).
+SampleInfo* gFillingChannel = nullptr;
+// Counts up each time the pool is emptied: blocks out for a read then are
+// on the free list already.
+unsigned gPoolGeneration = 0;
 
 const LONG kMegabytes[15] = {0, 2, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128, 192, 256};
 
@@ -236,6 +258,7 @@ LONG CacheSizeIndex(const Demand& d) {
 
 // Gives every block back; with gMutex held.
 void FreeAllBlocksLocked() {
+  ++gPoolGeneration;
   gFree.clear();
   for (int i = static_cast<int>(gBlocks.size()) - 1; i >= 0; --i) {
     gBlocks[i].channel = nullptr;
@@ -250,17 +273,16 @@ void FreeAllBlocksLocked() {
 bool AllocatePool(LONG megabytes) {
   const size_t count = static_cast<size_t>(megabytes) * 1024 * 1024 / kCacheBlockBytes;
   std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
-  if (count == gBlocks.size() && !gMemory.empty()) return true;
+  if (count == gBlocks.size() && gMemory) return true;
   try {
-    std::vector<BYTE> memory(count * kCacheBlockBytes);
-    gMemory.swap(memory);
+    if (!AllocatePoolMemory(count * kCacheBlockBytes)) throw std::bad_alloc();
     gBlocks.assign(count, CacheBlock{});
   } catch (const std::bad_alloc&) {
-    gMemory.clear();
+    FreePoolMemory();
     gBlocks.clear();
     return false;
   }
-  for (size_t i = 0; i < count; ++i) gBlocks[i].data = gMemory.data() + i * kCacheBlockBytes;
+  for (size_t i = 0; i < count; ++i) gBlocks[i].data = gMemory + i * kCacheBlockBytes;
   FreeAllBlocksLocked();
   return true;
 }
@@ -384,48 +406,6 @@ ChunkChoice MarkFromPosition(ProjektInfo* project) {
   return c;
 }
 
-// Reads the next chunk into the staging buffer; true when bytes came in.
-bool ReadNextChunk(ProjektInfo* project) {
-  std::lock_guard<std::mutex> reading(gReadMutex);
-  tReadingChunk = true;
-  struct Done {
-    ~Done() { tReadingChunk = false; }
-  } done;
-  if (!gActive.load() && !gPreloading.load() && !gBackground.load()) return false;
-  SampleInfo* channel = nullptr;
-  LONG sourceFrame = 0, frames = 0;
-  {
-    std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
-    if (gStagedBytes > 0 || gStaging.empty() || !IsOpenVip(project)) return false;
-    const ChunkChoice choice = MarkFromPosition(project);
-    SampleInfo* track = choice.track;
-    const LONG lowest = choice.lowest, position = choice.position, rangeEnd = choice.rangeEnd;
-    if (!track) return false;
-    if ((gPreloading || gBackground) && lowest >= gReadAheadEnd && lowest >= position) return false;
-    PlayListEntry* object = nullptr;
-    for (auto* o = FirstEntry<PlayListEntry>(&track->si_Objects); o && !object; o = NextEntry(o))
-      if (Cacheable(o) && gObjectCached[o] == lowest && o->ple_EndZeit > lowest) object = o;
-    if (!object) return false;
-    LONG length = std::max<LONG>(gReadAhead, 1);
-    length = std::min(length, object->ple_EndZeit - lowest);
-    length = std::min(length, rangeEnd - lowest);
-    channel = object->ple_SI;
-    sourceFrame = object->ple_SourceStart + (lowest - object->ple_StartZeit);
-    const LONG frameBytes = FrameBytesOf(channel);
-    frames = std::min<LONG>(length, static_cast<LONG>(gStaging.size()) / frameBytes);
-    if (frames <= 0) return false;
-  }
-  const LONG frameBytes = FrameBytesOf(channel);
-  LONG got = ReadSampleBytes(channel, gStaging.data(), static_cast<LONGLONG>(sourceFrame) * frameBytes,
-                             frames * frameBytes);
-  if (got <= 0) return false;
-  std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
-  gStagedChannel = channel;
-  gStagedFrame = sourceFrame;
-  gStagedBytes = got / frameBytes * frameBytes;
-  return gStagedBytes > 0;
-}
-
 // Reclaims up to `n` unused blocks to the free list; with gMutex held.
 void Reclaim(size_t n) {
   const LONG position = gPosition.load();
@@ -444,52 +424,66 @@ void Reclaim(size_t n) {
   }
 }
 
-// Distributes the staged bytes into blocks; true when something was stored.
-// The blocks are taken under the list lock, filled outside it (the render
-// is not kept waiting for the copy) and entered in the channel's list under
-// it again.
-struct StagedFill {
+// The blocks one chunk fills, kept between chunks (the cache thread's own).
+struct ChunkFill {
   int block;
   LONG first, frames;
 };
-// The blocks one store fills, kept between stores (the cache thread's own).
-std::vector<StagedFill> gFills;
+std::vector<ChunkFill> gFills;
 
-bool StoreStaged() {
-  // No channel goes away (and the lists are not emptied) while its bytes
-  // are copied outside the list lock.
-  std::unique_lock<std::mutex> reading(gReadMutex, std::defer_lock);
-  if (!tReadingChunk) reading.lock();
-  using Fill = StagedFill;
-  std::vector<Fill>& fills = gFills;
+// Reads the next chunk straight into free blocks; true when blocks were
+// stored. The blocks are taken under the list lock (then they belong to no
+// channel and are on no list), read outside it (the render is not kept
+// waiting for the disk) and entered in the channel's list under it again.
+// While the blocks that are not in use cannot hold the chunk it is not read:
+// it would only be dropped and read again at once, and the thread would spin
+// reading.
+bool ReadNextChunk(ProjektInfo* project) {
+  // No channel goes away (and the lists are not emptied) while its blocks
+  // are read outside the list lock.
+  std::lock_guard<std::mutex> reading(gReadMutex);
+  tReadingChunk = true;
+  struct Done {
+    ~Done() { tReadingChunk = false; }
+  } done;
+  if (!gActive.load() && !gPreloading.load() && !gBackground.load()) return false;
+  std::vector<ChunkFill>& fills = gFills;
   fills.clear();
   SampleInfo* channel = nullptr;
   LONG frameBytes = 0;
+  unsigned generation = 0;
   {
     std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
-    if (gStagedBytes <= 0 || !gStagedChannel) return false;
-    channel = gStagedChannel;
+    if (gChunkBytes <= 0 || !IsOpenVip(project)) return false;
+    const ChunkChoice choice = MarkFromPosition(project);
+    SampleInfo* track = choice.track;
+    const LONG lowest = choice.lowest, position = choice.position, rangeEnd = choice.rangeEnd;
+    if (!track) return false;
+    if ((gPreloading || gBackground) && lowest >= gReadAheadEnd && lowest >= position) return false;
+    PlayListEntry* object = nullptr;
+    for (auto* o = FirstEntry<PlayListEntry>(&track->si_Objects); o && !object; o = NextEntry(o))
+      if (Cacheable(o) && gObjectCached[o] == lowest && o->ple_EndZeit > lowest) object = o;
+    if (!object) return false;
+    LONG length = std::max<LONG>(gReadAhead, 1);
+    length = std::min(length, object->ple_EndZeit - lowest);
+    length = std::min(length, rangeEnd - lowest);
+    channel = object->ple_SI;
     frameBytes = FrameBytesOf(channel);
+    const LONG frames = std::min<LONG>(length, gChunkBytes / frameBytes);
+    if (frames <= 0) return false;
+    const LONG first = object->ple_SourceStart + (lowest - object->ple_StartZeit);
     const LONG perBlock = kCacheBlockBytes / frameBytes;
-    const LONG frames = gStagedBytes / frameBytes;
     const size_t needed = static_cast<size_t>((frames + perBlock - 1) / perBlock);
-    // While the blocks that are not in use cannot hold the bytes they stay
-    // staged: dropping them would only read them again at once, and the
-    // thread would spin reading. The counts are brought up to the position
-    // first, so that what playback has passed counts as free.
+    // The counts are brought up to the position first, so that what
+    // playback has passed counts as free.
     if (gFree.size() < needed && !gBackground) {
       const auto unused = [] { return gBlocks.size() - std::min<size_t>(gBlocks.size(), std::max<LONG>(gInUse, 0)); };
-      ProjektInfo* project = gCachedProject.load();
-      if (unused() < needed && project && IsOpenVip(project)) MarkFromPosition(project);
       if (unused() < needed) return false;
     }
     if (gFree.size() < needed) Reclaim(needed);
-    if (gFree.size() < needed && !(gBackground && !gFree.empty())) {
-      gStagedBytes = 0;  // no room: dropped
-      return false;
-    }
-    LONG frame = gStagedFrame;
-    const LONG end = gStagedFrame + frames;
+    if (gFree.size() < needed && !(gBackground && !gFree.empty())) return false;
+    LONG frame = first;
+    const LONG end = first + frames;
     while (frame < end) {
       int held = BlockHolding(channel, frame);
       if (held >= 0) {
@@ -506,21 +500,46 @@ bool StoreStaged() {
       fills.push_back({b, frame, take});
       frame += take;
     }
-    if (fills.empty()) {
-      gStagedBytes = 0;
-      return false;
-    }
+    if (fills.empty()) return false;
+    gFillingChannel = channel;
+    generation = gPoolGeneration;
   }
-  for (const Fill& f : fills)
-    std::memcpy(gBlocks[f.block].data, gStaging.data() + static_cast<size_t>(f.first - gStagedFrame) * frameBytes,
-                static_cast<size_t>(f.frames) * frameBytes);
+  // One read for each run of blocks that follow each other both in the file
+  // and in memory; a short read keeps the frames that came in.
+  for (size_t i = 0; i < fills.size();) {
+    size_t j = i + 1;
+    LONG runFrames = fills[i].frames;
+    while (j < fills.size() && fills[j].first == fills[j - 1].first + fills[j - 1].frames &&
+           gBlocks[fills[j].block].data ==
+               gBlocks[fills[j - 1].block].data + static_cast<size_t>(fills[j - 1].frames) * frameBytes) {
+      runFrames += fills[j].frames;
+      ++j;
+    }
+    const LONG got = ReadSampleBytes(channel, gBlocks[fills[i].block].data,
+                                     static_cast<LONGLONG>(fills[i].first) * frameBytes, runFrames * frameBytes);
+    LONG left = got > 0 ? got / frameBytes : 0;
+    for (size_t k = i; k < j; ++k) {
+      fills[k].frames = std::min(fills[k].frames, left);
+      left -= fills[k].frames;
+    }
+    if (got < runFrames * frameBytes) {
+      // What follows a short read is not read.
+      for (size_t k = j; k < fills.size(); ++k) fills[k].frames = 0;
+      break;
+    }
+    i = j;
+  }
   std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
-  // A channel given back meanwhile takes none of them.
-  const bool kept = gStagedChannel == channel && gStagedBytes > 0;
-  ChannelCache* cc = kept ? &gChannels[channel] : nullptr;
-  for (const Fill& f : fills) {
+  // Every block went back when the pool was emptied meanwhile.
+  if (generation != gPoolGeneration) return false;
+  // A channel given back meanwhile (or a read-ahead started again) takes
+  // none of them.
+  ChannelCache* cc = gFillingChannel == channel ? &gChannels[channel] : nullptr;
+  gFillingChannel = nullptr;
+  bool stored = false;
+  for (const ChunkFill& f : fills) {
     CacheBlock& block = gBlocks[f.block];
-    if (!cc) {
+    if (!cc || f.frames <= 0) {
       gFree.push_back(f.block);
       continue;
     }
@@ -534,9 +553,9 @@ bool StoreStaged() {
     auto at = std::lower_bound(cc->blocks.begin(), cc->blocks.end(), f.first,
                                [](int i, LONG frame) { return gBlocks[i].first < frame; });
     cc->blocks.insert(at, f.block);
+    stored = true;
   }
-  gStagedBytes = 0;
-  return kept;
+  return stored;
 }
 
 DWORD WINAPI CacheThreadProc(LPVOID) {
@@ -547,8 +566,7 @@ DWORD WINAPI CacheThreadProc(LPVOID) {
     bool did = true;
     while (!gHeld.load() && gActive.load() && did && !gBlocks.empty()) {
       const DWORD start = timeGetTime();
-      did = StoreStaged();
-      if (gRecording.load()) did = WriteRecordCacheRun() || did;
+      did = gRecording.load() && WriteRecordCacheRun();
       did = ReadNextChunk(project) || did;
       gBusy += static_cast<LONG>(timeGetTime() - start);
     }
@@ -557,8 +575,7 @@ DWORD WINAPI CacheThreadProc(LPVOID) {
     }
     if (gBackground.load() && !gFillDone.load() && !gRecording.load() && !gBlocks.empty()) {
       for (LONG pass = 0; pass <= 2 * std::max<LONG>(1, gPeakObjects) && gBackground.load(); ++pass) {
-        bool stored = StoreStaged();
-        if (!ReadNextChunk(project) && !stored) break;
+        if (!ReadNextChunk(project)) break;
       }
       // The fill stays armed: a cursor moved later starts it again.
       if (gBackground.load() && !gFillDone.exchange(true) && g_CurrentProject == project)
@@ -636,7 +653,7 @@ void SetCachedProject(ProjektInfo* project) {
   std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
   FreeAllBlocksLocked();
   gTracks.clear();
-  gStagedBytes = 0;
+  gFillingChannel = nullptr;
   gCachedProject = project;
 }
 
@@ -651,7 +668,7 @@ int StartPlaybackCache(ProjektInfo* project, LONG position) {
   const LONG index = CacheSizeIndex(d);
   if (index <= 0) {
     std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
-    gMemory.clear();
+    FreePoolMemory();
     gBlocks.clear();
     FreeAllBlocksLocked();
     gMegabytes = 0;
@@ -675,15 +692,9 @@ int StartPlaybackCache(ProjektInfo* project, LONG position) {
                   ? static_cast<LONG>(static_cast<LONGLONG>(kCacheBlockBytes) * static_cast<LONG>(gBlocks.size()) /
                                       d.peakObjects / d.largestFrame)
                   : 22050;
-  const size_t staging = (static_cast<size_t>(std::max<LONG>(d.largestFrame, 4)) * gCapacity + 4095) / 4096 * 4096;
-  if (gStaging.size() != staging) {
-    try {
-      std::vector<BYTE>(staging).swap(gStaging);
-    } catch (const std::bad_alloc&) {
-      gFailed = true;
-      return 0;
-    }
-  }
+  gChunkBytes = static_cast<LONG>(
+      std::min<LONGLONG>((static_cast<LONGLONG>(std::max<LONG>(d.largestFrame, 4)) * gCapacity + 4095) / 4096 * 4096,
+                         0x7FFFF000));
   const LONG percent = std::clamp<LONG>(g_Settings.CacheReadPageValue, 10, 100);
   gReadAhead = static_cast<LONG>(static_cast<LONGLONG>(gCapacity) * percent / 100);
   gHalfWindow = gCapacity / 2;
@@ -706,12 +717,10 @@ int StartPlaybackCache(ProjektInfo* project, LONG position) {
     const LONG passes = std::max<LONG>(1, d.peakObjects);
     StartProgress(0, passes, kPreloadFileCacheText);
     while (gPreloadPasses < passes) {
-      bool stored = StoreStaged();
-      if (!ReadNextChunk(project) && !stored) break;
+      if (!ReadNextChunk(project)) break;
       SetProgress(++gPreloadPasses, 0);
       if (GetAsyncKeyState(VK_ESCAPE) & 0x8000) break;
     }
-    StoreStaged();
     StopProgress();
     SetStatusPaneText("", 0, 0);
   }
@@ -777,7 +786,7 @@ void StopPlaybackCache(ProjektInfo* project) {
   }
   if (!(g_Settings.ProgramOptions & kNoPreloadFileCache)) {
     std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
-    gStagedBytes = 0;
+    gFillingChannel = nullptr;
     gPosition = -1;
     gBackground = true;
     SetThreadPriority(gThread, THREAD_PRIORITY_BELOW_NORMAL);
@@ -892,7 +901,7 @@ int ReadFromCache(ProjektInfo* project, SampleInfo* track, SampleInfo* channel, 
 void ReleaseCacheBlocks(SampleInfo* channel) {
   if (!channel) return;
   // A chunk being read (outside the list lock) is finished first, so that
-  // it is not staged for the channel afterwards; the cache thread itself
+  // its blocks are not entered for the channel afterwards; the cache thread itself
   // holds the read lock already.
   std::unique_lock<std::mutex> reading(gReadMutex, std::defer_lock);
   if (!tReadingChunk) reading.lock();
@@ -907,10 +916,7 @@ void ReleaseCacheBlocks(SampleInfo* channel) {
     }
     gChannels.erase(it);
   }
-  if (gStagedChannel == channel) {
-    gStagedBytes = 0;
-    gStagedChannel = nullptr;
-  }
+  if (gFillingChannel == channel) gFillingChannel = nullptr;
   gTracks.erase(channel);
   for (auto o = gObjectCached.begin(); o != gObjectCached.end();)
     o = o->first->ple_SI == channel ? gObjectCached.erase(o) : std::next(o);
@@ -983,7 +989,7 @@ void RestartCacheAtCursor() {
   ProjektInfo* project = gCachedProject.load();
   if (!project) return;
   std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
-  gStagedBytes = 0;
+  gFillingChannel = nullptr;
   gBackground = true;
   gFillDone = false;
   ReadAheadFrom(CursorOf(project));

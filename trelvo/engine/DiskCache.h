@@ -100,7 +100,7 @@ LONG CacheSizeMegabytes(LONG index);
 
 // What the cache settings dialog changes: the measured preload time is
 // forgotten, the read-ahead follows the percentage and the options, the
-// background fill stops, and the staged bytes are dropped while the cache
+// background fill stops, and the chunk being read is dropped while the cache
 // moves to the cursor of the cached project.
 void ForgetCachePreloadTime();
 void RecomputeCacheReadAhead();

@@ -9,6 +9,7 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -247,6 +248,41 @@ TEST(VirtualAlloc, ReserveAndCommitInOneCallAndErrors) {
   EXPECT_EQ(VirtualAlloc(nullptr, 4096, MEM_RESERVE, 0x3), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(VirtualAlloc(nullptr, 4096, MEM_DECOMMIT, PAGE_READWRITE), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// Large pages: the region starts on a large page, is marked for huge pages
+// (the "hg" flag of its mapping) and reads as zero; sizes that are not
+// whole large pages and commits without a reservation are refused.
+TEST(VirtualAlloc, LargePagesAreAlignedAndMarkedForHugePages) {
+  const SIZE_T large = GetLargePageMinimum();
+  ASSERT_GT(large, 0u);
+  char* p = static_cast<char*>(VirtualAlloc(nullptr, 2 * large, MEM_RESERVE | MEM_COMMIT | MEM_LARGE_PAGES, PAGE_READWRITE));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % large, 0u);
+  EXPECT_EQ(p[2 * large - 1], 0);
+  p[0] = 1;
+  EXPECT_EQ(Query(p).RegionSize, 2 * large);
+  // The mapping that holds the region carries the huge-page advice.
+  char range[64];
+  std::snprintf(range, sizeof range, "%lx-", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)));
+  FILE* maps = std::fopen("/proc/self/smaps", "r");
+  ASSERT_NE(maps, nullptr);
+  char line[512];
+  bool inRegion = false, marked = false;
+  while (std::fgets(line, sizeof line, maps)) {
+    if (std::strchr(line, '-') && std::strchr(line, ' ') && std::strchr(line, '-') < std::strchr(line, ' '))
+      inRegion = std::strncmp(line, range, std::strlen(range)) == 0;
+    if (inRegion && std::strncmp(line, "VmFlags:", 8) == 0 && std::strstr(line, " hg")) marked = true;
+  }
+  std::fclose(maps);
+  EXPECT_TRUE(marked);
+  EXPECT_TRUE(VirtualFree(p, 0, MEM_RELEASE));
+
+  SetLastError(0);
+  EXPECT_EQ(VirtualAlloc(nullptr, large + 4096, MEM_RESERVE | MEM_COMMIT | MEM_LARGE_PAGES, PAGE_READWRITE), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(VirtualAlloc(nullptr, large, MEM_RESERVE | MEM_LARGE_PAGES, PAGE_READWRITE), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 

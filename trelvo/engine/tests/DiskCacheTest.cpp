@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "trelvo/arrange/ObjectPositions.h"
@@ -236,7 +237,7 @@ TEST_F(DiskCacheTest, TheDiskShareIsAppendedWhileTheReadAheadRuns) {
   StopPlaybackCache(v);
 }
 
-TEST_F(DiskCacheTest, AFullPoolKeepsTheChunkStagedAndTheThreadRests) {
+TEST_F(DiskCacheTest, AFullPoolLeavesTheNextChunkUnreadAndTheThreadRests) {
   // 12 tracks of 10 s: the 16 MB pool holds about 8 s of each.
   ProjektInfo* v = FileVip(12, 10);
   const LONG before = GetCacheStatistics().blocksRead;
@@ -244,7 +245,7 @@ TEST_F(DiskCacheTest, AFullPoolKeepsTheChunkStagedAndTheThreadRests) {
   const CacheStatistics start = GetCacheStatistics();
   ASSERT_LT(start.capacity, 44100 * 10);
   // The thread fills the pool and then waits: the chunk that finds no room
-  // stays staged instead of being read again and again.
+  // is not read (to be dropped and read again and again).
   LONG read = -1;
   bool settled = false;
   for (int i = 0; i < 100 && !settled; ++i) {
@@ -274,6 +275,40 @@ TEST_F(DiskCacheTest, AFullPoolKeepsTheChunkStagedAndTheThreadRests) {
                                                   want.begin() + static_cast<long>(last) + 8192),
                             got),
             -1);
+}
+
+// The read system calls of this process so far.
+long ReadCalls() {
+  FILE* io = std::fopen("/proc/self/io", "r");
+  if (!io) return -1;
+  char line[128];
+  long calls = -1;
+  while (std::fgets(line, sizeof line, io))
+    if (std::sscanf(line, "syscr: %ld", &calls) == 1) break;
+  std::fclose(io);
+  return calls;
+}
+
+TEST_F(DiskCacheTest, AChunkIsReadStraightIntoItsBlocksInOneRead) {
+  // 12 tracks of 10 s: the preload reads about 800 blocks of 16 KB, one
+  // chunk (many blocks following each other in the file and in the pool) a
+  // read, and every sample arrives whole.
+  ProjektInfo* v = FileVip(12, 10);
+  const LONG blocksBefore = GetCacheStatistics().blocksRead;
+  const long callsBefore = ReadCalls();
+  ASSERT_GE(callsBefore, 0);
+  ASSERT_EQ(StartPlaybackCache(v, 0), 1);
+  const long calls = ReadCalls() - callsBefore;
+  const LONG blocks = GetCacheStatistics().blocksRead - blocksBefore;
+  EXPECT_GE(blocks, 400);
+  EXPECT_LT(calls * 8, blocks) << calls << " reads for " << blocks << " blocks";
+  std::vector<int16_t> got;
+  const std::vector<int16_t> want = Source(7);
+  for (LONG at : {0L, 16384L * 3 + 100, 100000L}) {
+    ASSERT_EQ(Read(v, 7, at, 4096, &got), 1) << at;
+    EXPECT_EQ(FirstDifference(std::vector<int16_t>(want.begin() + 2 * at, want.begin() + 2 * (at + 4096)), got), -1) << at;
+  }
+  StopPlaybackCache(v);
 }
 
 // The render waits for the lists while the cache thread changes them (a
