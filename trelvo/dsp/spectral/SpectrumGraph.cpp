@@ -390,6 +390,12 @@ void BeginCurveDrag(HWND window, LONG y, LONG x) {
   ClearDrawnCurve();
   g_Graph.dragStartX = static_cast<SHORT>(x);
   g_Graph.dragPrevX = g_Graph.dragLastX;
+  // The stroke starts at the press: the first move fills from here, however
+  // far the pointer went before its first motion was reported.
+  g_Graph.drawnCurve[x] = static_cast<float>(y);
+  g_Graph.dragActive = 1;
+  g_Graph.dragLastX = static_cast<SHORT>(x);
+  g_Graph.dragLastY = static_cast<SHORT>(y);
 }
 
 void TrackCurveDrag(HWND, LONG y, LONG x) {

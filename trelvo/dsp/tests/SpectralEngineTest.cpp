@@ -561,4 +561,46 @@ TEST(SpectrumGraph, ScalesAndTheDrawnCurve) {
   g_Curves.curvesFirstUse = 1;
 }
 
+// A stroke whose first reported motion lies far from the press (the motions
+// between them merged) is drawn from the press point on, as a press and one
+// move are handled by the dialog.
+TEST(SpectrumGraph, AStrokeIsDrawnFromThePressPoint) {
+  engineParams = SpectralParams{};
+  g_Graph.L = 10;
+  g_Graph.T = 20;
+  g_Graph.R = 1010;
+  g_Graph.B = 420;
+  g_Graph.fftSize = 2048;
+  engineParams.Freq_lin_vs_log = 1;
+  engineParams.Resolution = 2048;
+  engineParams.Mode = 1;
+  engineParams.Edit_Mode = 2;
+  engineParams.Max_Range = 30;
+  engineParams.Min_Range = -114;
+  engineParams.Zoomy_Filter = 500.0f;
+  g_Curves.curvesFirstUse = 1;
+  ASSERT_TRUE(PrepareSpectralCurves());
+  g_Graph.mouseDown = 0;
+  g_Graph.dragActive = 0;
+  g_Graph.dragLastX = 0;
+  const LONG press = 300, moved = 500, y = 400;
+  BeginCurveDrag(nullptr, y, press);
+  g_Graph.mouseDown = 1;
+  TrackCurveDrag(nullptr, y, moved);
+  ApplyDrawnCurve();
+  ClearDrawnCurve();
+  TrackCurveDrag(nullptr, y, moved);
+  const float low = std::pow(10.0f, (g_Graph.filterZeroY - y + 1.0f) / (g_Graph.filterPixelsPerDb * 20.0f));
+  for (LONG x = press; x <= moved; x += 20) {
+    const int b = static_cast<int>(GraphBinAt(static_cast<float>(x) + 0.5f));
+    EXPECT_LT(g_Curves.filterGain[1][b], low) << "pixel " << x << ", bin " << b;
+  }
+  EXPECT_EQ(g_Curves.filterGain[1][static_cast<int>(GraphBinAt(press - 20.0f))], 1.0f);  // left of the press
+  EndCurveDrag(nullptr);
+  g_Graph.mouseDown = 0;
+  g_Graph.dragActive = 0;
+  FreeFftFilterBuffers();
+  g_Curves.curvesFirstUse = 1;
+}
+
 }  // namespace
