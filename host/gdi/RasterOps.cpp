@@ -326,6 +326,53 @@ RECT FillRect(Canvas& canvas, const RECT& pixels, const Paint& paint, uint8_t ro
   return changed;
 }
 
+RECT FillRects(Canvas& canvas, const std::vector<RECT>& rects, const Paint& paint, uint8_t rop) {
+  RECT changed{0, 0, 0, 0};
+  if (paint.none || !canvas.drawable()) return changed;
+  const PixelBuffer& b = canvas.pixels;
+  const std::vector<RECT>& clip = canvas.clip->rects();
+  if (clip.size() != 1 || b.bitCount != 32 || !IsSolidFill(paint, rop) || RopUsesDestination(rop)) {
+    for (const RECT& r : rects) changed = RectUnion(changed, FillRect(canvas, r, paint, rop));
+    return changed;
+  }
+  const RECT& c = clip[0];
+  const uint32_t v = SolidResult(b, paint, rop);
+  // A column touches one cache line a row; runs of up to 16 columns within a
+  // few pixels of each other are painted row by row across the run instead.
+  constexpr size_t kRun = 16;
+  RECT run[kRun];
+  size_t n = 0;
+  int top = 0, bottom = 0;
+  auto flush = [&] {
+    for (int y = top; y < bottom; ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(b.Row(y));
+      for (size_t i = 0; i < n; ++i)
+        if (y >= run[i].top && y < run[i].bottom) row[run[i].left] = v;
+    }
+    n = 0;
+  };
+  for (const RECT& p : rects) {
+    const RECT r = RectIntersection(c, p);
+    if (RectEmpty(r)) continue;
+    changed = RectUnion(changed, r);
+    if (r.right - r.left != 1) {
+      PaintClippedRect(b, r, paint, rop);
+      continue;
+    }
+    if (n > 0 && (n == kRun || r.left < run[0].left - 32 || r.left > run[0].left + 32)) flush();
+    if (n == 0) {
+      top = r.top;
+      bottom = r.bottom;
+    } else {
+      top = std::min<int>(top, r.top);
+      bottom = std::max<int>(bottom, r.bottom);
+    }
+    run[n++] = r;
+  }
+  if (n > 0) flush();
+  return changed;
+}
+
 RECT FillSpans(Canvas& canvas, const std::vector<Region::Row>& rows, const Paint& paint, uint8_t rop) {
   RECT changed{0, 0, 0, 0};
   if (paint.none || !canvas.drawable()) return changed;

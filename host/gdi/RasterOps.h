@@ -117,6 +117,10 @@ RECT FillRegion(Canvas& canvas, const Region& pixels, const Paint& paint, uint8_
 RECT FillRect(Canvas& canvas, const RECT& pixels, const Paint& paint, uint8_t rop);
 // The same for rows of spans (each row's spans sorted and disjoint).
 RECT FillSpans(Canvas& canvas, const std::vector<Region::Row>& rows, const Paint& paint, uint8_t rop);
+// The same for many rectangles whose result does not depend on what is there
+// (overlaps change nothing): the effect of FillRect on each. One-pixel
+// columns next to each other are painted a row at a time.
+RECT FillRects(Canvas& canvas, const std::vector<RECT>& rects, const Paint& paint, uint8_t rop);
 
 }  // namespace host::gdi
 

@@ -642,8 +642,11 @@ BOOL DrawPolylines(HDC dc, const POINT* points, const int* counts, int polylines
         level = false;
     }
     if (level) {
-      for (const RECT& r : rects)
-        if (!RectEmpty(r)) scope.Damage(FillRect(c, r, pen.paint, rop));
+      if (polylines == 1) {
+        if (!RectEmpty(rects[0])) scope.Damage(FillRect(c, rects[0], pen.paint, rop));
+      } else {
+        scope.Damage(FillRects(c, rects, pen.paint, rop));
+      }
       return TRUE;
     }
   }

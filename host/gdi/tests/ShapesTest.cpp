@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "host/gdi/PensAndBrushes.h"
@@ -77,6 +78,55 @@ TEST(Shapes, LevelAndUprightSegmentsInEveryDirection) {
   MoveToEx(d.dc(), 1, 3, nullptr);
   LineTo(d.dc(), 11, 3);
   EXPECT_TRUE(SameRect(d.Ink(kWhite), RECT{1, 3, 6, 4}));
+}
+
+// Many level and upright segments in one call (a waveform's columns) give the
+// pixels that each drawn alone gives, whatever the clip, the raster
+// operation and the bitmap's depth.
+TEST(Shapes, ManySegmentsInOneCallPaintWhatEachPaintsAlone) {
+  std::vector<POINT> pts;
+  std::srand(7);
+  for (int x = -3; x < 150; ++x) {
+    const int y1 = std::rand() % 90 - 5, y2 = std::rand() % 90 - 5;
+    pts.push_back({x, y1});
+    pts.push_back({x, y2});
+  }
+  const POINT extra[] = {{40, 10}, {40, 30}, {200, 5}, {200, 50}, {10, 60}, {70, 60}, {90, 20}, {90, 20}, {12, 3}, {12, 70}};
+  pts.insert(pts.end(), std::begin(extra), std::end(extra));
+  const std::vector<DWORD> counts(pts.size() / 2, 2);
+  const RECT clips[][2] = {{{0, 0, 0, 0}, {0, 0, 0, 0}},
+                           {{5, 7, 120, 70}, {0, 0, 0, 0}},
+                           {{0, 0, 60, 40}, {70, 40, 140, 80}},
+                           {{0, 0, 60, 40}, {70, 30, 140, 80}}};
+  for (int bits : {32, 24}) {
+    for (int rop : {R2_COPYPEN, R2_NOTCOPYPEN, R2_WHITE}) {
+      for (const auto& clip : clips) {
+        DibDC one(140, 80, bits), each(140, 80, bits);
+        for (DibDC* d : {&one, &each}) {
+          for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 140 && bits == 32; ++x) d->Set(x, y, static_cast<uint32_t>(x * 977 + y * 131));
+          if (clip[0].right > 0) {
+            HRGN r = CreateRectRgnIndirect(&clip[0]);
+            if (clip[1].right > 0) {
+              HRGN second = CreateRectRgnIndirect(&clip[1]);
+              CombineRgn(r, r, second, RGN_OR);
+              DeleteObject(second);
+            }
+            SelectClipRgn(d->dc(), r);
+            DeleteObject(r);
+          }
+          SetROP2(d->dc(), rop);
+        }
+        Selected penOne(one.dc(), CreatePen(PS_SOLID, 1, RGB(0x20, 0x80, 0xC0)));
+        Selected penEach(each.dc(), CreatePen(PS_SOLID, 1, RGB(0x20, 0x80, 0xC0)));
+        ASSERT_TRUE(PolyPolyline(one.dc(), pts.data(), counts.data(), static_cast<DWORD>(counts.size())));
+        for (size_t i = 0; i < pts.size(); i += 2) ASSERT_TRUE(Polyline(each.dc(), &pts[i], 2));
+        const size_t bytes = static_cast<size_t>((140 * bits / 8 + 3) / 4 * 4) * 80;
+        EXPECT_EQ(std::memcmp(one.bits(), each.bits(), bytes), 0)
+            << bits << " bits, rop " << rop << ", clip " << clip[0].left << "," << clip[0].top << "," << clip[0].right;
+      }
+    }
+  }
 }
 
 // A later polyline that runs leftwards along a row over an earlier one's
