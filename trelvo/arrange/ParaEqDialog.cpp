@@ -112,7 +112,7 @@ void RegisterTemplate() {
     const DWORD edit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE;
     const DWORD radio = BS_AUTORADIOBUTTON | WS_TABSTOP | WS_VISIBLE;
     host::DialogResource r = host::MakeDialogResource(
-        IDD_PARA_EQ, "Parametric Equalizer", DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 324, 318);
+        IDD_PARA_EQ, "Parametric Equalizer", DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 324, 336);
     for (int c = 0; c < 4; ++c) {
       const ParaEqColumn& k = kParaEqColumns[c];
       const short x = static_cast<short>(6 + c * 79);
@@ -150,14 +150,14 @@ void RegisterTemplate() {
     // The graph's rectangle: the hidden placeholder.
     r.items.push_back({"BUTTON", "EQ Graphics", IDC_PEQ_GRAPH, 6, 178, 312, 112, BS_PUSHBUTTON});
     r.items.push_back({"STATIC", "P&resets", -1, 6, 300, 28, 10, label});
-    r.items.push_back({"COMBOBOX", "", IDC_PEQ_PRESETS, 34, 298, 96, 90,
+    r.items.push_back({"COMBOBOX", "", IDC_PEQ_PRESETS, 34, 298, 180, 90,
                        CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE | WS_GROUP});
-    r.items.push_back({"BUTTON", "&Save", IDC_PEQ_SAVE, 132, 298, 28, 14, push});
-    r.items.push_back({"BUTTON", "&Load", IDC_PEQ_LOAD, 162, 298, 28, 14, push});
-    r.items.push_back({"BUTTON", "Delete", IDC_PEQ_DELETE, 192, 298, 28, 14, push});
-    r.items.push_back({"BUTTON", "&OK", IDOK, 226, 298, 30, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
-    r.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 258, 298, 30, 14, push});
-    r.items.push_back({"BUTTON", "&Help", IDHELP, 290, 298, 28, 14, push | WS_DISABLED});
+    r.items.push_back({"BUTTON", "&Save", IDC_PEQ_SAVE, 218, 298, 32, 14, push});
+    r.items.push_back({"BUTTON", "&Load", IDC_PEQ_LOAD, 252, 298, 32, 14, push});
+    r.items.push_back({"BUTTON", "Delete", IDC_PEQ_DELETE, 286, 298, 32, 14, push});
+    r.items.push_back({"BUTTON", "&OK", IDOK, 186, 318, 42, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 231, 318, 42, 14, push});
+    r.items.push_back({"BUTTON", "&Help", IDHELP, 276, 318, 42, 14, push | WS_DISABLED});
     host::RegisterDialog(nullptr, r);
   });
 }
