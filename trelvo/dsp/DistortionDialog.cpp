@@ -76,11 +76,11 @@ void RegisterTemplate() {
     r.items.push_back({"EDIT", "", IDC_DIST_THRESHOLD, 234, 120, 32, 12, edit});
     r.items.push_back({"BUTTON", "Reset", IDC_DIST_RESET, 270, 120, 28, 12, push});
     r.items.push_back({"STATIC", "&Presets", -1, 8, 152, 30, 10, label});
-    r.items.push_back({"COMBOBOX", "", IDC_DIST_PRESETS, 40, 150, 110, 80,
+    r.items.push_back({"COMBOBOX", "", IDC_DIST_PRESETS, 40, 150, 150, 80,
                        CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE});
-    r.items.push_back({"BUTTON", "&Load", IDC_DIST_LOAD, 154, 150, 34, 14, push});
-    r.items.push_back({"BUTTON", "&Save", IDC_DIST_SAVE, 190, 150, 34, 14, push});
-    r.items.push_back({"BUTTON", "Delete", IDC_DIST_DELETE, 226, 150, 34, 14, push});
+    r.items.push_back({"BUTTON", "&Load", IDC_DIST_LOAD, 194, 150, 32, 14, push});
+    r.items.push_back({"BUTTON", "&Save", IDC_DIST_SAVE, 230, 150, 32, 14, push});
+    r.items.push_back({"BUTTON", "Delete", IDC_DIST_DELETE, 266, 150, 32, 14, push});
     r.items.push_back({"BUTTON", "Bypass", IDC_DIST_BYPASS, 8, 176, 40, 10, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
     r.items.push_back({"BUTTON", "Create Copy", IDC_DIST_COPY, 50, 176, 54, 10, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
     r.items.push_back({"BUTTON", "Play / S&top", IDC_DIST_PLAY, 106, 174, 50, 14, push});
