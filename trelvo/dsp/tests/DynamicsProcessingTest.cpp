@@ -56,6 +56,17 @@ TEST_F(DynamicsProcessingTest, TheStaticCurvesBelowAndAtTheKnee) {
     // Exactly at the knee: the gain below it.
     EXPECT_NEAR(DynamicsStaticGain(s_, m.knee), m.below, 1e-9) << m.type;
   }
+  // Above the knee CompMax maps T/R..1 linearly onto T..1, the expander T..1
+  // onto T/R..1; the gate's curve gives 1 / W above full scale.
+  s_.Threshold = -12.0f;
+  s_.Ratio = 4.0f;
+  s_.Type = CompMax;
+  const double a = (1 - T) / (1.00001 - T / 4), b = (1 - T / 4) / (1.00001 - T);
+  EXPECT_NEAR(DynamicsStaticGain(s_, 0.8), (0.8 * a + (1 - a)) / 0.8, 1e-9);
+  s_.Type = Expander;
+  EXPECT_NEAR(DynamicsStaticGain(s_, 0.8), (0.8 * b + (1 - b)) / 0.8, 1e-9);
+  s_.Type = Gate;
+  EXPECT_NEAR(DynamicsStaticGain(s_, 2.0), 0.5, 1e-12);
   // Above the knee: the compressor maps T..1 onto T + (W - T) / ((1 - T) R).
   s_.Type = Compressor;
   EXPECT_NEAR(DynamicsStaticGain(s_, 1.0) * 1.0, T + (1 - T) / ((1 - T) * 4), 1e-9);

@@ -31,7 +31,8 @@ TEST(EqEngine, TheDesignUsesTheSinglePrecisionConstants) {
   const struct {
     LONG function;
     float f, bw, gain;
-  } cases[] = {{0, 11000, 1000, 6}, {0, 9000, 400, -6}, {3, 12000, 1500, 9}, {3, 10000, 3000, -9}};
+  } cases[] = {{0, 11000, 1000, 6}, {0, 9000, 400, -6}, {3, 12000, 1500, 9},
+               {3, 10000, 3000, -9}, {3, 10000, 3000, 0}, {3, 10000, 3000, 0.5f}};
   for (const auto& c : cases) {
     EqDesignEntry e = Entry(c.function, c.f, c.bw, c.gain);
     DesignEqEntry(&e, 44100, kEqDesignPoints);
@@ -49,6 +50,23 @@ TEST(EqEngine, TheDesignUsesTheSinglePrecisionConstants) {
       expectC = c.gain > 0 ? (1 - t) / (1 + t) : (v0 - t) / (v0 + t);
     }
     EXPECT_EQ(e.c, static_cast<float>(expectC)) << c.function;
+  }
+  // Shelves: c from the half-angle tangent, the boost and the two cuts; H0.
+  const struct {
+    LONG function;
+    float gain;
+  } shelves[] = {{EQ_LOW_SHELF, 6}, {EQ_LOW_SHELF, -6}, {EQ_LOW_SHELF, 0}, {EQ_LOW_SHELF, 0.5f},
+                 {EQ_HIGH_SHELF, 6}, {EQ_HIGH_SHELF, -6}, {EQ_HIGH_SHELF, 0}, {EQ_HIGH_SHELF, 0.5f}};
+  for (const auto& c : shelves) {
+    EqDesignEntry e = Entry(c.function, 3000, 0, c.gain);
+    DesignEqEntry(&e, 44100, kEqDesignPoints);
+    const double v0 = std::pow(10.0, c.gain * 0.05);
+    const double t = std::tan(0.5 * static_cast<double>(6.28318f) * 3000 / 44100);
+    const double want = c.gain > 0                   ? (t - 1) / (t + 1)
+                        : c.function == EQ_LOW_SHELF ? (t - v0) / (t + v0)
+                                                     : (v0 * t - 1) / (v0 * t + 1);
+    EXPECT_EQ(e.e, static_cast<float>(want)) << c.function << " " << c.gain;
+    EXPECT_EQ(e.c, static_cast<float>(v0 - 1)) << c.function << " " << c.gain;
   }
   // Low-pass: K = tan(3.14159 f / fs) rounded to float.
   EqDesignEntry lp = Entry(EQ_LOW_PASS, 1000, 0, 0);
