@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
+#include "trelvo/dsp/DitherNoise.h"
 #include "trelvo/dsp/DynamicsProcessing.h"
 #include "trelvo/engine/tests/PlaybackFixture.h"
 #include "trelvo/store/Memory.h"
@@ -14,7 +16,14 @@ namespace {
 
 class DynamicsProcessingTest : public PlaybackFixture {
  protected:
+  // Offline writes are dithered: the checks compare exact values, without noise.
+  void SetUp() override {
+    PlaybackFixture::SetUp();
+    std::copy(std::begin(g_DitherNoise), std::end(g_DitherNoise), savedNoise_.begin());
+    std::fill(std::begin(g_DitherNoise), std::end(g_DitherNoise), 0.0f);
+  }
   void TearDown() override {
+    std::copy(savedNoise_.begin(), savedNoise_.end(), std::begin(g_DitherNoise));
     FreeDistortionTable(&s_);
     for (ProjektInfo* p : projects_) Drop(p);
     PlaybackFixture::TearDown();
@@ -38,6 +47,7 @@ class DynamicsProcessingTest : public PlaybackFixture {
   }
   DynamicsSettings s_ = DynamicsDefaults();
   std::vector<ProjektInfo*> projects_;
+  std::array<float, kDitherNoiseCount> savedNoise_{};
 };
 
 TEST_F(DynamicsProcessingTest, TheStaticCurvesBelowAndAtTheKnee) {
