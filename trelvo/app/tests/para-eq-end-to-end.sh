@@ -13,7 +13,7 @@ source "$(dirname "$0")/xvfb-display.sh"
 py=/usr/bin/python3
 [[ -x "$py" ]] && "$py" -c "import numpy" 2>/dev/null || { echo "skipped: numpy is missing"; exit 77; }
 command -v convert >/dev/null 2>&1 || { echo "skipped: ImageMagick is missing"; exit 77; }
-sox -n -r 44100 -c 2 -b 16 "$work/tones.wav" synth 5 sine 1000 sine 5000 remix 1,2 1,2 gain -20 || exit 1
+sox -n -r 44100 -c 2 -b 16 "$work/tones.wav" synth 8 sine 1000 sine 5000 remix 1,2 1,2 gain -20 || exit 1
 # The knob is dragged while the file device plays in real time.
 export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work" HOST_AUDIO_CLOCK=realtime
 "$program" >"$work/log.txt" 2>&1

@@ -89,7 +89,7 @@ TEST(ParaEqEndToEnd, ADraggedBandGainChangesTheGraphAndThePlayedBand) {
   ProjektInfo* wave =
       LoadWaveProject((gWork + "/tones.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
   ASSERT_NE(wave, nullptr);
-  ProjektInfo* vip = NewStereoVip("eq.vip", 6);
+  ProjektInfo* vip = NewStereoVip("eq.vip", 9);
   ASSERT_NE(vip, nullptr);
   PlayListEntry* o = Place(vip, wave);
   ASSERT_NE(o, nullptr);
@@ -162,7 +162,7 @@ TEST(ParaEqEndToEnd, ADraggedBandGainChangesTheGraphAndThePlayedBand) {
     boostFrame = static_cast<LONG>(GetPlayClockPosition());
     Shot("peq-boosted.png");
     Capture("import -window " + u.Window() + " " + gWork + "/peq-dialog-boosted.png");
-    played = xsession::WaitFor([] { return !IsPlaying(); }, 30000);
+    played = xsession::WaitFor([] { return !IsPlaying(); }, 60000);
     if (u.Do(At(u.Window(), InDialog(eq, IDOK)) + " click 1")) u.WaitClosed();
   });
   const POINT edit = InDialog(dialog, IDC_OE_EQ_EDIT);
