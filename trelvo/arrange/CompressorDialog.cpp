@@ -12,16 +12,21 @@
 #include "host/gdi/PensAndBrushes.h"
 #include "host/gdi/Shapes.h"
 #include "host/gdi/Text.h"
+#include "host/kernel/Profile.h"
 #include "host/user/CommCtrl.h"
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
+#include "host/user/MessageBox.h"
 #include "host/user/Paint.h"
 #include "host/user/Resources.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/DialogColours.h"
+#include "trelvo/dsp/DynamicsProcessing.h"
+#include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/engine/EffectModules.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/TrackEffectState.h"
+#include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
 
@@ -58,6 +63,7 @@ struct CompDialog {
   LONG context, index;
   DynamicsSettings s;
   bool loading;
+  DynamicsSettings mixer;  // the values at opening
 };
 
 std::string Format(const char* format, double v) {
@@ -100,6 +106,12 @@ void RegisterTemplate() {
     r.items.push_back({"BUTTON", "Linear", IDC_COMP_LINEAR, 110, 150, 40, 14, push});
     r.items.push_back({"BUTTON", "Bypass", IDC_COMP_BYPASS, 184, 154, 40, 10, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
     r.items.push_back({"BUTTON", "Play / S&top", IDC_COMP_PLAY, 228, 152, 56, 14, push});
+    r.items.push_back({"STATIC", "&Presets", -1, 10, 178, 28, 10, label});
+    r.items.push_back({"COMBOBOX", "", IDC_COMP_PRESETS, 40, 176, 70, 80,
+                       CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "&Load", IDC_COMP_LOAD, 112, 176, 32, 14, push});
+    r.items.push_back({"BUTTON", "&Save", IDC_COMP_SAVE, 146, 176, 32, 14, push});
+    r.items.push_back({"BUTTON", "Delete", IDC_COMP_DELETE, 180, 176, 34, 14, push});
     r.items.push_back({"BUTTON", "&OK", IDOK, 220, 176, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
     r.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 274, 176, 50, 14, push});
     r.items.push_back({"BUTTON", "&Help", IDHELP, 328, 176, 50, 14, push | WS_DISABLED});
@@ -130,13 +142,13 @@ void Enable(HWND dialog, int id, bool on) {
 // The record into the live block (and its partner), derived again.
 void WriteBlock(CompDialog* d) {
   DynamicsBlock* b = d->block;
-  b->db_Attack = d->s.ds_Attack;
-  b->db_Release = d->s.ds_Release;
-  b->db_Threshold = d->s.ds_Threshold;
-  b->db_Ratio = d->s.ds_Ratio;
-  b->db_Gate = d->s.ds_Gate;
-  b->db_Mode = d->s.ds_Type;
-  b->db_OutputGain = d->s.ds_Gain;
+  b->db_Attack = d->s.Attack;
+  b->db_Release = d->s.Release;
+  b->db_Threshold = d->s.Threshold;
+  b->db_Ratio = d->s.Ratio;
+  b->db_Gate = d->s.Gate;
+  b->db_Mode = d->s.Type;
+  b->db_OutputGain = d->s.Gain;
   PrepareDynamicsState(b);
   if (d->partner && d->partner != b) {
     SHORT* curve = d->partner->db_Curve;
@@ -159,7 +171,7 @@ RECT GraphRect(HWND dialog) {
 
 void DrawCurve(HWND dialog, CompDialog* d) {
   WriteBlock(d);
-  const LONG t = d->s.ds_Type;
+  const LONG t = d->s.Type;
   const bool ratio = t == DYN_COMP_MAX || t == DYN_EXPANDER || t == DYN_COMPRESSOR;
   Enable(dialog, IDC_COMP_THRESHOLD, t != DYN_GATE);
   Enable(dialog, IDC_COMP_THRESHOLD_FADER, t != DYN_GATE);
@@ -204,23 +216,23 @@ void DrawCurve(HWND dialog, CompDialog* d) {
 }
 
 void WriteBoxes(HWND dialog, const DynamicsSettings& s) {
-  SetDlgItemText(dialog, IDC_COMP_RATIO, Format("%.2f", s.ds_Ratio).c_str());
-  SetDlgItemText(dialog, IDC_COMP_THRESHOLD, Format("%.1f", s.ds_Threshold).c_str());
-  SetDlgItemText(dialog, IDC_COMP_ATTACK, Format("%.1f", s.ds_Attack).c_str());
-  SetDlgItemText(dialog, IDC_COMP_RELEASE, Format("%.1f", s.ds_Release).c_str());
+  SetDlgItemText(dialog, IDC_COMP_RATIO, Format("%.2f", s.Ratio).c_str());
+  SetDlgItemText(dialog, IDC_COMP_THRESHOLD, Format("%.1f", s.Threshold).c_str());
+  SetDlgItemText(dialog, IDC_COMP_ATTACK, Format("%.1f", s.Attack).c_str());
+  SetDlgItemText(dialog, IDC_COMP_RELEASE, Format("%.1f", s.Release).c_str());
   char text[16];
-  std::snprintf(text, sizeof text, "%d", static_cast<int>(s.ds_Gate));
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(s.Gate));
   SetDlgItemText(dialog, IDC_COMP_GATE, text);
-  SetDlgItemText(dialog, IDC_COMP_GAIN, Format("%.1f", s.ds_Gain).c_str());
+  SetDlgItemText(dialog, IDC_COMP_GAIN, Format("%.1f", s.Gain).c_str());
 }
 
 void SetFaders(HWND dialog, const DynamicsSettings& s) {
-  SetFaderPos(dialog, kFaders[0], DynamicsFaderFromRatio(std::fabs(s.ds_Ratio), s.ds_Type));
-  SetFaderPos(dialog, kFaders[1], static_cast<LONG>(10 * s.ds_Threshold + 600));
-  SetFaderPos(dialog, kFaders[2], DynamicsFaderFromTime(s.ds_Attack));
-  SetFaderPos(dialog, kFaders[3], DynamicsFaderFromTime(s.ds_Release));
-  SetFaderPos(dialog, kFaders[4], static_cast<LONG>(10 * s.ds_Gain + 200));
-  SetFaderPos(dialog, kFaders[5], static_cast<LONG>(s.ds_Gate + 100));
+  SetFaderPos(dialog, kFaders[0], DynamicsFaderFromRatio(std::fabs(s.Ratio), s.Type));
+  SetFaderPos(dialog, kFaders[1], static_cast<LONG>(10 * s.Threshold + 600));
+  SetFaderPos(dialog, kFaders[2], DynamicsFaderFromTime(s.Attack));
+  SetFaderPos(dialog, kFaders[3], DynamicsFaderFromTime(s.Release));
+  SetFaderPos(dialog, kFaders[4], static_cast<LONG>(10 * s.Gain + 200));
+  SetFaderPos(dialog, kFaders[5], static_cast<LONG>(s.Gate + 100));
 }
 
 // Limits, faders, boxes and the curve after a change of several values.
@@ -229,7 +241,7 @@ void Revalidate(HWND dialog, CompDialog* d) {
   d->loading = true;
   SetFaders(dialog, d->s);
   WriteBoxes(dialog, d->s);
-  SendDlgItemMessage(dialog, IDC_COMP_MODE, CB_SETCURSEL, static_cast<WPARAM>(ModeItem(d->s.ds_Type)), 0);
+  SendDlgItemMessage(dialog, IDC_COMP_MODE, CB_SETCURSEL, static_cast<WPARAM>(ModeItem(d->s.Type)), 0);
   d->loading = false;
   DrawCurve(dialog, d);
 }
@@ -245,15 +257,15 @@ void Moved(HWND dialog, CompDialog* d, HWND bar) {
     const char* format = "%.1f";
     float* value = nullptr;
     switch (i) {
-      case 0: s.ds_Ratio = static_cast<float>(DynamicsRatioFromFader(p, s.ds_Type)); value = &s.ds_Ratio; format = "%.2f"; break;
-      case 1: s.ds_Threshold = static_cast<float>((p - 600) / 10.0); value = &s.ds_Threshold; break;
-      case 2: s.ds_Attack = static_cast<float>(DynamicsTimeFromFader(p)); value = &s.ds_Attack; break;
-      case 3: s.ds_Release = static_cast<float>(DynamicsTimeFromFader(p)); value = &s.ds_Release; break;
-      case 4: s.ds_Gain = static_cast<float>((p - 200) / 10.0); value = &s.ds_Gain; format = "%.2f"; break;
-      default: s.ds_Gate = static_cast<float>(p - 100); value = &s.ds_Gate; format = "%.0f"; break;
+      case 0: s.Ratio = static_cast<float>(DynamicsRatioFromFader(p, s.Type)); value = &s.Ratio; format = "%.2f"; break;
+      case 1: s.Threshold = static_cast<float>((p - 600) / 10.0); value = &s.Threshold; break;
+      case 2: s.Attack = static_cast<float>(DynamicsTimeFromFader(p)); value = &s.Attack; break;
+      case 3: s.Release = static_cast<float>(DynamicsTimeFromFader(p)); value = &s.Release; break;
+      case 4: s.Gain = static_cast<float>((p - 200) / 10.0); value = &s.Gain; format = "%.2f"; break;
+      default: s.Gate = static_cast<SHORT>(p - 100); format = "%.0f"; break;
     }
     d->loading = true;
-    SetDlgItemText(dialog, f.box, Format(format, *value).c_str());
+    SetDlgItemText(dialog, f.box, Format(format, value ? *value : s.Gate).c_str());
     d->loading = false;
     DrawCurve(dialog, d);
     return;
@@ -269,14 +281,55 @@ void BoxLeft(HWND dialog, CompDialog* d, int id) {
   switch (id) {
     case IDC_COMP_RATIO:
       if (!text[0]) return;  // an empty ratio box is ignored
-      s.ds_Ratio = v;
+      s.Ratio = v;
       break;
-    case IDC_COMP_THRESHOLD: s.ds_Threshold = v; break;
-    case IDC_COMP_ATTACK: s.ds_Attack = v; break;
-    case IDC_COMP_RELEASE: s.ds_Release = v; break;
-    case IDC_COMP_GATE: s.ds_Gate = static_cast<float>(std::atol(text)); break;
-    case IDC_COMP_GAIN: s.ds_Gain = v; break;
+    case IDC_COMP_THRESHOLD: s.Threshold = v; break;
+    case IDC_COMP_ATTACK: s.Attack = v; break;
+    case IDC_COMP_RELEASE: s.Release = v; break;
+    case IDC_COMP_GATE: s.Gate = static_cast<SHORT>(std::clamp<long>(std::atol(text), -32768, 32767)); break;
+    case IDC_COMP_GAIN: s.Gain = v; break;
     default: return;
+  }
+  Revalidate(dialog, d);
+}
+
+constexpr const char* kPresetExt = "dyn";
+constexpr const char* kPresetFilter = "Preset for Dynamic Section Parameters(*.dyn)|*.dyn|All Files (*.*)|*.*||";
+std::string s_loadFolder, s_saveFolder, s_otherPath;
+
+void FillPresets(HWND dialog) {
+  HWND combo = GetDlgItem(dialog, IDC_COMP_PRESETS);
+  SendMessage(combo, CB_RESETCONTENT, 0, 0);
+  SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kPresetMixerEntry));
+  AddPresetNames(combo, kPresetExt);
+  SendMessage(combo, CB_SETCURSEL, 0, 0);
+  Enable(dialog, IDC_COMP_DELETE, false);
+}
+
+void SelectFileEntry(HWND dialog, const std::string& path) {
+  HWND combo = GetDlgItem(dialog, IDC_COMP_PRESETS);
+  const bool other = !InPresetFolder(path);
+  const std::string name = other ? std::string(kPresetOtherFolderEntry) : PresetNameOf(path);
+  if (other) s_otherPath = path;
+  LRESULT i = SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str()));
+  if (i == CB_ERR) i = SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+  Enable(dialog, IDC_COMP_DELETE, !other);
+}
+
+void PresetChosen(HWND dialog, CompDialog* d) {
+  HWND combo = GetDlgItem(dialog, IDC_COMP_PRESETS);
+  const std::string name = SelectedPresetText(combo);
+  if (name.empty() || name == " ") return;
+  if (name == kPresetMixerEntry) {
+    d->s = d->mixer;
+    Enable(dialog, IDC_COMP_DELETE, false);
+  } else if (name == kPresetOtherFolderEntry) {
+    ReadDynamicsPreset(s_otherPath.c_str(), &d->s);
+    Enable(dialog, IDC_COMP_DELETE, false);
+  } else {
+    ReadDynamicsPreset(PresetPath(name, kPresetExt).c_str(), &d->s);
+    Enable(dialog, IDC_COMP_DELETE, true);
   }
   Revalidate(dialog, d);
 }
@@ -296,6 +349,8 @@ INT_PTR CALLBACK CompProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       for (const Fader& f : kFaders) SendDlgItemMessage(dialog, f.fader, TBM_SETRANGE, TRUE, MAKELPARAM(0, f.top));
       for (const char* name : kModeNames)
         SendDlgItemMessage(dialog, IDC_COMP_MODE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+      d->mixer = d->s;
+      FillPresets(dialog);
       if (d->object)
         CheckDlgButton(dialog, IDC_COMP_BYPASS, (d->object->ple_Flags2 & OBJECT_DYNAMICS_ON) ? BST_UNCHECKED : BST_CHECKED);
       Revalidate(dialog, d);
@@ -330,6 +385,10 @@ INT_PTR CALLBACK CompProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
         BoxLeft(dialog, d, id);
         return TRUE;
       }
+      if (id == IDC_COMP_PRESETS) {
+        if (code == CBN_SELCHANGE) PresetChosen(dialog, d);
+        return TRUE;
+      }
       if (id == IDC_COMP_MODE && code == CBN_SELENDOK) {
         const LRESULT item = SendDlgItemMessage(dialog, id, CB_GETCURSEL, 0, 0);
         if (item >= 0 && item < 6) LoadDynamicsMode(&d->s, static_cast<int>(item));
@@ -345,9 +404,30 @@ INT_PTR CALLBACK CompProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
         case IDCANCEL:
           EndDialog(dialog, IDCANCEL);
           return TRUE;
+        case IDC_COMP_LOAD: {
+          const std::string path = AskPresetFile(dialog, false, kPresetFilter, kPresetExt, &s_loadFolder);
+          if (path.empty()) return TRUE;
+          SelectFileEntry(dialog, path);
+          ReadDynamicsPreset(path.c_str(), &d->s);
+          Revalidate(dialog, d);
+          return TRUE;
+        }
+        case IDC_COMP_SAVE: {
+          const std::string path = AskPresetFile(dialog, true, kPresetFilter, kPresetExt, &s_saveFolder);
+          if (path.empty()) return TRUE;
+          if (!WriteDynamicsPreset(path.c_str(), d->s)) {
+            MessageBoxText(("The preset could not be written: " + path).c_str(), MB_OK);
+            return TRUE;
+          }
+          SelectFileEntry(dialog, path);
+          return TRUE;
+        }
+        case IDC_COMP_DELETE:
+          if (DeleteSelectedPreset(GetDlgItem(dialog, IDC_COMP_PRESETS), kPresetExt)) PresetChosen(dialog, d);
+          return TRUE;
         case IDC_COMP_LINEAR:
-          d->s.ds_Ratio = 1.0f;
-          d->s.ds_Gain = 0.0f;
+          d->s.Ratio = 1.0f;
+          d->s.Gain = 0.0f;
           Revalidate(dialog, d);
           return TRUE;
         case IDC_COMP_BYPASS:
@@ -371,24 +451,24 @@ INT_PTR CALLBACK CompProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
 void ValidateDynamicsSettings(DynamicsSettings* s) {
   if (!s) return;
   auto hold = [](float v, float lo, float hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : lo; };
-  s->ds_Attack = hold(s->ds_Attack, 0.1f, 10000.0f);
-  s->ds_Release = hold(s->ds_Release, 0.1f, 10000.0f);
-  s->ds_Threshold = hold(s->ds_Threshold, -60.0f, 0.0f);
-  s->ds_Gain = std::isfinite(s->ds_Gain) ? std::clamp(s->ds_Gain, -20.0f, 20.0f) : 0.0f;
-  s->ds_Gate = hold(s->ds_Gate, -100.0f, 0.0f);
-  const float top = s->ds_Type == DYN_LIMITER ? 20.0f : 10.0f;
-  const float magnitude = std::isfinite(s->ds_Ratio) ? std::clamp(std::fabs(s->ds_Ratio), 1.0f, top) : 1.0f;
-  s->ds_Ratio = s->ds_Ratio < 0 ? -magnitude : magnitude;
+  s->Attack = hold(s->Attack, 0.1f, 10000.0f);
+  s->Release = hold(s->Release, 0.1f, 10000.0f);
+  s->Threshold = hold(s->Threshold, -60.0f, 0.0f);
+  s->Gain = std::isfinite(s->Gain) ? std::clamp(s->Gain, -20.0f, 20.0f) : 0.0f;
+  s->Gate = static_cast<SHORT>(std::clamp<int>(s->Gate, -100, 0));
+  const float top = s->Type == DYN_LIMITER ? 20.0f : 10.0f;
+  const float magnitude = std::isfinite(s->Ratio) ? std::clamp(std::fabs(s->Ratio), 1.0f, top) : 1.0f;
+  s->Ratio = s->Ratio < 0 ? -magnitude : magnitude;
 }
 
 void LoadDynamicsMode(DynamicsSettings* s, int item) {
   if (!s || item < 0 || item > 5) return;
-  s->ds_Type = kModeTypes[item];
-  s->ds_Threshold = kModeValues[item][0];
-  s->ds_Ratio = kModeValues[item][1];
-  s->ds_Gate = kModeValues[item][2];
-  s->ds_Attack = kModeValues[item][3];
-  s->ds_Release = kModeValues[item][4];
+  s->Type = kModeTypes[item];
+  s->Threshold = kModeValues[item][0];
+  s->Ratio = kModeValues[item][1];
+  s->Gate = static_cast<SHORT>(kModeValues[item][2]);
+  s->Attack = kModeValues[item][3];
+  s->Release = kModeValues[item][4];
 }
 
 double DynamicsRatioFromFader(LONG p, LONG type) {
@@ -402,12 +482,12 @@ LONG DynamicsFaderFromTime(double ms) { return ms > 0 ? static_cast<LONG>(100 * 
 
 int DynamicsCurvePoints(const DynamicsSettings& s, LONG L, LONG T, POINT* p) {
   const LONG R = L + 200, B = T + 200;
-  const double lr = s.ds_Ratio != 0 ? std::log10(std::fabs(s.ds_Ratio)) : 0.0;
-  const LONG t = static_cast<LONG>(-2.5 * s.ds_Threshold);
+  const double lr = s.Ratio != 0 ? std::log10(std::fabs(s.Ratio)) : 0.0;
+  const LONG t = static_cast<LONG>(-2.5 * s.Threshold);
   const LONG r = static_cast<LONG>(50 * lr);
-  const LONG g = static_cast<LONG>(200 + 2.5 * s.ds_Gate);
+  const LONG g = static_cast<LONG>(200 + 2.5 * s.Gate);
   const LONG e = static_cast<LONG>(0.76 * t * lr);
-  const bool gate = s.ds_Gate >= -79;
+  const bool gate = s.Gate >= -79;
   int n = 0;
   auto add = [&](LONG x, LONG y) { p[n++] = POINT{x, y}; };
   // The gate's step: along the floor to the gate level, then up to y.
@@ -416,7 +496,7 @@ int DynamicsCurvePoints(const DynamicsSettings& s, LONG L, LONG T, POINT* p) {
     add(L + g, B);
     add(L + g, y);
   };
-  switch (s.ds_Type) {
+  switch (s.Type) {
     case DYN_COMP_MAX: {
       if (!gate) { add(L, B - r); add(R - r - t, T + t); add(R, T); break; }
       const LONG y = std::max(B - r - g, T);
@@ -470,10 +550,16 @@ int EditMixCompressor(HWND owner, ProjektInfo* project, DynamicsBlock* block, Dy
   RegisterTemplate();
   const DynamicsBlock before = *block;
   const DynamicsBlock partnerBefore = partner ? *partner : DynamicsBlock{};
-  CompDialog d{project, block, partner, object, context, index, {}, false};
-  d.s = DynamicsSettings{block->db_Attack, block->db_Release, block->db_Threshold, block->db_Ratio,
-                         block->db_Gate,   block->db_OutputGain, block->db_Mode};
-  if (ModeItem(d.s.ds_Type) == 0 && d.s.ds_Type != DYN_COMP_MAX) d.s.ds_Type = DYN_COMP_MAX;
+  CompDialog d{project, block, partner, object, context, index, {}, false, {}};
+  d.s = DynamicsDefaults();
+  d.s.Attack = block->db_Attack;
+  d.s.Release = block->db_Release;
+  d.s.Threshold = block->db_Threshold;
+  d.s.Ratio = block->db_Ratio;
+  d.s.Gate = static_cast<SHORT>(std::clamp(block->db_Gate, -32768.0f, 32767.0f));
+  d.s.Gain = block->db_OutputGain;
+  d.s.Type = static_cast<SHORT>(block->db_Mode);
+  if (ModeItem(d.s.Type) == 0 && d.s.Type != DYN_COMP_MAX) d.s.Type = DYN_COMP_MAX;
   const INT_PTR result =
       DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_COMPRESSOR), owner, CompProc, reinterpret_cast<LPARAM>(&d));
   if (result == IDOK) return 1;
@@ -489,4 +575,56 @@ int EditMixCompressor(HWND owner, ProjektInfo* project, DynamicsBlock* block, Dy
     PrepareDynamicsState(partner);
   }
   return 0;
+}
+
+bool WriteDynamicsPreset(const char* path, const DynamicsSettings& s) {
+  if (!path) return false;
+  char text[48];
+  bool ok = true;
+  auto put = [&](const char* key) { ok = WritePrivateProfileString("Dynamics", key, text, path) != 0 && ok; };
+  std::snprintf(text, sizeof text, "%ld", static_cast<long>(s.Type));
+  put("Type");
+  std::snprintf(text, sizeof text, "%lf", static_cast<double>(s.Threshold));
+  put("Threshold");
+  std::snprintf(text, sizeof text, "%lf", static_cast<double>(s.Ratio));
+  put("Ratio");
+  std::snprintf(text, sizeof text, "%lf", static_cast<double>(s.Attack));
+  put("Attack");
+  std::snprintf(text, sizeof text, "%lf", static_cast<double>(s.Release));
+  put("Release");
+  std::snprintf(text, sizeof text, "%ld", static_cast<long>(s.Gate));
+  put("Gate");
+  std::snprintf(text, sizeof text, "%ld", static_cast<long>(s.Distortion));
+  put("Distortion");
+  std::snprintf(text, sizeof text, "%ld", static_cast<long>(s.DistDB));
+  put("DistDB");
+  std::snprintf(text, sizeof text, "%lf", static_cast<double>(s.Gain));
+  put("Gain");
+  return ok;
+}
+
+void ReadDynamicsPreset(const char* path, DynamicsSettings* s) {
+  if (!path || !s) return;
+  char text[64];
+  auto number = [&](const char* key, const char* fallback) {
+    GetPrivateProfileString("Dynamics", key, fallback, text, sizeof text, path);
+    return static_cast<float>(std::atof(text));
+  };
+  const int type = static_cast<INT>(GetPrivateProfileInt("Dynamics", "Type", 1, path));
+  switch (type) {
+    case 1: s->Type = CompMax; break;
+    case 2: s->Type = Expander; break;
+    case 3: s->Type = Limiter; break;
+    case 4:
+    case 6: s->Type = Gate; break;
+    case 5: s->Type = Limiter100; break;
+    case 7: s->Type = Compressor; break;
+    default: break;  // the mode stays
+  }
+  s->Threshold = number("Threshold", "-6.0");
+  s->Ratio = number("Ratio", "1.0");
+  s->Attack = number("Attack", "20.0");
+  s->Release = number("Release", "100.0");
+  s->Gate = static_cast<SHORT>(std::clamp(static_cast<INT>(GetPrivateProfileInt("Dynamics", "Gate", -100, path)), -32768, 32767));
+  s->Gain = number("Gain", "0");
 }

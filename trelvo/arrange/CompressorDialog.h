@@ -10,6 +10,7 @@
 #include "host/user/Window.h"
 
 struct DynamicsBlock;
+struct DynamicsSettings;
 struct PlayListEntry;
 struct ProjektInfo;
 
@@ -32,13 +33,19 @@ enum : int {
   IDC_COMP_BYPASS = 301,
   IDC_COMP_PLAY = 189,
   IDC_COMP_GRAPH = 508,
+  IDC_COMP_PRESETS = 504,
+  IDC_COMP_LOAD = 190,
+  IDC_COMP_SAVE = 191,
+  IDC_COMP_DELETE = 194,
 };
 
-// The settings the dialog edits.
-struct DynamicsSettings {
-  float ds_Attack, ds_Release, ds_Threshold, ds_Ratio, ds_Gate, ds_Gain;
-  LONG ds_Type;  // DYN_* mode
-};
+// Preset files (*.dyn, section "Dynamics"): Type, Threshold, Ratio, Attack,
+// Release, Gate, Distortion, DistDB, Gain. Reading: Type 1 CompMax, 2
+// Expander, 3 Limiter, 4 and 6 Gate, 5 Limiter100, 7 Compressor (others
+// leave the mode); missing keys give -6, 1.0, 20, 100, -100 and 0 dB.
+bool WriteDynamicsPreset(const char* path, const DynamicsSettings& settings);
+void ReadDynamicsPreset(const char* path, DynamicsSettings* settings);
+
 
 // Limits of the settings: attack and release 0.1 .. 10000 ms, threshold
 // -60 .. 0 dB, gain -20 .. 20 dB, gate -100 .. 0 dB, the ratio's magnitude

@@ -1,9 +1,10 @@
-// The parametric equalizer dialog on the four EQ bands of an object: gain,
-// frequency and Q of each band as a box and a knob, the band functions of
-// EQ1 and EQ4, Bypass, Reset and Play / Stop. Every change is written into
-// the object and its band filters are designed at once, so playback hears
-// it; the opener keeps a copy and puts it back when the dialog is not
-// ended with OK.
+// The parametric equalizer dialog on the four EQ bands of an object, a mixer
+// track or the mixer master: gain, frequency and Q of each band as a box and
+// a knob, the band functions of EQ1 and EQ4, the summed response graph,
+// three quick setups, presets (*.peq, section "Para-EQ"), Bypass, Reset and
+// Play / Stop. Every change is written into the target and its band filters
+// are designed at once, so playback hears it; the opener keeps a copy and
+// puts it back when the dialog is not ended with OK.
 #pragma once
 
 #include <string>
@@ -14,6 +15,8 @@
 struct PlayListEntry;
 struct ProjektInfo;
 struct EqBand;
+struct MixerChannel;
+struct TrackEffectBlock;
 
 enum : int {
   IDD_PARA_EQ = 153,
@@ -26,7 +29,24 @@ enum : int {
   IDC_PEQ_BYPASS = 310,
   IDC_PEQ_RESET = 308,
   IDC_PEQ_PLAY = 189,
+  IDC_PEQ_PRESETS = 502,
+  IDC_PEQ_SAVE = 191,
+  IDC_PEQ_LOAD = 190,
+  IDC_PEQ_DELETE = 194,
+  IDC_PEQ_SETUP1 = 265,
+  IDC_PEQ_SETUP2 = 266,
+  IDC_PEQ_SETUP3 = 267,
+  IDC_PEQ_GRAPH = 768,
+  IDC_PEQ_COPY = 302,
+  IDC_PEQ_VOLUME = 1010,
 };
+
+// The preset file of four bands (record order) and the output volume:
+// "Freq_n", "Q_n", "Level_n", "Function_n" for n = 1..4, then "Volume".
+bool WriteParaEqPreset(const char* path, const EqBand* bands, LONG volume);
+// Missing keys read as the defaults (100, 1000, 10000, 5000 Hz, Q 1, 0 dB,
+// function 0, volume 0).
+void ReadParaEqPresetValues(const char* path, EqBand* bands, LONG* volume);
 
 // The controls of one band column, in screen order EQ1, EQ2, EQ3, EQ4
 // (bands 0, 1, 3 and 2 of the record array).
@@ -55,3 +75,9 @@ double ParaEqLimitGain(const char* text);
 
 // The dialog on the object's bands (edited in place): IDOK or IDCANCEL.
 INT_PTR RunParaEqOnObject(HWND owner, ProjektInfo* project, PlayListEntry* object);
+// The mixer's openers: the master channel's equalizer, or a track's (with a
+// second, linked track block or null; `track` numbers the caption). The
+// bands are put back on Cancel.
+INT_PTR RunParaEqOnMaster(HWND owner, ProjektInfo* project, MixerChannel* master);
+INT_PTR RunParaEqOnTrack(HWND owner, ProjektInfo* project, TrackEffectBlock* block, TrackEffectBlock* second,
+                         LONG track);

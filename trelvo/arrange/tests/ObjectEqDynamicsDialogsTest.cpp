@@ -5,9 +5,14 @@
 // volume to the normalise level.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <string>
 
+#include "host/base/tests/TestFiles.h"
+#include "host/kernel/Profile.h"
 #include "host/user/CommCtrl.h"
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
@@ -18,6 +23,7 @@
 #include "trelvo/arrange/ObjectEditorPages.h"
 #include "trelvo/arrange/ObjectNormalize.h"
 #include "trelvo/arrange/ParaEqDialog.h"
+#include "trelvo/dsp/DynamicsProcessing.h"
 #include "trelvo/arrange/tests/ArrangeFixture.h"
 #include "trelvo/engine/EffectModules.h"
 #include "trelvo/engine/SampleKernels.h"
@@ -70,6 +76,19 @@ TEST(ParaEqMappings, KnobsAndBoxesFollowTheirScales) {
   EXPECT_DOUBLE_EQ(ParaEqLimitGain("x"), 0.0);
 }
 
+// A record with the dialog's seven values.
+DynamicsSettings Dyn(float attack, float release, float threshold, float ratio, float gate, float gain, LONG type) {
+  DynamicsSettings s = DynamicsDefaults();
+  s.Attack = attack;
+  s.Release = release;
+  s.Threshold = threshold;
+  s.Ratio = ratio;
+  s.Gate = static_cast<SHORT>(gate);
+  s.Gain = gain;
+  s.Type = static_cast<SHORT>(type);
+  return s;
+}
+
 TEST(DynamicsSettingsRules, LimitsModesAndFaders) {
   struct Case {
     float ratio;
@@ -78,27 +97,27 @@ TEST(DynamicsSettingsRules, LimitsModesAndFaders) {
   } ratios[] = {{0.5f, DYN_COMP_MAX, 1.0f}, {-3.0f, DYN_COMP_MAX, -3.0f}, {15.0f, DYN_COMP_MAX, 10.0f},
                 {15.0f, DYN_LIMITER, 15.0f}, {30.0f, DYN_LIMITER, 20.0f}};
   for (const Case& c : ratios) {
-    DynamicsSettings s{20, 100, -6, c.ratio, -100, 0, c.type};
+    DynamicsSettings s = Dyn(20, 100, -6, c.ratio, -100, 0, c.type);
     ValidateDynamicsSettings(&s);
-    EXPECT_FLOAT_EQ(s.ds_Ratio, c.expect) << c.ratio << " " << c.type;
+    EXPECT_FLOAT_EQ(s.Ratio, c.expect) << c.ratio << " " << c.type;
   }
-  DynamicsSettings s{0.0f, 20000.0f, -80.0f, 2.0f, 10.0f, 30.0f, DYN_COMP_MAX};
+  DynamicsSettings s = Dyn(0.0f, 20000.0f, -80.0f, 2.0f, 10.0f, 30.0f, DYN_COMP_MAX);
   ValidateDynamicsSettings(&s);
-  EXPECT_FLOAT_EQ(s.ds_Attack, 0.1f);
-  EXPECT_FLOAT_EQ(s.ds_Release, 10000.0f);
-  EXPECT_FLOAT_EQ(s.ds_Threshold, -60.0f);
-  EXPECT_FLOAT_EQ(s.ds_Gate, 0.0f);
-  EXPECT_FLOAT_EQ(s.ds_Gain, 20.0f);
-  s.ds_Gain = -30.0f;
+  EXPECT_FLOAT_EQ(s.Attack, 0.1f);
+  EXPECT_FLOAT_EQ(s.Release, 10000.0f);
+  EXPECT_FLOAT_EQ(s.Threshold, -60.0f);
+  EXPECT_FLOAT_EQ(s.Gate, 0.0f);
+  EXPECT_FLOAT_EQ(s.Gain, 20.0f);
+  s.Gain = -30.0f;
   ValidateDynamicsSettings(&s);
-  EXPECT_FLOAT_EQ(s.ds_Gain, -20.0f);
+  EXPECT_FLOAT_EQ(s.Gain, -20.0f);
   LoadDynamicsMode(&s, 3);
-  EXPECT_EQ(s.ds_Type, DYN_GATE);
-  EXPECT_FLOAT_EQ(s.ds_Gate, -40.0f);
+  EXPECT_EQ(s.Type, DYN_GATE);
+  EXPECT_FLOAT_EQ(s.Gate, -40.0f);
   LoadDynamicsMode(&s, 5);
-  EXPECT_EQ(s.ds_Type, DYN_LIMITER);
-  EXPECT_FLOAT_EQ(s.ds_Threshold, -0.2f);
-  EXPECT_FLOAT_EQ(s.ds_Attack, 2.0f);
+  EXPECT_EQ(s.Type, DYN_LIMITER);
+  EXPECT_FLOAT_EQ(s.Threshold, -0.2f);
+  EXPECT_FLOAT_EQ(s.Attack, 2.0f);
   // Faders: the limiter's ratio has twice the steps.
   EXPECT_NEAR(DynamicsRatioFromFader(10, DYN_COMP_MAX), 2.0, 1e-4);
   EXPECT_NEAR(DynamicsRatioFromFader(10, DYN_LIMITER), 3.0, 1e-4);
@@ -116,12 +135,12 @@ TEST(DynamicsCurve, EachModeBendsAtItsThresholdAndGate) {
     std::vector<POINT> points;
   } cases[] = {
       // t = 50 (-20 dB), r = trunc(50 log10 4) = 30.
-      {"compr. max", {20, 100, -20, 4, -100, 0, DYN_COMP_MAX}, {{0, 170}, {120, 50}, {200, 0}}},
-      {"limiter", {2, 6, -20, 10, -100, 0, DYN_LIMITER}, {{0, 200}, {150, 50}, {200, 50}}},
-      {"gate off", {50, 50, 0, 1, -100, 0, DYN_GATE}, {{0, 200}, {200, 0}}},
+      {"compr. max", Dyn(20, 100, -20, 4, -100, 0, DYN_COMP_MAX), {{0, 170}, {120, 50}, {200, 0}}},
+      {"limiter", Dyn(2, 6, -20, 10, -100, 0, DYN_LIMITER), {{0, 200}, {150, 50}, {200, 50}}},
+      {"gate off", Dyn(50, 50, 0, 1, -100, 0, DYN_GATE), {{0, 200}, {200, 0}}},
       // g = 200 - 100 = 100 for a gate at -40 dB.
-      {"gate at -40", {50, 50, 0, 1, -40, 0, DYN_GATE}, {{0, 200}, {100, 200}, {100, 100}, {200, 0}}},
-      {"expander", {20, 100, -20, 4, -100, 0, DYN_EXPANDER}, {{30, 200}, {150, 80}, {200, 0}}},
+      {"gate at -40", Dyn(50, 50, 0, 1, -40, 0, DYN_GATE), {{0, 200}, {100, 200}, {100, 100}, {200, 0}}},
+      {"expander", Dyn(20, 100, -20, 4, -100, 0, DYN_EXPANDER), {{30, 200}, {150, 80}, {200, 0}}},
   };
   for (const Case& c : cases) {
     POINT p[6];
@@ -349,6 +368,91 @@ TEST_F(ObjectEqDynamicsDialogsTest, NormSetsTheVolumeSoThatThePeakReachesTheLeve
     NormalizeToLevel(vip_, a_, 0, 2.0, 0);
     EXPECT_EQ(a_->ple_Volume, value == 0 ? 30 : 0x7FFF0000) << value;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A preset path in a folder of its own, removed with the object.
+struct TempPreset {
+  explicit TempPreset(const char* name) {
+    char dir[] = "/tmp/presetXXXXXX";
+    if (mkdtemp(dir)) {
+      folder = dir;
+      path = folder + "/" + name;
+    }
+  }
+  ~TempPreset() {
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+  }
+  std::string folder, path;
+};
+
+TEST(EffectPresetFiles, DynamicsPresetsKeepTheirKeysAndReadTypeSixAsGate) {
+  const TempPreset temp("a.dyn");
+  const std::string& path = temp.path;
+  ASSERT_FALSE(path.empty());
+  DynamicsSettings s = Dyn(5.5f, 250.0f, -18.5f, 3.0f, -40, 4.5f, DYN_EXPANDER);
+  ASSERT_TRUE(WriteDynamicsPreset(path.c_str(), s));
+  DynamicsSettings r = DynamicsDefaults();
+  ReadDynamicsPreset(path.c_str(), &r);
+  EXPECT_EQ(r.Type, DYN_EXPANDER);
+  EXPECT_FLOAT_EQ(r.Attack, 5.5f);
+  EXPECT_FLOAT_EQ(r.Release, 250.0f);
+  EXPECT_FLOAT_EQ(r.Threshold, -18.5f);
+  EXPECT_FLOAT_EQ(r.Ratio, 3.0f);
+  EXPECT_EQ(r.Gate, -40);
+  EXPECT_FLOAT_EQ(r.Gain, 4.5f);
+  EXPECT_NE(host::test::ReadWholeFile(path).find("[Dynamics]"), std::string::npos);
+  // Type 6 opens as the gate; a file that does not exist gives the defaults.
+  WritePrivateProfileString("Dynamics", "Type", "6", path.c_str());
+  ReadDynamicsPreset(path.c_str(), &r);
+  EXPECT_EQ(r.Type, DYN_GATE);
+  DynamicsSettings missing = Dyn(1, 1, -1, 5, -10, 3, DYN_LIMITER);
+  ReadDynamicsPreset((path + ".none").c_str(), &missing);
+  EXPECT_EQ(missing.Type, DYN_COMP_MAX);
+  EXPECT_FLOAT_EQ(missing.Threshold, -6.0f);
+  EXPECT_FLOAT_EQ(missing.Ratio, 1.0f);
+  EXPECT_FLOAT_EQ(missing.Attack, 20.0f);
+  EXPECT_FLOAT_EQ(missing.Release, 100.0f);
+  EXPECT_EQ(missing.Gate, -100);
+  EXPECT_FLOAT_EQ(missing.Gain, 0.0f);
+}
+
+TEST(EffectPresetFiles, ParaEqPresetsKeepTheBandsInRecordOrder) {
+  const TempPreset temp("a.peq");
+  const std::string& path = temp.path;
+  ASSERT_FALSE(path.empty());
+  EqBand bands[4] = {{6.0f, 120.0f, 0.7f, EQ_LOW_SHELF}, {-3.0f, 900.0f, 2.0f, EQ_PEAK},
+                     {0.0f, 8000.0f, 1.0f, EQ_LOW_PASS}, {4.5f, 3000.0f, 5.0f, EQ_PEAK}};
+  ASSERT_TRUE(WriteParaEqPreset(path.c_str(), bands, -4));
+  const std::string text = host::test::ReadWholeFile(path);
+  EXPECT_NE(text.find("[Para-EQ]"), std::string::npos);
+  EXPECT_NE(text.find("Function_3=4"), std::string::npos);
+  EXPECT_NE(text.find("Freq_1=120.000000"), std::string::npos);
+  EXPECT_LT(text.find("Freq_1"), text.find("Q_1"));
+  EXPECT_LT(text.find("Function_4"), text.find("Volume"));
+  EqBand back[4] = {};
+  LONG volume = 0;
+  ReadParaEqPresetValues(path.c_str(), back, &volume);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(back[i].eb_Gain, bands[i].eb_Gain) << i;
+    EXPECT_FLOAT_EQ(back[i].eb_Frequency, bands[i].eb_Frequency) << i;
+    EXPECT_FLOAT_EQ(back[i].eb_Width, bands[i].eb_Width) << i;
+    EXPECT_EQ(back[i].eb_Type, bands[i].eb_Type) << i;
+  }
+  EXPECT_EQ(volume, -4);
+  // Missing keys: 100, 1000, 10000, 5000 Hz, Q 1, 0 dB, function 0.
+  ReadParaEqPresetValues((path + ".none").c_str(), back, &volume);
+  const float f[4] = {100, 1000, 10000, 5000};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(back[i].eb_Frequency, f[i]);
+    EXPECT_EQ(back[i].eb_Width, 1.0f);
+    EXPECT_EQ(back[i].eb_Gain, 0.0f);
+    EXPECT_EQ(back[i].eb_Type, 0);
+  }
+  EXPECT_EQ(volume, 0);
 }
 
 }  // namespace

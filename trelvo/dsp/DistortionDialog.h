@@ -1,0 +1,44 @@
+// The distortion dialog ("Distortion"): the shaping amount and knee level of
+// the program-wide distortion record as faders and boxes, its transfer
+// curve, presets (*.dis, section "Dynamics"), Bypass, Play / Stop preview
+// and Reset. Opened for the offline distortion of a range.
+#pragma once
+
+#include "host/base/Types.h"
+#include "host/user/Window.h"
+
+struct ProjektInfo;
+struct DynamicsSettings;
+
+enum : int {
+  IDD_DISTORTION = 2154,
+  IDC_DIST_LEVEL_FADER = 1001,
+  IDC_DIST_THRESHOLD_FADER = 1000,
+  IDC_DIST_LEVEL = 498,
+  IDC_DIST_THRESHOLD = 281,
+  IDC_DIST_RESET = 308,
+  IDC_DIST_PRESETS = 1002,
+  IDC_DIST_LOAD = 190,
+  IDC_DIST_SAVE = 191,
+  IDC_DIST_DELETE = 194,
+  IDC_DIST_BYPASS = 301,
+  IDC_DIST_COPY = 302,
+  IDC_DIST_PLAY = 189,
+  IDC_DIST_METER_RESET = 236,
+  IDC_DIST_GRAPH = 508,
+};
+
+// The curve's points in a 200 x 200 square at (left, top) (top is the
+// square's top; y grows downwards): the diagonal without shaping, else 200
+// points from the table. Returns the count (at most 201).
+int DistortionCurvePoints(const DynamicsSettings& s, LONG left, LONG top, POINT* points);
+// Preset file: "Distortion" and "DistDB"; reading takes them unlimited.
+bool WriteDistortionPreset(const char* path, const DynamicsSettings& s);
+void ReadDistortionPreset(const char* path, DynamicsSettings* s);
+
+// The offline dialog on the program's distortion record: 1 after OK (Restart
+// set, Bypass cleared), 0 after Cancel.
+int RunDistortionDialog(ProjektInfo* project);
+// The offline distortion of the project's range (all of it without one),
+// as one undo step. 1 when applied.
+int RunDistortionEffect(ProjektInfo* project);
