@@ -138,7 +138,7 @@ TEST(BounceEndToEnd, TracksAreBouncedFromTheDialogAndMixedDownFromTheCommand) {
   const LONG changes = b->pi_Changes;
   DialogUser fader;
   fader.Start("^Fade In/Out", [](DialogUser& u) {
-    if (!u.Do("key alt+o")) return;
+    if (!u.Do("key alt+u")) return;
     Shot("fade-dialog.png");
     if (u.Do("key Return")) u.WaitClosed();
   });
