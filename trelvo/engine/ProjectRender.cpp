@@ -99,8 +99,7 @@ void ShowPeakMessage(double peak16) {
   if (*text) MessageBoxText(text, MB_OK | MB_ICONINFORMATION);
 }
 
-int RenderProject(const MixdownRequest& request, const RenderSink& sink, double* peak) {
-  if (peak) *peak = 0.0;
+int RenderProject(const MixdownRequest& request, const RenderSink& sink) {
   ProjektInfo* project = request.project;
   if (!project || request.to <= request.from || request.from < 0) return RENDER_FAILED;
   if (IsPlaying()) StopPlayback(1);
@@ -131,8 +130,6 @@ int RenderProject(const MixdownRequest& request, const RenderSink& sink, double*
     StartProgress(0, total, request.progressText);
     state.progress = true;
   }
-  LONG peak16 = 0;
-  double peakFloat = 0.0;
   for (LONG done = 0; done < total;) {
     if (state.progress) SetProgress(done, 1);
     if (AbortAsked()) return RENDER_ABORTED;
@@ -145,15 +142,8 @@ int RenderProject(const MixdownRequest& request, const RenderSink& sink, double*
     block.frames = std::min(unit->pu_Frames, total - done);
     if (request.floatMix && !block.mix) return RENDER_FAILED;
     if (!request.floatMix && !block.pcm) return RENDER_FAILED;
-    if (request.measurePeak) {
-      if (block.mix)
-        peakFloat = PeakOfFloat(block.mix, block.frames * 2, peakFloat);
-      else
-        peak16 = PeakOf16(block.pcm, block.frames * block.channels, peak16);
-    }
     if (!sink(block)) return RENDER_FAILED;
     done += block.frames;
   }
-  if (peak) *peak = std::max(peakFloat, static_cast<double>(peak16));
   return RENDER_DONE;
 }

@@ -2,7 +2,7 @@
 // device, buffer after buffer over a span, each buffer handed to a sink that
 // writes it (a new wave project, a WAV file, an exporter). Exports, bounces
 // and the rendering of linked VIPs all run through it: one loop, one
-// progress display, one Escape question and one peak measurement.
+// progress display, one Escape question.
 #pragma once
 
 #include <functional>
@@ -32,8 +32,6 @@ struct MixdownRequest {
   // Every track plays, whatever tracks the range selects.
   bool allTracks = false;
   UINT progressText = 0;  // 0: no progress display
-  // The peak magnitude of the rendered buffers is measured (16-bit units).
-  bool measurePeak = false;
 };
 
 // One rendered buffer: the float mix (interleaved stereo) when the render
@@ -53,8 +51,8 @@ enum : int { RENDER_FAILED = 0, RENDER_DONE = 1, RENDER_ABORTED = 2 };
 // range, mix resolution and play speed are put back and the play units
 // closed afterwards. RENDER_FAILED when the unit could not be prepared, a
 // buffer could not be filled or the sink refused one; RENDER_ABORTED after
-// the user confirmed the abort. *peak gets the measured peak (0 without).
-int RenderProject(const MixdownRequest& request, const RenderSink& sink, double* peak = nullptr);
+// the user confirmed the abort.
+int RenderProject(const MixdownRequest& request, const RenderSink& sink);
 
 // Running peak magnitudes: 16-bit samples, and float samples in 16-bit
 // units (magnitude x 32768).
