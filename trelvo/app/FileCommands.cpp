@@ -1,4 +1,5 @@
 #include "trelvo/app/FileCommands.h"
+#include "trelvo/engine/ProjectRender.h"
 
 #include <algorithm>
 #include <cmath>
@@ -190,42 +191,16 @@ int ExportRenderedVip(ProjektInfo* vip, LONG bits, const char* path, LONG nameBi
     host::CopyBounded(target, sizeof target, path);
   else if (!AskWavExportTarget(vip, nullptr, nameBits, target))
     return 0;
-  if (IsPlaying()) StopPlayback(1);
-  const LONG savedResolution = g_MixResolution;
-  const RangeInfo savedRange = vip->pi_RangeInfo;
-  g_MixResolution = MIX_FLOAT;
-  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 0;
-  CloseAllAudioOutUnits();
-  SelectMixProject(vip);
-  AudioOutUnit* unit = &g_AudioOutUnits[0];
-  int ok = OpenAudioOutUnit(unit, vip, -1, nullptr) == 1 ? 1 : 0;
-  if (ok) {
-    unit->pu_ReadPosition = unit->pu_StartPosition = 0;
-    unit->pu_PlayedOffset = 0;
-  }
-  // The values of the unit's mix buffer not yet taken.
-  size_t rendered = 0, used = 0;
-  const WavFrameSource source = [&](float* out, LONG frames) {
-    size_t need = static_cast<size_t>(frames) * 2;
-    while (need > 0) {
-      if (used == rendered) {
-        unit->pu_CurrentBuffer = 0;
-        if (!FillPlayBuffer(unit, 1, 0, nullptr) || !unit->pu_MixBuffer || unit->pu_Frames <= 0) return false;
-        rendered = 2 * static_cast<size_t>(unit->pu_Frames);
-        used = 0;
-      }
-      const size_t n = std::min(need, rendered - used);
-      std::copy(unit->pu_MixBuffer + used, unit->pu_MixBuffer + used + n, out);
-      out += n;
-      used += n;
-      need -= n;
-    }
-    return true;
-  };
-  if (ok) ok = WriteIntegerWavFrames(target, vip->pi_Rate, 2, vip->pi_Length > 0 ? vip->pi_Length : 0, bits, source);
-  CloseAllAudioOutUnits();
-  g_MixResolution = savedResolution;
-  vip->pi_RangeInfo = savedRange;
+  const LONG length = vip->pi_Length > 0 ? vip->pi_Length : 0;
+  const int ok = WriteIntegerWavStream(target, vip->pi_Rate, 2, length, bits, [&](const WavFrameWriter& write) {
+    if (length == 0) return true;
+    MixdownRequest request;
+    request.project = vip;
+    request.to = length;
+    request.floatMix = true;
+    request.progressText = kRenderTextExport;
+    return RenderProject(request, [&](const RenderBlock& b) { return write(b.mix, b.frames); }) == RENDER_DONE;
+  });
   UpdateProjectViews(vip, 0);
   return ok;
 }

@@ -119,7 +119,8 @@ void ScanRecord(ProjektInfo* project, SampleInfo* si, LONGLONG a, LONGLONG b) {
   if (!r) return;
   ProgressTracker progress;
   progress.Start(a, b, 21325, 0);
-  bool silent = ReadSample(r) < threshold;
+  // Silence is a magnitude below the threshold: a loud negative value is not.
+  bool silent = std::fabs(static_cast<double>(ReadSample(r))) < threshold;
   LONGLONG silenceStart = a;
   for (LONGLONG block = a + 1; block < b && g_KeepRunning.load(); block += kSilenceBlock) {
     const LONGLONG end = std::min(b, block + kSilenceBlock);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/dsp/FadeKernels.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/Progress.h"
@@ -398,16 +399,38 @@ int ScaleAmplitude(ProjektInfo* project, int direction) {
 }
 
 int FadeRange(ProjektInfo* project, int fadeOut) {
+  return FadeRangeWith(project, fadeOut ? 100 : 0, fadeOut ? 0 : 100, 0);
+}
+
+int FadeRangeWith(ProjektInfo* project, LONG startPercent, LONG endPercent, LONG curve) {
   Process p(project, CODE_FADE);
   if (!p.ok()) return 0;
-  const double last = static_cast<double>(p.b() - p.a() - 1);
-  // Each side runs through the span in order: its own frame counter.
-  LONGLONG at[2] = {0, 0};
-  p.Map(ProcessedChannels(project, AllChannels(project)), [&](float v, const Side& s) {
-    const double x = last > 0.0 ? static_cast<double>(at[s.logical & 1]++) / last : 0.0;
-    const double gain = fadeOut ? 1.0 - x : x;
-    return Stored(s.si, static_cast<double>(v) * gain);
-  });
+  SetFadeParameters(startPercent, endPercent, curve);
+  const int mask = ProcessedChannels(project, AllChannels(project));
+  const std::vector<Side> sides = SidesOf(project);
+  for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si)) {
+    // Each side has its own ramp over the span.
+    std::vector<std::pair<const Side*, FadeRamp>> mine;
+    for (const Side& s : sides)
+      if (s.si == si && (mask & (1 << s.logical))) mine.push_back({&s, StartFadeRamp(p.b() - p.a())});
+    if (mine.empty()) continue;
+    const LONG k = static_cast<LONG>(K(si));
+    std::vector<float> buf;
+    for (LONGLONG f0 = p.a(); f0 < p.b() && g_KeepRunning.load(); f0 += kChunkFrames) {
+      const LONGLONG n = std::min<LONGLONG>(kChunkFrames, p.b() - f0);
+      ReadFrames(si, f0, n, buf);
+      for (auto& [side, ramp] : mine) {
+        float* v = buf.data() + side->index;
+        if (si->si_Bits <= 8)
+          FadeSamples8(v, n, k, ramp, -128.0, 127.0);
+        else if (si->si_Bits <= 16)
+          FadeSamples16(v, n, k, ramp, -32768.0, 32767.0);
+        else
+          FadeSamplesFloat(v, n, k, ramp);
+      }
+      WriteFrames(si, f0, buf);
+    }
+  }
   return p.Done();
 }
 
@@ -427,19 +450,22 @@ int ChangeSampleCount(ProjektInfo* project, int twice) {
     std::vector<float> in, out;
     if (twice) {
       // Backwards in chunks: each output frame lies at or behind the input
-      // frames still to be read.
+      // frames still to be read. Input frame k gives output 2k + 1 = x[k]
+      // and 2k = the mean of x[k - 1] and x[k]; the first frame, which has
+      // no predecessor, is its own.
       if (!SetSampleSize(si, m * k, 0, 0)) return 0;
       for (LONGLONG end = n; end > 0;) {
         const LONGLONG start = std::max<LONGLONG>(0, end - kChunkFrames);
-        const LONGLONG count = end - start, extra = end < n ? 1 : 0;
-        ReadFrames(si, start, count + extra, in);
+        const LONGLONG count = end - start, before = start > 0 ? 1 : 0;
+        ReadFrames(si, start - before, count + before, in);
         out.resize(static_cast<size_t>(2 * count * k));
         for (LONGLONG f = 0; f < count; ++f)
           for (LONGLONG c = 0; c < k; ++c) {
-            const float a = in[static_cast<size_t>(f * k + c)];
-            const float b = f + 1 < count + extra ? in[static_cast<size_t>((f + 1) * k + c)] : a;
-            out[static_cast<size_t>(2 * f * k + c)] = a;
-            out[static_cast<size_t>((2 * f + 1) * k + c)] = Stored(si, (static_cast<double>(a) + b) * 0.5);
+            const LONGLONG at = f + before;
+            const float x = in[static_cast<size_t>(at * k + c)];
+            const float previous = at > 0 ? in[static_cast<size_t>((at - 1) * k + c)] : x;
+            out[static_cast<size_t>(2 * f * k + c)] = Stored(si, (static_cast<double>(previous) + x) * 0.5);
+            out[static_cast<size_t>((2 * f + 1) * k + c)] = x;
           }
         WriteFrames(si, 2 * start, out);
         end = start;

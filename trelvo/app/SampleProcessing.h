@@ -35,6 +35,10 @@ int DifferentiateRange(ProjektInfo* project);
 // A linear fade over the span: in from silence to the full level, or out
 // from the full level to silence (the last frame silent).
 int FadeRange(ProjektInfo* project, int fadeOut);
+// The range (the whole project without one) faded from `startPercent` to
+// `endPercent` (0 ... 200) along the curve (-100 ... 100, 0 linear), one
+// undo step.
+int FadeRangeWith(ProjektInfo* project, LONG startPercent, LONG endPercent, LONG curve);
 // Splits the span of a stereo wave project (all of it when empty) into two
 // new mono wave projects "<name>_Left" and "<name>_Right" beside it (RAM
 // projects for a RAM project); for a VIP the first selected object's source

@@ -31,6 +31,7 @@
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/ProjectRender.h"
 #include "trelvo/engine/SampleKernels.h"
 #include "trelvo/engine/TakeFiles.h"
 #include "trelvo/engine/TrackMix.h"
@@ -150,31 +151,6 @@ void PickChannels(const float* mix, float* out, LONG frames, int channels) {
   }
 }
 
-// The render state the engine reads, set for an offline pass and put back.
-struct OfflinePass {
-  LONG resolution = g_MixResolution;
-  LONG offline = g_OfflineRenderActive;
-  LONG playAll = g_PlayAll;
-  RangeInfo range;
-  ProjektInfo* vip;
-  OfflinePass(ProjektInfo* v, LONG from, LONG to, bool masterStages) : range(v->pi_RangeInfo), vip(v) {
-    g_MixResolution = MIX_FLOAT;
-    // Without the master stages the render leaves out the master chain
-    // and output stage as well.
-    g_OfflineRenderActive = masterStages ? 0 : 1;
-    g_PlayAll = 0;
-    v->pi_RangeInfo.ri_Left = from;
-    v->pi_RangeInfo.ri_Right = to;
-  }
-  ~OfflinePass() {
-    CloseAllAudioOutUnits();
-    g_MixResolution = resolution;
-    g_OfflineRenderActive = offline;
-    g_PlayAll = playAll;
-    vip->pi_RangeInfo = range;
-  }
-};
-
 void DropProject(ProjektInfo* w) {
   if (w) CloseAndDeleteProject(w);
 }
@@ -219,32 +195,25 @@ ProjektInfo* RenderVipSpan(ProjektInfo* vip, LONG from, LONG to, int floatSample
 namespace {
 
 // One offline pass of the mix over [from, to): each block of stereo float
-// frames goes to `sink`; false when the engine failed or the sink refused.
+// frames goes to `sink`; false when the engine failed, the sink refused or
+// the user aborted.
 template <typename Sink>
 bool RenderPass(ProjektInfo* vip, LONG from, LONG to, bool masterStages, Sink&& sink) {
-  OfflinePass pass(vip, from, to, masterStages);
-  CloseAllAudioOutUnits();
-  SelectMixProject(vip);
-  AudioOutUnit* unit = &g_AudioOutUnits[0];
-  unit->pu_SyncUnit = 1;
-  if (OpenAudioOutUnit(unit, vip, -1, nullptr) != 1) return false;
-  // A plain pass over the span, whatever loop or play mode the user has.
-  unit->pu_PlayFlags = 0;
-  unit->pu_ReadPosition = unit->pu_StartPosition = from;
-  unit->pu_PlayedOffset = 0;
-  for (LONG done = 0; done < to - from;) {
-    unit->pu_CurrentBuffer = 0;
-    if (!FillPlayBuffer(unit, 1, 0, nullptr) || unit->pu_Frames <= 0 || !unit->pu_MixBuffer) return false;
-    const LONG frames = std::min(unit->pu_Frames, to - from - done);
-    if (!sink(unit->pu_MixBuffer, frames)) return false;
-    done += frames;
-  }
-  return true;
+  MixdownRequest request;
+  request.project = vip;
+  request.from = from;
+  request.to = to;
+  request.floatMix = true;
+  request.masterStages = masterStages;
+  request.progressText = kRenderTextBouncing;
+  return RenderProject(request, [&](const RenderBlock& b) { return sink(b.mix, b.frames); }) == RENDER_DONE;
 }
 
 }  // namespace
 
-ProjektInfo* RenderVipSpanAs(ProjektInfo* vip, LONG from, LONG to, const BounceFormat& format, const char* name) {
+ProjektInfo* RenderVipSpanAs(ProjektInfo* vip, LONG from, LONG to, const BounceFormat& format, const char* name,
+                             double* peak16) {
+  if (peak16) *peak16 = 0.0;
   if (!vip || vip->pi_Type != PROJECT_VIP || IsPlaying()) return nullptr;
   if (format.bits != 8 && format.bits != 16 && format.bits != 24 && format.bits != 32) return nullptr;
   from = std::max<LONG>(from, 0);
@@ -275,6 +244,7 @@ ProjektInfo* RenderVipSpanAs(ProjektInfo* vip, LONG from, LONG to, const BounceF
   const LONG k = format.channels == BOUNCE_STEREO ? 2 : 1;
   std::vector<float> picked;
   std::vector<BYTE> out;
+  double written = 0.0;  // the peak of what was written, in 16-bit units
   bool ok = RenderPass(vip, from, to, format.masterStages, [&](const float* mix, LONG frames) {
     const LONG n = frames * k;
     picked.resize(static_cast<size_t>(n));
@@ -283,6 +253,7 @@ ProjektInfo* RenderVipSpanAs(ProjektInfo* vip, LONG from, LONG to, const BounceF
     if (format.bits == 32) {
       float* f = reinterpret_cast<float*>(out.data());
       for (LONG i = 0; i < n; ++i) f[i] = static_cast<float>(picked[i] * scale);
+      written = PeakOfFloat(f, n, written);
     } else if (format.bits == 24) {
       // The engine's 24-bit conversion (its rounding and dither), kept as
       // the floats the 24-bit channel holds.
@@ -292,10 +263,14 @@ ProjektInfo* RenderVipSpanAs(ProjektInfo* vip, LONG from, LONG to, const BounceF
       std::vector<BYTE> packed(static_cast<size_t>(n) * 3);
       FloatToPcm24Dither(packed.data(), picked.data(), 0, 0, n);
       Unpack24ToFloats(packed.data(), f, n);
+      written = PeakOfFloat(f, n, written);
     } else if (format.bits == 16) {
       ToInteger(picked.data(), reinterpret_cast<SHORT*>(out.data()), n, scale, 16);
+      written = std::max(written, static_cast<double>(PeakOf16(reinterpret_cast<SHORT*>(out.data()), n, 0)));
     } else {
+      const signed char* c = reinterpret_cast<signed char*>(out.data());
       ToInteger(picked.data(), reinterpret_cast<signed char*>(out.data()), n, scale, 8);
+      for (LONG i = 0; i < n; ++i) written = std::max(written, 256.0 * std::abs(static_cast<int>(c[i])));
     }
     return AppendFrames(w, out.data(), frames);
   });
@@ -306,6 +281,7 @@ ProjektInfo* RenderVipSpanAs(ProjektInfo* vip, LONG from, LONG to, const BounceF
   }
   w->pi_RangeInfo.ri_Left = w->pi_RangeInfo.ri_Right = 0;
   BuildProjectSubSamples(w, 0, w->pi_Length);
+  if (peak16) *peak16 = written;
   return w;
 }
 

@@ -38,8 +38,10 @@ struct BounceFormat {
   // The master chain and output stage take part.
   bool masterStages = false;
 };
-// RenderVipSpan into the given format.
-ProjektInfo* RenderVipSpanAs(ProjektInfo* vip, LONG from, LONG to, const BounceFormat& format, const char* name);
+// RenderVipSpan into the given format; *peak16 gets the peak magnitude of
+// the samples written, in 16-bit units.
+ProjektInfo* RenderVipSpanAs(ProjektInfo* vip, LONG from, LONG to, const BounceFormat& format, const char* name,
+                             double* peak16 = nullptr);
 
 // Mixes the audible tracks over the range (the whole project with a cursor)
 // onto the current track: the range of every audible track that plays is

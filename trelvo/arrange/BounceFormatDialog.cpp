@@ -16,6 +16,7 @@
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/app/TransportCommands.h"
 #include "trelvo/arrange/Bounce.h"
+#include "trelvo/engine/ProjectRender.h"
 #include "trelvo/arrange/ObjectCopy.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PlaybackControl.h"
@@ -270,9 +271,11 @@ ProjektInfo* RunSaveInNewFormat(ProjektInfo* vip, const BounceOptions& options) 
   format.masterStages = !options.excludeMaster;
   char name[64];
   host::CopyBounded(name, sizeof name, vip->pi_Name);
-  ProjektInfo* w = RenderVipSpanAs(vip, from, to, format, name);
+  double peak = 0.0;
+  ProjektInfo* w = RenderVipSpanAs(vip, from, to, format, name, &peak);
   if (!w) return nullptr;
   CreateProjectWindow(w);
+  if (options.maxAmplitude) ShowPeakMessage(peak);
   return w;
 }
 

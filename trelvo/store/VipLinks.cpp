@@ -1,4 +1,5 @@
 #include "trelvo/store/VipLinks.h"
+#include "trelvo/engine/ProjectRender.h"
 
 #include <algorithm>
 #include <cstring>
@@ -759,37 +760,20 @@ bool RenderVipToFile(ProjektInfo* vip, LONG from, LONG length, const std::string
   DWORD written = 0;
   bool ok = WriteFile(file, header.data(), static_cast<DWORD>(header.size()), &written, nullptr) && written == header.size();
 
-  const RangeInfo range = vip->pi_RangeInfo;
-  vip->pi_RangeInfo.ri_Left = from;
-  vip->pi_RangeInfo.ri_Right = from + length;
-  vip->pi_RangeInfo.ri_StartChannel = vip->pi_RangeInfo.ri_EndChannel = -1;
-  CloseAllAudioOutUnits();
+  MixdownRequest request;
+  request.project = vip;
+  request.from = from;
+  request.to = from + length;
   // Float samples come from the float mix, before any integer output.
-  const LONG resolution = g_MixResolution;
-  if (asFloat) g_MixResolution = MIX_FLOAT;
-  SelectMixProject(vip);
-  AudioOutUnit* unit = &g_AudioOutUnits[0];
-  unit->pu_SyncUnit = 1;
-  ok = ok && OpenAudioOutUnit(unit, vip, -1, nullptr);
-  if (ok) {
-    unit->pu_ReadPosition = unit->pu_StartPosition = from;
-    unit->pu_PlayedOffset = 0;
-  }
+  request.floatMix = asFloat;
+  request.allTracks = true;
+  request.progressText = kRenderTextSaving;
   std::vector<char> out;
-  for (LONG done = 0; ok && done < length;) {
-    unit->pu_CurrentBuffer = 0;
-    if (!FillPlayBuffer(unit, 1, 0, nullptr) || unit->pu_Frames <= 0) {
-      ok = false;
-      break;
-    }
-    const LONG frames = std::min(unit->pu_Frames, length - done);
+  ok = ok && RenderProject(request, [&](const RenderBlock& b) {
+    const LONG frames = b.frames;
     out.clear();
     if (asFloat) {
-      const float* mix = unit->pu_MixBuffer;
-      if (!mix) {
-        ok = false;
-        break;
-      }
+      const float* mix = b.mix;
       for (LONG f = 0; f < frames; ++f)
         for (int c = 0; c < channels; ++c) {
           const float v = channels == 1 ? (mix[2 * f] + mix[2 * f + 1]) * 0.5f : mix[2 * f + c];
@@ -798,7 +782,7 @@ bool RenderVipToFile(ProjektInfo* vip, LONG from, LONG length, const std::string
           out.insert(out.end(), bytes, bytes + 4);
         }
     } else {
-      const SHORT* mix = reinterpret_cast<const SHORT*>(unit->pu_Buffers[0]);
+      const SHORT* mix = b.pcm;
       for (LONG f = 0; f < frames; ++f)
         for (int c = 0; c < channels; ++c) {
           const SHORT v = channels == 1 ? static_cast<SHORT>((mix[2 * f] + mix[2 * f + 1]) / 2) : mix[2 * f + c];
@@ -810,12 +794,8 @@ bool RenderVipToFile(ProjektInfo* vip, LONG from, LONG length, const std::string
           }
         }
     }
-    ok = WriteFile(file, out.data(), static_cast<DWORD>(out.size()), &written, nullptr) && written == out.size();
-    done += frames;
-  }
-  CloseAllAudioOutUnits();
-  g_MixResolution = resolution;
-  vip->pi_RangeInfo = range;
+    return WriteFile(file, out.data(), static_cast<DWORD>(out.size()), &written, nullptr) && written == out.size();
+  }) == RENDER_DONE;
   if (ok && (dataBytes & 1)) ok = WriteFile(file, "", 1, &written, nullptr) && written == 1;
   CloseHandle(file);
   if (!ok) DeleteFile(path.c_str());

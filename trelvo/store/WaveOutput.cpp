@@ -279,8 +279,8 @@ int WriteIntegerWav(const char* path, ProjektInfo* project, LONG channels, LONG 
   return 1;
 }
 
-int WriteIntegerWavFrames(const char* path, LONG rate, LONG channels, LONGLONG frames, LONG bits,
-                          const WavFrameSource& source) {
+int WriteIntegerWavStream(const char* path, LONG rate, LONG channels, LONGLONG frames, LONG bits,
+                          const WavFrameProducer& produce) {
   if (!path || !*path || (bits != 16 && bits != 20 && bits != 24) || channels <= 0 || rate <= 0) return 0;
   const LONG bytes = bits == 16 ? 2 : 3;
   if (!WavDataFits(frames, channels, bytes)) return 0;
@@ -295,20 +295,42 @@ int WriteIntegerWavFrames(const char* path, LONG rate, LONG channels, LONGLONG f
     if (!out.BeginForm(kWave) || !out.Chunk(kFmt, format, 16) || !out.Chunk(kAfra, afra, 12) ||
         !out.BeginChunk(kData))
       return 0;
-    for (LONGLONG done = 0; done < frames;) {
-      const LONG n = static_cast<LONG>(std::min<LONGLONG>(kFrames, frames - done));
-      if (!source(values.data(), n)) return 0;
-      // Full scale is the limit: the 24-bit conversion clips, the 16-bit one
-      // is kept inside it here.
-      for (LONG i = 0; i < n * channels; ++i) values[static_cast<size_t>(i)] = std::clamp(values[static_cast<size_t>(i)], -1.0f, 1.0f);
-      if (!out.Write(block.data(), ConvertFloats(block.data(), values.data(), n * channels, bits))) return 0;
-      done += n;
-    }
+    LONGLONG done = 0;
+    // More frames than the header gives are not written.
+    const WavFrameWriter write = [&](const float* given, LONG count) {
+      count = static_cast<LONG>(std::min<LONGLONG>(count, frames - done));
+      while (count > 0) {
+        const LONG n = std::min(kFrames, count);
+        // Full scale is the limit: the 24-bit conversion clips, the 16-bit
+        // one is kept inside it here.
+        for (LONG i = 0; i < n * channels; ++i) values[static_cast<size_t>(i)] = std::clamp(given[i], -1.0f, 1.0f);
+        if (!out.Write(block.data(), ConvertFloats(block.data(), values.data(), n * channels, bits))) return false;
+        given += static_cast<size_t>(n) * channels;
+        count -= n;
+        done += n;
+      }
+      return true;
+    };
+    if (!produce(write) || done != frames) return 0;
     return out.End() && out.End() ? 1 : 0;
   });
   if (!ok) return 0;
   DeleteStaleCompanions(path);
   return 1;
+}
+
+int WriteIntegerWavFrames(const char* path, LONG rate, LONG channels, LONGLONG frames, LONG bits,
+                          const WavFrameSource& source) {
+  return WriteIntegerWavStream(path, rate, channels, frames, bits, [&](const WavFrameWriter& write) {
+    constexpr LONG kFrames = 4096;
+    std::vector<float> values(static_cast<size_t>(kFrames) * std::max<LONG>(channels, 1));
+    for (LONGLONG done = 0; done < frames;) {
+      const LONG n = static_cast<LONG>(std::min<LONGLONG>(kFrames, frames - done));
+      if (!source(values.data(), n) || !write(values.data(), n)) return false;
+      done += n;
+    }
+    return true;
+  });
 }
 
 bool AskWavExportTarget(ProjektInfo* project, const char* nameSource, LONG bits, char* target) {

@@ -47,3 +47,9 @@ using WavFrameSource = std::function<bool(float* values, LONG frames)>;
 // clipped. 1 on success, the old file as it was otherwise.
 int WriteIntegerWavFrames(const char* path, LONG rate, LONG channels, LONGLONG frames, LONG bits,
                           const WavFrameSource& source);
+// The same file from a producer that hands its frames to `write` in blocks
+// of any size; the file fails unless exactly `frames` frames came.
+using WavFrameWriter = std::function<bool(const float* values, LONG frames)>;
+using WavFrameProducer = std::function<bool(const WavFrameWriter& write)>;
+int WriteIntegerWavStream(const char* path, LONG rate, LONG channels, LONGLONG frames, LONG bits,
+                          const WavFrameProducer& produce);

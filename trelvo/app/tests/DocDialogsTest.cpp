@@ -106,6 +106,13 @@ TEST_F(DocDialogsTest, SilenceMarkersPairTheLongQuietStretches) {
     ASSERT_EQ(MarkSilence(wave), 1);
     EXPECT_EQ(Markers(wave), c.expected);
   }
+  // A loud negative first value is sound, not the start of a silence.
+  ProjektInfo* negative = MakeRamWave("negative", 1 + 20000 + 10000, false);
+  SetSamples(negative, Stretches({{1, -5000.0f}, {20000, 10.0f}, {10000, 5000.0f}}));
+  negative->pi_RangeInfo.ri_Left = 0;
+  negative->pi_RangeInfo.ri_Right = negative->pi_Length;
+  ASSERT_EQ(MarkSilence(negative), 1);
+  EXPECT_EQ(Markers(negative), (MarkerList{{"S", 1001}, {"E", 20001}}));
   // A stereo record counts interleaved values: the markers are frames.
   ProjektInfo* stereo = MakeRamWave("stereo", 30000, true);
   SetSamples(stereo, Stretches({{20000, 5000.0f}, {20000, 10.0f}, {20000, 5000.0f}}));

@@ -1071,6 +1071,7 @@ TEST_F(ProjectCommandsTest, ProcessesMatchSoxOnTheSameSamples) {
   const Case cases[] = {
       {"reverse", "reverse", [](ProjektInfo* q) { return ReverseRange(q); }, 0.0f},
       {"invert", "vol -1", [](ProjektInfo* q) { return InvertPhase(q, 3); }, 0.0f},
+      {"swap", "remix 2 1", [](ProjektInfo* q) { return SwitchChannels(q); }, 0.0f},
       {"normalise", "norm", [](ProjektInfo* q) { return NormalizeRange(q, 100.0); }, 1.0f},
   };
   for (const Case& c : cases) {
@@ -1844,9 +1845,10 @@ TEST_F(ProjectCommandsTest, FadeRunsLinearlyOverTheRange) {
     // Expected left and right at range frames 0, 500 and 999.
     float left[3], right[3];
   } cases[] = {
-      {0, 0, {0, 5005, 10000}, {0, 5005, 10000}},
-      {1, 0, {10000, 4995, 0}, {10000, 4995, 0}},
-      {1, PS_PROCESS_LEFT_ONLY, {10000, 4995, 0}, {10000, 10000, 10000}},
+      // 100 % is 1342177 / 2^27 (just under 1); values are truncated.
+      {0, 0, {0, 4999, 9989}, {0, 4999, 9989}},
+      {1, 0, {9999, 4999, 9}, {9999, 4999, 9}},
+      {1, PS_PROCESS_LEFT_ONLY, {9999, 4999, 9}, {10000, 10000, 10000}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fadeOut);
@@ -1864,6 +1866,50 @@ TEST_F(ProjectCommandsTest, FadeRunsLinearlyOverTheRange) {
     }
     EXPECT_EQ(v[2 * 99], 10000.0f);
     EXPECT_EQ(v[2 * 1100 + 1], 10000.0f);
+  }
+}
+
+// Fades with start and end levels and a curve against numpy's closed form
+// of the same parabola; the edge cases: equal levels leave the samples (but
+// for truncation), 0 to 200 % clips the loud end, a fade-out's curve is
+// mirrored.
+TEST_F(ProjectCommandsTest, FadesWithACurveMatchNumpy) {
+  if (std::system("/usr/bin/python3 -c 'import numpy, soundfile' 2>/dev/null") != 0) GTEST_SKIP() << "numpy missing";
+  constexpr LONG kFrames = 40000, kFrom = 3000, kTo = 37001;
+  std::vector<float> input(2 * kFrames);
+  for (size_t i = 0; i < input.size(); ++i)
+    input[i] = static_cast<float>(std::lrint(20000.0 * std::sin(static_cast<double>(i / 2) * 0.013 * (1 + i % 2))));
+  const std::string in = Path("fade-in.wav");
+  WriteWav(in, input, 2);
+  struct Case {
+    LONG start, end, curve;
+  } cases[] = {{0, 100, 0}, {100, 0, 0}, {0, 100, 100}, {100, 0, 100}, {0, 100, -100}, {100, 100, 60}, {0, 200, 0},
+               {150, 30, -40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.end) + " " + std::to_string(c.curve));
+    ProjektInfo* wave = MakeRamWave("curve", kFrames, true);
+    SetSamples(wave, input);
+    wave->pi_RangeInfo.ri_Left = kFrom;
+    wave->pi_RangeInfo.ri_Right = kTo;
+    ASSERT_EQ(FadeRangeWith(wave, c.start, c.end, c.curve), 1);
+    const std::string out = Path("fade-model.wav");
+    const std::string command = "/usr/bin/python3 '" TEST_SOURCE_DIR "/fade_model.py' '" + in + "' '" + out + "' " +
+                                std::to_string(c.start) + " " + std::to_string(c.end) + " " + std::to_string(c.curve) +
+                                " " + std::to_string(kFrom) + " " + std::to_string(kTo);
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::vector<float> want = ReadWav(out), ours = Samples(wave);
+    ASSERT_EQ(want.size(), ours.size());
+    float worst = 0;
+    size_t changed = 0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+      worst = std::max(worst, std::fabs(ours[i] - want[i]));
+      changed += ours[i] != input[i];
+    }
+    // The running sum and the closed form part at a truncation edge only.
+    EXPECT_LE(worst, 1.0f);
+    EXPECT_GT(changed, 0u);
+    EXPECT_EQ(ours[2 * (kFrom - 1)], input[2 * (kFrom - 1)]);
+    EXPECT_EQ(ours[2 * kTo + 1], input[2 * kTo + 1]);
   }
 }
 
@@ -1940,31 +1986,43 @@ TEST_F(ProjectCommandsTest, DoublingAndHalvingTheSamples) {
   ProjektInfo* wave = MakeRamWave("rate", 4, false);
   wave->pi_Rate = 22050;
   SetSamples(wave, {0, 10, 20, 40});
+  // Output 2k + 1 = x[k], 2k = the mean of x[k - 1] and x[k]; the first
+  // frame has no predecessor and stands for itself.
+  SetSamples(wave, {-30, 10, 20, 40});
   ASSERT_EQ(ChangeSampleCount(wave, 1), 1);
-  EXPECT_EQ(Samples(wave), (std::vector<float>{0, 5, 10, 15, 20, 30, 40, 40}));
+  EXPECT_EQ(Samples(wave), (std::vector<float>{-30, -30, -10, 10, 15, 20, 30, 40}));
   EXPECT_EQ(wave->pi_Length, 8);
   EXPECT_EQ(wave->pi_Rate, 44100);
   ASSERT_EQ(wave->pi_UndoStepCount, 1);
   RunProjectCommand(wave, 32968);
-  EXPECT_EQ(Samples(wave), (std::vector<float>{0, 10, 20, 40}));
+  EXPECT_EQ(Samples(wave), (std::vector<float>{-30, 10, 20, 40}));
   RunProjectCommand(wave, 32969);
-  EXPECT_EQ(Samples(wave), (std::vector<float>{0, 5, 10, 15, 20, 30, 40, 40}));
+  EXPECT_EQ(Samples(wave), (std::vector<float>{-30, -30, -10, 10, 15, 20, 30, 40}));
   ASSERT_EQ(ChangeSampleCount(wave, 0), 1);
-  EXPECT_EQ(Samples(wave), (std::vector<float>{2, 12, 25, 40})) << "means, rounded half to even";
+  EXPECT_EQ(Samples(wave), (std::vector<float>{-30, 0, 18, 35})) << "means, rounded half to even";
   EXPECT_EQ(wave->pi_Rate, 22050);
-  // A long stereo project in several chunks keeps its frames in order.
+  // A long stereo project in several chunks keeps its frames in order, and
+  // a chunk's first output takes its predecessor from the chunk before.
   ProjektInfo* big = MakeRamWave("big", 150000, true);
   std::vector<float> v(300000);
-  for (size_t i = 0; i < 150000; ++i) v[2 * i] = v[2 * i + 1] = static_cast<float>(i % 1000);
+  for (size_t i = 0; i < 150000; ++i) {
+    v[2 * i] = static_cast<float>(i % 1000);
+    v[2 * i + 1] = -static_cast<float>(i % 777);
+  }
   SetSamples(big, v);
   ASSERT_EQ(ChangeSampleCount(big, 1), 1);
   const std::vector<float> d = Samples(big);
   ASSERT_EQ(d.size(), 600000u);
-  for (size_t f : {0u, 131072u, 299998u}) EXPECT_EQ(d[2 * f], static_cast<float>((f / 2) % 1000)) << f;
-  // The frame before a chunk's first output is interpolated with the next
-  // chunk's first input: (535 + 536) / 2, rounded to even.
-  EXPECT_EQ(d[2 * 131071], 536.0f);
-  EXPECT_EQ(d[2 * 131071 + 1], 536.0f);
+  size_t wrong = 0;
+  for (size_t f = 0; f < 300000; ++f)
+    for (size_t c = 0; c < 2; ++c) {
+      const size_t k = f / 2;
+      const double x = v[2 * k + c], previous = k > 0 ? v[2 * (k - 1) + c] : x;
+      const double expected = f % 2 ? x : std::nearbyint((previous + x) * 0.5);
+      if (d[2 * f + c] != expected && wrong++ < 5) ADD_FAILURE() << "frame " << f << " side " << c;
+    }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(d[2 * 131072], 536.0f) << "(535 + 536) / 2 across the chunk border, rounded to even";
   // Used in a VIP: refused with the program's message.
   ProjektInfo* vip = MakeVip(1, "arrangement", 10000);
   AddObject(Track(vip, 0), wave, 0, 4, 0);

@@ -3,6 +3,8 @@
 // answers) and of one that shrinks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "host/base/Strings.h"
@@ -124,6 +126,36 @@ TEST_F(ProjectLengthTest, AHardDiskProjectGrowsOnlyWhenTheDriveHasRoom) {
     EXPECT_EQ(texts[2], "Cancel");
     trelvo::test::SetFreeSpaceOverride(~0ULL);
   }
+  DeleteProjekt(p);
+}
+
+// "Other &Directory" saves the project elsewhere and checks that drive
+// again: there it has room and the project grows.
+TEST_F(ProjectLengthTest, OtherDirectorySavesTheProjectElsewhereAndChecksAgain) {
+  ProjektInfo* p = Make(1000, true);
+  ASSERT_NE(p, nullptr);
+  const std::string other = dir_ + "/other";
+  ASSERT_EQ(std::system(("mkdir -p '" + other + "'").c_str()), 0);
+  trelvo::test::SetFreeSpaceOverride(4031 + 1000);
+  host::test::TakeDialogRecords();
+  host::test::TakeFileDialogRecords();
+  host::test::DialogAnswer answer;
+  answer.button = 1;
+  host::test::PushDialogAnswer(IDD_TWO_BUTTON_REQUESTER, answer);
+  host::test::FileDialogAnswer file;
+  file.files = {other + "/moved.HDP"};
+  // The other drive has room.
+  file.script = [](HWND) { trelvo::test::SetFreeSpaceOverride(~0ULL); };
+  host::test::PushFileDialogAnswer(file);
+  EXPECT_EQ(SetProjectLength(p, 2000), 1);
+  EXPECT_EQ(p->pi_Length, 2000);
+  EXPECT_EQ(Stored(p), 4000);
+  // Save As writes the project's samples into the chosen folder.
+  EXPECT_TRUE(std::filesystem::exists(other + "/moved.WAV")) << "saved in the other folder";
+  int asked = 0;
+  for (const auto& d : host::test::TakeDialogRecords()) asked += d.id == IDD_TWO_BUTTON_REQUESTER;
+  EXPECT_EQ(asked, 1) << "asked once: the other folder has room";
+  EXPECT_EQ(host::test::TakeFileDialogRecords().size(), 1u);
   DeleteProjekt(p);
 }
 

@@ -132,15 +132,16 @@ TEST(BounceEndToEnd, TracksAreBouncedFromTheDialogAndMixedDownFromTheCommand) {
   EXPECT_EQ(std::max(b->pi_RangeInfo.ri_Left, b->pi_RangeInfo.ri_Right), part->ple_SourceEnd);
   Shot("wave-editing.png");
 
-  // Fade In/Out on b.wav: the dialog, Fade Out picked by its key, OK.
+  // Fade In/Out on b.wav: the dialog, Fade Out picked by its key, then OK
+  // by its key (the focused preset button would take Return).
   b->pi_RangeInfo.ri_Left = 0;
   b->pi_RangeInfo.ri_Right = 44100;
   const LONG changes = b->pi_Changes;
   DialogUser fader;
   fader.Start("^Fade In/Out", [](DialogUser& u) {
-    if (!u.Do("key alt+o")) return;
+    if (!u.Do("key alt+u")) return;
     Shot("fade-dialog.png");
-    if (u.Do("key Return")) u.WaitClosed();
+    if (u.Do("key alt+o")) u.WaitClosed();
   });
   RunProjectCommand(b, 32872);
   fader.Join();
