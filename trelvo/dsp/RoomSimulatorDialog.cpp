@@ -218,7 +218,10 @@ void LoadSelectedRoomType(HWND dialog) {
     if (p) {
       TakeIntoList(dialog, p, FileName(response));
     } else {
-      const int yes = TwoReqId(kTextResponseMissing, kTextYes, kTextCancel, nullptr);
+      const int yes = TwoReq(LoadResString(kTextResponseMissing,
+                                           "The file wich contains the impulseresponse used by this preset doesn't "
+                                           "exist. Do you want to load another sample? "),
+                             kTextYes, kTextCancel, nullptr);
       std::string chosen;
       if (yes && ChooseResponseFile(dialog, &chosen))
         WritePrivateProfileString("Reverb", "ImpulseResponseFile", chosen.c_str(), file.c_str());
@@ -315,7 +318,8 @@ void OnOk(HWND dialog, DialogState* s) {
   HWND list = GetDlgItem(dialog, IDC_RESPONSES);
   const std::string name = ComboText(list, SendMessage(list, CB_GETCURSEL, 0, 0));
   if (name.empty() || NoResponseEntry(name)) {
-    MessageBoxId(kTextNoResponse, MB_OK | MB_ICONEXCLAMATION);
+    MessageBoxText(LoadResString(kTextNoResponse, "There is no impulseresponse sample selectet!"),
+                   MB_OK | MB_ICONEXCLAMATION);
     s->response = nullptr;
   } else {
     s->response = ResponseFromList(dialog);

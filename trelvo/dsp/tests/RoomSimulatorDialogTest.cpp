@@ -1,0 +1,148 @@
+// The room simulator dialog, headless with scripted answers: room types
+// and their responses, the mix values kept from the last OK, the question
+// for a missing response file, and the projects it opened closed again.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "host/kernel/Files.h"
+#include "host/kernel/Profile.h"
+#include "host/user/Controls.h"
+#include "host/user/Messages.h"
+#include "host/user/Scripted.h"
+#include "trelvo/dsp/RoomSimulator.h"
+#include "trelvo/dsp/RoomSimulatorDialog.h"
+#include "trelvo/dsp/fftfilter/FftFilterFiles.h"
+#include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/TempProjects.h"
+#include "trelvo/store/tests/ProjectFileFixture.h"
+
+namespace {
+
+constexpr int kDialog = 1560;
+constexpr int kRoomType = 483;
+
+class RoomSimulatorDialogTest : public ProjectFileFixture {
+ protected:
+  void SetUp() override {
+    // The preset folder beside the program is this test's own.
+    setenv("HOST_VIRTUAL_STORE", "always", 1);
+    ProjectFileFixture::SetUp();
+    host::test::TakeMessageBoxRecords();
+    g_RoomResponseName = "rev_1.rap";
+  }
+  void TearDown() override {
+    ProjectFileFixture::TearDown();
+    unsetenv("HOST_VIRTUAL_STORE");
+  }
+  static void RoomType(const std::string& name, const std::string& response, int lenght, int diffusdamp) {
+    const std::string f = FftPresetFolder() + name + ".rms";
+    WritePrivateProfileString("Reverb", "lenght", std::to_string(lenght).c_str(), f.c_str());
+    WritePrivateProfileString("Reverb", "diffusdamp", std::to_string(diffusdamp).c_str(), f.c_str());
+    WritePrivateProfileString("Reverb", "ImpulseResponseFile", response.c_str(), f.c_str());
+  }
+  static int OpenWaveProjects() {
+    int n = 0;
+    for (auto* p = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); p; p = NextEntry(p)) ++n;
+    return n;
+  }
+  static void Ok(int original = -1, int db = 100) {
+    host::test::DialogAnswer a;
+    if (original >= 0) a.texts.push_back({302, std::to_string(original)});
+    if (db != 100) a.texts.push_back({248, std::to_string(db)});
+    host::test::PushDialogAnswer(kDialog, a);
+  }
+};
+
+// A room type names a response file: OK returns its project with the
+// room values and the typed mix; the project stays open, the next opening
+// starts from the values of this OK.
+TEST_F(RoomSimulatorDialogTest, TheRoomTypeGivesTheResponseAndTheValues) {
+  ProjektInfo* target = MakeRamWave("target", 1000, true);
+  const std::string wav = MakeWav("rev_hall.wav", "-r 44100 -c 2 -b 16");
+  RoomType("Hall", wav, 60, 20);
+  Ok(30, -6);
+  ProjektInfo* response = Keep(RunRoomSimulatorDialog(target));
+  ASSERT_NE(response, nullptr);
+  EXPECT_EQ(response, FindProject("rev_hall.wav", FIND_WAVE, 0, nullptr));
+  EXPECT_EQ(g_RoomSim.lenght, 60);
+  EXPECT_EQ(g_RoomSim.diffusdamp, 20);
+  EXPECT_EQ(g_RoomSim.highfreqdamp, 100);
+  EXPECT_EQ(g_RoomSim.orig, 30);
+  EXPECT_EQ(g_RoomSim.db, -6);
+  EXPECT_EQ(g_RoomResponseName, "rev_hall.wav");
+
+  // Cancel after other mix values: the next opening has those of the OK.
+  host::test::DialogAnswer cancel;
+  cancel.button = IDCANCEL;
+  cancel.texts = {{302, "90"}};
+  host::test::PushDialogAnswer(kDialog, cancel);
+  EXPECT_EQ(RunRoomSimulatorDialog(target), nullptr);
+  EXPECT_EQ(OpenWaveProjects(), 2);  // the response was open before this opening
+  Ok();
+  EXPECT_EQ(RunRoomSimulatorDialog(target), response);
+  EXPECT_EQ(g_RoomSim.orig, 30);
+}
+
+// A response file that is only in the preset folder is found there; one
+// that is nowhere asks whether to load another; "Yes" and a chosen file
+// write its path into the room type.
+TEST_F(RoomSimulatorDialogTest, MissingResponseFilesAreLookedForAndReplaced) {
+  ProjektInfo* target = MakeRamWave("target", 1000, false);
+  const std::string inPresets = FftPresetFolder() + "rev_small.wav";
+  // Through the host, so that the copy lands in the program's (virtual) folder.
+  ASSERT_TRUE(CopyFile(MakeWav("rev_small.wav", "-r 44100 -c 1 -b 16").c_str(), inPresets.c_str(), FALSE));
+  RoomType("Small", "/nowhere/rev_small.wav", 100, 100);
+  Ok();
+  ProjektInfo* small = Keep(RunRoomSimulatorDialog(target));
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(small, FindProject("rev_small.wav", FIND_WAVE, 0, nullptr));
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+  DeleteProjekt(small);
+
+  // Now nowhere at all: the question, "Yes", and another file chosen.
+  DeleteFile(inPresets.c_str());
+  const std::string other = MakeWav("rev_other.wav", "-r 44100 -c 1 -b 16");
+  host::test::TakeDialogRecords();
+  host::test::FileDialogAnswer file;
+  file.files = {other};
+  host::test::PushFileDialogAnswer(file);
+  Ok();
+  ProjektInfo* chosen = Keep(RunRoomSimulatorDialog(target));
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen, FindProject("rev_other.wav", FIND_WAVE, 0, nullptr));
+  // The question is a two-button requester; unanswered, it takes "Yes".
+  int asked = 0;
+  for (const auto& r : host::test::TakeDialogRecords())
+    for (const auto& c : r.controls)
+      if (c.text.find("doesn't exist. Do you want to load another sample?") != std::string::npos) ++asked;
+  EXPECT_EQ(asked, 1);
+  char written[256] = "";
+  GetPrivateProfileString("Reverb", "ImpulseResponseFile", "", written, sizeof written,
+                          (FftPresetFolder() + "Small.rms").c_str());
+  EXPECT_EQ(std::string(written), other);
+}
+
+// No response to choose: message 208 at OK and none returned; what the
+// dialog opened is closed again, what was open before stays.
+TEST_F(RoomSimulatorDialogTest, WithoutAResponseNothingIsReturnedAndOpenedProjectsClose) {
+  ProjektInfo* target = MakeRamWave("target", 1000, false);
+  Ok();
+  EXPECT_EQ(RunRoomSimulatorDialog(target), nullptr);
+  const auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("There is no impulseresponse sample selectet!"), std::string::npos) << boxes[0].text;
+
+  const std::string wav = MakeWav("rev_a.wav", "-r 44100 -c 1 -b 16");
+  RoomType("A", wav, 100, 100);
+  const int before = OpenWaveProjects();
+  host::test::DialogAnswer cancel;
+  cancel.button = IDCANCEL;
+  host::test::PushDialogAnswer(kDialog, cancel);
+  EXPECT_EQ(RunRoomSimulatorDialog(target), nullptr);
+  EXPECT_EQ(OpenWaveProjects(), before);
+  EXPECT_EQ(FindProject("rev_a.wav", FIND_WAVE, 0, nullptr), nullptr);
+}
+
+}  // namespace
