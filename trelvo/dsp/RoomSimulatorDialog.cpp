@@ -34,6 +34,10 @@
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/TempProjects.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/VPointer.h"
+#include "trelvo/engine/PlayDialog.h"
+#include "trelvo/engine/PlaybackControl.h"
 
 std::string g_RoomResponseName = "rev_1.rap";
 DWORD g_OfflineCopyFlags = 0;
@@ -103,7 +107,7 @@ void RegisterTemplate() {
     d.items.push_back({"EDIT", "", IDC_REVERB_DB, 238, 111, 40, 12, ES_LEFT | WS_BORDER | tab});
     d.items.push_back({"BUTTON", "", 824, 6, 140, 288, 0, BS_GROUPBOX});
     d.items.push_back({"BUTTON", "Create Copy", IDC_CREATE_COPY, 10, 148, 70, 10, BS_AUTOCHECKBOX | tab});
-    d.items.push_back({"BUTTON", "Pre&view", IDC_PREVIEW, 84, 158, 50, 14, push | WS_DISABLED});
+    d.items.push_back({"BUTTON", "Pre&view", IDC_PREVIEW, 84, 158, 50, 14, push});
     d.items.push_back({"BUTTON", "&OK", IDOK, 138, 158, 50, 14, BS_DEFPUSHBUTTON | tab | WS_GROUP});
     d.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 192, 158, 50, 14, push});
     d.items.push_back({"BUTTON", "&Help", IDC_HELP_BUTTON, 246, 158, 46, 14, push});
@@ -312,6 +316,92 @@ bool ValuesInRange(HWND dialog) {
   return true;
 }
 
+void RangeOf(const ProjektInfo* p, LONG* a, LONG* b);
+
+bool SameSettings(const RoomSimSettings& a, const RoomSimSettings& b) {
+  return a.db == b.db && a.orig == b.orig && a.diffusdamp == b.diffusdamp && a.highfreqdamp == b.highfreqdamp &&
+         a.lowfreqdamp == b.lowfreqdamp && a.lenght == b.lenght && a.frefl == b.frefl;
+}
+
+int RecordCount(ProjektInfo* p) {
+  int n = 0;
+  for (SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels); si; si = NextEntry(si)) ++n;
+  return n;
+}
+
+// A RAM project "Preview" holding a copy of the target's range, in the
+// target's layout; null when it cannot be made.
+ProjektInfo* CopyRangeToPreview(ProjektInfo* target) {
+  if (ProjektInfo* old = FindPreviewProject()) CloseWaveProject(old);
+  SampleInfo* first = FirstEntry<SampleInfo>(&target->pi_Channels);
+  if (!first) return nullptr;
+  LONG a = 0, b = 0;
+  RangeOf(target, &a, &b);
+  if (b <= a) return nullptr;
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_WAVE;
+  params.pp_Channels = RecordCount(target);
+  params.pp_Rate = target->pi_Rate;
+  params.pp_Sample.sp_Length = b - a;
+  params.pp_Sample.sp_Bits = first->si_Bits;
+  params.pp_Sample.sp_CreationFlags = SI_RAM | (first->si_Channels == 2 ? SI_STEREO : SI_ONE_CHANNEL);
+  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, "Preview");
+  host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, target->pi_Folder);
+  ProjektInfo* preview = CreateProjekt(&params);
+  if (!preview) return nullptr;
+  SampleInfo* to = FirstEntry<SampleInfo>(&preview->pi_Channels);
+  for (SampleInfo* from = first; from && to; from = NextEntry(from), to = NextEntry(to)) {
+    const LONGLONG per = from->si_Channels == 2 ? 2 : 1;
+    VPointer* r = CreatePointer(from, a * per, 0, __FILE__, __LINE__, 0);
+    VPointer* w = CreatePointer(to, 0, VP_WRITE, __FILE__, __LINE__, 0);
+    if (r && w)
+      for (LONGLONG i = 0; i < (b - a) * per; ++i) WriteSample(w, ReadSample(r));
+    if (r) FreeVPointer(r, __FILE__, __LINE__);
+    if (w) FreeVPointer(w, __FILE__, __LINE__);
+    if (!r || !w) {
+      CloseWaveProject(preview);
+      return nullptr;
+    }
+  }
+  return preview;
+}
+
+// Preview: the range rendered into the preview project and played; played
+// again without a new render when nothing changed since the last run.
+void OnPreview(HWND dialog, DialogState* s) {
+  if (!ValuesInRange(dialog)) {
+    const RoomSimSettings& last = g_RoomSimLast.settings;
+    g_RoomSim.diffusdamp = last.diffusdamp;
+    g_RoomSim.highfreqdamp = last.highfreqdamp;
+    g_RoomSim.lowfreqdamp = last.lowfreqdamp;
+    g_RoomSim.db = last.db;
+    g_RoomSim.orig = last.orig;
+    ShowValues(dialog, s);
+    return;
+  }
+  HWND list = GetDlgItem(dialog, IDC_RESPONSES);
+  ProjektInfo* selected = ResponseFromList(dialog);
+  ProjektInfo* preview = FindPreviewProject();
+  if (!g_RoomSimLast.firstPreview && preview && SameSettings(g_RoomSim, g_RoomSimLast.settings) &&
+      selected == g_RoomSimLast.response) {
+    PreviewPlayToggle(preview, 1);
+    return;
+  }
+  const std::string name = ComboText(list, SendMessage(list, CB_GETCURSEL, 0, 0));
+  if (name.empty() || NoResponseEntry(name) || !selected) {
+    MessageBoxText(LoadResString(kTextNoResponse, "There is no impulseresponse sample selectet!"),
+                   MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  StopPlayback(0);
+  preview = CopyRangeToPreview(s->target);
+  if (!preview) return;
+  g_KeepRunning = 1;
+  ApplyRoomSimulator(preview, selected, 0, preview->pi_Length, 0);
+  g_KeepRunning = 1;
+  PreviewPlayToggle(preview, 1);
+}
+
 void OnOk(HWND dialog, DialogState* s) {
   if (!ValuesInRange(dialog)) return;
   s->createCopy = IsDlgButtonChecked(dialog, IDC_CREATE_COPY) == BST_CHECKED;
@@ -382,6 +472,7 @@ INT_PTR CALLBACK RoomSimulatorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM 
         case IDC_ORIGINAL:
           if (HIWORD(wParam) == EN_CHANGE) EditChanged(dialog, s, LOWORD(wParam));
           return TRUE;
+        case IDC_PREVIEW: OnPreview(dialog, s); return TRUE;
         case IDOK: OnOk(dialog, s); return TRUE;
         case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
         default: return FALSE;
@@ -430,6 +521,8 @@ ProjektInfo* RunRoomSimulatorDialog(ProjektInfo* target) {
     g_OfflineCopyFlags = s.createCopy ? (g_OfflineCopyFlags | kRoomSimCreateCopyBit)
                                       : (g_OfflineCopyFlags & ~kRoomSimCreateCopyBit);
   ProjektInfo* keep = ok ? s.response : nullptr;
+  // A preview still playing stops before its project closes.
+  if (IsPlaying()) StopPlayback(0);
   for (ProjektInfo* p : WaveProjects())
     if (!s.before.count(p) && p != keep && p != target) CloseWaveProject(p);
   return keep;

@@ -3,7 +3,9 @@
 // for a missing response file, and the projects it opened closed again.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 #include <string>
 
 #include "host/kernel/Files.h"
@@ -13,6 +15,9 @@
 #include "host/user/Scripted.h"
 #include "trelvo/dsp/RoomSimulator.h"
 #include "trelvo/dsp/RoomSimulatorDialog.h"
+#include "trelvo/dsp/WaveProjectOpener.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/VPointer.h"
 #include "trelvo/dsp/fftfilter/FftFilterFiles.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/TempProjects.h"
@@ -143,6 +148,59 @@ TEST_F(RoomSimulatorDialogTest, WithoutAResponseNothingIsReturnedAndOpenedProjec
   EXPECT_EQ(RunRoomSimulatorDialog(target), nullptr);
   EXPECT_EQ(OpenWaveProjects(), before);
   EXPECT_EQ(FindProject("rev_a.wav", FIND_WAVE, 0, nullptr), nullptr);
+}
+
+// Preview renders the range into the preview project with the values
+// shown; a second Preview with nothing changed plays it without a new
+// render; the preview project is closed with the dialog.
+TEST_F(RoomSimulatorDialogTest, PreviewRendersTheRangeOnceUntilSomethingChanges) {
+  ProjektInfo* target = MakeRamWave("target", 3000, true);
+  target->pi_RangeInfo.ri_Left = 1000;
+  target->pi_RangeInfo.ri_Right = 2000;
+  ProjektInfo* copy = MakeRamWave("copy", 1000, true, static_cast<SHORT>(1 + 2 * 1000));
+  const std::string wav = MakeWav("rev_p.wav", "-r 44100 -c 2 -b 16");
+  RoomType("P", wav, 100, 100);
+  ProjektInfo* response = nullptr;
+  std::vector<float> rendered, again, expected;
+  auto values = [](ProjektInfo* p) {
+    std::vector<float> v;
+    if (!p) return v;
+    SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+    VPointer* r = CreatePointer(si, 0, 0, __FILE__, __LINE__, 0);
+    for (LONGLONG i = 0; i < si->si_Length; ++i) v.push_back(ReadSample(r));
+    FreeVPointer(r, __FILE__, __LINE__);
+    return v;
+  };
+  host::test::PushDialogScript(kDialog, [&](HWND dialog) {
+    SetDlgItemText(dialog, 302, "20");
+    host::test::ClickButton(dialog, 3);
+    ProjektInfo* preview = FindPreviewProject();
+    rendered = values(preview);
+    response = g_RoomSimLast.response;
+    // Changed in place: a second Preview with the same values keeps it.
+    if (preview) {
+      VPointer* w = CreatePointer(FirstEntry<SampleInfo>(&preview->pi_Channels), 0, VP_WRITE, __FILE__, __LINE__, 0);
+      WriteSample(w, 12345.0f);
+      FreeVPointer(w, __FILE__, __LINE__);
+    }
+    host::test::ClickButton(dialog, 3);
+    again = values(FindPreviewProject());
+    host::test::ClickButton(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(RunRoomSimulatorDialog(target), nullptr);
+  ASSERT_NE(response, nullptr);
+  ASSERT_EQ(rendered.size(), 2000u);
+  EXPECT_EQ(again.size(), 2000u);
+  EXPECT_EQ(again[0], 12345.0f);
+  EXPECT_EQ(FindPreviewProject(), nullptr);
+  // The same run on a copy of the range.
+  ProjektInfo* r2 = Keep(FindOrLoadWaveProject(wav.c_str()));
+  ApplyRoomSimulator(copy, r2, 0, copy->pi_Length, 0);
+  expected = values(copy);
+  ASSERT_EQ(expected.size(), rendered.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < expected.size(); ++i) differ += std::fabs(expected[i] - rendered[i]) > 1.0f;
+  EXPECT_EQ(differ, 0u);
 }
 
 }  // namespace

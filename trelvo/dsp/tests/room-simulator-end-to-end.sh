@@ -59,14 +59,18 @@ wait_until 10 frame_names "rev_hall.HDP" || fail "the response of the room type 
 shot dialog
 # Dialog units to pixels: the template is 300 x 178 units.
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
-read -r ex ey okx oky < <(/usr/bin/python3 -c "import sys; w,h=int(sys.argv[1]),int(sys.argv[2]); sx,sy=w/300.0,h/178.0; \
-print(round(258*sx), round(95*sy), round(163*sx), round(165*sy))" "$WIDTH" "$HEIGHT")
+read -r ex ey okx oky px py < <(/usr/bin/python3 -c "import sys; w,h=int(sys.argv[1]),int(sys.argv[2]); \
+sx,sy=w/300.0,h/178.0; print(round(258*sx), round(95*sy), round(163*sx), round(165*sy), round(109*sx), round(165*sy))" \
+  "$WIDTH" "$HEIGHT")
 xdo "$dialog" mousemove --window "$dialog" "$ex" "$ey" click --repeat 3 1
 wait_focus "$dialog" || true
 xkey "$dialog" ctrl+a BackSpace
 xtype "$dialog" 30
 wait_until 10 shows "$dialog" Edit '30' || fail "Original % does not show 30"
 shot typed
+# Pre&view plays the rendered range once through the file audio device.
+xdo "$dialog" mousemove --window "$dialog" "$px" "$py" click 1
+wait_played "$HOST_CONFIG_HOME/audio-out.wav" || fail "Preview played nothing"
 xdo "$dialog" mousemove --window "$dialog" "$okx" "$oky" click 1
 wait_gone "$dialog" 60 || fail "the dialog stays after OK"
 settle "$window"
@@ -80,7 +84,7 @@ keep
 xkey "$window" alt+F4
 ends "$editor"
 
-/usr/bin/python3 - "$work" "$(dirname "$0")/room_reference.py" <<'PY' || exit 1
+/usr/bin/python3 - "$work" "$(dirname "$0")/room_reference.py" "$HOST_CONFIG_HOME/audio-out.wav" <<'PY' || exit 1
 import subprocess
 import sys
 import numpy as np
@@ -99,4 +103,12 @@ err = float(subprocess.check_output(["/usr/bin/python3", ref, work + "/t.f32", "
 print("relative RMS error against the numpy model: %.2e" % err)
 if err > 1e-3:
     sys.exit("FAIL: the saved file is not the room simulation of the settings")
+# The preview played the same values: the result up to the dither.
+played, _ = sf.read(sys.argv[3], dtype="int16")
+if len(played) < len(y):
+    sys.exit("FAIL: the preview played %d frames of %d" % (len(played), len(y)))
+worst = int(np.abs(played[:len(y)].astype(int) - y).max())
+print("preview against the applied result: largest difference %d" % worst)
+if worst > 4:
+    sys.exit("FAIL: the preview played something else than the effect gives")
 PY
