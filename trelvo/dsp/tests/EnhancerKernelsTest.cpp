@@ -36,6 +36,13 @@ TEST(EnhancerBandStereo, WidthAndPanInBothModes) {
       EXPECT_NEAR(frames[2 * f + 1], k.right, 0.05f) << k.width << " " << k.pan << " mode " << k.mode;
     }
   }
+  // A single frame is processed too; a count of 0 touches nothing.
+  float one[4] = {L, R, L, R};
+  EnhancerBandStereo(one, 1, 0.0f, 100.0f, 0, 1);
+  EXPECT_FLOAT_EQ(one[0], L + R);
+  EXPECT_FLOAT_EQ(one[2], L);
+  EnhancerBandStereo(one + 2, 0, 0.0f, 100.0f, 0, 1);
+  EXPECT_FLOAT_EQ(one[2], L);
 }
 
 TEST(EnhancerBandStereo, OutputConversion) {
