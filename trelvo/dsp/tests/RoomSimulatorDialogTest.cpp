@@ -198,9 +198,16 @@ TEST_F(RoomSimulatorDialogTest, PreviewRendersTheRangeOnceUntilSomethingChanges)
   ApplyRoomSimulator(copy, r2, 0, copy->pi_Length, 0);
   expected = values(copy);
   ASSERT_EQ(expected.size(), rendered.size());
+  // Up to the dither of the 16-bit samples (a step or two either way); the
+  // effect itself moves the samples by far more.
   size_t differ = 0;
-  for (size_t i = 0; i < expected.size(); ++i) differ += std::fabs(expected[i] - rendered[i]) > 1.0f;
+  double moved = 0.0;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    differ += std::fabs(expected[i] - rendered[i]) > 3.0f;
+    moved += std::fabs(rendered[i] - static_cast<float>(static_cast<SHORT>(2001 + i)));
+  }
   EXPECT_EQ(differ, 0u);
+  EXPECT_GT(moved / static_cast<double>(expected.size()), 100.0);
 }
 
 }  // namespace
