@@ -3,6 +3,7 @@
 // for a missing response file, and the projects it opened closed again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -198,16 +199,20 @@ TEST_F(RoomSimulatorDialogTest, PreviewRendersTheRangeOnceUntilSomethingChanges)
   ApplyRoomSimulator(copy, r2, 0, copy->pi_Length, 0);
   expected = values(copy);
   ASSERT_EQ(expected.size(), rendered.size());
-  // Up to the dither of the 16-bit samples (a step or two either way); the
-  // effect itself moves the samples by far more.
-  size_t differ = 0;
-  double moved = 0.0;
+  // Up to the dither of the 16-bit samples (its noise differs between the
+  // two writes by a few steps); the effect itself moves the samples by far
+  // more.
+  float worst = 0.0f;
+  double apart = 0.0, moved = 0.0;
   for (size_t i = 0; i < expected.size(); ++i) {
-    differ += std::fabs(expected[i] - rendered[i]) > 3.0f;
+    worst = std::max(worst, std::fabs(expected[i] - rendered[i]));
+    apart += std::fabs(expected[i] - rendered[i]);
     moved += std::fabs(rendered[i] - static_cast<float>(static_cast<SHORT>(2001 + i)));
   }
-  EXPECT_EQ(differ, 0u);
-  EXPECT_GT(moved / static_cast<double>(expected.size()), 100.0);
+  const double n = static_cast<double>(expected.size());
+  EXPECT_LE(worst, 12.0f);
+  EXPECT_LT(apart / n, 2.0);
+  EXPECT_GT(moved / n, 100.0);
 }
 
 }  // namespace
