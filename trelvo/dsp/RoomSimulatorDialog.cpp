@@ -22,6 +22,7 @@
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ResourceStrings.h"
+#include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/RoomSimulator.h"
@@ -474,7 +475,11 @@ INT_PTR CALLBACK RoomSimulatorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM 
           return TRUE;
         case IDC_PREVIEW: OnPreview(dialog, s); return TRUE;
         case IDOK: OnOk(dialog, s); return TRUE;
-        case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
+        case IDCANCEL:
+          // The Escape that cancelled must not reach the window below.
+          WaitForEscapeRelease(2000);
+          EndDialog(dialog, IDCANCEL);
+          return TRUE;
         default: return FALSE;
       }
     case WM_HSCROLL:
