@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "trelvo/dsp/DspContext.h"
 #include "trelvo/dsp/DspParams.h"
+#include "trelvo/dsp/EnhancerKernels.h"
 #include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/SignalLibrary.h"
 
@@ -456,8 +458,40 @@ void DspEnhancerKernelReset(TDspEngineContext* ctx) {
     for (auto& c : s) c = BiquadState{};
 }
 
+namespace {
+
+// The single-band path: the Mid band's width and balance over the whole
+// signal, in chunks on the stack (no allocation on the audio thread).
+template <typename T>
+void EnhancerSingleBand(const DspEnhancerState& e, T* buffer, LONG frames) {
+  const bool bypass = e.Params[18] != 0.0f;
+  const LONG panMode = static_cast<LONG>(e.Params[9]);
+  const LONG oldVip = e.Params[19] != 0.0f ? 1 : 0;
+  float chunk[2 * 512];
+  for (LONG at = 0; at < frames; at += 512) {
+    const LONG n = std::min<LONG>(512, frames - at);
+    for (LONG i = 0; i < 2 * n; ++i) chunk[i] = ToScale(buffer, 2 * at + i);
+    if (!bypass) EnhancerBandStereo(chunk, n, e.Params[13], e.Params[16], panMode, oldVip);
+    for (LONG i = 0; i < 2 * n; ++i) {
+      if constexpr (std::is_same_v<T, SHORT>)
+        buffer[2 * at + i] = EnhancerOutput16(chunk[i]);
+      else
+        buffer[2 * at + i] = EnhancerOutputFloat(chunk[i]);
+    }
+  }
+}
+
+}  // namespace
+
 void RunEnhancerKernel(TDspEngineContext* ctx, LONG sampleKind, LONG reset, LONG frames) {
   if (!ctx || !ctx->EnhancerState || !ctx->RingSet || !ctx->EnhancerKernel || frames <= 0) return;
+  if (!ctx->EnhancerState->TwoChannel) {
+    if (sampleKind == 1 && ctx->RingSet->InputFloat)
+      EnhancerSingleBand(*ctx->EnhancerState, ctx->RingSet->InputFloat, frames);
+    else if (sampleKind == 0 && ctx->RingSet->Input16)
+      EnhancerSingleBand(*ctx->EnhancerState, ctx->RingSet->Input16, frames);
+    return;
+  }
   if (reset) DspEnhancerKernelReset(ctx);
   if (sampleKind == 1 && ctx->RingSet->InputFloat)
     EnhancerRun(*ctx->EnhancerState, *ctx->EnhancerKernel, ctx->RingSet->InputFloat, frames);

@@ -116,14 +116,14 @@ TEST(MultibandEnhancer, BandsAddUpAndTheWidthFolds) {
   ASSERT_TRUE(engine);
   EXPECT_EQ(engine->Context->Controls->EnhancerResetPending, 0);
   EXPECT_EQ(engine->Context->Controls->EnhancerBuffersReady, 1);
-  // Every band mono: both channels carry the mid signal.
+  // Every band mono: both channels carry the sum, level-compensated by 2/3.
   for (LONG id : {12L, 13L, 14L}) e->SetParameterValueById(id, 0.0f, 1, 0);
   EXPECT_EQ(engine->Context->EnhancerState->Params[13], 0.0f);
   out = buf;
   ASSERT_EQ(e->FillAudioBuffer(out.data(), static_cast<DWORD>(out.size() * 2)), EFFECT_OK);
   for (size_t i = 0; i < buf.size(); i += 2) {
     ASSERT_NEAR(out[i], out[i + 1], 1) << i;
-    ASSERT_NEAR(out[i], (buf[i] + buf[i + 1]) / 2.0, 2) << i;
+    ASSERT_NEAR(out[i], (buf[i] + buf[i + 1]) * 2.0 / 3.0, 2) << i;
   }
   EXPECT_EQ(engine->UpdateParams(12), 1);
   EXPECT_EQ(engine->UpdateParams(18), 0);

@@ -1,0 +1,551 @@
+#include "trelvo/dsp/RoomSimulatorDialog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "host/base/Strings.h"
+#include "host/kernel/Files.h"
+#include "host/kernel/Modules.h"
+#include "host/kernel/Profile.h"
+#include "host/user/Controls.h"
+#include "host/user/Dialog.h"
+#include "host/user/Messages.h"
+#include "host/user/Resources.h"
+#include "host/user/Window.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ResourceStrings.h"
+#include "trelvo/arrange/ObjectEditor.h"
+#include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/dsp/RoomSimulator.h"
+#include "trelvo/dsp/WaveProjectOpener.h"
+#include "trelvo/dsp/fftfilter/FftFilterFiles.h"
+#include "trelvo/store/FileDialogs.h"
+#include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/Progress.h"
+#include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/TempProjects.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/VPointer.h"
+#include "trelvo/engine/PlayDialog.h"
+#include "trelvo/engine/PlaybackControl.h"
+
+std::string g_RoomResponseName = "rev_1.rap";
+DWORD g_OfflineCopyFlags = 0;
+
+namespace {
+
+enum : int {
+  IDD_ROOM_SIMULATOR = 1560,
+  IDC_ROOM_TYPE = 483,
+  IDC_RESPONSES = 319,
+  IDC_ORIGINAL = 302,
+  IDC_ORIGINAL_FADER = 841,
+  IDC_REVERB_DB = 248,
+  IDC_REVERB_FADER = 842,
+  IDC_MIX_HEADING = 881,
+  IDC_CREATE_COPY = 306,
+  IDC_PREVIEW = 3,
+  IDC_HELP_BUTTON = 57670,
+};
+constexpr UINT kTextNoResponse = 208;
+constexpr UINT kTextResponseMissing = 304;
+constexpr UINT kTextYes = 21362;
+constexpr UINT kTextCancel = 21368;
+constexpr UINT kTitleLoadResponse = 21273;
+constexpr UINT kTextDestructive = 875;
+constexpr LONG kUndoCodeRoomSimulator = 30;
+constexpr const char* kStandardResponse = "Standard-Impulseresponse.rap";
+constexpr const char* kResponseFilter =
+    "RAP & HDP & WAV (*.rap;*.hdp;*.wav;)|*.rap;*.hdp;*.wav;|All files (*.*)|*.*||";
+
+RoomSimSettings g_LastOk = {0, 50, 100, 100, 100, 100, 100};
+LONG g_RoomTypeIndex = 0;
+char g_LoadFolder[MAX_PATH] = "";
+bool g_FirstOpening = true;
+
+struct DialogState {
+  ProjektInfo* target = nullptr;
+  ProjektInfo* response = nullptr;
+  int createCopy = 0;
+  std::set<ProjektInfo*> before;  // open when the dialog started
+  bool updating = false;          // the dialog itself writes into the edits
+};
+
+void RegisterTemplate() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const DWORD tab = WS_TABSTOP | WS_VISIBLE;
+    const DWORD push = BS_PUSHBUTTON | tab;
+    const DWORD label = SS_LEFT | WS_VISIBLE;
+    host::DialogResource d =
+        host::MakeDialogResource(IDD_ROOM_SIMULATOR, "Room Simulator", host::kModalDialogStyle, 300, 178);
+    d.items.push_back({"BUTTON", "", 850, 6, 4, 288, 62, BS_GROUPBOX | WS_VISIBLE});
+    d.items.push_back({"STATIC", "Room Typ", -1, 14, 16, 60, 8, label});
+    d.items.push_back({"COMBOBOX", "", IDC_ROOM_TYPE, 80, 14, 200, 120, CBS_DROPDOWNLIST | WS_VSCROLL | tab});
+    d.items.push_back({"COMBOBOX", "", IDC_RESPONSES, 80, 30, 200, 120, CBS_DROPDOWNLIST | WS_VSCROLL});
+    d.items.push_back({"STATIC",
+                       "Choose the type of room and tune in the ratio between orginal and reverb.\nWith Preview you "
+                       "can listen to the result...",
+                       -1, 14, 34, 272, 28, label});
+    d.items.push_back({"BUTTON", "", 827, 6, 70, 288, 70, BS_GROUPBOX | WS_VISIBLE});
+    d.items.push_back({"STATIC", "Mix", IDC_MIX_HEADING, 14, 76, 60, 8, label});
+    d.items.push_back({"STATIC", "Original %", -1, 14, 92, 60, 8, label});
+    d.items.push_back({"SCROLLBAR", "", IDC_ORIGINAL_FADER, 80, 90, 150, 11, SBS_HORZ | tab});
+    d.items.push_back({"EDIT", "", IDC_ORIGINAL, 238, 89, 40, 12, ES_LEFT | WS_BORDER | tab});
+    d.items.push_back({"STATIC", "Reverb dB", -1, 14, 114, 60, 8, label});
+    d.items.push_back({"SCROLLBAR", "", IDC_REVERB_FADER, 80, 112, 150, 11, SBS_HORZ | tab});
+    d.items.push_back({"EDIT", "", IDC_REVERB_DB, 238, 111, 40, 12, ES_LEFT | WS_BORDER | tab});
+    d.items.push_back({"BUTTON", "", 824, 6, 140, 288, 0, BS_GROUPBOX});
+    d.items.push_back({"BUTTON", "Create Copy", IDC_CREATE_COPY, 10, 148, 70, 10, BS_AUTOCHECKBOX | tab});
+    d.items.push_back({"BUTTON", "Pre&view", IDC_PREVIEW, 84, 158, 50, 14, push});
+    d.items.push_back({"BUTTON", "&OK", IDOK, 138, 158, 50, 14, BS_DEFPUSHBUTTON | tab | WS_GROUP});
+    d.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 192, 158, 50, 14, push});
+    d.items.push_back({"BUTTON", "&Help", IDC_HELP_BUTTON, 246, 158, 46, 14, push});
+    host::RegisterDialog(nullptr, d);
+  });
+}
+
+std::vector<ProjektInfo*> WaveProjects() {
+  std::vector<ProjektInfo*> v;
+  for (auto* p = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); p; p = NextEntry(p)) v.push_back(p);
+  return v;
+}
+
+void CloseWaveProject(ProjektInfo* p) {
+  if (CVex4Doc* doc = FindProjectDocument(p)) {
+    doc->OnCloseDocument();
+    return;
+  }
+  DeleteProjekt(p);
+}
+
+bool SameName(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+bool NoResponseEntry(const std::string& s) { return s == " " || SameName(s.c_str(), "Preview"); }
+
+std::string ComboText(HWND combo, LRESULT index) {
+  if (index < 0) return {};
+  const LRESULT len = SendMessage(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (len < 0) return {};
+  std::string s(static_cast<size_t>(len) + 1, '\0');
+  SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
+  s.resize(static_cast<size_t>(len));
+  return s;
+}
+LRESULT FindEntry(HWND combo, const std::string& name) {
+  const LRESULT n = SendMessage(combo, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i)
+    if (SameName(ComboText(combo, i).c_str(), name.c_str())) return i;
+  return CB_ERR;
+}
+// Adds a name once; its index.
+LRESULT AddEntry(HWND combo, const std::string& name) {
+  const LRESULT at = FindEntry(combo, name);
+  if (at != CB_ERR) return at;
+  return SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+}
+
+// A project the dialog obtained: into the response list under `entry`,
+// selected.
+void TakeIntoList(HWND dialog, ProjektInfo* p, const std::string& entry) {
+  if (!p) return;
+  HWND list = GetDlgItem(dialog, IDC_RESPONSES);
+  SendMessage(list, CB_SETCURSEL, static_cast<WPARAM>(AddEntry(list, entry)), 0);
+}
+
+// The response named by the list's selection (and that name remembered).
+ProjektInfo* ResponseFromList(HWND dialog) {
+  HWND list = GetDlgItem(dialog, IDC_RESPONSES);
+  const std::string name = ComboText(list, SendMessage(list, CB_GETCURSEL, 0, 0));
+  if (name.empty() || NoResponseEntry(name)) return nullptr;
+  ProjektInfo* p = FindProject(name.c_str(), FIND_WAVE, 0, nullptr);
+  if (p) g_RoomResponseName = name;
+  return p;
+}
+
+std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// The response file dialog: the chosen file's project into the list.
+bool ChooseResponseFile(HWND dialog, std::string* chosen) {
+  if (!g_LoadFolder[0]) host::CopyBounded(g_LoadFolder, sizeof g_LoadFolder, FftPresetFolder());
+  char name[MAX_PATH] = "";
+  if (!FileOpenDialogFilter(kTitleLoadResponse, g_LoadFolder, name, kResponseFilter)) return false;
+  const std::string path = std::string(g_LoadFolder) + name;
+  ProjektInfo* p = FindProject(name, FIND_WAVE, 0, g_LoadFolder);
+  if (!p) p = FindOrLoadWaveProject(path.c_str());
+  if (!p) return false;
+  TakeIntoList(dialog, p, name);
+  if (chosen) *chosen = path;
+  return true;
+}
+
+void ShowValues(HWND dialog, DialogState* s) {
+  s->updating = true;
+  char text[32];
+  std::snprintf(text, sizeof text, "%d", g_RoomSim.db);
+  SetDlgItemText(dialog, IDC_REVERB_DB, text);
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(g_RoomSim.orig));
+  SetDlgItemText(dialog, IDC_ORIGINAL, text);
+  SetScrollPos(GetDlgItem(dialog, IDC_REVERB_FADER), SB_CTL, std::clamp(g_RoomSim.db + 40, 0, 60), TRUE);
+  SetScrollPos(GetDlgItem(dialog, IDC_ORIGINAL_FADER), SB_CTL, std::clamp<int>(g_RoomSim.orig, 0, 100), TRUE);
+  s->updating = false;
+}
+
+std::string RoomTypePath(const std::string& entry) { return FftPresetFolder() + entry + ".rms"; }
+
+// Loads the room type selected in the list: its values, then its response.
+void LoadSelectedRoomType(HWND dialog) {
+  HWND types = GetDlgItem(dialog, IDC_ROOM_TYPE);
+  const LRESULT sel = SendMessage(types, CB_GETCURSEL, 0, 0);
+  if (sel < 0) return;
+  g_RoomTypeIndex = static_cast<LONG>(sel);
+  const std::string file = RoomTypePath(ComboText(types, sel));
+  const std::string response = ReadRoomType(file);
+  const std::string base = std::filesystem::path(response).stem().string();
+  ProjektInfo* p = nullptr;
+  if (!base.empty() && (p = FindProject(base.c_str(), FIND_WAVE, 0, nullptr))) {
+    HWND list = GetDlgItem(dialog, IDC_RESPONSES);
+    const LRESULT at = FindEntry(list, FileName(response));
+    if (at != CB_ERR) SendMessage(list, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+  } else {
+    if (response != "0") p = FindOrLoadWaveProject(response.c_str());
+    if (!p && response != "0") p = FindOrLoadWaveProject((FftPresetFolder() + FileName(response)).c_str());
+    if (p) {
+      TakeIntoList(dialog, p, FileName(response));
+    } else {
+      const int yes = TwoReq(LoadResString(kTextResponseMissing,
+                                           "The file wich contains the impulseresponse used by this preset doesn't "
+                                           "exist. Do you want to load another sample? "),
+                             kTextYes, kTextCancel, nullptr);
+      std::string chosen;
+      if (yes && ChooseResponseFile(dialog, &chosen))
+        WritePrivateProfileString("Reverb", "ImpulseResponseFile", chosen.c_str(), file.c_str());
+    }
+  }
+  ResponseFromList(dialog);
+}
+
+bool InitDialog(HWND dialog, DialogState* s) {
+  char caption[300];
+  GetWindowText(dialog, caption, 256);
+  std::string title = std::string(caption) + " - " + LoadResString(kTextDestructive, "destructive");
+  SetWindowText(dialog, title.c_str());
+  g_KeepRunning = 1;
+  if (g_FirstOpening) {
+    g_RoomSim = {0, 50, 100, 100, 100, 100, 100};
+    g_LastOk = g_RoomSim;
+    g_FirstOpening = false;
+  }
+  g_RoomSim = g_LastOk;
+
+  // The response list.
+  HWND list = GetDlgItem(dialog, IDC_RESPONSES);
+  const std::string standard = FftPresetFolder() + kStandardResponse;
+  if (GetFileAttributes(standard.c_str()) != INVALID_FILE_ATTRIBUTES)
+    if (ProjektInfo* p = FindOrLoadWaveProject(standard.c_str())) TakeIntoList(dialog, p, kStandardResponse);
+  for (ProjektInfo* p : WaveProjects())
+    if (SameName(p->pi_Name, g_RoomResponseName.c_str())) {
+      AddEntry(list, p->pi_Name);
+      break;
+    }
+  for (int pass = 0; pass < 2; ++pass)
+    for (ProjektInfo* p : WaveProjects()) {
+      if (p == s->target || SameName(p->pi_Name, g_RoomResponseName.c_str())) continue;
+      if ((strncasecmp(p->pi_Name, "rev_", 4) == 0) == (pass == 0)) AddEntry(list, p->pi_Name);
+    }
+  if (SendMessage(list, CB_GETCURSEL, 0, 0) < 0) SendMessage(list, CB_SETCURSEL, 0, 0);
+
+  // The room types, in the order of the folder listing.
+  HWND types = GetDlgItem(dialog, IDC_ROOM_TYPE);
+  WIN32_FIND_DATA found;
+  HANDLE find = FindFirstFile((FftPresetFolder() + "*.rms").c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        AddEntry(types, std::filesystem::path(found.cFileName).stem().string());
+    } while (FindNextFile(find, &found));
+    FindClose(find);
+  }
+  const LRESULT count = SendMessage(types, CB_GETCOUNT, 0, 0);
+  if (count > 0) {
+    g_RoomTypeIndex = std::clamp<LONG>(g_RoomTypeIndex, 0, static_cast<LONG>(count - 1));
+    SendMessage(types, CB_SETCURSEL, static_cast<WPARAM>(g_RoomTypeIndex), 0);
+    LoadSelectedRoomType(dialog);
+  }
+
+  SetScrollRange(GetDlgItem(dialog, IDC_REVERB_FADER), SB_CTL, 0, 60, FALSE);
+  SetScrollRange(GetDlgItem(dialog, IDC_ORIGINAL_FADER), SB_CTL, 0, 100, FALSE);
+  ShowValues(dialog, s);
+  CheckDlgButton(dialog, IDC_CREATE_COPY, s->createCopy ? BST_CHECKED : BST_UNCHECKED);
+  g_RoomSimLast.firstPreview = 1;
+  if (s->target && s->target->pi_Type == PROJECT_VIP && (s->target->pi_Status & 0x4000000))
+    ShowWindow(GetDlgItem(dialog, IDC_CREATE_COPY), SW_HIDE);
+  return true;
+}
+
+// The range test of the values; shows the range message of the first value
+// outside its range.
+bool ValuesInRange(HWND dialog) {
+  const struct {
+    LONG value, low, high;
+    int control;
+  } kChecks[] = {
+      {g_RoomSim.db, -40, 20, IDC_REVERB_DB},       {g_RoomSim.orig, 0, 100, IDC_ORIGINAL},
+      {g_RoomSim.diffusdamp, 0, 100, 0},            {g_RoomSim.highfreqdamp, 0, 100, 0},
+      {g_RoomSim.lowfreqdamp, 0, 100, 0},           {g_RoomSim.lenght, 5, 100, 0},
+      {g_RoomSim.frefl, 0, 100, 0},
+  };
+  for (const auto& c : kChecks)
+    if (c.value < c.low || c.value > c.high) {
+      char text[96];
+      std::snprintf(text, sizeof text, "Please enter an integer between %ld and %ld.", static_cast<long>(c.low),
+                    static_cast<long>(c.high));
+      MessageBoxText(text, MB_OK | MB_ICONEXCLAMATION);
+      if (c.control) SetFocus(GetDlgItem(dialog, c.control));
+      return false;
+    }
+  return true;
+}
+
+void RangeOf(const ProjektInfo* p, LONG* a, LONG* b);
+
+bool SameSettings(const RoomSimSettings& a, const RoomSimSettings& b) {
+  return a.db == b.db && a.orig == b.orig && a.diffusdamp == b.diffusdamp && a.highfreqdamp == b.highfreqdamp &&
+         a.lowfreqdamp == b.lowfreqdamp && a.lenght == b.lenght && a.frefl == b.frefl;
+}
+
+int RecordCount(ProjektInfo* p) {
+  int n = 0;
+  for (SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels); si; si = NextEntry(si)) ++n;
+  return n;
+}
+
+// A RAM project "Preview" holding a copy of the target's range, in the
+// target's layout; null when it cannot be made.
+ProjektInfo* CopyRangeToPreview(ProjektInfo* target) {
+  if (ProjektInfo* old = FindPreviewProject()) CloseWaveProject(old);
+  SampleInfo* first = FirstEntry<SampleInfo>(&target->pi_Channels);
+  if (!first) return nullptr;
+  LONG a = 0, b = 0;
+  RangeOf(target, &a, &b);
+  if (b <= a) return nullptr;
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_WAVE;
+  params.pp_Channels = RecordCount(target);
+  params.pp_Rate = target->pi_Rate;
+  params.pp_Sample.sp_Length = b - a;
+  params.pp_Sample.sp_Bits = first->si_Bits;
+  params.pp_Sample.sp_CreationFlags = SI_RAM | (first->si_Channels == 2 ? SI_STEREO : SI_ONE_CHANNEL);
+  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, "Preview");
+  host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, target->pi_Folder);
+  ProjektInfo* preview = CreateProjekt(&params);
+  if (!preview) return nullptr;
+  SampleInfo* to = FirstEntry<SampleInfo>(&preview->pi_Channels);
+  for (SampleInfo* from = first; from && to; from = NextEntry(from), to = NextEntry(to)) {
+    const LONGLONG per = from->si_Channels == 2 ? 2 : 1;
+    VPointer* r = CreatePointer(from, a * per, 0, __FILE__, __LINE__, 0);
+    VPointer* w = CreatePointer(to, 0, VP_WRITE, __FILE__, __LINE__, 0);
+    if (r && w)
+      for (LONGLONG i = 0; i < (b - a) * per; ++i) WriteSample(w, ReadSample(r));
+    if (r) FreeVPointer(r, __FILE__, __LINE__);
+    if (w) FreeVPointer(w, __FILE__, __LINE__);
+    if (!r || !w) {
+      CloseWaveProject(preview);
+      return nullptr;
+    }
+  }
+  return preview;
+}
+
+// Preview: the range rendered into the preview project and played; played
+// again without a new render when nothing changed since the last run.
+void OnPreview(HWND dialog, DialogState* s) {
+  if (!ValuesInRange(dialog)) {
+    const RoomSimSettings& last = g_RoomSimLast.settings;
+    g_RoomSim.diffusdamp = last.diffusdamp;
+    g_RoomSim.highfreqdamp = last.highfreqdamp;
+    g_RoomSim.lowfreqdamp = last.lowfreqdamp;
+    g_RoomSim.db = last.db;
+    g_RoomSim.orig = last.orig;
+    ShowValues(dialog, s);
+    return;
+  }
+  HWND list = GetDlgItem(dialog, IDC_RESPONSES);
+  ProjektInfo* selected = ResponseFromList(dialog);
+  ProjektInfo* preview = FindPreviewProject();
+  if (!g_RoomSimLast.firstPreview && preview && SameSettings(g_RoomSim, g_RoomSimLast.settings) &&
+      selected == g_RoomSimLast.response) {
+    PreviewPlayToggle(preview, 1);
+    return;
+  }
+  const std::string name = ComboText(list, SendMessage(list, CB_GETCURSEL, 0, 0));
+  if (name.empty() || NoResponseEntry(name) || !selected) {
+    MessageBoxText(LoadResString(kTextNoResponse, "There is no impulseresponse sample selectet!"),
+                   MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  StopPlayback(0);
+  preview = CopyRangeToPreview(s->target);
+  if (!preview) return;
+  g_KeepRunning = 1;
+  ApplyRoomSimulator(preview, selected, 0, preview->pi_Length, 0);
+  g_KeepRunning = 1;
+  PreviewPlayToggle(preview, 1);
+}
+
+void OnOk(HWND dialog, DialogState* s) {
+  if (!ValuesInRange(dialog)) return;
+  s->createCopy = IsDlgButtonChecked(dialog, IDC_CREATE_COPY) == BST_CHECKED;
+  HWND list = GetDlgItem(dialog, IDC_RESPONSES);
+  const std::string name = ComboText(list, SendMessage(list, CB_GETCURSEL, 0, 0));
+  if (name.empty() || NoResponseEntry(name)) {
+    MessageBoxText(LoadResString(kTextNoResponse, "There is no impulseresponse sample selectet!"),
+                   MB_OK | MB_ICONEXCLAMATION);
+    s->response = nullptr;
+  } else {
+    s->response = ResponseFromList(dialog);
+  }
+  g_LastOk = g_RoomSim;
+  EndDialog(dialog, IDOK);
+}
+
+void EditChanged(HWND dialog, DialogState* s, int id) {
+  if (s->updating) return;
+  char text[32] = "";
+  GetDlgItemText(dialog, id, text, sizeof text);
+  const long v = std::strtol(text, nullptr, 10);
+  if (id == IDC_REVERB_DB) {
+    g_RoomSim.db = static_cast<SHORT>(v);
+    SetScrollPos(GetDlgItem(dialog, IDC_REVERB_FADER), SB_CTL, std::clamp(g_RoomSim.db + 40, 0, 60), TRUE);
+  } else {
+    g_RoomSim.orig = static_cast<LONG>(v);
+    SetScrollPos(GetDlgItem(dialog, IDC_ORIGINAL_FADER), SB_CTL, std::clamp<int>(g_RoomSim.orig, 0, 100), TRUE);
+  }
+}
+
+void FaderMoved(HWND dialog, DialogState* s, HWND bar, WPARAM wParam) {
+  const bool reverb = bar == GetDlgItem(dialog, IDC_REVERB_FADER);
+  const int top = reverb ? 60 : 100;
+  int pos = GetScrollPos(bar, SB_CTL);
+  switch (LOWORD(wParam)) {
+    case SB_LINELEFT: --pos; break;
+    case SB_LINERIGHT: ++pos; break;
+    case SB_PAGELEFT: pos -= 10; break;
+    case SB_PAGERIGHT: pos += 10; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: pos = static_cast<short>(HIWORD(wParam)); break;
+    default: return;
+  }
+  pos = std::clamp(pos, 0, top);
+  if (reverb)
+    g_RoomSim.db = static_cast<SHORT>(pos - 40);
+  else
+    g_RoomSim.orig = pos;
+  ShowValues(dialog, s);
+}
+
+INT_PTR CALLBACK RoomSimulatorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* s = reinterpret_cast<DialogState*>(GetWindowLongPtr(dialog, DWLP_USER));
+  switch (msg) {
+    case WM_INITDIALOG:
+      SetWindowLongPtr(dialog, DWLP_USER, lParam);
+      return InitDialog(dialog, reinterpret_cast<DialogState*>(lParam)) ? TRUE : FALSE;
+    case WM_COMMAND:
+      if (!s) return FALSE;
+      switch (LOWORD(wParam)) {
+        case IDC_ROOM_TYPE:
+          if (HIWORD(wParam) == CBN_SELCHANGE) {
+            LoadSelectedRoomType(dialog);
+            ShowValues(dialog, s);
+          }
+          return TRUE;
+        case IDC_REVERB_DB:
+        case IDC_ORIGINAL:
+          if (HIWORD(wParam) == EN_CHANGE) EditChanged(dialog, s, LOWORD(wParam));
+          return TRUE;
+        case IDC_PREVIEW: OnPreview(dialog, s); return TRUE;
+        case IDOK: OnOk(dialog, s); return TRUE;
+        case IDCANCEL:
+          // The Escape that cancelled must not reach the window below.
+          WaitForEscapeRelease(2000);
+          EndDialog(dialog, IDCANCEL);
+          return TRUE;
+        default: return FALSE;
+      }
+    case WM_HSCROLL:
+      if (s) FaderMoved(dialog, s, reinterpret_cast<HWND>(lParam), wParam);
+      return TRUE;
+    default: return FALSE;
+  }
+}
+
+// The range in order; the whole project when none is marked.
+void RangeOf(const ProjektInfo* p, LONG* a, LONG* b) {
+  *a = std::max<LONG>(0, std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right));
+  *b = std::min(std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right), p->pi_Length);
+  if (*a >= *b) {
+    *a = 0;
+    *b = p->pi_Length;
+  }
+}
+
+}  // namespace
+
+std::string ReadRoomType(const std::string& path) {
+  const char* f = path.c_str();
+  g_RoomSim.diffusdamp = static_cast<LONG>(GetPrivateProfileInt("Reverb", "diffusdamp", 100, f));
+  g_RoomSim.highfreqdamp = static_cast<LONG>(GetPrivateProfileInt("Reverb", "highfreqdamp", 100, f));
+  g_RoomSim.lowfreqdamp = static_cast<LONG>(GetPrivateProfileInt("Reverb", "lowfreqdamp", 100, f));
+  g_RoomSim.lenght = static_cast<LONG>(GetPrivateProfileInt("Reverb", "lenght", 100, f));
+  g_RoomSim.frefl = static_cast<LONG>(GetPrivateProfileInt("Reverb", "frefl", 100, f));
+  char response[256] = "";
+  GetPrivateProfileString("Reverb", "ImpulseResponseFile", "0", response, sizeof response, f);
+  return response;
+}
+
+ProjektInfo* RunRoomSimulatorDialog(ProjektInfo* target) {
+  RegisterTemplate();
+  DialogState s;
+  s.target = target;
+  for (ProjektInfo* p : WaveProjects()) s.before.insert(p);
+  s.createCopy = (g_OfflineCopyFlags & kRoomSimCreateCopyBit) ? 1 : 0;
+  const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_ROOM_SIMULATOR), GetMainFrameWindow(),
+                                   RoomSimulatorProc, reinterpret_cast<LPARAM>(&s));
+  const bool ok = r == IDOK;
+  if (ok)
+    g_OfflineCopyFlags = s.createCopy ? (g_OfflineCopyFlags | kRoomSimCreateCopyBit)
+                                      : (g_OfflineCopyFlags & ~kRoomSimCreateCopyBit);
+  ProjektInfo* keep = ok ? s.response : nullptr;
+  // A preview still playing stops before its project closes.
+  if (IsPlaying()) StopPlayback(0);
+  for (ProjektInfo* p : WaveProjects())
+    if (!s.before.count(p) && p != keep && p != target) CloseWaveProject(p);
+  return keep;
+}
+
+int RunRoomSimulatorEffect(ProjektInfo* target) {
+  if (!target || target->pi_Type == PROJECT_VIP || target->pi_Length <= 0) return 0;
+  ProjektInfo* response = RunRoomSimulatorDialog(target);
+  if (!response) return 0;
+  LONG a = 0, b = 0;
+  RangeOf(target, &a, &b);
+  g_KeepRunning = 1;
+  AddUndoStep(target, a, b, a, b, UNDO_REPLACE, kUndoCodeRoomSimulator, 1);
+  if (!g_KeepRunning.load()) return 0;
+  ApplyRoomSimulator(target, response, a, b, 0);
+  g_KeepRunning = 1;
+  ++target->pi_Changes;
+  target->pi_Edited = 1;
+  RedrawProject(target);
+  return 1;
+}

@@ -1,0 +1,218 @@
+// The room simulator dialog, headless with scripted answers: room types
+// and their responses, the mix values kept from the last OK, the question
+// for a missing response file, and the projects it opened closed again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+#include <string>
+
+#include "host/kernel/Files.h"
+#include "host/kernel/Profile.h"
+#include "host/user/Controls.h"
+#include "host/user/Messages.h"
+#include "host/user/Scripted.h"
+#include "trelvo/dsp/RoomSimulator.h"
+#include "trelvo/dsp/RoomSimulatorDialog.h"
+#include "trelvo/dsp/WaveProjectOpener.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/VPointer.h"
+#include "trelvo/dsp/fftfilter/FftFilterFiles.h"
+#include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/TempProjects.h"
+#include "trelvo/store/tests/ProjectFileFixture.h"
+
+namespace {
+
+constexpr int kDialog = 1560;
+constexpr int kRoomType = 483;
+
+class RoomSimulatorDialogTest : public ProjectFileFixture {
+ protected:
+  void SetUp() override {
+    // The preset folder beside the program is this test's own.
+    setenv("HOST_VIRTUAL_STORE", "always", 1);
+    ProjectFileFixture::SetUp();
+    host::test::TakeMessageBoxRecords();
+    g_RoomResponseName = "rev_1.rap";
+  }
+  void TearDown() override {
+    ProjectFileFixture::TearDown();
+    unsetenv("HOST_VIRTUAL_STORE");
+  }
+  static void RoomType(const std::string& name, const std::string& response, int lenght, int diffusdamp) {
+    const std::string f = FftPresetFolder() + name + ".rms";
+    WritePrivateProfileString("Reverb", "lenght", std::to_string(lenght).c_str(), f.c_str());
+    WritePrivateProfileString("Reverb", "diffusdamp", std::to_string(diffusdamp).c_str(), f.c_str());
+    WritePrivateProfileString("Reverb", "ImpulseResponseFile", response.c_str(), f.c_str());
+  }
+  static int OpenWaveProjects() {
+    int n = 0;
+    for (auto* p = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); p; p = NextEntry(p)) ++n;
+    return n;
+  }
+  static void Ok(int original = -1, int db = 100) {
+    host::test::DialogAnswer a;
+    if (original >= 0) a.texts.push_back({302, std::to_string(original)});
+    if (db != 100) a.texts.push_back({248, std::to_string(db)});
+    host::test::PushDialogAnswer(kDialog, a);
+  }
+};
+
+// A room type names a response file: OK returns its project with the
+// room values and the typed mix; the project stays open, the next opening
+// starts from the values of this OK.
+TEST_F(RoomSimulatorDialogTest, TheRoomTypeGivesTheResponseAndTheValues) {
+  ProjektInfo* target = MakeRamWave("target", 1000, true);
+  const std::string wav = MakeWav("rev_hall.wav", "-r 44100 -c 2 -b 16");
+  RoomType("Hall", wav, 60, 20);
+  Ok(30, -6);
+  ProjektInfo* response = Keep(RunRoomSimulatorDialog(target));
+  ASSERT_NE(response, nullptr);
+  EXPECT_EQ(response, FindProject("rev_hall.wav", FIND_WAVE, 0, nullptr));
+  EXPECT_EQ(g_RoomSim.lenght, 60);
+  EXPECT_EQ(g_RoomSim.diffusdamp, 20);
+  EXPECT_EQ(g_RoomSim.highfreqdamp, 100);
+  EXPECT_EQ(g_RoomSim.orig, 30);
+  EXPECT_EQ(g_RoomSim.db, -6);
+  EXPECT_EQ(g_RoomResponseName, "rev_hall.wav");
+
+  // Cancel after other mix values: the next opening has those of the OK.
+  host::test::DialogAnswer cancel;
+  cancel.button = IDCANCEL;
+  cancel.texts = {{302, "90"}};
+  host::test::PushDialogAnswer(kDialog, cancel);
+  EXPECT_EQ(RunRoomSimulatorDialog(target), nullptr);
+  EXPECT_EQ(OpenWaveProjects(), 2);  // the response was open before this opening
+  Ok();
+  EXPECT_EQ(RunRoomSimulatorDialog(target), response);
+  EXPECT_EQ(g_RoomSim.orig, 30);
+}
+
+// A response file that is only in the preset folder is found there; one
+// that is nowhere asks whether to load another; "Yes" and a chosen file
+// write its path into the room type.
+TEST_F(RoomSimulatorDialogTest, MissingResponseFilesAreLookedForAndReplaced) {
+  ProjektInfo* target = MakeRamWave("target", 1000, false);
+  const std::string inPresets = FftPresetFolder() + "rev_small.wav";
+  // Through the host, so that the copy lands in the program's (virtual) folder.
+  ASSERT_TRUE(CopyFile(MakeWav("rev_small.wav", "-r 44100 -c 1 -b 16").c_str(), inPresets.c_str(), FALSE));
+  RoomType("Small", "/nowhere/rev_small.wav", 100, 100);
+  Ok();
+  ProjektInfo* small = Keep(RunRoomSimulatorDialog(target));
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(small, FindProject("rev_small.wav", FIND_WAVE, 0, nullptr));
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+  DeleteProjekt(small);
+
+  // Now nowhere at all: the question, "Yes", and another file chosen.
+  DeleteFile(inPresets.c_str());
+  const std::string other = MakeWav("rev_other.wav", "-r 44100 -c 1 -b 16");
+  host::test::TakeDialogRecords();
+  host::test::FileDialogAnswer file;
+  file.files = {other};
+  host::test::PushFileDialogAnswer(file);
+  Ok();
+  ProjektInfo* chosen = Keep(RunRoomSimulatorDialog(target));
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen, FindProject("rev_other.wav", FIND_WAVE, 0, nullptr));
+  // The question is a two-button requester; unanswered, it takes "Yes".
+  int asked = 0;
+  for (const auto& r : host::test::TakeDialogRecords())
+    for (const auto& c : r.controls)
+      if (c.text.find("doesn't exist. Do you want to load another sample?") != std::string::npos) ++asked;
+  EXPECT_EQ(asked, 1);
+  char written[256] = "";
+  GetPrivateProfileString("Reverb", "ImpulseResponseFile", "", written, sizeof written,
+                          (FftPresetFolder() + "Small.rms").c_str());
+  EXPECT_EQ(std::string(written), other);
+}
+
+// No response to choose: message 208 at OK and none returned; what the
+// dialog opened is closed again, what was open before stays.
+TEST_F(RoomSimulatorDialogTest, WithoutAResponseNothingIsReturnedAndOpenedProjectsClose) {
+  ProjektInfo* target = MakeRamWave("target", 1000, false);
+  Ok();
+  EXPECT_EQ(RunRoomSimulatorDialog(target), nullptr);
+  const auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("There is no impulseresponse sample selectet!"), std::string::npos) << boxes[0].text;
+
+  const std::string wav = MakeWav("rev_a.wav", "-r 44100 -c 1 -b 16");
+  RoomType("A", wav, 100, 100);
+  const int before = OpenWaveProjects();
+  host::test::DialogAnswer cancel;
+  cancel.button = IDCANCEL;
+  host::test::PushDialogAnswer(kDialog, cancel);
+  EXPECT_EQ(RunRoomSimulatorDialog(target), nullptr);
+  EXPECT_EQ(OpenWaveProjects(), before);
+  EXPECT_EQ(FindProject("rev_a.wav", FIND_WAVE, 0, nullptr), nullptr);
+}
+
+// Preview renders the range into the preview project with the values
+// shown; a second Preview with nothing changed plays it without a new
+// render; the preview project is closed with the dialog.
+TEST_F(RoomSimulatorDialogTest, PreviewRendersTheRangeOnceUntilSomethingChanges) {
+  ProjektInfo* target = MakeRamWave("target", 3000, true);
+  target->pi_RangeInfo.ri_Left = 1000;
+  target->pi_RangeInfo.ri_Right = 2000;
+  ProjektInfo* copy = MakeRamWave("copy", 1000, true, static_cast<SHORT>(1 + 2 * 1000));
+  const std::string wav = MakeWav("rev_p.wav", "-r 44100 -c 2 -b 16");
+  RoomType("P", wav, 100, 100);
+  ProjektInfo* response = nullptr;
+  std::vector<float> rendered, again, expected;
+  auto values = [](ProjektInfo* p) {
+    std::vector<float> v;
+    if (!p) return v;
+    SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+    VPointer* r = CreatePointer(si, 0, 0, __FILE__, __LINE__, 0);
+    for (LONGLONG i = 0; i < si->si_Length; ++i) v.push_back(ReadSample(r));
+    FreeVPointer(r, __FILE__, __LINE__);
+    return v;
+  };
+  host::test::PushDialogScript(kDialog, [&](HWND dialog) {
+    SetDlgItemText(dialog, 302, "20");
+    host::test::ClickButton(dialog, 3);
+    ProjektInfo* preview = FindPreviewProject();
+    rendered = values(preview);
+    response = g_RoomSimLast.response;
+    // Changed in place: a second Preview with the same values keeps it.
+    if (preview) {
+      VPointer* w = CreatePointer(FirstEntry<SampleInfo>(&preview->pi_Channels), 0, VP_WRITE, __FILE__, __LINE__, 0);
+      WriteSample(w, 12345.0f);
+      FreeVPointer(w, __FILE__, __LINE__);
+    }
+    host::test::ClickButton(dialog, 3);
+    again = values(FindPreviewProject());
+    host::test::ClickButton(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(RunRoomSimulatorDialog(target), nullptr);
+  ASSERT_NE(response, nullptr);
+  ASSERT_EQ(rendered.size(), 2000u);
+  EXPECT_EQ(again.size(), 2000u);
+  EXPECT_EQ(again[0], 12345.0f);
+  EXPECT_EQ(FindPreviewProject(), nullptr);
+  // The same run on a copy of the range.
+  ProjektInfo* r2 = Keep(FindOrLoadWaveProject(wav.c_str()));
+  ApplyRoomSimulator(copy, r2, 0, copy->pi_Length, 0);
+  expected = values(copy);
+  ASSERT_EQ(expected.size(), rendered.size());
+  // Up to the dither of the 16-bit samples (its noise differs between the
+  // two writes by a few steps); the effect itself moves the samples by far
+  // more.
+  float worst = 0.0f;
+  double apart = 0.0, moved = 0.0;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    worst = std::max(worst, std::fabs(expected[i] - rendered[i]));
+    apart += std::fabs(expected[i] - rendered[i]);
+    moved += std::fabs(rendered[i] - static_cast<float>(static_cast<SHORT>(2001 + i)));
+  }
+  const double n = static_cast<double>(expected.size());
+  EXPECT_LE(worst, 12.0f);
+  EXPECT_LT(apart / n, 2.0);
+  EXPECT_GT(moved / n, 100.0);
+}
+
+}  // namespace
