@@ -211,3 +211,34 @@ TEST_F(AsioDriverTest, DirectMonitoringFollowsTheInputLevels) {
 }
 
 }  // namespace
+
+namespace {
+
+// With D = 441 at 44100 Hz the counter reaches exactly 0 after 100 steps.
+TEST_F(AsioDriverTest, TimeCodeLockBoundaries) {
+  host::TestAsioDriverScript().enableTimeCode = true;
+  host::TestAsioDriverScript().preferredSize = 441;
+  ASSERT_EQ(driver.Open(), 0);
+  ASSERT_EQ(driver.SetPositionCallback(KeepTimeCode), 0);
+  ASSERT_EQ(driver.GetSampleRate(), 44100);
+  AsioTime t{};
+  t.timeCode.flags = kTcValid | kTcRunning;
+  const int32_t d = 441;
+  int64_t samples = 1000;
+  auto fire = [&](int64_t step) {
+    samples += step;
+    t.timeCode.timeCodeSamples = AsioSplit(static_cast<uint64_t>(samples));
+    host::TestAsioFireSwitch(0, &t);
+  };
+  fire(0);
+  for (int i = 0; i < 99; ++i) fire(d);
+  EXPECT_EQ(driver.TimeCodeState(), 3) << "99 steps: the counter is still below 0";
+  fire(d);
+  EXPECT_EQ(driver.TimeCodeState(), 2) << "100 steps: the counter reaches 0";
+  fire(d + d / 4);
+  EXPECT_EQ(driver.TimeCodeState(), 2) << "a step D + D/4 off keeps the lock";
+  fire(d + 1);  // the position ran D/4 ahead: one frame more is too far
+  EXPECT_EQ(driver.TimeCodeState(), 3);
+}
+
+}  // namespace
