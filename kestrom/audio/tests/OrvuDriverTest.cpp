@@ -24,6 +24,7 @@ struct Script {
   bool inputRecords = true;
   LONG errorAfterPart = 0;  // GetError's answer after a part
   int partsPerStart = 12;   // parts its Start runs at once
+  LONG inShift = 0, playShift = 85;  // where its positions lie off the parts
 };
 Script gScript;
 int gLiveDrivers = 0;
@@ -62,9 +63,9 @@ class FakeDriver final : public IOrvuDriver {
     return 0;
   }
   LONG GetXferPosition(LONG counter, LONG io) override {
-    return io == 1 ? counter * gScript.inFrames : (counter + 2) * gScript.outFrames;
+    return io == 1 ? counter * gScript.inFrames + gScript.inShift : (counter + 2) * gScript.outFrames;
   }
-  LONG GetPosition() override { return counter_ * gScript.outFrames + gScript.outFrames / 3; }
+  LONG GetPosition() override { return counter_ * gScript.outFrames + gScript.playShift; }
   LONG GetError() override { return std::exchange(error_, 0); }
   LONG Stop() override { return 0; }
   LONG AfterStop() override { return 0; }
@@ -212,6 +213,25 @@ TEST_F(OrvuDriverTest, OpenReadsRatesChannelsAndMeasuresTheLatency) {
     char name[16];
     EXPECT_EQ(driver.GetChannelName(kOutput, 0, sizeof name, name), 1);
     EXPECT_STREQ(name, "fake out");
+    driver.Close();
+  }
+}
+
+// The positions taken at the ninth part (input 2304 + shift, output 2816,
+// play 2304 + shift) normalised to the first part, the play position to
+// the nearest part with an exact half rounding down.
+TEST_F(OrvuDriverTest, TheMeasuredLatencyRoundsThePlayPosition) {
+  const struct {
+    LONG inShift, playShift;
+    int32_t inputLatency, outputOffset, preRoll;
+  } rows[] = {{0, 85, 256, 256, 2}, {-200, 128, 200, 512, 2}, {-200, 140, 456, 256, 2}, {-200, 0, 200, 512, 2}};
+  for (const auto& r : rows) {
+    gScript.inShift = r.inShift;
+    gScript.playShift = r.playShift;
+    ASSERT_EQ(driver.Open(), 0);
+    EXPECT_EQ(driver.inputLatency, r.inputLatency) << r.inShift << " " << r.playShift;
+    EXPECT_EQ(driver.OutputOffset(), r.outputOffset) << r.inShift << " " << r.playShift;
+    EXPECT_EQ(driver.PreRollParts(), r.preRoll) << r.inShift << " " << r.playShift;
     driver.Close();
   }
 }
