@@ -279,6 +279,25 @@ TEST_F(OrvuDriverTest, PartsStreamTheOutputsAndAFaultClosesTheHardware) {
   EXPECT_EQ(driver.Streaming(), 0);
 }
 
+// A listed driver whose server cannot be made: the host answers its Open
+// with "hardware not found", nothing is left behind.
+TEST_F(OrvuDriverTest, ADriverThatCannotBeMadeIsHardwareNotFound) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\ORVU\\Ghost", &key), ERROR_SUCCESS);
+  const char* ghost = "{0F0A1E00-1234-4321-8011-2233445566FF}";
+  RegSetValueEx(key, "CLSID", 0, REG_SZ, reinterpret_cast<const BYTE*>(ghost), static_cast<DWORD>(std::strlen(ghost) + 1));
+  RegCloseKey(key);
+  ASSERT_GE(LoadOrvuDriverList(1), 2);
+  SetChosenDriverName(kKindPcAv, "Ghost");
+  EXPECT_EQ(driver.Open(), -10702);
+  EXPECT_STREQ(OrvuErrorText(-10702), "Hardware not found.");
+  EXPECT_EQ(OrvuHost::LiveCount(), 0);
+  HKEY orvu = nullptr;
+  ASSERT_EQ(RegOpenKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\ORVU", &orvu), ERROR_SUCCESS);
+  RegDeleteKey(orvu, "Ghost");
+  RegCloseKey(orvu);
+}
+
 TEST_F(OrvuDriverTest, ThePopupChoosesByNameAndClearsLargeBlocksOnAChange) {
   ASSERT_GE(OrvuDriverCount(), 1);
   const int index = FindOrvuDriver("Fake");
