@@ -22,7 +22,8 @@ int StartAudioAtPosition(int32_t position, int mode) {
     gCachedPosition = -1;
     return 1;
   }
-  if (position != gCachedPosition) {
+  // Devices stopped meanwhile (closed, suspended) start again at any position.
+  if (position != gCachedPosition || RunningDeviceMask() == 0) {
     StopAudioDevices();
     if (AudioPlayListMarked()) BuildAudioPlayList();
     SetAudioPositionBase(0);

@@ -104,6 +104,15 @@ TEST_F(AudioTransportTest, StartingAgainAtTheCachedPositionKeepsTheDevicesRunnin
   EXPECT_TRUE(PositionPasses(1024));
 }
 
+TEST_F(AudioTransportTest, DevicesLaunchedAgainStartAtTheCachedPosition) {
+  ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
+  ShutdownAudio();
+  ASSERT_EQ(LaunchAudioDrivers(), 0);
+  ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
+  EXPECT_EQ(RunningDeviceMask(), bit);
+  EXPECT_EQ(StreamingDeviceMask(), bit);
+}
+
 TEST(SamplesForPosDeltaTest, OneRoundingRule) {
   const int32_t saved = AudioSampleRate();
   AudioSampleRate() = 44100;
