@@ -242,7 +242,8 @@ AudioChannel* AudioEngine::FindChannel(int32_t kind, int32_t index) const {
 }
 
 int32_t AudioEngine::Open() {
-  Close();
+  // The engine's own part only: a driver class calls this with its driver open.
+  AudioEngine::Close();
   const int32_t requested = requestedTracks;
   busCount_ = 2;
   uint8_t& flags = settings->flags;
@@ -268,7 +269,7 @@ int32_t AudioEngine::Open() {
   flags_ = flags;
 
   auto fail = [&] {
-    Close();
+    AudioEngine::Close();
     return static_cast<int32_t>(kNoMemory);
   };
   const int32_t requestCount = 16 * std::max(requested, 0);

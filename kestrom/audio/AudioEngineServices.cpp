@@ -1,5 +1,7 @@
 #include "kestrom/audio/AudioEngineServices.h"
 
+#include "kestrom/audio/AudioTime.h"
+
 int32_t& AudioSampleRate() {
   static int32_t rate = 44100;
   return rate;
@@ -7,11 +9,8 @@ int32_t& AudioSampleRate() {
 
 int32_t SamplesForPosDelta(int32_t positionDelta, int32_t tempo) {
   if (tempo <= 0) return 0;
-  // One tick lasts 625000 / tempo milliseconds (960 ticks per beat).
-  int64_t ticks = positionDelta >> 8;
-  int64_t scaled = ticks * 625 * AudioSampleRate();
-  int64_t samples = (2 * scaled / tempo + (scaled >= 0 ? 1 : -1)) / 2;
-  return static_cast<int32_t>(samples);
+  // The one rounding rule of the audio time conversions.
+  return audiotime::RoundMulDiv(positionDelta >> 8, Rate625(), tempo);
 }
 
 int32_t AudioOutputLatencyMs() { return 5; }

@@ -75,3 +75,9 @@ struct EngineLink {
 };
 
 EngineLink& AudioEngineLink();
+
+// Fills the table from the real engine classes (the ORVU and ASIO drivers);
+// tests that fake the engine fill it themselves instead.
+void ConnectAudioEngine();
+// The pointer an engine's 32-bit owner value stands for (null when none).
+void* EngineOwnerPointer(int32_t value);

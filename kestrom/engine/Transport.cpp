@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "kestrom/audio/AudioTransport.h"
+
 #include "host/kernel/Threads.h"
 #include "host/user/Input.h"
 #include "kestrom/editors/ArrangeFunctions.h"
@@ -80,6 +82,8 @@ void SongStartPlayback() {
   uint8_t* s = Song();
   if (!s || Playing(s)) return;
   gLastStart = Position(s);
+  // Audio starts at the same position; the song plays only when it accepted.
+  if (!StartAudioAtPosition(gLastStart, 1)) return;
   {
     // The tracks are built at the position on the first playing pass.
     EngineGuard guard;
@@ -136,6 +140,8 @@ void TransportStop(int argument) {
   // Stop pressed while stopped resets the devices when the preferences ask.
   if (!wasPlaying && (PrefsBlock()[kPrefsResetOptions] & kResetOnSecondStop)) EngineCommand(4);
   if (!(s[EngineSongField::SyncFlags] & 2)) SwitchToInternalSync(s);
+  // Audio stops and waits at the song position.
+  StartAudioAtPosition(Position(s), 0);
 }
 
 int TransportStopCommand(int flags) {
@@ -167,6 +173,7 @@ int TransportPause(int flags) {
     SetSongByte(s, EngineSongField::PlayFlag, 0);
     SetSongByte(s, EngineSongField::StartPending, 1);
     KickEngine();
+    StartAudioAtPosition(Position(s), 0);
   }
   return 0;
 }

@@ -22,6 +22,12 @@
 #include "kestrom/platform/MenuBar.h"
 #include "kestrom/shell/KeyCommands.h"
 #include "kestrom/shell/PrefsDefaults.h"
+#include "host/asio/Asio.h"
+#include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/AudioTransport.h"
+#include "kestrom/audio/DriverSettings.h"
+#include "kestrom/audio/EngineLink.h"
+#include "kestrom/audio/OrvuDriver.h"
 #include "kestrom/shell/Screensets.h"
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Cursor.h"
@@ -72,6 +78,7 @@ void UserInterfaceStep() {
   gStepHadWork = updates::PostedBytes() > 0 || PendingJobs() > 0;
   updates::uperiodic();
   IdleTasks();
+  AudioPeriodicStep(1);
   gStepHadWork = gStepHadWork || updates::PostedBytes() > 0 || PendingJobs() > 0;
 }
 
@@ -109,6 +116,18 @@ void FillAppRecord() {
   InstallUpdateDispatch();
 }
 
+void RegisterAudioDrivers() {
+  host::RegisterBuiltInAsioDrivers();
+  RegisterInstalledOrvuDrivers();
+}
+
+void StartAudio() {
+  ConnectAudioEngine();
+  DeviceServices& services = AudioDeviceServices();
+  services.chosenDriverName = ChosenDriverName;
+  LaunchAudioDrivers();
+}
+
 void AppStart() {
   FillAppRecord();
   InitToolbox();
@@ -120,6 +139,8 @@ void AppStart() {
   // after a failed read the file on disk stays as it is.
   int32_t read = ReadDefaultPrefsFile();
   PrefsValid() = read == 0 || read == 2;
+  // The driver lists the defaults read hold the drivers installed here.
+  RegisterAudioDrivers();
   PrefsDefaults();
   // Keys go through the key-command table first, then the screenset digits.
   CommandKeyHook() = ScreensetKeyHandler;
@@ -142,6 +163,7 @@ void AppStart() {
   RebuildMenuKeyMarks();
   // The field fonts are measured on the frame's context and live until shut-down.
   CreateFieldFonts();
+  StartAudio();
   // The splash runs its animation to the end before the engine starts.
   OpenSplashWindow();
   while (!(SplashStep() & 1) && !SplashState().endFlag) {
@@ -152,6 +174,7 @@ void AppStart() {
   InitCursor();
   CloseSplash();
   MainMessageLoop();
+  ShutdownAudio();
   WritePrefsFile();
   DisposeFieldFonts();
   InitCursor();

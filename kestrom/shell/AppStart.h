@@ -20,6 +20,10 @@ void InstallUpdateDispatch();
 // The step of the 10 ms user-interface timer: the update dispatch, then the
 // idle tasks.
 void UserInterfaceStep();
+// The built-in ASIO drivers and the installed ORVU driver in the registry.
+void RegisterAudioDrivers();
+// Connects the engine's table and launches the chosen driver.
+void StartAudio();
 // How long the user interface may sleep after its step (the application's
 // sleep hook): 0 while something goes on, else until the blink is due.
 int32_t UserInterfaceSleep();

@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "host/user/Paint.h"
+#include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/DriverLists.h"
+#include "kestrom/audio/DriverSettings.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Preferences.h"
@@ -99,6 +102,44 @@ void DisplayDefaults() {
   b[PrefsField::Options336] |= 0x01;
 }
 
+// Byte 3 of a driver settings block: even, 2..24.
+void NormaliseTrackCount(uint8_t* block) {
+  int t = block[3];
+  t += t & 1;
+  block[3] = static_cast<uint8_t>(t <= 1 ? 2 : t > 24 ? 24 : t);
+}
+
+void AudioPrefsDefaults() {
+  uint8_t* b = PrefsBlock();
+  if (b[8784] == 0) b[8784] = 0x84;
+  b[8820] |= 0x01;
+  if (b[PrefsField::Byte342] & 0x40 &&
+      AlertBox(1, "[1][Warning!|Calibration is disabled by|manual tempo correction.][Ok|Enable]") == 2) {
+    b[PrefsField::Byte342] &= static_cast<uint8_t>(~0x40);
+  }
+  b[384] |= 0x20;
+  if (b[PrefsField::Version] < 7) b[8785] = 1;
+  auto fresh = [](uint8_t* block) {
+    block[0] = 0x50;
+    block[1] = 0;
+    block[2] = 50;
+    block[3] = 24;
+  };
+  if (!(b[8756] & 0x10)) {
+    fresh(b + kPrefsAsioBlock);
+    SetChosenDriverName(kKindAsio, "");
+  }
+  NormaliseTrackCount(b + kPrefsAsioBlock);
+  LoadAsioDriverList();
+  if (!(b[8756] & 0x40)) {
+    fresh(b + kPrefsPcAvBlock);
+    for (int i = 4; i < 8; ++i) b[kPrefsPcAvBlock + i] = 0;
+  }
+  NormaliseTrackCount(b + kPrefsPcAvBlock);
+  LoadOrvuDriverList(1);
+  b[8756] |= 0x51;
+}
+
 void PrefsDefaults() {
   uint8_t* b = PrefsBlock();
   uint8_t& version = b[PrefsField::Version];
@@ -143,6 +184,7 @@ void PrefsDefaults() {
     version = 15;
     std::memmove(b + PrefsField::Keys, b + PrefsField::OldKeys, kPrefsOldKeysSize);
   }
+  AudioPrefsDefaults();
 }
 
 void ForeColorPalette(int32_t word) {

@@ -36,6 +36,10 @@ constexpr int kColorEntries = 128;
 
 // Completes and upgrades the preferences block.
 void PrefsDefaults();
+// The audio part: driver settings blocks, driver lists, record options.
+void AudioPrefsDefaults();
+// Byte 3 of a driver settings block made even and 2..24.
+void NormaliseTrackCount(uint8_t* block);
 // The values of a new block: version 1, the display fields 326, 328, 332
 // and 338 set to 1 and bit 0 of byte 336.
 void DisplayDefaults();

@@ -9,10 +9,18 @@
 
 #include "host/user/ColorDialogs.h"
 #include "host/gdi/Regions.h"
+#include "host/user/Input.h"
 #include "host/user/Menus.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
+#include "kestrom/audio/AsioDriver.h"
+#include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/DriverLists.h"
+#include "kestrom/audio/DriverSettings.h"
+#include "kestrom/audio/OrvuDriver.h"
 #include "kestrom/engine/ClickObject.h"
+#include "kestrom/engine/Transport.h"
+#include "kestrom/shell/AlertFormat.h"
 #include "kestrom/engine/EngineOutput.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/EnginePorts.h"
@@ -43,6 +51,7 @@
 namespace {
 
 uint8_t gPrefsPage = 0;
+constexpr int kAudioDriverPage = 5;
 int32_t gColorWord = 0;
 bool gMidiRestartPending = false;
 // The program's languages, numbered from 1.
@@ -54,7 +63,7 @@ const std::vector<std::string> kSongTabs = {"Recording Options", "MIDI Options",
 constexpr int kPrefsTabCells = 7;
 constexpr int kSongTabCells = 17;
 constexpr int kTabY = 4;
-constexpr int kPrefsTabsWidth = 413, kSongTabsWidth = 518;
+constexpr int kPrefsTabsWidth = 553, kSongTabsWidth = 518;
 
 WindowRec* OpenSettingsWindow(int classNumber, const char* title, int x, int y, int w, int h, WindowSlot draw,
                               WindowSlot mouse, uint32_t extraFlags = 0) {
@@ -160,6 +169,217 @@ ParamDesc PageNumberField(int pages) {
   return d;
 }
 
+// ---- The "Audio Driver" page ---------------------------------------------------------
+
+// Two columns: the PC AV device (ORVU drivers) and the ASIO device.
+enum DriverRowType { kRowSection, kRowDriver, kRowControlPanel, kRowSmoothing, kRowTracks, kRowFlag, kRowClock,
+                     kRowDelayIn, kRowDelayOut, kRowStreamsIn, kRowStreamsOut };
+struct DriverRow {
+  DriverRowType type;
+  const char* label;
+  uint8_t mask;
+};
+const DriverRow kPcAvRows[] = {
+    {kRowSection, "PC AV", 0x02},        {kRowDriver, "Driver", 0},
+    {kRowControlPanel, "Control Panel", 0}, {kRowSmoothing, "Volume Smoothing [ms]", 0},
+    {kRowTracks, "Max. Number of Audiotracks", 0}, {kRowFlag, "Software Monitoring", kSoftwareMonitoring},
+    {kRowFlag, "Larger Process Buffer", kLargeBlocks}, {kRowFlag, "Larger Disk Buffer", kLargeDiskBlocks},
+};
+const DriverRow kAsioRows[] = {
+    {kRowSection, "ASIO", 0x02},          {kRowDriver, "Driver", 0},
+    {kRowControlPanel, "Control Panel", 0}, {kRowClock, "Clock Source", 0},
+    {kRowSmoothing, "Volume Smoothing [ms]", 0}, {kRowTracks, "Max. Number of Audiotracks", 0},
+    {kRowDelayIn, "ASIO Buffer Delay:  In", 0}, {kRowDelayOut, "Out", 0},
+    {kRowStreamsIn, "Max. I/O Streams:  In", 0}, {kRowStreamsOut, "Out", 0},
+    {kRowFlag, "Software Monitoring", kSoftwareMonitoring}, {kRowFlag, "Larger Process Buffer", kLargeBlocks},
+    {kRowFlag, "Larger Disk Buffer", kLargeDiskBlocks},
+};
+constexpr int kDriverColumnX[2] = {14, 284};
+constexpr int kDriverColumnKind[2] = {kKindPcAv, kKindAsio};
+DrawnRows gDriverRows[2];
+char gDriverTexts[2][16][64];
+
+// The launch word's byte that holds a kind's section bit (0x02 of its last
+// byte for kind 1, of its third byte for kind 9).
+uint8_t* SectionByte(int kind) { return PrefsBlock() + kPrefsLaunchDrivers + (kind == kKindAsio ? 2 : 3); }
+
+const char* DelayInText(int v) {
+  static const char* const k[] = {"-4", "-3", "-2", "-1", "0", "+1"};
+  return v >= -4 && v <= 1 ? k[v + 4] : "0";
+}
+const char* DelayOutText(int v) {
+  static const char* const k[] = {"-1", "0", "+1"};
+  return v >= -1 && v <= 1 ? k[v + 1] : "0";
+}
+std::string StreamsText(int v) { return v <= 0 ? "Max" : std::to_string(2 * v); }
+
+std::string DriverRowText(int kind, const DriverRow& r) {
+  uint8_t* b = DriverSettingsBytes(kind);
+  switch (r.type) {
+    case kRowDriver: {
+      const char* name = ChosenDriverName(kind);
+      return *name ? name : "No Driver";
+    }
+    case kRowControlPanel: return "Open...";
+    case kRowSmoothing: return std::to_string(b[2]);
+    case kRowTracks: return std::to_string(b[3]);
+    case kRowClock: return ClockSourceItemName(b[1]);
+    case kRowDelayIn: return DelayInText(static_cast<int8_t>(b[8]));
+    case kRowDelayOut: return DelayOutText(static_cast<int8_t>(b[9]));
+    case kRowStreamsIn: return StreamsText(b[6]);
+    case kRowStreamsOut: return StreamsText(b[7]);
+    default: return "";
+  }
+}
+
+void DrawFieldText(int x, int y, int, int h, void* data) {
+  DrawString(x + 3, y + (h - Port().cellHeight) / 2, static_cast<const char*>(data));
+}
+
+void LayoutDriverColumn(int column) {
+  const int kind = kDriverColumnKind[column];
+  const DriverRow* rows = column == 0 ? kPcAvRows : kAsioRows;
+  const size_t count = column == 0 ? std::size(kPcAvRows) : std::size(kAsioRows);
+  BeginPage(kDriverColumnX[column], 34, 266, 340, 0, 0, 184, 2, false);
+  DrawnRows& drawn = gDriverRows[column];
+  drawn.tops.clear();
+  for (size_t i = 0; i < count; ++i) {
+    const DriverRow& r = rows[i];
+    drawn.tops.push_back(PageRowTop());
+    if (r.type == kRowSection) {
+      PageRowBit(r.label, r.mask, SectionByte(kind));
+    } else if (r.type == kRowFlag) {
+      PageRowBit(r.label, r.mask, DriverSettingsBytes(kind));
+    } else {
+      char* text = gDriverTexts[column][i];
+      std::snprintf(text, sizeof gDriverTexts[column][i], "%s", DriverRowText(kind, r).c_str());
+      PageRow(r.label, 82, DrawFieldText, text);
+    }
+  }
+  drawn.tops.push_back(PageRowTop());
+  drawn.spacing = std::max(Page().spacing, 1);
+}
+
+void RebootAlert(int kind) {
+  AlertFormat(1, "[1][Please reboot ^P|to launch &.][Ok]", {DeviceKindLabel(kind)});
+}
+
+// A popup of `items` under the mouse; the index chosen, or -1.
+int ChoosePopup(const std::vector<std::string>& items, int current) {
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return -1;
+  for (size_t i = 0; i < items.size(); ++i)
+    AppendMenu(menu, MF_STRING | (static_cast<int>(i) == current ? MF_CHECKED : 0), 100 + static_cast<UINT>(i),
+               items[i].c_str());
+  POINT at;
+  GetCursorPos(&at);
+  const int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, FrameWindow(), nullptr));
+  DestroyMenu(menu);
+  return chosen >= 100 && chosen < 100 + static_cast<int>(items.size()) ? chosen - 100 : -1;
+}
+
+// A section box changed: the kind becomes the only one launched (after a
+// restart), or its device closes at once.
+void DriverSectionToggled(int kind) {
+  if (*SectionByte(kind) & 0x02) {
+    SetPrefsDriverWord(kPrefsLaunchDrivers, 1u << kind);
+    RebootAlert(kind);
+  } else {
+    CloseAudioDevice(kind);
+  }
+}
+
+void ControlPanelClicked(int kind) {
+  AudioEngine* driver = GetAudioDeviceDriver(kind);
+  if (!driver) {
+    CheckDeviceOpen(kind);
+    return;
+  }
+  TransportStop(1);
+  UpdateDeviceMonitoring(kind, 0);
+  const int32_t changed = driver->ShowDriverSetup();
+  UpdateDeviceMonitoring(-1, 0);
+  if (changed) RebootAlert(kind);
+}
+
+void ClickDriverRow(int column, int at) {
+  const int kind = kDriverColumnKind[column];
+  const DriverRow* rows = column == 0 ? kPcAvRows : kAsioRows;
+  const int count = static_cast<int>(column == 0 ? std::size(kPcAvRows) : std::size(kAsioRows));
+  if (at < 0 || at >= count) return;
+  const DriverRow& r = rows[at];
+  uint8_t* b = DriverSettingsBytes(kind);
+  const bool hasDriver = GetAudioDeviceDriver(kind) != nullptr;
+  std::vector<std::string> items;
+  switch (r.type) {
+    case kRowSection:
+      *SectionByte(kind) ^= r.mask;
+      DriverSectionToggled(kind);
+      break;
+    case kRowFlag:
+      b[0] ^= r.mask;
+      if (r.mask != kSoftwareMonitoring && hasDriver) RebootAlert(kind);
+      break;
+    case kRowDriver: {
+      const int n = kind == kKindAsio ? AsioDriverCount() : OrvuDriverCount();
+      for (int i = 0; i < n; ++i) items.push_back(kind == kKindAsio ? AsioDriverItemName(i) : OrvuDriverItemName(i));
+      if (items.empty()) items.push_back("No Driver");
+      const int current = kind == kKindAsio ? FindAsioDriver(ChosenDriverName(kind)) : FindOrvuDriver(ChosenDriverName(kind));
+      const int chosen = ChoosePopup(items, current);
+      if (chosen < 0 || chosen >= n) break;
+      if (kind == kKindAsio) {
+        SelectAsioDriverItem(chosen);
+        b[8] = b[9] = 0;
+      } else {
+        SelectOrvuDriverItem(chosen);
+      }
+      if (hasDriver || (*SectionByte(kind) & 0x02)) RebootAlert(kind);
+      break;
+    }
+    case kRowControlPanel: ControlPanelClicked(kind); break;
+    case kRowSmoothing: {
+      for (int v = 0; v <= 250; v += v < 100 ? 10 : 50) items.push_back(std::to_string(v));
+      const int chosen = ChoosePopup(items, -1);
+      if (chosen >= 0) b[2] = static_cast<uint8_t>(std::stoi(items[static_cast<size_t>(chosen)]));
+      break;
+    }
+    case kRowTracks: {
+      for (int v = 2; v <= 24; v += 2) items.push_back(std::to_string(v));
+      const int chosen = ChoosePopup(items, b[3] / 2 - 1);
+      if (chosen >= 0) b[3] = static_cast<uint8_t>(2 * (chosen + 1));
+      break;
+    }
+    case kRowClock: {
+      for (int i = 0; i < 32 && std::strcmp(ClockSourceItemName(i), "-----") != 0; ++i)
+        items.push_back(ClockSourceItemName(i));
+      if (items.empty()) break;
+      const int chosen = ChoosePopup(items, b[1]);
+      if (chosen >= 0) b[1] = static_cast<uint8_t>(chosen);
+      break;
+    }
+    case kRowDelayIn:
+    case kRowDelayOut: {
+      const int low = r.type == kRowDelayIn ? -4 : -1;
+      for (int v = low; v <= 1; ++v) items.push_back(r.type == kRowDelayIn ? DelayInText(v) : DelayOutText(v));
+      const int chosen = ChoosePopup(items, static_cast<int8_t>(b[r.type == kRowDelayIn ? 8 : 9]) - low);
+      if (chosen < 0) break;
+      b[r.type == kRowDelayIn ? 8 : 9] = static_cast<uint8_t>(chosen + low);
+      if (r.type == kRowDelayOut && (StreamingDeviceMask() & (1u << kind)))
+        RestoreAudioStreaming(SuspendAudioStreaming());
+      break;
+    }
+    case kRowStreamsIn:
+    case kRowStreamsOut: {
+      for (int v = 0; v <= 24; ++v) items.push_back(StreamsText(v));
+      const int chosen = ChoosePopup(items, b[r.type == kRowStreamsIn ? 6 : 7]);
+      if (chosen < 0) break;
+      b[r.type == kRowStreamsIn ? 6 : 7] = static_cast<uint8_t>(chosen);
+      if (hasDriver) RebootAlert(kind);
+      break;
+    }
+  }
+}
+
 int32_t DrawPreferences(intptr_t, intptr_t, intptr_t) {
   // Drawn off-screen, so that the page comes whole and without flicker.
   const bool offscreen = BeginOffscreen();
@@ -169,6 +389,12 @@ int32_t DrawPreferences(intptr_t, intptr_t, intptr_t) {
   TextFont(1);
   BeginTabPage(6, kTabY, kPrefsTabsWidth, 384, kPrefsTabs, kPrefsTabCells, gPrefsPage);
   const std::vector<BitRow> rows = PageRows(gPrefsPage);
+  if (gPrefsPage == kAudioDriverPage) {
+    LayoutDriverColumn(0);
+    LayoutDriverColumn(1);
+    if (offscreen) EndOffscreen();
+    return 0;
+  }
   BeginPage(20, 34, 390, 340, 0, 0, 220, 2, false);
   DrawBitRows(rows, PrefsBlock(), gPrefsRows);
   if (gPrefsPage == 1) PageRowRaised(DrawLanguage, nullptr, 120);
@@ -186,6 +412,12 @@ int32_t ClickPreferences(intptr_t x, intptr_t y, intptr_t) {
     const TabField tabs{&pages, &gPrefsPage, 6, kTabY, kPrefsTabsWidth, &kPrefsTabs, kPrefsTabCells, 0,
                         static_cast<int>(kPrefsTabs.size()) - 1};
     if (TabClick(tabs, static_cast<int>(x)) >= 0 && gPrefsPage != before) Redraw(w);
+    return 0;
+  }
+  if (gPrefsPage == kAudioDriverPage) {
+    const int column = x >= kDriverColumnX[1] ? 1 : 0;
+    ClickDriverRow(column, RowAt(gDriverRows[column], y));
+    Redraw(w);
     return 0;
   }
   const std::vector<BitRow> rows = PageRows(gPrefsPage);
@@ -679,7 +911,7 @@ WindowRec* OpenKeyCommandsWindow() {
 
 WindowRec* OpenPreferences(int page) {
   gPrefsPage = page >= 0 && page < static_cast<int>(kPrefsTabs.size()) ? page : 0;
-  return OpenSettingsWindow(kPreferencesClass, "Preferences", 30, 30, 425, 394, DrawPreferences, ClickPreferences);
+  return OpenSettingsWindow(kPreferencesClass, "Preferences", 30, 30, 565, 394, DrawPreferences, ClickPreferences);
 }
 
 int OpenSongSettings(int page) {
