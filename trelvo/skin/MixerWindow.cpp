@@ -878,25 +878,35 @@ void ArrangeMixerColumns(ProjektInfo* project, int dx, int dy) {
   s->scrollBar->scrollValue = w->scrollRange ? static_cast<double>(w->scrollPos) / w->scrollRange : 0;
 }
 
+namespace {
+
+// Moves and shows or hides a section in the head, master and tail and in
+// the strips in view; strips out of view move but stay hidden.
+void MoveSectionEverywhere(MixerSurface* s, int dy, int visible, int section) {
+  for (SctrlControl* part : {s->head, s->master, s->tail}) SctrlMoveSection(part, 0, dy, visible, section);
+  for (SctrlControl* g = s->tracks->firstChild; g; g = g->next) {
+    if (!SctrlIsGroup(g->kind)) continue;
+    SctrlMoveSection(g, 0, dy, (g->state & SCT_VISIBLE) ? visible : -1, section);
+    if (!(g->state & SCT_VISIBLE)) SctrlMoveSection(g, 0, 0, 0, 0);
+  }
+}
+
+}  // namespace
+
 void UpdateMixerSections(ProjektInfo* project) {
   MixerSurface* s = Surface(project);
   if (!s) return;
   SctrlControl* w = s->window;
   const DWORD f = w->editFlags;
   SctrlMoveSection(s->head, 0, 0, w->columnsVisible ? 1 : 0, 0);
-  auto show = [&](int section, bool visible) {
-    for (SctrlControl* part : {s->head, s->tracks, s->master, s->tail}) SctrlMoveSection(part, 0, 0, visible, section);
-  };
   const bool aux = !(f & MIX_HIDE_AUX), fx = !(f & MIX_HIDE_FX);
-  show(1, aux);
-  show(2, fx);
-  show(6, !((f & MIX_HIDE_EQ) || (!fx && G().eqHeight == 0)));
-  show(10, aux || fx);
-  show(11, aux || fx);
-  show(12, fx);
-  show(13, aux && fx);
-  // Strips outside the view stay hidden whatever their sections say.
-  ArrangeMixerColumns(project, G().trackWidth, 0);
+  MoveSectionEverywhere(s, 0, aux, 1);
+  MoveSectionEverywhere(s, 0, fx, 2);
+  MoveSectionEverywhere(s, 0, !((f & MIX_HIDE_EQ) || (!fx && G().eqHeight == 0)), 6);
+  MoveSectionEverywhere(s, 0, aux || fx, 10);
+  MoveSectionEverywhere(s, 0, aux || fx, 11);
+  MoveSectionEverywhere(s, 0, fx, 12);
+  MoveSectionEverywhere(s, 0, aux && fx, 13);
 }
 
 void ArrangeMixerColumnsAndSections(ProjektInfo* project, int dx, int dy) {
@@ -973,9 +983,7 @@ void ToggleMixerSection(ProjektInfo* project, int section, int hide) {
   if (section != 1 && section != 2 && section != 6) return;
   if (hide) a = -a;
   const int visible = hide ? 0 : 1;
-  auto move = [&](int sec, int vis) {
-    for (SctrlControl* part : {s->head, s->tracks, s->master, s->tail}) SctrlMoveSection(part, 0, a, vis, sec);
-  };
+  auto move = [&](int sec, int vis) { MoveSectionEverywhere(s, a, vis, sec); };
   if (section == 1) {
     move(1, visible);
     move(2, -1);
@@ -990,7 +998,7 @@ void ToggleMixerSection(ProjektInfo* project, int section, int hide) {
   move(5, -1);
   move(3, 1);
   GrowMixerHeight(project, a);
-  ArrangeMixerColumns(project, G().trackWidth, 0);
+  ArrangeMixerColumnsAndSections(project, G().trackWidth, 0);
 }
 
 void OnMixerResize(ProjektInfo* project, int width, int height) {
@@ -1107,10 +1115,14 @@ void UpdateStripVolume(ProjektInfo* project, SampleInfo* track, int flags) {
   if (f->state != before) SctrlRedraw(f);
 }
 
+double PanWordToKnob(LONG word) { return word == 0 ? 0.5 : (word + 32768) / 65535.0; }
+
 void UpdateStripPan(ProjektInfo* project, SampleInfo* track, int flags) {
   const int n = project ? TrackNumber(project, track) : -1;
   SctrlControl* k = n >= 0 ? SctrlFind(GetStripGroup(project, n), 201, n, -1) : nullptr;
-  if (k) SctrlSetValue(k, (track->si_Pan + 32768) / 65535.0, flags & (2 | 16 | 32));
+  // The centre word shows the centre (the plain law puts it 1/131070 to
+  // the left, which the pan text shows as "l:-0").
+  if (k) SctrlSetValue(k, PanWordToKnob(track->si_Pan), flags & (2 | 16 | 32));
 }
 
 void UpdateMixerWindowStrip(ProjektInfo* project, SampleInfo* track) {
@@ -1247,7 +1259,9 @@ void FeedMixerMeter(ProjektInfo* project, LONG n, LONG left, LONG right) {
     if (t->si_Channels != 2) l = r = (t->si_Flags & SI_RIGHT) ? right : left;
     FeedMeterState(GetTrackMeter(project, t, 0), l, now);
     FeedMeterState(GetTrackMeter(project, t, 1), r, now);
-  } else if (n == -(project->pi_Master.mc_Device) - 1 && s->masterShown) {
+  } else if (s->masterShown) {
+    // The engine gives the master of the playing unit as -1 whatever its
+    // device.
     FeedMeterState(GetMasterMeter(project, 0), left, now);
     FeedMeterState(GetMasterMeter(project, 1), right, now);
   }

@@ -81,6 +81,8 @@ void SetTrackVolume(ProjektInfo* project, SampleInfo* track, int n, LONG word);
 void SetTrackPan(ProjektInfo* project, SampleInfo* track, int n, LONG word);
 void UpdateStripVolume(ProjektInfo* project, SampleInfo* track, int flags);
 void UpdateStripPan(ProjektInfo* project, SampleInfo* track, int flags);
+// The pan knob's value for a pan word (0 is the centre, 0.5).
+double PanWordToKnob(LONG word);
 void SetTrackMixFlag(ProjektInfo* project, SampleInfo* track, int n, int on, DWORD flag, int exclusive);
 void LinkStripControls(ProjektInfo* project, int a, int b, int base);
 void UnlinkStripControls(ProjektInfo* project, int a, int b);

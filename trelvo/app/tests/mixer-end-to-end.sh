@@ -11,7 +11,7 @@
 set -u
 program="$1"
 wm="${2:-bare}"
-built="$(dirname "$1")"
+built="$(cd "$(dirname "$1")" && pwd)"
 source "$(dirname "$0")/xvfb-display.sh"
 # The generated default skin, beside the program as it runs here.
 ln -s "$built/bitmaps" "$(dirname "$program")/bitmaps" || exit 1

@@ -99,9 +99,9 @@ TEST(MixerEndToEnd, TheMixerChangesWhatPlaysAndWhatIsSaved) {
   ASSERT_TRUE(GetStripGroup(vip, 0) && GetStripGroup(vip, 1));
   EXPECT_TRUE(GetStripGroup(vip, 0)->state & SCT_VISIBLE);
   EXPECT_TRUE(GetStripGroup(vip, 1)->state & SCT_VISIBLE);
-  SctrlControl* master = SctrlFind(root, 702, -1, -1);
-  ASSERT_NE(master, nullptr);
-  EXPECT_TRUE(master->state & SCT_VISIBLE);
+  SctrlControl* masterPart = SctrlFind(root, 702, -1, -1);
+  ASSERT_NE(masterPart, nullptr);
+  EXPECT_TRUE(masterPart->state & SCT_VISIBLE);
   Settle();
   Shot("mixer-open.png");
 
@@ -129,11 +129,12 @@ TEST(MixerEndToEnd, TheMixerChangesWhatPlaysAndWhatIsSaved) {
   const std::string out = gWork + "/out.wav";
   std::remove(out.c_str());
   ASSERT_TRUE(Xdo("key --window " + window + " space"));
-  double first = 0, second = 0;
+  double first = 0, second = 0, master = 0;
   bool shot = false;
   ASSERT_TRUE(PumpUntil([&] {
     first = std::max(first, StripControl(vip, 0, 220, 0)->level);
     second = std::max({second, StripControl(vip, 1, 220, 0)->level, StripControl(vip, 1, 220, 1)->level});
+    master = std::max(master, SctrlFind(root, 221, -1, 0)->level);
     if (!shot && first > 0.3) {
       Shot("mixer-playing.png");
       shot = true;
@@ -142,6 +143,7 @@ TEST(MixerEndToEnd, TheMixerChangesWhatPlaysAndWhatIsSaved) {
   }, 60)) << "nothing played";
   EXPECT_GT(first, 0.3) << "track 1's meter did not move";
   EXPECT_EQ(second, 0) << "track 2's meters lit";
+  EXPECT_GT(master, 0.3) << "the master's meter did not move";
 
   // Track 1's pan knob turned to a quarter: pressed, then the pointer goes
   // round the knob to 75 degrees left of the top.
@@ -163,6 +165,7 @@ TEST(MixerEndToEnd, TheMixerChangesWhatPlaysAndWhatIsSaved) {
   ASSERT_TRUE(Xdo("mouseup 1"));
   Settle();
   EXPECT_STREQ(pan->valueText, "r:-6");
+  EXPECT_STREQ(StripControl(vip, 1, 201, -1)->valueText, "0");  // the other pan stays centred
   // The tip shows the pan's decibels as the law gives them.
   char tip[64];
   std::snprintf(tip, sizeof tip, "Track 1 Pan: %.3f dB", MixerToDisplay(201, pan->value, 0));
