@@ -1282,14 +1282,18 @@ bool UpdateMeterControl(MeterState* m, SctrlControl* c) {
   return changed;
 }
 
-void DrawChangedMeter(SctrlControl* c, HDC dc) {
-  if (!(c->state & SCT_VISIBLE)) return;
+}  // namespace
+
+int StepMixerMeter(MeterState* m, SctrlControl* c, HDC dc, DWORD now) {
+  FallMeterState(m, now);
+  if (!UpdateMeterControl(m, c)) return 0;
+  if (!(c->state & SCT_VISIBLE)) return 1;
+  // Only the rows between the old and the new level are drawn.
   if (dc) DrawMeterBitmaps(c, dc, 1);
   else SctrlRedraw(c);
   c->drawnLevel = static_cast<int>(c->level * c->height);
+  return 1;
 }
-
-}  // namespace
 
 void DrawMixerMeters(ProjektInfo* project, HDC dc, int withoutMaster, int withoutDrawing) {
   MixerSurface* s = Surface(project);
@@ -1301,20 +1305,19 @@ void DrawMixerMeters(ProjektInfo* project, HDC dc, int withoutMaster, int withou
     if (!g || !(g->state & SCT_VISIBLE)) continue;
     for (int side = 0; side < 2; ++side) {
       MeterState* m = GetTrackMeter(project, t, side);
-      FallMeterState(m, now);
-      if (withoutDrawing) continue;
-      SctrlControl* c = SctrlFind(g, 220, n, side);
-      if (UpdateMeterControl(m, c)) DrawChangedMeter(c, dc);
+      if (withoutDrawing) FallMeterState(m, now);
+      else StepMixerMeter(m, SctrlFind(g, 220, n, side), dc, now);
     }
   }
   if (!withoutMaster && s->masterShown) {
     char text[16];
     for (int side = 0; side < 2; ++side) {
       MeterState* m = GetMasterMeter(project, side);
-      FallMeterState(m, now);
-      if (withoutDrawing) continue;
-      SctrlControl* c = SctrlFind(s->master, 221, -1, side);
-      if (UpdateMeterControl(m, c)) DrawChangedMeter(c, dc);
+      if (withoutDrawing) {
+        FallMeterState(m, now);
+        continue;
+      }
+      StepMixerMeter(m, SctrlFind(s->master, 221, -1, side), dc, now);
       if (SctrlControl* peak = SctrlFind(s->master, 223, -1, side)) {
         const double db = m->peakThreshold > 0 ? 20 * std::log10(m->peakThreshold / 32767.0) : -90.0;
         std::snprintf(text, sizeof text, "%.1f", db);

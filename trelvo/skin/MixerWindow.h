@@ -94,6 +94,10 @@ MeterState* GetMasterMeter(ProjektInfo* project, int n);
 void FeedMixerMeter(ProjektInfo* project, LONG n, LONG left, LONG right);
 void DrawMixerMeters(ProjektInfo* project, HDC dc, int withoutMaster, int withoutDrawing);
 void ResetMixerMeters(ProjektInfo* project, int full);
+// One meter of the pass: its level falls, its control follows and, when
+// that changed, the changed rows are drawn into dc (or the control is
+// repainted through its window without one). 1 when it changed.
+int StepMixerMeter(MeterState* m, SctrlControl* c, HDC dc, DWORD now);
 
 // The tip of the window's hover control; 1 when a text was built.
 int ShowMixerControlTip(HWND target, int tipFlag);
