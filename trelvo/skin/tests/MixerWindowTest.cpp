@@ -135,10 +135,14 @@ TEST_F(MixerWindowTest, StripControlsStoreTheTracksWords) {
   EXPECT_EQ(t->si_Volume, 32767);
   SctrlSetValue(fader, 0, SCTRL_NOTIFY);
   EXPECT_EQ(t->si_Volume, -32748);
-  SetTrackVolume(v, t, 0, 32600);
-  EXPECT_EQ(t->si_Volume, 32767);
-  SetTrackVolume(v, t, 0, 33000);
-  EXPECT_EQ(t->si_Volume, 33000);
+  // Words just around 0 dB are caught at 0 dB, the bounds themselves not.
+  const struct {
+    LONG given, stored;
+  } words[] = {{32600, 32767}, {33000, 33000}, {32500, 32500}, {32501, 32767}, {32999, 32767}, {-5, -5}};
+  for (const auto& w : words) {
+    SetTrackVolume(v, t, 0, w.given);
+    EXPECT_EQ(t->si_Volume, w.stored) << w.given;
+  }
   SctrlControl* pan = Control(v, 0, 201);
   const struct {
     double x;
