@@ -64,6 +64,9 @@ bool gSkinReady = false;
 int gBuilding = 0;
 RECT gLastClosed{60, 60, 0, 0};
 CToolTip* gTip = nullptr;
+// The tip's owner: the open mixer window (a plain record that only lends
+// the tip the window's handle; never destroyed).
+CWnd* gTipOwnerWnd = nullptr;
 std::string gTipText;
 
 const MixerGeometry& G() { return g_MixerGeometry; }
@@ -560,6 +563,7 @@ LRESULT OnMixerDestroy(HWND hwnd, UINT, WPARAM, LPARAM) {
   }
   gEntry.hwnd = nullptr;
   if (gTip) gTip->HideTip();
+  if (gTipOwnerWnd) gTipOwnerWnd->m_hWnd = nullptr;
   return 0;
 }
 
@@ -1386,9 +1390,11 @@ int ShowMixerControlTip(HWND target, int tipFlag) {
   if (text.empty()) return 0;
   gTipText = text;
   if (tipFlag) {
+    if (!gTipOwnerWnd) gTipOwnerWnd = new CWnd;
+    gTipOwnerWnd->m_hWnd = s->window->hwnd;
     if (!gTip) {
       gTip = new CToolTip;
-      if (!gTip->Create(nullptr, &gTipOwner)) {
+      if (!gTip->Create(gTipOwnerWnd, &gTipOwner)) {
         delete gTip;
         gTip = nullptr;
         return 1;
