@@ -108,6 +108,7 @@
 #include "trelvo/store/VPointer.h"
 #include "trelvo/store/VipLinks.h"
 #include "trelvo/store/FileNames.h"
+#include "trelvo/skin/MixerWindow.h"
 
 LONG g_PopupListMode = 0;
 LONG g_QuickNormalizeLevel = 100;
@@ -1704,6 +1705,11 @@ void OpTrackInfo(ProjektInfo* p, UINT, LONG) {
   if (IsPlainVip(p)) ShowTrackInfo(p, GetCurrentTrack(p));
 }
 
+void OpMixer(ProjektInfo* p, UINT, LONG) {
+  if (IsMixerWindowOpen()) ToggleMixerWindow(GetMixerVip());
+  else ToggleMixerWindow(p);
+}
+
 void OpKeyMove(ProjektInfo* p, UINT id, LONG) {
   if (IsPlainVip(p)) RunKeyMoveCommand(p, id);
 }
@@ -1711,6 +1717,11 @@ void OpKeyMove(ProjektInfo* p, UINT id, LONG) {
 // --- rules ---------------------------------------------------------------------
 
 void Disabled(ProjektInfo*, CCmdUI* ui, LONG) { ui->Enable(FALSE); }
+// The mixer: for a VIP, or to close the open one; checked while open.
+void RuleMixer(ProjektInfo* p, CCmdUI* ui, LONG) {
+  ui->Enable((p && p->pi_Type == PROJECT_VIP) || IsMixerWindowOpen());
+  ui->SetCheck(IsMixerWindowOpen());
+}
 void RuleVip(ProjektInfo* p, CCmdUI* ui, LONG plainOnly) { EnableForVip(p, ui, static_cast<int>(plainOnly)); }
 // Any VIP, whatever the row's argument.
 void RuleAnyVip(ProjektInfo* p, CCmdUI* ui, LONG) { EnableForVip(p, ui, 0); }
@@ -2042,6 +2053,7 @@ const ProjectCommandRow kRows[] = {
     ROW(32831, 32831, nullptr, N, OpSelectF1, 0),
     ROW(33040, 33040, RuleEnabled, A, OpAllWaveWindows, 0),
     ROW(33237, 33237, RuleEnabled, A, OpAllWaveWindows, 0),
+    ROW(33271, 33271, RuleMixer, A, OpMixer, 0),
     // Range, cursor and markers.
     ROW(32781, 32781, RuleRangeAll, A, OpMoveRight, 7),
     ROW(32782, 32782, RuleAtStart, A, OpMoveLeft, 6),

@@ -223,8 +223,11 @@ void SelectMixProject(ProjektInfo* project) {
   FreeMasterWorkBuffers();
 }
 
+void (*g_FreeMixerSurface)(ProjektInfo* project) = nullptr;
+
 void FreeProjectMixerState(ProjektInfo* project) {
   if (!project) return;
+  if (g_FreeMixerSurface) g_FreeMixerSurface(project);
   EnsureDefaults();
   ForEachTrack(project, [](SampleInfo* t, LONG) { FreeTrackEffectState(t); });
   MixerChannel* master = &project->pi_Master;

@@ -72,6 +72,8 @@ void SelectMixProject(ProjektInfo* project);
 // When a project is deleted: frees its tracks' and master's effect state;
 // the stand-in takes over when its master was the remembered one.
 void FreeProjectMixerState(ProjektInfo* project);
+// Set by the mixer window: frees a deleted project's mixer window record.
+extern void (*g_FreeMixerSurface)(ProjektInfo* project);
 // Before playback starts and after a project file is read: echo rebuilt,
 // dynamics run-time state and filter histories reset, multiband and limiter
 // prepared; unless keepStarted also the per-object resampler states and the

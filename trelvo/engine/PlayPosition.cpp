@@ -96,6 +96,8 @@ bool OutsideSection(ProjektInfo* p, LONG sample) {
 
 void FeedMeter(LONG target, LONG left, LONG right, LONGLONG, void* user) {
   if (target >= 0) FeedTrackMeter(static_cast<ProjektInfo*>(user), target, left, right, timeGetTime());
+  // The master's peaks (no track) go to the mixer's master meters.
+  else if (g_MixerMeterHooks.feed) g_MixerMeterHooks.feed(static_cast<ProjektInfo*>(user), target, left, right);
 }
 
 }  // namespace

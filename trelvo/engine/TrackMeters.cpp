@@ -182,8 +182,11 @@ void ResetTrackMeter(TrackMeter* meter, ProjektInfo* project, int clearOverload)
   if (meter->tm_Flags & METER_SHOWN) DrawTrackMeter(meter, project);
 }
 
+MixerMeterHooks g_MixerMeterHooks;
+
 void ResetTrackMeters(ProjektInfo* project, int clearOverload, LONG, LONG flag) {
   if (!project) return;
+  if (g_MixerMeterHooks.reset) g_MixerMeterHooks.reset(project, clearOverload);
   for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
     TrackMeter* m = GetTrackMeters(t);
     ResetTrackMeter(&m[0], project, clearOverload);
@@ -199,6 +202,7 @@ void FeedTrackMeter(ProjektInfo* project, LONG trackIndex, LONG left, LONG right
   TrackMeter* m = GetTrackMeters(t);
   UpdateMeterLevel(&m[0], left, time);
   UpdateMeterLevel(&m[1], right, time);
+  if (g_MixerMeterHooks.feed) g_MixerMeterHooks.feed(project, trackIndex, left, right);
 }
 
 void FeedRecordingMeters(ProjektInfo* project) {
@@ -223,6 +227,7 @@ void FeedRecordingMeters(ProjektInfo* project) {
 
 void DecayTrackMeters(ProjektInfo* project, int withoutDrawing) {
   if (!project) return;
+  if (g_MixerMeterHooks.pass) g_MixerMeterHooks.pass(project);
   const DWORD now = GetTickCount();
   for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
     TrackMeter* m = GetTrackMeters(t);

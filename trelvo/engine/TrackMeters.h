@@ -50,6 +50,15 @@ void RaiseMeterLevel(TrackMeter* meter, LONG peak, DWORD time);
 void DrawTrackMeter(TrackMeter* meter, ProjektInfo* project);
 void ResetTrackMeter(TrackMeter* meter, ProjektInfo* project, int clearOverload);
 
+// Set by the mixer window: its meters take the same peaks, fall on the same
+// ticks and are cleared with these.
+struct MixerMeterHooks {
+  void (*feed)(ProjektInfo* project, LONG trackIndex, LONG left, LONG right) = nullptr;
+  void (*pass)(ProjektInfo* project) = nullptr;
+  void (*reset)(ProjektInfo* project, int full) = nullptr;
+};
+extern MixerMeterHooks g_MixerMeterHooks;
+
 void ResetTrackMeters(ProjektInfo* project, int clearOverload, LONG spare, LONG flag);
 void FeedTrackMeter(ProjektInfo* project, LONG trackIndex, LONG left, LONG right, DWORD time);
 void DecayTrackMeters(ProjektInfo* project, int withoutDrawing);

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "trelvo/skin/MixerWindow.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 
@@ -34,7 +35,10 @@ void SafeStrCopy(char* buffer, const char* text, size_t size) {
   buffer[i] = '\0';
 }
 
-void RemoveMixerStrips(ProjektInfo* project) { gStrips.erase(project); }
+void RemoveMixerStrips(ProjektInfo* project) {
+  gStrips.erase(project);
+  RemoveMixerWindowStrips(project);
+}
 
 void BuildMixerStrips(ProjektInfo* project) {
   if (!project) return;
@@ -45,6 +49,7 @@ void BuildMixerStrips(ProjektInfo* project) {
     Fill(s, t);
     strips.push_back(s);
   }
+  if (GetMixerSurface(project)) BuildMixerWindowStrips(project);
 }
 
 void UpdateMixer(ProjektInfo* project) {
@@ -61,6 +66,7 @@ void UpdateMixer(ProjektInfo* project) {
     return;
   }
   for (MixerStrip& s : it->second) Fill(s, s.ms_Track);
+  UpdateMixerWindow(project);
 }
 
 void UpdateStripLabel(ProjektInfo* project, SampleInfo* track) {
@@ -69,6 +75,7 @@ void UpdateStripLabel(ProjektInfo* project, SampleInfo* track) {
 
 void UpdateMixerStrip(ProjektInfo* project, SampleInfo* track) {
   if (MixerStrip* s = StripOf(project, track)) Fill(*s, track);
+  UpdateMixerWindowStrip(project, track);
 }
 
 LONG GetMixerStripCount(const ProjektInfo* project) {

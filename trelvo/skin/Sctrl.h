@@ -60,6 +60,9 @@ struct SctrlCtrlInfo {
   void (*init)(SctrlControl* c);
   int stringId;
   const char* description;
+  const char* caption = nullptr;  // a button's default caption
+  const char* unit = nullptr;     // shown after a value
+  int unitTextId = 0;             // string number used instead of `unit` when set
 };
 
 struct SctrlControl {

@@ -157,12 +157,118 @@ ELEMENTS = [
         ('bitmap0', ('vex_info.bmp', 15, 15, info)),
     ], ['transparency=255,0,255']),
 ]
+def tinted_knob(tint):
+    def look(x, y, w, h):
+        r, g, b = knob(x, y, w, h)
+        if (r, g, b) in ((120, 122, 130), (40, 40, 45)):
+            return (r, g, b)
+        return (clamp(r * tint[0]), clamp(g * tint[1]), clamp(b * tint[2]))
+    return look
+
+
+def panel(shade, edge=(30, 30, 30)):
+    def look(x, y, w, h):
+        if x == 0 or y == 0 or x == w - 1 or y == h - 1:
+            return edge
+        v = shade + 30 * (1 - y / max(1, h - 1))
+        return (clamp(v), clamp(v), clamp(v + 10))
+    return look
+
+
+def arrow(left, pressed):
+    def look(x, y, w, h):
+        if x == 0 or y == 0 or x == w - 1 or y == h - 1:
+            return (30, 30, 30)
+        cx = w - 1 - x if left else x
+        if abs(y - h // 2) <= (cx - 3) // 2 and 3 <= cx <= w - 4:
+            return (250, 250, 250) if pressed else (20, 20, 20)
+        return (110, 110, 120) if pressed else (170, 170, 180)
+    return look
+
+
+def check(on):
+    def look(x, y, w, h):
+        if x == 0 or y == 0 or x == w - 1 or y == h - 1:
+            return (30, 30, 30)
+        if on and abs(x - y) <= 1 and 2 <= x <= w - 3:
+            return (20, 20, 20)
+        return (235, 235, 235)
+    return look
+
+
+def marble_tile(x, y, w, h):
+    # Repeats without seams: the waves have whole periods across the tile.
+    v = 150 + 20 * math.sin(2 * math.pi * x / w + 2 * math.sin(2 * math.pi * y / h)) \
+        + 8 * math.sin(2 * math.pi * 3 * (x + y) / w)
+    return (clamp(v), clamp(v + 4), clamp(v + 12))
+
+
 # Pictures of the mixer's default skin drawn with the same looks.
 EXTRA = [
     ('vex_blue_on.bmp', 16, 16, lamp((60, 90, 250))),
     ('vex_faderhandlev.bmp', 15, 30, handle(230)),
     ('vex_faderbgz.bmp', 17, 73, fader_slot),
+    ('vex_marmor4.bmp', 95, 95, marble_tile),
+    ('vex_fin2b.bmp', 33, 33, tinted_knob((0.8, 1.0, 0.8))),
+    ('vex_fin3b.bmp', 33, 33, tinted_knob((1.0, 0.8, 0.8))),
+    ('vex_fin4b.bmp', 33, 33, tinted_knob((0.8, 0.8, 1.0))),
+    ('vex_fin5b.bmp', 33, 33, tinted_knob((1.0, 1.0, 0.7))),
+    ('vex_fin2s.bmp', 20, 20, tinted_knob((0.8, 1.0, 0.8))),
+    ('vex_fin5s.bmp', 20, 20, tinted_knob((1.0, 1.0, 0.7))),
+    ('vex_trackinfo.bmp', 45, 14, panel(150)),
+    ('vex_smallbtn.bmp', 26, 11, panel(150)),
+    ('vex_play.bmp', 73, 22, panel(140)),
+    ('vex_check0.bmp', 13, 13, check(False)),
+    ('vex_check1.bmp', 13, 13, check(True)),
+    ('vex_radio0.bmp', 15, 15, lamp((150, 150, 150))),
+    ('vex_radio1.bmp', 15, 15, lamp((40, 220, 60))),
+    ('vex_radio2.bmp', 15, 15, lamp((250, 220, 40))),
+    ('vex_time.bmp', 110, 16, panel(40, (10, 10, 10))),
+    ('vex_scroll_left.bmp', 15, 15, arrow(True, False)),
+    ('vex_scroll_leftp.bmp', 15, 15, arrow(True, True)),
+    ('vex_scroll_right.bmp', 15, 15, arrow(False, False)),
+    ('vex_scroll_rightp.bmp', 15, 15, arrow(False, True)),
+    ('vex_meter5_off.bmp', 5, 100, meter(False)),
+    ('vex_meter5_on.bmp', 5, 100, meter(True)),
+    ('vex_meter8_off.bmp', 8, 100, meter(False)),
+    ('vex_meter8_on.bmp', 8, 100, meter(True)),
 ]
+
+# The mixer's layout: its geometry, its background, and the strip controls
+# that share one place in the built-in layout moved apart into the middle
+# of the strip pair (the even strip's at the top, the odd strip's lower).
+MIXER_GEOMETRY = [('head_width', 40), ('track_width', 120), ('master_width', 120), ('tail_width', 85),
+                  ('mixer_height', 580), ('track_height', 557), ('aux_height', 95), ('fx_height', 230),
+                  ('eq_height', 0), ('tail_top', 0)]
+MIXER_MIDDLE = [
+    # section, column, width, height, y, pictures
+    ('GAIN_FADER', 0, 20, 20, 5, ['bitmap1=vex_fin5s.bmp'], True),
+    ('EQ_KNOB', 2, 20, 20, 40, ['bitmap1=vex_fin2s.bmp'], True),
+    ('EQ_BUTTON', 0, 26, 11, 75, ['bitmap1=vex_smallbtn.bmp', 'bitmap2=vex_smallbtn.bmp'], False),
+    ('DYN_BUTTON', 0, 26, 11, 88, ['bitmap1=vex_smallbtn.bmp', 'bitmap2=vex_smallbtn.bmp'], False),
+    ('DELAY_BUTTON', 0, 26, 11, 101, ['bitmap1=vex_smallbtn.bmp', 'bitmap2=vex_smallbtn.bmp'], False),
+    ('TRACKINFO2_BUTTON', 0, 26, 11, 114, ['bitmap1=vex_smallbtn.bmp'], False),
+    ('TRACKDEST_BUTTON', 0, 26, 11, 127, ['bitmap1=vex_smallbtn.bmp'], False),
+]
+ODD_STRIP_DROP = 185
+
+
+def mixer_layout():
+    lines = ['; The mixer of the default skin.', '[dialog]']
+    lines += ['%s=%d' % kv for kv in MIXER_GEOMETRY]
+    lines += ['bitmap0=vex_marmor4.bmp', 'backgroundmode=tiled', 'caption=1', 'textcolorRGBglobal=20,20,20', '']
+    for section, column, w, h, y, pictures, knob_box in MIXER_MIDDLE:
+        for track, dy in ((0, 0), (1, ODD_STRIP_DROP)):
+            # One section per side: a strip of the other side ends a section.
+            lines.append('[%s]' % section)
+            lines.append('column=%d' % column)
+            lines.append('track=%d' % track)
+            lines.append('bbox=%d,%d,+%d,+%d' % (49 if w == 20 else 46, y + dy, w, h))
+            lines += pictures
+            if knob_box:
+                lines.append('vbox=%d,%d,+24,+10' % (47, y + dy + h + 1))
+            lines.append('')
+    return '\n'.join(lines)
 
 
 def main():
@@ -189,6 +295,8 @@ def main():
         lines.append('')
     with open(layout, 'w') as f:
         f.write('\n'.join(lines))
+    with open(os.path.join(folder, 'mixer.ini'), 'w') as f:
+        f.write(mixer_layout())
     return 0
 
 

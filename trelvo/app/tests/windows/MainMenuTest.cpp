@@ -103,9 +103,9 @@ TEST_F(MainMenuTest, EveryEntryReachesAHandlerWhileAProjectWindowIsActive) {
   std::vector<Entry> entries;
   CollectEntries(::GetMenu(frame_->m_hWnd), &entries);
   ASSERT_GT(entries.size(), 40u);
-  // The mixer and transport windows are not part of this program yet: their
-  // entries stay, disabled by the framework.
-  const std::set<UINT> notBuilt = {33271, 33158};
+  // The transport console is not part of this program yet: its entry
+  // stays, disabled by the framework.
+  const std::set<UINT> notBuilt = {33158};
   for (const Entry& e : entries) {
     if (notBuilt.count(e.id)) {
       EXPECT_FALSE(HasHandler(frame_, e.id)) << e.text << " has a handler now: take it off the list";

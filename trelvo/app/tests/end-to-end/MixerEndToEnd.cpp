@@ -1,0 +1,191 @@
+// The running application on a real X display (run by mixer-end-to-end.sh
+// under Xvfb): a VIP of two tracks, a 440 Hz sine on the first and pink
+// noise on the second. View > Mixer opens the window "Trelvo" with one
+// strip pair and the master; track 2's fader is dragged to the bottom and
+// the mixer's space key plays the project: track 1's meters move while
+// track 2's stay dark. Track 1's pan knob is turned to a quarter: its value
+// box reads "r:-6" and the tip names the pan; Shift+E saves the mix as a
+// wave file. What the checks of the script need goes to
+// $E2E_WORK/mixer.txt; screenshots go to $E2E_WORK.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "host/kernel/Modules.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
+#include "trelvo/app/tests/end-to-end/RunningApplication.h"
+#include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
+#include "trelvo/app/CurrentTrack.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/arrange/ObjectPositions.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/skin/MixerWindow.h"
+#include "trelvo/store/EntryPools.h"
+#include "trelvo/store/OpenWaveProject.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjectWindows.h"
+#include "trelvo/store/SampleFiles.h"
+#include "trelvo/store/VipLinks.h"
+
+CVex4App gApp;
+
+namespace {
+
+PlayListEntry* Place(ProjektInfo* vip, int track, ProjektInfo* wave) {
+  PlayListEntry* o = CreatePlayListEntry("E2E", __LINE__);
+  if (!o) return nullptr;
+  o->ple_PI = wave;
+  o->ple_SI = FirstEntry<SampleInfo>(&wave->pi_Channels);
+  o->ple_StartZeit = 0;
+  o->ple_EndZeit = wave->pi_Length;
+  o->ple_SourceEnd = wave->pi_Length;
+  o->ple_RightBorder = wave->pi_Length;
+  o->ple_TimeStamp = -1;
+  std::strcpy(o->ple_Name, track ? "noise" : "sine");
+  LockSample(o->ple_SI);
+  InsertObjectSorted(o, Track(vip, track));
+  UpdateObjectPositions(o, 51, OP_SOURCE_SAMPLES);
+  UpdateTrackOverlaps(vip, Track(vip, track));
+  return o;
+}
+
+// A point of the mixer's client area as the mixer's X window sees it: the
+// X window is the client area (a window manager's frame lies outside it).
+POINT InMixer(HWND mixer, int x, int y) {
+  POINT p{x, y}, origin{0, 0};
+  ClientToScreen(mixer, &p);
+  ClientToScreen(mixer, &origin);
+  return POINT{p.x - origin.x, p.y - origin.y};
+}
+
+std::string MoveTo(const std::string& window, POINT p) {
+  return "mousemove --window " + window + " " + std::to_string(p.x) + " " + std::to_string(p.y);
+}
+
+SctrlControl* StripControl(ProjektInfo* vip, int track, int id, int sub) {
+  return SctrlFind(GetStripGroup(vip, track), id, track, sub);
+}
+
+TEST(MixerEndToEnd, TheMixerChangesWhatPlaysAndWhatIsSaved) {
+  g_Settings.Flags |= 0x80;  // commands are enabled by their rules
+  ProjektInfo* sine = LoadWaveProject((gWork + "/sine.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr,
+                                      nullptr, 0);
+  ProjektInfo* noise = LoadWaveProject((gWork + "/noise.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr,
+                                       nullptr, 0);
+  ASSERT_TRUE(sine && noise);
+  ProjektInfo* vip = NewStereoVip("mixer.vip", 3);
+  ASSERT_NE(vip, nullptr);
+  ASSERT_TRUE(Place(vip, 0, sine) && Place(vip, 1, noise));
+  ASSERT_NE(CreateProjectWindow(vip), nullptr);
+  SelectTrack(vip, 0);
+  Settle();
+
+  // View > Mixer: the window "Trelvo" with one strip pair and the master.
+  AfxGetMainWnd()->PostMessage(WM_COMMAND, 33271, 0);
+  ASSERT_TRUE(PumpUntil([] { return IsMixerWindowOpen() == 1; })) << "no mixer window";
+  const std::string window = XWindowTitled("^Trelvo$");
+  ASSERT_FALSE(window.empty()) << "the mixer's X window is not there";
+  HWND mixer = GetMixerWindow(vip);
+  ASSERT_NE(mixer, nullptr);
+  SctrlControl* root = GetMixerRoot(vip);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->columnsVisible, 2);
+  EXPECT_EQ(root->scrollRange, 2);
+  ASSERT_TRUE(GetStripGroup(vip, 0) && GetStripGroup(vip, 1));
+  EXPECT_TRUE(GetStripGroup(vip, 0)->state & SCT_VISIBLE);
+  EXPECT_TRUE(GetStripGroup(vip, 1)->state & SCT_VISIBLE);
+  SctrlControl* masterPart = SctrlFind(root, 702, -1, -1);
+  ASSERT_NE(masterPart, nullptr);
+  EXPECT_TRUE(masterPart->state & SCT_VISIBLE);
+  Settle();
+  Shot("mixer-open.png");
+
+  // Track 2's fader dragged from its handle to below its bottom.
+  SctrlControl* fader = StripControl(vip, 1, 200, -1);
+  ASSERT_NE(fader, nullptr);
+  const int hx = fader->x + fader->width / 2, hy = fader->y + SctrlHandleOffset(fader, fader->value) +
+                                                  fader->handleLength / 2;
+  ASSERT_TRUE(Xdo(MoveTo(window, InMixer(mixer, hx, hy))));
+  Settle();
+  ASSERT_TRUE(Xdo("mousedown 1"));
+  Settle();
+  for (int dy = 20; dy <= 200; dy += 20) {
+    ASSERT_TRUE(Xdo(MoveTo(window, InMixer(mixer, hx, hy + dy))));
+    Settle();
+  }
+  ASSERT_TRUE(Xdo("mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return fader->value == 0 && Track(vip, 1)->si_Volume == -32748; }))
+      << "the fader stands at " << fader->value << ", the volume word is " << Track(vip, 1)->si_Volume;
+  EXPECT_STREQ(fader->valueText, " -70.0");
+  Settle();
+  Shot("mixer-fader-down.png");
+
+  // Space in the mixer plays the project; the meters follow.
+  const std::string out = gWork + "/out.wav";
+  std::remove(out.c_str());
+  ASSERT_TRUE(Xdo("key --window " + window + " space"));
+  double first = 0, second = 0, master = 0;
+  bool shot = false;
+  ASSERT_TRUE(PumpUntil([&] {
+    first = std::max(first, StripControl(vip, 0, 220, 0)->level);
+    second = std::max({second, StripControl(vip, 1, 220, 0)->level, StripControl(vip, 1, 220, 1)->level});
+    master = std::max(master, SctrlFind(root, 221, -1, 0)->level);
+    if (!shot && first > 0.3) {
+      Shot("mixer-playing.png");
+      shot = true;
+    }
+    return PlayedOut(out);
+  }, 60)) << "nothing played";
+  EXPECT_GT(first, 0.3) << "track 1's meter did not move";
+  EXPECT_EQ(second, 0) << "track 2's meters lit";
+  EXPECT_GT(master, 0.3) << "the master's meter did not move";
+
+  // Track 1's pan knob turned to a quarter: pressed, then the pointer goes
+  // round the knob to 75 degrees left of the top.
+  SctrlControl* pan = StripControl(vip, 0, 201, -1);
+  ASSERT_NE(pan, nullptr);
+  const int cx = pan->x + pan->centerX, cy = pan->y + pan->centerY;
+  ASSERT_TRUE(Xdo(MoveTo(window, InMixer(mixer, cx, cy))));
+  Settle();
+  ASSERT_TRUE(Xdo("mousedown 1"));
+  Settle();
+  for (int deg = 0; deg <= 75; deg += 15) {
+    const double a = -deg * M_PI / 180;
+    const int x = cx + static_cast<int>(std::lround(30 * std::sin(a))), y = cy - static_cast<int>(std::lround(30 * std::cos(a)));
+    ASSERT_TRUE(Xdo(MoveTo(window, InMixer(mixer, x, y))));
+    Settle();
+  }
+  ASSERT_TRUE(PumpUntil([&] { return std::fabs(pan->value - 0.25) < 0.01; })) << "the pan stands at " << pan->value;
+  Shot("mixer-pan-tip.png");
+  ASSERT_TRUE(Xdo("mouseup 1"));
+  Settle();
+  EXPECT_STREQ(pan->valueText, "r:-6");
+  EXPECT_STREQ(StripControl(vip, 1, 201, -1)->valueText, "0");  // the other pan stays centred
+  // The tip shows the pan's decibels as the law gives them.
+  char tip[64];
+  std::snprintf(tip, sizeof tip, "Track 1 Pan: %.3f dB", MixerToDisplay(201, pan->value, 0));
+  EXPECT_EQ(GetMixerTipText(), tip);
+  EXPECT_EQ(Track(vip, 0)->si_Pan, static_cast<LONG>(65535.0 * static_cast<float>(pan->value) - 32768));
+  Shot("mixer-panned.png");
+
+  // Shift+E on the project saves its mix as a wave file.
+  const std::string mix = gWork + "/mix.wav";
+  host::test::FileDialogAnswer answer;
+  answer.files = {mix};
+  host::test::PushFileDialogAnswer(answer);
+  ASSERT_TRUE(Xdo("key --window " + XWindowTitled("^Quarn Trelvo") + " shift+e"));
+  ASSERT_TRUE(PumpUntil([&] { return host::test::ReadWholeFile(mix).size() > 44 * 1000; }, 60)) << "no mix saved";
+  Settle();
+  std::ofstream(gWork + "/mixer.txt") << Track(vip, 0)->si_Pan << "\n" << Track(vip, 1)->si_Volume << "\n";
+
+  // The mixer toggles closed from the same entry.
+  AfxGetMainWnd()->PostMessage(WM_COMMAND, 33271, 0);
+  ASSERT_TRUE(PumpUntil([] { return IsMixerWindowOpen() == 0; })) << "the mixer did not close";
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The mixer window under a virtual X display, bare or with openbox (second
+# argument "openbox"): the end-to-end program (its first argument) opens
+# the mixer of a two-track VIP (a 440 Hz sine on track 1, pink noise on
+# track 2), drags track 2's fader to the bottom and plays the project on
+# the file device; then it pans track 1 to a quarter and saves the mix as a
+# wave file. numpy checks that the played output holds the sine and no
+# noise above the floor of the sine alone, and that the saved mix is the
+# sine with the right side at the pan law's share of the left.
+# Exits 77 (skipped) when Xvfb, xdotool, sox or numpy is missing.
+set -u
+program="$1"
+wm="${2:-bare}"
+built="$(cd "$(dirname "$1")" && pwd)"
+source "$(dirname "$0")/xvfb-display.sh"
+# The generated default skin, beside the program as it runs here.
+ln -s "$built/bitmaps" "$(dirname "$program")/bitmaps" || exit 1
+/usr/bin/python3 -c 'import numpy' 2>/dev/null || { echo "SKIP: numpy is missing"; exit 77; }
+[[ "$wm" == openbox ]] && start_openbox
+sox -n -r 44100 -c 2 -b 16 "$work/sine.wav" synth 3 sine 440 gain -8 || exit 1
+sox -n -r 44100 -c 2 -b 16 "$work/noise.wav" synth 3 pinknoise gain -30 || exit 1
+# The meters follow the play position: the file device plays in real time.
+export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work" HOST_AUDIO_CLOCK=realtime
+"$program" >"$work/log.txt" 2>&1 || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
+for shot in mixer-open mixer-fader-down mixer-playing mixer-pan-tip mixer-panned; do
+  [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
+done
+[[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$E2E_KEEP"/
+/usr/bin/python3 - "$work/sine.wav" "$work/noise.wav" "$work/out.wav" "$work/mix.wav" "$work/mixer.txt" <<'PY' || exit 1
+import sys, wave
+import numpy as np
+
+def read(name):
+    with wave.open(name, "rb") as w:
+        if w.getsampwidth() != 2 or w.getnchannels() != 2:
+            sys.exit("FAIL: %s is not 16-bit stereo" % name)
+        data = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").astype(np.float64)
+    return data.reshape(-1, 2)
+
+def floor_db(x):
+    # The median level of the spectrum away from 440 Hz and its harmonics'
+    # neighbourhood: the noise floor.
+    n = 1 << 16
+    seg = x[:n] if len(x) >= n else np.pad(x, (0, n - len(x)))
+    spec = np.abs(np.fft.rfft(seg * np.hanning(n))) + 1e-9
+    freqs = np.fft.rfftfreq(n, 1 / 44100)
+    keep = (np.abs(freqs - 440) > 50) & (freqs > 30)
+    return 20 * np.log10(np.median(spec[keep])), 20 * np.log10(spec[np.argmin(np.abs(freqs - 440))])
+
+sine, noise, out, mix = (read(n) for n in sys.argv[1:5])
+pan, volume = (int(v) for v in open(sys.argv[5]).read().split())
+if volume != -32748:
+    sys.exit("FAIL: track 2's volume word is %d" % volume)
+# The played output: skip its silent start, then one stretch of sound.
+played = out[:, 0]
+start = np.argmax(np.abs(played) > 100)
+played = played[start + 4410:]
+if len(played) < 1 << 16:
+    sys.exit("FAIL: only %d frames were played" % len(played))
+ref_floor, ref_peak = floor_db(sine[4410:, 0])
+got_floor, got_peak = floor_db(played)
+noisy_floor, _ = floor_db(sine[4410:, 0] + noise[4410:, 0])
+print("floors: sine alone %.1f dB, played %.1f dB, sine with the noise %.1f dB" % (ref_floor, got_floor, noisy_floor))
+if abs(got_peak - ref_peak) > 1.0:
+    sys.exit("FAIL: the sine plays at %.1f dB, the source has %.1f dB" % (got_peak, ref_peak))
+if got_floor > ref_floor + 6:
+    sys.exit("FAIL: the played noise floor %.1f dB lies above the sine's %.1f dB" % (got_floor, ref_floor))
+if noisy_floor < ref_floor + 20:
+    sys.exit("FAIL: the noise would not have shown (%.1f dB against %.1f dB)" % (noisy_floor, ref_floor))
+# The saved mix: the left side the sine, the right side at the pan law's share.
+if len(mix) < len(sine):
+    sys.exit("FAIL: the saved mix has %d frames, the sine %d" % (len(mix), len(sine)))
+left, right = mix[:len(sine), 0], mix[:len(sine), 1]
+share = (pan + 32768) / 32768.0 if pan < 0 else 1.0
+want_left = sine[:, 0] * (1.0 if pan <= 0 else (32768 - pan) / 32768.0)
+if np.max(np.abs(left - want_left)) > 2:
+    sys.exit("FAIL: the mix's left side is not the sine (off by %d)" % np.max(np.abs(left - want_left)))
+ratio = np.sum(np.abs(right)) / max(1.0, np.sum(np.abs(left)))
+if abs(ratio - share) > 0.01:
+    sys.exit("FAIL: the right side holds %.3f of the left, the pan law %.3f" % (ratio, share))
+print("the output holds the sine alone; the mix is panned %.3f to the right side" % share)
+PY

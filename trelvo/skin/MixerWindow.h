@@ -1,0 +1,115 @@
+// The mixer window of a virtual project: one skinned control tree per
+// project with a channel strip per track (in pairs sharing one column), the
+// head labels, the master section and the tail buttons; scrolled through
+// the strips, zoomed with the window's height, hiding its sections, with
+// level meters that follow playback and snapshots of the mixer state.
+#pragma once
+
+#include <string>
+
+#include "host/base/Types.h"
+#include "trelvo/skin/MixerTables.h"
+#include "trelvo/skin/Sctrl.h"
+
+struct ProjektInfo;
+struct SampleInfo;
+
+// A stored view of the mixer (slot 0 the current one, 1..4 the start-track
+// buttons).
+struct MixerView {
+  DWORD flags = 0;  // bit 0 used
+  int scrollPos = 0;
+  int columnsPlus1 = 0;
+  int mastersPlus1 = 0;
+  DWORD editFlags = 0;
+  int mixerHeight = 0;
+  float zoomY = 1.0f;
+  RECT placement{};  // right = 0: none stored
+};
+
+// Section numbers and the window's edit flags of hidden sections.
+enum : int { MIX_SECTION_AUX = 1, MIX_SECTION_FX = 2, MIX_SECTION_EQ = 6 };
+enum : DWORD { MIX_HIDE_AUX = 1u << 1, MIX_HIDE_FX = 1u << 2, MIX_HIDE_EQ = 1u << 13 };
+
+struct MixerSurface;
+
+// The mixer project and the active project.
+ProjektInfo* GetMixerVip();
+void SetMixerVip(ProjektInfo* project);
+SctrlControl* GetMixerRoot(ProjektInfo* project);
+MixerSurface* GetMixerSurface(ProjektInfo* project);
+int IsMixerWindowOpen();
+HWND GetMixerWindow(ProjektInfo* project);
+int IsStripShown(ProjektInfo* project, SampleInfo* track);
+SampleInfo* GetLinkPartner(ProjektInfo* project, SampleInfo* track);
+// The strip group of track n (null without one).
+SctrlControl* GetStripGroup(ProjektInfo* project, int n);
+
+int CreateMixerSurface(ProjektInfo* project);
+void FreeMixerSurface(ProjektInfo* project, int clear);
+int ToggleMixerWindow(ProjektInfo* project);
+void CloseMixerWindow(ProjektInfo* project);
+void SelectMixerVip(ProjektInfo* project);
+
+// The strips of the window (the track list changed).
+void BuildMixerWindowStrips(ProjektInfo* project);
+void RemoveMixerWindowStrips(ProjektInfo* project);
+// Every strip's controls from its track.
+void UpdateMixerWindow(ProjektInfo* project);
+void UpdateMixerWindowStrip(ProjektInfo* project, SampleInfo* track);
+
+// Layout operations.
+void FitMixerToStrips(ProjektInfo* project);
+void SetMixerScrollPos(ProjektInfo* project, int first);
+void ArrangeMixerColumns(ProjektInfo* project, int dx, int dy);
+void UpdateMixerSections(ProjektInfo* project);
+void ArrangeMixerColumnsAndSections(ProjektInfo* project, int dx, int dy);
+void AddMasterColumns(ProjektInfo* project, int keep);
+void ResizeMixerScrollBar(ProjektInfo* project, int dx, int dy, int visible);
+void ResizeMixerTracks(ProjektInfo* project, int dx, int dy);
+void MoveMixerControl(ProjektInfo* project, int id, int dx, int dheight, int visible);
+void GrowMixerHeight(ProjektInfo* project, int dy);
+void GrowMixerWidth(ProjektInfo* project, int dx);
+void ToggleMixerSection(ProjektInfo* project, int section, int hide);
+void OnMixerResize(ProjektInfo* project, int width, int height);
+void ResizeMixerWindow(ProjektInfo* project, int width, int height, int keep);
+void StoreMixerView(ProjektInfo* project, int slot);
+const MixerView* GetMixerView(ProjektInfo* project, int slot);
+
+// Strip values.
+void SetTrackVolume(ProjektInfo* project, SampleInfo* track, int n, LONG word);
+void SetTrackPan(ProjektInfo* project, SampleInfo* track, int n, LONG word);
+void UpdateStripVolume(ProjektInfo* project, SampleInfo* track, int flags);
+void UpdateStripPan(ProjektInfo* project, SampleInfo* track, int flags);
+// The pan knob's value for a pan word (0 is the centre, 0.5).
+double PanWordToKnob(LONG word);
+void SetTrackMixFlag(ProjektInfo* project, SampleInfo* track, int n, int on, DWORD flag, int exclusive);
+void LinkStripControls(ProjektInfo* project, int a, int b, int base);
+void UnlinkStripControls(ProjektInfo* project, int a, int b);
+void RefreshMixerSwitches(ProjektInfo* project);
+
+// Meters.
+MeterState* GetTrackMeter(ProjektInfo* project, SampleInfo* track, int n);
+MeterState* GetMasterMeter(ProjektInfo* project, int n);
+void FeedMixerMeter(ProjektInfo* project, LONG n, LONG left, LONG right);
+void DrawMixerMeters(ProjektInfo* project, HDC dc, int withoutMaster, int withoutDrawing);
+void ResetMixerMeters(ProjektInfo* project, int full);
+// One meter of the pass: its level falls, its control follows and, when
+// that changed, the changed rows are drawn into dc (or the control is
+// repainted through its window without one). 1 when it changed.
+int StepMixerMeter(MeterState* m, SctrlControl* c, HDC dc, DWORD now);
+
+// The tip of the window's hover control; 1 when a text was built.
+int ShowMixerControlTip(HWND target, int tipFlag);
+// The text of the last tip shown.
+const std::string& GetMixerTipText();
+
+// Snapshots: stores or restores slot k (0..7) as a click on its button
+// does; 1 when something was stored or restored.
+int ClickMixerSnapshot(ProjektInfo* project, int slot, int shift);
+void DeleteMixerSnapshot(ProjektInfo* project, int slot, int keepDisplay);
+std::string GetMixerSnapshotName(ProjektInfo* project, int slot);
+
+// Start-up and shut-down of the mixer skin shared by all mixers.
+void InitMixerSkin();
+void FreeMixerSkin();

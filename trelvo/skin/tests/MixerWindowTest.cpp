@@ -1,0 +1,225 @@
+// The mixer window's record of a virtual project: its strips and columns,
+// scrolling, zoom, hidden sections, the strip controls' words and switches,
+// and the snapshots.
+#include "trelvo/skin/MixerWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "trelvo/skin/SkinLayout.h"
+#include "host/kernel/Modules.h"
+#include "host/user/Window.h"
+#include "trelvo/skin/SkinWindow.h"
+#include "trelvo/store/ProjectFileState.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/tests/ProjectFixture.h"
+
+namespace {
+
+class MixerWindowTest : public ProjectFixture {
+ protected:
+  void TearDown() override {
+    // The skin's start-up registered the framework's classes: gone again,
+    // so that the framework's own tests register them afresh.
+    FreeMixerSkin();
+    UnregisterClass(kMixerEditClass, GetModuleHandle(nullptr));
+    ProjectFixture::TearDown();
+  }
+  ProjektInfo* Vip(int tracks) {
+    ProjectParams params{};
+    params.pp_Kind = PROJECT_VIP;
+    params.pp_Channels = tracks;
+    params.pp_Rate = 44100;
+    params.pp_Sample.sp_Bits = 16;
+    std::strcpy(params.pp_Name, "mix");
+    ProjektInfo* v = CreateProjekt(&params);
+    EXPECT_NE(v, nullptr);
+    EXPECT_EQ(CreateMixerSurface(v), 1);
+    return v;
+  }
+  static SampleInfo* TrackOf(ProjektInfo* v, int n) {
+    SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels);
+    while (t && n-- > 0) t = NextEntry(t);
+    return t;
+  }
+  static SctrlControl* Control(ProjektInfo* v, int n, int id, int sub = -1) {
+    return SctrlFind(GetStripGroup(v, n), id, n, sub);
+  }
+  static int Visible(ProjektInfo* v, int n) {
+    SctrlControl* g = GetStripGroup(v, n);
+    return g && (g->state & SCT_VISIBLE) ? 1 : 0;
+  }
+};
+
+TEST_F(MixerWindowTest, FewTracksNarrowTheWindowAndManyScrollInPairs) {
+  ProjektInfo* three = Vip(3);
+  SctrlControl* w = GetMixerRoot(three);
+  ASSERT_NE(w, nullptr);
+  // No layout file beside these tests: the built-in width of 981.
+  EXPECT_EQ(w->scrollRange, 3);
+  EXPECT_EQ(w->columnsVisible, 4);
+  EXPECT_EQ(w->width, 981 - 2 * 120);
+  EXPECT_EQ(Visible(three, 0) + Visible(three, 1) + Visible(three, 2), 3);
+  EXPECT_EQ(GetStripGroup(three, 2)->x, GetStripGroup(three, 0)->x + 120);
+
+  ProjektInfo* eleven = Vip(11);
+  SctrlControl* m = GetMixerRoot(eleven);
+  EXPECT_EQ(m->columnsVisible, 8);
+  SetMixerScrollPos(eleven, 100);
+  EXPECT_EQ(m->scrollPos, 4);  // the last first strip, 3, made even
+  SetMixerScrollPos(eleven, 0);
+  SctrlControl* bar = SctrlFind(m, 502, -1, -1);
+  ASSERT_NE(bar, nullptr);
+  bar->onChange(bar, eleven, nullptr, bar->index, 0, 17.0f);  // a page to the right
+  EXPECT_EQ(m->scrollPos, 4);
+  EXPECT_FALSE(Visible(eleven, 3));
+  EXPECT_TRUE(Visible(eleven, 4));
+  EXPECT_TRUE(Visible(eleven, 10));
+
+  ProjektInfo* ten = Vip(10);
+  SctrlControl* t = GetMixerRoot(ten);
+  t->columnsVisible = 4;
+  t->scrollPos = 7;
+  ArrangeMixerColumns(ten, 120, 0);
+  EXPECT_EQ(t->scrollPos, 6);
+  for (int n = 0; n < 10; ++n) EXPECT_EQ(Visible(ten, n), n >= 6 ? 1 : 0) << n;
+  EXPECT_EQ(GetStripGroup(ten, 8)->x, GetStripGroup(ten, 6)->x + 120);
+}
+
+TEST_F(MixerWindowTest, TheHeightGivesTheZoomAndTheWidthTheColumns) {
+  ProjektInfo* v = Vip(12);
+  SctrlControl* w = GetMixerRoot(v);
+  OnMixerResize(v, 400, 290);
+  EXPECT_DOUBLE_EQ(w->zoomY, 0.5);
+  OnMixerResize(v, 800, 575);
+  EXPECT_DOUBLE_EQ(w->zoomY, 1.0);
+  // A width that holds 3.4 strip pairs after the fixed parts: 3 pairs.
+  const int fixed = 40 + 85 + 120;
+  OnMixerResize(v, fixed + 408, 580);
+  EXPECT_EQ(w->columnsVisible, 6);
+}
+
+TEST_F(MixerWindowTest, HidingASectionMovesTheLowerOnesUpAndShowingPutsThemBack) {
+  ProjektInfo* v = Vip(2);
+  SctrlControl* w = GetMixerRoot(v);
+  SctrlControl* delay = Control(v, 0, 204);
+  SctrlControl* fader = Control(v, 0, 200);
+  SctrlControl* aux = Control(v, 0, 202, 0);
+  const int delayY = delay->y, faderY = fader->y, height = w->height;
+  w->editFlags |= MIX_HIDE_AUX;
+  ToggleMixerSection(v, MIX_SECTION_AUX, 1);
+  EXPECT_EQ(delay->y, delayY - 95);
+  EXPECT_EQ(fader->y, faderY - 95);
+  EXPECT_EQ(w->height, height - 95);
+  EXPECT_FALSE(aux->state & SCT_VISIBLE);
+  w->editFlags &= ~MIX_HIDE_AUX;
+  ToggleMixerSection(v, MIX_SECTION_AUX, 0);
+  EXPECT_EQ(delay->y, delayY);
+  EXPECT_EQ(fader->y, faderY);
+  EXPECT_EQ(w->height, height);
+  EXPECT_TRUE(aux->state & SCT_VISIBLE);
+  // With "eq_height" 0 the EQ knobs go with the effects.
+  SctrlControl* eq = Control(v, 0, 203, 0);
+  w->editFlags |= MIX_HIDE_FX;
+  ToggleMixerSection(v, MIX_SECTION_FX, 1);
+  EXPECT_FALSE(eq->state & SCT_VISIBLE);
+}
+
+TEST_F(MixerWindowTest, StripControlsStoreTheTracksWords) {
+  ProjektInfo* v = Vip(2);
+  SampleInfo* t = TrackOf(v, 0);
+  SctrlControl* fader = Control(v, 0, 200);
+  SctrlSetValue(fader, DbToFaderPos(0), SCTRL_NOTIFY);
+  EXPECT_EQ(t->si_Volume, 32767);
+  SctrlSetValue(fader, 0, SCTRL_NOTIFY);
+  EXPECT_EQ(t->si_Volume, -32748);
+  // Words just around 0 dB are caught at 0 dB, the bounds themselves not.
+  const struct {
+    LONG given, stored;
+  } words[] = {{32600, 32767}, {33000, 33000}, {32500, 32500}, {32501, 32767}, {32999, 32767}, {-5, -5}};
+  for (const auto& w : words) {
+    SetTrackVolume(v, t, 0, w.given);
+    EXPECT_EQ(t->si_Volume, w.stored) << w.given;
+  }
+  SctrlControl* pan = Control(v, 0, 201);
+  const struct {
+    double x;
+    LONG word;
+  } pans[] = {{0.5, 0}, {0.0, -32768}, {1.0, 32767}};
+  for (const auto& p : pans) {
+    SctrlSetValue(pan, p.x, SCTRL_NOTIFY);
+    EXPECT_EQ(t->si_Pan, p.word) << p.x;
+  }
+  // The centre word shows the centre.
+  t->si_Pan = 0;
+  UpdateStripPan(v, t, 0);
+  EXPECT_EQ(pan->value, 0.5);
+  SctrlFormatValue(pan, 0);
+  EXPECT_STREQ(pan->valueText, "0");
+}
+
+TEST_F(MixerWindowTest, AFlatEqSwitchesItselfOffAndExclusiveSoloClearsTheOthers) {
+  ProjektInfo* v = Vip(4);
+  SampleInfo* t = TrackOf(v, 1);
+  SctrlControl* band = Control(v, 1, 203, 2);
+  SctrlControl* sw = Control(v, 1, 274);
+  SctrlSetValue(band, 0.75, SCTRL_NOTIFY);
+  EXPECT_FLOAT_EQ(t->si_Effects.te_Eq[2].eb_Gain, 10.0f);
+  EXPECT_FALSE(t->si_Effects.te_Flags & (1u << 22));
+  EXPECT_EQ(sw->buttonState, 1);
+  SctrlSetValue(band, 0.5, SCTRL_NOTIFY);
+  EXPECT_TRUE(t->si_Effects.te_Flags & (1u << 22));
+  EXPECT_EQ(sw->buttonState, 0);
+
+  SetTrackMixFlag(v, TrackOf(v, 0), 0, 1, 1u << 2, 0);
+  SetTrackMixFlag(v, TrackOf(v, 3), 3, 1, 1u << 2, 0);
+  EXPECT_EQ(Control(v, 0, 302)->buttonState, 1);
+  SetTrackMixFlag(v, TrackOf(v, 2), 2, 1, 1u << 2, 1);
+  for (int n = 0; n < 4; ++n) {
+    EXPECT_EQ((TrackOf(v, n)->si_Effects.te_Flags >> 2) & 1, n == 2 ? 1u : 0u) << n;
+    EXPECT_EQ(Control(v, n, 302)->buttonState, n == 2 ? 1 : 0) << n;
+  }
+}
+
+TEST_F(MixerWindowTest, MetersFollowTheFedLevelsAndTheResetClearsThem) {
+  ProjektInfo* v = Vip(2);
+  FeedMixerMeter(v, 0, 32767, 0);
+  DrawMixerMeters(v, nullptr, 0, 0);
+  SctrlControl* left = Control(v, 0, 220, 0);
+  SctrlControl* right = Control(v, 0, 220, 1);
+  EXPECT_NEAR(left->level, 32.0 / 39, 1e-9);  // full scale lights up to segment 32
+  EXPECT_EQ(right->level, left->level);       // a mono track shows its side on both
+  FeedMixerMeter(v, -1, 40000, 100);
+  DrawMixerMeters(v, nullptr, 0, 0);
+  EXPECT_TRUE(GetMasterMeter(v, 0)->flags & METER_STATE_OVER);
+  EXPECT_GT(SctrlFind(GetMixerRoot(v), 221, -1, 0)->level, 0.8);
+  ResetMixerMeters(v, 1);
+  EXPECT_EQ(left->level, 0);
+  EXPECT_EQ(left->peak, 0);
+  EXPECT_FALSE(GetMasterMeter(v, 0)->flags & METER_STATE_OVER);
+}
+
+TEST_F(MixerWindowTest, SnapshotsAreNamedStoredOverAndDeleted) {
+  ProjektInfo* v = Vip(2);
+  ASSERT_EQ(ClickMixerSnapshot(v, 3, 0), 1);  // an empty slot stores
+  EXPECT_EQ(GetMixerSnapshotName(v, 3), "Snap 4");
+  EXPECT_TRUE(GetProjectFileState(v)->pf_Slots[3].ms_Flags & 1);
+  EXPECT_STREQ(SctrlFind(GetMixerRoot(v), 608, -1, 3)->text, "Snap 4");
+  // A used slot restores; Shift stores over it.
+  TrackOf(v, 0)->si_Volume = 1000;
+  ASSERT_EQ(ClickMixerSnapshot(v, 3, 0), 1);
+  EXPECT_EQ(TrackOf(v, 0)->si_Volume, 32767);
+  TrackOf(v, 0)->si_Volume = 1000;
+  ASSERT_EQ(ClickMixerSnapshot(v, 3, 1), 1);
+  TrackOf(v, 0)->si_Volume = 5;
+  ASSERT_EQ(ClickMixerSnapshot(v, 3, 0), 1);
+  EXPECT_EQ(TrackOf(v, 0)->si_Volume, 1000);
+  DeleteMixerSnapshot(v, 3, 0);
+  EXPECT_EQ(GetMixerSnapshotName(v, 3), "");
+  EXPECT_FALSE(GetProjectFileState(v)->pf_Slots[3].ms_Flags & 1);
+  EXPECT_STREQ(SctrlFind(GetMixerRoot(v), 608, -1, 3)->text, "");
+}
+
+}  // namespace
