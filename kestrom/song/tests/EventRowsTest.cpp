@@ -11,6 +11,7 @@
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/editors/Markers.h"
+#include "kestrom/engine/ClickObject.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/tests/PlatformFixture.h"
 #include "kestrom/song/EventEditing.h"
@@ -471,17 +472,21 @@ TEST_F(EventRowsTest, CablesLeadToFadersAndNamedInstruments) {
 
 TEST_F(EventRowsTest, DrumMappedKeyNamesStayInsideTheirObject) {
   view_.kind = kEventListKind;
-  // A mapped instrument with key names; the name of key 36 is cp1252.
+  // A mapped instrument with key names in its note table; the name of key 36
+  // is cp1252 and fills its 10 characters; the entry's bytes after its zero
+  // are no part of it.
   const int32_t mapped = 240;
-  uint8_t* o = MakeEnv(mapped, 5, 92 + 32 * 40);
-  std::memcpy(o + 92 + 32 * 36, "Kick \xE9l\xE9gant", 13);
+  uint8_t* o = MakeEnv(mapped, 5, kDrumTable + kDrumEntrySize * 40);
+  uint8_t* entry = o + kDrumTable + kDrumEntrySize * 36;
+  std::memcpy(entry + DrumEntry::Name, "Caisse \xE9l\xE9", 11);
+  std::memset(entry + DrumEntry::OutputBytes, 'X', 4);
   AddLaunch(kRootFolder, kBar1, 1, seq_);
   uint8_t* launch = FindLaunchEvent(ObjectEvents(GetSeq(kRootFolder)), seq_);
   Put16(launch + 16, mapped);
   Put32(GetSeq(seq_) + SeqField::Parent, kRootFolder);
   uint8_t* kick = AddNote(seq_, kBar1, 36, 90, 240 << 8);
   std::string row = Draw(kick);
-  EXPECT_EQ(At(row, 15, 13), "Kick \xE9l\xE9gant ");
+  EXPECT_EQ(At(row, 15, 13), "Caisse \xE9l\xE9   ");
   EXPECT_EQ(At(row, 31, 4), "  90");
   // Key 60's name would lie past the object's end: the note row instead.
   uint8_t* high = AddNote(seq_, kBar1 + 0x10000, 60, 90, 240 << 8);
