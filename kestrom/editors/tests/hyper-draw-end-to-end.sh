@@ -96,26 +96,33 @@ read -r client_left header < <(arrange client "$work/now.ppm" $((l - 4)) $((t + 
 # three rows of switches; the zoom tool is the eighth, the pointer the first.
 tools_y=$((header + 4 + 81 + 2))
 xdo "$frame" mousemove $((client_left + 4 + 2 * 17 + 8)) $((tools_y + 17 + 8)) click 1
-# The band over the object's row: the row grows to fill the window.
-xdo "$frame" mousemove $((l + 2)) $((t + 1)) mousedown 1
-for i in 1 2 3 4; do xdo "$frame" mousemove $((l + 2 + (r - l - 4) * i / 4)) $((t + 1 + (b - t - 2) * i / 4)); done
+# The band over the object's row, from just before its start: the row
+# grows to fill the window.
+xdo "$frame" mousemove $((l - 16)) $((t + 1)) mousedown 1
+for i in 1 2 3 4; do xdo "$frame" mousemove $((l - 16 + (r - l + 14) * i / 4)) $((t + 1 + (b - t - 2) * i / 4)); done
 xdo "$frame" mouseup 1
 xdo "$frame" mousemove $((client_left + 4 + 8)) $((tools_y + 8)) click 1
-await "the zoomed row shows no lane with the six notes' points" '[[ -s "$work/lane-rect.txt" && $(points) -eq 6 ]]' lane
-read -r _ lx1 ly1 lx2 ly2 < <(sed -n 1p "$work/lane-rect.txt")
+# The first note's point lies on the object's left edge, under its frame:
+# the other five show.
+await "the zoomed row shows no lane with the notes' points" '[[ -s "$work/lane-rect.txt" && $(points) -eq 5 ]]' lane
+# The lines of the points cut the background: the lane is their union.
+read -r lx1 ly1 lx2 ly2 < <(awk 'NR == 1 {l = $2; t = $3; r = $4; b = $5}
+  {if ($2 < l) l = $2; if ($3 < t) t = $3; if ($4 > r) r = $4; if ($5 > b) b = $5}
+  END {print l, t, r, b}' "$work/lane-rect.txt")
 lane_top=$((ly1 - 1)) lane_h=$((ly2 - ly1 + 2))
 span=$((lane_h - 6))
 y_of() { echo $((lane_top + 3 + span - $1 * span / 127)); }
 value_at() { local v=$(((lane_top + 3 + span - $1) * 127 / span)); ((v < 0)) && v=0; ((v > 127)) && v=127; echo "$v"; }
-read -r x0 y0 < <(point 1)
-read -r x1 _ < <(point 2)
-read -r x5 _ < <(point 6)
+read -r x1 y0 < <(point 1)
+read -r x2 _ < <(point 2)
+read -r x5 _ < <(point 5)
+x0=$((x1 - (x2 - x1)))
 ((y0 == $(y_of 80) || y0 == $(y_of 80) + 1 || y0 == $(y_of 80) - 1)) || fail "the points do not show velocity 80 (y $y0)"
 echo "lane: $lx1 $ly1 $lx2 $ly2, points from x $x0 to $x5"
 xa=$(((x0 + x1) / 2)) xb=$((x5 + 8))
 ((xb < lx2 - 12)) || fail "the lane ends too close after the last note"
-xs=()
-for i in 1 2 3 4 5 6; do read -r x _ < <(point "$i"); xs+=("$x"); done
+xs=("$x0")
+for i in 1 2 3 4 5; do read -r x _ < <(point "$i"); xs+=("$x"); done
 
 # Velocities the script expects, note by note ("v0 v1 ... v5").
 declare -a vel=(80 80 80 80 80 80)
@@ -145,12 +152,12 @@ draw_line() {
     right) xdo "$frame" mousemove "$xb" "$(y_of "$2")" click 3 ;;
   esac
 }
-# Whether the points show the velocities expected (within 2).
+# Whether the points show the velocities expected (within 3).
 shows_velocities() {
-  [[ $(points) -eq 6 ]] || return 1
-  for i in 0 1 2 3 4 5; do
+  [[ $(points) -eq 5 ]] || return 1
+  for i in 1 2 3 4 5; do
     local y v
-    read -r _ y < <(point $((i + 1)))
+    read -r _ y < <(point "$i")
     v=$(value_at "$y")
     ((v - vel[i] <= 3 && vel[i] - v <= 3)) || return 1
   done
@@ -162,7 +169,7 @@ await "the plain line did not set the velocities along it (${vel[*]})" shows_vel
 echo "plain line: ${vel[*]}"
 
 # Only the fourth note selected, then a line ended with Shift: "Selected".
-read -r x3 y3 < <(point 4)
+read -r x3 y3 < <(point 3)
 xdo "$frame" mousemove "$x3" "$y3" click 1
 draw_line 30 110 shift
 line_values 30 110 0 3
