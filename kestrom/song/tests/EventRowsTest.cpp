@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
@@ -493,6 +494,25 @@ TEST_F(EventRowsTest, DrumMappedKeyNamesStayInsideTheirObject) {
   row = Draw(high);
   EXPECT_EQ(At(row, 15, 7), "  Note ");
   EXPECT_EQ(At(row, 27, 4), "  C3");
+}
+
+TEST_F(EventRowsTest, AKeyNameIsReadOnlyWhenItsWholeFieldLiesInsideAMappedInstrument) {
+  // Key 39's name field ends exactly at the object's end, or one byte past it.
+  const int fits = kDrumTable + kDrumEntrySize * 39 + DrumEntry::Name + kDrumKeyNameChars + 1;
+  const std::tuple<int, int, int, bool> cases[] = {
+      // object number, type, size, key 39 readable
+      {240, 5, fits, true}, {244, 5, fits - 1, false}, {248, 0, fits, false}, {252, 18, fits, false},
+  };
+  for (auto [number, type, size, readable] : cases) {
+    uint8_t* o = MakeEnv(number, type, size);
+    std::memcpy(o + kDrumTable + kDrumEntrySize * 39 + DrumEntry::Name, "Hi Conga", 9);
+    std::string name;
+    EXPECT_EQ(MappedKeyName(number, 39, &name), readable) << number;
+    if (readable) {
+      EXPECT_EQ(name, "Hi Conga     ");
+    }
+    EXPECT_EQ(SetMappedKeyName(number, 39, "Lo Conga"), readable) << number;
+  }
 }
 
 TEST_F(EventRowsTest, HeadersPlaceTheirTitles) {
