@@ -18,6 +18,7 @@
 #include "kestrom/editors/EditorDrawing.h"
 #include "kestrom/editors/EditorPrefs.h"
 #include "kestrom/editors/EditorView.h"
+#include "kestrom/editors/HyperDraw.h"
 #include "kestrom/editors/InstrumentBox.h"
 #include "kestrom/editors/LabelRows.h"
 #include "kestrom/editors/MatrixWindow.h"
@@ -610,10 +611,14 @@ void DrawSequenceObject(EditorView* view, const uint8_t* e, const ObjectBox& b, 
     PaintRectInColor(b.left + b.width - 2, b.top + 1, 1, lineH, kShadow);
     TextAt(b.left + 2, b.top + 1, FitText(name, b.width - 4).c_str(), ink);
     const bool hyperOnly = (view->editor.sysexHexFlag & 0x10) != 0;
-    if (rowH > 25 && !hyperOnly) {
+    const bool lane = HasHyperDrawLane(view, e);
+    if (rowH > 25 && (!hyperOnly || lane)) {
       const int contentTop = b.top + lineH + 1;
       const int contentH = b.height - lineH - 2;
-      if (rowH <= 27) {
+      if (lane) {
+        const RECT r = HyperDrawLaneBox(b);
+        DrawLaunchHyperDraw(view, e, b.left, r.left, r.top, r.right - r.left, r.bottom - r.top);
+      } else if (rowH <= 27) {
         DrawParamStrip(e, b.left + 1, contentTop, b.width - 2, contentH, fill);
       } else if (alias) {
         char l1[96], l2[96];
@@ -1439,7 +1444,10 @@ int ClickArrange(EditorView* view, HWND window, int x, int y) {
   if (x < g.contentLeft) return ClickTrackColumn(view, window, x, y);
   if (x >= g.areaRight || y >= g.areaBottom) return 0;
   ObjectBox box;
-  if (uint8_t* e = ArrangeObjectAt(view, window, x, y, &box)) return ObjectClick(view, window, e, box);
+  if (uint8_t* e = ArrangeObjectAt(view, window, x, y, &box)) {
+    if (HyperDrawClick(view, window, e, box, x, y)) return 1;
+    return ObjectClick(view, window, e, box);
+  }
   CutRecordTake();
   return ArrangeAreaClick(view, window, x, y);
 }

@@ -306,13 +306,8 @@ void KeyNamePopup(WindowClassRec* v, WindowRec* window, const RowView& rows, con
   for (int octave = 0; octave * 12 < 128; ++octave) {
     HMENU keys = CreatePopupMenu();
     for (int key = octave * 12; key < std::min(128, octave * 12 + 12); ++key) {
-      std::string name;
-      if (!MappedKeyName(instrument, key, &name)) name.clear();
-      std::string t = Trimmed(NoteName(key)) + " = " + name;
-      t = t.substr(0, 21);
-      while (!t.empty() && t.back() == ' ') t.pop_back();
-      while (!t.empty() && t.back() == ' ') t.pop_back();
-      AppendMenu(keys, MF_STRING | (key == old ? MF_CHECKED : 0), kFirstKey + static_cast<UINT>(key), t.c_str());
+      AppendMenu(keys, MF_STRING | (key == old ? MF_CHECKED : 0), kFirstKey + static_cast<UINT>(key),
+                 KeyPopupItem(instrument, key).c_str());
     }
     const std::string title = Trimmed(NoteName(octave * 12)) + " ... " + Trimmed(NoteName(std::min(127, octave * 12 + 11)));
     AppendMenu(menu, MF_POPUP | (old / 12 == octave ? MF_CHECKED : 0), reinterpret_cast<UINT_PTR>(keys), title.c_str());
@@ -1025,4 +1020,13 @@ int32_t EventListClassHandler(int reason, WindowClassRec* view, WindowRec* windo
     }
     default: return g.headerX > 0 ? SequenceEditorClassHandler(reason, view, window, argument) : 0;
   }
+}
+
+std::string KeyPopupItem(int32_t instrument, int key) {
+  std::string name;
+  if (!MappedKeyName(instrument, key, &name)) name.clear();
+  std::string t = Trimmed(NoteName(key)) + " = " + name;
+  t = t.substr(0, 21);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
 }

@@ -92,6 +92,8 @@ uint8_t ListToolAt(int index);
 int DuplicateOrInsert(WindowClassRec* view);
 
 // The text a field's entry starts with, and its value from a typed text.
+// An item of the popup of a drum-mapped instrument's keys: "C1 = name".
+std::string KeyPopupItem(int32_t instrument, int key);
 std::string FieldEntryTextOf(const RowView& rows, int rowFieldKind, const uint8_t* event);
 bool ParseFieldEntry(int rowFieldKind, const char* text, int32_t* value);
 

@@ -9,16 +9,21 @@
 #include <vector>
 
 #include "host/gdi/DeviceContext.h"
+#include "host/gdi/Regions.h"
 #include "host/user/Menus.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/editors/BarRuler.h"
+#include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/EditorDrawing.h"
 #include "kestrom/editors/EditorView.h"
 #include "kestrom/editors/HyperConvert.h"
 #include "kestrom/editors/LabelRows.h"
+#include "kestrom/editors/MatrixWindow.h"
+#include "kestrom/editors/ParamBoxView.h"
 #include "kestrom/editors/QuantizeField.h"
 #include "kestrom/editors/TempoList.h"
+#include "kestrom/engine/EngineClock.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Mouse.h"
@@ -28,6 +33,7 @@
 #include "kestrom/score/TimeAxis.h"
 #include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/InlineEntry.h"
+#include "kestrom/shell/JobRing.h"
 #include "kestrom/shell/Positions.h"
 #include "kestrom/shell/ValueFormat.h"
 #include "kestrom/shell/ShellServices.h"
@@ -68,13 +74,13 @@ constexpr int kToolCell = 14;
 struct ToolBoxPlace {
   int x, y, w;
 };
-ToolBoxPlace ToolButton(int headerBottom, int paramRight, int i) {
+ToolBoxPlace ToolButton(int paramTop, int paramRight, int i) {
   const int w = std::max(8, (paramRight - 2 * kParamMargin) / 2);
-  return {kParamMargin + (i % 2) * w, headerBottom + kParamMargin + 3 * kSwitchButtonStep + 4 + (i / 2) * (kToolCell + 2),
+  return {kParamMargin + (i % 2) * w, paramTop + kParamMargin + 3 * kSwitchButtonStep + 4 + (i / 2) * (kToolCell + 2),
           w - 1};
 }
-int ToolBoxBottom(int headerBottom, int paramRight) {
-  return ToolButton(headerBottom, paramRight, kToolCount - 1).y + kToolCell + 4;
+int ToolBoxBottom(int paramTop, int paramRight) {
+  return ToolButton(paramTop, paramRight, kToolCount - 1).y + kToolCell + 4;
 }
 
 bool SetUndo(EditorView* v, const char* label);
@@ -82,6 +88,8 @@ bool SetUndo(EditorView* v, const char* label);
 struct HyperState {
   WindowRec* window = nullptr;
   View view;
+  int paramScroll = 0;  // the parameter column's scroll
+  bool setMissing = false;  // the missing set was reported
 };
 std::map<const EditorView*, HyperState>& States() {
   static std::map<const EditorView*, HyperState> states;
@@ -239,6 +247,8 @@ void TakeScrollPlace(const View* v, EditorView* view) {
   view->editor.vScroll = v->vPosition;
 }
 
+void IllegalSetJob(intptr_t, intptr_t, intptr_t) { AlertBox(1, "[1][Illegal Hyperset][Cancel]"); }
+
 void DrawLanes(View* v, int, int, void* data) {
   auto* view = static_cast<EditorView*>(data);
   TakeScrollPlace(v, view);
@@ -248,10 +258,14 @@ void DrawLanes(View* v, int, int, void* data) {
   uint8_t* set = SetOf(view);
   const int areaW = g.areaRight - g.contentLeft;
   PaintRectInColor(g.contentLeft, g.lanesTop, areaW, g.areaBottom - g.lanesTop, GetSysColor(COLOR_APPWORKSPACE));
+  HyperState& state = StateOf(view, window);
   if (!set) {
-    TextAt(g.contentLeft + 8, g.lanesTop + 8, "undefined", kInk);
+    // Reported once, after the drawing, until the set is there again.
+    if (!state.setMissing) PostJob(IllegalSetJob, 0, 0, 0);
+    state.setMissing = true;
     return;
   }
+  state.setMissing = false;
   const int lanes = DefinitionCount(set);
   const int top = g.lanesTop - view->editor.vScroll;
   for (int i = 0; i < lanes; ++i) {
@@ -350,17 +364,31 @@ constexpr int kFieldHeight = 14;
 constexpr int kRowStep = 13;
 constexpr int kRowValueX = 52;
 const char* const kRowLabels[kDefinitionRows] = {"Grid", "Penwidth", "Style", "Delay", "Length", "Status", "Cha", "-1-"};
+constexpr int kCheckBoxesHeight = 32;
+constexpr int kSequenceRows = 8;  // the standard box's rows, as the matrix shows them
+constexpr int kArrowHeight = 14;  // the column's scroll arrows
 struct ParamPlaces {
-  int setNameY, nameY, rowsY, boxesY;
+  int setNameY, nameY, rowsY, boxesY, seqBoxY, bottom;
 };
-ParamPlaces ParamLayout(const HyperGeometry& g) {
+int SequenceBoxHeight(int width) {
+  const int row = width < kParamBoxWidth - 20 ? kNarrowBoxRowHeight : kParamBoxRowHeight;
+  return kParamBoxRowHeight + 4 + kSequenceRows * row + 4;
+}
+// The places of the column's parts below its top (scrolled): the set's and
+// the definition's names, the definition's rows, the check boxes and the
+// standard sequence parameter box; the tempo window has four rows and no
+// sequence.
+ParamPlaces ParamPlacesAt(int top, int paramRight, bool tempo) {
   ParamPlaces p;
-  p.setNameY = ToolBoxBottom(g.headerBottom, g.paramRight);
+  p.setNameY = ToolBoxBottom(top, paramRight);
   p.nameY = p.setNameY + kFieldHeight + 4;
   p.rowsY = p.nameY + kFieldHeight + 4;
   p.boxesY = p.rowsY + kDefinitionRows * kRowStep + 4;
+  p.seqBoxY = p.boxesY + kCheckBoxesHeight + 6;
+  p.bottom = tempo ? p.rowsY + 4 * kRowStep + 4 : p.seqBoxY + SequenceBoxHeight(paramRight - 1);
   return p;
 }
+ParamPlaces ParamLayout(const HyperGeometry& g, bool tempo = false) { return ParamPlacesAt(g.paramTop, g.paramRight, tempo); }
 
 const char* const kStatusNames[8] = {"Note Off", "Note", "P-Press", "Control", "Program", "C-Press", "PitchBd", "SysEx"};
 
@@ -373,17 +401,20 @@ void DrawParamColumn(EditorView* view, HWND window) {
   PaintRectInColor(0, g.headerBottom, w - 1, g.height - g.headerBottom, kParamBack);
   PaintRectInColor(w - 1, g.headerBottom, 1, g.height - g.headerBottom, RGB(0x80, 0x80, 0x80));
   if (w < 12) return;
+  HDC dc = Port().dc;
+  const int saved = dc ? SaveDC(dc) : 0;
+  if (dc) IntersectClipRect(dc, 0, g.headerBottom, w - 1, g.paramArrows ? g.paramArrows : g.height);
   const bool tempo = TempoView(view);
-  if (!tempo) DrawWindowSwitchButtons(view, kParamMargin, g.headerBottom + kParamMargin);
+  if (!tempo) DrawWindowSwitchButtons(view, kParamMargin, g.paramTop + kParamMargin);
   TextFont(0);
   for (int i = 0; i < kToolCount; ++i) {
-    const ToolBoxPlace b = ToolButton(g.headerBottom, w, i);
+    const ToolBoxPlace b = ToolButton(g.paramTop, w, i);
     const bool on = view->editor.leftTool == kTools[i];
     PaintRectInColor(b.x, b.y, b.w, kToolCell, on ? kNameSelected : RGB(0xF0, 0xF0, 0xF0));
     Frame(b.x, b.y, b.w, kToolCell, kInk);
     TextAt(b.x + (b.w - StringWidth(kToolLabels[i])) / 2, b.y + 1, kToolLabels[i], on ? RGB(0xFF, 0xFF, 0xFF) : kInk);
   }
-  const ParamPlaces p = ParamLayout(g);
+  const ParamPlaces p = ParamLayout(g, tempo);
   uint8_t* set = SetOf(view);
   const std::string setName = set ? CountedName(set + kDefinitionSize + SetField::Name) : std::string("undefined");
   if (tempo) {
@@ -418,6 +449,25 @@ void DrawParamColumn(EditorView* view, HWND window) {
     }
   }
   TextFont(kHyperFont);
+  // The standard sequence parameter box of the shown sequence.
+  if (!tempo && ShowsEvents(view))
+    if (WindowRec* rec = WindowRecFromHwnd(window))
+      DrawParamBoxViewAt(rec, SeqOf(view), kSequenceRows, 0, p.seqBoxY, w - 1, SequenceBoxHeight(w - 1));
+  if (dc) RestoreDC(dc, saved);
+  if (g.paramArrows) {
+    // Up and down, side by side at the column's foot.
+    const int half = (w - 1) / 2;
+    for (int i = 0; i < 2; ++i) {
+      const int ax = i * half;
+      PaintRectInColor(ax, g.paramArrows, half, kArrowHeight, RGB(0xF0, 0xF0, 0xF0));
+      Frame(ax, g.paramArrows, half, kArrowHeight, kInk);
+      const int cx = ax + half / 2;
+      for (int r = 0; r < 5; ++r) {
+        const int ry = i == 0 ? g.paramArrows + 4 + r : g.paramArrows + kArrowHeight - 5 - r;
+        PaintRectInColor(cx - r, ry, 2 * r + 1, 1, kInk);
+      }
+    }
+  }
 }
 
 void DrawWholeWindow(EditorView* view, HWND window) {
@@ -1022,7 +1072,11 @@ int ClickParamBox(EditorView* view, HWND window, int x, int y) {
   }
   if (y >= p.rowsY && y < p.rowsY + kDefinitionRows * kRowStep)
     return ClickDefinitionRow(view, window, (y - p.rowsY) / kRowStep, y, doubleClick);
-  if (y >= p.boxesY && y < p.boxesY + 32 && x < g.paramRight - 3) {
+  if (y >= p.seqBoxY && y < p.bottom && ShowsEvents(view)) {
+    WindowRec* rec = WindowRecFromHwnd(window);
+    return rec ? ClickParamBoxViewAt(rec, SeqOf(view), kSequenceRows, x, y, 0, p.seqBoxY, g.paramRight - 1) : 0;
+  }
+  if (y >= p.boxesY && y < p.boxesY + kCheckBoxesHeight && x < g.paramRight - 3) {
     // Auto Define and Fix Value.
     const int bit = std::clamp((y - p.boxesY - 3) / 14, 0, 1);
     set[kDefinitionSize + SetField::Flags] ^= static_cast<uint8_t>(1 << bit);
@@ -1034,15 +1088,31 @@ int ClickParamBox(EditorView* view, HWND window, int x, int y) {
   return 0;
 }
 
+// The column's arrows: each step while held scrolls it by a row.
+int ClickParamArrows(EditorView* view, HWND window, int x) {
+  const HyperGeometry g = HyperLayout(view, window);
+  const int step = x < (g.paramRight - 1) / 2 ? -kRowStep : kRowStep;
+  CaptureMouse(window);
+  do {
+    ScrollHyperParams(view, window, step);
+    Redraw(window);
+    UpdateWindow(window);
+    RunPeriodicStep();
+  } while (StillDown());
+  ReleaseMouse(window);
+  return 1;
+}
+
 int ClickParams(EditorView* view, HWND window, int x, int y) {
   const HyperGeometry g = HyperLayout(view, window);
-  if (!TempoView(view) && ClickWindowSwitchButtons(view, kParamMargin, g.headerBottom + kParamMargin, x, y, Mouse().clickKind == 2)) {
+  if (g.paramArrows && y >= g.paramArrows) return ClickParamArrows(view, window, x);
+  if (!TempoView(view) && ClickWindowSwitchButtons(view, kParamMargin, g.paramTop + kParamMargin, x, y, Mouse().clickKind == 2)) {
     Redraw(window);
     return 1;
   }
   // A tool button sets the tool of the button that clicked it.
   for (int i = 0; i < kToolCount; ++i) {
-    const ToolBoxPlace b = ToolButton(g.headerBottom, g.paramRight, i);
+    const ToolBoxPlace b = ToolButton(g.paramTop, g.paramRight, i);
     if (x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + kToolCell) {
       PressedToolSlot(view) = kTools[i];
       view->editor.tool = kTools[i];
@@ -1118,27 +1188,81 @@ int ScrollToDefinitionOf(EditorView* view, HWND window) {
   return 1;
 }
 
+// With Catch on, a song position beyond the follow margin (or left of the
+// lanes) scrolls the window so that its bar start comes 10 pixels right of
+// the lanes' left edge.
+void FollowSongPosition(EditorView* view, HWND window) {
+  if (!(view->editor.viewFlags & kCatch) || RulerDragView() == view) return;
+  const HyperGeometry g = HyperLayout(view, window);
+  const int32_t position = ShownSongPosition();
+  const int x = XFromPos(view, position);
+  if (x < g.areaRight - FollowMargin(g.areaRight - g.contentLeft) && x >= g.contentLeft) return;
+  const int32_t barStart = QuantizePosition(position, 0, 1 | 0x200);
+  const int64_t pixels = ((int64_t{barStart} - TimeAxisOrigin(view)) >> 8) / ViewTicksPerPixel(view) + kTimeAxisLead - 10;
+  view->editor.hScroll = static_cast<int32_t>(std::max<int64_t>(0, pixels));
+  Redraw(window);
+}
+
+// The first selected event scrolled into view: horizontally, then its lane.
+void ScrollToSelectedEvent(EditorView* view, HWND window) {
+  const HyperGeometry g = HyperLayout(view, window);
+  if (ScrollToSelectedEventX(view, EventList(view), SeqStart(view), g.contentLeft, g.areaRight)) Redraw(window);
+  ScrollToDefinitionOf(view, window);
+}
+
+bool Concerns(const EditorView* view, const updates::UpdateMessage& m) {
+  return m.number < 0 || m.number == view->sequence;
+}
+
 void Dispatch(EditorView* view, HWND window, const updates::UpdateMessage* messages, int count) {
   uint8_t* song = Song();
   for (int i = 0; i < count; ++i) {
     const updates::UpdateMessage& m = messages[i];
     if (m.song && m.song != song) continue;
-    const int code = m.code & ~0x200;
+    const bool continuous = (m.code & updates::kContinuous) != 0;
+    int code = m.code & ~(updates::kContinuous | updates::kFinal);
+    if (code == 130 && !TempoView(view) && !SeqUsable(view->sequence)) {
+      // The shown sequence was deleted: the song's root folder, as an arrange.
+      if (SwitchFolderView(view, kRootFolder, true)) return;
+      continue;
+    }
+    if (code == 130) code = 129;
     switch (code) {
       case 129: case 1026: case 1075: case 1076: case 1140: {
+        if (m.value == 5) {
+          RedrawRulerSpan(view, window, 0, 0, 0);
+          break;
+        }
         const int32_t to = LinkedSequenceOf(view, m);
         if (!(to & kNoSequenceChange) && to > 0 && to != view->sequence && SeqUsable(to) && !IsFolder(to)) {
           view->sequence = to;
+          view->editor.vScroll = 0;
+          if (view->editor.viewFlags & kCatch) FollowSongPosition(view, window);
+          else if (code == 1075) ScrollToSelectedEvent(view, window);
           Redraw(window);
-        } else if (m.number < 0 || m.number == view->sequence) {
-          // A selection made in another window brings its lane into view.
-          if (code == 1075 && m.target != view) ScrollToDefinitionOf(view, window);
+        } else if (Concerns(view, m)) {
+          // A selection or change made in another view brings its event in.
+          if (m.target != view && (!continuous || m.value == 4)) ScrollToSelectedEvent(view, window);
           Redraw(window);
         }
         break;
       }
-      case 130: case 133: case 257: case 258: case 267: case 269: case 270: case 280: case 1073: case 1027:
-      case 1029: case 1033: case 1040: case 1041: case 1042: case 1106: case 1541: case 265:
+      case 257: case 258: case 267: case 269: case 270: case 280: case 1073:
+        RedrawRulerSpan(view, window, 0, 0, 0);
+        break;
+      case 262: case 281:
+        FollowSongPosition(view, window);
+        break;
+      case 265: {
+        const int32_t recording = RecordingSequenceFor(view);
+        if (recording > 0 && recording != view->sequence && SeqUsable(recording) && !IsFolder(recording)) {
+          view->sequence = recording;
+          view->editor.vScroll = 0;
+        }
+        Redraw(window);
+        break;
+      }
+      case 133: case 1027: case 1029: case 1033: case 1040: case 1041: case 1042: case 1106: case 1541:
         Redraw(window);
         break;
       default: break;
@@ -1210,14 +1334,63 @@ HyperGeometry HyperLayout(EditorView* view, HWND window) {
   g.areaRight = std::max(g.contentLeft, g.width - GetSystemMetrics(SM_CXVSCROLL));
   g.areaBottom = std::max(g.lanesTop, g.height - GetSystemMetrics(SM_CYHSCROLL));
   g.laneHeight = HyperRowHeight(view->editor.vZoom) + 2;
+  // The parameter column scrolls when it is taller than the window.
+  const int visible = g.height - g.headerBottom;
+  const int content = HyperParamHeight(view);
+  if (content > visible && g.paramRight >= 12 && window) {
+    g.paramArrows = std::max(g.headerBottom, g.height - kArrowHeight);
+    int& scroll = StateOf(view, window).paramScroll;
+    scroll = std::clamp(scroll, 0, std::max(0, content - (g.paramArrows - g.headerBottom)));
+    g.paramScroll = scroll;
+  }
+  g.paramTop = g.headerBottom - g.paramScroll;
   return g;
+}
+
+int HyperParamHeight(EditorView* view) {
+  if (!view) return 0;
+  return ParamPlacesAt(0, std::max<int>(0, view->editor.paramWidth), TempoView(view)).bottom;
+}
+
+int HyperParamScrollLimit(EditorView* view, HWND window) {
+  const HyperGeometry g = HyperLayout(view, window);
+  return g.paramArrows ? std::max(0, HyperParamHeight(view) - (g.paramArrows - g.headerBottom)) : 0;
+}
+
+void ScrollHyperParams(EditorView* view, HWND window, int pixels) {
+  if (!view || !window) return;
+  int& scroll = StateOf(view, window).paramScroll;
+  scroll = std::clamp(scroll + pixels, 0, HyperParamScrollLimit(view, window));
+}
+
+int HyperSequenceBoxY(EditorView* view, HWND window) {
+  return ParamLayout(HyperLayout(view, window)).seqBoxY;
+}
+
+int ScrollToSelectedEventX(EditorView* view, uint8_t* events, int32_t start, int left, int right) {
+  if (!view || !events) return 0;
+  uint8_t* song = CurrentSongIfValid();
+  if (song && SongByte(song, EngineSongField::PlayFlag) && (view->editor.viewFlags & kCatch)) return 0;
+  const uint8_t* first = nullptr;
+  for (uint8_t* e = FirstHead(events); e && !first; e = NextEvent(e))
+    if (IsSelected(e)) first = e;
+  if (!first) return 0;
+  const int32_t at = start + (Get32(first) & ~0xFF);
+  const int x = XFromPos(view, at);
+  if (x >= left && x <= right - 24) return 0;
+  const int32_t barStart = QuantizePosition(at, 0, 1 | 0x200);
+  const int64_t pixels = ((int64_t{barStart} - TimeAxisOrigin(view)) >> 8) / ViewTicksPerPixel(view) + kTimeAxisLead - 10;
+  const int32_t scroll = static_cast<int32_t>(std::max<int64_t>(0, pixels));
+  if (scroll == view->editor.hScroll) return 0;
+  view->editor.hScroll = scroll;
+  return 1;
 }
 
 RECT HyperToolButton(EditorView* view, HWND window, int tool) {
   const HyperGeometry g = HyperLayout(view, window);
   for (int i = 0; i < kToolCount; ++i) {
     if (kTools[i] != tool) continue;
-    const ToolBoxPlace b = ToolButton(g.headerBottom, g.paramRight, i);
+    const ToolBoxPlace b = ToolButton(g.paramTop, g.paramRight, i);
     return RECT{b.x, b.y, b.x + b.w, b.y + kToolCell};
   }
   return RECT{0, 0, 0, 0};

@@ -36,6 +36,9 @@ void ChooseSetNumber(EditorView* view, int set);
 struct HyperGeometry {
   int width = 0, height = 0;
   int headerBottom = 0;
+  int paramTop = 0;     // the parameter column's top, scrolled
+  int paramScroll = 0;  // how far the column is scrolled up
+  int paramArrows = 0;  // the top of the column's scroll arrows (0: none)
   int paramRight = 0;
   int contentLeft = 0;  // the lanes, right of the name column
   int rulerTop = 0, rulerBottom = 0;
@@ -44,6 +47,19 @@ struct HyperGeometry {
   int laneHeight = 0;
 };
 HyperGeometry HyperLayout(EditorView* view, HWND window);
+// The parameter column's content height and the largest scroll it takes in
+// a window; a scroll step of its arrows (pixels, negative up) kept in range.
+int HyperParamHeight(EditorView* view);
+int HyperParamScrollLimit(EditorView* view, HWND window);
+void ScrollHyperParams(EditorView* view, HWND window, int pixels);
+// The y of the standard sequence parameter box in the column (its top).
+int HyperSequenceBoxY(EditorView* view, HWND window);
+// Scrolls a time-axis editor horizontally to the first selected event of a
+// list (events at positions relative to `start`) when its x lies left of
+// `left` or beyond `right` less 24 pixels, the bar start of its position
+// then 10 pixels right of `left`; not while the song plays with Catch on.
+// 1 when it scrolled.
+int ScrollToSelectedEventX(EditorView* view, uint8_t* events, int32_t start, int left, int right);
 // The tool box button of a tool (pointer 0, pencil 14, eraser 3, line 15)
 // in the parameter column; empty for other tools.
 RECT HyperToolButton(EditorView* view, HWND window, int tool);

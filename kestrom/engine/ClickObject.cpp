@@ -203,10 +203,10 @@ bool ResetDrumMap(uint8_t* o, int what, int selectedNote) {
     if (fields & 0x10) e[DrumEntry::Byte4] = 255;
     char* name = reinterpret_cast<char*>(e + DrumEntry::Name);
     if ((fields & 0x02) && GmDrumName(note)) {
-      std::memcpy(name, GmDrumName(note), 10);
-      name[10] = 0;
+      std::memcpy(name, GmDrumName(note), kDrumKeyNameChars);
+      name[kDrumKeyNameChars] = 0;
     } else if (fields & 0x03) {
-      std::memset(name, 0, 11);
+      std::memset(name, 0, kDrumKeyNameChars + 1);
       const std::string cell = NoteName(note, true);
       std::memcpy(name, cell.data(), std::min<size_t>(cell.size(), 4));
     }

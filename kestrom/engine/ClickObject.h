@@ -70,11 +70,14 @@ enum : int {
   Byte2 = 2,       // cleared by bit 3
   Byte3 = 3,       // cleared by bit 5
   Byte4 = 4,       // 255 by bit 4
-  Name = 5,        // 10 characters and a zero
+  Name = 5,        // kDrumKeyNameChars characters and a zero
   OutputBytes = 16,  // three bytes cleared with the output setting
   Output = 19,       // 255: the instrument's own output
 };
 }  // namespace DrumEntry
+constexpr int kDrumKeyNameChars = 10;
+// A mapped instrument's body: the note table, its mixer block, then cables.
+constexpr int kMappedBodySize = 4228;
 // The General MIDI drum name of notes 27 .. 87 (10 characters), else null.
 const char* GmDrumName(int note);
 // Resets a mapped instrument: `what` -1 the whole instrument and every field

@@ -9,6 +9,7 @@
 
 #include "kestrom/editors/Markers.h"
 #include "kestrom/editors/TextWindow.h"
+#include "kestrom/engine/ClickObject.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/Environment.h"
 #include "kestrom/platform/DrawingPort.h"
@@ -55,7 +56,6 @@ constexpr int kMetaLyric = 61;
 constexpr int kMetaRepeatEnding = 76;
 constexpr int kMetaClef = 80;
 constexpr int kTransportRecordByte = 234;
-constexpr int kMappedKeyNames = 92;  // 32 bytes a key in a mapped instrument
 
 RowFieldEditor gFieldEditor;
 TextFieldEditor gTextEditor;
@@ -325,24 +325,30 @@ void ContinuationRow(RowView& v, Row& r, uint8_t* cell) {
 
 }  // namespace
 
-// The key name of a drum-mapped instrument (type 5): 13 characters, or
-// none when the table entry lies past the object.
-bool MappedKeyName(int32_t instrument, int key, std::string* out) {
+// A drum-mapped instrument (type 5) keeps its key names in its note table:
+// 10 characters and a zero in each key's entry.
+namespace {
+uint8_t* MappedKeyNameField(int32_t instrument, int key) {
   uint8_t* o = Env(instrument);
-  if (!o || o[EnvField::Type] != 5) return false;
-  const int32_t at = kMappedKeyNames + 32 * (key & 0x7F);
-  if (at + 13 > ObjectSize(o)) return false;
-  *out = Fit(NameAt(o + at, 13, o + ObjectSize(o)), 13);
+  if (!o || o[EnvField::Type] != kMappedType) return nullptr;
+  const int32_t at = kDrumTable + kDrumEntrySize * (key & 0x7F) + DrumEntry::Name;
+  if (at + kDrumKeyNameChars + 1 > ObjectSize(o)) return nullptr;
+  return o + at;
+}
+}  // namespace
+
+bool MappedKeyName(int32_t instrument, int key, std::string* out) {
+  const uint8_t* name = MappedKeyNameField(instrument, key);
+  if (!name) return false;
+  *out = Fit(NameAt(name, kDrumKeyNameChars, nullptr), 13);
   return true;
 }
 
 bool SetMappedKeyName(int32_t instrument, int key, const std::string& name) {
-  uint8_t* o = Env(instrument);
-  if (!o || o[EnvField::Type] != 5) return false;
-  const int32_t at = kMappedKeyNames + 32 * (key & 0x7F);
-  if (at + 13 > ObjectSize(o)) return false;
-  std::memset(o + at, 0, 13);
-  std::memcpy(o + at, name.data(), std::min<size_t>(name.size(), 12));
+  uint8_t* field = MappedKeyNameField(instrument, key);
+  if (!field) return false;
+  std::memset(field, 0, kDrumKeyNameChars + 1);
+  std::memcpy(field, name.data(), std::min<size_t>(name.size(), kDrumKeyNameChars));
   return true;
 }
 

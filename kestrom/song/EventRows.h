@@ -164,9 +164,10 @@ struct EditorInstrument {
 EditorInstrument EditorNamedInstrument(int32_t instrument);
 // The instrument of the track a sequence is launched on, or -1.
 int32_t SeqTrackInstrument(int32_t sequence);
-// The name of a key of a drum-mapped instrument (type 5; 12 characters,
-// padded to 13), and a name given to it; false when the object is no mapped
-// instrument or the key's name would lie past its end.
+// The name of a key of a drum-mapped instrument (type 5; the 10 characters
+// of its note table entry, padded to 13), and a name given to it (cut to 10);
+// false when the object is no mapped instrument or the key's entry would lie
+// past its end.
 bool MappedKeyName(int32_t instrument, int key, std::string* out);
 bool SetMappedKeyName(int32_t instrument, int key, const std::string& name);
 

@@ -10,6 +10,12 @@
 #include "kestrom/editors/HyperConvert.h"
 #include "kestrom/editors/EditorDrawing.h"
 #include "kestrom/editors/HyperWindow.h"
+#include "kestrom/shell/Positions.h"
+#include "kestrom/score/TimeAxis.h"
+#include "kestrom/song/Quantize.h"
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/song/ParamBox.h"
+#include "kestrom/editors/ParamBoxView.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/platform/ProgramMenus.h"
 #include "kestrom/shell/ShellServices.h"
@@ -17,6 +23,7 @@
 #include "kestrom/shell/ValueFormat.h"
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/EventRows.h"
+#include "kestrom/engine/ClickObject.h"
 #include "kestrom/engine/Environment.h"
 #include "kestrom/song/HyperSets.h"
 #include "kestrom/song/Selection.h"
@@ -550,6 +557,118 @@ TEST_F(HyperEditorTest, TheTempoGraphicEditorDrawsTempoEventsIntoTheTempoList) {
   EXPECT_NE(menus, ProgramWindowMenus(kHyperClass));
 }
 
+
+TEST_F(HyperEditorTest, TheParameterColumnScrollsToTheSequenceBoxInAWindowOfTheDefaultSize) {
+  WindowRec* h = OpenHyper();
+  ASSERT_NE(h, nullptr);
+  EditorView* v = WindowView(h);
+  // Tall enough for the whole column: no arrows, nothing scrolled.
+  HyperGeometry g = HyperLayout(v, h->window);
+  EXPECT_EQ(g.paramArrows, 0);
+  EXPECT_EQ(HyperParamScrollLimit(v, h->window), 0);
+  EXPECT_LE(g.headerBottom + HyperParamHeight(v), g.height);
+  // The default size: the box lies below the window until scrolled to.
+  SetWindowPos(h->window, nullptr, 0, 0, 640, 350, SWP_NOZORDER);
+  Step();
+  g = HyperLayout(v, h->window);
+  ASSERT_GT(g.paramArrows, g.headerBottom);
+  const int limit = HyperParamScrollLimit(v, h->window);
+  ASSERT_GT(limit, 0);
+  EXPECT_GT(HyperSequenceBoxY(v, h->window), g.paramArrows);
+  // The up arrow does nothing at the top; the down arrow a row or more a
+  // click, to the end.
+  Click(h, {5, g.paramArrows + 5});
+  EXPECT_EQ(HyperLayout(v, h->window).paramScroll, 0);
+  Click(h, {g.paramRight - 10, g.paramArrows + 5});
+  EXPECT_GE(HyperLayout(v, h->window).paramScroll, 13);
+  Click(h, {5, g.paramArrows + 5});
+  EXPECT_EQ(HyperLayout(v, h->window).paramScroll, 0);
+  int clicks = 0;
+  while (HyperLayout(v, h->window).paramScroll < limit && clicks < 100) {
+    Click(h, {g.paramRight - 10, g.paramArrows + 5});
+    ++clicks;
+  }
+  g = HyperLayout(v, h->window);
+  EXPECT_EQ(g.paramScroll, limit);
+  EXPECT_LE(clicks, (limit + 12) / 13);
+  EXPECT_EQ(g.paramTop, g.headerBottom - limit);
+  // The whole box shows above the arrows, its header line drawn.
+  const int boxY = HyperSequenceBoxY(v, h->window);
+  EXPECT_GE(boxY, g.headerBottom);
+  EXPECT_LE(boxY + HyperParamHeight(v) - (boxY - g.paramTop), g.paramArrows);
+  EXPECT_EQ(Pixel(h->window, 1, boxY + 1), Pixel(h->window, 1, boxY + 14));
+  EXPECT_NE(Pixel(h->window, 1, boxY + 1), Pixel(h->window, 1, boxY + kParamBoxRowHeight + 8));
+  // Used: a click on Loop's value loops the sequence, a second one stops it.
+  const RECT loop = ParamBoxValueRect(0, boxY, g.paramRight - 1, 1);
+  const POINT at{(loop.left + loop.right) / 2, (loop.top + loop.bottom) / 2};
+  ASSERT_EQ(ParamRowValue(*CollectLaunchParams(seq_, nullptr), 1), 0);
+  Click(h, at);
+  EXPECT_EQ(ParamRowValue(*CollectLaunchParams(seq_, nullptr), 1), 1);
+  Click(h, at);
+  EXPECT_EQ(ParamRowValue(*CollectLaunchParams(seq_, nullptr), 1), 0);
+  // The tool buttons moved with the column and still take their clicks.
+  const RECT pen = HyperToolButton(v, h->window, 14);
+  if (pen.bottom > g.headerBottom) {
+    Click(h, {(pen.left + pen.right) / 2, std::max<int>(pen.top, g.headerBottom) + 1});
+    EXPECT_EQ(PressedToolSlot(v), 14);
+  }
+}
+
+TEST_F(HyperEditorTest, AMissingSetIsReportedOnceAndNothingIsDrawn) {
+  WindowRec* h = OpenHyper();
+  ASSERT_NE(h, nullptr);
+  EditorView* v = WindowView(h);
+  EXPECT_TRUE(Alerts().empty());
+  // The set's block is no set any more: the window has no set to show.
+  uint8_t* block = HyperSetBlock(ViewHyperSet(v));
+  ASSERT_NE(block, nullptr);
+  const uint16_t saved = GetU16(block);
+  Put16(block, 0);
+  ASSERT_EQ(HyperSetBlock(ViewHyperSet(v)), nullptr);
+  const HyperGeometry g = HyperLayout(v, h->window);
+  const int x = g.contentLeft + 40, y = g.lanesTop + 10;
+  InvalidateRect(h->window, nullptr, FALSE);
+  Step();
+  Step();
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][Illegal Hyperset][Cancel]"});
+  EXPECT_EQ(Pixel(h->window, x, y), GetSysColor(COLOR_APPWORKSPACE) & 0xFFFFFF);
+  InvalidateRect(h->window, nullptr, FALSE);
+  Step();
+  EXPECT_TRUE(Alerts().empty());
+  Put16(block, saved);
+}
+
+TEST_F(HyperEditorTest, ASelectionMadeElsewhereScrollsTheWindowToItsEvent) {
+  WindowRec* h = OpenHyper();
+  ASSERT_NE(h, nullptr);
+  EditorView* v = WindowView(h);
+  SetSeqLength(seq_, 40 * kBar);
+  // A kick far to the right, selected in another window.
+  uint8_t* kick = Add(30 * 3840, kStatusNote, 36, 100);
+  ASSERT_NE(kick, nullptr);
+  const HyperGeometry g = HyperLayout(v, h->window);
+  ASSERT_GT(XFromPos(v, At(30 * 3840) + GetSeqStart(seq_)), g.areaRight);
+  kick[5] |= 0x80;
+  PostUpdateEx(1075, nullptr, seq_, nullptr, nullptr);
+  Step();
+  // Its bar's start comes 10 pixels right of the lanes' left edge.
+  const int barX = XFromPos(v, At(30 * 3840) + GetSeqStart(seq_));
+  EXPECT_GE(barX, g.contentLeft);
+  EXPECT_LE(barX, g.areaRight - 24);
+  EXPECT_EQ(XFromPos(v, QuantizePosition(At(30 * 3840) + GetSeqStart(seq_), 0, 1 | 0x200)), g.contentLeft + 10);
+  // Already in view: no scroll.
+  const int32_t scrolled = v->editor.hScroll;
+  EXPECT_EQ(ScrollToSelectedEventX(v, ObjectEvents(GetSeq(seq_)), GetSeqStart(seq_), g.contentLeft, g.areaRight), 0);
+  EXPECT_EQ(v->editor.hScroll, scrolled);
+  // Playing with Catch on, the song position leads instead.
+  v->editor.hScroll = 0;
+  v->editor.viewFlags |= kCatch;
+  SetSongByte(CurrentSong(), EngineSongField::PlayFlag, 1);
+  EXPECT_EQ(ScrollToSelectedEventX(v, ObjectEvents(GetSeq(seq_)), GetSeqStart(seq_), g.contentLeft, g.areaRight), 0);
+  SetSongByte(CurrentSong(), EngineSongField::PlayFlag, 0);
+  v->editor.viewFlags &= ~kCatch;
+}
+
 }  // namespace
 
 namespace {
@@ -558,19 +677,21 @@ class HyperNamesAndSetsTest : public HyperEditorTest {
  protected:
   // A drum-mapped instrument the sequence's launch plays, with key names.
   int32_t MapInstrument() {
-    const int size = 92 + 32 * 128;
+    const int size = kDrumTable + kDrumEntrySize * 128;
     uint8_t* entry = NewEnvObject(5, -1, -1, size);
     EXPECT_NE(entry, nullptr);
     if (!entry) return -1;
     uint8_t* o = EnvObjectOf(entry);
     const int32_t number = FindTableEntry(kEnvTable, o);
     EXPECT_GE(GetU16(o), size);
-    std::memset(o + 88, 0, 32 * 128);  // no key named yet
-    std::memcpy(o + 92 + 32 * 36, "Big Kick", 9);
-    std::memcpy(o + 92 + 32 * 38, "Snare Rim Sh", 13);
+    std::memset(o + kDrumTable, 0, kDrumEntrySize * 128);  // no key named yet
+    std::memcpy(KeyEntry(o, 36) + DrumEntry::Name, "Big Kick", 9);
+    std::memcpy(KeyEntry(o, 38) + DrumEntry::Name, "Snare Rim", 10);
+    std::memset(KeyEntry(o, 36) + DrumEntry::OutputBytes, 0x5A, 4);
     PlayedBy(number);
     return number;
   }
+  static uint8_t* KeyEntry(uint8_t* o, int key) { return o + kDrumTable + kDrumEntrySize * key; }
   void PlayedBy(int32_t instrument) {
     uint8_t* launch = FindLaunchEvent(ObjectEvents(GetSeq(kRootFolder)), seq_);
     ASSERT_NE(launch, nullptr);
@@ -589,7 +710,7 @@ TEST_F(HyperNamesAndSetsTest, NotesOfADrumMappedInstrumentTakeItsKeyNamesAndGive
   ASSERT_GT(MapInstrument(), 0);
   auto d = Kick();
   const std::tuple<int, std::string> names[] = {
-      {36, " Big Kick"}, {38, " Snare Rim Sh"}, {40, ""},  // an unnamed key: the note's name
+      {36, " Big Kick"}, {38, " Snare Rim"}, {40, ""},  // an unnamed key: the note's name
   };
   for (auto [key, want] : names) {
     d[DefField::Data1] = static_cast<uint8_t>(key);
@@ -597,12 +718,17 @@ TEST_F(HyperNamesAndSetsTest, NotesOfADrumMappedInstrumentTakeItsKeyNamesAndGive
     note.erase(0, note.find_first_not_of(' '));
     EXPECT_EQ(AutoNameDefinition(d.data(), seq_, true), want.empty() ? " " + note : want) << key;
   }
-  // Renaming a note's definition names the instrument's key (12 characters);
-  // a controller's definition leaves the keys alone.
+  // Renaming a note's definition names the instrument's key (the entry's 10
+  // characters; the entry's other bytes stay); a controller's definition
+  // leaves the keys alone.
   uint8_t* set = HyperSetBlock(0);
   SelectDefinition(set, 36 - 28, false);
   EXPECT_EQ(RenameDefinitions(0, seq_, "Deep Kick With Click"), 1);
-  EXPECT_EQ(KeyName(36), "Deep Kick Wi");
+  EXPECT_EQ(KeyName(36), "Deep Kick");
+  uint8_t* kick = KeyEntry(GetEnvObject(SeqTrackInstrument(seq_)), 36);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(kick + DrumEntry::Name), 11), std::string("Deep Kick \0", 11));
+  EXPECT_EQ(std::vector<uint8_t>(kick + DrumEntry::OutputBytes, kick + DrumEntry::OutputBytes + 4),
+            std::vector<uint8_t>(4, 0x5A));
   EXPECT_EQ(CountedName(DefinitionRecord(HyperSetBlock(0), 36 - 28) + DefField::Name), " Deep Kick With");
   EXPECT_TRUE(Alerts().empty());
   // With a controller's definition selected too, its number names no key.
@@ -620,7 +746,7 @@ TEST_F(HyperNamesAndSetsTest, NotesOfADrumMappedInstrumentTakeItsKeyNamesAndGive
   // A -1- edit of an automatically named definition takes the new key's name.
   ASSERT_EQ(RenameDefinitions(0, seq_, "Big Kick"), 1);
   EXPECT_EQ(EditDefinitionParameter(0, seq_, 7, 38), 1);
-  EXPECT_EQ(CountedName(DefinitionRecord(HyperSetBlock(0), 36 - 28) + DefField::Name), " Snare Rim Sh");
+  EXPECT_EQ(CountedName(DefinitionRecord(HyperSetBlock(0), 36 - 28) + DefField::Name), " Snare Rim");
 }
 
 TEST_F(HyperNamesAndSetsTest, AnInstrumentNumberThatNamesNoObjectIsAnIllegalInstrument) {

@@ -15,6 +15,7 @@
 #include "kestrom/editors/TempoList.h"
 #include "kestrom/editors/TextWindow.h"
 #include "kestrom/editors/tests/ArrangeTestSupport.h"
+#include "kestrom/engine/ClickObject.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/Environment.h"
@@ -617,14 +618,18 @@ TEST_F(ListsTest, TheToolBoxChoosesTheToolAClickOnARowUses) {
 
 TEST_F(ListsTest, TheKeyNameOfADrumMappedNoteOpensThePopupOfTheInstrumentsKeys) {
   const int32_t seq = NoteSequence({{36, 90}});
-  // The track's instrument: a drum-mapped one with two named keys.
-  uint8_t* entry = NewEnvObject(5, -1, -1, 92 + 32 * 128);
+  // The track's instrument: a new drum-mapped one, its keys named by the
+  // reset every new mapped instrument gets, one key renamed since.
+  uint8_t* entry = NewEnvObject(5, -1, -1, kMappedBodySize);
   ASSERT_NE(entry, nullptr);
   uint8_t* o = EnvObjectOf(entry);
   const int32_t mapped = FindTableEntry(kEnvTable, o);
-  std::memset(o + 88, 0, 32 * 128);  // no key named yet
-  std::memcpy(o + 92 + 32 * 36, "Big Kick", 9);
-  std::memcpy(o + 92 + 32 * 38, "Snare", 6);
+  ASSERT_TRUE(SetMappedKeyName(mapped, 40, "Rim Shot Long"));
+  const std::tuple<int, const char*> items[] = {
+      {36, "C1 = KICK 1"}, {38, "D1 = SD 1"}, {27, "D#0 = HIGH Q"}, {87, "D#5 = O SURDO"},
+      {40, "E1 = Rim Shot L"}, {88, "E5 =   E5"}, {0, "C-2 =  C-2"},
+  };
+  for (auto [key, text] : items) EXPECT_EQ(KeyPopupItem(mapped, key), text) << key;
   uint8_t* launch = FindLaunchEvent(ObjectEvents(GetSeq(kRootFolder)), seq);
   ASSERT_NE(launch, nullptr);
   Put16(launch + 16, mapped);

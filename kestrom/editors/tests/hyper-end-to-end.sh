@@ -132,6 +132,34 @@ await "the rubber band did not take the last two bars out of the selection" \
   'two_red && [[ "$(heights)" == "28 20 " ]]' banded
 echo "banded: the selected bars are $(heights)pixels high"
 
+# The parameter column is taller than the window: its down arrow, clicked
+# until the column stops scrolling, brings the sequence's parameter box in
+# whole; a click on Loop's value there turns it on ("Off" becomes "On").
+rect_of() { "$python" "$tests/hyper-screen.py" rects "$work/now.ppm" "$1"; }
+arrow() { rect_of f0f0f0 | awk '$5 - $3 + 1 == 12 && $4 - $2 + 1 == 45' | sort -k2 -n | sed -n "$1p"; }
+read -r _ cl at _ _ < <(arrow 1)
+read -r _ al _ _ _ < <(arrow 2)
+[[ -n "${al:-}" && -n "${cl:-}" ]] || fail "the parameter column shows no scroll arrows"
+box_top() { rect_of 606880 | awk '$4 - $2 + 1 == 94 && $5 - $3 + 1 == 18 {print $3}' | head -1; }
+last=-1
+for _ in $(seq 1 40); do
+  look
+  now=$(box_top)
+  [[ -n "$now" && "$now" == "$last" ]] && break
+  last=${now:-$last}
+  xdo "$frame" mousemove $((al + 20)) $((at + 5)) click 1
+done
+look scrolled
+top=$(box_top)
+[[ -n "$top" ]] || fail "the scrolled column shows no parameter box"
+((top + 224 <= at)) || fail "the parameter box does not show whole above the arrows (top $top, arrows $at)"
+loop_x=$((cl + 14)) loop_y=$((top + 20 + 25 + 9))
+crop() { convert "$work/now.ppm" -crop 60x14+"$loop_x"+"$loop_y" +repage txt:- 2>/dev/null | md5sum; }
+before=$(crop)
+xdo "$frame" mousemove $((loop_x + 10)) $((loop_y + 7)) click 1
+await "a click on Loop's value did not change it" '[[ "$(crop)" != "$before" ]]' looped
+echo "the parameter box scrolled in at $top and its Loop switched"
+
 # File > Save As.
 song="$work/line.MSP"
 xdo "$frame" mousemove --window "$frame" 15 9 click 1

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/editors/Markers.h"
+#include "kestrom/engine/ClickObject.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/tests/PlatformFixture.h"
 #include "kestrom/song/EventEditing.h"
@@ -471,23 +473,46 @@ TEST_F(EventRowsTest, CablesLeadToFadersAndNamedInstruments) {
 
 TEST_F(EventRowsTest, DrumMappedKeyNamesStayInsideTheirObject) {
   view_.kind = kEventListKind;
-  // A mapped instrument with key names; the name of key 36 is cp1252.
+  // A mapped instrument with key names in its note table; the name of key 36
+  // is cp1252 and fills its 10 characters; the entry's bytes after its zero
+  // are no part of it.
   const int32_t mapped = 240;
-  uint8_t* o = MakeEnv(mapped, 5, 92 + 32 * 40);
-  std::memcpy(o + 92 + 32 * 36, "Kick \xE9l\xE9gant", 13);
+  uint8_t* o = MakeEnv(mapped, 5, kDrumTable + kDrumEntrySize * 40);
+  uint8_t* entry = o + kDrumTable + kDrumEntrySize * 36;
+  std::memcpy(entry + DrumEntry::Name, "Caisse \xE9l\xE9", 11);
+  std::memset(entry + DrumEntry::OutputBytes, 'X', 4);
   AddLaunch(kRootFolder, kBar1, 1, seq_);
   uint8_t* launch = FindLaunchEvent(ObjectEvents(GetSeq(kRootFolder)), seq_);
   Put16(launch + 16, mapped);
   Put32(GetSeq(seq_) + SeqField::Parent, kRootFolder);
   uint8_t* kick = AddNote(seq_, kBar1, 36, 90, 240 << 8);
   std::string row = Draw(kick);
-  EXPECT_EQ(At(row, 15, 13), "Kick \xE9l\xE9gant ");
+  EXPECT_EQ(At(row, 15, 13), "Caisse \xE9l\xE9   ");
   EXPECT_EQ(At(row, 31, 4), "  90");
   // Key 60's name would lie past the object's end: the note row instead.
   uint8_t* high = AddNote(seq_, kBar1 + 0x10000, 60, 90, 240 << 8);
   row = Draw(high);
   EXPECT_EQ(At(row, 15, 7), "  Note ");
   EXPECT_EQ(At(row, 27, 4), "  C3");
+}
+
+TEST_F(EventRowsTest, AKeyNameIsReadOnlyWhenItsWholeFieldLiesInsideAMappedInstrument) {
+  // Key 39's name field ends exactly at the object's end, or one byte past it.
+  const int fits = kDrumTable + kDrumEntrySize * 39 + DrumEntry::Name + kDrumKeyNameChars + 1;
+  const std::tuple<int, int, int, bool> cases[] = {
+      // object number, type, size, key 39 readable
+      {240, 5, fits, true}, {244, 5, fits - 1, false}, {248, 0, fits, false}, {252, 18, fits, false},
+  };
+  for (auto [number, type, size, readable] : cases) {
+    uint8_t* o = MakeEnv(number, type, size);
+    std::memcpy(o + kDrumTable + kDrumEntrySize * 39 + DrumEntry::Name, "Hi Conga", 9);
+    std::string name;
+    EXPECT_EQ(MappedKeyName(number, 39, &name), readable) << number;
+    if (readable) {
+      EXPECT_EQ(name, "Hi Conga     ");
+    }
+    EXPECT_EQ(SetMappedKeyName(number, 39, "Lo Conga"), readable) << number;
+  }
 }
 
 TEST_F(EventRowsTest, HeadersPlaceTheirTitles) {

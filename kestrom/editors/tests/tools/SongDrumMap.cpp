@@ -1,8 +1,8 @@
 // Gives a song file's drum sequences a drum-mapped instrument, the way a
 // song made elsewhere brings one: reads the song as the sequencer does (its
 // own document open and song loader, headless), makes a mapped instrument
-// (environment type 5) whose keys 36, 38 and 42 are named "Big Kick",
-// "Snare" and "Closed Hat", lets every sequence launched in the root folder
+// (environment type 5) whose keys have the engine's names but for 36 and 38,
+// named "Big Kick" and "Snare", lets every sequence launched in the root folder
 // play through it, and saves the song with the program's own Save As to
 // OUT. Exits 2 when the file does not open as a song, 3 when nothing was
 // written.
@@ -12,8 +12,10 @@
 #include "host/user/Scripted.h"
 #include "kestrom/song/SongFile.h"
 #include "kestrom/editors/tests/tools/SongTool.h"
+#include "kestrom/engine/ClickObject.h"
 #include "kestrom/engine/Environment.h"
 #include "kestrom/song/EventCells.h"
+#include "kestrom/song/EventRows.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/SongFile.h"
 
@@ -24,17 +26,11 @@ int main(int argc, char** argv) {
   }
   Handle doc = nullptr;
   if (!songtool::OpenSong(argv[1], &doc) || !doc) return 2;
-  constexpr int kKeyNames = 92, kKeyStride = 32;
-  uint8_t* entry = NewEnvObject(5, -1, -1, kKeyNames + kKeyStride * 128);
+  // The engine names a new mapped instrument's keys; two are renamed.
+  uint8_t* entry = NewEnvObject(5, -1, -1, kMappedBodySize);
   if (!entry) return 3;
-  uint8_t* o = EnvObjectOf(entry);
-  const int32_t number = FindTableEntry(kEnvTable, o);
-  std::memset(o + 88, 0, kKeyStride * 128);
-  const struct {
-    int key;
-    const char* name;
-  } keys[] = {{36, "Big Kick"}, {38, "Snare"}, {42, "Closed Hat"}};
-  for (const auto& k : keys) std::memcpy(o + kKeyNames + kKeyStride * k.key, k.name, std::strlen(k.name));
+  const int32_t number = FindTableEntry(kEnvTable, EnvObjectOf(entry));
+  if (!SetMappedKeyName(number, 36, "Big Kick") || !SetMappedKeyName(number, 38, "Snare")) return 3;
   int launches = 0;
   for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e; e = NextEvent(e))
     if (e[0] == kStatusLaunch && GetEventCellCount(e) >= 3) {

@@ -1,0 +1,370 @@
+// The Hyper Draw lanes: the lane definition of a setting, the value scale,
+// filling and thinning of points, the sequence growing with a point, and
+// the lane edited with the mouse in the arrange window (points made, moved
+// and deleted, the sustain lane's two values, the velocity line's modes).
+#include "kestrom/editors/tests/ArrangeTestSupport.h"
+
+#include <tuple>
+
+#include "kestrom/editors/ArrangeWindow.h"
+#include "kestrom/editors/EditorView.h"
+#include "kestrom/editors/HyperDraw.h"
+#include "kestrom/platform/Mouse.h"
+#include "kestrom/song/EventEditing.h"
+#include "kestrom/song/HyperSets.h"
+#include "kestrom/song/Selection.h"
+
+namespace {
+
+using namespace arrange_test;
+using kestrom::test::MouseStep;
+
+class HyperDrawTest : public ArrangeTest {
+ protected:
+  void SetUp() override {
+    ArrangeTest::SetUp();
+    AuditionSuppressed() = true;
+    launch_ = Launch(1, kBar1, 2 * kBar, kRootFolder, &seq_);
+  }
+  void TearDown() override {
+    AuditionSuppressed() = false;
+    ArrangeTest::TearDown();
+  }
+  void SetLane(int channelByte, int type) {
+    uint8_t* s = HyperDrawSetting(seq_);
+    s[2] = static_cast<uint8_t>(channelByte);
+    s[3] = static_cast<uint8_t>(type);
+  }
+  uint8_t* Add(int32_t ticks, uint8_t status, int data1, int value) {
+    uint8_t e[3 * kCellSize] = {};
+    Put32(e, status);
+    e[4] = static_cast<uint8_t>(value);
+    e[5] = static_cast<uint8_t>(data1);
+    if ((status & 0xF0) == kStatusNote) {
+      Put32(e + kCellSize, (0u - static_cast<uint32_t>(240 << 8)) + 128);
+      Put32(e + 2 * kCellSize, static_cast<uint32_t>(kRecordEndCell));
+      NoteLengthOverride() = 240 << 8;
+    } else {
+      Put32(e + kCellSize, static_cast<uint32_t>(kRecordEndCell));
+    }
+    uint8_t* n = InsertEventIntoSeq(kSeqTable, seq_, kBar1 + (ticks << 8), e, false);
+    NoteLengthOverride() = 0;
+    if (n) {
+      n[4] = static_cast<uint8_t>(value);
+      n[5] &= 0x7F;
+    }
+    return n;
+  }
+  // The lane's points: tick, value (temporary mark kept), selected.
+  std::vector<std::tuple<int32_t, int, bool>> Points() {
+    uint8_t def[kDefinitionSize];
+    HyperDrawDefinition(seq_, HyperDrawSetting(seq_), def);
+    std::vector<std::tuple<int32_t, int, bool>> out;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(seq_))); e; e = NextEvent(e))
+      if (e[0] >= 0x80 && DefinitionMatches(def, e))
+        out.push_back({((Get32(e) & ~0xFF) - kBar1) >> 8, e[4], IsSelected(e)});
+    return out;
+  }
+  // An arrange window whose rows show lanes (28 pixels and more).
+  WindowRec* OpenWithLanes() {
+    WindowRec* a = OpenArrange();
+    if (!a) return nullptr;
+    EditorView* v = WindowView(a);
+    v->editor.vZoom = 25;  // rows of 100 pixels
+    // Wide enough for the points of a quarter note apart.
+    while (v->editor.hZoom > 0 && ViewTicksPerPixel(v) > 10) --v->editor.hZoom;
+    InvalidateRect(a->window, nullptr, FALSE);
+    Step();
+    return a;
+  }
+  RECT Lane(WindowRec* a) { return HyperDrawLaneBox(Box(a, LaunchOf(seq_))); }
+  int X(WindowRec* a, int32_t ticks) {
+    return Box(a, LaunchOf(seq_)).left + ticks / ViewTicksPerPixel(WindowView(a));
+  }
+  int Y(WindowRec* a, int value) {
+    const RECT r = Lane(a);
+    return LaneValueY(value, r.top, r.bottom - r.top);
+  }
+
+  // A drag whose clock runs 250 ms a look: held longer than a click.
+  void HoldFor(WindowRec* a, const std::vector<POINT>& path, int16_t modifiers = 0) {
+    static uint32_t now = 0;
+    HyperDrawClock() = [] { return now += 250; };
+    Drag(a, path, modifiers);
+    HyperDrawClock() = saved_;
+  }
+
+  uint32_t (*saved_)() = HyperDrawClock();
+  uint8_t* launch_ = nullptr;
+  int32_t seq_ = -1;
+};
+
+TEST_F(HyperDrawTest, TheLaneDefinitionFollowsTheSetting) {
+  const std::tuple<int, int, int, int, int> cases[] = {
+      // channel byte, type, status, -1-, Cha
+      {0x10 | 3, 7, 0xB3, 7, 3},        // a controller on a fixed channel
+      {0x00, 10, 0xB0, 10, 0x80},       // any channel: the instrument's (0), "all"
+      {0x10, kLanePressure, 0xD0, 0x80, 0},
+      {0x10, kLanePitchBend, 0xE0, 0x80, 0},
+      {0x10, kLaneProgram, 0xC0, 0x80, 0},
+      {0x10 | 9, kLaneVelocity, 0x99, 0x80, 9},
+      {0x10 | kLaneAutomation | 2, 5, 0x52, 5, 2},  // automation: fader events
+      {0x10, 0x84, 0xB0, 0, 0},         // another type with bit 7: controller 0
+  };
+  for (auto [channel, type, status, data1, cha] : cases) {
+    SetLane(channel, type);
+    uint8_t def[kDefinitionSize];
+    HyperDrawDefinition(seq_, HyperDrawSetting(seq_), def);
+    EXPECT_EQ(def[DefField::Status], status) << channel << " " << type;
+    EXPECT_EQ(def[DefField::Data1], data1) << type;
+    EXPECT_EQ(def[DefField::Cha], cha) << type;
+  }
+}
+
+TEST_F(HyperDrawTest, ValuesRunFromTheLaneBottomToItsTopLessItsMargins) {
+  const std::tuple<int, int, int, int> cases[] = {
+      // value, top, height, y
+      {0, 100, 56, 153}, {127, 100, 56, 103}, {64, 100, 56, 128}, {200, 100, 56, 103}, {-5, 100, 56, 153},
+  };
+  for (auto [value, top, height, y] : cases) {
+    EXPECT_EQ(LaneValueY(value, top, height), y) << value;
+    EXPECT_EQ(LaneValueAt(y, top, height), std::clamp(value, 0, 127)) << value;
+  }
+  EXPECT_EQ(LaneValueAt(90, 100, 56), 127);
+  EXPECT_EQ(LaneValueAt(170, 100, 56), 0);
+}
+
+TEST_F(HyperDrawTest, TheVelocityLineModeComesFromTheButtonsAndKeys) {
+  const std::tuple<int, int, const char*> cases[] = {
+      {0, 0, ""},
+      {kModRightButton, kLineScale, "Scale"},
+      {kModShift, kLineSelected, "Selected"},
+      {kModControl, kLineSelected, "Selected"},
+      {kModRightButton | kModControl, kLineScale | kLineSelected, "Scale & Sel."},
+      {kModAlt, 0, ""},
+  };
+  for (auto [mods, mode, text] : cases) {
+    EXPECT_EQ(VelocityLineMode(mods), mode) << mods;
+    EXPECT_STREQ(VelocityLineModeText(mode), text);
+  }
+}
+
+TEST_F(HyperDrawTest, ARampIsFilledAtTheSpacingOfItsController) {
+  struct Case {
+    int controller;
+    int32_t span;
+    int from, to;
+    int32_t widest;  // the largest gap between points after filling
+  };
+  const Case cases[] = {
+      // 15 ticks for 7 to 10; from 120 the spacing halves while a step jumps
+      // by 3 or more (6 after one halving), at most twice.
+      {7, 960, 0, 127, 15}, {10, 960, 0, 127, 15}, {11, 960, 0, 127, 30}, {1, 3840, 0, 127, 60},
+      {11, 3840, 0, 20, 192},  // a slow ramp: span / difference
+  };
+  for (const Case& c : cases) {
+    ClearAllEvents(kSeqTable, seq_, 0);
+    SetLane(0x10, c.controller);
+    Add(0, 0xB0, c.controller, c.from);
+    Add(c.span, 0xB0, c.controller, c.to);
+    uint8_t def[kDefinitionSize];
+    HyperDrawDefinition(seq_, HyperDrawSetting(seq_), def);
+    EXPECT_GT(FillInterpolatedPoints(seq_, def), 0) << c.controller;
+    const auto pts = Points();
+    int32_t widest = 0;
+    for (size_t i = 0; i + 1 < pts.size(); ++i) widest = std::max(widest, std::get<0>(pts[i + 1]) - std::get<0>(pts[i]));
+    EXPECT_EQ(widest, c.widest) << c.controller << " " << c.span;
+    // The filled points are temporary, rising, and taken out again.
+    for (size_t i = 1; i + 1 < pts.size(); ++i) {
+      EXPECT_TRUE(std::get<1>(pts[i]) & 0x80) << i;
+      EXPECT_GE(std::get<1>(pts[i]) & 0x7F, std::get<1>(pts[i - 1]) & 0x7F);
+    }
+    EXPECT_EQ(RemoveTemporaryPoints(seq_, def), static_cast<int>(pts.size()) - 2);
+    EXPECT_EQ(Points().size(), 2u);
+  }
+  // Sustain and program changes are steps: nothing filled.
+  for (int type : {64, kLaneProgram}) {
+    ClearAllEvents(kSeqTable, seq_, 0);
+    SetLane(0x10, type);
+    const uint8_t status = type == 64 ? 0xB0 : 0xC0;
+    Add(0, status, type == 64 ? 64 : 5, type == 64 ? 0 : 5);
+    Add(960, status, type == 64 ? 64 : 40, type == 64 ? 127 : 40);
+    uint8_t def[kDefinitionSize];
+    HyperDrawDefinition(seq_, HyperDrawSetting(seq_), def);
+    EXPECT_EQ(FillInterpolatedPoints(seq_, def), 0) << type;
+  }
+}
+
+TEST_F(HyperDrawTest, StepsBetweenDistantPointsAreMadeExplicit) {
+  SetLane(0x10, 7);
+  Add(0, 0xB0, 7, 10);
+  Add(480, 0xB0, 7, 100);  // far and different: a copy of 10 at 460
+  Add(560, 0xB0, 7, 101);  // near
+  Add(1000, 0xB0, 7, 100); // far, but only one apart
+  uint8_t def[kDefinitionSize];
+  HyperDrawDefinition(seq_, HyperDrawSetting(seq_), def);
+  EXPECT_EQ(MakeStepsExplicit(seq_, def), 1);
+  const std::vector<std::tuple<int32_t, int, bool>> want = {
+      {0, 10, false}, {460, 10, false}, {480, 100, false}, {560, 101, false}, {1000, 100, false}};
+  EXPECT_EQ(Points(), want);
+}
+
+TEST_F(HyperDrawTest, ThePointsInARangeAreSelectedAndTheNearestGiven) {
+  SetLane(0x10, 7);
+  Add(100, 0xB0, 7, 50);
+  Add(120, 0xB0, 7, 60);
+  Add(140, 0xB0, 7, 90);  // out of the value range
+  Add(400, 0xB0, 7, 55);  // out of the position range
+  uint8_t def[kDefinitionSize];
+  HyperDrawDefinition(seq_, HyperDrawSetting(seq_), def);
+  uint8_t* n = SelectPointsInRange(seq_, kBar1 + (90 << 8), kBar1 + (150 << 8), kBar1 + (118 << 8), 40, 70, def);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(((Get32(n) & ~0xFF) - kBar1) >> 8, 120);
+  const std::vector<std::tuple<int32_t, int, bool>> want = {
+      {100, 50, true}, {120, 60, true}, {140, 90, false}, {400, 55, false}};
+  EXPECT_EQ(Points(), want);
+  EXPECT_EQ(SelectPointsInRange(seq_, kBar1 + (200 << 8), kBar1 + (300 << 8), kBar1, 0, 127, def), nullptr);
+}
+
+TEST_F(HyperDrawTest, ThePointsPositionMakesTheSequenceLongerInWholeQuarters) {
+  SetSeqLength(seq_, 2 * kBar);
+  const std::tuple<int32_t, int32_t> cases[] = {
+      // point's tick, new length in ticks (0: unchanged)
+      {1000, 0},                              // inside
+      {7680, (7680 + 1440) / 960 * 960},      // at the end: a margin of one and a half quarters
+      {8000, 0},                              // inside the margin
+      {20000, (20000 + 1440) / 960 * 960},
+  };
+  for (auto [ticks, length] : cases) {
+    const int32_t before = GetSeqLength(seq_);
+    const int32_t r = ExtendSeqToPosition(seq_, kBar1 + (ticks << 8));
+    if (length == 0) {
+      EXPECT_EQ(r, 0) << ticks;
+      EXPECT_EQ(GetSeqLength(seq_), before);
+    } else {
+      EXPECT_EQ(r, length << 8) << ticks;
+      EXPECT_EQ(GetSeqLength(seq_), length << 8);
+    }
+  }
+  // Never shorter.
+  EXPECT_EQ(ExtendSeqToPosition(seq_, kBar1 + (8000 << 8)), 0);
+  EXPECT_EQ(GetSeqLength(seq_), ((20000 + 1440) / 960 * 960) << 8);
+}
+
+TEST_F(HyperDrawTest, TheLaneIsDrawnInTheObjectBoxWithItsPoints) {
+  SetLane(0x10, 7);
+  Add(0, 0xB0, 7, 20);
+  Add(1920, 0xB0, 7, 100);
+  WindowRec* a = OpenWithLanes();
+  ASSERT_NE(a, nullptr);
+  ASSERT_TRUE(HasHyperDrawLane(WindowView(a), LaunchOf(seq_)));
+  const RECT r = Lane(a);
+  ASSERT_GT(r.bottom - r.top, 12);
+  // The lane's background, its frame at the left, the points' squares.
+  const uint32_t back = Pixel(a->window, r.left + 40, r.top + 4);
+  EXPECT_EQ(back, 0xF8F8F0u);
+  EXPECT_NE(Pixel(a->window, r.left, r.top + 8), back);
+  EXPECT_NE(Pixel(a->window, X(a, 1920), Y(a, 100)), back);
+  // Without the lane the miniature: no lane background.
+  SetLane(0, 0);
+  InvalidateRect(a->window, nullptr, FALSE);
+  Step();
+  EXPECT_NE(Pixel(a->window, r.left + 40, r.top + 4), back);
+}
+
+TEST_F(HyperDrawTest, AClickMakesAPointAClickOnAPointDeletesItADragMovesIt) {
+  SetLane(0x10, 7);
+  WindowRec* a = OpenWithLanes();
+  ASSERT_NE(a, nullptr);
+  // A click in the empty lane: a point where the mouse is released.
+  Click(a, {X(a, 960), Y(a, 64)});
+  auto pts = Points();
+  ASSERT_EQ(pts.size(), 1u);
+  const int32_t tpp = ViewTicksPerPixel(WindowView(a));
+  EXPECT_NEAR(std::get<0>(pts[0]), 960, tpp);
+  EXPECT_NEAR(std::get<1>(pts[0]), 64, 3);
+  EXPECT_STREQ(UndoLabel(), "Hyper Draw");
+  // A click on it released at once deletes it.
+  Click(a, {X(a, std::get<0>(pts[0])), Y(a, std::get<1>(pts[0]))});
+  EXPECT_TRUE(Points().empty());
+  // A held drag of a point moves it in time and value.
+  Add(960, 0xB0, 7, 40);
+  const int x0 = X(a, 960), y0 = Y(a, 40);
+  std::vector<POINT> path;
+  for (int i = 0; i < 40; ++i) path.push_back({x0 + i, y0 - i / 4});
+  HoldFor(a, path);
+  pts = Points();
+  ASSERT_FALSE(pts.empty());
+  EXPECT_NEAR(std::get<0>(pts[0]), 960 + 39 * tpp, tpp);
+  EXPECT_GT(std::get<1>(pts[0]) & 0x7F, 40);
+  EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(HyperDrawTest, TheSustainLaneTakesOnlyItsTwoValuesAndAltMovesOnePerPixel) {
+  SetLane(0x10, 64);
+  Add(960, 0xB0, 64, 64);
+  WindowRec* a = OpenWithLanes();
+  ASSERT_NE(a, nullptr);
+  const int x0 = X(a, 960), y0 = Y(a, 64);
+  HoldFor(a, {{x0, y0}, {x0, y0 - 6}, {x0, Y(a, 100)}});
+  EXPECT_EQ(std::get<1>(Points().at(0)), 127);
+  HoldFor(a, {{x0, Y(a, 127)}, {x0, Y(a, 20)}});
+  EXPECT_EQ(std::get<1>(Points().at(0)), 0);
+  // Controller 11 with Alt: one value per pixel up.
+  ClearAllEvents(kSeqTable, seq_, 0);
+  SetLane(0x10, 11);
+  Add(960, 0xB0, 11, 50);
+  InvalidateRect(a->window, nullptr, FALSE);
+  Step();
+  const int y1 = Y(a, 50);
+  HoldFor(a, {{x0, y1}, {x0 + 30, y1 - 9}}, kModAlt);
+  const auto pts = Points();
+  ASSERT_EQ(pts.size(), 1u);
+  EXPECT_EQ(std::get<0>(pts[0]), 960);
+  EXPECT_EQ(std::get<1>(pts[0]), 59);
+}
+
+TEST_F(HyperDrawTest, TheVelocityLineSetsOrScalesAllOrTheSelectedNotes) {
+  struct Case {
+    const char* what;
+    int16_t modifiers;
+    int buttons;
+    std::vector<int> after;  // the velocities of the notes at 960, 1440, 1920 and 2400
+  };
+  // The line from 100 at 480 to 40 at 2880 over notes of velocity 80, of
+  // which those at 1440 and 2400 are selected.
+  const Case cases[] = {
+      {"replaced along the line", 0, 1, {88, 76, 64, 52}},
+      {"scaled by the line", kModRightButton, 2, {70, 61, 51, 42}},
+      {"only the selected", kModShift, 1, {80, 76, 80, 52}},
+      {"scaled, only the selected", kModRightButton | kModControl, 2, {80, 61, 80, 42}},
+  };
+  SetLane(0x10 | 9, kLaneVelocity);
+  WindowRec* a = OpenWithLanes();
+  ASSERT_NE(a, nullptr);
+  const ObjectBox box = Box(a, LaunchOf(seq_));
+  ASSERT_GT(X(a, 480), box.left + 10) << ViewTicksPerPixel(WindowView(a));
+  ASSERT_LT(X(a, 2880), box.left + box.width - 10);
+  for (const Case& c : cases) {
+    ClearAllEvents(kSeqTable, seq_, 0);
+    for (int32_t t : {960, 1440, 1920, 2400}) {
+      uint8_t* n = Add(t, 0x99, 36, 80);
+      ASSERT_NE(n, nullptr);
+      if (t == 1440 || t == 2400) n[5] |= 0x80;
+    }
+    InvalidateRect(a->window, nullptr, FALSE);
+    Step();
+    // Held at the start (no note there), then the end followed until a click.
+    const int xs = X(a, 480), xe = X(a, 2880);
+    const int ys = Y(a, 100), ye = Y(a, 40);
+    DragSteps(a, {MouseStep{{xs, ys}}, MouseStep{{xs, ys - 6}}, MouseStep{{xs, ys}}, MouseStep{{xs, ys}, 0, 0},
+                  MouseStep{{xe, ye}, c.modifiers, 0}, MouseStep{{xe, ye}, c.modifiers, c.buttons}});
+    std::vector<int> v;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(seq_))); e; e = NextEvent(e))
+      if ((e[0] & 0xF0) == kStatusNote && e[4]) v.push_back(e[4]);
+    ASSERT_EQ(v.size(), 4u) << c.what;
+    for (size_t i = 0; i < v.size(); ++i) EXPECT_NEAR(v[i], c.after[i], 3) << c.what << " " << i;
+  }
+}
+
+}  // namespace
