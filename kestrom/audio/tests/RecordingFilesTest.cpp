@@ -1,0 +1,396 @@
+// Record paths, arming, standby recording files and recorded takes, with the
+// real engine on the null device at its fastest clock.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/base/tests/TestFiles.h"
+#include "kestrom/audio/AudioConfig.h"
+#include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/ChannelRecords.h"
+#include "kestrom/audio/RecordPaths.h"
+#include "kestrom/audio/RegionPlacement.h"
+#include "kestrom/audio/StandbyFiles.h"
+#include "kestrom/audio/tests/NullSinkDriver.h"
+#include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/engine/EngineServices.h"
+#include "kestrom/song/EventCells.h"
+#include "kestrom/song/tests/SongFixture.h"
+
+namespace AF = AudioFileField;
+namespace RF = RegionField;
+
+namespace {
+
+int16_t InputSample(int64_t frame, int channel) {
+  return static_cast<int16_t>(((frame * 53 + channel * 7919) % 50001) - 25000);
+}
+
+// The environment's audio object type (the play list's header cannot be
+// included beside the engine's).
+constexpr uint8_t kAudioObject = 17;
+
+AudioTrackInterface* Track(AudioTrackHandle* h) { return reinterpret_cast<AudioTrackInterface*>(h); }
+
+// The drive space the share formula sees, per test.
+int64_t gCluster = 4096, gFreeClusters = 1 << 20;
+
+class RecordingFilesTest : public kestrom::testing::SongTest {
+ protected:
+  void SetUp() override {
+    SongTest::SetUp();
+    folder_ = host::test::MakeTempFolder("recordfiles");
+    setenv("HOST_DRIVE_R", folder_.c_str(), 1);
+    std::filesystem::create_directories(folder_ + "/takes");
+    gCluster = 4096;
+    gFreeClusters = 1 << 20;
+    DriveSpaceHook() = [](int, int64_t* c, int64_t* f) {
+      *c = gCluster;
+      *f = gFreeClusters;
+      return true;
+    };
+    RecordPathMode() = kGlobalRecordPathMode;
+    RecordOptions() = kRecordOptionsDefault | kRecordPreallocateOption;
+    ResetRecordPath(GetGlobalRecordPath(), 0);
+    AskRecordBaseNameHook() = [](const char*, char*, char*) { return false; };
+
+    EngineLink& l = AudioEngineLink();
+    l = EngineLink{};
+    l.TrackSetInput = [](AudioTrackHandle* t, int32_t v) { return Track(t)->SetInput(v); };
+    l.TrackSetRecordEnable = [](AudioTrackHandle* t, int32_t v) { return Track(t)->SetRecordEnable(v); };
+    l.SetRecording = [](AudioEngine* e) { return e->SetRecording(); };
+    l.ClearRecording = [](AudioEngine* e) { return e->ClearRecording(); };
+    l.BeginFileWrite = [](AudioEngine* e, void* f) { return e->BeginFileWrite(static_cast<StreamFile*>(f)); };
+    l.EndFileWrite = [](AudioEngine* e, void* f) { return e->EndFileWrite(static_cast<StreamFile*>(f)); };
+    l.SetRecordTargetProvider = [](AudioEngine* e, void* p) {
+      return e->SetRecordTargetProvider(reinterpret_cast<RecordTargetProvider>(p));
+    };
+
+    settings_ = EngineSettings{0, 0, 0, 4};
+    engine_.settings = &settings_;
+    engine_.driverBuffer = 1024;
+    engine_.requestedTracks = 4;
+    ASSERT_EQ(engine_.Open(), 0);
+    engine_.MakeOutputs();
+    engine_.inputs.assign(4, std::vector<float>(1024));
+    engine_.fillInput = [](int32_t channel, int64_t start, std::vector<float>& samples) {
+      for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = InputSample(start + static_cast<int64_t>(i), channel) / 32768.0f;
+    };
+    ResetAudioDevice(kKindAsio);
+    AudioDevice* d = GetAudioDevice(kKindAsio);
+    d->driver = &engine_;
+    d->capacity[0] = 4;
+    d->capacity[1] = 4;
+    RebuildActiveList();
+    AllocChannelRecords(kKindAsio, true);
+    int n = 0;
+    ChannelRec* r = DeviceChannelRecs(kKindAsio, 0, &n);
+    ASSERT_EQ(n, 4);
+    for (int i = 0; i < n; ++i) {
+      r[i].flags |= 0x200;
+      AudioTrackInterface* t = engine_.CreateTrack(i);
+      ASSERT_NE(t, nullptr);
+      t->SetOwner(100 + i);
+      t->SetRecordId(ChannelRecordId(kKindAsio, i));
+      r[i].engineTrack = reinterpret_cast<AudioTrackHandle*>(t);
+    }
+  }
+  void TearDown() override {
+    DeleteStandbyFiles(false, 0);
+    Recording() = RecordingState{};
+    engine_.Stop();
+    AllocChannelRecords(kKindAsio, false);
+    ResetAudioDevice(kKindAsio);
+    RebuildActiveList();
+    engine_.Close();
+    AudioEngineLink() = EngineLink{};
+    DriveSpaceHook() = nullptr;
+    unsetenv("HOST_DRIVE_R");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+    SongTest::TearDown();
+  }
+  void UseTakesFolder(const char* base) { StoreRecordPath(GetGlobalRecordPath(), "R:\\takes\\", base); }
+  ChannelRec* Channel(int i) { return GetDeviceChannelRec(kKindAsio, i); }
+  std::string TakePath(const char* name) { return folder_ + "/takes/" + name; }
+  bool Exists(const char* name) { return std::filesystem::exists(TakePath(name)); }
+  std::vector<std::string> AlertTexts() {
+    std::vector<std::string> out;
+    for (auto& a : kestrom::test::TakeAlertRecords()) out.push_back(a.text);
+    return out;
+  }
+  // Runs the engine until `frames` frames of the device have passed.
+  void Run(int64_t frames) {
+    while (engine_.position < frames) {
+      ASSERT_TRUE(NullSinkDriver::WaitIdle());
+      engine_.Part();
+    }
+    ASSERT_TRUE(NullSinkDriver::WaitIdle());
+  }
+
+  std::string folder_;
+  EngineSettings settings_{};
+  NullSinkDriver engine_;
+};
+
+TEST(StandbyShareTest, TheShareFormulaAndItsLimits) {
+  struct Case {
+    int64_t cluster, freeClusters;
+    int files;
+    int64_t share;
+  } cases[] = {
+      // A large drive: the largest share in whole clusters.
+      {4096, 100000000, 1, 0x7FF80000},
+      {32768, 10000000, 3, 32768 * (0x7FF80000 / 32768)},
+      // (free - 2 MB in clusters - free / 256 - 2) / files clusters each.
+      {4096, 100000, 4, 4096 * ((100000 - 512 - 390 - 2) / 4)},
+      {512, 100000, 1, 512 * (100000 - 4096 - 390 - 2)},
+      // Full.
+      {4096, 512, 1, 4096 * ((512 - 512 - 2 - 2) / 1)},
+      {4096, 100000, 0, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(StandbyShare(c.cluster, c.freeClusters, c.files), c.share) << c.cluster << " " << c.freeClusters;
+  EXPECT_EQ(StandbyShare(4096, 100000000, 1) / 2, 1073479680) << "a mono file of a large drive holds this many frames";
+}
+
+TEST(TakeNamesTest, BaseNameHyphenTwoDigitsAndTheKindsExtension) {
+  struct Case {
+    const char* base;
+    int take, kind;
+    const char* name;
+  } cases[] = {
+      {"Song", 1, kStandbyMono, "Song-01.wav"}, {"Song", 2, kStandbyMono, "Song-02.wav"},
+      {"Song", 3, kStandbyLeft, "Song-03.wal"}, {"Song", 3, kStandbyRight, "Song-03.war"},
+      {"Song.wav", 12, kStandbyMono, "Song-12.wav"}, {"Bass", 100, kStandbyMono, "Bass-100.wav"},
+  };
+  for (const Case& c : cases) {
+    char out[kFileSpecField];
+    TakeFileName(out, c.base, c.take, c.kind);
+    EXPECT_STREQ(out, c.name);
+  }
+}
+
+TEST_F(RecordingFilesTest, RecordPathsStoreCheckAndRestartTheirTakes) {
+  uint8_t* g = GetGlobalRecordPath();
+  EXPECT_EQ(CheckRecordPath(g, true), 0) << "no folder set: not tested";
+  UseTakesFolder("Song");
+  EXPECT_EQ(g[RecordPathField::Flags], 0x0F);
+  EXPECT_EQ(g[RecordPathField::Form], kPathFormWindows);
+  EXPECT_EQ(Get16(g + RecordPathField::Drive), 'R' - 'A');
+  EXPECT_EQ(CheckRecordPath(g, true), 7);
+  Put16(g + RecordPathField::Take, 5);
+  StoreRecordPath(g, "R:\\takes\\", "Song");
+  EXPECT_EQ(Get16(g + RecordPathField::Take), 5) << "the same base name keeps its numbering";
+  StoreRecordPath(g, "R:\\takes\\", "Other");
+  EXPECT_EQ(Get16(g + RecordPathField::Take), 0) << "a new base name starts again";
+  StoreRecordPath(g, "R:\\takes\\", "");
+  EXPECT_EQ(g[RecordPathField::Flags], 0x0B);
+  EXPECT_EQ(CheckRecordPath(g, false), 3);
+  StoreRecordPath(g, "R:\\", "Root");
+  EXPECT_EQ(CheckRecordPath(g, false), 7) << "a root folder is present without a search";
+  AlertTexts();
+  StoreRecordPath(g, "R:\\gone\\", "Song");
+  EXPECT_EQ(CheckRecordPath(g, true), 5);
+  StoreRecordPath(g, "Q:\\takes\\", "Song");
+  EXPECT_EQ(CheckRecordPath(g, true), 4);
+  g[RecordPathField::Form] = 1;
+  EXPECT_EQ(CheckRecordPath(g, true), 0);
+  EXPECT_EQ(AlertTexts(), (std::vector<std::string>{
+                              "[1][Record folder|\"gone\"|not found on drive/partition|\"R:\".][Ok]",
+                              "[1][Record drive \"Q:\"|not found!][Ok]",
+                              "[1][Stored Recording Path is|pointing to a Mac drive.|(Q:\\takes\\)][Ok]",
+                          }));
+}
+
+TEST_F(RecordingFilesTest, AskingForAPathLoopsUntilItPassesOrIsCancelled) {
+  static std::vector<std::string> titles;
+  static int answer;
+  titles.clear();
+  answer = 0;
+  AskRecordBaseNameHook() = [](const char* title, char* folder, char* base) {
+    titles.push_back(title);
+    if (++answer == 1) {
+      std::strcpy(folder, "R:\\missing\\");
+    } else {
+      std::strcpy(folder, "R:\\takes\\");
+    }
+    std::strcpy(base, "Vox");
+    return answer <= 2;
+  };
+  EXPECT_EQ(AskRecordPath(kKindAsio, 0, 0, true), 0) << "mode 0 does nothing";
+  EXPECT_EQ(AskRecordPath(kKindAsio, 0, -1, false), 1);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Audio Recording. Save as:", "Audio Recording. Save as:"}));
+  EXPECT_EQ(CheckRecordPath(GetGlobalRecordPath(), false), 7);
+  titles.clear();
+  EXPECT_EQ(AskRecordPath(kKindAsio, 0, -1, false), 1) << "a path that checks out is used";
+  EXPECT_TRUE(titles.empty());
+  EXPECT_EQ(AskRecordPath(kKindAsio, 0, 1, false), 0) << "a positive mode asks; cancelled";
+  EXPECT_EQ(titles.size(), 1u);
+}
+
+TEST_F(RecordingFilesTest, ArmingNeedsAnInputAndDisarmsTheOtherUserOfTheInput) {
+  UseTakesFolder("Song");
+  RecordOptions() = kRecordOptionsDefault & ~kRecordPreallocateOption;
+  Channel(1)->input = -1;
+  EXPECT_EQ(ArmRecordChannels(kKindAsio, 1, -1, true, false), 0);
+  EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"[1][No input source selected!][Ok]"}));
+  EXPECT_EQ(Channel(1)->armed, 0);
+  EXPECT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  EXPECT_EQ(Channel(0)->armed, 1);
+  EXPECT_EQ(Channel(0)->recording, 1);
+  EXPECT_EQ(ArmedDeviceMask(), 1u << kKindAsio);
+  EXPECT_EQ(StoredArmedDeviceMask(), 1u << kKindAsio);
+  Channel(2)->input = 0;
+  EXPECT_EQ(ArmRecordChannels(kKindAsio, 2, -1, true, false), 1);
+  EXPECT_EQ(Channel(0)->armed, 0) << "the same input is armed once";
+  EXPECT_EQ(Channel(2)->armed, 1);
+  EXPECT_EQ(ArmRecordChannels(kKindAsio, 3, -1, true, true), 2) << "disarm first, then arm";
+  EXPECT_EQ(Channel(2)->armed, 0);
+  EXPECT_EQ(ArmRecordChannels(kKindAsio, 3, -1, false, false), 1);
+  EXPECT_EQ(ArmedDeviceMask(), 0u);
+  EXPECT_EQ(StandbySlotOf(kKindAsio, 3)->file, nullptr);
+}
+
+TEST_F(RecordingFilesTest, StandbyFilesArePresizedNumberedAndGiveTheirTakesBack) {
+  UseTakesFolder("Song");
+  gFreeClusters = 4000;  // 16 MB: the share is below the largest
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  ASSERT_TRUE(Exists("Song-01.wav"));
+  const int64_t share = StandbyShare(4096, 4000, 1);
+  EXPECT_EQ(MaxRecordLength(), share / 2);
+  EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(TakePath("Song-01.wav"))), 44 + share);
+  EXPECT_EQ(host::test::ReadWholeFile(TakePath("Song-01.wav")).substr(0, 4), "RIFF");
+  EXPECT_TRUE(IsStandbyFile(&StandbySlotOf(kKindAsio, 0)->spec));
+  // The second armed channel shares the drive: both are made again.
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 1, -1, true, false), 1);
+  EXPECT_EQ(MaxRecordLength(), StandbyShare(4096, 4000, 2) / 2);
+  EXPECT_TRUE(Exists("Song-01.wav"));
+  EXPECT_TRUE(Exists("Song-02.wav"));
+  EXPECT_EQ(Get16(GetGlobalRecordPath() + RecordPathField::Take), 2);
+  // A name that is taken moves on.
+  std::FILE* f = std::fopen(TakePath("Song-03.wav").c_str(), "wb");
+  std::fclose(f);
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 2, -1, true, false), 1);
+  EXPECT_TRUE(Exists("Song-04.wav") || Exists("Song-05.wav"));
+  // Deleting gives the numbers back.
+  EXPECT_EQ(DeleteStandbyFiles(false, 0), 3);
+  EXPECT_FALSE(Exists("Song-01.wav"));
+  EXPECT_FALSE(Exists("Song-02.wav"));
+  EXPECT_EQ(Get16(GetGlobalRecordPath() + RecordPathField::Take), 0);
+}
+
+TEST_F(RecordingFilesTest, AFullDriveStopsThePreparationWithItsAlert) {
+  UseTakesFolder("Song");
+  RecordOptions() = kRecordOptionsDefault & ~kRecordPreallocateOption;
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  AlertTexts();
+  gFreeClusters = 512 + 2 + 2 + 215;  // one cluster short of 882000 bytes
+  EXPECT_LT(StandbyShare(4096, gFreeClusters, 1), kMinimumStandbyShare);
+  EXPECT_EQ(CreateStandbyFiles(false), 0);
+  EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"[1][Drive \"R:\"|is full.][Ok]"}));
+  EXPECT_FALSE(Exists("Song-01.wav"));
+  gFreeClusters = 512 + 2 + 2 + 220;
+  EXPECT_GE(StandbyShare(4096, gFreeClusters, 1), kMinimumStandbyShare);
+  EXPECT_EQ(CreateStandbyFiles(false), 1);
+  EXPECT_TRUE(Exists("Song-01.wav"));
+}
+
+TEST_F(RecordingFilesTest, TenSecondsOnTwoTracksLeaveTwoTakesOfTheInputPlacedAtTheRecordStart) {
+  UseTakesFolder("Take");
+  gFreeClusters = 1 << 16;  // 256 MB
+  // Two audio tracks of the record folder playing channels 0 and 1.
+  for (int t = 1; t <= 2; ++t) {
+    uint8_t* env = NewEnvObject(kAudioObject, -1);
+    ASSERT_NE(env, nullptr);
+    const int32_t number = static_cast<int32_t>(env - TableStart(Song(), kEnvTable));
+    GetEnvObject(number)[EnvField::Channel] = static_cast<uint8_t>(t - 1);
+    uint8_t* entry = GetTrackEntry(kRootFolder, t);
+    ASSERT_NE(entry, nullptr);
+    Put16(entry + 6, static_cast<uint16_t>(number));
+    ASSERT_TRUE(IsAudioTrack(kRootFolder, t));
+  }
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 1, -1, true, false), 1);
+  const int32_t seconds = 10, frames = seconds * 44100;
+  ASSERT_EQ(StartRecordingFiles(0, 0x7FFFFFFF), 2);
+  EXPECT_EQ(RecordEntryCount(), 2);
+  EXPECT_EQ(Recording().active, 1);
+  const int32_t position = 0x960000 + 4 * 0x3C000;
+  Recording().startPosition = position;
+  engine_.Prepare();
+  engine_.Start();
+  engine_.StartStreaming(0);
+  Run(frames + 4096);
+  ASSERT_EQ(engine_.Poll(), 0);
+  engine_.Stop();
+  ASSERT_EQ(FinishRecording(false, 0, 0, frames, false), 2);
+  EXPECT_EQ(Recording().active, 0);
+  for (int c = 0; c < 2; ++c) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Take-0%d.wav", c + 1);
+    const std::string bytes = host::test::ReadWholeFile(TakePath(name));
+    ASSERT_EQ(bytes.size(), 44u + 2u * frames) << name << ": the unused tail is cut off";
+    for (int64_t p = 0; p < frames; ++p) {
+      int16_t v;
+      std::memcpy(&v, bytes.data() + 44 + 2 * p, 2);
+      ASSERT_EQ(v, InputSample(p, c)) << name << " frame " << p;
+    }
+    const std::string check = "/usr/bin/python3 -c \"import numpy as n,wave,sys;w=wave.open(sys.argv[1]);"
+                              "d=n.frombuffer(w.readframes(w.getnframes()),'<i2').astype(n.int64);"
+                              "p=n.arange(len(d));e=((p*53+" + std::to_string(c * 7919) + ")%50001)-25000;"
+                              "sys.exit(0 if w.getnframes()==" + std::to_string(frames) +
+                              " and (d==e).all() else 1)\" '" + TakePath(name) + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << "numpy reads the input in " << name;
+  }
+  // Two audio file records with region 0 over the take, placed at the start.
+  int placed = 0;
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && !IsEndCell(e); e = NextEvent(e)) {
+    if (e[0] != kStatusRegionLaunch) continue;
+    ++placed;
+    EXPECT_EQ(static_cast<int32_t>(Get32(e) & ~0xFF), position);
+    uint8_t* region = GetRegionOfRef(e);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(AF32(region, RF::Start), 0);
+    EXPECT_EQ(AF32(region, RF::Length), frames);
+  }
+  EXPECT_EQ(placed, 2);
+  // Fresh standby files wait for the next takes.
+  EXPECT_TRUE(Exists("Take-03.wav"));
+  EXPECT_TRUE(Exists("Take-04.wav"));
+}
+
+TEST_F(RecordingFilesTest, ACancelledRecordingKeepsNoFileAndLeavesTheStandbyFiles) {
+  UseTakesFolder("Take");
+  gFreeClusters = 1 << 14;
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  ASSERT_EQ(StartRecordingFiles(0, 100000), 1);
+  const int32_t before = AudioFileCount();
+  EXPECT_EQ(FinishRecording(true, 0, 0, 50000, false), 0);
+  EXPECT_EQ(AudioFileCount(), before);
+  EXPECT_TRUE(Exists("Take-01.wav"));
+  EXPECT_TRUE(HasStandbyFile(kKindAsio, 0));
+}
+
+TEST_F(RecordingFilesTest, AVanishedStandbyFileIsReportedAndAllAreDeleted) {
+  UseTakesFolder("Take");
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 1, -1, true, false), 1);
+  AlertTexts();
+  std::filesystem::remove(TakePath("Take-01.wav"));
+  CheckStandbyFiles();
+  const auto alerts = AlertTexts();
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_EQ(alerts[0], "[1][WARNING:|Standby Recordingfile|\"Take-01.wav\"|not found!| ][BAD]");
+  EXPECT_FALSE(Exists("Take-02.wav"));
+  EXPECT_FALSE(HasStandbyFile(kKindAsio, 1));
+}
+
+}  // namespace
