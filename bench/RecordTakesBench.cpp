@@ -62,6 +62,7 @@ int main() {
   engine.settings = &settings;
   engine.requestedTracks = kTracks;
   engine.driverBuffer = 1024;
+  engine.inputCount = kTracks;
   if (engine.Open() != 0 || engine.TracksReached() < kTracks) {
     std::fprintf(stderr, "bench_record_takes: the engine did not open %d tracks\n", kTracks);
     return 1;
@@ -77,6 +78,7 @@ int main() {
   RebuildActiveList();
   AllocChannelRecords(kKindAsio, true);
   StoreRecordPath(GetGlobalRecordPath(), "R:\\", "Bench");
+  RecordOptions() |= kRecordPreallocateOption;
   int n = 0;
   ChannelRec* r = DeviceChannelRecs(kKindAsio, 0, &n);
   for (int i = 0; i < n; ++i) {
@@ -118,6 +120,8 @@ int main() {
   if (!NullSinkDriver::WaitIdle(20000)) return 1;
   if (code == 0) code = engine.Poll();
   engine.Stop();
+  // The next takes' standby files are not part of this recording.
+  RecordOptions() &= static_cast<uint8_t>(~kRecordPreallocateOption);
   const int kept = FinishRecording(false, 0, 0, frames, false);
   const double ours = bench::Seconds(start);
   if (code != 0 || kept != kTracks) {

@@ -335,8 +335,9 @@ int ArmRecordChannels(int device, int channel, int partner, bool arm, bool disar
       suspend();
       if (RecordingFilesActive()) FinishRecording(false, 0, 0, 0, false);
       DisarmOthersOnInput(device, ch);
+      // Armed when the engine's track takes the input for recording.
+      if (!StartTrackRecording(&rec)) break;
       rec.armed = 1;
-      StartTrackRecording(&rec);
       ++changed;
     } else if (!arm && rec.armed > 0) {
       suspend();

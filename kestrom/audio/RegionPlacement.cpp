@@ -79,7 +79,7 @@ int32_t PlaceRegionOnTrack(int32_t folder, int track, int32_t position, int32_t 
   if (uint8_t* partner = GetLinkedPartner(record)) {
     const int32_t partnerId = AF32(record, AF::Partner) - 4;
     // The left file goes to the track, the right one to the track below.
-    if (record[AF::Side] == 2) std::swap(left, right = partnerId);
+    if (record[AF::Side] == 1) std::swap(left, right = partnerId);
     else right = partnerId;
     (void)partner;
   }

@@ -463,7 +463,7 @@ int32_t CreateRecordedAudioFile(int device, int channel, int32_t start, int32_t 
   SetAF16(r, AF::Channels, static_cast<int16_t>(s->channels));
   SetAF16(r, AF::Bits, static_cast<int16_t>(s->bits));
   SetAF16(r, AF::Drive, static_cast<int16_t>(s->spec.drive));
-  r[AF::Side] = static_cast<uint8_t>(s->kind);
+  r[AF::Side] = s->kind == kStandbyRight ? 1 : 0;
   uint8_t* region = RegionOf(r, 0);
   SetAF32(region, RF::Start, start);
   SetAF32(region, RF::Length, length);
@@ -532,6 +532,14 @@ int FinishRecording(bool cancel, int32_t minimumKeep, int32_t offset, int32_t re
         }
         if (e && firstFile < 0) firstFile = e->file;
       }
+    // The halves of a split pair are linked.
+    for (int n = 0; n + 1 < RecordEntryCount(); ++n) {
+      RecordEntry* l = RecordEntryAt(n);
+      RecordEntry* r = RecordEntryAt(n + 1);
+      if (l->kind != kStandbyLeft || r->kind != kStandbyRight || l->file < 0 || r->file < 0) continue;
+      SetAF32(GetAudioFile(l->file), AF::Partner, r->file + 4);
+      SetAF32(GetAudioFile(r->file), AF::Partner, l->file + 4);
+    }
   }
   if (cancel || !keepOpen) {
     for (int k = 0; k < kDeviceKinds; ++k) {

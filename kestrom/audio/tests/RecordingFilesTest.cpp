@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,13 +13,17 @@
 #include "host/base/tests/TestFiles.h"
 #include "kestrom/audio/AudioConfig.h"
 #include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/AudioRecording.h"
+#include "kestrom/audio/AudioTime.h"
 #include "kestrom/audio/ChannelRecords.h"
 #include "kestrom/audio/RecordPaths.h"
 #include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/audio/StandbyFiles.h"
 #include "kestrom/audio/tests/NullSinkDriver.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
+#include "kestrom/engine/RecordSetup.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/tests/SongFixture.h"
 
@@ -75,6 +80,7 @@ class RecordingFilesTest : public kestrom::testing::SongTest {
     engine_.settings = &settings_;
     engine_.driverBuffer = 1024;
     engine_.requestedTracks = 4;
+    engine_.inputCount = 4;
     ASSERT_EQ(engine_.Open(), 0);
     engine_.MakeOutputs();
     engine_.inputs.assign(4, std::vector<float>(1024));
@@ -118,6 +124,32 @@ class RecordingFilesTest : public kestrom::testing::SongTest {
   }
   void UseTakesFolder(const char* base) { StoreRecordPath(GetGlobalRecordPath(), "R:\\takes\\", base); }
   ChannelRec* Channel(int i) { return GetDeviceChannelRec(kKindAsio, i); }
+  // Track t of the root folder plays an audio object on a channel.
+  void MakeAudioTrack(int t, int channel) {
+    uint8_t* env = NewEnvObject(kAudioObject, -1);
+    ASSERT_NE(env, nullptr);
+    const int32_t number = static_cast<int32_t>(env - TableStart(Song(), kEnvTable));
+    GetEnvObject(number)[EnvField::Channel] = static_cast<uint8_t>(channel);
+    uint8_t* entry = GetTrackEntry(kRootFolder, t);
+    ASSERT_NE(entry, nullptr);
+    Put16(entry + 6, static_cast<uint16_t>(number));
+    ASSERT_TRUE(IsAudioTrack(kRootFolder, t));
+  }
+  // The region events of the root folder: (position, track, file, region).
+  std::vector<std::vector<int32_t>> RegionEvents() {
+    std::vector<std::vector<int32_t>> out;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && !IsEndCell(e); e = NextEvent(e))
+      if (e[0] == kStatusRegionLaunch)
+        out.push_back({static_cast<int32_t>(Get32(e) & ~0xFF), -Get16(e + 14), Get16(e + 12), Get16(e + 22)});
+    return out;
+  }
+  // An audio file of the disk made by sox, in the takes folder.
+  std::string SoxFile(const char* name, const char* args) {
+    const std::string path = TakePath(name);
+    const std::string command = std::string("sox -n -r 44100 -b 16 '") + path + "' " + args + " 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return path;
+  }
   std::string TakePath(const char* name) { return folder_ + "/takes/" + name; }
   bool Exists(const char* name) { return std::filesystem::exists(TakePath(name)); }
   std::vector<std::string> AlertTexts() {
@@ -306,16 +338,8 @@ TEST_F(RecordingFilesTest, TenSecondsOnTwoTracksLeaveTwoTakesOfTheInputPlacedAtT
   UseTakesFolder("Take");
   gFreeClusters = 1 << 16;  // 256 MB
   // Two audio tracks of the record folder playing channels 0 and 1.
-  for (int t = 1; t <= 2; ++t) {
-    uint8_t* env = NewEnvObject(kAudioObject, -1);
-    ASSERT_NE(env, nullptr);
-    const int32_t number = static_cast<int32_t>(env - TableStart(Song(), kEnvTable));
-    GetEnvObject(number)[EnvField::Channel] = static_cast<uint8_t>(t - 1);
-    uint8_t* entry = GetTrackEntry(kRootFolder, t);
-    ASSERT_NE(entry, nullptr);
-    Put16(entry + 6, static_cast<uint16_t>(number));
-    ASSERT_TRUE(IsAudioTrack(kRootFolder, t));
-  }
+  MakeAudioTrack(1, 0);
+  MakeAudioTrack(2, 1);
   Put16(Song() + SongField::RecordFolder, kRootFolder);
   ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
   ASSERT_EQ(ArmRecordChannels(kKindAsio, 1, -1, true, false), 1);
@@ -350,18 +374,24 @@ TEST_F(RecordingFilesTest, TenSecondsOnTwoTracksLeaveTwoTakesOfTheInputPlacedAtT
                               " and (d==e).all() else 1)\" '" + TakePath(name) + "'";
     EXPECT_EQ(std::system(check.c_str()), 0) << "numpy reads the input in " << name;
   }
-  // Two audio file records with region 0 over the take, placed at the start.
-  int placed = 0;
-  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && !IsEndCell(e); e = NextEvent(e)) {
-    if (e[0] != kStatusRegionLaunch) continue;
-    ++placed;
-    EXPECT_EQ(static_cast<int32_t>(Get32(e) & ~0xFF), position);
-    uint8_t* region = GetRegionOfRef(e);
+  // Two audio file records with region 0 over the take, placed at the start
+  // on the tracks of their channels.
+  const auto events = RegionEvents();
+  ASSERT_EQ(events.size(), 2u);
+  std::vector<int> tracks;
+  for (const auto& e : events) {
+    EXPECT_EQ(e[0], position);
+    tracks.push_back(e[1]);
+    uint8_t* region = GetRegionAt(e[2], e[3]);
     ASSERT_NE(region, nullptr);
     EXPECT_EQ(AF32(region, RF::Start), 0);
     EXPECT_EQ(AF32(region, RF::Length), frames);
+    char name[40];
+    AudioFileDisplayName(name, GetAudioFile(e[2]), false);
+    EXPECT_EQ(std::string(name), e[1] == 1 ? "Take-01" : "Take-02");
   }
-  EXPECT_EQ(placed, 2);
+  std::sort(tracks.begin(), tracks.end());
+  EXPECT_EQ(tracks, (std::vector<int>{1, 2}));
   // Fresh standby files wait for the next takes.
   EXPECT_TRUE(Exists("Take-03.wav"));
   EXPECT_TRUE(Exists("Take-04.wav"));
@@ -391,6 +421,124 @@ TEST_F(RecordingFilesTest, AVanishedStandbyFileIsReportedAndAllAreDeleted) {
   EXPECT_EQ(alerts[0], "[1][WARNING:|Standby Recordingfile|\"Take-01.wav\"|not found!| ][BAD]");
   EXPECT_FALSE(Exists("Take-02.wav"));
   EXPECT_FALSE(HasStandbyFile(kKindAsio, 1));
+}
+
+TEST_F(RecordingFilesTest, PrerollAndPunchRangesOfTheRecordingSetUp) {
+  const int32_t bar = 0xF0000;
+  auto at = [&](int n) { return kBar1 + (n - 1) * bar; };
+  ASSERT_EQ(SamplesBetweenSong(at(1), at(2)), 88200) << "a new song plays 4/4 at 120";
+  EXPECT_EQ(PrerollSamples(true, 44100), 441000);
+  EXPECT_EQ(PrerollSamples(false, 44100), 441);
+  EXPECT_EQ(PrerollSamples(false, 96000), 960);
+  struct Case {
+    const char* name;
+    bool cycle, autopunch;
+    int dropIn, dropOut, right;  // bars
+    int a, b;                    // bars
+    bool valid;
+    int32_t start, end, offset, preroll, position;
+    bool cycleRecording;
+  } cases[] = {
+      {"from the pre-roll start", false, false, 0, 0, 0, 1, 3, true, 0, 0x7FFFFFFF, 176400, 441, 3, false},
+      {"autopunch", false, true, 5, 7, 8, 1, 3, true, 352800, 529200, 0, 88200, 5, false},
+      {"autopunch, right locator at the drop-out", false, true, 5, 7, 7, 1, 3, true, 352800, 529200, 0, 441000, 5, false},
+      {"started inside the punch range", false, true, 2, 7, 8, 1, 3, true, 0, 529200, 176400, 88200, 3, false},
+      {"cycle recording", true, false, 0, 0, 9, 1, 2, true, 0, 0x7FFFFFFF, 88200, 441, 2, true},
+      {"punch-in after the punch-out", false, true, 9, 7, 8, 1, 3, false, 0, 0, 0, 88200, 0, false},
+  };
+  for (const Case& c : cases) {
+    Song()[EngineSongField::CycleActive] = c.cycle;
+    Song()[EngineSongField::CycleSkip] = c.autopunch;
+    Put32(Song() + RecordField::DropIn, static_cast<uint32_t>(at(c.dropIn)));
+    Put32(Song() + RecordField::DropOut, static_cast<uint32_t>(at(c.dropOut)));
+    Put32(Song() + EngineSongField::RightLocator, static_cast<uint32_t>(c.right ? at(c.right) : 0));
+    const PunchSetup p = ComputePunch(at(c.a), at(c.b), 0);
+    EXPECT_EQ(p.valid, c.valid) << c.name;
+    EXPECT_EQ(p.cycleRecording, c.cycleRecording) << c.name;
+    EXPECT_EQ(p.preroll, c.preroll) << c.name;
+    if (!c.valid) continue;
+    EXPECT_EQ(p.start, c.start) << c.name;
+    EXPECT_EQ(p.end, c.end) << c.name;
+    EXPECT_EQ(p.offset, c.offset) << c.name;
+    EXPECT_EQ(p.startPosition, at(c.position)) << c.name;
+  }
+}
+
+TEST_F(RecordingFilesTest, RecordingOnAnAudioTrackWithNothingArmedShowsTheAlertAndRecordsNothing) {
+  MakeAudioTrack(1, 0);
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  Put16(Song() + SongField::RecordTrack, 1);
+  SetTopSong(Song());  // the front document's song records
+  AlertTexts();
+  EXPECT_EQ(StartRecording(0), 0);
+  EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"[1][No Audio Track is|enabled for recording.|][Ok]"}));
+  EXPECT_EQ(Song()[EngineSongField::MidiRecord], 0);
+  EXPECT_EQ(Song()[EngineSongField::AudioRecording], 0);
+  EXPECT_EQ(Song()[EngineSongField::PlayFlag], 0);
+  EXPECT_EQ(Recording().active, 0);
+  EXPECT_EQ(StartAudioRecording(kBar1, kBar1), 0);
+}
+
+TEST_F(RecordingFilesTest, ADroppedWaveBecomesARegionAtTheDropAndAPairLandsOnTwoTracks) {
+  MakeAudioTrack(1, 0);
+  MakeAudioTrack(3, 2);
+  MakeAudioTrack(4, 3);
+  FileSpec spec{};
+  PathToFileSpec(SoxFile("tone.wav", "synth 2 sine 440").c_str(), &spec);
+  const int32_t at = kBar1 + 2 * 0xF0000;
+  const int32_t id = DropAudioFileOnTrack(&spec, kRootFolder, 1, at);
+  ASSERT_GE(id, 0);
+  uint8_t* r = GetAudioFile(id);
+  EXPECT_EQ(AF32(r, AF::Frames), 88200);
+  EXPECT_EQ(AF32(RegionOf(r, 0), RF::Length), 88200);
+  EXPECT_EQ(RegionEvents(), (std::vector<std::vector<int32_t>>{{at, 1, id, 0}}));
+  // Not an audio track: refused with the alert, nothing made.
+  AlertTexts();
+  EXPECT_LT(DropAudioFileOnTrack(&spec, kRootFolder, 2, at), 0);
+  EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"[1][The current selected track is not an audio track.][Cancel]"}));
+  // A bad file is refused with its reason.
+  std::FILE* f = std::fopen(TakePath("bad.wav").c_str(), "wb");
+  std::fputs("RIFF....WAVEjunk", f);
+  std::fclose(f);
+  FileSpec bad{};
+  PathToFileSpec(TakePath("bad.wav").c_str(), &bad);
+  EXPECT_LT(DropAudioFileOnTrack(&bad, kRootFolder, 1, at), 0);
+  EXPECT_EQ(RegionEvents().size(), 1u);
+  EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"[1][The file \"bad.wav\" seems to be damaged.][Ok]"}));
+  // The right file of a linked pair: the left one goes to the track, the
+  // right one to the track below.
+  PathToFileSpec(SoxFile("pairL.wav", "synth 1 sine 300").c_str(), &spec);
+  const int32_t left = AddAudioFileToSong(&spec);
+  PathToFileSpec(SoxFile("pairR.wav", "synth 1 sine 500").c_str(), &spec);
+  const int32_t right = AddAudioFileToSong(&spec);
+  ASSERT_GE(left, 0);
+  ASSERT_GE(right, 0);
+  SetAF32(GetAudioFile(left), AF::Partner, right + 4);
+  SetAF32(GetAudioFile(right), AF::Partner, left + 4);
+  GetAudioFile(right)[AF::Side] = 1;
+  EXPECT_EQ(PlaceRegionOnTrack(kRootFolder, 3, kBar1, right, 0, true), left);
+  auto events = RegionEvents();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_NE(std::find(events.begin(), events.end(), std::vector<int32_t>{kBar1, 3, left, 0}), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), std::vector<int32_t>{kBar1, 4, right, 0}), events.end());
+}
+
+TEST_F(RecordingFilesTest, InsertingAtTheSongPositionMovesItToTheRegionsEnd) {
+  MakeAudioTrack(2, 0);
+  FileSpec spec{};
+  PathToFileSpec(SoxFile("two.wav", "synth 2 sine 440").c_str(), &spec);
+  const int32_t id = AddAudioFileToSong(&spec);
+  ASSERT_GE(id, 0);
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  Put16(Song() + SongField::RecordTrack, 1);
+  AlertTexts();
+  EXPECT_LT(InsertRegionAtSongPosition(id, 0), 0);
+  EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"[1][The current selected track is not an audio track.][Cancel]"}));
+  Put16(Song() + SongField::RecordTrack, 2);
+  Put32(Song() + EngineSongField::Position, kBar1);
+  EXPECT_EQ(InsertRegionAtSongPosition(id, 0), id);
+  EXPECT_EQ(RegionEvents(), (std::vector<std::vector<int32_t>>{{kBar1, 2, id, 0}}));
+  EXPECT_EQ(static_cast<int32_t>(Get32(Song() + EngineSongField::Position)), kBar1 + 0xF0000) << "2 s at 120 is one bar";
 }
 
 }  // namespace
