@@ -1145,8 +1145,9 @@ void Dispatch(EditorView* view, HWND window, const updates::UpdateMessage* messa
       case 280:
       case 1073: RedrawArrangeRuler(view, window); break;
       case 279:
-        // Dropped on this window (the message names its view).
-        if (m.object == view) DropFileOnArrange(view, window, static_cast<const FileSpec*>(m.other), ArrangeDropPoint());
+        // Dropped on this window (the message is addressed to it).
+        if (m.target == WindowRecFromHwnd(window))
+          DropFileOnArrange(view, window, static_cast<const FileSpec*>(m.other), ArrangeDropPoint());
         break;
       case 281: {
         const EditorFields& f = view->editor;

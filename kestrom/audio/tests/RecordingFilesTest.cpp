@@ -13,6 +13,7 @@
 #include "host/base/tests/TestFiles.h"
 #include "kestrom/audio/AudioConfig.h"
 #include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/AudioEngineServices.h"
 #include "kestrom/audio/AudioRecording.h"
 #include "kestrom/audio/AudioTime.h"
 #include "kestrom/audio/ChannelRecords.h"
@@ -49,6 +50,7 @@ class RecordingFilesTest : public kestrom::testing::SongTest {
  protected:
   void SetUp() override {
     SongTest::SetUp();
+    AudioSampleRate() = 44100;  // other tests of the binary may leave another rate
     folder_ = host::test::MakeTempFolder("recordfiles");
     setenv("HOST_DRIVE_R", folder_.c_str(), 1);
     std::filesystem::create_directories(folder_ + "/takes");
