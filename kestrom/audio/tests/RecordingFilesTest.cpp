@@ -26,6 +26,7 @@
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/RecordSetup.h"
 #include "kestrom/song/EventCells.h"
+#include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/tests/SongFixture.h"
 
 namespace AF = AudioFileField;
@@ -188,6 +189,8 @@ TEST(StandbyShareTest, TheShareFormulaAndItsLimits) {
       // Full.
       {4096, 512, 1, 4096 * ((512 - 512 - 2 - 2) / 1)},
       {4096, 100000, 0, 0},
+      {0, 100000, 1, 0},
+      {1, 10000000, 1, 10000000 - 2097152 - 39062 - 2},
   };
   for (const Case& c : cases)
     EXPECT_EQ(StandbyShare(c.cluster, c.freeClusters, c.files), c.share) << c.cluster << " " << c.freeClusters;
@@ -203,6 +206,8 @@ TEST(TakeNamesTest, BaseNameHyphenTwoDigitsAndTheKindsExtension) {
       {"Song", 1, kStandbyMono, "Song-01.wav"}, {"Song", 2, kStandbyMono, "Song-02.wav"},
       {"Song", 3, kStandbyLeft, "Song-03.wal"}, {"Song", 3, kStandbyRight, "Song-03.war"},
       {"Song.wav", 12, kStandbyMono, "Song-12.wav"}, {"Bass", 100, kStandbyMono, "Bass-100.wav"},
+      {"Song", 9, kStandbyMono, "Song-09.wav"},      {"Song", 10, kStandbyMono, "Song-10.wav"},
+      {"A.b", 1, kStandbyMono, "A-01.wav"},          {".x", 1, kStandbyMono, ".x-01.wav"},
   };
   for (const Case& c : cases) {
     char out[kFileSpecField];
@@ -228,7 +233,17 @@ TEST_F(RecordingFilesTest, RecordPathsStoreCheckAndRestartTheirTakes) {
   EXPECT_EQ(g[RecordPathField::Flags], 0x0B);
   EXPECT_EQ(CheckRecordPath(g, false), 3);
   StoreRecordPath(g, "R:\\", "Root");
+  EXPECT_EQ(CheckRecordPath(g, false), 7);
+  setenv("HOST_DRIVE_S", (folder_ + "/no-such-folder").c_str(), 1);
+  StoreRecordPath(g, "S:\\", "Root");
   EXPECT_EQ(CheckRecordPath(g, false), 7) << "a root folder is present without a search";
+  StoreRecordPath(g, "S:\\a", "Root");
+  EXPECT_EQ(CheckRecordPath(g, false), 5);
+  unsetenv("HOST_DRIVE_S");
+  EXPECT_EQ(CheckRecordPath(nullptr, true), 0);
+  const std::string longFolder = "R:\\" + std::string(200, 'f') + "\\";
+  StoreRecordPath(g, longFolder.c_str(), "Song");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(g + RecordPathField::Folder)), longFolder.substr(0, 127));
   AlertTexts();
   StoreRecordPath(g, "R:\\gone\\", "Song");
   EXPECT_EQ(CheckRecordPath(g, true), 5);
@@ -494,6 +509,11 @@ TEST_F(RecordingFilesTest, ADroppedWaveBecomesARegionAtTheDropAndAPairLandsOnTwo
   EXPECT_EQ(AF32(r, AF::Frames), 88200);
   EXPECT_EQ(AF32(RegionOf(r, 0), RF::Length), 88200);
   EXPECT_EQ(RegionEvents(), (std::vector<std::vector<int32_t>>{{at, 1, id, 0}}));
+  // The event lasts as long as its region: 2 s, a bar at 120.
+  uint8_t* placed = FindEventByStatus(ObjectEvents(GetSeq(kRootFolder)), kStatusRegionLaunch);
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(GetEventLength(placed), 0xF0000);
+  EXPECT_EQ(EventDurationSamples(placed), 88200);
   // Not an audio track: refused with the alert, nothing made.
   AlertTexts();
   EXPECT_LT(DropAudioFileOnTrack(&spec, kRootFolder, 2, at), 0);
