@@ -462,6 +462,9 @@ TEST_F(RecordingFilesTest, PrerollAndPunchRangesOfTheRecordingSetUp) {
       {"started inside the punch range", false, true, 2, 7, 8, 1, 3, true, 0, 529200, 176400, 88200, 3, false},
       {"cycle recording", true, false, 0, 0, 9, 1, 2, true, 0, 0x7FFFFFFF, 88200, 441, 2, true},
       {"punch-in after the punch-out", false, true, 9, 7, 8, 1, 3, false, 0, 0, 0, 88200, 0, false},
+      {"punch-in at the punch-out", false, true, 7, 7, 8, 1, 3, false, 0, 0, 0, 88200, 0, false},
+      {"cycle and autopunch end at the right locator", true, true, 5, 7, 6, 1, 3, true, 352800, 441000, 0, 441000, 5,
+       false},
   };
   for (const Case& c : cases) {
     Song()[EngineSongField::CycleActive] = c.cycle;
