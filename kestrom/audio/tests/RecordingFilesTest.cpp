@@ -304,6 +304,18 @@ TEST_F(RecordingFilesTest, ArmingNeedsAnInputAndDisarmsTheOtherUserOfTheInput) {
   EXPECT_EQ(Channel(2)->armed, 0);
   EXPECT_EQ(ArmRecordChannels(kKindAsio, 3, -1, false, false), 1);
   EXPECT_EQ(ArmedDeviceMask(), 0u);
+  // A stereo track's partner goes with it when its input is taken.
+  Channel(0)->flags |= 0x80;
+  Channel(1)->input = 1;
+  EXPECT_EQ(ArmRecordChannels(kKindAsio, 0, 1, true, false), 2);
+  EXPECT_EQ(Channel(1)->armed, 1);
+  EXPECT_EQ(ArmRecordChannels(kKindAsio, 2, -1, true, false), 1);
+  EXPECT_EQ(Channel(0)->armed, 0);
+  EXPECT_EQ(Channel(1)->armed, 0);
+  EXPECT_EQ(Channel(1)->recording, 0);
+  EXPECT_EQ(Channel(2)->armed, 1);
+  EXPECT_EQ(DisarmAll(), 1);
+  EXPECT_EQ(ArmedDeviceMask(), 0u);
   EXPECT_EQ(StandbySlotOf(kKindAsio, 3)->file, nullptr);
 }
 
