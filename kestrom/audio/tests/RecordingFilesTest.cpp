@@ -26,6 +26,7 @@
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/RecordSetup.h"
 #include "kestrom/song/EventCells.h"
+#include "kestrom/song/FolderTracks.h"
 #include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/tests/SongFixture.h"
 
@@ -529,6 +530,10 @@ TEST_F(RecordingFilesTest, ADroppedWaveBecomesARegionAtTheDropAndAPairLandsOnTwo
   ASSERT_NE(placed, nullptr);
   EXPECT_EQ(GetEventLength(placed), 0xF0000);
   EXPECT_EQ(EventDurationSamples(placed), 88200);
+  EXPECT_EQ(RegionAnchorShift(kRootFolder, placed), 0);
+  SetAF32(RegionOf(GetAudioFile(id), 0), RF::Anchor, 22050);
+  EXPECT_EQ(RegionAnchorShift(kRootFolder, FindEventByStatus(ObjectEvents(GetSeq(kRootFolder)), kStatusRegionLaunch)),
+            -0x3C000) << "its anchor half a second in: a beat earlier";
   // Not an audio track: refused with the alert, nothing made.
   AlertTexts();
   EXPECT_LT(DropAudioFileOnTrack(&spec, kRootFolder, 2, at), 0);
