@@ -13,6 +13,7 @@
 #include "host/gdi/Regions.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
+#include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/editors/ArrangeFunctions.h"
 #include "kestrom/editors/BarRuler.h"
 #include "kestrom/editors/EditorDrawing.h"
@@ -23,6 +24,8 @@
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Cursor.h"
+#include "kestrom/platform/DroppedFiles.h"
+#include "kestrom/platform/Files.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ProgramWindows.h"
@@ -929,4 +932,17 @@ int ObjectClick(EditorView* view, HWND window, uint8_t* event, const ObjectBox& 
     case kToolMute: return ToggleMute(view, event, folder, true);
     default: return 0;
   }
+}
+
+int DropFileOnArrange(EditorView* view, HWND window, const FileSpec* file, POINT at) {
+  if (!file || !IsAudioFileName(file->name)) return 0;
+  const int32_t folder = ArrangeFolder(view);
+  const int track = ArrangeTrackAtY(view, window, at.y);
+  if (track < 1 || track > ArrangeTrackCount(view)) return 0;
+  const int32_t position = SnapPosition(XToPos(view, at.x), 0, 1 | 0x200);
+  ViewScope scope(view);
+  if (DropAudioFileOnTrack(file, folder, track, LaunchPosition(folder, position)) < 0) return 0;
+  updates::PostUpdateMessage(1076, view, folder, 0, nullptr, nullptr, 0);
+  PostUpdateEx(1032, nullptr, -1, nullptr, nullptr);
+  return 1;
 }

@@ -57,6 +57,7 @@ int DragSnapFlags(const EditorView* view, bool notes);
 int32_t SnapPosition(int32_t position, int32_t songStart, int flags);
 
 // What the last drag did (tests read it).
+struct FileSpec;
 struct DragResult {
   int32_t positionDelta = 0;  // positions
   int trackDelta = 0;
@@ -65,3 +66,8 @@ struct DragResult {
   int32_t target = -1;        // the target sequence
 };
 DragResult& LastDrag();
+
+// A file dropped on the arrange window at a client point: an audio file
+// becomes a region on the audio track under the point at the grid position
+// there. 1 when placed.
+int DropFileOnArrange(EditorView* view, HWND window, const FileSpec* file, POINT at);

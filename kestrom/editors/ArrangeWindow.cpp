@@ -13,6 +13,7 @@
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/editors/ArrangeEditing.h"
+#include "kestrom/platform/DroppedFiles.h"
 #include "kestrom/editors/ArrangeFunctions.h"
 #include "kestrom/editors/BarRuler.h"
 #include "kestrom/editors/EditorDrawing.h"
@@ -1148,7 +1149,11 @@ void Dispatch(EditorView* view, HWND window, const updates::UpdateMessage* messa
       case 270:
       case 280:
       case 1073: RedrawArrangeRuler(view, window); break;
-      case 279: break;  // dropped files: the audio files' part
+      case 279:
+        // Dropped on this window (the message is addressed to it).
+        if (m.target == WindowRecFromHwnd(window))
+          DropFileOnArrange(view, window, static_cast<const FileSpec*>(m.other), ArrangeDropPoint());
+        break;
       case 281: {
         const EditorFields& f = view->editor;
         if ((f.viewFlags & kCatch) && (f.viewFlags & (kLink | kContentLink))) {

@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "kestrom/audio/AudioRecording.h"
+#include "kestrom/audio/RecordPaths.h"
+#include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/editors/TempoList.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineOutput.h"
@@ -402,12 +405,16 @@ int ArmRecordingAsking(bool ask) {
   return 1;
 }
 
-void StartWithPreroll(int32_t position) {
+int32_t PrerollStart(int32_t position) {
   // The low seven bits count the pre-roll; the start goes to the nearest
   // bar, or with bit 7 down to the beat.
   int32_t start = position - PrerollPositions(gPreroll & 0x7F);
   if (start < kLowestClockPosition) start = kLowestClockPosition;
-  start = QuantizePosition(start, SongStart(), (gPreroll & 0x80) ? 0x202 : 1);
+  return QuantizePosition(start, SongStart(), (gPreroll & 0x80) ? 0x202 : 1);
+}
+
+void StartWithPreroll(int32_t position) {
+  const int32_t start = PrerollStart(position);
   LastStartPosition() = start;
   Locate(start);
   SongStartPlayback();
@@ -445,12 +452,30 @@ int StartRecording(int fromToggle) {
     start = SongWord(song, RecordField::DropIn);
   gRecordStart = start;
   song[RecordField::CycleRecordPass] = cycle ? 1 : 0;
+  // Audio records beside MIDI when the record track plays audio or audio
+  // channels are armed; it is set up before playback starts.
+  if (!SongByte(song, EngineSongField::AudioRecording) &&
+      (ArmedDeviceMask() || IsAudioTrack(GetU16(song + SongField::RecordFolder), GetU16(song + SongField::RecordTrack)))) {
+    const int32_t from = playing ? SongWord(song, EngineSongField::Position) : PrerollStart(start);
+    if (!StartAudioRecording(from, start)) {
+      song[EngineSongField::MidiRecord] = 0;
+      if (playing) TransportStop(0);
+      if (SongWord(song, EngineSongField::Position) < kBar1) Locate(kBar1);
+      UpdateLocators();
+      return 0;
+    }
+    song[EngineSongField::AudioRecording] = 1;
+  }
   if (!playing) StartWithPreroll(start);
   return 1;
 }
 
 void StopRecording(int) {
   uint8_t* song = Song();
+  if (song && SongByte(song, EngineSongField::AudioRecording)) {
+    StopAudioRecording(0);
+    song[EngineSongField::AudioRecording] = 0;
+  }
   if (!song || !SongByte(song, EngineSongField::MidiRecord)) return;
   // A cycle pass that ended before the stop is its own take.
   if (RecordingCutPending()) RecordCyclePass(song);

@@ -44,6 +44,9 @@ int TransportRecordToggle(int flags);
 void UpdateLocators();
 // Starts playback at a position less the song's pre-roll.
 void StartWithPreroll(int32_t position);
+// Where playback starts for a record start: the pre-roll before it, on the
+// bar (or beat) grid.
+int32_t PrerollStart(int32_t position);
 // The pre-roll setting: 0 none, 1..6 bars of 4/4, 7 and more
 // (setting x 15 - 75) x 16384 positions; and the positions it gives.
 int& PrerollSetting();

@@ -33,6 +33,7 @@ constexpr uint32_t kSongType = Code(".MSP");
 constexpr uint32_t kMidiType = Code(".MID");
 
 AudioDropServices gAudio;
+POINT gArrangeDropPoint{};
 bool gSkipDdeOpen = false;
 char gStartFolder[MAX_PATH] = {};
 
@@ -95,6 +96,7 @@ HDDEDATA CALLBACK DdeCallback(UINT type, UINT, HCONV, HSZ hsz1, HSZ hsz2, HDDEDA
 }  // namespace
 
 AudioDropServices& AudioDrops() { return gAudio; }
+POINT ArrangeDropPoint() { return gArrangeDropPoint; }
 bool& SkipNextDdeOpen() { return gSkipDdeOpen; }
 
 bool IsAudioFileName(const char* name) {
@@ -246,6 +248,7 @@ void DropFiles(HWND window, HDROP drop) {
       // until the next one.
       static FileSpec dropped;
       ToFileSpec(name, &dropped);
+      DragQueryPoint(drop, &gArrangeDropPoint);
       PostUpdateEx(kDropUpdateCode, w, -1, w->view, &dropped);
       break;
     } else {

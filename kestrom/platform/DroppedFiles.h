@@ -60,6 +60,10 @@ bool QueryDroppedFile(HDROP drop, int n, char* buffer);
 // WM_DROPFILES of the frame and of program windows.
 void DropFiles(HWND window, HDROP drop);
 
+// Where the last file dropped on an arrange window landed (client
+// coordinates of that window).
+POINT ArrangeDropPoint();
+
 // What a drop on an audio window needs of the audio side: the audio engine
 // switched off, the file added to the song's audio files as a WAVE file (0
 // when done) and the idle step run after it. The shell installs them.

@@ -1,5 +1,8 @@
 #include "kestrom/song/FolderTracks.h"
 
+#include "kestrom/audio/AudioTime.h"
+#include "kestrom/audiofiles/AudioFileRecords.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -221,9 +224,13 @@ void SetFolderTrackCount(int32_t folder, int mode, int32_t sourceFolder) {
   if (assigned) PostUpdateEx(135, nullptr, folder, nullptr, nullptr);
 }
 
-int32_t RegionAnchorShift(int32_t, const uint8_t*) {
-  // Region anchors come with the regions of audio files, which carry none here.
-  return 0;
+int32_t RegionAnchorShift(int32_t, const uint8_t* event) {
+  // A region plays from its anchor at the event's position: it starts the
+  // anchor's frames earlier.
+  const uint8_t* region = event && event[0] == kStatusRegionLaunch ? GetRegionOfRef(event) : nullptr;
+  const int32_t anchor = region ? static_cast<int32_t>(GetU32(region + RegionField::Anchor)) : 0;
+  if (anchor <= 0) return 0;
+  return -(PosDeltaForSamplesSong(static_cast<int32_t>(GetU32(event) & ~0xFFu), anchor) & ~0xFF);
 }
 
 int32_t FindNextOnTrack(const uint8_t* cell, int key) {

@@ -1,5 +1,8 @@
 #include "kestrom/song/SequenceAccess.h"
 
+#include "kestrom/audio/AudioTime.h"
+#include "kestrom/audiofiles/AudioFileRecords.h"
+
 #include <algorithm>
 
 #include "kestrom/audio/AudioEngineServices.h"
@@ -180,9 +183,14 @@ bool IsLengthEvent(const uint8_t* event) {
 int32_t GetEventLength(const uint8_t* event) {
   uint8_t status = event[0];
   if (status == kStatusLaunch) return GetSeqLength(Get16(event + 12));
-  // The regions of audio files belong to the audio files part, which is not
-  // there yet: a region reads as missing.
-  if (status == kStatusRegionLaunch) return kMissingRegionLength;
+  // A region event lasts as long as its region plays from its position; a
+  // missing region reads as one bar.
+  if (status == kStatusRegionLaunch) {
+    const uint8_t* region = GetRegionOfRef(event);
+    if (!region) return kMissingRegionLength;
+    const int32_t samples = static_cast<int32_t>(GetU32(region + RegionField::Length));
+    return std::max(0x100, PosDeltaForSamplesSong(static_cast<int32_t>(GetU32(event) & ~0xFFu), samples) & ~0xFF);
+  }
   if ((status & 0xF0) == kStatusLaunch && gIllegalLaunchAlerts > 0) {
     --gIllegalLaunchAlerts;
     AlertBox(1, "[1][GetEventLength|Illegal Launch]");
@@ -212,7 +220,10 @@ int SetEventLength(uint8_t* event, int32_t length) {
 
 int32_t EventDurationSamples(const uint8_t* event) {
   uint8_t t = event[0] & 0xF0;
-  if (event[0] == kStatusRegionLaunch) return 44100;  // the region is missing (see GetEventLength)
+  if (event[0] == kStatusRegionLaunch) {
+    const uint8_t* region = GetRegionOfRef(event);
+    return region ? static_cast<int32_t>(GetU32(region + RegionField::Length)) : 44100;  // missing: one second
+  }
   if (t != kStatusLaunch && t != kStatusNote) return 0;
   uint8_t* song = CurrentSong();
   int32_t tempo = song ? Get32(song + SongField::BaseTempo) : 1200000;

@@ -1,0 +1,30 @@
+// Audio recording on the transport's side: the recording set-up from the
+// record start (punch range, pre-roll, the recording files started), the
+// end of a recording (the takes finished and placed on their tracks).
+#pragma once
+
+#include <cstdint>
+
+// The pre-roll in samples: 10 seconds with autopunch, else 10 ms.
+int32_t PrerollSamples(bool autopunch, int32_t rate);
+
+// The recording range of a set-up from song position a (where the samples
+// count from), the start b and the song's cycle and punch settings.
+struct PunchSetup {
+  bool cycleRecording = false;
+  int32_t preroll = 0;
+  int32_t start = 0;   // samples (base + samples from a)
+  int32_t end = 0;
+  int32_t offset = 0;  // samples from a to b when b lies at or after the punch-in
+  int32_t startPosition = 0;  // the song position the takes are placed at
+  bool valid = false;
+};
+PunchSetup ComputePunch(int32_t a, int32_t b, int32_t base);
+
+// 1 when recording was set up from playback at song position `playFrom`
+// for a record start at `recordFrom`; without an armed channel "No Audio
+// Track is enabled for recording." and 0.
+int StartAudioRecording(int32_t playFrom, int32_t recordFrom);
+// The takes kept.
+int StopAudioRecording(int mode);
+const PunchSetup& CurrentPunch();

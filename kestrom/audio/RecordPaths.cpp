@@ -1,0 +1,378 @@
+#include "kestrom/audio/RecordPaths.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/kernel/Files.h"
+#include "kestrom/audio/AudioConfig.h"
+#include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/ChannelRecords.h"
+#include "kestrom/audio/StandbyFiles.h"
+#include "kestrom/audiofiles/AudioFilesOnDisk.h"
+#include "kestrom/audiofiles/AudioUtilities.h"
+#include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/Files.h"
+#include "kestrom/shell/AlertFormat.h"
+#include "kestrom/song/SongBlock.h"
+
+namespace {
+
+uint8_t gOptions = kRecordOptionsDefault;
+int gMode = kGlobalRecordPathMode;
+uint8_t gGlobalPath[kRecordPathSize];
+bool gGlobalReady = false;
+bool gHintShown = false;
+uint32_t gStoredMask = 0;
+
+bool AskWithSaveDialog(const char* title, char* folder, char* baseName) {
+  FileSpec spec{};
+  char name[64];
+  CopyCut(name, sizeof name, baseName);
+  if (!AskSaveAudioFileName(&spec, name, nullptr, nullptr, nullptr, 0, title)) return false;
+  CopyCut(folder, kRecordFolderChars, spec.folder);
+  CopyCut(baseName, kRecordBaseNameChars, name);
+  return true;
+}
+RecordBaseNameQuestion gAsk = AskWithSaveDialog;
+RecordDriveTest gDriveTest = nullptr;
+void (*gOpenWindow)() = nullptr;
+
+int TrackCount(int device) {
+  int n = 0;
+  DeviceChannelRecs(device, 0, &n);
+  return n;
+}
+
+std::string PathFolder(const uint8_t* path) {
+  char f[kRecordFolderChars + 1] = {};
+  std::memcpy(f, path + RecordPathField::Folder, kRecordFolderChars);
+  return f;
+}
+std::string PathBaseName(const uint8_t* path) {
+  char n[kRecordBaseNameChars + 1] = {};
+  std::memcpy(n, path + RecordPathField::BaseName, kRecordBaseNameChars);
+  return n;
+}
+int DriveOfFolder(const std::string& folder) {
+  if (folder.size() >= 2 && folder[1] == ':' && std::isalpha(static_cast<unsigned char>(folder[0])))
+    return std::toupper(static_cast<unsigned char>(folder[0])) - 'A';
+  return -1;
+}
+
+// The folder's last component (without the closing backslash).
+std::string LastComponent(std::string folder) {
+  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  const size_t at = folder.find_last_of("\\/");
+  return at == std::string::npos ? folder : folder.substr(at + 1);
+}
+
+// "Device (first-next)" of a channel group, as the dialog title and the
+// window rows show it.
+std::string GroupTitle(int device, int channel) {
+  const int leader = RecordGroupLeader(device, channel);
+  int next = leader + 1;
+  const int count = TrackCount(device);
+  while (next < count && RecordGroupLeader(device, next) == leader) ++next;
+  if (next > count) next = count;
+  char out[96];
+  std::snprintf(out, sizeof out, "%s (%d-%d)", DeviceKindLabel(device), leader + 1, next);
+  return out;
+}
+
+bool DriveUsable(int drive) { return drive >= 0 && drive < 26 && (GetLogicalDrives() & (1u << drive)); }
+
+}  // namespace
+
+uint8_t& RecordOptions() { return gOptions; }
+bool PreallocateRecordFiles() { return (gOptions & kRecordPreallocateOption) != 0; }
+int& RecordPathMode() { return gMode; }
+RecordBaseNameQuestion& AskRecordBaseNameHook() { return gAsk; }
+RecordDriveTest& RecordDriveTestHook() { return gDriveTest; }
+bool& RecordPathHintShown() { return gHintShown; }
+void (*&RecordPathWindowOpener())() { return gOpenWindow; }
+
+void ResetRecordPath(uint8_t* path, int index) {
+  std::memset(path, 0, kRecordPathSize);
+  Put16(path + RecordPathField::Length, kRecordPathSize);
+  Put16(path + RecordPathField::Type, kRecordPathRec);
+  Put16(path + RecordPathField::Index, static_cast<uint16_t>(index));
+  path[RecordPathField::Form] = kPathFormWindows;
+}
+
+uint8_t* GetGlobalRecordPath() {
+  if (!gGlobalReady) {
+    ResetRecordPath(gGlobalPath, 0);
+    gGlobalReady = true;
+  }
+  return gGlobalPath;
+}
+
+int RecordGroupLeader(int, int channel) { return channel; }
+
+uint8_t* RecordPathOf(int device, int channel) {
+  if (gMode == kGlobalRecordPathMode) return GetGlobalRecordPath();
+  uint8_t* block = GetAudioConfig(device);
+  uint8_t* track = block ? GetAudioObjByType(block, kMonoTrack, RecordGroupLeader(device, channel)) : nullptr;
+  return track ? GetAudioObjByType(track, kRecordPathRec, 0) : nullptr;
+}
+
+uint8_t* EnsureRecordPath(int device, int channel) {
+  if (gMode == kGlobalRecordPathMode) return GetGlobalRecordPath();
+  if (uint8_t* p = RecordPathOf(device, channel)) return p;
+  uint8_t* block = GetAudioConfig(device);
+  uint8_t* track = block ? GetAudioObjByType(block, kMonoTrack, RecordGroupLeader(device, channel)) : nullptr;
+  if (!track) return nullptr;
+  uint8_t r[kRecordPathSize];
+  InitAudioRecord(block, r, kRecordPathRec, 0);
+  ResetRecordPath(r, 0);
+  InsertAudioRecord(block, track, r);
+  return RecordPathOf(device, channel);
+}
+
+void StoreRecordPath(uint8_t* path, const char* folder, const char* baseName) {
+  char name[kRecordBaseNameChars] = {};
+  CopyCut(name, sizeof name, baseName ? baseName : "");
+  if (PathBaseName(path) != name) Put16(path + RecordPathField::Take, 0);
+  std::memset(path + RecordPathField::Folder, 0, kRecordFolderChars);
+  std::memcpy(path + RecordPathField::Folder, folder, std::min<size_t>(std::strlen(folder), kRecordFolderChars - 1));
+  std::memset(path + RecordPathField::BaseName, 0, kRecordBaseNameChars);
+  std::memcpy(path + RecordPathField::BaseName, name, std::strlen(name));
+  path[RecordPathField::Form] = kPathFormWindows;
+  const int drive = DriveOfFolder(folder);
+  Put16(path + RecordPathField::Drive, static_cast<uint16_t>(drive < 0 ? 0 : drive));
+  path[RecordPathField::Flags] = name[0] ? 0x0F : 0x0B;
+}
+
+int CheckRecordPath(const uint8_t* path, bool alert) {
+  if (!path || !(path[RecordPathField::Flags] & kPathFolderSet)) return 0;
+  const std::string folder = PathFolder(path);
+  if (path[RecordPathField::Form] != kPathFormWindows) {
+    if (alert) AlertFormat(1, "[1][Stored Recording Path is|pointing to a Mac drive.|(&)][Ok]", {folder.c_str()});
+    return 0;
+  }
+  int result = path[RecordPathField::Flags] & kPathBaseNameSet;
+  const int drive = DriveOfFolder(folder);
+  char driveText[4];
+  DriveText(drive < 0 ? 0 : drive, driveText);
+  if (!DriveUsable(drive)) {
+    if (alert) AlertFormat(1, "[1][Record drive \"@\"|not found!][Ok]", {driveText});
+    return result;
+  }
+  result |= kPathDriveKnown;
+  if (folder.size() <= 3) return result | kPathFolderSet;  // a root counts as present
+  const DWORD a = GetFileAttributes(folder.c_str());
+  if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) return result | kPathFolderSet;
+  if (alert)
+    AlertFormat(1, "[1][Record folder|\"@\"|not found on drive/partition|\"@\".][Ok]",
+                {LastComponent(folder).c_str(), driveText});
+  return result;
+}
+
+int RecordPathSpec(FileSpec* spec, int device, int channel) {
+  const uint8_t* path = RecordPathOf(device, channel);
+  if (CheckRecordPath(path, false) != 7) return 0;
+  std::memset(spec, 0, sizeof *spec);
+  spec->drive = Get16(path + RecordPathField::Drive);
+  CopyCut(spec->folder, sizeof spec->folder, PathFolder(path).c_str());
+  CopyCut(spec->name, sizeof spec->name, PathBaseName(path).c_str());
+  return 1;
+}
+
+int CheckRecordDrive(int drive, int device, int channel) {
+  char d[4];
+  DriveText(drive, d);
+  if (device < 0) {
+    if (DriveUsable(drive)) return 1;
+    AlertFormat(1, "[1][Drive \"@\"|can not be used for audio|recording.][Ok]", {d});
+    return 0;
+  }
+  const bool general = DriveUsable(drive) && (!gDriveTest || gDriveTest(drive, device, -1));
+  if (general && (!gDriveTest || gDriveTest(drive, device, channel))) return 1;
+  if (general)
+    AlertFormat(1, "[1][Drive \"@\"|can not be used to record|on audiotrack %.][Ok]", {d, channel + 1});
+  else
+    AlertFormat(1, "[1][Drive \"@\"|can not be used for audio|recording with &.][Ok]", {d, DeviceKindLabel(device)});
+  return 0;
+}
+
+namespace {
+
+// The hint of the global mode: once per run, when an armed channel's
+// device cannot record to the chosen drive.
+void GlobalPathHint(int drive) {
+  if (gHintShown || !gDriveTest) return;
+  for (int k = 0; k < kDeviceKinds; ++k) {
+    int n = 0;
+    ChannelRec* r = DeviceChannelRecs(k, 0, &n);
+    for (int i = 0; r && i < n; ++i) {
+      if (r[i].armed <= 0 || gDriveTest(drive, k, i)) continue;
+      gHintShown = true;
+      if (AlertFormat(1, "[1][HINT: To record simultaneously|with different audio devices|which require separate "
+                         "record|pathes choose the option|\"Song Recording Path\".][Ok|Open]") == 2 &&
+          gOpenWindow)
+        gOpenWindow();
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+int AskRecordPath(int device, int channel, int mode, bool alert) {
+  if (mode == 0) return 0;
+  uint8_t working[kRecordPathSize];
+  if (gMode == kSongRecordPathMode) {
+    const uint8_t* p = RecordPathOf(device, channel);
+    if (p) std::memcpy(working, p, kRecordPathSize);
+    else ResetRecordPath(working, 0);
+  } else {
+    uint8_t* g = GetGlobalRecordPath();
+    if (g[RecordPathField::Flags] != 0x07 && g[RecordPathField::Flags] != 0x0F) ResetRecordPath(g, 0);
+    std::memcpy(working, g, kRecordPathSize);
+  }
+  auto passes = [&](bool showFailures) {
+    if (CheckRecordPath(working, showFailures) != 7) return false;
+    return CheckRecordDrive(Get16(working + RecordPathField::Drive), device, channel) == 1;
+  };
+  auto keep = [&] {
+    uint8_t* target = gMode == kSongRecordPathMode ? EnsureRecordPath(device, channel) : GetGlobalRecordPath();
+    if (!target) return 0;
+    StoreRecordPath(target, PathFolder(working).c_str(), PathBaseName(working).c_str());
+    Put16(target + RecordPathField::Take, static_cast<uint16_t>(Get16(working + RecordPathField::Take)));
+    if (gMode == kGlobalRecordPathMode) GlobalPathHint(Get16(target + RecordPathField::Drive));
+    return 1;
+  };
+  if (mode < 0 && passes(alert)) return keep();
+  const std::string title = (gMode == kSongRecordPathMode ? GroupTitle(device, channel) : std::string("Audio")) +
+                            " Recording. Save as:";
+  for (;;) {
+    char folder[kRecordFolderChars] = {};
+    char base[kRecordBaseNameChars] = {};
+    CopyCut(folder, sizeof folder, PathFolder(working).c_str());
+    CopyCut(base, sizeof base, PathBaseName(working).c_str());
+    if (!gAsk || !gAsk(title.c_str(), folder, base)) return 0;
+    const int16_t take = Get16(working + RecordPathField::Take);
+    StoreRecordPath(working, folder, base);
+    if (PathBaseName(working) == base && take) Put16(working + RecordPathField::Take, static_cast<uint16_t>(take));
+    if (passes(true)) return keep();
+  }
+}
+
+void DisarmOthersOnInput(int device, int channel) {
+  int n = 0;
+  ChannelRec* r = DeviceChannelRecs(device, 0, &n);
+  if (!r || channel < 0 || channel >= n) return;
+  const int input = r[channel].input;
+  for (int i = 0; i < n; ++i) {
+    if (i == channel || r[i].armed <= 0 || r[i].input != input) continue;
+    r[i].armed = 0;
+    StopTrackRecording(&r[i]);
+    // A stereo track's partner goes with it.
+    if ((r[i].flags & 0x80) && i + 1 < n && i + 1 != channel && r[i + 1].armed > 0) {
+      r[i + 1].armed = 0;
+      StopTrackRecording(&r[i + 1]);
+    }
+  }
+}
+
+int DisarmAll() {
+  int changed = 0;
+  for (int k = 0; k < kDeviceKinds; ++k) {
+    int n = 0;
+    ChannelRec* r = DeviceChannelRecs(k, 0, &n);
+    for (int i = 0; r && i < n; ++i) {
+      if (r[i].armed <= 0) continue;
+      r[i].armed = 0;
+      StopTrackRecording(&r[i]);
+      ++changed;
+    }
+  }
+  if (changed) DeleteStandbyFiles(false, 0);
+  return changed;
+}
+
+uint32_t ArmedDeviceMask() {
+  uint32_t mask = 0;
+  for (int k = 0; k < kDeviceKinds; ++k) {
+    int n = 0;
+    ChannelRec* r = DeviceChannelRecs(k, 0, &n);
+    for (int i = 0; r && i < n; ++i)
+      if (r[i].armed > 0) mask |= 1u << k;
+  }
+  return mask;
+}
+uint32_t StoredArmedDeviceMask() { return gStoredMask; }
+
+int ArmRecordChannels(int device, int channel, int partner, bool arm, bool disarmFirst) {
+  BusyBegin();
+  int changed = 0;
+  uint32_t state = 0;
+  bool suspended = false;
+  auto suspend = [&] {
+    if (!suspended) state = SuspendAudioStreaming();
+    suspended = true;
+  };
+  if (disarmFirst && ArmedDeviceMask()) {
+    suspend();
+    changed += DisarmAll();
+  }
+  int n = 0;
+  ChannelRec* r = DeviceChannelRecs(device, 0, &n);
+  const int channels[2] = {channel, partner};
+  for (int c = 0; c < 2 && r; ++c) {
+    const int ch = channels[c];
+    if (ch < 0 || ch >= n || (c == 1 && ch == channel)) continue;
+    ChannelRec& rec = r[ch];
+    if (arm && rec.armed <= 0) {
+      if (rec.input < 0) {
+        AlertBox(1, "[1][No input source selected!][Ok]");
+        break;
+      }
+      if (!AskRecordPath(device, ch, -1, c == 0)) break;
+      suspend();
+      if (RecordingFilesActive()) FinishRecording(false, 0, 0, 0, false);
+      DisarmOthersOnInput(device, ch);
+      // Armed when the engine's track takes the input for recording.
+      if (!StartTrackRecording(&rec)) break;
+      rec.armed = 1;
+      ++changed;
+    } else if (!arm && rec.armed > 0) {
+      suspend();
+      rec.armed = 0;
+      StopTrackRecording(&rec);
+      if (HasStandbyFile(device, ch)) DeleteStandbyFiles(false, 0);
+      ++changed;
+    }
+  }
+  if (changed) {
+    gStoredMask = ArmedDeviceMask();
+    UpdateDeviceMonitoring(device, GetAudioDevice(device) ? GetAudioDevice(device)->armedChannels : 0);
+    CreateStandbyFiles(true);
+  }
+  if (suspended) RestoreAudioStreaming(state);
+  BusyEnd();
+  return changed;
+}
+
+void DriveText(int drive, char* out) {
+  out[0] = static_cast<char>('A' + std::clamp(drive, 0, 25));
+  out[1] = ':';
+  out[2] = 0;
+}
+
+void FreeSpaceText(char* out, int drive) {
+  char root[4] = {static_cast<char>('A' + std::clamp(drive, 0, 25)), ':', '\\', 0};
+  ULARGE_INTEGER free{}, total{}, totalFree{};
+  uint64_t bytes = 0;
+  if (GetDiskFreeSpaceEx(root, &free, &total, &totalFree)) bytes = free.QuadPart;
+  if (bytes > 1023ull * 1024 * 1024) {
+    const uint64_t tenths = bytes * 10 / (1024ull * 1024 * 1024);
+    std::sprintf(out, "%llu,%llu GB", static_cast<unsigned long long>(tenths / 10),
+                 static_cast<unsigned long long>(tenths % 10));
+  } else {
+    SizeText(out, static_cast<int64_t>(bytes), 0);
+  }
+}

@@ -1,0 +1,76 @@
+// Where recordings go: the record path of each channel group (a sub-record
+// of the group leader's track object in the song's audio configuration) or
+// the one global record path, the checks of its drive and folder, the
+// question for a folder and base name, and the arming and disarming of
+// record channels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+struct FileSpec;
+
+constexpr int kRecordPathSize = 176;
+namespace RecordPathField {
+enum : int { Length = 0, Type = 2, Index = 4, Form = 6, Flags = 7, Take = 8, Drive = 14, BaseName = 16, Folder = 48 };
+}
+constexpr uint8_t kPathDriveKnown = 0x01, kPathFolderSet = 0x02, kPathBaseNameSet = 0x04, kPathStored = 0x08;
+constexpr int kPathFormWindows = 2;
+constexpr int kRecordBaseNameChars = 32;
+constexpr int kRecordFolderChars = 128;
+
+// Record options (one preference byte).
+constexpr uint8_t kRecordObjectNameOption = 0x01;
+constexpr uint8_t kRecordPreallocateOption = 0x02;
+constexpr uint8_t kRecordOptionsDefault = 0x84;
+uint8_t& RecordOptions();
+bool PreallocateRecordFiles();
+
+// 0 global record path, 1 song record path (one per channel group).
+constexpr int kGlobalRecordPathMode = 0, kSongRecordPathMode = 1;
+int& RecordPathMode();
+
+uint8_t* GetGlobalRecordPath();
+// Sets a path record to its defaults (no folder, no base name).
+void ResetRecordPath(uint8_t* path, int index);
+// The group leader of a channel (each record channel leads its own group
+// unless the device groups them).
+int RecordGroupLeader(int device, int channel);
+uint8_t* RecordPathOf(int device, int channel);
+uint8_t* EnsureRecordPath(int device, int channel);
+void StoreRecordPath(uint8_t* path, const char* folder, const char* baseName);
+int CheckRecordPath(const uint8_t* path, bool alert);
+int RecordPathSpec(FileSpec* spec, int device, int channel);
+int CheckRecordDrive(int drive, int device, int channel);
+int AskRecordPath(int device, int channel, int mode, bool alert);
+
+int ArmRecordChannels(int device, int channel, int partner, bool arm, bool disarmFirst);
+void DisarmOthersOnInput(int device, int channel);
+int DisarmAll();
+uint32_t ArmedDeviceMask();
+// The armed-device mask as last stored by arming.
+uint32_t StoredArmedDeviceMask();
+
+void DriveText(int drive, char* out);
+void FreeSpaceText(char* out, int drive);
+
+// The question for a record folder and base name (the save dialog unless a
+// test replaces it): false when cancelled.
+using RecordBaseNameQuestion = bool (*)(const char* title, char* folder, char* baseName);
+RecordBaseNameQuestion& AskRecordBaseNameHook();
+// Whether a drive can take recordings of a device's channel (the device
+// table's knowledge; null: every drive of the system).
+using RecordDriveTest = bool (*)(int drive, int device, int channel);
+RecordDriveTest& RecordDriveTestHook();
+// Whether the once-per-run hint has been shown.
+bool& RecordPathHintShown();
+// Opens the record path window (set by the shell that has it).
+void (*&RecordPathWindowOpener())();
+
+// Copies a text cut to a buffer of n bytes (always terminated).
+inline void CopyCut(char* out, size_t n, const char* text) {
+  const size_t len = strnlen(text, n - 1);
+  std::memcpy(out, text, len);
+  out[len] = 0;
+}

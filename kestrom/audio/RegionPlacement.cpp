@@ -1,0 +1,145 @@
+#include "kestrom/audio/RegionPlacement.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kestrom/audio/AudioPlayList.h"
+#include "kestrom/audio/AudioTime.h"
+#include "kestrom/audiofiles/AudioFileHeaders.h"
+#include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/AudioFilesOnDisk.h"
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/EngineServices.h"
+#include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/Files.h"
+#include "kestrom/song/EventCells.h"
+#include "kestrom/song/EventEditing.h"
+#include "kestrom/song/Selection.h"
+#include "kestrom/song/SongBlock.h"
+#include "kestrom/song/UndoClipboard.h"
+
+namespace AF = AudioFileField;
+namespace RF = RegionField;
+
+namespace {
+
+// The object number of a folder's track (0: none) and whether it is muted.
+int32_t TrackObject(int32_t folder, int track, bool* muted) {
+  uint8_t* entry = GetTrackEntry(folder, track);
+  if (muted) *muted = entry && (entry[3] & 1);
+  return entry ? GetU16(entry + 6) : 0;
+}
+
+}  // namespace
+
+bool IsAudioTrack(int32_t folder, int track) {
+  const int32_t object = TrackObject(folder, track, nullptr);
+  const uint8_t* env = object > 0 ? GetEnvObject(object) : nullptr;
+  return env && env[EnvField::Type] == kAudioObjectType;
+}
+
+int AudioTrackOfChannel(int32_t folder, int channel) {
+  for (int t = 1; t < 1000; ++t) {
+    uint8_t* entry = GetTrackEntry(folder, t);
+    if (!entry) break;
+    const uint8_t* env = GetU16(entry + 6) > 0 ? GetEnvObject(GetU16(entry + 6)) : nullptr;
+    if (env && env[EnvField::Type] == kAudioObjectType && env[EnvField::Channel] == channel) return t;
+  }
+  return 0;
+}
+
+int32_t NewRegionEventEx(int32_t sequence, int32_t file, int32_t region, int32_t position, int track, bool selected,
+                         int16_t extra) {
+  uint8_t* seq = GetSeq(sequence);
+  if (!seq || seq == NullObject(CurrentSong()) || track < 1) return -4;
+  bool muted = false;
+  const int32_t object = TrackObject(sequence, track, &muted);
+  uint8_t* e = InsertEventCells(seq, 6, (position & ~0xFF) | kStatusRegionLaunch, 0);
+  if (!e) return -4;
+  InitLaunchEvent(e, track, kAudioRegionLaunch, object);
+  Put16(e + 12, static_cast<uint16_t>(file));
+  Put16(e + 18, static_cast<uint16_t>(extra));
+  Put16(e + 22, static_cast<uint16_t>(region));
+  if (selected) e[5] |= 0x80;
+  else e[5] &= 0x7F;
+  if (muted) e[4] |= 0x10;
+  PlayListStale() = true;
+  return file;
+}
+
+int32_t NewRegionEvent(int32_t sequence, int32_t file, int32_t region, int32_t position, int track) {
+  return NewRegionEventEx(sequence, file, region, position, track, true, 0);
+}
+
+int32_t PlaceRegionOnTrack(int32_t folder, int track, int32_t position, int32_t file, int32_t region,
+                           bool addToSelection) {
+  uint8_t* record = GetAudioFile(file);
+  if (!record || region < 0 || region >= AF32(record, AF::Count)) return -50;
+  int32_t left = file, right = -1;
+  if (uint8_t* partner = GetLinkedPartner(record)) {
+    const int32_t partnerId = AF32(record, AF::Partner) - 4;
+    // The left file goes to the track, the right one to the track below.
+    if (record[AF::Side] == 1) std::swap(left, right = partnerId);
+    else right = partnerId;
+    (void)partner;
+  }
+  if (!addToSelection) DeselectSeq(folder, false);
+  SetUndoLabel("Create");
+  if (MakeUndoOne(kUndoSeq, folder) != 0) return -1;
+  if (right >= 0 && NewRegionEvent(folder, right, region, position, track + 1) < 0) return -4;
+  if (NewRegionEvent(folder, left, region, position, track) < 0) return -4;
+  return left;
+}
+
+int32_t InsertRegionAtSongPosition(int32_t file, int32_t region) {
+  uint8_t* song = CurrentSong();
+  if (!song) return -1;
+  const int32_t folder = Get16(song + SongField::RecordFolder);
+  const int track = Get16(song + SongField::RecordTrack);
+  if (!IsAudioTrack(folder, track)) {
+    AlertBox(1, "[1][The current selected track is not an audio track.][Cancel]");
+    return -1;
+  }
+  const int32_t position = Get32(song + EngineSongField::Position);
+  const int32_t placed = PlaceRegionOnTrack(folder, track, position, file, region, false);
+  if (placed < 0) return placed;
+  if (!song[EngineSongField::PlayFlag])
+    if (uint8_t* g = GetRegionAt(file, region))
+      Put32(CurrentSong() + EngineSongField::Position,
+            static_cast<uint32_t>(position + PosDeltaForSamplesSong(position, AF32(g, RF::Length))));
+  return placed;
+}
+
+int32_t AddAudioFileToSong(const FileSpec* spec) {
+  const int32_t id = NewAudioFileRec(nullptr, kNewAudioFileRecSize, true);
+  uint8_t* r = id >= 0 ? GetAudioFile(id) : nullptr;
+  if (!r) return -108;
+  std::memcpy(r + AF::Name, spec->name, std::min<size_t>(std::strlen(spec->name), kAudioFileNameChars));
+  std::memcpy(r + AF::Folder, spec->folder, std::min<size_t>(std::strlen(spec->folder), kAudioFolderChars));
+  SetAF16(r, AF::Drive, static_cast<int16_t>(spec->drive));
+  int32_t e = OpenAudioFileForRead(r);
+  if (e == 0) e = ReadAudioFileHeader(GetAudioFile(id), spec, 0) == 1 ? 0 : -50;
+  r = GetAudioFile(id);
+  CloseAudioFile(r);
+  if (e != 0) {
+    DeleteAudioFileRec(r, id);
+    return e;
+  }
+  r[AF::Found] = 1;
+  uint8_t* g = RegionOf(r, 0);
+  SetAF32(g, RF::Start, 0);
+  SetAF32(g, RF::Length, AF32(r, AF::Frames));
+  r[AF::Flags] |= 0x01;
+  AudioFilesChanged() = true;
+  return id;
+}
+
+int32_t DropAudioFileOnTrack(const FileSpec* spec, int32_t folder, int track, int32_t position) {
+  if (!IsAudioTrack(folder, track)) {
+    AlertBox(1, "[1][The current selected track is not an audio track.][Cancel]");
+    return -1;
+  }
+  const int32_t id = AddAudioFileToSong(spec);
+  if (id < 0) return id;
+  return PlaceRegionOnTrack(folder, track, position, id, 0, false);
+}

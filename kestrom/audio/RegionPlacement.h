@@ -1,0 +1,35 @@
+// Audio regions reaching the arrangement: audio region events on audio
+// tracks, the region placed at the song position on the selected track or
+// where it was dropped, and audio files dropped on an arrange track.
+#pragma once
+
+#include <cstdint>
+
+struct FileSpec;
+
+// The event is selected; the file id, or -4 when it could not be made.
+int32_t NewRegionEvent(int32_t sequence, int32_t file, int32_t region, int32_t position, int track);
+int32_t NewRegionEventEx(int32_t sequence, int32_t file, int32_t region, int32_t position, int track, bool selected,
+                         int16_t extra);
+
+// Places a region (and its linked partner on the track below) on a track of
+// a folder at a position, with the undo step "Create": the left file's id,
+// or a negative code. `addToSelection` keeps the folder's selection.
+int32_t PlaceRegionOnTrack(int32_t folder, int track, int32_t position, int32_t file, int32_t region,
+                           bool addToSelection);
+// Insert mode: at the song position on the song's selected track, which must
+// be an audio track; when the song is not playing the song position moves
+// to the end of the new region.
+int32_t InsertRegionAtSongPosition(int32_t file, int32_t region);
+
+// Adds an audio file of the disk to the song's audio files, its whole length
+// as region 0: the id, or a negative code (the file's reason shown).
+int32_t AddAudioFileToSong(const FileSpec* spec);
+// An audio file dropped on a track of a folder at a position: added and
+// placed there (the id), or a negative code.
+int32_t DropAudioFileOnTrack(const FileSpec* spec, int32_t folder, int track, int32_t position);
+
+// Whether the object of a folder's track is an audio object.
+bool IsAudioTrack(int32_t folder, int track);
+// The first track of a folder whose audio object plays a channel (0: none).
+int AudioTrackOfChannel(int32_t folder, int channel);

@@ -1,0 +1,586 @@
+// Record paths, arming, standby recording files and recorded takes, with the
+// real engine on the null device at its fastest clock.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/base/tests/TestFiles.h"
+#include "kestrom/audio/AudioConfig.h"
+#include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/AudioEngineServices.h"
+#include "kestrom/audio/AudioRecording.h"
+#include "kestrom/audio/AudioTime.h"
+#include "kestrom/audio/ChannelRecords.h"
+#include "kestrom/audio/RecordPaths.h"
+#include "kestrom/audio/RegionPlacement.h"
+#include "kestrom/audio/StandbyFiles.h"
+#include "kestrom/audio/tests/NullSinkDriver.h"
+#include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/EngineServices.h"
+#include "kestrom/engine/RecordSetup.h"
+#include "kestrom/song/EventCells.h"
+#include "kestrom/song/FolderTracks.h"
+#include "kestrom/song/SequenceAccess.h"
+#include "kestrom/song/tests/SongFixture.h"
+
+namespace AF = AudioFileField;
+namespace RF = RegionField;
+
+namespace {
+
+int16_t InputSample(int64_t frame, int channel) {
+  return static_cast<int16_t>(((frame * 53 + channel * 7919) % 50001) - 25000);
+}
+
+// The environment's audio object type (the play list's header cannot be
+// included beside the engine's).
+constexpr uint8_t kAudioObject = 17;
+
+AudioTrackInterface* Track(AudioTrackHandle* h) { return reinterpret_cast<AudioTrackInterface*>(h); }
+
+// The drive space the share formula sees, per test.
+int64_t gCluster = 4096, gFreeClusters = 1 << 20;
+
+class RecordingFilesTest : public kestrom::testing::SongTest {
+ protected:
+  void SetUp() override {
+    SongTest::SetUp();
+    AudioSampleRate() = 44100;  // other tests of the binary may leave another rate
+    folder_ = host::test::MakeTempFolder("recordfiles");
+    setenv("HOST_DRIVE_R", folder_.c_str(), 1);
+    std::filesystem::create_directories(folder_ + "/takes");
+    gCluster = 4096;
+    gFreeClusters = 1 << 20;
+    DriveSpaceHook() = [](int, int64_t* c, int64_t* f) {
+      *c = gCluster;
+      *f = gFreeClusters;
+      return true;
+    };
+    RecordPathMode() = kGlobalRecordPathMode;
+    RecordOptions() = kRecordOptionsDefault | kRecordPreallocateOption;
+    ResetRecordPath(GetGlobalRecordPath(), 0);
+    AskRecordBaseNameHook() = [](const char*, char*, char*) { return false; };
+
+    EngineLink& l = AudioEngineLink();
+    l = EngineLink{};
+    l.TrackSetInput = [](AudioTrackHandle* t, int32_t v) { return Track(t)->SetInput(v); };
+    l.TrackSetRecordEnable = [](AudioTrackHandle* t, int32_t v) { return Track(t)->SetRecordEnable(v); };
+    l.SetRecording = [](AudioEngine* e) { return e->SetRecording(); };
+    l.ClearRecording = [](AudioEngine* e) { return e->ClearRecording(); };
+    l.BeginFileWrite = [](AudioEngine* e, void* f) { return e->BeginFileWrite(static_cast<StreamFile*>(f)); };
+    l.EndFileWrite = [](AudioEngine* e, void* f) { return e->EndFileWrite(static_cast<StreamFile*>(f)); };
+    l.SetRecordTargetProvider = [](AudioEngine* e, void* p) {
+      return e->SetRecordTargetProvider(reinterpret_cast<RecordTargetProvider>(p));
+    };
+
+    settings_ = EngineSettings{0, 0, 0, 4};
+    engine_.settings = &settings_;
+    engine_.driverBuffer = 1024;
+    engine_.requestedTracks = 4;
+    engine_.inputCount = 4;
+    ASSERT_EQ(engine_.Open(), 0);
+    engine_.MakeOutputs();
+    engine_.inputs.assign(4, std::vector<float>(1024));
+    engine_.fillInput = [](int32_t channel, int64_t start, std::vector<float>& samples) {
+      for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = InputSample(start + static_cast<int64_t>(i), channel) / 32768.0f;
+    };
+    ResetAudioDevice(kKindAsio);
+    AudioDevice* d = GetAudioDevice(kKindAsio);
+    d->driver = &engine_;
+    d->capacity[0] = 4;
+    d->capacity[1] = 4;
+    RebuildActiveList();
+    AllocChannelRecords(kKindAsio, true);
+    int n = 0;
+    ChannelRec* r = DeviceChannelRecs(kKindAsio, 0, &n);
+    ASSERT_EQ(n, 4);
+    for (int i = 0; i < n; ++i) {
+      r[i].flags |= 0x200;
+      AudioTrackInterface* t = engine_.CreateTrack(i);
+      ASSERT_NE(t, nullptr);
+      t->SetOwner(100 + i);
+      t->SetRecordId(ChannelRecordId(kKindAsio, i));
+      r[i].engineTrack = reinterpret_cast<AudioTrackHandle*>(t);
+    }
+  }
+  void TearDown() override {
+    DeleteStandbyFiles(false, 0);
+    Recording() = RecordingState{};
+    engine_.Stop();
+    AllocChannelRecords(kKindAsio, false);
+    ResetAudioDevice(kKindAsio);
+    RebuildActiveList();
+    engine_.Close();
+    AudioEngineLink() = EngineLink{};
+    DriveSpaceHook() = nullptr;
+    unsetenv("HOST_DRIVE_R");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+    SongTest::TearDown();
+  }
+  void UseTakesFolder(const char* base) { StoreRecordPath(GetGlobalRecordPath(), "R:\\takes\\", base); }
+  ChannelRec* Channel(int i) { return GetDeviceChannelRec(kKindAsio, i); }
+  // Track t of the root folder plays an audio object on a channel.
+  void MakeAudioTrack(int t, int channel) {
+    uint8_t* env = NewEnvObject(kAudioObject, -1);
+    ASSERT_NE(env, nullptr);
+    const int32_t number = static_cast<int32_t>(env - TableStart(Song(), kEnvTable));
+    GetEnvObject(number)[EnvField::Channel] = static_cast<uint8_t>(channel);
+    uint8_t* entry = GetTrackEntry(kRootFolder, t);
+    ASSERT_NE(entry, nullptr);
+    Put16(entry + 6, static_cast<uint16_t>(number));
+    ASSERT_TRUE(IsAudioTrack(kRootFolder, t));
+  }
+  // The region events of the root folder: (position, track, file, region).
+  std::vector<std::vector<int32_t>> RegionEvents() {
+    std::vector<std::vector<int32_t>> out;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && !IsEndCell(e); e = NextEvent(e))
+      if (e[0] == kStatusRegionLaunch)
+        out.push_back({static_cast<int32_t>(Get32(e) & ~0xFF), -Get16(e + 14), Get16(e + 12), Get16(e + 22)});
+    return out;
+  }
+  // An audio file of the disk made by sox, in the takes folder.
+  std::string SoxFile(const char* name, const char* args) {
+    const std::string path = TakePath(name);
+    const std::string command = std::string("sox -n -r 44100 -b 16 '") + path + "' " + args + " 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return path;
+  }
+  std::string TakePath(const char* name) { return folder_ + "/takes/" + name; }
+  bool Exists(const char* name) { return std::filesystem::exists(TakePath(name)); }
+  std::vector<std::string> AlertTexts() {
+    std::vector<std::string> out;
+    for (auto& a : kestrom::test::TakeAlertRecords()) out.push_back(a.text);
+    return out;
+  }
+  // Runs the engine until `frames` frames of the device have passed.
+  void Run(int64_t frames) {
+    while (engine_.position < frames) {
+      ASSERT_TRUE(NullSinkDriver::WaitIdle());
+      engine_.Part();
+    }
+    ASSERT_TRUE(NullSinkDriver::WaitIdle());
+  }
+
+  std::string folder_;
+  EngineSettings settings_{};
+  NullSinkDriver engine_;
+};
+
+TEST(StandbyShareTest, TheShareFormulaAndItsLimits) {
+  struct Case {
+    int64_t cluster, freeClusters;
+    int files;
+    int64_t share;
+  } cases[] = {
+      // A large drive: the largest share in whole clusters.
+      {4096, 100000000, 1, 0x7FF80000},
+      {32768, 10000000, 3, 32768 * (0x7FF80000 / 32768)},
+      // (free - 2 MB in clusters - free / 256 - 2) / files clusters each.
+      {4096, 100000, 4, 4096 * ((100000 - 512 - 390 - 2) / 4)},
+      {512, 100000, 1, 512 * (100000 - 4096 - 390 - 2)},
+      // Full.
+      {4096, 512, 1, 4096 * ((512 - 512 - 2 - 2) / 1)},
+      {4096, 100000, 0, 0},
+      {0, 100000, 1, 0},
+      {1, 10000000, 1, 10000000 - 2097152 - 39062 - 2},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(StandbyShare(c.cluster, c.freeClusters, c.files), c.share) << c.cluster << " " << c.freeClusters;
+  EXPECT_EQ(StandbyShare(4096, 100000000, 1) / 2, 1073479680) << "a mono file of a large drive holds this many frames";
+}
+
+TEST(TakeNamesTest, BaseNameHyphenTwoDigitsAndTheKindsExtension) {
+  struct Case {
+    const char* base;
+    int take, kind;
+    const char* name;
+  } cases[] = {
+      {"Song", 1, kStandbyMono, "Song-01.wav"}, {"Song", 2, kStandbyMono, "Song-02.wav"},
+      {"Song", 3, kStandbyLeft, "Song-03.wal"}, {"Song", 3, kStandbyRight, "Song-03.war"},
+      {"Song.wav", 12, kStandbyMono, "Song-12.wav"}, {"Bass", 100, kStandbyMono, "Bass-100.wav"},
+      {"Song", 9, kStandbyMono, "Song-09.wav"},      {"Song", 10, kStandbyMono, "Song-10.wav"},
+      {"A.b", 1, kStandbyMono, "A-01.wav"},          {".x", 1, kStandbyMono, ".x-01.wav"},
+  };
+  for (const Case& c : cases) {
+    char out[kFileSpecField];
+    TakeFileName(out, c.base, c.take, c.kind);
+    EXPECT_STREQ(out, c.name);
+  }
+}
+
+TEST_F(RecordingFilesTest, RecordPathsStoreCheckAndRestartTheirTakes) {
+  uint8_t* g = GetGlobalRecordPath();
+  EXPECT_EQ(CheckRecordPath(g, true), 0) << "no folder set: not tested";
+  UseTakesFolder("Song");
+  EXPECT_EQ(g[RecordPathField::Flags], 0x0F);
+  EXPECT_EQ(g[RecordPathField::Form], kPathFormWindows);
+  EXPECT_EQ(Get16(g + RecordPathField::Drive), 'R' - 'A');
+  EXPECT_EQ(CheckRecordPath(g, true), 7);
+  Put16(g + RecordPathField::Take, 5);
+  StoreRecordPath(g, "R:\\takes\\", "Song");
+  EXPECT_EQ(Get16(g + RecordPathField::Take), 5) << "the same base name keeps its numbering";
+  StoreRecordPath(g, "R:\\takes\\", "Other");
+  EXPECT_EQ(Get16(g + RecordPathField::Take), 0) << "a new base name starts again";
+  StoreRecordPath(g, "R:\\takes\\", "");
+  EXPECT_EQ(g[RecordPathField::Flags], 0x0B);
+  EXPECT_EQ(CheckRecordPath(g, false), 3);
+  StoreRecordPath(g, "R:\\", "Root");
+  EXPECT_EQ(CheckRecordPath(g, false), 7);
+  setenv("HOST_DRIVE_S", (folder_ + "/no-such-folder").c_str(), 1);
+  StoreRecordPath(g, "S:\\", "Root");
+  EXPECT_EQ(CheckRecordPath(g, false), 7) << "a root folder is present without a search";
+  StoreRecordPath(g, "S:\\a", "Root");
+  EXPECT_EQ(CheckRecordPath(g, false), 5);
+  unsetenv("HOST_DRIVE_S");
+  EXPECT_EQ(CheckRecordPath(nullptr, true), 0);
+  const std::string longFolder = "R:\\" + std::string(200, 'f') + "\\";
+  StoreRecordPath(g, longFolder.c_str(), "Song");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(g + RecordPathField::Folder)), longFolder.substr(0, 127));
+  AlertTexts();
+  StoreRecordPath(g, "R:\\gone\\", "Song");
+  EXPECT_EQ(CheckRecordPath(g, true), 5);
+  StoreRecordPath(g, "Q:\\takes\\", "Song");
+  EXPECT_EQ(CheckRecordPath(g, true), 4);
+  g[RecordPathField::Form] = 1;
+  EXPECT_EQ(CheckRecordPath(g, true), 0);
+  EXPECT_EQ(AlertTexts(), (std::vector<std::string>{
+                              "[1][Record folder|\"gone\"|not found on drive/partition|\"R:\".][Ok]",
+                              "[1][Record drive \"Q:\"|not found!][Ok]",
+                              "[1][Stored Recording Path is|pointing to a Mac drive.|(Q:\\takes\\)][Ok]",
+                          }));
+}
+
+TEST_F(RecordingFilesTest, AskingForAPathLoopsUntilItPassesOrIsCancelled) {
+  static std::vector<std::string> titles;
+  static int answer;
+  titles.clear();
+  answer = 0;
+  AskRecordBaseNameHook() = [](const char* title, char* folder, char* base) {
+    titles.push_back(title);
+    if (++answer == 1) {
+      std::strcpy(folder, "R:\\missing\\");
+    } else {
+      std::strcpy(folder, "R:\\takes\\");
+    }
+    std::strcpy(base, "Vox");
+    return answer <= 2;
+  };
+  EXPECT_EQ(AskRecordPath(kKindAsio, 0, 0, true), 0) << "mode 0 does nothing";
+  EXPECT_EQ(AskRecordPath(kKindAsio, 0, -1, false), 1);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Audio Recording. Save as:", "Audio Recording. Save as:"}));
+  EXPECT_EQ(CheckRecordPath(GetGlobalRecordPath(), false), 7);
+  titles.clear();
+  EXPECT_EQ(AskRecordPath(kKindAsio, 0, -1, false), 1) << "a path that checks out is used";
+  EXPECT_TRUE(titles.empty());
+  EXPECT_EQ(AskRecordPath(kKindAsio, 0, 1, false), 0) << "a positive mode asks; cancelled";
+  EXPECT_EQ(titles.size(), 1u);
+}
+
+TEST_F(RecordingFilesTest, ArmingNeedsAnInputAndDisarmsTheOtherUserOfTheInput) {
+  UseTakesFolder("Song");
+  RecordOptions() = kRecordOptionsDefault & ~kRecordPreallocateOption;
+  Channel(1)->input = -1;
+  EXPECT_EQ(ArmRecordChannels(kKindAsio, 1, -1, true, false), 0);
+  EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"[1][No input source selected!][Ok]"}));
+  EXPECT_EQ(Channel(1)->armed, 0);
+  EXPECT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  EXPECT_EQ(Channel(0)->armed, 1);
+  EXPECT_EQ(Channel(0)->recording, 1);
+  EXPECT_EQ(ArmedDeviceMask(), 1u << kKindAsio);
+  EXPECT_EQ(StoredArmedDeviceMask(), 1u << kKindAsio);
+  Channel(2)->input = 0;
+  EXPECT_EQ(ArmRecordChannels(kKindAsio, 2, -1, true, false), 1);
+  EXPECT_EQ(Channel(0)->armed, 0) << "the same input is armed once";
+  EXPECT_EQ(Channel(2)->armed, 1);
+  EXPECT_EQ(ArmRecordChannels(kKindAsio, 3, -1, true, true), 2) << "disarm first, then arm";
+  EXPECT_EQ(Channel(2)->armed, 0);
+  EXPECT_EQ(ArmRecordChannels(kKindAsio, 3, -1, false, false), 1);
+  EXPECT_EQ(ArmedDeviceMask(), 0u);
+  // A stereo track's partner goes with it when its input is taken.
+  Channel(0)->flags |= 0x80;
+  Channel(1)->input = 1;
+  EXPECT_EQ(ArmRecordChannels(kKindAsio, 0, 1, true, false), 2);
+  EXPECT_EQ(Channel(1)->armed, 1);
+  EXPECT_EQ(ArmRecordChannels(kKindAsio, 2, -1, true, false), 1);
+  EXPECT_EQ(Channel(0)->armed, 0);
+  EXPECT_EQ(Channel(1)->armed, 0);
+  EXPECT_EQ(Channel(1)->recording, 0);
+  EXPECT_EQ(Channel(2)->armed, 1);
+  EXPECT_EQ(DisarmAll(), 1);
+  EXPECT_EQ(ArmedDeviceMask(), 0u);
+  EXPECT_EQ(StandbySlotOf(kKindAsio, 3)->file, nullptr);
+}
+
+TEST_F(RecordingFilesTest, StandbyFilesArePresizedNumberedAndGiveTheirTakesBack) {
+  UseTakesFolder("Song");
+  gFreeClusters = 4000;  // 16 MB: the share is below the largest
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  ASSERT_TRUE(Exists("Song-01.wav"));
+  const int64_t share = StandbyShare(4096, 4000, 1);
+  EXPECT_EQ(MaxRecordLength(), share / 2);
+  EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(TakePath("Song-01.wav"))), 44 + share);
+  EXPECT_EQ(host::test::ReadWholeFile(TakePath("Song-01.wav")).substr(0, 4), "RIFF");
+  EXPECT_TRUE(IsStandbyFile(&StandbySlotOf(kKindAsio, 0)->spec));
+  // The second armed channel shares the drive: both are made again.
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 1, -1, true, false), 1);
+  EXPECT_EQ(MaxRecordLength(), StandbyShare(4096, 4000, 2) / 2);
+  EXPECT_TRUE(Exists("Song-01.wav"));
+  EXPECT_TRUE(Exists("Song-02.wav"));
+  EXPECT_EQ(Get16(GetGlobalRecordPath() + RecordPathField::Take), 2);
+  // A name that is taken moves on.
+  std::FILE* f = std::fopen(TakePath("Song-03.wav").c_str(), "wb");
+  std::fclose(f);
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 2, -1, true, false), 1);
+  EXPECT_TRUE(Exists("Song-04.wav") || Exists("Song-05.wav"));
+  // Deleting gives the numbers back.
+  EXPECT_EQ(DeleteStandbyFiles(false, 0), 3);
+  EXPECT_FALSE(Exists("Song-01.wav"));
+  EXPECT_FALSE(Exists("Song-02.wav"));
+  EXPECT_EQ(Get16(GetGlobalRecordPath() + RecordPathField::Take), 0);
+}
+
+TEST_F(RecordingFilesTest, AFullDriveStopsThePreparationWithItsAlert) {
+  UseTakesFolder("Song");
+  RecordOptions() = kRecordOptionsDefault & ~kRecordPreallocateOption;
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  AlertTexts();
+  gFreeClusters = 512 + 2 + 2 + 215;  // one cluster short of 882000 bytes
+  EXPECT_LT(StandbyShare(4096, gFreeClusters, 1), kMinimumStandbyShare);
+  EXPECT_EQ(CreateStandbyFiles(false), 0);
+  EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"[1][Drive \"R:\"|is full.][Ok]"}));
+  EXPECT_FALSE(Exists("Song-01.wav"));
+  gFreeClusters = 512 + 2 + 2 + 220;
+  EXPECT_GE(StandbyShare(4096, gFreeClusters, 1), kMinimumStandbyShare);
+  EXPECT_EQ(CreateStandbyFiles(false), 1);
+  EXPECT_TRUE(Exists("Song-01.wav"));
+}
+
+TEST_F(RecordingFilesTest, TenSecondsOnTwoTracksLeaveTwoTakesOfTheInputPlacedAtTheRecordStart) {
+  UseTakesFolder("Take");
+  gFreeClusters = 1 << 16;  // 256 MB
+  // Two audio tracks of the record folder playing channels 0 and 1.
+  MakeAudioTrack(1, 0);
+  MakeAudioTrack(2, 1);
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 1, -1, true, false), 1);
+  const int32_t seconds = 10, frames = seconds * 44100;
+  ASSERT_EQ(StartRecordingFiles(0, 0x7FFFFFFF), 2);
+  EXPECT_EQ(RecordEntryCount(), 2);
+  EXPECT_EQ(Recording().active, 1);
+  const int32_t position = 0x960000 + 4 * 0x3C000;
+  Recording().startPosition = position;
+  engine_.Prepare();
+  engine_.Start();
+  engine_.StartStreaming(0);
+  Run(frames + 4096);
+  ASSERT_EQ(engine_.Poll(), 0);
+  engine_.Stop();
+  ASSERT_EQ(FinishRecording(false, 0, 0, frames, false), 2);
+  EXPECT_EQ(Recording().active, 0);
+  for (int c = 0; c < 2; ++c) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Take-0%d.wav", c + 1);
+    const std::string bytes = host::test::ReadWholeFile(TakePath(name));
+    ASSERT_EQ(bytes.size(), 44u + 2u * frames) << name << ": the unused tail is cut off";
+    for (int64_t p = 0; p < frames; ++p) {
+      int16_t v;
+      std::memcpy(&v, bytes.data() + 44 + 2 * p, 2);
+      ASSERT_EQ(v, InputSample(p, c)) << name << " frame " << p;
+    }
+    const std::string check = "/usr/bin/python3 -c \"import numpy as n,wave,sys;w=wave.open(sys.argv[1]);"
+                              "d=n.frombuffer(w.readframes(w.getnframes()),'<i2').astype(n.int64);"
+                              "p=n.arange(len(d));e=((p*53+" + std::to_string(c * 7919) + ")%50001)-25000;"
+                              "sys.exit(0 if w.getnframes()==" + std::to_string(frames) +
+                              " and (d==e).all() else 1)\" '" + TakePath(name) + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << "numpy reads the input in " << name;
+  }
+  // Two audio file records with region 0 over the take, placed at the start
+  // on the tracks of their channels.
+  const auto events = RegionEvents();
+  ASSERT_EQ(events.size(), 2u);
+  std::vector<int> tracks;
+  for (const auto& e : events) {
+    EXPECT_EQ(e[0], position);
+    tracks.push_back(e[1]);
+    uint8_t* region = GetRegionAt(e[2], e[3]);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(AF32(region, RF::Start), 0);
+    EXPECT_EQ(AF32(region, RF::Length), frames);
+    char name[40];
+    AudioFileDisplayName(name, GetAudioFile(e[2]), false);
+    EXPECT_EQ(std::string(name), e[1] == 1 ? "Take-01" : "Take-02");
+  }
+  std::sort(tracks.begin(), tracks.end());
+  EXPECT_EQ(tracks, (std::vector<int>{1, 2}));
+  // Fresh standby files wait for the next takes.
+  EXPECT_TRUE(Exists("Take-03.wav"));
+  EXPECT_TRUE(Exists("Take-04.wav"));
+}
+
+TEST_F(RecordingFilesTest, ACancelledRecordingKeepsNoFileAndLeavesTheStandbyFiles) {
+  UseTakesFolder("Take");
+  gFreeClusters = 1 << 14;
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  ASSERT_EQ(StartRecordingFiles(0, 100000), 1);
+  const int32_t before = AudioFileCount();
+  EXPECT_EQ(FinishRecording(true, 0, 0, 50000, false), 0);
+  EXPECT_EQ(AudioFileCount(), before);
+  EXPECT_TRUE(Exists("Take-01.wav"));
+  EXPECT_TRUE(HasStandbyFile(kKindAsio, 0));
+}
+
+TEST_F(RecordingFilesTest, AVanishedStandbyFileIsReportedAndAllAreDeleted) {
+  UseTakesFolder("Take");
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 1, -1, true, false), 1);
+  AlertTexts();
+  std::filesystem::remove(TakePath("Take-01.wav"));
+  CheckStandbyFiles();
+  const auto alerts = AlertTexts();
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_EQ(alerts[0], "[1][WARNING:|Standby Recordingfile|\"Take-01.wav\"|not found!| ][BAD]");
+  EXPECT_FALSE(Exists("Take-02.wav"));
+  EXPECT_FALSE(HasStandbyFile(kKindAsio, 1));
+}
+
+TEST_F(RecordingFilesTest, PrerollAndPunchRangesOfTheRecordingSetUp) {
+  const int32_t bar = 0xF0000;
+  auto at = [&](int n) { return kBar1 + (n - 1) * bar; };
+  ASSERT_EQ(SamplesBetweenSong(at(1), at(2)), 88200) << "a new song plays 4/4 at 120";
+  EXPECT_EQ(PrerollSamples(true, 44100), 441000);
+  EXPECT_EQ(PrerollSamples(false, 44100), 441);
+  EXPECT_EQ(PrerollSamples(false, 96000), 960);
+  struct Case {
+    const char* name;
+    bool cycle, autopunch;
+    int dropIn, dropOut, right;  // bars
+    int a, b;                    // bars
+    bool valid;
+    int32_t start, end, offset, preroll, position;
+    bool cycleRecording;
+  } cases[] = {
+      {"from the pre-roll start", false, false, 0, 0, 0, 1, 3, true, 0, 0x7FFFFFFF, 176400, 441, 3, false},
+      {"autopunch", false, true, 5, 7, 8, 1, 3, true, 352800, 529200, 0, 88200, 5, false},
+      {"autopunch, right locator at the drop-out", false, true, 5, 7, 7, 1, 3, true, 352800, 529200, 0, 441000, 5, false},
+      {"started inside the punch range", false, true, 2, 7, 8, 1, 3, true, 0, 529200, 176400, 88200, 3, false},
+      {"cycle recording", true, false, 0, 0, 9, 1, 2, true, 0, 0x7FFFFFFF, 88200, 441, 2, true},
+      {"punch-in after the punch-out", false, true, 9, 7, 8, 1, 3, false, 0, 0, 0, 88200, 0, false},
+      {"punch-in at the punch-out", false, true, 7, 7, 8, 1, 3, false, 0, 0, 0, 88200, 0, false},
+      {"cycle and autopunch end at the right locator", true, true, 5, 7, 6, 1, 3, true, 352800, 441000, 0, 441000, 5,
+       false},
+  };
+  for (const Case& c : cases) {
+    Song()[EngineSongField::CycleActive] = c.cycle;
+    Song()[EngineSongField::CycleSkip] = c.autopunch;
+    Put32(Song() + RecordField::DropIn, static_cast<uint32_t>(at(c.dropIn)));
+    Put32(Song() + RecordField::DropOut, static_cast<uint32_t>(at(c.dropOut)));
+    Put32(Song() + EngineSongField::RightLocator, static_cast<uint32_t>(c.right ? at(c.right) : 0));
+    const PunchSetup p = ComputePunch(at(c.a), at(c.b), 0);
+    EXPECT_EQ(p.valid, c.valid) << c.name;
+    EXPECT_EQ(p.cycleRecording, c.cycleRecording) << c.name;
+    EXPECT_EQ(p.preroll, c.preroll) << c.name;
+    if (!c.valid) continue;
+    EXPECT_EQ(p.start, c.start) << c.name;
+    EXPECT_EQ(p.end, c.end) << c.name;
+    EXPECT_EQ(p.offset, c.offset) << c.name;
+    EXPECT_EQ(p.startPosition, at(c.position)) << c.name;
+  }
+}
+
+TEST_F(RecordingFilesTest, RecordingOnAnAudioTrackWithNothingArmedShowsTheAlertAndRecordsNothing) {
+  MakeAudioTrack(1, 0);
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  Put16(Song() + SongField::RecordTrack, 1);
+  SetTopSong(Song());  // the front document's song records
+  AlertTexts();
+  EXPECT_EQ(StartRecording(0), 0);
+  EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"[1][No Audio Track is|enabled for recording.|][Ok]"}));
+  EXPECT_EQ(Song()[EngineSongField::MidiRecord], 0);
+  EXPECT_EQ(Song()[EngineSongField::AudioRecording], 0);
+  EXPECT_EQ(Song()[EngineSongField::PlayFlag], 0);
+  EXPECT_EQ(Recording().active, 0);
+  EXPECT_EQ(StartAudioRecording(kBar1, kBar1), 0);
+}
+
+TEST_F(RecordingFilesTest, ADroppedWaveBecomesARegionAtTheDropAndAPairLandsOnTwoTracks) {
+  MakeAudioTrack(1, 0);
+  MakeAudioTrack(3, 2);
+  MakeAudioTrack(4, 3);
+  FileSpec spec{};
+  PathToFileSpec(SoxFile("tone.wav", "synth 2 sine 440").c_str(), &spec);
+  const int32_t at = kBar1 + 2 * 0xF0000;
+  const int32_t id = DropAudioFileOnTrack(&spec, kRootFolder, 1, at);
+  ASSERT_GE(id, 0);
+  uint8_t* r = GetAudioFile(id);
+  EXPECT_EQ(AF32(r, AF::Frames), 88200);
+  EXPECT_EQ(AF32(RegionOf(r, 0), RF::Length), 88200);
+  EXPECT_EQ(RegionEvents(), (std::vector<std::vector<int32_t>>{{at, 1, id, 0}}));
+  // The event lasts as long as its region: 2 s, a bar at 120.
+  uint8_t* placed = FindEventByStatus(ObjectEvents(GetSeq(kRootFolder)), kStatusRegionLaunch);
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(GetEventLength(placed), 0xF0000);
+  EXPECT_EQ(EventDurationSamples(placed), 88200);
+  EXPECT_EQ(RegionAnchorShift(kRootFolder, placed), 0);
+  SetAF32(RegionOf(GetAudioFile(id), 0), RF::Anchor, 22050);
+  EXPECT_EQ(RegionAnchorShift(kRootFolder, FindEventByStatus(ObjectEvents(GetSeq(kRootFolder)), kStatusRegionLaunch)),
+            -0x3C000) << "its anchor half a second in: a beat earlier";
+  // Not an audio track: refused with the alert, nothing made.
+  AlertTexts();
+  EXPECT_LT(DropAudioFileOnTrack(&spec, kRootFolder, 2, at), 0);
+  EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"[1][The current selected track is not an audio track.][Cancel]"}));
+  // A bad file is refused with its reason.
+  std::FILE* f = std::fopen(TakePath("bad.wav").c_str(), "wb");
+  std::fputs("RIFF....WAVEjunk", f);
+  std::fclose(f);
+  FileSpec bad{};
+  PathToFileSpec(TakePath("bad.wav").c_str(), &bad);
+  EXPECT_LT(DropAudioFileOnTrack(&bad, kRootFolder, 1, at), 0);
+  EXPECT_EQ(RegionEvents().size(), 1u);
+  EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"[1][The file \"bad.wav\" seems to be damaged.][Ok]"}));
+  // The right file of a linked pair: the left one goes to the track, the
+  // right one to the track below.
+  PathToFileSpec(SoxFile("pairL.wav", "synth 1 sine 300").c_str(), &spec);
+  const int32_t left = AddAudioFileToSong(&spec);
+  PathToFileSpec(SoxFile("pairR.wav", "synth 1 sine 500").c_str(), &spec);
+  const int32_t right = AddAudioFileToSong(&spec);
+  ASSERT_GE(left, 0);
+  ASSERT_GE(right, 0);
+  SetAF32(GetAudioFile(left), AF::Partner, right + 4);
+  SetAF32(GetAudioFile(right), AF::Partner, left + 4);
+  GetAudioFile(right)[AF::Side] = 1;
+  EXPECT_EQ(PlaceRegionOnTrack(kRootFolder, 3, kBar1, right, 0, true), left);
+  auto events = RegionEvents();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_NE(std::find(events.begin(), events.end(), std::vector<int32_t>{kBar1, 3, left, 0}), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), std::vector<int32_t>{kBar1, 4, right, 0}), events.end());
+}
+
+TEST_F(RecordingFilesTest, InsertingAtTheSongPositionMovesItToTheRegionsEnd) {
+  MakeAudioTrack(2, 0);
+  FileSpec spec{};
+  PathToFileSpec(SoxFile("two.wav", "synth 2 sine 440").c_str(), &spec);
+  const int32_t id = AddAudioFileToSong(&spec);
+  ASSERT_GE(id, 0);
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  Put16(Song() + SongField::RecordTrack, 1);
+  AlertTexts();
+  EXPECT_LT(InsertRegionAtSongPosition(id, 0), 0);
+  EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"[1][The current selected track is not an audio track.][Cancel]"}));
+  Put16(Song() + SongField::RecordTrack, 2);
+  Put32(Song() + EngineSongField::Position, kBar1);
+  EXPECT_EQ(InsertRegionAtSongPosition(id, 0), id);
+  EXPECT_EQ(RegionEvents(), (std::vector<std::vector<int32_t>>{{kBar1, 2, id, 0}}));
+  EXPECT_EQ(static_cast<int32_t>(Get32(Song() + EngineSongField::Position)), kBar1 + 0xF0000) << "2 s at 120 is one bar";
+}
+
+}  // namespace

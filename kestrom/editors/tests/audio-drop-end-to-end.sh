@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# A WAV file dropped on an audio track of the arrange window on a virtual X
+# display, bare or (with "openbox" as the second argument) under a window
+# manager: a song made from a MIDI file written by mido, with an audio
+# object on track 1 (a scale from bar 1 on track 1, a bass line from bar 3 on
+# track 2), is opened; a 10 s 440 Hz WAV made by sox is dropped through the
+# X drag-and-drop protocol on track 1 where the bass line starts; the
+# region shows there, and the song saved with File > Save As holds the
+# region on track 1 at bar 3 over the whole file.
+# Usage: audio-drop-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
+# Screenshots stay in $KESTROM_SHOTS when that is set.
+# Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick or mido is missing.
+set -u
+program="$1"
+mode="${2:-bare}"
+songtool="$3"
+dropper="$4"
+source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
+command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
+command -v sox >/dev/null 2>&1 || { echo "skipped: sox is not installed"; exit 77; }
+need_mido_python
+[[ "$mode" == openbox ]] && start_openbox
+
+unset HOST_VIRTUAL_STORE
+mkdir -p "$work/bin"
+cp "$program" "$work/bin/kestrom" || exit 1
+export HOST_AUDIO=null HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
+
+"$python" - "$work/scale.mid" <<'PY' || exit 1
+import sys, mido
+mid = mido.MidiFile(type=1, ticks_per_beat=480)
+tempo = mido.MidiTrack()
+tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
+scale = mido.MidiTrack()
+scale.append(mido.MetaMessage('track_name', name='Scale', time=0))
+for note in (60, 62, 64, 65):
+    scale.append(mido.Message('note_on', channel=0, note=note, velocity=90, time=0))
+    scale.append(mido.Message('note_off', channel=0, note=note, velocity=0, time=480))
+bass = mido.MidiTrack()
+bass.append(mido.MetaMessage('track_name', name='Bass', time=0))
+bass.append(mido.Message('note_on', channel=1, note=36, velocity=90, time=3840))
+bass.append(mido.Message('note_off', channel=1, note=36, velocity=0, time=960))
+mid.tracks += [tempo, scale, bass]
+mid.save(sys.argv[1])
+PY
+"$songtool" audio-track "$work/scale.mid" "$work/audio.MSP" >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
+sox -n -r 44100 -b 16 -c 1 "$work/tone.wav" synth 10 sine 440 gain -6 || exit 1
+
+pid=""
+fail() {
+  echo "FAIL ($mode): $*"
+  cat "$work/log.txt"
+  shown_windows
+  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
+  exit 1
+}
+shot() {
+  import -window root -depth 8 "$work/$1.ppm" 2>/dev/null || return 1
+  [[ -n "${KESTROM_SHOTS:-}" ]] && { mkdir -p "$KESTROM_SHOTS"; convert "$work/$1.ppm" "$KESTROM_SHOTS/audio-drop-$mode-$1.png" 2>/dev/null; }
+  return 0
+}
+screen="$(dirname "$0")/arrange-screen.py"
+watch_drawing
+"$work/bin/kestrom" "$work/audio.MSP" >>"$work/log.txt" 2>&1 &
+pid=$!
+frame=$(find_window "^Quarn Kestrom 7 DEMO$")
+[[ -n "$frame" ]] || fail "the sequencer shows no window"
+two_boxes() {
+  shot opened || return 1
+  "$python" "$screen" boxes "$work/opened.ppm" | grep '^box' >"$work/opened.txt"
+  [[ $(wc -l <"$work/opened.txt") -ge 2 ]]
+}
+wait_until 20 two_boxes || { cat "$work/opened.txt"; fail "the arrange window shows no two sequences"; }
+# The scale box (track 1, bar 1) is the upper one, the bass box (track 2,
+# bar 3) the lower one.
+read -r _ sl st sr sb _ < <(sort -k3n "$work/opened.txt" | head -1)
+read -r _ bl bt br bb _ < <(sort -k3n "$work/opened.txt" | tail -1)
+(( bt > sb && bl > sr )) || fail "the sequences are not where the song has them: $(cat "$work/opened.txt")"
+window_origin "$frame" || fail "the main window has no place on the screen"
+# Dropped on track 1's row where bar 3 begins.
+x=$(( bl + 2 - wx )) y=$(( (st + sb) / 2 - wy ))
+"$dropper" "$frame" "$x" "$y" "$work/tone.wav" || fail "the arrange window did not take the drop"
+# The region: track 1's row filled from bar 3 on, for the 10 s (five bars
+# at 120) of the file, where it showed the rows' background before.
+bar=$(( (bl - sl) / 2 ))
+ry=$(( (st + sb) / 2 ))
+colour_at() { "$python" "$screen" colour "$work/$1.ppm" "$2" "$3"; }
+[[ "$(colour_at opened $((bl + 10)) $ry)" == F2F2F2 ]] || fail "track 1 is not empty at bar 3 before the drop"
+region_shown() {
+  shot dropped || return 1
+  [[ "$(colour_at dropped $((bl + 10)) $ry)" != F2F2F2 && "$(colour_at dropped $((bl + 5 * bar - 6)) $ry)" != F2F2F2 &&
+     "$(colour_at dropped $((bl + 5 * bar + 6)) $ry)" == F2F2F2 ]]
+}
+wait_until 10 region_shown || fail "no region of five bars on track 1 from bar 3: $(colour_at dropped $((bl + 10)) $ry) $(colour_at dropped $((bl + 5 * bar - 6)) $ry) $(colour_at dropped $((bl + 5 * bar + 6)) $ry)"
+
+# Saved as a song.
+song="$work/dropped.MSP"
+xdo "$frame" mousemove --window "$frame" 15 9 click 1
+xkey "$frame" a
+dialog=$(find_window "Save Document as:")
+[[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
+click_control "$dialog" 1152 || fail "the save dialog has no name field"
+xkey "$dialog" alt+n
+xtype "$dialog" "dropped"
+shows "$dialog" Edit "dropped" || fail "the save dialog does not show the name typed"
+click_control "$dialog" 1 || fail "the save dialog has no Save button"
+wait_file "$song" || fail "no $song"
+xkey "$frame" alt+F4
+ends "$pid" || fail "the saved song did not quit at once"
+
+"$songtool" regions "$song" >"$work/regions.txt" 2>&1 || { cat "$work/regions.txt"; fail "the saved song does not open"; }
+grep -qx "region track 1 bar 3 beat 1 tick 0 file tone frames 441000 start 0 length 441000" "$work/regions.txt" ||
+  fail "the saved song holds: $(cat "$work/regions.txt")"
+echo "($mode) the dropped WAV is a region on track 1 at bar 3, seen and saved"
