@@ -290,7 +290,8 @@ TEST_F(DisplayedDialogsTest, AMessageBoxIsWideEnoughForItsWholeCaption) {
       RECT r{};
       GetWindowRect(box, &r);
       width = r.right - r.left;
-      Press(VK_RETURN, '\r');
+      // A click, not a key: the box may be shown before it has the keyboard.
+      Click(GetDlgItem(box, IDOK));
     });
     EXPECT_EQ(MessageBox(nullptr, "Gone.", caption, MB_OK), IDOK);
     Finish();
