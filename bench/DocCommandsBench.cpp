@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/AppBenchSupport.h"
 #include "bench/BenchSupport.h"
 #include "host/afx/Afx.h"
 #include "host/base/Strings.h"
@@ -89,14 +90,8 @@ int main() {
     bench::Sh("rm -rf '" + dir + "'");
     return 1;
   }
-  setenv("HOST_DISPLAY", "none", 1);
-  setenv("HOST_AUDIO", "null", 1);
-  setenv("HOST_MIDI", "loopback", 1);
-  setenv("HOST_CONFIG_HOME", (dir + "/home").c_str(), 1);
-  setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
-  host::CopyBounded(ProfilePath(), kProfilePathSize, (dir + "/trelvo.ini").c_str());
   int status = 1;
-  if (AfxWinInit(GetModuleHandle(nullptr), nullptr, const_cast<char*>(""), SW_SHOWNORMAL) && gApp.InitInstance()) {
+  if (bench::StartHeadlessApp(gApp, dir)) {
     Pump();
     status = 0;
     ProjektInfo* p = OpenMediaFile(hour.c_str(), 1, 0, nullptr, nullptr, 0);

@@ -1913,6 +1913,41 @@ TEST_F(ProjectCommandsTest, FadesWithACurveMatchNumpy) {
   }
 }
 
+// Halving an odd number of frames, in several chunks, against numpy's means
+// of each pair: the extremes of the 16-bit range and sums that fall on a half.
+TEST_F(ProjectCommandsTest, HalvingMatchesNumpy) {
+  if (std::system("/usr/bin/python3 -c 'import numpy, soundfile' 2>/dev/null") != 0) GTEST_SKIP() << "numpy missing";
+  const DWORD undo = g_UndoFlags;
+  g_UndoFlags = kUndoFlagsDefault;
+  constexpr LONG kFrames = 300001;
+  std::vector<float> input(2 * kFrames);
+  unsigned seed = 11;
+  for (size_t i = 0; i < input.size(); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    input[i] = static_cast<float>(static_cast<int>((seed >> 8) % 65536u) - 32768);
+  }
+  const float extremes[] = {-32768, 32767, -32767, 32766};
+  std::copy(std::begin(extremes), std::end(extremes), input.begin());
+  const std::string in = Path("halve-in.wav"), out = Path("halve-model.wav");
+  WriteWav(in, input, 2);
+  ProjektInfo* wave = MakeRamWave("halve", kFrames, true);
+  SetSamples(wave, input);
+  ASSERT_EQ(ChangeSampleCount(wave, 0), 1);
+  const std::string command = "/usr/bin/python3 '" TEST_SOURCE_DIR "/halve_model.py' '" + in + "' '" + out + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::vector<float> want = ReadWav(out), ours = Samples(wave);
+  EXPECT_EQ(wave->pi_Length, 150000);
+  EXPECT_EQ(wave->pi_Rate, 22050);
+  EXPECT_EQ(ours[0], -32768.0f) << "-32767.5, rounded to even";
+  EXPECT_EQ(ours[1], 32766.0f) << "32766.5, rounded to even";
+  ASSERT_EQ(ours.size(), want.size());
+  size_t wrong = 0;
+  for (size_t i = 0; i < ours.size(); ++i)
+    if (ours[i] != want[i] && wrong++ < 5) ADD_FAILURE() << "sample " << i << ": " << ours[i] << ", numpy " << want[i];
+  EXPECT_EQ(wrong, 0u);
+  g_UndoFlags = undo;
+}
+
 }  // namespace
 
 namespace {
