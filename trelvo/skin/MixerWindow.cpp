@@ -461,14 +461,16 @@ void BuildMasterStrip(MixerSurface* s, int n) {
     line->style |= SCS_FRAME;
   }
   Label(m, 5, 221, w - 10, 15, "Master Equalizer", 659, kSctrlNoTrack, 6)->style |= SCS_SHADOW;
+  // Four knobs side by side inside the master's width.
+  const int knobStep = (w - 33 - 6) / 3;
   for (int k = 0; k < 4; ++k) {
-    SctrlControl* g = Knob(m, 8 + 36 * k, 235, 33, "vex_fin2b.bmp", 212, kSctrlNoTrack, k, 6);
+    SctrlControl* g = Knob(m, 3 + knobStep * k, 235, 33, "vex_fin2b.bmp", 212, kSctrlNoTrack, k, 6);
     g->value = g->defaultValue = 0.5;
     g->onChange = OnMasterEqGain;
-    SctrlSetValueBox(g, 0, 33, 30, RGB(20, 20, 20));
-    SctrlControl* f = Knob(m, 8 + 36 * k, 100, 33, "vex_fin2b.bmp", 217, kSctrlNoTrack, k, 6);
+    SctrlSetValueBox(g, 1, 33, knobStep - 2, RGB(20, 20, 20));
+    SctrlControl* f = Knob(m, 3 + knobStep * k, 100, 33, "vex_fin2b.bmp", 217, kSctrlNoTrack, k, 6);
     f->onChange = OnMasterEqFreq;
-    SctrlSetValueBox(f, 0, 33, 30, RGB(20, 20, 20));
+    SctrlSetValueBox(f, 1, 33, knobStep - 2, RGB(20, 20, 20));
   }
   Switch(m, 52, 286, "vex_yellow_on.bmp", 320, kSctrlNoTrack, 0, 6)->onChange = OnMasterEqSwitch;
   for (int k = 0; k < 2; ++k) {

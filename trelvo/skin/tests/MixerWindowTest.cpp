@@ -229,6 +229,19 @@ TEST_F(MixerWindowTest, EqKnobsRedesignTheBandFiltersTheEngineRuns) {
   for (int b = 0; b < 4; ++b) ExpectSameCoefficients(m.mc_EqFilter[b], copy.mc_EqFilter[b], b);
   SctrlSetValue(masterBand, 0.5, SCTRL_NOTIFY);
   EXPECT_TRUE(m.mc_Flags & MC_EQ_BYPASSED);  // flat again: off
+  // The master's knobs and their boxes stay inside the master's width.
+  SctrlControl* strip = masterBand->parent;
+  for (int id : {212, 217}) {
+    for (int k = 0; k < 4; ++k) {
+      SctrlControl* knob = SctrlFind(strip, id, -1, k);
+      ASSERT_NE(knob, nullptr);
+      EXPECT_GE(knob->relX, 0) << id << "/" << k;
+      EXPECT_LE(knob->relX + knob->width, strip->width) << id << "/" << k;
+      if (k) {
+        EXPECT_GE(knob->relX, SctrlFind(strip, id, -1, k - 1)->relX + knob->width - 6) << id << "/" << k;
+      }
+    }
+  }
   SelectMixProject(nullptr);
 }
 
