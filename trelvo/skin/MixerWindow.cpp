@@ -486,10 +486,11 @@ void BuildMasterStrip(MixerSurface* s, int n) {
     SctrlSetBitmaps(meter, "vex_meter8_off.bmp", "vex_meter8_on.bmp", nullptr);
     meter->meterFlags = 8 | 2;
     meter->onPress = OnMeterPress;
-    Label(m, k ? 80 : 10, 535, 30, 12, k ? "r.Peak" : "l.Peak", 222, kSctrlNoTrack, 3)->subindex = k;
+    Label(m, k ? 76 : 6, 535, 38, 12, k ? "r.Peak" : "l.Peak", 222, kSctrlNoTrack, 3)->subindex = k;
     SctrlControl* peak = Label(m, k ? 80 : 10, 547, 30, 12, "", 223, kSctrlNoTrack, 3);
     peak->subindex = k;
-    peak->style |= SCS_SMALL;
+    // The text changes while playing: its background is repainted under it.
+    peak->style |= SCS_SMALL | SCS_BACKGROUND;
   }
   SctrlControl* link = Make(m, SCTRL_BUTTON, 46, 501, 30, 15, 310, kSctrlNoTrack, 0, 3);
   SctrlSetBitmaps(link, nullptr, "vex_link.bmp", "vex_link_on.bmp");
