@@ -321,7 +321,12 @@ double MixerFromDisplay(int id, double d, LONG limiterMode) {
 bool FormatMixerValue(int id, double x, int subindex, char* text, size_t size, double stored) {
   if (!text || !size) return false;
   switch (id) {
-    case 200: case 210: std::snprintf(text, size, " %.1f", FaderPosToDb(x)); return true;
+    case 200: case 210: {
+      // A level that rounds to 0 dB reads "0.0", not "-0.0".
+      const double db = FaderPosToDb(x);
+      std::snprintf(text, size, " %.1f", std::fabs(db) < 0.05 ? 0.0 : db);
+      return true;
+    }
     case 207: case 202:
       if (x == 0) std::snprintf(text, size, "off");
       else std::snprintf(text, size, "%.1f", 20 * std::log10(2 * x));

@@ -11,6 +11,7 @@
 #include "host/kernel/Time.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ToolTip.h"
+#include "trelvo/dsp/EqDesign.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/TrackMeters.h"
 #include "trelvo/engine/TrackMix.h"
@@ -199,6 +200,8 @@ void OnEqGain(SctrlControl* c, ProjektInfo* p, SampleInfo*, int n, int k, float 
   if (on) e.te_Flags &= ~STRIP_EQ_OFF;
   else e.te_Flags |= STRIP_EQ_OFF;
   if (SctrlControl* s = SctrlFind(c->parent, 274, n, -1)) SctrlSetValue(s, on ? 1 : 0, 0);
+  // The engine runs the band filters, not the gains: redesign them now.
+  UpdateTrackEqFilters(&e);
   MarkModified(p);
   ShowMixerControlTip(nullptr, 1);
 }
@@ -361,6 +364,44 @@ void OnMasterVolume(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int k, floa
   ShowMixerControlTip(nullptr, 1);
 }
 
+// The master EQ switch follows its bands: on while any band is active, and
+// (unless `keepOn`) off once they are all flat.
+void SetMasterEqSwitch(SctrlControl* c, ProjektInfo* p, bool on) {
+  MixerChannel& m = p->pi_Master;
+  if (on) m.mc_Flags &= ~static_cast<DWORD>(MC_EQ_BYPASSED);
+  else m.mc_Flags |= MC_EQ_BYPASSED;
+  if (SctrlControl* s = SctrlFind(c->parent, 320, -1, -1)) SctrlSetValue(s, on ? 1 : 0, 0);
+}
+
+void OnMasterEqGain(SctrlControl* c, ProjektInfo* p, SampleInfo*, int, int k, float x) {
+  if (!p || k < 0 || k >= 4) return;
+  MixerChannel& m = p->pi_Master;
+  m.mc_Eq[k].eb_Gain = static_cast<float>((200.0 * x - 100) * 0.2);
+  UpdateMasterEqFilters(&m);
+  if (x != 0.5f) SetMasterEqSwitch(c, p, true);
+  else if (!IsEqActive(m.mc_Eq, 4)) SetMasterEqSwitch(c, p, false);
+  MarkModified(p);
+  ShowMixerControlTip(nullptr, 1);
+}
+
+void OnMasterEqFreq(SctrlControl* c, ProjektInfo* p, SampleInfo*, int, int k, float x) {
+  if (!p || k < 0 || k >= 4) return;
+  MixerChannel& m = p->pi_Master;
+  const double top = (p->pi_Rate > 0 ? p->pi_Rate : 44100.0) / 2 - 1;
+  m.mc_Eq[k].eb_Frequency = static_cast<float>(std::max(1.0, std::min(KnobToFreq(x), top)));
+  if (IsEqActive(m.mc_Eq, 4)) SetMasterEqSwitch(c, p, true);
+  UpdateMasterEqFilters(&m);
+  MarkModified(p);
+  ShowMixerControlTip(nullptr, 1);
+}
+
+void OnMasterEqSwitch(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float x) {
+  if (!p) return;
+  if (x > 0.5f) p->pi_Master.mc_Flags &= ~static_cast<DWORD>(MC_EQ_BYPASSED);
+  else p->pi_Master.mc_Flags |= MC_EQ_BYPASSED;
+  MarkModified(p);
+}
+
 void OnPlay(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float) { MySpace(p, 0); }
 
 void OnHideSection(SctrlControl* c, ProjektInfo* p, SampleInfo*, int, int, float x) {
@@ -420,14 +461,18 @@ void BuildMasterStrip(MixerSurface* s, int n) {
     line->style |= SCS_FRAME;
   }
   Label(m, 5, 221, w - 10, 15, "Master Equalizer", 659, kSctrlNoTrack, 6)->style |= SCS_SHADOW;
+  // Four knobs side by side inside the master's width.
+  const int knobStep = (w - 33 - 6) / 3;
   for (int k = 0; k < 4; ++k) {
-    SctrlControl* g = Knob(m, 8 + 36 * k, 235, 33, "vex_fin2b.bmp", 212, kSctrlNoTrack, k, 6);
+    SctrlControl* g = Knob(m, 3 + knobStep * k, 235, 33, "vex_fin2b.bmp", 212, kSctrlNoTrack, k, 6);
     g->value = g->defaultValue = 0.5;
-    SctrlSetValueBox(g, 0, 33, 30, RGB(20, 20, 20));
-    SctrlSetValueBox(Knob(m, 8 + 36 * k, 100, 33, "vex_fin2b.bmp", 217, kSctrlNoTrack, k, 6), 0, 33, 30,
-                     RGB(20, 20, 20));
+    g->onChange = OnMasterEqGain;
+    SctrlSetValueBox(g, 1, 33, knobStep - 2, RGB(20, 20, 20));
+    SctrlControl* f = Knob(m, 3 + knobStep * k, 100, 33, "vex_fin2b.bmp", 217, kSctrlNoTrack, k, 6);
+    f->onChange = OnMasterEqFreq;
+    SctrlSetValueBox(f, 1, 33, knobStep - 2, RGB(20, 20, 20));
   }
-  Switch(m, 52, 286, "vex_yellow_on.bmp", 320, kSctrlNoTrack, 0, 6);
+  Switch(m, 52, 286, "vex_yellow_on.bmp", 320, kSctrlNoTrack, 0, 6)->onChange = OnMasterEqSwitch;
   for (int k = 0; k < 2; ++k) {
     SctrlControl* f = Make(m, SCTRL_FADER, k ? 88 : 14, 375, 17, 145, 210, kSctrlNoTrack, k, 3);
     SctrlSetBitmaps(f, "vex_faderbg.bmp", "vex_faderhandle.bmp", "vex_faderhandle2.bmp");
@@ -441,10 +486,11 @@ void BuildMasterStrip(MixerSurface* s, int n) {
     SctrlSetBitmaps(meter, "vex_meter8_off.bmp", "vex_meter8_on.bmp", nullptr);
     meter->meterFlags = 8 | 2;
     meter->onPress = OnMeterPress;
-    Label(m, k ? 80 : 10, 535, 30, 12, k ? "r.Peak" : "l.Peak", 222, kSctrlNoTrack, 3)->subindex = k;
+    Label(m, k ? 76 : 6, 535, 38, 12, k ? "r.Peak" : "l.Peak", 222, kSctrlNoTrack, 3)->subindex = k;
     SctrlControl* peak = Label(m, k ? 80 : 10, 547, 30, 12, "", 223, kSctrlNoTrack, 3);
     peak->subindex = k;
-    peak->style |= SCS_SMALL;
+    // The text changes while playing: its background is repainted under it.
+    peak->style |= SCS_SMALL | SCS_BACKGROUND;
   }
   SctrlControl* link = Make(m, SCTRL_BUTTON, 46, 501, 30, 15, 310, kSctrlNoTrack, 0, 3);
   SctrlSetBitmaps(link, nullptr, "vex_link.bmp", "vex_link_on.bmp");

@@ -6,7 +6,9 @@
 # the file device; then it pans track 1 to a quarter and saves the mix as a
 # wave file. numpy checks that the played output holds the sine and no
 # noise above the floor of the sine alone, and that the saved mix is the
-# sine with the right side at the pan law's share of the left.
+# sine with the right side at the pan law's share of the left. Then track 1's
+# 1 kHz EQ band turned to +12 dB: the second playing raises the sine by what
+# that peak band gives at 440 Hz against the first, flat playing.
 # Exits 77 (skipped) when Xvfb, xdotool, sox or numpy is missing.
 set -u
 program="$1"
@@ -22,11 +24,11 @@ sox -n -r 44100 -c 2 -b 16 "$work/noise.wav" synth 3 pinknoise gain -30 || exit 
 # The meters follow the play position: the file device plays in real time.
 export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work" HOST_AUDIO_CLOCK=realtime
 "$program" >"$work/log.txt" 2>&1 || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
-for shot in mixer-open mixer-fader-down mixer-playing mixer-pan-tip mixer-panned; do
+for shot in mixer-open mixer-fader-down mixer-playing mixer-pan-tip mixer-panned mixer-eq; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$E2E_KEEP"/
-/usr/bin/python3 - "$work/sine.wav" "$work/noise.wav" "$work/out.wav" "$work/mix.wav" "$work/mixer.txt" <<'PY' || exit 1
+/usr/bin/python3 - "$work/sine.wav" "$work/noise.wav" "$work/flat.wav" "$work/mix.wav" "$work/mixer.txt" "$work/out.wav" <<'PY' || exit 1
 import sys, wave
 import numpy as np
 
@@ -48,7 +50,9 @@ def floor_db(x):
     return 20 * np.log10(np.median(spec[keep])), 20 * np.log10(spec[np.argmin(np.abs(freqs - 440))])
 
 sine, noise, out, mix = (read(n) for n in sys.argv[1:5])
-pan, volume = (int(v) for v in open(sys.argv[5]).read().split())
+words = open(sys.argv[5]).read().split()
+pan, volume = int(words[0]), int(words[1])
+eq_gain, eq_freq, eq_q = (float(v) for v in words[2:5])
 if volume != -32748:
     sys.exit("FAIL: track 2's volume word is %d" % volume)
 # The played output: skip its silent start, then one stretch of sound.
@@ -79,4 +83,32 @@ ratio = np.sum(np.abs(right)) / max(1.0, np.sum(np.abs(left)))
 if abs(ratio - share) > 0.01:
     sys.exit("FAIL: the right side holds %.3f of the left, the pan law %.3f" % (ratio, share))
 print("the output holds the sine alone; the mix is panned %.3f to the right side" % share)
+
+# The equalizer's run against the flat one, on the left side (the pan keeps
+# it whole): the sine rises by the peak band's response at 440 Hz.
+def band_db(f, fs=44100.0):
+    # The peak band as the mixer designs it: an allpass of pole radius set by
+    # the bandwidth, mixed by the gain; unity at the top of the band.
+    v0 = 10 ** (eq_gain * 0.05)
+    m = 1 / (v0 + 1)
+    e = -np.cos(2 * np.pi * eq_freq / fs)
+    c = np.exp(-2 * np.pi * (eq_freq / eq_q) / fs)
+    def h(w):
+        z1 = np.exp(-1j * w)
+        a = (c + (c + 1) * e * z1 + z1 * z1) / (1 + (c + 1) * e * z1 + c * z1 * z1)
+        return abs((1 - a) * (1 - m) + (1 + a) * m)
+    return 20 * np.log10(h(2 * np.pi * f / fs) / h(np.pi * 127 / 128))
+
+boosted = read(sys.argv[6])[:, 0]
+boosted = boosted[np.argmax(np.abs(boosted) > 100) + 4410:]
+if len(boosted) < 1 << 16:
+    sys.exit("FAIL: only %d frames were played with the equalizer" % len(boosted))
+_, eq_peak = floor_db(boosted)
+want = band_db(440)
+print("the 1 kHz band at %.1f dB raises 440 Hz by %.2f dB (the band gives %.2f dB, %.2f dB at its centre)"
+      % (eq_gain, eq_peak - got_peak, want, band_db(eq_freq)))
+if abs(band_db(eq_freq) - eq_gain) > 0.5:
+    sys.exit("FAIL: the band model gives %.2f dB at its centre" % band_db(eq_freq))
+if want < 3 or abs(eq_peak - got_peak - want) > 0.75:
+    sys.exit("FAIL: the equalizer raised 440 Hz by %.2f dB, its band gives %.2f dB" % (eq_peak - got_peak, want))
 PY

@@ -70,6 +70,7 @@ TEST(MixerTablesTest, EveryLawShowsItsTextsAtTheEdges) {
     const char* text;
   } cases[] = {
       {200, 1.0, 0, " 6.0"},      {200, 0.0, 0, " -70.0"},  {210, 90.0 / 110, 1, " 0.0"},
+      {200, 0.8181, 0, " 0.0"},   // just below 0 dB, as the track's full word stands
       {207, 0.0, 0, "off"},       {207, 0.5, 0, "0.0"},     {207, 1.0, 0, "6.0"},
       {202, 0.0, 0, "off"},       {202, 0.25, 1, "-6.0"},   {201, 0.5, 0, "0"},
       {201, 0.0, 0, "r:off"},     {201, 0.25, 0, "r:-6"},   {201, 1.0, 0, "l:off"},

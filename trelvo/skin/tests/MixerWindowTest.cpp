@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
+#include "trelvo/dsp/EqDesign.h"
+#include "trelvo/engine/MixerChannels.h"
 #include "trelvo/skin/SkinLayout.h"
 #include "host/kernel/Modules.h"
 #include "host/user/Window.h"
@@ -181,6 +184,65 @@ TEST_F(MixerWindowTest, AFlatEqSwitchesItselfOffAndExclusiveSoloClearsTheOthers)
     EXPECT_EQ((TrackOf(v, n)->si_Effects.te_Flags >> 2) & 1, n == 2 ? 1u : 0u) << n;
     EXPECT_EQ(Control(v, n, 302)->buttonState, n == 2 ? 1 : 0) << n;
   }
+}
+
+// Coefficient words 0..5 of a band record.
+void ExpectSameCoefficients(const EqFilterState& got, const EqFilterState& want, int band) {
+  for (int w = 0; w < 6; ++w) EXPECT_EQ(got.efs_Values[w], want.efs_Values[w]) << "band " << band << " word " << w;
+}
+
+TEST_F(MixerWindowTest, EqKnobsRedesignTheBandFiltersTheEngineRuns) {
+  ProjektInfo* v = Vip(2);
+  SelectMixProject(v);
+  TrackEffectBlock& e = TrackOf(v, 0)->si_Effects;
+  // A history the engine left in band 1: the redesign keeps it.
+  e.te_EqFilter[1].efs_InLeft[0] = 0.25f;
+  SctrlSetValue(Control(v, 0, 203, 1), 0.8, SCTRL_NOTIFY);
+  ASSERT_FLOAT_EQ(e.te_Eq[1].eb_Gain, 12.0f);
+  TrackEffectBlock want = e;
+  ASSERT_TRUE(RefreshEqBlock(want.te_Eq, want.te_EqFilter, 44100, nullptr));
+  for (int b = 0; b < 4; ++b) ExpectSameCoefficients(e.te_EqFilter[b], want.te_EqFilter[b], b);
+  EXPECT_EQ(e.te_EqFilter[1].efs_InLeft[0], 0.25f);
+  // 1 kHz comes out of the boosted band about 12 dB louder than 30 Hz.
+  auto level = [&](double f) {
+    EqFilterState r = e.te_EqFilter[1];
+    for (float& h : r.efs_InLeft) h = 0;
+    for (float& h : r.efs_OutLeft) h = 0;
+    double sum = 0;
+    for (int n = 0; n < 44100; ++n) {
+      const float y = EqBandStep(&r, e.te_Eq[1].eb_Type, 0, static_cast<float>(std::sin(2 * M_PI * f * n / 44100)));
+      if (n >= 22050) sum += double(y) * y;
+    }
+    return 10 * std::log10(sum);
+  };
+  EXPECT_NEAR(level(1000) - level(30), 12.0, 0.5);
+
+  // The master's band knobs redesign the master's filters.
+  MixerChannel& m = v->pi_Master;
+  SctrlControl* masterBand = SctrlFind(GetMixerRoot(v), 212, -1, 2);
+  ASSERT_NE(masterBand, nullptr);
+  SctrlSetValue(masterBand, 0.25, SCTRL_NOTIFY);
+  EXPECT_FLOAT_EQ(m.mc_Eq[2].eb_Gain, -10.0f);
+  EXPECT_FALSE(m.mc_Flags & MC_EQ_BYPASSED);
+  MixerChannel copy = m;
+  ASSERT_TRUE(RefreshEqBlock(copy.mc_Eq, copy.mc_EqFilter, 44100, nullptr));
+  for (int b = 0; b < 4; ++b) ExpectSameCoefficients(m.mc_EqFilter[b], copy.mc_EqFilter[b], b);
+  SctrlSetValue(masterBand, 0.5, SCTRL_NOTIFY);
+  EXPECT_TRUE(m.mc_Flags & MC_EQ_BYPASSED);  // flat again: off
+  // The master's knobs and their boxes stay inside the master's width.
+  SctrlControl* strip = masterBand->parent;
+  for (int id : {212, 217}) {
+    for (int k = 0; k < 4; ++k) {
+      SctrlControl* knob = SctrlFind(strip, id, -1, k);
+      ASSERT_NE(knob, nullptr);
+      EXPECT_GE(knob->relX, 0) << id << "/" << k;
+      EXPECT_LE(knob->relX + knob->width, strip->width) << id << "/" << k;
+      if (k) {
+        EXPECT_GE(knob->relX, SctrlFind(strip, id, -1, k - 1)->relX + knob->width - 6) << id << "/" << k;
+      }
+    }
+  }
+  SelectMixProject(nullptr);
 }
 
 TEST_F(MixerWindowTest, MetersFollowTheFedLevelsAndTheResetClearsThem) {

@@ -5,7 +5,8 @@
 // the mixer's space key plays the project: track 1's meters move while
 // track 2's stay dark. Track 1's pan knob is turned to a quarter: its value
 // box reads "r:-6" and the tip names the pan; Shift+E saves the mix as a
-// wave file. What the checks of the script need goes to
+// wave file. Track 1's 1 kHz equalizer band is turned to +12 dB and the
+// project played once more. What the checks of the script need goes to
 // $E2E_WORK/mixer.txt; screenshots go to $E2E_WORK.
 #include <gtest/gtest.h>
 
@@ -144,6 +145,8 @@ TEST(MixerEndToEnd, TheMixerChangesWhatPlaysAndWhatIsSaved) {
   EXPECT_GT(first, 0.3) << "track 1's meter did not move";
   EXPECT_EQ(second, 0) << "track 2's meters lit";
   EXPECT_GT(master, 0.3) << "the master's meter did not move";
+  // Kept as the flat run for the equalizer's run below.
+  ASSERT_EQ(std::rename(out.c_str(), (gWork + "/flat.wav").c_str()), 0);
 
   // Track 1's pan knob turned to a quarter: pressed, then the pointer goes
   // round the knob to 75 degrees left of the top.
@@ -181,7 +184,34 @@ TEST(MixerEndToEnd, TheMixerChangesWhatPlaysAndWhatIsSaved) {
   ASSERT_TRUE(Xdo("key --window " + XWindowTitled("^Quarn Trelvo") + " shift+e"));
   ASSERT_TRUE(PumpUntil([&] { return host::test::ReadWholeFile(mix).size() > 44 * 1000; }, 60)) << "no mix saved";
   Settle();
-  std::ofstream(gWork + "/mixer.txt") << Track(vip, 0)->si_Pan << "\n" << Track(vip, 1)->si_Volume << "\n";
+
+  // Track 1's 1 kHz band knob turned to +12 dB: pressed, then the pointer
+  // goes round to 90 degrees right of the top; played again.
+  SctrlControl* band = StripControl(vip, 0, 203, 1);
+  ASSERT_NE(band, nullptr);
+  ASSERT_TRUE(band->state & SCT_VISIBLE);
+  const int bx = band->x + band->centerX, by = band->y + band->centerY;
+  ASSERT_TRUE(Xdo(MoveTo(window, InMixer(mixer, bx, by))));
+  Settle();
+  ASSERT_TRUE(Xdo("mousedown 1"));
+  Settle();
+  for (int deg = 0; deg <= 90; deg += 15) {
+    const double a = deg * M_PI / 180;
+    const int x = bx + static_cast<int>(std::lround(30 * std::sin(a))), y = by - static_cast<int>(std::lround(30 * std::cos(a)));
+    ASSERT_TRUE(Xdo(MoveTo(window, InMixer(mixer, x, y))));
+    Settle();
+  }
+  ASSERT_TRUE(Xdo("mouseup 1"));
+  const EqBand& eq = Track(vip, 0)->si_Effects.te_Eq[1];
+  ASSERT_TRUE(PumpUntil([&] { return std::fabs(eq.eb_Gain - 12) < 0.3; })) << "the band stands at " << eq.eb_Gain;
+  EXPECT_EQ(eq.eb_Frequency, 1000.0f);
+  EXPECT_FALSE(Track(vip, 0)->si_Effects.te_Flags & TE_EQ_BYPASSED);
+  Settle();
+  Shot("mixer-eq.png");
+  ASSERT_TRUE(Xdo("key --window " + window + " space"));
+  ASSERT_TRUE(PumpUntil([&] { return PlayedOut(out); }, 60)) << "nothing played with the equalizer";
+  std::ofstream(gWork + "/mixer.txt") << Track(vip, 0)->si_Pan << "\n" << Track(vip, 1)->si_Volume << "\n"
+                                      << eq.eb_Gain << " " << eq.eb_Frequency << " " << eq.eb_Width << "\n";
 
   // The mixer toggles closed from the same entry.
   AfxGetMainWnd()->PostMessage(WM_COMMAND, 33271, 0);
