@@ -25,6 +25,7 @@
 #include "kestrom/shell/Frames.h"
 #include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/ShellServices.h"
+#include "kestrom/shell/ValueFormat.h"
 #include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/ProgramNames.h"
@@ -221,25 +222,15 @@ void SetMixerRowController(int row, int controller) {
 }
 
 std::string MixerControllerName(int controller) {
-  static const std::map<int, const char*> names = {
-      {0, "Bank MSB"},      {1, "Modulation"},    {2, "Breath"},        {4, "Foot Control"},  {5, "Portamento"},
-      {6, "Data MSB"},      {7, "Volume"},        {8, "Balance"},       {10, "Pan"},          {11, "Expression"},
-      {16, "General #1"},   {17, "General #2"},   {18, "General #3"},   {19, "General #4"},   {32, "Bank LSB"},
-      {64, "Sustain"},      {65, "Portamento"},   {66, "Sostenuto"},    {67, "Soft Pedal"},   {69, "Hold2"},
-      {71, "Resonance"},    {72, "Release Time"}, {73, "Attack Time"},  {74, "LPF Cutoff"},   {75, "Decay"},
-      {81, "HPF Cutoff"},   {82, "General #7"},   {83, "General #8"},   {91, "Reverb"},       {92, "Tremolo"},
-      {93, "Chorus Depth"}, {94, "Detune/Var."},  {95, "Phaser"},       {96, "Data increm."}, {97, "Data decrem."},
-      {98, "Non-Reg. LSB"}, {99, "Non-Reg. MSB"}, {100, "Reg.Par. LSB"}, {101, "Reg.Par. MSB"}};
   static const char* const named[] = {"--- RPN ------", " Bender Sens. ", "--CS1/2x NRPN-", " Vibrato Rate ",
                                       " Vibrato Depth", " Vibrato Delay", " EG Attack    ", " EG Decay     ",
                                       " EG Release   ", " EQ Low CS2x  ", " EQ High CS2x ", " HPF Cutoff   ",
                                       " EQ1 Freq   ",   " EQ2 Freq   "};
   if (controller > 120 && controller <= 134) return named[controller - 121];
+  // The strip shows the program's names left-aligned, without the leading blank.
   char text[32];
-  if (controller >= 33 && controller <= 63) {
-    std::snprintf(text, sizeof text, "(#%02d LSB)", controller - 32);
-  } else if (auto it = names.find(controller); it != names.end()) {
-    std::snprintf(text, sizeof text, "%s", it->second);
+  if (const char* name = ControllerNameText(controller)) {
+    std::snprintf(text, sizeof text, "%s", name);
   } else {
     char word[16];
     std::snprintf(word, sizeof word, "Ctrl %d", controller);

@@ -161,57 +161,26 @@ constexpr const char* kPitchNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "
 constexpr int kNoteLengthTicks[] = {3840, 1920, 1280, 960, 640, 480, 320, 240, 160, 120, 80, 60, 40};
 constexpr int kDenominators[] = {1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 192, 3840};
 
-const char* ControllerTable(int c) {
-  switch (c) {
-    case 0: return "Bank MSB";
-    case 1: return "Modulation";
-    case 2: return "Breath";
-    case 4: return "Foot Control";
-    case 5: return "Portamento";
-    case 6: return "Data MSB";
-    case 7: return "Volume";
-    case 8: return "Balance";
-    case 10: return "Pan";
-    case 11: return "Expression";
-    case 16: return "General #1";
-    case 17: return "General #2";
-    case 18: return "General #3";
-    case 19: return "General #4";
-    case 32: return "Bank LSB";
-    case 64: return "Sustain";
-    case 65: return "Portamento";
-    case 66: return "Sostenuto";
-    case 67: return "Soft Pedal";
-    case 69: return "Hold2";
-    case 71: return "Resonance";
-    case 72: return "Release Time";
-    case 73: return "Attack Time";
-    case 74: return "LPF Cutoff";
-    case 80: return "Decay";
-    case 81: return "HPF Cutoff";
-    case 82: return "General #7";
-    case 83: return "General #8";
-    case 91: return "Reverb";
-    case 92: return "Tremolo";
-    case 93: return "Chorus Depth";
-    case 94: return "Detune/Var.";
-    case 95: return "Phaser";
-    case 96: return "Data increm.";
-    case 97: return "Data decrem.";
-    case 98: return "Non-Reg. LSB";
-    case 99: return "Non-Reg. MSB";
-    case 100: return "Reg.Par. LSB";
-    case 101: return "Reg.Par. MSB";
-    case 121: return "Reset Ctrls.";
-    case 122: return "Local Control";
-    case 123: return "All Notes Off";
-    case 124: return "Omni Mode Off";
-    case 125: return "Omni Mode  On";
-    case 126: return "Mono Mode On";
-    case 127: return "Poly Mode On";
-    default: return nullptr;
-  }
-}
+// The program's controller names by number (null: unnamed).
+constexpr const char* kControllerNames[128] = {
+    "Bank MSB", "Modulation", "Breath", nullptr, "Foot Control", "Portamento", "Data MSB", "Volume",
+    "Balance", nullptr, "Pan", "Expression", nullptr, nullptr, nullptr, nullptr,
+    "General #1", "General #2", "General #3", "General #4", nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    "Bank LSB", "(#01 LSB)", "(#02 LSB)", "(#03 LSB)", "(#04 LSB)", "(#05 LSB)", "(#06 LSB)", "(#07 LSB)",
+    "(#08 LSB)", "(#09 LSB)", "(#10 LSB)", "(#11 LSB)", "(#12 LSB)", "(#13 LSB)", "(#14 LSB)", "(#15 LSB)",
+    "(#16 LSB)", "(#17 LSB)", "(#18 LSB)", "(#19 LSB)", "(#20 LSB)", "(#21 LSB)", "(#22 LSB)", "(#23 LSB)",
+    "(#24 LSB)", "(#25 LSB)", "(#26 LSB)", "(#27 LSB)", "(#28 LSB)", "(#29 LSB)", "(#30 LSB)", "(#31 LSB)",
+    "Sustain", "Portamento", "Sostenuto", "Soft Pedal", nullptr, "Hold2", nullptr, "Resonance",
+    "Release Time", "Attack Time", "LPF Cutoff", "Decay", nullptr, nullptr, nullptr, nullptr,
+    nullptr, "HPF Cutoff", "General #7", "General #8", nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, "Reverb", "Tremolo", "Chorus Depth", "Detune/Var.", "Phaser",
+    "Data increm.", "Data decrem.", "Non-Reg. LSB", "Non-Reg. MSB", "Reg.Par. LSB", "Reg.Par. MSB", nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,        "Reset Ctrls.", "Local Control", "All Notes Off",
+    "Omni Mode Off", "Omni Mode  On", "Mono Mode On", "Poly Mode On",
+};
 
 std::string RightAligned(const std::string& s, size_t width) {
   if (s.size() >= width) return s.substr(0, width);
@@ -383,15 +352,21 @@ std::string NoteName(int note, bool fromC2) {
   return RightAligned(std::string(kPitchNames[cell % 12]) + std::to_string(cell / 12 - 2), 4);
 }
 
+const char* ControllerNameText(int controller) {
+  return controller >= 0 && controller < 128 ? kControllerNames[controller] : nullptr;
+}
+
 std::string ControllerName(int controller) {
-  const char* name = controller >= 0 && controller < 128 ? ControllerTable(controller) : nullptr;
-  if (!name && controller >= 33 && controller <= 63) {
-    char b[16];
-    std::snprintf(b, sizeof b, "(#%02d LSB)", controller - 32);
-    return (" " + std::string(b) + std::string(14, ' ')).substr(0, 14);
-  }
-  if (name) return (" " + std::string(name) + std::string(14, ' ')).substr(0, 14);
+  if (const char* name = ControllerNameText(controller))
+    return (" " + std::string(name) + std::string(14, ' ')).substr(0, 14);
   return RightAligned("Ctrl " + std::to_string(controller), 13) + " ";
+}
+
+std::string GetControllerName(int32_t instrument, const uint8_t* event) {
+  // Instrument objects carry no controller names of their own, so every
+  // instrument names its controllers by the standard table.
+  (void)instrument;
+  return ControllerName(event ? event[5] & 0x7F : 0);
 }
 
 std::string ManufacturerName(int id) {

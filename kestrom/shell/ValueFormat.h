@@ -50,7 +50,13 @@ int32_t TempoToFramesPerClick(int32_t tempo);
 // The 4-character cell of a note (with the octave preference unless `fromC2`);
 // notes past the table give "~".
 std::string NoteName(int note, bool fromC2 = false);
+// The standard 14-character name of a controller number: a blank and the
+// name, or "Ctrl" and the number right-aligned before a final blank.
 std::string ControllerName(int controller);
+// The bare name of a controller 0..127, or null when the table has none.
+const char* ControllerNameText(int controller);
+// The name of an event's controller as the event's instrument gives it.
+std::string GetControllerName(int32_t instrument, const uint8_t* event);
 std::string ManufacturerName(int id);
 
 // ---- List texts -----------------------------------------------------------------

@@ -24,6 +24,10 @@
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/ValueChange.h"
 
+// The shell's controller names (its value header also names note and
+// manufacturer texts that this file formats its own way).
+std::string GetControllerName(int32_t instrument, const uint8_t* event);
+
 namespace {
 
 // Field starts in characters; ColumnPositions turns them into pixels.
@@ -141,36 +145,6 @@ std::string NoteName(int key) {
 
 std::string ByteText(const RowView& v, int value) {
   return HexDisplay(v) ? Format(" $%02llX", value & 0xFF) : Format("%4lld", value);
-}
-
-const char* const kControllerNames[128] = {
-    "Bank MSB",     "Modulation",   "Breath",       nullptr,        "Foot Control", "Portamento",   "Data MSB",
-    "Volume",       "Balance",      nullptr,        "Pan",          "Expression",   nullptr,        nullptr,
-    nullptr,        nullptr,        "General #1",   "General #2",   "General #3",   "General #4",   nullptr,
-    nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        nullptr,
-    nullptr,        nullptr,        nullptr,        nullptr,        "Bank LSB",     "(#01 LSB)",    "(#02 LSB)",
-    "(#03 LSB)",    "(#04 LSB)",    "(#05 LSB)",    "(#06 LSB)",    "(#07 LSB)",    "(#08 LSB)",    "(#09 LSB)",
-    "(#10 LSB)",    "(#11 LSB)",    "(#12 LSB)",    "(#13 LSB)",    "(#14 LSB)",    "(#15 LSB)",    "(#16 LSB)",
-    "(#17 LSB)",    "(#18 LSB)",    "(#19 LSB)",    "(#20 LSB)",    "(#21 LSB)",    "(#22 LSB)",    "(#23 LSB)",
-    "(#24 LSB)",    "(#25 LSB)",    "(#26 LSB)",    "(#27 LSB)",    "(#28 LSB)",    "(#29 LSB)",    "(#30 LSB)",
-    "(#31 LSB)",    "Sustain",      "Portamento",   "Sostenuto",    "Soft Pedal",   nullptr,        "Hold2",
-    nullptr,        "Resonance",    "Release Time", "Attack Time",  "LPF Cutoff",   nullptr,        nullptr,
-    nullptr,        nullptr,        nullptr,        "Decay",        "HPF Cutoff",   "General #7",   "General #8",
-    nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        nullptr,
-    "Reverb",       "Tremolo",      "Chorus Depth", "Detune/Var.",  "Phaser",       "Data increm.", "Data decrem.",
-    "Non-Reg. LSB", "Non-Reg. MSB", "Reg.Par. LSB", "Reg.Par. MSB", nullptr,        nullptr,        nullptr,
-    nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        nullptr,
-    nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        nullptr,        nullptr,
-    nullptr,        nullptr,        "Reset Ctrls.", "Local Control", "All Notes Off", "Omni Mode Off",
-    "Omni Mode  On", "Mono Mode On", "Poly Mode On"};
-
-// 14 characters: the name after a blank, or "Ctrl" and the number
-// right-aligned before a final blank.
-std::string ControllerName(int number) {
-  number &= 0x7F;
-  if (const char* name = kControllerNames[number]) return Fit(std::string(" ") + name, 14);
-  const std::string t = "Ctrl " + std::to_string(number);
-  return std::string(13 - t.size(), ' ') + t + " ";
 }
 
 std::string ManufacturerName(int number) {
@@ -666,9 +640,7 @@ void FormatEventText(RowView& view, int x, int y, uint8_t* cell) {
       r.At(kColInfo, LengthOrEnd(view, e));
       break;
     case kStatusControl:
-      // The name a channel strip gives a controller comes with the mixer
-      // strips; the standard names stand meanwhile.
-      r.At(kColInfo, ControllerName(EventData1(e)));
+      r.At(kColInfo, GetControllerName(SeqTrackInstrument(view.object), e));
       break;
     case 0xE0:
       r.At(kColInfo, "   =" + Format("%6lld", Get14Bit(e + 5)));

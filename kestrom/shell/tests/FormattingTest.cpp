@@ -122,6 +122,28 @@ TEST(EventValueTest, DisplayTypes) {
   }
 }
 
+TEST(EventValueTest, ControllerNamesOfEvents) {
+  const struct {
+    int controller;
+    const char* name;
+  } cases[] = {
+      {0, " Bank MSB     "}, {7, " Volume       "}, {10, " Pan          "}, {40, " (#08 LSB)    "},
+      {64, " Sustain      "}, {75, " Decay        "}, {122, " Local Control"}, {127, " Poly Mode On "},
+      {3, "       Ctrl 3 "}, {80, "      Ctrl 80 "}, {120, "     Ctrl 120 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.controller);
+    // A controller event of any channel; the instrument gives the standard names.
+    const uint8_t event[8] = {0, 0, 0, 0, 0x40, static_cast<uint8_t>(c.controller | 0x80), 0, 0xB3};
+    EXPECT_EQ(GetControllerName(5, event), c.name);
+    EXPECT_EQ(GetControllerName(-1, event), c.name);
+    EXPECT_EQ(EventValueText(c.controller, 220), C(c.name));
+  }
+  EXPECT_STREQ(ControllerNameText(7), "Volume");
+  EXPECT_EQ(ControllerNameText(3), nullptr);
+  EXPECT_EQ(ControllerNameText(128), nullptr);
+}
+
 TEST(EventValueTest, AutomaticWidthNotesAndZeroText) {
   EXPECT_EQ(EventValueText(42, 65), "42");
   EXPECT_EQ(EventValueText(-5, 65), "-5");
