@@ -141,11 +141,17 @@ line_values() {
 }
 # Draws a line from (xa, FROM) to (xb, TO): pressed and released at the
 # start, the end followed, clicked with the keys or button given.
+# Each step is taken in by the program before the next is sent, so a loaded
+# machine neither merges the moves nor lets the keys overtake the clicks.
 draw_line() {
   xdo "$frame" mousemove "$xa" "$(y_of "$1")" mousedown 1
+  settle "$frame"
   xdo "$frame" mousemove $((xa + 1)) "$(y_of "$1")"
+  settle "$frame"
   xdo "$frame" mousemove "$xa" "$(y_of "$1")" mouseup 1
+  settle "$frame"
   xdo "$frame" mousemove $(((xa + xb) / 2)) "$(y_of $((($1 + $2) / 2)))"
+  settle "$frame"
   case "$3" in
     plain) xdo "$frame" mousemove "$xb" "$(y_of "$2")" click 1 ;;
     shift) xdo "$frame" mousemove "$xb" "$(y_of "$2")" keydown shift click 1 keyup shift ;;
@@ -171,6 +177,7 @@ echo "plain line: ${vel[*]}"
 # Only the fourth note selected, then a line ended with Shift: "Selected".
 read -r x3 y3 < <(point 3)
 xdo "$frame" mousemove "$x3" "$y3" click 1
+settle "$frame"
 draw_line 30 110 shift
 line_values 30 110 0 3
 await "the Selected line changed other notes than the selected one (${vel[*]})" shows_velocities selected
