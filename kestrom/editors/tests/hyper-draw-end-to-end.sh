@@ -77,7 +77,7 @@ await() {
   while :; do
     look "$name" || fail "no screenshot"
     eval "$condition" && return 0
-    ((SECONDS < deadline)) || fail "$what"
+    ((SECONDS < deadline)) || fail "$what${seen:+; shown: $seen}"
   done
 }
 points() { wc -l <"$work/points.txt"; }
@@ -141,14 +141,17 @@ line_values() {
 }
 # Draws a line from (xa, FROM) to (xb, TO): pressed and released at the
 # start, the end followed, clicked with the keys or button given.
-# Each step is taken in by the program before the next is sent, so a loaded
-# machine neither merges the moves nor lets the keys overtake the clicks.
+# Each step is taken in by the program before the next is sent, and the press
+# moves 4 pixels (more than the 2 of a click) while it is down: the program
+# sees a hold however late it reads the press, without a fixed wait.
 draw_line() {
   xdo "$frame" mousemove "$xa" "$(y_of "$1")" mousedown 1
   settle "$frame"
-  xdo "$frame" mousemove $((xa + 1)) "$(y_of "$1")"
+  xdo "$frame" mousemove $((xa + 4)) "$(y_of "$1")"
   settle "$frame"
-  xdo "$frame" mousemove "$xa" "$(y_of "$1")" mouseup 1
+  xdo "$frame" mousemove "$xa" "$(y_of "$1")"
+  settle "$frame"
+  xdo "$frame" mouseup 1
   settle "$frame"
   xdo "$frame" mousemove $(((xa + xb) / 2)) "$(y_of $((($1 + $2) / 2)))"
   settle "$frame"
@@ -159,14 +162,18 @@ draw_line() {
   esac
 }
 # Whether the points show the velocities expected (within 3).
+# The values shown are kept in `seen` for the failure message.
 shows_velocities() {
+  seen="$(points) points:"
   [[ $(points) -eq 5 ]] || return 1
+  local ok=0 i y v
   for i in 1 2 3 4 5; do
-    local y v
     read -r _ y < <(point "$i")
     v=$(value_at "$y")
-    ((v - vel[i] <= 3 && vel[i] - v <= 3)) || return 1
+    seen+=" $v"
+    ((v - vel[i] <= 3 && vel[i] - v <= 3)) || ok=1
   done
+  return "$ok"
 }
 
 draw_line 100 40 plain
