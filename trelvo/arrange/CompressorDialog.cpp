@@ -579,27 +579,23 @@ int EditMixCompressor(HWND owner, ProjektInfo* project, DynamicsBlock* block, Dy
 
 bool WriteDynamicsPreset(const char* path, const DynamicsSettings& s) {
   if (!path) return false;
-  char text[48];
   bool ok = true;
-  auto put = [&](const char* key) { ok = WritePrivateProfileString("Dynamics", key, text, path) != 0 && ok; };
-  std::snprintf(text, sizeof text, "%ld", static_cast<long>(s.Type));
-  put("Type");
-  std::snprintf(text, sizeof text, "%lf", static_cast<double>(s.Threshold));
-  put("Threshold");
-  std::snprintf(text, sizeof text, "%lf", static_cast<double>(s.Ratio));
-  put("Ratio");
-  std::snprintf(text, sizeof text, "%lf", static_cast<double>(s.Attack));
-  put("Attack");
-  std::snprintf(text, sizeof text, "%lf", static_cast<double>(s.Release));
-  put("Release");
-  std::snprintf(text, sizeof text, "%ld", static_cast<long>(s.Gate));
-  put("Gate");
-  std::snprintf(text, sizeof text, "%ld", static_cast<long>(s.Distortion));
-  put("Distortion");
-  std::snprintf(text, sizeof text, "%ld", static_cast<long>(s.DistDB));
-  put("DistDB");
-  std::snprintf(text, sizeof text, "%lf", static_cast<double>(s.Gain));
-  put("Gain");
+  auto put = [&](const char* key, const char* format, auto value) {
+    char text[48];
+    std::snprintf(text, sizeof text, format, value);
+    ok = WritePrivateProfileString("Dynamics", key, text, path) != 0 && ok;
+  };
+  auto putInt = [&](const char* key, long value) { put(key, "%ld", value); };
+  auto putReal = [&](const char* key, double value) { put(key, "%lf", value); };
+  putInt("Type", static_cast<long>(s.Type));
+  putReal("Threshold", static_cast<double>(s.Threshold));
+  putReal("Ratio", static_cast<double>(s.Ratio));
+  putReal("Attack", static_cast<double>(s.Attack));
+  putReal("Release", static_cast<double>(s.Release));
+  putInt("Gate", static_cast<long>(s.Gate));
+  putInt("Distortion", static_cast<long>(s.Distortion));
+  putInt("DistDB", static_cast<long>(s.DistDB));
+  putReal("Gain", static_cast<double>(s.Gain));
   return ok;
 }
 
