@@ -151,7 +151,15 @@ PY
 # Shots while the song plays until the position display has moved on from
 # the first one's and four notes of the scale have sounded.
 notes() { awk '$2 == 0 && $3 == "90" && $5 != "00"' "$work/midi.txt" | grep -c .; }
-moved_on() { panel_shot && [[ "$crc" != "$p1" ]] && (( $(notes) >= 4 )); }
+# The meters seen so far differ and one of them shows a bar.
+meters_moved() {
+  "$python" - $counts <<'PY'
+import sys
+c = [int(v) for v in sys.argv[1:]]
+sys.exit(0 if c and max(c) > 0 and len(set(c)) >= 2 else 1)
+PY
+}
+moved_on() { panel_shot && [[ "$crc" != "$p1" ]] && (( $(notes) >= 4 )) && meters_moved; }
 xdo "$window" mousemove "$play_x" "$play_y" click 1
 wait_until 10 panel_shot || fail "the position display does not show while playing"
 p1=$crc
@@ -160,11 +168,7 @@ p2=$crc
 # Stop: the button left of Play.
 xdo "$window" mousemove $((play_x - bw)) "$play_y" click 1
 [[ -n "$p1" && "$p1" != "$p2" ]] || fail "the position display did not move while playing ($p1, $p2)"
-"$python" - $counts <<'PY' || fail "the strip meters did not move while playing (bar pixels: $counts)"
-import sys
-c = [int(v) for v in sys.argv[1:]]
-sys.exit(0 if max(c) > 0 and len(set(c)) >= 2 else 1)
-PY
+meters_moved || fail "the strip meters did not move while playing (bar pixels: $counts)"
 echo "mixer meters while playing: bar pixels $counts"
 # The scale's notes (note-ons on channel 1) half a second apart.
 times=$(awk '$2 == 0 && $3 == "90" && $5 != "00" {print $1}' "$work/midi.txt")
