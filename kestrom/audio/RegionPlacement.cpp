@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kestrom/audio/AudioObjects.h"
 #include "kestrom/audio/AudioPlayList.h"
 #include "kestrom/audio/AudioTime.h"
 #include "kestrom/audiofiles/AudioFileHeaders.h"
@@ -43,7 +44,8 @@ int AudioTrackOfChannel(int32_t folder, int channel) {
     uint8_t* entry = GetTrackEntry(folder, t);
     if (!entry) break;
     const uint8_t* env = GetU16(entry + 6) > 0 ? GetEnvObject(GetU16(entry + 6)) : nullptr;
-    if (env && env[EnvField::Type] == kAudioObjectType && env[EnvField::Channel] == channel) return t;
+    int device = -1, recorded = -1, partner = -1;
+    if (env && RecordChannelOfEnv(env, &device, &recorded, &partner) && recorded == channel) return t;
   }
   return 0;
 }

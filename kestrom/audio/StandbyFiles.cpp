@@ -352,7 +352,7 @@ void CheckStandbyFiles() {
     int n = 0;
     DeviceChannelRecs(k, 0, &n);
     for (int i = 0; i < n; ++i)
-      if (RecordPathMode() == kSongRecordPathMode && RecordGroupLeader(k, i) == i)
+      if (SongRecordPaths() && RecordGroupLeader(k, i) == i)
         if (uint8_t* p = RecordPathOf(k, i)) p[RecordPathField::Flags] &= static_cast<uint8_t>(~kPathStored);
   }
   if (!missing) return;
