@@ -30,7 +30,11 @@ bool AskWithSaveDialog(const char* title, char* folder, char* baseName) {
   char name[64];
   CopyCut(name, sizeof name, baseName);
   if (!AskSaveAudioFileName(&spec, name, nullptr, nullptr, nullptr, 0, title)) return false;
-  CopyCut(folder, kRecordFolderChars, spec.folder);
+  // A rooted folder without a drive lies on the current drive, C:.
+  std::string chosen = spec.folder;
+  if (!(chosen.size() >= 2 && chosen[1] == ':') && !chosen.empty() && (chosen[0] == '\\' || chosen[0] == '/'))
+    chosen = "C:" + chosen;
+  CopyCut(folder, kRecordFolderChars, chosen.c_str());
   CopyCut(baseName, kRecordBaseNameChars, name);
   return true;
 }

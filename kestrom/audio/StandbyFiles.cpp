@@ -1,4 +1,5 @@
 #include "kestrom/audio/StandbyFiles.h"
+#include "kestrom/editors/ArrangeWindow.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -505,7 +506,8 @@ int32_t PlaceRecordedTake(int, int channel, int32_t file, int32_t position) {
   if (!song) return -1;
   const int32_t folder = Get16(song + SongField::RecordFolder);
   const int track = AudioTrackOfChannel(folder, channel);
-  return track > 0 ? NewRegionEventEx(folder, file, 0, position, track, false, 0) : -1;
+  // The record start is a song position; the folder's events count from its start.
+  return track > 0 ? NewRegionEventEx(folder, file, 0, LaunchPosition(folder, position), track, false, 0) : -1;
 }
 
 int FinishRecording(bool cancel, int32_t minimumKeep, int32_t offset, int32_t recorded, bool keepOpen) {

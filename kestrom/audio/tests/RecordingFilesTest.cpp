@@ -27,6 +27,7 @@
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/Environment.h"
+#include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/TrackInstruments.h"
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/engine/RecordSetup.h"
@@ -425,7 +426,7 @@ TEST_F(RecordingFilesTest, TenSecondsOnTwoTracksLeaveTwoTakesOfTheInputPlacedAtT
   ASSERT_EQ(events.size(), 2u);
   std::vector<int> tracks;
   for (const auto& e : events) {
-    EXPECT_EQ(e[0], position);
+    EXPECT_EQ(LaunchTime(kRootFolder, e[0]), position) << "shown at the record start";
     tracks.push_back(e[1]);
     uint8_t* region = GetRegionAt(e[2], e[3]);
     ASSERT_NE(region, nullptr);

@@ -14,6 +14,7 @@
 # Exits 77 (skipped) when Xvfb, xdotool, sox, numpy or mido is missing.
 set -u
 program="$1"
+built="$1"
 mode="${2:-bare}"
 songtool="$3"
 source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
@@ -23,11 +24,9 @@ need_mido_python
 [[ "$mode" == openbox ]] && start_openbox
 watch_drawing
 helpers="$(dirname "$0")/../../../trelvo/app/tests"
-unset HOST_VIRTUAL_STORE
-mkdir -p "$work/bin"
-cp "$program" "$work/bin/kestrom" || exit 1
-cp "$(dirname "$program")/libQuarnDS.so" "$work/bin/" || exit 1
-program="$work/bin/kestrom"
+# The sound-device library is installed beside the program.
+ln "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" 2>/dev/null ||
+  cp "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" || exit 1
 export HOST_AUDIO=file HOST_AUDIO_OUT="$work/out.wav" HOST_AUDIO_IN="$work/in.wav" HOST_MIDI=file \
   HOST_MIDI_OUT="$work/midi.txt"
 
@@ -250,6 +249,48 @@ xdo "$frame" mousemove $((wx + r2x)) $((wy + r2y)) click 1
 wait_until 10 lit "$r2x" "$r2y" || fail "track 2's record button is not lit after arming"
 shot "armed"
 
+# The record path window from the Audio menu: it shows the global path;
+# "Pre-Allocate Recording Files" is switched on there.
+focus_frame || fail "no keyboard"
+xdotool mousemove --window "$frame" 86 9 click 1
+wait_until 5 menu_shown || fail "the Audio menu did not open"
+settle "$frame"
+xdo "$frame" mousemove --window "$frame" 110 $((31 + 17)) click 1
+# The window lies in the frame: its two check boxes, 20 pixels apart.
+# "x y filled" of the upper box: 14-pixel black squares, white inside.
+option_boxes() {
+  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from shown_picture import Picture
+p = Picture(sys.argv[1])
+black, white = (0, 0, 0), (255, 255, 255)
+def square(x, y):
+    return all(p.at(x + i, y) == black and p.at(x + i, y + 13) == black for i in range(14)) and \
+        all(p.at(x, y + j) == black and p.at(x + 13, y + j) == black for j in range(14)) and \
+        p.at(x + 1, y + 1) == white and p.at(x - 1, y + 1) != black and p.at(x + 14, y + 1) != black
+found = [(x, y) for y in range(1, p.h - 40) for x in range(1, p.w - 15) if p.at(x, y) == black and square(x, y)]
+for x, y in found:
+    if (x, y + 20) in found:
+        print(x, y, int(p.at(x + 7, y + 7) == black))
+        break
+PY
+}
+window_shown() { [[ -n "$(option_boxes)" ]]; }
+wait_until 10 window_shown || fail "Audio > Set Audio Record Path ... showed no window"
+shot "path-window"
+read -r ox oy filled <<<"$(option_boxes)"
+[[ "$filled" == 0 ]] || fail "Pre-Allocate Recording Files is on before it was chosen"
+window_origin "$frame" || fail "no frame origin"
+xdo "$frame" mousemove $((wx + ox + 5)) $((wy + oy + 5)) click 1
+now_filled() { [[ "$(option_boxes | awk '{print $3}')" == 1 ]]; }
+wait_until 10 now_filled || fail "the Pre-Allocate Recording Files box did not fill"
+shot "path-window-preallocate"
+# Closed by its close box (the window menu's Close, ctrl+F4).
+xkey "$frame" ctrl+F4
+window_gone() { [[ -z "$(option_boxes)" ]]; }
+wait_until 10 window_gone || fail "the record path window stayed"
+
 # Record for 10 s of the output device's time: the frames it has written
 # (its file grows while it plays).
 partial="$work/out.wav.partial"
@@ -289,6 +330,8 @@ def read(path):
     return d, w.getframerate()
 inp, _ = read(sys.argv[1])
 takes = [read(p) for p in sys.argv[2:4]]
+for side, (take, rate) in enumerate(takes):
+    print('take', side + 1, 'shape', take.shape, 'non-zero samples', int(np.count_nonzero(take)))
 offsets = []
 for side, (take, rate) in enumerate(takes):
     assert take.shape[1] == 1 and rate == 44100, (take.shape, rate)
@@ -317,5 +360,7 @@ path = d[12050:12050 + 176]
 name = path[16:48].split(b'\0')[0]
 print('record path', path[48:176].split(b'\0')[0], name, 'flags', hex(path[7]))
 assert name == b'Take' and path[7] == 0x0F, (name, path[7])
+print('record options', hex(d[8784]))
+assert d[8784] & 0x02, 'Pre-Allocate Recording Files is not kept
 PY
 echo "ok ($mode)"
