@@ -614,6 +614,7 @@ TEST_F(RecordingFilesTest, AudioObjectsPointIntoTheConfigurationAndTheMenusFileT
     const char* submenu;
   };
   const Case cases[] = {
+      {kKindAsio, kMonoTrack, 0, 64, "Audio Track"},
       {kKindAsio, kMonoTrack, 1, 64, "Audio Track"},
       {kKindAsio, kStereoTrack, 0, 72, "Audio Track"},
       {kKindAsio, kMonoInput, 0, 65, "Audio Input Mono"},
@@ -632,6 +633,7 @@ TEST_F(RecordingFilesTest, AudioObjectsPointIntoTheConfigurationAndTheMenusFileT
     env[AudioEnvField::Device] = static_cast<uint8_t>(device);
     env[AudioEnvField::Slot] = static_cast<uint8_t>(slot);
     EXPECT_EQ(GetAudioObjectOfEnv(env), nullptr) << device << " " << slot;
+    EXPECT_EQ(AudioChannelKindOfEnv(env), -1);
     ObjectMenuItem item;
     ASSERT_TRUE(ObjectMenuEntry(GetU16(GetTrackEntry(kRootFolder, 1) + 6), &item));
     EXPECT_EQ(item.submenu, "Audio Deactivated");
@@ -657,7 +659,11 @@ TEST_F(RecordingFilesTest, TrackRecordButtonsArmTheChannelTheirObjectRecordsOn) 
     int track;
     int channel;  // -1: no audio channel
   };
-  for (const Case& c : {Case{1, 1}, Case{2, 2}, Case{3, -1}}) {
+  // Track 4 plays a MIDI instrument.
+  ASSERT_NE(GetTrackEntry(kRootFolder, 4), nullptr);
+  ASSERT_NE(TrackEnv(4), nullptr);
+  ASSERT_NE(TrackEnv(4)[EnvField::Type], kAudioObject);
+  for (const Case& c : {Case{1, 1}, Case{2, 2}, Case{3, -1}, Case{4, -1}}) {
     EXPECT_EQ(AudioTrackArmState(kRootFolder, c.track), c.channel < 0 ? -1 : 0) << c.track;
     EXPECT_EQ(ToggleAudioTrackArm(kRootFolder, c.track), c.channel >= 0) << c.track;
     if (c.channel < 0) continue;
@@ -757,4 +763,37 @@ TEST_F(RecordingFilesTest, AnArmedChannelWhosePathWentOpensTheRecordPathWindowAt
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(Recording().active, 0);
   RecordPathWindowOpener() = saved;
+}
+
+TEST_F(RecordingFilesTest, ATakeEndsWhereTheEnginesDataEndsWhenTheStopCountsFurther) {
+  UseTakesFolder("Short");
+  gFreeClusters = 1 << 16;
+  MakeAudioTrack(1, 0);
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  ASSERT_EQ(StartRecordingFiles(0, 0x7FFFFFFF), 1);
+  Recording().startPosition = kBar1;
+  engine_.Prepare();
+  engine_.Start();
+  engine_.StartStreaming(0);
+  const int32_t ran = 2 * 44100;
+  Run(ran);
+  ASSERT_EQ(engine_.Poll(), 0);
+  engine_.Stop();
+  // The stop's position counts a second more than the engine delivered.
+  ASSERT_EQ(FinishRecording(false, 0, 0, ran + 44100, false), 1);
+  const auto events = RegionEvents();
+  ASSERT_EQ(events.size(), 1u);
+  uint8_t* region = GetRegionAt(events[0][2], events[0][3]);
+  ASSERT_NE(region, nullptr);
+  const int32_t length = AF32(region, RF::Length);
+  EXPECT_GE(length, ran - 4096);
+  EXPECT_LE(length, ran + 4096) << "no frame the engine did not write";
+  const std::string bytes = host::test::ReadWholeFile(TakePath("Short-01.wav"));
+  ASSERT_EQ(bytes.size(), 44u + 2u * static_cast<size_t>(length));
+  for (int64_t p = 0; p < length; ++p) {
+    int16_t v;
+    std::memcpy(&v, bytes.data() + 44 + 2 * p, 2);
+    ASSERT_EQ(v, InputSample(p, 0)) << "frame " << p;
+  }
 }

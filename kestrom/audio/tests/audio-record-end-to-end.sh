@@ -7,9 +7,12 @@
 # by numpy. Track 1's record button asks for the record path (the save
 # dialog: the base name "Take"), track 2's arms at once; Record (keypad *)
 # for about 10 s of the output device's time, Stop (Enter); File > Save As.
-# The two takes hold exactly the input's left and right samples from one
-# frame on, and the saved song has them on tracks 1 and 2 at bar 1; the
-# base name is kept in the preferences after quitting.
+# Each track of this device records a stereo pair of inputs: take 1 holds
+# exactly the file's two channels from one frame on, to its last frame; the
+# saved song has both takes on tracks 1 and 2 at bar 1 over their length.
+# On the way, Audio > Set Audio Record Path ... shows the path and switches
+# "Pre-Allocate Recording Files" on; the base name and the option are kept
+# in the preferences after quitting.
 # Usage: audio-record-end-to-end.sh KESTROM MODE SONG-AUDIO
 # Exits 77 (skipped) when Xvfb, xdotool, sox, numpy or mido is missing.
 set -u
@@ -323,33 +326,35 @@ take1=$(find "$work" -name 'Take-01.wav' | head -1)
 take2=$(find "$work" -name 'Take-02.wav' | head -1)
 [[ -n "$take1" && -n "$take2" ]] || fail "no takes Take-01.wav and Take-02.wav: $(find "$work" -name 'Take*')"
 "$python" - "$work/in.wav" "$take1" "$take2" "$work/regions.txt" <<'PY' || fail "the takes do not hold the input"
-import sys, wave, re, numpy as np
+import sys, wave, numpy as np
 def read(path):
     w = wave.open(path)
     d = np.frombuffer(w.readframes(w.getnframes()), '<i2').reshape(-1, w.getnchannels())
     return d, w.getframerate()
 inp, _ = read(sys.argv[1])
 takes = [read(p) for p in sys.argv[2:4]]
-for side, (take, rate) in enumerate(takes):
-    print('take', side + 1, 'shape', take.shape, 'non-zero samples', int(np.count_nonzero(take)))
-offsets = []
-for side, (take, rate) in enumerate(takes):
-    assert take.shape[1] == 1 and rate == 44100, (take.shape, rate)
-    n = len(take)
-    assert 9 * 44100 <= n <= 30 * 44100, n
-    x = take[:, 0]
-    head = x[:64]
-    source = inp[:, side]
-    hits = [i for i in range(len(source) - 64) if source[i] == head[0] and (source[i:i + 64] == head).all()]
-    assert len(hits) == 1, ('the take is not the input', side, hits[:3])
-    o = hits[0]
-    assert (source[o:o + n] == x).all(), ('a sample differs', side, int(np.argmax(source[o:o + n] != x)))
-    offsets.append(o)
-    print('take', side + 1, 'frames', n, 'from input frame', o)
-assert offsets[0] == offsets[1], offsets
+for t, (take, rate) in enumerate(takes, 1):
+    print('take', t, 'frames', len(take), 'channels', take.shape[1], 'non-zero samples', int(np.count_nonzero(take)))
+# The device's tracks take a stereo pair of inputs each (its tracks carry
+# the input-mode flag of a device that splits stereo): track 1 records the
+# file's two channels, from the frame the input had reached at the start.
+take, rate = takes[0]
+n = len(take)
+assert rate == 44100 and take.shape[1] == 2, (rate, take.shape)
+assert 9 * 44100 <= n <= 30 * 44100, n
+head = take[:64]
+cand = np.flatnonzero(inp[:, 0] == head[0, 0])
+hits = [int(i) for i in cand if i + n <= len(inp) and (inp[i:i + 64] == head).all()]
+assert len(hits) == 1, ('the start of take 1 is not in the input', hits[:3])
+o = hits[0]
+diff = np.flatnonzero((inp[o:o + n] != take).any(axis=1))
+assert len(diff) == 0, ('take 1 differs from the input from frame', int(diff[0]), 'of', n)
+print('take 1 equals the input from its frame', o, 'for all', n, 'frames')
 lines = open(sys.argv[4]).read().split('\n')
 for t, (take, _) in enumerate(takes, 1):
-    want = 'region track %d bar 1 beat 1 tick 0 file Take-0%d frames %d start 0 length %d' % (t, t, len(take), len(take))
+    m = len(take)
+    assert 9 * 44100 <= m <= 30 * 44100, m
+    want = 'region track %d bar 1 beat 1 tick 0 file Take-0%d frames %d start 0 length %d' % (t, t, m, m)
     assert want in lines, (want, lines)
 PY
 prefs=$(find "$work" -name '*.PRF' | head -1)
@@ -361,6 +366,6 @@ name = path[16:48].split(b'\0')[0]
 print('record path', path[48:176].split(b'\0')[0], name, 'flags', hex(path[7]))
 assert name == b'Take' and path[7] == 0x0F, (name, path[7])
 print('record options', hex(d[8784]))
-assert d[8784] & 0x02, 'Pre-Allocate Recording Files is not kept
+assert d[8784] & 0x02, 'Pre-Allocate Recording Files is not kept'
 PY
 echo "ok ($mode)"
