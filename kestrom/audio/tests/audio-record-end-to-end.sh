@@ -5,7 +5,8 @@
 # the driver run does); after a restart a song with audio objects on tracks
 # 1 and 2 is opened, the WAV-file input device playing a stereo noise made
 # by numpy. Track 1's record button asks for the record path (the save
-# dialog: the base name "Take"), track 2's arms at once; Record (keypad *)
+# dialog: the base name "Take"); track 2 is armed by its audio strip's
+# record button in the MIDI mixer, at once; Record (keypad *)
 # for about 10 s of the output device's time, Stop (Enter); File > Save As.
 # Each track of this device records a stereo pair of inputs: take 1 holds
 # exactly the file's two channels from one frame on, to its last frame; the
@@ -248,8 +249,37 @@ shows "$dialog" Edit "Take" || fail "the path question does not show the name ty
 click_control "$dialog" 1 || fail "the path question has no Save button"
 wait_gone "$dialog" || fail "the path question stayed"
 wait_until 10 lit "$r1x" "$r1y" || fail "track 1's record button is not lit after arming"
-xdo "$frame" mousemove $((wx + r2x)) $((wy + r2y)) click 1
-wait_until 10 lit "$r2x" "$r2y" || fail "track 2's record button is not lit after arming"
+# Track 2 from its audio strip in the MIDI mixer (Windows > MIDI Mixer):
+# each audio strip has a record button below its name.
+mixer_buttons() {
+  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from shown_picture import Picture
+p = Picture(sys.argv[1])
+inks = {(0x60, 0x60, 0x60): 'off', (0xE0, 0x20, 0x20): 'on'}
+for y in range(1, p.h - 17):
+    for x in range(1, p.w - 24):
+        c = p.at(x, y)
+        if c not in inks or p.at(x - 1, y) == c or p.at(x + 24, y) == c:
+            continue
+        if all(p.at(x + i, y) == c and p.at(x + i, y + 16) == c for i in range(24)) and \
+                all(p.at(x, y + j) == c and p.at(x + 23, y + j) == c for j in range(17)):
+            print(x + 12, y + 8, inks[c])
+PY
+}
+focus_frame || fail "no keyboard"
+xkey "$frame" alt+w
+xkey "$frame" m
+two_strips() { [[ $(mixer_buttons 2>/dev/null | wc -l) -ge 2 ]]; }
+wait_until 10 two_strips || fail "the MIDI mixer shows no two audio strips with record buttons: $(mixer_buttons)"
+shot "mixer"
+[[ "$(mixer_buttons | sort -n | awk 'NR == 1 {print $3}')" == on ]] || fail "the mixer does not show track 1 armed"
+read -r m2x m2y _ < <(mixer_buttons | sort -n | sed -n 2p)
+window_origin "$frame" || fail "no frame origin"
+xdo "$frame" mousemove $((wx + m2x)) $((wy + m2y)) click 1
+both_on() { [[ $(mixer_buttons 2>/dev/null | awk '$3 == "on"' | wc -l) -ge 2 ]]; }
+wait_until 10 both_on || fail "the mixer's record button did not arm track 2: $(mixer_buttons)"
 shot "armed"
 
 # The record path window from the Audio menu: it shows the global path;
