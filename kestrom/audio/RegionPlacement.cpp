@@ -9,6 +9,7 @@
 #include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioFilesOnDisk.h"
+#include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/platform/Alerts.h"
@@ -103,7 +104,8 @@ int32_t InsertRegionAtSongPosition(int32_t file, int32_t region) {
     return -1;
   }
   const int32_t position = Get32(song + EngineSongField::Position);
-  const int32_t placed = PlaceRegionOnTrack(folder, track, position, file, region, false);
+  // The song position in the folder's own time.
+  const int32_t placed = PlaceRegionOnTrack(folder, track, LaunchPosition(folder, position), file, region, false);
   if (placed < 0) return placed;
   if (!song[EngineSongField::PlayFlag])
     if (uint8_t* g = GetRegionAt(file, region))

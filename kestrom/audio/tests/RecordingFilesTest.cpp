@@ -395,6 +395,7 @@ TEST_F(RecordingFilesTest, TenSecondsOnTwoTracksLeaveTwoTakesOfTheInputPlacedAtT
   EXPECT_EQ(Recording().active, 1);
   const int32_t position = 0x960000 + 4 * 0x3C000;
   Recording().startPosition = position;
+  Put32(Song() + SongField::FolderOrigin, kBar1 - 0xF0000);  // folder time is not song time
   engine_.Prepare();
   engine_.Start();
   engine_.StartStreaming(0);
@@ -594,8 +595,15 @@ TEST_F(RecordingFilesTest, InsertingAtTheSongPositionMovesItToTheRegionsEnd) {
   EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"[1][The current selected track is not an audio track.][Cancel]"}));
   Put16(Song() + SongField::RecordTrack, 2);
   Put32(Song() + EngineSongField::Position, kBar1);
+  // The folders count from an origin a bar before bar 1 (as in a song made
+  // from a MIDI file): the event's own time is not the song position.
+  Put32(Song() + SongField::FolderOrigin, kBar1 - 0xF0000);
   EXPECT_EQ(InsertRegionAtSongPosition(id, 0), id);
-  EXPECT_EQ(RegionEvents(), (std::vector<std::vector<int32_t>>{{kBar1, 2, id, 0}}));
+  const auto events = RegionEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(LaunchTime(kRootFolder, events[0][0]), kBar1) << "shown at the song position";
+  EXPECT_EQ(events[0][1], 2);
+  EXPECT_EQ(events[0][2], id);
   EXPECT_EQ(static_cast<int32_t>(Get32(Song() + EngineSongField::Position)), kBar1 + 0xF0000) << "2 s at 120 is one bar";
 }
 
