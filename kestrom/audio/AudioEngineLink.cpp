@@ -27,6 +27,8 @@ AudioTrackHandle* Handle(AudioTrackInterface* t) { return static_cast<AudioTrack
 
 }  // namespace
 
+int32_t EngineOwnerValue(void* owner) { return OwnerValue(owner); }
+
 void* EngineOwnerPointer(int32_t value) {
   std::lock_guard<std::mutex> lock(gOwnersLock);
   return value > 0 && static_cast<size_t>(value) <= gOwners.size() ? gOwners[static_cast<size_t>(value) - 1] : nullptr;

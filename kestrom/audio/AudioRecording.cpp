@@ -5,12 +5,14 @@
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioEngineServices.h"
 #include "kestrom/audio/AudioTime.h"
+#include "kestrom/audio/ChannelRecords.h"
 #include "kestrom/audio/RecordPaths.h"
 #include "kestrom/audio/StandbyFiles.h"
 #include "kestrom/audiofiles/AudioUtilities.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/RecordSetup.h"
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/Files.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace {
@@ -21,6 +23,18 @@ constexpr int32_t kOpenEnd = 0x7F000000;
 int32_t PrerollSamples(bool autopunch, int32_t rate) { return autopunch ? 10 * rate : rate / 100; }
 
 const PunchSetup& CurrentPunch() { return gPunch; }
+
+bool ArmedChannelsHavePaths() {
+  for (int k = 0; k < kDeviceKinds; ++k) {
+    int n = 0;
+    ChannelRec* r = DeviceChannelRecs(k, 0, &n);
+    for (int i = 0; r && i < n; ++i) {
+      FileSpec spec{};
+      if (r[i].armed > 0 && !RecordPathSpec(&spec, k, i)) return false;
+    }
+  }
+  return true;
+}
 
 PunchSetup ComputePunch(int32_t a, int32_t b, int32_t base) {
   PunchSetup p;
@@ -55,6 +69,12 @@ PunchSetup ComputePunch(int32_t a, int32_t b, int32_t base) {
 int StartAudioRecording(int32_t playFrom, int32_t recordFrom) {
   if (!ArmedDeviceMask()) {
     AlertBox(1, "[1][No Audio Track is|enabled for recording.|][Ok]");
+    return 0;
+  }
+  // An armed channel whose path no longer holds (a folder gone, a path
+  // removed) records nothing: the record path window opens instead.
+  if (!ArmedChannelsHavePaths()) {
+    if (RecordPathWindowOpener()) RecordPathWindowOpener()();
     return 0;
   }
   StopAudioStreaming();

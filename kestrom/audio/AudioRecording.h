@@ -28,3 +28,5 @@ int StartAudioRecording(int32_t playFrom, int32_t recordFrom);
 // The takes kept.
 int StopAudioRecording(int mode);
 const PunchSetup& CurrentPunch();
+// Whether every armed channel's record path is usable.
+bool ArmedChannelsHavePaths();

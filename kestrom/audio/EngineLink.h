@@ -81,3 +81,5 @@ EngineLink& AudioEngineLink();
 void ConnectAudioEngine();
 // The pointer an engine's 32-bit owner value stands for (null when none).
 void* EngineOwnerPointer(int32_t value);
+// The 32-bit value the engine keeps for an owner (a record in memory).
+int32_t EngineOwnerValue(void* owner);

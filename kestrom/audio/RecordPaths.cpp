@@ -10,20 +10,18 @@
 #include "kestrom/audio/AudioConfig.h"
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/ChannelRecords.h"
+#include "kestrom/audio/RecordPathWindow.h"
 #include "kestrom/audio/StandbyFiles.h"
 #include "kestrom/audiofiles/AudioFilesOnDisk.h"
 #include "kestrom/audiofiles/AudioUtilities.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Files.h"
+#include "kestrom/platform/Preferences.h"
 #include "kestrom/shell/AlertFormat.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace {
 
-uint8_t gOptions = kRecordOptionsDefault;
-int gMode = kGlobalRecordPathMode;
-uint8_t gGlobalPath[kRecordPathSize];
-bool gGlobalReady = false;
 bool gHintShown = false;
 uint32_t gStoredMask = 0;
 
@@ -32,13 +30,17 @@ bool AskWithSaveDialog(const char* title, char* folder, char* baseName) {
   char name[64];
   CopyCut(name, sizeof name, baseName);
   if (!AskSaveAudioFileName(&spec, name, nullptr, nullptr, nullptr, 0, title)) return false;
-  CopyCut(folder, kRecordFolderChars, spec.folder);
+  // A rooted folder without a drive lies on the current drive, C:.
+  std::string chosen = spec.folder;
+  if (!(chosen.size() >= 2 && chosen[1] == ':') && !chosen.empty() && (chosen[0] == '\\' || chosen[0] == '/'))
+    chosen = "C:" + chosen;
+  CopyCut(folder, kRecordFolderChars, chosen.c_str());
   CopyCut(baseName, kRecordBaseNameChars, name);
   return true;
 }
 RecordBaseNameQuestion gAsk = AskWithSaveDialog;
 RecordDriveTest gDriveTest = nullptr;
-void (*gOpenWindow)() = nullptr;
+void (*gOpenWindow)() = OpenRecordPathWindow;
 
 int TrackCount(int device) {
   int n = 0;
@@ -46,12 +48,12 @@ int TrackCount(int device) {
   return n;
 }
 
-std::string PathFolder(const uint8_t* path) {
+std::string PathFolderOf(const uint8_t* path) {
   char f[kRecordFolderChars + 1] = {};
   std::memcpy(f, path + RecordPathField::Folder, kRecordFolderChars);
   return f;
 }
-std::string PathBaseName(const uint8_t* path) {
+std::string PathBaseNameOf(const uint8_t* path) {
   char n[kRecordBaseNameChars + 1] = {};
   std::memcpy(n, path + RecordPathField::BaseName, kRecordBaseNameChars);
   return n;
@@ -71,7 +73,7 @@ std::string LastComponent(std::string folder) {
 
 // "Device (first-next)" of a channel group, as the dialog title and the
 // window rows show it.
-std::string GroupTitle(int device, int channel) {
+std::string GroupTitleOf(int device, int channel) {
   const int leader = RecordGroupLeader(device, channel);
   int next = leader + 1;
   const int count = TrackCount(device);
@@ -86,13 +88,16 @@ bool DriveUsable(int drive) { return drive >= 0 && drive < 26 && (GetLogicalDriv
 
 }  // namespace
 
-uint8_t& RecordOptions() { return gOptions; }
-bool PreallocateRecordFiles() { return (gOptions & kRecordPreallocateOption) != 0; }
-int& RecordPathMode() { return gMode; }
+uint8_t& RecordOptions() { return PrefsBlock()[kPrefsRecordOptions]; }
+bool PreallocateRecordFiles() { return (RecordOptions() & kRecordPreallocateOption) != 0; }
+uint8_t& RecordPathMode() { return PrefsBlock()[kPrefsRecordPathMode]; }
 RecordBaseNameQuestion& AskRecordBaseNameHook() { return gAsk; }
 RecordDriveTest& RecordDriveTestHook() { return gDriveTest; }
 bool& RecordPathHintShown() { return gHintShown; }
 void (*&RecordPathWindowOpener())() { return gOpenWindow; }
+std::string RecordGroupTitle(int device, int channel) { return GroupTitleOf(device, channel); }
+std::string RecordPathFolder(const uint8_t* path) { return PathFolderOf(path); }
+std::string RecordPathBaseName(const uint8_t* path) { return PathBaseNameOf(path); }
 
 void ResetRecordPath(uint8_t* path, int index) {
   std::memset(path, 0, kRecordPathSize);
@@ -103,24 +108,24 @@ void ResetRecordPath(uint8_t* path, int index) {
 }
 
 uint8_t* GetGlobalRecordPath() {
-  if (!gGlobalReady) {
-    ResetRecordPath(gGlobalPath, 0);
-    gGlobalReady = true;
-  }
-  return gGlobalPath;
+  uint8_t* path = PrefsBlock() + kPrefsGlobalRecordPath;
+  // Preferences that never held one get an empty path.
+  if (Get16(path + RecordPathField::Length) != kRecordPathSize || Get16(path + RecordPathField::Type) != kRecordPathRec)
+    ResetRecordPath(path, 0);
+  return path;
 }
 
 int RecordGroupLeader(int, int channel) { return channel; }
 
 uint8_t* RecordPathOf(int device, int channel) {
-  if (gMode == kGlobalRecordPathMode) return GetGlobalRecordPath();
+  if (!SongRecordPaths()) return GetGlobalRecordPath();
   uint8_t* block = GetAudioConfig(device);
   uint8_t* track = block ? GetAudioObjByType(block, kMonoTrack, RecordGroupLeader(device, channel)) : nullptr;
   return track ? GetAudioObjByType(track, kRecordPathRec, 0) : nullptr;
 }
 
 uint8_t* EnsureRecordPath(int device, int channel) {
-  if (gMode == kGlobalRecordPathMode) return GetGlobalRecordPath();
+  if (!SongRecordPaths()) return GetGlobalRecordPath();
   if (uint8_t* p = RecordPathOf(device, channel)) return p;
   uint8_t* block = GetAudioConfig(device);
   uint8_t* track = block ? GetAudioObjByType(block, kMonoTrack, RecordGroupLeader(device, channel)) : nullptr;
@@ -135,7 +140,7 @@ uint8_t* EnsureRecordPath(int device, int channel) {
 void StoreRecordPath(uint8_t* path, const char* folder, const char* baseName) {
   char name[kRecordBaseNameChars] = {};
   CopyCut(name, sizeof name, baseName ? baseName : "");
-  if (PathBaseName(path) != name) Put16(path + RecordPathField::Take, 0);
+  if (PathBaseNameOf(path) != name) Put16(path + RecordPathField::Take, 0);
   std::memset(path + RecordPathField::Folder, 0, kRecordFolderChars);
   std::memcpy(path + RecordPathField::Folder, folder, std::min<size_t>(std::strlen(folder), kRecordFolderChars - 1));
   std::memset(path + RecordPathField::BaseName, 0, kRecordBaseNameChars);
@@ -148,7 +153,7 @@ void StoreRecordPath(uint8_t* path, const char* folder, const char* baseName) {
 
 int CheckRecordPath(const uint8_t* path, bool alert) {
   if (!path || !(path[RecordPathField::Flags] & kPathFolderSet)) return 0;
-  const std::string folder = PathFolder(path);
+  const std::string folder = PathFolderOf(path);
   if (path[RecordPathField::Form] != kPathFormWindows) {
     if (alert) AlertFormat(1, "[1][Stored Recording Path is|pointing to a Mac drive.|(&)][Ok]", {folder.c_str()});
     return 0;
@@ -176,8 +181,8 @@ int RecordPathSpec(FileSpec* spec, int device, int channel) {
   if (CheckRecordPath(path, false) != 7) return 0;
   std::memset(spec, 0, sizeof *spec);
   spec->drive = Get16(path + RecordPathField::Drive);
-  CopyCut(spec->folder, sizeof spec->folder, PathFolder(path).c_str());
-  CopyCut(spec->name, sizeof spec->name, PathBaseName(path).c_str());
+  CopyCut(spec->folder, sizeof spec->folder, PathFolderOf(path).c_str());
+  CopyCut(spec->name, sizeof spec->name, PathBaseNameOf(path).c_str());
   return 1;
 }
 
@@ -224,7 +229,7 @@ void GlobalPathHint(int drive) {
 int AskRecordPath(int device, int channel, int mode, bool alert) {
   if (mode == 0) return 0;
   uint8_t working[kRecordPathSize];
-  if (gMode == kSongRecordPathMode) {
+  if (SongRecordPaths()) {
     const uint8_t* p = RecordPathOf(device, channel);
     if (p) std::memcpy(working, p, kRecordPathSize);
     else ResetRecordPath(working, 0);
@@ -238,25 +243,25 @@ int AskRecordPath(int device, int channel, int mode, bool alert) {
     return CheckRecordDrive(Get16(working + RecordPathField::Drive), device, channel) == 1;
   };
   auto keep = [&] {
-    uint8_t* target = gMode == kSongRecordPathMode ? EnsureRecordPath(device, channel) : GetGlobalRecordPath();
+    uint8_t* target = SongRecordPaths() ? EnsureRecordPath(device, channel) : GetGlobalRecordPath();
     if (!target) return 0;
-    StoreRecordPath(target, PathFolder(working).c_str(), PathBaseName(working).c_str());
+    StoreRecordPath(target, PathFolderOf(working).c_str(), PathBaseNameOf(working).c_str());
     Put16(target + RecordPathField::Take, static_cast<uint16_t>(Get16(working + RecordPathField::Take)));
-    if (gMode == kGlobalRecordPathMode) GlobalPathHint(Get16(target + RecordPathField::Drive));
+    if (!SongRecordPaths()) GlobalPathHint(Get16(target + RecordPathField::Drive));
     return 1;
   };
   if (mode < 0 && passes(alert)) return keep();
-  const std::string title = (gMode == kSongRecordPathMode ? GroupTitle(device, channel) : std::string("Audio")) +
+  const std::string title = (SongRecordPaths() ? GroupTitleOf(device, channel) : std::string("Audio")) +
                             " Recording. Save as:";
   for (;;) {
     char folder[kRecordFolderChars] = {};
     char base[kRecordBaseNameChars] = {};
-    CopyCut(folder, sizeof folder, PathFolder(working).c_str());
-    CopyCut(base, sizeof base, PathBaseName(working).c_str());
+    CopyCut(folder, sizeof folder, PathFolderOf(working).c_str());
+    CopyCut(base, sizeof base, PathBaseNameOf(working).c_str());
     if (!gAsk || !gAsk(title.c_str(), folder, base)) return 0;
     const int16_t take = Get16(working + RecordPathField::Take);
     StoreRecordPath(working, folder, base);
-    if (PathBaseName(working) == base && take) Put16(working + RecordPathField::Take, static_cast<uint16_t>(take));
+    if (PathBaseNameOf(working) == base && take) Put16(working + RecordPathField::Take, static_cast<uint16_t>(take));
     if (passes(true)) return keep();
   }
 }

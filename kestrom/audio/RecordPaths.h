@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 struct FileSpec;
 
@@ -24,12 +25,18 @@ constexpr int kRecordFolderChars = 128;
 constexpr uint8_t kRecordObjectNameOption = 0x01;
 constexpr uint8_t kRecordPreallocateOption = 0x02;
 constexpr uint8_t kRecordOptionsDefault = 0x84;
+// Kept in the preferences: the record options, the path mode and the
+// global record path.
+constexpr int kPrefsRecordOptions = 8784;
+constexpr int kPrefsRecordPathMode = 8785;
+constexpr int kPrefsGlobalRecordPath = 12050;
 uint8_t& RecordOptions();
 bool PreallocateRecordFiles();
 
-// 0 global record path, 1 song record path (one per channel group).
+// 0 global record path, otherwise song record paths (one per channel group).
 constexpr int kGlobalRecordPathMode = 0, kSongRecordPathMode = 1;
-int& RecordPathMode();
+uint8_t& RecordPathMode();
+inline bool SongRecordPaths() { return RecordPathMode() != kGlobalRecordPathMode; }
 
 uint8_t* GetGlobalRecordPath();
 // Sets a path record to its defaults (no folder, no base name).
@@ -65,8 +72,15 @@ using RecordDriveTest = bool (*)(int drive, int device, int channel);
 RecordDriveTest& RecordDriveTestHook();
 // Whether the once-per-run hint has been shown.
 bool& RecordPathHintShown();
-// Opens the record path window (set by the shell that has it).
+// Opens the record path window (the hint's Open button; a test may
+// replace it).
 void (*&RecordPathWindowOpener())();
+// The group title of a channel as the dialog and the window show it:
+// the device, the group's channel range in parentheses.
+std::string RecordGroupTitle(int device, int channel);
+// The folder and base name a path record holds.
+std::string RecordPathFolder(const uint8_t* path);
+std::string RecordPathBaseName(const uint8_t* path);
 
 // Copies a text cut to a buffer of n bytes (always terminated).
 inline void CopyCut(char* out, size_t n, const char* text) {

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kestrom/audio/AudioObjects.h"
 #include "kestrom/audio/AudioPlayList.h"
 #include "kestrom/audio/AudioTime.h"
 #include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioFilesOnDisk.h"
+#include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/platform/Alerts.h"
@@ -43,7 +45,8 @@ int AudioTrackOfChannel(int32_t folder, int channel) {
     uint8_t* entry = GetTrackEntry(folder, t);
     if (!entry) break;
     const uint8_t* env = GetU16(entry + 6) > 0 ? GetEnvObject(GetU16(entry + 6)) : nullptr;
-    if (env && env[EnvField::Type] == kAudioObjectType && env[EnvField::Channel] == channel) return t;
+    int device = -1, recorded = -1, partner = -1;
+    if (env && RecordChannelOfEnv(env, &device, &recorded, &partner) && recorded == channel) return t;
   }
   return 0;
 }
@@ -101,7 +104,8 @@ int32_t InsertRegionAtSongPosition(int32_t file, int32_t region) {
     return -1;
   }
   const int32_t position = Get32(song + EngineSongField::Position);
-  const int32_t placed = PlaceRegionOnTrack(folder, track, position, file, region, false);
+  // The song position in the folder's own time.
+  const int32_t placed = PlaceRegionOnTrack(folder, track, LaunchPosition(folder, position), file, region, false);
   if (placed < 0) return placed;
   if (!song[EngineSongField::PlayFlag])
     if (uint8_t* g = GetRegionAt(file, region))

@@ -1,4 +1,6 @@
 #include "kestrom/audio/StandbyFiles.h"
+#include "kestrom/audio/EngineLink.h"
+#include "kestrom/editors/ArrangeWindow.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -352,7 +354,7 @@ void CheckStandbyFiles() {
     int n = 0;
     DeviceChannelRecs(k, 0, &n);
     for (int i = 0; i < n; ++i)
-      if (RecordPathMode() == kSongRecordPathMode && RecordGroupLeader(k, i) == i)
+      if (SongRecordPaths() && RecordGroupLeader(k, i) == i)
         if (uint8_t* p = RecordPathOf(k, i)) p[RecordPathField::Flags] &= static_cast<uint8_t>(~kPathStored);
   }
   if (!missing) return;
@@ -387,8 +389,10 @@ RecordEntry* RecordEntryAt(int index) {
 }
 
 int32_t ChannelRecordId(int device, int channel) {
+  // The value the engine link gives the engine for the record: a truncated
+  // address would never match on a 64-bit build.
   ChannelRec* r = GetDeviceChannelRec(device, channel);
-  return static_cast<int32_t>(reinterpret_cast<intptr_t>(r));
+  return r ? EngineOwnerValue(r) : 0;
 }
 
 int32_t StandbyRecordTarget(int32_t, int32_t, int32_t recordId, RecordTarget* out) {
@@ -505,7 +509,8 @@ int32_t PlaceRecordedTake(int, int channel, int32_t file, int32_t position) {
   if (!song) return -1;
   const int32_t folder = Get16(song + SongField::RecordFolder);
   const int track = AudioTrackOfChannel(folder, channel);
-  return track > 0 ? NewRegionEventEx(folder, file, 0, position, track, false, 0) : -1;
+  // The record start is a song position; the folder's events count from its start.
+  return track > 0 ? NewRegionEventEx(folder, file, 0, LaunchPosition(folder, position), track, false, 0) : -1;
 }
 
 int FinishRecording(bool cancel, int32_t minimumKeep, int32_t offset, int32_t recorded, bool keepOpen) {
@@ -518,7 +523,14 @@ int FinishRecording(bool cancel, int32_t minimumKeep, int32_t offset, int32_t re
         StandbySlot& s = gSlots[k][i];
         if (!s.running) continue;
         const int32_t start = std::min(offset, s.capacity);
-        const int32_t length = std::max(0, std::min(s.capacity - start, recorded));
+        int32_t length = std::max(0, std::min(s.capacity - start, recorded));
+        // The region ends where the engine's data ends: the parts still on
+        // their way to the disk when streaming stopped are not in the file.
+        if (s.file) {
+          const int64_t frameBytes = std::max(1, s.channels * s.bits / 8);
+          const int64_t written = (s.file->cache.writtenEnd - s.file->dataOffset) / frameBytes;
+          length = static_cast<int32_t>(std::clamp<int64_t>(written - start, 0, length));
+        }
         RecordEntry* e = RecordEntryAt(s.entry);
         if (e && e->file < 0) {
           e->file = CreateRecordedAudioFile(k, i, start, length);

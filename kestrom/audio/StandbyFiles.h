@@ -65,8 +65,8 @@ bool RecordingFilesActive();
 
 // The engine's record targets: the running take of a record id.
 int32_t StandbyRecordTarget(int32_t from, int32_t to, int32_t recordId, RecordTarget* out);
-// The record id a channel's engine track carries (the channel record's
-// address, as the channel records give it to the engine).
+// The record id a channel's engine track carries: the engine link's value
+// for the channel record, as the channel records give it to the engine.
 int32_t ChannelRecordId(int device, int channel);
 
 // The record list: a 128-byte header (count, capacity) and 8-byte entries.

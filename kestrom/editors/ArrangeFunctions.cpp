@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "host/user/Window.h"
+#include "kestrom/audio/AudioConfig.h"
+#include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/AudioObjects.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/BarRuler.h"
@@ -188,6 +191,8 @@ int32_t NewTrackObject(int type, int32_t templateInstrument) {
     object[EnvBody::TypeByte58] = 0;
     std::snprintf(name, sizeof name, "Audio %d", channel);
     NameObject(object, name);
+    // On the current device: the mono track of its channel.
+    if (channel > 0) PointEnvAtAudioObject(object, FirstActiveKind(), kMonoTrack, channel - 1);
   } else if (audio) {
     // Instruments, effects (busses) and outputs each count their own.
     const int kind = type - kAudioInstrumentTrack + 1;

@@ -12,6 +12,7 @@
 #include "host/gdi/Regions.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
+#include "kestrom/audio/AudioObjects.h"
 #include "kestrom/editors/ArrangeEditing.h"
 #include "kestrom/platform/DroppedFiles.h"
 #include "kestrom/editors/ArrangeFunctions.h"
@@ -800,7 +801,12 @@ void DrawTrackColumn(View* v, int, int, void* data) {
       if (bh >= Port().cellHeight) TextAt(bx + 4, by + (bh - Port().cellHeight) / 2, label, on ? RGB(255, 255, 255) : ink);
     };
     if (c.muteWidth) button(c.muteX, "M", muted, kMuteLit, false);
-    if (c.recordWidth) button(c.recordX, "R", IsTrackArmed(folder, t), kRecordLit, IsRecordTrack(folder, t));
+    if (c.recordWidth) {
+      // An audio track shows its channel's arming, a MIDI track its own.
+      const int audioArmed = AudioTrackArmState(folder, t);
+      button(c.recordX, "R", audioArmed >= 0 ? audioArmed > 0 : IsTrackArmed(folder, t), kRecordLit,
+             IsRecordTrack(folder, t));
+    }
     if (c.iconWidth && entry && rowH > kTypeIconHeight) {
       if (uint8_t* o = GetEnvObject(GetU16(entry + 6))) {
         const int icon = GetU16(o + EnvBody::Icon);
@@ -1337,7 +1343,7 @@ int ClickTrackColumn(EditorView* view, HWND window, int x, int y) {
   if (c.muteWidth && x >= c.muteX && x < c.muteX + c.muteWidth) {
     ToggleTrackMute(flags, folder, track);
   } else if (c.recordWidth && x >= c.recordX && x < c.recordX + c.recordWidth) {
-    ToggleTrackArm(folder, track);
+    if (!ToggleAudioTrackArm(folder, track)) ToggleTrackArm(folder, track);
   } else if (c.numberWidth && x >= c.numberX && x < c.numberX + c.numberWidth) {
     // The number dragged: an XOR frame at the row under the mouse.
     const ArrangeGeometry g = ArrangeLayout(view, window);

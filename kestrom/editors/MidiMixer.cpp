@@ -1,5 +1,6 @@
 #include "kestrom/editors/MidiMixer.h"
 #include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/audio/AudioObjects.h"
 #include "kestrom/engine/EnginePoll.h"
 
 #include "kestrom/editors/TrackInstruments.h"
@@ -662,6 +663,39 @@ RECT StripMeterRect(int x, const MixerStrip& s) {
   return RECT{left, kStripFaderTop, left + kMeterWidth, kStripFaderTop + kStripFaderHeight};
 }
 
+// The record button of an audio strip (below the name) and the meter the
+// audio engine feeds.
+RECT AudioRecordButton(int x) { return RECT{x + 3, 19, x + 3 + 22, 19 + 15}; }
+constexpr COLORREF kArmedLit = RGB(0xE0, 0x20, 0x20);
+
+// The engine's level of an audio object as a meter level: negative, at
+// least 6 while anything sounds, in steps of 2^25; the top is a peak.
+int AudioMeterLevel(int32_t object) {
+  const int32_t fixed = AudioObjectMeter(object);
+  if (fixed <= 0) return 0;
+  if (fixed >= 0x7E000000) return 65;
+  return -std::max(6, fixed >> 25);
+}
+
+void DrawAudioStrip(const MixerStrip& s, int x, COLORREF back, bool selected) {
+  const int armed = AudioObjectArmState(s.object);
+  const RECT b = AudioRecordButton(x);
+  if (armed >= 0) {
+    Fill(b.left, b.top, b.right - b.left, b.bottom - b.top, armed > 0 ? kArmedLit : back);
+    PushPortForeColor();
+    SetForeColor(armed > 0 ? kArmedLit : RGB(0x60, 0x60, 0x60));
+    FrameRectOut(b.left, b.top, b.right - b.left, b.bottom - b.top);
+    PopPortForeColor();
+    Text(b.left + 7, b.top + 1, "R", armed > 0 ? kArmedLit : back, armed > 0 ? RGB(255, 255, 255) : RGB(0x60, 0x60, 0x60));
+  }
+  const RECT meter = StripMeterRect(x, s);
+  DrawMeter(meter.left, meter.top, kMeterWidth, kStripFaderHeight, AudioMeterLevel(s.object), armed > 0 || selected);
+  char number[16];
+  std::snprintf(number, sizeof number, "%d", s.track);
+  Text(x + s.width - 5 - StringWidth(number), kStripFaderTop + kStripFaderHeight + 6, number, back,
+       RGB(0x60, 0x60, 0x60));
+}
+
 void DrawStrip(const MixerStrip& s, int x, int height, const MixerViewOptions& options, bool selected, int level) {
   const int w = s.width - 2;
   const COLORREF back = selected ? kStripSelected : kStripBack;
@@ -674,6 +708,10 @@ void DrawStrip(const MixerStrip& s, int x, int height, const MixerViewOptions& o
   if (shown.empty() || shown[0] == '*') shown = InstrumentNameText(s.object, w);
   Text(x + 3, 3, Fitting(shown, w - 6), back);
   char number[16];
+  if (TypeOf(o) == kAudioType) {
+    DrawAudioStrip(s, x, back, selected);
+    return;
+  }
   uint8_t* m = MixerBlockOf(o);
   if (!m) return;  // no MIDI rows: objects of other kinds and old objects that could not grow
   const int program = GetU32(m + MixerBlock::Program) & 0x7F;
@@ -838,7 +876,22 @@ int32_t ClickMixer(WindowClassRec* view, WindowRec* window, int x, int y) {
     const int sx = MixerStripX(view, static_cast<int>(i));
     const MixerStrip& s = state.strips[i];
     if (x < sx || x >= sx + s.width) continue;
-    if (!MixerBlockOf(ObjectOf(s.object))) return 0;
+    if (TypeOf(ObjectOf(s.object)) == kAudioType) {
+      const RECT b = AudioRecordButton(sx);
+      if (x >= b.left && x < b.right && y >= b.top && y < b.bottom) {
+        if (ToggleAudioObjectArm(s.object, ShownFolder(view), s.track) < 0) return 0;
+        InvalidateRect(window->window, nullptr, FALSE);
+        return 1;
+      }
+    }
+    if (!MixerBlockOf(ObjectOf(s.object))) {
+      if (y >= kRowTop) return 0;
+      // The name area of any strip makes its track the record track.
+      if (uint8_t* song = Song()) Put16(song + SongField::RecordTrack, static_cast<uint16_t>(s.track));
+      PostUpdateEx(1045, window, ShownFolder(view), nullptr, nullptr);
+      InvalidateRect(window->window, nullptr, FALSE);
+      return 1;
+    }
     const int w = s.width - 2;
     if (y >= 16 && y < 32) {
       // The program field: the instrument's programs to choose from.
@@ -895,6 +948,11 @@ uint32_t MixerSignature(const WindowClassRec* view, const MixerWindowState& stat
   }
   for (const MixerStrip& s : CollectMixerStrips(ShownFolder(view), state.options)) {
     mix(static_cast<uint32_t>(s.object));
+    // Audio strips: their arming and their meter.
+    if (TypeOf(ObjectOf(s.object)) == kAudioType) {
+      mix(static_cast<uint32_t>(AudioObjectArmState(s.object)));
+      mix(static_cast<uint32_t>(AudioMeterLevel(s.object)));
+    }
     if (uint8_t* m = MixerBlockOf(ObjectOf(s.object)))
       for (int i = 8; i < 30; ++i) mix(m[i]);
   }

@@ -7,6 +7,7 @@
 
 #include "host/user/Menus.h"
 #include "host/user/Window.h"
+#include "kestrom/audio/AudioObjects.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/Environment.h"
@@ -421,9 +422,8 @@ const char* TypeSubmenu(int type) {
   }
 }
 
-// The kind of an audio object's channel; none while the sequencer has no
-// audio engine that gives its audio objects channels.
-int AudioChannelKind(const uint8_t*) { return -1; }
+// The kind of an audio object's channel (-1: it points at none).
+int AudioChannelKind(const uint8_t* o) { return AudioChannelKindOfEnv(o); }
 
 const char* AudioSubmenu(int kind) {
   switch (kind) {

@@ -18,6 +18,7 @@
 #include "kestrom/editors/RepeatObjects.h"
 #include "kestrom/editors/SyncWindow.h"
 #include "kestrom/editors/TimeMachine.h"
+#include "kestrom/audio/RecordPathWindow.h"
 #include "kestrom/editors/TransportWindow.h"
 #include "kestrom/editors/ViewCommands.h"
 #include "kestrom/engine/Transport.h"
@@ -154,6 +155,8 @@ void MakeGlobalMenus() {
   });
   MenuObject* audio = Title(" Audio ", {
       Item(" Time &Machine...||Tempo, length and transposition of audio", TimeMachineCommand),
+      Item(" Set Audio Record Path ... ||Where recordings go and how their files are named",
+           RecordPathWindowCommand),
   });
   MenuObject* options = Title(" &Options ", {
       Item(" &Key Commands...||Assigns keys to the commands", KeyCommandsWindowCommand),

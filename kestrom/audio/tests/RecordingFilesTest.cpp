@@ -14,9 +14,11 @@
 #include "kestrom/audio/AudioConfig.h"
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioEngineServices.h"
+#include "kestrom/audio/AudioObjects.h"
 #include "kestrom/audio/AudioRecording.h"
 #include "kestrom/audio/AudioTime.h"
 #include "kestrom/audio/ChannelRecords.h"
+#include "kestrom/audio/RecordPathWindow.h"
 #include "kestrom/audio/RecordPaths.h"
 #include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/audio/StandbyFiles.h"
@@ -24,6 +26,10 @@
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
+#include "kestrom/engine/Environment.h"
+#include "kestrom/editors/ArrangeWindow.h"
+#include "kestrom/editors/TrackInstruments.h"
+#include "kestrom/platform/Preferences.h"
 #include "kestrom/engine/RecordSetup.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/FolderTracks.h"
@@ -139,6 +145,16 @@ class RecordingFilesTest : public kestrom::testing::SongTest {
     Put16(entry + 6, static_cast<uint16_t>(number));
     ASSERT_TRUE(IsAudioTrack(kRootFolder, t));
   }
+  // An object record of the device's configuration.
+  uint8_t* AddAudioObject(int type, int index) {
+    uint8_t* block = UpgradeAudioConfig(kKindAsio);
+    if (!block) return nullptr;
+    uint8_t buf[400];
+    InitAudioRecord(block, buf, type, index);
+    return InsertAudioRecord(block, block, buf);
+  }
+  // The environment object of a folder's track.
+  uint8_t* TrackEnv(int t) { return GetEnvObject(GetU16(GetTrackEntry(kRootFolder, t) + 6)); }
   // The region events of the root folder: (position, track, file, region).
   std::vector<std::vector<int32_t>> RegionEvents() {
     std::vector<std::vector<int32_t>> out;
@@ -379,6 +395,7 @@ TEST_F(RecordingFilesTest, TenSecondsOnTwoTracksLeaveTwoTakesOfTheInputPlacedAtT
   EXPECT_EQ(Recording().active, 1);
   const int32_t position = 0x960000 + 4 * 0x3C000;
   Recording().startPosition = position;
+  Put32(Song() + SongField::FolderOrigin, kBar1 - 0xF0000);  // folder time is not song time
   engine_.Prepare();
   engine_.Start();
   engine_.StartStreaming(0);
@@ -410,7 +427,7 @@ TEST_F(RecordingFilesTest, TenSecondsOnTwoTracksLeaveTwoTakesOfTheInputPlacedAtT
   ASSERT_EQ(events.size(), 2u);
   std::vector<int> tracks;
   for (const auto& e : events) {
-    EXPECT_EQ(e[0], position);
+    EXPECT_EQ(LaunchTime(kRootFolder, e[0]), position) << "shown at the record start";
     tracks.push_back(e[1]);
     uint8_t* region = GetRegionAt(e[2], e[3]);
     ASSERT_NE(region, nullptr);
@@ -578,9 +595,213 @@ TEST_F(RecordingFilesTest, InsertingAtTheSongPositionMovesItToTheRegionsEnd) {
   EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"[1][The current selected track is not an audio track.][Cancel]"}));
   Put16(Song() + SongField::RecordTrack, 2);
   Put32(Song() + EngineSongField::Position, kBar1);
+  // The folders count from an origin a bar before bar 1 (as in a song made
+  // from a MIDI file): the event's own time is not the song position.
+  Put32(Song() + SongField::FolderOrigin, kBar1 - 0xF0000);
   EXPECT_EQ(InsertRegionAtSongPosition(id, 0), id);
-  EXPECT_EQ(RegionEvents(), (std::vector<std::vector<int32_t>>{{kBar1, 2, id, 0}}));
+  const auto events = RegionEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(LaunchTime(kRootFolder, events[0][0]), kBar1) << "shown at the song position";
+  EXPECT_EQ(events[0][1], 2);
+  EXPECT_EQ(events[0][2], id);
   EXPECT_EQ(static_cast<int32_t>(Get32(Song() + EngineSongField::Position)), kBar1 + 0xF0000) << "2 s at 120 is one bar";
 }
 
 }  // namespace
+
+TEST_F(RecordingFilesTest, AudioObjectsPointIntoTheConfigurationAndTheMenusFileThemByTheirKind) {
+  ASSERT_NE(AddAudioObject(kMonoTrack, 0), nullptr);
+  ASSERT_NE(AddAudioObject(kMonoTrack, 1), nullptr);
+  ASSERT_NE(AddAudioObject(kMonoInput, 0), nullptr);
+  ASSERT_NE(AddAudioObject(kStereoTrack, 0), nullptr);
+  MakeAudioTrack(1, 0);
+  uint8_t* env = TrackEnv(1);
+  struct Case {
+    int device, type, index;
+    int kind;
+    const char* submenu;
+  };
+  const Case cases[] = {
+      {kKindAsio, kMonoTrack, 0, 64, "Audio Track"},
+      {kKindAsio, kMonoTrack, 1, 64, "Audio Track"},
+      {kKindAsio, kStereoTrack, 0, 72, "Audio Track"},
+      {kKindAsio, kMonoInput, 0, 65, "Audio Input Mono"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(PointEnvAtAudioObject(env, c.device, c.type, c.index)) << c.type;
+    EXPECT_EQ(AudioChannelKindOfEnv(env), c.kind);
+    ObjectMenuItem item;
+    ASSERT_TRUE(ObjectMenuEntry(GetU16(GetTrackEntry(kRootFolder, 1) + 6), &item));
+    EXPECT_EQ(item.submenu, c.submenu) << c.kind;
+  }
+  // What points at nothing is deactivated: no slot, a slot beyond the
+  // block, a device kind beyond the table, a missing object.
+  EXPECT_FALSE(PointEnvAtAudioObject(env, kKindAsio, kMonoBus, 0));
+  for (auto [device, slot] : {std::pair{kKindAsio, 0}, std::pair{kKindAsio, 60}, std::pair{11, 1}}) {
+    env[AudioEnvField::Device] = static_cast<uint8_t>(device);
+    env[AudioEnvField::Slot] = static_cast<uint8_t>(slot);
+    EXPECT_EQ(GetAudioObjectOfEnv(env), nullptr) << device << " " << slot;
+    EXPECT_EQ(AudioChannelKindOfEnv(env), -1);
+    ObjectMenuItem item;
+    ASSERT_TRUE(ObjectMenuEntry(GetU16(GetTrackEntry(kRootFolder, 1) + 6), &item));
+    EXPECT_EQ(item.submenu, "Audio Deactivated");
+  }
+}
+
+TEST_F(RecordingFilesTest, TrackRecordButtonsArmTheChannelTheirObjectRecordsOn) {
+  UseTakesFolder("Take");
+  ASSERT_NE(AddAudioObject(kMonoTrack, 0), nullptr);
+  ASSERT_NE(AddAudioObject(kMonoTrack, 1), nullptr);
+  ASSERT_NE(AddAudioObject(kMonoTrack, 2), nullptr);
+  ASSERT_NE(AddAudioObject(kStereoTrack, 0), nullptr);
+  // Track 1 plays channel 1 without a slot; track 2's object points at mono
+  // track 2 whatever channel byte it has; track 3 is an audio instrument.
+  MakeAudioTrack(1, 1);
+  MakeAudioTrack(2, 3);
+  ASSERT_TRUE(PointEnvAtAudioObject(TrackEnv(2), kKindAsio, kMonoTrack, 2));
+  MakeAudioTrack(3, 0);
+  TrackEnv(3)[EnvBody::TypeByte58] = 1;
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  Put16(Song() + SongField::RecordTrack, 3);
+  struct Case {
+    int track;
+    int channel;  // -1: no audio channel
+  };
+  // Track 4 plays a MIDI instrument.
+  ASSERT_NE(GetTrackEntry(kRootFolder, 4), nullptr);
+  ASSERT_NE(TrackEnv(4), nullptr);
+  ASSERT_NE(TrackEnv(4)[EnvField::Type], kAudioObject);
+  for (const Case& c : {Case{1, 1}, Case{2, 2}, Case{3, -1}, Case{4, -1}}) {
+    EXPECT_EQ(AudioTrackArmState(kRootFolder, c.track), c.channel < 0 ? -1 : 0) << c.track;
+    EXPECT_EQ(ToggleAudioTrackArm(kRootFolder, c.track), c.channel >= 0) << c.track;
+    if (c.channel < 0) continue;
+    EXPECT_EQ(Channel(c.channel)->armed, 1) << c.track;
+    EXPECT_EQ(AudioTrackArmState(kRootFolder, c.track), 1);
+    EXPECT_EQ(Get16(Song() + SongField::RecordTrack), c.track) << "an armed track records";
+  }
+  EXPECT_EQ(Channel(0)->armed, 0);
+  EXPECT_EQ(Channel(3)->armed, 0);
+  // A second click disarms.
+  EXPECT_TRUE(ToggleAudioTrackArm(kRootFolder, 1));
+  EXPECT_EQ(Channel(1)->armed, 0);
+  EXPECT_EQ(AudioTrackArmState(kRootFolder, 1), 0);
+  // A stereo track arms its pair; a channel without input stays disarmed.
+  ASSERT_TRUE(PointEnvAtAudioObject(TrackEnv(1), kKindAsio, kStereoTrack, 0));
+  Channel(1)->input = 1;
+  DisarmAll();
+  EXPECT_TRUE(ToggleAudioTrackArm(kRootFolder, 1));
+  EXPECT_EQ(Channel(0)->armed, 1);
+  EXPECT_EQ(Channel(1)->armed, 1);
+  DisarmAll();
+  Channel(0)->input = -1;
+  AlertTexts();
+  EXPECT_TRUE(ToggleAudioTrackArm(kRootFolder, 1));
+  EXPECT_EQ(AudioTrackArmState(kRootFolder, 1), 0);
+  EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"[1][No input source selected!][Ok]"}));
+}
+
+TEST_F(RecordingFilesTest, TheRecordPathWindowsRowsNamesAndFolderEntries) {
+  RecordPathMode() = kGlobalRecordPathMode;
+  std::vector<RecordPathRow> rows = RecordPathRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].title, "Global");
+  EXPECT_EQ(rows[0].device, -1);
+  // Song mode: one row per channel group of the device (each channel leads
+  // its own), titled by the device and the range.
+  RecordPathMode() = kSongRecordPathMode;
+  rows = RecordPathRows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].device, kKindAsio);
+  EXPECT_EQ(rows[2].channel, 2);
+  EXPECT_EQ(rows[2].title, std::string(DeviceKindLabel(kKindAsio)) + " (3-3)");
+  EXPECT_EQ(rows[3].title, std::string(DeviceKindLabel(kKindAsio)) + " (4-4)") << "the last ends at the count";
+  RecordPathMode() = kGlobalRecordPathMode;
+
+  EXPECT_EQ(RecordPathNameText(nullptr, 100), "No Record path");
+  uint8_t path[kRecordPathSize];
+  ResetRecordPath(path, 0);
+  EXPECT_EQ(RecordPathNameText(path, 100), "No Record path");
+  StoreRecordPath(path, "R:\\takes\\", "Take");
+  EXPECT_EQ(RecordPathNameText(path, 100), "\"Take\"");
+  StoreRecordPath(path, "R:\\takes\\", "A very long base name of takes");
+  const std::string shortened = RecordPathNameText(path, 100);
+  EXPECT_LT(shortened.size(), std::strlen("\"A very long base name of takes\""));
+  EXPECT_NE(shortened.find("...\""), std::string::npos) << shortened;
+
+  using Entries = std::vector<std::string>;
+  EXPECT_EQ(FolderPopupEntries("R:\\"), (Entries{"R:\\"}));
+  EXPECT_EQ(FolderPopupEntries("R:\\takes\\day 1\\"), (Entries{"R:\\", "R:\\takes\\", "R:\\takes\\day 1\\"}));
+  EXPECT_EQ(FolderPopupEntries("R:\\takes"), (Entries{"R:\\", "R:\\takes\\"}));
+}
+
+TEST_F(RecordingFilesTest, TheOptionsTheModeAndTheGlobalPathAreKeptInThePreferences) {
+  RecordOptions() = kRecordOptionsDefault;
+  RecordPathMode() = kSongRecordPathMode;
+  EXPECT_EQ(PrefsBlock()[kPrefsRecordOptions], kRecordOptionsDefault);
+  EXPECT_EQ(PrefsBlock()[kPrefsRecordPathMode], kSongRecordPathMode);
+  // Any value but 0 is the song mode.
+  PrefsBlock()[kPrefsRecordPathMode] = 7;
+  EXPECT_TRUE(SongRecordPaths());
+  UseTakesFolder("Kept");
+  const uint8_t* stored = PrefsBlock() + kPrefsGlobalRecordPath;
+  EXPECT_EQ(GetGlobalRecordPath(), stored);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored + RecordPathField::BaseName)), "Kept");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored + RecordPathField::Folder)), "R:\\takes\\");
+  // Preferences that never held a path read as an empty one.
+  std::memset(PrefsBlock() + kPrefsGlobalRecordPath, 0, kRecordPathSize);
+  EXPECT_EQ(CheckRecordPath(GetGlobalRecordPath(), false), 0);
+  EXPECT_EQ(Get16(GetGlobalRecordPath() + RecordPathField::Length), kRecordPathSize);
+  RecordPathMode() = kGlobalRecordPathMode;
+}
+
+TEST_F(RecordingFilesTest, AnArmedChannelWhosePathWentOpensTheRecordPathWindowAtTheRecordStart) {
+  UseTakesFolder("Take");
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  static int opened;
+  opened = 0;
+  auto saved = RecordPathWindowOpener();
+  RecordPathWindowOpener() = [] { ++opened; };
+  EXPECT_TRUE(ArmedChannelsHavePaths());
+  // The folder vanishes behind the program's back.
+  DeleteStandbyFiles(false, 0);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_ + "/takes", ignored);
+  EXPECT_FALSE(ArmedChannelsHavePaths());
+  EXPECT_EQ(StartAudioRecording(kBar1, kBar1), 0);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(Recording().active, 0);
+  RecordPathWindowOpener() = saved;
+}
+
+TEST_F(RecordingFilesTest, ATakeEndsWhereTheEnginesDataEndsWhenTheStopCountsFurther) {
+  UseTakesFolder("Short");
+  gFreeClusters = 1 << 16;
+  MakeAudioTrack(1, 0);
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  ASSERT_EQ(StartRecordingFiles(0, 0x7FFFFFFF), 1);
+  Recording().startPosition = kBar1;
+  engine_.Prepare();
+  engine_.Start();
+  engine_.StartStreaming(0);
+  const int32_t ran = 2 * 44100;
+  Run(ran);
+  ASSERT_EQ(engine_.Poll(), 0);
+  engine_.Stop();
+  // The stop's position counts a second more than the engine delivered.
+  ASSERT_EQ(FinishRecording(false, 0, 0, ran + 44100, false), 1);
+  const auto events = RegionEvents();
+  ASSERT_EQ(events.size(), 1u);
+  uint8_t* region = GetRegionAt(events[0][2], events[0][3]);
+  ASSERT_NE(region, nullptr);
+  const int32_t length = AF32(region, RF::Length);
+  EXPECT_GE(length, ran - 4096);
+  EXPECT_LE(length, ran + 4096) << "no frame the engine did not write";
+  const std::string bytes = host::test::ReadWholeFile(TakePath("Short-01.wav"));
+  ASSERT_EQ(bytes.size(), 44u + 2u * static_cast<size_t>(length));
+  for (int64_t p = 0; p < length; ++p) {
+    int16_t v;
+    std::memcpy(&v, bytes.data() + 44 + 2 * p, 2);
+    ASSERT_EQ(v, InputSample(p, 0)) << "frame " << p;
+  }
+}

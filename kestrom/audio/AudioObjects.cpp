@@ -1,0 +1,115 @@
+#include "kestrom/audio/AudioObjects.h"
+
+#include <algorithm>
+
+#include "kestrom/audio/AudioConfig.h"
+#include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/ChannelRecords.h"
+#include "kestrom/audio/EngineLink.h"
+#include "kestrom/audio/RecordPaths.h"
+#include "kestrom/engine/EngineServices.h"
+#include "kestrom/engine/Environment.h"
+#include "kestrom/engine/RecordTrack.h"
+#include "kestrom/shell/ShellServices.h"
+#include "kestrom/song/SongBlock.h"
+
+namespace {
+
+uint8_t* EnvOf(int32_t number) {
+  uint8_t* song = CurrentSong();
+  if (!song || number <= 0) return nullptr;
+  uint8_t* env = GetEnvObject(number);
+  return env && env != NullObject(song) && env[EnvField::Type] == kAudioEnvType ? env : nullptr;
+}
+
+int32_t TrackObjectNumber(int32_t folder, int track) {
+  const uint8_t* entry = GetTrackEntry(folder, track);
+  return entry ? GetU16(entry + 6) & 0x7FFC : 0;
+}
+
+}  // namespace
+
+uint8_t* GetAudioObjectOfEnv(const uint8_t* env) {
+  if (!env || env[EnvField::Type] != kAudioEnvType || env[AudioEnvField::Device] >= kAudioKinds) return nullptr;
+  uint8_t* block = GetAudioConfig(env[AudioEnvField::Device]);
+  const int slot = env[AudioEnvField::Slot];
+  if (!block || slot < 1) return nullptr;
+  return GetAudioObjBySlot(block, slot - 1);
+}
+
+int AudioChannelKindOfEnv(const uint8_t* env) {
+  const uint8_t* o = GetAudioObjectOfEnv(env);
+  return o ? static_cast<int16_t>(Get16(o + ConfigField::Type)) : -1;
+}
+
+bool PointEnvAtAudioObject(uint8_t* env, int device, int type, int index) {
+  uint8_t* block = device >= 0 && device < kAudioKinds ? GetAudioConfig(device) : nullptr;
+  uint8_t* o = block ? GetAudioObjByType(block, type, index) : nullptr;
+  if (!env || !o) return false;
+  env[AudioEnvField::Device] = static_cast<uint8_t>(device);
+  env[AudioEnvField::Slot] = static_cast<uint8_t>(AudioObjGlobalIndex(block, o) + 1);
+  return true;
+}
+
+bool RecordChannelOfEnv(const uint8_t* env, int* device, int* channel, int* partner) {
+  if (!env || env[EnvField::Type] != kAudioEnvType) return false;
+  *partner = -1;
+  if (const uint8_t* o = GetAudioObjectOfEnv(env)) {
+    const int type = static_cast<int16_t>(Get16(o + ConfigField::Type));
+    const int index = static_cast<int16_t>(Get16(o + ConfigField::Index));
+    *device = env[AudioEnvField::Device];
+    if (type == kMonoTrack) {
+      *channel = index;
+      return true;
+    }
+    if (type == kStereoTrack) {
+      *channel = 2 * index;
+      *partner = 2 * index + 1;
+      return true;
+    }
+    return false;
+  }
+  // Instruments, busses and outputs (a kind in the low nibble) record nothing.
+  if (env[EnvBody::TypeByte58] & 0x0F) return false;
+  *device = FirstActiveKind();
+  *channel = env[AudioEnvField::Channel];
+  return *device >= 0;
+}
+
+int AudioObjectArmState(int32_t object) {
+  int device = -1, channel = -1, partner = -1;
+  if (!RecordChannelOfEnv(EnvOf(object), &device, &channel, &partner)) return -1;
+  const ChannelRec* r = GetDeviceChannelRec(device, channel);
+  return r && r->armed > 0 ? 1 : 0;
+}
+
+int AudioTrackArmState(int32_t folder, int track) { return AudioObjectArmState(TrackObjectNumber(folder, track)); }
+
+int ToggleAudioObjectArm(int32_t object, int32_t folder, int track) {
+  int device = -1, channel = -1, partner = -1;
+  if (!RecordChannelOfEnv(EnvOf(object), &device, &channel, &partner)) return -1;
+  const bool arm = AudioObjectArmState(object) != 1;
+  ArmRecordChannels(device, channel, partner, arm, false);
+  const int now = AudioObjectArmState(object);
+  if (now == 1 && track > 0) RecordIntoTrack(track, folder);
+  // The track rows and the mixer strips show the new state.
+  PostUpdateEx(1045, nullptr, folder, reinterpret_cast<const void*>(static_cast<intptr_t>(track)), nullptr);
+  return now;
+}
+
+bool ToggleAudioTrackArm(int32_t folder, int track) {
+  return ToggleAudioObjectArm(TrackObjectNumber(folder, track), folder, track) >= 0;
+}
+
+int32_t AudioObjectMeter(int32_t object) {
+  int device = -1, channel = -1, partner = -1;
+  if (!RecordChannelOfEnv(EnvOf(object), &device, &channel, &partner)) return 0;
+  AudioDevice* d = GetAudioDevice(device);
+  EngineLink& l = AudioEngineLink();
+  if (!d || !d->driver || !l.GetMeterLevel) return 0;
+  int32_t level = 0;
+  for (int c : {channel, partner})
+    if (c >= 0)
+      for (int side = 0; side < 2; ++side) level = std::max(level, l.GetMeterLevel(d->driver, 0, c, side));
+  return level;
+}

@@ -1,0 +1,401 @@
+#!/usr/bin/env bash
+# Audio recorded on two armed tracks, on a virtual X display bare or (with
+# "openbox" as the second argument) under a window manager. The driver is
+# chosen on the "Audio Driver" page (the "PC AV" box and "DirectSound", as
+# the driver run does); after a restart a song with audio objects on tracks
+# 1 and 2 is opened, the WAV-file input device playing a stereo noise made
+# by numpy. Track 1's record button asks for the record path (the save
+# dialog: the base name "Take"); track 2 is armed by its audio strip's
+# record button in the MIDI mixer, at once; Record (keypad *)
+# for about 10 s of the output device's time, Stop (Enter); File > Save As.
+# Each track of this device records a stereo pair of inputs: take 1 holds
+# exactly the file's two channels from one frame on, to its last frame; the
+# saved song has both takes on tracks 1 and 2 at bar 1 over their length.
+# On the way, Audio > Set Audio Record Path ... shows the path and switches
+# "Pre-Allocate Recording Files" on; the base name and the option are kept
+# in the preferences after quitting.
+# Usage: audio-record-end-to-end.sh KESTROM MODE SONG-AUDIO
+# Exits 77 (skipped) when Xvfb, xdotool, sox, numpy or mido is missing.
+set -u
+program="$1"
+built="$1"
+mode="${2:-bare}"
+songtool="$3"
+source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
+command -v soxi >/dev/null 2>&1 || { echo "skipped: sox is not installed"; exit 77; }
+need_mido_python
+"$python" -c 'import numpy' 2>/dev/null || { echo "skipped: numpy is missing"; exit 77; }
+[[ "$mode" == openbox ]] && start_openbox
+watch_drawing
+helpers="$(dirname "$0")/../../../trelvo/app/tests"
+# The sound-device library is installed beside the program.
+ln "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" 2>/dev/null ||
+  cp "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" || exit 1
+export HOST_AUDIO=file HOST_AUDIO_OUT="$work/out.wav" HOST_AUDIO_IN="$work/in.wav" HOST_MIDI=file \
+  HOST_MIDI_OUT="$work/midi.txt"
+
+# 60 s of stereo noise (the input runs from the driver's start on).
+"$python" - "$work/in.wav" <<'PY' || exit 1
+import sys, wave, numpy as np
+d = np.random.default_rng(70).integers(-20000, 20000, size=(60 * 44100, 2), dtype=np.int16)
+w = wave.open(sys.argv[1], 'wb')
+w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)
+w.writeframes(d.astype('<i2').tobytes()); w.close()
+PY
+"$python" - "$work/two.mid" <<'PY' || exit 1
+import sys, mido
+mid = mido.MidiFile(type=1, ticks_per_beat=480)
+tempo = mido.MidiTrack()
+tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
+mid.tracks.append(tempo)
+for n in (1, 2):
+    t = mido.MidiTrack()
+    t.append(mido.MetaMessage('track_name', name='Voice %d' % n, time=0))
+    t.append(mido.Message('note_on', channel=n - 1, note=60, velocity=90, time=38400))
+    t.append(mido.Message('note_off', channel=n - 1, note=60, velocity=0, time=480))
+    mid.tracks.append(t)
+mid.save(sys.argv[1])
+PY
+"$songtool" audio-track "$work/two.mid" "$work/record.MSP" 2 >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
+
+sequencer=""
+fail() {
+  echo "FAIL ($mode): $*"
+  cat "$work/log.txt"
+  screenshot "failed" && [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/failed.png" "$KEEP_SHOTS/kestrom-record-$mode-failed.png"
+  shown_windows | tail -40
+  [[ -n "$sequencer" ]] && kill "$sequencer" 2>/dev/null
+  exit 1
+}
+shot() {
+  screenshot "$1" && [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/$1.png" "$KEEP_SHOTS/kestrom-record-$mode-$1.png"
+  return 0
+}
+focus_frame() {
+  local fh attempt
+  fh=$(xwininfo -id "$frame" | awk '/Height:/ {print $2}')
+  for attempt in 1 2 3; do
+    xdo "$frame" windowfocus --sync "$frame" 2>/dev/null
+    wait_focus "$frame" 5 && return 0
+    xdo "$frame" mousemove --window "$frame" 300 $((fh - 12)) click 1
+    wait_focus "$frame" 5 && return 0
+  done
+  return 1
+}
+start() {
+  "$program" "$@" >>"$work/log.txt" 2>&1 &
+  sequencer=$!
+  frame=$(find_window "^Quarn Kestrom 7 DEMO$")
+  [[ -n "$frame" ]] || fail "the sequencer shows no window"
+}
+quit() {
+  focus_frame
+  xkey "$frame" alt+F4
+  ends "$sequencer" || fail "the sequencer did not quit cleanly"
+  sequencer=""
+}
+menu_shown() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
+  done
+  return 1
+}
+reboot_alert() {
+  local f w
+  for f in "$HOST_DISPLAY_DUMP"/*.txt; do
+    w=$(basename "$f" .txt)
+    viewable "$w" && shows "$w" Static "Please reboot Quarn Kestrom 7 DEMO" && { echo "$w"; return 0; }
+  done
+  return 1
+}
+answer_alert() {
+  local alert
+  wait_until 10 reboot_alert >/dev/null || fail "$1 showed no reboot alert"
+  alert=$(reboot_alert)
+  xkey "$alert" Return
+  wait_gone "$alert" || fail "the alert after $1 stayed"
+}
+# The tab row and the check boxes of the preferences, as the driver run finds them.
+tabs() {
+  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from shown_picture import Picture
+p = Picture(sys.argv[1])
+grey, light, black = (192, 192, 192), (232, 232, 232), (0, 0, 0)
+for y in range(p.h):
+    row = [p.at(x, y) for x in range(p.w)]
+    if row.count(light) > 20 and row.count(grey) > 100:
+        break
+else:
+    sys.exit("no tab row")
+y += 3
+row = [p.at(x, y) for x in range(p.w)]
+lines = [x for x in range(p.w) if row[x] == black]
+edges = []
+for a, b in zip(lines, lines[1:]):
+    inside = row[a + 1:b]
+    if b - a > 10 and inside and all(c in (grey, light, black) for c in inside) and \
+            sum(c != black for c in inside) * 2 > len(inside):
+        edges.append((a, b, inside.count(light) > inside.count(grey)))
+print(y)
+for a, b, sel in edges:
+    print(a, b, int(sel))
+PY
+}
+boxes() {
+  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" "$row" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from shown_picture import Picture
+p = Picture(sys.argv[1])
+top = int(sys.argv[3])
+black = (0, 0, 0)
+found = []
+for y in range(top + 10, p.h - 12):
+    for x in range(1, p.w - 13):
+        if all(p.at(x + i, y) == black for i in range(12)) and all(p.at(x, y + j) == black for j in range(12)) \
+                and all(p.at(x + 11, y + j) == black for j in range(12)) and p.at(x - 1, y) != black \
+                and p.at(x + 12, y) != black and p.at(x + 1, y + 1) != black:
+            if not any(abs(fx - x) < 3 and abs(fy - y) < 3 for fx, fy, _ in found):
+                found.append((x, y, int(p.at(x + 5, y + 5) == black)))
+for x, y, filled in sorted(found):
+    print(x, y, filled)
+PY
+}
+
+# First start: the PC AV box and the DirectSound driver.
+start
+focus_frame || fail "the frame did not get the keyboard"
+xdotool mousemove --window "$frame" 129 9 click 1
+wait_until 5 menu_shown && settle "$frame"
+xdo "$frame" mousemove --window "$frame" 150 $((31 + 17)) click 1
+six_tabs() { out=$(tabs 2>/dev/null) && [[ $(echo "$out" | wc -l) -ge 7 ]]; }
+wait_until 10 six_tabs || fail "Options > Preferences... showed no row of six tabs"
+out=$(tabs)
+read -r left right _ <<<"$(echo "$out" | sed -n 7p)"
+row=$(echo "$out" | head -1)
+window_origin "$frame" || fail "no frame origin"
+driver_selected() { [[ "$(tabs 2>/dev/null | tail -n +2 | awk '$3 == 1 {print $1}')" == "$left" ]]; }
+xdo "$frame" mousemove $((wx + (left + right) / 2)) $((wy + row)) click 1
+wait_until 10 driver_selected || fail "the Audio Driver tab was not selected"
+eight_boxes() { [[ $(boxes 2>/dev/null | wc -l) -ge 8 ]]; }
+wait_until 10 eight_boxes || fail "the Audio Driver page shows $(boxes | wc -l) check boxes, expected 8"
+read -r bx by _ <<<"$(boxes | sort -n -k2,2 -k1,1 | head -1)"
+xdo "$frame" mousemove $((wx + bx + 4)) $((wy + by + 4)) click 1
+answer_alert "checking PC AV"
+ys=($(boxes | awk -v x="$bx" '$1 < x + 3 && $1 > x - 3 {print $2}' | sort -n))
+((${#ys[@]} >= 4)) || fail "the PC AV column shows ${#ys[@]} boxes"
+spacing=$(((ys[3] - ys[1]) / 2))
+xdo "$frame" mousemove $((wx + bx + 20)) $((wy + by + spacing + 4)) click 1
+wait_until 5 menu_shown || fail "the driver row opened no popup"
+xkey "$frame" Down Return
+answer_alert "choosing the driver"
+quit
+
+# Second start with the song: the driver runs, the track list shows the two audio tracks.
+rm -f "$work/out.wav"
+start "$work/record.MSP"
+focus_frame || fail "the frame did not get the keyboard"
+arrange=""
+for w in $(xdotool search --name "record" 2>/dev/null); do viewable "$w" && arrange="$w"; done
+# The record buttons: 15-pixel frames beside the mute buttons, one pair a
+# track row, found in the frame's picture (top to bottom: "x y" of each R).
+record_buttons() {
+  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from shown_picture import Picture
+p = Picture(sys.argv[1])
+frames = {(0x60, 0x60, 0x60), (0xD0, 0x30, 0x30), (0xE0, 0x90, 0x20)}
+def edge(x, y):
+    return all(p.at(x, y + d) in frames for d in range(-4, 5))
+rows = []
+for y in range(5, p.h - 5):
+    xs = [x for x in range(1, p.w - 16) if edge(x, y) and edge(x + 14, y) and p.at(x + 7, y) not in frames]
+    pairs = [x for x in xs if x + 15 in xs]
+    if pairs and not any(abs(y - r[1]) < 12 for r in rows):
+        rows.append((pairs[0] + 15 + 7, y))
+for x, y in rows:
+    print(x, y)
+PY
+}
+two_rows() { [[ $(record_buttons 2>/dev/null | wc -l) -ge 2 ]]; }
+wait_until 20 two_rows || fail "the track list shows no two record buttons: $(record_buttons)"
+shot "song-opened"
+read -r r1x r1y < <(record_buttons | sed -n 1p)
+read -r r2x r2y < <(record_buttons | sed -n 2p)
+window_origin "$frame" || fail "no frame origin"
+lit() {
+  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" "$1" "$2" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from shown_picture import Picture
+p = Picture(sys.argv[1])
+x, y = int(sys.argv[3]), int(sys.argv[4])
+sys.exit(0 if p.at(x - 4, y - 3) == (0xD0, 0x30, 0x30) else 1)
+PY
+}
+# Track 1: no record path yet, the question comes.
+xdo "$frame" mousemove $((wx + r1x)) $((wy + r1y)) click 1
+dialog=$(find_window "Recording. Save as:")
+[[ -n "$dialog" ]] || fail "arming track 1 asked for no record path"
+shot "path-question"
+click_control "$dialog" 1152 || fail "the path question has no name field"
+xkey "$dialog" alt+n
+xtype "$dialog" "Take"
+shows "$dialog" Edit "Take" || fail "the path question does not show the name typed"
+click_control "$dialog" 1 || fail "the path question has no Save button"
+wait_gone "$dialog" || fail "the path question stayed"
+wait_until 10 lit "$r1x" "$r1y" || fail "track 1's record button is not lit after arming"
+# Track 2 from its audio strip in the MIDI mixer (Windows > MIDI Mixer):
+# each audio strip has a record button below its name.
+mixer_buttons() {
+  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from shown_picture import Picture
+p = Picture(sys.argv[1])
+inks = {(0x60, 0x60, 0x60): 'off', (0xE0, 0x20, 0x20): 'on'}
+for y in range(1, p.h - 17):
+    for x in range(1, p.w - 24):
+        c = p.at(x, y)
+        if c not in inks or p.at(x - 1, y) == c or p.at(x + 24, y) == c:
+            continue
+        if all(p.at(x + i, y) == c and p.at(x + i, y + 16) == c for i in range(24)) and \
+                all(p.at(x, y + j) == c and p.at(x + 23, y + j) == c for j in range(17)):
+            print(x + 12, y + 8, inks[c])
+PY
+}
+focus_frame || fail "no keyboard"
+xkey "$frame" alt+w
+xkey "$frame" m
+two_strips() { [[ $(mixer_buttons 2>/dev/null | wc -l) -ge 2 ]]; }
+wait_until 10 two_strips || fail "the MIDI mixer shows no two audio strips with record buttons: $(mixer_buttons)"
+shot "mixer"
+[[ "$(mixer_buttons | sort -n | awk 'NR == 1 {print $3}')" == on ]] || fail "the mixer does not show track 1 armed"
+read -r m2x m2y _ < <(mixer_buttons | sort -n | sed -n 2p)
+window_origin "$frame" || fail "no frame origin"
+xdo "$frame" mousemove $((wx + m2x)) $((wy + m2y)) click 1
+both_on() { [[ $(mixer_buttons 2>/dev/null | awk '$3 == "on"' | wc -l) -ge 2 ]]; }
+wait_until 10 both_on || fail "the mixer's record button did not arm track 2: $(mixer_buttons)"
+shot "armed"
+
+# The record path window from the Audio menu: it shows the global path;
+# "Pre-Allocate Recording Files" is switched on there.
+focus_frame || fail "no keyboard"
+xdotool mousemove --window "$frame" 86 9 click 1
+wait_until 5 menu_shown || fail "the Audio menu did not open"
+settle "$frame"
+xdo "$frame" mousemove --window "$frame" 110 $((31 + 17)) click 1
+# The window lies in the frame: its two check boxes, 20 pixels apart.
+# "x y filled" of the upper box: 14-pixel black squares, white inside.
+option_boxes() {
+  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from shown_picture import Picture
+p = Picture(sys.argv[1])
+black, white = (0, 0, 0), (255, 255, 255)
+def square(x, y):
+    return all(p.at(x + i, y) == black and p.at(x + i, y + 13) == black for i in range(14)) and \
+        all(p.at(x, y + j) == black and p.at(x + 13, y + j) == black for j in range(14)) and \
+        p.at(x + 1, y + 1) == white and p.at(x - 1, y + 1) != black and p.at(x + 14, y + 1) != black
+found = [(x, y) for y in range(1, p.h - 40) for x in range(1, p.w - 15) if p.at(x, y) == black and square(x, y)]
+for x, y in found:
+    if (x, y + 20) in found:
+        print(x, y, int(p.at(x + 7, y + 7) == black))
+        break
+PY
+}
+window_shown() { [[ -n "$(option_boxes)" ]]; }
+wait_until 10 window_shown || fail "Audio > Set Audio Record Path ... showed no window"
+shot "path-window"
+read -r ox oy filled <<<"$(option_boxes)"
+[[ "$filled" == 0 ]] || fail "Pre-Allocate Recording Files is on before it was chosen"
+window_origin "$frame" || fail "no frame origin"
+xdo "$frame" mousemove $((wx + ox + 5)) $((wy + oy + 5)) click 1
+now_filled() { [[ "$(option_boxes | awk '{print $3}')" == 1 ]]; }
+wait_until 10 now_filled || fail "the Pre-Allocate Recording Files box did not fill"
+shot "path-window-preallocate"
+# Closed by its close box (the window menu's Close, ctrl+F4).
+xkey "$frame" ctrl+F4
+window_gone() { [[ -z "$(option_boxes)" ]]; }
+wait_until 10 window_gone || fail "the record path window stayed"
+
+# Record for 10 s of the output device's time: the frames it has written
+# (its file grows while it plays).
+partial="$work/out.wav.partial"
+wait_file "$partial" 20 || fail "the output device writes nothing"
+played() { "$python" -c "import os,sys; print(os.path.getsize(sys.argv[1]))" "$partial"; }
+focus_frame || fail "no keyboard"
+before=$(played)
+xkey "$frame" KP_Multiply
+ten_seconds() { (( $(played) - before >= 10 * 44100 * 4 )); }
+wait_until 40 ten_seconds || fail "the output device did not play 10 s while recording"
+xkey "$frame" Return
+shot "recorded"
+
+# Saved as a song.
+song="$work/recorded.MSP"
+xdo "$frame" mousemove --window "$frame" 15 9 click 1
+xkey "$frame" a
+dialog=$(find_window "Save Document as:")
+[[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
+click_control "$dialog" 1152 || fail "the save dialog has no name field"
+xkey "$dialog" alt+n
+xtype "$dialog" "recorded"
+click_control "$dialog" 1 || fail "the save dialog has no Save button"
+wait_file "$song" || fail "no $song"
+quit
+
+"$songtool" regions "$song" >"$work/regions.txt" 2>&1 || { cat "$work/regions.txt"; fail "the saved song does not open"; }
+cat "$work/regions.txt"
+take1=$(find "$work" -name 'Take-01.wav' | head -1)
+take2=$(find "$work" -name 'Take-02.wav' | head -1)
+[[ -n "$take1" && -n "$take2" ]] || fail "no takes Take-01.wav and Take-02.wav: $(find "$work" -name 'Take*')"
+"$python" - "$work/in.wav" "$take1" "$take2" "$work/regions.txt" <<'PY' || fail "the takes do not hold the input"
+import sys, wave, numpy as np
+def read(path):
+    w = wave.open(path)
+    d = np.frombuffer(w.readframes(w.getnframes()), '<i2').reshape(-1, w.getnchannels())
+    return d, w.getframerate()
+inp, _ = read(sys.argv[1])
+takes = [read(p) for p in sys.argv[2:4]]
+for t, (take, rate) in enumerate(takes, 1):
+    print('take', t, 'frames', len(take), 'channels', take.shape[1], 'non-zero samples', int(np.count_nonzero(take)))
+# The device's tracks take a stereo pair of inputs each (its tracks carry
+# the input-mode flag of a device that splits stereo): track 1 records the
+# file's two channels, from the frame the input had reached at the start.
+take, rate = takes[0]
+n = len(take)
+assert rate == 44100 and take.shape[1] == 2, (rate, take.shape)
+assert 9 * 44100 <= n <= 30 * 44100, n
+head = take[:64]
+cand = np.flatnonzero(inp[:, 0] == head[0, 0])
+hits = [int(i) for i in cand if i + n <= len(inp) and (inp[i:i + 64] == head).all()]
+assert len(hits) == 1, ('the start of take 1 is not in the input', hits[:3])
+o = hits[0]
+diff = np.flatnonzero((inp[o:o + n] != take).any(axis=1))
+assert len(diff) == 0, ('take 1 differs from the input from frame', int(diff[0]), 'of', n)
+print('take 1 equals the input from its frame', o, 'for all', n, 'frames')
+lines = open(sys.argv[4]).read().split('\n')
+for t, (take, _) in enumerate(takes, 1):
+    m = len(take)
+    assert 9 * 44100 <= m <= 30 * 44100, m
+    want = 'region track %d bar 1 beat 1 tick 0 file Take-0%d frames %d start 0 length %d' % (t, t, m, m)
+    assert want in lines, (want, lines)
+PY
+prefs=$(find "$work" -name '*.PRF' | head -1)
+"$python" - "$prefs" <<'PY' || fail "the preferences do not keep the record path"
+import sys
+d = open(sys.argv[1], 'rb').read()
+path = d[12050:12050 + 176]
+name = path[16:48].split(b'\0')[0]
+print('record path', path[48:176].split(b'\0')[0], name, 'flags', hex(path[7]))
+assert name == b'Take' and path[7] == 0x0F, (name, path[7])
+print('record options', hex(d[8784]))
+assert d[8784] & 0x02, 'Pre-Allocate Recording Files is not kept'
+PY
+echo "ok ($mode)"
