@@ -17,6 +17,7 @@
 #include "trelvo/engine/TrackMix.h"
 #include "trelvo/engine/MixRender.h"
 #include "trelvo/engine/MixerChannels.h"
+#include "trelvo/skin/MixerFx.h"
 #include "trelvo/skin/SkinFiles.h"
 #include "trelvo/skin/SkinLayout.h"
 #include "trelvo/skin/SkinWindow.h"
@@ -24,6 +25,7 @@
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/UndoSnapshots.h"
 #include "trelvo/store/WaveProjectChunks.h"
 
 // Mix flags of a track's effect block that the strip switches.
@@ -176,6 +178,22 @@ void OnPan(SctrlControl* c, ProjektInfo* p, SampleInfo*, int n, int, float x) {
   ShowMixerControlTip(nullptr, 1);
 }
 
+// The release of the volume fader or pan knob ends one undo step; during
+// playback under automation the recording display goes dark again and the
+// envelope's step is taken instead.
+void OnFaderRelease(SctrlControl* c, ProjektInfo* p, SampleInfo*, int n, int, float) {
+  SampleInfo* t = GetVipTrack(p, n);
+  if (!t) return;
+  const DWORD envelope = c->id == 200 ? DWORD{TF_VOLUME_ENVELOPE} : DWORD{TF_PAN_ENVELOPE};
+  const bool envelopeOn = (t->si_TrackFlags & envelope) && (c->id == 200 || t->si_Channels == 2);
+  UINT kind = 584;
+  if (envelopeOn && IsPlaying() && (t->si_Effects.te_Flags & STRIP_AUTOMATION)) {
+    if (SctrlControl* d = SctrlFind(c->window, 426, -1, -1)) SctrlSetValue(d, 0, 0);
+    kind = 505;
+  }
+  SaveUndoSnapshot(p, kind, 0, kind == 584 ? 1 : 0);
+}
+
 void OnGain(SctrlControl*, ProjektInfo* p, SampleInfo*, int n, int, float x) {
   SampleInfo* t = GetVipTrack(p, n);
   if (!t) return;
@@ -190,16 +208,13 @@ bool IsEqActive(const EqBand* bands, int n) {
   return false;
 }
 
-void OnEqGain(SctrlControl* c, ProjektInfo* p, SampleInfo*, int n, int k, float x) {
+void OnEqGain(SctrlControl*, ProjektInfo* p, SampleInfo*, int n, int k, float x) {
   SampleInfo* t = GetVipTrack(p, n);
   if (!t || k < 0 || k >= 4) return;
   TrackEffectBlock& e = t->si_Effects;
   e.te_Eq[k].eb_Gain = static_cast<float>((200.0 * x - 100) * 0.2);
   // A flat EQ switches itself off; any band that cuts or boosts switches it on.
-  const bool on = x != 0.5f || IsEqActive(e.te_Eq, 4);
-  if (on) e.te_Flags &= ~STRIP_EQ_OFF;
-  else e.te_Flags |= STRIP_EQ_OFF;
-  if (SctrlControl* s = SctrlFind(c->parent, 274, n, -1)) SctrlSetValue(s, on ? 1 : 0, 0);
+  SwitchTrackFx(p, t, MIXFX_EQ, x == 0.5f ? 2 : 1);
   // The engine runs the band filters, not the gains: redesign them now.
   UpdateTrackEqFilters(&e);
   MarkModified(p);
@@ -287,9 +302,9 @@ void BuildChannelStrip(MixerSurface* s, SampleInfo* t, int i) {
   SctrlControl* k;
   k = Knob(g, d, 5, 33, "vex_fin5b.bmp", 207, i, 0, 1);
   k->defaultValue = 0.5, k->valueFlags |= 1u << 7, k->onChange = OnGain;
-  k = Knob(g, d, 5, 32, "vex_fin5b.bmp", 202, i, 0, 1);
-  k = Knob(g, d, 50, 33, "vex_fin5b.bmp", 202, i, 1, 1);
   for (int a = 0; a < 2; ++a) {
+    k = Knob(g, d, 5 + 45 * a, 33, "vex_fin5b.bmp", 202, i, a, 1);
+    k->onChange = OnAuxSendKnob;
     SctrlControl* l = Make(g, SCTRL_BUTTON, 56 * c + 8, 83, 30, 11, 272, i, a, 1);
     l->style |= SCS_SMALL | SCS_CENTRED;
   }
@@ -305,7 +320,7 @@ void BuildChannelStrip(MixerSurface* s, SampleInfo* t, int i) {
     k->onChange = OnEqGain;
   }
   k = Knob(g, d, 330, 33, "vex_fin1b.bmp", 201, i, 0, 4);
-  k->defaultValue = k->resetValue = 0.5, k->onChange = OnPan;
+  k->defaultValue = k->resetValue = 0.5, k->onChange = OnPan, k->onRelease = OnFaderRelease;
   if (c) {
     SctrlControl* l = Make(g, SCTRL_BUTTON, 44, 501, 30, 15, 300, i, 0, 3);
     SctrlSetBitmaps(l, nullptr, "vex_link.bmp", "vex_link_on.bmp");
@@ -333,6 +348,7 @@ void BuildChannelStrip(MixerSurface* s, SampleInfo* t, int i) {
   f->style |= SCS_NUMERIC;
   f->linkFlags |= 16;
   f->onChange = OnVolume;
+  f->onRelease = OnFaderRelease;
   for (int m = 0; m < 2; ++m) {
     SctrlControl* meter = Make(g, SCTRL_METER, 74 * c + 3 + 5 * m, 393, 5, 100, 220, i, m, 3);
     SctrlSetBitmaps(meter, "vex_meter5_off.bmp", "vex_meter5_on.bmp", nullptr);
@@ -384,12 +400,12 @@ void OnMasterEqGain(SctrlControl* c, ProjektInfo* p, SampleInfo*, int, int k, fl
   ShowMixerControlTip(nullptr, 1);
 }
 
-void OnMasterEqFreq(SctrlControl* c, ProjektInfo* p, SampleInfo*, int, int k, float x) {
+void OnMasterEqFreq(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int k, float x) {
   if (!p || k < 0 || k >= 4) return;
   MixerChannel& m = p->pi_Master;
   const double top = (p->pi_Rate > 0 ? p->pi_Rate : 44100.0) / 2 - 1;
   m.mc_Eq[k].eb_Frequency = static_cast<float>(std::max(1.0, std::min(KnobToFreq(x), top)));
-  if (IsEqActive(m.mc_Eq, 4)) SetMasterEqSwitch(c, p, true);
+  SwitchMasterFx(p, MIXFX_EQ, 3, 0);
   UpdateMasterEqFilters(&m);
   MarkModified(p);
   ShowMixerControlTip(nullptr, 1);
@@ -461,6 +477,16 @@ void BuildMasterStrip(MixerSurface* s, int n) {
     line->style |= SCS_FRAME;
   }
   Label(m, 5, 221, w - 10, 15, "Master Equalizer", 659, kSctrlNoTrack, 6)->style |= SCS_SHADOW;
+  // The effects of the master chain: limiter, FFT filter and enhancer.
+  Label(m, 5, 131, w - 10, 15, "Dyn./Limiter", 669, kSctrlNoTrack, 2)->style |= SCS_SHADOW;
+  Knob(m, 76, 145, 33, "vex_fin3b.bmp", 216, kSctrlNoTrack, 0, 2);
+  Switch(m, 62, 177, "vex_yellow_on.bmp", 319, kSctrlNoTrack, 0, 2);
+  Label(m, 5, 316, w - 10, 15, "FFT Filter", 660, kSctrlNoTrack, 2)->style |= SCS_SHADOW;
+  Label(m, 5, 316, w - 10, 15, "Stereo Enh.", 670, kSctrlNoTrack, 2)->style |= SCS_SHADOW;
+  SctrlSetValueBox(Knob(m, 13, 330, 33, "vex_fin1b.bmp", 213, kSctrlNoTrack, 0, 2), -5, 33, 30, RGB(20, 20, 20));
+  Switch(m, 45, 362, "vex_yellow_on.bmp", 313, kSctrlNoTrack, 0, 2);
+  Switch(m, 62, 362, "vex_yellow_on.bmp", 314, kSctrlNoTrack, 0, 2);
+  SctrlSetValueBox(Knob(m, 76, 330, 33, "vex_fin1b.bmp", 214, kSctrlNoTrack, 0, 2), 5, 33, 30, RGB(20, 20, 20));
   // Four knobs side by side inside the master's width.
   const int knobStep = (w - 33 - 6) / 3;
   for (int k = 0; k < 4; ++k) {
@@ -499,6 +525,19 @@ void BuildMasterStrip(MixerSurface* s, int n) {
   link->buttonFlags = 2 | 1;
   Switch(m, 54, 466, "vex_blue_on.bmp", 311, kSctrlNoTrack, 0, 3);
   Label(m, 46, 482, 35, 15, "DirX", 668, kSctrlNoTrack, 0)->style |= SCS_SMALL;
+  SctrlControl* norm = Make(m, SCTRL_BUTTON, 46, 405, 30, 15, 312, kSctrlNoTrack, 0, 3);
+  SctrlSetBitmaps(norm, nullptr, "vex_link.bmp", "vex_link_on.bmp");
+  SctrlSetText(norm, "Norm", 0, 2);
+  norm->style |= SCS_SMALL | SCS_CENTRED;
+  norm->buttonFlags = 2;
+  // The mono switch shares its place with the DirectX switch: the skin's
+  // layout moves it.
+  SctrlControl* mono = Make(m, SCTRL_BUTTON, 55, 466, 15, 15, 328, kSctrlNoTrack, 0, 3);
+  SctrlSetBitmaps(mono, nullptr, "vex_trackinfo.bmp", "vex_trackinfo.bmp");
+  SctrlSetText(mono, "Mono", 0, 2);
+  mono->style |= SCS_SMALL | SCS_CENTRED;
+  mono->buttonFlags = 2 | 1;
+  BindMasterControls(m);
   if (n == 0) s->masterShown = 1;
   ++s->mastersBuilt;
 }
@@ -696,6 +735,7 @@ void InitMixerSkin() {
   };
   g_MixerMeterHooks.reset = [](ProjektInfo* p, int full) { ResetMixerMeters(p, full); };
   g_FreeMixerSurface = [](ProjektInfo* p) { FreeMixerSurface(p, 1); };
+  g_ShowMasterFxState = ShowMasterFxState;
   gSkinReady = true;
 }
 
@@ -1199,6 +1239,7 @@ void UpdateMixerWindowStrip(ProjektInfo* project, SampleInfo* track) {
   }
   if (n & 1) SctrlSetValue(SctrlFind(g, 300, n, -1), (e.te_Flags & STRIP_LINKED) ? 1 : 0, 0);
   if (SctrlControl* dest = SctrlFind(g, 270, n, -1)) SctrlChangeText(dest, "StMast", 7);
+  UpdateStripAux(project, track);
 }
 
 void UpdateMixerWindow(ProjektInfo* project) {
@@ -1208,6 +1249,7 @@ void UpdateMixerWindow(ProjektInfo* project) {
     UpdateMixerWindowStrip(project, t);
   for (int k = 0; k < 2; ++k)
     SctrlSetValue(SctrlFind(s->master, 210, -1, k), GainToFaderPos(project->pi_Master.mc_Volume[k]), 0);
+  UpdateMasterControls(project);
 }
 
 void SetTrackMixFlag(ProjektInfo* project, SampleInfo* track, int, int on, DWORD flag, int exclusive) {
@@ -1228,6 +1270,7 @@ void SetTrackMixFlag(ProjektInfo* project, SampleInfo* track, int, int on, DWORD
     }
   }
   RefreshMixerSwitches(project);
+  if ((flag == STRIP_MUTE || flag == STRIP_SOLO) && !gBuilding) SaveUndoSnapshot(project, 584, 0, 1);
 }
 
 void LinkStripControls(ProjektInfo* project, int a, int b, int base) {
@@ -1256,6 +1299,15 @@ void UnlinkStripControls(ProjektInfo* project, int a, int b) {
   }
 }
 
+namespace {
+void SetSwitchState(SctrlControl* c, int v) {
+  if (c->buttonState != v) {
+    c->buttonState = v;
+    SctrlRedraw(c);
+  }
+}
+}  // namespace
+
 void RefreshMixerSwitches(ProjektInfo* project) {
   MixerSurface* s = Surface(project);
   if (!s) return;
@@ -1275,7 +1327,11 @@ void RefreshMixerSwitches(ProjektInfo* project) {
           SctrlRedraw(c);
         }
       }
+    if (SctrlControl* eq = SctrlFind(g, 274, n, -1)) SetSwitchState(eq, (f & STRIP_EQ_OFF) ? 0 : 1);
+    if (SctrlControl* dyn = SctrlFind(g, 275, n, -1)) SetSwitchState(dyn, (f & STRIP_DYNAMICS) ? 1 : 0);
+    if (SctrlControl* delay = SctrlFind(g, 276, n, -1)) SetSwitchState(delay, (f & STRIP_DELAY) ? 1 : 0);
   }
+  RefreshMasterSwitches(project);
 }
 
 // --- Meters -------------------------------------------------------------------------

@@ -1,0 +1,265 @@
+// The mixer's effect switches by function code and mode, the master
+// section's switches and normalizing, and the strips' AUX sends.
+#include "trelvo/skin/MixerFx.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "host/kernel/Modules.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
+#include "trelvo/engine/MixRender.h"
+#include "trelvo/engine/TrackMix.h"
+#include "trelvo/skin/MixerTables.h"
+#include "trelvo/skin/MixerWindow.h"
+#include "trelvo/skin/SkinWindow.h"
+#include "trelvo/skin/TrackSettings.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/tests/ProjectFixture.h"
+
+namespace {
+
+class MixerFxTest : public ProjectFixture {
+ protected:
+  void TearDown() override {
+    for (SampleInfo* t = v_ ? FirstEntry<SampleInfo>(&v_->pi_Channels) : nullptr; t; t = NextEntry(t))
+      FreeSendTable(&t->si_Effects.te_Sends);
+    FreeMixerSkin();
+    UnregisterClass(kMixerEditClass, GetModuleHandle(nullptr));
+    ProjectFixture::TearDown();
+  }
+  ProjektInfo* Vip(int tracks) {
+    ProjectParams params{};
+    params.pp_Kind = PROJECT_VIP;
+    params.pp_Channels = tracks;
+    params.pp_Rate = 44100;
+    params.pp_Sample.sp_Bits = 16;
+    std::strcpy(params.pp_Name, "mix");
+    v_ = CreateProjekt(&params);
+    EXPECT_NE(v_, nullptr);
+    EXPECT_EQ(CreateMixerSurface(v_), 1);
+    return v_;
+  }
+  SampleInfo* TrackOf(int n) { return GetVipTrack(v_, n); }
+  SctrlControl* Strip(int n, int id, int sub = -1) { return SctrlFind(GetStripGroup(v_, n), id, n, sub); }
+  SctrlControl* Master(int id, int sub = -1) { return SctrlFind(GetMixerRoot(v_), id, kSctrlNoTrack, sub); }
+  ProjektInfo* v_ = nullptr;
+};
+
+TEST_F(MixerFxTest, TrackSwitchesFollowTheModeTable) {
+  Vip(2);
+  SampleInfo* t = TrackOf(0);
+  TrackEffectBlock& e = t->si_Effects;
+  struct Case {
+    int code, mode;
+    DWORD before;
+    float bandGain;
+    int result;
+    DWORD after;
+  } const cases[] = {
+      {32, 1, 0, 0, -1, 0},                                           // FFT: no track switch
+      {71, 1, 0, 0, -1, 0},                                           // volume: the engine's own code
+      {2, 2, 0, 0, 0, TE_EQ_BYPASSED},                                // flat EQ goes off
+      {2, 2, 0, 3, 1, 0},                                             // a band at +3 dB keeps it on
+      {2, 3, TE_EQ_BYPASSED, 3, 1, 0},                                // in use: on
+      {2, 3, TE_EQ_BYPASSED, 0, 0, TE_EQ_BYPASSED},                   // not in use: unchanged
+      {2, -1, 0, 0, 0, TE_EQ_BYPASSED},                               // toggle
+      {4, 2, TE_DYNAMICS_ON, 0, 1, TE_DYNAMICS_ON},                   // dynamics always in use
+      {4, 3, 0, 0, 1, TE_DYNAMICS_ON},
+      {4, 4, 0, 0, 1, TE_DYNAMICS_ON},
+      {39, 1, 0, 0, 1, TE_ECHO_ON},
+      {39, 0, TE_ECHO_ON, 0, 0, 0},
+      {69, -1, 0, 0, 1, TE_DISTORTION_ON},
+      {38, 4, TE_DX_ACTIVE, 0, 0, 0},                                 // no plug-in graph: not in use
+      {70, 1, 0, 0, 1, TE_DX_ACTIVE},
+      {2, 7, TE_EQ_BYPASSED, 0, 0, TE_EQ_BYPASSED},                   // other modes query
+  };
+  const DWORD all = TE_EQ_BYPASSED | TE_DYNAMICS_ON | TE_ECHO_ON | TE_DISTORTION_ON | TE_DX_ACTIVE;
+  for (const Case& c : cases) {
+    e.te_Flags = (e.te_Flags & ~all) | c.before;
+    e.te_Eq[2].eb_Gain = c.bandGain;
+    EXPECT_EQ(SwitchTrackFx(v_, t, c.code, c.mode), c.result) << c.code << " mode " << c.mode;
+    EXPECT_EQ(e.te_Flags & all, c.after) << c.code << " mode " << c.mode;
+  }
+  // The code's switch control follows the new state.
+  e.te_Flags &= ~all;
+  e.te_Eq[2].eb_Gain = 0;
+  ASSERT_EQ(SwitchTrackFx(v_, t, 2, 2), 0);
+  EXPECT_EQ(Strip(0, 274)->buttonState, 0);
+  ASSERT_EQ(SwitchTrackFx(v_, t, 4, 1), 1);
+  EXPECT_EQ(Strip(0, 275)->buttonState, 1);
+}
+
+TEST_F(MixerFxTest, MasterSwitchesFlagsAndChainEffects) {
+  Vip(2);
+  MixerChannel& m = v_->pi_Master;
+  EXPECT_EQ(SwitchMasterFx(v_, 71, 1, 0), -1);
+  EXPECT_EQ(SwitchMasterFx(v_, 39, 1, 0), -1);  // delay is a track's
+  EXPECT_EQ(SwitchMasterFx(v_, 2, 1, 7), -1);   // no such channel
+  // The EQ is off while its flag is set.
+  m.mc_Flags |= MC_EQ_BYPASSED;
+  EXPECT_EQ(SwitchMasterFx(v_, 2, 1, 0), 1);
+  EXPECT_FALSE(m.mc_Flags & MC_EQ_BYPASSED);
+  EXPECT_EQ(Master(320)->buttonState, 1);
+  EXPECT_EQ(SwitchMasterFx(v_, 2, 2, 0), 0);  // four flat bands
+  EXPECT_TRUE(m.mc_Flags & MC_EQ_BYPASSED);
+  EXPECT_EQ(SwitchMasterFx(v_, 69, -1, 0), 1);
+  EXPECT_TRUE(m.mc_Flags & MC_DISTORTION_ON);
+  // The master chain's FFT filter: switched on and off through the code and
+  // through its switch; its switch shows what the chain holds.
+  ASSERT_EQ(SwitchMasterFx(v_, 32, -2, 0), 0);
+  EXPECT_EQ(SwitchMasterFx(v_, 32, 1, 0), 1);
+  EXPECT_EQ(Master(313)->buttonState, 1);
+  EXPECT_EQ(SwitchMasterFx(v_, 32, -2, 0), 1);
+  SctrlSetValue(Master(313), 0, SCTRL_NOTIFY);
+  EXPECT_EQ(SwitchMasterFx(v_, 32, -2, 0), 0);
+  Master(313)->buttonState = 1;
+  RefreshMixerSwitches(v_);
+  EXPECT_EQ(Master(313)->buttonState, 0);
+  // The FFT knob switches the filter on and springs back to 0.
+  SctrlSetValue(Master(213), 0.6, SCTRL_NOTIFY);
+  EXPECT_EQ(Master(213)->value, 0);
+  EXPECT_EQ(SwitchMasterFx(v_, 32, -2, 0), 1);
+  EXPECT_EQ(Master(313)->buttonState, 1);
+}
+
+TEST_F(MixerFxTest, MasterSectionButtonsSetTheMasterFlags) {
+  Vip(2);
+  MixerChannel& m = v_->pi_Master;
+  SctrlControl* mono = Master(328);
+  ASSERT_TRUE(mono && mono->onChange);
+  SctrlSetValue(mono, 1, SCTRL_NOTIFY);
+  EXPECT_TRUE(m.mc_Flags & MC_MONO_FOLD);
+  SctrlSetValue(mono, 0, SCTRL_NOTIFY);
+  EXPECT_FALSE(m.mc_Flags & MC_MONO_FOLD);
+  // The link joins both master faders in one relative group.
+  SctrlSetValue(Master(310), 1, SCTRL_NOTIFY);
+  EXPECT_TRUE(m.mc_Flags & MASTER_LINKED);
+  EXPECT_EQ(Master(210, 0)->linkGroup, 64000);
+  EXPECT_EQ(Master(210, 1)->linkGroup, 64000);
+  SctrlSetValue(Master(310), 0, SCTRL_NOTIFY);
+  EXPECT_EQ(Master(210, 1)->linkGroup, 0);
+  // Plug-ins: without a graph the switch goes back to 0.
+  SctrlSetValue(Master(311), 1, SCTRL_NOTIFY);
+  EXPECT_FALSE(m.mc_Flags & MC_DX_ACTIVE);
+  EXPECT_EQ(Master(311)->buttonState, 0);
+  // What the flags hold shows again after a refresh.
+  m.mc_Flags |= DWORD{MC_MONO_FOLD} | DWORD{MASTER_LINKED};
+  RefreshMixerSwitches(v_);
+  EXPECT_EQ(mono->buttonState, 1);
+  EXPECT_EQ(Master(310)->buttonState, 1);
+}
+
+TEST_F(MixerFxTest, NormalizingNeedsPeaksAndRaisesBothSides) {
+  Vip(2);
+  MixerChannel& m = v_->pi_Master;
+  m.mc_Volume[0] = m.mc_Volume[1] = 1.0f;
+  g_MasterPeakHoldDb[0] = -100.0f, g_MasterPeakHoldDb[1] = -6.0f;
+  host::test::TakeMessageBoxRecords();
+  host::test::PushMessageBoxAnswer(IDOK);
+  EXPECT_EQ(NormalizeMasterVolume(v_), 0);
+  auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("Cannot normalize volume without playback peak data !"), std::string::npos);
+  EXPECT_EQ(m.mc_Volume[0], 1.0f);
+
+  struct Case {
+    bool linked;
+    float left, right;
+  } const cases[] = {{true, 0.99f * std::pow(10.0f, 0.15f), 0.99f * std::pow(10.0f, 0.15f)},
+                     {false, 0.99f * std::pow(10.0f, 0.15f), 0.99f * std::pow(10.0f, 0.3f)}};
+  for (const Case& c : cases) {
+    m.mc_Volume[0] = m.mc_Volume[1] = 1.0f;
+    m.mc_Flags = c.linked ? (m.mc_Flags | MASTER_LINKED) : (m.mc_Flags & ~static_cast<DWORD>(MASTER_LINKED));
+    g_MasterPeakHoldDb[0] = -3.0f, g_MasterPeakHoldDb[1] = -6.0f;
+    EXPECT_EQ(NormalizeMasterVolume(v_), 1);
+    EXPECT_NEAR(m.mc_Volume[0], c.left, 1e-5) << c.linked;
+    EXPECT_NEAR(m.mc_Volume[1], c.right, 1e-5) << c.linked;
+    EXPECT_EQ(g_MasterPeakHoldDb[0], -100.0f);
+    EXPECT_NEAR(Master(210, 1)->value, GainToFaderPos(c.right), 1e-6);
+  }
+}
+
+TEST_F(MixerFxTest, SendListsAreWholeFoursAndGrowByFour) {
+  struct Case {
+    int asked, count;
+  } const sizes[] = {{0, 0}, {1, 4}, {4, 4}, {5, 8}, {9, 12}};
+  for (const Case& c : sizes) {
+    void* list = nullptr;
+    EXPECT_EQ(AllocAuxSends(&list, c.asked), c.count ? 1 : 0);
+    EXPECT_EQ(SendTableCount(list), c.count);
+    for (int i = 0; i < c.count; ++i) EXPECT_TRUE(IsFreeAuxSend(AuxSendEntries(list)[i]));
+    FreeSendTable(&list);
+  }
+  void* list = nullptr;
+  ASSERT_EQ(AllocAuxSends(&list, 4), 1);
+  for (LONG bus = 2; bus < 6; ++bus) ASSERT_NE(FindAuxSend(&list, bus, 1, nullptr), nullptr);
+  AuxSendEntries(list)[1].se_Level = 0.5f;
+  EXPECT_EQ(FindAuxSend(&list, 9, 0, nullptr), nullptr);  // not without add
+  int number = -1;
+  SendEntry* e = FindAuxSend(&list, 9, 1, &number);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(SendTableCount(list), 8);
+  EXPECT_EQ(number, 4);
+  EXPECT_EQ(AuxSendEntries(list)[1].se_Target, 3);  // the old entries were copied
+  EXPECT_EQ(AuxSendEntries(list)[1].se_Level, 0.5f);
+  EXPECT_EQ(FindAuxSend(&list, 3, 0, &number), &AuxSendEntries(list)[1]);
+  EXPECT_EQ(number, 1);
+  FreeSendTable(&list);
+  // A table a project file made has -1 in the flag word of entries it did
+  // not fill: those are free.
+  EXPECT_TRUE(IsFreeAuxSend(SendEntry{0xFFFFFFFFu, 0, 0.0f}));
+  EXPECT_FALSE(IsFreeAuxSend(SendEntry{0, 3, 1.0f}));
+}
+
+TEST_F(MixerFxTest, TheFirstSendWithoutABusWaitsForOneThenSendsToIt) {
+  Vip(2);
+  SampleInfo* t = TrackOf(0);
+  SctrlControl* knob = Strip(0, 202, 0);
+  ASSERT_TRUE(knob && knob->onChange);
+  SctrlSetValue(knob, 0.4, SCTRL_NOTIFY);
+  // No AUX bus: the knob falls back and the send waits for the main frame.
+  EXPECT_EQ(knob->value, 0);
+  EXPECT_EQ(GetPendingAuxTrack(), 0);
+  ASSERT_NE(t->si_Effects.te_Sends, nullptr);
+  EXPECT_EQ(SendTableCount(t->si_Effects.te_Sends), 4);
+  EXPECT_EQ(GetAuxSend(v_, t, 0, nullptr), -1);
+  SetMixerVip(v_);
+  EXPECT_EQ(CreatePendingAuxBus(nullptr), 1);
+  ASSERT_GE(v_->pi_Mode, 3);
+  SampleInfo* bus = TrackOf(2);
+  ASSERT_TRUE(bus->si_TrackKind & ROUTE_IS_AUX);
+  // The next turn takes the new bus; the gain is twice the knob's value.
+  knob = Strip(0, 202, 0);
+  SctrlSetValue(knob, 0.4, SCTRL_NOTIFY);
+  int pre = -1;
+  EXPECT_EQ(GetAuxSend(v_, t, 0, &pre), 2);
+  EXPECT_EQ(pre, 0);
+  EXPECT_FLOAT_EQ(AuxSendEntries(t->si_Effects.te_Sends)[0].se_Level, 0.8f);
+  // The second send finds no other bus; nor does a bus already taken count.
+  EXPECT_EQ(AssignAuxBus(v_, t, t->si_Effects.te_Sends, 1), 0);
+  // A track after the bus cannot send to it.
+  EXPECT_EQ(AssignAuxBus(v_, bus, t->si_Effects.te_Sends, 1), 0);
+  // The label names the bus; the pre-fader bit shows the knob's other look.
+  UpdateStripAux(v_, t);
+  char want[16];
+  std::snprintf(want, sizeof want, "%.10s", bus->si_Name[0] ? bus->si_Name : " 3");
+  EXPECT_STREQ(Strip(0, 272, 0)->text, want);
+  EXPECT_STREQ(Strip(0, 272, 1)->text, "");
+  SetPendingAuxSend(v_, 0, 0);
+  EXPECT_EQ(GetPendingAuxPre(v_), 0);
+  EXPECT_EQ(TogglePendingAuxPre(v_), 1);
+  EXPECT_TRUE(Strip(0, 202, 0)->state & SCT_ALTERNATE);
+  EXPECT_NEAR(Strip(0, 202, 0)->value, 0.4, 1e-6);
+  SetPendingAuxSend(v_, 0, 1);
+  EXPECT_EQ(TogglePendingAuxPre(v_), -1);  // a send without a bus
+  EXPECT_EQ(ResetPendingAuxSends(v_), 1);
+  EXPECT_EQ(t->si_Effects.te_Sends, nullptr);
+  EXPECT_EQ(Strip(0, 202, 0)->value, 0);
+  SetMixerVip(nullptr);
+}
+
+}  // namespace
