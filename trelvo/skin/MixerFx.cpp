@@ -424,6 +424,7 @@ void OnAuxSendKnob(SctrlControl* c, ProjektInfo* p, SampleInfo*, int n, int k, f
       SctrlSetValue(c, 0, 0);
       SetPendingAuxSend(p, n, k);
       ReleaseCapture();
+      HideMixerControlTip();
       if (SctrlControl* w = c->window) w->captured = nullptr;
       if (CWnd* frame = AfxGetMainWnd()) frame->PostMessage(WM_FRAME_ADDAUXBUS, 0, 0);
       return;

@@ -118,12 +118,16 @@ SctrlControl* Switch(SctrlControl* parent, int x, int y, const char* on, int id,
   return c;
 }
 
+void HideTipOnRelease(SctrlControl*, ProjektInfo*, SampleInfo*, int, int, float) { HideMixerControlTip(); }
+
 SctrlControl* Knob(SctrlControl* parent, int x, int y, int size, const char* picture, int id, int index, int sub,
                    int section) {
   SctrlControl* c = Make(parent, SCTRL_KNOB, x, y, size, size, id, index, sub, section);
   SctrlSetBitmaps(c, nullptr, picture, nullptr);
   SctrlSetValueBox(c, -7, 33, 30, RGB(20, 20, 20));
   AttachMixerLaw(c);
+  // The tip shows while the knob turns.
+  c->onRelease = HideTipOnRelease;
   return c;
 }
 
@@ -192,6 +196,7 @@ void OnFaderRelease(SctrlControl* c, ProjektInfo* p, SampleInfo*, int n, int, fl
     kind = 505;
   }
   SaveUndoSnapshot(p, kind, 0, kind == 584 ? 1 : 0);
+  HideMixerControlTip();
 }
 
 void OnGain(SctrlControl*, ProjektInfo* p, SampleInfo*, int n, int, float x) {
@@ -508,6 +513,7 @@ void BuildMasterStrip(MixerSurface* s, int n) {
     f->value = f->defaultValue = f->resetValue = DbToFaderPos(0);
     f->linkFlags |= 16;
     f->onChange = OnMasterVolume;
+    f->onRelease = HideTipOnRelease;
     SctrlControl* meter = Make(m, SCTRL_METER, k ? 80 : 5, 393, 8, 100, 221, kSctrlNoTrack, k, 3);
     SctrlSetBitmaps(meter, "vex_meter8_off.bmp", "vex_meter8_on.bmp", nullptr);
     meter->meterFlags = 8 | 2;
@@ -599,11 +605,20 @@ void BuildTrackGroup(ProjektInfo* p, MixerSurface* s) {
   --gBuilding;
 }
 
+// A value box the layout gave no width is no value box.
+void DropEmptyValueBoxes(SctrlControl* parent) {
+  for (SctrlControl* c = parent->firstChild; c; c = c->next) {
+    if (SctrlIsGroup(c->kind)) DropEmptyValueBoxes(c);
+    else if ((c->valueFlags & 1) && c->boxWidth <= 0) c->valueFlags &= ~1u;
+  }
+}
+
 void ApplyMixerLayout(MixerSurface* s) {
   if (!s->hasLayout) return;
   ReadLayoutFile(s->window, "mixer.ini", nullptr, MasterCtrlTable, nullptr);
   for (SctrlControl* g = s->tracks->firstChild; g; g = g->next)
     if (g->id == 704) ReadLayoutFile(g, "mixer.ini", nullptr, StripCtrlTable, nullptr);
+  DropEmptyValueBoxes(s->window);
   s->window->windowStyle |= 8;
 }
 
@@ -896,7 +911,12 @@ void BuildMixerWindowStrips(ProjektInfo* project) {
   // The column count goes back to what the tracks part can hold.
   const int columns = s->tracks->width / G().trackWidth * 2;
   s->window->columnsVisible = columns;
+  // Strips are built as at the start, with their own pictures: the skin
+  // layout's background modes apply only to what its file names.
+  const DWORD style = s->window->windowStyle;
+  s->window->windowStyle &= ~32u;
   BuildTrackGroup(project, s);
+  s->window->windowStyle = style;
   ApplyMixerLayout(s);
   RefreshMixerSwitches(project);
   UpdateMixerWindow(project);
@@ -1466,10 +1486,7 @@ const char* TipTrackName(ProjektInfo* p, int n) {
   return t ? t->si_Name : nullptr;
 }
 
-int TipAuxSend(ProjektInfo*, int, int, int* pre) {
-  *pre = 0;
-  return -1;
-}
+int TipAuxSend(ProjektInfo* p, int n, int k, int* pre) { return GetAuxSend(p, GetVipTrack(p, n), k, pre); }
 
 std::string TipPlayDevice(ProjektInfo*, int) { return "StMast"; }
 
@@ -1511,6 +1528,10 @@ int ShowMixerControlTip(HWND target, int tipFlag) {
 }
 
 const std::string& GetMixerTipText() { return gTipText; }
+
+void HideMixerControlTip() {
+  if (gTip) gTip->HideTip();
+}
 
 // --- Snapshots ---------------------------------------------------------------------------
 

@@ -101,6 +101,8 @@ int StepMixerMeter(MeterState* m, SctrlControl* c, HDC dc, DWORD now);
 
 // The tip of the window's hover control; 1 when a text was built.
 int ShowMixerControlTip(HWND target, int tipFlag);
+// Hides the tip (a control that gave up its capture ends its tip).
+void HideMixerControlTip();
 // The text of the last tip shown.
 const std::string& GetMixerTipText();
 

@@ -219,6 +219,8 @@ EXTRA = [
     ('vex_smallbtn.bmp', 26, 11, panel(150)),
     ('vex_trackinfo_s.bmp', 45, 11, panel(150)),
     ('vex_number.bmp', 16, 11, panel(170)),
+    ('vex_button30.bmp', 30, 15, panel(150)),
+    ('vex_button30_on.bmp', 30, 15, panel(215)),
     ('vex_lamp10.bmp', 10, 10, lamp((150, 150, 150))),
     ('vex_lamp10_on.bmp', 10, 10, lamp((250, 220, 40))),
     ('vex_play.bmp', 73, 22, panel(140)),
@@ -273,9 +275,10 @@ def strip_controls(c):
 
 
 MASTER_CONTROLS = [
-    ('STATICTEXT_MASTERFFT', 0, (0, 316, 60, 15), []),
-    ('STATICTEXT_MASTERSTEREO', 0, (60, 316, 60, 15), []),
-    ('MASTER_MONO', 0, (46, 440, 30, 15), ['bitmap1=vex_link.bmp', 'bitmap2=vex_link_on.bmp']),
+    ('STATICTEXT_MASTERFFT', 0, (0, 316, 60, 15), ['textsize=1']),
+    ('STATICTEXT_MASTERSTEREO', 0, (60, 316, 60, 15), ['textsize=1']),
+    ('MASTER_NORM_BUTTON', 0, (46, 405, 30, 15), ['bitmap1=vex_button30.bmp', 'bitmap2=vex_button30_on.bmp']),
+    ('MASTER_MONO', 0, (46, 440, 30, 15), ['bitmap1=vex_button30.bmp', 'bitmap2=vex_button30_on.bmp']),
 ]
 
 
