@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "trelvo/AudioEffects/EffectChain.h"
 #include "trelvo/AudioEffects/MasterFxSwitch.h"
+#include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ViewMenus.h"
 #include "trelvo/arrange/Tracks.h"
 #include "trelvo/dsp/EqDesign.h"
 #include "trelvo/engine/MixRender.h"
@@ -478,4 +481,84 @@ int ResetPendingAuxSends(ProjektInfo* project) {
   UpdateStripAux(project, t);
   MarkModified(project);
   return 1;
+}
+
+// --- Menus and the destination label -----------------------------------------
+
+void ShowAuxSendMenu(ProjektInfo* project, int n, int k) {
+  SampleInfo* t = GetVipTrack(project, n);
+  if (!t) return;
+  SetPendingAuxSend(project, n, k);
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return;
+  AppendMenu(menu, MF_STRING, ID_RESET_AUX_SENDS, "Reset AUX Sends");
+  POINT at{};
+  GetCursorPos(&at);
+  CWnd* frame = AfxGetMainWnd();
+  // The mixer carries the command out on its pending send.
+  const UINT chosen = TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y,
+                                     0, frame ? frame->m_hWnd : GetMixerWindow(project), nullptr);
+  DestroyMenu(menu);
+  if (chosen == ID_RESET_AUX_SENDS) ResetPendingAuxSends(project);
+}
+
+void ShowStripRoutingMenu(ProjektInfo* project, int n) {
+  if (!GetVipTrack(project, n)) return;
+  SelectTrack(project, n);
+  POINT at{};
+  GetCursorPos(&at);
+  CWnd* frame = AfxGetMainWnd();
+  ShowTrackRoutingPopup(project, at, frame ? frame->m_hWnd : nullptr, n);
+  // The command changed the output when one was chosen: the label follows.
+  UpdateStripDestination(project, GetVipTrack(project, n));
+}
+
+std::string StripDestinationText(ProjektInfo* project, SampleInfo* track, int* state) {
+  char text[24] = "";
+  *state = 0;
+  const LONG o = GetTrackOutputNumber(project, track);
+  if (o < 1) {
+    const LONG d = GetTrackOutputDevice(track);
+    if (d == project->pi_Master.mc_Device) {
+      std::snprintf(text, sizeof text, "StMast");
+    } else {
+      std::snprintf(text, sizeof text, "  %2ld", static_cast<long>(d + 1));
+      *state = 2;
+    }
+  } else {
+    *state = 1;
+    SampleInfo* bus = GetVipTrack(project, o - 1);
+    if (!bus) std::snprintf(text, sizeof text, " -%2ld", static_cast<long>(o));
+    else if (bus->si_Name[0]) std::snprintf(text, sizeof text, "%.7s", bus->si_Name);
+    else std::snprintf(text, sizeof text, "  %2ld", static_cast<long>(o));
+  }
+  return text;
+}
+
+void UpdateStripDestination(ProjektInfo* project, SampleInfo* track) {
+  const int n = project && track ? TrackNumber(project, track) : -1;
+  SctrlControl* b = StripControl(project, n, 270, -1);
+  if (!b) return;
+  int state = 0;
+  const std::string text = StripDestinationText(project, track, &state);
+  // A state shows only when the button has a picture for it.
+  b->buttonState = state && b->bitmaps[state == 1 ? 2 : 3] ? state : 0;
+  if (!text.empty()) SctrlChangeText(b, text.c_str(), 7);
+  SctrlRedraw(b);
+}
+
+namespace {
+
+void OnAuxDestination(SctrlControl*, ProjektInfo* p, SampleInfo*, int n, int k, float) { ShowAuxSendMenu(p, n, k); }
+void OnRoutingClick(SctrlControl*, ProjektInfo* p, SampleInfo*, int n, int, float) { ShowStripRoutingMenu(p, n); }
+
+}  // namespace
+
+void BindStripMenus(SctrlControl* strip) {
+  for (SctrlControl* c = strip ? strip->firstChild : nullptr; c; c = c->next) {
+    if (c->id == 202) c->onRightClick = OnAuxDestination;
+    if (c->id == 272) c->onChange = c->onRightClick = OnAuxDestination;
+    if (c->id == 301 || c->id == 302) c->onRightClick = OnRoutingClick;
+    if (c->id == 270) c->onChange = c->onRightClick = OnRoutingClick;
+  }
 }

@@ -4,6 +4,8 @@
 // and the pending send that the main frame's AUX commands act on.
 #pragma once
 
+#include <string>
+
 #include "host/base/Types.h"
 #include "trelvo/AudioEffects/MasterFxSwitch.h"
 #include "trelvo/engine/OutputModes.h"
@@ -84,3 +86,17 @@ int CreatePendingAuxBus(HWND window);
 int GetPendingAuxPre(ProjektInfo* project);
 int TogglePendingAuxPre(ProjektInfo* project);
 int ResetPendingAuxSends(ProjektInfo* project);
+
+// The AUX menu of send k (right click on its knob, any click on its bus
+// label): "Reset AUX Sends" frees the track's sends.
+void ShowAuxSendMenu(ProjektInfo* project, int track, int send);
+enum : UINT { ID_RESET_AUX_SENDS = 33885 };
+// The routing menu of the track (right click on mute or solo, any click on
+// the destination button); the track becomes the current one.
+void ShowStripRoutingMenu(ProjektInfo* project, int track);
+// The destination button: "StMast" on the master's device, "  n" on
+// another device, the bus's name (" -n" for a bus that is not there).
+std::string StripDestinationText(ProjektInfo* project, SampleInfo* track, int* state);
+void UpdateStripDestination(ProjektInfo* project, SampleInfo* track);
+// Attaches the menus to the strip's controls.
+void BindStripMenus(SctrlControl* strip);

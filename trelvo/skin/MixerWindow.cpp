@@ -372,6 +372,7 @@ void BuildChannelStrip(MixerSurface* s, SampleInfo* t, int i) {
     button->style |= SCS_CENTRED | SCS_SMALL;
     if (shared[b] == 274 || shared[b] == 275 || shared[b] == 276) button->buttonFlags = 2 | 1;
   }
+  BindStripMenus(g);
   SctrlFind(g, 274, i, -1)->onChange = OnEqSwitch;
   SctrlFind(g, 275, i, -1)->onChange = OnFlagSwitch;
   SctrlFind(g, 276, i, -1)->onChange = OnFlagSwitch;
@@ -1258,7 +1259,7 @@ void UpdateMixerWindowStrip(ProjektInfo* project, SampleInfo* track) {
     SctrlChangeText(number, text, 11);
   }
   if (n & 1) SctrlSetValue(SctrlFind(g, 300, n, -1), (e.te_Flags & STRIP_LINKED) ? 1 : 0, 0);
-  if (SctrlControl* dest = SctrlFind(g, 270, n, -1)) SctrlChangeText(dest, "StMast", 7);
+  UpdateStripDestination(project, track);
   UpdateStripAux(project, track);
 }
 

@@ -10,6 +10,7 @@
 #include "host/kernel/Modules.h"
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
+#include "trelvo/app/CurrentTrack.h"
 #include "trelvo/engine/MixRender.h"
 #include "trelvo/engine/TrackMix.h"
 #include "trelvo/skin/MixerTables.h"
@@ -260,6 +261,67 @@ TEST_F(MixerFxTest, TheFirstSendWithoutABusWaitsForOneThenSendsToIt) {
   EXPECT_EQ(t->si_Effects.te_Sends, nullptr);
   EXPECT_EQ(Strip(0, 202, 0)->value, 0);
   SetMixerVip(nullptr);
+}
+
+TEST_F(MixerFxTest, TheDestinationButtonNamesWhereTheTrackPlays) {
+  Vip(2);
+  SampleInfo* t = TrackOf(0);
+  TrackRouting* r = GetTrackRouting(t);
+  const DWORD kind = t->si_TrackKind;
+  const LONG target = r->tr_Target;
+  std::strcpy(TrackOf(1)->si_Name, "Busline 2");
+  struct Case {
+    bool toBus;
+    LONG target;
+    const char* text;
+    int state;
+  } const cases[] = {
+      {false, v_->pi_Master.mc_Device, "StMast", 0},
+      {false, v_->pi_Master.mc_Device + 3, "", 2},  // filled below: another device
+      {true, 1, "Busline", 1},                      // the bus's name, 7 characters
+      {true, 4, " - 5", 1},                         // a bus that is not there
+  };
+  for (const Case& c : cases) {
+    t->si_TrackKind = c.toBus ? (kind | ROUTE_TO_SUBMIX) : (kind & ~static_cast<DWORD>(ROUTE_TO_SUBMIX));
+    r->tr_Target = c.target;
+    int state = -1;
+    const std::string text = StripDestinationText(v_, t, &state);
+    char other[16];
+    std::snprintf(other, sizeof other, "  %2ld", static_cast<long>(c.target + 1));
+    EXPECT_EQ(text, c.text[0] ? c.text : other) << c.target;
+    EXPECT_EQ(state, c.state) << c.target;
+    UpdateStripDestination(v_, t);
+    EXPECT_EQ(std::string(Strip(0, 270)->text), text);
+  }
+  t->si_TrackKind = kind;
+  r->tr_Target = target;
+}
+
+TEST_F(MixerFxTest, TheStripMenusActOnTheirTrack) {
+  Vip(2);
+  // The menus need an owner: the mixer window.
+  ASSERT_EQ(ToggleMixerWindow(v_), 1);
+  SampleInfo* t = TrackOf(1);
+  ASSERT_EQ(AllocAuxSends(&t->si_Effects.te_Sends, 4), 1);
+  // A click on the AUX bus label opens the AUX menu; its reset frees the sends.
+  SctrlControl* label = Strip(1, 272, 1);
+  ASSERT_TRUE(label && label->onChange && label->onRightClick);
+  host::test::TakeMenuRecords();
+  host::test::PushMenuAnswer(ID_RESET_AUX_SENDS);
+  label->onChange(label, v_, nullptr, 1, 1, 1);
+  auto menus = host::test::TakeMenuRecords();
+  ASSERT_EQ(menus.size(), 1u);
+  ASSERT_EQ(menus[0].items.size(), 1u);
+  EXPECT_EQ(menus[0].items[0].text, "Reset AUX Sends");
+  EXPECT_EQ(t->si_Effects.te_Sends, nullptr);
+  // A right click on solo opens the routing menu for the track, now current.
+  SctrlControl* solo = Strip(1, 302);
+  ASSERT_TRUE(solo && solo->onRightClick);
+  host::test::PushMenuAnswer(0);
+  solo->onRightClick(solo, v_, nullptr, 1, 0, 0);
+  EXPECT_EQ(host::test::TakeMenuRecords().size(), 1u);
+  EXPECT_EQ(GetCurrentTrack(v_), 1);
+  CloseMixerWindow(v_);
 }
 
 }  // namespace
