@@ -17,6 +17,7 @@
 #include "trelvo/engine/TrackMix.h"
 #include "trelvo/engine/MixRender.h"
 #include "trelvo/engine/MixerChannels.h"
+#include "trelvo/engine/OutputModes.h"
 #include "trelvo/skin/MixerFx.h"
 #include "trelvo/skin/SkinFiles.h"
 #include "trelvo/skin/SkinLayout.h"
@@ -1281,7 +1282,9 @@ void SetTrackMixFlag(ProjektInfo* project, SampleInfo* track, int, int on, DWORD
       t->si_Effects.te_Flags &= ~flag;
       t->si_TrackFlags &= ~arrangement;
     }
-  if (track) {
+  if (track && flag == STRIP_SOLO) {
+    SoloWithRouting(project, track, on, 1, 1);
+  } else if (track) {
     if (on) {
       track->si_Effects.te_Flags |= flag;
       track->si_TrackFlags |= arrangement;
@@ -1292,6 +1295,52 @@ void SetTrackMixFlag(ProjektInfo* project, SampleInfo* track, int, int on, DWORD
   }
   RefreshMixerSwitches(project);
   if ((flag == STRIP_MUTE || flag == STRIP_SOLO) && !gBuilding) SaveUndoSnapshot(project, 584, 0, 1);
+}
+
+namespace {
+
+bool Soloed(const SampleInfo* t) { return (t->si_Effects.te_Flags & STRIP_SOLO) != 0; }
+// The bus a track feeds (-1 when it plays on a device).
+LONG FedBus(SampleInfo* t) { return (t->si_TrackKind & ROUTE_TO_SUBMIX) ? GetTrackRouting(t)->tr_Target : -1; }
+
+}  // namespace
+
+int SoloWithRouting(ProjektInfo* project, SampleInfo* track, int on, int down, int up) {
+  if (!project || !track) return 0;
+  // Each pass goes one bus further up the routing; no more passes than tracks.
+  for (int passes = TrackCount(project) + 1; track && Soloed(track) != (on != 0) && passes > 0; --passes) {
+    if (on) {
+      track->si_Effects.te_Flags |= STRIP_SOLO;
+      track->si_TrackFlags |= TF_SOLO;
+    } else {
+      track->si_Effects.te_Flags &= ~static_cast<DWORD>(STRIP_SOLO);
+      track->si_TrackFlags &= ~static_cast<DWORD>(TF_SOLO);
+    }
+    const LONG self = TrackNumber(project, track);
+    const LONG b = (track->si_TrackKind & ROUTE_IS_SUBMIX) ? self : -1, d = FedBus(track);
+    if (b == -1 && d == -1) return 0;
+    SampleInfo* remembered = nullptr;
+    int others = 0;
+    LONG j = 0;
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++j) {
+      if (t == track) continue;
+      // The tracks that feed this bus follow it down.
+      if (down && b >= 0 && FedBus(t) == b && (on || !(t->si_Effects.te_Flags & STRIP_MUTE)))
+        SoloWithRouting(project, t, on, 1, 0);
+      if (d >= 0 && FedBus(t) == d && Soloed(t)) ++others;
+      // The bus this track feeds follows it up.
+      if (up && j == d && (t->si_TrackKind & ROUTE_IS_SUBMIX)) {
+        if (on) SoloWithRouting(project, t, on, 0, 1);
+        else remembered = t;
+      }
+    }
+    if (on || !remembered || others > 0) return 1;
+    // The last soloed track of the bus went off: so does the bus.
+    track = remembered;
+    down = 0;
+    up = 1;
+  }
+  return 1;
 }
 
 void LinkStripControls(ProjektInfo* project, int a, int b, int base) {

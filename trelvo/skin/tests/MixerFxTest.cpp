@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "host/kernel/Modules.h"
 #include "host/user/Scripted.h"
@@ -322,6 +324,58 @@ TEST_F(MixerFxTest, TheStripMenusActOnTheirTrack) {
   EXPECT_EQ(host::test::TakeMenuRecords().size(), 1u);
   EXPECT_EQ(GetCurrentTrack(v_), 1);
   CloseMixerWindow(v_);
+}
+
+TEST_F(MixerFxTest, SoloFollowsTheBusRouting) {
+  Vip(6);
+  ASSERT_GE(v_->pi_Mode, 6);
+  // Tracks 0 and 1 feed bus 3, track 4 feeds bus 5, track 2 plays on a device.
+  struct Saved {
+    SampleInfo* t;
+    DWORD kind;
+    LONG target;
+  };
+  std::vector<Saved> saved;
+  for (int n = 0; n < 6; ++n) saved.push_back({TrackOf(n), TrackOf(n)->si_TrackKind, GetTrackRouting(TrackOf(n))->tr_Target});
+  auto route = [&](int n, LONG bus) {
+    TrackOf(n)->si_TrackKind |= ROUTE_TO_SUBMIX;
+    GetTrackRouting(TrackOf(n))->tr_Target = bus;
+  };
+  route(0, 3), route(1, 3), route(4, 5);
+  TrackOf(3)->si_TrackKind |= ROUTE_IS_SUBMIX;
+  TrackOf(5)->si_TrackKind |= ROUTE_IS_SUBMIX;
+  auto soloed = [&] {
+    std::string s;
+    for (int n = 0; n < 6; ++n) s += (TrackOf(n)->si_Effects.te_Flags & (1u << 2)) ? '1' : '0';
+    return s;
+  };
+  struct Step {
+    int track, on, exclusive;
+    const char* after;
+  } const steps[] = {
+      {0, 1, 0, "100100"},  // the bus follows its track up
+      {1, 1, 0, "110100"},
+      {0, 0, 0, "010100"},  // another track still feeds the bus: it stays
+      {1, 0, 0, "000000"},  // the last one went off: so does the bus
+      {3, 1, 0, "110100"},  // a bus takes the tracks that feed it
+      {4, 1, 1, "000011"},  // exclusive: every other solo cleared first
+      {2, 1, 0, "001011"},  // no routing: the track alone
+  };
+  for (const Step& st : steps) {
+    SetTrackMixFlag(v_, TrackOf(st.track), st.track, st.on, 1u << 2, st.exclusive);
+    EXPECT_EQ(soloed(), st.after) << "track " << st.track << " on " << st.on;
+  }
+  EXPECT_EQ(Strip(4, 302)->buttonState, 1);
+  EXPECT_EQ(Strip(0, 302)->buttonState, 0);
+  // Switching a bus off leaves a muted track that feeds it soloed.
+  SetTrackMixFlag(v_, TrackOf(3), 3, 1, 1u << 2, 1);
+  TrackOf(1)->si_Effects.te_Flags |= 1u << 1;
+  SetTrackMixFlag(v_, TrackOf(3), 3, 0, 1u << 2, 0);
+  EXPECT_EQ(soloed(), "010000");
+  for (const Saved& sv : saved) {
+    sv.t->si_TrackKind = sv.kind;
+    GetTrackRouting(sv.t)->tr_Target = sv.target;
+  }
 }
 
 }  // namespace
