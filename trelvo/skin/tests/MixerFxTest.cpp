@@ -79,6 +79,8 @@ TEST_F(MixerFxTest, TrackSwitchesFollowTheModeTable) {
       {38, 4, TE_DX_ACTIVE, 0, 0, 0},                                 // no plug-in graph: not in use
       {70, 1, 0, 0, 1, TE_DX_ACTIVE},
       {2, 7, TE_EQ_BYPASSED, 0, 0, TE_EQ_BYPASSED},                   // other modes query
+      {2, 4, TE_EQ_BYPASSED, -2, 1, 0},                               // "in use": a band cuts
+      {2, 4, 0, 0, 0, TE_EQ_BYPASSED},                                // "in use": all flat
   };
   const DWORD all = TE_EQ_BYPASSED | TE_DYNAMICS_ON | TE_ECHO_ON | TE_DISTORTION_ON | TE_DX_ACTIVE;
   for (const Case& c : cases) {
@@ -109,6 +111,16 @@ TEST_F(MixerFxTest, MasterSwitchesFlagsAndChainEffects) {
   EXPECT_EQ(Master(320)->buttonState, 1);
   EXPECT_EQ(SwitchMasterFx(v_, 2, 2, 0), 0);  // four flat bands
   EXPECT_TRUE(m.mc_Flags & MC_EQ_BYPASSED);
+  // A flat master EQ switches itself off; an active band keeps it.
+  m.mc_Flags &= ~static_cast<DWORD>(MC_EQ_BYPASSED);
+  SctrlSetValue(Master(320), 1, 0);
+  m.mc_Eq[1].eb_Gain = 2;
+  EXPECT_EQ(SwitchMasterEqIfFlat(v_), 1);
+  EXPECT_FALSE(m.mc_Flags & MC_EQ_BYPASSED);
+  m.mc_Eq[1].eb_Gain = 0;
+  EXPECT_EQ(SwitchMasterEqIfFlat(v_), 0);
+  EXPECT_TRUE(m.mc_Flags & MC_EQ_BYPASSED);
+  EXPECT_EQ(Master(320)->buttonState, 0);
   EXPECT_EQ(SwitchMasterFx(v_, 69, -1, 0), 1);
   EXPECT_TRUE(m.mc_Flags & MC_DISTORTION_ON);
   // The master chain's FFT filter: switched on and off through the code and
@@ -211,6 +223,11 @@ TEST_F(MixerFxTest, SendListsAreWholeFoursAndGrowByFour) {
   EXPECT_EQ(AuxSendEntries(list)[1].se_Level, 0.5f);
   EXPECT_EQ(FindAuxSend(&list, 3, 0, &number), &AuxSendEntries(list)[1]);
   EXPECT_EQ(number, 1);
+  EXPECT_EQ(FindAuxSend(&list, 2, 0, &number), &AuxSendEntries(list)[0]);
+  EXPECT_EQ(number, 0);
+  // A bus taken anew starts post-fader and silent.
+  EXPECT_EQ(e->se_Flags, 0u);
+  EXPECT_EQ(e->se_Level, 0.0f);
   FreeSendTable(&list);
   // A table a project file made has -1 in the flag word of entries it did
   // not fill: those are free.
@@ -244,13 +261,30 @@ TEST_F(MixerFxTest, TheFirstSendWithoutABusWaitsForOneThenSendsToIt) {
   EXPECT_FLOAT_EQ(AuxSendEntries(t->si_Effects.te_Sends)[0].se_Level, 0.8f);
   // The second send finds no other bus; nor does a bus already taken count.
   EXPECT_EQ(AssignAuxBus(v_, t, t->si_Effects.te_Sends, 1), 0);
-  // A track after the bus cannot send to it.
-  EXPECT_EQ(AssignAuxBus(v_, bus, t->si_Effects.te_Sends, 1), 0);
+  // A second bus for the second send: the taken one is passed over.
+  SetPendingAuxSend(v_, 0, 1);
+  EXPECT_EQ(CreatePendingAuxBus(nullptr), 1);
+  int second = 3;
+  while (second < v_->pi_Mode && !(TrackOf(second)->si_TrackKind & ROUTE_IS_AUX)) ++second;
+  ASSERT_LT(second, v_->pi_Mode) << "no second AUX bus";
+  EXPECT_EQ(AssignAuxBus(v_, t, t->si_Effects.te_Sends, 1), 1);
+  EXPECT_EQ(GetAuxSend(v_, t, 1, nullptr), second);
+  // A bus sends only to the busses after it, never to itself.
+  void* own = nullptr;
+  ASSERT_EQ(AllocAuxSends(&own, 4), 1);
+  EXPECT_EQ(AssignAuxBus(v_, bus, own, 0), 1);
+  EXPECT_EQ(AuxSendEntries(own)[0].se_Target, second);
+  EXPECT_EQ(AssignAuxBus(v_, TrackOf(second), own, 1), 0);
+  FreeSendTable(&own);
   // The label names the bus; the pre-fader bit shows the knob's other look.
   UpdateStripAux(v_, t);
   char want[16];
   std::snprintf(want, sizeof want, "%.10s", bus->si_Name[0] ? bus->si_Name : " 3");
   EXPECT_STREQ(Strip(0, 272, 0)->text, want);
+  FreeSendTable(&t->si_Effects.te_Sends);
+  ASSERT_EQ(AllocAuxSends(&t->si_Effects.te_Sends, 4), 1);
+  AuxSendEntries(t->si_Effects.te_Sends)[0] = SendEntry{0, 2, 0.8f};
+  UpdateStripAux(v_, t);
   EXPECT_STREQ(Strip(0, 272, 1)->text, "");
   SetPendingAuxSend(v_, 0, 0);
   EXPECT_EQ(GetPendingAuxPre(v_), 0);
