@@ -412,4 +412,22 @@ TEST_F(MixerFxTest, SoloFollowsTheBusRouting) {
   }
 }
 
+TEST_F(MixerFxTest, LettingGoOfAFaderOrKnobIsOneUndoStep) {
+  Vip(2);
+  SctrlControl* fader = Strip(0, 200);
+  SctrlControl* pan = Strip(1, 201);
+  ASSERT_TRUE(fader && fader->onRelease && pan && pan->onRelease);
+  const ProjektInfo* before = FirstEntry<ProjektInfo>(&v_->pi_UndoSnapshots);
+  SctrlSetValue(fader, 0.3, SCTRL_NOTIFY);
+  fader->onRelease(fader, v_, nullptr, 0, 0, 0.3f);
+  const ProjektInfo* step = FirstEntry<ProjektInfo>(&v_->pi_UndoSnapshots);
+  ASSERT_NE(step, before);
+  EXPECT_EQ(std::string(step->pi_UndoText).rfind("Button/Fader", 0), 0u) << step->pi_UndoText;
+  // Solo and mute switches take their step as well.
+  SetTrackMixFlag(v_, TrackOf(1), 1, 1, 1u << 1, 0);
+  EXPECT_NE(FirstEntry<ProjektInfo>(&v_->pi_UndoSnapshots), nullptr);
+  pan->onRelease(pan, v_, nullptr, 1, 0, 0.5f);
+  EXPECT_EQ(std::string(FirstEntry<ProjektInfo>(&v_->pi_UndoSnapshots)->pi_UndoText).rfind("Button/Fader", 0), 0u);
+}
+
 }  // namespace

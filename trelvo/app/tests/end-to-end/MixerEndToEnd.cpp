@@ -127,6 +127,11 @@ TEST(MixerEndToEnd, TheMixerChangesWhatPlaysAndWhatIsSaved) {
   ASSERT_TRUE(PumpUntil([&] { return fader->value == 0 && Track(vip, 1)->si_Volume == -32748; }))
       << "the fader stands at " << fader->value << ", the volume word is " << Track(vip, 1)->si_Volume;
   EXPECT_STREQ(fader->valueText, " -70.0");
+  // Letting go of the fader took one undo step.
+  ASSERT_TRUE(PumpUntil([&] {
+    const ProjektInfo* step = FirstEntry<ProjektInfo>(&vip->pi_UndoSnapshots);
+    return step && std::string(step->pi_UndoText).rfind("Button/Fader", 0) == 0;
+  })) << "no undo step for the fader";
   Settle();
   Shot("mixer-fader-down.png");
 
