@@ -21,6 +21,7 @@
 #include "trelvo/skin/Sctrl.h"
 #include "trelvo/skin/SkinWindow.h"
 #include "trelvo/skin/TrackSettings.h"
+#include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectList.h"
@@ -561,4 +562,118 @@ void BindStripMenus(SctrlControl* strip) {
     if (c->id == 301 || c->id == 302) c->onRightClick = OnRoutingClick;
     if (c->id == 270) c->onChange = c->onRightClick = OnRoutingClick;
   }
+}
+
+// --- Resets -------------------------------------------------------------------
+
+namespace {
+
+void BroadcastToStrips(ProjektInfo* p, int id, double value) {
+  int n = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t), ++n)
+    for (SctrlControl* c = GetStripGroup(p, n) ? GetStripGroup(p, n)->firstChild : nullptr; c; c = c->next)
+      if (c->id == id) SctrlSetValue(c, value, SCTRL_NOTIFY);
+}
+
+// Pans the tracks of one channel count apart in linked pairs (even left, odd
+// right) and centres and unlinks the others.
+void ResetMixerPans(ProjektInfo* p, LONG pairedChannels) {
+  int i = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels); t; t = NextEntry(t), ++i) {
+    TrackEffectBlock& e = t->si_Effects;
+    e.te_Flags &= (1u << 1) | (1u << 2) | TE_EQ_BYPASSED;
+    if (SctrlControl* f = StripControl(p, i, 200, -1)) SctrlSetValue(f, DbToFaderPos(0), SCTRL_NOTIFY);
+    SctrlControl* pan = StripControl(p, i, 201, -1);
+    const bool paired = t->si_Channels == pairedChannels;
+    const double at = paired ? (i & 1 ? 1.0 : 0.0) : 0.5;
+    if (pan) {
+      pan->defaultValue = pan->resetValue = at;
+      SctrlSetValue(pan, at, SCTRL_NOTIFY);
+    }
+    if (paired) e.te_Flags |= 1u;
+    if (i & 1)
+      if (SctrlControl* link = StripControl(p, i, 300, -1)) SctrlSetValue(link, paired ? 1 : 0, SCTRL_NOTIFY);
+  }
+}
+
+void ResetMasterFaders(ProjektInfo* p, int link) {
+  SelectAudioOutMode(p);
+  if (GetAudioOutMode() != 1)
+    for (int k = 0; k < 2; ++k) SctrlSetValue(MasterControl(p, 210, k), DbToFaderPos(0), SCTRL_NOTIFY);
+  SctrlSetValue(MasterControl(p, 310, 0), link, SCTRL_NOTIFY);
+}
+
+void RefreshAfterReset(ProjektInfo* p) {
+  RefreshMixerSwitches(p);
+  UpdateMixerWindow(p);
+  MarkModified(p);
+}
+
+// The question before a reset, unless the user asked not to see it again.
+bool ConfirmReset(UINT button) {
+  if (g_Settings.Flags2 & (1u << 24)) return true;
+  int ask = 1;
+  const int yes = TwoReqId(754, button, 21368, &ask);
+  if (!ask) g_Settings.Flags2 |= 1u << 24;
+  return yes == 1;
+}
+
+}  // namespace
+
+void ResetAllMixerFx(ProjektInfo* project) {
+  if (!project) return;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t))
+    ResetTrackEffectBlock(&t->si_Effects);
+  for (int id : {204, 203, 274, 275, 276}) {
+    int n = 0;
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++n)
+      for (SctrlControl* c = GetStripGroup(project, n) ? GetStripGroup(project, n)->firstChild : nullptr; c; c = c->next)
+        if (c->id == id) SctrlSetValue(c, 0, 0);
+  }
+  MixerChannel& m = project->pi_Master;
+  SetLimiterDefaults(&m.mc_Limiter);
+  m.mc_Comp.db_Ratio = 1.0f;
+  SelectAudioOutMode(project);
+  InitEqBands(m.mc_Eq, 4);
+  m.mc_Flags &= ~(0xFu << 18);
+  m.mc_Flags |= MC_EQ_BYPASSED;
+  SetSwitch(MasterControl(project, 320, 0), 0);
+  // The master chain's own effects go back to off.
+  for (int code : {MIXFX_FFT, MIXFX_DEHISS, MIXFX_ENHANCER, MIXFX_COMPRESSOR, MIXFX_DYNAMICS})
+    SwitchMasterFx(project, code, 0, 0);
+}
+
+void RunFxReset(ProjektInfo* project, int full) {
+  if (!project || !GetMixerRoot(project)) return;
+  if (full) {
+    BroadcastToStrips(project, 200, DbToFaderPos(0));
+    BroadcastToStrips(project, 201, 32768.0 / 65535);
+    for (int k = 0; k < 2; ++k) SctrlSetValue(MasterControl(project, 210, k), DbToFaderPos(0), SCTRL_NOTIFY);
+  }
+  ResetAllMixerFx(project);
+  RefreshAfterReset(project);
+}
+
+void RunStereoReset(ProjektInfo* project) {
+  if (!project || !GetMixerRoot(project)) return;
+  ResetMixerPans(project, 1);
+  ResetMasterFaders(project, 1);
+  ResetAllMixerFx(project);
+  RefreshAfterReset(project);
+}
+
+void RunMonoReset(ProjektInfo* project) {
+  if (!project || !GetMixerRoot(project)) return;
+  ResetAllMixerFx(project);
+  ResetMixerPans(project, 2);
+  ResetMasterFaders(project, 0);
+  RefreshAfterReset(project);
+}
+
+void OnMixerResetButton(SctrlControl* c, ProjektInfo* p, SampleInfo*, int, int, float) {
+  const UINT button = c->id == 404 ? 31 : c->id == 405 ? 29 : 28;
+  if (!p || !ConfirmReset(button)) return;
+  if (c->id == 404) RunFxReset(p, 0);
+  else if (c->id == 405) RunStereoReset(p);
+  else RunMonoReset(p);
 }

@@ -100,3 +100,14 @@ std::string StripDestinationText(ProjektInfo* project, SampleInfo* track, int* s
 void UpdateStripDestination(ProjektInfo* project, SampleInfo* track);
 // Attaches the menus to the strip's controls.
 void BindStripMenus(SctrlControl* strip);
+
+// The tail's resets (404 FX, 405 stereo, 406 mono), each after a question
+// the user may switch off. FX: every track's and the master's effects to
+// their defaults (full: faders to 0 dB and pans centred as well). Stereo:
+// mono tracks panned apart in linked pairs, stereo tracks centred; mono the
+// other way round.
+void ResetAllMixerFx(ProjektInfo* project);
+void RunFxReset(ProjektInfo* project, int full);
+void RunStereoReset(ProjektInfo* project);
+void RunMonoReset(ProjektInfo* project);
+void OnMixerResetButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int n, int k, float x);

@@ -571,6 +571,9 @@ void BuildTail(MixerSurface* s) {
   CheckBox(t, 5, 85, 75, "hide AUX", 421, 0)->onChange = OnHideSection;
   CheckBox(t, 5, 100, 75, "hide FX", 422, 0)->onChange = OnHideSection;
   CheckBox(t, 5, 115, 75, "hide EQ", 429, 0)->onChange = OnHideSection;
+  Command(t, 5, 135, "Reset Mono", 406, 0)->onChange = OnMixerResetButton;
+  Command(t, 5, 160, "Reset Stereo", 405, 0)->onChange = OnMixerResetButton;
+  Command(t, 5, 390, "Reset FX", 404, 12)->onChange = OnMixerResetButton;
   Command(t, 5, 525, "Peak reset", 410, 3)->onChange = OnPeakReset;
   for (int k = 0; k < 8; ++k) {
     SctrlControl* b = Make(t, SCTRL_BUTTON, 5 + (k % 2) * 38, 430 + (k / 2) * 22, 8, 10, 607, kSctrlNoTrack, k, 6);

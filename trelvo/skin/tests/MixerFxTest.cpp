@@ -14,6 +14,7 @@
 #include "host/user/Window.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/engine/MixRender.h"
+#include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/engine/TrackMix.h"
 #include "trelvo/skin/MixerTables.h"
 #include "trelvo/skin/MixerWindow.h"
@@ -428,6 +429,48 @@ TEST_F(MixerFxTest, LettingGoOfAFaderOrKnobIsOneUndoStep) {
   EXPECT_NE(FirstEntry<ProjektInfo>(&v_->pi_UndoSnapshots), nullptr);
   pan->onRelease(pan, v_, nullptr, 1, 0, 0.5f);
   EXPECT_EQ(std::string(FirstEntry<ProjektInfo>(&v_->pi_UndoSnapshots)->pi_UndoText).rfind("Button/Fader", 0), 0u);
+}
+
+TEST_F(MixerFxTest, StereoAndFxResetsByTheirButtons) {
+  Vip(4);
+  const DWORD flags2 = g_Settings.Flags2;
+  g_Settings.Flags2 |= 1u << 24;  // the question switched off
+  for (int n = 0; n < 4; ++n) ASSERT_EQ(TrackOf(n)->si_Channels, 1);
+  SctrlControl* stereo = SctrlFind(GetMixerRoot(v_), 405, -1, -1);
+  ASSERT_TRUE(stereo && stereo->onChange);
+  TrackOf(2)->si_Volume = 100;
+  stereo->onChange(stereo, v_, nullptr, stereo->index, 0, 1);
+  // Even tracks full left, odd ones full right, the pairs linked, 0 dB.
+  for (int n = 0; n < 4; ++n) {
+    EXPECT_EQ(TrackOf(n)->si_Pan, n & 1 ? 32767 : -32768) << n;
+    EXPECT_TRUE(TrackOf(n)->si_Effects.te_Flags & 1u) << n;
+    EXPECT_EQ(TrackOf(n)->si_Volume, 32767) << n;
+  }
+  EXPECT_NE(Strip(1, 201)->linkGroup, 0);
+  EXPECT_TRUE(v_->pi_Master.mc_Flags & MASTER_LINKED);
+  // The FX reset: effects back to their defaults, the EQ off.
+  TrackEffectBlock& e = TrackOf(1)->si_Effects;
+  e.te_Flags = (e.te_Flags | TE_DYNAMICS_ON | TE_ECHO_ON) & ~static_cast<DWORD>(TE_EQ_BYPASSED);
+  e.te_Eq[0].eb_Gain = 6;
+  v_->pi_Master.mc_Eq[2].eb_Gain = -4;
+  v_->pi_Master.mc_Flags &= ~static_cast<DWORD>(MC_EQ_BYPASSED);
+  SctrlControl* fx = SctrlFind(GetMixerRoot(v_), 404, -1, -1);
+  ASSERT_TRUE(fx && fx->onChange);
+  fx->onChange(fx, v_, nullptr, fx->index, 0, 1);
+  EXPECT_EQ(e.te_Flags & (TE_DYNAMICS_ON | TE_ECHO_ON | TE_EQ_BYPASSED), DWORD{TE_EQ_BYPASSED});
+  EXPECT_EQ(e.te_Eq[0].eb_Gain, 0.0f);
+  EXPECT_EQ(v_->pi_Master.mc_Eq[2].eb_Gain, 0.0f);
+  EXPECT_TRUE(v_->pi_Master.mc_Flags & MC_EQ_BYPASSED);
+  EXPECT_EQ(Strip(1, 274)->buttonState, 0);
+  EXPECT_NEAR(Strip(1, 203, 0)->value, 0.5, 1e-6);  // the knob shows the flat band
+  EXPECT_EQ(TrackOf(1)->si_Pan, 32767);              // pans stay without the full reset
+  // The mono reset centres mono tracks and unlinks the pairs.
+  SctrlControl* mono = SctrlFind(GetMixerRoot(v_), 406, -1, -1);
+  mono->onChange(mono, v_, nullptr, mono->index, 0, 1);
+  for (int n = 0; n < 4; ++n) EXPECT_EQ(TrackOf(n)->si_Pan, 0) << n;
+  EXPECT_FALSE(TrackOf(1)->si_Effects.te_Flags & 1u);
+  EXPECT_FALSE(v_->pi_Master.mc_Flags & MASTER_LINKED);
+  g_Settings.Flags2 = flags2;
 }
 
 }  // namespace
