@@ -317,7 +317,9 @@ TEST_F(MixerFxTest, TheDestinationButtonNamesWhereTheTrackPlays) {
       {false, v_->pi_Master.mc_Device + 3, "", 2},  // filled below: another device
       {true, 1, "Busline", 1},                      // the bus's name, 7 characters
       {true, 4, " - 5", 1},                         // a bus that is not there
+      {true, 0, "   1", 1},                         // bus 1 without a name
   };
+  TrackOf(0)->si_Name[0] = '\0';
   for (const Case& c : cases) {
     t->si_TrackKind = c.toBus ? (kind | ROUTE_TO_SUBMIX) : (kind & ~static_cast<DWORD>(ROUTE_TO_SUBMIX));
     r->tr_Target = c.target;
