@@ -61,6 +61,8 @@ LONG NextState(LONG mode, LONG state, bool inUse) {
 
 }  // namespace
 
+void (*g_ShowMasterFxState)(ProjektInfo* project, LONG code, LONG state) = nullptr;
+
 LONG SwitchMasterFx(ProjektInfo* project, LONG code, LONG mode, LONG channel) {
   const LONG type = EffectTypeOfCode(code);
   const DWORD flag = FlagOfCode(code);
@@ -89,11 +91,13 @@ LONG SwitchMasterFx(ProjektInfo* project, LONG code, LONG mode, LONG channel) {
       m->mc_Flags |= flag;
     else
       m->mc_Flags &= ~flag;
+    if (g_ShowMasterFxState) g_ShowMasterFxState(project, code, next);
     return next;
   }
   CAudioEffect* e = ChannelEffect(m, type);
   const LONG state = e && e->CheckOn(1) && !e->CheckBypass(1) ? 1 : 0;
   const LONG next = NextState(mode, state, e != nullptr);
+  if (g_ShowMasterFxState) g_ShowMasterFxState(project, code, next);
   if (next == state || !e) return next;
   if (next) {
     e->SwitchOn(1, 0, 0);

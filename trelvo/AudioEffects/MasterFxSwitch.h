@@ -28,6 +28,9 @@ enum : LONG {
 // effect; the distortion always. Without the chain's effect nothing is
 // switched, and the state answered is the one asked for.
 LONG SwitchMasterFx(ProjektInfo* project, LONG code, LONG mode, LONG channel);
+// Set by the mixer window: shows a switched state on the code's control
+// (for the chain's effects after every call, for the flags on a change).
+extern void (*g_ShowMasterFxState)(ProjektInfo* project, LONG code, LONG state);
 
 // EditMasterFx flags.
 enum : LONG { MASTER_FX_EDIT_SWITCH_ON = 1, MASTER_FX_EDIT_OFF_UNLESS_IN_USE = 2 };

@@ -3,6 +3,7 @@
 #include "trelvo/settings/Workspaces.h"
 #include "trelvo/skin/OsciWindows.h"
 #include "trelvo/skin/SplashWindow.h"
+#include "trelvo/skin/MixerFx.h"
 #include "trelvo/settings/SettingsFile.h"
 #include "trelvo/app/TimeDisplay.h"
 #include "trelvo/app/MarkerSprite.h"
@@ -346,6 +347,8 @@ LRESULT CMainFrame::OnReloadSkinRequest(WPARAM wParam, LPARAM) {
 }
 
 LRESULT CMainFrame::OnAddAuxBusRequest(WPARAM, LPARAM) {
+  // The mixer's pending send first: it has no bus yet.
+  if (CreatePendingAuxBus(nullptr)) return 1;
   ProjektInfo* vip = MixerVip();
   if (vip && SendsToMissingBus(vip)) InsertTracks(vip, IT_AUX | IT_APPEND | IT_UPDATE, 1);
   return 1;

@@ -24,6 +24,7 @@ const host::StringEntry kStrings[] = {
 #include "trelvo/app/strings/Periphery.inc"
 #include "trelvo/app/strings/DocDialogs.inc"
 #include "trelvo/app/strings/Toolbar.inc"
+#include "trelvo/app/strings/Mixer.inc"
 };
 
 constexpr DWORD kRequesterStyle = host::kModalDialogStyle;

@@ -1,5 +1,7 @@
 #include "trelvo/skin/MixerStrips.h"
 
+#include "trelvo/skin/MixerFx.h"
+
 #include <map>
 #include <vector>
 
@@ -71,6 +73,7 @@ void UpdateMixer(ProjektInfo* project) {
 
 void UpdateStripLabel(ProjektInfo* project, SampleInfo* track) {
   if (MixerStrip* s = StripOf(project, track)) SafeStrCopy(s->ms_Label, track->si_Name, sizeof s->ms_Label);
+  UpdateStripDestination(project, track);
 }
 
 void UpdateMixerStrip(ProjektInfo* project, SampleInfo* track) {

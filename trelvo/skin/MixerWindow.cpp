@@ -17,6 +17,8 @@
 #include "trelvo/engine/TrackMix.h"
 #include "trelvo/engine/MixRender.h"
 #include "trelvo/engine/MixerChannels.h"
+#include "trelvo/engine/OutputModes.h"
+#include "trelvo/skin/MixerFx.h"
 #include "trelvo/skin/SkinFiles.h"
 #include "trelvo/skin/SkinLayout.h"
 #include "trelvo/skin/SkinWindow.h"
@@ -24,6 +26,7 @@
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/UndoSnapshots.h"
 #include "trelvo/store/WaveProjectChunks.h"
 
 // Mix flags of a track's effect block that the strip switches.
@@ -116,12 +119,16 @@ SctrlControl* Switch(SctrlControl* parent, int x, int y, const char* on, int id,
   return c;
 }
 
+void HideTipOnRelease(SctrlControl*, ProjektInfo*, SampleInfo*, int, int, float) { HideMixerControlTip(); }
+
 SctrlControl* Knob(SctrlControl* parent, int x, int y, int size, const char* picture, int id, int index, int sub,
                    int section) {
   SctrlControl* c = Make(parent, SCTRL_KNOB, x, y, size, size, id, index, sub, section);
   SctrlSetBitmaps(c, nullptr, picture, nullptr);
   SctrlSetValueBox(c, -7, 33, 30, RGB(20, 20, 20));
   AttachMixerLaw(c);
+  // The tip shows while the knob turns.
+  c->onRelease = HideTipOnRelease;
   return c;
 }
 
@@ -176,6 +183,23 @@ void OnPan(SctrlControl* c, ProjektInfo* p, SampleInfo*, int n, int, float x) {
   ShowMixerControlTip(nullptr, 1);
 }
 
+// The release of the volume fader or pan knob ends one undo step; during
+// playback under automation the recording display goes dark again and the
+// envelope's step is taken instead.
+void OnFaderRelease(SctrlControl* c, ProjektInfo* p, SampleInfo*, int n, int, float) {
+  SampleInfo* t = GetVipTrack(p, n);
+  if (!t) return;
+  const DWORD envelope = c->id == 200 ? DWORD{TF_VOLUME_ENVELOPE} : DWORD{TF_PAN_ENVELOPE};
+  const bool envelopeOn = (t->si_TrackFlags & envelope) && (c->id == 200 || t->si_Channels == 2);
+  UINT kind = 584;
+  if (envelopeOn && IsPlaying() && (t->si_Effects.te_Flags & STRIP_AUTOMATION)) {
+    if (SctrlControl* d = SctrlFind(c->window, 426, -1, -1)) SctrlSetValue(d, 0, 0);
+    kind = 505;
+  }
+  SaveUndoSnapshot(p, kind, 0, kind == 584 ? 1 : 0);
+  HideMixerControlTip();
+}
+
 void OnGain(SctrlControl*, ProjektInfo* p, SampleInfo*, int n, int, float x) {
   SampleInfo* t = GetVipTrack(p, n);
   if (!t) return;
@@ -190,16 +214,13 @@ bool IsEqActive(const EqBand* bands, int n) {
   return false;
 }
 
-void OnEqGain(SctrlControl* c, ProjektInfo* p, SampleInfo*, int n, int k, float x) {
+void OnEqGain(SctrlControl*, ProjektInfo* p, SampleInfo*, int n, int k, float x) {
   SampleInfo* t = GetVipTrack(p, n);
   if (!t || k < 0 || k >= 4) return;
   TrackEffectBlock& e = t->si_Effects;
   e.te_Eq[k].eb_Gain = static_cast<float>((200.0 * x - 100) * 0.2);
   // A flat EQ switches itself off; any band that cuts or boosts switches it on.
-  const bool on = x != 0.5f || IsEqActive(e.te_Eq, 4);
-  if (on) e.te_Flags &= ~STRIP_EQ_OFF;
-  else e.te_Flags |= STRIP_EQ_OFF;
-  if (SctrlControl* s = SctrlFind(c->parent, 274, n, -1)) SctrlSetValue(s, on ? 1 : 0, 0);
+  SwitchTrackFx(p, t, MIXFX_EQ, x == 0.5f ? 2 : 1);
   // The engine runs the band filters, not the gains: redesign them now.
   UpdateTrackEqFilters(&e);
   MarkModified(p);
@@ -287,9 +308,9 @@ void BuildChannelStrip(MixerSurface* s, SampleInfo* t, int i) {
   SctrlControl* k;
   k = Knob(g, d, 5, 33, "vex_fin5b.bmp", 207, i, 0, 1);
   k->defaultValue = 0.5, k->valueFlags |= 1u << 7, k->onChange = OnGain;
-  k = Knob(g, d, 5, 32, "vex_fin5b.bmp", 202, i, 0, 1);
-  k = Knob(g, d, 50, 33, "vex_fin5b.bmp", 202, i, 1, 1);
   for (int a = 0; a < 2; ++a) {
+    k = Knob(g, d, 5 + 45 * a, 33, "vex_fin5b.bmp", 202, i, a, 1);
+    k->onChange = OnAuxSendKnob;
     SctrlControl* l = Make(g, SCTRL_BUTTON, 56 * c + 8, 83, 30, 11, 272, i, a, 1);
     l->style |= SCS_SMALL | SCS_CENTRED;
   }
@@ -305,7 +326,7 @@ void BuildChannelStrip(MixerSurface* s, SampleInfo* t, int i) {
     k->onChange = OnEqGain;
   }
   k = Knob(g, d, 330, 33, "vex_fin1b.bmp", 201, i, 0, 4);
-  k->defaultValue = k->resetValue = 0.5, k->onChange = OnPan;
+  k->defaultValue = k->resetValue = 0.5, k->onChange = OnPan, k->onRelease = OnFaderRelease;
   if (c) {
     SctrlControl* l = Make(g, SCTRL_BUTTON, 44, 501, 30, 15, 300, i, 0, 3);
     SctrlSetBitmaps(l, nullptr, "vex_link.bmp", "vex_link_on.bmp");
@@ -333,6 +354,7 @@ void BuildChannelStrip(MixerSurface* s, SampleInfo* t, int i) {
   f->style |= SCS_NUMERIC;
   f->linkFlags |= 16;
   f->onChange = OnVolume;
+  f->onRelease = OnFaderRelease;
   for (int m = 0; m < 2; ++m) {
     SctrlControl* meter = Make(g, SCTRL_METER, 74 * c + 3 + 5 * m, 393, 5, 100, 220, i, m, 3);
     SctrlSetBitmaps(meter, "vex_meter5_off.bmp", "vex_meter5_on.bmp", nullptr);
@@ -351,6 +373,7 @@ void BuildChannelStrip(MixerSurface* s, SampleInfo* t, int i) {
     button->style |= SCS_CENTRED | SCS_SMALL;
     if (shared[b] == 274 || shared[b] == 275 || shared[b] == 276) button->buttonFlags = 2 | 1;
   }
+  BindStripMenus(g);
   SctrlFind(g, 274, i, -1)->onChange = OnEqSwitch;
   SctrlFind(g, 275, i, -1)->onChange = OnFlagSwitch;
   SctrlFind(g, 276, i, -1)->onChange = OnFlagSwitch;
@@ -384,12 +407,12 @@ void OnMasterEqGain(SctrlControl* c, ProjektInfo* p, SampleInfo*, int, int k, fl
   ShowMixerControlTip(nullptr, 1);
 }
 
-void OnMasterEqFreq(SctrlControl* c, ProjektInfo* p, SampleInfo*, int, int k, float x) {
+void OnMasterEqFreq(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int k, float x) {
   if (!p || k < 0 || k >= 4) return;
   MixerChannel& m = p->pi_Master;
   const double top = (p->pi_Rate > 0 ? p->pi_Rate : 44100.0) / 2 - 1;
   m.mc_Eq[k].eb_Frequency = static_cast<float>(std::max(1.0, std::min(KnobToFreq(x), top)));
-  if (IsEqActive(m.mc_Eq, 4)) SetMasterEqSwitch(c, p, true);
+  SwitchMasterFx(p, MIXFX_EQ, 3, 0);
   UpdateMasterEqFilters(&m);
   MarkModified(p);
   ShowMixerControlTip(nullptr, 1);
@@ -461,6 +484,16 @@ void BuildMasterStrip(MixerSurface* s, int n) {
     line->style |= SCS_FRAME;
   }
   Label(m, 5, 221, w - 10, 15, "Master Equalizer", 659, kSctrlNoTrack, 6)->style |= SCS_SHADOW;
+  // The effects of the master chain: limiter, FFT filter and enhancer.
+  Label(m, 5, 131, w - 10, 15, "Dyn./Limiter", 669, kSctrlNoTrack, 2)->style |= SCS_SHADOW;
+  Knob(m, 76, 145, 33, "vex_fin3b.bmp", 216, kSctrlNoTrack, 0, 2);
+  Switch(m, 62, 177, "vex_yellow_on.bmp", 319, kSctrlNoTrack, 0, 2);
+  Label(m, 5, 316, w - 10, 15, "FFT Filter", 660, kSctrlNoTrack, 2)->style |= SCS_SHADOW;
+  Label(m, 5, 316, w - 10, 15, "Stereo Enh.", 670, kSctrlNoTrack, 2)->style |= SCS_SHADOW;
+  SctrlSetValueBox(Knob(m, 13, 330, 33, "vex_fin1b.bmp", 213, kSctrlNoTrack, 0, 2), -5, 33, 30, RGB(20, 20, 20));
+  Switch(m, 45, 362, "vex_yellow_on.bmp", 313, kSctrlNoTrack, 0, 2);
+  Switch(m, 62, 362, "vex_yellow_on.bmp", 314, kSctrlNoTrack, 0, 2);
+  SctrlSetValueBox(Knob(m, 76, 330, 33, "vex_fin1b.bmp", 214, kSctrlNoTrack, 0, 2), 5, 33, 30, RGB(20, 20, 20));
   // Four knobs side by side inside the master's width.
   const int knobStep = (w - 33 - 6) / 3;
   for (int k = 0; k < 4; ++k) {
@@ -482,6 +515,7 @@ void BuildMasterStrip(MixerSurface* s, int n) {
     f->value = f->defaultValue = f->resetValue = DbToFaderPos(0);
     f->linkFlags |= 16;
     f->onChange = OnMasterVolume;
+    f->onRelease = HideTipOnRelease;
     SctrlControl* meter = Make(m, SCTRL_METER, k ? 80 : 5, 393, 8, 100, 221, kSctrlNoTrack, k, 3);
     SctrlSetBitmaps(meter, "vex_meter8_off.bmp", "vex_meter8_on.bmp", nullptr);
     meter->meterFlags = 8 | 2;
@@ -499,6 +533,19 @@ void BuildMasterStrip(MixerSurface* s, int n) {
   link->buttonFlags = 2 | 1;
   Switch(m, 54, 466, "vex_blue_on.bmp", 311, kSctrlNoTrack, 0, 3);
   Label(m, 46, 482, 35, 15, "DirX", 668, kSctrlNoTrack, 0)->style |= SCS_SMALL;
+  SctrlControl* norm = Make(m, SCTRL_BUTTON, 46, 405, 30, 15, 312, kSctrlNoTrack, 0, 3);
+  SctrlSetBitmaps(norm, nullptr, "vex_link.bmp", "vex_link_on.bmp");
+  SctrlSetText(norm, "Norm", 0, 2);
+  norm->style |= SCS_SMALL | SCS_CENTRED;
+  norm->buttonFlags = 2;
+  // The mono switch shares its place with the DirectX switch: the skin's
+  // layout moves it.
+  SctrlControl* mono = Make(m, SCTRL_BUTTON, 55, 466, 15, 15, 328, kSctrlNoTrack, 0, 3);
+  SctrlSetBitmaps(mono, nullptr, "vex_trackinfo.bmp", "vex_trackinfo.bmp");
+  SctrlSetText(mono, "Mono", 0, 2);
+  mono->style |= SCS_SMALL | SCS_CENTRED;
+  mono->buttonFlags = 2 | 1;
+  BindMasterControls(m);
   if (n == 0) s->masterShown = 1;
   ++s->mastersBuilt;
 }
@@ -524,6 +571,9 @@ void BuildTail(MixerSurface* s) {
   CheckBox(t, 5, 85, 75, "hide AUX", 421, 0)->onChange = OnHideSection;
   CheckBox(t, 5, 100, 75, "hide FX", 422, 0)->onChange = OnHideSection;
   CheckBox(t, 5, 115, 75, "hide EQ", 429, 0)->onChange = OnHideSection;
+  Command(t, 5, 135, "Reset Mono", 406, 0)->onChange = OnMixerResetButton;
+  Command(t, 5, 160, "Reset Stereo", 405, 0)->onChange = OnMixerResetButton;
+  Command(t, 5, 390, "Reset FX", 404, 12)->onChange = OnMixerResetButton;
   Command(t, 5, 525, "Peak reset", 410, 3)->onChange = OnPeakReset;
   for (int k = 0; k < 8; ++k) {
     SctrlControl* b = Make(t, SCTRL_BUTTON, 5 + (k % 2) * 38, 430 + (k / 2) * 22, 8, 10, 607, kSctrlNoTrack, k, 6);
@@ -560,11 +610,20 @@ void BuildTrackGroup(ProjektInfo* p, MixerSurface* s) {
   --gBuilding;
 }
 
+// A value box the layout gave no width is no value box.
+void DropEmptyValueBoxes(SctrlControl* parent) {
+  for (SctrlControl* c = parent->firstChild; c; c = c->next) {
+    if (SctrlIsGroup(c->kind)) DropEmptyValueBoxes(c);
+    else if ((c->valueFlags & 1) && c->boxWidth <= 0) c->valueFlags &= ~1u;
+  }
+}
+
 void ApplyMixerLayout(MixerSurface* s) {
   if (!s->hasLayout) return;
   ReadLayoutFile(s->window, "mixer.ini", nullptr, MasterCtrlTable, nullptr);
   for (SctrlControl* g = s->tracks->firstChild; g; g = g->next)
     if (g->id == 704) ReadLayoutFile(g, "mixer.ini", nullptr, StripCtrlTable, nullptr);
+  DropEmptyValueBoxes(s->window);
   s->window->windowStyle |= 8;
 }
 
@@ -696,6 +755,7 @@ void InitMixerSkin() {
   };
   g_MixerMeterHooks.reset = [](ProjektInfo* p, int full) { ResetMixerMeters(p, full); };
   g_FreeMixerSurface = [](ProjektInfo* p) { FreeMixerSurface(p, 1); };
+  g_ShowMasterFxState = ShowMasterFxState;
   gSkinReady = true;
 }
 
@@ -856,7 +916,12 @@ void BuildMixerWindowStrips(ProjektInfo* project) {
   // The column count goes back to what the tracks part can hold.
   const int columns = s->tracks->width / G().trackWidth * 2;
   s->window->columnsVisible = columns;
+  // Strips are built as at the start, with their own pictures: the skin
+  // layout's background modes apply only to what its file names.
+  const DWORD style = s->window->windowStyle;
+  s->window->windowStyle &= ~32u;
   BuildTrackGroup(project, s);
+  s->window->windowStyle = style;
   ApplyMixerLayout(s);
   RefreshMixerSwitches(project);
   UpdateMixerWindow(project);
@@ -1198,7 +1263,8 @@ void UpdateMixerWindowStrip(ProjektInfo* project, SampleInfo* track) {
     SctrlChangeText(number, text, 11);
   }
   if (n & 1) SctrlSetValue(SctrlFind(g, 300, n, -1), (e.te_Flags & STRIP_LINKED) ? 1 : 0, 0);
-  if (SctrlControl* dest = SctrlFind(g, 270, n, -1)) SctrlChangeText(dest, "StMast", 7);
+  UpdateStripDestination(project, track);
+  UpdateStripAux(project, track);
 }
 
 void UpdateMixerWindow(ProjektInfo* project) {
@@ -1208,6 +1274,7 @@ void UpdateMixerWindow(ProjektInfo* project) {
     UpdateMixerWindowStrip(project, t);
   for (int k = 0; k < 2; ++k)
     SctrlSetValue(SctrlFind(s->master, 210, -1, k), GainToFaderPos(project->pi_Master.mc_Volume[k]), 0);
+  UpdateMasterControls(project);
 }
 
 void SetTrackMixFlag(ProjektInfo* project, SampleInfo* track, int, int on, DWORD flag, int exclusive) {
@@ -1218,7 +1285,9 @@ void SetTrackMixFlag(ProjektInfo* project, SampleInfo* track, int, int on, DWORD
       t->si_Effects.te_Flags &= ~flag;
       t->si_TrackFlags &= ~arrangement;
     }
-  if (track) {
+  if (track && flag == STRIP_SOLO) {
+    SoloWithRouting(project, track, on, 1, 1);
+  } else if (track) {
     if (on) {
       track->si_Effects.te_Flags |= flag;
       track->si_TrackFlags |= arrangement;
@@ -1228,6 +1297,53 @@ void SetTrackMixFlag(ProjektInfo* project, SampleInfo* track, int, int on, DWORD
     }
   }
   RefreshMixerSwitches(project);
+  if ((flag == STRIP_MUTE || flag == STRIP_SOLO) && !gBuilding) SaveUndoSnapshot(project, 584, 0, 1);
+}
+
+namespace {
+
+bool Soloed(const SampleInfo* t) { return (t->si_Effects.te_Flags & STRIP_SOLO) != 0; }
+// The bus a track feeds (-1 when it plays on a device).
+LONG FedBus(SampleInfo* t) { return (t->si_TrackKind & ROUTE_TO_SUBMIX) ? GetTrackRouting(t)->tr_Target : -1; }
+
+}  // namespace
+
+int SoloWithRouting(ProjektInfo* project, SampleInfo* track, int on, int down, int up) {
+  if (!project || !track) return 0;
+  // Each pass goes one bus further up the routing; no more passes than tracks.
+  for (int passes = TrackCount(project) + 1; track && Soloed(track) != (on != 0) && passes > 0; --passes) {
+    if (on) {
+      track->si_Effects.te_Flags |= STRIP_SOLO;
+      track->si_TrackFlags |= TF_SOLO;
+    } else {
+      track->si_Effects.te_Flags &= ~static_cast<DWORD>(STRIP_SOLO);
+      track->si_TrackFlags &= ~static_cast<DWORD>(TF_SOLO);
+    }
+    const LONG self = TrackNumber(project, track);
+    const LONG b = (track->si_TrackKind & ROUTE_IS_SUBMIX) ? self : -1, d = FedBus(track);
+    if (b == -1 && d == -1) return 0;
+    SampleInfo* remembered = nullptr;
+    int others = 0;
+    LONG j = 0;
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++j) {
+      if (t == track) continue;
+      // The tracks that feed this bus follow it down.
+      if (down && b >= 0 && FedBus(t) == b && (on || !(t->si_Effects.te_Flags & STRIP_MUTE)))
+        SoloWithRouting(project, t, on, 1, 0);
+      if (d >= 0 && FedBus(t) == d && Soloed(t)) ++others;
+      // The bus this track feeds follows it up.
+      if (up && j == d && (t->si_TrackKind & ROUTE_IS_SUBMIX)) {
+        if (on) SoloWithRouting(project, t, on, 0, 1);
+        else remembered = t;
+      }
+    }
+    if (on || !remembered || others > 0) return 1;
+    // The last soloed track of the bus went off: so does the bus.
+    track = remembered;
+    down = 0;
+    up = 1;
+  }
+  return 1;
 }
 
 void LinkStripControls(ProjektInfo* project, int a, int b, int base) {
@@ -1256,6 +1372,15 @@ void UnlinkStripControls(ProjektInfo* project, int a, int b) {
   }
 }
 
+namespace {
+void SetSwitchState(SctrlControl* c, int v) {
+  if (c->buttonState != v) {
+    c->buttonState = v;
+    SctrlRedraw(c);
+  }
+}
+}  // namespace
+
 void RefreshMixerSwitches(ProjektInfo* project) {
   MixerSurface* s = Surface(project);
   if (!s) return;
@@ -1275,7 +1400,11 @@ void RefreshMixerSwitches(ProjektInfo* project) {
           SctrlRedraw(c);
         }
       }
+    if (SctrlControl* eq = SctrlFind(g, 274, n, -1)) SetSwitchState(eq, (f & STRIP_EQ_OFF) ? 0 : 1);
+    if (SctrlControl* dyn = SctrlFind(g, 275, n, -1)) SetSwitchState(dyn, (f & STRIP_DYNAMICS) ? 1 : 0);
+    if (SctrlControl* delay = SctrlFind(g, 276, n, -1)) SetSwitchState(delay, (f & STRIP_DELAY) ? 1 : 0);
   }
+  RefreshMasterSwitches(project);
 }
 
 // --- Meters -------------------------------------------------------------------------
@@ -1410,10 +1539,7 @@ const char* TipTrackName(ProjektInfo* p, int n) {
   return t ? t->si_Name : nullptr;
 }
 
-int TipAuxSend(ProjektInfo*, int, int, int* pre) {
-  *pre = 0;
-  return -1;
-}
+int TipAuxSend(ProjektInfo* p, int n, int k, int* pre) { return GetAuxSend(p, GetVipTrack(p, n), k, pre); }
 
 std::string TipPlayDevice(ProjektInfo*, int) { return "StMast"; }
 
@@ -1455,6 +1581,10 @@ int ShowMixerControlTip(HWND target, int tipFlag) {
 }
 
 const std::string& GetMixerTipText() { return gTipText; }
+
+void HideMixerControlTip() {
+  if (gTip) gTip->HideTip();
+}
 
 // --- Snapshots ---------------------------------------------------------------------------
 

@@ -84,6 +84,10 @@ void UpdateStripPan(ProjektInfo* project, SampleInfo* track, int flags);
 // The pan knob's value for a pan word (0 is the centre, 0.5).
 double PanWordToKnob(LONG word);
 void SetTrackMixFlag(ProjektInfo* project, SampleInfo* track, int n, int on, DWORD flag, int exclusive);
+// Solo along the bus routing: a bus takes the tracks that feed it with it
+// (down), a track the bus it feeds (up); the bus's solo goes off with the
+// last soloed track that feeds it.
+int SoloWithRouting(ProjektInfo* project, SampleInfo* track, int on, int down, int up);
 void LinkStripControls(ProjektInfo* project, int a, int b, int base);
 void UnlinkStripControls(ProjektInfo* project, int a, int b);
 void RefreshMixerSwitches(ProjektInfo* project);
@@ -101,6 +105,8 @@ int StepMixerMeter(MeterState* m, SctrlControl* c, HDC dc, DWORD now);
 
 // The tip of the window's hover control; 1 when a text was built.
 int ShowMixerControlTip(HWND target, int tipFlag);
+// Hides the tip (a control that gave up its capture ends its tip).
+void HideMixerControlTip();
 // The text of the last tip shown.
 const std::string& GetMixerTipText();
 

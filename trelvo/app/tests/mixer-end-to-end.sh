@@ -23,12 +23,15 @@ sox -n -r 44100 -c 2 -b 16 "$work/sine.wav" synth 3 sine 440 gain -8 || exit 1
 sox -n -r 44100 -c 2 -b 16 "$work/noise.wav" synth 3 pinknoise gain -30 || exit 1
 # The meters follow the play position: the file device plays in real time.
 export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work" HOST_AUDIO_CLOCK=realtime
-"$program" >"$work/log.txt" 2>&1 || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
-for shot in mixer-open mixer-fader-down mixer-playing mixer-pan-tip mixer-panned mixer-eq; do
+"$program" >"$work/log.txt" 2>&1
+status=$?
+[[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$E2E_KEEP"/ 2>/dev/null
+[[ $status == 0 ]] || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
+for shot in mixer-open mixer-fader-down mixer-playing mixer-pan-tip mixer-panned mixer-eq mixer-aux mixer-mono; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
-[[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$E2E_KEEP"/
-/usr/bin/python3 - "$work/sine.wav" "$work/noise.wav" "$work/flat.wav" "$work/mix.wav" "$work/mixer.txt" "$work/out.wav" <<'PY' || exit 1
+/usr/bin/python3 - "$work/sine.wav" "$work/noise.wav" "$work/flat.wav" "$work/mix.wav" "$work/mixer.txt" "$work/eq.wav" \
+  "$work/aux.wav" "$work/mono.wav" "$work/mixer.vip" <<'PY' || exit 1
 import sys, wave
 import numpy as np
 
@@ -53,6 +56,7 @@ sine, noise, out, mix = (read(n) for n in sys.argv[1:5])
 words = open(sys.argv[5]).read().split()
 pan, volume = int(words[0]), int(words[1])
 eq_gain, eq_freq, eq_q = (float(v) for v in words[2:5])
+send_level = float(words[5])
 if volume != -32748:
     sys.exit("FAIL: track 2's volume word is %d" % volume)
 # The played output: skip its silent start, then one stretch of sound.
@@ -111,4 +115,43 @@ if abs(band_db(eq_freq) - eq_gain) > 0.5:
     sys.exit("FAIL: the band model gives %.2f dB at its centre" % band_db(eq_freq))
 if want < 3 or abs(eq_peak - got_peak - want) > 0.75:
     sys.exit("FAIL: the equalizer raised 440 Hz by %.2f dB, its band gives %.2f dB" % (eq_peak - got_peak, want))
+
+# The AUX send: the bus adds the track's signal at the send level, so the
+# left side's sine rises by 1 + level against the equalizer's run.
+def played_part(name):
+    x = read(name)
+    x = x[np.argmax(np.abs(x[:, 0]) > 100) + 4410:]
+    if len(x) < 1 << 16:
+        sys.exit("FAIL: only %d frames were played into %s" % (len(x), name))
+    return x
+aux = played_part(sys.argv[7])
+if np.max(np.abs(aux)) >= 32767:
+    sys.exit("FAIL: the output with the send clips")
+_, aux_peak = floor_db(aux[:, 0])
+want = 20 * np.log10(1 + send_level)
+print("the send at %.3f raises 440 Hz by %.2f dB (1 + level gives %.2f dB)" % (send_level, aux_peak - eq_peak, want))
+if send_level < 0.05 or abs(aux_peak - eq_peak - want) > 0.2:
+    sys.exit("FAIL: the AUX send raised 440 Hz by %.2f dB, its level gives %.2f dB" % (aux_peak - eq_peak, want))
+# Mono: both sides the same, their mean of the stereo run.
+mono = played_part(sys.argv[8])
+diff = np.max(np.abs(mono[:, 0] - mono[:, 1]))
+_, mono_peak = floor_db(mono[:, 0])
+_, aux_right = floor_db(aux[:, 1])
+want = 20 * np.log10((10 ** (aux_peak / 20) + 10 ** (aux_right / 20)) / 2)
+print("mono: sides differ by %d at most, 440 Hz at %.2f dB (the sides' mean %.2f dB)" % (diff, mono_peak, want))
+# Each side gets its own dither: up to one step apart either way.
+if diff > 2 or abs(mono_peak - want) > 0.3:
+    sys.exit("FAIL: the mono output differs by %d between its sides, or plays at %.2f dB against %.2f dB"
+             % (diff, mono_peak, want))
+# The saved project holds the send (entry 0 to track 3 at its level) and the
+# master's mono flag.
+import struct
+data = open(sys.argv[9], "rb").read()
+at = data.find(b"taux")
+if at < 0:
+    sys.exit("FAIL: the saved project has no send record")
+index, flags, target, level = struct.unpack("<iIif", data[at + 8:at + 24])
+if (index, flags & 1, target) != (0, 0, 2) or abs(level - send_level) > 1e-6:
+    sys.exit("FAIL: the saved send is %r" % ((index, flags, target, level),))
+print("saved: send 0 to track %d at %.3f" % (target + 1, level))
 PY

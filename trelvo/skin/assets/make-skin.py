@@ -217,6 +217,12 @@ EXTRA = [
     ('vex_fin5s.bmp', 20, 20, tinted_knob((1.0, 1.0, 0.7))),
     ('vex_trackinfo.bmp', 45, 14, panel(150)),
     ('vex_smallbtn.bmp', 26, 11, panel(150)),
+    ('vex_trackinfo_s.bmp', 45, 11, panel(150)),
+    ('vex_number.bmp', 16, 11, panel(170)),
+    ('vex_button30.bmp', 30, 15, panel(150)),
+    ('vex_button30_on.bmp', 30, 15, panel(215)),
+    ('vex_lamp10.bmp', 10, 10, lamp((150, 150, 150))),
+    ('vex_lamp10_on.bmp', 10, 10, lamp((250, 220, 40))),
     ('vex_play.bmp', 73, 22, panel(140)),
     ('vex_check0.bmp', 13, 13, check(False)),
     ('vex_check1.bmp', 13, 13, check(True)),
@@ -234,40 +240,66 @@ EXTRA = [
     ('vex_meter8_on.bmp', 8, 100, meter(True)),
 ]
 
-# The mixer's layout: its geometry, its background, and the strip controls
-# that share one place in the built-in layout moved apart into the middle
-# of the strip pair (the even strip's at the top, the odd strip's lower).
+# The mixer's layout: its geometry, its background, and the controls that
+# share one place in the built-in layout moved apart. Per strip (c = 0 the
+# even strip, 1 the odd one): the switches of delay, dynamics and EQ become
+# lamps on the outer side of their knobs; the AUX knobs give their value box
+# to the bus labels; gain and the second EQ band become small knobs in the
+# gap between the strips; the info and destination buttons share the bottom
+# row in half height, with the strip numbers in the gap between them.
 MIXER_GEOMETRY = [('head_width', 40), ('track_width', 120), ('master_width', 120), ('tail_width', 85),
                   ('mixer_height', 580), ('track_height', 557), ('aux_height', 95), ('fx_height', 230),
                   ('eq_height', 0), ('tail_top', 0)]
-MIXER_MIDDLE = [
-    # section, column, width, height, y, pictures
-    ('GAIN_FADER', 0, 20, 20, 5, ['bitmap1=vex_fin5s.bmp'], True),
-    ('EQ_KNOB', 2, 20, 20, 40, ['bitmap1=vex_fin2s.bmp'], True),
-    ('EQ_BUTTON', 0, 26, 11, 75, ['bitmap1=vex_smallbtn.bmp', 'bitmap2=vex_smallbtn.bmp'], False),
-    ('DYN_BUTTON', 0, 26, 11, 88, ['bitmap1=vex_smallbtn.bmp', 'bitmap2=vex_smallbtn.bmp'], False),
-    ('DELAY_BUTTON', 0, 26, 11, 101, ['bitmap1=vex_smallbtn.bmp', 'bitmap2=vex_smallbtn.bmp'], False),
-    ('TRACKINFO2_BUTTON', 0, 26, 11, 114, ['bitmap1=vex_smallbtn.bmp'], False),
-    ('TRACKDEST_BUTTON', 0, 26, 11, 127, ['bitmap1=vex_smallbtn.bmp'], False),
+LAMP = ['bitmap1=vex_lamp10.bmp', 'bitmap2=vex_lamp10_on.bmp']
+
+
+def strip_controls(c):
+    d = 56 * c + 15
+    lamp_x = 105 if c else 3
+    return [
+        # section, column, bbox (x, y, w, h), more lines
+        ('AUX_KNOB', 0, (d, 5, 33, 33), ['vbox=%d,38,+0,+0' % (d - 7)]),
+        ('AUX_KNOB', 1, (d, 50, 33, 33), ['vbox=%d,83,+0,+0' % (d - 7)]),
+        ('AUX_DEST', 0, (d - 7, 38, 30, 11), []),
+        ('AUX_DEST', 1, (d - 7, 83, 30, 11), []),
+        ('GAIN_FADER', 0, (49, 3 + 47 * c, 20, 20), ['bitmap1=vex_fin5s.bmp', 'vbox=47,%d,+17,+10' % (24 + 47 * c)]),
+        ('EQ_KNOB', 2, (49, 193 + 45 * c, 20, 20), ['bitmap1=vex_fin2s.bmp', 'vbox=47,%d,+17,+8' % (214 + 45 * c)]),
+        ('DELAY_BUTTON', 0, (lamp_x, 101, 10, 10), LAMP),
+        ('DYN_BUTTON', 0, (lamp_x, 146, 10, 10), LAMP),
+        ('EQ_BUTTON', 0, (lamp_x, 191, 10, 10), LAMP),
+        ('TRACKINFO_BUTTON', 0, (63 * c + 3, 534, 45, 11), ['bitmap1=vex_trackinfo_s.bmp',
+                                                            'bbox2=%d,534,+1,+1' % (63 * c + 10)]),
+        ('TRACKDEST_BUTTON', 0, (63 * c + 3, 545, 45, 11), ['bitmap1=vex_trackinfo_s.bmp']),
+        ('TRACKINFO2_BUTTON', 0, (49, 534 + 11 * c, 16, 11), ['bitmap1=vex_number.bmp']),
+    ]
+
+
+MASTER_CONTROLS = [
+    ('STATICTEXT_MASTERFFT', 0, (0, 316, 60, 15), ['textsize=1']),
+    ('STATICTEXT_MASTERSTEREO', 0, (60, 316, 60, 15), ['textsize=1']),
+    ('MASTER_NORM_BUTTON', 0, (46, 405, 30, 15), ['bitmap1=vex_button30.bmp', 'bitmap2=vex_button30_on.bmp']),
+    ('MASTER_MONO', 0, (46, 440, 30, 15), ['bitmap1=vex_button30.bmp', 'bitmap2=vex_button30_on.bmp']),
 ]
-ODD_STRIP_DROP = 185
 
 
 def mixer_layout():
     lines = ['; The mixer of the default skin.', '[dialog]']
     lines += ['%s=%d' % kv for kv in MIXER_GEOMETRY]
     lines += ['bitmap0=vex_marmor4.bmp', 'backgroundmode=tiled', 'caption=1', 'textcolorRGBglobal=20,20,20', '']
-    for section, column, w, h, y, pictures, knob_box in MIXER_MIDDLE:
-        for track, dy in ((0, 0), (1, ODD_STRIP_DROP)):
-            # One section per side: a strip of the other side ends a section.
-            lines.append('[%s]' % section)
-            lines.append('column=%d' % column)
-            lines.append('track=%d' % track)
-            lines.append('bbox=%d,%d,+%d,+%d' % (49 if w == 20 else 46, y + dy, w, h))
-            lines += pictures
-            if knob_box:
-                lines.append('vbox=%d,%d,+24,+10' % (47, y + dy + h + 1))
-            lines.append('')
+
+    def section(name, column, track, box, more):
+        out = ['[%s]' % name, 'column=%d' % column]
+        if track is not None:
+            out.append('track=%d' % track)
+        out.append('bbox=%d,%d,+%d,+%d' % box)
+        return out + more + ['']
+
+    for c in (0, 1):
+        # One section per control and side: a strip of the other side ends it.
+        for name, column, box, more in strip_controls(c):
+            lines += section(name, column, c, box, more)
+    for name, column, box, more in MASTER_CONTROLS:
+        lines += section(name, column, None, box, more)
     return '\n'.join(lines)
 
 

@@ -25,7 +25,11 @@
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/skin/MixerFx.h"
 #include "trelvo/skin/MixerWindow.h"
+#include "trelvo/app/ProjectSave.h"
+#include "trelvo/app/MediaOpen.h"
+#include "trelvo/engine/TrackMix.h"
 #include "trelvo/store/EntryPools.h"
 #include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/store/PlayListEntry.h"
@@ -123,6 +127,11 @@ TEST(MixerEndToEnd, TheMixerChangesWhatPlaysAndWhatIsSaved) {
   ASSERT_TRUE(PumpUntil([&] { return fader->value == 0 && Track(vip, 1)->si_Volume == -32748; }))
       << "the fader stands at " << fader->value << ", the volume word is " << Track(vip, 1)->si_Volume;
   EXPECT_STREQ(fader->valueText, " -70.0");
+  // Letting go of the fader took one undo step.
+  ASSERT_TRUE(PumpUntil([&] {
+    const ProjektInfo* step = FirstEntry<ProjektInfo>(&vip->pi_UndoSnapshots);
+    return step && std::string(step->pi_UndoText).rfind("Button/Fader", 0) == 0;
+  })) << "no undo step for the fader";
   Settle();
   Shot("mixer-fader-down.png");
 
@@ -210,12 +219,98 @@ TEST(MixerEndToEnd, TheMixerChangesWhatPlaysAndWhatIsSaved) {
   Shot("mixer-eq.png");
   ASSERT_TRUE(Xdo("key --window " + window + " space"));
   ASSERT_TRUE(PumpUntil([&] { return PlayedOut(out); }, 60)) << "nothing played with the equalizer";
+  ASSERT_EQ(std::rename(out.c_str(), (gWork + "/eq.wav").c_str()), 0);
+
+  // Track 1's first AUX knob turned down to a twentieth: no AUX bus yet, so the
+  // knob falls back and the main frame appends one; the next turn sends to it.
+  auto turn = [&](SctrlControl* knob, int degrees) {
+    const int kx = knob->x + knob->centerX, ky = knob->y + knob->centerY;
+    if (!Xdo(MoveTo(window, InMixer(mixer, kx, ky)))) return false;
+    Settle();
+    if (!Xdo("mousedown 1")) return false;
+    Settle();
+    for (int deg = 0; std::abs(deg) <= std::abs(degrees); deg += degrees < 0 ? -15 : 15) {
+      const double a = deg * M_PI / 180;
+      const int x = kx + static_cast<int>(std::lround(30 * std::sin(a))), y = ky - static_cast<int>(std::lround(30 * std::cos(a)));
+      if (!Xdo(MoveTo(window, InMixer(mixer, x, y)))) return false;
+      Settle();
+    }
+    return Xdo("mouseup 1");
+  };
+  SctrlControl* aux = StripControl(vip, 0, 202, 0);
+  ASSERT_TRUE(aux && (aux->state & SCT_VISIBLE));
+  ASSERT_TRUE(turn(aux, -135));
+  ASSERT_TRUE(PumpUntil([&] { return vip->pi_Mode == 3 && GetStripGroup(vip, 2) != nullptr; }))
+      << "no AUX bus was added";
+  EXPECT_TRUE(Track(vip, 2)->si_TrackKind & ROUTE_IS_AUX);
+  EXPECT_EQ(StripControl(vip, 0, 202, 0)->value, 0) << "the knob did not fall back";
+  Settle();
+  aux = StripControl(vip, 0, 202, 0);
+  // A tenth: the sine with the equalizer's boost keeps below full scale.
+  ASSERT_TRUE(turn(aux, -135));
+  const void* sends = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    sends = Track(vip, 0)->si_Effects.te_Sends;
+    return GetAuxSend(vip, Track(vip, 0), 0, nullptr) == 2 && AuxSendEntries(const_cast<void*>(sends))[0].se_Level > 0.05f;
+  })) << "the send found no bus";
+  const float sendLevel = AuxSendEntries(const_cast<void*>(sends))[0].se_Level;
+  EXPECT_NEAR(sendLevel, 2 * StripControl(vip, 0, 202, 0)->value, 1e-6);
+  Settle();
+  Shot("mixer-aux.png");
+  const std::string auxOut = gWork + "/aux.wav";
+  std::remove(out.c_str());
+  ASSERT_TRUE(Xdo("key --window " + window + " space"));
+  ASSERT_TRUE(PumpUntil([&] { return PlayedOut(out); }, 60)) << "nothing played with the send";
+  ASSERT_EQ(std::rename(out.c_str(), auxOut.c_str()), 0);
+
+  // The master's mono switch clicked: both sides play the same.
+  SctrlControl* mono = SctrlFind(root, 328, -1, 0);
+  ASSERT_TRUE(mono && (mono->state & SCT_VISIBLE));
+  ASSERT_TRUE(Xdo(MoveTo(window, InMixer(mixer, mono->x + mono->width / 2, mono->y + mono->height / 2))));
+  Settle();
+  ASSERT_TRUE(Xdo("click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return (vip->pi_Master.mc_Flags & MC_MONO_FOLD) != 0; })) << "mono stayed off";
+  EXPECT_EQ(mono->buttonState, 1);
+  Settle();
+  Shot("mixer-mono.png");
+  std::remove(out.c_str());
+  ASSERT_TRUE(Xdo("key --window " + window + " space"));
+  ASSERT_TRUE(PumpUntil([&] { return PlayedOut(out); }, 60)) << "nothing played in mono";
+  ASSERT_EQ(std::rename(out.c_str(), (gWork + "/mono.wav").c_str()), 0);
+
   std::ofstream(gWork + "/mixer.txt") << Track(vip, 0)->si_Pan << "\n" << Track(vip, 1)->si_Volume << "\n"
-                                      << eq.eb_Gain << " " << eq.eb_Frequency << " " << eq.eb_Width << "\n";
+                                      << eq.eb_Gain << " " << eq.eb_Frequency << " " << eq.eb_Width << "\n"
+                                      << sendLevel << "\n";
 
   // The mixer toggles closed from the same entry.
   AfxGetMainWnd()->PostMessage(WM_COMMAND, 33271, 0);
   ASSERT_TRUE(PumpUntil([] { return IsMixerWindowOpen() == 0; })) << "the mixer did not close";
+
+  // Saved, closed and opened again: the send and the mono switch are kept.
+  ASSERT_EQ(SaveProject(vip, 0, 0, 0, 0), 1);
+  const std::string saved = gWork + "/mixer.vip";
+  vip->pi_Changes = 0;
+  vip->pi_Edited = 0;
+  if (CFrameWnd* frame = GetProjectFrame(vip)) frame->SendMessage(WM_CLOSE, 0, 0);
+  host::test::TakeMessageBoxRecords();
+  Settle();
+  LONG code = 0;
+  ProjektInfo* back = OpenMediaFile(saved.c_str(), 1, 1, nullptr, &code, 0);
+  ASSERT_NE(back, nullptr) << saved << " " << code;
+  Settle();
+  ASSERT_EQ(back->pi_Mode, 3);
+  EXPECT_TRUE(Track(back, 2)->si_TrackKind & ROUTE_IS_AUX);
+  int pre = -1;
+  EXPECT_EQ(GetAuxSend(back, Track(back, 0), 0, &pre), 2);
+  EXPECT_EQ(pre, 0);
+  EXPECT_EQ(AuxSendEntries(Track(back, 0)->si_Effects.te_Sends)[0].se_Level, sendLevel);
+  EXPECT_TRUE(back->pi_Master.mc_Flags & MC_MONO_FOLD);
+  std::ofstream(gWork + "/saved.txt") << saved << "\n";
+  back->pi_Changes = 0;
+  back->pi_Edited = 0;
+  if (CFrameWnd* frame = GetProjectFrame(back)) frame->SendMessage(WM_CLOSE, 0, 0);
+  host::test::TakeMessageBoxRecords();
+  Settle();
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+// The mixer's effect switches (one set of function codes for tracks and the
+// master), the master section's controls, and the AUX sends of the strips:
+// each track's send list, the busses the sends find or have made for them,
+// and the pending send that the main frame's AUX commands act on.
+#pragma once
+
+#include <string>
+
+#include "host/base/Types.h"
+#include "trelvo/AudioEffects/MasterFxSwitch.h"
+#include "trelvo/engine/OutputModes.h"
+
+struct ProjektInfo;
+struct SampleInfo;
+struct SctrlControl;
+
+// Function codes of the effect switches.
+enum : int {
+  MIXFX_EQ = 2,
+  MIXFX_DYNAMICS = 4,
+  MIXFX_FFT = 32,
+  MIXFX_DEHISS = 35,
+  MIXFX_ENHANCER = 36,
+  MIXFX_COMPRESSOR = 37,
+  MIXFX_DX_POST = 38,
+  MIXFX_DELAY = 39,
+  MIXFX_DISTORTION = 69,
+  MIXFX_DX_PRE = 70,
+  MIXFX_VOLUME = 71,
+};
+
+// Switch modes: -2 query, -1 toggle, 0 off, 1 on, 2 off unless in use,
+// 3 on when in use, 4 set to "in use"; any other value queries.
+// The new state (0 or 1), or -1 for a code the track or master does not
+// handle. The code's switch control follows.
+int SwitchTrackFx(ProjektInfo* project, SampleInfo* track, int code, int mode);
+// The master's switch is SwitchMasterFx (trelvo/AudioEffects/MasterFxSwitch.h);
+// the mixer shows what it switches on the code's control.
+void ShowMasterFxState(ProjektInfo* project, LONG code, LONG state);
+
+// Master flags of the mixer (besides the engine's own MC_ bits).
+enum : DWORD { MASTER_LINKED = 0x1, MASTER_AUX_MUTE = 0x10, MASTER_FX_MUTE = 0x20 };
+
+// Control 312: both gains raised so the held peaks reach 0.99 of full
+// scale; refused with a message without a peak since the last reset.
+// 1 when the gains changed.
+int NormalizeMasterVolume(ProjektInfo* project);
+// Switches the master EQ off when no band is active; the activity.
+int SwitchMasterEqIfFlat(ProjektInfo* project);
+// The master's held peaks in dB (-100 after a reset); the playback raises them.
+float* GetMasterPeakHold(ProjektInfo* project);
+void ResetPeakHold(ProjektInfo* project);
+
+// Master section: the switch states and the values from the master record.
+void RefreshMasterSwitches(ProjektInfo* project);
+void UpdateMasterControls(ProjektInfo* project);
+// Attaches the master section's callbacks to its controls.
+void BindMasterControls(SctrlControl* master);
+
+// --- AUX sends -----------------------------------------------------------
+constexpr DWORD kAuxPreFader = 0x1;  // the send taps the track before its fader
+// A send without a bus (a fresh table's entries carry -1 in the flag word).
+bool IsFreeAuxSend(const SendEntry& e);
+SendEntry* AuxSendEntries(void* list);
+// A new list of n (at least 4, a multiple of 4) free entries, only when the
+// slot holds none; 1 when the slot holds a list afterwards.
+int AllocAuxSends(void** list, int n);
+// The entry of the bus; with `add`, a free entry (the list grown by 4 when
+// none is free) takes it. Null when none; its number in *number.
+SendEntry* FindAuxSend(void** list, LONG bus, int add, int* number);
+// Gives send k (0 or 1) of the track one of the AUX busses after it that
+// none of its sends has yet; 1 when one was found.
+int AssignAuxBus(ProjektInfo* project, SampleInfo* track, void* list, int k);
+// The bus of send k (-1 without one) and its pre-fader bit.
+LONG GetAuxSend(ProjektInfo* project, SampleInfo* track, int k, int* pre);
+// The strip's AUX knobs and bus labels from the track's sends.
+void UpdateStripAux(ProjektInfo* project, SampleInfo* track);
+// Control 202 (subindex = send number).
+void OnAuxSendKnob(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int n, int k, float x);
+// The pending send (the last one that found no bus, or the last AUX menu's).
+void SetPendingAuxSend(ProjektInfo* project, int track, int send);
+int GetPendingAuxTrack();
+// Message 1147 of the main frame: an AUX bus appended for the pending send
+// when that has none; 1 when one was made.
+int CreatePendingAuxBus(HWND window);
+int GetPendingAuxPre(ProjektInfo* project);
+int TogglePendingAuxPre(ProjektInfo* project);
+int ResetPendingAuxSends(ProjektInfo* project);
+
+// The AUX menu of send k (right click on its knob, any click on its bus
+// label): "Reset AUX Sends" frees the track's sends.
+void ShowAuxSendMenu(ProjektInfo* project, int track, int send);
+enum : UINT { ID_RESET_AUX_SENDS = 33885 };
+// The routing menu of the track (right click on mute or solo, any click on
+// the destination button); the track becomes the current one.
+void ShowStripRoutingMenu(ProjektInfo* project, int track);
+// The destination button: "StMast" on the master's device, "  n" on
+// another device, the bus's name (" -n" for a bus that is not there).
+std::string StripDestinationText(ProjektInfo* project, SampleInfo* track, int* state);
+void UpdateStripDestination(ProjektInfo* project, SampleInfo* track);
+// Attaches the menus to the strip's controls.
+void BindStripMenus(SctrlControl* strip);
+
+// The tail's resets (404 FX, 405 stereo, 406 mono), each after a question
+// the user may switch off. FX: every track's and the master's effects to
+// their defaults (full: faders to 0 dB and pans centred as well). Stereo:
+// mono tracks panned apart in linked pairs, stereo tracks centred; mono the
+// other way round.
+void ResetAllMixerFx(ProjektInfo* project);
+void RunFxReset(ProjektInfo* project, int full);
+void RunStereoReset(ProjektInfo* project);
+void RunMonoReset(ProjektInfo* project);
+void OnMixerResetButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int n, int k, float x);
