@@ -75,7 +75,7 @@ grep -q "^ratio 4$" "$work/log.txt" || fail "the ratio typed is not kept"
 
 open_editor enhancer "^Multiband Stereo Enhancer$"
 drawn "$window" enhancer || fail "the enhancer editor is not drawn"
-for label in "Split-Freq 1:" Bass Mid High Expand Mono Presets "Setup 1" "Multi Band Mode " OK Cancel; do
+for label in "Split-Freq 1:" Bass Mid High Expand Mono Presets "Setup &1" "&Multi Band Mode " "&OK" "&Cancel"; do
   shows "$window" '[A-Za-z]+' "$label" || fail "the enhancer editor does not show \"$label\""
 done
 type_field 1005 50
