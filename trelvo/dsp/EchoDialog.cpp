@@ -482,7 +482,7 @@ void RegisterTemplate() {
     const DWORD label = SS_LEFT | WS_VISIBLE;
     const DWORD radio = BS_AUTORADIOBUTTON | tab;
     const DWORD edit = ES_LEFT | WS_BORDER | ES_AUTOHSCROLL | tab;
-    host::DialogResource t = host::MakeDialogResource(IDD_ECHO, "Echo / Delay / Reverb", host::kModalDialogStyle, 300, 250);
+    host::DialogResource t = host::MakeDialogResource(IDD_ECHO, "Echo / Delay / Reverb", host::kModalDialogStyle, 330, 250);
     auto add = [&](const char* cls, const char* text, int id, int x, int y, int cx, int cy, DWORD style) {
       t.items.push_back({cls, text, id, static_cast<short>(x), static_cast<short>(y), static_cast<short>(cx),
                          static_cast<short>(cy), style});
@@ -503,17 +503,17 @@ void RegisterTemplate() {
     add("STATIC", "Wet", -1, 204, 92, 30, 8, label);
     add("COMBOBOX", "", IDC_DECAY_COMBO, 204, 116, 60, 80, CBS_DROPDOWN | WS_VSCROLL | tab);
     add("STATIC", "Dry", -1, 204, 150, 30, 8, label);
-    add("BUTTON", "Reverb Prop&erties", 846, 6, 168, 170, 52, BS_GROUPBOX | WS_VISIBLE);
-    add("STATIC", "Room Size", -1, 12, 180, 44, 8, label);
-    add("STATIC", "Large", -1, 12, 190, 24, 8, label);
-    add("SCROLLBAR", "", IDC_ROOM_FADER, 40, 180, 10, 36, SBS_VERT | tab);
-    add("STATIC", "Small", -1, 12, 206, 24, 8, label);
-    add("EDIT", "", IDC_ROOM_EDIT, 54, 190, 28, 12, edit);
-    add("STATIC", "Reverb Color", -1, 90, 180, 50, 8, label);
-    add("STATIC", "Bright", -1, 90, 190, 24, 8, label);
-    add("SCROLLBAR", "", IDC_COLOUR_FADER, 118, 180, 10, 36, SBS_VERT | tab);
-    add("STATIC", "Dark", -1, 90, 206, 24, 8, label);
-    add("EDIT", "", IDC_COLOUR_EDIT, 132, 190, 36, 12, edit);
+    add("BUTTON", "Reverb Prop&erties", 846, 6, 168, 170, 54, BS_GROUPBOX | WS_VISIBLE);
+    add("STATIC", "Room Size", -1, 12, 178, 70, 8, label);
+    add("STATIC", "Large", -1, 12, 188, 26, 8, label);
+    add("SCROLLBAR", "", IDC_ROOM_FADER, 40, 187, 10, 32, SBS_VERT | tab);
+    add("STATIC", "Small", -1, 12, 210, 26, 8, label);
+    add("EDIT", "", IDC_ROOM_EDIT, 54, 196, 28, 12, edit);
+    add("STATIC", "Reverb Color", -1, 90, 178, 80, 8, label);
+    add("STATIC", "Bright", -1, 90, 188, 26, 8, label);
+    add("SCROLLBAR", "", IDC_COLOUR_FADER, 118, 187, 10, 32, SBS_VERT | tab);
+    add("STATIC", "Dark", -1, 90, 210, 26, 8, label);
+    add("EDIT", "", IDC_COLOUR_EDIT, 132, 196, 36, 12, edit);
     add("STATIC", "Presets", -1, 180, 168, 40, 8, label);
     add("COMBOBOX", "", IDC_PRESETS, 180, 178, 114, 100, CBS_DROPDOWNLIST | WS_VSCROLL | tab);
     add("BUTTON", "&Load", IDC_LOAD, 180, 194, 36, 12, push);
@@ -635,9 +635,6 @@ int RunTrackEchoDialog(ProjektInfo* project, LONG index) {
   const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_ECHO), nullptr, EchoProc,
                                    reinterpret_cast<LPARAM>(&d));
   if (r == IDOK) {
-    // The echo takes effect on the track: switched on when it has a level.
-    if (d.echo->es_Level > 0 && IsDlgButtonChecked(d.dialog, IDC_BYPASS) != BST_CHECKED)
-      track->si_Effects.te_Flags |= TE_ECHO_ON;
     ++project->pi_Changes;
     return 1;
   }

@@ -104,6 +104,13 @@ TEST_F(EchoDialogTest, ValuesGoIntoTheTrackAtOnce) {
               EXPECT_EQ(Text(d, 863), "80");
               Click(d, 432);  // Track Delay: level 100
               EXPECT_EQ(Text(d, 863), "100");
+              // The track's echo was off: Bypass shows it; unchecked, the echo is on.
+              EXPECT_EQ(IsDlgButtonChecked(d, 301), BST_CHECKED);
+              Click(d, 301);
+              EXPECT_TRUE(track_->si_Effects.te_Flags & TE_ECHO_ON);
+              Click(d, 301);
+              EXPECT_FALSE(track_->si_Effects.te_Flags & TE_ECHO_ON);
+              Click(d, 301);
               Click(d, IDOK);
             }),
             1);
