@@ -183,6 +183,7 @@ struct Chain {
   EnhancerDesign design;
   EnhancerProcessor processor;
   float params[20] = {2, 400, 8000, 2, 2, 1, 15, 1, 0, 0, 0, 0, 100, 100, 100, 100, 100, 100, 0, 0};
+  long long maxFill = 0;  // the Bass ring's unread frames after a block, at most
 
   explicit Chain(LONG f1 = 400, LONG f2 = 8000, LONG quality = 2) {
     params[1] = static_cast<float>(f1);
@@ -200,6 +201,7 @@ struct Chain {
     for (size_t at = 0; at < frames; at += static_cast<size_t>(block)) {
       const LONG n = static_cast<LONG>(std::min<size_t>(static_cast<size_t>(block), frames - at));
       processor.ProcessBlock(design, params, true, at == 0, n, out.data() + 2 * at, Feed::Pull, &feed);
+      maxFill = std::max(maxFill, processor.Ring(0).Fill());
     }
     return out;
   }
@@ -211,7 +213,8 @@ TEST(EnhancerMultiband, TheBandsSumBackToTheInput) {
   const std::vector<float> input = StereoNoise(frames + 20000, 3);
   const struct {
     LONG f1, f2, quality, block;
-  } kCases[] = {{400, 8000, 2, 1024}, {1000, 5000, 2, 1000}, {400, 8000, 3, 4410}, {75, 19000, 1, 512}};
+  } kCases[] = {{400, 8000, 2, 1024}, {1000, 5000, 2, 1000}, {400, 8000, 3, 4410}, {75, 19000, 1, 512},
+                {400, 8000, 2, 10000}};  // a block longer than one call takes
   for (const auto& k : kCases) {
     Chain run(k.f1, k.f2, k.quality);
     const std::vector<float> out = run.Process(input, k.block, frames);
@@ -219,8 +222,11 @@ TEST(EnhancerMultiband, TheBandsSumBackToTheInput) {
     double worst = 0;
     for (size_t i = 0; i < 2 * frames; ++i) worst = std::max(worst, static_cast<double>(std::fabs(out[i] - input[i])));
     EXPECT_LT(worst, 2e-5) << k.f1 << "/" << k.f2 << " q" << k.quality << " block " << k.block;
-    // The Bass ring's unread fill stays bounded.
-    EXPECT_LT(run.processor.Ring(0).Fill(), 4500 + 3 * kEnhancerChunk);
+    // A new start (reset) begins again from silence: the same output.
+    EXPECT_EQ(run.Process(input, k.block, frames), out) << "block " << k.block;
+    // Whole chunks are pulled ahead only while the Bass ring holds at most
+    // 4500 unread frames: after a block it never holds a chunk more.
+    EXPECT_LE(run.maxFill, 4500 + kEnhancerChunk) << "block " << k.block;
   }
 }
 
@@ -279,6 +285,35 @@ TEST(EnhancerMultiband, ABandsWidthChangesThatBandOnly) {
     const double change = std::max({1.0, std::fabs(g * (1 + d) - 1), std::fabs(g * (1 - d) - 1)});
     EXPECT_LT(worst, 0.012 * change) << k.f1 << "/" << k.f2 << " band " << k.band << " width " << k.width;
     EXPECT_LT(outside, 0.012 * change) << k.f1 << "/" << k.f2 << " band " << k.band << " width " << k.width;
+  }
+}
+
+// The same width and pan in every band is the same as processing the whole
+// signal at once: the bands add up linearly.
+TEST(EnhancerMultiband, OneSettingInAllBandsIsTheWholeSignalsSetting) {
+  g_KeepRunning = 1;
+  const size_t frames = 16384;
+  const std::vector<float> input = StereoNoise(frames + 20000, 11);
+  const struct {
+    float width, pan;
+    LONG mode, oldVip;
+  } kCases[] = {{150, 40, 1, 0}, {30, 170, 0, 0}, {0, 100, 0, 1}, {200, 0, 1, 1}};
+  for (const auto& k : kCases) {
+    Chain run;
+    run.params[9] = static_cast<float>(k.mode);
+    run.params[19] = static_cast<float>(k.oldVip);
+    for (int b = 0; b < 3; ++b) {
+      run.params[12 + b] = k.width;
+      run.params[15 + b] = k.pan;
+    }
+    const std::vector<float> out = run.Process(input, 1024, frames);
+    std::vector<float> whole(input.begin(), input.begin() + static_cast<long>(2 * frames));
+    for (float& v : whole) v *= 32768.0f;
+    EnhancerBandStereo(whole.data(), static_cast<LONG>(frames), k.width, k.pan, k.mode, k.oldVip);
+    double worst = 0;
+    for (size_t i = 0; i < 2 * frames; ++i)
+      worst = std::max(worst, std::fabs(static_cast<double>(out[i]) - whole[i] / 32768.0));
+    EXPECT_LT(worst, 5e-5) << k.width << " " << k.pan << " mode " << k.mode;
   }
 }
 
@@ -368,6 +403,36 @@ TEST(EnhancerMultiband, SixteenBitBlocksAndClamping) {
     ASSERT_EQ(out[i], 32767) << i;
     ASSERT_EQ(out[i + 1], -32767) << i;
   }
+}
+
+// 16-bit blocks in and out: the bands give the input back to the sample.
+TEST(EnhancerMultiband, SixteenBitBandsSumBackToTheSample) {
+  g_KeepRunning = 1;
+  Chain run;
+  std::mt19937 g(2);
+  std::uniform_int_distribution<int> n(-20000, 20000);
+  std::vector<SHORT> in(2 * 60000);
+  for (SHORT& v : in) v = static_cast<SHORT>(n(g));
+  struct Feed16 {
+    const std::vector<SHORT>* source;
+    size_t at = 0;
+    static bool Pull(void* user, void* dst, DWORD bytes) {
+      auto* f = static_cast<Feed16*>(user);
+      const size_t count = bytes / 2;
+      if (f->at + count > f->source->size()) return false;
+      std::copy(f->source->begin() + static_cast<long>(f->at), f->source->begin() + static_cast<long>(f->at + count),
+                static_cast<SHORT*>(dst));
+      f->at += count;
+      return true;
+    }
+  } feed{&in};
+  const LONG frames = 36000, block = 9000;  // blocks split into pieces
+  std::vector<SHORT> out(2 * static_cast<size_t>(frames), 12345);
+  for (LONG at = 0; at < frames; at += block)
+    run.processor.ProcessBlock(run.design, run.params, false, at == 0, block, out.data() + 2 * at, Feed16::Pull, &feed);
+  int worst = 0;
+  for (size_t i = 0; i < out.size(); ++i) worst = std::max(worst, std::abs(out[i] - in[i]));
+  EXPECT_LE(worst, 1);  // truncation toward zero of the float sum
 }
 
 // The editor's redesign waits for the block in progress: while the lock is
