@@ -34,6 +34,7 @@
 #include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/dsp/EnhancerKernels.h"
 #include "trelvo/dsp/EnhancerPresets.h"
+#include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/Progress.h"
@@ -615,6 +616,14 @@ BOOL OnCommand(Editor& e, int id, int code) {
     }
     case IDC_DELETE:
       if (DeleteSelectedPreset(GetDlgItem(d, IDC_PRESETS), kEnhancerPresetExt)) ApplyPresetEntry(e);
+      return TRUE;
+    case IDC_PLAY:
+      // The transport of the project the editor works for.
+      if (e.self->m_Project) {
+        if (e.c->Controls) e.c->Controls->EnhancerResetPending = 0;
+        EditorUpdate(e);
+        MySpace(e.self->m_Project, 0);
+      }
       return TRUE;
     case IDOK:
       if (P(e, "mute") == 1.0f &&
