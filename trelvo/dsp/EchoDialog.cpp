@@ -21,6 +21,7 @@
 #include "host/user/Resources.h"
 #include "trelvo/dsp/EchoParameters.h"
 #include "trelvo/dsp/EffectPresets.h"
+#include "trelvo/engine/PlayDialog.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/TrackEffectState.h"
 #include "trelvo/engine/TrackMix.h"
@@ -273,19 +274,8 @@ float Number(HWND w, int id, bool* ok) {
 void OnScroll(Dialog& d, HWND bar, int code, int thumb) {
   int low = 0, high = 0;
   GetScrollRange(bar, SB_CTL, &low, &high);
-  int pos = GetScrollPos(bar, SB_CTL);
-  switch (code) {
-    case SB_LINEUP: pos -= 1; break;
-    case SB_LINEDOWN: pos += 1; break;
-    case SB_PAGEUP: pos -= 10; break;
-    case SB_PAGEDOWN: pos += 10; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: pos = thumb; break;
-    default: return;
-  }
-  pos = std::clamp(pos, low, high);
-  SetScrollPos(bar, SB_CTL, pos, TRUE);
-  const int value = high - pos;
+  // The faders' tops are their largest values.
+  const int value = ScrollCtlHandle(static_cast<UINT>(code), thumb, bar, high, high - GetScrollPos(bar, SB_CTL), 10);
   ++d.guard;
   switch (GetDlgCtrlID(bar)) {
     case IDC_DELAY_FADER:

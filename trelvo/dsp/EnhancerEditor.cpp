@@ -34,6 +34,7 @@
 #include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/dsp/EnhancerKernels.h"
 #include "trelvo/dsp/EnhancerPresets.h"
+#include "trelvo/engine/PlayDialog.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -459,20 +460,8 @@ void OnScroll(Editor& e, HWND bar, int code, int thumb) {
   const int id = GetDlgCtrlID(bar);
   int low = 0, high = 0;
   GetScrollRange(bar, SB_CTL, &low, &high);
-  int pos = GetScrollPos(bar, SB_CTL);
-  switch (code) {
-    case SB_LINEUP: pos -= 1; break;
-    case SB_LINEDOWN: pos += 1; break;
-    case SB_PAGEUP: pos -= 10; break;
-    case SB_PAGEDOWN: pos += 10; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: pos = thumb; break;
-    case SB_TOP: pos = low; break;
-    case SB_BOTTOM: pos = high; break;
-    default: return;
-  }
-  pos = std::clamp(pos, low, high);
-  SetScrollPos(bar, SB_CTL, pos, TRUE);
+  const int pos =
+      high - ScrollCtlHandle(static_cast<UINT>(code), thumb, bar, high, high - GetScrollPos(bar, SB_CTL), 10);
   const bool multi = Multiband(e);
   for (int b = 0; b < 3; ++b) {
     if (id == kWidthFader[b] && (b == 1 || multi)) {
