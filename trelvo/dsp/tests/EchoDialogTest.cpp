@@ -120,6 +120,32 @@ TEST_F(EchoDialogTest, ValuesGoIntoTheTrackAtOnce) {
   EXPECT_TRUE(track_->si_Effects.te_Flags & TE_ECHO_ON);
 }
 
+// Picks item `index` of a combo box's list.
+void Pick(HWND d, int id, int index) {
+  SendMessage(GetDlgItem(d, id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  SendMessage(d, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(d, id)));
+}
+
+TEST_F(EchoDialogTest, TheListsItemsSetDelayAndLevel) {
+  Run([&](HWND d) {
+    const struct {
+      int item;
+      float delay;
+      LONG level;
+    } kItems[] = {{0, 1000, 31129}, {1, 500, 26214}, {2, 200, 16384}};  // 95, 80, 50 %
+    for (const auto& k : kItems) {
+      Pick(d, 862, k.item);
+      Pick(d, 863, k.item);
+      EXPECT_FLOAT_EQ(echo_->es_DelayMs, k.delay) << k.item;
+      EXPECT_NEAR(echo_->es_Level, k.level, 2) << k.item;
+    }
+    // Typing leaves the lists' items aside.
+    TypeCombo(d, 862, "321");
+    EXPECT_FLOAT_EQ(echo_->es_DelayMs, 321.0f);
+    Click(d, IDOK);
+  });
+}
+
 TEST_F(EchoDialogTest, ReverbRoomAndColourWithTheirLimits) {
   Run([&](HWND d) {
     Click(d, 433);  // Reverb: level 30, the delay is the reverb time
