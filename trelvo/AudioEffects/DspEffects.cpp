@@ -155,16 +155,22 @@ int CMultibandEnhancer::CalcEffect(void* samples, DWORD bytes) {
 
 int CMultibandEnhancer::FillAudioBuffer(void* samples, DWORD bytes) {
   if (!samples || bytes == 0) return EFFECT_NULL_ARGUMENT;
-  if (GetAsynchSource()) {
-    const int r = PullSourceBlock(samples, bytes);
-    if (r != EFFECT_OK) return r;
-  }
-  if (!CheckActive()) return EFFECT_OK;
   LONG kind = 0;
   const LONG format = FormatOf(this, &kind);
-  if (format == 0) return EFFECT_NOT_POSSIBLE;
-  if (!MakeEngine()) return EFFECT_NOT_POSSIBLE;
-  return engine_->Process(samples, bytes, this, kind, format) == 1 ? EFFECT_OK : EFFECT_NOT_POSSIBLE;
+  // Active on a stereo source, the engine pulls its input itself: the
+  // multiband path reads whole chunks ahead of its output.
+  const bool pulls = GetAsynchSource() && CheckActive() && (format == 6 || format == 7) && MakeEngine();
+  if (!pulls) {
+    if (GetAsynchSource()) {
+      const int r = PullSourceBlock(samples, bytes);
+      if (r != EFFECT_OK) return r;
+    }
+    if (!CheckActive()) return EFFECT_OK;
+    if (format == 0) return EFFECT_NOT_POSSIBLE;
+    if (!MakeEngine()) return EFFECT_NOT_POSSIBLE;
+  }
+  return engine_->Process(samples, bytes, this, kind, format, pulls ? TRUE : FALSE) == 1 ? EFFECT_OK
+                                                                                        : EFFECT_NOT_POSSIBLE;
 }
 
 int CMultibandEnhancer::ShowEditor(HWND parent) {

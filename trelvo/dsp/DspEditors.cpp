@@ -589,10 +589,6 @@ EditorField FilterField(TDspParamAccessor* a, const char* label, LONG id) {
 EditorField DynamicsField(TDspParamAccessor* a, const char* label, const char* name) {
   return {label, [a, name] { return a->DspGetDynamicsParam(name); }, [a, name](float v) { a->DspSetDynamicsParam(name, v); }};
 }
-EditorField EnhancerField(TDspParamAccessor* a, const char* label, const char* name) {
-  return {label, [a, name] { return a->DspGetEnhancerParam(name); },
-          [a, name](float v) { a->DspSetEnhancerParam(name, v, 0); }};
-}
 
 }  // namespace
 
@@ -640,14 +636,3 @@ int CCOMPRVEXOLD::DoModal() {
   return RunEditor(IDD_DYNAMICS_OLD, "Compressor / Expander / Noise Gate / Limiter", run);
 }
 
-int CDSP10::DoModal() {
-  if (!m_Context || !m_Context->Params) return -1;
-  TDspParamAccessor* a = m_Context->Params;
-  EditorRun run;
-  run.effect = m_Context->EnhancerEffect;
-  run.fields = {EnhancerField(a, "Low crossover (Hz)", "freq1"),  EnhancerField(a, "High crossover (Hz)", "freq2"),
-                EnhancerField(a, "Low band width", "stereo1"),    EnhancerField(a, "Mid band width", "stereo2"),
-                EnhancerField(a, "High band width", "stereo3"),   EnhancerField(a, "Low band pan", "pan1"),
-                EnhancerField(a, "Mid band pan", "pan2"),         EnhancerField(a, "High band pan", "pan3")};
-  return RunEditor(IDD_MULTIBAND_ENHANCER, "Multiband Stereo Enhancer", run);
-}

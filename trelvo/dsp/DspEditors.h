@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/base/Types.h"
+#include "trelvo/dsp/EnhancerPresets.h"
 
 class TDspEngineContext;
 struct ProjektInfo;
@@ -132,9 +133,16 @@ class CCOMPRVEXOLD {
   int DoModal();
 };
 
+// The multiband stereo enhancer's editor (EnhancerEditor.cpp); it keeps the
+// effect instance's three setups.
 class CDSP10 {
  public:
   ProjektInfo* m_Project = nullptr;
   TDspEngineContext* m_Context = nullptr;
+  EnhancerSetups m_Setups;
   int DoModal();
 };
+// The crossover fader mapping (positions 0..340) and the pan gain labels.
+LONG EnhancerFreqToFader(float f, float fmin, float fmax);
+LONG EnhancerFaderToFreq(LONG position, float fmin, float fmax);
+void EnhancerPanGains(float pan, LONG* left, LONG* right);

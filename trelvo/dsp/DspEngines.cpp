@@ -491,23 +491,32 @@ void TEnhancerEngine::Setup() {
   DesignEnhancerFilters(c, rate);
 }
 
-int TEnhancerEngine::Process(void* buffer, DWORD bytes, CAudioEffect* effect, LONG sampleKind, LONG formatCode) {
+namespace {
+
+bool PullFromEffect(void* user, void* dst, DWORD bytes) {
+  return static_cast<CAudioEffect*>(user)->PullSourceBlock(dst, bytes) == EFFECT_OK;
+}
+
+}  // namespace
+
+int TEnhancerEngine::Process(void* buffer, DWORD bytes, CAudioEffect* effect, LONG sampleKind, LONG formatCode,
+                             BOOL pullInput) {
   if (!effect) return 0;
   TDspEngineContext* c = Context;
   if (!c) return 1;
   c->EnhancerDriver = effect;
+  if (formatCode != 6 && formatCode != 7) return 1;
   const LONG reset = c->Controls->EnhancerResetPending;
   if (reset == 1) Setup();
   HANDLE lock = c->EnhancerState->EnhancerLock;
   if (lock) WaitForSingleObject(lock, INFINITE);
-  if (formatCode == 6 || formatCode == 7) {
-    c->EnhancerState->Switches[1] = c->EnhancerState->Level > 75 ? 1 : 0;
-    if (formatCode == 7)
-      c->RingSet->InputFloat = static_cast<float*>(buffer);
-    else
-      c->RingSet->Input16 = static_cast<SHORT*>(buffer);
-    RunEnhancerKernel(c, sampleKind == 2 || formatCode == 7 ? 1 : 0, reset, FramesOf(bytes, formatCode));
-  }
+  c->EnhancerState->Switches[1] = c->EnhancerState->Level > 75 ? 1 : 0;
+  if (formatCode == 7)
+    c->RingSet->InputFloat = static_cast<float*>(buffer);
+  else
+    c->RingSet->Input16 = static_cast<SHORT*>(buffer);
+  RunEnhancerKernel(c, sampleKind == 2 || formatCode == 7 ? 1 : 0, reset, FramesOf(bytes, formatCode), buffer,
+                    pullInput ? PullFromEffect : nullptr, effect);
   c->Controls->EnhancerResetPending = 0;
   if (lock) ReleaseMutex(lock);
   return 1;

@@ -82,7 +82,11 @@ class TEnhancerEngine {
   void RequestReset();
   void SetupBuffers();
   void Setup();
-  int Process(void* buffer, DWORD bytes, CAudioEffect* effect, LONG sampleKind, LONG formatCode);
+  // Processes one buffer; with `pullInput` the input is pulled from the
+  // effect's source (ahead of the output, in whole chunks), else the buffer
+  // is processed in place.
+  int Process(void* buffer, DWORD bytes, CAudioEffect* effect, LONG sampleKind, LONG formatCode,
+              BOOL pullInput = FALSE);
   int ShowEditor(HWND editor);
   void FreeBuffers(BOOL keepBase);
   int UpdateParams(LONG code);

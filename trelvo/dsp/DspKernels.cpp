@@ -5,12 +5,15 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #include "trelvo/dsp/DspContext.h"
 #include "trelvo/dsp/DspParams.h"
 #include "trelvo/dsp/EnhancerKernels.h"
 #include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/SignalLibrary.h"
+#include "trelvo/engine/ObjectRender.h"
+#include "host/kernel/Sync.h"
 
 constexpr LONG kChunkFrames = 4096;   // frames handled in one piece
 constexpr LONG kMaxStartup = 8192;
@@ -32,18 +35,14 @@ struct DynamicsKernelState {
   LONG mode = 3;
 };
 
-struct Biquad {
-  float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-};
-struct BiquadState {
-  float z1 = 0, z2 = 0;
-};
-
+// The enhancer's design record and multiband working state, and the input
+// queue used when the effect processes its buffer in place (no source to
+// pull ahead from).
 struct EnhancerKernelState {
-  Biquad split[2];
-  BiquadState state[2][2];  // [split][channel]
-  LONG designedRate = 0;
-  float designedFreq[2] = {0, 0};
+  EnhancerDesign design;
+  EnhancerProcessor processor;
+  std::vector<BYTE> queue;
+  size_t queueHead = 0, queueFill = 0;
 };
 
 namespace {
@@ -388,56 +387,93 @@ void CopyEnhancerParams(TDspEngineContext* ctx, LONG id) {
 
 namespace {
 
-Biquad LowPass(float freq, float rate) {
-  Biquad b;
-  freq = std::clamp(freq, 10.0f, 0.45f * rate);
-  const float w = 6.283185307f * freq / rate;
-  const float q = 0.7071f, alpha = std::sin(w) / (2.0f * q), cw = std::cos(w);
-  const float a0 = 1.0f + alpha;
-  b.b0 = (1.0f - cw) / 2.0f / a0;
-  b.b1 = (1.0f - cw) / a0;
-  b.b2 = b.b0;
-  b.a1 = -2.0f * cw / a0;
-  b.a2 = (1.0f - alpha) / a0;
-  return b;
+struct EnhancerLockGuard {
+  explicit EnhancerLockGuard(TDspEngineContext* c) : lock(c && c->EnhancerState ? c->EnhancerState->EnhancerLock : nullptr) {
+    if (lock) WaitForSingleObject(lock, INFINITE);
+  }
+  ~EnhancerLockGuard() {
+    if (lock) ReleaseMutex(lock);
+  }
+  HANDLE lock;
+};
+
+// The effect's tap buffers ("kof1", "kof2"), or none.
+float* StoredTapBuffer(TDspEngineContext* ctx, LONG which) {
+  LONG floats = 0;
+  float* b = ctx->Params ? ctx->Params->DspGetEnhancerBuffer(which, kEnhancerTaps * 4, &floats) : nullptr;
+  return b && floats >= kEnhancerTaps ? b : nullptr;
 }
 
-inline float Step(const Biquad& b, BiquadState& s, float x) {
-  const float y = b.b0 * x + s.z1;
-  s.z1 = b.b1 * x - b.a1 * y + s.z2;
-  s.z2 = b.b2 * x - b.a2 * y;
-  return y;
+// Takes the stored taps into the design; true when "kof1" holds a value.
+bool LoadStoredTaps(TDspEngineContext* ctx, EnhancerDesign& d) {
+  const float* t1 = StoredTapBuffer(ctx, 0);
+  const float* t2 = StoredTapBuffer(ctx, 1);
+  if (!t1 || !t2 || std::all_of(t1, t1 + kEnhancerTaps, [](float v) { return v == 0.0f; })) return false;
+  std::copy(t1, t1 + kEnhancerTaps, d.taps1);
+  std::copy(t2, t2 + kEnhancerTaps, d.taps2);
+  return true;
 }
 
-template <typename T>
-void EnhancerRun(DspEnhancerState& e, EnhancerKernelState& k, T* buffer, LONG frames) {
-  float width[3], left[3], right[3];
-  for (int b = 0; b < 3; ++b) {
-    width[b] = e.Params[12 + b] / 100.0f;
-    const float pan = e.Params[15 + b] / 100.0f;  // 0 left .. 1 centre .. 2 right
-    left[b] = std::min(1.0f, 2.0f - pan);
-    right[b] = std::min(1.0f, pan);
+void SaveTaps(TDspEngineContext* ctx, const EnhancerDesign& d) {
+  if (float* t1 = StoredTapBuffer(ctx, 0)) std::copy(d.taps1, d.taps1 + kEnhancerTaps, t1);
+  if (float* t2 = StoredTapBuffer(ctx, 1)) std::copy(d.taps2, d.taps2 + kEnhancerTaps, t2);
+}
+
+// The lead of silence the in-place queue starts with, so that pulling
+// chunks ahead never runs dry.
+LONG QueueLead(const EnhancerProcessor& p) { return 4500 + 2 * p.MaxFrames() + 3 * kEnhancerChunk; }
+
+bool PullQueue(void* user, void* dst, DWORD bytes) {
+  auto* k = static_cast<EnhancerKernelState*>(user);
+  const size_t size = k->queue.size();
+  if (size == 0 || k->queueFill < bytes) {
+    std::memset(dst, 0, bytes);
+    return false;
   }
-  const float volume = Db(e.Params[8]);
-  for (LONG i = 0; i < frames; ++i) {
-    float x[2] = {ToScale(buffer, 2 * i), ToScale(buffer, 2 * i + 1)};
-    float band[3][2];
-    for (int c = 0; c < 2; ++c) {
-      band[0][c] = Step(k.split[0], k.state[0][c], x[c]);
-      const float rest = x[c] - band[0][c];
-      band[1][c] = Step(k.split[1], k.state[1][c], rest);
-      band[2][c] = rest - band[1][c];
-    }
-    float out[2] = {0.0f, 0.0f};
-    for (int b = 0; b < 3; ++b) {
-      const float mid = 0.5f * (band[b][0] + band[b][1]);
-      const float side = 0.5f * (band[b][0] - band[b][1]) * width[b];
-      out[0] += (mid + side) * left[b];
-      out[1] += (mid - side) * right[b];
-    }
-    FromScale(buffer, 2 * i, out[0] * volume);
-    FromScale(buffer, 2 * i + 1, out[1] * volume);
+  BYTE* out = static_cast<BYTE*>(dst);
+  for (DWORD i = 0; i < bytes; ++i) {
+    out[i] = k->queue[k->queueHead];
+    if (++k->queueHead == size) k->queueHead = 0;
   }
+  k->queueFill -= bytes;
+  return true;
+}
+
+void PushQueue(EnhancerKernelState& k, const void* src, size_t bytes) {
+  const size_t size = k.queue.size();
+  if (size == 0) return;
+  const BYTE* in = static_cast<const BYTE*>(src);
+  size_t at = (k.queueHead + k.queueFill) % size;
+  for (size_t i = 0; i < bytes && k.queueFill < size; ++i, ++k.queueFill) {
+    k.queue[at] = in ? in[i] : 0;
+    if (++at == size) at = 0;
+  }
+}
+
+// Allocates the multiband state off the processing path; swaps it in under
+// the lock.
+bool EnsureMultibandState(TDspEngineContext* ctx) {
+  EnhancerKernelState& k = *ctx->EnhancerKernel;
+  {
+    EnhancerLockGuard guard(ctx);
+    if (k.processor.Allocated()) return true;
+  }
+  EnhancerProcessor fresh;
+  if (!fresh.Allocate(GetPlayBlockFrames())) return false;
+  std::vector<BYTE> queue;
+  try {
+    queue.assign(static_cast<size_t>(8) * (QueueLead(fresh) + 2 * fresh.MaxFrames() + 4 * kEnhancerChunk), 0);
+  } catch (...) {
+    return false;
+  }
+  EnhancerLockGuard guard(ctx);
+  if (!k.processor.Allocated()) {
+    std::swap(k.processor, fresh);
+    k.queue.swap(queue);
+    k.queueHead = k.queueFill = 0;
+    k.processor.InitFirStates(k.design);
+  }
+  return true;
 }
 
 }  // namespace
@@ -445,17 +481,52 @@ void EnhancerRun(DspEnhancerState& e, EnhancerKernelState& k, T* buffer, LONG fr
 void DesignEnhancerFilters(TDspEngineContext* ctx, LONG rate) {
   if (!ctx || !ctx->EnhancerState || !EnhancerKernelAlloc(ctx)) return;
   EnhancerKernelState& k = *ctx->EnhancerKernel;
-  const DspEnhancerState& e = *ctx->EnhancerState;
-  const float r = static_cast<float>(rate > 0 ? rate : 44100);
-  k.split[0] = LowPass(e.Params[1], r);
-  k.split[1] = LowPass(std::max(e.Params[2], e.Params[1]), r);
-  k.designedRate = rate;
+  const EnhancerSettings s = EnhancerSettingsFromParams(ctx->EnhancerState->Params);
+  if (s.multiband == 1) EnsureMultibandState(ctx);
+  EnhancerLockGuard guard(ctx);
+  const bool stored = LoadStoredTaps(ctx, k.design);
+  DesignEnhancerCrossovers(k.design, s, rate, stored, false);
+  if (!stored) SaveTaps(ctx, k.design);
+  k.processor.InitFirStates(k.design);
+}
+
+void UpdateEnhancerDesign(TDspEngineContext* ctx, LONG rate) {
+  if (!ctx || !ctx->EnhancerState || !EnhancerKernelAlloc(ctx)) return;
+  EnhancerKernelState& k = *ctx->EnhancerKernel;
+  CopyEnhancerParams(ctx, -1);
+  const EnhancerSettings s = EnhancerSettingsFromParams(ctx->EnhancerState->Params);
+  if (s.multiband == 1) EnsureMultibandState(ctx);
+  // The design is made on a copy; the taps and filter states are swapped in
+  // under the lock, so a block never runs on half-changed taps.
+  EnhancerDesign next;
+  {
+    EnhancerLockGuard guard(ctx);
+    next = k.design;
+  }
+  DesignEnhancerCrossovers(next, s, rate, false, true);
+  StoreEnhancerSnapshot(next, s);
+  EnhancerLockGuard guard(ctx);
+  k.design = next;
+  SaveTaps(ctx, k.design);
+  k.processor.InitFirStates(k.design);
+}
+
+const EnhancerDesign* EnhancerDesignOf(const TDspEngineContext* ctx) {
+  return ctx && ctx->EnhancerKernel ? &ctx->EnhancerKernel->design : nullptr;
+}
+
+void ForceEnhancerRedesign(TDspEngineContext* ctx) {
+  if (ctx && ctx->EnhancerKernel) ctx->EnhancerKernel->design.snapFreq1 = 64537;
+}
+
+bool EnhancerDesignChanged(const TDspEngineContext* ctx) {
+  return ctx && ctx->EnhancerKernel && ctx->EnhancerState &&
+         EnhancerDesignChanged(ctx->EnhancerKernel->design, ctx->EnhancerState->Params);
 }
 
 void DspEnhancerKernelReset(TDspEngineContext* ctx) {
   if (!ctx || !ctx->EnhancerKernel) return;
-  for (auto& s : ctx->EnhancerKernel->state)
-    for (auto& c : s) c = BiquadState{};
+  ctx->EnhancerKernel->queueHead = ctx->EnhancerKernel->queueFill = 0;
 }
 
 namespace {
@@ -483,20 +554,36 @@ void EnhancerSingleBand(const DspEnhancerState& e, T* buffer, LONG frames) {
 
 }  // namespace
 
-void RunEnhancerKernel(TDspEngineContext* ctx, LONG sampleKind, LONG reset, LONG frames) {
-  if (!ctx || !ctx->EnhancerState || !ctx->RingSet || !ctx->EnhancerKernel || frames <= 0) return;
-  if (!ctx->EnhancerState->TwoChannel) {
-    if (sampleKind == 1 && ctx->RingSet->InputFloat)
-      EnhancerSingleBand(*ctx->EnhancerState, ctx->RingSet->InputFloat, frames);
-    else if (sampleKind == 0 && ctx->RingSet->Input16)
-      EnhancerSingleBand(*ctx->EnhancerState, ctx->RingSet->Input16, frames);
+void RunEnhancerKernel(TDspEngineContext* ctx, LONG sampleKind, LONG reset, LONG frames, void* buffer,
+                       EnhancerPull pull, void* user) {
+  if (!ctx || !ctx->EnhancerState || !ctx->EnhancerKernel || !buffer || frames <= 0) return;
+  DspEnhancerState& e = *ctx->EnhancerState;
+  EnhancerKernelState& k = *ctx->EnhancerKernel;
+  const bool floatFormat = sampleKind == 1;
+  const size_t bytes = static_cast<size_t>(frames) * (floatFormat ? 8u : 4u);
+  const LONG multiband = static_cast<LONG>(e.Params[7]);
+  if (multiband == 0 || multiband != k.design.designedMultiband) {
+    // Pulled into the caller's buffer and processed there; nothing pulled
+    // is silence.
+    if (pull && !pull(user, buffer, static_cast<DWORD>(bytes))) std::memset(buffer, 0, bytes);
+    if (floatFormat)
+      EnhancerSingleBand(e, static_cast<float*>(buffer), frames);
+    else
+      EnhancerSingleBand(e, static_cast<SHORT*>(buffer), frames);
     return;
   }
-  if (reset) DspEnhancerKernelReset(ctx);
-  if (sampleKind == 1 && ctx->RingSet->InputFloat)
-    EnhancerRun(*ctx->EnhancerState, *ctx->EnhancerKernel, ctx->RingSet->InputFloat, frames);
-  else if (sampleKind == 0 && ctx->RingSet->Input16)
-    EnhancerRun(*ctx->EnhancerState, *ctx->EnhancerKernel, ctx->RingSet->Input16, frames);
+  if (!pull) {
+    // In place: the block joins the queue the chunks are pulled from, which
+    // starts with a lead of silence (the output lags by that lead).
+    if (reset) {
+      k.queueHead = k.queueFill = 0;
+      PushQueue(k, nullptr, static_cast<size_t>(QueueLead(k.processor)) * (floatFormat ? 8u : 4u));
+    }
+    PushQueue(k, buffer, bytes);
+    pull = PullQueue;
+    user = &k;
+  }
+  k.processor.ProcessBlock(k.design, e.Params, floatFormat, reset != 0, frames, buffer, pull, user);
 }
 
 void DspFreeKernelStates(TDspEngineContext* ctx) {

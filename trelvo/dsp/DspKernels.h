@@ -11,10 +11,8 @@
 //   framed as the spectral kernel frames.
 // - the dynamics kernel of the old dynamics effect: compressor, expander,
 //   gate and limiter by "typ", with attack and release.
-// - the multiband stereo enhancer kernel: three bands split at "freq1" and
-//   "freq2" (the bands add up to the input), each with its own stereo width
-//   ("stereo1".."stereo3", 100 = as is) and pan ("pan1".."pan3", 100 =
-//   centre), and the output volume.
+// - the multiband stereo enhancer (EnhancerKernels.h): the single-band
+//   path or the three FIR-split bands, each with its own width and pan.
 // Samples are on the 16-bit scale (float samples x 32768). Processing
 // allocates nothing: the state is allocated by the Alloc calls at prepare
 // or reset time; a buffer longer than the state holds is processed in
@@ -22,6 +20,7 @@
 #pragma once
 
 #include "host/base/Types.h"
+#include "trelvo/dsp/EnhancerKernels.h"
 
 class TDspEngineContext;
 
@@ -57,10 +56,26 @@ bool EnhancerKernelAlloc(TDspEngineContext* context);
 // Copies the enhancer's parameters into the enhancer state: all (id < 0)
 // or the one of `id`.
 void CopyEnhancerParams(TDspEngineContext* context, LONG id);
-// Computes the band filters for a sample rate.
+// The reset preparation: takes the effect's stored taps ("kof1", "kof2")
+// when it has any, else designs them and stores them, then sets up the
+// filter states. Allocates the multiband state when the mode is on.
 void DesignEnhancerFilters(TDspEngineContext* context, LONG sampleRate);
+// The editor's redesign: the crossovers and curves are designed on a copy
+// and swapped in under the enhancer lock (between two blocks); the design
+// snapshot is stored.
+void UpdateEnhancerDesign(TDspEngineContext* context, LONG sampleRate);
+// The design record (taps, curves, band values), or none.
+const EnhancerDesign* EnhancerDesignOf(const TDspEngineContext* context);
+// A design input differs from the snapshot of the last update.
+bool EnhancerDesignChanged(const TDspEngineContext* context);
+// Makes the next editor update redesign.
+void ForceEnhancerRedesign(TDspEngineContext* context);
 void DspEnhancerKernelReset(TDspEngineContext* context);
-void RunEnhancerKernel(TDspEngineContext* context, LONG sampleKind, LONG reset, LONG frames);
+// Processes `frames` frames (16-bit or float by `sampleKind` 0/1) into
+// `buffer`. The input is pulled through `pull` when given; without it the
+// buffer is its own input (the multiband path then lags by its lead).
+void RunEnhancerKernel(TDspEngineContext* context, LONG sampleKind, LONG reset, LONG frames, void* buffer,
+                       EnhancerPull pull, void* user);
 
 // Frees every kernel state of the context.
 void DspFreeKernelStates(TDspEngineContext* context);

@@ -11,6 +11,7 @@
 #include "host/kernel/Time.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ToolTip.h"
+#include "trelvo/dsp/EchoDialog.h"
 #include "trelvo/dsp/EqDesign.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/TrackMeters.h"
@@ -315,7 +316,7 @@ void BuildChannelStrip(MixerSurface* s, SampleInfo* t, int i) {
     l->style |= SCS_SMALL | SCS_CENTRED;
   }
   k = Knob(g, d, 100, 33, "vex_fin4b.bmp", 204, i, 0, 2);
-  k->defaultValue = 0, k->editStep = 1.0, k->onChange = OnDelay;
+  k->defaultValue = 0, k->editStep = 1.0, k->onChange = OnDelay, k->onRightClick = OnEchoEdit;
   k = Knob(g, d, 145, 33, "vex_fin3b.bmp", 205, i, 0, 2);
   k->onChange = OnDynamics;
   const int eqY[4] = {280, 235, 190, 190};

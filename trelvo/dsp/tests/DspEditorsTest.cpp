@@ -74,8 +74,8 @@ class DspEditorsTest : public ProjectFixture {
   }
 };
 
-// The dynamics and enhancer editors: a field typed and OK sets the named
-// parameter of the effect; Cancel leaves it.
+// The dynamics editor: a field typed and OK sets the named parameter of the
+// effect; Cancel leaves it.
 TEST_F(DspEditorsTest, OkWritesTheFieldsCancelKeepsThem) {
   ProjektInfo* vip = Wave(100, true, Silence);
   ASSERT_NE(vip, nullptr);
@@ -85,7 +85,7 @@ TEST_F(DspEditorsTest, OkWritesTheFieldsCancelKeepsThem) {
     LONG dialog;
     int field;
     const char* name;
-  } cases[] = {{236, IDD_DYNAMICS_OLD, 2, "ratio"}, {235, IDD_MULTIBAND_ENHANCER, 3, "stereo2"}};
+  } cases[] = {{236, IDD_DYNAMICS_OLD, 2, "ratio"}};
   for (const Case& k : cases) {
     CAudioEffect* e = CreateAudioEffect(k.type);
     ASSERT_NE(e, nullptr) << k.type;

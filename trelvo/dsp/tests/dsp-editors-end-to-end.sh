@@ -3,8 +3,8 @@
 # "openbox" as the second argument) under a window manager: the X server
 # shows each dialog as the program drew it with its fields and buttons; a
 # value typed into the dynamics editor's ratio and Enter sets the effect's
-# "ratio"; a value typed into the enhancer's field and Escape leaves the
-# parameter as it was; in the noise-reduction editor, Learn takes a noise
+# "ratio"; a width typed into the enhancer's editor and Escape puts the
+# parameter back; in the noise-reduction editor, Learn takes a noise
 # print from the project's white noise (the graph is drawn again with it)
 # and OK keeps it as "NoisePrint". Exits 77 (skipped) when Xvfb,
 # xdotool, sox, python3 (or openbox) is missing.
@@ -75,13 +75,16 @@ grep -q "^ratio 4$" "$work/log.txt" || fail "the ratio typed is not kept"
 
 open_editor enhancer "^Multiband Stereo Enhancer$"
 drawn "$window" enhancer || fail "the enhancer editor is not drawn"
-shows "$window" '[A-Za-z]+' "Mid band width" || fail "the enhancer editor does not show its fields"
-type_field 1703 0.5
+for label in "Split-Freq 1:" Bass Mid High Expand Mono Presets "Setup &1" "&Multi Band Mode " "&OK" "&Cancel"; do
+  shows "$window" '[A-Za-z]+' "$label" || fail "the enhancer editor does not show \"$label\""
+done
+type_field 1005 50
 xkey "$window" Escape 2>/dev/null
 ends "$editor" || fail "the enhancer editor did not end after Escape"
 editor=""
 grep -q "^result 3$" "$work/log.txt" || fail "Escape did not end the enhancer editor with 3"
-grep -q "^stereo2 0.5$" "$work/log.txt" && fail "Cancel kept the typed width"
+grep -q "^stereo2 50$" "$work/log.txt" && fail "Cancel kept the typed width"
+grep -q "^stereo2 100$" "$work/log.txt" || fail "Cancel did not put the width back"
 
 open_editor noise "^Noise Reduction$"
 drawn "$window" noise || fail "the noise editor is not drawn"

@@ -1,0 +1,244 @@
+// The echo dialog of a mixer track, answered by script as a user would:
+// tempo, typed and faded delays and levels go into the track's echo record
+// at once, the modes and the reverb's room and colour with their limits,
+// OK's range check, Cancel putting the records back, and the ".ech"
+// presets.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "host/user/Controls.h"
+#include "host/user/Dialog.h"
+#include "host/user/Messages.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
+#include "trelvo/dsp/EchoDialog.h"
+#include "trelvo/dsp/EchoParameters.h"
+#include "trelvo/engine/MixerChannels.h"
+#include "trelvo/engine/SampleKernels.h"
+#include "trelvo/engine/TrackEffectState.h"
+#include "trelvo/engine/TrackMix.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/tests/ProjectFixture.h"
+
+namespace {
+
+class EchoDialogTest : public ProjectFixture {
+ protected:
+  void SetUp() override {
+    ProjectFixture::SetUp();
+    ProjectParams params{};
+    params.pp_Kind = PROJECT_VIP;
+    params.pp_Channels = 2;
+    params.pp_Rate = 44100;
+    params.pp_Sample.sp_Length = 44100;
+    params.pp_Sample.sp_Bits = 16;
+    params.pp_TemplateIndex = 6;
+    std::snprintf(params.pp_Name, sizeof params.pp_Name, "echoes");
+    project_ = CreateProjekt(&params);
+    ASSERT_TRUE(project_);
+    track_ = GetVipTrack(project_, 0);
+    ASSERT_TRUE(track_);
+    echo_ = &track_->si_Effects.te_Echo;
+    reverb_ = &track_->si_Effects.te_Reverb;
+    echo_->es_DelayMs = 250;
+    echo_->es_Level = 0;
+    echo_->es_Mode = ECHO_FEEDBACK;
+    ResetReverb(reverb_);
+    g_MixResolution = MIX_16BIT;
+  }
+  void TearDown() override {
+    FreeEchoBuffers(echo_, reverb_);
+    ProjectFixture::TearDown();
+  }
+  int Run(host::test::DialogScript script) {
+    host::test::PushDialogScript(IDD_ECHO, std::move(script));
+    return RunTrackEchoDialog(project_, 0);
+  }
+  ProjektInfo* project_ = nullptr;
+  SampleInfo* track_ = nullptr;
+  EchoSettings* echo_ = nullptr;
+  ReverbState* reverb_ = nullptr;
+};
+
+void Click(HWND d, int id) { SendMessage(GetDlgItem(d, id), BM_CLICK, 0, 0); }
+// Types into an edit and leaves it.
+void Leave(HWND d, int id, const char* text) {
+  SetDlgItemText(d, id, text);
+  SendMessage(d, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(d, id)));
+}
+// Types into a combo box's edit.
+void TypeCombo(HWND d, int id, const char* text) {
+  SetWindowText(GetDlgItem(d, id), text);
+  SendMessage(d, WM_COMMAND, MAKEWPARAM(id, CBN_EDITCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(d, id)));
+}
+std::string Text(HWND d, int id) {
+  char text[64] = {};
+  GetWindowText(GetDlgItem(d, id), text, sizeof text);
+  return text;
+}
+
+TEST_F(EchoDialogTest, ValuesGoIntoTheTrackAtOnce) {
+  EXPECT_EQ(Run([&](HWND d) {
+              Leave(d, 188, "120");  // BPM 120: 500 ms
+              EXPECT_EQ(Text(d, 862), "500.000");
+              EXPECT_FLOAT_EQ(echo_->es_DelayMs, 500.0f);
+              Leave(d, 188, "0");  // counts as 1 BPM: 60000 ms, held to 2000 outside Reverb
+              EXPECT_FLOAT_EQ(echo_->es_DelayMs, 2000.0f);
+              TypeCombo(d, 862, "5000");
+              EXPECT_FLOAT_EQ(echo_->es_DelayMs, 2000.0f);
+              TypeCombo(d, 862, "300");
+              TypeCombo(d, 863, "50");
+              // The level at once: 50 % of 16384 as a fraction, 13300 samples of delay line.
+              EXPECT_EQ(echo_->es_Level, 16384);
+              EXPECT_EQ(echo_->es_DelayLength, 26460);
+              SendMessage(d, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 100 - 80),
+                          reinterpret_cast<LPARAM>(GetDlgItem(d, 852)));  // the level fader at 80
+              EXPECT_EQ(Text(d, 863), "80");
+              Click(d, 432);  // Track Delay: level 100
+              EXPECT_EQ(Text(d, 863), "100");
+              // The track's echo was off: Bypass shows it; unchecked, the echo is on.
+              EXPECT_EQ(IsDlgButtonChecked(d, 301), BST_CHECKED);
+              Click(d, 301);
+              EXPECT_TRUE(track_->si_Effects.te_Flags & TE_ECHO_ON);
+              Click(d, 301);
+              EXPECT_FALSE(track_->si_Effects.te_Flags & TE_ECHO_ON);
+              Click(d, 301);
+              Click(d, IDOK);
+            }),
+            1);
+  EXPECT_FLOAT_EQ(echo_->es_DelayMs, 300.0f);
+  EXPECT_EQ(echo_->es_Mode, ECHO_DELAY_ONLY);
+  EXPECT_EQ(echo_->es_Level, 32767);
+  EXPECT_TRUE(track_->si_Effects.te_Flags & TE_ECHO_ON);
+}
+
+// Picks item `index` of a combo box's list.
+void Pick(HWND d, int id, int index) {
+  SendMessage(GetDlgItem(d, id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  SendMessage(d, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(d, id)));
+}
+
+TEST_F(EchoDialogTest, TheListsItemsSetDelayAndLevel) {
+  Run([&](HWND d) {
+    const struct {
+      int item;
+      float delay;
+      LONG level;
+    } kItems[] = {{0, 1000, 31129}, {1, 500, 26214}, {2, 200, 16384}};  // 95, 80, 50 %
+    for (const auto& k : kItems) {
+      Pick(d, 862, k.item);
+      Pick(d, 863, k.item);
+      EXPECT_FLOAT_EQ(echo_->es_DelayMs, k.delay) << k.item;
+      EXPECT_NEAR(echo_->es_Level, k.level, 2) << k.item;
+    }
+    // Typing leaves the lists' items aside.
+    TypeCombo(d, 862, "321");
+    EXPECT_FLOAT_EQ(echo_->es_DelayMs, 321.0f);
+    Click(d, IDOK);
+  });
+}
+
+TEST_F(EchoDialogTest, ReverbRoomAndColourWithTheirLimits) {
+  Run([&](HWND d) {
+    Click(d, 433);  // Reverb: level 30, the delay is the reverb time
+    EXPECT_EQ(Text(d, 863), "30");
+    EXPECT_EQ(Text(d, 862), "1500.000");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 566)));
+    Leave(d, 566, "60");
+    EXPECT_EQ(Text(d, 566), "20");
+    Leave(d, 566, "35");
+    EXPECT_FLOAT_EQ(reverb_->rs_Build1, 35.0f);
+    Leave(d, 568, "0");
+    EXPECT_EQ(Text(d, 568), "0.75");
+    Leave(d, 568, "0.4");
+    EXPECT_FLOAT_EQ(reverb_->rs_Damping, 0.4f);
+    TypeCombo(d, 862, "5000");
+    EXPECT_FLOAT_EQ(reverb_->rs_Build2, 5000.0f);
+    EXPECT_TRUE(reverb_->rs_Buffer);
+    Click(d, 429);  // another mode: the reverb's controls are off
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 566)));
+    EXPECT_FLOAT_EQ(echo_->es_DelayMs, 2000.0f);
+    Click(d, IDOK);
+  });
+}
+
+TEST_F(EchoDialogTest, OkChecksTheRangesAndCancelPutsTheTrackBack) {
+  bool refused = false;
+  EXPECT_EQ(Run([&](HWND d) {
+              TypeCombo(d, 863, "250");
+              host::test::PushMessageBoxAnswer(IDOK);
+              Click(d, IDOK);
+              refused = IsWindow(d) != FALSE;
+              TypeCombo(d, 863, "150");  // accepted outside Reverb
+              Click(d, IDOK);
+            }),
+            1);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(echo_->es_Level, 32767);
+  const float delay = echo_->es_DelayMs;
+  const LONG level = echo_->es_Level;
+  EXPECT_EQ(Run([&](HWND d) {
+              TypeCombo(d, 862, "777");
+              TypeCombo(d, 863, "10");
+              Click(d, 433);
+              EXPECT_EQ(echo_->es_Mode, ECHO_REVERB);
+              Click(d, IDCANCEL);
+            }),
+            0);
+  EXPECT_FLOAT_EQ(echo_->es_DelayMs, delay);
+  EXPECT_EQ(echo_->es_Level, level);
+  EXPECT_EQ(echo_->es_Mode, ECHO_FEEDBACK);
+}
+
+TEST_F(EchoDialogTest, PresetsKeepTheReverbAndWriteTheSameBytes) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("echo-presets-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  EchoEdit e;
+  e.mode = ECHO_REVERB;
+  e.delay = 3200;
+  e.decay = 40;
+  e.room = 25;
+  e.colour = 60;
+  const std::string a = (dir / "hall.ech").string(), b = (dir / "again.ech").string();
+  ASSERT_TRUE(WriteEchoPreset(a, e));
+  ASSERT_TRUE(WriteEchoPreset(b, e));
+  ASSERT_TRUE(WriteEchoPreset(b, e));
+  auto bytes = [](const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  EXPECT_EQ(bytes(a), bytes(b));
+  EXPECT_EQ(bytes(a), "[ECHO]\r\nDelay=3200.000\r\nDecay=40\r\nFeedback=4\r\nReverbDelay=35\r\nReverbCutOff=0.60\r\n");
+  // Loaded from the dialog: room, colour and reverb time come back.
+  Run([&](HWND d) {
+    host::test::FileDialogAnswer answer;
+    answer.files = {a};
+    host::test::PushFileDialogAnswer(answer);
+    Click(d, 190);
+    EXPECT_EQ(Text(d, 566), "35");
+    EXPECT_EQ(Text(d, 568), "0.60");
+    EXPECT_EQ(Text(d, 862), "3200.000");
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(echo_->es_Mode, ECHO_REVERB);
+  EXPECT_FLOAT_EQ(reverb_->rs_Build1, 35.0f);
+  EXPECT_FLOAT_EQ(reverb_->rs_Build2, 3200.0f);
+  // Outside Reverb the keys of the reverb are not written, a long delay is held.
+  e.mode = ECHO_FEEDBACK;
+  e.delay = 4000;
+  ASSERT_TRUE(WriteEchoPreset(b, e));
+  EXPECT_EQ(ReadEchoPreset(b).mode, ECHO_FEEDBACK);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

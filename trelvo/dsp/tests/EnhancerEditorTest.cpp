@@ -1,0 +1,286 @@
+// The multiband stereo enhancer's editor, answered by script as a user
+// would: widths typed and faders moved set the parameters, a crossover
+// moved redesigns the filters, OK keeps and Cancel restores, solo asks
+// before OK, the setups and the ".ste" presets (written twice the same,
+// read back as written, defaults and limits).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/user/Controls.h"
+#include "host/user/Dialog.h"
+#include "host/user/Messages.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
+#include "trelvo/AudioEffects/DspEffects.h"
+#include "trelvo/AudioEffects/EffectFactory.h"
+#include "trelvo/dsp/DspContext.h"
+#include "trelvo/dsp/DspEditors.h"
+#include "trelvo/dsp/DspEngines.h"
+#include "trelvo/dsp/DspKernels.h"
+#include "trelvo/dsp/DspParams.h"
+#include "trelvo/dsp/EnhancerPresets.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/ProjectWindows.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/tests/ProjectFixture.h"
+
+namespace {
+
+class EnhancerEditorTest : public ProjectFixture {
+ protected:
+  void SetUp() override {
+    ProjectFixture::SetUp();
+    ProjectParams params{};
+    params.pp_Kind = PROJECT_WAVE;
+    params.pp_Channels = 1;
+    params.pp_Rate = 44100;
+    params.pp_Sample.sp_Length = 100;
+    params.pp_Sample.sp_Bits = 16;
+    params.pp_Sample.sp_CreationFlags = SI_RAM | SI_STEREO;
+    std::strcpy(params.pp_Name, "enhanced");
+    project_ = CreateProjekt(&params);
+    ASSERT_TRUE(project_);
+    project_->pi_Rate = 44100;
+    g_CurrentProject = project_;
+    effect_ = CreateAudioEffect(235);
+    ASSERT_TRUE(effect_);
+    effect_->SwitchOn(1, 0, 0);
+    // The editor opens once to make the engine; Cancel changes nothing.
+    host::test::DialogAnswer cancel;
+    cancel.button = IDCANCEL;
+    host::test::PushDialogAnswer(IDD_MULTIBAND_ENHANCER, cancel);
+    effect_->ShowEditor(nullptr);
+    context_ = static_cast<CMultibandEnhancer*>(effect_)->GetEngine()->Context;
+    a_ = context_->Params;
+    dir_ = std::filesystem::temp_directory_path() / ("enhancer-editor-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    effect_->CloseEffect();
+    g_CurrentProject = nullptr;
+    std::filesystem::remove_all(dir_);
+    ProjectFixture::TearDown();
+  }
+  float P(const char* name) { return a_->DspGetEnhancerParam(name); }
+  int Run(host::test::DialogScript script) {
+    host::test::PushDialogScript(IDD_MULTIBAND_ENHANCER, std::move(script));
+    return effect_->ShowEditor(nullptr);
+  }
+  static std::string Bytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  ProjektInfo* project_ = nullptr;
+  CAudioEffect* effect_ = nullptr;
+  TDspEngineContext* context_ = nullptr;
+  TDspParamAccessor* a_ = nullptr;
+  std::filesystem::path dir_;
+};
+
+void Click(HWND dialog, int id) { SendMessage(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+void Scroll(HWND dialog, int id, UINT msg, int position) {
+  SendMessage(dialog, msg, MAKEWPARAM(SB_THUMBPOSITION, position), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+TEST_F(EnhancerEditorTest, ChangesGoLiveOkKeepsCancelRestores) {
+  EXPECT_EQ(Run([&](HWND d) {
+              Click(d, 310);                    // multiband on
+              SetDlgItemText(d, 1005, "75");    // Mid width typed
+              Scroll(d, 914, WM_VSCROLL, 150);  // Bass fader: 200 - 150
+              Scroll(d, 900, WM_HSCROLL, 50);   // Bass pan knob: 200 - 50
+              // Crossover 1 at position 200: the filters are designed anew.
+              Scroll(d, 912, WM_HSCROLL, 200);
+              char text[16] = {};
+              GetDlgItemText(d, 486 + 0, text, sizeof text);
+              EXPECT_STREQ(text, "0");
+              GetDlgItemText(d, 489 + 0, text, sizeof text);
+              EXPECT_STREQ(text, "-6");  // pan 150: trunc(20 log10 0.5)
+              GetDlgItemText(d, 484, text, sizeof text);
+              EXPECT_STRNE(text, "-");
+              Click(d, IDOK);
+            }),
+            2);
+  EXPECT_EQ(P("twochannel"), 1.0f);
+  EXPECT_EQ(P("stereo2"), 75.0f);
+  EXPECT_EQ(P("stereo1"), 50.0f);
+  EXPECT_EQ(P("pan1"), 150.0f);
+  const LONG f1 = EnhancerFaderToFreq(200, 75, 18000);
+  EXPECT_EQ(P("freq1"), static_cast<float>(f1));
+  const EnhancerDesign* design = EnhancerDesignOf(context_);
+  ASSERT_TRUE(design);
+  EXPECT_EQ(design->designedMultiband, 1);
+  EXPECT_EQ(design->n1, EnhancerCrossoverOrders(44100, f1, 8000, 2).n1);
+  // Cancel puts back what the editor opened with.
+  EXPECT_EQ(Run([&](HWND d) {
+              SetDlgItemText(d, 1005, "25");
+              Click(d, 310);  // multiband off
+              Click(d, IDCANCEL);
+            }),
+            3);
+  EXPECT_EQ(P("stereo2"), 75.0f);
+  EXPECT_EQ(P("twochannel"), 1.0f);
+  // Multiband off: the Bass fader does not react, the Mid one does.
+  a_->DspSetEnhancerParam("twochannel", 0, 0);
+  Run([&](HWND d) {
+    Scroll(d, 914, WM_VSCROLL, 0);
+    Scroll(d, 915, WM_VSCROLL, 20);
+    char text[16] = {};
+    GetDlgItemText(d, 485, text, sizeof text);
+    EXPECT_STREQ(text, "-");
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(P("stereo1"), 50.0f);
+  EXPECT_EQ(P("stereo2"), 180.0f);
+}
+
+TEST_F(EnhancerEditorTest, SoloAsksBeforeOkAndReleasesWhenClickedAgain) {
+  a_->DspSetEnhancerParam("twochannel", 1, 0);
+  bool stayedOpen = false;
+  EXPECT_EQ(Run([&](HWND d) {
+              Click(d, 473);
+              EXPECT_EQ(P("mute"), 1.0f);
+              EXPECT_EQ(P("mutechannel"), 2.0f);
+              Click(d, 475);  // another band: the first is released
+              EXPECT_EQ(IsDlgButtonChecked(d, 473), BST_UNCHECKED);
+              EXPECT_EQ(P("mutechannel"), 3.0f);
+              host::test::PushMessageBoxAnswer(IDCANCEL);  // "Cancel" of the solo question
+              Click(d, IDOK);
+              stayedOpen = IsWindow(d) && P("mute") == 1.0f;
+              Click(d, 475);  // released
+              EXPECT_EQ(P("mute"), 0.0f);
+              EXPECT_EQ(P("mutechannel"), 0.0f);
+              Click(d, IDOK);
+            }),
+            2);
+  EXPECT_TRUE(stayedOpen);
+}
+
+TEST_F(EnhancerEditorTest, SetupsKeepTheirSettings) {
+  Run([&](HWND d) {
+    SetDlgItemText(d, 1005, "40");
+    Click(d, 266);  // setup 2: the settings it was started with
+    char text[16] = {};
+    GetDlgItemText(d, 1005, text, sizeof text);
+    EXPECT_STREQ(text, "100.0");
+    SetDlgItemText(d, 1005, "160");
+    Click(d, 265);  // back to setup 1
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(P("stereo2"), 40.0f);
+  Run([&](HWND d) {
+    Click(d, 266);
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(P("stereo2"), 160.0f);
+  // Keeping the parameters (Shift) makes the next setup a copy of them.
+  EnhancerSetups setups;
+  setups.StoreAll(a_);
+  a_->DspSetEnhancerParam("stereo3", 10, 0);
+  setups.Switch(a_, 2, true);
+  EXPECT_EQ(P("stereo3"), 10.0f);
+  setups.Switch(a_, 1, false);
+  EXPECT_EQ(P("stereo3"), 100.0f);
+  EXPECT_EQ(setups.setup[2].stereo[2], 10.0f);
+  setups.Switch(a_, 2, false);
+  EXPECT_EQ(P("stereo3"), 10.0f);
+  // The slope goes with a setup.
+  a_->DspSetEnhancerParam("flankensteil", 25, 0);
+  setups.Switch(a_, 1, false);
+  setups.Switch(a_, 2, false);
+  EXPECT_EQ(P("flankensteil"), 25.0f);
+}
+
+TEST_F(EnhancerEditorTest, PresetsWriteTwiceTheSameAndReadBack) {
+  a_->DspSetEnhancerParam("volume", -5, 0);
+  a_->DspSetEnhancerParam("stereo1", 37.5f, 0);
+  a_->DspSetEnhancerParam("freq1", 1234, 0);
+  a_->DspSetEnhancerParam("dirpan", 1, 0);
+  const std::filesystem::path first = dir_ / "wide.ste", second = dir_ / "again.ste";
+  ASSERT_TRUE(WriteEnhancerPreset(first.string(), a_));
+  ASSERT_TRUE(WriteEnhancerPreset(second.string(), a_));
+  ASSERT_TRUE(WriteEnhancerPreset(second.string(), a_));
+  EXPECT_EQ(Bytes(first), Bytes(second));
+  EXPECT_NE(Bytes(first).find("[StereoEnhancer]"), std::string::npos);
+  EXPECT_NE(Bytes(first).find("Enhance=-5"), std::string::npos);
+  const EnhancerSetup s = ReadEnhancerPreset(first.string());
+  EXPECT_EQ(s.volume, -5);
+  EXPECT_EQ(s.stereo[0], 37.5f);
+  EXPECT_EQ(s.freq1, 1234);
+  EXPECT_EQ(s.dirPan, 1);
+  // Read back into fresh parameters and written again: the same bytes.
+  CAudioEffect* other = CreateAudioEffect(235);
+  host::test::DialogAnswer cancel;
+  cancel.button = IDCANCEL;
+  host::test::PushDialogAnswer(IDD_MULTIBAND_ENHANCER, cancel);
+  other->ShowEditor(nullptr);
+  TDspParamAccessor* b = static_cast<CMultibandEnhancer*>(other)->GetEngine()->Context->Params;
+  ApplyEnhancerSetup(b, s, true, false);
+  const std::filesystem::path third = dir_ / "third.ste";
+  ASSERT_TRUE(WriteEnhancerPreset(third.string(), b));
+  EXPECT_EQ(Bytes(first), Bytes(third));
+  other->CloseEffect();
+  // Missing keys read as the defaults; out-of-range values are limited.
+  const std::filesystem::path odd = dir_ / "odd.ste";
+  std::ofstream(odd) << "[StereoEnhancer]\nQuality=4\nFilter_Flatness=2.0\n";
+  const EnhancerSetup o = ReadEnhancerPreset(odd.string());
+  EXPECT_EQ(o.freq1, 500);
+  EXPECT_EQ(o.freq2, 10000);
+  EXPECT_EQ(o.stereo[1], 100.0f);
+  EXPECT_EQ(o.muteChannel, 1);
+  EXPECT_EQ(o.multiband, 1);
+  a_->DspSetEnhancerParam("flankensteil", 20, 0);
+  ApplyEnhancerSetup(a_, o, true, false);
+  EXPECT_EQ(P("quality"), 3.0f);
+  EXPECT_EQ(P("flankensteil"), 20.0f);  // the file's slope has no effect
+  // Save from the editor through the file dialog, then Load it back.
+  const std::filesystem::path saved = dir_ / "Saved";
+  Run([&](HWND d) {
+    host::test::FileDialogAnswer answer;
+    answer.files = {saved.string()};
+    host::test::PushFileDialogAnswer(answer);
+    Click(d, 191);
+    SetDlgItemText(d, 1005, "150");
+    answer.files = {saved.string() + ".ste"};
+    host::test::PushFileDialogAnswer(answer);
+    Click(d, 190);
+    char text[16] = {};
+    GetDlgItemText(d, 1005, text, sizeof text);
+    EXPECT_STREQ(text, "100.0");
+    Click(d, IDOK);
+  });
+  EXPECT_TRUE(std::filesystem::exists(saved.string() + ".ste"));
+  EXPECT_EQ(P("stereo2"), 100.0f);
+}
+
+TEST(EnhancerEditorMapping, FadersAndPanGains) {
+  const struct {
+    float f, fmin, fmax;
+    LONG position;
+  } kFaders[] = {{75, 75, 18000, 0}, {18000, 75, 18000, 340}, {125, 125, 19000, 0}, {400, 75, 18000, 167}};
+  for (const auto& k : kFaders) {
+    EXPECT_EQ(EnhancerFreqToFader(k.f, k.fmin, k.fmax), k.position) << k.f;
+    EXPECT_NEAR(EnhancerFaderToFreq(k.position, k.fmin, k.fmax), k.f, k.f * 0.02 + 1) << k.f;
+  }
+  const struct {
+    float pan;
+    LONG left, right;
+  } kGains[] = {{150, 0, -6}, {200, 0, -90}, {0, -90, 0}, {50, -6, 0}, {100, 0, 0}};
+  for (const auto& k : kGains) {
+    LONG l = 1, r = 1;
+    EnhancerPanGains(k.pan, &l, &r);
+    EXPECT_EQ(l, k.left) << k.pan;
+    EXPECT_EQ(r, k.right) << k.pan;
+  }
+}
+
+}  // namespace
