@@ -1978,6 +1978,14 @@ TEST_F(ProjectCommandsTest, StereoToMonoSplitsTheRangeIntoTwoMonoProjects) {
     EXPECT_EQ(r[k], -static_cast<float>(100 + k));
   }
   EXPECT_EQ(Samples(wave), v) << "the source stays as it was";
+  // While the first split's projects are open the next one numbers its names.
+  ProjektInfo *left2 = nullptr, *right2 = nullptr;
+  ASSERT_EQ(SplitStereoToMono(wave, 100, 200, &left2, &right2), 1);
+  ASSERT_TRUE(left2 && right2);
+  EXPECT_STREQ(left->pi_Name, "pair_Left.RAP");
+  EXPECT_STREQ(right->pi_Name, "pair_Right.RAP");
+  EXPECT_STREQ(left2->pi_Name, "pair_Left1.RAP");
+  EXPECT_STREQ(right2->pi_Name, "pair_Right1.RAP");
   // Mono material: the program's message, no new project.
   ProjektInfo* mono = MakeRamWave("single", 100, false);
   host::test::TakeMessageBoxRecords();

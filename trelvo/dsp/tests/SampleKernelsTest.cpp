@@ -14,15 +14,16 @@ using V16 = std::vector<int16_t>;
 using VF = std::vector<float>;
 
 TEST(SampleKernels, InvertTakesTheSmallestValueToTheLargest) {
-  V16 s16{-32768, -32767, -1, 0, 1, 32767};
+  // The last value of each table lies beyond the count: it stays.
+  V16 s16{-32768, -32767, -1, 0, 1, 32767, 9};
   InvertSamples(s16.data(), 6, 1, -32768, 32767);
-  EXPECT_EQ(s16, (V16{32767, 32767, 1, 0, -1, -32767}));
-  V8 s8{-128, -127, -5, 0, 127};
+  EXPECT_EQ(s16, (V16{32767, 32767, 1, 0, -1, -32767, 9}));
+  V8 s8{-128, -127, -5, 0, 127, 9};
   InvertSamples(s8.data(), 5, 1, -128, 127);
-  EXPECT_EQ(s8, (V8{127, 127, 5, 0, -127}));
-  VF f{-1.0f, 0.25f, 8388607.0f, -8388608.0f};
+  EXPECT_EQ(s8, (V8{127, 127, 5, 0, -127, 9}));
+  VF f{-1.0f, 0.25f, 8388607.0f, -8388608.0f, 9.0f};
   InvertSamples(f.data(), 4, 1, 0, 0);
-  EXPECT_EQ(f, (VF{1.0f, -0.25f, -8388607.0f, 8388608.0f})) << "floats are not held";
+  EXPECT_EQ(f, (VF{1.0f, -0.25f, -8388607.0f, 8388608.0f, 9.0f})) << "floats are not held";
   // The right side of interleaved samples only.
   V16 lr{100, -32768, 200, 300};
   InvertSamples(lr.data() + 1, 2, 2, -32768, 32767);
@@ -35,12 +36,13 @@ TEST(SampleKernels, AmplitudeShiftsAndClips) {
     int exponent;
     V16 in, out;
   } cases16[] = {
-      {"double", 1, {0, 1, -1, 16383, 16384, -16384, -16385, 32767, -32768}, {0, 2, -2, 32766, 32767, -32768, -32768, 32767, -32768}},
+      // The last value lies beyond the count.
+      {"double", 1, {0, 1, -1, 16383, 16384, -16384, -16385, 32767, -32768, 9}, {0, 2, -2, 32766, 32767, -32768, -32768, 32767, -32768, 9}},
       // Arithmetic shift: odd negative values go down, odd positive ones down too.
-      {"halve", -1, {0, 1, -1, 3, -3, 32767, -32768}, {0, 0, -1, 1, -2, 16383, -16384}},
+      {"halve", -1, {0, 1, -1, 3, -3, 32767, -32768, 9}, {0, 0, -1, 1, -2, 16383, -16384, 9}},
   };
   for (Case c : cases16) {
-    ShiftAmplitude(c.in.data(), static_cast<LONGLONG>(c.in.size()), 1, c.exponent, -32768, 32767);
+    ShiftAmplitude(c.in.data(), static_cast<LONGLONG>(c.in.size()) - 1, 1, c.exponent, -32768, 32767);
     EXPECT_EQ(c.in, c.out) << c.name;
   }
   V8 s8{63, 64, -64, -65, -128, 127};
@@ -49,11 +51,11 @@ TEST(SampleKernels, AmplitudeShiftsAndClips) {
   V8 h8{-128, -1, 1, 127};
   ShiftAmplitude(h8.data(), 4, 1, -1, -128, 127);
   EXPECT_EQ(h8, (V8{-64, -1, 0, 63}));
-  VF f{0.75f, -3.0f, 8388607.0f};
+  VF f{0.75f, -3.0f, 8388607.0f, 9.0f};
   ShiftAmplitude(f.data(), 3, 1, 1, 0, 0);
-  EXPECT_EQ(f, (VF{1.5f, -6.0f, 16777214.0f}));
+  EXPECT_EQ(f, (VF{1.5f, -6.0f, 16777214.0f, 9.0f}));
   ShiftAmplitude(f.data(), 3, 1, -1, 0, 0);
-  EXPECT_EQ(f, (VF{0.75f, -3.0f, 8388607.0f}));
+  EXPECT_EQ(f, (VF{0.75f, -3.0f, 8388607.0f, 9.0f}));
   // One side of a pair: the other keeps its value.
   V16 lr{1000, 1000, -1000, -1000};
   ShiftAmplitude(lr.data(), 2, 2, 1, -32768, 32767);
@@ -61,16 +63,16 @@ TEST(SampleKernels, AmplitudeShiftsAndClips) {
 }
 
 TEST(SampleKernels, DifferentiateStartsAtZeroAndClipsSixteenBits) {
-  V16 s{100, 300, -32768, 32767, 32767, 0};
+  V16 s{100, 300, -32768, 32767, 32767, 0, 9};
   int16_t previous = s[0];
   DifferentiateSamples(s.data(), 3, 1, previous, -32768, 32767);
   // The carried sample continues in the next block.
   DifferentiateSamples(s.data() + 3, 3, 1, previous, -32768, 32767);
-  EXPECT_EQ(s, (V16{0, 200, -32768, 32767, 0, -32767}));
-  VF f{1.0f, -1.0f, 0.5f};
+  EXPECT_EQ(s, (V16{0, 200, -32768, 32767, 0, -32767, 9}));
+  VF f{1.0f, -1.0f, 0.5f, 9.0f};
   float p = f[0];
   DifferentiateSamples(f.data(), 3, 1, p);
-  EXPECT_EQ(f, (VF{0.0f, -2.0f, 1.5f})) << "floats are not held";
+  EXPECT_EQ(f, (VF{0.0f, -2.0f, 1.5f, 9.0f})) << "floats are not held";
   V16 lr{10, 5, 30, 5, 20, 9};
   int16_t left = lr[0];
   DifferentiateSamples(lr.data(), 3, 2, left, -32768, 32767);
@@ -80,11 +82,11 @@ TEST(SampleKernels, DifferentiateStartsAtZeroAndClipsSixteenBits) {
 TEST(SampleKernels, HalvingTakesTheIntegerAverageOfEachPair) {
   // Stereo frames: (a, b) pairs per side.
   const V16 in{-32768, 32767, -32767, 32766, 3, -3, 4, -4, 1, 0, 2, 0};
-  V16 out(6);
+  V16 out(7, 9);
   HalveFrames(in.data(), out.data(), 3, 2);
   // (-32768 - 32767) / 2 = -32767 (toward zero), (32767 + 32766) / 2 = 32766,
   // (3 + 4) / 2 = 3, (-3 - 4) / 2 = -3, (1 + 2) / 2 = 1.
-  EXPECT_EQ(out, (V16{-32767, 32766, 3, -3, 1, 0}));
+  EXPECT_EQ(out, (V16{-32767, 32766, 3, -3, 1, 0, 9}));
   const V8 in8{-128, -127, 127, 126};
   V8 out8(2);
   HalveFrames(in8.data(), out8.data(), 2, 1);
