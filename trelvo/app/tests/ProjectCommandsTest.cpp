@@ -2415,6 +2415,17 @@ TEST_F(ProjectCommandsTest, EachSampleFormatGetsItsOwnKernel) {
     ASSERT_EQ(c.run(w), 1);
     EXPECT_EQ(Samples(w), c.out);
   }
+  // A range of several chunks: each chunk's first sample takes the last one
+  // of the chunk before as its predecessor.
+  std::vector<float> ramp(70000), steps(70000);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(static_cast<long>(i * 37 % 601) - 300);
+  for (size_t i = 1; i < ramp.size(); ++i) steps[i] = ramp[i] - ramp[i - 1];
+  ProjektInfo* longer = make(16, ramp);
+  ASSERT_NE(longer, nullptr);
+  longer->pi_RangeInfo.ri_Left = 0;
+  longer->pi_RangeInfo.ri_Right = 70000;
+  ASSERT_EQ(DifferentiateRange(longer), 1);
+  EXPECT_EQ(Samples(longer), steps);
   // Differentiation needs a range: the program's message, nothing changed.
   ProjektInfo* w = make(16, {1, 2, 3});
   host::test::TakeMessageBoxRecords();
