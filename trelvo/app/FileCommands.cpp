@@ -431,6 +431,30 @@ int SaveProjectAs(ProjektInfo* project, LONG, int addToRecent, const char* prese
   return 1;
 }
 
+int MoveProjectAs(ProjektInfo* project) {
+  EnsureFileCommandStrings();
+  if (!IsHardDiskWave(project)) return SaveProjectAs(project, 0, 1, nullptr);
+  char path[MAX_PATH];
+  if (!AskSaveName(project, project->pi_Name, path)) return 0;
+  ForceKindExtension(project, path);
+  char companion[MAX_PATH];
+  host::CopyBounded(companion, sizeof companion, path);
+  SetExtHDP(companion, 1);
+  if (FileExists(path) && !AskOverwrite(path)) return 0;
+  if (!host::EqualNoCase(companion, path) && FileExists(companion) && !AskOverwrite(companion)) return 0;
+  if (!MoveProjectToCopies(project, path)) {
+    MessageBoxText(host::Format("Could not save the project as\n%s", path).c_str(), MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+  }
+  if (CWinApp* app = AfxGetApp()) {
+    char saved[MAX_PATH];
+    GetProjectFilePath(project, saved);
+    app->AddToRecentFileList(saved);
+  }
+  UpdateProjectStatusText(project);
+  return 1;
+}
+
 namespace {
 
 // The fixed columns of an object line's quoted texts and fade-out numbers.

@@ -48,6 +48,12 @@ int SaveProjectInPlace(ProjektInfo* project, int addToRecent);
 // dialog, a refused overwrite or a failed write leave the project with its
 // old name, folder and counter; 0 then.
 int SaveProjectAs(ProjektInfo* project, LONG reserved, int addToRecent, const char* presetName);
+// Save As for a hard-disk wave project that is to go on elsewhere (its
+// drive is full): after the save dialog the project works on copies of its
+// sample files in the chosen place, its project file written there; the
+// old files stay as they were. Other projects are saved as by SaveProjectAs.
+// 1 when done.
+int MoveProjectAs(ProjektInfo* project);
 
 // "Copy as...": the marked range of a wave project (of the wave file of a
 // VIP that stands for one) becomes a WAV file of a name the user gives, in

@@ -9,7 +9,11 @@
 
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/dsp/FadeKernels.h"
+#include "trelvo/dsp/SampleKernels.h"
+#include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/WaveUndo.h"
+#include "host/user/MessageBox.h"
+#include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/Progress.h"
 #include "trelvo/store/ProjectList.h"
@@ -202,6 +206,87 @@ void WriteFrames(SampleInfo* si, LONGLONG frame, const std::vector<float>& buf) 
   FreeVPointer(w, __FILE__, __LINE__);
 }
 
+// --- raw access: samples in the record's own type ----------------------------
+
+// Reads n samples from `sample` on in the record's own type, a block run at
+// a time (a block that cannot be entered reads as 0).
+template <typename T>
+void ReadRaw(SampleInfo* si, LONGLONG sample, LONGLONG n, std::vector<T>& buf) {
+  buf.assign(static_cast<size_t>(n), T{});
+  VPointer* r = CreatePointer(si, sample, 0, __FILE__, __LINE__, 0);
+  if (!r) return;
+  T* out = buf.data();
+  while (n > 0) {
+    const LONGLONG m = std::min(n, RunLength(r));
+    if (m <= 0) {
+      *out++ = static_cast<T>(ReadSample(r));
+      --n;
+      continue;
+    }
+    std::memcpy(out, r->vp_Current, static_cast<size_t>(m) * sizeof(T));
+    r->vp_Current += m * r->vp_Type;
+    out += m;
+    n -= m;
+    if (r->vp_Current >= r->vp_BlockEnd) NextPage(r);
+  }
+  FreeVPointer(r, __FILE__, __LINE__);
+}
+
+// Writes the samples back from `sample` on; the overview follows.
+template <typename T>
+void WriteRaw(SampleInfo* si, LONGLONG sample, const T* in, LONGLONG n) {
+  VPointer* w = CreatePointer(si, sample, VP_WRITE | VP_OVERVIEW, __FILE__, __LINE__, 0);
+  if (!w) return;
+  while (n > 0) {
+    const LONGLONG m = std::min(n, RunLength(w));
+    if (m <= 0) {
+      WriteSample(w, static_cast<float>(*in++));
+      --n;
+      continue;
+    }
+    std::memcpy(w->vp_Current, in, static_cast<size_t>(m) * sizeof(T));
+    w->vp_Current += m * w->vp_Type;
+    in += m;
+    n -= m;
+    if (w->vp_Current >= w->vp_BlockEnd) NextPage(w);
+  }
+  FreeVPointer(w, __FILE__, __LINE__);
+}
+
+// Calls f with a value of the record's sample type (8-bit, 16-bit, float);
+// a record of another type is left alone.
+template <typename F>
+void WithSampleType(const SampleInfo* si, F f) {
+  switch (si->si_BytesPerSample) {
+    case 1: f(int8_t{}); break;
+    case 2: f(int16_t{}); break;
+    case 4: f(float{}); break;
+    default: break;
+  }
+}
+
+// f(chunk, frames) over the frames [a, b) of the record, chunk by chunk,
+// each written back, while the process is not aborted.
+template <typename T, typename F>
+void EachChunk(SampleInfo* si, LONGLONG a, LONGLONG b, F f) {
+  const LONGLONG k = K(si);
+  std::vector<T> buf;
+  for (LONGLONG f0 = a; f0 < b && g_KeepRunning.load(); f0 += kChunkFrames) {
+    const LONGLONG n = std::min<LONGLONG>(kChunkFrames, b - f0);
+    ReadRaw(si, f0 * k, n * k, buf);
+    f(buf.data(), n);
+    WriteRaw(si, f0 * k, buf.data(), n * k);
+  }
+}
+
+// The places in the record of its sides the mask holds.
+std::vector<LONG> SidesIn(ProjektInfo* project, const SampleInfo* si, int mask) {
+  std::vector<LONG> mine;
+  for (const Side& s : SidesOf(project))
+    if (s.si == si && (mask & (1 << s.logical))) mine.push_back(s.index);
+  return mine;
+}
+
 // The span a process works on, its undo step and the redraw after it.
 class Process {
  public:
@@ -306,44 +391,56 @@ int ReverseRange(ProjektInfo* project) {
   Process p(project, CODE_REVERSE);
   if (!p.ok()) return 0;
   const int mask = ProcessedChannels(project, AllChannels(project));
-  const std::vector<Side> sides = SidesOf(project);
   for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si)) {
-    std::vector<const Side*> mine;
-    for (const Side& s : sides)
-      if (s.si == si && (mask & (1 << s.logical))) mine.push_back(&s);
+    const std::vector<LONG> mine = SidesIn(project, si, mask);
     if (mine.empty()) continue;
-    const LONGLONG k = K(si);
-    // Chunks from both ends change places, each reversed; the middle chunk
-    // (when the ends meet) is reversed in itself.
-    LONGLONG lo = p.a(), hi = p.b();
-    std::vector<float> front, back;
-    while (lo < hi) {
-      const LONGLONG n = std::min<LONGLONG>(kChunkFrames, (hi - lo) / 2);
-      if (n == 0) {
-        // One frame, or an odd middle frame: stays where it is.
-        break;
+    WithSampleType(si, [&](auto type) {
+      using T = decltype(type);
+      const LONGLONG k = K(si);
+      // Chunks from both ends change places, each reversed; an odd middle
+      // frame stays where it is.
+      LONGLONG lo = p.a(), hi = p.b();
+      std::vector<T> front, back;
+      while (lo < hi && g_KeepRunning.load()) {
+        const LONGLONG n = std::min<LONGLONG>(kChunkFrames, (hi - lo) / 2);
+        if (n == 0) break;
+        ReadRaw(si, lo * k, n * k, front);
+        ReadRaw(si, (hi - n) * k, n * k, back);
+        for (LONG index : mine) ExchangeReversed(front.data() + index, back.data() + index, n, static_cast<LONG>(k));
+        WriteRaw(si, lo * k, front.data(), n * k);
+        WriteRaw(si, (hi - n) * k, back.data(), n * k);
+        lo += n;
+        hi -= n;
       }
-      ReadFrames(si, lo, n, front);
-      ReadFrames(si, hi - n, n, back);
-      for (const Side* s : mine)
-        for (LONGLONG i = 0; i < n; ++i) {
-          const size_t fi = static_cast<size_t>(i * k + s->index);
-          const size_t bi = static_cast<size_t>((n - 1 - i) * k + s->index);
-          std::swap(front[fi], back[bi]);
-        }
-      WriteFrames(si, lo, front);
-      WriteFrames(si, hi - n, back);
-      lo += n;
-      hi -= n;
-    }
+    });
   }
   return p.Done();
+}
+
+// Runs kernel(chunk + side, frames, step) over the span for every side of
+// every record the mask holds, in the record's own sample type.
+template <typename Kernel>
+void RunSideKernel(ProjektInfo* project, LONG a, LONG b, int mask, Kernel kernel) {
+  for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si && g_KeepRunning.load(); si = NextEntry(si)) {
+    const std::vector<LONG> mine = SidesIn(project, si, mask);
+    if (mine.empty()) continue;
+    WithSampleType(si, [&](auto type) {
+      using T = decltype(type);
+      const LONG k = static_cast<LONG>(K(si));
+      EachChunk<T>(si, a, b, [&](T* v, LONGLONG n) {
+        for (LONG index : mine) kernel(v + index, n, k, si);
+      });
+    });
+  }
 }
 
 int InvertPhase(ProjektInfo* project, int channelMask) {
   Process p(project, CODE_INVERT);
   if (!p.ok()) return 0;
-  p.Map(ProcessedChannels(project, channelMask), [](float v, const Side&) { return -v; });
+  RunSideKernel(project, p.a(), p.b(), ProcessedChannels(project, channelMask),
+                [](auto* v, LONGLONG n, LONG step, const SampleInfo* si) {
+                  InvertSamples(v, n, step, si->si_MinValue, si->si_MaxValue);
+                });
   return p.Done();
 }
 
@@ -394,7 +491,11 @@ int NormalizeRange(ProjektInfo* project, double percent, double peak) {
 int ScaleAmplitude(ProjektInfo* project, int direction) {
   Process p(project, CODE_SCALE);
   if (!p.ok()) return 0;
-  p.Scale(ProcessedChannels(project, AllChannels(project)), direction > 0 ? 2.0 : 0.5);
+  const int exponent = direction > 0 ? 1 : -1;
+  RunSideKernel(project, p.a(), p.b(), ProcessedChannels(project, AllChannels(project)),
+                [exponent](auto* v, LONGLONG n, LONG step, const SampleInfo* si) {
+                  ShiftAmplitude(v, n, step, exponent, si->si_MinValue, si->si_MaxValue);
+                });
   return p.Done();
 }
 
@@ -445,45 +546,50 @@ int ChangeSampleCount(ProjektInfo* project, int twice) {
     g_KeepRunning = 1;
     return 0;
   }
+  // Doubling makes room in every record first; when one cannot grow, all
+  // go back to their old size before any sample moved.
+  if (twice) {
+    bool grown = true;
+    for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si && grown; si = NextEntry(si))
+      grown = SetSampleSize(si, m * K(si), 0, 0) != 0;
+    if (!grown) {
+      for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si))
+        SetSampleSize(si, n * K(si), 0, 0);
+      return 0;
+    }
+  }
   for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si)) {
     const LONGLONG k = K(si);
-    std::vector<float> in, out;
-    if (twice) {
-      // Backwards in chunks: each output frame lies at or behind the input
-      // frames still to be read. Input frame k gives output 2k + 1 = x[k]
-      // and 2k = the mean of x[k - 1] and x[k]; the first frame, which has
-      // no predecessor, is its own.
-      if (!SetSampleSize(si, m * k, 0, 0)) return 0;
-      for (LONGLONG end = n; end > 0;) {
-        const LONGLONG start = std::max<LONGLONG>(0, end - kChunkFrames);
-        const LONGLONG count = end - start, before = start > 0 ? 1 : 0;
-        ReadFrames(si, start - before, count + before, in);
-        out.resize(static_cast<size_t>(2 * count * k));
-        for (LONGLONG f = 0; f < count; ++f)
-          for (LONGLONG c = 0; c < k; ++c) {
-            const LONGLONG at = f + before;
-            const float x = in[static_cast<size_t>(at * k + c)];
-            const float previous = at > 0 ? in[static_cast<size_t>((at - 1) * k + c)] : x;
-            out[static_cast<size_t>(2 * f * k + c)] = Stored(si, (static_cast<double>(previous) + x) * 0.5);
-            out[static_cast<size_t>((2 * f + 1) * k + c)] = x;
-          }
-        WriteFrames(si, 2 * start, out);
-        end = start;
+    bool resized = true;
+    WithSampleType(si, [&](auto type) {
+      using T = decltype(type);
+      std::vector<T> in, out;
+      if (twice) {
+        // Backwards in chunks: each output frame lies at or behind the input
+        // frames still to be read. A chunk's first frame takes its
+        // predecessor from the chunk before.
+        for (LONGLONG end = n; end > 0;) {
+          const LONGLONG start = std::max<LONGLONG>(0, end - kChunkFrames);
+          const LONGLONG count = end - start, before = start > 0 ? 1 : 0;
+          ReadRaw(si, (start - before) * k, (count + before) * k, in);
+          out.resize(static_cast<size_t>(2 * count * k));
+          DoubleFrames(in.data() + before * k, before ? in.data() : nullptr, out.data(), count, static_cast<LONG>(k));
+          WriteRaw(si, 2 * start * k, out.data(), 2 * count * k);
+          end = start;
+        }
+      } else {
+        // Forwards: each pair of frames becomes its mean.
+        for (LONGLONG start = 0; start < m; start += kChunkFrames) {
+          const LONGLONG count = std::min<LONGLONG>(kChunkFrames, m - start);
+          ReadRaw(si, 2 * start * k, 2 * count * k, in);
+          out.resize(static_cast<size_t>(count * k));
+          HalveFrames(in.data(), out.data(), count, static_cast<LONG>(k));
+          WriteRaw(si, start * k, out.data(), count * k);
+        }
+        resized = SetSampleSize(si, m * k, 0, 0) != 0;
       }
-    } else {
-      // Forwards: each pair of frames becomes its mean.
-      for (LONGLONG start = 0; start < m; start += kChunkFrames) {
-        const LONGLONG count = std::min<LONGLONG>(kChunkFrames, m - start);
-        ReadFrames(si, 2 * start, 2 * count, in);
-        out.resize(static_cast<size_t>(count * k));
-        for (LONGLONG f = 0; f < count; ++f)
-          for (LONGLONG c = 0; c < k; ++c)
-            out[static_cast<size_t>(f * k + c)] = Stored(
-                si, (static_cast<double>(in[static_cast<size_t>(2 * f * k + c)]) + in[static_cast<size_t>((2 * f + 1) * k + c)]) * 0.5);
-        WriteFrames(si, start, out);
-      }
-      if (!SetSampleSize(si, m * k, 0, 0)) return 0;
-    }
+    });
+    if (!resized) return 0;
     si->si_Rate = twice ? si->si_Rate * 2 : si->si_Rate / 2;
   }
   // The rate follows: the material keeps its duration and pitch.
@@ -499,26 +605,41 @@ int ChangeSampleCount(ProjektInfo* project, int twice) {
 }
 
 int DifferentiateRange(ProjektInfo* project) {
+  if (!project || !IsValidWaveProject(project)) return 0;
+  if (project->pi_RangeInfo.ri_Left == project->pi_RangeInfo.ri_Right) {
+    MsgNoRangeMarked();
+    return 0;
+  }
   Process p(project, CODE_DIFFERENTIATE);
   if (!p.ok()) return 0;
-  const std::vector<Side> sides = SidesOf(project);
-  std::vector<float> previous(sides.size(), 0.0f);
-  // The sample before the range is the first one's predecessor.
-  if (p.a() > 0) {
-    std::vector<float> one;
-    for (size_t i = 0; i < sides.size(); ++i) {
-      ReadFrames(sides[i].si, p.a() - 1, 1, one);
-      previous[i] = one[static_cast<size_t>(sides[i].index)];
-    }
-  }
   const int mask = ProcessedChannels(project, AllChannels(project));
-  p.Map(mask, [&sides, &previous](float v, const Side& s) {
-    size_t i = 0;
-    while (i < sides.size() && sides[i].logical != s.logical) ++i;
-    const float d = v - previous[i];
-    previous[i] = v;
-    return d;
-  });
+  for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si && g_KeepRunning.load(); si = NextEntry(si)) {
+    const std::vector<LONG> mine = SidesIn(project, si, mask);
+    if (mine.empty()) continue;
+    const LONG k = static_cast<LONG>(K(si));
+    // Each side's first sample of the span is its own predecessor.
+    std::vector<int16_t> previous16(static_cast<size_t>(k));
+    std::vector<float> previousFloat(static_cast<size_t>(k));
+    bool first = true;
+    if (si->si_BytesPerSample == 2)
+      EachChunk<int16_t>(si, p.a(), p.b(), [&](int16_t* v, LONGLONG n) {
+        for (LONG index : mine) {
+          if (first) previous16[static_cast<size_t>(index)] = v[index];
+          DifferentiateSamples(v + index, n, k, previous16[static_cast<size_t>(index)], si->si_MinValue,
+                               si->si_MaxValue);
+        }
+        first = false;
+      });
+    else if (si->si_BytesPerSample == 4)
+      EachChunk<float>(si, p.a(), p.b(), [&](float* v, LONGLONG n) {
+        for (LONG index : mine) {
+          if (first) previousFloat[static_cast<size_t>(index)] = v[index];
+          DifferentiateSamples(v + index, n, k, previousFloat[static_cast<size_t>(index)]);
+        }
+        first = false;
+      });
+    // 8-bit records are not differentiated.
+  }
   return p.Done();
 }
 
@@ -547,7 +668,10 @@ int RemoveDcOffset(ProjektInfo* project) {
 int SwitchChannels(ProjektInfo* project) {
   if (!project || !IsValidWaveProject(project)) return 0;
   const std::vector<Side> sides = SidesOf(project);
-  if (sides.size() != 2) return 0;
+  if (sides.size() != 2) {
+    MessageBoxText("Cannot switch Channels in a mono project!", MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+  }
   Process p(project, CODE_SWITCH_CHANNELS);
   if (!p.ok()) return 0;
   std::vector<float> left, right;

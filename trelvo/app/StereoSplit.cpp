@@ -36,22 +36,25 @@ namespace {
 
 constexpr UINT kSplitObjectsUndo = 552;
 
-// "<base>_<side>" with the first number that neither an open wave project
-// nor a file of the folder has (no number first).
+// The name of a side's project: "<base>_<side>.RAP" for RAM projects and
+// "<base>_<side>.WAV" for hard-disk ones; while a wave project of that name
+// is open (or its files lie in the folder) "<base>_<side><n>.RAP" or
+// "<base>_<side><n>.HDP" with n = 1, 2, ...
 std::string FreeSideName(const char* folder, const std::string& base, const char* side, bool ram) {
   for (int n = 0; n < 10000; ++n) {
-    std::string name = base + "_" + side + (n ? std::to_string(n) : "");
+    const std::string stem = base + "_" + side + (n ? std::to_string(n) : "");
+    const std::string name = stem + (ram ? ".RAP" : n ? ".HDP" : ".WAV");
     if (FindProject(name.c_str(), FIND_WAVE, 0, folder[0] ? folder : nullptr)) continue;
     bool taken = false;
     if (folder[0])
       for (const char* ext : {".WAV", ".wav", ".HDP", ".hdp", ".RAP", ".rap"}) {
         char path[MAX_PATH];
-        MakePath(folder, (name + ext).c_str(), path);
+        MakePath(folder, (stem + ext).c_str(), path);
         if (GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES) taken = true;
       }
-    if (!taken) return name + (ram ? ".RAP" : "");
+    if (!taken) return name;
   }
-  return base + "_" + side;
+  return base + "_" + side + (ram ? ".RAP" : ".WAV");
 }
 
 ProjektInfo* NewMonoProject(ProjektInfo* source, SampleInfo* channel, const std::string& name, LONG length, bool ram) {

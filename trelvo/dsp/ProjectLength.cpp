@@ -61,7 +61,8 @@ int AskAboutShortDisk(ProjektInfo* project, ULONGLONG free, LONGLONG need) {
   const std::string shown =
       host::Format(text.c_str(), MountPointOf(project->pi_Folder).c_str(), freeText, needText);
   if (!TwoReq(shown.c_str(), kButtonOtherFolder, kButtonCancel, nullptr)) return 0;
-  return SaveProjectAs(project, 0, 1, nullptr) ? 1 : 0;
+  // The project itself moves, so that it grows on the other drive.
+  return MoveProjectAs(project) ? 1 : 0;
 }
 
 }  // namespace

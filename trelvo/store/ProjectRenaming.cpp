@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "trelvo/store/Locks.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/Overview.h"
+#include "trelvo/store/PageMemory.h"
 #include "trelvo/store/PartFiles.h"
 #include "trelvo/store/Progress.h"
 #include "trelvo/store/ProjectFile.h"
@@ -373,6 +375,134 @@ int RenameProjectFiles(ProjektInfo* project, const char* newPath) {
   SetExtASC(oldCompanion, 1);
   SetExtASC(newCompanion, 1);
   if (PathExists(oldCompanion)) RenameFile(oldCompanion, newCompanion, 0, nullptr);
+  return 1;
+}
+
+namespace {
+
+// Closes the channel's sample file and its parts.
+void CloseChannelFiles(SampleInfo* si) {
+  SampleFileRecord* rec = si->si_Extension;
+  if (rec->sf_PartCount > 1) ClosePartFiles(si);
+  MyMmioClose(rec->sf_Handle);
+  rec->sf_Handle = nullptr;
+  if (rec->sf_PartCount > 0) rec->sf_Parts[0].pt_Handle = nullptr;
+}
+
+// The closed channel opens `name` (with its parts). False when that cannot
+// be opened.
+bool OpenChannelOn(SampleInfo* si, const char* name, LONGLONG lastPartStart) {
+  SampleFileRecord* rec = si->si_Extension;
+  host::CopyBounded(rec->sf_Name, sizeof rec->sf_Name, name);
+  ReopenChannelFile(si);
+  if (rec->sf_PartCount > 0) InitPartTable(si, lastPartStart, 0);
+  return rec->sf_Handle != nullptr;
+}
+
+LONGLONG LastPartStart(const SampleInfo* si) {
+  const SampleFileRecord* rec = si->si_Extension;
+  return rec->sf_PartCount > 0 ? rec->sf_Parts[rec->sf_PartCount - 1].pt_Start : 0;
+}
+
+// Copies the channel's sample file (with its part files) to `to` and puts
+// the channel on the copy; the original file stays as it is. 0 leaves the
+// channel on the original.
+int SwitchChannelToCopy(SampleInfo* si, const char* to) {
+  if (!IsFileStored(si) || si->si_Extension->sf_Reader) return 0;
+  CPageLock lock;
+  if (!lock.IsHeld()) return 0;
+  SampleFileRecord* rec = si->si_Extension;
+  char from[MAX_PATH];
+  host::CopyBounded(from, sizeof from, rec->sf_Name);
+  if (host::EqualNoCase(from, to)) return 0;
+  ReleaseProjectCache(si);
+  const LONGLONG lastStart = LastPartStart(si);
+  const int parts = rec->sf_PartCount;
+  // The files are open for writing alone: closed for the copy.
+  CloseChannelFiles(si);
+  std::vector<std::string> copied;
+  auto copy = [&](const char* a, const char* b) {
+    if (!CopyFile(a, b, FALSE)) return false;
+    copied.emplace_back(b);
+    return true;
+  };
+  bool ok = copy(from, to);
+  for (int i = 1; ok && i < parts; ++i) {
+    char a[MAX_PATH], b[MAX_PATH];
+    MakePartFileName(from, i, a, nullptr);
+    MakePartFileName(to, i, b, nullptr);
+    ok = copy(a, b);
+  }
+  if (ok && OpenChannelOn(si, to, lastStart)) return 1;
+  // The copy cannot be made or opened: back on the original.
+  if (ok) CloseChannelFiles(si);
+  OpenChannelOn(si, from, lastStart);
+  for (const std::string& f : copied) DeleteFile(f.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int MoveProjectToCopies(ProjektInfo* project, const char* newPath) {
+  EnsureProjectFileStrings();
+  if (!project || project->pi_Type != PROJECT_WAVE || !newPath || !*newPath) return 0;
+  SampleInfo* first = FirstEntry<SampleInfo>(&project->pi_Channels);
+  if (!IsFileStored(first)) return 0;
+  // The sample files on disk complete before they are copied.
+  WriteAllPagesOfProject(project);
+  for (SampleInfo* si = first; si; si = NextEntry(si))
+    if (si->si_Extension && !FinishWaveHeader(si, project, -1)) return 0;
+  char oldProjectFile[MAX_PATH], newProjectFile[MAX_PATH];
+  GetProjectFilePath(project, oldProjectFile);
+  ProjectFilePathFor(project, newPath, newProjectFile);
+  struct Switched {
+    SampleInfo* si;
+    std::string from;
+  };
+  std::vector<Switched> done;
+  auto back = [&] {
+    // Every channel back on its original; the copies go.
+    for (const Switched& d : done) {
+      const std::string copy = d.si->si_Extension->sf_Name;
+      CPageLock lock;
+      ReleaseProjectCache(d.si);
+      const LONGLONG lastStart = LastPartStart(d.si);
+      CloseChannelFiles(d.si);
+      OpenChannelOn(d.si, d.from.c_str(), lastStart);
+      DeleteFile(copy.c_str());
+    }
+  };
+  LONG index = 0;
+  for (SampleInfo* si = first; si; si = NextEntry(si), ++index) {
+    if (!IsFileStored(si)) continue;
+    char to[MAX_PATH];
+    ChannelFileFromPath(project, si, index, newPath, CHANNEL_SAMPLE_FILE, project->pi_Mode, to);
+    const std::string from = si->si_Extension->sf_Name;
+    if (!SwitchChannelToCopy(si, to)) {
+      back();
+      return 0;
+    }
+    done.push_back({si, from});
+  }
+  // The project file in the new place names the copies; a failed write
+  // puts the project back on its old files and name.
+  const std::string oldName = project->pi_Name, oldFolder = project->pi_Folder;
+  char folder[MAX_PATH], name[MAX_PATH];
+  SplitFolderAndFileName(newProjectFile, folder, name);
+  host::CopyBounded(project->pi_Name, sizeof project->pi_Name, name);
+  host::CopyBounded(project->pi_Folder, sizeof project->pi_Folder, folder);
+  if (!SaveProject(project, 0, 0, 1, 0)) {
+    back();
+    host::CopyBounded(project->pi_Name, sizeof project->pi_Name, oldName);
+    host::CopyBounded(project->pi_Folder, sizeof project->pi_Folder, oldFolder);
+    return 0;
+  }
+  char oldCompanion[MAX_PATH], newCompanion[MAX_PATH];
+  host::CopyBounded(oldCompanion, sizeof oldCompanion, oldProjectFile);
+  host::CopyBounded(newCompanion, sizeof newCompanion, newProjectFile);
+  SetExtASC(oldCompanion, 1);
+  SetExtASC(newCompanion, 1);
+  if (PathExists(oldCompanion)) CopyFile(oldCompanion, newCompanion, FALSE);
   return 1;
 }
 

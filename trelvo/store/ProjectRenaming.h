@@ -34,6 +34,12 @@ int CheckProjectRename(ProjektInfo* project, const char* newPath, int force, cha
 // Moves the project's files to `newPath` (the project keeps its name; the
 // caller gives it the new one). 1 or 0.
 int RenameProjectFiles(ProjektInfo* project, const char* newPath);
+// The hard-disk wave project goes on in another place: its sample files
+// are copied to the names `newPath` gives, the project works on the copies
+// and its project file is written there (with its ".ASC" companion). The
+// old files are left as they were. 1, or 0 with the project on its old
+// files and name.
+int MoveProjectToCopies(ProjektInfo* project, const char* newPath);
 // The wave projects of the VIP whose names begin with the VIP's name get
 // the new VIP name in its place, files and all. 1 or 0.
 int RenameVipWithWaves(ProjektInfo* vip, const char* newPath);

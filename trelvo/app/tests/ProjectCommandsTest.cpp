@@ -1700,7 +1700,9 @@ TEST_F(ProjectCommandsTest, ScalingRoundsEveryValueAsTheSideBySideLoopDoes) {
     size_t wrong = 0, first = 0;
     for (size_t i = 0; i < before.size(); ++i) {
       const bool processed = c.sides == 0 || (c.sides == PS_PROCESS_LEFT_ONLY) == (i % 2 == 0);
-      const double scaled = std::clamp(std::nearbyint(before[i] * c.gain), -32768.0, 32767.0);
+      // Halving shifts right (toward minus infinity), doubling clips.
+      const double exact = before[i] * c.gain;
+      const double scaled = std::clamp(c.gain == 0.5 ? std::floor(exact) : std::nearbyint(exact), -32768.0, 32767.0);
       const float want = processed ? static_cast<float>(scaled) : before[i];
       if (after[i] != want && wrong++ == 0) first = i;
     }
@@ -1938,8 +1940,8 @@ TEST_F(ProjectCommandsTest, HalvingMatchesNumpy) {
   const std::vector<float> want = ReadWav(out), ours = Samples(wave);
   EXPECT_EQ(wave->pi_Length, 150000);
   EXPECT_EQ(wave->pi_Rate, 22050);
-  EXPECT_EQ(ours[0], -32768.0f) << "-32767.5, rounded to even";
-  EXPECT_EQ(ours[1], 32766.0f) << "32766.5, rounded to even";
+  EXPECT_EQ(ours[0], -32767.0f) << "-32767.5, toward zero";
+  EXPECT_EQ(ours[1], 32766.0f) << "32766.5, toward zero";
   ASSERT_EQ(ours.size(), want.size());
   size_t wrong = 0;
   for (size_t i = 0; i < ours.size(); ++i)
@@ -1976,6 +1978,14 @@ TEST_F(ProjectCommandsTest, StereoToMonoSplitsTheRangeIntoTwoMonoProjects) {
     EXPECT_EQ(r[k], -static_cast<float>(100 + k));
   }
   EXPECT_EQ(Samples(wave), v) << "the source stays as it was";
+  // While the first split's projects are open the next one numbers its names.
+  ProjektInfo *left2 = nullptr, *right2 = nullptr;
+  ASSERT_EQ(SplitStereoToMono(wave, 100, 200, &left2, &right2), 1);
+  ASSERT_TRUE(left2 && right2);
+  EXPECT_STREQ(left->pi_Name, "pair_Left.RAP");
+  EXPECT_STREQ(right->pi_Name, "pair_Right.RAP");
+  EXPECT_STREQ(left2->pi_Name, "pair_Left1.RAP");
+  EXPECT_STREQ(right2->pi_Name, "pair_Right1.RAP");
   // Mono material: the program's message, no new project.
   ProjektInfo* mono = MakeRamWave("single", 100, false);
   host::test::TakeMessageBoxRecords();
@@ -2034,7 +2044,7 @@ TEST_F(ProjectCommandsTest, DoublingAndHalvingTheSamples) {
   RunProjectCommand(wave, 32969);
   EXPECT_EQ(Samples(wave), (std::vector<float>{-30, -30, -10, 10, 15, 20, 30, 40}));
   ASSERT_EQ(ChangeSampleCount(wave, 0), 1);
-  EXPECT_EQ(Samples(wave), (std::vector<float>{-30, 0, 18, 35})) << "means, rounded half to even";
+  EXPECT_EQ(Samples(wave), (std::vector<float>{-30, 0, 17, 35})) << "integer means, toward zero";
   EXPECT_EQ(wave->pi_Rate, 22050);
   // A long stereo project in several chunks keeps its frames in order, and
   // a chunk's first output takes its predecessor from the chunk before.
@@ -2053,11 +2063,11 @@ TEST_F(ProjectCommandsTest, DoublingAndHalvingTheSamples) {
     for (size_t c = 0; c < 2; ++c) {
       const size_t k = f / 2;
       const double x = v[2 * k + c], previous = k > 0 ? v[2 * (k - 1) + c] : x;
-      const double expected = f % 2 ? x : std::nearbyint((previous + x) * 0.5);
+      const double expected = f % 2 ? x : std::trunc((previous + x) * 0.5);
       if (d[2 * f + c] != expected && wrong++ < 5) ADD_FAILURE() << "frame " << f << " side " << c;
     }
   EXPECT_EQ(wrong, 0u);
-  EXPECT_EQ(d[2 * 131072], 536.0f) << "(535 + 536) / 2 across the chunk border, rounded to even";
+  EXPECT_EQ(d[2 * 131072], 535.0f) << "(535 + 536) / 2 across the chunk border, toward zero";
   // Used in a VIP: refused with the program's message.
   ProjektInfo* vip = MakeVip(1, "arrangement", 10000);
   AddObject(Track(vip, 0), wave, 0, 4, 0);
@@ -2349,6 +2359,86 @@ TEST_F(ProjectCommandsTest, AnEscapeInARunOverObjectsLeavesAnUndoStepForWhatChan
   EXPECT_EQ(Samples(second).back(), 1000.0f) << "the second run was not stopped";
   EXPECT_EQ(vip->pi_UndoSnapshotCount, snapshots + 1);
   EXPECT_EQ(g_KeepRunning.load(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample operations run the kernel of each record's own format: 8-bit
+// and 16-bit records keep to their limits, 24-bit material (floats in
+// memory) is not held; differentiation leaves 8-bit records alone.
+TEST_F(ProjectCommandsTest, EachSampleFormatGetsItsOwnKernel) {
+  auto make = [this](LONG bits, const std::vector<float>& v) {
+    ProjectParams pp{};
+    pp.pp_Kind = PROJECT_WAVE;
+    pp.pp_Channels = 1;
+    pp.pp_Rate = 44100;
+    pp.pp_Sample.sp_Length = static_cast<LONG>(v.size());
+    pp.pp_Sample.sp_Bits = bits;
+    pp.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
+    host::CopyBounded(pp.pp_Name, sizeof pp.pp_Name, "format");
+    ProjektInfo* w = Keep(CreateProjekt(&pp));
+    if (w) SetSamples(w, v);
+    return w;
+  };
+  using Run = int (*)(ProjektInfo*);
+  const Run invert = [](ProjektInfo* q) { return InvertPhase(q, 3); };
+  const Run up = [](ProjektInfo* q) { return ScaleAmplitude(q, 1); };
+  const Run down = [](ProjektInfo* q) { return ScaleAmplitude(q, -1); };
+  const Run differentiate = [](ProjektInfo* q) { return DifferentiateRange(q); };
+  struct Case {
+    const char* name;
+    LONG bits;
+    Run run;
+    std::vector<float> in, out;
+  } cases[] = {
+      {"invert 8", 8, invert, {-128, -1, 0, 127}, {127, 1, 0, -127}},
+      {"invert 16", 16, invert, {-32768, -1, 0, 32767}, {32767, 1, 0, -32767}},
+      {"invert 24", 24, invert, {-1.0f, 0.5f, 0, 0.25f}, {1.0f, -0.5f, 0, -0.25f}},
+      {"double 8", 8, up, {-65, -64, 63, 64}, {-128, -128, 126, 127}},
+      {"double 16", 16, up, {-16385, 3, 16383, 16384}, {-32768, 6, 32766, 32767}},
+      {"double 24", 24, up, {-0.75f, 0.5f, 1.0f, 0}, {-1.5f, 1.0f, 2.0f, 0}},
+      {"halve 8", 8, down, {-128, -3, 3, 127}, {-64, -2, 1, 63}},
+      {"halve 16", 16, down, {-32768, -3, 3, 32767}, {-16384, -2, 1, 16383}},
+      {"halve 24", 24, down, {-1.0f, -0.75f, 0.5f, 3.0f}, {-0.5f, -0.375f, 0.25f, 1.5f}},
+      {"differentiate 8", 8, differentiate, {10, -128, 127, 0}, {10, -128, 127, 0}},
+      {"differentiate 16", 16, differentiate, {100, -32768, 32767, 32767}, {0, -32768, 32767, 0}},
+      {"differentiate 24", 24, differentiate, {0.5f, -1.0f, 1.0f, 1.0f}, {0, -1.5f, 2.0f, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjektInfo* w = make(c.bits, c.in);
+    ASSERT_NE(w, nullptr);
+    w->pi_RangeInfo.ri_Left = 0;
+    w->pi_RangeInfo.ri_Right = 4;
+    ASSERT_EQ(c.run(w), 1);
+    EXPECT_EQ(Samples(w), c.out);
+  }
+  // A range of several chunks: each chunk's first sample takes the last one
+  // of the chunk before as its predecessor.
+  std::vector<float> ramp(70000), steps(70000);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(static_cast<long>(i * 37 % 601) - 300);
+  for (size_t i = 1; i < ramp.size(); ++i) steps[i] = ramp[i] - ramp[i - 1];
+  ProjektInfo* longer = make(16, ramp);
+  ASSERT_NE(longer, nullptr);
+  longer->pi_RangeInfo.ri_Left = 0;
+  longer->pi_RangeInfo.ri_Right = 70000;
+  ASSERT_EQ(DifferentiateRange(longer), 1);
+  EXPECT_EQ(Samples(longer), steps);
+  // Differentiation needs a range: the program's message, nothing changed.
+  ProjektInfo* w = make(16, {1, 2, 3});
+  host::test::TakeMessageBoxRecords();
+  EXPECT_EQ(DifferentiateRange(w), 0);
+  const auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "No range marked!");
+  EXPECT_EQ(Samples(w), (std::vector<float>{1, 2, 3}));
+  // Switching the sides of mono material is refused with its message.
+  EXPECT_EQ(SwitchChannels(w), 0);
+  const auto mono = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(mono.size(), 1u);
+  EXPECT_EQ(mono[0].text, "Cannot switch Channels in a mono project!");
 }
 
 }  // namespace

@@ -14,6 +14,11 @@
 #include "trelvo/settings/DiskInfo.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/SampleFiles.h"
+#include "trelvo/store/VPointer.h"
+#include "trelvo/store/OpenWaveProject.h"
+#include "trelvo/app/ProjectSave.h"
+#include "host/base/tests/TestFiles.h"
 #include "trelvo/store/tests/ProjectFixture.h"
 
 namespace {
@@ -28,14 +33,14 @@ class ProjectLengthTest : public ProjectFixture {
 
   // A stereo 16-bit project of `frames` frames, on disk (in the test's
   // folder) or in memory.
-  ProjektInfo* Make(LONG frames, bool onDisk, LONG kind = PROJECT_WAVE) {
+  ProjektInfo* Make(LONG frames, bool onDisk, LONG kind = PROJECT_WAVE, DWORD more = 0) {
     ProjectParams params{};
     params.pp_Kind = kind;
     params.pp_Channels = 1;
     params.pp_Rate = 44100;
     params.pp_Sample.sp_Length = frames;
     params.pp_Sample.sp_Bits = 16;
-    params.pp_Sample.sp_CreationFlags = (onDisk ? SI_FILE : SI_RAM) | SI_STEREO;
+    params.pp_Sample.sp_CreationFlags = (onDisk ? SI_FILE : SI_RAM) | SI_STEREO | more;
     host::CopyBounded(params.pp_Name, sizeof params.pp_Name, onDisk ? "disk" : "ram");
     host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, (dir_ + "/").c_str());
     ProjektInfo* p = CreateProjekt(&params);
@@ -131,9 +136,21 @@ TEST_F(ProjectLengthTest, AHardDiskProjectGrowsOnlyWhenTheDriveHasRoom) {
 
 // "Other &Directory" saves the project elsewhere and checks that drive
 // again: there it has room and the project grows.
-TEST_F(ProjectLengthTest, OtherDirectorySavesTheProjectElsewhereAndChecksAgain) {
-  ProjektInfo* p = Make(1000, true);
+// "Other Directory" moves the project: it goes on (and grows) on copies of
+// its files in the chosen folder, whose project file names them; the old
+// folder keeps its files as they were, and the moved project opens without it.
+TEST_F(ProjectLengthTest, OtherDirectoryMovesTheProjectElsewhereAndChecksAgain) {
+  ProjektInfo* p = Make(1000, true, PROJECT_WAVE, SI_WAV_FILE);
   ASSERT_NE(p, nullptr);
+  auto value = [](LONGLONG i) { return static_cast<float>(i * 7 % 20000 - 10000); };
+  SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+  VPointer* w = CreatePointer(si, 0, VP_WRITE, __FILE__, __LINE__, 0);
+  for (LONGLONG i = 0; i < 2000; ++i) WriteSample(w, value(i));
+  FreeVPointer(w, __FILE__, __LINE__);
+  ASSERT_EQ(SaveProject(p, 0, 0, 1, 0), 1);
+  const std::string oldSamples = si->si_Extension->sf_Name;
+  const std::string oldBytes = host::test::ReadWholeFile(oldSamples);
+  ASSERT_FALSE(oldBytes.empty());
   const std::string other = dir_ + "/other";
   ASSERT_EQ(std::system(("mkdir -p '" + other + "'").c_str()), 0);
   trelvo::test::SetFreeSpaceOverride(4031 + 1000);
@@ -150,13 +167,31 @@ TEST_F(ProjectLengthTest, OtherDirectorySavesTheProjectElsewhereAndChecksAgain) 
   EXPECT_EQ(SetProjectLength(p, 2000), 1);
   EXPECT_EQ(p->pi_Length, 2000);
   EXPECT_EQ(Stored(p), 4000);
-  // Save As writes the project's samples into the chosen folder.
-  EXPECT_TRUE(std::filesystem::exists(other + "/moved.WAV")) << "saved in the other folder";
   int asked = 0;
   for (const auto& d : host::test::TakeDialogRecords()) asked += d.id == IDD_TWO_BUTTON_REQUESTER;
   EXPECT_EQ(asked, 1) << "asked once: the other folder has room";
   EXPECT_EQ(host::test::TakeFileDialogRecords().size(), 1u);
+  // The project works on its files in the other folder now.
+  EXPECT_EQ(std::filesystem::path(si->si_Extension->sf_Name).parent_path(), std::filesystem::path(other));
+  EXPECT_TRUE(std::filesystem::exists(other + "/moved.WAV"));
+  EXPECT_TRUE(std::filesystem::exists(other + "/moved.HDP"));
+  EXPECT_EQ(host::test::ReadWholeFile(oldSamples), oldBytes) << "the old sample file is left as it was";
+  ASSERT_EQ(SaveProject(p, 0, 0, 1, 0), 1);
   DeleteProjekt(p);
+  // Without the old folder's files the moved project opens with its samples.
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    if (entry.is_regular_file()) std::filesystem::remove(entry.path());
+  ProjektInfo* again =
+      LoadWaveProject((other + "/moved.HDP").c_str(), nullptr, OPEN_HD_PROJECT, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->pi_Length, 2000);
+  VPointer* r = CreatePointer(FirstEntry<SampleInfo>(&again->pi_Channels), 0, 0, __FILE__, __LINE__, 0);
+  int wrong = 0;
+  for (LONGLONG i = 0; i < 2000; ++i)
+    if (ReadSample(r) != value(i) && wrong++ < 3) ADD_FAILURE() << "sample " << i;
+  FreeVPointer(r, __FILE__, __LINE__);
+  EXPECT_EQ(wrong, 0);
+  DeleteProjekt(again);
 }
 
 }  // namespace
